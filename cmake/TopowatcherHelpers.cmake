@@ -1,0 +1,37 @@
+# One static library per source folder. Every source file is compiled with
+# XSOURCE_FILE set to its path below the tree without extension
+# (for example "source/tcl/CArray"): assertion reports and exception lines
+# name that text.
+function(tq_set_source_names)
+  foreach(src IN LISTS ARGN)
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
+    string(REGEX REPLACE "\\.[^./]*$" "" rel "${rel}")
+    set_property(SOURCE ${src} APPEND PROPERTY COMPILE_DEFINITIONS "XSOURCE_FILE=\"${rel}\"")
+  endforeach()
+endfunction()
+
+function(tq_add_library name)
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${name} STATIC ${srcs})
+  tq_set_source_names(${srcs})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+endfunction()
+
+# Every *_test.cpp of a test folder becomes one test program linking the
+# given libraries; its GoogleTest cases are registered with CTest.
+function(tq_add_tests)
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
+  foreach(t IN LISTS tests)
+    get_filename_component(stem ${t} NAME_WE)
+    get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+    set(target "${folder}_${stem}")
+    add_executable(${target} ${t} ${support})
+    tq_set_source_names(${t} ${support})
+    target_link_libraries(${target} PRIVATE ${ARGN} tq_testsupport GTest::gtest GTest::gmock)
+    target_compile_definitions(${target} PRIVATE
+      TQ_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
+      TQ_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  endforeach()
+endfunction()

@@ -1,0 +1,342 @@
+// Pointer blocks and handles on the ordinary heap.
+//
+// A handle is the address of a master pointer. Master pointers live in
+// blocks of 256 slots chained from one static first block and never move,
+// so a handle stays valid for its whole life while its bytes move on
+// resize. Each handle's bytes follow a 16-byte header holding the size and
+// the lock state (16 bytes keep the bytes aligned as the heap's own blocks
+// are). Pointer blocks carry the same header so that their size is known.
+#include "XMemory.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "XPlatform.h"
+
+namespace {
+
+struct BlockHeader {
+    SInt32 size;
+    SInt8 state;
+    char pad[16 - sizeof(SInt32) - sizeof(SInt8)];
+};
+static_assert(sizeof(BlockHeader) == 16, "header keeps 16-byte alignment");
+
+const SInt32 kMaxBlockSize = 0x7FFFFFFF - SInt32(sizeof(BlockHeader));
+
+BlockHeader* HeaderOf(const void* bytes) {
+    return reinterpret_cast<BlockHeader*>(const_cast<char*>(static_cast<const char*>(bytes)) - sizeof(BlockHeader));
+}
+
+char* BytesOf(BlockHeader* h) { return reinterpret_cast<char*>(h) + sizeof(BlockHeader); }
+
+BlockHeader* AllocBlock(SInt32 size, Boolean clear) {
+    if (size < 0 || size > kMaxBlockSize) return nullptr;
+    size_t total = sizeof(BlockHeader) + size_t(size);
+    void* raw = clear ? calloc(1, total) : malloc(total);
+    if (!raw) return nullptr;
+    BlockHeader* h = static_cast<BlockHeader*>(raw);
+    h->size = size;
+    h->state = 0;
+    return h;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Master pointers
+
+namespace {
+const SInt32 kSlotsPerBlock = 256;
+
+struct MasterBlock {
+    MasterBlock* next;
+    SInt32 handedOut;
+    SInt32 inUse;
+    char* slots[kSlotsPerBlock];
+};
+
+MasterBlock sMasterList = {nullptr, 0, 0, {}};
+}  // namespace
+
+char** NewMasterPtr() {
+    MasterBlock* block = &sMasterList;
+    for (;;) {
+        if (block->handedOut < kSlotsPerBlock) {
+            block->inUse++;
+            return &block->slots[block->handedOut++];
+        }
+        // Freed slots are reused only while the block is at most 70
+        // percent full, so the search for one stays short.
+        if (double(block->inUse) < kSlotsPerBlock * 0.7) {
+            for (SInt32 i = 0; i < kSlotsPerBlock; ++i) {
+                if (block->slots[i] == nullptr) {
+                    block->inUse++;
+                    return &block->slots[i];
+                }
+            }
+        }
+        if (!block->next) {
+            block->next = static_cast<MasterBlock*>(calloc(1, sizeof(MasterBlock)));
+            if (!block->next) return nullptr;
+        }
+        block = block->next;
+    }
+}
+
+Boolean DeleteMasterPtr(char** slot) {
+    for (MasterBlock* block = &sMasterList; block; block = block->next) {
+        if (slot >= block->slots && slot < block->slots + kSlotsPerBlock) {
+            block->inUse--;
+            if (slot == &block->slots[kSlotsPerBlock - 1]) block->handedOut--;
+            *slot = nullptr;
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+// ---------------------------------------------------------------------------
+// Pointer blocks
+
+Ptr XNewPtr(SInt32 size) {
+    XAssertText(size >= 0, "byteCount >= 0");
+    BlockHeader* h = AllocBlock(size, FALSE);
+    return h ? BytesOf(h) : nullptr;
+}
+
+Ptr XNewPtrClear(SInt32 size) {
+    XAssertText(size >= 0, "byteCount >= 0");
+    BlockHeader* h = AllocBlock(size, TRUE);
+    return h ? BytesOf(h) : nullptr;
+}
+
+void XDisposePtr(void* ptr) {
+    XAssert(ptr);
+    free(HeaderOf(ptr));
+}
+
+SInt32 XGetPtrSize(const void* ptr) {
+    XAssert(ptr);
+    return HeaderOf(ptr)->size;
+}
+
+Ptr XResizePtr(void* ptr, SInt32 byteCount) {
+    XAssert(ptr);
+    XAssert(byteCount >= 0);
+    if (byteCount > kMaxBlockSize) return nullptr;
+    // realloc leaves the old block valid and unchanged when it fails.
+    void* raw = realloc(HeaderOf(ptr), sizeof(BlockHeader) + size_t(byteCount));
+    if (!raw) return nullptr;
+    BlockHeader* h = static_cast<BlockHeader*>(raw);
+    h->size = byteCount;
+    return BytesOf(h);
+}
+
+Ptr XNewPtr(const void* data, SInt32 byteCount) {
+    XAssert(data);
+    XAssert(byteCount > 0);
+    Ptr p = XNewPtr(byteCount);
+    if (p) memcpy(p, data, size_t(byteCount));
+    return p;
+}
+
+Ptr XNewPtr(Handle dataH) {
+    XAssert(dataH);
+    SInt32 dataSize = XGetHandleSize(dataH);
+    XAssert(dataSize > 0);
+    return XNewPtr(*dataH, dataSize);
+}
+
+// ---------------------------------------------------------------------------
+// Handles
+
+Handle XNewHandle(SInt32 byteCount) {
+    XAssert(byteCount >= 0);
+    char** slot = NewMasterPtr();
+    if (!slot) return nullptr;
+    BlockHeader* h = AllocBlock(byteCount, FALSE);
+    if (!h) {
+        DeleteMasterPtr(slot);
+        return nullptr;
+    }
+    *slot = BytesOf(h);
+    return slot;
+}
+
+Handle XNewHandleTempMem(SInt32 size) { return XNewHandle(size); }
+
+Boolean XDisposeHandle(Handle hndl) {
+    XAssert(hndl);
+    char* bytes = *hndl;
+    if (!DeleteMasterPtr(hndl)) return FALSE;
+    free(HeaderOf(bytes));
+    return TRUE;
+}
+
+void XForgetHandle(Handle* h) {
+    Handle old = *h;
+    *h = nullptr;
+    if (old) XDisposeHandle(old);
+}
+
+SInt32 XGetHandleSize(Handle hndl) {
+    XAssert(hndl);
+    return HeaderOf(*hndl)->size;
+}
+
+SInt32 XResizeHandle(Handle hndl, SInt32 byteCount) {
+    XAssert(hndl);
+    XAssert(byteCount >= 0);
+    BlockHeader* h = HeaderOf(*hndl);
+    SInt8 state = h->state;
+    XAssert((state & kHandleLockedMask) == 0);
+    if (h->size == byteCount) return 0;
+    if (byteCount > kMaxBlockSize) return kErrMemFull;
+    void* raw = realloc(h, sizeof(BlockHeader) + size_t(byteCount));
+    if (!raw) return kErrMemFull;
+    h = static_cast<BlockHeader*>(raw);
+    h->size = byteCount;
+    *hndl = BytesOf(h);
+    return 0;
+}
+
+XHandleState XLockHandle(Handle hndl) {
+    XAssert(hndl);
+    BlockHeader* h = HeaderOf(*hndl);
+    XHandleState old = h->state;
+    h->state = SInt8(h->state | kHandleLockedMask);
+    return old;
+}
+
+void XRestoreHandle(Handle hndl, XHandleState state) {
+    XAssert(hndl);
+    HeaderOf(*hndl)->state = state;
+}
+
+Handle XNewHandle(const void* data, SInt32 byteCount) {
+    Handle h = XNewHandle(byteCount);
+    if (h && byteCount > 0) memcpy(*h, data, size_t(byteCount));
+    return h;
+}
+
+Handle XNewHandle(Handle dataH) {
+    XAssert(dataH);
+    return XNewHandle(*dataH, XGetHandleSize(dataH));
+}
+
+SInt32 XGetHandleContents(Handle h, void* dst, SInt32 byteCount) {
+    XAssert(byteCount >= 0);
+    SInt32 n = XGetHandleSize(h);
+    if (byteCount < n) n = byteCount;
+    if (n > 0) memcpy(dst, *h, size_t(n));
+    return n;
+}
+
+SInt32 XSetHandleContents(Handle h, const void* src, SInt32 byteCount) {
+    XAssert(byteCount >= 0);
+    SInt32 err = XResizeHandle(h, byteCount);
+    if (err != 0) return err;
+    if (byteCount > 0) memmove(*h, src, size_t(byteCount));
+    return 0;
+}
+
+SInt32 XCopyHandle(Handle srcH, Handle destH) {
+    XAssert(srcH);
+    XAssert(destH);
+    if (srcH == destH) return 0;
+    return XSetHandleContents(destH, *srcH, XGetHandleSize(srcH));
+}
+
+SInt32 XAppendHandle(Handle hndl, const void* data, SInt32 byteCount) {
+    XAssert(hndl);
+    XAssert(byteCount >= 0);
+    SInt32 oldSize = XGetHandleSize(hndl);
+    if (byteCount > kMaxBlockSize - oldSize) return kErrMemFull;
+    SInt32 err = XResizeHandle(hndl, oldSize + byteCount);
+    if (err != 0) return err;
+    if (byteCount > 0) memcpy(*hndl + oldSize, data, size_t(byteCount));
+    return 0;
+}
+
+SInt32 XAppendHandle(Handle hndl, Handle dataH) {
+    XAssert(dataH);
+    XAssert(hndl != dataH);
+    SInt32 n = XGetHandleSize(dataH);
+    return XAppendHandle(hndl, *dataH, n);
+}
+
+SInt32 XPrependHandle(Handle hndl, const void* data, SInt32 byteCount) {
+    XAssert(hndl);
+    XAssert(byteCount >= 0);
+    SInt32 oldSize = XGetHandleSize(hndl);
+    if (byteCount > kMaxBlockSize - oldSize) return kErrMemFull;
+    SInt32 err = XResizeHandle(hndl, oldSize + byteCount);
+    if (err != 0) return err;
+    XHandleState state = XLockHandle(hndl);
+    memmove(*hndl + byteCount, *hndl, size_t(oldSize));
+    if (byteCount > 0) memcpy(*hndl, data, size_t(byteCount));
+    XRestoreHandle(hndl, state);
+    return 0;
+}
+
+SInt32 XPrependHandle(Handle hndl, Handle dataH) {
+    XAssert(dataH);
+    XAssert(hndl != dataH);
+    return XPrependHandle(hndl, *dataH, XGetHandleSize(dataH));
+}
+
+Boolean XEqualHandle(Handle a, Handle b) {
+    SInt32 sa = a ? XGetHandleSize(a) : 0;
+    SInt32 sb = b ? XGetHandleSize(b) : 0;
+    if (sa == 0 && sb == 0) return TRUE;
+    return sa == sb && memcmp(*a, *b, size_t(sa)) == 0;
+}
+
+// ---------------------------------------------------------------------------
+// Memory operations and byte order
+
+void XMemMove(const void* src, void* dst, SInt32 count) {
+    if (count > 0) memmove(dst, src, size_t(count));
+}
+
+void XMemCopy(const void* srcPtr, void* destPtr, SInt32 byteCount) {
+    XAssert(((char*)srcPtr >= (char*)destPtr + byteCount) || ((char*)srcPtr + byteCount <= (char*)destPtr));
+    if (byteCount > 0) memcpy(destPtr, srcPtr, size_t(byteCount));
+}
+
+Boolean XMemEquals(const void* a, const void* b, SInt32 count) {
+    return count <= 0 || memcmp(a, b, size_t(count)) == 0;
+}
+
+void XMemSet(void* dst, SInt32 count, UInt8 byte) {
+    if (count > 0) memset(dst, byte, size_t(count));
+}
+
+SInt32 XStackSpace() { return 0x7FFFFFFF; }
+SInt32 XFreeMemory() { return 0x7FFFFFFF; }
+
+UInt16 XEndianSwap16(UInt16 v) { return UInt16((v >> 8) | (v << 8)); }
+
+UInt32 XEndianSwap32(UInt32 v) {
+    return (v >> 24) | ((v >> 8) & 0x0000FF00u) | ((v << 8) & 0x00FF0000u) | (v << 24);
+}
+
+UInt64 XEndianSwap64(UInt64 v) {
+    return (UInt64(XEndianSwap32(UInt32(v))) << 32) | XEndianSwap32(UInt32(v >> 32));
+}
+
+namespace {
+void ReverseBytes(void* p, int n) {
+    unsigned char* b = static_cast<unsigned char*>(p);
+    for (int i = 0, j = n - 1; i < j; ++i, --j) {
+        unsigned char t = b[i];
+        b[i] = b[j];
+        b[j] = t;
+    }
+}
+}  // namespace
+
+void XEndianSwapPtr16(void* p) { ReverseBytes(p, 2); }
+void XEndianSwapPtr32(void* p) { ReverseBytes(p, 4); }
+void XEndianSwapPtr64(void* p) { ReverseBytes(p, 8); }

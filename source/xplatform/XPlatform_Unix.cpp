@@ -1,0 +1,142 @@
+// Process-wide services of the Unix platform: program path and folder,
+// machine name, up time, version texts, error mapping and process exit.
+#include <sys/utsname.h>
+#include <syslog.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "XMemory.h"
+#include "XPlatform.h"
+
+namespace {
+char sAppName[1024];
+char sAppDir[1024];
+
+template <typename... Args>
+void SetPrintf(unsigned char* s, const char* format, const Args&... args) {
+    s[0] = 0;
+    UPrintf::Format(UPrintf::AppendToPString, s, format, args...);
+}
+
+const char* CopyOrBuffer(const char* text, Boolean copy) {
+    if (!copy) return text;
+    SInt32 len = SInt32(strlen(text)) + 1;
+    Ptr p = XNewPtrClear(len);
+    XThrowIfNULL(p);
+    memcpy(p, text, size_t(len));
+    return p;
+}
+
+// Appends with truncation at the buffer's end (always NUL-terminated).
+void AppendText(char* buf, size_t size, const char* text) {
+    size_t used = strlen(buf);
+    if (used + 1 >= size) return;
+    strncat(buf, text, size - used - 1);
+}
+}  // namespace
+
+void XPlatformParseArguments(int argc, const char* const* argv) {
+    XAssert(argc >= 1);
+    const char* name = argv[0];
+    XAssert(name);
+    memset(sAppName, 0, sizeof sAppName);
+    memset(sAppDir, 0, sizeof sAppDir);
+    char* dir_name = sAppDir;
+    char* app_name = sAppName;
+    if (name[0] == '/') {
+        AppendText(app_name, sizeof sAppName, name);
+        const char* s = strrchr(name, '/');
+        XAssert(s);
+        size_t n = size_t(s - name);
+        if (n >= sizeof sAppDir) n = sizeof sAppDir - 1;
+        memcpy(dir_name, name, n);
+        dir_name[n] = '\0';
+    } else {
+        if (getcwd(dir_name, sizeof sAppDir) == nullptr && errno != 0) XThrow(errno);
+        XAssert(dir_name[0] == '/');
+        AppendText(app_name, sizeof sAppName, dir_name);
+        if (app_name[strlen(app_name) - 1] != '/') AppendText(app_name, sizeof sAppName, "/");
+        AppendText(app_name, sizeof sAppName, strncmp(name, "./", 2) == 0 ? name + 2 : name);
+    }
+    XAssert(dir_name[0] == '/');
+    XAssert(app_name[0] == '/');
+}
+
+const char* XGetApplicationName(Boolean copy) { return CopyOrBuffer(sAppName, copy); }
+
+const char* XGetApplicationDir(Boolean copy) { return CopyOrBuffer(sAppDir, copy); }
+
+unsigned char* XGetMachineName(unsigned char* buffer) {
+    struct utsname u;
+    if (uname(&u) != 0) {
+        SetPrintf(buffer, "Unknown - uname(2) errno=%ld", errno);
+        return buffer;
+    }
+    SetPrintf(buffer, "%s", u.nodename);
+    // Curly quotes (Mac Roman 0xD2-0xD5) become straight ones.
+    for (int i = 1; i <= buffer[0]; ++i) {
+        if (buffer[i] == 0xD2 || buffer[i] == 0xD3) buffer[i] = '"';
+        if (buffer[i] == 0xD4 || buffer[i] == 0xD5) buffer[i] = '\'';
+    }
+    return buffer;
+}
+
+SInt32 XGetSystemUpTime() {
+    // Linux keeps the time since boot directly; the boot clock also counts
+    // time spent suspended, as the boot-time difference would.
+    struct timespec ts;
+    if (clock_gettime(CLOCK_BOOTTIME, &ts) != 0) {
+        if (gDebug) gDebug->Printf("XGetSystemUpTime failed: errno = %ld, len = %lu\r", errno, 0);
+        return 0;
+    }
+    return SInt32(ts.tv_sec);
+}
+
+void XPlatform::InitAppSoftwareVersion() {
+    // The version comes from the program's 'vers' resource once the
+    // program's resources are readable; until then there is none.
+    SetPrintf(gAppSoftwareVersion, "No version info available.");
+}
+
+void XPlatform::InitSysSoftwareVersion() {
+    struct utsname u;
+    if (uname(&u) != 0)
+        SetPrintf(gSysSoftwareVersion, "uname(2) errno=%ld", errno);
+    else
+        SetPrintf(gSysSoftwareVersion, "%s/%s", u.sysname, u.release);
+}
+
+SInt32 XNormalizeError(UInt32 code) {
+    if (code == ENOENT) return kErrFileNotFound;
+    if (code == EEXIST) return kErrDuplicateName;
+    return SInt32(code);
+}
+
+void XExitProcess(const char* message) {
+    if (gDebug) {
+        syslog(LOG_ERR, "Topowatcher daemon exited. %s",
+               (message && message[0]) ? message : "[No reason given]");
+        if (message) gDebug->Printf("XExitProcess: %s\r", message);
+        gDebug->Flush();
+    }
+    exit(1);
+}
+
+void XDaemonBugReport(const unsigned char* report) {
+    char text[256];
+    memcpy(text, report + 1, report[0]);
+    text[report[0]] = '\0';
+    if (gDebug) {
+        gDebug->Printf("%s\r", text);
+        gDebug->Flush();
+    }
+    syslog(LOG_ERR, "%s", text);
+    sleep(gBugReportExitDelay);
+    // Nothing after a failed assertion can be trusted: leave without
+    // running destructors of a process in an unknown state.
+    _exit(1);
+}

@@ -1,0 +1,75 @@
+#include "TestSupport.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+namespace tqtest {
+
+std::vector<std::string>& RecordedBugReports() {
+    static std::vector<std::string> reports;
+    return reports;
+}
+
+std::string AssertedExpression(const std::string& report) {
+    // ASSERT#kind#version#expression#file#line#system#ExN#AsM# : the
+    // expression may hold '#' itself, so it ends at the sixth '#' from the
+    // end.
+    std::vector<size_t> marks;
+    for (size_t i = 0; i < report.size(); ++i)
+        if (report[i] == '#') marks.push_back(i);
+    if (marks.size() < 9) return "";
+    size_t from = marks[2] + 1, to = marks[marks.size() - 6];
+    return to >= from ? report.substr(from, to - from) : "";
+}
+
+CapturingDebug::CapturingDebug() : itsPrevious(gDebug) { gDebug = this; }
+
+CapturingDebug::~CapturingDebug() { gDebug = itsPrevious; }
+
+void CapturingDebug::PrintPtr(const void* ptr, SInt32 len) {
+    if (len > 0) itsText.append(static_cast<const char*>(ptr), size_t(len));
+}
+
+std::string P(const unsigned char* pstr) { return std::string(reinterpret_cast<const char*>(pstr + 1), pstr[0]); }
+
+std::vector<unsigned char> MakeP(const std::string& text) {
+    std::vector<unsigned char> v(256, 0);
+    size_t n = text.size() > 255 ? 255 : text.size();
+    v[0] = static_cast<unsigned char>(n);
+    for (size_t i = 0; i < n; ++i) v[i + 1] = static_cast<unsigned char>(text[i]);
+    return v;
+}
+
+TempDir::TempDir() {
+    std::string templ = (std::filesystem::temp_directory_path() / "tqtest.XXXXXX").string();
+    std::vector<char> buf(templ.begin(), templ.end());
+    buf.push_back('\0');
+    if (!mkdtemp(buf.data())) abort();
+    itsPath = buf.data();
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(itsPath, ec);
+}
+
+std::string RunOracle(const std::string& command) {
+    std::string out;
+    FILE* f = popen(command.c_str(), "r");
+    if (!f) {
+        ADD_FAILURE() << "cannot run: " << command;
+        return out;
+    }
+    std::array<char, 4096> buf;
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), f)) > 0) out.append(buf.data(), n);
+    int status = pclose(f);
+    if (status != 0) ADD_FAILURE() << "oracle failed (" << status << "): " << command;
+    return out;
+}
+
+}  // namespace tqtest

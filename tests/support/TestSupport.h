@@ -1,0 +1,83 @@
+// Fixtures shared by the unit tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "XPlatform.h"
+
+namespace tqtest {
+
+// Every bug report handed to XBugReport during the run, as text.
+std::vector<std::string>& RecordedBugReports();
+
+// The expression field of an "ASSERT#..." report.
+std::string AssertedExpression(const std::string& report);
+
+// A debug sink that keeps everything written to it (carriage returns
+// unchanged), installed as gDebug for the life of the object.
+class CapturingDebug : public XDebugBase {
+public:
+    CapturingDebug();
+    ~CapturingDebug() override;
+    void PrintPtr(const void* ptr, SInt32 len) override;
+    void Flush() override {}
+    std::string itsText;
+
+private:
+    XDebugBase* itsPrevious;
+};
+
+// A length-prefixed string as std::string, and back.
+std::string P(const unsigned char* pstr);
+std::vector<unsigned char> MakeP(const std::string& text);
+
+// A fresh empty folder under the system's temporary folder, removed with
+// its contents when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::string& Path() const { return itsPath; }
+    std::string File(const std::string& name) const { return itsPath + "/" + name; }
+
+private:
+    std::string itsPath;
+};
+
+// Runs a shell command for a test's oracle (python3, stat, ...) and returns
+// its standard output; fails the test when it exits non-zero.
+std::string RunOracle(const std::string& command);
+
+}  // namespace tqtest
+
+// The statement fails the assertion whose expression text is `expr`, and
+// unwinds as error code 1.
+#define EXPECT_ASSERTION(stmt, expr)                                                        \
+    do {                                                                                    \
+        size_t before_ = tqtest::RecordedBugReports().size();                               \
+        try {                                                                               \
+            stmt;                                                                           \
+            ADD_FAILURE() << "no assertion from: " #stmt;                                   \
+        } catch (const XPlatform_Exception& e_) {                                           \
+            EXPECT_EQ(e_.code, 1);                                                          \
+            if (tqtest::RecordedBugReports().size() > before_)                              \
+                EXPECT_EQ(tqtest::AssertedExpression(tqtest::RecordedBugReports().back()),  \
+                          std::string(expr));                                               \
+            else                                                                            \
+                ADD_FAILURE() << "no bug report from: " #stmt;                              \
+        }                                                                                   \
+    } while (0)
+
+// The statement throws an XPlatform_Exception with this code.
+#define EXPECT_XTHROW(stmt, expected)                               \
+    do {                                                            \
+        try {                                                       \
+            stmt;                                                   \
+            ADD_FAILURE() << "no exception from: " #stmt;           \
+        } catch (const XPlatform_Exception& e_) {                   \
+            EXPECT_EQ(e_.code, SInt32(expected)) << #stmt;          \
+        }                                                           \
+    } while (0)
