@@ -1,0 +1,1 @@
+// The object model's base class lives here.
