@@ -1,0 +1,304 @@
+#include "XDebugNew.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TestSupport.h"
+
+// The tests go through the global operators, so they check what every
+// program gets. Builds that leave the allocator out (the sanitizer builds)
+// skip them.
+#ifndef TQ_CHECKING_ALLOCATOR
+#define TQ_CHECKING_ALLOCATOR 0
+#endif
+
+namespace {
+
+using Release = void (*)(void*) noexcept;
+
+// Deliberate misuse is called through volatile pointers, so the compiler
+// neither warns about it nor optimises it away.
+Release volatile gDelete = static_cast<Release>(&::operator delete);
+Release volatile gDeleteArray = static_cast<Release>(&::operator delete[]);
+
+UInt32 WordAt(std::uintptr_t address) {
+    UInt32 word;
+    std::memcpy(&word, reinterpret_cast<const void*>(address), sizeof word);
+    return word;
+}
+
+std::uintptr_t Addr(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
+UInt32 TagOf(std::uintptr_t caller) { return WordAt(caller - XDebugNew::kTagOffset); }
+UInt32 DistanceOf(std::uintptr_t caller) { return WordAt(caller - XDebugNew::kDistanceOffset); }
+std::size_t SizeOf(std::uintptr_t caller) {
+    std::size_t size;
+    std::memcpy(&size, reinterpret_cast<const void*>(caller - XDebugNew::kSizeOffset), sizeof size);
+    return size;
+}
+// Writes outside the caller's bytes, as the faults under test do.
+[[gnu::noinline]] void Poke(std::uintptr_t address, const void* bytes, std::size_t n) {
+    std::memcpy(reinterpret_cast<void*>(address), bytes, n);
+}
+bool AllBytes(std::uintptr_t p, std::size_t n, unsigned char value) {
+    for (std::size_t i = 0; i < n; ++i)
+        if (reinterpret_cast<const unsigned char*>(p)[i] != value) return false;
+    return true;
+}
+
+// Header, caller's bytes and trailer of a block.
+std::vector<unsigned char> Snapshot(const void* caller, std::size_t size) {
+    const unsigned char* start = static_cast<const unsigned char*>(caller) - XDebugNew::kHeaderSize;
+    return std::vector<unsigned char>(start, start + XDebugNew::kHeaderSize + size + XDebugNew::kTrailerSize);
+}
+
+class XDebugNewTest : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!TQ_CHECKING_ALLOCATOR) GTEST_SKIP() << "the checking allocator is not linked into this build";
+        itsReportsBefore = tqtest::RecordedBugReports().size();
+    }
+    std::vector<std::string> NewReports() const {
+        const auto& all = tqtest::RecordedBugReports();
+        return std::vector<std::string>(all.begin() + itsReportsBefore, all.end());
+    }
+    // The release is refused with `message`, and the block is left exactly
+    // as it was: the heap writes its own links into a block it takes back,
+    // so an unchanged header also shows the block was not given back.
+    void ExpectRefused(void* p, std::size_t size, Release release, const std::string& message) {
+        std::vector<unsigned char> before = Snapshot(p, size);
+        std::size_t reports = tqtest::RecordedBugReports().size();
+        release(p);
+        ASSERT_EQ(tqtest::RecordedBugReports().size(), reports + 1) << message;
+        EXPECT_EQ(tqtest::RecordedBugReports().back(), message);
+        EXPECT_EQ(Snapshot(p, size), before) << message;
+    }
+
+    std::size_t itsReportsBefore = 0;
+};
+
+struct alignas(64) Aligned64 {
+    char bytes[64];
+};
+
+TEST_F(XDebugNewTest, BlocksCarryHeaderFillsAndTrailer) {
+    for (std::size_t size : {0, 1, 4, 5, 16, 17, 1000}) {
+        for (bool isArray : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "size " << size << (isArray ? " array" : " single"));
+            void* p = isArray ? ::operator new[](size) : ::operator new(size);
+            std::uintptr_t a = Addr(p);
+            EXPECT_EQ(a % 16, 0u);
+            EXPECT_EQ(SizeOf(a), size);
+            EXPECT_EQ(DistanceOf(a), 16u);
+            EXPECT_EQ(TagOf(a), isArray ? XDebugNew::kArrayTag : XDebugNew::kSingleTag);
+            EXPECT_TRUE(AllBytes(a, size, 0xF1));
+            EXPECT_EQ(WordAt(a + size), XDebugNew::kTrailer);
+
+            (isArray ? gDeleteArray : gDelete)(p);
+            // Until the heap reuses it, a released block reads as released.
+            EXPECT_EQ(TagOf(a), XDebugNew::kReleasedMark);
+            EXPECT_TRUE(AllBytes(a, size, 0xF3));
+            EXPECT_EQ(WordAt(a + size), XDebugNew::kReleasedMark);
+        }
+    }
+    void* a = ::operator new(0);
+    void* b = ::operator new(0);
+    EXPECT_NE(a, b);
+    ::operator delete(a);
+    ::operator delete(b);
+    EXPECT_TRUE(NewReports().empty());
+}
+
+TEST_F(XDebugNewTest, EveryOperatorFormGoesThroughTheAllocator) {
+    struct Form {
+        const char* name;
+        void* (*make)();
+        void (*release)(void*);
+        UInt32 tag;
+        std::size_t alignment;
+    };
+    const Form forms[] = {
+        {"new", [] { return static_cast<void*>(new int(7)); },
+         [](void* p) { delete static_cast<int*>(p); }, XDebugNew::kSingleTag, 16},
+        {"new[]", [] { return static_cast<void*>(new int[3]); },
+         [](void* p) { delete[] static_cast<int*>(p); }, XDebugNew::kArrayTag, 16},
+        {"nothrow new", [] { return static_cast<void*>(new (std::nothrow) int(7)); },
+         [](void* p) { ::operator delete(p, std::nothrow); }, XDebugNew::kSingleTag, 16},
+        {"nothrow new[]", [] { return static_cast<void*>(new (std::nothrow) int[3]); },
+         [](void* p) { ::operator delete[](p, std::nothrow); }, XDebugNew::kArrayTag, 16},
+        {"sized delete", [] { return ::operator new(24); },
+         [](void* p) { ::operator delete(p, std::size_t(24)); }, XDebugNew::kSingleTag, 16},
+        {"sized delete[]", [] { return ::operator new[](24); },
+         [](void* p) { ::operator delete[](p, std::size_t(24)); }, XDebugNew::kArrayTag, 16},
+        {"aligned new", [] { return static_cast<void*>(new Aligned64); },
+         [](void* p) { delete static_cast<Aligned64*>(p); }, XDebugNew::kSingleTag, 64},
+        {"aligned new[]", [] { return static_cast<void*>(new Aligned64[2]); },
+         [](void* p) { delete[] static_cast<Aligned64*>(p); }, XDebugNew::kArrayTag, 64},
+        {"aligned nothrow new", [] { return ::operator new(8, std::align_val_t(256), std::nothrow); },
+         [](void* p) { ::operator delete(p, std::align_val_t(256), std::nothrow); }, XDebugNew::kSingleTag, 256},
+        {"aligned sized delete[]", [] { return ::operator new[](8, std::align_val_t(32)); },
+         [](void* p) { ::operator delete[](p, std::size_t(8), std::align_val_t(32)); }, XDebugNew::kArrayTag, 32},
+        {"std::string", [] { return static_cast<void*>(new std::string(100, 'x')); },
+         [](void* p) { delete static_cast<std::string*>(p); }, XDebugNew::kSingleTag, 16},
+    };
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.name);
+        void* p = form.make();
+        ASSERT_NE(p, nullptr);
+        std::uintptr_t a = Addr(p);
+        EXPECT_EQ(a % form.alignment, 0u);
+        EXPECT_EQ(TagOf(a), form.tag);
+        EXPECT_EQ(DistanceOf(a), form.alignment);
+        form.release(p);
+        EXPECT_EQ(TagOf(a), XDebugNew::kReleasedMark);
+    }
+    // The string's own buffer came from the allocator as well.
+    std::string text(200, 'y');
+    EXPECT_EQ(TagOf(Addr(text.data())), XDebugNew::kSingleTag);
+    EXPECT_TRUE(NewReports().empty());
+}
+
+TEST_F(XDebugNewTest, EachMisuseIsReportedAndTheBlockKept) {
+    // Released twice: the second release finds the released mark.
+    void* twice = ::operator new(8);
+    gDelete(twice);
+    ExpectRefused(twice, 8, gDelete, "delete called for free block");
+
+    // Header written over: refused; once repaired, the block releases.
+    char* header = static_cast<char*>(::operator new(8));
+    const UInt32 zero = 0;
+    Poke(Addr(header) - 4, &zero, 4);
+    ExpectRefused(header, 8, gDelete, "delete called for unknown block or block with overwritten header");
+    EXPECT_TRUE(AllBytes(Addr(header), 8, 0xF1));
+    UInt32 tag = XDebugNew::kSingleTag;
+    Poke(Addr(header) - 4, &tag, 4);
+    gDelete(header);
+
+    // A pointer the allocator never handed out.
+    alignas(16) unsigned char foreign[64] = {};
+    ExpectRefused(foreign + 32, 16, gDelete, "delete called for unknown block or block with overwritten header");
+
+    // Five bytes: writing all five is fine, a sixth byte breaks the trailer.
+    char* five = static_cast<char*>(::operator new[](5));
+    std::memset(five, 'a', 5);
+    EXPECT_EQ(WordAt(Addr(five) + 5), XDebugNew::kTrailer);
+    unsigned char trailerStart;
+    std::memcpy(&trailerStart, reinterpret_cast<const void*>(Addr(five) + 5), 1);
+    Poke(Addr(five) + 5, "", 1);
+    ExpectRefused(five, 5, gDeleteArray, "delete called for block with overwritten trailer");
+    Poke(Addr(five) + 5, &trailerStart, 1);
+    gDeleteArray(five);
+
+    // The wrong form is refused in both directions; the right one then works.
+    void* single = ::operator new(16);
+    ExpectRefused(single, 16, gDeleteArray, "delete[] called for block allocated with regular new");
+    EXPECT_EQ(TagOf(Addr(single)), XDebugNew::kSingleTag);
+    gDelete(single);
+    void* array = ::operator new[](16);
+    ExpectRefused(array, 16, gDelete, "delete called for block allocated with new[]");
+    gDeleteArray(array);
+
+    // Releasing null does nothing.
+    gDelete(nullptr);
+    gDeleteArray(nullptr);
+
+    EXPECT_EQ(NewReports(), (std::vector<std::string>{
+                                "delete called for free block",
+                                "delete called for unknown block or block with overwritten header",
+                                "delete called for unknown block or block with overwritten header",
+                                "delete called for block with overwritten trailer",
+                                "delete[] called for block allocated with regular new",
+                                "delete called for block allocated with new[]",
+                            }));
+}
+
+// A report handler that allocates and itself releases a block twice: the
+// nested misuse must neither re-enter the handler nor be lost.
+std::vector<std::string>* gHandled = nullptr;
+void* gNestedBlock = nullptr;
+void MisbehavingHandler(const unsigned char* report) {
+    gHandled->push_back(tqtest::P(report));
+    std::string scratch(500, 'z');
+    gDelete(gNestedBlock);
+    gDelete(gNestedBlock);
+}
+
+TEST_F(XDebugNewTest, MisuseInsideTheReportHandlerDoesNotRecurse) {
+    std::vector<std::string> handled;
+    gHandled = &handled;
+    gNestedBlock = ::operator new(32);
+    void* array = ::operator new[](8);
+
+    testing::internal::CaptureStderr();
+    XBugReportHandler previous = XSetBugReportHandler(MisbehavingHandler);
+    gDelete(array);
+    XSetBugReportHandler(previous);
+    std::string err = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(handled, std::vector<std::string>{"delete called for block allocated with new[]"});
+    EXPECT_NE(err.find("delete called for free block"), std::string::npos) << err;
+    // The handler's scratch string was allocated and released cleanly, and
+    // reporting works again afterwards.
+    gDelete(array);
+    EXPECT_EQ(NewReports(), std::vector<std::string>{"delete called for block allocated with new[]"});
+    gDeleteArray(array);
+}
+
+int gHandlerCalls = 0;
+void CountingNewHandler() {
+    if (++gHandlerCalls == 2) std::set_new_handler(nullptr);
+}
+
+TEST_F(XDebugNewTest, OutOfMemoryCallsTheHandlerThenThrows) {
+    // Too large for any heap: the handler runs until it removes itself.
+    volatile std::size_t huge = SIZE_MAX / 2;
+    std::new_handler previous = std::set_new_handler(CountingNewHandler);
+    gHandlerCalls = 0;
+    EXPECT_THROW((void)::operator new(huge), std::bad_alloc);
+    EXPECT_EQ(gHandlerCalls, 2);
+    std::set_new_handler(previous);
+
+    // A size whose header and trailer would wrap around fails at once, and
+    // the nothrow forms answer null.
+    volatile std::size_t wrapping = SIZE_MAX - 8;
+    EXPECT_THROW((void)::operator new[](wrapping), std::bad_alloc);
+    EXPECT_EQ(::operator new(huge, std::nothrow), nullptr);
+    EXPECT_EQ(::operator new[](huge, std::align_val_t(64), std::nothrow), nullptr);
+    EXPECT_TRUE(NewReports().empty());
+}
+
+TEST_F(XDebugNewTest, WorkerThreadsShareTheAllocator) {
+    // Enough releases to cycle the queue of held blocks many times over.
+    std::atomic<int> badBlocks{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 4; ++t) {
+        workers.emplace_back([&badBlocks, t] {
+            std::vector<char*> live;
+            for (int i = 0; i < 20000; ++i) {
+                std::size_t size = std::size_t((i * 37 + t * 11) % 300);
+                char* p = new char[size];
+                if (!AllBytes(Addr(p), size, 0xF1) || WordAt(Addr(p) + size) != XDebugNew::kTrailer) ++badBlocks;
+                std::memset(p, t, size);
+                live.push_back(p);
+                if (live.size() > 50) {
+                    delete[] live.front();
+                    live.erase(live.begin());
+                }
+            }
+            for (char* p : live)
+                delete[] p;
+        });
+    }
+    for (std::thread& w : workers)
+        w.join();
+    EXPECT_EQ(badBlocks.load(), 0);
+    EXPECT_TRUE(NewReports().empty());
+}
+
+}  // namespace
