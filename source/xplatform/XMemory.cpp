@@ -6,12 +6,22 @@
 // resize. Each handle's bytes follow a 16-byte header holding the size and
 // the lock state (16 bytes keep the bytes aligned as the heap's own blocks
 // are). Pointer blocks carry the same header so that their size is known.
+//
+// Nothing here moves a block behind a caller's back, but the lock state is
+// still kept: a locked handle refuses to resize, which catches a caller
+// that holds *h across a resize.
 #include "XMemory.h"
 
 #include <cstdlib>
 #include <cstring>
 
+#include "XByteOrder.h"
 #include "XPlatform.h"
+
+// The allocation layer reports as the Unix platform file; the helpers built
+// on it further down report as the common platform file.
+#undef XSOURCE_FILE
+#define XSOURCE_FILE "source/xplatform/XPlatform_Unix"
 
 namespace {
 
@@ -84,16 +94,21 @@ char** NewMasterPtr() {
     }
 }
 
+namespace {
+MasterBlock* BlockHolding(char** slot) {
+    for (MasterBlock* block = &sMasterList; block; block = block->next)
+        if (slot >= block->slots && slot < block->slots + kSlotsPerBlock) return block;
+    return nullptr;
+}
+}  // namespace
+
 Boolean DeleteMasterPtr(char** slot) {
-    for (MasterBlock* block = &sMasterList; block; block = block->next) {
-        if (slot >= block->slots && slot < block->slots + kSlotsPerBlock) {
-            block->inUse--;
-            if (slot == &block->slots[kSlotsPerBlock - 1]) block->handedOut--;
-            *slot = nullptr;
-            return TRUE;
-        }
-    }
-    return FALSE;
+    MasterBlock* block = BlockHolding(slot);
+    if (!block) return FALSE;
+    block->inUse--;
+    if (slot == &block->slots[kSlotsPerBlock - 1]) block->handedOut--;
+    *slot = nullptr;
+    return TRUE;
 }
 
 // ---------------------------------------------------------------------------
@@ -168,8 +183,12 @@ Handle XNewHandleTempMem(SInt32 size) { return XNewHandle(size); }
 
 Boolean XDisposeHandle(Handle hndl) {
     XAssert(hndl);
+    // Only a live slot is read: an address that is no handle, or a handle
+    // already disposed (its slot cleared), frees nothing and leaves the
+    // slot counts alone.
+    if (!BlockHolding(hndl) || *hndl == nullptr) return FALSE;
     char* bytes = *hndl;
-    if (!DeleteMasterPtr(hndl)) return FALSE;
+    DeleteMasterPtr(hndl);
     free(HeaderOf(bytes));
     return TRUE;
 }
@@ -213,6 +232,12 @@ void XRestoreHandle(Handle hndl, XHandleState state) {
     XAssert(hndl);
     HeaderOf(*hndl)->state = state;
 }
+
+// ---------------------------------------------------------------------------
+// Helpers on top of the allocation layer
+
+#undef XSOURCE_FILE
+#define XSOURCE_FILE "source/xplatform/XPlatform_Common"
 
 Handle XNewHandle(const void* data, SInt32 byteCount) {
     Handle h = XNewHandle(byteCount);
@@ -326,17 +351,19 @@ UInt64 XEndianSwap64(UInt64 v) {
     return (UInt64(XEndianSwap32(UInt32(v))) << 32) | XEndianSwap32(UInt32(v >> 32));
 }
 
-namespace {
-void ReverseBytes(void* p, int n) {
+// Reading the bytes high first and writing the swapped value back high
+// first reverses them in place, at any alignment.
+void XEndianSwapPtr16(void* p) {
     unsigned char* b = static_cast<unsigned char*>(p);
-    for (int i = 0, j = n - 1; i < j; ++i, --j) {
-        unsigned char t = b[i];
-        b[i] = b[j];
-        b[j] = t;
-    }
+    PutBE16(b, XEndianSwap16(GetBE16(b)));
 }
-}  // namespace
 
-void XEndianSwapPtr16(void* p) { ReverseBytes(p, 2); }
-void XEndianSwapPtr32(void* p) { ReverseBytes(p, 4); }
-void XEndianSwapPtr64(void* p) { ReverseBytes(p, 8); }
+void XEndianSwapPtr32(void* p) {
+    unsigned char* b = static_cast<unsigned char*>(p);
+    PutBE32(b, XEndianSwap32(GetBE32(b)));
+}
+
+void XEndianSwapPtr64(void* p) {
+    unsigned char* b = static_cast<unsigned char*>(p);
+    PutBE64(b, XEndianSwap64(GetBE64(b)));
+}
