@@ -1,0 +1,135 @@
+// Process ids, user and group records, error texts, file modes and
+// fork-and-execute.
+#include "UPosix.h"
+
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "XPlatform.h"
+
+SInt32 UPosix::GetErrno() { return errno; }
+SInt32 UPosix::Getpid() { return getpid(); }
+SInt32 UPosix::Getppid() { return getppid(); }
+UInt32 UPosix::Getuid() { return getuid(); }
+UInt32 UPosix::Getgid() { return getgid(); }
+UInt32 UPosix::Geteuid() { return geteuid(); }
+UInt32 UPosix::Getegid() { return getegid(); }
+const char* UPosix::Getlogin() { return getlogin(); }
+
+SInt32 UPosix::Setuid(UInt32 uid) {
+    SInt32 result = setuid(uid);
+    if (result != 0) perror("UPosix::Setuid");
+    return result;
+}
+
+SInt32 UPosix::Setgid(UInt32 gid) {
+    SInt32 result = setgid(gid);
+    if (result != 0) perror("UPosix::Setgid");
+    return result;
+}
+
+SInt32 UPosix::Seteuid(UInt32 uid) {
+    SInt32 result = seteuid(uid);
+    if (result != 0) perror("UPosix::Seteuid");
+    return result;
+}
+
+SInt32 UPosix::Setegid(UInt32 gid) {
+    SInt32 result = setegid(gid);
+    if (result != 0) perror("UPosix::Setegid");
+    return result;
+}
+
+struct passwd* UPosix::Getpwnam(const char* name) {
+    XAssert(name);
+    return getpwnam(name);
+}
+
+struct passwd* UPosix::Getpwuid(UInt32 uid) { return getpwuid(uid); }
+
+struct group* UPosix::Getgrnam(const char* name) {
+    XAssert(name);
+    return getgrnam(name);
+}
+
+struct group* UPosix::Getgrgid(UInt32 gid) { return getgrgid(gid); }
+
+Boolean UPosix::IsGroupMember(UInt32 gid) {
+    if (gid == getegid()) return TRUE;
+    int count = getgroups(0, nullptr);
+    if (count <= 0) return FALSE;
+    std::vector<gid_t> groups(static_cast<size_t>(count));
+    count = getgroups(count, groups.data());
+    for (int i = 0; i < count; ++i)
+        if (groups[size_t(i)] == gid) return TRUE;
+    return FALSE;
+}
+
+void UPosix::Perror(const char* text) { perror(text); }
+
+void UPosix::Perror(const unsigned char* text) {
+    int err = errno;
+    char buf[256];
+    size_t len = text ? text[0] : 0;
+    if (len) memcpy(buf, text + 1, len);
+    buf[len] = '\0';
+    errno = err;
+    perror(buf);
+}
+
+const char* UPosix::Strerror(SInt32 err) { return strerror(err != 0 ? err : errno); }
+
+SInt32 UPosix::Stat(const char* path, struct stat* info) { return stat(path, info); }
+
+SInt32 UPosix::Chmod(const char* path, UInt32 mode) {
+    return chmod(path, mode_t(mode)) == 0 ? 0 : errno;
+}
+
+SInt32 UPosix::Chown(const char* path, UInt32 uid, UInt32 gid) {
+    return chown(path, uid_t(uid), gid_t(gid)) == 0 ? 0 : errno;
+}
+
+namespace {
+// Runs in the forked child: only async-signal-safe calls from here on.
+[[noreturn]] void ExecAsRealUser(const char* path, const char* const argv[], const char* const envp[]) {
+    // All three user ids at once, so no id of the parent's survives
+    // whatever the parent's effective id is at the moment.
+    uid_t uid = getuid();
+    if (setresuid(uid, uid, uid) != 0) {
+        static const char text[] = "UPosix: cannot drop to the real user\n";
+        (void)!write(2, text, sizeof text - 1);
+        _exit(1);
+    }
+    // Everything the parent opened stays with the parent, whoever opened it
+    // and however.
+    close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+    if (envp)
+        execve(path, const_cast<char* const*>(argv), const_cast<char* const*>(envp));
+    else
+        execv(path, const_cast<char* const*>(argv));
+    _exit(1);
+}
+
+SInt32 ForkAndExec(const char* name, const char* path, const char* const argv[], const char* const envp[]) {
+    XAssert(path);
+    XAssert(argv);
+    pid_t pid = fork();
+    if (pid == 0) ExecAsRealUser(path, argv, envp);
+    if (pid < 0) perror(name);
+    return pid;
+}
+}  // namespace
+
+SInt32 UPosix::ForkAndExecv(const char* path, const char* const argv[]) {
+    return ForkAndExec("UPosix::ForkAndExecv", path, argv, nullptr);
+}
+
+SInt32 UPosix::ForkAndExecve(const char* path, const char* const argv[], const char* const envp[]) {
+    XAssert(envp);
+    return ForkAndExec("UPosix::ForkAndExecve", path, argv, envp);
+}

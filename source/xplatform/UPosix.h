@@ -1,0 +1,57 @@
+// Thin static wrappers over the process model: ids, user and group
+// records, error texts, file modes, and running another program.
+//
+// None of these throw: failures print the system's error text to standard
+// error and return the call's own result.
+#pragma once
+
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+
+#include "XTypes.h"
+
+class UPosix {
+public:
+    static SInt32 GetErrno();
+    static SInt32 Getpid();
+    static SInt32 Getppid();
+    static UInt32 Getuid();
+    static UInt32 Getgid();
+    static UInt32 Geteuid();
+    static UInt32 Getegid();
+    static const char* Getlogin();
+
+    // The result is the call's: 0, or negative on failure. Callers that drop
+    // privileges must check it.
+    [[nodiscard]] static SInt32 Setuid(UInt32 uid);
+    [[nodiscard]] static SInt32 Setgid(UInt32 gid);
+    [[nodiscard]] static SInt32 Seteuid(UInt32 uid);
+    [[nodiscard]] static SInt32 Setegid(UInt32 gid);
+
+    // The records live in the C library's static storage, valid until the
+    // next lookup of the same kind.
+    static struct passwd* Getpwnam(const char* name);
+    static struct passwd* Getpwuid(UInt32 uid);
+    static struct group* Getgrnam(const char* name);
+    static struct group* Getgrgid(UInt32 gid);
+    static Boolean IsGroupMember(UInt32 gid);
+
+    static void Perror(const char* text);
+    static void Perror(const unsigned char* text);
+    // The text of `err`, or of the current error number when `err` is 0.
+    static const char* Strerror(SInt32 err);
+
+    static SInt32 Stat(const char* path, struct stat* info);
+    // 0 on success, else the error number.
+    static SInt32 Chmod(const char* path, UInt32 mode);
+    static SInt32 Chown(const char* path, UInt32 uid, UInt32 gid);
+
+    // Starts `path` with the argument array (never through a shell) as the
+    // real user, with nothing open but standard input, output and error.
+    // The child's process id, or -1 when it could not be forked; the caller
+    // waits for the child. A child that cannot drop to the real user or
+    // cannot execute `path` ends at once with status 1.
+    static SInt32 ForkAndExecv(const char* path, const char* const argv[]);
+    static SInt32 ForkAndExecve(const char* path, const char* const argv[], const char* const envp[]);
+};

@@ -1,0 +1,190 @@
+#include "UPosix.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "TestSupport.h"
+#include "support/ChildProcess.h"
+
+namespace {
+
+const char* const kPython = "/usr/bin/python3";
+constexpr uid_t kNobody = 65534;
+
+bool IsRoot() { return geteuid() == 0; }
+
+std::string Trim(std::string s) {
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+    return s;
+}
+
+TEST(UPosix, LooksUpUsersAndGroupsAsTheSystemDoes) {
+    struct passwd* nobody = UPosix::Getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    EXPECT_EQ(std::to_string(nobody->pw_uid), Trim(tqtest::RunOracle("id -u nobody")));
+    struct passwd* root = UPosix::Getpwuid(0);
+    ASSERT_NE(root, nullptr);
+    EXPECT_STREQ(root->pw_name, "root");
+    struct group* group0 = UPosix::Getgrgid(0);
+    ASSERT_NE(group0, nullptr);
+    std::string name0 = group0->gr_name;
+    struct group* byName = UPosix::Getgrnam(name0.c_str());
+    ASSERT_NE(byName, nullptr);
+    EXPECT_EQ(byName->gr_gid, 0u);
+    EXPECT_EQ(UPosix::Getpwnam("tq-no-such-user"), nullptr);
+    EXPECT_EQ(UPosix::Getgrnam("tq-no-such-group"), nullptr);
+    EXPECT_ASSERTION(UPosix::Getpwnam(nullptr), "name");
+    EXPECT_ASSERTION(UPosix::Getgrnam(nullptr), "name");
+}
+
+TEST(UPosix, GroupMembershipCoversEffectiveAndSupplementaryGroups) {
+    if (!IsRoot()) GTEST_SKIP() << "needs root to change the group list";
+    auto result = tqtest::RunInChild([] {
+        if (setgroups(0, nullptr) != 0) return 10;
+        if (!UPosix::IsGroupMember(getegid())) return 11;  // even with no supplementary groups
+        if (UPosix::IsGroupMember(4242)) return 12;
+        gid_t list[] = {4242, 4244};
+        if (setgroups(2, list) != 0) return 13;
+        if (!UPosix::IsGroupMember(4242) || !UPosix::IsGroupMember(4244)) return 14;
+        if (UPosix::IsGroupMember(4243)) return 15;
+        return 0;
+    });
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+}
+
+TEST(UPosix, ErrorTexts) {
+    errno = EACCES;
+    EXPECT_STREQ(UPosix::Strerror(0), "Permission denied");
+    EXPECT_STREQ(UPosix::Strerror(ENOENT), "No such file or directory");
+    auto result = tqtest::RunInChild([] {
+        errno = ENOENT;
+        UPosix::Perror("hello"_p);
+        errno = EEXIST;
+        UPosix::Perror("plain");
+        return 0;
+    });
+    EXPECT_EQ(result.output, "hello: No such file or directory\nplain: File exists\n");
+}
+
+TEST(UPosix, StatChmodChownMatchTheFileSystem) {
+    tqtest::TempDir dir;
+    std::string path = dir.File("f");
+    tqtest::RunOracle("printf 12345 > '" + path + "'");
+    struct stat info;
+    ASSERT_EQ(UPosix::Stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_size, 5);
+    EXPECT_EQ(UPosix::Stat(dir.File("missing").c_str(), &info), -1);
+
+    EXPECT_EQ(UPosix::Chmod(path.c_str(), 0640), 0);
+    EXPECT_EQ(Trim(tqtest::RunOracle("stat -c %a '" + path + "'")), "640");
+    EXPECT_EQ(UPosix::Chmod(dir.File("missing").c_str(), 0640), ENOENT);
+    if (IsRoot()) {
+        EXPECT_EQ(UPosix::Chown(path.c_str(), kNobody, kNobody), 0);
+        EXPECT_EQ(Trim(tqtest::RunOracle("stat -c %u:%g '" + path + "'")), "65534:65534");
+    }
+    EXPECT_EQ(UPosix::Chown(dir.File("missing").c_str(), 0, 0), ENOENT);
+}
+
+TEST(UPosix, FailedIdChangesReportAndReturnTheCallsResult) {
+    if (!IsRoot()) GTEST_SKIP() << "needs root to become nobody";
+    auto result = tqtest::RunInChild([] {
+        if (setresgid(kNobody, kNobody, kNobody) != 0 || setresuid(kNobody, kNobody, kNobody) != 0) return 10;
+        int bad = 0;
+        if (UPosix::Setuid(0) != -1) bad |= 1;
+        if (UPosix::Setgid(0) != -1) bad |= 2;
+        if (UPosix::Seteuid(0) != -1) bad |= 4;
+        if (UPosix::Setegid(0) != -1) bad |= 8;
+        if (UPosix::Seteuid(kNobody) != 0) bad |= 16;
+        return bad;
+    });
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.output,
+              "UPosix::Setuid: Operation not permitted\n"
+              "UPosix::Setgid: Operation not permitted\n"
+              "UPosix::Seteuid: Operation not permitted\n"
+              "UPosix::Setegid: Operation not permitted\n");
+}
+
+// The program reports its arguments and user ids, and whether the given
+// descriptor numbers are open in it.
+const char* const kReport =
+    "import os, sys\n"
+    "print(sys.argv[1:])\n"
+    "print(os.getresuid())\n"
+    "for a in sys.argv[2:]:\n"
+    "    try:\n"
+    "        os.fstat(int(a)); print(a, 'open')\n"
+    "    except OSError:\n"
+    "        print(a, 'closed')\n"
+    "print(os.environ.get('TQ_MARK'), os.environ.get('PATH') is not None)\n";
+
+TEST(UPosix, ForkAndExecvRunsTheArgumentArrayWithoutAShell) {
+    auto result = tqtest::RunInChild([] {
+        const char* argv[] = {kPython, "-c", kReport, "a b; echo pwned $(id)", nullptr};
+        SInt32 pid = UPosix::ForkAndExecv(kPython, argv);
+        return pid > 0 ? tqtest::WaitForExit(pid) : 98;
+    });
+    EXPECT_EQ(result.exitCode, 0);
+    std::string uid = std::to_string(getuid());
+    EXPECT_EQ(result.output, "['a b; echo pwned $(id)']\n(" + uid + ", " + uid + ", " + uid + ")\nNone True\n");
+}
+
+TEST(UPosix, ForkAndExecvePassesOnlyTheGivenEnvironment) {
+    auto result = tqtest::RunInChild([] {
+        const char* argv[] = {kPython, "-c", kReport, "x", nullptr};
+        const char* envp[] = {"TQ_MARK=42", nullptr};
+        SInt32 pid = UPosix::ForkAndExecve(kPython, argv, envp);
+        return pid > 0 ? tqtest::WaitForExit(pid) : 98;
+    });
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_NE(result.output.find("\n42 False\n"), std::string::npos) << result.output;
+}
+
+TEST(UPosix, AChildThatCannotExecuteEndsWithStatusOne) {
+    const char* argv[] = {"/nonexistent/program", nullptr};
+    SInt32 pid = UPosix::ForkAndExecv("/nonexistent/program", argv);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(tqtest::WaitForExit(pid), 1);
+}
+
+TEST(UPosix, TheChildRunsAsTheRealUserWithNoSavedPrivilege) {
+    if (!IsRoot()) GTEST_SKIP() << "needs root to act as a set-user-id program";
+    // A set-user-id root program started by nobody, before and after it
+    // gave up its effective privilege (the saved id still holds root).
+    for (uid_t euid : {uid_t(0), kNobody}) {
+        auto result = tqtest::RunInChild([euid] {
+            if (setresuid(kNobody, euid, 0) != 0) return 97;
+            const char* argv[] = {kPython, "-c", kReport, "x", nullptr};
+            SInt32 pid = UPosix::ForkAndExecv(kPython, argv);
+            int status = pid > 0 ? tqtest::WaitForExit(pid) : 98;
+            return geteuid() == euid ? status : 96;  // the parent keeps its ids
+        });
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        EXPECT_NE(result.output.find("(65534, 65534, 65534)"), std::string::npos) << euid << ": " << result.output;
+    }
+}
+
+TEST(UPosix, TheChildGetsNoDescriptorOfTheParent) {
+    tqtest::TempDir dir;
+    std::string path = dir.File("f");
+    auto result = tqtest::RunInChild([&path] {
+        int inherited = open(path.c_str(), O_CREAT | O_RDWR, 0644);  // deliberately not close-on-exec
+        int closing = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        std::string a = std::to_string(inherited), b = std::to_string(closing);
+        const char* argv[] = {kPython, "-c", kReport, "x", "1", a.c_str(), b.c_str(), nullptr};
+        SInt32 pid = UPosix::ForkAndExecv(kPython, argv);
+        int status = pid > 0 ? tqtest::WaitForExit(pid) : 98;
+        // The parent's own descriptors are untouched.
+        if (fcntl(inherited, F_GETFD) != 0) return 95;
+        return status;
+    });
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find("1 open\n"), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find(" open\n", result.output.find("1 open\n") + 6), std::string::npos) << result.output;
+}
+
+}  // namespace
