@@ -1,0 +1,5 @@
+#include "UTQGlobals.h"
+
+#include "UCollabDestroyer.h"
+
+void UTQGlobals::PollGlobals() { UCollabDestroyer::Poll(); }

@@ -1,0 +1,4 @@
+#include "XApplicationFlags.h"
+
+Boolean XApplicationFlags::cCanFail = TRUE;
+Boolean XApplicationFlags::cCriticalOperation = FALSE;
