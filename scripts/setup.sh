@@ -28,8 +28,13 @@ tq_install_packages() {
   fi
 }
 
+# tq_build DIR [CMAKE OPTIONS...] [--target TARGET...]
 tq_build() {
   local dir="$1"; shift
-  cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
-  cmake --build "$dir" -j"$(nproc)"
+  local opts=() targets=()
+  while [ $# -gt 0 ]; do
+    if [ "$1" = "--target" ]; then targets+=(--target "$2"); shift 2; else opts+=("$1"); shift; fi
+  done
+  cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${opts[@]}"
+  cmake --build "$dir" -j"$(nproc)" "${targets[@]}"
 }
