@@ -43,6 +43,8 @@ public:
 
     XDateTime() : itsUnixTime(0) {}
     explicit XDateTime(UInt32 seconds) : itsUnixTime(seconds == kNow ? GetUnixDateTime() : seconds) {}
+    // Keeps XDateTime(0) and other literals from meaning a record pointer.
+    explicit XDateTime(int seconds) : XDateTime(static_cast<UInt32>(seconds)) {}
     explicit XDateTime(const XDateTimeRecord* rec) : itsUnixTime(0) { SetDateTimeRecord(rec); }
     XDateTime(SInt16 month, SInt16 day, SInt16 year) : itsUnixTime(0) { SetMonthDayYear(month, day, year); }
 
