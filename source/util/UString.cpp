@@ -893,18 +893,31 @@ UInt16 UString::WindowsLatin1ToUnicode(unsigned char c) {
     return (c >= 0x80 && c <= 0x9F) ? cWindowsLatin1ToUnicode[c - 0x80] : c;
 }
 
+namespace {
+
+// Appends one character's encoding whole, or reports that it no longer
+// fits: a cut text never ends in part of a UTF-8 sequence or reference.
+Boolean AppendWhole(unsigned char* dest, const unsigned char* bytes, SInt32 len) {
+    if (dest[0] + len > kMaxPString) return FALSE;
+    for (SInt32 i = 0; i < len; ++i) UString::ConcatPChar(dest, bytes[i]);
+    return TRUE;
+}
+
+}  // namespace
+
 void UString::MacRomanToLatin1(unsigned char* str) {
     Str255 result;
     result[0] = 0;
     for (SInt32 i = 1; i <= str[0]; ++i) {
         UInt16 u = MacRomanToUnicode(str[i]);
+        Str255 encoded;
         if (u < 0x100) {
-            ConcatPChar(result, static_cast<unsigned char>(u));
-            continue;
+            encoded[0] = 1;
+            encoded[1] = static_cast<unsigned char>(u);
+        } else {
+            Printf(encoded, "&%4.4x;", u);
         }
-        Str255 ref;
-        Printf(ref, "&%4.4x;", u);
-        for (SInt32 k = 1; k <= ref[0]; ++k) ConcatPChar(result, ref[k]);
+        if (!AppendWhole(result, encoded + 1, encoded[0])) break;
     }
     CopyPString(result, str);
 }
@@ -914,16 +927,22 @@ void UString::MacRomanToUTF8(unsigned char* str) {
     result[0] = 0;
     for (SInt32 i = 1; i <= str[0]; ++i) {
         UInt16 u = MacRomanToUnicode(str[i]);
+        unsigned char encoded[3];
+        SInt32 len;
         if (u < 0x80) {
-            ConcatPChar(result, static_cast<unsigned char>(u));
+            encoded[0] = static_cast<unsigned char>(u);
+            len = 1;
         } else if (u < 0x800) {
-            ConcatPChar(result, static_cast<unsigned char>(0xC0 | (u >> 6)));
-            ConcatPChar(result, static_cast<unsigned char>(0x80 | (u & 0x3F)));
+            encoded[0] = static_cast<unsigned char>(0xC0 | (u >> 6));
+            encoded[1] = static_cast<unsigned char>(0x80 | (u & 0x3F));
+            len = 2;
         } else {
-            ConcatPChar(result, static_cast<unsigned char>(0xE0 | (u >> 12)));
-            ConcatPChar(result, static_cast<unsigned char>(0x80 | ((u >> 6) & 0x3F)));
-            ConcatPChar(result, static_cast<unsigned char>(0x80 | (u & 0x3F)));
+            encoded[0] = static_cast<unsigned char>(0xE0 | (u >> 12));
+            encoded[1] = static_cast<unsigned char>(0x80 | ((u >> 6) & 0x3F));
+            encoded[2] = static_cast<unsigned char>(0x80 | (u & 0x3F));
+            len = 3;
         }
+        if (!AppendWhole(result, encoded, len)) break;
     }
     CopyPString(result, str);
 }
