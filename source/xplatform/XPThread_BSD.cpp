@@ -16,7 +16,9 @@ struct StartBlock {
     void* arg;
 };
 
-void* ThreadMain(void* data) {
+// The forced unwind carries no C++ object, so catching it binds a reference
+// to null, which the null-pointer sanitizer would stop.
+__attribute__((no_sanitize("null"))) void* ThreadMain(void* data) {
     StartBlock start = *static_cast<StartBlock*>(data);
     delete static_cast<StartBlock*>(data);
     try {
