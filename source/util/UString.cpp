@@ -490,7 +490,9 @@ void UString::ReplaceHandleRange(Handle h, SInt32 start, SInt32 len, const void*
     XAssert(start >= 0 && len >= 0 && byteLen >= 0);
     XAssert(start + len <= size);
     SInt32 tail = size - start - len;
-    SInt32 newSize = size - len + byteLen;
+    SInt64 wanted = SInt64(size) - len + byteLen;
+    if (wanted > 0x7FFFFFFF) XThrow(kErrMemFull);
+    SInt32 newSize = SInt32(wanted);
     if (newSize > size) {
         XThrowIfError(XResizeHandle(h, newSize));
         memmove(*h + start + byteLen, *h + start + len, size_t(tail));

@@ -184,6 +184,14 @@ TEST(UString, TextHandles) {
     EXPECT_EQ(out.str(), std::string(255, 'k'));
     ExpectUnlocked(h);
 
+    // No room: a new handle quietly stays NULL, an existing one throws.
+    const SInt32 kTooBig = 0x7FFFFFFF;
+    EXPECT_XTHROW(UString::CopyToTextHandle(out.s, kTooBig, &h), kErrMemFull);
+    EXPECT_EQ(Bytes(h), std::string(300, 'k'));
+    Handle none = nullptr;
+    UString::CopyToTextHandle(out.s, kTooBig, &none);
+    EXPECT_EQ(none, nullptr);
+
     UString::CopyToTextHandle(Handle(nullptr), &h);
     EXPECT_EQ(h, nullptr);
     UString::CopyFromTextHandle(nullptr, out);
@@ -311,6 +319,9 @@ TEST(UString, ReplacingInHandles) {
     UString::ReplaceHandleRange(h, 8, 0, "?", 1);
     EXPECT_EQ(Bytes(h), "goodbye!?");
     EXPECT_ASSERTION(UString::ReplaceHandleRange(h, 5, 5, "", 0), "start + len <= size");
+    EXPECT_XTHROW(UString::ReplaceHandleRange(h, 0, 0, "x", 0x7FFFFFF0), kErrMemFull);
+    EXPECT_XTHROW(UString::ReplaceHandleRange(h, 0, 0, "x", 0x7FFFFFFF), kErrMemFull);
+    EXPECT_EQ(Bytes(h), "goodbye!?");
 
     UString::CopyToTextHandle("a-A-b-aa", 8, &h);
     // The search goes on behind each replacement, so a replacement holding
