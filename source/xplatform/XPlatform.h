@@ -119,6 +119,8 @@ unsigned char* XGetBuildTarget(unsigned char* buffer);
 unsigned char* XGetMachineName(unsigned char* buffer);
 const char* XGetApplicationName(Boolean copy);
 const char* XGetApplicationDir(Boolean copy);
+// The daemon configuration's font folder; only in the daemon.
+const char* XGetSystemFontDir(Boolean copy);
 SInt32 XGetSystemUpTime();
 [[noreturn]] void XExitProcess(const char* message);
 SInt32 XNormalizeError(UInt32 code);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "RTQDaemonConfig.h"
 #include "XMemory.h"
 #include "XPlatform.h"
 
@@ -51,7 +52,8 @@ void XPlatformParseArguments(int argc, const char* const* argv) {
         AppendText(app_name, sizeof sAppName, name);
         const char* s = strrchr(name, '/');
         XAssert(s);
-        size_t n = size_t(s - name);
+        // A program in the root folder has "/" as its folder.
+        size_t n = s == name ? 1 : size_t(s - name);
         if (n >= sizeof sAppDir) n = sizeof sAppDir - 1;
         memcpy(dir_name, name, n);
         dir_name[n] = '\0';
@@ -69,6 +71,11 @@ void XPlatformParseArguments(int argc, const char* const* argv) {
 const char* XGetApplicationName(Boolean copy) { return CopyOrBuffer(sAppName, copy); }
 
 const char* XGetApplicationDir(Boolean copy) { return CopyOrBuffer(sAppDir, copy); }
+
+const char* XGetSystemFontDir(Boolean copy) {
+    XAssert(gDaemonConfig);
+    return CopyOrBuffer(gDaemonConfig->GetFontFolder(), copy);
+}
 
 unsigned char* XGetMachineName(unsigned char* buffer) {
     struct utsname u;
