@@ -97,6 +97,8 @@ TEST(UString, CopyAndConvertBetweenForms) {
     EXPECT_ASSERTION(UString::CopyCString("a", c, -1), "maxlen >= 0");
     EXPECT_ASSERTION(UString::CopyCStringToP("a", dest, 256), "maxlen <= 255");
     EXPECT_ASSERTION(UString::CtoPcopy("a", -1, dest), "len >= 0");
+    // Reports name the string functions' home in the platform layer.
+    EXPECT_NE(tqtest::RecordedBugReports().back().find("#source/xplatform/UString#"), std::string::npos);
 }
 
 TEST(UString, ConcatenationCutsSilentlyAt255) {
