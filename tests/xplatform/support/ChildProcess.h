@@ -59,3 +59,21 @@ inline int WaitForExit(pid_t pid) {
 }
 
 }  // namespace tqtest
+
+#include <sched.h>
+#include <sys/mount.h>
+
+namespace tqtest {
+
+// For a forked child: a private mount namespace with a tmpfs of the given
+// options (for example "size=64k") on `mountPoint`, an existing folder.
+// Returns 0, or kNotPermitted when the system does not allow it.
+constexpr int kNotPermitted = 77;
+inline int MountPrivateTmpfs(const std::string& mountPoint, const char* options) {
+    if (unshare(CLONE_NEWNS) != 0) return kNotPermitted;
+    if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return kNotPermitted;
+    if (mount("tqtest", mountPoint.c_str(), "tmpfs", 0, options) != 0) return kNotPermitted;
+    return 0;
+}
+
+}  // namespace tqtest

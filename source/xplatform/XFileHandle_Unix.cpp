@@ -1,0 +1,172 @@
+// Open files as POSIX file descriptors.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+#include "XFile.h"
+#include "XFileHandle.h"
+#include "XPlatform.h"
+#include "XString.h"
+
+XFileHandle::XFileHandle() : itsFiledes(kInvalidFileDescriptor) {}
+
+XFileHandle::~XFileHandle() {
+    try {
+        Close();
+    } catch (...) {
+        XCatchLog();
+    }
+}
+
+void XFileHandle::Open(const XFile* file, const char* mode, const char*) {
+    XAssert(file);
+    XAssert(itsFiledes == kInvalidFileDescriptor);
+    XAssert(mode);
+    bool readFlag = false, writeFlag = false, truncFlag = false, lockFlag = false;
+    int oflag = O_CLOEXEC;
+    for (const char* m = mode; *m; ++m) {
+        switch (toupper(static_cast<unsigned char>(*m))) {
+            case 'R': readFlag = true; break;
+            case 'W': writeFlag = true; break;
+            case 'A': oflag |= O_APPEND; break;
+            case 'C': oflag |= O_CREAT; break;
+            case 'X': oflag |= O_CREAT | O_EXCL; break;
+            case 'Z': truncFlag = true; break;
+            case 'L': lockFlag = true; break;
+            default: break;
+        }
+    }
+    if (truncFlag) {
+        XAssert(writeFlag);
+        XAssert((oflag & O_EXCL) == 0);
+        oflag |= O_TRUNC;
+    }
+    if (writeFlag)
+        oflag |= readFlag ? O_RDWR : O_WRONLY;
+    else
+        oflag |= O_RDONLY;
+
+    XString path(256);
+    file->GetFullPath(&path);
+    int fd = open(path.GetCStr(), oflag, 0644);
+    if (fd >= 0 && lockFlag && flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        int err = errno;
+        close(fd);
+        errno = err;
+        fd = -1;
+    }
+    if (fd < 0) {
+        SInt32 err = errno;
+        if (gDebug) gDebug->Printf("open(%s): %s\n", path.GetCStr(), strerror(err));
+        XThrow(err == EEXIST && (oflag & O_EXCL) ? SInt32(kErrFileExists) : err);
+    }
+    itsFiledes = fd;
+}
+
+void XFileHandle::Close() {
+    if (itsFiledes == kInvalidFileDescriptor) return;
+    int fd = itsFiledes;
+    itsFiledes = kInvalidFileDescriptor;
+    close(fd);  // the descriptor is gone whatever close reports
+}
+
+SInt32 XFileHandle::Read(void* data, SInt32 len) {
+    XAssert(itsFiledes != kInvalidFileDescriptor);
+    XAssert(data);
+    XAssert(len > 0);
+    ssize_t n;
+    do {
+        n = read(itsFiledes, data, size_t(len));
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) XThrow(errno);
+    return SInt32(n);
+}
+
+SInt32 XFileHandle::Write(const void* data, SInt32 len) {
+    XAssert(itsFiledes != kInvalidFileDescriptor);
+    XAssert(data);
+    XAssert(len >= 0);
+    // A write may take only part of the data; what is left goes in further
+    // writes until all is written or the system reports why it cannot be.
+    const char* p = static_cast<const char*>(data);
+    SInt32 count = 0;
+    while (count < len) {
+        ssize_t n = write(itsFiledes, p + count, size_t(len - count));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            XThrow(errno);
+        }
+        if (n == 0) break;
+        count += SInt32(n);
+    }
+    return count;
+}
+
+SInt32 XFileHandle::GetLength() {
+    XAssert(itsFiledes != kInvalidFileDescriptor);
+    struct stat info;
+    if (fstat(itsFiledes, &info) != 0) XThrow(errno);
+    return SInt32(UInt32(info.st_size));
+}
+
+void XFileHandle::Truncate(SInt32 len) {
+    XAssert(itsFiledes != kInvalidFileDescriptor);
+    XAssert(len >= 0);
+    if (ftruncate(itsFiledes, len) != 0 && errno != 0) XThrow(errno);
+}
+
+SInt32 XFileHandle::GetPosition() {
+    XAssert(itsFiledes != kInvalidFileDescriptor);
+    off_t pos = lseek(itsFiledes, 0, SEEK_CUR);
+    if (pos < 0) XThrow(errno);
+    return SInt32(pos);
+}
+
+void XFileHandle::MoveTo(SInt32 pos) {
+    XAssert(itsFiledes != kInvalidFileDescriptor);
+    XAssert(pos >= 0);
+    if (lseek(itsFiledes, pos, SEEK_SET) < 0) XThrow(errno);
+}
+
+void XFileHandle::UpdateFileOnDisk() {
+    XAssert(itsFiledes != kInvalidFileDescriptor);
+    if (fsync(itsFiledes) != 0 && errno != 0) XThrow(errno);
+}
+
+namespace {
+struct flock WholeFile(short type) {
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0;  // to the end, however long the file grows
+    return lock;
+}
+}  // namespace
+
+Boolean XFileHandle::CanWriteLock() {
+    XAssert(itsFiledes != kInvalidFileDescriptor);
+    struct flock lock = WholeFile(F_WRLCK);
+    if (fcntl(itsFiledes, F_GETLK, &lock) != 0) XThrow(errno);
+    return lock.l_type == F_UNLCK;
+}
+
+Boolean XFileHandle::SetWriteLock(bool on) {
+    XAssert(itsFiledes != kInvalidFileDescriptor);
+    struct flock lock = WholeFile(on ? F_WRLCK : F_UNLCK);
+    if (fcntl(itsFiledes, F_SETLK, &lock) == 0) return TRUE;
+    if (errno == EACCES || errno == EAGAIN) return FALSE;
+    XThrow(errno);
+}
+
+void XFileHandle::Swap(XFileHandle* fileHandle) {
+    XAssert(fileHandle);
+    SInt32 fd = itsFiledes;
+    itsFiledes = fileHandle->itsFiledes;
+    fileHandle->itsFiledes = fd;
+}
