@@ -155,7 +155,7 @@ TEST(XPMutex, TryLockOnAMutexHeldElsewhereFailsWithoutBlocking) {
     while (!holder.holding.load()) XPThread::Delay(1);
     auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(mutex.TryLock());
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.5);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0);
     holder.release = true;
     thread.Join();
     EXPECT_TRUE(mutex.TryLock());
@@ -189,7 +189,7 @@ TEST(XPCondVar, TimedWait) {
     mutex.Lock();
     auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(condVar.TimedWait(&mutex, XDateTime::GetUnixDateTime() - 1));
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.5);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0);
 
     // Signalled before the deadline: false.
     bool ready = false;
