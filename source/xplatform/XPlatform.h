@@ -5,6 +5,8 @@
 // the one replaceable sink gDebug.
 #pragma once
 
+#include <atomic>
+
 #include "XTypes.h"
 #include "UPrintf.h"
 
@@ -102,8 +104,9 @@ void WalkStackToLog(int limit);
 }
 
 namespace XPlatform {
-extern UInt32 gExceptionCount;
-extern UInt32 gAssertionCount;
+// Worker threads throw and assert too, so the counters are atomic.
+extern std::atomic<UInt32> gExceptionCount;
+extern std::atomic<UInt32> gAssertionCount;
 extern Str255 gAppSoftwareVersion;
 extern Str255 gSysSoftwareVersion;
 void InitAppSoftwareVersion();

@@ -43,8 +43,8 @@ XDebugBase* gDebug = nullptr;
 UInt32 gBugReportExitDelay = 5;
 
 namespace XPlatform {
-UInt32 gExceptionCount = 0;
-UInt32 gAssertionCount = 0;
+std::atomic<UInt32> gExceptionCount{0};
+std::atomic<UInt32> gAssertionCount{0};
 Str255 gAppSoftwareVersion = {0};
 Str255 gSysSoftwareVersion = {0};
 }  // namespace XPlatform
@@ -54,11 +54,11 @@ Str255 gSysSoftwareVersion = {0};
 
 void XThrowException(SInt32 code, const char* file, SInt32 line) {
     XStackwalk::WalkStackToLog(15);
-    ++XPlatform::gExceptionCount;
-    if (code != kErrMemFull && gDebug && XPlatform::gExceptionCount <= kMaxLoggedExceptions) {
+    UInt32 count = ++XPlatform::gExceptionCount;
+    if (code != kErrMemFull && gDebug && count <= kMaxLoggedExceptions) {
         gDebug->Timestamp();
-        gDebug->Printf(" XPlatform_ThrowException #%ld: code=%ld, file=%s, line=%ld\r", XPlatform::gExceptionCount,
-                       code, file ? file : "NULL", line);
+        gDebug->Printf(" XPlatform_ThrowException #%ld: code=%ld, file=%s, line=%ld\r", count, code,
+                       file ? file : "NULL", line);
     }
     throw XPlatform_Exception{code, file, line};
 }
@@ -89,21 +89,22 @@ SInt32 XCaughtException(const char** file, SInt32* line) {
 
 void XExceptionCaught(const char* file, SInt32 line) {
     SInt32 code = XCaughtException();
-    if (code != kErrMemFull && gDebug && XPlatform::gExceptionCount <= kMaxLoggedExceptions) {
+    UInt32 count = XPlatform::gExceptionCount;
+    if (code != kErrMemFull && gDebug && count <= kMaxLoggedExceptions) {
         gDebug->Timestamp();
-        gDebug->Printf(" XPlatform_CatchException #%ld: code=%ld, file=%s, line=%ld\r", XPlatform::gExceptionCount,
-                       code, file ? file : "NULL", line);
+        gDebug->Printf(" XPlatform_CatchException #%ld: code=%ld, file=%s, line=%ld\r", count, code,
+                       file ? file : "NULL", line);
     }
 }
 
 void XAssertionFailed(const char* expression, const char* file, SInt32 line) {
-    ++XPlatform::gAssertionCount;
+    UInt32 assertions = ++XPlatform::gAssertionCount;
     Str255 report;
     report[0] = 0;
     AppendPrintf(report, "ASSERT#%#s#%#s#%s#%s#%ld", "UNIX"_p, XPlatform::gAppSoftwareVersion,
                  expression ? expression : "NULL", file ? file : "NULL", line);
-    AppendPrintf(report, "#%#s#Ex%ld#As%ld#", XPlatform::gSysSoftwareVersion, XPlatform::gExceptionCount,
-                 XPlatform::gAssertionCount);
+    AppendPrintf(report, "#%#s#Ex%ld#As%ld#", XPlatform::gSysSoftwareVersion, XPlatform::gExceptionCount.load(),
+                 assertions);
     XStackwalk::WalkStackToLog(0);
     XBugReport(report);
     XThrowException(kErrAssertion, kCommonFile, 173);
