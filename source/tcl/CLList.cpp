@@ -1,5 +1,10 @@
 #include "CLList.h"
 
+// A walk's iterator lives on the walk's stack and registers itself with the
+// list; its destructor unregisters it before the walk returns, which the
+// compiler cannot see once the constructor is inlined into a walk.
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+
 LListIter::LListIter(CLList* theList) : itsList(theList), itsCurrent(nullptr) {
     XAssertLine(theList, 72);
     itsCurrent = theList->itsSentinel.Next();
