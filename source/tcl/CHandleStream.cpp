@@ -1,0 +1,110 @@
+#include "CHandleStream.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "XMemory.h"
+
+void CHandleStream::IHandleStream(Handle h, SInt32 aBlockSize) {
+    IBufferedStream(aBlockSize);
+    ownsHandle = FALSE;
+    itsHandleHoldsNoData = FALSE;
+    if (h == nullptr) {
+        h = XNewHandle(aBlockSize);
+        XThrowIfNULL(h);
+        ownsHandle = TRUE;
+        itsHandleHoldsNoData = TRUE;
+    }
+    bufHandle = h;
+    bufMax = XGetHandleSize(h);
+    blockSize = aBlockSize;
+}
+
+void CHandleStream::Dispose() {
+    if (!ownsHandle) bufHandle = nullptr;
+    CBufferedStream::Dispose();
+}
+
+void CHandleStream::Open(TCLStreamMode mode) {
+    SInt32 size = XGetHandleSize(bufHandle);
+    CBufferedStream::Open(mode);
+    bufStart = 0;
+    bufMax = size;
+    if (mode != WriteStream) bufValid = itsHandleHoldsNoData ? 0 : size;
+}
+
+void CHandleStream::Close() {
+    if (itsMode >= WriteStream) {
+        SetPhysicalSize(Size());
+        itsHandleHoldsNoData = FALSE;
+    }
+    CStream::Close();
+}
+
+void CHandleStream::Drain() {
+    // A block size below 1 still grows the handle, or a write would never
+    // find room.
+    SInt64 grown = SInt64(bufMax) + std::max<SInt32>(blockSize, 1);
+    if (grown > INT32_MAX) XThrow(kErrMemFull);
+    SetBufferSize(SInt32(grown));
+}
+
+void CHandleStream::Bracket(SInt32) {
+    XAssertionFailed("Internal Error: Bracket called in CHandleStream", XSOURCE_FILE, __LINE__);
+}
+
+SInt32 CHandleStream::GetPhysicalSize() { return bufValid; }
+
+void CHandleStream::SetPhysicalSize(SInt32 n) {
+    bufValid = std::min(bufValid, n);
+    SetBufferSize(n);
+}
+
+Handle CHandleStream::GetStreamHandle() {
+    Close();
+    return bufHandle;
+}
+
+void CHandleStream::PutAligned(const void* data, SInt32 n) {
+    static const char kZeros[4] = {0, 0, 0, 0};
+    SInt32 pos = Position();
+    SInt32 diff = ((pos + 3) & ~3) - pos;
+    XAssert(diff >= 0 && diff < 4);
+    Put(kZeros, diff);
+    Put(data, n);
+}
+
+void CHandleStream::ThrowAway(SInt32 n) {
+    XAssert(itsMode >= ClosedStream);
+    SInt32 size = Size();
+    n = std::clamp(n, SInt32(0), size);
+    SInt32 newLen = size - n;
+    XAssert(newLen >= 0);
+    XMemMove(*bufHandle + n, *bufHandle, newLen);
+    SInt32 step = std::max<SInt32>(blockSize, 1);
+    SInt64 trimmed = SInt64(step) * (newLen / step + 1);
+    if (trimmed < bufMax) bufMax = SInt32(trimmed);
+    XAssert(bufMax >= newLen);
+    XThrowIfError(XResizeHandle(bufHandle, bufMax));
+    bufValid = bufPos = newLen;
+    bufDirty = TRUE;
+}
+
+CHandleStream* CHandleStream::OpenStream(Handle h, SInt32 aBlockSize, TCLStreamMode mode) {
+    CHandleStream* stream = New<CHandleStream>(&CHandleStream::IHandleStream, h, aBlockSize);
+    try {
+        stream->Open(mode);
+    } catch (...) {
+        CObject::ForgetCObject(&stream);
+        throw;
+    }
+    return stream;
+}
+
+CHandleStream* CHandleStream::OpenInputStream(Handle h, SInt32 aBlockSize) {
+    return OpenStream(h, aBlockSize, ReadStream);
+}
+
+CHandleStream* CHandleStream::OpenOutputStream(Handle h, SInt32 aBlockSize) {
+    return OpenStream(h, aBlockSize, WriteStream);
+}
