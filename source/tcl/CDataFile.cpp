@@ -1,8 +1,12 @@
 #include "CDataFile.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 
 #include "SKHandleLock.h"
+#include "UPosix.h"
+#include "XString.h"
 #include "XMemory.h"
 
 void CDataFile::IDataFile() { IFile(); }
@@ -49,6 +53,20 @@ void CDataFile::BeginSafeSave(OSType creator, OSType type, XFile* oldFile) {
     char codes[9];
     CodesText(creator, type, codes);
     itsSafeSaveFork.Open(&temporary, "rwx", codes);
+    // The new file replaces the old one: it must not be readable by more
+    // people than the old one was (a private key stays private).
+    XString oldPath(256), newPath(256);
+    itsFile.GetFullPath(&oldPath);
+    temporary.GetFullPath(&newPath);
+    struct stat info;
+    if (UPosix::Stat(oldPath.GetCStr(), &info) == 0) {
+        SInt32 err = UPosix::Chmod(newPath.GetCStr(), info.st_mode & 07777);
+        if (err != 0) {
+            itsSafeSaveFork.Close();
+            temporary.Delete();
+            XThrow(err);
+        }
+    }
     itsDataFork.Swap(&itsSafeSaveFork);
     *oldFile = itsFile;
     itsFile = temporary;

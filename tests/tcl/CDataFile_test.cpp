@@ -82,6 +82,23 @@ TEST(CDataFile, CommittedSafeSaveReplacesTheFileInOneStep) {
     CObject::ForgetCObject(&file);
 }
 
+TEST(CDataFile, SafeSaveKeepsTheOldFilesPermissions) {
+    tqtest::TempDir dir;
+    std::string path = dir.File("key.pem");
+    WriteFile(path, kOld);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    CDataFile* file = MakeFile(path);
+    file->Open(CFile::kReadWritePermission);
+    XFile oldFile;
+    file->BeginSafeSave(FourCC("R*ch"), FourCC("TEXT"), &oldFile);
+    Write(file, "secret");
+    file->CommitSafeSave(&oldFile);
+    EXPECT_EQ(std::filesystem::status(path).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(ReadFile(path), "secret");
+    CObject::ForgetCObject(&file);
+}
+
 TEST(CDataFile, AbandonedSafeSaveLeavesTheOldFileAsItWas) {
     tqtest::TempDir dir;
     std::string path = dir.File("map");
