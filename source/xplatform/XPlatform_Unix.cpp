@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "RTQDaemonConfig.h"
+#include "XBundle.h"
 #include "XMemory.h"
 #include "XPlatform.h"
 
@@ -104,8 +105,24 @@ SInt32 XGetSystemUpTime() {
 }
 
 void XPlatform::InitAppSoftwareVersion() {
-    // The version comes from the program's 'vers' resource once the
-    // program's resources are readable; until then there is none.
+    // The short version text of the program's 'vers' 1 resource: a
+    // length-prefixed string at byte 6 of its data. A program built without
+    // resources (most test programs) has none.
+    try {
+        if (XBundle::ProgramHasResources()) {
+            Handle vers = XBundle::ApplicationResFile()->GetResource(FourCC("vers"), 1);
+            if (vers) {
+                const unsigned char* data = reinterpret_cast<const unsigned char*>(*vers);
+                SInt32 size = XGetHandleSize(vers);
+                if (size > 6 && 6 + 1 + data[6] <= size) {
+                    memcpy(gAppSoftwareVersion, data + 6, size_t(data[6]) + 1);
+                    return;
+                }
+            }
+        }
+    } catch (const XPlatform_Exception&) {
+        XCatchLog();
+    }
     SetPrintf(gAppSoftwareVersion, "No version info available.");
 }
 
