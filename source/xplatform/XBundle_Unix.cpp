@@ -213,8 +213,13 @@ void XBundle::ReadRsrcInfo() {
         PutBE16(itsRsrcMap + kMapNameListOffset, kMinMapLength);
         PutBE16(itsRsrcMap + kTypeListStart, 0xFFFF);
         static const unsigned char kZeros[kNewDataOffset + kMinMapLength] = {};
-        WriteAt(itsStartOffset, kZeros, sizeof kZeros);
-        WriteRsrcInfo();
+        try {
+            WriteAt(itsStartOffset, kZeros, sizeof kZeros);
+            WriteRsrcInfo();
+        } catch (...) {
+            XForgetPtr(&itsRsrcMap);
+            throw;
+        }
         return;
     }
     const UInt64 start = itsStartOffset;
@@ -232,8 +237,14 @@ void XBundle::ReadRsrcInfo() {
         ReportCorrupt(fileLength);
     itsRsrcMap = reinterpret_cast<unsigned char*>(XNewPtr(SInt32(itsMapLength)));
     XThrowIfNULL(itsRsrcMap);
-    ReadAt(start + itsMapOffset, itsRsrcMap, SInt32(itsMapLength));
-    CheckMap();
+    // A bundle whose opening fails is never destroyed: free the map here.
+    try {
+        ReadAt(start + itsMapOffset, itsRsrcMap, SInt32(itsMapLength));
+        CheckMap();
+    } catch (...) {
+        XForgetPtr(&itsRsrcMap);
+        throw;
+    }
 }
 
 // Every count and offset of the map must stay inside it before anything
