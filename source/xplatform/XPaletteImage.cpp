@@ -1,0 +1,673 @@
+#include "XPaletteImage.h"
+
+#include <gd.h>
+#include <gdfonts.h>
+#include <png.h>
+
+#include <algorithm>
+#include <climits>
+#include <csetjmp>
+#include <cstdlib>
+#include <cstring>
+
+#include "XMemory.h"
+#include "XPlatform.h"
+
+namespace tqgd {
+
+// Truncated toward zero, the values graphics code has long used, so arcs
+// land on the same pixels as elsewhere.
+const int gdCosT[360] = {
+    1024, 1023, 1023, 1022, 1021, 1020, 1018, 1016, 1014, 1011, 1008, 1005,
+    1001, 997, 993, 989, 984, 979, 973, 968, 962, 955, 949, 942,
+    935, 928, 920, 912, 904, 895, 886, 877, 868, 858, 848, 838,
+    828, 817, 806, 795, 784, 772, 760, 748, 736, 724, 711, 698,
+    685, 671, 658, 644, 630, 616, 601, 587, 572, 557, 542, 527,
+    512, 496, 480, 464, 448, 432, 416, 400, 383, 366, 350, 333,
+    316, 299, 282, 265, 247, 230, 212, 195, 177, 160, 142, 124,
+    107, 89, 71, 53, 35, 17, 0, -17, -35, -53, -71, -89,
+    -107, -124, -142, -160, -177, -195, -212, -230, -247, -265, -282, -299,
+    -316, -333, -350, -366, -383, -400, -416, -432, -448, -464, -480, -496,
+    -511, -527, -542, -557, -572, -587, -601, -616, -630, -644, -658, -671,
+    -685, -698, -711, -724, -736, -748, -760, -772, -784, -795, -806, -817,
+    -828, -838, -848, -858, -868, -877, -886, -895, -904, -912, -920, -928,
+    -935, -942, -949, -955, -962, -968, -973, -979, -984, -989, -993, -997,
+    -1001, -1005, -1008, -1011, -1014, -1016, -1018, -1020, -1021, -1022, -1023, -1023,
+    -1024, -1023, -1023, -1022, -1021, -1020, -1018, -1016, -1014, -1011, -1008, -1005,
+    -1001, -997, -993, -989, -984, -979, -973, -968, -962, -955, -949, -942,
+    -935, -928, -920, -912, -904, -895, -886, -877, -868, -858, -848, -838,
+    -828, -817, -806, -795, -784, -772, -760, -748, -736, -724, -711, -698,
+    -685, -671, -658, -644, -630, -616, -601, -587, -572, -557, -542, -527,
+    -512, -496, -480, -464, -448, -432, -416, -400, -383, -366, -350, -333,
+    -316, -299, -282, -265, -247, -230, -212, -195, -177, -160, -142, -124,
+    -107, -89, -71, -53, -35, -17, 0, 17, 35, 53, 71, 89,
+    107, 124, 142, 160, 177, 195, 212, 230, 247, 265, 282, 299,
+    316, 333, 350, 366, 383, 400, 416, 432, 448, 464, 480, 496,
+    512, 527, 542, 557, 572, 587, 601, 616, 630, 644, 658, 671,
+    685, 698, 711, 724, 736, 748, 760, 772, 784, 795, 806, 817,
+    828, 838, 848, 858, 868, 877, 886, 895, 904, 912, 920, 928,
+    935, 942, 949, 955, 962, 968, 973, 979, 984, 989, 993, 997,
+    1001, 1005, 1008, 1011, 1014, 1016, 1018, 1020, 1021, 1022, 1023, 1023,
+};
+const int gdSinT[360] = {
+    0, 17, 35, 53, 71, 89, 107, 124, 142, 160, 177, 195,
+    212, 230, 247, 265, 282, 299, 316, 333, 350, 366, 383, 400,
+    416, 432, 448, 464, 480, 496, 511, 527, 542, 557, 572, 587,
+    601, 616, 630, 644, 658, 671, 685, 698, 711, 724, 736, 748,
+    760, 772, 784, 795, 806, 817, 828, 838, 848, 858, 868, 877,
+    886, 895, 904, 912, 920, 928, 935, 942, 949, 955, 962, 968,
+    973, 979, 984, 989, 993, 997, 1001, 1005, 1008, 1011, 1014, 1016,
+    1018, 1020, 1021, 1022, 1023, 1023, 1024, 1023, 1023, 1022, 1021, 1020,
+    1018, 1016, 1014, 1011, 1008, 1005, 1001, 997, 993, 989, 984, 979,
+    973, 968, 962, 955, 949, 942, 935, 928, 920, 912, 904, 895,
+    886, 877, 868, 858, 848, 838, 828, 817, 806, 795, 784, 772,
+    760, 748, 736, 724, 711, 698, 685, 671, 658, 644, 630, 616,
+    601, 587, 572, 557, 542, 527, 511, 496, 480, 464, 448, 432,
+    416, 400, 383, 366, 350, 333, 316, 299, 282, 265, 247, 230,
+    212, 195, 177, 160, 142, 124, 107, 89, 71, 53, 35, 17,
+    0, -17, -35, -53, -71, -89, -107, -124, -142, -160, -177, -195,
+    -212, -230, -247, -265, -282, -299, -316, -333, -350, -366, -383, -400,
+    -416, -432, -448, -464, -480, -496, -512, -527, -542, -557, -572, -587,
+    -601, -616, -630, -644, -658, -671, -685, -698, -711, -724, -736, -748,
+    -760, -772, -784, -795, -806, -817, -828, -838, -848, -858, -868, -877,
+    -886, -895, -904, -912, -920, -928, -935, -942, -949, -955, -962, -968,
+    -973, -979, -984, -989, -993, -997, -1001, -1005, -1008, -1011, -1014, -1016,
+    -1018, -1020, -1021, -1022, -1023, -1023, -1024, -1023, -1023, -1022, -1021, -1020,
+    -1018, -1016, -1014, -1011, -1008, -1005, -1001, -997, -993, -989, -984, -979,
+    -973, -968, -962, -955, -949, -942, -935, -928, -920, -912, -904, -895,
+    -886, -877, -868, -858, -848, -838, -828, -817, -806, -795, -784, -772,
+    -760, -748, -736, -724, -711, -698, -685, -671, -658, -644, -630, -616,
+    -601, -587, -572, -557, -542, -527, -512, -496, -480, -464, -448, -432,
+    -416, -400, -383, -366, -350, -333, -316, -299, -282, -265, -247, -230,
+    -212, -195, -177, -160, -142, -124, -107, -89, -71, -53, -35, -17,
+};
+
+namespace {
+
+// A plane larger than this cannot be had as one block.
+constexpr SInt64 kMaxPlaneBytes = 0x7FFFFF00;
+
+inline unsigned char* PixelAt(const gdImage* im, int x, int y) {
+    return im->pixels + SInt64(y) * im->sx + x;
+}
+
+inline int Degree(int i) {
+    int d = i % 360;
+    return d < 0 ? d + 360 : d;
+}
+
+// Clamps a 64-bit coordinate into int range; points that far out are off
+// any image, and the clamp keeps the arithmetic of the shapes defined.
+inline int ClampInt(SInt64 v) {
+    return int(std::clamp<SInt64>(v, INT_MIN / 4, INT_MAX / 4));
+}
+
+void BrushApply(gdImage* im, int x, int y) {
+    gdImage* brush = im->brush;
+    if (!brush) return;
+    int y1 = y - brush->sy / 2;
+    int x1 = x - brush->sx / 2;
+    for (int sy = 0; sy < brush->sy; ++sy) {
+        for (int sx = 0; sx < brush->sx; ++sx) {
+            int p = gdImageGetPixel(brush, sx, sy);
+            if (p != brush->transparent) gdImageSetPixel(im, x1 + sx, y1 + sy, im->brushColorMap[p]);
+        }
+    }
+}
+
+void TileApply(gdImage* im, int x, int y) {
+    gdImage* tile = im->tile;
+    if (!tile) return;
+    int p = gdImageGetPixel(tile, x % tile->sx, y % tile->sy);
+    if (p != tile->transparent) gdImageSetPixel(im, x, y, im->tileColorMap[p]);
+}
+
+void ResolveColorMap(gdImage* im, const gdImage* from, int* map) {
+    for (int i = 0; i < from->colorsTotal; ++i)
+        map[i] = gdImageColorResolve(im, from->red[i], from->green[i], from->blue[i]);
+}
+
+}  // namespace
+
+const gdFont* gdFontGetSmall() {
+    static const gdFont font = [] {
+        ::gdFontPtr f = ::gdFontGetSmall();
+        return gdFont{f->nchars, f->offset, f->w, f->h, f->data};
+    }();
+    return &font;
+}
+
+gdImage* gdImageCreate(int sx, int sy) {
+    if (sx <= 0 || sy <= 0) return nullptr;
+    SInt64 bytes = SInt64(sx) * SInt64(sy);
+    if (bytes > kMaxPlaneBytes) return nullptr;
+    gdImage* im = reinterpret_cast<gdImage*>(XNewPtrClear(SInt32(sizeof(gdImage))));
+    if (!im) return nullptr;
+    im->pixels = reinterpret_cast<unsigned char*>(XNewPtrClear(SInt32(bytes)));
+    im->xorPixels = im->pixels ? reinterpret_cast<unsigned char*>(XNewPtrClear(SInt32(bytes))) : nullptr;
+    if (!im->xorPixels) {
+        if (im->pixels) XDisposePtr(im->pixels);
+        XDisposePtr(im);
+        return nullptr;
+    }
+    im->sx = sx;
+    im->sy = sy;
+    im->colorsTotal = 0;
+    for (int i = 0; i < kMaxColors; ++i) im->open[i] = 1;
+    im->transparent = -1;
+    im->polyInts = nullptr;
+    im->polyAllocated = 0;
+    im->brush = nullptr;
+    im->tile = nullptr;
+    im->style = nullptr;
+    im->styleLength = 0;
+    im->stylePos = 0;
+    im->interlace = 0;
+    im->mode = kPatCopy;
+    im->minX = 0;
+    im->maxX = sx - 1;
+    im->minY = 0;
+    im->maxY = sy - 1;
+    return im;
+}
+
+void gdImageDestroy(gdImage* im) {
+    if (!im) return;
+    XDisposePtr(im->pixels);
+    XDisposePtr(im->xorPixels);
+    if (im->polyInts) XDisposePtr(im->polyInts);
+    if (im->style) XDisposePtr(im->style);
+    XDisposePtr(im);
+}
+
+void CopyXorPixels(gdImage* im) {
+    if (im->mode == kPatXor || im->mode == kNotPatXor)
+        memcpy(im->xorPixels, im->pixels, size_t(im->sx) * size_t(im->sy));
+}
+
+Boolean GetPatPixel(const unsigned char* pattern, int x, int y) {
+    return (pattern[y] >> (7 - x)) & 1;
+}
+
+void gdImageSetPat(gdImage* im, const unsigned char* pattern) { memcpy(im->pattern, pattern, 8); }
+
+void gdImageSetMode(gdImage* im, int mode) { im->mode = mode; }
+
+void gdImageSetBounds(gdImage* im, int minX, int maxX, int maxY, int minY) {
+    im->minX = std::max(minX, 0);
+    im->maxX = std::min(maxX, im->sx - 1);
+    im->minY = std::max(minY, 0);
+    im->maxY = std::min(maxY, im->sy - 1);
+}
+
+Boolean gdImageBoundsSafe(const gdImage* im, int x, int y) {
+    return im->minX <= x && x <= im->maxX && im->minY <= y && y <= im->maxY;
+}
+
+void gdImageSetPixel(gdImage* im, int x, int y, int color) {
+    switch (color) {
+    case kStyled:
+    case kStyledBrushed: {
+        if (!im->style) return;
+        int p = im->style[im->stylePos++];
+        im->stylePos %= im->styleLength;
+        // Style entries are colours; a special value among them draws
+        // nothing rather than recursing.
+        if (color == kStyled) {
+            if (p >= 0) gdImageSetPixel(im, x, y, p);
+        } else if (p > 0) {
+            BrushApply(im, x, y);
+        }
+        return;
+    }
+    case kBrushed:
+        BrushApply(im, x, y);
+        return;
+    case kTiled:
+        TileApply(im, x, y);
+        return;
+    default:
+        break;
+    }
+    // An index outside the palette (an allocation that failed) is not
+    // stored as some other colour.
+    if (color < 0 || color >= kMaxColors) return;
+    if (!gdImageBoundsSafe(im, x, y)) return;
+    Boolean b = GetPatPixel(im->pattern, x & 7, y & 7);
+    unsigned char* p = PixelAt(im, x, y);
+    auto xorColor = [&] { return im->xorPixels[p - im->pixels] != 0 ? 0 : color; };
+    switch (im->mode) {
+    case kPatCopy:
+        *p = b ? color : 0;
+        break;
+    case kPatOr:
+        if (b) *p = color;
+        break;
+    case kPatXor:
+        if (b) *p = xorColor();
+        break;
+    case kPatBic:
+        if (b) *p = 0;
+        break;
+    case kNotPatCopy:
+        *p = b ? 0 : color;
+        break;
+    case kNotPatOr:
+        if (!b) *p = color;
+        break;
+    case kNotPatXor:
+        if (!b) *p = xorColor();
+        break;
+    case kNotPatBic:
+        if (!b) *p = 0;
+        break;
+    default:
+        break;
+    }
+}
+
+int gdImageGetPixel(const gdImage* im, int x, int y) {
+    return gdImageBoundsSafe(im, x, y) ? *PixelAt(im, x, y) : 0;
+}
+
+void gdImageLine(gdImage* im, int x1, int y1, int x2, int y2, int color) {
+    CopyXorPixels(im);
+    // A plain colour writes nothing outside the bounds, so a horizontal
+    // line need not walk there.
+    if (color >= 0 && y1 == y2) {
+        if (y1 < im->minY || y1 > im->maxY) return;
+        int from = std::max(std::min(x1, x2), im->minX);
+        int to = std::min(std::max(x1, x2), im->maxX);
+        for (int x = from; x <= to; ++x) gdImageSetPixel(im, x, y1, color);
+        return;
+    }
+    SInt64 dx = std::abs(SInt64(x2) - x1);
+    SInt64 dy = std::abs(SInt64(y2) - y1);
+    if (dy <= dx) {
+        SInt64 d = 2 * dy - dx;
+        SInt64 incr1 = 2 * dy;
+        SInt64 incr2 = 2 * (dy - dx);
+        int x, y, ydirflag, xend;
+        if (x1 > x2) {
+            x = x2;
+            y = y2;
+            ydirflag = -1;
+            xend = x1;
+        } else {
+            x = x1;
+            y = y1;
+            ydirflag = 1;
+            xend = x2;
+        }
+        gdImageSetPixel(im, x, y, color);
+        int step = (SInt64(y2) - y1) * ydirflag > 0 ? 1 : -1;
+        while (x < xend) {
+            ++x;
+            if (d < 0) {
+                d += incr1;
+            } else {
+                y += step;
+                d += incr2;
+            }
+            gdImageSetPixel(im, x, y, color);
+        }
+    } else {
+        SInt64 d = 2 * dx - dy;
+        SInt64 incr1 = 2 * dx;
+        SInt64 incr2 = 2 * (dx - dy);
+        int x, y, xdirflag, yend;
+        if (y1 > y2) {
+            y = y2;
+            x = x2;
+            yend = y1;
+            xdirflag = -1;
+        } else {
+            y = y1;
+            x = x1;
+            yend = y2;
+            xdirflag = 1;
+        }
+        gdImageSetPixel(im, x, y, color);
+        int step = (SInt64(x2) - x1) * xdirflag > 0 ? 1 : -1;
+        while (y < yend) {
+            ++y;
+            if (d < 0) {
+                d += incr1;
+            } else {
+                x += step;
+                d += incr2;
+            }
+            gdImageSetPixel(im, x, y, color);
+        }
+    }
+}
+
+void gdImageRectangle(gdImage* im, int x1, int y1, int x2, int y2, int color) {
+    gdImageLine(im, x1, y1, x2, y1, color);
+    gdImageLine(im, x1, y2, x2, y2, color);
+    gdImageLine(im, x1, y1, x1, y2, color);
+    gdImageLine(im, x2, y1, x2, y2, color);
+}
+
+void gdImageFilledRectangle(gdImage* im, int x1, int y1, int x2, int y2, int color) {
+    if (color >= 0) {
+        // Only the part within the bounds can change.
+        x1 = std::max(x1, im->minX);
+        x2 = std::min(x2, im->maxX);
+        y1 = std::max(y1, im->minY);
+        y2 = std::min(y2, im->maxY);
+    }
+    for (int y = y1; y <= y2; ++y)
+        for (int x = x1; x <= x2; ++x) gdImageSetPixel(im, x, y, color);
+}
+
+void gdImageFilledPolygon(gdImage* im, const gdPoint* p, int n, int color) {
+    if (n <= 0) return;
+    if (im->polyAllocated < n) {
+        int want = std::max(n, im->polyAllocated * 2);
+        Ptr more = im->polyInts ? XResizePtr(im->polyInts, SInt32(sizeof(int)) * want)
+                                : XNewPtr(SInt32(sizeof(int)) * want);
+        XThrowIfNULL(more);
+        im->polyInts = reinterpret_cast<int*>(more);
+        im->polyAllocated = want;
+    }
+    int miny = p[0].y;
+    int maxy = p[0].y;
+    for (int i = 1; i < n; ++i) {
+        miny = std::min(miny, p[i].y);
+        maxy = std::max(maxy, p[i].y);
+    }
+    int from = miny;
+    int to = maxy;
+    if (color >= 0) {
+        from = std::max(from, im->minY);
+        to = std::min(to, im->maxY);
+    }
+    for (int y = from; y <= to; ++y) {
+        int ints = 0;
+        for (int i = 0; i < n; ++i) {
+            int ind1 = i ? i - 1 : n - 1;
+            int ind2 = i;
+            int y1 = p[ind1].y, y2 = p[ind2].y, x1, x2;
+            if (y1 < y2) {
+                x1 = p[ind1].x;
+                x2 = p[ind2].x;
+            } else if (y1 > y2) {
+                y2 = p[ind1].y;
+                y1 = p[ind2].y;
+                x2 = p[ind1].x;
+                x1 = p[ind2].x;
+            } else {
+                continue;
+            }
+            // A vertex counts once: an edge takes its upper end, and only
+            // the last row takes lower ends.
+            if ((y >= y1 && y < y2) || (y == maxy && y > y1 && y <= y2))
+                im->polyInts[ints++] = ClampInt((SInt64(y) - y1) * (SInt64(x2) - x1) / (SInt64(y2) - y1) + x1);
+        }
+        std::sort(im->polyInts, im->polyInts + ints);
+        for (int i = 0; i + 1 < ints; i += 2) gdImageLine(im, im->polyInts[i], y, im->polyInts[i + 1], y, color);
+    }
+}
+
+void gdImageArc(gdImage* im, int cx, int cy, int w, int h, int start, int end, int color) {
+    while (end < start) end += 360;
+    int w2 = w / 2, h2 = h / 2;
+    int lx = 0, ly = 0;
+    for (int i = start; i <= end; ++i) {
+        int x = ClampInt(SInt64(w2) * gdCosT[Degree(i)] / 1024 + cx);
+        int y = ClampInt(SInt64(h2) * gdSinT[Degree(i)] / 1024 + cy);
+        if (i != start) gdImageLine(im, lx, ly, x, y, color);
+        lx = x;
+        ly = y;
+    }
+}
+
+void gdImageFilledArc(gdImage* im, int cx, int cy, int w, int h, int start, int end, int color) {
+    while (end < start) end += 360;
+    int w2 = w / 2, h2 = h / 2;
+    gdPoint pts[3];
+    pts[2] = gdPoint{cx, cy};
+    for (int i = start; i <= end; ++i) {
+        gdPoint pt{ClampInt(SInt64(w2) * gdCosT[Degree(i)] / 1024 + cx),
+                   ClampInt(SInt64(h2) * gdSinT[Degree(i)] / 1024 + cy)};
+        if (i != start) {
+            pts[1] = pt;
+            gdImageFilledPolygon(im, pts, 3, color);
+        }
+        pts[0] = pt;
+    }
+}
+
+void gdImageChar(gdImage* im, const gdFont* f, int x, int y, int c, int color) {
+    if (c < f->offset || c >= f->offset + f->nchars) return;
+    const char* glyph = f->data + (c - f->offset) * f->h * f->w;
+    for (int cy = 0; cy < f->h; ++cy)
+        for (int cx = 0; cx < f->w; ++cx)
+            if (glyph[cy * f->w + cx]) gdImageSetPixel(im, x + cx, y + cy, color);
+}
+
+void gdImageString(gdImage* im, const gdFont* f, int x, int y, const unsigned char* s, int len,
+                   int color) {
+    for (int i = 0; i < len; ++i) {
+        gdImageChar(im, f, x, y, s[i], color);
+        x += f->w;
+    }
+}
+
+void gdImageCopy(gdImage* dst, gdImage* src, int dstX, int dstY, int srcX, int srcY, int w, int h) {
+    int colorMap[kMaxColors];
+    for (int& c : colorMap) c = -1;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            int c = gdImageGetPixel(src, srcX + x, srcY + y);
+            if (c == src->transparent) continue;
+            if (colorMap[c] == -1) {
+                int nc = dst == src ? c : gdImageColorExact(dst, src->red[c], src->green[c], src->blue[c]);
+                if (nc == -1) {
+                    nc = gdImageColorAllocate(dst, src->red[c], src->green[c], src->blue[c]);
+                    if (nc == -1) nc = gdImageColorClosest(dst, src->red[c], src->green[c], src->blue[c]);
+                }
+                colorMap[c] = nc;
+            }
+            gdImageSetPixel(dst, dstX + x, dstY + y, colorMap[c]);
+        }
+    }
+}
+
+int gdImageColorAllocate(gdImage* im, int r, int g, int b) {
+    int ct = -1;
+    for (int i = 0; i < im->colorsTotal; ++i) {
+        if (im->open[i]) {
+            ct = i;
+            break;
+        }
+    }
+    if (ct == -1) {
+        if (im->colorsTotal == kMaxColors) return -1;
+        ct = im->colorsTotal++;
+    }
+    im->red[ct] = r;
+    im->green[ct] = g;
+    im->blue[ct] = b;
+    im->open[ct] = 0;
+    return ct;
+}
+
+int gdImageColorClosest(const gdImage* im, int r, int g, int b) {
+    int ct = -1;
+    SInt64 mindist = 0;
+    for (int i = 0; i < im->colorsTotal; ++i) {
+        if (im->open[i]) continue;
+        SInt64 rd = im->red[i] - r, gd = im->green[i] - g, bd = im->blue[i] - b;
+        SInt64 dist = rd * rd + gd * gd + bd * bd;
+        if (ct == -1 || dist < mindist) {
+            mindist = dist;
+            ct = i;
+        }
+    }
+    return ct;
+}
+
+int gdImageColorExact(const gdImage* im, int r, int g, int b) {
+    for (int i = 0; i < im->colorsTotal; ++i)
+        if (!im->open[i] && im->red[i] == r && im->green[i] == g && im->blue[i] == b) return i;
+    return -1;
+}
+
+int gdImageColorResolve(gdImage* im, int r, int g, int b) {
+    int exact = gdImageColorExact(im, r, g, b);
+    if (exact != -1) return exact;
+    int allocated = gdImageColorAllocate(im, r, g, b);
+    // A full palette falls back to the closest entry, however far.
+    return allocated != -1 ? allocated : gdImageColorClosest(im, r, g, b);
+}
+
+void gdImageColorTransparent(gdImage* im, int color) { im->transparent = color; }
+
+void gdImageSetBrush(gdImage* im, gdImage* brush) {
+    im->brush = brush;
+    if (brush) ResolveColorMap(im, brush, im->brushColorMap);
+}
+
+void gdImageSetTile(gdImage* im, gdImage* tile) {
+    im->tile = tile;
+    if (tile) ResolveColorMap(im, tile, im->tileColorMap);
+}
+
+void gdImageSetStyle(gdImage* im, const int* style, int n) {
+    if (im->style) XDisposePtr(im->style);
+    im->style = nullptr;
+    im->styleLength = 0;
+    im->stylePos = 0;
+    if (n <= 0) return;
+    Ptr copy = XNewPtr(SInt32(sizeof(int)) * n);
+    XThrowIfNULL(copy);
+    memcpy(copy, style, sizeof(int) * size_t(n));
+    im->style = reinterpret_cast<int*>(copy);
+    im->styleLength = n;
+}
+
+// ---------------------------------------------------------------------------
+// PNG output through libpng. libpng reports its errors by a long jump; a
+// failure of the caller's procedure is carried across it as an error code
+// and thrown again once libpng's state is gone.
+
+namespace {
+
+struct PngSink {
+    PngWriteProc proc;
+    void* refCon;
+    SInt32 error;
+};
+
+void PngWriteData(png_structp png, png_bytep data, png_size_t length) {
+    PngSink* sink = static_cast<PngSink*>(png_get_io_ptr(png));
+    try {
+        sink->proc(data, SInt32(length), sink->refCon);
+    } catch (const XPlatform_Exception& e) {
+        sink->error = e.code ? e.code : kErrParam;
+        png_error(png, "write failed");
+    } catch (...) {
+        sink->error = kErrForeignException;
+        png_error(png, "write failed");
+    }
+}
+
+void PngFlush(png_structp) {}
+
+void PngWarning(png_structp, png_const_charp) {}
+
+void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
+// Only plain data lives in this frame: it may be left by a long jump.
+SInt32 WritePngFrame(const gdImage* im, PngSink* sink, const png_color* palette, int colors,
+                     const png_byte* alpha, int alphaCount, int bitDepth) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+    if (!png) return kErrMemFull;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return kErrMemFull;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return sink->error ? sink->error : kErrMemFull;
+    }
+    png_set_write_fn(png, sink, PngWriteData, PngFlush);
+    png_set_IHDR(png, info, png_uint_32(im->sx), png_uint_32(im->sy), bitDepth, PNG_COLOR_TYPE_PALETTE,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_PLTE(png, info, palette, colors);
+    if (alphaCount > 0) png_set_tRNS(png, info, alpha, alphaCount, nullptr);
+    png_write_info(png, info);
+    if (bitDepth < 8) png_set_packing(png);
+    for (int y = 0; y < im->sy; ++y) png_write_row(png, im->pixels + SInt64(y) * im->sx);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return 0;
+}
+
+}  // namespace
+
+void WritePng(const gdImage* im, PngWriteProc proc, void* refCon) {
+    png_color palette[kMaxColors];
+    png_byte alpha[kMaxColors];
+    int colors = std::max(im->colorsTotal, 1);
+    for (int i = 0; i < colors; ++i) {
+        palette[i].red = png_byte(im->red[i]);
+        palette[i].green = png_byte(im->green[i]);
+        palette[i].blue = png_byte(im->blue[i]);
+        alpha[i] = 255;
+    }
+    // Pixels never hold an index past the palette's entries, but a picture
+    // with no colour yet still needs one entry for its index 0.
+    int alphaCount = 0;
+    if (im->transparent >= 0 && im->transparent < colors) {
+        alpha[im->transparent] = 0;
+        alphaCount = im->transparent + 1;
+    }
+    int bitDepth = colors <= 2 ? 1 : colors <= 4 ? 2 : colors <= 16 ? 4 : 8;
+    PngSink sink{proc, refCon, 0};
+    SInt32 err = WritePngFrame(im, &sink, palette, colors, alpha, alphaCount, bitDepth);
+    if (err) XThrow(err);
+}
+
+// ---------------------------------------------------------------------------
+// PNG and JPEG input through libgd.
+
+gdImage* CreateFromPngOrJpeg(FILE* file) {
+    ::gdImagePtr in = ::gdImageCreateFromPng(file);
+    if (!in) {
+        rewind(file);
+        in = ::gdImageCreateFromJpeg(file);
+    }
+    if (!in) return nullptr;
+    if (in->trueColor && !::gdImageTrueColorToPalette(in, 0, kMaxColors)) {
+        ::gdImageDestroy(in);
+        return nullptr;
+    }
+    gdImage* im = gdImageCreate(in->sx, in->sy);
+    if (!im) {
+        ::gdImageDestroy(in);
+        return nullptr;
+    }
+    im->colorsTotal = std::min(in->colorsTotal, kMaxColors);
+    for (int i = 0; i < im->colorsTotal; ++i) {
+        im->red[i] = in->red[i];
+        im->green[i] = in->green[i];
+        im->blue[i] = in->blue[i];
+        im->open[i] = in->open[i];
+    }
+    for (int y = 0; y < in->sy; ++y) {
+        unsigned char* row = PixelAt(im, 0, y);
+        for (int x = 0; x < in->sx; ++x) {
+            int c = in->pixels[y][x];
+            row[x] = (unsigned char)(c < im->colorsTotal ? c : 0);
+        }
+    }
+    im->transparent = in->transparent >= 0 && in->transparent < im->colorsTotal ? in->transparent : -1;
+    ::gdImageDestroy(in);
+    return im;
+}
+
+}  // namespace tqgd
