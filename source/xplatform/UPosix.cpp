@@ -2,6 +2,7 @@
 // fork-and-execute.
 #include "UPosix.h"
 
+#include <fcntl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -124,6 +125,34 @@ SInt32 ForkAndExec(const char* name, const char* path, const char* const argv[],
     return pid;
 }
 }  // namespace
+
+SInt32 UPosix::ForkAndExecvReading(const char* path, const char* const argv[], SInt32* output) {
+    XAssert(path);
+    XAssert(argv);
+    XAssert(output);
+    *output = -1;
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        perror("UPosix::ForkAndExecvReading");
+        return -1;
+    }
+    int input = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    pid_t pid = input < 0 ? -1 : fork();
+    if (pid == 0) {
+        // dup2 clears close-on-exec on the copies the program keeps.
+        if (dup2(input, 0) < 0 || dup2(fds[1], 1) < 0) _exit(1);
+        ExecAsRealUser(path, argv, nullptr);
+    }
+    if (pid < 0) perror("UPosix::ForkAndExecvReading");
+    if (input >= 0) close(input);
+    close(fds[1]);
+    if (pid < 0) {
+        close(fds[0]);
+        return -1;
+    }
+    *output = fds[0];
+    return pid;
+}
 
 SInt32 UPosix::ForkAndExecv(const char* path, const char* const argv[]) {
     return ForkAndExec("UPosix::ForkAndExecv", path, argv, nullptr);

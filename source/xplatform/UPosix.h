@@ -54,4 +54,9 @@ public:
     // cannot execute `path` ends at once with status 1.
     static SInt32 ForkAndExecv(const char* path, const char* const argv[]);
     static SInt32 ForkAndExecve(const char* path, const char* const argv[], const char* const envp[]);
+    // As ForkAndExecv, with the child's standard input from /dev/null and
+    // its standard output into a pipe: `*output` receives the pipe's reading
+    // end (close-on-exec), which the caller closes. -1 when the pipe or the
+    // child could not be made (then `*output` is -1).
+    static SInt32 ForkAndExecvReading(const char* path, const char* const argv[], SInt32* output);
 };

@@ -96,13 +96,6 @@ void XDaemonBugReport(const unsigned char* report);
 // Seconds the daemon form waits before exiting (tests shorten it).
 extern UInt32 gBugReportExitDelay;
 
-// The calling stack to the debug output, at most `limit` frames (0: all).
-// The full walk with symbols comes with the stack-walk facility; until then
-// this records nothing.
-namespace XStackwalk {
-void WalkStackToLog(int limit);
-}
-
 namespace XPlatform {
 // Worker threads throw and assert too, so the counters are atomic.
 extern std::atomic<UInt32> gExceptionCount;

@@ -12,6 +12,7 @@
 
 #include "XMemory.h"
 #include "XPlatform.h"
+#include "XStackwalk.h"
 
 namespace {
 // Assertion and exception lines name this file whatever it is compiled as.
@@ -53,7 +54,8 @@ Str255 gSysSoftwareVersion = {0};
 // Exceptions
 
 void XThrowException(SInt32 code, const char* file, SInt32 line) {
-    XStackwalk::WalkStackToLog(15);
+    // Throws are frequent: their walk stays numeric and starts no process.
+    XStackwalk(nullptr).WalkStackToLog(15, FALSE);
     UInt32 count = ++XPlatform::gExceptionCount;
     if (code != kErrMemFull && gDebug && count <= kMaxLoggedExceptions) {
         gDebug->Timestamp();
@@ -105,7 +107,7 @@ void XAssertionFailed(const char* expression, const char* file, SInt32 line) {
                  expression ? expression : "NULL", file ? file : "NULL", line);
     AppendPrintf(report, "#%#s#Ex%ld#As%ld#", XPlatform::gSysSoftwareVersion, XPlatform::gExceptionCount.load(),
                  assertions);
-    XStackwalk::WalkStackToLog(0);
+    XStackwalk(nullptr).WalkStackToLog(0);
     XBugReport(report);
     XThrowException(kErrAssertion, kCommonFile, 173);
 }
@@ -122,8 +124,6 @@ XBugReportHandler XSetBugReportHandler(XBugReportHandler handler) {
 }
 
 void XBugReport(const unsigned char* report) { sBugReportHandler(report); }
-
-void XStackwalk::WalkStackToLog(int /*limit*/) {}
 
 // ---------------------------------------------------------------------------
 // The debug sink

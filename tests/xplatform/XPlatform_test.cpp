@@ -50,6 +50,26 @@ std::string WithoutTimestamps(const std::string& text) {
     return out;
 }
 
+// The text with every stack walk taken out, and how many there were.
+std::string WithoutWalks(const std::string& text, int* walks = nullptr) {
+    const std::string begin = "======= Begin Stack Walk ========\r", end = "======= End Stack Walk ========\r";
+    std::string out;
+    int count = 0;
+    size_t pos = 0;
+    for (;;) {
+        size_t b = text.find(begin, pos);
+        if (b == std::string::npos) break;
+        size_t e = text.find(end, b);
+        if (e == std::string::npos) break;
+        out += text.substr(pos, b - pos);
+        pos = e + end.size();
+        ++count;
+    }
+    out += text.substr(pos);
+    if (walks) *walks = count;
+    return out;
+}
+
 TEST_F(XPlatformTest, ThrowCarriesCodeFileAndLineAndIsLogged) {
     CapturingDebug debug;
     XPlatform::gExceptionCount = 41;
@@ -63,9 +83,13 @@ TEST_F(XPlatformTest, ThrowCarriesCodeFileAndLineAndIsLogged) {
         XExceptionCaught("source/x/Handler", 99);
     }
     EXPECT_EQ(XPlatform::gExceptionCount, 42u);
-    EXPECT_EQ(WithoutTimestamps(debug.itsText),
+    // The throw's stack walk comes first.
+    EXPECT_EQ(debug.itsText.rfind("======= Begin Stack Walk ========\r", 0), 0u);
+    int walks = 0;
+    EXPECT_EQ(WithoutTimestamps(WithoutWalks(debug.itsText, &walks)),
               " XPlatform_ThrowException #42: code=-36, file=source/x/Y, line=12\r"
               " XPlatform_CatchException #42: code=-36, file=source/x/Handler, line=99\r");
+    EXPECT_EQ(walks, 1);
 }
 
 TEST_F(XPlatformTest, LoggingStopsAfter1999ExceptionsAndNeverLogsOutOfMemory) {
@@ -78,9 +102,12 @@ TEST_F(XPlatformTest, LoggingStopsAfter1999ExceptionsAndNeverLogsOutOfMemory) {
             XExceptionCaught("h", 2);
         }
     }
-    EXPECT_EQ(WithoutTimestamps(debug.itsText),
+    // Both throws walk the stack; only the 1999th is logged.
+    int walks = 0;
+    EXPECT_EQ(WithoutTimestamps(WithoutWalks(debug.itsText, &walks)),
               " XPlatform_ThrowException #1999: code=5, file=f, line=1\r"
               " XPlatform_CatchException #1999: code=5, file=h, line=2\r");
+    EXPECT_EQ(walks, 2);
 
     debug.itsText.clear();
     XPlatform::gExceptionCount = 3;
@@ -89,7 +116,8 @@ TEST_F(XPlatformTest, LoggingStopsAfter1999ExceptionsAndNeverLogsOutOfMemory) {
     } catch (...) {
         XExceptionCaught("h", 2);
     }
-    EXPECT_EQ(debug.itsText, "");
+    EXPECT_EQ(WithoutWalks(debug.itsText, &walks), "");
+    EXPECT_EQ(walks, 1);
     EXPECT_EQ(XPlatform::gExceptionCount, 4u);
 }
 

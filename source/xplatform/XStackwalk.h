@@ -1,0 +1,58 @@
+// Stack walks: the return addresses of the calling stack, innermost first,
+// written to the debug output or to a line writer.
+//
+// The addresses are printed in full 64-bit width. When the symbol tool
+// (addr2line) is there, an address is followed by its function, file and
+// line; otherwise the lines are bare addresses.
+#pragma once
+
+#include "XTypes.h"
+
+// A sink for the walk's lines. Each line is a length-prefixed string ending
+// in a carriage return.
+class XStackwalkWriter {
+public:
+    XStackwalkWriter() = default;
+    virtual ~XStackwalkWriter() = default;
+    virtual void Write(const unsigned char* line) = 0;
+};
+
+class XStackwalk {
+public:
+    enum { kMaxFrames = 100 };
+
+    // No writer: the lines go to gDebug, between a begin and an end line.
+    explicit XStackwalk(XStackwalkWriter* writer = nullptr);
+    ~XStackwalk();
+    XStackwalk(const XStackwalk&) = delete;
+    XStackwalk& operator=(const XStackwalk&) = delete;
+
+    // Collects the calling stack (the caller's frame first) and writes it:
+    // symbolic when asked and the symbol tool can run, numeric otherwise.
+    // A limit above 0 keeps at most that many innermost frames. Nothing
+    // happens without gDebug or while this thread is already walking.
+    // Thrown exceptions walk without symbols, so that a throw never starts
+    // a process.
+    void WalkStackToLog(int limit, Boolean withSymbols = TRUE);
+    // One line per address with its symbol; runs the symbol tool. Any
+    // failure is logged and cut the walk short, never passed on.
+    void PrintSymbolicResults();
+    // One line per address; starts no process.
+    void PrintNumericResults();
+
+    SInt32 GetStackSize() const { return itsStackSize; }
+
+    // The symbol tool: used when it exists and everyone may execute it.
+    static const char* cSymbolTool;
+    // Set while this thread walks. A thread's own walk is what can come
+    // back in (an assertion or a throw inside the walk); other threads
+    // walk their own stacks undisturbed.
+    static thread_local Boolean cReentryBlocked;
+
+private:
+    void WriteLine(const unsigned char* line);
+
+    void* itsStack[kMaxFrames];
+    SInt32 itsStackSize;
+    XStackwalkWriter* itsWriter;
+};
