@@ -1,0 +1,337 @@
+#include "XPaletteImage.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "TestSupport.h"
+
+using namespace tqgd;
+
+namespace {
+
+const unsigned char kBlack[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+const unsigned char kWhite[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+const unsigned char kGray[8] = {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55};
+
+struct ImageHolder {
+    explicit ImageHolder(int sx, int sy) : im(gdImageCreate(sx, sy)) {
+        if (im) gdImageSetPat(im, kBlack);
+    }
+    ~ImageHolder() { gdImageDestroy(im); }
+    gdImage* operator->() const { return im; }
+    operator gdImage*() const { return im; }
+    gdImage* im;
+};
+
+int Raw(const gdImage* im, int x, int y) { return im->pixels[y * im->sx + x]; }
+
+std::vector<int> Snapshot(const gdImage* im) {
+    return std::vector<int>(im->pixels, im->pixels + im->sx * im->sy);
+}
+
+TEST(XPaletteImage, NewImageIsAllIndexZeroWithAnEmptyPalette) {
+    ImageHolder im(7, 3);
+    ASSERT_NE(im.im, nullptr);
+    EXPECT_EQ(im->colorsTotal, 0);
+    EXPECT_EQ(im->transparent, -1);
+    EXPECT_EQ(im->mode, 8);
+    for (int i = 0; i < 21; ++i) {
+        EXPECT_EQ(im->pixels[i], 0);
+        EXPECT_EQ(im->xorPixels[i], 0);
+    }
+    EXPECT_TRUE(gdImageBoundsSafe(im, 6, 2));
+    EXPECT_FALSE(gdImageBoundsSafe(im, 7, 2));
+    EXPECT_FALSE(gdImageBoundsSafe(im, 0, -1));
+}
+
+TEST(XPaletteImage, SizesThatCannotBeAllocatedGiveNoImage) {
+    EXPECT_EQ(gdImageCreate(0, 10), nullptr);
+    EXPECT_EQ(gdImageCreate(10, -1), nullptr);
+    // Far more than one plane can hold.
+    EXPECT_EQ(gdImageCreate(70000, 70000), nullptr);
+    EXPECT_EQ(gdImageCreate(0x7FFFFFFF, 0x7FFFFFFF), nullptr);
+}
+
+// Every mode with every standard pattern, over a picture holding both the
+// background (0) and another colour (5), drawn in colour 3 by lines (which
+// take the exclusive-or snapshot).
+TEST(XPaletteImage, TransferModesFollowThePatternBit) {
+    // Result for: bit set over 0, bit set over 5, bit clear over 0, bit
+    // clear over 5.
+    struct ModeCase {
+        int mode;
+        int result[4];
+    };
+    const ModeCase modes[] = {
+        {8, {3, 3, 0, 0}},  {9, {3, 3, 0, 5}},  {10, {3, 0, 0, 5}}, {11, {0, 0, 0, 5}},
+        {12, {0, 0, 3, 3}}, {13, {0, 5, 3, 3}}, {14, {0, 5, 3, 0}}, {15, {0, 5, 0, 0}},
+        // Outside 8 to 15 nothing is drawn.
+        {3, {0, 5, 0, 5}},  {16, {0, 5, 0, 5}},
+    };
+    struct PatCase {
+        const char* name;
+        const unsigned char* pat;
+        bool (*bit)(int x, int y);
+    };
+    const PatCase pats[] = {
+        {"black", kBlack, [](int, int) { return true; }},
+        {"white", kWhite, [](int, int) { return false; }},
+        // Anchored at pixel (0, 0): (0, 0) set, (1, 0) clear.
+        {"gray", kGray, [](int x, int y) { return (x + y) % 2 == 0; }},
+    };
+    const int W = 16, H = 12;
+    auto before = [](int x, int y) { return ((x / 3 + y / 5) % 2) ? 5 : 0; };
+    for (const ModeCase& m : modes) {
+        for (const PatCase& p : pats) {
+            ImageHolder im(W, H);
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x) im->pixels[y * W + x] = (unsigned char)before(x, y);
+            gdImageSetPat(im, p.pat);
+            gdImageSetMode(im, m.mode);
+            for (int y = 0; y < H; ++y) gdImageLine(im, 0, y, W - 1, y, 3);
+            for (int y = 0; y < H; ++y) {
+                for (int x = 0; x < W; ++x) {
+                    int which = (p.bit(x, y) ? 0 : 2) + (before(x, y) ? 1 : 0);
+                    ASSERT_EQ(Raw(im, x, y), m.result[which])
+                        << "mode " << m.mode << " " << p.name << " at " << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
+TEST(XPaletteImage, PatternIsAnchoredAtTheImageOrigin) {
+    ImageHolder im(20, 20);
+    gdImageSetPat(im, kGray);
+    gdImageFilledRectangle(im, 0, 0, 7, 7, 4);
+    EXPECT_EQ(Raw(im, 0, 0), 4);
+    EXPECT_EQ(Raw(im, 1, 0), 0);
+    EXPECT_EQ(Raw(im, 0, 1), 0);
+    EXPECT_EQ(Raw(im, 1, 1), 4);
+
+    // One dot in the corner of each 8x8 tile: a shape starting elsewhere
+    // still gets the dots at multiples of 8.
+    const unsigned char dot[8] = {0x80, 0, 0, 0, 0, 0, 0, 0};
+    ImageHolder dots(20, 20);
+    gdImageSetPat(dots, dot);
+    gdImageSetMode(dots, 9);
+    gdImageFilledRectangle(dots, 5, 3, 19, 19, 2);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x)
+            EXPECT_EQ(Raw(dots, x, y), (x % 8 == 0 && y % 8 == 0 && x >= 5 && y >= 3) ? 2 : 0) << x << "," << y;
+}
+
+TEST(XPaletteImage, ExclusiveOrLineTwiceRestoresThePicture) {
+    ImageHolder im(30, 20);
+    ImageHolder brush(3, 3);
+    gdImageColorAllocate(im, 255, 255, 255);
+    gdImageColorAllocate(im, 0, 0, 0);
+    gdImageColorAllocate(brush, 0, 0, 0);
+    // Something already drawn under part of the stroke.
+    gdImageFilledRectangle(im, 8, 0, 11, 19, 1);
+    std::vector<int> original = Snapshot(im);
+
+    gdImageSetBrush(im, brush);
+    gdImageSetMode(im, 10);
+    gdImageLine(im, 5, 5, 15, 5, kBrushed);
+    // The stroke covers x 4 to 16, y 4 to 6. Overlapping stamps of the one
+    // line compare with the picture before it, so nothing flickers back.
+    for (int y = 0; y < 20; ++y) {
+        for (int x = 0; x < 30; ++x) {
+            bool covered = x >= 4 && x <= 16 && y >= 4 && y <= 6;
+            int was = original[y * 30 + x];
+            int want = covered ? (was ? 0 : 1) : was;
+            ASSERT_EQ(Raw(im, x, y), want) << x << "," << y;
+        }
+    }
+    gdImageLine(im, 5, 5, 15, 5, kBrushed);
+    EXPECT_EQ(Snapshot(im), original);
+}
+
+TEST(XPaletteImage, BoundsLimitWritesAndReads) {
+    ImageHolder im(30, 30);
+    im->pixels[5 * 30 + 5] = 7;
+    // The argument order is minX, maxX, maxY, minY.
+    gdImageSetBounds(im, 10, 20, 20, 10);
+    EXPECT_EQ(gdImageGetPixel(im, 5, 5), 0);
+    EXPECT_EQ(Raw(im, 5, 5), 7);
+    gdImageFilledRectangle(im, 0, 0, 29, 29, 2);
+    int count = 0;
+    for (int y = 0; y < 30; ++y) {
+        for (int x = 0; x < 30; ++x) {
+            bool inside = x >= 10 && x <= 20 && y >= 10 && y <= 20;
+            if (inside) {
+                EXPECT_EQ(Raw(im, x, y), 2);
+                EXPECT_EQ(gdImageGetPixel(im, x, y), 2);
+                ++count;
+            } else {
+                EXPECT_EQ(Raw(im, x, y), x == 5 && y == 5 ? 7 : 0);
+            }
+        }
+    }
+    EXPECT_EQ(count, 121);
+    // Unequal numbers show which is which.
+    ImageHolder small(12, 12);
+    gdImageSetBounds(small, 2, 5, 9, 7);
+    gdImageFilledRectangle(small, 0, 0, 11, 11, 1);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 12; ++x)
+            EXPECT_EQ(Raw(small, x, y), (x >= 2 && x <= 5 && y >= 7 && y <= 9) ? 1 : 0) << x << "," << y;
+
+    // Bounds reaching past the image stay inside it.
+    gdImageSetBounds(im, -100, 1000, 1000, -100);
+    gdImageFilledRectangle(im, -50, -50, 100, 100, 3);
+    gdImageLine(im, -40, -40, 80, 80, 4);
+    gdImageSetPixel(im, 30, 0, 4);
+    gdImageSetPixel(im, 0, 30, 4);
+    EXPECT_EQ(gdImageGetPixel(im, 30, 0), 0);
+    EXPECT_EQ(gdImageGetPixel(im, -1, 0), 0);
+    EXPECT_EQ(Raw(im, 29, 29), 4);
+    EXPECT_EQ(Raw(im, 0, 0), 4);
+    EXPECT_EQ(Raw(im, 29, 0), 3);
+}
+
+TEST(XPaletteImage, FilledArcFromZeroToNinetyIsTheQuarterFromThreeToSix) {
+    ImageHolder im(41, 41);
+    gdImageFilledArc(im, 20, 20, 40, 40, 0, 90, 1);
+    int set = 0;
+    for (int y = 0; y < 41; ++y) {
+        for (int x = 0; x < 41; ++x) {
+            if (!Raw(im, x, y)) continue;
+            ++set;
+            EXPECT_GE(x, 20) << x << "," << y;
+            EXPECT_GE(y, 20) << x << "," << y;
+            EXPECT_LE((x - 20) * (x - 20) + (y - 20) * (y - 20), 21 * 21) << x << "," << y;
+        }
+    }
+    // Most of the quarter disc of radius 20 (about 314 pixels).
+    EXPECT_GT(set, 290);
+    EXPECT_EQ(Raw(im, 30, 30), 1);
+    EXPECT_EQ(Raw(im, 38, 21), 1);
+    EXPECT_EQ(Raw(im, 21, 38), 1);
+
+    // The whole turn is a filled disc; the end is raised past the start.
+    ImageHolder disc(41, 41);
+    gdImageFilledArc(disc, 20, 20, 40, 40, 10, 9, 1);
+    for (auto [x, y] : {std::pair{20, 20}, {5, 20}, {35, 20}, {20, 5}, {20, 35}, {8, 8}, {32, 32}})
+        EXPECT_EQ(Raw(disc, x, y), 1) << x << "," << y;
+    EXPECT_EQ(Raw(disc, 1, 1), 0);
+    // Angles far below zero still land in the tables.
+    ImageHolder negative(41, 41);
+    gdImageFilledArc(negative, 20, 20, 40, 40, -720, -630, 1);
+    EXPECT_EQ(Snapshot(negative), Snapshot(im));
+}
+
+TEST(XPaletteImage, TrigTablesAreScaledBy1024) {
+    for (int i = 0; i < 360; ++i) {
+        EXPECT_NEAR(gdCosT[i], 1024 * std::cos(i * M_PI / 180), 1.0) << i;
+        EXPECT_NEAR(gdSinT[i], 1024 * std::sin(i * M_PI / 180), 1.0) << i;
+    }
+    EXPECT_EQ(gdCosT[0], 1024);
+    EXPECT_EQ(gdSinT[90], 1024);
+    EXPECT_EQ(gdCosT[180], -1024);
+}
+
+TEST(XPaletteImage, PaletteAllocationResolutionAndFullPalette) {
+    ImageHolder im(4, 4);
+    EXPECT_EQ(gdImageColorAllocate(im, 10, 20, 30), 0);
+    // Allocation never searches: the same colour takes a second entry.
+    EXPECT_EQ(gdImageColorAllocate(im, 10, 20, 30), 1);
+    EXPECT_EQ(gdImageColorExact(im, 10, 20, 30), 0);
+    EXPECT_EQ(gdImageColorExact(im, 10, 20, 31), -1);
+    EXPECT_EQ(gdImageColorResolve(im, 10, 20, 30), 0);
+    EXPECT_EQ(gdImageColorResolve(im, 200, 0, 0), 2);
+    EXPECT_EQ(gdImageColorClosest(im, 190, 5, 5), 2);
+
+    for (int i = im->colorsTotal; i < 256; ++i) gdImageColorAllocate(im, 255, 255, 255);
+    EXPECT_EQ(im->colorsTotal, 256);
+    EXPECT_EQ(gdImageColorAllocate(im, 1, 2, 3), -1);
+    EXPECT_EQ(gdImageColorResolve(im, 250, 250, 250), 3);
+    EXPECT_EQ(gdImageColorResolve(im, 9, 19, 29), 0);
+
+    // However far the nearest entry is, a full palette resolves to it.
+    ImageHolder white(2, 2);
+    for (int i = 0; i < 256; ++i) gdImageColorAllocate(white, 255, 255, 255);
+    EXPECT_EQ(gdImageColorResolve(white, 0, 0, 0), 0);
+    EXPECT_EQ(gdImageColorClosest(white, 0, 0, 0), 0);
+
+    ImageHolder empty(2, 2);
+    EXPECT_EQ(gdImageColorClosest(empty, 0, 0, 0), -1);
+}
+
+TEST(XPaletteImage, IndexesOutsideThePaletteAreNotStored) {
+    ImageHolder im(4, 4);
+    gdImageSetPixel(im, 1, 1, -1);
+    gdImageSetPixel(im, 1, 2, 256);
+    gdImageSetPixel(im, 1, 3, kTransparent);
+    EXPECT_EQ(Snapshot(im), std::vector<int>(16, 0));
+}
+
+TEST(XPaletteImage, StylesTilesAndCopies) {
+    ImageHolder im(10, 3);
+    const int style[] = {1, kTransparent, 2};
+    gdImageSetStyle(im, style, 3);
+    gdImageLine(im, 0, 0, 9, 0, kStyled);
+    const int row[] = {1, 0, 2, 1, 0, 2, 1, 0, 2, 1};
+    for (int x = 0; x < 10; ++x) EXPECT_EQ(Raw(im, x, 0), row[x]) << x;
+    gdImageSetStyle(im, nullptr, 0);
+    gdImageLine(im, 0, 1, 9, 1, kStyled);
+    for (int x = 0; x < 10; ++x) EXPECT_EQ(Raw(im, x, 1), 0);
+
+    // A tile repeats from the image's origin; its transparent index is
+    // skipped; its colours are resolved in the image.
+    ImageHolder tile(2, 1);
+    gdImageColorAllocate(tile, 0, 0, 0);
+    gdImageColorAllocate(tile, 9, 9, 9);
+    tile->pixels[0] = 1;
+    gdImageColorTransparent(tile, 0);
+    gdImageSetTile(im, tile);
+    gdImageLine(im, 0, 2, 9, 2, kTiled);
+    int nine = gdImageColorExact(im, 9, 9, 9);
+    ASSERT_GE(nine, 0);
+    for (int x = 0; x < 10; ++x) EXPECT_EQ(Raw(im, x, 2), x % 2 == 0 ? nine : 0) << x;
+
+    // Copy: the source's transparent pixels are skipped, its colours found
+    // or added.
+    ImageHolder src(2, 2);
+    gdImageColorAllocate(src, 50, 50, 50);
+    gdImageColorAllocate(src, 9, 9, 9);
+    gdImageColorAllocate(src, 60, 70, 80);
+    src->pixels[0] = 1;
+    src->pixels[1] = 2;
+    src->pixels[2] = 0;
+    src->pixels[3] = 2;
+    gdImageColorTransparent(src, 0);
+    ImageHolder dst(4, 4);
+    gdImageColorAllocate(dst, 0, 0, 0);
+    gdImageColorAllocate(dst, 9, 9, 9);
+    gdImageFilledRectangle(dst, 0, 0, 3, 3, 0);
+    gdImageCopy(dst, src, 1, 1, 0, 0, 2, 2);
+    EXPECT_EQ(Raw(dst, 1, 1), 1);
+    EXPECT_EQ(Raw(dst, 2, 1), 2);
+    EXPECT_EQ(Raw(dst, 1, 2), 0);
+    EXPECT_EQ(Raw(dst, 2, 2), 2);
+    EXPECT_EQ(dst->colorsTotal, 3);
+    EXPECT_EQ(dst->red[2], 60);
+}
+
+TEST(XPaletteImage, SmallFontIsSixByThirteen) {
+    const gdFont* f = gdFontGetSmall();
+    EXPECT_EQ(f->w, 6);
+    EXPECT_EQ(f->h, 13);
+    ImageHolder im(20, 13);
+    const unsigned char text[] = "Hi";
+    gdImageString(im, f, 0, 0, text, 2, 1);
+    int left = 0, right = 0;
+    for (int y = 0; y < 13; ++y)
+        for (int x = 0; x < 20; ++x)
+            if (Raw(im, x, y)) (x < 6 ? left : right)++;
+    EXPECT_GT(left, 5);
+    EXPECT_GT(right, 2);
+    for (int y = 0; y < 13; ++y)
+        for (int x = 12; x < 20; ++x) EXPECT_EQ(Raw(im, x, y), 0);
+}
+
+}  // namespace
