@@ -40,3 +40,32 @@ function(tq_add_tests)
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
   endforeach()
 endfunction()
+
+# Program resources. tq_append_resources(<target> <folder>) packs the
+# resource sources in <folder> into a resource-file image and appends it to
+# the target's program file after every link, followed by the 8-byte
+# trailer (the image's start offset, then "tQ!r") through which the program
+# finds its resources. Adding a resource means adding a file.
+# Folder layout:
+#   <folder>/<type>/<id>            the file's bytes are the resource
+#   <folder>/<type>/<id> <name>     the same, with a name
+# <type> is the four characters of the type ("%XX" for a byte a file name
+# cannot hold, e.g. "snd%20"); <id> a signed 16-bit number. Two text forms,
+# chosen by a suffix that is not part of the name: ".strs" (a string list,
+# one string per line, UTF-8 stored as Mac Roman) and ".longs" (32-bit
+# numbers: decimal, 0x hex or 'four' codes; "#" starts a comment). Names
+# beginning with "." are ignored.
+function(tq_append_resources target folder)
+  if(NOT TARGET tq_respack)
+    add_executable(tq_respack ${PROJECT_SOURCE_DIR}/tools/ResPack.cpp)
+    tq_set_source_names(${PROJECT_SOURCE_DIR}/tools/ResPack.cpp)
+    target_link_libraries(tq_respack PRIVATE tq_xplatform tq_util)
+  endif()
+  file(GLOB_RECURSE sources LIST_DIRECTORIES true CONFIGURE_DEPENDS ${folder}/*)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${folder} ${sources})
+  add_dependencies(${target} tq_respack)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND tq_respack ${folder} $<TARGET_FILE:${target}>
+    COMMENT "Appending the resources of ${folder} to ${target}"
+    VERBATIM)
+endfunction()

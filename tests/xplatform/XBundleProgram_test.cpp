@@ -1,0 +1,113 @@
+// The program's own resources, appended to this test program by the build
+// step from data/ProgramResources, and the packing tool itself.
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "TestSupport.h"
+#include "XBundle.h"
+#include "XMemory.h"
+
+namespace {
+
+const std::string kFolder = TQ_TEST_DATA_DIR "/ProgramResources";
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+std::string Contents(Handle h) { return h ? std::string(*h, size_t(XGetHandleSize(h))) : "<none>"; }
+
+// Runs the packing tool; its exit status and what it wrote to standard error.
+std::pair<int, std::string> Pack(const std::string& folder, const std::string& program) {
+    std::string errors = program + ".err";
+    std::string command = std::string("'") + TQ_RESPACK + "' '" + folder + "' '" + program + "' 2>'" + errors + "'";
+    int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(errors)};
+}
+
+}  // namespace
+
+TEST(XBundleProgram, StartUpReadsTheVersionFromTheProgramsResources) {
+    EXPECT_TRUE(XBundle::ProgramHasResources());
+    EXPECT_EQ(tqtest::P(XPlatform::gAppSoftwareVersion), "1.2.3");
+}
+
+TEST(XBundleProgram, TheAppendedImageHoldsTheFolder) {
+    // Python reads the image behind the trailer and compares it with the
+    // sources.
+    EXPECT_EQ(tqtest::RunOracle("python3 " TQ_TEST_DATA_DIR "/ResPack_oracle.py '" + kFolder + "' '" + XGetApplicationName(FALSE) + "'"),
+              "ok\n");
+    XBundle* app = XBundle::ApplicationResFile();
+    ASSERT_NE(app, nullptr);
+    EXPECT_EQ(app, XBundle::ApplicationResFile());
+    Str255 text;
+    app->GetIndString(text, 128, 2);
+    EXPECT_EQ(tqtest::P(text), "second with \x8E");  // Mac Roman e acute
+    EXPECT_EQ(Contents(app->GetResource(FourCC("snd "), 1)), "ding");
+    EXPECT_EQ(Contents(app->GetNamedResource(FourCC("TEXT"), "read me.txt"_p)), "Hello,\r\nworld");
+    EXPECT_EQ(app->CountResources(FourCC("TEXT")), 1);  // hidden files stay out
+    EXPECT_EQ(Contents(app->GetResource(FourCC("MENu"), 128)),
+              std::string("\0\0\0\0quit\0\0\x03\xea\x7f\xff\xff\xff\xff\xff\xff\xff", 20));
+    EXPECT_EQ(Contents(app->GetResource(FourCC("STRi"), 300)), std::string("\0\0\0\1\0\0\0\x64\0\0\0\2\0\0\0\xc8", 16));
+    EXPECT_FALSE(app->HasWriteLock());
+}
+
+TEST(XBundleProgram, PackingRefusesBadSourcesAndReplacesAnEarlierImage) {
+    tqtest::TempDir dir;
+    const std::string program = dir.File("program");
+    const std::string original(1000, 'P');
+    struct Case {
+        const char* file;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"TEXT/abc", "must begin with a 16-bit number"},
+        {"TEXT/40000 big", "must begin with a 16-bit number"},
+        {"TOOLONG/1", "four bytes"},
+        {"MENu/1.longs", "not a 32-bit number"},
+        {"STR#/1.strs", "not UTF-8"},
+    };
+    for (const Case& c : cases) {
+        tqtest::TempDir sources;
+        std::string path = sources.File(c.file);
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        WriteBytes(path, std::string(c.file).find("longs") != std::string::npos ? "12 0x1g" : "\xff\xfe");
+        WriteBytes(program, original);
+        auto [status, errors] = Pack(sources.Path(), program);
+        EXPECT_EQ(status, 1) << c.file;
+        EXPECT_NE(errors.find(c.message), std::string::npos) << c.file << ": " << errors;
+        EXPECT_EQ(ReadBytes(program), original) << c.file;
+    }
+    {
+        tqtest::TempDir sources;
+        std::filesystem::create_directories(sources.File("TEXT"));
+        WriteBytes(sources.File("TEXT/1 a"), "one");
+        WriteBytes(sources.File("TEXT/1.longs"), "1");
+        WriteBytes(program, original);
+        auto [status, errors] = Pack(sources.Path(), program);
+        EXPECT_EQ(status, 1);
+        EXPECT_NE(errors.find("two resources of one type with the number 1"), std::string::npos) << errors;
+    }
+
+    // Packing again replaces the image instead of stacking a second one.
+    WriteBytes(program, original);
+    ASSERT_EQ(Pack(kFolder, program).first, 0);
+    const std::string once = ReadBytes(program);
+    ASSERT_EQ(Pack(kFolder, program).first, 0);
+    EXPECT_EQ(ReadBytes(program), once);
+    EXPECT_EQ(once.substr(0, original.size()), original);
+    EXPECT_EQ(tqtest::RunOracle("python3 " TQ_TEST_DATA_DIR "/ResPack_oracle.py '" + kFolder + "' " + program), "ok\n");
+}
