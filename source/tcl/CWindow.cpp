@@ -1,0 +1,31 @@
+#include "CWindow.h"
+
+#include "CDirectorOwner.h"
+
+void CWindow::IWindow(CDirectorOwner* owner, Boolean floating) {
+    IBureaucrat(owner);
+    itsDirector = owner;
+    isFloating = floating;
+}
+
+Boolean CWindow::IsActive() { return active; }
+
+void CWindow::Deactivate() { active = FALSE; }
+
+void CWindow::Show() { visible = TRUE; }
+
+void CWindow::Select() {
+    Show();
+    active = TRUE;
+}
+
+void CWindow::Hide() { visible = FALSE; }
+
+CPane* CWindow::FindViewByID(SInt32) { return nullptr; }
+
+void CPane::IPane(CBureaucrat* supervisor, CWindow* window) {
+    IBureaucrat(supervisor);
+    itsWindow = window;
+}
+
+void CBartender::EnableCmd(SInt32) {}
