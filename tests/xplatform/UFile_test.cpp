@@ -1,0 +1,465 @@
+#include "UFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TCLSystem.h"
+#include "TestSupport.h"
+
+namespace {
+
+using tqtest::MakeP;
+using tqtest::P;
+
+void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool PathExists(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
+}
+
+std::string Oracle(const std::string& command) {
+    std::string s = tqtest::RunOracle(command);
+    while (!s.empty() && s.back() == '\n') s.pop_back();
+    return s;
+}
+
+// A Python expression about one path, evaluated with os and stat imported.
+std::string Py(const std::string& expression, const std::string& path) {
+    std::string quoted;
+    for (char c : expression) quoted += c == '\'' ? std::string("'\"'\"'") : std::string(1, c);
+    return Oracle("/usr/bin/python3 -c 'import os, stat, sys, grp; p = sys.argv[1]; print(" + quoted + ")' '" + path +
+                  "'");
+}
+
+std::string PathOf(const FSSpec& spec) {
+    char path[2048];
+    EXPECT_EQ(UFile::GetPosixPath(&spec, path, sizeof path), 0);
+    return path;
+}
+
+FSSpec Spec(const std::string& path, OSErr expected = 0) {
+    FSSpec spec;
+    EXPECT_EQ(UFile::MakeFSSpec(path.c_str(), &spec), expected) << path;
+    return spec;
+}
+
+std::string Real(const std::string& path) {
+    char buffer[4096];
+    return realpath(path.c_str(), buffer) ? buffer : "";
+}
+
+class UFileTest : public testing::Test {
+protected:
+    void SetUp() override { itsRoot = Real(itsDir.Path()); }
+    std::string File(const std::string& name) const { return itsRoot + "/" + name; }
+    tqtest::TempDir itsDir;
+    std::string itsRoot;
+};
+
+// Sets an environment variable for the life of the object.
+class SKSetEnv {
+public:
+    SKSetEnv(const char* name, const std::string& value) : itsName(name) {
+        const char* old = getenv(name);
+        itsHad = old != nullptr;
+        if (old) itsOld = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~SKSetEnv() {
+        if (itsHad)
+            setenv(itsName, itsOld.c_str(), 1);
+        else
+            unsetenv(itsName);
+    }
+
+private:
+    const char* itsName;
+    bool itsHad = false;
+    std::string itsOld;
+};
+}  // namespace
+
+TEST_F(UFileTest, RecordsAreNormalisedFolderAndName) {
+    mkdir(File("dir").c_str(), 0755);
+    WriteText(File("dir/file"), "x");
+    symlink(File("dir").c_str(), File("link").c_str());
+    struct Case {
+        std::string path;
+        OSErr result;
+        std::string folder, name;
+    } cases[] = {
+        {File("dir/file"), 0, File("dir"), "file"},
+        {File("dir/missing"), -43, File("dir"), "missing"},
+        {File("link/file"), 0, File("dir"), "file"},
+        {File("dir/../dir/file"), 0, File("dir"), "file"},
+        {File("dir/"), 0, itsRoot, "dir"},
+        {File("dir/."), 0, itsRoot, "dir"},
+        {File("dir/file/.."), -120, "", ""},  // a file is no folder
+        {File("link"), 0, itsRoot, "link"},
+        {"/", 0, "/", ""},
+        {File("nofolder/file"), -120, "", ""},
+        {"relative/file", -37, "", ""},
+        {"", -37, "", ""},
+        {File(std::string(64, 'n')), -37, "", ""},
+    };
+    for (const Case& c : cases) {
+        FSSpec spec = Spec(c.path, c.result);
+        if (c.result != 0 && c.result != -43) continue;
+        EXPECT_EQ(std::string(spec.folder), c.folder) << c.path;
+        EXPECT_EQ(P(spec.name), c.name) << c.path;
+        EXPECT_EQ(spec.creator, 0u);
+    }
+    EXPECT_EQ(PathOf(Spec(File("dir/file"))), File("dir/file"));
+    EXPECT_EQ(PathOf(Spec("/")), "/");
+    FSSpec spec = Spec(File("dir/file"));
+    char small[8];
+    EXPECT_EQ(UFile::GetPosixPath(&spec, small, sizeof small), -37);
+}
+
+TEST_F(UFileTest, EqualFileIgnoresCaseOfTheNameOnly) {
+    mkdir(File("a").c_str(), 0755);
+    mkdir(File("b").c_str(), 0755);
+    WriteText(File("a/Report"), "x");
+    symlink(File("a").c_str(), File("alias").c_str());
+    FSSpec report = Spec(File("a/Report"));
+    FSSpec upper = Spec(File("a/REPORT"), -43), viaLink = Spec(File("alias/report"), -43);
+    FSSpec other = Spec(File("b/Report"), -43), otherName = Spec(File("a/Report2"), -43);
+    EXPECT_TRUE(UFile::EqualFile(&report, &upper));
+    EXPECT_TRUE(UFile::EqualFile(&report, &viaLink));
+    EXPECT_FALSE(UFile::EqualFile(&report, &other));
+    EXPECT_FALSE(UFile::EqualFile(&report, &otherName));
+    // A record written by hand is normalised before the comparison.
+    FSSpec raw = report;
+    snprintf(raw.folder, sizeof raw.folder, "%s", (File("b") + "/../a").c_str());
+    EXPECT_TRUE(UFile::EqualFile(&raw, &report));
+}
+
+TEST_F(UFileTest, TypesAreKeptInTheRecord) {
+    WriteText(File("doc"), "x");
+    FSSpec spec = Spec(File("doc"));
+    const OSType creator = FourCC("R*ch"), text = FourCC("TEXT");
+    spec.finderFlags = UFile::kHasBeenInited | 0x4000;
+    EXPECT_EQ(UFile::SetFileType(&spec, creator, text), 0);
+    EXPECT_EQ(spec.finderFlags, 0x4000);
+    OSType c = 0, t = 0;
+    UFile::GetFileType(&spec, &c, &t);
+    EXPECT_EQ(c, creator);
+    EXPECT_EQ(t, text);
+    // The same codes again change nothing, the flags included.
+    spec.finderFlags = UFile::kHasBeenInited;
+    EXPECT_EQ(UFile::SetFileType(&spec, creator, text), 0);
+    EXPECT_EQ(spec.finderFlags, UFile::kHasBeenInited);
+
+    FSSpec missing = Spec(File("missing"), -43), folder = Spec(itsRoot);
+    EXPECT_EQ(UFile::SetFileType(&missing, creator, text), -43);
+    EXPECT_EQ(missing.creator, 0u);
+    EXPECT_EQ(UFile::SetFileType(&folder, creator, text), -43);
+    EXPECT_XTHROW(UFile::GetFileType(&missing, &c, &t), -43);
+}
+
+TEST_F(UFileTest, OwnerGroupAndPermissions) {
+    WriteText(File("f"), "x");
+    FSSpec spec = Spec(File("f")), missing = Spec(File("missing"), -43);
+    UInt32 uid = 12345;
+    EXPECT_EQ(UFile::GetFileOwner(&spec, &uid), 0);
+    EXPECT_EQ(std::to_string(uid), Py("os.stat(p).st_uid", File("f")));
+    EXPECT_EQ(UFile::GetFileOwner(&missing, &uid), -43);
+    EXPECT_EQ(uid, 0u);
+
+    struct Case {
+        const char* perms;
+        const char* mode;
+    } cases[] = {
+        {"rwxr-x---", "750"}, {"rw-r--r--", "644"}, {"---------", "0"},
+        {"xwrxwrxwr", "222"},  // each letter counts only in its own place
+        {"rwsr-xr-t", "654"}, {"rwxrwxrwx", "777"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(UFile::SetFilePermissions(&spec, MakeP(c.perms).data()), 0);
+        EXPECT_EQ(Oracle("stat -c %a " + File("f")), c.mode) << c.perms;
+    }
+    EXPECT_ASSERTION(UFile::SetFilePermissions(&spec, MakeP("rwxr-x--").data()), "perms[0] == 9");
+    EXPECT_EQ(UFile::SetFilePermissions(&missing, MakeP("rwxr-x---").data()), -43);
+
+    if (geteuid() == 0) {
+        EXPECT_EQ(UFile::SetFileGroup(&spec, MakeP("daemon").data()), 0);
+        EXPECT_EQ(Py("grp.getgrgid(os.stat(p).st_gid).gr_name", File("f")), "daemon");
+        EXPECT_EQ(Py("os.stat(p).st_uid", File("f")), std::to_string(uid == 0 ? geteuid() : uid));
+    }
+    EXPECT_EQ(UFile::SetFileGroup(&spec, MakeP("no-such-group-here").data()), -1);
+    EXPECT_EQ(UFile::SetFileGroup(&missing, MakeP("daemon").data()), -43);
+}
+
+TEST_F(UFileTest, CopyKeepsDataModeAndDates) {
+    std::string data(200000, '\0');
+    for (size_t i = 0; i < data.size(); ++i) data[i] = char(i * 7);
+    WriteText(File("src"), data);
+    chmod(File("src").c_str(), 0640);
+    struct timespec times[2] = {{1000000000, 0}, {1100000000, 0}};
+    utimensat(AT_FDCWD, File("src").c_str(), times, 0);
+    FSSpec src = Spec(File("src")), dst = Spec(File("dst"), -43);
+    EXPECT_EQ(UFile::CopyFile(&src, &dst), 0);
+    EXPECT_EQ(ReadText(File("dst")), data);
+    EXPECT_EQ(Py("'%o %d' % (stat.S_IMODE(os.stat(p).st_mode), os.stat(p).st_mtime)", File("dst")), "640 1100000000");
+
+    WriteText(File("taken"), "keep");
+    FSSpec taken = Spec(File("taken")), missing = Spec(File("missing"), -43), folder = Spec(itsRoot);
+    EXPECT_EQ(UFile::CopyFile(&src, &taken), -48);
+    EXPECT_EQ(ReadText(File("taken")), "keep");
+    EXPECT_EQ(UFile::CopyFile(&missing, &dst), -43);
+    FSSpec dst2 = Spec(File("dst2"), -43);
+    EXPECT_EQ(UFile::CopyFile(&folder, &dst2), -43);
+    EXPECT_FALSE(PathExists(File("dst2")));
+}
+
+TEST_F(UFileTest, RenameRefusesTakenAndMalformedNames) {
+    WriteText(File("old"), "1");
+    WriteText(File("other"), "2");
+    FSSpec spec = Spec(File("old"));
+    EXPECT_EQ(UFile::RenameFile(&spec, MakeP("other").data()), -48);
+    EXPECT_EQ(ReadText(File("other")), "2");
+    for (const char* bad : {"", "a/b", ".", "..", "../escape"})
+        EXPECT_EQ(UFile::RenameFile(&spec, MakeP(bad).data()), -37) << bad;
+    EXPECT_EQ(UFile::RenameFile(&spec, MakeP(std::string(64, 'x')).data()), -37);
+    EXPECT_TRUE(PathExists(File("old")));
+    EXPECT_EQ(UFile::RenameFile(&spec, MakeP("new").data()), 0);
+    EXPECT_FALSE(PathExists(File("old")));
+    EXPECT_EQ(ReadText(File("new")), "1");
+    EXPECT_EQ(UFile::RenameFile(&spec, MakeP("again").data()), -43);
+}
+
+TEST_F(UFileTest, FolderIdsAndLocatingFolders) {
+    mkdir(File("dir").c_str(), 0755);
+    WriteText(File("file"), "x");
+    symlink(File("dir").c_str(), File("alias").c_str());
+    FSSpec dir = Spec(File("dir")), alias = Spec(File("alias")), file = Spec(File("file"));
+    SInt16 vRef = 0;
+    SInt32 id = 0, again = 0, viaAlias = 0;
+    EXPECT_EQ(UFile::LocateFolder(&dir, FALSE, &vRef, &id), 0);
+    EXPECT_LT(vRef, 0);
+    EXPECT_EQ(UFile::GetDirectoryID(&dir, &again), 0);
+    EXPECT_EQ(again, id);
+    EXPECT_EQ(UFile::LocateFolder(&alias, FALSE, &vRef, &viaAlias), 0);
+    EXPECT_EQ(viaAlias, id);
+    FSSpec back;
+    EXPECT_EQ(UFile::GetDirectoryFSSpec(vRef, id, &back), 0);
+    EXPECT_TRUE(UFile::EqualFile(&back, &dir));
+    EXPECT_EQ(std::string(back.folder), itsRoot);
+    EXPECT_EQ(UFile::GetDirectoryFSSpec(SInt16(vRef - 1), id, &back), -120);
+    EXPECT_EQ(UFile::GetDirectoryFSSpec(vRef, 99999, &back), -120);
+
+    // The folder itself, by an empty name.
+    FSSpec self = dir;
+    snprintf(self.folder, sizeof self.folder, "%s", File("dir").c_str());
+    self.name[0] = 0;
+    EXPECT_EQ(UFile::GetDirectoryID(&self, &again), 0);
+    EXPECT_EQ(again, id);
+    FSSpec root = Spec("/");
+    EXPECT_EQ(UFile::GetDirectoryID(&root, &again), 0);
+    EXPECT_EQ(again, UFile::kRootFolderID);
+
+    EXPECT_EQ(UFile::LocateFolder(&file, TRUE, &vRef, &id), -120);
+    EXPECT_EQ(UFile::GetDirectoryID(&file, &id), -120);
+    FSSpec fresh = Spec(File("fresh"), -43);
+    EXPECT_EQ(UFile::LocateFolder(&fresh, FALSE, &vRef, &id), -43);
+    EXPECT_FALSE(PathExists(File("fresh")));
+    EXPECT_EQ(UFile::LocateFolder(&fresh, TRUE, &vRef, &id), 0);
+    EXPECT_EQ(Py("os.path.isdir(p)", File("fresh")), "True");
+    EXPECT_EQ(UFile::GetDirectoryFSSpec(vRef, id, &back), 0);
+    EXPECT_EQ(P(back.name), "fresh");
+}
+
+TEST_F(UFileTest, DatesComeFromTheFileSystem) {
+    WriteText(File("f"), "x");
+    struct timespec times[2] = {{1200000000, 0}, {1234567890, 0}};
+    utimensat(AT_FDCWD, File("f").c_str(), times, 0);
+    FSSpec spec = Spec(File("f")), missing = Spec(File("missing"), -43);
+    EXPECT_EQ(UFile::GetFileModificationDate(&spec).GetSeconds(), 1234567890u);
+    std::string birth = Oracle("stat -c %W " + File("f"));
+    std::string expected = birth != "0" ? birth : Oracle("stat -c %Z " + File("f"));
+    EXPECT_EQ(std::to_string(UFile::GetFileCreationDate(&spec).GetSeconds()), expected);
+    EXPECT_EQ(UFile::GetFileCreationDate(&missing).GetSeconds(), 0u);
+    EXPECT_EQ(UFile::GetFileModificationDate(&missing).GetSeconds(), 0u);
+}
+
+TEST_F(UFileTest, ExistenceOfFilesAndItems) {
+    WriteText(File("f"), "x");
+    mkdir(File("d").c_str(), 0755);
+    symlink(File("nowhere").c_str(), File("dangling").c_str());
+    struct Case {
+        const char* name;
+        bool file, item;
+    } cases[] = {{"f", true, true}, {"d", false, true}, {"dangling", false, true}, {"missing", false, false}};
+    for (const Case& c : cases) {
+        FSSpec spec;
+        UFile::MakeFSSpec(File(c.name).c_str(), &spec);
+        EXPECT_EQ(bool(UFile::FileExists(&spec)), c.file) << c.name;
+        EXPECT_EQ(bool(UFile::ItemExists(&spec)), c.item) << c.name;
+    }
+    FSSpec self;
+    UFile::GetCurrentApplication(&self, FALSE);
+    EXPECT_TRUE(UFile::FileExists(&self));
+    EXPECT_EQ(PathOf(self), Real(XGetApplicationName(FALSE)));
+}
+
+TEST_F(UFileTest, UniqueNamesCountUpAndStayWithin31Bytes) {
+    const std::string n31 = "abcdefghijklmnopqrstuvwxyz01234";
+    struct Case {
+        std::string name;
+        std::vector<std::string> present;
+        std::string expected;
+    } cases[] = {
+        {"report", {}, "report"},
+        {"report", {"report"}, "report.1"},
+        {"report", {"report", "report.1"}, "report.2"},
+        {"report", {"report", "report.2"}, "report.1"},
+        {n31, {n31}, n31.substr(0, 29) + ".1"},
+        {"dir", {"dir/"}, "dir.1"},
+    };
+    for (const Case& c : cases) {
+        tqtest::TempDir dir;
+        for (const std::string& p : c.present) {
+            if (p.back() == '/')
+                mkdir((dir.Path() + "/" + p).c_str(), 0755);
+            else
+                WriteText(dir.Path() + "/" + p, "");
+        }
+        FSSpec spec = Spec(dir.Path() + "/" + c.name, c.present.empty() ? -43 : 0);
+        EXPECT_EQ(UFile::GenerateUniqueFileName(&spec), 0);
+        EXPECT_EQ(P(spec.name), c.expected);
+    }
+
+    // The cut moves as the number grows, and gives up after 999.
+    tqtest::TempDir dir;
+    WriteText(dir.File(n31), "");
+    for (int i = 1; i <= 999; ++i) {
+        std::string name = (i < 10 ? n31.substr(0, 29) : i < 100 ? n31.substr(0, 28) : n31.substr(0, 27)) + "." +
+                           std::to_string(i);
+        ASSERT_LE(name.size(), 31u);
+        if (i == 9 || i == 99) {
+            FSSpec spec = Spec(dir.File(n31));
+            EXPECT_EQ(UFile::GenerateUniqueFileName(&spec), 0);
+            EXPECT_EQ(P(spec.name), name);
+        }
+        WriteText(dir.File(name), "");
+    }
+    FSSpec spec = Spec(dir.File(n31));
+    EXPECT_EQ(UFile::GenerateUniqueFileName(&spec), -50);
+    EXPECT_EQ(P(spec.name), n31);
+
+    std::string n32 = n31 + "5";
+    FSSpec longName = Spec(dir.File(n32), -43);
+    EXPECT_ASSERTION(UFile::GenerateUniqueFileName(&longName), "fileSpec->name[0] <= 31");
+}
+
+class UFileTempTest : public UFileTest {
+protected:
+    void SetUp() override {
+        UFileTest::SetUp();
+        itsSaved = TCLSystem::cSignature;
+        TCLSystem::cSignature = FourCC("TqTs");
+        itsFolder = itsRoot + "/topowatcher-" + std::to_string(geteuid());
+    }
+    void TearDown() override { TCLSystem::cSignature = itsSaved; }
+    OSType itsSaved = 0;
+    std::string itsFolder;
+};
+
+TEST_F(UFileTempTest, TemporaryNamesAndFilesLiveInAPrivateFolder) {
+    SKSetEnv tmp("TMPDIR", itsRoot);
+    tqtest::CapturingDebug debug;
+    FSSpec name;
+    EXPECT_EQ(UFile::GetTemporaryFileName(-1, MakeP(".png").data(), &name), 0);
+    EXPECT_EQ(debug.itsText, "GetTempFileName = " + itsFolder + "\r");
+    EXPECT_EQ(std::string(name.folder), itsFolder);
+    std::string text = P(name.name);
+    ASSERT_GT(text.size(), 12u);
+    EXPECT_EQ(text.substr(0, 8), "TqTs-tmp");
+    EXPECT_EQ(text.substr(text.size() - 4), ".png");
+    EXPECT_EQ(text.substr(8, text.size() - 12).find_first_not_of("-0123456789"), std::string::npos) << text;
+    EXPECT_FALSE(PathExists(PathOf(name)));
+    EXPECT_EQ(Py("'%o %d' % (stat.S_IMODE(os.stat(p).st_mode), os.stat(p).st_uid)", itsFolder),
+              "700 " + std::to_string(geteuid()));
+
+    // Created files take fresh names while the earlier ones exist.
+    std::set<std::string> made;
+    for (int i = 0; i < 3; ++i) {
+        FSSpec file;
+        EXPECT_EQ(UFile::CreateTempFile(-1, FourCC("R*ch"), FourCC("TEXT"), MakeP("").data(), &file), 0);
+        EXPECT_EQ(file.creator, FourCC("R*ch"));
+        EXPECT_EQ(file.type, FourCC("TEXT"));
+        EXPECT_EQ(Py("'%o' % stat.S_IMODE(os.stat(p).st_mode)", PathOf(file)), "600");
+        made.insert(PathOf(file));
+    }
+    EXPECT_EQ(made.size(), 3u);
+    // A name already taken is skipped.
+    FSSpec next;
+    EXPECT_EQ(UFile::GetTemporaryFileName(-1, MakeP("").data(), &next), 0);
+    EXPECT_EQ(made.count(PathOf(next)), 0u);
+}
+
+TEST_F(UFileTempTest, DeletingRemovesOnlyTheApplicationsFiles) {
+    SKSetEnv tmp("TMPDIR", itsRoot);
+    // Without the folder nothing is made.
+    EXPECT_EQ(UFile::DeleteTempFiles(-1), -43);
+    EXPECT_FALSE(PathExists(itsFolder));
+
+    FSSpec a, b;
+    ASSERT_EQ(UFile::CreateTempFile(-1, 0, 0, MakeP("").data(), &a), 0);
+    ASSERT_EQ(UFile::CreateTempFile(-1, 0, 0, MakeP("").data(), &b), 0);
+    WriteText(itsFolder + "/TqTs-other", "");
+    WriteText(itsFolder + "/Other-tmp1", "");
+    WriteText(itsFolder + "/TqT", "");
+    mkdir((itsFolder + "/TqTs-folder").c_str(), 0700);
+    WriteText(itsRoot + "/outside", "keep");
+    symlink((itsRoot + "/outside").c_str(), (itsFolder + "/TqTs-link").c_str());
+    EXPECT_EQ(UFile::DeleteTempFiles(-1), -43);
+    EXPECT_EQ(Oracle("/usr/bin/python3 -c 'import os, sys; print(\" \".join(sorted(os.listdir(sys.argv[1]))))' " +
+                     itsFolder),
+              "Other-tmp1 TqT TqTs-folder");
+    EXPECT_EQ(ReadText(itsRoot + "/outside"), "keep");
+}
+
+TEST_F(UFileTempTest, AFolderThatIsNotPrivateIsRefused) {
+    SKSetEnv tmp("TMPDIR", itsRoot + "/");
+    FSSpec spec;
+    mkdir(itsFolder.c_str(), 0755);
+    EXPECT_EQ(UFile::CreateTempFile(-1, 0, 0, MakeP("").data(), &spec), EACCES);
+    EXPECT_XTHROW(UFile::GetTemporaryFileName(-1, MakeP("").data(), &spec), EACCES);
+    EXPECT_EQ(UFile::DeleteTempFiles(-1), EACCES);
+    rmdir(itsFolder.c_str());
+
+    mkdir((itsRoot + "/elsewhere").c_str(), 0700);
+    symlink((itsRoot + "/elsewhere").c_str(), itsFolder.c_str());
+    EXPECT_EQ(UFile::CreateTempFile(-1, 0, 0, MakeP("").data(), &spec), EACCES);
+    EXPECT_EQ(Oracle("ls -A " + itsRoot + "/elsewhere"), "");
+}
+
+TEST_F(UFileTest, DesktopItemsLiveInTheHomeDesktop) {
+    SKSetEnv home("HOME", itsRoot);
+    FSSpec spec;
+    EXPECT_EQ(UFile::GetDesktopItem(&spec, MakeP("Bug Log").data()), 0);
+    EXPECT_EQ(std::string(spec.folder), itsRoot + "/Desktop");
+    EXPECT_EQ(P(spec.name), "Bug Log");
+    EXPECT_EQ(Py("os.path.isdir(p)", itsRoot + "/Desktop"), "True");
+    for (const char* bad : {"", "a/b", ".."}) EXPECT_EQ(UFile::GetDesktopItem(&spec, MakeP(bad).data()), -37) << bad;
+    EXPECT_ASSERTION(UFile::GetDesktopItem(&spec, nullptr), "fileName");
+    EXPECT_ASSERTION(UFile::GetDesktopItem(nullptr, MakeP("x").data()), "fileSpec");
+}
