@@ -1,0 +1,384 @@
+#include "XBugReport.h"
+
+#include <poll.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CMailServer.h"
+#include "CTQPrefs.h"
+#include "TestSupport.h"
+#include "XMemory.h"
+#include "support/ChildProcess.h"
+
+namespace {
+
+using tqtest::MakeP;
+using tqtest::P;
+
+class FakePrefs : public CTQPrefs {
+public:
+    Boolean GetPrefBoolean(SInt32 number) override { return itsBooleans[number]; }
+    void GetPrefString(SInt32 number, unsigned char* text) override {
+        std::vector<unsigned char> p = MakeP(itsStrings[number]);
+        memcpy(text, p.data(), size_t(p[0]) + 1);
+    }
+    std::map<SInt32, Boolean> itsBooleans;
+    std::map<SInt32, std::string> itsStrings;
+};
+
+class FakeMailServer : public CMailServer {
+public:
+    struct Mail {
+        std::string to, subject, body;
+    };
+    Boolean IsMailServerConfigured() override { return itsServer; }
+    Boolean IsSenderConfigured() override { return itsSender; }
+    SInt32 SendMail(const unsigned char* to, const unsigned char* subject, char* body, SInt32 length) override {
+        itsMail.push_back({P(to), P(subject), std::string(body, size_t(length))});
+        return 0;
+    }
+    void Poll() override { ++itsPolls; }
+    Boolean itsServer = TRUE, itsSender = TRUE;
+    std::vector<Mail> itsMail;
+    int itsPolls = 0;
+};
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The report facility's world: preferences, a mail server, a home folder
+// with its desktop, and a dialog that answers with a chosen button.
+class XBugReportTest : public testing::Test {
+public:
+    void SetUp() override {
+        itsSavedHome = getenv("HOME") ? getenv("HOME") : "";
+        setenv("HOME", itsHome.Path().c_str(), 1);
+        itsSavedTool = XStackwalk::cSymbolTool;
+        XStackwalk::cSymbolTool = "/nonexistent/addr2line";  // numeric walks
+        itsSavedAssertions = XPlatform::gAssertionCount;
+        XPlatform::gAssertionCount = 0;
+        gPrefs = &itsPrefs;
+        gMailServer = &itsMail;
+        itsPrefs.itsStrings[CTQPrefs::kPrefBugReportLogFile] = "Bug Reports";
+        itsPrefs.itsStrings[CTQPrefs::kPrefBugReportEmail] = "dev@example.org";
+        itsPrefs.itsBooleans[CTQPrefs::kPrefBugReportEmailAllowed] = TRUE;
+        sAnswer = 0;
+        sDialogs.clear();
+        sBeeps = 0;
+        XBugReportUI ui = {RunDialog, Beep, nullptr};
+        XSetBugReportUI(&ui);
+    }
+    void TearDown() override {
+        XSetBugReportUI(nullptr);
+        gPrefs = nullptr;
+        gMailServer = nullptr;
+        CMailServer::cInMailServerSubsystem = FALSE;
+        XPlatform::gAssertionCount = itsSavedAssertions;
+        XStackwalk::cSymbolTool = itsSavedTool;
+        setenv("HOME", itsSavedHome.c_str(), 1);
+    }
+    std::string LogPath() const { return itsHome.Path() + "/Desktop/Bug Reports"; }
+
+    static SInt16 RunDialog(const unsigned char* text, const XBugReportDialogSetup* setup) {
+        sDialogs.push_back({P(text), setup->defaultButton, setup->mailEnabled != 0, P(setup->status)});
+        return sAnswer;
+    }
+    static void Beep() { ++sBeeps; }
+
+    struct Shown {
+        std::string text;
+        SInt16 defaultButton;
+        bool mailEnabled;
+        std::string status;
+    };
+    static inline SInt16 sAnswer = 0;
+    static inline std::vector<Shown> sDialogs;
+    static inline int sBeeps = 0;
+
+    tqtest::TempDir itsHome;
+    std::string itsSavedHome;
+    const char* itsSavedTool = nullptr;
+    UInt32 itsSavedAssertions = 0;
+    FakePrefs itsPrefs;
+    FakeMailServer itsMail;
+};
+
+// The lines of a logged report after its text: the stack walk.
+std::vector<std::string> WalkAfter(const std::string& log, size_t from) {
+    std::vector<std::string> lines;
+    std::istringstream in(log.substr(from));
+    std::string line;
+    std::getline(in, line, '\r');  // the report text
+    while (std::getline(in, line, '\r')) lines.push_back(line);
+    return lines;
+}
+}  // namespace
+
+TEST_F(XBugReportTest, WithoutPreferencesOrMailNothingIsLoggedOrMailed) {
+    gPrefs = nullptr;
+    gMailServer = nullptr;
+    EXPECT_FALSE(IsEmailAllowed());
+    EXPECT_FALSE(IsMacsBugAllowed());
+    Str255 text;
+    EXPECT_FALSE(GetMacsBugCommands(text));
+    EXPECT_FALSE(IsEmailSystemPresent(text));
+    FSSpec file;
+    EXPECT_FALSE(GetBugReportLogFileFSSpec(&file));
+    EXPECT_EQ(LogBugReportToFile("boom"_p, &file), -1);
+    LogAndEmail("boom"_p);
+    EXPECT_EQ(sBeeps, 1);
+    XBugReportDialogSetup setup;
+    GetBugReportDialogSetup(&setup);
+    EXPECT_FALSE(setup.mailEnabled);
+    EXPECT_EQ(setup.defaultButton, 2);
+    EXPECT_EQ(P(setup.status), "Status: E-mail preferences are not configured.");
+    EXPECT_NE(access((itsHome.Path() + "/Desktop").c_str(), F_OK), 0);
+}
+
+TEST_F(XBugReportTest, MailingNeedsServerSenderAddressAndNoMailCodeRunning) {
+    Str255 address;
+    EXPECT_TRUE(IsEmailSystemPresent(address));
+    EXPECT_EQ(P(address), "dev@example.org");
+    EXPECT_TRUE(IsEmailSystemPresent(nullptr));
+    struct Case {
+        const char* what;
+        void (*change)(XBugReportTest*);
+    } cases[] = {
+        {"no server", [](XBugReportTest*) { gMailServer = nullptr; }},
+        {"server not configured", [](XBugReportTest* t) { t->itsMail.itsServer = FALSE; }},
+        {"sender not configured", [](XBugReportTest* t) { t->itsMail.itsSender = FALSE; }},
+        {"inside mail code", [](XBugReportTest*) { CMailServer::cInMailServerSubsystem = TRUE; }},
+        {"no address", [](XBugReportTest* t) { t->itsPrefs.itsStrings[CTQPrefs::kPrefBugReportEmail] = ""; }},
+        {"no preferences", [](XBugReportTest*) { gPrefs = nullptr; }},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        c.change(this);
+        EXPECT_FALSE(IsEmailSystemPresent(address)) << c.what;
+        DoEmailBugReport("subject"_p, nullptr);
+        EXPECT_TRUE(itsMail.itsMail.empty()) << c.what;
+        PollBugReportMail();
+        EXPECT_EQ(itsMail.itsPolls, 0) << c.what;
+    }
+}
+
+TEST_F(XBugReportTest, DialogDefaultButtonAndStatus) {
+    struct Case {
+        Boolean configured, allowed;
+        UInt32 assertions;
+        SInt16 defaultButton;
+        bool mailEnabled;
+        std::string status;
+    } cases[] = {
+        {FALSE, TRUE, 0, 2, false, "Status: E-mail preferences are not configured."},
+        {TRUE, FALSE, 0, 2, true, "Status: E-mail bug reports are currently disabled."},
+        {TRUE, TRUE, 5, 1, true, ""},
+        {TRUE, TRUE, 6, 2, true, "Status: Too many failures. Time to restart."},
+    };
+    for (const Case& c : cases) {
+        itsMail.itsServer = c.configured;
+        itsPrefs.itsBooleans[CTQPrefs::kPrefBugReportEmailAllowed] = c.allowed;
+        XPlatform::gAssertionCount = c.assertions;
+        sDialogs.clear();
+        DoBugReport("ASSERT#x#"_p);
+        ASSERT_EQ(sDialogs.size(), 1u);
+        EXPECT_EQ(sDialogs[0].text, "ASSERT#x#");
+        EXPECT_EQ(sDialogs[0].defaultButton, c.defaultButton) << c.status;
+        EXPECT_EQ(sDialogs[0].mailEnabled, c.mailEnabled) << c.status;
+        EXPECT_EQ(sDialogs[0].status, c.status);
+    }
+}
+
+TEST_F(XBugReportTest, ReportsAppendTextAndWalkToTheDesktopFile) {
+    FSSpec file;
+    EXPECT_EQ(LogBugReportToFile("first report"_p, &file), 0);
+    EXPECT_EQ(file.creator, FourCC("R*ch"));
+    EXPECT_EQ(file.type, FourCC("TEXT"));
+    std::string log = ReadText(LogPath());
+    ASSERT_EQ(log.rfind("first report\r", 0), 0u) << log;
+    ASSERT_EQ(log.back(), '\r');
+    std::vector<std::string> walk = WalkAfter(log, 0);
+    EXPECT_GE(walk.size(), 3u);
+    EXPECT_LE(walk.size(), 20u);
+    for (const std::string& line : walk) EXPECT_TRUE(line.size() == 18 && line.rfind("0x", 0) == 0) << line;
+
+    SInt32 second = LogBugReportToFile("second"_p, &file);
+    EXPECT_EQ(second, SInt32(log.size()));
+    std::string both = ReadText(LogPath());
+    EXPECT_EQ(both.substr(0, log.size()), log);
+    EXPECT_EQ(both.substr(log.size(), 7), "second\r");
+
+    Handle tail = GetDebugLogDataFromFile(&file, second);
+    ASSERT_NE(tail, nullptr);
+    EXPECT_EQ(std::string(*tail, size_t(XGetHandleSize(tail))), both.substr(size_t(second)));
+    XDisposeHandle(tail);
+    Handle none = GetDebugLogDataFromFile(&file, SInt32(both.size()));
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(XGetHandleSize(none), 0);
+    XDisposeHandle(none);
+    EXPECT_EQ(GetDebugLogDataFromFile(&file, SInt32(both.size()) + 1), nullptr);
+    EXPECT_EQ(GetDebugLogDataFromFile(&file, -1), nullptr);
+    FSSpec missing;
+    UFile::MakeFSSpec((itsHome.Path() + "/missing").c_str(), &missing);
+    EXPECT_EQ(GetDebugLogDataFromFile(&missing, 0), nullptr);
+}
+
+TEST_F(XBugReportTest, LogFileThatCannotBeWrittenGivesMinusOne) {
+    struct Case {
+        const char* what;
+        std::string name;
+    } cases[] = {{"empty name", ""}, {"not a name", "../outside"}, {"a folder", "Folder"}};
+    mkdir((itsHome.Path() + "/Desktop").c_str(), 0755);
+    mkdir((itsHome.Path() + "/Desktop/Folder").c_str(), 0755);
+    for (const Case& c : cases) {
+        itsPrefs.itsStrings[CTQPrefs::kPrefBugReportLogFile] = c.name;
+        FSSpec file;
+        EXPECT_EQ(LogBugReportToFile("x"_p, &file), -1) << c.what;
+    }
+    EXPECT_NE(access((itsHome.Path() + "/outside").c_str(), F_OK), 0);
+}
+
+TEST_F(XBugReportTest, LogAndEmailMailsWhatWasLogged) {
+    LogAndEmail("ASSERT#boom#"_p);
+    ASSERT_EQ(itsMail.itsMail.size(), 1u);
+    const FakeMailServer::Mail& mail = itsMail.itsMail[0];
+    EXPECT_EQ(mail.to, "dev@example.org");
+    EXPECT_EQ(mail.subject, "ASSERT#boom#");
+    EXPECT_EQ(mail.body, ReadText(LogPath()));
+    EXPECT_EQ(mail.body.rfind("ASSERT#boom#\r0x", 0), 0u);
+    EXPECT_EQ(sBeeps, 0);
+}
+
+TEST_F(XBugReportTest, ButtonsOfTheDialog) {
+    // Button 2 with no log file named writes nothing; button 1 then mails
+    // the report text alone.
+    itsPrefs.itsStrings[CTQPrefs::kPrefBugReportLogFile] = "";
+    sAnswer = 2;
+    DoBugReport("report two"_p);
+    EXPECT_NE(access((itsHome.Path() + "/Desktop").c_str(), F_OK), 0);
+    EXPECT_TRUE(itsMail.itsMail.empty());
+    sAnswer = 1;
+    DoBugReport("report one"_p);
+    ASSERT_EQ(itsMail.itsMail.size(), 1u);
+    EXPECT_EQ(itsMail.itsMail[0].subject, "report one");
+    EXPECT_EQ(itsMail.itsMail[0].body, "report one");
+
+    // With a log file: button 2 logs, 3 goes on without logging.
+    itsPrefs.itsStrings[CTQPrefs::kPrefBugReportLogFile] = "Bug Reports";
+    sAnswer = 2;
+    DoBugReport("logged"_p);
+    EXPECT_EQ(ReadText(LogPath()).rfind("logged\r", 0), 0u);
+    sAnswer = 3;
+    DoBugReport("not logged"_p);
+    EXPECT_EQ(ReadText(LogPath()).find("not logged"), std::string::npos);
+    EXPECT_EQ(itsMail.itsMail.size(), 1u);
+
+    // Mailing not allowed: button 1 logs and beeps instead.
+    itsPrefs.itsBooleans[CTQPrefs::kPrefBugReportEmailAllowed] = FALSE;
+    sAnswer = 1;
+    DoBugReport("no mail"_p);
+    EXPECT_NE(ReadText(LogPath()).find("no mail\r"), std::string::npos);
+    EXPECT_EQ(itsMail.itsMail.size(), 1u);
+    EXPECT_EQ(sBeeps, 1);
+
+    // A report made inside mail code is logged, not mailed.
+    itsPrefs.itsBooleans[CTQPrefs::kPrefBugReportEmailAllowed] = TRUE;
+    CMailServer::cInMailServerSubsystem = TRUE;
+    DoBugReport("from mail code"_p);
+    EXPECT_NE(ReadText(LogPath()).find("from mail code\r"), std::string::npos);
+    EXPECT_EQ(itsMail.itsMail.size(), 1u);
+
+    // Without a dialog nothing more happens.
+    XSetBugReportUI(nullptr);
+    CMailServer::cInMailServerSubsystem = FALSE;
+    size_t shown = sDialogs.size();
+    DoBugReport("unseen"_p);
+    EXPECT_EQ(sDialogs.size(), shown);
+    EXPECT_EQ(ReadText(LogPath()).find("unseen"), std::string::npos);
+}
+
+TEST_F(XBugReportTest, HandlerWritesTheReportThenShowsTheDialog) {
+    tqtest::CapturingDebug debug;
+    sAnswer = 3;
+    XDialogBugReport("ASSERT#x#"_p);
+    ASSERT_EQ(debug.itsText.size(), 8u + 11u);
+    EXPECT_EQ(debug.itsText.substr(8), " ASSERT#x#\r");
+    ASSERT_EQ(sDialogs.size(), 1u);
+    PollBugReportMail();
+    EXPECT_EQ(itsMail.itsPolls, 1);
+}
+
+TEST_F(XBugReportTest, DebuggerPreferences) {
+    Str255 commands;
+    EXPECT_FALSE(GetMacsBugCommands(commands));
+    EXPECT_FALSE(IsMacsBugAllowed());
+    itsPrefs.itsBooleans[CTQPrefs::kPrefDebuggerLogAllowed] = TRUE;
+    EXPECT_TRUE(IsMacsBugAllowed());
+    for (const char* text : {"sc;g", "sc;g;"}) {
+        itsPrefs.itsStrings[CTQPrefs::kPrefDebuggerCommands] = text;
+        EXPECT_TRUE(GetMacsBugCommands(commands));
+        EXPECT_EQ(P(commands), "sc;g;");
+    }
+}
+
+TEST_F(XBugReportTest, QuitAndDebuggerButtonsEndTheProgram) {
+    XBugReportUI ui = {RunDialog, Beep, [] { fputs("application exit\n", stderr); }};
+    XSetBugReportUI(&ui);
+    sAnswer = 4;
+    EXPECT_EXIT(DoBugReport("quit"_p), testing::ExitedWithCode(1),
+                "application exit\n(.|\n)*XExitProcess: Abort requested by user.");
+    sAnswer = 8;
+    EXPECT_EXIT(DoBugReport("debugger"_p), testing::KilledBySignal(SIGABRT), "");
+}
+
+// The daemon's form: the report to the debug output and to the system log
+// under the program's name, then exit 1. The system log is a socket of our
+// own at /dev/log, in a mount namespace of the child's.
+TEST(XDaemonBugReportTest, DebugOutputSyslogAndExitOne) {
+    tqtest::ChildResult result = tqtest::RunInChild([] {
+        if (unshare(CLONE_NEWNS) != 0) return 77;
+        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return 77;
+        if (mount("tmpfs", "/dev", "tmpfs", 0, "size=64k") != 0) return 77;
+        int log = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        struct sockaddr_un addr = {};
+        addr.sun_family = AF_UNIX;
+        strcpy(addr.sun_path, "/dev/log");
+        if (log < 0 || bind(log, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return 77;
+        pid_t pid = fork();
+        if (pid == 0) {
+            gBugReportExitDelay = 0;
+            XDaemonBugReport("ASSERT#UNIX#x == y#source/a/B#3#"_p);
+            _exit(99);
+        }
+        int status = tqtest::WaitForExit(pid);
+        char message[512] = {0};
+        struct pollfd p = {log, POLLIN, 0};
+        if (poll(&p, 1, 5000) == 1) recv(log, message, sizeof message - 1, 0);
+        printf("status=%d\nsyslog=%s\n", status, message);
+        return 0;
+    });
+    if (result.exitCode == 77) GTEST_SKIP() << "no mount namespace here";
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find("ASSERT#UNIX#x == y#source/a/B#3#\n"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("status=1\n"), std::string::npos) << result.output;
+    // Error priority of the user facility (3 + 8), the program's name.
+    size_t at = result.output.find("syslog=<11>");
+    ASSERT_NE(at, std::string::npos) << result.output;
+    std::string line = result.output.substr(at, result.output.find('\n', at) - at);
+    EXPECT_NE(line.find(" xplatform_XBugReport_test: ASSERT#UNIX#x == y#source/a/B#3#"), std::string::npos) << line;
+}
