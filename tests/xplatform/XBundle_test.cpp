@@ -535,3 +535,25 @@ TEST(XBundle, TheProgramsResourcesLieBehindTheTrailer) {
     EXPECT_ASSERTION(XBundle program, "sanity == 'tQ!r'");
     EXPECT_STREQ(XGetApplicationName(FALSE), saved.c_str());
 }
+
+TEST(XBundle, ChangeEndianReadsTheFilesOrder) {
+    unsigned char bytes[4] = {0x01, 0x02, 0x03, 0x04};
+    UInt32 u32;
+    memcpy(&u32, bytes, 4);
+    XBundle::ChangeEndian(&u32);
+    EXPECT_EQ(u32, 0x01020304u);
+    XBundle::ChangeEndian(&u32);  // and back
+    EXPECT_EQ(memcmp(&u32, bytes, 4), 0);
+    SInt16 s16;
+    const unsigned char minusTwo[2] = {0xFF, 0xFE};
+    memcpy(&s16, minusTwo, 2);
+    XBundle::ChangeEndian(&s16);
+    EXPECT_EQ(s16, -2);
+    unsigned char three[3] = {0x0A, 0x0B, 0x0C};
+    EXPECT_EQ(XBundle::UInt24ToUInt32(three), 0x0A0B0Cu);
+    XBundle::ChangeEndian(&three);
+    EXPECT_EQ(three[0], 0x0C);
+    EXPECT_EQ(three[2], 0x0A);
+    XBundle::UInt32ToUInt24(0xFFFFFF, three);
+    EXPECT_EQ(XBundle::UInt24ToUInt32(three), 0xFFFFFFu);
+}
