@@ -438,10 +438,12 @@ void XGraphics::RecomputeBounds() {
 }
 
 void XGraphics::SetOrigin(SInt16 h, SInt16 v) {
-    itsAperture.left = h + itsOriginBase.left;
-    itsAperture.top = v + itsOriginBase.top;
-    itsAperture.right = itsAperture.left + itsWidth - 1;
-    itsAperture.bottom = itsAperture.top + itsHeight - 1;
+    // Coordinates wrap around at 32 bits, as all 32-bit coordinates do.
+    auto add = [](SInt32 a, SInt32 b) { return SInt32(UInt32(a) + UInt32(b)); };
+    itsAperture.left = add(h, itsOriginBase.left);
+    itsAperture.top = add(v, itsOriginBase.top);
+    itsAperture.right = add(itsAperture.left, itsWidth - 1);
+    itsAperture.bottom = add(itsAperture.top, itsHeight - 1);
     RecomputeBounds();
 }
 
