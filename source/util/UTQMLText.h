@@ -1,0 +1,67 @@
+// The system's styled-text markup, rendered as HTML for web pages.
+//
+// Styled text is Mac Roman text in which style sections stand between
+// bracket characters: 0xC7 or 0xB2 opens a section, 0xC8 or 0xB3 closes
+// it (either opener pairs with either closer). Inside a section each byte
+// is a command, letters in either case:
+//
+//     + -        next larger / smaller size of 9 12 18 24 36
+//     0 1 2 3 4 5  black, red, blue, grey, (64,64,238), green
+//     B I U      add bold, italic, underline
+//     P          plain: clear bold, italic and underline
+//     G M        font 3 / font 4, size 9
+//     #xxxx      the next four bytes are a tag
+//     =target    the rest of the section is the link target of the next run
+//
+// anything else is ignored. Styles carry over from section to section.
+// An underlined run that starts with a letter becomes a link too: to the
+// URL string list 800 pairs with its text, or to the text itself.
+//
+// The text comes from comments and labels that remote users can edit, so
+// link targets are escaped for the attribute they go into, and a target
+// with the javascript: scheme is not linked at all.
+#pragma once
+
+#include "XGeometry.h"
+#include "XTypes.h"
+
+class RHTMLWriter;
+
+class UTQMLText {
+public:
+    enum : SInt16 { kStyleBold = 1, kStyleItalic = 2, kStyleUnderline = 4 };
+    enum : SInt16 { kURLStringList = 800 };
+
+    // The style while rendering.
+    struct StyleElement {
+        SInt16 itsFont = 4;
+        SInt16 itsStyle = 0;
+        SInt16 itsTextSize = 9;
+        RGBColor itsColor = {0, 0, 0};
+        UInt32 itsTag = 0;
+        SInt32 itsInLink = 0;
+        Str255 itsLink = {0};
+
+        void IncreaseTextSize();
+        void DecreaseTextSize();
+        Boolean IsTextBlack() const;
+        Boolean IsTextBlue() const;
+        void GetTextColor(RGBColor* color) const { *color = itsColor; }
+        void SetTextColor(const RGBColor& color) { itsColor = color; }
+        // The link target for the next run; false when there is none.
+        Boolean GetURL(unsigned char* url) const;
+    };
+
+    static void ConvertToHTML(RHTMLWriter* write, const void* textPtr, SInt32 textLen, Boolean pre);
+    static void ConvertToHTML(RHTMLWriter* write, Handle h, Boolean pre);
+
+    // When string list 800 has the name (compared ignoring case) among its
+    // odd items, the name is replaced by the item after it and the result
+    // is true.
+    static Boolean MapStringToURL(unsigned char* strP);
+
+    // False for a target whose scheme is javascript: in any letter case,
+    // however it is padded the way browsers ignore (leading blanks and
+    // control characters, tabs and line ends anywhere).
+    static Boolean IsSafeLinkTarget(const unsigned char* url);
+};
