@@ -1,11 +1,14 @@
 #include "TestSupport.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace tqtest {
 
@@ -70,6 +73,29 @@ std::string RunOracle(const std::string& command) {
     int status = pclose(f);
     if (status != 0) ADD_FAILURE() << "oracle failed (" << status << "): " << command;
     return out;
+}
+
+std::string OracleLine(const std::string& command) {
+    std::string s = RunOracle(command);
+    while (!s.empty() && s.back() == '\n') s.pop_back();
+    return s;
+}
+
+std::string ReadFileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+bool PathExists(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
 }
 
 }  // namespace tqtest

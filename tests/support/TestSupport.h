@@ -47,9 +47,18 @@ private:
     std::string itsPath;
 };
 
+// A whole file's bytes (empty when it cannot be read), and a file made to
+// hold exactly these bytes.
+std::string ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+// True when something exists at the path (a dangling link included).
+bool PathExists(const std::string& path);
+
 // Runs a shell command for a test's oracle (python3, stat, ...) and returns
 // its standard output; fails the test when it exits non-zero.
 std::string RunOracle(const std::string& command);
+// The same, without the trailing line feeds.
+std::string OracleLine(const std::string& command);
 
 }  // namespace tqtest
 

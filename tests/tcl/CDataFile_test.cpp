@@ -10,18 +10,6 @@
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
 std::set<std::string> Names(const tqtest::TempDir& dir) {
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
@@ -58,7 +46,7 @@ const std::string kOld = "the old contents, longer than the new\r";
 TEST(CDataFile, CommittedSafeSaveReplacesTheFileInOneStep) {
     tqtest::TempDir dir;
     std::string path = dir.File("map");
-    WriteFile(path, kOld);
+    tqtest::WriteFileBytes(path, kOld);
     CDataFile* file = MakeFile(path);
     file->Open(CFile::kReadWritePermission);
 
@@ -68,24 +56,24 @@ TEST(CDataFile, CommittedSafeSaveReplacesTheFileInOneStep) {
     EXPECT_EQ(Names(dir).size(), 2u);  // the new version is written beside the old
     EXPECT_NE(Path(file), path);
     Write(file, "new");
-    EXPECT_EQ(ReadFile(path), kOld);
+    EXPECT_EQ(tqtest::ReadFileBytes(path), kOld);
     EXPECT_ASSERTION(file->Close(), "!IsSafeSaving()");
 
     file->CommitSafeSave(&oldFile);
     EXPECT_FALSE(file->IsSafeSaving());
     EXPECT_EQ(Names(dir), std::set<std::string>{"map"});
-    EXPECT_EQ(ReadFile(path), "new");
+    EXPECT_EQ(tqtest::ReadFileBytes(path), "new");
     EXPECT_EQ(Path(file), path);
     EXPECT_TRUE(file->IsOpen());  // still on the new data
     Write(file, "er");
-    EXPECT_EQ(ReadFile(path), "newer");
+    EXPECT_EQ(tqtest::ReadFileBytes(path), "newer");
     CObject::ForgetCObject(&file);
 }
 
 TEST(CDataFile, SafeSaveKeepsTheOldFilesPermissions) {
     tqtest::TempDir dir;
     std::string path = dir.File("key.pem");
-    WriteFile(path, kOld);
+    tqtest::WriteFileBytes(path, kOld);
     std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     CDataFile* file = MakeFile(path);
     file->Open(CFile::kReadWritePermission);
@@ -95,14 +83,14 @@ TEST(CDataFile, SafeSaveKeepsTheOldFilesPermissions) {
     file->CommitSafeSave(&oldFile);
     EXPECT_EQ(std::filesystem::status(path).permissions(),
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    EXPECT_EQ(ReadFile(path), "secret");
+    EXPECT_EQ(tqtest::ReadFileBytes(path), "secret");
     CObject::ForgetCObject(&file);
 }
 
 TEST(CDataFile, AbandonedSafeSaveLeavesTheOldFileAsItWas) {
     tqtest::TempDir dir;
     std::string path = dir.File("map");
-    WriteFile(path, kOld);
+    tqtest::WriteFileBytes(path, kOld);
     CDataFile* file = MakeFile(path);
     file->Open(CFile::kReadPermission);
     XFile oldFile;
@@ -114,7 +102,7 @@ TEST(CDataFile, AbandonedSafeSaveLeavesTheOldFileAsItWas) {
     file->EndSafeSave(&oldFile);
     EXPECT_FALSE(file->IsSafeSaving());
     EXPECT_EQ(Names(dir), std::set<std::string>{"map"});
-    EXPECT_EQ(ReadFile(path), kOld);
+    EXPECT_EQ(tqtest::ReadFileBytes(path), kOld);
     EXPECT_EQ(Path(file), path);
     EXPECT_EQ(AllOf(file), kOld);  // reading the old file again
     CObject::ForgetCObject(&file);
@@ -123,7 +111,7 @@ TEST(CDataFile, AbandonedSafeSaveLeavesTheOldFileAsItWas) {
 TEST(CDataFile, DisposingDuringASafeSaveAbandonsIt) {
     tqtest::TempDir dir;
     std::string path = dir.File("map");
-    WriteFile(path, kOld);
+    tqtest::WriteFileBytes(path, kOld);
     CDataFile* file = MakeFile(path);
     file->Open(CFile::kReadWritePermission);
     XFile oldFile;
@@ -133,7 +121,7 @@ TEST(CDataFile, DisposingDuringASafeSaveAbandonsIt) {
     CObject::ForgetCObject(&file);
     EXPECT_EQ(tqtest::RecordedBugReports().size(), reports);
     EXPECT_EQ(Names(dir), std::set<std::string>{"map"});
-    EXPECT_EQ(ReadFile(path), kOld);
+    EXPECT_EQ(tqtest::ReadFileBytes(path), kOld);
 }
 
 // The old file vanishing under a safe save is an ordinary error, and the
@@ -141,7 +129,7 @@ TEST(CDataFile, DisposingDuringASafeSaveAbandonsIt) {
 TEST(CDataFile, CommitAfterTheOldFileWentFailsAndCanBeAbandoned) {
     tqtest::TempDir dir;
     std::string path = dir.File("map");
-    WriteFile(path, kOld);
+    tqtest::WriteFileBytes(path, kOld);
     CDataFile* file = MakeFile(path);
     file->Open(CFile::kReadWritePermission);
     XFile oldFile;
@@ -151,24 +139,24 @@ TEST(CDataFile, CommitAfterTheOldFileWentFailsAndCanBeAbandoned) {
     EXPECT_XTHROW(file->CommitSafeSave(&oldFile), kErrFileNotFound);
     EXPECT_EQ(tqtest::RecordedBugReports().size(), reports);
     EXPECT_TRUE(file->IsSafeSaving());
-    WriteFile(path, "someone else's");
+    tqtest::WriteFileBytes(path, "someone else's");
     file->EndSafeSave(&oldFile);
     EXPECT_EQ(Names(dir), std::set<std::string>{"map"});
-    EXPECT_EQ(ReadFile(path), "someone else's");
+    EXPECT_EQ(tqtest::ReadFileBytes(path), "someone else's");
     CObject::ForgetCObject(&file);
 }
 
 TEST(CDataFile, ReadAllAndWriteAll) {
     tqtest::TempDir dir;
     std::string path = dir.File("data");
-    WriteFile(path, kOld);
+    tqtest::WriteFileBytes(path, kOld);
     CDataFile* file = MakeFile(path);
     file->Open(CFile::kReadWritePermission);
     EXPECT_EQ(AllOf(file), kOld);
     Handle h = XNewHandle("short", 5);
     file->WriteAll(h);
     XDisposeHandle(h);
-    EXPECT_EQ(ReadFile(path), "short");  // no tail of the old contents
+    EXPECT_EQ(tqtest::ReadFileBytes(path), "short");  // no tail of the old contents
     EXPECT_EQ(file->GetLength(), 5);
     file->SetMark(2);
     char buf[10];
@@ -189,7 +177,7 @@ TEST(CDataFile, NamesCreationAndOpenErrors) {
     EXPECT_FALSE(file->IsOpen());
     file->CreateNew(FourCC("R*ch"), FourCC("TEXT"));
     EXPECT_TRUE(file->ExistsOnDisk());
-    EXPECT_EQ(ReadFile(dir.File("a")), "");
+    EXPECT_EQ(tqtest::ReadFileBytes(dir.File("a")), "");
     EXPECT_XTHROW(file->CreateNew(FourCC("R*ch"), FourCC("TEXT")), kErrFileExists);
 
     file->SetName("b"_p);  // only the reference moves
@@ -197,7 +185,7 @@ TEST(CDataFile, NamesCreationAndOpenErrors) {
     EXPECT_EQ(Path(file), dir.File("b"));
     EXPECT_XTHROW(file->ChangeName("c"_p), kErrFileNotFound);
     file->SetName("a"_p);
-    WriteFile(dir.File("c"), "taken");
+    tqtest::WriteFileBytes(dir.File("c"), "taken");
     size_t reports = tqtest::RecordedBugReports().size();
     EXPECT_XTHROW(file->ChangeName("c"_p), kErrDuplicateName);
     EXPECT_XTHROW(file->ChangeName(""_p), kErrParam);

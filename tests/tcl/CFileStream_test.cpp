@@ -10,18 +10,6 @@
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
 CFileStream* MakeStream(const std::string& path, SInt32 bufferSize) {
     CFileStream* stream = New<CFileStream>(&CFileStream::IFileStream, nullptr, bufferSize);
     XFile ref(path.c_str());
@@ -40,7 +28,7 @@ TEST(CFileStream, WritesAndReadsAcrossBufferWindows) {
     out->PutLong(-1);
     EXPECT_EQ(out->Size(), 5 + 5 + 8 + 4);
     out->Close();
-    EXPECT_EQ(ReadFile(path), std::string("\xf7\x00\x00\x01\x02\xf3\x03" "abc" "2 lines\r\xff\xff\xff\xff", 22));
+    EXPECT_EQ(tqtest::ReadFileBytes(path), std::string("\xf7\x00\x00\x01\x02\xf3\x03" "abc" "2 lines\r\xff\xff\xff\xff", 22));
 
     out->Open(ReadStream);
     EXPECT_EQ(out->Size(), 22);
@@ -68,7 +56,7 @@ TEST(CFileStream, MissingFileForReadingFailsAndLeavesTheStreamClosed) {
     EXPECT_XTHROW(in->Open(ReadStream), ENOENT);
     EXPECT_FALSE(in->IsOpen());
     EXPECT_FALSE(std::filesystem::exists(dir.File("missing")));
-    WriteFile(dir.File("missing"), "now here");
+    tqtest::WriteFileBytes(dir.File("missing"), "now here");
     in->Open(ReadStream);
     EXPECT_EQ(in->Size(), 8);
     CObject::ForgetCObject(&in);
@@ -85,7 +73,7 @@ TEST(CFileStream, ReadsWritesAndMovesAgreeWithAModel) {
     for (SInt32 bufferSize = 1; bufferSize <= 9; ++bufferSize) {
         SCOPED_TRACE(bufferSize);
         std::string model = "0123456789abcdefghijklmnopqrstuvwxyz";
-        WriteFile(path, model);
+        tqtest::WriteFileBytes(path, model);
         size_t pos = 0;
         CFileStream* stream = MakeStream(path, bufferSize);
         stream->Open(ReadWriteStream);
@@ -116,7 +104,7 @@ TEST(CFileStream, ReadsWritesAndMovesAgreeWithAModel) {
             ASSERT_EQ(stream->Size(), SInt32(model.size())) << "step " << step;
         }
         stream->Close();
-        EXPECT_EQ(ReadFile(path), model);
+        EXPECT_EQ(tqtest::ReadFileBytes(path), model);
         CObject::ForgetCObject(&stream);
     }
 }
@@ -124,7 +112,7 @@ TEST(CFileStream, ReadsWritesAndMovesAgreeWithAModel) {
 TEST(CFileStream, WriteAfterReadLandsAtThePosition) {
     tqtest::TempDir dir;
     std::string path = dir.File("patch");
-    WriteFile(path, "0123456789ABCDEF");
+    tqtest::WriteFileBytes(path, "0123456789ABCDEF");
     CFileStream* stream = MakeStream(path, 4);
     stream->Open(ReadWriteStream);
     char buf[6];
@@ -134,14 +122,14 @@ TEST(CFileStream, WriteAfterReadLandsAtThePosition) {
     stream->Get(buf, 5);  // into the next windows
     stream->Put("z", 1);
     stream->Close();
-    EXPECT_EQ(ReadFile(path), "01xy456789zBCDEF");
+    EXPECT_EQ(tqtest::ReadFileBytes(path), "01xy456789zBCDEF");
     CObject::ForgetCObject(&stream);
 }
 
 TEST(CFileStream, AFileThatWasOpenStaysOpen) {
     tqtest::TempDir dir;
     std::string path = dir.File("shared");
-    WriteFile(path, "0123456789");
+    tqtest::WriteFileBytes(path, "0123456789");
     CDataFile* file = New<CDataFile>(&CDataFile::IDataFile);
     XFile ref(path.c_str());
     file->SpecifyFile(&ref);
@@ -154,7 +142,7 @@ TEST(CFileStream, AFileThatWasOpenStaysOpen) {
     stream->Put("xyz", 3);
     stream->Close();
     EXPECT_TRUE(file->IsOpen());
-    EXPECT_EQ(ReadFile(path), "01234567xyz");
+    EXPECT_EQ(tqtest::ReadFileBytes(path), "01234567xyz");
     CObject::ForgetCObject(&stream);
     EXPECT_TRUE(file->IsOpen());  // the caller's, open and alive
     EXPECT_EQ(file->GetLength(), 11);
@@ -175,7 +163,7 @@ TEST(CFileStream, AFileItOpenedIsClosedWithIt) {
     stream->Put("data", 4);
     stream->Close();
     EXPECT_FALSE(file->IsOpen());
-    EXPECT_EQ(ReadFile(path), "data");
+    EXPECT_EQ(tqtest::ReadFileBytes(path), "data");
     CObject::ForgetCObject(&stream);
     CObject::ForgetCObject(&file);  // not the stream's to dispose
 }

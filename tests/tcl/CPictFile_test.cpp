@@ -9,18 +9,6 @@
 
 namespace {
 
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
 }  // namespace
 
 TEST(CPictFile, ShortFilesAndAnEmptyPicture) {
@@ -33,7 +21,7 @@ TEST(CPictFile, ShortFilesAndAnEmptyPicture) {
     for (const auto& c : cases) {
         std::string bytes(c.length, '\0');
         for (size_t i = 0; i < c.length; ++i) bytes[i] = char(i * 7);
-        WriteBytes(dir.File("p"), bytes);
+        tqtest::WriteFileBytes(dir.File("p"), bytes);
         XFile file(dir.File("p").c_str());
         CPictFile* pict = CPictFile::OpenInputFile(&file);
         if (c.error) {
@@ -54,7 +42,7 @@ TEST(CPictFile, ShortFilesAndAnEmptyPicture) {
 
 TEST(CPictFile, WritingPutsTheHeaderFirstAndEndsTheFileBehindThePicture) {
     tqtest::TempDir dir;
-    WriteBytes(dir.File("p"), std::string(3000, 'x'));
+    tqtest::WriteFileBytes(dir.File("p"), std::string(3000, 'x'));
     XFile file(dir.File("p").c_str());
     CPictFile* pict = CPictFile::OpenOutputFile(&file, FourCC("ttxt"), FourCC("PICT"));
     memcpy(*pict->GetHeader(), "header", 6);
@@ -63,7 +51,7 @@ TEST(CPictFile, WritingPutsTheHeaderFirstAndEndsTheFileBehindThePicture) {
     XDisposeHandle(picture);
     CObject::ForgetCObject(&pict);
     std::string expected = "header" + std::string(506, '\0') + "picture";
-    EXPECT_EQ(ReadBytes(dir.File("p")), expected);
+    EXPECT_EQ(tqtest::ReadFileBytes(dir.File("p")), expected);
 
     // A missing file is made.
     XFile fresh(dir.File("new").c_str());
@@ -72,5 +60,5 @@ TEST(CPictFile, WritingPutsTheHeaderFirstAndEndsTheFileBehindThePicture) {
     pict->WriteAll(picture);
     XDisposeHandle(picture);
     CObject::ForgetCObject(&pict);
-    EXPECT_EQ(ReadBytes(dir.File("new")), std::string(512, '\0'));
+    EXPECT_EQ(tqtest::ReadFileBytes(dir.File("new")), std::string(512, '\0'));
 }

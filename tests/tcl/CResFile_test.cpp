@@ -13,18 +13,6 @@ namespace {
 
 std::string Contents(Handle h) { return h ? std::string(*h, size_t(XGetHandleSize(h))) : "<none>"; }
 
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
 CResFile* NewResFile(XFile* file) { return New<CResFile>(&CResFile::IResFile, file); }
 
 constexpr ResType kPref = FourCC("PREF");
@@ -111,13 +99,13 @@ TEST(CResFile, PermissionsAndTheMakers) {
     EXPECT_FALSE(CResFile::HasResourceFork(&missing));
 
     // An empty file becomes an empty resource file.
-    WriteBytes(dir.File("empty"), "");
+    tqtest::WriteFileBytes(dir.File("empty"), "");
     XFile empty(dir.File("empty").c_str());
     EXPECT_FALSE(CResFile::HasResourceFork(&empty));
     CResFile* out = CResFile::OpenOutputFile(&empty, kCreator, kType);
     EXPECT_TRUE(out->HasResFork());
     EXPECT_TRUE(out->HasDataFork());
-    EXPECT_EQ(ReadBytes(dir.File("empty")).size(), 302u);
+    EXPECT_EQ(tqtest::ReadFileBytes(dir.File("empty")).size(), 302u);
     CObject::ForgetCObject(&out);
 
     // Made new, it can be read at once.
@@ -159,10 +147,10 @@ TEST(CResFile, AProtectedResourceIsNotChangedSilently) {
     f->Update();
     CObject::ForgetCObject(&f);
     // Set the protected bit of the only entry on disk.
-    std::string bytes = ReadBytes(dir.File("r"));
+    std::string bytes = tqtest::ReadFileBytes(dir.File("r"));
     UInt32 map = GetBE32(reinterpret_cast<const unsigned char*>(bytes.data()) + 4);
     bytes[map + 28 + 2 + 8 + 4] = 0x08;
-    WriteBytes(dir.File("r"), bytes);
+    tqtest::WriteFileBytes(dir.File("r"), bytes);
 
     f = CResFile::OpenOutputFile(&file, kCreator, kType);
     EXPECT_XTHROW(f->PutResourcePtr(kPref, 1, "new", 3, nullptr), XBundle::kErrResAttr);

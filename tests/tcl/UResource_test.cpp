@@ -20,18 +20,6 @@ namespace {
 
 std::string Contents(Handle h) { return h ? std::string(*h, size_t(XGetHandleSize(h))) : "<none>"; }
 
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
 std::vector<std::string> Listing(const std::string& folder) {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
@@ -161,13 +149,13 @@ TEST(UResource, WalksOverTheResourcesOfAType) {
 TEST(UResource, ExpandingTheProgramsResourcesNeverOverwritesAndRefusesNonNames) {
     tqtest::TempDir dir;
     XFile folder(dir.Path().c_str());
-    WriteBytes(dir.File("style.css"), "mine");
+    tqtest::WriteFileBytes(dir.File("style.css"), "mine");
     tqtest::CapturingDebug debug;
     UResource::ExpandIntoDirectory(kWeb, &folder);
     EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"empty.txt", "index.html", "style.css"}));
-    EXPECT_EQ(ReadBytes(dir.File("index.html")), "<html></html>");
-    EXPECT_EQ(ReadBytes(dir.File("empty.txt")), "");
-    EXPECT_EQ(ReadBytes(dir.File("style.css")), "mine");
+    EXPECT_EQ(tqtest::ReadFileBytes(dir.File("index.html")), "<html></html>");
+    EXPECT_EQ(tqtest::ReadFileBytes(dir.File("empty.txt")), "");
+    EXPECT_EQ(tqtest::ReadFileBytes(dir.File("style.css")), "mine");
     EXPECT_NE(debug.itsText.find("refused the resource name \"..\""), std::string::npos) << debug.itsText;
     EXPECT_NE(debug.itsText.find("refused the resource name \".\""), std::string::npos);
     // The parent folder got nothing.
@@ -186,15 +174,15 @@ TEST(UResource, PackingAFolderAndUnpackingItGiveTheSameFiles) {
     tqtest::TempDir dir;
     const std::string source = dir.File("source");
     std::filesystem::create_directories(source + "/sub");
-    WriteBytes(source + "/a", "first file\n");
-    WriteBytes(source + "/b", "");
+    tqtest::WriteFileBytes(source + "/a", "first file\n");
+    tqtest::WriteFileBytes(source + "/b", "");
     std::string everyByte;
     for (int i = 0; i < 256; ++i) everyByte.push_back(char(i));
-    WriteBytes(source + "/c", everyByte);
-    WriteBytes(source + "/name with spaces \xc3\xa9.txt", "x");
+    tqtest::WriteFileBytes(source + "/c", everyByte);
+    tqtest::WriteFileBytes(source + "/name with spaces \xc3\xa9.txt", "x");
     // Not stored: a sub-folder, an invisible file and a symbolic link.
-    WriteBytes(source + "/sub/inner", "inner");
-    WriteBytes(source + "/.hidden", "hidden");
+    tqtest::WriteFileBytes(source + "/sub/inner", "inner");
+    tqtest::WriteFileBytes(source + "/.hidden", "hidden");
     ASSERT_EQ(symlink("a", (source + "/link").c_str()), 0);
 
     XFile folder(source.c_str());
@@ -218,7 +206,7 @@ TEST(UResource, PackingAFolderAndUnpackingItGiveTheSameFiles) {
         EXPECT_EQ(tqtest::P(name), expected);
         Handle data = packed->GetResource(kWeb, id);
         ASSERT_NE(data, nullptr);
-        EXPECT_EQ(Contents(data), ReadBytes(source + "/" + expected));
+        EXPECT_EQ(Contents(data), tqtest::ReadFileBytes(source + "/" + expected));
         XDisposeHandle(data);
     }
     EXPECT_EQ(id, 132);
@@ -234,9 +222,9 @@ TEST(UResource, PackingAFolderAndUnpackingItGiveTheSameFiles) {
     EXPECT_EQ(tqtest::RunOracle("diff -r '" + source + "' '" + copy + "' && echo same"), "same\n");
 
     // Unpacking again changes nothing, not even a file changed since.
-    WriteBytes(copy + "/a", "changed");
+    tqtest::WriteFileBytes(copy + "/a", "changed");
     UResource::ExpandIntoDirectory(&resFile, kWeb, &target);
-    EXPECT_EQ(ReadBytes(copy + "/a"), "changed");
+    EXPECT_EQ(tqtest::ReadFileBytes(copy + "/a"), "changed");
 }
 
 TEST(UResource, UnpackingAResourceFileRefusesNamesThatAreNoFileNames) {

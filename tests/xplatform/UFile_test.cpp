@@ -22,29 +22,11 @@ using tqtest::P;
 
 void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-bool PathExists(const std::string& path) {
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0;
-}
-
-std::string Oracle(const std::string& command) {
-    std::string s = tqtest::RunOracle(command);
-    while (!s.empty() && s.back() == '\n') s.pop_back();
-    return s;
-}
-
 // A Python expression about one path, evaluated with os and stat imported.
 std::string Py(const std::string& expression, const std::string& path) {
     std::string quoted;
     for (char c : expression) quoted += c == '\'' ? std::string("'\"'\"'") : std::string(1, c);
-    return Oracle("/usr/bin/python3 -c 'import os, stat, sys, grp; p = sys.argv[1]; print(" + quoted + ")' '" + path +
+    return tqtest::OracleLine("/usr/bin/python3 -c 'import os, stat, sys, grp; p = sys.argv[1]; print(" + quoted + ")' '" + path +
                   "'");
 }
 
@@ -193,7 +175,7 @@ TEST_F(UFileTest, OwnerGroupAndPermissions) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(UFile::SetFilePermissions(&spec, MakeP(c.perms).data()), 0);
-        EXPECT_EQ(Oracle("stat -c %a " + File("f")), c.mode) << c.perms;
+        EXPECT_EQ(tqtest::OracleLine("stat -c %a " + File("f")), c.mode) << c.perms;
     }
     EXPECT_ASSERTION(UFile::SetFilePermissions(&spec, MakeP("rwxr-x--").data()), "perms[0] == 9");
     EXPECT_EQ(UFile::SetFilePermissions(&missing, MakeP("rwxr-x---").data()), -43);
@@ -216,17 +198,17 @@ TEST_F(UFileTest, CopyKeepsDataModeAndDates) {
     utimensat(AT_FDCWD, File("src").c_str(), times, 0);
     FSSpec src = Spec(File("src")), dst = Spec(File("dst"), -43);
     EXPECT_EQ(UFile::CopyFile(&src, &dst), 0);
-    EXPECT_EQ(ReadText(File("dst")), data);
+    EXPECT_EQ(tqtest::ReadFileBytes(File("dst")), data);
     EXPECT_EQ(Py("'%o %d' % (stat.S_IMODE(os.stat(p).st_mode), os.stat(p).st_mtime)", File("dst")), "640 1100000000");
 
     WriteText(File("taken"), "keep");
     FSSpec taken = Spec(File("taken")), missing = Spec(File("missing"), -43), folder = Spec(itsRoot);
     EXPECT_EQ(UFile::CopyFile(&src, &taken), -48);
-    EXPECT_EQ(ReadText(File("taken")), "keep");
+    EXPECT_EQ(tqtest::ReadFileBytes(File("taken")), "keep");
     EXPECT_EQ(UFile::CopyFile(&missing, &dst), -43);
     FSSpec dst2 = Spec(File("dst2"), -43);
     EXPECT_EQ(UFile::CopyFile(&folder, &dst2), -43);
-    EXPECT_FALSE(PathExists(File("dst2")));
+    EXPECT_FALSE(tqtest::PathExists(File("dst2")));
 }
 
 TEST_F(UFileTest, RenameRefusesTakenAndMalformedNames) {
@@ -234,14 +216,14 @@ TEST_F(UFileTest, RenameRefusesTakenAndMalformedNames) {
     WriteText(File("other"), "2");
     FSSpec spec = Spec(File("old"));
     EXPECT_EQ(UFile::RenameFile(&spec, MakeP("other").data()), -48);
-    EXPECT_EQ(ReadText(File("other")), "2");
+    EXPECT_EQ(tqtest::ReadFileBytes(File("other")), "2");
     for (const char* bad : {"", "a/b", ".", "..", "../escape"})
         EXPECT_EQ(UFile::RenameFile(&spec, MakeP(bad).data()), -37) << bad;
     EXPECT_EQ(UFile::RenameFile(&spec, MakeP(std::string(64, 'x')).data()), -37);
-    EXPECT_TRUE(PathExists(File("old")));
+    EXPECT_TRUE(tqtest::PathExists(File("old")));
     EXPECT_EQ(UFile::RenameFile(&spec, MakeP("new").data()), 0);
-    EXPECT_FALSE(PathExists(File("old")));
-    EXPECT_EQ(ReadText(File("new")), "1");
+    EXPECT_FALSE(tqtest::PathExists(File("old")));
+    EXPECT_EQ(tqtest::ReadFileBytes(File("new")), "1");
     EXPECT_EQ(UFile::RenameFile(&spec, MakeP("again").data()), -43);
 }
 
@@ -279,7 +261,7 @@ TEST_F(UFileTest, FolderIdsAndLocatingFolders) {
     EXPECT_EQ(UFile::GetDirectoryID(&file, &id), -120);
     FSSpec fresh = Spec(File("fresh"), -43);
     EXPECT_EQ(UFile::LocateFolder(&fresh, FALSE, &vRef, &id), -43);
-    EXPECT_FALSE(PathExists(File("fresh")));
+    EXPECT_FALSE(tqtest::PathExists(File("fresh")));
     EXPECT_EQ(UFile::LocateFolder(&fresh, TRUE, &vRef, &id), 0);
     EXPECT_EQ(Py("os.path.isdir(p)", File("fresh")), "True");
     EXPECT_EQ(UFile::GetDirectoryFSSpec(vRef, id, &back), 0);
@@ -292,8 +274,8 @@ TEST_F(UFileTest, DatesComeFromTheFileSystem) {
     utimensat(AT_FDCWD, File("f").c_str(), times, 0);
     FSSpec spec = Spec(File("f")), missing = Spec(File("missing"), -43);
     EXPECT_EQ(UFile::GetFileModificationDate(&spec).GetSeconds(), 1234567890u);
-    std::string birth = Oracle("stat -c %W " + File("f"));
-    std::string expected = birth != "0" ? birth : Oracle("stat -c %Z " + File("f"));
+    std::string birth = tqtest::OracleLine("stat -c %W " + File("f"));
+    std::string expected = birth != "0" ? birth : tqtest::OracleLine("stat -c %Z " + File("f"));
     EXPECT_EQ(std::to_string(UFile::GetFileCreationDate(&spec).GetSeconds()), expected);
     EXPECT_EQ(UFile::GetFileCreationDate(&missing).GetSeconds(), 0u);
     EXPECT_EQ(UFile::GetFileModificationDate(&missing).GetSeconds(), 0u);
@@ -394,7 +376,7 @@ TEST_F(UFileTempTest, TemporaryNamesAndFilesLiveInAPrivateFolder) {
     EXPECT_EQ(text.substr(0, 8), "TqTs-tmp");
     EXPECT_EQ(text.substr(text.size() - 4), ".png");
     EXPECT_EQ(text.substr(8, text.size() - 12).find_first_not_of("-0123456789"), std::string::npos) << text;
-    EXPECT_FALSE(PathExists(PathOf(name)));
+    EXPECT_FALSE(tqtest::PathExists(PathOf(name)));
     EXPECT_EQ(Py("'%o %d' % (stat.S_IMODE(os.stat(p).st_mode), os.stat(p).st_uid)", itsFolder),
               "700 " + std::to_string(geteuid()));
 
@@ -419,7 +401,7 @@ TEST_F(UFileTempTest, DeletingRemovesOnlyTheApplicationsFiles) {
     SKSetEnv tmp("TMPDIR", itsRoot);
     // Without the folder nothing is made.
     EXPECT_EQ(UFile::DeleteTempFiles(-1), -43);
-    EXPECT_FALSE(PathExists(itsFolder));
+    EXPECT_FALSE(tqtest::PathExists(itsFolder));
 
     FSSpec a, b;
     ASSERT_EQ(UFile::CreateTempFile(-1, 0, 0, MakeP("").data(), &a), 0);
@@ -431,10 +413,10 @@ TEST_F(UFileTempTest, DeletingRemovesOnlyTheApplicationsFiles) {
     WriteText(itsRoot + "/outside", "keep");
     symlink((itsRoot + "/outside").c_str(), (itsFolder + "/TqTs-link").c_str());
     EXPECT_EQ(UFile::DeleteTempFiles(-1), -43);
-    EXPECT_EQ(Oracle("/usr/bin/python3 -c 'import os, sys; print(\" \".join(sorted(os.listdir(sys.argv[1]))))' " +
+    EXPECT_EQ(tqtest::OracleLine("/usr/bin/python3 -c 'import os, sys; print(\" \".join(sorted(os.listdir(sys.argv[1]))))' " +
                      itsFolder),
               "Other-tmp1 TqT TqTs-folder");
-    EXPECT_EQ(ReadText(itsRoot + "/outside"), "keep");
+    EXPECT_EQ(tqtest::ReadFileBytes(itsRoot + "/outside"), "keep");
 }
 
 TEST_F(UFileTempTest, AFolderThatIsNotPrivateIsRefused) {
@@ -449,7 +431,7 @@ TEST_F(UFileTempTest, AFolderThatIsNotPrivateIsRefused) {
     mkdir((itsRoot + "/elsewhere").c_str(), 0700);
     symlink((itsRoot + "/elsewhere").c_str(), itsFolder.c_str());
     EXPECT_EQ(UFile::CreateTempFile(-1, 0, 0, MakeP("").data(), &spec), EACCES);
-    EXPECT_EQ(Oracle("ls -A " + itsRoot + "/elsewhere"), "");
+    EXPECT_EQ(tqtest::OracleLine("ls -A " + itsRoot + "/elsewhere"), "");
 }
 
 TEST_F(UFileTest, DesktopItemsLiveInTheHomeDesktop) {

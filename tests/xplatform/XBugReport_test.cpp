@@ -53,13 +53,6 @@ public:
     int itsPolls = 0;
 };
 
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // The report facility's world: preferences, a mail server, a home folder
 // with its desktop, and a dialog that answers with a chosen button.
 class XBugReportTest : public testing::Test {
@@ -209,7 +202,7 @@ TEST_F(XBugReportTest, ReportsAppendTextAndWalkToTheDesktopFile) {
     EXPECT_EQ(LogBugReportToFile("first report"_p, &file), 0);
     EXPECT_EQ(file.creator, FourCC("R*ch"));
     EXPECT_EQ(file.type, FourCC("TEXT"));
-    std::string log = ReadText(LogPath());
+    std::string log = tqtest::ReadFileBytes(LogPath());
     ASSERT_EQ(log.rfind("first report\r", 0), 0u) << log;
     ASSERT_EQ(log.back(), '\r');
     std::vector<std::string> walk = WalkAfter(log, 0);
@@ -219,7 +212,7 @@ TEST_F(XBugReportTest, ReportsAppendTextAndWalkToTheDesktopFile) {
 
     SInt32 second = LogBugReportToFile("second"_p, &file);
     EXPECT_EQ(second, SInt32(log.size()));
-    std::string both = ReadText(LogPath());
+    std::string both = tqtest::ReadFileBytes(LogPath());
     EXPECT_EQ(both.substr(0, log.size()), log);
     EXPECT_EQ(both.substr(log.size(), 7), "second\r");
 
@@ -259,7 +252,7 @@ TEST_F(XBugReportTest, LogAndEmailMailsWhatWasLogged) {
     const FakeMailServer::Mail& mail = itsMail.itsMail[0];
     EXPECT_EQ(mail.to, "dev@example.org");
     EXPECT_EQ(mail.subject, "ASSERT#boom#");
-    EXPECT_EQ(mail.body, ReadText(LogPath()));
+    EXPECT_EQ(mail.body, tqtest::ReadFileBytes(LogPath()));
     EXPECT_EQ(mail.body.rfind("ASSERT#boom#\r0x", 0), 0u);
     EXPECT_EQ(sBeeps, 0);
 }
@@ -282,17 +275,17 @@ TEST_F(XBugReportTest, ButtonsOfTheDialog) {
     itsPrefs.itsStrings[CTQPrefs::kPrefBugReportLogFile] = "Bug Reports";
     sAnswer = 2;
     DoBugReport("logged"_p);
-    EXPECT_EQ(ReadText(LogPath()).rfind("logged\r", 0), 0u);
+    EXPECT_EQ(tqtest::ReadFileBytes(LogPath()).rfind("logged\r", 0), 0u);
     sAnswer = 3;
     DoBugReport("not logged"_p);
-    EXPECT_EQ(ReadText(LogPath()).find("not logged"), std::string::npos);
+    EXPECT_EQ(tqtest::ReadFileBytes(LogPath()).find("not logged"), std::string::npos);
     EXPECT_EQ(itsMail.itsMail.size(), 1u);
 
     // Mailing not allowed: button 1 logs and beeps instead.
     itsPrefs.itsBooleans[CTQPrefs::kPrefBugReportEmailAllowed] = FALSE;
     sAnswer = 1;
     DoBugReport("no mail"_p);
-    EXPECT_NE(ReadText(LogPath()).find("no mail\r"), std::string::npos);
+    EXPECT_NE(tqtest::ReadFileBytes(LogPath()).find("no mail\r"), std::string::npos);
     EXPECT_EQ(itsMail.itsMail.size(), 1u);
     EXPECT_EQ(sBeeps, 1);
 
@@ -300,7 +293,7 @@ TEST_F(XBugReportTest, ButtonsOfTheDialog) {
     itsPrefs.itsBooleans[CTQPrefs::kPrefBugReportEmailAllowed] = TRUE;
     CMailServer::cInMailServerSubsystem = TRUE;
     DoBugReport("from mail code"_p);
-    EXPECT_NE(ReadText(LogPath()).find("from mail code\r"), std::string::npos);
+    EXPECT_NE(tqtest::ReadFileBytes(LogPath()).find("from mail code\r"), std::string::npos);
     EXPECT_EQ(itsMail.itsMail.size(), 1u);
 
     // Without a dialog nothing more happens.
@@ -309,7 +302,7 @@ TEST_F(XBugReportTest, ButtonsOfTheDialog) {
     size_t shown = sDialogs.size();
     DoBugReport("unseen"_p);
     EXPECT_EQ(sDialogs.size(), shown);
-    EXPECT_EQ(ReadText(LogPath()).find("unseen"), std::string::npos);
+    EXPECT_EQ(tqtest::ReadFileBytes(LogPath()).find("unseen"), std::string::npos);
 }
 
 TEST_F(XBugReportTest, HandlerWritesTheReportThenShowsTheDialog) {

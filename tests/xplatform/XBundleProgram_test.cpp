@@ -16,18 +16,6 @@ namespace {
 
 const std::string kFolder = TQ_TEST_DATA_DIR "/ProgramResources";
 
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
 std::string Contents(Handle h) { return h ? std::string(*h, size_t(XGetHandleSize(h))) : "<none>"; }
 
 // Runs the packing tool; its exit status and what it wrote to standard error.
@@ -35,7 +23,7 @@ std::pair<int, std::string> Pack(const std::string& folder, const std::string& p
     std::string errors = program + ".err";
     std::string command = std::string("'") + TQ_RESPACK + "' '" + folder + "' '" + program + "' 2>'" + errors + "'";
     int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(errors)};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, tqtest::ReadFileBytes(errors)};
 }
 
 }  // namespace
@@ -84,30 +72,30 @@ TEST(XBundleProgram, PackingRefusesBadSourcesAndReplacesAnEarlierImage) {
         tqtest::TempDir sources;
         std::string path = sources.File(c.file);
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        WriteBytes(path, std::string(c.file).find("longs") != std::string::npos ? "12 0x1g" : "\xff\xfe");
-        WriteBytes(program, original);
+        tqtest::WriteFileBytes(path, std::string(c.file).find("longs") != std::string::npos ? "12 0x1g" : "\xff\xfe");
+        tqtest::WriteFileBytes(program, original);
         auto [status, errors] = Pack(sources.Path(), program);
         EXPECT_EQ(status, 1) << c.file;
         EXPECT_NE(errors.find(c.message), std::string::npos) << c.file << ": " << errors;
-        EXPECT_EQ(ReadBytes(program), original) << c.file;
+        EXPECT_EQ(tqtest::ReadFileBytes(program), original) << c.file;
     }
     {
         tqtest::TempDir sources;
         std::filesystem::create_directories(sources.File("TEXT"));
-        WriteBytes(sources.File("TEXT/1 a"), "one");
-        WriteBytes(sources.File("TEXT/1.longs"), "1");
-        WriteBytes(program, original);
+        tqtest::WriteFileBytes(sources.File("TEXT/1 a"), "one");
+        tqtest::WriteFileBytes(sources.File("TEXT/1.longs"), "1");
+        tqtest::WriteFileBytes(program, original);
         auto [status, errors] = Pack(sources.Path(), program);
         EXPECT_EQ(status, 1);
         EXPECT_NE(errors.find("two resources of one type with the number 1"), std::string::npos) << errors;
     }
 
     // Packing again replaces the image instead of stacking a second one.
-    WriteBytes(program, original);
+    tqtest::WriteFileBytes(program, original);
     ASSERT_EQ(Pack(kFolder, program).first, 0);
-    const std::string once = ReadBytes(program);
+    const std::string once = tqtest::ReadFileBytes(program);
     ASSERT_EQ(Pack(kFolder, program).first, 0);
-    EXPECT_EQ(ReadBytes(program), once);
+    EXPECT_EQ(tqtest::ReadFileBytes(program), once);
     EXPECT_EQ(once.substr(0, original.size()), original);
     EXPECT_EQ(tqtest::RunOracle("python3 " TQ_TEST_DATA_DIR "/ResPack_oracle.py '" + kFolder + "' " + program), "ok\n");
 }

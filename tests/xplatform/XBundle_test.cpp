@@ -18,19 +18,7 @@
 
 namespace {
 
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-std::string Oracle(const std::string& args) {
+std::string ImageOracle(const std::string& args) {
     std::string hex = tqtest::RunOracle("python3 " TQ_TEST_DATA_DIR "/XBundle_oracle.py " + args);
     std::string bytes;
     for (size_t i = 0; i + 1 < hex.size() && hex[i] != '\n'; i += 2)
@@ -59,7 +47,7 @@ std::string FirstDifference(const std::string& a, const std::string& b) {
 
 #define EXPECT_IMAGE(path, scenario)                                      \
     do {                                                                  \
-        std::string actual_ = ReadBytes(path), expected_ = Oracle(scenario); \
+        std::string actual_ = tqtest::ReadFileBytes(path), expected_ = ImageOracle(scenario); \
         EXPECT_TRUE(actual_ == expected_) << scenario << ": " << FirstDifference(actual_, expected_); \
     } while (0)
 
@@ -107,7 +95,7 @@ TEST(XBundle, AnEmptyFileBecomesTheNewImageAndReopensWithoutTypes) {
     }
     EXPECT_IMAGE(dir.File("new.rsrc"), "new");
     // An existing empty file is made the same way.
-    WriteBytes(dir.File("empty.rsrc"), "");
+    tqtest::WriteFileBytes(dir.File("empty.rsrc"), "");
     XFile empty(dir.File("empty.rsrc").c_str());
     { XBundle bundle(&empty, "RW"); }
     EXPECT_IMAGE(dir.File("empty.rsrc"), "new");
@@ -189,7 +177,7 @@ TEST(XBundle, UnnamedEmptyAndNewTypeResourcesGiveThisMap) {
 
 TEST(XBundle, LookupsByTypeAndNumberNameAndIndex) {
     tqtest::TempDir dir;
-    WriteBytes(dir.File("r"), Oracle("lookup"));
+    tqtest::WriteFileBytes(dir.File("r"), ImageOracle("lookup"));
     XFile file(dir.File("r").c_str());
     XBundle bundle(&file, "R");
     EXPECT_FALSE(bundle.HasWriteLock());  // reading takes no lock
@@ -276,7 +264,7 @@ TEST(XBundle, LookupsByTypeAndNumberNameAndIndex) {
 
 TEST(XBundle, LoadingReleasingAndDetaching) {
     tqtest::TempDir dir;
-    WriteBytes(dir.File("r"), Oracle("lookup"));
+    tqtest::WriteFileBytes(dir.File("r"), ImageOracle("lookup"));
     XFile file(dir.File("r").c_str());
     tqtest::CapturingDebug debug;
     XBundle bundle(&file, "RW");
@@ -345,8 +333,8 @@ TEST(XBundle, LoadingReleasingAndDetaching) {
 
 TEST(XBundle, WritingKeepsWhatTheMapCarriesAndTheResourceBytes) {
     tqtest::TempDir dir;
-    const std::string before = Oracle("lookup");
-    WriteBytes(dir.File("r"), before);
+    const std::string before = ImageOracle("lookup");
+    tqtest::WriteFileBytes(dir.File("r"), before);
     XFile file(dir.File("r").c_str());
     {
         XBundle bundle(&file);
@@ -355,7 +343,7 @@ TEST(XBundle, WritingKeepsWhatTheMapCarriesAndTheResourceBytes) {
         memcpy(*hello, "HELLO", 5);
         bundle.ChangedResource(hello);
     }
-    const std::string after = ReadBytes(dir.File("r"));
+    const std::string after = tqtest::ReadFileBytes(dir.File("r"));
     const auto* a = reinterpret_cast<const unsigned char*>(after.data());
     const auto* b = reinterpret_cast<const unsigned char*>(before.data());
     // Header copy, reserved fields and attributes of the map are kept.
@@ -410,7 +398,7 @@ TEST(XBundle, ACorruptFileIsAnErrorNeverAnAssertion) {
     tqtest::TempDir dir;
     // A map past the end of the file: the six values are logged.
     {
-        WriteBytes(dir.File("r"), Oracle("corrupt:map-past-end"));
+        tqtest::WriteFileBytes(dir.File("r"), ImageOracle("corrupt:map-past-end"));
         XFile file(dir.File("r").c_str());
         tqtest::CapturingDebug debug;
         EXPECT_XTHROW(XBundle bundle(&file, "R"), XBundle::kErrResNotFound);
@@ -428,7 +416,7 @@ TEST(XBundle, ACorruptFileIsAnErrorNeverAnAssertion) {
     for (const char* kind : {"data-past-end", "short", "header-overlap", "map-too-small", "type-count",
                              "negative-type-count", "ref-list", "ref-count", "name-offset", "name-length",
                              "name-list"}) {
-        WriteBytes(dir.File("r"), Oracle(std::string("corrupt:") + kind));
+        tqtest::WriteFileBytes(dir.File("r"), ImageOracle(std::string("corrupt:") + kind));
         XFile file(dir.File("r").c_str());
         tqtest::CapturingDebug debug;
         EXPECT_XTHROW(XBundle bundle(&file, "RW"), XBundle::kErrResNotFound);
@@ -436,7 +424,7 @@ TEST(XBundle, ACorruptFileIsAnErrorNeverAnAssertion) {
     }
     // An entry whose data lies outside the data area is simply not found.
     for (const char* kind : {"entry-offset", "entry-length", "entry-not-written"}) {
-        WriteBytes(dir.File("r"), Oracle(std::string("corrupt:") + kind));
+        tqtest::WriteFileBytes(dir.File("r"), ImageOracle(std::string("corrupt:") + kind));
         XFile file(dir.File("r").c_str());
         XBundle bundle(&file, "RW");
         EXPECT_EQ(bundle.GetResource(kTest, 128), nullptr) << kind;
@@ -451,7 +439,7 @@ TEST(XBundle, ACorruptFileIsAnErrorNeverAnAssertion) {
 TEST(XBundle, AFileLockedByAnotherProcessOpensButIsNotWritten) {
     tqtest::TempDir dir;
     std::string path = dir.File("prefs");
-    WriteBytes(path, Oracle("add10"));
+    tqtest::WriteFileBytes(path, ImageOracle("add10"));
     std::string ready = dir.File("ready");
     std::string script = "import fcntl, time\n"
                          "f = open('" + path + "', 'r+')\n"
@@ -506,8 +494,8 @@ TEST(XBundle, AFileLockedByAnotherProcessOpensButIsNotWritten) {
 TEST(XBundle, TheProgramsResourcesLieBehindTheTrailer) {
     tqtest::TempDir dir;
     std::string copy = dir.File("program");
-    WriteBytes(copy, ReadBytes("/proc/self/exe"));
-    const size_t programLength = ReadBytes(copy).size();
+    tqtest::WriteFileBytes(copy, tqtest::ReadFileBytes("/proc/self/exe"));
+    const size_t programLength = tqtest::ReadFileBytes(copy).size();
     tqtest::RunOracle("python3 " TQ_TEST_DATA_DIR "/XBundle_oracle.py program " + copy);
 
     std::string saved = XGetApplicationName(FALSE);
@@ -526,7 +514,7 @@ TEST(XBundle, TheProgramsResourcesLieBehindTheTrailer) {
         EXPECT_FALSE(program.HasWriteLock());
     }
     // The program was only read.
-    EXPECT_EQ(ReadBytes(copy).substr(0, programLength), ReadBytes("/proc/self/exe"));
+    EXPECT_EQ(tqtest::ReadFileBytes(copy).substr(0, programLength), tqtest::ReadFileBytes("/proc/self/exe"));
 
     // This test program itself carries no resources.
     const char* self[] = {saved.c_str()};

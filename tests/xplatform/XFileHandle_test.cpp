@@ -18,18 +18,6 @@
 
 namespace {
 
-void WriteText(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::string Mode(const std::string& path) {
     struct stat info;
     if (stat(path.c_str(), &info) != 0) return "missing";
@@ -104,7 +92,7 @@ TEST(XFileHandle, ModeLettersChooseHowTheFileOpens) {
     // Truncating.
     h.Open(&missing, "wz");
     h.Close();
-    EXPECT_EQ(ReadText(dir.File("new")), "");
+    EXPECT_EQ(tqtest::ReadFileBytes(dir.File("new")), "");
     EXPECT_ASSERTION(h.Open(&missing, "rz"), "writeFlag");
     EXPECT_ASSERTION(h.Open(&missing, "wxz"), "(oflag & O_EXCL) == 0");
     EXPECT_FALSE(h.IsOpen());
@@ -131,7 +119,7 @@ TEST(XFileHandle, ReadsWritesAndPositions) {
     EXPECT_EQ(h.Read(buf, sizeof buf), 0);  // at the end, no error
     h.Truncate(5);
     EXPECT_EQ(h.GetLength(), 5);
-    EXPECT_EQ(ReadText(dir.File("f")), "hello");
+    EXPECT_EQ(tqtest::ReadFileBytes(dir.File("f")), "hello");
     h.MoveTo(20);
     EXPECT_EQ(h.Read(buf, 1), 0);
     h.UpdateFileOnDisk();
@@ -154,7 +142,7 @@ TEST(XFileHandle, ReadsWritesAndPositions) {
 
 TEST(XFileHandle, AppendModeWritesAtTheEndAfterAnyMove) {
     tqtest::TempDir dir;
-    WriteText(dir.File("log"), "abc");
+    tqtest::WriteFileBytes(dir.File("log"), "abc");
     XFile f(dir.File("log").c_str());
     XFileHandle h;
     h.Open(&f, "rwa");
@@ -163,7 +151,7 @@ TEST(XFileHandle, AppendModeWritesAtTheEndAfterAnyMove) {
     h.MoveTo(1);
     h.Write("g", 1);
     h.Close();
-    EXPECT_EQ(ReadText(dir.File("log")), "abcdefg");
+    EXPECT_EQ(tqtest::ReadFileBytes(dir.File("log")), "abcdefg");
 }
 
 TEST(XFileHandle, AFullDiskIsAnError) {
@@ -220,14 +208,14 @@ TEST(XFileHandle, OwnsItsDescriptorCloseOnExec) {
     // Destroying the handles closed both files.
     EXPECT_EQ(DescriptorOn(dir.File("a")), -1);
     EXPECT_EQ(DescriptorOn(dir.File("b")), -1);
-    EXPECT_EQ(ReadText(dir.File("a")), "A1");
-    EXPECT_EQ(ReadText(dir.File("b")), "B2");
+    EXPECT_EQ(tqtest::ReadFileBytes(dir.File("a")), "A1");
+    EXPECT_EQ(tqtest::ReadFileBytes(dir.File("b")), "B2");
 }
 
 // Another process's write lock shows until that process ends.
 TEST(XFileHandle, WriteLocksOfOtherProcesses) {
     tqtest::TempDir dir;
-    WriteText(dir.File("prefs"), "settings");
+    tqtest::WriteFileBytes(dir.File("prefs"), "settings");
     XFile f(dir.File("prefs").c_str());
 
     // A forked child that holds the lock until told to go.
@@ -299,7 +287,7 @@ TEST(XFileHandle, WriteLocksOfOtherProcesses) {
 
 TEST(XFileHandle, TheLockLetterFailsAtOnceWhileAnotherOpenFileHoldsTheLock) {
     tqtest::TempDir dir;
-    WriteText(dir.File("f"), "x");
+    tqtest::WriteFileBytes(dir.File("f"), "x");
     XFile f(dir.File("f").c_str());
     XFileHandle first, second;
     first.Open(&f, "rwl");

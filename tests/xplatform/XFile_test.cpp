@@ -38,31 +38,8 @@ std::string NameOf(const XFile& f) {
     return P(name);
 }
 
-void WriteText(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-bool PathExists(const std::string& path) {
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0;
-}
-
-std::string Oracle(const std::string& command) {
-    std::string s = tqtest::RunOracle(command);
-    while (!s.empty() && s.back() == '\n') s.pop_back();
-    return s;
-}
-
 std::string StatField(const std::string& format, const std::string& path) {
-    return Oracle("stat -c '" + format + "' '" + path + "'");
+    return tqtest::OracleLine("stat -c '" + format + "' '" + path + "'");
 }
 
 int OpenDescriptorCount() {
@@ -192,7 +169,7 @@ TEST(XFile, WellKnownFoldersAreTheProgramsFolder) {
 TEST(XFile, QueriesAgreeWithStat) {
     tqtest::TempDir dir;
     std::string file = dir.File("f.txt"), folder = dir.File("sub"), link = dir.File("link");
-    WriteText(file, "12345");
+    tqtest::WriteFileBytes(file, "12345");
     mkdir(folder.c_str(), 0755);
     symlink(file.c_str(), link.c_str());
     tqtest::RunOracle("python3 -c \"import os; os.utime('" + file + "', (1000000000, 1100000000))\"");
@@ -226,7 +203,7 @@ TEST(XFile, EqualFileComparesDeviceAndInode) {
     XFile plain(x.c_str()), dotted((dir.Path() + "/./x").c_str()), viaParent((dir.File("sub") + "/../x").c_str());
     EXPECT_FALSE(plain.EqualFile(&dotted));  // missing
     EXPECT_TRUE(plain.EqualFile(&plain));    // the same text needs no file
-    WriteText(x, "x");
+    tqtest::WriteFileBytes(x, "x");
     mkdir(dir.File("sub").c_str(), 0755);
     symlink(x.c_str(), dir.File("link").c_str());
     XFile link(dir.File("link").c_str()), other(dir.File("sub").c_str());
@@ -280,36 +257,36 @@ TEST(XFile, CreateAndDeleteThrowTheSystemsError) {
         std::string line = "mkdir(\"" + dir.File("new") + "\"): File exists\n";
         EXPECT_EQ(debug.itsText.substr(0, line.size()), line);
     }
-    WriteText(dir.File("new/f"), "x");
+    tqtest::WriteFileBytes(dir.File("new/f"), "x");
     EXPECT_XTHROW(folder.Delete(), ENOTEMPTY);
     XFile(dir.File("new/f").c_str()).Delete();
     folder.Delete();
-    EXPECT_FALSE(PathExists(dir.File("new")));
+    EXPECT_FALSE(tqtest::PathExists(dir.File("new")));
     EXPECT_XTHROW(folder.Delete(), ENOENT);
 }
 
 TEST(XFile, RenameKeepsTheReferenceOnTheOldName) {
     tqtest::TempDir dir;
-    WriteText(dir.File("old"), "data");
-    WriteText(dir.File("taken"), "other");
+    tqtest::WriteFileBytes(dir.File("old"), "data");
+    tqtest::WriteFileBytes(dir.File("taken"), "other");
     XFile f(dir.File("old").c_str());
     f.Rename("new"_p);
     EXPECT_FALSE(f.Exists());
     EXPECT_EQ(PathOf(f), dir.File("old"));
-    EXPECT_EQ(ReadText(dir.File("new")), "data");
+    EXPECT_EQ(tqtest::ReadFileBytes(dir.File("new")), "data");
     XFile g(dir.File("new").c_str());
     EXPECT_ASSERTION(g.Rename("taken"_p), "!newFile.Exists()");
     EXPECT_ASSERTION(g.Rename(""_p), "name[0] > 0");
     EXPECT_ASSERTION(f.Rename("z"_p), "Exists()");
-    EXPECT_EQ(ReadText(dir.File("taken")), "other");
+    EXPECT_EQ(tqtest::ReadFileBytes(dir.File("taken")), "other");
 }
 
 TEST(XFile, MoveToRenamesOrMovesIntoAFolder) {
     tqtest::TempDir dir;
     mkdir(dir.File("A").c_str(), 0755);
     mkdir(dir.File("B").c_str(), 0755);
-    WriteText(dir.File("A/x"), "x");
-    WriteText(dir.File("B/x"), "already there");
+    tqtest::WriteFileBytes(dir.File("A/x"), "x");
+    tqtest::WriteFileBytes(dir.File("B/x"), "already there");
 
     // Same folder: a rename, logged.
     XFile x(dir.File("A/x").c_str());
@@ -319,22 +296,22 @@ TEST(XFile, MoveToRenamesOrMovesIntoAFolder) {
         x.MoveTo(&y);
         EXPECT_EQ(debug.itsText, "XFile::MoveTo(\"" + dir.File("A/x") + "\", \"" + dir.File("A/y") + "\")\r");
     }
-    EXPECT_EQ(ReadText(dir.File("A/y")), "x");
+    EXPECT_EQ(tqtest::ReadFileBytes(dir.File("A/y")), "x");
 
     // Another folder and another name in one step, beside an entry with the
     // source's name, which stays untouched.
     XFile z(dir.File("B/z").c_str());
     y.MoveTo(&z);
-    EXPECT_EQ(ReadText(dir.File("B/z")), "x");
-    EXPECT_EQ(ReadText(dir.File("B/x")), "already there");
+    EXPECT_EQ(tqtest::ReadFileBytes(dir.File("B/z")), "x");
+    EXPECT_EQ(tqtest::ReadFileBytes(dir.File("B/x")), "already there");
 
     // Into a folder under its own name.
     XFile a(dir.File("A").c_str());
     z.MoveTo(&a);
-    EXPECT_EQ(ReadText(dir.File("A/z")), "x");
+    EXPECT_EQ(tqtest::ReadFileBytes(dir.File("A/z")), "x");
 
     XFile ax(dir.File("B/x").c_str()), b(dir.File("B").c_str());
-    WriteText(dir.File("A/x"), "second");
+    tqtest::WriteFileBytes(dir.File("A/x"), "second");
     XFile az(dir.File("A/x").c_str());
     EXPECT_ASSERTION(az.MoveTo(&b), "!temp.Exists()");
     EXPECT_ASSERTION(az.MoveTo(&ax), "theDest->IsDirectory() || !theDest->Exists()");
@@ -342,18 +319,18 @@ TEST(XFile, MoveToRenamesOrMovesIntoAFolder) {
     EXPECT_ASSERTION(az.MoveTo(nullptr), "theDest");
     XFile intoMissing(dir.File("C/y").c_str());
     EXPECT_XTHROW(az.MoveTo(&intoMissing), ENOENT);
-    EXPECT_EQ(ReadText(dir.File("A/x")), "second");
-    EXPECT_EQ(ReadText(dir.File("B/x")), "already there");
+    EXPECT_EQ(tqtest::ReadFileBytes(dir.File("A/x")), "second");
+    EXPECT_EQ(tqtest::ReadFileBytes(dir.File("B/x")), "already there");
 }
 
 TEST(XFile, CopyToCopiesTheDataIntoANewFile) {
     tqtest::TempDir dir;
     std::string data;
     for (int i = 0; i < 100000; ++i) data.push_back(char(i * 7 + i / 300));
-    WriteText(dir.File("src"), data);
+    tqtest::WriteFileBytes(dir.File("src"), data);
     XFile src(dir.File("src").c_str()), dst(dir.File("dst").c_str());
     src.CopyTo(&dst);
-    EXPECT_EQ(ReadText(dir.File("dst")), data);
+    EXPECT_EQ(tqtest::ReadFileBytes(dir.File("dst")), data);
     EXPECT_ASSERTION(src.CopyTo(&dst), "!theDest->Exists()");
     XFile missing(dir.File("none").c_str()), other(dir.File("other").c_str());
     EXPECT_ASSERTION(missing.CopyTo(&other), "Exists()");
@@ -363,7 +340,7 @@ TEST(XFile, CopyToCopiesTheDataIntoANewFile) {
     symlink(dir.File("target").c_str(), dir.File("dangling").c_str());
     XFile dangling(dir.File("dangling").c_str());
     EXPECT_XTHROW(src.CopyTo(&dangling), EEXIST);
-    EXPECT_FALSE(PathExists(dir.File("target")));
+    EXPECT_FALSE(tqtest::PathExists(dir.File("target")));
     // A destination that cannot be made.
     XFile noFolder(dir.File("none/dst").c_str());
     int descriptors = OpenDescriptorCount();
@@ -377,26 +354,26 @@ TEST(XFile, CopyToCopiesTheDataIntoANewFile) {
 TEST(XFile, ExchangeSwapsTheTwoItems) {
     tqtest::TempDir dir;
     mkdir(dir.File("sub").c_str(), 0755);
-    WriteText(dir.File("doc"), "old data");
-    WriteText(dir.File("sub/TQtmp1"), "new data");
+    tqtest::WriteFileBytes(dir.File("doc"), "old data");
+    tqtest::WriteFileBytes(dir.File("sub/TQtmp1"), "new data");
     XFile doc(dir.File("doc").c_str()), temp(dir.File("sub/TQtmp1").c_str());
     std::string inode = StatField("%i", dir.File("sub/TQtmp1"));
     doc.Exchange(&temp);
-    EXPECT_EQ(ReadText(dir.File("doc")), "new data");
-    EXPECT_EQ(ReadText(dir.File("sub/TQtmp1")), "old data");
+    EXPECT_EQ(tqtest::ReadFileBytes(dir.File("doc")), "new data");
+    EXPECT_EQ(tqtest::ReadFileBytes(dir.File("sub/TQtmp1")), "old data");
     EXPECT_EQ(StatField("%i", dir.File("doc")), inode);
 
     XFileTestAccess::ExchangeByMoving(&doc, &temp);
-    EXPECT_EQ(ReadText(dir.File("doc")), "old data");
-    EXPECT_EQ(ReadText(dir.File("sub/TQtmp1")), "new data");
-    EXPECT_FALSE(PathExists(dir.File("doc~old~")));
+    EXPECT_EQ(tqtest::ReadFileBytes(dir.File("doc")), "old data");
+    EXPECT_EQ(tqtest::ReadFileBytes(dir.File("sub/TQtmp1")), "new data");
+    EXPECT_FALSE(tqtest::PathExists(dir.File("doc~old~")));
 
     // A leftover of an interrupted exchange stops the manual form before
     // anything moves.
-    WriteText(dir.File("doc~old~"), "leftover");
+    tqtest::WriteFileBytes(dir.File("doc~old~"), "leftover");
     EXPECT_XTHROW(XFileTestAccess::ExchangeByMoving(&doc, &temp), kErrDuplicateName);
-    EXPECT_EQ(ReadText(dir.File("doc")), "old data");
-    EXPECT_EQ(ReadText(dir.File("doc~old~")), "leftover");
+    EXPECT_EQ(tqtest::ReadFileBytes(dir.File("doc")), "old data");
+    EXPECT_EQ(tqtest::ReadFileBytes(dir.File("doc~old~")), "leftover");
 
     XFile missing(dir.File("none").c_str());
     EXPECT_ASSERTION(doc.Exchange(&missing), "theFile->Exists()");
@@ -408,9 +385,9 @@ TEST(XFile, ExchangeSwapsTheTwoItems) {
 TEST(XFile, AcrossFileSystemsNothingIsLost) {
     tqtest::TempDir dir;
     mkdir(dir.File("mnt").c_str(), 0755);
-    WriteText(dir.File("a"), "on disk");
+    tqtest::WriteFileBytes(dir.File("a"), "on disk");
     std::string big(200000, 'z');
-    WriteText(dir.File("big"), big);
+    tqtest::WriteFileBytes(dir.File("big"), big);
     auto result = tqtest::RunInChild([&dir] {
         if (int err = tqtest::MountPrivateTmpfs(dir.File("mnt"), "size=64k")) return err;
         auto code = [](auto&& action) {
@@ -421,7 +398,7 @@ TEST(XFile, AcrossFileSystemsNothingIsLost) {
                 return int(e.code);
             }
         };
-        WriteText(dir.File("mnt/b"), "in memory");
+        tqtest::WriteFileBytes(dir.File("mnt/b"), "in memory");
         XFile a(dir.File("a").c_str()), b(dir.File("mnt/b").c_str()), mnt(dir.File("mnt").c_str());
         XFile c(dir.File("mnt/c").c_str());
         if (code([&] { a.MoveTo(&c); }) != kErrDiffVolume) return 10;
@@ -430,8 +407,8 @@ TEST(XFile, AcrossFileSystemsNothingIsLost) {
         if (code([&] { a.Exchange(&b); }) != kErrDiffVolume) return 13;
         // The manual form fails at its second move and takes the first back.
         if (code([&] { XFileTestAccess::ExchangeByMoving(&a, &b); }) != kErrDiffVolume) return 14;
-        if (ReadText(dir.File("a")) != "on disk" || ReadText(dir.File("mnt/b")) != "in memory") return 15;
-        if (PathExists(dir.File("a~old~"))) return 16;
+        if (tqtest::ReadFileBytes(dir.File("a")) != "on disk" || tqtest::ReadFileBytes(dir.File("mnt/b")) != "in memory") return 15;
+        if (tqtest::PathExists(dir.File("a~old~"))) return 16;
         // A copy that fills the file system fails with the system's error.
         XFile bigFile(dir.File("big").c_str()), copy(dir.File("mnt/copy").c_str());
         if (code([&] { bigFile.CopyTo(&copy); }) != ENOSPC) return 17;
@@ -447,7 +424,7 @@ TEST(XFile, AcrossFileSystemsNothingIsLost) {
 TEST(XFile, LinksResolveOneLevelRelativeToTheirFolder) {
     tqtest::TempDir dir;
     mkdir(dir.File("folder").c_str(), 0755);
-    WriteText(dir.File("file"), "x");
+    tqtest::WriteFileBytes(dir.File("file"), "x");
     symlink(dir.File("folder").c_str(), dir.File("abs").c_str());
     symlink("file", dir.File("rel").c_str());
     symlink("abs", dir.File("chain").c_str());
@@ -488,7 +465,7 @@ TEST(XFile, LinksResolveOneLevelRelativeToTheirFolder) {
     EXPECT_TRUE(fresh.LocateDirectory(true));
     EXPECT_TRUE(fresh.IsDirectory());
 
-    EXPECT_EQ(XFile::GetMaxPathLength(), std::stoi(Oracle("getconf PATH_MAX /")) + 1);
+    EXPECT_EQ(XFile::GetMaxPathLength(), std::stoi(tqtest::OracleLine("getconf PATH_MAX /")) + 1);
 }
 
 // ---------------------------------------------------------------------------
@@ -496,7 +473,7 @@ TEST(XFile, LinksResolveOneLevelRelativeToTheirFolder) {
 
 TEST(XFile, TemporaryNamesAreFreeAndUnpredictable) {
     tqtest::TempDir dir;
-    WriteText(dir.File("doc"), "x");
+    tqtest::WriteFileBytes(dir.File("doc"), "x");
     XFile doc(dir.File("doc").c_str()), folder(dir.Path().c_str());
     XFile t1, t2;
     t1.GenerateTemporaryFileName(&doc);
@@ -524,32 +501,32 @@ TEST(XFile, UniqueNamesCountUpWithinThirtyOneCharacters) {
     std::string longName(40, 'L');
     longName[28] = 'c';
     longName[29] = 'X';
-    WriteText(dir.File(longName), "x");
+    tqtest::WriteFileBytes(dir.File(longName), "x");
     XFile f(dir.File(longName).c_str());
     f.GenerateUniqueFileName();
     EXPECT_EQ(NameOf(f), longName.substr(0, 29) + ".1");
 
-    WriteText(dir.File("name"), "x");
-    WriteText(dir.File("name.1"), "x");
+    tqtest::WriteFileBytes(dir.File("name"), "x");
+    tqtest::WriteFileBytes(dir.File("name.1"), "x");
     XFile g(dir.File("name").c_str());
     g.GenerateUniqueFileName();
     EXPECT_EQ(NameOf(g), "name.2");
 
     // From 10 the name is cut to 28 characters, from 100 to 27.
     std::string name31(31, 'n');
-    WriteText(dir.File(name31), "x");
-    for (int n = 1; n <= 9; ++n) WriteText(dir.File(name31.substr(0, 29) + "." + std::to_string(n)), "x");
+    tqtest::WriteFileBytes(dir.File(name31), "x");
+    for (int n = 1; n <= 9; ++n) tqtest::WriteFileBytes(dir.File(name31.substr(0, 29) + "." + std::to_string(n)), "x");
     XFile h(dir.File(name31).c_str());
     h.GenerateUniqueFileName();
     EXPECT_EQ(NameOf(h), name31.substr(0, 28) + ".10");
-    for (int n = 10; n <= 99; ++n) WriteText(dir.File(name31.substr(0, 28) + "." + std::to_string(n)), "x");
+    for (int n = 10; n <= 99; ++n) tqtest::WriteFileBytes(dir.File(name31.substr(0, 28) + "." + std::to_string(n)), "x");
     h.SpecifyFile(dir.File(name31).c_str());
     h.GenerateUniqueFileName();
     EXPECT_EQ(NameOf(h), name31.substr(0, 27) + ".100");
 
     // All 999 taken.
-    WriteText(dir.File("f"), "x");
-    for (int n = 1; n <= 999; ++n) WriteText(dir.File("f." + std::to_string(n)), "");
+    tqtest::WriteFileBytes(dir.File("f"), "x");
+    for (int n = 1; n <= 999; ++n) tqtest::WriteFileBytes(dir.File("f." + std::to_string(n)), "");
     XFile full(dir.File("f").c_str());
     EXPECT_XTHROW(full.GenerateUniqueFileName(), kErrParam);
     EXPECT_EQ(PathOf(full), dir.File("f"));
@@ -560,7 +537,7 @@ TEST(XFile, UniqueNamesCountUpWithinThirtyOneCharacters) {
 
 TEST(XFile, PermissionsFromTheNineLetterText) {
     tqtest::TempDir dir;
-    WriteText(dir.File("f"), "x");
+    tqtest::WriteFileBytes(dir.File("f"), "x");
     XFile f(dir.File("f").c_str());
     struct Case {
         const char* perms;
@@ -582,12 +559,12 @@ TEST(XFile, PermissionsFromTheNineLetterText) {
 
 TEST(XFile, GroupByName) {
     tqtest::TempDir dir;
-    WriteText(dir.File("f"), "x");
+    tqtest::WriteFileBytes(dir.File("f"), "x");
     XFile f(dir.File("f").c_str());
-    std::string group = Oracle("id -gn");
+    std::string group = tqtest::OracleLine("id -gn");
     f.SetUnixGroupName(MakeP(group).data());
     EXPECT_EQ(StatField("%G", dir.File("f")), group);
-    if (geteuid() == 0 && Oracle("getent group nogroup | cut -d: -f1") == "nogroup") {
+    if (geteuid() == 0 && tqtest::OracleLine("getent group nogroup | cut -d: -f1") == "nogroup") {
         f.SetUnixGroupName("nogroup"_p);
         EXPECT_EQ(StatField("%G", dir.File("f")), "nogroup");
     }
@@ -600,7 +577,7 @@ TEST(XFile, GroupByName) {
 // The local time of the record, daylight saving decided by the date.
 TEST(XFile, SetCreationDateSetsBothTimesFromLocalTime) {
     tqtest::TempDir dir;
-    WriteText(dir.File("f"), "x");
+    tqtest::WriteFileBytes(dir.File("f"), "x");
     XFile f(dir.File("f").c_str());
     const char* savedTZ = getenv("TZ");
     std::string saved = savedTZ ? savedTZ : "";
@@ -610,7 +587,7 @@ TEST(XFile, SetCreationDateSetsBothTimesFromLocalTime) {
     f.SetCreationDate(&summer);
     XDateTimeRecord winter = {2003, 1, 4, 13, 5, 9, 7};
     XFile g(dir.File("g").c_str());
-    WriteText(dir.File("g"), "x");
+    tqtest::WriteFileBytes(dir.File("g"), "x");
     g.SetCreationDate(&winter);
     if (savedTZ)
         setenv("TZ", saved.c_str(), 1);
@@ -654,7 +631,7 @@ TEST(XFile, AnEmptyFolderHoldsItselfAndItsParent) {
 
 TEST(XFile, TheVisitorsFiltersChooseTheEntries) {
     tqtest::TempDir dir;
-    for (const char* name : {"a.txt", "b.TXT", "c.gz", ".hidden", "noext"}) WriteText(dir.File(name), "x");
+    for (const char* name : {"a.txt", "b.TXT", "c.gz", ".hidden", "noext"}) tqtest::WriteFileBytes(dir.File(name), "x");
     mkdir(dir.File("sub.txt").c_str(), 0755);
     symlink(dir.File("a.txt").c_str(), dir.File("link.txt").c_str());
     XFile folder((dir.Path() + "/").c_str());
@@ -691,7 +668,7 @@ TEST(XFile, TheVisitorsFiltersChooseTheEntries) {
     RecordingVisitor ordered;
     ordered.itsSkipInvisible = 1;
     folder.DoForFiles(&ordered);
-    std::string listed = Oracle("python3 -c \"import os; print(' '.join(n for n in os.listdir('" + dir.Path() +
+    std::string listed = tqtest::OracleLine("python3 -c \"import os; print(' '.join(n for n in os.listdir('" + dir.Path() +
                                 "') if not n.startswith('.')))\"");
     std::string visited;
     for (const std::string& n : ordered.itsNames) visited += (visited.empty() ? "" : " ") + n;
@@ -732,7 +709,7 @@ public:
 
 TEST(XFile, TheVisitorMayDeleteTheEntryAndAnExceptionClosesTheFolder) {
     tqtest::TempDir dir;
-    for (int i = 0; i < 50; ++i) WriteText(dir.File("f" + std::to_string(i)), "x");
+    for (int i = 0; i < 50; ++i) tqtest::WriteFileBytes(dir.File("f" + std::to_string(i)), "x");
     XFile folder(dir.Path().c_str());
     int descriptors = OpenDescriptorCount();
     DeletingVisitor thrower;
@@ -743,11 +720,11 @@ TEST(XFile, TheVisitorMayDeleteTheEntryAndAnExceptionClosesTheFolder) {
     DeletingVisitor deleter;
     deleter.itsSkipDirectories = 1;
     EXPECT_EQ(folder.DoForFiles(&deleter), 40);
-    EXPECT_EQ(Oracle("ls -A '" + dir.Path() + "' | wc -l"), "0");
+    EXPECT_EQ(tqtest::OracleLine("ls -A '" + dir.Path() + "' | wc -l"), "0");
 
     XFile missing((dir.Path() + "/none/").c_str());
     EXPECT_XTHROW(missing.DoForFiles(&deleter), ENOENT);
-    WriteText(dir.File("plain"), "x");
+    tqtest::WriteFileBytes(dir.File("plain"), "x");
     XFile plain(dir.File("plain").c_str());
     EXPECT_ASSERTION(plain.DoForFiles(&deleter), "IsDirectory()");
     EXPECT_ASSERTION(folder.DoForFiles(nullptr), "visitor");
@@ -756,7 +733,7 @@ TEST(XFile, TheVisitorMayDeleteTheEntryAndAnExceptionClosesTheFolder) {
 
 TEST(XFile, FindFileStopsAtTheFirstAcceptedEntry) {
     tqtest::TempDir dir;
-    for (const char* name : {"a", "b", "c", "d"}) WriteText(dir.File(name), "x");
+    for (const char* name : {"a", "b", "c", "d"}) tqtest::WriteFileBytes(dir.File(name), "x");
     XFile folder(dir.Path().c_str());
     RecordingVisitor v;
     v.itsSkipDirectories = 1;
