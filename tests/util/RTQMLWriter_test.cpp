@@ -1,7 +1,6 @@
 #include "RTQMLWriter.h"
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 #include "CHandleStream.h"
@@ -104,7 +103,7 @@ TEST(RTQMLWriter, InsideAnXMLDocument) {
 
     tqtest::TempDir dir;
     std::string file = dir.File("d.xml");
-    std::ofstream(file, std::ios::binary) << bytes;
+    tqtest::WriteFileBytes(file, bytes);
     if (system("command -v xmllint >/dev/null 2>&1") == 0) {
         EXPECT_EQ(tqtest::RunOracle("xmllint --noout '" + file + "' 2>&1; echo rc=$?"), "rc=0\n");
     }

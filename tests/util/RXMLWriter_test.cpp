@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -186,7 +185,7 @@ TEST(RXMLWriter, DocumentsAreWellFormedAndReadBack) {
     std::string doc = BuildDocument(names, text);
     tqtest::TempDir dir;
     std::string file = dir.File("doc.xml");
-    std::ofstream(file, std::ios::binary) << doc;
+    tqtest::WriteFileBytes(file, doc);
 
     if (HaveXmllint()) {
         EXPECT_EQ(tqtest::RunOracle("xmllint --noout '" + file + "' 2>&1; echo rc=$?"), "rc=0\n");
