@@ -10,7 +10,7 @@ TQ_PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libssl-dev libgd-dev libpng-dev libjpeg-dev
-  python3 libxml2-utils pngcheck binutils tzdata
+  python3 libxml2-utils pngcheck binutils tzdata clang libclang-rt-14-dev
 )
 
 tq_install_packages() {

@@ -3,7 +3,9 @@
 // A walk's iterator lives on the walk's stack and registers itself with the
 // list; its destructor unregisters it before the walk returns, which the
 // compiler cannot see once the constructor is inlined into a walk.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
 
 LListIter::LListIter(CLList* theList) : itsList(theList), itsCurrent(nullptr) {
     XAssertLine(theList, 72);

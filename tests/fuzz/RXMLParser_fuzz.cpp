@@ -9,12 +9,7 @@
 // bytes, at most 20 attributes each found by its name, nothing after an
 // error).
 //
-// Build and run (from the top of the tree):
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined \
-//     -Isource/xplatform -Isource/util tests/fuzz/RXMLParser_fuzz.cpp \
-//     source/util/RXMLParser.cpp source/util/UString.cpp source/util/UPrintf.cpp \
-//     source/util/UScanf.cpp source/xplatform/*.cpp -lpthread -o /tmp/RXMLParser_fuzz
-//   /tmp/RXMLParser_fuzz -max_total_time=120 -max_len=8192
+// Built by the fuzz build (see tests/fuzz/CMakeLists.txt).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
