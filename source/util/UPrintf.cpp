@@ -179,7 +179,7 @@ void VFormat(WriteFunc write, void* data, const char* format, const ArgList& arg
         while (*p && *p != '%') ++p;
         if (p > literal) WriteData(literal, SInt32(p - literal), &context);
         if (!*p) break;
-        const char* spec = p++;  // the percent sign
+        const char* percent = p++;  // the percent sign
 
         context.itsAlternate = 0;
         context.itsLeftJustify = 0;
@@ -221,7 +221,7 @@ void VFormat(WriteFunc write, void* data, const char* format, const ArgList& arg
         char conversion = *p;
         if (conversion == '\0') {
             // The format ends inside a conversion: print what was there.
-            WriteData(spec, SInt32(p - spec), &context);
+            WriteData(percent, SInt32(p - percent), &context);
             break;
         }
         ++p;

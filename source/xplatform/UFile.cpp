@@ -26,16 +26,16 @@ namespace {
 
 std::string PString(const unsigned char* s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
 
-void SetName(FSSpec* spec, const std::string& name) {
-    spec->name[0] = UInt8(name.size());
-    memcpy(spec->name + 1, name.data(), name.size());
+void SetName(FSSpec* fileSpec, const std::string& name) {
+    fileSpec->name[0] = UInt8(name.size());
+    memcpy(fileSpec->name + 1, name.data(), name.size());
 }
 
-std::string PathOf(const FSSpec* spec) {
-    std::string folder = spec->folder;
-    if (spec->name[0] == 0) return folder;
+std::string PathOf(const FSSpec* fileSpec) {
+    std::string folder = fileSpec->folder;
+    if (fileSpec->name[0] == 0) return folder;
     if (folder != "/") folder += '/';
-    return folder + PString(spec->name);
+    return folder + PString(fileSpec->name);
 }
 
 OSErr ErrorOf(int err) { return OSErr(XNormalizeError(UInt32(err))); }
@@ -135,7 +135,7 @@ void Debug(const char* format, const Args&... args) {
 // The path of the item; none (logged) when it does not exist.
 class RecordPath {
 public:
-    explicit RecordPath(const FSSpec* spec) : itsFile(PathOf(spec).c_str()), itsPath(&itsFile) {}
+    explicit RecordPath(const FSSpec* fileSpec) : itsFile(PathOf(fileSpec).c_str()), itsPath(&itsFile) {}
     const char* Get() const { return itsPath.GetPath(); }
 
 private:
@@ -144,10 +144,10 @@ private:
 };
 }  // namespace
 
-OSErr UFile::MakeFSSpec(const char* path, FSSpec* spec) {
+OSErr UFile::MakeFSSpec(const char* path, FSSpec* fileSpec) {
     XAssert(path);
-    XAssert(spec);
-    memset(spec, 0, sizeof *spec);
+    XAssert(fileSpec);
+    memset(fileSpec, 0, sizeof *fileSpec);
     std::string p = path;
     if (p.empty() || p[0] != '/') return kErrBadName;
     while (p.size() > 1 && p.back() == '/') p.pop_back();
@@ -164,23 +164,23 @@ OSErr UFile::MakeFSSpec(const char* path, FSSpec* spec) {
         name = p.substr(slash + 1);
     }
     if (p == "/") {
-        strcpy(spec->folder, "/");
+        strcpy(fileSpec->folder, "/");
         return 0;
     }
     if (!ResolvePath(slash == 0 ? "/" : p.substr(0, slash), &folder, &err))
         return err == ENOENT || err == ENOTDIR ? kErrNoFolder : ErrorOf(err);
     if (name.size() > 63 || folder.size() >= size_t(FSSpec::kMaxFolderPath)) return kErrBadName;
-    memcpy(spec->folder, folder.c_str(), folder.size() + 1);
-    SetName(spec, name);
+    memcpy(fileSpec->folder, folder.c_str(), folder.size() + 1);
+    SetName(fileSpec, name);
     struct stat info;
-    if (lstat(PathOf(spec).c_str(), &info) != 0) return ErrorOf(errno);
+    if (lstat(PathOf(fileSpec).c_str(), &info) != 0) return ErrorOf(errno);
     return 0;
 }
 
-OSErr UFile::GetPosixPath(const FSSpec* spec, char* path, SInt32 size) {
-    XAssert(spec);
+OSErr UFile::GetPosixPath(const FSSpec* fileSpec, char* path, SInt32 size) {
+    XAssert(fileSpec);
     XAssert(path);
-    std::string p = PathOf(spec);
+    std::string p = PathOf(fileSpec);
     if (size <= 0 || p.size() >= size_t(size)) return kErrBadName;
     memcpy(path, p.c_str(), p.size() + 1);
     return 0;
@@ -202,34 +202,34 @@ Boolean UFile::EqualFile(const FSSpec* a, const FSSpec* b) {
     return sameFolder && UString::EqualsCaseInsens(na.name, nb.name);
 }
 
-OSErr UFile::SetFileType(FSSpec* spec, OSType creator, OSType type) {
-    XAssert(spec);
+OSErr UFile::SetFileType(FSSpec* fileSpec, OSType creator, OSType type) {
+    XAssert(fileSpec);
     struct stat info;
-    if (stat(PathOf(spec).c_str(), &info) != 0) return ErrorOf(errno);
+    if (stat(PathOf(fileSpec).c_str(), &info) != 0) return ErrorOf(errno);
     if (!S_ISREG(info.st_mode)) return kErrFileNotFound;
-    if (spec->creator == creator && spec->type == type) return 0;
-    spec->creator = creator;
-    spec->type = type;
-    spec->finderFlags &= UInt16(~kHasBeenInited);
+    if (fileSpec->creator == creator && fileSpec->type == type) return 0;
+    fileSpec->creator = creator;
+    fileSpec->type = type;
+    fileSpec->finderFlags &= UInt16(~kHasBeenInited);
     return 0;
 }
 
-void UFile::GetFileType(FSSpec* spec, OSType* creator, OSType* type) {
-    XAssert(spec);
+void UFile::GetFileType(FSSpec* fileSpec, OSType* creator, OSType* type) {
+    XAssert(fileSpec);
     XAssert(creator);
     XAssert(type);
     struct stat info;
-    if (stat(PathOf(spec).c_str(), &info) != 0) XThrow(ErrorOf(errno));
+    if (stat(PathOf(fileSpec).c_str(), &info) != 0) XThrow(ErrorOf(errno));
     if (!S_ISREG(info.st_mode)) XThrow(kErrFileNotFound);
-    *creator = spec->creator;
-    *type = spec->type;
+    *creator = fileSpec->creator;
+    *type = fileSpec->type;
 }
 
-OSErr UFile::GetFileOwner(FSSpec* spec, UInt32* uid) {
-    XAssert(spec);
+OSErr UFile::GetFileOwner(FSSpec* fileSpec, UInt32* uid) {
+    XAssert(fileSpec);
     XAssert(uid);
     *uid = 0;
-    RecordPath path(spec);
+    RecordPath path(fileSpec);
     if (!path.Get()) return kErrFileNotFound;
     struct stat info;
     if (stat(path.Get(), &info) != 0) return ErrorOf(errno);
@@ -237,10 +237,10 @@ OSErr UFile::GetFileOwner(FSSpec* spec, UInt32* uid) {
     return 0;
 }
 
-OSErr UFile::SetFileGroup(FSSpec* spec, const unsigned char* group) {
-    XAssert(spec);
+OSErr UFile::SetFileGroup(FSSpec* fileSpec, const unsigned char* group) {
+    XAssert(fileSpec);
     XAssert(group);
-    RecordPath path(spec);
+    RecordPath path(fileSpec);
     if (!path.Get()) return kErrFileNotFound;
     struct group* entry = getgrnam(PString(group).c_str());
     if (!entry) return -1;
@@ -248,11 +248,11 @@ OSErr UFile::SetFileGroup(FSSpec* spec, const unsigned char* group) {
     return 0;
 }
 
-OSErr UFile::SetFilePermissions(FSSpec* spec, const unsigned char* perms) {
-    XAssert(spec);
+OSErr UFile::SetFilePermissions(FSSpec* fileSpec, const unsigned char* perms) {
+    XAssert(fileSpec);
     XAssert(perms);
     XAssert(perms[0] == 9);
-    RecordPath path(spec);
+    RecordPath path(fileSpec);
     if (!path.Get()) return kErrFileNotFound;
     static const char kLetters[] = "rwxrwxrwx";
     mode_t mode = 0;
@@ -262,14 +262,14 @@ OSErr UFile::SetFilePermissions(FSSpec* spec, const unsigned char* perms) {
     return 0;
 }
 
-OSErr UFile::LocateFolder(const FSSpec* spec, Boolean create, SInt16* vRefNum, SInt32* dirID) {
-    XAssert(spec);
+OSErr UFile::LocateFolder(const FSSpec* fileSpec, Boolean create, SInt16* vRefNum, SInt32* dirID) {
+    XAssert(fileSpec);
     XAssert(vRefNum);
     XAssert(dirID);
     struct stat info;
-    if (stat(spec->folder, &info) != 0) return ErrorOf(errno);
+    if (stat(fileSpec->folder, &info) != 0) return ErrorOf(errno);
     *vRefNum = VolumeOf(info.st_dev);
-    std::string path = PathOf(spec);
+    std::string path = PathOf(fileSpec);
     if (stat(path.c_str(), &info) != 0) {
         OSErr err = ErrorOf(errno);
         if (err != kErrFileNotFound || !create) return err;
@@ -326,13 +326,13 @@ OSErr UFile::CopyFile(const FSSpec* src, const FSSpec* dst) {
     return err;
 }
 
-OSErr UFile::RenameFile(const FSSpec* spec, const unsigned char* name) {
-    XAssert(spec);
+OSErr UFile::RenameFile(const FSSpec* fileSpec, const unsigned char* name) {
+    XAssert(fileSpec);
     XAssert(name);
     std::string newName = PString(name);
     if (!IsItemName(newName)) return kErrBadName;
-    std::string from = PathOf(spec);
-    FSSpec target = *spec;
+    std::string from = PathOf(fileSpec);
+    FSSpec target = *fileSpec;
     SetName(&target, newName);
     std::string to = PathOf(&target);
     if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
@@ -343,10 +343,10 @@ OSErr UFile::RenameFile(const FSSpec* spec, const unsigned char* name) {
     return 0;
 }
 
-OSErr UFile::GetDirectoryID(FSSpec* spec, SInt32* dirID) {
-    XAssert(spec);
+OSErr UFile::GetDirectoryID(FSSpec* fileSpec, SInt32* dirID) {
+    XAssert(fileSpec);
     XAssert(dirID);
-    std::string path = PathOf(spec);
+    std::string path = PathOf(fileSpec);
     struct stat info;
     if (stat(path.c_str(), &info) != 0) return ErrorOf(errno);
     if (!S_ISDIR(info.st_mode)) return kErrNoFolder;
@@ -368,25 +368,25 @@ OSErr UFile::GetDirectoryFSSpec(SInt16 vRefNum, SInt32 dirID, FSSpec* outFolder)
     return err == kErrFileNotFound ? kErrNoFolder : err;
 }
 
-XDateTime UFile::GetFileCreationDate(FSSpec* spec) {
-    XAssert(spec);
+XDateTime UFile::GetFileCreationDate(FSSpec* fileSpec) {
+    XAssert(fileSpec);
     struct statx info;
-    if (statx(AT_FDCWD, PathOf(spec).c_str(), 0, STATX_BTIME | STATX_CTIME, &info) != 0) return XDateTime();
+    if (statx(AT_FDCWD, PathOf(fileSpec).c_str(), 0, STATX_BTIME | STATX_CTIME, &info) != 0) return XDateTime();
     UInt64 seconds = (info.stx_mask & STATX_BTIME) ? UInt64(info.stx_btime.tv_sec) : UInt64(info.stx_ctime.tv_sec);
     return XDateTime(UInt32(seconds));
 }
 
-XDateTime UFile::GetFileModificationDate(FSSpec* spec) {
-    XAssert(spec);
+XDateTime UFile::GetFileModificationDate(FSSpec* fileSpec) {
+    XAssert(fileSpec);
     struct stat info;
-    if (stat(PathOf(spec).c_str(), &info) != 0) return XDateTime();
+    if (stat(PathOf(fileSpec).c_str(), &info) != 0) return XDateTime();
     return XDateTime(UInt32(info.st_mtime));
 }
 
-void UFile::GetCurrentApplication(FSSpec* spec, Boolean /*classic*/) {
-    XAssert(spec);
+void UFile::GetCurrentApplication(FSSpec* fileSpec, Boolean /*classic*/) {
+    XAssert(fileSpec);
     // No bundles here: either way the program's own file.
-    XThrowIfError(MakeFSSpec(XGetApplicationName(FALSE), spec));
+    XThrowIfError(MakeFSSpec(XGetApplicationName(FALSE), fileSpec));
 }
 
 OSErr UFile::GetDesktopItem(FSSpec* fileSpec, const unsigned char* fileName) {
@@ -409,16 +409,16 @@ OSErr UFile::GetDesktopItem(FSSpec* fileSpec, const unsigned char* fileName) {
     return err == kErrFileNotFound ? 0 : err;
 }
 
-Boolean UFile::FileExists(FSSpec* spec) {
-    XAssert(spec);
+Boolean UFile::FileExists(FSSpec* fileSpec) {
+    XAssert(fileSpec);
     struct stat info;
-    return stat(PathOf(spec).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    return stat(PathOf(fileSpec).c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-Boolean UFile::ItemExists(FSSpec* spec) {
-    XAssert(spec);
+Boolean UFile::ItemExists(FSSpec* fileSpec) {
+    XAssert(fileSpec);
     struct stat info;
-    return lstat(PathOf(spec).c_str(), &info) == 0;
+    return lstat(PathOf(fileSpec).c_str(), &info) == 0;
 }
 
 OSErr UFile::GenerateUniqueFileName(FSSpec* fileSpec) {

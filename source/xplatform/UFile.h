@@ -43,44 +43,44 @@ public:
     // -43 when the record is made but no such item exists, -120 when its
     // folder does not exist, -37 for a path that is not absolute or a name
     // longer than 63 bytes.
-    static OSErr MakeFSSpec(const char* path, FSSpec* spec);
+    static OSErr MakeFSSpec(const char* path, FSSpec* fileSpec);
     // The record's POSIX path; -37 when it does not fit in `size` bytes.
-    static OSErr GetPosixPath(const FSSpec* spec, char* path, SInt32 size);
+    static OSErr GetPosixPath(const FSSpec* fileSpec, char* path, SInt32 size);
 
     // Same volume and folder, names equal ignoring case.
     static Boolean EqualFile(const FSSpec* a, const FSSpec* b);
-    static OSErr SetFileType(FSSpec* spec, OSType creator, OSType type);
+    static OSErr SetFileType(FSSpec* fileSpec, OSType creator, OSType type);
     // Throws when the file does not exist.
-    static void GetFileType(FSSpec* spec, OSType* creator, OSType* type);
-    static OSErr GetFileOwner(FSSpec* spec, UInt32* uid);
+    static void GetFileType(FSSpec* fileSpec, OSType* creator, OSType* type);
+    static OSErr GetFileOwner(FSSpec* fileSpec, UInt32* uid);
     // An unknown group is -1.
-    static OSErr SetFileGroup(FSSpec* spec, const unsigned char* group);
+    static OSErr SetFileGroup(FSSpec* fileSpec, const unsigned char* group);
     // From text in the form "rwxr-x---".
-    static OSErr SetFilePermissions(FSSpec* spec, const unsigned char* perms);
+    static OSErr SetFilePermissions(FSSpec* fileSpec, const unsigned char* perms);
     // The record's volume, then the id of the folder it names (following
     // links); a missing folder is created when asked. -120 when the item is
     // not a folder.
-    static OSErr LocateFolder(const FSSpec* spec, Boolean create, SInt16* vRefNum, SInt32* dirID);
+    static OSErr LocateFolder(const FSSpec* fileSpec, Boolean create, SInt16* vRefNum, SInt32* dirID);
     // Copies the file's data, permissions and dates to a new file named by
     // `dst`; -48 when that exists.
     static OSErr CopyFile(const FSSpec* src, const FSSpec* dst);
     // -48 when the name is in use; -37 for a name that is not a single
     // item name of 1 to 63 bytes.
-    static OSErr RenameFile(const FSSpec* spec, const unsigned char* name);
-    static OSErr GetDirectoryID(FSSpec* spec, SInt32* dirID);
+    static OSErr RenameFile(const FSSpec* fileSpec, const unsigned char* name);
+    static OSErr GetDirectoryID(FSSpec* fileSpec, SInt32* dirID);
     static OSErr GetDirectoryFSSpec(SInt16 vRefNum, SInt32 dirID, FSSpec* outFolder);
     // The birth time where the file system keeps one, else the status-change
     // time. 0 when the information cannot be read.
-    static XDateTime GetFileCreationDate(FSSpec* spec);
-    static XDateTime GetFileModificationDate(FSSpec* spec);
+    static XDateTime GetFileCreationDate(FSSpec* fileSpec);
+    static XDateTime GetFileModificationDate(FSSpec* fileSpec);
     // The program's own file; errors are thrown.
-    static void GetCurrentApplication(FSSpec* spec, Boolean classic);
+    static void GetCurrentApplication(FSSpec* fileSpec, Boolean classic);
     // A record for `fileName` in the desktop folder ($HOME/Desktop, created
     // when missing); the item itself need not exist.
     static OSErr GetDesktopItem(FSSpec* fileSpec, const unsigned char* fileName);
-    static Boolean FileExists(FSSpec* spec);
+    static Boolean FileExists(FSSpec* fileSpec);
     // Anything at that name, a dangling link included.
-    static Boolean ItemExists(FSSpec* spec);
+    static Boolean ItemExists(FSSpec* fileSpec);
 
     // The record's name when no item has it, else the name with ".1",
     // ".2" ... (cut so that the whole stays within 31 bytes). -50 when

@@ -30,16 +30,16 @@ std::string Py(const std::string& expression, const std::string& path) {
                   "'");
 }
 
-std::string PathOf(const FSSpec& spec) {
+std::string PathOf(const FSSpec& fileSpec) {
     char path[2048];
-    EXPECT_EQ(UFile::GetPosixPath(&spec, path, sizeof path), 0);
+    EXPECT_EQ(UFile::GetPosixPath(&fileSpec, path, sizeof path), 0);
     return path;
 }
 
 FSSpec Spec(const std::string& path, OSErr expected = 0) {
-    FSSpec spec;
-    EXPECT_EQ(UFile::MakeFSSpec(path.c_str(), &spec), expected) << path;
-    return spec;
+    FSSpec fileSpec;
+    EXPECT_EQ(UFile::MakeFSSpec(path.c_str(), &fileSpec), expected) << path;
+    return fileSpec;
 }
 
 std::string Real(const std::string& path) {
@@ -102,17 +102,17 @@ TEST_F(UFileTest, RecordsAreNormalisedFolderAndName) {
         {File(std::string(64, 'n')), -37, "", ""},
     };
     for (const Case& c : cases) {
-        FSSpec spec = Spec(c.path, c.result);
+        FSSpec fileSpec = Spec(c.path, c.result);
         if (c.result != 0 && c.result != -43) continue;
-        EXPECT_EQ(std::string(spec.folder), c.folder) << c.path;
-        EXPECT_EQ(P(spec.name), c.name) << c.path;
-        EXPECT_EQ(spec.creator, 0u);
+        EXPECT_EQ(std::string(fileSpec.folder), c.folder) << c.path;
+        EXPECT_EQ(P(fileSpec.name), c.name) << c.path;
+        EXPECT_EQ(fileSpec.creator, 0u);
     }
     EXPECT_EQ(PathOf(Spec(File("dir/file"))), File("dir/file"));
     EXPECT_EQ(PathOf(Spec("/")), "/");
-    FSSpec spec = Spec(File("dir/file"));
+    FSSpec fileSpec = Spec(File("dir/file"));
     char small[8];
-    EXPECT_EQ(UFile::GetPosixPath(&spec, small, sizeof small), -37);
+    EXPECT_EQ(UFile::GetPosixPath(&fileSpec, small, sizeof small), -37);
 }
 
 TEST_F(UFileTest, EqualFileIgnoresCaseOfTheNameOnly) {
@@ -135,19 +135,19 @@ TEST_F(UFileTest, EqualFileIgnoresCaseOfTheNameOnly) {
 
 TEST_F(UFileTest, TypesAreKeptInTheRecord) {
     WriteText(File("doc"), "x");
-    FSSpec spec = Spec(File("doc"));
+    FSSpec fileSpec = Spec(File("doc"));
     const OSType creator = FourCC("R*ch"), text = FourCC("TEXT");
-    spec.finderFlags = UFile::kHasBeenInited | 0x4000;
-    EXPECT_EQ(UFile::SetFileType(&spec, creator, text), 0);
-    EXPECT_EQ(spec.finderFlags, 0x4000);
+    fileSpec.finderFlags = UFile::kHasBeenInited | 0x4000;
+    EXPECT_EQ(UFile::SetFileType(&fileSpec, creator, text), 0);
+    EXPECT_EQ(fileSpec.finderFlags, 0x4000);
     OSType c = 0, t = 0;
-    UFile::GetFileType(&spec, &c, &t);
+    UFile::GetFileType(&fileSpec, &c, &t);
     EXPECT_EQ(c, creator);
     EXPECT_EQ(t, text);
     // The same codes again change nothing, the flags included.
-    spec.finderFlags = UFile::kHasBeenInited;
-    EXPECT_EQ(UFile::SetFileType(&spec, creator, text), 0);
-    EXPECT_EQ(spec.finderFlags, UFile::kHasBeenInited);
+    fileSpec.finderFlags = UFile::kHasBeenInited;
+    EXPECT_EQ(UFile::SetFileType(&fileSpec, creator, text), 0);
+    EXPECT_EQ(fileSpec.finderFlags, UFile::kHasBeenInited);
 
     FSSpec missing = Spec(File("missing"), -43), folder = Spec(itsRoot);
     EXPECT_EQ(UFile::SetFileType(&missing, creator, text), -43);
@@ -158,9 +158,9 @@ TEST_F(UFileTest, TypesAreKeptInTheRecord) {
 
 TEST_F(UFileTest, OwnerGroupAndPermissions) {
     WriteText(File("f"), "x");
-    FSSpec spec = Spec(File("f")), missing = Spec(File("missing"), -43);
+    FSSpec fileSpec = Spec(File("f")), missing = Spec(File("missing"), -43);
     UInt32 uid = 12345;
-    EXPECT_EQ(UFile::GetFileOwner(&spec, &uid), 0);
+    EXPECT_EQ(UFile::GetFileOwner(&fileSpec, &uid), 0);
     EXPECT_EQ(std::to_string(uid), Py("os.stat(p).st_uid", File("f")));
     EXPECT_EQ(UFile::GetFileOwner(&missing, &uid), -43);
     EXPECT_EQ(uid, 0u);
@@ -174,18 +174,18 @@ TEST_F(UFileTest, OwnerGroupAndPermissions) {
         {"rwsr-xr-t", "654"}, {"rwxrwxrwx", "777"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(UFile::SetFilePermissions(&spec, MakeP(c.perms).data()), 0);
+        EXPECT_EQ(UFile::SetFilePermissions(&fileSpec, MakeP(c.perms).data()), 0);
         EXPECT_EQ(tqtest::OracleLine("stat -c %a " + File("f")), c.mode) << c.perms;
     }
-    EXPECT_ASSERTION(UFile::SetFilePermissions(&spec, MakeP("rwxr-x--").data()), "perms[0] == 9");
+    EXPECT_ASSERTION(UFile::SetFilePermissions(&fileSpec, MakeP("rwxr-x--").data()), "perms[0] == 9");
     EXPECT_EQ(UFile::SetFilePermissions(&missing, MakeP("rwxr-x---").data()), -43);
 
     if (geteuid() == 0) {
-        EXPECT_EQ(UFile::SetFileGroup(&spec, MakeP("daemon").data()), 0);
+        EXPECT_EQ(UFile::SetFileGroup(&fileSpec, MakeP("daemon").data()), 0);
         EXPECT_EQ(Py("grp.getgrgid(os.stat(p).st_gid).gr_name", File("f")), "daemon");
         EXPECT_EQ(Py("os.stat(p).st_uid", File("f")), std::to_string(uid == 0 ? geteuid() : uid));
     }
-    EXPECT_EQ(UFile::SetFileGroup(&spec, MakeP("no-such-group-here").data()), -1);
+    EXPECT_EQ(UFile::SetFileGroup(&fileSpec, MakeP("no-such-group-here").data()), -1);
     EXPECT_EQ(UFile::SetFileGroup(&missing, MakeP("daemon").data()), -43);
 }
 
@@ -214,17 +214,17 @@ TEST_F(UFileTest, CopyKeepsDataModeAndDates) {
 TEST_F(UFileTest, RenameRefusesTakenAndMalformedNames) {
     WriteText(File("old"), "1");
     WriteText(File("other"), "2");
-    FSSpec spec = Spec(File("old"));
-    EXPECT_EQ(UFile::RenameFile(&spec, MakeP("other").data()), -48);
+    FSSpec fileSpec = Spec(File("old"));
+    EXPECT_EQ(UFile::RenameFile(&fileSpec, MakeP("other").data()), -48);
     EXPECT_EQ(tqtest::ReadFileBytes(File("other")), "2");
     for (const char* bad : {"", "a/b", ".", "..", "../escape"})
-        EXPECT_EQ(UFile::RenameFile(&spec, MakeP(bad).data()), -37) << bad;
-    EXPECT_EQ(UFile::RenameFile(&spec, MakeP(std::string(64, 'x')).data()), -37);
+        EXPECT_EQ(UFile::RenameFile(&fileSpec, MakeP(bad).data()), -37) << bad;
+    EXPECT_EQ(UFile::RenameFile(&fileSpec, MakeP(std::string(64, 'x')).data()), -37);
     EXPECT_TRUE(tqtest::PathExists(File("old")));
-    EXPECT_EQ(UFile::RenameFile(&spec, MakeP("new").data()), 0);
+    EXPECT_EQ(UFile::RenameFile(&fileSpec, MakeP("new").data()), 0);
     EXPECT_FALSE(tqtest::PathExists(File("old")));
     EXPECT_EQ(tqtest::ReadFileBytes(File("new")), "1");
-    EXPECT_EQ(UFile::RenameFile(&spec, MakeP("again").data()), -43);
+    EXPECT_EQ(UFile::RenameFile(&fileSpec, MakeP("again").data()), -43);
 }
 
 TEST_F(UFileTest, FolderIdsAndLocatingFolders) {
@@ -272,11 +272,11 @@ TEST_F(UFileTest, DatesComeFromTheFileSystem) {
     WriteText(File("f"), "x");
     struct timespec times[2] = {{1200000000, 0}, {1234567890, 0}};
     utimensat(AT_FDCWD, File("f").c_str(), times, 0);
-    FSSpec spec = Spec(File("f")), missing = Spec(File("missing"), -43);
-    EXPECT_EQ(UFile::GetFileModificationDate(&spec).GetSeconds(), 1234567890u);
+    FSSpec fileSpec = Spec(File("f")), missing = Spec(File("missing"), -43);
+    EXPECT_EQ(UFile::GetFileModificationDate(&fileSpec).GetSeconds(), 1234567890u);
     std::string birth = tqtest::OracleLine("stat -c %W " + File("f"));
     std::string expected = birth != "0" ? birth : tqtest::OracleLine("stat -c %Z " + File("f"));
-    EXPECT_EQ(std::to_string(UFile::GetFileCreationDate(&spec).GetSeconds()), expected);
+    EXPECT_EQ(std::to_string(UFile::GetFileCreationDate(&fileSpec).GetSeconds()), expected);
     EXPECT_EQ(UFile::GetFileCreationDate(&missing).GetSeconds(), 0u);
     EXPECT_EQ(UFile::GetFileModificationDate(&missing).GetSeconds(), 0u);
 }
@@ -290,10 +290,10 @@ TEST_F(UFileTest, ExistenceOfFilesAndItems) {
         bool file, item;
     } cases[] = {{"f", true, true}, {"d", false, true}, {"dangling", false, true}, {"missing", false, false}};
     for (const Case& c : cases) {
-        FSSpec spec;
-        UFile::MakeFSSpec(File(c.name).c_str(), &spec);
-        EXPECT_EQ(bool(UFile::FileExists(&spec)), c.file) << c.name;
-        EXPECT_EQ(bool(UFile::ItemExists(&spec)), c.item) << c.name;
+        FSSpec fileSpec;
+        UFile::MakeFSSpec(File(c.name).c_str(), &fileSpec);
+        EXPECT_EQ(bool(UFile::FileExists(&fileSpec)), c.file) << c.name;
+        EXPECT_EQ(bool(UFile::ItemExists(&fileSpec)), c.item) << c.name;
     }
     FSSpec self;
     UFile::GetCurrentApplication(&self, FALSE);
@@ -323,9 +323,9 @@ TEST_F(UFileTest, UniqueNamesCountUpAndStayWithin31Bytes) {
             else
                 WriteText(dir.Path() + "/" + p, "");
         }
-        FSSpec spec = Spec(dir.Path() + "/" + c.name, c.present.empty() ? -43 : 0);
-        EXPECT_EQ(UFile::GenerateUniqueFileName(&spec), 0);
-        EXPECT_EQ(P(spec.name), c.expected);
+        FSSpec fileSpec = Spec(dir.Path() + "/" + c.name, c.present.empty() ? -43 : 0);
+        EXPECT_EQ(UFile::GenerateUniqueFileName(&fileSpec), 0);
+        EXPECT_EQ(P(fileSpec.name), c.expected);
     }
 
     // The cut moves as the number grows, and gives up after 999.
@@ -336,15 +336,15 @@ TEST_F(UFileTest, UniqueNamesCountUpAndStayWithin31Bytes) {
                            std::to_string(i);
         ASSERT_LE(name.size(), 31u);
         if (i == 9 || i == 99) {
-            FSSpec spec = Spec(dir.File(n31));
-            EXPECT_EQ(UFile::GenerateUniqueFileName(&spec), 0);
-            EXPECT_EQ(P(spec.name), name);
+            FSSpec fileSpec = Spec(dir.File(n31));
+            EXPECT_EQ(UFile::GenerateUniqueFileName(&fileSpec), 0);
+            EXPECT_EQ(P(fileSpec.name), name);
         }
         WriteText(dir.File(name), "");
     }
-    FSSpec spec = Spec(dir.File(n31));
-    EXPECT_EQ(UFile::GenerateUniqueFileName(&spec), -50);
-    EXPECT_EQ(P(spec.name), n31);
+    FSSpec fileSpec = Spec(dir.File(n31));
+    EXPECT_EQ(UFile::GenerateUniqueFileName(&fileSpec), -50);
+    EXPECT_EQ(P(fileSpec.name), n31);
 
     std::string n32 = n31 + "5";
     FSSpec longName = Spec(dir.File(n32), -43);
@@ -421,27 +421,27 @@ TEST_F(UFileTempTest, DeletingRemovesOnlyTheApplicationsFiles) {
 
 TEST_F(UFileTempTest, AFolderThatIsNotPrivateIsRefused) {
     SKSetEnv tmp("TMPDIR", itsRoot + "/");
-    FSSpec spec;
+    FSSpec fileSpec;
     mkdir(itsFolder.c_str(), 0755);
-    EXPECT_EQ(UFile::CreateTempFile(-1, 0, 0, MakeP("").data(), &spec), EACCES);
-    EXPECT_XTHROW(UFile::GetTemporaryFileName(-1, MakeP("").data(), &spec), EACCES);
+    EXPECT_EQ(UFile::CreateTempFile(-1, 0, 0, MakeP("").data(), &fileSpec), EACCES);
+    EXPECT_XTHROW(UFile::GetTemporaryFileName(-1, MakeP("").data(), &fileSpec), EACCES);
     EXPECT_EQ(UFile::DeleteTempFiles(-1), EACCES);
     rmdir(itsFolder.c_str());
 
     mkdir((itsRoot + "/elsewhere").c_str(), 0700);
     symlink((itsRoot + "/elsewhere").c_str(), itsFolder.c_str());
-    EXPECT_EQ(UFile::CreateTempFile(-1, 0, 0, MakeP("").data(), &spec), EACCES);
+    EXPECT_EQ(UFile::CreateTempFile(-1, 0, 0, MakeP("").data(), &fileSpec), EACCES);
     EXPECT_EQ(tqtest::OracleLine("ls -A " + itsRoot + "/elsewhere"), "");
 }
 
 TEST_F(UFileTest, DesktopItemsLiveInTheHomeDesktop) {
     SKSetEnv home("HOME", itsRoot);
-    FSSpec spec;
-    EXPECT_EQ(UFile::GetDesktopItem(&spec, MakeP("Bug Log").data()), 0);
-    EXPECT_EQ(std::string(spec.folder), itsRoot + "/Desktop");
-    EXPECT_EQ(P(spec.name), "Bug Log");
+    FSSpec fileSpec;
+    EXPECT_EQ(UFile::GetDesktopItem(&fileSpec, MakeP("Bug Log").data()), 0);
+    EXPECT_EQ(std::string(fileSpec.folder), itsRoot + "/Desktop");
+    EXPECT_EQ(P(fileSpec.name), "Bug Log");
     EXPECT_EQ(Py("os.path.isdir(p)", itsRoot + "/Desktop"), "True");
-    for (const char* bad : {"", "a/b", ".."}) EXPECT_EQ(UFile::GetDesktopItem(&spec, MakeP(bad).data()), -37) << bad;
-    EXPECT_ASSERTION(UFile::GetDesktopItem(&spec, nullptr), "fileName");
+    for (const char* bad : {"", "a/b", ".."}) EXPECT_EQ(UFile::GetDesktopItem(&fileSpec, MakeP(bad).data()), -37) << bad;
+    EXPECT_ASSERTION(UFile::GetDesktopItem(&fileSpec, nullptr), "fileName");
     EXPECT_ASSERTION(UFile::GetDesktopItem(nullptr, MakeP("x").data()), "fileSpec");
 }
