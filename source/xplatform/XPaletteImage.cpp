@@ -567,11 +567,12 @@ void PngWriteData(png_structp png, png_bytep data, png_size_t length) {
         sink->proc(data, SInt32(length), sink->refCon);
     } catch (const XPlatform_Exception& e) {
         sink->error = e.code ? e.code : kErrParam;
-        png_error(png, "write failed");
     } catch (...) {
         sink->error = kErrForeignException;
-        png_error(png, "write failed");
     }
+    // The long jump is taken only after the handler has ended: jumping out
+    // of a handler would leave the exception caught for ever.
+    if (sink->error) png_error(png, "write failed");
 }
 
 void PngFlush(png_structp) {}

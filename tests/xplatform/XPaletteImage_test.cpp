@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <exception>
 #include <vector>
 
 #include "TestSupport.h"
@@ -332,6 +333,25 @@ TEST(XPaletteImage, SmallFontIsSixByThirteen) {
     EXPECT_GT(right, 2);
     for (int y = 0; y < 13; ++y)
         for (int x = 12; x < 20; ++x) EXPECT_EQ(Raw(im, x, y), 0);
+}
+
+// A receiver that fails ends the image with its error, and leaves nothing
+// of the failure behind once the caller has handled it.
+TEST(XPaletteImage, FailingPngReceiverEndsTheImageCleanly) {
+    ImageHolder im(40, 40);
+    gdImageColorAllocate(im, 0, 0, 0);
+    struct Counter {
+        int calls = 0;
+    } counter;
+    auto fail = [](const void*, SInt32, void* refCon) {
+        ++static_cast<Counter*>(refCon)->calls;
+        XThrow(-36);
+    };
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_XTHROW(WritePng(im, fail, &counter), -36);
+        EXPECT_EQ(std::current_exception(), nullptr);
+    }
+    EXPECT_EQ(counter.calls, 3);
 }
 
 }  // namespace
