@@ -5,13 +5,16 @@
 #define XAssertAt(expr, line) ((expr) ? (void)0 : XAssertionFailed(#expr, XSOURCE_FILE, (line)))
 
 UInt32 RBitSet32::BitMask(SInt32 n) {
-    UInt32 shift = UInt32(n - 1) & 63;
+    // In unsigned arithmetic: n - 1 must not overflow for the smallest n.
+    UInt32 shift = (UInt32(n) - 1) & 63;
     return shift > 31 ? 0 : UInt32(1) << shift;
 }
 
 Boolean RBitSet32::NextBit(SInt32* bitNum) const {
     XAssertAt(*bitNum >= 0, 18);
-    for (SInt32 n = *bitNum + 1; n <= 32; ++n) {
+    // Counting from the bit after *bitNum, in a range where that cannot
+    // overflow.
+    for (SInt32 n = *bitNum < 32 ? *bitNum + 1 : 33; n <= 32; ++n) {
         if (itsBits & (UInt32(1) << (n - 1))) {
             *bitNum = n;
             return TRUE;

@@ -1,4 +1,5 @@
 #include <bitset>
+#include <climits>
 #include <random>
 
 #include "RBitSet.h"
@@ -12,7 +13,9 @@ TEST(BitSet32Test, BitMask) {
         UInt32 mask;
     } cases[] = {{1, 1}, {2, 2}, {32, 0x80000000u}, {33, 0}, {64, 0}, {0, 0}, {-5, 0},
                  // The shift count is taken modulo 64.
-                 {65, 1}, {66, 2}};
+                 {65, 1}, {66, 2},
+                 // The extremes wrap in the count, never in the arithmetic.
+                 {INT32_MIN, 0}, {INT32_MIN + 1, 1}, {INT32_MAX, 0}};
     for (const Case& c : cases) EXPECT_EQ(RBitSet32::BitMask(c.n), c.mask) << c.n;
 }
 
@@ -54,6 +57,9 @@ TEST(BitSet32Test, EdgeCases) {
     EXPECT_FALSE(set.NextBit(&n));
     EXPECT_EQ(n, 0);
     n = 40;
+    EXPECT_FALSE(set.NextBit(&n));
+    EXPECT_EQ(n, 0);
+    n = INT32_MAX;
     EXPECT_FALSE(set.NextBit(&n));
     EXPECT_EQ(n, 0);
     n = -1;
