@@ -169,6 +169,21 @@ TEST(CDataFile, ReadAllAndWriteAll) {
     CObject::ForgetCObject(&file);
 }
 
+// The length of a file is outside input: one too large for any handle is
+// an ordinary error, not an assertion.
+TEST(CDataFile, ReadAllOfAFileTooLargeForAHandle) {
+    tqtest::TempDir dir;
+    std::string path = dir.File("huge");
+    tqtest::WriteFileBytes(path, "");
+    std::filesystem::resize_file(path, 3ull << 30);  // sparse: takes no disk space
+    CDataFile* file = MakeFile(path);
+    file->Open(CFile::kReadPermission);
+    size_t reports = tqtest::RecordedBugReports().size();
+    EXPECT_XTHROW(file->ReadAll(), kErrMemFull);
+    EXPECT_EQ(tqtest::RecordedBugReports().size(), reports);
+    CObject::ForgetCObject(&file);
+}
+
 TEST(CDataFile, NamesCreationAndOpenErrors) {
     tqtest::TempDir dir;
     CDataFile* file = MakeFile(dir.File("a"));
