@@ -2,8 +2,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "XBundle.h"
 #include "XByteOrder.h"
@@ -248,22 +251,29 @@ void XBundle::ReadRsrcInfo() {
 }
 
 // Every count and offset of the map must stay inside it before anything
-// follows them. A map that passes keeps passing: additions only raise
-// offsets by no more than the map grows.
+// follows them, and each reference list must lie between the type list and
+// the names without sharing a byte with another list: the in-memory handle
+// slot, attributes and data offset are written into an entry, and an entry
+// that overlapped a type entry, a name or another entry would rewrite counts
+// and offsets already checked. A map that passes keeps passing: additions
+// keep the lists in that place and raise offsets by no more than the map
+// grows.
 void XBundle::CheckMap() {
     const unsigned char* map = itsRsrcMap;
     const UInt64 mapLength = itsMapLength;
     UInt32 nameList = GetBE16(map + kMapNameListOffset);
     SInt32 types = TypeCount();
     bool good = types >= 0 && TypeEntry(types) <= mapLength && nameList >= TypeEntry(types) && nameList <= mapLength;
+    std::vector<std::pair<UInt64, UInt64>> lists;
     for (SInt32 t = 0; good && t < types; ++t) {
         UInt32 entry = TypeEntry(t);
         SInt32 refs = RefCount(entry);
         UInt64 first = kTypeListStart + UInt64(GetBE16(map + entry + kTypeRefOffset));
-        if (refs < 0 || first + 12 * UInt64(refs) > mapLength) {
+        if (refs < 0 || first < TypeEntry(types) || first + 12 * UInt64(refs) > nameList) {
             good = false;
             break;
         }
+        lists.emplace_back(first, first + 12 * UInt64(refs));
         for (SInt32 r = 0; r < refs; ++r) {
             UInt32 ref = UInt32(first) + 12 * UInt32(r);
             UInt32 nameOffset = GetBE16(map + ref + kRefNameOffset);
@@ -274,6 +284,12 @@ void XBundle::CheckMap() {
                 break;
             }
         }
+    }
+    if (good) {
+        // In order of their start, each list begins where the one before
+        // ended or later (an empty list may sit at either end of another).
+        std::sort(lists.begin(), lists.end());
+        for (size_t i = 1; good && i < lists.size(); ++i) good = lists[i].first >= lists[i - 1].second;
     }
     if (!good) ReportCorrupt(FileLength());
     // Nothing is loaded yet and nothing has changed since the file was

@@ -415,7 +415,7 @@ TEST(XBundle, ACorruptFileIsAnErrorNeverAnAssertion) {
     size_t reports = tqtest::RecordedBugReports().size();
     for (const char* kind : {"data-past-end", "short", "header-overlap", "map-too-small", "type-count",
                              "negative-type-count", "ref-list", "ref-count", "name-offset", "name-length",
-                             "name-list"}) {
+                             "name-list", "ref-list-in-type-list", "ref-list-in-names", "ref-lists-overlap"}) {
         tqtest::WriteFileBytes(dir.File("r"), ImageOracle(std::string("corrupt:") + kind));
         XFile file(dir.File("r").c_str());
         tqtest::CapturingDebug debug;

@@ -116,6 +116,22 @@ def program():
     return image(data, res_map(types, b'\x05texts'))
 
 
+def overlapping_lists():
+    """Two types whose reference lists overlap by part of an entry: the
+    entry of BBBB starts 4 bytes into the first entry of AAAA, so that the
+    fields of one are pieces of the other's."""
+    the_map = bytearray(b'\0' * 28)
+    struct.pack_into('>HH', the_map, 24, 28, 70)
+    the_map += struct.pack('>h', 1)
+    the_map += struct.pack('>4shH', b'AAAA', 1, 18)  # entries at 46 and 58
+    the_map += struct.pack('>4shH', b'BBBB', 0, 22)  # entry at 50
+    the_map += struct.pack('>hHB', 1, NO_NAME, 0) + (0).to_bytes(3, 'big') + b'\0' * 4
+    the_map += struct.pack('>hHB', 2, NO_NAME, 0) + (0).to_bytes(3, 'big') + b'\0' * 4
+    the_map += b'\x01\xff'
+    assert len(the_map) == 72
+    return image(data_entry(b'DATA'), bytes(the_map))
+
+
 def corrupt(kind):
     good = bytearray(add10())
     map_off, map_len = 286, 54
@@ -143,6 +159,15 @@ def corrupt(kind):
         good[map_off + 50] = 200
     elif kind == 'name-list':
         good[map_off + 26:map_off + 28] = struct.pack('>H', 0xFFF0)
+    elif kind == 'ref-list-in-type-list':
+        # The entry would begin inside the type list: its fields would be
+        # the type's count and code.
+        good[map_off + 36:map_off + 38] = struct.pack('>H', 4)
+    elif kind == 'ref-list-in-names':
+        # The entry's last bytes would be the names.
+        good[map_off + 36:map_off + 38] = struct.pack('>H', 14)
+    elif kind == 'ref-lists-overlap':
+        return overlapping_lists()
     elif kind == 'entry-offset':
         good[map_off + 43:map_off + 46] = (11).to_bytes(3, 'big')
     elif kind == 'entry-length':
