@@ -44,7 +44,9 @@ void XFileHandle::Open(const XFile* file, const char* mode, const char*) {
     if (truncFlag) {
         XAssert(writeFlag);
         XAssert((oflag & O_EXCL) == 0);
-        oflag |= O_TRUNC;
+        // With a lock, the file is emptied only once the lock is ours: the
+        // open itself must not destroy what the lock's holder is writing.
+        if (!lockFlag) oflag |= O_TRUNC;
     }
     if (writeFlag)
         oflag |= readFlag ? O_RDWR : O_WRONLY;
@@ -54,7 +56,7 @@ void XFileHandle::Open(const XFile* file, const char* mode, const char*) {
     XString path(256);
     file->GetFullPath(&path);
     int fd = open(path.GetCStr(), oflag, 0644);
-    if (fd >= 0 && lockFlag && flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (fd >= 0 && lockFlag && (flock(fd, LOCK_EX | LOCK_NB) != 0 || (truncFlag && ftruncate(fd, 0) != 0))) {
         int err = errno;
         close(fd);
         errno = err;

@@ -293,11 +293,17 @@ TEST(XFileHandle, TheLockLetterFailsAtOnceWhileAnotherOpenFileHoldsTheLock) {
     first.Open(&f, "rwl");
     EXPECT_XTHROW(second.Open(&f, "rwL"), EWOULDBLOCK);
     EXPECT_FALSE(second.IsOpen());
+    // Truncating waits for the lock: the holder's data stays.
+    EXPECT_XTHROW(second.Open(&f, "wzl"), EWOULDBLOCK);
+    EXPECT_EQ(tqtest::ReadFileBytes(dir.File("f")), "x");
     EXPECT_EQ(DescriptorOn(dir.File("f")) >= 0, true);  // only the first one's
     first.Close();
     EXPECT_EQ(DescriptorOn(dir.File("f")), -1);
     second.Open(&f, "rwL");
     EXPECT_TRUE(second.IsOpen());
+    second.Close();
+    second.Open(&f, "wzL");
+    EXPECT_EQ(second.GetLength(), 0);
 }
 
 }  // namespace
