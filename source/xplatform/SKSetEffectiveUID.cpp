@@ -34,7 +34,12 @@ void SKSetEffectiveUID::SetCoreLimit(UInt32 limit) {
 SKSetEffectiveUID::SKSetEffectiveUID(UInt32 uid, bool active) : itsSavedUID(0), itsActive(active) {
     if (!itsActive) return;
     itsSavedUID = geteuid();
-    if (seteuid(uid != 0 ? uid : cOriginalEffectiveUID) != 0) perror("seteuid failed.");
+    UInt32 target = uid != 0 ? uid : cOriginalEffectiveUID;
+    if (seteuid(target) == 0) return;
+    // Not getting the start-up id back only leaves the call unprivileged;
+    // not getting any other id leaves it with ids it was meant to leave.
+    if (target != cOriginalEffectiveUID) CannotDrop();
+    perror("seteuid failed.");
 }
 
 SKSetEffectiveUID::~SKSetEffectiveUID() {

@@ -7,8 +7,9 @@
 //     SKSetEffectiveUID keeper(0, port >= 1 && port <= 1024);
 //
 // Raising that fails is reported and the call then runs unprivileged. A
-// failure to give the privileges back ends the process: nothing may run on
-// with ids it should no longer have.
+// failure to give the privileges back, or to switch to any id other than
+// the start-up one, ends the process: nothing may run on with ids it should
+// no longer have.
 #pragma once
 
 #include "XTypes.h"

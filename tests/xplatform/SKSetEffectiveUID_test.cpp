@@ -103,6 +103,30 @@ TEST(SKSetEffectiveUIDDeathTest, AFailureToDropIsFatal) {
             _exit(0);
         },
         testing::ExitedWithCode(1), "seteuid failed");
+    // A keeper asked to switch to a lesser user that cannot: going on would
+    // run the keeper's code with the ids it was meant to leave.
+    EXPECT_EXIT(
+        {
+            if (setresuid(kNobody, kNobody, 0) != 0) _exit(2);
+            SKSetEffectiveUID::cOriginalEffectiveUID = 0;
+            {
+                SKSetEffectiveUID keeper(4321, true);
+            }
+            _exit(0);
+        },
+        testing::ExitedWithCode(1), "seteuid failed");
+    // A failed raise is only reported: the call runs unprivileged.
+    EXPECT_EXIT(
+        {
+            if (setresuid(kNobody, kNobody, kNobody) != 0) _exit(2);
+            SKSetEffectiveUID::cOriginalEffectiveUID = 0;
+            {
+                SKSetEffectiveUID keeper(0, true);
+                if (geteuid() != kNobody) _exit(3);
+            }
+            _exit(geteuid() == kNobody ? 0 : 4);
+        },
+        testing::ExitedWithCode(0), "seteuid failed");
     // A keeper whose old id can no longer be had back.
     EXPECT_EXIT(
         {
