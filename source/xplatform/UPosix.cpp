@@ -116,6 +116,14 @@ namespace {
     _exit(1);
 }
 
+// Puts `fd` at `target` for the program to keep. dup2 onto itself changes
+// nothing, close-on-exec included, so a descriptor already in place (the
+// parent ran with that standard descriptor closed) is opened up by hand.
+bool KeepAs(int fd, int target) {
+    if (fd == target) return fcntl(fd, F_SETFD, 0) == 0;
+    return dup2(fd, target) >= 0;
+}
+
 SInt32 ForkAndExec(const char* name, const char* path, const char* const argv[], const char* const envp[]) {
     XAssert(path);
     XAssert(argv);
@@ -139,8 +147,7 @@ SInt32 UPosix::ForkAndExecvReading(const char* path, const char* const argv[], S
     int input = open("/dev/null", O_RDONLY | O_CLOEXEC);
     pid_t pid = input < 0 ? -1 : fork();
     if (pid == 0) {
-        // dup2 clears close-on-exec on the copies the program keeps.
-        if (dup2(input, 0) < 0 || dup2(fds[1], 1) < 0) _exit(1);
+        if (!KeepAs(input, 0) || !KeepAs(fds[1], 1)) _exit(1);
         ExecAsRealUser(path, argv, nullptr);
     }
     if (pid < 0) perror("UPosix::ForkAndExecvReading");

@@ -187,4 +187,31 @@ TEST(UPosix, TheChildGetsNoDescriptorOfTheParent) {
     EXPECT_EQ(result.output.find(" open\n", result.output.find("1 open\n") + 6), std::string::npos) << result.output;
 }
 
+// The child's output comes back through the pipe and its input is empty,
+// also when the parent runs with standard input and output closed (the
+// pipe's own descriptors then take their numbers).
+TEST(UPosix, ForkAndExecvReadingHandsBackTheChildsOutput) {
+    for (bool closedStdio : {false, true}) {
+        auto result = tqtest::RunInChild([closedStdio] {
+            if (closedStdio) {
+                close(0);
+                close(1);
+            }
+            const char* argv[] = {kPython, "-c", "import sys; print('in=%r' % sys.stdin.read())", nullptr};
+            SInt32 output = -1;
+            SInt32 pid = UPosix::ForkAndExecvReading(kPython, argv, &output);
+            if (pid <= 0 || output < 0) return 98;
+            std::string text;
+            char buf[256];
+            ssize_t n;
+            while ((n = read(output, buf, sizeof buf)) > 0) text.append(buf, size_t(n));
+            close(output);
+            int status = tqtest::WaitForExit(pid);
+            if (text != "in=''\n") return 90;
+            return status;
+        });
+        EXPECT_EQ(result.exitCode, 0) << closedStdio << ": " << result.output;
+    }
+}
+
 }  // namespace
