@@ -233,9 +233,11 @@ void XBundle::ReadRsrcInfo() {
     itsMapOffset = GetBE32(header + 4);
     itsDataLength = GetBE32(header + 8);
     itsMapLength = GetBE32(header + 12);
-    // Both areas must lie inside the file and behind the header, and the map
-    // must at least hold its fixed fields.
-    if (start + itsDataOffset + itsDataLength > fileLength || start + itsMapOffset + itsMapLength > fileLength ||
+    // Both areas must lie inside the file, within the positions this file
+    // layer reaches (so that every length read also fits a block's size),
+    // and behind the header, and the map must at least hold its fixed fields.
+    const UInt64 limit = fileLength < kMaxFilePosition ? fileLength : kMaxFilePosition;
+    if (start + itsDataOffset + itsDataLength > limit || start + itsMapOffset + itsMapLength > limit ||
         itsDataOffset < kHeaderLength || itsMapOffset < kHeaderLength || itsMapLength < kMinMapLength)
         ReportCorrupt(fileLength);
     itsRsrcMap = reinterpret_cast<unsigned char*>(XNewPtr(SInt32(itsMapLength)));
@@ -617,6 +619,7 @@ void XBundle::AddResource(Handle data, ResType type, SInt16 id, const unsigned c
         fits = fits && newNameList <= 0xFFFF;
         if (!entry) fits = fits && nameList + typeGrowth - kTypeListStart <= 0xFFFF;
         if (nameLength > 0) fits = fits && UInt64(itsMapLength) + typeGrowth + 12 - newNameList < kNoName;
+        fits = fits && UInt64(itsMapLength) + typeGrowth + 13 + nameLength <= kMaxFilePosition;
         if (!fits) {
             itsResError = kErrAddResFailed;
             return;

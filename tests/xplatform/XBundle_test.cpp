@@ -422,6 +422,21 @@ TEST(XBundle, ACorruptFileIsAnErrorNeverAnAssertion) {
         EXPECT_XTHROW(XBundle bundle(&file, "RW"), XBundle::kErrResNotFound);
         EXPECT_NE(debug.itsText.find("Corrupt or invalid resource file:\r"), std::string::npos) << kind;
     }
+    // A header that sends the map past what this platform can read (a
+    // sparse file makes that cheap) is corrupt too, not an allocation of a
+    // negative size.
+    {
+        std::string header(16, '\0');
+        PutBE32(reinterpret_cast<unsigned char*>(header.data()), 272);
+        PutBE32(reinterpret_cast<unsigned char*>(header.data()) + 4, 16);
+        PutBE32(reinterpret_cast<unsigned char*>(header.data()) + 12, 0x80000000u);
+        tqtest::WriteFileBytes(dir.File("r"), header);
+        ASSERT_EQ(truncate(dir.File("r").c_str(), off_t(0x90000000u)), 0);
+        XFile file(dir.File("r").c_str());
+        tqtest::CapturingDebug debug;
+        EXPECT_XTHROW(XBundle bundle(&file, "R"), XBundle::kErrResNotFound);
+        EXPECT_NE(debug.itsText.find("Corrupt or invalid resource file:\r"), std::string::npos);
+    }
     // An entry whose data lies outside the data area is simply not found.
     for (const char* kind : {"entry-offset", "entry-length", "entry-not-written"}) {
         tqtest::WriteFileBytes(dir.File("r"), ImageOracle(std::string("corrupt:") + kind));
