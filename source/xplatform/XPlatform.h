@@ -36,6 +36,8 @@ struct XPlatform_Exception {
 };
 
 [[noreturn]] void XThrowException(SInt32 code, const char* file, SInt32 line);
+// Inside a handler: the code of what is being handled. A thread's own exit
+// (its forced unwind) is no error and passes on from here.
 SInt32 XCaughtException(const char** file = nullptr, SInt32* line = nullptr);
 void XExceptionCaught(const char* file, SInt32 line);
 [[noreturn]] void XAssertionFailed(const char* expression, const char* file, SInt32 line);

@@ -1,4 +1,5 @@
 // Exceptions, assertions, the debug sink and process start-up.
+#include <cxxabi.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -65,11 +66,18 @@ void XThrowException(SInt32 code, const char* file, SInt32 line) {
     throw XPlatform_Exception{code, file, line};
 }
 
-SInt32 XCaughtException(const char** file, SInt32* line) {
+// A thread ending itself (pthread_exit) unwinds with an exception that is
+// not an error and must not be stopped: the C library aborts the process
+// when a handler finishes with it. It passes on from here, so a handler
+// that only logs what it caught lets the thread end. Binding the handler's
+// reference to it is binding to null, which the null sanitizer would stop.
+__attribute__((no_sanitize("null"))) SInt32 XCaughtException(const char** file, SInt32* line) {
     SInt32 code;
     const char* f;
     SInt32 l;
     try {
+        throw;
+    } catch (abi::__forced_unwind&) {
         throw;
     } catch (const XPlatform_Exception& e) {
         code = e.code;

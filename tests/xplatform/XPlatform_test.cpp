@@ -3,6 +3,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <new>
@@ -10,6 +11,7 @@
 
 #include "TestSupport.h"
 #include "XMemory.h"
+#include "XPThread.h"
 
 namespace {
 
@@ -146,6 +148,48 @@ TEST_F(XPlatformTest, CaughtExceptionClassifiesWhatIsBeingHandled) {
             EXPECT_EQ(XCaughtException(), c.code);  // out-pointers are optional
         }
     }
+}
+
+// A thread that ends itself unwinds its stack through the catch-alls on the
+// way; logging what such a handler caught must not stop that unwind, or the
+// C library aborts the whole process.
+struct UnwindProbe {
+    bool rethrow;
+    std::atomic<bool> cleanedUp{false};
+    std::atomic<bool> handlerFinished{false};
+};
+
+struct CleanUpOnUnwind {
+    std::atomic<bool>* flag;
+    ~CleanUpOnUnwind() { flag->store(true); }
+};
+
+void* ExitThroughACatchAll(void* arg) {
+    UnwindProbe* probe = static_cast<UnwindProbe*>(arg);
+    CleanUpOnUnwind keeper{&probe->cleanedUp};
+    try {
+        XPThread::Exit();
+    } catch (...) {
+        XCatchLog();
+        probe->handlerFinished = true;
+        if (probe->rethrow) throw;
+    }
+    return nullptr;
+}
+
+TEST_F(XPlatformTest, LoggingACatchAllPassesAThreadsExitOn) {
+    CapturingDebug debug;
+    for (bool rethrow : {true, false}) {
+        UnwindProbe probe;
+        probe.rethrow = rethrow;
+        XPThread thread;
+        thread.CreateJoinable(ExitThroughACatchAll, &probe);
+        thread.Join();
+        EXPECT_TRUE(probe.cleanedUp.load()) << (rethrow ? "rethrowing" : "swallowing");
+        EXPECT_FALSE(probe.handlerFinished.load()) << (rethrow ? "rethrowing" : "swallowing");
+    }
+    // The thread's end is no error: nothing was logged as caught.
+    EXPECT_EQ(debug.itsText.find("XPlatform_CatchException"), std::string::npos) << debug.itsText;
 }
 
 TEST_F(XPlatformTest, AssertionReportsAndUnwindsWithCodeOne) {
