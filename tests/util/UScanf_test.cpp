@@ -65,11 +65,11 @@ TEST(UScanf, Table) {
 }
 
 TEST(UScanf, StopsAtTheGivenLengthAndMissingDestinations) {
-    SInt32 a = 0, b = -1;
+    SInt32 a = 0;
     EXPECT_EQ(UScanf::Scan("123456", 3, "%d", &a), 1);
     EXPECT_EQ(a, 123);
     EXPECT_EQ(ScanText("1 2", "%d %d", &a), 1);  // no destination for the second value
-    EXPECT_EQ(b, -1);
+    EXPECT_EQ(a, 1);                               // which lands nowhere, not in the first
 }
 
 TEST(UScanf, UnsupportedConversionIsAnAssertion) {
