@@ -105,10 +105,8 @@ void CDataFile::AbandonSafeSave(const XFile* oldFile) {
 }
 
 Handle CDataFile::ReadAll() {
+    // A file too long for a 32-bit length fails in GetLength (EFBIG).
     SInt32 len = GetLength();
-    // A file of 2 GB or more reads as a negative length: no handle can hold
-    // it, and the allocator would take the size for a programming error.
-    if (len < 0) XThrow(kErrMemFull);
     Handle h = XNewHandle(len);
     XThrowIfNULL(h);
     try {

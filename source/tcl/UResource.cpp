@@ -1,10 +1,13 @@
 #include "UResource.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "CDataFile.h"
 #include "CResFile.h"
+#include "SKHandleLock.h"
 #include "XByteOrder.h"
+#include "XFileHandle.h"
 #include "XMemory.h"
 
 CArray* UResource::cMutableResources = nullptr;
@@ -29,18 +32,14 @@ bool IsUsableFileName(const unsigned char* name) {
 }
 
 void WriteNewFile(XFile* target, Handle data) {
-    CDataFile* file = New<CDataFile>(&CDataFile::IDataFile);
-    try {
-        file->SpecifyFile(target);
-        file->CreateNew(FourCC("R*ch"), FourCC("TEXT"));
-        file->Open(CFile::kWritePermission);
-        file->WriteAll(data);
-        file->Close();
-    } catch (...) {
-        CObject::ForgetCObject(&file);
-        throw;
-    }
-    CObject::ForgetCObject(&file);
+    // Created exclusively and written through the same descriptor, so
+    // nothing put at that name meanwhile (a link, say) is written through.
+    XFileHandle file;
+    file.Open(target, "wcx", "R*chTEXT");
+    SKHandleLock lock(data);
+    SInt32 size = XGetHandleSize(data);
+    if (file.Write(*data, size) != size) XThrow(EIO);
+    file.Close();
 }
 
 // Unpacks the named resources of `bundle`, releasing each after use.

@@ -108,7 +108,11 @@ namespace {
     }
     // Everything the parent opened stays with the parent, whoever opened it
     // and however.
-    close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+    if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+        long maxFiles = sysconf(_SC_OPEN_MAX);
+        if (maxFiles < 0 || maxFiles > 65536) maxFiles = 65536;
+        for (int fd = 3; fd < maxFiles; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
     if (envp)
         execve(path, const_cast<char* const*>(argv), const_cast<char* const*>(envp));
     else

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "XBundle.h"
+
+#include <cerrno>
 #include "XByteOrder.h"
 #include "XMemory.h"
 #include "XPlatform.h"
@@ -167,7 +169,16 @@ void XBundle::TakeWriteLock() {
 // ---------------------------------------------------------------------------
 // File access
 
-UInt32 XBundle::FileLength() { return UInt32(itsFileHandle.GetLength()); }
+UInt32 XBundle::FileLength() {
+    // Offsets and lengths here are 32-bit signed: of a longer file only the
+    // first 2 GB can be read, and anything claimed beyond them is corrupt.
+    try {
+        return UInt32(itsFileHandle.GetLength());
+    } catch (const XPlatform_Exception& e) {
+        if (e.code != EFBIG) throw;
+        return 0x7FFFFFFF;
+    }
+}
 
 void XBundle::ReadAt(UInt64 pos, void* data, SInt32 len) {
     if (pos + UInt64(len) > kMaxFilePosition) XThrow(EFBIG);

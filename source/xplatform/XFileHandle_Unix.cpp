@@ -113,7 +113,9 @@ SInt32 XFileHandle::GetLength() {
     XAssert(itsFiledes != kInvalidFileDescriptor);
     struct stat info;
     if (fstat(itsFiledes, &info) != 0) XThrow(errno);
-    return SInt32(UInt32(info.st_size));
+    // Lengths are 32-bit: a larger file is an error, never a wrong length.
+    if (info.st_size > 0x7FFFFFFF) XThrow(EFBIG);
+    return SInt32(info.st_size);
 }
 
 void XFileHandle::Truncate(SInt32 len) {

@@ -36,9 +36,17 @@ void StatOrThrow(const XString& path, struct stat* info) {
     if (stat(Text(path), info) != 0) ThrowErrno();
 }
 
+// Every caller has made sure the destination is free; refusing to replace
+// keeps a file that appears there meanwhile from being overwritten.
 void RenameOrThrow(const XString& from, const XString& to) {
-    if (rename(Text(from), Text(to)) == 0) return;
+    if (renameat2(AT_FDCWD, Text(from), AT_FDCWD, Text(to), RENAME_NOREPLACE) == 0) return;
     SInt32 err = errno;
+    // File systems that cannot refuse fall back to the plain form.
+    if (err == EINVAL || err == ENOSYS) {
+        if (rename(Text(from), Text(to)) == 0) return;
+        err = errno;
+    }
+    if (err == EEXIST) XThrow(kErrDuplicateName);
     XThrow(err == EXDEV ? SInt32(kErrDiffVolume) : err);
 }
 

@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -179,7 +180,7 @@ TEST(CDataFile, ReadAllOfAFileTooLargeForAHandle) {
     CDataFile* file = MakeFile(path);
     file->Open(CFile::kReadPermission);
     size_t reports = tqtest::RecordedBugReports().size();
-    EXPECT_XTHROW(file->ReadAll(), kErrMemFull);
+    EXPECT_XTHROW(file->ReadAll(), EFBIG);
     EXPECT_EQ(tqtest::RecordedBugReports().size(), reports);
     CObject::ForgetCObject(&file);
 }

@@ -102,6 +102,21 @@ TEST(XFileHandle, ModeLettersChooseHowTheFileOpens) {
     EXPECT_ASSERTION(XFileHandle().Open(nullptr, "r"), "file");
 }
 
+TEST(XFileHandle, AFileTooLongForA32BitLengthIsAnError) {
+    tqtest::TempDir dir;
+    // Sparse: the lengths take no disk space.
+    for (off_t size : {off_t(0x80000000LL), off_t(0x140000005LL)}) {
+        std::string path = dir.File("big");
+        ASSERT_EQ(truncate(path.c_str(), 0) == 0 || errno == ENOENT, true);
+        tqtest::WriteFileBytes(path, "");
+        ASSERT_EQ(truncate(path.c_str(), size), 0);
+        XFile f(path.c_str());
+        XFileHandle h;
+        h.Open(&f, "r");
+        EXPECT_XTHROW(h.GetLength(), EFBIG);
+    }
+}
+
 TEST(XFileHandle, ReadsWritesAndPositions) {
     tqtest::TempDir dir;
     XFile f(dir.File("f").c_str());
