@@ -248,20 +248,18 @@ void VFormat(WriteFunc write, void* data, const char* format, const ArgList& arg
                 break;
             case 's':
                 if ((arg = cursor.Take()) == nullptr) break;
-                if (context.itsAlternate) {
-                    // "%#s" reads the length byte even when it was handed a
-                    // C string, as the untyped engine did.
-                    const unsigned char* s = arg->kind == PrintArg::kPString ? arg->pstr
-                                             : arg->kind == PrintArg::kCString
-                                                 ? reinterpret_cast<const unsigned char*>(arg->cstr)
-                                                 : nullptr;
-                    FormatPString(s, &context);
-                } else {
-                    const char* s = arg->kind == PrintArg::kCString ? arg->cstr
-                                    : arg->kind == PrintArg::kPString ? reinterpret_cast<const char*>(arg->pstr)
-                                                                      : nullptr;
-                    FormatCString(s, &context);
-                }
+                // Each argument knows its own form, so "%s" and "%#s" both
+                // print a string of either form as what it is, never
+                // reading a C string's first byte as a length or a
+                // length-prefixed string up to a NUL that may not be there.
+                if (arg->kind == PrintArg::kPString)
+                    FormatPString(arg->pstr, &context);
+                else if (arg->kind == PrintArg::kCString)
+                    FormatCString(arg->cstr, &context);
+                else if (context.itsAlternate)
+                    FormatPString(nullptr, &context);
+                else
+                    FormatCString(nullptr, &context);
                 break;
             case 'f':
             case 'g':

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "XPlatform.h"
 
@@ -51,6 +52,14 @@ Boolean MatchUnsignedBase(Cursor& c, UInt32 base, UInt32* value) {
     return TRUE;
 }
 
+// A double outside the float range becomes an infinity of its sign (the
+// plain conversion is undefined there).
+float ToFloat(double d) {
+    if (d > std::numeric_limits<float>::max()) return std::numeric_limits<float>::infinity();
+    if (d < -std::numeric_limits<float>::max()) return -std::numeric_limits<float>::infinity();
+    return float(d);
+}
+
 void Store(const ScanArg& arg, UInt32 integer) {
     switch (arg.kind) {
         case ScanArg::kSInt32:
@@ -73,7 +82,7 @@ void Store(const ScanArg& arg, UInt32 integer) {
 void StoreReal(const ScanArg& arg, double value) {
     switch (arg.kind) {
         case ScanArg::kFloat:
-            *static_cast<float*>(arg.ptr) = float(value);
+            *static_cast<float*>(arg.ptr) = ToFloat(value);
             break;
         case ScanArg::kDouble:
             *static_cast<double*>(arg.ptr) = value;
@@ -220,7 +229,7 @@ SInt32 VScan(const char* data, SInt32 len, const char* format, const ArgList& ar
         if (conversion == 'f') {
             // Without 'l' the engine stores a float; the destination's own
             // type decides the width actually written.
-            StoreReal(arg, isLong ? d : double(float(d)));
+            StoreReal(arg, isLong ? d : double(ToFloat(d)));
         } else {
             Store(arg, u);
         }

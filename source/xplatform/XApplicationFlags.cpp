@@ -2,3 +2,5 @@
 
 Boolean XApplicationFlags::cCanFail = TRUE;
 Boolean XApplicationFlags::cCriticalOperation = FALSE;
+
+UInt32 gDebugFlags = 0;

@@ -24,3 +24,7 @@ private:
     static Boolean cCanFail;
     static Boolean cCriticalOperation;
 };
+
+// The debug switches of both programs; while the value 4 is set, server
+// code writes extra lines to the debug output.
+extern UInt32 gDebugFlags;

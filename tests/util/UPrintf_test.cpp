@@ -67,6 +67,11 @@ TEST(UPrintf, IntegerAndStringConversions) {
         {Fmt("tail %"), "tail %"},
         {Fmt("tail %-3."), "tail %-3."},
         {Fmt("%31d", 1), std::string(30, ' ') + "1"},
+        // Each string argument prints as the form it is, whichever
+        // conversion names it.
+        {Fmt("[%s]", pstr), "[abcdef]"},
+        {Fmt("[%#s]", "plain"), "[plain]"},
+        {Fmt("[%-8s]", pstr), "[abcdef  ]"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
 }

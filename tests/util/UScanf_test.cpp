@@ -1,6 +1,7 @@
 #include "UScanf.h"
 
 #include <cstring>
+#include <limits>
 
 #include "TestSupport.h"
 
@@ -51,6 +52,8 @@ TEST(UScanf, Table) {
     EXPECT_EQ(d, 350.0);
     EXPECT_EQ(ScanText("0.1", "%f", &f), 1);  // without l: a float
     EXPECT_EQ(f, 0.1f);
+    EXPECT_EQ(ScanText("-1e300", "%f", &f), 1);  // beyond a float: an infinity
+    EXPECT_EQ(f, -std::numeric_limits<float>::infinity());
     EXPECT_EQ(ScanText("1.", "%lf", &d), 1);
     EXPECT_EQ(d, 1.0);
     EXPECT_EQ(ScanText("-", "%lf", &d), 0);  // a lone sign is no number
