@@ -505,7 +505,12 @@ Boolean RGrep::FindMatchInStr(const unsigned char* textP, SInt32 start) {
 // ---------------------------------------------------------------------------
 // Memories
 
-SInt32 RGrep::GetMemoryCount() const { return itsGroupsOpened; }
+SInt32 RGrep::GetMemoryCount() const {
+    // A pattern with a tenth group does not compile and has no memory 10: a
+    // caller reading memories 1 to the count must never ask for one that
+    // does not exist.
+    return itsGroupsOpened < kMaxMemSlots ? itsGroupsOpened : kMaxMemSlots - 1;
+}
 
 Boolean RGrep::GetMemoryPos(SInt32 memNum, SInt32* start, SInt32* len) const {
     XAssert(memNum >= 0 && memNum < kMaxMemSlots);

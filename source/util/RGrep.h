@@ -57,7 +57,8 @@ public:
     // start is 1-based; the memories are 0-based offsets into the text.
     Boolean FindMatchInStr(const unsigned char* textP, SInt32 start);
 
-    // The number of ( in the pattern.
+    // The number of ( in the pattern, at most 9: every memory from 1 to the
+    // count may be read, even of a pattern that did not compile.
     SInt32 GetMemoryCount() const;
     // Whether the memory holds at least one byte.
     Boolean GetMemoryPos(SInt32 memNum, SInt32* start, SInt32* len) const;

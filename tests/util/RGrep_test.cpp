@@ -178,6 +178,14 @@ TEST(RGrep, GroupsAreNumberedByTheirParentheses) {
     EXPECT_FALSE(ten.FindMatchInCStr("abcdefghij", 0));
     RGrep tenClosing("a)b)c)d)e)f)g)h)i)j)", TRUE);
     EXPECT_FALSE(tenClosing.FindMatchInCStr("abcdefghij", 0));
+    // The count of a pattern with too many groups names only memories that
+    // exist: reading each of them reports nothing.
+    RGrep twelve("((((((((((((a", TRUE);
+    EXPECT_FALSE(twelve.FindMatchInCStr("a", 0));
+    for (RGrep* grep : {&ten, &twelve}) {
+        EXPECT_EQ(grep->GetMemoryCount(), 9);
+        for (SInt32 n = 1; n <= grep->GetMemoryCount(); ++n) EXPECT_EQ(Memory(*grep, n), "");
+    }
     EXPECT_EQ(tqtest::RecordedBugReports().size(), reports);
 }
 
