@@ -44,6 +44,7 @@ public:
     void VPrintf(const char* format, const UPrintf::ArgList& args) override {
         UPrintf::VFormat([](void*, const char*, SInt32) {}, nullptr, format, args);
     }
+    void PrintPtr(const void*, SInt32) override {}
 };
 
 // Every memory of the last search over data/len must lie inside it.
