@@ -736,6 +736,39 @@ void XBundle::UpdateResFile() {
         return;
     }
     bool written = false;
+    // The bytes each entry names as the file holds them, read when a
+    // resource first could go back to its place: a file may name the same
+    // bytes from two entries, and rewriting them for one would change the
+    // other too.
+    struct Region {
+        UInt32 ref;
+        UInt64 start, end;
+    };
+    std::vector<Region> regions;
+    bool regionsRead = false;
+    auto sharesBytes = [&](UInt32 ref, UInt64 start, UInt64 end) {
+        if (!regionsRead) {
+            regionsRead = true;
+            for (SInt32 t = 0; t < TypeCount(); ++t) {
+                UInt32 entry = TypeEntry(t);
+                for (SInt32 r = 0; r < RefCount(entry); ++r) {
+                    UInt32 other = RefEntry(entry, r);
+                    UInt64 at = UInt24ToUInt32(itsRsrcMap + other + kRefDataOffset);
+                    if (at == kNotWritten || at >= itsDataLength) continue;
+                    UInt64 otherEnd = itsDataLength;
+                    if (at + 4 <= itsDataLength) {
+                        unsigned char lengthBytes[4];
+                        ReadAt(UInt64(itsStartOffset) + itsDataOffset + at, lengthBytes, 4);
+                        otherEnd = std::min<UInt64>(otherEnd, at + 4 + GetBE32(lengthBytes));
+                    }
+                    regions.push_back({other, at, otherEnd});
+                }
+            }
+        }
+        for (const Region& region : regions)
+            if (region.ref != ref && region.start < end && start < region.end) return true;
+        return false;
+    };
     try {
         for (SInt32 t = 0; t < TypeCount(); ++t) {
             UInt32 entry = TypeEntry(t);
@@ -747,15 +780,17 @@ void XBundle::UpdateResFile() {
                 const UInt32 newLength = UInt32(XGetHandleSize(dataH));
                 const UInt64 dataStart = UInt64(itsStartOffset) + itsDataOffset;
                 UInt32 offset = UInt24ToUInt32(itsRsrcMap + ref + kRefDataOffset);
-                // The old place is used again only when the data fits and
-                // the old entry really lies inside the data area; a resource
-                // never written always goes to the end, even when empty.
+                // The old place is used again only when the data fits, the
+                // old entry really lies inside the data area and no other
+                // entry names any of its bytes; a resource never written
+                // always goes to the end, even when empty.
                 bool inPlace = false;
                 if (offset != kNotWritten && UInt64(offset) + 4 <= itsDataLength) {
                     unsigned char lengthBytes[4];
                     ReadAt(dataStart + offset, lengthBytes, 4);
                     UInt32 oldLength = GetBE32(lengthBytes);
-                    inPlace = UInt64(offset) + 4 + oldLength <= itsDataLength && newLength <= oldLength;
+                    inPlace = UInt64(offset) + 4 + oldLength <= itsDataLength && newLength <= oldLength &&
+                              !sharesBytes(ref, offset, UInt64(offset) + 4 + oldLength);
                 }
                 if (!inPlace) {
                     // Data offsets are 3 bytes, 0xFFFFFF meaning not written.

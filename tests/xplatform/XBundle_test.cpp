@@ -8,8 +8,10 @@
 
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "TestSupport.h"
 #include "XBundle.h"
@@ -362,6 +364,42 @@ TEST(XBundle, WritingKeepsWhatTheMapCarriesAndTheResourceBytes) {
     Str255 text;
     bundle.GetIndString(text, 128, 2);
     EXPECT_EQ(tqtest::P(text), "two");
+}
+
+// A file may name the same bytes from two entries. A changed resource is
+// rewritten in place only where no other entry's bytes lie; otherwise it
+// goes behind the data, so no other resource changes with it.
+TEST(XBundle, AResourceSharingItsBytesIsNotRewrittenInPlace) {
+    const std::string ten = "\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a";
+    const std::string outer("\0\0\0\x02xyzz", 8);
+    const std::map<SInt16, std::string> original = {{1, ten}, {2, ten}, {3, outer}, {4, "xy"}};
+    const std::vector<std::map<SInt16, std::string>> cases = {
+        {{1, "short"}}, {{2, "x"}}, {{1, "one"}, {2, "two"}},
+        {{3, "ab"}}, {{4, "q"}}, {{3, "abc"}, {4, "r"}},
+    };
+    for (const auto& changes : cases) {
+        SCOPED_TRACE(changes.begin()->second);
+        tqtest::TempDir dir;
+        tqtest::WriteFileBytes(dir.File("r"), ImageOracle("shared"));
+        XFile file(dir.File("r").c_str());
+        {
+            XBundle bundle(&file);
+            for (const auto& [id, text] : changes) {
+                Handle h = bundle.GetResource(kTest, id);
+                ASSERT_NE(h, nullptr);
+                ASSERT_EQ(XResizeHandle(h, SInt32(text.size())), 0);
+                memcpy(*h, text.data(), text.size());
+                bundle.ChangedResource(h);
+            }
+            bundle.UpdateResFile();
+            EXPECT_EQ(bundle.ResErrorResult(), 0);
+        }
+        XBundle bundle(&file, "R");
+        for (auto [id, text] : original) {
+            if (changes.count(id)) text = changes.at(id);
+            EXPECT_EQ(Contents(bundle.GetResource(kTest, id)), text) << "resource " << id;
+        }
+    }
 }
 
 TEST(XBundle, AMapThatWouldOutgrowItsOffsetsRefusesTheAddition) {

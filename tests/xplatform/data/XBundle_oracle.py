@@ -132,6 +132,15 @@ def overlapping_lists():
     return image(data_entry(b'DATA'), bytes(the_map))
 
 
+def shared():
+    """Entries that name the same bytes: 1 and 2 one place, 4 the data of 3
+    from its fifth byte on (3 holds 8 bytes: a length of 2, then xyzz)."""
+    outer = b'\0\0\0\x02xyzz'
+    data = data_entry(TEN) + data_entry(outer)
+    types = [(b'TEST', [(1, NO_NAME, 0, 0), (2, NO_NAME, 0, 0), (3, NO_NAME, 0, 14), (4, NO_NAME, 0, 18)])]
+    return image(data, res_map(types))
+
+
 def corrupt(kind):
     good = bytearray(add10())
     map_off, map_len = 286, 54
@@ -181,7 +190,7 @@ def corrupt(kind):
 
 SCENARIOS = {
     'new': new_file, 'add10': add10, 'shrink5': shrink5, 'grow20': grow20,
-    'names': names, 'lookup': lookup, 'program': program,
+    'names': names, 'lookup': lookup, 'program': program, 'shared': shared,
 }
 
 if __name__ == '__main__':
