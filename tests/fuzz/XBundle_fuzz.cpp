@@ -5,9 +5,10 @@
 // type list is counted, each resource is read by index, by type and
 // number and by name, with its information and attributes, as a string
 // list, with loading off, and released or detached. Then the file is
-// opened for writing: a resource is added, an existing one changed (grown
-// or shrunk), one detached, the file updated and closed, and the file
-// reopened read-only and read again.
+// opened for writing: resources are added, existing ones changed (grown or
+// shrunk), one detached, the file updated and closed, and the file reopened
+// read-only and read again. The file as the bundle wrote it then goes
+// through the same round once more.
 //
 // Refusing a file (-192, or the errors of the file itself) is fine. A
 // finding is any sanitizer report, an assertion (the bug-report handler
@@ -15,12 +16,14 @@
 // result that breaks what holds for any input: a resource's data differs
 // from the bytes its entry names, its information differs from its entry,
 // an update of a file that opened fails, or the updated file cannot be
-// opened again or has lost what was added or changed.
+// opened again, has lost what was added or changed, or has changed a
+// resource that was not.
 //
 // Built by the fuzz build (see tests/fuzz/CMakeLists.txt).
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -165,7 +168,14 @@ void CheckResource(XBundle& b, Handle h, ResType type, const Image& image, UInt6
         Finding("resource attributes differ from its entry");
 }
 
-void ReadAll(XBundle& b, const Image& image, uint8_t choice) {
+// What a resource read by index held.
+struct Original {
+    ResType type;
+    SInt16 index;
+    std::string data;
+};
+
+void ReadAll(XBundle& b, const Image& image, uint8_t choice, std::vector<Original>* originals) {
     std::vector<Handle> detached;
     for (ResType type : Types(image)) {
         const SInt32 t = image.FirstOfType(type);
@@ -180,6 +190,7 @@ void ReadAll(XBundle& b, const Image& image, uint8_t choice) {
                 continue;
             }
             CheckResource(b, h, type, image, ref);
+            if (originals) originals->push_back({type, i, Contents(h)});
             // Asked again, the same handle; with loading off too.
             if (b.GetIndResource(type, i) != h) Finding("a second lookup gives another handle");
             b.SetResLoad(false);
@@ -231,15 +242,13 @@ void ReadAll(XBundle& b, const Image& image, uint8_t choice) {
     for (Handle h : detached) XDisposeHandle(h);
 }
 
-// Opens, reads, adds and changes; returns what the file must hold after.
-struct Expected {
-    bool added = false;
-    ResType addedType = 0;
-    std::string addedData, addedName;
-    bool changed = false;
-    ResType changedType = 0;
-    SInt16 changedIndex = 0;
-    std::string changedData;
+// What the file must hold after the changes.
+struct Written {
+    ResType type;
+    SInt16 index;
+    std::string data;
+    bool added;
+    std::string name;  // of an added one
 };
 
 Handle NewHandle(const std::string& bytes) {
@@ -249,84 +258,150 @@ Handle NewHandle(const std::string& bytes) {
     return h;
 }
 
-Expected Change(XBundle& b, const Image& image, const uint8_t* data, size_t size) {
-    Expected e;
+// Changes up to two existing resources (grown or shrunk, unless protected),
+// detaches one, adds up to three (to existing types and a new one, named or
+// not) and updates the file.
+std::vector<Written> Change(XBundle& b, const Image& image, const uint8_t* data, size_t size, UInt32 seed) {
+    std::vector<Written> written;
     if (!b.HasWriteLock()) Finding("no write lock");
-    const uint8_t pick = size > 1 ? data[size - 1] : 0;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return UInt8(seed >> 16);
+    };
     std::vector<ResType> types = Types(image);
 
-    // An existing resource grown or shrunk, unless it is protected.
+    for (int n = 0; n < 2 && !types.empty(); ++n) {
+        const UInt8 pick = next();
+        const ResType type = types[pick % types.size()];
+        const SInt16 count = b.CountResources(type);
+        if (count < 1) continue;
+        const SInt16 index = SInt16(1 + next() % count);
+        Handle h = b.GetIndResource(type, index);
+        if (!h) continue;
+        std::string bytes = Contents(h);
+        if (pick & 0x40) bytes += std::string(pick % 37, char(pick));
+        else bytes.resize(bytes.size() / 2);
+        if (XResizeHandle(h, SInt32(bytes.size())) != 0) Finding("no memory");
+        if (!bytes.empty()) memcpy(*h, bytes.data(), bytes.size());
+        b.ChangedResource(h);
+        if (b.ResErrorResult() == XBundle::kErrResAttr) continue;
+        if (b.ResErrorResult() != 0) Finding("unexpected error changing a resource");
+        // A changed resource stays until it is written.
+        if (b.ReleaseResource(h) || b.DetachResource(h)) Finding("a changed resource was let go");
+        std::erase_if(written, [&](const Written& w) { return w.type == type && w.index == index; });
+        written.push_back({type, index, bytes, false, std::string()});
+    }
+    // Another one detached: gone from the bundle, ours now, still in the file.
     if (!types.empty()) {
-        ResType type = types[pick % types.size()];
-        Handle h = b.GetIndResource(type, 1);
-        if (h) {
-            std::string bytes = Contents(h);
-            if (pick & 0x40) bytes += std::string(pick % 37, char(pick));
-            else bytes.resize(bytes.size() / 2);
-            if (XResizeHandle(h, SInt32(bytes.size())) != 0) Finding("no memory");
-            if (!bytes.empty()) memcpy(*h, bytes.data(), bytes.size());
-            b.ChangedResource(h);
-            if (b.ResErrorResult() == 0) {
-                e.changed = true;
-                e.changedType = type;
-                e.changedIndex = 1;
-                e.changedData = bytes;
-                // A changed resource stays until it is written.
-                if (b.ReleaseResource(h) || b.DetachResource(h)) Finding("a changed resource was let go");
-            } else if (b.ResErrorResult() != XBundle::kErrResAttr) {
-                Finding("unexpected error changing a resource");
-            }
-        }
-        // Another one detached: gone from the bundle, ours now.
-        if (types.size() > 1) {
-            ResType other = types[(pick + 1) % types.size()];
-            Handle d = b.GetIndResource(other, SInt16(b.CountResources(other)));
-            if (d && b.DetachResource(d)) XDisposeHandle(d);
-        }
+        ResType other = types[next() % types.size()];
+        Handle d = b.GetIndResource(other, b.CountResources(other));
+        if (d && b.DetachResource(d)) XDisposeHandle(d);
     }
 
-    // A new resource of an existing or a new type, named from the input.
-    const ResType type = (pick & 0x80) && !types.empty() ? types[0] : FourCC("fzZ!");
-    const size_t half = size / 2;
-    e.addedData.assign(reinterpret_cast<const char*>(data) + half, size - half > 300 ? 300 : size - half);
-    Str255 name;
-    name[0] = UInt8(pick & 0x20 ? (half > 255 ? 255 : half) : 0);
-    memcpy(name + 1, data, name[0]);
-    Handle added = NewHandle(e.addedData);
-    b.AddResource(added, type, SInt16(pick * 257), pick & 0x10 ? nullptr : name);
-    if (b.ResErrorResult() == 0) {
-        e.added = true;
-        e.addedType = type;
-        e.addedName = pick & 0x10 ? std::string() : P(name);
+    const int adds = 1 + next() % 3;
+    for (int n = 0; n < adds; ++n) {
+        const UInt8 pick = next();
+        const ResType type = (pick & 0x80) && !types.empty() ? types[pick % types.size()] : FourCC("fzZ!");
+        const size_t from = next() % size;
+        std::string bytes(reinterpret_cast<const char*>(data) + from, std::min<size_t>(size - from, pick % 64));
+        Str255 name;
+        name[0] = UInt8(std::min<size_t>(size - from, pick & 0x20 ? 255 : pick % 8));
+        memcpy(name + 1, data + from, name[0]);
+        const bool named = !(pick & 0x10);
+        Handle added = NewHandle(bytes);
+        b.AddResource(added, type, SInt16(pick * 257), named ? name : nullptr);
+        if (b.ResErrorResult() == XBundle::kErrAddResFailed) {
+            XDisposeHandle(added);
+            continue;
+        }
+        if (b.ResErrorResult() != 0) Finding("unexpected error adding a resource");
         // Adding the same handle twice is refused.
         b.AddResource(added, type, 1, nullptr);
         if (b.ResErrorResult() != XBundle::kErrAddResFailed) Finding("a handle added twice");
-    } else if (b.ResErrorResult() == XBundle::kErrAddResFailed) {
-        XDisposeHandle(added);
-    } else {
-        Finding("unexpected error adding a resource");
+        written.push_back({type, b.CountResources(type), bytes, true, named ? P(name) : std::string()});
     }
     b.UpdateResFile();
     if (b.ResErrorResult() != 0) Finding("update failed");
-    return e;
+    return written;
 }
 
-void CheckAfterUpdate(XBundle& b, const Expected& e) {
-    if (e.added) {
-        Handle h = b.GetIndResource(e.addedType, b.CountResources(e.addedType));
-        if (!h || Contents(h) != e.addedData) Finding("the added resource is lost");
+// The reopened file: what was written is there, and every other resource
+// that was read before still holds its data.
+void CheckAfterUpdate(XBundle& b, const std::vector<Written>& written, const std::vector<Original>& originals) {
+    for (const Written& w : written) {
+        Handle h = b.GetIndResource(w.type, w.index);
+        if (!h || Contents(h) != w.data) Finding("a written resource is lost");
+        if (!w.added) continue;
         Str255 name;
         b.GetResInfo(h, nullptr, nullptr, name);
-        if (P(name) != e.addedName) Finding("the added resource lost its name");
+        if (P(name) != w.name) Finding("an added resource lost its name");
     }
-    if (e.changed) {
-        Handle h = b.GetIndResource(e.changedType, e.changedIndex);
-        if (!h || Contents(h) != e.changedData) Finding("the changed resource is lost");
+    for (const Original& o : originals) {
+        bool changed = false;
+        for (const Written& w : written) changed = changed || (!w.added && w.type == o.type && w.index == o.index);
+        if (changed) continue;
+        Handle h = b.GetIndResource(o.type, o.index);
+        if (!h || Contents(h) != o.data) Finding("an unchanged resource changed");
     }
 }
 
 bool Refusal(const XPlatform_Exception& ex) {
     return ex.code == XBundle::kErrResNotFound || ex.code == EFBIG;
+}
+
+std::string FileBytes(const char* path) {
+    std::string bytes;
+    FILE* f = fopen(path, "rb");
+    if (!f) Finding("cannot read the temporary file");
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+    fclose(f);
+    return bytes;
+}
+
+// One round on the file's bytes: read-only, then changed, then read again.
+// Returns false when the bytes are refused.
+bool Round(const TempFile& file, const uint8_t* data, size_t size, UInt32 seed) {
+    file.Write(data, size);
+    const Image image(data, size);
+    XFile xfile(file.Path());
+
+    std::vector<Original> originals;
+    XBundle* reader = nullptr;
+    try {
+        reader = new XBundle(&xfile, "R");
+    } catch (const XPlatform_Exception& ex) {
+        if (!Refusal(ex)) Finding("unexpected error opening");
+        return false;
+    }
+    try {
+        ReadAll(*reader, image, UInt8(seed), &originals);
+        // Nothing changed: updating writes nothing.
+        reader->UpdateResFile();
+        if (reader->ResErrorResult() != 0) Finding("a bundle without changes does not update");
+    } catch (...) {
+        Finding("an exception escaped a read");
+    }
+    delete reader;
+
+    std::vector<Written> written;
+    try {
+        XBundle writer(&xfile, "RW");
+        ReadAll(writer, image, UInt8(seed >> 8), nullptr);
+        written = Change(writer, image, data, size, seed);
+    } catch (...) {
+        Finding("an exception escaped reading or updating a file that opened");
+    }
+
+    try {
+        XBundle again(&xfile, "R");
+        CheckAfterUpdate(again, written, originals);
+    } catch (const XPlatform_Exception& ex) {
+        fprintf(stderr, "error %d\n", SInt32(ex.code));
+        Finding("the updated file cannot be read");
+    }
+    return true;
 }
 
 }  // namespace
@@ -343,43 +418,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // An empty file is a new resource file, which a read-only bundle cannot
     // write: nothing outside input can vary there.
     if (size == 0) return 0;
-    file.Write(data, size);
-    const Image image(data, size);
-    const uint8_t choice = data[size / 2];
-    XFile xfile(file.Path());
-
-    XBundle* reader = nullptr;
-    try {
-        reader = new XBundle(&xfile, "R");
-    } catch (const XPlatform_Exception& ex) {
-        if (!Refusal(ex)) Finding("unexpected error opening");
-        return 0;
-    }
-    try {
-        ReadAll(*reader, image, choice);
-        // Nothing changed: closing writes nothing.
-        reader->UpdateResFile();
-        if (reader->ResErrorResult() != 0) Finding("a bundle without changes does not update");
-    } catch (...) {
-        Finding("an exception escaped a read");
-    }
-    delete reader;
-
-    Expected expected;
-    try {
-        XBundle writer(&xfile, "RW");
-        ReadAll(writer, image, UInt8(choice + 1));
-        expected = Change(writer, image, data, size);
-    } catch (...) {
-        Finding("an exception escaped reading or updating a file that opened");
-    }
-
-    try {
-        XBundle again(&xfile, "R");
-        CheckAfterUpdate(again, expected);
-    } catch (const XPlatform_Exception& ex) {
-        fprintf(stderr, "error %d\n", SInt32(ex.code));
-        Finding("the updated file cannot be read");
-    }
+    const UInt32 seed = UInt32(data[size / 2]) << 8 | data[size - 1];
+    if (!Round(file, data, size, seed)) return 0;
+    // Once more on the file as the bundle wrote it.
+    const std::string bytes = FileBytes(file.Path());
+    Round(file, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), seed + 1);
     return 0;
 }
