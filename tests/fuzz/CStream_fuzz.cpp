@@ -20,6 +20,7 @@
 #include <cstring>
 #include <string>
 
+#include "FuzzSupport.h"
 #include "CHandleStream.h"
 #include "CNodeAddr.h"
 #include "XMemory.h"
@@ -27,15 +28,7 @@
 
 namespace {
 
-[[noreturn]] void Finding(const char* what) {
-    fprintf(stderr, "CStream_fuzz: %s\n", what);
-    abort();
-}
-
-void AbortOnBugReport(const unsigned char* report) {
-    fprintf(stderr, "%.*s\n", int(report[0]), reinterpret_cast<const char*>(report + 1));
-    Finding("an assertion was reached");
-}
+using tqfuzz::Finding;
 
 bool StreamError(const XPlatform_Exception& e) {
     return e.code == kStreamErrDataEnded || e.code == kStreamErrBadPosition || e.code == kStreamErrBadData;
@@ -189,11 +182,7 @@ void ReadOne(UInt8 op, CStream* in, CStream* out, const std::string& contents, S
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool initialised = [] {
-        XSetBugReportHandler(AbortOnBugReport);
-        return true;
-    }();
-    (void)initialised;
+    tqfuzz::Setup("CStream_fuzz", false);
     if (size == 0) return 0;
     const size_t reads = 1 + (data[0] & 15);
     const SInt32 blockSize = data[0] >> 4;

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzSupport.h"
 #include "CHandleStream.h"
 #include "FormFill.h"
 #include "XMemory.h"
@@ -28,15 +29,7 @@
 
 namespace {
 
-[[noreturn]] void Finding(const char* what) {
-    fprintf(stderr, "FormFill_fuzz: %s\n", what);
-    abort();
-}
-
-void AbortOnBugReport(const unsigned char* report) {
-    fprintf(stderr, "%.*s\n", int(report[0]), reinterpret_cast<const char*>(report + 1));
-    Finding("an assertion was reached");
-}
+using tqfuzz::Finding;
 
 std::string P(const unsigned char* s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
 
@@ -156,11 +149,7 @@ std::string Expected(const std::string& form, const Setup& setup, FormFillCallba
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool initialised = [] {
-        XSetBugReportHandler(AbortOnBugReport);
-        return true;
-    }();
-    (void)initialised;
+    tqfuzz::Setup("FormFill_fuzz", false);
     if (size == 0) return 0;
     const SInt32 blockSize = data[0] >> 3;  // 0 to 31: tiny blocks grow the handle often
     const FormFillCallback callback = (data[0] & 1) ? Around : nullptr;

@@ -25,31 +25,14 @@
 #include <string>
 #include <vector>
 
+#include "FuzzSupport.h"
 #include "RGrep.h"
 #include "UPrintf.h"
 #include "XPlatform.h"
 
 namespace {
 
-[[noreturn]] void Finding(const char* what) {
-    fprintf(stderr, "RGrep_fuzz: %s\n", what);
-    abort();
-}
-
-void AbortOnBugReport(const unsigned char* report) {
-    fprintf(stderr, "%.*s\n", int(report[0]), reinterpret_cast<const char*>(report + 1));
-    Finding("an assertion was reached");
-}
-
-// Formats everything it is given and throws the text away, so that the
-// pattern listing runs through the printf engine.
-class NullDebug : public XDebugBase {
-public:
-    void VPrintf(const char* format, const UPrintf::ArgList& args) override {
-        UPrintf::VFormat([](void*, const char*, SInt32) {}, nullptr, format, args);
-    }
-    void PrintPtr(const void*, SInt32) override {}
-};
+using tqfuzz::Finding;
 
 // Every memory of the last search over data/len must lie inside it.
 void CheckMemories(const RGrep& grep, const unsigned char* data, SInt32 len) {
@@ -374,13 +357,7 @@ void Exercise(RGrep& grep, Reference& ref, const std::vector<unsigned char>& sub
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static NullDebug debug;
-    static bool initialised = [] {
-        XSetBugReportHandler(AbortOnBugReport);
-        gDebug = &debug;
-        return true;
-    }();
-    (void)initialised;
+    tqfuzz::Setup("RGrep_fuzz", true);
     if (size == 0) return 0;
     const SInt32 start = data[0] & 0x3F;
     const uint8_t* rest = data + 1;

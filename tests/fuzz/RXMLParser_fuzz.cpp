@@ -17,20 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "FuzzSupport.h"
 #include "RXMLParser.h"
 #include "XPlatform.h"
 
 namespace {
 
-[[noreturn]] void Finding(const char* what) {
-    fprintf(stderr, "RXMLParser_fuzz: %s\n", what);
-    abort();
-}
-
-void AbortOnBugReport(const unsigned char* report) {
-    fprintf(stderr, "%.*s\n", int(report[0]), reinterpret_cast<const char*>(report + 1));
-    Finding("an assertion was reached");
-}
+using tqfuzz::Finding;
 
 std::string Text(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
 
@@ -101,11 +94,7 @@ std::string Parse(const uint8_t* data, size_t size, RXMLParserState mode, uint32
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool initialised = [] {
-        XSetBugReportHandler(AbortOnBugReport);
-        return true;
-    }();
-    (void)initialised;
+    tqfuzz::Setup("RXMLParser_fuzz", false);
     if (size == 0) return 0;
     RXMLParserState mode = (data[0] & 1) ? kXMLParseDocStrictInit : kXMLParseDocInit;
     uint32_t seed = data[0] | 0x10000u;

@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzSupport.h"
 #include "UPrintf.h"
 #include "XBundle.h"
 #include "XMemory.h"
@@ -40,25 +41,7 @@
 
 namespace {
 
-[[noreturn]] void Finding(const char* what) {
-    fprintf(stderr, "XBundle_fuzz: %s\n", what);
-    abort();
-}
-
-void AbortOnBugReport(const unsigned char* report) {
-    fprintf(stderr, "%.*s\n", int(report[0]), reinterpret_cast<const char*>(report + 1));
-    Finding("an assertion was reached");
-}
-
-// Formats everything it is given and throws the text away, so that the
-// bundle's log lines run through the printf engine.
-class NullDebug : public XDebugBase {
-public:
-    void VPrintf(const char* format, const UPrintf::ArgList& args) override {
-        UPrintf::VFormat([](void*, const char*, SInt32) {}, nullptr, format, args);
-    }
-    void PrintPtr(const void*, SInt32) override {}
-};
+using tqfuzz::Finding;
 
 // The one temporary file of this process, in a folder only we can enter.
 class TempFile {
@@ -407,14 +390,8 @@ bool Round(const TempFile& file, const uint8_t* data, size_t size, UInt32 seed) 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static NullDebug debug;
     static TempFile file;
-    static bool initialised = [] {
-        XSetBugReportHandler(AbortOnBugReport);
-        gDebug = &debug;
-        return true;
-    }();
-    (void)initialised;
+    tqfuzz::Setup("XBundle_fuzz", true);
     // An empty file is a new resource file, which a read-only bundle cannot
     // write: nothing outside input can vary there.
     if (size == 0) return 0;
