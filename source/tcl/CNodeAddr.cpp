@@ -275,6 +275,11 @@ void CNodeAddr::GetTransportName(NodeAddrType transport, unsigned char* out) {
         case kCampusTransport:
             UString::CopyPString("Campus"_p, out);
             break;
+        case kNoTransport:
+            // Load accepts a stored address whose transport was never set,
+            // so it needs a name as much as the others.
+            UString::CopyPString("Unknown"_p, out);
+            break;
         default:
             XImpossible();
     }

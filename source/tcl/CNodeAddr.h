@@ -107,6 +107,9 @@ public:
     // and otherwise only decimal digits; Campus when it begins with "Node "
     // in any case; IP otherwise.
     static NodeAddrType DetermineTransport(const unsigned char* text);
+    // "AppleTalk", "IP", "Campus", or "Unknown" for kNoTransport; every
+    // transport Load accepts has a name. Any other code is a programming
+    // error (assertion "_IMPOSSIBLE_").
     static void GetTransportName(NodeAddrType transport, unsigned char* out);
     // Holds an at sign (NBP), or holds a point and is no numeric IP
     // address (DNS).

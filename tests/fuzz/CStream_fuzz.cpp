@@ -3,9 +3,9 @@
 // The first input byte gives the number of reads (1 to 16) and the
 // stream's block size, the next bytes choose each read (plain and tagged
 // strings, handles, blocks, lines, integers, rectangles, booleans, object
-// references, node addresses, moves); the rest is the stream's contents,
-// read through a handle stream. Each value read is written again with the
-// matching write into a second handle stream.
+// references, node addresses with all their texts, moves); the rest is
+// the stream's contents, read through a handle stream. Each value read is
+// written again with the matching write into a second handle stream.
 //
 // The stream errors 2049, 2051 and 2052 are fine. A finding is any
 // sanitizer report, an assertion, another exception, a position outside
@@ -156,8 +156,12 @@ void ReadOne(UInt8 op, CStream* in, CStream* out, const std::string& contents, S
             CNodeAddr* addr = New<CNodeAddr>([](CNodeAddr* a) { a->INodeAddr(); });
             try {
                 addr->Load(in);
+                // Every text form of whatever Load accepted, none empty.
                 Str255 text;
                 addr->GetString(text);
+                if (text[0] == 0) Finding("an address without text");
+                CNodeAddr::GetTransportName(addr->GetTransport(), text);
+                if (text[0] == 0) Finding("a transport without a name");
                 addr->Save(out);
             } catch (...) {
                 CObject::ForgetCObject(&addr);

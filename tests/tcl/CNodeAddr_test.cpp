@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CHandleStream.h"
@@ -307,12 +308,13 @@ TEST_F(NodeAddrTest, TextForms) {
     EXPECT_EQ(P(out), "12.34");
     CNodeAddr::IP2String(IP(1, 22, 133, 244), out);
     EXPECT_EQ(P(out), "1.22.133.244");
-    CNodeAddr::GetTransportName(kAppleTalkTransport, out);
-    EXPECT_EQ(P(out), "AppleTalk");
-    CNodeAddr::GetTransportName(kIPTransport, out);
-    EXPECT_EQ(P(out), "IP");
-    CNodeAddr::GetTransportName(kCampusTransport, out);
-    EXPECT_EQ(P(out), "Campus");
+    const std::pair<NodeAddrType, const char*> names[] = {
+        {kAppleTalkTransport, "AppleTalk"}, {kIPTransport, "IP"}, {kCampusTransport, "Campus"}, {kNoTransport, "Unknown"}};
+    for (const auto& [transport, name] : names) {
+        CNodeAddr::GetTransportName(transport, out);
+        EXPECT_EQ(P(out), name);
+    }
+    // No stored address can carry 3 (Load refuses it), so only code can.
     EXPECT_ASSERTION(CNodeAddr::GetTransportName(NodeAddrType(3), out), "_IMPOSSIBLE_");
 }
 
@@ -353,6 +355,23 @@ TEST_F(NodeAddrTest, SaveAndLoad) {
         EXPECT_EQ(addr->GetTransport(), c.transport);
         EXPECT_EQ(addr->GetAddress(), c.value);
     }
+}
+
+// Whatever Load accepts has every text form: a stored address never set
+// (transport 0) once ended the program when its transport was named.
+TEST_F(NodeAddrTest, LoadedAddressesHaveEveryText) {
+    const unsigned char unset[8] = {0xF5, 0x00, 0x00, 0xF7, 0x00, 0x00, 0x00, 0x00};
+    Handle h = XNewHandle(unset, 8);
+    {
+        SKForgetObject<CHandleStream> in(CHandleStream::OpenInputStream(h, 64));
+        SKForgetObject<CNodeAddr> addr(MakeAddr(kIPTransport, 99));
+        addr->Load(in.Get());
+        Str255 out;
+        CNodeAddr::GetTransportName(addr->GetTransport(), out);
+        EXPECT_EQ(P(out), "Unknown");
+        EXPECT_EQ(Text(addr.Get()), "Unknown");
+    }
+    XDisposeHandle(h);
 }
 
 TEST_F(NodeAddrTest, LoadRefusesBadData) {
