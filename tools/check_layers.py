@@ -1,0 +1,170 @@
+#!/usr/bin/env python3
+"""Fails when a layer of the source tree reaches up.
+
+The folders under source/ stand in a fixed order. A file may include headers
+of its own layer and of the layers below it, never of one above; a library
+may link only libraries of lower layers (or the foundation, which every
+layer stands on), and the link graph may hold no cycle. Test folders mirror
+the source folders and obey the same order.
+
+Usage: check_layers.py <source tree root>
+Prints every violation and exits 1 when there is one.
+"""
+
+import os
+import re
+import sys
+
+# Lowest first. Folders on one rank may not include each other unless they
+# are the same library (the foundation's three folders are one library).
+RANKS = {
+    "xplatform": 0, "util": 0, "tcl": 0,
+    "snmp": 1,
+    "file": 2,
+    "server": 3,
+    "gui": 4,
+    "daemon": 5, "authsockd": 5,
+}
+LIBRARY_OF = {"xplatform": "foundation", "util": "foundation", "tcl": "foundation"}
+
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+LINK = re.compile(r"target_link_libraries\(\s*([\w:.-]+)([^)]*)\)", re.S)
+DEFINE = re.compile(r"(?:tq_add_library|add_library|add_executable)\(\s*([\w:.-]+)")
+SOURCE_SUFFIXES = (".cpp", ".h", ".c", ".hpp")
+
+
+def library(folder):
+    return LIBRARY_OF.get(folder, folder)
+
+
+def may_use(user, used):
+    """Whether code of folder `user` may name code of folder `used`."""
+    if library(user) == library(used):
+        return True
+    return RANKS[used] < RANKS[user]
+
+
+def header_folders(root):
+    """Maps each header name to the source folders that hold it."""
+    where = {}
+    src = os.path.join(root, "source")
+    for folder in os.listdir(src):
+        if folder not in RANKS:
+            continue
+        for dirpath, _, files in os.walk(os.path.join(src, folder)):
+            for f in files:
+                if f.endswith((".h", ".hpp")):
+                    where.setdefault(f, set()).add(folder)
+    return where
+
+
+def check_includes(root, where, problems):
+    for top in ("source", "tests"):
+        base = os.path.join(root, top)
+        if not os.path.isdir(base):
+            continue
+        for folder in os.listdir(base):
+            if folder not in RANKS:
+                continue
+            for dirpath, _, files in os.walk(os.path.join(base, folder)):
+                for f in files:
+                    if not f.endswith(SOURCE_SUFFIXES):
+                        continue
+                    path = os.path.join(dirpath, f)
+                    with open(path, encoding="utf-8", errors="replace") as fh:
+                        text = fh.read()
+                    for name in INCLUDE.findall(text):
+                        owners = where.get(os.path.basename(name), set())
+                        if owners and not any(may_use(folder, o) for o in owners):
+                            rel = os.path.relpath(path, root)
+                            problems.append(f"{rel} includes {name} from {sorted(owners)[0]}, a higher layer")
+
+
+def check_links(root, problems):
+    """Every library or program defined in a source folder links only downward."""
+    folder_of = {}
+    links = []
+    src = os.path.join(root, "source")
+    for dirpath, _, files in os.walk(src):
+        if "CMakeLists.txt" not in files:
+            continue
+        rel = os.path.relpath(dirpath, src)
+        folder = rel.split(os.sep)[0]
+        with open(os.path.join(dirpath, "CMakeLists.txt"), encoding="utf-8") as fh:
+            text = re.sub(r"#.*", "", fh.read())
+        for target in DEFINE.findall(text):
+            if rel == ".":
+                folder_of.setdefault(target, "xplatform")  # the foundation
+            elif folder in RANKS:
+                folder_of.setdefault(target, folder)
+        for target, rest in LINK.findall(text):
+            for used in rest.split():
+                if used not in ("PUBLIC", "PRIVATE", "INTERFACE"):
+                    links.append((target, used))
+    graph = {}
+    for target, used in links:
+        graph.setdefault(target, set()).add(used)
+        a, b = folder_of.get(target), folder_of.get(used)
+        if a and b and not may_use(a, b):
+            problems.append(f"{target} ({a}) links {used} ({b}), a higher layer")
+    # A cycle among our own targets, whatever their folders.
+    state = {}
+
+    def visit(node, trail):
+        state[node] = 1
+        for nxt in graph.get(node, ()):
+            if nxt not in folder_of:
+                continue
+            if state.get(nxt) == 1:
+                problems.append("link cycle: " + " -> ".join(trail + [node, nxt]))
+            elif nxt not in state:
+                visit(nxt, trail + [node])
+        state[node] = 2
+
+    for node in list(graph):
+        if node not in state:
+            visit(node, [])
+
+
+def self_test():
+    """The check must catch an upward include, an upward link and a cycle."""
+    import tempfile
+    with tempfile.TemporaryDirectory() as root:
+        def write(rel, text):
+            path = os.path.join(root, rel)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w") as fh:
+                fh.write(text)
+        write("source/CMakeLists.txt", "tq_add_library(tq_foundation FOLDERS xplatform util tcl)\n")
+        write("source/tcl/CObject.h", "#include \"CSocket.h\"\n")
+        write("source/util/UString.h", "#include \"CObject.h\"\n")
+        write("source/snmp/CMakeLists.txt", "tq_add_library(tq_snmp)\ntarget_link_libraries(tq_snmp PUBLIC tq_server)\n")
+        write("source/server/CMakeLists.txt", "tq_add_library(tq_server)\ntarget_link_libraries(tq_server PUBLIC tq_snmp tq_foundation)\n")
+        write("source/server/CSocket.h", "#include \"UString.h\"\n")
+        problems = []
+        check_includes(root, header_folders(root), problems)
+        check_links(root, problems)
+        expected = ["source/tcl/CObject.h includes CSocket.h",
+                    "tq_snmp (snmp) links tq_server (server)",
+                    "link cycle:"]
+        missing = [e for e in expected if not any(p.startswith(e) for p in problems)]
+        if missing or len(problems) != len(expected):
+            print("self-test failed; found:", problems, "missing:", missing)
+            return 1
+    return 0
+
+
+def main():
+    if sys.argv[1:] == ["--self-test"]:
+        return self_test()
+    root = sys.argv[1] if len(sys.argv) > 1 else os.getcwd()
+    problems = []
+    check_includes(root, header_folders(root), problems)
+    check_links(root, problems)
+    for p in problems:
+        print(p)
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
