@@ -37,8 +37,12 @@ function(tq_add_library name)
 endfunction()
 
 # Every *_test.cpp of a test folder becomes one test program linking the
-# given libraries; its GoogleTest cases are registered with CTest.
+# given libraries; its GoogleTest cases are registered with CTest. The test
+# programs named (by file stem) after PEER carry the label "peer" (a real
+# program from Debian on the other side), those after ORACLE the label
+# "oracle" (results compared with an outside library).
 function(tq_add_tests)
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "" "PEER;ORACLE")
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
   foreach(t IN LISTS tests)
@@ -47,11 +51,18 @@ function(tq_add_tests)
     set(target "${folder}_${stem}")
     add_executable(${target} ${t} ${support})
     tq_set_source_names(${t} ${support})
-    target_link_libraries(${target} PRIVATE ${ARGN} tq_testsupport GTest::gtest GTest::gmock)
+    target_link_libraries(${target} PRIVATE ${arg_UNPARSED_ARGUMENTS} tq_testsupport GTest::gtest GTest::gmock)
     target_compile_definitions(${target} PRIVATE
       TQ_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
       TQ_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+    set(labels "")
+    if(stem IN_LIST arg_PEER)
+      list(APPEND labels peer)
+    endif()
+    if(stem IN_LIST arg_ORACLE)
+      list(APPEND labels oracle)
+    endif()
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 LABELS "${labels}")
   endforeach()
 endfunction()
 

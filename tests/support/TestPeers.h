@@ -1,0 +1,150 @@
+// The peer fixture: real programs from Debian (snmpd, dnsmasq, socat,
+// openssl...) on the other side of a test, and network namespaces that a
+// test makes for itself, so that no test traffic leaves 127.0.0.0/8, ::1
+// or a namespace the test created.
+//
+// Every peer runs in the foreground with its own configuration, in its own
+// process group, and is stopped by process id (SIGTERM, then SIGKILL) when
+// its object goes. A namespace is removed with everything in it when its
+// object goes. The tests run as root (namespaces, veth pairs and privileged
+// ports need it); a test that needs a tool the machine lacks fails under
+// CI=true and is skipped elsewhere (TQ_REQUIRE_TOOL).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "XTypes.h"
+
+namespace tqtest {
+
+// The full path of a program found on PATH, /usr/sbin or /sbin; empty when
+// there is none.
+std::string FindTool(const std::string& name);
+
+// Runs a program to its end (argv[0] found as FindTool does) and returns its
+// exit status, or -1 when it could not be started; standard output and
+// error together go to `output` when given. `netns` names a namespace to
+// run it in.
+int RunProgram(const std::vector<std::string>& argv, std::string* output = nullptr,
+               const std::string& netns = "");
+
+// A network namespace of the test's own, named "tq-<tag>-<pid>-<n>", with
+// its loopback up. Removed, with its interfaces, by the destructor.
+class NetNamespace {
+public:
+    explicit NetNamespace(const std::string& tag);
+    ~NetNamespace();
+    NetNamespace(const NetNamespace&) = delete;
+    NetNamespace& operator=(const NetNamespace&) = delete;
+
+    const std::string& Name() const { return itsName; }
+    // False when `ip netns add` failed (the reason went to the test log).
+    bool Ok() const { return itsOk; }
+
+    // A veth pair: one end stays in the root namespace with `hostCidr`
+    // ("10.77.1.1/24"), the other moves inside with `insideCidr`; both up.
+    // Returns false (and logs why) when ip refused. An empty `hostCidr`
+    // leaves the host end without an address.
+    bool AddVeth(const std::string& hostCidr, const std::string& insideCidr);
+    // The same on a /30 of 10/8 that no other test program running now
+    // uses (chosen from the process id and a count), since the host ends of
+    // every test share the root namespace's routing table.
+    bool AddVeth();
+    // The addresses of the last AddVeth, without the prefix length.
+    const std::string& HostAddress() const { return itsHostAddr; }
+    const std::string& InsideAddress() const { return itsInsideAddr; }
+    const std::string& HostInterface() const { return itsHostIf; }
+    const std::string& InsideInterface() const { return itsInsideIf; }
+
+    // Runs a program inside the namespace to its end (see RunProgram).
+    int Run(const std::vector<std::string>& argv, std::string* output = nullptr) const;
+
+private:
+    std::string itsName;
+    std::string itsHostIf;
+    std::string itsInsideIf;
+    std::string itsHostAddr;
+    std::string itsInsideAddr;
+    bool itsOk = false;
+};
+
+// Moves the calling thread into a namespace for the life of the object, so
+// the system's own code (sockets, interface lists) runs inside it; the
+// thread returns to the namespace it came from afterwards.
+class EnterNetns {
+public:
+    explicit EnterNetns(const NetNamespace& ns);
+    ~EnterNetns();
+    EnterNetns(const EnterNetns&) = delete;
+    EnterNetns& operator=(const EnterNetns&) = delete;
+    bool Ok() const { return itsOk; }
+
+private:
+    int itsHome = -1;
+    bool itsOk = false;
+};
+
+// A peer program running in the foreground until the object goes.
+class PeerProcess {
+public:
+    struct Options {
+        std::string netns = {};             // namespace to run in; empty: this one
+        std::string user = {};              // user to run as (with its group); empty: root
+        std::string workDir = {};           // folder to start in; empty: this one
+        std::vector<std::string> env = {};  // "NAME=value" added to the environment
+    };
+
+    explicit PeerProcess(const std::vector<std::string>& argv);
+    PeerProcess(const std::vector<std::string>& argv, const Options& options);
+    ~PeerProcess();
+    PeerProcess(const PeerProcess&) = delete;
+    PeerProcess& operator=(const PeerProcess&) = delete;
+
+    // 0 when the program could not be started.
+    pid_t Pid() const { return itsPid; }
+    bool Running();
+    // Waits until a socket of the peer's namespace is bound to the port
+    // (any address) or the peer ends; false on time-out or end.
+    bool WaitForUdpPort(UInt16 port, int timeoutMs = 5000);
+    bool WaitForTcpPort(UInt16 port, int timeoutMs = 5000);
+    // Waits until the peer's output holds `text`.
+    bool WaitForOutput(const std::string& text, int timeoutMs = 5000);
+    // Everything the peer wrote to standard output and error so far.
+    std::string Output() const;
+    // Stops the peer's process group (SIGTERM, after 3 s SIGKILL) and
+    // returns its wait status; -1 when it was not running.
+    int Stop();
+
+private:
+    bool WaitForPort(const char* table, UInt16 port, int timeoutMs);
+
+    pid_t itsPid = 0;
+    int itsStatus = -1;
+    std::string itsOutputPath;
+};
+
+// A port of 127.0.0.1 that nothing holds at the moment of the call.
+UInt16 FreeUdpPort();
+UInt16 FreeTcpPort();
+
+// True under CI=true, where a missing peer fails rather than skips.
+bool UnderCI();
+
+}  // namespace tqtest
+
+// Ends the test when a tool is missing: a failure under CI=true, a skip
+// elsewhere.
+#define TQ_REQUIRE_TOOL(name)                                                       \
+    do {                                                                            \
+        if (tqtest::FindTool(name).empty()) {                                       \
+            if (tqtest::UnderCI())                                                  \
+                FAIL() << "the peer program " << (name) << " is not installed";     \
+            else                                                                    \
+                GTEST_SKIP() << "the peer program " << (name) << " is not installed"; \
+        }                                                                           \
+    } while (0)
