@@ -1,6 +1,7 @@
 #include "UTQMLText.h"
 
 #include <cstring>
+#include <string>
 
 #include "CStream.h"
 #include "RHTMLWriter.h"
@@ -227,17 +228,27 @@ Boolean UTQMLText::MapStringToURL(unsigned char* strP) {
 }
 
 Boolean UTQMLText::IsSafeLinkTarget(const unsigned char* url) {
-    static const char kScheme[] = "javascript:";
-    const SInt32 schemeLen = SInt32(sizeof kScheme - 1);
+    static const char* const kAllowed[] = {"http", "https", "ftp", "mailto", "telnet"};
+    // The scheme is read the way a browser reads it, or a padded
+    // "java\tscript:" would pass: leading blanks and control characters
+    // skipped, tabs and line ends dropped anywhere.
     SInt32 i = 1;
     while (i <= url[0] && url[i] <= 0x20) ++i;
-    SInt32 matched = 0;
-    for (; i <= url[0] && matched < schemeLen; ++i) {
+    std::string scheme;
+    for (; i <= url[0]; ++i) {
         unsigned char c = url[i];
         if (c == '\t' || c == '\n' || c == '\r') continue;
+        if (c == ':') break;
         if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c + ('a' - 'A'));
-        if (c != static_cast<unsigned char>(kScheme[matched])) return TRUE;
-        ++matched;
+        const bool letter = c >= 'a' && c <= 'z';
+        const bool later = c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9');
+        // A letter first, then letters, digits, "+", "-" and ".": anything
+        // else before the colon makes the target relative.
+        if (!letter && !(later && !scheme.empty())) return TRUE;
+        scheme += char(c);
     }
-    return matched < schemeLen;
+    if (i > url[0] || scheme.empty()) return TRUE;
+    for (const char* allowed : kAllowed)
+        if (scheme == allowed) return TRUE;
+    return FALSE;
 }

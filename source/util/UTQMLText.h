@@ -60,8 +60,10 @@ public:
     // is true.
     static Boolean MapStringToURL(unsigned char* strP);
 
-    // False for a target whose scheme is javascript: in any letter case,
-    // however it is padded the way browsers ignore (leading blanks and
-    // control characters, tabs and line ends anywhere).
+    // True for a relative target and for the schemes http, https, ftp,
+    // mailto and telnet in any letter case; false for every other scheme
+    // (javascript:, data:, vbscript:, file: ...), however it is padded the
+    // way browsers ignore (leading blanks and control characters, tabs and
+    // line ends anywhere).
     static Boolean IsSafeLinkTarget(const unsigned char* url);
 };

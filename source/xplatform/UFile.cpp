@@ -102,7 +102,9 @@ std::string SignatureText() {
 // The private folder for temporary files: made when asked, and refused
 // unless it is a real folder of this user closed to everyone else.
 OSErr FindTemporaryFolder(Boolean create, std::string* path) {
-    const char* base = getenv("TMPDIR");
+    // secure_getenv: in a set-user-id program the caller's environment
+    // must not choose where the privileged user's files go.
+    const char* base = secure_getenv("TMPDIR");
     std::string folder = (base && base[0] == '/') ? base : "/tmp";
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     folder += "/topowatcher-" + std::to_string(geteuid());
@@ -395,7 +397,7 @@ OSErr UFile::GetDesktopItem(FSSpec* fileSpec, const unsigned char* fileName) {
     std::string name = PString(fileName);
     if (!IsItemName(name)) return kErrBadName;
     std::string home;
-    const char* env = getenv("HOME");
+    const char* env = secure_getenv("HOME");  // as TMPDIR above
     if (env && env[0] == '/') {
         home = env;
     } else {

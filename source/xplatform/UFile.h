@@ -76,7 +76,8 @@ public:
     // The program's own file; errors are thrown.
     static void GetCurrentApplication(FSSpec* fileSpec, Boolean classic);
     // A record for `fileName` in the desktop folder ($HOME/Desktop, created
-    // when missing); the item itself need not exist.
+    // when missing); the item itself need not exist. A set-user-id program
+    // ignores $HOME and takes the home folder of its effective user.
     static OSErr GetDesktopItem(FSSpec* fileSpec, const unsigned char* fileName);
     static Boolean FileExists(FSSpec* fileSpec);
     // Anything at that name, a dangling link included.
@@ -91,7 +92,8 @@ public:
     // /tmp) holds "topowatcher-<uid>", made mode 0700 and refused when it is
     // not a real folder of this user closed to everyone else. Names are the
     // application's signature, "-tmp", a number and the suffix. There is one
-    // such folder, whatever the volume.
+    // such folder, whatever the volume. A set-user-id program ignores
+    // $TMPDIR.
     //
     // A free name in that folder; the file is not created. An error finding
     // the folder is thrown.

@@ -3,6 +3,7 @@
 #include "UPosix.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -113,6 +114,18 @@ namespace {
         if (maxFiles < 0 || maxFiles > 65536) maxFiles = 65536;
         for (int fd = 3; fd < maxFiles; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
+    // Ignored signals and the blocked set survive exec: a program started
+    // from a thread that blocks SIGTERM, or from a daemon that ignores
+    // SIGPIPE or SIGCHLD, would not stop or would read and wait wrongly.
+    // Dispositions first, so a pending signal freed by the new mask meets
+    // the default action, not a handler of the parent's.
+    struct sigaction byDefault = {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &byDefault, nullptr);  // fails harmlessly on KILL, STOP
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     if (envp)
         execve(path, const_cast<char* const*>(argv), const_cast<char* const*>(envp));
     else

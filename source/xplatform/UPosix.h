@@ -48,7 +48,8 @@ public:
     static SInt32 Chown(const char* path, UInt32 uid, UInt32 gid);
 
     // Starts `path` with the argument array (never through a shell) as the
-    // real user, with nothing open but standard input, output and error.
+    // real user, with nothing open but standard input, output and error,
+    // every signal unblocked and at its default action.
     // The child's process id, or -1 when it could not be forked; the caller
     // waits for the child. A child that cannot drop to the real user or
     // cannot execute `path` ends at once with status 1.

@@ -98,8 +98,10 @@ TEST(UTQMLText, LinksFromTargetsAndUnderlinedWords) {
         {S("B=\x01 \tJaVa\tScR\nipt\r:x") + "t", "<B>t</B>"},
         {S("U") + "javascript:alert(1)", "<U>javascript:alert(1)</U>"},
         {S("U") + "Evil", "<U>Evil</U>"},
-        // Neighbours of the scheme are ordinary targets.
-        {S("=javascriptx:y") + "t", "<A HREF=\"javascriptx:y\">t</A>"},
+        // Only known schemes are linked; what has no scheme is relative.
+        {S("=javascriptx:y") + "t", "t"},
+        {S("=data:text/html,x") + "t", "t"},
+        {S("=mailto:ops@example.com") + "t", "<A HREF=\"mailto:ops@example.com\">t</A>"},
         {S("=java script:y") + "t", "<A HREF=\"java script:y\">t</A>"},
         {S("=javascript") + "t", "<A HREF=\"javascript\">t</A>"},
     };
@@ -112,9 +114,15 @@ TEST(UTQMLText, LinksFromTargetsAndUnderlinedWords) {
 }
 
 TEST(UTQMLText, SafeLinkTargets) {
-    const char* unsafe[] = {"javascript:x", "JAVASCRIPT:", " \x01\x1F javascript:", "j\ta\nv\ra\tscript:x"};
-    const char* safe[] = {"", "http://x/", "status.html", "javascrip", "javascript", "java script:", "x javascript:",
-                          "\xA0javascript:", "\x7Fjavascript:"};
+    const char* unsafe[] = {"javascript:x", "JAVASCRIPT:", " \x01\x1F javascript:", "j\ta\nv\ra\tscript:x",
+                            "data:text/html,x", "DaTa:x", "vbscript:x", "file:///etc/passwd", "c:x", "a+b.c-9:x",
+                            "http2:x", "htt:x"};
+    // Relative targets: no colon, or something other than a scheme before
+    // it (a digit or sign first, a blank, a slash, "?" or "#").
+    const char* safe[] = {"", "http://x/", "HTTPS://x/", "ftp://x/", "mailto:a@b", "TelNet://x", "h\tt\ntp://x",
+                          " \x01http://x", "status.html", "javascrip", "javascript", "java script:",
+                          "x javascript:", "\xA0javascript:", "\x7Fjavascript:", "./javascript:x", "/a:b", "?a:b",
+                          "#a:b", "1a:b", "+a:b", ":x", "//host/x"};
     for (const char* s : unsafe) EXPECT_FALSE(UTQMLText::IsSafeLinkTarget(MakeP(s).data())) << s;
     for (const char* s : safe) EXPECT_TRUE(UTQMLText::IsSafeLinkTarget(MakeP(s).data())) << s;
 }

@@ -1,10 +1,12 @@
 #include "UFile.h"
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -14,6 +16,7 @@
 
 #include "TCLSystem.h"
 #include "TestSupport.h"
+#include "support/ChildProcess.h"
 
 namespace {
 
@@ -432,6 +435,55 @@ TEST_F(UFileTempTest, AFolderThatIsNotPrivateIsRefused) {
     symlink((itsRoot + "/elsewhere").c_str(), itsFolder.c_str());
     EXPECT_EQ(UFile::CreateTempFile(-1, 0, 0, MakeP("").data(), &fileSpec), EACCES);
     EXPECT_EQ(tqtest::OracleLine("ls -A " + itsRoot + "/elsewhere"), "");
+}
+
+// Run only by the test below, as a set-user-id program: where temporary
+// and desktop files would go.
+TEST(UFileSetUserId, DISABLED_ShowsWhereFilesGo) {
+    FSSpec fileSpec;
+    EXPECT_EQ(UFile::GetTemporaryFileName(-1, MakeP("").data(), &fileSpec), 0);
+    printf("temporary folder: %s\n", fileSpec.folder);
+    OSErr err = UFile::GetDesktopItem(&fileSpec, MakeP("x").data());
+    printf("desktop: %d %s\n", int(err), err == 0 ? fileSpec.folder : "");
+    // The leak checker of a sanitizer build traces the process at exit,
+    // which a set-user-id process with mixed ids does not allow.
+    const uid_t uid = geteuid();
+    EXPECT_EQ(setresuid(uid, uid, uid), 0);
+    prctl(PR_SET_DUMPABLE, 1);
+}
+
+// A set-user-id program must not let its caller's TMPDIR and HOME choose
+// where the privileged user's files go. The test program is copied,
+// made set-user-id nobody and started by root with both pointing into a
+// folder open to everyone. (The C library's loader already drops TMPDIR
+// for such a program; HOME it keeps.)
+TEST_F(UFileTest, ASetUserIdProgramIgnoresTmpdirAndHome) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to make a set-user-id program";
+    ASSERT_EQ(chmod(itsRoot.c_str(), 0777), 0);
+    const uid_t nobody = 65534;
+    const std::string program = File("setuid-test");
+    WriteText(program, tqtest::ReadFileBytes("/proc/self/exe"));
+    ASSERT_EQ(chown(program.c_str(), nobody, nobody), 0);
+    ASSERT_EQ(chmod(program.c_str(), 04755), 0);
+    const std::string privateTmp = "/tmp/topowatcher-" + std::to_string(nobody);
+    const bool hadTmp = tqtest::PathExists(privateTmp);
+
+    auto result = tqtest::RunInChild([&] {
+        std::string tmpdir = "TMPDIR=" + itsRoot, home = "HOME=" + itsRoot;
+        const char* argv[] = {program.c_str(), "--gtest_also_run_disabled_tests",
+                              "--gtest_filter=UFileSetUserId.DISABLED_ShowsWhereFilesGo", nullptr};
+        const char* envp[] = {tmpdir.c_str(), home.c_str(), nullptr};
+        execve(program.c_str(), const_cast<char* const*>(argv), const_cast<char* const*>(envp));
+        return 98;
+    });
+    if (!hadTmp) rmdir(privateTmp.c_str());
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find("temporary folder: " + privateTmp + "\n"), std::string::npos) << result.output;
+    // nobody's home folder, /nonexistent, cannot hold a desktop.
+    EXPECT_NE(result.output.find("desktop: "), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("desktop: 0 "), std::string::npos) << result.output;
+    EXPECT_FALSE(tqtest::PathExists(itsRoot + "/Desktop"));
+    EXPECT_FALSE(tqtest::PathExists(itsRoot + "/topowatcher-" + std::to_string(nobody)));
 }
 
 TEST_F(UFileTest, DesktopItemsLiveInTheHomeDesktop) {

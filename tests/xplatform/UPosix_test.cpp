@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -185,6 +186,29 @@ TEST(UPosix, TheChildGetsNoDescriptorOfTheParent) {
     EXPECT_EQ(result.exitCode, 0) << result.output;
     EXPECT_NE(result.output.find("1 open\n"), std::string::npos) << result.output;
     EXPECT_EQ(result.output.find(" open\n", result.output.find("1 open\n") + 6), std::string::npos) << result.output;
+}
+
+// Blocked and ignored signals survive exec; the child must start with
+// none, whatever the parent blocks, ignores or catches.
+TEST(UPosix, TheChildStartsWithEverySignalUnblockedAndDefault) {
+    auto result = tqtest::RunInChild([] {
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        for (int sig : {SIGTERM, SIGUSR1, SIGCHLD}) sigaddset(&blocked, sig);
+        if (sigprocmask(SIG_BLOCK, &blocked, nullptr) != 0) return 97;
+        for (int sig : {SIGPIPE, SIGINT, SIGHUP, SIGUSR2}) signal(sig, SIG_IGN);
+        signal(SIGQUIT, [](int) {});
+        const char* argv[] = {"/bin/grep", "-E", "^Sig(Blk|Ign):", "/proc/self/status", nullptr};
+        SInt32 pid = UPosix::ForkAndExecv("/bin/grep", argv);
+        int status = pid > 0 ? tqtest::WaitForExit(pid) : 98;
+        // The parent keeps its own.
+        sigset_t now;
+        sigprocmask(SIG_BLOCK, nullptr, &now);
+        if (!sigismember(&now, SIGTERM) || signal(SIGPIPE, SIG_IGN) != SIG_IGN) return 96;
+        return status;
+    });
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(result.output, "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
 }
 
 // The child's output comes back through the pipe and its input is empty,
