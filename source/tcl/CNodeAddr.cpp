@@ -3,12 +3,14 @@
 #include <cstring>
 
 #include "CStream.h"
+#include "DNRUtil.h"
 #include "UString.h"
 
 SInt16 CNodeAddr::cLastSpecifyError = 0;
 Str255 CNodeAddr::cLastSpecifyName = {0};
 const SInt32 CNodeAddr::cErrCode[8] = {-23041, -23044, -23045, -23046, -23047, -3162, -23048, -3221};
-CNodeAddr::HostLookupFunc CNodeAddr::cHostLookup = nullptr;
+CNodeAddr::HostLookupFunc CNodeAddr::cHostLookup = DNR_LookupAddr;
+CNodeAddr::NBPLookupFunc CNodeAddr::cNBPLookup = nullptr;
 
 namespace {
 
@@ -114,8 +116,15 @@ Boolean CNodeAddr::SpecifyAddress(const unsigned char* text, SInt16* error) {
                 return TRUE;
             }
             cLastSpecifyError = 0;
-            // Only a text with an at sign can be an NBP name; and there is
-            // no NBP lookup in this program.
+            if (cNBPLookup != nullptr) {
+                UInt32 address = 0;
+                *error = cNBPLookup(text, &address);
+                if (*error != kSpecifyNoError) return FALSE;
+                itsAddrValue = address;
+                return TRUE;
+            }
+            // Only a text with an at sign can be an NBP name; and this
+            // program has no NBP lookup.
             if (std::memchr(begin, '@', text[0]) == nullptr) *error = kSpecifyNotNBPName;
             return FALSE;
         }
@@ -295,5 +304,11 @@ Boolean CNodeAddr::IsValidDNSNBPName(const unsigned char* name) {
 CNodeAddr::HostLookupFunc CNodeAddr::SetHostLookup(HostLookupFunc lookup) {
     HostLookupFunc previous = cHostLookup;
     cHostLookup = lookup;
+    return previous;
+}
+
+CNodeAddr::NBPLookupFunc CNodeAddr::SetNBPLookup(NBPLookupFunc lookup) {
+    NBPLookupFunc previous = cNBPLookup;
+    cNBPLookup = lookup;
     return previous;
 }

@@ -13,9 +13,10 @@
 // the address, so "1.2.3.4junk" is not an IP address (it may still be a
 // host name).
 //
-// Host names are resolved through a lookup the network layer installs
-// (SetHostLookup); NBP names cannot be looked up in this program and fail
-// at once with error 0.
+// Host names are resolved through DNR_LookupAddr, which waits for the
+// system's resolver (SetHostLookup replaces it). NBP names are looked up
+// through the lookup a program with AppleTalk installs (SetNBPLookup);
+// without one (the daemon) an NBP name fails at once with error 0.
 #pragma once
 
 #include "CObject.h"
@@ -47,6 +48,9 @@ public:
     // may replace with the name it found) to an IPv4 address; returns 0,
     // -1 when the user stopped it, or an error code.
     typedef SInt32 (*HostLookupFunc)(unsigned char* name, UInt32* address);
+    // An NBP-name lookup: kSpecifyNoError with the node's address,
+    // kSpecifyNotNBPName or kSpecifyNBPNotFound.
+    typedef SInt16 (*NBPLookupFunc)(const unsigned char* name, UInt32* address);
 
     // An invalid address (value 0, no transport).
     void INodeAddr();
@@ -122,6 +126,8 @@ public:
     // Installs the host-name lookup; returns the previous one. Without
     // one, every host name fails as when no resolver exists (-108).
     static HostLookupFunc SetHostLookup(HostLookupFunc lookup);
+    // Installs the NBP-name lookup; returns the previous one.
+    static NBPLookupFunc SetNBPLookup(NBPLookupFunc lookup);
 
 protected:
     ~CNodeAddr() override = default;
@@ -134,4 +140,5 @@ private:
     static Str255 cLastSpecifyName;
     static const SInt32 cErrCode[8];
     static HostLookupFunc cHostLookup;
+    static NBPLookupFunc cNBPLookup;
 };

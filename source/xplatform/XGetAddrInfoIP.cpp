@@ -1,0 +1,181 @@
+// Host-name lookups on worker threads.
+#include "XGetAddrInfoIP.h"
+
+#include <arpa/inet.h>
+#include <cxxabi.h>
+#include <netdb.h>
+
+#include <cstring>
+#include <new>
+
+#include "UString.h"
+#include "XPlatform.h"
+
+std::atomic<SInt32> XGetAddrInfoIP::sLiveBlocks{0};
+
+namespace {
+
+// gethostbyname and gethostbyaddr return their results in storage shared by
+// the whole process, so every call and the copying of its result happen
+// under this one mutex. It is never destroyed: an abandoned lookup may still
+// be inside the resolver while the program runs its exit handlers.
+XPMutex& SyscallMutex() {
+    static XPMutex* mutex = new XPMutex;
+    return *mutex;
+}
+
+// Takes a result only when it is IPv4; copies the official name.
+SInt32 TakeResult(const hostent* h, UInt32* address, char* canonical) {
+    if (h == nullptr || h->h_addrtype != AF_INET) return h_errno;
+    if (address != nullptr && h->h_addr_list != nullptr && h->h_addr_list[0] != nullptr) {
+        UInt32 netOrder;
+        std::memcpy(&netOrder, h->h_addr_list[0], 4);
+        *address = ntohl(netOrder);
+    }
+    if (h->h_name != nullptr) UString::CopyCString(h->h_name, canonical, 255);
+    return 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Owner's side
+
+XGetAddrInfoIP::XGetAddrInfoIP(const unsigned char* host) {
+    XAssertText(host != nullptr, "host");
+    XGetAddrInfoIP_Param* param = new (std::nothrow) XGetAddrInfoIP_Param;
+    XThrowIfNULL(param);
+    param->itsByName = TRUE;
+    UString::PtoCcopy(host, param->itsHostName);
+    Start(param);
+}
+
+XGetAddrInfoIP::XGetAddrInfoIP(UInt32 address) {
+    XGetAddrInfoIP_Param* param = new (std::nothrow) XGetAddrInfoIP_Param;
+    XThrowIfNULL(param);
+    param->itsAddress = address;
+    Start(param);
+}
+
+void XGetAddrInfoIP::Start(XGetAddrInfoIP_Param* param) {
+    ++sLiveBlocks;
+    try {
+        itsThread.CreateJoinable(SafeThreadFunc, param);
+    } catch (...) {
+        FreeBlock(param);
+        throw;
+    }
+    itsParam = param;
+}
+
+XGetAddrInfoIP::~XGetAddrInfoIP() {
+    XAssertText(itsParam != nullptr, "itsParam");
+    XGetAddrInfoIP_Param* param = itsParam;
+    itsParam = nullptr;
+    param->itsMutex.Lock();
+    // The flag hands the block over: clear means the worker still runs and
+    // will free it when it comes back; set means the result is in and the
+    // worker is gone.
+    Boolean workerFrees = !param->itsDone;
+    param->itsDone = TRUE;
+    param->itsMutex.Unlock();
+    try {
+        itsThread.Detach();
+    } catch (...) {
+        XCatchLog();
+    }
+    itsThread.Forget();
+    if (!workerFrees) FreeBlock(param);
+}
+
+Boolean XGetAddrInfoIP::IsDone() const {
+    itsParam->itsMutex.Lock();
+    Boolean done = itsParam->itsDone;
+    itsParam->itsMutex.Unlock();
+    return done;
+}
+
+UInt32 XGetAddrInfoIP::GetAddress() const {
+    itsParam->itsMutex.Lock();
+    UInt32 address = itsParam->itsDone ? itsParam->itsAddress : 0;
+    itsParam->itsMutex.Unlock();
+    return address;
+}
+
+SInt32 XGetAddrInfoIP::GetError() const {
+    itsParam->itsMutex.Lock();
+    SInt32 error = itsParam->itsDone ? itsParam->itsError : 0;
+    itsParam->itsMutex.Unlock();
+    return error;
+}
+
+void XGetAddrInfoIP::GetCanonicalName(unsigned char* name) const {
+    name[0] = 0;
+    itsParam->itsMutex.Lock();
+    if (itsParam->itsDone) UString::CopyCStringToP(itsParam->itsHostName, name, 255);
+    itsParam->itsMutex.Unlock();
+}
+
+void XGetAddrInfoIP::FreeBlock(XGetAddrInfoIP_Param* param) {
+    delete param;
+    --sLiveBlocks;
+}
+
+// ---------------------------------------------------------------------------
+// Worker's side
+
+// The forced unwind carries no C++ object (see XPThread_BSD.cpp).
+__attribute__((no_sanitize("null"))) void* XGetAddrInfoIP::SafeThreadFunc(void* block) {
+    try {
+        ThreadFunc(static_cast<XGetAddrInfoIP_Param*>(block));
+    } catch (abi::__forced_unwind&) {
+        throw;
+    } catch (...) {
+        // A lookup that fails in an unexpected way simply never reports;
+        // its owner stops waiting when it gives up.
+    }
+    return nullptr;
+}
+
+void XGetAddrInfoIP::ThreadFunc(XGetAddrInfoIP_Param* param) {
+    // Only the owner's destructor touches the block meanwhile, and it writes
+    // nothing but the done flag, so the inputs are read without the mutex.
+    UInt32 address = 0;
+    char canonical[256] = {0};
+    SInt32 error;
+    if (param->itsByName)
+        error = GetHostByName(param->itsHostName, &address, canonical);
+    else
+        error = GetHostByAddr(param->itsAddress, canonical);
+
+    param->itsMutex.Lock();
+    if (param->itsDone) {
+        // Abandoned: the owner is gone and left the block to us.
+        param->itsMutex.Unlock();
+        FreeBlock(param);
+        return;
+    }
+    param->itsError = error;
+    param->itsAddress = address;
+    UString::CopyCString(canonical, param->itsHostName, 255);
+    param->itsDone = TRUE;
+    param->itsMutex.Unlock();
+}
+
+SInt32 XGetAddrInfoIP::GetHostByName(const char* name, UInt32* address, char* canonical) {
+    *address = 0;
+    canonical[0] = 0;
+    SyscallMutex().Lock();
+    SInt32 error = TakeResult(gethostbyname(name), address, canonical);
+    SyscallMutex().Unlock();
+    return error;
+}
+
+SInt32 XGetAddrInfoIP::GetHostByAddr(UInt32 address, char* canonical) {
+    canonical[0] = 0;
+    UInt32 netOrder = htonl(address);
+    SyscallMutex().Lock();
+    SInt32 error = TakeResult(gethostbyaddr(&netOrder, 4, AF_INET), nullptr, canonical);
+    SyscallMutex().Unlock();
+    return error;
+}
