@@ -1,7 +1,9 @@
 #include "XDebugNew.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -25,19 +27,82 @@ std::size_t ReadSize(const char* caller) {
     return size;
 }
 
-// The queue of released blocks not yet given back to the heap. Constant
-// initialised, so it works for allocations made before any constructor
-// runs; the C library's free is called under the lock, and it never comes
-// back into this allocator.
-struct HeldBlocks {
-    std::mutex lock;
+// Released blocks not yet given back to the heap, oldest first. Plain
+// data, so it can be constant initialised and works for allocations made
+// before any constructor runs; the C library's free never comes back into
+// this allocator.
+struct HeldQueue {
     char* blocks[XDebugNew::kHeldBlocks];
     std::size_t sizes[XDebugNew::kHeldBlocks];
-    std::size_t first;  // oldest entry
+    std::size_t first;
     std::size_t count;
     std::size_t bytes;
+
+    // Gives back the oldest blocks while `systemSize` more would not fit,
+    // then queues the block.
+    void Add(char* block, std::size_t systemSize) noexcept {
+        while (count > 0 && (count == XDebugNew::kHeldBlocks || bytes + systemSize > XDebugNew::kHeldBytes))
+            std::free(TakeOldest());
+        std::size_t slot = (first + count) % XDebugNew::kHeldBlocks;
+        blocks[slot] = block;
+        sizes[slot] = systemSize;
+        bytes += systemSize;
+        ++count;
+    }
+    char* TakeOldest() noexcept {
+        char* block = blocks[first];
+        bytes -= sizes[first];
+        first = (first + 1) % XDebugNew::kHeldBlocks;
+        --count;
+        return block;
+    }
 };
-constinit HeldBlocks sHeld{};
+
+// Each thread holds its own releases, so threads never wait for each
+// other on a release. A thread's queue is registered under a thread key on
+// its first release; when the thread ends, the key's destructor moves what
+// it still holds into the shared queue, where a late second release still
+// finds the released mark and the blocks are given back in their turn.
+enum class HolderState : unsigned char { kNew, kOwnQueue, kShared };
+struct ThreadHeld {
+    HeldQueue queue;
+    HolderState state;
+};
+constinit thread_local ThreadHeld sThreadHeld{};
+
+// For threads that have ended (their key destructors and the C++
+// destructors after them still release) or that could not register.
+struct SharedHeld {
+    std::mutex lock;
+    HeldQueue queue;
+};
+constinit SharedHeld sShared{};
+
+pthread_key_t sThreadKey;
+bool sThreadKeyMade = false;
+constinit pthread_once_t sThreadKeyOnce = PTHREAD_ONCE_INIT;
+
+void ThreadEnded(void* held) {
+    ThreadHeld* t = static_cast<ThreadHeld*>(held);
+    std::lock_guard<std::mutex> guard(sShared.lock);
+    while (t->queue.count > 0) {
+        std::size_t size = t->queue.sizes[t->queue.first];
+        sShared.queue.Add(t->queue.TakeOldest(), size);
+    }
+    t->state = HolderState::kShared;
+}
+
+void MakeThreadKey() { sThreadKeyMade = pthread_key_create(&sThreadKey, ThreadEnded) == 0; }
+
+bool RegisterThread(ThreadHeld& t) {
+    pthread_once(&sThreadKeyOnce, MakeThreadKey);
+    if (!sThreadKeyMade || pthread_setspecific(sThreadKey, &t) != 0) {
+        t.state = HolderState::kShared;
+        return false;
+    }
+    t.state = HolderState::kOwnQueue;
+    return true;
+}
 
 // Set while this thread is inside XBugReport for a misuse.
 constinit thread_local bool sReporting = false;
@@ -87,32 +152,51 @@ void* XDebugNew::Allocate(std::size_t size, bool isArray, std::size_t alignment)
 
 char* XDebugNew::BeginFree(void* p, bool isArray) noexcept {
     char* caller = static_cast<char*>(p);
-    UInt32 tag = ReadWord(caller - kTagOffset);
-    if (tag == kReleasedMark) {
-        ReportError(p, "delete called for free block"_p);
-        return nullptr;
-    }
-    // A distance that cannot be ours means the header was written over too:
-    // giving the block back would hand the heap a pointer it never made.
-    if ((tag != kSingleTag && tag != kArrayTag) || !ValidDistance(ReadWord(caller - kDistanceOffset))) {
+    // Every block of ours is at least word aligned; anything else was never
+    // handed out here (and its tag could not be read as one word).
+    if (reinterpret_cast<std::uintptr_t>(caller) % std::atomic_ref<UInt32>::required_alignment != 0) {
         ReportError(p, "delete called for unknown block or block with overwritten header"_p);
         return nullptr;
     }
+    std::atomic_ref<UInt32> tagWord(*reinterpret_cast<UInt32*>(caller - kTagOffset));
+    UInt32 tag = tagWord.load(std::memory_order_acquire);
+    for (;;) {
+        if (tag == kReleasedMark) {
+            ReportError(p, "delete called for free block"_p);
+            return nullptr;
+        }
+        // A distance that cannot be ours means the header was written over
+        // too: giving the block back would hand the heap a pointer it never
+        // made.
+        if ((tag != kSingleTag && tag != kArrayTag) || !ValidDistance(ReadWord(caller - kDistanceOffset))) {
+            ReportError(p, "delete called for unknown block or block with overwritten header"_p);
+            return nullptr;
+        }
+        // Claim the block before anything else reads or writes it: of two
+        // threads releasing the same block at once, exactly one changes the
+        // live tag, and the other then finds the released mark.
+        if (tagWord.compare_exchange_weak(tag, kReleasedMark, std::memory_order_acq_rel, std::memory_order_acquire))
+            break;
+    }
+    // The remaining checks put the tag back when they fail, so a refused
+    // block is left exactly as it was.
     std::size_t size = ReadSize(caller);
     if (ReadWord(caller + size) != kTrailer) {
+        tagWord.store(tag, std::memory_order_release);
         ReportError(p, "delete called for block with overwritten trailer"_p);
         return nullptr;
     }
     if (isArray && tag != kArrayTag) {
+        tagWord.store(tag, std::memory_order_release);
         ReportError(p, "delete[] called for block allocated with regular new"_p);
         return nullptr;
     }
     if (!isArray && tag != kSingleTag) {
+        tagWord.store(tag, std::memory_order_release);
         ReportError(p, "delete called for block allocated with new[]"_p);
         return nullptr;
     }
     ZapBlock(caller, size + kTrailerSize, kFreeFill);
-    WriteWord(caller - kTagOffset, kReleasedMark);
     WriteWord(caller + size, kReleasedMark);
     return caller - ReadWord(caller - kDistanceOffset);
 }
@@ -126,18 +210,13 @@ void XDebugNew::Free(void* p, bool isArray) noexcept {
 }
 
 void XDebugNew::Hold(char* block, std::size_t systemSize) noexcept {
-    std::lock_guard<std::mutex> guard(sHeld.lock);
-    while (sHeld.count > 0 && (sHeld.count == kHeldBlocks || sHeld.bytes + systemSize > kHeldBytes)) {
-        std::free(sHeld.blocks[sHeld.first]);
-        sHeld.bytes -= sHeld.sizes[sHeld.first];
-        sHeld.first = (sHeld.first + 1) % kHeldBlocks;
-        --sHeld.count;
+    ThreadHeld& t = sThreadHeld;
+    if (t.state == HolderState::kOwnQueue || (t.state == HolderState::kNew && RegisterThread(t))) {
+        t.queue.Add(block, systemSize);
+        return;
     }
-    std::size_t slot = (sHeld.first + sHeld.count) % kHeldBlocks;
-    sHeld.blocks[slot] = block;
-    sHeld.sizes[slot] = systemSize;
-    sHeld.bytes += systemSize;
-    ++sHeld.count;
+    std::lock_guard<std::mutex> guard(sShared.lock);
+    sShared.queue.Add(block, systemSize);
 }
 
 void XDebugNew::ReportError(void* /*block*/, const unsigned char* message) noexcept {

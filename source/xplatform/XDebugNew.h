@@ -21,8 +21,17 @@
 // released mark: the C library's heap writes its own links into the first
 // bytes of a freed block at once, which would otherwise erase it.
 //
+// Threads: each thread holds its own releases, so threads do not wait for
+// each other; a block may be released on any thread. A release claims the
+// block by changing its tag atomically, so two threads releasing one block
+// at once give one release and one report. When a thread ends, the blocks
+// it still holds move to a shared queue (used from then on for whatever
+// that thread still releases), so a late second release is still found and
+// the blocks are still given back.
+//
 // The allocator is compiled only into the programs and its own test (the
-// tq_debugnew object library); sanitizer builds keep the system's operators.
+// tq_debugnew object library); AddressSanitizer builds keep the system's
+// operators.
 #pragma once
 
 #include <cstddef>
@@ -46,10 +55,11 @@ public:
     static constexpr std::size_t kDistanceOffset = 8;
     static constexpr std::size_t kTagOffset = 4;
 
-    // Released blocks held back from the heap: at most this many, and at
-    // most this many system bytes (a single larger block is held alone).
+    // Released blocks held back from the heap, by each thread and once more
+    // in the shared queue: at most this many, and at most this many system
+    // bytes (a single larger block is held alone).
     static constexpr std::size_t kHeldBlocks = 1024;
-    static constexpr std::size_t kHeldBytes = 4 * 1024 * 1024;
+    static constexpr std::size_t kHeldBytes = 1024 * 1024;
 
     // A block for `size` bytes aligned to `alignment` (16 when smaller).
     // Never returns null: when the heap refuses, the current out-of-memory

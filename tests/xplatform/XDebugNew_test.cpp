@@ -1,10 +1,14 @@
 #include "XDebugNew.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <barrier>
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <new>
 #include <string>
 #include <thread>
@@ -17,6 +21,12 @@
 // skip them.
 #ifndef TQ_CHECKING_ALLOCATOR
 #define TQ_CHECKING_ALLOCATOR 0
+#endif
+
+#if defined(__SANITIZE_THREAD__)
+// The out-of-memory test asks for more than ThreadSanitizer's heap will
+// give; it must answer null as the C library's does, not stop the program.
+extern "C" const char* __tsan_default_options() { return "allocator_may_return_null=1"; }
 #endif
 
 namespace {
@@ -81,6 +91,31 @@ protected:
     }
 
     std::size_t itsReportsBefore = 0;
+};
+
+// Counts the reports made on any thread while it lives (the test program's
+// own recorder is for one thread at a time).
+class ThreadedReports {
+public:
+    ThreadedReports() : itsPrevious(XSetBugReportHandler(Record)) { sActive = this; }
+    ~ThreadedReports() {
+        XSetBugReportHandler(itsPrevious);
+        sActive = nullptr;
+    }
+    std::map<std::string, int> Counts() {
+        std::lock_guard<std::mutex> guard(itsLock);
+        return itsCounts;
+    }
+
+private:
+    static void Record(const unsigned char* report) {
+        std::lock_guard<std::mutex> guard(sActive->itsLock);
+        ++sActive->itsCounts[tqtest::P(report)];
+    }
+    static inline ThreadedReports* sActive = nullptr;
+    XBugReportHandler itsPrevious;
+    std::mutex itsLock;
+    std::map<std::string, int> itsCounts;
 };
 
 struct alignas(64) Aligned64 {
@@ -299,6 +334,151 @@ TEST_F(XDebugNewTest, WorkerThreadsShareTheAllocator) {
         w.join();
     EXPECT_EQ(badBlocks.load(), 0);
     EXPECT_TRUE(NewReports().empty());
+}
+
+TEST_F(XDebugNewTest, ReleasesOnOtherThreadsAreCheckedLikeAnyOther) {
+    // Each round every thread makes a batch and releases the batch its
+    // neighbour made; the first block of each batch carries a fault that
+    // depends on the round. The barriers keep the faults deterministic: a
+    // block released twice is released again while the thread that
+    // released it first still holds it.
+    enum Fault { kNone, kTrailer, kHeader, kWrongForm, kTwice, kFaults };
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 150;
+    constexpr int kBatch = 40;
+    std::vector<char*> made[kThreads];
+    std::vector<char*> released[kThreads];
+    std::barrier sync(kThreads);
+    std::atomic<int> badBlocks{0};
+    std::atomic<int> refusedButChanged{0};
+    ThreadedReports reports;
+
+    auto sizeOf = [](int t, int i) { return std::size_t(1 + (t * 131 + i * 37) % 300); };
+    auto worker = [&](int t) {
+        const int from = (t + 1) % kThreads;
+        for (int round = 0; round < kRounds; ++round) {
+            const Fault fault = Fault(round % kFaults);
+            made[t].clear();
+            for (int i = 0; i < kBatch; ++i) {
+                std::size_t size = sizeOf(t, i);
+                char* p = new char[size];
+                if (!AllBytes(Addr(p), size, 0xF1) || WordAt(Addr(p) + size) != XDebugNew::kTrailer) ++badBlocks;
+                std::memset(p, 'A' + t, size);
+                made[t].push_back(p);
+            }
+            if (fault == kTrailer) Poke(Addr(made[t][0]) + sizeOf(t, 0), "x", 1);
+            if (fault == kHeader) Poke(Addr(made[t][0]) - XDebugNew::kTagOffset, "x", 1);
+            sync.arrive_and_wait();
+
+            released[t].clear();
+            for (int i = 0; i < kBatch; ++i) {
+                char* p = made[from][i];
+                std::size_t size = sizeOf(from, i);
+                // Another thread's bytes, untouched: no block was handed
+                // out twice.
+                if (!AllBytes(Addr(p), size, 'A' + from)) ++badBlocks;
+                if (i == 0 && fault != kNone && fault != kTwice) {
+                    std::vector<unsigned char> before = Snapshot(p, size);
+                    (fault == kWrongForm ? gDelete : gDeleteArray)(p);
+                    if (Snapshot(p, size) != before) ++refusedButChanged;
+                    UInt32 tag = XDebugNew::kArrayTag;
+                    UInt32 trailer = XDebugNew::kTrailer;
+                    if (fault == kHeader) Poke(Addr(p) - XDebugNew::kTagOffset, &tag, 4);
+                    if (fault == kTrailer) Poke(Addr(p) + size, &trailer, 4);
+                }
+                gDeleteArray(p);
+                released[t].push_back(p);
+            }
+            sync.arrive_and_wait();
+
+            if (fault == kTwice) gDeleteArray(released[(t + 2) % kThreads][0]);
+            sync.arrive_and_wait();
+        }
+    };
+    std::vector<std::thread> workers;
+    for (int t = 0; t < kThreads; ++t)
+        workers.emplace_back(worker, t);
+    for (std::thread& w : workers)
+        w.join();
+
+    const int each = kThreads * kRounds / kFaults;
+    EXPECT_EQ(reports.Counts(), (std::map<std::string, int>{
+                                    {"delete called for block with overwritten trailer", each},
+                                    {"delete called for unknown block or block with overwritten header", each},
+                                    {"delete called for block allocated with new[]", each},
+                                    {"delete called for free block", each},
+                                }));
+    EXPECT_EQ(badBlocks.load(), 0);
+    EXPECT_EQ(refusedButChanged.load(), 0);
+}
+
+TEST_F(XDebugNewTest, ABlockReleasedOnTwoThreadsAtOnceIsReleasedOnce) {
+    // Two threads release the same batch in the same order, starting each
+    // round together (spinning, so neither waits to be woken), so they
+    // often meet on one block. Each block must go back to the heap once and
+    // be reported once. A batch fits in one thread's held blocks and a
+    // round starts only when both are done with the last, so neither thread
+    // ever meets a block the heap has had back.
+    constexpr int kRounds = 300;
+    constexpr int kBlocks = 40;
+    std::vector<std::vector<void*>> batches(kRounds);
+    for (std::vector<void*>& batch : batches)
+        for (int i = 0; i < kBlocks; ++i)
+            batch.push_back(::operator new(200));
+    std::atomic<int> arrived{0};
+    ThreadedReports reports;
+    auto release = [&] {
+        for (int round = 0; round < kRounds; ++round) {
+            ++arrived;
+            while (arrived.load() < 2 * (round + 1)) {
+            }
+            for (void* p : batches[round])
+                gDelete(p);
+        }
+    };
+    std::thread a(release);
+    std::thread b(release);
+    a.join();
+    b.join();
+    EXPECT_EQ(reports.Counts(), (std::map<std::string, int>{{"delete called for free block", kRounds * kBlocks}}));
+}
+
+TEST_F(XDebugNewTest, AThreadThatEndsHandsItsHeldBlocksOn) {
+    // What a thread released just before it ended is still held: a second
+    // release afterwards is found.
+    std::vector<char*> blocks;
+    for (int i = 0; i < 10; ++i)
+        blocks.push_back(new char[100]);
+    std::thread([&blocks] {
+        for (char* p : blocks)
+            delete[] p;
+    }).join();
+    for (char* p : blocks)
+        gDeleteArray(p);
+    EXPECT_EQ(NewReports(), std::vector<std::string>(10, "delete called for free block"));
+
+#if defined(__SANITIZE_THREAD__)
+    // The heap counts below are the C library's; ThreadSanitizer replaces
+    // its heap.
+#else
+    // And the held blocks of ended threads are given back in their turn:
+    // forty threads that each end holding nearly their limit leave the heap
+    // no fuller than one shared queue's worth.
+    auto inUse = [] { return mallinfo2().uordblks; };
+    std::size_t before = inUse();
+    for (int batch = 0; batch < 10; ++batch) {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([] {
+                for (int i = 0; i < 1000; ++i)
+                    gDeleteArray(::operator new[](1000));
+            });
+        }
+        for (std::thread& t : threads)
+            t.join();
+    }
+    EXPECT_LT(inUse(), before + 4 * XDebugNew::kHeldBytes);
+#endif
 }
 
 }  // namespace
