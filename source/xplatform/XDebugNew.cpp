@@ -116,8 +116,13 @@ bool ValidDistance(UInt32 distance) {
 std::new_handler XDebugNew::GetNewHandler() noexcept { return std::get_new_handler(); }
 
 void XDebugNew::ZapBlock(char* p, std::size_t len, UInt32 pattern) noexcept {
-    for (std::size_t i = 0; i < len / 4; ++i)
-        WriteWord(p + 4 * i, pattern);
+    // Two words per store: this runs twice over every block's bytes.
+    const std::uint64_t pair = (std::uint64_t(pattern) << 32) | pattern;
+    const std::size_t words = len / 4;
+    std::size_t i = 0;
+    for (; i + 2 <= words; i += 2)
+        std::memcpy(p + 4 * i, &pair, sizeof pair);
+    if (i < words) WriteWord(p + 4 * i, pattern);
 }
 
 void* XDebugNew::FinishAllocate(char* block, std::size_t size, bool isArray, std::size_t distance) noexcept {

@@ -150,6 +150,27 @@ TEST_F(XDebugNewTest, BlocksCarryHeaderFillsAndTrailer) {
     EXPECT_TRUE(NewReports().empty());
 }
 
+TEST_F(XDebugNewTest, FillsWriteWholeWordsOnly) {
+#if TQ_CHECKING_ALLOCATOR
+    // Every length up to a few words, from an odd address: the pattern
+    // lands in len / 4 whole words in memory order, and no byte around them
+    // changes.
+    const UInt32 pattern = 0x11223344;
+    unsigned char word[4];
+    std::memcpy(word, &pattern, 4);
+    for (std::size_t len = 0; len <= 23; ++len) {
+        SCOPED_TRACE(testing::Message() << "length " << len);
+        unsigned char bytes[32];
+        std::memset(bytes, 0xEE, sizeof bytes);
+        XDebugNew::ZapBlock(reinterpret_cast<char*>(bytes) + 1, len, pattern);
+        for (std::size_t i = 0; i < sizeof bytes; ++i) {
+            bool written = i >= 1 && i - 1 < len / 4 * 4;
+            ASSERT_EQ(bytes[i], written ? word[(i - 1) % 4] : 0xEE) << "byte " << i;
+        }
+    }
+#endif
+}
+
 TEST_F(XDebugNewTest, EveryOperatorFormGoesThroughTheAllocator) {
     struct Form {
         const char* name;
