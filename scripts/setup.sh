@@ -12,6 +12,7 @@ TQ_PACKAGES=(
   zlib1g-dev libssl-dev libgd-dev libpng-dev libjpeg-dev
   python3 libxml2-utils pngcheck binutils tzdata clang libclang-rt-14-dev
   iproute2 socat
+  libsnmp-dev snmpd snmp
 )
 
 tq_install_packages() {

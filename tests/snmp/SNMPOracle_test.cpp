@@ -1,0 +1,424 @@
+// The codec against net-snmp's library: the same values, identifiers and
+// messages must give the same bytes, and what net-snmp builds must decode
+// to what it was built from.
+#include <net-snmp/net-snmp-config.h>
+#include <net-snmp/net-snmp-includes.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "RBERBuf.h"
+#include "RIPv4Address.h"
+#include "RSNMPObjectID.h"
+#include "RSNMPPkt.h"
+#include "SNMPTestHelpers.h"
+#include "TestSupport.h"
+
+using namespace snmptest;
+
+namespace {
+
+// net-snmp reads no MIB and no configuration here, and builds its messages
+// from the back (the form its agent and tools send).
+class NetSNMPEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        setenv("MIBS", "", 1);
+        setenv("MIBDIRS", "/dev/null", 1);
+        setenv("SNMPCONFPATH", "/dev/null", 1);
+        netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DONT_LOAD_HOST_FILES, 1);
+        netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_REVERSE_ENCODE, 1);
+    }
+};
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new NetSNMPEnvironment);
+
+std::vector<oid> Arcs(const RSNMPObjectID& id) {
+    std::vector<oid> arcs;
+    if (id.IsEmpty()) return arcs;
+    UInt32 first = id.GetNthSubid(1);
+    UInt32 x = first < 80 ? first / 40 : 2;
+    arcs.push_back(x);
+    arcs.push_back(first - 40 * x);
+    for (SInt32 i = 2; i <= id.GetSubidCount(); ++i) arcs.push_back(id.GetNthSubid(i));
+    return arcs;
+}
+
+// A random identifier by the X.690 rules, and its text.
+std::string RandomOIDText(std::mt19937& random, size_t maxArcs = 20) {
+    UInt32 first = random() % 3;
+    UInt32 second = first < 2 ? random() % 40 : random() % 100000;
+    std::string text = std::to_string(first) + "." + std::to_string(second);
+    size_t more = random() % maxArcs;
+    for (size_t i = 0; i < more; ++i) {
+        UInt32 v;
+        switch (random() % 4) {
+            case 0: v = random() % 128; break;
+            case 1: v = random() % 70000; break;
+            case 2: v = UInt32(random()); break;
+            default: v = 0xFFFFFFFF - random() % 3; break;
+        }
+        text += "." + std::to_string(v);
+    }
+    return text;
+}
+
+// One asn_build_* call's output.
+template <typename F>
+std::string NetSNMPBytes(F build) {
+    u_char buffer[1000];
+    size_t left = sizeof buffer;
+    u_char* end = build(buffer, &left);
+    EXPECT_NE(end, nullptr);
+    return end ? ToHex(buffer, size_t(end - buffer)) : "";
+}
+
+template <typename F>
+std::string OurBytes(F encode) {
+    unsigned char buffer[1000];
+    RBERBuf out(buffer, sizeof buffer);
+    encode(out);
+    return Written(out);
+}
+
+TEST(SNMPOracleTest, PiecesEncodeAsAsnBuild) {
+    std::mt19937 random(0x5EED);
+    for (int round = 0; round < 3000; ++round) {
+        SInt32 s = SInt32(random());
+        if (round % 3 == 0) s >>= random() % 32;
+        long ls = s;
+        EXPECT_EQ(OurBytes([&](RBERBuf& b) {
+                      b.EncodeTag(kASN_Integer);
+                      b.EncodeLV(s);
+                  }),
+                  NetSNMPBytes([&](u_char* p, size_t* n) { return asn_build_int(p, n, ASN_INTEGER, &ls, sizeof ls); }))
+            << s;
+        UInt32 u = UInt32(random()) >> (random() % 32);
+        u_long lu = u;
+        static const UInt8 kUnsignedTypes[] = {kASN_Counter, kASN_Gauge, kASN_TimeTicks};
+        UInt8 type = kUnsignedTypes[round % 3];
+        EXPECT_EQ(OurBytes([&](RBERBuf& b) {
+                      b.EncodeTag(type);
+                      b.EncodeUnsignedLV(u);
+                  }),
+                  NetSNMPBytes([&](u_char* p, size_t* n) { return asn_build_unsigned_int(p, n, type, &lu, sizeof lu); }))
+            << u;
+        UInt64 wide = (UInt64(random()) << 32 | random()) >> (random() % 64);
+        struct counter64 c64 = {u_long(wide >> 32), u_long(wide & 0xFFFFFFFF)};
+        EXPECT_EQ(OurBytes([&](RBERBuf& b) {
+                      b.EncodeTag(kASN_Counter64);
+                      b.EncodeUnsignedLV(wide);
+                  }),
+                  NetSNMPBytes([&](u_char* p, size_t* n) {
+                      return asn_build_unsigned_int64(p, n, ASN_COUNTER64, &c64, sizeof c64);
+                  }))
+            << wide;
+
+        std::vector<unsigned char> str(random() % 301);
+        for (auto& c : str) c = UInt8(random());
+        EXPECT_EQ(OurBytes([&](RBERBuf& b) {
+                      b.EncodeTag(kASN_OctetString);
+                      b.EncodeLV(str.data(), SInt32(str.size()));
+                  }),
+                  NetSNMPBytes([&](u_char* p, size_t* n) {
+                      return asn_build_string(p, n, ASN_OCTET_STR, str.data(), str.size());
+                  }))
+            << str.size();
+
+        RIPv4Address address = RIPv4Address::FromLong(UInt32(random()));
+        EXPECT_EQ(OurBytes([&](RBERBuf& b) {
+                      b.EncodeTag(kASN_IpAddress);
+                      b.EncodeLV(address);
+                  }),
+                  NetSNMPBytes([&](u_char* p, size_t* n) {
+                      return asn_build_string(p, n, ASN_IPADDRESS, address.itsBytes, 4);
+                  }));
+
+        std::string text = RandomOIDText(random);
+        RSNMPObjectID id(text.c_str());
+        std::vector<oid> arcs = Arcs(id);
+        EXPECT_EQ(OurBytes([&](RBERBuf& b) {
+                      b.EncodeTag(kASN_ObjectID);
+                      b.EncodeLV(id);
+                  }),
+                  NetSNMPBytes([&](u_char* p, size_t* n) {
+                      return asn_build_objid(p, n, ASN_OBJECT_ID, arcs.data(), arcs.size());
+                  }))
+            << text;
+    }
+}
+
+TEST(SNMPOracleTest, CompareAgreesWithSnmpOidCompare) {
+    std::mt19937 random(77);
+    for (int round = 0; round < 5000; ++round) {
+        std::string ta = RandomOIDText(random, 6);
+        // Often a prefix, a relative or the same identifier.
+        std::string tb;
+        switch (round % 4) {
+            case 0: tb = RandomOIDText(random, 6); break;
+            case 1: tb = ta; break;
+            case 2: tb = ta + "." + std::to_string(random() % 300); break;
+            default: tb = ta.substr(0, ta.rfind('.')) + "." + std::to_string(random()); break;
+        }
+        RSNMPObjectID a(ta.c_str()), b(tb.c_str());
+        std::vector<oid> aa = Arcs(a), ab = Arcs(b);
+        int expected = snmp_oid_compare(aa.data(), aa.size(), ab.data(), ab.size());
+        EXPECT_EQ(RSNMPObjectID::Compare(a, b), expected) << ta << " vs " << tb;
+    }
+}
+
+// A PDU that net-snmp builds, and the same message from our packet.
+struct Message {
+    netsnmp_pdu* pdu;
+    RSNMPPkt ours;
+    std::vector<std::vector<unsigned char>> keep;  // value bytes our bindings point at
+    explicit Message(int command) : pdu(snmp_pdu_create(command)), ours(UInt8(command)) {}
+    ~Message() { snmp_free_pdu(pdu); }
+    Message(const Message&) = delete;
+    Message& operator=(const Message&) = delete;
+};
+
+std::string NetSNMPBuild(netsnmp_pdu* pdu, long version, const std::string& community) {
+    netsnmp_session session;
+    snmp_sess_init(&session);
+    session.version = version;
+    session.community = reinterpret_cast<u_char*>(const_cast<char*>(community.data()));
+    session.community_len = community.size();
+    // What sending would fill in from the session.
+    pdu->version = version;
+    if (pdu->community == nullptr) {
+        pdu->community = static_cast<u_char*>(malloc(community.size() + 1));
+        memcpy(pdu->community, community.data(), community.size());
+        pdu->community_len = community.size();
+    }
+    size_t size = 256, offset = 0;
+    u_char* packet = static_cast<u_char*>(malloc(size));
+    int rc = snmp_build(&packet, &size, &offset, &session, pdu);
+    EXPECT_EQ(rc, 0) << snmp_api_errstring(session.s_snmp_errno);
+    // Built from the back: the message ends at the end of the block.
+    std::string hex = rc == 0 ? ToHex(packet + size - offset, offset) : "";
+    free(packet);
+    return hex;
+}
+
+std::string OurBuild(RSNMPPkt& pkt) {
+    unsigned char buffer[2500];
+    SInt32 length = sizeof buffer;
+    SInt32 rc = pkt.Encode(buffer, length);
+    EXPECT_EQ(rc, 0);
+    return rc == 0 ? ToHex(buffer, size_t(length)) : "";
+}
+
+// Adds the same random binding to both sides; requests carry INTEGER,
+// OCTET STRING, OID, IpAddress and NULL values.
+void AddRandomBinding(Message& m, std::mt19937& random, bool anyType) {
+    std::string nameText = "1.3.6.1." + std::to_string(random() % 10) + "." + std::to_string(random() % 3000);
+    for (UInt32 i = random() % 6; i > 0; --i) nameText += "." + std::to_string(random() % 100000);
+    RSNMPObjectID name(nameText.c_str());
+    std::vector<oid> arcs = Arcs(name);
+    m.ours.AddVariable(name);
+    RSNMPVar& var = *m.ours.NthVar(m.ours.GetVarCount());
+    int kinds = anyType ? 12 : 5;
+    switch (random() % kinds) {
+        case 0: {
+            long v = SInt32(random()) >> (random() % 32);
+            snmp_pdu_add_variable(m.pdu, arcs.data(), arcs.size(), ASN_INTEGER, &v, sizeof v);
+            var.SetIntegerVal(SInt32(v));
+            break;
+        }
+        case 1: {
+            m.keep.emplace_back(random() % 40);
+            for (auto& c : m.keep.back()) c = UInt8(random());
+            const auto& s = m.keep.back();
+            snmp_pdu_add_variable(m.pdu, arcs.data(), arcs.size(), ASN_OCTET_STR, s.data(), s.size());
+            var.SetBytesVal(s.data(), SInt32(s.size()));
+            break;
+        }
+        case 2: {
+            RSNMPObjectID value(RandomOIDText(random, 8).c_str());
+            std::vector<oid> v = Arcs(value);
+            snmp_pdu_add_variable(m.pdu, arcs.data(), arcs.size(), ASN_OBJECT_ID, v.data(), v.size() * sizeof(oid));
+            var.SetOIDVal(value);
+            break;
+        }
+        case 3: {
+            RIPv4Address a = RIPv4Address::FromLong(UInt32(random()));
+            snmp_pdu_add_variable(m.pdu, arcs.data(), arcs.size(), ASN_IPADDRESS, a.itsBytes, 4);
+            var.SetAddressVal(a);
+            break;
+        }
+        case 4:
+            snmp_add_null_var(m.pdu, arcs.data(), arcs.size());
+            var.SetNullVal();
+            break;
+        case 5:
+        case 6:
+        case 7: {
+            static const UInt8 kTypes[] = {ASN_COUNTER, ASN_GAUGE, ASN_TIMETICKS};
+            UInt8 type = kTypes[random() % 3];
+            u_long v = UInt32(random()) >> (random() % 32);
+            snmp_pdu_add_variable(m.pdu, arcs.data(), arcs.size(), type, &v, sizeof v);
+            var.SetIntegerVal(SInt32(UInt32(v)), type);
+            break;
+        }
+        case 8: {
+            UInt64 v = (UInt64(random()) << 32 | random()) >> (random() % 64);
+            struct counter64 c = {u_long(v >> 32), u_long(v & 0xFFFFFFFF)};
+            snmp_pdu_add_variable(m.pdu, arcs.data(), arcs.size(), ASN_COUNTER64, &c, sizeof c);
+            var.SetCounter64Val(v);
+            break;
+        }
+        case 9: {
+            m.keep.emplace_back(random() % 10);
+            for (auto& c : m.keep.back()) c = UInt8(random());
+            const auto& s = m.keep.back();
+            snmp_pdu_add_variable(m.pdu, arcs.data(), arcs.size(), ASN_OPAQUE, s.data(), s.size());
+            var.SetBytesVal(s.data(), SInt32(s.size()), kASN_Opaque);
+            break;
+        }
+        default: {
+            static const UInt8 kExceptions[] = {SNMP_NOSUCHOBJECT, SNMP_NOSUCHINSTANCE, SNMP_ENDOFMIBVIEW};
+            UInt8 type = kExceptions[random() % 3];
+            snmp_pdu_add_variable(m.pdu, arcs.data(), arcs.size(), type, nullptr, 0);
+            var.SetBytesVal(nullptr, 0, type);
+            break;
+        }
+    }
+}
+
+TEST(SNMPOracleTest, RequestsAndTrapsAreByteIdenticalToSnmpBuild) {
+    std::mt19937 random(1157);
+    static const int kCommands[] = {SNMP_MSG_GET, SNMP_MSG_GETNEXT, SNMP_MSG_SET, SNMP_MSG_TRAP};
+    bool sawLongList = false;
+    for (int round = 0; round < 600; ++round) {
+        int command = kCommands[round % 4];
+        Message m(command);
+        std::string community = round % 5 == 0 ? std::string(random() % 200, 'k') : "tq" + std::to_string(round);
+        m.ours.SetCommunity(reinterpret_cast<const unsigned char*>(community.data()), SInt32(community.size()));
+        if (command == SNMP_MSG_TRAP) {
+            RSNMPObjectID enterprise(RandomOIDText(random, 10).c_str());
+            std::vector<oid> e = Arcs(enterprise);
+            m.pdu->enterprise = static_cast<oid*>(malloc(e.size() * sizeof(oid)));
+            memcpy(m.pdu->enterprise, e.data(), e.size() * sizeof(oid));
+            m.pdu->enterprise_length = e.size();
+            UInt32 agent = UInt32(random()) | 1;
+            RIPv4Address a = RIPv4Address::FromLong(agent);
+            memcpy(m.pdu->agent_addr, a.itsBytes, 4);
+            m.pdu->trap_type = long(random() % 7);
+            m.pdu->specific_type = long(SInt32(random()) >> (random() % 32));
+            m.pdu->time = u_long(UInt32(random()) >> (random() % 32));
+            m.ours.SetEnterprise(enterprise);
+            m.ours.SetAgentIPAddress(agent);
+            m.ours.SetGenericTrap(SInt32(m.pdu->trap_type));
+            m.ours.SetSpecificTrap(SInt32(m.pdu->specific_type));
+            m.ours.SetTimeStamp(UInt32(m.pdu->time));
+        } else {
+            SInt32 id = SInt32(random()) >> (random() % 32);
+            m.pdu->reqid = id;
+            m.ours.SetRequestID(id);
+        }
+        // Some messages carry bindings enough for a list of 128 bytes and
+        // more (the 81 and 82 length forms).
+        int count = round % 3 == 0 ? 6 + int(random() % 20) : 1 + int(random() % 4);
+        for (int i = 0; i < count; ++i) AddRandomBinding(m, random, false);
+        std::string expected = NetSNMPBuild(m.pdu, SNMP_VERSION_1, community);
+        std::string ours = OurBuild(m.ours);
+        ASSERT_EQ(ours, expected) << "round " << round;
+        Bytes b = FromHex(ours);
+        sawLongList |= b.size() > 150;
+    }
+    EXPECT_TRUE(sawLongList);
+}
+
+TEST(SNMPOracleTest, DecodesResponsesThatSnmpBuildMakes) {
+    std::mt19937 random(1905);
+    for (int round = 0; round < 600; ++round) {
+        Message m(SNMP_MSG_RESPONSE);
+        long version = round % 2 ? SNMP_VERSION_2c : SNMP_VERSION_1;
+        SInt32 id = SInt32(random());
+        m.pdu->reqid = id;
+        m.pdu->errstat = long(random() % 6);
+        m.pdu->errindex = long(random() % 4);
+        int count = 1 + int(random() % (round % 10 == 0 ? 50 : 8));
+        for (int i = 0; i < count; ++i) AddRandomBinding(m, random, true);
+        Bytes b = FromHex(NetSNMPBuild(m.pdu, version, "public"));
+        ASSERT_FALSE(b.empty());
+        RSNMPPkt in(0);
+        ASSERT_EQ(in.Decode(b.data(), SInt32(b.size())), 0) << ToHex(b);
+        EXPECT_EQ(in.GetVersion(), SInt32(version));
+        EXPECT_EQ(in.GetPDUTag(), 0xA2);
+        EXPECT_EQ(in.GetRequestID(), id);
+        EXPECT_EQ(in.GetErrorStatus(), SInt32(m.pdu->errstat));
+        EXPECT_EQ(in.GetErrorIndex(), SInt32(m.pdu->errindex));
+        unsigned char community[256];
+        in.GetCommunity(community);
+        EXPECT_EQ(tqtest::P(community), "public");
+        ASSERT_EQ(in.GetVarCount(), count);
+        netsnmp_variable_list* v = m.pdu->variables;
+        for (SInt32 i = 1; i <= count; ++i, v = v->next_variable) {
+            const RSNMPVar& got = *in.NthVar(i);
+            const RSNMPVar& sent = *m.ours.NthVar(i);
+            EXPECT_TRUE(got.GetName() == sent.GetName());
+            ASSERT_EQ(got.GetType(), v->type);
+            switch (v->type) {
+                case ASN_INTEGER: EXPECT_EQ(got.GetIntegerVal(), SInt32(*v->val.integer)); break;
+                case ASN_COUNTER:
+                case ASN_GAUGE:
+                case ASN_TIMETICKS: EXPECT_EQ(UInt32(got.GetIntegerVal()), UInt32(*v->val.integer)); break;
+                case ASN_COUNTER64:
+                    EXPECT_EQ(got.GetCounter64Val(), UInt64(v->val.counter64->high) << 32 | v->val.counter64->low);
+                    break;
+                case ASN_OBJECT_ID: EXPECT_TRUE(got.GetOIDVal() == sent.GetOIDVal()); break;
+                case ASN_IPADDRESS: EXPECT_EQ(memcmp(got.GetAddressVal().itsBytes, v->val.string, 4), 0); break;
+                default:
+                    ASSERT_EQ(size_t(got.GetBytesLen()), v->type == ASN_NULL ? 0 : v->val_len);
+                    if (got.GetBytesLen() > 0) {
+                        EXPECT_EQ(memcmp(got.GetBytesPtr(), v->val.string, v->val_len), 0);
+                    }
+                    break;
+            }
+        }
+    }
+}
+
+TEST(SNMPOracleTest, NetSNMPDecodesWhatWeBuild) {
+    // The other way round: net-snmp's parser reads our messages to the
+    // same fields, Counter64 and the exceptions included (SNMPv2c).
+    std::mt19937 random(1901);
+    for (int round = 0; round < 300; ++round) {
+        Message m(SNMP_MSG_RESPONSE);
+        m.ours.SetVersion(1);
+        m.ours.SetRequestID(SInt32(random()));
+        int count = 1 + int(random() % 10);
+        for (int i = 0; i < count; ++i) AddRandomBinding(m, random, true);
+        Bytes b = FromHex(OurBuild(m.ours));
+        ASSERT_FALSE(b.empty());
+        u_char community[256];
+        size_t communityLen = sizeof community;
+        long version = -1;
+        size_t left = b.size();
+        u_char* pduStart = snmp_comstr_parse(b.data(), &left, community, &communityLen, &version);
+        ASSERT_NE(pduStart, nullptr);
+        EXPECT_EQ(version, SNMP_VERSION_2c);
+        netsnmp_pdu* parsed = snmp_pdu_create(0);
+        ASSERT_EQ(snmp_pdu_parse(parsed, pduStart, &left), 0);
+        EXPECT_EQ(parsed->reqid, m.ours.GetRequestID());
+        netsnmp_variable_list* v = parsed->variables;
+        for (SInt32 i = 1; i <= count; ++i, v = v->next_variable) {
+            ASSERT_NE(v, nullptr);
+            const RSNMPVar& sent = *m.ours.NthVar(i);
+            EXPECT_EQ(v->type, sent.GetType());
+            if (sent.IsType(kASN_Counter) || sent.IsType(kASN_Gauge) || sent.IsType(kASN_TimeTicks)) {
+                EXPECT_EQ(UInt32(*v->val.integer), UInt32(sent.GetIntegerVal()));
+            }
+            if (sent.IsType(kASN_Counter64)) {
+                EXPECT_EQ(UInt64(v->val.counter64->high) << 32 | v->val.counter64->low, sent.GetCounter64Val());
+            }
+        }
+        snmp_free_pdu(parsed);
+    }
+}
+
+}  // namespace
