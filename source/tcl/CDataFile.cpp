@@ -1,12 +1,8 @@
 #include "CDataFile.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 
 #include "SKHandleLock.h"
-#include "UPosix.h"
-#include "XString.h"
 #include "XMemory.h"
 
 void CDataFile::IDataFile() { IFile(); }
@@ -52,20 +48,18 @@ void CDataFile::BeginSafeSave(OSType creator, OSType type, XFile* oldFile) {
     if (!temporary.IsValid()) XThrow(kErrParam);
     char codes[9];
     CodesText(creator, type, codes);
-    itsSafeSaveFork.Open(&temporary, "rwx", codes);
-    // The new file replaces the old one: it must not be readable by more
-    // people than the old one was (a private key stays private).
-    XString oldPath(256), newPath(256);
-    itsFile.GetFullPath(&oldPath);
-    temporary.GetFullPath(&newPath);
-    struct stat info;
-    if (UPosix::Stat(oldPath.GetCStr(), &info) == 0) {
-        SInt32 err = UPosix::Chmod(newPath.GetCStr(), info.st_mode & 07777);
-        if (err != 0) {
-            itsSafeSaveFork.Close();
-            temporary.Delete();
-            XThrow(err);
-        }
+    // The new file replaces the old one, so it must never be open to more
+    // people than the old one was (a private key stays private). Whoever
+    // opens a file keeps reading what is written later, whatever its access
+    // becomes: it is created private and takes the old file's group and
+    // permissions before the first byte goes in.
+    itsSafeSaveFork.Open(&temporary, "rwx", codes, XFileHandle::kPrivateAccess);
+    try {
+        itsSafeSaveFork.TakeAccessOf(&itsDataFork);
+    } catch (...) {
+        itsSafeSaveFork.Close();
+        temporary.Delete();
+        throw;
     }
     itsDataFork.Swap(&itsSafeSaveFork);
     *oldFile = itsFile;

@@ -12,7 +12,9 @@
 //     }
 //
 // While a safe save is under way the object's reference names the
-// temporary file and the old file stays open in a second handle.
+// temporary file and the old file stays open in a second handle. The new
+// version has the old one's owner group and permissions from before its
+// first byte, so a private file's new contents are never open to others.
 #pragma once
 
 #include "CFile.h"

@@ -55,11 +55,15 @@ void CFile::CodesText(OSType creator, OSType type, char* codes) {
     codes[8] = 0;
 }
 
-void CFile::CreateNew(OSType creator, OSType type) {
+void CFile::CreateNew(OSType creator, OSType type) { CreateEmpty(creator, type, XFileHandle::kDefaultAccess); }
+
+void CFile::CreatePrivate(OSType creator, OSType type) { CreateEmpty(creator, type, XFileHandle::kPrivateAccess); }
+
+void CFile::CreateEmpty(OSType creator, OSType type, SInt32 access) {
     char codes[9];
     CodesText(creator, type, codes);
     XFileHandle file;
-    file.Open(&itsFile, "x", codes);
+    file.Open(&itsFile, "x", codes, access);
     file.Close();
 }
 

@@ -42,6 +42,10 @@ public:
     virtual void GetFile(XFile* file);
     // Creates the file empty; -1421 when it exists.
     virtual void CreateNew(OSType creator, OSType type);
+    // The same for a file that will hold a secret (a private key, the users'
+    // passwords): readable and writable by its owner only, from the moment
+    // it exists; safe saves keep it so.
+    void CreatePrivate(OSType creator, OSType type);
     // Renames the file on disk; the reference follows it. -43 when the file
     // is missing, -48 when the name is taken.
     virtual void ChangeName(const unsigned char* name);
@@ -57,4 +61,7 @@ protected:
     static void CodesText(OSType creator, OSType type, char* codes);
 
     XFile itsFile;
+
+private:
+    void CreateEmpty(OSType creator, OSType type, SInt32 access);
 };

@@ -20,6 +20,7 @@
 #include "TCLSystem.h"
 #include "UString.h"
 #include "XFile.h"
+#include "XFileHandle.h"
 #include "XPlatform.h"
 
 namespace {
@@ -298,27 +299,15 @@ OSErr UFile::CopyFile(const FSSpec* src, const FSSpec* dst) {
         return err;
     }
     std::string target = PathOf(dst);
-    int out = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    // Private until it has the source's access (CopyContents): a copy of a
+    // private file is never open to others.
+    int out = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, XFileHandle::kPrivateAccess);
     if (out < 0) {
         err = ErrorOf(errno);
         close(in);
         return err;
     }
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = read(in, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) err = ErrorOf(errno);
-        if (n <= 0) break;
-        for (ssize_t done = 0; done < n && err == 0;) {
-            ssize_t w = write(out, buffer + done, size_t(n - done));
-            if (w < 0 && errno == EINTR) continue;
-            if (w < 0) err = ErrorOf(errno);
-            else done += w;
-        }
-        if (err != 0) break;
-    }
-    if (err == 0 && fchmod(out, info.st_mode & 07777) != 0) err = ErrorOf(errno);
+    if (SInt32 copyErr = XFileHandle::CopyContents(in, out)) err = ErrorOf(copyErr);
     struct timespec times[2] = {info.st_atim, info.st_mtim};
     if (err == 0 && futimens(out, times) != 0) err = ErrorOf(errno);
     if (close(out) != 0 && err == 0) err = ErrorOf(errno);

@@ -61,8 +61,9 @@ public:
     // links); a missing folder is created when asked. -120 when the item is
     // not a folder.
     static OSErr LocateFolder(const FSSpec* fileSpec, Boolean create, SInt16* vRefNum, SInt32* dirID);
-    // Copies the file's data, permissions and dates to a new file named by
-    // `dst`; -48 when that exists.
+    // Copies the file's data, owner group, permissions and dates to a new
+    // file named by `dst`, never open to more people than the source while
+    // it is written; -48 when that exists.
     static OSErr CopyFile(const FSSpec* src, const FSSpec* dst);
     // -48 when the name is in use; -37 for a name that is not a single
     // item name of 1 to 63 bytes.

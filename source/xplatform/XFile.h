@@ -125,6 +125,8 @@ public:
     // The reference keeps naming the old, now missing, item.
     void Rename(const unsigned char* name);
     void MoveTo(const XFile* theDest);
+    // A new file with this one's data, owner group and permissions, never
+    // open to more people than this one while it is written.
     void CopyTo(const XFile* theDest);
     // Swaps the two items, atomically where the file system can.
     void Exchange(const XFile* theFile);

@@ -4,6 +4,12 @@
 // closes it. Every descriptor is opened close-on-exec, so no program this
 // one starts inherits it. Failed system calls throw their error number,
 // positive and unchanged; the handle is as it was before the failed call.
+//
+// A file's readers are fixed when it is created: whoever opens it then
+// keeps the descriptor and reads everything written later, whatever the
+// permissions become. So a file that will hold a secret, and a file that
+// replaces or copies another, is created private (kPrivateAccess) and given
+// its final access before the first byte goes in.
 #pragma once
 
 #include "XTypes.h"
@@ -13,6 +19,9 @@ class XFile;
 class XFileHandle {
 public:
     enum : SInt32 { kInvalidFileDescriptor = -1 };
+    // Permission bits for a file an open creates: kDefaultAccess for an
+    // ordinary file (0644), kPrivateAccess for a secret (0600).
+    enum : SInt32 { kDefaultAccess = 0644, kPrivateAccess = 0600 };
 
     XFileHandle();
     ~XFileHandle();
@@ -26,9 +35,9 @@ public:
     //   Z truncate to length 0 (needs W, not with X),
     //   L take an exclusive lock on the whole file (flock), failing at once
     //     when another open file holds one.
-    // A new file gets the permissions 0644 less the process's mask.
+    // A new file gets the permission bits `access` less the process's mask.
     // `codes` (a creator and type) means nothing here.
-    void Open(const XFile* file, const char* mode, const char* codes = nullptr);
+    void Open(const XFile* file, const char* mode, const char* codes = nullptr, SInt32 access = kDefaultAccess);
     void Close();
     Boolean IsOpen() const { return itsFiledes != kInvalidFileDescriptor; }
 
@@ -51,6 +60,26 @@ public:
     Boolean SetWriteLock(bool on);
 
     void Swap(XFileHandle* fileHandle);
+
+    // Gives the file open here the owner group and permission bits of the
+    // file `model` has open, for a file that takes the model's place. Call it
+    // while the file is still empty and private; see ShareAccess.
+    void TakeAccessOf(const XFileHandle* model);
+
+    // Descriptor-level pieces of replacements and copies, for callers that
+    // hold bare descriptors too; each returns 0 or an error number.
+    //
+    // Gives the file open as `fd` the owner group and permission bits
+    // (set-id bits included) of the file open as `modelFd`, group first, so
+    // that no moment grants the model's group bits to another group. Where
+    // the process may not give the file that group, the group bits are left
+    // out rather than granted to the group the file has.
+    static SInt32 ShareAccess(SInt32 fd, SInt32 modelFd);
+    // Copies the rest of the file open as `fromFd` into the empty file open
+    // as `toFd`, which was created private: its access first (ShareAccess),
+    // then the data, then the set-id bits again, which a write by anyone
+    // but root clears.
+    static SInt32 CopyContents(SInt32 fromFd, SInt32 toFd);
 
 private:
     SInt32 itsFiledes;

@@ -23,10 +23,11 @@ XFileHandle::~XFileHandle() {
     }
 }
 
-void XFileHandle::Open(const XFile* file, const char* mode, const char*) {
+void XFileHandle::Open(const XFile* file, const char* mode, const char*, SInt32 access) {
     XAssert(file);
     XAssert(itsFiledes == kInvalidFileDescriptor);
     XAssert(mode);
+    XAssert((access & ~0777) == 0);
     bool readFlag = false, writeFlag = false, truncFlag = false, lockFlag = false;
     int oflag = O_CLOEXEC;
     for (const char* m = mode; *m; ++m) {
@@ -55,7 +56,7 @@ void XFileHandle::Open(const XFile* file, const char* mode, const char*) {
 
     XString path(256);
     file->GetFullPath(&path);
-    int fd = open(path.GetCStr(), oflag, 0644);
+    int fd = open(path.GetCStr(), oflag, mode_t(access));
     if (fd >= 0 && lockFlag && (flock(fd, LOCK_EX | LOCK_NB) != 0 || (truncFlag && ftruncate(fd, 0) != 0))) {
         int err = errno;
         close(fd);
@@ -173,4 +174,43 @@ void XFileHandle::Swap(XFileHandle* fileHandle) {
     SInt32 fd = itsFiledes;
     itsFiledes = fileHandle->itsFiledes;
     fileHandle->itsFiledes = fd;
+}
+
+void XFileHandle::TakeAccessOf(const XFileHandle* model) {
+    XAssert(itsFiledes != kInvalidFileDescriptor);
+    XAssert(model);
+    XAssert(model->itsFiledes != kInvalidFileDescriptor);
+    if (SInt32 err = ShareAccess(itsFiledes, model->itsFiledes)) XThrow(err);
+}
+
+SInt32 XFileHandle::ShareAccess(SInt32 fd, SInt32 modelFd) {
+    struct stat model, own;
+    if (fstat(modelFd, &model) != 0 || fstat(fd, &own) != 0) return errno;
+    mode_t bits = model.st_mode & 07777;
+    if (own.st_gid != model.st_gid && fchown(fd, uid_t(-1), model.st_gid) != 0) {
+        if (errno != EPERM) return errno;
+        bits &= ~mode_t(S_ISGID | S_IRWXG);
+    }
+    if (fchmod(fd, bits) != 0) return errno;
+    return 0;
+}
+
+SInt32 XFileHandle::CopyContents(SInt32 fromFd, SInt32 toFd) {
+    if (SInt32 err = ShareAccess(toFd, fromFd)) return err;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = read(fromFd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) break;
+        for (ssize_t done = 0; done < n;) {
+            ssize_t w = write(toFd, buffer + done, size_t(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w < 0) return errno;
+            done += w;
+        }
+    }
+    struct stat model;
+    if (fstat(fromFd, &model) != 0) return errno;
+    return (model.st_mode & (S_ISUID | S_ISGID)) != 0 ? ShareAccess(toFd, fromFd) : 0;
 }

@@ -16,6 +16,7 @@
 
 #include "UString.h"
 #include "XFile.h"
+#include "XFileHandle.h"
 #include "XPlatform.h"
 
 namespace {
@@ -431,33 +432,22 @@ void XFile::CopyTo(const XFile* theDest) {
     XAssert(theDest);
     XAssert(Exists());
     XAssert(!theDest->Exists());
-    FILE* src = fopen(Text(itsPath), "rbe");
-    if (!src) XThrow(errno);
+    int src = open(Text(itsPath), O_RDONLY | O_CLOEXEC);
+    if (src < 0) XThrow(errno);
     // Exclusive: never write through a link or over an item that appeared
-    // meanwhile.
-    FILE* dst = fopen(Text(theDest->itsPath), "wbxe");
-    if (!dst) {
+    // meanwhile. Private until it has the source's access, so a copy of a
+    // private file is never open to others.
+    int dst = open(Text(theDest->itsPath), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, XFileHandle::kPrivateAccess);
+    if (dst < 0) {
         SInt32 err = errno;
-        fclose(src);
+        close(src);
         XThrow(err);
     }
-    SInt32 err = 0;
-    char buf[512];
-    for (;;) {
-        errno = 0;
-        size_t n = fread(buf, 1, sizeof buf, src);
-        if (n > 0 && fwrite(buf, 1, n, dst) != n) {
-            err = errno != 0 ? errno : EIO;
-            break;
-        }
-        if (n < sizeof buf) {
-            if (ferror(src)) err = errno != 0 ? errno : EIO;
-            break;
-        }
-    }
-    fclose(src);
-    // Buffered data is written at the close: a full disk shows there.
-    if (fclose(dst) != 0 && err == 0) err = errno != 0 ? errno : EIO;
+    SInt32 err = XFileHandle::CopyContents(src, dst);
+    close(src);
+    // Data still in flight on some file systems is written at the close: a
+    // full disk shows there.
+    if (close(dst) != 0 && err == 0) err = errno;
     if (err != 0) XThrow(err);
 }
 

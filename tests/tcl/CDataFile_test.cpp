@@ -1,3 +1,6 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -5,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "../xplatform/support/OtherUserReader.h"
 #include "CDataFile.h"
 #include "TestSupport.h"
 #include "XMemory.h"
@@ -71,20 +75,89 @@ TEST(CDataFile, CommittedSafeSaveReplacesTheFileInOneStep) {
     CObject::ForgetCObject(&file);
 }
 
-TEST(CDataFile, SafeSaveKeepsTheOldFilesPermissions) {
+// Owner group and permission bits of a path, as "640 65534".
+std::string Access(const std::string& path) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) return "missing";
+    std::ostringstream s;
+    s << std::oct << (info.st_mode & 07777) << std::dec << " " << info.st_gid;
+    return s.str();
+}
+
+// The new version has the old one's access before its first byte: exactly
+// (the process's mask does not narrow it) and with the old file's group.
+TEST(CDataFile, SafeSaveGivesTheNewVersionTheOldOnesAccessBeforeWriting) {
+    const gid_t own = getegid(), other = geteuid() == 0 ? 65534 : getegid();
+    struct Case {
+        mode_t mode;
+        gid_t group;
+    } cases[] = {{0600, own}, {0664, own}, {0640, other}, {0604, other}};
+    mode_t mask = umask(022);
+    for (const Case& c : cases) {
+        tqtest::TempDir dir;
+        std::string path = dir.File("key.pem");
+        tqtest::WriteFileBytes(path, kOld);
+        ASSERT_EQ(chown(path.c_str(), uid_t(-1), c.group), 0);
+        ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+        std::string expected = Access(path);
+        CDataFile* file = MakeFile(path);
+        file->Open(CFile::kReadWritePermission);
+        XFile oldFile;
+        file->BeginSafeSave(FourCC("R*ch"), FourCC("TEXT"), &oldFile);
+        EXPECT_EQ(Access(Path(file)), expected);
+        EXPECT_EQ(tqtest::ReadFileBytes(Path(file)), "");
+        Write(file, "secret");
+        file->CommitSafeSave(&oldFile);
+        EXPECT_EQ(Access(path), expected);
+        EXPECT_EQ(tqtest::ReadFileBytes(path), "secret");
+        CObject::ForgetCObject(&file);
+    }
+    umask(mask);
+}
+
+// Whoever opens a file keeps reading what is written into it later, so the
+// proof is another user's reader that tries to open every new file in the
+// folder the moment it appears: it must never open a new version of a
+// private file, while it does open a file that others may read.
+TEST(CDataFile, NoOtherUserOpensTheNewVersionOfAPrivateFile) {
+    if (!tqtest::OtherUserReader::IsPossible()) GTEST_SKIP() << "needs root to run a reader as nobody";
     tqtest::TempDir dir;
-    std::string path = dir.File("key.pem");
+    std::string path = dir.File("users");
     tqtest::WriteFileBytes(path, kOld);
-    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
     CDataFile* file = MakeFile(path);
     file->Open(CFile::kReadWritePermission);
-    XFile oldFile;
-    file->BeginSafeSave(FourCC("R*ch"), FourCC("TEXT"), &oldFile);
-    Write(file, "secret");
-    file->CommitSafeSave(&oldFile);
-    EXPECT_EQ(std::filesystem::status(path).permissions(),
-              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    EXPECT_EQ(tqtest::ReadFileBytes(path), "secret");
+    std::set<std::string> temporaries;
+    tqtest::OtherUserReader reader(dir.Path());
+    ASSERT_EQ(reader.Failure(), "");
+    ASSERT_TRUE(reader.AddPublicFile("public"));
+    for (int i = 0; i < 300; ++i) {
+        XFile oldFile;
+        file->BeginSafeSave(FourCC("R*ch"), FourCC("TEXT"), &oldFile);
+        temporaries.insert(std::filesystem::path(Path(file)).filename());
+        Write(file, "password " + std::to_string(i));
+        file->CommitSafeSave(&oldFile);
+    }
+    reader.Stop();
+    ASSERT_EQ(reader.Failure(), "");
+    for (const std::string& name : temporaries) EXPECT_EQ(reader.Seen().count(name), 1u) << name;
+    EXPECT_EQ(reader.Opened(), std::set<std::string>{"public"});
+    EXPECT_EQ(Access(path), "600 " + std::to_string(getegid()));
+    CObject::ForgetCObject(&file);
+}
+
+// Whatever the process's mask, a file for a secret starts private and an
+// ordinary one does not.
+TEST(CDataFile, AFileForASecretIsCreatedPrivate) {
+    tqtest::TempDir dir;
+    mode_t mask = umask(0);
+    CDataFile* file = MakeFile(dir.File("key.pem"));
+    file->CreatePrivate(FourCC("R*ch"), FourCC("TEXT"));
+    file->SetName("map"_p);
+    file->CreateNew(FourCC("R*ch"), FourCC("TEXT"));
+    umask(mask);
+    EXPECT_EQ(Access(dir.File("key.pem")), "600 " + std::to_string(getegid()));
+    EXPECT_EQ(Access(dir.File("map")), "644 " + std::to_string(getegid()));
     CObject::ForgetCObject(&file);
 }
 
@@ -195,6 +268,7 @@ TEST(CDataFile, NamesCreationAndOpenErrors) {
     EXPECT_TRUE(file->ExistsOnDisk());
     EXPECT_EQ(tqtest::ReadFileBytes(dir.File("a")), "");
     EXPECT_XTHROW(file->CreateNew(FourCC("R*ch"), FourCC("TEXT")), kErrFileExists);
+    EXPECT_XTHROW(file->CreatePrivate(FourCC("R*ch"), FourCC("TEXT")), kErrFileExists);
 
     file->SetName("b"_p);  // only the reference moves
     EXPECT_FALSE(file->ExistsOnDisk());

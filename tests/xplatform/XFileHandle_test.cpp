@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -88,6 +89,11 @@ TEST(XFileHandle, ModeLettersChooseHowTheFileOpens) {
     XFile fresh(dir.File("fresh").c_str());
     h.Open(&fresh, "WX");
     h.Close();
+    // A file for a secret.
+    XFile secret(dir.File("secret").c_str());
+    h.Open(&secret, "wx", nullptr, XFileHandle::kPrivateAccess);
+    h.Close();
+    EXPECT_EQ(Mode(dir.File("secret")), "600");
 
     // Truncating.
     h.Open(&missing, "wz");
@@ -225,6 +231,37 @@ TEST(XFileHandle, OwnsItsDescriptorCloseOnExec) {
     EXPECT_EQ(DescriptorOn(dir.File("b")), -1);
     EXPECT_EQ(tqtest::ReadFileBytes(dir.File("a")), "A1");
     EXPECT_EQ(tqtest::ReadFileBytes(dir.File("b")), "B2");
+}
+
+// Run as nobody, who may neither give a file root's group nor keep set-id
+// bits through a write: a replacement leaves out group bits it cannot give
+// to the model's group, and a copy gets its set-id bits back after the data.
+TEST(XFileHandle, AccessOfAReplacementOrCopyWhereTheProcessMayNotGiveAll) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run as nobody";
+    tqtest::TempDir dir;
+    chmod(dir.Path().c_str(), 0777);
+    tqtest::WriteFileBytes(dir.File("model"), "root's");
+    chmod(dir.File("model").c_str(), 0644);
+    auto result = tqtest::RunInChild([&dir] {
+        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) return 10;
+        XFile model(dir.File("model").c_str()), replacement(dir.File("replacement").c_str());
+        XFileHandle m, r;
+        m.Open(&model, "r");
+        r.Open(&replacement, "wx", nullptr, XFileHandle::kPrivateAccess);
+        r.TakeAccessOf(&m);
+        printf("replacement %s\n", Mode(dir.File("replacement")).c_str());
+
+        tqtest::WriteFileBytes(dir.File("program"), std::string(100000, 'p'));
+        chmod(dir.File("program").c_str(), 06750);
+        int in = open(dir.File("program").c_str(), O_RDONLY | O_CLOEXEC);
+        int out = open(dir.File("copy").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        SInt32 err = XFileHandle::CopyContents(in, out);
+        printf("copy %d %s\n", err, Mode(dir.File("copy")).c_str());
+        return 0;
+    });
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(result.output, "replacement 604\ncopy 0 6750\n");
+    EXPECT_EQ(tqtest::ReadFileBytes(dir.File("copy")), std::string(100000, 'p'));
 }
 
 // Another process's write lock shows until that process ends.

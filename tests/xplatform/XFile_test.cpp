@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <set>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -15,6 +16,7 @@
 
 #include "TestSupport.h"
 #include "support/ChildProcess.h"
+#include "support/OtherUserReader.h"
 
 // Reaches the manual exchange, which the file systems here rarely need.
 struct XFileTestAccess {
@@ -329,8 +331,13 @@ TEST(XFile, CopyToCopiesTheDataIntoANewFile) {
     for (int i = 0; i < 100000; ++i) data.push_back(char(i * 7 + i / 300));
     tqtest::WriteFileBytes(dir.File("src"), data);
     XFile src(dir.File("src").c_str()), dst(dir.File("dst").c_str());
+    // The copy has the source's access exactly, the process's mask aside.
+    chmod(dir.File("src").c_str(), 0664);
+    mode_t mask = umask(022);
     src.CopyTo(&dst);
+    umask(mask);
     EXPECT_EQ(tqtest::ReadFileBytes(dir.File("dst")), data);
+    EXPECT_EQ(StatField("%a %g", dir.File("dst")), StatField("%a %g", dir.File("src")));
     EXPECT_ASSERTION(src.CopyTo(&dst), "!theDest->Exists()");
     XFile missing(dir.File("none").c_str()), other(dir.File("other").c_str());
     EXPECT_ASSERTION(missing.CopyTo(&other), "Exists()");
@@ -346,6 +353,31 @@ TEST(XFile, CopyToCopiesTheDataIntoANewFile) {
     int descriptors = OpenDescriptorCount();
     EXPECT_XTHROW(src.CopyTo(&noFolder), ENOENT);
     EXPECT_EQ(OpenDescriptorCount(), descriptors);
+}
+
+// Another user's reader that tries to open every new file in the folder
+// the moment it appears never opens a copy of a private file (whoever opens
+// it keeps reading what is written later), and does open a public one.
+TEST(XFile, NoOtherUserOpensACopyOfAPrivateFile) {
+    if (!tqtest::OtherUserReader::IsPossible()) GTEST_SKIP() << "needs root to run a reader as nobody";
+    tqtest::TempDir dir, sources;
+    tqtest::WriteFileBytes(sources.File("key.pem"), "-----BEGIN PRIVATE KEY-----");
+    chmod(sources.File("key.pem").c_str(), 0600);
+    XFile secret(sources.File("key.pem").c_str());
+    tqtest::OtherUserReader reader(dir.Path());
+    ASSERT_EQ(reader.Failure(), "");
+    ASSERT_TRUE(reader.AddPublicFile("notes"));
+    std::set<std::string> copies;
+    for (int i = 0; i < 500; ++i) {
+        std::string name = "copy" + std::to_string(i);
+        XFile copy(dir.File(name).c_str());
+        secret.CopyTo(&copy);
+        copies.insert(name);
+    }
+    reader.Stop();
+    ASSERT_EQ(reader.Failure(), "");
+    for (const std::string& name : copies) EXPECT_EQ(reader.Seen().count(name), 1u) << name;
+    EXPECT_EQ(reader.Opened(), std::set<std::string>{"notes"});
 }
 
 // ---------------------------------------------------------------------------
