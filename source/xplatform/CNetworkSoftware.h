@@ -1,0 +1,35 @@
+// What the platform's networking layer offers, decided once at start-up.
+//
+// This platform has no Open Transport and no AppleTalk: there is nothing
+// to set up, as in the daemon's form. Networking counts as initialised
+// from the start, the version is 0, every Open Transport and AppleTalk
+// flag is false, and URL access is always there.
+#pragma once
+
+#include "XTypes.h"
+
+class CNetworkSoftware {
+public:
+    // Nothing to set up: 0.
+    static SInt32 InitNetworking();
+    static void CloseNetworking() {}
+    static Boolean IsInited() { return TRUE; }
+    static Boolean UsingOpenTransport() { return cOpenTptInited; }
+    static SInt32 GetVersion() { return 0; }
+    static Boolean IsOpenTptAvailable() { return FALSE; }
+    static void CheckOpenTptProtocols() {}
+    static Boolean HasAppleTalkOT() { return cHasAppleTalkOT; }
+    static Boolean HasInternetOT() { return cHasInternetOT; }
+    static Boolean HasAppleTalkClassic() { return FALSE; }
+    static Boolean HasInternetMacTCP() { return FALSE; }
+    static Boolean HasInternetLoaded() { return FALSE; }
+    static Boolean HasOpenTransportSNMP() { return FALSE; }
+    static Boolean HasURLAccess() { return TRUE; }
+    static Boolean IsEarlyOpenTptVersion() { return FALSE; }
+
+private:
+    static Boolean cIsInited;
+    static Boolean cOpenTptInited;
+    static Boolean cHasAppleTalkOT;
+    static Boolean cHasInternetOT;
+};

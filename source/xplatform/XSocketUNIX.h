@@ -1,0 +1,78 @@
+// A UNIX-domain stream socket addressed by a file-system path.
+//
+// A client connects to a path (Open). The listening side is a scheme of
+// one master and waiting workers: the first object to Listen on a path
+// becomes its master (it owns the listening socket and the path, and
+// replaces whatever file was there); later ones become workers that borrow
+// the master's path and wait. Each poll of the master (IsConnected on it)
+// accepts one pending connection and hands it to the waiting worker that
+// started listening last; with no worker waiting the connection is
+// accepted and closed at once. A master must be closed after its workers.
+//
+// One class-wide list, cListeners, holds every master and every waiting
+// worker, newest first; it has no lock (main thread only).
+//
+// Every system error is thrown as its error number. A path must be
+// shorter than the 108-byte address field: longer paths fail the assertion
+// "strlen(path) < sizeof(unaddr->sun_path)".
+#pragma once
+
+#include "XTypes.h"
+
+class XSocketUNIX {
+public:
+    enum { kNullSocketID = 0 };
+    enum State : SInt32 {
+        kSocketInited = 0,
+        kSocketConnected = 1,
+        kListenMaster = 3,
+        kListenWorker = 4,
+        kSocketClosed = 5
+    };
+
+    XSocketUNIX();
+    ~XSocketUNIX();
+    XSocketUNIX(const XSocketUNIX&) = delete;
+    XSocketUNIX& operator=(const XSocketUNIX&) = delete;
+
+    // Connects to the path as a client.
+    void Open(const char* path);
+    // Becomes a worker of the path's master, or its master when it has none.
+    void Listen(const char* path);
+    // Runs the master's accept step (waiting up to `timeoutSeconds`; a
+    // negative value waits without limit, 0 only looks), then tells whether
+    // this object holds a connection. A master never does.
+    Boolean IsConnected(int timeoutSeconds);
+    Boolean IsListening() const { return itsState == kListenMaster || itsState == kListenWorker; }
+    SInt32 GetState() const { return itsState; }
+
+    // One write; a short write with an error number set is thrown.
+    void Write(const void* data, UInt32 len);
+    // One read: the count, 0 at the peer's end.
+    SInt32 Read(void* buffer, UInt32 size);
+    void Close();
+
+    // Something of that name exists (the entry itself, links not followed).
+    static Boolean Exists(const char* path);
+
+private:
+    void OpenListenMaster(const char* path);
+    void OpenListenWorker(XSocketUNIX* master);
+    void CheckState(int timeoutSeconds);
+    Boolean IsAcceptPending(int timeoutSeconds);
+    void AcceptListenWorker();
+    Boolean IsListenMaster(const char* path) const;
+    Boolean IsListenWorker(const char* path) const;
+
+    static void AddListener(XSocketUNIX* sock);
+    static void RmvListener(XSocketUNIX* sock);
+    static XSocketUNIX* GetListenMaster(const char* path);
+    static XSocketUNIX* RmvListenWorker(const char* path);
+
+    SInt32 itsSocketID;
+    SInt32 itsState;
+    char* itsPath;
+    XSocketUNIX* itsNext;
+
+    static XSocketUNIX* cListeners;
+};

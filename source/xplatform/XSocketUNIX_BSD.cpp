@@ -1,0 +1,228 @@
+// UNIX-domain stream sockets: the client side and the listen master and
+// worker scheme.
+#include "XSocketUNIX.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "XPlatform.h"
+
+XSocketUNIX* XSocketUNIX::cListeners = nullptr;
+
+namespace {
+// The path in the address field, the rest zero; the length given to the
+// system is the path's own plus the family field.
+socklen_t MakeAddress(struct sockaddr_un* unaddr, const char* path) {
+    XAssert(strlen(path) < sizeof(unaddr->sun_path));
+    memset(unaddr, 0, sizeof *unaddr);
+    unaddr->sun_family = AF_UNIX;
+    strcpy(unaddr->sun_path, path);
+    return socklen_t(strlen(path) + offsetof(struct sockaddr_un, sun_path));
+}
+}  // namespace
+
+XSocketUNIX::XSocketUNIX() : itsSocketID(kNullSocketID), itsState(kSocketInited), itsPath(nullptr), itsNext(nullptr) {}
+
+XSocketUNIX::~XSocketUNIX() {
+    try {
+        Close();
+    } catch (...) {
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Client side
+
+void XSocketUNIX::Open(const char* path) {
+    XAssert(itsSocketID == kNullSocketID);
+    XAssert(itsState == kSocketInited);
+    struct sockaddr_un address;
+    socklen_t len = MakeAddress(&address, path);
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0) XThrow(errno);
+    if (connect(fd, reinterpret_cast<struct sockaddr*>(&address), len) != 0) {
+        int err = errno;
+        close(fd);
+        XThrow(err);
+    }
+    itsSocketID = fd;
+    itsState = kSocketConnected;
+}
+
+// ---------------------------------------------------------------------------
+// Listening
+
+void XSocketUNIX::Listen(const char* path) {
+    XSocketUNIX* master = GetListenMaster(path);
+    if (master)
+        OpenListenWorker(master);
+    else
+        OpenListenMaster(path);
+}
+
+void XSocketUNIX::OpenListenWorker(XSocketUNIX* master) {
+    XAssert(master);
+    XAssert(master->itsPath);
+    itsState = kListenWorker;
+    itsPath = master->itsPath;
+    AddListener(this);
+}
+
+void XSocketUNIX::OpenListenMaster(const char* path) {
+    XAssert(itsSocketID == kNullSocketID);
+    XAssert(itsState == kSocketInited);
+    XAssert(itsPath == NULL);
+    struct sockaddr_un address;
+    socklen_t len = MakeAddress(&address, path);
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0) XThrow(errno);
+    // A socket file left by an earlier run would make the bind fail.
+    unlink(path);
+    char* copy = nullptr;
+    if (bind(fd, reinterpret_cast<struct sockaddr*>(&address), len) != 0 || listen(fd, 5) != 0 ||
+        (copy = strdup(path)) == nullptr) {
+        int err = errno;
+        close(fd);
+        XThrow(err);
+    }
+    itsSocketID = fd;
+    itsPath = copy;
+    itsState = kListenMaster;
+    AddListener(this);
+}
+
+Boolean XSocketUNIX::IsConnected(int timeoutSeconds) {
+    CheckState(timeoutSeconds);
+    return itsState == kSocketConnected;
+}
+
+void XSocketUNIX::CheckState(int timeoutSeconds) {
+    if (itsState != kListenMaster) return;
+    if (IsAcceptPending(timeoutSeconds)) AcceptListenWorker();
+}
+
+Boolean XSocketUNIX::IsAcceptPending(int timeoutSeconds) {
+    XAssert(itsState == kListenMaster);
+    XAssert(itsSocketID != kNullSocketID);
+    struct pollfd wait = {itsSocketID, POLLIN, 0};
+    int timeout = timeoutSeconds < 0 ? -1 : timeoutSeconds * 1000;
+    int ready;
+    do {
+        ready = poll(&wait, 1, timeout);
+    } while (ready < 0 && errno == EINTR);
+    if (ready < 0) XThrow(errno);
+    return ready > 0 && (wait.revents & POLLIN) != 0;
+}
+
+// The connection is accepted before a worker is taken, so a failed accept
+// leaves every worker waiting.
+void XSocketUNIX::AcceptListenWorker() {
+    int fd;
+    do {
+        fd = accept(itsSocketID, nullptr, nullptr);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) XThrow(errno);
+    XSocketUNIX* worker = RmvListenWorker(itsPath);
+    if (!worker) {
+        close(fd);
+        return;
+    }
+    worker->itsSocketID = fd;
+    worker->itsState = kSocketConnected;
+}
+
+Boolean XSocketUNIX::IsListenMaster(const char* path) const {
+    return itsState == kListenMaster && itsPath && strcmp(itsPath, path) == 0;
+}
+
+Boolean XSocketUNIX::IsListenWorker(const char* path) const {
+    return itsState == kListenWorker && itsPath && strcmp(itsPath, path) == 0;
+}
+
+// ---------------------------------------------------------------------------
+// Data
+
+// The peer having gone is an error to throw, not a signal to die of.
+void XSocketUNIX::Write(const void* data, UInt32 len) {
+    XAssert(itsSocketID != kNullSocketID);
+    ssize_t written = send(itsSocketID, data, len, MSG_NOSIGNAL);
+    if (written < 0) XThrow(errno);
+}
+
+SInt32 XSocketUNIX::Read(void* buffer, UInt32 size) {
+    XAssert(itsSocketID != kNullSocketID);
+    ssize_t got;
+    do {
+        got = read(itsSocketID, buffer, size);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) XThrow(errno);
+    return SInt32(got);
+}
+
+void XSocketUNIX::Close() {
+    if (itsSocketID != kNullSocketID) {
+        close(itsSocketID);
+        itsSocketID = kNullSocketID;
+    }
+    if (itsState == kListenMaster || itsState == kListenWorker) RmvListener(this);
+    if (itsState == kListenMaster) {
+        unlink(itsPath);
+        free(itsPath);
+    }
+    // A worker's path was its master's.
+    itsPath = nullptr;
+    itsState = kSocketClosed;
+}
+
+Boolean XSocketUNIX::Exists(const char* path) {
+    XAssert(path);
+    struct stat info;
+    return lstat(path, &info) == 0;
+}
+
+// ---------------------------------------------------------------------------
+// The list of listeners
+
+void XSocketUNIX::AddListener(XSocketUNIX* sock) {
+    XAssert(sock);
+    XAssert(sock->itsNext == NULL);
+    sock->itsNext = cListeners;
+    cListeners = sock;
+}
+
+void XSocketUNIX::RmvListener(XSocketUNIX* sock) {
+    XAssert(sock);
+    XAssert(cListeners);
+    for (XSocketUNIX** link = &cListeners; *link; link = &(*link)->itsNext) {
+        if (*link == sock) {
+            *link = sock->itsNext;
+            break;
+        }
+    }
+    sock->itsNext = nullptr;
+}
+
+XSocketUNIX* XSocketUNIX::GetListenMaster(const char* path) {
+    for (XSocketUNIX* sock = cListeners; sock; sock = sock->itsNext)
+        if (sock->IsListenMaster(path)) return sock;
+    return nullptr;
+}
+
+XSocketUNIX* XSocketUNIX::RmvListenWorker(const char* path) {
+    for (XSocketUNIX** link = &cListeners; *link; link = &(*link)->itsNext) {
+        XSocketUNIX* sock = *link;
+        if (sock->IsListenWorker(path)) {
+            *link = sock->itsNext;
+            sock->itsNext = nullptr;
+            return sock;
+        }
+    }
+    return nullptr;
+}

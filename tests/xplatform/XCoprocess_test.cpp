@@ -1,0 +1,158 @@
+#include "XCoprocess.h"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "TestSupport.h"
+#include "support/ChildProcess.h"
+
+namespace {
+
+// Everything the descriptor gives until end of file (or the pseudo-
+// terminal's EIO once its child is gone).
+std::string ReadAll(XCoprocess& co) {
+    std::string text;
+    char buf[256];
+    SInt32 got;
+    while ((got = co.Read(buf, sizeof buf)) > 0) text.append(buf, size_t(got));
+    return text;
+}
+
+// True when this test program has no child left to reap.
+bool NoChildren() { return waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD; }
+
+TEST(XCoprocess, ChildEchoesOverTheSocketPairAndIsReapedOnClose) {
+    const char* argv[] = {"cat", nullptr};
+    XCoprocess co;
+    co.Open("/bin/cat", argv, FALSE);
+    ASSERT_TRUE(co.IsOpen());
+    pid_t child = co.GetCoprocessID();
+    ASSERT_GT(child, 0);
+    co.Write("hello");
+    char buf[16] = {};
+    ASSERT_EQ(co.Read(buf, sizeof buf), 5);
+    EXPECT_EQ(std::string(buf, 5), "hello");
+    co.Close();
+    EXPECT_FALSE(co.IsOpen());
+    EXPECT_EQ(co.GetCoprocessID(), 0);
+    EXPECT_EQ(kill(child, 0), -1) << "the child is gone and reaped";
+    EXPECT_TRUE(NoChildren());
+}
+
+TEST(XCoprocess, RefusesWhatIsNoExecutableFileBeforeStartingAnything) {
+    tqtest::TempDir dir;
+    std::string plain = dir.File("plain");
+    tqtest::WriteFileBytes(plain, "#!/bin/sh\n");
+    chmod(plain.c_str(), 0644);
+    std::string link = dir.File("link");
+    ASSERT_EQ(symlink("/bin/cat", link.c_str()), 0);
+    struct {
+        std::string path;
+        SInt32 code;
+    } cases[] = {{dir.Path(), kErrParam}, {link, kErrParam}, {plain, kErrParam}, {dir.File("missing"), ENOENT}};
+    for (const auto& c : cases) {
+        const char* argv[] = {"x", nullptr};
+        XCoprocess co;
+        EXPECT_XTHROW(co.Open(c.path.c_str(), argv, FALSE), c.code);
+        EXPECT_FALSE(co.IsOpen()) << c.path;
+        EXPECT_TRUE(NoChildren()) << c.path;
+    }
+}
+
+TEST(XCoprocess, ChildThatCannotExecuteIsEndOfFileAndStatusOne) {
+    tqtest::TempDir dir;
+    std::string bogus = dir.File("bogus");
+    tqtest::WriteFileBytes(bogus, "no interpreter line, no machine code");
+    chmod(bogus.c_str(), 0755);
+    const char* argv[] = {"bogus", nullptr};
+    XCoprocess co;
+    co.Open(bogus.c_str(), argv, FALSE);
+    ASSERT_TRUE(co.IsOpen());
+    char buf[8];
+    EXPECT_EQ(co.Read(buf, sizeof buf), 0);
+    EXPECT_EQ(tqtest::WaitForExit(co.GetCoprocessID()), 1);
+}
+
+TEST(XCoprocess, StreamTalksLineByLineAndCloseEndsItOnce) {
+    const char* argv[] = {"cat", nullptr};
+    XCoprocess co;
+    co.Open("/bin/cat", argv, FALSE);
+    FILE* stream = co.GetStream();
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(co.GetStream(), stream);
+    fputs("line one\n", stream);
+    char line[64] = {};
+    ASSERT_NE(fgets(line, sizeof line, stream), nullptr);
+    EXPECT_STREQ(line, "line one\n");
+    co.Close();
+    EXPECT_FALSE(co.IsOpen());
+    co.Close();
+    EXPECT_FALSE(co.IsOpen());
+    EXPECT_TRUE(NoChildren());
+}
+
+// Two handles on the two ends of a pair: what one sends the other receives.
+struct Pair {
+    Pair() {
+        int ends[2];
+        EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+        sender.SetDescriptor(ends[0]);
+        receiver.SetDescriptor(ends[1]);
+    }
+    XCoprocess sender;
+    XCoprocess receiver;
+};
+
+TEST(XCoprocess, PassedDescriptorArrivesUsableWithItsText) {
+    Pair pair;
+    int udp = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(udp, 0);
+    pair.sender.SendFD("okay", udp);
+    close(udp);
+    char text[16];
+    int fd = pair.receiver.ReceiveFD(text, sizeof text);
+    ASSERT_GE(fd, 0);
+    EXPECT_STREQ(text, "okay");
+    struct stat info;
+    ASSERT_EQ(fstat(fd, &info), 0);
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+    int type = 0;
+    socklen_t len = sizeof type;
+    ASSERT_EQ(getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &len), 0);
+    EXPECT_EQ(type, SOCK_DGRAM);
+    close(fd);
+}
+
+TEST(XCoprocess, MessageWithoutDescriptorStillGivesItsTextCutToTheBuffer) {
+    Pair pair;
+    pair.sender.Write("error bind 98", 14);
+    char text[32];
+    EXPECT_EQ(pair.receiver.ReceiveFD(text, sizeof text), -1);
+    EXPECT_STREQ(text, "error bind 98");
+    // Five bytes fit: four characters and the NUL that replaces the fifth.
+    pair.sender.Write("abcdefgh", 9);
+    EXPECT_EQ(pair.receiver.ReceiveFD(text, 5), -1);
+    EXPECT_STREQ(text, "abcd");
+    // The peer's end is end of input: nothing received.
+    pair.sender.Close();
+    EXPECT_EQ(pair.receiver.ReceiveFD(text, sizeof text), -1);
+}
+
+TEST(XCoprocess, PseudoTerminalChildWritesWithoutNewlineMapping) {
+    const char* argv[] = {"echo", "over the terminal", nullptr};
+    XCoprocess co;
+    co.Open("/bin/echo", argv, TRUE);
+    ASSERT_TRUE(co.IsOpen());
+    // A terminal would turn the line feed into CR LF; the child switched
+    // that off before it started.
+    EXPECT_EQ(ReadAll(co), "over the terminal\n");
+    co.Close();
+    EXPECT_TRUE(NoChildren());
+}
+
+}  // namespace
