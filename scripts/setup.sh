@@ -13,6 +13,7 @@ TQ_PACKAGES=(
   python3 libxml2-utils pngcheck binutils tzdata clang libclang-rt-14-dev
   iproute2 socat
   libsnmp-dev snmpd snmp
+  libcap2-bin util-linux
 )
 
 tq_install_packages() {

@@ -71,11 +71,11 @@ TEST_F(ServerTest, ArgumentErrorsAndFramingGetTheirReasonsAndTheLoopGoesOn) {
         {std::string("", 0), ""},
         {std::string("\0", 1), "error unrecognized command"},
         {std::string("open udp 5", 10), "error command isn't null-terminated"},
-        {std::string("repair " + std::string(63, 'a') + "x\0", 72), "error bad auth ref"},
+        {"repair " + std::string(63, 'a') + "x" + std::string(1, '\0'), "error bad auth ref"},
         {std::string("repair\0", 7), "error bad auth ref"},
         // Well formed, upper case included, and text after the digits
         // ignored: refused all the same on this platform.
-        {std::string("repair " + std::string(32, 'A') + std::string(32, '9') + " more\0", 77),
+        {"repair " + std::string(32, 'A') + std::string(32, '9') + " more" + std::string(1, '\0'),
          "error repair unsupported"},
     };
     for (const auto& c : cases) {

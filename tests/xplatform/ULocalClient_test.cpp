@@ -35,7 +35,7 @@ public:
     }
     ~TestListener() {
         shutdown(itsFd, SHUT_RDWR);
-        itsThread.join();
+        if (itsThread.joinable()) itsThread.join();
         close(itsFd);
     }
     std::string Received() {

@@ -32,21 +32,11 @@ std::string Mac(const UInt8* bytes) {
     return text;
 }
 
-// `ip -j` in the namespace, one value picked out by a Python expression
-// over the parsed list `j` ("" when it finds none).
-std::string IpOracle(const NetNamespace& ns, const std::string& ipArgs, const std::string& pick) {
-    return tqtest::OracleLine("ip -n " + ns.Name() + " -j " + ipArgs +
-                              " | /usr/bin/python3 -c 'import json,sys\nj=json.load(sys.stdin)\n"
-                              "v=[" + pick + "]\nprint(v[0] if v else \"\")'");
+// `ip -j` in the namespace, one value picked out by the oracle script.
+std::string IpOracle(const NetNamespace& ns, const std::string& ipArgs, const std::string& what) {
+    return tqtest::OracleLine("ip -n " + ns.Name() + " -j " + ipArgs + " | /usr/bin/python3 " TQ_TEST_DATA_DIR
+                              "/ip_oracle.py " + what);
 }
-
-// The first up, non-loopback interface's first IPv4 address and prefix.
-const char kFirstAddress[] =
-    "f\"{a[\\\"local\\\"]}/{a[\\\"prefixlen\\\"]}\" for i in j if \"UP\" in i[\"flags\"] and "
-    "\"LOOPBACK\" not in i[\"flags\"] for a in i.get(\"addr_info\", []) if a.get(\"family\") == \"inet\"";
-const char kFirstEthernet[] =
-    "i[\"address\"] for i in j if \"UP\" in i[\"flags\"] and i.get(\"link_type\") == \"ether\"";
-const char kDefaultGateway[] = "r[\"gateway\"] for r in j if r.get(\"dst\") == \"default\"";
 
 std::string Prefixed(UInt32 address, UInt32 mask) {
     int bits = 0;
@@ -65,9 +55,9 @@ TEST(XSocketInterfaces, NamespaceWithVethMatchesIp) {
     ASSERT_TRUE(ns.AddVeth());
     ASSERT_EQ(ns.Run({"ip", "route", "add", "default", "via", ns.HostAddress()}), 0);
 
-    std::string address = IpOracle(ns, "-4 addr show", kFirstAddress);
-    std::string mac = IpOracle(ns, "link show", kFirstEthernet);
-    std::string gateway = IpOracle(ns, "-4 route show", kDefaultGateway);
+    std::string address = IpOracle(ns, "-4 addr show", "address");
+    std::string mac = IpOracle(ns, "link show", "ether");
+    std::string gateway = IpOracle(ns, "-4 route show", "gateway");
     ASSERT_EQ(address.substr(0, address.find('/')), ns.InsideAddress());
     ASSERT_EQ(gateway, ns.HostAddress());
     ASSERT_NE(mac, "");
