@@ -2,11 +2,11 @@
 
 #include <new>
 
-#include "CNodeAddr.h"
 #include "UString.h"
 #include "XDateTime.h"
 #include "XGetAddrInfoIP.h"
 #include "XPlatform.h"
+#include "XSocketInterfaces.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ SInt32 DNRUtilX::TranslateError(SInt32 error) {
 
 SInt32 DNRUtilX::LookupAddr(unsigned char* name, UInt32* address) {
     *address = 0;
-    if (CNodeAddr::IsIPAddressStr(name, address)) return 0;
+    if (XSocketInterfaces::StringToIPAddress(name, address)) return 0;
     // Abandoning a lookup (the destructor) costs nothing: its worker ends on
     // its own.
     XGetAddrInfoIP lookup(name);
