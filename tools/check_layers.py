@@ -7,6 +7,11 @@ may link only libraries of lower layers (or the foundation, which every
 layer stands on), and the link graph may hold no cycle. Test folders mirror
 the source folders and obey the same order.
 
+A few sub-folders are libraries of their own with a rank of their own, below
+the folder that holds them: the document handle in daemon/dochandle sits
+under the file layer, so that the map-file and server code can reach open
+documents while the rest of the daemon folder stays at the top.
+
 Usage: check_layers.py <source tree root>
 Prints every violation and exits 1 when there is one.
 """
@@ -24,6 +29,7 @@ RANKS = {
     "server": 3,
     "gui": 4,
     "daemon": 5, "authsockd": 5,
+    "daemon/dochandle": 1.5,
 }
 LIBRARY_OF = {"xplatform": "foundation", "util": "foundation", "tcl": "foundation"}
 
@@ -31,6 +37,17 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 LINK = re.compile(r"target_link_libraries\(\s*([\w:.-]+)([^)]*)\)", re.S)
 DEFINE = re.compile(r"(?:tq_add_library|add_library|add_executable)\(\s*([\w:.-]+)")
 SOURCE_SUFFIXES = (".cpp", ".h", ".c", ".hpp")
+
+
+def layer_of(rel):
+    """The layer of a path relative to source/ or tests/: the longest
+    folder prefix that has a rank, None when there is none."""
+    parts = rel.replace(os.sep, "/").split("/")
+    for n in range(len(parts), 0, -1):
+        name = "/".join(parts[:n])
+        if name in RANKS:
+            return name
+    return None
 
 
 def library(folder):
@@ -48,13 +65,13 @@ def header_folders(root):
     """Maps each header name to the source folders that hold it."""
     where = {}
     src = os.path.join(root, "source")
-    for folder in os.listdir(src):
-        if folder not in RANKS:
+    for dirpath, _, files in os.walk(src):
+        folder = layer_of(os.path.relpath(dirpath, src))
+        if folder is None:
             continue
-        for dirpath, _, files in os.walk(os.path.join(src, folder)):
-            for f in files:
-                if f.endswith((".h", ".hpp")):
-                    where.setdefault(f, set()).add(folder)
+        for f in files:
+            if f.endswith((".h", ".hpp")):
+                where.setdefault(f, set()).add(folder)
     return where
 
 
@@ -63,21 +80,21 @@ def check_includes(root, where, problems):
         base = os.path.join(root, top)
         if not os.path.isdir(base):
             continue
-        for folder in os.listdir(base):
-            if folder not in RANKS:
+        for dirpath, _, files in os.walk(base):
+            folder = layer_of(os.path.relpath(dirpath, base))
+            if folder is None:
                 continue
-            for dirpath, _, files in os.walk(os.path.join(base, folder)):
-                for f in files:
-                    if not f.endswith(SOURCE_SUFFIXES):
-                        continue
-                    path = os.path.join(dirpath, f)
-                    with open(path, encoding="utf-8", errors="replace") as fh:
-                        text = fh.read()
-                    for name in INCLUDE.findall(text):
-                        owners = where.get(os.path.basename(name), set())
-                        if owners and not any(may_use(folder, o) for o in owners):
-                            rel = os.path.relpath(path, root)
-                            problems.append(f"{rel} includes {name} from {sorted(owners)[0]}, a higher layer")
+            for f in files:
+                if not f.endswith(SOURCE_SUFFIXES):
+                    continue
+                path = os.path.join(dirpath, f)
+                with open(path, encoding="utf-8", errors="replace") as fh:
+                    text = fh.read()
+                for name in INCLUDE.findall(text):
+                    owners = where.get(os.path.basename(name), set())
+                    if owners and not any(may_use(folder, o) for o in owners):
+                        rel = os.path.relpath(path, root)
+                        problems.append(f"{rel} includes {name} from {sorted(owners)[0]}, a higher layer")
 
 
 def check_links(root, problems):
@@ -89,13 +106,13 @@ def check_links(root, problems):
         if "CMakeLists.txt" not in files:
             continue
         rel = os.path.relpath(dirpath, src)
-        folder = rel.split(os.sep)[0]
+        folder = layer_of(rel)
         with open(os.path.join(dirpath, "CMakeLists.txt"), encoding="utf-8") as fh:
             text = re.sub(r"#.*", "", fh.read())
         for target in DEFINE.findall(text):
             if rel == ".":
                 folder_of.setdefault(target, "xplatform")  # the foundation
-            elif folder in RANKS:
+            elif folder is not None:
                 folder_of.setdefault(target, folder)
         for target, rest in LINK.findall(text):
             for used in rest.split():
@@ -127,7 +144,9 @@ def check_links(root, problems):
 
 
 def self_test():
-    """The check must catch an upward include, an upward link and a cycle."""
+    """The check must catch an upward include, an upward link and a cycle,
+    also for a low library inside a high folder, and must let that library
+    be used from the layers above its own rank only."""
     import tempfile
     with tempfile.TemporaryDirectory() as root:
         def write(rel, text):
@@ -141,12 +160,30 @@ def self_test():
         write("source/snmp/CMakeLists.txt", "tq_add_library(tq_snmp)\ntarget_link_libraries(tq_snmp PUBLIC tq_server)\n")
         write("source/server/CMakeLists.txt", "tq_add_library(tq_server)\ntarget_link_libraries(tq_server PUBLIC tq_snmp tq_foundation)\n")
         write("source/server/CSocket.h", "#include \"UString.h\"\n")
+        # The document handle's library: low in rank although in the daemon
+        # folder. It may be included and linked from file and server, but it
+        # may not reach up itself, and the rest of the daemon folder stays
+        # at the top.
+        write("source/daemon/CMakeLists.txt",
+              "add_executable(topowatcherd main.cpp)\ntarget_link_libraries(topowatcherd PRIVATE tq_server tq_dochandle)\n")
+        write("source/daemon/CDaemonMain.h", "#include \"RTQDoc.h\"\n")
+        write("source/daemon/dochandle/CMakeLists.txt",
+              "tq_add_library(tq_dochandle)\ntarget_link_libraries(tq_dochandle PUBLIC tq_file tq_foundation)\n")
+        write("source/daemon/dochandle/RTQDoc.h", "#include \"CSocket.h\"\n#include \"CObject.h\"\n")
+        write("source/file/CMakeLists.txt", "tq_add_library(tq_file)\ntarget_link_libraries(tq_file PUBLIC tq_foundation)\n")
+        write("source/file/CTQPrefs.h", "#include \"RTQDoc.h\"\n#include \"CDaemonMain.h\"\n")
+        write("tests/file/CTQPrefs_test.cpp", "#include \"RTQDoc.h\"\n")
+        write("tests/daemon/dochandle/RTQDoc_test.cpp", "#include \"CTQPrefs.h\"\n")
         problems = []
         check_includes(root, header_folders(root), problems)
         check_links(root, problems)
         expected = ["source/tcl/CObject.h includes CSocket.h",
                     "tq_snmp (snmp) links tq_server (server)",
-                    "link cycle:"]
+                    "link cycle:",
+                    "source/daemon/dochandle/RTQDoc.h includes CSocket.h",
+                    "tq_dochandle (daemon/dochandle) links tq_file (file)",
+                    "source/file/CTQPrefs.h includes CDaemonMain.h",
+                    "tests/daemon/dochandle/RTQDoc_test.cpp includes CTQPrefs.h"]
         missing = [e for e in expected if not any(p.startswith(e) for p in problems)]
         if missing or len(problems) != len(expected):
             print("self-test failed; found:", problems, "missing:", missing)

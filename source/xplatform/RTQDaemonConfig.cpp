@@ -7,7 +7,8 @@
 
 RTQDaemonConfig* gDaemonConfig = nullptr;
 
-RTQDaemonConfig::RTQDaemonConfig() : font_folder_path(""), auth_sock_daemon("") {}
+RTQDaemonConfig::RTQDaemonConfig()
+    : font_folder_path(""), auth_sock_daemon(""), settings_folder("Topowatcher Settings"), group_name("") {}
 
 void RTQDaemonConfig::SetPath(XString& field, const char* path) {
     XAssert(path);
@@ -19,6 +20,15 @@ void RTQDaemonConfig::SetPath(XString& field, const char* path) {
 void RTQDaemonConfig::SetFontFolder(const char* path) { SetPath(font_folder_path, path); }
 
 void RTQDaemonConfig::SetAuthSockDaemon(const char* path) { SetPath(auth_sock_daemon, path); }
+
+void RTQDaemonConfig::SetSettingsFolder(const char* path) { SetPath(settings_folder, path); }
+
+void RTQDaemonConfig::SetGroup(const char* name) {
+    XAssert(name);
+    size_t len = strlen(name);
+    if (len > 255) XThrow(kErrParam);
+    group_name.SetData(name, UInt32(len));
+}
 
 const char* RTQDaemonConfig::ResolvedPath(XString& field) {
     const char* folder = XGetApplicationDir(FALSE);
@@ -34,6 +44,8 @@ const char* RTQDaemonConfig::ResolvedPath(XString& field) {
 }
 
 const char* RTQDaemonConfig::GetFontFolder() { return ResolvedPath(font_folder_path); }
+
+const char* RTQDaemonConfig::GetSettingsFolder() { return ResolvedPath(settings_folder); }
 
 const char* RTQDaemonConfig::GetAuthSockDaemon() {
     if (auth_sock_daemon.GetLength() == 0) return nullptr;

@@ -19,12 +19,21 @@ public:
     // be a path (65535 bytes or more) is refused with kErrParam.
     void SetFontFolder(const char* path);       // key FontFolder
     void SetAuthSockDaemon(const char* path);   // key PrivilegedSocketTool
+    void SetSettingsFolder(const char* path);   // key SettingsFolder
+    // The group that shares the settings folder with the daemon's user, ""
+    // for none; a name of more than 255 bytes is refused with kErrParam.
+    void SetGroup(const char* name);            // key Group
 
     // The font folder ("" when none is configured).
     const char* GetFontFolder();
     // The privileged helper's path, or NULL when none is configured (the
     // default path applies then).
     const char* GetAuthSockDaemon();
+    // The folder of the preference store and everything else that belongs
+    // to one installation; by default "Topowatcher Settings" in the
+    // program's folder.
+    const char* GetSettingsFolder();
+    const char* GetGroup() const { return group_name.GetCStr(); }
 
 private:
     static void SetPath(XString& field, const char* path);
@@ -32,6 +41,8 @@ private:
 
     XString font_folder_path;
     XString auth_sock_daemon;
+    XString settings_folder;
+    XString group_name;
 };
 
 extern RTQDaemonConfig* gDaemonConfig;

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "CMailServer.h"
-#include "CTQPrefs.h"
+#include "XPrefsReader.h"
 #include "XMemory.h"
 #include "XPlatform.h"
 
@@ -119,10 +119,10 @@ void LogAndEmail(const unsigned char* text) {
 }
 
 Boolean GetBugReportLogFileFSSpec(FSSpec* file) {
-    if (!gPrefs || !file) return FALSE;
+    if (!gPrefsReader || !file) return FALSE;
     Str255 name;
     name[0] = 0;
-    gPrefs->GetPrefString(CTQPrefs::kPrefBugReportLogFile, name);
+    gPrefsReader->GetPrefString(XPrefsReader::kPrefBugReportLogFile, name);
     if (name[0] == 0) return FALSE;
     return UFile::GetDesktopItem(file, name) == 0;
 }
@@ -202,25 +202,25 @@ void DoEmailBugReport(const unsigned char* subject, Handle body) {
 
 Boolean IsEmailSystemPresent(unsigned char* address) {
     if (!gMailServer || CMailServer::cInMailServerSubsystem || !gMailServer->IsMailServerConfigured() ||
-        !gMailServer->IsSenderConfigured() || !gPrefs)
+        !gMailServer->IsSenderConfigured() || !gPrefsReader)
         return FALSE;
     Str255 to;
     to[0] = 0;
-    gPrefs->GetPrefString(CTQPrefs::kPrefBugReportEmail, to);
+    gPrefsReader->GetPrefString(XPrefsReader::kPrefBugReportEmail, to);
     if (to[0] == 0) return FALSE;
     if (address) CopyPString(to, address);
     return TRUE;
 }
 
-Boolean IsEmailAllowed() { return gPrefs && gPrefs->GetPrefBoolean(CTQPrefs::kPrefBugReportEmailAllowed); }
+Boolean IsEmailAllowed() { return gPrefsReader && gPrefsReader->GetPrefBoolean(XPrefsReader::kPrefBugReportEmailAllowed); }
 
-Boolean IsMacsBugAllowed() { return gPrefs && gPrefs->GetPrefBoolean(CTQPrefs::kPrefDebuggerLogAllowed); }
+Boolean IsMacsBugAllowed() { return gPrefsReader && gPrefsReader->GetPrefBoolean(XPrefsReader::kPrefDebuggerLogAllowed); }
 
 Boolean GetMacsBugCommands(unsigned char* commands) {
     if (!commands) return FALSE;
     commands[0] = 0;
-    if (!gPrefs) return FALSE;
-    gPrefs->GetPrefString(CTQPrefs::kPrefDebuggerCommands, commands);
+    if (!gPrefsReader) return FALSE;
+    gPrefsReader->GetPrefString(XPrefsReader::kPrefDebuggerCommands, commands);
     if (commands[0] == 0) return FALSE;
     if (commands[commands[0]] != ';' && commands[0] < 255) commands[++commands[0]] = ';';
     return TRUE;

@@ -7,7 +7,7 @@
 // missing preferences, a missing desktop, file errors and mail problems
 // only shorten what is done.
 //
-// Preferences read (none while gPrefs is NULL): 1501 the log file's name
+// Preferences read (none while gPrefsReader is NULL): 1501 the log file's name
 // on the desktop, 1502 the address reports are mailed to, 1503 low-level
 // debugger commands, 1504 mailing allowed, 1505 debugger log allowed.
 #pragma once

@@ -6,7 +6,8 @@
 // read when the file is opened and kept in memory; a resource's data is read
 // the first time it is asked for and kept with its entry until released,
 // detached or the bundle goes. Additions and changes stay in memory until
-// UpdateResFile (also run by the destructor).
+// UpdateResFile (also run by the destructor) writes them into the file in
+// place and flushes them to disk.
 //
 // Layout (all numbers high byte first; offsets in the header count from S,
 // the start of the image in the file: 0 for an ordinary resource file):

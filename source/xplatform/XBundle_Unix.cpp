@@ -834,6 +834,10 @@ void XBundle::UpdateResFile() {
         throw;
     }
     WriteRsrcInfo();
+    // The file is changed in place, never replaced by a renamed copy: the
+    // write lock belongs to this file, and a new one would be unlocked. So
+    // the changes are made durable here.
+    itsFileHandle.UpdateFileOnDisk();
 }
 
 // ---------------------------------------------------------------------------

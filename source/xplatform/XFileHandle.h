@@ -52,10 +52,12 @@ public:
     void MoveTo(SInt32 pos);
     void UpdateFileOnDisk();
 
-    // Advisory write locks over the whole file, between processes (a
-    // process never conflicts with its own locks). CanWriteLock: no other
-    // process holds a conflicting lock. SetWriteLock: places or removes the
-    // lock without waiting; false when another process holds one.
+    // Advisory write locks over the whole file, held by this open file:
+    // every other open file conflicts with it, in this process too, and
+    // closing another descriptor of the file leaves it in place. They
+    // conflict with other programs' fcntl and lockf locks. CanWriteLock: no
+    // other open file holds a conflicting lock. SetWriteLock: places or
+    // removes the lock without waiting; false when another holds one.
     Boolean CanWriteLock();
     Boolean SetWriteLock(bool on);
 

@@ -154,17 +154,20 @@ struct flock WholeFile(short type) {
 }
 }  // namespace
 
+// Open-file-description locks: a classic fcntl lock belongs to the process
+// and vanishes when the process closes any descriptor of the file, so a
+// second look at a locked file (a question, a copy) would silently drop it.
 Boolean XFileHandle::CanWriteLock() {
     XAssert(itsFiledes != kInvalidFileDescriptor);
     struct flock lock = WholeFile(F_WRLCK);
-    if (fcntl(itsFiledes, F_GETLK, &lock) != 0) XThrow(errno);
+    if (fcntl(itsFiledes, F_OFD_GETLK, &lock) != 0) XThrow(errno);
     return lock.l_type == F_UNLCK;
 }
 
 Boolean XFileHandle::SetWriteLock(bool on) {
     XAssert(itsFiledes != kInvalidFileDescriptor);
     struct flock lock = WholeFile(on ? F_WRLCK : F_UNLCK);
-    if (fcntl(itsFiledes, F_SETLK, &lock) == 0) return TRUE;
+    if (fcntl(itsFiledes, F_OFD_SETLK, &lock) == 0) return TRUE;
     if (errno == EACCES || errno == EAGAIN) return FALSE;
     XThrow(errno);
 }

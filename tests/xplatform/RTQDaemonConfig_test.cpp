@@ -71,6 +71,22 @@ TEST_F(DaemonConfigTest, TextThatCannotBeAPathIsRefused) {
     EXPECT_XTHROW(config.GetFontFolder(), kErrParam);
 }
 
+TEST_F(DaemonConfigTest, SettingsFolderDefaultsToTheProgramsFolderAndGroupToNone) {
+    SetProgram("/opt/tw/topowatcherd");
+    EXPECT_STREQ(config.GetSettingsFolder(), "/opt/tw/Topowatcher Settings");
+    EXPECT_STREQ(config.GetGroup(), "");
+    config.SetSettingsFolder("/var/lib/topowatcher");
+    EXPECT_STREQ(config.GetSettingsFolder(), "/var/lib/topowatcher");
+    config.SetSettingsFolder("settings");
+    EXPECT_STREQ(config.GetSettingsFolder(), "/opt/tw/settings");
+    config.SetGroup("monitor");
+    EXPECT_STREQ(config.GetGroup(), "monitor");
+    EXPECT_XTHROW(config.SetGroup(std::string(256, 'g').c_str()), kErrParam);
+    EXPECT_STREQ(config.GetGroup(), "monitor");
+    config.SetGroup(std::string(255, 'g').c_str());
+    EXPECT_EQ(strlen(config.GetGroup()), 255u);
+}
+
 TEST(DaemonConfig, FontFolderNeedsTheConfiguration) {
     ASSERT_EQ(gDaemonConfig, nullptr);
     EXPECT_ASSERTION(XGetSystemFontDir(FALSE), "gDaemonConfig");

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "CMailServer.h"
-#include "CTQPrefs.h"
+#include "XPrefsReader.h"
 #include "TestSupport.h"
 #include "XMemory.h"
 #include "support/ChildProcess.h"
@@ -25,10 +25,10 @@ namespace {
 using tqtest::MakeP;
 using tqtest::P;
 
-class FakePrefs : public CTQPrefs {
+class FakePrefs : public XPrefsReader {
 public:
-    Boolean GetPrefBoolean(SInt32 number) override { return itsBooleans[number]; }
-    void GetPrefString(SInt32 number, unsigned char* text) override {
+    Boolean GetPrefBoolean(SInt16 number) override { return itsBooleans[number]; }
+    void GetPrefString(SInt16 number, unsigned char* text) override {
         std::vector<unsigned char> p = MakeP(itsStrings[number]);
         memcpy(text, p.data(), size_t(p[0]) + 1);
     }
@@ -64,11 +64,11 @@ public:
         XStackwalk::cSymbolTool = "/nonexistent/addr2line";  // numeric walks
         itsSavedAssertions = XPlatform::gAssertionCount;
         XPlatform::gAssertionCount = 0;
-        gPrefs = &itsPrefs;
+        gPrefsReader = &itsPrefs;
         gMailServer = &itsMail;
-        itsPrefs.itsStrings[CTQPrefs::kPrefBugReportLogFile] = "Bug Reports";
-        itsPrefs.itsStrings[CTQPrefs::kPrefBugReportEmail] = "dev@example.org";
-        itsPrefs.itsBooleans[CTQPrefs::kPrefBugReportEmailAllowed] = TRUE;
+        itsPrefs.itsStrings[XPrefsReader::kPrefBugReportLogFile] = "Bug Reports";
+        itsPrefs.itsStrings[XPrefsReader::kPrefBugReportEmail] = "dev@example.org";
+        itsPrefs.itsBooleans[XPrefsReader::kPrefBugReportEmailAllowed] = TRUE;
         sAnswer = 0;
         sDialogs.clear();
         sBeeps = 0;
@@ -77,7 +77,7 @@ public:
     }
     void TearDown() override {
         XSetBugReportUI(nullptr);
-        gPrefs = nullptr;
+        gPrefsReader = nullptr;
         gMailServer = nullptr;
         CMailServer::cInMailServerSubsystem = FALSE;
         XPlatform::gAssertionCount = itsSavedAssertions;
@@ -122,7 +122,7 @@ std::vector<std::string> WalkAfter(const std::string& log, size_t from) {
 }  // namespace
 
 TEST_F(XBugReportTest, WithoutPreferencesOrMailNothingIsLoggedOrMailed) {
-    gPrefs = nullptr;
+    gPrefsReader = nullptr;
     gMailServer = nullptr;
     EXPECT_FALSE(IsEmailAllowed());
     EXPECT_FALSE(IsMacsBugAllowed());
@@ -155,8 +155,8 @@ TEST_F(XBugReportTest, MailingNeedsServerSenderAddressAndNoMailCodeRunning) {
         {"server not configured", [](XBugReportTest* t) { t->itsMail.itsServer = FALSE; }},
         {"sender not configured", [](XBugReportTest* t) { t->itsMail.itsSender = FALSE; }},
         {"inside mail code", [](XBugReportTest*) { CMailServer::cInMailServerSubsystem = TRUE; }},
-        {"no address", [](XBugReportTest* t) { t->itsPrefs.itsStrings[CTQPrefs::kPrefBugReportEmail] = ""; }},
-        {"no preferences", [](XBugReportTest*) { gPrefs = nullptr; }},
+        {"no address", [](XBugReportTest* t) { t->itsPrefs.itsStrings[XPrefsReader::kPrefBugReportEmail] = ""; }},
+        {"no preferences", [](XBugReportTest*) { gPrefsReader = nullptr; }},
     };
     for (const Case& c : cases) {
         TearDown();
@@ -185,7 +185,7 @@ TEST_F(XBugReportTest, DialogDefaultButtonAndStatus) {
     };
     for (const Case& c : cases) {
         itsMail.itsServer = c.configured;
-        itsPrefs.itsBooleans[CTQPrefs::kPrefBugReportEmailAllowed] = c.allowed;
+        itsPrefs.itsBooleans[XPrefsReader::kPrefBugReportEmailAllowed] = c.allowed;
         XPlatform::gAssertionCount = c.assertions;
         sDialogs.clear();
         DoBugReport("ASSERT#x#"_p);
@@ -239,7 +239,7 @@ TEST_F(XBugReportTest, LogFileThatCannotBeWrittenGivesMinusOne) {
     mkdir((itsHome.Path() + "/Desktop").c_str(), 0755);
     mkdir((itsHome.Path() + "/Desktop/Folder").c_str(), 0755);
     for (const Case& c : cases) {
-        itsPrefs.itsStrings[CTQPrefs::kPrefBugReportLogFile] = c.name;
+        itsPrefs.itsStrings[XPrefsReader::kPrefBugReportLogFile] = c.name;
         FSSpec file;
         EXPECT_EQ(LogBugReportToFile("x"_p, &file), -1) << c.what;
     }
@@ -260,7 +260,7 @@ TEST_F(XBugReportTest, LogAndEmailMailsWhatWasLogged) {
 TEST_F(XBugReportTest, ButtonsOfTheDialog) {
     // Button 2 with no log file named writes nothing; button 1 then mails
     // the report text alone.
-    itsPrefs.itsStrings[CTQPrefs::kPrefBugReportLogFile] = "";
+    itsPrefs.itsStrings[XPrefsReader::kPrefBugReportLogFile] = "";
     sAnswer = 2;
     DoBugReport("report two"_p);
     EXPECT_NE(access((itsHome.Path() + "/Desktop").c_str(), F_OK), 0);
@@ -272,7 +272,7 @@ TEST_F(XBugReportTest, ButtonsOfTheDialog) {
     EXPECT_EQ(itsMail.itsMail[0].body, "report one");
 
     // With a log file: button 2 logs, 3 goes on without logging.
-    itsPrefs.itsStrings[CTQPrefs::kPrefBugReportLogFile] = "Bug Reports";
+    itsPrefs.itsStrings[XPrefsReader::kPrefBugReportLogFile] = "Bug Reports";
     sAnswer = 2;
     DoBugReport("logged"_p);
     EXPECT_EQ(tqtest::ReadFileBytes(LogPath()).rfind("logged\r", 0), 0u);
@@ -282,7 +282,7 @@ TEST_F(XBugReportTest, ButtonsOfTheDialog) {
     EXPECT_EQ(itsMail.itsMail.size(), 1u);
 
     // Mailing not allowed: button 1 logs and beeps instead.
-    itsPrefs.itsBooleans[CTQPrefs::kPrefBugReportEmailAllowed] = FALSE;
+    itsPrefs.itsBooleans[XPrefsReader::kPrefBugReportEmailAllowed] = FALSE;
     sAnswer = 1;
     DoBugReport("no mail"_p);
     EXPECT_NE(tqtest::ReadFileBytes(LogPath()).find("no mail\r"), std::string::npos);
@@ -290,7 +290,7 @@ TEST_F(XBugReportTest, ButtonsOfTheDialog) {
     EXPECT_EQ(sBeeps, 1);
 
     // A report made inside mail code is logged, not mailed.
-    itsPrefs.itsBooleans[CTQPrefs::kPrefBugReportEmailAllowed] = TRUE;
+    itsPrefs.itsBooleans[XPrefsReader::kPrefBugReportEmailAllowed] = TRUE;
     CMailServer::cInMailServerSubsystem = TRUE;
     DoBugReport("from mail code"_p);
     EXPECT_NE(tqtest::ReadFileBytes(LogPath()).find("from mail code\r"), std::string::npos);
@@ -320,10 +320,10 @@ TEST_F(XBugReportTest, DebuggerPreferences) {
     Str255 commands;
     EXPECT_FALSE(GetMacsBugCommands(commands));
     EXPECT_FALSE(IsMacsBugAllowed());
-    itsPrefs.itsBooleans[CTQPrefs::kPrefDebuggerLogAllowed] = TRUE;
+    itsPrefs.itsBooleans[XPrefsReader::kPrefDebuggerLogAllowed] = TRUE;
     EXPECT_TRUE(IsMacsBugAllowed());
     for (const char* text : {"sc;g", "sc;g;"}) {
-        itsPrefs.itsStrings[CTQPrefs::kPrefDebuggerCommands] = text;
+        itsPrefs.itsStrings[XPrefsReader::kPrefDebuggerCommands] = text;
         EXPECT_TRUE(GetMacsBugCommands(commands));
         EXPECT_EQ(P(commands), "sc;g;");
     }

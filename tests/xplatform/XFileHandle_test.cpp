@@ -297,12 +297,16 @@ TEST(XFileHandle, WriteLocksOfOtherProcesses) {
     for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) close(fd);
     EXPECT_TRUE(h.CanWriteLock());
     EXPECT_TRUE(h.SetWriteLock(true));
-    // Locks of this process never stand in its own way.
+    // The lock belongs to the open file: another one of this process is
+    // refused too, until the holder lets go.
     XFileHandle second;
     second.Open(&f, "rw");
-    EXPECT_TRUE(second.CanWriteLock());
-    EXPECT_TRUE(second.SetWriteLock(true));
+    EXPECT_FALSE(second.CanWriteLock());
+    EXPECT_FALSE(second.SetWriteLock(true));
+    EXPECT_TRUE(h.CanWriteLock());  // its own lock does not stand in its way
     EXPECT_TRUE(h.SetWriteLock(false));
+    EXPECT_TRUE(second.SetWriteLock(true));
+    EXPECT_TRUE(second.SetWriteLock(false));
     second.Close();
     h.Close();
 

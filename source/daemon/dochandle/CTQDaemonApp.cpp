@@ -1,0 +1,3 @@
+#include "CTQDaemonApp.h"
+
+CTQDaemonApp* gDaemon = nullptr;

@@ -1,0 +1,37 @@
+// The daemon's application object as the document handle sees it: the set
+// of open map documents, and the making and opening of new ones.
+//
+// The daemon program implements it and installs its one instance as
+// gDaemon at start; gDaemon is NULL before that and in every other program
+// (unit tests install a fake). The application owns its documents: the
+// pointers it hands out stay valid until the document closes.
+#pragma once
+
+#include "XTypes.h"
+
+class CTQDaemonDoc;
+class XFile;
+
+class CTQDaemonApp {
+public:
+    typedef Boolean (*DocTest)(CTQDaemonDoc* doc, void* data);
+    typedef void (*DocFunc)(CTQDaemonDoc* doc, void* data);
+
+    // The open document that the text names, or NULL.
+    virtual CTQDaemonDoc* FindDocumentInstance(const unsigned char* name) = 0;
+    // The first open document, in document order, for which test answers
+    // true; NULL when none does.
+    virtual CTQDaemonDoc* FindDocument1(DocTest test, void* data) = 0;
+    // Calls function for every open document, in document order.
+    virtual void DoForDocuments1(DocFunc function, void* data) = 0;
+    // A new, empty map document, or NULL when none was made; may throw.
+    virtual CTQDaemonDoc* CreateDocument() = 0;
+    // The map file opened as a document, or NULL when none was opened; may
+    // throw.
+    virtual CTQDaemonDoc* OpenDocument(XFile* file) = 0;
+
+protected:
+    virtual ~CTQDaemonApp() = default;
+};
+
+extern CTQDaemonApp* gDaemon;

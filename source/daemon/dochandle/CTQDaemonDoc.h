@@ -1,0 +1,74 @@
+// The daemon's map document as the document handle sees it: one open map
+// without windows, its model and main graph, its access lists and web
+// folder, its unique-ID counter, its look-ups by name and its file.
+//
+// The daemon program implements it; the application object (CTQDaemonApp)
+// owns every document. Close(FALSE) closes the document without asking and
+// disposes it: no pointer to it may be used afterwards. The file operations
+// may throw; the document handle turns what they throw into error codes.
+#pragma once
+
+#include "CDirectorOwner.h"
+#include "XTypes.h"
+
+class CEdge;
+class CGraphPane;
+class CInternet;
+class CLink;
+class CNetwork;
+class CRouter;
+class CStreamAccessList;
+class CStripChartWindow;
+class CVertexPane;
+class CWebStream;
+class XFile;
+
+class CTQDaemonDoc : public CDirectorOwner {
+public:
+    virtual void GetName(unsigned char* name) = 0;
+    virtual CInternet* GetInternet() = 0;
+    // NULL when the document has no main graph.
+    virtual CGraphPane* GetMainGraph() = 0;
+    // The main graph's unique graph ID; asked only while there is a main
+    // graph.
+    virtual UInt32 GetUniqueGraphID() = 0;
+    virtual CStreamAccessList* GetWebAccessList() = 0;
+    virtual CStreamAccessList* GetTarnAccessList() = 0;
+    virtual void GetWebFolderName(unsigned char* name) = 0;
+    virtual void SetWebFolderName(const unsigned char* name) = 0;
+    // Whether the document has unsaved changes; SetChanged marks it so.
+    virtual Boolean GetChanged() = 0;
+    virtual void SetChanged() = 0;
+    virtual UInt32 GetLastUniqueID() = 0;
+    virtual void SetLastUniqueID(UInt32 id) = 0;
+
+    // Look-ups by the names remote requests and web pages use; NULL when
+    // the text names nothing of this map.
+    virtual CVertexPane* FindVertexPtrInstance(const unsigned char* name) = 0;
+    virtual CEdge* FindEdgePtrInstance(const unsigned char* name) = 0;
+    virtual CRouter* FindRouterPtrInstance(const unsigned char* name) = 0;
+    virtual CLink* FindLinkPtrInstance(const unsigned char* name) = 0;
+    virtual CNetwork* FindNetworkPtrInstance(const unsigned char* name) = 0;
+    virtual CRouter* FindRouterInstance(const unsigned char* name) = 0;
+    virtual CLink* FindLinkInstance(const unsigned char* name) = 0;
+    virtual CNetwork* FindNetworkInstance(const unsigned char* name) = 0;
+    virtual CStripChartWindow* FindChartByTitle(const unsigned char* title) = 0;
+    virtual CStripChartWindow* FindChartByID(UInt32 id) = 0;
+    // Calls function for each of the map's charts.
+    virtual void DoForChartWindows1(CObjectFunc1 function, void* data) = 0;
+    // Answers a web method of the map; true when answered.
+    virtual Boolean DoHTMLMethod(CWebStream* stream, const unsigned char* method) = 0;
+
+    virtual Boolean IsUsingColorDefinitions() = 0;
+    virtual void ApplyBackgroundColor(Boolean useColorDefinitions) = 0;
+
+    virtual Boolean HasFile() = 0;
+    virtual void GetFile(XFile* file) = 0;
+    virtual void DoSave() = 0;
+    virtual void DoSaveAs(XFile* file, OSType type) = 0;
+    // 0, or the error that stopped the renaming.
+    virtual OSErr RenameFile(const unsigned char* name) = 0;
+
+protected:
+    ~CTQDaemonDoc() override = default;
+};

@@ -1,0 +1,305 @@
+// The document handle over the daemon's documents.
+#include "RTQDoc.h"
+
+#include "CTQDaemonApp.h"
+#include "CTQDaemonDoc.h"
+#include "XFile.h"
+#include "XPlatform.h"
+
+namespace {
+
+// Sets the remote-request flag for one file operation and gives it back its
+// old value however the operation ends (a thread's forced unwind passes
+// through the operation's handler).
+class SKRemoteEventHandler {
+public:
+    SKRemoteEventHandler() : itsOldValue(RTQDoc::gInRemoteEventHandler) { RTQDoc::gInRemoteEventHandler = TRUE; }
+    ~SKRemoteEventHandler() { RTQDoc::gInRemoteEventHandler = itsOldValue; }
+    SKRemoteEventHandler(const SKRemoteEventHandler&) = delete;
+    SKRemoteEventHandler& operator=(const SKRemoteEventHandler&) = delete;
+
+private:
+    Boolean itsOldValue;
+};
+
+// Inside a handler: logs what is being handled and returns its code as a
+// 16-bit error. A code too wide for 16 bits is clamped, never cut: cutting
+// could turn a failure into 0, which reads as success.
+OSErr CaughtError(const char* file, SInt32 line) {
+    XExceptionCaught(file, line);
+    SInt32 code = XCaughtException();
+    if (code < -32768) return -32768;
+    if (code > 32767) return 32767;
+    return OSErr(code);
+}
+
+CTQDaemonApp* Application() {
+    XAssert(gDaemon);
+    return gDaemon;
+}
+
+Boolean HasGraphID(CTQDaemonDoc* doc, void* data) {
+    CGraphPane* graph = doc->GetMainGraph();
+    XAssert(graph);
+    return doc->GetUniqueGraphID() == *static_cast<const UInt32*>(data);
+}
+
+Boolean HasSameFile(CTQDaemonDoc* doc, void* data) {
+    if (!doc->HasFile()) return FALSE;
+    XFile docFile;
+    doc->GetFile(&docFile);
+    return docFile.EqualFile(static_cast<const XFile*>(data));
+}
+
+struct HandleCall {
+    RTQDoc::DocTest test;
+    RTQDoc::DocFunc function;
+    void* data;
+};
+
+Boolean PassesTest(CTQDaemonDoc* doc, void* data) {
+    auto* call = static_cast<HandleCall*>(data);
+    return call->test(RTQDoc(doc), call->data);
+}
+
+void CallFunction(CTQDaemonDoc* doc, void* data) {
+    auto* call = static_cast<HandleCall*>(data);
+    call->function(RTQDoc(doc), call->data);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Finding documents
+
+RTQDoc::RTQDoc(const unsigned char* name) {
+    XAssert(name);
+    itsDoc = Application()->FindDocumentInstance(name);
+}
+
+RTQDoc::RTQDoc(UInt32 graphID) {
+    itsDoc = Application()->FindDocument1(HasGraphID, &graphID);
+}
+
+RTQDoc::RTQDoc(const XFile* file) {
+    XAssert(file);
+    itsDoc = Application()->FindDocument1(HasSameFile, const_cast<XFile*>(file));
+}
+
+RTQDoc::RTQDoc(DocTest predicate, void* data) {
+    XAssert(predicate);
+    HandleCall call{predicate, nullptr, data};
+    itsDoc = Application()->FindDocument1(PassesTest, &call);
+}
+
+void RTQDoc::DoForDocuments1(DocFunc function, void* data) {
+    XAssert(function);
+    HandleCall call{nullptr, function, data};
+    Application()->DoForDocuments1(CallFunction, &call);
+}
+
+// ---------------------------------------------------------------------------
+// Forwarded operations
+
+CTQDaemonDoc* RTQDoc::Doc() const {
+    XAssert(itsDoc);
+    return itsDoc;
+}
+
+CDirectorOwner* RTQDoc::AsDirectorOwner() const { return Doc(); }
+
+CTQDaemonDoc* RTQDoc::AsTQDoc() const { return Doc(); }
+
+CInternet* RTQDoc::GetInternet() const { return Doc()->GetInternet(); }
+
+CGraphPane* RTQDoc::GetMainGraph() const { return Doc()->GetMainGraph(); }
+
+void RTQDoc::GetName(unsigned char* name) const { Doc()->GetName(name); }
+
+UInt32 RTQDoc::GetUniqueGraphID() const {
+    CGraphPane* graph = Doc()->GetMainGraph();
+    XAssert(graph);
+    return itsDoc->GetUniqueGraphID();
+}
+
+void RTQDoc::GetGraphID(unsigned char* text) const {
+    Doc();
+    text[0] = 0;
+}
+
+CStreamAccessList* RTQDoc::GetWebAccessList() const { return Doc()->GetWebAccessList(); }
+
+CStreamAccessList* RTQDoc::GetTarnAccessList() const { return Doc()->GetTarnAccessList(); }
+
+void RTQDoc::GetWebFolderName(unsigned char* name) const { Doc()->GetWebFolderName(name); }
+
+void RTQDoc::SetWebFolderName(const unsigned char* name) const { Doc()->SetWebFolderName(name); }
+
+Boolean RTQDoc::GetDirtyBit() const { return Doc()->GetChanged(); }
+
+void RTQDoc::SetDirtyBit() const { Doc()->SetChanged(); }
+
+UInt32 RTQDoc::AssignUniqueID() const {
+    UInt32 id = Doc()->GetLastUniqueID() + 1;
+    itsDoc->SetLastUniqueID(id);
+    return id;
+}
+
+UInt32 RTQDoc::GetLastUniqueID() const { return Doc()->GetLastUniqueID(); }
+
+void RTQDoc::SetLastUniqueID(UInt32 id) const { Doc()->SetLastUniqueID(id); }
+
+CVertexPane* RTQDoc::FindVertexPtrInstance(const unsigned char* name) const {
+    return Doc()->FindVertexPtrInstance(name);
+}
+
+CEdge* RTQDoc::FindEdgePtrInstance(const unsigned char* name) const { return Doc()->FindEdgePtrInstance(name); }
+
+CRouter* RTQDoc::FindRouterPtrInstance(const unsigned char* name) const {
+    return Doc()->FindRouterPtrInstance(name);
+}
+
+CLink* RTQDoc::FindLinkPtrInstance(const unsigned char* name) const { return Doc()->FindLinkPtrInstance(name); }
+
+CNetwork* RTQDoc::FindNetworkPtrInstance(const unsigned char* name) const {
+    return Doc()->FindNetworkPtrInstance(name);
+}
+
+CRouter* RTQDoc::FindRouterInstance(const unsigned char* name) const { return Doc()->FindRouterInstance(name); }
+
+CLink* RTQDoc::FindLinkInstance(const unsigned char* name) const { return Doc()->FindLinkInstance(name); }
+
+CNetwork* RTQDoc::FindNetworkInstance(const unsigned char* name) const { return Doc()->FindNetworkInstance(name); }
+
+CStripChartWindow* RTQDoc::FindChartByTitle(const unsigned char* title) const {
+    return Doc()->FindChartByTitle(title);
+}
+
+CStripChartWindow* RTQDoc::FindChartByID(UInt32 id) const { return Doc()->FindChartByID(id); }
+
+CStripChartWindow* RTQDoc::GetNthChartWindow(SInt32) const {
+    Doc();
+    return nullptr;
+}
+
+void RTQDoc::DoForChartWindows1(CObjectFunc1 function, void* data) const {
+    Doc()->DoForChartWindows1(function, data);
+}
+
+Boolean RTQDoc::DoHTMLMethod(CWebStream* stream, const unsigned char* method) const {
+    return Doc()->DoHTMLMethod(stream, method);
+}
+
+Boolean RTQDoc::IsUsingColorDefinitions() const { return Doc()->IsUsingColorDefinitions(); }
+
+void RTQDoc::ApplyBackgroundColor(Boolean useColorDefinitions) const {
+    Doc()->ApplyBackgroundColor(useColorDefinitions);
+}
+
+void RTQDoc::GetWindowRectanglePref(Rect* rect) const {
+    Doc();
+    *rect = Rect{0, 0, 0, 0};
+}
+
+void RTQDoc::SetWindowRectanglePref(const Rect*) const { Doc(); }
+
+void RTQDoc::GetGraphPositionPref(LongPt* position) const {
+    Doc();
+    *position = LongPt{0, 0};
+}
+
+void RTQDoc::SetGraphPositionPref(const LongPt*) const { Doc(); }
+
+Handle RTQDoc::GetPrinterRecord() const {
+    Doc();
+    return nullptr;
+}
+
+void RTQDoc::SetPrinterRecord(Handle) const { Doc(); }
+
+void RTQDoc::DoEditUsers(CRouter*) const { Doc(); }
+
+void RTQDoc::DoGetRouterInfo(CRouter*) const { Doc(); }
+
+void RTQDoc::DoGetNetworkInfo(CNetwork*) const { Doc(); }
+
+void RTQDoc::ConsoleLockReleased() const { Doc(); }
+
+Boolean RTQDoc::HasFile() const { return Doc()->HasFile(); }
+
+void RTQDoc::GetFile(XFile* file) const { Doc()->GetFile(file); }
+
+// ---------------------------------------------------------------------------
+// File operations
+
+OSErr RTQDoc::NewFile(RTQDoc* out) {
+    CTQDaemonApp* application = Application();
+    SKRemoteEventHandler remote;
+    try {
+        CTQDaemonDoc* doc = application->CreateDocument();
+        if (!doc) return kErrParam;
+        if (out) *out = RTQDoc(doc);
+        return 0;
+    } catch (...) {
+        return CaughtError(XSOURCE_FILE, __LINE__);
+    }
+}
+
+OSErr RTQDoc::OpenFile(XFile* file, RTQDoc* out) {
+    XAssert(file);
+    CTQDaemonApp* application = Application();
+    SKRemoteEventHandler remote;
+    try {
+        CTQDaemonDoc* doc = application->OpenDocument(file);
+        if (!doc) return kErrFileNotFound;
+        if (out) *out = RTQDoc(doc);
+        return 0;
+    } catch (...) {
+        return CaughtError(XSOURCE_FILE, __LINE__);
+    }
+}
+
+OSErr RTQDoc::SaveFile() const {
+    CTQDaemonDoc* doc = Doc();
+    SKRemoteEventHandler remote;
+    try {
+        if (!doc->HasFile()) return -1;
+        doc->DoSave();
+        return 0;
+    } catch (...) {
+        return CaughtError(XSOURCE_FILE, __LINE__);
+    }
+}
+
+OSErr RTQDoc::SaveFileAs(XFile* file) const {
+    CTQDaemonDoc* doc = Doc();
+    SKRemoteEventHandler remote;
+    try {
+        doc->DoSaveAs(file, FourCC("tQdd"));
+        return 0;
+    } catch (...) {
+        return CaughtError(XSOURCE_FILE, __LINE__);
+    }
+}
+
+OSErr RTQDoc::CloseFile() {
+    CTQDaemonDoc* doc = Doc();
+    SKRemoteEventHandler remote;
+    try {
+        doc->Close(FALSE);
+    } catch (...) {
+        return CaughtError(XSOURCE_FILE, __LINE__);
+    }
+    itsDoc = nullptr;  // the document is gone
+    return 0;
+}
+
+OSErr RTQDoc::RenameFile(const unsigned char* name) const {
+    CTQDaemonDoc* doc = Doc();
+    SKRemoteEventHandler remote;
+    try {
+        return doc->RenameFile(name);
+    } catch (...) {
+        return CaughtError(XSOURCE_FILE, __LINE__);
+    }
+}

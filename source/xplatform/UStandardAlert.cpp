@@ -1,0 +1,42 @@
+#include "UStandardAlert.h"
+
+#include <cstring>
+
+#include "UPrintf.h"
+
+namespace {
+
+Str255 sTexts[4];
+UStandardAlert::Recorder sRecorder = nullptr;
+
+}  // namespace
+
+SInt16 UStandardAlert::MessageAlert(SInt16, SInt16 alertNumber) {
+    if (sRecorder) {
+        const unsigned char* texts[4] = {sTexts[0], sTexts[1], sTexts[2], sTexts[3]};
+        sRecorder(alertNumber, texts);
+    }
+    return 1;
+}
+
+void UStandardAlert::SetAlertStrings(const unsigned char* s1, const unsigned char* s2, const unsigned char* s3,
+                                     const unsigned char* s4) {
+    const unsigned char* texts[4] = {s1, s2, s3, s4};
+    for (int i = 0; i < 4; ++i) {
+        sTexts[i][0] = 0;
+        if (texts[i]) memcpy(sTexts[i], texts[i], size_t(texts[i][0]) + 1);
+    }
+}
+
+void UStandardAlert::SetAlertString1(SInt32 number) {
+    Str255 text;
+    text[0] = 0;
+    UPrintf::Format(UPrintf::AppendToPString, text, "%ld", number);
+    SetAlertStrings(text);
+}
+
+UStandardAlert::Recorder UStandardAlert::SetRecorder(Recorder recorder) {
+    Recorder previous = sRecorder;
+    sRecorder = recorder;
+    return previous;
+}
