@@ -11,7 +11,7 @@
 class CNetworkSoftware {
 public:
     // Nothing to set up: 0.
-    static SInt32 InitNetworking();
+    static SInt32 InitNetworking() { return 0; }
     static void CloseNetworking() {}
     static Boolean IsInited() { return TRUE; }
     static Boolean UsingOpenTransport() { return cOpenTptInited; }
@@ -28,7 +28,6 @@ public:
     static Boolean IsEarlyOpenTptVersion() { return FALSE; }
 
 private:
-    static Boolean cIsInited;
     static Boolean cOpenTptInited;
     static Boolean cHasAppleTalkOT;
     static Boolean cHasInternetOT;

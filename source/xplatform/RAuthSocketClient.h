@@ -26,7 +26,7 @@ class RAuthSocketClient {
 public:
     enum { kBufferSize = 500 };
     // What AuthorizeNow returns when the helper is not running.
-    enum { kErrNotRunning = -2, kErrUserCanceled = -60006 };
+    enum { kErrNotRunning = -2 };
 
     explicit RAuthSocketClient(const XString& path);
     ~RAuthSocketClient();
