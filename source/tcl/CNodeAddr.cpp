@@ -6,6 +6,7 @@
 #include "DNRUtil.h"
 #include "UString.h"
 
+CNodeAddr::IPAvailableFunc CNodeAddr::cIPAvailable = nullptr;
 SInt16 CNodeAddr::cLastSpecifyError = 0;
 Str255 CNodeAddr::cLastSpecifyName = {0};
 const SInt32 CNodeAddr::cErrCode[8] = {-23041, -23044, -23045, -23046, -23047, -3162, -23048, -3221};
@@ -129,6 +130,10 @@ Boolean CNodeAddr::SpecifyAddress(const unsigned char* text, SInt16* error) {
             return FALSE;
         }
         case kIPTransport: {
+            if (cIPAvailable != nullptr && !cIPAvailable()) {
+                *error = kSpecifyNoIP;
+                return FALSE;
+            }
             UInt32 address = 0;
             SInt32 code;
             if (ParseIP(begin, end, &address))
@@ -292,6 +297,12 @@ void CNodeAddr::GetTransportName(NodeAddrType transport, unsigned char* out) {
         default:
             XImpossible();
     }
+}
+
+CNodeAddr::IPAvailableFunc CNodeAddr::SetIPAvailableCheck(IPAvailableFunc check) {
+    IPAvailableFunc previous = cIPAvailable;
+    cIPAvailable = check;
+    return previous;
 }
 
 Boolean CNodeAddr::IsValidDNSNBPName(const unsigned char* name) {

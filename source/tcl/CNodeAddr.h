@@ -21,6 +21,7 @@
 
 #include "CObject.h"
 
+class CSocket;
 class CStream;
 
 enum NodeAddrType : SInt32 {
@@ -119,6 +120,20 @@ public:
     // address (DNS).
     static Boolean IsValidDNSNBPName(const unsigned char* name);
 
+    // The sender of the datagram last received on sock, with the socket's
+    // kind of address (AppleTalk for DDP, IP for UDP and ICMP). Defined
+    // with the sockets, in the server library.
+    void SetPktAddress(CSocket* sock);
+    // That sender's text: AppleTalk "net.node" (with a point, where the
+    // stored form has a slash), IP dotted, any other kind "UNKNOWN".
+    static void GetPktAddressStr(CSocket* sock, unsigned char* out);
+
+    // Whether IP networking is available; the network layer installs its
+    // check, and without one IP counts as available. Returns the previous
+    // check. An IP address specified while it is not fails with error 13.
+    typedef Boolean (*IPAvailableFunc)();
+    static IPAvailableFunc SetIPAvailableCheck(IPAvailableFunc check);
+
     static const unsigned char* GetLastSpecifyName() { return cLastSpecifyName; }
     static SInt16 GetLastSpecifyError() { return cLastSpecifyError; }
     static Boolean WasLastSpecifyAborted() { return cLastSpecifyError == -1; }
@@ -136,6 +151,7 @@ private:
     NodeAddrType itsTransport = kNoTransport;
     UInt32 itsAddrValue = 0;
 
+    static IPAvailableFunc cIPAvailable;
     static SInt16 cLastSpecifyError;
     static Str255 cLastSpecifyName;
     static const SInt32 cErrCode[8];

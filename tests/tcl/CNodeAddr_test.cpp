@@ -399,4 +399,27 @@ TEST_F(NodeAddrTest, LoadRefusesBadData) {
     }
 }
 
+Boolean NoIP() { return FALSE; }
+Boolean HasIP() { return TRUE; }
+
+TEST_F(NodeAddrTest, WithoutIPNetworkingIPAddressesFailWithError13) {
+    CNodeAddr::SetHostLookup(&FakeLookup::Lookup);
+    CNodeAddr::IPAvailableFunc previous = CNodeAddr::SetIPAvailableCheck(&NoIP);
+    for (const char* text : {"10.1.2.3", "host.example"}) {
+        Result r = Specify(text);
+        EXPECT_FALSE(r.ok) << text;
+        EXPECT_EQ(r.error, kSpecifyNoIP) << text;
+        EXPECT_EQ(r.transport, kIPTransport) << text;
+        EXPECT_EQ(r.value, 0u) << text;
+    }
+    EXPECT_TRUE(FakeLookup::names.empty());  // nothing was looked up
+    // The other transports do not need IP.
+    EXPECT_TRUE(Specify("12/34").ok);
+    EXPECT_TRUE(Specify("Node 17").ok);
+
+    EXPECT_EQ(CNodeAddr::SetIPAvailableCheck(&HasIP), &NoIP);
+    EXPECT_TRUE(Specify("10.1.2.3").ok);
+    CNodeAddr::SetIPAvailableCheck(previous);
+}
+
 }  // namespace
