@@ -57,7 +57,7 @@ void WriteResources(const std::string& path, ResType type, const std::map<SInt16
 
 // The resources of a type as an independent reader of the layout sees them.
 std::string ReadResources(const std::string& path, const char* type) {
-    return tqtest::RunOracle("python3 " TQ_TEST_DATA_DIR "/read_resources.py '" + path + "' '" + type + "'");
+    return tqtest::RunOracle("/usr/bin/python3 " TQ_TEST_DATA_DIR "/read_resources.py '" + path + "' '" + type + "'");
 }
 
 struct FileMode {
@@ -86,21 +86,21 @@ gid_t GroupID(const std::string& name) { return getgrnam(name.c_str())->gr_gid; 
 // A Python program that holds fcntl.lockf on a file until stopped.
 struct PythonLock {
     explicit PythonLock(const std::string& path)
-        : peer({"python3", "-c",
+        : peer({"/usr/bin/python3", "-c",
                 "import fcntl, sys, time\n"
                 "f = open(sys.argv[1], 'r+')\n"
                 "fcntl.lockf(f, fcntl.LOCK_EX)\n"
                 "print('locked', flush=True)\n"
                 "time.sleep(60)\n",
                 path}) {
-        EXPECT_TRUE(peer.WaitForOutput("locked")) << peer.Output();
+        EXPECT_TRUE(peer.WaitForOutput("locked", 30000)) << peer.Output();
     }
     tqtest::PeerProcess peer;
 };
 
 // Whether Python's lockf, not waiting, finds the file locked.
 bool PythonFindsLocked(const std::string& path) {
-    return tqtest::OracleLine("python3 -c \"import fcntl, sys\nf = open(sys.argv[1], 'r+')\ntry:\n"
+    return tqtest::OracleLine("/usr/bin/python3 -c \"import fcntl, sys\nf = open(sys.argv[1], 'r+')\ntry:\n"
                               "    fcntl.lockf(f, fcntl.LOCK_EX | fcntl.LOCK_NB)\n    print('free')\n"
                               "except OSError:\n    print('held')\" '" + path + "'") == "held";
 }
