@@ -96,19 +96,10 @@ SInt32 UPosix::Chown(const char* path, UInt32 uid, UInt32 gid) {
     return chown(path, uid_t(uid), gid_t(gid)) == 0 ? 0 : errno;
 }
 
-namespace {
-// Runs in the forked child: only async-signal-safe calls from here on.
-[[noreturn]] void ExecAsRealUser(const char* path, const char* const argv[], const char* const envp[]) {
-    // All three user ids at once, so no id of the parent's survives
-    // whatever the parent's effective id is at the moment.
-    uid_t uid = getuid();
-    if (setresuid(uid, uid, uid) != 0) {
-        static const char text[] = "UPosix: cannot drop to the real user\n";
-        (void)!write(2, text, sizeof text - 1);
-        _exit(1);
-    }
+void UPosix::PrepareChildForExec() {
     // Everything the parent opened stays with the parent, whoever opened it
-    // and however.
+    // and however: a descriptor held by a child keeps its peer from ever
+    // seeing end of file.
     if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
         long maxFiles = sysconf(_SC_OPEN_MAX);
         if (maxFiles < 0 || maxFiles > 65536) maxFiles = 65536;
@@ -126,6 +117,20 @@ namespace {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+namespace {
+// Runs in the forked child: only async-signal-safe calls from here on.
+[[noreturn]] void ExecAsRealUser(const char* path, const char* const argv[], const char* const envp[]) {
+    // All three user ids at once, so no id of the parent's survives
+    // whatever the parent's effective id is at the moment.
+    uid_t uid = getuid();
+    if (setresuid(uid, uid, uid) != 0) {
+        static const char text[] = "UPosix: cannot drop to the real user\n";
+        (void)!write(2, text, sizeof text - 1);
+        _exit(1);
+    }
+    UPosix::PrepareChildForExec();
     if (envp)
         execve(path, const_cast<char* const*>(argv), const_cast<char* const*>(envp));
     else

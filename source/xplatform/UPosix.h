@@ -60,4 +60,9 @@ public:
     // end (close-on-exec), which the caller closes. -1 when the pipe or the
     // child could not be made (then `*output` is -1).
     static SInt32 ForkAndExecvReading(const char* path, const char* const argv[], SInt32* output);
+
+    // For a forked child about to exec: marks every descriptor above 2
+    // close-on-exec and gives every signal its default action, unblocked.
+    // Async-signal-safe.
+    static void PrepareChildForExec();
 };

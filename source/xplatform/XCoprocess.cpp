@@ -2,6 +2,8 @@
 // passing over the socket pair.
 #include "XCoprocess.h"
 
+#include "UPosix.h"
+
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/ioctl.h>
@@ -27,18 +29,6 @@ constexpr size_t kReceiveBufferSize = 1024;
 [[noreturn]] void ChildFailed(const char* step) {
     syslog(LOG_ERR, "%s: %m", step);
     _exit(1);
-}
-
-// Everything the parent opened stays with the parent. A descriptor held by
-// a child keeps its peer from ever seeing end of file: a second child
-// holding the first child's socket would let closing the first never end
-// it.
-void CloseInheritedDescriptors() {
-    if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
-        long maxFiles = sysconf(_SC_OPEN_MAX);
-        if (maxFiles < 0 || maxFiles > 65536) maxFiles = 65536;
-        for (int fd = 3; fd < maxFiles; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
-    }
 }
 
 // Puts `fd` at `target` for the program to keep. dup2 onto itself would
@@ -94,7 +84,7 @@ void XCoprocess::OpenSocketPair(const char* path, const char* const* argv) {
         if (!KeepAs(childEnd, 0)) ChildFailed("dup2 to stdin");
         if (!KeepAs(childEnd, 1)) ChildFailed("dup2 to stdout");
         if (childEnd > 1) close(childEnd);
-        CloseInheritedDescriptors();
+        UPosix::PrepareChildForExec();
         execv(path, const_cast<char* const*>(argv));
         ChildFailed("execv");
     }
@@ -141,7 +131,7 @@ void XCoprocess::OpenPty(const char* path, const char* const* argv) {
         modes.c_lflag &= ~tcflag_t(ECHO | ECHOE | ECHOK | ECHONL);
         modes.c_oflag &= ~tcflag_t(ONLCR);
         if (tcsetattr(0, TCSANOW, &modes) < 0) ChildFailed("tcsetattr error");
-        CloseInheritedDescriptors();
+        UPosix::PrepareChildForExec();
         execv(path, const_cast<char* const*>(argv));
         ChildFailed("execv");
     }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <string>
 
 #include "TestSupport.h"
@@ -151,6 +152,26 @@ TEST(XCoprocess, PseudoTerminalChildWritesWithoutNewlineMapping) {
     // A terminal would turn the line feed into CR LF; the child switched
     // that off before it started.
     EXPECT_EQ(ReadAll(co), "over the terminal\n");
+    co.Close();
+    EXPECT_TRUE(NoChildren());
+}
+
+// A co-process started by a parent that blocks and ignores signals (the
+// daemon ignores SIGPIPE) still begins with none blocked or ignored, or it
+// would never stop on SIGTERM.
+TEST(XCoprocess, ChildBeginsWithEverySignalUnblockedAndDefault) {
+    sigset_t blocked, before;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGTERM);
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &blocked, &before), 0);
+    auto oldPipe = signal(SIGPIPE, SIG_IGN);
+    const char* argv[] = {"grep", "-E", "^Sig(Blk|Ign):", "/proc/self/status", nullptr};
+    XCoprocess co;
+    co.Open("/bin/grep", argv, FALSE);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    signal(SIGPIPE, oldPipe);
+    ASSERT_TRUE(co.IsOpen());
+    EXPECT_EQ(ReadAll(co), "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
     co.Close();
     EXPECT_TRUE(NoChildren());
 }
