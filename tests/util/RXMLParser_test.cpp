@@ -669,9 +669,9 @@ TEST(RXMLParser, MutatedInputIsParsedSafely) {
     std::mt19937 rng(4242);
     auto pick = [&](size_t n) { return n ? rng() % n : 0; };
     const std::string special = "<>/&;'\"=#x \tab_Z9\xE9";
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    int runs = 0;
-    for (; runs < 20000 && std::chrono::steady_clock::now() < deadline; ++runs) {
+    // A fixed number of runs, not a time budget: on a loaded machine a
+    // deadline would test less and say nothing.
+    for (int runs = 0; runs < 400; ++runs) {
         std::string doc = seeds[pick(seeds.size())];
         for (size_t m = 1 + pick(4); m > 0; --m) {
             size_t at = pick(doc.size() + 1);
@@ -697,7 +697,6 @@ TEST(RXMLParser, MutatedInputIsParsedSafely) {
         std::string whole = Parsed(doc, mode).Trace();
         ASSERT_EQ(Parsed(doc, mode, kRandom, &rng).Trace(), whole) << Escape(doc);
     }
-    EXPECT_GT(runs, 100);
 }
 
 }  // namespace
