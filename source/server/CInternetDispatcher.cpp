@@ -1,0 +1,3 @@
+#include "CInternetDispatcher.h"
+
+CInternetDispatcher* gInternetDispatcher = nullptr;

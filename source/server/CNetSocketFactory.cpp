@@ -1,0 +1,20 @@
+#include "CNetSocketFactory.h"
+
+#include <new>
+
+#include "CDDPSocket.h"
+#include "CICMPSocket.h"
+#include "CUDPSocket.h"
+#include "ICMPSocket.h"
+
+CUDPSocketX* CNetSocketFactory::CreateUDPSocket() { return new (std::nothrow) CUDPSocketX; }
+
+CDDPSocketX* CNetSocketFactory::CreateDDPSocket() { return new (std::nothrow) CDDPSocketX; }
+
+CICMPSocket* CNetSocketFactory::CreateICMPSocket() { return new (std::nothrow) CICMPSocket; }
+
+ICMPSocket* CNetSocketFactory::CreateICMPSocketImplementation() {
+    ICMPSocketX* s = new (std::nothrow) ICMPSocketX;
+    XThrowIfNULL(s);
+    return s;
+}

@@ -1,0 +1,22 @@
+// The one place that names the concrete socket classes: every datagram
+// socket of the program is made here.
+//
+// The Create operations return new, uninitialised objects (the caller runs
+// the initialiser and disposes the object when that fails), or NULL when
+// none can be made. CreateICMPSocketImplementation returns the ICMP echo
+// implementation already opened, or raises the open's error.
+#pragma once
+
+class CUDPSocketX;
+class CDDPSocketX;
+class CICMPSocket;
+class ICMPSocket;
+
+class CNetSocketFactory {
+public:
+    static CUDPSocketX* CreateUDPSocket();
+    static CDDPSocketX* CreateDDPSocket();
+    // The daemon always has IP networking, so there is always one.
+    static CICMPSocket* CreateICMPSocket();
+    static ICMPSocket* CreateICMPSocketImplementation();
+};

@@ -1,0 +1,145 @@
+#include "ICMPSocket.h"
+
+#include <sys/time.h>
+
+#include <cstring>
+#include <new>
+
+#include "URandom.h"
+#include "XPlatform.h"
+#include "XByteOrder.h"
+#include "XDateTime.h"
+#include "XMemory.h"
+#include "XSocketICMP.h"
+
+namespace {
+const unsigned char kMarker[4] = {'t', 'Q', '!', 'r'};
+constexpr UInt8 kEchoRequest = 8;
+constexpr UInt8 kEchoReply = 0;
+constexpr UInt8 kProtocolICMP = 1;
+constexpr UInt32 kMinIPHeaderLength = 20;
+}  // namespace
+
+UInt16 ChecksumIP(const void* data, UInt32 len, UInt32 sum) {
+    const unsigned char* p = static_cast<const unsigned char*>(data);
+    UInt64 total = sum;
+    for (; len > 1; p += 2, len -= 2) total += GetBE16(p);
+    if (len == 1) total += UInt32(p[0]) << 8;
+    while (total >> 16) total = (total & 0xFFFF) + (total >> 16);
+    return UInt16(~total);
+}
+
+ICMPSocketX::ICMPSocketX() {
+    itsTag = URandom::NewUniqueSInt32();
+    itsICMP = new (std::nothrow) XSocketICMP;
+    XThrowIfNULL(itsICMP);
+    try {
+        itsICMP->Open();
+        itsRequestBuf = reinterpret_cast<unsigned char*>(XNewPtrClear(kInitialRequestLength));
+        itsResponseBuf = reinterpret_cast<unsigned char*>(XNewPtrClear(kResponseLength));
+        if (itsRequestBuf == nullptr || itsResponseBuf == nullptr) XThrow(kErrMemFull);
+    } catch (...) {
+        XForgetPtr(&itsRequestBuf);
+        XForgetPtr(&itsResponseBuf);
+        delete itsICMP;
+        throw;
+    }
+    itsRequestLen = kInitialRequestLength;
+    itsResponseLen = kResponseLength;
+}
+
+ICMPSocketX::~ICMPSocketX() {
+    XForgetPtr(&itsRequestBuf);
+    XForgetPtr(&itsResponseBuf);
+    delete itsICMP;
+}
+
+SInt32 ICMPSocketX::SetEchoData(const void* data, UInt32 len) {
+    XAssert(len >= kMinICMPDataLen);
+    XAssert(data);
+    XAssert(itsRequestBuf);
+    XAssert(itsResponseBuf);
+    if (itsRequestLen != len + kICMPHeaderLength) {
+        unsigned char* fresh = reinterpret_cast<unsigned char*>(XNewPtrClear(SInt32(len + kICMPHeaderLength)));
+        if (fresh == nullptr) return kErrMemFull;
+        XForgetPtr(&itsRequestBuf);
+        itsRequestBuf = fresh;
+        itsRequestLen = len + kICMPHeaderLength;
+    }
+    std::memcpy(itsRequestBuf + kICMPHeaderLength, data, len);
+    return 0;
+}
+
+Boolean ICMPSocketX::Send(UInt32 addr, UInt16 id) {
+    XAssert(itsICMP);
+    XAssert(itsRequestBuf);
+    timeval now;
+    gettimeofday(&now, nullptr);
+    unsigned char* r = itsRequestBuf;
+    std::memcpy(r + 8, kMarker, 4);
+    PutBE32(r + 12, UInt32(itsTag));
+    PutBE32(r + 16, UInt32(now.tv_sec));
+    PutBE32(r + 20, UInt32(now.tv_usec));
+    r[0] = kEchoRequest;
+    r[1] = 0;
+    PutBE16(r + 4, id);
+    PutBE16(r + 6, UInt16(GetBE16(r + 6) + 1));
+    PutBE16(r + 2, 0);
+    PutBE16(r + 2, ChecksumIP(r, itsRequestLen, 0));
+    itsICMP->Send(addr, r, UInt16(itsRequestLen));
+    return TRUE;
+}
+
+Boolean ICMPSocketX::Receive(UInt32& addr, UInt16& id, UInt32& rttMilliseconds) {
+    XAssert(itsICMP);
+    XAssert(itsResponseBuf);
+    for (UInt32 read = 0; read < kMaxForeignPerReceive; ++read) {
+        XTimeStamp when;
+        SInt32 n = itsICMP->Receive(&addr, itsResponseBuf, SInt32(itsResponseLen), &when);
+        if (n == XSocketICMP::kNothingWaiting) return FALSE;
+        if (n >= 0 && Accept(n, when, id, rttMilliseconds)) return TRUE;
+    }
+    return FALSE;
+}
+
+Boolean ICMPSocketX::Accept(SInt32 n, const XTimeStamp& when, UInt16& id, UInt32& rttMilliseconds) {
+    const unsigned char* ip = itsResponseBuf;
+    // Shorter than an IP header and the 8 bytes of an ICMP header: not an
+    // echo reply at all.
+    if (n <= 27) return FALSE;
+    UInt32 headerLen = 4 * (ip[0] & 0x0F);
+    if (headerLen < kMinIPHeaderLength) headerLen = kMinIPHeaderLength;
+    if (headerLen + kICMPHeaderLength > UInt32(n)) return FALSE;
+    if (ip[9] != kProtocolICMP) return FALSE;
+    const unsigned char* icmp = ip + headerLen;
+    UInt32 icmpLen = UInt32(n) - headerLen;
+    // The raw socket sees every ICMP message of the host: anything but an
+    // echo reply is no concern of ours, and says nothing.
+    if (icmp[0] != kEchoReply || icmp[1] != 0) return FALSE;
+    if (ChecksumIP(icmp, icmpLen, 0) != 0) {
+        gDebug->Printf("ICMPSocketX::Receive - bad icmp checksum\r");
+        return FALSE;
+    }
+    if (icmpLen != itsRequestLen) {
+        gDebug->Printf("ICMPSocketX::Receive - wrong length\r");
+        return FALSE;
+    }
+    if (std::memcmp(icmp + 8, kMarker, 4) != 0) {
+        gDebug->Printf("ICMPSocketX::Receive - not my data (1)\r");
+        return FALSE;
+    }
+    if (GetBE32(icmp + 12) != UInt32(itsTag)) {
+        gDebug->Printf("ICMPSocketX::Receive - not my data (2)\r");
+        return FALSE;
+    }
+    XTimeStamp sent;
+    sent.seconds = GetBE32(icmp + 16);
+    sent.microseconds = GetBE32(icmp + 20);
+    // Without the kernel's stamp the difference to 0/0 would be nonsense;
+    // the time of reading is the next best thing.
+    XTimeStamp received = when;
+    if (!received.IsValid()) received.SetCurrentTime();
+    rttMilliseconds = received.MicrosecondsSince(sent) / 1000;
+    id = GetBE16(icmp + 4);
+    return TRUE;
+}

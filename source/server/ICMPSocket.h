@@ -1,0 +1,91 @@
+// The echo requests the program sends and how it knows the replies.
+//
+// ICMPSocket is the plain interface behind CICMPSocket; ICMPSocketX is its
+// one implementation, over a raw socket from the privileged helper
+// (XSocketICMP). The echo request, all values big-endian:
+//
+//     0   type 8, code 0
+//     2   Internet checksum of the whole request
+//     4   identifier (the caller's: 0 for network discovery, else the
+//         device's request identifier)
+//     6   sequence number, one more per request (1 for the first one of a
+//         new request buffer)
+//     8   marker "tQ!r"
+//     12  this socket's tag (random, fixed for its life)
+//     16  send time: seconds and microseconds since 1970, 32 bits each
+//     24  the echo data from its byte 16 on
+//
+// A reply is ours only when it is an intact echo reply exactly as long as
+// our request and carries our marker and tag; the round-trip time is the
+// kernel's receive time less the send time that came back inside it, so
+// no state is kept per request and the main loop's delay never counts.
+// Replies to other programs (ping, another instance) are refused.
+#pragma once
+
+#include "XTypes.h"
+
+class XSocketICMP;
+
+// The Internet checksum (RFC 1071) of `len` bytes added to `sum`: 0 over
+// a message that carries its own correct checksum.
+UInt16 ChecksumIP(const void* data, UInt32 len, UInt32 sum);
+
+class ICMPSocket {
+public:
+    virtual ~ICMPSocket() = default;
+    // An error left by construction; 0 for none.
+    virtual SInt32 GetError() const = 0;
+    // True when the request was sent.
+    virtual Boolean Send(UInt32 addr, UInt16 id) = 0;
+    // True when a reply to this socket was read, with its sender, echo
+    // identifier and round-trip time in milliseconds.
+    virtual Boolean Receive(UInt32& addr, UInt16& id, UInt32& rttMilliseconds) = 0;
+    // The echo data of the following requests; 0 or an error code.
+    virtual SInt32 SetEchoData(const void* data, UInt32 len) = 0;
+};
+
+class ICMPSocketX : public ICMPSocket {
+public:
+    enum : UInt32 {
+        kMinICMPDataLen = 16,
+        kICMPHeaderLength = 8,
+        kInitialRequestLength = 72,
+        // The whole IP datagram of a reply: a 20-byte IP header leaves room
+        // for 104 bytes of echo data.
+        kResponseLength = 132,
+        // Messages of others one Receive reads past before it gives up for
+        // this turn: a raw socket sees every ICMP message of the host, and
+        // letting each foreign one end the turn would let them crowd our
+        // replies out of the kernel's queue.
+        kMaxForeignPerReceive = 76
+    };
+
+    // Opens the raw socket at once; its error is raised and nothing is
+    // kept. -108 when memory is short.
+    ICMPSocketX();
+    ~ICMPSocketX() override;
+    ICMPSocketX(const ICMPSocketX&) = delete;
+    ICMPSocketX& operator=(const ICMPSocketX&) = delete;
+
+    SInt32 GetError() const override { return 0; }
+    Boolean Send(UInt32 addr, UInt16 id) override;
+    Boolean Receive(UInt32& addr, UInt16& id, UInt32& rttMilliseconds) override;
+    // Asserts "len >= kMinICMPDataLen": the first 16 bytes are replaced by
+    // marker, tag and send time. -108 when a new buffer cannot be had.
+    SInt32 SetEchoData(const void* data, UInt32 len) override;
+
+    SInt32 GetTag() const { return itsTag; }
+    UInt32 GetRequestLength() const { return itsRequestLen; }
+    const unsigned char* GetRequest() const { return itsRequestBuf; }
+
+private:
+    // Steps through one received IP datagram of `n` bytes.
+    Boolean Accept(SInt32 n, const struct XTimeStamp& when, UInt16& id, UInt32& rttMilliseconds);
+
+    XSocketICMP* itsICMP = nullptr;
+    unsigned char* itsRequestBuf = nullptr;
+    UInt32 itsRequestLen = 0;
+    unsigned char* itsResponseBuf = nullptr;
+    UInt32 itsResponseLen = 0;
+    SInt32 itsTag = 0;
+};

@@ -1,0 +1,51 @@
+#include "XSocketBSD.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <cstring>
+
+void MakeAddress(sockaddr_in* sa, UInt32 addr, UInt16 port) {
+    std::memset(sa, 0, sizeof(*sa));
+    sa->sin_family = AF_INET;
+    sa->sin_port = htons(port);
+    sa->sin_addr.s_addr = htonl(addr);
+}
+
+SInt32 XReceiveDatagram(int fd, void* from, socklen_t fromLen, iovec* pieces, int count, XTimeStamp* when,
+                        int* flags) {
+    // Room for the time stamp and whatever else the kernel adds; the record
+    // itself is CMSG_LEN(sizeof(timeval)) bytes on this platform.
+    alignas(cmsghdr) unsigned char control[CMSG_SPACE(sizeof(timeval)) + 64];
+    msghdr msg{};
+    msg.msg_name = from;
+    msg.msg_namelen = fromLen;
+    msg.msg_iov = pieces;
+    msg.msg_iovlen = count;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof(control);
+    ssize_t n;
+    do {
+        n = recvmsg(fd, &msg, 0);
+    } while (n < 0 && errno == EINTR);
+    when->SetInvalid();
+    *flags = 0;
+    if (n < 0) return -errno;
+    *flags = msg.msg_flags;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMP && c->cmsg_len == CMSG_LEN(sizeof(timeval))) {
+            timeval tv;
+            std::memcpy(&tv, CMSG_DATA(c), sizeof(tv));
+            when->seconds = UInt32(tv.tv_sec);
+            when->microseconds = UInt32(tv.tv_usec);
+            break;
+        }
+    }
+    return SInt32(n);
+}
+
+SInt32 XMakeNonBlocking(int fd) {
+    int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) return errno;
+    return 0;
+}

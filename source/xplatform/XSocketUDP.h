@@ -1,0 +1,62 @@
+// A non-blocking IPv4 UDP socket with kernel receive time stamps.
+//
+// Ports 1 to 1024 are opened by the privileged helper and passed back as a
+// descriptor (OpenPrivileged); every other port, 0 included (the kernel
+// then picks one), is opened here. The socket is bound to the wildcard
+// address, has SO_TIMESTAMP and SO_BROADCAST on and never blocks: Receive
+// returns -1 when nothing is waiting.
+//
+// Failures: Open raises the system error number (positive) or the
+// helper's result (negative; -1 when there is no helper) and leaves the
+// socket closed. Send writes its failures to the debug output only and
+// raises nothing. Receive drops a truncated datagram with a debug line
+// and raises any error other than "nothing waiting". The destructor
+// closes the descriptor.
+#pragma once
+
+#include "XTypes.h"
+
+struct XTimeStamp;
+
+class XSocketUDP {
+public:
+    // Not 0: a daemon whose standard input is closed gets descriptor 0 for
+    // its first socket.
+    static constexpr int kNullSocketID = -1;
+
+    XSocketUDP() = default;
+    ~XSocketUDP();
+    XSocketUDP(const XSocketUDP&) = delete;
+    XSocketUDP& operator=(const XSocketUDP&) = delete;
+
+    void Open(UInt16 port);
+    // 0 and the bound descriptor, or the system error number.
+    static SInt32 OpenRegular(UInt16 port, int* fd);
+    // 0 and the descriptor from the privileged helper, or its negative
+    // result.
+    static SInt32 OpenPrivileged(UInt16 port, int* fd);
+    static Boolean IsPrivilegedPort(UInt16 port) { return port >= 1 && port <= 1024; }
+    void Close();
+
+    void Send(UInt32 addr, UInt16 port, const void* data, UInt16 len);
+    // The datagram's length, or -1 when nothing (usable) was read; the
+    // sender's address and port, and the kernel's receive time (0/0 when it
+    // gave none).
+    SInt32 Receive(UInt32* addr, UInt16* port, void* data, SInt32 maxLen, XTimeStamp* when);
+
+    UInt32 GetLocalAddress() const { return itsLocalAddress; }
+    UInt16 GetLocalPort() const { return itsLocalPort; }
+    int GetSocketID() const { return itsSocketID; }
+
+    // Join or leave an IPv4 multicast group (224.0.0.0/4) on all
+    // interfaces; nothing when closed; a failure raises the error number.
+    void AddMulticast(UInt32 group);
+    void DropMulticast(UInt32 group);
+
+private:
+    void Membership(int option, UInt32 group);
+
+    int itsSocketID = kNullSocketID;
+    UInt32 itsLocalAddress = 0;
+    UInt16 itsLocalPort = 0;
+};

@@ -1,0 +1,128 @@
+// The UDP socket over BSD sockets.
+#include "XSocketUDP.h"
+
+#include <arpa/inet.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "SKSetEffectiveUID.h"
+#include "XPlatform.h"
+#include "XSocketBSD.h"
+
+XSocketUDP::~XSocketUDP() {
+    try {
+        Close();
+    } catch (...) {
+    }
+}
+
+void XSocketUDP::Open(UInt16 port) {
+    XAssert(itsSocketID == kNullSocketID);
+    itsLocalPort = port;
+    int fd = kNullSocketID;
+    SInt32 err = IsPrivilegedPort(port) ? OpenPrivileged(port, &fd) : OpenRegular(port, &fd);
+    XThrowIfError(err);
+    itsSocketID = fd;
+    XAssert(itsSocketID != kNullSocketID);
+    err = XMakeNonBlocking(fd);
+    if (err == 0) {
+        sockaddr_in local{};
+        socklen_t len = sizeof(local);
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len) == 0) {
+            itsLocalAddress = ntohl(local.sin_addr.s_addr);
+            itsLocalPort = ntohs(local.sin_port);
+        } else {
+            err = errno;
+        }
+    }
+    if (err != 0) {
+        Close();
+        XThrow(err);
+    }
+}
+
+SInt32 XSocketUDP::OpenRegular(UInt16 port, int* fd) {
+    int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (s < 0) return errno;
+    int on = 1;
+    sockaddr_in sa;
+    MakeAddress(&sa, INADDR_ANY, port);
+    SInt32 err = 0;
+    if (setsockopt(s, SOL_SOCKET, SO_TIMESTAMP, &on, sizeof(on)) < 0 ||
+        setsockopt(s, SOL_SOCKET, SO_BROADCAST, &on, sizeof(on)) < 0) {
+        err = errno;
+    } else {
+        // Privileged ports come from the helper and never reach this bind;
+        // the keeper is the guard should one ever do.
+        SKSetEffectiveUID keeper(0, IsPrivilegedPort(port));
+        if (bind(s, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) < 0) err = errno;
+    }
+    if (err != 0) {
+        close(s);
+        return err;
+    }
+    *fd = s;
+    return 0;
+}
+
+void XSocketUDP::Close() {
+    if (itsSocketID != kNullSocketID) close(itsSocketID);
+    itsSocketID = kNullSocketID;
+}
+
+void XSocketUDP::Send(UInt32 addr, UInt16 port, const void* data, UInt16 len) {
+    if (itsSocketID == kNullSocketID) return;
+    XAssert(data != NULL);
+    sockaddr_in to;
+    MakeAddress(&to, addr, port);
+    ssize_t n;
+    do {
+        n = sendto(itsSocketID, data, len, MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&to), sizeof(to));
+    } while (n < 0 && errno == EINTR);
+    if (n < 0 && errno != EHOSTDOWN) gDebug->Printf("XSocketUDP_BSD: sendto errno %ld\r", errno);
+}
+
+SInt32 XSocketUDP::Receive(UInt32* addr, UInt16* port, void* data, SInt32 maxLen, XTimeStamp* when) {
+    XAssert(data != NULL);
+    XAssert(when != NULL);
+    if (itsSocketID == kNullSocketID) return -1;
+    sockaddr_in source{};
+    iovec piece{data, size_t(maxLen)};
+    int flags = 0;
+    SInt32 n = XReceiveDatagram(itsSocketID, &source, sizeof(source), &piece, 1, when, &flags);
+    if (n < 0) {
+        if (n == -EAGAIN || n == -EWOULDBLOCK) return -1;
+        gDebug->Printf("XSocketUDP_BSD: recvmsg error is %d.\r", -n);
+        XThrow(-n);
+    }
+    XAssert(source.sin_family == AF_INET);
+    if (flags & MSG_TRUNC) {
+        gDebug->Printf("XSocketUDP_BSD: UDP packet is too big. Data ignored. %ld\r", maxLen);
+        when->SetInvalid();
+        return -1;
+    }
+    if (flags & MSG_CTRUNC) gDebug->Printf("XSocketUDP_BSD: MSG_CTRUNC seen.\r");
+    *addr = ntohl(source.sin_addr.s_addr);
+    *port = ntohs(source.sin_port);
+    return n;
+}
+
+void XSocketUDP::AddMulticast(UInt32 group) { Membership(IP_ADD_MEMBERSHIP, group); }
+
+void XSocketUDP::DropMulticast(UInt32 group) { Membership(IP_DROP_MEMBERSHIP, group); }
+
+void XSocketUDP::Membership(int option, UInt32 group) {
+    if (itsSocketID == kNullSocketID) return;
+    XAssertText(IN_MULTICAST(group), "IN_MULTICAST( addr)");
+    ip_mreq request{};
+    request.imr_multiaddr.s_addr = htonl(group);
+    request.imr_interface.s_addr = htonl(INADDR_ANY);
+    if (setsockopt(itsSocketID, IPPROTO_IP, option, &request, sizeof(request)) < 0) XThrow(errno);
+}
+
+SInt32 XSocketUDP::OpenPrivileged(UInt16, int*) {
+    // The privileged helper's client is not part of the program yet: this
+    // is what the client answers when there is no helper.
+    return -1;
+}

@@ -1,0 +1,319 @@
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "CList.h"
+#include "CNetworkServices.h"
+#include "CNullSocket.h"
+#include "CSocketLog.h"
+#include "CUDPSocket.h"
+#include "TestSupport.h"
+#include "XSocketDDP.h"
+#include "XSocketUDP.h"
+#include "support/SocketTestSupport.h"
+
+namespace {
+
+using tqtest::Datagram;
+using tqtest::Listening;
+using tqtest::PlainUDP;
+
+struct Report {
+    CSocketEnvelope* envelope;
+    SInt32 code;
+    SocketError kind;
+    bool operator==(const Report&) const = default;
+};
+
+std::vector<Report> gReports;
+
+class RecordingReporter : public CSocketError {
+public:
+    void IRecordingReporter() {}
+    void ReportError(CSocketEnvelope* envelope, SInt32 code, SocketError kind) override {
+        gReports.push_back({envelope, code, kind});
+    }
+
+protected:
+    ~RecordingReporter() override = default;
+};
+
+class NetworkServices : public testing::Test {
+protected:
+    void SetUp() override {
+        gReports.clear();
+        CNetworkServices::Initialize(New<RecordingReporter>(&RecordingReporter::IRecordingReporter));
+    }
+    void TearDown() override {
+        CNetworkServices::Destroy();
+        CNetworkServices::cUDPEnabled = TRUE;
+        CNetworkServices::cDDPEnabled = TRUE;
+    }
+    static Boolean IsReal(CSocketEnvelope* e) { return e->GetImplementation()->GetSocketType() != CSocket::kNoSocketType; }
+
+    tqtest::DispatcherInstalled dispatcher;
+};
+
+TEST_F(NetworkServices, NothingOpensUntilUsedAndSendingOpensTheSharedSockets) {
+    for (CSocketEnvelope* e : {CNetworkServices::GetDDPSocket(), CNetworkServices::GetUDPSocket(),
+                               CNetworkServices::GetUDPSocketAlt(), CNetworkServices::GetICMPSocket(),
+                               CNetworkServices::GetUDPTrapSocket()}) {
+        EXPECT_FALSE(e->IsOpened());
+        EXPECT_EQ(e->GetSocketPortNum(), 0);
+        EXPECT_FALSE(IsReal(e));
+    }
+    EXPECT_EQ(CNetworkServices::GetUDPTrapSocket()->GetPortSocket(), 162);
+
+    PlainUDP peer;
+    Listening dependent(CNetworkServices::GetUDPSocketAlt());
+    CNetworkServices::SendIP_UDP_Alt(0x7F000001, "query", 5, peer.Port());
+    UInt16 from = 0;
+    EXPECT_EQ(peer.ReceiveFrom(nullptr, &from), "query");
+    CSocketEnvelope* alt = CNetworkServices::GetUDPSocketAlt();
+    EXPECT_TRUE(IsReal(alt));
+    EXPECT_EQ(alt->GetSocketPortNum(), from);
+    EXPECT_FALSE(IsReal(CNetworkServices::GetUDPSocket())) << "only the socket used opens";
+
+    // The reply arrives through the envelope, held by the real socket, which
+    // carries the envelope's identifier.
+    peer.SendTo(from, "answer");
+    CNetworkServices::Poll();
+    std::vector<Datagram> seen = dependent.Take();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].data, "answer");
+    EXPECT_EQ(seen[0].holder, alt->GetImplementation());
+    EXPECT_EQ(seen[0].holder->GetSocketID(), 3);
+    EXPECT_TRUE(gReports.empty());
+    EXPECT_TRUE(dispatcher.Lines().empty());
+}
+
+TEST_F(NetworkServices, DebugSwitchesStopOnlyTheirOwnSockets) {
+    PlainUDP peer;
+    CNetworkServices::cUDPEnabled = FALSE;
+    CNetworkServices::SendIP_UDP(0x7F000001, "a", 1, peer.Port());
+    CNetworkServices::SendIP_UDP_Alt(0x7F000001, "b", 1, peer.Port());
+    EXPECT_EQ(peer.ReceiveFrom(nullptr, nullptr, 100), "");
+    EXPECT_FALSE(CNetworkServices::GetUDPSocket()->IsOpened());
+    // Listeners send on.
+    Listening listener(CNetworkServices::GetUDPSocket());
+    CSocketEnvelope* custom = CNetworkServices::DependsOnIP_UDP_Custom(listener.Log(), 0, 0, 6);
+    EXPECT_TRUE(CNetworkServices::SendIP_UDP_Custom(custom->GetSocketPortNum(), 0x7F000001, "c", 1, peer.Port()));
+    EXPECT_EQ(peer.ReceiveFrom(), "c");
+
+    CNetworkServices::cUDPEnabled = TRUE;
+    CNetworkServices::cDDPEnabled = FALSE;
+    CNetworkServices::SendAT_DDP(0x00070904, "x", 1, 4);
+    CNetworkServices::SendAT_DDP_Echo(0x00070900);
+    EXPECT_FALSE(CNetworkServices::GetDDPSocket()->IsOpened()) << "a switched-off DDP socket is not even opened";
+    EXPECT_TRUE(gReports.empty());
+}
+
+TEST_F(NetworkServices, AFailureToOpenIsReportedOnceAndTheSocketStaysQuietUntilClosed) {
+    CSocketEnvelope* ddp = CNetworkServices::GetDDPSocket();
+    CNetworkServices::SendAT_DDP(0x00070904, "x", 1, 4);
+    CNetworkServices::SendAT_DDP(0x00070904, "x", 1, 4);
+    CNetworkServices::SendAT_DDP_Echo(0x00070900);
+    EXPECT_EQ(gReports, (std::vector<Report>{{ddp, EAFNOSUPPORT, kSocketErrorDDPOpen}}));
+    EXPECT_EQ(dispatcher.Lines(), std::vector<std::string>{"dbug|Start-up error:  Could not open DDP port 0."});
+    EXPECT_TRUE(ddp->IsOpened());
+    EXPECT_FALSE(IsReal(ddp));
+
+    // Closed and opened again, it tries again; with DDP over UDP it works.
+    ddp->CloseRealSocket();
+    ASSERT_TRUE(XSocketDDP::SetOverUDP(UInt16(20000 + (getpid() % 2000) * 20)));
+    ddp->CreateRealSocket();
+    XSocketDDP::SetOverUDP(0);
+    EXPECT_TRUE(IsReal(ddp));
+    EXPECT_EQ(gReports.size(), 1u);
+    EXPECT_EQ(ddp->GetImplementation()->GetSocketID(), 1);
+}
+
+TEST_F(NetworkServices, TrapPortHeldByAnotherProgramIsReportedOnceWithKindFive) {
+    // A port above 1024 stands for the trap port here: the second trap port
+    // is a listener with identifier 7 and follows the same path.
+    PlainUDP holder;
+    Listening traps(CNetworkServices::GetUDPTrapSocket());
+    CNetworkServices::DependsOnIP_UDPTrapsAlternate(traps.Log(), holder.Port());
+    CSocketEnvelope* alt = static_cast<CSocketEnvelope*>(CNetworkServices::GetCustomListeners()->NthItem(1));
+    EXPECT_EQ(gReports, (std::vector<Report>{{alt, EADDRINUSE, kSocketErrorUDPOpen}}));
+    EXPECT_TRUE(dispatcher.Lines().empty()) << "listeners have no socket log";
+    EXPECT_FALSE(CNetworkServices::IsCreatedIP_UDPTrapsAlternate(0, holder.Port()));
+    EXPECT_EQ(CNetworkServices::FindIP_UDP_Custom(0, holder.Port()), nullptr) << "a failed listener has port 0";
+
+    // Asked again, a new listener tries the port again.
+    Listening other(CNetworkServices::GetUDPTrapSocket());
+    CNetworkServices::DependsOnIP_UDPTrapsAlternate(other.Log(), holder.Port());
+    EXPECT_EQ(CNetworkServices::GetCustomListeners()->GetNumItems(), 2);
+    EXPECT_EQ(gReports.size(), 2u);
+
+    // The same failure of a shared socket is a start-up error line, once.
+    CSocketEnvelope* shared = New<CSocketEnvelope>(&CSocketEnvelope::ISocketEnvelope,
+                                                   CSocketEnvelope::kSocketProtoUDP, holder.Port());
+    CSocketLogDispatcher* log = New<CSocketLogDispatcher>(&CSocketLogDispatcher::ISocketLogDispatcher);
+    shared->SetSocketLog(log);
+    shared->Send(0x7F000001, "x", 1, 9);
+    shared->Send(0x7F000001, "x", 1, 9);
+    shared->Poll();
+    char expected[80];
+    std::snprintf(expected, sizeof(expected), "dbug|Start-up error:  Could not open UDP port %u.", holder.Port());
+    EXPECT_EQ(dispatcher.Lines(), std::vector<std::string>{expected});
+    CObject::ForgetCObject(&shared);
+    CObject::ForgetCObject(&log);
+}
+
+TEST_F(NetworkServices, ListenersAreSharedByPortAndCloseWithTheirLastDependent) {
+    Listening a(CNetworkServices::GetUDPSocket());
+    Listening b(CNetworkServices::GetUDPSocket());
+    CSocketEnvelope* first = CNetworkServices::DependsOnIP_UDP_Custom(a.Log(), 0, 0, 6);
+    UInt16 port = first->GetSocketPortNum();
+    ASSERT_NE(port, 0);
+    EXPECT_EQ(CNetworkServices::DependsOnIP_UDP_Custom(b.Log(), 0, port, 7), first);
+    EXPECT_EQ(CNetworkServices::GetCustomListeners()->GetNumItems(), 1);
+    EXPECT_EQ(first->GetImplementation()->GetSocketID(), 6) << "the first identifier stays";
+    EXPECT_ASSERTION(CNetworkServices::DependsOnIP_UDP_Custom(a.Log(), 0, port, 6), "!sock->IsDependent( aCollab)");
+    EXPECT_TRUE(CNetworkServices::IsCreatedIP_UDP_Custom(0, port));
+    EXPECT_EQ(CNetworkServices::FindIP_UDP_Custom(0, 0), nullptr);
+
+    // Sending from the listener's own port, and receiving on it.
+    PlainUDP peer;
+    EXPECT_TRUE(CNetworkServices::SendIP_UDP_Custom(port, 0x7F000001, "out", 3, peer.Port()));
+    UInt16 from = 0;
+    EXPECT_EQ(peer.ReceiveFrom(nullptr, &from), "out");
+    EXPECT_EQ(from, port);
+    peer.SendTo(port, "in");
+    CNetworkServices::Poll();
+    EXPECT_EQ(a.Log()->itsSeen.size(), 1u);
+    EXPECT_EQ(b.Log()->itsSeen.size(), 1u);
+    {
+        tqtest::CapturingDebug debug;
+        EXPECT_FALSE(CNetworkServices::SendIP_UDP_Custom(1, 0x7F000001, "x", 1, peer.Port()));
+        EXPECT_EQ(debug.itsText, "SendIP_UDP_Custom:: can't find UDP socket with port 1\r");
+    }
+
+    CNetworkServices::CancelIP_UDP_Custom(a.Log(), 0, port);
+    EXPECT_TRUE(CNetworkServices::IsCreatedIP_UDP_Custom(0, port));
+    CNetworkServices::CancelIP_UDP_Custom(b.Log(), 0, port);
+    EXPECT_EQ(CNetworkServices::GetCustomListeners()->GetNumItems(), 0);
+    tqtest::CapturingDebug debug;
+    CNetworkServices::CancelIP_UDP_Custom(b.Log(), 0, port);
+    EXPECT_EQ(debug.itsText, "CNetworkServices::CancelIP_UDP_Custom -- unknown UDP socket. port = " +
+                                 std::to_string(port) + "\r");
+    // The port is free again: a new socket can have it.
+    XSocketUDP again;
+    again.Open(port);
+}
+
+TEST_F(NetworkServices, AReceiveErrorOnOneSocketLeavesTheOthersPolled) {
+    PlainUDP peer;
+    Listening udp(CNetworkServices::GetUDPSocket());
+    Listening alt(CNetworkServices::GetUDPSocketAlt());
+    CNetworkServices::GetUDPSocket()->CreateRealSocket();
+    CNetworkServices::GetUDPSocketAlt()->CreateRealSocket();
+    // With extended errors on, the port-unreachable answer to a datagram for
+    // a closed port fails the socket's next receive.
+    int fd = static_cast<CUDPSocketX*>(CNetworkServices::GetUDPSocket()->GetImplementation())->GetXSocket()->GetSocketID();
+    int on = 1;
+    ASSERT_EQ(setsockopt(fd, IPPROTO_IP, IP_RECVERR, &on, sizeof(on)), 0);
+    UInt16 closed;
+    {
+        PlainUDP gone;
+        closed = gone.Port();
+    }
+    CNetworkServices::SendIP_UDP(0x7F000001, "x", 1, closed);
+    peer.SendTo(CNetworkServices::GetUDPSocketAlt()->GetSocketPortNum(), "still here");
+    usleep(20000);  // the kernel's unreachable answer travels through loop-back
+
+    tqtest::CapturingDebug debug;
+    CNetworkServices::Poll();
+    EXPECT_NE(debug.itsText.find("XSocketUDP_BSD: recvmsg error is " + std::to_string(ECONNREFUSED) + ".\r"),
+              std::string::npos)
+        << debug.itsText;
+    EXPECT_NE(debug.itsText.find("CNetworkServices::Poll - error " + std::to_string(ECONNREFUSED) + " on socket 2"),
+              std::string::npos)
+        << debug.itsText;
+    std::vector<Datagram> seen = alt.Take();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].data, "still here");
+}
+
+TEST_F(NetworkServices, AppleTalkEchoMarksItsPayloadAndNeverGoesToBroadcast) {
+    const UInt16 base = UInt16(20000 + (getpid() % 2000) * 20);
+    ASSERT_TRUE(XSocketDDP::SetOverUDP(base));
+    // A small AppleTalk echo responder for node 7.9: it answers from its
+    // echo socket with function 2 (reply) and the rest of the payload as it
+    // came.
+    PlainUDP responder(0x7F000709, UInt16(base + 4));
+    auto answer = [&responder, base]() {
+        UInt16 from = 0;
+        std::string request = responder.ReceiveFrom(nullptr, &from);
+        EXPECT_GT(request.size(), 14u);
+        if (request.size() <= 14) return std::string();
+        unsigned char header[13];
+        XSocketDDP::BuildHeader(header, 0x00000100 | UInt32(from - base), 4, UInt16(request.size() - 13));
+        std::string reply = std::string(reinterpret_cast<char*>(header), 13) + request.substr(13);
+        reply[13] = 2;
+        responder.SendTo(from, reply);
+        return request;
+    };
+
+    Listening dependent(CNetworkServices::GetDDPSocket());
+    CNetworkServices::SendAT_DDP_Echo(0x00070900);
+    std::string request = answer();
+    ASSERT_EQ(request.size(), 13u + CNetworkServices::GetEchoDataLen());
+    EXPECT_EQ(request[13], 1);
+    EXPECT_EQ(request[14], 'r');
+    EXPECT_EQ(request[10], 4) << "the echo socket";
+    EXPECT_EQ(request[12], 4) << "the echo protocol's DDP type";
+    CNetworkServices::SendAT_DDP_Echo_Discovery(0x00070900);
+    EXPECT_EQ(answer()[14], 'd');
+    EXPECT_EQ(CNetworkServices::GetEchoData()[1], 'T') << "byte 1 is restored after each send";
+    CNetworkServices::Poll();
+    std::vector<Datagram> seen = dependent.Take();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].data[0], 2);
+    EXPECT_EQ(seen[0].data[1], 'r');
+    EXPECT_EQ(seen[1].data[1], 'd');
+    EXPECT_EQ(seen[0].source, 0x00070904u);
+    EXPECT_EQ(seen[0].holder->GetSocketID(), 1);
+
+    tqtest::CapturingDebug debug;
+    CNetworkServices::SendAT_DDP_Echo(0x0007FF00);
+    EXPECT_EQ(debug.itsText, "AT Echo to broadcast address: 7/255/4\r");
+    XSocketDDP::SetOverUDP(0);
+}
+
+TEST(NetworkServicesEcho, PayloadIsTheNamedVersionPaddedWithDollars) {
+    struct Case {
+        const char* version;
+        std::string payload;
+    };
+    Str255 saved;
+    std::memcpy(saved, XPlatform::gAppSoftwareVersion, sizeof(saved));
+    for (const Case& c : {Case{"1.2.3", std::string("\1Topowatcher 1.2.3$$")},
+                          Case{"1.2.3.4.", std::string("\1Topowatcher 1.2.3.4.$")},
+                          Case{"", std::string("\1Topowatcher $$$$$$$")}}) {
+        std::vector<unsigned char> v = tqtest::MakeP(c.version);
+        std::memcpy(XPlatform::gAppSoftwareVersion, v.data(), v.size());
+        CNetworkServices::InitEchoData();
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(CNetworkServices::GetEchoData()),
+                              CNetworkServices::GetEchoDataLen()),
+                  c.payload);
+    }
+    // The longest payload is 150 bytes, however long the version.
+    std::vector<unsigned char> v = tqtest::MakeP(std::string(200, '9'));
+    std::memcpy(XPlatform::gAppSoftwareVersion, v.data(), v.size());
+    CNetworkServices::InitEchoData();
+    EXPECT_EQ(CNetworkServices::GetEchoDataLen(), 150);
+    EXPECT_EQ(CNetworkServices::GetEchoData()[149], '9');
+    CNetworkServices::DestroyEchoData();
+    std::memcpy(XPlatform::gAppSoftwareVersion, saved, sizeof(saved));
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/time.h>
+
+#include <cerrno>
+
+#include "CUDPSocket.h"
+#include "TestSupport.h"
+#include "XSocketUDP.h"
+#include "support/SocketTestSupport.h"
+
+namespace {
+
+using tqtest::Datagram;
+using tqtest::Listening;
+using tqtest::PlainUDP;
+
+CUDPSocketX* OpenUDP(UInt16 port) { return New<CUDPSocketX>(&CUDPSocketX::IUDPSocket, port, SInt16(5000)); }
+
+TEST(CUDPSocketX, ExchangesDatagramsWithKernelTimeStampsOnAPortTheKernelChose) {
+    CUDPSocketX* s = OpenUDP(0);
+    UInt16 port = s->GetSocketPortNum();
+    EXPECT_GT(port, 1024);
+    EXPECT_EQ(s->GetMaxPktLen(), 1600) << "the length asked for is not used";
+    EXPECT_TRUE(s->IsIP_UDP());
+    PlainUDP peer;
+
+    s->Send(0x7F000001, "ping", 4, peer.Port());
+    UInt32 from = 0;
+    UInt16 fromPort = 0;
+    EXPECT_EQ(peer.ReceiveFrom(&from, &fromPort), "ping");
+    EXPECT_EQ(fromPort, port);
+
+    timeval before;
+    gettimeofday(&before, nullptr);
+    peer.SendTo(port, std::string("pong\0!", 6));
+    Listening dependent(s);
+    s->Poll();
+    std::vector<Datagram> seen = dependent.Take();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].data, std::string("pong\0!", 6));
+    EXPECT_EQ(seen[0].source, 0x7F000001u);
+    EXPECT_EQ(seen[0].type, peer.Port());
+    EXPECT_FALSE(s->IsUnreachable());
+    // The kernel's receive time, not the time of the poll: within a second
+    // of sending, never zero.
+    EXPECT_TRUE(seen[0].when.IsValid());
+    EXPECT_LE(UInt32(before.tv_sec), seen[0].when.seconds);
+    EXPECT_LE(seen[0].when.seconds, UInt32(before.tv_sec) + 1);
+    CObject::ForgetCObject(&s);
+}
+
+TEST(CUDPSocketX, SeventySevenQueuedDatagramsTakeTwoPolls) {
+    CUDPSocketX* s = OpenUDP(0);
+    PlainUDP peer;
+    for (int i = 0; i < 77; ++i) peer.SendTo(s->GetSocketPortNum(), std::to_string(i));
+    Listening dependent(s);
+    s->Poll();
+    std::vector<Datagram> first = dependent.Take();
+    ASSERT_EQ(first.size(), 76u);
+    for (int i = 0; i < 76; ++i) {
+        EXPECT_EQ(first[i].reason, 0x7000);
+        EXPECT_EQ(first[i].holder, s);
+        EXPECT_EQ(first[i].data, std::to_string(i));
+    }
+    s->Poll();
+    std::vector<Datagram> second = dependent.Take();
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second[0].data, "76");
+    s->Poll();
+    EXPECT_TRUE(dependent.Take().empty());
+    CObject::ForgetCObject(&s);
+}
+
+TEST(CUDPSocketX, OversizedDatagramIsDroppedAndEndsThePollForThisTurn) {
+    CUDPSocketX* s = OpenUDP(0);
+    PlainUDP peer;
+    peer.SendTo(s->GetSocketPortNum(), std::string(1600, 'a'));
+    peer.SendTo(s->GetSocketPortNum(), std::string(1601, 'b'));
+    peer.SendTo(s->GetSocketPortNum(), "after");
+    Listening dependent(s);
+    tqtest::CapturingDebug debug;
+    s->Poll();
+    std::vector<Datagram> seen = dependent.Take();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].data, std::string(1600, 'a'));
+    EXPECT_NE(debug.itsText.find("XSocketUDP_BSD: UDP packet is too big. Data ignored. 1600\r"), std::string::npos)
+        << debug.itsText;
+    s->Poll();
+    seen = dependent.Take();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].data, "after");
+    CObject::ForgetCObject(&s);
+}
+
+TEST(XSocketUDP, OpenFailuresRaiseTheSystemErrorAndLeaveTheSocketClosed) {
+    PlainUDP holder;
+    // Holding the port on the loopback address keeps a wildcard bind out.
+    XSocketUDP udp;
+    EXPECT_XTHROW(udp.Open(holder.Port()), EADDRINUSE);
+    EXPECT_EQ(udp.GetSocketID(), XSocketUDP::kNullSocketID);
+    // The adapter raises it from its initialiser, so New disposes it.
+    EXPECT_XTHROW(OpenUDP(holder.Port()), EADDRINUSE);
+    udp.Open(0);
+    EXPECT_NE(udp.GetSocketID(), XSocketUDP::kNullSocketID);
+    EXPECT_ASSERTION(udp.Open(0), "itsSocketID == kNullSocketID");
+}
+
+TEST(XSocketUDP, SendFailuresGoToTheDebugOutputOnly) {
+    XSocketUDP udp;
+    udp.Send(0x7F000001, 9, "x", 1);  // closed: nothing at all
+    udp.Open(0);
+    tqtest::CapturingDebug debug;
+    udp.Send(0x7F000001, 0, "x", 1);  // port 0 is no destination
+    EXPECT_EQ(debug.itsText, "XSocketUDP_BSD: sendto errno " + std::to_string(EINVAL) + "\r");
+}
+
+TEST(XSocketUDP, MulticastGroupsMustBeMulticastAddresses) {
+    XSocketUDP udp;
+    udp.AddMulticast(0x0A000001);  // closed: nothing
+    udp.Open(0);
+    EXPECT_ASSERTION(udp.AddMulticast(0x0A000001), "IN_MULTICAST( addr)");
+    EXPECT_ASSERTION(udp.DropMulticast(0xF0000001), "IN_MULTICAST( addr)");
+}
+
+}  // namespace

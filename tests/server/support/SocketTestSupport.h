@@ -1,0 +1,92 @@
+// Fixtures for the socket tests: a dependent that keeps a copy of every
+// datagram its socket broadcasts, plain kernel sockets to talk to ours,
+// and a fake event-line dispatcher.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "CInternetDispatcher.h"
+#include "CSocket.h"
+
+namespace tqtest {
+
+// One broadcast as the dependent saw it, copied during the broadcast.
+struct Datagram {
+    SInt32 reason;
+    CSocket* holder;
+    std::string data;
+    UInt32 source;
+    UInt16 type;
+    SInt32 rtt;
+    XTimeStamp when;
+};
+
+class DatagramLog : public CCollaborator {
+public:
+    void IDatagramLog() { ICollaborator(); }
+    void ProviderChanged(CCollaborator* provider, SInt32 reason, void* info) override;
+    // The broadcasts since the last Take, and forgets them.
+    std::vector<Datagram> Take();
+
+    std::vector<Datagram> itsSeen;
+
+protected:
+    ~DatagramLog() override = default;
+};
+
+// A dependent of `provider` for the life of the object.
+class Listening {
+public:
+    explicit Listening(CCollaborator* provider);
+    ~Listening();
+    std::vector<Datagram> Take() { return itsLog->Take(); }
+    DatagramLog* Log() const { return itsLog; }
+
+private:
+    CCollaborator* itsProvider;
+    DatagramLog* itsLog;
+};
+
+// A plain UDP socket bound to an address of 127/8 (by default 127.0.0.1 on
+// a port the kernel picks).
+class PlainUDP {
+public:
+    explicit PlainUDP(UInt32 addr = 0x7F000001, UInt16 port = 0);
+    ~PlainUDP();
+    UInt16 Port() const { return itsPort; }
+    int Fd() const { return itsFd; }
+    void SendTo(UInt16 port, const std::string& bytes, UInt32 addr = 0x7F000001);
+    // One datagram within the time limit, with the sender's address and
+    // port; empty when none came.
+    std::string ReceiveFrom(UInt32* addr = nullptr, UInt16* port = nullptr, int timeoutMs = 2000);
+
+private:
+    int itsFd;
+    UInt16 itsPort;
+};
+
+// Event lines as "kind|text", dispatched through the installed fake.
+class FakeDispatcher : public CInternetDispatcher {
+public:
+    void IFakeDispatcher() { ICollaborator(); }
+    void CustomLogVPrintf(const unsigned char* kind, const char* format, const UPrintf::ArgList& args) override;
+    std::vector<std::string> itsLines;
+
+protected:
+    ~FakeDispatcher() override = default;
+};
+
+// Installs a FakeDispatcher as gInternetDispatcher for the life of the
+// object.
+class DispatcherInstalled {
+public:
+    DispatcherInstalled();
+    ~DispatcherInstalled();
+    std::vector<std::string>& Lines() { return itsDispatcher->itsLines; }
+
+private:
+    FakeDispatcher* itsDispatcher;
+};
+
+}  // namespace tqtest
