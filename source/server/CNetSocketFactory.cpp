@@ -4,6 +4,7 @@
 
 #include "CDDPSocket.h"
 #include "CICMPSocket.h"
+#include "CNetworkServicesX.h"
 #include "CUDPSocket.h"
 #include "ICMPSocket.h"
 
@@ -17,4 +18,8 @@ ICMPSocket* CNetSocketFactory::CreateICMPSocketImplementation() {
     ICMPSocketX* s = new (std::nothrow) ICMPSocketX;
     XThrowIfNULL(s);
     return s;
+}
+
+CNetworkServicesBase* CNetworkServicesFactory::CreateNetworkServices() {
+    return New<CNetworkServicesX>(&CNetworkServicesX::INetworkServicesX);
 }

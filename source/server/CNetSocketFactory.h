@@ -7,6 +7,7 @@
 // implementation already opened, or raises the open's error.
 #pragma once
 
+class CNetworkServicesBase;
 class CUDPSocketX;
 class CDDPSocketX;
 class CICMPSocket;
@@ -19,4 +20,10 @@ public:
     // The daemon always has IP networking, so there is always one.
     static CICMPSocket* CreateICMPSocket();
     static ICMPSocket* CreateICMPSocketImplementation();
+};
+
+// Makes the platform object behind the local-address queries.
+class CNetworkServicesFactory {
+public:
+    static CNetworkServicesBase* CreateNetworkServices();
 };

@@ -3,12 +3,16 @@
 #include <cstring>
 
 #include "CList.h"
+#include "CNetSocketFactory.h"
+#include "CNetworkServicesX.h"
+#include "CNetworkSoftware.h"
 #include "CSocketLog.h"
 #include "UString.h"
 #include "XMemory.h"
 
 Boolean CNetworkServices::cUDPEnabled = TRUE;
 Boolean CNetworkServices::cDDPEnabled = TRUE;
+CNetworkServicesBase* CNetworkServices::cNetServices = nullptr;
 CSocketLogDispatcher* CNetworkServices::cSocketLog = nullptr;
 CSocketError* CNetworkServices::cSocketError = nullptr;
 CSocketEnvelope* CNetworkServices::cDDPSocket = nullptr;
@@ -24,6 +28,9 @@ UInt16 CNetworkServices::cEchoDataLen = 0;
 // Start-up and shut-down
 
 void CNetworkServices::Initialize(CSocketError* reporter) {
+    XAssert(CNetworkSoftware::IsInited());
+    cNetServices = CNetworkServicesFactory::CreateNetworkServices();
+    XAssert(cNetServices);
     cSocketLog = New<CSocketLogDispatcher>(&CSocketLogDispatcher::ISocketLogDispatcher);
     cSocketError = reporter;
     cDDPSocket = MakeEnvelope(CSocketEnvelope::kSocketProtoDDP, 0, kDDPSocketID, TRUE);
@@ -58,6 +65,7 @@ void CNetworkServices::Destroy() {
     }
     CObject::ForgetCObject(&cSocketError);
     CObject::ForgetCObject(&cSocketLog);
+    CObject::ForgetCObject(&cNetServices);
     DestroyEchoData();
 }
 
@@ -247,6 +255,28 @@ Boolean CNetworkServices::SendIP_UDP_Custom(UInt16 localPort, UInt32 addr, const
     sock->Send(addr, data, len, port);
     return TRUE;
 }
+
+// ---------------------------------------------------------------------------
+// The machine's own addresses
+
+SInt32 CNetworkServices::GetAppleTalkAddress(UInt16* net, UInt8* node, UInt16* routerNet, UInt8* routerNode) {
+    return cNetServices->GetAppleTalkAddress(net, node, routerNet, routerNode);
+}
+
+SInt32 CNetworkServices::GetIPAddress(UInt32* addr, UInt32* mask) {
+    return cNetServices->GetIPAddress(addr, mask);
+}
+
+Boolean CNetworkServices::GetEthernetAddressIP(UInt8* addr) {
+    XAssert(addr);
+    return cNetServices->GetEthernetAddress(addr) == 0;
+}
+
+Boolean CNetworkServices::GetIPRouterAddress(UInt32* addr) {
+    return cNetServices->GetIPRouterAddress(addr) == 0 && *addr != 0;
+}
+
+SInt32 CNetworkServices::GetDNSServerList(UInt32* addrs, SInt32 max) { return cNetServices->GetDNSServerList(addrs, max); }
 
 // ---------------------------------------------------------------------------
 // The echo payload

@@ -15,7 +15,7 @@
 //     6 a UDP listener opened on demand on a port of its own
 //     7 the listener on the second, user-chosen trap port
 //
-// Initialize opens nothing. A socket that cannot be opened is reported
+// Initialize (after the platform's networking is set up) opens nothing. A socket that cannot be opened is reported
 // once, to the error reporter (if any) and, for the five shared sockets,
 // as a "dbug" event line; it then stays silent until closed. Listeners are
 // shared by port: every collaborator naming the same port gets the same
@@ -29,6 +29,7 @@
 #include "CSocketEnvelope.h"
 
 class CList;
+class CNetworkServicesBase;
 class CSocketLogDispatcher;
 
 class CNetworkServices {
@@ -95,6 +96,17 @@ public:
     static Boolean IsIPAvailable() { return TRUE; }
     static Boolean IsAppleTalkAvailable() { return TRUE; }
 
+    // The machine's own addresses, from the platform object. The first two
+    // return its error code (0 for none).
+    static SInt32 GetAppleTalkAddress(UInt16* net, UInt8* node, UInt16* routerNet, UInt8* routerNode);
+    static SInt32 GetIPAddress(UInt32* addr, UInt32* mask);
+    // True on success.
+    static Boolean GetEthernetAddressIP(UInt8* addr);
+    // True when the query succeeded and there is a router.
+    static Boolean GetIPRouterAddress(UInt32* addr);
+    // The number of addresses filled in.
+    static SInt32 GetDNSServerList(UInt32* addrs, SInt32 max);
+
     static void InitEchoData();
     static void DestroyEchoData();
     static const unsigned char* GetEchoData() { return cEchoData; }
@@ -111,6 +123,7 @@ private:
     static void DependOn(CCollaborator* aCollab, CSocketEnvelope* envelope, const char* name);
     static void PollOne(CSocket* socket);
 
+    static CNetworkServicesBase* cNetServices;
     static CSocketLogDispatcher* cSocketLog;
     static CSocketError* cSocketError;
     static CSocketEnvelope* cDDPSocket;

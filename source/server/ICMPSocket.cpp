@@ -97,13 +97,14 @@ Boolean ICMPSocketX::Receive(UInt32& addr, UInt16& id, UInt32& rttMilliseconds) 
         XTimeStamp when;
         SInt32 n = itsICMP->Receive(&addr, itsResponseBuf, SInt32(itsResponseLen), &when);
         if (n == XSocketICMP::kNothingWaiting) return FALSE;
-        if (n >= 0 && Accept(n, when, id, rttMilliseconds)) return TRUE;
+        if (n >= 0 && ReadReply(itsResponseBuf, n, when, itsRequestLen, itsTag, id, rttMilliseconds)) return TRUE;
     }
     return FALSE;
 }
 
-Boolean ICMPSocketX::Accept(SInt32 n, const XTimeStamp& when, UInt16& id, UInt32& rttMilliseconds) {
-    const unsigned char* ip = itsResponseBuf;
+Boolean ICMPSocketX::ReadReply(const unsigned char* ip, SInt32 n, const XTimeStamp& received, UInt32 requestLen,
+                               SInt32 tag, UInt16& id, UInt32& rttMilliseconds) {
+    XAssert(requestLen >= kICMPHeaderLength + kMinICMPDataLen);
     // Shorter than an IP header and the 8 bytes of an ICMP header: not an
     // echo reply at all.
     if (n <= 27) return FALSE;
@@ -120,7 +121,7 @@ Boolean ICMPSocketX::Accept(SInt32 n, const XTimeStamp& when, UInt16& id, UInt32
         gDebug->Printf("ICMPSocketX::Receive - bad icmp checksum\r");
         return FALSE;
     }
-    if (icmpLen != itsRequestLen) {
+    if (icmpLen != requestLen) {
         gDebug->Printf("ICMPSocketX::Receive - wrong length\r");
         return FALSE;
     }
@@ -128,7 +129,7 @@ Boolean ICMPSocketX::Accept(SInt32 n, const XTimeStamp& when, UInt16& id, UInt32
         gDebug->Printf("ICMPSocketX::Receive - not my data (1)\r");
         return FALSE;
     }
-    if (GetBE32(icmp + 12) != UInt32(itsTag)) {
+    if (GetBE32(icmp + 12) != UInt32(tag)) {
         gDebug->Printf("ICMPSocketX::Receive - not my data (2)\r");
         return FALSE;
     }
@@ -137,9 +138,9 @@ Boolean ICMPSocketX::Accept(SInt32 n, const XTimeStamp& when, UInt16& id, UInt32
     sent.microseconds = GetBE32(icmp + 20);
     // Without the kernel's stamp the difference to 0/0 would be nonsense;
     // the time of reading is the next best thing.
-    XTimeStamp received = when;
-    if (!received.IsValid()) received.SetCurrentTime();
-    rttMilliseconds = received.MicrosecondsSince(sent) / 1000;
+    XTimeStamp when = received;
+    if (!when.IsValid()) when.SetCurrentTime();
+    rttMilliseconds = when.MicrosecondsSince(sent) / 1000;
     id = GetBE16(icmp + 4);
     return TRUE;
 }

@@ -78,9 +78,15 @@ public:
     UInt32 GetRequestLength() const { return itsRequestLen; }
     const unsigned char* GetRequest() const { return itsRequestBuf; }
 
+    // Whether the IP datagram of `n` bytes is a reply to the request of
+    // `requestLen` bytes that carried `tag`; if so its identifier and the
+    // round-trip time to `received` (now when 0/0). Anything but an echo
+    // reply is refused silently; a bad checksum, a wrong length or another
+    // marker or tag with a debug line.
+    static Boolean ReadReply(const unsigned char* datagram, SInt32 n, const struct XTimeStamp& received,
+                             UInt32 requestLen, SInt32 tag, UInt16& id, UInt32& rttMilliseconds);
+
 private:
-    // Steps through one received IP datagram of `n` bytes.
-    Boolean Accept(SInt32 n, const struct XTimeStamp& when, UInt16& id, UInt32& rttMilliseconds);
 
     XSocketICMP* itsICMP = nullptr;
     unsigned char* itsRequestBuf = nullptr;

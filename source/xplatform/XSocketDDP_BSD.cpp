@@ -11,6 +11,7 @@
 #include "XByteOrder.h"
 #include "XPlatform.h"
 #include "XSocketBSD.h"
+#include "XSocketInterfaces.h"
 
 UInt16 XSocketDDP::cOverUDPBase = 0;
 
@@ -82,9 +83,8 @@ UInt32 XSocketDDP::OpenNative(UInt8 socketNumber) {
     XAssert(itsSocketID != kNullSocketID);
     itsOverUDP = FALSE;
     int on = 1;
-    sockaddr_at local{};
-    local.sat_family = AF_APPLETALK;
-    local.sat_port = socketNumber;
+    sockaddr_at local;
+    MakeATAddress(&local, 0, 0, socketNumber);
     socklen_t len = sizeof(local);
     // Options 2 and 1 at the DDP level: the header travels in the data, and
     // checksums are on.
@@ -158,10 +158,7 @@ void XSocketDDP::Send(UInt32 addr, UInt8 ddpType, const void* data, UInt16 len) 
         msg.msg_name = &in;
         msg.msg_namelen = sizeof(in);
     } else {
-        at.sat_family = AF_APPLETALK;
-        at.sat_port = UInt8(addr);
-        at.sat_addr.s_net = htons(UInt16(addr >> 16));
-        at.sat_addr.s_node = UInt8(addr >> 8);
+        MakeATAddress(&at, addr);
         msg.msg_name = &at;
         msg.msg_namelen = sizeof(at);
     }

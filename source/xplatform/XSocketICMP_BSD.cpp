@@ -8,6 +8,7 @@
 
 #include "XPlatform.h"
 #include "XSocketBSD.h"
+#include "XSocketUtils.h"
 
 XSocketICMP::~XSocketICMP() {
     try {
@@ -84,8 +85,9 @@ UInt32 XSocketICMP::GetLocalAddress() {
     return ntohl(local.sin_addr.s_addr);
 }
 
-SInt32 XSocketICMP::OpenPrivileged(int*) {
-    // The privileged helper's client is not part of the program yet: this
-    // is what the client answers when there is no helper.
-    return -1;
+SInt32 XSocketICMP::OpenPrivileged(int* fd) {
+    SInt32 descriptor = kNullSocketID;
+    SInt32 err = XSocketUtils::OpenPrivilegedICMP(&descriptor);
+    if (err == 0) *fd = descriptor;
+    return err;
 }

@@ -9,6 +9,7 @@
 #include "SKSetEffectiveUID.h"
 #include "XPlatform.h"
 #include "XSocketBSD.h"
+#include "XSocketUtils.h"
 
 XSocketUDP::~XSocketUDP() {
     try {
@@ -121,8 +122,9 @@ void XSocketUDP::Membership(int option, UInt32 group) {
     if (setsockopt(itsSocketID, IPPROTO_IP, option, &request, sizeof(request)) < 0) XThrow(errno);
 }
 
-SInt32 XSocketUDP::OpenPrivileged(UInt16, int*) {
-    // The privileged helper's client is not part of the program yet: this
-    // is what the client answers when there is no helper.
-    return -1;
+SInt32 XSocketUDP::OpenPrivileged(UInt16 port, int* fd) {
+    SInt32 descriptor = kNullSocketID;
+    SInt32 err = XSocketUtils::OpenPrivilegedUDP(port, &descriptor);
+    if (err == 0) *fd = descriptor;
+    return err;
 }

@@ -24,26 +24,10 @@ namespace {
 using tqtest::Datagram;
 using tqtest::Listening;
 using tqtest::PlainUDP;
+using tqtest::Report;
+using tqtest::RecordingReporter;
 
-struct Report {
-    CSocketEnvelope* envelope;
-    SInt32 code;
-    SocketError kind;
-    bool operator==(const Report&) const = default;
-};
-
-std::vector<Report> gReports;
-
-class RecordingReporter : public CSocketError {
-public:
-    void IRecordingReporter() {}
-    void ReportError(CSocketEnvelope* envelope, SInt32 code, SocketError kind) override {
-        gReports.push_back({envelope, code, kind});
-    }
-
-protected:
-    ~RecordingReporter() override = default;
-};
+std::vector<Report>& gReports = tqtest::RecordingReporter::Reports();
 
 class NetworkServices : public testing::Test {
 protected:

@@ -11,6 +11,10 @@
 namespace tqtest {
 
 void DatagramLog::ProviderChanged(CCollaborator*, SInt32 reason, void* info) {
+    if (reason != CSocket::kSocketDataReceived) {
+        itsSeen.push_back({reason, nullptr, std::string(), 0, 0, 0, XTimeStamp()});
+        return;
+    }
     CSocket* s = static_cast<CSocket*>(info);
     itsSeen.push_back({reason, s, std::string(reinterpret_cast<const char*>(s->GetPkt()), size_t(s->GetLength())),
                        s->GetSource(), s->GetType(), s->GetRTT(), s->GetTimestamp()});
@@ -83,6 +87,11 @@ DispatcherInstalled::DispatcherInstalled() : itsDispatcher(New<FakeDispatcher>(&
 DispatcherInstalled::~DispatcherInstalled() {
     gInternetDispatcher = nullptr;
     CObject::ForgetCObject(&itsDispatcher);
+}
+
+std::vector<Report>& RecordingReporter::Reports() {
+    static std::vector<Report> reports;
+    return reports;
 }
 
 }  // namespace tqtest

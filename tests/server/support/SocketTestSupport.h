@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "CInternetDispatcher.h"
-#include "CSocket.h"
+#include "CSocketEnvelope.h"
 
 namespace tqtest {
 
-// One broadcast as the dependent saw it, copied during the broadcast.
+// One broadcast as the dependent saw it, copied during the broadcast (for
+// another change than 0x7000 only its reason).
 struct Datagram {
     SInt32 reason;
     CSocket* holder;
@@ -87,6 +88,27 @@ public:
 
 private:
     FakeDispatcher* itsDispatcher;
+};
+
+// An error reporter that keeps every report.
+struct Report {
+    CSocketEnvelope* envelope;
+    SInt32 code;
+    SocketError kind;
+    bool operator==(const Report&) const = default;
+};
+
+class RecordingReporter : public CSocketError {
+public:
+    void IRecordingReporter() {}
+    void ReportError(CSocketEnvelope* envelope, SInt32 code, SocketError kind) override {
+        Reports().push_back({envelope, code, kind});
+    }
+    // Every report of the run, oldest first.
+    static std::vector<Report>& Reports();
+
+protected:
+    ~RecordingReporter() override = default;
 };
 
 }  // namespace tqtest

@@ -1,0 +1,35 @@
+// The TCP side of the shared network services: the one TCP script probe
+// server. Probes ask it for tests through SendIP_TCP; the packet
+// dispatcher depends on it (DependsOnIP_TCP) to receive every result
+// (0x7500/0x7501). The daemon has no URL access, so there is no URL probe
+// server: SendIP_URL answers false and starts nothing, DependsOnIP_URL does
+// nothing.
+//
+// Initialize runs after CNetworkServices::Initialize at server-core
+// start-up, Poll after CNetworkServices::Poll on every turn, Destroy before
+// CNetworkServices::Destroy at shut-down.
+#pragma once
+
+#include "RProbeTypeID.h"
+#include "XTypes.h"
+
+class CCollaborator;
+class CTCPProbeServer;
+
+class CNetworkServicesTCP {
+public:
+    static void Initialize();
+    static void Destroy();
+    static void Poll();
+
+    static Boolean SendIP_TCP(UInt32 addr, UInt16 port, RProbeTypeID probeType, char** scriptData);
+    static void DependsOnIP_TCP(CCollaborator* aCollab);
+    static Boolean SendIP_URL(UInt32 addr, UInt16 port, RProbeTypeID probeType, char** params);
+    static void DependsOnIP_URL(CCollaborator* aCollab);
+    static void DebugIP_TCP();
+
+    static CTCPProbeServer* GetTCPProber() { return cTCPProber; }
+
+private:
+    static CTCPProbeServer* cTCPProber;
+};
