@@ -6,6 +6,7 @@
 #include "CNetSocketFactory.h"
 #include "CNetworkServicesX.h"
 #include "CNetworkSoftware.h"
+#include "CNodeAddr.h"
 #include "CSocketLog.h"
 #include "UString.h"
 #include "XMemory.h"
@@ -40,6 +41,8 @@ void CNetworkServices::Initialize(CSocketError* reporter) {
     cUDPTrapSocket = MakeEnvelope(CSocketEnvelope::kSocketProtoUDP, kTrapPort, kUDPTrapSocketID, TRUE);
     cCustomListeners = New<CList>(&CList::IList);
     InitEchoData();
+    // Device addresses ask here whether an IP address can be specified.
+    CNodeAddr::SetIPAvailableCheck(&CNetworkServices::IsIPAvailable);
 }
 
 CSocketEnvelope* CNetworkServices::MakeEnvelope(CSocketEnvelope::SocketProto proto, UInt16 port, SInt32 id,
@@ -67,6 +70,7 @@ void CNetworkServices::Destroy() {
     CObject::ForgetCObject(&cSocketLog);
     CObject::ForgetCObject(&cNetServices);
     DestroyEchoData();
+    CNodeAddr::SetIPAvailableCheck(nullptr);
 }
 
 // ---------------------------------------------------------------------------

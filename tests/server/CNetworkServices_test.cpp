@@ -300,4 +300,13 @@ TEST(NetworkServicesEcho, PayloadIsTheNamedVersionPaddedWithDollars) {
     std::memcpy(XPlatform::gAppSoftwareVersion, saved, sizeof(saved));
 }
 
+TEST_F(NetworkServices, DeviceAddressesAskWhetherIPIsAvailableUntilDestroyed) {
+    CNodeAddr::IPAvailableFunc installed = CNodeAddr::SetIPAvailableCheck(nullptr);
+    EXPECT_EQ(installed, &CNetworkServices::IsIPAvailable);
+    CNodeAddr::SetIPAvailableCheck(installed);
+    CNetworkServices::Destroy();
+    EXPECT_EQ(CNodeAddr::SetIPAvailableCheck(nullptr), nullptr);
+    CNetworkServices::Initialize();  // for TearDown
+}
+
 }  // namespace
