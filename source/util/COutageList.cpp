@@ -1,5 +1,9 @@
 #include "COutageList.h"
 
+// Two 32-bit times and a pointer: 16 bytes on a 64-bit machine. The list
+// lives in memory only, so no stored form depends on the size.
+static_assert(sizeof(OutageListItem) == 16, "outage items are two times and a pointer");
+
 namespace {
 
 SInt32 LaterDownFirst(const void* a, const void* b) {
