@@ -120,6 +120,17 @@ TEST_F(ICMPPeer, KernelRepliesFromOtherLoopbackAddressesComeBackWithTheirIdentif
     EXPECT_EQ(seen[0].data, "") << "the reply's data is not kept";
 }
 
+TEST_F(ICMPPeer, EchoDataOfSixteenBytesOrMoreOnly) {
+    unsigned char data[16] = {};
+    EXPECT_ASSERTION(impl->SetEchoData(data, 15), "len >= kMinICMPDataLen");
+    EXPECT_EQ(impl->SetEchoData(data, 16), 0);
+    EXPECT_EQ(impl->GetRequestLength(), 24u) << "header, marker, tag and time only";
+    socket->Send(0x7F000101, data, 16, 99);
+    std::vector<Datagram> seen = Replies(1);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].type, 99);
+}
+
 TEST_F(ICMPPeer, RepliesToARunningPingAreNotOurs) {
     TQ_REQUIRE_TOOL("ping");
     Echo(0x7F000101, 1);  // sets our request length

@@ -158,4 +158,32 @@ TEST(CUDPSocketXPeer, PrivilegedPortsComeFromTheHelperAndATakenTrapPortIsReporte
     }
 }
 
+// A listener that names a multicast group joins it, and receives what is
+// sent to the group (in a namespace of its own, whose loopback carries the
+// multicast route).
+TEST(CUDPSocketXPeer, ListenersJoinTheirMulticastGroup) {
+    tqtest::NetNamespace ns("mcast");
+    ASSERT_TRUE(ns.Ok());
+    ASSERT_EQ(ns.Run({"ip", "link", "set", "lo", "multicast", "on"}), 0);
+    ASSERT_EQ(ns.Run({"ip", "route", "add", "224.0.0.0/4", "dev", "lo"}), 0);
+    tqtest::EnterNetns inside(ns);
+    CNetworkServices::Initialize();
+    tqtest::DatagramLog* probe = New<tqtest::DatagramLog>(&tqtest::DatagramLog::IDatagramLog);
+    UInt16 port = tqtest::FreeUdpPort();
+    CSocketEnvelope* listener = CNetworkServices::DependsOnIP_UDP_Custom(probe, 0xEF010203, port, 6);
+    ASSERT_EQ(listener->GetSocketPortNum(), port);
+    tqtest::PlainUDP sender;
+    sender.SendTo(port, "to the group", 0xEF010203);
+    for (int i = 0; i < 100 && probe->itsSeen.empty(); ++i) {
+        CNetworkServices::Poll();
+        usleep(1000);
+    }
+    ASSERT_EQ(probe->itsSeen.size(), 1u);
+    EXPECT_EQ(probe->itsSeen[0].data, "to the group");
+    EXPECT_EQ(probe->itsSeen[0].holder->GetSocketID(), 6);
+    CNetworkServices::CancelIP_UDP_Custom(probe, 0xEF010203, port);
+    CObject::ForgetCObject(&probe);
+    CNetworkServices::Destroy();
+}
+
 }  // namespace

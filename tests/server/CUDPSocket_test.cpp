@@ -48,6 +48,15 @@ TEST(CUDPSocketX, ExchangesDatagramsWithKernelTimeStampsOnAPortTheKernelChose) {
     EXPECT_TRUE(seen[0].when.IsValid());
     EXPECT_LE(UInt32(before.tv_sec), seen[0].when.seconds);
     EXPECT_LE(seen[0].when.seconds, UInt32(before.tv_sec) + 1);
+
+    // Without the kernel's stamp the time stamp is 0/0.
+    int off = 0;
+    ASSERT_EQ(setsockopt(s->GetXSocket()->GetSocketID(), SOL_SOCKET, SO_TIMESTAMP, &off, sizeof(off)), 0);
+    peer.SendTo(port, "late");
+    s->Poll();
+    seen = dependent.Take();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_FALSE(seen[0].when.IsValid());
     CObject::ForgetCObject(&s);
 }
 
