@@ -9,7 +9,9 @@
 // length whose checksum sums to 0, the marker "tQ!r" and the tag; the
 // identifier and round-trip time must be the ones it carries.
 //
-// Built by the fuzz build (see tests/fuzz/CMakeLists.txt).
+// Seeds in corpus/ICMPSocketX_fuzz: a reply, one behind IP options and one
+// with a bad checksum, each ours for its tag. Built by the fuzz build (see
+// tests/fuzz/CMakeLists.txt).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
