@@ -100,7 +100,7 @@ Boolean NextEntry(DIR* dir, std::string* name) {
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// Specification
+// Naming a file
 
 XFile::XFile() : itsPath(256) {}
 

@@ -47,6 +47,16 @@ std::vector<unsigned char> MakeP(const std::string& text) {
     return v;
 }
 
+std::string Hex(const std::string& bytes) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += kDigits[c >> 4];
+        out += kDigits[c & 15];
+    }
+    return out;
+}
+
 TempDir::TempDir() {
     std::string templ = (std::filesystem::temp_directory_path() / "tqtest.XXXXXX").string();
     std::vector<char> buf(templ.begin(), templ.end());

@@ -34,6 +34,9 @@ private:
 std::string P(const unsigned char* pstr);
 std::vector<unsigned char> MakeP(const std::string& text);
 
+// Bytes as lower-case hexadecimal, two digits each.
+std::string Hex(const std::string& bytes);
+
 // A fresh empty folder under the system's temporary folder, removed with
 // its contents when the object goes.
 class TempDir {

@@ -9,15 +9,7 @@
 
 namespace {
 
-std::string Hex(const std::string& bytes) {
-    static const char kDigits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += kDigits[c >> 4];
-        out += kDigits[c & 15];
-    }
-    return out;
-}
+using tqtest::Hex;
 
 std::string Unhex(const std::string& hex) {
     std::string out;
@@ -52,7 +44,7 @@ struct Reader {
     CHandleStream* stream;
 };
 
-std::string P(const unsigned char* s) { return tqtest::P(s); }
+using tqtest::P;
 
 struct Case {
     std::function<void(CStream*)> write;

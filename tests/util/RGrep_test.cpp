@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "GrepReference.h"
 #include "TestSupport.h"
 
 namespace {
@@ -304,75 +305,6 @@ TEST(RGrep, PrintsTheCompiledPattern) {
               "BMEM( 1 ) PCLOSE x EMEM(1) OPT y \xA9 EOL \r");
 }
 
-// The matching rules written the plain way, recursively and without any
-// memo, for patterns over a small alphabet: the matcher must agree with it
-// on the result and on every memory after a match.
-class Reference {
-public:
-    Reference(const std::string& pattern, const std::string& data) : itsData(data) {
-        for (size_t i = 0; i < pattern.size(); ++i) {
-            char c = pattern[i];
-            if (c == '*' || c == '+' || c == '?') {
-                itsElements.back().closure = c;
-            } else if (c == '^' && i == 0) {
-                itsElements.push_back({'^', 0, 0});
-            } else if (c == '$' && i + 1 == pattern.size()) {
-                itsElements.push_back({'$', 0, 0});
-            } else if (c == '(') {
-                itsElements.push_back({'(', 0, ++itsOpened});
-            } else if (c == ')') {
-                itsElements.push_back({')', 0, ++itsClosed});
-            } else {
-                itsElements.push_back({c, 0, 0});
-            }
-        }
-    }
-
-    // Returns the end of the match at pos, or -1.
-    int Match(size_t i, int pos) {
-        if (i == itsElements.size()) return pos;
-        const Element& e = itsElements[i];
-        const int len = int(itsData.size());
-        switch (e.kind) {
-            case '^': return pos == 0 ? Match(i + 1, pos) : -1;
-            case '$':
-                if (pos == len) return Match(i + 1, pos);
-                return itsData[pos] == '\r' || itsData[pos] == '\n' ? Match(i + 1, pos + 1) : -1;
-            case '(': itsBegin[e.mem] = pos; return Match(i + 1, pos);
-            case ')': itsEnd[e.mem] = pos; return Match(i + 1, pos);
-        }
-        auto one = [&](int p) { return p < len && One(e.kind, itsData[p]); };
-        if (e.closure == 0) return one(pos) ? Match(i + 1, pos + 1) : -1;
-        if (e.closure == '?') return Match(i + 1, one(pos) ? pos + 1 : pos);
-        int least = e.closure == '+' ? 1 : 0, end = pos;
-        while (one(end)) ++end;
-        if (end - pos < least) return -1;
-        if (i + 1 == itsElements.size()) return end;
-        for (int q = end; q >= pos + least; --q) {
-            int r = Match(i + 1, q);
-            if (r >= 0) return r;
-        }
-        return -1;
-    }
-
-    int itsBegin[10] = {}, itsEnd[10] = {};
-    int itsOpened = 0, itsClosed = 0;
-
-private:
-    struct Element {
-        char kind;
-        char closure;
-        int mem;
-    };
-    static bool One(char kind, char c) {
-        if (kind == '.') return c != '\r' && c != '\n';
-        if (kind == '#') return c >= '0' && c <= '9';
-        return kind == c;
-    }
-    std::string itsData;
-    std::vector<Element> itsElements;
-};
-
 std::string RandomPattern(std::mt19937& rng) {
     static const char kConsumers[] = "aab.#";
     static const char kClosures[] = "*+?";
@@ -391,6 +323,9 @@ std::string RandomPattern(std::mt19937& rng) {
     return p;
 }
 
+// The matcher agrees with the plain backtracking form of the dialect
+// (tests/support/GrepReference.h) on the result and on every memory either
+// parenthesis names, over patterns of a small alphabet.
 TEST(RGrep, AgreesWithThePlainBacktrackingRules) {
     std::mt19937 rng(113);
     static const char kData[] = "aaab1\n";
@@ -399,22 +334,15 @@ TEST(RGrep, AgreesWithThePlainBacktrackingRules) {
         std::string data(rng() % (round % 10 == 0 ? 120 : 16), ' ');
         for (char& c : data) c = kData[rng() % 6];
         RGrep grep(pattern.c_str(), TRUE);
-        bool matched = false;
-        int start = 0, end = -1;
-        Reference ref(pattern, data);
-        for (; start < int(data.size()) || (data.empty() && start == 0); ++start) {
-            end = ref.Match(0, start);
-            if (end >= 0 || data.empty()) break;
-        }
-        matched = end >= 0;
-        ASSERT_EQ(bool(grep.FindMatch(data.data(), SInt32(data.size()), 0)), matched) << pattern << " on " << Shown(data);
-        if (!matched) continue;
-        ref.itsBegin[0] = data.empty() ? 0 : start;
-        ref.itsEnd[0] = data.empty() ? 0 : end;
-        for (int n = 0; n <= std::max(ref.itsOpened, ref.itsClosed); ++n) {
+        tqtest::GrepReference ref(reinterpret_cast<const unsigned char*>(pattern.data()), pattern.size(), true);
+        auto r = ref.Search(reinterpret_cast<const unsigned char*>(data.data()), int(data.size()), 0);
+        ASSERT_TRUE(r.compared) << pattern << " on " << Shown(data);
+        ASSERT_EQ(bool(grep.FindMatch(data.data(), SInt32(data.size()), 0)), r.found) << pattern << " on " << Shown(data);
+        if (!r.found) continue;
+        for (int n = 0; n <= ref.GroupsNamed(); ++n) {
             SInt32 s, l;
             grep.GetMemoryPos(n, &s, &l);
-            int b = ref.itsBegin[n], e = ref.itsEnd[n];
+            int b = r.begin[n], e = r.end[n];
             ASSERT_EQ(s, b) << pattern << " on " << Shown(data) << " memory " << n;
             ASSERT_EQ(l, b <= e ? e - b : 0) << pattern << " on " << Shown(data) << " memory " << n;
         }

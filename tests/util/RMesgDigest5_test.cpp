@@ -8,14 +8,7 @@
 
 namespace {
 
-std::string Hex(const UInt8* digest) {
-    std::string s;
-    for (int i = 0; i < 16; ++i) {
-        s += "0123456789abcdef"[digest[i] >> 4];
-        s += "0123456789abcdef"[digest[i] & 15];
-    }
-    return s;
-}
+std::string Hex(const UInt8* digest) { return tqtest::Hex(std::string(reinterpret_cast<const char*>(digest), 16)); }
 
 std::string Md5(const std::string& text) {
     UInt8 digest[16];

@@ -10,17 +10,8 @@
 
 namespace {
 
+using tqtest::Hex;
 using tqtest::P;
-
-std::string Hex(const std::string& bytes) {
-    std::string out;
-    for (unsigned char c : bytes) {
-        char hex[4];
-        snprintf(hex, sizeof hex, "%02x", c);
-        out += hex;
-    }
-    return out;
-}
 
 // The transfer form of `text`, and in `scratch` what became of the copy
 // handed over.

@@ -14,6 +14,7 @@
 
 namespace {
 
+using tqtest::Hex;
 using tqtest::P;
 
 std::string Escape(const std::string& bytes) {
@@ -31,18 +32,6 @@ std::string Escape(const std::string& bytes) {
     }
     return out;
 }
-
-std::string Hex(const std::string& bytes) {
-    std::string out;
-    for (unsigned char c : bytes) {
-        char hex[4];
-        snprintf(hex, sizeof hex, "%02x", c);
-        out += hex;
-    }
-    return out;
-}
-
-std::string Text(const unsigned char* pstr) { return std::string(reinterpret_cast<const char*>(pstr + 1), pstr[0]); }
 
 struct Event {
     enum Kind { kStart, kEnd, kText, kError } kind;
@@ -64,24 +53,24 @@ public:
 
     void StartElement(const unsigned char* name, RXMLAttrList* attrs) override {
         CheckNotFailed();
-        Event e{Event::kStart, Text(name), {}, itsParser->GetElementDepth()};
+        Event e{Event::kStart, P(name), {}, itsParser->GetElementDepth()};
         EXPECT_GE(name[0], 1);
         EXPECT_LE(attrs->GetAttrCount(), 20);
         for (SInt32 i = 1; i <= attrs->GetAttrCount(); ++i) {
             const unsigned char* attrName = attrs->GetAttrName(i);
             EXPECT_GE(attrName[0], 1);
             EXPECT_NE(attrs->GetAttrValue(attrName), nullptr);
-            e.attrs.emplace_back(Text(attrName), Text(attrs->GetAttrValue(i)));
+            e.attrs.emplace_back(P(attrName), P(attrs->GetAttrValue(i)));
         }
         itsOpen.push_back(e.name);
         EXPECT_EQ(e.depth, SInt32(itsOpen.size())) << e.name;
-        EXPECT_EQ(Text(itsParser->GetElementAncestor(0)), e.name);
+        EXPECT_EQ(P(itsParser->GetElementAncestor(0)), e.name);
         itsEvents.push_back(e);
         if (itsHook) itsHook(e, attrs);
     }
     void EndElement(const unsigned char* name) override {
         CheckNotFailed();
-        Event e{Event::kEnd, Text(name), {}, itsParser->GetElementDepth()};
+        Event e{Event::kEnd, P(name), {}, itsParser->GetElementDepth()};
         if (itsOpen.empty() || itsOpen.back() != e.name)
             ADD_FAILURE() << "end of an element that is not open: " << e.name;
         else
@@ -564,7 +553,7 @@ TEST(RXMLParser, HandlerExceptionsPassThroughAndParsingGoesOn) {
         std::string itsThrowAt;
         void StartElement(const unsigned char* name, RXMLAttrList* attrs) override {
             Recorder::StartElement(name, attrs);
-            if (Text(name) == itsThrowAt) XThrow(-4711);
+            if (P(name) == itsThrowAt) XThrow(-4711);
         }
         void Characters(char* data, SInt32 length) override {
             Recorder::Characters(data, length);

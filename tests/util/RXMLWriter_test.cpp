@@ -16,6 +16,7 @@
 namespace {
 
 using tqtest::MakeP;
+using tqtest::Hex;
 using tqtest::P;
 
 // What `write` puts on a fresh stream through an XML writer.
@@ -30,16 +31,6 @@ std::string Written(const std::function<void(RXMLWriter&)>& write) {
 }
 
 std::string Contents(Handle h) { return std::string(*h, size_t(XGetHandleSize(h))); }
-
-std::string Hex(const std::string& bytes) {
-    std::string out;
-    for (unsigned char c : bytes) {
-        char hex[4];
-        snprintf(hex, sizeof hex, "%02x", c);
-        out += hex;
-    }
-    return out;
-}
 
 bool HaveXmllint() { return access("/usr/bin/xmllint", X_OK) == 0 || system("command -v xmllint >/dev/null 2>&1") == 0; }
 

@@ -211,13 +211,7 @@ TEST(UTQMLText, HostileTextCannotInjectMarkup) {
             std::string tqml;
             int count = 1 + int(rng() % 30);
             for (int i = 0; i < count; ++i) tqml += pieces[rng() % pieces.size()];
-            std::string html = Render(tqml, n % 2 == 0);
-            for (unsigned char c : html) {
-                char hex[4];
-                snprintf(hex, sizeof hex, "%02x", c);
-                f << hex;
-            }
-            f << "\n";
+            f << tqtest::Hex(Render(tqml, n % 2 == 0)) << "\n";
         }
     }
     std::string verdict = tqtest::RunOracle(

@@ -110,7 +110,7 @@ TEST(XFile, AFolderByShapeNeedNotExist) {
     EXPECT_FALSE(f.Exists());
 }
 
-TEST(XFile, SpecificationJoinsFolderAndName) {
+TEST(XFile, NamingAFileJoinsFolderAndName) {
     EXPECT_EQ(PathOf(XFile("/tmp", "x")), "/tmp/x");
     EXPECT_EQ(PathOf(XFile("/tmp/", "x")), "/tmp/x");
     EXPECT_EQ(PathOf(XFile(static_cast<const char*>(nullptr), "rel/x")), "rel/x");
