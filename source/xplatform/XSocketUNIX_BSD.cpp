@@ -83,8 +83,11 @@ void XSocketUNIX::OpenListenMaster(const char* path) {
     socklen_t len = MakeAddress(&address, path);
     int fd = socket(AF_UNIX, SOCK_STREAM, 0);
     if (fd < 0) XThrow(errno);
-    // A socket file left by an earlier run would make the bind fail.
-    unlink(path);
+    // A socket file left by an earlier run would make the bind fail. Only
+    // a socket is removed: whatever else stands at the path (a file, a
+    // device) is not ours, and the bind then fails with EADDRINUSE.
+    struct stat existing;
+    if (lstat(path, &existing) == 0 && S_ISSOCK(existing.st_mode)) unlink(path);
     char* copy = nullptr;
     if (bind(fd, reinterpret_cast<struct sockaddr*>(&address), len) != 0 || listen(fd, 5) != 0 ||
         (copy = strdup(path)) == nullptr) {

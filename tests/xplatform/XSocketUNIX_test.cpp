@@ -97,6 +97,24 @@ TEST(XSocketUNIX, FirstListenerReplacesAStaleSocketFile) {
     EXPECT_TRUE(worker.IsConnected(0));
 }
 
+// Only a stale socket is removed: a file that stands at the path is left
+// alone and the listener fails instead.
+TEST(XSocketUNIX, ListenerNeverRemovesWhatIsNoSocket) {
+    tqtest::TempDir dir;
+    std::string path = dir.File("control");
+    tqtest::WriteFileBytes(path, "keep me");
+    XSocketUNIX master;
+    bool thrown = false;
+    try {
+        master.Listen(path.c_str());
+    } catch (const XPlatform_Exception& e) {
+        thrown = true;
+        EXPECT_EQ(e.code, EADDRINUSE);
+    }
+    EXPECT_TRUE(thrown);
+    EXPECT_EQ(tqtest::ReadFileBytes(path), "keep me");
+}
+
 TEST(XSocketUNIX, ConnectFailuresAreThrownAndExistsSeesTheEntryItself) {
     tqtest::TempDir dir;
     std::string missing = dir.File("missing");
