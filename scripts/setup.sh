@@ -14,6 +14,7 @@ TQ_PACKAGES=(
   iproute2 socat iputils-ping python3-scapy fping
   libsnmp-dev snmpd snmp
   libcap2-bin util-linux
+  dnsmasq-base
 )
 
 tq_install_packages() {

@@ -1,9 +1,15 @@
 #include "SNBPUtil.h"
 
+#include <poll.h>
+
 #include <cstring>
 
+#include "CNodeAddr.h"
+#include "NBPUtil.h"
 #include "UString.h"
+#include "XDateTime.h"
 #include "XPlatform.h"
+#include "XSocketDDP.h"
 
 namespace {
 
@@ -93,4 +99,60 @@ void SNBPObjTypeZoneToString(const unsigned char* object, const unsigned char* t
 
 void SNBPEntityToString(const NBPEntityName* ent, unsigned char* text) {
     SNBPObjTypeZoneToString(ent->objStr, ent->typeStr, ent->zoneStr, text);
+}
+
+// ---------------------------------------------------------------------------
+// Looking a name up
+
+namespace {
+
+constexpr UInt32 kBroadcastNBP = 0x0000FF00 | kNBPSocket;  // network 0 (this one), node 255
+constexpr SInt32 kLookupMilliseconds = 1000;
+UInt8 cLookupID = 0;
+
+}  // namespace
+
+Boolean SNBPLookupName(NBPEntityName* ent, UInt32* address) {
+    if (XSocketDDP::GetOverUDP() == 0) return FALSE;
+    try {
+        XSocketDDP socket;
+        UInt32 local = socket.Open(0);
+        UInt8 id = ++cLookupID;
+        unsigned char packet[128];
+        SInt32 length = NBPBuildPkt(kNBPLkUp, ent, id, UInt16(local >> 16), UInt8(local >> 8), UInt8(local), packet);
+        socket.Send(kBroadcastNBP, kNBPDDPType, packet, UInt16(length));
+        UInt64 deadline = XMonotonicNanoseconds() + UInt64(kLookupMilliseconds) * 1000000;
+        for (;;) {
+            UInt64 now = XMonotonicNanoseconds();
+            if (now >= deadline) return FALSE;
+            pollfd p{socket.GetSocketID(), POLLIN, 0};
+            if (poll(&p, 1, int((deadline - now) / 1000000) + 1) <= 0) continue;
+            UInt32 from;
+            UInt8 ddpType;
+            unsigned char reply[XSocketDDP::kMaxDDPDataLength];
+            XTimeStamp when;
+            SInt32 n = socket.Receive(&from, &ddpType, reply, sizeof reply, &when);
+            if (n < 0 || ddpType != kNBPDDPType) continue;
+            // The reply buffer takes one tuple, of the zone asked for.
+            NbpBuffer buffer;
+            NBPInitBuffer(&buffer, 106, 1);
+            if (!NBPReadPkt(reply, n, &buffer, id, ent->zoneStr) || buffer.count == 0) continue;
+            NBPResetBuffer(&buffer);
+            Str255 object, type;
+            if (!NBPExtractNext(&buffer, address, object, type)) continue;
+            UString::CopyPString(object, ent->objStr);
+            UString::CopyPString(type, ent->typeStr);
+            return TRUE;
+        }
+    } catch (...) {
+        XCatchLog();
+        return FALSE;
+    }
+}
+
+SInt16 SNBPSpecifyLookup(const unsigned char* name, UInt32* address) {
+    NBPEntityName ent;
+    if (!SNBPStringToEntity(name, &ent)) return kSpecifyNotNBPName;
+    if (!SNBPLookupName(&ent, address)) return kSpecifyNBPNotFound;
+    return kSpecifyNoError;
 }

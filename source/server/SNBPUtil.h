@@ -30,3 +30,12 @@ Boolean SNBPStringToEntity(const unsigned char* nbpName, NBPEntityName* ent);
 void SNBPEntityToString(const NBPEntityName* ent, unsigned char* text);
 void SNBPObjTypeZoneToString(const unsigned char* object, const unsigned char* type, const unsigned char* zone,
                              unsigned char* text);
+// Looks one name up on the AppleTalk network: sends a lookup and waits up to
+// 1000 milliseconds for the first reply; true with the node's address
+// (network << 16 | node << 8 | socket) and the entity's object and type as
+// the node registered them. This kernel has no AppleTalk: only with the
+// DDP-over-UDP stand-in switched on is anything sent; otherwise false.
+Boolean SNBPLookupName(NBPEntityName* ent, UInt32* address);
+// The NBP lookup of typed-in device addresses (CNodeAddr::SetNBPLookup):
+// kSpecifyNotNBPName, kSpecifyNBPNotFound or kSpecifyNoError.
+SInt16 SNBPSpecifyLookup(const unsigned char* name, UInt32* address);

@@ -1,4 +1,6 @@
-// The preference store, as the platform layer reads it.
+// The preference store, as the platform layer and the layers below the
+// store read it (the store's own methods of the same names implement the
+// long and block forms).
 //
 // The store itself (CTQPrefs) belongs to a higher layer; it implements this
 // interface and installs itself as gPrefsReader while it is open. Until
@@ -17,13 +19,31 @@ public:
         kPrefBugReportEmail = 1502,        // string: address reports are mailed to
         kPrefDebuggerCommands = 1503,      // string: low-level debugger commands
         kPrefBugReportEmailAllowed = 1504, // boolean
-        kPrefDebuggerLogAllowed = 1505     // boolean
+        kPrefDebuggerLogAllowed = 1505,    // boolean
+        // Read and written by the name-resolution tasks.
+        kPrefDNSServer = 1023,             // long: one DNS server address
+        kPrefMinDNSCheckTicks = 1024,      // long: least ticks between name checks
+        kPrefUsePlatformDNS = 1025,        // boolean: add the platform's DNS servers
+        kPrefDNSServerList = 1601          // block: DNS servers as text
     };
 
     // False when unset.
     virtual Boolean GetPrefBoolean(SInt16 number) = 0;
     // The string preference as a length-prefixed string, empty when unset.
     virtual void GetPrefString(SInt16 number, unsigned char* text) = 0;
+    // A reader that holds no such value reads it as unset: 0, or no block.
+    // A block from GetPrefHandle is new and the caller's; SetPrefHandle
+    // copies the one it is given.
+    virtual SInt32 GetPrefLong(SInt16 number) {
+        (void)number;
+        return 0;
+    }
+    virtual Handle GetPrefHandle(SInt16 number) {
+        (void)number;
+        return nullptr;
+    }
+    virtual void SetPrefLong(SInt16 number, SInt32 value) { (void)number, (void)value; }
+    virtual void SetPrefHandle(SInt16 number, Handle block) { (void)number, (void)block; }
 
 protected:
     virtual ~XPrefsReader() = default;

@@ -1,13 +1,23 @@
 // AppleTalk names: the text form (escapes, splits, field limits) and the
 // lookup packets (request bytes, reading replies into the buffer).
+#include <arpa/inet.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "CNodeAddr.h"
 #include "NBPUtil.h"
 #include "SNBPUtil.h"
 #include "TestSupport.h"
+#include "XSocketDDP.h"
 
 using tqtest::MakeP;
 using tqtest::P;
@@ -190,4 +200,103 @@ TEST(NBPUtil, ZoneNamesCompareWithoutCase) {
     EXPECT_FALSE(EqualZoneName(MakeP("Sales").data(), MakeP("Sale").data()));
     // Mac Roman letters with both cases: a-umlaut and A-umlaut.
     EXPECT_TRUE(EqualZoneName(MakeP("\x8A").data(), MakeP("\x80").data()));
+}
+
+namespace {
+
+// An AppleTalk node on the DDP-over-UDP stand-in: it takes NBP lookups on
+// the broadcast node's NBP socket (127.0.0.255, base + 2) and answers each
+// from network 1, node 5, socket 253 (127.0.1.5, base + 253) when the
+// object is "Printer", with the name registered in its own letter case.
+class NBPResponder {
+public:
+    explicit NBPResponder(UInt16 base) {
+        itsIn = Bound(0x7F0000FF, UInt16(base + kNBPSocket));
+        itsOut = Bound(0x7F000105, UInt16(base + 253));
+        itsThread = std::thread([this] { Serve(); });
+    }
+    ~NBPResponder() {
+        itsStop = true;
+        itsThread.join();
+        close(itsIn);
+        close(itsOut);
+    }
+    std::vector<unsigned char> itsRequest;  // the last lookup's DDP data
+
+private:
+    static int Bound(UInt32 ip, UInt16 port) {
+        int fd = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_port = htons(port);
+        sa.sin_addr.s_addr = htonl(ip);
+        if (bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) ADD_FAILURE() << "bind: " << strerror(errno);
+        return fd;
+    }
+    void Serve() {
+        while (!itsStop) {
+            pollfd p{itsIn, POLLIN, 0};
+            if (poll(&p, 1, 20) <= 0) continue;
+            unsigned char d[600];
+            sockaddr_in from{};
+            socklen_t len = sizeof from;
+            ssize_t n = recvfrom(itsIn, d, sizeof d, 0, reinterpret_cast<sockaddr*>(&from), &len);
+            if (n < 13 + 2) continue;
+            itsRequest.assign(d + 13, d + n);
+            const unsigned char* object = d + 13 + 7;
+            if (std::string(reinterpret_cast<const char*>(object + 1), object[0]) != "Printer") continue;
+            Bytes reply = Reply(kNBPLkUpReply, d[13 + 1], {{0x000105FD, 0, "PRINTER", "LaserWriter", "Sales"}});
+            unsigned char out[600];
+            XSocketDDP::BuildHeader(out, 0x000105FD, kNBPDDPType, UInt16(reply.size()));
+            // The header names the destination; the sender is the socket's.
+            std::memcpy(out + 13, reply.data(), reply.size());
+            sendto(itsOut, out, 13 + reply.size(), 0, reinterpret_cast<sockaddr*>(&from), len);
+        }
+    }
+    int itsIn = -1, itsOut = -1;
+    std::atomic<bool> itsStop{false};
+    std::thread itsThread;
+};
+
+}  // namespace
+
+TEST(SNBPUtil, LooksNamesUpThroughTheDDPStandIn) {
+    NBPEntityName ent;
+    UInt32 address = 0;
+    ASSERT_TRUE(SNBPStringToEntity(MakeP("Printer:LaserWriter@Sales").data(), &ent));
+    EXPECT_FALSE(SNBPLookupName(&ent, &address));  // no AppleTalk: nothing is sent
+
+    UInt16 base = UInt16(20000 + (getpid() % 150) * 256);
+    ASSERT_TRUE(XSocketDDP::SetOverUDP(base));
+    {
+        NBPResponder responder(base);
+        ASSERT_TRUE(SNBPLookupName(&ent, &address));
+        EXPECT_EQ(address, 0x000105FDu);
+        EXPECT_EQ(P(ent.objStr), "PRINTER");  // as the node registered it
+        // The lookup: function 2, one tuple with our own address (network
+        // 0, node 1, a dynamic socket), enumerator 0 and the name.
+        ASSERT_GE(responder.itsRequest.size(), 7u);
+        EXPECT_EQ(responder.itsRequest[0], 0x21);
+        EXPECT_EQ(responder.itsRequest[2], 0);
+        EXPECT_EQ(responder.itsRequest[3], 0);
+        EXPECT_EQ(responder.itsRequest[4], 1);
+        EXPECT_GE(responder.itsRequest[5], 128);
+        EXPECT_EQ(responder.itsRequest.size(), 10u + 7 + 11 + 5);
+
+        // Typed-in device addresses use it through their NBP lookup.
+        CNodeAddr::NBPLookupFunc previous = CNodeAddr::SetNBPLookup(SNBPSpecifyLookup);
+        CNodeAddr* addr = New<CNodeAddr>([](CNodeAddr* a) { a->INodeAddr(); });
+        SInt16 error = -1;
+        EXPECT_TRUE(addr->SpecifyAddress(MakeP("Printer:LaserWriter@Sales").data(), &error));
+        EXPECT_EQ(error, 0);
+        EXPECT_TRUE(addr->IsAppleTalk());
+        EXPECT_EQ(addr->GetAddress(), 0x000105FDu);
+        EXPECT_FALSE(addr->SpecifyAddress(MakeP("Scanner:LaserWriter@Sales").data(), &error));  // no answer
+        EXPECT_EQ(error, kSpecifyNBPNotFound);
+        EXPECT_FALSE(addr->SpecifyAddress(MakeP("1/2/3").data(), &error));
+        EXPECT_EQ(error, kSpecifyNotNBPName);
+        CObject::ForgetCObject(&addr);
+        CNodeAddr::SetNBPLookup(previous);
+    }
+    XSocketDDP::SetOverUDP(0);
 }

@@ -1,0 +1,319 @@
+#include "CNameResolutionTask.h"
+
+#include "CInternetDispatcher.h"
+#include "CNameResolutionTaskList.h"
+#include "CNetworkServices.h"
+#include "CNode.h"
+#include "CNodeAddr.h"
+#include "DNSMessage.h"
+#include "UString.h"
+#include "XApplicationFlags.h"
+#include "XDateTime.h"
+
+namespace {
+
+const unsigned char* const kEventKind = "****"_p;
+
+// The name without a final dot, for comparing a query name with a reply's.
+void StripFinalDot(const unsigned char* name, unsigned char* out) {
+    UString::CopyPString(name, out);
+    if (out[0] > 0 && out[out[0]] == '.') --out[0];
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Life cycle
+
+void CNameResolutionTask::INameResolutionTask(CNode* node, NameQueryHint hint) {
+    XAssert(node);
+    XAssert(gNameResolverTasks);
+    itsNode = node;
+    InitQueryType(hint);
+    if (itsQueryType == kDNRLookup || itsQueryType == kDNRPointer) {
+        itsID = gNameResolverTasks->AssignDNSID();
+        itsDNSAddress = gNameResolverTasks->AssignDNSAddress();
+    }
+    itsNextSend = 0;
+    itsTries = 0;
+    gNameResolverTasks->AddTask(this);
+}
+
+void CNameResolutionTask::Dispose() {
+    XAssert(itsNode);
+    itsNode->NRForgetNameResolver(this);
+    if (gNameResolverTasks) gNameResolverTasks->RemoveTask(this);
+    CObject::Dispose();
+}
+
+void CNameResolutionTask::InitQueryType(NameQueryHint hint) {
+    CNodeAddr* addr = GetAddress();
+    Str255 name;
+    GetName(name);
+    itsQueryType = kNoQuery;
+    if (hint == kNameQueryNever) return;
+    if (addr->IsIP()) {
+        itsQueryType = hint == kNameQueryName && name[0] != 0 ? kDNRLookup : kDNRPointer;
+    } else if (addr->IsAppleTalk()) {
+        // This list sends no NBP queries (as in the daemon): AppleTalk
+        // devices get no task.
+        return;
+    } else {
+        gDebug->Printf("CNameResolutionTask::InitQueryType - unknown address type\r");
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The device
+
+CNodeAddr* CNameResolutionTask::GetAddress() const { return itsNode->GetAddress(); }
+
+UInt32 CNameResolutionTask::GetIPAddress() const {
+    CNodeAddr* addr = GetAddress();
+    XAssertText(addr->IsIP(), "addr->IsIP()");
+    return addr->GetAddress();
+}
+
+UInt32 CNameResolutionTask::GetATAddress() const {
+    CNodeAddr* addr = GetAddress();
+    XAssertText(addr->IsAppleTalk(), "addr->IsAppleTalk()");
+    return addr->GetAddress();
+}
+
+void CNameResolutionTask::GetName(unsigned char* name) const { itsNode->GetDNSNBPName(name); }
+
+void CNameResolutionTask::GetIPInAddrDotArpa(unsigned char* name) const {
+    DNSMessage::ConvertToInAddrDotArpa(GetIPAddress(), name);
+}
+
+Boolean CNameResolutionTask::InvalidDomainName(const unsigned char* name) {
+    if (name[0] == 0) return TRUE;
+    Boolean dot = FALSE;
+    for (SInt32 i = 1; i <= name[0]; ++i) {
+        if (name[i] == ' ') return TRUE;
+        if (name[i] == '.') dot = TRUE;
+    }
+    return !dot;
+}
+
+
+// ---------------------------------------------------------------------------
+// The retry cycle
+
+void CNameResolutionTask::Poll() {
+    if (!RTickCount::IsPast(itsNextSend)) return;
+    if (itsTries >= kConfirmTries && itsQueryType == kNBPConfirm) itsQueryType = kNBPLookup;
+    if (itsTries >= kMaxTries) {
+        if (IsAppleTalkQuery())
+            UpdateAddressUnknown();
+        else
+            UpdateNoResponseFromDNS();
+        return;
+    }
+    SendLookup();
+    ++itsTries;
+    itsNextSend = XTickCount() + kRetryTicks;
+}
+
+void CNameResolutionTask::SendLookup() {
+    switch (itsQueryType) {
+        case kDNRLookup: SendDNRLookupProbe(); break;
+        case kDNRPointer: SendDNRPointerProbe(); break;
+        default: break;
+    }
+}
+
+void CNameResolutionTask::SendDNRLookupProbe() {
+    Str255 name;
+    GetName(name);
+    if (itsDNSAddress == 0) {
+        UpdateIPAddress(GetAddress()->GetAddress());
+        return;
+    }
+    if (InvalidDomainName(name)) {
+        if (gDebugFlags == 4) gDebug->Printf(" Can't send DNR Lookup for invalid domain name: %#s\r", name);
+        UpdateIPAddress(GetAddress()->GetAddress());
+        return;
+    }
+    Str255 server;
+    CNodeAddr::IP2String(itsDNSAddress, server);
+    if (gDebugFlags == 4) gDebug->Printf(" Send DNR lookup for %#s to %#s\r", name, server);
+    try {
+        SendDNSQuery(name, kDNSTypeA);
+    } catch (const XPlatform_Exception& e) {
+        // A label too long to be written: the name can never be asked for,
+        // and a task that threw here would stay first in the list for good.
+        if (e.code != kDNSErrBadFormat) throw;
+        gDebug->Printf(" Can't send DNR Lookup for invalid domain name: %#s\r", name);
+        UpdateIPAddress(GetAddress()->GetAddress());
+        return;
+    }
+    if (gDebugFlags == 4) gDebug->Printf(" SendDNRLookupProbe for %#s\r", name);
+}
+
+void CNameResolutionTask::SendDNRPointerProbe() {
+    if (itsDNSAddress == 0) {
+        UpdateNameUnknown();
+        return;
+    }
+    Str255 name, server;
+    GetIPInAddrDotArpa(name);
+    CNodeAddr::IP2String(itsDNSAddress, server);
+    if (gDebugFlags == 4) gDebug->Printf(" Send DNR PTR query for %#s to %#s\r", name, server);
+    SendDNSQuery(name, kDNSTypePTR);
+    if (gDebugFlags == 4) gDebug->Printf(" SendDNRPointerProbe for %#s\r", name);
+}
+
+void CNameResolutionTask::SendDNSQuery(const unsigned char* name, UInt16 type) {
+    DNSMessage query;
+    query.SetID(UInt16(itsID));
+    query.SetFlags(UInt16((query.GetFlags() & ~kDNSFlagOpcode) | kDNSFlagRD));
+    query.PushQuestion(name, type, kDNSClassIN);
+    query.FixQueryHeader();
+    CNetworkServices::SendIP_UDP_Alt(itsDNSAddress, query.GetBuffer(), UInt16(query.GetLength()),
+                                     CNameResolutionTaskList::kDNSPort);
+}
+
+// ---------------------------------------------------------------------------
+// Matching replies
+
+Boolean CNameResolutionTask::MatchDNSReply(UInt32 id, const unsigned char* name, UInt16 type) const {
+    if (id != itsID) return FALSE;
+    Str255 asked;
+    if (itsQueryType == kDNRLookup && type == kDNSTypeA)
+        GetName(asked);
+    else if (itsQueryType == kDNRPointer && type == kDNSTypePTR)
+        GetIPInAddrDotArpa(asked);
+    else
+        return FALSE;
+    Str255 a, b;
+    StripFinalDot(asked, a);
+    StripFinalDot(name, b);
+    return UString::EqualsCaseInsens(a, b);
+}
+
+// ---------------------------------------------------------------------------
+// Outcomes
+
+void CNameResolutionTask::UpdateIPAddress(UInt32 address) { UpdateFoundAddress(kIPTransport, address); }
+
+void CNameResolutionTask::UpdateATAddress(UInt32 address) { UpdateFoundAddress(kAppleTalkTransport, address); }
+
+void CNameResolutionTask::UpdateFoundAddress(NodeAddrType transport, UInt32 address) {
+    CNodeAddr* found = New<CNodeAddr>([](CNodeAddr* a) { a->INodeAddr(); });
+    found->SetNodeAddr(transport, address);
+    try {
+        UpdateAddressChange(found);
+    } catch (...) {
+        CObject::ForgetCObject(&found);
+        throw;
+    }
+    CObject::ForgetCObject(&found);
+}
+
+void CNameResolutionTask::UpdateAddressChange(CNodeAddr* address) {
+    CNodeAddr* oldAddr = GetAddress();
+    XAssert(oldAddr);
+    Finish();
+    if (address->IsEqual(oldAddr)) return;
+    LogAddressChange(oldAddr, address);
+    itsNode->NRInformAddressChange(address);
+}
+
+void CNameResolutionTask::UpdateAddressUnknown() {
+    Boolean pointer = itsQueryType == kNBPPointer;
+    Finish();
+    if (!GetAddress()->IsValid() || pointer) return;
+    LogAddressUnknown();
+    itsNode->NRInformAddressUnknown();
+}
+
+void CNameResolutionTask::UpdateNameChange(const unsigned char* name) {
+    Finish();
+    Str255 oldName;
+    GetName(oldName);
+    if (UString::EqualsCaseInsens(oldName, name)) return;
+    if (oldName[0] != 0) LogNameChange(oldName, name);
+    itsNode->NRInformDNSNameChange(name);
+}
+
+void CNameResolutionTask::UpdateNameUnknown() {
+    Finish();
+    Str255 oldName;
+    GetName(oldName);
+    if (oldName[0] == 0) return;
+    LogNameUnknown();
+    itsNode->NRInformDNSNameUnknown();
+}
+
+void CNameResolutionTask::UpdateNoResponseFromDNS() {
+    LogNoResponseFromDNS();
+    Finish();
+}
+
+void CNameResolutionTask::UpdateTTL(UInt32 ttl) { itsNode->NRInformAddressTTLChange(ttl); }
+
+// ---------------------------------------------------------------------------
+// Event lines
+
+void CNameResolutionTask::LogAddressChange(CNodeAddr* oldAddr, CNodeAddr* newAddr) {
+    if (!gInternetDispatcher) return;
+    Str255 name, oldText, newText;
+    GetName(name);
+    oldAddr->GetString(oldText);
+    newAddr->GetString(newText);
+    if (itsDNSAddress != 0) {
+        Str255 server;
+        CNodeAddr::IP2String(itsDNSAddress, server);
+        gInternetDispatcher->CustomLogPrintf(kEventKind, "Address Change: \"%#s\" changed from %#s to %#s. (DNS %#s)",
+                                             name, oldText, newText, server);
+    } else {
+        gInternetDispatcher->CustomLogPrintf(kEventKind, "Address Change: \"%#s\" changed from %#s to %#s.", name,
+                                             oldText, newText);
+    }
+}
+
+void CNameResolutionTask::LogAddressUnknown() {
+    CNodeAddr* oldAddr = GetAddress();
+    if (!oldAddr->IsIP()) return;
+    XAssertText(oldAddr->IsValid(), "oldAddr->IsValid()");
+    if (!gInternetDispatcher) return;
+    Str255 name, server;
+    GetName(name);
+    CNodeAddr::IP2String(itsDNSAddress, server);
+    gInternetDispatcher->CustomLogPrintf(kEventKind, "No IP address for \"%#s\". (DNS %#s)", name, server);
+}
+
+void CNameResolutionTask::LogNameChange(const unsigned char* oldName, const unsigned char* newName) {
+    if (!gInternetDispatcher) return;
+    Str255 address, server;
+    GetAddress()->GetString(address);
+    CNodeAddr::IP2String(itsDNSAddress, server);
+    gInternetDispatcher->CustomLogPrintf(kEventKind, "Name Change: \"%#s\" changed from \"%#s\" to \"%#s\". (DNS %#s)",
+                                         address, oldName, newName, server);
+}
+
+void CNameResolutionTask::LogNameUnknown() {
+    CNodeAddr* addr = GetAddress();
+    XAssertText(addr->IsIP(), "addr->IsIP()");
+    if (!gInternetDispatcher) return;
+    Str255 address, server;
+    addr->GetString(address);
+    CNodeAddr::IP2String(itsDNSAddress, server);
+    gInternetDispatcher->CustomLogPrintf(kEventKind, "No domain name for %#s. (DNS %#s)", address, server);
+}
+
+void CNameResolutionTask::LogNoResponseFromDNS() {
+    if (!gInternetDispatcher) return;
+    Str255 server, what;
+    CNodeAddr::IP2String(itsDNSAddress, server);
+    if (itsQueryType == kDNRPointer) {
+        GetAddress()->GetString(what);
+        gInternetDispatcher->CustomLogPrintf(kEventKind, "No response from DNS %#s when resolving '%#s' to a name.",
+                                             server, what);
+    } else {
+        GetName(what);
+        gInternetDispatcher->CustomLogPrintf(kEventKind,
+                                             "No response from DNS %#s when resolving '%#s' to an address.", server, what);
+    }
+}

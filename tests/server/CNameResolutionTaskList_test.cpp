@@ -1,0 +1,356 @@
+// Name-resolution tasks: query kinds, the retry cycle on a replaceable
+// tick clock, reply matching and outcomes with their event lines, settings,
+// and the check timer. Replies here are made by hand and handed to the list
+// as the shared UDP socket would; CNameResolutionPeer_test asks dnsmasq.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "CDNSServerList.h"
+#include "CNameResolutionTaskList.h"
+#include "CNameResolutionTask.h"
+#include "CNetworkServices.h"
+#include "CSocket.h"
+#include "DNSMessage.h"
+#include "TestSupport.h"
+#include "XDateTime.h"
+#include "XMemory.h"
+#include "support/NameResolutionFakes.h"
+
+using tqtest::MakeP;
+using tqtest::P;
+using namespace nrtest;
+
+namespace {
+
+// A socket that "receives" the datagram a test gives it.
+class ReplySocket : public CSocket {
+public:
+    void Deliver(const std::vector<unsigned char>& bytes, UInt32 source, UInt16 port) {
+        std::memcpy(itsPkt, bytes.data(), bytes.size());
+        itsPktLen = SInt32(bytes.size());
+        itsSource = source;
+        itsPktType = port;
+        gNameResolverTasks->ProviderChanged(this, kSocketDataReceived, this);
+    }
+
+protected:
+    ~ReplySocket() override = default;
+};
+
+const UInt32 kServer = 0x0A0B0C0D;  // 10.11.12.13, never sent to: UDP sends are off
+
+// A reply to the task's question.
+std::vector<unsigned char> Reply(UInt16 id, const char* name, UInt16 type, UInt16 rcode,
+                                 std::vector<UInt32> addresses = {}, UInt32 ttl = 300, const char* target = nullptr) {
+    DNSMessage m;
+    m.SetID(id);
+    m.SetFlags(UInt16(0x8180 | rcode));
+    m.PushQuestion(MakeP(name).data(), type, kDNSClassIN);
+    for (UInt32 a : addresses) {
+        DNSRecord r;
+        UString::CopyPString(MakeP(name).data(), r.name);
+        r.type = kDNSTypeA;
+        r.rrClass = kDNSClassIN;
+        r.ttl = ttl;
+        r.dataLength = 4;
+        for (int i = 0; i < 4; ++i) r.data[i] = UInt8(a >> (24 - 8 * i));
+        m.PushAnswer(r);
+    }
+    if (target) {
+        DNSRecord r;
+        UString::CopyPString(MakeP(name).data(), r.name);
+        r.type = kDNSTypePTR;
+        r.rrClass = kDNSClassIN;
+        r.ttl = ttl;
+        DNSMessage wire;  // the target's labels, as the data
+        wire.PushDomainName(MakeP(target).data());
+        r.dataLength = UInt16(wire.GetLength() - DNSMessage::kHeaderSize);
+        std::memcpy(r.data, wire.GetBuffer() + DNSMessage::kHeaderSize, r.dataLength);
+        m.PushAnswer(r);
+    }
+    return std::vector<unsigned char>(m.GetBuffer(), m.GetBuffer() + m.GetLength());
+}
+
+class NameResolutionTest : public NameResolutionFixture {
+protected:
+    void SetUp() override {
+        NameResolutionFixture::SetUp();
+        // Nothing leaves: the queries go nowhere, replies are handed in.
+        CNetworkServices::cUDPEnabled = FALSE;
+        gNameResolverTasks->GetDNSServers()->AddDNSServer(kServer);
+        itsSocket = New<ReplySocket>(&CSocket::ISocket, 1600, CSocket::kIPUDPSocket);
+    }
+    void TearDown() override {
+        CObject::ForgetCObject(&itsSocket);
+        CNetworkServices::cUDPEnabled = TRUE;
+        NameResolutionFixture::TearDown();
+    }
+    ReplySocket* itsSocket = nullptr;
+};
+
+}  // namespace
+
+TEST_F(NameResolutionTest, QueryKindsByAddressAndHint) {
+    struct Case {
+        NodeAddrType transport;
+        const char* name;
+        NameQueryHint hint;
+        NameQueryType kind;
+    } cases[] = {
+        {kIPTransport, "alpha.test", kNameQueryName, kDNRLookup},
+        {kIPTransport, "", kNameQueryName, kDNRPointer},  // no name: ask for one
+        {kIPTransport, "alpha.test", kNameQueryAddress, kDNRPointer},
+        {kIPTransport, "alpha.test", kNameQueryNever, kNoQuery},
+        {kAppleTalkTransport, "Printer:LaserWriter@Sales", kNameQueryName, kNoQuery},  // no NBP in this list
+        {kAppleTalkTransport, "", kNameQueryAddress, kNoQuery},
+        {kCampusTransport, "x", kNameQueryName, kNoQuery},
+    };
+    for (const Case& c : cases) {
+        FakeNode* node = MakeNode(c.name, c.transport, 0x0A000001);
+        CNameResolutionTask* task = node->StartTask(c.hint);
+        EXPECT_EQ(task->GetQueryType(), c.kind) << c.name << " " << c.hint;
+        if (c.kind == kDNRLookup || c.kind == kDNRPointer) {
+            EXPECT_EQ(task->GetID() & 0xFFFF0000, 0x00FF0000u);
+            EXPECT_EQ(task->GetDNSAddress(), kServer);
+        } else {
+            EXPECT_EQ(task->GetID(), 0u);
+            EXPECT_EQ(task->GetDNSAddress(), 0u);
+        }
+        task->Dispose();
+        EXPECT_EQ(node->itsTask, nullptr);
+    }
+    EXPECT_EQ(gNameResolverTasks->GetTaskCount(), 0);
+}
+
+TEST_F(NameResolutionTest, FourTriesThenNoResponse) {
+    FakeNode* a = MakeNode("alpha.test", kIPTransport, 0x0A000001);
+    FakeNode* b = MakeNode("", kIPTransport, 0x0A000002);
+    CNameResolutionTask* ta = a->StartTask(kNameQueryName);
+    CNameResolutionTask* tb = b->StartTask(kNameQueryName);
+    EXPECT_NE(ta->GetID(), tb->GetID());
+    // The list serves one task per 90 ticks, in turn; a task sends every
+    // 360 ticks at most.
+    gNameResolverTasks->Poll();
+    EXPECT_EQ(ta->GetTries(), 1);
+    EXPECT_EQ(tb->GetTries(), 0);
+    gNameResolverTasks->Poll();  // too early
+    EXPECT_EQ(tb->GetTries(), 0);
+    Advance(91);
+    gNameResolverTasks->Poll();
+    EXPECT_EQ(tb->GetTries(), 1);
+    Advance(91);
+    gNameResolverTasks->Poll();
+    EXPECT_EQ(ta->GetTries(), 1);  // its 360 ticks are not over
+    for (int i = 0; i < 40 && (a->itsTask || b->itsTask); ++i) {
+        Advance(91);
+        gNameResolverTasks->Poll();
+    }
+    EXPECT_EQ(a->itsTask, nullptr);
+    EXPECT_EQ(b->itsTask, nullptr);
+    EXPECT_EQ(Events(), (std::vector<std::string>{
+                            "****|No response from DNS 10.11.12.13 when resolving 'alpha.test' to an address.",
+                            "****|No response from DNS 10.11.12.13 when resolving '10.0.0.2' to a name."}));
+    EXPECT_EQ(a->itsCalls, "");
+}
+
+TEST_F(NameResolutionTest, RepliesChangeAddressesAndNames) {
+    struct Case {
+        const char* what;
+        const char* name;
+        UInt32 address;
+        NameQueryHint hint;
+        UInt16 rcode;
+        std::vector<UInt32> answers;
+        const char* target;
+        std::string event, calls;
+    } cases[] = {
+        {"confirmed address", "alpha.test", 0x0A090807, kNameQueryName, 0, {0x0A000009, 0x0A090807, 0x0A000008},
+         nullptr, "", "ttl 300;"},
+        {"new address: the last one", "alpha.test", 0x0A000001, kNameQueryName, 0, {0x0A000009, 0x0A000008}, nullptr,
+         "****|Address Change: \"alpha.test\" changed from 10.0.0.1 to 10.0.0.8. (DNS 10.11.12.13)",
+         "address 10.0.0.8;ttl 300;"},
+        {"NXDOMAIN", "nosuch.test", 0x0A000001, kNameQueryName, 3, {}, nullptr,
+         "****|No IP address for \"nosuch.test\". (DNS 10.11.12.13)", "address unknown;"},
+        {"name change", "old.test", 0x0A090807, kNameQueryAddress, 0, {}, "alpha.test",
+         "****|Name Change: \"10.9.8.7\" changed from \"old.test\" to \"alpha.test.\". (DNS 10.11.12.13)",
+         "name alpha.test.;ttl 300;"},
+        {"name from none: no event line", "", 0x0A090807, kNameQueryAddress, 0, {}, "alpha.test", "",
+         "name alpha.test.;ttl 300;"},
+        {"same name in another case", "ALPHA.test.", 0x0A090807, kNameQueryAddress, 0, {}, "alpha.test", "",
+         "ttl 300;"},
+        {"no PTR name", "old.test", 0x0A090807, kNameQueryAddress, 3, {}, nullptr,
+         "****|No domain name for 10.9.8.7. (DNS 10.11.12.13)", "name unknown;"},
+    };
+    for (const Case& c : cases) {
+        ClearEvents();
+        FakeNode* node = MakeNode(c.name, kIPTransport, c.address);
+        CNameResolutionTask* task = node->StartTask(c.hint);
+        Str255 question;
+        UInt16 type = kDNSTypeA;
+        if (task->GetQueryType() == kDNRPointer) {
+            task->GetIPInAddrDotArpa(question);
+            type = kDNSTypePTR;
+        } else {
+            UString::CopyPString(MakeP(c.name).data(), question);
+        }
+        itsSocket->Deliver(Reply(UInt16(task->GetID()), P(question).c_str(), type, c.rcode, c.answers, 300, c.target),
+                           kServer, 53);
+        EXPECT_TRUE(task->IsDone()) << c.what;
+        EXPECT_EQ(node->itsCalls, c.calls) << c.what;
+        EXPECT_EQ(Events(), c.event.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.event})
+            << c.what;
+        gNameResolverTasks->Poll();  // the list disposes the finished task
+        Advance(91);
+        EXPECT_EQ(node->itsTask, nullptr) << c.what;
+    }
+}
+
+TEST_F(NameResolutionTest, ForeignAndMalformedRepliesTouchNoTask) {
+    FakeNode* node = MakeNode("alpha.test", kIPTransport, 0x0A000001);
+    CNameResolutionTask* task = node->StartTask(kNameQueryName);
+    UInt16 id = UInt16(task->GetID());
+    tqtest::CapturingDebug debug;
+    struct Case {
+        const char* what;
+        std::vector<unsigned char> bytes;
+        UInt32 source;
+        UInt16 port;
+        std::string debugText, event;
+    } cases[] = {
+        {"not a listed server", Reply(id, "alpha.test", 1, 0, {0x0A000005}), 0x0A0B0C0E, 53,
+         " Not a DNS Message.  source addr = 10.11.12.14, source port = 53\r", ""},
+        {"another identifier", Reply(UInt16(id + 1), "alpha.test", 1, 0, {0x0A000005}), kServer, 53,
+         " DNSMessage discarded: itemID = ", ""},
+        {"another name", Reply(id, "evil.test", 1, 0, {0x0A000005}), kServer, 53, " DNSMessage discarded: itemID = ",
+         ""},
+        {"another type", Reply(id, "alpha.test", 12, 0, {0x0A000005}), kServer, 53,
+         " DNSMessage discarded: itemID = ", ""},
+        {"a query, not a reply", [&] { auto b = Reply(id, "alpha.test", 1, 0); b[2] &= 0x7F; return b; }(), kServer,
+         53, " DNSMessage not a response.\r", ""},
+        {"cut short", [&] { auto b = Reply(id, "alpha.test", 1, 0, {0x0A000005}); b.resize(b.size() - 2); return b; }(),
+         kServer, 53, "", "dbug|DNS packet with bad format from 10.11.12.13"},
+        {"shorter than a header", {0x12, 0x34, 0x81}, kServer, 53, "", "dbug|DNS packet with bad format from 10.11.12.13"},
+        {"no address in the answers", Reply(id, "alpha.test", 1, 0), kServer, 53, "", ""},
+    };
+    for (const Case& c : cases) {
+        debug.itsText.clear();
+        ClearEvents();
+        itsSocket->Deliver(c.bytes, c.source, c.port);
+        EXPECT_FALSE(task->IsDone()) << c.what;
+        EXPECT_NE(debug.itsText.find(c.debugText), std::string::npos) << c.what << ": " << debug.itsText;
+        EXPECT_EQ(Events(), c.event.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.event})
+            << c.what;
+    }
+    EXPECT_EQ(node->itsCalls, "");
+    // From another port the list does not even look.
+    debug.itsText.clear();
+    itsSocket->Deliver(Reply(id, "alpha.test", 1, 0, {0x0A000005}), kServer, 5353);
+    EXPECT_EQ(debug.itsText, "");
+    EXPECT_FALSE(task->IsDone());
+    // A final dot and another case in the question still match.
+    itsSocket->Deliver(Reply(id, "ALPHA.test.", 1, 0, {0x0A000005}), kServer, 53);
+    EXPECT_TRUE(task->IsDone());
+}
+
+TEST_F(NameResolutionTest, ServerErrorsRotateTheCurrentServer) {
+    gNameResolverTasks->GetDNSServers()->AddDNSServer(0x0A0B0C0E);
+    EXPECT_EQ(gNameResolverTasks->AssignDNSAddress(), kServer);
+    FakeNode* node = MakeNode("alpha.test", kIPTransport, 0x0A000001);
+    CNameResolutionTask* task = node->StartTask(kNameQueryName);
+    tqtest::CapturingDebug debug;
+    for (UInt16 rcode : {2, 5}) {  // SERVFAIL, REFUSED
+        itsSocket->Deliver(Reply(UInt16(task->GetID()), "alpha.test", 1, rcode), task->GetDNSAddress(), 53);
+        EXPECT_NE(debug.itsText.find(" DNSMessage ignored.  RCODE = " + std::to_string(rcode) + "\r"),
+                  std::string::npos);
+        EXPECT_FALSE(task->IsDone());
+    }
+    // Skipped twice: back at the first; once more and the next task asks
+    // the second.
+    EXPECT_EQ(gNameResolverTasks->AssignDNSAddress(), kServer);
+    itsSocket->Deliver(Reply(UInt16(task->GetID()), "alpha.test", 1, 2), kServer, 53);
+    EXPECT_EQ(gNameResolverTasks->AssignDNSAddress(), 0x0A0B0C0Eu);
+    EXPECT_EQ(task->GetDNSAddress(), kServer);  // the task keeps its server
+}
+
+TEST_F(NameResolutionTest, WithoutServerOrValidNameTheTaskEndsAtOnce) {
+    FakeNode* bad = MakeNode("no-dot", kIPTransport, 0x0A000001);
+    CNameResolutionTask* t1 = bad->StartTask(kNameQueryName);
+    FakeNode* longLabel = MakeNode((std::string(64, 'x') + ".test").c_str(), kIPTransport, 0x0A000001);
+    CNameResolutionTask* t2 = longLabel->StartTask(kNameQueryName);
+    gNameResolverTasks->GetDNSServers()->RemoveAllDNSServers();
+    FakeNode* noServer = MakeNode("old.test", kIPTransport, 0x0A000003);
+    CNameResolutionTask* t3 = noServer->StartTask(kNameQueryAddress);
+    EXPECT_EQ(t3->GetDNSAddress(), 0u);
+    for (int i = 0; i < 3; ++i) {
+        gNameResolverTasks->Poll();
+        Advance(91);
+    }
+    EXPECT_EQ(gNameResolverTasks->GetTaskCount(), 0);
+    (void)t1, (void)t2;
+    EXPECT_EQ(bad->itsCalls, "");
+    EXPECT_EQ(longLabel->itsCalls, "");
+    EXPECT_EQ(noServer->itsCalls, "name unknown;");
+    EXPECT_EQ(Events(), std::vector<std::string>{"****|No domain name for 10.0.0.3. (DNS 0.0.0.0)"});
+}
+
+TEST_F(NameResolutionTest, SettingsComeFromThePreferences) {
+    itsPrefs.itsLongs[XPrefsReader::kPrefMinDNSCheckTicks] = 0;
+    itsPrefs.itsLongs[XPrefsReader::kPrefDNSServer] = 0x0A010101;
+    gNameResolverTasks->LoadPrefSettings();
+    EXPECT_EQ(gNameResolverTasks->GetMinDNSCheckTicks(), 1800);
+    EXPECT_TRUE(gNameResolverTasks->IsDNSServer(0x0A010101));
+
+    itsPrefs.SetHandleText(XPrefsReader::kPrefDNSServerList, "10.2.2.2\r127.0.0.1 10.3.3.3\tjunk\n");
+    itsPrefs.itsLongs[XPrefsReader::kPrefMinDNSCheckTicks] = 7200;
+    gNameResolverTasks->LoadPrefSettings();
+    EXPECT_EQ(gNameResolverTasks->GetMinDNSCheckTicks(), 7200);
+    EXPECT_FALSE(gNameResolverTasks->IsDNSServer(0x0A010101));
+    EXPECT_EQ(gNameResolverTasks->GetFirstDNSServer(), 0x0A020202u);
+    EXPECT_TRUE(gNameResolverTasks->IsDNSServer(0x0A030303));
+
+    gNameResolverTasks->SetMinDNSCheckTicks(3600);
+    gNameResolverTasks->SavePrefSettings();
+    EXPECT_EQ(itsPrefs.itsLongs[XPrefsReader::kPrefMinDNSCheckTicks], 3600);
+    EXPECT_EQ(itsPrefs.HandleText(XPrefsReader::kPrefDNSServerList), "10.2.2.2\r10.3.3.3\r");
+}
+
+TEST_F(NameResolutionTest, TimerChecksAfterTheLongerOfTTLAndInterval) {
+    CNameResolutionTimer* timer = New<CNameResolutionTimer>(&CNameResolutionTimer::INameResolutionTimer);
+    EXPECT_EQ(timer->GetQueryHint(), kNameQueryName);
+    EXPECT_TRUE(timer->IsTimeToCheck());  // never checked
+    EXPECT_FALSE(timer->IsTimeToCheck());  // the period restarted
+    UInt32 now = XDateTime(XDateTime::kNow).GetSeconds();
+    struct Case {
+        SInt32 minTicks;
+        UInt32 ttl, ago;
+        bool due;
+    } cases[] = {
+        {1800, 60, 118, false},  // the floor is 120 seconds
+        {1800, 60, 125, true},
+        {1800, 600, 500, false},
+        {1800, 600, 605, true},
+        {60 * 300, 60, 250, false},
+        {60 * 300, 60, 305, true},
+    };
+    for (const Case& c : cases) {
+        gNameResolverTasks->SetMinDNSCheckTicks(c.minTicks);
+        timer->SetTTL(c.ttl);
+        timer->SetLastCheck(now - c.ago);
+        EXPECT_EQ(timer->IsTimeToCheck(), c.due) << c.minTicks << " " << c.ttl << " " << c.ago;
+        EXPECT_EQ(timer->GetLastCheck() >= now, c.due);
+    }
+    CNameResolutionTimer* copy = New<CNameResolutionTimer>(&CNameResolutionTimer::INameResolutionTimer);
+    timer->SetQueryHint(kNameQueryNever);
+    copy->CopyTimer(timer);
+    EXPECT_EQ(copy->GetTTL(), timer->GetTTL());
+    EXPECT_EQ(copy->GetLastCheck(), timer->GetLastCheck());
+    EXPECT_EQ(copy->GetQueryHint(), kNameQueryNever);
+    copy->CheckImmediately();
+    EXPECT_TRUE(copy->IsTimeToCheck());
+    EXPECT_ASSERTION(copy->CopyTimer(nullptr), "timer");
+    CObject::ForgetCObject(&timer);
+    CObject::ForgetCObject(&copy);
+}
