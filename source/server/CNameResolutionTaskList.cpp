@@ -74,8 +74,11 @@ void CNameResolutionTaskList::LoadPrefSettings() {
 void CNameResolutionTaskList::LoadDefaultDNSServers() {
     UInt32 server = UInt32(gPrefsReader->GetPrefLong(XPrefsReader::kPrefDNSServer));
     if (server != 0) itsDNSServers->AddDNSServer(server);
-    // The platform's servers (preference 1025) come from the network
-    // services, and the BSD layer reports none.
+    if (gPrefsReader->GetPrefBoolean(XPrefsReader::kPrefUsePlatformDNS)) {
+        UInt32 platform[4];
+        SInt32 count = CNetworkServices::GetDNSServerList(platform, 4);
+        for (SInt32 i = 0; i < count && i < 4; ++i) itsDNSServers->AddDNSServer(platform[i]);
+    }
 }
 
 void CNameResolutionTaskList::SavePrefSettings() {
