@@ -55,8 +55,8 @@ public:
     void SetPrefBoolean(SInt16 number, Boolean value);
     SInt16 GetPrefShort(SInt16 number);
     void SetPrefShort(SInt16 number, SInt16 value);
-    SInt32 GetPrefLong(SInt16 number);
-    void SetPrefLong(SInt16 number, SInt32 value);
+    SInt32 GetPrefLong(SInt16 number) override;
+    void SetPrefLong(SInt16 number, SInt32 value) override;
     // A stored string longer than what was copied is cut, its length byte
     // set to the characters copied.
     void GetPrefString(SInt16 number, unsigned char* str) override;
@@ -64,9 +64,9 @@ public:
     void GetPrefRect(SInt16 number, Rect* rect);
     void SetPrefRect(SInt16 number, const Rect* rect);
     // A new block owned by the caller, or NULL.
-    Handle GetPrefHandle(SInt16 number);
+    Handle GetPrefHandle(SInt16 number) override;
     // NULL stores an empty value: the default shows through again.
-    void SetPrefHandle(SInt16 number, Handle block);
+    void SetPrefHandle(SInt16 number, Handle block) override;
 
     // The defaults alone. Setting them changes the defaults' resource file
     // (for tools that prepare defaults); the program's own resources are
