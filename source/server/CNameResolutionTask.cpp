@@ -6,6 +6,9 @@
 #include "CNode.h"
 #include "CNodeAddr.h"
 #include "DNSMessage.h"
+#include "NBPUtil.h"
+#include "SNBPUtil.h"
+#include "UAppleTalkCharCodes.h"
 #include "UString.h"
 #include "XApplicationFlags.h"
 #include "XDateTime.h"
@@ -30,6 +33,7 @@ void CNameResolutionTask::INameResolutionTask(CNode* node, NameQueryHint hint) {
     XAssert(gNameResolverTasks);
     itsNode = node;
     InitQueryType(hint);
+    if (IsAppleTalkQuery()) itsID = gNameResolverTasks->AssignNBPID();
     if (itsQueryType == kDNRLookup || itsQueryType == kDNRPointer) {
         itsID = gNameResolverTasks->AssignDNSID();
         itsDNSAddress = gNameResolverTasks->AssignDNSAddress();
@@ -55,9 +59,12 @@ void CNameResolutionTask::InitQueryType(NameQueryHint hint) {
     if (addr->IsIP()) {
         itsQueryType = hint == kNameQueryName && name[0] != 0 ? kDNRLookup : kDNRPointer;
     } else if (addr->IsAppleTalk()) {
-        // This list sends no NBP queries (as in the daemon): AppleTalk
-        // devices get no task.
-        return;
+        // A list without AppleTalk (the daemon's) sends no NBP query.
+        if (!gNameResolverTasks->HasAppleTalk()) return;
+        if (hint == kNameQueryAddress)
+            itsQueryType = kNBPPointer;
+        else if (IsValidNBPName(name))
+            itsQueryType = kNBPConfirm;
     } else {
         gDebug->Printf("CNameResolutionTask::InitQueryType - unknown address type\r");
     }
@@ -84,6 +91,14 @@ void CNameResolutionTask::GetName(unsigned char* name) const { itsNode->GetDNSNB
 
 void CNameResolutionTask::GetIPInAddrDotArpa(unsigned char* name) const {
     DNSMessage::ConvertToInAddrDotArpa(GetIPAddress(), name);
+}
+
+Boolean CNameResolutionTask::IsValidNBPName(const unsigned char* name) {
+    if (name[0] == 0) return FALSE;
+    NBPEntityName ent;
+    if (!SNBPStringToEntity(name, &ent)) return FALSE;
+    if (ent.zoneStr[0] == 1 && ent.zoneStr[1] == '?') return FALSE;
+    return ent.typeStr[0] != 0;
 }
 
 Boolean CNameResolutionTask::InvalidDomainName(const unsigned char* name) {
@@ -119,6 +134,9 @@ void CNameResolutionTask::SendLookup() {
     switch (itsQueryType) {
         case kDNRLookup: SendDNRLookupProbe(); break;
         case kDNRPointer: SendDNRPointerProbe(); break;
+        case kNBPLookup: SendNBPLookupProbe(); break;
+        case kNBPConfirm: SendNBPConfirmProbe(); break;
+        case kNBPPointer: SendNBPPointerProbe(); break;
         default: break;
     }
 }
@@ -174,8 +192,81 @@ void CNameResolutionTask::SendDNSQuery(const unsigned char* name, UInt16 type) {
                                      CNameResolutionTaskList::kDNSPort);
 }
 
+void CNameResolutionTask::SendNBPLookupProbe() {
+    Str255 name;
+    GetName(name);
+    SendNBPLookup(name, 0, itsID);
+}
+
+void CNameResolutionTask::SendNBPConfirmProbe() {
+    // With no address this is a broadcast lookup.
+    Str255 name;
+    GetName(name);
+    SendNBPLookup(name, GetATAddress(), itsID);
+}
+
+void CNameResolutionTask::SendNBPPointerProbe() {
+    UInt32 address = GetATAddress();
+    if (address != 0) SendNBPLookup("=:=@*"_p, address, itsID);
+}
+
+void CNameResolutionTask::SendNBPLookup(const unsigned char* name, UInt32 address, UInt32 id) {
+    NBPEntityName ent;
+    if (!SNBPStringToEntity(name, &ent) || (ent.zoneStr[0] == 1 && ent.zoneStr[1] == '?')) {
+        gDebug->Printf("Error: NBP name can't be converted. (%#s)\r", name);
+        return;
+    }
+    UInt16 network, routerNetwork;
+    UInt8 node, routerNode;
+    XThrowIfError(CNetworkServices::GetAppleTalkAddress(&network, &node, &routerNetwork, &routerNode));
+    UInt8 function = kNBPLkUp;
+    UInt32 destination = address;
+    if (address == 0) {
+        // A broadcast request goes to the router, or to every node of this
+        // network when there is none.
+        function = kNBPBrRq;
+        destination = routerNode != 0 ? UInt32(routerNetwork) << 16 | UInt32(routerNode) << 8 : 0x0000FF00;
+    }
+    if (gDebugFlags == 4) {
+        const char* word = function == kNBPBrRq ? "BrRq" : function == kNBPLkUp ? "LkUp" : "Unknown";
+        gDebug->Printf(" Send NBP Probe (%s) for %#s to %u/%u\r", word, name, destination >> 16,
+                       (destination >> 8) & 0xFF);
+    }
+    if (CNetworkServices::cDDPEnabled) NBPSendPkt(function, destination, &ent, UInt8(id));
+}
+
 // ---------------------------------------------------------------------------
 // Matching replies
+
+// Case-insensitive by the AppleTalk table: does `s`, from position `from`,
+// begin with `prefix`?
+static Boolean HasPrefixAT(const unsigned char* s, const unsigned char* prefix, SInt32 from) {
+    const auto& map = UAppleTalkCharCodes::cAppleTalkCharCodes;
+    if (s[0] - (from - 1) < prefix[0]) return FALSE;
+    for (SInt32 i = 1; i <= prefix[0]; ++i)
+        if (map[s[from + i - 1]] != map[prefix[i]]) return FALSE;
+    return TRUE;
+}
+
+Boolean CNameResolutionTask::MatchNamePrefix(const unsigned char* object, const unsigned char* type) const {
+    if (itsQueryType == kNBPPointer) return TRUE;
+    Str255 name;
+    GetName(name);
+    // "=:type@zone" asks for any object of a type: the rest of the name
+    // must begin with the reply's type.
+    if (name[0] >= 2 && name[1] == '=' && name[2] == ':') return HasPrefixAT(name, type, 3);
+    return HasPrefixAT(name, object, 1);
+}
+
+Boolean CNameResolutionTask::MatchReply(UInt32 id, UInt32 atAddress, const unsigned char* object,
+                                        const unsigned char* type) const {
+    if (id != itsID) return FALSE;
+    if (object != nullptr && !MatchNamePrefix(object, type)) return FALSE;
+    // A pointer query asks one node: the reply must come from it (its
+    // socket may differ).
+    if (itsQueryType == kNBPPointer && (GetAddress()->GetAddress() >> 8) != (atAddress >> 8)) return FALSE;
+    return TRUE;
+}
 
 Boolean CNameResolutionTask::MatchDNSReply(UInt32 id, const unsigned char* name, UInt16 type) const {
     if (id != itsID) return FALSE;

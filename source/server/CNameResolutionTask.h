@@ -1,10 +1,6 @@
 // One lookup that keeps a device's address and its DNS or NBP name in step
 // with the name service.
 //
-// The NBP kinds are named for the AppleTalk form of the list; the list
-// built so far is the daemon's, which sends no NBP query, so an AppleTalk
-// device gets a task that is finished at once.
-//
 // Made by the device when a check is due (the device holds a pointer and
 // makes no second one); adds itself to gNameResolverTasks, which polls it
 // in turn and hands it the replies that belong to it. Each poll may send a
@@ -60,6 +56,8 @@ public:
         return itsQueryType == kNBPLookup || itsQueryType == kNBPConfirm || itsQueryType == kNBPPointer;
     }
 
+    // An NBP reply (object NULL: any name).
+    Boolean MatchReply(UInt32 id, UInt32 atAddress, const unsigned char* object, const unsigned char* type) const;
     // A DNS reply: identifier (with kDNSIDBase), question name (with or
     // without its final dot, any case) and question type.
     Boolean MatchDNSReply(UInt32 id, const unsigned char* name, UInt16 type) const;
@@ -76,6 +74,8 @@ public:
 
     // Empty, holding a space, or holding no '.'.
     static Boolean InvalidDomainName(const unsigned char* name);
+    // Not empty, an NBP entity, zone not "?", type not empty.
+    static Boolean IsValidNBPName(const unsigned char* name);
 
 protected:
     ~CNameResolutionTask() override = default;
@@ -86,6 +86,11 @@ private:
     void SendDNRLookupProbe();
     void SendDNRPointerProbe();
     void SendDNSQuery(const unsigned char* name, UInt16 type);
+    void SendNBPLookupProbe();
+    void SendNBPConfirmProbe();
+    void SendNBPPointerProbe();
+    void SendNBPLookup(const unsigned char* name, UInt32 address, UInt32 id);
+    Boolean MatchNamePrefix(const unsigned char* object, const unsigned char* type) const;
     void UpdateFoundAddress(NodeAddrType transport, UInt32 address);
     void Finish() { itsQueryType = kNoQuery; }
 

@@ -9,6 +9,8 @@
 #include "CNodeAddr.h"
 #include "CSocket.h"
 #include "DNSMessage.h"
+#include "NBPUtil.h"
+#include "SNBPUtil.h"
 #include "URandom.h"
 #include "UString.h"
 #include "XApplicationFlags.h"
@@ -33,11 +35,17 @@ void DebugLine(const char* format, const Args&... args) {
 // ---------------------------------------------------------------------------
 // Life cycle and settings
 
-void CNameResolutionTaskList::INameResolutionTaskList() {
+void CNameResolutionTaskList::INameResolutionTaskList(Boolean withAppleTalk) {
     ICollaborator();
     itsNextPoll = 0;
+    itsAppleTalk = withAppleTalk;
+    itsNBPIDCounter = 1;
     itsTasks = New<CList>(&CList::IList);
     itsDNSServers = New<CDNSServerList>(&CDNSServerList::IDNSServerList);
+    if (itsAppleTalk) {
+        CNetworkServices::DependsOnAT_DDP(this);
+        NBPSetSocket(CNetworkServices::GetDDPSocket());
+    }
     CNetworkServices::DependsOnIP_UDP_Alt(this);
     LoadPrefSettings();
 }
@@ -49,6 +57,9 @@ void CNameResolutionTaskList::Dispose() {
         CObject::ForgetCObject(&itsTasks);
     }
     CObject::ForgetCObject(&itsDNSServers);
+    // The socket goes with the shared sockets; nothing may send through it
+    // once the list is gone.
+    if (itsAppleTalk) NBPSetSocket(nullptr);
     CCollaborator::Dispose();
 }
 
@@ -92,6 +103,8 @@ void CNameResolutionTaskList::SavePrefSettings() {
 // ---------------------------------------------------------------------------
 // Tasks
 
+UInt32 CNameResolutionTaskList::AssignNBPID() { return CNameResolutionTask::kNBPIDBase + itsNBPIDCounter++; }
+
 UInt32 CNameResolutionTaskList::AssignDNSID() {
     // Random, so that a host that cannot see the query cannot guess the
     // identifier of its answer.
@@ -117,6 +130,15 @@ void CNameResolutionTaskList::RemoveTask(CNameResolutionTask* task) {
 }
 
 SInt32 CNameResolutionTaskList::GetTaskCount() const { return itsTasks->GetNumItems(); }
+
+CNameResolutionTask* CNameResolutionTaskList::FindTask(UInt32 id, UInt32 atAddress, const unsigned char* object,
+                                                       const unsigned char* type) const {
+    for (SInt32 i = 1; i <= itsTasks->GetNumItems(); ++i) {
+        CNameResolutionTask* task = static_cast<CNameResolutionTask*>(itsTasks->NthItem(i));
+        if (task->MatchReply(id, atAddress, object, type)) return task;
+    }
+    return nullptr;
+}
 
 CNameResolutionTask* CNameResolutionTaskList::FindDNSTask(UInt32 id, const unsigned char* name, UInt16 type) const {
     for (SInt32 i = 1; i <= itsTasks->GetNumItems(); ++i) {
@@ -166,7 +188,47 @@ void CNameResolutionTaskList::ProviderChanged(CCollaborator* provider, SInt32 re
         return;
     }
     CSocket* socket = static_cast<CSocket*>(info);
-    if (socket->IsIP_UDP() && socket->GetType() == kDNSPort) ParseDNS(socket);
+    if (itsAppleTalk && socket->IsAT_DDP() && (socket->GetSource() & 0xFF) == kNBPSocket)
+        ParseNBP(socket);
+    else if (socket->IsIP_UDP() && socket->GetType() == kDNSPort)
+        ParseDNS(socket);
+}
+
+void CNameResolutionTaskList::ParseNBP(CSocket* socket) {
+    const unsigned char* packet = socket->GetPkt();
+    XAssertText(packet, "p");
+    // Any node can send this: a datagram too short for an NBP ID is a
+    // parse failure like any other.
+    SInt32 length = socket->GetLength();
+    NbpBuffer buffer;
+    NBPInitBuffer(&buffer, 100, 1);
+    UInt8 id = length >= 2 ? packet[1] : 0;
+    if (length < 2 || !NBPReadPkt(packet, length, &buffer, id, ""_p)) {
+        DebugLine(" Error in parsing NBP reply from %lX\r", socket->GetSource());
+        return;
+    }
+    NBPResetBuffer(&buffer);
+    UInt32 address;
+    Str255 object, type;
+    if (!NBPExtractNext(&buffer, &address, object, type)) {
+        DebugLine("CNameResolutionTaskList::NBPExtractNext failed.\r");
+        return;
+    }
+    if (gDebugFlags == 4)
+        DebugLine(" NBP Reply = %#s:%#s  (%lu/%lu)\r", object, type, address >> 16, (address >> 8) & 0xFF);
+    UInt32 taskID = CNameResolutionTask::kNBPIDBase + id;
+    CNameResolutionTask* task = FindTask(taskID, address, object, type);
+    if (task == nullptr) {
+        DebugLine(" Can't locate NBP object: id = %lu, object = %#s\r", taskID, object);
+        return;
+    }
+    if (task->GetQueryType() == kNBPPointer) {
+        Str255 name;
+        SNBPObjTypeZoneToString(object, type, "?"_p, name);
+        task->UpdateNameChange(name);
+    } else {
+        task->UpdateATAddress(address);
+    }
 }
 
 void CNameResolutionTaskList::ParseDNS(CSocket* socket) {

@@ -3,10 +3,11 @@
 // One instance, gNameResolverTasks, made at server-core start-up after the
 // shared sockets and disposed at shut-down with all its tasks. Poll serves
 // one task every 90 ticks, round-robin. The list is a dependent of the
-// alternate UDP socket (DNS replies, source port 53); ProviderChanged
-// routes each DNS reply to its task. This is the daemon's form, without
-// AppleTalk: it hands no socket to the NBP code, reads no NBP reply and
-// sends no NBP query.
+// alternate UDP socket (DNS replies, source port 53) and, with AppleTalk,
+// of the DDP socket (NBP replies, source socket 2); ProviderChanged routes
+// each reply to its task. A list made without AppleTalk (the daemon) hands
+// no socket to the NBP code, reads no NBP reply and takes no NBP name as
+// valid, so its AppleTalk devices never get a task.
 //
 // Replies are outside input: a malformed DNS reply ends in a "dbug" event
 // line ("DNS packet with bad format from ..."), never in an assertion, and
@@ -25,7 +26,7 @@ class CNameResolutionTaskList : public CCollaborator {
 public:
     enum : SInt32 { kDefaultMinDNSCheckTicks = 1800, kPollTicks = 90, kDNSPort = 53 };
 
-    void INameResolutionTaskList();
+    void INameResolutionTaskList(Boolean withAppleTalk);
     void Dispose() override;
 
     void LoadPrefSettings();
@@ -35,11 +36,14 @@ public:
     void Poll();
     void ProviderChanged(CCollaborator* provider, SInt32 reason, void* info) override;
 
+    UInt32 AssignNBPID();
     // kDNSIDBase plus 16 random bits, never one that a running task holds.
     UInt32 AssignDNSID();
     UInt32 AssignDNSAddress();
     void AddTask(CNameResolutionTask* task);
     void RemoveTask(CNameResolutionTask* task);
+    CNameResolutionTask* FindTask(UInt32 id, UInt32 atAddress, const unsigned char* object,
+                                  const unsigned char* type) const;
     CNameResolutionTask* FindDNSTask(UInt32 id, const unsigned char* name, UInt16 type) const;
     SInt32 GetTaskCount() const;
 
@@ -50,6 +54,7 @@ public:
     UInt32 GetFirstDNSServer();
     Boolean IsDNSServer(UInt32 address) const;
     CDNSServerList* GetDNSServers() const { return itsDNSServers; }
+    Boolean HasAppleTalk() const { return itsAppleTalk; }
 
     // The datagram comes from a listed DNS server's port 53.
     Boolean IsDNSServerReply(CSocket* socket) const;
@@ -59,11 +64,14 @@ protected:
 
 private:
     void ParseDNS(CSocket* socket);
+    void ParseNBP(CSocket* socket);
 
     UInt32 itsNextPoll = 0;
     CList* itsTasks = nullptr;
+    UInt8 itsNBPIDCounter = 1;
     CDNSServerList* itsDNSServers = nullptr;
     SInt32 itsMinDNSCheckTicks = kDefaultMinDNSCheckTicks;
+    Boolean itsAppleTalk = FALSE;
 };
 
 extern CNameResolutionTaskList* gNameResolverTasks;

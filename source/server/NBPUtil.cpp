@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "CNetworkServices.h"
+#include "CSocket.h"
 #include "UAppleTalkCharCodes.h"
 #include "UString.h"
 #include "XByteOrder.h"
@@ -39,6 +41,16 @@ SInt32 NBPBuildPkt(UInt8 function, const NBPEntityName* entity, UInt8 id, UInt16
         length += n;
     }
     return length;
+}
+
+void NBPSendPkt(UInt8 function, UInt32 destination, const NBPEntityName* entity, UInt8 id) {
+    XAssertText(cSock != NULL, "cSock != NULL");
+    UInt16 network, routerNetwork;
+    UInt8 node, routerNode;
+    XThrowIfError(CNetworkServices::GetAppleTalkAddress(&network, &node, &routerNetwork, &routerNode));
+    unsigned char packet[128];
+    SInt32 length = NBPBuildPkt(function, entity, id, network, node, UInt8(cSock->GetSocketPortNum()), packet);
+    cSock->Send((destination & 0xFFFFFF00) | kNBPSocket, packet, UInt16(length), kNBPDDPType);
 }
 
 void NBPInitBuffer(NbpBuffer* buffer, SInt32 size, SInt16 limit) {

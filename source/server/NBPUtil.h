@@ -48,6 +48,11 @@ CSocket* NBPGetSocket();
 // the lengths of the three names). `packet` holds at least 106 bytes.
 SInt32 NBPBuildPkt(UInt8 function, const NBPEntityName* entity, UInt8 id, UInt16 ownNetwork, UInt8 ownNode,
                    UInt8 ownSocket, unsigned char* packet);
+// Sends one request from the NBP socket to socket 2 of the destination
+// node with DDP type 2; asserts "cSock != NULL". The sender's own network
+// and node come from the network services (their error is thrown), the
+// socket is the NBP socket's.
+void NBPSendPkt(UInt8 function, UInt32 destination, const NBPEntityName* entity, UInt8 id);
 // Empties a buffer of `size` bytes (at most kMaxSize) taking `limit`
 // entries (at most kMaxEntries).
 void NBPInitBuffer(NbpBuffer* buffer, SInt32 size, SInt16 limit);

@@ -2,10 +2,18 @@
 // tick clock, reply matching and outcomes with their event lines, settings,
 // and the check timer. Replies here are made by hand and handed to the list
 // as the shared UDP socket would; CNameResolutionPeer_test asks dnsmasq.
+#include <arpa/inet.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CDNSServerList.h"
@@ -14,6 +22,8 @@
 #include "CNetworkServices.h"
 #include "CSocket.h"
 #include "DNSMessage.h"
+#include "NBPUtil.h"
+#include "XSocketDDP.h"
 #include "TestSupport.h"
 #include "XDateTime.h"
 #include "XMemory.h"
@@ -104,7 +114,7 @@ TEST_F(NameResolutionTest, QueryKindsByAddressAndHint) {
         {kIPTransport, "", kNameQueryName, kDNRPointer},  // no name: ask for one
         {kIPTransport, "alpha.test", kNameQueryAddress, kDNRPointer},
         {kIPTransport, "alpha.test", kNameQueryNever, kNoQuery},
-        {kAppleTalkTransport, "Printer:LaserWriter@Sales", kNameQueryName, kNoQuery},  // no NBP in this list
+        {kAppleTalkTransport, "Printer:LaserWriter@Sales", kNameQueryName, kNoQuery},  // the daemon's list: no NBP
         {kAppleTalkTransport, "", kNameQueryAddress, kNoQuery},
         {kCampusTransport, "x", kNameQueryName, kNoQuery},
     };
@@ -353,4 +363,158 @@ TEST_F(NameResolutionTest, TimerChecksAfterTheLongerOfTTLAndInterval) {
     EXPECT_ASSERTION(copy->CopyTimer(nullptr), "timer");
     CObject::ForgetCObject(&timer);
     CObject::ForgetCObject(&copy);
+}
+
+// ---------------------------------------------------------------------------
+// The AppleTalk form, over the DDP-over-UDP stand-in
+
+namespace {
+
+// An AppleTalk node's NBP socket on the stand-in (network N, node n at
+// 127.(N >> 8).(N & 255).n, socket 2 at base + 2): keeps the NBP data of
+// every datagram and answers each with `reply` (when set), from socket 2.
+class FakeNBPNode {
+public:
+    FakeNBPNode(UInt32 atNode, UInt16 base, std::vector<unsigned char> reply = {}) : itsReply(std::move(reply)) {
+        itsFd = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_port = htons(UInt16(base + kNBPSocket));
+        sa.sin_addr.s_addr = htonl(0x7F000000 | (atNode >> 8));
+        if (bind(itsFd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) ADD_FAILURE() << strerror(errno);
+        itsThread = std::thread([this] { Serve(); });
+    }
+    ~FakeNBPNode() {
+        itsStop = true;
+        itsThread.join();
+        close(itsFd);
+    }
+    std::vector<std::vector<unsigned char>> Requests() {
+        std::lock_guard<std::mutex> lock(itsMutex);
+        return itsRequests;
+    }
+
+private:
+    void Serve() {
+        while (!itsStop) {
+            pollfd p{itsFd, POLLIN, 0};
+            if (poll(&p, 1, 10) <= 0) continue;
+            unsigned char d[600];
+            sockaddr_in from{};
+            socklen_t len = sizeof from;
+            ssize_t n = recvfrom(itsFd, d, sizeof d, 0, reinterpret_cast<sockaddr*>(&from), &len);
+            if (n < 13 + 2) continue;
+            {
+                std::lock_guard<std::mutex> lock(itsMutex);
+                itsRequests.emplace_back(d + 13, d + n);
+            }
+            if (itsReply.empty()) continue;
+            std::vector<unsigned char> out(13);
+            out.insert(out.end(), itsReply.begin(), itsReply.end());
+            out[13 + 1] = d[13 + 1];  // the request's NBP ID
+            XSocketDDP::BuildHeader(out.data(), 0, kNBPDDPType, UInt16(itsReply.size()));
+            sendto(itsFd, out.data(), out.size(), 0, reinterpret_cast<sockaddr*>(&from), len);
+        }
+    }
+    int itsFd = -1;
+    std::vector<unsigned char> itsReply;
+    std::vector<std::vector<unsigned char>> itsRequests;
+    std::mutex itsMutex;
+    std::atomic<bool> itsStop{false};
+    std::thread itsThread;
+};
+
+// A lookup reply with one tuple.
+std::vector<unsigned char> NBPReply(UInt32 address, const std::string& object, const std::string& type,
+                                    const std::string& zone) {
+    std::vector<unsigned char> b = {0x31, 0, UInt8(address >> 24), UInt8(address >> 16), UInt8(address >> 8),
+                                    UInt8(address), 0};
+    for (const std::string* s : {&object, &type, &zone}) {
+        b.push_back(UInt8(s->size()));
+        b.insert(b.end(), s->begin(), s->end());
+    }
+    return b;
+}
+
+class NBPTaskTest : public NameResolutionFixture {
+protected:
+    void SetUp() override {
+        itsBase = UInt16(20000 + (getpid() % 150) * 256);
+        ASSERT_TRUE(XSocketDDP::SetOverUDP(itsBase));
+        itsAppleTalk = TRUE;
+        NameResolutionFixture::SetUp();
+    }
+    void TearDown() override {
+        NameResolutionFixture::TearDown();
+        XSocketDDP::SetOverUDP(0);
+    }
+    // Turns of the list, each followed by the sockets' polls for a while,
+    // until the device's task is gone or `turns` have passed.
+    void Run(FakeNode* node, int turns) {
+        for (int i = 0; i < turns && node->itsTask; ++i) {
+            Advance(91);
+            gNameResolverTasks->Poll();
+            for (int j = 0; j < 20 && node->itsTask && !node->itsTask->IsDone(); ++j) {
+                usleep(2000);
+                CNetworkServices::Poll();
+            }
+        }
+    }
+    UInt16 itsBase = 0;
+};
+
+}  // namespace
+
+TEST_F(NBPTaskTest, ConfirmAsksTheDeviceTwiceThenBroadcasts) {
+    FakeNBPNode device(0x00010500, itsBase);
+    FakeNBPNode everyone(0x0000FF00, itsBase);  // no router: network 0, node 255
+    FakeNode* node = MakeNode("Printer:LaserWriter@*", kAppleTalkTransport, 0x00010500);
+    CNameResolutionTask* task = node->StartTask(kNameQueryName);
+    EXPECT_EQ(task->GetQueryType(), kNBPConfirm);
+    EXPECT_EQ(task->GetID(), 0xFF000001u);
+    Run(node, 40);
+    EXPECT_EQ(node->itsTask, nullptr);
+    auto toDevice = device.Requests(), broadcast = everyone.Requests();
+    ASSERT_EQ(toDevice.size(), 2u);
+    ASSERT_EQ(broadcast.size(), 2u);
+    for (auto& r : toDevice) EXPECT_EQ(r[0], 0x21);  // LkUp, one tuple
+    for (auto& r : broadcast) EXPECT_EQ(r[0], 0x11);  // BrRq
+    EXPECT_EQ(toDevice[0][1], 1);                     // the task's NBP ID
+    EXPECT_EQ(node->itsCalls, "address unknown;");
+    EXPECT_EQ(Events(), std::vector<std::string>{});  // AppleTalk addresses are not logged as unknown
+}
+
+TEST_F(NBPTaskTest, RepliesMoveTheDeviceOrNameIt) {
+    struct Case {
+        const char* name;
+        NameQueryHint hint;
+        std::vector<unsigned char> reply;
+        std::string calls, event;
+    } cases[] = {
+        {"Printer:LaserWriter@Sales", kNameQueryName, NBPReply(0x000209FD, "PRINTER", "LaserWriter", "Sales"),
+         "address 2/9;", "****|Address Change: \"Printer:LaserWriter@Sales\" changed from 1/5 to 2/9."},
+        {"=:LaserWriter@Sales", kNameQueryName, NBPReply(0x000105FD, "Any", "laserwriter", "Sales"), "", ""},
+        {"", kNameQueryAddress, NBPReply(0x000105FD, "LaserJet", "Printer", "Sales"), "name LaserJet:Printer@?;",
+         ""},
+    };
+    for (const Case& c : cases) {
+        ClearEvents();
+        FakeNBPNode device(0x00010500, itsBase, c.reply);
+        FakeNode* node = MakeNode(c.name, kAppleTalkTransport, 0x00010500);
+        CNameResolutionTask* task = node->StartTask(c.hint);
+        Run(node, 1);
+        ASSERT_NE(node->itsTask, nullptr) << c.name;
+        EXPECT_TRUE(task->IsDone()) << c.name;
+        EXPECT_EQ(node->itsCalls, c.calls) << c.name;
+        EXPECT_EQ(Events(), c.event.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.event});
+        Run(node, 1);  // disposes it
+    }
+    // A reply for another object is not this task's.
+    FakeNBPNode device(0x00010500, itsBase, NBPReply(0x000105FD, "Scanner", "LaserWriter", "Sales"));
+    FakeNode* node = MakeNode("Printer:LaserWriter@Sales", kAppleTalkTransport, 0x00010500);
+    node->StartTask(kNameQueryName);
+    tqtest::CapturingDebug debug;
+    Run(node, 1);
+    EXPECT_FALSE(node->itsTask->IsDone());
+    EXPECT_NE(debug.itsText.find(" Can't locate NBP object: id = "), std::string::npos) << debug.itsText;
 }

@@ -135,7 +135,8 @@ protected:
         itsDispatcher = New<RecordingDispatcher>(&RecordingDispatcher::IRecordingDispatcher);
         gInternetDispatcher = itsDispatcher;
         CNetworkServices::Initialize();
-        gNameResolverTasks = New<CNameResolutionTaskList>(&CNameResolutionTaskList::INameResolutionTaskList);
+        gNameResolverTasks =
+            New<CNameResolutionTaskList>(&CNameResolutionTaskList::INameResolutionTaskList, itsAppleTalk);
     }
     void TearDown() override {
         for (FakeNode*& n : itsNodes) CObject::ForgetCObject(&n);
@@ -154,6 +155,7 @@ protected:
     std::vector<std::string> Events() const { return itsDispatcher->itsLines; }
     void ClearEvents() { itsDispatcher->itsLines.clear(); }
 
+    Boolean itsAppleTalk = FALSE;  // the daemon's list unless a test says so
     FakePrefs itsPrefs;
     RecordingDispatcher* itsDispatcher = nullptr;
     std::vector<FakeNode*> itsNodes;
