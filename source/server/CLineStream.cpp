@@ -326,6 +326,15 @@ SInt16 CLineStream::Read(void* buffer, SInt32* count) {
 // ---------------------------------------------------------------------------
 // Telnet option refusal
 
+void CLineStream::SetRejectTelnetOptions(Boolean reject) {
+    Boolean wasOn = itsRejectTelnetOptions;
+    itsRejectTelnetOptions = reject;
+    if (!reject || wasOn || itsPos >= itsEnd) return;
+    SInt32 n = GetBufferedCount();
+    RejectTelnetOptions(itsPos, &n);
+    itsEnd = itsPos + n;
+}
+
 void CLineStream::RejectTelnetOptions(unsigned char* data, SInt32* count) {
     SInt32 len = *count;
     SInt32 in = 0, out = 0;

@@ -91,7 +91,10 @@ public:
     SInt16 Disconnect();
     Boolean IsWriting();
 
-    void SetRejectTelnetOptions(Boolean reject) { itsRejectTelnetOptions = reject; }
+    // Switching refusal on also filters what is buffered and not yet
+    // consumed: a client's first negotiation often arrives with the very
+    // read that shows the connection.
+    void SetRejectTelnetOptions(Boolean reject);
     void SetAcceptCRDelimiter(Boolean accept) { itsAcceptCRDelimiter = accept; }
     // Answers and removes the option requests in data[0 .. *count); a
     // negotiation split across two blocks stays in the data, and so do

@@ -5,6 +5,7 @@
 #include "CDDPSocket.h"
 #include "CICMPSocket.h"
 #include "CNetworkServicesX.h"
+#include "CStreamX.h"
 #include "CUDPSocket.h"
 #include "ICMPSocket.h"
 
@@ -18,6 +19,13 @@ ICMPSocket* CNetSocketFactory::CreateICMPSocketImplementation() {
     ICMPSocketX* s = new (std::nothrow) ICMPSocketX;
     XThrowIfNULL(s);
     return s;
+}
+
+CNetStream* CNetSocketFactory::CreateTCPStream() { return new (std::nothrow) CStreamX; }
+
+Boolean CNetSocketFactory::IsSecureStream(CNetStream* stream) {
+    XAssert(stream);
+    return FALSE;
 }
 
 CNetworkServicesBase* CNetworkServicesFactory::CreateNetworkServices() {

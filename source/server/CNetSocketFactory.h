@@ -1,5 +1,5 @@
 // The one place that names the concrete socket classes: every datagram
-// socket of the program is made here.
+// socket and every TCP stream of the program is made here.
 //
 // The Create operations return new, uninitialised objects (the caller runs
 // the initialiser and disposes the object when that fails), or NULL when
@@ -7,6 +7,9 @@
 // implementation already opened, or raises the open's error.
 #pragma once
 
+#include "XTypes.h"
+
+class CNetStream;
 class CNetworkServicesBase;
 class CUDPSocketX;
 class CDDPSocketX;
@@ -20,6 +23,10 @@ public:
     // The daemon always has IP networking, so there is always one.
     static CICMPSocket* CreateICMPSocket();
     static ICMPSocket* CreateICMPSocketImplementation();
+    // A plain TCP stream (CStreamX).
+    static CNetStream* CreateTCPStream();
+    // True for a TLS stream; there is no TLS stream class yet, so none is.
+    static Boolean IsSecureStream(CNetStream* stream);
 };
 
 // Makes the platform object behind the local-address queries.

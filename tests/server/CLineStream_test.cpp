@@ -251,6 +251,15 @@ TEST(CLineStream, RefusesTelnetOptions) {
     f.stream->SetRejectTelnetOptions(TRUE);
     EXPECT_EQ(f.Lines({"\xff\xfd\x01user\r\n"}), std::vector<std::string>{"user"});
     EXPECT_EQ(f.fake->itsWritten, "\xff\xfc\x01");
+    // Switched on after the first bytes were buffered: they are filtered
+    // too.
+    LineStreamFixture late;
+    late.fake->Add("\xff\xfb\x18na");
+    char line[300];
+    EXPECT_EQ(late.stream->Getline(line), CLineStream::kNoUnitYet);
+    late.stream->SetRejectTelnetOptions(TRUE);
+    EXPECT_EQ(late.fake->itsWritten, "\xff\xfe\x18");
+    EXPECT_EQ(late.Lines({"me\n"}), std::vector<std::string>{"name"});
 }
 
 TEST(CLineStream, PutlineAndReleaseDropInput) {

@@ -132,6 +132,13 @@ private:
 UInt16 FreeUdpPort();
 UInt16 FreeTcpPort();
 
+// Plain TCP on 127.0.0.1 for the other side of socket tests: a connected
+// descriptor (-1 when refused), and a listening one whose port goes to
+// *port; rcvbuf, when not 0, is set before listening so accepted
+// connections take little at a time.
+int ConnectLoopbackTcp(UInt16 port);
+int ListenLoopbackTcp(UInt16* port, int rcvbuf = 0);
+
 // True under CI=true, where a missing peer fails rather than skips.
 bool UnderCI();
 

@@ -1,0 +1,3 @@
+#include "CEventLogFileList.h"
+
+CEventLogFileList* gEventLogList = nullptr;

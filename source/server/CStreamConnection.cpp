@@ -1,0 +1,436 @@
+#include "CStreamConnection.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "CHandleStream.h"
+#include "CLineStream.h"
+#include "CNetSocketFactory.h"
+#include "CNetStream.h"
+#include "CStreamServer.h"
+#include "SKHandleLock.h"
+#include "UString.h"
+#include "XDateTime.h"
+
+namespace {
+
+// What the input line says before anything was received ("•" is 0xA5 in
+// the system's character set).
+constexpr char kNoData[] = "\xA5\xA5\xA5 NO DATA \xA5\xA5\xA5 EMPTY \xA5\xA5\xA5";
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Life
+
+void CStreamConnection::IStreamConnection(CStreamServer* server) {
+    ICollaborator();
+    itsState = kStreamDisconnected;
+    itsServer = server;
+    itsInputLine = new (std::nothrow) char[kInputLineSize];
+    XThrowIfNULL(itsInputLine);
+    itsInputLineSize = kInputLineSize;
+    memcpy(itsInputLine, kNoData, sizeof kNoData);
+
+    // TLS streams arrive with the TLS layer; until then a secure server
+    // cannot make connections.
+    if (server->IsSecureServer()) XThrow(kErrParam);
+    CNetStream* stream = CNetSocketFactory::CreateTCPStream();
+    XAssertText(stream, "stream");
+    itsStream = new (std::nothrow) CLineStream;
+    if (itsStream == nullptr) {
+        stream->Dispose();
+        XThrow(kErrMemFull);
+    }
+    itsStream->Init(stream);
+    XThrowIfError(itsStream->Result());
+
+    itsOutput = CHandleStream::OpenOutputStream(nullptr, 2048);
+    itsOutput->SetBlockSize(4096);
+    itsLineMode = kLineModeLine;
+    itsChunkSize = 0;
+    itsConnectTimeout = kDefaultConnectTimeout;
+    itsConnectedTick = 0;
+    itsIdleTicks = 0;
+    itsLastChange = XTickCount();
+    itsIdleCount = 0;
+}
+
+void CStreamConnection::Dispose() {
+    if (itsStream != nullptr) {
+        itsStream->Dispose();
+        itsStream = nullptr;
+    }
+    CObject::ForgetCObject(&itsOutput);
+    delete[] itsInputLine;
+    itsInputLine = nullptr;
+    CCollaborator::Dispose();
+}
+
+void CStreamConnection::BroadcastChange(SInt32 reason, void* info) {
+    if (itsServer != nullptr) itsServer->ProviderChanged(this, reason, info);
+    CCollaborator::BroadcastChange(reason, info);
+}
+
+// ---------------------------------------------------------------------------
+// Opening and closing
+
+void CStreamConnection::ConnectTo(const unsigned char* host, UInt16 port) {
+    XAssert(itsState == kStreamDisconnected);
+    XAssert(itsStream != NULL);
+    char name[256];
+    UString::CopyPStringToC(host, name);
+    SInt16 error = itsStream->Connect(name, port, TRUE, 4096);
+    if (error != 0) {
+        NotifyConnectFailure();
+        return;
+    }
+    itsState = kStreamConnecting;
+    UpdateLastChange();
+}
+
+SInt16 CStreamConnection::Listen(UInt16 port) {
+    XAssert(itsStream != NULL);
+    SInt16 error = itsStream->Connect("", port, FALSE, 4096);
+    if (error == 0) itsState = kStreamListening;
+    return error;
+}
+
+void CStreamConnection::OrderlyClose() {
+    if (itsState != kStreamConnected) return;
+    itsState = kStreamClosing;
+    UpdateLastChange();
+}
+
+void CStreamConnection::Close() {
+    if (itsState == kStreamDisconnected) return;
+    itsStream->Release();
+    itsState = kStreamDisconnected;
+}
+
+// ---------------------------------------------------------------------------
+// The poll
+
+void CStreamConnection::Poll() {
+    XAssert(itsStream != NULL);
+    itsStream->Poll();
+    switch (itsState) {
+        case kStreamListening:
+            // A client may have sent its request and closed before this
+            // poll: it is accepted all the same, and the next poll delivers
+            // what it sent before reporting the disconnect.
+            if (itsStream->Connected() || (itsStream->Disconnected() && itsStream->OnceConnected())) {
+                itsState = kStreamConnected;
+                itsConnectedTick = XTickCount();
+                UpdateLastChange();
+                NotifyAccepted();
+            } else if (itsStream->Disconnected()) {
+                itsState = kStreamDisconnected;
+                NotifyAccepted();
+                NotifyDisconnected();
+            }
+            break;
+        case kStreamConnecting: {
+            Boolean connected = itsStream->Connected();
+            Boolean disconnected = !connected && itsStream->Disconnected();
+            if (connected || (disconnected && itsStream->OnceConnected())) {
+                itsState = kStreamConnected;
+                itsConnectedTick = XTickCount();
+                UpdateLastChange();
+                NotifyConnected();
+            } else if (disconnected) {
+                itsState = kStreamDisconnected;
+                NotifyConnectFailure();
+            } else if (itsConnectTimeout != 0) {
+                CheckConnectTimeout();
+            }
+            break;
+        }
+        case kStreamConnected:
+            PollConnectedStream();
+            break;
+        case kStreamDisconnected:
+            // Once more, so the server counts and removes it in this poll.
+            NotifyMiscFailure();
+            break;
+        case kStreamClosing:
+            PollConnectedStream();
+            if (itsState == kStreamClosing && !itsStream->IsWriting() && AmountOfPendingData() == 0) {
+                itsStream->Disconnect();
+                itsState = kStreamDisconnecting;
+            }
+            break;
+        case kStreamDisconnecting:
+            CheckIdle();
+            if (itsStream->Disconnected()) {
+                itsState = kStreamDisconnected;
+                NotifyDisconnected();
+            } else {
+                // Whatever still arrives is discarded.
+                itsStream->Getline(itsInputLine);
+            }
+            break;
+    }
+}
+
+void CStreamConnection::PollConnectedStream() {
+    if (itsStream->Connected()) {
+        ReadInput(10);
+    } else {
+        // Deliver what arrived before the end; an incomplete unit is lost.
+        ReadInput(65535);
+        itsState = kStreamDisconnected;
+        NotifyDisconnected();
+        return;
+    }
+    CheckIdle();
+    if (!itsStream->IsWriting()) WriteOutput();
+}
+
+void CStreamConnection::CheckIdle() {
+    if (itsIdleTicks == 0 || (itsState != kStreamConnected && itsState != kStreamDisconnecting)) return;
+    if (!RTickCount::IsPast(itsLastChange + itsIdleTicks)) return;
+    NotifyIdle(itsIdleCount);
+    itsIdleCount++;
+    itsLastChange = XTickCount();
+}
+
+void CStreamConnection::CheckConnectTimeout() {
+    XAssert(itsConnectTimeout);
+    if (itsState != kStreamConnecting) return;
+    if (!RTickCount::IsPast(itsLastChange + itsConnectTimeout)) return;
+    Close();
+    itsState = kStreamDisconnected;
+    NotifyConnectFailure();
+}
+
+void CStreamConnection::UpdateLastChange() {
+    itsLastChange = XTickCount();
+    itsIdleCount = 0;
+}
+
+void CStreamConnection::CheckConnectRetry() {
+    itsState = kStreamDisconnected;
+    NotifyConnectFailure();
+}
+
+UInt32 CStreamConnection::GetTicksConnected() const {
+    return itsConnectedTick == 0 ? 0 : XTickCount() - itsConnectedTick;
+}
+
+// ---------------------------------------------------------------------------
+// Input
+
+void CStreamConnection::ReadInput(SInt32 count) {
+    for (SInt32 i = 0; i < count; i++) {
+        Boolean delivered;
+        if (itsChunkSize > 0) {
+            delivered = ReadInputChunk();
+        } else {
+            switch (itsLineMode) {
+                case kLineModeRaw:
+                    delivered = ReadInputData();
+                    break;
+                case kLineModeLine:
+                    delivered = ReadInputLine();
+                    break;
+                case kLineModeBER:
+                    delivered = ReadInputBER();
+                    break;
+                case kLineModeHTML:
+                    delivered = ReadInputHTML();
+                    break;
+                default:
+                    delivered = FALSE;
+                    break;
+            }
+        }
+        // A hook may have closed the connection or handed it back.
+        if (!delivered || itsState == kStreamDisconnected) break;
+    }
+}
+
+namespace {
+
+// No unit yet: silently false. An error: logged, false.
+Boolean Delivered(SInt16 result, const char* what) {
+    if (result == 0) return TRUE;
+    if (result != CLineStream::kNoUnitYet) gDebug->Printf(what, SInt32(result));
+    return FALSE;
+}
+
+}  // namespace
+
+Boolean CStreamConnection::ReadInputLine() {
+    if (!Delivered(itsStream->Getline(itsInputLine), "CLineStream::Getline() returned err = %d\r")) return FALSE;
+    UpdateLastChange();
+    NotifyReceivedLine(itsInputLine);
+    return TRUE;
+}
+
+Boolean CStreamConnection::ReadInputData() {
+    SInt32 count = itsInputLineSize;
+    if (!Delivered(itsStream->Read(itsInputLine, &count), "CLineStream::Read() returned err = %d\r")) return FALSE;
+    if (count <= 0) return FALSE;
+    UpdateLastChange();
+    NotifyReceivedData(itsInputLine, SInt16(std::min<SInt32>(count, 32767)));
+    return TRUE;
+}
+
+Boolean CStreamConnection::ReadInputChunk() {
+    SInt16 size = itsChunkSize;
+    if (!Delivered(itsStream->Getchunk(itsInputLine, size), "CLineStream::Getchunk() returned err = %d\r"))
+        return FALSE;
+    itsChunkSize = 0;
+    UpdateLastChange();
+    NotifyReceivedData(itsInputLine, size);
+    return TRUE;
+}
+
+Boolean CStreamConnection::ReadInputBER() {
+    SInt32 count = itsInputLineSize;
+    if (!Delivered(itsStream->GetchunkBER(itsInputLine, &count), "CLineStream::GetchunkBER() returned err = %d\r"))
+        return FALSE;
+    UpdateLastChange();
+    NotifyReceivedData(itsInputLine, SInt16(std::min<SInt32>(count, 32767)));
+    return TRUE;
+}
+
+Boolean CStreamConnection::ReadInputHTML() {
+    if (!Delivered(itsStream->GetlineHTML(itsInputLine), "CLineStream::GetlineHTML() returned err = %d\r"))
+        return FALSE;
+    UpdateLastChange();
+    NotifyReceivedLine(itsInputLine);
+    return TRUE;
+}
+
+void CStreamConnection::GrowInputLine(SInt32 size) {
+    if (itsInputLineSize >= size) return;
+    char* bigger = new (std::nothrow) char[size_t(size)];
+    XThrowIfNULL(bigger);
+    delete[] itsInputLine;
+    itsInputLine = bigger;
+    itsInputLineSize = size;
+}
+
+void CStreamConnection::RequestChunk(SInt32 count) {
+    // The count usually comes from the peer (a content length).
+    if (count < 1 || count > kStreamConnMaxLineSize) XThrow(kErrParam);
+    if (itsInputLineSize < count) {
+        GrowInputLine(count + 1);
+        itsStream->ResizeLineBuffer(count + 2);
+    }
+    // The chunk can only be read once the buffer holds it.
+    if (itsStream->GetLineBufferLen() < count) XThrow(kErrMemFull);
+    itsChunkSize = SInt16(count);
+}
+
+void CStreamConnection::SetMaxLineLength(SInt32 length) {
+    itsStream->SetMaxLineLength(length);
+    // Room for the longest form line with its end and the NUL.
+    GrowInputLine(itsStream->GetMaxLineLength() + 4);
+}
+
+// ---------------------------------------------------------------------------
+// Output
+
+void CStreamConnection::WriteStr(const unsigned char* data) {
+    XAssert(data != NULL);
+    WriteBytes(data + 1, data[0]);
+}
+
+void CStreamConnection::WriteBytes(const void* data, SInt32 len) {
+    if (len > 0) itsOutput->Put(data, len);
+    UpdateLastChange();
+}
+
+SInt32 CStreamConnection::AmountOfPendingData() { return itsOutput->Size(); }
+
+void CStreamConnection::FlushOutput() {
+    if ((itsState == kStreamConnected || itsState == kStreamClosing) && !itsStream->IsWriting()) WriteOutput();
+}
+
+void CStreamConnection::WriteOutput() {
+    SInt32 n = itsOutput->Size();
+    if (n <= 0) {
+        NotifyNeedMoreData();
+        return;
+    }
+    // One poll writes at most this much, so one connection cannot hold
+    // up the others.
+    n = std::min(n, kMaxWritePerPoll);
+    Handle h = itsOutput->GetBufferHandle();
+    {
+        SKHandleLock lock(h);
+        itsStream->Write(*h, n, TRUE);
+        NotifySentData(*h, n);
+    }
+    UpdateLastChange();
+    itsOutput->ThrowAway(n);
+}
+
+// ---------------------------------------------------------------------------
+// Notifications
+
+void CStreamConnection::NotifyAccepted() { BroadcastChange(streamConnectionAccepted, nullptr); }
+void CStreamConnection::NotifyConnected() { BroadcastChange(streamConnectionConnected, nullptr); }
+void CStreamConnection::NotifyConnectFailure() { BroadcastChange(streamConnectionFailure, nullptr); }
+void CStreamConnection::NotifyReceivedLine(char* line) { BroadcastChange(streamConnectionReceivedLine, line); }
+
+void CStreamConnection::NotifyReceivedData(void* data, SInt16 length) {
+    ReceivedDataInfo info{data, length};
+    BroadcastChange(streamConnectionReceivedData, &info);
+}
+
+void CStreamConnection::NotifyDisconnected() { BroadcastChange(streamConnectionDisconnected, nullptr); }
+void CStreamConnection::NotifyMiscFailure() { BroadcastChange(streamConnectionDisconnected, nullptr); }
+void CStreamConnection::NotifyIdle(UInt16) { BroadcastChange(streamConnectionIdle, nullptr); }
+
+// ---------------------------------------------------------------------------
+// Forwarded
+
+void CStreamConnection::SetRejectTelnetOptions(Boolean reject) {
+    XAssert(itsStream);
+    itsStream->SetRejectTelnetOptions(reject);
+}
+
+void CStreamConnection::SetAcceptCRDelimiter(Boolean accept) {
+    XAssert(itsStream);
+    itsStream->SetAcceptCRDelimiter(accept);
+}
+
+Boolean CStreamConnection::IsSecureConnection() { return CNetSocketFactory::IsSecureStream(itsStream->GetNetStream()); }
+
+SInt16 CStreamConnection::GetStreamError() { return itsStream->Result(); }
+
+UInt32 CStreamConnection::GetRemoteAddress() {
+    XAssert(itsStream);
+    return itsStream->RemoteAddr();
+}
+
+UInt16 CStreamConnection::GetRemotePort() {
+    XAssert(itsStream);
+    return itsStream->RemotePort();
+}
+
+UInt32 CStreamConnection::GetLocalAddress() { return itsStream->LocalAddr(); }
+UInt16 CStreamConnection::GetLocalPort() { return itsStream->LocalPort(); }
+
+void CStreamConnection::GetTCPState(unsigned char* text) {
+    CNetStream* stream = itsStream->GetNetStream();
+    XAssert(stream);
+    stream->GetTCPState(text);
+}
+
+UInt32 CStreamConnection::GetTCPConnectMilliseconds() {
+    CNetStream* stream = itsStream->GetNetStream();
+    XAssert(stream);
+    return stream->GetConnectMilliseconds();
+}
+
+UInt32 CStreamConnection::GetTCPActiveMilliseconds() {
+    CNetStream* stream = itsStream->GetNetStream();
+    XAssert(stream);
+    return stream->GetActiveMilliseconds();
+}

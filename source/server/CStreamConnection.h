@@ -1,0 +1,158 @@
+// One TCP connection of a stream server: incoming (a listening connection
+// that a client was handed to) or outgoing (AddConnection). Owned by its
+// CStreamServer, which disposes it on the server poll after it reported
+// itself disconnected; subclasses must not keep pointers to it past
+// ConnectionDisconnected.
+//
+// It owns a CLineStream over a CNetStream from the socket factory, an input
+// line that receives each unit (cut by the line mode, or a requested chunk
+// first) and an output stream of queued bytes. Everything happens in Poll,
+// on the main thread, without waiting.
+//
+// Broadcasts (to the owning server's ProviderChanged first, then to its own
+// dependents): 1 accepted, 2 connected, 3 connect failure, 4 received line
+// (info: the NUL-terminated line), 5 received data (info: a
+// ReceivedDataInfo), 6 disconnected (also for other failures), 7 idle.
+//
+// Times are in ticks. With an idle time set, NotifyIdle repeats every idle
+// period without traffic; an outgoing connection that does not connect
+// within the connect time-out (7200 ticks unless changed; 0 never) fails.
+#pragma once
+
+#include "CCollaborator.h"
+
+class CHandleStream;
+class CLineStream;
+class CStreamServer;
+
+enum StreamConnState : SInt32 {
+    kStreamListening = 0,
+    kStreamConnecting = 1,
+    kStreamConnected = 2,
+    kStreamDisconnected = 3,
+    kStreamClosing = 4,
+    kStreamDisconnecting = 5
+};
+
+enum : SInt32 {
+    streamConnectionAccepted = 1,
+    streamConnectionConnected = 2,
+    streamConnectionFailure = 3,
+    streamConnectionReceivedLine = 4,
+    streamConnectionReceivedData = 5,
+    streamConnectionDisconnected = 6,
+    streamConnectionIdle = 7
+};
+
+struct ReceivedDataInfo {
+    void* data;
+    SInt16 length;
+};
+
+class CStreamConnection : public CCollaborator {
+public:
+    enum LineMode : SInt32 { kLineModeRaw = 0, kLineModeLine = 1, kLineModeBER = 2, kLineModeHTML = 3 };
+    static constexpr SInt32 kStreamConnMaxLineSize = 16384;
+    static constexpr SInt32 kInputLineSize = 4096;
+    static constexpr SInt32 kMaxWritePerPoll = 32767;
+    static constexpr UInt32 kDefaultConnectTimeout = 7200;
+
+    // The stream is plain, or TLS when the server is secure. Throws -108
+    // when memory runs out and the new line stream's result when not 0.
+    virtual void IStreamConnection(CStreamServer* server);
+    void Dispose() override;
+    // To the server's ProviderChanged, then to the dependents.
+    void BroadcastChange(SInt32 reason, void* info) override;
+
+    // Only from kStreamDisconnected; a failure to start is reported through
+    // NotifyConnectFailure.
+    virtual void ConnectTo(const unsigned char* host, UInt16 port);
+    // 0, or the error of opening the port.
+    virtual SInt16 Listen(UInt16 port);
+    // Only when connected: queued output is written, then the stream is
+    // disconnected.
+    virtual void OrderlyClose();
+    // At once, without a notification.
+    virtual void Close();
+    virtual void Poll();
+    virtual void WriteOutput();
+    virtual void ReadInput(SInt32 count);
+    virtual Boolean ReadInputLine();
+    virtual Boolean ReadInputData();
+    virtual Boolean ReadInputChunk();
+    virtual Boolean ReadInputBER();
+    virtual Boolean ReadInputHTML();
+    virtual SInt32 AmountOfPendingData();
+    virtual void NotifyAccepted();
+    virtual void NotifyConnected();
+    virtual void NotifyConnectFailure();
+    virtual void NotifyReceivedLine(char* line);
+    virtual void NotifyReceivedData(void* data, SInt16 length);
+    virtual void NotifyDisconnected();
+    virtual void NotifyMiscFailure();
+    virtual void NotifyIdle(UInt16 count);
+    virtual void NotifySentData(void*, SInt32) {}
+    virtual void NotifyNeedMoreData() {}
+
+    // Queues the characters of a length-prefixed string.
+    void WriteStr(const unsigned char* text);
+    // Queues bytes.
+    void WriteBytes(const void* data, SInt32 len);
+    void FlushOutput();
+    void SetLineMode(LineMode mode) { itsLineMode = mode; }
+    LineMode GetLineMode() const { return itsLineMode; }
+    // The next unit is exactly count bytes (1 to 16384); a larger or
+    // smaller count comes from a peer's numbers and is refused with -50.
+    void RequestChunk(SInt32 count);
+    // Lines up to this many bytes arrive whole (see CLineStream).
+    void SetMaxLineLength(SInt32 length);
+    void SetRejectTelnetOptions(Boolean reject);
+    void SetAcceptCRDelimiter(Boolean accept);
+    Boolean IsSecureConnection();
+
+    CStreamServer* GetStreamServer() const { return itsServer; }
+    StreamConnState GetStreamState() const { return itsState; }
+    SInt16 GetStreamError();
+    UInt32 GetRemoteAddress();
+    UInt16 GetRemotePort();
+    UInt32 GetLocalAddress();
+    UInt16 GetLocalPort();
+    void GetTCPState(unsigned char* text);
+    UInt32 GetTCPConnectMilliseconds();
+    UInt32 GetTCPActiveMilliseconds();
+    // 0 before the connection was established.
+    UInt32 GetTicksConnected() const;
+    void UpdateLastChange();
+    void CheckConnectRetry();
+
+    CHandleStream* GetOutputStream() const { return itsOutput; }
+    char* GetInputLine() const { return itsInputLine; }
+    UInt32 GetIdleTicks() const { return itsIdleTicks; }
+    void SetIdleTicks(UInt32 ticks) { itsIdleTicks = ticks; }
+    UInt32 GetConnectTicks() const { return itsConnectTimeout; }
+    void SetConnectTicks(UInt32 ticks) { itsConnectTimeout = ticks; }
+    CLineStream* GetLineStream() const { return itsStream; }
+
+protected:
+    ~CStreamConnection() override = default;
+
+    void PollConnectedStream();
+    void CheckIdle();
+    void CheckConnectTimeout();
+    // The input line grows to at least size bytes (-108 when it cannot).
+    void GrowInputLine(SInt32 size);
+
+    StreamConnState itsState = kStreamDisconnected;
+    CStreamServer* itsServer = nullptr;
+    char* itsInputLine = nullptr;
+    SInt32 itsInputLineSize = 0;
+    CLineStream* itsStream = nullptr;
+    CHandleStream* itsOutput = nullptr;
+    LineMode itsLineMode = kLineModeLine;
+    SInt16 itsChunkSize = 0;
+    UInt32 itsConnectTimeout = kDefaultConnectTimeout;
+    UInt32 itsConnectedTick = 0;
+    UInt32 itsIdleTicks = 0;
+    UInt32 itsLastChange = 0;
+    UInt16 itsIdleCount = 0;
+};

@@ -1,0 +1,121 @@
+// The base of every TCP service: servers (remote access, web, telnet) that
+// accept clients through a pool of listening connections, and clients
+// (mail, paging, TCP probes) that open connections with AddConnection.
+//
+// A server owns its connections, its access list (a new server's list
+// refuses everyone), its listening port and a queue of urgent chores. The
+// server core calls Poll once per turn of the main loop; it polls every
+// connection (an exception in one is logged and the others go on), removes
+// and disposes the ones that disconnected, replaces at most one used
+// listener, restarts listeners that a subclass finds broken (checked every
+// 3600 ticks) and performs the queued chores.
+//
+// The first listening connection of a port holds the listening descriptor
+// and never becomes a session; each of the others receives one client. A
+// listener count of N keeps up to N-1 connections ready.
+//
+// Every connection event reaches ProviderChanged first and is turned into
+// the Connection... hooks that subclasses override; a client refused by
+// the access list gets "Access Denied.\r\n", an event line, and is closed
+// once the text is sent. When SetupListener changes anything the server
+// broadcasts 0x7701 to its own dependents. Main thread only.
+#pragma once
+
+#include "CCollaborator.h"
+
+class CList;
+class CStream;
+class CStreamAccessList;
+class CStreamConnection;
+class CStreamServer;
+
+// Work queued on a server to run on its next poll, outside any broadcast.
+class CStreamChore : public CObject {
+public:
+    virtual void Perform(CStreamServer* server) = 0;
+
+protected:
+    ~CStreamChore() override = default;
+};
+
+class CStreamServer : public CCollaborator {
+public:
+    enum : SInt32 { kServerSettingsChanged = 0x7701 };
+    static constexpr UInt32 kListenerCheckTicks = 3600;
+    // Debug switch value for the event lines of ProviderChanged.
+    static constexpr UInt32 kDebugStreamEvents = 4;
+
+    virtual void IStreamServer();
+    // Disposes the chores, every connection and the access list.
+    void Dispose() override;
+    // The events of the server's connections; see the class comment.
+    void ProviderChanged(CCollaborator* provider, SInt32 reason, void* info) override;
+
+    virtual void LoadPrefSettings() {}
+    virtual void SavePrefSettings() {}
+    virtual void StartListening(UInt16 port);
+    // Disposes every connection, listening and active.
+    virtual void StopListening();
+    virtual Boolean IsListening();
+    virtual void SetupListener(Boolean enable, UInt16 port, CStreamAccessList* accessList, Boolean secure);
+    virtual void Poll();
+    // Dotted address of the first listener's local address; empty if none.
+    virtual void GetIPAddress(unsigned char* text);
+    // "telnet://address:port" while listening, else empty.
+    virtual void GetURL(unsigned char* text);
+    virtual CStreamConnection* AddConnection(const unsigned char* host, UInt16 port);
+    // A new listening connection, or NULL (the error is GetListenError).
+    virtual CStreamConnection* AddListener(UInt16 port);
+    virtual void RemoveDisconnected();
+    virtual void ConnectionAccepted(CStreamConnection*) {}
+    virtual void ConnectionConnected(CStreamConnection*) {}
+    virtual void ConnectionFailure(CStreamConnection*) {}
+    virtual void ConnectionReceivedLine(CStreamConnection*, char*) {}
+    virtual void ConnectionDisconnected(CStreamConnection*) {}
+    virtual void ConnectionIdle(CStreamConnection*) {}
+    virtual void ConnectionDenied(CStreamConnection* connection);
+    virtual Boolean CheckAccessList(CStreamConnection* connection);
+    // False has the listeners restarted.
+    virtual Boolean CheckListener(UInt16) { return TRUE; }
+    // A new, uninitialised connection of the server's own class.
+    virtual CStreamConnection* AllocStreamConnection();
+
+    SInt32 GetNumConnections();
+    void DoForConnections1(CObjectFunc1 fn, void* data);
+    CStreamConnection* FindConnection1(CObjectTest1 test, void* data);
+    CStreamConnection* FindListener();
+    void AssignUrgentChore(CStreamChore* chore);
+    // The listen error as a sentence for the settings dialogs.
+    void GetListenErrorMessage(unsigned char* mesg);
+    void SaveSettingsXML(CStream* stream);
+
+    CStreamAccessList* GetServerAccessList() const { return itsAccessList; }
+    UInt16 GetPortNumber() const { return itsPort; }
+    SInt16 GetMaxConnections() const { return itsMaxConnections; }
+    void SetMaxConnections(SInt16 n) { itsMaxConnections = n; }
+    Boolean IsSecureServer() const { return itsSecure; }
+    SInt16 GetListenError() const { return itsListenError; }
+    SInt16 GetListenerCount() const { return itsListenerCount; }
+    void SetListenerCount(SInt16 n) { itsListenerCount = n; }
+
+protected:
+    ~CStreamServer() override = default;
+
+    // A connection of this server's class, initialised; disposed again
+    // when its initialiser throws.
+    CStreamConnection* NewConnection();
+
+    Str255 itsServerKind = {0};
+    CList* itsConnections = nullptr;
+    CList* itsUrgentChores = nullptr;
+    CStreamAccessList* itsAccessList = nullptr;
+    UInt16 itsPort = 0;
+    SInt16 itsListenerCount = 1;
+    SInt16 itsDisconnectsThisPoll = 0;
+    SInt16 itsAcceptsThisPoll = 0;
+    SInt16 itsListenersToRearm = 0;
+    SInt16 itsMaxConnections = 10;
+    Boolean itsSecure = FALSE;
+    SInt16 itsListenError = 0;
+    UInt32 itsNextListenerCheck = 0;
+};

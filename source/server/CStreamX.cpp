@@ -1,0 +1,121 @@
+#include "CStreamX.h"
+
+#include <new>
+
+#include "UString.h"
+#include "XSocketInterfaces.h"
+#include "XSocketTCP.h"
+
+CNetStream* CStreamX::Init() {
+    itsTCP = new (std::nothrow) XSocketTCP;
+    XThrowIfNULL(itsTCP);
+    itsResult = 0;
+    return CNetStream::Init();
+}
+
+void CStreamX::Dispose() {
+    delete itsTCP;
+    itsTCP = nullptr;
+    CNetStream::Dispose();
+}
+
+Boolean CStreamX::Connected() {
+    XAssert(itsTCP);
+    return itsTCP->IsConnected();
+}
+
+Boolean CStreamX::Disconnected() {
+    XAssert(itsTCP);
+    return itsTCP->IsDisconnected();
+}
+
+Boolean CStreamX::OnceConnected() {
+    XAssert(itsTCP);
+    return itsTCP->WasConnected();
+}
+
+UInt32 CStreamX::LocalAddr() {
+    XAssert(itsTCP);
+    UInt32 address = itsTCP->GetLocalAddress();
+    if (address == 0) {
+        UInt32 netmask;
+        XSocketInterfaces::GetIPAddress(&address, &netmask);
+    }
+    return address;
+}
+
+UInt16 CStreamX::LocalPort() {
+    XAssert(itsTCP);
+    return itsTCP->GetLocalPort();
+}
+
+UInt32 CStreamX::RemoteAddr() {
+    XAssert(itsTCP);
+    return itsTCP->GetRemoteAddress();
+}
+
+UInt16 CStreamX::RemotePort() {
+    XAssert(itsTCP);
+    return itsTCP->GetRemotePort();
+}
+
+SInt16 CStreamX::Connect(const char* host, UInt16 port, Boolean active, SInt32) {
+    XAssert(itsTCP);
+    try {
+        if (active) {
+            Str255 name;
+            UString::CopyCStringToP(host, name, 255);
+            itsTCP->Open(name, port);
+        } else {
+            itsTCP->Open(port);
+        }
+    } catch (...) {
+        XCatchLog();
+        return SInt16(XCaughtException());
+    }
+    return 0;
+}
+
+SInt16 CStreamX::Read(void* buffer, SInt32* len) {
+    XAssert(itsTCP);
+    SInt32 n = itsTCP->Read(buffer, *len);
+    *len = n < 0 ? 0 : n;
+    return 0;
+}
+
+SInt16 CStreamX::Write(const void* data, SInt32 len, Boolean) {
+    XAssert(itsTCP);
+    itsTCP->Write(data, len);
+    return 0;
+}
+
+SInt16 CStreamX::Disconnect() {
+    XAssert(itsTCP);
+    itsTCP->Close();
+    return 0;
+}
+
+SInt16 CStreamX::Release() {
+    if (itsTCP != nullptr) itsTCP->Close();
+    return 0;
+}
+
+Boolean CStreamX::IsWriting() {
+    XAssert(itsTCP);
+    return !itsTCP->CanWrite();
+}
+
+void CStreamX::GetTCPState(unsigned char* text) {
+    XAssert(itsTCP);
+    UString::Print(text, "GetTCPState()");
+}
+
+UInt32 CStreamX::GetConnectMilliseconds() {
+    XAssert(itsTCP);
+    return itsTCP->GetMillisecsConnecting();
+}
+
+UInt32 CStreamX::GetActiveMilliseconds() {
+    XAssert(itsTCP);
+    return itsTCP->GetMillisecsConnected();
+}

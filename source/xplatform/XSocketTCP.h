@@ -1,0 +1,139 @@
+// A non-blocking BSD TCP socket whose state advances only when its owner
+// asks (IsConnected, IsDisconnected, CanWrite, Read, Write): the main
+// thread never waits on a peer.
+//
+// Connecting out: Open(name, port) reads a dotted address at once, or
+// starts a host-name lookup on a worker thread (XGetAddrInfoIP) and
+// connects when a later poll finds it done; Open(address, port) issues a
+// non-blocking connect. A name that does not resolve and a refused connect
+// end in kConnectFailed.
+//
+// Listening: one listening descriptor per port (the master) accepts
+// connections into waiting socket objects of the same port (the workers,
+// which have no descriptor until then; the one added last is served
+// first). The master itself never becomes a connection; a connection
+// arriving with no worker waiting is accepted and closed at once. Ports 1
+// to 1024 are opened by the privileged helper (XSocketUtils).
+//
+// Writing: what the kernel does not take at once is kept in a write buffer
+// of at most 65534 bytes and sent by later calls (CanWrite is false until
+// then); new output always goes behind it. A peer that lets the buffer
+// overflow is dropped: the socket is shut down and reads as disconnected.
+//
+// Addresses and ports are host-order values. Unexpected system failures
+// throw XPlatform_Exception with the errno as code (positive); a reset or
+// broken pipe only marks the socket disconnected. Opening a listening port
+// throws the error of OpenRegular (errno) or OpenPrivileged (the helper's
+// negative result, -1 when there is none). The destructor closes the
+// socket and abandons a running lookup. Main thread only; the list of
+// listening sockets is a class member touched from the main thread only.
+#pragma once
+
+#include "XDateTime.h"
+#include "XString.h"
+#include "XTypes.h"
+
+class XGetAddrInfoIP;
+
+class XSocketTCP {
+public:
+    enum State : SInt32 {
+        kSocketInited = 0,
+        kLookupIssued = 1,
+        kConnectIssued = 2,
+        kSocketConnected = 3,
+        kConnectFailed = 4,
+        kSocketDisconnected = 5,
+        kListenMaster = 6,
+        kListenWorker = 7,
+        kSocketClosed = 8
+    };
+    // Not 0: a daemon whose standard input is closed gets descriptor 0 for
+    // its first socket.
+    static constexpr int kNullSocketID = -1;
+    static constexpr UInt32 kMaxWriteBuffer = XString::kMaxCapacity - 1;
+    static constexpr int kListenBacklog = 5;
+
+    XSocketTCP();
+    ~XSocketTCP();
+    XSocketTCP(const XSocketTCP&) = delete;
+    XSocketTCP& operator=(const XSocketTCP&) = delete;
+
+    // name: a length-prefixed host name or dotted address.
+    void Open(const unsigned char* name, UInt16 port);
+    void Open(UInt32 address, UInt16 port);
+    // Listen on listeningPort (> 0): the master when the port has none yet,
+    // else a worker.
+    void Open(UInt16 listeningPort);
+    // Safe in any state and more than once.
+    void Close();
+
+    Boolean IsListening() const { return itsState == kListenMaster || itsState == kListenWorker; }
+    Boolean IsConnected();
+    Boolean IsDisconnected();
+    // Sends what it can of the write buffer; true when it is empty.
+    Boolean CanWrite();
+    void Write(const void* data, SInt32 len);
+    // Bytes read (> 0), or -1 when there are none now or the socket is not
+    // connected (the peer closing marks it disconnected).
+    SInt32 Read(void* data, SInt32 len);
+
+    // A worker still waiting answers with its master's values (0 without
+    // one).
+    UInt32 GetLocalAddress() const;
+    UInt16 GetLocalPort() const;
+    UInt32 GetRemoteAddress() const { return itsRemoteAddress; }
+    UInt16 GetRemotePort() const { return itsRemotePort; }
+    UInt32 GetMillisecsConnecting() const { return itsConnectMillisecs; }
+    UInt32 GetMillisecsConnected() const;
+    State GetState() const { return itsState; }
+    // True once the socket reached kSocketConnected, whatever came after.
+    Boolean WasConnected() const { return itsWasConnected; }
+    UInt32 GetWriteBufferLength() const { return itsWriteBuffer.GetLength(); }
+
+    static Boolean IsPrivilegedPort(UInt16 port) { return port >= 1 && port <= 1024; }
+    // EAGAIN and ENOBUFS: the kernel takes no more for now.
+    static Boolean IsFlowControlError(int error);
+    static void SetNonBlocking(int fd);
+    // 0 and a bound descriptor, or the error number.
+    static SInt32 OpenRegular(UInt16 port, int* fd);
+    // 0 and the helper's bound descriptor, or its negative result.
+    static SInt32 OpenPrivileged(UInt16 port, int* fd);
+
+private:
+    void CheckState();
+    void CheckLookup();
+    void CheckConnect();
+    void CheckAlive();
+    void OpenListenMaster(UInt16 port);
+    void OpenListenWorker(UInt16 port);
+    void AcceptListenWorker();
+    void TryWriteBuffer();
+    // Keeps bytes the kernel did not take; drops the peer on overflow.
+    void KeepUnsent(const unsigned char* data, UInt32 len);
+    // A send failure other than flow control: disconnected, and thrown
+    // unless it was a reset or a broken pipe.
+    void SendFailed(int error);
+    void AddListener();
+    void RemoveListener();
+    static XSocketTCP* GetListenMaster(UInt16 port);
+    static XSocketTCP* RmvListenWorker(UInt16 port);
+    void ReadLocalAddress(int fd);
+
+    int itsSocketID = kNullSocketID;
+    State itsState = kSocketInited;
+    UInt32 itsRemoteAddress = 0;
+    UInt32 itsLocalAddress = 0;
+    UInt16 itsRemotePort = 0;
+    UInt16 itsLocalPort = 0;
+    XSocketTCP* itsNext = nullptr;
+    UInt16 itsListenPort = 0;
+    UInt32 itsConnectMillisecs = 0;
+    UInt32 itsConnectedMillisecs = 0;
+    XTimeStamp itsTimeStamp;
+    XString itsWriteBuffer;
+    XGetAddrInfoIP* itsGetAddrInfo = nullptr;
+    Boolean itsWasConnected = FALSE;
+
+    static XSocketTCP* cListeners;
+};

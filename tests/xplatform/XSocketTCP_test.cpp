@@ -1,0 +1,202 @@
+// The polled TCP socket on loopback, with plain BSD sockets on the other
+// side: connecting by address and by name, refused and unresolvable
+// connects, the master and its workers, buffered writes to a peer that does
+// not read, the peer closing, and ports that go to the privileged helper.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "TestPeers.h"
+#include "TestSupport.h"
+#include "XSocketTCP.h"
+#include "XSocketUtils.h"
+
+using tqtest::MakeP;
+
+namespace {
+
+constexpr UInt32 kLoopback = 0x7F000001;
+
+bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        usleep(1000);
+    }
+    return true;
+}
+
+struct PlainListener {
+    int fd = -1;
+    UInt16 port = 0;
+    explicit PlainListener(int rcvbuf = 0) { fd = tqtest::ListenLoopbackTcp(&port, rcvbuf); }
+    ~PlainListener() { close(fd); }
+    int Accept() { return accept(fd, nullptr, nullptr); }
+};
+
+int PlainConnect(UInt16 port) { return tqtest::ConnectLoopbackTcp(port); }
+
+TEST(XSocketTCP, ConnectsByAddressAndByName) {
+    for (const char* host : {"127.0.0.1", "localhost"}) {
+        PlainListener peer;
+        XSocketTCP s;
+        s.Open(MakeP(host).data(), peer.port);
+        ASSERT_TRUE(WaitFor([&] { return s.IsConnected(); })) << host;
+        EXPECT_FALSE(s.IsDisconnected());
+        EXPECT_EQ(s.GetRemoteAddress(), kLoopback);
+        EXPECT_EQ(s.GetRemotePort(), peer.port);
+        EXPECT_EQ(s.GetLocalAddress(), kLoopback);
+        EXPECT_NE(s.GetLocalPort(), 0);
+        EXPECT_LT(s.GetMillisecsConnecting(), 1000u);
+
+        int other = peer.Accept();
+        s.Write("hello", 5);
+        char buf[16] = {};
+        ASSERT_EQ(recv(other, buf, sizeof buf, 0), 5);
+        EXPECT_EQ(std::string(buf), "hello");
+        send(other, "back", 4, 0);
+        SInt32 n = -1;
+        ASSERT_TRUE(WaitFor([&] { return (n = s.Read(buf, sizeof buf)) > 0; }));
+        EXPECT_EQ(std::string(buf, size_t(n)), "back");
+
+        // The peer closing: the liveness peek notices, Read gives -1.
+        close(other);
+        ASSERT_TRUE(WaitFor([&] { return s.IsDisconnected(); }));
+        EXPECT_EQ(s.GetState(), XSocketTCP::kSocketDisconnected);
+        EXPECT_EQ(s.Read(buf, sizeof buf), -1);
+    }
+}
+
+TEST(XSocketTCP, RefusedAndUnresolvableConnectsFail) {
+    UInt16 closedPort;
+    {
+        PlainListener gone;
+        closedPort = gone.port;
+    }
+    XSocketTCP refused;
+    refused.Open(MakeP("127.0.0.1").data(), closedPort);
+    bool everConnected = false;
+    ASSERT_TRUE(WaitFor([&] {
+        everConnected |= refused.IsConnected();
+        return refused.IsDisconnected();
+    }));
+    EXPECT_FALSE(everConnected);
+    EXPECT_EQ(refused.GetState(), XSocketTCP::kConnectFailed);
+
+    XSocketTCP unknown;
+    unknown.Open(MakeP("no-such-host.invalid").data(), 80);
+    EXPECT_EQ(unknown.GetState(), XSocketTCP::kLookupIssued);
+    everConnected = false;
+    ASSERT_TRUE(WaitFor([&] {
+        everConnected |= unknown.IsConnected();
+        return unknown.IsDisconnected();
+    }, 30000));
+    EXPECT_FALSE(everConnected);
+
+    // Closing during a lookup abandons it; closing twice is harmless.
+    XSocketTCP abandoned;
+    abandoned.Open(MakeP("localhost").data(), 9);
+    abandoned.Close();
+    abandoned.Close();
+    EXPECT_TRUE(abandoned.IsDisconnected());
+}
+
+TEST(XSocketTCP, MasterAcceptsIntoWorkersMostRecentFirst) {
+    UInt16 port = tqtest::FreeTcpPort();
+    XSocketTCP master, first, second;
+    master.Open(port);
+    first.Open(port);
+    second.Open(port);
+    EXPECT_EQ(master.GetState(), XSocketTCP::kListenMaster);
+    EXPECT_EQ(first.GetState(), XSocketTCP::kListenWorker);
+    EXPECT_EQ(second.GetState(), XSocketTCP::kListenWorker);
+    // A waiting worker answers with its master's address.
+    EXPECT_EQ(first.GetLocalPort(), port);
+    EXPECT_EQ(first.GetLocalAddress(), 0u);  // the master is bound to any address
+
+    int a = PlainConnect(port);
+    ASSERT_TRUE(WaitFor([&] {
+        master.IsConnected();
+        return second.IsConnected();
+    }));
+    EXPECT_EQ(first.GetState(), XSocketTCP::kListenWorker);
+    EXPECT_EQ(second.GetLocalAddress(), kLoopback);
+    EXPECT_EQ(second.GetRemoteAddress(), kLoopback);
+    int b = PlainConnect(port);
+    ASSERT_TRUE(WaitFor([&] {
+        master.IsConnected();
+        return first.IsConnected();
+    }));
+    // No worker left: the third connection is accepted and closed at once.
+    int c = PlainConnect(port);
+    char byte;
+    ASSERT_TRUE(WaitFor([&] {
+        master.IsConnected();
+        return recv(c, &byte, 1, MSG_DONTWAIT) == 0;
+    }));
+    EXPECT_FALSE(master.IsConnected());
+    close(a);
+    close(b);
+    close(c);
+    master.Close();
+    // A new master can take the port again.
+    XSocketTCP again;
+    again.Open(port);
+    EXPECT_EQ(again.GetState(), XSocketTCP::kListenMaster);
+}
+
+TEST(XSocketTCP, WritesToAPeerThatDoesNotReadAreKeptThenDropped) {
+    PlainListener peer(2048);
+    XSocketTCP s;
+    s.Open(kLoopback, peer.port);
+    ASSERT_TRUE(WaitFor([&] { return s.IsConnected(); }));
+    int other = peer.Accept();
+    // Loopback takes a lot before it pushes back: write until it does.
+    std::string data(30000, 'x');
+    std::string sent;
+    for (int i = 0; i < 500 && s.GetWriteBufferLength() == 0; i++) {
+        s.Write(data.data(), SInt32(data.size()));
+        sent += data;
+    }
+    ASSERT_GT(s.GetWriteBufferLength(), 0u);
+    EXPECT_FALSE(s.CanWrite());
+    // More output goes behind what is buffered.
+    s.Write("END", 3);
+    sent += "END";
+    std::string received;
+    char buf[65536];
+    ASSERT_TRUE(WaitFor([&] {
+        ssize_t n = recv(other, buf, sizeof buf, MSG_DONTWAIT);
+        if (n > 0) received.append(buf, size_t(n));
+        return s.CanWrite() && received.size() >= sent.size();
+    }));
+    EXPECT_TRUE(received == sent);
+
+    // A peer that never drains is dropped at the buffer's limit.
+    for (int i = 0; i < 2000 && !s.IsDisconnected(); i++) s.Write(data.data(), SInt32(data.size()));
+    EXPECT_EQ(s.GetState(), XSocketTCP::kSocketDisconnected);
+    EXPECT_LE(s.GetWriteBufferLength(), XSocketTCP::kMaxWriteBuffer);
+    close(other);
+}
+
+TEST(XSocketTCP, PrivilegedPortsGoToTheHelper) {
+    EXPECT_FALSE(XSocketTCP::IsPrivilegedPort(0));
+    EXPECT_TRUE(XSocketTCP::IsPrivilegedPort(1));
+    EXPECT_TRUE(XSocketTCP::IsPrivilegedPort(1024));
+    EXPECT_FALSE(XSocketTCP::IsPrivilegedPort(1025));
+    // Without a helper, port 1024 cannot be had even as root.
+    XSocketUtils::SetAuthDaemonPathName("/nonexistent/topowatcherauthd");
+    XSocketTCP privileged;
+    EXPECT_XTHROW(privileged.Open(UInt16(1024)), -1);
+    EXPECT_EQ(privileged.GetState(), XSocketTCP::kSocketInited);
+    XSocketUtils::StopAuthDaemon();
+}
+
+}  // namespace
