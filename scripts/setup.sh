@@ -15,7 +15,7 @@ TQ_PACKAGES=(
   libsnmp-dev snmpd snmp
   libcap2-bin util-linux
   dnsmasq-base
-  tshark
+  tshark freeradius
 )
 
 tq_install_packages() {

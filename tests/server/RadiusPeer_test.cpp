@@ -1,0 +1,87 @@
+// RADIUS messages against freeradius on loopback: an access request built
+// here is answered with an authentic Access-Accept for the right password
+// and an Access-Reject for a wrong one, and a reply checked with another
+// shared secret is not authentic.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "RadiusMessage.h"
+#include "TestPeers.h"
+#include "TestSupport.h"
+#include "support/SocketTestSupport.h"
+
+using tqtest::MakeP;
+
+namespace {
+
+const char* const kSecret = "s3cr3t-shared";
+
+// freeradius on its own configuration: one client (127.0.0.1), one user
+// ("nemo", "arctangent") checked by PAP, one virtual server in a site file
+// listening on `port`.
+std::string WriteConfig(const tqtest::TempDir& dir, UInt16 port) {
+    const std::string d = dir.Path();
+    tqtest::WriteFileBytes(dir.File("radiusd.conf"),
+                           "prefix = /usr\nexec_prefix = /usr\nsysconfdir = /etc\nlocalstatedir = /var\n"
+                           "sbindir = /usr/sbin\nlibdir = /usr/lib/freeradius\nname = freeradius\n"
+                           "confdir = " + d + "\nraddbdir = " + d + "\nlogdir = " + d + "\nrun_dir = " + d +
+                               "\npidfile = " + d + "/radiusd.pid\n"
+                           "max_request_time = 5\ncleanup_delay = 1\nmax_requests = 64\nhostname_lookups = no\n"
+                           "log {\n destination = stdout\n}\nsecurity {\n allow_core_dumps = no\n}\n"
+                           "client loop {\n ipaddr = 127.0.0.1\n secret = " + std::string(kSecret) + "\n}\n"
+                           "modules {\n pap {\n }\n files {\n  filename = " + d + "/users\n }\n}\n"
+                           "$INCLUDE site\n");
+    tqtest::WriteFileBytes(dir.File("site"),
+                           "server probe {\n listen {\n  type = auth\n  ipaddr = 127.0.0.1\n  port = " +
+                               std::to_string(port) +
+                               "\n }\n authorize {\n  files\n  pap\n }\n"
+                               " authenticate {\n  Auth-Type PAP {\n   pap\n  }\n }\n}\n");
+    tqtest::WriteFileBytes(dir.File("users"), "nemo Cleartext-Password := \"arctangent\"\n");
+    return d;
+}
+
+struct Exchange {
+    std::string reply;
+    UInt8 requestAuth[16];
+};
+
+Exchange Ask(tqtest::PlainUDP& client, UInt16 port, UInt8 id, const std::string& password) {
+    RadiusMessage request;
+    request.SetID(id);
+    request.SetAuthRandom();
+    request.AddAttributeString(kRadiusAttrUserName, MakeP("nemo").data());
+    request.AddAttributePassword(kRadiusAttrUserPassword, MakeP(password).data(), MakeP(kSecret).data());
+    Exchange e;
+    request.GetAuth(e.requestAuth);
+    client.SendTo(port, std::string(reinterpret_cast<const char*>(request.GetBuffer()), size_t(request.GetSize())));
+    e.reply = client.ReceiveFrom(nullptr, nullptr, 5000);
+    return e;
+}
+
+}  // namespace
+
+TEST(RadiusPeer, AcceptRejectAndForeignSecret) {
+    TQ_REQUIRE_TOOL("freeradius");
+    tqtest::TempDir dir;
+    UInt16 port = tqtest::FreeUdpPort();
+    std::string confDir = WriteConfig(dir, port);
+    tqtest::PeerProcess radius({"freeradius", "-X", "-f", "-d", confDir});
+    ASSERT_TRUE(radius.WaitForOutput("Ready to process requests", 10000)) << radius.Output();
+
+    tqtest::PlainUDP client;
+    Exchange good = Ask(client, port, 7, "arctangent");
+    ASSERT_GE(good.reply.size(), 20u) << radius.Output();
+    RadiusMessage accept(good.reply.data(), SInt32(good.reply.size()));
+    EXPECT_EQ(accept.GetCode(), kRadiusAccessAccept);
+    EXPECT_EQ(accept.GetID(), 7);
+    EXPECT_TRUE(accept.IsResponseAuthentic(good.requestAuth, MakeP(kSecret).data()));
+    EXPECT_FALSE(accept.IsResponseAuthentic(good.requestAuth, MakeP("another-secret").data()));
+
+    Exchange bad = Ask(client, port, 8, "arctangenT");
+    ASSERT_GE(bad.reply.size(), 20u) << radius.Output();
+    RadiusMessage reject(bad.reply.data(), SInt32(bad.reply.size()));
+    EXPECT_EQ(reject.GetCode(), kRadiusAccessReject);
+    EXPECT_EQ(reject.GetID(), 8);
+    EXPECT_TRUE(reject.IsResponseAuthentic(bad.requestAuth, MakeP(kSecret).data()));
+}
