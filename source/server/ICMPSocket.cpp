@@ -76,18 +76,23 @@ Boolean ICMPSocketX::Send(UInt32 addr, UInt16 id) {
     timeval now;
     gettimeofday(&now, nullptr);
     unsigned char* r = itsRequestBuf;
-    std::memcpy(r + 8, kMarker, 4);
-    PutBE32(r + 12, UInt32(itsTag));
     PutBE32(r + 16, UInt32(now.tv_sec));
     PutBE32(r + 20, UInt32(now.tv_usec));
+    SealRequest(r, itsRequestLen, id, itsTag);
+    itsICMP->Send(addr, r, UInt16(itsRequestLen));
+    return TRUE;
+}
+
+void ICMPSocketX::SealRequest(unsigned char* r, UInt32 len, UInt16 id, SInt32 tag) {
+    XAssert(len >= kICMPHeaderLength + kMinICMPDataLen);
+    std::memcpy(r + 8, kMarker, 4);
+    PutBE32(r + 12, UInt32(tag));
     r[0] = kEchoRequest;
     r[1] = 0;
     PutBE16(r + 4, id);
     PutBE16(r + 6, UInt16(GetBE16(r + 6) + 1));
     PutBE16(r + 2, 0);
-    PutBE16(r + 2, ChecksumIP(r, itsRequestLen, 0));
-    itsICMP->Send(addr, r, UInt16(itsRequestLen));
-    return TRUE;
+    PutBE16(r + 2, ChecksumIP(r, len, 0));
 }
 
 Boolean ICMPSocketX::Receive(UInt32& addr, UInt16& id, UInt32& rttMilliseconds) {
@@ -104,35 +109,8 @@ Boolean ICMPSocketX::Receive(UInt32& addr, UInt16& id, UInt32& rttMilliseconds) 
 
 Boolean ICMPSocketX::ReadReply(const unsigned char* ip, SInt32 n, const XTimeStamp& received, UInt32 requestLen,
                                SInt32 tag, UInt16& id, UInt32& rttMilliseconds) {
-    XAssert(requestLen >= kICMPHeaderLength + kMinICMPDataLen);
-    // Shorter than an IP header and the 8 bytes of an ICMP header: not an
-    // echo reply at all.
-    if (n <= 27) return FALSE;
-    UInt32 headerLen = 4 * (ip[0] & 0x0F);
-    if (headerLen < kMinIPHeaderLength) headerLen = kMinIPHeaderLength;
-    if (headerLen + kICMPHeaderLength > UInt32(n)) return FALSE;
-    if (ip[9] != kProtocolICMP) return FALSE;
-    const unsigned char* icmp = ip + headerLen;
-    UInt32 icmpLen = UInt32(n) - headerLen;
-    // The raw socket sees every ICMP message of the host: anything but an
-    // echo reply is no concern of ours, and says nothing.
-    if (icmp[0] != kEchoReply || icmp[1] != 0) return FALSE;
-    if (ChecksumIP(icmp, icmpLen, 0) != 0) {
-        gDebug->Printf("ICMPSocketX::Receive - bad icmp checksum\r");
-        return FALSE;
-    }
-    if (icmpLen != requestLen) {
-        gDebug->Printf("ICMPSocketX::Receive - wrong length\r");
-        return FALSE;
-    }
-    if (std::memcmp(icmp + 8, kMarker, 4) != 0) {
-        gDebug->Printf("ICMPSocketX::Receive - not my data (1)\r");
-        return FALSE;
-    }
-    if (GetBE32(icmp + 12) != UInt32(tag)) {
-        gDebug->Printf("ICMPSocketX::Receive - not my data (2)\r");
-        return FALSE;
-    }
+    const unsigned char* icmp = CheckReply(ip, n, requestLen, tag);
+    if (icmp == nullptr) return FALSE;
     XTimeStamp sent;
     sent.seconds = GetBE32(icmp + 16);
     sent.microseconds = GetBE32(icmp + 20);
@@ -143,4 +121,37 @@ Boolean ICMPSocketX::ReadReply(const unsigned char* ip, SInt32 n, const XTimeSta
     rttMilliseconds = when.MicrosecondsSince(sent) / 1000;
     id = GetBE16(icmp + 4);
     return TRUE;
+}
+
+const unsigned char* ICMPSocketX::CheckReply(const unsigned char* ip, SInt32 n, UInt32 requestLen, SInt32 tag) {
+    XAssert(requestLen >= kICMPHeaderLength + kMinICMPDataLen);
+    // Shorter than an IP header and the 8 bytes of an ICMP header: not an
+    // echo reply at all.
+    if (n <= 27) return nullptr;
+    UInt32 headerLen = 4 * (ip[0] & 0x0F);
+    if (headerLen < kMinIPHeaderLength) headerLen = kMinIPHeaderLength;
+    if (headerLen + kICMPHeaderLength > UInt32(n)) return nullptr;
+    if (ip[9] != kProtocolICMP) return nullptr;
+    const unsigned char* icmp = ip + headerLen;
+    UInt32 icmpLen = UInt32(n) - headerLen;
+    // The raw socket sees every ICMP message of the host: anything but an
+    // echo reply is no concern of ours, and says nothing.
+    if (icmp[0] != kEchoReply || icmp[1] != 0) return nullptr;
+    if (ChecksumIP(icmp, icmpLen, 0) != 0) {
+        gDebug->Printf("ICMPSocketX::Receive - bad icmp checksum\r");
+        return nullptr;
+    }
+    if (icmpLen != requestLen) {
+        gDebug->Printf("ICMPSocketX::Receive - wrong length\r");
+        return nullptr;
+    }
+    if (std::memcmp(icmp + 8, kMarker, 4) != 0) {
+        gDebug->Printf("ICMPSocketX::Receive - not my data (1)\r");
+        return nullptr;
+    }
+    if (GetBE32(icmp + 12) != UInt32(tag)) {
+        gDebug->Printf("ICMPSocketX::Receive - not my data (2)\r");
+        return nullptr;
+    }
+    return icmp;
 }

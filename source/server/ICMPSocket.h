@@ -85,6 +85,14 @@ public:
     // marker or tag with a debug line.
     static Boolean ReadReply(const unsigned char* datagram, SInt32 n, const struct XTimeStamp& received,
                              UInt32 requestLen, SInt32 tag, UInt16& id, UInt32& rttMilliseconds);
+    // Completes an echo request of `len` bytes whose send time (bytes 16
+    // to 23) and echo data are in place: type, code, identifier, the next
+    // sequence number, marker, tag and checksum.
+    static void SealRequest(unsigned char* request, UInt32 len, UInt16 id, SInt32 tag);
+    // The checks of ReadReply alone: the ICMP message of an intact reply
+    // to our request (the send time inside is the caller's to read), or
+    // NULL, with the same debug lines.
+    static const unsigned char* CheckReply(const unsigned char* datagram, SInt32 n, UInt32 requestLen, SInt32 tag);
 
 private:
 
