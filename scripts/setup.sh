@@ -16,6 +16,7 @@ TQ_PACKAGES=(
   libcap2-bin util-linux
   dnsmasq-base
   tshark freeradius
+  openssl
 )
 
 tq_install_packages() {

@@ -5,6 +5,7 @@
 #include "CDDPSocket.h"
 #include "CICMPSocket.h"
 #include "CNetworkServicesX.h"
+#include "CStreamSSL.h"
 #include "CStreamX.h"
 #include "CUDPSocket.h"
 #include "ICMPSocket.h"
@@ -23,9 +24,11 @@ ICMPSocket* CNetSocketFactory::CreateICMPSocketImplementation() {
 
 CNetStream* CNetSocketFactory::CreateTCPStream() { return new (std::nothrow) CStreamX; }
 
+CNetStream* CNetSocketFactory::CreateSecureStream() { return new (std::nothrow) CStreamSSL; }
+
 Boolean CNetSocketFactory::IsSecureStream(CNetStream* stream) {
-    XAssert(stream);
-    return FALSE;
+    XAssertText(stream, "stream");
+    return dynamic_cast<CStreamSSL*>(stream) != nullptr;
 }
 
 CNetworkServicesBase* CNetworkServicesFactory::CreateNetworkServices() {

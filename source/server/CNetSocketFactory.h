@@ -25,7 +25,9 @@ public:
     static ICMPSocket* CreateICMPSocketImplementation();
     // A plain TCP stream (CStreamX).
     static CNetStream* CreateTCPStream();
-    // True for a TLS stream; there is no TLS stream class yet, so none is.
+    // A TLS stream (CStreamSSL).
+    static CNetStream* CreateSecureStream();
+    // True for a TLS stream.
     static Boolean IsSecureStream(CNetStream* stream);
 };
 

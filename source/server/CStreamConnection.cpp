@@ -8,10 +8,12 @@
 #include "CLineStream.h"
 #include "CNetSocketFactory.h"
 #include "CNetStream.h"
+#include "CStreamSSL.h"
 #include "CStreamServer.h"
 #include "SKHandleLock.h"
 #include "UString.h"
 #include "XDateTime.h"
+#include "XSocketSSL.h"
 
 namespace {
 
@@ -33,18 +35,8 @@ void CStreamConnection::IStreamConnection(CStreamServer* server) {
     itsInputLineSize = kInputLineSize;
     memcpy(itsInputLine, kNoData, sizeof kNoData);
 
-    // TLS streams arrive with the TLS layer; until then a secure server
-    // cannot make connections.
-    if (server->IsSecureServer()) XThrow(kErrParam);
-    CNetStream* stream = CNetSocketFactory::CreateTCPStream();
-    XAssertText(stream, "stream");
-    itsStream = new (std::nothrow) CLineStream;
-    if (itsStream == nullptr) {
-        stream->Dispose();
-        XThrow(kErrMemFull);
-    }
-    itsStream->Init(stream);
-    XThrowIfError(itsStream->Result());
+    itsStream = NewLineStream(server->IsSecureServer() ? CNetSocketFactory::CreateSecureStream()
+                                                       : CNetSocketFactory::CreateTCPStream());
 
     itsOutput = CHandleStream::OpenOutputStream(nullptr, 2048);
     itsOutput->SetBlockSize(4096);
@@ -55,6 +47,41 @@ void CStreamConnection::IStreamConnection(CStreamServer* server) {
     itsIdleTicks = 0;
     itsLastChange = XTickCount();
     itsIdleCount = 0;
+}
+
+CLineStream* CStreamConnection::NewLineStream(CNetStream* stream) {
+    XAssertText(stream, "stream");
+    CLineStream* lineStream = new (std::nothrow) CLineStream;
+    if (lineStream == nullptr) {
+        stream->Dispose();
+        XThrow(kErrMemFull);
+    }
+    try {
+        lineStream->Init(stream);
+    } catch (...) {
+        lineStream->Dispose();
+        throw;
+    }
+    if (lineStream->Result() != 0) {
+        SInt16 error = lineStream->Result();
+        lineStream->Dispose();
+        XThrow(error);
+    }
+    return lineStream;
+}
+
+void CStreamConnection::SetSecureConnectionDesired(Boolean secure) {
+    if (!secure) XImpossible();
+    XAssert(itsState == kStreamDisconnected);
+    CLineStream* lineStream = NewLineStream(CNetSocketFactory::CreateSecureStream());
+    if (itsStream != nullptr) itsStream->Dispose();
+    itsStream = lineStream;
+}
+
+void CStreamConnection::SetAcceptSelfSigned(Boolean accept) {
+    XAssert(itsStream);
+    CStreamSSL* tls = dynamic_cast<CStreamSSL*>(itsStream->GetNetStream());
+    if (tls != nullptr) tls->GetSocket()->SetAcceptSelfSigned(accept);
 }
 
 void CStreamConnection::Dispose() {

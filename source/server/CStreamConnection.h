@@ -23,6 +23,7 @@
 
 class CHandleStream;
 class CLineStream;
+class CNetStream;
 class CStreamServer;
 
 enum StreamConnState : SInt32 {
@@ -108,6 +109,12 @@ public:
     void SetMaxLineLength(SInt32 length);
     void SetRejectTelnetOptions(Boolean reject);
     void SetAcceptCRDelimiter(Boolean accept);
+    // Before connecting out: the connection speaks TLS (its line stream is
+    // replaced by one over a new TLS stream). False is not allowed.
+    void SetSecureConnectionDesired(Boolean secure);
+    // For a TLS connection out, before connecting: a self-signed server
+    // certificate is taken (a device with a certificate of its own making).
+    void SetAcceptSelfSigned(Boolean accept);
     Boolean IsSecureConnection();
 
     CStreamServer* GetStreamServer() const { return itsServer; }
@@ -139,6 +146,9 @@ protected:
     void PollConnectedStream();
     void CheckIdle();
     void CheckConnectTimeout();
+    // A line stream over a new, uninitialised network stream; throws the
+    // line stream's result when it is not 0 (the stream is then gone).
+    static CLineStream* NewLineStream(CNetStream* stream);
     // The input line grows to at least size bytes (-108 when it cannot).
     void GrowInputLine(SInt32 size);
 
