@@ -149,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Credentials(pem);
         } else {
             Subject subject;
-            Handle request = XSocketSSL_Utils::GenerateCSR(pem, &subject.name, nullptr, "\003abc");
+            Handle request = XSocketSSL_Utils::GenerateCSR(pem, &subject.name, nullptr, "abc"_p);
             if (request != nullptr) XDisposeHandle(request);
         }
     } catch (...) {

@@ -3,6 +3,7 @@
 // as a client that never says a word.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -29,7 +30,12 @@ namespace {
 
 using tqtest::PeerProcess;
 
-const std::string kBigReply(100 * 1024, 'z');
+// 100 KB in which a lost or repeated piece shows.
+const std::string kBigReply = [] {
+    std::string text;
+    for (int i = 0; text.size() < 100 * 1024; i++) text += std::to_string(i) + ",";
+    return text;
+}();
 
 // Answers "hello" with "echo:hello", "big" with 100 KB and "END", and
 // closes after "bye".
@@ -79,6 +85,11 @@ public:
         if (acceptSelfSigned) c->SetAcceptSelfSigned(TRUE);
         c->ConnectTo("127.0.0.1"_p, port);
         return c;
+    }
+    // The n-th connection still has output on its way.
+    Boolean Writing(SInt32 n) {
+        auto* c = static_cast<CStreamConnection*>(itsConnections->NthItem(n));
+        return c->GetStreamState() != kStreamListening && c->GetLineStream()->IsWriting();
     }
     // A listening connection holds a client that has not finished its
     // handshake.
@@ -136,12 +147,15 @@ struct Fixture {
 // s_client sending the lines of `input` and printing what it receives;
 // -quiet keeps the connection after the input ends.
 std::unique_ptr<PeerProcess> SClient(const tqtest::TempDir& dir, UInt16 port, const std::string& input,
-                                     const std::string& options = "") {
+                                     const std::string& options = "", const std::string& netns = "") {
     tqtest::WriteFileBytes(dir.File("input"), input);
-    return std::make_unique<PeerProcess>(std::vector<std::string>{
-        "sh", "-c",
-        "exec openssl s_client -connect 127.0.0.1:" + std::to_string(port) + " -quiet " + options + " < " +
-            dir.File("input")});
+    PeerProcess::Options where;
+    where.netns = netns;
+    return std::make_unique<PeerProcess>(
+        std::vector<std::string>{"sh", "-c",
+                                 "exec openssl s_client -connect 127.0.0.1:" + std::to_string(port) + " -quiet " +
+                                     options + " < " + dir.File("input")},
+        where);
 }
 
 TEST(StreamSSLPeer, SClientTalksToOurServerWithEveryFileLayout) {
@@ -173,6 +187,40 @@ TEST(StreamSSLPeer, SClientTalksToOurServerWithEveryFileLayout) {
         EXPECT_NE(debug.itsText.find("Use Certificate: /CN=127.0.0.1\r"), std::string::npos) << debug.itsText;
         EXPECT_EQ(debug.itsText.find("No Secure Server pem file."), std::string::npos);
     }
+}
+
+TEST(StreamSSLPeer, OutputAClientDoesNotTakeWaitsAndArrivesWhole) {
+    TQ_REQUIRE_TOOL("openssl");
+    TQ_REQUIRE_TOOL("sysctl");
+    // Small socket buffers of the namespace's own: the reply backs up into
+    // the socket's buffer and then into the session's.
+    tqtest::NetNamespace ns("tls");
+    ASSERT_TRUE(ns.Ok());
+    ASSERT_EQ(ns.Run({"sysctl", "-q", "-w", "net.ipv4.tcp_wmem=4096 4096 4096"}), 0);
+    ASSERT_EQ(ns.Run({"sysctl", "-q", "-w", "net.ipv4.tcp_rmem=4096 4096 4096"}), 0);
+    tqtest::EnterNetns inside(ns);
+    ASSERT_TRUE(inside.Ok());
+    Fixture f;
+    f.InstallCredentials("SSLCertificateFile.pem", "SSLCertificateKeyFile.pem");
+    UInt16 port = f.Listen();
+    tqtest::TempDir dir;
+    auto client = SClient(dir, port, "big\nbye\n", "", ns.Name());
+    ASSERT_TRUE(f.PollUntil([&] { return f.server->Count("line:big") == 1; })) << client->Output();
+    ASSERT_EQ(kill(client->Pid(), SIGSTOP), 0);
+    bool writing = false;
+    for (int i = 0; i < 50; i++) {
+        f.server->Poll();
+        usleep(2000);
+    }
+    for (SInt32 i = 1; i <= f.server->GetNumConnections(); i++)
+        writing = writing || f.server->Writing(i);
+    EXPECT_TRUE(writing);
+    ASSERT_EQ(kill(client->Pid(), SIGCONT), 0);
+    ASSERT_TRUE(f.PollUntil([&] { return f.server->Count("disconnected") == 1; })) << client->Output().size();
+    ASSERT_TRUE(client->WaitForOutput("END\n"));
+    std::string output = client->Output();
+    EXPECT_NE(output.find(kBigReply + "\nEND\n"), std::string::npos) << output.size();
+    EXPECT_EQ(output.find("0,1,2,3,"), output.rfind("0,1,2,3,"));
 }
 
 TEST(StreamSSLPeer, OldProtocolsAndMissingCredentialsAreRefused) {
