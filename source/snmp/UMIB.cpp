@@ -83,7 +83,7 @@ Boolean UMIB::IsTableRow(SInt32 count, const RSNMPObjectID& entry, UInt32 firstC
     if (USNMPReader::IsEndOfTable() || USNMPReader::GetVariableCount() != count) return FALSE;
     if (!USNMPReader::CheckGroup(entry, firstColumn, 1)) return FALSE;
     UInt8 type = USNMPReader::GetVariableType(1);
-    return type < kASN_NoSuchObject || type > kASN_EndOfMibView;
+    return type != kASN_Null && (type < kASN_NoSuchObject || type > kASN_EndOfMibView);
 }
 
 const unsigned char* UMIB::IndexBefore(UInt32 address, unsigned char bytes[4]) {

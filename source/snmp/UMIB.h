@@ -58,8 +58,10 @@ public:
                            const unsigned char* bytes, SInt32 n);
     // A GetNext answer that is still a row of the table: no end-of-table
     // error, the number of bindings asked for, binding 1 still in the first
-    // column and holding a value, not an SNMPv2 exception (an agent answers
-    // endOfMibView under the name asked for).
+    // column and holding a value: not NULL (an SNMPv1 error answer is the
+    // request sent back, and snmpd names the last binding that ran out, so
+    // the error index alone does not end the walk) and not an SNMPv2
+    // exception (endOfMibView comes under the name asked for).
     // The index just before an address: its four bytes (first octet high)
     // minus 1, or null for address 0 (the first row: bare columns).
     static const unsigned char* IndexBefore(UInt32 address, unsigned char bytes[4]);

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,7 +15,19 @@
 #include "RIPv4Address.h"
 #include "RSNMPObjectID.h"
 #include "RSNMPPkt.h"
+#include "SNMPAnswer.h"
 #include "SNMPTestHelpers.h"
+#include "UMIB_APCPowerNet.h"
+#include "UMIB_Airport.h"
+#include "UMIB_AppleTalk.h"
+#include "UMIB_Bridge.h"
+#include "UMIB_CiscoWireless.h"
+#include "UMIB_Ethernet.h"
+#include "UMIB_RFC1213.h"
+#include "UMIB_RFC1573.h"
+#include "UMIB_Repeater.h"
+#include "UMIB_UPS.h"
+#include "USNMPWriter.h"
 #include "TestSupport.h"
 
 using namespace snmptest;
@@ -419,6 +432,76 @@ TEST(SNMPOracleTest, NetSNMPDecodesWhatWeBuild) {
         }
         snmp_free_pdu(parsed);
     }
+}
+
+
+
+// Every request of the MIB modules, as the writer encodes it into its
+// buffer, is byte-identical to snmp_build of the same bindings.
+TEST(SNMPOracleTest, ModuleRequestsAreByteIdenticalToSnmpBuild) {
+    UMIB::Initialize();
+    const UInt8 mac[6] = {0, 0, 0, 0, 1, 0};
+    const UInt8 zero[6] = {0, 0, 0, 0, 0, 0};
+    const unsigned char* write = reinterpret_cast<const unsigned char*>("\x07private");
+    std::vector<std::function<SInt32(unsigned char*, SInt32*)>> requests = {
+        [](auto b, auto l) { return UMIB_RFC1213::RequestSystemInfo1(b, l, 1); },
+        [](auto b, auto l) { return UMIB_RFC1213::RequestSystemInfo2(b, l, 0x7FFFFFF0); },
+        [](auto b, auto l) { return UMIB_RFC1213::RequestInterfaceInfo(b, l, 0, 16); },
+        [](auto b, auto l) { return UMIB_RFC1213::RequestInterfaceInfo(b, l, 300, 17); },
+        [](auto b, auto l) { return UMIB_RFC1213::RequestInterfaceCounts(b, l, 2, 32); },
+        [](auto b, auto l) { return UMIB_RFC1213::RequestIPAddrEntry(b, l, 0x0A000100, 48); },
+        [](auto b, auto l) { return UMIB_RFC1213::RequestIPRouteEntry(b, l, 0xC0A80000, 64); },
+        [](auto b, auto l) { return UMIB_RFC1213::RequestIPNetToMediaEntry(b, l, 300, 0x0A000005, 80); },
+        [](auto b, auto l) { return UMIB_RFC1573::RequestInterfaceInfo(b, l, 5, 96); },
+        [](auto b, auto l) { return UMIB_RFC1573::RequestInterfaceCounts(b, l, 70000, -16); },
+        [](auto b, auto l) { return UMIB_AppleTalk::RequestATPort(b, l, 2, 1); },
+        [](auto b, auto l) { return UMIB_AppleTalk::RequestATPort_Bay(b, l, 0, 1); },
+        [](auto b, auto l) { return UMIB_Bridge::RequestBridgeInfo(b, l, 1); },
+        [](auto b, auto l) { return UMIB_Bridge::RequestBridgePortEntry(b, l, 3, 1); },
+        [&](auto b, auto l) { return UMIB_Bridge::RequestFdbTableEntry(b, l, mac, 1); },
+        [&](auto b, auto l) { return UMIB_Bridge::RequestFdbTableEntry(b, l, zero, 1); },
+        [](auto b, auto l) { return UMIB_Ethernet::RequestEthernetStats(b, l, 1, 1); },
+        [](auto b, auto l) { return UMIB_Repeater::RequestRptrInfo(b, l, 1); },
+        [](auto b, auto l) { return UMIB_Repeater::RequestRptrInfo_Asante(b, l, 1); },
+        [](auto b, auto l) { return UMIB_APCPowerNet::RequestUPSPowerNet(b, l, 1); },
+        [](auto b, auto l) { return UMIB_UPS::RequestUPSInfo(b, l, 1); },
+        [](auto b, auto l) { return UMIB_Airport::RequestAirportStats(b, l, 1); },
+        [](auto b, auto l) { return UMIB_Airport::RequestAirportStationTable(b, l, 1, 9); },
+        [&](auto b, auto l) { return UMIB_Airport::RequestAirportSetRequest(b, l, 1, write); },
+        [&](auto b, auto l) { return UMIB_Airport::RequestAirportSetTestTimeout(b, l, 1, write, 50); },
+        [](auto b, auto l) { return UMIB_CiscoWireless::RequestAironetStats(b, l, 1); },
+        [&](auto b, auto l) { return UMIB_CiscoWireless::RequestAironetStationTable(b, l, 1, mac); },
+        [&](auto b, auto l) { return UMIB_CiscoWireless::RequestAironetStationInfo(b, l, 1, mac); },
+    };
+    USNMPWriter::SetCommunity(reinterpret_cast<const unsigned char*>("\x06public"));
+    for (size_t n = 0; n < requests.size(); ++n) {
+        SInt32 length = USNMPWriter::kPktBufferSize;
+        unsigned char* buffer = USNMPWriter::GetPacketBuffer();
+        ASSERT_EQ(requests[n](buffer, &length), 0) << n;
+        std::string ours = ToHex(buffer, size_t(length));
+
+        // The same message through net-snmp, from what we sent.
+        RSNMPPkt sent(0);
+        ASSERT_EQ(sent.Decode(buffer, length), 0);
+        Message m(sent.GetPDUTag());
+        m.pdu->reqid = sent.GetRequestID();
+        for (SInt32 i = 1; i <= sent.GetVarCount(); ++i) {
+            const RSNMPVar& var = *sent.NthVar(i);
+            std::vector<oid> arcs = Arcs(var.GetName());
+            if (var.IsType(kASN_Integer)) {
+                long v = var.GetIntegerVal();
+                snmp_pdu_add_variable(m.pdu, arcs.data(), arcs.size(), ASN_INTEGER, &v, sizeof v);
+            } else {
+                ASSERT_TRUE(var.IsType(kASN_Null));
+                snmp_add_null_var(m.pdu, arcs.data(), arcs.size());
+            }
+        }
+        Str255 community;
+        sent.GetCommunity(community);
+        long version = sent.GetVersion() == 1 ? SNMP_VERSION_2c : SNMP_VERSION_1;
+        EXPECT_EQ(ours, NetSNMPBuild(m.pdu, version, PText(community))) << "request " << n;
+    }
+    UMIB::Destroy();
 }
 
 }  // namespace

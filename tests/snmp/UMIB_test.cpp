@@ -315,7 +315,11 @@ TEST(MIBReadTest, TablesEndWhereTheAnswerLeavesTheColumn) {
     eight.Null(kIf + "9.2");
     Answer noSuchName(RSNMPPkt::kGetResponse, 2, 1);
     for (int i = 0; i < 7; ++i) noSuchName.Null(kIf + "2.9");
-    for (Answer* a : {&left, &endOfView, &noSuch, &eight, &noSuchName}) {
+    // An SNMPv1 error answer is the request sent back; snmpd names the
+    // last column that ran out.
+    Answer echoed(RSNMPPkt::kGetResponse, 2, 7);
+    for (const char* c : {"2", "3", "4", "5", "7", "8", "6"}) echoed.Null(kIf + c);
+    for (Answer* a : {&left, &endOfView, &noSuch, &eight, &noSuchName, &echoed}) {
         ASSERT_EQ(shared.Reply(*a), 0);
         EXPECT_FALSE(UMIB_RFC1213::ReadInterfaceInfo(&info));
         EXPECT_EQ(memcmp(&info, &before, sizeof info), 0);

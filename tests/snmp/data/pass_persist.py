@@ -1,0 +1,48 @@
+#!/usr/bin/python3
+# A pass_persist helper for snmpd: serves the objects of a table file,
+# one object a line: numeric OID, type, value (the rest of the line).
+# Types are the ones snmpd's pass protocol knows (integer, gauge, counter,
+# timeticks, ipaddress, objectid, string, octet).
+import sys
+
+
+def key(oid):
+    return tuple(int(p) for p in oid.strip('.').split('.') if p)
+
+
+objects = {}
+with open(sys.argv[1]) as table:
+    for line in table:
+        parts = line.rstrip('\n').split(' ', 2)
+        if len(parts) >= 2:
+            objects[key(parts[0])] = (parts[1], parts[2] if len(parts) > 2 else '')
+ordered = sorted(objects)
+
+
+def answer(k):
+    kind, value = objects[k]
+    sys.stdout.write('.' + '.'.join(str(p) for p in k) + '\n' + kind + '\n' + value + '\n')
+
+
+while True:
+    command = sys.stdin.readline()
+    if not command:
+        break
+    command = command.strip()
+    if command == 'PING':
+        sys.stdout.write('PONG\n')
+    elif command in ('get', 'getnext'):
+        k = key(sys.stdin.readline().strip())
+        if command == 'get':
+            found = k if k in objects else None
+        else:
+            found = next((o for o in ordered if o > k), None)
+        if found is None:
+            sys.stdout.write('NONE\n')
+        else:
+            answer(found)
+    elif command == 'set':
+        sys.stdin.readline()
+        sys.stdin.readline()
+        sys.stdout.write('not-writable\n')
+    sys.stdout.flush()
