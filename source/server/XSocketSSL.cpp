@@ -439,9 +439,10 @@ void XSocketSSL::LogSSLErrorValue(int sslError) {
 Boolean XSocketSSL::CanWrite() { return FlushPending() && XSocketTCP::CanWrite(); }
 
 void XSocketSSL::Write(const void* data, SInt32 len) {
-    XAssertText(itsSSL, "itsSSL");
     if (len <= 0) return;
-    if (itsSSLState != kSSLConnectCompleted) return;
+    // Written while the handshake is still under way: kept until the
+    // session is up. After its end there is no one to send to.
+    if (IsDisconnected()) return;
     if (itsPending.size() + size_t(len) > kMaxPending) {
         gDebug->Printf("XSocketSSL::Write(len=%ld) - output not taken, dropping the connection\r", len);
         itsPending.clear();

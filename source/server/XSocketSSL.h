@@ -80,6 +80,8 @@ public:
     Boolean IsDisconnected();
     // True when nothing waits to be sent.
     Boolean CanWrite();
+    // Before the session is up the bytes wait for it; after its end they
+    // are dropped.
     void Write(const void* data, SInt32 len);
     // Decrypted bytes (> 0), or -1 when there are none now.
     SInt32 Read(void* buffer, SInt32 len);

@@ -24,6 +24,7 @@
 #include "TestPeers.h"
 #include "TestSupport.h"
 #include "UString.h"
+#include "XMemory.h"
 #include "XSocketSSL.h"
 
 namespace {
@@ -129,18 +130,29 @@ struct Fixture {
         return port;
     }
     // A self-signed certificate for 127.0.0.1 and its key, as the files
-    // `certName` and `keyName` of the "Certificates" folder ("" leaves one
-    // out; the same name puts both in one file).
-    void InstallCredentials(const std::string& certName, const std::string& keyName) {
+    // `certName` and `keyName` of the "Certificates" folder (the same name
+    // puts both in one file; an empty certificate name puts both in
+    // preference 6000 instead). A key pass phrase encrypts the key.
+    void InstallCredentials(const std::string& certName, const std::string& keyName,
+                            const std::string& keyPassPhrase = "") {
         std::string folder = world.MakeCertificates();
         std::string cert = world.Scratch("server.pem"), key = world.Scratch("server.key");
         tlstest::MakeSelfSigned(cert, key, "/CN=127.0.0.1", "IP:127.0.0.1");
-        if (certName == keyName) {
-            tqtest::WriteFileBytes(folder + "/" + certName, tqtest::ReadFileBytes(cert) + tqtest::ReadFileBytes(key));
-            return;
+        if (!keyPassPhrase.empty()) {
+            tlstest::OpenSSL({"pkey", "-in", key, "-out", key + ".enc", "-aes-128-cbc", "-passout", "pass:" + keyPassPhrase});
+            key += ".enc";
         }
-        tqtest::WriteFileBytes(folder + "/" + certName, tqtest::ReadFileBytes(cert));
-        tqtest::WriteFileBytes(folder + "/" + keyName, tqtest::ReadFileBytes(key));
+        std::string both = tqtest::ReadFileBytes(cert) + tqtest::ReadFileBytes(key);
+        if (certName.empty()) {
+            Handle pem = XNewHandle(both.data(), SInt32(both.size()));
+            world.Prefs()->SetPrefHandle(XSocketSSL::kPrefSecureServerPEM, pem);
+            XDisposeHandle(pem);
+        } else if (certName == keyName) {
+            tqtest::WriteFileBytes(folder + "/" + certName, both);
+        } else {
+            tqtest::WriteFileBytes(folder + "/" + certName, tqtest::ReadFileBytes(cert));
+            tqtest::WriteFileBytes(folder + "/" + keyName, tqtest::ReadFileBytes(key));
+        }
     }
 };
 
@@ -163,16 +175,26 @@ TEST(StreamSSLPeer, SClientTalksToOurServerWithEveryFileLayout) {
     struct Layout {
         const char* cert;
         const char* key;
+        const char* keyPassPhrase;  // "" leaves the key unencrypted
+        const char* passPhraseSetting;
     };
     const Layout layouts[] = {
-        {"SSLCertificateFile.pem", "SSLCertificateKeyFile.pem"},
-        {"SSLCertificateFile", "SSLCertificateKeyFile"},
+        {"SSLCertificateFile.pem", "SSLCertificateKeyFile.pem", "", ""},
+        {"SSLCertificateFile", "SSLCertificateKeyFile", "", ""},
         // Certificate and key in one file.
-        {"SSLCertificateFile.pem", "SSLCertificateFile.pem"},
+        {"SSLCertificateFile.pem", "SSLCertificateFile.pem", "", ""},
+        // No files: the stored PEM.
+        {"", "", "", ""},
+        // Encrypted keys: the pass phrase setting, "quartzlid" when unset.
+        {"SSLCertificateFile.pem", "SSLCertificateKeyFile.pem", "quartzlid", ""},
+        {"SSLCertificateFile.pem", "SSLCertificateKeyFile.pem", "our own phrase", "our own phrase"},
     };
     for (const Layout& layout : layouts) {
         Fixture f;
-        f.InstallCredentials(layout.cert, layout.key);
+        f.InstallCredentials(layout.cert, layout.key, layout.keyPassPhrase);
+        Str255 setting;
+        UString::CopyCStringToP(layout.passPhraseSetting, setting, 255);
+        f.world.Prefs()->SetPrefString(XSocketSSL::kPrefKeyPassPhrase, setting);
         tqtest::CapturingDebug debug;
         UInt16 port = f.Listen();
         tqtest::TempDir dir;
@@ -186,6 +208,8 @@ TEST(StreamSSLPeer, SClientTalksToOurServerWithEveryFileLayout) {
         EXPECT_NE(output.find("echo:hello\n" + kBigReply + "\nEND\n"), std::string::npos) << layout.cert;
         EXPECT_NE(debug.itsText.find("Use Certificate: /CN=127.0.0.1\r"), std::string::npos) << debug.itsText;
         EXPECT_EQ(debug.itsText.find("No Secure Server pem file."), std::string::npos);
+        EXPECT_EQ(debug.itsText.find("quartzlid"), std::string::npos);
+        EXPECT_EQ(debug.itsText.find("our own phrase"), std::string::npos);
     }
 }
 
@@ -334,6 +358,8 @@ TEST(StreamSSLPeer, OurClientVerifiesTheServerUnlessToldToTakeASelfSignedOne) {
         tqtest::CapturingDebug debug;
         CStreamConnection* conn = f.server->AddSecureConnection(port, c.acceptSelfSigned);
         EXPECT_TRUE(conn->IsSecureConnection());
+        // Written before the handshake is done: it waits for the session.
+        conn->GetLineStream()->GetNetStream()->Write("early\n", 6, TRUE);
         ASSERT_TRUE(f.PollUntil([&] { return f.server->Count("connected") + f.server->Count("failure") == 1; }))
             << c.name;
         if (!c.connects) {
@@ -344,6 +370,8 @@ TEST(StreamSSLPeer, OurClientVerifiesTheServerUnlessToldToTakeASelfSignedOne) {
         ASSERT_EQ(f.server->Count("connected"), 1) << c.name << debug.itsText;
         conn->WriteStr("abcdef\n"_p);
         ASSERT_TRUE(f.PollUntil([&] { return f.server->Count("line:fedcba") == 1; }))
+            << c.name << ::testing::PrintToString(f.server->itsEvents) << sserver.Output();
+        EXPECT_EQ(f.server->Count("line:ylrae"), 1)
             << c.name << ::testing::PrintToString(f.server->itsEvents) << sserver.Output();
     }
 }
