@@ -22,6 +22,7 @@
 #include "CStreamConnection.h"
 #include "CStreamServer.h"
 #include "TestPeers.h"
+#include "support/StreamServerPolling.h"
 #include "TestSupport.h"
 #include "UString.h"
 #include "XDateTime.h"
@@ -92,13 +93,7 @@ struct ServerFixture {
         return client;
     }
     bool PollUntil(const std::function<bool()>& done, int ms = 5000) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            server->Poll();
-            usleep(1000);
-        }
-        return true;
+        return tqtest::PollServerUntil(server, done, ms);
     }
 };
 

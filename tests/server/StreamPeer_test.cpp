@@ -18,6 +18,7 @@
 #include "CStreamConnection.h"
 #include "CStreamServer.h"
 #include "TestPeers.h"
+#include "support/StreamServerPolling.h"
 #include "TestSupport.h"
 #include "UString.h"
 #include "XSocketUtils.h"
@@ -53,14 +54,7 @@ public:
             n += static_cast<CStreamConnection*>(itsConnections->NthItem(i))->GetStreamState() == kStreamListening;
         return n;
     }
-    void AllowLoopbackOnly() {
-        CStreamAccessList* list = New<CStreamAccessList>(&CStreamAccessList::IStreamAccessList);
-        list->EmptyContents();
-        list->AddPermission(kAllow, "127.0.0.1"_p);
-        list->AddPermission(kDeny, "*.*.*.*"_p);
-        itsAccessList->CopyAccessList(list);
-        CObject::ForgetCObject(&list);
-    }
+    void AllowLoopbackOnly() { tqtest::AllowLoopbackOnly(this); }
 
 protected:
     ~PeerServer() override = default;
@@ -70,13 +64,7 @@ struct Fixture {
     PeerServer* server = New<PeerServer>(&PeerServer::IStreamServer);
     ~Fixture() { server->Dispose(); }
     bool PollUntil(const std::function<bool()>& done, int ms = 8000) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            server->Poll();
-            usleep(2000);
-        }
-        return true;
+        return tqtest::PollServerUntil(server, done, ms);
     }
 };
 

@@ -22,6 +22,7 @@
 #include "support/FakeTicks.h"
 #include "support/TLSTestSupport.h"
 #include "TestPeers.h"
+#include "support/StreamServerPolling.h"
 #include "TestSupport.h"
 #include "UString.h"
 #include "XMemory.h"
@@ -67,14 +68,7 @@ public:
         for (const std::string& e : itsEvents) n += e == event;
         return n;
     }
-    void AllowLoopbackOnly() {
-        CStreamAccessList* list = New<CStreamAccessList>(&CStreamAccessList::IStreamAccessList);
-        list->EmptyContents();
-        list->AddPermission(kAllow, "127.0.0.1"_p);
-        list->AddPermission(kDeny, "*.*.*.*"_p);
-        itsAccessList->CopyAccessList(list);
-        CObject::ForgetCObject(&list);
-    }
+    void AllowLoopbackOnly() { tqtest::AllowLoopbackOnly(this); }
     Boolean itsAnswer = TRUE;
 
     // A TLS connection out, added as AddConnection adds a plain one.
@@ -112,13 +106,7 @@ struct Fixture {
     TLSServer* server = New<TLSServer>(&TLSServer::IStreamServer);
     ~Fixture() { server->Dispose(); }
     bool PollUntil(const std::function<bool()>& done, int ms = 10000) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            server->Poll();
-            usleep(1000);
-        }
-        return true;
+        return tqtest::PollServerUntil(server, done, ms);
     }
     // A secure listener on a free port, open to 127.0.0.1.
     UInt16 Listen() {
