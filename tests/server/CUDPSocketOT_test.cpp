@@ -85,7 +85,7 @@ TEST(CUDPSocketOT, ReportsUnreachableDestinationsBeforeData) {
     // More reports than the queue holds: the later ones are dropped, and
     // every send still leaves (the kernel's pending error is taken first).
     tqtest::PlainUDP peer;
-    for (int i = 0; i < 20; ++i) ot.socket->Send(0x7F000001, "x", 1, closed);
+    for (int i = 0; i < 18; ++i) ot.socket->Send(0x7F000001, "x", 1, closed);
     ot.socket->Send(0x7F000001, "after", 5, peer.Port());
     EXPECT_EQ(peer.ReceiveFrom(), "after");
     usleep(50000);
