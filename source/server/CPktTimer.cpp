@@ -2,6 +2,8 @@
 // allocation, one read of the tick clock.
 #include "CPktTimer.h"
 
+#include "CNodeList.h"
+
 namespace {
 
 // Seconds as ticks, never below `floor` (negative settings included).
@@ -23,7 +25,52 @@ void CPktTimer::IPktTimer(SInt16 seconds) {
     itsLastSendTime = 0;
     itsNextPollTime = 0;
     itsPreciseTiming = FALSE;
-    lastTickCount = XTickCount();
+    MarkStalls(XTickCount());
+}
+
+void CPktTimer::MarkStalls(UInt32 now) {
+    lastTickCount = now;
+    if (itsSharedStalls) itsStallMark = itsSharedStalls->itsTotal;
+}
+
+UInt32 CPktTimer::TakeStall(UInt32 now) {
+    UInt32 stall = 0;
+    if (itsSharedStalls) {
+        // Only gaps of more than 90 ticks between the list's turns were
+        // counted; what came before this timer joined or last ran is not
+        // its own.
+        stall = itsSharedStalls->itsTotal - itsStallMark;
+        itsStallMark = itsSharedStalls->itsTotal;
+    } else {
+        // A plain "now >= lastTickCount" would fail for good once the count
+        // wraps; a step back (never expected) is taken as no time passing.
+        SInt32 gap = SInt32(now - lastTickCount);
+        if (gap > SInt32(kStallTicks)) stall = UInt32(gap);
+    }
+    lastTickCount = now;
+    return itsPreciseTiming ? 0 : stall;
+}
+
+void CPktTimer::ShareLoopStalls(const RLoopStalls* stalls) {
+    itsSharedStalls = stalls;
+    MarkStalls(XTickCount());
+}
+
+UInt32 CPktTimer::GetWakeTick(UInt32 now) const {
+    switch (state) {
+        case POLL_STATE:
+            return itsLastSendTime + itsTimeout;
+        case WAIT_STATE:
+        case DISABLED_STATE: {
+            if (itsNextPollTime == 0) return now;
+            // A shared stall not yet taken moves the next cycle when the
+            // timer next runs.
+            UInt32 pending = itsSharedStalls && !itsPreciseTiming ? itsSharedStalls->itsTotal - itsStallMark : 0;
+            return Deadline(itsNextPollTime + pending);
+        }
+        default:
+            return now;
+    }
 }
 
 Boolean CPktTimer::IsDue(UInt32 now) const {
@@ -41,15 +88,10 @@ SInt16 CPktTimer::StartCycle(UInt32 now) {
 
 SInt16 CPktTimer::PollTimer() {
     UInt32 now = XTickCount();
-    // A plain "now >= lastTickCount" would fail for good once the count
-    // wraps; a step back (never expected) is taken as no time passing.
-    SInt32 gap = SInt32(now - lastTickCount);
-    if (gap < 0) gap = 0;
+    UInt32 stall = TakeStall(now);
     // A cycle that is due at once stays due at once; any other deadline
     // moves with the stall, so the devices keep their spacing.
-    if (!itsPreciseTiming && UInt32(gap) > kStallTicks && itsNextPollTime != 0)
-        itsNextPollTime = Deadline(itsNextPollTime + UInt32(gap));
-    lastTickCount = now;
+    if (stall != 0 && itsNextPollTime != 0) itsNextPollTime = Deadline(itsNextPollTime + stall);
 
     switch (state) {
         case POLL_STATE:
@@ -79,7 +121,9 @@ SInt16 CPktTimer::PollTimer() {
 }
 
 void CPktTimer::ResetTimer() {
-    if (state == POLL_STATE) state = WAIT_STATE;
+    if (state != POLL_STATE) return;
+    state = WAIT_STATE;
+    Changed();
 }
 
 SInt16 CPktTimer::GetRetryCount() const {
@@ -94,11 +138,15 @@ void CPktTimer::SetMaxReqs(SInt16 reqs) {
     itsMaxReqs = reqs;
 }
 
-void CPktTimer::SetTimeout(SInt16 seconds) { itsTimeout = SecondsToTicks(seconds, itsMinTimeout); }
+void CPktTimer::SetTimeout(SInt16 seconds) {
+    itsTimeout = SecondsToTicks(seconds, itsMinTimeout);
+    Changed();
+}
 
 void CPktTimer::SetMinTimeout(SInt16 seconds) {
     itsMinTimeout = SecondsToTicks(seconds, 60);
     itsTimeout = itsMinTimeout;
+    Changed();
 }
 
 void CPktTimer::SetNextPollTime(SInt32 ticks) {
@@ -112,12 +160,13 @@ void CPktTimer::SetNextPollTime(SInt32 ticks) {
         UInt32 rest = UInt32(ticks) % itsPollInterval;
         itsNextPollTime = rest == 0 ? 0 : Deadline(now + rest);
     }
-    lastTickCount = now;
+    MarkStalls(now);
+    Changed();
 }
 
 void CPktTimer::SetPreciseTiming(Boolean on) {
     itsPreciseTiming = on;
-    lastTickCount = XTickCount();
+    MarkStalls(XTickCount());
 }
 
 void CPktTimer::SetPollingEnabled(Boolean on) {
@@ -125,4 +174,7 @@ void CPktTimer::SetPollingEnabled(Boolean on) {
         state = POLL_NOW_STATE;
     else if (!on && state != DISABLED_STATE)
         state = DISABLED_STATE;
+    else
+        return;
+    Changed();
 }

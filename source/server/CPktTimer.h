@@ -21,12 +21,20 @@
 // their relative poll times; precise timing turns that off. A tick count
 // that went back counts as no time at all.
 //
+// A timer of a device on a node list does not measure stalls itself: it
+// shares the list's count of stalled ticks (ShareLoopStalls) and, when it
+// runs, takes the part of it that came since it last ran, so it need not
+// run on every turn. Its change hook tells the owner whenever a setting or
+// a reply may have brought the next due tick earlier (GetWakeTick).
+//
 // Bad arguments (a non-positive request count, negative ticks,
 // GetRetryCount outside a cycle) are programming errors: assertions.
 #pragma once
 
 #include "CObject.h"
 #include "XDateTime.h"
+
+struct RLoopStalls;
 
 class CPktTimer : public CObject {
 public:
@@ -85,6 +93,19 @@ public:
     // For tests and the device's printouts.
     UInt32 GetNextPollTime() const { return itsNextPollTime; }
 
+    // The earliest tick at which PollTimer can give a result other than 0
+    // or 2 (now when that is at once). A stall not yet taken can only make
+    // the true tick later.
+    UInt32 GetWakeTick(UInt32 now) const;
+    // Stalls are measured by the owner of `stalls` from now on (NULL: by
+    // the timer itself again).
+    void ShareLoopStalls(const RLoopStalls* stalls);
+    typedef void (*ChangeHook)(void* data);
+    void SetChangeHook(ChangeHook hook, void* data) {
+        itsChangeHook = hook;
+        itsChangeData = data;
+    }
+
 protected:
     ~CPktTimer() override = default;
 
@@ -94,6 +115,12 @@ private:
     // A deadline of 0 would read as "due at once": one tick later instead.
     static UInt32 Deadline(UInt32 tick) { return tick == 0 ? 1 : tick; }
     SInt16 StartCycle(UInt32 now);
+    // The stalled ticks to move the next cycle by, taken once.
+    UInt32 TakeStall(UInt32 now);
+    void MarkStalls(UInt32 now);
+    void Changed() {
+        if (itsChangeHook) itsChangeHook(itsChangeData);
+    }
 
     UInt32 itsPollInterval = 60;
     UInt32 itsLastSendTime = 0;
@@ -106,4 +133,8 @@ private:
     SInt16 state = POLL_NOW_STATE;
     SInt16 itsRetryCount = 0;
     Boolean itsPreciseTiming = FALSE;
+    const RLoopStalls* itsSharedStalls = nullptr;
+    UInt32 itsStallMark = 0;
+    ChangeHook itsChangeHook = nullptr;
+    void* itsChangeData = nullptr;
 };

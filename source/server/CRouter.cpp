@@ -4,8 +4,17 @@
 
 void CRouter::Dispose() {
     CObject::ForgetCObject(&itsNetAttributes);
-    CNetCollaborator::Dispose();
+    CNode::Dispose();
 }
+
+Boolean CRouter::HasAddress(CNodeAddr* addr) {
+    CNodeAddr* own = GetAddress();
+    return own && own->IsValid() && own->IsEqual(addr);
+}
+
+// The notification lists arrive with the device's status and notification
+// handling; until then a device has no queue to run.
+void CRouter::PollNotifyQueue() {}
 
 CNetAttribute* CRouter::GetNetAttribute(UInt32 code) {
     return itsNetAttributes ? itsNetAttributes->Find(code) : nullptr;

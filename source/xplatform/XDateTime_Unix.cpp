@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "XDateClock.h"
 #include "XDateTime.h"
 #include "XPlatform.h"
 
@@ -48,7 +49,17 @@ void MyTimeString(UInt32 seconds, bool withSeconds, unsigned char* text) {
 // ---------------------------------------------------------------------------
 // XDateTime
 
-UInt32 XDateTime::GetUnixDateTime() { return static_cast<UInt32>(time(nullptr)); }
+namespace {
+XDateClock gDateClock = nullptr;
+}
+
+XDateClock XSetDateClock(XDateClock clock) {
+    XDateClock previous = gDateClock;
+    gDateClock = clock;
+    return previous;
+}
+
+UInt32 XDateTime::GetUnixDateTime() { return gDateClock ? gDateClock() : static_cast<UInt32>(time(nullptr)); }
 
 void XDateTime::GetDateTimeRecord(XDateTimeRecord* rec) const {
     time_t t = itsUnixTime;

@@ -4,6 +4,7 @@
 
 #include "CCounterCache.h"
 #include "CPingTimeInfo.h"
+#include "CNodeList.h"
 #include "CRouter.h"
 #include "TestSupport.h"
 #include "support/StreamText.h"
@@ -38,7 +39,16 @@ Recorder* MakeRecorder(const char (&key)[5], std::vector<std::string>* log) {
     return New<Recorder>(&Recorder::IRecorder, FourCC(key), log);
 }
 
-CRouter* MakeRouter() { return New<CRouter>(&CRouter::INetCollaborator); }
+// A device on a map of its own: disposing the list disposes the device.
+struct OneRouterMap {
+    OneRouterMap() {
+        list = New<CNodeList>(&CNodeList::INodeList, nullptr);
+        router = New<CRouter>(&CRouter::INode, list);
+    }
+    ~OneRouterMap() { CObject::ForgetCObject(&list); }
+    CNodeList* list;
+    CRouter* router;
+};
 
 TEST(CNetAttribute, RingFindsByKeyAndDisposingAnyMemberDisposesAll) {
     std::vector<std::string> log;
@@ -79,7 +89,8 @@ TEST(CNetAttribute, RingFindsByKeyAndDisposingAnyMemberDisposesAll) {
 
 TEST(CNetAttribute, DeviceKeepsItsRingAndDisposesItWithItself) {
     std::vector<std::string> log;
-    CRouter* router = MakeRouter();
+    OneRouterMap map;
+    CRouter* router = map.router;
     EXPECT_EQ(router->GetNetAttribute(FourCC("AAAA")), nullptr);
     Recorder* a = MakeRecorder("AAAA", &log);
     a->AddToRouter(router);
@@ -92,7 +103,7 @@ TEST(CNetAttribute, DeviceKeepsItsRingAndDisposesItWithItself) {
 
     CPingTimeInfo* ping = New<CPingTimeInfo>(&CPingTimeInfo::IPingTimeInfo, router);
     EXPECT_EQ(router->GetNetAttribute(CPingTimeInfo::kKey), ping);
-    CObject::ForgetCObject(&router);
+    CObject::ForgetCObject(&map.list);
     EXPECT_EQ(log.size(), 2u);
 }
 
@@ -168,7 +179,8 @@ TEST(CCounterCache, ChangesRatesAndWildcards) {
 }
 
 TEST(CPingTimeInfo, DuplicatesMinimumMaximumAndPrint) {
-    CRouter* router = MakeRouter();
+    OneRouterMap map;
+    CRouter* router = map.router;
     CPingTimeInfo* ping = New<CPingTimeInfo>(&CPingTimeInfo::IPingTimeInfo, router);
     EXPECT_FALSE(ping->GetTimeUpdated().IsValid());
     ping->Update(1, 40);
@@ -204,7 +216,7 @@ TEST(CPingTimeInfo, DuplicatesMinimumMaximumAndPrint) {
     // After a reset the next reply sets both bounds again.
     ping->Update(9, 500);
     EXPECT_EQ(ping->GetMinRTT(), 500u);
-    CObject::ForgetCObject(&router);
+    CObject::ForgetCObject(&map.list);
 }
 
 }  // namespace

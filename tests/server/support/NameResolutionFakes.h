@@ -14,6 +14,8 @@
 #include "CNameResolutionTaskList.h"
 #include "CNetworkServices.h"
 #include "CNode.h"
+#include "CNodeList.h"
+#include "SKNodeAddr.h"
 #include "CNodeAddr.h"
 #include "XPrefsReader.h"
 #include "TestSupport.h"
@@ -24,49 +26,54 @@
 
 namespace nrtest {
 
-// A device: its name and address, and a log of the NR... calls.
+// A device on the fixture's node list that logs the NR... calls it gets
+// before the device base handles them.
 class FakeNode : public CNode {
 public:
-    void IFakeNode(const char* name, NodeAddrType transport, UInt32 address) {
-        ICollaborator();
-        itsAddress = New<CNodeAddr>([](CNodeAddr* a) { a->INodeAddr(); });
-        itsAddress->SetNodeAddr(transport, address);
-        UString::CopyPString(tqtest::MakeP(name).data(), itsName);
+    void IFakeNode(CNodeList* list, const char* name, NodeAddrType transport, UInt32 address) {
+        INode(list);
+        SKNodeAddr addr;
+        addr->SetNodeAddr(transport, address);
+        SetAddress(addr);
+        SetDNSNBPName(tqtest::MakeP(name).data());
     }
     void Dispose() override {
         if (itsTask) itsTask->Dispose();
-        CObject::ForgetCObject(&itsAddress);
-        CCollaborator::Dispose();
+        CNode::Dispose();
     }
     CNameResolutionTask* StartTask(NameQueryHint hint) {
         itsTask = New<CNameResolutionTask>(&CNameResolutionTask::INameResolutionTask, this, hint);
         return itsTask;
     }
-    void GetDNSNBPName(unsigned char* name) override { UString::CopyPString(itsName, name); }
     void NRInformAddressChange(CNodeAddr* addr) override {
-        XAssertText(!addr->IsEqual(itsAddress), "!addr->IsEqual( itsAddress)");
-        itsAddress->INodeAddr(addr);
         Str255 text;
         addr->GetString(text);
         itsCalls += "address " + tqtest::P(text) + ";";
+        CNode::NRInformAddressChange(addr);
     }
-    void NRInformAddressUnknown() override { itsCalls += "address unknown;"; }
+    void NRInformAddressUnknown() override {
+        itsCalls += "address unknown;";
+        CNode::NRInformAddressUnknown();
+    }
     void NRInformDNSNameChange(const unsigned char* name) override {
-        UString::CopyPString(name, itsName);
         itsCalls += "name " + tqtest::P(name) + ";";
+        CNode::NRInformDNSNameChange(name);
     }
     void NRInformDNSNameUnknown() override {
-        itsName[0] = 0;
         itsCalls += "name unknown;";
+        CNode::NRInformDNSNameUnknown();
     }
-    void NRInformAddressTTLChange(UInt32 seconds) override { itsCalls += "ttl " + std::to_string(seconds) + ";"; }
+    void NRInformAddressTTLChange(UInt32 seconds) override {
+        itsCalls += "ttl " + std::to_string(seconds) + ";";
+        CNode::NRInformAddressTTLChange(seconds);
+    }
     void NRForgetNameResolver(CNameResolutionTask* task) override {
         XAssertText(itsTask == nullptr || task == itsTask, "task == itsNameResolver");
         itsTask = nullptr;
+        CNode::NRForgetNameResolver(task);
     }
 
     CNameResolutionTask* itsTask = nullptr;
-    Str255 itsName;
     std::string itsCalls;
 
 protected:
@@ -137,9 +144,11 @@ protected:
         CNetworkServices::Initialize();
         gNameResolverTasks =
             New<CNameResolutionTaskList>(&CNameResolutionTaskList::INameResolutionTaskList, itsAppleTalk);
+        itsList = New<CNodeList>(&CNodeList::INodeList, nullptr);
     }
     void TearDown() override {
         for (FakeNode*& n : itsNodes) CObject::ForgetCObject(&n);
+        CObject::ForgetCObject(&itsList);
         CObject::ForgetCObject(&gNameResolverTasks);
         CNetworkServices::Destroy();
         gInternetDispatcher = nullptr;
@@ -148,7 +157,7 @@ protected:
         XSetTickClock(itsPreviousClock);
     }
     FakeNode* MakeNode(const char* name, NodeAddrType transport, UInt32 address) {
-        itsNodes.push_back(New<FakeNode>(&FakeNode::IFakeNode, name, transport, address));
+        itsNodes.push_back(New<FakeNode>(&FakeNode::IFakeNode, itsList, name, transport, address));
         return itsNodes.back();
     }
     static void Advance(UInt32 ticks) { gFakeNanoseconds += UInt64(ticks) * 1000000000 / 60 + 1; }
@@ -158,6 +167,7 @@ protected:
     Boolean itsAppleTalk = FALSE;  // the daemon's list unless a test says so
     FakePrefs itsPrefs;
     RecordingDispatcher* itsDispatcher = nullptr;
+    CNodeList* itsList = nullptr;
     std::vector<FakeNode*> itsNodes;
     XTickClock itsPreviousClock = nullptr;
 };

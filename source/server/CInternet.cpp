@@ -1,0 +1,10 @@
+#include "CInternet.h"
+
+void CInternet::IInternet(RTQDoc doc) {
+    INetCollaborator();
+    itsDoc = doc;
+}
+
+void CInternet::SetDirtyBit() {
+    if (itsDoc.Exists()) itsDoc.SetDirtyBit();
+}

@@ -1,0 +1,168 @@
+// The devices of one map: the list of all of them in the order they were
+// added, an index from address to the devices that have it, and the
+// running counts of devices down, in alarm and in warning.
+//
+// The map model owns the node list; the node list owns its devices (a
+// device joins in its INode and leaves in its Dispose; disposing the list
+// disposes every device still on it). It polls the devices on every turn of
+// the main loop and offers them the replies, probe results and traps that
+// the dispatchers route to the map.
+//
+// Polling and routing touch only devices that have something to do:
+// - Poll keeps every device's next due tick (its timer's next cycle,
+//   re-send or time-out, or its hold-off end) in a queue; a device whose
+//   timer or hold-off changes is queued again at once (CNode::Reschedule).
+//   Devices due in one turn are polled in the order they were added.
+// - A loop stall (more than 90 ticks between two turns) moves every
+//   waiting device's next cycle later by the gap: the list counts the
+//   stalled ticks once, and each timer takes what it has not yet taken the
+//   next time it runs, so idle devices are not touched for it. Requests
+//   whose time-out ran out in the gap count as lost.
+// - Replies by identifier go only to devices that announced a matching
+//   identifier (CNode::ClaimPacketID); the first of them in list order
+//   whose AcceptPacketID agrees is the only one offered the reply.
+//
+// Routing results count the devices that accepted. NULL arguments and a
+// device added twice are programming errors (assertions). Main thread only.
+#pragma once
+
+#include <unordered_map>
+#include <vector>
+
+#include "CObject.h"
+
+class CInternet;
+class CLList;
+class CNode;
+class CNodeAddr;
+class CNodeAddrMultiMap;
+class CSocket;
+struct TCPProbeInfo;
+
+// The stalled ticks a list has counted since it was made: the timers of
+// its devices share it (CPktTimer::ShareLoopStalls).
+struct RLoopStalls {
+    UInt32 itsTotal = 0;
+};
+
+class CNodeList : public CObject {
+public:
+    enum : SInt32 { kNotifyPollTicks = 60 };
+    // DDP type of the datagrams of Campus devices.
+    enum : UInt16 { kCampusDDPType = 124 };
+
+    void INodeList(CInternet* internet);
+    // Disposes every device, then the index and the list.
+    void Dispose() override;
+
+    // Polls the devices that are due, in list order.
+    void Poll();
+    // At most once per 60 ticks: every device's notification queue, in
+    // list order.
+    void PollNotifyQueue();
+
+    // Every device indexed under the datagram's sender (a DDP datagram of
+    // type 124 comes from a Campus device: its network number, sign
+    // extended) gets Receive; the number that accepted.
+    SInt32 ReceivePktByAddress(CSocket* sock);
+    // The first claimant of id in list order, and no other, gets Receive:
+    // 1 when it accepted, else 0.
+    SInt32 ReceivePktByID(CSocket* sock, SInt32 id);
+    // Every device indexed under addr; the number that accepted.
+    SInt32 ReceiveTCPStatus(CNodeAddr* addr, TCPProbeInfo* info);
+    SInt32 ReceiveTrap(CNodeAddr* addr, CSocket* sock);
+    // Every device whose own or interface address is addr (a walk of the
+    // whole list); the number that accepted.
+    SInt32 ReceiveTrapByAddress(CNodeAddr* addr, CSocket* sock);
+
+    void DoForNodes1(CObjectFunc1 fn, void* arg);
+    CNode* FindNode1(CObjectTest1 fn, void* arg);
+    // The device indexed under addr that was added last, else NULL.
+    CNode* FindFirstNodeWithAddress(CNodeAddr* addr);
+    CNode* FindAmongNodesWithAddress(CNodeAddr* addr, CObjectTest1 fn, void* arg);
+
+    void AddNode(CNode* node);
+    void RmvNode(CNode* node);
+    void AddNodeAddress(CNodeAddr* addr, CNode* node);
+    // An address that is not indexed writes "Address does not exist!!\r"
+    // to the debug output and changes nothing.
+    void RmvNodeAddress(CNodeAddr* addr, CNode* node);
+
+    // Level 1 is warning, 2 alarm, 0 neither.
+    void UpdateThreshCount(SInt16 oldLevel, SInt16 newLevel);
+    void IncrementDownCount() { itsNumDown += 1; }
+    void DecrementDownCount() { itsNumDown -= 1; }
+    // Marks the map's document changed.
+    void SetDirtyBit();
+
+    CInternet* GetInternet() const { return itsInternet; }
+    SInt32 GetNumNodes() const;
+    SInt32 GetNumDown() const { return itsNumDown; }
+    SInt32 GetNumAlarms() const { return itsNumAlarms; }
+    SInt32 GetNumWarnings() const { return itsNumWarnings; }
+
+    // The queue and the identifier index, kept by the devices (CNode).
+    // The device's next due tick may have moved earlier: queue it again.
+    void Reschedule(CNode* node);
+    // A reply identifier whose bits under mask equal id's belongs to node.
+    void AddPacketID(CNode* node, UInt32 id, UInt32 mask);
+    void RmvPacketID(CNode* node, UInt32 id, UInt32 mask);
+    const RLoopStalls* GetLoopStalls() const { return &itsStalls; }
+
+    // Shared by all node lists, made by the first and never freed: the
+    // sender of the datagram being routed.
+    static CNodeAddr* cUtilAddr;
+
+protected:
+    ~CNodeList() override = default;
+
+private:
+    struct DueEntry {
+        UInt32 tick;
+        UInt32 slot;
+        UInt64 stamp;
+    };
+    struct DueLater {
+        bool operator()(const DueEntry& a, const DueEntry& b) const { return SInt32(a.tick - b.tick) > 0; }
+    };
+    struct DueNode {
+        UInt64 order;
+        UInt32 slot;
+    };
+    struct MaskUse {
+        UInt32 mask;
+        UInt32 count;
+    };
+    static UInt64 IDKey(UInt32 id, UInt32 mask) { return (UInt64(mask) << 32) | (id & mask); }
+    CNode* LiveNode(const DueEntry& e) const;
+    CNode* LiveSlot(const DueNode& d) const;
+    void Queue(CNode* node, UInt32 tick);
+    void DropPacketIDs(CNode* node);
+    SInt32 OfferToAddress(CNodeAddr* addr, Boolean (*offer)(CNode*, void*), void* data);
+
+    CInternet* itsInternet = nullptr;
+    CLList* itsNodes = nullptr;
+    CNodeAddrMultiMap* itsAddrIndex = nullptr;
+    UInt32 itsNextNotifyTime = 0;
+    SInt32 itsNumDown = 0;
+    SInt32 itsNumAlarms = 0;
+    SInt32 itsNumWarnings = 0;
+
+    // Every listed device by slot (NULL: free); a queue entry names a slot
+    // and the stamp the device had when it was queued, so entries of a
+    // device that left, or that was queued again earlier, are passed over.
+    std::vector<CNode*> itsSlots;
+    std::vector<UInt32> itsFreeSlots;
+    std::vector<DueEntry> itsDue;  // a heap, earliest first
+    std::vector<DueNode> itsDueNow;
+    std::vector<CNode*> itsClaimants;
+    UInt64 itsNextStamp = 1;
+    UInt64 itsNextOrder = 1;
+    UInt32 itsLastTurn = 0;
+    RLoopStalls itsStalls;
+
+    // Claimed identifiers: (mask, id under mask) to the claimants; the
+    // masks in use, each with its number of claims.
+    std::unordered_multimap<UInt64, CNode*> itsIDIndex;
+    std::vector<MaskUse> itsIDMasks;
+};
