@@ -518,3 +518,25 @@ TEST_F(NBPTaskTest, RepliesMoveTheDeviceOrNameIt) {
     EXPECT_FALSE(node->itsTask->IsDone());
     EXPECT_NE(debug.itsText.find(" Can't locate NBP object: id = "), std::string::npos) << debug.itsText;
 }
+
+TEST_F(NameResolutionTest, APolledDeviceStartsOneLookupAndEndsItWithItself) {
+    FakeNode* node = MakeNode("alpha.test", kIPTransport, 0x0A000001);
+    FakeNode* quiet = MakeNode("beta.test", kIPTransport, 0x0A000002);
+    quiet->SetNameQueryHint(kNameQueryNever);
+    itsList->Poll();  // each device's first request checks its names
+    CNameResolutionTask* task = node->GetNameResolver();
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(task->GetQueryType(), kDNRLookup);
+    EXPECT_EQ(quiet->GetNameResolver(), nullptr);
+    EXPECT_EQ(gNameResolverTasks->GetTaskCount(), 1);
+
+    node->ForceImmediateAndCompletePoll();
+    Advance(1);
+    itsList->Poll();
+    EXPECT_EQ(node->GetNameResolver(), task) << "one lookup at a time";
+    EXPECT_EQ(gNameResolverTasks->GetTaskCount(), 1);
+
+    // A device that goes away takes its running lookup with it.
+    CObject::ForgetCObject(&itsNodes[0]);
+    EXPECT_EQ(gNameResolverTasks->GetTaskCount(), 0);
+}
