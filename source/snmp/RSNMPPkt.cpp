@@ -250,6 +250,14 @@ SInt32 RSNMPPkt::Decode(unsigned char* data, SInt32 length) {
 void RSNMPPkt::DecodePkt(unsigned char* data, SInt32 length) {
     // Each element's contents are read through a buffer that ends where
     // they end: nothing inside can run into what follows.
+    // Nothing of an earlier message may stay behind: the agent address of
+    // a trap points into that message's bytes, which may be gone.
+    itsEnterprise.RmvAllSubids();
+    itsAgentAddrTag = 0;
+    itsAgentAddr = nullptr;
+    itsAgentAddrLen = 0;
+    itsGenericTrap = itsSpecificTrap = 0;
+    itsTimeStamp = 0;
     RBERBuf message(data, length);
     SInt32 len;
     message.ExpectTag(kASN_Sequence);

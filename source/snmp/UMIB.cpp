@@ -47,6 +47,7 @@ void UMIB::Initialize() {
 }
 
 void UMIB::Destroy() {
+    USNMPReader::Destroy();
     USNMPWriter::Destroy();
     delete cSNMP;
     cSNMP = nullptr;

@@ -305,7 +305,10 @@ SInt32 USNMPReader::GetErrorStatus() { return gSNMP ? gSNMP->GetErrorStatus() : 
 SInt32 USNMPReader::GetErrorIndex() { return gSNMP ? gSNMP->GetErrorIndex() : 0; }
 SInt32 USNMPReader::GetGenericTrap() { return gSNMP ? gSNMP->GetGenericTrap() : 0; }
 SInt32 USNMPReader::GetSpecificTrap() { return gSNMP ? gSNMP->GetSpecificTrap() : 0; }
-UInt32 USNMPReader::GetTrapAgentIPAddress() { return gSNMP ? gSNMP->GetAgentIPAddress() : 0; }
+UInt32 USNMPReader::GetTrapAgentIPAddress() {
+    // Only a trap that decoded has an address inside its own bytes.
+    return gSNMP && gDecoded && gSNMP->GetPDUTag() == RSNMPPkt::kTrapV1 ? gSNMP->GetAgentIPAddress() : 0;
+}
 
 void USNMPReader::GetCommunity(unsigned char* pstr) {
     pstr[0] = 0;

@@ -34,6 +34,9 @@ public:
     // Asserts "pkt"; remembers the packet (not owned).
     static void Initialize(RSNMPPkt* pkt);
     static RSNMPPkt* GetPacket() { return gSNMP; }
+    // Forgets the packet (UMIB::Destroy frees it): every read is then a
+    // no-match.
+    static void Destroy() { gSNMP = nullptr; }
 
     // Decodes a datagram expected to be a GetResponse. On a non-zero result
     // the three outputs are 0.
@@ -122,6 +125,7 @@ public:
     // Version 0: the time stamp; version 1: binding 1's sysUpTime ticks;
     // otherwise the line "Unknown SNMP trap version." and 0.
     static UInt32 GetTrapTimeStamp();
+    // The agent address of a trap that decoded; 0 for anything else.
     static UInt32 GetTrapAgentIPAddress();
     static UInt32 GetTrapForwarderIPAddress() { return gTrapForwarderIPAddr; }
     // Binding i's value text (at most 255 characters); empty outside.

@@ -505,3 +505,102 @@ TEST(SNMPOracleTest, ModuleRequestsAreByteIdenticalToSnmpBuild) {
 }
 
 }  // namespace
+
+namespace {
+
+// A GetResponse from snmp_build: n INTEGER bindings all named `name`.
+Bytes NetSNMPResponse(const std::string& name, int n) {
+    netsnmp_pdu* pdu = snmp_pdu_create(SNMP_MSG_RESPONSE);
+    pdu->reqid = 77;
+    RSNMPObjectID id(name.c_str());
+    std::vector<oid> arcs = Arcs(id);
+    for (int i = 0; i < n; ++i) {
+        long v = 1;
+        snmp_pdu_add_variable(pdu, arcs.data(), arcs.size(), ASN_INTEGER, &v, sizeof v);
+    }
+    Bytes bytes = FromHex(NetSNMPBuild(pdu, SNMP_VERSION_1, "public"));
+    snmp_free_pdu(pdu);
+    return bytes;
+}
+
+enum Outcome { kUntouched, kCleared, kFilled, kOther };
+
+template <typename T>
+Outcome ReadOutcome(Boolean (*read)(T*)) {
+    T record, before, zero;
+    memset(&record, 0x5A, sizeof record);
+    memcpy(&before, &record, sizeof record);
+    memset(&zero, 0, sizeof zero);
+    if (read(&record)) return kFilled;
+    if (memcmp(&record, &before, sizeof record) == 0) return kUntouched;
+    return memcmp(&record, &zero, sizeof record) == 0 ? kCleared : kOther;
+}
+
+}  // namespace
+
+// Replies of one binding too few or too many, as net-snmp builds them:
+// table reads leave the record as it was, the other reads clear it.
+TEST(SNMPOracleTest, WrongBindingCountsOnSnmpBuildReplies) {
+    SharedPacket shared;
+    struct Case {
+        const char* what;
+        const char* name;  // every binding's name: the first column asked for
+        int count;
+        std::function<Outcome()> read;
+        Outcome outcome;
+    } cases[] = {
+        {"system 1", "1.3.6.1.2.1.1.5.0", 7, [] { return ReadOutcome(UMIB_RFC1213::ReadSystemInfo1); }, kCleared},
+        {"system 2", "1.3.6.1.2.1.1.3.0", 4, [] { return ReadOutcome(UMIB_RFC1213::ReadSystemInfo2); }, kCleared},
+        {"if info", "1.3.6.1.2.1.2.2.1.2.1", 7, [] { return ReadOutcome(UMIB_RFC1213::ReadInterfaceInfo); },
+         kUntouched},
+        {"if counts", "1.3.6.1.2.1.2.2.1.10.1", 14, [] { return ReadOutcome(UMIB_RFC1213::ReadInterfaceCounts); },
+         kUntouched},
+        {"addr", "1.3.6.1.2.1.4.20.1.1.10.0.0.1", 3, [] { return ReadOutcome(UMIB_RFC1213::ReadIPAddrEntry); },
+         kUntouched},
+        {"route", "1.3.6.1.2.1.4.21.1.1.10.0.0.0", 5, [] { return ReadOutcome(UMIB_RFC1213::ReadIPRouteEntry); },
+         kUntouched},
+        {"net to media", "1.3.6.1.2.1.4.22.1.1.2.10.0.0.1", 3,
+         [] { return ReadOutcome(UMIB_RFC1213::ReadNetToMediaEntry); }, kUntouched},
+        {"ext info", "1.3.6.1.2.1.2.2.1.2.1", 12, [] { return ReadOutcome(UMIB_RFC1573::ReadInterfaceInfo); },
+         kUntouched},
+        {"ext counts", "1.3.6.1.2.1.2.2.1.7.1", 16, [] { return ReadOutcome(UMIB_RFC1573::ReadInterfaceCounts); },
+         kUntouched},
+        {"at port", "1.3.6.1.2.1.13.3.1.1.1.1", 7, [] { return ReadOutcome(UMIB_AppleTalk::ReadATPortEntry); },
+         kUntouched},
+        {"bay port", "1.3.6.1.4.1.18.3.5.4.3.1.3.1", 6,
+         [] { return ReadOutcome(UMIB_AppleTalk::ReadATPortEntry_Bay); }, kUntouched},
+        {"bridge", "1.3.6.1.2.1.17.1.1.0", 5, [] { return ReadOutcome(UMIB_Bridge::ReadBridgeInfo); }, kCleared},
+        {"bridge port", "1.3.6.1.2.1.17.1.4.1.2.1", 3, [] { return ReadOutcome(UMIB_Bridge::ReadBridgePortEntry); },
+         kUntouched},
+        {"fdb", "1.3.6.1.2.1.17.4.3.1.1.0.1.2.3.4.5", 3, [] { return ReadOutcome(UMIB_Bridge::ReadFdbTableEntry); },
+         kUntouched},
+        {"ethernet", "1.3.6.1.2.1.10.7.2.1.2.1", 13, [] { return ReadOutcome(UMIB_Ethernet::ReadEthernetStats); },
+         kUntouched},
+        {"repeater", "1.3.6.1.2.1.1.3.0", 9, [] { return ReadOutcome(UMIB_Repeater::ReadRptrInfo); }, kCleared},
+        {"asante", "1.3.6.1.2.1.1.3.0", 7, [] { return ReadOutcome(UMIB_Repeater::ReadRptrInfo_Asante); }, kCleared},
+        {"apc", "1.3.6.1.4.1.318.1.1.1.2.1.1.0", 16, [] { return ReadOutcome(UMIB_APCPowerNet::ReadUPSPowerNet); },
+         kCleared},
+        {"ups", "1.3.6.1.2.1.33.1.1.1.0", 10, [] { return ReadOutcome(UMIB_UPS::ReadUPSInfo); }, kCleared},
+        {"airport count", "1.3.6.1.4.1.762.2.5.1.0", 1, [] { return ReadOutcome(UMIB_Airport::ReadAirportStats); },
+         kUntouched},
+        {"airport stations", "1.3.6.1.4.1.762.2.5.2.1.3.1", 4,
+         [] { return ReadOutcome(UMIB_Airport::ReadAirportStationTable); }, kUntouched},
+        {"aironet count", "1.3.6.1.4.1.522.3.12.1.8.0", 1,
+         [] { return ReadOutcome(UMIB_CiscoWireless::ReadAironetStats); }, kUntouched},
+        {"aironet stations", "1.3.6.1.4.1.522.3.12.5.1.1.0.1.2.3.4.5", 5,
+         [] { return ReadOutcome(UMIB_CiscoWireless::ReadAironetStationTable); }, kUntouched},
+        {"aironet station", "1.3.6.1.4.1.522.3.12.3.1.1.0.1.2.3.4.5", 3,
+         [] { return ReadOutcome(UMIB_CiscoWireless::ReadAironetStationInfo); }, kUntouched},
+    };
+    for (const Case& c : cases) {
+        for (int n : {c.count - 1, c.count + 1}) {
+            if (n < 1) continue;
+            ASSERT_EQ(shared.Reply(NetSNMPResponse(c.name, n)), 0) << c.what;
+            ASSERT_EQ(USNMPReader::GetVariableCount(), n);
+            EXPECT_EQ(c.read(), c.outcome) << c.what << " with " << n;
+        }
+        // The right count fills the record.
+        ASSERT_EQ(shared.Reply(NetSNMPResponse(c.name, c.count)), 0) << c.what;
+        EXPECT_EQ(c.read(), kFilled) << c.what;
+    }
+}

@@ -89,6 +89,9 @@ public:
                 "view systemonly included .1.3.6.1.2.1.1\n"
                 "rocommunity tq-full " + host + "\n" +
                 "rocommunity tq-sys " + host + " -V systemonly\n" +
+                "view apconly included .1.3.6.1.4.1.318.1.1.1\n"
+                "view apconly included .1.3.6.1.2.1.1\n"
+                "rocommunity tq-apc " + host + " -V apconly\n" +
                 "sysservices 6\n"
                 "sysname tq-agent\n"
                 "sysobjectid .1.3.6.1.4.1.318.1.3.5.3\n"
@@ -424,6 +427,21 @@ TEST_F(UMIBPeerTest, VendorGroupsFromTheScript) {
     EXPECT_EQ(ups.humidity2, -1);
     EXPECT_EQ(tqtest::P(ups.model), "APC Symmetra 12000 VA (source: sysObjectID)");
     EXPECT_GT(ups.sysUpTime, 0u);
+
+    // A view without the environment group: the GetNext past it is an
+    // SNMPv1 error answer that sends the request back, NULL bindings.
+    ASSERT_TRUE(itsAgent.Exchange("tq-apc", [](auto b, auto l, auto id) {
+        return UMIB_APCPowerNet::RequestUPSPowerNet(b, l, id);
+    }));
+    EXPECT_EQ(USNMPReader::GetErrorStatus(), 2);
+    EXPECT_EQ(USNMPReader::GetVariableType(10), kASN_Null);
+    ASSERT_TRUE(UMIB_APCPowerNet::ReadUPSPowerNet(&ups));
+    EXPECT_EQ(ups.ambientTemperature1, -1);
+    EXPECT_EQ(ups.humidity1, -1);
+    EXPECT_EQ(ups.ambientTemperature2, -1);
+    EXPECT_EQ(ups.humidity2, -1);
+    EXPECT_EQ(ups.batteryCapacity, 0u);
+    EXPECT_EQ(ups.model[0], 0);
 
     ASSERT_TRUE(itsAgent.Exchange("tq-full", [](auto b, auto l, auto id) {
         return UMIB_Bridge::RequestBridgeInfo(b, l, id);

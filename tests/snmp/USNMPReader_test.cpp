@@ -230,6 +230,19 @@ TEST(SNMPWriterTest, TrapGoesThroughTheReader) {
     reply.Null("1.3.6.1.2.1.1.3.0");
     EXPECT_EQ(shared.Trap(1, reply.Encode()), kBERErrNotTrap);
     EXPECT_EQ(shared.Trap(1, FromHex("30 02 02")), kBERErrPastEnd);
+
+    // A reply after a trap whose bytes are gone: no address is read from
+    // them (ASan sees any such read).
+    {
+        std::vector<unsigned char> trap = datagram;
+        ASSERT_EQ(USNMPReader::SpecifyTrap(1, trap.data(), SInt32(trap.size())), 0);
+    }
+    Answer after;
+    after.Int("1.3.6.1.2.1.1.7.0", 6);
+    ASSERT_EQ(shared.Reply(after), 0);
+    EXPECT_EQ(USNMPReader::GetTrapAgentIPAddress(), 0u);
+    EXPECT_EQ(USNMPReader::GetPacket()->GetAgentIPAddress(), 0u);
+    EXPECT_EQ(USNMPReader::GetSpecificTrap(), 0);
 }
 
 TEST(SNMPWriterTest, RequestsAndTheirFailures) {
