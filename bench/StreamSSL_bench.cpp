@@ -13,6 +13,7 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -154,6 +155,8 @@ struct World {
         theirPort = FreePort();
         sserver = fork();
         if (sserver == 0) {
+            // Ends with the benchmark, however that ends.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
             if (chdir(www.c_str()) != 0) _exit(127);
             std::string accept = "127.0.0.1:" + std::to_string(theirPort);
             std::string cert = certs + "/SSLCertificateFile.pem", key = certs + "/SSLCertificateKeyFile.pem";
@@ -222,9 +225,20 @@ struct World {
     }
 };
 
+World* gWorld = nullptr;
+
+// At exit: our server's thread ends, s_server is stopped, the files go.
+void EndWorld() {
+    delete gWorld;
+    gWorld = nullptr;
+}
+
 World& TheWorld() {
-    static World* world = new World;  // lives to the end of the process
-    return *world;
+    if (gWorld == nullptr) {
+        gWorld = new World;
+        atexit(EndWorld);
+    }
+    return *gWorld;
 }
 
 void Handshakes(benchmark::State& state, bool ours) {
