@@ -52,9 +52,9 @@ public:
     // Replaces the value; does nothing while the file is not open.
     void SetPref(SInt16 number, const void* bytes, SInt32 length);
     Boolean GetPrefBoolean(SInt16 number) override;
-    void SetPrefBoolean(SInt16 number, Boolean value);
-    SInt16 GetPrefShort(SInt16 number);
-    void SetPrefShort(SInt16 number, SInt16 value);
+    void SetPrefBoolean(SInt16 number, Boolean value) override;
+    SInt16 GetPrefShort(SInt16 number) override;
+    void SetPrefShort(SInt16 number, SInt16 value) override;
     SInt32 GetPrefLong(SInt16 number) override;
     void SetPrefLong(SInt16 number, SInt32 value) override;
     // A stored string longer than what was copied is cut, its length byte

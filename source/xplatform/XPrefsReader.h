@@ -1,6 +1,6 @@
 // The preference store, as the platform layer and the layers below the
 // store read it (the store's own methods of the same names implement the
-// long and block forms).
+// boolean, short, long and block forms).
 //
 // The store itself (CTQPrefs) belongs to a higher layer; it implements this
 // interface and installs itself as gPrefsReader while it is open. Until
@@ -24,7 +24,11 @@ public:
         kPrefDNSServer = 1023,             // long: one DNS server address
         kPrefMinDNSCheckTicks = 1024,      // long: least ticks between name checks
         kPrefUsePlatformDNS = 1025,        // boolean: add the platform's DNS servers
-        kPrefDNSServerList = 1601          // block: DNS servers as text
+        kPrefDNSServerList = 1601,         // block: DNS servers as text
+        // Read and written by the trap dispatcher.
+        kPrefNoTrapListen = 1602,          // boolean: NOT listening on port 162
+        kPrefOtherTrapListen = 1603,       // boolean: also a second trap port
+        kPrefOtherTrapPort = 1604          // short: that port
     };
 
     // False when unset.
@@ -42,6 +46,12 @@ public:
         (void)number;
         return nullptr;
     }
+    virtual SInt16 GetPrefShort(SInt16 number) {
+        (void)number;
+        return 0;
+    }
+    virtual void SetPrefBoolean(SInt16 number, Boolean value) { (void)number, (void)value; }
+    virtual void SetPrefShort(SInt16 number, SInt16 value) { (void)number, (void)value; }
     virtual void SetPrefLong(SInt16 number, SInt32 value) { (void)number, (void)value; }
     virtual void SetPrefHandle(SInt16 number, Handle block) { (void)number, (void)block; }
 

@@ -1,0 +1,173 @@
+// Trap dispatch: the trap ports and their switches, and offering each
+// decoded trap to the open maps.
+#include "CTrapDispatcher.h"
+
+#include "CInternet.h"
+#include "CInternetDispatcher.h"
+#include "CNetworkServices.h"
+#include "CSocket.h"
+#include "SKNodeAddr.h"
+#include "UMIB_Traps.h"
+#include "USNMPReader.h"
+#include "XPrefsReader.h"
+
+CTrapDispatcher* CTrapDispatcher::cDispatcher = nullptr;
+
+namespace {
+
+const unsigned char* const kTrapKind = "trap"_p;
+// What SpecifyTrap answers for a well-formed message of another PDU type.
+constexpr SInt32 kNotAV1Trap = -13;
+constexpr UInt16 kNoOtherPort = 161;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The one instance
+
+void CTrapDispatcher::DependsOnTrapInfo(CInternet* map) {
+    if (cDispatcher == nullptr) Initialize();
+    map->DependUpon(cDispatcher);
+}
+
+void CTrapDispatcher::Initialize() {
+    XAssert(cDispatcher == NULL);
+    cDispatcher = New<CTrapDispatcher>(&CTrapDispatcher::ITrapDispatcher);
+}
+
+void CTrapDispatcher::Destroy() { CObject::ForgetCObject(&cDispatcher); }
+
+void CTrapDispatcher::ITrapDispatcher() {
+    ICollaborator();
+    XAssertText(gPrefsReader, "gPrefs");
+    itsListen162 = !gPrefsReader->GetPrefBoolean(XPrefsReader::kPrefNoTrapListen);
+    itsListenOther = gPrefsReader->GetPrefBoolean(XPrefsReader::kPrefOtherTrapListen);
+    itsOtherPort = UInt16(gPrefsReader->GetPrefShort(XPrefsReader::kPrefOtherTrapPort));
+    if (itsListen162) CNetworkServices::DependsOnIP_UDPTraps(this);
+    if (itsListenOther && itsOtherPort != 0)
+        CNetworkServices::DependsOnIP_UDPTrapsAlternate(this, itsOtherPort);
+    else
+        itsListenOther = FALSE;
+}
+
+void CTrapDispatcher::Dispose() {
+    // Cancelling closes a port nobody else listens on. Once the shared
+    // services are gone, so are their sockets and our dependencies.
+    if (CNetworkServices::GetUDPTrapSocket()) {
+        if (itsListen162) CNetworkServices::CancelIP_UDPTraps(this);
+        if (itsListenOther) CNetworkServices::CancelIP_UDPTrapsAlternate(this, itsOtherPort);
+    }
+    itsListen162 = itsListenOther = FALSE;
+    CCollaborator::Dispose();
+}
+
+void CTrapDispatcher::ProviderChanged(CCollaborator*, SInt32 reason, void* info) {
+    if (reason != CSocket::kSocketDataReceived) return;
+    XAssert(info);
+    HandlePacket(static_cast<CSocket*>(info));
+}
+
+// ---------------------------------------------------------------------------
+// Switches
+
+Boolean CTrapDispatcher::GetDefaultTrapListen() { return itsListen162; }
+
+void CTrapDispatcher::SetDefaultTrapListen(Boolean on) {
+    if (on == itsListen162) return;
+    itsListen162 = on;
+    if (on)
+        CNetworkServices::DependsOnIP_UDPTraps(this);
+    else
+        CNetworkServices::CancelIP_UDPTraps(this);
+}
+
+Boolean CTrapDispatcher::GetOtherTrapListen(UInt16* port) {
+    *port = itsOtherPort != 0 ? itsOtherPort : kNoOtherPort;
+    return itsListenOther;
+}
+
+void CTrapDispatcher::SetOtherTrapListen(Boolean on, UInt16 port) {
+    // Port 0 names no port (the settings may hold it): the switch goes
+    // off, as at start, instead of asking for a listener on nothing.
+    if (port == 0) on = FALSE;
+    if (on == itsListenOther) {
+        if (port == itsOtherPort) return;
+        if (on) {
+            CNetworkServices::CancelIP_UDPTrapsAlternate(this, itsOtherPort);
+            CNetworkServices::DependsOnIP_UDPTrapsAlternate(this, port);
+        }
+    } else {
+        if (on)
+            CNetworkServices::DependsOnIP_UDPTrapsAlternate(this, port);
+        else
+            CNetworkServices::CancelIP_UDPTrapsAlternate(this, itsOtherPort);
+        itsListenOther = on;
+    }
+    itsOtherPort = port;
+}
+
+Boolean CTrapDispatcher::GetDefaultListenForTraps() {
+    return cDispatcher ? cDispatcher->GetDefaultTrapListen() : FALSE;
+}
+
+void CTrapDispatcher::SetDefaultListenForTraps(Boolean on) {
+    if (cDispatcher == nullptr) Initialize();
+    cDispatcher->SetDefaultTrapListen(on);
+    if (gPrefsReader) gPrefsReader->SetPrefBoolean(XPrefsReader::kPrefNoTrapListen, !on);
+}
+
+Boolean CTrapDispatcher::GetOtherListenForTraps(UInt16* port) {
+    return cDispatcher ? cDispatcher->GetOtherTrapListen(port) : FALSE;
+}
+
+void CTrapDispatcher::SetOtherListenForTraps(Boolean on, UInt16 port) {
+    if (cDispatcher == nullptr) Initialize();
+    cDispatcher->SetOtherTrapListen(on, port);
+    if (gPrefsReader) {
+        gPrefsReader->SetPrefBoolean(XPrefsReader::kPrefOtherTrapListen, on);
+        gPrefsReader->SetPrefShort(XPrefsReader::kPrefOtherTrapPort, SInt16(port));
+    }
+}
+
+Boolean CTrapDispatcher::IsSetOtherTrapListen(UInt16 port) {
+    return CNetworkServices::IsCreatedIP_UDPTrapsAlternate(0, port);
+}
+
+// ---------------------------------------------------------------------------
+// Traps
+
+void CTrapDispatcher::HandlePacket(CSocket* sock) {
+    XAssertText(sock && CObject::IsCObject(sock), "( sock) && INSTANCEOF( sock, CSocket)");
+    if (sock->IsUnreachable()) return;
+    SInt32 err = USNMPReader::SpecifyTrap(sock->GetSource(), sock->GetPkt(), sock->GetLength());
+    if (err == kNotAV1Trap) return;
+    if (err != 0) {
+        Str255 from;
+        CNodeAddr::GetPktAddressStr(sock, from);
+        if (gInternetDispatcher)
+            gInternetDispatcher->CustomLogPrintf(kTrapKind,
+                                                 "An error occurred while processing a SNMP trap from %#s. (err = %ld)",
+                                                 from, err);
+        return;
+    }
+    SKNodeAddr agent;
+    agent->SetNodeAddr(kIPTransport, USNMPReader::GetTrapAgentIPAddress());
+    if (agent->GetAddress() != sock->GetSource()) {
+        // The agent address is the sender's own claim: show where the
+        // datagram really came from, so a forged trap can be told.
+        Str255 agentText, from;
+        agent->GetString(agentText);
+        CNodeAddr::GetPktAddressStr(sock, from);
+        gDebug->Printf(" Trap for agent %#s received from %#s\r", agentText, from);
+    }
+    CNodeAddr* addr = agent;
+    auto byMainAddress = [addr, sock](CInternet* map) { return map->ReceiveTrap(addr, sock); };
+    auto byAnyAddress = [addr, sock](CInternet* map) { return map->ReceiveTrapByAddress(addr, sock); };
+    if (CInternet::AskEveryMap(this, byMainAddress) > 0) return;
+    if (CInternet::AskEveryMap(this, byAnyAddress) > 0) return;
+    if (gInternetDispatcher == nullptr) return;
+    Str255 agentText, trapText;
+    agent->GetString(agentText);
+    UMIB_Traps::PrintTrapToString(trapText);
+    gInternetDispatcher->CustomLogPrintf(kTrapKind, "%#s (not on map) :: %#s", agentText, trapText);
+}

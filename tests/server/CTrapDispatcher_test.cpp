@@ -1,0 +1,135 @@
+// The trap dispatcher's switches: the preferences read at start (1602
+// stored inverted), the second port opened, moved and closed, a port that
+// cannot be opened, and the settings operations with and without an
+// instance. Traps themselves travel in the peer test against snmptrap.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "CNetworkServices.h"
+#include "CTrapDispatcher.h"
+#include "TestPeers.h"
+#include "TestSupport.h"
+#include "XPrefsReader.h"
+#include "support/FakeMap.h"
+#include "support/FakePrefs.h"
+#include "support/SocketTestSupport.h"
+
+namespace {
+
+class TrapDispatcher : public testing::Test {
+protected:
+    void SetUp() override {
+        // Port 162 needs the privileged helper: the unit tests keep it off.
+        prefs.itsValues[XPrefsReader::kPrefNoTrapListen] = 1;
+        CNetworkServices::Initialize();
+    }
+    void TearDown() override {
+        CTrapDispatcher::Destroy();
+        CNetworkServices::Destroy();
+    }
+    static Boolean Listening(UInt16 port) { return CTrapDispatcher::IsSetOtherTrapListen(port); }
+
+    tqtest::MemoryPrefs prefs;
+    tqtest::DispatcherInstalled dispatcher;
+};
+
+}  // namespace
+
+TEST_F(TrapDispatcher, PreferencesAtStart) {
+    UInt16 port = tqtest::FreeUdpPort();
+    prefs.itsValues[XPrefsReader::kPrefOtherTrapListen] = 1;
+    prefs.itsValues[XPrefsReader::kPrefOtherTrapPort] = port;
+    std::vector<std::string> asked;
+    tqtest::FakeMap* map = New<tqtest::FakeMap>(&tqtest::FakeMap::IFakeMap, "A", &asked);
+    CTrapDispatcher::DependsOnTrapInfo(map);
+    CTrapDispatcher* d = CTrapDispatcher::GetDispatcher();
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(map->IsProvider(d));
+    // 1602 true: the switch is off and port 162 is never opened.
+    EXPECT_FALSE(d->GetDefaultTrapListen());
+    EXPECT_FALSE(CNetworkServices::GetUDPTrapSocket()->IsOpened());
+    UInt16 got = 0;
+    EXPECT_TRUE(d->GetOtherTrapListen(&got));
+    EXPECT_EQ(got, port);
+    EXPECT_TRUE(Listening(port));
+    EXPECT_EQ(CNetworkServices::FindIP_UDP_Custom(0, port)->GetImplementation()->GetSocketID(),
+              CNetworkServices::kUDPTrapAltSocketID);
+    CObject::ForgetCObject(&map);
+    CTrapDispatcher::Destroy();
+    EXPECT_FALSE(Listening(port)) << "the listener closes with its last dependent";
+
+    // The second switch without a port stays off and reports 161.
+    prefs.itsValues[XPrefsReader::kPrefOtherTrapPort] = 0;
+    CTrapDispatcher::Initialize();
+    EXPECT_FALSE(CTrapDispatcher::GetOtherListenForTraps(&got));
+    EXPECT_EQ(got, 161);
+    EXPECT_ASSERTION(CTrapDispatcher::Initialize(), "cDispatcher == NULL");
+}
+
+TEST_F(TrapDispatcher, SecondPortSwitch) {
+    UInt16 p1 = tqtest::FreeUdpPort(), p2 = tqtest::FreeUdpPort();
+    ASSERT_NE(p1, p2);
+    // No instance yet: false, the port left as it was.
+    UInt16 got = 77;
+    EXPECT_FALSE(CTrapDispatcher::GetOtherListenForTraps(&got));
+    EXPECT_EQ(got, 77);
+    EXPECT_FALSE(CTrapDispatcher::GetDefaultListenForTraps());
+
+    CTrapDispatcher::SetOtherListenForTraps(TRUE, p1);
+    EXPECT_TRUE(Listening(p1));
+    EXPECT_EQ(prefs.itsValues[XPrefsReader::kPrefOtherTrapListen], 1);
+    EXPECT_EQ(UInt16(prefs.itsValues[XPrefsReader::kPrefOtherTrapPort]), p1);
+    CSocketEnvelope* first = CNetworkServices::FindIP_UDP_Custom(0, p1);
+
+    // On again with the same port: nothing at all.
+    CTrapDispatcher::SetOtherListenForTraps(TRUE, p1);
+    EXPECT_EQ(CNetworkServices::FindIP_UDP_Custom(0, p1), first);
+
+    // Another port: the old listener goes, the new one opens.
+    CTrapDispatcher::SetOtherListenForTraps(TRUE, p2);
+    EXPECT_FALSE(Listening(p1));
+    EXPECT_TRUE(Listening(p2));
+    EXPECT_TRUE(CTrapDispatcher::GetOtherListenForTraps(&got));
+    EXPECT_EQ(got, p2);
+
+    // Off closes it; changing the port while off opens nothing.
+    CTrapDispatcher::SetOtherListenForTraps(FALSE, p2);
+    EXPECT_FALSE(Listening(p2));
+    CTrapDispatcher::SetOtherListenForTraps(FALSE, p1);
+    EXPECT_FALSE(Listening(p1));
+    EXPECT_FALSE(CTrapDispatcher::GetOtherListenForTraps(&got));
+    EXPECT_EQ(got, p1);
+
+    // On with no port: the switch stays off rather than listen nowhere.
+    CTrapDispatcher::SetOtherListenForTraps(TRUE, 0);
+    EXPECT_FALSE(CTrapDispatcher::GetOtherListenForTraps(&got));
+    EXPECT_EQ(got, 161);
+
+    // The standard port's switch is stored inverted.
+    CTrapDispatcher::SetDefaultListenForTraps(FALSE);
+    EXPECT_EQ(prefs.itsValues[XPrefsReader::kPrefNoTrapListen], 1);
+    EXPECT_FALSE(CNetworkServices::GetUDPTrapSocket()->IsOpened());
+}
+
+TEST_F(TrapDispatcher, APortThatCannotBeOpened) {
+    // Bound to every address: nothing else can bind the port.
+    auto holder = std::make_unique<tqtest::PlainUDP>(0);
+    UInt16 port = holder->Port();
+    tqtest::CapturingDebug debug;
+    CTrapDispatcher::SetOtherListenForTraps(TRUE, port);
+    EXPECT_FALSE(CTrapDispatcher::IsSetOtherTrapListen(port)) << "what the settings code reports";
+    UInt16 got = 0;
+    EXPECT_TRUE(CTrapDispatcher::GetOtherListenForTraps(&got)) << "the switch stays on";
+    debug.itsText.clear();
+    CTrapDispatcher::SetOtherListenForTraps(FALSE, port);
+    EXPECT_EQ(debug.itsText, "CNetworkServices::CancelIP_UDP_Custom -- unknown UDP socket. port = " +
+                                 std::to_string(port) + "\r");
+    EXPECT_FALSE(CTrapDispatcher::GetOtherListenForTraps(&got));
+
+    // Turning it on again tries again.
+    holder.reset();
+    CTrapDispatcher::SetOtherListenForTraps(TRUE, port);
+    EXPECT_TRUE(CTrapDispatcher::IsSetOtherTrapListen(port));
+}

@@ -1,0 +1,57 @@
+// A map as the packet and trap dispatchers see it: every question it is
+// asked goes into a shared log as "<name>.<question> <detail>", and it
+// answers with the count set for that question.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "CInternet.h"
+#include "CSocket.h"
+#include "TCPProbeInfo.h"
+#include "TestSupport.h"
+
+namespace tqtest {
+
+class FakeMap : public CInternet {
+public:
+    // The answers by question: "addr", "id", "disc", "tcp", "trap", "trapAny".
+    std::map<std::string, SInt32> itsAnswers;
+
+    void IFakeMap(const char* name, std::vector<std::string>* log) {
+        IInternet(RTQDoc());
+        itsName = name;
+        itsLog = log;
+    }
+    SInt32 ReceivePktByAddress(CSocket* sock) override { return Asked("addr", Addr(sock->GetSource())); }
+    SInt32 ReceivePktByID(CSocket*, SInt32 id) override { return Asked("id", std::to_string(id)); }
+    SInt32 ReceivePktByDiscovery(CSocket* sock) override { return Asked("disc", Addr(sock->GetSource())); }
+    SInt32 ReceiveTCPStatus(CNodeAddr* addr, TCPProbeInfo* info) override {
+        return Asked("tcp", Addr(addr->GetAddress()) + ":" + std::to_string(info->port));
+    }
+    SInt32 ReceiveTrap(CNodeAddr* addr, CSocket*) override { return Asked("trap", Addr(addr->GetAddress())); }
+    SInt32 ReceiveTrapByAddress(CNodeAddr* addr, CSocket*) override {
+        return Asked("trapAny", Addr(addr->GetAddress()));
+    }
+
+protected:
+    ~FakeMap() override = default;
+
+private:
+    static std::string Addr(UInt32 a) {
+        Str255 text;
+        CNodeAddr::IP2String(a, text);
+        return P(text);
+    }
+    SInt32 Asked(const std::string& question, const std::string& detail) {
+        itsLog->push_back(itsName + "." + question + " " + detail);
+        auto a = itsAnswers.find(question);
+        return a == itsAnswers.end() ? 0 : a->second;
+    }
+
+    std::string itsName;
+    std::vector<std::string>* itsLog = nullptr;
+};
+
+}  // namespace tqtest
