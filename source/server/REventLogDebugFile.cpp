@@ -1,0 +1,84 @@
+#include "REventLogDebugFile.h"
+
+#include "CEventLogFile.h"
+
+namespace {
+std::string gBuildModel = "/daemon";
+
+void AppendToText(void* data, const char* bytes, SInt32 len) {
+    static_cast<std::string*>(data)->append(bytes, size_t(len));
+}
+}  // namespace
+
+void REventLogDebugFile::SetBuildModel(const char* model) {
+    gBuildModel = model;
+}
+
+REventLogDebugFile::REventLogDebugFile(CEventLogFile* log)
+    : itsLog(log), itsPrevious(gDebug), itsMainThread(std::this_thread::get_id()) {
+    itsText.reserve(256);
+    itsEchoToStderr = itsPrevious != nullptr && itsPrevious->GetEchoToStderr();
+    gDebug = this;
+    Timestamp();
+    Printf(" Starting Topowatcher Debug Log File (%#s%s).\r", XPlatform::gAppSoftwareVersion, gBuildModel.c_str());
+}
+
+REventLogDebugFile::~REventLogDebugFile() {
+    if (gDebug != this) return;
+    try {
+        AppendQueued();
+        Timestamp();
+        Printf(" Stopping Topowatcher Debug Log File (%#s%s).\r", XPlatform::gAppSoftwareVersion, gBuildModel.c_str());
+    } catch (...) {
+    }
+    if (itsPrevious != nullptr) itsPrevious->SetEchoToStderr(itsEchoToStderr);
+    gDebug = itsPrevious;
+}
+
+void REventLogDebugFile::VPrintf(const char* format, const UPrintf::ArgList& args) {
+    // Formatted whole first, so that a line reaches the log in one piece.
+    std::string text;
+    UPrintf::VFormat(AppendToText, &text, format, args);
+    PrintPtr(text.data(), SInt32(text.size()));
+}
+
+void REventLogDebugFile::PrintPtr(const void* data, SInt32 length) {
+    if (length <= 0) return;
+    const char* bytes = static_cast<const char*>(data);
+    if (std::this_thread::get_id() != itsMainThread) {
+        std::lock_guard<std::mutex> lock(itsMutex);
+        itsQueued.append(bytes, size_t(length));
+        return;
+    }
+    AppendQueued();
+    Write(bytes, length);
+}
+
+void REventLogDebugFile::Write(const char* data, SInt32 length) {
+    if (itsBusy) return;
+    itsBusy = TRUE;
+    try {
+        if (itsEchoToStderr) XDebugBase::PrintPtr(data, length);
+        itsLog->Append(data, length);
+    } catch (...) {
+        XCatchLog();
+    }
+    itsBusy = FALSE;
+}
+
+void REventLogDebugFile::AppendQueued() {
+    if (std::this_thread::get_id() != itsMainThread) return;
+    std::string queued;
+    {
+        std::lock_guard<std::mutex> lock(itsMutex);
+        queued.swap(itsQueued);
+    }
+    if (!queued.empty()) Write(queued.data(), SInt32(queued.size()));
+}
+
+void REventLogDebugFile::Flush() {
+    if (std::this_thread::get_id() != itsMainThread) return;
+    if (itsEchoToStderr) XDebugBase::Flush();
+    AppendQueued();
+    itsLog->Flush();
+}
