@@ -49,9 +49,9 @@ void USNMPWriter::Initialize(RSNMPPkt* pkt) {
 }
 
 void USNMPWriter::Destroy() {
-    XDisposePtr(gCommunity);
-    XDisposePtr(gPktBuffer);
-    gCommunity = gPktBuffer = nullptr;
+    // The daemon's shut-down may come without a start-up before it.
+    XForgetPtr(&gCommunity);
+    XForgetPtr(&gPktBuffer);
     gCommunityLen = 0;
     gSNMP = nullptr;
 }

@@ -1,6 +1,5 @@
 #include "TestSupport.h"
 #include "UCollabDestroyer.h"
-#include "UTQGlobals.h"
 #include "support/TestCollab.h"
 
 namespace {
@@ -94,12 +93,6 @@ TEST_F(CollabDestroyerTest, ObjectsThatUnqueueThemselvesInDispose) {
 
 TEST_F(CollabDestroyerTest, QueuingNullFails) {
     EXPECT_ASSERTION(UCollabDestroyer::DisposeSoon(nullptr), "aCollab");
-}
-
-TEST_F(CollabDestroyerTest, TheServerCorePollDisposesTheQueue) {
-    UCollabDestroyer::DisposeSoon(MakeCollab("A"));
-    UTQGlobals::PollGlobals();
-    EXPECT_EQ(DisposedNames(), std::vector<std::string>{"A"});
 }
 
 }  // namespace

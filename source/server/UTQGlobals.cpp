@@ -1,0 +1,194 @@
+#include "UTQGlobals.h"
+
+#include "CInternetDispatcher.h"
+#include "CNameResolutionTaskList.h"
+#include "CNetworkPaneDefaults.h"
+#include "CNetworkServices.h"
+#include "CNetworkServicesTCP.h"
+#include "CNetworkSoftware.h"
+#include "CNodeAddr.h"
+#include "CRouterDefaults.h"
+#include "CRouterPaneDefaults.h"
+#include "CTQPrefs.h"
+#include "RTQDaemonConfig.h"
+#include "UCollabDestroyer.h"
+#include "UMIB.h"
+#include "UString.h"
+
+CNodeAddr* gUtilAddress = nullptr;
+RgnHandle gUtilRgn = nullptr;
+
+UTQGlobals::Subsystem UTQGlobals::cSubsystems[kSubsystemCount];
+
+namespace {
+
+// The listeners that NotifySetuidChange reopens: those that may sit on a
+// privileged port.
+constexpr UTQGlobals::SubsystemKind kListeners[] = {UTQGlobals::kWebServer, UTQGlobals::kTelnetServer,
+                                                    UTQGlobals::kTarnServer};
+constexpr SInt32 kHighestPrivilegedPort = 1023;
+
+// "<version>/daemon": the version text of this program, which is always
+// the daemon's build of the server core.
+void GetVersionText(unsigned char* out) {
+    XGetApplicationVersionStr(out);
+    UString::ConcatPStrings(out, "/daemon"_p);
+}
+
+void LogServerLine(const char* format) {
+    if (gInternetDispatcher == nullptr) return;
+    Str255 version;
+    GetVersionText(version);
+    gInternetDispatcher->CustomLogPrintf("****"_p, format, version);
+}
+
+}  // namespace
+
+void UTQGlobals::InstallSubsystem(SubsystemKind kind, const Subsystem& steps) {
+    XAssert(kind >= 0 && kind < kSubsystemCount);
+    cSubsystems[kind] = steps;
+}
+
+// ---------------------------------------------------------------------------
+// Start-up
+
+void UTQGlobals::InitGlobals() {
+    auto make = [](SubsystemKind kind) {
+        if (cSubsystems[kind].make) cSubsystems[kind].make();
+    };
+    // 1-5: the machine's statistics, scratch address, preferences, the
+    // event-line dispatcher and the event logs; the start-up line comes as
+    // soon as there are logs to take it, before anything can fail on the
+    // network.
+    make(kMachineStats);
+    gUtilAddress = New<CNodeAddr>([](CNodeAddr*) {});
+    gPrefs = New<CTQPrefs>(&CTQPrefs::ITQPrefs, nullptr);
+    make(kInternetDispatcher);
+    make(kEventLogList);
+    LogStartupMessage();
+    // 6: the network layer and the SNMP packet.
+    CNetworkSoftware::InitNetworking();
+    CNetworkServices::Initialize();
+    CNetworkServicesTCP::Initialize();
+    UMIB::Initialize();
+    // 7-10.
+    make(kUserList);
+    gNameResolverTasks = New<CNameResolutionTaskList>(&CNameResolutionTaskList::INameResolutionTaskList, FALSE);
+    make(kDeviceList);
+    make(kColorDefs);
+    make(kIconDatabase);
+    make(kProbeTypeDatabase);
+    for (SubsystemKind kind : {kMailServer, kSNPPServer, kTelnetServer, kWebFileDatabase, kWebServer, kTarnServer})
+        make(kind);
+    // 11: the off-screen drawing context and, in the daemon, its region.
+    gXGraphics = new XGraphics(100, 100);
+    gUtilRgn = gXGraphics->NewRgn();
+    // 12-14.
+    make(kModemPageServer);
+    make(kSoundDatabase);
+    CRouterDefaults::LoadPrefSettings();
+    CRouterPaneDefaults::LoadPrefSettings();
+    CNetworkPaneDefaults::LoadPrefSettings();
+    make(kStripChartPaneDefaults);
+}
+
+// ---------------------------------------------------------------------------
+// Every turn
+
+void UTQGlobals::PollGlobals() {
+    auto poll = [](SubsystemKind kind) {
+        if (cSubsystems[kind].poll) cSubsystems[kind].poll();
+    };
+    CNetworkServices::Poll();
+    CNetworkServicesTCP::Poll();
+    for (SubsystemKind kind : {kMailServer, kSNPPServer, kTelnetServer, kWebServer, kTarnServer}) poll(kind);
+    if (gNameResolverTasks) gNameResolverTasks->Poll();
+    poll(kUserList);
+    poll(kEventLogList);
+    UCollabDestroyer::Poll();
+    poll(kMachineStats);
+    poll(kModemPageServer);
+}
+
+// ---------------------------------------------------------------------------
+// Shut-down
+
+void UTQGlobals::DestroyGlobals() {
+    auto dispose = [](SubsystemKind kind) {
+        if (cSubsystems[kind].dispose) cSubsystems[kind].dispose();
+    };
+    // The device defaults are the only ones the program changes on its own.
+    if (gPrefs) CRouterDefaults::SavePrefSettings();
+    for (SubsystemKind kind : {kTarnServer, kWebServer, kWebFileDatabase, kTelnetServer, kSNPPServer, kMailServer,
+                               kIconDatabase, kProbeTypeDatabase, kDeviceList, kColorDefs})
+        dispose(kind);
+    CObject::ForgetCObject(&gNameResolverTasks);
+    dispose(kUserList);
+    // Each of these copes with never having been set up.
+    UMIB::Destroy();
+    CNetworkServicesTCP::Destroy();
+    CNetworkServices::Destroy();
+    CNetworkSoftware::CloseNetworking();
+    // After the servers and the network are gone, while the logs still
+    // exist.
+    LogQuitMessage();
+    dispose(kSoundDatabase);
+    dispose(kEventLogList);
+    dispose(kInternetDispatcher);
+    CObject::ForgetCObject(&gPrefs);
+    CObject::ForgetCObject(&gUtilAddress);
+    dispose(kMachineStats);
+    if (gXGraphics) {
+        if (gUtilRgn) gXGraphics->DisposeRgn(gUtilRgn);
+        gUtilRgn = nullptr;
+        delete gXGraphics;
+        gXGraphics = nullptr;
+    }
+    dispose(kModemPageServer);
+}
+
+// ---------------------------------------------------------------------------
+// Privileges and configuration
+
+void UTQGlobals::NotifySetuidChange() {
+    LogSetuidMessage();
+    for (SubsystemKind kind : kListeners) {
+        const Subsystem& server = cSubsystems[kind];
+        if (server.configuredPort == nullptr || server.loadPrefSettings == nullptr) continue;
+        if (server.configuredPort() <= kHighestPrivilegedPort) server.loadPrefSettings();
+    }
+}
+
+void UTQGlobals::DumpConfig() {
+    static const char* const kNames[kSubsystemCount] = {
+        "gMachineStats", "gInternetDispatcher", "gEventLogList",   "gUserList",      "gDeviceList",
+        "gColorDefs",    "gIconDatabase",       "gProbeTypeDatabase", "gMailServer",  "gSNPPServer",
+        "gTelnetServer", "gWebFileDatabase",    "gWebServer",      "gTarnServer",    "gModemPageServer",
+        "gSoundDatabase", "CStripChartPaneDefaults"};
+    Str255 version;
+    GetVersionText(version);
+    gDebug->Printf("Configuration of Topowatcher %#s\r", version);
+    if (gDaemonConfig) {
+        gDebug->Printf("  SettingsFolder: %s\r", gDaemonConfig->GetSettingsFolder());
+        gDebug->Printf("  Group: %s\r", gDaemonConfig->GetGroup());
+    }
+    gDebug->Printf("  gPrefs: %s\r", gPrefs ? "made" : "none");
+    gDebug->Printf("  gNameResolverTasks: %s\r", gNameResolverTasks ? "made" : "none");
+    gDebug->Printf("  gXGraphics: %s\r", gXGraphics ? "made" : "none");
+    for (SInt32 kind = 0; kind < kSubsystemCount; ++kind) {
+        const Subsystem& s = cSubsystems[kind];
+        if (s.make == nullptr) {
+            gDebug->Printf("  %s: not installed\r", kNames[kind]);
+        } else if (s.configuredPort) {
+            gDebug->Printf("  %s: port %ld\r", kNames[kind], s.configuredPort());
+        } else {
+            gDebug->Printf("  %s: installed\r", kNames[kind]);
+        }
+    }
+}
+
+void UTQGlobals::LogStartupMessage() { LogServerLine("Starting Topowatcher %#s"); }
+
+void UTQGlobals::LogQuitMessage() { LogServerLine("Quitting Topowatcher %#s"); }
+
+void UTQGlobals::LogSetuidMessage() { LogServerLine("Topowatcher %#s has been given permission to use privileged sockets"); }

@@ -1,5 +1,0 @@
-#include "UTQGlobals.h"
-
-#include "UCollabDestroyer.h"
-
-void UTQGlobals::PollGlobals() { UCollabDestroyer::Poll(); }

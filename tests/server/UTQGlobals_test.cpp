@@ -1,0 +1,367 @@
+// The server core's start-up, poll and shut-down, read from one shared call
+// log: every subsystem is a recording fake that logs its steps together
+// with which of the real singletons exist at that moment:
+//
+//     A gUtilAddress   P gPrefs   N the shared sockets   R gNameResolverTasks
+//     G gXGraphics and gUtilRgn
+//
+// and the event-line dispatcher logs each line with "L" when the event logs
+// exist.
+#include <string>
+#include <vector>
+
+#include "CEventLogFileList.h"
+#include "CInternetDispatcher.h"
+#include "CNameResolutionTaskList.h"
+#include "CNetworkServices.h"
+#include "CNodeAddr.h"
+#include "CTQPrefs.h"
+#include "RTQDaemonConfig.h"
+#include "TestSupport.h"
+#include "UCollabDestroyer.h"
+#include "UTQGlobals.h"
+#include "UString.h"
+
+namespace {
+
+using tqtest::P;
+using Kind = UTQGlobals::SubsystemKind;
+
+std::vector<std::string> gCalls;
+std::string gVersion;
+
+std::string RealState() {
+    std::string s;
+    if (gUtilAddress) s += "A";
+    if (gPrefs) s += "P";
+    if (CNetworkServices::GetUDPSocket()) s += "N";
+    if (gNameResolverTasks) s += "R";
+    if (gXGraphics && gUtilRgn) s += "G";
+    return s;
+}
+
+const char* const kNames[] = {"stats", "dispatcher", "logs",  "users",  "devices", "colours", "icons", "probes", "mail",
+                              "snpp",  "telnet",     "files", "web",    "tarn",    "modem",   "sounds", "charts"};
+static_assert(sizeof(kNames) / sizeof(kNames[0]) == UTQGlobals::kSubsystemCount);
+
+void Record(const std::string& what, Kind kind) { gCalls.push_back(what + " " + kNames[kind] + " " + RealState()); }
+
+// A singleton of a subsystem not built here.
+class FakeSingleton : public CObject {
+public:
+    void IFakeSingleton() {}
+
+protected:
+    ~FakeSingleton() override = default;
+};
+
+CObject* gFake[UTQGlobals::kSubsystemCount];
+Kind gThrowAt = UTQGlobals::kSubsystemCount;
+SInt32 gPort[UTQGlobals::kSubsystemCount];
+
+class RecordingDispatcher : public CInternetDispatcher {
+public:
+    void IRecordingDispatcher() { ICollaborator(); }
+    void CustomLogVPrintf(const unsigned char* kind, const char* format, const UPrintf::ArgList& args) override {
+        std::string text;
+        UPrintf::VFormat(
+            [](void* data, const char* bytes, SInt32 len) { static_cast<std::string*>(data)->append(bytes, size_t(len)); },
+            &text, format, args);
+        gCalls.push_back("line " + P(kind) + " " + text + " " + RealState() + (gEventLogList ? "L" : ""));
+    }
+
+protected:
+    ~RecordingDispatcher() override = default;
+};
+
+class RecordingLogList : public CEventLogFileList {
+public:
+    CEventLogFile* FindEventLogFlags(UInt32) override { return nullptr; }
+    ~RecordingLogList() override = default;
+};
+
+template <Kind K>
+void Make() {
+    Record("make", K);
+    if (K == gThrowAt) XThrow(-42);
+    EXPECT_EQ(gFake[K], nullptr) << "made twice: " << kNames[K];
+    if constexpr (K == UTQGlobals::kInternetDispatcher) {
+        RecordingDispatcher* d = New<RecordingDispatcher>(&RecordingDispatcher::IRecordingDispatcher);
+        gInternetDispatcher = d;
+        gFake[K] = d;
+    } else if constexpr (K == UTQGlobals::kEventLogList) {
+        gEventLogList = new RecordingLogList;
+    } else if constexpr (K == UTQGlobals::kStripChartPaneDefaults) {
+        // Settings loaded into class fields: nothing to dispose.
+    } else {
+        gFake[K] = New<FakeSingleton>(&FakeSingleton::IFakeSingleton);
+    }
+}
+
+template <Kind K>
+void Poll() {
+    Record("poll", K);
+}
+
+template <Kind K>
+void Dispose() {
+    if constexpr (K == UTQGlobals::kEventLogList) {
+        if (gEventLogList == nullptr) return;
+        Record("dispose", K);
+        delete static_cast<RecordingLogList*>(gEventLogList);
+        gEventLogList = nullptr;
+    } else {
+        if (gFake[K] == nullptr) return;
+        Record("dispose", K);
+        if (K == UTQGlobals::kInternetDispatcher) gInternetDispatcher = nullptr;
+        CObject::ForgetCObject(&gFake[K]);
+    }
+}
+
+template <Kind K>
+SInt32 Port() {
+    return gPort[K];
+}
+
+template <Kind K>
+void Reload() {
+    Record("reload", K);
+}
+
+template <Kind K>
+void Install() {
+    UTQGlobals::Subsystem s;
+    s.make = &Make<K>;
+    s.poll = &Poll<K>;
+    s.dispose = &Dispose<K>;
+    if (K == UTQGlobals::kWebServer || K == UTQGlobals::kTelnetServer || K == UTQGlobals::kTarnServer) {
+        s.configuredPort = &Port<K>;
+        s.loadPrefSettings = &Reload<K>;
+    }
+    UTQGlobals::InstallSubsystem(K, s);
+}
+
+template <int... K>
+void InstallAll(std::integer_sequence<int, K...>) {
+    (Install<Kind(K)>(), ...);
+}
+
+class ServerCore : public testing::Test {
+protected:
+    void SetUp() override {
+        config.SetSettingsFolder(dir.File("settings").c_str());
+        gDaemonConfig = &config;
+        InstallAll(std::make_integer_sequence<int, UTQGlobals::kSubsystemCount>());
+        gCalls.clear();
+        Str255 version;
+        XGetApplicationVersionStr(version);
+        gVersion = P(version) + "/daemon";
+    }
+    void TearDown() override {
+        gThrowAt = UTQGlobals::kSubsystemCount;
+        UTQGlobals::DestroyGlobals();
+        for (int k = 0; k < UTQGlobals::kSubsystemCount; ++k) UTQGlobals::InstallSubsystem(Kind(k), {});
+        gDaemonConfig = nullptr;
+    }
+
+    // The log from the first entry that starts with `from` up to the one
+    // that starts with `to`, both included.
+    static std::vector<std::string> Between(const std::string& from, const std::string& to) {
+        std::vector<std::string> out;
+        bool in = false;
+        for (const std::string& c : gCalls) {
+            if (!in && c.rfind(from, 0) == 0) in = true;
+            if (in) out.push_back(c);
+            if (in && c.rfind(to, 0) == 0) break;
+        }
+        return out;
+    }
+
+    tqtest::TempDir dir;
+    RTQDaemonConfig config;
+};
+
+TEST_F(ServerCore, StartsPollsAndStopsInItsOrder) {
+    UTQGlobals::InitGlobals();
+    const std::vector<std::string> init = gCalls;
+    EXPECT_EQ(init, (std::vector<std::string>{
+                        "make stats ",
+                        "make dispatcher AP",
+                        "make logs AP",
+                        "line **** Starting Topowatcher " + gVersion + " APL",
+                        "make users APN",
+                        "make devices APNR",
+                        "make colours APNR",
+                        "make icons APNR",
+                        "make probes APNR",
+                        "make mail APNR",
+                        "make snpp APNR",
+                        "make telnet APNR",
+                        "make files APNR",
+                        "make web APNR",
+                        "make tarn APNR",
+                        "make modem APNRG",
+                        "make sounds APNRG",
+                        "make charts APNRG",
+                    }));
+    EXPECT_NE(gXGraphics, nullptr);
+
+    gCalls.clear();
+    UTQGlobals::PollGlobals();
+    EXPECT_EQ(gCalls, (std::vector<std::string>{
+                          "poll mail APNRG",
+                          "poll snpp APNRG",
+                          "poll telnet APNRG",
+                          "poll web APNRG",
+                          "poll tarn APNRG",
+                          "poll users APNRG",
+                          "poll logs APNRG",
+                          "poll stats APNRG",
+                          "poll modem APNRG",
+                      }));
+
+    gCalls.clear();
+    UTQGlobals::DestroyGlobals();
+    EXPECT_EQ(gCalls, (std::vector<std::string>{
+                          "dispose tarn APNRG",
+                          "dispose web APNRG",
+                          "dispose files APNRG",
+                          "dispose telnet APNRG",
+                          "dispose snpp APNRG",
+                          "dispose mail APNRG",
+                          "dispose icons APNRG",
+                          "dispose probes APNRG",
+                          "dispose devices APNRG",
+                          "dispose colours APNRG",
+                          "dispose users APNG",
+                          "line **** Quitting Topowatcher " + gVersion + " APGL",
+                          "dispose sounds APG",
+                          "dispose logs APG",
+                          "dispose dispatcher APG",
+                          "dispose stats G",
+                          "dispose modem ",
+                      }));
+    EXPECT_EQ(gUtilAddress, nullptr);
+    EXPECT_EQ(gPrefs, nullptr);
+    EXPECT_EQ(gXGraphics, nullptr);
+    EXPECT_EQ(gUtilRgn, nullptr);
+
+    // A second shut-down finds nothing to do.
+    gCalls.clear();
+    UTQGlobals::DestroyGlobals();
+    EXPECT_TRUE(gCalls.empty());
+}
+
+TEST_F(ServerCore, TheDeferredDisposalsRunInThePoll) {
+    UTQGlobals::InitGlobals();
+    struct Collab : CCollaborator {
+        void ICollab() { ICollaborator(); }
+        void Dispose() override {
+            gCalls.push_back("deferred");
+            CCollaborator::Dispose();
+        }
+    };
+    Collab* c = New<Collab>(&Collab::ICollab);
+    UCollabDestroyer::DisposeSoon(c);
+    gCalls.clear();
+    UTQGlobals::PollGlobals();
+    const std::vector<std::string> want = {"poll logs APNRG", "deferred", "poll stats APNRG"};
+    EXPECT_EQ(Between("poll logs", "poll stats"), want);
+}
+
+TEST_F(ServerCore, AFailedStartKeepsWhatItMadeAndShutDownCleansIt) {
+    gThrowAt = UTQGlobals::kIconDatabase;  // step 9
+    EXPECT_XTHROW(UTQGlobals::InitGlobals(), -42);
+    EXPECT_NE(gFake[UTQGlobals::kMachineStats], nullptr);
+    EXPECT_NE(gUtilAddress, nullptr);
+    EXPECT_NE(gPrefs, nullptr);
+    EXPECT_NE(gInternetDispatcher, nullptr);
+    EXPECT_NE(gEventLogList, nullptr);
+    EXPECT_NE(CNetworkServices::GetUDPSocket(), nullptr);
+    EXPECT_NE(gFake[UTQGlobals::kUserList], nullptr);
+    EXPECT_NE(gNameResolverTasks, nullptr);
+    EXPECT_NE(gFake[UTQGlobals::kDeviceList], nullptr);
+    EXPECT_NE(gFake[UTQGlobals::kColorDefs], nullptr);
+    EXPECT_EQ(gFake[UTQGlobals::kIconDatabase], nullptr);
+    EXPECT_EQ(gFake[UTQGlobals::kProbeTypeDatabase], nullptr);
+    EXPECT_EQ(gFake[UTQGlobals::kWebServer], nullptr);
+    EXPECT_EQ(gXGraphics, nullptr);
+
+    gThrowAt = UTQGlobals::kSubsystemCount;
+    gCalls.clear();
+    UTQGlobals::DestroyGlobals();
+    EXPECT_EQ(gCalls, (std::vector<std::string>{
+                          "dispose devices APNR",
+                          "dispose colours APNR",
+                          "dispose users APN",
+                          "line **** Quitting Topowatcher " + gVersion + " APL",
+                          "dispose logs AP",
+                          "dispose dispatcher AP",
+                          "dispose stats ",
+                      }));
+    for (CObject* fake : gFake) EXPECT_EQ(fake, nullptr);
+    EXPECT_EQ(CNetworkServices::GetUDPSocket(), nullptr);
+    EXPECT_EQ(gNameResolverTasks, nullptr);
+    // The next wake starts cleanly again (the leak check sees both rounds).
+    UTQGlobals::InitGlobals();
+    UTQGlobals::DestroyGlobals();
+    UTQGlobals::InitGlobals();
+    UTQGlobals::DestroyGlobals();
+    for (CObject* fake : gFake) EXPECT_EQ(fake, nullptr);
+}
+
+TEST_F(ServerCore, PrivilegesReopenOnlyListenersOnPrivilegedPorts) {
+    struct Case {
+        SInt32 web, telnet, tarn;
+        std::vector<std::string> reloaded;
+    } cases[] = {
+        {80, 8023, 8181, {"web"}},
+        {8080, 23, 8181, {"telnet"}},
+        {1023, 1024, 1, {"web", "tarn"}},
+        {1023, 1024, 1, {}},
+    };
+    UTQGlobals::InitGlobals();
+    for (const Case& c : cases) {
+        gPort[UTQGlobals::kWebServer] = c.web;
+        gPort[UTQGlobals::kTelnetServer] = c.telnet;
+        gPort[UTQGlobals::kTarnServer] = c.tarn;
+        gCalls.clear();
+        if (c.reloaded.empty()) {
+            // Without a dispatcher there is no line, and reloading still
+            // follows the ports.
+            CObject* saved = gFake[UTQGlobals::kInternetDispatcher];
+            gInternetDispatcher = nullptr;
+            UTQGlobals::NotifySetuidChange();
+            gInternetDispatcher = static_cast<CInternetDispatcher*>(saved);
+            EXPECT_EQ(gCalls, (std::vector<std::string>{"reload web APNRG", "reload tarn APNRG"}));
+            continue;
+        }
+        UTQGlobals::NotifySetuidChange();
+        std::vector<std::string> want = {"line **** Topowatcher " + gVersion +
+                                         " has been given permission to use privileged sockets APNRGL"};
+        for (const std::string& r : c.reloaded) want.push_back("reload " + r + " APNRG");
+        EXPECT_EQ(gCalls, want) << c.web << " " << c.telnet << " " << c.tarn;
+    }
+}
+
+TEST_F(ServerCore, EventLinesNeedTheDispatcher) {
+    UTQGlobals::LogStartupMessage();
+    UTQGlobals::LogQuitMessage();
+    UTQGlobals::LogSetuidMessage();
+    EXPECT_TRUE(gCalls.empty());
+}
+
+TEST_F(ServerCore, DumpConfigListsTheConfiguration) {
+    UTQGlobals::InstallSubsystem(UTQGlobals::kSoundDatabase, {});
+    gPort[UTQGlobals::kWebServer] = 8080;
+    UTQGlobals::InitGlobals();
+    tqtest::CapturingDebug debug;
+    UTQGlobals::DumpConfig();
+    for (const std::string& want :
+         {"Configuration of Topowatcher " + gVersion + "\r", "  SettingsFolder: " + dir.File("settings") + "\r",
+          std::string("  gPrefs: made\r"), std::string("  gWebServer: port 8080\r"),
+          std::string("  gSoundDatabase: not installed\r"), std::string("  gUserList: installed\r")})
+        EXPECT_NE(debug.itsText.find(want), std::string::npos) << want << "\nin:\n" << debug.itsText;
+}
+
+}  // namespace
