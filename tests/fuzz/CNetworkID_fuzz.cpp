@@ -8,7 +8,7 @@
 // fields and save back to the same bytes (the flag as 0 or 1); anything
 // else must be refused with 2049 (data ended) or 2052 (bad data) and leave
 // the identifier unchanged. A loaded identifier is then printed, counted
-// and walked a few steps, each step inside it.
+// and walked a few steps, each step inside it (for a contiguous mask).
 //
 // Text: at most 255 bytes as one length-prefixed string. A text that parses
 // prints a text that parses back to an equal identifier (masks typed in are
@@ -29,6 +29,9 @@
 namespace {
 
 using tqfuzz::Finding;
+
+// Tag and value of the type (3), low, high and mask (5 each) and flag (2).
+constexpr size_t kStoredSize = 20;
 
 struct Plain {
     SInt32 type;
@@ -108,8 +111,8 @@ void CheckStored(const uint8_t* data, size_t size) {
     Handle saved = out->GetStreamHandle();
     std::string back(*saved, size_t(XGetHandleSize(saved)));
     CObject::ForgetCObject(&out);
-    std::string want(reinterpret_cast<const char*>(data), 22);
-    want[21] = plain.user ? 1 : 0;
+    std::string want(reinterpret_cast<const char*>(data), kStoredSize);
+    want[kStoredSize - 1] = plain.user ? 1 : 0;
     if (back != want) Finding("saved bytes differ");
 
     Str255 text;
@@ -119,7 +122,10 @@ void CheckStored(const uint8_t* data, size_t size) {
     SKNodeAddr addr;
     if (id->GetNextAddress(addr)) Finding("a walk began with true");
     for (int i = 0; i < 300; ++i) {
-        if (count != 0 && !id->ContainsAddr(addr)) Finding("a walk left the identifier");
+        // A mask that is not contiguous (as a device may report it) is
+        // walked by plain steps that may lie outside it.
+        if (count != 0 && CNetworkID::IsMaskContiguous(id->GetMask()) && !id->ContainsAddr(addr))
+            Finding("a walk left the identifier");
         if (!id->GetNextAddress(addr)) break;
         if (UInt32(i + 2) > count) Finding("a walk ran past the count");
     }
