@@ -1,5 +1,6 @@
 #include "UTQGlobals.h"
 
+#include "CEventLogFileList.h"
 #include "CInternetDispatcher.h"
 #include "CNameResolutionTaskList.h"
 #include "CNetworkPaneDefaults.h"
@@ -64,7 +65,7 @@ void UTQGlobals::InitGlobals() {
     gUtilAddress = New<CNodeAddr>([](CNodeAddr*) {});
     gPrefs = New<CTQPrefs>(&CTQPrefs::ITQPrefs, nullptr);
     make(kInternetDispatcher);
-    make(kEventLogList);
+    CEventLogFileList::InitEventLogList();
     LogStartupMessage();
     // 6: the network layer and the SNMP packet.
     CNetworkSoftware::InitNetworking();
@@ -104,7 +105,7 @@ void UTQGlobals::PollGlobals() {
     for (SubsystemKind kind : {kMailServer, kSNPPServer, kTelnetServer, kWebServer, kTarnServer}) poll(kind);
     if (gNameResolverTasks) gNameResolverTasks->Poll();
     poll(kUserList);
-    poll(kEventLogList);
+    if (gEventLogList) gEventLogList->Poll();
     UCollabDestroyer::Poll();
     poll(kMachineStats);
     poll(kModemPageServer);
@@ -133,7 +134,7 @@ void UTQGlobals::DestroyGlobals() {
     // exist.
     LogQuitMessage();
     dispose(kSoundDatabase);
-    dispose(kEventLogList);
+    CEventLogFileList::DisposeEventLogList();
     dispose(kInternetDispatcher);
     CObject::ForgetCObject(&gPrefs);
     CObject::ForgetCObject(&gUtilAddress);
@@ -161,7 +162,7 @@ void UTQGlobals::NotifySetuidChange() {
 
 void UTQGlobals::DumpConfig() {
     static const char* const kNames[kSubsystemCount] = {
-        "gMachineStats", "gInternetDispatcher", "gEventLogList",   "gUserList",      "gDeviceList",
+        "gMachineStats", "gInternetDispatcher", "gUserList",      "gDeviceList",
         "gColorDefs",    "gIconDatabase",       "gProbeTypeDatabase", "gMailServer",  "gSNPPServer",
         "gTelnetServer", "gWebFileDatabase",    "gWebServer",      "gTarnServer",    "gModemPageServer",
         "gSoundDatabase", "CStripChartPaneDefaults"};

@@ -10,8 +10,7 @@
 // cleans up after such a start, and a second call does nothing. PollGlobals
 // catches nothing: an exception ends the turn in the main loop's handler.
 //
-// Singletons whose classes their own subsystems bring (event logs,
-// notifications, the web, telnet and remote-access servers, drawing, the
+// Singletons whose classes their own subsystems bring (notifications, the web, telnet and remote-access servers, drawing, the
 // machine's statistics ...) come in through a Subsystem record their owner
 // installs (InstallSubsystem): its make, poll and dispose steps set, use
 // and clear the owner's global. A subsystem not installed is left out of
@@ -36,7 +35,6 @@ public:
     enum SubsystemKind : SInt32 {
         kMachineStats,        // gMachineStats, CMachineStatistics
         kInternetDispatcher,  // gInternetDispatcher, CInternetDispatcher
-        kEventLogList,        // gEventLogList, CEventLogFileList
         kUserList,            // gUserList, CUserList
         kDeviceList,          // gDeviceList, CDeviceList
         kColorDefs,           // gColorDefs, CColorDefinitions (loads from prefs)

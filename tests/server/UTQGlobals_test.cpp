@@ -5,8 +5,8 @@
 //     A gUtilAddress   P gPrefs   N the shared sockets   R gNameResolverTasks
 //     G gXGraphics and gUtilRgn
 //
-// and the event-line dispatcher logs each line with "L" when the event logs
-// exist.
+// and the event-line dispatcher logs each line with "L" when the event log
+// list exists.
 #include <string>
 #include <vector>
 
@@ -40,7 +40,7 @@ std::string RealState() {
     return s;
 }
 
-const char* const kNames[] = {"stats", "dispatcher", "logs",  "users",  "devices", "colours", "icons", "probes", "mail",
+const char* const kNames[] = {"stats", "dispatcher", "users",  "devices", "colours", "icons", "probes", "mail",
                               "snpp",  "telnet",     "files", "web",    "tarn",    "modem",   "sounds", "charts"};
 static_assert(sizeof(kNames) / sizeof(kNames[0]) == UTQGlobals::kSubsystemCount);
 
@@ -74,12 +74,6 @@ protected:
     ~RecordingDispatcher() override = default;
 };
 
-class RecordingLogList : public CEventLogFileList {
-public:
-    CEventLogFile* FindEventLogFlags(UInt32) override { return nullptr; }
-    ~RecordingLogList() override = default;
-};
-
 template <Kind K>
 void Make() {
     Record("make", K);
@@ -89,8 +83,6 @@ void Make() {
         RecordingDispatcher* d = New<RecordingDispatcher>(&RecordingDispatcher::IRecordingDispatcher);
         gInternetDispatcher = d;
         gFake[K] = d;
-    } else if constexpr (K == UTQGlobals::kEventLogList) {
-        gEventLogList = new RecordingLogList;
     } else if constexpr (K == UTQGlobals::kStripChartPaneDefaults) {
         // Settings loaded into class fields: nothing to dispose.
     } else {
@@ -105,17 +97,10 @@ void Poll() {
 
 template <Kind K>
 void Dispose() {
-    if constexpr (K == UTQGlobals::kEventLogList) {
-        if (gEventLogList == nullptr) return;
-        Record("dispose", K);
-        delete static_cast<RecordingLogList*>(gEventLogList);
-        gEventLogList = nullptr;
-    } else {
-        if (gFake[K] == nullptr) return;
-        Record("dispose", K);
-        if (K == UTQGlobals::kInternetDispatcher) gInternetDispatcher = nullptr;
-        CObject::ForgetCObject(&gFake[K]);
-    }
+    if (gFake[K] == nullptr) return;
+    Record("dispose", K);
+    if (K == UTQGlobals::kInternetDispatcher) gInternetDispatcher = nullptr;
+    CObject::ForgetCObject(&gFake[K]);
 }
 
 template <Kind K>
@@ -187,7 +172,6 @@ TEST_F(ServerCore, StartsPollsAndStopsInItsOrder) {
     EXPECT_EQ(init, (std::vector<std::string>{
                         "make stats ",
                         "make dispatcher AP",
-                        "make logs AP",
                         "line **** Starting Topowatcher " + gVersion + " APL",
                         "make users APN",
                         "make devices APNR",
@@ -215,7 +199,6 @@ TEST_F(ServerCore, StartsPollsAndStopsInItsOrder) {
                           "poll web APNRG",
                           "poll tarn APNRG",
                           "poll users APNRG",
-                          "poll logs APNRG",
                           "poll stats APNRG",
                           "poll modem APNRG",
                       }));
@@ -236,7 +219,6 @@ TEST_F(ServerCore, StartsPollsAndStopsInItsOrder) {
                           "dispose users APNG",
                           "line **** Quitting Topowatcher " + gVersion + " APGL",
                           "dispose sounds APG",
-                          "dispose logs APG",
                           "dispose dispatcher APG",
                           "dispose stats G",
                           "dispose modem ",
@@ -265,8 +247,8 @@ TEST_F(ServerCore, TheDeferredDisposalsRunInThePoll) {
     UCollabDestroyer::DisposeSoon(c);
     gCalls.clear();
     UTQGlobals::PollGlobals();
-    const std::vector<std::string> want = {"poll logs APNRG", "deferred", "poll stats APNRG"};
-    EXPECT_EQ(Between("poll logs", "poll stats"), want);
+    const std::vector<std::string> want = {"poll users APNRG", "deferred", "poll stats APNRG"};
+    EXPECT_EQ(Between("poll users", "poll stats"), want);
 }
 
 TEST_F(ServerCore, AFailedStartKeepsWhatItMadeAndShutDownCleansIt) {
@@ -295,7 +277,6 @@ TEST_F(ServerCore, AFailedStartKeepsWhatItMadeAndShutDownCleansIt) {
                           "dispose colours APNR",
                           "dispose users APN",
                           "line **** Quitting Topowatcher " + gVersion + " APL",
-                          "dispose logs AP",
                           "dispose dispatcher AP",
                           "dispose stats ",
                       }));
