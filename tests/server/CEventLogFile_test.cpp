@@ -13,6 +13,7 @@
 #include "CLogFile.h"
 #include "LogPieces.h"
 #include "REventLogDebugFile.h"
+#include "EventLogTestSupport.h"
 #include "TestSupport.h"
 #include "XDateClock.h"
 #include "XMemory.h"
@@ -20,28 +21,11 @@
 namespace {
 
 using tqtest::TempDir;
+using tqtest::gLogTestNow;
+using tqtest::LocalTime;
+using tqtest::MakeEventLog;
+using tqtest::TakeHandleText;
 
-UInt32 gNow = 0;
-UInt32 TestClock() {
-    return gNow;
-}
-
-// A local time in the zone under test.
-UInt32 Local(int year, int month, int day, int hour, int minute, int second = 0) {
-    XDateTimeRecord rec{SInt16(year), SInt16(month), SInt16(day), SInt16(hour), SInt16(minute), SInt16(second), 0};
-    return XDateTime(&rec).GetSeconds();
-}
-
-CEventLogFile* MakeLog(const unsigned char* name, UInt32 flags) {
-    return New<CEventLogFile>([](CEventLogFile* l, const unsigned char* n, UInt32 f) { l->IEventLogFile(n, f); }, name,
-                              flags);
-}
-
-std::string HandleText(Handle h) {
-    std::string text(*h, size_t(XGetHandleSize(h)));
-    XDisposeHandle(h);
-    return text;
-}
 
 // A zone, a replaceable clock and a log folder for each test.
 class EventLogTest : public testing::Test {
@@ -51,7 +35,7 @@ protected:
         savedTZ = tz ? tz : "";
         hadTZ = tz != nullptr;
         UseZone("Europe/Berlin");
-        savedClock = XSetDateClock(TestClock);
+        savedClock = XSetDateClock(tqtest::LogTestClock);
         CEventLogFile::SetLogFolderOverride(dir.File("Topowatcher Logs").c_str());
     }
     void TearDown() override {
@@ -103,7 +87,7 @@ TEST_F(EventLogTest, RotationPeriodsMatchAZoneinfoModel) {
         UseZone(zone);
         std::ostringstream input, ours;
         for (const RotationCase& c : configs) {
-            CEventLogFile* log = MakeLog("R"_p, CEventLogFile::kDefaultKind);
+            CEventLogFile* log = MakeEventLog("R"_p, CEventLogFile::kDefaultKind);
             if (c.perDay) log->SetClosePerDay(c.perDay);
             if (c.perWeek) log->SetClosePerWeek(c.perWeek);
             if (c.perMonth) log->SetClosePerMonth(c.perMonth);
@@ -113,14 +97,14 @@ TEST_F(EventLogTest, RotationPeriodsMatchAZoneinfoModel) {
                 log->SetCloseDayOfMonth(p, p ? c.dom1 : c.dom0);
             }
             for (const Instant& i : instants) {
-                gNow = Local(i.y, i.mo, i.d, i.h, i.mi, i.s);
+                gLogTestNow = LocalTime(i.y, i.mo, i.d, i.h, i.mi, i.s);
                 log->InitLogTimes();
                 input << zone << ' ' << int(c.perDay) << ' ' << int(c.perWeek) << ' ' << int(c.perMonth) << ' '
                       << int(c.h0) << ' ' << int(c.m0) << ' ' << int(c.dow0) << ' ' << int(c.dom0) << ' ' << int(c.h1)
-                      << ' ' << int(c.m1) << ' ' << int(c.dow1) << ' ' << int(c.dom1) << ' ' << gNow << '\n';
+                      << ' ' << int(c.m1) << ' ' << int(c.dow1) << ' ' << int(c.dom1) << ' ' << gLogTestNow << '\n';
                 ours << log->GetLogOpenTime().GetSeconds() << ' ' << log->GetLogCloseTime().GetSeconds() << '\n';
-                EXPECT_LE(log->GetLogOpenTime().GetSeconds(), gNow);
-                EXPECT_GT(log->GetLogCloseTime().GetSeconds(), gNow);
+                EXPECT_LE(log->GetLogOpenTime().GetSeconds(), gLogTestNow);
+                EXPECT_GT(log->GetLogCloseTime().GetSeconds(), gLogTestNow);
             }
             log->Dispose();
         }
@@ -132,13 +116,13 @@ TEST_F(EventLogTest, RotationPeriodsMatchAZoneinfoModel) {
 }
 
 TEST_F(EventLogTest, TheFirstLineAfterMidnightGoesIntoTheNewDaysFileAfterTheReopeningLine) {
-    gNow = Local(2025, 1, 1, 23, 59, 50);
-    CEventLogFile* log = MakeLog("Event Log"_p, 0x0FFFFFFF);
+    gLogTestNow = LocalTime(2025, 1, 1, 23, 59, 50);
+    CEventLogFile* log = MakeEventLog("Event Log"_p, 0x0FFFFFFF);
     log->StartLogging();
     ASSERT_TRUE(log->IsLogging());
     std::string line = "01/01 23:59:50  DOWN  host::  \n";
     log->AppendEventLogLine(CEventLogFile::kDownKind, line.data(), SInt32(line.size()));
-    gNow = Local(2025, 1, 2, 0, 0, 30);
+    gLogTestNow = LocalTime(2025, 1, 2, 0, 0, 30);
     std::string next = "01/02 00:00:30  UP    host::  \n";
     log->AppendEventLogLine(CEventLogFile::kUpKind, next.data(), SInt32(next.size()));
     log->Flush();
@@ -166,11 +150,11 @@ TEST_F(EventLogTest, KeepLastDeletesOnlyThisLogsOwnOldRotatedFiles) {
     const char* files[] = {"Event Log202412300000.txt", "Event Log202501010000.txt", "Event Logs202412300000.txt",
                            "Event Log.txt", "E202412300000.txt", "Event Log202412300000.log"};
     for (const char* f : files) tqtest::WriteFileBytes(LogFile(f), "old\n");
-    gNow = Local(2025, 1, 1, 23, 59, 0);
-    CEventLogFile* log = MakeLog("Event Log"_p, 0x0FFFFFFF);
+    gLogTestNow = LocalTime(2025, 1, 1, 23, 59, 0);
+    CEventLogFile* log = MakeEventLog("Event Log"_p, 0x0FFFFFFF);
     log->SetKeepLastCount(1);
     log->StartLogging();
-    gNow = Local(2025, 1, 2, 0, 0, 30);
+    gLogTestNow = LocalTime(2025, 1, 2, 0, 0, 30);
     log->Poll();  // the period is over: rotate, then delete
     EXPECT_TRUE(tqtest::PathExists(LogFile("Event Log202501020000.txt")));
     EXPECT_FALSE(tqtest::PathExists(LogFile("Event Log202412300000.txt")));
@@ -181,7 +165,7 @@ TEST_F(EventLogTest, KeepLastDeletesOnlyThisLogsOwnOldRotatedFiles) {
 }
 
 TEST_F(EventLogTest, TheOutagesFormatterTurnsRealUpLinesIntoRows) {
-    gNow = Local(2025, 1, 5, 10, 0, 0);
+    gLogTestNow = LocalTime(2025, 1, 5, 10, 0, 0);
     COutageLogFileFormatter* f = New<COutageLogFileFormatter>(&COutageLogFileFormatter::IEventLogFileFormatter);
     struct Case {
         UInt32 kind;
@@ -206,7 +190,7 @@ TEST_F(EventLogTest, TheOutagesFormatterTurnsRealUpLinesIntoRows) {
 }
 
 TEST_F(EventLogTest, StoredAndXMLFormsAndRotationTexts) {
-    CEventLogFile* log = MakeLog("Web<&>"_p, CEventLogFile::kHttpKind);
+    CEventLogFile* log = MakeEventLog("Web<&>"_p, CEventLogFile::kHttpKind);
     log->SetClosePerDay(2);
     log->SetCloseTime(0, 8, 0);
     log->SetCloseTime(1, 20, 0);
@@ -285,19 +269,19 @@ TEST_F(EventLogTest, DamagedStoredFormsAndOutsideNamesAreRefused) {
 TEST_F(EventLogTest, WithoutAFileCopiesAnswerCantOpenAndLinesAreDropped) {
     CEventLogFile::SetLogFolderOverride(dir.File("missing/deeper").c_str());
     tqtest::CapturingDebug debug;
-    CEventLogFile* log = MakeLog("Event Log"_p, 0x0FFFFFFF);
+    CEventLogFile* log = MakeEventLog("Event Log"_p, 0x0FFFFFFF);
     log->StartLogging();
     EXPECT_FALSE(log->IsLogging());
     log->Append("x\n", 2);
     log->Poll();
-    EXPECT_EQ(HandleText(log->CopyEventLogText(10)), "CAN'T OPEN LOG FILE.\r\n");
+    EXPECT_EQ(TakeHandleText(log->CopyEventLogText(10)), "CAN'T OPEN LOG FILE.\r\n");
     log->Dispose();
 }
 
 TEST_F(EventLogTest, TheDebugLogHoldsStartAndStopLinesAndWholeLinesFromASecondThread) {
-    gNow = Local(2025, 1, 1, 12, 0, 0);
+    gLogTestNow = LocalTime(2025, 1, 1, 12, 0, 0);
     tqtest::CapturingDebug previous;
-    CEventLogFile* log = MakeLog("Debug"_p, CEventLogFile::kDebugLog);
+    CEventLogFile* log = MakeEventLog("Debug"_p, CEventLogFile::kDebugLog);
     log->SetCloseEnabled(FALSE);
     log->StartLogging();
     ASSERT_NE(gDebug, &previous);
