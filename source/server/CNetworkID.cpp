@@ -76,7 +76,7 @@ Boolean CNetworkID::IsWellFormed(SInt32 type, UInt32 low, UInt32 high, UInt32 ma
         case kNetIDAppleTalk:
             return mask == kATMask && low <= high && (low & 0xFFFF) == 0 && (high & 0xFFFF) == 0;
         case kNetIDIP:
-            return high == 0;
+            return high == 0 && (low & ~mask) == 0;
         default:
             return FALSE;
     }
@@ -95,6 +95,8 @@ void CNetworkID::Load(CStream* stream) {
     const Boolean userEntered = stream->SafeGetBoolean() != 0;
     // A map file is outside input: an identifier that breaks the form would
     // fail the invariant's assertion, so it is a read error like a bad tag.
+    // So is an IP network address with host bits set: it would contain no
+    // address, not even its own first one.
     if (!IsWellFormed(type, low, high, mask)) XThrow(kStreamErrBadData);
     itsType = NetIDType(type);
     itsLow = low;

@@ -3,7 +3,7 @@
 // and highest network number).
 //
 //     field  IP                              AppleTalk
-//     low    the network address, masked     lowest network << 16
+//     low    the network address (masked)    lowest network << 16
 //     high   0                               highest network << 16
 //     mask   the subnet mask                 0xFFFF0000
 //

@@ -4,9 +4,9 @@
 // Stored form: a plain reading of the tagged layout (0xF5 type, 0xF7 low,
 // high and mask, 0xF9 flag) decides independently whether the bytes hold a
 // sound identifier: AppleTalk with mask 0xFFFF0000, low not above high and
-// no low bits, or IP with high 0. A sound one must load with exactly those
-// fields and save back to the same bytes (the flag as 0 or 1); anything
-// else must be refused with 2049 (data ended) or 2052 (bad data) and leave
+// no low bits, or IP with high 0 and no host bits in low. A sound one must
+// load with exactly those fields and save back to the same bytes (the flag
+// as 0 or 1); anything else must be refused with 2049 (data ended) or 2052 (bad data) and leave
 // the identifier unchanged. A loaded identifier is then printed, counted
 // and walked a few steps, each step inside it (for a contiguous mask).
 //
@@ -66,7 +66,7 @@ SInt32 ReadPlainly(const uint8_t* data, size_t size, Plain* out) {
         if (out->mask != 0xFFFF0000 || out->low > out->high || (out->low & 0xFFFF) || (out->high & 0xFFFF))
             return 2052;
     } else if (out->type == 2) {
-        if (out->high != 0) return 2052;
+        if (out->high != 0 || (out->low & ~out->mask) != 0) return 2052;
     } else {
         return 2052;
     }

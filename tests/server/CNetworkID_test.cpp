@@ -365,6 +365,7 @@ TEST(CNetworkID, StoredIdentifiersBreakingTheFormAreReadErrors) {
         {"AppleTalk low bits in low", Stored(1, 5 << 16 | 1, 6 << 16, 0xFFFF0000, 0)},
         {"AppleTalk low bits in high", Stored(1, 5 << 16, 6 << 16 | 0x8000, 0xFFFF0000, 0)},
         {"IP high", Stored(2, IP(10, 0, 0, 0), 1, 0xFF000000, 0)},
+        {"IP host bits", Stored(2, IP(192, 168, 1, 59), 0, 0xFFFFFF00, 0)},
         {"type 0", Stored(0, 0, 0, 0, 0)},
         {"type 3", Stored(3, 0, 0, 0, 0)},
         {"type -1", Stored(-1, 0, 0, 0, 0)},
