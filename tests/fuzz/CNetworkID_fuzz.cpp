@@ -8,7 +8,8 @@
 // load with exactly those fields and save back to the same bytes (the flag
 // as 0 or 1); anything else must be refused with 2049 (data ended) or 2052 (bad data) and leave
 // the identifier unchanged. A loaded identifier is then printed, counted
-// and walked a few steps, each step inside it (for a contiguous mask).
+// and walked a few steps, each step inside it (for a contiguous mask, and
+// not from AppleTalk network 0).
 //
 // Text: at most 255 bytes as one length-prefixed string. A text that parses
 // prints a text that parses back to an equal identifier (masks typed in are
@@ -123,9 +124,12 @@ void CheckStored(const uint8_t* data, size_t size) {
     if (id->GetNextAddress(addr)) Finding("a walk began with true");
     for (int i = 0; i < 300; ++i) {
         // A mask that is not contiguous (as a device may report it) is
-        // walked by plain steps that may lie outside it.
-        if (count != 0 && CNetworkID::IsMaskContiguous(id->GetMask()) && !id->ContainsAddr(addr))
-            Finding("a walk left the identifier");
+        // walked by plain steps that may lie outside it; an AppleTalk range
+        // from network 0 contains network 0 alone (and the start-up
+        // networks) whatever its high end.
+        const bool plainSteps =
+            CNetworkID::IsMaskContiguous(id->GetMask()) && !(id->IsAppleTalk() && id->GetLow() == 0);
+        if (count != 0 && plainSteps && !id->ContainsAddr(addr)) Finding("a walk left the identifier");
         if (!id->GetNextAddress(addr)) break;
         if (UInt32(i + 2) > count) Finding("a walk ran past the count");
     }
