@@ -21,6 +21,7 @@
 #include "UCollabDestroyer.h"
 #include "UTQGlobals.h"
 #include "UString.h"
+#include "support/FakeTCPProbeServer.h"
 
 namespace {
 
@@ -90,9 +91,13 @@ void Make() {
     }
 }
 
+// The polls of the TCP probe server so far, which runs before the servers.
+int gTCPPolls = 0;
+
 template <Kind K>
 void Poll() {
     Record("poll", K);
+    gCalls.back() += " t" + std::to_string(tqtest::TCPProbeCalls().polls - gTCPPolls);
 }
 
 template <Kind K>
@@ -191,16 +196,17 @@ TEST_F(ServerCore, StartsPollsAndStopsInItsOrder) {
     EXPECT_NE(gXGraphics, nullptr);
 
     gCalls.clear();
+    gTCPPolls = tqtest::TCPProbeCalls().polls;
     UTQGlobals::PollGlobals();
     EXPECT_EQ(gCalls, (std::vector<std::string>{
-                          "poll mail APNRG",
-                          "poll snpp APNRG",
-                          "poll telnet APNRG",
-                          "poll web APNRG",
-                          "poll tarn APNRG",
-                          "poll users APNRG",
-                          "poll stats APNRG",
-                          "poll modem APNRG",
+                          "poll mail APNRG t1",
+                          "poll snpp APNRG t1",
+                          "poll telnet APNRG t1",
+                          "poll web APNRG t1",
+                          "poll tarn APNRG t1",
+                          "poll users APNRG t1",
+                          "poll stats APNRG t1",
+                          "poll modem APNRG t1",
                       }));
 
     gCalls.clear();
@@ -246,8 +252,9 @@ TEST_F(ServerCore, TheDeferredDisposalsRunInThePoll) {
     Collab* c = New<Collab>(&Collab::ICollab);
     UCollabDestroyer::DisposeSoon(c);
     gCalls.clear();
+    gTCPPolls = tqtest::TCPProbeCalls().polls;
     UTQGlobals::PollGlobals();
-    const std::vector<std::string> want = {"poll users APNRG", "deferred", "poll stats APNRG"};
+    const std::vector<std::string> want = {"poll users APNRG t1", "deferred", "poll stats APNRG t1"};
     EXPECT_EQ(Between("poll users", "poll stats"), want);
 }
 
