@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -104,9 +105,20 @@ TEST(CLogFileTest, AnAppendLargerThanTwoPagesLeavesTheWindowOnTheFirstTwoPagesAf
     EXPECT_EQ(Read(f.log, f.log->GetEnd() - 3, f.log->GetEnd()), "bbz");
 }
 
+// Descriptors the process has open.
+int OpenDescriptors() {
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        ++n;
+    }
+    return n;
+}
+
 TEST(CLogFileTest, TheFiftyFirstLogClosesTheLeastRecentlyUsedAndTouchingItReopensIt) {
     TempDir dir;
     SInt32 before = CLogFile::GetOpenLogsCount();
+    int baseDescriptors = OpenDescriptors();
     std::vector<CLogFile*> logs;
     for (int i = 0; i < CLogFile::kMaxOpenLogs - before; ++i) {
         XFile file(dir.File("l" + std::to_string(i)).c_str());
@@ -119,6 +131,7 @@ TEST(CLogFileTest, TheFiftyFirstLogClosesTheLeastRecentlyUsedAndTouchingItReopen
     XFile extra(dir.File("extra").c_str());
     CLogFile* last = New<CLogFile>(&CLogFile::ILogFile, kPage, &extra, XFileHandle::kDefaultAccess);
     EXPECT_EQ(CLogFile::GetOpenLogsCount(), CLogFile::kMaxOpenLogs);
+    EXPECT_EQ(OpenDescriptors(), baseDescriptors + CLogFile::kMaxOpenLogs - before);
     EXPECT_FALSE(logs[0]->IsOpen());
     // Closing wrote its buffer out.
     EXPECT_EQ(tqtest::ReadFileBytes(dir.File("l0")), "abc");
