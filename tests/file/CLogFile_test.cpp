@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,9 @@ TEST(CLogFileTest, RandomAppendsAndReadsMatchWhatWasWrittenAndTheFileOnDisk) {
     std::string path = dir.File("r.txt");
     std::string model;
     std::mt19937 rng(12345);
+    // Every operation and the window after it, for the Python model.
+    std::ostringstream ops, windows;
+    ops << "P " << kPage << "\n";
     {
         LogFixture f(path);
         for (int step = 0; step < 3000; ++step) {
@@ -63,6 +67,7 @@ TEST(CLogFileTest, RandomAppendsAndReadsMatchWhatWasWrittenAndTheFileOnDisk) {
                 std::string bytes;
                 for (SInt32 i = 0; i < len; ++i) bytes += char('a' + rng() % 26);
                 f.log->Append(bytes.data(), len);
+                ops << "A " << len << "\n";
                 model += bytes;
                 ASSERT_EQ(f.log->GetEnd(), SInt32(model.size()));
             } else if (!model.empty()) {
@@ -71,11 +76,19 @@ TEST(CLogFileTest, RandomAppendsAndReadsMatchWhatWasWrittenAndTheFileOnDisk) {
                 SInt32 end = start + SInt32(rng() % (maxLen + 1));
                 ASSERT_EQ(Read(f.log, start, end), model.substr(size_t(start), size_t(end - start)))
                     << "step " << step << " [" << start << "," << end << ")";
+                ops << "R " << start << " " << end << "\n";
+            } else {
+                continue;
             }
             ExpectWindowInOrder(f.log);
+            windows << f.log->GetRegionStart() << " " << f.log->GetFirstPageEnd() << " " << f.log->GetRegionEnd()
+                    << "\n";
         }
     }
     EXPECT_EQ(tqtest::ReadFileBytes(path), model);
+    std::string in = dir.File("ops.txt");
+    tqtest::WriteFileBytes(in, ops.str());
+    EXPECT_EQ(windows.str(), tqtest::RunOracle("/usr/bin/python3 " TQ_TEST_DATA_DIR "/log_window_model.py < '" + in + "'"));
 }
 
 TEST(CLogFileTest, ReopeningReadsTheTailOfAnExistingFile) {
