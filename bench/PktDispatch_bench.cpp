@@ -52,7 +52,9 @@ protected:
 class BenchMap : public CInternet {
 public:
     void IBenchMap() {
-        IInternet(RTQDoc());
+        // Only what the dispatcher asks: no user list, thresholds or
+        // networks behind it.
+        INetCollaborator();
         itsList = New<CNodeList>(&CNodeList::INodeList, this);
     }
     void Dispose() override {

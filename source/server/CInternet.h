@@ -1,39 +1,112 @@
-// The model of one map, as far as its node list reaches it.
+// The model of one map: its devices (the node list), its networks (the
+// network list), the count of its links, its polling settings (enabled,
+// interval, requests per cycle), its three threshold objects and its
+// default notification list.
 //
-// The map model owns the node list of its devices; the devices and the
-// node list reach their map only to mark its document changed. The rest
-// of the map (networks, links, polling settings, thresholds, discovery)
-// joins this class with the map model itself; there is never a second
-// map class.
+// Every map document holds one (reached through the document handle);
+// the map owns its node list, network list, default notification list and
+// threshold objects, and disposes them with itself. It polls its devices
+// on every main-loop turn, takes the replies, probe results and traps the
+// dispatchers route to it, makes devices and changes their probe kind,
+// and passes every change of its members on to its own dependents under a
+// map change code (the info pointer passes unchanged):
+//
+//   0x2000 device added          0x2008 device went down
+//   0x2001 network added         0x2009 device came up
+//   0x2002 link added            0x200A device became unknown
+//   0x2003 device going away     0x200B threshold level (ThreshChangeRecord)
+//   0x2004 network going away    0x200C device name changed
+//   0x2005 link going away       0x200D acknowledged
+//   0x2006 the map goes (NULL)   0x200E acknowledgement removed
+//   0x2007 device replaced       0x200F trap received
+//          (RouterPair)          0x2010 synchronize (NULL)
+//                                0x2011 polling interval changed (NULL)
+//
+// Broken preconditions are assertions; texts from outside (per-map URLs,
+// remote commands) that name no device give NULL. Main thread only.
 #pragma once
 
 #include "CNetCollaborator.h"
+#include "CNodeAddr.h"
+#include "RProbeTypeID.h"
 #include "RTQDoc.h"
 
-class CNodeAddr;
+class CDeviceUserList;
+class CLink;
+class CNetworkList;
+class CNodeList;
+class CRouter;
 class CSocket;
+class CStream;
+class CThresholdLevelNED;
+class CThresholdLevelSNMP;
+class CThresholdLevelScript;
+class CTQFileLoader;
 struct TCPProbeInfo;
+
+// The threshold settings of the map file and the threshold dialog.
+struct InterThreshSettings {
+    SInt16 version;
+    SInt16 maxLostPkts;
+    UInt32 alarmInterfaceErrors;
+    UInt32 warningInterfaceErrors;
+};
+enum : SInt16 { kInternetThreshVersion = 1 };
+
+// The info of 0x2007: the device replaced and its successor.
+struct RouterPair {
+    CRouter* oldRouter;
+    CRouter* newRouter;
+};
 
 class CInternet : public CNetCollaborator {
 public:
+    enum : SInt32 {
+        kRouterAdded = 0x2000,
+        kNetworkAdded = 0x2001,
+        kLinkAdded = 0x2002,
+        kRouterGoing = 0x2003,
+        kNetworkGoing = 0x2004,
+        kLinkGoing = 0x2005,
+        kInternetGoing = 0x2006,
+        kRouterReplaced = 0x2007,
+        kRouterDown = 0x2008,
+        kRouterUp = 0x2009,
+        kRouterUnknown = 0x200A,
+        kRouterThreshChanged = 0x200B,
+        kRouterNameChanged = 0x200C,
+        kRouterAcked = 0x200D,
+        kRouterUnacked = 0x200E,
+        kRouterTrap = 0x200F,
+        kSynchronize = 0x2010,
+        kPollIntervalChanged = 0x2011
+    };
+
     // A map held by the document doc (which may be none, as for a map on
-    // the clipboard).
+    // the clipboard). gUserList must exist.
     void IInternet(RTQDoc doc);
+    // Broadcasts 0x2006, then takes the map apart silently.
+    void Dispose() override;
+    // Every device, network and link, then the map itself.
+    void SetBroadcastOn(Boolean on) override;
+
+    // Joins the packet and trap dispatchers, through which replies,
+    // probe results and traps reach the map; the map document calls it
+    // once the map is built (a map on the clipboard receives nothing).
+    virtual void DependOnDispatchers();
 
     RTQDoc GetDocument() const { return itsDoc; }
     // Marks the map's document changed; nothing without a document.
     virtual void SetDirtyBit();
 
-    // What the packet and trap dispatchers ask every map; each answer is
-    // the number of the map's devices (or discovery items) that took the
-    // datagram, probe result or trap, 0 for none. The socket holds the
-    // datagram only during the call. A map without devices takes nothing:
-    // these answer 0 until the map model routes them to its devices.
+    // --- Polling and routing
+    virtual void Poll();
+    // What the packet and trap dispatchers ask every map: the number of
+    // devices that took the datagram, probe result or trap, 0 for none.
     virtual SInt32 ReceivePktByAddress(CSocket* sock);
     virtual SInt32 ReceivePktByID(CSocket* sock, SInt32 id);
     virtual SInt32 ReceivePktByDiscovery(CSocket* sock);
     virtual SInt32 ReceiveTCPStatus(CNodeAddr* addr, TCPProbeInfo* info);
-    // The trap is the one just decoded into the shared SNMP packet.
     virtual SInt32 ReceiveTrap(CNodeAddr* addr, CSocket* sock);
     virtual SInt32 ReceiveTrapByAddress(CNodeAddr* addr, CSocket* sock);
 
@@ -55,9 +128,108 @@ public:
         return tally.total;
     }
 
+    // --- Walks and look-ups
+    virtual void DoForRouters1(CObjectFunc1 fn, void* arg);
+    virtual void DoForNetworks1(CObjectFunc1 fn, void* arg);
+    virtual CRouter* FindRouter1(CObjectTest1 fn, void* arg);
+    virtual CNetCollaborator* FindNetwork1(CObjectTest1 fn, void* arg);
+    // The device a text names: "address", "address:probe name",
+    // "address:probe name:port" or "address:probe name:port:extra" (extra
+    // in hexadecimal). Only fixed address texts count (dotted IP,
+    // AppleTalk "net/node", "Node n"): a host name names nothing and
+    // starts no lookup. NULL, with a debug line, when nothing matches.
+    virtual CRouter* FindRouterInstance(const unsigned char* text);
+    // The link a text names: a device text, a colon and the port number
+    // (or "NA" for the device's first link), or a link address.
+    virtual CLink* FindLinkInstance(const unsigned char* text);
+    // The first device indexed under addr, else the first in list order
+    // that has addr on an interface.
+    CRouter* FindAddress(CNodeAddr* addr);
+    CRouter* FindRouterByAddrProbePort(CNodeAddr* addr, const unsigned char* probeName, UInt16 port, UInt32 extra);
+    // The link of the first device whose links hold addr; NULL for now.
+    CLink* FindLinkAddress(CNodeAddr* addr);
+
+    // --- Members
+    // A device of probe type probe, set up with the map's polling
+    // settings and default notification list; broadcasts 0x2000. A name
+    // that is a DNS or NBP name becomes the device's (hint 2), any other
+    // only sets the hint 1. addr, name may be NULL; attributes 0 leaves
+    // the device's own.
+    CRouter* AddRouter(RProbeTypeID probe, CNodeAddr* addr, const unsigned char* name, UInt32 attributes);
+    // The device with its probe kind changed to newProbe (see the .cpp);
+    // NULL, changing nothing, when newProbe cannot use the address's
+    // transport.
+    CRouter* CopyRouter(RProbeTypeID newProbe, CRouter* router);
+    // A member's change code passed on as the map's; info must not be NULL.
+    virtual void ComponentChange(SInt32 code, void* info);
+    void SynchronizeInternet() { BroadcastChange(kSynchronize, nullptr); }
+
+    // --- Polling settings
+    virtual Boolean IsPollingEnabled() { return itsPollingEnabled; }
+    // On: every device polls again, spread over the interval. Off: each
+    // device finishes its cycle and then stops (CRouter::PollCycleFinished).
+    virtual void SetPollingEnabled(Boolean on);
+    // Every device stops at once, abandoning polls in progress.
+    virtual void StopPollingImmediately();
+    virtual SInt32 GetPollingInterval();
+    // secs > 0: every device's interval, then SpreadPollTimes.
+    virtual void SetPollingInterval(SInt32 secs);
+    // 0 switches polling off and keeps the interval; broadcast: 0x2011.
+    virtual void ChangePollingInterval(SInt32 interval, bool broadcast);
+    virtual SInt16 GetMaxLostPkts() { return itsMaxLostPkts; }
+    virtual void SetMaxLostPkts(SInt16 maxLost);
+    // Device i of n (list order) polls i/n of (interval - 1) s from now.
+    virtual void SpreadPollTimes();
+    virtual void DebugStats();
+
+    // --- Thresholds and notification defaults
+    virtual void InitThresholds();
+    // The map's threshold object for the device's probe kind (or none).
+    virtual void AssignRouterThresh(CRouter* router);
+    void GetThresholds(InterThreshSettings* settings);
+    void SetThresholds(InterThreshSettings* settings);
+    CThresholdLevelSNMP* GetSNMPThresholds() const { return itsSNMPThresholds; }
+    CThresholdLevelScript* GetTCPThresholds() const { return itsTCPThresholds; }
+    CThresholdLevelNED* GetNEDThresholds() const { return itsNEDThresholds; }
+    CDeviceUserList* GetDefaultUserList() const { return itsDefaultUserList; }
+
+    // The default notification list only; devices, networks and links are
+    // records of their own in the map file.
+    void Load(CStream* stream, CTQFileLoader* loader);
+    void Save(CStream* stream);
+
+    // --- Counts
+    CNodeList* GetNodeList() const { return itsRouters; }
+    CNetworkList* GetNetworkList() const { return itsNetworks; }
+    SInt32 GetNumRouters() const;
+    SInt32 GetNumNetworks() const;
+    SInt32 GetNumLinks() const { return itsNumLinks; }
+    SInt32 GetNumDown() const;
+    SInt32 GetNumAlarms() const;
+    SInt32 GetNumWarnings() const;
+
+    // protocol 1 to 16 (old protocol codes); anything else is a
+    // programming error and not legal.
+    static Boolean IsProtocolTransportLegal(SInt16 protocol, NodeAddrType transport);
+
 protected:
     ~CInternet() override = default;
 
 private:
+    void InitUserList();
+    // A fixed address text into addr; false for anything else.
+    static Boolean ParseFixedAddress(const unsigned char* text, CNodeAddr* addr);
+    CRouter* MakeRouter(RProbeTypeID probe, CNodeAddr* addr);
+
     RTQDoc itsDoc;
+    CNodeList* itsRouters = nullptr;
+    CNetworkList* itsNetworks = nullptr;
+    SInt32 itsNumLinks = 0;
+    Boolean itsPollingEnabled = TRUE;
+    SInt32 itsPollInterval = 30;
+    SInt16 itsMaxLostPkts = 3;
+    CDeviceUserList* itsDefaultUserList = nullptr;
+    CThresholdLevelNED* itsNEDThresholds = nullptr;
+    CThresholdLevelSNMP* itsSNMPThresholds = nullptr;
+    CThresholdLevelScript* itsTCPThresholds = nullptr;
 };

@@ -22,7 +22,7 @@ public:
     // Passed on only while broadcasting is on.
     void BroadcastChange(SInt32 reason, void* info) override;
 
-    void SetBroadcastOn(Boolean on) { SetFlag(kBroadcastOn, on); }
+    virtual void SetBroadcastOn(Boolean on) { SetFlag(kBroadcastOn, on); }
     Boolean IsBroadcastOn() const { return (itsNetFlags & kBroadcastOn) != 0; }
     void SetSelected(Boolean on) { SetFlag(kSelected, on); }
     Boolean IsSelected() const { return (itsNetFlags & kSelected) != 0; }

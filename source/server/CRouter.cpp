@@ -1,10 +1,74 @@
 #include "CRouter.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "CDeviceUserList.h"
+#include "CInternet.h"
 #include "CNetAttribute.h"
+#include "CNodeList.h"
+
+void CRouter::IRouter(CNodeList* list, RProbeTypeID type) {
+    INode(list);
+    itsProbeType = type;
+    itsUsers = New<CDeviceUserList>(&CDeviceUserList::IDeviceUserList);
+}
 
 void CRouter::Dispose() {
     CObject::ForgetCObject(&itsNetAttributes);
+    CObject::ForgetCObject(&itsUsers);
+    XForgetHandle(&itsLastTrapMessage);
     CNode::Dispose();
+}
+
+void CRouter::CopyRouter(CRouter* router) {
+    XAssertText(router, "router");
+    Str255 name;
+    router->GetUserDefinedName(name);
+    SetUserDefinedName(name);
+    router->GetDNSNBPName(name);
+    if (name[0] > 0) SetDNSNBPName(name);
+    SetNameQueryHint(router->GetNameQueryHint());
+    if (itsUsers && router->itsUsers) itsUsers->CopyUserList(router->itsUsers);
+    itsAttributes = router->itsAttributes;
+}
+
+Boolean CRouter::IsEqualProbe(RProbeTypeID type, UInt16, UInt32) { return type == itsProbeType; }
+
+CLink* CRouter::FindPortNum(SInt32) { return nullptr; }
+
+CLink* CRouter::GetFirstLink() { return nullptr; }
+
+// The test and its broadcasts come with the device's status handling.
+void CRouter::TestThresholdNow() {}
+
+void CRouter::SetThreshLevel(ThresholdLevel level) {
+    XAssertText(level >= kThresholdOkay && level <= kThresholdAlarm,
+                "level >= kThresholdOkay && level <= kThresholdAlarm");
+    ThresholdLevel old = itsThreshLevel;
+    itsThreshLevel = level;
+    if (GetNodeList()) GetNodeList()->UpdateThreshCount(SInt16(old), SInt16(level));
+}
+
+void CRouter::GetThreshReason(unsigned char* out) { out[0] = 0; }
+
+void CRouter::GetLastTrapMessage(unsigned char* out) const {
+    out[0] = 0;
+    if (!itsLastTrapMessage) return;
+    SInt32 len = std::min<SInt32>(XGetHandleSize(itsLastTrapMessage), 255);
+    memcpy(out + 1, *itsLastTrapMessage, size_t(len));
+    out[0] = static_cast<unsigned char>(len);
+}
+
+void CRouter::SetLastTrapMessage(const unsigned char* text) {
+    XForgetHandle(&itsLastTrapMessage);
+    itsLastTrapMessage = XNewHandle(text + 1, text[0]);
+    XThrowIfNULL(itsLastTrapMessage);
+}
+
+void CRouter::PollCycleFinished() {
+    CInternet* map = GetNodeList() ? GetNodeList()->GetInternet() : nullptr;
+    if (map && !map->IsPollingEnabled()) SetPollingEnabled(FALSE);
 }
 
 Boolean CRouter::HasAddress(CNodeAddr* addr) {

@@ -1,22 +1,86 @@
 // The monitored device of a map: the device base (CNode) with what the
-// node list asks of every device on a map, and its attribute ring.
+// map model and the node list ask of every device on a map.
 //
-// So far: its own-or-interface address test, the notification-queue poll
-// that the node list runs at most once a second, and the ring of keyed
-// records (counter cache, ping times, probe state ...) that its probe
-// kinds attach; replies, traps and TCP probe results arrive through
-// CNode's Receive, ReceiveTrap and ReceiveTCPStatus, which the probe kinds
-// override. The device owns the ring and disposes it with itself.
+// So far: its probe type, its own-or-interface address test, the
+// notification-queue poll that the node list runs at most once a second,
+// the ring of keyed records (counter cache, ping times, probe state ...)
+// that its probe kinds attach, its notification list, its threshold object
+// and level with the level's reason, its last trap text, its attribute
+// bits, and what the map model needs to change a device's probe kind
+// (CopyRouter, IsEqualProbe). Replies, traps and TCP probe results arrive
+// through CNode's Receive, ReceiveTrap and ReceiveTCPStatus, which the
+// probe kinds override. The device owns the ring, the notification list
+// and the trap text; the threshold object belongs to the map.
+//
+// Status broadcasts, links and the per-kind behaviour join this class
+// with the device's status, link and probe handling.
 #pragma once
 
 #include "CNode.h"
+#include "CThresholdLevel.h"
+#include "RProbeTypeID.h"
 
+class CDeviceUserList;
+class CLink;
 class CNetAttribute;
+
+// What a device broadcasts (0x3009) and its map passes on (0x200B) when
+// its threshold level changes.
+struct ThreshChangeRecord {
+    ThresholdLevel newLevel;
+    SInt16 newReason;
+    ThresholdLevel oldLevel;
+    SInt16 oldReason;
+    CRouter* router;
+};
 
 class CRouter : public CNode {
 public:
-    // Disposes the attribute ring, then ends the device.
+    // Joins list (INode) with probe type `type` and an empty notification
+    // list.
+    virtual void IRouter(CNodeList* list, RProbeTypeID type);
+    // Disposes the attribute ring, the notification list and the trap
+    // text, then ends the device.
     void Dispose() override;
+
+    RProbeTypeID GetProbeTypeID() const { return itsProbeType; }
+    void SetProbeTypeID(RProbeTypeID type) { itsProbeType = type; }
+    // Takes over router's identity, names and settings when router is
+    // replaced by this device (a device of another probe kind).
+    virtual void CopyRouter(CRouter* router);
+    // Whether this device probes with type at port (0: any port) with the
+    // extra value; the probe kinds with parameters refine it.
+    virtual Boolean IsEqualProbe(RProbeTypeID type, UInt16 port, UInt32 extra);
+    // The link whose interface number is port; NULL without links.
+    virtual CLink* FindPortNum(SInt32 port);
+    // The device's first link, NULL without links.
+    virtual CLink* GetFirstLink();
+
+    // The map's threshold object for this kind (NULL: none); level 0..2.
+    void SetThresh(CThresholdLevel* thresh) { itsThresh = thresh; }
+    CThresholdLevel* GetThresh() const { return itsThresh; }
+    // Runs the threshold test again with the map's present settings.
+    virtual void TestThresholdNow();
+    ThresholdLevel GetThreshLevel() const { return itsThreshLevel; }
+    // Passes the old and new level to the node list's counts.
+    void SetThreshLevel(ThresholdLevel level);
+    SInt16 GetThreshReasonCode() const { return itsThreshReason; }
+    void SetThreshReasonCode(SInt16 reason) { itsThreshReason = reason; }
+    // The text of the present level's reason; empty here.
+    virtual void GetThreshReason(unsigned char* out);
+
+    // The text of the last trap received; empty when none.
+    void GetLastTrapMessage(unsigned char* out) const;
+    void SetLastTrapMessage(const unsigned char* text);
+
+    UInt32 GetAttributes() const { return itsAttributes; }
+    void SetAttributes(UInt32 bits) { itsAttributes = bits; }
+    // NULL for a device that was never initialised with IRouter.
+    CDeviceUserList* GetUserList() const { return itsUsers; }
+
+    // Polling switched off on the map stops the device once the cycle it
+    // was in has ended.
+    void PollCycleFinished() override;
 
     // The device's address is known and equals addr (the interfaces'
     // addresses join with the device's links).
@@ -34,4 +98,11 @@ protected:
 
 private:
     CNetAttribute* itsNetAttributes = nullptr;
+    RProbeTypeID itsProbeType;
+    CDeviceUserList* itsUsers = nullptr;
+    CThresholdLevel* itsThresh = nullptr;
+    ThresholdLevel itsThreshLevel = kThresholdOkay;
+    SInt16 itsThreshReason = 0;
+    Handle itsLastTrapMessage = nullptr;
+    UInt32 itsAttributes = 0;
 };

@@ -20,7 +20,8 @@ public:
     std::map<std::string, SInt32> itsAnswers;
 
     void IFakeMap(const char* name, std::vector<std::string>* log) {
-        IInternet(RTQDoc());
+        // Only what the dispatchers ask: the map's own lists stay unmade.
+        INetCollaborator();
         itsName = name;
         itsLog = log;
     }

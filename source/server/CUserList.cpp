@@ -1,0 +1,3 @@
+#include "CUserList.h"
+
+CUserList* gUserList = nullptr;

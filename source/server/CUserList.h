@@ -1,0 +1,25 @@
+// The notification recipients of the program, as the maps and device
+// lists see them: gUserList (NULL while there is none) finds a recipient
+// by name and names a recipient by ID. The notification subsystem brings
+// the list itself, with its settings file and its delivery; every
+// recipient has a unique non-zero 32-bit ID.
+#pragma once
+
+#include "CObject.h"
+
+class CUserList : public CObject {
+public:
+    void IUserList() {}
+    // The ID of the recipient with that name (any case), 0 when none.
+    virtual UInt32 FindUserID(const unsigned char* name) = 0;
+    // The recipient's name into out; false (out empty) when no recipient
+    // has the ID.
+    virtual Boolean GetUserName(UInt32 userID, unsigned char* out) = 0;
+    // Delivers due notifications.
+    virtual void Poll() {}
+
+protected:
+    ~CUserList() override = default;
+};
+
+extern CUserList* gUserList;

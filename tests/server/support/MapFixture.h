@@ -1,0 +1,212 @@
+// A map model on a clock the test moves, with the program's user list and
+// probe type database replaced by small fakes:
+// - FakeUserList: recipients by name and ID;
+// - FakeProbeDatabase: probe types 3 "Ping" (com.quillbay.ping, AppleTalk
+//   and IP), 4 "SNMP" (com.quillbay.snmp), 5 "SNMP v2c"
+//   (com.quillbay.snmpv2c), 6 "Campus" (com.quillbay.camar, Campus only)
+//   and 7 "HTTP" (com.quillbay.tcp.http, a TCP script); its devices are
+//   MapDevices;
+// - MapDevice: a monitored device that logs what the device base tells it
+//   and can be told to fail its initialiser;
+// - ChangeRecorder: every change a provider broadcasts, with its info.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "CInternet.h"
+#include "CNodeList.h"
+#include "CProbeTypeDatabase.h"
+#include "CRouter.h"
+#include "CUserList.h"
+#include "SKNodeAddr.h"
+#include "TestSupport.h"
+#include "UString.h"
+#include "XDateClock.h"
+#include "FakeTicks.h"
+
+namespace tqtest {
+
+class FakeUserList : public CUserList {
+public:
+    UInt32 FindUserID(const unsigned char* name) override {
+        auto it = itsUsers.find(P(name));
+        return it == itsUsers.end() ? 0 : it->second;
+    }
+    Boolean GetUserName(UInt32 id, unsigned char* out) override {
+        out[0] = 0;
+        for (auto& [name, userID] : itsUsers)
+            if (userID == id) {
+                UString::CopyPString(MakeP(name).data(), out);
+                return TRUE;
+            }
+        return FALSE;
+    }
+    std::map<std::string, UInt32> itsUsers;
+
+protected:
+    ~FakeUserList() override = default;
+};
+
+class MapDevice : public CRouter {
+public:
+    void IRouter(CNodeList* list, RProbeTypeID type) override {
+        if (sFailNextInit) {
+            sFailNextInit = FALSE;
+            // Fails half-way: the device has joined the list.
+            CRouter::IRouter(list, type);
+            XThrow(-108);
+        }
+        CRouter::IRouter(list, type);
+        SetNameQueryHint(kNameQueryNever);
+    }
+    void PollCycleFinished() override {
+        itsCyclesFinished += 1;
+        CRouter::PollCycleFinished();
+    }
+    void GetThreshReason(unsigned char* out) override { UString::CopyPString(MakeP(itsReason).data(), out); }
+    CLink* FindPortNum(SInt32 port) override { return port == itsLinkPort ? itsLink : nullptr; }
+    CLink* GetFirstLink() override { return itsLink; }
+
+    static inline Boolean sFailNextInit = FALSE;
+    std::string itsReason;
+    UInt32 itsCyclesFinished = 0;
+    CLink* itsLink = nullptr;
+    SInt32 itsLinkPort = -1;
+
+protected:
+    ~MapDevice() override = default;
+};
+
+class FakeProbeDatabase : public CProbeTypeDatabase {
+public:
+    struct Type {
+        const char* human;
+        const char* canonical;
+        UInt32 transports;  // bits of NodeAddrType
+        bool snmp;
+        bool tcp;
+    };
+    void IFakeProbeDatabase() {
+        itsTypes = {{3, {"Ping", "com.quillbay.ping", kAppleTalkTransport | kIPTransport, false, false}},
+                    {4, {"SNMP", "com.quillbay.snmp", kAppleTalkTransport | kIPTransport, true, false}},
+                    {5, {"SNMP v2c", "com.quillbay.snmpv2c", kIPTransport, true, false}},
+                    {6, {"Campus", "com.quillbay.camar", kCampusTransport, false, false}},
+                    {7, {"HTTP", "com.quillbay.tcp.http", kIPTransport, false, true}}};
+    }
+    SInt32 LookupByHumanName(const unsigned char* name) override {
+        std::string wanted = Lower(P(name));
+        for (auto& [id, t] : itsTypes)
+            if (Lower(t.human) == wanted) return id;
+        return 0;
+    }
+    void GetProbeHumanName(SInt32 id, unsigned char* out) override { Copy(Get(id).human, out); }
+    void GetProbeName(SInt32 id, unsigned char* out) override { Copy(Get(id).canonical, out); }
+    Boolean IsAddressTypeLegal(SInt32 id, NodeAddrType kind) override { return (Get(id).transports & kind) != 0; }
+    Boolean IsSnmpProbeID(SInt32 id) override { return Get(id).snmp; }
+    Boolean IsTcpProbeID(SInt32 id) override { return Get(id).tcp; }
+    Boolean IsUrlProbeID(SInt32) override { return FALSE; }
+    CRouter* AllocRouter(SInt32 id) override {
+        Get(id);
+        return new MapDevice;
+    }
+
+    std::map<SInt32, Type> itsTypes;
+
+protected:
+    ~FakeProbeDatabase() override = default;
+
+private:
+    const Type& Get(SInt32 id) {
+        auto it = itsTypes.find(id);
+        XAssertText(it != itsTypes.end(), "probe type exists");
+        return it->second;
+    }
+    static std::string Lower(std::string s) {
+        for (char& c : s) c = char(tolower(static_cast<unsigned char>(c)));
+        return s;
+    }
+    static void Copy(const char* s, unsigned char* out) { UString::CopyPString(MakeP(s).data(), out); }
+};
+
+// Every change of its providers as (code, info), and the provider.
+class ChangeRecorder : public CCollaborator {
+public:
+    struct Change {
+        CCollaborator* provider;
+        SInt32 code;
+        void* info;
+    };
+    void IChangeRecorder() { ICollaborator(); }
+    void ProviderChanged(CCollaborator* provider, SInt32 reason, void* info) override {
+        itsChanges.push_back({provider, reason, info});
+        // The pair lives only during the broadcast.
+        if (reason == CInternet::kRouterReplaced) itsPairs.push_back(*static_cast<RouterPair*>(info));
+    }
+    std::vector<SInt32> Codes() const {
+        std::vector<SInt32> codes;
+        for (const Change& c : itsChanges) codes.push_back(c.code);
+        return codes;
+    }
+    std::vector<Change> itsChanges;
+    std::vector<RouterPair> itsPairs;
+
+protected:
+    ~ChangeRecorder() override = default;
+};
+
+class MapFixture : public testing::Test {
+protected:
+    enum : SInt32 { kPing = 3, kSNMP = 4, kSNMPv2c = 5, kCampus = 6, kHTTP = 7 };
+    static constexpr UInt32 kDate0 = 1700000000;
+
+    void SetUp() override {
+        itsPreviousDate = XSetDateClock(&Date);
+        itsUsers = New<FakeUserList>(&FakeUserList::IUserList);
+        gUserList = itsUsers;
+        itsProbes = New<FakeProbeDatabase>(&FakeProbeDatabase::IFakeProbeDatabase);
+        gProbeTypeDatabase = itsProbes;
+        itsRecorder = New<ChangeRecorder>(&ChangeRecorder::IChangeRecorder);
+    }
+    void TearDown() override {
+        CObject::ForgetCObject(&itsMap);
+        CObject::ForgetCObject(&itsRecorder);
+        gProbeTypeDatabase = nullptr;
+        CObject::ForgetCObject(&itsProbes);
+        gUserList = nullptr;
+        CObject::ForgetCObject(&itsUsers);
+        XSetDateClock(itsPreviousDate);
+    }
+    // The map, with the recorder depending on it.
+    CInternet* MakeMap() {
+        itsMap = New<CInternet>(&CInternet::IInternet, RTQDoc());
+        itsRecorder->DependUpon(itsMap);
+        return itsMap;
+    }
+    MapDevice* Add(const char* address, SInt32 probe = kPing, const char* name = nullptr) {
+        SKNodeAddr addr;
+        SInt16 error = 0;
+        EXPECT_TRUE(addr->SpecifyAddress(MakeP(address).data(), &error)) << address;
+        auto n = MakeP(name ? name : "");
+        return static_cast<MapDevice*>(itsMap->AddRouter(RProbeTypeID(probe), addr, name ? n.data() : nullptr, 0));
+    }
+    void TurnAt(UInt32 tick) {
+        itsTicks.Set(tick);
+        itsMap->Poll();
+    }
+
+    FakeTicks itsTicks{0};
+    FakeUserList* itsUsers = nullptr;
+    FakeProbeDatabase* itsProbes = nullptr;
+    ChangeRecorder* itsRecorder = nullptr;
+    CInternet* itsMap = nullptr;
+
+private:
+    static UInt32 Date() { return kDate0 + XTickCount() / 60; }
+    XDateClock itsPreviousDate = nullptr;
+};
+
+}  // namespace tqtest
