@@ -6,8 +6,8 @@
 // sound (a count that fits, 14 bytes per subscription). A sound one must
 // be taken, keeping the first subscription of every recipient the user
 // list has, in order, and must be written back as exactly those; an
-// unsound one must be refused with the bad-data error 2052 and leave the
-// list empty.
+// unsound one must be refused with the bad-data error 2052 (2049 when the
+// count itself is cut short) and leave the list empty.
 //
 // Device texts: the answer is none or one of the map's devices; the exact
 // address text of a device finds a device; no text starts a host-name
@@ -25,6 +25,7 @@
 #include "CInternet.h"
 #include "CProbeTypeDatabase.h"
 #include "CRouter.h"
+#include "CTCPProbeServer.h"
 #include "CUserList.h"
 #include "FuzzSupport.h"
 #include "SKNodeAddr.h"
@@ -113,7 +114,9 @@ void CheckStoredList(CInternet* map, const uint8_t* data, size_t size) {
     try {
         map->Load(in, nullptr);
     } catch (const XPlatform_Exception& e) {
-        if (e.code != kStreamErrBadData) Finding("refused with another error");
+        // Too short for the count itself: the stream's end of data.
+        SInt32 wanted = size < 4 ? kStreamErrDataEnded : kStreamErrBadData;
+        if (e.code != wanted) Finding("refused with another error");
         taken = false;
     }
     CObject::ForgetCObject(&in);
@@ -166,6 +169,14 @@ void MakeMap() {
 }
 
 }  // namespace
+
+// The TCP script probe server comes with the probe subsystem; the map
+// reaches it only through the packet dispatcher, which this target never
+// makes.
+void CTCPProbeServer::ITCPProbeServer() { ICollaborator(); }
+void CTCPProbeServer::Poll() {}
+Boolean CTCPProbeServer::TestConnection(UInt32, UInt16, RProbeTypeID, char**) { return FALSE; }
+void CTCPProbeServer::DebugProbeConnections() {}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tqfuzz::Setup("CInternet_fuzz", true);
