@@ -57,13 +57,22 @@ protected:
             unsetenv("TZ");
         tzset();
     }
-    // The oracle's time stamp of the fixture's date at `tick`.
-    static std::string Stamp(UInt32 tick) {
-        return tqtest::OracleLine(std::string("TZ=") + kZone +
-                                  " python3 -c 'import time; print(time.strftime(\"%m/%d %H:%M:%S\", "
-                                  "time.localtime(" +
-                                  std::to_string(kDate0 + tick / 60) + ")))'");
+    // The oracle's time stamps of the fixture's date at each tick, from
+    // one run of Python.
+    static std::vector<std::string> Stamps(const std::vector<UInt32>& ticks) {
+        std::string seconds;
+        for (UInt32 t : ticks) seconds += std::to_string(kDate0 + t / 60) + ",";
+        std::string out = tqtest::RunOracle(std::string("TZ=") + kZone +
+                                            " python3 -c 'import time\nfor t in [" + seconds +
+                                            "]: print(time.strftime(\"%m/%d %H:%M:%S\", time.localtime(t)))'");
+        std::vector<std::string> stamps;
+        for (size_t at = 0, end; (end = out.find('\n', at)) != std::string::npos; at = end + 1)
+            stamps.push_back(out.substr(at, end - at));
+        EXPECT_EQ(stamps.size(), ticks.size());
+        stamps.resize(ticks.size());
+        return stamps;
     }
+    static std::string Stamp(UInt32 tick) { return Stamps({tick})[0]; }
     const std::vector<std::string>& Lines() const { return itsLog->itsLines; }
 
     static constexpr const char* kZone = "America/St_Johns";
@@ -89,12 +98,13 @@ TEST_F(CInternetDispatcherTest, StatusLinesTellHowLongTheLastStateLasted) {
     itsMap->ComponentChange(0x3003, d);  // unknown: no line
     itsMap->ComponentChange(0x3002, d);  // still unknown: the line has no kind
 
+    std::vector<std::string> at = Stamps({0, 3600, 60 * 370, 60 * 400});
     std::vector<std::string> want = {
-        Stamp(0) + "  ****  10.0.0.1::  ",
-        Stamp(3600) + "  DOWN  10.0.0.1::  ",
-        Stamp(60 * 370) + "  UP    10.0.0.1::  (Was down for 5 minutes, 10 seconds)",
-        Stamp(60 * 400) + "  DOWN  10.0.0.1::  (Was up for 30 seconds)",
-        Stamp(60 * 400) + "  ****  10.0.0.1::  ",
+        at[0] + "  ****  10.0.0.1::  ",
+        at[1] + "  DOWN  10.0.0.1::  ",
+        at[2] + "  UP    10.0.0.1::  (Was down for 5 minutes, 10 seconds)",
+        at[3] + "  DOWN  10.0.0.1::  (Was up for 30 seconds)",
+        at[3] + "  ****  10.0.0.1::  ",
     };
     EXPECT_EQ(Lines(), want);
     for (const std::string& line : Lines()) EXPECT_EQ(line.substr(14, 2), "  ") << line;
@@ -146,7 +156,8 @@ TEST_F(CInternetDispatcherTest, CustomLinesHaveNoDeviceName) {
     itsDispatcher->CustomLogPrintf("http"_p, "%#s asked for %s", MakeP("10.1.2.3").data(), "/%n%s");
     itsDispatcher->CustomLogPrintf(nullptr, "plain");
     itsDispatcher->CustomLogPrintf("dbug"_p, "%s", std::string(300, 'x').c_str());
-    std::string s = Stamp(60 * 86400 * 200);
+    std::vector<std::string> at = Stamps({60 * 86400 * 200, 60 * 12345});
+    std::string s = at[0];
     ASSERT_EQ(Lines().size(), 3u);
     EXPECT_EQ(Lines()[0], s + "  http  10.1.2.3 asked for /%n%s");
     EXPECT_EQ(Lines()[1], s + "  ****  plain");
@@ -155,7 +166,7 @@ TEST_F(CInternetDispatcherTest, CustomLinesHaveNoDeviceName) {
     XString xs(SInt32(256));
     XDateTime when(kDate0 + 12345);
     itsDispatcher->BuildCustomLogMessage(&xs, "link"_p, MakeP("up").data(), &when);
-    EXPECT_EQ(std::string(xs.GetCStr(), xs.GetLength()), Stamp(60 * 12345) + "  link  up");
+    EXPECT_EQ(std::string(xs.GetCStr(), xs.GetLength()), at[1] + "  link  up");
 }
 
 TEST_F(CInternetDispatcherTest, DependentsHearEveryMapChangeAsAPair) {
