@@ -64,7 +64,10 @@ void UTQGlobals::InitGlobals() {
     make(kMachineStats);
     gUtilAddress = New<CNodeAddr>([](CNodeAddr*) {});
     gPrefs = New<CTQPrefs>(&CTQPrefs::ITQPrefs, nullptr);
-    make(kInternetDispatcher);
+    if (cSubsystems[kInternetDispatcher].make)
+        make(kInternetDispatcher);
+    else
+        gInternetDispatcher = New<CInternetDispatcher>(&CInternetDispatcher::IInternetDispatcher);
     CEventLogFileList::InitEventLogList();
     LogStartupMessage();
     // 6: the network layer and the SNMP packet.
@@ -135,7 +138,10 @@ void UTQGlobals::DestroyGlobals() {
     LogQuitMessage();
     dispose(kSoundDatabase);
     CEventLogFileList::DisposeEventLogList();
-    dispose(kInternetDispatcher);
+    if (cSubsystems[kInternetDispatcher].dispose)
+        dispose(kInternetDispatcher);
+    else
+        CObject::ForgetCObject(&gInternetDispatcher);
     CObject::ForgetCObject(&gPrefs);
     CObject::ForgetCObject(&gUtilAddress);
     dispose(kMachineStats);
@@ -174,9 +180,12 @@ void UTQGlobals::DumpConfig() {
         gDebug->Printf("  Group: %s\r", gDaemonConfig->GetGroup());
     }
     gDebug->Printf("  gPrefs: %s\r", gPrefs ? "made" : "none");
+    gDebug->Printf("  gInternetDispatcher: %s\r", gInternetDispatcher ? "made" : "none");
+    gDebug->Printf("  gEventLogList: %s\r", gEventLogList ? "made" : "none");
     gDebug->Printf("  gNameResolverTasks: %s\r", gNameResolverTasks ? "made" : "none");
     gDebug->Printf("  gXGraphics: %s\r", gXGraphics ? "made" : "none");
     for (SInt32 kind = 0; kind < kSubsystemCount; ++kind) {
+        if (kind == kInternetDispatcher) continue;  // listed above
         const Subsystem& s = cSubsystems[kind];
         if (s.make == nullptr) {
             gDebug->Printf("  %s: not installed\r", kNames[kind]);

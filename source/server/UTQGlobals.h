@@ -10,8 +10,12 @@
 // cleans up after such a start, and a second call does nothing. PollGlobals
 // catches nothing: an exception ends the turn in the main loop's handler.
 //
-// Singletons whose classes their own subsystems bring (notifications, the web, telnet and remote-access servers, drawing, the
-// machine's statistics ...) come in through a Subsystem record their owner
+// The event-line dispatcher is the real one unless steps are installed for
+// it (a test's recording dispatcher).
+//
+// Singletons whose classes their own subsystems bring (notifications, the
+// web, telnet and remote-access servers, drawing, the machine's statistics
+// ...) come in through a Subsystem record their owner
 // installs (InstallSubsystem): its make, poll and dispose steps set, use
 // and clear the owner's global. A subsystem not installed is left out of
 // every step, so its global stays NULL.
@@ -34,7 +38,7 @@ public:
     // The singletons whose classes other subsystems bring, by their globals.
     enum SubsystemKind : SInt32 {
         kMachineStats,        // gMachineStats, CMachineStatistics
-        kInternetDispatcher,  // gInternetDispatcher, CInternetDispatcher
+        kInternetDispatcher,  // gInternetDispatcher: replaces the real one
         kUserList,            // gUserList, CUserList
         kDeviceList,          // gDeviceList, CDeviceList
         kColorDefs,           // gColorDefs, CColorDefinitions (loads from prefs)

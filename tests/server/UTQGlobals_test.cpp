@@ -7,6 +7,7 @@
 //
 // and the event-line dispatcher logs each line with "L" when the event log
 // list exists.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -332,6 +333,30 @@ TEST_F(ServerCore, PrivilegesReopenOnlyListenersOnPrivilegedPorts) {
     }
 }
 
+TEST_F(ServerCore, TheRealDispatcherWritesTheLinesIntoTheEventLog) {
+    UTQGlobals::InstallSubsystem(UTQGlobals::kInternetDispatcher, {});
+    UTQGlobals::InitGlobals();
+    EXPECT_NE(gInternetDispatcher, nullptr);
+    UTQGlobals::NotifySetuidChange();
+    UTQGlobals::DestroyGlobals();
+    EXPECT_EQ(gInternetDispatcher, nullptr);
+
+    // The log's current file (its name carries the rotation's start), each
+    // line after its 14-character time stamp and two blanks.
+    std::string log;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.File("settings/Topowatcher Logs")))
+        if (entry.path().filename().string().rfind("Event Log", 0) == 0) log = tqtest::ReadFileBytes(entry.path());
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; (end = log.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(log.substr(start, end - start).substr(std::min<size_t>(16, end - start)));
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "****  Starting Topowatcher " + gVersion,
+                         "****  Topowatcher " + gVersion + " has been given permission to use privileged sockets",
+                         "****  Quitting Topowatcher " + gVersion,
+                     }))
+        << log;
+}
+
 TEST_F(ServerCore, EventLinesNeedTheDispatcher) {
     UTQGlobals::LogStartupMessage();
     UTQGlobals::LogQuitMessage();
@@ -347,7 +372,8 @@ TEST_F(ServerCore, DumpConfigListsTheConfiguration) {
     UTQGlobals::DumpConfig();
     for (const std::string& want :
          {"Configuration of Topowatcher " + gVersion + "\r", "  SettingsFolder: " + dir.File("settings") + "\r",
-          std::string("  gPrefs: made\r"), std::string("  gWebServer: port 8080\r"),
+          std::string("  gPrefs: made\r"), std::string("  gEventLogList: made\r"),
+          std::string("  gInternetDispatcher: made\r"), std::string("  gWebServer: port 8080\r"),
           std::string("  gSoundDatabase: not installed\r"), std::string("  gUserList: installed\r")})
         EXPECT_NE(debug.itsText.find(want), std::string::npos) << want << "\nin:\n" << debug.itsText;
 }
