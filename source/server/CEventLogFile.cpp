@@ -16,6 +16,7 @@
 #include "RXMLWriter.h"
 #include "UString.h"
 #include "XMemory.h"
+#include "XString.h"
 
 namespace {
 
@@ -455,11 +456,19 @@ void CEventLogFile::Poll() {
     else if (itsUnflushed)
         Flush();
     if (itsLogFile == nullptr) return;
-    if (itsUpdateInterval != 0 && RTickCount::IsPast(itsNextUpdate)) {
+    if (itsUpdateInterval != 0 && (itsNextUpdate == 0 || RTickCount::IsPast(itsNextUpdate))) {
         itsNextUpdate = XTickCount() + itsUpdateInterval * 60;
-        // The chart's own line comes from its strip chart pane, which
-        // this program does not draw yet: nothing to append.
+        ForceAppendLogLine();
     }
+}
+
+void CEventLogFile::ForceAppendLogLine() {
+    if (!IsChartLogFile() || GetProviderCount() != 1) return;
+    CChartLogLineSource* source = dynamic_cast<CChartLogLineSource*>(GetNthProvider(1));
+    XAssertText(source != nullptr, "INSTANCEOF( provider, CStripChartPane)");
+    XString line(*source->GetLastLogLine());
+    line.PushEOL();
+    Append(line.GetCStr(), SInt32(line.GetLength()));
 }
 
 void CEventLogFile::PollNewDay() {

@@ -25,6 +25,19 @@
 
 class CEventLogArray;
 class CLogFile;
+class XString;
+
+// What a chart log records: its one provider (the strip chart pane of the
+// GUI, a layer above this one) implements this beside CCollaborator.
+class CChartLogLineSource {
+public:
+    // The chart's line now: date, tab, time, then a tab and each series'
+    // latest value; no line end.
+    virtual const XString* GetLastLogLine() = 0;
+
+protected:
+    virtual ~CChartLogLineSource() = default;
+};
 class CStream;
 class COutageLogFileFormatter;
 class REventLogDebugFile;
@@ -142,6 +155,7 @@ private:
     void DeleteOldLogFiles();
     UInt32 GetMaxDaysOld() const;
     Boolean RotationDue() const;
+    void ForceAppendLogLine();
 
     UInt32 itsFlags = 0;
     Str255 itsName = {0};

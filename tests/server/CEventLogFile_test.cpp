@@ -17,6 +17,7 @@
 #include "TestSupport.h"
 #include "XDateClock.h"
 #include "XMemory.h"
+#include "XString.h"
 
 namespace {
 
@@ -311,6 +312,46 @@ TEST_F(EventLogTest, TheDebugLogHoldsStartAndStopLinesAndWholeLinesFromASecondTh
     EXPECT_EQ(workerLines, 200);
     EXPECT_TRUE(previous.itsText.empty());
     log->Dispose();
+}
+
+}  // namespace
+
+namespace {
+
+// A strip chart as its chart log sees it.
+class FakeChart : public CCollaborator, public CChartLogLineSource {
+public:
+    XString itsLine{64};
+    const XString* GetLastLogLine() override { return &itsLine; }
+};
+
+UInt64 gChartNanos = 0;
+UInt64 ChartTicks() {
+    return gChartNanos;
+}
+
+TEST_F(EventLogTest, AChartLogAppendsItsChartsLineAtItsFirstPollAndEveryIntervalAfter) {
+    XTickClock savedTicks = XSetTickClock(ChartTicks);
+    gLogTestNow = LocalTime(2025, 1, 1, 12, 0, 0);
+    CEventLogFile* log = MakeEventLog("Chart"_p, CEventLogFile::kChartLog);
+    EXPECT_EQ(log->GetUpdateInterval(), 60u);
+    log->SetCloseEnabled(FALSE);
+    FakeChart* chart = New<FakeChart>(&FakeChart::ICollaborator);
+    log->DependUpon(chart);
+    log->StartLogging();
+    chart->itsLine.SetData("1/1\t12:00:00\t5", 14);
+    log->Poll();
+    chart->itsLine.SetData("1/1\t12:00:30\t6", 14);
+    gChartNanos += UInt64(30) * 1000000000;
+    log->Poll();  // not yet a minute
+    chart->itsLine.SetData("1/1\t12:01:01\t7", 14);
+    gChartNanos += UInt64(31) * 1000000000;
+    log->Poll();
+    log->StopLogging();
+    EXPECT_EQ(tqtest::ReadFileBytes(LogFile("Chart.txt")), "1/1\t12:00:00\t5\n1/1\t12:01:01\t7\n");
+    log->Dispose();
+    CObject::ForgetCObject(&chart);
+    XSetTickClock(savedTicks);
 }
 
 }  // namespace
