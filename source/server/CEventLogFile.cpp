@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "CEventLogArray.h"
+#include "CInternetDispatcher.h"
 #include "CLogFile.h"
 #include "CStream.h"
 #include "CTQPrefs.h"
@@ -62,18 +63,6 @@ Boolean Before(int day, int hour, int minute, int day2, int hour2, int minute2) 
     if (day != day2) return day < day2;
     if (hour != hour2) return hour < hour2;
     return minute < minute2;
-}
-
-// The event-line time stamp "MM/DD hh:mm:ss" (day first where the date
-// order says so).
-void Timestamp(XDateTime when, unsigned char* out) {
-    XDateTimeRecord rec;
-    when.GetDateTimeRecord(&rec);
-    int a = rec.month, b = rec.day;
-    if (!XDateTime::IsMonthBeforeDay()) std::swap(a, b);
-    char text[32];
-    int n = snprintf(text, sizeof text, "%02d/%02d %02d:%02d:%02d", a, b, rec.hour, rec.minute, rec.second);
-    UString::CtoPcopy(text, n, out);
 }
 
 // The Outages rows' fixed short forms ("%m/%d/%y", "%H:%M").
@@ -376,7 +365,7 @@ void CEventLogFile::ReopenLogFile() {
     BroadcastChange(kLogFileChanged, nullptr);
     if (opened && !IsDebugLogFile() && !IsChartLogFile()) {
         unsigned char stamp[256], now[256], line[256];
-        Timestamp(itsLogOpenTime, stamp);
+        CInternetDispatcher::GetTimestamp(itsLogOpenTime, stamp);
         XDateTime(XDateTime::kNow).GetString_HHMMSS(now);
         std::string text = PString(stamp) + "  ****  Re-opening log file. (" + PString(now) + ")\r";
         UString::CtoPcopy(text.c_str(), SInt32(text.size()), line);

@@ -33,17 +33,14 @@ UInt64 TestTicks() {
     return gNanos;
 }
 
-// The dispatcher as the list sees it: it broadcasts event lines.
-class FakeDispatcher : public CInternetDispatcher {
-public:
-    void CustomLogVPrintf(const unsigned char*, const char*, const UPrintf::ArgList&) override {}
-    void Send(const std::string& text) {
-        XString line(256);
-        line.SetData(text.data(), UInt32(text.size()));
-        BroadcastChange(CEventLogFileList::kEventLineChange, &line);
-        EXPECT_EQ(std::string(line.GetCStr(), line.GetLength()), text);
-    }
-};
+// Sends a line as the dispatcher broadcasts it, byte for byte (also
+// lines no builder makes, such as one of 21 bytes).
+void Send(CInternetDispatcher* dispatcher, const std::string& text) {
+    XString line(256);
+    line.SetData(text.data(), UInt32(text.size()));
+    dispatcher->BroadcastChange(CInternetDispatcher::kLogMessage, &line);
+    EXPECT_EQ(std::string(line.GetCStr(), line.GetLength()), text);
+}
 
 // Counts one change code of whatever it depends on.
 class Counter : public CCollaborator {
@@ -77,7 +74,7 @@ protected:
         savedClock = XSetDateClock(tqtest::LogTestClock);
         savedTicks = XSetTickClock(TestTicks);
         gLogTestNow = LocalTime(2025, 1, 1, 23, 50, 0);
-        dispatcher = New<FakeDispatcher>(&FakeDispatcher::ICollaborator);
+        dispatcher = New<CInternetDispatcher>(&CInternetDispatcher::IInternetDispatcher);
         gInternetDispatcher = dispatcher;
         CEventLogFile::SetLogFolderOverride(dir.File("logs").c_str());
     }
@@ -118,7 +115,7 @@ protected:
     RTQDaemonConfig config;
     std::string savedProgram;
     CTQPrefs* prefs = nullptr;
-    FakeDispatcher* dispatcher = nullptr;
+    CInternetDispatcher* dispatcher = nullptr;
     XDateClock savedClock = nullptr;
     XTickClock savedTicks = nullptr;
 };
@@ -168,8 +165,10 @@ TEST_F(EventLogListTest, LinesGoToTheLogsThatTakeTheirKind) {
     std::string up = "01/01 23:50:00  UP    gw::  (Was down for 1 minute, 5 seconds)";
     std::string shortLine = "01/01 23:50:00  DOWN ";  // 21 bytes: the default kind
     std::string okay = "01/01 23:50:00  okay  gw::  fine";
-    for (const std::string& l : {down, up, shortLine, okay}) dispatcher->Send(l);
-    EXPECT_EQ(LogText("Downs.txt"), down + "\n");
+    for (const std::string& l : {down, up, shortLine, okay}) Send(dispatcher, l);
+    // And one the dispatcher builds itself.
+    dispatcher->CustomLogPrintf("DOWN"_p, "%#s::  %#s", "sw"_p, "(Was up for 1 day)"_p);
+    EXPECT_EQ(LogText("Downs.txt"), down + "\n01/01 23:50:00  DOWN  sw::  (Was up for 1 day)\n");
     EXPECT_EQ(LogText("Event Log202501010000.txt"), up + "\n" + shortLine + "\n" + okay + "\n");
     EXPECT_EQ(LogText("Outages.txt"), "01/01/25\t23:50\tgw\t1 minute, 5 seconds\t01/01/25\t23:48\r");
     EXPECT_EQ(gEventLogList->FindEventLogFlags(CEventLogFile::kDownKind), downs);
@@ -218,8 +217,8 @@ TEST_F(EventLogListTest, FindingNamingAndCopying) {
     gEventLogList->DuplicateName(name);
     EXPECT_EQ(tqtest::P(name), "ABCDEFGHIJKLMN1");
 
-    dispatcher->Send("01/01 23:50:00  okay  gw::  one");
-    dispatcher->Send("01/01 23:50:00  okay  gw::  two");
+    Send(dispatcher, "01/01 23:50:00  okay  gw::  one");
+    Send(dispatcher, "01/01 23:50:00  okay  gw::  two");
     EXPECT_EQ(TakeHandleText(gEventLogList->CopyEventLogText(1)), "01/01 23:50:00  okay  gw::  two\r");
     CEventLogFile* main = gEventLogList->GetLog(1);
     main->SetName("Main"_p);
