@@ -98,6 +98,8 @@ public:
     RTQDoc GetDocument() const { return itsDoc; }
     // Marks the map's document changed; nothing without a document.
     virtual void SetDirtyBit();
+    // A new unique ID of the map's document for a device, network or link.
+    UInt32 AssignUniqueID() const { return itsDoc.AssignUniqueID(); }
 
     // --- Polling and routing
     virtual void Poll();

@@ -278,3 +278,51 @@ TEST_F(CInternetTest, ThresholdSettings) {
 }
 
 }  // namespace
+
+namespace {
+
+// The map's default notification list in its stored form.
+TEST_F(CInternetTest, StoredNotificationListDropsRepeatedAndVanishedRecipients) {
+    itsUsers->itsUsers = {{"ops", 5}, {"pager", 6}};
+    MakeMap();
+    auto entry = [](UInt16 filter, UInt16 repeat, UInt32 user, UInt32 delay, UInt16 count) {
+        std::string e;
+        for (int shift : {8, 0}) e += char(filter >> shift);
+        for (int shift : {8, 0}) e += char(repeat >> shift);
+        for (int shift : {24, 16, 8, 0}) e += char(user >> shift);
+        for (int shift : {24, 16, 8, 0}) e += char(delay >> shift);
+        for (int shift : {8, 0}) e += char(count >> shift);
+        return e;
+    };
+    std::string stored = std::string("\0\0\0\4", 4) + entry(0x103, 300, 5, 60, 2) + entry(1, 0, 99, 0, 0) +
+                         entry(2, 0, 5, 0, 0) + entry(0x40, 0, 6, 0, 1);
+    Handle h = XNewHandle(stored.data(), SInt32(stored.size()));
+    CHandleStream* in = CHandleStream::OpenInputStream(h, 64);
+    itsMap->Load(in, nullptr);
+    CObject::ForgetCObject(&in);
+    XForgetHandle(&h);
+    CDeviceUserList* list = itsMap->GetDefaultUserList();
+    ASSERT_EQ(list->GetNumUsers(), 2) << "recipient 99 is gone and 5 is listed once";
+    Str255 name;
+    list->NthUserName(2, name);
+    EXPECT_EQ(tqtest::P(name), "pager");
+    EXPECT_EQ(list->NthUserFilter(1).itsDelay, 60u);
+
+    CHandleStream* out = CHandleStream::OpenOutputStream(nullptr, 64);
+    itsMap->Save(out);
+    Handle written = out->GetStreamHandle();
+    EXPECT_EQ(std::string(*written, size_t(XGetHandleSize(written))),
+              std::string("\0\0\0\2", 4) + entry(0x103, 300, 5, 60, 2) + entry(0x40, 0, 6, 0, 1));
+    CObject::ForgetCObject(&out);
+
+    // A count the data cannot hold is refused before anything is read.
+    std::string cut = std::string("\0\0\0\3", 4) + entry(1, 0, 5, 0, 0);
+    h = XNewHandle(cut.data(), SInt32(cut.size()));
+    in = CHandleStream::OpenInputStream(h, 64);
+    EXPECT_XTHROW(itsMap->Load(in, nullptr), kStreamErrBadData);
+    EXPECT_EQ(list->GetNumUsers(), 0);
+    CObject::ForgetCObject(&in);
+    XForgetHandle(&h);
+}
+
+}  // namespace
