@@ -15,6 +15,8 @@ class RPercentFloat {
 public:
     // num / den; 0 when either is 0.
     RPercentFloat(UInt32 num, UInt32 den) : itsValue(num == 0 || den == 0 ? 0.0 : double(num) / double(den)) {}
+    // A fraction computed some other way (a link's share of lost packets).
+    explicit RPercentFloat(double fraction) : itsValue(fraction) {}
     double GetValue() const { return itsValue; }
 
 private:
