@@ -6,8 +6,6 @@
 #include "CDeviceUserList.h"
 #include "CNetworkList.h"
 #include "CNodeList.h"
-#include "CPktDispatcher.h"
-#include "CTrapDispatcher.h"
 #include "CRouter.h"
 #include "CThresholdLevel.h"
 #include "CUserList.h"
@@ -28,11 +26,6 @@ void CInternet::IInternet(RTQDoc doc) {
     itsNumLinks = 0;
     InitUserList();
     InitThresholds();
-}
-
-void CInternet::DependOnDispatchers() {
-    CPktDispatcher::DependsOnPktInfo(this);
-    CTrapDispatcher::DependsOnTrapInfo(this);
 }
 
 void CInternet::InitUserList() {

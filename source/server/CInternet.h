@@ -93,7 +93,9 @@ public:
     // Joins the packet and trap dispatchers, through which replies,
     // probe results and traps reach the map; the map document calls it
     // once the map is built (a map on the clipboard receives nothing).
-    virtual void DependOnDispatchers();
+    // Not virtual and in a file of its own: only programs that route
+    // datagrams link the dispatchers and the sockets behind them.
+    void DependOnDispatchers();
 
     RTQDoc GetDocument() const { return itsDoc; }
     // Marks the map's document changed; nothing without a document.

@@ -1,0 +1,8 @@
+#include "CInternet.h"
+#include "CPktDispatcher.h"
+#include "CTrapDispatcher.h"
+
+void CInternet::DependOnDispatchers() {
+    CPktDispatcher::DependsOnPktInfo(this);
+    CTrapDispatcher::DependsOnTrapInfo(this);
+}
