@@ -285,18 +285,7 @@ Boolean XSocketSSL::IsDisconnected() {
 void XSocketSSL::CheckState() {
     switch (itsSSLState) {
         case kTCPConnectIssued:
-            XAssertText(itsSSL == NULL, "itsSSL == NULL");
-            XAssertText(itsBIO == NULL, "itsBIO == NULL");
-            if (XSocketTCP::IsConnected()) {
-                if (!StartSession(FALSE)) {
-                    itsSSLState = kSSLConnectFailed;
-                    break;
-                }
-                itsSSLState = kSSLConnectIssued;
-                DoHandshake(FALSE);
-            } else if (XSocketTCP::IsDisconnected()) {
-                itsSSLState = kTCPConnectFailed;
-            }
+            StartWhenTCPConnected(FALSE);
             break;
         case kSSLConnectIssued:
             DoHandshake(FALSE);
@@ -308,18 +297,7 @@ void XSocketSSL::CheckState() {
             if (XSocketTCP::IsDisconnected() && SSL_pending(itsSSL) == 0) itsSSLState = kSSLDisconnected;
             break;
         case kTCPAcceptIssued:
-            XAssertText(itsSSL == NULL, "itsSSL == NULL");
-            XAssertText(itsBIO == NULL, "itsBIO == NULL");
-            if (XSocketTCP::IsConnected()) {
-                if (!StartSession(TRUE)) {
-                    itsSSLState = kSSLAcceptFailed;
-                    break;
-                }
-                itsSSLState = kSSLAcceptIssued;
-                DoHandshake(TRUE);
-            } else if (XSocketTCP::IsDisconnected()) {
-                itsSSLState = kTCPAcceptFailed;
-            }
+            StartWhenTCPConnected(TRUE);
             break;
         case kSSLAcceptIssued:
             DoHandshake(TRUE);
@@ -334,6 +312,24 @@ void XSocketSSL::CheckState() {
             break;
         default:
             XImpossible();
+    }
+}
+
+// Client and server alike: once the TCP connection is up the session is
+// made and its handshake begins; a TCP connection that failed first is
+// the TCP failure of that side.
+void XSocketSSL::StartWhenTCPConnected(Boolean server) {
+    XAssertText(itsSSL == NULL, "itsSSL == NULL");
+    XAssertText(itsBIO == NULL, "itsBIO == NULL");
+    if (XSocketTCP::IsConnected()) {
+        if (!StartSession(server)) {
+            itsSSLState = server ? kSSLAcceptFailed : kSSLConnectFailed;
+            return;
+        }
+        itsSSLState = server ? kSSLAcceptIssued : kSSLConnectIssued;
+        DoHandshake(server);
+    } else if (XSocketTCP::IsDisconnected()) {
+        itsSSLState = server ? kTCPAcceptFailed : kTCPConnectFailed;
     }
 }
 

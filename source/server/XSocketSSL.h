@@ -120,6 +120,7 @@ public:
 private:
     void CheckState();
     // False (logged) when no session could be made.
+    void StartWhenTCPConnected(Boolean server);
     Boolean StartSession(Boolean server);
     void MakeSession(Boolean server);
     // One step of SSL_accept (server) or SSL_connect.

@@ -18,8 +18,8 @@
 
 #include "CEventLogFileList.h"
 #include "CHandleStream.h"
-#include "CTCPProbeServer.h"
 #include "FuzzSupport.h"
+#include "TCPProbeServerStandIn.h"
 #include "UString.h"
 #include "XMemory.h"
 
@@ -75,13 +75,6 @@ void CheckList(CEventLogFileList* list) {
 CEventLogFileList* gList = nullptr;
 
 }  // namespace
-
-// The event-line dispatcher reaches the TCP probe server, which the probe
-// subsystem will bring; nothing here uses it.
-void CTCPProbeServer::ITCPProbeServer() { ICollaborator(); }
-void CTCPProbeServer::Poll() {}
-Boolean CTCPProbeServer::TestConnection(UInt32, UInt16, RProbeTypeID, char**) { return FALSE; }
-void CTCPProbeServer::DebugProbeConnections() {}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tqfuzz::Setup("CEventLogFileList_fuzz", true);

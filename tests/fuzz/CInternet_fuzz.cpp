@@ -25,10 +25,10 @@
 #include "CInternet.h"
 #include "CProbeTypeDatabase.h"
 #include "CRouter.h"
-#include "CTCPProbeServer.h"
 #include "CUserList.h"
 #include "FuzzSupport.h"
 #include "SKNodeAddr.h"
+#include "TCPProbeServerStandIn.h"
 #include "XMemory.h"
 
 namespace {
@@ -169,14 +169,6 @@ void MakeMap() {
 }
 
 }  // namespace
-
-// The TCP script probe server comes with the probe subsystem; the map
-// reaches it only through the packet dispatcher, which this target never
-// makes.
-void CTCPProbeServer::ITCPProbeServer() { ICollaborator(); }
-void CTCPProbeServer::Poll() {}
-Boolean CTCPProbeServer::TestConnection(UInt32, UInt16, RProbeTypeID, char**) { return FALSE; }
-void CTCPProbeServer::DebugProbeConnections() {}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tqfuzz::Setup("CInternet_fuzz", true);
