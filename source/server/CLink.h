@@ -1,0 +1,180 @@
+// One interface of a device attached to one network: an edge of the map.
+//
+// The device owns its links (through its CListOfLinks); the network keeps
+// them in a link list of its own without owning them. A link owns its
+// interface addresses and name handles. Its traffic figures come from
+// RLinkTraffic.
+//
+// Broadcasts: 0x4000 update (only while polling), 0x4001 being disposed,
+// 0x4002 moved to another network. 0x4003 goes to the network alone
+// (ProviderChanged), which redraws its label.
+//
+// Flags: bits 0-1 the status (0 up, 1 down, 2 acknowledged; 3 reads as
+// 2), 0x4 polling, 0x8 full duplex, 0x10 seen in the current poll, 0x20
+// extended counters, 0x40 64-bit counters, 0x80 promiscuous, 0x100
+// connector present, 0x200 high-speed (speed in megabits per second).
+//
+// Work in progress: the device's side of attachment (its link list and
+// switch equilibration), unique IDs from the document, the placeholder
+// link's move (UpdateFakeLink), the texts and the chart data sets.
+#pragma once
+
+#include "CNetCollaborator.h"
+#include "RLinkTraffic.h"
+
+class CInternet;
+class CLinkAddr;
+class CList;
+class CNetwork;
+class CNetworkID;
+class CNodeAddr;
+class CRouter;
+
+enum LinkStatus : UInt32 { kLinkUp = 0, kLinkDown = 1, kLinkAcked = 2 };
+
+class CLink : public CNetCollaborator, public RLinkTraffic {
+public:
+    enum : SInt32 { kLinkUpdate = 0x4000, kLinkDisposed = 0x4001, kLinkMoved = 0x4002, kLinkLabel = 0x4003 };
+    enum : UInt32 {
+        kStatusMask = 0x3,
+        kPolling = 0x4,
+        kFullDuplex = 0x8,
+        kAgeFlag = 0x10,
+        kIfGroup = 0x20,
+        k64BitCounters = 0x40,
+        kPromiscuous = 0x80,
+        kConnector = 0x100,
+        kHighSpeed = 0x200
+    };
+
+    // Attaches to network (which must exist); polling, connector present,
+    // status up, no samples, no addresses, speeds and MTU 0.
+    virtual void ILink(CRouter* router, CNetwork* network, SInt32 ifIndex);
+    // Broadcasts 0x4001, tells the map 0x2005 (broadcasting on), detaches
+    // from the network and re-equilibrates it, disposes what it owns.
+    void Dispose() override;
+
+    // Format version 0 up; fields newer than the version keep ILink's.
+    virtual void Load(CStream* stream, SInt32 version);
+    virtual void Save(CStream* stream);
+
+    // Moves to net (both must exist): 0x4002, then both networks
+    // re-equilibrate (old first).
+    void ReattachNet(CNetwork* net);
+    CNetwork* GetNetwork() const { return itsNetwork; }
+    CRouter* GetRouter() const { return itsRouter; }
+    // The device's map; NULL without a device or map.
+    CInternet* GetInternet() const;
+    void Update();
+    // The device went down: no figures until two new samples.
+    void Crash();
+    void InformNetworkLabelUpdate();
+
+    // Set to true while a link list disposes all its links at once.
+    static Boolean cDisposingOfLinks;
+
+    // Assigned by the map's document on first use; 0 without one.
+    UInt32 GetUniqueID();
+    SInt32 GetID() const { return itsID; }
+    void SetID(SInt32 id) { itsID = id; }
+    Boolean IsFakeLink() const { return itsID == 0; }
+
+    SInt16 GetType() override { return itsType; }
+    // A new type sets the full-duplex flag to the type's default.
+    void SetType(SInt16 type);
+    // The type is one of the full-duplex kinds (serial lines, ISDN, ATM,
+    // SONET, tunnels ...); CAMar and unknown types are not.
+    static Boolean IsLinkTypeFullDuplex(SInt16 type);
+    Boolean IsReportedFullDuplex() { return IsLinkTypeFullDuplex(itsType); }
+    Boolean IsFullDuplex() override { return HasFlag(kFullDuplex); }
+    void SetFullDuplex(Boolean on) { SetFlag(kFullDuplex, on); }
+
+    UInt32 GetReportedSpeed() const { return itsReportedSpeed; }
+    void SetReportedSpeed(UInt32 v) { itsReportedSpeed = v; }
+    UInt32 GetPreferredSpeed() const { return itsPreferredSpeed; }
+    void SetPreferredSpeed(UInt32 v) { itsPreferredSpeed = v; }
+    // The preferred speed when set, else the reported one.
+    UInt32 GetSpeed() override { return itsPreferredSpeed ? itsPreferredSpeed : itsReportedSpeed; }
+    UInt32 GetMTU() const { return itsMTU; }
+    void SetMTU(UInt32 v) { itsMTU = v; }
+
+    // At most 255 bytes each; an absent one reads empty.
+    void GetIfDescr(unsigned char* text) const { GetText(itsIfDescr, text); }
+    void SetIfDescr(const unsigned char* text) { SetText(&itsIfDescr, text); }
+    void GetIfName(unsigned char* text) const { GetText(itsIfName, text); }
+    void SetIfName(const unsigned char* text) { SetText(&itsIfName, text); }
+    void GetIfAlias(unsigned char* text) const { GetText(itsIfAlias, text); }
+    void SetIfAlias(const unsigned char* text) { SetText(&itsIfAlias, text); }
+
+    // 6 bytes.
+    void GetPhysAddress(UInt8* octets) const;
+    void SetPhysAddress(const UInt8* octets);
+    Boolean HasPhysAddress() const;
+    // "00-1A-2B-3C-4D-5E".
+    void GetPhysAddressString(unsigned char* text) const;
+
+    Boolean HasPromiscuousMode() const { return HasFlag(kPromiscuous); }
+    void SetHasPromiscuousMode(Boolean on) { SetFlag(kPromiscuous, on); }
+    Boolean HasConnector() const { return HasFlag(kConnector); }
+    void SetHasConnector(Boolean on) { SetFlag(kConnector, on); }
+    Boolean HasHighSpeedLink() override { return HasFlag(kHighSpeed); }
+    void SetHighSpeedLink(Boolean on) { SetFlag(kHighSpeed, on); }
+    Boolean GetAgeFlagUpdated() const { return HasFlag(kAgeFlag); }
+    void SetAgeFlagUpdated(Boolean on) { SetFlag(kAgeFlag, on); }
+    // The device's ignore-errors and ignore-discards options; off until
+    // the device carries them.
+    Boolean IgnoreErrors() override { return FALSE; }
+    Boolean IgnoreDiscards() override { return FALSE; }
+
+    LinkStatus GetStatus() const;
+    void SetStatus(LinkStatus status) { itsFlags = (itsFlags & ~kStatusMask) | status; }
+    // SNMP ifOperStatus and ifAdminStatus (1 up, 2 down): acknowledged
+    // when switched off, down when not working, else up. A change clears
+    // the samples.
+    void SetStatus(SInt32 operStatus, SInt32 adminStatus);
+
+    Boolean IsPolling() const { return HasFlag(kPolling); }
+    // A change clears the samples; switching off still broadcasts 0x4000.
+    void SetPolling(Boolean on);
+
+    // --- Addresses
+    // A new invalid address at the end (for loading).
+    CLinkAddr* AddLinkAddress();
+    // The equal address, or a new one, with the mask or range and age 1.
+    CLinkAddr* AddLinkAddress(CNodeAddr* addr, UInt32 maskOrRange);
+    CLinkAddr* AddLinkAddress(CNodeAddr* addr, UInt32 netStart, UInt32 netEnd);
+    CLinkAddr* FindLinkAddress(CNodeAddr* addr);
+    // The first address that defines netid.
+    CLinkAddr* FindLinkAddress(CNetworkID* netid);
+    SInt32 GetLinkAddressCount() const;
+    CLinkAddr* GetNthLinkAddress(SInt32 n) const;
+    void DoForLinkAddress1(CObjectFunc1 fn, void* data);
+    void AgeLinkAddressList();
+    // Removes the addresses of age 0; the network re-equilibrates when
+    // any went.
+    void CleanLinkAddressList();
+
+protected:
+    ~CLink() override = default;
+
+private:
+    Boolean HasFlag(UInt32 flag) const { return (itsFlags & flag) != 0; }
+    void SetFlag(UInt32 flag, Boolean on) { itsFlags = on ? (itsFlags | flag) : (itsFlags & ~flag); }
+    static void GetText(Handle h, unsigned char* text);
+    static void SetText(Handle* h, const unsigned char* text);
+
+    UInt32 itsUniqueID = 0;
+    SInt32 itsID = 0;
+    UInt32 itsFlags = 0;
+    CRouter* itsRouter = nullptr;
+    CNetwork* itsNetwork = nullptr;
+    Handle itsIfDescr = nullptr;
+    Handle itsIfName = nullptr;
+    Handle itsIfAlias = nullptr;
+    SInt16 itsType = 0;
+    UInt8 itsPhysAddress[6] = {};
+    CList* itsAddresses = nullptr;
+    UInt32 itsReportedSpeed = 0;
+    UInt32 itsPreferredSpeed = 0;
+    UInt32 itsMTU = 0;
+};

@@ -1,0 +1,375 @@
+// Links: their state on creation, speed, status and polling, interface
+// addresses and their ageing, the link lists of devices, moving between
+// networks and the stored form of every format version.
+#include "CLink.h"
+
+#include <string>
+#include <vector>
+
+#include "CHandleStream.h"
+#include "CLinkAddr.h"
+#include "CListOfLinks.h"
+#include "CNetwork.h"
+#include "CNetworkID.h"
+#include "CNetworkList.h"
+#include "CStream.h"
+#include "SKNodeAddr.h"
+#include "XMemory.h"
+#include "support/MapFixture.h"
+
+namespace {
+
+using tqtest::MakeP;
+using tqtest::P;
+
+UInt32 IP(UInt32 a, UInt32 b, UInt32 c, UInt32 d) { return a << 24 | b << 16 | c << 8 | d; }
+
+class LinkTest : public tqtest::MapFixture {
+protected:
+    void SetUp() override {
+        MapFixture::SetUp();
+        MakeMap();
+        itsDevice = Add("10.1.0.1");
+        itsNet = MakeNetwork();
+    }
+    CNetwork* MakeNetwork() {
+        CNetworkList* list = itsMap->GetNetworkList();
+        return New<CNetwork>([list](CNetwork* n) { n->INetwork(list); });
+    }
+    CLink* MakeLink(CNetwork* net, SInt32 ifIndex) {
+        CRouter* device = itsDevice;
+        return New<CLink>([device, net, ifIndex](CLink* l) { l->ILink(device, net, ifIndex); });
+    }
+    // The changes a link broadcasts from now on.
+    tqtest::ChangeRecorder* Watch(CCollaborator* provider) {
+        auto* r = New<tqtest::ChangeRecorder>(&tqtest::ChangeRecorder::IChangeRecorder);
+        r->DependUpon(provider);
+        itsWatchers.push_back(r);
+        return r;
+    }
+    void TearDown() override {
+        for (auto* r : itsWatchers) r->Dispose();
+        // Devices do not hold their links yet: the networks take the links
+        // with them while the devices still stand.
+        CNetworkList* list = itsMap->GetNetworkList();
+        while (CNetCollaborator* net = list->FindNetwork1([](CObject*, void*) -> Boolean { return TRUE; }, nullptr))
+            net->Dispose();
+        MapFixture::TearDown();
+    }
+    static CNodeAddr* Addr(SKNodeAddr& a, UInt32 ip) {
+        a->SetNodeAddr(kIPTransport, ip);
+        return a;
+    }
+
+    tqtest::MapDevice* itsDevice = nullptr;
+    CNetwork* itsNet = nullptr;
+    std::vector<tqtest::ChangeRecorder*> itsWatchers;
+};
+
+LinkTrafficStats Sample(UInt32 upTime, UInt32 inOctets) {
+    LinkTrafficStats s{};
+    s.sysUpTime = upTime;
+    s.inOctetsLo = inOctets;
+    return s;
+}
+
+TEST_F(LinkTest, NewLinkPollsHasAConnectorIsUpAndTakesThePreferredSpeedFirst) {
+    auto* netWatch = Watch(itsNet);
+    CLink* link = MakeLink(itsNet, 3);
+    EXPECT_EQ(netWatch->Codes(), std::vector<SInt32>{CNetwork::kLinkAttached});
+    EXPECT_EQ(itsNet->GetNumLinks(), 1);
+    EXPECT_EQ(itsNet->GetNthLink(1), link);
+    EXPECT_TRUE(link->IsPolling());
+    EXPECT_TRUE(link->HasConnector());
+    EXPECT_EQ(link->GetStatus(), kLinkUp);
+    EXPECT_FALSE(link->StatsAvailable());
+    EXPECT_EQ(link->GetSpeed(), 0u);
+    EXPECT_FALSE(link->IsFakeLink());
+    EXPECT_EQ(link->GetInternet(), itsMap);
+
+    link->SetReportedSpeed(100000000);
+    link->SetPreferredSpeed(10000000);
+    EXPECT_EQ(link->GetSpeed(), 10000000u);
+    link->SetPreferredSpeed(0);
+    EXPECT_EQ(link->GetSpeed(), 100000000u);
+}
+
+TEST_F(LinkTest, SnmpStatusesMapToUpDownAcknowledgedAndAChangeClearsTheSamples) {
+    CLink* link = MakeLink(itsNet, 1);
+    struct Case {
+        SInt32 oper, admin;
+        LinkStatus status;
+    } cases[] = {{2, 1, kLinkDown}, {1, 2, kLinkAcked}, {1, 1, kLinkUp}, {2, 2, kLinkAcked}};
+    for (const Case& c : cases) {
+        link->SetPrevStats(Sample(100, 0));
+        link->SetCurrStats(Sample(200, 1000));
+        link->SetPrevStats(Sample(100, 0));
+        ASSERT_TRUE(link->StatsAvailable());
+        link->SetStatus(c.oper, c.admin);
+        EXPECT_EQ(link->GetStatus(), c.status) << c.oper << "," << c.admin;
+        EXPECT_FALSE(link->StatsAvailable()) << c.oper << "," << c.admin;
+    }
+    // The same status again keeps the samples.
+    link->SetCurrStats(Sample(200, 1000));
+    link->SetPrevStats(Sample(100, 0));
+    link->SetStatus(1, 2);
+    EXPECT_TRUE(link->StatsAvailable());
+}
+
+TEST_F(LinkTest, SwitchingPollingOffStillBroadcastsAndOnDoesNot) {
+    CLink* link = MakeLink(itsNet, 1);
+    auto* watch = Watch(link);
+    link->SetPolling(FALSE);
+    EXPECT_EQ(watch->Codes(), std::vector<SInt32>{CLink::kLinkUpdate});
+    link->Update();
+    link->SetPolling(TRUE);
+    EXPECT_EQ(watch->Codes(), std::vector<SInt32>{CLink::kLinkUpdate});
+    EXPECT_TRUE(link->IsPolling());
+}
+
+TEST_F(LinkTest, AddressesKeepOneEntryPerAddressAndAgeOut) {
+    CLink* link = MakeLink(itsNet, 1);
+    SKNodeAddr a, b;
+    link->AddLinkAddress(Addr(a, IP(10, 1, 0, 1)), IP(255, 255, 0, 0));
+    CLinkAddr* again = link->AddLinkAddress(Addr(a, IP(10, 1, 0, 1)), IP(255, 255, 255, 0));
+    EXPECT_EQ(link->GetLinkAddressCount(), 1);
+    EXPECT_EQ(again->GetIPMask(), IP(255, 255, 255, 0));
+    link->AddLinkAddress(Addr(b, IP(10, 2, 0, 1)), IP(255, 0, 0, 0));
+
+    link->AgeLinkAddressList();
+    link->AddLinkAddress(Addr(b, IP(10, 2, 0, 1)), IP(255, 0, 0, 0));
+    link->CleanLinkAddressList();
+    ASSERT_EQ(link->GetLinkAddressCount(), 1);
+    EXPECT_EQ(link->GetNthLinkAddress(1)->GetAddress(), IP(10, 2, 0, 1));
+    EXPECT_EQ(link->FindLinkAddress(Addr(a, IP(10, 1, 0, 1))), nullptr);
+}
+
+TEST_F(LinkTest, AnAddressFormsItsNetworkIdentifierOrIsRefused) {
+    CNetworkID* id = New<CNetworkID>([](CNetworkID* n) { n->SetNetworkAT(1, 1); });
+    struct Case {
+        NodeAddrType kind;
+        UInt32 value, maskOrRange;
+        const char* text;  // NULL: refused
+    } cases[] = {
+        {kIPTransport, IP(10, 1, 2, 3), IP(255, 255, 0, 0), "10.1.0.0/16"},
+        {kAppleTalkTransport, 7 << 16 | 5 << 8, 7 << 16 | 9, "7 - 9"},
+        {kAppleTalkTransport, 7 << 16 | 5 << 8, 7 << 16, "7"},
+        {kAppleTalkTransport, 9 << 16 | 5 << 8, 9 << 16 | 7, nullptr},
+        {kCampusTransport, 5, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        CLinkAddr* addr = New<CLinkAddr>([&c](CLinkAddr* a) { a->ILinkAddr(c.kind, c.value, c.maskOrRange); });
+        id->SetNetworkAT(1, 1);
+        EXPECT_EQ(addr->GetNetworkID(id), c.text != nullptr) << c.value;
+        Str255 s;
+        id->GetString(s);
+        EXPECT_EQ(P(s), c.text ? c.text : "1") << c.value;
+        addr->Dispose();
+    }
+    id->Dispose();
+}
+
+TEST_F(LinkTest, ListsFindSortAndRemoveOldLinks) {
+    CListOfLinks* list = New<CListOfLinks>(&CListOfLinks::IListOfLinks);
+    CLink* plain = MakeLink(itsNet, 5);
+    CLink* withAddr = MakeLink(itsNet, 2);
+    CLink* fake = MakeLink(itsNet, 0);
+    CLink* camar = MakeLink(itsNet, -3);
+    for (CLink* l : {plain, withAddr, fake, camar}) list->AddLink(l);
+    SKNodeAddr a;
+    withAddr->AddLinkAddress(Addr(a, IP(10, 1, 0, 1)), IP(255, 255, 0, 0));
+
+    EXPECT_EQ(list->GetFakeLink(), fake);
+    EXPECT_EQ(list->LookupLink(2), withAddr);
+    EXPECT_EQ(list->LookupLink(9), nullptr);
+    EXPECT_EQ(list->FindAddress(a), withAddr);
+    list->SortByID();
+    std::vector<SInt32> ids;
+    for (SInt32 n = 1; n <= list->GetNumLinks(); ++n) ids.push_back(list->NthLink(n)->GetID());
+    EXPECT_EQ(ids, (std::vector<SInt32>{-3, 0, 2, 5}));
+
+    // A poll that saw only the CAMar link and re-added no address.
+    list->AgeLinks(itsDevice);
+    camar->SetAgeFlagUpdated(TRUE);
+    withAddr->SetAgeFlagUpdated(TRUE);
+    // withAddr's address was not seen again: it goes, the link stays.
+    list->RemoveOldLinks(itsDevice, FALSE);
+    EXPECT_EQ(list->GetNumLinks(), 4);
+    EXPECT_EQ(withAddr->GetLinkAddressCount(), 0);
+
+    // An unseen link with an address goes even when not all go.
+    plain->AddLinkAddress(Addr(a, IP(10, 1, 0, 9)), IP(255, 255, 0, 0));
+    list->RemoveOldLinks(itsDevice, FALSE);
+    EXPECT_EQ(list->GetNumLinks(), 3);
+    EXPECT_EQ(list->LookupLink(5), nullptr);
+    EXPECT_EQ(itsNet->GetNumLinks(), 3);
+
+    list->AgeLinks(itsDevice);
+    camar->SetAgeFlagUpdated(TRUE);
+    list->RemoveOldLinks(itsDevice, TRUE);
+    EXPECT_EQ(list->GetNumLinks(), 1);
+    EXPECT_EQ(itsNet->GetNumLinks(), 1);
+    list->Dispose();
+    EXPECT_EQ(itsNet->GetNumLinks(), 0);
+}
+
+TEST_F(LinkTest, ReattachingMovesTheLinkAndALabelRequestReachesTheNetwork) {
+    CNetwork* other = MakeNetwork();
+    CLink* link = MakeLink(itsNet, 1);
+    auto* linkWatch = Watch(link);
+    auto* oldWatch = Watch(itsNet);
+    auto* newWatch = Watch(other);
+    link->ReattachNet(other);
+    EXPECT_EQ(link->GetNetwork(), other);
+    EXPECT_EQ(itsNet->GetNumLinks(), 0);
+    EXPECT_EQ(other->GetNthLink(1), link);
+    EXPECT_EQ(linkWatch->Codes(), std::vector<SInt32>{CLink::kLinkMoved});
+    EXPECT_EQ(oldWatch->Codes(), std::vector<SInt32>{CNetwork::kLinkDetached});
+    EXPECT_EQ(newWatch->Codes(), std::vector<SInt32>{CNetwork::kLinkAttached});
+    link->ReattachNet(other);
+    EXPECT_EQ(linkWatch->Codes().size(), 1u);
+
+    link->InformNetworkLabelUpdate();
+    EXPECT_EQ(newWatch->Codes().back(), CNetwork::kLinkLabelChanged);
+
+    itsRecorder->itsChanges.clear();
+    link->Dispose();
+    EXPECT_EQ(linkWatch->Codes().back(), CLink::kLinkDisposed);
+    EXPECT_EQ(newWatch->Codes().back(), CNetwork::kLinkDetached);
+    EXPECT_EQ(itsRecorder->Codes(), std::vector<SInt32>{CInternet::kLinkGoing});
+    EXPECT_EQ(other->GetNumLinks(), 0);
+}
+
+TEST_F(LinkTest, PhysicalAddressAndTypeDefaults) {
+    CLink* link = MakeLink(itsNet, 1);
+    EXPECT_FALSE(link->HasPhysAddress());
+    const UInt8 mac[6] = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
+    link->SetPhysAddress(mac);
+    EXPECT_TRUE(link->HasPhysAddress());
+    Str255 s;
+    link->GetPhysAddressString(s);
+    EXPECT_EQ(P(s), "00-1A-2B-3C-4D-5E");
+
+    link->SetType(23);  // ppp
+    EXPECT_TRUE(link->IsFullDuplex());
+    link->SetFullDuplex(FALSE);
+    link->SetType(23);  // unchanged: the user's choice stays
+    EXPECT_FALSE(link->IsFullDuplex());
+    link->SetType(6);  // ethernetCsmacd
+    EXPECT_FALSE(link->IsFullDuplex());
+    EXPECT_FALSE(CLink::IsLinkTypeFullDuplex(-2));
+}
+
+// --- Storage
+
+Handle SaveLink(CLink* link) {
+    CHandleStream* s = CHandleStream::OpenOutputStream(nullptr, 64);
+    link->Save(s);
+    Handle h = XNewHandle(s->GetStreamHandle());
+    s->Dispose();
+    return h;
+}
+
+// Loads version `version` from h; true when the whole stream was read.
+bool LoadLink(CLink* link, Handle h, SInt32 version) {
+    CHandleStream* in = CHandleStream::OpenInputStream(h, 64);
+    link->Load(in, version);
+    bool all = in->Position() == in->Size();
+    in->Dispose();
+    return all;
+}
+
+std::string Bytes(Handle h) { return std::string(*h, size_t(XGetHandleSize(h))); }
+
+TEST_F(LinkTest, SavedLinkLoadsIntoAnIdenticalOne) {
+    CLink* link = MakeLink(itsNet, 7);
+    link->SetType(6);
+    link->SetReportedSpeed(1000);
+    link->SetHighSpeedLink(TRUE);
+    link->SetPreferredSpeed(100);
+    link->SetMTU(1500);
+    link->SetIfDescr(MakeP("eth0 port").data());
+    link->SetIfName(MakeP("eth0").data());
+    link->SetIfAlias(MakeP("uplink").data());
+    const UInt8 mac[6] = {1, 2, 3, 4, 5, 6};
+    link->SetPhysAddress(mac);
+    SKNodeAddr a;
+    link->AddLinkAddress(Addr(a, IP(10, 1, 0, 1)), IP(255, 255, 0, 0));
+    link->SetFullDuplex(TRUE);
+    link->SetHas64BitCounters(TRUE);
+    link->SetHasConnector(FALSE);
+    link->SetStatus(kLinkAcked);
+    link->SetPolling(FALSE);
+    Handle saved = SaveLink(link);
+
+    CLink* copy = MakeLink(itsNet, 0);
+    EXPECT_TRUE(LoadLink(copy, saved, 23));
+    Handle again = SaveLink(copy);
+    EXPECT_EQ(Bytes(again), Bytes(saved));
+    EXPECT_EQ(copy->GetUniqueID(), 0u);  // a map without a document numbers nothing
+    EXPECT_EQ(copy->GetStatus(), kLinkAcked);
+    XForgetHandle(&saved);
+    XForgetHandle(&again);
+}
+
+// A stream of the given format version, field by field as older versions
+// wrote it.
+Handle OldStream(SInt32 version) {
+    CHandleStream* s = CHandleStream::OpenOutputStream(nullptr, 64);
+    if (version >= 19) s->PutLong(42);
+    s->PutLong(4);        // interface ID
+    s->PutLong(-2);       // CAMar LocalTalk
+    s->PutLong(230400);   // reported speed
+    s->PutLong(600);      // MTU
+    s->PutStr255(MakeP("lt0").data());
+    const UInt8 mac[6] = {0, 0, 0, 0, 0, 9};
+    s->Put(mac, 6);
+    s->PutShort(0);
+    if (version >= 1) s->PutLong(115200);
+    if (version >= 2) s->PutBoolean(0);
+    if (version >= 3) s->PutBoolean(1);
+    if (version >= 23) {
+        for (unsigned char b : {1, 1, 1, 0, 1}) s->PutBoolean(b);
+        s->PutBoolean(1);
+        s->PutStr255(MakeP("name").data());
+        s->PutStr255(MakeP("alias").data());
+    }
+    Handle h = XNewHandle(s->GetStreamHandle());
+    s->Dispose();
+    return h;
+}
+
+TEST_F(LinkTest, OlderStreamsLeaveNewerFieldsAsCreated) {
+    struct Case {
+        SInt32 version;
+        UInt32 speed;
+        Boolean polling, duplex, connector;
+        UInt32 uniqueID;
+    } cases[] = {
+        {0, 230400, TRUE, FALSE, TRUE, 0},   {2, 115200, FALSE, FALSE, TRUE, 0},
+        {3, 115200, FALSE, TRUE, TRUE, 0},   {18, 115200, FALSE, TRUE, TRUE, 0},
+        {22, 115200, FALSE, TRUE, TRUE, 42}, {23, 115200, FALSE, TRUE, FALSE, 42},
+    };
+    for (const Case& c : cases) {
+        Handle h = OldStream(c.version);
+        CLink* link = MakeLink(itsNet, 0);
+        EXPECT_TRUE(LoadLink(link, h, c.version)) << c.version;
+        EXPECT_EQ(link->GetID(), 4) << c.version;
+        EXPECT_EQ(link->GetType(), -2) << c.version;
+        EXPECT_EQ(link->GetSpeed(), c.speed) << c.version;
+        EXPECT_EQ(link->IsPolling(), c.polling) << c.version;
+        EXPECT_EQ(link->IsFullDuplex(), c.duplex) << c.version;
+        EXPECT_EQ(link->HasConnector(), c.connector) << c.version;
+        EXPECT_EQ(link->GetStatus(), c.version >= 23 ? kLinkDown : kLinkUp) << c.version;
+        Str255 s;
+        link->GetIfAlias(s);
+        EXPECT_EQ(P(s), c.version >= 23 ? "alias" : "") << c.version;
+        if (c.version >= 19) {
+            EXPECT_EQ(link->GetUniqueID(), c.uniqueID) << c.version;
+        }
+        link->Dispose();
+        XForgetHandle(&h);
+    }
+}
+
+}  // namespace
