@@ -27,6 +27,7 @@ void CLink::ILink(CRouter* router, CNetwork* network, SInt32 ifIndex) {
     itsUniqueID = 0;
     ClearTrafficStats();
     itsAddresses = New<CList>(&CList::IList);
+    if (router) router->AddLink(this);
     network->AddLink(this);
 }
 
@@ -35,6 +36,7 @@ void CLink::Dispose() {
     if (IsBroadcastOn()) {
         if (CInternet* map = GetInternet()) map->ComponentChange(CInternet::kLinkGoing, this);
     }
+    if (itsRouter) itsRouter->RmvLink(this);
     if (itsNetwork) {
         itsNetwork->RmvLink(this);
         if (IsBroadcastOn()) itsNetwork->GlobalEquilibriate();
@@ -63,6 +65,10 @@ UInt32 CLink::GetUniqueID() {
     }
     return itsUniqueID;
 }
+
+Boolean CLink::IgnoreErrors() { return itsRouter && itsRouter->HasAttribute(CRouter::kAttrIgnoreErrors); }
+
+Boolean CLink::IgnoreDiscards() { return itsRouter && itsRouter->HasAttribute(CRouter::kAttrIgnoreDiscards); }
 
 void CLink::ReattachNet(CNetwork* net) {
     XAssertText(itsNetwork && net, "itsNetwork && net");

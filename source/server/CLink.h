@@ -14,8 +14,7 @@
 // extended counters, 0x40 64-bit counters, 0x80 promiscuous, 0x100
 // connector present, 0x200 high-speed (speed in megabits per second).
 //
-// Work in progress: the device's side of attachment (its link list and
-// switch equilibration), unique IDs from the document, the placeholder
+// Work in progress: the switch equilibration on disposal, the placeholder
 // link's move (UpdateFakeLink), the texts and the chart data sets.
 #pragma once
 
@@ -121,10 +120,10 @@ public:
     void SetHighSpeedLink(Boolean on) { SetFlag(kHighSpeed, on); }
     Boolean GetAgeFlagUpdated() const { return HasFlag(kAgeFlag); }
     void SetAgeFlagUpdated(Boolean on) { SetFlag(kAgeFlag, on); }
-    // The device's ignore-errors and ignore-discards options; off until
-    // the device carries them.
-    Boolean IgnoreErrors() override { return FALSE; }
-    Boolean IgnoreDiscards() override { return FALSE; }
+    // The device's options to leave errors and discards out of the error
+    // figures; off without a device.
+    Boolean IgnoreErrors() override;
+    Boolean IgnoreDiscards() override;
 
     LinkStatus GetStatus() const;
     void SetStatus(LinkStatus status) { itsFlags = (itsFlags & ~kStatusMask) | status; }

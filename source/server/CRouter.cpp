@@ -5,6 +5,8 @@
 
 #include "CDeviceUserList.h"
 #include "CInternet.h"
+#include "CLink.h"
+#include "CListOfLinks.h"
 #include "CNetAttribute.h"
 #include "CNodeList.h"
 
@@ -12,9 +14,12 @@ void CRouter::IRouter(CNodeList* list, RProbeTypeID type) {
     INode(list);
     itsProbeType = type;
     itsUsers = New<CDeviceUserList>(&CDeviceUserList::IDeviceUserList);
+    itsLinks = New<CListOfLinks>(&CListOfLinks::IListOfLinks);
 }
 
 void CRouter::Dispose() {
+    // The links leave this list as they go (RmvLink).
+    CObject::ForgetCObject(&itsLinks);
     CObject::ForgetCObject(&itsNetAttributes);
     CObject::ForgetCObject(&itsUsers);
     XForgetHandle(&itsLastTrapMessage);
@@ -35,9 +40,20 @@ void CRouter::CopyRouter(CRouter* router) {
 
 Boolean CRouter::IsEqualProbe(RProbeTypeID type, UInt16, UInt32) { return type == itsProbeType; }
 
-CLink* CRouter::FindPortNum(SInt32) { return nullptr; }
+void CRouter::AddLink(CLink* link) {
+    XAssertText(itsLinks, "itsLinks");
+    itsLinks->AddLink(link);
+}
 
-CLink* CRouter::GetFirstLink() { return nullptr; }
+void CRouter::RmvLink(CLink* link) {
+    if (itsLinks) itsLinks->RmvLink(link);
+}
+
+CLink* CRouter::FindPortNum(SInt32 port) { return itsLinks ? itsLinks->LookupLink(port) : nullptr; }
+
+CLink* CRouter::GetFirstLink() {
+    return itsLinks && itsLinks->GetNumLinks() > 0 ? itsLinks->NthLink(1) : nullptr;
+}
 
 // The test and its broadcasts come with the device's status handling.
 void CRouter::TestThresholdNow() {}

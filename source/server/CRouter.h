@@ -22,6 +22,7 @@
 
 class CDeviceUserList;
 class CLink;
+class CListOfLinks;
 class CNetAttribute;
 
 // What a device broadcasts (0x3009) and its map passes on (0x200B) when
@@ -36,6 +37,11 @@ struct ThreshChangeRecord {
 
 class CRouter : public CNode {
 public:
+    // Device functions.
+    enum : SInt16 { kRouter = 1, kSwitch = 2, kHub = 3, kEndSystem = 5 };
+    // Attribute bits the links read.
+    enum : UInt32 { kAttrIgnoreDiscards = 0x8, kAttrIgnoreErrors = 0x10 };
+
     // Joins list (INode) with probe type `type` and an empty notification
     // list.
     virtual void IRouter(CNodeList* list, RProbeTypeID type);
@@ -51,7 +57,13 @@ public:
     // Whether this device probes with type at port (0: any port) with the
     // extra value; the probe kinds with parameters refine it.
     virtual Boolean IsEqualProbe(RProbeTypeID type, UInt16 port, UInt32 extra);
-    // The link whose interface number is port; NULL without links.
+    // The device's interfaces, in order of addition; the device owns
+    // them and disposes them first when it goes.
+    void AddLink(CLink* link);
+    // Nothing when link is not the device's.
+    void RmvLink(CLink* link);
+    CListOfLinks* GetLinks() const { return itsLinks; }
+    // The link whose interface number is port; NULL when none.
     virtual CLink* FindPortNum(SInt32 port);
     // The device's first link, NULL without links.
     virtual CLink* GetFirstLink();
@@ -73,6 +85,11 @@ public:
     void GetLastTrapMessage(unsigned char* out) const;
     void SetLastTrapMessage(const unsigned char* text);
 
+    // Router, switch, hub or end system; 0 until known. Setting it and
+    // the spreading of network identifiers through switches come with the
+    // device's switch handling.
+    SInt16 GetFunction() const { return itsFunction; }
+    Boolean HasAttribute(UInt32 bits) const { return (itsAttributes & bits) != 0; }
     UInt32 GetAttributes() const { return itsAttributes; }
     void SetAttributes(UInt32 bits) { itsAttributes = bits; }
     // NULL for a device that was never initialised with IRouter.
@@ -105,4 +122,6 @@ private:
     SInt16 itsThreshReason = 0;
     Handle itsLastTrapMessage = nullptr;
     UInt32 itsAttributes = 0;
+    CListOfLinks* itsLinks = nullptr;
+    SInt16 itsFunction = 0;
 };

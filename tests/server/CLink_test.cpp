@@ -49,11 +49,6 @@ protected:
     }
     void TearDown() override {
         for (auto* r : itsWatchers) r->Dispose();
-        // Devices do not hold their links yet: the networks take the links
-        // with them while the devices still stand.
-        CNetworkList* list = itsMap->GetNetworkList();
-        while (CNetCollaborator* net = list->FindNetwork1([](CObject*, void*) -> Boolean { return TRUE; }, nullptr))
-            net->Dispose();
         MapFixture::TearDown();
     }
     static CNodeAddr* Addr(SKNodeAddr& a, UInt32 ip) {
@@ -170,12 +165,14 @@ TEST_F(LinkTest, AnAddressFormsItsNetworkIdentifierOrIsRefused) {
 }
 
 TEST_F(LinkTest, ListsFindSortAndRemoveOldLinks) {
-    CListOfLinks* list = New<CListOfLinks>(&CListOfLinks::IListOfLinks);
+    CListOfLinks* list = itsDevice->GetLinks();
     CLink* plain = MakeLink(itsNet, 5);
     CLink* withAddr = MakeLink(itsNet, 2);
     CLink* fake = MakeLink(itsNet, 0);
     CLink* camar = MakeLink(itsNet, -3);
-    for (CLink* l : {plain, withAddr, fake, camar}) list->AddLink(l);
+    // The map fixture's device answers these from a link of its own.
+    EXPECT_EQ(itsDevice->CRouter::GetFirstLink(), plain);
+    EXPECT_EQ(itsDevice->CRouter::FindPortNum(-3), camar);
     SKNodeAddr a;
     withAddr->AddLinkAddress(Addr(a, IP(10, 1, 0, 1)), IP(255, 255, 0, 0));
 
@@ -209,8 +206,11 @@ TEST_F(LinkTest, ListsFindSortAndRemoveOldLinks) {
     list->RemoveOldLinks(itsDevice, TRUE);
     EXPECT_EQ(list->GetNumLinks(), 1);
     EXPECT_EQ(itsNet->GetNumLinks(), 1);
-    list->Dispose();
+    // The device takes its last link with it.
+    auto* watch = Watch(itsNet);
+    itsDevice->Dispose();
     EXPECT_EQ(itsNet->GetNumLinks(), 0);
+    EXPECT_EQ(watch->Codes(), std::vector<SInt32>{CNetwork::kLinkDetached});
 }
 
 TEST_F(LinkTest, ReattachingMovesTheLinkAndALabelRequestReachesTheNetwork) {
@@ -258,6 +258,11 @@ TEST_F(LinkTest, PhysicalAddressAndTypeDefaults) {
     link->SetType(6);  // ethernetCsmacd
     EXPECT_FALSE(link->IsFullDuplex());
     EXPECT_FALSE(CLink::IsLinkTypeFullDuplex(-2));
+
+    EXPECT_FALSE(link->IgnoreErrors() || link->IgnoreDiscards());
+    itsDevice->SetAttributes(CRouter::kAttrIgnoreErrors);
+    EXPECT_TRUE(link->IgnoreErrors());
+    EXPECT_FALSE(link->IgnoreDiscards());
 }
 
 // --- Storage
