@@ -3,14 +3,26 @@
 #include "CInternet.h"
 #include "CLink.h"
 #include "CListOfLinks.h"
+#include "CNetworkID.h"
+#include "CNetworkIDList.h"
 #include "CNetworkList.h"
+#include "CLinkAddr.h"
+#include "UString.h"
+#include "XMemory.h"
 
-void CNetwork::INetwork(CNetworkList* list) {
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+void CNetwork::INetwork(CNetworkList* list, const CNetworkID* netid) {
     XAssertText(list, "aSupervisor");
     INetCollaborator();
+    itsNetIDs = New<CNetworkIDList>(&CNetworkIDList::INetworkIDList);
     itsLinks = New<CListOfLinks>(&CListOfLinks::IListOfLinks);
     itsSupervisor = list;
     list->AddNetwork(this);
+    if (netid) MyAddNetID(New<CNetworkID>(&CNetworkID::INetworkID, netid));
+    itsIDsChanged = FALSE;
 }
 
 void CNetwork::Dispose() {
@@ -26,6 +38,7 @@ void CNetwork::Dispose() {
         }
         itsLinks = links;
         BroadcastChange(kNetworkDisposed, nullptr);
+        for (SInt32 n = NumNetworkID(); n >= 1; --n) itsSupervisor->RmvNetworkID(GetNetworkID(n), this);
         itsSupervisor->RmvNetwork(this);
         if (IsBroadcastOn()) {
             if (CInternet* map = itsSupervisor->GetInternet()) map->ComponentChange(CInternet::kNetworkGoing, this);
@@ -36,6 +49,8 @@ void CNetwork::Dispose() {
         while (itsLinks->GetNumItems() > 0) itsLinks->Remove(itsLinks->LastItem());
         CObject::ForgetCObject(&itsLinks);
     }
+    CObject::ForgetCObject(&itsNetIDs);
+    XForgetHandle(&itsUserName);
     CNetCollaborator::Dispose();
 }
 
@@ -73,4 +88,128 @@ void CNetwork::ProviderChanged(CCollaborator* provider, SInt32 code, void* info)
         return;
     }
     CNetCollaborator::ProviderChanged(provider, code, info);
+}
+
+// --- Identifiers
+
+void CNetwork::MyAddNetID(CNetworkID* netid) {
+    XAssertText(itsSupervisor && netid, "itsSupervisor && netid");
+    itsIDsChanged = TRUE;
+    itsNetIDs->AddID(netid);
+    itsSupervisor->AddNetworkID(netid, this);
+}
+
+void CNetwork::MyRmvNetID(CNetworkID* netid, SInt32 index) {
+    itsIDsChanged = TRUE;
+    itsSupervisor->RmvNetworkID(netid, this);
+    if (index > 0) itsNetIDs->RmvIDIndex(index);
+}
+
+CNetworkID* CNetwork::AddID(const CNetworkID* netid) {
+    CNetworkID* copy = New<CNetworkID>(&CNetworkID::INetworkID, netid);
+    MyAddNetID(copy);
+    BroadcastChange(kNetIDsChanged, nullptr);
+    return copy;
+}
+
+Boolean CNetwork::RmvID(const CNetworkID* netid) {
+    CNetworkID* stored = itsNetIDs->RmvID(netid);
+    if (!stored) return FALSE;
+    MyRmvNetID(stored, 0);
+    stored->Dispose();
+    BroadcastChange(kNetIDsChanged, nullptr);
+    return TRUE;
+}
+
+CNetworkID* CNetwork::FindNetID(const CNetworkID* netid) const { return itsNetIDs->FindNetID(netid); }
+
+CNetworkID* CNetwork::ContainsAddress(const CNodeAddr* addr) const { return itsNetIDs->ContainsAddress(addr); }
+
+SInt32 CNetwork::NumNetworkID() const { return itsNetIDs ? itsNetIDs->GetNumItems() : 0; }
+
+CNetworkID* CNetwork::GetNetworkID(SInt32 n) const { return itsNetIDs->NthNetworkID(n); }
+
+void CNetwork::BeginNetworkChanges() {
+    itsIDsChanged = FALSE;
+    SetBroadcastOn(FALSE);
+}
+
+void CNetwork::EndNetworkChanges() {
+    SetBroadcastOn(TRUE);
+    if (itsIDsChanged) {
+        BroadcastChange(kNetIDsChanged, nullptr);
+        itsIDsChanged = FALSE;
+    }
+}
+
+void CNetwork::LocalEquilibriate() {
+    if (!itsLinks) return;
+    for (SInt32 n = 1; n <= NumNetworkID(); ++n) GetNetworkID(n)->SetMarked(FALSE);
+    CNetworkID* formed = New<CNetworkID>(&CNetworkID::INetworkIDOld, CNetworkID::kNetIDAppleTalk, 1u << 16,
+                                         1u << 16, UInt32(CNetworkID::kATMask));
+    for (SInt32 l = 1; l <= itsLinks->GetNumLinks(); ++l) {
+        CLink* link = itsLinks->NthLink(l);
+        for (SInt32 a = 1; a <= link->GetLinkAddressCount(); ++a) {
+            // An address whose identifier cannot be formed numbers nothing.
+            if (!link->GetNthLinkAddress(a)->GetNetworkID(formed)) continue;
+            if (formed->IsIP() ? formed->GetMask() == 0 : formed->GetATNetLo() == 0) continue;
+            CNetworkID* mine = FindNetID(formed);
+            if (!mine) mine = AddID(formed);
+            mine->SetMarked(TRUE);
+        }
+    }
+    formed->Dispose();
+    for (SInt32 n = NumNetworkID(); n >= 1; --n) {
+        CNetworkID* id = GetNetworkID(n);
+        if (!id->IsMarked() && !id->IsUserEntered()) RmvID(id);
+    }
+}
+
+// --- Names and utilization
+
+void CNetwork::GetUserDefinedName(unsigned char* text) const {
+    text[0] = 0;
+    if (!itsUserName) return;
+    SInt32 len = std::min<SInt32>(XGetHandleSize(itsUserName), 255);
+    memcpy(text + 1, *itsUserName, size_t(len));
+    text[0] = static_cast<unsigned char>(len);
+}
+
+void CNetwork::SetUserDefinedName(const unsigned char* text) {
+    XForgetHandle(&itsUserName);
+    if (text[0] > 0) {
+        itsUserName = XNewHandle(text + 1, text[0]);
+        XThrowIfNULL(itsUserName);
+    }
+    BroadcastChange(kNameChanged, nullptr);
+}
+
+void CNetwork::GetNickName(unsigned char* text) const {
+    GetUserDefinedName(text);
+    if (text[0] > 0) return;
+    if (NumNetworkID() == 0) {
+        UString::CopyPString(reinterpret_cast<const unsigned char*>("\x14<Unnumbered Segment>"), text);
+        return;
+    }
+    GetNetworkID(1)->GetString(text);
+    if (NumNetworkID() > 1 && text[0] <= 251) {
+        memcpy(text + 1 + text[0], " ...", 4);
+        text[0] = static_cast<unsigned char>(text[0] + 4);
+    }
+}
+
+Boolean CNetwork::MatchesName(const unsigned char* text) const {
+    Str255 name;
+    GetUserDefinedName(name);
+    if (name[0] == 0 || text[0] > name[0]) return FALSE;
+    for (int i = 1; i <= text[0]; ++i)
+        if (std::tolower(name[i]) != std::tolower(text[i])) return FALSE;
+    return TRUE;
+}
+
+void CNetwork::SetUtilization(UInt16 percent) {
+    UInt16 old = itsUtilization;
+    itsUtilization = percent;
+    if (old <= 94 && percent >= 95) BroadcastChange(kUtilizationHigh, nullptr);
+    else if (old >= 95 && percent <= 94) BroadcastChange(kUtilizationNormal, nullptr);
 }

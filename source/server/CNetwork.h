@@ -1,13 +1,18 @@
-// One segment of a map: the links (device interfaces) attached to it.
+// One segment of a map: the links (device interfaces) attached to it and
+// the network identifiers that number it.
 //
 // The network list owns its networks (a network joins in INetwork and
 // leaves in Dispose); a network owns its link list but not the links,
 // which belong to their devices. Broadcasts to its dependents:
-//   0x5000 being disposed, 0x5002 link attached, 0x5003 link detached,
-//   0x5007 a link asked for its label to be redrawn (the link's info).
+//   0x5000 being disposed, 0x5001 identifiers changed, 0x5002 link
+//   attached, 0x5003 link detached, 0x5004 name set, 0x5005 utilization
+//   rose to 95 or more, 0x5006 fell to 94 or less, 0x5007 a link asked for
+//   its label to be redrawn (the link's info).
+// Each identifier sits in this network's list (which owns it) and in the
+// network list's identifier map under this network.
 //
-// Work in progress: the identifiers, names, traffic sums, utilization,
-// equilibration and storage join this class next.
+// Work in progress: the comment, traffic sums, switch spreading, merging,
+// discovery, printing and storage join this class next.
 #pragma once
 
 #include "CNetCollaborator.h"
@@ -15,7 +20,10 @@
 class CInternet;
 class CLink;
 class CListOfLinks;
+class CNetworkID;
+class CNetworkIDList;
 class CNetworkList;
+class CNodeAddr;
 
 class CNetwork : public CNetCollaborator {
 public:
@@ -31,8 +39,9 @@ public:
         kDiscoveryChanged = 0x5008
     };
 
-    // Joins list (which must exist).
-    virtual void INetwork(CNetworkList* list);
+    // Joins list (which must exist), with a copy of netid when given
+    // (registered, not broadcast).
+    virtual void INetwork(CNetworkList* list, const CNetworkID* netid = nullptr);
     // Disposes the links still attached (their RmvLink finds no list),
     // broadcasts 0x5000, leaves the list and, with broadcasting on, tells
     // the map 0x2004.
@@ -48,10 +57,40 @@ public:
     virtual CLink* FindLink1(CObjectTest1 fn, void* data);
     virtual CInternet* GetInternet();
 
-    // Re-derives the identifiers from the links' addresses and spreads
-    // them through switches; comes with the identifiers (no identifiers
-    // yet, nothing to do).
-    virtual void GlobalEquilibriate() {}
+    // --- Identifiers
+    // Adds a copy (flags cleared); 0x5001. Returns the copy.
+    CNetworkID* AddID(const CNetworkID* netid);
+    // Removes and disposes the equal identifier; 0x5001. False when absent.
+    Boolean RmvID(const CNetworkID* netid);
+    CNetworkID* FindNetID(const CNetworkID* netid) const;
+    // The most specific identifier holding addr, or NULL.
+    CNetworkID* ContainsAddress(const CNodeAddr* addr) const;
+    SInt32 NumNetworkID() const;
+    // 1-based.
+    CNetworkID* GetNetworkID(SInt32 n) const;
+    // Broadcasting off; identifier changes meanwhile give one 0x5001 at
+    // the end.
+    void BeginNetworkChanges();
+    void EndNetworkChanges();
+    // The identifiers again from the links' addresses: derived ones no
+    // address defines go, user-entered ones stay.
+    void LocalEquilibriate();
+    // LocalEquilibriate; spreading through switches comes with the
+    // device's switch handling.
+    virtual void GlobalEquilibriate() { LocalEquilibriate(); }
+
+    // --- Names and utilization
+    void GetUserDefinedName(unsigned char* text) const;
+    // 0x5004.
+    void SetUserDefinedName(const unsigned char* text);
+    // The name; else the first identifier (" ..." when there are more);
+    // else "<Unnumbered Segment>".
+    void GetNickName(unsigned char* text) const;
+    // The name begins with text, ignoring case; false without a name.
+    Boolean MatchesName(const unsigned char* text) const;
+    // 0x5005 when crossing up to 95, 0x5006 when falling to 94 or less.
+    void SetUtilization(UInt16 percent);
+    UInt16 GetUtilization() const { return itsUtilization; }
 
     // A link's 0x4003 goes out as 0x5007 with the same info.
     void ProviderChanged(CCollaborator* provider, SInt32 code, void* info) override;
@@ -60,6 +99,13 @@ protected:
     ~CNetwork() override = default;
 
 private:
+    void MyAddNetID(CNetworkID* netid);
+    void MyRmvNetID(CNetworkID* netid, SInt32 index);
+
     CNetworkList* itsSupervisor = nullptr;
     CListOfLinks* itsLinks = nullptr;
+    CNetworkIDList* itsNetIDs = nullptr;
+    Handle itsUserName = nullptr;
+    UInt16 itsUtilization = 0;
+    Boolean itsIDsChanged = FALSE;
 };

@@ -12,6 +12,10 @@
 class CInternet;
 class CLList;
 class CNetCollaborator;
+class CNetwork;
+class CNetworkID;
+class CNetworkIDMultiMap;
+class CNodeAddr;
 
 class CNetworkList : public CObject {
 public:
@@ -20,6 +24,22 @@ public:
 
     void AddNetwork(CNetCollaborator* network);
     void RmvNetwork(CNetCollaborator* network);
+
+    // The identifier map: every identifier to the networks carrying it.
+    // The identifiers stay their networks'.
+    void AddNetworkID(CNetworkID* netid, CNetwork* net);
+    void RmvNetworkID(CNetworkID* netid, CNetwork* net);
+    // The identifier now belongs to newNet instead of net.
+    void MoveNetworkID(CNetworkID* netid, CNetwork* net, CNetwork* newNet);
+    // The network that received netid first, or NULL.
+    CNetwork* LookupNetwork(const CNetworkID* netid) const;
+    // The network with the most specific identifier holding addr (on equal
+    // masks the later network); NULL when none.
+    CNetwork* ContainsAddress(const CNodeAddr* addr) const;
+    // Every network holds its broadcasts and sends one identifier change
+    // at the end, if any.
+    void BeginMassiveNetworkChanges();
+    void EndMassiveNetworkChanges();
 
     SInt32 GetNumNetworks() const;
     void DoForNetworks1(CObjectFunc1 fn, void* arg);
@@ -35,4 +55,5 @@ protected:
 private:
     CInternet* itsInternet = nullptr;
     CLList* itsNetworks = nullptr;
+    CNetworkIDMultiMap* itsNetidMap = nullptr;
 };
