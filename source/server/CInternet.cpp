@@ -494,6 +494,10 @@ void CInternet::SetThresholds(InterThreshSettings* settings) {
     itsRouters->DoForNodes1(TestRouterThreshold, nullptr);
 }
 
+CNetwork* CInternet::ContainsAddress(const CNodeAddr* addr) const {
+    return addr ? itsNetworks->ContainsAddress(addr) : nullptr;
+}
+
 void CInternet::Load(CStream* stream, CTQFileLoader* loader) { itsDefaultUserList->Load(stream, loader); }
 void CInternet::Save(CStream* stream) { itsDefaultUserList->Save(stream); }
 

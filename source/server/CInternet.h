@@ -33,6 +33,7 @@
 
 class CDeviceUserList;
 class CLink;
+class CNetwork;
 class CNetworkList;
 class CNodeList;
 class CRouter;
@@ -150,6 +151,9 @@ public:
     // that has addr on an interface.
     CRouter* FindAddress(CNodeAddr* addr);
     CRouter* FindRouterByAddrProbePort(CNodeAddr* addr, const unsigned char* probeName, UInt16 port, UInt32 extra);
+    // The network most specific for addr (see CNetworkList); NULL for a
+    // NULL address or when none holds it.
+    CNetwork* ContainsAddress(const CNodeAddr* addr) const;
     // The link of the first device whose links hold addr; NULL for now.
     CLink* FindLinkAddress(CNodeAddr* addr);
 

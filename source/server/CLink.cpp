@@ -12,6 +12,7 @@
 #include "CNodeList.h"
 #include "CRouter.h"
 #include "CStream.h"
+#include "UCollabDestroyer.h"
 #include "XMemory.h"
 #include "XPlatform.h"
 
@@ -32,6 +33,9 @@ void CLink::ILink(CRouter* router, CNetwork* network, SInt32 ifIndex) {
 }
 
 void CLink::Dispose() {
+    // A placeholder link may wait for deferred disposal when its device
+    // takes it first.
+    UCollabDestroyer::Remove(this);
     BroadcastChange(kLinkDisposed, nullptr);
     if (IsBroadcastOn()) {
         if (CInternet* map = GetInternet()) map->ComponentChange(CInternet::kLinkGoing, this);
@@ -228,6 +232,29 @@ void CLink::CleanLinkAddressList() {
         removed = TRUE;
     }
     if (removed && itsNetwork) itsNetwork->GlobalEquilibriate();
+}
+
+void CLink::UpdateFakeLink(CNodeAddr* addr) {
+    if (!itsNetwork->ContainsAddress(addr)) {
+        CInternet* map = GetInternet();
+        CNetwork* net = map ? map->ContainsAddress(addr) : nullptr;
+        if (!net) {
+            UCollabDestroyer::DisposeSoon(this);
+            return;
+        }
+        ReattachNet(net);
+    }
+    NetTypeInfo info;
+    if (itsNetwork->GetNetTypeInfo(&info) &&
+        (info.type != itsType || info.speed != itsReportedSpeed || info.mtu != itsMTU)) {
+        SetType(info.type);
+        itsReportedSpeed = info.speed;
+        itsMTU = info.mtu;
+        Update();
+    }
+    AgeLinkAddressList();
+    AddLinkAddress(addr, 0);
+    CleanLinkAddressList();
 }
 
 // --- Storage

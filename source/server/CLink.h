@@ -14,8 +14,8 @@
 // extended counters, 0x40 64-bit counters, 0x80 promiscuous, 0x100
 // connector present, 0x200 high-speed (speed in megabits per second).
 //
-// Work in progress: the switch equilibration on disposal, the placeholder
-// link's move (UpdateFakeLink), the texts and the chart data sets.
+// Work in progress: the switch equilibration on disposal, the texts and
+// the chart data sets.
 #pragma once
 
 #include "CNetCollaborator.h"
@@ -152,6 +152,11 @@ public:
     // Removes the addresses of age 0; the network re-equilibrates when
     // any went.
     void CleanLinkAddressList();
+    // The placeholder link of a device that answered from addr: moves to
+    // the network holding addr (or is disposed soon when the map has
+    // none), takes that network's type, speed and MTU, and keeps addr as
+    // its only address.
+    void UpdateFakeLink(CNodeAddr* addr);
 
 protected:
     ~CLink() override = default;

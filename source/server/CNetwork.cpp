@@ -165,6 +165,18 @@ void CNetwork::LocalEquilibriate() {
     }
 }
 
+Boolean CNetwork::GetNetTypeInfo(NetTypeInfo* info) {
+    for (SInt32 n = 1; n <= GetNumLinks(); ++n) {
+        CLink* link = GetNthLink(n);
+        if (link->GetType() == 0) continue;
+        info->type = link->GetType();
+        info->speed = link->GetSpeed();
+        info->mtu = link->GetMTU();
+        return TRUE;
+    }
+    return FALSE;
+}
+
 // --- Names and utilization
 
 void CNetwork::GetUserDefinedName(unsigned char* text) const {

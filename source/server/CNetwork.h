@@ -25,6 +25,13 @@ class CNetworkIDList;
 class CNetworkList;
 class CNodeAddr;
 
+// What a network knows of the medium its links share.
+struct NetTypeInfo {
+    SInt16 type;
+    UInt32 speed;
+    UInt32 mtu;
+};
+
 class CNetwork : public CNetCollaborator {
 public:
     enum : SInt32 {
@@ -78,6 +85,10 @@ public:
     // LocalEquilibriate; spreading through switches comes with the
     // device's switch handling.
     virtual void GlobalEquilibriate() { LocalEquilibriate(); }
+
+    // The type, speed and MTU of the first link of known type; false when
+    // there is none.
+    Boolean GetNetTypeInfo(NetTypeInfo* info);
 
     // --- Names and utilization
     void GetUserDefinedName(unsigned char* text) const;

@@ -14,6 +14,7 @@
 #include "CNetworkList.h"
 #include "CStream.h"
 #include "SKNodeAddr.h"
+#include "UCollabDestroyer.h"
 #include "XMemory.h"
 #include "support/MapFixture.h"
 
@@ -238,6 +239,38 @@ TEST_F(LinkTest, ReattachingMovesTheLinkAndALabelRequestReachesTheNetwork) {
     EXPECT_EQ(newWatch->Codes().back(), CNetwork::kLinkDetached);
     EXPECT_EQ(itsRecorder->Codes(), std::vector<SInt32>{CInternet::kLinkGoing});
     EXPECT_EQ(other->GetNumLinks(), 0);
+}
+
+TEST_F(LinkTest, PlaceholderLinkFollowsTheAnsweringAddressOrGoes) {
+    CNetwork* other = MakeNetwork();
+    CNetworkID* id = New<CNetworkID>([](CNetworkID* n) { n->SetNetworkIP(IP(10, 5, 0, 0), IP(255, 255, 0, 0)); });
+    other->AddID(id);
+    id->Dispose();
+    CLink* known = MakeLink(other, 4);
+    known->SetType(6);
+    known->SetReportedSpeed(100000000);
+    known->SetMTU(1500);
+
+    CLink* fake = MakeLink(itsNet, 0);
+    SKNodeAddr a;
+    fake->AddLinkAddress(Addr(a, IP(10, 9, 0, 1)), 0);
+    auto* watch = Watch(fake);
+    fake->UpdateFakeLink(Addr(a, IP(10, 5, 0, 7)));
+    EXPECT_EQ(fake->GetNetwork(), other);
+    EXPECT_EQ(fake->GetType(), 6);
+    EXPECT_EQ(fake->GetSpeed(), 100000000u);
+    EXPECT_EQ(fake->GetMTU(), 1500u);
+    EXPECT_EQ(watch->Codes(), (std::vector<SInt32>{CLink::kLinkMoved, CLink::kLinkUpdate}));
+    ASSERT_EQ(fake->GetLinkAddressCount(), 1);
+    EXPECT_EQ(fake->GetNthLinkAddress(1)->GetAddress(), IP(10, 5, 0, 7));
+    EXPECT_EQ(fake->GetNthLinkAddress(1)->GetIPMask(), 0u);
+
+    // Nowhere on the map: the link goes at the next turn, not at once.
+    fake->UpdateFakeLink(Addr(a, IP(11, 0, 0, 1)));
+    EXPECT_EQ(itsDevice->GetLinks()->GetNumLinks(), 2);
+    UCollabDestroyer::Poll();
+    EXPECT_EQ(itsDevice->GetLinks()->GetNumLinks(), 1);
+    EXPECT_EQ(other->GetNumLinks(), 1);
 }
 
 TEST_F(LinkTest, PhysicalAddressAndTypeDefaults) {
