@@ -7,7 +7,9 @@
 #include "CNetworkIDList.h"
 #include "CNetworkList.h"
 #include "CLinkAddr.h"
+#include "CStream.h"
 #include "UString.h"
+#include "XPlatform.h"
 #include "XMemory.h"
 
 #include <algorithm>
@@ -51,6 +53,7 @@ void CNetwork::Dispose() {
     }
     CObject::ForgetCObject(&itsNetIDs);
     XForgetHandle(&itsUserName);
+    XForgetHandle(&itsComment);
     CNetCollaborator::Dispose();
 }
 
@@ -224,4 +227,57 @@ void CNetwork::SetUtilization(UInt16 percent) {
     itsUtilization = percent;
     if (old <= 94 && percent >= 95) BroadcastChange(kUtilizationHigh, nullptr);
     else if (old >= 95 && percent <= 94) BroadcastChange(kUtilizationNormal, nullptr);
+}
+
+void CNetwork::SetUserComment(Handle textH) {
+    XAssertText(textH, "textH");
+    Handle copy = XNewHandle(textH);
+    XThrowIfNULL(copy);
+    XForgetHandle(&itsComment);
+    itsComment = copy;
+}
+
+// --- Storage
+
+void CNetwork::Save(CStream* stream) {
+    Str255 name;
+    GetUserDefinedName(name);
+    stream->PutStr255(name);
+    stream->PutLong(NumNetworkID());
+    for (SInt32 n = 1; n <= NumNetworkID(); ++n) GetNetworkID(n)->Save(stream);
+    stream->PutHandle(itsComment);
+}
+
+void CNetwork::Load(CStream* stream, SInt32 version) {
+    Str255 name;
+    stream->GetStr255(name);
+    SetUserDefinedName(name);
+    SInt32 count = stream->GetLong();
+    if (count < 0) XThrow(kStreamErrBadData);
+    for (SInt32 n = 0; n < count; ++n) {
+        CNetworkID* netid = New<CNetworkID>(&CNetworkID::INetworkIDOld, CNetworkID::kNetIDAppleTalk, 1u << 16,
+                                            1u << 16, UInt32(CNetworkID::kATMask));
+        try {
+            netid->Load(stream);
+        } catch (...) {
+            netid->Dispose();
+            throw;
+        }
+        // A map file is outside data: a repeated identifier would break
+        // the one-list-per-identifier rule, so it is left out.
+        if (FindNetID(netid)) {
+            Str255 text;
+            netid->GetString(text);
+            gDebug->Printf("CNetwork::Load - duplicate network identifier %#s skipped\r", text);
+            netid->Dispose();
+            continue;
+        }
+        MyAddNetID(netid);
+        BroadcastChange(kNetIDsChanged, nullptr);
+    }
+    if (version > 6) {
+        Handle comment = stream->GetHandle();
+        XForgetHandle(&itsComment);
+        itsComment = comment;
+    }
 }

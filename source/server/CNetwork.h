@@ -11,8 +11,8 @@
 // Each identifier sits in this network's list (which owns it) and in the
 // network list's identifier map under this network.
 //
-// Work in progress: the comment, traffic sums, switch spreading, merging,
-// discovery, printing and storage join this class next.
+// Work in progress: traffic sums, switch spreading, merging, discovery
+// and printing join this class next.
 #pragma once
 
 #include "CNetCollaborator.h"
@@ -64,6 +64,13 @@ public:
     virtual CLink* FindLink1(CObjectTest1 fn, void* data);
     virtual CInternet* GetInternet();
 
+    // Name (a length byte and its characters), identifier count (plain 32
+    // bits), each identifier, comment. Load takes format versions 0 up (the
+    // comment from 7 on); an identifier stored twice is skipped with a
+    // debug line; a negative count is refused as bad data.
+    virtual void Load(CStream* stream, SInt32 version);
+    virtual void Save(CStream* stream);
+
     // --- Identifiers
     // Adds a copy (flags cleared); 0x5001. Returns the copy.
     CNetworkID* AddID(const CNetworkID* netid);
@@ -99,6 +106,10 @@ public:
     void GetNickName(unsigned char* text) const;
     // The name begins with text, ignoring case; false without a name.
     Boolean MatchesName(const unsigned char* text) const;
+    // NULL when none; the network keeps it.
+    Handle GetUserComment() const { return itsComment; }
+    // Stores a copy.
+    void SetUserComment(Handle textH);
     // 0x5005 when crossing up to 95, 0x5006 when falling to 94 or less.
     void SetUtilization(UInt16 percent);
     UInt16 GetUtilization() const { return itsUtilization; }
@@ -117,6 +128,7 @@ private:
     CListOfLinks* itsLinks = nullptr;
     CNetworkIDList* itsNetIDs = nullptr;
     Handle itsUserName = nullptr;
+    Handle itsComment = nullptr;
     UInt16 itsUtilization = 0;
     Boolean itsIDsChanged = FALSE;
 };

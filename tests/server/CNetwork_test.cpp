@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "CHandleStream.h"
 #include "CLink.h"
 #include "CLinkAddr.h"
 #include "CNetworkID.h"
 #include "CNetworkList.h"
 #include "SKNodeAddr.h"
+#include "XMemory.h"
 #include "support/MapFixture.h"
 
 namespace {
@@ -146,6 +148,58 @@ TEST_F(NetworkTest, IdentifiersFollowTheLinksAddressesAndHandEnteredOnesStay) {
     link->CleanLinkAddressList();
     EXPECT_EQ(net->NumNetworkID(), 1);
     EXPECT_EQ(itsList->LookupNetwork(ID("10.1.0.0/16")), nullptr);
+}
+
+std::string SaveNet(CNetwork* net) {
+    CHandleStream* out = CHandleStream::OpenOutputStream(nullptr, 64);
+    net->Save(out);
+    Handle h = out->GetStreamHandle();
+    std::string bytes(*h, size_t(XGetHandleSize(h)));
+    out->Dispose();
+    return bytes;
+}
+
+// True when the whole of bytes was read.
+bool LoadNet(CNetwork* net, const std::string& bytes, SInt32 version) {
+    Handle h = XNewHandle(bytes.data(), SInt32(bytes.size()));
+    CHandleStream* in = CHandleStream::OpenInputStream(h, 64);
+    net->Load(in, version);
+    bool all = in->Position() == in->Size();
+    in->Dispose();
+    XForgetHandle(&h);
+    return all;
+}
+
+TEST_F(NetworkTest, StoredNetworksRoundTripAndOldOnesHaveNoComment) {
+    CNetwork* net = MakeNetwork("10.1.0.0/16");
+    net->AddID(ID("5 - 9"))->SetUserEntered(TRUE);
+    net->SetUserDefinedName(MakeP("Lab").data());
+    Handle comment = XNewHandle("see http://lab/", 15);
+    net->SetUserComment(comment);
+    XForgetHandle(&comment);
+    const std::string saved = SaveNet(net);
+
+    CNetwork* copy = MakeNetwork();
+    auto* watch = Watch(copy);
+    EXPECT_TRUE(LoadNet(copy, saved, 7));
+    EXPECT_EQ(SaveNet(copy), saved);
+    EXPECT_EQ(watch->Codes(), (std::vector<SInt32>{CNetwork::kNameChanged, CNetwork::kNetIDsChanged,
+                                                   CNetwork::kNetIDsChanged}));
+    EXPECT_TRUE(copy->GetNetworkID(2)->IsUserEntered());
+    EXPECT_EQ(itsList->LookupNetwork(ID("5 - 9")), net);
+
+    // Version 6 stops before the comment; an identifier stored twice is
+    // skipped.
+    std::string old = saved.substr(0, saved.size() - (4 + 15));
+    CNetwork* dup = MakeNetwork();
+    std::string doubled = old;
+    // Count 2 -> 3, the first identifier repeated at the end.
+    doubled[1 + 3 + 3] = 3;
+    const size_t idStart = 1 + 3 + 4, idSize = (old.size() - idStart) / 2;
+    doubled += old.substr(idStart, idSize);
+    EXPECT_TRUE(LoadNet(dup, doubled, 6));
+    EXPECT_EQ(dup->NumNetworkID(), 2);
+    EXPECT_EQ(dup->GetUserComment(), nullptr);
 }
 
 }  // namespace
