@@ -1,10 +1,12 @@
-// libFuzzer entry point for links as map files store them.
+// libFuzzer entry point for links and networks as map files store them.
 //
-// The first input byte picks the file's format version (0 to 25), the rest
-// is the stored link. Loading either takes the link or is refused with the
-// stream's data-ended (2049) or bad-data (2052) error. A link taken must
-// save to bytes that load back (at the newest version) into a link saving
-// the very same bytes: whatever a file held, what we write is stable.
+// The first input byte picks the file's format version (its value modulo
+// 26) and, with its top bit, a network instead of a link; the rest is the
+// stored object. Loading either takes the object or is refused with the
+// stream's data-ended (2049) or bad-data (2052) error. An object taken
+// must save to bytes that load back (at the newest version) into one
+// saving the very same bytes: whatever a file held, what we write is
+// stable. A network never holds two equal identifiers.
 //
 // A finding is any sanitizer report, an assertion, another error or a
 // difference. Built by the fuzz build (see tests/fuzz/CMakeLists.txt).
@@ -15,6 +17,7 @@
 #include "CHandleStream.h"
 #include "CLink.h"
 #include "CNetwork.h"
+#include "CNetworkID.h"
 #include "CNetworkList.h"
 #include "FuzzSupport.h"
 #include "XMemory.h"
@@ -25,9 +28,10 @@ using tqfuzz::Finding;
 
 constexpr SInt32 kNewest = 23;
 
-std::string Saved(CLink* link) {
+template <class T>
+std::string Saved(T* object) {
     CHandleStream* out = CHandleStream::OpenOutputStream(nullptr, 256);
-    link->Save(out);
+    object->Save(out);
     Handle h = out->GetStreamHandle();
     std::string bytes(*h, size_t(XGetHandleSize(h)));
     out->Dispose();
@@ -35,13 +39,14 @@ std::string Saved(CLink* link) {
 }
 
 // True when taken; a refusal with another error is a finding.
-bool Load(CLink* link, const void* data, size_t size, SInt32 version) {
+template <class T>
+bool Load(T* object, const void* data, size_t size, SInt32 version) {
     Handle h = XNewHandle(data, SInt32(size));
     if (!h) Finding("no memory");
     CHandleStream* in = CHandleStream::OpenInputStream(h, 256);
     bool taken = true;
     try {
-        link->Load(in, version);
+        object->Load(in, version);
     } catch (const XPlatform_Exception& e) {
         if (e.code != kStreamErrDataEnded && e.code != kStreamErrBadData) Finding("refused with another error");
         taken = false;
@@ -51,6 +56,22 @@ bool Load(CLink* link, const void* data, size_t size, SInt32 version) {
     return taken;
 }
 
+template <class T, class Make>
+void Check(Make make, const uint8_t* data, size_t size, SInt32 version) {
+    T* object = make();
+    if (!Load(object, data, size, version)) return;
+    const std::string first = Saved(object);
+    T* again = make();
+    if (!Load(again, first.data(), first.size(), kNewest)) Finding("our own bytes were refused");
+    if (Saved(again) != first) Finding("saving a loaded object changed it");
+}
+
+void CheckNoTwins(CNetwork* net) {
+    for (SInt32 i = 1; i <= net->NumNetworkID(); ++i)
+        for (SInt32 j = i + 1; j <= net->NumNetworkID(); ++j)
+            if (net->GetNetworkID(i)->IsEqual(net->GetNetworkID(j))) Finding("an identifier twice");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -58,14 +79,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     const SInt32 version = data[0] % 26;
     CNetworkList* list = New<CNetworkList>(&CNetworkList::INetworkList, nullptr);
-    CNetwork* net = New<CNetwork>([list](CNetwork* n) { n->INetwork(list); });
-    auto make = [net]() { return New<CLink>([net](CLink* l) { l->ILink(nullptr, net, 1); }); };
-    CLink* link = make();
-    if (Load(link, data + 1, size - 1, version)) {
-        const std::string first = Saved(link);
-        CLink* again = make();
-        if (!Load(again, first.data(), first.size(), kNewest)) Finding("our own bytes were refused");
-        if (Saved(again) != first) Finding("saving a loaded link changed it");
+    auto makeNet = [list]() { return New<CNetwork>([list](CNetwork* n) { n->INetwork(list); }); };
+    if (data[0] & 0x80) {
+        Check<CNetwork>(makeNet, data + 1, size - 1, version);
+        list->DoForNetworks1([](CObject* net, void*) { CheckNoTwins(static_cast<CNetwork*>(net)); }, nullptr);
+    } else {
+        CNetwork* net = makeNet();
+        Check<CLink>([net]() { return New<CLink>([net](CLink* l) { l->ILink(nullptr, net, 1); }); }, data + 1,
+                     size - 1, version);
     }
     list->Dispose();
     return 0;
