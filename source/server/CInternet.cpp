@@ -4,6 +4,11 @@
 #include <string>
 
 #include "CDeviceUserList.h"
+#include "CLink.h"
+#include "CLinkAddr.h"
+#include "CListOfLinks.h"
+#include "CNetwork.h"
+#include "CNetworkID.h"
 #include "CNetworkList.h"
 #include "CNodeList.h"
 #include "CRouter.h"
@@ -64,8 +69,8 @@ static void SetBroadcastOnOf(CObject* obj, void* on) {
 }
 
 void CInternet::SetBroadcastOn(Boolean on) {
-    // Links join this walk with the links themselves.
     if (itsRouters) itsRouters->DoForNodes1(SetBroadcastOnOf, &on);
+    DoForLinks1(SetBroadcastOnOf, &on);
     if (itsNetworks) itsNetworks->DoForNetworks1(SetBroadcastOnOf, &on);
     CNetCollaborator::SetBroadcastOn(on);
 }
@@ -80,13 +85,12 @@ void CInternet::SetDirtyBit() {
 void CInternet::Poll() {
     itsRouters->Poll();
     itsRouters->PollNotifyQueue();
-    itsNetworks->Poll();
+    itsNetworks->PollDiscovery();
 }
 
 SInt32 CInternet::ReceivePktByAddress(CSocket* sock) { return itsRouters->ReceivePktByAddress(sock); }
 SInt32 CInternet::ReceivePktByID(CSocket* sock, SInt32 id) { return itsRouters->ReceivePktByID(sock, id); }
-// Subnet scans join the network list with the networks.
-SInt32 CInternet::ReceivePktByDiscovery(CSocket*) { return 0; }
+SInt32 CInternet::ReceivePktByDiscovery(CSocket* sock) { return itsNetworks->ReceivePktByDiscovery(sock); }
 SInt32 CInternet::ReceiveTCPStatus(CNodeAddr* addr, TCPProbeInfo* info) {
     return itsRouters->ReceiveTCPStatus(addr, info);
 }
@@ -105,6 +109,26 @@ void CInternet::DoForRouters1(CObjectFunc1 fn, void* arg) {
 void CInternet::DoForNetworks1(CObjectFunc1 fn, void* arg) {
     if (itsNetworks) itsNetworks->DoForNetworks1(fn, arg);
 }
+
+namespace {
+struct LinkWalk {
+    CObjectFunc1 fn;
+    void* arg;
+};
+}  // namespace
+
+void CInternet::DoForLinks1(CObjectFunc1 fn, void* arg) {
+    if (!itsRouters) return;
+    LinkWalk walk{fn, arg};
+    itsRouters->DoForNodes1(
+        [](CObject* router, void* data) {
+            auto* w = static_cast<LinkWalk*>(data);
+            static_cast<CRouter*>(router)->DoForLinks1(w->fn, w->arg);
+        },
+        &walk);
+}
+
+CNetwork* CInternet::LookupNetwork(const CNetworkID* netid) { return itsNetworks->LookupNetwork(netid); }
 
 CRouter* CInternet::FindRouter1(CObjectTest1 fn, void* arg) {
     return itsRouters ? static_cast<CRouter*>(itsRouters->FindNode1(fn, arg)) : nullptr;
@@ -250,7 +274,7 @@ CLink* CInternet::FindLinkInstance(const unsigned char* text) {
         CLink* link = ReadNumber(portText, 10, 0x7FFFFFFF, &port) ? router->FindPortNum(SInt32(port)) : nullptr;
         if (!link && portText.size() == 2 && (portText[0] | 0x20) == 'n' && (portText[1] | 0x20) == 'a')
             link = router->GetFirstLink();
-        return link;
+        return link && link->IsPolling() ? link : nullptr;
     }
     SKNodeAddr addr;
     if (ParseFixedAddress(text, addr)) return FindLinkAddress(addr);
@@ -258,11 +282,15 @@ CLink* CInternet::FindLinkInstance(const unsigned char* text) {
     return nullptr;
 }
 
-// Links carry their own addresses once they join the map.
 CLink* CInternet::FindLinkAddress(CNodeAddr* addr) {
     XAssertText(addr != nullptr, "addr != NULL");
     XAssertText(itsRouters, "itsRouters");
-    return nullptr;
+    CRouter* router = static_cast<CRouter*>(itsRouters->FindNode1(
+        [](CObject* r, void* a) -> Boolean {
+            return static_cast<CRouter*>(r)->FindAddress(static_cast<CNodeAddr*>(a)) != nullptr;
+        },
+        addr));
+    return router ? router->FindAddress(addr) : nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -343,9 +371,79 @@ CRouter* CInternet::CopyRouter(RProbeTypeID newProbe, CRouter* router) {
         router->CancelAllProviders();
     }
     newRouter->CopyDependents(router);
-    router->SetBroadcastOn(FALSE);
-    router->Dispose();
+    // The old device's links go with it; their views know the device
+    // lives on in its successor.
+    Boolean wasCopying = CLink::cCopyingOfRouter;
+    CLink::cCopyingOfRouter = TRUE;
+    try {
+        router->SetBroadcastOn(FALSE);
+        router->Dispose();
+    } catch (...) {
+        CLink::cCopyingOfRouter = wasCopying;
+        throw;
+    }
+    CLink::cCopyingOfRouter = wasCopying;
     return newRouter;
+}
+
+CNetwork* CInternet::AddNetwork(const CNetworkID* id) {
+    CNetwork* net = New<CNetwork>([this, id](CNetwork* n) { n->INetwork(itsNetworks, id); });
+    BroadcastChange(kNetworkAdded, net);
+    return net;
+}
+
+CLink* CInternet::CreateLink(CRouter* router, const CNetworkID* netid, UInt32 id) {
+    CNetwork* net = LookupNetwork(netid);
+    if (!net) net = AddNetwork(netid);
+    return MyCreateLink(router, net, id);
+}
+
+CLink* CInternet::CreateUnnumberedLink(CRouter* router, UInt32 id) {
+    return MyCreateLink(router, AddNetwork(nullptr), id);
+}
+
+CLink* CInternet::MyCreateLink(CRouter* router, CNetwork* net, UInt32 id) {
+    CLink* link = New<CLink>([router, net, id](CLink* l) { l->ILink(router, net, SInt32(id)); });
+    itsNumLinks += 1;
+    BroadcastChange(kLinkAdded, link);
+    return link;
+}
+
+CLink* CInternet::CreateFakeLink(CRouter* router) {
+    CNodeAddr* addr = router->GetAddress();
+    CNetwork* net = ContainsAddress(addr);
+    if (!net) return nullptr;
+    CNetworkID* netid = net->ContainsAddress(addr);
+    CLink* link = CreateLink(router, netid, 0);
+    XAssertText(link, "link");
+    NetTypeInfo info;
+    if (net->GetNetTypeInfo(&info)) {
+        link->SetType(info.type);
+        link->SetReportedSpeed(info.speed);
+        link->SetMTU(info.mtu);
+        link->AddLinkAddress(addr, 0);
+    }
+    link->SetIfDescr("Guessed from address"_p);
+    link->Update();
+    return link;
+}
+
+void CInternet::BeginMassiveNetworkChanges() { itsNetworks->BeginMassiveNetworkChanges(); }
+void CInternet::EndMassiveNetworkChanges() { itsNetworks->EndMassiveNetworkChanges(); }
+
+CNetworkDiscoveryList* CInternet::GetNetworkDiscoveryList() const {
+    XAssertText(itsNetworks, "itsNetworks");
+    return itsNetworks->GetNetworkDiscoveryList();
+}
+
+void CInternet::StopNetworkDiscovery(RNetidDiscFlags flags) {
+    XAssertText(itsNetworks, "itsNetworks");
+    itsNetworks->StopNetworkDiscovery(flags);
+}
+
+void CInternet::PauseNetworkDiscovery(Boolean pause) {
+    XAssertText(itsNetworks, "itsNetworks");
+    itsNetworks->PauseNetworkDiscovery(pause);
 }
 
 void CInternet::ComponentChange(SInt32 code, void* info) {

@@ -28,12 +28,15 @@
 
 #include "CNetCollaborator.h"
 #include "CNodeAddr.h"
+#include "RNetidDiscFlags.h"
 #include "RProbeTypeID.h"
 #include "RTQDoc.h"
 
 class CDeviceUserList;
 class CLink;
 class CNetwork;
+class CNetworkDiscoveryList;
+class CNetworkID;
 class CNetworkList;
 class CNodeList;
 class CRouter;
@@ -154,8 +157,13 @@ public:
     // The network most specific for addr (see CNetworkList); NULL for a
     // NULL address or when none holds it.
     CNetwork* ContainsAddress(const CNodeAddr* addr) const;
-    // The link of the first device whose links hold addr; NULL for now.
+    // The link of the first device (list order) whose links hold addr,
+    // else NULL.
     CLink* FindLinkAddress(CNodeAddr* addr);
+    // Every link of every device, device by device.
+    virtual void DoForLinks1(CObjectFunc1 fn, void* arg);
+    // The network that received netid first, or NULL.
+    virtual CNetwork* LookupNetwork(const CNetworkID* netid);
 
     // --- Members
     // A device of probe type probe, set up with the map's polling
@@ -168,6 +176,28 @@ public:
     // NULL, changing nothing, when newProbe cannot use the address's
     // transport.
     CRouter* CopyRouter(RProbeTypeID newProbe, CRouter* router);
+    // A new network carrying a copy of id (NULL: an unnumbered one);
+    // broadcasts 0x2001. A throwing initialiser leaves no network behind.
+    CNetwork* AddNetwork(const CNetworkID* id);
+    // A link of router with interface number id on the network carrying
+    // netid (made when there is none).
+    virtual CLink* CreateLink(CRouter* router, const CNetworkID* netid, UInt32 id);
+    // A link of router on a new network without identifier.
+    virtual CLink* CreateUnnumberedLink(CRouter* router, UInt32 id);
+    // The link itself: counted and announced with 0x2002.
+    virtual CLink* MyCreateLink(CRouter* router, CNetwork* net, UInt32 id);
+    // A placeholder link of router on the network holding its address,
+    // with the network's type, speed and MTU and the address; NULL when
+    // no network holds it.
+    virtual CLink* CreateFakeLink(CRouter* router);
+    // Every network brackets its identifier changes: one 0x5001 each at
+    // the end.
+    void BeginMassiveNetworkChanges();
+    void EndMassiveNetworkChanges();
+    CNetworkDiscoveryList* GetNetworkDiscoveryList() const;
+    void StopNetworkDiscovery(RNetidDiscFlags flags);
+    void PauseNetworkDiscovery(Boolean pause);
+
     // A member's change code passed on as the map's; info must not be NULL.
     virtual void ComponentChange(SInt32 code, void* info);
     void SynchronizeInternet() { BroadcastChange(kSynchronize, nullptr); }

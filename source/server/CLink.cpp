@@ -12,11 +12,13 @@
 #include "CNodeList.h"
 #include "CRouter.h"
 #include "CStream.h"
+#include "CStripChartDataList.h"
 #include "UCollabDestroyer.h"
 #include "XMemory.h"
 #include "XPlatform.h"
 
 Boolean CLink::cDisposingOfLinks = FALSE;
+Boolean CLink::cCopyingOfRouter = FALSE;
 
 void CLink::ILink(CRouter* router, CNetwork* network, SInt32 ifIndex) {
     XAssertText(network, "aNetwork");
@@ -28,6 +30,7 @@ void CLink::ILink(CRouter* router, CNetwork* network, SInt32 ifIndex) {
     itsUniqueID = 0;
     ClearTrafficStats();
     itsAddresses = New<CList>(&CList::IList);
+    itsCharts = New<CStripChartDataList>(&CStripChartDataList::IStripChartDataList);
     if (router) router->AddLink(this);
     network->AddLink(this);
 }
@@ -40,12 +43,17 @@ void CLink::Dispose() {
     if (IsBroadcastOn()) {
         if (CInternet* map = GetInternet()) map->ComponentChange(CInternet::kLinkGoing, this);
     }
-    if (itsRouter) itsRouter->RmvLink(this);
+    if (itsRouter) {
+        itsRouter->RmvLink(this);
+        if (IsBroadcastOn() && GetLinkAddressCount() > 0 && itsRouter->GetFunction() == CRouter::kSwitch)
+            itsRouter->Equilibriate("CLink::Dispose");
+    }
     if (itsNetwork) {
         itsNetwork->RmvLink(this);
         if (IsBroadcastOn()) itsNetwork->GlobalEquilibriate();
     }
     if (itsAddresses) itsAddresses->DisposeItems();
+    CObject::ForgetCObject(&itsCharts);
     CObject::ForgetCObject(&itsAddresses);
     XForgetHandle(&itsIfDescr);
     XForgetHandle(&itsIfName);
@@ -56,6 +64,10 @@ void CLink::Dispose() {
 CInternet* CLink::GetInternet() const {
     if (!itsRouter || !itsRouter->GetNodeList()) return nullptr;
     return itsRouter->GetNodeList()->GetInternet();
+}
+
+void CLink::SetDirtyBit() {
+    if (CInternet* map = GetInternet()) map->SetDirtyBit();
 }
 
 UInt32 CLink::GetUniqueID() {

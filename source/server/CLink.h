@@ -14,8 +14,8 @@
 // extended counters, 0x40 64-bit counters, 0x80 promiscuous, 0x100
 // connector present, 0x200 high-speed (speed in megabits per second).
 //
-// Work in progress: the switch equilibration on disposal, the texts and
-// the chart data sets.
+// A link owns its chart data sets (CStripChartDataList), one per charted
+// statistic.
 #pragma once
 
 #include "CNetCollaborator.h"
@@ -28,6 +28,7 @@ class CNetwork;
 class CNetworkID;
 class CNodeAddr;
 class CRouter;
+class CStripChartDataList;
 
 enum LinkStatus : UInt32 { kLinkUp = 0, kLinkDown = 1, kLinkAcked = 2 };
 
@@ -49,8 +50,10 @@ public:
     // Attaches to network (which must exist); polling, connector present,
     // status up, no samples, no addresses, speeds and MTU 0.
     virtual void ILink(CRouter* router, CNetwork* network, SInt32 ifIndex);
-    // Broadcasts 0x4001, tells the map 0x2005 (broadcasting on), detaches
-    // from the network and re-equilibrates it, disposes what it owns.
+    // Broadcasts 0x4001, tells the map 0x2005 (broadcasting on), leaves
+    // its device (which re-equilibrates when it is a switch and the link
+    // had addresses), detaches from the network and re-equilibrates it,
+    // disposes what it owns.
     void Dispose() override;
 
     // Format version 0 up; fields newer than the version keep ILink's.
@@ -71,6 +74,12 @@ public:
 
     // Set to true while a link list disposes all its links at once.
     static Boolean cDisposingOfLinks;
+    // Set to true while the map disposes a device replaced by one of
+    // another probe kind (its links' views stay in step with the new one).
+    static Boolean cCopyingOfRouter;
+    // Marks the map's document changed; nothing without one.
+    void SetDirtyBit();
+    CStripChartDataList* GetChartDataList() const { return itsCharts; }
 
     // Assigned by the map's document on first use; 0 without one.
     UInt32 GetUniqueID();
@@ -181,4 +190,5 @@ private:
     UInt32 itsReportedSpeed = 0;
     UInt32 itsPreferredSpeed = 0;
     UInt32 itsMTU = 0;
+    CStripChartDataList* itsCharts = nullptr;
 };

@@ -7,14 +7,24 @@
 #include "CNetworkIDList.h"
 #include "CNetworkList.h"
 #include "CLinkAddr.h"
+#include "CHandleStream.h"
+#include "CRouter.h"
 #include "CStream.h"
+#include "CWebStream.h"
+#include "SKForgetObject.h"
 #include "UString.h"
 #include "XPlatform.h"
 #include "XMemory.h"
 
 #include <algorithm>
 #include <cctype>
+#include <strings.h>
 #include <cstring>
+
+// The tag brackets of the styled-text markup (Mac Roman 0xB2 and 0xB3),
+// kept apart from the text so no following character joins the escape.
+#define TAG_OPEN "\xB2"
+#define TAG_CLOSE "\xB3"
 
 void CNetwork::INetwork(CNetworkList* list, const CNetworkID* netid) {
     XAssertText(list, "aSupervisor");
@@ -80,6 +90,14 @@ CLink* CNetwork::FindLink1(CObjectTest1 fn, void* data) {
     return itsLinks ? static_cast<CLink*>(itsLinks->FindItem1(fn, data)) : nullptr;
 }
 
+void CNetwork::DoForAdjacentDevices1(CObjectFunc1 fn, void* data) {
+    for (SInt32 n = 1; n <= GetNumLinks(); ++n) {
+        CRouter* router = GetNthLink(n)->GetRouter();
+        XAssertText(router, "router");
+        fn(router, data);
+    }
+}
+
 CInternet* CNetwork::GetInternet() {
     XAssertText(itsSupervisor, "itsSupervisor");
     return itsSupervisor->GetInternet();
@@ -115,6 +133,12 @@ CNetworkID* CNetwork::AddID(const CNetworkID* netid) {
     return copy;
 }
 
+CNetworkID* CNetwork::AddIDOld(SInt32 type, UInt32 low, UInt32 high, UInt32 mask) {
+    CNetworkID* netid = New<CNetworkID>(&CNetworkID::INetworkIDOld, CNetworkID::NetIDType(type), low, high, mask);
+    SKForgetObject<CNetworkID> owned(netid);
+    return AddID(netid);
+}
+
 Boolean CNetwork::RmvID(const CNetworkID* netid) {
     CNetworkID* stored = itsNetIDs->RmvID(netid);
     if (!stored) return FALSE;
@@ -125,6 +149,10 @@ Boolean CNetwork::RmvID(const CNetworkID* netid) {
 }
 
 CNetworkID* CNetwork::FindNetID(const CNetworkID* netid) const { return itsNetIDs->FindNetID(netid); }
+
+CNetworkID* CNetwork::FindNetSameType(const CNetworkID* netid) const { return itsNetIDs->FindNetSameType(netid); }
+
+void CNetwork::CheckNetIDListInvariant() { itsNetIDs->CheckInvariant(); }
 
 CNetworkID* CNetwork::ContainsAddress(const CNodeAddr* addr) const { return itsNetIDs->ContainsAddress(addr); }
 
@@ -166,6 +194,182 @@ void CNetwork::LocalEquilibriate() {
         CNetworkID* id = GetNetworkID(n);
         if (!id->IsMarked() && !id->IsUserEntered()) RmvID(id);
     }
+}
+
+CLink* CNetwork::FirstSwitchLink() {
+    for (SInt32 n = 1; n <= GetNumLinks(); ++n) {
+        CLink* link = GetNthLink(n);
+        if (link->GetRouter() && link->GetRouter()->GetFunction() == CRouter::kSwitch) return link;
+    }
+    return nullptr;
+}
+
+void CNetwork::GlobalEquilibriate() {
+    if (GetNumLinks() == 0) return;
+    LocalEquilibriate();
+    if (CLink* link = FirstSwitchLink()) link->GetRouter()->Equilibriate("CNetwork::GlobalEquilibriate");
+}
+
+void CNetwork::GlobalEquilibriateAdd(CNetworkID* netid) {
+    if (CLink* link = FirstSwitchLink()) link->GetRouter()->EquilibriateAdd(netid);
+}
+
+Boolean CNetwork::SpreadUnionList(CList* list) {
+    Boolean added = FALSE;
+    for (SInt32 n = 1; n <= list->GetNumItems(); ++n) added = SpreadNetid(static_cast<CNetworkID*>(list->NthItem(n))) || added;
+    return added;
+}
+
+Boolean CNetwork::SpreadNetid(const CNetworkID* netid) {
+    if (FindNetID(netid)) return FALSE;
+    AddID(netid);
+    return TRUE;
+}
+
+Boolean CNetwork::UnspreadNetid(const CNetworkID* netid) { return FindNetID(netid) ? RmvID(netid) : FALSE; }
+
+void CNetwork::Merge(CNetwork* oldNet) {
+    XAssertText(oldNet != this, "oldNet != this");
+    oldNet->MyCopyNetIDs(this);
+    oldNet->CopyLinks(this);
+}
+
+void CNetwork::MyCopyNetIDs(CNetwork* net) {
+    gDebug->Printf("CNetwork::MyCopyNetID's called\r");
+    SInt32 count = NumNetworkID();
+    XAssertText(count > 0, "netidCount > 0");
+    for (SInt32 n = 1; n <= count; ++n) {
+        CNetworkID* netid = GetNetworkID(n);
+        CNetworkID* theirs = net->FindNetID(netid);
+        if (!theirs) {
+            net->itsNetIDs->AddID(netid);
+            net->itsIDsChanged = TRUE;
+        } else if (netid->IsUserEntered()) {
+            theirs->SetUserEntered(TRUE);
+        }
+        // The map's entry moves with it, so a scan of it goes on.
+        itsSupervisor->MoveNetworkID(netid, this, net);
+        if (theirs) netid->Dispose();
+    }
+    // Every identifier now is net's or gone.
+    while (itsNetIDs->GetNumItems() > 0) itsNetIDs->RmvIDIndex(itsNetIDs->GetNumItems());
+    net->BroadcastChange(kNetIDsChanged, nullptr);
+}
+
+void CNetwork::CopyLinks(CNetwork* net) {
+    XAssertText(net != this, "net != this");
+    while (GetNumLinks() > 0) GetNthLink(1)->ReattachNet(net);
+}
+
+void CNetwork::SumTraffic(Boolean in, SInt32* pkts, SInt32* bytes, SInt32* errs) {
+    // Sums wrap as the counters do rather than overflow.
+    UInt32 p = 0, b = 0, e = 0;
+    auto add = [](UInt32& sum, UInt32 value) {
+        if (value != RRatePerSec::kNotAvailable) sum += value;
+    };
+    for (SInt32 n = 1; n <= GetNumLinks(); ++n) {
+        CLink* link = GetNthLink(n);
+        add(p, (in ? link->GetOutPkts() : link->GetInPkts()).GetValue());
+        add(b, (in ? link->GetOutBytes() : link->GetInBytes()).GetValue());
+        add(e, (in ? link->GetOutErrs() : link->GetInErrs()).GetValue());
+    }
+    *pkts = SInt32(p);
+    *bytes = SInt32(b);
+    *errs = SInt32(e);
+}
+
+void CNetwork::SumInTraffic(SInt32* pkts, SInt32* bytes, SInt32* errs) { SumTraffic(TRUE, pkts, bytes, errs); }
+
+void CNetwork::SumOutTraffic(SInt32* pkts, SInt32* bytes, SInt32* errs) { SumTraffic(FALSE, pkts, bytes, errs); }
+
+void CNetwork::ResolveEthernetAddresses() {
+    for (SInt32 n = GetNumLinks(); n >= 1; --n) {
+        CLink* link = GetNthLink(n);
+        CRouter* router = link->GetRouter();
+        if (router && router->GetProbeTypeID().IsSnmpProbe()) router->ResolveEthernetAddresses(link->GetID());
+    }
+}
+
+// --- Subnet scans
+
+RNetidDiscFlags CNetwork::GetNetidDiscoveryFlags(const CNetworkID* netid) const {
+    return itsSupervisor->GetNetidDiscoveryFlags(netid);
+}
+
+void CNetwork::SetNetidDiscoveryFlags(const CNetworkID* netid, RNetidDiscFlags flags) {
+    XAssertText(FindNetID(netid) != nullptr, "FindNetID( netid) != NULL");
+    itsSupervisor->SetNetidDiscoveryFlags(netid, flags);
+}
+
+Boolean CNetwork::IsAnyNetidInDiscovery() const {
+    for (SInt32 n = 1; n <= NumNetworkID(); ++n)
+        if (!GetNetidDiscoveryFlags(GetNetworkID(n)).IsEmpty()) return TRUE;
+    return FALSE;
+}
+
+void CNetwork::StartAdjacentDiscovery(RNetidDiscFlags flags) {
+    for (SInt32 n = 1; n <= NumNetworkID(); ++n) SetNetidDiscoveryFlags(GetNetworkID(n), flags);
+}
+
+SInt32 CNetwork::GetLocalNetIDAddressCount(const CNetworkID* netid) {
+    SInt32 count = 0;
+    for (SInt32 l = 1; l <= GetNumLinks(); ++l) {
+        CLink* link = GetNthLink(l);
+        for (SInt32 a = 1; a <= link->GetLinkAddressCount(); ++a)
+            if (netid->EqualsAddr(link->GetNthLinkAddress(a))) count += 1;
+    }
+    return count;
+}
+
+namespace {
+constexpr SInt32 kMaxWalkDepth = 20;
+
+struct AddressCount {
+    const CNetworkID* netid;
+    SInt32 depth;
+    SInt32 count;
+};
+}  // namespace
+
+// The networks beyond the switches on net, not yet visited, add their
+// counts.
+SInt32 CNetwork::CountAdjacent(CNetwork* net, const CNetworkID* netid, SInt32 depth) {
+    if (depth > kMaxWalkDepth) {
+        gDebug->Printf("CNetwork::cCountAdjNetidAddress - recursion too deep.\r");
+        return 0;
+    }
+    AddressCount walk{netid, depth, 0};
+    net->DoForAdjacentDevices1(
+        [](CObject* obj, void* data) {
+            auto* w = static_cast<AddressCount*>(data);
+            auto* router = static_cast<CRouter*>(obj);
+            if (router->GetFunction() != CRouter::kSwitch || router->GetOperatedOn()) return;
+            router->SetOperatedOn(TRUE);
+            if (w->depth + 1 > kMaxWalkDepth) {
+                gDebug->Printf("CNetwork::cCountNetidAddress - recursion too deep.\r");
+                return;
+            }
+            router->DoForAdjacentNets1(
+                [](CObject* netObj, void* data2) {
+                    auto* w2 = static_cast<AddressCount*>(data2);
+                    auto* other = static_cast<CNetwork*>(netObj);
+                    if (other->GetOnceOnlyFlag()) return;
+                    other->SetOnceOnlyFlag(TRUE);
+                    w2->count += other->GetLocalNetIDAddressCount(w2->netid);
+                    w2->count += CountAdjacent(other, w2->netid, w2->depth + 2);
+                },
+                w);
+        },
+        &walk);
+    return walk.count;
+}
+
+SInt32 CNetwork::GetGlobalNetIDAddressCount(const CNetworkID* netid) {
+    itsSupervisor->ClearOnceOnlyFlags();
+    if (CInternet* map = GetInternet())
+        map->DoForRouters1([](CObject* r, void*) { static_cast<CRouter*>(r)->SetOperatedOn(FALSE); }, nullptr);
+    SetOnceOnlyFlag(TRUE);
+    return GetLocalNetIDAddressCount(netid) + CountAdjacent(this, netid, 0);
 }
 
 Boolean CNetwork::GetNetTypeInfo(NetTypeInfo* info) {
@@ -235,6 +439,79 @@ void CNetwork::SetUserComment(Handle textH) {
     XThrowIfNULL(copy);
     XForgetHandle(&itsComment);
     itsComment = copy;
+}
+
+// --- Texts
+
+void CNetwork::PrintShortInfo(CStream* stream) {
+    SInt32 pkts, bytes, errs;
+    SumInTraffic(&pkts, &bytes, &errs);
+    stream->Printf(TAG_OPEN "4" TAG_CLOSE "Sum In:" TAG_OPEN "0" TAG_CLOSE "  %4ld pkt/sec  %5ld byte/sec  %4ld error/min\r",
+                   long(pkts), long(bytes), long(errs));
+    SumOutTraffic(&pkts, &bytes, &errs);
+    stream->Printf(TAG_OPEN "4" TAG_CLOSE "Sum Out:" TAG_OPEN "0" TAG_CLOSE " %4ld pkt/sec  %5ld byte/sec  %4ld error/min\r",
+                   long(pkts), long(bytes), long(errs));
+}
+
+void CNetwork::PrintLongInfo(CStream* stream) {
+    PrintNetworkInfo(stream);
+    PrintNetworkComment(stream);
+}
+
+void CNetwork::PrintNetworkInfo(CStream* stream) {
+    constexpr SInt32 kShown = 10;
+    stream->Printf(TAG_OPEN "2B" TAG_CLOSE "Network Information" TAG_OPEN "0P" TAG_CLOSE "\r");
+    Str255 text;
+    GetUserDefinedName(text);
+    if (text[0] > 0) stream->Printf("  " TAG_OPEN "4" TAG_CLOSE "Name:" TAG_OPEN "0" TAG_CLOSE "   %#s\r", text);
+    for (SInt32 n = 1; n <= std::min(NumNetworkID(), kShown); ++n) {
+        CNetworkID* netid = GetNetworkID(n);
+        netid->GetString(text);
+        if (netid->IsIP()) {
+            Str255 mask;
+            netid->GetMaskString(mask);
+            stream->Printf("  " TAG_OPEN "4" TAG_CLOSE "IP Net:" TAG_OPEN "0" TAG_CLOSE " %#s (%#s)\r", text, mask);
+        } else {
+            stream->Printf("  " TAG_OPEN "4" TAG_CLOSE "AT Net:" TAG_OPEN "0" TAG_CLOSE " %#s\r", text);
+        }
+    }
+    if (NumNetworkID() > kShown)
+        stream->Printf("  " TAG_OPEN "1G" TAG_CLOSE "(%ld subnets total; only %ld displayed)" TAG_OPEN "M0" TAG_CLOSE "\r",
+                       long(NumNetworkID()), long(kShown));
+    SInt32 pkts, bytes, errs;
+    SumInTraffic(&pkts, &bytes, &errs);
+    stream->Printf("  " TAG_OPEN "4" TAG_CLOSE "Sum In:" TAG_OPEN "0" TAG_CLOSE "  %4ld pkt/sec  %5ld byte/sec  %4ld error/min\r",
+                   long(pkts), long(bytes), long(errs));
+    SumOutTraffic(&pkts, &bytes, &errs);
+    stream->Printf("  " TAG_OPEN "4" TAG_CLOSE "Sum Out:" TAG_OPEN "0" TAG_CLOSE " %4ld pkt/sec  %5ld byte/sec  %4ld error/min\r",
+                   long(pkts), long(bytes), long(errs));
+    if (itsUtilization >= 1)
+        stream->Printf("  " TAG_OPEN "4" TAG_CLOSE "Percent Busy:" TAG_OPEN "0" TAG_CLOSE " %d%%\r", int(itsUtilization));
+}
+
+void CNetwork::PrintNetworkComment(CStream* stream) {
+    if (!itsComment) return;
+    stream->Printf("\r" TAG_OPEN "B5" TAG_CLOSE "Comment:\r" TAG_OPEN "G0P" TAG_CLOSE);
+    CRouter::MarkupURLsInString(*itsComment, XGetHandleSize(itsComment), stream);
+}
+
+Boolean CNetwork::DoHTMLMethod(CWebStream* stream, const unsigned char* method) {
+    static const char kPopup[] = "*popuptext.html";
+    if (method[0] == sizeof kPopup - 1 && strncasecmp(reinterpret_cast<const char*>(method + 1), kPopup, sizeof kPopup - 1) == 0)
+        return DoHTMLMethod_PopupText(stream);
+    Str255 name;
+    GetUserDefinedName(name);
+    stream->SetTitle(name);
+    stream->WriteMapResource(method);
+    return TRUE;
+}
+
+Boolean CNetwork::DoHTMLMethod_PopupText(CWebStream* stream) {
+    SKForgetObject<CHandleStream> text(CHandleStream::OpenOutputStream(nullptr, 2048));
+    PrintLongInfo(text.Get());
+    Handle h = text.Get()->GetStreamHandle();
+    stream->InsertMarkedText(h, TRUE);
+    return TRUE;
 }
 
 // --- Storage

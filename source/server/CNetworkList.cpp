@@ -3,13 +3,19 @@
 #include "CLList.h"
 #include "CNetCollaborator.h"
 #include "CNetwork.h"
+#include "CNetworkDiscoveryList.h"
 #include "CNetworkID.h"
 #include "CNetworkIDMultiMap.h"
+#include "XPlatform.h"
 
 void CNetworkList::INetworkList(CInternet* internet) {
+    XAssertText(internet, "aInternet");
     itsInternet = internet;
     itsNetworks = New<CLList>(&CLList::ILList);
     itsNetidMap = New<CNetworkIDMultiMap>(&CNetworkIDMultiMap::INetworkIDMultiMap);
+    CNetworkList* self = this;
+    itsNetidDiscovery =
+        New<CNetworkDiscoveryList>([self](CNetworkDiscoveryList* d) { d->INetworkDiscoveryList(self); });
 }
 
 void CNetworkList::Dispose() {
@@ -19,6 +25,8 @@ void CNetworkList::Dispose() {
         first->Dispose();
         if (itsNetworks->Includes(first)) itsNetworks->Remove(first);
     }
+    if (itsNetidMap) itsNetidMap->RemoveAll();
+    CObject::ForgetCObject(&itsNetidDiscovery);
     CObject::ForgetCObject(&itsNetidMap);
     CObject::ForgetCObject(&itsNetworks);
     CObject::Dispose();
@@ -34,9 +42,53 @@ void CNetworkList::RmvNetwork(CNetCollaborator* network) {
     if (itsNetworks && itsNetworks->Includes(network)) itsNetworks->Remove(network);
 }
 
-SInt32 CNetworkList::GetNumNetworks() const { return itsNetworks->GetNumItems(); }
+SInt32 CNetworkList::GetNumNetworks() const {
+    gDebug->Printf("CNetworkList::GetNumNetworks called (inefficient impl.)\r");
+    SInt32 count = 0;
+    itsNetworks->DoForEach1([](CObject*, void* n) { *static_cast<SInt32*>(n) += 1; }, &count);
+    return count;
+}
 
 void CNetworkList::DoForNetworks1(CObjectFunc1 fn, void* arg) { itsNetworks->DoForEach1(fn, arg); }
+
+void CNetworkList::DoForNetworks1(const CNetworkID* netid, CObjectFunc1 fn, void* arg) {
+    XAssertText(itsNetidMap, "itsNetidMap");
+    itsNetidMap->DoForEach1(netid, fn, arg);
+}
+
+void CNetworkList::ClearOnceOnlyFlags() {
+    itsNetworks->DoForEach1([](CObject* net, void*) { static_cast<CNetwork*>(net)->SetOnceOnlyFlag(FALSE); },
+                            nullptr);
+}
+
+void CNetworkList::PollDiscovery() { itsNetidDiscovery->Poll(); }
+
+SInt32 CNetworkList::ReceivePktByDiscovery(CSocket* sock) { return itsNetidDiscovery->Receive(sock); }
+
+RNetidDiscFlags CNetworkList::GetNetidDiscoveryFlags(const CNetworkID* netid) const {
+    return itsNetidDiscovery->GetNetidDiscoveryFlags(netid);
+}
+
+void CNetworkList::SetNetidDiscoveryFlags(const CNetworkID* netid, RNetidDiscFlags flags) {
+    itsNetidDiscovery->SetNetidDiscoveryFlags(netid, flags);
+}
+
+void CNetworkList::StopNetworkDiscovery(RNetidDiscFlags flags) {
+    XAssertText(itsNetidDiscovery, "itsNetidDiscovery");
+    itsNetidDiscovery->StopNetworkDiscovery(flags);
+}
+
+void CNetworkList::PauseNetworkDiscovery(Boolean pause) {
+    XAssertText(itsNetidDiscovery, "itsNetidDiscovery");
+    itsNetidDiscovery->PauseNetworkDiscovery(pause);
+}
+
+void CNetworkList::ReportNetworkDiscoveryChange(CNetworkID* netid) {
+    DoForNetworks1(
+        netid,
+        [](CObject* net, void* id) { static_cast<CNetwork*>(net)->BroadcastChange(CNetwork::kDiscoveryChanged, id); },
+        netid);
+}
 
 CNetCollaborator* CNetworkList::FindNetwork1(CObjectTest1 fn, void* arg) {
     return static_cast<CNetCollaborator*>(itsNetworks->FindItem1(fn, arg));
@@ -44,7 +96,13 @@ CNetCollaborator* CNetworkList::FindNetwork1(CObjectTest1 fn, void* arg) {
 
 void CNetworkList::AddNetworkID(CNetworkID* netid, CNetwork* net) { itsNetidMap->Add(netid, net); }
 
-void CNetworkList::RmvNetworkID(CNetworkID* netid, CNetwork* net) { itsNetidMap->Remove(netid, net); }
+void CNetworkList::RmvNetworkID(CNetworkID* netid, CNetwork* net) {
+    itsNetidMap->Remove(netid, net);
+    // A scan of an identifier no network carries has nothing to add to.
+    if (itsNetidDiscovery && itsNetidMap->CountNets(netid) == 0 &&
+        !itsNetidDiscovery->GetNetidDiscoveryFlags(netid).IsEmpty())
+        itsNetidDiscovery->SetNetidDiscoveryFlags(netid, RNetidDiscFlags());
+}
 
 void CNetworkList::MoveNetworkID(CNetworkID* netid, CNetwork* net, CNetwork* newNet) {
     itsNetidMap->Remove(netid, net);

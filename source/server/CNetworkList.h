@@ -2,20 +2,25 @@
 //
 // The map model owns the list; the list owns its networks (a network joins
 // in its initialiser and leaves in its Dispose; disposing the list
-// disposes every network still on it). The lookup by network identifier
-// and the discovery list of subnet scans join this class with the
-// networks themselves. Main thread only.
+// disposes every network still on it), the map from every network
+// identifier to the networks carrying it (the identifiers stay their
+// networks') and the map's subnet scans (CNetworkDiscoveryList). An
+// identifier that no network carries any more is no longer scanned.
+// Main thread only.
 #pragma once
 
 #include "CObject.h"
+#include "RNetidDiscFlags.h"
 
 class CInternet;
 class CLList;
 class CNetCollaborator;
 class CNetwork;
+class CNetworkDiscoveryList;
 class CNetworkID;
 class CNetworkIDMultiMap;
 class CNodeAddr;
+class CSocket;
 
 class CNetworkList : public CObject {
 public:
@@ -28,8 +33,9 @@ public:
     // The identifier map: every identifier to the networks carrying it.
     // The identifiers stay their networks'.
     void AddNetworkID(CNetworkID* netid, CNetwork* net);
+    // When no network carries netid any more, its scan ends.
     void RmvNetworkID(CNetworkID* netid, CNetwork* net);
-    // The identifier now belongs to newNet instead of net.
+    // The identifier now belongs to newNet instead of net; its scan goes on.
     void MoveNetworkID(CNetworkID* netid, CNetwork* net, CNetwork* newNet);
     // The network that received netid first, or NULL.
     CNetwork* LookupNetwork(const CNetworkID* netid) const;
@@ -41,11 +47,25 @@ public:
     void BeginMassiveNetworkChanges();
     void EndMassiveNetworkChanges();
 
+    // Counts by walking the list (with a debug line saying so).
     SInt32 GetNumNetworks() const;
     void DoForNetworks1(CObjectFunc1 fn, void* arg);
+    // Every network carrying netid.
+    void DoForNetworks1(const CNetworkID* netid, CObjectFunc1 fn, void* arg);
     CNetCollaborator* FindNetwork1(CObjectTest1 fn, void* arg);
-    // The discovery poll of subnet scans; nothing runs so far.
-    void Poll() {}
+    void ClearOnceOnlyFlags();
+
+    // --- Subnet scans
+    void PollDiscovery();
+    // The number of scans that took a datagram no device claimed.
+    SInt32 ReceivePktByDiscovery(CSocket* sock);
+    RNetidDiscFlags GetNetidDiscoveryFlags(const CNetworkID* netid) const;
+    void SetNetidDiscoveryFlags(const CNetworkID* netid, RNetidDiscFlags flags);
+    void StopNetworkDiscovery(RNetidDiscFlags flags);
+    void PauseNetworkDiscovery(Boolean pause);
+    // Every network carrying netid broadcasts 0x5008 with it.
+    void ReportNetworkDiscoveryChange(CNetworkID* netid);
+    CNetworkDiscoveryList* GetNetworkDiscoveryList() const { return itsNetidDiscovery; }
 
     CInternet* GetInternet() const { return itsInternet; }
 
@@ -56,4 +76,5 @@ private:
     CInternet* itsInternet = nullptr;
     CLList* itsNetworks = nullptr;
     CNetworkIDMultiMap* itsNetidMap = nullptr;
+    CNetworkDiscoveryList* itsNetidDiscovery = nullptr;
 };

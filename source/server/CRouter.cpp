@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <strings.h>
 
 #include "CDeviceUserList.h"
 #include "CInternet.h"
 #include "CLink.h"
 #include "CListOfLinks.h"
 #include "CNetAttribute.h"
+#include "CNetwork.h"
 #include "CNodeList.h"
+#include "CStream.h"
 
 void CRouter::IRouter(CNodeList* list, RProbeTypeID type) {
     INode(list);
@@ -55,6 +58,68 @@ CLink* CRouter::GetFirstLink() {
     return itsLinks && itsLinks->GetNumLinks() > 0 ? itsLinks->NthLink(1) : nullptr;
 }
 
+void CRouter::SetFunction(SInt16 function) {
+    if (function == itsFunction) return;
+    itsFunction = function;
+    if (function == kSwitch)
+        itsAttributes |= kAttrSwitch;
+    else
+        itsAttributes &= ~UInt32(kAttrSwitch);
+    Equilibriate("CRouter::SetFunction");
+}
+
+void CRouter::Equilibriate(const char*) {
+    CInternet* map = GetNodeList() ? GetNodeList()->GetInternet() : nullptr;
+    if (!map) return;
+    map->BeginMassiveNetworkChanges();
+    map->EndMassiveNetworkChanges();
+}
+
+void CRouter::EquilibriateAdd(CNetworkID* netid) { XAssertText(netid, "netid"); }
+
+void CRouter::ResolveEthernetAddresses(SInt32) {}
+
+void CRouter::DoForLinks1(CObjectFunc1 fn, void* data) {
+    if (itsLinks) itsLinks->DoForEach1(fn, data);
+}
+
+void CRouter::DoForAdjacentNets1(CObjectFunc1 fn, void* data) {
+    for (SInt32 n = 1; itsLinks && n <= itsLinks->GetNumLinks(); ++n) {
+        CNetwork* net = itsLinks->NthLink(n)->GetNetwork();
+        XAssertText(net, "net");
+        fn(net, data);
+    }
+}
+
+CLink* CRouter::FindAddress(CNodeAddr* addr) { return itsLinks ? itsLinks->FindAddress(addr) : nullptr; }
+
+void CRouter::MarkupURLsInString(const char* text, SInt32 len, CStream* s) {
+    XAssertText(text, "ptr");
+    XAssertText(s, "stream");
+    XAssertText(len >= 0, "len >= 0");
+    static const char* const kSchemes[] = {"http:", "telnet:", "ftp:", "ping:", "traceroute:"};
+    auto startsAt = [&](SInt32 at) {
+        for (const char* scheme : kSchemes) {
+            SInt32 n = SInt32(strlen(scheme));
+            if (at + n <= len && strncasecmp(text + at, scheme, size_t(n)) == 0) return true;
+        }
+        return false;
+    };
+    SInt32 p = 0;
+    for (SInt32 start = 0; start < len; ++start) {
+        if (!startsAt(start)) continue;
+        SInt32 end = start;
+        while (end < len && !(text[end] == ' ' || (text[end] >= '\t' && text[end] <= '\r'))) ++end;
+        s->Put(text + p, start - p);
+        s->Put("\xB2U2\xB3", 4);
+        s->Put(text + start, end - start);
+        s->Put("\xB2P0\xB3", 4);
+        p = end;
+        start = end - 1;
+    }
+    s->Put(text + p, len - p);
+}
+
 // The test and its broadcasts come with the device's status handling.
 void CRouter::TestThresholdNow() {}
 
@@ -89,7 +154,7 @@ void CRouter::PollCycleFinished() {
 
 Boolean CRouter::HasAddress(CNodeAddr* addr) {
     CNodeAddr* own = GetAddress();
-    return own && own->IsValid() && own->IsEqual(addr);
+    return (own && own->IsValid() && own->IsEqual(addr)) || FindAddress(addr) != nullptr;
 }
 
 // The notification lists arrive with the device's status and notification

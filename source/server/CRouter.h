@@ -24,6 +24,7 @@ class CDeviceUserList;
 class CLink;
 class CListOfLinks;
 class CNetAttribute;
+class CNetworkID;
 
 // What a device broadcasts (0x3009) and its map passes on (0x200B) when
 // its threshold level changes.
@@ -40,7 +41,7 @@ public:
     // Device functions.
     enum : SInt16 { kRouter = 1, kSwitch = 2, kHub = 3, kEndSystem = 5 };
     // Attribute bits the links read.
-    enum : UInt32 { kAttrIgnoreDiscards = 0x8, kAttrIgnoreErrors = 0x10 };
+    enum : UInt32 { kAttrSwitch = 0x4, kAttrIgnoreDiscards = 0x8, kAttrIgnoreErrors = 0x10 };
 
     // Joins list (INode) with probe type `type` and an empty notification
     // list.
@@ -85,10 +86,35 @@ public:
     void GetLastTrapMessage(unsigned char* out) const;
     void SetLastTrapMessage(const unsigned char* text);
 
-    // Router, switch, hub or end system; 0 until known. Setting it and
-    // the spreading of network identifiers through switches come with the
-    // device's switch handling.
+    // Router, switch, hub or end system; 0 until known.
     SInt16 GetFunction() const { return itsFunction; }
+    // Nothing when unchanged; else stores it, sets attribute bit 0x4 for a
+    // switch (clears it otherwise) and re-equilibrates.
+    void SetFunction(SInt16 function);
+    // Spreads the network identifiers over the networks joined through
+    // switches, inside the map's massive-change bracket; caller names the
+    // reason in diagnostics. The walks across switches arrive with the
+    // device's identity and link handling: until then the bracket closes
+    // with nothing spread.
+    virtual void Equilibriate(const char* caller);
+    // Spreads one identifier the same way (netid must exist).
+    virtual void EquilibriateAdd(CNetworkID* netid);
+    // Asks the device for the hardware addresses behind interface ifIndex;
+    // the SNMP probe kinds answer it.
+    virtual void ResolveEthernetAddresses(SInt32 ifIndex);
+    // The visited mark of walks across switches.
+    Boolean GetOperatedOn() const { return itsOperatedOn; }
+    void SetOperatedOn(Boolean on) { itsOperatedOn = on; }
+    // Writes text to s with every URL (from "http:", "telnet:", "ftp:",
+    // "ping:" or "traceroute:", any case, to the next white space) marked
+    // up as an underlined link.
+    static void MarkupURLsInString(const char* text, SInt32 len, CStream* s);
+    // Every link in order.
+    void DoForLinks1(CObjectFunc1 fn, void* data);
+    // fn(network of each link, data), in link order.
+    void DoForAdjacentNets1(CObjectFunc1 fn, void* data);
+    // The first link holding an address equal to addr, or NULL.
+    CLink* FindAddress(CNodeAddr* addr);
     Boolean HasAttribute(UInt32 bits) const { return (itsAttributes & bits) != 0; }
     UInt32 GetAttributes() const { return itsAttributes; }
     void SetAttributes(UInt32 bits) { itsAttributes = bits; }
@@ -99,8 +125,7 @@ public:
     // was in has ended.
     void PollCycleFinished() override;
 
-    // The device's address is known and equals addr (the interfaces'
-    // addresses join with the device's links).
+    // The device's address is known and equals addr, or a link holds addr.
     virtual Boolean HasAddress(CNodeAddr* addr);
     // Runs the device's notification queue.
     virtual void PollNotifyQueue();
@@ -124,4 +149,5 @@ private:
     UInt32 itsAttributes = 0;
     CListOfLinks* itsLinks = nullptr;
     SInt16 itsFunction = 0;
+    Boolean itsOperatedOn = FALSE;
 };

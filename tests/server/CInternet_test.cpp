@@ -6,6 +6,10 @@
 
 #include "CDeviceUserList.h"
 #include "CHandleStream.h"
+#include "CLink.h"
+#include "CLinkAddr.h"
+#include "CNetwork.h"
+#include "CNetworkID.h"
 #include "CPktTimer.h"
 #include "support/MapFixture.h"
 
@@ -187,6 +191,106 @@ TEST_F(CInternetTest, ChangingTheProbeKind) {
     CObject::ForgetCObject(&provider);
 }
 
+// Records the value of the copying flag when a link announces its end.
+class CopyingWatcher : public CCollaborator {
+public:
+    void ICopyingWatcher() { ICollaborator(); }
+    void ProviderChanged(CCollaborator*, SInt32 code, void*) override {
+        if (code == CLink::kLinkDisposed) itsSeen.push_back(CLink::cCopyingOfRouter);
+    }
+    std::vector<Boolean> itsSeen;
+
+protected:
+    ~CopyingWatcher() override = default;
+};
+
+TEST_F(CInternetTest, LinksAreMadeOnTheNetworkOfTheirIdentifierAndCounted) {
+    MakeMap();
+    MapDevice* a = Add("10.1.0.1");
+    MapDevice* b = Add("10.1.0.2");
+    itsRecorder->itsChanges.clear();
+    CNetworkID* netid = New<CNetworkID>(&CNetworkID::INetworkIDOld, CNetworkID::kNetIDIP, 0x0A010000u, 0u,
+                                        0xFFFF0000u);
+
+    CLink* la = itsMap->CreateLink(a, netid, 1);
+    CLink* lb = itsMap->CreateLink(b, netid, 2);
+    CLink* unnumbered = itsMap->CreateUnnumberedLink(a, 7);
+    CNetwork* net = la->GetNetwork();
+    EXPECT_EQ(lb->GetNetwork(), net) << "the second link finds the identifier's network";
+    EXPECT_EQ(itsMap->LookupNetwork(netid), net);
+    EXPECT_NE(unnumbered->GetNetwork(), net);
+    EXPECT_EQ(unnumbered->GetNetwork()->NumNetworkID(), 0);
+    EXPECT_EQ(itsRecorder->Codes(), (std::vector<SInt32>{0x2001, 0x2002, 0x2002, 0x2001, 0x2002}));
+    EXPECT_EQ(itsRecorder->itsChanges[0].info, net);
+    EXPECT_EQ(itsRecorder->itsChanges[1].info, la);
+    EXPECT_EQ(itsMap->GetNumLinks(), 3);
+    EXPECT_EQ(itsMap->GetNumNetworks(), 2);
+
+    std::vector<CObject*> walked;
+    itsMap->DoForLinks1([](CObject* l, void* v) { static_cast<std::vector<CObject*>*>(v)->push_back(l); }, &walked);
+    EXPECT_EQ(walked, (std::vector<CObject*>{la, unnumbered, lb}));
+
+    // Broadcasting off for the map silences its links too.
+    itsMap->SetBroadcastOn(FALSE);
+    EXPECT_FALSE(la->IsBroadcastOn());
+    itsMap->SetBroadcastOn(TRUE);
+    EXPECT_TRUE(lb->IsBroadcastOn());
+
+    itsRecorder->itsChanges.clear();
+    lb->Dispose();
+    EXPECT_EQ(itsRecorder->Codes(), (std::vector<SInt32>{0x2005}));
+    EXPECT_EQ(itsMap->GetNumLinks(), 2);
+    netid->Dispose();
+
+    // A device replaced by another probe kind takes its links with it;
+    // their views see the copying flag while they go, and only then.
+    auto* watcher = New<CopyingWatcher>(&CopyingWatcher::ICopyingWatcher);
+    watcher->DependUpon(la);
+    ASSERT_NE(itsMap->CopyRouter(RProbeTypeID(kSNMP), a), nullptr);
+    EXPECT_EQ(watcher->itsSeen, std::vector<Boolean>{TRUE});
+    EXPECT_FALSE(CLink::cCopyingOfRouter);
+    EXPECT_EQ(itsMap->GetNumLinks(), 0);
+    watcher->Dispose();
+}
+
+TEST_F(CInternetTest, PlaceholderLinkIsGuessedFromTheDevicesAddress) {
+    MakeMap();
+    MapDevice* typed = Add("10.2.0.5");
+    MapDevice* device = Add("10.2.3.4");
+    MapDevice* stranger = Add("192.168.1.1");
+    CNetworkID* wide = New<CNetworkID>(&CNetworkID::INetworkIDOld, CNetworkID::kNetIDIP, 0x0A020000u, 0u,
+                                       0xFFFF0000u);
+    CNetwork* net = itsMap->AddNetwork(wide);
+    wide->Dispose();
+
+    // A network that does not know its medium: the link has no address.
+    CLink* bare = itsMap->CreateFakeLink(device);
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(bare->GetNetwork(), net);
+    EXPECT_TRUE(bare->IsFakeLink());
+    EXPECT_EQ(bare->GetLinkAddressCount(), 0);
+    Str255 text;
+    bare->GetIfDescr(text);
+    EXPECT_EQ(tqtest::P(text), "Guessed from address");
+    bare->Dispose();
+
+    CLink* known = itsMap->CreateLink(typed, net->GetNetworkID(1), 4);
+    known->SetType(6);
+    known->SetReportedSpeed(100000000);
+    known->SetMTU(1500);
+    CLink* guessed = itsMap->CreateFakeLink(device);
+    ASSERT_NE(guessed, nullptr);
+    EXPECT_EQ(guessed->GetType(), 6);
+    EXPECT_EQ(guessed->GetReportedSpeed(), 100000000u);
+    EXPECT_EQ(guessed->GetMTU(), 1500u);
+    ASSERT_EQ(guessed->GetLinkAddressCount(), 1);
+    EXPECT_EQ(guessed->GetNthLinkAddress(1)->GetAddress(), 0x0A020304u);
+    EXPECT_EQ(itsMap->FindLinkAddress(device->GetAddress()), guessed);
+    EXPECT_TRUE(device->HasAddress(device->GetAddress()));
+
+    EXPECT_EQ(itsMap->CreateFakeLink(stranger), nullptr) << "no network holds its address";
+}
+
 TEST_F(CInternetTest, ProtocolTransportTable) {
     const char* table[] = {"C", "AI", "A", "I", "A", "AIC", "AIC", "I", "AIC", "I", "I", "I", "I", "I", "I", "I"};
     for (SInt16 p = 1; p <= 16; p++) {
@@ -211,9 +315,11 @@ TEST_F(CInternetTest, TextsNameDevicesAndLinksWithoutLookingUpNames) {
     MapDevice* http = Add("10.0.0.1", kHTTP);
     MapDevice* at = Add("12/34", kPing);
     MapDevice* campus = Add("Node 17", kCampus);
-    CLink* firstLink = reinterpret_cast<CLink*>(&ping->itsCyclesFinished);  // only compared
-    ping->itsLink = firstLink;
-    ping->itsLinkPort = 3;
+    CLink* firstLink = itsMap->CreateUnnumberedLink(ping, 3);
+    CLink* secondLink = itsMap->CreateUnnumberedLink(ping, 5);
+    SKNodeAddr linkAddr;
+    linkAddr->SetNodeAddr(kIPTransport, 0x0A000063);  // 10.0.0.99
+    secondLink->AddLinkAddress(linkAddr, 0xFFFFFF00);
     sLookups = 0;
     auto previous = CNodeAddr::SetHostLookup(CountingLookup);
     tqtest::CapturingDebug debug;
@@ -243,6 +349,13 @@ TEST_F(CInternetTest, TextsNameDevicesAndLinksWithoutLookingUpNames) {
     EXPECT_EQ(itsMap->FindLinkInstance(MakeP("10.0.0.1:ping:na").data()), firstLink);
     EXPECT_EQ(itsMap->FindLinkInstance(MakeP("10.0.0.1:ping:3").data()), firstLink);
     EXPECT_EQ(itsMap->FindLinkInstance(MakeP("10.0.0.1:ping:4").data()), nullptr);
+    EXPECT_EQ(itsMap->FindLinkInstance(MakeP("10.0.0.1:ping:5").data()), secondLink);
+    EXPECT_EQ(itsMap->FindLinkInstance(MakeP("10.0.0.99").data()), secondLink);
+    EXPECT_EQ(itsMap->FindLinkInstance(MakeP("10.0.0.98").data()), nullptr);
+    // A link that is not polled is not named.
+    firstLink->SetPolling(FALSE);
+    EXPECT_EQ(itsMap->FindLinkInstance(MakeP("10.0.0.1:ping:NA").data()), nullptr);
+    EXPECT_EQ(itsMap->FindLinkInstance(MakeP("10.0.0.1:ping:3").data()), nullptr);
     EXPECT_EQ(itsMap->FindLinkInstance(MakeP("host.example.com:NA").data()), nullptr);
     EXPECT_EQ(sLookups, 0) << "no text from outside starts a host-name lookup";
     CNodeAddr::SetHostLookup(previous);

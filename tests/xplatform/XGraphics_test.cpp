@@ -635,6 +635,7 @@ public:
     }
     void WriteHTTPHeader_Okay_PNG() override { itsHeader += "HTTP/1.1 200 OK\r\nContent-type: image/png\r\n\r\n"; }
     CStream* GetOutputStream() override { return itsBody; }
+    void WriteMapResource(const unsigned char*) override {}
     SInt32 Position() override { return 0; }
     SInt32 Size() override { return 0; }
     void MoveTo(SInt32) override {}

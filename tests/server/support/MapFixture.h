@@ -68,14 +68,22 @@ public:
         CRouter::PollCycleFinished();
     }
     void GetThreshReason(unsigned char* out) override { UString::CopyPString(MakeP(itsReason).data(), out); }
-    CLink* FindPortNum(SInt32 port) override { return port == itsLinkPort ? itsLink : nullptr; }
-    CLink* GetFirstLink() override { return itsLink; }
 
     static inline Boolean sFailNextInit = FALSE;
     std::string itsReason;
     UInt32 itsCyclesFinished = 0;
-    CLink* itsLink = nullptr;
-    SInt32 itsLinkPort = -1;
+    // What the network identifier walks asked of the device.
+    std::vector<std::string> itsEquilibriates;
+    void Equilibriate(const char* caller) override {
+        itsEquilibriates.push_back(caller);
+        CRouter::Equilibriate(caller);
+    }
+    void EquilibriateAdd(CNetworkID* netid) override {
+        itsEquilibriates.push_back("add");
+        CRouter::EquilibriateAdd(netid);
+    }
+    void ResolveEthernetAddresses(SInt32 ifIndex) override { itsResolved.push_back(ifIndex); }
+    std::vector<SInt32> itsResolved;
 
 protected:
     ~MapDevice() override = default;
