@@ -3,6 +3,8 @@
 // networks and the stored form of every format version.
 #include "CLink.h"
 
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "CNetworkID.h"
 #include "CNetworkList.h"
 #include "CStream.h"
+#include "CStripChartDataList.h"
 #include "SKNodeAddr.h"
 #include "UCollabDestroyer.h"
 #include "XMemory.h"
@@ -350,34 +353,23 @@ TEST_F(LinkTest, SavedLinkLoadsIntoAnIdenticalOne) {
     XForgetHandle(&again);
 }
 
-// A stream of the given format version, field by field as older versions
-// wrote it.
-Handle OldStream(SInt32 version) {
-    CHandleStream* s = CHandleStream::OpenOutputStream(nullptr, 64);
-    if (version >= 19) s->PutLong(42);
-    s->PutLong(4);        // interface ID
-    s->PutLong(-2);       // CAMar LocalTalk
-    s->PutLong(230400);   // reported speed
-    s->PutLong(600);      // MTU
-    s->PutStr255(MakeP("lt0").data());
-    const UInt8 mac[6] = {0, 0, 0, 0, 0, 9};
-    s->Put(mac, 6);
-    s->PutShort(0);
-    if (version >= 1) s->PutLong(115200);
-    if (version >= 2) s->PutBoolean(0);
-    if (version >= 3) s->PutBoolean(1);
-    if (version >= 23) {
-        for (unsigned char b : {1, 1, 1, 0, 1}) s->PutBoolean(b);
-        s->PutBoolean(1);
-        s->PutStr255(MakeP("name").data());
-        s->PutStr255(MakeP("alias").data());
+// Stored links and networks of several format versions, written by an
+// independent Python struct writer from the field layout: kind -> version
+// -> bytes.
+std::map<std::string, std::map<SInt32, std::string>> IndependentStreams() {
+    std::map<std::string, std::map<SInt32, std::string>> streams;
+    std::istringstream lines(tqtest::RunOracle("/usr/bin/python3 " TQ_TEST_DATA_DIR "/link_streams.py"));
+    std::string kind, hex;
+    SInt32 version;
+    while (lines >> kind >> version >> hex) {
+        std::string bytes;
+        for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes += char(std::stoi(hex.substr(i, 2), nullptr, 16));
+        streams[kind][version] = bytes;
     }
-    Handle h = XNewHandle(s->GetStreamHandle());
-    s->Dispose();
-    return h;
+    return streams;
 }
 
-TEST_F(LinkTest, OlderStreamsLeaveNewerFieldsAsCreated) {
+TEST_F(LinkTest, StreamsOfAnIndependentWriterLoadWithTheirVersionsDefaults) {
     struct Case {
         SInt32 version;
         UInt32 speed;
@@ -388,10 +380,24 @@ TEST_F(LinkTest, OlderStreamsLeaveNewerFieldsAsCreated) {
         {3, 115200, FALSE, TRUE, TRUE, 0},   {18, 115200, FALSE, TRUE, TRUE, 0},
         {22, 115200, FALSE, TRUE, TRUE, 42}, {23, 115200, FALSE, TRUE, FALSE, 42},
     };
+    auto streams = IndependentStreams();
+    ASSERT_EQ(streams["link"].size(), std::size(cases));
     for (const Case& c : cases) {
-        Handle h = OldStream(c.version);
+        const std::string& bytes = streams["link"][c.version];
+        Handle h = XNewHandle(bytes.data(), SInt32(bytes.size()));
         CLink* link = MakeLink(itsNet, 0);
         EXPECT_TRUE(LoadLink(link, h, c.version)) << c.version;
+        ASSERT_EQ(link->GetLinkAddressCount(), 2) << c.version;
+        EXPECT_EQ(link->GetNthLinkAddress(1)->GetAddress(), IP(10, 1, 2, 3));
+        EXPECT_EQ(link->GetNthLinkAddress(1)->GetIPMask(), IP(255, 255, 0, 0));
+        EXPECT_EQ(link->GetNthLinkAddress(1)->GetAge(), 1);
+        EXPECT_EQ(link->GetNthLinkAddress(2)->GetTransport(), kAppleTalkTransport);
+        EXPECT_EQ(link->GetNthLinkAddress(2)->GetATNetStart(), 7u);
+        EXPECT_EQ(link->GetNthLinkAddress(2)->GetATNetEnd(), 9u);
+        Str255 descr;
+        link->GetIfDescr(descr);
+        EXPECT_EQ(P(descr), "lt0");
+        EXPECT_EQ(link->GetMTU(), 600u);
         EXPECT_EQ(link->GetID(), 4) << c.version;
         EXPECT_EQ(link->GetType(), -2) << c.version;
         EXPECT_EQ(link->GetSpeed(), c.speed) << c.version;
@@ -405,9 +411,62 @@ TEST_F(LinkTest, OlderStreamsLeaveNewerFieldsAsCreated) {
         if (c.version >= 19) {
             EXPECT_EQ(link->GetUniqueID(), c.uniqueID) << c.version;
         }
+        if (c.version == 23) {
+            // The newest form saves back to the same bytes.
+            Handle again = SaveLink(link);
+            EXPECT_EQ(Bytes(again), bytes);
+            XForgetHandle(&again);
+        }
         link->Dispose();
         XForgetHandle(&h);
     }
+
+    // Networks: version 6 has no comment, version 7 has one.
+    for (SInt32 version : {6, 7}) {
+        const std::string& bytes = streams["net"][version];
+        ASSERT_FALSE(bytes.empty()) << version;
+        CNetwork* net = MakeNetwork();
+        Handle h = XNewHandle(bytes.data(), SInt32(bytes.size()));
+        CHandleStream* in = CHandleStream::OpenInputStream(h, 64);
+        net->Load(in, version);
+        EXPECT_EQ(in->Position(), in->Size()) << version;
+        in->Dispose();
+        XForgetHandle(&h);
+        Str255 text;
+        net->GetNickName(text);
+        EXPECT_EQ(P(text), "Lab");
+        ASSERT_EQ(net->NumNetworkID(), 2);
+        net->GetNetworkID(1)->GetString(text);
+        EXPECT_EQ(P(text), "10.1.0.0/16");
+        net->GetNetworkID(2)->GetString(text);
+        EXPECT_EQ(P(text), "5 - 9");
+        EXPECT_TRUE(net->GetNetworkID(2)->IsUserEntered());
+        Handle comment = net->GetUserComment();
+        EXPECT_EQ(comment ? std::string(*comment, size_t(XGetHandleSize(comment))) : "",
+                  version >= 7 ? "see http://lab/" : "");
+        if (version == 7) {
+            CHandleStream* out = CHandleStream::OpenOutputStream(nullptr, 64);
+            net->Save(out);
+            Handle saved = out->GetStreamHandle();
+            EXPECT_EQ(Bytes(saved), bytes);
+            out->Dispose();
+        }
+        net->Dispose();
+    }
+}
+
+TEST_F(LinkTest, ChartSetsBelongToTheLink) {
+    CLink* link = MakeLink(itsNet, 1);
+    CStripChartDataList* charts = link->GetChartDataList();
+    ASSERT_NE(charts, nullptr);
+    EXPECT_EQ(charts->FindDataSet(FourCC("InBt")), nullptr);
+    auto* in = New<CStripChartData>(&CStripChartData::IStripChartData, FourCC("InBt"));
+    auto* out = New<CStripChartData>(&CStripChartData::IStripChartData, FourCC("OuBt"));
+    auto* again = New<CStripChartData>(&CStripChartData::IStripChartData, FourCC("InBt"));
+    for (auto* set : {in, out, again}) charts->Append(set);
+    EXPECT_EQ(charts->FindDataSet(FourCC("InBt")), in);
+    EXPECT_EQ(charts->FindDataSet(FourCC("OuBt")), out);
+    link->Dispose();  // the sets go with it (the sanitizer reports any left)
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "CHandleStream.h"
 #include "CWebStream.h"
+#include "FakeWebStream.h"
 #include "PngRead.h"
 #include "TestSupport.h"
 #include "XFile.h"
@@ -622,39 +623,12 @@ TEST(XGraphics, PictureFilesLoad) {
     EXPECT_XTHROW(XGraphics{&missing}, kErrMemFull);
 }
 
-// A reply stream that keeps the header and the body apart.
-class FakeWebStream : public CWebStream {
-public:
-    void IFakeWebStream() {
-        IStream();
-        itsBody = CHandleStream::OpenOutputStream(nullptr, 1024);
-    }
-    void Dispose() override {
-        CObject::ForgetCObject(&itsBody);
-        CWebStream::Dispose();
-    }
-    void WriteHTTPHeader_Okay_PNG() override { itsHeader += "HTTP/1.1 200 OK\r\nContent-type: image/png\r\n\r\n"; }
-    CStream* GetOutputStream() override { return itsBody; }
-    void WriteMapResource(const unsigned char*) override {}
-    SInt32 Position() override { return 0; }
-    SInt32 Size() override { return 0; }
-    void MoveTo(SInt32) override {}
-    void Truncate(SInt32) override {}
-    void Put(const void*, SInt32) override {}
-    void PutThru(const void*, char) override {}
-    void Get(void*, SInt32) override {}
-    SInt32 GetThruN(void*, char, SInt32) override { return 0; }
-    SInt32 GetLine(void*, SInt32) override { return 0; }
-
-    std::string itsHeader;
-    CHandleStream* itsBody = nullptr;
-};
 
 TEST(XGraphics, WebStreamServesTheCurrentPictureAsPng) {
     Surface s(6, 4);
     XGraphics* previous = gXGraphics;
     gXGraphics = &s.g;
-    FakeWebStream* web = New<FakeWebStream>(&FakeWebStream::IFakeWebStream);
+    auto* web = New<tqtest::FakeWebStream>(&tqtest::FakeWebStream::IFakeWebStream);
     web->WritePictureAsPng(nullptr, 0);
     EXPECT_EQ(web->itsHeader, "HTTP/1.1 200 OK\r\nContent-type: image/png\r\n\r\n");
     Handle h = web->itsBody->GetStreamHandle();

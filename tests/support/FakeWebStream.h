@@ -1,0 +1,52 @@
+// A web reply stream for tests: the header lines and the pages of the
+// map's web folder it was asked for are recorded, the body collects in a
+// handle stream. The stream itself holds nothing.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "CHandleStream.h"
+#include "CWebStream.h"
+#include "TestSupport.h"
+#include "XMemory.h"
+
+namespace tqtest {
+
+class FakeWebStream : public CWebStream {
+public:
+    void IFakeWebStream() {
+        IStream();
+        itsBody = CHandleStream::OpenOutputStream(nullptr, 1024);
+    }
+    void Dispose() override {
+        CObject::ForgetCObject(&itsBody);
+        CWebStream::Dispose();
+    }
+    void WriteHTTPHeader_Okay_PNG() override { itsHeader += "HTTP/1.1 200 OK\r\nContent-type: image/png\r\n\r\n"; }
+    CStream* GetOutputStream() override { return itsBody; }
+    void WriteMapResource(const unsigned char* name) override { itsPages.push_back(P(name)); }
+    // The body so far (closes the body stream).
+    std::string Body() {
+        Handle h = itsBody->GetStreamHandle();
+        return std::string(*h, size_t(XGetHandleSize(h)));
+    }
+    SInt32 Position() override { return 0; }
+    SInt32 Size() override { return 0; }
+    void MoveTo(SInt32) override {}
+    void Truncate(SInt32) override {}
+    void Put(const void*, SInt32) override {}
+    void PutThru(const void*, char) override {}
+    void Get(void*, SInt32) override {}
+    SInt32 GetThruN(void*, char, SInt32) override { return 0; }
+    SInt32 GetLine(void*, SInt32) override { return 0; }
+
+    std::string itsHeader;
+    std::vector<std::string> itsPages;
+    CHandleStream* itsBody = nullptr;
+
+protected:
+    ~FakeWebStream() override = default;
+};
+
+}  // namespace tqtest
