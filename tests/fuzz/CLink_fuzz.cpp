@@ -6,19 +6,26 @@
 // stream's data-ended (2049) or bad-data (2052) error. An object taken
 // must save to bytes that load back (at the newest version) into one
 // saving the very same bytes: whatever a file held, what we write is
-// stable. A network never holds two equal identifiers.
+// stable. A network never holds two equal identifiers. A network's
+// information text marks up the URLs of its comment: taking the marks out
+// gives the comment back, every marked run starts with a URL scheme and
+// holds no white space, and no URL begins in the text left unmarked.
 //
 // A finding is any sanitizer report, an assertion, another error or a
 // difference. Built by the fuzz build (see tests/fuzz/CMakeLists.txt).
 #include <cstdint>
 #include <cstring>
+#include <strings.h>
+#include <algorithm>
 #include <string>
 
 #include "CHandleStream.h"
+#include "CInternet.h"
 #include "CLink.h"
 #include "CNetwork.h"
 #include "CNetworkID.h"
 #include "CNetworkList.h"
+#include "CUserList.h"
 #include "FuzzSupport.h"
 #include "XMemory.h"
 
@@ -72,22 +79,86 @@ void CheckNoTwins(CNetwork* net) {
             if (net->GetNetworkID(i)->IsEqual(net->GetNetworkID(j))) Finding("an identifier twice");
 }
 
+bool SchemeAt(const std::string& text, size_t at) {
+    for (const char* scheme : {"http:", "telnet:", "ftp:", "ping:", "traceroute:"})
+        if (at + strlen(scheme) <= text.size() && strncasecmp(text.data() + at, scheme, strlen(scheme)) == 0)
+            return true;
+    return false;
+}
+
+void CheckCommentMarkup(CNetwork* net) {
+    Handle h = net->GetUserComment();
+    if (!h) return;
+    const std::string comment(*h, size_t(XGetHandleSize(h)));
+    CHandleStream* out = CHandleStream::OpenOutputStream(nullptr, 256);
+    net->PrintNetworkComment(out);
+    Handle printed = out->GetStreamHandle();
+    std::string text(*printed, size_t(XGetHandleSize(printed)));
+    out->Dispose();
+    // The comment's own bracket bytes would make the marks ambiguous.
+    if (comment.find('\xB2') != std::string::npos) return;
+    const std::string head = "\r\xB2" "B5\xB3" "Comment:\r\xB2" "G0P\xB3";
+    const std::string open = "\xB2" "U2\xB3", close = "\xB2" "P0\xB3";
+    if (text.compare(0, head.size(), head) != 0) Finding("the comment heading is missing");
+    std::string plain;
+    for (size_t at = head.size(); at < text.size();) {
+        size_t mark = text.find(open, at);
+        for (size_t i = plain.size(); i < plain.size() + (std::min(mark, text.size()) - at); ++i)
+            if (SchemeAt(comment, i)) Finding("a URL was left unmarked");
+        plain += text.substr(at, std::min(mark, text.size()) - at);
+        if (mark == std::string::npos) break;
+        size_t end = text.find(close, mark + open.size());
+        if (end == std::string::npos) Finding("a mark was not closed");
+        const std::string url = text.substr(mark + open.size(), end - mark - open.size());
+        if (!SchemeAt(url, 0)) Finding("a marked run is no URL");
+        for (char c : url)
+            if (c == ' ' || (c >= '\t' && c <= '\r')) Finding("a marked URL holds white space");
+        plain += url;
+        at = end + close.size();
+    }
+    if (plain != comment) Finding("the marked comment differs from the comment");
+}
+
+// Anyone, to empty the map's network list.
+Boolean Any(CObject*, void*) { return TRUE; }
+
+class NoUsers : public CUserList {
+public:
+    UInt32 FindUserID(const unsigned char*) override { return 0; }
+    Boolean GetUserName(UInt32, unsigned char* out) override {
+        out[0] = 0;
+        return FALSE;
+    }
+
+protected:
+    ~NoUsers() override = default;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tqfuzz::Setup("CLink_fuzz", true);
+    static CInternet* map = [] {
+        gUserList = New<NoUsers>(&NoUsers::IUserList);
+        return New<CInternet>(&CInternet::IInternet, RTQDoc());
+    }();
     if (size < 1) return 0;
     const SInt32 version = data[0] % 26;
-    CNetworkList* list = New<CNetworkList>(&CNetworkList::INetworkList, nullptr);
+    CNetworkList* list = map->GetNetworkList();
     auto makeNet = [list]() { return New<CNetwork>([list](CNetwork* n) { n->INetwork(list); }); };
     if (data[0] & 0x80) {
         Check<CNetwork>(makeNet, data + 1, size - 1, version);
-        list->DoForNetworks1([](CObject* net, void*) { CheckNoTwins(static_cast<CNetwork*>(net)); }, nullptr);
+        list->DoForNetworks1(
+            [](CObject* net, void*) {
+                CheckNoTwins(static_cast<CNetwork*>(net));
+                CheckCommentMarkup(static_cast<CNetwork*>(net));
+            },
+            nullptr);
     } else {
         CNetwork* net = makeNet();
         Check<CLink>([net]() { return New<CLink>([net](CLink* l) { l->ILink(nullptr, net, 1); }); }, data + 1,
                      size - 1, version);
     }
-    list->Dispose();
+    while (CNetCollaborator* net = list->FindNetwork1(Any, nullptr)) net->Dispose();
     return 0;
 }

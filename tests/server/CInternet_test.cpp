@@ -272,6 +272,8 @@ TEST_F(CInternetTest, PlaceholderLinkIsGuessedFromTheDevicesAddress) {
     Str255 text;
     bare->GetIfDescr(text);
     EXPECT_EQ(tqtest::P(text), "Guessed from address");
+    NetTypeInfo info;
+    EXPECT_FALSE(net->GetNetTypeInfo(&info)) << "its one link is of unknown type";
     bare->Dispose();
 
     CLink* known = itsMap->CreateLink(typed, net->GetNetworkID(1), 4);
