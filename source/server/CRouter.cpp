@@ -61,10 +61,12 @@ CLink* CRouter::GetFirstLink() {
 void CRouter::SetFunction(SInt16 function) {
     if (function == itsFunction) return;
     itsFunction = function;
+    // Attribute bit 0x4: display the unnumbered interfaces.
+    constexpr UInt32 kDisplayUnnumbered = 0x4;
     if (function == kSwitch)
-        itsAttributes |= kAttrSwitch;
+        itsAttributes |= kDisplayUnnumbered;
     else
-        itsAttributes &= ~UInt32(kAttrSwitch);
+        itsAttributes &= ~kDisplayUnnumbered;
     Equilibriate("CRouter::SetFunction");
 }
 

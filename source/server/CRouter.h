@@ -41,7 +41,7 @@ public:
     // Device functions.
     enum : SInt16 { kRouter = 1, kSwitch = 2, kHub = 3, kEndSystem = 5 };
     // Attribute bits the links read.
-    enum : UInt32 { kAttrSwitch = 0x4, kAttrIgnoreDiscards = 0x8, kAttrIgnoreErrors = 0x10 };
+    enum : UInt32 { kAttrIgnoreDiscards = 0x8, kAttrIgnoreErrors = 0x10 };
 
     // Joins list (INode) with probe type `type` and an empty notification
     // list.
@@ -88,8 +88,9 @@ public:
 
     // Router, switch, hub or end system; 0 until known.
     SInt16 GetFunction() const { return itsFunction; }
-    // Nothing when unchanged; else stores it, sets attribute bit 0x4 for a
-    // switch (clears it otherwise) and re-equilibrates.
+    // Nothing when unchanged; else stores it, shows the unnumbered
+    // interfaces (attribute bit 0x4) exactly of a switch and
+    // re-equilibrates.
     void SetFunction(SInt16 function);
     // Spreads the network identifiers over the networks joined through
     // switches, inside the map's massive-change bracket; caller names the

@@ -302,10 +302,14 @@ TEST_F(NetworkTest, SwitchesSpreadTheIdentifiersAndTheirAddressesAreCounted) {
     CLink* rb = Link(r, n4, 2);
 
     s1->SetFunction(CRouter::kSwitch);
-    EXPECT_TRUE(s1->HasAttribute(CRouter::kAttrSwitch));
+    EXPECT_TRUE(s1->HasAttribute(0x4)) << "a switch shows its unnumbered interfaces";
     EXPECT_EQ(s1->itsEquilibriates, std::vector<std::string>{"CRouter::SetFunction"});
     s1->SetFunction(CRouter::kSwitch);
     EXPECT_EQ(s1->itsEquilibriates.size(), 1u) << "the same function again changes nothing";
+    r->SetFunction(CRouter::kSwitch);
+    r->SetFunction(CRouter::kRouter);
+    EXPECT_FALSE(r->HasAttribute(0x4));
+    r->itsEquilibriates.clear();
     s2->SetFunction(CRouter::kSwitch);
 
     // The first link on a switch spreads; a network without one does not.
