@@ -70,8 +70,8 @@ static void SetBroadcastOnOf(CObject* obj, void* on) {
 
 void CInternet::SetBroadcastOn(Boolean on) {
     if (itsRouters) itsRouters->DoForNodes1(SetBroadcastOnOf, &on);
-    DoForLinks1(SetBroadcastOnOf, &on);
     if (itsNetworks) itsNetworks->DoForNetworks1(SetBroadcastOnOf, &on);
+    DoForLinks1(SetBroadcastOnOf, &on);
     CNetCollaborator::SetBroadcastOn(on);
 }
 

@@ -174,9 +174,8 @@ TEST_F(LinkTest, ListsFindSortAndRemoveOldLinks) {
     CLink* withAddr = MakeLink(itsNet, 2);
     CLink* fake = MakeLink(itsNet, 0);
     CLink* camar = MakeLink(itsNet, -3);
-    // The map fixture's device answers these from a link of its own.
-    EXPECT_EQ(itsDevice->CRouter::GetFirstLink(), plain);
-    EXPECT_EQ(itsDevice->CRouter::FindPortNum(-3), camar);
+    EXPECT_EQ(itsDevice->GetFirstLink(), plain);
+    EXPECT_EQ(itsDevice->FindPortNum(-3), camar);
     SKNodeAddr a;
     withAddr->AddLinkAddress(Addr(a, IP(10, 1, 0, 1)), IP(255, 255, 0, 0));
 
