@@ -1,35 +1,144 @@
-// The probe types of the running program as the map model asks about
-// them: gProbeTypeDatabase (NULL while there is none) answers by probe
-// type ID and makes the device object of a probe type's kind.
+// Every probe type the program knows (gProbeTypeDatabase, made by the
+// server-core start-up): the built-in definitions (the program's 'PrTy'
+// resources, named by file name), those of the install cache "Topowatcher
+// Install Cache" beside the program, and the files of the "Probes" folder
+// of the settings folder, which is made and filled with the built-in files
+// when it is missing. The newest version of each canonical name (names
+// compared without regard to case) wins; at equal versions the one loaded
+// later does, so a folder file replaces a built-in one.
 //
-// The probe subsystem brings the database itself (definition files,
-// loading, the registrar that binds allocators to probe types); this is
-// the part of it that the map model and RProbeTypeID call. Every per-ID
-// query requires an ID the database has.
+// IDs are valid for one run: definitions take 3, 4, ... as they load
+// (cNextProbeID), 1 means the default probe type (the first flagged
+// DEFAULT, else the first of the list), 0 nothing, and -n an old protocol
+// code n that no definition carries; allocating a device for such an ID
+// first adds a placeholder "Unknown Probe #k". Files and messages name
+// probe types by canonical name ("com.quillbay.snmp"); the name map (ID,
+// canonical name) rebuilt at every registration lets the map file store
+// them.
+//
+// The list stays sorted by canonical name. A reload never removes a probe
+// type devices use: a superseded definition moves to the replaced list
+// (disposed with the database) and its ID passes to the new one.
+//
+// IDs reach the per-ID queries from map files and remote clients: an ID no
+// probe type has answers empty, 0 or NULL with a debug line. Errors of a
+// load pass are caught and logged; the pass keeps what it loaded.
+//
+// The queries the map model calls are virtual so that its tests can stand
+// a small table of probe types in the database's place.
 #pragma once
 
 #include "CNodeAddr.h"
 #include "CObject.h"
+#include "CProbeType.h"
 
+class CCodeNameMap;
+class CList;
 class CRouter;
+class CSNMPRouterQuery;
+class CStream;
+class CTCPScriptHandle;
+class XBundle;
+class XFile;
 
 class CProbeTypeDatabase : public CObject {
 public:
-    // The ID of the probe type with that human name (any case), 0 when none.
-    virtual SInt32 LookupByHumanName(const unsigned char* name) = 0;
-    virtual void GetProbeHumanName(SInt32 id, unsigned char* out) = 0;
-    // The canonical name, e.g. "com.quillbay.snmp".
-    virtual void GetProbeName(SInt32 id, unsigned char* out) = 0;
-    virtual Boolean IsAddressTypeLegal(SInt32 id, NodeAddrType kind) = 0;
-    virtual Boolean IsSnmpProbeID(SInt32 id) = 0;
-    virtual Boolean IsTcpProbeID(SInt32 id) = 0;
-    virtual Boolean IsUrlProbeID(SInt32 id) = 0;
-    // A new, uninitialised device object of the probe type's kind (the map
-    // model runs its IRouter).
-    virtual CRouter* AllocRouter(SInt32 id) = 0;
+    static constexpr ResType kProbeResType = FourCC("PrTy");
+    static constexpr const unsigned char* kProbesFolderName = "Probes"_p;
+    static constexpr const unsigned char* kInstallCacheFileName = "Topowatcher Install Cache"_p;
+
+    // Makes the lists and loads everything, then binds the device kinds.
+    void IProbeTypeDatabase();
+    // The lists only, empty: probe types come through LoadProbe.
+    void IProbeTypeDatabaseEmpty();
+    void Dispose() override;
+
+    // Reloads the "Probes" folder: new names are added, files of an
+    // unchanged version but a later date update their probe type (which
+    // keeps its ID); the counts of each and of the definition errors.
+    void ReloadProbeTypeDatabase(SInt32* added, SInt32* updated, SInt32* errors);
+    // Makes a probe type with the next ID, loads it and appends it when it
+    // is usable.
+    Boolean LoadProbe(const XFile* file);
+    Boolean LoadProbe(CStream* stream, const unsigned char* name);
+    // Sorts the list and keeps the newest definition of each name.
+    void SortAndRemoveOldVersions();
+
+    // 0 when none (with a debug line). Canonical names and old codes follow
+    // one refer-to step; human names (any case, visible ones first) do not.
+    SInt32 LookupByName(const unsigned char* name);
+    virtual SInt32 LookupByHumanName(const unsigned char* name);
+    SInt32 LookupByOldProtocolCode(SInt32 protocol, SInt32 script);
+
+    SInt32 GetProbeTypeCount() const;
+    // Calls fn with each CProbeType in list order.
+    void DoForProbeTypes1(CObjectFunc1 fn, void* data);
+    Boolean ProbeExists(SInt32 id);
+    // The probe type of the ID (1: the default one); NULL when none.
+    CProbeType* FindProbeType(SInt32 id);
+    // The first probe type of the canonical name, exactly or in any case;
+    // no refer-to step.
+    CProbeType* FindByName(const unsigned char* name, Boolean anyCase);
+
+    virtual void GetProbeHumanName(SInt32 id, unsigned char* out);
+    virtual void GetProbeName(SInt32 id, unsigned char* out);
+    OSType GetEquivClass(SInt32 id);
+    UInt16 GetProbePortNumber(SInt32 id);
+    // The probe type's own blocks and objects (NULL for an unknown ID).
+    Handle GetProbeDescription(SInt32 id);
+    Handle GetProbeParameters(SInt32 id);
+    CTCPScriptHandle* GetProbeTCPScriptHandle(SInt32 id);
+    CSNMPRouterQuery* GetProbeSNMPRouterQuery(SInt32 id);
+    virtual Boolean IsAddressTypeLegal(SInt32 id, NodeAddrType kind);
+    Boolean IsDiscoveryLegal(SInt32 id);
+    Boolean HasSettableParameters(SInt32 id);
+    Boolean IsCamarProbeID(SInt32 id);
+    virtual Boolean IsSnmpProbeID(SInt32 id);
+    virtual Boolean IsTcpProbeID(SInt32 id);
+    virtual Boolean IsUrlProbeID(SInt32 id);
+    Boolean UseSnmpV2c(SInt32 id);
+
+    // A new, uninitialised device of the probe type's kind (the map model
+    // runs its IRouter). A negative ID no probe type has first gets its
+    // placeholder; NULL for any other unknown ID.
+    virtual CRouter* AllocRouter(SInt32 id);
+
+    void RegisterRouter(RouterAllocator allocator, const unsigned char* name);
+    void RegisterRouterType(RouterAllocator allocator, ProbeImp kind);
+    // Probe types still without an allocator take the non-polling kind
+    // (reported, but for icmp and atecho, which refer to ping); the name
+    // map is rebuilt.
+    void FinishRegisterRouter();
+    // NULL before the first registration.
+    CCodeNameMap* GetProbeNameMap() const { return itsNameMap; }
+
+    // "<probelist>", every visible probe type's element, "</probelist>".
+    void SaveProbeListXML(CStream* stream);
+
+    // The install cache beside the program, from the "Probes" folder, and
+    // back; the built-in definitions as files of a new "Probes" folder.
+    // Existing files are never overwritten.
+    void CompressExternalProbes();
+    void ExpandExternalProbes(XFile* cacheFile);
+    void ExpandInternalProbes();
+
+    static SInt32 cNextProbeID;
+    static SInt32 cUnknownProbeCount;
 
 protected:
     ~CProbeTypeDatabase() override = default;
+
+private:
+    void LoadBundleProbes(XBundle* bundle);
+    void LoadFolderProbes(XFile* folder);
+    // The canonical name's probe type after one refer-to step.
+    SInt32 ResolveReferTo(CProbeType* type);
+    CProbeType* Known(SInt32 id, const char* query);
+    CProbeType* NthProbe(SInt32 n) const;
+
+    CList* itsProbeList = nullptr;
+    CList* itsReplacedList = nullptr;
+    CCodeNameMap* itsNameMap = nullptr;
 };
 
 extern CProbeTypeDatabase* gProbeTypeDatabase;

@@ -8,6 +8,7 @@
 #include "CNetworkServicesTCP.h"
 #include "CNetworkSoftware.h"
 #include "CNodeAddr.h"
+#include "CProbeTypeDatabase.h"
 #include "CRouterDefaults.h"
 #include "CRouterPaneDefaults.h"
 #include "CTQPrefs.h"
@@ -81,7 +82,10 @@ void UTQGlobals::InitGlobals() {
     make(kDeviceList);
     make(kColorDefs);
     make(kIconDatabase);
-    make(kProbeTypeDatabase);
+    if (cSubsystems[kProbeTypeDatabase].make)
+        make(kProbeTypeDatabase);
+    else
+        gProbeTypeDatabase = New<CProbeTypeDatabase>(&CProbeTypeDatabase::IProbeTypeDatabase);
     for (SubsystemKind kind : {kMailServer, kSNPPServer, kTelnetServer, kWebFileDatabase, kWebServer, kTarnServer})
         make(kind);
     // 11: the off-screen drawing context and, in the daemon, its region.
@@ -124,8 +128,12 @@ void UTQGlobals::DestroyGlobals() {
     // The device defaults are the only ones the program changes on its own.
     if (gPrefs) CRouterDefaults::SavePrefSettings();
     for (SubsystemKind kind : {kTarnServer, kWebServer, kWebFileDatabase, kTelnetServer, kSNPPServer, kMailServer,
-                               kIconDatabase, kProbeTypeDatabase, kDeviceList, kColorDefs})
-        dispose(kind);
+                               kIconDatabase, kProbeTypeDatabase, kDeviceList, kColorDefs}) {
+        if (kind == kProbeTypeDatabase && !cSubsystems[kind].make)
+            CObject::ForgetCObject(&gProbeTypeDatabase);
+        else
+            dispose(kind);
+    }
     CObject::ForgetCObject(&gNameResolverTasks);
     dispose(kUserList);
     // Each of these copes with never having been set up.
@@ -187,7 +195,9 @@ void UTQGlobals::DumpConfig() {
     for (SInt32 kind = 0; kind < kSubsystemCount; ++kind) {
         if (kind == kInternetDispatcher) continue;  // listed above
         const Subsystem& s = cSubsystems[kind];
-        if (s.make == nullptr) {
+        if (s.make == nullptr && kind == kProbeTypeDatabase) {
+            gDebug->Printf("  %s: %s\r", kNames[kind], gProbeTypeDatabase ? "made" : "none");  // the real one
+        } else if (s.make == nullptr) {
             gDebug->Printf("  %s: not installed\r", kNames[kind]);
         } else if (s.configuredPort) {
             gDebug->Printf("  %s: port %ld\r", kNames[kind], s.configuredPort());

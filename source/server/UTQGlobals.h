@@ -10,8 +10,8 @@
 // cleans up after such a start, and a second call does nothing. PollGlobals
 // catches nothing: an exception ends the turn in the main loop's handler.
 //
-// The event-line dispatcher is the real one unless steps are installed for
-// it (a test's recording dispatcher).
+// The event-line dispatcher and the probe type database are the real ones
+// unless steps are installed for them (a test's recording stand-ins).
 //
 // Singletons whose classes their own subsystems bring (notifications, the
 // web, telnet and remote-access servers, drawing, the machine's statistics
@@ -43,7 +43,7 @@ public:
         kDeviceList,          // gDeviceList, CDeviceList
         kColorDefs,           // gColorDefs, CColorDefinitions (loads from prefs)
         kIconDatabase,        // gIconDatabase, CIconDatabase
-        kProbeTypeDatabase,   // gProbeTypeDatabase, CProbeTypeDatabase
+        kProbeTypeDatabase,   // gProbeTypeDatabase: replaces the real one
         kMailServer,          // gMailServer, CMailServer
         kSNPPServer,          // gSNPPServer, CSNPPPageServer
         kTelnetServer,        // gTelnetServer, CTelnetServer

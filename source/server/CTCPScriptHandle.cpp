@@ -1,0 +1,23 @@
+#include "CTCPScriptHandle.h"
+
+#include "XMemory.h"
+
+void CTCPScriptHandle::ITCPScriptHandle() {
+    itsCommandCount = 0;
+    itsOutput = nullptr;
+}
+
+void CTCPScriptHandle::Dispose() {
+    XForgetHandle(&itsOutput);
+    CObject::Dispose();
+}
+
+// The script language's preprocessing comes with the script program; the
+// program stays empty until then.
+void CTCPScriptHandle::PreprocessScriptHandle(Handle text) { XAssertText(text, "text"); }
+
+void CTCPScriptHandle::SetScriptOutput(Handle text) {
+    XAssertText(text, "text");
+    XAssertText(itsOutput == nullptr, "itsOutput == NULL");
+    itsOutput = text;
+}

@@ -1,0 +1,398 @@
+// The probe type database on a fresh settings folder: the shipped built-in
+// definitions (written into a new "Probes" folder, each loading cleanly,
+// with the header values of the product's table), folder files replacing
+// or losing to built-in ones, lookups by canonical, human and old names,
+// the default ID, placeholders for old protocols, reloads, unknown IDs,
+// the registrar's binding, and the probe list read by Python.
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "CCodeNameMap.h"
+#include "CHandleStream.h"
+#include "CNonPollingRouter.h"
+#include "CProbeTypeDatabase.h"
+#include "CTCPStringMap.h"
+#include "RProbeTypeID.h"
+#include "RXMLWriter.h"
+#include "SKForgetHandle.h"
+#include "UProbeTypeRegistrar.h"
+#include "UString.h"
+#include "XBundle.h"
+#include "XByteOrder.h"
+#include "support/ProbeFixture.h"
+#include "support/TLSTestSupport.h"
+
+namespace {
+
+using tqtest::P;
+
+std::string Name(const unsigned char* p) { return P(p); }
+
+std::string Code(OSType code) {
+    unsigned char b[4];
+    PutBE32(b, code);
+    std::string s(reinterpret_cast<char*>(b), 4);
+    while (!s.empty() && s.back() == '\0') s.pop_back();
+    return s;
+}
+
+std::string Definition(const std::string& name, const std::string& human, const std::string& version,
+                       const std::string& extra = "") {
+    return "<header>\npackage=\"com.quillbay\"\nprobe_name=\"" + name + "\"\nhuman_name=\"" + human +
+           "\"\nversion=\"" + version + "\"\naddress_type=\"IP\"\n" + extra + "</header>\n";
+}
+
+class ProbeDatabaseTest : public tqtest::ProbeFixture {
+protected:
+    void SetUp() override {
+        ProbeFixture::SetUp();
+        CProbeTypeDatabase::cNextProbeID = 2;
+        CProbeTypeDatabase::cUnknownProbeCount = 0;
+    }
+    void TearDown() override {
+        gProbeTypeDatabase = nullptr;
+        CObject::ForgetCObject(&itsDatabase);
+        ProbeFixture::TearDown();
+    }
+    std::string ProbesFolder() { return itsWorld.Scratch("settings/Probes"); }
+    void WriteProbe(const std::string& file, const std::string& text) {
+        mkdir(ProbesFolder().c_str(), 0755);
+        tqtest::WriteFileBytes(ProbesFolder() + "/" + file, text);
+    }
+    void Start() {
+        itsDatabase = New<CProbeTypeDatabase>(&CProbeTypeDatabase::IProbeTypeDatabase);
+        gProbeTypeDatabase = itsDatabase;
+    }
+    SInt32 Lookup(const char* name) {
+        Str255 p;
+        UString::CtoPcopy(name, p);
+        return itsDatabase->LookupByName(p);
+    }
+    CProbeType* Type(const char* name) { return itsDatabase->FindProbeType(Lookup(name)); }
+    std::string HumanName(SInt32 id) {
+        Str255 out;
+        itsDatabase->GetProbeHumanName(id, out);
+        return P(out);
+    }
+
+    // A settings folder with its preference store as gPrefs.
+    tlstest::SettingsWorld itsWorld;
+    CProbeTypeDatabase* itsDatabase = nullptr;
+};
+
+TEST_F(ProbeDatabaseTest, FirstStartWritesAndLoadsTheShippedDefinitionsOnce) {
+    Start();
+    XBundle* app = XBundle::ApplicationResFile();
+    SInt16 shipped = app->CountResources(CProbeTypeDatabase::kProbeResType);
+    EXPECT_EQ(shipped, 22);
+    EXPECT_EQ(itsDatabase->GetProbeTypeCount(), shipped);  // not loaded a second time from the folder
+    EXPECT_EQ(CProbeType::GetErrorCount(), 0);
+    EXPECT_EQ(itsLog->itsLines, std::vector<std::string>());
+    for (SInt16 i = 1; i <= shipped; ++i) {
+        Handle h = app->GetIndResource(CProbeTypeDatabase::kProbeResType, i);
+        SInt16 id;
+        ResType type;
+        Str255 name;
+        app->GetResInfo(h, &id, &type, name);
+        EXPECT_EQ(tqtest::ReadFileBytes(ProbesFolder() + "/" + P(name)), std::string(*h, size_t(XGetHandleSize(h))))
+            << P(name);
+        app->ReleaseResource(h);
+    }
+
+    // The header values of the built-in table: human name, version, address
+    // kinds, port, old codes, class, flags (D default, d discovery, I
+    // invisible, 2 v2c) and refer-to.
+    struct Row {
+        const char* human;
+        UInt32 version;
+        const char* address;
+        UInt16 port;
+        SInt16 oldProtocol;
+        const char* eqClass;
+        const char* flags;
+        const char* referTo;
+    };
+    const std::map<std::string, Row> table = {
+        {"atecho", {"AppleTalk Echo", 0x10001, "AT", 0, 5, "CORE", "I", "com.quillbay.ping"}},
+        {"automatic", {"Automatic", 0x10001, "IP,AT,CAMP", 0, 7, "CORE", "Dd", ""}},
+        {"boltwatch", {"BoltWatch", 0x10001, "IP", 2153, 15, "BUIL", "", ""}},
+        {"demo", {"Demo Probe", 0x10000, "IP,AT", 23, 0, "DEMO", "", ""}},
+        {"dhcp", {"DHCP/BOOTP", 0x10001, "IP", 67, 14, "BUIL", "", ""}},
+        {"dns", {"Domain Name (DNS)", 0x10002, "IP", 53, 12, "BUIL", "", ""}},
+        {"icmp", {"ICMP Echo", 0x10001, "IP", 0, 4, "CORE", "I", "com.quillbay.ping"}},
+        {"keyserver", {"KeyServer\xA8", 0x10001, "IP", 19283, 13, "BUIL", "", ""}},
+        {"local", {"Local", 0x10001, "IP,AT", 0, 6, "BUIL", "I", ""}},
+        {"map.status", {"Map Status", 0x10002, "IP", 8181, 0, "BUIL", "", ""}},
+        {"camar", {"NED Statistics", 0x10001, "CAMP", 0, 1, "BUIL", "I", ""}},
+        {"nonpolling", {"Non-Polling", 0x10001, "IP,AT,CAMP", 0, 9, "NONE", "", ""}},
+        {"ntp", {"Network Time", 0x10001, "IP", 123, 16, "BUIL", "", ""}},
+        {"ping", {"Ping/Echo", 0x10001, "IP,AT", 0, 0, "CORE", "", ""}},
+        {"radius", {"RADIUS", 0x10002, "IP", 1812, 11, "BUIL", "", ""}},
+        {"rtmp", {"RTMP", 0x10001, "AT", 0, 3, "BUIL", "", ""}},
+        {"snmp", {"SNMP", 0x10001, "IP,AT", 0, 2, "CORE", "d", ""}},
+        {"snmp.aironet", {"SNMP - Cisco Aironet", 0x10000, "IP,AT", 161, 0, "SNMP", "", ""}},
+        {"snmp.airport", {"SNMP - Apple Airport (v1)", 0x10001, "IP,AT", 161, 0, "SNMP", "", ""}},
+        {"snmp.karlnet", {"SNMP - Karlnet Wireless", 0x10000, "IP,AT", 161, 0, "SNMP", "", ""}},
+        {"snmpv2c", {"SNMP v2c", 0x10000, "IP,AT", 0, 0, "CORE", "d2", ""}},
+        {"udplistener", {"Multicast Listener", 0x10001, "IP", 8006, 10, "BUIL", "", ""}},
+    };
+    for (const auto& [probe, row] : table) {
+        std::string canonical = "com.quillbay." + probe;
+        Str255 name;
+        UString::CtoPcopy(canonical.c_str(), name);
+        CProbeType* t = itsDatabase->FindByName(name, FALSE);
+        ASSERT_NE(t, nullptr) << probe;
+        SCOPED_TRACE(probe);
+        EXPECT_EQ(P(t->GetHumanName()), row.human);
+        EXPECT_EQ(t->GetVersion(), row.version);
+        std::string address = std::string(t->IsAddressTypeLegal(kIPTransport) ? "IP," : "") +
+                              (t->IsAddressTypeLegal(kAppleTalkTransport) ? "AT," : "") +
+                              (t->IsAddressTypeLegal(kCampusTransport) ? "CAMP," : "");
+        EXPECT_EQ(address, std::string(row.address) + ",");
+        EXPECT_EQ(t->GetPortNumber(), row.port);
+        EXPECT_EQ(t->GetOldProtocol(), row.oldProtocol);
+        EXPECT_EQ(t->GetOldScript(), 0);
+        EXPECT_EQ(Code(t->GetEquivClass()), row.eqClass);
+        std::string flags = std::string(t->IsDefaultProbeType() ? "D" : "") + (t->IsDiscoveryLegal() ? "d" : "") +
+                            (t->IsVisible() ? "" : "I") + (t->IsSnmpV2c() ? "2" : "");
+        EXPECT_EQ(flags, row.flags);
+        Str255 refer;
+        t->GetReferTo(refer);
+        EXPECT_EQ(P(refer), row.referTo);
+        EXPECT_EQ(t->GetType(), kProbeBuiltIn);
+        EXPECT_GT(XGetHandleSize(t->GetDescription()), 10);
+    }
+    Str255 value;
+    EXPECT_TRUE(CTCPStringMap::FindInHandle(Type("com.quillbay.demo")->GetParameters(), "Link Count"_p, value));
+    EXPECT_EQ(P(value), "10");
+    EXPECT_TRUE(CTCPStringMap::FindInHandle(Type("com.quillbay.demo")->GetParameters(), "Loop %"_p, value));
+    EXPECT_EQ(P(value), "50");
+    EXPECT_EQ(CTCPStringMap::GetNumItemsInHandle(Type("com.quillbay.dns")->GetParameters()), 4);
+}
+
+TEST_F(ProbeDatabaseTest, LookupsFollowOneReferToAndTheDefaultIsFlagged) {
+    Start();
+    SInt32 ping = Lookup("com.quillbay.ping");
+    ASSERT_GT(ping, 2);
+    EXPECT_EQ(Lookup("com.quillbay.icmp"), ping);
+    EXPECT_EQ(Lookup("com.quillbay.atecho"), ping);
+    SInt32 icmp = itsDatabase->LookupByHumanName("icmp echo"_p);
+    EXPECT_NE(icmp, ping);
+    EXPECT_EQ(Name(itsDatabase->FindProbeType(icmp)->GetName()), "com.quillbay.icmp");
+    EXPECT_EQ(itsDatabase->LookupByOldProtocolCode(4, 0), ping);
+    EXPECT_EQ(itsDatabase->LookupByOldProtocolCode(2, 0), Lookup("com.quillbay.snmp"));
+    EXPECT_EQ(Lookup("COM.QUILLBAY.PING"), 0);  // exact names only
+    EXPECT_NE(itsDebug.itsText.find("CProbeTypeDatabase::LookupByName(COM.QUILLBAY.PING) failed.\r"),
+              std::string::npos);
+    EXPECT_NE(itsDebug.itsText.find("Refer \"com.quillbay.icmp\" to \"com.quillbay.ping\"\r"), std::string::npos);
+
+    // ID 1 is the DEFAULT-flagged probe type.
+    EXPECT_EQ(HumanName(1), "Automatic");
+    RProbeTypeID byOld;
+    byOld.SetProbeTypeID_OldProtocolID(9);
+    EXPECT_EQ(byOld.GetProbeTypeID(), Lookup("com.quillbay.nonpolling"));
+    EXPECT_TRUE(RProbeTypeID("com.quillbay.ping"_p).IsEqual("com.quillbay.ping"_p));
+    EXPECT_FALSE(RProbeTypeID("com.quillbay.ping"_p).IsEqual("com.quillbay.nosuch"_p));
+    EXPECT_NE(itsDebug.itsText.find("RProbeTypeID::IsEqual - unknown probe \"com.quillbay.nosuch\"\r"),
+              std::string::npos);
+
+    // The name map pairs every ID with its canonical name in list order.
+    CCodeNameMap* map = itsDatabase->GetProbeNameMap();
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->GetItemCount(), itsDatabase->GetProbeTypeCount());
+    Str255 name;
+    EXPECT_TRUE(map->LookupName(ping, name));
+    EXPECT_EQ(P(name), "com.quillbay.ping");
+}
+
+TEST_F(ProbeDatabaseTest, WithoutADefaultTypeIDOneIsTheFirstOfTheList) {
+    itsDatabase = New<CProbeTypeDatabase>(&CProbeTypeDatabase::IProbeTypeDatabaseEmpty);
+    gProbeTypeDatabase = itsDatabase;
+    EXPECT_EQ(HumanName(1), "");  // nothing at all
+    for (const char* name : {"zeta", "alpha", "mid"}) {
+        std::string text = Definition(name, std::string("H-") + name, "1.0");
+        SKForgetHandle h(XNewHandle(text.data(), SInt32(text.size())));
+        SKForgetObject<CHandleStream> stream(CHandleStream::OpenInputStream(h.Get(), 256));
+        itsDatabase->LoadProbe(stream.Get(), "t"_p);
+    }
+    itsDatabase->SortAndRemoveOldVersions();
+    EXPECT_EQ(HumanName(1), "H-alpha");
+}
+
+TEST_F(ProbeDatabaseTest, FolderFilesReplaceBuiltInOnesOfTheSameVersionAndLoseToNewerOnes) {
+    struct Case {
+        const char* version;
+        const char* survivor;
+    };
+    for (const Case& c : {Case{"1.1", "Folder Ping"}, Case{"1.0", "Ping/Echo"}, Case{"1.2", "Folder Ping"}}) {
+        SCOPED_TRACE(c.version);
+        WriteProbe("my ping", Definition("ping", "Folder Ping", c.version, "address_type=\"IP,AT\"\n"));
+        Start();
+        EXPECT_EQ(HumanName(Lookup("com.quillbay.ping")), c.survivor);
+        EXPECT_EQ(itsDatabase->GetProbeTypeCount(), 22);
+        gProbeTypeDatabase = nullptr;
+        CObject::ForgetCObject(&itsDatabase);
+    }
+
+    // Names differing only in case are one name; invisible files, links
+    // and sub-folders are not read.
+    WriteProbe("a", Definition("Extra", "Extra One", "1.0"));
+    WriteProbe("b", Definition("extra", "Extra Two", "1.1"));
+    WriteProbe(".hidden", Definition("hidden", "Hidden", "1.0"));
+    mkdir((ProbesFolder() + "/sub").c_str(), 0755);
+    tqtest::WriteFileBytes(ProbesFolder() + "/sub/inner", Definition("inner", "Inner", "1.0"));
+    tqtest::WriteFileBytes(itsWorld.Scratch("outside"), Definition("linked", "Linked", "1.0"));
+    ASSERT_EQ(symlink(itsWorld.Scratch("outside").c_str(), (ProbesFolder() + "/link").c_str()), 0);
+    Start();
+    EXPECT_EQ(itsDatabase->GetProbeTypeCount(), 23);
+    EXPECT_EQ(HumanName(Lookup("com.quillbay.extra")), "Extra Two");
+    for (const char* absent : {"Hidden", "Inner", "Linked", "Extra One"}) {
+        Str255 p;
+        UString::CtoPcopy(absent, p);
+        EXPECT_EQ(itsDatabase->LookupByHumanName(p), 0) << absent;
+    }
+}
+
+TEST_F(ProbeDatabaseTest, OldProtocolsWithoutADefinitionGetPlaceholders) {
+    WriteProbe("custom", Definition("tcp.custom", "Custom TCP", "1.0", "type=\"tcp-script\"\nold_protocol=\"8\"\n"
+                                                                       "old_script=\"8001\"\n"));
+    Start();
+    RProbeTypeID custom;
+    custom.SetProbeTypeID_OldProtocolID(8);
+    EXPECT_EQ(custom.GetProbeTypeID(), -8);
+    custom.SetProbeTypeID_OldScriptID(8001);
+    EXPECT_EQ(custom.GetProbeTypeID(), Lookup("com.quillbay.tcp.custom"));
+    EXPECT_TRUE(custom.IsTcpProbe());
+
+    RProbeTypeID unknown;
+    unknown.SetProbeTypeID_OldProtocolID(99);
+    EXPECT_EQ(unknown.GetProbeTypeID(), -99);
+    EXPECT_FALSE(unknown.Exists());
+    itsDebug.itsText.clear();
+    CRouter* device = unknown.AllocRouter();
+    ASSERT_NE(device, nullptr);
+    EXPECT_NE(dynamic_cast<CNonPollingRouter*>(device), nullptr);
+    EXPECT_EQ(itsDebug.itsText, "Adding unknown probe type ID = -99\r");
+    EXPECT_TRUE(unknown.Exists());
+    Str255 name;
+    unknown.GetHumanName(name);
+    EXPECT_EQ(P(name), "Unknown Probe #1");
+    unknown.GetStringValue(name);
+    EXPECT_EQ(P(name), "com.quillbay.unknown.probe0001");
+
+    RProbeTypeID tcp;
+    tcp.SetProbeTypeID_OldProtocolID(8);
+    tcp.SetProbeTypeID_OldScriptID(8999);  // no definition carries it
+    EXPECT_EQ(tcp.GetProbeTypeID(), -8);
+    itsDebug.itsText.clear();
+    CRouter* tcpDevice = tcp.AllocRouter();
+    ASSERT_NE(tcpDevice, nullptr);
+    EXPECT_EQ(itsDebug.itsText, "");
+    tcp.GetHumanName(name);
+    EXPECT_EQ(P(name), "Unknown Probe #2");
+    for (CRouter* d : {device, tcpDevice}) CObject::ForgetCObject(&d);
+}
+
+TEST_F(ProbeDatabaseTest, ReloadsAddNewNamesAndUpdateTouchedFilesKeepingTheirIDs) {
+    WriteProbe("one", Definition("one", "One", "1.0"));
+    WriteProbe("two", Definition("two", "Two", "1.0"));
+    Start();
+    SInt32 one = Lookup("com.quillbay.one");
+    SInt32 added = -1, updated = -1, errors = -1;
+    RProbeTypeID::ReloadProbeTypes(&added, &updated, &errors);
+    EXPECT_EQ(added, 0);
+    EXPECT_EQ(updated, 0);
+    EXPECT_EQ(errors, 0);
+    EXPECT_EQ(itsDatabase->GetProbeTypeCount(), 24);
+
+    // The same version, a later date: updated, same ID, new contents.
+    WriteProbe("one", Definition("one", "One Again", "1.0"));
+    struct utimbuf later = {time(nullptr) + 100, time(nullptr) + 100};
+    ASSERT_EQ(utime((ProbesFolder() + "/one").c_str(), &later), 0);
+    // Another version waits for the next start; a new name is added; a
+    // broken file counts as an error.
+    WriteProbe("two", Definition("two", "Two Newer", "2.0"));
+    WriteProbe("three", Definition("three", "Three", "1.0"));
+    WriteProbe("broken", "<header>\nprobe_name=\"x\"\n</header>\n");
+    RProbeTypeID::ReloadProbeTypes(&added, &updated, &errors);
+    EXPECT_EQ(added, 1);
+    EXPECT_EQ(updated, 1);
+    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(Lookup("com.quillbay.one"), one);
+    EXPECT_EQ(HumanName(one), "One Again");
+    EXPECT_EQ(HumanName(Lookup("com.quillbay.two")), "Two");
+    EXPECT_EQ(HumanName(Lookup("com.quillbay.three")), "Three");
+    EXPECT_EQ(itsDatabase->GetProbeTypeCount(), 25);
+    EXPECT_NE(itsDebug.itsText.find("Updated probe: com.quillbay.one, version 10000\r"), std::string::npos);
+    EXPECT_NE(itsDebug.itsText.find("Added probe: com.quillbay.three, version 10000\r"), std::string::npos);
+    EXPECT_NE(itsDebug.itsText.find("Error loading probe: broken\r"), std::string::npos);
+}
+
+TEST_F(ProbeDatabaseTest, UnknownIDsAnswerEmptyWithADebugLine) {
+    Start();
+    Str255 name = "\x03old";
+    itsDatabase->GetProbeName(12345, name);
+    EXPECT_EQ(P(name), "");
+    EXPECT_EQ(itsDatabase->GetProbeParameters(0), nullptr);
+    EXPECT_FALSE(itsDatabase->IsAddressTypeLegal(-4, kIPTransport));
+    EXPECT_EQ(itsDatabase->AllocRouter(12345), nullptr);
+    EXPECT_EQ(itsDatabase->GetProbeSNMPRouterQuery(777), nullptr);
+    EXPECT_FALSE(itsDatabase->UseSnmpV2c(777));
+    EXPECT_NE(itsDebug.itsText.find("CProbeTypeDatabase::GetProbeName - can't find probe id = 12345\r"),
+              std::string::npos);
+    EXPECT_NE(itsDebug.itsText.find("GetProbeSNMPRouterQuery - can't find probe id = 777\r"), std::string::npos);
+    EXPECT_EQ(tqtest::RecordedBugReports().size(), 0u);
+}
+
+TEST_F(ProbeDatabaseTest, TheRegistrarBindsTheKindsThatExistAndReportsTheRest) {
+    Start();
+    // Every probe type has a device kind; the non-polling one for those
+    // whose own kind this program lacks.
+    for (const char* name : {"com.quillbay.nonpolling", "com.quillbay.local"})
+        EXPECT_TRUE(Type(name)->IsRouterRegistered(&CNonPollingRouter::Alloc)) << name;
+    std::string reported;
+    for (const char* name : {"com.quillbay.automatic", "com.quillbay.ping", "com.quillbay.dns", "com.quillbay.snmp"}) {
+        EXPECT_TRUE(Type(name)->IsRouterRegistered(&UProbeTypeRegistrar::AllocUnknownRouter)) << name;
+        EXPECT_NE(itsDebug.itsText.find(std::string("CProbeTypeDatabase: No allocator function for \"") + name +
+                                        "\"\r"),
+                  std::string::npos)
+            << name;
+    }
+    for (const char* quiet : {"com.quillbay.icmp", "com.quillbay.atecho", "com.quillbay.nonpolling"})
+        EXPECT_EQ(itsDebug.itsText.find(std::string("No allocator function for \"") + quiet + "\""), std::string::npos);
+    CRouter* device = RProbeTypeID("com.quillbay.dns"_p).AllocRouter();
+    EXPECT_NE(dynamic_cast<CNonPollingRouter*>(device), nullptr);
+    CObject::ForgetCObject(&device);
+}
+
+TEST_F(ProbeDatabaseTest, TheProbeListHoldsTheVisibleTypesAndParsesInPython) {
+    WriteProbe("quote", Definition("o'neil", "O'Neil's <Probe>", "1.0", "port_number=\"7\"\n") +
+                            "<parameters>\n\"It's\" = \"a 'b' & c\"\n</parameters>\n");
+    Start();
+    SKForgetObject<CHandleStream> out(CHandleStream::OpenOutputStream(nullptr, 4096));
+    out->Printf("%s", kXMLHeader);
+    itsDatabase->SaveProbeListXML(out.Get());
+    Handle h = out->GetStreamHandle();
+    std::string path = itsWorld.Scratch("list.xml");
+    tqtest::WriteFileBytes(path, std::string(*h, size_t(XGetHandleSize(h))));
+    std::string listed = tqtest::RunOracle(
+        "python3 -c \"import xml.etree.ElementTree as E\n"
+        "for p in E.parse('" + path + "').getroot(): print(p.get('id'), '|', p.get('name'), '|', "
+        "[(q.get('name'), q.text) for q in p.find('parameters')])\"");
+    EXPECT_NE(listed.find("com.quillbay.o'neil | O'Neil's <Probe> | [(\"It's\", \"a 'b' & c\")]\n"),
+              std::string::npos)
+        << listed;
+    EXPECT_NE(listed.find("com.quillbay.demo | Demo Probe | [('Link Count', '10'), ('Loop %', '50')]\n"),
+              std::string::npos);
+    EXPECT_EQ(listed.find("com.quillbay.icmp"), std::string::npos);  // invisible
+    size_t lines = 0;
+    for (char c : listed) lines += c == '\n';
+    EXPECT_EQ(lines, 19u);  // 22 built-in, 4 invisible, 1 from the folder
+}
+
+}  // namespace
