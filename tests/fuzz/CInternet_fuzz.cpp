@@ -11,10 +11,12 @@
 //
 // Device texts: the answer is none or one of the map's devices; the exact
 // address text of a device finds a device; no text starts a host-name
-// lookup. A finding is any sanitizer report, an assertion, another error,
-// or a disagreement.
+// lookup. Link texts: the answer is none or a polled link of the map; the
+// address of a link finds it. A finding is any sanitizer report, an
+// assertion, another error, or a disagreement.
 //
 // Built by the fuzz build (see tests/fuzz/CMakeLists.txt).
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -23,6 +25,7 @@
 #include "CDeviceUserList.h"
 #include "CHandleStream.h"
 #include "CInternet.h"
+#include "CLink.h"
 #include "CProbeTypeDatabase.h"
 #include "CRouter.h"
 #include "CUserList.h"
@@ -146,6 +149,8 @@ void CheckStoredList(CInternet* map, const uint8_t* data, size_t size) {
 CInternet* gMap = nullptr;
 std::vector<CRouter*> gDevices;
 std::vector<std::string> gTexts;
+std::vector<CLink*> gPolledLinks;
+const std::string kLinkAddressText = "10.0.0.99";
 
 void MakeMap() {
     gUserList = New<FuzzUserList>(&FuzzUserList::IUserList);
@@ -165,6 +170,14 @@ void MakeMap() {
         gDevices.push_back(gMap->AddRouter(RProbeTypeID(d.probe), addr, nullptr, 0));
         gTexts.push_back(d.addr);
     }
+    // The first device's interfaces 3 (with an address) and 7 (not
+    // polled), on networks of their own.
+    CLink* three = gMap->CreateUnnumberedLink(gDevices[0], 3);
+    SKNodeAddr linkAddr;
+    linkAddr->SetNodeAddr(kIPTransport, 0x0A000063);
+    three->AddLinkAddress(linkAddr, 0xFFFFFF00);
+    gPolledLinks.push_back(three);
+    gMap->CreateUnnumberedLink(gDevices[0], 7)->SetPolling(FALSE);
     CNodeAddr::SetHostLookup(NoLookup);
 }
 
@@ -188,6 +201,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!known) Finding("an answer that is no device of the map");
     for (const std::string& t : gTexts)
         if (s == t && !found) Finding("a device's own address text found nothing");
-    gMap->FindLinkInstance(text);
+    CLink* link = gMap->FindLinkInstance(text);
+    if (link && std::find(gPolledLinks.begin(), gPolledLinks.end(), link) == gPolledLinks.end())
+        Finding("a link answer that is no polled link of the map");
+    if (s == kLinkAddressText && link != gPolledLinks[0]) Finding("a link's address found no link");
     return 0;
 }
