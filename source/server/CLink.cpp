@@ -8,6 +8,7 @@
 #include "CLinkAddr.h"
 #include "CList.h"
 #include "CNetwork.h"
+#include "CTQFileLoader.h"
 #include "CNetworkID.h"
 #include "CNodeList.h"
 #include "CRouter.h"
@@ -292,6 +293,11 @@ void CLink::Save(CStream* stream) {
     stream->PutStr255(text);
     GetIfAlias(text);
     stream->PutStr255(text);
+}
+
+void CLink::Load(CStream* stream, CTQFileLoader* loader) {
+    Load(stream, loader->GetFileFormatVersion());
+    itsUniqueID = loader->VerifyLinkUniqueID(itsUniqueID);
 }
 
 void CLink::Load(CStream* stream, SInt32 version) {

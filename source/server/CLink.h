@@ -29,6 +29,7 @@ class CNetworkID;
 class CNodeAddr;
 class CRouter;
 class CStripChartDataList;
+class CTQFileLoader;
 
 enum LinkStatus : UInt32 { kLinkUp = 0, kLinkDown = 1, kLinkAcked = 2 };
 
@@ -58,6 +59,9 @@ public:
 
     // Format version 0 up; fields newer than the version keep ILink's.
     virtual void Load(CStream* stream, SInt32 version);
+    // The same at the map file's format version, with the unique ID checked
+    // by the loader (a duplicate becomes 0).
+    void Load(CStream* stream, CTQFileLoader* loader);
     virtual void Save(CStream* stream);
 
     // Moves to net (both must exist): 0x4002, then both networks

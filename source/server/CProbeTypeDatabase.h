@@ -24,8 +24,9 @@
 // probe type has answers empty, 0 or NULL with a debug line. Errors of a
 // load pass are caught and logged; the pass keeps what it loaded.
 //
-// The queries the map model calls are virtual so that its tests can stand
-// a small table of probe types in the database's place.
+// The queries the map model and the map file call are virtual so that
+// their tests can stand a small table of probe types in the database's
+// place.
 #pragma once
 
 #include "CNodeAddr.h"
@@ -66,14 +67,14 @@ public:
 
     // 0 when none (with a debug line). Canonical names and old codes follow
     // one refer-to step; human names (any case, visible ones first) do not.
-    SInt32 LookupByName(const unsigned char* name);
+    virtual SInt32 LookupByName(const unsigned char* name);
     virtual SInt32 LookupByHumanName(const unsigned char* name);
-    SInt32 LookupByOldProtocolCode(SInt32 protocol, SInt32 script);
+    virtual SInt32 LookupByOldProtocolCode(SInt32 protocol, SInt32 script);
 
     SInt32 GetProbeTypeCount() const;
     // Calls fn with each CProbeType in list order.
     void DoForProbeTypes1(CObjectFunc1 fn, void* data);
-    Boolean ProbeExists(SInt32 id);
+    virtual Boolean ProbeExists(SInt32 id);
     // The probe type of the ID (1: the default one); NULL when none.
     CProbeType* FindProbeType(SInt32 id);
     // The first probe type of the canonical name, exactly or in any case;

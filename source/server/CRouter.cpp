@@ -26,6 +26,7 @@ void CRouter::Dispose() {
     CObject::ForgetCObject(&itsNetAttributes);
     CObject::ForgetCObject(&itsUsers);
     XForgetHandle(&itsLastTrapMessage);
+    ForgetStoredTexts();
     CNode::Dispose();
 }
 

@@ -25,6 +25,8 @@ class CLink;
 class CListOfLinks;
 class CNetAttribute;
 class CNetworkID;
+class CStream;
+class CTQFileLoader;
 
 // What a device broadcasts (0x3009) and its map passes on (0x200B) when
 // its threshold level changes.
@@ -122,6 +124,39 @@ public:
     // NULL for a device that was never initialised with IRouter.
     CDeviceUserList* GetUserList() const { return itsUsers; }
 
+    // --- Identity and settings kept in the map file
+    // The map document's unique ID of the device; 0 until one is given.
+    UInt32 GetUniqueID() const { return itsUniqueID; }
+    void SetUniqueID(UInt32 id) { itsUniqueID = id; }
+    // Texts of at most 255 bytes; an absent one reads empty.
+    enum SysText : SInt32 { kSysName = 0, kSysDescr = 1, kSysContact = 2, kSysLocation = 3 };
+    void GetCommunity(unsigned char* out) const;
+    void SetCommunity(const unsigned char* text);
+    void GetSysText(SysText which, unsigned char* out) const;
+    void SetSysText(SysText which, const unsigned char* text);
+    SInt16 GetSysEnterprise() const { return itsSysEnterprise; }
+    void SetSysEnterprise(SInt16 v) { itsSysEnterprise = v; }
+    SInt16 GetSysServices() const { return itsSysServices; }
+    void SetSysServices(SInt16 v) { itsSysServices = v; }
+    // NULL when none; the device keeps it. Set stores a copy (NULL: none).
+    Handle GetUserComment() const { return itsComment; }
+    void SetUserComment(Handle textH);
+    // The port and parameter block of the device's TCP probe information
+    // as the map file keeps them (0 and NULL without one); the TCP probe
+    // kind takes them over.
+    UInt16 GetTCPPort() const { return itsTCPPort; }
+    void SetTCPPort(UInt16 port) { itsTCPPort = port; }
+    Handle GetTCPProbeData() const { return itsTCPProbeData; }
+    void SetTCPProbeData(Handle data);
+
+    // The device part of the map file's device record (see
+    // CRouter_Storage.cpp). The address must exist. Load reads what the
+    // loader's format version holds and refuses values no device can
+    // take (requests per cycle below 1, an unknown name-query hint) with
+    // the stream's bad-data error.
+    virtual void Save(CStream* stream);
+    virtual void Load(CStream* stream, CTQFileLoader* loader);
+
     // Polling switched off on the map stops the device once the cycle it
     // was in has ended.
     void PollCycleFinished() override;
@@ -140,6 +175,9 @@ protected:
     ~CRouter() override = default;
 
 private:
+    // Frees the texts and blocks kept for the map file.
+    void ForgetStoredTexts();
+
     CNetAttribute* itsNetAttributes = nullptr;
     RProbeTypeID itsProbeType;
     CDeviceUserList* itsUsers = nullptr;
@@ -151,4 +189,12 @@ private:
     CListOfLinks* itsLinks = nullptr;
     SInt16 itsFunction = 0;
     Boolean itsOperatedOn = FALSE;
+    UInt32 itsUniqueID = 0;
+    Handle itsCommunity = nullptr;
+    Handle itsSysTexts[4] = {};
+    SInt16 itsSysEnterprise = 0;
+    SInt16 itsSysServices = 0;
+    Handle itsComment = nullptr;
+    UInt16 itsTCPPort = 0;
+    Handle itsTCPProbeData = nullptr;
 };

@@ -121,3 +121,47 @@ void CStreamAccessList::SaveXML(CStream* stream) const {
     }
     stream->Printf("</accesslist>");
 }
+
+// ---------------------------------------------------------------------------
+// Binary form
+
+static constexpr UInt32 kAccessListCode = FourCC("AcLs");
+
+void CStreamAccessList::Save(CStream* stream) const {
+    stream->PutLong(SInt32(kAccessListCode));
+    stream->PutShort(2);
+    stream->PutShort(SInt16(GetNumItems()));
+    for (SInt32 i = 1; i <= GetNumItems(); i++) {
+        StreamAccessItem item = GetItem(i);
+        stream->Put(item.low, 4);
+        stream->Put(item.high, 4);
+        const UInt8 flags[4] = {item.ipAccess, item.requiresAuth, item.readWrite, item.userType};
+        stream->Put(flags, 4);
+        stream->SafePutStr255(item.name);
+    }
+}
+
+void CStreamAccessList::Load(CStream* stream) {
+    EmptyContents();
+    if (UInt32(stream->GetLong()) != kAccessListCode) stream->FailStream(kStreamErrBadData);
+    SInt16 version = stream->GetShort();
+    if (version != 2 && version != 3) stream->FailStream(kStreamErrBadData);
+    UInt16 count = UInt16(stream->GetShort());
+    // Each rule takes at least 14 bytes (12 fixed, an empty tagged name):
+    // a count past the end is refused before any rule is read.
+    if (SInt32(count) * 14 > stream->Size() - stream->Position()) stream->FailStream(kStreamErrBadData);
+    for (UInt16 n = 0; n < count; n++) {
+        StreamAccessItem item{};
+        stream->Get(item.low, 4);
+        stream->Get(item.high, 4);
+        UInt8 flags[5];
+        stream->Get(flags, version == 3 ? 5 : 4);
+        item.ipAccess = flags[0];
+        item.requiresAuth = flags[1];
+        item.readWrite = flags[2];
+        item.userType = flags[3];
+        if (version == 3) item.reserved = flags[4];
+        stream->SafeGetStr255(item.name, kMaxNameLength);
+        InsertAtEnd(&item);
+    }
+}

@@ -52,6 +52,15 @@ public:
     void NthAddress(SInt32 index, unsigned char* text) const;
     // "<accesslist>", one access element per rule, "</accesslist>".
     void SaveXML(CStream* stream) const;
+    // The binary form of map files: the bytes 'AcLs', version 2, the rule
+    // count (16-bit), and per rule the four low and four high octets, the
+    // access, requires-authentication, read-write and user-type bytes
+    // (version 3 adds the reserved byte) and the name as a tagged string.
+    // Load takes versions 2 and 3, empties the list first and keeps at most
+    // 63 name characters; another code or version, or a count the stream
+    // cannot hold, fails with 2052 and leaves the list empty.
+    void Save(CStream* stream) const;
+    void Load(CStream* stream);
 
     // False when the pattern does not parse.
     static Boolean ParseAddress(const unsigned char* pattern, UInt8* low, UInt8* high);

@@ -30,6 +30,7 @@
 #include "CRouter.h"
 #include "CUserList.h"
 #include "FuzzSupport.h"
+#include "FuzzUserList.h"
 #include "SKNodeAddr.h"
 #include "TCPProbeServerStandIn.h"
 #include "XMemory.h"
@@ -38,21 +39,7 @@ namespace {
 
 using tqfuzz::Finding;
 
-// Recipients 1 to 5.
-class FuzzUserList : public CUserList {
-public:
-    UInt32 FindUserID(const unsigned char*) override { return 0; }
-    Boolean GetUserName(UInt32 id, unsigned char* out) override {
-        out[0] = 0;
-        if (id < 1 || id > 5) return FALSE;
-        out[0] = 1;
-        out[1] = static_cast<unsigned char>('0' + id);
-        return TRUE;
-    }
-
-protected:
-    ~FuzzUserList() override = default;
-};
+using tqfuzz::FuzzUserList;
 
 class FuzzDevice : public CRouter {
 protected:

@@ -56,6 +56,9 @@ public:
     virtual CStripChartWindow* FindChartByID(UInt32 id) = 0;
     // Calls function for each of the map's charts.
     virtual void DoForChartWindows1(CObjectFunc1 function, void* data) = 0;
+    // A new chart the document keeps (the map file reads its settings into
+    // it); NULL for a document that keeps none.
+    virtual CStripChartWindow* NewChartWindow() { return nullptr; }
     // Answers a web method of the map; true when answered.
     virtual Boolean DoHTMLMethod(CWebStream* stream, const unsigned char* method) = 0;
 

@@ -182,6 +182,8 @@ CStripChartWindow* RTQDoc::GetNthChartWindow(SInt32) const {
     return nullptr;
 }
 
+CStripChartWindow* RTQDoc::NewChartWindow() const { return Doc()->NewChartWindow(); }
+
 void RTQDoc::DoForChartWindows1(CObjectFunc1 function, void* data) const {
     Doc()->DoForChartWindows1(function, data);
 }

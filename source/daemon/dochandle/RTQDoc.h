@@ -96,6 +96,9 @@ public:
     // Chart windows exist only with windows: always NULL here.
     CStripChartWindow* GetNthChartWindow(SInt32 n) const;
     void DoForChartWindows1(CObjectFunc1 function, void* data) const;
+    // A new chart of the document (the map file reads its settings into
+    // it); NULL when the document keeps no charts.
+    CStripChartWindow* NewChartWindow() const;
     Boolean DoHTMLMethod(CWebStream* stream, const unsigned char* method) const;
     Boolean IsUsingColorDefinitions() const;
     void ApplyBackgroundColor(Boolean useColorDefinitions) const;

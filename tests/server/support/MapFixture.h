@@ -111,6 +111,12 @@ public:
             if (Lower(t.human) == wanted) return id;
         return 0;
     }
+    SInt32 LookupByName(const unsigned char* name) override {
+        for (auto& [id, t] : itsTypes)
+            if (t.canonical == P(name)) return id;
+        return 0;
+    }
+    Boolean ProbeExists(SInt32 id) override { return itsTypes.count(id) != 0; }
     void GetProbeHumanName(SInt32 id, unsigned char* out) override { Copy(Get(id).human, out); }
     void GetProbeName(SInt32 id, unsigned char* out) override { Copy(Get(id).canonical, out); }
     Boolean IsAddressTypeLegal(SInt32 id, NodeAddrType kind) override { return (Get(id).transports & kind) != 0; }

@@ -1,0 +1,148 @@
+// The device's identity and settings as the map file keeps them: the texts
+// and blocks the device holds for it, and the device part of the device
+// record.
+//
+// Record layout (plain values, big-endian), with the first format version
+// that holds each field:
+//     unique ID (32, from 19), label, DNS/NBP name, address (tagged
+//     transport and value), community, sysName, sysDescr, sysContact,
+//     sysLocation, sysEnterprise (16), sysServices (16), time-out (32),
+//     requests per cycle (32), poll interval (32), function (32,
+//     sign-extended), acknowledged (byte), notification list, name-query
+//     hint (16, from 1), comment block and attribute bits (from 2), TCP
+//     port (16, from 6), old script number (16, written 0) and TCP data
+//     block (from 8), acknowledgement message (from 12).
+#include "CRouter.h"
+
+#include "CDeviceUserList.h"
+#include "CNameResolutionTimer.h"
+#include "CStream.h"
+#include "CTQFileLoader.h"
+#include "SKNodeAddr.h"
+#include "UString.h"
+
+void CRouter::ForgetStoredTexts() {
+    XForgetHandle(&itsCommunity);
+    for (Handle& h : itsSysTexts) XForgetHandle(&h);
+    XForgetHandle(&itsComment);
+    XForgetHandle(&itsTCPProbeData);
+}
+
+void CRouter::GetCommunity(unsigned char* out) const { UString::CopyFromStringHandle(itsCommunity, out); }
+void CRouter::SetCommunity(const unsigned char* text) { UString::CopyToStringHandle(text, &itsCommunity); }
+
+void CRouter::GetSysText(SysText which, unsigned char* out) const {
+    XAssert(which >= kSysName && which <= kSysLocation);
+    UString::CopyFromStringHandle(itsSysTexts[which], out);
+}
+
+void CRouter::SetSysText(SysText which, const unsigned char* text) {
+    XAssert(which >= kSysName && which <= kSysLocation);
+    UString::CopyToStringHandle(text, &itsSysTexts[which]);
+}
+
+void CRouter::SetUserComment(Handle textH) {
+    XForgetHandle(&itsComment);
+    if (textH) itsComment = XNewHandle(textH);
+}
+
+void CRouter::SetTCPProbeData(Handle data) {
+    XForgetHandle(&itsTCPProbeData);
+    if (data) itsTCPProbeData = XNewHandle(data);
+}
+
+void CRouter::Save(CStream* stream) {
+    CNodeAddr* addr = GetAddress();
+    XAssertText(addr, "addr");
+    Str255 text;
+    stream->PutLong(SInt32(itsUniqueID));
+    GetUserDefinedName(text);
+    stream->PutStr255(text);
+    GetDNSNBPName(text);
+    stream->PutStr255(text);
+    addr->Save(stream);
+    GetCommunity(text);
+    stream->PutStr255(text);
+    for (SInt32 i = kSysName; i <= kSysLocation; i++) {
+        GetSysText(SysText(i), text);
+        stream->PutStr255(text);
+    }
+    stream->PutShort(itsSysEnterprise);
+    stream->PutShort(itsSysServices);
+    stream->PutLong(GetTimeout());
+    stream->PutLong(GetMaxLostPkts());
+    stream->PutLong(GetPollInterval());
+    stream->PutLong(itsFunction);
+    stream->PutBoolean(IsAcknowledged() ? 1 : 0);
+    itsUsers->Save(stream);
+    stream->PutShort(SInt16(GetNameQueryHint()));
+    stream->PutHandle(itsComment);
+    stream->PutLong(SInt32(itsAttributes));
+    stream->PutShort(SInt16(itsTCPPort));
+    stream->PutShort(0);
+    stream->PutHandle(itsTCPProbeData);
+    GetAckMessage(text);
+    stream->PutStr255(text);
+}
+
+void CRouter::Load(CStream* stream, CTQFileLoader* loader) {
+    XAssertText(loader, "loader");
+    Str255 text;
+    if (loader->IsVersion19()) itsUniqueID = loader->VerifyRouterUniqueID(UInt32(stream->GetLong()));
+    stream->GetStr255(text);
+    SetUserDefinedName(text);
+    stream->GetStr255(text);
+    SetDNSNBPName(text);
+    SKNodeAddr addr;
+    addr->Load(stream);
+    SetAddress(addr);
+    stream->GetStr255(text);
+    SetCommunity(text);
+    for (SInt32 i = kSysName; i <= kSysLocation; i++) {
+        stream->GetStr255(text);
+        SetSysText(SysText(i), text);
+    }
+    itsSysEnterprise = stream->GetShort();
+    itsSysServices = stream->GetShort();
+    // The timer keeps 16-bit seconds and needs at least one request per
+    // cycle: anything else in a file is refused, not passed on.
+    SInt32 timeout = stream->GetLong();
+    SInt32 maxLost = stream->GetLong();
+    SInt32 interval = stream->GetLong();
+    if (timeout < 0 || timeout > 0x7FFF || maxLost < 1 || maxLost > 0x7FFF || interval < 0 || interval > 0x7FFF)
+        stream->FailStream(kStreamErrBadData);
+    SetTimeout(SInt16(timeout));
+    SetMaxLostPkts(SInt16(maxLost));
+    SetPollInterval(SInt16(interval));
+    itsFunction = SInt16(stream->GetLong());
+    Boolean acked = stream->GetBoolean() != 0;
+    itsUsers->Load(stream, loader);
+    if (loader->IsVersion1()) {
+        SInt16 hint = stream->GetShort();
+        if (hint < kNameQueryAddress || hint > kNameQueryNever) stream->FailStream(kStreamErrBadData);
+        SetNameQueryHint(NameQueryHint(hint));
+    }
+    if (loader->IsVersion2()) {
+        XForgetHandle(&itsComment);
+        itsComment = stream->GetHandle();
+        itsAttributes = UInt32(stream->GetLong());
+    }
+    itsTCPPort = loader->IsVersion6() ? UInt16(stream->GetShort()) : 0;
+    SInt16 oldScript = 0;
+    XForgetHandle(&itsTCPProbeData);
+    if (loader->IsVersion8()) {
+        oldScript = stream->GetShort();
+        itsTCPProbeData = stream->GetHandle();
+    }
+    if (!loader->IsVersion13() && oldScript != 0) {
+        RProbeTypeID probe = GetProbeTypeID();
+        probe.SetProbeTypeID_OldScriptID(oldScript);
+        SetProbeTypeID(probe);
+    }
+    const unsigned char* message = "Preacknowledged: Message not saved."_p;
+    if (loader->IsVersion12()) {
+        stream->GetStr255(text);
+        message = text;
+    }
+    if (acked && !IsAcknowledged()) Preacknowledge(message);
+}

@@ -1,0 +1,168 @@
+// libFuzzer entry point for map files and pasted clipboard blocks: the
+// input is read as a map document (even length) or a selection (odd
+// length) into a fresh document.
+//
+// A load either succeeds or ends with exception 1 after one alert (7114,
+// 7115, 7126 or 7127); while it runs no single allocation may be larger
+// than the input plus a fixed margin (a stored count or length is checked
+// against the bytes left before anything is made for it). A map that
+// loaded is saved, the saved bytes must load again without an alert, and
+// saving that map must give the same bytes. A finding is any sanitizer
+// report, an assertion, another error, or a disagreement.
+//
+// Built by the fuzz build (see tests/fuzz/CMakeLists.txt).
+#include <sanitizer/allocator_interface.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "CHandleStream.h"
+#include "CInternet.h"
+#include "CInternetPane.h"
+#include "CProbeTypeDatabase.h"
+#include "CRouter.h"
+#include "CStreamAccessList.h"
+#include "CStripChartWindow.h"
+#include "CTQDaemonDoc.h"
+#include "CTQFileLoader.h"
+#include "CTQFileSaver.h"
+#include "CUserList.h"
+#include "FuzzSupport.h"
+#include "FuzzUserList.h"
+#include "TCPProbeServerStandIn.h"
+#include "UStandardAlert.h"
+#include "XMemory.h"
+#include "../server/support/TestMapDoc.h"
+
+namespace {
+
+using tqfuzz::Finding;
+
+constexpr size_t kMargin = 256 * 1024;
+size_t gLimit = 0;  // 0: not checking
+size_t gLargest = 0;
+
+void MallocHook(const volatile void*, size_t size) {
+    if (gLimit != 0 && size > gLimit) {
+        gLargest = size;
+        gLimit = 0;
+        Finding("an allocation larger than the input plus the margin");
+    }
+}
+void FreeHook(const volatile void*) {}
+
+using tqfuzz::FuzzUserList;
+
+class FuzzDevice : public CRouter {
+protected:
+    ~FuzzDevice() override = default;
+};
+
+const char* const kNames[] = {"com.quillbay.ping", "com.quillbay.snmp", "com.quillbay.nonpolling",
+                              "com.quillbay.tcp.http"};
+
+// 3 ping, 4 snmp, 5 non-polling, 6 HTTP script.
+class FuzzProbes : public CProbeTypeDatabase {
+public:
+    SInt32 LookupByHumanName(const unsigned char*) override { return 0; }
+    SInt32 LookupByName(const unsigned char* name) override {
+        std::string n(reinterpret_cast<const char*>(name + 1), name[0]);
+        for (SInt32 i = 0; i < 4; i++)
+            if (n == kNames[i]) return i + 3;
+        return 0;
+    }
+    Boolean ProbeExists(SInt32 id) override { return id >= 3 && id <= 6; }
+    void GetProbeHumanName(SInt32 id, unsigned char* out) override { GetProbeName(id, out); }
+    void GetProbeName(SInt32 id, unsigned char* out) override {
+        if (!ProbeExists(id)) Finding("asked about a probe type that does not exist");
+        out[0] = static_cast<unsigned char>(strlen(kNames[id - 3]));
+        memcpy(out + 1, kNames[id - 3], out[0]);
+    }
+    Boolean IsAddressTypeLegal(SInt32, NodeAddrType) override { return TRUE; }
+    Boolean IsSnmpProbeID(SInt32 id) override { return id == 4; }
+    Boolean IsTcpProbeID(SInt32 id) override { return id == 6; }
+    Boolean IsUrlProbeID(SInt32) override { return FALSE; }
+    CRouter* AllocRouter(SInt32 id) override {
+        if (!ProbeExists(id)) Finding("a device made for a probe type that does not exist");
+        return new FuzzDevice;
+    }
+
+protected:
+    ~FuzzProbes() override = default;
+};
+
+using FuzzDoc = tqtest::MapDoc;
+
+std::vector<SInt16> gAlerts;
+void RecordAlert(SInt16 number, const unsigned char* const*) { gAlerts.push_back(number); }
+
+// 0 when the load succeeded, else the exception's code.
+SInt32 Load(FuzzDoc* doc, const uint8_t* data, size_t size, bool selection, bool limited) {
+    Handle h = XNewHandle(data, SInt32(size));
+    if (!h) Finding("no memory");
+    CHandleStream* in = New<CHandleStream>(&CHandleStream::IHandleStream, h, 4096);
+    CTQFileLoader* loader = New<CTQFileLoader>(&CTQFileLoader::ITQFileLoader, in, "fuzz"_p);
+    SInt32 code = 0;
+    gAlerts.clear();
+    if (limited) gLimit = size + kMargin;
+    try {
+        if (selection)
+            loader->LoadSelection(RTQDoc(doc));
+        else
+            loader->Load(RTQDoc(doc));
+    } catch (const XPlatform_Exception& e) {
+        code = e.code;
+    }
+    gLimit = 0;
+    CObject::ForgetCObject(&loader);
+    CObject::ForgetCObject(&in);
+    XForgetHandle(&h);
+    if (code == 0 && !gAlerts.empty()) Finding("an alert for a map that loaded");
+    if (code != 0) {
+        if (code != 1) Finding("the load ended with another error than 1");
+        if (gAlerts.size() != 1) Finding("a failed load did not show exactly one alert");
+        SInt16 a = gAlerts[0];
+        if (a != 7114 && a != 7115 && a != 7126 && a != 7127) Finding("an unknown alert");
+    }
+    return code;
+}
+
+std::string Save(FuzzDoc* doc) {
+    CHandleStream* out = New<CHandleStream>(&CHandleStream::IHandleStream, nullptr, 4096);
+    CTQFileSaver* saver = New<CTQFileSaver>(&CTQFileSaver::ITQFileSaver, out);
+    saver->Save(RTQDoc(doc), XDateTime(0x5F000000u));
+    Handle h = out->GetStreamHandle();
+    std::string bytes(*h, size_t(XGetHandleSize(h)));
+    CObject::ForgetCObject(&saver);
+    CObject::ForgetCObject(&out);
+    return bytes;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static bool ready = false;
+    if (!ready) {
+        tqfuzz::Setup("CTQFileLoader_fuzz", true);
+        gUserList = New<FuzzUserList>(&FuzzUserList::IUserList);
+        gProbeTypeDatabase = new FuzzProbes;
+        UStandardAlert::SetRecorder(RecordAlert);
+        __sanitizer_install_malloc_and_free_hooks(MallocHook, FreeHook);
+        ready = true;
+    }
+    if (size > (1 << 20)) return 0;
+    FuzzDoc* doc = New<FuzzDoc>(&FuzzDoc::IMapDoc);
+    SInt32 code = Load(doc, data, size, size % 2 == 1, true);
+    if (code == 0) {
+        std::string first = Save(doc);
+        FuzzDoc* again = New<FuzzDoc>(&FuzzDoc::IMapDoc);
+        if (Load(again, reinterpret_cast<const uint8_t*>(first.data()), first.size(), false, false) != 0)
+            Finding("a saved map does not load");
+        if (Save(again) != first) Finding("a saved map saves differently after loading");
+        again->Dispose();
+    }
+    doc->Dispose();
+    return 0;
+}

@@ -1,0 +1,355 @@
+// The map file against an independent Python codec of the format
+// (data/tqmapfile.py): an empty map is byte for byte what the codec
+// writes; a populated map and a selection read back through it; files the
+// codec makes in every format version load with their fields; crafted
+// files are refused with alert 7114 and exception 1.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include "CDeviceUserList.h"
+#include "CLink.h"
+#include "CNetwork.h"
+#include "CNetworkID.h"
+#include "CRouter.h"
+#include "CVertexPane.h"
+#include "XPlatform.h"
+#include "support/SampleMap.h"
+
+using namespace tqtest;
+
+namespace {
+
+const std::string kCodec = std::string(TQ_TEST_DATA_DIR) + "/tqmapfile.py";
+const std::string kSamples = std::string(TQ_TEST_DATA_DIR) + "/tqmapsamples.py";
+
+// Checks dotted paths of the decoded file against expected JSON values:
+// "CODE#n.key.0.key" (n-th record of that code, 1-based) or "codes" (the
+// record codes joined by commas). Prints "ok" or each mismatch.
+const char* kChecker = R"PY(
+import json, sys
+sys.path.insert(0, sys.argv[1])
+import tqmapfile
+doc = tqmapfile.decode(open(sys.argv[2], "rb").read())
+bad = []
+for line in open(sys.argv[3]):
+    path, _, want = line.rstrip("\n").partition("\t")
+    want = json.loads(want)
+    if path == "codes":
+        got = ",".join(r[0] for r in doc["records"])
+    else:
+        head, *rest = path.split(".")
+        code, _, n = head.partition("#")
+        recs = [r[1] for r in doc["records"] if r[0] == code]
+        got = recs[int(n or 1) - 1] if len(recs) >= int(n or 1) else None
+        for key in rest:
+            if got is None:
+                break
+            got = got[int(key)] if key.isdigit() else got.get(key)
+    if got != want:
+        bad.append("%s: got %r, want %r" % (path, got, want))
+print("\n".join(bad) or "ok")
+)PY";
+
+std::string Json(const std::string& s) {
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        if (c == '"' || c == '\\') out += '\\';
+        if (c < 0x20 || c >= 0x7F) {
+            char buf[8];
+            snprintf(buf, sizeof buf, "\\u%04x", c);
+            out += buf;
+        } else {
+            out += char(c);
+        }
+    }
+    return out + "\"";
+}
+std::string Json(long long n) { return std::to_string(n); }
+
+class CTQFileOracle : public MapFileFixture {
+protected:
+    void Expect(const std::string& path, const std::string& json) { itsExpect += path + "\t" + json + "\n"; }
+    // The mismatches the checker found ("ok" when none).
+    std::string Check(const std::string& bytes) {
+        WriteFileBytes(itsDir.File("file.bin"), bytes);
+        WriteFileBytes(itsDir.File("expect.txt"), itsExpect);
+        WriteFileBytes(itsDir.File("check.py"), kChecker);
+        itsExpect.clear();
+        return OracleLine("/usr/bin/python3 '" + itsDir.File("check.py") + "' '" + TQ_TEST_DATA_DIR + "' '" +
+                          itsDir.File("file.bin") + "' '" + itsDir.File("expect.txt") + "'");
+    }
+    std::string Sample(const std::string& name) {
+        if (!itsSamplesMade) {
+            RunOracle("/usr/bin/python3 '" + kSamples + "' '" + itsDir.Path() + "'");
+            itsSamplesMade = true;
+        }
+        return ReadFileBytes(itsDir.File(name));
+    }
+
+    TempDir itsDir;
+    std::string itsExpect;
+    bool itsSamplesMade = false;
+};
+
+std::vector<CRouter*> Routers(CInternet* map) {
+    std::vector<CRouter*> all;
+    map->DoForRouters1([](CObject* r, void* v) { static_cast<std::vector<CRouter*>*>(v)->push_back(static_cast<CRouter*>(r)); },
+                       &all);
+    return all;
+}
+
+TEST_F(CTQFileOracle, EmptyMapIsWhatThePythonCodecWrites) {
+    MapDoc* doc = NewDoc();
+    doc->itsLastID = 17;
+    std::string ours = SaveBytes(doc, 0x61234567);
+
+    Str255 version;
+    XGetApplicationVersionStr(version);
+    InterThreshSettings t;
+    doc->itsInternet->GetThresholds(&t);
+    SInt32 marks[4];
+    doc->itsGraph->GetLinkThresholds(marks);
+    std::string colors = "[";
+    for (SInt32 i = 0; i < CGraphPane::kColorCount; i++) {
+        const RGBColor& c = doc->itsGraph->GetColor(i);
+        colors += std::string(i ? "," : "") + "[" + Json(c.red) + "," + Json(c.green) + "," + Json(c.blue) + "]";
+    }
+    colors += "]";
+    // A new access list is the one rule that denies every address.
+    const std::string denyAll = "{\"version\": 2, \"rules\": [[[0,0,0,0],[255,255,255,255],[2,0,0,0],\"\"]]}";
+    std::string json = "{\"records\": [";
+    json += "[\"TQh0\", {\"version\": 33, \"date\": " + Json(0x61234567) + ", \"app\": " + Json(P(version)) + "}],";
+    json += "[\"LUid\", {\"id\": 17}],";
+    json += "[\"ITh0\", {\"version\": " + Json(t.version) + ", \"maxlost\": " + Json(t.maxLostPkts) +
+            ", \"alarm\": " + Json(t.alarmInterfaceErrors) + ", \"warning\": " + Json(t.warningInterfaceErrors) + "}],";
+    json += "[\"IWm0\", {\"values\": [" + Json(marks[0]) + "," + Json(marks[1]) + "," + Json(marks[2]) + "," +
+            Json(marks[3]) + "]}],";
+    json += "[\"PCm0\", {\"map\": []}], [\"Icf0\", {\"icons\": [], \"images\": []}],";
+    json += "[\"Grp0\", {\"use_colors\": 0, \"colors\": " + colors + ", \"graph_id\": 0}],";
+    json += "[\"Irt0\", {\"users\": []}], [\"RfP0\", {\"vertex\": 0}], [\"BIm0\", {\"block\": null}],";
+    json += "[\"IPo1\", {\"interval\": " + Json(doc->itsInternet->GetPollingInterval()) + ", \"enabled\": 1}],";
+    json += "[\"WAc0\", {\"acl\": " + denyAll + ", \"folder\": \"\"}], [\"KAc0\", {\"acl\": " + denyAll + "}],";
+    json += "[\"END0\", {}], [\"WRct\", {\"rect\": [0,0,0,0]}], [\"PrRc\", {\"block\": null}],";
+    json += "[\"GrPo\", {\"h\": 0, \"v\": 0}], [\"END1\", {}]]}";
+    WriteFileBytes(itsDir.File("empty.json"), json);
+    RunOracle("/usr/bin/python3 '" + kCodec + "' encode '" + itsDir.File("empty.json") + "' '" +
+              itsDir.File("empty.bin") + "'");
+    EXPECT_EQ(ours, ReadFileBytes(itsDir.File("empty.bin")));
+}
+
+TEST_F(CTQFileOracle, PopulatedMapReadsBackThroughThePythonCodec) {
+    MapDoc* doc = NewDoc();
+    SampleMap m = BuildSampleMap(doc, this, itsUsers);
+    std::string bytes = SaveBytes(doc);
+
+    Expect("codes",
+           "\"TQh0,LUid,ITh0,IWm0,PCm0,Icf0,Grp0,Irt0,Rtr1,Rtr1,Rtr1,Net0,Net0,RVx0,BVx0,NVx0,RVx0,NVx0,RVx0,"
+           "Lnk0,Lnk0,Lnk0,LEg0,LEg0,LEg0,GEg0,RfP0,BIm0,ChW0,IPo1,WAc0,KAc0,END0,WRct,PrRc,GrPo,ChRc,END1\"");
+    Expect("TQh0.count", "30");
+    Expect("LUid.id", "500");
+    for (int i = 0; i < 3; i++) {
+        CRouter* r = m.routers[i];
+        std::string at = "Rtr1#" + std::to_string(i + 1);
+        Str255 text;
+        Expect(at + ".num", Json(i + 1));
+        Expect(at + ".probe", Json(r->GetProbeTypeID().GetProbeTypeID()));
+        Expect(at + ".device.uid", Json(r->GetUniqueID()));
+        r->GetUserDefinedName(text);
+        Expect(at + ".device.name", Json(P(text)));
+        Expect(at + ".device.addr", Json(r->GetAddress()->GetAddress()));
+        r->GetCommunity(text);
+        Expect(at + ".device.community", Json(P(text)));
+        Expect(at + ".device.interval", Json(r->GetPollInterval()));
+        Expect(at + ".device.acked", Json(r->IsAcknowledged() ? 1 : 0));
+        Expect(at + ".device.attrs", Json(r->GetAttributes()));
+        Expect(at + ".device.tcp_port", Json(r->GetTCPPort()));
+        r->GetAckMessage(text);
+        Expect(at + ".device.ack_msg", Json(P(text)));
+    }
+    Expect("Rtr1.device.sys", "[\"alpha.example\", \"\", \"\", \"rack 4\"]");
+    Expect("Rtr1.device.users", "[[3, 10, 77, 60, 2]]");
+    Expect("Rtr1.device.comment", Json("666972737420666c6f6f72"));
+    Expect("Rtr1#2.device.tcp_data", Json("6b3d76"));
+    Expect("PCm0.map", "[[3, \"com.quillbay.ping\"], [4, \"com.quillbay.snmp\"], [7, \"com.quillbay.tcp.http\"]]");
+    Expect("Icf0.icons", "[[1, \"Shapes\"], [2, \"Devices\"]]");
+    Expect("Icf0.images", "[[1, \"sky.png\"]]");
+    Expect("Net0.name", "\"lan\"");
+    Expect("Net0.ids", "[[2, 167772160, 0, 4294967040, 0]]");
+    Expect("Net0#2.ids", "[[1, 327680, 655360, 4294901760, 0]]");
+    Expect("Net0.comment", Json("636f7265"));
+    Expect("BVx0.num", "2");
+    Expect("BVx0.shape", "128");
+    Expect("BVx0.icon_file", "1");
+    Expect("BVx0.image_file", "1");
+    Expect("RVx0#2.obj", "2");
+    Expect("RVx0#2.icon_file", "2");
+    Expect("RVx0#2.image_file", "0");
+    Expect("NVx0#2.obj", "2");
+    Expect("NVx0.left", "80");
+    Expect("NVx0.icon_file", "null");
+    Expect("Lnk0#3.router", "2");
+    Expect("Lnk0#3.network", "2");
+    Expect("Lnk0#3.ifindex", "3");
+    Expect("Lnk0.speed", "100000000");
+    Expect("LEg0#3.link", "3");
+    Expect("LEg0.thickness", "2");
+    Expect("GEg0.v1", "2");
+    Expect("GEg0.v2", "6");
+    Expect("GEg0.style", "3");
+    Expect("RfP0.vertex", "2");
+    Expect("Grp0.graph_id", "4242");
+    Expect("Grp0.colors.12", "[12000, 65523, 12]");
+    Expect("ChW0.uid", "300");
+    Expect("ChW0.title", "\"Load\"");
+    Expect("ChW0.bytes.1", "129");
+    Expect("ChW0.sets", "[[\"tLnk\", 1, 3, [65535, 0, 0], 2, \"in\"], [\"tRtr\", 2, 5, [0, 0, 65535], 1, \"\"]]");
+    Expect("ChW0.log", "\"Chart Log\"");
+    Expect("IPo1.interval", "60");
+    Expect("WAc0.folder", "\"MyMap\"");
+    Expect("KAc0.acl.rules", "[[[192, 168, 1, 0], [192, 168, 5, 255], [1, 0, 0, 0], \"\"]]");
+    Expect("ChRc.id", "300");
+    EXPECT_EQ(Check(bytes), "ok");
+}
+
+TEST_F(CTQFileOracle, SelectionHoldsItsRecordsInOrder) {
+    MapDoc* doc = NewDoc();
+    SampleMap m = BuildSampleMap(doc, this, itsUsers);
+    m.vertices[0]->SetSelected(TRUE);
+    std::string clip = SaveSelectionBytes(doc);
+    Expect("codes", "\"TQh0,PCm0,Icf0,Rtr1,SelR,RVx0,END0\"");
+    Expect("TQh0.end", "0");
+    Expect("TQh0.count", "0");
+    Expect("SelR.rect", "[20, 0, 52, 32]");
+    Expect("RVx0.obj", "1");
+    EXPECT_EQ(Check(clip), "ok");
+}
+
+// The fields each format version holds, as the reader keeps them.
+TEST_F(CTQFileOracle, EveryFormatVersionLoadsWithItsFields) {
+    itsUsers->itsUsers["ops"] = 77;
+    for (int v : {0, 12, 15, 16, 19, 23, 30, 32, 33}) {
+        SCOPED_TRACE("version " + std::to_string(v));
+        MapDoc* doc;
+        gAlerts.clear();
+        ASSERT_EQ(LoadBytes(Sample("v" + std::to_string(v) + ".map"), &doc), 0);
+        EXPECT_TRUE(gAlerts.empty());
+        EXPECT_EQ(itsCreationDate, v > 15 ? 0x12345678u : 0u);
+        std::vector<CRouter*> routers = Routers(doc->itsInternet);
+        ASSERT_EQ(routers.size(), 1u);
+        CRouter* r = routers[0];
+        Str255 text;
+        r->GetUserDefinedName(text);
+        EXPECT_EQ(P(text), "edge-gw");
+        // The map's interval, read after the device, applies to every device.
+        EXPECT_EQ(r->GetPollInterval(), 90);
+        EXPECT_EQ(r->GetMaxLostPkts(), 5);
+        EXPECT_EQ(r->GetUserList()->GetNumUsers(), 1);
+        EXPECT_EQ(r->GetNameQueryHint(), v >= 1 ? kNameQueryAddress : kNameQueryNever);
+        EXPECT_EQ(r->GetUserComment() != nullptr, v >= 2);
+        EXPECT_EQ(r->GetAttributes(), v >= 2 ? 0x10u : 0u);
+        EXPECT_EQ(r->GetTCPPort(), v >= 6 ? 25 : 0);
+        EXPECT_EQ(r->GetUniqueID(), v >= 19 ? 41u : 0u);
+        EXPECT_TRUE(r->IsAcknowledged());
+        r->GetAckMessage(text);
+        EXPECT_EQ(P(text), v >= 12 ? "known" : "Preacknowledged: Message not saved.");
+        EXPECT_EQ(doc->itsInternet->GetNumNetworks(), 1);
+        CInternetPane* view = doc->itsGraph;
+        ASSERT_EQ(view->GetNumVertices(), 3);
+        VertexInfo info;
+        view->GetNthVertex(1)->GetVertexInfo(&info);
+        EXPECT_EQ(info.width, 5);  // stored -3
+        EXPECT_EQ(info.labelVisible, v < 15);
+        EXPECT_EQ(view->GetNthVertex(1)->GetIconFile(), v >= 14 ? "Shapes" : "");
+        EXPECT_EQ(view->GetNthVertex(1)->GetImageFile(), v >= 32 ? "sky.png" : "");
+        // The background vertex names an icon file the map does not have.
+        view->GetNthVertex(3)->GetVertexInfo(&info);
+        EXPECT_EQ(info.shape, v >= 14 ? 0x7FFF : 500);
+        EXPECT_EQ(view->IsUsingColorDefinitions(), v >= 11);
+        EXPECT_EQ(view->GetUniqueGraphID(), v >= 17 ? 777u : 0u);
+        ASSERT_EQ(view->GetNumEdges(), 2);
+        EXPECT_EQ(view->GetNthEdge(1)->GetThickness(), 3);
+        EXPECT_EQ(view->GetReferencePoint(), view->GetNthVertex(3));
+        CLink* link = view->GetNthEdge(1)->GetLink();
+        ASSERT_NE(link, nullptr);
+        EXPECT_EQ(link->GetPreferredSpeed(), v >= 1 ? 100000000u : 0u);
+        EXPECT_EQ(link->IsPolling(), v < 2);
+        EXPECT_EQ(link->HasConnector(), v < 23);  // stored 0 from 23 on
+        link->GetIfName(text);
+        EXPECT_EQ(P(text), v >= 23 ? "eth0" : "");
+        ASSERT_EQ(doc->itsCharts.size(), 1u);
+        CStripChartWindow* chart = doc->itsCharts[0];
+        EXPECT_EQ(chart->GetUniqueID(), v >= 20 ? 43u : 0u);
+        EXPECT_EQ(chart->GetTitle(), "Traffic");
+        ASSERT_EQ(chart->DataSets().size(), 2u);
+        EXPECT_EQ(chart->DataSets()[0].provider, link);
+        EXPECT_EQ(chart->DataSets()[1].lineWidth, v >= 21 ? 3 : 1);
+        EXPECT_EQ(chart->DataSets()[0].lineWidth, 1);  // stored 0
+        EXPECT_EQ(chart->GetEventLogName(), v >= 22 ? "Chart Log" : "");
+        EXPECT_EQ(doc->itsInternet->GetPollingInterval(), 90);
+        EXPECT_EQ(doc->itsFolder, v >= 10 ? "gwmap" : "");
+        EXPECT_TRUE(doc->itsWeb->IsPermitted(0x0A000001));
+        EXPECT_TRUE(doc->itsTarn->IsPermitted(0xC0A80001));
+        EXPECT_EQ(doc->itsLastID, 60u);
+        itsApp->Remove(doc);
+    }
+}
+
+TEST_F(CTQFileOracle, Version15EndsAtItsMainPartAndANewerVersionIsRefused) {
+    MapDoc* doc;
+    EXPECT_EQ(LoadBytes(Sample("v15trail.map"), &doc), 0);
+    EXPECT_EQ(Routers(doc->itsInternet).size(), 1u);
+    EXPECT_TRUE(gAlerts.empty());
+    EXPECT_EQ(LoadBytes(Sample("v34.map"), &doc), 1);
+    EXPECT_EQ(gAlerts, std::vector<SInt16>{7115});
+    EXPECT_EQ(doc->itsInternet->GetNumRouters(), 0);
+    gAlerts.clear();
+    EXPECT_EQ(LoadBytes("\xF7TQh1", &doc), 1);
+    EXPECT_EQ(gAlerts, std::vector<SInt16>{7127});
+}
+
+TEST_F(CTQFileOracle, UnknownProbeLoadsAsNonPollingAndPollingIntervalsAreKeptInRange) {
+    MapDoc* doc;
+    ASSERT_EQ(LoadBytes(Sample("unknownprobe.map"), &doc), 0);
+    EXPECT_EQ(Routers(doc->itsInternet)[0]->GetProbeTypeID().GetProbeTypeID(), 8);
+    EXPECT_TRUE(itsLines.Has(
+        "dbug Device 'edge-gw' was using non-existent probe 'com.example.gone', now set to non-polling."));
+    ASSERT_EQ(LoadBytes(Sample("interval10.map"), &doc), 0);
+    EXPECT_EQ(doc->itsInternet->GetPollingInterval(), 30);
+    ASSERT_EQ(LoadBytes(Sample("interval0.map"), &doc), 0);
+    EXPECT_FALSE(doc->itsInternet->IsPollingEnabled());
+}
+
+TEST_F(CTQFileOracle, ExtrasOfAnOldVersionAreLeftAlone) {
+    MapDoc* doc = NewDoc();
+    std::string old = Sample("v15.map");
+    Handle h = XNewHandle(old.data(), SInt32(old.size()));
+    CHandleStream* stream = New<CHandleStream>(&CHandleStream::IHandleStream, h, 4096);
+    CTQFileSaver* saver = New<CTQFileSaver>(&CTQFileSaver::ITQFileSaver, stream);
+    saver->SaveExtrasOnly(RTQDoc(doc));
+    saver->Dispose();
+    stream->Dispose();
+    EXPECT_EQ(std::string(*h, size_t(XGetHandleSize(h))), old);
+    XDisposeHandle(h);
+    EXPECT_TRUE(itsLines.Has("dbug Can't save extra info to file. Unrecognized file contents."));
+}
+
+TEST_F(CTQFileOracle, CraftedFilesAreRefusedAsBadFiles) {
+    Sample("v33.map");
+    std::vector<std::string> names;
+    if (DIR* d = opendir(itsDir.Path().c_str())) {
+        while (dirent* e = readdir(d))
+            if (std::string(e->d_name).rfind("bad-", 0) == 0) names.push_back(e->d_name);
+        closedir(d);
+    }
+    ASSERT_EQ(names.size(), 17u);
+    for (const std::string& name : names) {
+        gAlerts.clear();
+        MapDoc* doc;
+        EXPECT_EQ(LoadBytes(ReadFileBytes(itsDir.File(name)), &doc), 1) << name;
+        EXPECT_EQ(gAlerts, std::vector<SInt16>{7114}) << name;
+        itsApp->Remove(doc);
+    }
+}
+
+}  // namespace

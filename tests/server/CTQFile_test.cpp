@@ -1,0 +1,293 @@
+// The map file writer and reader on maps built in memory: saved maps load
+// back to the same bytes, the header's fields, selections pasted into the
+// view, rewriting the extras, unique and graph IDs, and streams cut short.
+#include <gtest/gtest.h>
+
+#include "CFileStream.h"
+#include "CNodeList.h"
+#include "support/SampleMap.h"
+#include "UTQFileFormat.h"
+#include "XFile.h"
+
+using namespace tqtest;
+
+namespace {
+
+UInt32 LongAt(const std::string& bytes, size_t at) {
+    return (UInt32(UInt8(bytes[at])) << 24) | (UInt32(UInt8(bytes[at + 1])) << 16) |
+           (UInt32(UInt8(bytes[at + 2])) << 8) | UInt8(bytes[at + 3]);
+}
+
+std::vector<CRouter*> Routers(CInternet* map) {
+    std::vector<CRouter*> all;
+    map->DoForRouters1([](CObject* r, void* v) { static_cast<std::vector<CRouter*>*>(v)->push_back(static_cast<CRouter*>(r)); },
+                       &all);
+    return all;
+}
+
+class CTQFileTest : public MapFileFixture {};
+
+TEST_F(CTQFileTest, EmptyMapHeaderHoldsVersionEndCountAndDate) {
+    MapDoc* doc = NewDoc();
+    std::string bytes = SaveBytes(doc, 0x5F001234);
+    ASSERT_GT(bytes.size(), 30u);
+    EXPECT_EQ(bytes.substr(0, 10), std::string("\xF7TQh0\xF7\x00\x00\x00\x21", 10));
+    UInt32 end = LongAt(bytes, 10);
+    ASSERT_LT(end, bytes.size());
+    EXPECT_EQ(bytes.substr(end - 5, 5), "\xF7" "END0");
+    EXPECT_EQ(LongAt(bytes, 14), 11u);
+    EXPECT_EQ(LongAt(bytes, 18), ~UInt32(0x5F001234));
+    EXPECT_EQ(UInt8(bytes[22]), 0xF3);
+    EXPECT_EQ(bytes.substr(bytes.size() - 5), "\xF7" "END1");
+}
+
+TEST_F(CTQFileTest, PopulatedMapSavesTwiceAlikeAndLoadsBackToTheSameBytes) {
+    MapDoc* doc = NewDoc();
+    BuildSampleMap(doc, this, itsUsers);
+    std::string first = SaveBytes(doc);
+    EXPECT_EQ(SaveBytes(doc), first);
+    // 11 fixed records, 3 devices, 2 networks, 6 vertices, 3 links, 4 edges
+    // and a chart.
+    EXPECT_EQ(LongAt(first, 14), 30u);
+    itsApp->Remove(doc);
+
+    MapDoc* loaded;
+    ASSERT_EQ(LoadBytes(first, &loaded), 0) << itsLines.itsLines.size();
+    EXPECT_TRUE(gAlerts.empty());
+    EXPECT_EQ(itsCreationDate, 0x5F000000u);
+    EXPECT_EQ(SaveBytes(loaded), first);
+
+    // What the saved bytes came back as, object by object.
+    CInternet* map = loaded->itsInternet;
+    ASSERT_EQ(map->GetNumRouters(), 3);
+    ASSERT_EQ(map->GetNumNetworks(), 3 - 1);
+    CRouter* alpha = Routers(map)[0];
+    Str255 text;
+    alpha->GetUserDefinedName(text);
+    EXPECT_EQ(P(text), "alpha");
+    EXPECT_EQ(alpha->GetUniqueID(), 101u);
+    EXPECT_TRUE(alpha->IsAcknowledged());
+    alpha->GetAckMessage(text);
+    EXPECT_EQ(P(text), "on it");
+    EXPECT_EQ(alpha->GetUserList()->GetNumUsers(), 1);
+    EXPECT_EQ(map->GetPollingInterval(), 60);
+    CInternetPane* view = loaded->itsGraph;
+    ASSERT_EQ(view->GetNumVertices(), 6);
+    const CVertexPane::VertexKind kinds[6] = {CVertexPane::kRouterVertex,  CVertexPane::kBackgroundVertex,
+                                              CVertexPane::kNetworkVertex, CVertexPane::kRouterVertex,
+                                              CVertexPane::kNetworkVertex, CVertexPane::kRouterVertex};
+    for (int i = 0; i < 6; i++) EXPECT_EQ(view->GetNthVertex(i + 1)->GetKind(), kinds[i]) << i;
+    EXPECT_EQ(view->GetNthVertex(1)->GetRouter(), alpha);
+    EXPECT_EQ(view->GetNthVertex(2)->GetImageFile(), "sky.png");
+    EXPECT_EQ(view->GetReferencePoint(), view->GetNthVertex(2));
+    EXPECT_EQ(view->GetUniqueGraphID(), 4242u);
+    ASSERT_EQ(view->GetNumEdges(), 4);
+    EXPECT_EQ(view->GetNthEdge(4)->GetV2(), view->GetNthVertex(6));
+    ASSERT_EQ(loaded->itsCharts.size(), 1u);
+    auto& sets = loaded->itsCharts[0]->DataSets();
+    ASSERT_EQ(sets.size(), 2u);
+    EXPECT_EQ(sets[0].provider, view->GetNthEdge(1)->GetLink());
+    EXPECT_EQ(sets[1].provider, static_cast<CNetCollaborator*>(Routers(map)[1]));
+    EXPECT_TRUE(loaded->itsCharts[0]->Settings().hidden);
+    EXPECT_EQ(loaded->itsFolder, "MyMap");
+    EXPECT_TRUE(loaded->itsTarn->IsPermitted(0xC0A80301));
+    EXPECT_FALSE(loaded->itsTarn->IsPermitted(0xC0A80601));
+}
+
+TEST_F(CTQFileTest, ALongerOldFileKeepsNothingAfterTheEnd) {
+    TempDir dir;
+    std::string path = dir.File("map");
+    WriteFileBytes(path, std::string(100000, 'x'));
+    MapDoc* doc = NewDoc();
+    BuildSampleMap(doc, this, itsUsers);
+    XFile file(path.c_str());
+    CFileStream* stream = New<CFileStream>(&CFileStream::IFileStream, nullptr, 4096);
+    stream->SpecifyFile(&file);
+    CTQFileSaver* saver = New<CTQFileSaver>(&CTQFileSaver::ITQFileSaver, stream);
+    saver->Save(RTQDoc(doc), XDateTime(0x5F000000u));
+    saver->Dispose();
+    stream->Dispose();
+    EXPECT_EQ(ReadFileBytes(path), SaveBytes(doc));
+}
+
+TEST_F(CTQFileTest, SecondDeviceWithAnIDTakenGetsNoneAndTheLastIDRises) {
+    MapDoc* doc = NewDoc();
+    SampleMap m = BuildSampleMap(doc, this, itsUsers);
+    m.routers[2]->SetUniqueID(101);
+    doc->itsLastID = 50;
+    std::string bytes = SaveBytes(doc);
+    itsApp->Remove(doc);
+    MapDoc* loaded;
+    ASSERT_EQ(LoadBytes(bytes, &loaded), 0);
+    std::vector<CRouter*> routers = Routers(loaded->itsInternet);
+    EXPECT_EQ(routers[0]->GetUniqueID(), 101u);
+    EXPECT_EQ(routers[2]->GetUniqueID(), 0u);
+    EXPECT_TRUE(itsLines.Has("dbug UniqueID (router) 101 removed."));
+    EXPECT_EQ(loaded->itsLastID, 300u);  // the chart's ID is the highest met
+}
+
+TEST_F(CTQFileTest, AGraphIDAnotherOpenMapHasMovesUp) {
+    MapDoc* doc = NewDoc();
+    BuildSampleMap(doc, this, itsUsers);
+    MapDoc* other = NewDoc();
+    other->itsGraph->SetUniqueGraphID(4243);
+    MapDoc* loaded;
+    ASSERT_EQ(LoadBytes(SaveBytes(doc), &loaded), 0);
+    EXPECT_EQ(loaded->itsGraph->GetUniqueGraphID(), 4244u);
+    EXPECT_TRUE(itsLines.Has("dbug GraphID is not unique."));
+}
+
+TEST_F(CTQFileTest, PollingIntervalsBelowThirtyReadAsThirty) {
+    MapDoc* doc = NewDoc();
+    doc->itsInternet->SetPollingInterval(10);
+    std::string bytes = SaveBytes(doc);
+    MapDoc* loaded;
+    ASSERT_EQ(LoadBytes(bytes, &loaded), 0);
+    EXPECT_EQ(loaded->itsInternet->GetPollingInterval(), 30);
+    EXPECT_TRUE(loaded->itsInternet->IsPollingEnabled());
+}
+
+TEST_F(CTQFileTest, AStreamCutAnywhereIsRefusedAsABadFile) {
+    MapDoc* doc = NewDoc();
+    BuildSampleMap(doc, this, itsUsers);
+    std::string bytes = SaveBytes(doc);
+    for (size_t n = 0; n < bytes.size(); n++) {
+        gAlerts.clear();
+        MapDoc* loaded;
+        ASSERT_EQ(LoadBytes(bytes.substr(0, n), &loaded), 1) << n;
+        ASSERT_EQ(gAlerts.size(), 1u) << n;
+        EXPECT_EQ(gAlerts[0], n < 5 ? 7127 : 7114) << n;
+        itsApp->Remove(loaded);
+    }
+}
+
+TEST_F(CTQFileTest, UnknownRecordIsLoggedAndItsFieldsEndTheLoad) {
+    MapDoc* doc = NewDoc();
+    std::string bytes = SaveBytes(doc);
+    size_t header = 23 + UInt8(bytes[23]) + 1;
+    bytes.insert(header, std::string("\xF7XyZ0\x01\x02\x03", 8));
+    MapDoc* loaded;
+    EXPECT_EQ(LoadBytes(bytes, &loaded), 1);
+    EXPECT_TRUE(itsLines.Has("dbug Unrecognized record type: 'XyZ0'"));
+    EXPECT_EQ(gAlerts, std::vector<SInt16>{7114});
+}
+
+TEST_F(CTQFileTest, PastedSelectionMakesNewObjectsCentredInTheView) {
+    MapDoc* doc = NewDoc();
+    SampleMap m = BuildSampleMap(doc, this, itsUsers);
+    m.vertices[0]->SetSelected(TRUE);
+    m.vertices[2]->SetSelected(TRUE);
+    doc->itsGraph->GetNthEdge(1)->SetSelected(TRUE);
+    std::string clip = SaveSelectionBytes(doc);
+    EXPECT_EQ(clip.substr(clip.size() - 5), "\xF7" "END0");
+
+    MapDoc* target = NewDoc();
+    target->itsGraph->SetVisibleCenter(Point{300, 500});
+    for (int paste = 1; paste <= 2; paste++) {
+        Handle ch = XNewHandle(clip.data(), SInt32(clip.size()));
+        CHandleStream* in = New<CHandleStream>(&CHandleStream::IHandleStream, ch, 4096);
+        CTQFileLoader* loader = New<CTQFileLoader>(&CTQFileLoader::ITQFileLoader, in, "<Clipboard>"_p);
+        loader->LoadSelection(RTQDoc(target));
+        loader->Dispose();
+        in->Dispose();
+        XDisposeHandle(ch);
+        ASSERT_EQ(target->itsInternet->GetNumRouters(), paste);
+        ASSERT_EQ(target->itsGraph->GetNumVertices(), 2 * paste);
+        ASSERT_EQ(target->itsGraph->GetNumEdges(), paste);
+    }
+    EXPECT_EQ(Routers(target->itsInternet)[1]->GetUniqueID(), 0u);
+    // The selection spans left 0..112 (network vertex at 80 plus 32) and top
+    // 20..72: its centre lands on the view's (h 500, v 300).
+    VertexInfo first, second;
+    target->itsGraph->GetNthVertex(3)->GetVertexInfo(&first);
+    target->itsGraph->GetNthVertex(4)->GetVertexInfo(&second);
+    EXPECT_EQ(first.left, 500 - 56 - 0);
+    EXPECT_EQ(first.top, 300 - 26 - 20 + 20);
+    EXPECT_EQ(second.left, 500 - 56 + 80);
+    EXPECT_TRUE(target->itsGraph->GetNthVertex(3)->IsSelected());
+}
+
+TEST_F(CTQFileTest, ExtrasAreRewrittenOnlyBehindAMainPartTheyRecognise) {
+    MapDoc* doc = NewDoc();
+    BuildSampleMap(doc, this, itsUsers);
+    std::string bytes = SaveBytes(doc);
+    auto rewrite = [&](const std::string& before) {
+        Handle h = XNewHandle(before.data(), SInt32(before.size()));
+        CHandleStream* stream = New<CHandleStream>(&CHandleStream::IHandleStream, h, 4096);
+        CTQFileSaver* saver = New<CTQFileSaver>(&CTQFileSaver::ITQFileSaver, stream);
+        saver->SaveExtrasOnly(RTQDoc(doc));
+        saver->Dispose();
+        stream->Dispose();
+        std::string after(*h, size_t(XGetHandleSize(h)));
+        XDisposeHandle(h);
+        return after;
+    };
+    // Other extras, longer: written again after 'END0', nothing left behind.
+    UInt32 end = LongAt(bytes, 10);
+    std::string otherExtras = bytes.substr(0, end) + std::string("\xF7WRct", 5) + std::string(300, '\x01');
+    EXPECT_EQ(rewrite(otherExtras), bytes);
+    EXPECT_FALSE(itsLines.Has("dbug Can't save extra info to file. Unrecognized file contents."));
+
+    std::string wrongOffset = bytes;
+    wrongOffset[13] = char(wrongOffset[13] + 1);
+    std::string oldVersion = bytes;
+    oldVersion[9] = 15;
+    for (const std::string& before : {wrongOffset, oldVersion, std::string("\xF7TQh0", 5)}) {
+        itsLines.itsLines.clear();
+        EXPECT_EQ(rewrite(before), before);
+        EXPECT_TRUE(itsLines.Has("dbug Can't save extra info to file. Unrecognized file contents."));
+    }
+}
+
+TEST(CStreamAccessListStored, KeepsRulesAndRefusesOtherCodesAndVersions) {
+    CStreamAccessList* list = New<CStreamAccessList>(&CStreamAccessList::IStreamAccessList);
+    list->EmptyContents();
+    list->AddPermission(kAllow, "10.1-9.*.5"_p);
+    list->AddPermission(kDeny, "*.*.*.*"_p);
+    CHandleStream* out = New<CHandleStream>(&CHandleStream::IHandleStream, nullptr, 64);
+    out->Open(WriteStream);
+    list->Save(out);
+    Handle h = out->GetStreamHandle();
+    std::string bytes(*h, size_t(XGetHandleSize(h)));
+    out->Dispose();
+    // 'AcLs', version 2, two rules.
+    EXPECT_EQ(bytes.substr(0, 8), std::string("AcLs\x00\x02\x00\x02", 8));
+    EXPECT_EQ(bytes.size(), 8u + 2 * 14);
+
+    auto load = [](const std::string& b, CStreamAccessList* into) {
+        Handle in = XNewHandle(b.data(), SInt32(b.size()));
+        CHandleStream* stream = New<CHandleStream>(&CHandleStream::IHandleStream, in, 64);
+        stream->Open(ReadStream);
+        SInt32 code = 0;
+        try {
+            into->Load(stream);
+        } catch (const XPlatform_Exception& e) {
+            code = e.code;
+        }
+        stream->Dispose();
+        XDisposeHandle(in);
+        return code;
+    };
+    CStreamAccessList* copy = New<CStreamAccessList>(&CStreamAccessList::IStreamAccessList);
+    ASSERT_EQ(load(bytes, copy), 0);
+    ASSERT_EQ(copy->GetNumItems(), 2);
+    Str255 text;
+    copy->NthAddress(1, text);
+    EXPECT_EQ(P(text), "10.1-9.*.5");
+    EXPECT_TRUE(copy->IsPermitted(0x0A030905));
+
+    // Version 3 carries a fifth flag byte per rule.
+    std::string v3 = std::string("AcLs\x00\x03\x00\x01", 8) + std::string("\x0A\x00\x00\x00\x0A\xFF\xFF\xFF\x01\x00\x00\x00\x07", 13) +
+                     std::string("\xF3\x04" "name", 6);
+    ASSERT_EQ(load(v3, copy), 0);
+    EXPECT_TRUE(copy->IsPermitted(0x0A123456));
+    std::string badCode = bytes, badVersion = bytes, badCount = bytes;
+    badCode[0] = 'X';
+    badVersion[5] = 4;
+    badCount[6] = char(0x7F);
+    for (const std::string& b : {badCode, badVersion, badCount}) EXPECT_EQ(load(b, copy), 2052);
+    list->Dispose();
+    copy->Dispose();
+}
+
+}  // namespace
