@@ -63,7 +63,9 @@ protected:
 const char* const kNames[] = {"com.quillbay.ping", "com.quillbay.snmp", "com.quillbay.nonpolling",
                               "com.quillbay.tcp.http"};
 
-// 3 ping, 4 snmp, 5 non-polling, 6 HTTP script.
+// 3 ping, 4 snmp, 5 non-polling, 6 HTTP script; a negative ID is an old
+// protocol code without a definition, which gets a placeholder name (as
+// the database gives it).
 class FuzzProbes : public CProbeTypeDatabase {
 public:
     SInt32 LookupByHumanName(const unsigned char*) override { return 0; }
@@ -71,14 +73,21 @@ public:
         std::string n(reinterpret_cast<const char*>(name + 1), name[0]);
         for (SInt32 i = 0; i < 4; i++)
             if (n == kNames[i]) return i + 3;
+        if (n.rfind(kUnknown, 0) == 0 && n.size() > strlen(kUnknown) && n.size() < strlen(kUnknown) + 6)
+            return -atoi(n.c_str() + strlen(kUnknown));
         return 0;
     }
-    Boolean ProbeExists(SInt32 id) override { return id >= 3 && id <= 6; }
+    SInt32 LookupByOldProtocolCode(SInt32 protocol, SInt32 script) override {
+        if (script != 0) return 0;
+        return protocol == 2 ? 4 : protocol == 9 ? 5 : 0;
+    }
+    Boolean ProbeExists(SInt32 id) override { return (id >= 3 && id <= 6) || (id < 0 && id > -32768); }
     void GetProbeHumanName(SInt32 id, unsigned char* out) override { GetProbeName(id, out); }
     void GetProbeName(SInt32 id, unsigned char* out) override {
         if (!ProbeExists(id)) Finding("asked about a probe type that does not exist");
-        out[0] = static_cast<unsigned char>(strlen(kNames[id - 3]));
-        memcpy(out + 1, kNames[id - 3], out[0]);
+        std::string name = id < 0 ? kUnknown + std::to_string(-id) : kNames[id - 3];
+        out[0] = static_cast<unsigned char>(name.size());
+        memcpy(out + 1, name.data(), out[0]);
     }
     Boolean IsAddressTypeLegal(SInt32, NodeAddrType) override { return TRUE; }
     Boolean IsSnmpProbeID(SInt32 id) override { return id == 4; }
@@ -91,6 +100,9 @@ public:
 
 protected:
     ~FuzzProbes() override = default;
+
+private:
+    static constexpr const char* kUnknown = "com.quillbay.unknown.";
 };
 
 using FuzzDoc = tqtest::MapDoc;
