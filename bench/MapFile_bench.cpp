@@ -64,12 +64,21 @@ protected:
     ~BenchProbes() override = default;
 };
 
+// The debug lines of device creation go nowhere.
+class QuietDebug : public XDebugBase {
+public:
+    void VPrintf(const char*, const UPrintf::ArgList&) override {}
+    void PrintPtr(const void*, SInt32) override {}
+};
+
 void Globals() {
     static bool made = false;
     if (made) return;
     made = true;
+    static QuietDebug quiet;
+    gDebug = &quiet;
     gUserList = New<BenchUsers>(&BenchUsers::IUserList);
-    gProbeTypeDatabase = new BenchProbes;
+    gProbeTypeDatabase = New<BenchProbes>(&CProbeTypeDatabase::IProbeTypeDatabaseEmpty);
 }
 
 tqtest::MapDoc* BuildMap() {

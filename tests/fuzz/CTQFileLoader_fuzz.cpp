@@ -159,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!ready) {
         tqfuzz::Setup("CTQFileLoader_fuzz", true);
         gUserList = New<FuzzUserList>(&FuzzUserList::IUserList);
-        gProbeTypeDatabase = new FuzzProbes;
+        gProbeTypeDatabase = New<FuzzProbes>(&CProbeTypeDatabase::IProbeTypeDatabaseEmpty);
         UStandardAlert::SetRecorder(RecordAlert);
         __sanitizer_install_malloc_and_free_hooks(MallocHook, FreeHook);
         ready = true;

@@ -353,3 +353,48 @@ TEST_F(CTQFileOracle, CraftedFilesAreRefusedAsBadFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// The map a new settings folder starts with: this computer on its loopback
+// network. With TQ_SAMPLE_MAP_OUT set, the test writes the map our writer
+// makes of it there (how the shipped file was made).
+TEST_F(CTQFileOracle, ShippedSampleMapIsThisWritersAndReadsThroughPython) {
+    const std::string shipped = std::string(TQ_SOURCE_DIR) + "/source/daemon/Resources/Maps/128 Sample Map";
+    if (const char* out = getenv("TQ_SAMPLE_MAP_OUT")) {
+        MapDoc* doc = NewDoc();
+        SKNodeAddr addr;
+        addr->SetNodeAddr(kIPTransport, 0x7F000001);
+        CRouter* router = doc->itsInternet->AddRouter(RProbeTypeID(3), addr, nullptr, 0);
+        router->SetUserDefinedName("This Computer"_p);
+        router->SetUniqueID(1);
+        CNetwork* net = AddSampleNetwork(doc, "Loopback", CNetworkID::kNetIDIP, 0x7F000000, 0, 0xFF000000);
+        CLink* link = New<CLink>([router, net](CLink* l) { l->ILink(router, net, 1); });
+        link->AddLinkAddress(addr, 0xFF000000);
+        SetVertex(doc->itsGraph->AddRouter(router), 200, 100, -1, "^A");
+        SetVertex(doc->itsGraph->AddNetwork(net), 200, 220, -3, "^N");
+        doc->itsGraph->AddLink(link);
+        doc->itsGraph->SetUniqueGraphID(1);
+        // Drawn in the shared colour definitions, not a table of its own.
+        doc->itsGraph->SetUsingColorDefinitions(TRUE);
+        doc->itsLastID = 2;
+        doc->itsInternet->SetPollingInterval(60);
+        WriteFileBytes(out, SaveBytes(doc, 0x65000000));
+    }
+    std::string bytes = ReadFileBytes(shipped);
+    ASSERT_FALSE(bytes.empty());
+    MapDoc* doc;
+    ASSERT_EQ(LoadBytes(bytes, &doc), 0);
+    EXPECT_TRUE(gAlerts.empty());
+    EXPECT_EQ(SaveBytes(doc, itsCreationDate), bytes);
+    Expect("codes", "\"TQh0,LUid,ITh0,IWm0,PCm0,Icf0,Grp0,Irt0,Rtr1,Net0,RVx0,NVx0,Lnk0,LEg0,RfP0,BIm0,IPo1,WAc0,"
+                    "KAc0,END0,WRct,PrRc,GrPo,END1\"");
+    Expect("PCm0.map", "[[3, \"com.quillbay.ping\"]]");
+    Expect("Rtr1.device.name", "\"This Computer\"");
+    Expect("Rtr1.device.addr", Json(0x7F000001));
+    Expect("Net0.name", "\"Loopback\"");
+    Expect("IPo1.interval", "60");
+    EXPECT_EQ(Check(bytes), "ok");
+}
+
+}  // namespace
