@@ -298,7 +298,9 @@ CLink* CInternet::FindLinkAddress(CNodeAddr* addr) {
 
 CRouter* CInternet::MakeRouter(RProbeTypeID probe, CNodeAddr* addr) {
     CRouter* router = probe.AllocRouter();
-    XAssertText(router, "router");
+    // A probe type ID no definition has (from a file or a client) makes no
+    // device.
+    if (router == nullptr) XThrow(kErrParam);
     try {
         router->IRouter(itsRouters, probe);
         router->SetPollInterval(SInt16(itsPollInterval));

@@ -170,7 +170,7 @@ public:
     // settings and default notification list; broadcasts 0x2000. A name
     // that is a DNS or NBP name becomes the device's (hint 2), any other
     // only sets the hint 1. addr, name may be NULL; attributes 0 leaves
-    // the device's own.
+    // the device's own. -50 when no device kind has the probe type.
     CRouter* AddRouter(RProbeTypeID probe, CNodeAddr* addr, const unsigned char* name, UInt32 attributes);
     // The device with its probe kind changed to newProbe (see the .cpp);
     // NULL, changing nothing, when newProbe cannot use the address's

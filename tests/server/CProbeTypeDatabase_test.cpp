@@ -15,6 +15,7 @@
 #include "CCodeNameMap.h"
 #include "CHandleStream.h"
 #include "CNonPollingRouter.h"
+#include "CPktTimer.h"
 #include "CProbeTypeDatabase.h"
 #include "CTCPStringMap.h"
 #include "RProbeTypeID.h"
@@ -24,6 +25,7 @@
 #include "UString.h"
 #include "XBundle.h"
 #include "XByteOrder.h"
+#include "support/MapFixture.h"
 #include "support/ProbeFixture.h"
 #include "support/TLSTestSupport.h"
 
@@ -393,6 +395,97 @@ TEST_F(ProbeDatabaseTest, TheProbeListHoldsTheVisibleTypesAndParsesInPython) {
     size_t lines = 0;
     for (char c : listed) lines += c == '\n';
     EXPECT_EQ(lines, 19u);  // 22 built-in, 4 invisible, 1 from the folder
+}
+
+TEST_F(ProbeDatabaseTest, TheInstallCacheCarriesTheProbesFolder) {
+    // The program seems to live in a folder of the test's own (the cache
+    // goes beside it) while its resources stay those of this program.
+    std::string saved = XGetApplicationName(FALSE);
+    std::string bin = itsWorld.Scratch("bin");
+    mkdir(bin.c_str(), 0755);
+    ASSERT_EQ(symlink(saved.c_str(), (bin + "/topowatcherd").c_str()), 0);
+    auto setProgram = [](const std::string& path) {
+        const char* argv[] = {path.c_str(), nullptr};
+        XPlatformParseArguments(1, argv);
+    };
+    setProgram(bin + "/topowatcherd");
+    WriteProbe("cached one", Definition("cached", "Cached", "1.0"));
+    Start();
+    itsDatabase->CompressExternalProbes();
+    std::string cache = bin + "/Topowatcher Install Cache";
+    ASSERT_TRUE(tqtest::PathExists(cache));
+    itsDatabase->CompressExternalProbes();  // the first cache moves aside
+    EXPECT_EQ(tqtest::RunOracle("ls '" + bin + "' | wc -l"), "3\n");
+    gProbeTypeDatabase = nullptr;
+    CObject::ForgetCObject(&itsDatabase);
+
+    // A first start with the cache: its definition loads, and the new
+    // folder holds the built-in files only.
+    tqtest::RunOracle("rm -r '" + ProbesFolder() + "'");
+    Start();
+    EXPECT_EQ(HumanName(Lookup("com.quillbay.cached")), "Cached");
+    EXPECT_FALSE(tqtest::PathExists(ProbesFolder() + "/cached one"));
+    EXPECT_EQ(tqtest::RunOracle("ls '" + ProbesFolder() + "' | wc -l"), "22\n");
+
+    // Unpacking the cache puts the old folder aside.
+    XFile cacheFile(cache.c_str());
+    itsDatabase->ExpandExternalProbes(&cacheFile);
+    EXPECT_EQ(tqtest::RunOracle("ls '" + ProbesFolder() + "'"), "cached one\n");
+    EXPECT_EQ(tqtest::RunOracle("ls '" + itsWorld.Scratch("settings") + "' | grep -c Probes"), "2\n");
+    setProgram(saved);
+}
+
+// Through the map model, with the database in place of the map tests'
+// small table.
+class ProbeDatabaseMapTest : public tqtest::MapFixture {
+protected:
+    void SetUp() override {
+        MapFixture::SetUp();
+        itsDatabase = New<CProbeTypeDatabase>(&CProbeTypeDatabase::IProbeTypeDatabaseEmpty);
+        std::string text = Definition("nonpolling", "Non-Polling", "1.1", "address_type=\"IP,AT\"\n");
+        SKForgetHandle h(XNewHandle(text.data(), SInt32(text.size())));
+        SKForgetObject<CHandleStream> stream(CHandleStream::OpenInputStream(h.Get(), 256));
+        itsDatabase->LoadProbe(stream.Get(), "nonpolling"_p);
+        UProbeTypeRegistrar::RegisterRouters(itsDatabase);
+        gProbeTypeDatabase = itsDatabase;
+        MakeMap();
+    }
+    void TearDown() override {
+        CObject::ForgetCObject(&itsMap);
+        gProbeTypeDatabase = itsProbes;
+        CObject::ForgetCObject(&itsDatabase);
+        MapFixture::TearDown();
+    }
+    CRouter* AddDevice(SInt32 probe) {
+        SKNodeAddr addr;
+        SInt16 error = 0;
+        EXPECT_TRUE(addr->SpecifyAddress("10.0.0.1"_p, &error));
+        return itsMap->AddRouter(RProbeTypeID(probe), addr, nullptr, 0);
+    }
+    CProbeTypeDatabase* itsDatabase = nullptr;
+};
+
+TEST_F(ProbeDatabaseMapTest, OldProtocolsMakeNonPollingPlaceholdersAndUnknownIDsNoDevice) {
+    tqtest::CapturingDebug debug;
+    CRouter* placeholder = AddDevice(-99);
+    ASSERT_NE(dynamic_cast<CNonPollingRouter*>(placeholder), nullptr);
+    Str255 name;
+    placeholder->GetProbeTypeID().GetHumanName(name);
+    EXPECT_EQ(P(name), "Unknown Probe #1");
+    EXPECT_FALSE(placeholder->GetTimer()->IsPollingEnabled());
+    EXPECT_EQ(itsMap->GetNumRouters(), 1);
+    CRouter* plain = AddDevice(RProbeTypeID("com.quillbay.nonpolling"_p).GetProbeTypeID());
+    EXPECT_NE(dynamic_cast<CNonPollingRouter*>(plain), nullptr);
+
+    size_t reports = tqtest::RecordedBugReports().size();
+    try {
+        AddDevice(12345);
+        ADD_FAILURE() << "a device for an unknown probe type";
+    } catch (const XPlatform_Exception& e) {
+        EXPECT_EQ(e.code, kErrParam);
+    }
+    EXPECT_EQ(tqtest::RecordedBugReports().size(), reports);
+    EXPECT_EQ(itsMap->GetNumRouters(), 2);
 }
 
 }  // namespace
