@@ -133,15 +133,14 @@ void CDirector::DeactivateWind(CWindow*) { Deactivate(); }
 
 CPane* CDirector::FindViewByID(SInt32 id) { return itsWindow ? itsWindow->FindViewByID(id) : nullptr; }
 
-Boolean CDirector::IsVisible() {
-    XAssertLine(itsWindow, 504);
-    return itsWindow->IsVisible();
-}
+// A director without a window (every director of the daemon) shows
+// nothing: it is never visible, and showing or hiding it does nothing.
+Boolean CDirector::IsVisible() { return itsWindow ? itsWindow->IsVisible() : FALSE; }
 
 Boolean CDirector::IsFloatingWindow() { return itsWindow ? itsWindow->IsFloating() : FALSE; }
 
 void CDirector::ShowWindow() {
-    XAssertLine(itsWindow, 540);
+    if (itsWindow == nullptr) return;
     if (itsWindow->IsFloating())
         itsWindow->Show();
     else
@@ -149,8 +148,7 @@ void CDirector::ShowWindow() {
 }
 
 void CDirector::HideWindow() {
-    XAssertLine(itsWindow, 563);
-    itsWindow->Hide();
+    if (itsWindow) itsWindow->Hide();
 }
 
 void CDirector::SwapActivateOnResume(CWindow* oldWind, CWindow* newWind) {

@@ -252,8 +252,10 @@ Handle UResource::GetMutableResource(ResType type, SInt16 id) {
         cMutableResources->GetArrayItem(&item, i);
         if (item.type == type && item.id == id) return item.h;
     }
+    // A missing resource is an error here: callers would otherwise go on
+    // with an empty template.
     Handle h = GetResource(type, id);
-    if (!h) return nullptr;
+    if (!h) XThrow(kErrResNotFound);
     DetachResource(h);
     item = MutableResourceItem{h, type, id};
     try {

@@ -52,7 +52,8 @@ public:
     static Boolean TCLMenuValueToText(SInt16 menuID, SInt32 value, unsigned char* text);
 
     // A detached copy the caller may change, the same handle for the same
-    // type and number until released.
+    // type and number until released; error -192 when there is no such
+    // resource.
     static Handle GetMutableResource(ResType type, SInt16 id);
     static Handle GetMutableWindowResource(SInt16 id);
     static Handle GetMutableControlResource(SInt16 id);

@@ -26,6 +26,13 @@ public:
     static Boolean HasOpenTransportSNMP() { return FALSE; }
     static Boolean HasURLAccess() { return TRUE; }
     static Boolean IsEarlyOpenTptVersion() { return FALSE; }
+    // The networking software's version text: none to report here, "N/A".
+    static void GetNetworkVersionStr(unsigned char* text) {
+        text[0] = 3;
+        text[1] = 'N';
+        text[2] = '/';
+        text[3] = 'A';
+    }
 
 private:
     static Boolean cOpenTptInited;

@@ -1,14 +1,68 @@
-// The daemon's configuration as the platform layer reads it.
+// The daemon's configuration: defaults, command line, configuration file.
 #include "RTQDaemonConfig.h"
 
-#include <cstring>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "RGetOpt.h"
+#include "UString.h"
 #include "XPlatform.h"
 
 RTQDaemonConfig* gDaemonConfig = nullptr;
+RTQDaemonConfig::FatalExit RTQDaemonConfig::cFatalExit = exit;
+
+namespace {
+
+// The C character classes, whatever locale the process runs in.
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsLetterOrDigit(char c) { return IsLetter(c) || (c >= '0' && c <= '9'); }
+
+constexpr size_t kPieceSize = 500;  // a 499-character piece and its NUL
+
+}  // namespace
 
 RTQDaemonConfig::RTQDaemonConfig()
-    : font_folder_path(""), auth_sock_daemon(""), settings_folder("Topowatcher Settings"), group_name("") {}
+    : pid_file(""),
+      font_folder_path("Topowatcher Settings/Fonts"),
+      auth_sock_daemon(""),
+      settings_folder("Topowatcher Settings"),
+      group_name(""),
+      admin_address("") {}
+
+RTQDaemonConfig::RTQDaemonConfig(RGetOpt* options) : RTQDaemonConfig() {
+    XAssert(options);
+    debug_flag = options->FindOpt('d', nullptr);
+    version_flag = options->FindOpt('v', nullptr);
+    std::vector<char> text(RGetOpt::kMaxArgLen);
+    if (options->FindOpt('A', text.data())) admin_address.SetData(text.data(), UInt32(strlen(text.data())));
+    if (options->FindOpt('f', text.data())) ParseConfigFile(text.data());
+}
+
+RTQDaemonConfig::FatalExit RTQDaemonConfig::SetFatalExit(FatalExit exitFunc) {
+    FatalExit previous = cFatalExit;
+    cFatalExit = exitFunc ? exitFunc : exit;
+    return previous;
+}
+
+void RTQDaemonConfig::Fatal() {
+    fflush(stderr);
+    cFatalExit(1);
+}
+
+// ---------------------------------------------------------------------------
+// Paths
 
 void RTQDaemonConfig::SetPath(XString& field, const char* path) {
     XAssert(path);
@@ -50,4 +104,234 @@ const char* RTQDaemonConfig::GetSettingsFolder() { return ResolvedPath(settings_
 const char* RTQDaemonConfig::GetAuthSockDaemon() {
     if (auth_sock_daemon.GetLength() == 0) return nullptr;
     return ResolvedPath(auth_sock_daemon);
+}
+
+// ---------------------------------------------------------------------------
+// Identities
+
+Boolean RTQDaemonConfig::UserNameOf(uid_t uid, char* name, size_t size) {
+    name[0] = '\0';
+    struct passwd entry, *found = nullptr;
+    char buffer[4096];
+    if (getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) != 0 || found == nullptr) return FALSE;
+    snprintf(name, size, "%s", found->pw_name);
+    return TRUE;
+}
+
+Boolean RTQDaemonConfig::GroupNameOf(gid_t gid, char* name, size_t size) {
+    name[0] = '\0';
+    struct group entry, *found = nullptr;
+    char buffer[4096];
+    if (getgrgid_r(gid, &entry, buffer, sizeof buffer, &found) != 0 || found == nullptr) return FALSE;
+    snprintf(name, size, "%s", found->gr_name);
+    return TRUE;
+}
+
+Boolean RTQDaemonConfig::GetUserName(char* name, size_t size) const {
+    name[0] = '\0';
+    return has_user && UserNameOf(run_as_user, name, size);
+}
+
+Boolean RTQDaemonConfig::GetGroupName(char* name, size_t size) const {
+    name[0] = '\0';
+    return has_group && GroupNameOf(run_as_group, name, size);
+}
+
+// ---------------------------------------------------------------------------
+// Version and pid file
+
+void RTQDaemonConfig::PrintVersion() {
+    Str255 version;
+    XGetApplicationVersionStr(version);
+    // The console reads UTF-8; the version text is Mac Roman.
+    UString::MacRomanToUTF8(version);
+    fprintf(stderr, "%.*s\n", int(version[0]), reinterpret_cast<const char*>(version + 1));
+    fflush(stderr);
+    XExitProcess("Printed the version number, now exiting.");
+}
+
+void RTQDaemonConfig::SavePidFile() {
+    if (pid_file.GetLength() == 0) return;
+    const char* path = pid_file.GetCStr();
+    if (debug_flag) fprintf(stderr, "TQ> Saving PID file: %s\n", path);
+    // Readable by everyone (whoever stops the daemon reads it), whatever
+    // the file-creation mask.
+    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        fprintf(stderr, "Error creating pid file \"%s\": %d\n", path, errno);
+        return;
+    }
+    fchmod(fd, 0644);
+    char text[32];
+    int n = snprintf(text, sizeof text, "%d\n", int(getpid()));
+    bool written = write(fd, text, size_t(n)) == n;
+    if (close(fd) != 0) written = false;
+    if (!written) fprintf(stderr, "Error creating pid file \"%s\": %d\n", path, errno);
+    pid_file_written = TRUE;
+}
+
+void RTQDaemonConfig::RemovePidFile() {
+    if (!pid_file_written) return;
+    // Only a file that still names this process: another daemon may have
+    // taken the path over since.
+    char text[32] = {0};
+    int fd = open(pid_file.GetCStr(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    ssize_t n = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (n > 0 && atol(text) == long(getpid())) unlink(pid_file.GetCStr());
+    pid_file_written = FALSE;
+}
+
+// ---------------------------------------------------------------------------
+// Configuration file
+
+void RTQDaemonConfig::ParseConfigFile(const char* path) {
+    if (debug_flag) fprintf(stderr, "TQ> Reading configuration file: %s\n", path);
+    FILE* file = fopen(path, "re");
+    if (file == nullptr) {
+        fprintf(stderr, "can't open config file: %s\n", path);
+        Fatal();
+        return;
+    }
+    // Closed also when a fatal fault does not end the process (tests).
+    std::unique_ptr<FILE, int (*)(FILE*)> keeper(file, fclose);
+    char piece[kPieceSize];
+    SInt32 lineNumber = 1;
+    while (fgets(piece, sizeof piece, file) != nullptr) {
+        size_t len = strlen(piece);
+        if (len > 0 && (piece[len - 1] == '\n' || piece[len - 1] == '\r')) piece[len - 1] = '\0';
+        ParseConfigLine(piece, lineNumber);
+        ++lineNumber;
+    }
+}
+
+void RTQDaemonConfig::ParseCmd(char* line, CmdInfo* info) {
+    info->name = nullptr;
+    info->value = nullptr;
+    char* p = line;
+    while (IsBlank(*p)) ++p;
+    if (!IsLetter(*p)) {
+        if (*p != '#' && *p != '\0') fprintf(stderr, "bad cmd start\n");
+        return;
+    }
+    char* name = p;
+    while (IsLetterOrDigit(*p)) ++p;
+    if (*p == '\0') {
+        info->name = name;
+        return;
+    }
+    if (!IsBlank(*p)) {
+        fprintf(stderr, "bad cmd name\n");
+        return;
+    }
+    *p++ = '\0';
+    while (IsBlank(*p)) ++p;
+    if (*p == '"') {
+        char* value = p + 1;
+        char* close = strchr(value, '"');
+        if (close == nullptr) {
+            fprintf(stderr, "unterminated quoted param\n");
+            return;
+        }
+        *close = '\0';
+        info->name = name;
+        info->value = value;
+        return;
+    }
+    // Blanks before a comment stay in the value.
+    char* comment = strchr(p, '#');
+    if (comment) *comment = '\0';
+    info->name = name;
+    info->value = p;
+}
+
+void RTQDaemonConfig::ParseConfigLine(char* line, SInt32 lineNumber) {
+    CmdInfo info;
+    ParseCmd(line, &info);
+    if (info.name == nullptr) return;
+    struct Key {
+        const char* name;
+        void (RTQDaemonConfig::*handler)(const char*);
+    };
+    static const Key kKeys[] = {{"PidFile", &RTQDaemonConfig::KeyPidFile},
+                                {"User", &RTQDaemonConfig::KeyUser},
+                                {"Group", &RTQDaemonConfig::KeyGroup},
+                                {"SettingsFolder", &RTQDaemonConfig::KeySettingsFolder},
+                                {"PrivilegedSocketTool", &RTQDaemonConfig::KeyAuthSockDaemon},
+                                {"FontFolder", &RTQDaemonConfig::KeyFontFolder}};
+    for (const Key& key : kKeys) {
+        if (strcasecmp(info.name, key.name) == 0) {
+            (this->*key.handler)(info.value);
+            return;
+        }
+    }
+    fprintf(stderr, "Unrecognized cmd: %s (line %d)\n", info.name, int(lineNumber));
+}
+
+// The keys whose value must be an absolute path.
+Boolean RTQDaemonConfig::CheckAbsolutePath(const char* key, const char* value) {
+    if (value == nullptr) {
+        fprintf(stderr, "no argument to %s\n", key);
+        return FALSE;
+    }
+    if (value[0] != '/') {
+        fprintf(stderr, "%s argument must be fully qualified\n", key);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void RTQDaemonConfig::KeyPidFile(const char* value) {
+    if (CheckAbsolutePath("PidFile", value)) SetPath(pid_file, value);
+}
+
+void RTQDaemonConfig::KeyUser(const char* value) {
+    if (value == nullptr) {
+        fprintf(stderr, "no argument to User\n");
+        return;
+    }
+    struct passwd entry, *found = nullptr;
+    char buffer[4096];
+    if (getpwnam_r(value, &entry, buffer, sizeof buffer, &found) != 0 || found == nullptr) {
+        fprintf(stderr, "bad user name: %s\n", value);
+        Fatal();
+        return;
+    }
+    run_as_user = found->pw_uid;
+    has_user = TRUE;
+}
+
+void RTQDaemonConfig::KeyGroup(const char* value) {
+    if (value == nullptr) {
+        fprintf(stderr, "no argument to Group\n");
+        return;
+    }
+    struct group entry, *found = nullptr;
+    char buffer[4096];
+    if (getgrnam_r(value, &entry, buffer, sizeof buffer, &found) != 0 || found == nullptr ||
+        strlen(found->gr_name) > 255) {
+        fprintf(stderr, "bad group name: %s\n", value);
+        Fatal();
+        return;
+    }
+    run_as_group = found->gr_gid;
+    has_group = TRUE;
+    SetGroup(found->gr_name);
+}
+
+void RTQDaemonConfig::KeySettingsFolder(const char* value) {
+    if (CheckAbsolutePath("SettingsFolder", value)) SetSettingsFolder(value);
+}
+
+void RTQDaemonConfig::KeyAuthSockDaemon(const char* value) {
+    if (value == nullptr || value[0] == '\0') {
+        fprintf(stderr, "no argument to AuthSockDaemon\n");
+        return;
+    }
+    SetAuthSockDaemon(value);
+}
+
+void RTQDaemonConfig::KeyFontFolder(const char* value) {
+    if (CheckAbsolutePath("FontFolder", value)) SetFontFolder(value);
 }

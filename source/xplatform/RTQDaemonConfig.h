@@ -1,16 +1,49 @@
-// The daemon's configuration as the platform layer reads it.
+// The daemon's configuration: its command line and configuration file, as
+// the process shell reads them and the rest of the program consults them.
 //
 // One object, gDaemonConfig, which the daemon makes from its command line
-// and configuration file before the platform layer starts; NULL before
-// that (and in every other program).
+// and configuration file before the platform layer starts; it lives for the
+// whole process. NULL before that (and in every other program).
+//
+// Command line (checked by RGetOpt with "df:vA:"): -d debug mode, -v print
+// the version, -f the configuration file, -A an administrator
+// "[user[:pass]@]address". A password given with -A is scrubbed from the
+// program's argument copy (so ps no longer shows it) and a warning logged.
+//
+// Configuration file: one key and value a line, keys compared without
+// regard to case: PidFile, User, Group, SettingsFolder,
+// PrivilegedSocketTool, FontFolder. The file is read in pieces of at most
+// 499 characters (a longer line counts as several lines); one final line
+// feed or carriage return of each piece is removed, so a CR LF file leaves
+// "\r" at the end of unquoted values. A value runs to the first "#" (blanks
+// before it stay) or sits in double quotes. Faults print a message on
+// standard error; an unknown user or group, or a file that cannot be
+// opened, end the process with status 1. Parsing uses the C character
+// classes whatever the locale.
 #pragma once
+
+#include <sys/types.h>
 
 #include "XString.h"
 #include "XTypes.h"
 
+class RGetOpt;
+
 class RTQDaemonConfig {
 public:
+    // The result of splitting one line: pointers into the line, NULL when
+    // absent.
+    struct CmdInfo {
+        char* name = nullptr;
+        char* value = nullptr;
+    };
+
+    // The defaults: no user, group or pid file, the settings folder
+    // "Topowatcher Settings" and the font folder "Topowatcher Settings/
+    // Fonts" in the program's folder.
     RTQDaemonConfig();
+    // The defaults, then the command line, then (with -f) the file.
+    explicit RTQDaemonConfig(RGetOpt* options);
 
     // Paths are NUL-terminated. One that does not begin with "/" is taken
     // relative to the program's folder. The configuration is read before
@@ -22,7 +55,8 @@ public:
     void SetSettingsFolder(const char* path);   // key SettingsFolder
     // The group that shares the settings folder with the daemon's user, ""
     // for none; a name of more than 255 bytes is refused with kErrParam.
-    void SetGroup(const char* name);            // key Group
+    // Only the name: the key Group also sets the id to run as.
+    void SetGroup(const char* name);
 
     // The font folder ("" when none is configured).
     const char* GetFontFolder();
@@ -35,14 +69,73 @@ public:
     const char* GetSettingsFolder();
     const char* GetGroup() const { return group_name.GetCStr(); }
 
+    // The identities to run as; Has... is false when none is configured.
+    Boolean HasRunAsUser() const { return has_user; }
+    Boolean HasRunAsGroup() const { return has_group; }
+    uid_t GetRunAsUser() const { return run_as_user; }
+    gid_t GetRunAsGroup() const { return run_as_group; }
+    // The name of the configured id from the system's databases; FALSE
+    // (and "") when none is configured or the id is unknown.
+    Boolean GetUserName(char* name, size_t size) const;
+    Boolean GetGroupName(char* name, size_t size) const;
+    // The name of any id from the system's databases; FALSE (and "") for
+    // an unknown one.
+    static Boolean UserNameOf(uid_t uid, char* name, size_t size);
+    static Boolean GroupNameOf(gid_t gid, char* name, size_t size);
+
+    const char* GetPidFile() const { return pid_file.GetCStr(); }
+    const char* GetAdminAddress() const { return admin_address.GetCStr(); }
+    Boolean IsDebug() const { return debug_flag; }
+    Boolean IsVersion() const { return version_flag; }
+
+    // Prints the version text to standard error and ends the process
+    // through XExitProcess (status 1).
+    [[noreturn]] void PrintVersion();
+    // Writes the process id and "\n" to the pid file, mode 0644; a failure
+    // prints a message and is otherwise ignored. Nothing without a path.
+    void SavePidFile();
+    // Removes the pid file this process wrote, at an orderly exit.
+    void RemovePidFile();
+
+    void ParseConfigFile(const char* path);
+    void ParseConfigLine(char* line, SInt32 lineNumber);
+    // Splits one line in place (NULs are written into it).
+    static void ParseCmd(char* line, CmdInfo* info);
+
+    // What ends the process on a fatal configuration fault (exit by
+    // default; the fuzz target throws instead). Returns the previous one.
+    typedef void (*FatalExit)(int status);
+    static FatalExit SetFatalExit(FatalExit exitFunc);
+
 private:
     static void SetPath(XString& field, const char* path);
     static const char* ResolvedPath(XString& field);
+    void Fatal();
 
+    // The keys of the configuration file; `value` may be NULL.
+    static Boolean CheckAbsolutePath(const char* key, const char* value);
+    void KeyPidFile(const char* value);
+    void KeyUser(const char* value);
+    void KeyGroup(const char* value);
+    void KeySettingsFolder(const char* value);
+    void KeyAuthSockDaemon(const char* value);
+    void KeyFontFolder(const char* value);
+
+    uid_t run_as_user = 0;
+    gid_t run_as_group = 0;
+    Boolean has_user = FALSE;
+    Boolean has_group = FALSE;
+    XString pid_file;
     XString font_folder_path;
     XString auth_sock_daemon;
     XString settings_folder;
     XString group_name;
+    Boolean debug_flag = FALSE;
+    Boolean version_flag = FALSE;
+    XString admin_address;
+    Boolean pid_file_written = FALSE;
+
+    static FatalExit cFatalExit;
 };
 
 extern RTQDaemonConfig* gDaemonConfig;

@@ -1,19 +1,29 @@
-// The progress display and status message shown while a map loads, a
-// backup is copied or probe types load.
+// Progress reports: shown while a map loads, a log is indexed, a backup is
+// copied or probe types load.
 //
-// The daemon has no screen: every call does nothing. Message kinds passed
-// to Start: 4 writing the probe folder, 6 loading probe types.
+// This program has no screen: a report becomes one line "TQ> <text>\n" on
+// standard error (UTF-8), written whether or not the process has detached;
+// every other step does nothing. The text is message number `message` of
+// the program's string list 999 (none for 0), with its first "^1"
+// replaced by `text` or, without "^1", `text` appended; curly quotes
+// become straight ones. Message kinds passed to Start: 4 writing the probe
+// folder, 6 loading probe types.
 #pragma once
 
 #include "XTypes.h"
 
 class UProgress {
 public:
-    static void Start(SInt32 /*low*/, SInt32 /*high*/, SInt16 /*kind*/, const unsigned char* /*text*/) {}
+    enum : SInt16 { kProgressStrings = 999 };
+
+    static void Start(SInt32 /*low*/, SInt32 /*high*/, SInt16 message, const unsigned char* text) {
+        UpdateMessage(message, text);
+    }
+    static void StatusStart(const unsigned char* text) { UpdateMessage(0, text); }
+    static void UpdateMessage(SInt16 message, const unsigned char* text);
     static void UpdateMax(SInt32 /*count*/) {}
     static void UpdateDelta(SInt32 /*step*/) {}
     static void UpdateIdle() {}
     static void End() {}
-    static void StatusStart(const unsigned char* /*text*/) {}
     static void StatusEnd() {}
 };

@@ -11,6 +11,7 @@
 #include <exception>
 #include <new>
 
+#include "UString.h"
 #include "XMemory.h"
 #include "XPlatform.h"
 #include "XStackwalk.h"
@@ -161,14 +162,28 @@ void XDebugBase::VPrintf(const char* format, const UPrintf::ArgList& args) {
 void XDebugBase::PrintPtr(const void* ptr, SInt32 len) {
     XAssert(gDebug);
     XAssert((ptr != NULL) || (len == 0));
-    const char* p = static_cast<const char*>(ptr);
+    const unsigned char* p = static_cast<const unsigned char*>(ptr);
     // Carriage returns end lines inside the system; the console wants
-    // line feeds.
+    // line feeds, and UTF-8 where the system's text is Mac Roman.
     char chunk[512];
     SInt32 n = 0;
     for (SInt32 i = 0; i < len; ++i) {
-        chunk[n++] = p[i] == '\r' ? '\n' : p[i];
-        if (n == SInt32(sizeof chunk)) {
+        unsigned char c = p[i];
+        if (c == '\r') {
+            chunk[n++] = '\n';
+        } else if (c < 0x80) {
+            chunk[n++] = char(c);
+        } else {
+            UInt16 u = UString::MacRomanToUnicode(c);
+            if (u < 0x800) {
+                chunk[n++] = char(0xC0 | (u >> 6));
+            } else {
+                chunk[n++] = char(0xE0 | (u >> 12));
+                chunk[n++] = char(0x80 | ((u >> 6) & 0x3F));
+            }
+            chunk[n++] = char(0x80 | (u & 0x3F));
+        }
+        if (n > SInt32(sizeof chunk) - 4) {
             fwrite(chunk, 1, size_t(n), stderr);
             n = 0;
         }

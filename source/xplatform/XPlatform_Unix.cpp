@@ -1,7 +1,6 @@
 // Process-wide services of the Unix platform: program path and folder,
 // machine name, up time, version texts, error mapping and process exit.
 #include <sys/utsname.h>
-#include <syslog.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +12,7 @@
 #include "XBundle.h"
 #include "XMemory.h"
 #include "XPlatform.h"
+#include "XSysLog.h"
 
 namespace {
 char sAppName[1024];
@@ -142,8 +142,8 @@ SInt32 XNormalizeError(UInt32 code) {
 
 void XExitProcess(const char* message) {
     if (gDebug) {
-        syslog(LOG_ERR, "Topowatcher daemon exited. %s",
-               (message && message[0]) ? message : "[No reason given]");
+        XSysLog::Log(XSysLog::kError, "Topowatcher daemon exited. %s",
+                     (message && message[0]) ? message : "[No reason given]");
         if (message) gDebug->Printf("XExitProcess: %s\r", message);
         gDebug->Flush();
     }
@@ -158,7 +158,7 @@ void XDaemonBugReport(const unsigned char* report) {
         gDebug->Printf("%s\r", text);
         gDebug->Flush();
     }
-    syslog(LOG_ERR, "%s", text);
+    XSysLog::LogText(XSysLog::kError, text);
     sleep(gBugReportExitDelay);
     // Nothing after a failed assertion can be trusted: leave without
     // running destructors of a process in an unknown state.

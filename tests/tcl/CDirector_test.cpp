@@ -412,9 +412,11 @@ TEST_F(DirectorTest, FloatingWindowsAndWindowOperations) {
     EXPECT_FALSE(doc->OwnsWindow(nullptr));
 
     FakeDirector* bare = Director(itsApp, "bare");
-    EXPECT_ASSERTION(bare->IsVisible(), "itsWindow");
-    EXPECT_ASSERTION(bare->ShowWindow(), "itsWindow");
-    EXPECT_ASSERTION(bare->HideWindow(), "itsWindow");
+    // Without a window (as in the daemon) nothing shows.
+    bare->ShowWindow();
+    EXPECT_FALSE(bare->IsVisible());
+    bare->HideWindow();
+    EXPECT_FALSE(bare->IsVisible());
     EXPECT_FALSE(bare->IsFloatingWindow());
     EXPECT_EQ(bare->FindViewByID(7), nullptr);
 

@@ -123,7 +123,7 @@ TEST(UResource, MutableTemplatesAreCachedUntilReleased) {
     UResource::ReleaseMutableResource(UResource::GetMutableControlResource(129));
     EXPECT_XTHROW(UResource::GetMutableControlResource(130), XBundle::kErrResNotFound);
     EXPECT_XTHROW(UResource::GetMutableWindowResource(1), XBundle::kErrResNotFound);
-    EXPECT_EQ(UResource::GetMutableResource(FourCC("NONE"), 1), nullptr);
+    EXPECT_XTHROW(UResource::GetMutableResource(FourCC("NONE"), 1), kErrResNotFound);
     EXPECT_ASSERTION(UResource::ReleaseMutableResource(nullptr), "theResource");
 }
 
@@ -150,8 +150,12 @@ TEST(UResource, ExpandingTheProgramsResourcesNeverOverwritesAndRefusesNonNames) 
     tqtest::TempDir dir;
     XFile folder(dir.Path().c_str());
     tqtest::WriteFileBytes(dir.File("style.css"), "mine");
+    // An old time stamp, so that any rewrite would show.
+    std::filesystem::last_write_time(dir.File("style.css"), std::filesystem::file_time_type{});
+    const auto stamp = std::filesystem::last_write_time(dir.File("style.css"));
     tqtest::CapturingDebug debug;
     UResource::ExpandIntoDirectory(kWeb, &folder);
+    EXPECT_EQ(std::filesystem::last_write_time(dir.File("style.css")), stamp);
     EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"empty.txt", "index.html", "style.css"}));
     EXPECT_EQ(tqtest::ReadFileBytes(dir.File("index.html")), "<html></html>");
     EXPECT_EQ(tqtest::ReadFileBytes(dir.File("empty.txt")), "");

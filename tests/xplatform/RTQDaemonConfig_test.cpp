@@ -32,7 +32,8 @@ protected:
 
 TEST_F(DaemonConfigTest, FontFolderInBothForms) {
     SetProgram("/usr/sbin/topowatcherd");
-    EXPECT_STREQ(XGetSystemFontDir(FALSE), "");
+    // By default in the default settings folder.
+    EXPECT_STREQ(XGetSystemFontDir(FALSE), "/usr/sbin/Topowatcher Settings/Fonts");
     config.SetFontFolder("/usr/share/topowatcher/Fonts");
     EXPECT_STREQ(XGetSystemFontDir(FALSE), "/usr/share/topowatcher/Fonts");
     char* copy = const_cast<char*>(XGetSystemFontDir(TRUE));

@@ -1,0 +1,88 @@
+// The daemon's application object: one instance, made by the process shell
+// and kept in gDaemon (as the document handle's CTQDaemonApp) until the
+// process ends.
+//
+// It starts the server core in its initialiser (UTQGlobals::InitGlobals;
+// an exception there passes to the shell, which reports it and ends the
+// process), runs the one main loop in Run and stops the server core in
+// Exit. The loop has three states: awake (the server core and the urgent
+// chores run every turn, then a yield of 1000 microseconds), asleep (only
+// the yield) and quitting (Run returns). Quit clears both flags; the loop
+// ends at the end of its current turn.
+//
+// Signals: the handlers only raise lock-free flags (NoteSignal); the loop
+// looks at them at the end of every turn, writes "sig_term called.",
+// "sig_hup called." or "sig_chld called." to the system log, and quits
+// for SIGTERM (and SIGINT, which the shell routes the same way in debug
+// mode only). SIGHUP and SIGCHLD do nothing else.
+//
+// The application owns its documents list and every document in it, and
+// its urgent chores (each disposed after it ran, or when it threw). An
+// exception in a turn is logged (file "source/daemon/CTQDaemonApp", line
+// 147 awake, 161 asleep) and the next turn follows. Main thread only,
+// apart from NoteSignal.
+#pragma once
+
+#include <atomic>
+
+#include "CDirectorOwner.h"
+#include "CTQDaemonApp.h"
+
+class CChore;
+class CList;
+class CTQDaemonDoc;
+
+class CTQDaemonApplication : public CDirectorOwner, public CTQDaemonApp {
+public:
+    enum SignalKind : SInt32 { kSigTerm, kSigHup, kSigChld, kSignalKinds };
+
+    void ITQDaemonApp();
+    void Dispose() override;
+
+    void Run();
+    // Closes every map, forgets the documents list and stops the server
+    // core; copes with a server core that is already stopped.
+    void Exit();
+    // Clears the awake and sleeping flags: the loop ends after this turn.
+    void Quit() override;
+    Boolean IsSleeping() const { return itsSleeping.load() != 0; }
+    Boolean IsAwake() const { return itsAwake.load() != 0; }
+
+    // Appends a chore performed at the end of the current turn; asserts it.
+    void AssignUrgentChore(CChore* chore);
+
+    // The open documents (each adds and removes itself).
+    void AddDocument(CTQDaemonDoc* doc);
+    void RemoveDocument(CTQDaemonDoc* doc);
+    void CloseAllDocuments(Boolean forget);
+
+    // The document handle's view of the documents.
+    CTQDaemonDoc* FindDocumentInstance(const unsigned char* name) override;
+    CTQDaemonDoc* FindDocument1(DocTest test, void* data) override;
+    void DoForDocuments1(DocFunc function, void* data) override;
+    // The daemon opens no map documents yet: NULL.
+    CTQDaemonDoc* CreateDocument() override;
+    CTQDaemonDoc* OpenDocument(XFile* file) override;
+
+    // Async-signal-safe: raises the flag of one signal for the loop.
+    static void NoteSignal(SignalKind kind);
+    // Writes the log line of each raised flag and quits for SIGTERM; the
+    // loop calls it after every turn.
+    void HandleSignals();
+
+protected:
+    ~CTQDaemonApplication() override = default;
+
+private:
+    void PerformUrgentChores();
+
+    CList* itsDocuments = nullptr;
+    CList* itsUrgentChores = nullptr;
+    // Read at the top of every turn; Quit may come from a signal's turn.
+    std::atomic<SInt32> itsAwake{0};
+    std::atomic<SInt32> itsSleeping{0};
+    SInt32 itsReloadRequested = 0;
+
+    static std::atomic<bool> cSignals[kSignalKinds];
+    static_assert(std::atomic<bool>::is_always_lock_free, "signal flags must be lock-free");
+};

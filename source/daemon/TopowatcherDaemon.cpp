@@ -1,0 +1,279 @@
+// The daemon's entry point: the command line and configuration file,
+// detaching, the system log, signals, the change of group and user, the pid
+// file, the privileged helper's path, and the life of the application
+// object.
+//
+// Channels: option and configuration faults and (in debug mode) "TQ> "
+// lines go to standard error; start, stop, signal and privilege lines to
+// the system log (ident "topowatcherd", with the process id, user
+// facility); everything else to the debug output, echoed to standard
+// error.
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "CMachineStatistics.h"
+#include "CNodeAddr.h"
+#include "CTQDaemonApplication.h"
+#include "RGetOpt.h"
+#include "RTQDaemonConfig.h"
+#include "UDaemonHostLookup.h"
+#include "UTQGlobals.h"
+#include "XPlatform.h"
+#include "XSocketUtils.h"
+#include "XSysLog.h"
+
+namespace {
+
+const char* const kUsage =
+    "Usage: topowatcherd [-d] [-v] [-f <config-file>] [-A <user-addr>]\n"
+    "       -d                Start in debug mode; don't disassociate from controlling terminal.\n"
+    "       -v                Print the version number and then exit.\n"
+    "       -f <config-file>  Use the specified configuration file.\n"
+    "       -A <user-addr>    Add the specified '[user[:pass]@]address' to the access list.\n";
+
+// The system log's socket may be moved for tests and for machines whose
+// log listens elsewhere.
+const char* const kSysLogPathVariable = "TOPOWATCHER_SYSLOG_SOCKET";
+
+CTQDaemonApplication* sApplication = nullptr;
+
+[[noreturn]] void FailWithErrno(const char* what) {
+    XSysLog::LogErrno(XSysLog::kError, what);
+    exit(1);
+}
+
+// ---------------------------------------------------------------------------
+// Signals: the handlers only raise a flag; the main loop writes the log
+// line and quits (the log client and the application are not safe to use
+// from a handler).
+
+void sig_term(int) { CTQDaemonApplication::NoteSignal(CTQDaemonApplication::kSigTerm); }
+void sig_hup(int) { CTQDaemonApplication::NoteSignal(CTQDaemonApplication::kSigHup); }
+void sig_chld(int) { CTQDaemonApplication::NoteSignal(CTQDaemonApplication::kSigChld); }
+
+void install_signal_handler(int signal, void (*handler)(int), int flags) {
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = flags;
+    if (sigaction(signal, &action, nullptr) != 0) FailWithErrno("sigaction failed");
+}
+
+// ---------------------------------------------------------------------------
+// Identity
+
+// The name of an id, "?" when the system does not know it.
+const char* UserName(uid_t uid, char* buffer, size_t size) {
+    return RTQDaemonConfig::UserNameOf(uid, buffer, size) ? buffer : "?";
+}
+
+const char* GroupName(gid_t gid, char* buffer, size_t size) {
+    return RTQDaemonConfig::GroupNameOf(gid, buffer, size) ? buffer : "?";
+}
+
+// Supplementary groups first (while the process may still change them),
+// then the group, then the user: each checked, and a failure ends the
+// process, since running on with more privilege than configured is worse
+// than not running. A user without a configured group takes the user's
+// own group, so that root's group is not kept behind the new user; only
+// root can change these, and a process that is not root tries just what
+// is configured (and fails on it if it is not its own).
+void DropPrivileges(RTQDaemonConfig* config) {
+    if (!config->HasRunAsUser() && !config->HasRunAsGroup()) return;
+    bool haveGroup = config->HasRunAsGroup();
+    gid_t gid = config->GetRunAsGroup();
+    if (geteuid() == 0) {
+        if (config->HasRunAsUser()) {
+            struct passwd entry, *found = nullptr;
+            char scratch[4096];
+            if (getpwuid_r(config->GetRunAsUser(), &entry, scratch, sizeof scratch, &found) != 0 || found == nullptr) {
+                XSysLog::LogText(XSysLog::kError, "initgroups failed: unknown user");
+                exit(1);
+            }
+            if (!haveGroup) gid = found->pw_gid, haveGroup = true;
+            if (initgroups(found->pw_name, gid) != 0) FailWithErrno("initgroups failed");
+        } else if (setgroups(0, nullptr) != 0) {
+            FailWithErrno("setgroups failed");
+        }
+    }
+    if (haveGroup && setgid(gid) != 0) FailWithErrno("setgid failed");
+    if (config->HasRunAsUser() && setuid(config->GetRunAsUser()) != 0) FailWithErrno("setuid failed");
+}
+
+// ---------------------------------------------------------------------------
+// The administrator given with -A
+
+// A password in "[user[:pass]@]address" would stay readable by every local
+// user in the process's command line: blank it out in the argument copy
+// (the configuration keeps its own copy).
+void ScrubAdminPassword(int argc, char** argv) {
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (strcmp(argv[i], "-A") != 0) continue;
+        char* text = argv[i + 1];
+        char* at = strrchr(text, '@');
+        char* colon = strchr(text, ':');
+        if (at != nullptr && colon != nullptr && colon < at) {
+            memset(colon + 1, '*', size_t(at - colon - 1));
+            XSysLog::LogText(XSysLog::kError,
+                             "Warning: a password was given on the command line with -A; "
+                             "other local users may have seen it.");
+        }
+        return;
+    }
+}
+
+// The address text with any password shown as "****".
+void MaskedAdminAddress(const char* text, char* out, size_t size) {
+    const char* at = strrchr(text, '@');
+    const char* colon = strchr(text, ':');
+    if (at != nullptr && colon != nullptr && colon < at)
+        snprintf(out, size, "%.*s:****%s", int(colon - text), text, at);
+    else
+        snprintf(out, size, "%s", text);
+}
+
+// ---------------------------------------------------------------------------
+// The configuration dump of debug mode
+
+void DumpDaemonConfig(int argc, char** argv) {
+    RTQDaemonConfig* config = gDaemonConfig;
+    gDebug->Printf("******** Topowatcher Config ********\r");
+    gDebug->Printf("%d Command line arguments: ", argc);
+    for (int i = 0; i < argc; ++i) gDebug->Printf("'%s' ", argv[i]);
+    gDebug->Printf("\r");
+    gDebug->Printf("Daemon Configuration:\r");
+    gDebug->Printf("  debug_flag=%s\r", config->IsDebug() ? "true" : "false");
+    gDebug->Printf("  version_flag=%s\r", config->IsVersion() ? "true" : "false");
+    char name[256];
+    if (config->GetUserName(name, sizeof name))
+        gDebug->Printf("  run_as_user=%lu (%s)\r", UInt32(config->GetRunAsUser()), name);
+    else
+        gDebug->Printf("  run_as_user=%lu (%s)\r", UInt32(config->GetRunAsUser()), "(null)");
+    if (config->GetGroupName(name, sizeof name))
+        gDebug->Printf("  run_as_group=%lu (%s)\r", UInt32(config->GetRunAsGroup()), name);
+    else
+        gDebug->Printf("  run_as_group=%lu (%s)\r", UInt32(config->GetRunAsGroup()), "(null)");
+    gDebug->Printf("  settings_folder_path=\"%s\"\r", config->GetSettingsFolder());
+    gDebug->Printf("  font_folder_path=\"%s\"\r", config->GetFontFolder());
+    if (const char* helper = config->GetAuthSockDaemon())
+        gDebug->Printf("  auth_sock_daemon=\"%s\"\r", helper);
+    else
+        gDebug->Printf("  auth_sock_daemon=(null)\r");
+    char admin[RGetOpt::kMaxArgLen + 8];
+    MaskedAdminAddress(config->GetAdminAddress(), admin, sizeof admin);
+    gDebug->Printf("  admin_address=\"%s\"\r", admin);
+    UTQGlobals::DumpConfig();
+    gDebug->Printf("************************************\r");
+    gDebug->Flush();
+}
+
+void ReportInitFailure() {
+    const char* file = nullptr;
+    SInt32 line = 0;
+    SInt32 code = XCaughtException(&file, &line);
+    Str255 report;
+    report[0] = 0;
+    UPrintf::Format(UPrintf::AppendToPString, report, "INIT_FAILED#Err=%ld#%s#%ld", code, file ? file : "NULL",
+                    line);
+    XBugReport(report);
+}
+
+}  // namespace
+
+int realmain(int argc, char** argv) {
+    // 1. The command line and the configuration file.
+    RGetOpt options(argc, argv, "df:vA:", kUsage);
+    gDaemonConfig = new RTQDaemonConfig(&options);
+    RTQDaemonConfig* config = gDaemonConfig;
+
+    // 2. Detach, keeping the working folder.
+    if (!config->IsDebug() && !config->IsVersion() && daemon(1, 0) != 0) {
+        XSysLog::Open("topowatcherd");
+        FailWithErrno("daemon failed");
+    }
+
+    // 3. Files are shared with the configured group, never with everyone.
+    umask(config->HasRunAsGroup() ? 002 : 022);
+
+    // 4. The system log.
+    if (const char* path = getenv(kSysLogPathVariable)) XSysLog::SetSocketPath(path);
+    XSysLog::Open("topowatcherd");
+    ScrubAdminPassword(argc, argv);
+
+    // 5. Signals.
+    install_signal_handler(SIGTERM, sig_term, SA_RESTART);
+    // SIGINT ends only a daemon in debug mode; a detached one ignores it
+    // (its default action would end the process without its shut-down).
+    if (config->IsDebug())
+        install_signal_handler(SIGINT, sig_term, SA_RESTART);
+    else
+        install_signal_handler(SIGINT, SIG_IGN, 0);
+    install_signal_handler(SIGHUP, sig_hup, SA_RESTART);
+    install_signal_handler(SIGCHLD, sig_chld, SA_RESTART | SA_NOCLDSTOP);
+    install_signal_handler(SIGPIPE, SIG_IGN, 0);
+
+    // 6. Group, then user.
+    DropPrivileges(config);
+
+    // 7. The start line.
+    char userName[256], groupName[256];
+    XSysLog::Log(XSysLog::kInfo, "Topowatcher daemon started. (euid=%s[%d], egid=%s[%d])",
+                 UserName(geteuid(), userName, sizeof userName), SInt32(geteuid()),
+                 GroupName(getegid(), groupName, sizeof groupName), SInt32(getegid()));
+
+    // 8. The platform layer; debug output is echoed to standard error.
+    XPlatformInit(argc, argv);
+    XSetBugReportHandler(XDaemonBugReport);
+    gDebug->SetEchoToStderr(TRUE);
+
+    // 9. -v.
+    if (config->IsVersion()) config->PrintVersion();
+
+    // 10-12.
+    if (chdir("/") != 0) XSysLog::LogErrno(XSysLog::kError, "chdir error");
+    config->SavePidFile();
+    if (const char* helper = config->GetAuthSockDaemon()) {
+        if (helper[0] != '\0') XSocketUtils::SetAuthDaemonPathName(helper);
+    }
+    // Host names must never hold up the main loop.
+    CNodeAddr::SetHostLookup(UDaemonHostLookup::LookupAddr);
+    CMachineStatistics::InstallInServerCore();
+
+    // 13. The application object and the server core.
+    try {
+        sApplication = new (std::nothrow) CTQDaemonApplication();
+        XThrowIfNULL(sApplication);
+        gDaemon = sApplication;
+        sApplication->ITQDaemonApp();
+    } catch (...) {
+        ReportInitFailure();
+        // The report ends the process; should a handler let it return, the
+        // start has still failed.
+        config->RemovePidFile();
+        return 1;
+    }
+
+    // 14-15.
+    if (config->IsDebug()) DumpDaemonConfig(argc, argv);
+    sApplication->Run();
+    sApplication->Exit();
+
+    // 16.
+    XSysLog::LogText(XSysLog::kInfo, "Topowatcher daemon exiting gracefully.");
+    if (config->IsDebug()) fprintf(stderr, "TQ> Exiting.\n");
+    config->RemovePidFile();
+    return 0;
+}
+
+int main(int argc, char** argv) { return realmain(argc, argv); }

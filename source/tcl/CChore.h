@@ -1,0 +1,14 @@
+// A unit of deferred work: the application performs it once at the end of
+// the current turn of its loop (an urgent chore) and then disposes it.
+// `maxSleep` may be lowered to ask the loop to turn again sooner.
+#pragma once
+
+#include "CObject.h"
+
+class CChore : public CObject {
+public:
+    virtual void Perform(SInt32* maxSleep) = 0;
+
+protected:
+    ~CChore() override = default;
+};

@@ -1,0 +1,11 @@
+// Colours the drawing code asks the window system for. Without a screen
+// there is no highlight colour of the user's choosing: black.
+#pragma once
+
+#include "XGeometry.h"
+
+class UColor {
+public:
+    static constexpr RGBColor kBlack = {0, 0, 0};
+    static RGBColor GetHilite() { return kBlack; }
+};

@@ -1,0 +1,205 @@
+// The daemon's application object in process: the server core it starts
+// and stops, its urgent chores, the signal flags its loop turns into log
+// lines and a quit, and finding documents by identifier.
+#include "CTQDaemonApplication.h"
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "CChore.h"
+#include "CTQDaemonDoc.h"
+#include "CTQPrefs.h"
+#include "RTQDaemonConfig.h"
+#include "TestSupport.h"
+#include "UTQGlobals.h"
+#include "XSysLog.h"
+
+namespace {
+
+std::vector<std::string> gRan;
+
+class RecordingChore : public CChore {
+public:
+    void IRecordingChore(CTQDaemonApplication* app, const std::string& name, bool throws, bool addsAnother) {
+        itsApp = app;
+        itsName = name;
+        itsThrows = throws;
+        itsAddsAnother = addsAnother;
+    }
+    void Perform(SInt32*) override {
+        gRan.push_back(itsName);
+        if (itsAddsAnother)
+            itsApp->AssignUrgentChore(
+                New<RecordingChore>(&RecordingChore::IRecordingChore, itsApp, itsName + "+", false, false));
+        if (itsName == "stop") CTQDaemonApplication::NoteSignal(CTQDaemonApplication::kSigTerm);
+        if (itsThrows) XThrow(-50);
+    }
+    void Dispose() override {
+        gRan.push_back("~" + itsName);
+        CChore::Dispose();
+    }
+
+private:
+    CTQDaemonApplication* itsApp = nullptr;
+    std::string itsName;
+    bool itsThrows = false;
+    bool itsAddsAnother = false;
+};
+
+// A document with a name and a graph ID; nothing else is asked of it here.
+class NamedDoc : public CTQDaemonDoc {
+public:
+    void INamedDoc(CTQDaemonApplication* app, const std::string& name, UInt32 graphID) {
+        IDirectorOwner(nullptr);
+        itsApp = app;
+        itsName = name;
+        itsGraphID = graphID;
+        app->AddDocument(this);
+    }
+    void Dispose() override {
+        itsApp->RemoveDocument(this);
+        CTQDaemonDoc::Dispose();
+    }
+    void GetName(unsigned char* name) override {
+        name[0] = UInt8(itsName.size());
+        memcpy(name + 1, itsName.data(), itsName.size());
+    }
+    CGraphPane* GetMainGraph() override { return reinterpret_cast<CGraphPane*>(this); }  // never dereferenced
+    UInt32 GetUniqueGraphID() override { return itsGraphID; }
+    CInternet* GetInternet() override { return nullptr; }
+    CStreamAccessList* GetWebAccessList() override { return nullptr; }
+    CStreamAccessList* GetTarnAccessList() override { return nullptr; }
+    void GetWebFolderName(unsigned char* name) override { name[0] = 0; }
+    void SetWebFolderName(const unsigned char*) override {}
+    Boolean GetChanged() override { return FALSE; }
+    void SetChanged() override {}
+    UInt32 GetLastUniqueID() override { return 0; }
+    void SetLastUniqueID(UInt32) override {}
+    CVertexPane* FindVertexPtrInstance(const unsigned char*) override { return nullptr; }
+    CEdge* FindEdgePtrInstance(const unsigned char*) override { return nullptr; }
+    CRouter* FindRouterPtrInstance(const unsigned char*) override { return nullptr; }
+    CLink* FindLinkPtrInstance(const unsigned char*) override { return nullptr; }
+    CNetwork* FindNetworkPtrInstance(const unsigned char*) override { return nullptr; }
+    CRouter* FindRouterInstance(const unsigned char*) override { return nullptr; }
+    CLink* FindLinkInstance(const unsigned char*) override { return nullptr; }
+    CNetwork* FindNetworkInstance(const unsigned char*) override { return nullptr; }
+    CStripChartWindow* FindChartByTitle(const unsigned char*) override { return nullptr; }
+    CStripChartWindow* FindChartByID(UInt32) override { return nullptr; }
+    void DoForChartWindows1(CObjectFunc1, void*) override {}
+    Boolean DoHTMLMethod(CWebStream*, const unsigned char*) override { return FALSE; }
+    Boolean IsUsingColorDefinitions() override { return FALSE; }
+    void ApplyBackgroundColor(Boolean) override {}
+    Boolean HasFile() override { return FALSE; }
+    void GetFile(XFile*) override {}
+    void DoSave() override {}
+    void DoSaveAs(XFile*, OSType) override {}
+    OSErr RenameFile(const unsigned char*) override { return 0; }
+
+private:
+    CTQDaemonApplication* itsApp = nullptr;
+    std::string itsName;
+    UInt32 itsGraphID = 0;
+};
+
+class DaemonAppTest : public testing::Test {
+protected:
+    void SetUp() override {
+        config.SetSettingsFolder(dir.File("settings").c_str());
+        gDaemonConfig = &config;
+        logFd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        struct sockaddr_un addr {};
+        addr.sun_family = AF_UNIX;
+        snprintf(addr.sun_path, sizeof addr.sun_path, "%s", dir.File("log").c_str());
+        ASSERT_EQ(bind(logFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        XSysLog::SetSocketPath(dir.File("log").c_str());
+        app = New<CTQDaemonApplication>(&CTQDaemonApplication::ITQDaemonApp);
+        gRan.clear();
+    }
+    void TearDown() override {
+        app->Exit();
+        CObject::ForgetCObject(&app);
+        XSysLog::SetSocketPath(nullptr);
+        close(logFd);
+        gDaemonConfig = nullptr;
+    }
+    // The messages of the test's log so far, without their headers.
+    std::vector<std::string> LogLines() {
+        std::vector<std::string> lines;
+        char buffer[1024];
+        for (ssize_t n; (n = recv(logFd, buffer, sizeof buffer, MSG_DONTWAIT)) > 0;) {
+            std::string m(buffer, size_t(n));
+            // "<PRI>Mmm dd hh:mm:ss ident: text": the time holds no ": ".
+            lines.push_back(m.substr(m.find(": ") + 2));
+        }
+        return lines;
+    }
+
+    tqtest::TempDir dir;
+    RTQDaemonConfig config;
+    int logFd = -1;
+    CTQDaemonApplication* app = nullptr;
+};
+
+TEST_F(DaemonAppTest, StartsTheServerCoreAndStopsItTwiceWithoutHarm) {
+    EXPECT_NE(gPrefs, nullptr);
+    EXPECT_TRUE(app->IsAwake());
+    EXPECT_FALSE(app->IsSleeping());
+    app->Exit();
+    EXPECT_EQ(gPrefs, nullptr);
+    app->Exit();  // as after SIGTERM while asleep
+}
+
+TEST_F(DaemonAppTest, SignalsBecomeLogLinesAndSigtermEndsTheLoop) {
+    CTQDaemonApplication::NoteSignal(CTQDaemonApplication::kSigHup);
+    CTQDaemonApplication::NoteSignal(CTQDaemonApplication::kSigChld);
+    CTQDaemonApplication::NoteSignal(CTQDaemonApplication::kSigHup);  // one line for both
+    app->HandleSignals();
+    EXPECT_EQ(LogLines(), (std::vector<std::string>{"sig_hup called.", "sig_chld called."}));
+    EXPECT_TRUE(app->IsAwake());
+    // Run's first turn sees the flag and ends.
+    CTQDaemonApplication::NoteSignal(CTQDaemonApplication::kSigTerm);
+    app->Run();
+    EXPECT_FALSE(app->IsAwake());
+    EXPECT_FALSE(app->IsSleeping());
+    EXPECT_EQ(LogLines(), (std::vector<std::string>{"sig_term called."}));
+}
+
+TEST_F(DaemonAppTest, UrgentChoresRunOnceInOrderAndAreDisposedEvenWhenTheyThrow) {
+    auto chore = [&](const std::string& name, bool throws, bool adds) {
+        app->AssignUrgentChore(New<RecordingChore>(&RecordingChore::IRecordingChore, app, name, throws, adds));
+    };
+    chore("a", false, true);
+    chore("b", true, false);
+    chore("c", false, false);
+    chore("stop", false, false);  // raises SIGTERM's flag: the loop ends after its turn
+    tqtest::CapturingDebug debug;
+    app->Run();
+    // Turn 1 ends when "b" throws (logged, the loop goes on); turn 2 runs
+    // the rest, "a+" (assigned while "a" ran) included, each once.
+    EXPECT_EQ(gRan, (std::vector<std::string>{"a", "~a", "b", "~b", "c", "~c", "stop", "~stop", "a+", "~a+"}));
+    EXPECT_NE(debug.itsText.find("file=source/daemon/CTQDaemonApp, line=147"), std::string::npos) << debug.itsText;
+    EXPECT_ASSERTION(app->AssignUrgentChore(nullptr), "chore");
+}
+
+TEST_F(DaemonAppTest, FindsDocumentsByGraphIDThenByNameInAnyCase) {
+    NamedDoc* first = New<NamedDoc>(&NamedDoc::INamedDoc, app, std::string("Backbone"), UInt32(0x2a));
+    NamedDoc* second = New<NamedDoc>(&NamedDoc::INamedDoc, app, std::string("g2a"), UInt32(0x10));
+    NamedDoc* third = New<NamedDoc>(&NamedDoc::INamedDoc, app, std::string("gateway"), UInt32(0x11));
+    EXPECT_EQ(app->FindDocumentInstance("g2a"_p), first);  // the graph ID wins in list order
+    EXPECT_EQ(app->FindDocumentInstance("G2A"_p), second);
+    EXPECT_EQ(app->FindDocumentInstance("BACKBONE"_p), first);
+    EXPECT_EQ(app->FindDocumentInstance("Gateway"_p), third);
+    EXPECT_EQ(app->FindDocumentInstance("gateway2"_p), nullptr);
+    EXPECT_EQ(app->FindDocumentInstance(""_p), nullptr);
+    int count = 0;
+    app->DoForDocuments1([](CTQDaemonDoc*, void* n) { ++*static_cast<int*>(n); }, &count);
+    EXPECT_EQ(count, 3);
+    app->CloseAllDocuments(FALSE);
+    EXPECT_EQ(app->FindDocumentInstance("Backbone"_p), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,493 @@
+// The real topowatcherd run as a process: its command line, configuration
+// file, detaching, pid file, system log lines, identities, signals and the
+// server core's start and end lines. Each daemon that gets as far as its
+// server core runs in a network namespace of the test's own, and every
+// daemon sends its system log to a datagram socket the test binds.
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TestPeers.h"
+#include "TestSupport.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+const std::string kUsage =
+    "Usage: topowatcherd [-d] [-v] [-f <config-file>] [-A <user-addr>]\n"
+    "       -d                Start in debug mode; don't disassociate from controlling terminal.\n"
+    "       -v                Print the version number and then exit.\n"
+    "       -f <config-file>  Use the specified configuration file.\n"
+    "       -A <user-addr>    Add the specified '[user[:pass]@]address' to the access list.\n";
+
+// The test's own system log: a datagram socket in a temporary folder.
+class SysLog {
+public:
+    explicit SysLog(const std::string& path) : itsPath(path) {
+        itsFd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        struct sockaddr_un addr {};
+        addr.sun_family = AF_UNIX;
+        snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+        EXPECT_EQ(bind(itsFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << strerror(errno);
+        chmod(path.c_str(), 0666);  // daemons running as nobody log too
+    }
+    ~SysLog() { close(itsFd); }
+    const std::string& Path() const { return itsPath; }
+
+    // The messages received so far (without their "<PRI>date ident[pid]: "
+    // header, which Raw keeps), waiting up to `wait` for one that holds
+    // `text`. False when none came.
+    bool WaitFor(const std::string& text, std::chrono::milliseconds wait = 20s) {
+        auto deadline = std::chrono::steady_clock::now() + wait;
+        for (;;) {
+            for (const std::string& m : itsMessages)
+                if (m.find(text) != std::string::npos) return true;
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return false;
+            struct pollfd p = {itsFd, POLLIN, 0};
+            if (poll(&p, 1, int(left.count())) <= 0) continue;
+            char buffer[2048];
+            ssize_t n = recv(itsFd, buffer, sizeof buffer, 0);
+            if (n > 0) {
+                itsRaw.emplace_back(buffer, size_t(n));
+                std::string m(buffer, size_t(n));
+                size_t colon = m.find("]: ");
+                itsMessages.push_back(colon == std::string::npos ? m : m.substr(colon + 3));
+            }
+        }
+    }
+    // Collects what arrives within a short while.
+    void Drain() { WaitFor("\x01never\x01", 300ms); }
+    const std::vector<std::string>& Messages() const { return itsMessages; }
+    const std::vector<std::string>& Raw() const { return itsRaw; }
+    size_t Count(const std::string& text) const {
+        size_t n = 0;
+        for (const std::string& m : itsMessages) n += m == text;
+        return n;
+    }
+
+private:
+    std::string itsPath;
+    int itsFd = -1;
+    std::vector<std::string> itsMessages;
+    std::vector<std::string> itsRaw;
+};
+
+std::string DaemonPath() { return TQ_DAEMON_PATH; }
+
+// One daemon process with its standard error collected.
+class Daemon {
+public:
+    struct Options {
+        std::vector<std::string> args;
+        std::string syslog;
+        uid_t uid = 0;  // run as this user when not 0 (from root)
+        gid_t gid = 0;
+    };
+
+    explicit Daemon(const Options& options) {
+        int pipeFds[2];
+        EXPECT_EQ(pipe2(pipeFds, O_CLOEXEC), 0);
+        std::vector<std::string> args = {DaemonPath()};
+        args.insert(args.end(), options.args.begin(), options.args.end());
+        itsPid = fork();
+        if (itsPid == 0) {
+            dup2(pipeFds[1], 2);
+            int devnull = open("/dev/null", O_RDWR);
+            dup2(devnull, 0);
+            dup2(devnull, 1);
+            setenv("TOPOWATCHER_SYSLOG_SOCKET", options.syslog.c_str(), 1);
+            if (options.uid != 0) {
+                if (setgroups(0, nullptr) != 0 || setgid(options.gid) != 0 || setuid(options.uid) != 0) _exit(120);
+            }
+            std::vector<char*> argv;
+            for (std::string& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(pipeFds[1]);
+        itsErr = pipeFds[0];
+    }
+    ~Daemon() {
+        if (itsPid > 0 && !itsReaped) {
+            kill(itsPid, SIGKILL);
+            waitpid(itsPid, nullptr, 0);
+        }
+        if (itsErr >= 0) close(itsErr);
+    }
+    pid_t Pid() const { return itsPid; }
+
+    // Waits for the process to end (at most `wait`) and returns its exit
+    // status, -1 when it did not end or ended by a signal. Standard error
+    // is read meanwhile.
+    int Wait(std::chrono::milliseconds wait = 30s) {
+        auto deadline = std::chrono::steady_clock::now() + wait;
+        int status = 0;
+        for (;;) {
+            ReadErr(50);
+            pid_t r = waitpid(itsPid, &status, WNOHANG);
+            if (r == itsPid) break;
+            if (std::chrono::steady_clock::now() > deadline) return -1;
+        }
+        itsReaped = true;
+        while (ReadErr(50)) {
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    // Standard error so far (waits up to `wait` for `text` to appear).
+    bool ErrHas(const std::string& text, std::chrono::milliseconds wait = 20s) {
+        auto deadline = std::chrono::steady_clock::now() + wait;
+        while (itsErrText.find(text) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            ReadErr(50);
+        }
+        return true;
+    }
+    const std::string& Err() const { return itsErrText; }
+
+private:
+    bool ReadErr(int ms) {
+        struct pollfd p = {itsErr, POLLIN, 0};
+        if (poll(&p, 1, ms) <= 0) return false;
+        char buffer[4096];
+        ssize_t n = read(itsErr, buffer, sizeof buffer);
+        if (n <= 0) return false;
+        itsErrText.append(buffer, size_t(n));
+        return true;
+    }
+
+    pid_t itsPid = -1;
+    int itsErr = -1;
+    bool itsReaped = false;
+    std::string itsErrText;
+};
+
+class DaemonTest : public testing::Test {
+protected:
+    void SetUp() override {
+        chmod(dir.Path().c_str(), 0755);
+        // Orphans (the detached daemon) come back to this process.
+        prctl(PR_SET_CHILD_SUBREAPER, 1);
+    }
+
+    // A configuration file holding `text`.
+    std::string Config(const std::string& text, const std::string& name = "topowatcherd.conf") {
+        tqtest::WriteFileBytes(dir.File(name), text);
+        return dir.File(name);
+    }
+    std::string Settings() const { return dir.File("settings"); }
+    // A network namespace of the test's own for a daemon whose server core
+    // opens its sockets; the daemons started afterwards run inside it.
+    bool EnterOwnNamespace() {
+        ns = std::make_unique<tqtest::NetNamespace>("daemon");
+        if (!ns->Ok()) return false;
+        inside = std::make_unique<tqtest::EnterNetns>(*ns);
+        return inside->Ok();
+    }
+    std::string BaseConfig() const { return "SettingsFolder " + Settings() + "\n"; }
+
+    // Runs to the end and returns the status; standard error in *err.
+    int RunToEnd(const std::vector<std::string>& args, std::string* err) {
+        Daemon d({args, log.Path()});
+        int status = d.Wait();
+        *err = d.Err();
+        return status;
+    }
+
+    tqtest::TempDir dir;
+    SysLog log{dir.File("log")};
+    std::unique_ptr<tqtest::NetNamespace> ns;
+    std::unique_ptr<tqtest::EnterNetns> inside;
+};
+
+// A log file of the settings folder: its name, then the 12-digit opening
+// time of a rotating log, then ".txt".
+std::string FindLog(const std::string& root, const std::string& name) {
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator(); ++it) {
+        std::string file = it->path().filename().string();
+        if (file.rfind(name, 0) == 0 && file.size() >= name.size() + 4 &&
+            file.compare(file.size() - 4, 4, ".txt") == 0 &&
+            file.find_first_not_of("0123456789", name.size()) == file.size() - 4)
+            return it->path().string();
+    }
+    return "";
+}
+
+// The file's contents once it holds something (empty after 10 seconds).
+std::string WaitForFile(const std::string& path) {
+    for (int i = 0; i < 200; ++i) {
+        std::string text = tqtest::ReadFileBytes(path);
+        if (!text.empty()) return text;
+        std::this_thread::sleep_for(50ms);
+    }
+    return "";
+}
+
+std::string ProcStatusLine(pid_t pid, const std::string& key) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(key + ":", 0) == 0) return line.substr(key.size() + 1);
+    return "";
+}
+
+// ---------------------------------------------------------------------------
+
+TEST_F(DaemonTest, OptionErrorsPrintTheirMessageThenTheUsage) {
+    const std::string longArg(1024, 'a');
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"-f"}, "The -f option needs an argument."},
+        {{"-d", "-A"}, "The -A option needs an argument."},
+        {{"extra", "-d"}, "The -d option is beyond the end of the option list."},
+        {{"-x"}, "The -x option is not recognized."},
+        {{"-d", longArg}, "Argument 2 is too big."},
+        {{"-f", longArg}, "Argument 2 is too big."},
+    };
+    for (const Case& c : cases) {
+        std::string err;
+        EXPECT_EQ(RunToEnd(c.args, &err), 1) << c.message;
+        EXPECT_EQ(err, c.message + "\n" + kUsage + "\n");
+    }
+}
+
+TEST_F(DaemonTest, ConfigurationFaultsAreReportedAndTheFatalOnesEndTheDaemon) {
+    struct Case {
+        std::string text;
+        std::string err;  // the whole of standard error before -v's version
+        int status;       // 1 for -v's ordinary end too
+    } cases[] = {
+        {"  # comment\n\n\t\n", "", 1},
+        {"9PidFile /x\n", "bad cmd start\n", 1},
+        {"PidFile=/x\n", "bad cmd name\n", 1},
+        {"PidFile\n", "no argument to PidFile\n", 1},
+        {"PidFile run/x.pid\n", "PidFile argument must be fully qualified\n", 1},
+        {"SettingsFolder settings\n", "SettingsFolder argument must be fully qualified\n", 1},
+        {"FontFolder\n", "no argument to FontFolder\n", 1},
+        {"PrivilegedSocketTool \"\"\n", "no argument to AuthSockDaemon\n", 1},
+        {"Frobnicate yes\nUser\n", "Unrecognized cmd: Frobnicate (line 1)\nno argument to User\n", 1},
+        {"PidFile \"/tmp/x\n", "unterminated quoted param\n", 1},
+        {"User nobody #x\n", "bad user name: nobody \n", 1},
+        {"User nobody\r\n", "bad user name: nobody\r\n", 1},
+        {"Group no-such-group-here\n", "bad group name: no-such-group-here\n", 1},
+    };
+    for (const Case& c : cases) {
+        std::string err;
+        int status = RunToEnd({"-v", "-f", Config(c.text)}, &err);
+        EXPECT_EQ(status, c.status) << c.text;
+        EXPECT_EQ(err.substr(0, c.err.size()), c.err) << c.text;
+        // The fatal ones print nothing after their message; the others go
+        // on to print the version.
+        bool fatal = c.err.rfind("bad user", 0) == 0 || c.err.rfind("bad group", 0) == 0;
+        EXPECT_EQ(err.size() == c.err.size(), fatal) << c.text << " -> " << err;
+    }
+    std::string err;
+    EXPECT_EQ(RunToEnd({"-f", dir.File("missing.conf")}, &err), 1);
+    EXPECT_EQ(err, "can't open config file: " + dir.File("missing.conf") + "\n");
+}
+
+TEST_F(DaemonTest, VersionPrintsAndEndsWithoutDetaching) {
+    // A quoted user works where the same name with a comment does not; a
+    // lower-case key sets the pid file just the same, and only the first
+    // -f counts.
+    std::string conf = Config("user \"nobody\" # the unprivileged one\npidfile " + dir.File("v.pid") + "\n");
+    Daemon d({{"-v", "-f", conf, "-f", dir.File("missing.conf"), "trailing", "words"}, log.Path()});
+    EXPECT_EQ(d.Wait(), 1);
+    // The version, then the reason the platform layer's exit writes to the
+    // debug output (echoed to standard error).
+    EXPECT_EQ(d.Err(), "1.0\nXExitProcess: Printed the version number, now exiting.\n");
+    ASSERT_TRUE(log.WaitFor("Topowatcher daemon exited. Printed the version number, now exiting."));
+    // It changed user (and, with no group configured, to the user's own
+    // group) before logging its start line; -v writes no pid file.
+    EXPECT_EQ(log.Count("Topowatcher daemon started. (euid=nobody[65534], egid=nogroup[65534])"), 1u);
+    EXPECT_FALSE(tqtest::PathExists(dir.File("v.pid")));
+    // RFC 3164 form: priority user.info, then "Mmm dd hh:mm:ss ident[pid]: ".
+    bool found = false;
+    for (const std::string& raw : log.Raw())
+        if (raw.find("daemon started") != std::string::npos) {
+            found = true;
+            EXPECT_EQ(raw.substr(0, 4), "<14>");
+            EXPECT_NE(raw.find(" topowatcherd[" + std::to_string(d.Pid()) + "]: "), std::string::npos) << raw;
+            EXPECT_EQ(raw[7], ' ');
+            EXPECT_EQ(raw[10], ' ');
+        }
+    EXPECT_TRUE(found);
+}
+
+TEST_F(DaemonTest, DetachesWritesItsPidAndEndsCleanlyOnSigterm) {
+    ASSERT_TRUE(EnterOwnNamespace());
+    std::string pidFile = dir.File("run.pid");
+    std::string conf = Config(BaseConfig() + "PidFile " + pidFile + "\n");
+    Daemon parent({{"-f", conf}, log.Path()});
+    EXPECT_EQ(parent.Wait(), 0);  // the parent of the detached daemon
+    ASSERT_TRUE(log.WaitFor("Topowatcher daemon started. (euid=root[0], egid=root[0])"));
+    std::string pidText = WaitForFile(pidFile);
+    ASSERT_FALSE(pidText.empty());
+    EXPECT_EQ(pidText.back(), '\n');
+    pid_t pid = pid_t(std::stol(pidText));
+    EXPECT_NE(pid, parent.Pid());
+    struct stat st;
+    ASSERT_EQ(stat(pidFile.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    // Detached: its own session, working folder "/".
+    EXPECT_EQ(getsid(pid), pid);
+    EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(pid) + "/cwd"), "/");
+    // The mask it creates with: 022 without a group.
+    EXPECT_EQ(ProcStatusLine(pid, "Umask"), "\t0022");
+
+    // The Event Log has its start line once the core runs.
+    std::string eventLog;
+    for (int i = 0; i < 200 && eventLog.empty(); ++i) {
+        eventLog = FindLog(Settings(), "Event Log");
+        if (eventLog.empty()) std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_FALSE(eventLog.empty());
+
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    int status = -1;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(log.WaitFor("Topowatcher daemon exiting gracefully."));
+    std::vector<std::string> tail(log.Messages().end() - 2, log.Messages().end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"sig_term called.", "Topowatcher daemon exiting gracefully."}));
+    EXPECT_FALSE(tqtest::PathExists(pidFile));
+
+    // The start line is the log's first line, the quit line its last.
+    std::vector<std::string> lines;
+    std::stringstream text(tqtest::ReadFileBytes(eventLog));
+    for (std::string line; std::getline(text, line, '\n');) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) lines.push_back(line);
+    }
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_NE(lines.front().find("  ****  "), std::string::npos) << lines.front();
+    EXPECT_NE(lines.front().find("Starting Topowatcher 1.0/daemon"), std::string::npos) << lines.front();
+    EXPECT_NE(lines.back().find("Quitting Topowatcher 1.0/daemon"), std::string::npos) << lines.back();
+}
+
+TEST_F(DaemonTest, DebugModeDumpsItsConfigurationAndEndsOnSigint) {
+    ASSERT_TRUE(EnterOwnNamespace());
+    std::string conf = Config(BaseConfig());
+    Daemon d({{"-d", "-f", conf, "-A", "admin:secret@10.1.2.3"}, log.Path()});
+    ASSERT_TRUE(d.ErrHas("************************************\n"));
+    const std::string dump = "******** Topowatcher Config ********\n"
+                             "6 Command line arguments: '" + DaemonPath() + "' '-d' '-f' '" + conf +
+                             "' '-A' 'admin:******@10.1.2.3' \n"
+                             "Daemon Configuration:\n"
+                             "  debug_flag=true\n"
+                             "  version_flag=false\n"
+                             "  run_as_user=0 ((null))\n"
+                             "  run_as_group=0 ((null))\n"
+                             "  settings_folder_path=\"" + Settings() + "\"\n"
+                             "  font_folder_path=\"" + fs::path(DaemonPath()).parent_path().string() +
+                             "/Topowatcher Settings/Fonts\"\n"
+                             "  auth_sock_daemon=(null)\n"
+                             "  admin_address=\"admin:****@10.1.2.3\"\n";
+    EXPECT_NE(d.Err().find(dump), std::string::npos) << d.Err();
+    EXPECT_EQ(d.Err().find("TQ> Reading configuration file: " + conf + "\n"), 0u);
+    // The password is gone from the process's command line.
+    std::string cmdline = tqtest::ReadFileBytes("/proc/" + std::to_string(d.Pid()) + "/cmdline");
+    EXPECT_EQ(cmdline.find("secret"), std::string::npos);
+    ASSERT_TRUE(log.WaitFor("Warning: a password was given on the command line with -A"));
+
+    // SIGHUP and SIGCHLD only log; SIGINT ends a daemon in debug mode.
+    kill(d.Pid(), SIGHUP);
+    ASSERT_TRUE(log.WaitFor("sig_hup called."));
+    kill(d.Pid(), SIGCHLD);
+    ASSERT_TRUE(log.WaitFor("sig_chld called."));
+    EXPECT_EQ(waitpid(d.Pid(), nullptr, WNOHANG), 0);  // still running
+    kill(d.Pid(), SIGINT);
+    EXPECT_EQ(d.Wait(), 0);
+    EXPECT_TRUE(log.WaitFor("Topowatcher daemon exiting gracefully."));
+    EXPECT_EQ(log.Count("sig_term called."), 1u);
+    EXPECT_EQ(d.Err().substr(d.Err().size() - 13), "TQ> Exiting.\n");
+
+    // The Debug log of the settings folder took the debug output.
+    std::string debugLog = tqtest::ReadFileBytes(FindLog(Settings(), "Debug"));
+    EXPECT_NE(debugLog.find(" Starting Topowatcher Debug Log File (1.0/daemon)."), std::string::npos) << debugLog;
+}
+
+TEST_F(DaemonTest, SigintWithoutDebugModeDoesNotEndTheDaemon) {
+    ASSERT_TRUE(EnterOwnNamespace());
+    std::string pidFile = dir.File("int.pid");
+    Daemon parent({{"-f", Config(BaseConfig() + "PidFile " + pidFile + "\n")}, log.Path()});
+    EXPECT_EQ(parent.Wait(), 0);
+    ASSERT_TRUE(log.WaitFor("Topowatcher daemon started."));
+    std::string text = WaitForFile(pidFile);
+    ASSERT_FALSE(text.empty());
+    pid_t pid = pid_t(std::stol(text));
+    kill(pid, SIGINT);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0);
+    kill(pid, SIGTERM);
+    int status = -1;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(DaemonTest, RunsAsTheConfiguredUserAndGroup) {
+    ASSERT_TRUE(EnterOwnNamespace());
+    fs::create_directory(Settings());
+    ASSERT_EQ(chown(Settings().c_str(), 65534, 65534), 0);
+    std::string conf = Config(BaseConfig() + "User nobody\nGroup nogroup\n");
+    Daemon d({{"-d", "-f", conf}, log.Path()});
+    ASSERT_TRUE(log.WaitFor("Topowatcher daemon started. (euid=nobody[65534], egid=nogroup[65534])"));
+    ASSERT_TRUE(d.ErrHas("************************************\n"));
+    EXPECT_EQ(ProcStatusLine(d.Pid(), "Uid"), "\t65534\t65534\t65534\t65534");
+    EXPECT_EQ(ProcStatusLine(d.Pid(), "Gid"), "\t65534\t65534\t65534\t65534");
+    std::string groups = ProcStatusLine(d.Pid(), "Groups");
+    EXPECT_TRUE(groups == "\t" || groups == "\t65534 ") << "[" << groups << "]";
+    // With a group the mask lets the group write.
+    EXPECT_EQ(ProcStatusLine(d.Pid(), "Umask"), "\t0002");
+    EXPECT_NE(d.Err().find("  run_as_user=65534 (nobody)\n  run_as_group=65534 (nogroup)\n"), std::string::npos);
+    kill(d.Pid(), SIGTERM);
+    EXPECT_EQ(d.Wait(), 0);
+}
+
+TEST_F(DaemonTest, AFailedChangeOfUserEndsTheDaemon) {
+    std::string conf = Config("User root\n");
+    chmod(conf.c_str(), 0644);
+    Daemon d({{"-v", "-f", conf}, log.Path(), 65534, 65534});
+    EXPECT_EQ(d.Wait(), 1);
+    ASSERT_TRUE(log.WaitFor("setuid failed: Operation not permitted"));
+    EXPECT_EQ(log.Count("Topowatcher daemon started. (euid=nobody[65534], egid=nogroup[65534])"), 0u);
+    EXPECT_EQ(d.Err(), "");
+}
+
+TEST_F(DaemonTest, ASettingsFolderItCannotMakeEndsTheDaemon) {
+    // Running as nobody, the daemon can make its settings folder neither
+    // where it is configured (a folder of root's) nor in its program's
+    // folder: the preference store reports it and ends the process.
+    Daemon d({{"-d", "-f", Config(BaseConfig() + "User nobody\n")}, log.Path()});
+    EXPECT_EQ(d.Wait(60s), 1);
+    const std::string report = "Preference file can't be opened or created. error=-43 at source/file/CTQPrefs:";
+    EXPECT_NE(d.Err().find("XExitProcess: " + report), std::string::npos) << d.Err();
+    EXPECT_TRUE(log.WaitFor("Topowatcher daemon exited. " + report));
+    EXPECT_EQ(log.Count("Topowatcher daemon exiting gracefully."), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,58 @@
+// The daemon's host-name lookup never waits: it answers "try again" until
+// its worker is done, then the result once.
+#include "UDaemonHostLookup.h"
+
+#include <chrono>
+#include <thread>
+
+#include "TestSupport.h"
+
+namespace {
+
+SInt32 LookUpUntilDone(const std::string& name, UInt32* address, std::string* canonical) {
+    for (int i = 0; i < 500; ++i) {
+        std::vector<unsigned char> text = tqtest::MakeP(name);
+        text.resize(256);
+        SInt32 result = UDaemonHostLookup::LookupAddr(text.data(), address);
+        if (result != -23044) {
+            *canonical = tqtest::P(text.data());
+            return result;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return -23044;
+}
+
+TEST(UDaemonHostLookup, AnswersTryAgainUntilTheWorkerIsDone) {
+    UInt32 address = 1;
+    std::string canonical;
+    // A dotted quad needs no worker.
+    std::vector<unsigned char> dotted = tqtest::MakeP("10.1.2.3");
+    EXPECT_EQ(UDaemonHostLookup::LookupAddr(dotted.data(), &address), 0);
+    EXPECT_EQ(address, 0x0A010203u);
+    EXPECT_EQ(UDaemonHostLookup::CountPending(), 0);
+
+    std::vector<unsigned char> name = tqtest::MakeP("localhost");
+    name.resize(256);
+    EXPECT_EQ(UDaemonHostLookup::LookupAddr(name.data(), &address), -23044);
+    EXPECT_EQ(address, 0u);
+    EXPECT_EQ(UDaemonHostLookup::CountPending(), 1);
+    EXPECT_EQ(LookUpUntilDone("localhost", &address, &canonical), 0);
+    EXPECT_EQ(address, 0x7F000001u);
+    EXPECT_EQ(canonical, "localhost");
+    EXPECT_EQ(UDaemonHostLookup::CountPending(), 0);  // taken: the next one asks afresh
+
+    EXPECT_EQ(LookUpUntilDone("no-such-host.invalid", &address, &canonical), -23046);
+    EXPECT_EQ(address, 0u);
+
+    // Past the limit, further names wait without starting a worker.
+    for (int i = 0; i < UDaemonHostLookup::kMaxPending + 5; ++i) {
+        std::vector<unsigned char> n = tqtest::MakeP("host" + std::to_string(i) + ".invalid");
+        EXPECT_EQ(UDaemonHostLookup::LookupAddr(n.data(), &address), -23044);
+    }
+    EXPECT_EQ(UDaemonHostLookup::CountPending(), UDaemonHostLookup::kMaxPending);
+    UDaemonHostLookup::Forget();
+    EXPECT_EQ(UDaemonHostLookup::CountPending(), 0);
+}
+
+}  // namespace
