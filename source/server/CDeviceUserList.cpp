@@ -4,6 +4,7 @@
 
 #include "CStream.h"
 #include "CUserList.h"
+#include "CUserMessage.h"
 
 void CDeviceUserList::Save(CStream* stream) {
     stream->PutLong(SInt32(itsEntries.size()));
@@ -61,3 +62,28 @@ void CDeviceUserList::NthUserName(SInt32 n, unsigned char* out) const {
 }
 
 const RUserFilter& CDeviceUserList::NthUserFilter(SInt32 n) const { return Nth(n).filter; }
+
+void CDeviceUserList::Notify(CUserMessage* message) {
+    XAssertText(message, "message");
+    if (!gUserList) return;
+    for (const Entry& e : itsEntries)
+        if ((e.filter.itsEventFilter & message->GetEvent()) != 0) gUserList->NotifyByUserID(e.userID, message);
+}
+
+void CDeviceUserList::NotifyNewlyActiveUser(UInt32 userID, CUserMessage* message) {
+    XAssertText(message, "message");
+    UInt16 event = message->GetEvent();
+    if (!gUserList || event == kEventUp || event == kEventOK) return;
+    for (const Entry& e : itsEntries)
+        if (e.userID == userID && (e.filter.itsEventFilter & event) != 0) gUserList->NotifyByUserID(userID, message);
+}
+
+void CDeviceUserList::GetSoundRules(UInt16, unsigned char* up, unsigned char* down) {
+    XAssertText(up && down, "up && down");
+    up[0] = down[0] = 0;
+}
+
+void CDeviceUserList::GetPendingSoundRules(unsigned char* up, unsigned char* down) {
+    XAssertText(up && down, "up && down");
+    up[0] = down[0] = 0;
+}

@@ -11,16 +11,23 @@
 // ID, 32-bit delay and 16-bit repeat count. Load reads it from stored
 // maps: a count that the stream cannot hold fails with the stream's
 // bad-data error before anything is read, and leaves the list empty.
-// The owner (device or map) disposes the list. Delivery of notifications
-// comes with the notification subsystem.
+// The owner (device or map) disposes the list.
+//
+// Notify hands a device's event to every subscribed recipient whose filter
+// has the event's bit, through gUserList's NotifyByUserID. Until the
+// pending queue lands every match goes out at once: the delays, repeats,
+// cancellations and sound rules are the queue's, and CancelPendingNotifications,
+// Poll and the sound rules have nothing to work on yet.
 #pragma once
 
 #include <vector>
 
 #include "CObject.h"
 
+class CRouter;
 class CStream;
 class CTQFileLoader;
+class CUserMessage;
 
 struct RUserFilter {
     UInt16 itsEventFilter = 0;
@@ -61,6 +68,19 @@ public:
     // The recipient's name; empty when the user list does not have it.
     void NthUserName(SInt32 n, unsigned char* out) const;
     const RUserFilter& NthUserFilter(SInt32 n) const;
+
+    // Every recipient whose filter wants the message's event; the caller
+    // keeps the message.
+    void Notify(CUserMessage* message);
+    // The device's present problem for one recipient that just became
+    // active: only when it has a subscription that wants the event, and
+    // never an up or OK event.
+    void NotifyNewlyActiveUser(UInt32 userID, CUserMessage* message);
+    void CancelPendingNotifications() {}
+    void Poll(CRouter* /*device*/) {}
+    // The sound names of the recipients; empty texts.
+    void GetSoundRules(UInt16 event, unsigned char* up, unsigned char* down);
+    void GetPendingSoundRules(unsigned char* up, unsigned char* down);
 
 protected:
     ~CDeviceUserList() override = default;

@@ -300,7 +300,9 @@ void CNode::Acknowledge(const unsigned char* message) {
 void CNode::Preacknowledge(const unsigned char* message) {
     XAssertText(!IsAcknowledged(), "!IsAcknowledged()");
     itsPreacked = TRUE;
-    Acknowledge(message);
+    // This class's: a device kind's Acknowledge refuses a device that has
+    // nothing to acknowledge yet, which is when a preacknowledgement is made.
+    CNode::Acknowledge(message);
 }
 
 Boolean CNode::IsAcknowledged() { return itsAcked; }

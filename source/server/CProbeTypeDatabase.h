@@ -89,11 +89,11 @@ public:
     Handle GetProbeDescription(SInt32 id);
     Handle GetProbeParameters(SInt32 id);
     CTCPScriptHandle* GetProbeTCPScriptHandle(SInt32 id);
-    CSNMPRouterQuery* GetProbeSNMPRouterQuery(SInt32 id);
+    virtual CSNMPRouterQuery* GetProbeSNMPRouterQuery(SInt32 id);
     virtual Boolean IsAddressTypeLegal(SInt32 id, NodeAddrType kind);
     Boolean IsDiscoveryLegal(SInt32 id);
     Boolean HasSettableParameters(SInt32 id);
-    Boolean IsCamarProbeID(SInt32 id);
+    virtual Boolean IsCamarProbeID(SInt32 id);
     virtual Boolean IsSnmpProbeID(SInt32 id);
     virtual Boolean IsTcpProbeID(SInt32 id);
     virtual Boolean IsUrlProbeID(SInt32 id);

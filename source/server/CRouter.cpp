@@ -6,24 +6,49 @@
 
 #include "CDeviceUserList.h"
 #include "CInternet.h"
+#include "CInternetDispatcher.h"
 #include "CLink.h"
 #include "CListOfLinks.h"
 #include "CNetAttribute.h"
 #include "CNetwork.h"
 #include "CNodeList.h"
 #include "CStream.h"
+#include "CStripChartDataList.h"
+#include "CUserMessage.h"
+#include "UMIB_Traps.h"
+#include "UResource.h"
+#include "UString.h"
+#include "XApplicationFlags.h"
+#include "XPlatform.h"
 
 void CRouter::IRouter(CNodeList* list, RProbeTypeID type) {
     INode(list);
     itsProbeType = type;
+    itsFunction = kRouter;
+    itsThresh = nullptr;
+    itsThreshLevel = kThresholdOkay;
+    itsThreshReason = 0;
+    itsAttributes = kAttrAutoFunction;
+    itsLastTrapTime = XDateTime();
     itsUsers = New<CDeviceUserList>(&CDeviceUserList::IDeviceUserList);
+    itsChartData = New<CStripChartDataList>(&CStripChartDataList::IStripChartDataList);
     itsLinks = New<CListOfLinks>(&CListOfLinks::IListOfLinks);
 }
 
 void CRouter::Dispose() {
+    if (itsLinks) itsLinks->DisposeLinks();
+    BroadcastChange(kRouterGoing, nullptr);
+    // A device replaced by another kind has broadcasting off: its counts
+    // pass to its successor.
+    if (IsBroadcastOn() && GetNodeList()) {
+        if (GetStatus() == kNodeDown) DecrementDownCount();
+        SetThreshLevel(kThresholdOkay);
+        if (CInternet* map = GetInternet()) map->ComponentChange(CInternet::kRouterGoing, this);
+    }
     // The links leave this list as they go (RmvLink).
     CObject::ForgetCObject(&itsLinks);
     CObject::ForgetCObject(&itsNetAttributes);
+    CObject::ForgetCObject(&itsChartData);
     CObject::ForgetCObject(&itsUsers);
     XForgetHandle(&itsLastTrapMessage);
     ForgetStoredTexts();
@@ -62,12 +87,7 @@ CLink* CRouter::GetFirstLink() {
 void CRouter::SetFunction(SInt16 function) {
     if (function == itsFunction) return;
     itsFunction = function;
-    // Attribute bit 0x4: display the unnumbered interfaces.
-    constexpr UInt32 kDisplayUnnumbered = 0x4;
-    if (function == kSwitch)
-        itsAttributes |= kDisplayUnnumbered;
-    else
-        itsAttributes &= ~kDisplayUnnumbered;
+    SetAttribute(kAttrDisplayUnnumbered, function == kSwitch);
     Equilibriate("CRouter::SetFunction");
 }
 
@@ -123,8 +143,15 @@ void CRouter::MarkupURLsInString(const char* text, SInt32 len, CStream* s) {
     s->Put(text + p, len - p);
 }
 
-// The test and its broadcasts come with the device's status handling.
-void CRouter::TestThresholdNow() {}
+// Bound to this class's InformUpdate: a kind's own update (which may send
+// requests) is not what a changed threshold setting asks for.
+void CRouter::TestThresholdNow() { CRouter::InformUpdate(); }
+
+Boolean CRouter::IsAboveThreshold() {
+    if (!itsThresh) return FALSE;
+    SInt16 reason = 0;
+    return itsThresh->TestThreshold(this, &reason) > kThresholdOkay;
+}
 
 void CRouter::SetThreshLevel(ThresholdLevel level) {
     XAssertText(level >= kThresholdOkay && level <= kThresholdAlarm,
@@ -148,6 +175,11 @@ void CRouter::SetLastTrapMessage(const unsigned char* text) {
     XForgetHandle(&itsLastTrapMessage);
     itsLastTrapMessage = XNewHandle(text + 1, text[0]);
     XThrowIfNULL(itsLastTrapMessage);
+    // Trap texts carry what the sender put in them; a line break or other
+    // control byte would split or garble the event line.
+    unsigned char* p = reinterpret_cast<unsigned char*>(*itsLastTrapMessage);
+    for (UInt8 i = 0; i < text[0]; i++)
+        if (p[i] < 0x20 || p[i] == 0x7F) p[i] = ' ';
 }
 
 void CRouter::PollCycleFinished() {
@@ -160,9 +192,14 @@ Boolean CRouter::HasAddress(CNodeAddr* addr) {
     return (own && own->IsValid() && own->IsEqual(addr)) || FindAddress(addr) != nullptr;
 }
 
-// The notification lists arrive with the device's status and notification
-// handling; until then a device has no queue to run.
-void CRouter::PollNotifyQueue() {}
+void CRouter::ResetStats() {
+    CNode::ResetStats();
+    if (itsNetAttributes) itsNetAttributes->ResetStats();
+}
+
+void CRouter::PollNotifyQueue() {
+    if (itsUsers) itsUsers->Poll(this);
+}
 
 CNetAttribute* CRouter::GetNetAttribute(UInt32 code) {
     return itsNetAttributes ? itsNetAttributes->Find(code) : nullptr;
@@ -175,4 +212,344 @@ void CRouter::AddNetAttribute(CNetAttribute* attr) {
         itsNetAttributes->Add(attr);
     else
         itsNetAttributes = attr;
+}
+
+// ---------------------------------------------------------------------------
+// Map and debug output
+
+CInternet* CRouter::GetInternet() const { return GetNodeList() ? GetNodeList()->GetInternet() : nullptr; }
+
+void CRouter::BroadcastAndTellMap(SInt32 code, void* info) {
+    BroadcastChange(code, info);
+    if (CInternet* map = GetInternet()) map->ComponentChange(code, info ? info : this);
+}
+
+void CRouter::DebugMessage() {
+    Str255 stamp, nick;
+    CInternetDispatcher::GetTimestamp(XDateTime(XDateTime::kNow), stamp);
+    GetNickName(nick);
+    gDebug->Printf("%#s  %#s: ", stamp, nick);
+}
+
+void CRouter::DebugStatus(const char* what) {
+    if ((gDebugFlags & 4) == 0) return;
+    DebugMessage();
+    gDebug->Printf("%s\r", what);
+}
+
+// ---------------------------------------------------------------------------
+// Status levels
+
+SInt16 CRouter::GetStatusLevel() {
+    Boolean acked = IsAcknowledged();
+    switch (GetStatus()) {
+        case kNodeDown: return acked ? kLevelDownAcked : kLevelDown;
+        case kNodeUnknown: return kLevelUnknown;
+        default: break;
+    }
+    switch (GetThreshLevel()) {
+        case kThresholdAlarm: return acked ? kLevelAlarmAcked : kLevelAlarm;
+        case kThresholdWarning: return acked ? kLevelWarningAcked : kLevelWarning;
+        default: return kLevelOK;
+    }
+}
+
+void CRouter::GetStatusLevelStr(unsigned char* out) {
+    out[0] = 0;
+    UResource::GetIndString(out, kStatusLevelStrings, GetStatusLevel());
+}
+
+void CRouter::GetStatusLevelCondition(unsigned char* out) {
+    if (GetStatus() == kNodeDown)
+        UString::CopyPString("Down"_p, out);
+    else if (GetStatus() == kNodeUnknown)
+        UString::CopyPString("Unknown"_p, out);
+    else if (GetThreshLevel() > kThresholdOkay)
+        GetThreshReason(out);
+    else
+        UString::CopyPString("OK"_p, out);
+}
+
+// ---------------------------------------------------------------------------
+// Status broadcasts
+
+void CRouter::InformStatusDown() {
+    DebugStatus("Router Crash");
+    CNode::InformStatusDown();
+    XAssertText(GetStatus() == kNodeDown, "GetStatus() == kNodeDown");
+    SetThreshLevel(kThresholdOkay);
+    itsStats.CountStatusLevelChange();
+    if (itsLinks)
+        for (SInt32 i = 1; i <= itsLinks->GetNumLinks(); i++) itsLinks->NthLink(i)->Crash();
+    BroadcastAndTellMap(kRouterDown, nullptr);
+    NotifyDown(0);
+}
+
+void CRouter::InformStatusUp() {
+    DebugStatus("Router Revive");
+    CNode::InformStatusUp();
+    XAssertText(GetStatus() == kNodeUp, "GetStatus() == kNodeUp");
+    // Through the node list's counts, so a level left over from before the
+    // outage is not counted for ever.
+    if (itsThreshLevel != kThresholdOkay) SetThreshLevel(kThresholdOkay);
+    itsStats.CountStatusLevelChange();
+    BroadcastAndTellMap(kRouterUp, nullptr);
+    NotifyUp(0);
+}
+
+void CRouter::InformStatusUnknown() {
+    XAssertText(GetStatus() == kNodeUnknown, "GetStatus() == kNodeUnknown");
+    SetThreshLevel(kThresholdOkay);
+    itsStats.CountStatusLevelChange();
+    BroadcastAndTellMap(kRouterUnknown, nullptr);
+    if (IsAcknowledged()) {
+        // Kept for the device's next failure.
+        Str255 message;
+        GetAckMessage(message);
+        ClearAcknowledge();
+        Preacknowledge(message);
+    }
+}
+
+void CRouter::InformStatusKnownUp() {
+    XAssertText(GetStatus() == kNodeUp, "GetStatus() == kNodeUp");
+    SetThreshLevel(kThresholdOkay);
+    BroadcastAndTellMap(kRouterKnownUp, nullptr);
+}
+
+void CRouter::InformUpdate() {
+    ThresholdLevel tested = kThresholdOkay;
+    if (itsThresh) {
+        SInt16 reason = itsThreshReason;
+        tested = itsThresh->TestThreshold(this, &reason);
+        if (tested != itsThreshLevel) {
+            ClearAcknowledge();
+            ThreshChangeRecord record{tested, reason, itsThreshLevel, itsThreshReason, this};
+            ThresholdLevel old = itsThreshLevel;
+            SetThreshLevel(tested);
+            itsThreshReason = reason;
+            itsStats.CountStatusLevelChange();
+            BroadcastAndTellMap(kRouterThreshChanged, &record);
+            if (tested == kThresholdOkay)
+                NotifyOK(SInt16(old));
+            else if (tested == kThresholdWarning)
+                NotifyWarning(0);
+            else
+                NotifyAlarm(0);
+            return;
+        }
+        itsThreshReason = reason;
+    }
+    // An acknowledged problem that went away is forgotten.
+    if (itsThreshLevel == kThresholdOkay && IsAcknowledged() && GetStatus() != kNodeUnknown) ClearAcknowledge();
+    BroadcastChange(kRouterUpdate, &tested);
+}
+
+void CRouter::InformUpdateDown() {
+    ThresholdLevel level = kThresholdOkay;
+    BroadcastChange(kRouterUpdate, &level);
+}
+
+void CRouter::ForceThreshLevel(ThresholdLevel level) {
+    ThreshChangeRecord record{level, 0, itsThreshLevel, itsThreshReason, this};
+    ThresholdLevel old = itsThreshLevel;
+    SetThreshLevel(level);
+    itsThreshReason = 0;
+    BroadcastAndTellMap(kRouterThreshChanged, &record);
+    itsStats.CountStatusLevelChange();
+    if (level == kThresholdAlarm)
+        NotifyAlarm(0);
+    else if (level == kThresholdWarning)
+        NotifyWarning(0);
+    else
+        NotifyOK(SInt16(old));
+}
+
+void CRouter::InformStatusAlarm() {
+    DebugStatus("Router Alarm");
+    ForceThreshLevel(kThresholdAlarm);
+}
+
+void CRouter::InformStatusWarning() {
+    DebugStatus("Router Warning");
+    ForceThreshLevel(kThresholdWarning);
+}
+
+void CRouter::InformStatusOkay() {
+    DebugStatus("Router Okay");
+    ForceThreshLevel(kThresholdOkay);
+}
+
+void CRouter::InformTrap() {
+    BroadcastAndTellMap(kRouterTrap, nullptr);
+    NotifyTrap();
+}
+
+void CRouter::ResetStatusUnknown() {
+    if (GetStatus() == kNodeUnknown) return;
+    CNode::ResetStatusUnknown();
+    if (itsUsers) itsUsers->CancelPendingNotifications();
+}
+
+// ---------------------------------------------------------------------------
+// Acknowledgement
+
+void CRouter::Acknowledge(const unsigned char* message) {
+    if (GetStatusLevel() == kLevelOK || IsAcknowledged()) return;
+    CNode::Acknowledge(message);
+    BroadcastAndTellMap(kRouterAcked, nullptr);
+    NotifyACK(0);
+    SetDirtyBit();
+}
+
+void CRouter::Unacknowledge() {
+    if (!IsAcknowledged()) return;
+    ClearAcknowledge();
+    BroadcastAndTellMap(kRouterUnacked, nullptr);
+    NotifyNewlyActiveUser(0);
+    SetDirtyBit();
+}
+
+void CRouter::Preacknowledge(const unsigned char* message) {
+    CNode::Preacknowledge(message);
+    BroadcastChange(kRouterAcked, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Notifications
+
+void CRouter::NotifyDown(UInt32 userID) {
+    if (!IsAcknowledged()) NotifyUser(CDeviceUserList::kEventDown, userID, 0);
+}
+
+void CRouter::NotifyUp(UInt32 userID) {
+    if (!IsAcknowledged()) NotifyUser(CDeviceUserList::kEventUp, userID, 0);
+}
+
+void CRouter::NotifyAlarm(UInt32 userID) {
+    if (!IsAcknowledged()) NotifyUser(CDeviceUserList::kEventAlarm, userID, 0);
+}
+
+void CRouter::NotifyWarning(UInt32 userID) {
+    if (!IsAcknowledged()) NotifyUser(CDeviceUserList::kEventWarning, userID, 0);
+}
+
+void CRouter::NotifyOK(SInt16 oldLevel) { NotifyUser(CDeviceUserList::kEventOK, 0, oldLevel); }
+
+void CRouter::NotifyACK(SInt16 code) { NotifyUser(CDeviceUserList::kEventAck, 0, code); }
+
+void CRouter::NotifyTrap() { NotifyUser(CDeviceUserList::kEventTrap, 0, 0); }
+
+void CRouter::NotifyNewlyActiveUser(UInt32 userID) {
+    if (GetStatus() == kNodeDown)
+        NotifyDown(userID);
+    else if (itsThreshLevel == kThresholdWarning)
+        NotifyWarning(userID);
+    else if (itsThreshLevel == kThresholdAlarm)
+        NotifyAlarm(userID);
+}
+
+void CRouter::NotifyUser(UInt16 event, UInt32 userID, SInt16 extra) {
+    if (!itsUsers) return;
+    CUserMessage* message = New<CUserMessage>(&CUserMessage::IUserMessage, event, this, extra);
+    try {
+        if (userID == 0)
+            itsUsers->Notify(message);
+        else
+            itsUsers->NotifyNewlyActiveUser(userID, message);
+    } catch (...) {
+        message->Dispose();
+        throw;
+    }
+    message->Dispose();
+}
+
+void CRouter::GetSoundRules(UInt16 event, unsigned char* up, unsigned char* down) {
+    XAssertText(itsUsers, "itsUsers");
+    itsUsers->GetSoundRules(event, up, down);
+}
+
+void CRouter::GetPendingSoundRules(unsigned char* up, unsigned char* down) {
+    XAssertText(itsUsers, "itsUsers");
+    itsUsers->GetPendingSoundRules(up, down);
+}
+
+// ---------------------------------------------------------------------------
+// Traps
+
+Boolean CRouter::ReceiveTrap(CSocket* sock) {
+    XAssertText(sock, "sock");
+    itsLastTrapTime = XDateTime(XDateTime::kNow);
+    Str255 text;
+    UMIB_Traps::PrintTrapToString(text);
+    SetLastTrapMessage(text);
+    if (!UMIB_Traps::IsAuthenticationFailureTrap()) {
+        if (IsHoldOffTimerSet()) {
+            SetAttribute(kAttrTrapPending, TRUE);
+        } else {
+            SetHoldOffTimer(SInt32(kTrapHoldOffTicks / 60));
+            SetAttribute(kAttrTrapPending, FALSE);
+            ForceImmediateAndCompletePoll();
+        }
+    }
+    InformTrap();
+    return TRUE;
+}
+
+void CRouter::InformHoldOffTimerFired() {
+    if (!HasAttribute(kAttrTrapPending)) return;
+    SetAttribute(kAttrTrapPending, FALSE);
+    ForceImmediateAndCompletePoll();
+}
+
+// ---------------------------------------------------------------------------
+// Link walks
+
+UInt32 CRouter::GetMaxErrorCount(CLink** worst, SInt16* busy) {
+    const Boolean ignoreDiscards = HasAttribute(kAttrIgnoreDiscards);
+    const Boolean ignoreErrors = HasAttribute(kAttrIgnoreErrors);
+    const Boolean camar = itsProbeType.Valid() && itsProbeType.IsCamarProbe();
+    UInt32 maxCount = 0;
+    SInt16 maxBusy = 0;
+    CLink* maxLink = nullptr;
+    // A figure that is not known counts 0.
+    auto known = [](RRatePerMin rate) -> UInt64 { return rate.IsAvailable() ? rate.GetValue() : 0; };
+    const SInt32 n = itsLinks ? itsLinks->GetNumLinks() : 0;
+    for (SInt32 i = 1; i <= n; i++) {
+        CLink* link = itsLinks->NthLink(i);
+        if (!link->IsPolling()) continue;
+        UInt64 in = 0, out = 0;
+        if (!ignoreErrors) {
+            in += known(link->GetInErrs());
+            out += known(link->GetOutErrs());
+        }
+        if (!ignoreDiscards) {
+            in += known(link->GetInDiscards());
+            out += known(link->GetOutDiscards());
+        }
+        UInt32 m = UInt32(std::min<UInt64>(std::max(in, out), 0xFFFFFFFF));
+        if (m > maxCount) {
+            maxCount = m;
+            maxLink = link;
+        }
+        if (camar) {
+            SInt16 linkBusy = SInt16(std::min<UInt16>(link->NEDGetPercentBusy(), 0x7FFF));
+            if (linkBusy > maxBusy) {
+                maxBusy = linkBusy;
+                maxLink = link;
+            }
+        }
+    }
+    if (worst) *worst = maxLink;
+    if (busy) *busy = maxBusy;
+    return maxCount;
+}
+
+CLink* CRouter::FindDownLink() {
+    const SInt32 n = itsLinks ? itsLinks->GetNumLinks() : 0;
+    for (SInt32 i = 1; i <= n; i++) {
+        CLink* link = itsLinks->NthLink(i);
+        if (link->GetStatus() == kLinkDown && link->IsPolling()) return link;
+    }
+    return nullptr;
 }

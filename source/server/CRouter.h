@@ -12,8 +12,28 @@
 // probe kinds override. The device owns the ring, the notification list
 // and the trap text; the threshold object belongs to the map.
 //
-// Status broadcasts, links and the per-kind behaviour join this class
-// with the device's status, link and probe handling.
+// Status: the device base's UP, DOWN and UNKNOWN with the threshold level
+// (okay, warning, alarm; only meaningful while UP) and the acknowledgement
+// give the eight status levels (GetStatusLevel). Every status, threshold,
+// acknowledgement and trap change is broadcast to the device's dependents
+// under a device change code and most are told to the map
+// (CInternet::ComponentChange), which passes them on as map changes:
+//
+//   0x3000 polled, info: the tested level (dependents only)
+//   0x3001 down          0x3002 up            0x3003 unknown
+//   0x3004 known up      0x3005 going away (dependents only)
+//   0x3009 threshold level changed, info: ThreshChangeRecord
+//   0x300B acknowledged  0x300C acknowledgement removed
+//   0x3013 trap received
+//
+// Each event then goes to the device's notification list as a
+// CUserMessage (event bits 1 down, 2 up, 4 alarm, 8 warning, 16 OK with
+// the level left, 32 acknowledged, 256 trap); down, up, alarm and warning
+// are not sent while the device is acknowledged. A trap forces one poll at
+// once and holds further forced polls off for 30 seconds; traps in that
+// time owe one more poll when it ends (attribute bit 0x40).
+//
+// Broken preconditions are assertions. Main thread only.
 #pragma once
 
 #include "CNode.h"
@@ -21,12 +41,14 @@
 #include "RProbeTypeID.h"
 
 class CDeviceUserList;
+class CInternet;
 class CLink;
 class CListOfLinks;
 class CNetAttribute;
 class CNetworkID;
 class CStream;
 class CTQFileLoader;
+class CStripChartDataList;
 
 // What a device broadcasts (0x3009) and its map passes on (0x200B) when
 // its threshold level changes.
@@ -42,14 +64,53 @@ class CRouter : public CNode {
 public:
     // Device functions.
     enum : SInt16 { kRouter = 1, kSwitch = 2, kHub = 3, kEndSystem = 5 };
-    // Attribute bits the links read.
-    enum : UInt32 { kAttrIgnoreDiscards = 0x8, kAttrIgnoreErrors = 0x10 };
+    // Attribute bits.
+    enum : UInt32 {
+        kAttrAutoFunction = 0x1,        // the function may still be set automatically
+        kAttrIgnoreAppleTalk = 0x2,
+        kAttrDisplayUnnumbered = 0x4,
+        kAttrIgnoreDiscards = 0x8,      // left out when looking for the worst link
+        kAttrIgnoreErrors = 0x10,       // the same for errors
+        kAttrFoundBySubnetScan = 0x20,
+        kAttrTrapPending = 0x40         // a trap arrived during the hold-off
+    };
+    // Status levels (GetStatusLevel).
+    enum : SInt16 {
+        kLevelUnknown = 1,
+        kLevelOK = 2,
+        kLevelWarningAcked = 3,
+        kLevelWarning = 4,
+        kLevelAlarmAcked = 5,
+        kLevelAlarm = 6,
+        kLevelDownAcked = 7,
+        kLevelDown = 8
+    };
+    // Device change codes.
+    enum : SInt32 {
+        kRouterUpdate = 0x3000,
+        kRouterDown = 0x3001,
+        kRouterUp = 0x3002,
+        kRouterUnknown = 0x3003,
+        kRouterKnownUp = 0x3004,
+        kRouterGoing = 0x3005,
+        kRouterThreshChanged = 0x3009,
+        kRouterAcked = 0x300B,
+        kRouterUnacked = 0x300C,
+        kRouterTrap = 0x3013
+    };
+    // The string list of the status level names.
+    enum : SInt16 { kStatusLevelStrings = 302 };
+    // Ticks a trap holds further trap-forced polls off.
+    enum : UInt32 { kTrapHoldOffTicks = 1800 };
 
     // Joins list (INode) with probe type `type` and an empty notification
     // list.
     virtual void IRouter(CNodeList* list, RProbeTypeID type);
-    // Disposes the attribute ring, the notification list and the trap
-    // text, then ends the device.
+    // Disposes the links, broadcasts 0x3005 and, while broadcasting is on,
+    // takes a DOWN device off the node list's down count, its threshold
+    // level off the threshold counts and tells the map 0x2003 (a device
+    // replaced by another kind has broadcasting off: its counts pass to
+    // its successor); then disposes what it owns and ends the device.
     void Dispose() override;
 
     RProbeTypeID GetProbeTypeID() const { return itsProbeType; }
@@ -74,8 +135,11 @@ public:
     // The map's threshold object for this kind (NULL: none); level 0..2.
     void SetThresh(CThresholdLevel* thresh) { itsThresh = thresh; }
     CThresholdLevel* GetThresh() const { return itsThresh; }
-    // Runs the threshold test again with the map's present settings.
+    // Runs the threshold test again with the map's present settings
+    // (this class's InformUpdate, whatever the kind overrides).
     virtual void TestThresholdNow();
+    // The threshold object judges the device above okay; false without one.
+    virtual Boolean IsAboveThreshold();
     ThresholdLevel GetThreshLevel() const { return itsThreshLevel; }
     // Passes the old and new level to the node list's counts.
     void SetThreshLevel(ThresholdLevel level);
@@ -86,7 +150,83 @@ public:
 
     // The text of the last trap received; empty when none.
     void GetLastTrapMessage(unsigned char* out) const;
+    // Stored with control bytes replaced by blanks (it ends up in event
+    // lines).
     void SetLastTrapMessage(const unsigned char* text);
+    // When the last trap arrived; 0 when none did.
+    XDateTime GetLastTrapTime() const { return itsLastTrapTime; }
+
+    // --- Status levels
+    // 1 to 8 over the status, the threshold level and the acknowledgement.
+    SInt16 GetStatusLevel();
+    // The level's name from the program's string list 302.
+    void GetStatusLevelStr(unsigned char* out);
+    // "Down", "Unknown", the threshold reason's text when UP above okay,
+    // else "OK".
+    void GetStatusLevelCondition(unsigned char* out);
+
+    // --- Status broadcasts (see the class comment)
+    void InformStatusDown() override;
+    void InformStatusUp() override;
+    void InformStatusUnknown() override;
+    void InformStatusKnownUp() override;
+    // After every accepted reply: runs the threshold test; a new level is
+    // broadcast as 0x3009 (and nothing else), else 0x3000 with the level.
+    void InformUpdate() override;
+    void InformUpdateDown() override;
+    // Force level 2, 1 or 0 with reason 0.
+    virtual void InformStatusAlarm();
+    virtual void InformStatusWarning();
+    virtual void InformStatusOkay();
+    virtual void InformTrap();
+    void ResetStatusUnknown() override;
+
+    // --- Acknowledgement
+    // Nothing on an OK or already acknowledged device.
+    void Acknowledge(const unsigned char* message) override;
+    // Nothing when not acknowledged; otherwise the present problem goes
+    // to every recipient again.
+    virtual void Unacknowledge();
+    // Covers the next outage; tells the dependents only.
+    void Preacknowledge(const unsigned char* message) override;
+
+    // --- Notifications (nothing without a notification list). userID 0:
+    // every recipient that wants the event, else that recipient only.
+    void NotifyDown(UInt32 userID);
+    void NotifyUp(UInt32 userID);
+    void NotifyAlarm(UInt32 userID);
+    void NotifyWarning(UInt32 userID);
+    void NotifyOK(SInt16 oldLevel);
+    void NotifyACK(SInt16 code);
+    void NotifyTrap();
+    // The present problem (down, warning or alarm) to a recipient that
+    // just became active, or to all with 0; nothing for an OK device.
+    void NotifyNewlyActiveUser(UInt32 userID);
+    void NotifyUser(UInt16 event, UInt32 userID, SInt16 extra);
+    void GetSoundRules(UInt16 event, unsigned char* up, unsigned char* down);
+    void GetPendingSoundRules(unsigned char* up, unsigned char* down);
+
+    // --- Traps
+    // Records the trap of the shared SNMP packet and tells of it; an
+    // authentication-failure trap forces no poll. sock must exist.
+    Boolean ReceiveTrap(CSocket* sock) override;
+    void InformHoldOffTimerFired() override;
+
+    // --- Link walks
+    // The largest errors plus discards per minute, in or out, over the
+    // polled links (with the ignore bits; an unknown figure counts 0);
+    // *worst the last link that raised that count or, on a CAMar device,
+    // the busy percentage in *busy; NULL when none did.
+    virtual UInt32 GetMaxErrorCount(CLink** worst, SInt16* busy);
+    // The first polled link that is down, else NULL.
+    virtual CLink* FindDownLink();
+
+    // The map of the device's node list; NULL for a device on a bare node
+    // list (tests and tools).
+    CInternet* GetInternet() const;
+    // Writes a time stamp and the device's nickname to the debug output,
+    // as the head of a debug line.
+    void DebugMessage();
 
     // Router, switch, hub or end system; 0 until known.
     SInt16 GetFunction() const { return itsFunction; }
@@ -121,8 +261,14 @@ public:
     Boolean HasAttribute(UInt32 bits) const { return (itsAttributes & bits) != 0; }
     UInt32 GetAttributes() const { return itsAttributes; }
     void SetAttributes(UInt32 bits) { itsAttributes = bits; }
+    void SetAttribute(UInt32 bits, Boolean on) { itsAttributes = on ? (itsAttributes | bits) : (itsAttributes & ~bits); }
     // NULL for a device that was never initialised with IRouter.
     CDeviceUserList* GetUserList() const { return itsUsers; }
+    // The device's chart data sets; NULL as the notification list.
+    CStripChartDataList* GetChartDataList() const { return itsChartData; }
+    // The counts and times of the poll statistics, then every record of
+    // the attribute ring.
+    void ResetStats() override;
 
     // --- Identity and settings kept in the map file
     // The map document's unique ID of the device; 0 until one is given.
@@ -177,14 +323,23 @@ protected:
 private:
     // Frees the texts and blocks kept for the map file.
     void ForgetStoredTexts();
+    // Broadcasts code to the dependents and tells the map (when there is
+    // one) with info, or with the device when info is NULL.
+    void BroadcastAndTellMap(SInt32 code, void* info);
+    // The three forced threshold levels.
+    void ForceThreshLevel(ThresholdLevel level);
+    // Debug flag 4: a line naming the status change.
+    void DebugStatus(const char* what);
 
     CNetAttribute* itsNetAttributes = nullptr;
     RProbeTypeID itsProbeType;
     CDeviceUserList* itsUsers = nullptr;
+    CStripChartDataList* itsChartData = nullptr;
     CThresholdLevel* itsThresh = nullptr;
     ThresholdLevel itsThreshLevel = kThresholdOkay;
     SInt16 itsThreshReason = 0;
     Handle itsLastTrapMessage = nullptr;
+    XDateTime itsLastTrapTime;
     UInt32 itsAttributes = 0;
     CListOfLinks* itsLinks = nullptr;
     SInt16 itsFunction = 0;

@@ -10,6 +10,8 @@
 
 #include "CObject.h"
 
+class CRouter;
+
 class CSNMPRouterQuery : public CObject {
 public:
     enum : UInt32 { kGetRequest = 1, kNoMIB2 = 4 };
@@ -28,6 +30,14 @@ public:
     void SetRouterQueryProperties(Handle dataH);
     // A query without a display template is unusable.
     Boolean CheckInvariant() const { return itsOutput != nullptr; }
+
+    // The SNMP threshold test's questions: the level the compiled
+    // thresholds give the device (2 alarm, 1 warning, 0 none) with the
+    // 1-based number of the threshold that decided in *reason, and the
+    // text of threshold number reason (out unchanged when there is none).
+    // Until the thresholds are compiled no threshold is reached.
+    virtual SInt32 CheckRouterThresholdLevel(CRouter* /*router*/, SInt16* /*reason*/) { return 0; }
+    virtual void GetRouterThresholdReason(SInt16 /*reason*/, CRouter* /*router*/, unsigned char* /*out*/) {}
 
     UInt32 GetFlags() const { return itsFlags; }
     Handle GetVariablesText() const { return itsVariables; }

@@ -4,9 +4,10 @@
 // code that the device's kind turns into text.
 //
 // The map owns the three objects and disposes them with itself; devices
-// only point at theirs. Levels outside 0 to 2 are programming errors.
-// What the CAMar and SNMP kinds measure on a device arrives with those
-// device kinds; until then their test finds nothing to object to.
+// only point at theirs. Levels outside 0 to 2 are programming errors. The
+// CAMar and SNMP tests judge only devices of their kind (CNEDRouter,
+// CSNMPRouter): any other device is okay, its reason untouched, since a
+// map file can pair any kind with any threshold.
 #pragma once
 
 #include "CObject.h"
@@ -34,8 +35,11 @@ public:
     enum { kNumPairs = 7 };
     void IThresholdLevel() override;
     ThresholdLevel TestThreshold(CRouter* device, SInt16* reason) override;
+    // Pairs 0-6: free memory, interrupt %, STR, busy %, switches, worst
+    // link's errors, worst link's busy %; reason codes are pair + 1.
     SInt16 GetWarning(int pair) const { return itsPairs[pair][0]; }
     SInt16 GetAlarm(int pair) const { return itsPairs[pair][1]; }
+    void SetThreshold(int pair, SInt16 warning, SInt16 alarm);
 
 protected:
     ~CThresholdLevelNED() override = default;
@@ -67,7 +71,11 @@ class CThresholdLevelSNMP : public CThresholdLevel {
 public:
     void IThresholdLevel() override;
     ThresholdLevel TestThreshold(CRouter* device, SInt16* reason) override;
-    // level 1 the warning threshold, 2 the alarm threshold.
+    // Reasons above 1000: the text of the probe type's custom query
+    // threshold (reason - 1000); out unchanged otherwise.
+    void GetThresholdReason(CRouter* device, SInt16 reason, unsigned char* out) override;
+    // level 1 the warning threshold, 2 the alarm threshold; any other
+    // level is a programming error (callers check outside values).
     UInt32 GetInterfaceErrors(ThresholdLevel level) const;
     void SetInterfaceErrors(ThresholdLevel level, UInt32 value);
 

@@ -7,6 +7,8 @@
 
 #include "CObject.h"
 
+class CUserMessage;
+
 class CUserList : public CObject {
 public:
     void IUserList() {}
@@ -17,6 +19,10 @@ public:
     virtual Boolean GetUserName(UInt32 userID, unsigned char* out) = 0;
     // Delivers due notifications.
     virtual void Poll() {}
+    // Hands message to the recipient's notification methods; the caller
+    // keeps the message. Nothing here: the senders come with the
+    // recipients' own list.
+    virtual void NotifyByUserID(UInt32 /*userID*/, CUserMessage* /*message*/) {}
 
 protected:
     ~CUserList() override = default;

@@ -15,3 +15,5 @@ void UMIB_Traps::PrintTrapToString(unsigned char* str) {
     UString::Printf(str, "%#s, generic=%lu, specific=%lu", oidText, UInt32(USNMPReader::GetGenericTrap()),
                         UInt32(USNMPReader::GetSpecificTrap()));
 }
+
+Boolean UMIB_Traps::IsAuthenticationFailureTrap() { return USNMPReader::GetGenericTrap() == 4; }

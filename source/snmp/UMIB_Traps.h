@@ -16,4 +16,6 @@ public:
 
     // Asserts "str"; the line describing the current trap.
     static void PrintTrapToString(unsigned char* str);
+    // The current trap is the generic authenticationFailure (4).
+    static Boolean IsAuthenticationFailureTrap();
 };

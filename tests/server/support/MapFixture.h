@@ -1,6 +1,7 @@
 // A map model on a clock the test moves, with the program's user list and
 // probe type database replaced by small fakes:
-// - FakeUserList: recipients by name and ID;
+// - FakeUserList: recipients by name and ID, and every notification
+//   handed to a recipient;
 // - FakeProbeDatabase: probe types 3 "Ping" (com.quillbay.ping, AppleTalk
 //   and IP), 4 "SNMP" (com.quillbay.snmp), 5 "SNMP v2c"
 //   (com.quillbay.snmpv2c), 6 "Campus" (com.quillbay.camar, Campus only)
@@ -22,6 +23,7 @@
 #include "CProbeTypeDatabase.h"
 #include "CRouter.h"
 #include "CUserList.h"
+#include "CUserMessage.h"
 #include "SKNodeAddr.h"
 #include "TestSupport.h"
 #include "UString.h"
@@ -45,7 +47,18 @@ public:
             }
         return FALSE;
     }
+    struct Notice {
+        UInt32 userID;
+        UInt16 event;
+        SInt16 extra;
+        CRouter* device;
+        bool operator==(const Notice&) const = default;
+    };
+    void NotifyByUserID(UInt32 userID, CUserMessage* message) override {
+        itsNotices.push_back({userID, message->GetEvent(), message->GetExtra(), message->GetDevice()});
+    }
     std::map<std::string, UInt32> itsUsers;
+    std::vector<Notice> itsNotices;
 
 protected:
     ~FakeUserList() override = default;
@@ -63,6 +76,10 @@ public:
         CRouter::IRouter(list, type);
         SetNameQueryHint(kNameQueryNever);
     }
+    void PollCycleStarted() override {
+        itsCyclesStarted += 1;
+        CRouter::PollCycleStarted();
+    }
     void PollCycleFinished() override {
         itsCyclesFinished += 1;
         CRouter::PollCycleFinished();
@@ -71,6 +88,7 @@ public:
 
     static inline Boolean sFailNextInit = FALSE;
     std::string itsReason;
+    UInt32 itsCyclesStarted = 0;
     UInt32 itsCyclesFinished = 0;
     // What the network identifier walks asked of the device.
     std::vector<std::string> itsEquilibriates;
@@ -127,8 +145,16 @@ public:
         Get(id);
         return new MapDevice;
     }
+    Boolean IsCamarProbeID(SInt32 id) override { return std::string(Get(id).canonical) == "com.quillbay.camar"; }
+    CSNMPRouterQuery* GetProbeSNMPRouterQuery(SInt32 id) override {
+        Get(id);
+        auto it = itsQueries.find(id);
+        return it == itsQueries.end() ? nullptr : it->second;
+    }
 
     std::map<SInt32, Type> itsTypes;
+    // The custom SNMP queries by probe type (not owned).
+    std::map<SInt32, CSNMPRouterQuery*> itsQueries;
 
 protected:
     ~FakeProbeDatabase() override = default;
@@ -173,6 +199,11 @@ protected:
 };
 
 class MapFixture : public testing::Test {
+public:
+    // Where the tick clock starts; a fixture that derives first from a
+    // class setting it starts elsewhere.
+    static inline UInt32 sStartTick = 0;
+
 protected:
     enum : SInt32 { kPing = 3, kSNMP = 4, kSNMPv2c = 5, kCampus = 6, kHTTP = 7 };
     static constexpr UInt32 kDate0 = 1700000000;
@@ -212,7 +243,7 @@ protected:
         itsMap->Poll();
     }
 
-    FakeTicks itsTicks{0};
+    FakeTicks itsTicks{sStartTick};
     FakeUserList* itsUsers = nullptr;
     FakeProbeDatabase* itsProbes = nullptr;
     ChangeRecorder* itsRecorder = nullptr;
