@@ -308,8 +308,12 @@ CRouter* CInternet::MakeRouter(RProbeTypeID probe, CNodeAddr* addr) {
         if (router->GetUserList()) router->GetUserList()->CopyUserList(itsDefaultUserList);
         if (addr) router->SetAddress(addr);
     } catch (...) {
-        // Disposing takes the device off the node list again.
-        if (CObject::IsCObject(router)) router->Dispose();
+        // Disposing takes the device off the node list again; silently,
+        // since the device was never announced.
+        if (CObject::IsCObject(router)) {
+            router->SetBroadcastOn(FALSE);
+            router->Dispose();
+        }
         throw;
     }
     return router;
@@ -329,7 +333,10 @@ CRouter* CInternet::AddRouter(RProbeTypeID probe, CNodeAddr* addr, const unsigne
         }
         AssignRouterThresh(router);
     } catch (...) {
-        if (CObject::IsCObject(router)) router->Dispose();
+        if (CObject::IsCObject(router)) {
+            router->SetBroadcastOn(FALSE);
+            router->Dispose();
+        }
         throw;
     }
     BroadcastChange(kRouterAdded, router);

@@ -122,8 +122,7 @@ TEST_F(CInternetDispatcherTest, ThresholdAcknowledgementAndTrapLines) {
     d->itsReason = "";
     d->SetThreshLevel(kThresholdOkay);
     itsMap->ComponentChange(0x3009, &rec);
-    d->Acknowledge(MakeP("on it %s").data());
-    itsMap->ComponentChange(0x300B, d);
+    d->Acknowledge(MakeP("on it %s").data());  // the device tells its map
     itsMap->ComponentChange(0x300C, d);
     d->SetLastTrapMessage(MakeP("linkDown ifIndex=3").data());
     itsMap->ComponentChange(0x3013, d);

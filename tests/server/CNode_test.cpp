@@ -185,18 +185,23 @@ TEST_F(CNodeTest, UnknownTimeAddsUpAcrossStatusesAndResetKeepsDown) {
 
 TEST_F(CNodeTest, AdvanceAcknowledgementSurvivesOneOutageOrdinaryOneDoesNot) {
     FakeDevice* d = Make(0x0A000001);
+    auto outage = [d] {
+        d->SetStatusDOWN();
+        d->InformStatusDown();
+    };
     d->Preacknowledge(MakeP("planned work").data());
-    d->InformStatusDown();
+    outage();
     EXPECT_TRUE(d->IsAcknowledged());
     Str255 message;
     d->GetAckMessage(message);
     EXPECT_EQ(tqtest::P(message), "planned work");
-    d->InformStatusDown();
+    outage();
     EXPECT_FALSE(d->IsAcknowledged()) << "the advance flag covers one outage";
 
     d->Acknowledge(MakeP("seen").data());
-    EXPECT_ASSERTION(d->Acknowledge(MakeP("again").data()), "!itsAcked");
-    d->InformStatusDown();
+    // The monitored device ignores a second acknowledgement; the base refuses it.
+    EXPECT_ASSERTION(d->CNode::Acknowledge(MakeP("again").data()), "!itsAcked");
+    outage();
     EXPECT_FALSE(d->IsAcknowledged());
     d->GetAckMessage(message);
     EXPECT_EQ(message[0], 0);
