@@ -247,7 +247,8 @@ TEST_F(CTQFileOracle, EveryFormatVersionLoadsWithItsFields) {
         EXPECT_EQ(r->GetUserList()->GetNumUsers(), 1);
         EXPECT_EQ(r->GetNameQueryHint(), v >= 1 ? kNameQueryAddress : kNameQueryNever);
         EXPECT_EQ(r->GetUserComment() != nullptr, v >= 2);
-        EXPECT_EQ(r->GetAttributes(), v >= 2 ? 0x10u : 0u);
+        // Older files keep a new device's bit 0x1 (function still automatic).
+        EXPECT_EQ(r->GetAttributes(), v >= 2 ? 0x10u : UInt32(CRouter::kAttrAutoFunction));
         EXPECT_EQ(r->GetTCPPort(), v >= 6 ? 25 : 0);
         EXPECT_EQ(r->GetUniqueID(), v >= 19 ? 41u : 0u);
         EXPECT_TRUE(r->IsAcknowledged());
