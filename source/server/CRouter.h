@@ -228,7 +228,7 @@ public:
     // as the head of a debug line.
     void DebugMessage();
 
-    // Router, switch, hub or end system; 0 until known.
+    // Router, switch, hub or end system; router (1) for a new device.
     SInt16 GetFunction() const { return itsFunction; }
     // Nothing when unchanged; else stores it, shows the unnumbered
     // interfaces (attribute bit 0x4) exactly of a switch and
