@@ -242,6 +242,9 @@ public:
     SInt32 GetNumRouters() const;
     SInt32 GetNumNetworks() const;
     SInt32 GetNumLinks() const { return itsNumLinks; }
+    // A link a map file made is counted like a created one (its going away
+    // lowers the count) but announced to no one while the file loads.
+    void CountLoadedLink() { itsNumLinks += 1; }
     SInt32 GetNumDown() const;
     SInt32 GetNumAlarms() const;
     SInt32 GetNumWarnings() const;

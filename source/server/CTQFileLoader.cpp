@@ -365,6 +365,7 @@ void CTQFileLoader::ReadLink() {
         network = New<CNetwork>([list](CNetwork* n) { n->INetwork(list); });
     }
     CLink* link = New<CLink>([router, network](CLink* l) { l->ILink(router, network, 0); });
+    itsDoc.GetInternet()->CountLoadedLink();
     Enter(itsLinks, number, link);
     link->Load(itsStream, this);
     // An AppleTalk interface whose cable range ends below its start names

@@ -61,6 +61,7 @@ TEST_F(CTQFileTest, PopulatedMapSavesTwiceAlikeAndLoadsBackToTheSameBytes) {
     CInternet* map = loaded->itsInternet;
     ASSERT_EQ(map->GetNumRouters(), 3);
     ASSERT_EQ(map->GetNumNetworks(), 3 - 1);
+    EXPECT_EQ(map->GetNumLinks(), 3);
     CRouter* alpha = Routers(map)[0];
     Str255 text;
     alpha->GetUserDefinedName(text);
