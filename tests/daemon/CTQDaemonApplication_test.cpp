@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "CChore.h"
-#include "CTQDaemonDoc.h"
 #include "CTQPrefs.h"
 #include "RTQDaemonConfig.h"
+#include "NullDaemonDoc.h"
 #include "TestSupport.h"
 #include "UTQGlobals.h"
 #include "XSysLog.h"
@@ -51,7 +51,7 @@ private:
 };
 
 // A document with a name and a graph ID; nothing else is asked of it here.
-class NamedDoc : public CTQDaemonDoc {
+class NamedDoc : public tqtest::NullDaemonDoc {
 public:
     void INamedDoc(CTQDaemonApplication* app, const std::string& name, UInt32 graphID) {
         IDirectorOwner(nullptr);
@@ -70,34 +70,6 @@ public:
     }
     CGraphPane* GetMainGraph() override { return reinterpret_cast<CGraphPane*>(this); }  // never dereferenced
     UInt32 GetUniqueGraphID() override { return itsGraphID; }
-    CInternet* GetInternet() override { return nullptr; }
-    CStreamAccessList* GetWebAccessList() override { return nullptr; }
-    CStreamAccessList* GetTarnAccessList() override { return nullptr; }
-    void GetWebFolderName(unsigned char* name) override { name[0] = 0; }
-    void SetWebFolderName(const unsigned char*) override {}
-    Boolean GetChanged() override { return FALSE; }
-    void SetChanged() override {}
-    UInt32 GetLastUniqueID() override { return 0; }
-    void SetLastUniqueID(UInt32) override {}
-    CVertexPane* FindVertexPtrInstance(const unsigned char*) override { return nullptr; }
-    CEdge* FindEdgePtrInstance(const unsigned char*) override { return nullptr; }
-    CRouter* FindRouterPtrInstance(const unsigned char*) override { return nullptr; }
-    CLink* FindLinkPtrInstance(const unsigned char*) override { return nullptr; }
-    CNetwork* FindNetworkPtrInstance(const unsigned char*) override { return nullptr; }
-    CRouter* FindRouterInstance(const unsigned char*) override { return nullptr; }
-    CLink* FindLinkInstance(const unsigned char*) override { return nullptr; }
-    CNetwork* FindNetworkInstance(const unsigned char*) override { return nullptr; }
-    CStripChartWindow* FindChartByTitle(const unsigned char*) override { return nullptr; }
-    CStripChartWindow* FindChartByID(UInt32) override { return nullptr; }
-    void DoForChartWindows1(CObjectFunc1, void*) override {}
-    Boolean DoHTMLMethod(CWebStream*, const unsigned char*) override { return FALSE; }
-    Boolean IsUsingColorDefinitions() override { return FALSE; }
-    void ApplyBackgroundColor(Boolean) override {}
-    Boolean HasFile() override { return FALSE; }
-    void GetFile(XFile*) override {}
-    void DoSave() override {}
-    void DoSaveAs(XFile*, OSType) override {}
-    OSErr RenameFile(const unsigned char*) override { return 0; }
 
 private:
     CTQDaemonApplication* itsApp = nullptr;

@@ -25,7 +25,7 @@
 #include "CNetwork.h"
 #include "CNetworkID.h"
 #include "CNetworkList.h"
-#include "CUserList.h"
+#include "FuzzUserList.h"
 #include "FuzzSupport.h"
 #include "XMemory.h"
 
@@ -122,24 +122,13 @@ void CheckCommentMarkup(CNetwork* net) {
 // Anyone, to empty the map's network list.
 Boolean Any(CObject*, void*) { return TRUE; }
 
-class NoUsers : public CUserList {
-public:
-    UInt32 FindUserID(const unsigned char*) override { return 0; }
-    Boolean GetUserName(UInt32, unsigned char* out) override {
-        out[0] = 0;
-        return FALSE;
-    }
-
-protected:
-    ~NoUsers() override = default;
-};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tqfuzz::Setup("CLink_fuzz", true);
     static CInternet* map = [] {
-        gUserList = New<NoUsers>(&NoUsers::IUserList);
+        gUserList = New<tqfuzz::FuzzUserList>(&tqfuzz::FuzzUserList::IUserList);
         return New<CInternet>(&CInternet::IInternet, RTQDoc());
     }();
     if (size < 1) return 0;

@@ -313,8 +313,8 @@ TEST_F(CTQFileOracle, UnknownProbeLoadsAsNonPollingAndPollingIntervalsAreKeptInR
     MapDoc* doc;
     ASSERT_EQ(LoadBytes(Sample("unknownprobe.map"), &doc), 0);
     EXPECT_EQ(Routers(doc->itsInternet)[0]->GetProbeTypeID().GetProbeTypeID(), 8);
-    EXPECT_TRUE(itsLines.Has(
-        "dbug Device 'edge-gw' was using non-existent probe 'com.example.gone', now set to non-polling."));
+    EXPECT_TRUE(Logged(
+        "dbug|Device 'edge-gw' was using non-existent probe 'com.example.gone', now set to non-polling."));
     ASSERT_EQ(LoadBytes(Sample("interval10.map"), &doc), 0);
     EXPECT_EQ(doc->itsInternet->GetPollingInterval(), 30);
     ASSERT_EQ(LoadBytes(Sample("interval0.map"), &doc), 0);
@@ -332,7 +332,7 @@ TEST_F(CTQFileOracle, ExtrasOfAnOldVersionAreLeftAlone) {
     stream->Dispose();
     EXPECT_EQ(std::string(*h, size_t(XGetHandleSize(h))), old);
     XDisposeHandle(h);
-    EXPECT_TRUE(itsLines.Has("dbug Can't save extra info to file. Unrecognized file contents."));
+    EXPECT_TRUE(Logged("dbug|Can't save extra info to file. Unrecognized file contents."));
 }
 
 TEST_F(CTQFileOracle, CraftedFilesAreRefusedAsBadFiles) {

@@ -52,7 +52,7 @@ TEST_F(CTQFileTest, PopulatedMapSavesTwiceAlikeAndLoadsBackToTheSameBytes) {
     itsApp->Remove(doc);
 
     MapDoc* loaded;
-    ASSERT_EQ(LoadBytes(first, &loaded), 0) << itsLines.itsLines.size();
+    ASSERT_EQ(LoadBytes(first, &loaded), 0) << Lines().size();
     EXPECT_TRUE(gAlerts.empty());
     EXPECT_EQ(itsCreationDate, 0x5F000000u);
     EXPECT_EQ(SaveBytes(loaded), first);
@@ -123,7 +123,7 @@ TEST_F(CTQFileTest, SecondDeviceWithAnIDTakenGetsNoneAndTheLastIDRises) {
     std::vector<CRouter*> routers = Routers(loaded->itsInternet);
     EXPECT_EQ(routers[0]->GetUniqueID(), 101u);
     EXPECT_EQ(routers[2]->GetUniqueID(), 0u);
-    EXPECT_TRUE(itsLines.Has("dbug UniqueID (router) 101 removed."));
+    EXPECT_TRUE(Logged("dbug|UniqueID (router) 101 removed."));
     EXPECT_EQ(loaded->itsLastID, 300u);  // the chart's ID is the highest met
 }
 
@@ -135,7 +135,7 @@ TEST_F(CTQFileTest, AGraphIDAnotherOpenMapHasMovesUp) {
     MapDoc* loaded;
     ASSERT_EQ(LoadBytes(SaveBytes(doc), &loaded), 0);
     EXPECT_EQ(loaded->itsGraph->GetUniqueGraphID(), 4244u);
-    EXPECT_TRUE(itsLines.Has("dbug GraphID is not unique."));
+    EXPECT_TRUE(Logged("dbug|GraphID is not unique."));
 }
 
 TEST_F(CTQFileTest, PollingIntervalsBelowThirtyReadAsThirty) {
@@ -169,7 +169,7 @@ TEST_F(CTQFileTest, UnknownRecordIsLoggedAndItsFieldsEndTheLoad) {
     bytes.insert(header, std::string("\xF7XyZ0\x01\x02\x03", 8));
     MapDoc* loaded;
     EXPECT_EQ(LoadBytes(bytes, &loaded), 1);
-    EXPECT_TRUE(itsLines.Has("dbug Unrecognized record type: 'XyZ0'"));
+    EXPECT_TRUE(Logged("dbug|Unrecognized record type: 'XyZ0'"));
     EXPECT_EQ(gAlerts, std::vector<SInt16>{7114});
 }
 
@@ -227,16 +227,16 @@ TEST_F(CTQFileTest, ExtrasAreRewrittenOnlyBehindAMainPartTheyRecognise) {
     UInt32 end = LongAt(bytes, 10);
     std::string otherExtras = bytes.substr(0, end) + std::string("\xF7WRct", 5) + std::string(300, '\x01');
     EXPECT_EQ(rewrite(otherExtras), bytes);
-    EXPECT_FALSE(itsLines.Has("dbug Can't save extra info to file. Unrecognized file contents."));
+    EXPECT_FALSE(Logged("dbug|Can't save extra info to file. Unrecognized file contents."));
 
     std::string wrongOffset = bytes;
     wrongOffset[13] = char(wrongOffset[13] + 1);
     std::string oldVersion = bytes;
     oldVersion[9] = 15;
     for (const std::string& before : {wrongOffset, oldVersion, std::string("\xF7TQh0", 5)}) {
-        itsLines.itsLines.clear();
+        Lines().clear();
         EXPECT_EQ(rewrite(before), before);
-        EXPECT_TRUE(itsLines.Has("dbug Can't save extra info to file. Unrecognized file contents."));
+        EXPECT_TRUE(Logged("dbug|Can't save extra info to file. Unrecognized file contents."));
     }
 }
 

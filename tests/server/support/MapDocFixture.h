@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "CTQFileLoader.h"
 #include "CTQFileSaver.h"
 #include "MapFixture.h"
+#include "SocketTestSupport.h"
 #include "TestMapDoc.h"
 #include "UStandardAlert.h"
 
@@ -56,19 +58,6 @@ private:
     CTQDaemonApp* itsPrevious;
 };
 
-class DebugLines : public CInternetDispatcher {
-public:
-    std::vector<std::string> itsLines;
-    void CustomLogVPrintf(const unsigned char* kind, const char* format, const UPrintf::ArgList& args) override {
-        Str255 text;
-        UString::VPrintf(text, format, args);
-        itsLines.push_back(P(kind) + " " + P(text));
-    }
-    bool Has(const std::string& line) const {
-        return std::find(itsLines.begin(), itsLines.end(), line) != itsLines.end();
-    }
-};
-
 inline std::vector<SInt16> gAlerts;
 inline void RecordAlert(SInt16 number, const unsigned char* const*) { gAlerts.push_back(number); }
 
@@ -76,7 +65,7 @@ class MapFileFixture : public MapFixture {
 protected:
     void SetUp() override {
         MapFixture::SetUp();
-        gInternetDispatcher = &itsLines;
+        itsDispatcher.emplace();
         gAlerts.clear();
         itsPreviousRecorder = UStandardAlert::SetRecorder(RecordAlert);
         itsProbes->itsTypes[8] = {"Non-Polling", "com.quillbay.nonpolling", 7, false, false};
@@ -84,7 +73,7 @@ protected:
     void TearDown() override {
         UStandardAlert::SetRecorder(itsPreviousRecorder);
         itsApp.reset();
-        gInternetDispatcher = nullptr;
+        itsDispatcher.reset();
         MapFixture::TearDown();
     }
     MapDoc* NewDoc() {
@@ -134,7 +123,11 @@ protected:
         return code;
     }
 
-    DebugLines itsLines;
+    // The event lines so far, each "kind|text".
+    std::vector<std::string>& Lines() { return itsDispatcher->Lines(); }
+    bool Logged(const std::string& line) { return std::find(Lines().begin(), Lines().end(), line) != Lines().end(); }
+
+    std::optional<DispatcherInstalled> itsDispatcher;
     std::unique_ptr<MapApp> itsApp;
     UInt32 itsCreationDate = 0;
 

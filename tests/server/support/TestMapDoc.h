@@ -12,12 +12,12 @@
 #include "CInternetPane.h"
 #include "CStreamAccessList.h"
 #include "CStripChartWindow.h"
-#include "CTQDaemonDoc.h"
+#include "NullDaemonDoc.h"
 #include "UString.h"
 
 namespace tqtest {
 
-class MapDoc : public CTQDaemonDoc {
+class MapDoc : public NullDaemonDoc {
 public:
     void IMapDoc() {
         IDirectorOwner(nullptr);
@@ -47,20 +47,8 @@ public:
     void SetWebFolderName(const unsigned char* name) override {
         itsFolder.assign(reinterpret_cast<const char*>(name + 1), name[0]);
     }
-    Boolean GetChanged() override { return FALSE; }
-    void SetChanged() override {}
     UInt32 GetLastUniqueID() override { return itsLastID; }
     void SetLastUniqueID(UInt32 id) override { itsLastID = id; }
-    CVertexPane* FindVertexPtrInstance(const unsigned char*) override { return nullptr; }
-    CEdge* FindEdgePtrInstance(const unsigned char*) override { return nullptr; }
-    CRouter* FindRouterPtrInstance(const unsigned char*) override { return nullptr; }
-    CLink* FindLinkPtrInstance(const unsigned char*) override { return nullptr; }
-    CNetwork* FindNetworkPtrInstance(const unsigned char*) override { return nullptr; }
-    CRouter* FindRouterInstance(const unsigned char*) override { return nullptr; }
-    CLink* FindLinkInstance(const unsigned char*) override { return nullptr; }
-    CNetwork* FindNetworkInstance(const unsigned char*) override { return nullptr; }
-    CStripChartWindow* FindChartByTitle(const unsigned char*) override { return nullptr; }
-    CStripChartWindow* FindChartByID(UInt32) override { return nullptr; }
     void DoForChartWindows1(CObjectFunc1 function, void* data) override {
         for (CStripChartWindow* chart : itsCharts) function(chart, data);
     }
@@ -68,14 +56,7 @@ public:
         itsCharts.push_back(New<CStripChartWindow>(&CStripChartWindow::IStripChartWindow));
         return itsCharts.back();
     }
-    Boolean DoHTMLMethod(CWebStream*, const unsigned char*) override { return FALSE; }
     Boolean IsUsingColorDefinitions() override { return itsGraph->IsUsingColorDefinitions(); }
-    void ApplyBackgroundColor(Boolean) override {}
-    Boolean HasFile() override { return FALSE; }
-    void GetFile(XFile*) override {}
-    void DoSave() override {}
-    void DoSaveAs(XFile*, OSType) override {}
-    OSErr RenameFile(const unsigned char*) override { return 0; }
 
     CInternet* itsInternet = nullptr;
     CInternetPane* itsGraph = nullptr;
