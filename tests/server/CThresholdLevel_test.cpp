@@ -68,7 +68,7 @@ protected:
         CNodeList* list = itsMap->GetNodeList();
         return New<T>([list, probe](T* d) { d->IRouter(list, RProbeTypeID(probe)); });
     }
-    // A link of device d as spec says. CAMar links (negative type) hold
+    // A link of device d as the row describes. CAMar links (negative type) hold
     // their figures per minute as they come; others from two samples one
     // minute apart, or from one sample when a figure is not known.
     CLink* AddLink(CRouter* d, const LinkSpec& spec, bool camar) {
