@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "TestPeers.h"
+#include "XGetAddrInfoIP.h"
 #include "TestSupport.h"
 
 namespace {
@@ -57,6 +58,13 @@ TEST(UDaemonHostLookup, AnswersTryAgainUntilTheWorkerIsDone) {
     EXPECT_EQ(UDaemonHostLookup::CountPending(), UDaemonHostLookup::kMaxPending);
     UDaemonHostLookup::Forget();
     EXPECT_EQ(UDaemonHostLookup::CountPending(), 0);
+    // Forgotten workers run on inside the resolver; the test ends only once
+    // they are back, so no resolver state of theirs outlives the process's
+    // leak check.
+    for (int i = 0; i < 1000 && XGetAddrInfoIP::CountLiveBlocks() != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(XGetAddrInfoIP::CountLiveBlocks(), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // their threads end after the block
 }
 
 }  // namespace
