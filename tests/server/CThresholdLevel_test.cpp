@@ -43,7 +43,7 @@ protected:
 
 // What one link shows: its polling and status, errors and discards per
 // minute (in, out; -1 not known) and, on a CAMar link, its busy percentage.
-struct LinkSpec {
+struct LinkFigures {
     bool polled = true;
     bool down = false;
     SInt64 inErrs = 0, outErrs = 0, inDiscards = 0, outDiscards = 0;
@@ -71,33 +71,33 @@ protected:
     // A link of device d as the row describes. CAMar links (negative type) hold
     // their figures per minute as they come; others from two samples one
     // minute apart, or from one sample when a figure is not known.
-    CLink* AddLink(CRouter* d, const LinkSpec& spec, bool camar) {
+    CLink* AddLink(CRouter* d, const LinkFigures& figures, bool camar) {
         CNetwork* net = itsNet;
         SInt32 id = ++itsLinkIDs;
         CLink* link = New<CLink>([d, net, id](CLink* l) { l->ILink(d, net, id); });
         // First: switching polling off clears the figures.
-        link->SetPolling(spec.polled);
+        link->SetPolling(figures.polled);
         if (camar) {
             link->SetType(-1);
-            link->NEDSetInTraffic(0, 0, UInt32(spec.inErrs));
-            link->NEDSetOutTraffic(0, 0, UInt32(spec.outErrs));
-            link->NEDSetPercentBusy(spec.busy);
+            link->NEDSetInTraffic(0, 0, UInt32(figures.inErrs));
+            link->NEDSetOutTraffic(0, 0, UInt32(figures.outErrs));
+            link->NEDSetPercentBusy(figures.busy);
         } else {
             link->SetType(6);
             LinkTrafficStats s{};
             s.sysUpTime = 100;
             link->SetCurrStats(s);
-            if (spec.inErrs >= 0) {
+            if (figures.inErrs >= 0) {
                 link->SetPrevStats(s);
                 s.sysUpTime = 6100;
-                s.inErrors = UInt32(spec.inErrs);
-                s.outErrors = UInt32(spec.outErrs);
-                s.inDiscards = UInt32(spec.inDiscards);
-                s.outDiscards = UInt32(spec.outDiscards);
+                s.inErrors = UInt32(figures.inErrs);
+                s.outErrors = UInt32(figures.outErrs);
+                s.inDiscards = UInt32(figures.inDiscards);
+                s.outDiscards = UInt32(figures.outDiscards);
                 link->SetCurrStats(s);
             }
         }
-        if (spec.down) link->SetStatus(kLinkDown);
+        if (figures.down) link->SetStatus(kLinkDown);
         return link;
     }
 
@@ -111,7 +111,7 @@ struct NEDCase {
     UInt16 memLeft;
     SInt16 intPct, str, busyPct;
     UInt16 switches;
-    std::vector<LinkSpec> links;
+    std::vector<LinkFigures> links;
     ThresholdLevel level;
     SInt16 reason;  // 99: untouched
 };
@@ -136,7 +136,7 @@ TEST_F(ThresholdTest, CAMarDevices) {
         SCOPED_TRACE(c.what);
         CNEDRouter* d = Make<CNEDRouter>(kCampus);
         d->SetLoad(c.memLeft, c.intPct, c.str, c.busyPct, c.switches);
-        for (const LinkSpec& l : c.links) AddLink(d, l, true);
+        for (const LinkFigures& l : c.links) AddLink(d, l, true);
         SInt16 reason = 99;
         EXPECT_EQ(thresh->TestThreshold(d, &reason), c.level);
         EXPECT_EQ(reason, c.reason);
@@ -151,7 +151,7 @@ TEST_F(ThresholdTest, CAMarDevices) {
 
 struct SNMPCase {
     const char* what;
-    std::vector<LinkSpec> links;
+    std::vector<LinkFigures> links;
     std::function<void(CSNMPRouter*)> setup;
     ThresholdLevel level;
     SInt16 reason;
@@ -183,7 +183,7 @@ TEST_F(ThresholdTest, SNMPDevices) {
         SCOPED_TRACE(c.what);
         CSNMPRouter* d = Make<CSNMPRouter>(kSNMP);
         c.setup(d);
-        for (const LinkSpec& l : c.links) AddLink(d, l, false);
+        for (const LinkFigures& l : c.links) AddLink(d, l, false);
         SInt16 reason = 99;
         EXPECT_EQ(thresh->TestThreshold(d, &reason), c.level);
         EXPECT_EQ(reason, c.reason);
@@ -241,7 +241,7 @@ struct WorstCase {
     const char* what;
     UInt32 attributes;
     bool camar;
-    std::vector<LinkSpec> links;
+    std::vector<LinkFigures> links;
     UInt32 count;
     int worst;  // 1-based link, 0 none
     SInt16 busy;
@@ -268,7 +268,7 @@ TEST_F(ThresholdTest, TheWorstLinkAndTheFirstDownLink) {
         CRouter* d = c.camar ? (CRouter*)Make<CNEDRouter>(kCampus) : (CRouter*)Make<CSNMPRouter>(kSNMP);
         d->SetAttributes(c.attributes);
         std::vector<CLink*> links;
-        for (const LinkSpec& l : c.links) links.push_back(AddLink(d, l, c.camar));
+        for (const LinkFigures& l : c.links) links.push_back(AddLink(d, l, c.camar));
         CLink* worst = reinterpret_cast<CLink*>(1);
         SInt16 busy = -1;
         EXPECT_EQ(d->GetMaxErrorCount(&worst, &busy), c.count);
