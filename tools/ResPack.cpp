@@ -14,6 +14,8 @@
 //   .longs  32-bit numbers, high byte first: decimal, 0x hex or a quoted
 //           four-character code, separated by white space; "#" starts a
 //           comment to the end of the line
+//   .text   a text (UTF-8, stored as Mac Roman) whose line ends, LF or
+//           CR LF, become the carriage returns of the system's texts
 // Names beginning with "." are ignored. A program that already carries an
 // image has it replaced.
 #include <algorithm>
@@ -115,6 +117,22 @@ std::string StringList(const std::string& text, const fs::path& where) {
     return data;
 }
 
+std::string Text(const std::string& text, const fs::path& where) {
+    std::string data;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        bool lineEnd = end != std::string::npos;
+        if (!lineEnd) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (lineEnd && !line.empty() && line.back() == '\r') line.pop_back();
+        data += ToMacRoman(line, where);
+        if (lineEnd) data.push_back('\r');
+        start = end + 1;
+    }
+    return data;
+}
+
 std::string Numbers(const std::string& text, const fs::path& where) {
     std::string data;
     std::istringstream lines(text);
@@ -156,13 +174,16 @@ struct Resource {
 
 Resource ReadResourceSource(ResType type, const fs::path& path) {
     std::string fileName = path.filename().string();
-    enum { kRaw, kStrings, kNumbers } form = kRaw;
+    enum { kRaw, kStrings, kNumbers, kText } form = kRaw;
     if (EndsWith(fileName, ".strs")) {
         form = kStrings;
         fileName.resize(fileName.size() - 5);
     } else if (EndsWith(fileName, ".longs")) {
         form = kNumbers;
         fileName.resize(fileName.size() - 6);
+    } else if (EndsWith(fileName, ".text")) {
+        form = kText;
+        fileName.resize(fileName.size() - 5);
     }
     size_t space = fileName.find(' ');
     std::string idText = fileName.substr(0, space);
@@ -178,7 +199,10 @@ Resource ReadResourceSource(ResType type, const fs::path& path) {
     Resource r{type, SInt16(id), space == std::string::npos ? std::string() : fileName.substr(space + 1), {}};
     if (r.name.size() > 255) throw Failure("a resource name longer than 255 bytes: " + path.string());
     std::string bytes = ReadFile(path);
-    r.data = form == kStrings ? StringList(bytes, path) : form == kNumbers ? Numbers(bytes, path) : bytes;
+    r.data = form == kStrings   ? StringList(bytes, path)
+             : form == kNumbers ? Numbers(bytes, path)
+             : form == kText    ? Text(bytes, path)
+                                : bytes;
     return r;
 }
 

@@ -5,6 +5,7 @@
 #include "CNetworkSoftware.h"
 #include "CNodeAddr.h"
 #include "CStream.h"
+#include "UAboutBoxInfo.h"
 #include "UTQGlobals.h"
 #include "XPlatform.h"
 
@@ -128,4 +129,8 @@ void CMachineStatistics::InstallInServerCore() {
     };
     steps.dispose = [] { CObject::ForgetCObject(&gMachineStats); };
     UTQGlobals::InstallSubsystem(UTQGlobals::kMachineStats, steps);
+    // The web server's statistics page is written from the server core.
+    UAboutBoxInfo::SetMachineStatsPrinter([](CStream* stream) {
+        if (gMachineStats) gMachineStats->PrintLongInfo(stream);
+    });
 }

@@ -52,7 +52,8 @@ public:
     static UpTimeSource SetUpTimeSource(UpTimeSource source);
     static CNetworkServicesBase* SetNetworkServices(CNetworkServicesBase* services);
 
-    // The server core's steps for gMachineStats.
+    // The server core's steps for gMachineStats, and the web statistics
+    // page's text (UAboutBoxInfo).
     static void InstallInServerCore();
 
 protected:

@@ -4,7 +4,10 @@
 
 #include "CHandleStream.h"
 #include "CNetworkServicesX.h"
+#include "FakeWebStream.h"
 #include "TestSupport.h"
+#include "UAboutBoxInfo.h"
+#include "UTQGlobals.h"
 #include "XDateClock.h"
 #include "XPlatform.h"
 
@@ -93,6 +96,18 @@ TEST_F(MachineStatsTest, SystemInformationTextIsTheGoldenBytes) {
     // The running time follows the wall clock, not the ticks.
     sNow += 86400;
     EXPECT_NE(LongInfo(false).find("Running Time:\xB2" "0\xB3 1 day, 1 hour\r"), std::string::npos);
+}
+
+TEST_F(MachineStatsTest, TheWebStatisticsPageShowsTheDaemonsText) {
+    CMachineStatistics::InstallInServerCore();
+    gMachineStats = stats;
+    auto* web = New<tqtest::FakeWebStream>(&tqtest::FakeWebStream::IFakeWebStream);
+    UAboutBoxInfo::DoHTMLMethod_Stats(web);
+    EXPECT_NE(web->Body().find("System &#38; Network Configuration"), std::string::npos) << web->Body();
+    CObject::ForgetCObject(&web);
+    gMachineStats = nullptr;
+    UTQGlobals::InstallSubsystem(UTQGlobals::kMachineStats, {});
+    UAboutBoxInfo::SetMachineStatsPrinter(nullptr);
 }
 
 TEST_F(MachineStatsTest, SamplesAtOnceThenOnlyEvery300TicksAndKeepsNoCharts) {

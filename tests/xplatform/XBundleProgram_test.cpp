@@ -46,7 +46,9 @@ TEST(XBundleProgram, TheAppendedImageHoldsTheFolder) {
     EXPECT_EQ(tqtest::P(text), "second with \x8E");  // Mac Roman e acute
     EXPECT_EQ(Contents(app->GetResource(FourCC("snd "), 1)), "ding");
     EXPECT_EQ(Contents(app->GetNamedResource(FourCC("TEXT"), "read me.txt"_p)), "Hello,\r\nworld");
-    EXPECT_EQ(app->CountResources(FourCC("TEXT")), 1);  // hidden files stay out
+    // A text source: Mac Roman, every line end a carriage return.
+    EXPECT_EQ(Contents(app->GetResource(FourCC("TEXT"), 6)), "caf\x8E\r\xB2" "B\xB3" "two\rthree");
+    EXPECT_EQ(app->CountResources(FourCC("TEXT")), 2);  // hidden files stay out
     EXPECT_EQ(Contents(app->GetResource(FourCC("MENu"), 128)),
               std::string("\0\0\0\0quit\0\0\x03\xea\x7f\xff\xff\xff\xff\xff\xff\xff", 20));
     EXPECT_EQ(Contents(app->GetResource(FourCC("STRi"), 300)), std::string("\0\0\0\1\0\0\0\x64\0\0\0\2\0\0\0\xc8", 16));
@@ -67,6 +69,7 @@ TEST(XBundleProgram, PackingRefusesBadSourcesAndReplacesAnEarlierImage) {
         {"TOOLONG/1", "four bytes"},
         {"MENu/1.longs", "not a 32-bit number"},
         {"STR#/1.strs", "not UTF-8"},
+        {"TEXT/1.text", "not UTF-8"},
     };
     for (const Case& c : cases) {
         tqtest::TempDir sources;

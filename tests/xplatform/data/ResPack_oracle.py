@@ -33,6 +33,9 @@ def expected(folder):
                 for line in lines:
                     b = line.rstrip('\r').encode('mac_roman')
                     data += bytes([len(b)]) + b
+            elif stem.endswith('.text'):
+                stem = stem[:-5]
+                data = raw.decode('utf-8').replace('\r\n', '\n').replace('\n', '\r').encode('mac_roman')
             elif stem.endswith('.longs'):
                 stem = stem[:-6]
                 data = b''
