@@ -362,8 +362,10 @@ OSErr UFile::GetDirectoryFSSpec(SInt16 vRefNum, SInt32 dirID, FSSpec* outFolder)
 XDateTime UFile::GetFileCreationDate(FSSpec* fileSpec) {
     XAssert(fileSpec);
     struct statx info;
-    if (statx(AT_FDCWD, PathOf(fileSpec).c_str(), 0, STATX_BTIME | STATX_CTIME, &info) != 0) return XDateTime();
-    UInt64 seconds = (info.stx_mask & STATX_BTIME) ? UInt64(info.stx_btime.tv_sec) : UInt64(info.stx_ctime.tv_sec);
+    if (statx(AT_FDCWD, PathOf(fileSpec).c_str(), 0, STATX_BTIME | STATX_MTIME, &info) != 0) return XDateTime();
+    // Without a birth time the modification time stands in: unlike the
+    // status-change time it survives copies that keep their dates.
+    UInt64 seconds = (info.stx_mask & STATX_BTIME) ? UInt64(info.stx_btime.tv_sec) : UInt64(info.stx_mtime.tv_sec);
     return XDateTime(UInt32(seconds));
 }
 

@@ -70,8 +70,8 @@ public:
     static OSErr RenameFile(const FSSpec* fileSpec, const unsigned char* name);
     static OSErr GetDirectoryID(FSSpec* fileSpec, SInt32* dirID);
     static OSErr GetDirectoryFSSpec(SInt16 vRefNum, SInt32 dirID, FSSpec* outFolder);
-    // The birth time where the file system keeps one, else the status-change
-    // time. 0 when the information cannot be read.
+    // The birth time where the file system keeps one, else the
+    // modification time. 0 when the information cannot be read.
     static XDateTime GetFileCreationDate(FSSpec* fileSpec);
     static XDateTime GetFileModificationDate(FSSpec* fileSpec);
     // The program's own file; errors are thrown.

@@ -1,14 +1,16 @@
 // libFuzzer entry point for map files and pasted clipboard blocks: the
-// input is read as a map document (even length) or a selection (odd
-// length) into a fresh document.
+// input is read as a map document (even length) or pasted as a clipboard
+// block (odd length) into a fresh document.
 //
 // A load either succeeds or ends with exception 1 after one alert (7114,
 // 7115, 7126 or 7127); while it runs no single allocation may be larger
 // than the input plus a fixed margin (a stored count or length is checked
 // against the bytes left before anything is made for it). A map that
 // loaded is saved; what this program saved must load again without an
-// alert and save to the same bytes. A finding is any sanitizer
-// report, an assertion, another error, or a disagreement.
+// alert and save to the same bytes. Whatever a block pasted is copied
+// again; that copy must paste into a fresh document and copy to the same
+// bytes. A finding is any sanitizer report, an assertion, another error,
+// or a disagreement.
 //
 // Built by the fuzz build (see tests/fuzz/CMakeLists.txt).
 #include <sanitizer/allocator_interface.h>
@@ -25,14 +27,18 @@
 #include "CRouter.h"
 #include "CStreamAccessList.h"
 #include "CStripChartWindow.h"
+#include "CEdge.h"
+#include "CTQClipping.h"
 #include "CTQDaemonDoc.h"
 #include "CTQFileLoader.h"
 #include "CTQFileSaver.h"
 #include "CUserList.h"
+#include "CVertexPane.h"
 #include "FuzzSupport.h"
 #include "FuzzUserList.h"
 #include "TCPProbeServerStandIn.h"
 #include "UStandardAlert.h"
+#include "XDateClock.h"
 #include "XMemory.h"
 #include "../server/support/TestMapDoc.h"
 
@@ -114,22 +120,30 @@ void RecordAlert(SInt16 number, const unsigned char* const*) { gAlerts.push_back
 SInt32 Load(FuzzDoc* doc, const uint8_t* data, size_t size, bool selection, bool limited) {
     Handle h = XNewHandle(data, SInt32(size));
     if (!h) Finding("no memory");
-    CHandleStream* in = New<CHandleStream>(&CHandleStream::IHandleStream, h, 4096);
-    CTQFileLoader* loader = New<CTQFileLoader>(&CTQFileLoader::ITQFileLoader, in, "fuzz"_p);
     SInt32 code = 0;
     gAlerts.clear();
     if (limited) gLimit = size + kMargin;
-    try {
-        if (selection)
-            loader->LoadSelection(RTQDoc(doc));
-        else
+    if (selection) {
+        // A paste, as the clipboard and the remote-access server make it.
+        CTQClipping* clipping = New<CTQClipping>(&CTQClipping::ITQClipping);
+        try {
+            clipping->LoadSelection(RTQDoc(doc), h);
+        } catch (const XPlatform_Exception& e) {
+            code = e.code;
+        }
+        CObject::ForgetCObject(&clipping);
+    } else {
+        CHandleStream* in = New<CHandleStream>(&CHandleStream::IHandleStream, h, 4096);
+        CTQFileLoader* loader = New<CTQFileLoader>(&CTQFileLoader::ITQFileLoader, in, "fuzz"_p);
+        try {
             loader->Load(RTQDoc(doc));
-    } catch (const XPlatform_Exception& e) {
-        code = e.code;
+        } catch (const XPlatform_Exception& e) {
+            code = e.code;
+        }
+        CObject::ForgetCObject(&loader);
+        CObject::ForgetCObject(&in);
     }
     gLimit = 0;
-    CObject::ForgetCObject(&loader);
-    CObject::ForgetCObject(&in);
     XForgetHandle(&h);
     if (code == 0 && !gAlerts.empty()) Finding("an alert for a map that loaded");
     if (code != 0) {
@@ -139,6 +153,21 @@ SInt32 Load(FuzzDoc* doc, const uint8_t* data, size_t size, bool selection, bool
         if (a != 7114 && a != 7115 && a != 7126 && a != 7127) Finding("an unknown alert");
     }
     return code;
+}
+
+// Everything in the document's view selected, copied through a block.
+std::string Copy(FuzzDoc* doc) {
+    CInternetPane* view = doc->itsGraph;
+    for (SInt32 i = 1; i <= view->GetNumVertices(); i++) view->GetNthVertex(i)->SetSelected(TRUE);
+    for (SInt32 i = 1; i <= view->GetNumEdges(); i++) view->GetNthEdge(i)->SetSelected(TRUE);
+    Handle block = XNewHandle(0);
+    if (!block) Finding("no memory");
+    CTQClipping* clipping = New<CTQClipping>(&CTQClipping::ITQClipping);
+    clipping->SaveSelection(RTQDoc(doc), block);
+    CObject::ForgetCObject(&clipping);
+    std::string bytes(*block, size_t(XGetHandleSize(block)));
+    XForgetHandle(&block);
+    return bytes;
 }
 
 std::string Save(FuzzDoc* doc) {
@@ -161,12 +190,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         gUserList = New<FuzzUserList>(&FuzzUserList::IUserList);
         gProbeTypeDatabase = New<FuzzProbes>(&CProbeTypeDatabase::IProbeTypeDatabaseEmpty);
         UStandardAlert::SetRecorder(RecordAlert);
+        // A copy's header carries the time: one fixed time, so that copies
+        // compare.
+        XSetDateClock([] { return UInt32(0x60000000); });
         __sanitizer_install_malloc_and_free_hooks(MallocHook, FreeHook);
         ready = true;
     }
     if (size > (1 << 20)) return 0;
     FuzzDoc* doc = New<FuzzDoc>(&FuzzDoc::IMapDoc);
-    SInt32 code = Load(doc, data, size, size % 2 == 1, true);
+    bool paste = size % 2 == 1;
+    SInt32 code = Load(doc, data, size, paste, true);
+    if (code == 0 && paste) {
+        // What was pasted copies and pastes again. A block from outside
+        // may carry a selection rectangle that does not fit its vertices,
+        // so the first copy may sit off the view's centre; from then on,
+        // pasted into views with the same centre, a copy pastes and copies
+        // to the same bytes: the same objects, in the same places.
+        std::string copies[3] = {Copy(doc)};
+        for (int i = 1; i < 3; i++) {
+            FuzzDoc* again = New<FuzzDoc>(&FuzzDoc::IMapDoc);
+            const std::string& last = copies[i - 1];
+            if (Load(again, reinterpret_cast<const uint8_t*>(last.data()), last.size(), true, false) != 0)
+                Finding("a copied selection does not paste");
+            copies[i] = Copy(again);
+            again->Dispose();
+        }
+        if (copies[2] != copies[1]) Finding("a pasted selection copies differently");
+    }
     if (code == 0) {
         // A foreign file may change on its first load (the map's interval
         // replaces the devices' own, duplicate IDs drop to 0, a missing

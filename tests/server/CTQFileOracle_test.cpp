@@ -12,6 +12,7 @@
 #include "CNetwork.h"
 #include "CNetworkID.h"
 #include "CRouter.h"
+#include "CTQFile.h"
 #include "CVertexPane.h"
 #include "XPlatform.h"
 #include "support/SampleMap.h"
@@ -333,6 +334,43 @@ TEST_F(CTQFileOracle, ExtrasOfAnOldVersionAreLeftAlone) {
     EXPECT_EQ(std::string(*h, size_t(XGetHandleSize(h))), old);
     XDisposeHandle(h);
     EXPECT_TRUE(Logged("dbug|Can't save extra info to file. Unrecognized file contents."));
+}
+
+// The map document's file over files of older versions: read in their
+// version, written in the current one with the date they brought.
+TEST_F(CTQFileOracle, ADocumentFromAnOlderVersionIsWrittenAsTheCurrentOneWithItsDate) {
+    itsUsers->itsUsers["ops"] = 77;
+    for (int v : {30, 15}) {
+        SCOPED_TRACE("version " + std::to_string(v));
+        std::string path = itsDir.File("v" + std::to_string(v) + ".map");
+        Sample("v" + std::to_string(v) + ".map");
+        // Version 15 stores no date: the file system's stands in.
+        UInt32 date = 0x12345678;
+        if (v == 15) {
+            std::string birth = OracleLine("stat -c %W '" + path + "'");
+            date = UInt32(std::stoul(birth != "0" ? birth : OracleLine("stat -c %Y '" + path + "'")));
+        }
+        CTQFile* file = New<CTQFile>(&CTQFile::ITQFile);
+        XFile where(path.c_str());
+        file->SpecifyFile(&where);
+        MapDoc* doc = NewDoc();
+        CapturingDebug debug;
+        file->LoadDocument(RTQDoc(doc));
+        EXPECT_EQ(debug.itsText.find("This OS does not support resource forks; extra info in resource fork will be "
+                                     "ignored.\r") != std::string::npos,
+                  v <= 15);
+        EXPECT_EQ(file->GetFormatVersion(), v);
+        EXPECT_TRUE(file->IsFormatOldVersion());
+        EXPECT_EQ(file->GetCreationDate().GetSeconds(), date);
+        file->SaveDocument(RTQDoc(doc));
+        EXPECT_FALSE(file->IsFormatOldVersion());
+        Expect("TQh0.version", "33");
+        Expect("TQh0.date", Json(date));
+        Expect("Rtr1.device.name", "\"edge-gw\"");
+        Expect("Lnk0.ifname", v >= 23 ? "\"eth0\"" : "\"\"");
+        EXPECT_EQ(Check(ReadFileBytes(path)), "ok");
+        file->Dispose();
+    }
 }
 
 TEST_F(CTQFileOracle, CraftedFilesAreRefusedAsBadFiles) {

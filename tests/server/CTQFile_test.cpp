@@ -1,11 +1,21 @@
 // The map file writer and reader on maps built in memory: saved maps load
 // back to the same bytes, the header's fields, selections pasted into the
 // view, rewriting the extras, unique and graph IDs, and streams cut short.
+// The map document's file on disk: its creation date, saves alike, a safe
+// save killed part-way, rewriting the extras, backup copies.
 #include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "CFileStream.h"
 #include "CNodeList.h"
+#include "CTQFile.h"
 #include "support/SampleMap.h"
+#include "support/SettingsFolder.h"
 #include "UTQFileFormat.h"
 #include "XFile.h"
 
@@ -289,6 +299,220 @@ TEST(CStreamAccessListStored, KeepsRulesAndRefusesOtherCodesAndVersions) {
     for (const std::string& b : {badCode, badVersion, badCount}) EXPECT_EQ(load(b, copy), 2052);
     list->Dispose();
     copy->Dispose();
+}
+
+// ---------------------------------------------------------------------------
+// The document's file
+
+// A device whose record stops the save: it tells the test through a pipe
+// and waits to be killed.
+class StallingDevice : public MapDevice {
+public:
+    void Save(CStream* stream) override {
+        if (sSignal >= 0) {
+            (void)!write(sSignal, "x", 1);
+            for (;;) pause();
+        }
+        MapDevice::Save(stream);
+    }
+    static inline int sSignal = -1;
+
+protected:
+    ~StallingDevice() override = default;
+};
+
+class StallingProbes : public FakeProbeDatabase {
+public:
+    CRouter* AllocRouter(SInt32 id) override {
+        return id == kStall ? new StallingDevice : FakeProbeDatabase::AllocRouter(id);
+    }
+    enum : SInt32 { kStall = 9 };
+
+protected:
+    ~StallingProbes() override = default;
+};
+
+class CTQDocumentFileTest : public MapFileFixture {
+protected:
+    void TearDown() override {
+        for (CTQFile* file : itsFiles) file->Dispose();
+        MapFileFixture::TearDown();
+    }
+    CTQFile* NewFile(const std::string& name) {
+        CTQFile* file = New<CTQFile>(&CTQFile::ITQFile);
+        XFile where(itsDir.File(name).c_str());
+        file->SpecifyFile(&where);
+        itsFiles.push_back(file);
+        return file;
+    }
+    // The exception code the call ended with, 0 when none.
+    template <typename F>
+    static SInt32 CodeOf(F call) {
+        try {
+            call();
+        } catch (const XPlatform_Exception& e) {
+            return e.code;
+        }
+        return 0;
+    }
+
+    TempDir itsDir;
+    std::vector<CTQFile*> itsFiles;
+};
+
+TEST_F(CTQDocumentFileTest, ANewMapKeepsItsCreationDateAndSavesTheSameBytesTwice) {
+    MapDoc* doc = NewDoc();
+    BuildSampleMap(doc, this, itsUsers);
+    const UInt32 created = XDateTime(XDateTime::kNow).GetSeconds();
+    CTQFile* file = NewFile("map");
+    EXPECT_EQ(file->GetCreationDate().GetSeconds(), created);
+    EXPECT_FALSE(file->IsFormatOldVersion());
+    file->SaveDocument(RTQDoc(doc));
+    std::string first = ReadFileBytes(itsDir.File("map"));
+    EXPECT_EQ(LongAt(first, 18), ~created);
+    itsTicks.Set(3 * 86400 * 60);
+    file->SaveDocument(RTQDoc(doc));
+    WriteFileBytes(itsDir.File("first"), first);
+    EXPECT_EQ(OracleLine("cmp '" + itsDir.File("map") + "' '" + itsDir.File("first") + "' && echo same"), "same");
+    ASSERT_NE(XDateTime(XDateTime::kNow).GetSeconds(), created);
+
+    // Loaded days later, once the map is closed (its graph ID is free
+    // again), and saved again: the same date, the same bytes.
+    itsApp->Remove(doc);
+    MapDoc* loaded = NewDoc();
+    CTQFile* again = NewFile("map");
+    again->LoadDocument(RTQDoc(loaded));
+    EXPECT_EQ(again->GetFormatVersion(), 33);
+    EXPECT_FALSE(again->IsFormatOldVersion());
+    EXPECT_EQ(again->GetCreationDate().GetSeconds(), created);
+    EXPECT_EQ(loaded->itsInternet->GetNumRouters(), 3);
+    again->SaveDocument(RTQDoc(loaded));
+    EXPECT_EQ(ReadFileBytes(itsDir.File("map")), first);
+}
+
+TEST_F(CTQDocumentFileTest, ASafeSaveKilledPartWayLeavesTheOldFileAsItWas) {
+    MapDoc* small = NewDoc();
+    BuildSampleMap(small, this, itsUsers);
+    NewFile("map")->SaveDocument(RTQDoc(small));
+    const std::string old = ReadFileBytes(itsDir.File("map"));
+
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A large map whose last device stops the save after the rest has
+        // gone to the new file.
+        close(pipeFds[0]);
+        StallingProbes* probes = New<StallingProbes>(&FakeProbeDatabase::IFakeProbeDatabase);
+        probes->itsTypes[StallingProbes::kStall] = {"Stall", "com.quillbay.stall", kIPTransport, false, false};
+        gProbeTypeDatabase = probes;
+        MapDoc* big = NewDoc();
+        for (UInt32 i = 0; i <= 4000; i++) {
+            SKNodeAddr addr;
+            SInt16 error = 0;
+            std::string text = "10.0." + std::to_string((i + 1) / 256) + "." + std::to_string((i + 1) % 256);
+            addr->SpecifyAddress(MakeP(text).data(), &error);
+            big->itsInternet->AddRouter(RProbeTypeID(i == 4000 ? SInt32(StallingProbes::kStall) : SInt32(kPing)), addr,
+                                        "a device with a name long enough to fill the file"_p, 0);
+        }
+        CTQFile* file = NewFile("map");
+        StallingDevice::sSignal = pipeFds[1];
+        try {
+            file->Open(CFile::kReadWritePermission);
+            XFile oldFile;
+            file->BeginSafeSave(CTQFile::kFileCreator, CTQFile::kFileType, &oldFile);
+            file->SaveDocument(RTQDoc(big));
+            file->CommitSafeSave(&oldFile);
+        } catch (...) {
+        }
+        _exit(3);
+    }
+    close(pipeFds[1]);
+    struct pollfd wait = {pipeFds[0], POLLIN, 0};
+    ASSERT_EQ(poll(&wait, 1, 120000), 1);
+    char got = 0;
+    ASSERT_EQ(read(pipeFds[0], &got, 1), 1);
+    close(pipeFds[0]);
+
+    // The part written so far is in the new file beside the old one.
+    off_t written = 0;
+    DIR* dir = opendir(itsDir.Path().c_str());
+    while (struct dirent* entry = readdir(dir))
+        if (entry->d_name[0] != '.' && std::string(entry->d_name) != "map") {
+            struct stat info;
+            if (stat(itsDir.File(entry->d_name).c_str(), &info) == 0) written = info.st_size;
+        }
+    closedir(dir);
+    EXPECT_GT(written, 100000);
+
+    ASSERT_EQ(kill(child, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_EQ(ReadFileBytes(itsDir.File("map")), old);
+    MapDoc* loaded = NewDoc();
+    NewFile("map")->LoadDocument(RTQDoc(loaded));
+    EXPECT_EQ(loaded->itsInternet->GetNumRouters(), 3);
+}
+
+TEST_F(CTQDocumentFileTest, RewritingTheExtrasNeverThrowsAndLeavesOtherFilesAlone) {
+    MapDoc* doc = NewDoc();
+    BuildSampleMap(doc, this, itsUsers);
+    CTQFile* file = NewFile("map");
+    file->SaveDocument(RTQDoc(doc));
+    const std::string saved = ReadFileBytes(itsDir.File("map"));
+    file->SaveExtraInfo(RTQDoc(doc));
+    EXPECT_EQ(ReadFileBytes(itsDir.File("map")), saved);
+
+    WriteFileBytes(itsDir.File("other"), "not a map at all");
+    NewFile("other")->SaveExtraInfo(RTQDoc(doc));
+    EXPECT_EQ(ReadFileBytes(itsDir.File("other")), "not a map at all");
+    EXPECT_TRUE(Logged("dbug|Can't save extra info to file. Unrecognized file contents."));
+
+    EXPECT_EQ(CodeOf([&] { NewFile("missing")->SaveExtraInfo(RTQDoc(doc)); }), 0);
+    EXPECT_FALSE(PathExists(itsDir.File("missing")));
+}
+
+TEST_F(CTQDocumentFileTest, BackupCopiesGoToOldMapsUnderTheFileNameThenAUniqueOne) {
+    SettingsFolder settings;
+    WriteFileBytes(itsDir.File("map"), "the old map");
+    CTQFile* file = NewFile("map");
+    testing::internal::CaptureStderr();
+    file->SaveDocumentBackupCopy();
+    WriteFileBytes(itsDir.File("map"), "the old map, changed");
+    file->SaveDocumentBackupCopy();
+    std::string shown = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ReadFileBytes(settings.Item("Old Maps/map")), "the old map");
+    EXPECT_EQ(ReadFileBytes(settings.Item("Old Maps/map.1")), "the old map, changed");
+    const std::string saved = "dbug|Saved backup copy of \"map\" in \"Topowatcher Settings:Old Maps\" folder.";
+    EXPECT_EQ(std::count(Lines().begin(), Lines().end(), saved), 2);
+    EXPECT_NE(shown.find("TQ> Saving backup copy of \"map\" in \"Topowatcher Settings:Old Maps\" folder.\n"),
+              std::string::npos)
+        << shown;
+
+    // The file has gone: the error is logged, nothing thrown.
+    unlink(itsDir.File("map").c_str());
+    Lines().clear();
+    EXPECT_EQ(CodeOf([&] { file->SaveDocumentBackupCopy(); }), 0);
+    EXPECT_EQ(Lines(), std::vector<std::string>{
+                           "dbug|An error occurred while attempting to save backup copy of \"map\"."});
+}
+
+TEST_F(CTQDocumentFileTest, NoBackupFolderMeansNoCopy) {
+    WriteFileBytes(itsDir.File("map"), "the old map");
+    const std::string line = "dbug|Can't locate backup folder to save backup copy of \"map\".";
+    // No settings folder at all, then an "Old Maps" that is a file.
+    NewFile("map")->SaveDocumentBackupCopy();
+    EXPECT_TRUE(Logged(line));
+    SettingsFolder settings;
+    WriteFileBytes(settings.Item("Old Maps"), "in the way");
+    Lines().clear();
+    XFile folder;
+    EXPECT_FALSE(NewFile("map")->GetBackupFolder(&folder));
+    NewFile("map")->SaveDocumentBackupCopy();
+    EXPECT_EQ(Lines(), std::vector<std::string>{line});
+    EXPECT_EQ(ReadFileBytes(settings.Item("Old Maps")), "in the way");
 }
 
 }  // namespace

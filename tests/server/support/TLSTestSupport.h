@@ -8,9 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "CResFile.h"
-#include "CTQPrefs.h"
-#include "RTQDaemonConfig.h"
+#include "SettingsFolder.h"
 #include "TestPeers.h"
 #include "TestSupport.h"
 #include "XFile.h"
@@ -23,39 +21,21 @@ namespace tlstest {
 // afresh by the next session after it goes.
 class SettingsWorld {
 public:
-    SettingsWorld() {
-        itsConfig.SetSettingsFolder(itsDir.File("settings").c_str());
-        itsConfig.SetGroup("");
-        gDaemonConfig = &itsConfig;
-        XFile defaults(itsDir.File("defaults").c_str());
-        CResFile* res = CResFile::OpenOutputFile(&defaults, FourCC("????"), FourCC("rsrc"));
-        res->Update();
-        res->Dispose();
-        itsPrefs = New<CTQPrefs>(&CTQPrefs::ITQPrefs, &defaults);
-        gPrefs = itsPrefs;
-        XSocketSSL::ShutdownSSL();
-    }
-    ~SettingsWorld() {
-        XSocketSSL::ShutdownSSL();
-        gPrefs = nullptr;
-        CObject::ForgetCObject(&itsPrefs);
-        gDaemonConfig = nullptr;
-    }
+    SettingsWorld() { XSocketSSL::ShutdownSSL(); }
+    ~SettingsWorld() { XSocketSSL::ShutdownSSL(); }
     SettingsWorld(const SettingsWorld&) = delete;
     SettingsWorld& operator=(const SettingsWorld&) = delete;
 
-    std::string Certificates() const { return itsDir.File("settings/Certificates"); }
+    std::string Certificates() const { return itsFolder.Item("Certificates"); }
     std::string MakeCertificates() const {
         tqtest::RunOracle("mkdir -p '" + Certificates() + "'");
         return Certificates();
     }
-    std::string Scratch(const std::string& name) const { return itsDir.File(name); }
-    CTQPrefs* Prefs() const { return itsPrefs; }
+    std::string Scratch(const std::string& name) const { return itsFolder.Scratch(name); }
+    CTQPrefs* Prefs() const { return itsFolder.Prefs(); }
 
 private:
-    tqtest::TempDir itsDir;
-    RTQDaemonConfig itsConfig;
-    CTQPrefs* itsPrefs = nullptr;
+    tqtest::SettingsFolder itsFolder;
 };
 
 // Runs the openssl tool; fails the test when it does not succeed.

@@ -1,0 +1,47 @@
+// A settings folder under a temporary folder, with its preference store
+// open as gPrefs (and the daemon configuration naming the folder) for the
+// life of the object.
+#pragma once
+
+#include <string>
+
+#include "CResFile.h"
+#include "CTQPrefs.h"
+#include "RTQDaemonConfig.h"
+#include "TestSupport.h"
+#include "XFile.h"
+
+namespace tqtest {
+
+class SettingsFolder {
+public:
+    SettingsFolder() {
+        itsConfig.SetSettingsFolder(itsDir.File("settings").c_str());
+        itsConfig.SetGroup("");
+        gDaemonConfig = &itsConfig;
+        XFile defaults(itsDir.File("defaults").c_str());
+        CResFile* res = CResFile::OpenOutputFile(&defaults, FourCC("????"), FourCC("rsrc"));
+        res->Update();
+        res->Dispose();
+        itsPrefs = New<CTQPrefs>(&CTQPrefs::ITQPrefs, &defaults);
+        gPrefs = itsPrefs;
+    }
+    ~SettingsFolder() {
+        gPrefs = nullptr;
+        CObject::ForgetCObject(&itsPrefs);
+        gDaemonConfig = nullptr;
+    }
+    SettingsFolder(const SettingsFolder&) = delete;
+    SettingsFolder& operator=(const SettingsFolder&) = delete;
+
+    std::string Item(const std::string& name) const { return itsDir.File("settings/" + name); }
+    std::string Scratch(const std::string& name) const { return itsDir.File(name); }
+    CTQPrefs* Prefs() const { return itsPrefs; }
+
+private:
+    TempDir itsDir;
+    RTQDaemonConfig itsConfig;
+    CTQPrefs* itsPrefs = nullptr;
+};
+
+}  // namespace tqtest
