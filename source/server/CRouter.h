@@ -131,6 +131,10 @@ public:
     virtual CLink* FindPortNum(SInt32 port);
     // The device's first link, NULL without links.
     virtual CLink* GetFirstLink();
+    // Probe kinds that learn no interfaces keep one placeholder link on
+    // the network of the device's address: it follows the address, or is
+    // made when the device has none. Nothing while the address is unknown.
+    virtual void UpdateFakeLink();
 
     // The map's threshold object for this kind (NULL: none); level 0..2.
     void SetThresh(CThresholdLevel* thresh) { itsThresh = thresh; }

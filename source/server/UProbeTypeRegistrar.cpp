@@ -1,6 +1,7 @@
 #include "UProbeTypeRegistrar.h"
 
 #include "CNonPollingRouter.h"
+#include "CPingRouter.h"
 #include "CProbeTypeDatabase.h"
 #include "UString.h"
 
@@ -25,7 +26,7 @@ const KindRow kKinds[] = {
     {"com.quillbay.snmpv2c", kSNMPRouter},
     {"com.quillbay.rtmp", nullptr},  // CRTMPRouter
     {"com.quillbay.automatic", nullptr},  // CAutomaticRouter
-    {"com.quillbay.ping", nullptr},  // CPingRouter
+    {"com.quillbay.ping", &CPingRouter::Alloc},
     {"com.quillbay.udplistener", nullptr},  // CUDPListenRouter
     {"com.quillbay.radius", nullptr},  // CRADIUSRouter
     {"com.quillbay.ntp", nullptr},  // CNTPRouter

@@ -20,34 +20,11 @@
 #include "support/SocketTestSupport.h"
 
 using tqtest::FakeMap;
+using tqtest::HeldDatagram;
 
 namespace {
 
 typedef std::vector<std::string> Lines;
-
-// A socket holding one datagram exactly as a real socket leaves it after
-// Receive.
-class HeldDatagram : public CSocket {
-public:
-    void IHeldDatagram(SocketType type, SInt32 id) {
-        ISocket(1500, type);
-        itsSocketID = id;
-    }
-    void Hold(UInt32 source, UInt16 pktType, const std::string& data, Boolean unreachable) {
-        itsSource = source;
-        itsPktType = pktType;
-        itsPktLen = SInt32(data.size());
-        std::copy(data.begin(), data.end(), itsPkt);
-        itsUnreachable = unreachable;
-    }
-    Boolean IsUnreachable() override { return itsUnreachable; }
-
-protected:
-    ~HeldDatagram() override = default;
-
-private:
-    Boolean itsUnreachable = FALSE;
-};
 
 // An SNMPv1 GetResponse with this request identifier and no bindings.
 std::string SNMPResponse(UInt32 id) {

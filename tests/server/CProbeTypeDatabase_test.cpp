@@ -15,6 +15,7 @@
 #include "CCodeNameMap.h"
 #include "CHandleStream.h"
 #include "CNonPollingRouter.h"
+#include "CPingRouter.h"
 #include "CPktTimer.h"
 #include "CProbeTypeDatabase.h"
 #include "CTCPStringMap.h"
@@ -358,14 +359,15 @@ TEST_F(ProbeDatabaseTest, TheRegistrarBindsTheKindsThatExistAndReportsTheRest) {
     for (const char* name : {"com.quillbay.nonpolling", "com.quillbay.local"})
         EXPECT_TRUE(Type(name)->IsRouterRegistered(&CNonPollingRouter::Alloc)) << name;
     std::string reported;
-    for (const char* name : {"com.quillbay.automatic", "com.quillbay.ping", "com.quillbay.dns", "com.quillbay.snmp"}) {
+    EXPECT_TRUE(Type("com.quillbay.ping")->IsRouterRegistered(&CPingRouter::Alloc));
+    for (const char* name : {"com.quillbay.automatic", "com.quillbay.dns", "com.quillbay.snmp"}) {
         EXPECT_TRUE(Type(name)->IsRouterRegistered(&UProbeTypeRegistrar::AllocUnknownRouter)) << name;
         EXPECT_NE(itsDebug.itsText.find(std::string("CProbeTypeDatabase: No allocator function for \"") + name +
                                         "\"\r"),
                   std::string::npos)
             << name;
     }
-    for (const char* quiet : {"com.quillbay.icmp", "com.quillbay.atecho", "com.quillbay.nonpolling"})
+    for (const char* quiet : {"com.quillbay.icmp", "com.quillbay.atecho", "com.quillbay.nonpolling", "com.quillbay.ping"})
         EXPECT_EQ(itsDebug.itsText.find(std::string("No allocator function for \"") + quiet + "\""), std::string::npos);
     CRouter* device = RProbeTypeID("com.quillbay.dns"_p).AllocRouter();
     EXPECT_NE(dynamic_cast<CNonPollingRouter*>(device), nullptr);

@@ -6,7 +6,7 @@
 //   and IP), 4 "SNMP" (com.quillbay.snmp), 5 "SNMP v2c"
 //   (com.quillbay.snmpv2c), 6 "Campus" (com.quillbay.camar, Campus only)
 //   and 7 "HTTP" (com.quillbay.tcp.http, a TCP script); its devices are
-//   MapDevices;
+//   MapDevices unless a test names a kind of the program's for a type;
 // - MapDevice: a monitored device that logs what the device base tells it
 //   and can be told to fail its initialiser;
 // - ChangeRecorder: every change a provider broadcasts, with its info.
@@ -143,7 +143,8 @@ public:
     Boolean IsUrlProbeID(SInt32) override { return FALSE; }
     CRouter* AllocRouter(SInt32 id) override {
         Get(id);
-        return new MapDevice;
+        auto kind = itsKinds.find(id);
+        return kind != itsKinds.end() ? kind->second() : new MapDevice;
     }
     Boolean IsCamarProbeID(SInt32 id) override { return std::string(Get(id).canonical) == "com.quillbay.camar"; }
     CSNMPRouterQuery* GetProbeSNMPRouterQuery(SInt32 id) override {
@@ -153,6 +154,9 @@ public:
     }
 
     std::map<SInt32, Type> itsTypes;
+    // Device kinds of the program's own for some probe types (the others
+    // make MapDevices).
+    std::map<SInt32, CRouter* (*)()> itsKinds;
     // The custom SNMP queries by probe type (not owned).
     std::map<SInt32, CSNMPRouterQuery*> itsQueries;
 

@@ -3,6 +3,7 @@
 // and a fake event-line dispatcher.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,31 @@ public:
 
 protected:
     ~RecordingReporter() override = default;
+};
+
+// A socket holding one datagram exactly as a real socket leaves it after
+// Receive (an ICMP socket keeps the round-trip time and no data).
+class HeldDatagram : public CSocket {
+public:
+    void IHeldDatagram(SocketType type, SInt32 id) {
+        ISocket(1500, type);
+        itsSocketID = id;
+    }
+    void Hold(UInt32 source, UInt16 pktType, const std::string& data, Boolean unreachable, SInt32 rtt = 0) {
+        itsSource = source;
+        itsPktType = pktType;
+        itsPktLen = SInt32(data.size());
+        std::copy(data.begin(), data.end(), itsPkt);
+        itsUnreachable = unreachable;
+        itsRTT = rtt;
+    }
+    Boolean IsUnreachable() override { return itsUnreachable; }
+
+protected:
+    ~HeldDatagram() override = default;
+
+private:
+    Boolean itsUnreachable = FALSE;
 };
 
 }  // namespace tqtest

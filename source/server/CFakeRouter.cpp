@@ -1,0 +1,16 @@
+#include "CFakeRouter.h"
+
+void CFakeRouter::InformStatusDown() {
+    UpdateFakeLink();
+    CRouter::InformStatusDown();
+}
+
+void CFakeRouter::InformUpdate() {
+    UpdateFakeLink();
+    CRouter::InformUpdate();
+}
+
+void CFakeRouter::InformUpdateDown() {
+    UpdateFakeLink();
+    CRouter::InformUpdateDown();
+}

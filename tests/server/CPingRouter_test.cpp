@@ -1,0 +1,257 @@
+// The ping device kind on a map: echo replies as the shared ICMP socket
+// hands them to the packet dispatcher (routed by sender or by echo
+// identifier), the request identifiers of a cycle, the 'Ping' record and
+// the placeholder link that follows the device's address. The shared echo
+// socket cannot open here (no helper), so nothing leaves the machine.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "CLink.h"
+#include "CLinkAddr.h"
+#include "CListOfLinks.h"
+#include "CNetwork.h"
+#include "CNetworkID.h"
+#include "CNetworkServices.h"
+#include "CNetworkServicesTCP.h"
+#include "CPingRouter.h"
+#include "CPingTimeInfo.h"
+#include "CPktDispatcher.h"
+#include "TestSupport.h"
+#include "XApplicationFlags.h"
+#include "XSocketUtils.h"
+#include "support/MapFixture.h"
+#include "support/SocketTestSupport.h"
+
+namespace {
+
+using tqtest::HeldDatagram;
+
+// Calls back on every change its provider broadcasts, while it is sent.
+class Watcher : public CCollaborator {
+public:
+    void IWatcher(std::function<void(SInt32)> seen) {
+        ICollaborator();
+        itsSeen = std::move(seen);
+    }
+    void ProviderChanged(CCollaborator*, SInt32 reason, void*) override { itsSeen(reason); }
+
+protected:
+    ~Watcher() override = default;
+
+private:
+    std::function<void(SInt32)> itsSeen;
+};
+
+class PingRouterTest : public tqtest::MapFixture {
+protected:
+    void SetUp() override {
+        MapFixture::SetUp();
+        itsProbes->itsKinds[kPing] = &CPingRouter::Alloc;
+        XSocketUtils::StopAuthDaemon();
+        XSocketUtils::SetAuthDaemonPathName(itsDir.File("no-helper").c_str());
+        CNetworkServices::Initialize();
+        CNetworkServicesTCP::Initialize();
+        MakeMap();
+        CPktDispatcher::DependsOnPktInfo(itsMap);
+    }
+    void TearDown() override {
+        CObject::ForgetCObject(&itsMap);
+        CPktDispatcher::Destroy();
+        CNetworkServicesTCP::Destroy();
+        CNetworkServices::Destroy();
+        XSocketUtils::StopAuthDaemon();
+        gDebugFlags = 0;
+        MapFixture::TearDown();
+    }
+    CPingRouter* AddPing(const char* address) {
+        SKNodeAddr addr;
+        SInt16 error = 0;
+        EXPECT_TRUE(addr->SpecifyAddress(tqtest::MakeP(address).data(), &error)) << address;
+        CPingRouter* device = dynamic_cast<CPingRouter*>(itsMap->AddRouter(RProbeTypeID(kPing), addr, nullptr, 0));
+        EXPECT_NE(device, nullptr);
+        device->SetNameQueryHint(kNameQueryNever);
+        return device;
+    }
+    // An echo reply as the shared ICMP socket hands it on.
+    void Reply(UInt32 from, UInt32 id, SInt32 rtt) {
+        HeldDatagram* sock =
+            New<HeldDatagram>(&HeldDatagram::IHeldDatagram, CSocket::kIPICMPSocket, SInt32(CNetworkServices::kICMPSocketID));
+        sock->Hold(from, UInt16(id), "", FALSE, rtt);
+        CNetworkServices::GetICMPSocket()->BroadcastChange(CSocket::kSocketDataReceived, static_cast<CSocket*>(sock));
+        CObject::ForgetCObject(&sock);
+    }
+    // Turns of the map every 10 ticks from the present tick until done()
+    // holds; the tick it held at.
+    UInt32 RunUntil(const std::function<bool()>& done, UInt32 limit = 4000) {
+        for (UInt32 end = itsNow + limit; itsNow <= end; itsNow += 10) {
+            TurnAt(itsNow);
+            if (done()) return itsNow;
+        }
+        ADD_FAILURE() << "nothing happened by tick " << itsNow;
+        return itsNow;
+    }
+    static CPingTimeInfo* Record(CRouter* device) {
+        return dynamic_cast<CPingTimeInfo*>(device->GetNetAttribute(CPingTimeInfo::kKey));
+    }
+    // The next cycle's identifier of any history.
+    static UInt32 NextCycleID() { return (RPacketHistory::cUniqueID + 1) << 4; }
+
+    UInt32 itsNow = 0;
+    tqtest::TempDir itsDir;
+    // The shut echo socket's start-up report goes here.
+    tqtest::DispatcherInstalled itsEventLines;
+};
+
+const UInt32 kDevice = 0x7F000205;    // 127.0.2.5
+const UInt32 kElsewhere = 0x7F000909;  // an address no device has
+
+TEST_F(PingRouterTest, OnlyRepliesOfThePresentCycleAreTakenAndCopiesCountAsDuplicates) {
+    CPingRouter* device = AddPing("127.0.2.5");
+    UInt32 x = NextCycleID();
+    // Before the first request the history is clear: not even the
+    // identifier the first request will carry is taken.
+    Reply(kDevice, x, 1);
+    Reply(kElsewhere, x, 1);
+    EXPECT_EQ(device->GetStatus(), kNodeUnknown);
+    EXPECT_EQ(Record(device), nullptr);
+
+    TurnAt(0);
+    EXPECT_EQ(device->GetPacketHistory().GetCurrentID(), x);
+    itsNow = RunUntil([&] { return device->GetStats().itsPktsSent == 2; });
+    EXPECT_EQ(device->GetPacketHistory().GetCurrentID(), x + 1) << "a re-send is one more";
+
+    struct Step {
+        const char* what;
+        UInt32 from;
+        UInt32 id;
+        SInt32 rtt;
+        bool taken;
+        UInt32 last, min, max, dups;
+    };
+    const Step steps[] = {
+        {"the second request's reply", kDevice, x + 1, 42, true, 42, 42, 42, 0},
+        {"a copy of it", kDevice, x + 1, 57, true, 42, 42, 42, 1},
+        {"the next cycle's identifier", kDevice, x + 16, 5, false, 42, 42, 42, 1},
+        {"the last cycle's identifier", kDevice, x - 16, 5, false, 42, 42, 42, 1},
+        {"the third request's, from another address", kElsewhere, x + 2, 7, true, 7, 7, 42, 0},
+        {"the next cycle's, from another address", kElsewhere, x + 16, 5, false, 7, 7, 42, 0},
+    };
+    UInt32 received = 0;
+    for (const Step& s : steps) {
+        tqtest::CapturingDebug debug;
+        gDebugFlags = 4;
+        Reply(s.from, s.id, s.rtt);
+        gDebugFlags = 0;
+        if (s.taken) received += 1;
+        EXPECT_EQ(device->GetStats().itsPktsReceived, received) << s.what;
+        EXPECT_EQ(device->GetStatus(), kNodeUp) << s.what;
+        CPingTimeInfo* record = Record(device);
+        ASSERT_NE(record, nullptr) << s.what;
+        EXPECT_EQ(record->GetRTT(), s.last) << s.what;
+        EXPECT_EQ(record->GetMinRTT(), s.min) << s.what;
+        EXPECT_EQ(record->GetMaxRTT(), s.max) << s.what;
+        EXPECT_EQ(record->GetDupCount(), s.dups) << s.what;
+        char refused[160];
+        snprintf(refused, sizeof refused, "CPingRouter::ParsePacket - do not recognize pkt ID = %x; expected id is %x\r",
+                 unsigned(UInt16(s.id)), unsigned(x + 1));
+        bool sender = s.from == kDevice;
+        EXPECT_EQ(debug.itsText.find(refused) != std::string::npos, sender && !s.taken) << s.what << debug.itsText;
+        EXPECT_EQ(debug.itsText.find(" ICMP pkt not handled from 127.0.9.9") != std::string::npos, !sender && !s.taken)
+            << s.what << debug.itsText;
+    }
+    EXPECT_EQ(device->GetStats().itsRoundTripTime, 0u) << "the ping probe keeps its times in its record";
+}
+
+TEST_F(PingRouterTest, ACycleNeverUsesTheDiscoveryIdentifierZero) {
+    // The next identifier would be 0x10000: 0 in the echo header's 16 bits,
+    // which marks network discovery's requests.
+    UInt32 saved = RPacketHistory::cUniqueID;
+    RPacketHistory::cUniqueID = 0xFFF;
+    CPingRouter* device = AddPing("127.0.2.5");
+    TurnAt(0);
+    UInt32 id = device->GetPacketHistory().GetCurrentID();
+    EXPECT_EQ(id, 0x10010u);
+    Reply(kElsewhere, id, 3);
+    EXPECT_EQ(device->GetStatus(), kNodeUp);
+    RPacketHistory::cUniqueID = saved;
+}
+
+TEST_F(PingRouterTest, AppleTalkEchoRepliesCountWithoutATime) {
+    CPingRouter* device = AddPing("12/34");
+    ASSERT_TRUE(device->GetAddress()->IsAppleTalk());
+    TurnAt(0);
+    HeldDatagram* sock = New<HeldDatagram>(&HeldDatagram::IHeldDatagram, CSocket::kATDDPSocket,
+                                           SInt32(CNetworkServices::kDDPSocketID));
+    sock->Hold(device->GetAddress()->GetAddress(), 5, std::string("\x02r", 2), FALSE);
+    EXPECT_FALSE(device->Receive(sock)) << "DDP type 5 is no echo";
+    sock->Hold(device->GetAddress()->GetAddress(), CNetworkServices::kATEchoDDPType, std::string("\x02r", 2), FALSE);
+    EXPECT_TRUE(device->Receive(sock));
+    EXPECT_EQ(device->GetStatus(), kNodeUp);
+    EXPECT_EQ(Record(device), nullptr);
+    HeldDatagram* udp = New<HeldDatagram>(&HeldDatagram::IHeldDatagram, CSocket::kIPUDPSocket,
+                                          SInt32(CNetworkServices::kUDPSocketID));
+    udp->Hold(device->GetAddress()->GetAddress(), CNetworkServices::kATEchoDDPType, "x", FALSE);
+    EXPECT_FALSE(device->Receive(udp));
+    CObject::ForgetCObject(&sock);
+    CObject::ForgetCObject(&udp);
+}
+
+TEST_F(PingRouterTest, ThePlaceholderLinkFollowsTheAddressBeforeEachBroadcast) {
+    CNetwork* nets[2];
+    for (UInt32 i = 0; i < 2; i++) {
+        CNetworkID* id =
+            New<CNetworkID>(&CNetworkID::INetworkIDOld, CNetworkID::kNetIDIP, 0x7F000200u + (i << 8), 0u, 0xFFFFFF00u);
+        nets[i] = itsMap->AddNetwork(id);
+        id->Dispose();
+    }
+    CPingRouter* device = AddPing("127.0.2.5");
+    // Where the placeholder link stands at each down (0x3001) and update
+    // (0x3000) broadcast, while it is being sent.
+    std::vector<std::string> seen;
+    Watcher* watcher = New<Watcher>(&Watcher::IWatcher, [&](SInt32 code) {
+        if (code != CRouter::kRouterDown && code != CRouter::kRouterUpdate) return;
+        CLink* fake = device->GetLinks()->GetFakeLink();
+        std::string where = !fake ? "none" : fake->GetNetwork() == nets[0] ? "A" : fake->GetNetwork() == nets[1] ? "B" : "?";
+        seen.push_back((code == CRouter::kRouterDown ? "down " : "update ") + where);
+    });
+    watcher->DependUpon(device);
+
+    TurnAt(0);
+    Reply(kDevice, device->GetPacketHistory().GetCurrentID(), 1);
+    EXPECT_EQ(seen, (std::vector<std::string>{"update A"}));
+
+    // The address moves to the other network; the next reply's update
+    // finds the link there already, carrying the new address alone.
+    SKNodeAddr moved;
+    moved->SetNodeAddr(kIPTransport, 0x7F000305);
+    device->SetAddress(moved);
+    UInt32 before = device->GetPacketHistory().GetCurrentID();
+    itsNow = RunUntil([&] { return device->GetPacketHistory().GetCurrentID() != before; });
+    Reply(0x7F000305, device->GetPacketHistory().GetCurrentID(), 1);
+    EXPECT_EQ(seen.back(), "update B");
+    CLink* fake = device->GetLinks()->GetFakeLink();
+    ASSERT_NE(fake, nullptr);
+    ASSERT_EQ(fake->GetLinkAddressCount(), 1);
+    EXPECT_EQ(fake->GetNthLinkAddress(1)->GetAddress(), 0x7F000305u);
+    EXPECT_EQ(device->GetLinks()->GetNumLinks(), 1);
+    EXPECT_EQ(itsMap->GetNumLinks(), 1);
+
+    // Back again, and silent: the down broadcast 9 seconds after the cycle
+    // began (three requests, three seconds each) finds it back on A.
+    moved->SetNodeAddr(kIPTransport, kDevice);
+    device->SetAddress(moved);
+    before = device->GetPacketHistory().GetCurrentID();
+    UInt32 start = RunUntil([&] { return device->GetPacketHistory().GetCurrentID() != before; });
+    UInt32 down = RunUntil([&] { return device->GetStatus() == kNodeDown; });
+    EXPECT_EQ(down - start, 540u);
+    EXPECT_EQ(seen.back(), "down A");
+    EXPECT_EQ(device->GetLinks()->GetNumLinks(), 1);
+
+    watcher->CancelDependency(device);
+    watcher->Dispose();
+}
+
+}  // namespace
