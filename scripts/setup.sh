@@ -16,6 +16,7 @@ TQ_PACKAGES=(
   libcap2-bin util-linux
   dnsmasq-base
   tshark freeradius
+  python3-pysnmp4-mibs
   openssl
 )
 

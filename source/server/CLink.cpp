@@ -6,6 +6,7 @@
 
 #include "CInternet.h"
 #include "CLinkAddr.h"
+#include "CLinkChartData.h"
 #include "CList.h"
 #include "CNetwork.h"
 #include "CTQFileLoader.h"
@@ -13,6 +14,7 @@
 #include "CNodeList.h"
 #include "CRouter.h"
 #include "CStream.h"
+#include "CStripChartDataFile.h"
 #include "CStripChartDataList.h"
 #include "UCollabDestroyer.h"
 #include "XMemory.h"
@@ -67,6 +69,15 @@ CInternet* CLink::GetInternet() const {
     return itsRouter->GetNodeList()->GetInternet();
 }
 
+CStripChartData* CLink::GetChartDataSet(OSType stat) {
+    if (CStripChartData* set = itsCharts->FindDataSet(stat)) return set;
+    XFile file;
+    CStripChartDataFile::GetLinkChartFile(this, stat, &file);
+    CLinkChartData* set = New<CLinkChartData>(&CLinkChartData::ILinkChartData, this, stat, &file);
+    itsCharts->Append(set);
+    return set;
+}
+
 void CLink::SetDirtyBit() {
     if (CInternet* map = GetInternet()) map->SetDirtyBit();
 }
@@ -113,8 +124,11 @@ void CLink::InformNetworkLabelUpdate() {
 }
 
 Boolean CLink::IsLinkTypeFullDuplex(SInt16 type) {
-    // The interface types of point-to-point lines and circuits, where both
-    // directions run at full speed at once.
+    // The types list 702 marks with "#": point-to-point lines and circuits,
+    // where both directions run at full speed at once. They are kept here
+    // as well because every program that loads a map sets link types, and
+    // not every one carries the program's resources (a test keeps the two
+    // equal).
     static constexpr SInt16 kFullDuplexTypes[] = {18, 19, 20, 21, 22, 23, 28, 30, 31, 32, 33, 37,
                                                   39, 45, 46, 48, 49, 59, 60, 63, 81, 118, 131, 171};
     return std::find(std::begin(kFullDuplexTypes), std::end(kFullDuplexTypes), type) !=

@@ -15,7 +15,14 @@
 // connector present, 0x200 high-speed (speed in megabits per second).
 //
 // A link owns its chart data sets (CStripChartDataList), one per charted
-// statistic.
+// statistic (CLinkChartData).
+//
+// Texts are the system's styled text: codes between 0xB2 and 0xB3; a code
+// holding "U#" and a statistic code (such as "Util") makes the value after
+// it a chart anchor for that statistic. Interface type names come from the
+// program's string lists 701 (CAMar link types, entry n for type -n) and 702
+// (interface types, entry n for type n; a trailing "#" marks a full-duplex
+// type).
 #pragma once
 
 #include "CNetCollaborator.h"
@@ -28,8 +35,11 @@ class CNetwork;
 class CNetworkID;
 class CNodeAddr;
 class CRouter;
+class CStream;
+class CStripChartData;
 class CStripChartDataList;
 class CTQFileLoader;
+class CWebStream;
 
 enum LinkStatus : UInt32 { kLinkUp = 0, kLinkDown = 1, kLinkAcked = 2 };
 
@@ -47,6 +57,8 @@ public:
         kConnector = 0x100,
         kHighSpeed = 0x200
     };
+    // The program's string lists of type names.
+    enum : SInt16 { kCamarTypeStrings = 701, kIfTypeStrings = 702 };
 
     // Attaches to network (which must exist); polling, connector present,
     // status up, no samples, no addresses, speeds and MTU 0.
@@ -84,6 +96,9 @@ public:
     // Marks the map's document changed; nothing without one.
     void SetDirtyBit();
     CStripChartDataList* GetChartDataList() const { return itsCharts; }
+    // The link's set for the statistic code, made (with its chart file) and
+    // added to the chart list on first use.
+    CStripChartData* GetChartDataSet(OSType stat);
 
     // Assigned by the map's document on first use; 0 without one.
     UInt32 GetUniqueID();
@@ -94,7 +109,7 @@ public:
     SInt16 GetType() override { return itsType; }
     // A new type sets the full-duplex flag to the type's default.
     void SetType(SInt16 type);
-    // The type is one of the full-duplex kinds (serial lines, ISDN, ATM,
+    // The type is marked full duplex in list 702 (serial lines, ISDN, ATM,
     // SONET, tunnels ...); CAMar and unknown types are not.
     static Boolean IsLinkTypeFullDuplex(SInt16 type);
     Boolean IsReportedFullDuplex() { return IsLinkTypeFullDuplex(itsType); }
@@ -149,6 +164,35 @@ public:
     // A change clears the samples; switching off still broadcasts 0x4000.
     void SetPolling(Boolean on);
 
+    // --- Texts
+    // "NA" for the placeholder link, the CAMar label for a CAMar link, else
+    // the interface ID.
+    void GetIDString(unsigned char* text);
+    // "device:ID"; the link must have a device.
+    void GetNickName(unsigned char* text);
+    // A CAMar type (negative) from list 701 (empty when it has none),
+    // "Unknown (0)", an interface type from list 702 without its mark, or
+    // "ifType = n" for a type the list does not hold.
+    static void LinkTypeToString(SInt16 type, unsigned char* text);
+    // speed in bits per second, or megabits per second when highSpeed:
+    // "Unknown speed", "999 Bps", "64 KBit", "1.544 MBit", "10 GBit" ...
+    static void LinkSpeedToString(UInt32 speed, Boolean highSpeed, unsigned char* text);
+    // "FD" or empty.
+    static void LinkDuplexToString(Boolean fullDuplex, unsigned char* text);
+    // "UP", "DOWN" or "ACK".
+    static void GetStatusName(LinkStatus status, unsigned char* text);
+    // Utilization and error percentage, for the map's link labels.
+    void PrintShortInfo(CStream* stream) override;
+    // The interface and its statistics (the placeholder link: what is
+    // known of it).
+    void PrintLongInfo(CStream* stream) override;
+    // "*popuptext.html" (any case) inserts the long text; any other method
+    // writes that page of the map's web folder titled with the nick name.
+    Boolean DoHTMLMethod(CWebStream* stream, const unsigned char* method);
+    Boolean DoHTMLMethod_PopupText(CWebStream* stream);
+    // One "dbug" event line with the figures behind a utilization.
+    void LogUtilizationCalculation(RPercent percent);
+
     // --- Addresses
     // A new invalid address at the end (for loading).
     CLinkAddr* AddLinkAddress();
@@ -175,6 +219,13 @@ protected:
     ~CLink() override = default;
 
 private:
+    void PrintInterfaceInfo(CStream* stream);
+    void PrintFakeInterfaceInfo(CStream* stream);
+    void PrintAddressInfo(CStream* stream);
+    void PrintInterfaceStats(CStream* stream);
+    // The device's nick name; empty without a device.
+    void GetDeviceNickName(unsigned char* text) const;
+
     Boolean HasFlag(UInt32 flag) const { return (itsFlags & flag) != 0; }
     void SetFlag(UInt32 flag, Boolean on) { itsFlags = on ? (itsFlags | flag) : (itsFlags & ~flag); }
     static void GetText(Handle h, unsigned char* text);

@@ -1,12 +1,20 @@
 // The CAMar device kind as the threshold test sees it: the load figures of
 // its last reply. The CAMar probe fills them from its replies; until it
 // lands they hold what was set here (all 0 at creation: nothing reached).
+//
+// A CAMar link's interface ID is its (negative) link type shifted left by
+// 16 bits, or-ed with the link number.
 #pragma once
 
 #include "CRouter.h"
 
 class CNEDRouter : public CRouter {
 public:
+    // The link label of a CAMar interface ID: the type character and the
+    // link number in octal, at least two digits ("E07"). A type part that
+    // is no CAMar link type prints the character '0'.
+    static void LinkIDToString(SInt32 linkID, unsigned char* text);
+
     // Bytes of free memory.
     UInt16 GetMemLeft() const { return itsMemLeft; }
     // Percent of time in interrupts.

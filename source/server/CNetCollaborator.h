@@ -11,6 +11,7 @@
 #include "CCollaborator.h"
 
 class CStream;
+class CWebStream;
 
 class CNetCollaborator : public CCollaborator {
 public:
@@ -39,6 +40,14 @@ public:
 
 protected:
     ~CNetCollaborator() override = default;
+
+    // "*popuptext.html", in any case: the web method of an object's pop-up.
+    static Boolean IsPopupTextMethod(const unsigned char* method);
+    // The long information text, into the page as styled text (pre as the
+    // HTML writer takes it); true.
+    Boolean InsertPopupText(CWebStream* stream, Boolean pre);
+    // The page method of the map's web folder, titled title; true.
+    static Boolean WriteMapPage(CWebStream* stream, const unsigned char* method, const unsigned char* title);
 
 private:
     void SetFlag(UInt32 flag, Boolean on) { itsNetFlags = on ? (itsNetFlags | flag) : (itsNetFlags & ~flag); }

@@ -7,7 +7,6 @@
 #include "CNetworkIDList.h"
 #include "CNetworkList.h"
 #include "CLinkAddr.h"
-#include "CHandleStream.h"
 #include "CRouter.h"
 #include "CStream.h"
 #include "CWebStream.h"
@@ -18,7 +17,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <strings.h>
 #include <cstring>
 
 // The tag brackets of the styled-text markup (Mac Roman 0xB2 and 0xB3),
@@ -496,23 +494,13 @@ void CNetwork::PrintNetworkComment(CStream* stream) {
 }
 
 Boolean CNetwork::DoHTMLMethod(CWebStream* stream, const unsigned char* method) {
-    static const char kPopup[] = "*popuptext.html";
-    if (method[0] == sizeof kPopup - 1 && strncasecmp(reinterpret_cast<const char*>(method + 1), kPopup, sizeof kPopup - 1) == 0)
-        return DoHTMLMethod_PopupText(stream);
+    if (IsPopupTextMethod(method)) return DoHTMLMethod_PopupText(stream);
     Str255 name;
     GetUserDefinedName(name);
-    stream->SetTitle(name);
-    stream->WriteMapResource(method);
-    return TRUE;
+    return WriteMapPage(stream, method, name);
 }
 
-Boolean CNetwork::DoHTMLMethod_PopupText(CWebStream* stream) {
-    SKForgetObject<CHandleStream> text(CHandleStream::OpenOutputStream(nullptr, 2048));
-    PrintLongInfo(text.Get());
-    Handle h = text.Get()->GetStreamHandle();
-    stream->InsertMarkedText(h, TRUE);
-    return TRUE;
-}
+Boolean CNetwork::DoHTMLMethod_PopupText(CWebStream* stream) { return InsertPopupText(stream, TRUE); }
 
 // --- Storage
 

@@ -1,28 +1,10 @@
 // The chart data sets of one device or link: one set per charted
 // statistic, in the order they were added (CList::Append). The list owns
 // its sets and disposes them with itself.
-//
-// A set here is only its statistic code: the points, their paged file and
-// the chart windows arrive with the strip charts.
 #pragma once
 
-#include "CCollaborator.h"
 #include "CList.h"
-
-class CStripChartData : public CCollaborator {
-public:
-    void IStripChartData(OSType code) {
-        ICollaborator();
-        itsCode = code;
-    }
-    OSType GetCode() const { return itsCode; }
-
-protected:
-    ~CStripChartData() override = default;
-
-private:
-    OSType itsCode = 0;
-};
+#include "CStripChartData.h"
 
 class CStripChartDataList : public CList {
 public:

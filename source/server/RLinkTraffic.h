@@ -71,6 +71,7 @@ public:
     void SetCurrStats(const LinkTrafficStats& stats);
     void SetPrevStats(const LinkTrafficStats& stats) { itsPrevStats = stats; }
     void GetCurrStats(LinkTrafficStats* stats) const { *stats = itsCurrStats; }
+    void GetPrevStats(LinkTrafficStats* stats) const { *stats = itsPrevStats; }
     // Figures are unavailable again until two new samples arrived.
     void ClearTrafficStats();
 

@@ -458,10 +458,11 @@ TEST_F(LinkTest, ChartSetsBelongToTheLink) {
     CLink* link = MakeLink(itsNet, 1);
     CStripChartDataList* charts = link->GetChartDataList();
     ASSERT_NE(charts, nullptr);
+    const XFile file("/charts/set");
     EXPECT_EQ(charts->FindDataSet(FourCC("InBt")), nullptr);
-    auto* in = New<CStripChartData>(&CStripChartData::IStripChartData, FourCC("InBt"));
-    auto* out = New<CStripChartData>(&CStripChartData::IStripChartData, FourCC("OuBt"));
-    auto* again = New<CStripChartData>(&CStripChartData::IStripChartData, FourCC("InBt"));
+    auto* in = New<CStripChartData>(&CStripChartData::IStripChartData, FourCC("InBt"), &file);
+    auto* out = New<CStripChartData>(&CStripChartData::IStripChartData, FourCC("OuBt"), &file);
+    auto* again = New<CStripChartData>(&CStripChartData::IStripChartData, FourCC("InBt"), &file);
     for (auto* set : {in, out, again}) charts->Append(set);
     EXPECT_EQ(charts->FindDataSet(FourCC("InBt")), in);
     EXPECT_EQ(charts->FindDataSet(FourCC("OuBt")), out);

@@ -491,8 +491,9 @@ TEST_F(CRouterTest, ResetStatsReachesEveryRecordAndChartSetsAreFoundByCode) {
 
     CStripChartDataList* charts = d->GetChartDataList();
     ASSERT_NE(charts, nullptr);
-    auto* aval = New<CStripChartData>(&CStripChartData::IStripChartData, FourCC("Aval"));
-    auto* loss = New<CStripChartData>(&CStripChartData::IStripChartData, FourCC("PkLs"));
+    const XFile file("/charts/set");
+    auto* aval = New<CStripChartData>(&CStripChartData::IStripChartData, FourCC("Aval"), &file);
+    auto* loss = New<CStripChartData>(&CStripChartData::IStripChartData, FourCC("PkLs"), &file);
     charts->Append(aval);
     charts->Append(loss);
     EXPECT_EQ(charts->FindDataSet(FourCC("PkLs")), loss);
