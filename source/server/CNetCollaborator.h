@@ -35,8 +35,9 @@ public:
 
     // Every dependent of aCollab, from the last to the first, stops
     // depending on it and depends on this object instead. aCollab must be
-    // a live object that depends on nothing.
-    void CopyDependents(CNetCollaborator* aCollab);
+    // a live object that depends on nothing. Device kinds that take over
+    // more from the object they replace add it here.
+    virtual void CopyDependents(CNetCollaborator* aCollab);
 
 protected:
     ~CNetCollaborator() override = default;

@@ -135,6 +135,13 @@ public:
     // the network of the device's address: it follows the address, or is
     // made when the device has none. Nothing while the address is unknown.
     virtual void UpdateFakeLink();
+    // A probe learned that link's interface carries netid: the link's
+    // network takes it (spreading it across switches), merges with the
+    // network that has it or, when it already has an identifier of that
+    // kind, the link moves there; then the identifiers are spread again.
+    // A link without a network, or an identifier the map files under the
+    // link's own network, is a debug line and changes nothing.
+    virtual void UpdateNetwork(CLink* link, CNetworkID* netid);
 
     // The map's threshold object for this kind (NULL: none); level 0..2.
     void SetThresh(CThresholdLevel* thresh) { itsThresh = thresh; }

@@ -1,5 +1,6 @@
 #include "UProbeTypeRegistrar.h"
 
+#include "CDemoRouter.h"
 #include "CNonPollingRouter.h"
 #include "CPingRouter.h"
 #include "CProbeTypeDatabase.h"
@@ -20,7 +21,7 @@ constexpr RouterAllocator kUrlAccessRouter = nullptr;  // CUrlAccessRouter
 const KindRow kKinds[] = {
     {"com.quillbay.nonpolling", &CNonPollingRouter::Alloc},
     {"com.quillbay.local", &CNonPollingRouter::Alloc},
-    {"com.quillbay.demo", nullptr},  // CDemoRouter
+    {"com.quillbay.demo", &CDemoRouter::Alloc},
     {"com.quillbay.camar", nullptr},  // CNEDRouter
     {"com.quillbay.snmp", kSNMPRouter},
     {"com.quillbay.snmpv2c", kSNMPRouter},

@@ -9,6 +9,7 @@
 
 #include "CInternetDispatcher.h"
 #include "XString.h"
+#include "support/LineRecorder.h"
 #include "support/MapFixture.h"
 
 namespace {
@@ -16,16 +17,7 @@ namespace {
 using tqtest::MakeP;
 using tqtest::MapDevice;
 
-// Every event line broadcast, as the event logs receive them.
-class LineRecorder : public CCollaborator {
-public:
-    void ProviderChanged(CCollaborator*, SInt32 code, void* info) override {
-        if (code != CInternetDispatcher::kLogMessage) return;
-        auto* line = static_cast<XString*>(info);
-        itsLines.emplace_back(line->GetCStr(), line->GetLength());
-    }
-    std::vector<std::string> itsLines;
-};
+using tqtest::LineRecorder;
 
 class CInternetDispatcherTest : public tqtest::MapFixture {
 protected:
