@@ -12,8 +12,10 @@
 #include "CNetAttribute.h"
 #include "CNetwork.h"
 #include "CNodeList.h"
+#include "CRouterDefaults.h"
 #include "CStream.h"
 #include "CStripChartDataList.h"
+#include "CTCPProbeInfo.h"
 #include "CUserMessage.h"
 #include "UMIB_Traps.h"
 #include "UResource.h"
@@ -30,9 +32,14 @@ void CRouter::IRouter(CNodeList* list, RProbeTypeID type) {
     itsThreshReason = 0;
     itsAttributes = kAttrAutoFunction;
     itsLastTrapTime = XDateTime();
+    itsUniqueID = 0;
+    itsOperatedOn = FALSE;
     itsUsers = New<CDeviceUserList>(&CDeviceUserList::IDeviceUserList);
     itsChartData = New<CStripChartDataList>(&CStripChartDataList::IStripChartDataList);
     itsLinks = New<CListOfLinks>(&CListOfLinks::IListOfLinks);
+    UString::CopyToStringHandle(CRouterDefaults::GetDefaultCommunity(nullptr), &itsCommunity);
+    AddNetAttribute(New<CTCPProbeInfo>(&CTCPProbeInfo::ITCPProbeInfo));
+    itsHopCount = 0;
 }
 
 void CRouter::Dispose() {
@@ -55,19 +62,6 @@ void CRouter::Dispose() {
     CNode::Dispose();
 }
 
-void CRouter::CopyRouter(CRouter* router) {
-    XAssertText(router, "router");
-    Str255 name;
-    router->GetUserDefinedName(name);
-    SetUserDefinedName(name);
-    router->GetDNSNBPName(name);
-    if (name[0] > 0) SetDNSNBPName(name);
-    SetNameQueryHint(router->GetNameQueryHint());
-    if (itsUsers && router->itsUsers) itsUsers->CopyUserList(router->itsUsers);
-    itsAttributes = router->itsAttributes;
-}
-
-Boolean CRouter::IsEqualProbe(RProbeTypeID type, UInt16, UInt32) { return type == itsProbeType; }
 
 void CRouter::AddLink(CLink* link) {
     XAssertText(itsLinks, "itsLinks");
@@ -84,21 +78,6 @@ CLink* CRouter::GetFirstLink() {
     return itsLinks && itsLinks->GetNumLinks() > 0 ? itsLinks->NthLink(1) : nullptr;
 }
 
-void CRouter::SetFunction(SInt16 function) {
-    if (function == itsFunction) return;
-    itsFunction = function;
-    SetAttribute(kAttrDisplayUnnumbered, function == kSwitch);
-    Equilibriate("CRouter::SetFunction");
-}
-
-void CRouter::Equilibriate(const char*) {
-    CInternet* map = GetNodeList() ? GetNodeList()->GetInternet() : nullptr;
-    if (!map) return;
-    map->BeginMassiveNetworkChanges();
-    map->EndMassiveNetworkChanges();
-}
-
-void CRouter::EquilibriateAdd(CNetworkID* netid) { XAssertText(netid, "netid"); }
 
 void CRouter::ResolveEthernetAddresses(SInt32) {}
 
@@ -106,13 +85,6 @@ void CRouter::DoForLinks1(CObjectFunc1 fn, void* data) {
     if (itsLinks) itsLinks->DoForEach1(fn, data);
 }
 
-void CRouter::DoForAdjacentNets1(CObjectFunc1 fn, void* data) {
-    for (SInt32 n = 1; itsLinks && n <= itsLinks->GetNumLinks(); ++n) {
-        CNetwork* net = itsLinks->NthLink(n)->GetNetwork();
-        XAssertText(net, "net");
-        fn(net, data);
-    }
-}
 
 CLink* CRouter::FindAddress(CNodeAddr* addr) { return itsLinks ? itsLinks->FindAddress(addr) : nullptr; }
 

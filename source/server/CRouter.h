@@ -1,13 +1,15 @@
 // The monitored device of a map: the device base (CNode) with what the
 // map model and the node list ask of every device on a map.
 //
-// So far: its probe type, its own-or-interface address test, the
-// notification-queue poll that the node list runs at most once a second,
-// the ring of keyed records (counter cache, ping times, probe state ...)
-// that its probe kinds attach, its notification list, its threshold object
-// and level with the level's reason, its last trap text, its attribute
-// bits, and what the map model needs to change a device's probe kind
-// (CopyRouter, IsEqualProbe). Replies, traps and TCP probe results arrive
+// It holds its probe type, its links (interfaces on networks), its own-or-
+// interface address test, the notification-queue poll that the node list
+// runs at most once a second, the ring of keyed records (TCP probe record,
+// counter cache, ping times, probe state ...) that it and its probe kinds
+// attach, its notification list, its threshold object and level with the
+// level's reason, its last trap text, its attribute bits and function,
+// its names and SNMP texts, and its unique ID. A device changes its probe
+// kind only through ChangeProtocol: a device of the new kind takes its
+// place (CopyRouter). Replies, traps and TCP probe results arrive
 // through CNode's Receive, ReceiveTrap and ReceiveTCPStatus, which the
 // probe kinds override. The device owns the ring, the notification list
 // and the trap text; the threshold object belongs to the map.
@@ -22,8 +24,12 @@
 //   0x3000 polled, info: the tested level (dependents only)
 //   0x3001 down          0x3002 up            0x3003 unknown
 //   0x3004 known up      0x3005 going away (dependents only)
+//   0x3006 label changed 0x3007 DNS/NBP name changed (dependents only)
 //   0x3009 threshold level changed, info: ThreshChangeRecord
+//   0x300A replaced by another kind, info: the successor (dependents only)
 //   0x300B acknowledged  0x300C acknowledgement removed
+//   0x300F community changed, 0x3011 TCP probe port changed (dependents
+//          only)
 //   0x3013 trap received
 //
 // Each event then goes to the device's notification list as a
@@ -38,15 +44,19 @@
 
 #include "CNode.h"
 #include "CThresholdLevel.h"
+#include "RNetidDiscFlags.h"
 #include "RProbeTypeID.h"
 
 class CDeviceUserList;
 class CInternet;
 class CLink;
+class CList;
 class CListOfLinks;
 class CNetAttribute;
+class CNetwork;
 class CNetworkID;
 class CStream;
+class CTCPProbeInfo;
 class CTQFileLoader;
 class CStripChartDataList;
 
@@ -93,9 +103,15 @@ public:
         kRouterUnknown = 0x3003,
         kRouterKnownUp = 0x3004,
         kRouterGoing = 0x3005,
+        kRouterNameChanged = 0x3006,
+        kRouterDNSNameChanged = 0x3007,
         kRouterThreshChanged = 0x3009,
+        kRouterReplaced = 0x300A,
         kRouterAcked = 0x300B,
         kRouterUnacked = 0x300C,
+        kRouterCommunityChanged = 0x300F,
+        kRouterTCPPortChanged = 0x3011,
+        kRouterTCPParamsChanged = 0x3012,
         kRouterTrap = 0x3013
     };
     // The string list of the status level names.
@@ -103,8 +119,9 @@ public:
     // Ticks a trap holds further trap-forced polls off.
     enum : UInt32 { kTrapHoldOffTicks = 1800 };
 
-    // Joins list (INode) with probe type `type` and an empty notification
-    // list.
+    // Joins list (INode) with probe type `type`, an empty notification
+    // list, the default community (CRouterDefaults) and a TCP probe record
+    // of probe type 0.
     virtual void IRouter(CNodeList* list, RProbeTypeID type);
     // Disposes the links, broadcasts 0x3005 and, while broadcasting is on,
     // takes a DOWN device off the node list's down count, its threshold
@@ -115,26 +132,61 @@ public:
 
     RProbeTypeID GetProbeTypeID() const { return itsProbeType; }
     void SetProbeTypeID(RProbeTypeID type) { itsProbeType = type; }
-    // Takes over router's identity, names and settings when router is
-    // replaced by this device (a device of another probe kind).
-    virtual void CopyRouter(CRouter* router);
-    // Whether this device probes with type at port (0: any port) with the
-    // extra value; the probe kinds with parameters refine it.
-    virtual Boolean IsEqualProbe(RProbeTypeID type, UInt16 port, UInt32 extra);
+    // The device standing for this one with probe type `type`: this device
+    // polled at once for its own type; otherwise its dependencies are
+    // cancelled and the map changes its kind (CInternet::CopyRouter: the
+    // same object between SNMP kinds, else a new device that takes over
+    // this one, which goes). NULL, changing nothing, when the new kind
+    // cannot use the device's address. A type no probe definition has
+    // changes nothing (a debug line) and answers this device.
+    virtual CRouter* ChangeProtocol(RProbeTypeID type);
+    // Takes over from, the device this one replaces: unique ID, label,
+    // DNS/NBP name, community, acknowledgement, name look-up settings,
+    // recipients (from keeps none), time-out, statistics, hop count, TCP
+    // probe port and parameters, comment (from keeps none), attribute bits
+    // and the last trap time (not its text). Poll interval, requests per
+    // cycle, function, threshold, SNMP texts, links and charts stay this
+    // device's.
+    virtual void CopyRouter(CRouter* from);
+    // Whether this device probes with type at port: port 0 matches any
+    // port; otherwise the TCP probe record's type and port must match and,
+    // when hashCode is not 0, its parameter list must be the list of that
+    // hash code (the handle itself, not equal contents). A device without
+    // the record matches on type alone.
+    virtual Boolean IsEqualProbe(RProbeTypeID type, UInt16 port, UInt32 hashCode);
+    // Asks providers this device depends on to let go before the kind
+    // changes; nothing here.
+    virtual void CancelDependencies() {}
+    // Places the stations a probe kind found; nothing here.
+    virtual void DistributeStations() {}
+    // The URL a URL probe kind fetches; empty here.
+    virtual void GetURL(unsigned char* out);
+    // Auto-discovery through the device's tables (the SNMP kind): whether
+    // it is reading them, and its start and end; nothing here.
+    virtual Boolean IsAutoDiscover() { return FALSE; }
+    virtual void StartAutoDiscovery(RNetidDiscFlags flags);
+    virtual void EndAutoDiscovery() {}
+
+    // --- Links
     // The device's interfaces, in order of addition; the device owns
     // them and disposes them first when it goes.
     void AddLink(CLink* link);
     // Nothing when link is not the device's.
     void RmvLink(CLink* link);
     CListOfLinks* GetLinks() const { return itsLinks; }
+    SInt32 GetNumLinks() const;
+    // The first link for which test answers true, else NULL.
+    CLink* FindLinks1(CObjectTest1 test, void* data);
     // The link whose interface number is port; NULL when none.
     virtual CLink* FindPortNum(SInt32 port);
     // The device's first link, NULL without links.
     virtual CLink* GetFirstLink();
-    // Probe kinds that learn no interfaces keep one placeholder link on
-    // the network of the device's address: it follows the address, or is
-    // made when the device has none. Nothing while the address is unknown.
-    virtual void UpdateFakeLink();
+    // A new link with interface number port on the network of netid (made
+    // when the map has none); netid must exist and the device be on a map.
+    virtual CLink* CreateLink(CNetworkID* netid, UInt32 port);
+    // A new link with interface number port on a new network without
+    // identifier.
+    virtual CLink* CreateUnnumberedLink(UInt32 port);
     // A probe learned that link's interface carries netid: the link's
     // network takes it (spreading it across switches), merges with the
     // network that has it or, when it already has an identifier of that
@@ -142,6 +194,10 @@ public:
     // A link without a network, or an identifier the map files under the
     // link's own network, is a debug line and changes nothing.
     virtual void UpdateNetwork(CLink* link, CNetworkID* netid);
+    // Probe kinds that learn no interfaces keep one placeholder link on
+    // the network of the device's address: it follows the address, or is
+    // made when the device has none. Nothing while the address is unknown.
+    virtual void UpdateFakeLink();
 
     // The map's threshold object for this kind (NULL: none); level 0..2.
     void SetThresh(CThresholdLevel* thresh) { itsThresh = thresh; }
@@ -245,14 +301,40 @@ public:
     // interfaces (attribute bit 0x4) exactly of a switch and
     // re-equilibrates.
     void SetFunction(SInt16 function);
-    // Spreads the network identifiers over the networks joined through
-    // switches, inside the map's massive-change bracket; caller names the
-    // reason in diagnostics. The walks across switches arrive with the
-    // device's identity and link handling: until then the bracket closes
-    // with nothing spread.
+    // SetFunction while the function may still be set automatically
+    // (attribute bit 0x1), which it then no longer may.
+    void AutoSetFunction(SInt16 function);
+    // Router hops from where auto-discovery started; 0 for a new device.
+    SInt16 GetHopCount() const { return itsHopCount; }
+    void SetHopCount(SInt16 hops) { itsHopCount = hops; }
+
+    // --- Network identifiers across switches
+    // The walks visit the networks joined to the device through switches
+    // (function 2): each network of the device in link order, then the
+    // networks of each switch on it not yet visited, depth first. They
+    // keep their own stack (a map's shape comes from files and
+    // discovery), mark the devices they pass (operated-on) and skip a
+    // link without a network with a debug line.
+    //
+    // Re-derives every network's identifiers from its addresses and
+    // spreads what is left across the switches, inside the map's
+    // massive-change bracket (closed also when something throws); caller
+    // names the reason in diagnostics. Nothing for a device without links
+    // or map.
     virtual void Equilibriate(const char* caller);
     // Spreads one identifier the same way (netid must exist).
     virtual void EquilibriateAdd(CNetworkID* netid);
+    // LocalEquilibriate on every network the walk reaches.
+    void SwitchNetidRemoveNonessential();
+    // The union of the identifiers the walk reaches, given to every
+    // network it reaches; the device must be a switch.
+    void SwitchNetidPropagateEssential();
+    // Appends to list every identifier the walk meets that is not special
+    // and not yet in it (list holds, does not own them).
+    void BuildUnionList(CList* list);
+    void SpreadUnionList(CList* list);
+    void SpreadNetid(CNetworkID* netid);
+    void UnspreadNetid(CNetworkID* netid);
     // Asks the device for the hardware addresses behind interface ifIndex;
     // the SNMP probe kinds answer it.
     virtual void ResolveEthernetAddresses(SInt32 ifIndex);
@@ -282,12 +364,22 @@ public:
     void ResetStats() override;
 
     // --- Identity and settings kept in the map file
-    // The map document's unique ID of the device; 0 until one is given.
-    UInt32 GetUniqueID() const { return itsUniqueID; }
+    // The map document's unique ID of the device, given by the document on
+    // first use; 0 while the device's map has no document.
+    UInt32 GetUniqueID();
+    // The ID as held: 0 while none was given.
+    UInt32 GetStoredUniqueID() const { return itsUniqueID; }
     void SetUniqueID(UInt32 id) { itsUniqueID = id; }
+    // The label: broadcast 0x3006 and told to the map.
+    void SetUserDefinedName(const unsigned char* name) override;
+    // Broadcast 0x3007 (dependents only).
+    void SetDNSNBPName(const unsigned char* name) override;
+    // The DNS or NBP name; else sysName; else the address text.
+    void GetSmartName(unsigned char* out) override;
     // Texts of at most 255 bytes; an absent one reads empty.
     enum SysText : SInt32 { kSysName = 0, kSysDescr = 1, kSysContact = 2, kSysLocation = 3 };
     void GetCommunity(unsigned char* out) const;
+    // Broadcast 0x300F (dependents only).
     void SetCommunity(const unsigned char* text);
     void GetSysText(SysText which, unsigned char* out) const;
     void SetSysText(SysText which, const unsigned char* text);
@@ -295,22 +387,44 @@ public:
     void SetSysEnterprise(SInt16 v) { itsSysEnterprise = v; }
     SInt16 GetSysServices() const { return itsSysServices; }
     void SetSysServices(SInt16 v) { itsSysServices = v; }
-    // NULL when none; the device keeps it. Set stores a copy (NULL: none).
+    // NULL when none; the device keeps it. Set stores a copy; NULL or an
+    // empty handle clears the comment.
     Handle GetUserComment() const { return itsComment; }
     void SetUserComment(Handle textH);
-    // The port and parameter block of the device's TCP probe information
-    // as the map file keeps them (0 and NULL without one); the TCP probe
-    // kind takes them over.
-    UInt16 GetTCPPort() const { return itsTCPPort; }
-    void SetTCPPort(UInt16 port) { itsTCPPort = port; }
-    Handle GetTCPProbeData() const { return itsTCPProbeData; }
-    void SetTCPProbeData(Handle data);
+    // The comment's first 255 bytes / the comment replaced by text.
+    void GetUserCommentAsStr255X(unsigned char* out) const;
+    void SetUserCommentAsStr255X(const unsigned char* text);
+    // The probe type's human name; with " (port %u)" when the TCP probe
+    // record has a port.
+    void GetShortProtocolString(unsigned char* out);
+    void GetProtocolString(unsigned char* out);
+
+    // --- TCP probe record ('TCPi', every device has one from IRouter)
+    // NULL when the device has none.
+    CTCPProbeInfo* GetTCPProbeInfo();
+    // The record's parameter; false and an empty value without record or
+    // parameter.
+    Boolean GetTCPProbeParam(const unsigned char* name, unsigned char* value);
+    void SetTCPProbeParam(const unsigned char* name, const unsigned char* value);
+    // The value ("%#s"), or "(Undefined: name)".
+    void PrintTCPProbeParam(const unsigned char* name, CStream* stream);
+    // The record takes port (0x3011 when it changes), type and a copy of
+    // params (NULL: none), brought in line with the type's defaults; a
+    // changed list reaches the device's own ProviderChanged as 0x3012
+    // (kinds that build state from their parameters rebuild it). The same
+    // port, type and parameters change nothing and send nothing.
+    void SetTCPProbeInfo(UInt16 port, RProbeTypeID type, Handle params);
+    // The record's port, or defaultPort when it is 0; the record must
+    // exist.
+    UInt16 GetTCPPort(UInt16 defaultPort = 0);
 
     // The device part of the map file's device record (see
     // CRouter_Storage.cpp). The address must exist. Load reads what the
-    // loader's format version holds and refuses values no device can
-    // take (requests per cycle below 1, an unknown name-query hint) with
-    // the stream's bad-data error.
+    // loader's format version holds and refuses what no device can take
+    // (timer values outside 16 bits, requests per cycle below 1, an
+    // unknown name-query hint, a malformed parameter list) with the
+    // stream's bad-data error; every length is checked against the bytes
+    // left before anything is allocated.
     virtual void Save(CStream* stream);
     virtual void Load(CStream* stream, CTQFileLoader* loader);
 
@@ -341,6 +455,12 @@ private:
     void ForceThreshLevel(ThresholdLevel level);
     // Debug flag 4: a line naming the status change.
     void DebugStatus(const char* what);
+    // The walk across switches (see Equilibriate) with step run on each
+    // network reached: at once on entering it, or, with stepNetsFirst, on
+    // all of a device's networks before going past any of them. markStart
+    // marks this device first, so the walk does not come back through it.
+    void WalkSwitchedNetworks(Boolean markStart, Boolean stepNetsFirst, void (*step)(CNetwork*, void*),
+                              void* data, const char* walkName);
 
     CNetAttribute* itsNetAttributes = nullptr;
     RProbeTypeID itsProbeType;
@@ -354,6 +474,7 @@ private:
     UInt32 itsAttributes = 0;
     CListOfLinks* itsLinks = nullptr;
     SInt16 itsFunction = 0;
+    SInt16 itsHopCount = 0;
     Boolean itsOperatedOn = FALSE;
     UInt32 itsUniqueID = 0;
     Handle itsCommunity = nullptr;
@@ -361,6 +482,4 @@ private:
     SInt16 itsSysEnterprise = 0;
     SInt16 itsSysServices = 0;
     Handle itsComment = nullptr;
-    UInt16 itsTCPPort = 0;
-    Handle itsTCPProbeData = nullptr;
 };

@@ -12,11 +12,18 @@
 //     hint (16, from 1), comment block and attribute bits (from 2), TCP
 //     port (16, from 6), old script number (16, written 0) and TCP data
 //     block (from 8), acknowledgement message (from 12).
+// A string is its length byte and characters, a block its 32-bit length
+// (-1 for none) and bytes. The TCP port and data are the TCP probe
+// record's.
 #include "CRouter.h"
+
+#include <algorithm>
 
 #include "CDeviceUserList.h"
 #include "CNameResolutionTimer.h"
 #include "CStream.h"
+#include "CTCPProbeInfo.h"
+#include "CTCPStringMap.h"
 #include "CTQFileLoader.h"
 #include "SKNodeAddr.h"
 #include "UString.h"
@@ -25,11 +32,14 @@ void CRouter::ForgetStoredTexts() {
     XForgetHandle(&itsCommunity);
     for (Handle& h : itsSysTexts) XForgetHandle(&h);
     XForgetHandle(&itsComment);
-    XForgetHandle(&itsTCPProbeData);
 }
 
 void CRouter::GetCommunity(unsigned char* out) const { UString::CopyFromStringHandle(itsCommunity, out); }
-void CRouter::SetCommunity(const unsigned char* text) { UString::CopyToStringHandle(text, &itsCommunity); }
+void CRouter::SetCommunity(const unsigned char* text) {
+    XAssertText(text, "community");
+    UString::CopyToStringHandle(text, &itsCommunity);
+    BroadcastChange(kRouterCommunityChanged, nullptr);
+}
 
 void CRouter::GetSysText(SysText which, unsigned char* out) const {
     XAssert(which >= kSysName && which <= kSysLocation);
@@ -42,13 +52,25 @@ void CRouter::SetSysText(SysText which, const unsigned char* text) {
 }
 
 void CRouter::SetUserComment(Handle textH) {
+    if (textH == itsComment) return;
     XForgetHandle(&itsComment);
-    if (textH) itsComment = XNewHandle(textH);
+    if (textH && XGetHandleSize(textH) > 0) {
+        itsComment = XNewHandle(textH);
+        XThrowIfNULL(itsComment);
+    }
 }
 
-void CRouter::SetTCPProbeData(Handle data) {
-    XForgetHandle(&itsTCPProbeData);
-    if (data) itsTCPProbeData = XNewHandle(data);
+void CRouter::GetUserCommentAsStr255X(unsigned char* out) const {
+    SInt32 len = itsComment ? std::min<SInt32>(XGetHandleSize(itsComment), 255) : 0;
+    if (len > 0) XMemCopy(*itsComment, out + 1, len);
+    out[0] = UInt8(len);
+}
+
+void CRouter::SetUserCommentAsStr255X(const unsigned char* text) {
+    XForgetHandle(&itsComment);
+    if (text[0] == 0) return;
+    itsComment = XNewHandle(text + 1, text[0]);
+    XThrowIfNULL(itsComment);
 }
 
 void CRouter::Save(CStream* stream) {
@@ -78,9 +100,10 @@ void CRouter::Save(CStream* stream) {
     stream->PutShort(SInt16(GetNameQueryHint()));
     stream->PutHandle(itsComment);
     stream->PutLong(SInt32(itsAttributes));
-    stream->PutShort(SInt16(itsTCPPort));
+    CTCPProbeInfo* tcp = GetTCPProbeInfo();
+    stream->PutShort(SInt16(tcp ? tcp->GetTCPPort() : 0));
     stream->PutShort(0);
-    stream->PutHandle(itsTCPProbeData);
+    stream->PutHandle(tcp ? tcp->GetTCPData() : nullptr);
     GetAckMessage(text);
     stream->PutStr255(text);
 }
@@ -114,7 +137,7 @@ void CRouter::Load(CStream* stream, CTQFileLoader* loader) {
     SetTimeout(SInt16(timeout));
     SetMaxLostPkts(SInt16(maxLost));
     SetPollInterval(SInt16(interval));
-    itsFunction = SInt16(stream->GetLong());
+    SetFunction(SInt16(stream->GetLong()));
     Boolean acked = stream->GetBoolean() != 0;
     itsUsers->Load(stream, loader);
     if (loader->IsVersion1()) {
@@ -127,18 +150,34 @@ void CRouter::Load(CStream* stream, CTQFileLoader* loader) {
         itsComment = stream->GetHandle();
         itsAttributes = UInt32(stream->GetLong());
     }
-    itsTCPPort = loader->IsVersion6() ? UInt16(stream->GetShort()) : 0;
+    UInt16 port = loader->IsVersion6() ? UInt16(stream->GetShort()) : 0;
     SInt16 oldScript = 0;
-    XForgetHandle(&itsTCPProbeData);
+    Handle data = nullptr;
     if (loader->IsVersion8()) {
         oldScript = stream->GetShort();
-        itsTCPProbeData = stream->GetHandle();
+        data = stream->GetHandle();
     }
-    if (!loader->IsVersion13() && oldScript != 0) {
-        RProbeTypeID probe = GetProbeTypeID();
-        probe.SetProbeTypeID_OldScriptID(oldScript);
-        SetProbeTypeID(probe);
+    try {
+        // The list reaches the parameter walkers: a malformed one is bad
+        // data here, before anything reads it.
+        if (data && !CTCPStringMap::IsValidHandle(data)) stream->FailStream(kStreamErrBadData);
+        if (loader->IsBeforeVersion13() && oldScript != 0) {
+            RProbeTypeID probe = GetProbeTypeID();
+            probe.SetProbeTypeID_OldScriptID(oldScript);
+            SetProbeTypeID(probe);
+        }
+        if (CTCPProbeInfo* tcp = GetTCPProbeInfo()) {
+            tcp->SetTCPPort(port);
+            tcp->SetTCPProbeID(GetProbeTypeID());
+            tcp->SetTCPData(data);
+            data = nullptr;
+            tcp->ValidateParamList();
+        }
+    } catch (...) {
+        XForgetHandle(&data);
+        throw;
     }
+    XForgetHandle(&data);
     const unsigned char* message = "Preacknowledged: Message not saved."_p;
     if (loader->IsVersion12()) {
         stream->GetStr255(text);

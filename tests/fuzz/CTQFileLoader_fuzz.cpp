@@ -83,8 +83,9 @@ public:
             return -atoi(n.c_str() + strlen(kUnknown));
         return 0;
     }
+    // Script 2 of the old TCP script protocol 11 is the HTTP script.
     SInt32 LookupByOldProtocolCode(SInt32 protocol, SInt32 script) override {
-        if (script != 0) return 0;
+        if (script != 0) return protocol == 11 && script == 2 ? 6 : 0;
         return protocol == 2 ? 4 : protocol == 9 ? 5 : 0;
     }
     Boolean ProbeExists(SInt32 id) override { return (id >= 3 && id <= 6) || (id < 0 && id > -32768); }

@@ -317,6 +317,7 @@ TEST_F(CInternetTest, TextsNameDevicesAndLinksWithoutLookingUpNames) {
     MapDevice* http = Add("10.0.0.1", kHTTP);
     MapDevice* at = Add("12/34", kPing);
     MapDevice* campus = Add("Node 17", kCampus);
+    http->SetTCPProbeInfo(8080, RProbeTypeID(kHTTP), nullptr);
     CLink* firstLink = itsMap->CreateUnnumberedLink(ping, 3);
     CLink* secondLink = itsMap->CreateUnnumberedLink(ping, 5);
     SKNodeAddr linkAddr;
@@ -333,7 +334,8 @@ TEST_F(CInternetTest, TextsNameDevicesAndLinksWithoutLookingUpNames) {
         {"10.0.0.1", http},  // the index's first device under the address
         {"10.0.0.1:ping", ping},
         {"10.0.0.1:HTTP:8080", http},
-        {"10.0.0.1:ping:8080:1f", ping},
+        {"10.0.0.1:HTTP:80", nullptr},     // the device's probe uses another port
+        {"10.0.0.1:HTTP:8080:1f", nullptr},  // and no parameter list of that hash code
         {"10.0.0.1:unknown", nullptr},
         {"10.0.0.1:ping:80x", nullptr},
         {"12/34", at},

@@ -33,14 +33,7 @@ protected:
     }
     void TearDown() override {
         for (auto* r : itsWatchers) r->Dispose();
-        for (auto* id : itsIDs) id->Dispose();
         MapFixture::TearDown();
-    }
-    CNetworkID* ID(const std::string& text) {
-        CNetworkID* id = New<CNetworkID>([](CNetworkID* n) { n->SetNetworkAT(1, 1); });
-        EXPECT_TRUE(id->ParseNetworkID(MakeP(text).data())) << text;
-        itsIDs.push_back(id);
-        return id;
     }
     CNetwork* MakeNetwork(const char* netid = nullptr) {
         CNetworkList* list = itsList;
@@ -68,19 +61,8 @@ protected:
         a->SetNodeAddr(kIPTransport, ip);
         link->AddLinkAddress(a, mask);
     }
-    static std::vector<std::string> IDs(CNetwork* net) {
-        std::vector<std::string> ids;
-        for (SInt32 n = 1; n <= net->NumNetworkID(); ++n) {
-            Str255 s;
-            net->GetNetworkID(n)->GetString(s);
-            ids.push_back(P(s));
-        }
-        return ids;
-    }
-
     CNetworkList* itsList = nullptr;
     std::vector<tqtest::ChangeRecorder*> itsWatchers;
-    std::vector<CNetworkID*> itsIDs;
 };
 
 TEST_F(NetworkTest, NickNamesAndNameMatching) {

@@ -155,7 +155,7 @@ TEST_F(CTQFileOracle, PopulatedMapReadsBackThroughThePythonCodec) {
         Str255 text;
         Expect(at + ".num", Json(i + 1));
         Expect(at + ".probe", Json(r->GetProbeTypeID().GetProbeTypeID()));
-        Expect(at + ".device.uid", Json(r->GetUniqueID()));
+        Expect(at + ".device.uid", Json(r->GetStoredUniqueID()));
         r->GetUserDefinedName(text);
         Expect(at + ".device.name", Json(P(text)));
         Expect(at + ".device.addr", Json(r->GetAddress()->GetAddress()));
@@ -171,7 +171,7 @@ TEST_F(CTQFileOracle, PopulatedMapReadsBackThroughThePythonCodec) {
     Expect("Rtr1.device.sys", "[\"alpha.example\", \"\", \"\", \"rack 4\"]");
     Expect("Rtr1.device.users", "[[3, 10, 77, 60, 2]]");
     Expect("Rtr1.device.comment", Json("666972737420666c6f6f72"));
-    Expect("Rtr1#2.device.tcp_data", Json("6b3d76"));
+    Expect("Rtr1#2.device.tcp_data", Json("0002016b0176"));
     Expect("PCm0.map", "[[3, \"com.quillbay.ping\"], [4, \"com.quillbay.snmp\"], [7, \"com.quillbay.tcp.http\"]]");
     Expect("Icf0.icons", "[[1, \"Shapes\"], [2, \"Devices\"]]");
     Expect("Icf0.images", "[[1, \"sky.png\"]]");
@@ -229,7 +229,7 @@ TEST_F(CTQFileOracle, SelectionHoldsItsRecordsInOrder) {
 // The fields each format version holds, as the reader keeps them.
 TEST_F(CTQFileOracle, EveryFormatVersionLoadsWithItsFields) {
     itsUsers->itsUsers["ops"] = 77;
-    for (int v : {0, 12, 15, 16, 19, 23, 30, 32, 33}) {
+    for (int v : {0, 11, 12, 15, 16, 19, 23, 30, 32, 33}) {
         SCOPED_TRACE("version " + std::to_string(v));
         MapDoc* doc;
         gAlerts.clear();
@@ -251,7 +251,7 @@ TEST_F(CTQFileOracle, EveryFormatVersionLoadsWithItsFields) {
         // Older files keep a new device's bit 0x1 (function still automatic).
         EXPECT_EQ(r->GetAttributes(), v >= 2 ? 0x10u : UInt32(CRouter::kAttrAutoFunction));
         EXPECT_EQ(r->GetTCPPort(), v >= 6 ? 25 : 0);
-        EXPECT_EQ(r->GetUniqueID(), v >= 19 ? 41u : 0u);
+        EXPECT_EQ(r->GetStoredUniqueID(), v >= 19 ? 41u : 0u);
         EXPECT_TRUE(r->IsAcknowledged());
         r->GetAckMessage(text);
         EXPECT_EQ(P(text), v >= 12 ? "known" : "Preacknowledged: Message not saved.");
@@ -295,6 +295,22 @@ TEST_F(CTQFileOracle, EveryFormatVersionLoadsWithItsFields) {
         EXPECT_EQ(doc->itsLastID, 60u);
         itsApp->Remove(doc);
     }
+}
+
+// An old device record of a TCP script names its script by number: the
+// number picks the probe type; the port and parameters go to the device's
+// TCP probe record.
+TEST_F(CTQFileOracle, OldScriptNumberPicksTheProbeTypeOfAVersion12Device) {
+    itsProbes->itsOldCodes[{11, 2}] = kHTTP;
+    MapDoc* doc;
+    ASSERT_EQ(LoadBytes(Sample("v12script.map"), &doc), 0);
+    std::vector<CRouter*> routers = Routers(doc->itsInternet);
+    ASSERT_EQ(routers.size(), 1u);
+    EXPECT_EQ(routers[0]->GetProbeTypeID(), RProbeTypeID(kHTTP));
+    EXPECT_EQ(routers[0]->GetTCPPort(0), 25);
+    Str255 text;
+    routers[0]->GetAckMessage(text);
+    EXPECT_EQ(P(text), "known");
 }
 
 TEST_F(CTQFileOracle, Version15EndsAtItsMainPartAndANewerVersionIsRefused) {

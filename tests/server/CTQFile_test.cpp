@@ -132,7 +132,7 @@ TEST_F(CTQFileTest, SecondDeviceWithAnIDTakenGetsNoneAndTheLastIDRises) {
     ASSERT_EQ(LoadBytes(bytes, &loaded), 0);
     std::vector<CRouter*> routers = Routers(loaded->itsInternet);
     EXPECT_EQ(routers[0]->GetUniqueID(), 101u);
-    EXPECT_EQ(routers[2]->GetUniqueID(), 0u);
+    EXPECT_EQ(routers[2]->GetStoredUniqueID(), 0u);
     EXPECT_TRUE(Logged("dbug|UniqueID (router) 101 removed."));
     EXPECT_EQ(loaded->itsLastID, 300u);  // the chart's ID is the highest met
 }
@@ -206,7 +206,7 @@ TEST_F(CTQFileTest, PastedSelectionMakesNewObjectsCentredInTheView) {
         ASSERT_EQ(target->itsGraph->GetNumVertices(), 2 * paste);
         ASSERT_EQ(target->itsGraph->GetNumEdges(), paste);
     }
-    EXPECT_EQ(Routers(target->itsInternet)[1]->GetUniqueID(), 0u);
+    EXPECT_EQ(Routers(target->itsInternet)[1]->GetStoredUniqueID(), 0u);
     // The selection spans left 0..112 (network vertex at 80 plus 32) and top
     // 20..72: its centre lands on the view's (h 500, v 300).
     VertexInfo first, second;

@@ -4,7 +4,9 @@
     tqmapsamples.py <folder>
 
 v<N>.map       one device, network, link, vertices, edges and a chart in the
-               form of format version N (0, 12, 15, 16, 19, 23, 30, 32, 33)
+               form of format version N (0, 11, 12, 15, 16, 19, 23, 30, 32, 33)
+v12script.map  version 12 with an old-style device record: protocol 11 (a
+               TCP script) and script number 2 in the device's fields
 v15trail.map   version 15 with bytes after 'END0'
 v34.map        a newer format
 unknownprobe.map, interval0.map, interval10.map
@@ -96,8 +98,12 @@ def write(folder, name, doc=None, raw=None):
 
 def main():
     folder = sys.argv[1]
-    for v in (0, 12, 15, 16, 19, 23, 30, 32, 33, 34):
+    for v in (0, 11, 12, 15, 16, 19, 23, 30, 32, 33, 34):
         write(folder, "v%d.map" % v, sample(v))
+    script = sample(12)
+    script["records"] = [["Rtr0", {"num": 1, "protocol": 11, "device": device(old_script=2)}] if r[0] == "Rtr1" else r
+                         for r in script["records"]]
+    write(folder, "v12script.map", script)
     write(folder, "v15trail.map", raw=tqmapfile.encode(sample(15)) + b"\xf7garbage after the end")
     write(folder, "unknownprobe.map", sample(33, probe_map=[[3, "com.example.gone"]]))
     write(folder, "interval0.map", sample(33, interval=0))

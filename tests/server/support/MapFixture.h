@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "CInternet.h"
+#include "CNetwork.h"
+#include "CNetworkID.h"
 #include "CNodeList.h"
 #include "CProbeTypeDatabase.h"
 #include "CRouter.h"
@@ -135,6 +137,10 @@ public:
         return 0;
     }
     Boolean ProbeExists(SInt32 id) override { return itsTypes.count(id) != 0; }
+    SInt32 LookupByOldProtocolCode(SInt32 protocol, SInt32 script) override {
+        auto it = itsOldCodes.find({protocol, script});
+        return it == itsOldCodes.end() ? 0 : it->second;
+    }
     void GetProbeHumanName(SInt32 id, unsigned char* out) override { Copy(Get(id).human, out); }
     void GetProbeName(SInt32 id, unsigned char* out) override { Copy(Get(id).canonical, out); }
     Boolean IsAddressTypeLegal(SInt32 id, NodeAddrType kind) override { return (Get(id).transports & kind) != 0; }
@@ -157,6 +163,8 @@ public:
     // Device kinds of the program's own for some probe types (the others
     // make MapDevices).
     std::map<SInt32, CRouter* (*)()> itsKinds;
+    // Old (protocol, script) codes and the probe type each names.
+    std::map<std::pair<SInt32, SInt32>, SInt32> itsOldCodes;
     // The custom SNMP queries by probe type (not owned).
     std::map<SInt32, CSNMPRouterQuery*> itsQueries;
 
@@ -165,6 +173,10 @@ protected:
 
 private:
     const Type& Get(SInt32 id) {
+        // A negative ID is an old protocol no definition has: a placeholder
+        // kind, as the real database makes one.
+        static const Type kPlaceholder{"Unknown Probe #1", "", 0xFF, false, false};
+        if (id < 0) return kPlaceholder;
         auto it = itsTypes.find(id);
         XAssertText(it != itsTypes.end(), "probe type exists");
         return it->second;
@@ -221,6 +233,8 @@ protected:
         itsRecorder = New<ChangeRecorder>(&ChangeRecorder::IChangeRecorder);
     }
     void TearDown() override {
+        for (CNetworkID* id : itsIDs) id->Dispose();
+        itsIDs.clear();
         CObject::ForgetCObject(&itsMap);
         CObject::ForgetCObject(&itsRecorder);
         gProbeTypeDatabase = nullptr;
@@ -246,12 +260,30 @@ protected:
         itsTicks.Set(tick);
         itsMap->Poll();
     }
+    // A network identifier parsed from its text, disposed with the test.
+    CNetworkID* ID(const std::string& text) {
+        CNetworkID* id = New<CNetworkID>([](CNetworkID* n) { n->SetNetworkAT(1, 1); });
+        EXPECT_TRUE(id->ParseNetworkID(MakeP(text).data())) << text;
+        itsIDs.push_back(id);
+        return id;
+    }
+    // The texts of a network's identifiers, in its order.
+    static std::vector<std::string> IDs(CNetwork* net) {
+        std::vector<std::string> ids;
+        for (SInt32 n = 1; n <= net->NumNetworkID(); ++n) {
+            Str255 s;
+            net->GetNetworkID(n)->GetString(s);
+            ids.push_back(P(s));
+        }
+        return ids;
+    }
 
     FakeTicks itsTicks{sStartTick};
     FakeUserList* itsUsers = nullptr;
     FakeProbeDatabase* itsProbes = nullptr;
     ChangeRecorder* itsRecorder = nullptr;
     CInternet* itsMap = nullptr;
+    std::vector<CNetworkID*> itsIDs;
 
 private:
     static UInt32 Date() { return kDate0 + XTickCount() / 60; }

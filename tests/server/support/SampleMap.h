@@ -74,11 +74,21 @@ inline SampleMap BuildSampleMap(MapDoc* doc, MapFixture* fixture, FakeUserList* 
     r->GetUserList()->AddUserFilter(77, RUserFilter{3, 10, 60, 2});
     r->Acknowledge("on it"_p);
     m.routers[1]->SetUniqueID(102);
-    m.routers[1]->SetTCPPort(8080);
-    Handle data = XNewHandle("k=v", 3);
-    m.routers[1]->SetTCPProbeData(data);
+    // One parameter pair: the count word (2 strings), "k", "v".
+    Handle data = XNewHandle("\x00\x02\x01k\x01v", 6);
+    m.routers[1]->SetTCPProbeInfo(8080, m.routers[1]->GetProbeTypeID(), data);
     XDisposeHandle(data);
     m.routers[2]->SetUniqueID(103);
+    // The rest of the stored device fields, so a save compared byte for
+    // byte covers each.
+    CRouter* t = m.routers[2];
+    t->SetDNSNBPName("gamma.example"_p);
+    t->SetSysText(CRouter::kSysDescr, "Switch OS"_p);
+    t->SetSysText(CRouter::kSysContact, "noc"_p);
+    t->SetTimeout(7);
+    t->SetMaxLostPkts(4);
+    t->SetFunction(CRouter::kHub);
+    t->SetNameQueryHint(kNameQueryName);
 
     m.networks[0] = AddSampleNetwork(doc, "lan", CNetworkID::kNetIDIP, 0x0A000000, 0, 0xFFFFFF00);
     Handle netComment = XNewHandle("core", 4);

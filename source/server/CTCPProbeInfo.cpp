@@ -1,0 +1,93 @@
+#include "CTCPProbeInfo.h"
+
+#include "CTCPStringMap.h"
+#include "UString.h"
+#include "XMemory.h"
+
+void CTCPProbeInfo::ITCPProbeInfo() {
+    INetAttribute(kKey);
+    itsProbeType = RProbeTypeID();
+    itsPort = 0;
+    itsData = nullptr;
+    itsReason = nullptr;
+}
+
+void CTCPProbeInfo::Dispose() {
+    XForgetHandle(&itsData);
+    XForgetHandle(&itsReason);
+    CNetAttribute::Dispose();
+}
+
+void CTCPProbeInfo::SetTCPData(Handle list) {
+    if (list == itsData) return;
+    XForgetHandle(&itsData);
+    itsData = list;
+}
+
+Boolean CTCPProbeInfo::EqualsTCPData(Handle list) const {
+    if (!list || !itsData) return list == itsData;
+    return XEqualHandle(list, itsData);
+}
+
+UInt32 CTCPProbeInfo::GetTCPHashCode() const {
+    UInt64 identity = reinterpret_cast<uintptr_t>(itsData);
+    return UInt32(identity ^ (identity >> 32));
+}
+
+Boolean CTCPProbeInfo::GetTCPParam(const unsigned char* name, unsigned char* value) const {
+    value[0] = 0;
+    return itsData && CTCPStringMap::FindInHandle(itsData, name, value);
+}
+
+void CTCPProbeInfo::SetTCPParam(const unsigned char* name, const unsigned char* value) {
+    if (itsData) CTCPStringMap::AddToHandle(itsData, name, value);
+}
+
+void CTCPProbeInfo::GetTCPReason(unsigned char* out) const { UString::CopyFromStringHandle(itsReason, out); }
+
+void CTCPProbeInfo::SetTCPReason(const unsigned char* reason) { UString::CopyToStringHandle(reason, &itsReason); }
+
+void CTCPProbeInfo::StealData(CTCPProbeInfo* other) {
+    XAssertText(other, "other");
+    if (other == this) return;
+    itsPort = other->itsPort;
+    itsProbeType = other->itsProbeType;
+    SetTCPData(other->itsData);
+    other->itsData = nullptr;
+}
+
+Boolean CTCPProbeInfo::IsValidTCPData(Handle list) { return list && XGetHandleSize(list) > 1; }
+
+void CTCPProbeInfo::MakeEmptyTCPData() { SetTCPData(CTCPStringMap::NewEmptyHandle()); }
+
+void CTCPProbeInfo::ValidateParamList() {
+    if (!IsValidTCPData(itsData)) return;
+    Handle defaults = itsProbeType.Valid() ? itsProbeType.MakeCopyOfDefaultParameters() : nullptr;
+    if (!IsValidTCPData(defaults)) {
+        XForgetHandle(&defaults);
+        return;
+    }
+    try {
+        // The map edits the record's own block in place.
+        CTCPStringMap* list = New<CTCPStringMap>(&CTCPStringMap::ITCPStringMap, itsData, Boolean(FALSE));
+        try {
+            list->RemoveTempItems();
+            list->Remove("_connect"_p);
+            list->Remove("_active"_p);
+        } catch (...) {
+            list->Dispose();
+            throw;
+        }
+        list->Dispose();
+        Str255 name, value, mine;
+        SInt32 n = CTCPStringMap::GetNumItemsInHandle(defaults);
+        for (SInt32 i = 1; i <= n; ++i) {
+            if (!CTCPStringMap::FindNthItemInHandle(defaults, i, name, value)) break;
+            if (!CTCPStringMap::FindInHandle(itsData, name, mine)) CTCPStringMap::AddToHandle(itsData, name, value);
+        }
+    } catch (...) {
+        XForgetHandle(&defaults);
+        throw;
+    }
+    XForgetHandle(&defaults);
+}

@@ -1,0 +1,72 @@
+// The TCP probe record of a device ('TCPi'): the port a TCP script or URL
+// test connects to, the probe type the test runs, the device's parameter
+// list (CTCPStringMap's block form) and the reason text of the last
+// result. Every device carries one from its initialisation, with probe
+// type 0, port 0 and no list; the map file keeps its port and list with
+// the device.
+//
+// The record owns its list and reason. The list handle's identity is what
+// remote texts and running tests recognise a parameter set by (its hash
+// code): replacing the list changes it, editing values in place does not.
+// Lists handed in are not checked here: blocks from outside are checked
+// when they arrive (CTCPStringMap::CheckHandle). Main thread only.
+#pragma once
+
+#include "CNetAttribute.h"
+#include "RProbeTypeID.h"
+
+class CTCPProbeInfo : public CNetAttribute {
+public:
+    static constexpr UInt32 kKey = FourCC("TCPi");
+
+    // Port 0, probe type 0, no list, no reason.
+    void ITCPProbeInfo();
+    void Dispose() override;
+
+    UInt16 GetTCPPort() const { return itsPort; }
+    void SetTCPPort(UInt16 port) { itsPort = port; }
+    RProbeTypeID GetTCPProbeID() const { return itsProbeType; }
+    void SetTCPProbeID(RProbeTypeID type) { itsProbeType = type; }
+    // NULL when none; the record keeps it.
+    Handle GetTCPData() const { return itsData; }
+    // Takes the handle over (NULL: none), freeing the previous one unless
+    // it is the same.
+    void SetTCPData(Handle list);
+    Boolean EqualsTCPPort(UInt16 port) const { return port == itsPort; }
+    Boolean EqualsTCPProbeID(RProbeTypeID type) const { return type == itsProbeType; }
+    // Byte for byte; two missing lists are equal.
+    Boolean EqualsTCPData(Handle list) const;
+    // The list handle's identity (its address folded to 32 bits); 0
+    // without a list.
+    UInt32 GetTCPHashCode() const;
+    Boolean EqualsTCPHashCode(UInt32 code) const { return code == GetTCPHashCode(); }
+
+    // The value and true when the list holds name; false (value empty)
+    // without one.
+    Boolean GetTCPParam(const unsigned char* name, unsigned char* value) const;
+    // Adds or replaces the pair when there is a list.
+    void SetTCPParam(const unsigned char* name, const unsigned char* value);
+    void GetTCPReason(unsigned char* out) const;
+    void SetTCPReason(const unsigned char* reason);
+
+    // Takes port, probe type and list from other, which keeps no list.
+    void StealData(CTCPProbeInfo* other);
+    // A list that exists and holds more than its count word.
+    static Boolean IsValidTCPData(Handle list);
+    // The record's list becomes an empty one.
+    void MakeEmptyTCPData();
+    // Brings a valid list in line with the probe type's defaults: the
+    // temporary part of the last run and the "_connect" and "_active"
+    // values go, and every default the list lacks is appended with its
+    // default value. The device's own values and extra pairs stay.
+    void ValidateParamList();
+
+protected:
+    ~CTCPProbeInfo() override = default;
+
+private:
+    RProbeTypeID itsProbeType;
+    Handle itsData = nullptr;
+    Handle itsReason = nullptr;
+    UInt16 itsPort = 0;
+};
