@@ -75,6 +75,14 @@ void CPingRouter::InformUpdate() {
     CFakeRouter::InformUpdate();
 }
 
+void CPingRouter::PrintLongInfo(CStream* s) {
+    PrintDeviceInfo(s);
+    PrintOutages(s);
+    PrintLastUpdated(s);
+    PrintThreshReason(s);
+    PrintUserComment(s);
+}
+
 void CPingRouter::UpdatePingRTT(UInt16 id, UInt32 milliseconds) {
     CPingTimeInfo* info = dynamic_cast<CPingTimeInfo*>(GetNetAttribute(CPingTimeInfo::kKey));
     if (info == nullptr) info = New<CPingTimeInfo>(&CPingTimeInfo::IPingTimeInfo, static_cast<CRouter*>(this));

@@ -39,6 +39,9 @@ public:
     // Whether the low 16 bits of id answer the present cycle.
     Boolean AcceptPacketID(SInt32 id) override;
     void InformUpdate() override;
+    // The device's information text without script output: a ping device
+    // runs no script.
+    void PrintLongInfo(CStream* s) override;
 
     // Records a reply's round-trip time in the 'Ping' record, making the
     // record when the device has none.

@@ -88,7 +88,7 @@ public:
     // The probe type's own blocks and objects (NULL for an unknown ID).
     Handle GetProbeDescription(SInt32 id);
     Handle GetProbeParameters(SInt32 id);
-    CTCPScriptHandle* GetProbeTCPScriptHandle(SInt32 id);
+    virtual CTCPScriptHandle* GetProbeTCPScriptHandle(SInt32 id);
     virtual CSNMPRouterQuery* GetProbeSNMPRouterQuery(SInt32 id);
     virtual Boolean IsAddressTypeLegal(SInt32 id, NodeAddrType kind);
     Boolean IsDiscoveryLegal(SInt32 id);

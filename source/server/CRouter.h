@@ -232,6 +232,25 @@ public:
     // else "OK".
     void GetStatusLevelCondition(unsigned char* out);
 
+    // --- Information text, in the styled-text markup
+    // Device information, outages, script output, last update, threshold
+    // reason and comment, in this order.
+    void PrintLongInfo(CStream* s) override;
+    // Names, address, status with its time and acknowledgement, probe,
+    // up time, location and contact, availability, loss and round-trip
+    // time (the 'Ping' record's when there is one).
+    virtual void PrintDeviceInfo(CStream* s);
+    // The recent outages, newest first; nothing without any.
+    virtual void PrintOutages(CStream* s);
+    // The probe type's script output for the device, when it has a script.
+    virtual void PrintScriptInfo(CStream* s);
+    virtual void PrintLastUpdated(CStream* s);
+    // The reason text, when the device has a threshold object or a TCP
+    // script probe and the text is not empty.
+    virtual void PrintThreshReason(CStream* s);
+    // The comment with its URLs marked up, when there is one.
+    virtual void PrintUserComment(CStream* s);
+
     // --- Status broadcasts (see the class comment)
     void InformStatusDown() override;
     void InformStatusUp() override;

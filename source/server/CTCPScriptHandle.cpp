@@ -1,5 +1,6 @@
 #include "CTCPScriptHandle.h"
 
+#include "CStream.h"
 #include "XMemory.h"
 
 void CTCPScriptHandle::ITCPScriptHandle() {
@@ -20,4 +21,12 @@ void CTCPScriptHandle::SetScriptOutput(Handle text) {
     XAssertText(text, "text");
     XAssertText(itsOutput == nullptr, "itsOutput == NULL");
     itsOutput = text;
+}
+
+// The fillers of the script output come with the script program; until
+// then the template goes out unfilled.
+void CTCPScriptHandle::PrintRouterInfo(CRouter* router, CStream* stream) {
+    XAssertText(router, "router");
+    XAssertText(stream, "stream");
+    if (itsOutput) stream->Put(*itsOutput, XGetHandleSize(itsOutput));
 }

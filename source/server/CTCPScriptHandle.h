@@ -3,11 +3,15 @@
 //
 // So far the handle keeps only the output template: the program stays
 // empty (no command lines) until the script language's preprocessing and
-// the output filling arrive with the script program. The handle owns the
+// the output filling arrive with the script program; until then a device's
+// information text gets the template as it stands. The handle owns the
 // template it is given.
 #pragma once
 
 #include "CObject.h"
+
+class CRouter;
+class CStream;
 
 class CTCPScriptHandle : public CObject {
 public:
@@ -20,6 +24,9 @@ public:
     void PreprocessScriptHandle(Handle text);
     // Takes text (not a copy) as the output template; once only.
     void SetScriptOutput(Handle text);
+
+    // The script output for router into stream; nothing without output.
+    void PrintRouterInfo(CRouter* router, CStream* stream);
 
     SInt32 GetCommandCount() const { return itsCommandCount; }
     Handle GetScriptOutput() const { return itsOutput; }

@@ -19,11 +19,13 @@
 #include "CPingRouter.h"
 #include "CPingTimeInfo.h"
 #include "CPktDispatcher.h"
+#include "CTCPScriptHandle.h"
 #include "TestSupport.h"
 #include "XApplicationFlags.h"
 #include "XSocketUtils.h"
 #include "support/MapFixture.h"
 #include "support/SocketTestSupport.h"
+#include "support/StreamText.h"
 
 namespace {
 
@@ -191,6 +193,13 @@ TEST_F(PingRouterTest, AppleTalkEchoRepliesCountWithoutATime) {
     EXPECT_TRUE(device->Receive(sock));
     EXPECT_EQ(device->GetStatus(), kNodeUp);
     EXPECT_EQ(Record(device), nullptr);
+    // Without a 'Ping' record the printout's round-trip line is the
+    // statistics', not available while that is 0.
+    std::string text = tqtest::Printed([&](CStream* s) { device->PrintLongInfo(s); });
+    EXPECT_NE(text.find("  \xB2" "4\xB3NBP Name:\xB2" "0\xB3  \r"), std::string::npos) << text;
+    EXPECT_NE(text.find("  \xB2" "4\xB3Round-trip time:\xB2" "0\xB3  \xB2U2#BiRt\xB3n/a\xB2P0\xB3 msec\r"),
+              std::string::npos)
+        << text;
     HeldDatagram* udp = New<HeldDatagram>(&HeldDatagram::IHeldDatagram, CSocket::kIPUDPSocket,
                                           SInt32(CNetworkServices::kUDPSocketID));
     udp->Hold(device->GetAddress()->GetAddress(), CNetworkServices::kATEchoDDPType, "x", FALSE);
@@ -252,6 +261,56 @@ TEST_F(PingRouterTest, ThePlaceholderLinkFollowsTheAddressBeforeEachBroadcast) {
 
     watcher->CancelDependency(device);
     watcher->Dispose();
+}
+
+TEST_F(PingRouterTest, TheInformationTextHasNoScriptOutput) {
+    // Both probe types have a script whose output a plain device prints.
+    CTCPScriptHandle* script = New<CTCPScriptHandle>(&CTCPScriptHandle::ITCPScriptHandle);
+    const std::string output = "Script output: ${devicename}\r";
+    script->SetScriptOutput(XNewHandle(output.data(), SInt32(output.size())));
+    itsProbes->itsScripts[kPing] = script;
+    itsProbes->itsScripts[kHTTP] = script;
+    CPingRouter* ping = AddPing("127.0.2.5");
+    tqtest::MapDevice* plain = static_cast<tqtest::MapDevice*>(Add("127.0.2.6", kHTTP));
+    const std::string comment = "See http://127.0.2.5/status or PING:127.0.2.5 now";
+    for (CRouter* device : {static_cast<CRouter*>(ping), static_cast<CRouter*>(plain)}) {
+        Handle text = XNewHandle(comment.data(), SInt32(comment.size()));
+        device->SetUserComment(text);
+        XDisposeHandle(text);
+    }
+    TurnAt(0);
+    Reply(kDevice, ping->GetPacketHistory().GetCurrentID(), 12);
+
+    // In order: device information with the 'Ping' record's lines, last
+    // update, comment with its two URLs marked up; no script output.
+    std::string text = tqtest::Printed([&](CStream* s) { ping->PrintLongInfo(s); });
+    std::vector<std::string> order = {"\xB2" "B5\xB3" "Device Information",
+                                      "Status:\xB2" "0\xB3    UP ",
+                                      "Protocol:\xB2" "0\xB3  Ping\r",
+                                      "Packet Loss:",
+                                      "Round-trip time:\xB2" "0\xB3  \xB2U2#PgRt\xB3" "12",
+                                      "Last updated ",
+                                      "\r\xB2" "B5\xB3" "Comment:\r\xB2G0P\xB3" "See \xB2U2\xB3http://127.0.2.5/status\xB2P0\xB3"
+                                      " or \xB2U2\xB3PING:127.0.2.5\xB2P0\xB3 now"};
+    size_t at = 0;
+    for (const std::string& part : order) {
+        size_t found = text.find(part, at);
+        ASSERT_NE(found, std::string::npos) << part << "\nin\n" << text;
+        at = found + part.size();
+    }
+    EXPECT_EQ(at, text.size()) << "the comment ends the text";
+    EXPECT_EQ(text.find("Script output"), std::string::npos) << text;
+
+    // A device of a kind with script output prints it before the last
+    // update.
+    std::string other = tqtest::Printed([&](CStream* s) { plain->PrintLongInfo(s); });
+    size_t scriptAt = other.find(output);
+    ASSERT_NE(scriptAt, std::string::npos) << other;
+    EXPECT_LT(scriptAt, other.find("Last updated ")) << other;
+    EXPECT_NE(other.find("TCP Failures:"), std::string::npos) << other;
+
+    itsProbes->itsScripts.clear();
+    CObject::ForgetCObject(&script);
 }
 
 }  // namespace

@@ -153,6 +153,11 @@ public:
         return kind != itsKinds.end() ? kind->second() : new MapDevice;
     }
     Boolean IsCamarProbeID(SInt32 id) override { return std::string(Get(id).canonical) == "com.quillbay.camar"; }
+    CTCPScriptHandle* GetProbeTCPScriptHandle(SInt32 id) override {
+        Get(id);
+        auto it = itsScripts.find(id);
+        return it == itsScripts.end() ? nullptr : it->second;
+    }
     CSNMPRouterQuery* GetProbeSNMPRouterQuery(SInt32 id) override {
         Get(id);
         auto it = itsQueries.find(id);
@@ -167,6 +172,8 @@ public:
     std::map<std::pair<SInt32, SInt32>, SInt32> itsOldCodes;
     // The custom SNMP queries by probe type (not owned).
     std::map<SInt32, CSNMPRouterQuery*> itsQueries;
+    // The scripts by probe type (not owned).
+    std::map<SInt32, CTCPScriptHandle*> itsScripts;
 
 protected:
     ~FakeProbeDatabase() override = default;
