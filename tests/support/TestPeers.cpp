@@ -262,6 +262,30 @@ bool NetNamespace::AddVeth() {
     return AddVeth(stem + std::to_string(n * 4 + 1) + "/30", stem + std::to_string(n * 4 + 2) + "/30");
 }
 
+bool NetNamespace::RouteInside(const std::string& cidr, const std::vector<std::string>& insideAddrs) {
+    std::string out;
+    if (itsHostIf.empty() || itsInsideAddr.empty()) {
+        ADD_FAILURE() << "RouteInside needs a veth pair";
+        return false;
+    }
+    for (const std::string& a : insideAddrs) {
+        if (Run({"ip", "addr", "add", a + "/32", "dev", itsInsideIf}, &out) != 0) {
+            ADD_FAILURE() << "ip addr add " << a << ": " << out;
+            return false;
+        }
+    }
+    if (RunProgram({"ip", "route", "add", cidr, "via", itsInsideAddr, "dev", itsHostIf}, &out) != 0) {
+        ADD_FAILURE() << "ip route add " << cidr << ": " << out;
+        return false;
+    }
+    return true;
+}
+
+std::string ProcessSubnetPrefix() {
+    unsigned pid = static_cast<unsigned>(getpid());
+    return "10." + std::to_string(240 + (pid >> 8) % 16) + "." + std::to_string(pid % 256) + ".";
+}
+
 int NetNamespace::Run(const std::vector<std::string>& argv, std::string* output) const {
     return RunProgram(argv, output, itsName);
 }

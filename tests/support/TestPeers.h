@@ -61,6 +61,12 @@ public:
     const std::string& HostInterface() const { return itsHostIf; }
     const std::string& InsideInterface() const { return itsInsideIf; }
 
+    // Routes `cidr` from the root namespace to the inside end of the last
+    // veth pair, and gives that end each of `insideAddrs` (as /32), so
+    // every probe to them crosses the pair and the namespace answers it.
+    // Route and addresses go with the pair.
+    bool RouteInside(const std::string& cidr, const std::vector<std::string>& insideAddrs);
+
     // Runs a program inside the namespace to its end (see RunProgram).
     int Run(const std::vector<std::string>& argv, std::string* output = nullptr) const;
 
@@ -127,6 +133,11 @@ private:
     int itsStatus = -1;
     std::string itsOutputPath;
 };
+
+// "10.X.Y.": a /24 of 10.240.0.0/12 for this test program alone (X and Y
+// from the process id; the /30s of AddVeth lie below 10.240), for subnets
+// a test routes into its namespace with RouteInside, one test at a time.
+std::string ProcessSubnetPrefix();
 
 // A port of 127.0.0.1 that nothing holds at the moment of the call.
 UInt16 FreeUdpPort();
