@@ -7,7 +7,9 @@
 #include "CLink.h"
 #include "CLinkAddr.h"
 #include "CListOfLinks.h"
+#include "CMapMaker.h"
 #include "CNetwork.h"
+#include "CNetworkDiscoveryList.h"
 #include "CNetworkID.h"
 #include "CNetworkList.h"
 #include "CNodeList.h"
@@ -52,6 +54,7 @@ void CInternet::InitThresholds() {
 }
 
 void CInternet::Dispose() {
+    if (itsMapMaker) itsMapMaker->Dispose();  // it forgets itself here
     BroadcastChange(kInternetGoing, nullptr);
     // The members go silently: the dependents have just been told.
     SetBroadcastOn(FALSE);
@@ -85,6 +88,10 @@ void CInternet::SetDirtyBit() {
 void CInternet::Poll() {
     itsRouters->Poll();
     itsRouters->PollNotifyQueue();
+    if (itsMapMaker) {
+        itsMapMaker->Poll();
+        if (itsMapMaker && itsMapMaker->IsReallyDone()) EndAutoDiscovery();
+    }
     itsNetworks->PollDiscovery();
 }
 
@@ -448,6 +455,47 @@ CNetworkDiscoveryList* CInternet::GetNetworkDiscoveryList() const {
 void CInternet::StopNetworkDiscovery(RNetidDiscFlags flags) {
     XAssertText(itsNetworks, "itsNetworks");
     itsNetworks->StopNetworkDiscovery(flags);
+}
+
+CMapMaker* CInternet::StartAutoDiscovery(CRouter* start, SInt32 hops, const unsigned char* community,
+                                         RNetidDiscFlags flags) {
+    XAssertText(start != nullptr, "r != NULL");
+    XAssertText(community != nullptr, "community != NULL");
+    if (itsMapMaker) EndAutoDiscovery();
+    return KeepMapMaker(New<CMapMaker>([&](CMapMaker* m) {
+        m->IMapMaker(this, start, hops < 0 ? -1 : hops, community, flags);
+    }));
+}
+
+CMapMaker* CInternet::StartAutoDiscovery(CNetworkID* start, SInt32 hops, const unsigned char* community,
+                                         RNetidDiscFlags flags) {
+    XAssertText(start, "netid");
+    XAssertText(community, "community");
+    if (itsMapMaker) EndAutoDiscovery();
+    return KeepMapMaker(New<CMapMaker>([&](CMapMaker* m) {
+        m->IMapMaker(this, start, hops < 0 ? -1 : hops, community, flags);
+    }));
+}
+
+CMapMaker* CInternet::KeepMapMaker(CMapMaker* m) {
+    m->DependUpon(GetNetworkDiscoveryList());
+    itsMapMaker = m;
+    SetPollingEnabled(FALSE);
+    return m;
+}
+
+void CInternet::EndAutoDiscovery() {
+    if (itsMapMaker) {
+        itsMapMaker->Dispose();
+        XAssertText(itsMapMaker == nullptr, "itsMapMaker == NULL");
+    }
+    SetPollingEnabled(TRUE);
+}
+
+void CInternet::ForgetMapMaker(CMapMaker* mapMaker) {
+    XAssertText(itsMapMaker == mapMaker, "itsMapMaker == mapMaker");
+    itsMapMaker = nullptr;
+    SpreadPollTimes();
 }
 
 void CInternet::PauseNetworkDiscovery(Boolean pause) {

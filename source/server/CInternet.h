@@ -34,6 +34,7 @@
 
 class CDeviceUserList;
 class CLink;
+class CMapMaker;
 class CNetwork;
 class CNetworkDiscoveryList;
 class CNetworkID;
@@ -198,6 +199,21 @@ public:
     void StopNetworkDiscovery(RNetidDiscFlags flags);
     void PauseNetworkDiscovery(Boolean pause);
 
+    // --- Auto-discovery (one at a time; a new start ends the running one)
+    // From a device whose probe type allows discovery, or from an
+    // identifier a network of the map carries; a negative hop limit means
+    // none, 0 is not allowed. The map's polling goes off while it runs.
+    CMapMaker* StartAutoDiscovery(CRouter* start, SInt32 hops, const unsigned char* community,
+                                  RNetidDiscFlags flags);
+    CMapMaker* StartAutoDiscovery(CNetworkID* start, SInt32 hops, const unsigned char* community,
+                                  RNetidDiscFlags flags);
+    // Ends the running one (if any); polling goes on again.
+    void EndAutoDiscovery();
+    // The map maker's own farewell; m must be the running one.
+    void ForgetMapMaker(CMapMaker* m);
+    Boolean IsAutoDiscover() const { return itsMapMaker != nullptr; }
+    CMapMaker* GetMapMaker() const { return itsMapMaker; }
+
     // A member's change code passed on as the map's; info must not be NULL.
     virtual void ComponentChange(SInt32 code, void* info);
     void SynchronizeInternet() { BroadcastChange(kSynchronize, nullptr); }
@@ -271,6 +287,7 @@ private:
     // A fixed address text into addr; false for anything else.
     static Boolean ParseFixedAddress(const unsigned char* text, CNodeAddr* addr);
     CRouter* MakeRouter(RProbeTypeID probe, CNodeAddr* addr);
+    CMapMaker* KeepMapMaker(CMapMaker* m);
 
     RTQDoc itsDoc;
     CNodeList* itsRouters = nullptr;
@@ -279,6 +296,7 @@ private:
     Boolean itsPollingEnabled = TRUE;
     SInt32 itsPollInterval = 30;
     SInt16 itsMaxLostPkts = 3;
+    CMapMaker* itsMapMaker = nullptr;
     CDeviceUserList* itsDefaultUserList = nullptr;
     CThresholdLevelNED* itsNEDThresholds = nullptr;
     CThresholdLevelSNMP* itsSNMPThresholds = nullptr;

@@ -91,7 +91,7 @@ public:
     virtual CTCPScriptHandle* GetProbeTCPScriptHandle(SInt32 id);
     virtual CSNMPRouterQuery* GetProbeSNMPRouterQuery(SInt32 id);
     virtual Boolean IsAddressTypeLegal(SInt32 id, NodeAddrType kind);
-    Boolean IsDiscoveryLegal(SInt32 id);
+    virtual Boolean IsDiscoveryLegal(SInt32 id);
     Boolean HasSettableParameters(SInt32 id);
     virtual Boolean IsCamarProbeID(SInt32 id);
     virtual Boolean IsSnmpProbeID(SInt32 id);

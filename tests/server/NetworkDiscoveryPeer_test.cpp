@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "CDNSServerList.h"
+#include "CMapMaker.h"
 #include "CNameResolutionTaskList.h"
 #include "CNetwork.h"
 #include "CNetworkDiscoveryItem.h"
@@ -173,6 +174,11 @@ protected:
         std::sort(v.begin(), v.end());
         return v;
     }
+    static UInt32 IP(const std::string& text) {
+        UInt32 a = 0;
+        EXPECT_TRUE(CNodeAddr::IsIPAddress(text.c_str(), &a)) << text;
+        return a;
+    }
 
     std::unique_ptr<tqtest::NetNamespace> itsNs;
     std::string itsPrefix;
@@ -287,6 +293,42 @@ TEST_F(DiscoveryPeer, SnmpAndAirportAndRouterScans) {
         EXPECT_EQ(Codes(), codes);
         EndMap();
     }
+}
+
+TEST_F(DiscoveryPeer, AStartFromAPingDeviceScansItsGuessedSubnet) {
+    // Guessed from outside the machine's own subnet: a /24, all of it
+    // routed into the namespace (nothing of the scans leaves it).
+    ASSERT_EQ(CMapMaker::GuessNetidSubnetMask(IP(itsHosts[0])), 0xFFFFFF00u)
+        << "the machine's own subnet holds the test's";
+    ASSERT_TRUE(itsNs->RouteInside(itsPrefix + "0/24", itsHosts));
+    MakeMap();
+    CPktDispatcher::DependsOnPktInfo(itsMap);
+    CRouter* start = Add(itsHosts[0].c_str(), kAutomatic);
+    CMapMaker* m = itsMap->StartAutoDiscovery(start, -1, "tq-disc"_p, 0x1);
+    tqtest::ChangeRecorder* watch = New<tqtest::ChangeRecorder>(&tqtest::ChangeRecorder::IChangeRecorder);
+    watch->DependUpon(m);
+    // It answers echo requests only: it becomes a ping device.
+    ASSERT_NE(itsMap->CopyRouter(RProbeTypeID(kPing), start), nullptr);
+    std::string guessed;
+    for (int turn = 0; turn < 600 && itsMap->GetMapMaker(); ++turn) {
+        TurnAt(itsNow += 30);
+        if (itsMap->GetMapMaker() && m->GetStartingNetid() && guessed.empty()) {
+            Str255 text;
+            m->GetStartingNetid()->GetString(text);
+            guessed = P(text);
+        }
+        Receive([] { return false; }, 10);
+    }
+    EXPECT_EQ(itsMap->GetMapMaker(), nullptr) << "really done: ended by the map";
+    EXPECT_EQ(guessed, itsPrefix + "0/24");
+    std::vector<SInt32> codes = watch->Codes();
+    std::erase_if(codes, [](SInt32 c) { return c == CMapMaker::kDiscoveryProgress; });
+    // The router scan, then within its end the echo scan, then done.
+    EXPECT_EQ(codes, (std::vector<SInt32>{0x6003, 0x6006, 0x6006, 0x6007, 0x6007, 0x6004, 0x6005}));
+    std::vector<std::string> expected = {itsHosts[0] + " 3/1//0"};
+    for (size_t i = 1; i < itsHosts.size(); ++i) expected.push_back(itsHosts[i] + " 8/20//0");
+    EXPECT_EQ(Devices(), Sorted(expected));
+    CObject::ForgetCObject(&watch);
 }
 
 }  // namespace

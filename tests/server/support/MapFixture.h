@@ -147,6 +147,12 @@ public:
     Boolean IsSnmpProbeID(SInt32 id) override { return Get(id).snmp; }
     Boolean IsTcpProbeID(SInt32 id) override { return Get(id).tcp; }
     Boolean IsUrlProbeID(SInt32) override { return FALSE; }
+    // As the built-in definitions: the automatic and SNMP kinds may start
+    // discovery.
+    Boolean IsDiscoveryLegal(SInt32 id) override {
+        std::string name = Get(id).canonical;
+        return name == "com.quillbay.automatic" || name == "com.quillbay.snmp" || name == "com.quillbay.snmpv2c";
+    }
     CRouter* AllocRouter(SInt32 id) override {
         Get(id);
         auto kind = itsKinds.find(id);
