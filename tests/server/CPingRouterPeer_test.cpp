@@ -22,7 +22,7 @@
 #include "TestSupport.h"
 #include "XApplicationFlags.h"
 #include "XSocketUtils.h"
-#include "support/MapFixture.h"
+#include "support/PingMapFixture.h"
 
 namespace {
 
@@ -30,36 +30,11 @@ using tqtest::PeerProcess;
 
 const char* const kPython = "/usr/bin/python3";  // Debian's, which has scapy
 
-class PingRouterPeer : public tqtest::MapFixture {
+class PingRouterPeer : public tqtest::PingMapFixture {
 protected:
     void SetUp() override {
-        MapFixture::SetUp();
-        itsProbes->itsKinds[kPing] = &CPingRouter::Alloc;
-        XSocketUtils::StopAuthDaemon();
-        XSocketUtils::SetAuthDaemonPathName(TQ_HELPER_PROGRAM);
+        SetUpPing(TQ_HELPER_PROGRAM);
         CICMPSocket::SetICMPLoopback(TRUE);
-        CNetworkServices::Initialize();
-        CNetworkServicesTCP::Initialize();
-        MakeMap();
-        CPktDispatcher::DependsOnPktInfo(itsMap);
-    }
-    void TearDown() override {
-        CObject::ForgetCObject(&itsMap);
-        CPktDispatcher::Destroy();
-        CNetworkServicesTCP::Destroy();
-        CNetworkServices::Destroy();
-        XSocketUtils::StopAuthDaemon();
-        gDebugFlags = 0;
-        MapFixture::TearDown();
-    }
-    CPingRouter* AddPing(const std::string& address) {
-        SKNodeAddr addr;
-        SInt16 error = 0;
-        EXPECT_TRUE(addr->SpecifyAddress(tqtest::MakeP(address).data(), &error)) << address;
-        auto* device = dynamic_cast<CPingRouter*>(itsMap->AddRouter(RProbeTypeID(kPing), addr, nullptr, 0));
-        EXPECT_NE(device, nullptr);
-        device->SetNameQueryHint(kNameQueryNever);
-        return device;
     }
     // One turn of the map at `tick`, then the shared sockets are read for
     // up to `ms` of real time, or until done() holds.

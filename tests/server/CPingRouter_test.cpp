@@ -23,7 +23,7 @@
 #include "TestSupport.h"
 #include "XApplicationFlags.h"
 #include "XSocketUtils.h"
-#include "support/MapFixture.h"
+#include "support/PingMapFixture.h"
 #include "support/SocketTestSupport.h"
 #include "support/StreamText.h"
 
@@ -47,36 +47,9 @@ private:
     std::function<void(SInt32)> itsSeen;
 };
 
-class PingRouterTest : public tqtest::MapFixture {
+class PingRouterTest : public tqtest::PingMapFixture {
 protected:
-    void SetUp() override {
-        MapFixture::SetUp();
-        itsProbes->itsKinds[kPing] = &CPingRouter::Alloc;
-        XSocketUtils::StopAuthDaemon();
-        XSocketUtils::SetAuthDaemonPathName(itsDir.File("no-helper").c_str());
-        CNetworkServices::Initialize();
-        CNetworkServicesTCP::Initialize();
-        MakeMap();
-        CPktDispatcher::DependsOnPktInfo(itsMap);
-    }
-    void TearDown() override {
-        CObject::ForgetCObject(&itsMap);
-        CPktDispatcher::Destroy();
-        CNetworkServicesTCP::Destroy();
-        CNetworkServices::Destroy();
-        XSocketUtils::StopAuthDaemon();
-        gDebugFlags = 0;
-        MapFixture::TearDown();
-    }
-    CPingRouter* AddPing(const char* address) {
-        SKNodeAddr addr;
-        SInt16 error = 0;
-        EXPECT_TRUE(addr->SpecifyAddress(tqtest::MakeP(address).data(), &error)) << address;
-        CPingRouter* device = dynamic_cast<CPingRouter*>(itsMap->AddRouter(RProbeTypeID(kPing), addr, nullptr, 0));
-        EXPECT_NE(device, nullptr);
-        device->SetNameQueryHint(kNameQueryNever);
-        return device;
-    }
+    void SetUp() override { SetUpPing(itsDir.File("no-helper")); }
     // An echo reply as the shared ICMP socket hands it on.
     void Reply(UInt32 from, UInt32 id, SInt32 rtt) {
         HeldDatagram* sock =
