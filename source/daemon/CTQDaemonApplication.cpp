@@ -8,10 +8,12 @@
 
 #include "CChore.h"
 #include "CList.h"
+#include "CLocalServer.h"
 #include "CTQDaemonDoc.h"
 #include "UTQGlobals.h"
 #include "XDateTime.h"
 #include "XPlatform.h"
+#include "XSocketUtils.h"
 #include "XSysLog.h"
 
 std::atomic<bool> CTQDaemonApplication::cSignals[kSignalKinds];
@@ -32,12 +34,14 @@ void CTQDaemonApplication::ITQDaemonApp() {
     UTQGlobals::InitGlobals();
     itsDocuments = New<CList>(&CList::IList);
     itsUrgentChores = New<CList>(&CList::IList);
+    itsLocalServer = New<CLocalServer>(&CLocalServer::ILocalServer, nullptr);
 }
 
 void CTQDaemonApplication::Dispose() {
     if (itsDocuments) CloseAllDocuments(TRUE);
     if (itsUrgentChores) itsUrgentChores->DisposeAll();
     itsUrgentChores = nullptr;
+    CObject::ForgetCObject(&itsLocalServer);
     CDirectorOwner::Dispose();
 }
 
@@ -51,6 +55,8 @@ void CTQDaemonApplication::Run() {
                 UTQGlobals::PollGlobals();
                 PerformUrgentChores();
                 XYieldProcessor();
+                // May put the daemon to sleep.
+                if (itsLocalServer) itsLocalServer->Poll();
             } catch (...) {
                 itsReloadRequested = 0;
                 XExceptionCaught(kLoopFile, kAwakeLine);
@@ -60,6 +66,8 @@ void CTQDaemonApplication::Run() {
         while (itsSleeping.load()) {
             try {
                 XYieldProcessor();
+                // Waits up to a minute for a client; may wake the daemon.
+                if (itsLocalServer) itsLocalServer->Poll();
             } catch (...) {
                 XExceptionCaught(kLoopFile, kAsleepLine);
             }
@@ -71,6 +79,28 @@ void CTQDaemonApplication::Run() {
 void CTQDaemonApplication::Exit() {
     if (itsDocuments) CloseAllDocuments(TRUE);
     UTQGlobals::DestroyGlobals();
+    CObject::ForgetCObject(&itsLocalServer);
+}
+
+// ---------------------------------------------------------------------------
+// Sleep and wake
+
+void CTQDaemonApplication::DaemonSleep() {
+    if (itsSleeping.load()) return;
+    itsAwake = 0;
+    CloseAllDocuments(FALSE);
+    UTQGlobals::DestroyGlobals();
+    XSocketUtils::StopAuthDaemon();
+    itsSleeping = 1;
+}
+
+void CTQDaemonApplication::DaemonWakeUp() {
+    if (!itsSleeping.load()) return;
+    itsSleeping = 0;
+    // A server core that fails to start leaves both flags clear: the loop
+    // ends and the daemon shuts down as after SIGTERM.
+    UTQGlobals::InitGlobals();
+    itsAwake = 1;
 }
 
 void CTQDaemonApplication::Quit() {

@@ -16,6 +16,13 @@
 // for SIGTERM (and SIGINT, which the shell routes the same way in debug
 // mode only). SIGHUP and SIGCHLD do nothing else.
 //
+// It owns the local control server (made after the server core, which it
+// may stop again at once when another program holds the preferences, and
+// disposed in Exit, which removes its socket file); the loop polls it in
+// every turn, awake or asleep. DaemonSleep closes the maps and stops the
+// server core and the privileged helper; DaemonWakeUp starts the server
+// core again (when that throws, both flags stay clear and the loop ends).
+//
 // The application owns its documents list and every document in it, and
 // its urgent chores (each disposed after it ran, or when it threw). An
 // exception in a turn is logged (file "source/daemon/CTQDaemonApp", line
@@ -30,6 +37,7 @@
 
 class CChore;
 class CList;
+class CLocalServer;
 class CTQDaemonDoc;
 
 class CTQDaemonApplication : public CDirectorOwner, public CTQDaemonApp {
@@ -45,7 +53,10 @@ public:
     void Exit();
     // Clears the awake and sleeping flags: the loop ends after this turn.
     void Quit() override;
-    Boolean IsSleeping() const { return itsSleeping.load() != 0; }
+    Boolean IsSleeping() const override { return itsSleeping.load() != 0; }
+    void DaemonSleep() override;
+    void DaemonWakeUp() override;
+    CLocalServer* GetLocalServer() const { return itsLocalServer; }
     Boolean IsAwake() const { return itsAwake.load() != 0; }
 
     // Appends a chore performed at the end of the current turn; asserts it.
@@ -82,6 +93,7 @@ private:
     std::atomic<SInt32> itsAwake{0};
     std::atomic<SInt32> itsSleeping{0};
     SInt32 itsReloadRequested = 0;
+    CLocalServer* itsLocalServer = nullptr;
 
     static std::atomic<bool> cSignals[kSignalKinds];
     static_assert(std::atomic<bool>::is_always_lock_free, "signal flags must be lock-free");

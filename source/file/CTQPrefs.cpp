@@ -464,7 +464,7 @@ Boolean CTQPrefs::IsLockedBySelf() {
     return itsPrefFile && itsPrefFile->IsOpen() && itsPrefFile->GetBundle()->HasWriteLock();
 }
 
-Boolean CTQPrefs::IsPrefFileStillLocked() {
+Boolean CTQPrefs::IsPrefFileStillLocked(CTQPrefs* store) {
     try {
         if (!gDaemonConfig) return FALSE;
         XFile folder(gDaemonConfig->GetSettingsFolder());
@@ -473,7 +473,7 @@ Boolean CTQPrefs::IsPrefFileStillLocked() {
         if (!prefFile.IsFile()) return FALSE;
         // While this store holds the lock no other open file can; and this
         // process's own lock would answer the question below.
-        if (IsLockedBySelf() && itsPrefFile->SameFile(&prefFile)) return FALSE;
+        if (store && store->IsLockedBySelf() && store->itsPrefFile->SameFile(&prefFile)) return FALSE;
         // Asking takes no lock, so the other program never finds the file
         // locked by the question; closing this descriptor leaves this
         // process's locks alone.

@@ -96,7 +96,10 @@ public:
     // True when the configured settings folder holds a preferences file
     // whose write lock another open file holds; false otherwise and on
     // errors (logged).
-    Boolean IsPrefFileStillLocked();
+    Boolean IsPrefFileStillLocked() { return IsPrefFileStillLocked(this); }
+    // The same question without a store (NULL), as a sleeping daemon,
+    // whose server core is stopped, asks it.
+    static Boolean IsPrefFileStillLocked(CTQPrefs* store);
 
     // Start-up maps of a new installation: when the settings folder has no
     // "Maps" folder, makes one (moving anything called "Maps" aside) and

@@ -6,6 +6,7 @@
 #include <pwd.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -76,6 +77,12 @@ void RTQDaemonConfig::SetFontFolder(const char* path) { SetPath(font_folder_path
 void RTQDaemonConfig::SetAuthSockDaemon(const char* path) { SetPath(auth_sock_daemon, path); }
 
 void RTQDaemonConfig::SetSettingsFolder(const char* path) { SetPath(settings_folder, path); }
+
+void RTQDaemonConfig::SetControlSocket(const char* path) {
+    XAssert(path);
+    if (strlen(path) >= sizeof(sockaddr_un::sun_path)) XThrow(kErrParam);
+    SetPath(control_socket, path);
+}
 
 void RTQDaemonConfig::SetGroup(const char* name) {
     XAssert(name);
@@ -259,7 +266,8 @@ void RTQDaemonConfig::ParseConfigLine(char* line, SInt32 lineNumber) {
                                 {"Group", &RTQDaemonConfig::KeyGroup},
                                 {"SettingsFolder", &RTQDaemonConfig::KeySettingsFolder},
                                 {"PrivilegedSocketTool", &RTQDaemonConfig::KeyAuthSockDaemon},
-                                {"FontFolder", &RTQDaemonConfig::KeyFontFolder}};
+                                {"FontFolder", &RTQDaemonConfig::KeyFontFolder},
+                                {"ControlSocket", &RTQDaemonConfig::KeyControlSocket}};
     for (const Key& key : kKeys) {
         if (strcasecmp(info.name, key.name) == 0) {
             (this->*key.handler)(info.value);
@@ -334,4 +342,13 @@ void RTQDaemonConfig::KeyAuthSockDaemon(const char* value) {
 
 void RTQDaemonConfig::KeyFontFolder(const char* value) {
     if (CheckAbsolutePath("FontFolder", value)) SetFontFolder(value);
+}
+
+void RTQDaemonConfig::KeyControlSocket(const char* value) {
+    if (!CheckAbsolutePath("ControlSocket", value)) return;
+    if (strlen(value) >= sizeof(sockaddr_un::sun_path)) {
+        fprintf(stderr, "ControlSocket argument is too long\n");
+        return;
+    }
+    SetControlSocket(value);
 }

@@ -12,7 +12,7 @@
 //
 // Configuration file: one key and value a line, keys compared without
 // regard to case: PidFile, User, Group, SettingsFolder,
-// PrivilegedSocketTool, FontFolder. The file is read in pieces of at most
+// PrivilegedSocketTool, FontFolder, ControlSocket. The file is read in pieces of at most
 // 499 characters (a longer line counts as several lines); one final line
 // feed or carriage return of each piece is removed, so a CR LF file leaves
 // "\r" at the end of unquoted values. A value runs to the first "#" (blanks
@@ -84,6 +84,12 @@ public:
     static Boolean GroupNameOf(gid_t gid, char* name, size_t size);
 
     const char* GetPidFile() const { return pid_file.GetCStr(); }
+    // The path of the local control socket (key ControlSocket), by default
+    // "/tmp/topowatcherd_ipc". A value that is not absolute or does not fit
+    // a socket address (107 bytes) is refused with a message.
+    const char* GetControlSocket() const { return control_socket.GetCStr(); }
+    // Refuses a path the socket address cannot hold with kErrParam.
+    void SetControlSocket(const char* path);
     const char* GetAdminAddress() const { return admin_address.GetCStr(); }
     Boolean IsDebug() const { return debug_flag; }
     Boolean IsVersion() const { return version_flag; }
@@ -120,12 +126,14 @@ private:
     void KeySettingsFolder(const char* value);
     void KeyAuthSockDaemon(const char* value);
     void KeyFontFolder(const char* value);
+    void KeyControlSocket(const char* value);
 
     uid_t run_as_user = 0;
     gid_t run_as_group = 0;
     Boolean has_user = FALSE;
     Boolean has_group = FALSE;
     XString pid_file;
+    XString control_socket{"/tmp/topowatcherd_ipc"};
     XString font_folder_path;
     XString auth_sock_daemon;
     XString settings_folder;

@@ -12,6 +12,10 @@
 // One class-wide list, cListeners, holds every master and every waiting
 // worker, newest first; it has no lock (main thread only).
 //
+// A signal arriving while the master waits for a connection ends the wait
+// as if no client had come, so a process that blocks there still reacts
+// to its signals at once.
+//
 // Every system error is thrown as its error number. A path must be
 // shorter than the 108-byte address field: longer paths fail the assertion
 // "strlen(path) < sizeof(unaddr->sun_path)".
@@ -38,7 +42,9 @@ public:
     // Connects to the path as a client.
     void Open(const char* path);
     // Becomes a worker of the path's master, or its master when it has none.
-    void Listen(const char* path);
+    // A new master gives the socket file `mode` (permission bits) before it
+    // listens; 0 leaves the file as the file-creation mask made it.
+    void Listen(const char* path, UInt32 mode = 0);
     // Runs the master's accept step (waiting up to `timeoutSeconds`; a
     // negative value waits without limit, 0 only looks), then tells whether
     // this object holds a connection. A master never does.
@@ -50,13 +56,18 @@ public:
     void Write(const void* data, UInt32 len);
     // One read: the count, 0 at the peer's end.
     SInt32 Read(void* buffer, UInt32 size);
+    // Waits up to `milliseconds` for data (or the peer's end) to read; false
+    // when the time ran out or a signal came.
+    Boolean WaitReadable(SInt32 milliseconds);
+    // The user and group ids the connected peer had when it connected.
+    void GetPeerIDs(UInt32* uid, UInt32* gid);
     void Close();
 
     // Something of that name exists (the entry itself, links not followed).
     static Boolean Exists(const char* path);
 
 private:
-    void OpenListenMaster(const char* path);
+    void OpenListenMaster(const char* path, UInt32 mode);
     void OpenListenWorker(XSocketUNIX* master);
     void CheckState(int timeoutSeconds);
     Boolean IsAcceptPending(int timeoutSeconds);

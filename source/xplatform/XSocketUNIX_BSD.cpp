@@ -59,12 +59,12 @@ void XSocketUNIX::Open(const char* path) {
 // ---------------------------------------------------------------------------
 // Listening
 
-void XSocketUNIX::Listen(const char* path) {
+void XSocketUNIX::Listen(const char* path, UInt32 mode) {
     XSocketUNIX* master = GetListenMaster(path);
     if (master)
         OpenListenWorker(master);
     else
-        OpenListenMaster(path);
+        OpenListenMaster(path, mode);
 }
 
 void XSocketUNIX::OpenListenWorker(XSocketUNIX* master) {
@@ -75,7 +75,7 @@ void XSocketUNIX::OpenListenWorker(XSocketUNIX* master) {
     AddListener(this);
 }
 
-void XSocketUNIX::OpenListenMaster(const char* path) {
+void XSocketUNIX::OpenListenMaster(const char* path, UInt32 mode) {
     XAssert(itsSocketID == kNullSocketID);
     XAssert(itsState == kSocketInited);
     XAssert(itsPath == NULL);
@@ -89,10 +89,14 @@ void XSocketUNIX::OpenListenMaster(const char* path) {
     struct stat existing;
     if (lstat(path, &existing) == 0 && S_ISSOCK(existing.st_mode)) unlink(path);
     char* copy = nullptr;
-    if (bind(fd, reinterpret_cast<struct sockaddr*>(&address), len) != 0 || listen(fd, 5) != 0 ||
+    // No client can connect before listen, so the mode is in place before
+    // the first one can try.
+    bool bound = bind(fd, reinterpret_cast<struct sockaddr*>(&address), len) == 0;
+    if (!bound || (mode != 0 && chmod(path, mode_t(mode & 07777)) != 0) || listen(fd, 5) != 0 ||
         (copy = strdup(path)) == nullptr) {
         int err = errno;
         close(fd);
+        if (bound) unlink(path);
         XThrow(err);
     }
     itsSocketID = fd;
@@ -116,10 +120,10 @@ Boolean XSocketUNIX::IsAcceptPending(int timeoutSeconds) {
     XAssert(itsSocketID != kNullSocketID);
     struct pollfd wait = {itsSocketID, POLLIN, 0};
     int timeout = timeoutSeconds < 0 ? -1 : timeoutSeconds * 1000;
-    int ready;
-    do {
-        ready = poll(&wait, 1, timeout);
-    } while (ready < 0 && errno == EINTR);
+    // A signal ends the wait as "no client": the caller looks at its
+    // signal flags before it waits again.
+    int ready = poll(&wait, 1, timeout);
+    if (ready < 0 && errno == EINTR) return FALSE;
     if (ready < 0) XThrow(errno);
     return ready > 0 && (wait.revents & POLLIN) != 0;
 }
@@ -167,6 +171,24 @@ SInt32 XSocketUNIX::Read(void* buffer, UInt32 size) {
     } while (got < 0 && errno == EINTR);
     if (got < 0) XThrow(errno);
     return SInt32(got);
+}
+
+Boolean XSocketUNIX::WaitReadable(SInt32 milliseconds) {
+    XAssert(itsSocketID != kNullSocketID);
+    struct pollfd wait = {itsSocketID, POLLIN, 0};
+    int ready = poll(&wait, 1, milliseconds < 0 ? 0 : milliseconds);
+    if (ready < 0 && errno == EINTR) return FALSE;
+    if (ready < 0) XThrow(errno);
+    return ready > 0;
+}
+
+void XSocketUNIX::GetPeerIDs(UInt32* uid, UInt32* gid) {
+    XAssert(itsSocketID != kNullSocketID);
+    struct ucred cred;
+    socklen_t len = sizeof cred;
+    if (getsockopt(itsSocketID, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) XThrow(errno);
+    if (uid) *uid = UInt32(cred.uid);
+    if (gid) *gid = UInt32(cred.gid);
 }
 
 void XSocketUNIX::Close() {

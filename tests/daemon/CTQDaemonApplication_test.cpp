@@ -3,14 +3,19 @@
 // lines and a quit, and finding documents by identifier.
 #include "CTQDaemonApplication.h"
 
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CChore.h"
+#include "CLocalServer.h"
 #include "CTQPrefs.h"
 #include "RTQDaemonConfig.h"
 #include "NullDaemonDoc.h"
@@ -81,6 +86,7 @@ class DaemonAppTest : public testing::Test {
 protected:
     void SetUp() override {
         config.SetSettingsFolder(dir.File("settings").c_str());
+        config.SetControlSocket(dir.File("ipc").c_str());
         gDaemonConfig = &config;
         logFd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         struct sockaddr_un addr {};
@@ -172,6 +178,55 @@ TEST_F(DaemonAppTest, FindsDocumentsByGraphIDThenByNameInAnyCase) {
     EXPECT_EQ(count, 3);
     app->CloseAllDocuments(FALSE);
     EXPECT_EQ(app->FindDocumentInstance("Backbone"_p), nullptr);
+}
+
+TEST_F(DaemonAppTest, SleepStopsTheServerCoreAndWakeStartsItAgainEachOnlyOnce) {
+    EXPECT_TRUE(tqtest::PathExists(dir.File("ipc"))) << "the control socket";
+    app->DaemonSleep();
+    EXPECT_TRUE(app->IsSleeping());
+    EXPECT_FALSE(app->IsAwake());
+    EXPECT_EQ(gPrefs, nullptr);
+    app->DaemonSleep();
+    EXPECT_TRUE(app->IsSleeping());
+    app->DaemonWakeUp();
+    EXPECT_FALSE(app->IsSleeping());
+    EXPECT_TRUE(app->IsAwake());
+    CTQPrefs* started = gPrefs;
+    EXPECT_NE(started, nullptr);
+    app->DaemonWakeUp();
+    EXPECT_EQ(gPrefs, started) << "waking an awake daemon starts nothing";
+    app->Exit();
+    EXPECT_FALSE(tqtest::PathExists(dir.File("ipc"))) << "Exit removes the control socket";
+}
+
+void NoteTerm(int) { CTQDaemonApplication::NoteSignal(CTQDaemonApplication::kSigTerm); }
+
+// Asleep, the loop waits up to a minute for a control client; a signal
+// must end that wait at once.
+TEST_F(DaemonAppTest, SigtermEndsASleepingDaemonWithoutWaitingForAClient) {
+    struct sigaction action {}, previous {};
+    action.sa_handler = NoteTerm;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;  // as the process shell installs it
+    ASSERT_EQ(sigaction(SIGUSR1, &action, &previous), 0);
+    gDaemon = app;
+    app->GetLocalServer()->DoSleepDaemon();
+    gDaemon = nullptr;
+    ASSERT_TRUE(app->IsSleeping());
+    pthread_t loop = pthread_self();
+    std::thread signaller([loop] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        pthread_kill(loop, SIGUSR1);
+    });
+    auto start = std::chrono::steady_clock::now();
+    app->Run();
+    auto waited = std::chrono::steady_clock::now() - start;
+    signaller.join();
+    sigaction(SIGUSR1, &previous, nullptr);
+    EXPECT_FALSE(app->IsSleeping());
+    EXPECT_FALSE(app->IsAwake());
+    EXPECT_EQ(gPrefs, nullptr) << "the server core is not started again";
+    EXPECT_LT(waited, std::chrono::seconds(30));
 }
 
 }  // namespace

@@ -204,7 +204,9 @@ protected:
         inside = std::make_unique<tqtest::EnterNetns>(*ns);
         return inside->Ok();
     }
-    std::string BaseConfig() const { return "SettingsFolder " + Settings() + "\n"; }
+    std::string BaseConfig() const {
+        return "SettingsFolder " + Settings() + "\nControlSocket " + dir.File("ipc") + "\n";
+    }
 
     // Runs to the end and returns the status; standard error in *err.
     int RunToEnd(const std::vector<std::string>& args, std::string* err) {

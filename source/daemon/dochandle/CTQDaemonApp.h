@@ -30,6 +30,14 @@ public:
     // throw.
     virtual CTQDaemonDoc* OpenDocument(XFile* file) = 0;
 
+    // Sleep and wake, as the local control server asks for them. Asleep,
+    // the daemon monitors nothing (its server core is stopped) so another
+    // program may use the same settings. Each does nothing when the daemon
+    // is already in that state.
+    virtual Boolean IsSleeping() const = 0;
+    virtual void DaemonSleep() = 0;
+    virtual void DaemonWakeUp() = 0;
+
 protected:
     virtual ~CTQDaemonApp() = default;
 };

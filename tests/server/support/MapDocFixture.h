@@ -51,6 +51,10 @@ public:
     }
     CTQDaemonDoc* CreateDocument() override { return nullptr; }
     CTQDaemonDoc* OpenDocument(XFile*) override { return nullptr; }
+    // These maps are never put to sleep.
+    Boolean IsSleeping() const override { return FALSE; }
+    void DaemonSleep() override {}
+    void DaemonWakeUp() override {}
 
     std::vector<MapDoc*> itsDocs;
 

@@ -89,6 +89,10 @@ public:
     void DoForDocuments1(DocFunc function, void* data) override;
     CTQDaemonDoc* CreateDocument() override;
     CTQDaemonDoc* OpenDocument(XFile* file) override;
+    // The document handle never sleeps or wakes the daemon.
+    Boolean IsSleeping() const override { return FALSE; }
+    void DaemonSleep() override {}
+    void DaemonWakeUp() override {}
 
     std::vector<FakeDoc*> itsDocs;
     // What CreateDocument and OpenDocument do instead of making a document,

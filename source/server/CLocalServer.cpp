@@ -1,0 +1,273 @@
+// The local control server: sleep and wake commands over a UNIX-domain
+// socket.
+#include "CLocalServer.h"
+
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
+
+#include "CList.h"
+#include "CLocalConnection.h"
+#include "CTQDaemonApp.h"
+#include "CTQPrefs.h"
+#include "RTQDaemonConfig.h"
+#include "XDateTime.h"
+#include "XPlatform.h"
+#include "XSysLog.h"
+
+namespace {
+// The exception line of a listener that could not be made names the
+// server's source as it always has.
+constexpr const char* kServerFile = "source/server/CLocalServer";
+constexpr SInt32 kAddListenerLine = 180;
+// What a socket address can hold, its NUL included.
+constexpr size_t kMaxPathBytes = 108;
+
+const char kSleepCommand[] = "tq-sleep";
+const char kWakeCommand[] = "tq-wake";
+
+Boolean IsCommand(const char* bytes, SInt32 length, const char* command) {
+    return size_t(length) == strlen(command) && memcmp(bytes, command, size_t(length)) == 0;
+}
+
+// Whether the user's group list (its primary group included) holds gid.
+Boolean UserIsInGroup(uid_t uid, gid_t gid) {
+    struct passwd entry, *found = nullptr;
+    std::vector<char> scratch(16384);
+    if (getpwuid_r(uid, &entry, scratch.data(), scratch.size(), &found) != 0 || found == nullptr) return FALSE;
+    if (found->pw_gid == gid) return TRUE;
+    int count = 64;
+    std::vector<gid_t> groups(size_t(count), 0);
+    if (getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) {
+        groups.resize(size_t(count));
+        if (getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) return FALSE;
+    }
+    for (int i = 0; i < count; ++i)
+        if (groups[size_t(i)] == gid) return TRUE;
+    return FALSE;
+}
+}  // namespace
+
+void CLocalServer::ILocalServer(const char* path) {
+    ICollaborator();
+    itsConnections = New<CList>(&CList::IList);
+    itsAcceptedCount = 0;
+    itsDisconnectedCount = 0;
+    itsWakeDeadline = 0;
+    itsBlockSecs = 0;
+    if (path == nullptr) path = gDaemonConfig ? gDaemonConfig->GetControlSocket() : kDefaultSocketPath;
+    // A path the socket address cannot hold is refused here, before the
+    // socket layer would assert on it.
+    if (strlen(path) >= kMaxPathBytes) XThrow(kErrParam);
+    strcpy(itsSocketPath, path);
+    // Shared with the configured group, never with everyone.
+    if (gDaemonConfig && gDaemonConfig->HasRunAsGroup()) {
+        itsHasGroup = TRUE;
+        itsGroup = UInt32(gDaemonConfig->GetRunAsGroup());
+        itsSocketMode = 0660;
+    }
+    for (SInt32 i = 0; i < kListeners; ++i) AddListener();
+    // Another program (the GUI application) holds the preferences: monitor
+    // nothing until it lets go.
+    if (gPrefs && !gPrefs->IsLockedBySelf()) DoSleepDaemon();
+}
+
+// The workers first: they borrow the listening end's path.
+void CLocalServer::Dispose() {
+    if (itsConnections) {
+        while (itsConnections->GetNumItems() > 0) {
+            CObject* conn = itsConnections->LastItem();
+            itsConnections->Remove(conn);
+            conn->Dispose();
+        }
+        CObject::ForgetCObject(&itsConnections);
+    }
+    CCollaborator::Dispose();
+}
+
+void CLocalServer::ProviderChanged(CCollaborator* provider, SInt32 reason, void* info) {
+    auto* conn = static_cast<CLocalConnection*>(provider);
+    switch (reason) {
+        case CLocalConnection::kAccepted:
+            ++itsAcceptedCount;
+            ConnectionAccepted(conn);
+            break;
+        case CLocalConnection::kDisconnected:
+            ++itsDisconnectedCount;
+            ConnectionDisconnected(conn);
+            break;
+        default:
+            CCollaborator::ProviderChanged(provider, reason, info);
+            break;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Polling
+
+void CLocalServer::Poll() {
+    XAssert(itsConnections);
+    itsAcceptedCount = 0;
+    itsDisconnectedCount = 0;
+    // Served connections are replaced also when serving one threw, so two
+    // listeners stand ready for the next client.
+    auto replaceServed = [this]() {
+        if (itsDisconnectedCount > 0) RemoveDisconnected();
+        SInt32 accepted = itsAcceptedCount;
+        itsAcceptedCount = 0;
+        for (SInt32 i = 0; i < accepted; ++i) AddListener();
+    };
+    try {
+        for (SInt32 i = 1; i <= itsConnections->GetNumItems(); ++i)
+            static_cast<CLocalConnection*>(itsConnections->NthItem(i))->Poll();
+    } catch (...) {
+        replaceServed();
+        throw;
+    }
+    replaceServed();
+    if (gDaemon && gDaemon->IsSleeping() && RTickCount::IsPast(itsWakeDeadline) && !IsPrefFileStillLocked())
+        DoWakeDaemon();
+}
+
+void CLocalServer::ConnectionAccepted(CLocalConnection* conn) {
+    XAssert(conn);
+    try {
+        ServeConnection(conn);
+    } catch (...) {
+        if (conn->GetState() != CLocalConnection::kClosed) conn->Close();
+        throw;
+    }
+    conn->Close();
+}
+
+void CLocalServer::ServeConnection(CLocalConnection* conn) {
+    UInt32 uid = 0, gid = 0;
+    conn->GetPeerIDs(&uid, &gid);
+    if (!IsPeerAllowed(uid, gid)) {
+        XSysLog::Log(XSysLog::kError, "Topowatcher daemon refused a control client (uid=%ld, gid=%ld).", SInt32(uid),
+                     SInt32(gid));
+        return;
+    }
+    char buffer[kMaxCommand];
+    SInt32 count = conn->Read(buffer, kMaxCommand, itsReadTimeoutMs);
+    Request request = ParseRequest(buffer, count);
+    if (request == kReadError)
+        conn->Write("read error");
+    else
+        HandleCommand(conn, request);
+}
+
+void CLocalServer::ConnectionDisconnected(CLocalConnection*) {}
+
+void CLocalServer::HandleCommand(CLocalConnection* conn, Request request) {
+    XAssert(conn);
+    switch (request) {
+        case kSleep:
+            DoSleepDaemon();
+            conn->Write("tq-sleeping");
+            break;
+        case kWake:
+            // Answered first: the client need not wait through the tries.
+            conn->Write("tq-awakened");
+            for (SInt32 tries = 0; tries < kWakeTries; ++tries) {
+                if (!IsPrefFileStillLocked()) {
+                    DoWakeDaemon();
+                    break;
+                }
+                XDelay(itsWakeRetryTicks);
+                XSysLog::LogText(XSysLog::kInfo, "Topowatcher daemon received wake cmd, but prefs file still locked.");
+            }
+            break;
+        case kReadError:
+            conn->Write("read error");
+            break;
+        case kUnrecognized:
+            conn->Write("error: unrecognized command");
+            break;
+    }
+}
+
+CLocalServer::Request CLocalServer::ParseRequest(const char* bytes, SInt32 count) {
+    if (bytes == nullptr || count <= 0 || count > kMaxCommand || bytes[count - 1] != '\0') return kReadError;
+    // Compared with its length, so a NUL inside the text is no match.
+    SInt32 length = count - 1;
+    if (IsCommand(bytes, length, kSleepCommand)) return kSleep;
+    if (IsCommand(bytes, length, kWakeCommand)) return kWake;
+    return kUnrecognized;
+}
+
+Boolean CLocalServer::IsPeerAllowed(UInt32 uid, UInt32 gid) const {
+    if (uid == 0 || uid == UInt32(geteuid())) return TRUE;
+    if (!itsHasGroup) return FALSE;
+    return gid == itsGroup || UserIsInGroup(uid_t(uid), gid_t(itsGroup));
+}
+
+// ---------------------------------------------------------------------------
+// Sleep and wake
+
+void CLocalServer::DoSleepDaemon() {
+    if (gDaemon) gDaemon->DaemonSleep();
+    SetBlockSecs(kAsleepBlockSecs);
+    // Set anew on every sleep command; 0 would mean "no deadline".
+    itsWakeDeadline = RTickCount::GetCurrentTickCount() + kWakeDelayTicks;
+    if (itsWakeDeadline == 0) itsWakeDeadline = 1;
+}
+
+void CLocalServer::DoWakeDaemon() {
+    SetBlockSecs(0);
+    if (gDaemon) gDaemon->DaemonWakeUp();
+    itsWakeDeadline = 0;
+}
+
+Boolean CLocalServer::IsPrefFileStillLocked() const {
+    if (itsLockQuestion) return itsLockQuestion();
+    return CTQPrefs::IsPrefFileStillLocked(gPrefs);
+}
+
+// ---------------------------------------------------------------------------
+// Connections
+
+void CLocalServer::SetBlockSecs(SInt32 seconds) {
+    XAssert(itsConnections);
+    itsBlockSecs = seconds;
+    for (SInt32 i = 1; i <= itsConnections->GetNumItems(); ++i)
+        static_cast<CLocalConnection*>(itsConnections->NthItem(i))->SetBlockSecs(seconds);
+}
+
+void CLocalServer::AddListener() {
+    XAssert(itsConnections);
+    CLocalConnection* conn = nullptr;
+    try {
+        conn = New<CLocalConnection>(&CLocalConnection::ILocalConnection, this);
+        conn->Listen(itsSocketPath, itsSocketMode);
+        // One added while the daemon sleeps may become the listening end,
+        // which must then wait as long as the one it replaces.
+        conn->SetBlockSecs(itsBlockSecs);
+        itsConnections->Append(conn);
+    } catch (...) {
+        XExceptionCaught(kServerFile, kAddListenerLine);
+        CObject::ForgetCObject(&conn);
+    }
+}
+
+void CLocalServer::RemoveDisconnected() {
+    XAssert(itsConnections);
+    for (SInt32 i = itsConnections->GetNumItems(); i >= 1; --i) {
+        auto* conn = static_cast<CLocalConnection*>(itsConnections->NthItem(i));
+        if (conn->GetState() == CLocalConnection::kClosed) {
+            itsConnections->Remove(conn);
+            conn->Dispose();
+        }
+    }
+}
+
+SInt32 CLocalServer::GetListeningCount() const {
+    SInt32 count = 0;
+    for (SInt32 i = 1; i <= itsConnections->GetNumItems(); ++i)
+        if (static_cast<CLocalConnection*>(itsConnections->NthItem(i))->GetState() == CLocalConnection::kListening)
+            ++count;
+    return count;
+}
