@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "CLocalServer.h"
@@ -56,6 +57,8 @@ void Setup() {
     gServer->SetLockQuestion(NeverLocked);
     gServer->SetWakeRetryTicks(0);
     gServer->SetReadTimeout(0);
+    // The socket file goes with the process.
+    atexit([] { unlink(gPath.c_str()); });
 }
 
 }  // namespace
