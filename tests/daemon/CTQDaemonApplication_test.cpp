@@ -19,6 +19,7 @@
 #include "CTQPrefs.h"
 #include "RTQDaemonConfig.h"
 #include "NullDaemonDoc.h"
+#include "SysLogMessages.h"
 #include "TestSupport.h"
 #include "UTQGlobals.h"
 #include "XSysLog.h"
@@ -105,16 +106,7 @@ protected:
         gDaemonConfig = nullptr;
     }
     // The messages of the test's log so far, without their headers.
-    std::vector<std::string> LogLines() {
-        std::vector<std::string> lines;
-        char buffer[1024];
-        for (ssize_t n; (n = recv(logFd, buffer, sizeof buffer, MSG_DONTWAIT)) > 0;) {
-            std::string m(buffer, size_t(n));
-            // "<PRI>Mmm dd hh:mm:ss ident: text": the time holds no ": ".
-            lines.push_back(m.substr(m.find(": ") + 2));
-        }
-        return lines;
-    }
+    std::vector<std::string> LogLines() { return tqtest::SysLogMessages(logFd); }
 
     tqtest::TempDir dir;
     RTQDaemonConfig config;

@@ -22,29 +22,14 @@
 #include <string>
 
 #include "CLocalServer.h"
-#include "CTQDaemonApp.h"
 #include "FuzzSupport.h"
+#include "SleepRecordingDaemon.h"
 
 namespace {
 
-class RecordingDaemon : public CTQDaemonApp {
-public:
-    CTQDaemonDoc* FindDocumentInstance(const unsigned char*) override { return nullptr; }
-    CTQDaemonDoc* FindDocument1(DocTest, void*) override { return nullptr; }
-    void DoForDocuments1(DocFunc, void*) override {}
-    CTQDaemonDoc* CreateDocument() override { return nullptr; }
-    CTQDaemonDoc* OpenDocument(XFile*) override { return nullptr; }
-    Boolean IsSleeping() const override { return itsSleeping; }
-    void DaemonSleep() override { itsSleeping = TRUE, ++itsChanges; }
-    void DaemonWakeUp() override { itsSleeping = FALSE, ++itsChanges; }
-
-    Boolean itsSleeping = FALSE;
-    int itsChanges = 0;
-};
-
 Boolean NeverLocked() { return FALSE; }
 
-RecordingDaemon gRecorder;
+tqtest::SleepRecordingDaemon gRecorder;
 CLocalServer* gServer = nullptr;
 std::string gPath;
 
@@ -76,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (sent > 0 && send(fd, data, sent, 0) != ssize_t(sent)) tqfuzz::Finding("short write");
     shutdown(fd, SHUT_WR);
 
-    int changesBefore = gRecorder.itsChanges;
+    int changesBefore = (gRecorder.itsSleeps + gRecorder.itsWakes);
     gServer->Poll();
     if (gServer->GetListeningCount() != 2) tqfuzz::Finding("listeners not replaced");
 
@@ -95,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case CLocalServer::kReadError: expected = std::string("read error", 11); break;
     }
     if (reply != expected) tqfuzz::Finding("reply does not match the request");
-    int changes = gRecorder.itsChanges - changesBefore;
+    int changes = (gRecorder.itsSleeps + gRecorder.itsWakes) - changesBefore;
     // The recorder counts every call; the real daemon ignores a repeated one.
     if (request == CLocalServer::kSleep && changes != 1) tqfuzz::Finding("sleep not passed on once");
     if (request == CLocalServer::kWake && changes != 1) tqfuzz::Finding("wake not passed on once");

@@ -15,34 +15,15 @@
 
 #include "CLocalConnection.h"
 #include "CTQDaemonApp.h"
+#include "SleepRecordingDaemon.h"
+#include "SysLogMessages.h"
 #include "TestSupport.h"
 #include "XDateTime.h"
 #include "XSysLog.h"
 
 namespace {
 
-// A daemon that only records its transitions.
-class RecordingDaemon : public CTQDaemonApp {
-public:
-    CTQDaemonDoc* FindDocumentInstance(const unsigned char*) override { return nullptr; }
-    CTQDaemonDoc* FindDocument1(DocTest, void*) override { return nullptr; }
-    void DoForDocuments1(DocFunc, void*) override {}
-    CTQDaemonDoc* CreateDocument() override { return nullptr; }
-    CTQDaemonDoc* OpenDocument(XFile*) override { return nullptr; }
-    Boolean IsSleeping() const override { return itsSleeping; }
-    void DaemonSleep() override {
-        ++itsSleeps;
-        itsSleeping = TRUE;
-    }
-    void DaemonWakeUp() override {
-        ++itsWakes;
-        itsSleeping = FALSE;
-    }
-
-    Boolean itsSleeping = FALSE;
-    int itsSleeps = 0;
-    int itsWakes = 0;
-};
+using RecordingDaemon = tqtest::SleepRecordingDaemon;
 
 bool gLocked = false;
 Boolean LockedAnswer() { return gLocked; }
@@ -132,15 +113,7 @@ protected:
         server->SetReadTimeout(200);
     }
     std::string Path() const { return dir.File("ipc"); }
-    std::vector<std::string> LogLines() {
-        std::vector<std::string> lines;
-        char buffer[1024];
-        for (ssize_t n; (n = recv(logFd, buffer, sizeof buffer, MSG_DONTWAIT)) > 0;) {
-            std::string m(buffer, size_t(n));
-            lines.push_back(m.substr(m.find(": ") + 2));
-        }
-        return lines;
-    }
+    std::vector<std::string> LogLines() { return tqtest::SysLogMessages(logFd); }
 
     tqtest::TempDir dir;
     RecordingDaemon daemon;
