@@ -92,9 +92,9 @@ XDateTime CTQFile::GetCreationDate() {
 XDateTime CTQFile::FileSystemCreationDate() {
     XString path(256);
     itsFile.GetFullPath(&path);
-    FSSpec spec;
-    if (UFile::MakeFSSpec(path.GetCStr(), &spec) != 0) return XDateTime();
-    return UFile::GetFileCreationDate(&spec);
+    FSSpec where;
+    if (UFile::MakeFSSpec(path.GetCStr(), &where) != 0) return XDateTime();
+    return UFile::GetFileCreationDate(&where);
 }
 
 // ---------------------------------------------------------------------------

@@ -84,12 +84,12 @@ SInt32 PNGCompressImage(PixMapHandle pixMap, const Rect* bounds, bool transparen
         const ColorTable* ct = *pm.pmTable;
         SInt32 entries = SInt32(ct->ctSize) + 1;
         if (entries < 1 || entries > 256) XThrow(kErrParam);
-        const ColorSpec* specs = ct->ctTable;
+        const ColorSpec* colours = ct->ctTable;
         UInt8 plte[256 * 3];
         for (SInt32 i = 0; i < entries; ++i) {
-            plte[3 * i] = UInt8(specs[i].rgb.red >> 8);
-            plte[3 * i + 1] = UInt8(specs[i].rgb.green >> 8);
-            plte[3 * i + 2] = UInt8(specs[i].rgb.blue >> 8);
+            plte[3 * i] = UInt8(colours[i].rgb.red >> 8);
+            plte[3 * i + 1] = UInt8(colours[i].rgb.green >> 8);
+            plte[3 * i + 2] = UInt8(colours[i].rgb.blue >> 8);
         }
         WriteChunk(stream, "PLTE", plte, entries * 3);
         if (transparent) {

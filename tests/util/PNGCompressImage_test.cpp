@@ -23,8 +23,8 @@ struct TestPixMap {
         (*table)->ctSeed = 0;
         (*table)->ctFlags = 0;
         (*table)->ctSize = SInt16(colours.size() - 1);
-        ColorSpec* specs = (*table)->ctTable;
-        for (size_t i = 0; i < colours.size(); ++i) specs[i] = ColorSpec{SInt16(i), colours[i]};
+        ColorSpec* entries = (*table)->ctTable;
+        for (size_t i = 0; i < colours.size(); ++i) entries[i] = ColorSpec{SInt16(i), colours[i]};
         pm.baseAddr = reinterpret_cast<Ptr>(pixels.data());
         // The top bits are flags, not part of the row length.
         pm.rowBytes = SInt16(0x8000 | rowBytes);
