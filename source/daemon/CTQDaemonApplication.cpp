@@ -9,9 +9,12 @@
 #include "CChore.h"
 #include "CList.h"
 #include "CLocalServer.h"
-#include "CTQDaemonDoc.h"
+#include "CTQDaemonDocument.h"
+#include "CTQPrefs.h"
 #include "UTQGlobals.h"
 #include "XDateTime.h"
+#include "XFile.h"
+#include "XFileHandle.h"
 #include "XPlatform.h"
 #include "XSocketUtils.h"
 #include "XSysLog.h"
@@ -24,6 +27,66 @@ namespace {
 constexpr const char* kLoopFile = "source/daemon/CTQDaemonApp";
 constexpr SInt32 kAwakeLine = 147;
 constexpr SInt32 kAsleepLine = 161;
+constexpr SInt32 kOpenMapLine = 406;
+constexpr SInt32 kReadMapLine = 417;
+constexpr SInt32 kErrEndOfFile = -39;
+
+const unsigned char kMapsFolder[] = "\x04Maps";
+const unsigned char kDisabledMapsFolder[] = "\x0FMaps (Disabled)";
+const unsigned char kMapsFolderPerms[] = "\x09rwxrwxr-x";
+
+// Visits the files of "Maps": every name, no folders, no names beginning
+// with "."; symbolic links are followed. One failing file never stops the
+// visit of the others.
+class StartupMapFileLister : public XFileVisitor {
+public:
+    explicit StartupMapFileLister(CTQDaemonApplication* app) : itsApp(app) {
+        itsSkipDirectories = 1;
+        itsSkipInvisible = 1;
+        itsSkipAliases = 0;
+    }
+
+    Boolean Visit(XFile* file) override {
+        XFile target(*file);
+        unsigned char marker[5];
+        try {
+            target.ResolveAlias();
+            // A link to a folder, a device or nothing at all.
+            if (!target.IsFile()) return FALSE;
+            XFileHandle handle;
+            handle.Open(&target, "r");
+            if (handle.Read(marker, 1) != 1 || handle.Read(marker + 1, 4) != 4) XThrow(kErrEndOfFile);
+            handle.Close();
+        } catch (...) {
+            XExceptionCaught(kLoopFile, kReadMapLine);
+            return FALSE;
+        }
+        if (marker[0] != 0xF7 || memcmp(marker + 1, "TQh0", 4) != 0) {
+            Str255 name;
+            file->GetName(name);
+            if (gDebug) gDebug->Printf("Failed to open \"%#s\"\r", static_cast<const unsigned char*>(name));
+            return FALSE;
+        }
+        try {
+            itsApp->OpenDocument(&target);
+        } catch (...) {
+            XExceptionCaught(kLoopFile, kOpenMapLine);
+        }
+        return FALSE;
+    }
+
+private:
+    CTQDaemonApplication* itsApp;
+};
+
+// A folder of the settings folder, made when missing and shared with the
+// configured group; false when it cannot be found or made.
+Boolean LocateSharedFolder(const unsigned char* name, XFile* folder) {
+    gPrefs->GetPrefFolderItem(name, folder);
+    if (!folder->LocateDirectory(TRUE)) return FALSE;
+    gPrefs->SetSharedFilePerms(folder, kMapsFolderPerms);
+    return TRUE;
+}
 }  // namespace
 
 void CTQDaemonApplication::ITQDaemonApp() {
@@ -31,10 +94,19 @@ void CTQDaemonApplication::ITQDaemonApp() {
     itsAwake = 1;
     itsSleeping = 0;
     itsReloadRequested = 0;
-    UTQGlobals::InitGlobals();
+    // Another program owns the settings: start nothing of the server core
+    // (its event lines and preferences would go into that program's
+    // files), only the control server, asleep.
+    Boolean locked = CTQPrefs::IsPrefFileStillLocked(nullptr);
+    if (!locked) UTQGlobals::InitGlobals();
     itsDocuments = New<CList>(&CList::IList);
     itsUrgentChores = New<CList>(&CList::IList);
     itsLocalServer = New<CLocalServer>(&CLocalServer::ILocalServer, nullptr);
+    if (locked) {
+        DaemonSleep();
+        // The wake deadline; the server tells gDaemon, which may be this.
+        itsLocalServer->DoSleepDaemon();
+    }
 }
 
 void CTQDaemonApplication::Dispose() {
@@ -50,11 +122,17 @@ void CTQDaemonApplication::Dispose() {
 
 void CTQDaemonApplication::Run() {
     do {
+        if (itsAwake.load()) OpenStartupItemsLogged();
         while (itsAwake.load()) {
             try {
                 UTQGlobals::PollGlobals();
+                PollDocuments();
                 PerformUrgentChores();
                 XYieldProcessor();
+                if (itsReloadRequested) {
+                    DoReloadMaps();
+                    itsReloadRequested = 0;
+                }
                 // May put the daemon to sleep.
                 if (itsLocalServer) itsLocalServer->Poll();
             } catch (...) {
@@ -209,6 +287,87 @@ void CTQDaemonApplication::DoForDocuments1(DocFunc function, void* data) {
         function(static_cast<CTQDaemonDoc*>(itsDocuments->NthItem(i)), data);
 }
 
-CTQDaemonDoc* CTQDaemonApplication::CreateDocument() { return nullptr; }
+void CTQDaemonApplication::CloseAllDocumentsExcept(CTQDaemonDoc* keep) {
+    if (itsDocuments == nullptr) return;
+    for (SInt32 i = itsDocuments->GetNumItems(); i >= 1; --i) {
+        if (i > itsDocuments->GetNumItems()) continue;  // a disposal took more than one
+        CObject* doc = itsDocuments->NthItem(i);
+        if (doc == keep) continue;
+        SInt32 before = itsDocuments->GetNumItems();
+        doc->Dispose();
+        if (itsDocuments->GetNumItems() == before) itsDocuments->Remove(doc);
+    }
+}
 
-CTQDaemonDoc* CTQDaemonApplication::OpenDocument(XFile*) { return nullptr; }
+void CTQDaemonApplication::PollDocuments() {
+    if (itsDocuments == nullptr) return;
+    for (SInt32 i = 1; i <= itsDocuments->GetNumItems(); ++i)
+        static_cast<CTQDaemonDocument*>(itsDocuments->NthItem(i))->Poll();
+}
+
+SInt32 CTQDaemonApplication::CountDocuments() const { return itsDocuments ? itsDocuments->GetNumItems() : 0; }
+
+CTQDaemonDocument* CTQDaemonApplication::MakeDocument() {
+    return New<CTQDaemonDocument>(&CTQDaemonDocument::ITQDaemonDoc, this);
+}
+
+CTQDaemonDoc* CTQDaemonApplication::CreateDocument() {
+    CTQDaemonDocument* doc = MakeDocument();
+    try {
+        doc->NewFile();
+    } catch (...) {
+        doc->Dispose();
+        throw;
+    }
+    return doc;
+}
+
+CTQDaemonDoc* CTQDaemonApplication::OpenDocument(XFile* file) {
+    XAssertText(file, "file");
+    CTQDaemonDocument* doc = MakeDocument();
+    try {
+        doc->OpenFile(file);
+    } catch (...) {
+        doc->Dispose();
+        throw;
+    }
+    return doc;
+}
+
+// ---------------------------------------------------------------------------
+// Start-up maps and reload
+
+void CTQDaemonApplication::OpenStartupItems() {
+    XAssertText(gPrefs, "gPrefs");
+    XFile maps;
+    gPrefs->GetPrefFolderItem(kMapsFolder, &maps);
+    if (!maps.IsDirectory()) gPrefs->ExpandMapFiles();
+    if (LocateSharedFolder(kMapsFolder, &maps)) {
+        StartupMapFileLister lister(this);
+        maps.DoForFiles(&lister);
+    }
+    XFile disabled;
+    LocateSharedFolder(kDisabledMapsFolder, &disabled);
+}
+
+void CTQDaemonApplication::OpenStartupItemsLogged() {
+    try {
+        OpenStartupItems();
+    } catch (...) {
+        XExceptionCaught(kLoopFile, kAwakeLine);
+    }
+}
+
+// The placeholder keeps the list from going empty while the maps are
+// closed and reopened; it goes however the reopening ends.
+void CTQDaemonApplication::DoReloadMaps() {
+    CTQDaemonDoc* placeholder = CreateDocument();
+    try {
+        CloseAllDocumentsExcept(placeholder);
+        OpenStartupItems();
+    } catch (...) {
+        placeholder->Dispose();
+        throw;
+    }
+    placeholder->Dispose();
+}

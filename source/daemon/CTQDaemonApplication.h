@@ -23,6 +23,20 @@
 // server core and the privileged helper; DaemonWakeUp starts the server
 // core again (when that throws, both flags stay clear and the loop ends).
 //
+// Maps: each time the loop becomes awake it opens the start-up maps, every
+// file of the settings folder's "Maps" folder that begins with a map
+// file's first record (0xF7 "TQh0"), in the order the file system lists
+// them; sub-folders and names beginning with "." are skipped, symbolic
+// links followed. A missing "Maps" is filled with the program's own 'Maps'
+// resources first; "Maps (Disabled)" is made when missing and never
+// opened. A file that cannot be read or opened is logged and skipped.
+// Reload (the telnet RELOAD command) closes and reopens them all later in
+// the same turn, a placeholder map keeping the list from going empty.
+//
+// Started while another program holds the preferences file's lock (the
+// GUI application on the same settings), the daemon does not start its
+// server core at all: it starts asleep, and wakes as after "tq-sleep".
+//
 // The application owns its documents list and every document in it, and
 // its urgent chores (each disposed after it ran, or when it threw). An
 // exception in a turn is logged (file "source/daemon/CTQDaemonApp", line
@@ -39,6 +53,7 @@ class CChore;
 class CList;
 class CLocalServer;
 class CTQDaemonDoc;
+class CTQDaemonDocument;
 
 class CTQDaemonApplication : public CDirectorOwner, public CTQDaemonApp {
 public:
@@ -66,13 +81,25 @@ public:
     void AddDocument(CTQDaemonDoc* doc);
     void RemoveDocument(CTQDaemonDoc* doc);
     void CloseAllDocuments(Boolean forget);
+    void CloseAllDocumentsExcept(CTQDaemonDoc* doc);
+    void PollDocuments();
+    SInt32 CountDocuments() const;
+
+    // The start-up maps (see above); errors of single files are logged.
+    void OpenStartupItems();
+    // Asks for a reload, done later in the same turn; two requests in one
+    // turn make one reload.
+    void Reload() { itsReloadRequested = 1; }
+    void DoReloadMaps();
 
     // The document handle's view of the documents.
     CTQDaemonDoc* FindDocumentInstance(const unsigned char* name) override;
     CTQDaemonDoc* FindDocument1(DocTest test, void* data) override;
     void DoForDocuments1(DocFunc function, void* data) override;
-    // The daemon opens no map documents yet: NULL.
+    // A new untitled document with an empty map.
     CTQDaemonDoc* CreateDocument() override;
+    // The map file as a new document; when reading throws, the half-made
+    // document is disposed and the exception passes on.
     CTQDaemonDoc* OpenDocument(XFile* file) override;
 
     // Async-signal-safe: raises the flag of one signal for the loop.
@@ -86,6 +113,9 @@ protected:
 
 private:
     void PerformUrgentChores();
+    // Opening the start-up maps as the loop wakes; an error is logged.
+    void OpenStartupItemsLogged();
+    CTQDaemonDocument* MakeDocument();
 
     CList* itsDocuments = nullptr;
     CList* itsUrgentChores = nullptr;

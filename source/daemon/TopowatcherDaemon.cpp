@@ -21,6 +21,7 @@
 #include <cstring>
 #include <new>
 
+#include "CDaemonUserList.h"
 #include "CMachineStatistics.h"
 #include "CNodeAddr.h"
 #include "CTQDaemonApplication.h"
@@ -249,6 +250,7 @@ int realmain(int argc, char** argv) {
     // Host names must never hold up the main loop.
     CNodeAddr::SetHostLookup(UDaemonHostLookup::LookupAddr);
     CMachineStatistics::InstallInServerCore();
+    CDaemonUserList::InstallInServerCore();
 
     // 13. The application object and the server core.
     try {

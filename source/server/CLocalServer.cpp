@@ -6,6 +6,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -120,9 +121,19 @@ void CLocalServer::Poll() {
         itsAcceptedCount = 0;
         for (SInt32 i = 0; i < accepted; ++i) AddListener();
     };
+    // Asleep, the wait for a client ends by the wake deadline, so a daemon
+    // whose preferences became free wakes then, not up to a minute later.
+    SInt32 wait = itsBlockSecs;
+    if (wait > 0 && itsWakeDeadline != 0 && !RTickCount::IsPast(itsWakeDeadline)) {
+        SInt32 left = SInt32(itsWakeDeadline - RTickCount::GetCurrentTickCount());
+        wait = std::min(wait, std::max<SInt32>(1, (left + 59) / 60));
+    }
     try {
-        for (SInt32 i = 1; i <= itsConnections->GetNumItems(); ++i)
-            static_cast<CLocalConnection*>(itsConnections->NthItem(i))->Poll();
+        for (SInt32 i = 1; i <= itsConnections->GetNumItems(); ++i) {
+            auto* conn = static_cast<CLocalConnection*>(itsConnections->NthItem(i));
+            conn->SetBlockSecs(wait);
+            conn->Poll();
+        }
     } catch (...) {
         replaceServed();
         throw;

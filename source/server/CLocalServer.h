@@ -19,8 +19,9 @@
 // Each reply ends with one NUL, and the connection is closed after it.
 //
 // Asleep, the listening end waits up to 60 seconds for a client in each
-// poll (a signal ends the wait early); from 45 seconds after falling asleep
-// every poll wakes the daemon once the preferences file is free.
+// poll (a signal ends the wait early), but never past the wake deadline,
+// 45 seconds after falling asleep; from then on every poll wakes the
+// daemon once the preferences file is free.
 //
 // The daemon is reached through gDaemon (nothing happens without one).
 // Errors of the socket layer pass out of Poll to the caller; the

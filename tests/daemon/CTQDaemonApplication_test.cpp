@@ -89,11 +89,8 @@ protected:
         config.SetSettingsFolder(dir.File("settings").c_str());
         config.SetControlSocket(dir.File("ipc").c_str());
         gDaemonConfig = &config;
-        logFd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        struct sockaddr_un addr {};
-        addr.sun_family = AF_UNIX;
-        snprintf(addr.sun_path, sizeof addr.sun_path, "%s", dir.File("log").c_str());
-        ASSERT_EQ(bind(logFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        logFd = tqtest::BindSysLogSocket(dir.File("log"));
+        ASSERT_GE(logFd, 0);
         XSysLog::SetSocketPath(dir.File("log").c_str());
         app = New<CTQDaemonApplication>(&CTQDaemonApplication::ITQDaemonApp);
         gRan.clear();

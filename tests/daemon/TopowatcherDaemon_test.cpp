@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -24,12 +25,14 @@
 #include <thread>
 #include <vector>
 
+#include "PythonControlClient.h"
 #include "TestPeers.h"
 #include "TestSupport.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using namespace std::string_literals;
 namespace fs = std::filesystem;
 
 const std::string kUsage =
@@ -490,6 +493,120 @@ TEST_F(DaemonTest, ASettingsFolderItCannotMakeEndsTheDaemon) {
     EXPECT_NE(d.Err().find("XExitProcess: " + report), std::string::npos) << d.Err();
     EXPECT_TRUE(log.WaitFor("Topowatcher daemon exited. " + report));
     EXPECT_EQ(log.Count("Topowatcher daemon exiting gracefully."), 0u);
+}
+
+// ---------------------------------------------------------------------------
+// Maps, sleep and wake of the whole daemon
+
+// Every event log file of the settings folder, oldest first.
+std::string EventLogText(const std::string& root) {
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator(); ++it) {
+        std::string name = it->path().filename().string();
+        if (name.rfind("Event Log", 0) == 0) files.push_back(it->path().string());
+    }
+    std::sort(files.begin(), files.end());
+    std::string text;
+    for (const std::string& f : files) text += tqtest::ReadFileBytes(f);
+    return text;
+}
+
+size_t CountText(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// Waits up to `wait` for the event logs to hold `what` `count` times.
+bool WaitForEventLines(const std::string& root, const std::string& what, size_t count,
+                       std::chrono::milliseconds wait = 20s) {
+    auto deadline = std::chrono::steady_clock::now() + wait;
+    while (CountText(EventLogText(root), what) < count) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(50ms);
+    }
+    return true;
+}
+
+TEST_F(DaemonTest, SleepAndWakeOverTheControlSocketCloseAndReopenItsMaps) {
+    using tqtest::PythonControlClient;
+    ASSERT_TRUE(EnterOwnNamespace());
+    Daemon d({{"-d", "-f", Config(BaseConfig())}, log.Path()});
+    // A new settings folder gets the program's own maps.
+    ASSERT_TRUE(WaitForEventLines(Settings(), "Opening map \"", 1)) << d.Err();
+    const size_t maps = CountText(EventLogText(Settings()), "Opening map \"");
+
+    EXPECT_EQ(PythonControlClient(dir.File("ipc"), "tq-sleep\0"s).Reply(), "tq-sleeping\0"s);
+    ASSERT_TRUE(WaitForEventLines(Settings(), "Quitting Topowatcher", 1));
+    std::string text = EventLogText(Settings());
+    EXPECT_EQ(CountText(text, "Closing map \""), maps);
+    EXPECT_LT(text.rfind("Closing map \""), text.find("Quitting Topowatcher"));
+
+    EXPECT_EQ(PythonControlClient(dir.File("ipc"), "tq-wake\0"s).Reply(), "tq-awakened\0"s);
+    ASSERT_TRUE(WaitForEventLines(Settings(), "Opening map \"", 2 * maps));
+    text = EventLogText(Settings());
+    EXPECT_EQ(CountText(text, "Starting Topowatcher"), 2u);
+    EXPECT_LT(text.rfind("Starting Topowatcher"), text.rfind("Opening map \""));
+
+    // Asleep again, SIGTERM ends it at once without starting the core.
+    EXPECT_EQ(PythonControlClient(dir.File("ipc"), "tq-sleep\0"s).Reply(), "tq-sleeping\0"s);
+    ASSERT_TRUE(WaitForEventLines(Settings(), "Quitting Topowatcher", 2));
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(kill(d.Pid(), SIGTERM), 0);
+    EXPECT_EQ(d.Wait(), 0) << d.Err();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    EXPECT_EQ(CountText(EventLogText(Settings()), "Starting Topowatcher"), 2u);
+    EXPECT_FALSE(tqtest::PathExists(dir.File("ipc")));
+}
+
+// Another program (a Python process) holds the preferences file's lock
+// when the daemon starts: it sleeps, refuses to wake while the lock is
+// held, and wakes by itself 45 seconds after it fell asleep once the lock
+// is gone. Runs in real time.
+TEST_F(DaemonTest, StartedWhileAnotherProgramHoldsThePreferencesItSleepsUntilTheyAreFree) {
+    using tqtest::PythonControlClient;
+    ASSERT_TRUE(EnterOwnNamespace());
+    std::string conf = Config(BaseConfig());
+    {
+        // A first run makes the preferences file.
+        Daemon first({{"-d", "-f", conf}, log.Path()});
+        ASSERT_TRUE(WaitForEventLines(Settings(), "Starting Topowatcher", 1)) << first.Err();
+        kill(first.Pid(), SIGTERM);
+        ASSERT_EQ(first.Wait(), 0);
+    }
+    const std::string prefs = Settings() + "/Topowatcher Prefs";
+    const std::string ready = dir.File("locked"), release = dir.File("release");
+    std::string script = "import fcntl,os,sys,time\n"
+                         "f=open(sys.argv[1],'r+')\n"
+                         "fcntl.lockf(f,fcntl.LOCK_EX)\n"
+                         "open(sys.argv[2],'w').close()\n"
+                         "while not os.path.exists(sys.argv[3]): time.sleep(0.05)\n";
+    setenv("TQ_LOCK_SCRIPT", script.c_str(), 1);
+    FILE* holder = popen(("python3 -c \"$TQ_LOCK_SCRIPT\" '" + prefs + "' '" + ready + "' '" + release + "'").c_str(), "r");
+    ASSERT_NE(holder, nullptr);
+    for (int i = 0; i < 200 && !tqtest::PathExists(ready); ++i) std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(tqtest::PathExists(ready)) << "python3 holds the lock";
+
+    const size_t startsBefore = CountText(EventLogText(Settings()), "Starting Topowatcher");
+    auto started = std::chrono::steady_clock::now();
+    Daemon d({{"-d", "-f", conf}, log.Path()});
+    // Asleep: it answers on its socket and refuses to wake.
+    EXPECT_EQ(PythonControlClient(dir.File("ipc"), "tq-wake\0"s).Reply({}, 20000), "tq-awakened\0"s);
+    const std::string refusal = "Topowatcher daemon received wake cmd, but prefs file still locked.";
+    for (int i = 0; i < 200 && log.Count(refusal) < 5; ++i) log.WaitFor("\x01never\x01", 50ms);
+    EXPECT_EQ(log.Count(refusal), 5u);
+    EXPECT_EQ(CountText(EventLogText(Settings()), "Starting Topowatcher"), startsBefore);
+
+    tqtest::WriteFileBytes(release, "");
+    pclose(holder);
+    ASSERT_TRUE(WaitForEventLines(Settings(), "Starting Topowatcher", startsBefore + 1, 70s)) << d.Err();
+    auto woke = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(woke, 44s);
+    EXPECT_LE(woke, 52s);
+    EXPECT_TRUE(WaitForEventLines(Settings(), "Opening map \"", 2));
+    ASSERT_EQ(kill(d.Pid(), SIGTERM), 0);
+    EXPECT_EQ(d.Wait(), 0) << d.Err();
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "CTQDaemonApp.h"
 #include "SleepRecordingDaemon.h"
 #include "SysLogMessages.h"
+#include "PythonControlClient.h"
 #include "TestSupport.h"
 #include "XDateTime.h"
 #include "XSysLog.h"
@@ -33,70 +34,13 @@ UInt64 FakeClock() { return gNanoseconds; }
 // The clock at the start of a tick (rounded up, so it is inside it).
 UInt64 AtTick(UInt64 tick) { return (tick * 1000000000ull + 59) / 60; }
 
-// A client in a process of its own: a Python script that connects, writes
-// the bytes, optionally shuts its sending side, and prints the reply's
-// bytes in hex ("-" when it could not connect).
-class PythonClient {
-public:
-    PythonClient(const std::string& path, const std::string& bytes, bool shutWrite = false, int uid = -1) {
-        std::string script =
-            "import socket,sys,os\n"
-            "uid=int(sys.argv[4])\n"
-            "if uid>=0: os.setgid(uid); os.setgroups([]); os.setuid(uid)\n"
-            "s=socket.socket(socket.AF_UNIX,socket.SOCK_STREAM)\n"
-            "try: s.connect(sys.argv[1])\n"
-            "except OSError as e: print('-'+str(e.errno)); sys.exit(0)\n"
-            "s.sendall(bytes.fromhex(sys.argv[2]))\n"
-            "if sys.argv[3]=='1': s.shutdown(socket.SHUT_WR)\n"
-            "out=b''\n"
-            "while True:\n"
-            "  d=s.recv(512)\n"
-            "  if not d: break\n"
-            "  out+=d\n"
-            "print(out.hex())\n";
-        std::string cmd = "python3 -c \"$TQ_SCRIPT\" '" + path + "' '" + tqtest::Hex(bytes) + "' " +
-                          (shutWrite ? "1" : "0") + " " + std::to_string(uid);
-        setenv("TQ_SCRIPT", script.c_str(), 1);
-        itsPipe = popen(cmd.c_str(), "r");
-    }
-    ~PythonClient() {
-        if (itsPipe) pclose(itsPipe);
-    }
-    bool Done(int ms) {
-        struct pollfd p = {fileno(itsPipe), POLLIN, 0};
-        return poll(&p, 1, ms) > 0;
-    }
-    // Waits for the reply while the server polls; the reply's bytes.
-    std::string Reply(CLocalServer* server) {
-        for (int i = 0; i < 500 && !Done(0); ++i) {
-            if (server) server->Poll();
-            Done(10);
-        }
-        char line[2048] = {};
-        std::string out = fgets(line, sizeof line, itsPipe) ? line : "";
-        while (!out.empty() && out.back() == '\n') out.pop_back();
-        pclose(itsPipe);
-        itsPipe = nullptr;
-        if (!out.empty() && out[0] == '-') return out;
-        std::string bytes;
-        for (size_t i = 0; i + 1 < out.size(); i += 2) bytes.push_back(char(std::stoi(out.substr(i, 2), nullptr, 16)));
-        return bytes;
-    }
-
-private:
-    FILE* itsPipe = nullptr;
-};
-
 class LocalServerTest : public testing::Test {
 protected:
     void SetUp() override {
         gDaemon = &daemon;
         gLocked = false;
-        logFd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        struct sockaddr_un addr {};
-        addr.sun_family = AF_UNIX;
-        snprintf(addr.sun_path, sizeof addr.sun_path, "%s", dir.File("log").c_str());
-        ASSERT_EQ(bind(logFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        logFd = tqtest::BindSysLogSocket(dir.File("log"));
+        ASSERT_GE(logFd, 0);
         XSysLog::SetSocketPath(dir.File("log").c_str());
     }
     void TearDown() override {
@@ -146,8 +90,8 @@ TEST_F(LocalServerTest, EachCommandGetsItsReplyAndTwoListenersStandReadyAfterIt)
     EXPECT_TRUE(S_ISSOCK(info.st_mode));
     EXPECT_EQ(info.st_mode & 07777, 0600u);
     for (const Case& c : cases) {
-        PythonClient client(Path(), c.sent, c.shutWrite);
-        EXPECT_EQ(client.Reply(server), c.reply) << tqtest::Hex(c.sent);
+        tqtest::PythonControlClient client(Path(), c.sent, c.shutWrite);
+        EXPECT_EQ(client.Reply([&] { server->Poll(); }), c.reply) << tqtest::Hex(c.sent);
         EXPECT_EQ(daemon.itsSleeps, c.sleeps) << tqtest::Hex(c.sent);
         EXPECT_EQ(daemon.itsWakes, c.wakes) << tqtest::Hex(c.sent);
         EXPECT_EQ(server->GetListeningCount(), 2) << tqtest::Hex(c.sent);
@@ -189,8 +133,8 @@ TEST_F(LocalServerTest, WakeWhileTheFileIsLockedAnswersFirstThenTriesFiveTimes) 
     server->SetBlockSecs(0);
     LogLines();
     gLocked = true;
-    PythonClient client(Path(), "tq-wake\0"s);
-    EXPECT_EQ(client.Reply(server), "tq-awakened\0"s);
+    tqtest::PythonControlClient client(Path(), "tq-wake\0"s);
+    EXPECT_EQ(client.Reply([&] { server->Poll(); }), "tq-awakened\0"s);
     EXPECT_TRUE(daemon.itsSleeping);
     EXPECT_EQ(LogLines(), std::vector<std::string>(
                               5, "Topowatcher daemon received wake cmd, but prefs file still locked."));
@@ -203,28 +147,28 @@ TEST_F(LocalServerTest, ASilentClientGetsAReadErrorAfterTheTimeOutAndTheNextIsSe
     addr.sun_family = AF_UNIX;
     snprintf(addr.sun_path, sizeof addr.sun_path, "%s", Path().c_str());
     ASSERT_EQ(connect(silent, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    PythonClient next(Path(), "tq-sleep\0"s);
+    tqtest::PythonControlClient next(Path(), "tq-sleep\0"s);
     server->Poll();  // the silent one: waits out the time-out
     char reply[64] = {};
     EXPECT_EQ(recv(silent, reply, sizeof reply, MSG_DONTWAIT), 11);
     EXPECT_EQ(std::string(reply, 11), "read error\0"s);
     close(silent);
-    EXPECT_EQ(next.Reply(server), "tq-sleeping\0"s);
+    EXPECT_EQ(next.Reply([&] { server->Poll(); }), "tq-sleeping\0"s);
 }
 
 TEST_F(LocalServerTest, OnlyRootTheDaemonsUserOrItsGroupMayGiveCommands) {
     ASSERT_EQ(geteuid(), 0u) << "refusing another user needs a test run as root";
     Start();
     // The socket's mode keeps nobody out already ...
-    PythonClient barred(Path(), "tq-sleep\0"s, false, 65534);
-    EXPECT_EQ(barred.Reply(server), "-13");
+    tqtest::PythonControlClient barred(Path(), "tq-sleep\0"s, false, 65534);
+    EXPECT_EQ(barred.Reply([&] { server->Poll(); }), "-13");
     // ... and with it (and its folder) opened up, the peer check still
     // refuses.
     ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
     ASSERT_EQ(chmod(Path().c_str(), 0666), 0);
     LogLines();
-    PythonClient refused(Path(), "tq-sleep\0"s, false, 65534);
-    EXPECT_EQ(refused.Reply(server), "");
+    tqtest::PythonControlClient refused(Path(), "tq-sleep\0"s, false, 65534);
+    EXPECT_EQ(refused.Reply([&] { server->Poll(); }), "");
     EXPECT_EQ(daemon.itsSleeps, 0);
     EXPECT_EQ(LogLines(),
               std::vector<std::string>{"Topowatcher daemon refused a control client (uid=65534, gid=65534)."});
@@ -241,8 +185,8 @@ TEST_F(LocalServerTest, AStaleSocketFileIsReplacedAndTheFileGoesWithTheServer) {
     ASSERT_EQ(bind(stale, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
     close(stale);  // a crashed daemon's file, nobody listening
     Start();
-    PythonClient client(Path(), "tq-wake\0"s);
-    EXPECT_EQ(client.Reply(server), "tq-awakened\0"s);
+    tqtest::PythonControlClient client(Path(), "tq-wake\0"s);
+    EXPECT_EQ(client.Reply([&] { server->Poll(); }), "tq-awakened\0"s);
     CObject::ForgetCObject(&server);
     EXPECT_FALSE(tqtest::PathExists(Path()));
 }

@@ -2,11 +2,28 @@
 #pragma once
 
 #include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 namespace tqtest {
+
+// A datagram socket bound at path, for a program's system log (point the
+// log there with XSysLog::SetSocketPath); -1 when it cannot be bound.
+inline int BindSysLogSocket(const std::string& path) {
+    int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    struct sockaddr_un addr {};
+    addr.sun_family = AF_UNIX;
+    snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        close(fd);
+        fd = -1;
+    }
+    return fd;
+}
 
 // The messages waiting on the datagram socket fd, without their headers:
 // "<PRI>Mmm dd hh:mm:ss ident: text", whose time holds no ": ".

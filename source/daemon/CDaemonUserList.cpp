@@ -1,0 +1,13 @@
+#include "CDaemonUserList.h"
+
+#include "UTQGlobals.h"
+
+void CDaemonUserList::InstallInServerCore() {
+    UTQGlobals::Subsystem steps;
+    steps.make = [] { gUserList = New<CDaemonUserList>(&CDaemonUserList::IDaemonUserList); };
+    steps.poll = [] {
+        if (gUserList) gUserList->Poll();
+    };
+    steps.dispose = [] { CObject::ForgetCObject(&gUserList); };
+    UTQGlobals::InstallSubsystem(UTQGlobals::kUserList, steps);
+}

@@ -1,0 +1,431 @@
+// One open map of the daemon.
+#include "CTQDaemonDocument.h"
+
+#include <sys/random.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+#include "CEdge.h"
+#include "CInternet.h"
+#include "CInternetDispatcher.h"
+#include "CInternetPane.h"
+#include "CLink.h"
+#include "CStreamAccessList.h"
+#include "CStripChartWindow.h"
+#include "CTQDaemonApplication.h"
+#include "CTQFile.h"
+#include "CVertexPane.h"
+#include "CWebStream.h"
+#include "UString.h"
+#include "XFile.h"
+#include "XPlatform.h"
+
+namespace {
+
+const unsigned char kUntitled[] = "\x08Untitled";
+constexpr SInt32 kMaxWebFolderName = 63;
+
+void ToPString(const std::string& text, unsigned char* out) {
+    out[0] = UInt8(text.size() > 255 ? 255 : text.size());
+    memcpy(out + 1, text.data(), out[0]);
+}
+
+}  // namespace
+
+void CTQDaemonDocument::ITQDaemonDoc(CTQDaemonApplication* app) {
+    XAssertText(app, "app");
+    IDirectorOwner(nullptr);
+    itsApplication = app;
+    itsLastUniqueID = 0;
+    itsChanged = FALSE;
+    app->AddDocument(this);
+    itsWebAccessList = New<CStreamAccessList>(&CStreamAccessList::IStreamAccessList);
+    itsWebFolderName[0] = 0;
+    itsTarnAccessList = New<CStreamAccessList>(&CStreamAccessList::IStreamAccessList);
+}
+
+void CTQDaemonDocument::Dispose() {
+    LogCloseDocument();
+    ForgetMap();
+    CObject::ForgetCObject(&itsWebAccessList);
+    CObject::ForgetCObject(&itsTarnAccessList);
+    if (itsApplication) itsApplication->RemoveDocument(this);
+    CTQDaemonDoc::Dispose();
+}
+
+// The charts first: they name devices and links of the model.
+void CTQDaemonDocument::ForgetMap() {
+    for (CStripChartWindow* chart : itsCharts) chart->Dispose();
+    itsCharts.clear();
+    CObject::ForgetCObject(&itsMainGraph);
+    if (itsInternet) CancelDependency(itsInternet);
+    CObject::ForgetCObject(&itsInternet);
+    CObject::ForgetCObject(&itsFile);
+}
+
+// ---------------------------------------------------------------------------
+// Model and graph
+
+void CTQDaemonDocument::MakeMapAndGraph() {
+    itsInternet = New<CInternet>(&CInternet::IInternet, RTQDoc(this));
+    // The view depends on the model from its first moment, so the loader's
+    // vertices and edges follow the model's objects.
+    itsMainGraph = New<CInternetPane>(&CInternetPane::IInternetPane, itsInternet);
+    itsMainGraph->SetUniqueGraphID(NewGraphID());
+}
+
+// A random non-zero ID no other open map has: it names the map ("g%lx") to
+// remote clients and web pages.
+UInt32 CTQDaemonDocument::NewGraphID() {
+    for (;;) {
+        UInt32 id = 0;
+        if (getrandom(&id, sizeof id, 0) != SInt32(sizeof id)) XThrow(kErrParam);
+        if (id == 0) continue;
+        struct Search {
+            CTQDaemonDocument* self;
+            UInt32 id;
+        } search{this, id};
+        CTQDaemonDoc* other = itsApplication->FindDocument1(
+            [](CTQDaemonDoc* doc, void* data) {
+                auto* s = static_cast<Search*>(data);
+                return Boolean(doc != s->self && doc->GetMainGraph() && doc->GetUniqueGraphID() == s->id);
+            },
+            &search);
+        if (!other) return id;
+    }
+}
+
+void CTQDaemonDocument::ConnectMap() {
+    DependUpon(itsInternet);
+    if (gInternetDispatcher) gInternetDispatcher->DependUponInternet(itsInternet);
+    itsInternet->DependOnDispatchers();
+}
+
+CGraphPane* CTQDaemonDocument::GetMainGraph() { return itsMainGraph; }
+
+UInt32 CTQDaemonDocument::GetUniqueGraphID() {
+    XAssertText(itsMainGraph, "itsMainGraph");
+    return itsMainGraph->GetUniqueGraphID();
+}
+
+void CTQDaemonDocument::Poll() {
+    if (itsInternet) itsInternet->Poll();
+}
+
+void CTQDaemonDocument::SetChanged() {
+    if (gDebug) gDebug->Printf("CTQDaemonDoc::SetChanged\r");
+    itsChanged = TRUE;
+}
+
+void CTQDaemonDocument::ProviderChanged(CCollaborator* provider, SInt32 reason, void* info) {
+    if (provider == itsInternet && (reason == CInternet::kRouterGoing || reason == CInternet::kLinkGoing)) {
+        for (CStripChartWindow* chart : itsCharts) chart->ForgetProvider(static_cast<CNetCollaborator*>(info));
+    }
+    CTQDaemonDoc::ProviderChanged(provider, reason, info);
+}
+
+// ---------------------------------------------------------------------------
+// Files
+
+void CTQDaemonDocument::NewFile() {
+    ForgetMap();
+    LogOpenDocument();
+    MakeMapAndGraph();
+    ConnectMap();
+}
+
+void CTQDaemonDocument::OpenFile(XFile* file) {
+    XAssertText(file, "file");
+    ForgetMap();
+    // A missing file is the file system's "not found", whatever the
+    // platform's open says.
+    if (!file->Exists()) XThrow(kErrFileNotFound);
+    itsFile = New<CTQFile>(&CTQFile::ITQFile);
+    itsFile->SpecifyFile(file);
+    itsFile->Open(CFile::kReadPermission);
+    LogOpenDocument();
+    MakeMapAndGraph();
+    itsFile->LoadDocument(RTQDoc(this));
+    itsFile->Close();
+    // Files of old formats, and those written without one, store no graph
+    // ID: the map gets a fresh one, as a new map does.
+    if (itsMainGraph->GetUniqueGraphID() == 0) itsMainGraph->SetUniqueGraphID(NewGraphID());
+    ConnectMap();
+}
+
+void CTQDaemonDocument::DoSave() {
+    XAssertText(itsFile, "itsFile");
+    itsFile->Open(CFile::kReadWritePermission);
+    try {
+        SafeWriteFile();
+    } catch (...) {
+        itsFile->Close();
+        throw;
+    }
+    itsFile->Close();
+    itsChanged = FALSE;
+}
+
+void CTQDaemonDocument::DoSaveAs(XFile* file, OSType) {
+    XAssertText(file, "file");
+    CObject::ForgetCObject(&itsFile);
+    try {
+        itsFile = New<CTQFile>(&CTQFile::ITQFile);
+        itsFile->SpecifyFile(file);
+        if (!file->Exists()) itsFile->CreateNew(FourCC("????"), FourCC("????"));
+        itsFile->Open(CFile::kReadWritePermission);
+    } catch (...) {
+        // Left untitled: the file it named may not be what it holds.
+        CObject::ForgetCObject(&itsFile);
+        throw;
+    }
+    try {
+        SafeWriteFile();
+    } catch (...) {
+        itsFile->Close();
+        throw;
+    }
+    itsFile->Close();
+    itsChanged = FALSE;
+}
+
+void CTQDaemonDocument::SafeWriteFile() {
+    XAssertText(itsFile, "itsFile");
+    XAssertText(itsFile->IsOpen(), "itsFile->IsOpen()");
+    XFile oldFile;
+    itsFile->BeginSafeSave(FourCC("????"), FourCC("trsh"), &oldFile);
+    try {
+        itsFile->SaveDocument(RTQDoc(this));
+        itsFile->CommitSafeSave(&oldFile);
+    } catch (...) {
+        itsFile->EndSafeSave(&oldFile);
+        throw;
+    }
+}
+
+Boolean CTQDaemonDocument::Close(Boolean) {
+    if (itsFile && itsFile->IsOpen()) itsFile->Close();
+    Dispose();
+    return TRUE;
+}
+
+// The name comes from a remote client: one name in the map's own folder,
+// never a path.
+OSErr CTQDaemonDocument::RenameFile(const unsigned char* name) {
+    XAssertText(name, "name");
+    if (!itsFile) return 0;
+    if (!XFile::IsLegalFileName(name)) return -37;
+    itsFile->ChangeName(name);
+    return 0;
+}
+
+void CTQDaemonDocument::GetName(unsigned char* name) {
+    if (itsFile)
+        itsFile->GetName(name);
+    else
+        UString::CopyPString(kUntitled, name);
+}
+
+void CTQDaemonDocument::GetFile(XFile* file) {
+    XAssertText(itsFile, "itsFile");
+    XAssertText(file, "file");
+    itsFile->GetFile(file);
+}
+
+Boolean CTQDaemonDocument::SameFile(const XFile* file) { return itsFile && itsFile->SameFile(file); }
+
+void CTQDaemonDocument::LogOpenDocument() {
+    if (!gInternetDispatcher) return;
+    Str255 name;
+    GetName(name);
+    gInternetDispatcher->CustomLogPrintf(nullptr, "Opening map \"%#s\"", static_cast<const unsigned char*>(name));
+}
+
+void CTQDaemonDocument::LogCloseDocument() {
+    if (!gInternetDispatcher) return;
+    Str255 name;
+    GetName(name);
+    gInternetDispatcher->CustomLogPrintf(nullptr, "Closing map \"%#s\"", static_cast<const unsigned char*>(name));
+}
+
+// ---------------------------------------------------------------------------
+// Access lists and web folder
+
+CStreamAccessList* CTQDaemonDocument::GetWebAccessList() {
+    XAssertText(itsWebAccessList, "itsWebAccessList");
+    return itsWebAccessList;
+}
+
+CStreamAccessList* CTQDaemonDocument::GetTarnAccessList() {
+    XAssertText(itsTarnAccessList, "itsTarnAccessList");
+    return itsTarnAccessList;
+}
+
+void CTQDaemonDocument::GetWebFolderName(unsigned char* name) { UString::CopyPString(itsWebFolderName, name); }
+
+void CTQDaemonDocument::SetWebFolderName(const unsigned char* name) {
+    UString::CopyPString(name, itsWebFolderName, kMaxWebFolderName);
+}
+
+// ---------------------------------------------------------------------------
+// Look-ups
+
+void CTQDaemonDocument::VertexIdentifier(const CVertexPane* vertex, unsigned char* out) {
+    char text[32];
+    snprintf(text, sizeof text, "v%" PRIxPTR, reinterpret_cast<uintptr_t>(vertex));
+    ToPString(text, out);
+}
+
+void CTQDaemonDocument::EdgeIdentifier(const CEdge* edge, unsigned char* out) {
+    char text[32];
+    snprintf(text, sizeof text, "e%" PRIxPTR, reinterpret_cast<uintptr_t>(edge));
+    ToPString(text, out);
+}
+
+// Exactly the letter and hexadecimal digits that fit a pointer; the number
+// is only compared with the graph's objects, never followed.
+uintptr_t CTQDaemonDocument::ParseIdentity(const unsigned char* name, char letter) {
+    if (name == nullptr || name[0] < 2 || name[1] != UInt8(letter)) return 0;
+    SInt32 digits = name[0] - 1;
+    if (digits > SInt32(sizeof(uintptr_t) * 2)) return 0;
+    uintptr_t value = 0;
+    for (SInt32 i = 0; i < digits; ++i) {
+        unsigned char c = name[2 + i];
+        uintptr_t digit;
+        if (c >= '0' && c <= '9')
+            digit = uintptr_t(c - '0');
+        else if (c >= 'a' && c <= 'f')
+            digit = uintptr_t(c - 'a' + 10);
+        else if (c >= 'A' && c <= 'F')
+            digit = uintptr_t(c - 'A' + 10);
+        else
+            return 0;
+        value = value << 4 | digit;
+    }
+    return value;
+}
+
+namespace {
+
+// The object of the graph whose identity the identifier gives, or NULL.
+template <typename T>
+T* FindByIdentity(SInt32 count, T* (CGraphPane::*nth)(SInt32) const, CGraphPane* graph, uintptr_t identity) {
+    if (identity == 0) return nullptr;
+    for (SInt32 i = 1; i <= count; ++i) {
+        T* object = (graph->*nth)(i);
+        if (reinterpret_cast<uintptr_t>(object) == identity) return object;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+CVertexPane* CTQDaemonDocument::FindVertexPtrInstance(const unsigned char* name) {
+    XAssertText(itsMainGraph, "itsMainGraph");
+    return FindByIdentity(itsMainGraph->GetNumVertices(), &CGraphPane::GetNthVertex, itsMainGraph,
+                          ParseIdentity(name, 'v'));
+}
+
+CEdge* CTQDaemonDocument::FindEdgePtrInstance(const unsigned char* name) {
+    XAssertText(itsMainGraph, "itsMainGraph");
+    return FindByIdentity(itsMainGraph->GetNumEdges(), &CGraphPane::GetNthEdge, itsMainGraph, ParseIdentity(name, 'e'));
+}
+
+CRouter* CTQDaemonDocument::FindRouterPtrInstance(const unsigned char* name) {
+    CVertexPane* vertex = FindVertexPtrInstance(name);
+    return vertex ? vertex->GetRouter() : nullptr;
+}
+
+CNetwork* CTQDaemonDocument::FindNetworkPtrInstance(const unsigned char* name) {
+    CVertexPane* vertex = FindVertexPtrInstance(name);
+    return vertex ? vertex->GetNetwork() : nullptr;
+}
+
+CLink* CTQDaemonDocument::FindLinkPtrInstance(const unsigned char* name) {
+    CEdge* edge = FindEdgePtrInstance(name);
+    return edge ? edge->GetLink() : nullptr;
+}
+
+CRouter* CTQDaemonDocument::FindRouterInstance(const unsigned char* name) {
+    return itsInternet ? itsInternet->FindRouterInstance(name) : nullptr;
+}
+
+CLink* CTQDaemonDocument::FindLinkInstance(const unsigned char* name) {
+    return itsInternet ? itsInternet->FindLinkInstance(name) : nullptr;
+}
+
+CNetwork* CTQDaemonDocument::FindNetworkInstance(const unsigned char* name) {
+    CLink* link = FindLinkInstance(name);
+    return link ? link->GetNetwork() : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Charts
+
+CStripChartWindow* CTQDaemonDocument::FindChartByTitle(const unsigned char* title) {
+    if (title == nullptr || title[0] == 0) return nullptr;
+    for (CStripChartWindow* chart : itsCharts) {
+        Str255 chartTitle;
+        ToPString(chart->GetTitle(), chartTitle);
+        if (UString::EqualsCaseInsens(chartTitle, title)) return chart;
+    }
+    return nullptr;
+}
+
+CStripChartWindow* CTQDaemonDocument::FindChartByID(UInt32 id) {
+    for (CStripChartWindow* chart : itsCharts)
+        if (chart->GetUniqueID() == id) return chart;
+    return nullptr;
+}
+
+void CTQDaemonDocument::DoForChartWindows1(CObjectFunc1 function, void* data) {
+    // A copy: the function may close a chart.
+    std::vector<CStripChartWindow*> charts = itsCharts;
+    for (CStripChartWindow* chart : charts) function(chart, data);
+}
+
+CStripChartWindow* CTQDaemonDocument::NewChartWindow() {
+    CStripChartWindow* chart = New<CStripChartWindow>(&CStripChartWindow::IStripChartWindow);
+    itsCharts.push_back(chart);
+    return chart;
+}
+
+// ---------------------------------------------------------------------------
+// Web
+
+Boolean CTQDaemonDocument::DoHTMLMethod(CWebStream* stream, const unsigned char* method) {
+    XAssertText(stream, "stream");
+    XAssertText(method, "method");
+    // Answered with nothing written: the daemon makes no PICT or JPEG
+    // pictures and no map XML or spreadsheets for the web; map pictures
+    // and image maps come with the map drawing.
+    static const unsigned char* const kQuiet[] = {
+        reinterpret_cast<const unsigned char*>("\x09*map.pict"),
+        reinterpret_cast<const unsigned char*>("\x09*map.jpeg"),
+        reinterpret_cast<const unsigned char*>("\x08*map.png"),
+        reinterpret_cast<const unsigned char*>("\x0E*imagemap.html"),
+        reinterpret_cast<const unsigned char*>("\x0C*devices.xls"),
+        reinterpret_cast<const unsigned char*>("\x0A*links.xls"),
+        reinterpret_cast<const unsigned char*>("\x08*map.xml"),
+    };
+    for (const unsigned char* quiet : kQuiet)
+        if (UString::EqualsCaseInsens(method, quiet)) return TRUE;
+    Str255 name;
+    GetName(name);
+    stream->SetTitle(name);
+    stream->WriteMapResource(method);
+    return TRUE;
+}
+
+Boolean CTQDaemonDocument::IsUsingColorDefinitions() {
+    XAssertText(itsMainGraph, "itsMainGraph");
+    return itsMainGraph->IsUsingColorDefinitions();
+}
+
+// The background colour is a matter of drawing, which the map pictures
+// bring.
+void CTQDaemonDocument::ApplyBackgroundColor(Boolean useColorDefinitions) {
+    if (useColorDefinitions) XAssertText(itsMainGraph, "itsMainGraph");
+}

@@ -1,0 +1,131 @@
+// One open map of the daemon: its file, its model (CInternet) and its main
+// graph (CInternetPane), kept without any window.
+//
+// Made only by the application object (CreateDocument, OpenDocument, the
+// placeholder of a reload), which owns it: the initialiser adds the
+// document to the application's list and Dispose removes it. The document
+// owns its model, graph, file, both access lists and the charts its map
+// file holds; Dispose writes "Closing map" and disposes them, saving
+// nothing (a map is saved only when a remote client asks for it).
+//
+// NewFile and OpenFile give the document a model and graph, tie the model
+// to the event-line dispatcher (its status changes become event lines) and
+// to the packet and trap dispatchers (replies and traps reach its devices),
+// and write "Opening map". File errors pass to the caller as exceptions; a
+// failed safe save leaves the old file as it was. Look-ups by identifier
+// take outside text and answer NULL for anything malformed.
+//
+// Not here yet: map pictures and image maps ("*map.png", "*imagemap.html"
+// are answered with nothing written), charts beyond what the map file
+// keeps, and the remote-access server's map-opened, -closed and -renamed
+// reports (there is no remote-access server). Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "CTQDaemonDoc.h"
+
+class CInternetPane;
+class CTQDaemonApplication;
+class CTQFile;
+
+class CTQDaemonDocument : public CTQDaemonDoc {
+public:
+    // The application must exist.
+    void ITQDaemonDoc(CTQDaemonApplication* app);
+    void Dispose() override;
+
+    // --- Files
+    // An untitled map with an empty model.
+    void NewFile();
+    // Reads the map file into the document; passes any error on.
+    void OpenFile(XFile* file);
+    void DoSave() override;
+    // Saves under another file (made when missing); the type is kept for
+    // the callers, this file system has no place for it.
+    void DoSaveAs(XFile* file, OSType type) override;
+    // Closes the file, if any, and disposes the document; nothing saved.
+    Boolean Close(Boolean quitting) override;
+    // Renames the file on disk; 0, or nothing to do without a file.
+    OSErr RenameFile(const unsigned char* name) override;
+    void GetName(unsigned char* name) override;
+    Boolean HasFile() override { return itsFile != nullptr; }
+    // The document must have a file ("itsFile").
+    void GetFile(XFile* file) override;
+    Boolean SameFile(const XFile* file);
+
+    // --- Model
+    CInternet* GetInternet() override { return itsInternet; }
+    CGraphPane* GetMainGraph() override;
+    UInt32 GetUniqueGraphID() override;
+    void Poll();
+    Boolean GetChanged() override { return itsChanged; }
+    void SetChanged() override;
+    void ClearChanged() { itsChanged = FALSE; }
+    UInt32 AssignUniqueID() { return ++itsLastUniqueID; }
+    UInt32 GetLastUniqueID() override { return itsLastUniqueID; }
+    void SetLastUniqueID(UInt32 id) override { itsLastUniqueID = id; }
+
+    // --- Access lists and web folder
+    CStreamAccessList* GetWebAccessList() override;
+    CStreamAccessList* GetTarnAccessList() override;
+    void GetWebFolderName(unsigned char* name) override;
+    // A longer name is cut to 63 bytes.
+    void SetWebFolderName(const unsigned char* name) override;
+
+    // --- Look-ups ("v%lx" and "e%lx" name a vertex or edge of the main
+    // graph by its identity, as the map's web pages write them).
+    static void VertexIdentifier(const CVertexPane* vertex, unsigned char* out);
+    static void EdgeIdentifier(const CEdge* edge, unsigned char* out);
+    // The identity "v%lx" or "e%lx" names after its letter: the letter,
+    // then 1 to 16 hexadecimal digits of either case; 0 for anything else.
+    static uintptr_t ParseIdentity(const unsigned char* name, char letter);
+    CVertexPane* FindVertexPtrInstance(const unsigned char* name) override;
+    CEdge* FindEdgePtrInstance(const unsigned char* name) override;
+    CRouter* FindRouterPtrInstance(const unsigned char* name) override;
+    CLink* FindLinkPtrInstance(const unsigned char* name) override;
+    CNetwork* FindNetworkPtrInstance(const unsigned char* name) override;
+    CRouter* FindRouterInstance(const unsigned char* name) override;
+    CLink* FindLinkInstance(const unsigned char* name) override;
+    CNetwork* FindNetworkInstance(const unsigned char* name) override;
+
+    // --- Charts the map file holds, in file order
+    CStripChartWindow* FindChartByTitle(const unsigned char* title) override;
+    CStripChartWindow* FindChartByID(UInt32 id) override;
+    void DoForChartWindows1(CObjectFunc1 function, void* data) override;
+    CStripChartWindow* NewChartWindow() override;
+
+    // --- Web
+    Boolean DoHTMLMethod(CWebStream* stream, const unsigned char* method) override;
+    Boolean IsUsingColorDefinitions() override;
+    void ApplyBackgroundColor(Boolean useColorDefinitions) override;
+
+    // A chart keeps no provider that has left the map.
+    void ProviderChanged(CCollaborator* provider, SInt32 reason, void* info) override;
+
+    void LogOpenDocument();
+    void LogCloseDocument();
+
+protected:
+    ~CTQDaemonDocument() override = default;
+
+private:
+    void ForgetMap();
+    void MakeMapAndGraph();
+    UInt32 NewGraphID();
+    void ConnectMap();
+    void SafeWriteFile();
+
+    CTQDaemonApplication* itsApplication = nullptr;
+    CInternet* itsInternet = nullptr;
+    CInternetPane* itsMainGraph = nullptr;
+    CTQFile* itsFile = nullptr;
+    CStreamAccessList* itsWebAccessList = nullptr;
+    unsigned char itsWebFolderName[64] = {};
+    CStreamAccessList* itsTarnAccessList = nullptr;
+    UInt32 itsLastUniqueID = 0;
+    Boolean itsChanged = FALSE;
+    std::vector<CStripChartWindow*> itsCharts;
+};

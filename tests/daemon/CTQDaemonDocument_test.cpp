@@ -1,0 +1,390 @@
+// The daemon's map documents in process, on a real server core: the
+// start-up maps of the settings folder, reload, finding documents, the
+// document handle's file operations, look-ups by identifier and the map's
+// web methods; and a daemon started while another program holds the
+// preferences.
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "CChore.h"
+#include "CDaemonUserList.h"
+#include "CEdge.h"
+#include "CGraphPane.h"
+#include "CInternetDispatcher.h"
+#include "CLocalServer.h"
+#include "CTQDaemonApplication.h"
+#include "CTQDaemonDocument.h"
+#include "CTQPrefs.h"
+#include "CVertexPane.h"
+#include "FakeTicks.h"
+#include "FakeWebStream.h"
+#include "LineRecorder.h"
+#include "RTQDaemonConfig.h"
+#include "RTQDoc.h"
+#include "SysLogMessages.h"
+#include "TestSupport.h"
+#include "UTQGlobals.h"
+#include "XFile.h"
+#include "XFileHandle.h"
+#include "XSysLog.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Raises SIGTERM's flag: the loop ends after the turn that ran it.
+class StopChore : public CChore {
+public:
+    void IStopChore() {}
+    void Perform(SInt32*) override { CTQDaemonApplication::NoteSignal(CTQDaemonApplication::kSigTerm); }
+};
+
+class DaemonDocTest : public testing::Test {
+protected:
+    void SetUp() override {
+        config.SetSettingsFolder(Settings().c_str());
+        config.SetControlSocket(dir.File("ipc").c_str());
+        gDaemonConfig = &config;
+        logFd = tqtest::BindSysLogSocket(dir.File("log"));
+        ASSERT_GE(logFd, 0);
+        XSysLog::SetSocketPath(dir.File("log").c_str());
+        CDaemonUserList::InstallInServerCore();
+    }
+    void TearDown() override {
+        CObject::ForgetCObject(&recorder);
+        if (app) {
+            app->Exit();
+            CObject::ForgetCObject(&app);
+        }
+        gDaemon = nullptr;
+        UTQGlobals::InstallSubsystem(UTQGlobals::kUserList, {});
+        XSysLog::SetSocketPath(nullptr);
+        close(logFd);
+        gDaemonConfig = nullptr;
+    }
+    void Start() {
+        app = New<CTQDaemonApplication>([](CTQDaemonApplication* a) {
+            gDaemon = a;
+            a->ITQDaemonApp();
+        });
+        Listen();
+    }
+    // Event lines from here on (the dispatcher is made anew at each start).
+    void Listen() {
+        CObject::ForgetCObject(&recorder);
+        if (!gInternetDispatcher) return;
+        recorder = New<tqtest::LineRecorder>(&tqtest::LineRecorder::ICollaborator);
+        recorder->DependUpon(gInternetDispatcher);
+    }
+    size_t CountLines(const std::string& text) const {
+        if (!recorder) return 0;
+        return size_t(std::count_if(recorder->itsLines.begin(), recorder->itsLines.end(),
+                                    [&](const std::string& l) { return l.find(text) != std::string::npos; }));
+    }
+    std::string Settings() const { return dir.File("settings"); }
+    std::string Maps() const { return Settings() + "/Maps"; }
+    // A map file written by the daemon's own save-as: an empty map.
+    void WriteMap(const std::string& path) {
+        RTQDoc doc;
+        ASSERT_EQ(RTQDoc::NewFile(&doc), 0);
+        XFile file(path.c_str());
+        ASSERT_EQ(doc.SaveFileAs(&file), 0);
+        ASSERT_EQ(doc.CloseFile(), 0);
+    }
+    std::vector<std::string> DocumentNames() {
+        std::vector<std::string> names;
+        app->DoForDocuments1(
+            [](CTQDaemonDoc* doc, void* data) {
+                Str255 name;
+                doc->GetName(name);
+                static_cast<std::vector<std::string>*>(data)->push_back(tqtest::P(name));
+            },
+            &names);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    tqtest::TempDir dir;
+    RTQDaemonConfig config;
+    int logFd = -1;
+    CTQDaemonApplication* app = nullptr;
+    tqtest::LineRecorder* recorder = nullptr;
+};
+
+TEST_F(DaemonDocTest, StartupMapsOpenOnlyMapFilesAndSkipTheRest) {
+    Start();
+    fs::create_directories(Maps() + "/sub");
+    fs::create_directories(Settings() + "/Maps (Disabled)");
+    WriteMap(Maps() + "/alpha");
+    WriteMap(Maps() + "/beta");
+    WriteMap(Maps() + "/sub/inner");
+    WriteMap(Maps() + "/.hidden");
+    WriteMap(Settings() + "/Maps (Disabled)/resting");
+    tqtest::WriteFileBytes(Maps() + "/notes.txt", "These are not a map.\n");
+    tqtest::WriteFileBytes(Maps() + "/short", std::string("\xF7TQh", 4));
+    tqtest::WriteFileBytes(Maps() + "/empty", "");
+    fs::create_symlink("alpha", Maps() + "/link");  // relative, as people make them
+    fs::create_symlink("sub", Maps() + "/folder-link");
+    fs::create_symlink("gone", Maps() + "/dangling");
+    ASSERT_EQ(app->CountDocuments(), 0);
+    recorder->itsLines.clear();
+
+    tqtest::CapturingDebug debug;
+    app->OpenStartupItems();
+    // The link opens the map it names, under that map's name.
+    EXPECT_EQ(DocumentNames(), (std::vector<std::string>{"alpha", "alpha", "beta"}));
+    EXPECT_EQ(CountLines("Opening map"), 3u);
+    EXPECT_NE(debug.itsText.find("Failed to open \"notes.txt\"\r"), std::string::npos) << debug.itsText;
+    EXPECT_EQ(debug.itsText.find("Failed to open \"empty\""), std::string::npos);
+    // The empty and the short file are logged as exceptions of the read.
+    size_t reads = 0;
+    for (size_t at = 0; (at = debug.itsText.find("file=source/daemon/CTQDaemonApp, line=417", at)) != std::string::npos;
+         ++at)
+        ++reads;
+    EXPECT_EQ(reads, 2u) << debug.itsText;
+    EXPECT_EQ(fs::status(Maps()).permissions() & fs::perms::all, fs::perms(0775));
+    EXPECT_EQ(fs::status(Settings() + "/Maps (Disabled)").permissions() & fs::perms::all, fs::perms(0775));
+}
+
+TEST_F(DaemonDocTest, AMissingMapsFolderIsFilledFromTheProgramAndDisabledMapsIsMade) {
+    Start();
+    ASSERT_FALSE(fs::exists(Maps()));
+    app->OpenStartupItems();
+    ASSERT_TRUE(fs::is_directory(Maps()));
+    ASSERT_TRUE(fs::is_directory(Settings() + "/Maps (Disabled)"));
+    size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(Maps())) files += entry.is_regular_file();
+    EXPECT_GT(files, 0u) << "the program ships at least one map";
+    EXPECT_EQ(size_t(app->CountDocuments()), files);
+    EXPECT_EQ(CountLines("Opening map"), files);
+}
+
+TEST_F(DaemonDocTest, ReloadClosesAndReopensEveryMapOnceEvenWhenAskedTwice) {
+    Start();
+    fs::create_directories(Maps());
+    WriteMap(Maps() + "/alpha");
+    WriteMap(Maps() + "/beta");
+    recorder->itsLines.clear();
+    app->AssignUrgentChore(New<StopChore>(&StopChore::IStopChore));
+    app->Reload();
+    app->Reload();
+    app->Run();  // opens the maps, then one turn with its reload
+    EXPECT_EQ(DocumentNames(), (std::vector<std::string>{"alpha", "beta"}));
+    // Two opened at start, then the placeholder, the two closed and opened
+    // again, the placeholder closed.
+    EXPECT_EQ(CountLines("Opening map \"alpha\""), 2u);
+    EXPECT_EQ(CountLines("Closing map \"alpha\""), 1u);
+    EXPECT_EQ(CountLines("Opening map \"Untitled\""), 1u);
+    EXPECT_EQ(CountLines("Closing map \"Untitled\""), 1u);
+    std::vector<std::string> order;
+    for (const std::string& line : recorder->itsLines)
+        if (line.find(" map \"") != std::string::npos) order.push_back(line.substr(line.find("  ****  ") + 8));
+    ASSERT_EQ(order.size(), 8u);
+    EXPECT_EQ(order[2], "Opening map \"Untitled\"") << "the placeholder comes before the maps close";
+    EXPECT_EQ(order[7], "Closing map \"Untitled\"");
+}
+
+TEST_F(DaemonDocTest, SleepClosesTheMapsAndTheLoopReopensThemAfterWaking) {
+    Start();
+    fs::create_directories(Maps());
+    WriteMap(Maps() + "/alpha");
+    recorder->itsLines.clear();
+    app->OpenStartupItems();
+    ASSERT_EQ(app->CountDocuments(), 1);
+    app->DaemonSleep();
+    EXPECT_EQ(app->CountDocuments(), 0);
+    ASSERT_EQ(CountLines("Closing map \"alpha\""), 1u);
+    // The quit line follows the closing.
+    EXPECT_NE(recorder->itsLines.back().find("Quitting Topowatcher"), std::string::npos);
+    app->DaemonWakeUp();
+    Listen();
+    app->AssignUrgentChore(New<StopChore>(&StopChore::IStopChore));
+    app->Run();
+    EXPECT_EQ(DocumentNames(), (std::vector<std::string>{"alpha"}));
+}
+
+TEST_F(DaemonDocTest, DocumentsAreFoundByGraphIDByNameInAnyCaseAndByNamesBeginningWithG) {
+    Start();
+    fs::create_directories(Maps());
+    WriteMap(Maps() + "/gateway");
+    WriteMap(Maps() + "/Backbone");
+    app->OpenStartupItems();
+    RTQDoc gateway("gateway"_p), backbone("BACKBONE"_p);
+    ASSERT_TRUE(gateway.Exists());
+    ASSERT_TRUE(backbone.Exists());
+    EXPECT_NE(gateway, backbone);
+    char id[32];
+    snprintf(id, sizeof id, "g%lx", static_cast<unsigned long>(backbone.GetUniqueGraphID()));
+    ASSERT_NE(backbone.GetUniqueGraphID(), 0u);
+    EXPECT_EQ(RTQDoc(tqtest::MakeP(id).data()), backbone);
+    EXPECT_EQ(RTQDoc(backbone.GetUniqueGraphID()), backbone);
+    EXPECT_EQ(RTQDoc("GateWay"_p), gateway);
+    EXPECT_FALSE(RTQDoc("g"_p).Exists());
+    EXPECT_FALSE(RTQDoc(""_p).Exists());
+    XFile file((Maps() + "/Backbone").c_str());
+    EXPECT_EQ(RTQDoc(&file), backbone);
+}
+
+TEST_F(DaemonDocTest, TheHandlesFileOperationsAnswerCodesAndRestoreTheRemoteFlag) {
+    Start();
+    RTQDoc doc;
+    ASSERT_EQ(RTQDoc::NewFile(&doc), 0);
+    ASSERT_TRUE(doc.Exists());
+    EXPECT_FALSE(RTQDoc::gInRemoteEventHandler);
+    Str255 name;
+    doc.GetName(name);
+    EXPECT_EQ(tqtest::P(name), "Untitled");
+    EXPECT_FALSE(doc.HasFile());
+    EXPECT_EQ(doc.SaveFile(), -1) << "untitled";
+    EXPECT_EQ(fs::exists(dir.File("saved")), false);
+
+    XFile missing(dir.File("missing").c_str());
+    RTQDoc none;
+    EXPECT_EQ(RTQDoc::OpenFile(&missing, &none), -43);
+    EXPECT_FALSE(none.Exists());
+    EXPECT_EQ(app->CountDocuments(), 1) << "the half-made document is gone";
+
+    // A file that is not a map: the reader throws; the flag comes back to
+    // what it was, also when it was set.
+    tqtest::WriteFileBytes(dir.File("junk"), std::string(64, 'x'));
+    XFile junk(dir.File("junk").c_str());
+    RTQDoc::gInRemoteEventHandler = TRUE;
+    EXPECT_NE(RTQDoc::OpenFile(&junk, &none), 0);
+    EXPECT_TRUE(RTQDoc::gInRemoteEventHandler);
+    RTQDoc::gInRemoteEventHandler = FALSE;
+    EXPECT_NE(RTQDoc::OpenFile(&junk, &none), 0);
+    EXPECT_FALSE(RTQDoc::gInRemoteEventHandler);
+    EXPECT_EQ(app->CountDocuments(), 1);
+
+    // Saved under a name, changed, saved again, reopened.
+    XFile saved(dir.File("saved").c_str());
+    doc.SetDirtyBit();
+    EXPECT_TRUE(doc.GetDirtyBit());
+    ASSERT_EQ(doc.SaveFileAs(&saved), 0);
+    EXPECT_FALSE(doc.GetDirtyBit());
+    doc.GetName(name);
+    EXPECT_EQ(tqtest::P(name), "saved");
+    std::string first = tqtest::ReadFileBytes(dir.File("saved"));
+    EXPECT_EQ(first.substr(0, 5), "\xF7TQh0");
+    doc.SetDirtyBit();
+    EXPECT_EQ(doc.SaveFile(), 0);
+    EXPECT_FALSE(doc.GetDirtyBit());
+    RTQDoc again;
+    ASSERT_EQ(RTQDoc::OpenFile(&saved, &again), 0);
+    EXPECT_EQ(app->CountDocuments(), 2);
+
+    // A save-as into a folder that does not exist leaves the map untitled.
+    XFile nowhere(dir.File("no/such/folder/map").c_str());
+    EXPECT_NE(doc.SaveFileAs(&nowhere), 0);
+    EXPECT_FALSE(doc.HasFile());
+
+    // Renames stay in the map's folder.
+    EXPECT_EQ(again.RenameFile("renamed"_p), 0);
+    EXPECT_TRUE(fs::exists(dir.File("renamed")));
+    EXPECT_FALSE(fs::exists(dir.File("saved")));
+    EXPECT_NE(again.RenameFile("../escaped"_p), 0);
+    EXPECT_FALSE(fs::exists(dir.Path() + "/../escaped"));
+    EXPECT_EQ(doc.RenameFile("untitled"_p), 0) << "nothing to rename";
+
+    EXPECT_EQ(again.CloseFile(), 0);
+    EXPECT_FALSE(again.Exists());
+    EXPECT_EQ(app->CountDocuments(), 1);
+}
+
+TEST_F(DaemonDocTest, VerticesAndEdgesAreFoundByTheirIdentifiersOnly) {
+    Start();
+    RTQDoc doc;
+    ASSERT_EQ(RTQDoc::NewFile(&doc), 0);
+    CGraphPane* graph = doc.GetMainGraph();
+    CVertexPane* v1 = graph->AddGenericVertex();
+    CVertexPane* v2 = graph->AddGenericVertex();
+    CEdge* edge = graph->AddEdge(v1, v2);
+    Str255 id;
+    CTQDaemonDocument::VertexIdentifier(v2, id);
+    EXPECT_EQ(doc.FindVertexPtrInstance(id), v2);
+    EXPECT_EQ(doc.FindRouterPtrInstance(id), nullptr) << "not a device's vertex";
+    EXPECT_EQ(doc.FindNetworkPtrInstance(id), nullptr);
+    std::string upper = tqtest::P(id);
+    std::transform(upper.begin() + 1, upper.end(), upper.begin() + 1, ::toupper);
+    EXPECT_EQ(doc.FindVertexPtrInstance(tqtest::MakeP(upper).data()), v2);
+    CTQDaemonDocument::EdgeIdentifier(edge, id);
+    EXPECT_EQ(doc.FindEdgePtrInstance(id), edge);
+    EXPECT_EQ(doc.FindLinkPtrInstance(id), nullptr) << "a drawn edge";
+    std::string edgeText = tqtest::P(id);
+    for (const std::string& bad : {std::string("v"), std::string("v0"), std::string("vxyz"), "v" + edgeText.substr(1),
+                                   edgeText + "0", "e-" + edgeText.substr(1), std::string("v00000000000000001"),
+                                   std::string("q1"), std::string("")}) {
+        EXPECT_EQ(doc.FindVertexPtrInstance(tqtest::MakeP(bad).data()), nullptr) << bad;
+        EXPECT_EQ(doc.FindEdgePtrInstance(tqtest::MakeP(bad).data()), nullptr) << bad;
+    }
+    EXPECT_EQ(doc.FindRouterInstance("nothing"_p), nullptr);
+    EXPECT_EQ(doc.FindNetworkInstance("nothing:NA"_p), nullptr);
+    EXPECT_EQ(doc.FindChartByTitle(""_p), nullptr);
+    EXPECT_EQ(doc.FindChartByID(0), nullptr);
+}
+
+TEST_F(DaemonDocTest, WebMethodsForPicturesAndTablesWriteNothingAndOthersWriteTheMapsPage) {
+    Start();
+    RTQDoc doc;
+    ASSERT_EQ(RTQDoc::NewFile(&doc), 0);
+    auto* stream = New<tqtest::FakeWebStream>(&tqtest::FakeWebStream::IFakeWebStream);
+    for (const char* method :
+         {"*map.pict", "*map.jpeg", "*MAP.PNG", "*map.png", "*imagemap.html", "*Devices.xls", "*links.xls", "*map.xml"}) {
+        EXPECT_TRUE(doc.DoHTMLMethod(stream, tqtest::MakeP(method).data())) << method;
+        EXPECT_TRUE(stream->itsPages.empty()) << method;
+        EXPECT_EQ(stream->itsHeader, "") << method;
+    }
+    EXPECT_TRUE(doc.DoHTMLMethod(stream, "status.html"_p));
+    EXPECT_EQ(stream->itsPages, (std::vector<std::string>{"status.html"}));
+    Str255 title;
+    stream->GetTitle(title);
+    EXPECT_EQ(tqtest::P(title), "Untitled");
+    stream->Dispose();
+    doc.SetWebFolderName(tqtest::MakeP(std::string(80, 'w')).data());
+    doc.GetWebFolderName(title);
+    EXPECT_EQ(tqtest::P(title), std::string(63, 'w'));
+}
+
+// Another program (here an open file of this process, whose write lock
+// conflicts like another program's) holds the preferences at start.
+TEST_F(DaemonDocTest, StartedWhileThePreferencesAreLockedItSleepsAndLaterWakesByItself) {
+    Start();  // makes the preferences file
+    CObject::ForgetCObject(&recorder);
+    app->Exit();
+    CObject::ForgetCObject(&app);
+    XFile prefs((Settings() + "/Topowatcher Prefs").c_str());
+    auto holder = std::make_unique<XFileHandle>();
+    holder->Open(&prefs, "rw");
+    ASSERT_TRUE(holder->SetWriteLock(TRUE));
+    tqtest::FakeTicks ticks(0xFFFFF000);  // across the wrap
+    Start();
+    EXPECT_TRUE(app->IsSleeping());
+    EXPECT_FALSE(app->IsAwake());
+    EXPECT_EQ(gPrefs, nullptr) << "no server core against another program's settings";
+    EXPECT_EQ(gInternetDispatcher, nullptr);
+    CLocalServer* server = app->GetLocalServer();
+    EXPECT_EQ(server->GetWakeDeadline(), ticks.At(2700));
+    server->SetBlockSecs(0);  // the test polls without waiting for clients
+    holder->SetWriteLock(FALSE);
+    ticks.Set(2699);
+    server->Poll();
+    EXPECT_TRUE(app->IsSleeping()) << "free, but before the deadline";
+    ASSERT_TRUE(holder->SetWriteLock(TRUE));
+    ticks.Set(2700);
+    server->Poll();
+    EXPECT_TRUE(app->IsSleeping()) << "locked again";
+    holder.reset();
+    ticks.Set(2701);
+    server->Poll();
+    EXPECT_FALSE(app->IsSleeping());
+    EXPECT_TRUE(app->IsAwake());
+    EXPECT_NE(gPrefs, nullptr);
+}
+
+}  // namespace
