@@ -301,8 +301,9 @@ void CTQDaemonApplication::CloseAllDocumentsExcept(CTQDaemonDoc* keep) {
 
 void CTQDaemonApplication::PollDocuments() {
     if (itsDocuments == nullptr) return;
-    for (SInt32 i = 1; i <= itsDocuments->GetNumItems(); ++i)
-        static_cast<CTQDaemonDocument*>(itsDocuments->NthItem(i))->Poll();
+    for (SInt32 i = 1; i <= itsDocuments->GetNumItems(); ++i) {
+        if (auto* doc = dynamic_cast<CTQDaemonDocument*>(itsDocuments->NthItem(i))) doc->Poll();
+    }
 }
 
 SInt32 CTQDaemonApplication::CountDocuments() const { return itsDocuments ? itsDocuments->GetNumItems() : 0; }
