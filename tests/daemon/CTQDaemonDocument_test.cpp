@@ -246,7 +246,11 @@ TEST_F(DaemonDocTest, TheHandlesFileOperationsAnswerCodesAndRestoreTheRemoteFlag
 
     XFile missing(dir.File("missing").c_str());
     RTQDoc none;
-    EXPECT_EQ(RTQDoc::OpenFile(&missing, &none), -43);
+    {
+        tqtest::CapturingDebug debug;
+        EXPECT_EQ(RTQDoc::OpenFile(&missing, &none), -43);
+        EXPECT_NE(debug.itsText.find("file=source/daemon/RTQDoc, line=1577"), std::string::npos) << debug.itsText;
+    }
     EXPECT_FALSE(none.Exists());
     EXPECT_EQ(app->CountDocuments(), 1) << "the half-made document is gone";
 

@@ -10,6 +10,7 @@
 
 #include "CTQDaemonDocument.h"
 #include "FuzzSupport.h"
+#include "TCPProbeServerStandIn.h"
 
 namespace {
 

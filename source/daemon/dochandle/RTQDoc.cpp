@@ -33,6 +33,11 @@ OSErr CaughtError(const char* file, SInt32 line) {
     return OSErr(code);
 }
 
+// The exception lines name the handle's source and lines as they always
+// have, wherever the code lives today.
+constexpr const char* kHandleFile = "source/daemon/RTQDoc";
+constexpr SInt32 kNewFileLine = 1548, kOpenFileLine = 1577, kSaveFileLine = 1609, kSaveFileAsLine = 1635;
+
 CTQDaemonApp* Application() {
     XAssert(gDaemon);
     return gDaemon;
@@ -243,7 +248,7 @@ OSErr RTQDoc::NewFile(RTQDoc* out) {
         if (out) *out = RTQDoc(doc);
         return 0;
     } catch (...) {
-        return CaughtError(XSOURCE_FILE, __LINE__);
+        return CaughtError(kHandleFile, kNewFileLine);
     }
 }
 
@@ -257,7 +262,7 @@ OSErr RTQDoc::OpenFile(XFile* file, RTQDoc* out) {
         if (out) *out = RTQDoc(doc);
         return 0;
     } catch (...) {
-        return CaughtError(XSOURCE_FILE, __LINE__);
+        return CaughtError(kHandleFile, kOpenFileLine);
     }
 }
 
@@ -269,7 +274,7 @@ OSErr RTQDoc::SaveFile() const {
         doc->DoSave();
         return 0;
     } catch (...) {
-        return CaughtError(XSOURCE_FILE, __LINE__);
+        return CaughtError(kHandleFile, kSaveFileLine);
     }
 }
 
@@ -280,7 +285,7 @@ OSErr RTQDoc::SaveFileAs(XFile* file) const {
         doc->DoSaveAs(file, FourCC("tQdd"));
         return 0;
     } catch (...) {
-        return CaughtError(XSOURCE_FILE, __LINE__);
+        return CaughtError(kHandleFile, kSaveFileAsLine);
     }
 }
 
