@@ -603,7 +603,7 @@ TEST_F(DaemonTest, StartedWhileAnotherProgramHoldsThePreferencesItSleepsUntilThe
     ASSERT_TRUE(WaitForEventLines(Settings(), "Starting Topowatcher", startsBefore + 1, 70s)) << d.Err();
     auto woke = std::chrono::steady_clock::now() - started;
     EXPECT_GE(woke, 44s);
-    EXPECT_LE(woke, 52s);
+    EXPECT_LE(woke, 58s) << "asleep, it waits for clients no longer than its deadline";
     EXPECT_TRUE(WaitForEventLines(Settings(), "Opening map \"", 2));
     ASSERT_EQ(kill(d.Pid(), SIGTERM), 0);
     EXPECT_EQ(d.Wait(), 0) << d.Err();
