@@ -158,14 +158,7 @@ void CTQDaemonDocument::OpenFile(XFile* file) {
 void CTQDaemonDocument::DoSave() {
     XAssertText(itsFile, "itsFile");
     itsFile->Open(CFile::kReadWritePermission);
-    try {
-        SafeWriteFile();
-    } catch (...) {
-        itsFile->Close();
-        throw;
-    }
-    itsFile->Close();
-    itsChanged = FALSE;
+    WriteAndClose();
 }
 
 void CTQDaemonDocument::DoSaveAs(XFile* file, OSType) {
@@ -181,6 +174,11 @@ void CTQDaemonDocument::DoSaveAs(XFile* file, OSType) {
         CObject::ForgetCObject(&itsFile);
         throw;
     }
+    WriteAndClose();
+}
+
+// The file is kept, and closed, whether or not the writing succeeds.
+void CTQDaemonDocument::WriteAndClose() {
     try {
         SafeWriteFile();
     } catch (...) {

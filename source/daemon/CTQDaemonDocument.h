@@ -117,6 +117,7 @@ private:
     UInt32 NewGraphID();
     void ConnectMap();
     void SafeWriteFile();
+    void WriteAndClose();
 
     CTQDaemonApplication* itsApplication = nullptr;
     CInternet* itsInternet = nullptr;
