@@ -72,8 +72,14 @@ CInternet* CLink::GetInternet() const {
 CStripChartData* CLink::GetChartDataSet(OSType stat) {
     if (CStripChartData* set = itsCharts->FindDataSet(stat)) return set;
     XFile file;
-    CStripChartDataFile::GetLinkChartFile(this, stat, &file);
-    CLinkChartData* set = New<CLinkChartData>(&CLinkChartData::ILinkChartData, this, stat, &file);
+    if (!CStripChartDataFile::GetLinkChartFile(this, stat, &file)) return nullptr;
+    CLinkChartData* set = nullptr;
+    try {
+        set = New<CLinkChartData>(&CLinkChartData::ILinkChartData, this, stat, &file);
+    } catch (...) {
+        XCatchLog();
+        return nullptr;
+    }
     itsCharts->Append(set);
     return set;
 }

@@ -1,25 +1,348 @@
 #include "CStripChartData.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "CLogFile.h"
+#include "CStream.h"
+#include "CStripChartDataFile.h"
+#include "UString.h"
 #include "XPlatform.h"
+
+namespace {
+constexpr SInt32 kPagePoints = CStripChartData::kFilePageSize / CStripChartData::kPointSize;
+}
 
 void CStripChartData::IStripChartData(OSType code, const XFile* file) {
     XAssertText(file, "file");
     ICollaborator();
     itsCode = code;
     itsFile = *file;
+    itsPoints.resize(kPagePoints);
+    itsBytes.resize(kFilePageSize);
+    itsLogFile = New<CLogFile>(&CLogFile::ILogFile, SInt32(kFilePageSize), file,
+                               SInt32(CStripChartDataFile::kDataFileMode));
+    CStripChartDataFile::AssignDefaultFilePerms(file);
+    itsDecimalPlaces = 0;
+    itsBreakPending = TRUE;
+    ReadEnds();
 }
 
-void CStripChartData::GetDefaultDataTitle(unsigned char* text) { text[0] = 0; }
+void CStripChartData::Dispose() {
+    BroadcastChange(kDataSetDisposed, nullptr);
+    CObject::ForgetCObject(&itsLogFile);
+    CCollaborator::Dispose();
+}
+
+void CStripChartData::GetDefaultDataTitle(unsigned char* text) { UString::CopyPString("Subclass should override."_p, text); }
 
 CCollaborator* CStripChartData::GetProvider() { return GetProviderCount() > 0 ? GetNthProvider(1) : nullptr; }
 
+// ---------------------------------------------------------------------------
+// Points in the file
+
+void CStripChartData::EncodePoint(const DataPoint& point, UInt8 bytes[kPointSize]) {
+    const UInt32 value = UInt32(point.value);
+    for (int i = 0; i < 4; ++i) {
+        bytes[i] = UInt8(point.time >> (24 - 8 * i));
+        bytes[4 + i] = UInt8(value >> (24 - 8 * i));
+    }
+}
+
+CStripChartData::DataPoint CStripChartData::DecodePoint(const UInt8 bytes[kPointSize]) {
+    UInt32 time = 0, value = 0;
+    for (int i = 0; i < 4; ++i) {
+        time = (time << 8) | bytes[i];
+        value = (value << 8) | bytes[4 + i];
+    }
+    return {time, SInt32(value)};
+}
+
+SInt32 CStripChartData::GetDataCount() const { return itsLogFile ? itsLogFile->GetEnd() / kPointSize : 0; }
+
+Boolean CStripChartData::ReadPoints(SInt32 first, SInt32 count) {
+    XAssert(first >= 1 && count >= 0 && count <= kPagePoints);
+    const SInt32 start = (first - 1) * kPointSize;
+    const SInt32 end = start + count * kPointSize;
+    if (end > itsLogFile->GetEnd()) return FALSE;
+    const char* pieces[2];
+    SInt32 lengths[2];
+    itsLogFile->GetData(start, end, pieces, lengths);
+    // The window's pages need not start on a point (a torn file), so a
+    // point may straddle the two pieces: join them first.
+    if (lengths[0] + lengths[1] != end - start) return FALSE;
+    if (lengths[0] > 0) memcpy(itsBytes.data(), pieces[0], size_t(lengths[0]));
+    if (lengths[1] > 0) memcpy(itsBytes.data() + lengths[0], pieces[1], size_t(lengths[1]));
+    for (SInt32 i = 0; i < count; ++i) itsPoints[size_t(i)] = DecodePoint(itsBytes.data() + i * kPointSize);
+    return TRUE;
+}
+
+Boolean CStripChartData::ReadPointTime(SInt32 n, UInt32* time) {
+    if (!ReadPoints(n, 1)) return FALSE;
+    *time = itsPoints[0].time;
+    return TRUE;
+}
+
+Boolean CStripChartData::GetOneDataPoint(SInt32 n, DataPoint* point) {
+    if (n < 1 || n > GetDataCount() || !ReadPoints(n, 1)) return FALSE;
+    *point = itsPoints[0];
+    return TRUE;
+}
+
+Boolean CStripChartData::GetDataPoints(SInt32 start, SInt32 end, const DataPoint* pieces[2], SInt32 counts[2]) {
+    pieces[0] = pieces[1] = nullptr;
+    counts[0] = counts[1] = 0;
+    if (start < 1 || start >= end || end > GetDataCount() + 1 || end - start > kPagePoints) return FALSE;
+    if (!ReadPoints(start, end - start)) return FALSE;
+    pieces[0] = itsPoints.data();
+    counts[0] = end - start;
+    return TRUE;
+}
+
+// The times a fresh set knows: the first point's, and the last point's or,
+// when a damaged file ends earlier than it starts, the last one not
+// earlier than the first.
+void CStripChartData::ReadEnds() {
+    itsStartingTime = itsEndingTime = itsPrevEndingTime = 0;
+    std::fill(std::begin(itsTailTimes), std::end(itsTailTimes), 0);
+    const SInt32 count = GetDataCount();
+    if (count == 0 || !ReadPointTime(1, &itsStartingTime)) return;
+    for (SInt32 n = count; n >= 1; --n) {
+        if (!ReadPointTime(n, &itsEndingTime)) break;
+        if (itsEndingTime >= itsStartingTime) break;
+    }
+    for (SInt32 k = 0; k < 3 && count - k >= 1; ++k)
+        if (!ReadPointTime(count - k, &itsTailTimes[k])) itsTailTimes[k] = 0;
+    itsPrevEndingTime = itsEndingTime;
+}
+
+// ---------------------------------------------------------------------------
+// Adding
+
+Boolean CStripChartData::Write(const UInt8* bytes, SInt32 length) {
+    const SInt32 before = itsLogFile->GetEnd();
+    itsLogFile->Append(bytes, length);
+    return itsLogFile->GetEnd() == before + length;
+}
+
 void CStripChartData::AddDataPoint(XDateTime time, SInt32 value) {
     XAssertText(time.IsValid(), "time.IsValid()");
-    if (!itsPoints.empty() && time.GetSeconds() < itsPoints.back().time) {
-        gDebug->Printf("CStripChartData::AddDataPoint failed because time is out of order: time=%lu, value=%d\r",
-                       time.GetSeconds(), value);
+    const UInt32 t = time.GetSeconds();
+    if (t < itsEndingTime) {
+        gDebug->Printf("CStripChartData::AddDataPoint failed because time is out of order: time=%lu, value=%d\r", t,
+                       value);
         return;
     }
-    itsPoints.push_back({time.GetSeconds(), value});
+    UInt8 bytes[2 * kPointSize];
+    SInt32 length = 0;
+    if (itsBreakPending) {
+        EncodePoint({t, kBreakValue}, bytes);
+        length += kPointSize;
+    }
+    EncodePoint({t, value}, bytes + length);
+    length += kPointSize;
+    // Appended in one piece, so a failed write leaves no lone marker.
+    if (!Write(bytes, length)) return;
+    if (itsBreakPending) {
+        itsBreakPending = FALSE;
+        if (itsStartingTime == 0) itsStartingTime = t;
+        itsTailTimes[2] = itsTailTimes[0];
+        itsTailTimes[1] = itsTailTimes[0] = t;
+    } else {
+        itsTailTimes[2] = itsTailTimes[1];
+        itsTailTimes[1] = itsTailTimes[0];
+        itsTailTimes[0] = t;
+    }
+    itsPrevEndingTime = itsEndingTime;
+    itsEndingTime = t;
+    if (value > itsCachedMaximum) itsCachedMaximum = value;
     BroadcastChange(kDataPointAdded, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Finding a time
+
+// A file cut short by someone else can leave remembered indexes beyond
+// its end.
+void CStripChartData::ForgetStaleCaches(SInt32 count) {
+    if (itsCachedIndex1 > count + 1) itsCachedIndex1 = 0;
+    if (itsCachedIndex0 > count + 1) {
+        itsCachedIndex0 = itsCachedIndex1;
+        itsCachedTime0 = itsCachedTime1;
+        itsCachedIndex1 = 0;
+    }
+    if (itsMaxStartIndex > count) itsMaxStartIndex = 0;
+}
+
+SInt32 CStripChartData::SearchPage(SInt32 first, SInt32 last, UInt32 time) {
+    if (!ReadPoints(first, last - first + 1)) return 0;
+    const auto begin = itsPoints.begin(), end = begin + (last - first + 1);
+    const auto found =
+        std::lower_bound(begin, end, time, [](const DataPoint& p, UInt32 t) { return p.time < t; });
+    return found == end ? 0 : first + SInt32(found - begin);
+}
+
+// Pages of the file (1024 points, counted from point 1) from the one
+// holding `from`: a page whose last point is earlier is skipped, the
+// first other one is searched.
+SInt32 CStripChartData::SearchForwards(SInt32 from, SInt32 count, UInt32 time) {
+    for (SInt32 first = from; first <= count;) {
+        const SInt32 last = std::min(count, ((first - 1) / kPagePoints + 1) * kPagePoints);
+        UInt32 lastTime = 0;
+        if (!ReadPointTime(last, &lastTime)) return 0;
+        if (lastTime >= time) return SearchPage(first, last, time);
+        first = last + 1;
+    }
+    return count + 1;
+}
+
+// Pages from the one holding `to` back to point 1: a page whose first
+// point is not earlier is skipped, the first other one is searched.
+SInt32 CStripChartData::SearchBackwards(SInt32 to, UInt32 time) {
+    for (SInt32 last = to; last >= 1;) {
+        const SInt32 first = std::max<SInt32>(1, ((last - 1) / kPagePoints) * kPagePoints + 1);
+        UInt32 firstTime = 0;
+        if (!ReadPointTime(first, &firstTime)) return 0;
+        if (firstTime < time) {
+            const SInt32 found = SearchPage(first, last, time);
+            return found == 0 ? last + 1 : found;
+        }
+        last = first - 1;
+    }
+    return 1;
+}
+
+SInt32 CStripChartData::FindTimeIndex(XDateTime when) {
+    const SInt32 count = GetDataCount();
+    if (count == 0) return 1;
+    ForgetStaleCaches(count);
+    const UInt32 time = when.GetSeconds();
+    if (time > itsEndingTime) return count + 1;
+    if (time == itsTailTimes[0] && itsTailTimes[1] < time) return count;
+    if (count >= 2 && time == itsTailTimes[1] && itsTailTimes[2] < time) return count - 1;
+    if (time <= itsStartingTime) return 1;
+    if (itsCachedIndex0 != 0 && time == itsCachedTime0) return itsCachedIndex0;
+    if (itsCachedIndex1 != 0 && time == itsCachedTime1) {
+        std::swap(itsCachedTime0, itsCachedTime1);
+        std::swap(itsCachedIndex0, itsCachedIndex1);
+        return itsCachedIndex0;
+    }
+    SInt32 found;
+    if (itsCachedIndex0 == 0)
+        found = SearchForwards(1, count, time);
+    else if (time < itsCachedTime0)
+        found = SearchBackwards(std::min(itsCachedIndex0, count), time);
+    else
+        found = SearchForwards(std::min(itsCachedIndex0, count), count, time);
+    // The file fell short under the search: nothing is remembered.
+    if (found == 0) return count + 1;
+    itsCachedTime1 = itsCachedTime0;
+    itsCachedIndex1 = itsCachedIndex0;
+    itsCachedTime0 = time;
+    itsCachedIndex0 = found;
+    return found;
+}
+
+SInt32 CStripChartData::GetMaximumValue(XDateTime since) {
+    const SInt32 count = GetDataCount();
+    if (count == 0) return 0;
+    const SInt32 start = std::max<SInt32>(1, FindTimeIndex(since) - 1);
+    ForgetStaleCaches(count);
+    if (start == itsMaxStartIndex) return itsCachedMaximum;
+    if (itsMaxStartIndex != 0 && count - std::max(start, itsMaxStartIndex) + 1 > kMaxRescan) return itsCachedMaximum;
+    SInt32 maximum = 0;
+    for (SInt32 first = start; first <= count;) {
+        const SInt32 n = std::min(kPagePoints, count - first + 1);
+        if (!ReadPoints(first, n)) return itsCachedMaximum;
+        for (SInt32 i = 0; i < n; ++i) maximum = std::max(maximum, itsPoints[size_t(i)].value);
+        first += n;
+    }
+    itsCachedMaximum = maximum;
+    itsMaxStartIndex = start;
+    return maximum;
+}
+
+// ---------------------------------------------------------------------------
+// Texts
+
+void CStripChartData::TimeToString(const DataPoint& point, unsigned char* text) {
+    XDateTime(point.time).GetString_MonthDD_HHMMSS(text);
+}
+
+void CStripChartData::ValueToString(const DataPoint& point, unsigned char* text) const {
+    // The sign goes in front once: C's division would print -0.5 as
+    // "0.-5" and -1.5 as "-1.-5".
+    const SInt64 value = point.value;
+    const long magnitude = long(value < 0 ? -value : value);
+    const char* sign = value < 0 ? "-" : "";
+    switch (itsDecimalPlaces) {
+        case 1: {
+            Str255 digits;
+            UString::Printf(digits, "%ld.%ld", magnitude / 10, magnitude % 10);
+            UString::Printf(text, "%s%#s", sign, digits);
+            break;
+        }
+        case 2: {
+            Str255 digits;
+            UString::Printf(digits, "%ld.%2.2ld", magnitude / 100, magnitude % 100);
+            UString::Printf(text, "%s%#s", sign, digits);
+            break;
+        }
+        default:
+            // Decimal places other than 1 and 2 are set by our own code
+            // only; show the stored value rather than stop.
+            UString::Printf(text, "%ld", long(point.value));
+            break;
+    }
+}
+
+void CStripChartData::SaveAsText(CStream* stream) {
+    XAssert(stream);
+    const SInt32 count = GetDataCount();
+    for (SInt32 first = 1; first <= count;) {
+        const SInt32 n = std::min(kPagePoints, count - first + 1);
+        if (!ReadPoints(first, n)) return;
+        // Printing reads nothing of the file, so the page stays put.
+        for (SInt32 i = 0; i < n; ++i) {
+            const DataPoint point = itsPoints[size_t(i)];
+            Str255 date, time, value, line;
+            XDateTime(point.time).GetString_MMDD(date);
+            XDateTime(point.time).GetString_HHMMSS(time);
+            ValueToString(point, value);
+            UString::Printf(line, "%#s\t%#s\t%#s\r", date, time, value);
+            stream->Put(line + 1, line[0]);
+        }
+        first += n;
+    }
+}
+
+Boolean CStripChartData::DoInvariantCheck() {
+    if (itsLogFile->GetEnd() % kPointSize != 0) {
+        gDebug->Printf("Chart data is not a multiple of data point size.\r");
+        return FALSE;
+    }
+    if (itsLogFile->GetPageSize() % kPointSize != 0) {
+        gDebug->Printf("Chart page size is not a multiple of data point size.\r");
+        return FALSE;
+    }
+    const SInt32 count = GetDataCount();
+    UInt32 previous = 0;
+    for (SInt32 first = 1; first <= count;) {
+        const SInt32 n = std::min(kPagePoints, count - first + 1);
+        if (!ReadPoints(first, n)) return FALSE;
+        for (SInt32 i = 0; i < n; ++i) {
+            const UInt32 t = itsPoints[size_t(i)].time;
+            if (t == 0) {
+                gDebug->Printf("Chart data has zero timestamp\r");
+                return FALSE;
+            }
+            if (t < previous) {
+                gDebug->Printf("Chart data is out of time sequence\r");
+                return FALSE;
+            }
+            previous = t;
+        }
+        first += n;
+    }
+    return TRUE;
 }

@@ -1,18 +1,38 @@
-// Where chart data sets keep their points: one file per charted statistic,
-// named after the object charted and the statistic's code.
+// Where chart data sets keep their points: the folder "Chart Data" beside
+// the preferences file, in it one folder per map named by the map's graph
+// ID ("g%lx") for device and link series, and "runtime.stats" for the
+// machine's. Device files are "R%lx-" with the device's unique ID and the
+// statistic code's four characters, link files "L%lx-" likewise, machine
+// files the code alone.
 //
-// Only the file names exist so far: the files lie in the program's settings
-// folder until the map's own chart data folder and the paged chart files
-// arrive with the strip charts.
+// Folders are made when missing with the shared folder permissions
+// (rwxrwxr-x), data files get the shared file permissions (rw-rw-r--).
+// Statistic codes come from map files, probe files and clients: a code
+// holding "/", NUL, "." or a byte outside printable ASCII names no file.
+// Every lookup that cannot be had (no preferences, a folder that cannot be
+// made, a map without a document, a refused code) answers false with one
+// debug line; the caller then makes no data set.
 #pragma once
 
 #include "XFile.h"
 #include "XTypes.h"
 
+class CInternet;
 class CLink;
+class CRouter;
 
 class CStripChartDataFile {
 public:
-    // "L%lx-" with the link's unique ID, then the code's four characters.
-    static void GetLinkChartFile(CLink* link, OSType code, XFile* file);
+    enum : SInt32 { kDataFileMode = 0664, kFolderMode = 0775 };
+
+    static Boolean GetChartDataFolder(XFile* folder);
+    static Boolean GetDocumentDataFolder(CInternet* map, XFile* folder);
+    static Boolean GetRouterChartFile(CRouter* device, OSType code, XFile* file);
+    static Boolean GetLinkChartFile(CLink* link, OSType code, XFile* file);
+    static Boolean GetMachineChartFile(OSType code, XFile* file);
+
+    // Whether the code's four bytes may stand in a file name.
+    static Boolean IsFileNameCode(OSType code);
+    static void AssignDefaultFolderPerms(const XFile* folder);
+    static void AssignDefaultFilePerms(const XFile* file);
 };

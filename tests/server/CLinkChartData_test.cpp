@@ -3,6 +3,7 @@
 // the statuses that hold a point back, titles and decimal places.
 #include "CLinkChartData.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "CLink.h"
@@ -12,7 +13,9 @@
 #include "CStripChartDataList.h"
 #include "UMIB_RFC1213.h"
 #include "XMemory.h"
+#include "support/ChartPoints.h"
 #include "support/MapFixture.h"
+#include "support/SettingsFolder.h"
 #include "support/TestMapDoc.h"
 
 namespace {
@@ -57,12 +60,10 @@ protected:
         itsLink->UpdateCounters(&counts);
         itsLink->Update();
     }
-    std::vector<SInt32> Values(CStripChartData* set) {
-        std::vector<SInt32> values;
-        for (const Point& p : set->GetDataPoints()) values.push_back(p.value);
-        return values;
-    }
+    std::vector<SInt32> Values(CStripChartData* set) { return tqtest::ChartValues(set); }
 
+    // The chart files go to its "Chart Data".
+    tqtest::SettingsFolder itsSettings;
     tqtest::MapDoc* itsDoc = nullptr;
     tqtest::MapDevice* itsDevice = nullptr;
     CLink* itsLink = nullptr;
@@ -80,7 +81,7 @@ TEST_F(LinkChartTest, TheFirstRequestMakesTheSetWithAPointAtOnceAndItsFileTheSec
     EXPECT_EQ(static_cast<CLinkChartData*>(set)->GetLink(), itsLink);
     EXPECT_EQ(set->GetDecimalPlaces(), 2);
     const UInt32 updated = itsLink->GetTimeWhenStatsUpdated().GetSeconds();
-    EXPECT_EQ(set->GetDataPoints(), (std::vector<Point>{{updated, 1234}}));
+    EXPECT_EQ(tqtest::ChartPoints(set), (std::vector<Point>{{updated, CStripChartData::kBreakValue}, {updated, 1234}}));
     Str255 name;
     set->GetFile().GetName(name);
     EXPECT_EQ(P(name), "L1a2b-Util");
@@ -91,7 +92,7 @@ TEST_F(LinkChartTest, TheFirstRequestMakesTheSetWithAPointAtOnceAndItsFileTheSec
 
     Sample(1542500 + 625000, 20);  // 5 %
     EXPECT_EQ(Values(set), (std::vector<SInt32>{1234, 500}));
-    EXPECT_GT(set->GetDataPoints()[1].time, updated);
+    EXPECT_GT(tqtest::ChartPoints(set)[2].time, updated);
 }
 
 TEST_F(LinkChartTest, PointsWaitForTwoSamplesAndAWrappedCounterHoldsBackOnlyTheByteFigures) {
@@ -101,7 +102,7 @@ TEST_F(LinkChartTest, PointsWaitForTwoSamplesAndAWrappedCounterHoldsBackOnlyTheB
     CStripChartData* total = itsLink->GetChartDataSet(FourCC("CPkR"));
     EXPECT_EQ(itsLink->GetChartDataList()->GetNumItems(), 4);
     Sample(1000, 100);
-    for (auto* set : {bytes, util, packets, total}) EXPECT_TRUE(set->GetDataPoints().empty());
+    for (auto* set : {bytes, util, packets, total}) EXPECT_EQ(set->GetDataCount(), 0);
 
     Sample(1251000, 150);  // 10 Mbit/s of 100: 10 %
     EXPECT_EQ(Values(bytes), std::vector<SInt32>{1250000});
@@ -157,32 +158,17 @@ TEST_F(LinkChartTest, TitlesNameTheDeviceTheInterfaceAndItsDescription) {
     EXPECT_EQ(Values(itsLink->GetChartDataSet(FourCC("Band"))), std::vector<SInt32>{0});
 }
 
-TEST(StripChartData, APointOlderThanTheLastIsRefusedWithADebugLine) {
-    const XFile file("/charts/set");
-    auto* set = New<CStripChartData>(&CStripChartData::IStripChartData, FourCC("Aval"), &file);
-    auto* watch = New<tqtest::ChangeRecorder>(&tqtest::ChangeRecorder::IChangeRecorder);
-    watch->DependUpon(set);
+TEST_F(LinkChartTest, ACodeThatWouldChangeThePathOrAMissingFolderMakesNoSet) {
     tqtest::CapturingDebug debug;
-    set->AddDataPoint(XDateTime(UInt32(2000)), 7);
-    set->AddDataPoint(XDateTime(UInt32(2000)), 8);
-    set->AddDataPoint(XDateTime(UInt32(1999)), -9);
-    EXPECT_EQ(set->GetDataPoints(), (std::vector<Point>{{2000, 7}, {2000, 8}}));
-    EXPECT_EQ(watch->Codes(), (std::vector<SInt32>{CStripChartData::kDataPointAdded, CStripChartData::kDataPointAdded}));
-    EXPECT_EQ(debug.itsText,
-              "CStripChartData::AddDataPoint failed because time is out of order: time=1999, value=-9\r");
-    watch->Dispose();
-    set->Dispose();
-}
-
-TEST_F(LinkChartTest, ChartFileNamesHoldNoByteThatChangesThePath) {
-    XFile file;
-    CStripChartDataFile::GetLinkChartFile(itsLink, FourCC("a/%b"), &file);
-    Str255 name;
-    file.GetName(name);
-    EXPECT_EQ(P(name), "L1a2b-a%2F%25b");
-    CStripChartDataFile::GetLinkChartFile(itsLink, 0x41000042, &file);
-    file.GetName(name);
-    EXPECT_EQ(P(name), "L1a2b-A%00%00B");
+    for (OSType code : {FourCC("a/%b"), OSType(0x41000042), FourCC("..ab"), FourCC("Ut\x7Fl"), FourCC("\xA1" "abc")})
+        EXPECT_EQ(itsLink->GetChartDataSet(code), nullptr) << std::hex << code;
+    EXPECT_EQ(itsLink->GetChartDataList()->GetNumItems(), 0);
+    EXPECT_NE(debug.itsText.find("names no file"), std::string::npos);
+    // A plain file where the chart folder should be.
+    tqtest::WriteFileBytes(itsSettings.Item("Chart Data"), "x");
+    debug.itsText.clear();
+    EXPECT_EQ(itsLink->GetChartDataSet(FourCC("Util")), nullptr);
+    EXPECT_EQ(std::count(debug.itsText.begin(), debug.itsText.end(), '\r'), 1) << debug.itsText;
 }
 
 }  // namespace

@@ -458,7 +458,8 @@ TEST_F(LinkTest, ChartSetsBelongToTheLink) {
     CLink* link = MakeLink(itsNet, 1);
     CStripChartDataList* charts = link->GetChartDataList();
     ASSERT_NE(charts, nullptr);
-    const XFile file("/charts/set");
+    tqtest::TempDir dir;
+    const XFile file(dir.File("set").c_str());
     EXPECT_EQ(charts->FindDataSet(FourCC("InBt")), nullptr);
     auto* in = New<CStripChartData>(&CStripChartData::IStripChartData, FourCC("InBt"), &file);
     auto* out = New<CStripChartData>(&CStripChartData::IStripChartData, FourCC("OuBt"), &file);

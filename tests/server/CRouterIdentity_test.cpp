@@ -192,7 +192,8 @@ TEST_F(CRouterIdentityTest, ChangingTheProbeKindKeepsIdentityAndMovesRecipientsA
     ping->GetUserList()->AddUserFilter(9, {0x1FF, 0, 0, 0});
     CDeviceUserList* recipients = ping->GetUserList();
     itsMap->CreateUnnumberedLink(ping, 3);
-    const XFile chartFile("/charts/set");
+    tqtest::TempDir charts;
+    const XFile chartFile(charts.File("set").c_str());
     ping->GetChartDataList()->Append(
         New<CStripChartData>(&CStripChartData::IStripChartData, FourCC("Aval"), &chartFile));
     // An authentication-failure trap: recorded, no poll forced.

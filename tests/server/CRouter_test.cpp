@@ -491,7 +491,8 @@ TEST_F(CRouterTest, ResetStatsReachesEveryRecordAndChartSetsAreFoundByCode) {
 
     CStripChartDataList* charts = d->GetChartDataList();
     ASSERT_NE(charts, nullptr);
-    const XFile file("/charts/set");
+    tqtest::TempDir dir;
+    const XFile file(dir.File("set").c_str());
     auto* aval = New<CStripChartData>(&CStripChartData::IStripChartData, FourCC("Aval"), &file);
     auto* loss = New<CStripChartData>(&CStripChartData::IStripChartData, FourCC("PkLs"), &file);
     charts->Append(aval);

@@ -1,0 +1,144 @@
+#include "CRouterChartData.h"
+
+#include "CPingTimeInfo.h"
+#include "CRouter.h"
+#include "MacRomanLiteral.h"
+#include "UString.h"
+
+namespace {
+
+// A percentage as hundredths.
+SInt32 Hundredths(RPercent percent) { return SInt32(percent.GetWhole()) * 100 + percent.GetHundredths(); }
+
+CPingTimeInfo* PingRecord(CRouter* device) {
+    return static_cast<CPingTimeInfo*>(device->GetNetAttribute(CPingTimeInfo::kKey));
+}
+
+struct RouterStat {
+    RouterChartDataStat code;
+    // Filled with the device's nick name.
+    const char* title;
+    // The value and its time; false when the device lacks the record.
+    Boolean (*read)(CRouter* device, SInt32* value, XDateTime* when);
+    SInt16 decimals;
+};
+
+Boolean Now(XDateTime* when) {
+    *when = XDateTime(XDateTime::kNow);
+    return TRUE;
+}
+
+// Ping statistics, stamped with their update time.
+template <SInt32 (*Field)(const CPingTimeInfo*)>
+Boolean FromPing(CRouter* device, SInt32* value, XDateTime* when) {
+    const CPingTimeInfo* ping = PingRecord(device);
+    if (!ping) return FALSE;
+    *value = Field(ping);
+    *when = ping->GetTimeUpdated();
+    return TRUE;
+}
+
+// The repeater counters, the UPS values and the wireless and BoltMail
+// user counts come from records no probe of this program attaches yet.
+Boolean NoRecord(CRouter*, SInt32*, XDateTime*) { return FALSE; }
+
+const RouterStat kRouterStats[] = {
+    {FourCC("AiUs"), "Number of wireless users on %#s", NoRecord, 0},
+    {FourCC("Aval"), "Availability for %#s",
+     [](CRouter* d, SInt32* v, XDateTime* w) {
+         *v = Hundredths(d->GetAvailability());
+         return Now(w);
+     },
+     2},
+    {FourCC("BiRt"), "Round-trip time for %#s (in milliseconds)",
+     [](CRouter* d, SInt32* v, XDateTime* w) {
+         *v = SInt32(d->GetRoundTripTime());
+         return Now(w);
+     },
+     0},
+    {FourCC("BzUs"), "Number of BoltMail users on %#s", NoRecord, 0},
+    {FourCC("PgDc"), "Duplicate response count for %#s",
+     FromPing<[](const CPingTimeInfo* p) { return SInt32(p->GetDupCount()); }>, 0},
+    {FourCC("PgRm"), "Minimum round-trip time for %#s (in milliseconds)",
+     FromPing<[](const CPingTimeInfo* p) { return SInt32(p->GetMinRTT()); }>, 0},
+    {FourCC("PgRt"), "Latest round-trip time for %#s (in milliseconds)",
+     FromPing<[](const CPingTimeInfo* p) { return SInt32(p->GetRTT()); }>, 0},
+    {FourCC("PgRx"), "Maximum round-trip time for %#s (in milliseconds)",
+     FromPing<[](const CPingTimeInfo* p) { return SInt32(p->GetMaxRTT()); }>, 0},
+    {FourCC("PkLs"), "Packet loss for %#s",
+     [](CRouter* d, SInt32* v, XDateTime* w) {
+         *v = Hundredths(d->GetPercentLoss());
+         return Now(w);
+     },
+     2},
+    {FourCC("RBPs"), "Bytes/second for %#s", NoRecord, 0},
+    {FourCC("RCol"), "%% Collisions for %#s", NoRecord, 2},
+    {FourCC("REPm"), "Errors/minute for %#s", NoRecord, 0},
+    {FourCC("RErr"), "%% Errors for %#s", NoRecord, 2},
+    {FourCC("RFPs"), "Frames/second for %#s", NoRecord, 0},
+    {FourCC("UpMF"), "° Fahrenheit Ambient Temperature at %#s"_mr, NoRecord, 0},
+    {FourCC("UpMH"), "%% Relative Humidity at %#s", NoRecord, 0},
+    {FourCC("UpMT"), "° Celsius Ambient Temperature at %#s"_mr, NoRecord, 0},
+    {FourCC("UpsC"), "%% Battery Capacity for %#s", NoRecord, 0},
+    {FourCC("UpsF"), "° Fahrenheit Temperature at %#s"_mr, NoRecord, 0},
+    {FourCC("UpsL"), "%% Output Load for %#s", NoRecord, 0},
+    {FourCC("UpsT"), "° Celsius Temperature at %#s"_mr, NoRecord, 0},
+};
+
+const RouterStat* FindStat(RouterChartDataStat code) {
+    for (const RouterStat& stat : kRouterStats)
+        if (stat.code == code) return &stat;
+    return nullptr;
+}
+
+}  // namespace
+
+void CRouterChartData::IRouterChartData(CRouter* device, RouterChartDataStat stat, const XFile* file) {
+    XAssertText(device && file, "device && file");
+    IStripChartData(stat, file);
+    DependUpon(device);
+    SetDecimalPlaces(CalcDecimalPlaces(stat));
+    UpdateRouterData(device);
+}
+
+SInt16 CRouterChartData::CalcDecimalPlaces(RouterChartDataStat stat) {
+    const RouterStat* row = FindStat(stat);
+    return row ? row->decimals : 0;
+}
+
+CRouter* CRouterChartData::GetRouter() { return dynamic_cast<CRouter*>(GetProvider()); }
+
+void CRouterChartData::ProviderChanged(CCollaborator* provider, SInt32 reason, void* info) {
+    if (reason == CRouter::kRouterUpdate || reason == CRouter::kRouterThreshChanged) {
+        if (CRouter* device = dynamic_cast<CRouter*>(provider)) UpdateRouterData(device);
+    } else if (reason != CRouter::kRouterGoing) {
+        CStripChartData::ProviderChanged(provider, reason, info);
+    }
+}
+
+void CRouterChartData::UpdateRouterData(CRouter* device) {
+    XAssertText(device, "device");
+    // Custom queries ("c...") and scripts ("s...") chart nothing until
+    // their probes report values.
+    const RouterStat* row = FindStat(GetCode());
+    if (!row) return;
+    SInt32 value = 0;
+    XDateTime when;
+    if (row->read(device, &value, &when) && when.IsValid()) AddDataPoint(when, value);
+}
+
+void CRouterChartData::GetDefaultDataTitle(unsigned char* text) {
+    text[0] = 0;
+    CRouter* device = GetRouter();
+    if (!device) return;
+    Str255 nick;
+    device->GetNickName(nick);
+    const OSType code = GetCode();
+    const char chars[] = {char(code >> 24), char(code >> 16), char(code >> 8), char(code), 0};
+    if (const RouterStat* row = FindStat(code))
+        UString::Printf(text, row->title, nick);
+    else if (chars[0] == 'c')
+        UString::Printf(text, "*** Custom Data *** (%s)", chars);
+    else if (chars[0] != 's')
+        UString::Printf(text, "*** Illegal Data *** (%s)", chars);
+}
