@@ -66,11 +66,12 @@ function(tq_add_tests)
   endforeach()
 endfunction()
 
-# Program resources. tq_append_resources(<target> <folder>) packs the
-# resource sources in <folder> into a resource-file image and appends it to
-# the target's program file after every link, followed by the 8-byte
+# Program resources. tq_append_resources(<target> <folder>...) packs the
+# resource sources in the folders into one resource-file image and appends
+# it to the target's program file after every link, followed by the 8-byte
 # trailer (the image's start offset, then "tQ!r") through which the program
-# finds its resources. Adding a resource means adding a file.
+# finds its resources. Adding a resource means adding a file. A folder the
+# build writes names the target that writes it with tq_resources_made_by.
 # Folder layout:
 #   <folder>/<type>/<id>            the file's bytes are the resource
 #   <folder>/<type>/<id> <name>     the same, with a name
@@ -81,17 +82,34 @@ endfunction()
 # numbers: decimal, 0x hex or 'four' codes; "#" starts a comment) and
 # ".text" (UTF-8 stored as Mac Roman, line ends as carriage returns). Names
 # beginning with "." are ignored.
-function(tq_append_resources target folder)
+function(tq_append_resources target)
   if(NOT TARGET tq_respack)
     add_executable(tq_respack ${PROJECT_SOURCE_DIR}/tools/ResPack.cpp)
     tq_set_source_names(${PROJECT_SOURCE_DIR}/tools/ResPack.cpp)
     target_link_libraries(tq_respack PRIVATE tq_foundation)
   endif()
-  file(GLOB_RECURSE sources LIST_DIRECTORIES true CONFIGURE_DEPENDS ${folder}/*)
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${folder} ${sources})
+  foreach(folder IN LISTS ARGN)
+    get_property(maker GLOBAL PROPERTY tq_resources_made_by_${folder})
+    if(maker)
+      # Written by the build: its files are outputs, not sources to glob.
+      get_property(outputs GLOBAL PROPERTY tq_resources_outputs_${folder})
+      set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${outputs})
+      add_dependencies(${target} ${maker})
+    else()
+      file(GLOB_RECURSE sources LIST_DIRECTORIES true CONFIGURE_DEPENDS ${folder}/*)
+      set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${folder} ${sources})
+    endif()
+  endforeach()
   add_dependencies(${target} tq_respack)
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND tq_respack ${folder} $<TARGET_FILE:${target}>
-    COMMENT "Appending the resources of ${folder} to ${target}"
+    COMMAND tq_respack ${ARGN} $<TARGET_FILE:${target}>
+    COMMENT "Appending the resources of ${ARGN} to ${target}"
     VERBATIM)
+endfunction()
+
+# tq_resources_made_by(<folder> <target> <file>...): the resource folder
+# <folder> of the build tree holds the files, which the target writes.
+function(tq_resources_made_by folder target)
+  set_property(GLOBAL PROPERTY tq_resources_made_by_${folder} ${target})
+  set_property(GLOBAL PROPERTY tq_resources_outputs_${folder} ${ARGN})
 endfunction()

@@ -1,8 +1,12 @@
-// Packs a folder of resource sources into a resource-file image and appends
+// Packs folders of resource sources into a resource-file image and appends
 // it to a program file, followed by the 8-byte trailer (the image's start
 // offset, then 'tQ!r') through which the program finds its resources.
 //
-//   ResPack <folder> <program>
+//   ResPack <folder>... <program>
+//
+// Several folders make one image (resources written at build time sit in
+// a folder of the build tree beside the checked-in ones); one type and
+// number in two places is an error.
 //
 // Folder layout: one sub-folder per resource type, named by the type's four
 // characters, where a byte that cannot stand in a file name is written %XX
@@ -206,7 +210,7 @@ Resource ReadResourceSource(ResType type, const fs::path& path) {
     return r;
 }
 
-std::vector<Resource> ReadFolder(const fs::path& folder) {
+void ReadFolder(const fs::path& folder, std::vector<Resource>& resources) {
     std::vector<fs::path> typeFolders;
     for (const fs::directory_entry& e : fs::directory_iterator(folder)) {
         if (e.path().filename().string()[0] == '.') continue;
@@ -214,7 +218,6 @@ std::vector<Resource> ReadFolder(const fs::path& folder) {
         typeFolders.push_back(e.path());
     }
     std::sort(typeFolders.begin(), typeFolders.end());
-    std::vector<Resource> resources;
     for (const fs::path& typeFolder : typeFolders) {
         ResType type = DecodeType(typeFolder.filename().string());
         std::vector<fs::path> files;
@@ -225,12 +228,11 @@ std::vector<Resource> ReadFolder(const fs::path& folder) {
             Resource r = ReadResourceSource(type, file);
             for (const Resource& other : resources)
                 if (other.type == r.type && other.id == r.id)
-                    throw Failure("two resources of one type with the number " + std::to_string(r.id) + " in " +
-                                  typeFolder.string());
+                    throw Failure("two resources of one type with the number " + std::to_string(r.id) + " at " +
+                                  file.string());
             resources.push_back(std::move(r));
         }
     }
-    return resources;
 }
 
 std::string BuildImage(const std::vector<Resource>& resources, const fs::path& scratch) {
@@ -286,13 +288,14 @@ void Fail(const std::string& why) { fputs(("ResPack: " + why + "\n").c_str(), st
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        fputs("usage: ResPack <resource folder> <program>\n", stderr);
+    if (argc < 3) {
+        fputs("usage: ResPack <resource folder>... <program>\n", stderr);
         return 2;
     }
     try {
-        fs::path program(argv[2]);
-        std::vector<Resource> resources = ReadFolder(argv[1]);
+        fs::path program(argv[argc - 1]);
+        std::vector<Resource> resources;
+        for (int i = 1; i < argc - 1; ++i) ReadFolder(argv[i], resources);
         std::string image = BuildImage(resources, program.string() + ".resources");
         AppendImage(program, image);
         return 0;

@@ -319,8 +319,11 @@ SInt32 CDemoRouter::GetLinkCountParam() { return GetParam("Link Count"_p); }
 SInt32 CDemoRouter::GetLoopPercentage() { return GetParam("Loop %"_p); }
 
 SInt32 CDemoRouter::GetParam(const unsigned char* name) {
-    Handle params = GetProbeTypeID().GetDefaultParameters();
+    // A map sets the number per device; the definition's value is the
+    // default of devices that were given none.
     Str255 value;
+    if (GetTCPProbeParam(name, value)) return UString::ParseNumber(value);
+    Handle params = GetProbeTypeID().GetDefaultParameters();
     if (!params || !CTCPStringMap::FindInHandle(params, name, value)) return 0;
     return UString::ParseNumber(value);
 }

@@ -5,10 +5,11 @@
 // Each poll cycle decides at random whether the device is down or up (a
 // down device tends to stay down; with more than two devices of its map
 // down, no further one goes down). An up device keeps "Link Count" links
-// (the probe type's parameter; none when absent), numbered from 1 and
-// described "Demo link n", on networks of its map or on made-up networks
-// 192.168.1.0/24, 192.168.2.0/24 ... ("Loop %" is the chance that a
-// further link joins an existing network instead), and gives every link
+// (the device's own parameter, else the probe type's; none when absent),
+// numbered from 1 and described "Demo link n", on networks of its map or
+// on made-up networks 192.168.1.0/24, 192.168.2.0/24 ... ("Loop %" is the
+// chance that a further link joins an existing network instead), and
+// gives every link
 // random traffic, errors and failures. A device that took over from a
 // device of another kind keeps that device's links and simulates traffic
 // on them instead.
@@ -45,7 +46,8 @@ public:
     // MTU, hardware address and description).
     void CopyDependents(CNetCollaborator* former) override;
 
-    // The probe type's "Link Count" and "Loop %" (0 when absent).
+    // "Link Count" and "Loop %": the device's own value when its parameter
+    // list names one, else the probe type's (0 when neither does).
     SInt32 GetLinkCountParam();
     SInt32 GetLoopPercentage();
 

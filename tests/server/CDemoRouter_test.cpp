@@ -268,6 +268,24 @@ TEST_F(CDemoRouterTest, AnUpPollKeepsOnlyTheLinksTheLinkCountAsks) {
     EXPECT_EQ(d->GetStatus(), kNodeUp);
 }
 
+// A map gives each device its own count (the sample map asks for 3 where
+// the definition says 10); a device without one takes the definition's.
+TEST_F(CDemoRouterTest, ADevicesOwnLinkCountComesBeforeTheProbeTypes) {
+    SetParam("Link Count", "3");
+    CDemoRouter* plain = AddDemo("10.0.0.1");
+    Cycle(plain, {Over(0.3), AtMost(0.99), AtMost(0.99), AtMost(0.5), AtMost(0.5), AtMost(0.5)});
+    EXPECT_EQ(plain->GetLinks()->GetNumLinks(), 3);
+
+    CDemoRouter* own = AddDemo("10.0.0.2");
+    Handle params = CTCPStringMap::NewEmptyHandle();
+    CTCPStringMap::AddToHandle(params, "Link Count"_p, "0"_p);
+    own->SetTCPProbeInfo(0, own->GetProbeTypeID(), params);
+    XDisposeHandle(params);
+    Cycle(own, {Over(0.3)});
+    EXPECT_EQ(own->GetLinks()->GetNumLinks(), 0);
+    EXPECT_EQ(own->GetStatus(), kNodeUp);
+}
+
 TEST_F(CDemoRouterTest, TheFirstLinkJoinsAnExistingNetworkAndLaterOnesFollowTheLoopPercentage) {
     SetParam("Link Count", "4");
     AddNetwork("10.1.0.0/16");

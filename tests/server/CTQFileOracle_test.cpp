@@ -411,44 +411,120 @@ TEST_F(CTQFileOracle, CraftedFilesAreRefusedAsBadFiles) {
 
 namespace {
 
-// The map a new settings folder starts with: this computer on its loopback
-// network. With TQ_SAMPLE_MAP_OUT set, the test writes the map our writer
-// makes of it there (how the shipped file was made).
+// Whether two map files hold the same map, whichever program wrote them:
+// probe types compared by name, the writer's version text (and the offsets
+// its length moves) left out.
+const char* kSameMap = R"PY(
+import sys
+sys.path.insert(0, sys.argv[1])
+import tqmapfile
+def plain(path):
+    doc = tqmapfile.decode(open(path, "rb").read())
+    names = {}
+    out = []
+    for code, f in doc["records"]:
+        f = dict(f)
+        if code == "TQh0":
+            f.pop("app"); f.pop("end")
+        elif code == "END0":
+            f.pop("offset")
+        elif code == "PCm0":
+            names = dict(f["map"])
+            f["map"] = sorted(names.values())
+        elif code == "Rtr1":
+            f["probe"] = names.get(f["probe"])
+        out.append([code, f])
+    return out
+print("same" if plain(sys.argv[2]) == plain(sys.argv[3]) else "different")
+)PY";
+
+// The map a new settings folder starts with, as the build wrote it: four
+// loopback devices polled with echo requests and an automatic one, linked
+// to the loopback network, and six demo devices with three simulated links
+// each, all polled every 30 seconds.
 TEST_F(CTQFileOracle, ShippedSampleMapIsThisWritersAndReadsThroughPython) {
-    const std::string shipped = std::string(TQ_SOURCE_DIR) + "/source/daemon/Resources/Maps/128 Sample Map";
-    if (const char* out = getenv("TQ_SAMPLE_MAP_OUT")) {
-        MapDoc* doc = NewDoc();
-        SKNodeAddr addr;
-        addr->SetNodeAddr(kIPTransport, 0x7F000001);
-        CRouter* router = doc->itsInternet->AddRouter(RProbeTypeID(3), addr, nullptr, 0);
-        router->SetUserDefinedName("This Computer"_p);
-        router->SetUniqueID(1);
-        CNetwork* net = AddSampleNetwork(doc, "Loopback", CNetworkID::kNetIDIP, 0x7F000000, 0, 0xFF000000);
-        CLink* link = New<CLink>([router, net](CLink* l) { l->ILink(router, net, 1); });
-        link->AddLinkAddress(addr, 0xFF000000);
-        SetVertex(doc->itsGraph->AddRouter(router), 200, 100, -1, "^A");
-        SetVertex(doc->itsGraph->AddNetwork(net), 200, 220, -3, "^N");
-        doc->itsGraph->AddLink(link);
-        doc->itsGraph->SetUniqueGraphID(1);
-        // Drawn in the shared colour definitions, not a table of its own.
-        doc->itsGraph->SetUsingColorDefinitions(TRUE);
-        doc->itsLastID = 2;
-        doc->itsInternet->SetPollingInterval(60);
-        WriteFileBytes(out, SaveBytes(doc, 0x65000000));
-    }
-    std::string bytes = ReadFileBytes(shipped);
+    itsProbes->itsTypes[9] = {"Automatic", "com.quillbay.automatic", 7, false, false};
+    itsProbes->itsTypes[10] = {"Demo Probe", "com.quillbay.demo", 3, false, false};
+    std::string bytes = ReadFileBytes(TQ_SAMPLE_MAP);
     ASSERT_FALSE(bytes.empty());
     MapDoc* doc;
     ASSERT_EQ(LoadBytes(bytes, &doc), 0);
     EXPECT_TRUE(gAlerts.empty());
-    EXPECT_EQ(SaveBytes(doc, itsCreationDate), bytes);
-    Expect("codes", "\"TQh0,LUid,ITh0,IWm0,PCm0,Icf0,Grp0,Irt0,Rtr1,Net0,RVx0,NVx0,Lnk0,LEg0,RfP0,BIm0,IPo1,WAc0,"
-                    "KAc0,END0,WRct,PrRc,GrPo,END1\"");
-    Expect("PCm0.map", "[[3, \"com.quillbay.ping\"]]");
-    Expect("Rtr1.device.name", "\"This Computer\"");
-    Expect("Rtr1.device.addr", Json(0x7F000001));
+    // Saved again, the map is the same but for what belongs to the program
+    // that writes it: its version text and the run's probe type numbers.
+    WriteFileBytes(itsDir.File("again.bin"), SaveBytes(doc, itsCreationDate));
+    WriteFileBytes(itsDir.File("sample.bin"), bytes);
+    WriteFileBytes(itsDir.File("same.py"), kSameMap);
+    EXPECT_EQ(OracleLine("/usr/bin/python3 '" + itsDir.File("same.py") + "' '" + TQ_TEST_DATA_DIR + "' '" +
+                         itsDir.File("sample.bin") + "' '" + itsDir.File("again.bin") + "'"),
+              "same");
+
+    struct Device {
+        const char* name;
+        UInt32 address;
+        const char* probe;
+    };
+    const Device devices[] = {
+        {"This Computer", 0x7F000001, "com.quillbay.ping"},   {"Local Host 1", 0x7F000101, "com.quillbay.ping"},
+        {"Local Host 2", 0x7F000102, "com.quillbay.ping"},    {"Local Host 3", 0x7F000103, "com.quillbay.ping"},
+        {"Automatic Host", 0x7F000104, "com.quillbay.automatic"}, {"Demo Device 1", 0xC0000201, "com.quillbay.demo"},
+        {"Demo Device 2", 0xC0000202, "com.quillbay.demo"},   {"Demo Device 3", 0xC0000203, "com.quillbay.demo"},
+        {"Demo Device 4", 0xC0000204, "com.quillbay.demo"},   {"Demo Device 5", 0xC0000205, "com.quillbay.demo"},
+        {"Demo Device 6", 0xC0000206, "com.quillbay.demo"},
+    };
+    // A demo device's own parameters: "Link Count" 3, then the definition's
+    // "Loop %" 50 (a count of strings, then each with its length).
+    const std::string demoParams("\x00\x04\x0aLink Count\x01" "3\x06Loop %\x02" "50", 25);
+    std::string hex;
+    for (unsigned char c : demoParams) {
+        char two[3];
+        snprintf(two, sizeof two, "%02x", c);
+        hex += two;
+    }
+    std::vector<CRouter*> loaded = Routers(doc->itsInternet);
+    ASSERT_EQ(loaded.size(), std::size(devices));
+    for (size_t i = 0; i < std::size(devices); i++) {
+        const Device& d = devices[i];
+        std::string at = "Rtr1#" + std::to_string(i + 1);
+        Expect(at + ".device.name", Json(d.name));
+        Expect(at + ".device.addr", Json(d.address));
+        Expect(at + ".device.interval", "30");
+        bool demo = std::string(d.probe) == "com.quillbay.demo";
+        if (demo) Expect(at + ".device.tcp_data", Json(hex));
+        Str255 text;
+        loaded[i]->GetProbeTypeID().GetStringValue(text);
+        EXPECT_EQ(P(text), d.probe) << d.name;
+        EXPECT_EQ(loaded[i]->GetTCPProbeParam("Link Count"_p, text), demo) << d.name;
+        if (demo) {
+            EXPECT_EQ(P(text), "3");
+        }
+    }
+    Expect("codes", "\"TQh0,LUid,ITh0,IWm0,PCm0,Icf0,Grp0,Irt0," + [] {
+        std::string r;
+        for (int i = 0; i < 11; i++) r += "Rtr1,";
+        r += "Net0,";
+        for (int i = 0; i < 11; i++) r += "RVx0,";
+        r += "NVx0,";
+        for (int i = 0; i < 5; i++) r += "Lnk0,";
+        for (int i = 0; i < 5; i++) r += "LEg0,";
+        return r;
+    }() + "RfP0,BIm0,IPo1,WAc0,KAc0,END0,WRct,PrRc,GrPo,END1\"");
+    Expect("PCm0.map.0.1", "\"com.quillbay.ping\"");
+    Expect("PCm0.map.1.1", "\"com.quillbay.automatic\"");
+    Expect("PCm0.map.2.1", "\"com.quillbay.demo\"");
     Expect("Net0.name", "\"Loopback\"");
-    Expect("IPo1.interval", "60");
+    Expect("Net0.ids", "[[2, " + Json(0x7F000000) + ", 0, " + Json(0xFF000000) + ", 0]]");
+    Expect("LUid.id", "16");
+    for (int i = 1; i <= 5; i++) {
+        Expect("Lnk0#" + std::to_string(i) + ".uid", Json(11 + i));
+        Expect("Lnk0#" + std::to_string(i) + ".router", Json(i));
+        Expect("Lnk0#" + std::to_string(i) + ".addrs.0.1", Json(devices[i - 1].address));
+    }
+    Expect("IPo1.interval", "30");
+    Expect("IPo1.enabled", "1");
+    // Served to nobody until told to: both lists keep a new list's rule.
+    for (const char* list : {"WAc0", "KAc0"})
+        Expect(std::string(list) + ".acl.rules", "[[[0, 0, 0, 0], [255, 255, 255, 255], [2, 0, 0, 0], \"\"]]");
     EXPECT_EQ(Check(bytes), "ok");
 }
 

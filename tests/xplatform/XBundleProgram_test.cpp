@@ -18,10 +18,11 @@ const std::string kFolder = TQ_TEST_DATA_DIR "/ProgramResources";
 
 std::string Contents(Handle h) { return h ? std::string(*h, size_t(XGetHandleSize(h))) : "<none>"; }
 
-// Runs the packing tool; its exit status and what it wrote to standard error.
-std::pair<int, std::string> Pack(const std::string& folder, const std::string& program) {
+// Runs the packing tool on one folder or more (blank-separated, quoted
+// each); its exit status and what it wrote to standard error.
+std::pair<int, std::string> Pack(const std::string& folders, const std::string& program) {
     std::string errors = program + ".err";
-    std::string command = std::string("'") + TQ_RESPACK + "' '" + folder + "' '" + program + "' 2>'" + errors + "'";
+    std::string command = std::string("'") + TQ_RESPACK + "' '" + folders + "' '" + program + "' 2>'" + errors + "'";
     int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, tqtest::ReadFileBytes(errors)};
 }
@@ -91,6 +92,27 @@ TEST(XBundleProgram, PackingRefusesBadSourcesAndReplacesAnEarlierImage) {
         auto [status, errors] = Pack(sources.Path(), program);
         EXPECT_EQ(status, 1);
         EXPECT_NE(errors.find("two resources of one type with the number 1"), std::string::npos) << errors;
+    }
+
+    // Two folders make one image: a type may sit in both, a type and
+    // number only in one.
+    {
+        tqtest::TempDir more;
+        std::filesystem::create_directories(more.File("TEXT"));
+        std::filesystem::create_directories(more.File("Maps"));
+        tqtest::WriteFileBytes(more.File("TEXT/7 built"), "made by the build");
+        tqtest::WriteFileBytes(more.File("Maps/128 Sample Map"), "map");
+        tqtest::WriteFileBytes(program, original);
+        ASSERT_EQ(Pack(kFolder + "' '" + more.Path(), program).first, 0);
+        EXPECT_EQ(tqtest::RunOracle("python3 " TQ_TEST_DATA_DIR "/ResPack_oracle.py '" + kFolder + "' '" + more.Path() +
+                                    "' " + program),
+                  "ok\n");
+        tqtest::WriteFileBytes(more.File("TEXT/6 again"), "six");
+        tqtest::WriteFileBytes(program, original);
+        auto [status, errors] = Pack(kFolder + "' '" + more.Path(), program);
+        EXPECT_EQ(status, 1);
+        EXPECT_NE(errors.find("two resources of one type with the number 6"), std::string::npos) << errors;
+        EXPECT_EQ(tqtest::ReadFileBytes(program), original);
     }
 
     // Packing again replaces the image instead of stacking a second one.

@@ -1,6 +1,6 @@
-"""Checks a program's appended resources against the folder they came from.
+"""Checks a program's appended resources against the folders they came from.
 
-Usage: ResPack_oracle.py <folder> <program>
+Usage: ResPack_oracle.py <folder>... <program>
 
 Reads the trailer (start offset S, then b'tQ!r'), parses the resource-file
 image at S with struct, and compares every resource with what the folder's
@@ -12,8 +12,7 @@ import struct
 import sys
 
 
-def expected(folder):
-    res = {}
+def expected(folder, res):
     for type_name in sorted(os.listdir(folder)):
         if type_name.startswith('.'):
             continue
@@ -48,6 +47,7 @@ def expected(folder):
             else:
                 data = raw
             rid, _, name = stem.partition(' ')
+            assert (code, int(rid)) not in res, (code, rid)
             res[(code, int(rid))] = (name.encode(), data)
     return res
 
@@ -81,7 +81,10 @@ def appended(program):
 
 
 if __name__ == '__main__':
-    want, got = expected(sys.argv[1]), appended(sys.argv[2])
+    want = {}
+    for folder in sys.argv[1:-1]:
+        expected(folder, want)
+    got = appended(sys.argv[-1])
     if want == got:
         print('ok')
     else:
