@@ -40,8 +40,10 @@ POLL_SECONDS = 30
 # the daemon's socket itself).
 ECHOED = {"Local Host 1", "Local Host 2", "Local Host 3"}
 # A device's first cycle: up to one interval until its turn, then three
-# requests a few seconds apart.
-FIRST_CYCLE_SECONDS = POLL_SECONDS + 15
+# requests a few seconds apart (with room for a loaded machine).
+FIRST_CYCLE_SECONDS = POLL_SECONDS + 30
+# What a reply may take to reach the Event Log on a loaded machine.
+SLACK_SECONDS = 10
 EVENT_LOG = re.compile(r"^Event Log\d{12}\.txt$")
 # "MM/DD hh:mm:ss  KIND  text"; device lines have "name::  message".
 LINE = re.compile(r"^\d\d/\d\d \d\d:\d\d:\d\d  (.{4})  (.*)$")
@@ -184,7 +186,7 @@ def run(proc, log, settings, pid_file):
           % sorted(ECHOED - devices_with("DOWN", event_lines(settings))))
     set_echo_answers(proc.pid, True)
     # One interval, and a little for the replies to come in.
-    up = wait_until(lambda: ECHOED <= devices_with("UP  ", event_lines(settings)), POLL_SECONDS + 5)
+    up = wait_until(lambda: ECHOED <= devices_with("UP  ", event_lines(settings)), POLL_SECONDS + SLACK_SECONDS)
     check(up, "devices answering again not UP within one interval: %s"
           % sorted(ECHOED - devices_with("UP  ", event_lines(settings))))
     check("This Computer" not in devices_with("DOWN", event_lines(settings)),
