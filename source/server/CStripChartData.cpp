@@ -60,7 +60,7 @@ CStripChartData::DataPoint CStripChartData::DecodePoint(const UInt8 bytes[kPoint
 
 SInt32 CStripChartData::GetDataCount() const { return itsLogFile ? itsLogFile->GetEnd() / kPointSize : 0; }
 
-Boolean CStripChartData::ReadPoints(SInt32 first, SInt32 count) {
+Boolean CStripChartData::ReadBytes(SInt32 first, SInt32 count) {
     XAssert(first >= 1 && count >= 0 && count <= kPagePoints);
     const SInt32 start = (first - 1) * kPointSize;
     const SInt32 end = start + count * kPointSize;
@@ -73,6 +73,11 @@ Boolean CStripChartData::ReadPoints(SInt32 first, SInt32 count) {
     if (lengths[0] + lengths[1] != end - start) return FALSE;
     if (lengths[0] > 0) memcpy(itsBytes.data(), pieces[0], size_t(lengths[0]));
     if (lengths[1] > 0) memcpy(itsBytes.data() + lengths[0], pieces[1], size_t(lengths[1]));
+    return TRUE;
+}
+
+Boolean CStripChartData::ReadPoints(SInt32 first, SInt32 count) {
+    if (!ReadBytes(first, count)) return FALSE;
     for (SInt32 i = 0; i < count; ++i) itsPoints[size_t(i)] = DecodePoint(itsBytes.data() + i * kPointSize);
     return TRUE;
 }
@@ -175,11 +180,17 @@ void CStripChartData::ForgetStaleCaches(SInt32 count) {
 }
 
 SInt32 CStripChartData::SearchPage(SInt32 first, SInt32 last, UInt32 time) {
-    if (!ReadPoints(first, last - first + 1)) return 0;
-    const auto begin = itsPoints.begin(), end = begin + (last - first + 1);
-    const auto found =
-        std::lower_bound(begin, end, time, [](const DataPoint& p, UInt32 t) { return p.time < t; });
-    return found == end ? 0 : first + SInt32(found - begin);
+    // Only the times the search looks at are decoded.
+    if (!ReadBytes(first, last - first + 1)) return 0;
+    SInt32 low = 0, high = last - first + 1;
+    while (low < high) {
+        const SInt32 mid = low + (high - low) / 2;
+        if (DecodePoint(itsBytes.data() + mid * kPointSize).time < time)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return low == last - first + 1 ? 0 : first + low;
 }
 
 // Pages of the file (1024 points, counted from point 1) from the one

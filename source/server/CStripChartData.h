@@ -107,8 +107,10 @@ protected:
     ~CStripChartData() override = default;
 
 private:
-    // Points first to first + count - 1 (count at most a page) into
-    // itsPoints; false when the file gave fewer bytes.
+    // The bytes of points first to first + count - 1 (count at most a
+    // page) into itsBytes, or decoded into itsPoints; false when the file
+    // gave fewer bytes.
+    Boolean ReadBytes(SInt32 first, SInt32 count);
     Boolean ReadPoints(SInt32 first, SInt32 count);
     Boolean ReadPointTime(SInt32 n, UInt32* time);
     // Appends the bytes; true when the file took all of them.
