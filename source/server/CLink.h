@@ -97,7 +97,8 @@ public:
     void SetDirtyBit();
     CStripChartDataList* GetChartDataList() const { return itsCharts; }
     // The link's set for the statistic code, made (with its chart file) and
-    // added to the chart list on first use.
+    // added to the chart list on first use; NULL, with a debug line, when
+    // the code names no file or the chart folder or file cannot be had.
     CStripChartData* GetChartDataSet(OSType stat);
 
     // Assigned by the map's document on first use; 0 without one.
