@@ -11,7 +11,9 @@
 
 #include "CObject.h"
 
+class CInternet;
 class CRouter;
+class CStream;
 
 class CNetAttribute : public CObject {
 public:
@@ -36,6 +38,10 @@ public:
     virtual CNetAttribute* Clone() { return nullptr; }
     // Forgets what was collected; nothing here.
     virtual void Reset() {}
+    // The record's lines in the device's information text (styled text);
+    // nothing here. map is the device's map, NULL for a device on a bare
+    // node list.
+    virtual void Print(CStream* /*stream*/, CInternet* /*map*/) {}
 
     UInt32 GetKey() const { return itsKey; }
     CNetAttribute* GetNext() const { return itsNext; }

@@ -23,7 +23,7 @@ public:
     void Update(UInt16 id, UInt32 rtt);
     void Reset() override;
     // The round-trip, minimum and maximum lines in the styled-text markup.
-    void Print(CStream* stream, CInternet* map);
+    void Print(CStream* stream, CInternet* map) override;
 
     UInt32 GetRTT() const { return itsRTT; }
     UInt32 GetMinRTT() const { return itsMinRTT; }

@@ -88,33 +88,6 @@ void CRouter::DoForLinks1(CObjectFunc1 fn, void* data) {
 
 CLink* CRouter::FindAddress(CNodeAddr* addr) { return itsLinks ? itsLinks->FindAddress(addr) : nullptr; }
 
-void CRouter::MarkupURLsInString(const char* text, SInt32 len, CStream* s) {
-    XAssertText(text, "ptr");
-    XAssertText(s, "stream");
-    XAssertText(len >= 0, "len >= 0");
-    static const char* const kSchemes[] = {"http:", "telnet:", "ftp:", "ping:", "traceroute:"};
-    auto startsAt = [&](SInt32 at) {
-        for (const char* scheme : kSchemes) {
-            SInt32 n = SInt32(strlen(scheme));
-            if (at + n <= len && strncasecmp(text + at, scheme, size_t(n)) == 0) return true;
-        }
-        return false;
-    };
-    SInt32 p = 0;
-    for (SInt32 start = 0; start < len; ++start) {
-        if (!startsAt(start)) continue;
-        SInt32 end = start;
-        while (end < len && !(text[end] == ' ' || (text[end] >= '\t' && text[end] <= '\r'))) ++end;
-        s->Put(text + p, start - p);
-        s->Put("\xB2U2\xB3", 4);
-        s->Put(text + start, end - start);
-        s->Put("\xB2P0\xB3", 4);
-        p = end;
-        start = end - 1;
-    }
-    s->Put(text + p, len - p);
-}
-
 // Bound to this class's InformUpdate: a kind's own update (which may send
 // requests) is not what a changed threshold setting asks for.
 void CRouter::TestThresholdNow() { CRouter::InformUpdate(); }

@@ -56,7 +56,9 @@ class CNetAttribute;
 class CNetwork;
 class CNetworkID;
 class CStream;
+class CStripChartData;
 class CTCPProbeInfo;
+class CWebStream;
 class CTQFileLoader;
 class CStripChartDataList;
 
@@ -232,14 +234,26 @@ public:
     // else "OK".
     void GetStatusLevelCondition(unsigned char* out);
 
-    // --- Information text, in the styled-text markup
+    // --- Information text, in the styled-text markup. Outside texts in
+    // it (names, SNMP texts, reasons, the comment) have their bracket
+    // characters neutralised (UTQMLText::NeutralizeBrackets).
+    // Availability and packet loss.
+    void PrintShortInfo(CStream* s) override;
+    virtual void PrintShortDeviceInfo(CStream* s);
     // Device information, outages, script output, last update, threshold
     // reason and comment, in this order.
     void PrintLongInfo(CStream* s) override;
     // Names, address, status with its time and acknowledgement, probe,
     // up time, location and contact, availability, loss and round-trip
-    // time (the 'Ping' record's when there is one).
+    // time (the 'Ping' record's when there is one), then the bridge,
+    // repeater, UPS and wireless lines.
     virtual void PrintDeviceInfo(CStream* s);
+    // The lines of the records 'Brdg', 'Rptr', 'UpsK' (only when it names
+    // a UPS) and 'AirK' (CNetAttribute::Print); nothing without them.
+    virtual void PrintBridgeInfo(CStream* s);
+    virtual void PrintRepeaterInfo(CStream* s);
+    virtual void PrintUPSInfo(CStream* s);
+    virtual void PrintAirportInfo(CStream* s);
     // The recent outages, newest first; nothing without any.
     virtual void PrintOutages(CStream* s);
     // The probe type's script output for the device, when it has a script.
@@ -250,6 +264,19 @@ public:
     virtual void PrintThreshReason(CStream* s);
     // The comment with its URLs marked up, when there is one.
     virtual void PrintUserComment(CStream* s);
+
+    // --- Web methods of the device's pages (the last part of a device
+    // URL), names in any case:
+    //   "*popuptext.html"   the long information text as HTML; true
+    //   "*status.gif"       the picture of the status level; true
+    //   "*acknowledge.cgi"  on a read-write connection with a parameter
+    //                       "message", acknowledges with it (control
+    //                       bytes as blanks); then the page "!device.html"
+    //   any other name      that page of the map's web folder
+    // Pages are titled with the nickname; their answer is whether the page
+    // was written. A page name holding "/" or ".." is refused (false,
+    // nothing written): it must name a file of the web folder only.
+    virtual Boolean DoHTMLMethod(CWebStream* ws, const unsigned char* method);
 
     // --- Status broadcasts (see the class comment)
     void InformStatusDown() override;

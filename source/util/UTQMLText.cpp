@@ -252,3 +252,18 @@ Boolean UTQMLText::IsSafeLinkTarget(const unsigned char* url) {
         if (scheme == allowed) return TRUE;
     return FALSE;
 }
+
+void UTQMLText::NeutralizeBrackets(void* text, SInt32 len) {
+    unsigned char* p = static_cast<unsigned char*>(text);
+    for (SInt32 i = 0; i < len; ++i) {
+        if (IsOpener(p[i]))
+            p[i] = '<';
+        else if (IsCloser(p[i]))
+            p[i] = '>';
+    }
+}
+
+void UTQMLText::NeutralizeBrackets(const unsigned char* text, unsigned char* out) {
+    UString::CopyPString(text, out);
+    NeutralizeBrackets(out + 1, out[0]);
+}

@@ -66,4 +66,12 @@ public:
     // way browsers ignore (leading blanks and control characters, tabs and
     // line ends anywhere).
     static Boolean IsSafeLinkTarget(const unsigned char* url);
+
+    // Makes outside text (names, SNMP texts, comments, script output) safe
+    // to print into styled text: each of the four bracket characters
+    // becomes a plain one (0xB2 and 0xC7 '<', 0xB3 and 0xC8 '>'), so the
+    // text cannot open a section and plant styles, tags or link targets.
+    static void NeutralizeBrackets(void* text, SInt32 len);
+    // The same on a copy of a length-prefixed string.
+    static void NeutralizeBrackets(const unsigned char* text, unsigned char* out);
 };

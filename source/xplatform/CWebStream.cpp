@@ -1,8 +1,11 @@
 #include "CWebStream.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <string>
 
+#include "CWebDispatcher.h"
 #include "RHTMLWriter.h"
 
 void CWebStream::SetTitle(const unsigned char* title) {
@@ -16,4 +19,38 @@ void CWebStream::GetTitle(unsigned char* title) const { memcpy(title, itsTitle, 
 void CWebStream::InsertMarkedText(Handle h, Boolean pre) {
     RHTMLWriter writer(GetOutputStream());
     writer.InsertMarkedText(h, pre);
+}
+
+Boolean CWebStream::GetParamValueString(const unsigned char* name, unsigned char* value, Boolean unescape) {
+    return FindParamValue(GetParams(), name, value, unescape);
+}
+
+Boolean CWebStream::FindParamValue(std::string_view params, const unsigned char* name, unsigned char* value,
+                                   Boolean unescape) {
+    value[0] = 0;
+    const std::string_view wanted(reinterpret_cast<const char*>(name + 1), name[0]);
+    // Byte by byte: strncasecmp would stop at a NUL the query may hold.
+    auto sameText = [](std::string_view a, std::string_view b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+            return tolower(static_cast<unsigned char>(x)) == tolower(static_cast<unsigned char>(y));
+        });
+    };
+    while (true) {
+        const size_t amp = params.find('&');
+        const std::string_view token = params.substr(0, amp);
+        const size_t equals = token.find('=');
+        if (sameText(token.substr(0, equals), wanted)) {
+            std::string decoded(equals == std::string_view::npos ? std::string_view() : token.substr(equals + 1));
+            if (unescape) {
+                std::replace(decoded.begin(), decoded.end(), '+', ' ');
+                CWebDispatcher::UnescapeStr(&decoded);
+            }
+            const size_t len = std::min<size_t>(decoded.size(), 255);
+            memcpy(value + 1, decoded.data(), len);
+            value[0] = static_cast<unsigned char>(len);
+            return TRUE;
+        }
+        if (amp == std::string_view::npos) return FALSE;
+        params.remove_prefix(amp + 1);
+    }
 }

@@ -1,8 +1,13 @@
 // The reply stream of the web server, as far as the daemon's pictures and
 // the map objects' pages need it: the web server supplies the PNG reply
-// header, the stream that receives the reply's body and the pages of the
-// map's web folder; the page title and marked-up text are kept here.
+// header, the stream that receives the reply's body, the pages of the
+// map's web folder and the pictures of the image folder (both from its web
+// file database, by plain file name), the request's parameters and whether
+// the connection may change things; the page title, marked-up text and
+// the reading of parameters are kept here.
 #pragma once
+
+#include <string_view>
 
 #include "CStream.h"
 #include "XTypes.h"
@@ -14,8 +19,27 @@ public:
     // The stream that receives a reply's body.
     virtual CStream* GetOutputStream() = 0;
     // Writes the page name from the map's web folder, its template filled
-    // for the object the request names.
-    virtual void WriteMapResource(const unsigned char* name) = 0;
+    // for the object the request names; false when there is no such page.
+    virtual Boolean WriteMapResource(const unsigned char* name) = 0;
+    // Writes the picture name from the image folder; false when there is
+    // none (nothing here).
+    virtual Boolean WriteImageResource(const unsigned char* /*name*/) { return FALSE; }
+    // True when the connection may change things; false here.
+    virtual Boolean GetReadWrite() { return FALSE; }
+    // The request's parameters (the URL's text after "?"); none here.
+    virtual std::string_view GetParams() { return {}; }
+
+    // The value of the parameter name (compared in any case) among the
+    // request's parameters: FindParamValue over GetParams.
+    Boolean GetParamValueString(const unsigned char* name, unsigned char* value, Boolean unescape);
+    // params are name=value tokens separated by "&": the first token that
+    // begins with name and whose text before its first "=" is name (both in
+    // any case) gives the text after that "=" (empty without one) and
+    // true; false, and an empty value, when no token does. With unescape
+    // "+" becomes a blank, then "%" and two hexadecimal digits the byte
+    // they name (but "%00" stays as it is). The value is cut to 255 bytes.
+    static Boolean FindParamValue(std::string_view params, const unsigned char* name, unsigned char* value,
+                                  Boolean unescape);
 
     // The page title: at most 31 characters, the rest cut.
     virtual void SetTitle(const unsigned char* title);

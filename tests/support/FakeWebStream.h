@@ -1,9 +1,13 @@
-// A web reply stream for tests: the header lines and the pages of the
-// map's web folder it was asked for are recorded, the body collects in a
-// handle stream. The stream itself holds nothing.
+// A web reply stream for tests: the header lines, the pages of the map's
+// web folder and the pictures it was asked for are recorded, the body
+// collects in a handle stream. The stream itself holds nothing. Every page
+// and picture exists unless named in itsMissing; the request's parameters
+// and read-write flag are set by the test.
 #pragma once
 
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "CHandleStream.h"
@@ -25,7 +29,16 @@ public:
     }
     void WriteHTTPHeader_Okay_PNG() override { itsHeader += "HTTP/1.1 200 OK\r\nContent-type: image/png\r\n\r\n"; }
     CStream* GetOutputStream() override { return itsBody; }
-    void WriteMapResource(const unsigned char* name) override { itsPages.push_back(P(name)); }
+    Boolean WriteMapResource(const unsigned char* name) override {
+        itsPages.push_back(P(name));
+        return itsMissing.count(P(name)) == 0;
+    }
+    Boolean WriteImageResource(const unsigned char* name) override {
+        itsImages.push_back(P(name));
+        return itsMissing.count(P(name)) == 0;
+    }
+    Boolean GetReadWrite() override { return itsReadWrite; }
+    std::string_view GetParams() override { return itsParams; }
     // The body so far (closes the body stream).
     std::string Body() {
         Handle h = itsBody->GetStreamHandle();
@@ -43,6 +56,10 @@ public:
 
     std::string itsHeader;
     std::vector<std::string> itsPages;
+    std::vector<std::string> itsImages;
+    std::set<std::string> itsMissing;
+    std::string itsParams;
+    Boolean itsReadWrite = FALSE;
     CHandleStream* itsBody = nullptr;
 
 protected:
