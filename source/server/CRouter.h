@@ -405,6 +405,12 @@ public:
     CDeviceUserList* GetUserList() const { return itsUsers; }
     // The device's chart data sets; NULL as the notification list.
     CStripChartDataList* GetChartDataList() const { return itsChartData; }
+    // The set charting stat (a four-character statistic code), made on
+    // first use (CRouterChartData over CStripChartDataFile's file for the
+    // device and code) and owned by the chart list; the same set for the
+    // same code. NULL when the code names no file, the map has no chart
+    // folder, or the file cannot be opened.
+    CStripChartData* GetChartDataSet(OSType stat);
     // The counts and times of the poll statistics, then every record of
     // the attribute ring.
     void ResetStats() override;
