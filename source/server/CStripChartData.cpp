@@ -177,50 +177,72 @@ void CStripChartData::ForgetStaleCaches(SInt32 count) {
         itsCachedIndex1 = 0;
     }
     if (itsMaxStartIndex > count) itsMaxStartIndex = 0;
+    // A file cut short may have been rewritten: its pages are read afresh.
+    if (count < itsKnownCount) std::fill(std::begin(itsPageTimes), std::end(itsPageTimes), PageTime{});
+    itsKnownCount = count;
 }
 
-SInt32 CStripChartData::SearchPage(SInt32 first, SInt32 last, UInt32 time) {
-    // Only the times the search looks at are decoded.
-    if (!ReadBytes(first, last - first + 1)) return 0;
-    SInt32 low = 0, high = last - first + 1;
-    while (low < high) {
-        const SInt32 mid = low + (high - low) / 2;
-        if (DecodePoint(itsBytes.data() + mid * kPointSize).time < time)
-            low = mid + 1;
-        else
-            high = mid;
+// The first time of file page `page` (0-based), through a small table
+// keyed by page: the top steps of every bisection probe the same pages, and
+// an append-only file never changes a page's first point.
+Boolean CStripChartData::PageFirstTime(SInt32 page, UInt32* time) {
+    // The probed pages are 1 plus multiples of powers of two: a
+    // multiplicative hash spreads them over the slots where page modulo the
+    // slot count would pile them into a few.
+    PageTime& slot = itsPageTimes[(UInt32(page) * 2654435761u) >> 24];
+    if (slot.page == page + 1) {
+        *time = slot.time;
+        return TRUE;
     }
-    return low == last - first + 1 ? 0 : first + low;
+    if (!ReadPointTime(page * kPagePoints + 1, time)) return FALSE;
+    slot = {page + 1, *time};
+    return TRUE;
 }
 
-// Pages of the file (1024 points, counted from point 1) from the one
-// holding `from`: a page whose last point is earlier is skipped, the
-// first other one is searched.
-SInt32 CStripChartData::SearchForwards(SInt32 from, SInt32 count, UInt32 time) {
-    for (SInt32 first = from; first <= count;) {
-        const SInt32 last = std::min(count, ((first - 1) / kPagePoints + 1) * kPagePoints);
-        UInt32 lastTime = 0;
-        if (!ReadPointTime(last, &lastTime)) return 0;
-        if (lastTime >= time) return SearchPage(first, last, time);
-        first = last + 1;
-    }
-    return count + 1;
-}
-
-// Pages from the one holding `to` back to point 1: a page whose first
-// point is not earlier is skipped, the first other one is searched.
-SInt32 CStripChartData::SearchBackwards(SInt32 to, UInt32 time) {
-    for (SInt32 last = to; last >= 1;) {
-        const SInt32 first = std::max<SInt32>(1, ((last - 1) / kPagePoints) * kPagePoints + 1);
-        UInt32 firstTime = 0;
-        if (!ReadPointTime(first, &firstTime)) return 0;
-        if (firstTime < time) {
-            const SInt32 found = SearchPage(first, last, time);
-            return found == 0 ? last + 1 : found;
+// The first point in [low, high) at or after time, or high: a bisection,
+// first over the first points of the whole pages in the range, then over
+// the one page left. Each step keeps "point low - 1 is earlier than time"
+// and "point high is not", so even a file out of order gets an index
+// whose neighbours frame the time. 0 when the file fell short.
+SInt32 CStripChartData::Bisect(SInt32 low, SInt32 high, UInt32 time) {
+    // Pages whose first point lies strictly inside (low, high).
+    SInt32 pageLow = (low - 1) / kPagePoints + 1;
+    const SInt32 pageEnd = (high - 2) / kPagePoints + 1;  // one past the last
+    // The steps split a power-of-two span of pages, so the pages probed
+    // first stay the same while the series grows and the table keeps them;
+    // a step beyond the real pages goes left without reading.
+    SInt32 pageHigh = pageLow;
+    while (pageHigh < pageEnd) pageHigh = pageLow + std::max<SInt32>(1, 2 * (pageHigh - pageLow));
+    while (pageLow < pageHigh) {
+        const SInt32 mid = pageLow + (pageHigh - pageLow) / 2;
+        UInt32 first = 0;
+        if (mid >= pageEnd) {
+            pageHigh = mid;
+            continue;
         }
-        last = first - 1;
+        if (!PageFirstTime(mid, &first)) return 0;
+        if (first < time) {
+            low = mid * kPagePoints + 2;
+            pageLow = mid + 1;
+        } else {
+            high = mid * kPagePoints + 1;
+            pageHigh = mid;
+        }
     }
-    return 1;
+    if (low >= high) return low;
+    // [low, high) now lies within one page: one read, and only the times
+    // the search looks at are decoded.
+    if (!ReadBytes(low, high - low)) return 0;
+    const SInt32 base = low;
+    SInt32 l = 0, h = high - low;
+    while (l < h) {
+        const SInt32 mid = l + (h - l) / 2;
+        if (DecodePoint(itsBytes.data() + mid * kPointSize).time < time)
+            l = mid + 1;
+        else
+            h = mid;
+    }
+    return base + l;
 }
 
 SInt32 CStripChartData::FindTimeIndex(XDateTime when) {
@@ -238,13 +260,9 @@ SInt32 CStripChartData::FindTimeIndex(XDateTime when) {
         std::swap(itsCachedIndex0, itsCachedIndex1);
         return itsCachedIndex0;
     }
-    SInt32 found;
-    if (itsCachedIndex0 == 0)
-        found = SearchForwards(1, count, time);
-    else if (time < itsCachedTime0)
-        found = SearchBackwards(std::min(itsCachedIndex0, count), time);
-    else
-        found = SearchForwards(std::min(itsCachedIndex0, count), count, time);
+    // The whole file is bisected, not the side of a remembered answer:
+    // the same first steps each time are the ones the page table holds.
+    const SInt32 found = Bisect(1, count + 1, time);
     // The file fell short under the search: nothing is remembered.
     if (found == 0) return count + 1;
     itsCachedTime1 = itsCachedTime0;

@@ -12,7 +12,9 @@
 //
 // Points are numbered from 1. FindTimeIndex remembers its last two search
 // answers and answers the newest points from the ending times without
-// reading; GetMaximumValue remembers its last answer and does not re-scan
+// reading; other times are bisected, over the first points of the file's
+// pages (a fixed table of 256 page first times spares re-reading the
+// pages every search starts with) and then within one page; GetMaximumValue remembers its last answer and does not re-scan
 // more than 1000 points while it has one.
 //
 // Broadcasts kDataPointAdded (0x8000) after every accepted point and
@@ -74,7 +76,11 @@ public:
     // counts[1] 0), valid until the next call on this set; false with both
     // pieces empty when the range is not allowed or the file fell short.
     Boolean GetDataPoints(SInt32 start, SInt32 end, const DataPoint* pieces[2], SInt32 counts[2]);
-    // The index of the first point at or after time, or count + 1.
+    // The index of the first point at or after time, or count + 1: a
+    // bisection of the file (a few page reads), so in a file out of order
+    // the answer is some index n in 1 to count + 1 where point n - 1 (when
+    // there is one) is earlier than time and point n (when there is one)
+    // is not; which of several such places is not promised.
     SInt32 FindTimeIndex(XDateTime time);
     // The largest value from the last point before since to the end, at
     // least 0; 0 without points. While a remembered answer exists, a range
@@ -116,11 +122,10 @@ private:
     // Appends the bytes; true when the file took all of them.
     Boolean Write(const UInt8* bytes, SInt32 length);
     void ReadEnds();
-    // The first point in [first, last] at or after time; 0 when none
-    // there or the file fell short.
-    SInt32 SearchPage(SInt32 first, SInt32 last, UInt32 time);
-    SInt32 SearchForwards(SInt32 from, SInt32 count, UInt32 time);
-    SInt32 SearchBackwards(SInt32 to, UInt32 time);
+    Boolean PageFirstTime(SInt32 page, UInt32* time);
+    // The first point in [low, high) at or after time, or high; 0 when the
+    // file fell short.
+    SInt32 Bisect(SInt32 low, SInt32 high, UInt32 time);
     void ForgetStaleCaches(SInt32 count);
 
     OSType itsCode = 0;
@@ -136,6 +141,14 @@ private:
     SInt32 itsCachedIndex0 = 0;  // 0: empty
     UInt32 itsCachedTime1 = 0;
     SInt32 itsCachedIndex1 = 0;
+    // First times of pages met by searches (page + 1; 0: empty slot).
+    enum : SInt32 { kPageTimeSlots = 256 };  // 2 to the 8: the hash keeps 8 bits
+    struct PageTime {
+        SInt32 page = 0;
+        UInt32 time = 0;
+    };
+    PageTime itsPageTimes[kPageTimeSlots];
+    SInt32 itsKnownCount = 0;
     SInt32 itsCachedMaximum = 0;
     SInt32 itsMaxStartIndex = 0;  // 0: none
     Boolean itsBreakPending = TRUE;

@@ -7,7 +7,8 @@
 // page by page and one by one, must equal the big-endian decoding of the
 // bytes; the starting and ending times must follow the file; requests
 // outside the series must answer nothing; FindTimeIndex for times from the
-// file and around them must lie in 1 to count + 1 and, for sorted points,
+// file and around them must lie in 1 to count + 1 with the point before
+// earlier and the point itself not (in any file) and, for sorted points,
 // be the first index at or after the time; the first GetMaximumValue must
 // be the largest value from the point before the time on (at least 0);
 // the invariant check must agree with a scan of the points. Added points
@@ -128,6 +129,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (t == 0xFFFFFFFF) continue;
             const SInt32 index = set->FindTimeIndex(XDateTime(t));
             if (index < 1 || index > count + 1) Finding("an index outside the series");
+            // In any file, ordered or not, the answer's neighbours frame the time.
+            if ((index > 1 && model[size_t(index - 2)].time >= t) ||
+                (index <= count && model[size_t(index - 1)].time < t))
+                Finding("FindTimeIndex gave an index whose neighbours do not frame the time");
             if (sorted) {
                 const SInt32 expected =
                     SInt32(std::lower_bound(model.begin(), model.end(), t,

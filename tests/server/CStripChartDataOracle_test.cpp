@@ -133,6 +133,29 @@ void Drive(Series* s, std::mt19937* rng, int openings, int pointsPerRun, int que
     }
 }
 
+// Replays the events in Python and compares the file and every answer.
+void ExpectPythonAgrees(tqtest::TempDir& dir, const std::string& path, const std::string& events,
+                        const std::vector<SInt32>& answers) {
+    tqtest::WriteFileBytes(path + ".events", events);
+    std::istringstream theirs(
+        tqtest::RunOracle("/usr/bin/python3 '" + dir.File("oracle.py") + "' '" + path + ".events' '" + path + "'"));
+    std::string line;
+    ASSERT_TRUE(std::getline(theirs, line));
+    EXPECT_EQ(line, "file same") << path;
+    std::istringstream asked(events);
+    std::vector<std::string> queries;
+    for (std::string e; std::getline(asked, e);)
+        if (e.rfind("find", 0) == 0 || e.rfind("max", 0) == 0) queries.push_back(e);
+    ASSERT_EQ(queries.size(), answers.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < answers.size(); ++i) {
+        ASSERT_TRUE(std::getline(theirs, line)) << "Python ends at query " << i;
+        if (line != std::to_string(answers[i]) && ++differing <= 5)
+            ADD_FAILURE() << path << " " << queries[i] << ": ours " << answers[i] << ", python " << line;
+    }
+    EXPECT_EQ(differing, 0u) << path;
+}
+
 TEST(StripChartDataOracle, SearchesMaximaAndFileBytesAgreeWithPython) {
     tqtest::TempDir dir;
     tqtest::WriteFileBytes(dir.File("oracle.py"), kOracle);
@@ -151,25 +174,55 @@ TEST(StripChartDataOracle, SearchesMaximaAndFileBytesAgreeWithPython) {
             events = s.Events();
             answers = s.Answers();
         }
-        tqtest::WriteFileBytes(path + ".events", events);
-        std::istringstream theirs(
-            tqtest::RunOracle("/usr/bin/python3 '" + dir.File("oracle.py") + "' '" + path + ".events' '" + path + "'"));
-        std::string line;
-        ASSERT_TRUE(std::getline(theirs, line));
-        EXPECT_EQ(line, "file same") << path;
-        std::istringstream asked(events);
-        std::vector<std::string> queries;
-        for (std::string e; std::getline(asked, e);)
-            if (e.rfind("find", 0) == 0 || e.rfind("max", 0) == 0) queries.push_back(e);
-        ASSERT_EQ(queries.size(), answers.size());
-        size_t differing = 0;
-        for (size_t i = 0; i < answers.size(); ++i) {
-            ASSERT_TRUE(std::getline(theirs, line)) << "Python ends at query " << i;
-            if (line != std::to_string(answers[i]) && ++differing <= 5)
-                ADD_FAILURE() << path << " " << queries[i] << ": ours " << answers[i] << ", python " << line;
-        }
-        EXPECT_EQ(differing, 0u) << path;
+        ExpectPythonAgrees(dir, path, events, answers);
     }
+}
+
+// Five pages over three openings, with runs of one time across the page
+// borders (and one whose run starts on a break marker), then probes fresh
+// from each opening and from the last: first and last points, before the
+// first and after the last, the run times and their neighbours, the break
+// markers' times, and random times, in random order so that the page
+// bisection starts from either side of a remembered answer.
+TEST(StripChartDataOracle, PageBisectionAgreesWithPythonAcrossPageBorders) {
+    tqtest::TempDir dir;
+    tqtest::WriteFileBytes(dir.File("oracle.py"), kOracle);
+    const std::string path = dir.File("borders");
+    std::mt19937 rng(7);
+    const SInt32 page = CStripChartData::GetDataPageSize();
+    std::string events;
+    std::vector<SInt32> answers;
+    {
+        Series s(path);
+        std::vector<UInt32> special;
+        UInt32 t = 5000;
+        SInt32 points = 0;  // in the file, markers included
+        for (int run = 0; run < 3; ++run) {
+            if (run > 0) s.Open();
+            t += 7;
+            special.push_back(t);  // the marker's time
+            ++points;
+            const SInt32 target = page * (2 * run + 2) - 3;
+            while (points < target + 40) {
+                // Equal times from a few points before a border to a few after.
+                const SInt32 next = points + 1;
+                const bool inRun = (next % page) >= page - 5 || (next % page) <= 5;
+                if (!inRun || next % page == page - 5) t += 1 + rng() % 3;
+                if (next % page == page - 5) special.push_back(t);
+                s.Add(t, SInt32(rng() % 1000));
+                ++points;
+            }
+            std::vector<UInt32> probes = {5000, 5006, 5007, 5008, s.Last(), s.Last() - 1, s.Last() + 1, 0x7FFFFFFF};
+            for (UInt32 x : special)
+                for (UInt32 d : {0u, 1u}) probes.push_back(x - d), probes.push_back(x + d);
+            for (int k = 0; k < 200; ++k) probes.push_back(5000 + rng() % (s.Last() - 5000 + 2));
+            std::shuffle(probes.begin(), probes.end(), rng);
+            for (UInt32 q : probes) s.Find(q);
+        }
+        events = s.Events();
+        answers = s.Answers();
+    }
+    ExpectPythonAgrees(dir, path, events, answers);
 }
 
 }  // namespace
