@@ -182,8 +182,10 @@ public:
         return itsStats.GetNthRecentOutage(n, down, up);
     }
 
-    // The next tick at which Poll has something to do.
-    UInt32 GetWakeTick(UInt32 now) const;
+    // The next tick at which Poll has something to do: the timer's, or the
+    // hold-off's when that comes first. Kinds with a poll of their own
+    // answer for it.
+    virtual UInt32 GetWakeTick(UInt32 now) const;
 
 protected:
     ~CNode() override = default;

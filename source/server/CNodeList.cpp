@@ -187,7 +187,9 @@ void CNodeList::Poll() {
                 if (CNode* rest = LiveSlot(itsDueNow[j])) Reschedule(rest);
             throw;
         }
-        Reschedule(node);
+        // The poll may have ended the device itself (a kind that hands
+        // over to a device of another kind).
+        if (CNode* still = LiveSlot(itsDueNow[i])) Reschedule(still);
     }
 }
 

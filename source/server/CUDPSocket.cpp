@@ -26,6 +26,16 @@ CSocket* CUDPSocketX::Receive() {
     XAssert(itsUDP);
     UInt32 addr = 0;
     UInt16 port = 0;
+    if (itsUDP->ReceiveUnreachable(&addr, &port)) {
+        // As the Open Transport socket gives it: no data, the destination
+        // that failed as the source, its port as the packet type.
+        itsUnreachable = TRUE;
+        itsPktLen = 0;
+        itsSource = addr;
+        itsPktType = port;
+        itsTimestamp.SetCurrentTime();
+        return this;
+    }
     XTimeStamp when;
     SInt32 n = itsUDP->Receive(&addr, &port, itsPkt, itsMaxPktLen, &when);
     if (n < 0) return nullptr;

@@ -1,8 +1,7 @@
 // UDP sockets of the server core.
 //
 // CUDPSocket adds the unreachable flag (the last Receive delivered a
-// notice that a destination was unreachable, not a datagram); BSD sockets
-// never deliver such notices, so CUDPSocketX always leaves it false.
+// notice that a destination was unreachable, not a datagram).
 //
 // CUDPSocketX owns one XSocketUDP and a packet buffer of 1600 bytes (the
 // length asked for in IUDPSocket is not used). IUDPSocket opens the port
@@ -10,7 +9,10 @@
 // privileged helper's negative result for ports 1 to 1024); the envelope
 // that made the socket reports it and disposes the socket. Receive sets
 // the packet fields: length, source address, the sender's port as packet
-// type, and the kernel's receive time.
+// type, and the kernel's receive time. An ICMP destination-unreachable
+// report of a datagram the socket sent comes first, as the Open Transport
+// socket gives it: unreachable flag set, length 0, the destination that
+// failed as source and its port as packet type, the time of day.
 #pragma once
 
 #include "CSocket.h"

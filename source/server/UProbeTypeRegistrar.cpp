@@ -1,5 +1,6 @@
 #include "UProbeTypeRegistrar.h"
 
+#include "CAutomaticRouter.h"
 #include "CDemoRouter.h"
 #include "CNonPollingRouter.h"
 #include "CPingRouter.h"
@@ -26,7 +27,7 @@ const KindRow kKinds[] = {
     {"com.quillbay.snmp", kSNMPRouter},
     {"com.quillbay.snmpv2c", kSNMPRouter},
     {"com.quillbay.rtmp", nullptr},  // CRTMPRouter
-    {"com.quillbay.automatic", nullptr},  // CAutomaticRouter
+    {"com.quillbay.automatic", &CAutomaticRouter::Alloc},
     {"com.quillbay.ping", &CPingRouter::Alloc},
     {"com.quillbay.udplistener", nullptr},  // CUDPListenRouter
     {"com.quillbay.radius", nullptr},  // CRADIUSRouter

@@ -779,27 +779,10 @@ OSStatus OTRcvUDErr(EndpointRef ep, TUDErr* uderr) {
     if (!IsEndpoint(ep) || !IsUnitData(ep)) return kOTBadReferenceErr;
     ep->uderrArmed = TRUE;
     if (ep->kind != Kind::kUDP) return kOTNoUDErrErr;
-    sockaddr_in sa{};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(sock_extended_err) + sizeof(sockaddr_in))];
-    char data[1];
-    iovec piece = {data, sizeof(data)};
-    msghdr msg{};
-    msg.msg_name = &sa;
-    msg.msg_namelen = sizeof(sa);
-    msg.msg_iov = &piece;
-    msg.msg_iovlen = 1;
-    msg.msg_control = control;
-    msg.msg_controllen = sizeof(control);
-    if (recvmsg(ep->fd, &msg, MSG_ERRQUEUE | MSG_DONTWAIT) < 0) return kOTNoUDErrErr;
-    SInt32 error = kOTSysErrorErr;
-    for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
-        if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_RECVERR &&
-            c->cmsg_len >= CMSG_LEN(sizeof(sock_extended_err))) {
-            sock_extended_err ee;
-            std::memcpy(&ee, CMSG_DATA(c), sizeof(ee));
-            error = OTErrorFromErrno(int(ee.ee_errno));
-        }
-    }
+    sockaddr_in sa;
+    sock_extended_err report;
+    if (!XReceiveErrorReport(ep->fd, &sa, &report)) return kOTNoUDErrErr;
+    SInt32 error = report.ee_errno != 0 ? OTErrorFromErrno(int(report.ee_errno)) : SInt32(kOTSysErrorErr);
     if (uderr != nullptr) {
         // The address the failed datagram was sent to.
         InetAddress to = MakeInet(sa);

@@ -49,3 +49,33 @@ SInt32 XMakeNonBlocking(int fd) {
     if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) return errno;
     return 0;
 }
+
+Boolean XReceiveErrorReport(int fd, sockaddr_in* destination, sock_extended_err* report) {
+    alignas(cmsghdr) unsigned char control[CMSG_SPACE(sizeof(sock_extended_err) + sizeof(sockaddr_in)) + 64];
+    unsigned char byte;
+    iovec piece{&byte, sizeof(byte)};
+    msghdr msg{};
+    *destination = sockaddr_in{};
+    msg.msg_name = destination;
+    msg.msg_namelen = sizeof(*destination);
+    msg.msg_iov = &piece;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof(control);
+    ssize_t n;
+    do {
+        n = recvmsg(fd, &msg, MSG_ERRQUEUE | MSG_DONTWAIT);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return FALSE;
+    *report = sock_extended_err{};
+    for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
+        if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_RECVERR &&
+            c->cmsg_len >= CMSG_LEN(sizeof(sock_extended_err))) {
+            std::memcpy(report, CMSG_DATA(c), sizeof(*report));
+            break;
+        }
+    }
+    // A destination the kernel did not give stays all zero.
+    if (msg.msg_namelen < sizeof(*destination)) *destination = sockaddr_in{};
+    return TRUE;
+}

@@ -1,8 +1,12 @@
 // What the BSD datagram sockets (UDP, DDP, ICMP) share: building IPv4
 // socket addresses, one non-blocking receive with the kernel's time stamp,
-// and making a descriptor non-blocking.
+// one read of the error queue, and making a descriptor non-blocking.
 #pragma once
 
+// errqueue.h uses timespec without declaring it.
+#include <time.h>
+
+#include <linux/errqueue.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
@@ -20,6 +24,13 @@ void MakeAddress(sockaddr_in* sa, UInt32 addr, UInt16 port = 0);
 // (MSG_TRUNC, MSG_CTRUNC).
 SInt32 XReceiveDatagram(int fd, void* from, socklen_t fromLen, iovec* pieces, int count, XTimeStamp* when,
                         int* flags);
+
+// Reads one report from a socket's error queue (IP_RECVERR on), without
+// waiting: true with the original destination of the datagram it reports
+// in `*destination` and the IP_RECVERR record in `*report` (all zero,
+// error number 0, when the report came without one). False when the queue
+// is empty.
+Boolean XReceiveErrorReport(int fd, sockaddr_in* destination, sock_extended_err* report);
 
 // Adds O_NONBLOCK; 0 or the error number.
 SInt32 XMakeNonBlocking(int fd);

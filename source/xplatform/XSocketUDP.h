@@ -6,6 +6,15 @@
 // address, has SO_TIMESTAMP and SO_BROADCAST on and never blocks: Receive
 // returns -1 when nothing is waiting.
 //
+// Destination-unreachable reports: the socket has IP_RECVERR on, so an
+// ICMP error answering a datagram it sent lands in its error queue
+// (unprivileged, with the datagram's original destination), where
+// ReceiveUnreachable reads it; a plain receive never reports one. The
+// kernel also hands such an error to the socket's next send or receive
+// call, which then fails without doing its work: Send sends once more and
+// Receive reads once more, so no datagram is lost to an earlier one's
+// report.
+//
 // Failures: Open raises the system error number (positive) or the
 // helper's result (negative; -1 when there is no helper) and leaves the
 // socket closed. Send writes its failures to the debug output only and
@@ -43,6 +52,14 @@ public:
     // sender's address and port, and the kernel's receive time (0/0 when it
     // gave none).
     SInt32 Receive(UInt32* addr, UInt16* port, void* data, SInt32 maxLen, XTimeStamp* when);
+    // True when an ICMP destination-unreachable report of a datagram this
+    // socket sent was waiting, with that datagram's destination address
+    // and port; the ICMP code (3 port unreachable, 1 host...) goes to
+    // *code when given. Other reports in the queue are read past.
+    Boolean ReceiveUnreachable(UInt32* addr, UInt16* port, UInt8* code = nullptr);
+    // An error number the kernel gives a send or receive call in place of
+    // a waiting report of an earlier datagram.
+    static Boolean IsReportedError(int error);
 
     UInt32 GetLocalAddress() const { return itsLocalAddress; }
     UInt16 GetLocalPort() const { return itsLocalPort; }

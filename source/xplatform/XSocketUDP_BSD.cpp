@@ -28,6 +28,12 @@ void XSocketUDP::Open(UInt16 port) {
     XAssert(itsSocketID != kNullSocketID);
     err = XMakeNonBlocking(fd);
     if (err == 0) {
+        // Without it a datagram's ICMP error is lost on an unconnected
+        // socket; the helper's sockets get it here as well.
+        int on = 1;
+        if (setsockopt(fd, IPPROTO_IP, IP_RECVERR, &on, sizeof(on)) < 0) err = errno;
+    }
+    if (err == 0) {
         sockaddr_in local{};
         socklen_t len = sizeof(local);
         if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len) == 0) {
@@ -78,9 +84,14 @@ void XSocketUDP::Send(UInt32 addr, UInt16 port, const void* data, UInt16 len) {
     sockaddr_in to;
     MakeAddress(&to, addr, port);
     ssize_t n;
-    do {
-        n = sendto(itsSocketID, data, len, MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&to), sizeof(to));
-    } while (n < 0 && errno == EINTR);
+    // One more try after a report of an earlier datagram took the place of
+    // this one (the report stays in the error queue).
+    for (int tries = 0; tries < 2; ++tries) {
+        do {
+            n = sendto(itsSocketID, data, len, MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&to), sizeof(to));
+        } while (n < 0 && errno == EINTR);
+        if (n >= 0 || !IsReportedError(errno)) break;
+    }
     if (n < 0 && errno != EHOSTDOWN) gDebug->Printf("XSocketUDP_BSD: sendto errno %ld\r", errno);
 }
 
@@ -92,6 +103,11 @@ SInt32 XSocketUDP::Receive(UInt32* addr, UInt16* port, void* data, SInt32 maxLen
     iovec piece{data, size_t(maxLen)};
     int flags = 0;
     SInt32 n = XReceiveDatagram(itsSocketID, &source, sizeof(source), &piece, 1, when, &flags);
+    // A report of an earlier datagram is no failure of this socket; its
+    // error is gone once given, and the report waits in the error queue.
+    if (n < 0 && IsReportedError(-n))
+        n = XReceiveDatagram(itsSocketID, &source, sizeof(source), &piece, 1, when, &flags);
+    if (n < 0 && IsReportedError(-n)) return -1;
     if (n < 0) {
         if (n == -EAGAIN || n == -EWOULDBLOCK) return -1;
         gDebug->Printf("XSocketUDP_BSD: recvmsg error is %d.\r", -n);
@@ -107,6 +123,41 @@ SInt32 XSocketUDP::Receive(UInt32* addr, UInt16* port, void* data, SInt32 maxLen
     *addr = ntohl(source.sin_addr.s_addr);
     *port = ntohs(source.sin_port);
     return n;
+}
+
+Boolean XSocketUDP::IsReportedError(int error) {
+    switch (error) {
+        case ECONNREFUSED:
+        case EHOSTUNREACH:
+        case ENETUNREACH:
+        case EHOSTDOWN:
+        case ENONET:
+        case ENOPROTOOPT:
+        case EPROTO:
+        case EACCES:
+        case EMSGSIZE:
+        case EOPNOTSUPP:
+            return TRUE;
+        default:
+            return FALSE;
+    }
+}
+
+Boolean XSocketUDP::ReceiveUnreachable(UInt32* addr, UInt16* port, UInt8* code) {
+    if (itsSocketID == kNullSocketID) return FALSE;
+    sockaddr_in destination;
+    sock_extended_err report;
+    while (XReceiveErrorReport(itsSocketID, &destination, &report)) {
+        // Only the network's word that the destination can't be reached;
+        // local errors and time-exceeded reports are not.
+        if (report.ee_origin != SO_EE_ORIGIN_ICMP || report.ee_type != 3) continue;
+        if (destination.sin_family != AF_INET) continue;
+        *addr = ntohl(destination.sin_addr.s_addr);
+        *port = ntohs(destination.sin_port);
+        if (code) *code = report.ee_code;
+        return TRUE;
+    }
+    return FALSE;
 }
 
 void XSocketUDP::AddMulticast(UInt32 group) { Membership(IP_ADD_MEMBERSHIP, group); }

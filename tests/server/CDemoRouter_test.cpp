@@ -7,6 +7,7 @@
 #include <cmath>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <sstream>
@@ -155,6 +156,8 @@ protected:
         EXPECT_TRUE(id->ParseNetworkID(MakeP(text).data())) << text;
         return itsMap->AddNetwork(id.Get());
     }
+
+    void CheckTakeover(const std::function<CRouter*(CRouter*)>& change);
 
     CProbeTypeDatabase* itsDatabase = nullptr;
     CDemoRouter::RandomSource itsPreviousSource = nullptr;
@@ -382,7 +385,10 @@ TEST_F(CDemoRouterTest, LinkEightHasNoSpeedAndSoNoOctets) {
     EXPECT_EQ(eight->GetInBytes().GetValue(), 400000u);
 }
 
-TEST_F(CDemoRouterTest, ADeviceChangedToDemoKeepsItsLinksAndSimulatesTrafficOnThem) {
+// A device with two links, one on a numbered network and one unnumbered
+// that a second device shares, is changed to the demo kind by `change`:
+// the demo device keeps both links and simulates traffic on them.
+void CDemoRouterTest::CheckTakeover(const std::function<CRouter*(CRouter*)>& change) {
     CRouter* former = AddDevice(itsNonPolling, "10.1.2.3");
     SKForgetObject<CNetworkID> id(New<CNetworkID>(&CNetworkID::INetworkIDOld, CNetworkID::kNetIDIP, 0u, 0u, 0u));
     ASSERT_TRUE(id->ParseNetworkID("10.1.0.0/16"_p));
@@ -405,7 +411,7 @@ TEST_F(CDemoRouterTest, ADeviceChangedToDemoKeepsItsLinksAndSimulatesTrafficOnTh
     CRouter* peer = AddDevice(itsNonPolling, "10.9.9.9");
     itsMap->MyCreateLink(peer, unnumbered, 1);
 
-    CRouter* demo = itsMap->CopyRouter(itsDemo, former);
+    CRouter* demo = change(former);
     ASSERT_NE(dynamic_cast<CDemoRouter*>(demo), nullptr);
     EXPECT_EQ(itsMap->GetNumRouters(), 2);
     EXPECT_EQ(itsMap->GetNumLinks(), 3);
@@ -441,6 +447,14 @@ TEST_F(CDemoRouterTest, ADeviceChangedToDemoKeepsItsLinksAndSimulatesTrafficOnTh
     EXPECT_EQ(demo->GetLinks()->NthLink(1)->GetInBytes().GetValue(), 3124999u);
     EXPECT_EQ(demo->GetLinks()->NthLink(2)->GetInPkts().GetValue(), 24u);
     EXPECT_EQ(itsMap->GetNumLinks(), 3);
+}
+
+TEST_F(CDemoRouterTest, ADeviceCopiedToDemoByTheMapKeepsItsLinksAndSimulatesTrafficOnThem) {
+    CheckTakeover([this](CRouter* former) { return itsMap->CopyRouter(itsDemo, former); });
+}
+
+TEST_F(CDemoRouterTest, ADeviceChangingItsProbeToDemoKeepsItsLinksAndSimulatesTrafficOnThem) {
+    CheckTakeover([this](CRouter* former) { return former->ChangeProtocol(itsDemo); });
 }
 
 TEST_F(CDemoRouterTest, AFormerObjectThatIsNoDeviceGivesOnlyItsDependents) {

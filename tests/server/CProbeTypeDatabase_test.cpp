@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "CAutomaticRouter.h"
 #include "CCodeNameMap.h"
 #include "CHandleStream.h"
 #include "CNonPollingRouter.h"
@@ -360,14 +361,17 @@ TEST_F(ProbeDatabaseTest, TheRegistrarBindsTheKindsThatExistAndReportsTheRest) {
         EXPECT_TRUE(Type(name)->IsRouterRegistered(&CNonPollingRouter::Alloc)) << name;
     std::string reported;
     EXPECT_TRUE(Type("com.quillbay.ping")->IsRouterRegistered(&CPingRouter::Alloc));
-    for (const char* name : {"com.quillbay.automatic", "com.quillbay.dns", "com.quillbay.snmp"}) {
+    EXPECT_TRUE(Type("com.quillbay.automatic")->IsRouterRegistered(&CAutomaticRouter::Alloc));
+    for (const char* name : {"com.quillbay.dns", "com.quillbay.snmp"}) {
         EXPECT_TRUE(Type(name)->IsRouterRegistered(&UProbeTypeRegistrar::AllocUnknownRouter)) << name;
         EXPECT_NE(itsDebug.itsText.find(std::string("CProbeTypeDatabase: No allocator function for \"") + name +
                                         "\"\r"),
                   std::string::npos)
             << name;
     }
-    for (const char* quiet : {"com.quillbay.icmp", "com.quillbay.atecho", "com.quillbay.nonpolling", "com.quillbay.ping"})
+    for (const char* quiet :
+         {"com.quillbay.icmp", "com.quillbay.atecho", "com.quillbay.nonpolling", "com.quillbay.ping",
+          "com.quillbay.automatic"})
         EXPECT_EQ(itsDebug.itsText.find(std::string("No allocator function for \"") + quiet + "\""), std::string::npos);
     CRouter* device = RProbeTypeID("com.quillbay.dns"_p).AllocRouter();
     EXPECT_NE(dynamic_cast<CNonPollingRouter*>(device), nullptr);

@@ -30,6 +30,7 @@
 #include "XSocketUtils.h"
 #include "support/FakePrefs.h"
 #include "support/MapFixture.h"
+#include "support/PacketCapture.h"
 
 namespace {
 
@@ -38,43 +39,6 @@ using tqtest::P;
 using tqtest::PeerProcess;
 
 constexpr SInt32 kAutomatic = 8;
-
-// tshark on an interface, one line per captured packet with the fields
-// asked for.
-class Capture {
-public:
-    Capture(const std::string& interface, const std::string& filter, const std::vector<std::string>& fields) {
-        std::vector<std::string> argv = {"tshark", "-i", interface, "-n", "-l", "-f", filter, "-T", "fields"};
-        for (const std::string& f : fields) {
-            argv.push_back("-e");
-            argv.push_back(f);
-        }
-        itsPeer = std::make_unique<PeerProcess>(argv);
-        // dumpcap is capturing only once tshark says the capture started.
-        EXPECT_TRUE(itsPeer->WaitForOutput("Capture started", 30000)) << itsPeer->Output();
-    }
-    // The packet lines, once `count` are there or the time is up, and
-    // after a short wait for any that should not be.
-    std::vector<std::string> Lines(size_t count, int timeoutMs = 5000) {
-        for (int waited = 0; waited < timeoutMs && Read().size() < count; waited += 20) usleep(20000);
-        usleep(300000);
-        return Read();
-    }
-
-    std::string Text() const { return itsPeer->Output(); }
-
-private:
-    std::vector<std::string> Read() const {
-        std::vector<std::string> lines;
-        std::istringstream in(itsPeer->Output());
-        for (std::string line; std::getline(in, line);)
-            if (!line.empty() && line.find("Capturing on") == std::string::npos &&
-                line.find("unning as user") == std::string::npos && isdigit(static_cast<unsigned char>(line[0])))
-                lines.push_back(line);
-        return lines;
-    }
-    std::unique_ptr<PeerProcess> itsPeer;
-};
 
 class DiscoveryPeer : public tqtest::MapFixture {
 protected:
@@ -191,7 +155,7 @@ protected:
 
 TEST_F(DiscoveryPeer, EchoScanOfAnsweringSubnet) {
     ASSERT_TRUE(itsNs->RouteInside(itsPrefix + "8/29", itsHosts));
-    Capture requests(itsNs->HostInterface(), "icmp[icmptype] == icmp-echo", {"ip.dst"});
+    tqtest::PacketCapture requests(itsNs->HostInterface(), "icmp[icmptype] == icmp-echo", {"ip.dst"});
     StartScan(0x1);
     TurnAt(0);
     TurnAt(29);
@@ -242,7 +206,7 @@ TEST_F(DiscoveryPeer, NamedScanAgainstDnsmasq) {
     UInt32 server = 0;
     ASSERT_TRUE(CNodeAddr::IsIPAddress(itsNs->InsideAddress().c_str(), &server));
     gNameResolverTasks->GetDNSServers()->AddDNSServer(server);
-    Capture queries(itsNs->HostInterface(), "udp dst port 53",
+    tqtest::PacketCapture queries(itsNs->HostInterface(), "udp dst port 53",
                     {"dns.id", "dns.flags.recdesired", "dns.count.queries", "dns.qry.type", "dns.qry.class"});
     StartScan(0x2);
     ScanToTheEnd();
