@@ -1,6 +1,5 @@
 #include "CAutomaticRouter.h"
 
-#include <cstring>
 #include <new>
 
 #include "CNetworkServices.h"
@@ -11,6 +10,7 @@
 #include "UMIB_RFC1213.h"
 #include "USNMPReader.h"
 #include "USNMPWriter.h"
+#include "UString.h"
 #include "XApplicationFlags.h"
 #include "XPlatform.h"
 
@@ -22,8 +22,7 @@ constexpr UInt32 kSNMPDDPSocket = 8;
 
 RProbeTypeID ProbeTypeNamed(const char* name) {
     Str255 canonical;
-    canonical[0] = UInt8(std::strlen(name));
-    std::memcpy(canonical + 1, name, canonical[0]);
+    UString::CtoPcopy(name, canonical);
     return RProbeTypeID(canonical);
 }
 
@@ -72,7 +71,7 @@ UInt32 CAutomaticRouter::GetWakeTick(UInt32 now) const {
 }
 
 void CAutomaticRouter::Send(SInt16 retry, SInt16) {
-    if (itsTriedType.Valid() && itsTriedType == ProbeTypeNamed("com.quillbay.snmp")) SendSNMP(retry);
+    if (IsTryingSNMP()) SendSNMP(retry);
 }
 
 void CAutomaticRouter::SendSNMP(SInt16 retry) {
@@ -127,11 +126,11 @@ Boolean CAutomaticRouter::IsUnreachableRequest(CSocket* sock) {
     // agent's port answers a request of ours.
     if (!sock->IsIP_UDP() && !sock->IsIP_ICMP()) return FALSE;
     if (sock->GetType() != UMIB::kSNMPPort) return FALSE;
-    return itsTriedType.Valid() && itsTriedType == ProbeTypeNamed("com.quillbay.snmp") && GetAddress()->IsIP();
+    return IsTryingSNMP() && GetAddress()->IsIP();
 }
 
 Boolean CAutomaticRouter::ParsePacket(CSocket* sock) {
-    if (itsTriedType.Valid() && itsTriedType == ProbeTypeNamed("com.quillbay.snmp")) return ParseSNMP(sock);
+    if (IsTryingSNMP()) return ParseSNMP(sock);
     return FALSE;
 }
 
@@ -144,6 +143,10 @@ Boolean CAutomaticRouter::ParseSNMP(CSocket* sock) {
     // Whatever it was, the request is over: a copy of the reply is refused.
     itsHistory.ClearCurrentID();
     return answers;
+}
+
+Boolean CAutomaticRouter::IsTryingSNMP() const {
+    return itsTriedType.Valid() && itsTriedType == ProbeTypeNamed("com.quillbay.snmp");
 }
 
 Boolean CAutomaticRouter::AcceptPacketID(SInt32 id) { return itsHistory.IsCurrent(UInt32(id)); }

@@ -78,6 +78,7 @@ private:
     // Whether the unreachable report answers one of this device's
     // requests.
     Boolean IsUnreachableRequest(CSocket* sock);
+    Boolean IsTryingSNMP() const;
 
     RProbeTypeID itsTriedType;
     RPacketHistory itsHistory;

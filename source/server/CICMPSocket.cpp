@@ -1,6 +1,8 @@
 #include "CICMPSocket.h"
 
 #include "CNetSocketFactory.h"
+#include "CNetworkServices.h"
+#include "CSocketEnvelope.h"
 #include "ICMPSocket.h"
 
 Boolean CICMPSocket::cICMPLoopback = TRUE;
@@ -41,6 +43,7 @@ void CICMPSocket::Send(UInt32 addr, const void* data, UInt16 len, UInt16 id) {
 }
 
 CSocket* CICMPSocket::Receive() {
+    itsUnreachable = FALSE;
     if (itsLoopbackAddr != 0) {
         itsSource = itsLoopbackAddr;
         itsPktType = itsLoopbackID;
@@ -53,10 +56,31 @@ CSocket* CICMPSocket::Receive() {
     UInt32 addr = 0;
     UInt16 id = 0;
     UInt32 rtt = 0;
-    if (!itsImpl->Receive(addr, id, rtt)) return nullptr;
+    // Reports read on the way to a reply wait for the next turn; those of a
+    // turn without replies go out at once.
+    if (TakeUnreachable()) return this;
+    if (!itsImpl->Receive(addr, id, rtt)) return TakeUnreachable() ? this : nullptr;
     itsPktLen = 0;
     itsSource = addr;
     itsPktType = id;
     itsRTT = SInt32(rtt);
     return this;
+}
+
+Boolean CICMPSocket::TakeUnreachable() {
+    CSocketEnvelope* udp = CNetworkServices::GetUDPSocket();
+    UInt32 destination = 0;
+    UInt16 sourcePort = 0, destinationPort = 0;
+    while (itsImpl->TakeUnreachable(destination, sourcePort, destinationPort)) {
+        // Other programs' datagrams, and the other sockets', are not ours
+        // to report.
+        if (udp == nullptr || sourcePort != udp->GetSocketPortNum()) continue;
+        itsUnreachable = TRUE;
+        itsPktLen = 0;
+        itsSource = destination;
+        itsPktType = destinationPort;
+        itsRTT = 0;
+        return TRUE;
+    }
+    return FALSE;
 }

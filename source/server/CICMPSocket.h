@@ -11,7 +11,10 @@
 // After Receive the packet fields mean: source = the replying address,
 // packet type = the echo identifier, round-trip time in milliseconds,
 // packet length 0 (the reply's data is not kept); the time stamp is not
-// set. IICMPSocket raises the factory's error when the raw socket cannot
+// set. A destination-unreachable message about a datagram the shared UDP
+// socket sent comes out as that socket's own report does: unreachable
+// flag set, source = the datagram's destination, packet type = its
+// destination port, length and round-trip time 0. IICMPSocket raises the factory's error when the raw socket cannot
 // be had (the helper's negative result, -1 without a helper), -108 when
 // there is no implementation.
 #pragma once
@@ -28,11 +31,17 @@ public:
     // `data` is the echo data (at least 16 bytes); `id` the identifier.
     void Send(UInt32 addr, const void* data, UInt16 len, UInt16 id) override;
     CSocket* Receive() override;
+    Boolean IsUnreachable() override { return itsUnreachable; }
 
     static Boolean GetICMPLoopback() { return cICMPLoopback; }
     static void SetICMPLoopback(Boolean on) { cICMPLoopback = on; }
 
     ICMPSocket* GetICMPImplementation() const { return itsImpl; }
+
+private:
+    // Takes the next unreachable report of the implementation about the
+    // shared UDP socket's datagrams into the packet fields.
+    Boolean TakeUnreachable();
 
 protected:
     ~CICMPSocket() override = default;
@@ -40,6 +49,7 @@ protected:
     ICMPSocket* itsImpl = nullptr;
     UInt32 itsLoopbackAddr = 0;
     UInt16 itsLoopbackID = 0;
+    Boolean itsUnreachable = FALSE;
 
     static Boolean cICMPLoopback;
 };

@@ -47,6 +47,9 @@ void CPingRouter::Send(SInt16 retry, SInt16) {
 
 Boolean CPingRouter::ParsePacket(CSocket* sock) {
     XAssertText(sock, "sock");
+    // A report that a datagram went nowhere carries its port where a
+    // reply's identifier would be.
+    if (sock->IsUnreachable()) return FALSE;
     if (sock->IsIP_ICMP()) {
         UInt16 id = sock->GetType();
         if (itsHistory.IsCurrent16(id)) {

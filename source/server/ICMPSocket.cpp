@@ -17,6 +17,10 @@ const unsigned char kMarker[4] = {'t', 'Q', '!', 'r'};
 constexpr UInt8 kEchoRequest = 8;
 constexpr UInt8 kEchoReply = 0;
 constexpr UInt8 kProtocolICMP = 1;
+constexpr UInt8 kProtocolUDP = 17;
+constexpr UInt8 kDestinationUnreachable = 3;
+constexpr UInt8 kFragmentationNeeded = 4;
+constexpr UInt32 kUDPHeaderLength = 8;
 constexpr UInt32 kMinIPHeaderLength = 20;
 }  // namespace
 
@@ -102,9 +106,48 @@ Boolean ICMPSocketX::Receive(UInt32& addr, UInt16& id, UInt32& rttMilliseconds) 
         XTimeStamp when;
         SInt32 n = itsICMP->Receive(&addr, itsResponseBuf, SInt32(itsResponseLen), &when);
         if (n == XSocketICMP::kNothingWaiting) return FALSE;
-        if (n >= 0 && ReadReply(itsResponseBuf, n, when, itsRequestLen, itsTag, id, rttMilliseconds)) return TRUE;
+        if (n < 0) continue;
+        if (ReadReply(itsResponseBuf, n, when, itsRequestLen, itsTag, id, rttMilliseconds)) return TRUE;
+        Unreachable u;
+        if (ReadUnreachable(itsResponseBuf, n, u.destination, u.sourcePort, u.destinationPort)) {
+            if (itsUnreachables.size() >= kMaxUnreachables) itsUnreachables.pop_front();
+            itsUnreachables.push_back(u);
+        }
     }
     return FALSE;
+}
+
+Boolean ICMPSocketX::TakeUnreachable(UInt32& destination, UInt16& sourcePort, UInt16& destinationPort) {
+    if (itsUnreachables.empty()) return FALSE;
+    const Unreachable& u = itsUnreachables.front();
+    destination = u.destination;
+    sourcePort = u.sourcePort;
+    destinationPort = u.destinationPort;
+    itsUnreachables.pop_front();
+    return TRUE;
+}
+
+Boolean ICMPSocketX::ReadUnreachable(const unsigned char* ip, SInt32 n, UInt32& destination, UInt16& sourcePort,
+                                     UInt16& destinationPort) {
+    if (n < SInt32(kMinIPHeaderLength)) return FALSE;
+    UInt32 headerLen = 4 * (ip[0] & 0x0F);
+    if (headerLen < kMinIPHeaderLength || ip[9] != kProtocolICMP) return FALSE;
+    if (headerLen + kICMPHeaderLength > UInt32(n)) return FALSE;
+    const unsigned char* icmp = ip + headerLen;
+    UInt32 icmpLen = UInt32(n) - headerLen;
+    if (icmp[0] != kDestinationUnreachable || icmp[1] == kFragmentationNeeded) return FALSE;
+    if (ChecksumIP(icmp, icmpLen, 0) != 0) return FALSE;
+    // The quoted datagram: its IPv4 header and the first 8 bytes after it.
+    const unsigned char* quoted = icmp + kICMPHeaderLength;
+    UInt32 quotedLen = icmpLen - kICMPHeaderLength;
+    if (quotedLen < kMinIPHeaderLength || (quoted[0] >> 4) != 4) return FALSE;
+    UInt32 quotedHeaderLen = 4 * (quoted[0] & 0x0F);
+    if (quotedHeaderLen < kMinIPHeaderLength || quotedHeaderLen + kUDPHeaderLength > quotedLen) return FALSE;
+    if (quoted[9] != kProtocolUDP) return FALSE;
+    destination = GetBE32(quoted + 16);
+    sourcePort = GetBE16(quoted + quotedHeaderLen);
+    destinationPort = GetBE16(quoted + quotedHeaderLen + 2);
+    return TRUE;
 }
 
 Boolean ICMPSocketX::ReadReply(const unsigned char* ip, SInt32 n, const XTimeStamp& received, UInt32 requestLen,

@@ -20,7 +20,15 @@
 // kernel's receive time less the send time that came back inside it, so
 // no state is kept per request and the main loop's delay never counts.
 // Replies to other programs (ping, another instance) are refused.
+//
+// The raw socket also sees the ICMP destination-unreachable messages that
+// answer UDP datagrams of this host (a second source beside the UDP
+// sockets' error queues): each intact one (checksum, quoted IPv4 header
+// and UDP ports all present; "fragmentation needed" is not unreachability)
+// is kept, at most 16 at a time, until TakeUnreachable hands it on.
 #pragma once
+
+#include <deque>
 
 #include "XTypes.h"
 
@@ -42,6 +50,9 @@ public:
     virtual Boolean Receive(UInt32& addr, UInt16& id, UInt32& rttMilliseconds) = 0;
     // The echo data of the following requests; 0 or an error code.
     virtual SInt32 SetEchoData(const void* data, UInt32 len) = 0;
+    // True, oldest first, for a destination-unreachable message read so
+    // far: the UDP datagram's destination address and its two ports.
+    virtual Boolean TakeUnreachable(UInt32&, UInt16&, UInt16&) { return FALSE; }
 };
 
 class ICMPSocketX : public ICMPSocket {
@@ -50,9 +61,11 @@ public:
         kMinICMPDataLen = 16,
         kICMPHeaderLength = 8,
         kInitialRequestLength = 72,
-        // The whole IP datagram of a reply: a 20-byte IP header leaves room
-        // for 104 bytes of echo data.
-        kResponseLength = 132,
+        // The whole IP datagram read: an ICMP error quotes at most enough
+        // of the datagram it answers to fill 576 bytes (longer echo replies
+        // are refused for their length anyway).
+        kResponseLength = 576,
+        kMaxUnreachables = 16,
         // Messages of others one Receive reads past before it gives up for
         // this turn: a raw socket sees every ICMP message of the host, and
         // letting each foreign one end the turn would let them crowd our
@@ -73,6 +86,7 @@ public:
     // Asserts "len >= kMinICMPDataLen": the first 16 bytes are replaced by
     // marker, tag and send time. -108 when a new buffer cannot be had.
     SInt32 SetEchoData(const void* data, UInt32 len) override;
+    Boolean TakeUnreachable(UInt32& destination, UInt16& sourcePort, UInt16& destinationPort) override;
 
     SInt32 GetTag() const { return itsTag; }
     UInt32 GetRequestLength() const { return itsRequestLen; }
@@ -93,6 +107,12 @@ public:
     // to our request (the send time inside is the caller's to read), or
     // NULL, with the same debug lines.
     static const unsigned char* CheckReply(const unsigned char* datagram, SInt32 n, UInt32 requestLen, SInt32 tag);
+    // Whether the IP datagram of `n` bytes is an intact ICMP
+    // destination-unreachable message about a UDP datagram; if so that
+    // datagram's destination and ports. Silent: the raw socket sees every
+    // ICMP message of the host.
+    static Boolean ReadUnreachable(const unsigned char* datagram, SInt32 n, UInt32& destination,
+                                   UInt16& sourcePort, UInt16& destinationPort);
 
 private:
 
@@ -102,4 +122,10 @@ private:
     unsigned char* itsResponseBuf = nullptr;
     UInt32 itsResponseLen = 0;
     SInt32 itsTag = 0;
+    struct Unreachable {
+        UInt32 destination;
+        UInt16 sourcePort;
+        UInt16 destinationPort;
+    };
+    std::deque<Unreachable> itsUnreachables;
 };

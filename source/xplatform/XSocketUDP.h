@@ -55,7 +55,9 @@ public:
     // True when an ICMP destination-unreachable report of a datagram this
     // socket sent was waiting, with that datagram's destination address
     // and port; the ICMP code (3 port unreachable, 1 host...) goes to
-    // *code when given. Other reports in the queue are read past.
+    // *code when given. Other reports in the queue are read past, among
+    // them "fragmentation needed", which is a path's limit, not a
+    // destination that can't be reached.
     Boolean ReceiveUnreachable(UInt32* addr, UInt16* port, UInt8* code = nullptr);
     // An error number the kernel gives a send or receive call in place of
     // a waiting report of an earlier datagram.

@@ -29,9 +29,11 @@ void XSocketUDP::Open(UInt16 port) {
     err = XMakeNonBlocking(fd);
     if (err == 0) {
         // Without it a datagram's ICMP error is lost on an unconnected
-        // socket; the helper's sockets get it here as well.
+        // socket; the helper's sockets get it here as well. A socket that
+        // can't have it still works, it only hears of no such errors.
         int on = 1;
-        if (setsockopt(fd, IPPROTO_IP, IP_RECVERR, &on, sizeof(on)) < 0) err = errno;
+        if (setsockopt(fd, IPPROTO_IP, IP_RECVERR, &on, sizeof(on)) < 0)
+            gDebug->Printf("XSocketUDP_BSD: no IP_RECVERR, errno %ld\r", long(errno));
     }
     if (err == 0) {
         sockaddr_in local{};
@@ -151,6 +153,7 @@ Boolean XSocketUDP::ReceiveUnreachable(UInt32* addr, UInt16* port, UInt8* code) 
         // Only the network's word that the destination can't be reached;
         // local errors and time-exceeded reports are not.
         if (report.ee_origin != SO_EE_ORIGIN_ICMP || report.ee_type != 3) continue;
+        if (report.ee_code == 4) continue;  // fragmentation needed: a path limit
         if (destination.sin_family != AF_INET) continue;
         *addr = ntohl(destination.sin_addr.s_addr);
         *port = ntohs(destination.sin_port);

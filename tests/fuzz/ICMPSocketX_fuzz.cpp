@@ -15,8 +15,16 @@
 // its identifier is of the present cycle (all but the low four of its 16
 // bits equal) and then keep its 'Ping' record as a plain model of it says.
 //
+// The same datagram also goes to the reader of destination-unreachable
+// messages, which must read it exactly when the plain reading does: an IP
+// header of at least 20 bytes, protocol 1, an ICMP message of type 3 (any
+// code but 4) whose checksum sums to 0, quoting an IPv4 header of at least
+// 20 bytes with protocol 17 and the 8 bytes after it; destination address
+// and ports must be the quoted ones.
+//
 // Seeds in corpus/ICMPSocketX_fuzz: a reply, one behind IP options and one
-// with a bad checksum, each ours for its tag and of the device's cycle.
+// with a bad checksum, each ours for its tag and of the device's cycle,
+// and a port unreachable about a datagram to port 161.
 // Built by the fuzz build (see tests/fuzz/CMakeLists.txt).
 #include <cstddef>
 #include <cstdint>
@@ -53,6 +61,31 @@ bool IsReply(const uint8_t* d, size_t n, UInt32 requestLen, UInt32 tag) {
     while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);
     if (sum != 0xFFFF) return false;
     return std::memcmp(m + 8, "tQ!r", 4) == 0 && BE32(m + 12) == tag;
+}
+
+UInt16 BE16(const uint8_t* p) { return UInt16((p[0] << 8) | p[1]); }
+
+// What the rules say about an unreachable message, written out plainly.
+bool IsUnreachable(const uint8_t* d, size_t n, UInt32& to, UInt16& from, UInt16& port) {
+    if (n < 20 || (d[0] & 0x0F) < 5 || d[9] != 1) return false;
+    size_t ip = size_t(d[0] & 0x0F) * 4;
+    if (ip + 8 > n) return false;
+    const uint8_t* m = d + ip;
+    size_t len = n - ip;
+    if (m[0] != 3 || m[1] == 4) return false;
+    UInt32 sum = 0;
+    for (size_t i = 0; i < len; i += 2) sum += (UInt32(m[i]) << 8) | (i + 1 < len ? m[i + 1] : 0);
+    while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);
+    if (sum != 0xFFFF) return false;
+    const uint8_t* q = m + 8;
+    size_t qlen = len - 8;
+    if (qlen < 20 || (q[0] >> 4) != 4 || (q[0] & 0x0F) < 5) return false;
+    size_t qip = size_t(q[0] & 0x0F) * 4;
+    if (qip + 8 > qlen || q[9] != 17) return false;
+    to = BE32(q + 16);
+    from = BE16(q + qip);
+    port = BE16(q + qip + 2);
+    return true;
 }
 
 // The shared ICMP socket as it holds a reply after Receive.
@@ -139,7 +172,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const UInt8 mode = data[7];
     data += 8;
     size -= 8;
-    // The socket's receive buffer holds 132 bytes; a longer datagram never
+    UInt32 to = 0, wantTo = 0;
+    UInt16 from = 0, port = 0, wantFrom = 0, wantPort = 0;
+    bool read = ICMPSocketX::ReadUnreachable(data, SInt32(size), to, from, port);
+    if (read != IsUnreachable(data, size, wantTo, wantFrom, wantPort))
+        Finding(read ? "a datagram the rules refuse was read as unreachable" : "an unreachable message was refused");
+    if (read && (to != wantTo || from != wantFrom || port != wantPort)) Finding("unreachable destination or ports");
+    // The socket's receive buffer holds 576 bytes; a longer datagram never
     // reaches the reader, but the reader must not care.
     XTimeStamp received;
     received.seconds = 0x60000000;

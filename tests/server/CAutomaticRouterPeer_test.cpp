@@ -19,6 +19,7 @@
 #include "CICMPSocket.h"
 #include "CNetworkServices.h"
 #include "CPingRouter.h"
+#include "CSocketEnvelope.h"
 #include "RSNMPPkt.h"
 #include "TestPeers.h"
 #include "TestSupport.h"
@@ -27,6 +28,7 @@
 #include "USNMPWriter.h"
 #include "support/PacketCapture.h"
 #include "support/PingMapFixture.h"
+#include "support/SocketTestSupport.h"
 
 namespace {
 
@@ -128,10 +130,24 @@ TEST_F(AutomaticRouterPeer, ADeviceAnsweringSNMPBecomesAnSNMPDeviceKeepingItsIde
 }
 
 TEST_F(AutomaticRouterPeer, APortUnreachableMakesAPingDeviceAtOnce) {
+    // The raw echo socket, once open (the first echo request of a run opens
+    // it), hears of it as well and tells it the same way.
+    CNetworkServices::GetICMPSocket()->CreateRealSocket();
+    ASSERT_TRUE(CNetworkServices::GetICMPSocket()->IsOpened());
+    tqtest::Listening icmp(CNetworkServices::GetICMPSocket());
     AddAutomatic("127.0.0.3");
     // The tick clock stays at 0: no time-out can run out.
     Turn(0, 3000);
     ASSERT_EQ(itsRecorder->itsPairs.size(), 1u) << "the kernel's port unreachable came back";
+    std::vector<tqtest::Datagram> heard;
+    for (int waited = 0; waited < 2000 && heard.empty(); waited += 10) {
+        CNetworkServices::Poll();
+        heard = icmp.Take();
+        usleep(10000);
+    }
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].source, 0x7F000003u);
+    EXPECT_EQ(heard[0].type, 161);
     CRouter* ping = itsRecorder->itsPairs[0].newRouter;
     EXPECT_NE(dynamic_cast<CPingRouter*>(ping), nullptr);
     EXPECT_EQ(ping->GetStatus(), kNodeUnknown);

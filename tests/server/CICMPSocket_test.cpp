@@ -107,4 +107,72 @@ TEST(ICMPSocketX, ReplyWithoutAKernelTimeStampIsTimedOnReading) {
     EXPECT_LT(rtt, 3000u);
 }
 
+// An ICMP destination-unreachable message about a UDP datagram from port
+// 49152 of this host to 127.0.0.3 port 161, as the raw socket reads it.
+struct Unreachable {
+    std::vector<unsigned char> bytes;
+
+    explicit Unreachable(UInt8 code = 3, size_t quotedOptions = 0) {
+        const size_t quotedHeader = 20 + quotedOptions;
+        bytes.assign(20 + 8 + quotedHeader + 8 + 12, 0);
+        bytes[0] = 0x45;
+        bytes[9] = 1;
+        unsigned char* m = Message();
+        m[0] = 3;
+        m[1] = code;
+        unsigned char* quoted = m + 8;
+        quoted[0] = UInt8(0x40 | (quotedHeader / 4));
+        quoted[9] = 17;
+        PutBE32(quoted + 12, 0x7F000001);
+        PutBE32(quoted + 16, 0x7F000003);
+        PutBE16(quoted + quotedHeader, 49152);
+        PutBE16(quoted + quotedHeader + 2, 161);
+        Seal();
+    }
+    unsigned char* Message() { return &bytes[20]; }
+    void Seal() {
+        PutBE16(Message() + 2, 0);
+        PutBE16(Message() + 2, ChecksumIP(Message(), UInt32(bytes.size() - 20), 0));
+    }
+};
+
+TEST(ICMPSocketX, ReadsIntactUnreachableMessagesAboutUDPDatagrams) {
+    struct Case {
+        const char* what;
+        std::function<void(Unreachable&)> change;
+        bool read;
+    };
+    const std::vector<Case> cases = {
+        {"port unreachable", [](Unreachable&) {}, true},
+        {"host unreachable", [](Unreachable& u) { u = Unreachable(1); }, true},
+        {"behind quoted IP options", [](Unreachable& u) { u = Unreachable(3, 8); }, true},
+        {"fragmentation needed", [](Unreachable& u) { u = Unreachable(4); }, false},
+        {"time exceeded", [](Unreachable& u) { u.Message()[0] = 11; u.Seal(); }, false},
+        {"about a TCP segment", [](Unreachable& u) { u.Message()[8 + 9] = 6; u.Seal(); }, false},
+        {"altered in transit", [](Unreachable& u) { u.Message()[30] ^= 1; }, false},
+        {"quoting no IPv4 header", [](Unreachable& u) { u.Message()[8] = 0x65; u.Seal(); }, false},
+        {"quoted header longer than the quote", [](Unreachable& u) { u.Message()[8] = 0x4F; u.Seal(); }, false},
+        {"cut after the quoted header",
+         [](Unreachable& u) { u.bytes.resize(20 + 8 + 20 + 4); u.Seal(); }, false},
+        {"cut inside the ICMP header", [](Unreachable& u) { u.bytes.resize(26); }, false},
+        {"IP header length below 20", [](Unreachable& u) { u.bytes[0] = 0x44; }, false},
+        {"not ICMP", [](Unreachable& u) { u.bytes[9] = 17; }, false},
+    };
+    for (const Case& c : cases) {
+        Unreachable u;
+        c.change(u);
+        UInt32 destination = 0;
+        UInt16 from = 0, to = 0;
+        tqtest::CapturingDebug debug;
+        Boolean read = ICMPSocketX::ReadUnreachable(u.bytes.data(), SInt32(u.bytes.size()), destination, from, to);
+        EXPECT_EQ(bool(read), c.read) << c.what;
+        EXPECT_EQ(debug.itsText, "") << c.what << ": the raw socket sees every message of the host";
+        if (c.read) {
+            EXPECT_EQ(destination, 0x7F000003u) << c.what;
+            EXPECT_EQ(from, 49152) << c.what;
+            EXPECT_EQ(to, 161) << c.what;
+        }
+    }
+}
+
 }  // namespace

@@ -2,10 +2,12 @@
 
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <cerrno>
 
 #include "CUDPSocket.h"
+#include "TestPeers.h"
 #include "TestSupport.h"
 #include "XSocketUDP.h"
 #include "support/SocketTestSupport.h"
@@ -17,6 +19,32 @@ using tqtest::Listening;
 using tqtest::PlainUDP;
 
 CUDPSocketX* OpenUDP(UInt16 port) { return New<CUDPSocketX>(&CUDPSocketX::IUDPSocket, port, SInt16(5000)); }
+
+TEST(CUDPSocketX, AClosedPortIsReportedAndCostsNoLaterDatagram) {
+    CUDPSocketX* s = OpenUDP(0);
+    const UInt16 closed = tqtest::FreeUdpPort();
+    s->Send(0x7F000001, "lost", 4, closed);
+    usleep(50000);  // the kernel's port unreachable comes back at once
+    // The kernel hands the report's error to the next send as well; the
+    // datagram still goes out.
+    PlainUDP peer;
+    s->Send(0x7F000001, "after", 5, peer.Port());
+    EXPECT_EQ(peer.ReceiveFrom(), "after");
+
+    peer.SendTo(s->GetSocketPortNum(), "reply");
+    Listening dependent(s);
+    s->Poll();
+    std::vector<Datagram> seen = dependent.Take();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_TRUE(seen[0].unreachable) << "the report comes first";
+    EXPECT_EQ(seen[0].source, 0x7F000001u);
+    EXPECT_EQ(seen[0].type, closed);
+    EXPECT_EQ(seen[0].data, "");
+    EXPECT_FALSE(seen[1].unreachable);
+    EXPECT_EQ(seen[1].data, "reply");
+    EXPECT_EQ(seen[1].type, peer.Port());
+    CObject::ForgetCObject(&s);
+}
 
 TEST(CUDPSocketX, ExchangesDatagramsWithKernelTimeStampsOnAPortTheKernelChose) {
     CUDPSocketX* s = OpenUDP(0);

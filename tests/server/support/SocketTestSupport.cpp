@@ -12,12 +12,12 @@ namespace tqtest {
 
 void DatagramLog::ProviderChanged(CCollaborator*, SInt32 reason, void* info) {
     if (reason != CSocket::kSocketDataReceived) {
-        itsSeen.push_back({reason, nullptr, std::string(), 0, 0, 0, XTimeStamp()});
+        itsSeen.push_back({reason, nullptr, std::string(), 0, 0, 0, XTimeStamp(), FALSE});
         return;
     }
     CSocket* s = static_cast<CSocket*>(info);
     itsSeen.push_back({reason, s, std::string(reinterpret_cast<const char*>(s->GetPkt()), size_t(s->GetLength())),
-                       s->GetSource(), s->GetType(), s->GetRTT(), s->GetTimestamp()});
+                       s->GetSource(), s->GetType(), s->GetRTT(), s->GetTimestamp(), s->IsUnreachable()});
 }
 
 std::vector<Datagram> DatagramLog::Take() {

@@ -22,6 +22,7 @@ struct Datagram {
     UInt16 type;
     SInt32 rtt;
     XTimeStamp when;
+    Boolean unreachable;  // a report that a datagram went nowhere
 };
 
 class DatagramLog : public CCollaborator {
