@@ -1,6 +1,7 @@
 // Reading map documents and clipboard selections (see CTQFileLoader.h).
 #include "CTQFileLoader.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "CCodeNameMap.h"
@@ -304,7 +305,11 @@ RProbeTypeID CTQFileLoader::LookupProbeType(SInt32 code, std::string* missing) {
         probe = RProbeTypeID(code);
         // A stored code is no ID of this run: only one the database knows is
         // taken, anything else would make no device.
-        if (!probe.Exists()) *missing = "#" + std::to_string(code);
+        if (!probe.Exists()) {
+            char text[16];
+            snprintf(text, sizeof text, "#%ld", long(code));
+            *missing = text;
+        }
     } else {
         probe.SetProbeTypeID(name);
         if (!probe.Exists()) *missing = PToString(name);

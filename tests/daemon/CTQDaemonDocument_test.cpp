@@ -321,8 +321,8 @@ TEST_F(DaemonDocTest, VerticesAndEdgesAreFoundByTheirIdentifiersOnly) {
     EXPECT_EQ(doc.FindEdgePtrInstance(id), edge);
     EXPECT_EQ(doc.FindLinkPtrInstance(id), nullptr) << "a drawn edge";
     std::string edgeText = tqtest::P(id);
-    for (const std::string& bad : {std::string("v"), std::string("v0"), std::string("vxyz"), "v" + edgeText.substr(1),
-                                   edgeText + "0", "e-" + edgeText.substr(1), std::string("v00000000000000001"),
+    for (const std::string& bad : {std::string("v"), std::string("v0"), std::string("vxyz"), std::string("v").append(edgeText, 1),
+                                   edgeText + "0", std::string("e-").append(edgeText, 1), std::string("v00000000000000001"),
                                    std::string("q1"), std::string("")}) {
         EXPECT_EQ(doc.FindVertexPtrInstance(tqtest::MakeP(bad).data()), nullptr) << bad;
         EXPECT_EQ(doc.FindEdgePtrInstance(tqtest::MakeP(bad).data()), nullptr) << bad;

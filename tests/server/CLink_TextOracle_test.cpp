@@ -17,7 +17,10 @@ TEST(LinkTextOracle, TypeNamesAndFullDuplexMarksEqualTheMibModule) {
                              1544000,   2048000,    10000000,   45000000,   100000000,  155520000,  622080000,
                              999999999, 1000000000, 2500000000, 4294967295, 10000,      40000,      100000};
     std::string args;
-    for (UInt32 s : speeds) args += " " + std::to_string(s);
+    for (UInt32 s : speeds) {
+        args += ' ';
+        args += std::to_string(s);
+    }
     std::istringstream oracle(tqtest::RunOracle("/usr/bin/python3 '" TQ_TEST_DATA_DIR "/link_types.py'" + args));
 
     std::ostringstream ours;

@@ -25,15 +25,18 @@ public:
             "uid=int(sys.argv[4])\n"
             "if uid>=0: os.setgid(uid); os.setgroups([]); os.setuid(uid)\n"
             "s=socket.socket(socket.AF_UNIX,socket.SOCK_STREAM)\n"
+            "s.settimeout(120)\n"
             "try: s.connect(sys.argv[1])\n"
             "except OSError as e: print('-'+str(e.errno)); sys.exit(0)\n"
             "s.sendall(bytes.fromhex(sys.argv[2]))\n"
             "if sys.argv[3]=='1': s.shutdown(socket.SHUT_WR)\n"
             "out=b''\n"
-            "while True:\n"
-            "  d=s.recv(512)\n"
-            "  if not d: break\n"
-            "  out+=d\n"
+            "try:\n"
+            "  while True:\n"
+            "    d=s.recv(512)\n"
+            "    if not d: break\n"
+            "    out+=d\n"
+            "except TimeoutError: print('-timeout'); sys.exit(0)\n"
             "print(out.hex())\n";
         std::string cmd = "python3 -c \"$TQ_SCRIPT\" '" + path + "' '" + Hex(bytes) + "' " +
                           (shutWrite ? "1" : "0") + " " + std::to_string(uid);
@@ -47,10 +50,13 @@ public:
         struct pollfd p = {fileno(itsPipe), POLLIN, 0};
         return poll(&p, 1, ms) > 0;
     }
-    // Waits (at most about 5 seconds, or `waitMs`) for the reply, calling
+    // Waits (at most about a minute, or `waitMs`) for the reply, calling
     // `serve` meanwhile when the server runs in this process; the reply's
-    // bytes, or "-" and the error number when it could not connect.
-    std::string Reply(const std::function<void()>& serve = {}, int waitMs = 5000) {
+    // bytes, or "-" and the error number when it could not connect. A
+    // loaded machine may take seconds to start the interpreter, and a
+    // client left unserved would block the read below for good, so the
+    // script itself gives up after two minutes ("-timeout").
+    std::string Reply(const std::function<void()>& serve = {}, int waitMs = 60000) {
         for (int i = 0; i < waitMs / 10 && !Done(0); ++i) {
             if (serve) serve();
             Done(10);
