@@ -92,7 +92,9 @@ TEST_F(AutomaticRouterPeer, ADeviceAnsweringSNMPBecomesAnSNMPDeviceKeepingItsIde
     device->SetUserDefinedName("agent"_p);
     device->SetCommunity("tq-auto"_p);
     device->SetUniqueID(71);
-    Turn(0, 0);
+    // Only the turn: reading the sockets here could already take the
+    // reply and replace (dispose) the device before its identifier is read.
+    TurnAt(0);
     const UInt32 id = device->GetPacketHistory().GetCurrentID();
     ASSERT_NE(id, 0u);
     UInt32 tick = 0;
