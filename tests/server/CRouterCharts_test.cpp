@@ -12,32 +12,11 @@
 #include "TestSupport.h"
 #include "XString.h"
 #include "support/ChartPoints.h"
-#include "support/MapFixture.h"
-#include "support/SettingsFolder.h"
-#include "support/TestMapDoc.h"
+#include "support/ChartMapFixture.h"
 
 namespace {
 
-class CRouterChartsTest : public tqtest::MapFixture {
-protected:
-    void SetUp() override {
-        MapFixture::SetUp();
-        itsDoc = New<tqtest::MapDoc>(&tqtest::MapDoc::IMapDoc);
-        itsDoc->itsLastID = 0x1A2A;
-        itsDoc->itsGraph->SetUniqueGraphID(0xBEEF01);
-        itsMap = itsDoc->itsInternet;
-        itsDevice = Add("10.1.0.1");
-    }
-    void TearDown() override {
-        itsMap = nullptr;  // the document's
-        CObject::ForgetCObject(&itsDoc);
-        MapFixture::TearDown();
-    }
-
-    tqtest::SettingsFolder itsSettings;
-    tqtest::MapDoc* itsDoc = nullptr;
-    tqtest::MapDevice* itsDevice = nullptr;
-};
+using CRouterChartsTest = tqtest::ChartMapFixture;
 
 TEST_F(CRouterChartsTest, OneSetPerCodeInTheMapsChartFolder) {
     itsDevice->UpdateRoundTripTime(12);

@@ -14,6 +14,7 @@
 #include "CStripChartDataFile.h"
 #include "CStripChartDataList.h"
 #include "TestSupport.h"
+#include "support/ChartMapFixture.h"
 #include "support/ChartPoints.h"
 #include "support/MapFixture.h"
 #include "support/SettingsFolder.h"
@@ -208,21 +209,8 @@ TEST_F(ChartFile, SavedTextHasALinePerPointAndTheCheckNamesTheFirstDamage) {
 // ---------------------------------------------------------------------------
 // Files and folders of device, link and machine series
 
-class ChartFolders : public tqtest::MapFixture {
+class ChartFolders : public tqtest::ChartMapFixture {
 protected:
-    void SetUp() override {
-        MapFixture::SetUp();
-        itsDoc = New<tqtest::MapDoc>(&tqtest::MapDoc::IMapDoc);
-        itsDoc->itsLastID = 0x1A2A;
-        itsDoc->itsGraph->SetUniqueGraphID(0xBEEF01);
-        itsMap = itsDoc->itsInternet;
-        itsDevice = Add("10.1.0.1");
-    }
-    void TearDown() override {
-        itsMap = nullptr;  // the document's
-        CObject::ForgetCObject(&itsDoc);
-        MapFixture::TearDown();
-    }
     static std::string Path(const XFile& file) {
         XString path(256);
         file.GetFullPath(&path);
@@ -232,10 +220,6 @@ protected:
         struct stat st {};
         return stat(path.c_str(), &st) == 0 ? unsigned(st.st_mode & 0777) : 0u;
     }
-
-    tqtest::SettingsFolder itsSettings;
-    tqtest::MapDoc* itsDoc = nullptr;
-    tqtest::MapDevice* itsDevice = nullptr;
 };
 
 TEST_F(ChartFolders, SeriesLiveInTheMapsFolderUnderChartData) {
