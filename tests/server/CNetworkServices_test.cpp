@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -200,26 +201,23 @@ TEST_F(NetworkServices, AReceiveErrorOnOneSocketLeavesTheOthersPolled) {
     Listening alt(CNetworkServices::GetUDPSocketAlt());
     CNetworkServices::GetUDPSocket()->CreateRealSocket();
     CNetworkServices::GetUDPSocketAlt()->CreateRealSocket();
-    // With extended errors on, the port-unreachable answer to a datagram for
-    // a closed port fails the socket's next receive.
+    // A port-unreachable report is no failure of the socket (it is
+    // read from the error queue), so the socket is made to fail for real:
+    // its descriptor now names a file, and every receive ends in ENOTSOCK.
     int fd = static_cast<CUDPSocketX*>(CNetworkServices::GetUDPSocket()->GetImplementation())->GetXSocket()->GetSocketID();
-    int on = 1;
-    ASSERT_EQ(setsockopt(fd, IPPROTO_IP, IP_RECVERR, &on, sizeof(on)), 0);
-    UInt16 closed;
-    {
-        PlainUDP gone;
-        closed = gone.Port();
-    }
-    CNetworkServices::SendIP_UDP(0x7F000001, "x", 1, closed);
+    int notSocket = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(notSocket, 0);
+    ASSERT_EQ(dup2(notSocket, fd), fd);
+    close(notSocket);
     peer.SendTo(CNetworkServices::GetUDPSocketAlt()->GetSocketPortNum(), "still here");
-    usleep(20000);  // the kernel's unreachable answer travels through loop-back
+    usleep(20000);
 
     tqtest::CapturingDebug debug;
     CNetworkServices::Poll();
-    EXPECT_NE(debug.itsText.find("XSocketUDP_BSD: recvmsg error is " + std::to_string(ECONNREFUSED) + ".\r"),
+    EXPECT_NE(debug.itsText.find("XSocketUDP_BSD: recvmsg error is " + std::to_string(ENOTSOCK) + ".\r"),
               std::string::npos)
         << debug.itsText;
-    EXPECT_NE(debug.itsText.find("CNetworkServices::Poll - error " + std::to_string(ECONNREFUSED) + " on socket 2"),
+    EXPECT_NE(debug.itsText.find("CNetworkServices::Poll - error " + std::to_string(ENOTSOCK) + " on socket 2"),
               std::string::npos)
         << debug.itsText;
     std::vector<Datagram> seen = alt.Take();
