@@ -27,6 +27,7 @@
 #include "CNetworkList.h"
 #include "FuzzUserList.h"
 #include "FuzzSupport.h"
+#include "UTQMLText.h"
 #include "XMemory.h"
 
 namespace {
@@ -89,14 +90,15 @@ bool SchemeAt(const std::string& text, size_t at) {
 void CheckCommentMarkup(CNetwork* net) {
     Handle h = net->GetUserComment();
     if (!h) return;
-    const std::string comment(*h, size_t(XGetHandleSize(h)));
+    // The comment prints with its own bracket bytes neutralised, so that it
+    // cannot plant markup; what is left is compared with that.
+    std::string comment(*h, size_t(XGetHandleSize(h)));
+    UTQMLText::NeutralizeBrackets(comment.data(), SInt32(comment.size()));
     CHandleStream* out = CHandleStream::OpenOutputStream(nullptr, 256);
     net->PrintNetworkComment(out);
     Handle printed = out->GetStreamHandle();
     std::string text(*printed, size_t(XGetHandleSize(printed)));
     out->Dispose();
-    // The comment's own bracket bytes would make the marks ambiguous.
-    if (comment.find('\xB2') != std::string::npos) return;
     const std::string head = "\r\xB2" "B5\xB3" "Comment:\r\xB2" "G0P\xB3";
     const std::string open = "\xB2" "U2\xB3", close = "\xB2" "P0\xB3";
     if (text.compare(0, head.size(), head) != 0) Finding("the comment heading is missing");
