@@ -32,6 +32,8 @@ function(tq_add_library name)
     list(REMOVE_ITEM srcs ${file})
   endforeach()
   add_library(${name} STATIC ${srcs})
+  # The symbol check of the layers reads every library's archive.
+  set_property(GLOBAL APPEND PROPERTY TQ_LIBRARIES ${name})
   tq_set_source_names(${srcs})
   target_include_directories(${name} PUBLIC ${dirs})
 endfunction()

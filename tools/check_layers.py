@@ -36,6 +36,7 @@ LIBRARY_OF = {"xplatform": "foundation", "util": "foundation", "tcl": "foundatio
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 LINK = re.compile(r"target_link_libraries\(\s*([\w:.-]+)([^)]*)\)", re.S)
 DEFINE = re.compile(r"(?:tq_add_library|add_library|add_executable)\(\s*([\w:.-]+)")
+STATIC = re.compile(r"(?:tq_add_library\(\s*|add_library\(\s*(?=[\w:.-]+\s+STATIC\b))([\w:.-]+)")
 SOURCE_SUFFIXES = (".cpp", ".h", ".c", ".hpp")
 
 
@@ -97,9 +98,12 @@ def check_includes(root, where, problems):
                         problems.append(f"{rel} includes {name} from {sorted(owners)[0]}, a higher layer")
 
 
-def check_links(root, problems):
-    """Every library or program defined in a source folder links only downward."""
+def read_targets(root):
+    """What the CMake files under source/ define: the folder whose rank each
+    library or program takes, the static libraries among them, and every
+    (target, used) pair of the link lines."""
     folder_of = {}
+    static = set()
     links = []
     src = os.path.join(root, "source")
     for dirpath, _, files in os.walk(src):
@@ -114,10 +118,17 @@ def check_links(root, problems):
                 folder_of.setdefault(target, "xplatform")  # the foundation
             elif folder is not None:
                 folder_of.setdefault(target, folder)
+        static.update(t for t in STATIC.findall(text) if t in folder_of)
         for target, rest in LINK.findall(text):
             for used in rest.split():
                 if used not in ("PUBLIC", "PRIVATE", "INTERFACE"):
                     links.append((target, used))
+    return folder_of, static, links
+
+
+def check_links(root, problems):
+    """Every library or program defined in a source folder links only downward."""
+    folder_of, _, links = read_targets(root)
     graph = {}
     for target, used in links:
         graph.setdefault(target, set()).add(used)
