@@ -91,11 +91,7 @@ def self_test(nm, cxx, ar):
     import tempfile
     with tempfile.TemporaryDirectory() as root:
         def write(rel, text):
-            path = os.path.join(root, rel)
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "w") as fh:
-                fh.write(text)
-            return path
+            return check_layers.write_file(root, rel, text)
 
         libraries = {
             # name: (folder, cmake line, sources)
@@ -130,12 +126,10 @@ def self_test(nm, cxx, ar):
 
         problems = []
         check(root, nm, archives, problems)
-        expected = ["tq_snmp (snmp) uses ServerPoll(), defined only in tq_server (server)",
-                    "tq_snmp (snmp) uses gServerCount, defined only in tq_server (server)",
-                    "tq_authsockd (authsockd) uses Daemon(), defined only in tq_daemon (daemon)"]
-        missing = [e for e in expected if not any(p.startswith(e) for p in problems)]
-        if missing or len(problems) != len(expected):
-            print("self-test failed; found:", problems, "missing:", missing)
+        upward = ["tq_snmp (snmp) uses ServerPoll(), defined only in tq_server (server)",
+                  "tq_snmp (snmp) uses gServerCount, defined only in tq_server (server)"]
+        if not check_layers.found_exactly(
+                problems, upward + ["tq_authsockd (authsockd) uses Daemon(), defined only in tq_daemon (daemon)"]):
             return 1
 
         # Each library named once: a missing or an unknown archive is an error.
@@ -143,10 +137,8 @@ def self_test(nm, cxx, ar):
         given = dict(archives)
         given["tq_stray"] = given.pop("tq_daemon")
         check(root, nm, given, problems)
-        expected = ["tq_daemon is a library of the source tree, but no archive",
-                    "tq_stray has an archive, but the source tree defines"]
-        if not all(any(p.startswith(e) for p in problems) for e in expected):
-            print("self-test failed on the archive list; found:", problems)
+        if not check_layers.found_exactly(problems, upward + ["tq_daemon is a library of the source tree, but no archive",
+                                                              "tq_stray has an archive, but the source tree defines"]):
             return 1
     return 0
 

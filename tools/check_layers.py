@@ -154,6 +154,25 @@ def check_links(root, problems):
             visit(node, [])
 
 
+def write_file(root, rel, text):
+    """Writes a file of a self-test's small tree; returns its path."""
+    path = os.path.join(root, rel)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as fh:
+        fh.write(text)
+    return path
+
+
+def found_exactly(problems, expected):
+    """Whether each expected line begins one problem and there are no
+    others; says what differs when not."""
+    missing = [e for e in expected if not any(p.startswith(e) for p in problems)]
+    if missing or len(problems) != len(expected):
+        print("self-test failed; found:", problems, "missing:", missing)
+        return False
+    return True
+
+
 def self_test():
     """The check must catch an upward include, an upward link and a cycle,
     also for a low library inside a high folder, and must let that library
@@ -161,10 +180,7 @@ def self_test():
     import tempfile
     with tempfile.TemporaryDirectory() as root:
         def write(rel, text):
-            path = os.path.join(root, rel)
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "w") as fh:
-                fh.write(text)
+            write_file(root, rel, text)
         write("source/CMakeLists.txt", "tq_add_library(tq_foundation FOLDERS xplatform util tcl)\n")
         write("source/tcl/CObject.h", "#include \"CSocket.h\"\n")
         write("source/util/UString.h", "#include \"CObject.h\"\n")
@@ -195,9 +211,7 @@ def self_test():
                     "tq_dochandle (daemon/dochandle) links tq_file (file)",
                     "source/file/CTQPrefs.h includes CDaemonMain.h",
                     "tests/daemon/dochandle/RTQDoc_test.cpp includes CTQPrefs.h"]
-        missing = [e for e in expected if not any(p.startswith(e) for p in problems)]
-        if missing or len(problems) != len(expected):
-            print("self-test failed; found:", problems, "missing:", missing)
+        if not found_exactly(problems, expected):
             return 1
     return 0
 
