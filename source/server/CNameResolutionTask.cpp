@@ -34,10 +34,9 @@ void CNameResolutionTask::INameResolutionTask(CNode* node, NameQueryHint hint) {
     itsNode = node;
     InitQueryType(hint);
     if (IsAppleTalkQuery()) itsID = gNameResolverTasks->AssignNBPID();
-    if (itsQueryType == kDNRLookup || itsQueryType == kDNRPointer) {
-        itsID = gNameResolverTasks->AssignDNSID();
-        itsDNSAddress = gNameResolverTasks->AssignDNSAddress();
-    }
+    // The DNS identifier is taken just before the first query: a task
+    // that waits for its turn holds none.
+    if (IsIPQuery()) itsDNSAddress = gNameResolverTasks->AssignDNSAddress();
     itsNextSend = 0;
     itsTries = 0;
     gNameResolverTasks->AddTask(this);
@@ -115,6 +114,14 @@ Boolean CNameResolutionTask::InvalidDomainName(const unsigned char* name) {
 // ---------------------------------------------------------------------------
 // The retry cycle
 
+Boolean CNameResolutionTask::IsStepDue() const { return RTickCount::IsPast(itsNextSend); }
+
+Boolean CNameResolutionTask::SendsOnNextStep() const {
+    if (IsDone() || itsTries >= kMaxTries) return FALSE;
+    if (IsIPQuery()) return itsDNSAddress != 0;
+    return IsAppleTalkQuery();
+}
+
 void CNameResolutionTask::Poll() {
     if (!RTickCount::IsPast(itsNextSend)) return;
     if (itsTries >= kConfirmTries && itsQueryType == kNBPConfirm) itsQueryType = kNBPLookup;
@@ -125,9 +132,21 @@ void CNameResolutionTask::Poll() {
             UpdateNoResponseFromDNS();
         return;
     }
+    if (NeedsDNSID()) {
+        itsID = gNameResolverTasks->AssignDNSID(this);
+        // Every identifier is in use: the task waits for its turn again.
+        if (itsID == 0) return;
+    }
     SendLookup();
+    // Ended without a query (no server, an invalid name).
+    if (IsDone()) return;
     ++itsTries;
     itsNextSend = XTickCount() + kRetryTicks;
+}
+
+void CNameResolutionTask::Finish() {
+    itsQueryType = kNoQuery;
+    if (gNameResolverTasks) gNameResolverTasks->TaskFinished(this);
 }
 
 void CNameResolutionTask::SendLookup() {

@@ -3,8 +3,11 @@
 //
 // Made by the device when a check is due (the device holds a pointer and
 // makes no second one); adds itself to gNameResolverTasks, which polls it
-// in turn and hands it the replies that belong to it. Each poll may send a
-// query: four tries, 360 ticks apart, then it gives up. Every outcome
+// at its pace and hands it the replies that belong to it. Each poll may
+// send a query: four tries, 360 ticks apart, then it gives up. A DNS task
+// takes its identifier from the list just before its first query (none
+// while it waits; 0 when none is free, and then it sends nothing and
+// counts no try) and gives it back when it finishes. Every outcome
 // (Update...) reports to the device and to the event log ("****" lines)
 // and finishes the task (query kind kNoQuery); the list disposes finished
 // tasks, and Dispose tells the device to forget the task.
@@ -40,6 +43,14 @@ public:
     // One step of the retry cycle.
     void Poll();
     Boolean IsDone() const { return itsQueryType == kNoQuery; }
+    // The next step is due (its retry time has passed).
+    Boolean IsStepDue() const;
+    // The next step would send a query (as far as can be told before it:
+    // an invalid name is found out only then).
+    Boolean SendsOnNextStep() const;
+    // A DNS task that has no identifier yet and will need one to send.
+    Boolean NeedsDNSID() const { return IsIPQuery() && itsDNSAddress != 0 && itsID == 0; }
+    UInt32 GetNextSend() const { return itsNextSend; }
     UInt32 GetID() const { return itsID; }
     NameQueryType GetQueryType() const { return itsQueryType; }
     UInt32 GetDNSAddress() const { return itsDNSAddress; }
@@ -92,7 +103,7 @@ private:
     void SendNBPLookup(const unsigned char* name, UInt32 address, UInt32 id);
     Boolean MatchNamePrefix(const unsigned char* object, const unsigned char* type) const;
     void UpdateFoundAddress(NodeAddrType transport, UInt32 address);
-    void Finish() { itsQueryType = kNoQuery; }
+    void Finish();
 
     void LogAddressChange(CNodeAddr* oldAddr, CNodeAddr* newAddr);
     void LogAddressUnknown();
@@ -106,4 +117,10 @@ private:
     UInt32 itsDNSAddress = 0;
     UInt32 itsNextSend = 0;
     UInt16 itsTries = 0;
+
+    // Kept by the list: the queue the task is on and its neighbours there.
+    friend class CNameResolutionTaskList;
+    CNameResolutionTask* itsPrev = nullptr;
+    CNameResolutionTask* itsNext = nullptr;
+    SInt8 itsQueue = 0;
 };

@@ -1,8 +1,9 @@
 #include "CNameResolutionTaskList.h"
 
+#include <algorithm>
+
 #include "CDNSServerList.h"
 #include "CInternetDispatcher.h"
-#include "CList.h"
 #include "CNameResolutionTask.h"
 #include "CNetworkServices.h"
 #include "CNode.h"
@@ -37,10 +38,11 @@ void DebugLine(const char* format, const Args&... args) {
 
 void CNameResolutionTaskList::INameResolutionTaskList(Boolean withAppleTalk) {
     ICollaborator();
-    itsNextPoll = 0;
     itsAppleTalk = withAppleTalk;
     itsNBPIDCounter = 1;
-    itsTasks = New<CList>(&CList::IList);
+    itsQueriesPerSecond = kQueriesPerSecond;
+    itsCredit = itsQueriesPerSecond * kCreditPerQuery;
+    itsCreditTick = XTickCount();
     itsDNSServers = New<CDNSServerList>(&CDNSServerList::IDNSServerList);
     if (itsAppleTalk) {
         CNetworkServices::DependsOnAT_DDP(this);
@@ -51,11 +53,9 @@ void CNameResolutionTaskList::INameResolutionTaskList(Boolean withAppleTalk) {
 }
 
 void CNameResolutionTaskList::Dispose() {
-    if (itsTasks) {
-        // Each task's Dispose takes it out of the list.
-        while (itsTasks->GetNumItems() > 0) itsTasks->NthItem(1)->Dispose();
-        CObject::ForgetCObject(&itsTasks);
-    }
+    // Each task's Dispose takes it off its queue.
+    for (Queue* q : {&itsDone, &itsRunning, &itsWaiting})
+        while (q->first) q->first->Dispose();
     CObject::ForgetCObject(&itsDNSServers);
     // The socket goes with the shared sockets; nothing may send through it
     // once the list is gone.
@@ -105,59 +105,209 @@ void CNameResolutionTaskList::SavePrefSettings() {
 
 UInt32 CNameResolutionTaskList::AssignNBPID() { return CNameResolutionTask::kNBPIDBase + itsNBPIDCounter++; }
 
-UInt32 CNameResolutionTaskList::AssignDNSID() {
-    // Random, so that a host that cannot see the query cannot guess the
-    // identifier of its answer.
-    for (;;) {
-        UInt32 id = CNameResolutionTask::kDNSIDBase | (UInt32(URandom::NewUniqueSInt32()) & 0xFFFF);
-        Boolean taken = FALSE;
-        for (SInt32 i = 1; i <= itsTasks->GetNumItems(); ++i)
-            if (static_cast<CNameResolutionTask*>(itsTasks->NthItem(i))->GetID() == id) taken = TRUE;
-        if (!taken) return id;
+UInt32 CNameResolutionTaskList::AssignDNSID(CNameResolutionTask* task) {
+    XAssert(task);
+    if (itsDNSHolders.empty()) {
+        itsDNSHolders.assign(kDNSIDCount, nullptr);
+        itsFreeDNSIDs.resize(kDNSIDCount);
+        for (SInt32 i = 0; i < kDNSIDCount; ++i) itsFreeDNSIDs[size_t(i)] = UInt16(i);
     }
+    if (itsFreeDNSIDs.empty()) return 0;
+    // Drawn from the kernel's generator, so that a host that cannot see the
+    // query cannot guess the identifier of its answer; any free one is as
+    // likely as any other (the bias of the modulo is below 2^-16).
+    size_t pick = size_t(UInt32(URandom::NewUniqueSInt32()) % UInt32(itsFreeDNSIDs.size()));
+    UInt16 low = itsFreeDNSIDs[pick];
+    itsFreeDNSIDs[pick] = itsFreeDNSIDs.back();
+    itsFreeDNSIDs.pop_back();
+    itsDNSHolders[low] = task;
+    return CNameResolutionTask::kDNSIDBase | low;
+}
+
+void CNameResolutionTaskList::ReleaseDNSID(UInt32 id) {
+    if ((id & 0xFFFF0000) != CNameResolutionTask::kDNSIDBase || itsDNSHolders.empty()) return;
+    UInt16 low = UInt16(id);
+    // An identifier given back twice must not be handed out twice.
+    if (itsDNSHolders[low] == nullptr) return;
+    itsDNSHolders[low] = nullptr;
+    itsFreeDNSIDs.push_back(low);
 }
 
 UInt32 CNameResolutionTaskList::AssignDNSAddress() { return itsDNSServers->GetCurrentServer(); }
 
+// ---------------------------------------------------------------------------
+// The queues
+
+CNameResolutionTaskList::Queue& CNameResolutionTaskList::QueueOf(SInt8 kind) {
+    switch (kind) {
+        case kInWaiting: return itsWaiting;
+        case kInRunning: return itsRunning;
+        default: return itsDone;
+    }
+}
+
+void CNameResolutionTaskList::Link(CNameResolutionTask* task, QueueKind kind, Boolean atFront) {
+    XAssert(task->itsQueue == kInNone);
+    Queue& q = QueueOf(kind);
+    if (atFront) {
+        task->itsPrev = nullptr;
+        task->itsNext = q.first;
+        (q.first ? q.first->itsPrev : q.last) = task;
+        q.first = task;
+    } else {
+        task->itsNext = nullptr;
+        task->itsPrev = q.last;
+        (q.last ? q.last->itsNext : q.first) = task;
+        q.last = task;
+    }
+    q.count += 1;
+    task->itsQueue = kind;
+}
+
+void CNameResolutionTaskList::Unlink(CNameResolutionTask* task) {
+    if (task->itsQueue == kInNone) return;
+    Queue& q = QueueOf(task->itsQueue);
+    (task->itsPrev ? task->itsPrev->itsNext : q.first) = task->itsNext;
+    (task->itsNext ? task->itsNext->itsPrev : q.last) = task->itsPrev;
+    task->itsPrev = task->itsNext = nullptr;
+    task->itsQueue = kInNone;
+    q.count -= 1;
+}
+
 void CNameResolutionTaskList::AddTask(CNameResolutionTask* task) {
     XAssert(task);
-    itsTasks->Append(task);
+    Link(task, kInWaiting, FALSE);
 }
 
 void CNameResolutionTaskList::RemoveTask(CNameResolutionTask* task) {
     XAssert(task);
-    itsTasks->Remove(task);
+    Unlink(task);
+    ReleaseDNSID(task->itsID);
 }
 
-SInt32 CNameResolutionTaskList::GetTaskCount() const { return itsTasks->GetNumItems(); }
+void CNameResolutionTaskList::TaskFinished(CNameResolutionTask* task) {
+    ReleaseDNSID(task->itsID);
+    if ((task->itsID & 0xFFFF0000) == CNameResolutionTask::kDNSIDBase) task->itsID = 0;
+    // A task being stepped is on no queue: Step files it.
+    if (task->itsQueue == kInNone || task->itsQueue == kInDone) return;
+    Unlink(task);
+    Link(task, kInDone, FALSE);
+}
+
+SInt32 CNameResolutionTaskList::GetTaskCount() const { return itsWaiting.count + itsRunning.count + itsDone.count; }
 
 CNameResolutionTask* CNameResolutionTaskList::FindTask(UInt32 id, UInt32 atAddress, const unsigned char* object,
                                                        const unsigned char* type) const {
-    for (SInt32 i = 1; i <= itsTasks->GetNumItems(); ++i) {
-        CNameResolutionTask* task = static_cast<CNameResolutionTask*>(itsTasks->NthItem(i));
+    // Only a task that asked can be answered.
+    for (CNameResolutionTask* task = itsRunning.first; task; task = task->itsNext)
         if (task->MatchReply(id, atAddress, object, type)) return task;
-    }
     return nullptr;
 }
 
 CNameResolutionTask* CNameResolutionTaskList::FindDNSTask(UInt32 id, const unsigned char* name, UInt16 type) const {
-    for (SInt32 i = 1; i <= itsTasks->GetNumItems(); ++i) {
-        CNameResolutionTask* task = static_cast<CNameResolutionTask*>(itsTasks->NthItem(i));
-        if (task->MatchDNSReply(id, name, type)) return task;
+    if ((id & 0xFFFF0000) != CNameResolutionTask::kDNSIDBase || itsDNSHolders.empty()) return nullptr;
+    CNameResolutionTask* task = itsDNSHolders[id & 0xFFFF];
+    return task && task->MatchDNSReply(id, name, type) ? task : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// The turn
+
+void CNameResolutionTaskList::SetQueryPace(SInt32 perSecond) {
+    itsQueriesPerSecond = perSecond < 1 ? 1 : perSecond;
+    itsCredit = itsQueriesPerSecond * kCreditPerQuery;
+}
+
+void CNameResolutionTaskList::Refill(UInt32 now) {
+    SInt32 elapsed = SInt32(now - itsCreditTick);
+    itsCreditTick = now;
+    if (elapsed <= 0) return;
+    SInt32 most = itsQueriesPerSecond * kCreditPerQuery;
+    // Compared before multiplying: a long pause must not overflow.
+    if (elapsed >= kCreditPerQuery)
+        itsCredit = most;
+    else
+        itsCredit = std::min(most, itsCredit + elapsed * itsQueriesPerSecond);
+}
+
+void CNameResolutionTaskList::DisposeFinished() {
+    while (itsDone.first) itsDone.first->Dispose();
+}
+
+Boolean CNameResolutionTaskList::CanStart(const CNameResolutionTask* task) const {
+    if (!task->SendsOnNextStep()) return TRUE;
+    return HasCredit() && (!task->NeedsDNSID() || GetFreeDNSIDCount() > 0);
+}
+
+void CNameResolutionTaskList::Step(CNameResolutionTask* task) {
+    Unlink(task);
+    // Charged before the step, so a query that fails to go out is paced
+    // like one that went.
+    if (task->SendsOnNextStep()) itsCredit -= kCreditPerQuery;
+    auto file = [this, task]() {
+        if (task->IsDone())
+            Link(task, kInDone, FALSE);
+        else if (task->GetTries() > 0)
+            Link(task, kInRunning, FALSE);
+        else
+            Link(task, kInWaiting, TRUE);  // no identifier was free: first in line again
+    };
+    try {
+        task->Poll();
+    } catch (...) {
+        file();
+        throw;
     }
-    return nullptr;
+    file();
 }
 
 void CNameResolutionTaskList::Poll() {
-    if (!RTickCount::IsPast(itsNextPoll)) return;
-    itsNextPoll = XTickCount() + kPollTicks;
-    if (itsTasks->GetNumItems() == 0) return;
-    CNameResolutionTask* task = static_cast<CNameResolutionTask*>(itsTasks->NthItem(1));
-    task->Poll();
-    if (task->IsDone())
-        task->Dispose();
-    else
-        itsTasks->SendBack(task);
+    DisposeFinished();
+    Refill(XTickCount());
+    SInt32 steps = 0;
+    // Tasks that asked, oldest first: their retry times come in that order.
+    while (steps < kMaxStepsPerTurn && itsRunning.first && itsRunning.first->IsStepDue()) {
+        CNameResolutionTask* task = itsRunning.first;
+        if (task->SendsOnNextStep() && !HasCredit()) break;
+        Step(task);
+        ++steps;
+    }
+    while (steps < kMaxStepsPerTurn && itsWaiting.first && CanStart(itsWaiting.first)) {
+        Step(itsWaiting.first);
+        ++steps;
+    }
+    DisposeFinished();
+}
+
+Boolean CNameResolutionTaskList::GetWakeTick(UInt32 now, UInt32* tick) const {
+    Boolean any = FALSE;
+    auto at = [&](UInt32 t) {
+        if (!any || SInt32(t - *tick) < 0) *tick = t;
+        any = TRUE;
+    };
+    // When the pace has room for the next query.
+    UInt32 credited = now;
+    if (!HasCredit()) {
+        SInt32 missing = kCreditPerQuery - itsCredit;
+        credited = itsCreditTick + UInt32((missing + itsQueriesPerSecond - 1) / itsQueriesPerSecond);
+    }
+    if (itsDone.first) at(now);
+    if (const CNameResolutionTask* task = itsRunning.first) {
+        // Due once its retry time has passed.
+        UInt32 due = task->GetNextSend() + 1;
+        if (task->SendsOnNextStep() && SInt32(credited - due) > 0) due = credited;
+        at(due);
+    }
+    if (const CNameResolutionTask* task = itsWaiting.first) {
+        if (!task->SendsOnNextStep())
+            at(now);
+        else if (!task->NeedsDNSID() || GetFreeDNSIDCount() > 0)
+            at(credited);
+        // Otherwise an identifier comes free with a reply (the socket wakes
+        // the loop) or a give-up (the running tasks' tick).
+    }
+    if (any && SInt32(*tick - now) < 0) *tick = now;
+    return any;
 }
 
 // ---------------------------------------------------------------------------

@@ -1,8 +1,28 @@
 // The running name-resolution tasks and the DNS servers they ask.
 //
 // One instance, gNameResolverTasks, made at server-core start-up after the
-// shared sockets and disposed at shut-down with all its tasks. Poll serves
-// one task every 90 ticks, round-robin. The list is a dependent of the
+// shared sockets and disposed at shut-down with all its tasks. The list is
+// built for maps of a hundred thousand devices, each of which may hold a
+// task at once:
+// - A new task waits, in the order tasks were made, until Poll starts it;
+//   a waiting task holds no DNS identifier. Started tasks that sent a
+//   query wait for their reply or their next try, oldest first. Finished
+//   tasks are disposed on the next Poll.
+// - Queries are paced: at most kQueriesPerSecond on average, never more
+//   than one second's worth at once, so that opening a large map does not
+//   throw every device's question at the name server in one burst (a
+//   caching resolver forwards only some 150 questions at a time, and
+//   answers that come faster than the loop reads them are lost in the
+//   socket's buffer). At that pace 100,000 names take about half an hour;
+//   names change rarely, and the devices are polled meanwhile. Steps that
+//   send nothing (no DNS server, an invalid name) are not paced, only
+//   bounded per turn (kMaxStepsPerTurn) so one turn never holds the loop.
+// - A DNS identifier (kDNSIDBase plus 16 bits) is drawn at random from the
+//   free ones, in constant time, when a task sends its first query, and
+//   goes back when the task finishes. When all 65,536 are in use, waiting
+//   tasks stay waiting until one is free.
+// - A reply finds its task through its identifier, in constant time.
+// The list is a dependent of the
 // alternate UDP socket (DNS replies, source port 53) and, with AppleTalk,
 // of the DDP socket (NBP replies, source socket 2); ProviderChanged routes
 // each reply to its task. A list made without AppleTalk (the daemon) hands
@@ -15,16 +35,23 @@
 // skipped for later tasks.
 #pragma once
 
+#include <vector>
+
 #include "CCollaborator.h"
 
 class CDNSServerList;
-class CList;
 class CNameResolutionTask;
 class CSocket;
 
 class CNameResolutionTaskList : public CCollaborator {
 public:
-    enum : SInt32 { kDefaultMinDNSCheckTicks = 1800, kPollTicks = 90, kDNSPort = 53 };
+    enum : SInt32 {
+        kDefaultMinDNSCheckTicks = 1800,
+        kDNSPort = 53,
+        kQueriesPerSecond = 50,
+        kMaxStepsPerTurn = 64,
+        kDNSIDCount = 0x10000
+    };
 
     void INameResolutionTaskList(Boolean withAppleTalk);
     void Dispose() override;
@@ -33,19 +60,36 @@ public:
     void LoadDefaultDNSServers();
     void SavePrefSettings();
 
+    // Disposes the finished tasks, then steps the tasks whose next try is
+    // due and starts waiting ones, as far as the pace, the free
+    // identifiers and the per-turn bound allow.
     void Poll();
+    // False when Poll has nothing to do until a reply comes or a task is
+    // made; otherwise the tick from which it has (now when at once).
+    Boolean GetWakeTick(UInt32 now, UInt32* tick) const;
     void ProviderChanged(CCollaborator* provider, SInt32 reason, void* info) override;
 
     UInt32 AssignNBPID();
-    // kDNSIDBase plus 16 random bits, never one that a running task holds.
-    UInt32 AssignDNSID();
+    // kDNSIDBase plus 16 random bits drawn from the identifiers no task
+    // holds, now held by `task` (asserted) until ReleaseDNSID; 0 when every
+    // identifier is in use.
+    UInt32 AssignDNSID(CNameResolutionTask* task);
+    void ReleaseDNSID(UInt32 id);
+    SInt32 GetFreeDNSIDCount() const { return itsDNSHolders.empty() ? kDNSIDCount : SInt32(itsFreeDNSIDs.size()); }
     UInt32 AssignDNSAddress();
+    // A new task joins the waiting ones; a task leaving (its Dispose) gives
+    // its identifier back.
     void AddTask(CNameResolutionTask* task);
     void RemoveTask(CNameResolutionTask* task);
+    // The task has finished (from a reply or its own step): its identifier
+    // goes back and Poll disposes it.
+    void TaskFinished(CNameResolutionTask* task);
     CNameResolutionTask* FindTask(UInt32 id, UInt32 atAddress, const unsigned char* object,
                                   const unsigned char* type) const;
     CNameResolutionTask* FindDNSTask(UInt32 id, const unsigned char* name, UInt16 type) const;
     SInt32 GetTaskCount() const;
+    // Queries a second, on average and at most at once; tests speed it up.
+    void SetQueryPace(SInt32 perSecond);
 
     SInt32 GetMinDNSCheckTicks() const { return itsMinDNSCheckTicks; }
     void SetMinDNSCheckTicks(SInt32 ticks) { itsMinDNSCheckTicks = ticks; }
@@ -63,11 +107,44 @@ protected:
     ~CNameResolutionTaskList() override = default;
 
 private:
+    // Tasks in order, linked through the tasks themselves so that any task
+    // leaves in constant time.
+    struct Queue {
+        CNameResolutionTask* first = nullptr;
+        CNameResolutionTask* last = nullptr;
+        SInt32 count = 0;
+    };
+    enum QueueKind : SInt8 { kInNone, kInWaiting, kInRunning, kInDone };
+
     void ParseDNS(CSocket* socket);
     void ParseNBP(CSocket* socket);
+    Queue& QueueOf(SInt8 kind);
+    void Link(CNameResolutionTask* task, QueueKind kind, Boolean atFront);
+    void Unlink(CNameResolutionTask* task);
+    void DisposeFinished();
+    void Refill(UInt32 now);
+    // Whether the pace allows a query now.
+    Boolean HasCredit() const { return itsCredit >= kCreditPerQuery; }
+    // Runs one step of the task, taken off its queue, and files it again
+    // by its state.
+    void Step(CNameResolutionTask* task);
+    // Whether the first waiting task may start now.
+    Boolean CanStart(const CNameResolutionTask* task) const;
 
-    UInt32 itsNextPoll = 0;
-    CList* itsTasks = nullptr;
+    // The pace in credit units: a query costs 60, each tick brings
+    // itsQueriesPerSecond.
+    enum : SInt32 { kCreditPerQuery = 60 };
+    SInt32 itsQueriesPerSecond = kQueriesPerSecond;
+    SInt32 itsCredit = 0;
+    UInt32 itsCreditTick = 0;
+
+    Queue itsWaiting;
+    Queue itsRunning;
+    Queue itsDone;
+    // Made at the first identifier: the task holding each identifier, and
+    // the free ones (any order; a draw swaps the last one in).
+    std::vector<CNameResolutionTask*> itsDNSHolders;
+    std::vector<UInt16> itsFreeDNSIDs;
     UInt8 itsNBPIDCounter = 1;
     CDNSServerList* itsDNSServers = nullptr;
     SInt32 itsMinDNSCheckTicks = kDefaultMinDNSCheckTicks;

@@ -123,6 +123,9 @@ TEST_F(NameResolutionTest, QueryKindsByAddressAndHint) {
         CNameResolutionTask* task = node->StartTask(c.hint);
         EXPECT_EQ(task->GetQueryType(), c.kind) << c.name << " " << c.hint;
         if (c.kind == kDNRLookup || c.kind == kDNRPointer) {
+            // The identifier comes with the first query.
+            EXPECT_EQ(task->GetID(), 0u);
+            gNameResolverTasks->Poll();
             EXPECT_EQ(task->GetID() & 0xFFFF0000, 0x00FF0000u);
             EXPECT_EQ(task->GetDNSAddress(), kServer);
         } else {
@@ -140,20 +143,19 @@ TEST_F(NameResolutionTest, FourTriesThenNoResponse) {
     FakeNode* b = MakeNode("", kIPTransport, 0x0A000002);
     CNameResolutionTask* ta = a->StartTask(kNameQueryName);
     CNameResolutionTask* tb = b->StartTask(kNameQueryName);
-    EXPECT_NE(ta->GetID(), tb->GetID());
-    // The list serves one task per 90 ticks, in turn; a task sends every
-    // 360 ticks at most.
     gNameResolverTasks->Poll();
     EXPECT_EQ(ta->GetTries(), 1);
-    EXPECT_EQ(tb->GetTries(), 0);
-    gNameResolverTasks->Poll();  // too early
-    EXPECT_EQ(tb->GetTries(), 0);
-    Advance(91);
-    gNameResolverTasks->Poll();
     EXPECT_EQ(tb->GetTries(), 1);
-    Advance(91);
+    EXPECT_NE(ta->GetID(), tb->GetID());
+    // A task sends every 360 ticks at most.
+    Advance(359);
     gNameResolverTasks->Poll();
-    EXPECT_EQ(ta->GetTries(), 1);  // its 360 ticks are not over
+    EXPECT_EQ(ta->GetTries(), 1);
+    Advance(2);
+    gNameResolverTasks->Poll();
+    EXPECT_EQ(ta->GetTries(), 2);
+    EXPECT_EQ(tb->GetTries(), 2);
+    EXPECT_EQ(gNameResolverTasks->GetFreeDNSIDCount(), 65536 - 2);
     for (int i = 0; i < 40 && (a->itsTask || b->itsTask); ++i) {
         Advance(91);
         gNameResolverTasks->Poll();
@@ -164,6 +166,103 @@ TEST_F(NameResolutionTest, FourTriesThenNoResponse) {
                             "****|No response from DNS 10.11.12.13 when resolving 'alpha.test' to an address.",
                             "****|No response from DNS 10.11.12.13 when resolving '10.0.0.2' to a name."}));
     EXPECT_EQ(a->itsCalls, "");
+    EXPECT_EQ(gNameResolverTasks->GetFreeDNSIDCount(), 65536);
+}
+
+TEST_F(NameResolutionTest, QueriesArePacedAndStepsBoundedPerTurn) {
+    // Without a server nothing is sent and nothing is paced, but one turn
+    // takes at most its bound of steps.
+    gNameResolverTasks->GetDNSServers()->RemoveAllDNSServers();
+    for (UInt32 i = 0; i < 100; ++i) MakeNode("", kIPTransport, 0x0B000001 + i)->StartTask(kNameQueryAddress);
+    gNameResolverTasks->Poll();
+    EXPECT_EQ(gNameResolverTasks->GetTaskCount(), 100 - CNameResolutionTaskList::kMaxStepsPerTurn);
+    gNameResolverTasks->Poll();
+    EXPECT_EQ(gNameResolverTasks->GetTaskCount(), 0);
+
+    gNameResolverTasks->GetDNSServers()->AddDNSServer(kServer);
+    for (UInt32 i = 0; i < 200; ++i) MakeNode("", kIPTransport, 0x0A000001 + i)->StartTask(kNameQueryAddress);
+    auto sent = [this] {
+        int n = 0;
+        for (FakeNode* node : itsNodes) n += node->itsTask && node->itsTask->GetTries() > 0;
+        return n;
+    };
+    // One second's worth at once, then as the pace allows.
+    gNameResolverTasks->Poll();
+    EXPECT_EQ(sent(), CNameResolutionTaskList::kQueriesPerSecond);
+    gNameResolverTasks->Poll();
+    EXPECT_EQ(sent(), CNameResolutionTaskList::kQueriesPerSecond);
+    UInt32 now = XTickCount(), wake = 0;
+    ASSERT_TRUE(gNameResolverTasks->GetWakeTick(now, &wake));
+    EXPECT_GT(SInt32(wake - now), 0);
+    EXPECT_LE(SInt32(wake - now), 2);
+    Advance(30);
+    gNameResolverTasks->Poll();
+    EXPECT_EQ(sent(), CNameResolutionTaskList::kQueriesPerSecond * 3 / 2);
+}
+
+// A map of 70,000 devices whose names are checked at once.
+TEST_F(NameResolutionTest, SeventyThousandTasksWithoutServerEndWithoutIdentifiers) {
+    gNameResolverTasks->GetDNSServers()->RemoveAllDNSServers();
+    const UInt32 count = 70000;
+    for (UInt32 i = 0; i < count; ++i) MakeNode("", kIPTransport, 0x0A400001 + i)->StartTask(kNameQueryAddress);
+    EXPECT_EQ(gNameResolverTasks->GetTaskCount(), SInt32(count));
+    SInt32 turns = 0;
+    UInt32 wake = 0;
+    while (gNameResolverTasks->GetTaskCount() > 0 && turns < 10000) {
+        EXPECT_TRUE(gNameResolverTasks->GetWakeTick(XTickCount(), &wake));
+        EXPECT_EQ(wake, XTickCount()) << "work waiting: the loop must not sleep";
+        gNameResolverTasks->Poll();
+        EXPECT_EQ(gNameResolverTasks->GetFreeDNSIDCount(), 65536);
+        ++turns;
+    }
+    EXPECT_EQ(gNameResolverTasks->GetTaskCount(), 0);
+    EXPECT_LE(turns, SInt32(count / CNameResolutionTaskList::kMaxStepsPerTurn + 2));
+    EXPECT_FALSE(gNameResolverTasks->GetWakeTick(XTickCount(), &wake));
+    for (FakeNode* node : itsNodes) ASSERT_EQ(node->itsCalls, "");
+    EXPECT_EQ(Events(), std::vector<std::string>{});
+}
+
+TEST_F(NameResolutionTest, IdentifiersAreUniqueAndExhaustionWaits) {
+    gNameResolverTasks->SetQueryPace(100000);
+    const UInt32 count = 70000;
+    for (UInt32 i = 0; i < count; ++i) MakeNode("", kIPTransport, 0x0A400001 + i)->StartTask(kNameQueryAddress);
+    // No tick passes: no task gives up or retries meanwhile.
+    for (int turn = 0; turn < 2000 && gNameResolverTasks->GetFreeDNSIDCount() > 0; ++turn) gNameResolverTasks->Poll();
+    ASSERT_EQ(gNameResolverTasks->GetFreeDNSIDCount(), 0);
+    std::vector<bool> seen(65536, false);
+    std::vector<CNameResolutionTask*> waiting;
+    for (FakeNode* node : itsNodes) {
+        CNameResolutionTask* task = node->itsTask;
+        if (task->GetTries() == 0) {
+            EXPECT_EQ(task->GetID(), 0u);
+            waiting.push_back(task);
+            continue;
+        }
+        ASSERT_EQ(task->GetID() & 0xFFFF0000, 0x00FF0000u);
+        ASSERT_FALSE(seen[task->GetID() & 0xFFFF]) << "identifier given twice";
+        seen[task->GetID() & 0xFFFF] = true;
+    }
+    ASSERT_EQ(waiting.size(), size_t(count - 65536));
+    // More turns neither spin nor start anyone, and the loop is told to
+    // sleep until the first retry.
+    for (int turn = 0; turn < 3; ++turn) gNameResolverTasks->Poll();
+    EXPECT_EQ(waiting.front()->GetTries(), 0);
+    UInt32 now = XTickCount(), wake = 0;
+    ASSERT_TRUE(gNameResolverTasks->GetWakeTick(now, &wake));
+    EXPECT_GT(SInt32(wake - now), 300);
+    // An answer frees its identifier, and the first waiting task takes it.
+    CNameResolutionTask* answered = itsNodes[777]->itsTask;
+    UInt32 freed = answered->GetID();
+    Str255 question;
+    answered->GetIPInAddrDotArpa(question);
+    itsSocket->Deliver(Reply(UInt16(freed), P(question).c_str(), kDNSTypePTR, 3), kServer, 53);
+    EXPECT_TRUE(answered->IsDone());
+    EXPECT_EQ(gNameResolverTasks->GetFreeDNSIDCount(), 1);
+    gNameResolverTasks->Poll();
+    EXPECT_EQ(itsNodes[777]->itsTask, nullptr);
+    EXPECT_EQ(waiting.front()->GetID(), freed);
+    EXPECT_EQ(waiting.front()->GetTries(), 1);
+    EXPECT_EQ(waiting[1]->GetTries(), 0);
 }
 
 TEST_F(NameResolutionTest, RepliesChangeAddressesAndNames) {
@@ -198,6 +297,7 @@ TEST_F(NameResolutionTest, RepliesChangeAddressesAndNames) {
         ClearEvents();
         FakeNode* node = MakeNode(c.name, kIPTransport, c.address);
         CNameResolutionTask* task = node->StartTask(c.hint);
+        gNameResolverTasks->Poll();
         Str255 question;
         UInt16 type = kDNSTypeA;
         if (task->GetQueryType() == kDNRPointer) {
@@ -221,6 +321,7 @@ TEST_F(NameResolutionTest, RepliesChangeAddressesAndNames) {
 TEST_F(NameResolutionTest, ForeignAndMalformedRepliesTouchNoTask) {
     FakeNode* node = MakeNode("alpha.test", kIPTransport, 0x0A000001);
     CNameResolutionTask* task = node->StartTask(kNameQueryName);
+    gNameResolverTasks->Poll();
     UInt16 id = UInt16(task->GetID());
     tqtest::CapturingDebug debug;
     struct Case {
@@ -270,6 +371,7 @@ TEST_F(NameResolutionTest, ServerErrorsRotateTheCurrentServer) {
     EXPECT_EQ(gNameResolverTasks->AssignDNSAddress(), kServer);
     FakeNode* node = MakeNode("alpha.test", kIPTransport, 0x0A000001);
     CNameResolutionTask* task = node->StartTask(kNameQueryName);
+    gNameResolverTasks->Poll();
     tqtest::CapturingDebug debug;
     for (UInt16 rcode : {2, 5}) {  // SERVFAIL, REFUSED
         itsSocket->Deliver(Reply(UInt16(task->GetID()), "alpha.test", 1, rcode), task->GetDNSAddress(), 53);
