@@ -3,8 +3,12 @@
 
 #include <arpa/inet.h>
 #include <dirent.h>
+#include <fcntl.h>
+#include <linux/capability.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <syslog.h>
 #include <unistd.h>
 
@@ -17,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "RTQDaemonConfig.h"
 #include "XPlatform.h"
 
 namespace {
@@ -142,6 +147,64 @@ std::string CommandName(long pid) {
     return name;
 }
 
+// Root's own entry: owned by root, and writable by nobody else, except
+// for a sticky folder (like /tmp), in which nobody else can replace the
+// entries that are root's.
+bool RootsOwn(const struct stat& info) {
+    if (info.st_uid != 0) return false;
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) == 0) return true;
+    return S_ISDIR(info.st_mode) && (info.st_mode & S_ISVTX) != 0;
+}
+
+// Opens the file for reading when only root could have put its bytes
+// there: every step from "/" is opened without following links and judged
+// on its descriptor, so nothing can be swapped between the check and the
+// read. -1 with the reason otherwise.
+int OpenRootsFile(const char* path, const char** why) {
+    if (path[0] != '/') {
+        *why = "not an absolute path";
+        return -1;
+    }
+    int folder = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    std::string rest(path + 1);
+    for (;;) {
+        struct stat info;
+        if (folder < 0 || fstat(folder, &info) != 0) {
+            *why = strerror(errno);
+            if (folder >= 0) close(folder);
+            return -1;
+        }
+        if (!RootsOwn(info)) {
+            *why = "a folder on its path can be changed by others than root";
+            close(folder);
+            return -1;
+        }
+        size_t slash = rest.find('/');
+        std::string name = rest.substr(0, slash);
+        rest = slash == std::string::npos ? std::string() : rest.substr(slash + 1);
+        if (name.empty() && !rest.empty()) continue;  // "//"
+        if (rest.empty()) {
+            // O_NONBLOCK: a FIFO put there must not hold the helper up.
+            int fd = openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+            int err = errno;
+            close(folder);
+            if (fd < 0) {
+                *why = strerror(err);
+                return -1;
+            }
+            if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !RootsOwn(info)) {
+                *why = "not a regular file that only root can change";
+                close(fd);
+                return -1;
+            }
+            return fd;
+        }
+        int next = openat(folder, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        close(folder);
+        folder = next;
+    }
+}
+
 // The helper's own reports do not unwind: they are written to the system
 // log and end the program.
 void LogAssertion(const unsigned char* report) {
@@ -160,7 +223,10 @@ void LogAssertion(const unsigned char* report) {
 }
 }  // namespace
 
-RAuthSocketServer::RAuthSocketServer(int output) : itsRunning(1) { itsClient.SetDescriptor(output); }
+RAuthSocketServer::RAuthSocketServer(int output)
+    : itsRunning(1), itsAllowedPorts(RTQDaemonConfig::kDefaultPrivilegedPorts) {
+    itsClient.SetDescriptor(output);
+}
 
 RAuthSocketServer::~RAuthSocketServer() = default;
 
@@ -269,6 +335,14 @@ void RAuthSocketServer::DoOpen(const char* arg) {
             ReplyError(udp ? "wrong number of arguments to open udp" : "wrong number of arguments to open tcp", 0);
             return;
         }
+        // The port as it will be bound (modulo 65536), so that no spelling
+        // of a refused port gets past the check.
+        UInt16 bound = UInt16(UInt32(port) & 0xFFFF);
+        if (bound != 0 && bound < 1024 &&
+            std::find(itsAllowedPorts.begin(), itsAllowedPorts.end(), bound) == itsAllowedPorts.end()) {
+            syslog(LOG_WARNING, "open %s %u refused: not one of the privileged ports allowed", word, unsigned(bound));
+            return ReplyError("refused", EACCES);
+        }
         fd = socket(AF_INET, udp ? SOCK_DGRAM : SOCK_STREAM, 0);
         if (fd < 0) return ReplyError("socket", errno);
         const char* failed = nullptr;
@@ -327,23 +401,34 @@ void RAuthSocketServer::DoWho(const char* arg) {
 // ---------------------------------------------------------------------------
 // What the helper can do
 
-// Tried for real: a raw ICMP socket, and a bind below 1025. Ports that are
-// taken are passed over; a refusal is the answer.
+// Read from the process's effective capabilities, not tried by binding:
+// a trial bind would briefly take a port another program may be starting
+// on, and fails when every low port is in use. Root holds both unless a
+// container took them away; only a kernel without capget falls back to
+// the effective user id.
 Boolean RAuthSocketServer::HasPrivileges() {
-    int raw = socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
-    if (raw < 0) return FALSE;
-    close(raw);
-    for (int port = 1023; port >= 1; --port) {
-        int fd = socket(AF_INET, SOCK_STREAM, 0);
-        if (fd < 0) return FALSE;
-        struct sockaddr_in address = AnyAddress(port);
-        int result = bind(fd, reinterpret_cast<struct sockaddr*>(&address), sizeof address);
-        int err = errno;
-        close(fd);
-        if (result == 0) return TRUE;
-        if (err != EADDRINUSE) return FALSE;
+    struct __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
+    struct __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (syscall(SYS_capget, &header, data) != 0) return geteuid() == 0;
+    auto effective = [&](int cap) { return (data[CAP_TO_INDEX(cap)].effective & CAP_TO_MASK(cap)) != 0; };
+    return effective(CAP_NET_RAW) && effective(CAP_NET_BIND_SERVICE);
+}
+
+Boolean RAuthSocketServer::ReadAllowedPorts(const char* path, std::vector<UInt16>* ports) {
+    const char* why = "";
+    int fd = OpenRootsFile(path, &why);
+    if (fd < 0) {
+        syslog(LOG_WARNING, "%s not read (%s): the default privileged ports apply", path, why);
+        return FALSE;
     }
-    return FALSE;
+    FILE* file = fdopen(fd, "r");
+    if (!file) {
+        close(fd);
+        return FALSE;
+    }
+    Boolean found = RTQDaemonConfig::ReadPrivilegedPorts(file, ports);
+    fclose(file);
+    return found;
 }
 
 Boolean RAuthSocketServer::FindPortOwner(const char* kind, UInt16 port, char* result, size_t size, int* err) {
@@ -382,6 +467,11 @@ int RAuthSocketServer::Main(int argc, char** argv) {
     }
     try {
         RAuthSocketServer server(1);
+        // Other arguments are passed over, as they always were.
+        if (argc == 3 && strcmp(argv[1], "-f") == 0) {
+            std::vector<UInt16> ports;
+            if (ReadAllowedPorts(argv[2], &ports)) server.SetAllowedPorts(ports);
+        }
         server.Run(0);
     } catch (...) {
         const char* file = nullptr;

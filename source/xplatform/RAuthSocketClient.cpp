@@ -3,12 +3,14 @@
 
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <syslog.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "RTQDaemonConfig.h"
 #include "XPlatform.h"
 
 namespace {
@@ -20,6 +22,12 @@ void Debug(const char* format, const Args&... args) {
 // The external form of an authorisation.
 constexpr SInt32 kAuthExternalFormSize = 32;
 }  // namespace
+
+SInt32 RAuthSocketClient::cReplyDeadline = RAuthSocketClient::kReplyDeadline;
+
+void RAuthSocketClient::SetReplyDeadline(SInt32 milliseconds) {
+    cReplyDeadline = milliseconds > 0 ? milliseconds : SInt32(kReplyDeadline);
+}
 
 RAuthSocketClient::RAuthSocketClient(const XString& path) : itsPath(path), itsAuthorized(FALSE) {
     itsBuffer[0] = 0;
@@ -37,8 +45,11 @@ void RAuthSocketClient::StartServer(Boolean allowRepair) {
         Debug("StartServer failed: unable to fix up %s\r", path);
         return;
     }
-    const char* argv[] = {path, nullptr};
-    itsCoprocess.Open(path, argv, FALSE);
+    // The daemon's configuration names the ports the helper may open; the
+    // helper itself decides whether it believes the file.
+    const char* config = gDaemonConfig ? gDaemonConfig->GetConfigFile() : "";
+    const char* argv[] = {path, config[0] ? "-f" : nullptr, config, nullptr};
+    itsCoprocess.Open(path, argv, FALSE, TRUE);
     WriteCommand("init authsockd");
     // No valid reply leaves the co-process open: a later request shows
     // whether the helper answers at all.
@@ -181,11 +192,24 @@ void RAuthSocketClient::WriteCommand(const char* cmd) {
     if (itsCoprocess.IsOpen()) itsCoprocess.Write(cmd, UInt32(strlen(cmd) + 1));
 }
 
+// A late reply would be taken for the answer to the next command: a helper
+// that missed its deadline is ended, not merely waited for again.
+Boolean RAuthSocketClient::AwaitReply() {
+    if (!itsCoprocess.IsOpen()) return FALSE;
+    if (itsCoprocess.WaitForInput(cReplyDeadline)) return TRUE;
+    syslog(LOG_ERR, "%s gave no answer within %d ms: stopped, privileged sockets are unavailable", itsPath.GetCStr(),
+           int(cReplyDeadline));
+    Debug("helper gave no answer within %d ms: stopped\r", SInt32(cReplyDeadline));
+    itsCoprocess.Kill();
+    itsAuthorized = FALSE;
+    return FALSE;
+}
+
 Boolean RAuthSocketClient::ReadResponse(char* buf, SInt32 bufLen) {
     XAssert(buf);
     XAssert(bufLen > 0);
     buf[0] = 0;
-    if (!itsCoprocess.IsOpen()) return FALSE;
+    if (!AwaitReply()) return FALSE;
     SInt32 got = itsCoprocess.Read(buf, UInt32(bufLen));
     if (got <= 0 || buf[got - 1] != 0) {
         // Whatever came is no text: the buffer must still hold one.
@@ -203,7 +227,7 @@ Boolean RAuthSocketClient::ReadFD(char* buf, SInt32 bufLen, int* fd) {
     XAssert(strlen(buf) < size_t(bufLen));
     buf[0] = 0;
     *fd = -1;
-    if (!itsCoprocess.IsOpen()) return FALSE;
+    if (!AwaitReply()) return FALSE;
     *fd = itsCoprocess.ReceiveFD(buf, bufLen);
     return *fd >= 0 || buf[0] != 0;
 }

@@ -1,8 +1,10 @@
 // The client of the privileged helper topowatcherauthd.
 //
-// The helper runs as a co-process on a socket pair. Every command and every
-// reply is one NUL-terminated text; one command is written at a time and its
-// reply read before the next:
+// The helper runs as a co-process on a socket pair that keeps message
+// boundaries, so that two commands can never run together into one read.
+// Every command and every reply is one NUL-terminated text in a message of
+// its own; one command is written at a time and its reply read before the
+// next:
 //   "init authsockd"     -> "okay" (the helper holds its privileges) or
 //                           "repair" (it does not)
 //   "repair " + 64 hex   -> "again" (repaired; the helper then ends)
@@ -11,8 +13,16 @@
 //   "who udp|tcp N"      -> "name[pid]" of the port's owner, or an error
 //   "quit"               -> no reply; the helper ends
 //
-// The object owns the co-process: destroying it closes the client's end,
-// which ends the helper, and waits for the helper to go. Socket requests
+// In the daemon the helper is started with "-f" and the daemon's
+// configuration file, from which it takes the privileged ports it may open
+// (key PrivilegedPorts, read only when the file is root's own).
+//
+// A reply is waited for at most the reply deadline (5 s): a helper that
+// does not answer in time is killed and the client goes on without it
+// (IsReady false, every request fails at once), so a stuck helper costs
+// its caller no more than that once. The object owns the co-process:
+// destroying it closes the client's end, which ends the helper, and waits
+// for the helper to go. Socket requests
 // return the descriptor, which the caller then owns, or a negative result:
 // minus the helper's error number, or -1 when no usable reply came.
 // Diagnostics go to the debug output.
@@ -25,6 +35,8 @@
 class RAuthSocketClient {
 public:
     enum { kBufferSize = 500 };
+    // How long a reply is waited for, in milliseconds.
+    enum { kReplyDeadline = 5000 };
     // What AuthorizeNow returns when the helper is not running.
     enum { kErrNotRunning = -2 };
 
@@ -62,8 +74,16 @@ public:
     Boolean ReadFD(char* buf, SInt32 bufLen, int* fd);
     static Boolean FixUpPermissions(const char* path);
     static SInt32 ValidateSocketType(SInt32 fd, int type);
+    // The helper's process id (0 when none runs), and a shorter deadline
+    // for tests (0 restores the default).
+    SInt32 GetHelperID() const { return itsCoprocess.GetCoprocessID(); }
+    static void SetReplyDeadline(SInt32 milliseconds);
 
 private:
+    Boolean AwaitReply();
+
+    static SInt32 cReplyDeadline;
+
     XCoprocess itsCoprocess;
     XString itsPath;
     char itsBuffer[kBufferSize];

@@ -23,6 +23,10 @@
 RTQDaemonConfig* gDaemonConfig = nullptr;
 RTQDaemonConfig::FatalExit RTQDaemonConfig::cFatalExit = exit;
 
+// Telnet, the DHCP probe's client port, web, NTP, SNMP, SNMP traps. The
+// remote-access server's 8181 needs no privilege.
+const std::vector<UInt16> RTQDaemonConfig::kDefaultPrivilegedPorts = {23, 68, 80, 123, 161, 162};
+
 namespace {
 
 // The C character classes, whatever locale the process runs in.
@@ -40,7 +44,8 @@ RTQDaemonConfig::RTQDaemonConfig()
       auth_sock_daemon(""),
       settings_folder("Topowatcher Settings"),
       group_name(""),
-      admin_address("") {}
+      admin_address(""),
+      config_file("") {}
 
 RTQDaemonConfig::RTQDaemonConfig(RGetOpt* options) : RTQDaemonConfig() {
     XAssert(options);
@@ -203,6 +208,12 @@ void RTQDaemonConfig::ParseConfigFile(const char* path) {
     }
     // Closed also when a fatal fault does not end the process (tests).
     std::unique_ptr<FILE, int (*)(FILE*)> keeper(file, fclose);
+    // Kept for the privileged helper, which is started after the daemon has
+    // left its working folder.
+    if (char* absolute = realpath(path, nullptr)) {
+        if (strlen(absolute) < XString::kMaxCapacity) config_file.SetData(absolute, UInt32(strlen(absolute)));
+        free(absolute);
+    }
     char piece[kPieceSize];
     SInt32 lineNumber = 1;
     while (fgets(piece, sizeof piece, file) != nullptr) {
@@ -267,7 +278,8 @@ void RTQDaemonConfig::ParseConfigLine(char* line, SInt32 lineNumber) {
                                 {"SettingsFolder", &RTQDaemonConfig::KeySettingsFolder},
                                 {"PrivilegedSocketTool", &RTQDaemonConfig::KeyAuthSockDaemon},
                                 {"FontFolder", &RTQDaemonConfig::KeyFontFolder},
-                                {"ControlSocket", &RTQDaemonConfig::KeyControlSocket}};
+                                {"ControlSocket", &RTQDaemonConfig::KeyControlSocket},
+                                {"PrivilegedPorts", &RTQDaemonConfig::KeyPrivilegedPorts}};
     for (const Key& key : kKeys) {
         if (strcasecmp(info.name, key.name) == 0) {
             (this->*key.handler)(info.value);
@@ -351,4 +363,69 @@ void RTQDaemonConfig::KeyControlSocket(const char* value) {
         return;
     }
     SetControlSocket(value);
+}
+
+void RTQDaemonConfig::KeyPrivilegedPorts(const char* value) {
+    if (value == nullptr) {
+        fprintf(stderr, "no argument to PrivilegedPorts\n");
+        return;
+    }
+    if (!ParsePortList(value, &privileged_ports)) fprintf(stderr, "bad port list for PrivilegedPorts: %s\n", value);
+}
+
+// ---------------------------------------------------------------------------
+// Privileged ports
+
+Boolean RTQDaemonConfig::ParsePortList(const char* text, std::vector<UInt16>* ports) {
+    XAssert(text);
+    XAssert(ports);
+    std::vector<UInt16> list;
+    const char* p = text;
+    for (;;) {
+        while (IsBlank(*p) || *p == ',') ++p;
+        if (*p == '\0') break;
+        UInt32 port = 0;
+        const char* digits = p;
+        // Six digits already exceed the range: no overflow below.
+        while (*p >= '0' && *p <= '9' && p - digits < 6) port = port * 10 + UInt32(*p++ - '0');
+        if (p == digits || port == 0 || port > 65535) return FALSE;
+        if (!(IsBlank(*p) || *p == ',' || *p == '\0')) return FALSE;
+        list.push_back(UInt16(port));
+    }
+    *ports = std::move(list);
+    return TRUE;
+}
+
+Boolean RTQDaemonConfig::ReadPrivilegedPorts(FILE* file, std::vector<UInt16>* ports) {
+    XAssert(file);
+    XAssert(ports);
+    static const char kKey[] = "PrivilegedPorts";
+    constexpr size_t kKeyLen = sizeof kKey - 1;
+    char line[4096];
+    bool found = false;
+    bool continued = false;  // the rest of a line too long for the buffer
+    std::vector<UInt16> list;
+    while (fgets(line, sizeof line, file) != nullptr) {
+        size_t len = strlen(line);
+        bool whole = len > 0 && line[len - 1] == '\n';
+        bool skip = continued || (!whole && !feof(file));
+        continued = !whole && !feof(file);
+        if (skip) continue;
+        if (whole) line[len - 1] = '\0';
+        const char* p = line;
+        while (IsBlank(*p)) ++p;
+        // Only this key's lines are split: the others are the daemon's to
+        // judge and report.
+        if (strncasecmp(p, kKey, kKeyLen) != 0 || !(IsBlank(p[kKeyLen]) || p[kKeyLen] == '\0')) continue;
+        CmdInfo info;
+        ParseCmd(line, &info);
+        if (info.value == nullptr) continue;
+        std::vector<UInt16> parsed;
+        if (!ParsePortList(info.value, &parsed)) continue;
+        list = std::move(parsed);
+        found = true;
+    }
+    if (!found) return FALSE;
+    *ports = std::move(list);
+    return TRUE;
 }

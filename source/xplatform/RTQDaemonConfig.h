@@ -12,7 +12,7 @@
 //
 // Configuration file: one key and value a line, keys compared without
 // regard to case: PidFile, User, Group, SettingsFolder,
-// PrivilegedSocketTool, FontFolder, ControlSocket. The file is read in pieces of at most
+// PrivilegedSocketTool, FontFolder, ControlSocket, PrivilegedPorts. The file is read in pieces of at most
 // 499 characters (a longer line counts as several lines); one final line
 // feed or carriage return of each piece is removed, so a CR LF file leaves
 // "\r" at the end of unquoted values. A value runs to the first "#" (blanks
@@ -23,6 +23,9 @@
 #pragma once
 
 #include <sys/types.h>
+
+#include <cstdio>
+#include <vector>
 
 #include "XString.h"
 #include "XTypes.h"
@@ -83,6 +86,25 @@ public:
     static Boolean UserNameOf(uid_t uid, char* name, size_t size);
     static Boolean GroupNameOf(gid_t gid, char* name, size_t size);
 
+    // The ports below 1024 the privileged helper may open for the daemon
+    // (key PrivilegedPorts): by default those of the system's probes and
+    // servers, kDefaultPrivilegedPorts. The helper reads the key from the
+    // file itself (ReadPrivilegedPorts); the daemon's copy reports a bad
+    // value at start.
+    static const std::vector<UInt16> kDefaultPrivilegedPorts;
+    const std::vector<UInt16>& GetPrivilegedPorts() const { return privileged_ports; }
+    // Port numbers (1 to 65535) separated by blanks or commas; FALSE (the
+    // list untouched) for anything else. No numbers is an empty list.
+    static Boolean ParsePortList(const char* text, std::vector<UInt16>* ports);
+    // The list of the last PrivilegedPorts line of a configuration file
+    // whose value is a list (as the daemon keeps the last good one). FALSE
+    // (`*ports` untouched) when there is none; other keys are not looked
+    // at, and lines longer than 4095 bytes are passed over whole.
+    static Boolean ReadPrivilegedPorts(FILE* file, std::vector<UInt16>* ports);
+    // The configuration file read with -f, as an absolute path without
+    // links ("" when none).
+    const char* GetConfigFile() const { return config_file.GetCStr(); }
+
     const char* GetPidFile() const { return pid_file.GetCStr(); }
     // The path of the local control socket (key ControlSocket), by default
     // "/tmp/topowatcherd_ipc". A value that is not absolute or does not fit
@@ -127,6 +149,7 @@ private:
     void KeyAuthSockDaemon(const char* value);
     void KeyFontFolder(const char* value);
     void KeyControlSocket(const char* value);
+    void KeyPrivilegedPorts(const char* value);
 
     uid_t run_as_user = 0;
     gid_t run_as_group = 0;
@@ -141,6 +164,8 @@ private:
     Boolean debug_flag = FALSE;
     Boolean version_flag = FALSE;
     XString admin_address;
+    XString config_file;
+    std::vector<UInt16> privileged_ports = kDefaultPrivilegedPorts;
     Boolean pid_file_written = FALSE;
 
     static FatalExit cFatalExit;

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -15,6 +16,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 
@@ -52,7 +55,7 @@ XCoprocess::~XCoprocess() { Close(); }
 // ---------------------------------------------------------------------------
 // Starting
 
-void XCoprocess::Open(const char* path, const char* const* argv, Boolean usePty) {
+void XCoprocess::Open(const char* path, const char* const* argv, Boolean usePty, Boolean messages) {
     XAssert(itsCoprocessID == 0);
     XAssert(itsDescriptor == kInvalidDesc);
     // The entry itself, not what a link points at: a link is refused.
@@ -62,15 +65,15 @@ void XCoprocess::Open(const char* path, const char* const* argv, Boolean usePty)
     if (usePty)
         OpenPty(path, argv);
     else
-        OpenSocketPair(path, argv);
+        OpenSocketPair(path, argv, messages);
 }
 
 // A failure to make the pair or to fork is thrown to the caller rather than
 // ending the calling program: a daemon short of descriptors or processes
 // for a moment goes on without its co-process.
-void XCoprocess::OpenSocketPair(const char* path, const char* const* argv) {
+void XCoprocess::OpenSocketPair(const char* path, const char* const* argv, Boolean messages) {
     int ends[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+    if (socketpair(AF_UNIX, (messages ? SOCK_SEQPACKET : SOCK_STREAM) | SOCK_CLOEXEC, 0, ends) != 0) {
         int err = errno;
         syslog(LOG_ERR, "socketpair failed: %m");
         XThrow(err);
@@ -157,8 +160,36 @@ void XCoprocess::Close() {
     }
 }
 
+// A child that neither answers nor reads would keep Close waiting for
+// ever: it is killed first. Its process id is still ours to signal (it is
+// not reaped before the wait below), so no other process can be hit.
+void XCoprocess::Kill() {
+    if (itsCoprocessID != 0) kill(itsCoprocessID, SIGKILL);
+    Close();
+}
+
 // ---------------------------------------------------------------------------
 // Talking
+
+Boolean XCoprocess::WaitForInput(SInt32 milliseconds) {
+    if (itsDescriptor == kInvalidDesc) return FALSE;
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const SInt64 deadline = SInt64(now.tv_sec) * 1000 + now.tv_nsec / 1000000 + milliseconds;
+    for (;;) {
+        struct pollfd ready = {itsDescriptor, POLLIN, 0};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        SInt64 left = deadline - (SInt64(now.tv_sec) * 1000 + now.tv_nsec / 1000000);
+        if (left < 0) left = 0;
+        int result = poll(&ready, 1, int(left));
+        if (result > 0) return TRUE;
+        if (result == 0) return FALSE;
+        if (errno != EINTR) {
+            syslog(LOG_ERR, "XCoprocess::WaitForInput: %m");
+            return FALSE;
+        }
+    }
+}
 
 SInt32 XCoprocess::Read(char* data, UInt32 len) {
     ssize_t result = read(itsDescriptor, data, len);

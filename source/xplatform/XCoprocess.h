@@ -1,14 +1,18 @@
 // Another program run as a child and reached through one descriptor.
 //
-// The descriptor is either the parent's end of a UNIX-domain stream socket
-// pair whose other end is the child's standard input and output, or the
-// master side of a pseudo-terminal that is the child's controlling
-// terminal. Open texts and descriptors can travel over the socket pair
-// together (SendFD, ReceiveFD).
+// The descriptor is either the parent's end of a UNIX-domain socket pair
+// whose other end is the child's standard input and output, or the master
+// side of a pseudo-terminal that is the child's controlling terminal. The
+// pair is a byte stream, or keeps message boundaries when asked to (each
+// write one message, each read at most one), for children that speak in
+// commands and replies. Open texts and descriptors can travel over the
+// socket pair together (SendFD, ReceiveFD).
 //
 // The object owns the descriptor, the buffered stream made over it and the
 // duty to reap the child: Close (and the destructor) closes the descriptor,
 // which tells a well-behaved child to end, and then waits for the child.
+// A child that may not be well behaved is ended with Kill instead, which
+// never waits on the child's good will.
 //
 // Failures: Open throws the error number when the program cannot be
 // examined or the socket pair cannot be made or the fork fails, and
@@ -34,9 +38,16 @@ public:
 
     // Starts `path` with the argument vector (NULL-terminated, the program's
     // name first) on a socket pair, or on a pseudo-terminal when `usePty`.
-    // IsOpen() tells whether a child was started.
-    void Open(const char* path, const char* const* argv, Boolean usePty);
+    // With `messages` the socket pair keeps message boundaries
+    // (SOCK_SEQPACKET). IsOpen() tells whether a child was started.
+    void Open(const char* path, const char* const* argv, Boolean usePty, Boolean messages = FALSE);
     void Close();
+    // Ends the child with SIGKILL, then closes and reaps it as Close does.
+    void Kill();
+    // Waits until the descriptor has something to read (data, a message or
+    // end of file), at most `milliseconds`; false when the time ran out or
+    // nothing is open.
+    Boolean WaitForInput(SInt32 milliseconds);
     Boolean IsOpen() const { return itsDescriptor != kInvalidDesc; }
 
     // One read; its result (0 at the child's end, negative on failure).
@@ -62,7 +73,7 @@ public:
     SInt32 GetCoprocessID() const { return itsCoprocessID; }
 
 private:
-    void OpenSocketPair(const char* path, const char* const* argv);
+    void OpenSocketPair(const char* path, const char* const* argv, Boolean messages);
     void OpenPty(const char* path, const char* const* argv);
 
     SInt32 itsCoprocessID;
