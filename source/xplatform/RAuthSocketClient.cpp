@@ -23,12 +23,6 @@ void Debug(const char* format, const Args&... args) {
 constexpr SInt32 kAuthExternalFormSize = 32;
 }  // namespace
 
-SInt32 RAuthSocketClient::cReplyDeadline = RAuthSocketClient::kReplyDeadline;
-
-void RAuthSocketClient::SetReplyDeadline(SInt32 milliseconds) {
-    cReplyDeadline = milliseconds > 0 ? milliseconds : SInt32(kReplyDeadline);
-}
-
 RAuthSocketClient::RAuthSocketClient(const XString& path) : itsPath(path), itsAuthorized(FALSE) {
     itsBuffer[0] = 0;
     itsLastProcessName[0] = 0;
@@ -196,10 +190,10 @@ void RAuthSocketClient::WriteCommand(const char* cmd) {
 // that missed its deadline is ended, not merely waited for again.
 Boolean RAuthSocketClient::AwaitReply() {
     if (!itsCoprocess.IsOpen()) return FALSE;
-    if (itsCoprocess.WaitForInput(cReplyDeadline)) return TRUE;
+    if (itsCoprocess.WaitForInput(kReplyDeadline)) return TRUE;
     syslog(LOG_ERR, "%s gave no answer within %d ms: stopped, privileged sockets are unavailable", itsPath.GetCStr(),
-           int(cReplyDeadline));
-    Debug("helper gave no answer within %d ms: stopped\r", SInt32(cReplyDeadline));
+           int(kReplyDeadline));
+    Debug("helper gave no answer within %d ms: stopped\r", SInt32(kReplyDeadline));
     itsCoprocess.Kill();
     itsAuthorized = FALSE;
     return FALSE;

@@ -74,15 +74,11 @@ public:
     Boolean ReadFD(char* buf, SInt32 bufLen, int* fd);
     static Boolean FixUpPermissions(const char* path);
     static SInt32 ValidateSocketType(SInt32 fd, int type);
-    // The helper's process id (0 when none runs), and a shorter deadline
-    // for tests (0 restores the default).
+    // The helper's process id (0 when none runs).
     SInt32 GetHelperID() const { return itsCoprocess.GetCoprocessID(); }
-    static void SetReplyDeadline(SInt32 milliseconds);
 
 private:
     Boolean AwaitReply();
-
-    static SInt32 cReplyDeadline;
 
     XCoprocess itsCoprocess;
     XString itsPath;

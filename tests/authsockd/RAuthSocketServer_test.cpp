@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "TestSupport.h"
 #include "XCoprocess.h"
@@ -91,6 +92,32 @@ TEST_F(ServerTest, InitArgumentAndTheCommandsThatEndTheLoop) {
     EXPECT_TRUE(itsServer->IsRunning());
     EXPECT_EQ(Command("init authsockd "), "error bad init arg");
     EXPECT_FALSE(itsServer->IsRunning());
+}
+
+// Refused before any socket is made, whatever privileges the test has; a
+// port that only wraps to an unprivileged one is served.
+TEST_F(ServerTest, LowPortsOutsideTheAllowedListAreRefused) {
+    struct {
+        std::vector<UInt16> allowed;
+        std::string command;
+        std::string reply;
+    } cases[] = {
+        {{}, "open tcp 22", "error refused 13"},
+        {{}, "open udp 1", "error refused 13"},
+        {{}, "open tcp 1023", "error refused 13"},
+        {{}, "open tcp 65558", "error refused 13"},   // 22 modulo 65536
+        {{}, "open udp -65514", "error refused 13"},  // so is this
+        {{161}, "open udp 162", "error refused 13"},
+        {{22}, "open udp 161", "error refused 13"},
+        {{}, "open udp 65536", "okay"},  // 0: any free port
+    };
+    for (const auto& c : cases) {
+        itsServer->SetAllowedPorts(c.allowed);
+        int fd = -1;
+        EXPECT_EQ(Command(c.command, &fd), c.reply) << c.command;
+        EXPECT_EQ(fd >= 0, c.reply == "okay") << c.command;
+        if (fd >= 0) close(fd);
+    }
 }
 
 TEST(RAuthSocketServer, QuitEndsTheLoopWithoutReplyWhateverFollows) {

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -168,6 +170,42 @@ TEST_F(AuthClientTest, ReplyWithoutItsNulIsNoReply) {
     client.StartServer(TRUE);
     EXPECT_TRUE(client.IsReady()) << "no valid reply leaves the helper running";
     EXPECT_FALSE(client.IsAuthorized());
+}
+
+// The fake answers nothing it has no entry for: a helper that reads and
+// never replies. Each silence costs the caller the reply deadline once;
+// the helper is then ended and every later request fails at once.
+TEST_F(AuthClientTest, HelperThatNeverAnswersCostsTheDeadlineOnce) {
+    auto seconds = [](std::chrono::steady_clock::time_point since) {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+    };
+    const double generous = 6 * RAuthSocketClient::kReplyDeadline / 1000.0;
+
+    Script(R"({})");
+    RAuthSocketClient silent{XString(kFakeHelper)};
+    auto start = std::chrono::steady_clock::now();
+    silent.StartServer(TRUE);
+    EXPECT_LT(seconds(start), generous);
+    EXPECT_FALSE(silent.IsReady());
+    EXPECT_FALSE(silent.IsAuthorized());
+    EXPECT_NE(itsDebug.itsText.find("helper gave no answer within 5000 ms: stopped\r"), std::string::npos);
+
+    Script(R"({"init authsockd": {"reply": "okay"}})");
+    XSocketUtils::SetAuthDaemonPathName(kFakeHelper);
+    ASSERT_TRUE(XSocketUtils::IsAuthDaemonBlessed());
+    pid_t helper = XSocketUtils::GetAuthClient()->GetHelperID();
+    SInt32 fd = -7;
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(XSocketUtils::OpenPrivilegedUDP(161, &fd), -1);
+    EXPECT_LT(seconds(start), generous);
+    EXPECT_EQ(fd, -7);
+    EXPECT_FALSE(XSocketUtils::GetAuthClient()->IsReady());
+    EXPECT_EQ(kill(helper, 0), -1) << "the silent helper is ended and reaped";
+    // Nothing more is sent to it, nor waited for.
+    EXPECT_EQ(XSocketUtils::OpenPrivilegedTCP(80, &fd), -1);
+    EXPECT_FALSE(XSocketUtils::IsAuthDaemonBlessed());
+    std::vector<std::string> expected = {"init authsockd", "init authsockd", "open udp 161"};
+    EXPECT_EQ(Commands(), expected);
 }
 
 TEST_F(AuthClientTest, MissingOrUnusableHelper) {

@@ -1,7 +1,11 @@
 #include "RTQDaemonConfig.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "TestSupport.h"
 #include "XMemory.h"
@@ -86,6 +90,81 @@ TEST_F(DaemonConfigTest, SettingsFolderDefaultsToTheProgramsFolderAndGroupToNone
     EXPECT_STREQ(config.GetGroup(), "monitor");
     config.SetGroup(std::string(255, 'g').c_str());
     EXPECT_EQ(strlen(config.GetGroup()), 255u);
+}
+
+TEST(DaemonConfig, PortListsAreNumbersBetweenBlanksAndCommas) {
+    struct {
+        const char* text;
+        bool ok;
+        std::vector<UInt16> ports;
+    } cases[] = {
+        {"23, 68 80,123\t161 ,162", true, {23, 68, 80, 123, 161, 162}},
+        {" 443\r", true, {443}},
+        {"65535,1", true, {65535, 1}},
+        {"", true, {}},
+        {" , ", true, {}},
+        {"0", false, {}},
+        {"65536", false, {}},
+        {"1000000", false, {}},
+        {"-22", false, {}},
+        {"22x", false, {}},
+        {"22;23", false, {}},
+        {"0x16", false, {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<UInt16> ports = {7};
+        EXPECT_EQ(RTQDaemonConfig::ParsePortList(c.text, &ports), c.ok) << c.text;
+        EXPECT_EQ(ports, c.ok ? c.ports : std::vector<UInt16>{7}) << c.text;
+    }
+}
+
+TEST(DaemonConfig, PrivilegedPortsKeyAndTheHelpersReadingOfIt) {
+    tqtest::TempDir dir;
+    std::string path = dir.File("topowatcherd.conf");
+    struct {
+        std::string text;
+        bool found;
+        std::vector<UInt16> ports;  // what the daemon keeps
+    } cases[] = {
+        {"User nobody\n", false, RTQDaemonConfig::kDefaultPrivilegedPorts},
+        {"PrivilegedPorts 22, 443 # ssh\r\nprivilegedports \"53\"\n", true, {53}},
+        // A bad list is passed over: the last good one counts.
+        {"PrivilegedPorts 443\nPrivilegedPorts 22 x\nPrivilegedPorts\n", true, {443}},
+        {"PrivilegedPorts \"\"\n", true, {}},
+        {"  PrivilegedPorts\t99\n#PrivilegedPorts 22\nPrivilegedPortsX 22\n", true, {99}},
+        // The tail of a long line is never read as a line of its own.
+        {"#" + std::string(5000, ' ') + "PrivilegedPorts 22\n", false, RTQDaemonConfig::kDefaultPrivilegedPorts},
+        {"PrivilegedPorts 7", true, {7}},  // no final line feed
+    };
+    for (const auto& c : cases) {
+        tqtest::WriteFileBytes(path, c.text);
+        FILE* file = fopen(path.c_str(), "r");
+        ASSERT_NE(file, nullptr);
+        std::vector<UInt16> read = {1};
+        EXPECT_EQ(RTQDaemonConfig::ReadPrivilegedPorts(file, &read), c.found) << c.text;
+        fclose(file);
+        EXPECT_EQ(read, c.found ? c.ports : std::vector<UInt16>{1}) << c.text;
+        if (c.text.size() > 4000) continue;  // the daemon's reader has its own limit
+        RTQDaemonConfig config;
+        config.ParseConfigFile(path.c_str());
+        EXPECT_EQ(config.GetPrivilegedPorts(), c.ports) << c.text;
+    }
+}
+
+TEST(DaemonConfig, ConfigurationFileIsKeptAsAnAbsolutePath) {
+    tqtest::TempDir dir;
+    tqtest::WriteFileBytes(dir.File("a.conf"), "");
+    ASSERT_EQ(symlink("a.conf", dir.File("link.conf").c_str()), 0);
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(dir.Path().c_str()), 0);
+    RTQDaemonConfig config;
+    EXPECT_STREQ(config.GetConfigFile(), "");
+    config.ParseConfigFile("link.conf");
+    ASSERT_EQ(chdir(cwd), 0);
+    char* real = realpath(dir.File("a.conf").c_str(), nullptr);
+    EXPECT_STREQ(config.GetConfigFile(), real);
+    free(real);
 }
 
 TEST(DaemonConfig, FontFolderNeedsTheConfiguration) {

@@ -97,6 +97,25 @@ TEST(XCoprocess, StreamTalksLineByLineAndCloseEndsItOnce) {
     EXPECT_TRUE(NoChildren());
 }
 
+// A child that neither answers nor ends at end of input: waiting for it
+// gives up at its time, and Kill ends and reaps it where Close would wait
+// for ever.
+TEST(XCoprocess, SilentChildIsWaitedForUntilTheTimeThenKilled) {
+    const char* argv[] = {"sleep", "600", nullptr};
+    XCoprocess co;
+    co.Open("/usr/bin/sleep", argv, FALSE, TRUE);
+    ASSERT_TRUE(co.IsOpen());
+    int type = 0;
+    socklen_t len = sizeof type;
+    ASSERT_EQ(getsockopt(co.GetDescriptor(), SOL_SOCKET, SO_TYPE, &type, &len), 0);
+    EXPECT_EQ(type, SOCK_SEQPACKET);
+    EXPECT_FALSE(co.WaitForInput(50));
+    co.Kill();
+    EXPECT_FALSE(co.IsOpen());
+    EXPECT_TRUE(NoChildren());
+    EXPECT_FALSE(co.WaitForInput(50)) << "nothing open";
+}
+
 // Two handles on the two ends of a pair: what one sends the other receives.
 struct Pair {
     Pair() {
