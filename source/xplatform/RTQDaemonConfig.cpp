@@ -386,8 +386,9 @@ Boolean RTQDaemonConfig::ParsePortList(const char* text, std::vector<UInt16>* po
         if (*p == '\0') break;
         UInt32 port = 0;
         const char* digits = p;
-        // Six digits already exceed the range: no overflow below.
-        while (*p >= '0' && *p <= '9' && p - digits < 6) port = port * 10 + UInt32(*p++ - '0');
+        // Once past the range it stays there, without overflowing.
+        for (; *p >= '0' && *p <= '9'; ++p)
+            if (port <= 65535) port = port * 10 + UInt32(*p - '0');
         if (p == digits || port == 0 || port > 65535) return FALSE;
         if (!(IsBlank(*p) || *p == ',' || *p == '\0')) return FALSE;
         list.push_back(UInt16(port));

@@ -3,16 +3,20 @@
 // helper reaches no assertion, leaks no descriptor, and answers at most
 // once, with one of its protocol's replies: "okay" (carrying a socket when
 // it opened one), "repair", "name[pid]", or "error <reason>[ <errno>]" of
-// at most 254 characters.
+// at most 254 characters; and no socket it hands over is bound to a port
+// below 1024 outside the allowed ones.
 //
 // The target runs in a network namespace of its own (it must run as root),
 // so the sockets the helper opens and binds never meet anyone else's.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -20,6 +24,7 @@
 
 #include "FuzzSupport.h"
 #include "RAuthSocketServer.h"
+#include "RTQDaemonConfig.h"
 #include "XCoprocess.h"
 
 namespace {
@@ -43,6 +48,7 @@ const char* const kReasons[] = {"command isn't null-terminated",
                                 "SO_BROADCAST",
                                 "SO_REUSEADDR",
                                 "bind",
+                                "refused",
                                 "lsof"};
 
 bool IsNumber(const std::string& text) {
@@ -126,6 +132,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!known) tqfuzz::Finding(("unexpected reply: " + reply).c_str());
         if (fd >= 0) {
             if (reply != "okay") tqfuzz::Finding("a descriptor came with a reply other than okay");
+            struct sockaddr_in bound = {};
+            socklen_t len = sizeof bound;
+            if (getsockname(fd, reinterpret_cast<struct sockaddr*>(&bound), &len) == 0 && bound.sin_family == AF_INET) {
+                const auto& allowed = RTQDaemonConfig::kDefaultPrivilegedPorts;
+                UInt16 port = ntohs(bound.sin_port);
+                if (port != 0 && port < 1024 && std::find(allowed.begin(), allowed.end(), port) == allowed.end())
+                    tqfuzz::Finding("a socket bound to a low port that is not allowed");
+            }
             close(fd);
         }
     }

@@ -7,7 +7,8 @@
 // option rules (error code, detail, and what FindOpt answers for every
 // letter). Configuration file: the rest written to a memory file and read
 // by ParseConfigFile, every 499-character piece also split by ParseCmd and
-// compared with a plain splitter; afterwards the absolute keys hold
+// compared with a plain splitter, and its value read as a port list and
+// compared with a plain reading; afterwards the absolute keys hold
 // absolute paths. A fatal fault (unknown user or group) throws instead of
 // ending the process.
 #include <sys/mman.h>
@@ -152,6 +153,37 @@ Split PlainSplit(const std::string& line) {
     return out;
 }
 
+// Numbers from 1 to 65535 between blanks and commas, or no list at all.
+std::optional<std::vector<UInt16>> PlainPorts(const std::string& text) {
+    std::vector<UInt16> ports;
+    size_t i = 0;
+    while (i < text.size()) {
+        if (Blank(text[i]) || text[i] == ',') {
+            ++i;
+            continue;
+        }
+        size_t start = i;
+        while (i < text.size() && !Blank(text[i]) && text[i] != ',') ++i;
+        std::string token = text.substr(start, i - start);
+        size_t nonZero = token.find_first_not_of('0');
+        std::string significant = nonZero == std::string::npos ? "" : token.substr(nonZero);
+        for (char c : token)
+            if (!Digit(c)) return std::nullopt;
+        if (significant.empty() || significant.size() > 5 || std::stoul(significant) > 65535) return std::nullopt;
+        ports.push_back(UInt16(std::stoul(significant)));
+    }
+    return ports;
+}
+
+void CheckPortList(const std::string& value) {
+    std::vector<UInt16> ports = {7};
+    bool ok = RTQDaemonConfig::ParsePortList(value.c_str(), &ports);
+    std::optional<std::vector<UInt16>> want = PlainPorts(value);
+    if (ok != want.has_value()) tqfuzz::Finding("ParsePortList accepts differently from the plain reading");
+    if (ok && ports != *want) tqfuzz::Finding("ParsePortList reads other ports than the plain reading");
+    if (!ok && ports != std::vector<UInt16>{7}) tqfuzz::Finding("a refused port list changed the list");
+}
+
 void CheckPiece(const std::string& piece) {
     std::vector<char> line(piece.begin(), piece.end());
     line.push_back('\0');
@@ -166,6 +198,7 @@ void CheckPiece(const std::string& piece) {
     };
     if (!same(info.name, want.name) || !same(info.value, want.value))
         tqfuzz::Finding("ParseCmd differs from the plain splitter");
+    if (want.value) CheckPortList(*want.value);
 }
 
 void CheckConfigFile(const uint8_t* data, size_t size) {
