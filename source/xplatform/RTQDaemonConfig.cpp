@@ -34,7 +34,28 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' ||
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsLetterOrDigit(char c) { return IsLetter(c) || (c >= '0' && c <= '9'); }
 
-constexpr size_t kPieceSize = 500;  // a 499-character piece and its NUL
+// The longest line the file may hold, its line feed not counted.
+constexpr size_t kMaxLineLength = 499;
+
+// Reads one line into `line` (NUL-terminated, without its line feed) and
+// sets `tooLong` when the line held more than kMaxLineLength characters: it
+// is then read to its end and dropped, never cut into pieces (the tail of a
+// long comment would otherwise read as a line of its own). FALSE at the end
+// of the file.
+bool ReadLine(FILE* file, char (&line)[kMaxLineLength + 1], bool& tooLong) {
+    size_t len = 0;
+    tooLong = false;
+    int c = getc(file);
+    if (c == EOF) return false;
+    for (; c != EOF && c != '\n'; c = getc(file)) {
+        if (len < kMaxLineLength)
+            line[len++] = char(c);
+        else
+            tooLong = true;
+    }
+    line[len] = '\0';
+    return true;
+}
 
 }  // namespace
 
@@ -214,13 +235,18 @@ void RTQDaemonConfig::ParseConfigFile(const char* path) {
         if (strlen(absolute) < XString::kMaxCapacity) config_file.SetData(absolute, UInt32(strlen(absolute)));
         free(absolute);
     }
-    char piece[kPieceSize];
-    SInt32 lineNumber = 1;
-    while (fgets(piece, sizeof piece, file) != nullptr) {
-        size_t len = strlen(piece);
-        if (len > 0 && (piece[len - 1] == '\n' || piece[len - 1] == '\r')) piece[len - 1] = '\0';
-        ParseConfigLine(piece, lineNumber);
-        ++lineNumber;
+    char line[kMaxLineLength + 1];
+    bool tooLong = false;
+    for (SInt32 lineNumber = 1; ReadLine(file, line, tooLong); ++lineNumber) {
+        if (tooLong) {
+            fprintf(stderr, "line %d is longer than %d characters, ignored\n", int(lineNumber), int(kMaxLineLength));
+            continue;
+        }
+        // A CR LF line keeps its "\r"; only the last line, without a line
+        // feed, loses a final one.
+        size_t len = strlen(line);
+        if (len > 0 && line[len - 1] == '\r' && feof(file)) line[len - 1] = '\0';
+        ParseConfigLine(line, lineNumber);
     }
 }
 

@@ -12,14 +12,15 @@
 //
 // Configuration file: one key and value a line, keys compared without
 // regard to case: PidFile, User, Group, SettingsFolder,
-// PrivilegedSocketTool, FontFolder, ControlSocket, PrivilegedPorts. The file is read in pieces of at most
-// 499 characters (a longer line counts as several lines); one final line
-// feed or carriage return of each piece is removed, so a CR LF file leaves
-// "\r" at the end of unquoted values. A value runs to the first "#" (blanks
-// before it stay) or sits in double quotes. Faults print a message on
-// standard error; an unknown user or group, or a file that cannot be
-// opened, end the process with status 1. Parsing uses the C character
-// classes whatever the locale.
+// PrivilegedSocketTool, FontFolder, ControlSocket, PrivilegedPorts. A line
+// holds at most 499 characters besides its line feed; a longer one is
+// ignored whole, with its line number on standard error. Only the line
+// feed is removed, so a CR LF file leaves "\r" at the end of unquoted
+// values (a last line without a line feed loses a final carriage return).
+// A value runs to the first "#" (blanks before it stay) or sits in double
+// quotes. Faults print a message on standard error; an unknown user or
+// group, or a file that cannot be opened, end the process with status 1.
+// Parsing uses the C character classes whatever the locale.
 #pragma once
 
 #include <sys/types.h>

@@ -6,11 +6,12 @@
 // at NUL bytes into arguments, checked against a plain reading of the
 // option rules (error code, detail, and what FindOpt answers for every
 // letter). Configuration file: the rest written to a memory file and read
-// by ParseConfigFile, every 499-character piece also split by ParseCmd and
+// by ParseConfigFile, every line it parses also split by ParseCmd and
 // compared with a plain splitter, and its value read as a port list and
-// compared with a plain reading; afterwards the absolute keys hold
-// absolute paths. A fatal fault (unknown user or group) throws instead of
-// ending the process.
+// compared with a plain reading; afterwards the pid file is the one the
+// plain reading of the lines sets. A fatal fault (unknown user or group)
+// throws instead of ending the process.
+#include <strings.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -202,20 +203,26 @@ void CheckPiece(const std::string& piece) {
 }
 
 void CheckConfigFile(const uint8_t* data, size_t size) {
-    // The pieces the reader sees: up to a line feed or 499 characters,
-    // one final line feed or carriage return removed. A NUL ends what the
-    // reader sees of a piece, so the plain splitter sees the same.
+    // The lines the reader parses: up to a line feed, which is removed, and
+    // a final carriage return of a last line without one; a line of more
+    // than 499 characters is skipped. A NUL ends what the reader sees of a
+    // line, so the plain splitter sees the same.
     std::string text(reinterpret_cast<const char*>(data), size);
+    std::string pidFile;  // what the last PidFile line with an absolute path sets
     size_t pos = 0;
     while (pos < text.size()) {
         size_t end = text.find('\n', pos);
-        size_t len = end == std::string::npos ? text.size() - pos : end - pos + 1;
-        if (len > 499) len = 499;
-        std::string piece = text.substr(pos, len);
-        pos += len;
-        piece = piece.substr(0, piece.find('\0'));
-        if (!piece.empty() && (piece.back() == '\n' || piece.back() == '\r')) piece.pop_back();
-        CheckPiece(piece);
+        bool last = end == std::string::npos;
+        if (last) end = text.size();
+        std::string line = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (line.size() > 499) continue;
+        line = line.substr(0, line.find('\0'));
+        if (last && !line.empty() && line.back() == '\r') line.pop_back();
+        CheckPiece(line);
+        Split split = PlainSplit(line);
+        if (split.name && strcasecmp(split.name->c_str(), "PidFile") == 0 && split.value && (*split.value)[0] == '/')
+            pidFile = *split.value;
     }
 
     int fd = memfd_create("config", MFD_CLOEXEC);
@@ -226,14 +233,16 @@ void CheckConfigFile(const uint8_t* data, size_t size) {
     }
     std::string path = "/proc/self/fd/" + std::to_string(fd);
     RTQDaemonConfig config;
+    bool fatal = false;
     try {
         config.ParseConfigFile(path.c_str());
     } catch (FatalExit&) {
+        fatal = true;
     } catch (XPlatform_Exception&) {
         tqfuzz::Finding("the configuration reader threw");
     }
     close(fd);
-    if (config.GetPidFile()[0] != '\0' && config.GetPidFile()[0] != '/') tqfuzz::Finding("a relative pid file");
+    if (config.GetPidFile() != pidFile && !fatal) tqfuzz::Finding("the pid file differs from the plain reading");
     if (config.HasRunAsGroup() && config.GetGroup()[0] == '\0') tqfuzz::Finding("a group without a name");
 }
 

@@ -167,6 +167,32 @@ TEST(DaemonConfig, ConfigurationFileIsKeptAsAnAbsolutePath) {
     free(real);
 }
 
+TEST(DaemonConfig, LongLinesAreRefusedWholeWithTheirLineNumber) {
+    tqtest::TempDir dir;
+    std::string longest = "PidFile /" + std::string(490, 'p');  // 499 characters: fits
+    std::string text = longest + "\n" +
+                       // The tail of this comment starts at character 500.
+                       "#" + std::string(498, '-') + "PidFile /tmp/from-a-comment.pid\n" + "Bogus\n" +
+                       "PidFile " + std::string(600, 'q') + "\n" + "Group\n";
+    tqtest::WriteFileBytes(dir.File("tq.conf"), text);
+    RTQDaemonConfig config;
+    testing::internal::CaptureStderr();
+    config.ParseConfigFile(dir.File("tq.conf").c_str());
+    std::string messages = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(messages,
+              "line 2 is longer than 499 characters, ignored\n"
+              "Unrecognized cmd: Bogus (line 3)\n"
+              "line 4 is longer than 499 characters, ignored\n"
+              "no argument to Group\n");
+    EXPECT_EQ(std::string(config.GetPidFile()), longest.substr(8));
+
+    tqtest::WriteFileBytes(dir.File("tq.conf"), "PidFile /run/a.pid\r\n#" + std::string(600, '#') + "\nPidFile /run/b.pid\r");
+    testing::internal::CaptureStderr();
+    config.ParseConfigFile(dir.File("tq.conf").c_str());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "line 2 is longer than 499 characters, ignored\n");
+    EXPECT_STREQ(config.GetPidFile(), "/run/b.pid");  // a last line loses its carriage return
+}
+
 TEST(DaemonConfig, FontFolderNeedsTheConfiguration) {
     ASSERT_EQ(gDaemonConfig, nullptr);
     EXPECT_ASSERTION(XGetSystemFontDir(FALSE), "gDaemonConfig");
