@@ -27,9 +27,11 @@
 #include "CTQDaemonApplication.h"
 #include "RGetOpt.h"
 #include "RTQDaemonConfig.h"
+#include "UControlSocketFolder.h"
 #include "UDaemonHostLookup.h"
 #include "UTQGlobals.h"
 #include "XPlatform.h"
+#include "XSocketUNIX.h"
 #include "XSocketUtils.h"
 #include "XSysLog.h"
 
@@ -110,6 +112,49 @@ void DropPrivileges(RTQDaemonConfig* config) {
     }
     if (haveGroup && setgid(gid) != 0) FailWithErrno("setgid failed");
     if (config->HasRunAsUser() && setuid(config->GetRunAsUser()) != 0) FailWithErrno("setuid failed");
+}
+
+// ---------------------------------------------------------------------------
+// The control socket
+
+// One daemon per control socket: a second one would monitor the same maps
+// and, at its end, leave the first one unreachable. It stops before it
+// touches anything of the first one's (pid file, settings folder, logs),
+// while whoever started it still sees its status.
+void RefuseSecondDaemon(RTQDaemonConfig* config) {
+    const char* path = config->GetControlSocket();
+    if (!XSocketUNIX::IsServed(path)) return;
+    fprintf(stderr, "Another Topowatcher daemon answers on the control socket %s; not starting.\n", path);
+    if (const char* log = getenv(kSysLogPathVariable)) XSysLog::SetSocketPath(log);
+    XSysLog::Open("topowatcherd");
+    XSysLog::Log(XSysLog::kError, "Another Topowatcher daemon answers on the control socket %s; not starting.", path);
+    exit(1);
+}
+
+// The socket's folder belongs to the identity the daemon is about to take,
+// and is made while it may still be root. A folder that is a link or
+// someone else's ends the start; one that cannot be made leaves the daemon
+// without control socket, which its server reports.
+void PrepareControlSocketFolder(RTQDaemonConfig* config) {
+    uid_t uid = config->HasRunAsUser() ? config->GetRunAsUser() : geteuid();
+    gid_t gid = getegid();
+    if (config->HasRunAsGroup()) {
+        gid = config->GetRunAsGroup();
+    } else if (config->HasRunAsUser()) {
+        struct passwd entry, *found = nullptr;
+        char scratch[4096];
+        if (getpwuid_r(uid, &entry, scratch, sizeof scratch, &found) == 0 && found != nullptr) gid = found->pw_gid;
+    }
+    const char* path = config->GetControlSocket();
+    SInt32 err = UControlSocketFolder::Prepare(path, uid, gid, config->HasRunAsGroup());
+    if (err == 0) return;
+    const char* why = err == ELOOP    ? "it is a symbolic link"
+                      : err == ENOTDIR ? "it is not a folder"
+                      : err == EPERM   ? "it belongs to another user"
+                                       : strerror(int(err));
+    XSysLog::Log(XSysLog::kError, "The folder of the control socket %s cannot be used: %s.", path, why);
+    fprintf(stderr, "The folder of the control socket %s cannot be used: %s.\n", path, why);
+    if (err == ELOOP || err == ENOTDIR || err == EPERM) exit(1);
 }
 
 // ---------------------------------------------------------------------------
@@ -197,6 +242,7 @@ int realmain(int argc, char** argv) {
     RGetOpt options(argc, argv, "df:vA:", kUsage);
     gDaemonConfig = new RTQDaemonConfig(&options);
     RTQDaemonConfig* config = gDaemonConfig;
+    if (!config->IsVersion()) RefuseSecondDaemon(config);
 
     // 2. Detach, keeping the working folder.
     if (!config->IsDebug() && !config->IsVersion() && daemon(1, 0) != 0) {
@@ -224,7 +270,8 @@ int realmain(int argc, char** argv) {
     install_signal_handler(SIGCHLD, sig_chld, SA_RESTART | SA_NOCLDSTOP);
     install_signal_handler(SIGPIPE, SIG_IGN, 0);
 
-    // 6. Group, then user.
+    // 6. The control socket's folder, then group, then user.
+    if (!config->IsVersion()) PrepareControlSocketFolder(config);
     DropPrivileges(config);
 
     // 7. The start line.

@@ -1,6 +1,7 @@
 // One end of the local control socket.
 #include "CLocalConnection.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "CLocalServer.h"
@@ -12,6 +13,8 @@ void CLocalConnection::ILocalConnection(CLocalServer* server) {
     itsState = kNew;
     itsServer = server;
     itsBlockSecs = 0;
+    itsDeadline = 0;
+    itsRequestLength = 0;
 }
 
 void CLocalConnection::Dispose() {
@@ -27,24 +30,39 @@ void CLocalConnection::Listen(const char* path, UInt32 mode) {
 
 void CLocalConnection::Poll() {
     if (itsState != kListening) return;
-    if (itsSocket.IsConnected(itsBlockSecs)) {
+    if (itsSocket.IsConnected(0)) {
         itsState = kConnected;
         NotifyAccepted();
     }
 }
 
-SInt32 CLocalConnection::Read(char* buffer, SInt32 size, SInt32 timeoutMs) {
-    XAssert(buffer);
-    XAssert(size > 0);
-    // The accepted socket reads in blocking mode: a client that connects
-    // and says nothing must not hold the daemon's loop.
-    if (!itsSocket.WaitReadable(timeoutMs)) return 0;
-    return itsSocket.Read(buffer, UInt32(size));
+CLocalConnection::ReadResult CLocalConnection::ReadRequest(SInt32* error) {
+    XAssert(error);
+    XAssert(itsState == kConnected);
+    *error = 0;
+    while (itsRequestLength < kMaxRequest) {
+        SInt32 got = itsSocket.ReadNow(itsRequest + itsRequestLength, UInt32(kMaxRequest - itsRequestLength));
+        if (got == -EAGAIN || got == -EWOULDBLOCK) return kReadWaiting;
+        if (got < 0) {
+            *error = -got;
+            return kReadFailed;
+        }
+        if (got == 0) return kReadDone;  // the client ended its sending
+        bool nul = memchr(itsRequest + itsRequestLength, '\0', size_t(got)) != nullptr;
+        itsRequestLength += got;
+        // A request ends at its NUL; what may follow is not waited for.
+        if (nul) return kReadDone;
+    }
+    return kReadDone;
 }
 
-void CLocalConnection::Write(const char* text) {
+SInt32 CLocalConnection::Write(const char* text) {
     XAssert(text);
-    itsSocket.Write(text, UInt32(strlen(text) + 1));
+    UInt32 length = UInt32(strlen(text) + 1);
+    SInt32 written = itsSocket.WriteNow(text, length);
+    if (written < 0) return -written;
+    // A fresh connection's buffer holds far more than a reply.
+    return UInt32(written) == length ? 0 : EAGAIN;
 }
 
 void CLocalConnection::Close() {

@@ -3,10 +3,12 @@
 #include "CLocalServer.h"
 
 #include <grp.h>
+#include <poll.h>
 #include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "RTQDaemonConfig.h"
 #include "XDateTime.h"
 #include "XPlatform.h"
+#include "XSocketUNIX.h"
 #include "XSysLog.h"
 
 namespace {
@@ -29,6 +32,9 @@ constexpr size_t kMaxPathBytes = 108;
 
 const char kSleepCommand[] = "tq-sleep";
 const char kWakeCommand[] = "tq-wake";
+
+// Ticks from now until `tick`, negative once it has gone; wrap-safe.
+SInt32 TicksUntil(UInt32 tick) { return SInt32(tick - RTickCount::GetCurrentTickCount()); }
 
 Boolean IsCommand(const char* bytes, SInt32 length, const char* command) {
     return size_t(length) == strlen(command) && memcmp(bytes, command, size_t(length)) == 0;
@@ -70,7 +76,21 @@ void CLocalServer::ILocalServer(const char* path) {
         itsGroup = UInt32(gDaemonConfig->GetRunAsGroup());
         itsSocketMode = 0660;
     }
-    for (SInt32 i = 0; i < kListeners; ++i) AddListener();
+    AddListener();
+    if (GetListeningCount() == 0) {
+        // Two daemons on one socket would both monitor, and the one that
+        // ends first would take the other's socket with it.
+        if (itsListenError == EADDRINUSE && XSocketUNIX::IsServed(itsSocketPath)) {
+            XSysLog::Log(XSysLog::kError, "Another Topowatcher daemon answers on the control socket %s.",
+                         itsSocketPath);
+            CObject::ForgetCObject(&itsConnections);
+            XThrow(EADDRINUSE);
+        }
+        XSysLog::Log(XSysLog::kError, "Topowatcher daemon cannot listen on its control socket %s: %s.",
+                     itsSocketPath, strerror(itsListenError));
+    } else {
+        for (SInt32 i = 1; i < kListeners; ++i) AddListener();
+    }
     // Another program (the GUI application) holds the preferences: monitor
     // nothing until it lets go.
     if (gPrefs && !gPrefs->IsLockedBySelf()) DoSleepDaemon();
@@ -121,19 +141,15 @@ void CLocalServer::Poll() {
         itsAcceptedCount = 0;
         for (SInt32 i = 0; i < accepted; ++i) AddListener();
     };
-    // Asleep, the wait for a client ends by the wake deadline, so a daemon
-    // whose preferences became free wakes then, not up to a minute later.
-    SInt32 wait = itsBlockSecs;
-    if (wait > 0 && itsWakeDeadline != 0 && !RTickCount::IsPast(itsWakeDeadline)) {
-        SInt32 left = SInt32(itsWakeDeadline - RTickCount::GetCurrentTickCount());
-        wait = std::min(wait, std::max<SInt32>(1, (left + 59) / 60));
-    }
     try {
-        for (SInt32 i = 1; i <= itsConnections->GetNumItems(); ++i) {
-            auto* conn = static_cast<CLocalConnection*>(itsConnections->NthItem(i));
-            conn->SetBlockSecs(wait);
-            conn->Poll();
+        WaitForClients();
+        // The listening end comes first in the list and hands a client to
+        // a waiting end after it, which reports it in the same walk.
+        if (GetWaitingCount() < kMaxWaitingClients) {
+            for (SInt32 i = 1; i <= itsConnections->GetNumItems(); ++i)
+                static_cast<CLocalConnection*>(itsConnections->NthItem(i))->Poll();
         }
+        ServeWaitingClients();
     } catch (...) {
         replaceServed();
         throw;
@@ -143,32 +159,76 @@ void CLocalServer::Poll() {
         DoWakeDaemon();
 }
 
-void CLocalServer::ConnectionAccepted(CLocalConnection* conn) {
-    XAssert(conn);
-    try {
-        ServeConnection(conn);
-    } catch (...) {
-        if (conn->GetState() != CLocalConnection::kClosed) conn->Close();
-        throw;
+void CLocalServer::WaitForClients() {
+    SInt32 waitMs = itsBlockSecs * 1000;
+    if (waitMs <= 0) return;
+    // Asleep, the wait ends by the wake deadline, so a daemon whose
+    // preferences became free wakes then, not up to a minute later; and
+    // by a waiting client's time-out, so its "read error" is not late.
+    if (UInt32 next = GetNextDeadline()) {
+        // A deadline is past one tick after it.
+        SInt32 ticks = SInt32(next - RTickCount::GetCurrentTickCount()) + 1;
+        if (ticks <= 0) return;
+        waitMs = std::min<SInt32>(waitMs, (ticks * 1000 + 59) / 60);
     }
-    conn->Close();
+    std::vector<int> fds;
+    GetWatchedDescriptors(fds);
+    std::vector<struct pollfd> watched;
+    for (int fd : fds) watched.push_back({fd, POLLIN, 0});
+    // A signal ends the wait as if nothing had come: the loop looks at its
+    // signal flags before it polls again.
+    if (poll(watched.data(), nfds_t(watched.size()), waitMs) < 0 && errno != EINTR) XThrow(errno);
 }
 
-void CLocalServer::ServeConnection(CLocalConnection* conn) {
+void CLocalServer::ServeWaitingClients() {
+    for (SInt32 i = 1; i <= itsConnections->GetNumItems(); ++i) {
+        auto* conn = static_cast<CLocalConnection*>(itsConnections->NthItem(i));
+        if (conn->GetState() != CLocalConnection::kConnected) continue;
+        SInt32 error = 0;
+        CLocalConnection::ReadResult result = conn->ReadRequest(&error);
+        if (result == CLocalConnection::kReadFailed) {
+            if (gDebug) gDebug->Printf("Control client dropped before its request: %s.\r", strerror(int(error)));
+            conn->Close();
+        } else if (result == CLocalConnection::kReadDone || RTickCount::IsPast(conn->GetDeadline())) {
+            try {
+                ServeConnection(conn);
+            } catch (...) {
+                if (conn->GetState() != CLocalConnection::kClosed) conn->Close();
+                throw;
+            }
+            conn->Close();
+        }
+    }
+}
+
+// A client is judged as it is accepted, before it can make the server
+// wait for anything; one let in gets the read time-out for its request.
+void CLocalServer::ConnectionAccepted(CLocalConnection* conn) {
+    XAssert(conn);
     UInt32 uid = 0, gid = 0;
     conn->GetPeerIDs(&uid, &gid);
     if (!IsPeerAllowed(uid, gid)) {
         XSysLog::Log(XSysLog::kError, "Topowatcher daemon refused a control client (uid=%ld, gid=%ld).", SInt32(uid),
                      SInt32(gid));
+        conn->Close();
         return;
     }
-    char buffer[kMaxCommand];
-    SInt32 count = conn->Read(buffer, kMaxCommand, itsReadTimeoutMs);
-    Request request = ParseRequest(buffer, count);
+    // 0 would read as "no deadline".
+    UInt32 deadline = RTickCount::GetCurrentTickCount() + itsReadTimeoutTicks;
+    conn->SetDeadline(deadline != 0 ? deadline : 1);
+}
+
+void CLocalServer::ServeConnection(CLocalConnection* conn) {
+    Request request = ParseRequest(conn->GetRequest(), conn->GetRequestLength());
     if (request == kReadError)
-        conn->Write("read error");
+        Reply(conn, "read error");
     else
         HandleCommand(conn, request);
+}
+
+void CLocalServer::Reply(CLocalConnection* conn, const char* text) {
+    SInt32 error = conn->Write(text);
+    if (error != 0 && gDebug) gDebug->Printf("Control client left before its reply \"%s\": %s.\r", text, strerror(int(error)));
 }
 
 void CLocalServer::ConnectionDisconnected(CLocalConnection*) {}
@@ -178,11 +238,11 @@ void CLocalServer::HandleCommand(CLocalConnection* conn, Request request) {
     switch (request) {
         case kSleep:
             DoSleepDaemon();
-            conn->Write("tq-sleeping");
+            Reply(conn, "tq-sleeping");
             break;
         case kWake:
             // Answered first: the client need not wait through the tries.
-            conn->Write("tq-awakened");
+            Reply(conn, "tq-awakened");
             for (SInt32 tries = 0; tries < kWakeTries; ++tries) {
                 if (!IsPrefFileStillLocked()) {
                     DoWakeDaemon();
@@ -193,10 +253,10 @@ void CLocalServer::HandleCommand(CLocalConnection* conn, Request request) {
             }
             break;
         case kReadError:
-            conn->Write("read error");
+            Reply(conn, "read error");
             break;
         case kUnrecognized:
-            conn->Write("error: unrecognized command");
+            Reply(conn, "error: unrecognized command");
             break;
     }
 }
@@ -259,6 +319,7 @@ void CLocalServer::AddListener() {
         conn->SetBlockSecs(itsBlockSecs);
         itsConnections->Append(conn);
     } catch (...) {
+        itsListenError = XCaughtException();
         XExceptionCaught(kServerFile, kAddListenerLine);
         CObject::ForgetCObject(&conn);
     }
@@ -273,6 +334,49 @@ void CLocalServer::RemoveDisconnected() {
             conn->Dispose();
         }
     }
+}
+
+void CLocalServer::SetReadTimeout(SInt32 milliseconds) {
+    itsReadTimeoutTicks = UInt32(std::max<SInt32>(0, milliseconds)) * 60 / 1000;
+}
+
+SInt32 CLocalServer::GetWaitingCount() const {
+    SInt32 count = 0;
+    for (SInt32 i = 1; i <= itsConnections->GetNumItems(); ++i)
+        if (static_cast<CLocalConnection*>(itsConnections->NthItem(i))->GetState() == CLocalConnection::kConnected)
+            ++count;
+    return count;
+}
+
+void CLocalServer::GetWatchedDescriptors(std::vector<int>& fds) const {
+    Boolean accepting = GetWaitingCount() < kMaxWaitingClients;
+    for (SInt32 i = 1; i <= itsConnections->GetNumItems(); ++i) {
+        auto* conn = static_cast<CLocalConnection*>(itsConnections->NthItem(i));
+        SInt32 state = conn->GetState();
+        int fd = conn->GetDescriptor();
+        // Waiting ends have no descriptor until the listening end hands
+        // them a client.
+        if (fd >= 0 && (state == CLocalConnection::kConnected || (state == CLocalConnection::kListening && accepting)))
+            fds.push_back(fd);
+    }
+}
+
+UInt32 CLocalServer::GetNextDeadline() const {
+    UInt32 next = 0;
+    SInt32 nextLeft = 0;
+    auto consider = [&](UInt32 tick) {
+        SInt32 left = TicksUntil(tick);
+        if (next == 0 || left < nextLeft) next = tick, nextLeft = left;
+    };
+    for (SInt32 i = 1; i <= itsConnections->GetNumItems(); ++i) {
+        auto* conn = static_cast<CLocalConnection*>(itsConnections->NthItem(i));
+        if (conn->GetState() == CLocalConnection::kConnected) consider(conn->GetDeadline());
+    }
+    // Once past, the wake deadline is checked in every poll, which then
+    // waits its full time again.
+    if (itsWakeDeadline != 0 && gDaemon && gDaemon->IsSleeping() && !RTickCount::IsPast(itsWakeDeadline))
+        consider(itsWakeDeadline);
+    return next;
 }
 
 SInt32 CLocalServer::GetListeningCount() const {

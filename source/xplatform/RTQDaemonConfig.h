@@ -35,6 +35,10 @@ class RGetOpt;
 
 class RTQDaemonConfig {
 public:
+    // Where the control socket lives unless ControlSocket names another
+    // path: in a folder the daemon makes for itself at start.
+    static constexpr const char* kDefaultControlSocket = "/run/topowatcher/topowatcherd_ipc";
+
     // The result of splitting one line: pointers into the line, NULL when
     // absent.
     struct CmdInfo {
@@ -108,7 +112,7 @@ public:
 
     const char* GetPidFile() const { return pid_file.GetCStr(); }
     // The path of the local control socket (key ControlSocket), by default
-    // "/tmp/topowatcherd_ipc". A value that is not absolute or does not fit
+    // kDefaultControlSocket. A value that is not absolute or does not fit
     // a socket address (107 bytes) is refused with a message.
     const char* GetControlSocket() const { return control_socket.GetCStr(); }
     // Refuses a path the socket address cannot hold with kErrParam.
@@ -157,7 +161,7 @@ private:
     Boolean has_user = FALSE;
     Boolean has_group = FALSE;
     XString pid_file;
-    XString control_socket{"/tmp/topowatcherd_ipc"};
+    XString control_socket{kDefaultControlSocket};
     XString font_folder_path;
     XString auth_sock_daemon;
     XString settings_folder;

@@ -6,16 +6,26 @@
 // connection to the daemon's UNIX-domain socket: the command with its NUL
 // goes out, and at most 128 bytes come back.
 //
-// The socket is "/tmp/topowatcherd_ipc" unless the configuration names
-// another. Nothing here throws: a daemon that is not running, not
-// listening, or answering anything but the exact NUL-terminated reply is
-// simply false.
+// The socket is RTQDaemonConfig::kDefaultControlSocket unless another path
+// is set. Whoever serves the socket must be the daemon: before anything is
+// sent, the server's credentials (taken by the kernel when it listened)
+// must name root, the daemon's user (SetDaemonUser, or the configuration's
+// User in the daemon's own process) or this process's own user; any other
+// server is a squatter and is never told or believed anything. The whole
+// exchange gives up after the time-out (a full queue, a server that never
+// answers).
+//
+// Nothing here throws: a daemon that is not running, not listening, not
+// trusted, silent, or answering anything but the exact NUL-terminated
+// reply is simply false.
 #pragma once
 
 #include "XTypes.h"
 
 class ULocalClient {
 public:
+    enum : SInt32 { kDefaultTimeoutMs = 20000, kNoUser = -1 };
+
     static Boolean DaemonSleep();   // "tq-sleep" -> "tq-sleeping"
     static Boolean DaemonWakeUp();  // "tq-wake" -> "tq-awakened"
     static Boolean DaemonCmd(const char* cmd, const char* reply);
@@ -24,4 +34,9 @@ public:
     // address cannot hold is refused with kErrParam.
     static void SetSocketPath(const char* path);
     static const char* GetSocketPath();
+    // The user id the daemon runs as (kNoUser: none besides root and this
+    // process's own user).
+    static void SetDaemonUser(SInt32 uid);
+    // How long one command may take; a negative value restores the default.
+    static void SetTimeout(SInt32 milliseconds);
 };

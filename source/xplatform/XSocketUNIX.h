@@ -2,12 +2,19 @@
 //
 // A client connects to a path (Open). The listening side is a scheme of
 // one master and waiting workers: the first object to Listen on a path
-// becomes its master (it owns the listening socket and the path, and
-// replaces whatever file was there); later ones become workers that borrow
-// the master's path and wait. Each poll of the master (IsConnected on it)
-// accepts one pending connection and hands it to the waiting worker that
-// started listening last; with no worker waiting the connection is
-// accepted and closed at once. A master must be closed after its workers.
+// becomes its master (it owns the listening socket and the path); later
+// ones become workers that borrow the master's path and wait. Each poll of
+// the master (IsConnected on it) accepts one pending connection and hands
+// it to the waiting worker that started listening last; with no worker
+// waiting the connection is accepted and closed at once. A master must be
+// closed after its workers.
+//
+// A new master replaces only a stale socket file: it first connects to
+// what stands at the path, and when a server answers there it fails with
+// EADDRINUSE and leaves the file alone (so a second server can never take
+// a live server's path). At its close it removes the path only while the
+// path still names the socket file it bound (same device and inode):
+// another server may have replaced it since.
 //
 // One class-wide list, cListeners, holds every master and every waiting
 // worker, newest first; it has no lock (main thread only).
@@ -41,9 +48,13 @@ public:
 
     // Connects to the path as a client.
     void Open(const char* path);
+    // Connects to the path as a client, waiting at most `timeoutMs` for
+    // room in a busy server's queue (EAGAIN then).
+    void Open(const char* path, SInt32 timeoutMs);
     // Becomes a worker of the path's master, or its master when it has none.
-    // A new master gives the socket file `mode` (permission bits) before it
-    // listens; 0 leaves the file as the file-creation mask made it.
+    // A new master's socket file is born with the permission bits `mode`
+    // (less those of the file-creation mask), never changed by path
+    // afterwards; 0 leaves the file as the mask makes it.
     void Listen(const char* path, UInt32 mode = 0);
     // Runs the master's accept step (waiting up to `timeoutSeconds`; a
     // negative value waits without limit, 0 only looks), then tells whether
@@ -56,15 +67,26 @@ public:
     void Write(const void* data, UInt32 len);
     // One read: the count, 0 at the peer's end.
     SInt32 Read(void* buffer, UInt32 size);
+    // The same without waiting and without throwing, for peers whose
+    // failures are ordinary: the count (0 at the peer's end), or minus the
+    // error number (-EAGAIN: nothing to read, or no room to write, now).
+    SInt32 ReadNow(void* buffer, UInt32 size);
+    SInt32 WriteNow(const void* data, UInt32 len);
     // Waits up to `milliseconds` for data (or the peer's end) to read; false
     // when the time ran out or a signal came.
     Boolean WaitReadable(SInt32 milliseconds);
     // The user and group ids the connected peer had when it connected.
     void GetPeerIDs(UInt32* uid, UInt32* gid);
     void Close();
+    // The descriptor to watch (a master's: readable when a client waits),
+    // -1 when closed.
+    int GetDescriptor() const { return itsSocketID != kNullSocketID ? itsSocketID : -1; }
 
     // Something of that name exists (the entry itself, links not followed).
     static Boolean Exists(const char* path);
+    // A server accepts connections at the path (a connection is made and
+    // closed at once; it may wait up to a second for room in its queue).
+    static Boolean IsServed(const char* path);
 
 private:
     void OpenListenMaster(const char* path, UInt32 mode);
@@ -84,6 +106,9 @@ private:
     SInt32 itsState;
     char* itsPath;
     XSocketUNIX* itsNext;
+    // A master's socket file, as it was bound.
+    UInt64 itsFileDevice = 0;
+    UInt64 itsFileInode = 0;
 
     static XSocketUNIX* cListeners;
 };

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -26,6 +27,21 @@ socklen_t MakeAddress(struct sockaddr_un* unaddr, const char* path) {
     strcpy(unaddr->sun_path, path);
     return socklen_t(strlen(path) + offsetof(struct sockaddr_un, sun_path));
 }
+
+// A connection to the path made and closed at once: 0 when a server took
+// it, else the error number (EAGAIN: a server whose queue stayed full,
+// ECONNREFUSED: a socket file nobody listens on).
+int ProbeConnect(const char* path) {
+    struct sockaddr_un address;
+    socklen_t len = MakeAddress(&address, path);
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return errno;
+    struct timeval wait = {1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+    int err = connect(fd, reinterpret_cast<struct sockaddr*>(&address), len) == 0 ? 0 : errno;
+    close(fd);
+    return err;
+}
 }  // namespace
 
 XSocketUNIX::XSocketUNIX() : itsSocketID(kNullSocketID), itsState(kSocketInited), itsPath(nullptr), itsNext(nullptr) {}
@@ -40,13 +56,22 @@ XSocketUNIX::~XSocketUNIX() {
 // ---------------------------------------------------------------------------
 // Client side
 
-void XSocketUNIX::Open(const char* path) {
+void XSocketUNIX::Open(const char* path) { Open(path, -1); }
+
+void XSocketUNIX::Open(const char* path, SInt32 timeoutMs) {
     XAssert(itsSocketID == kNullSocketID);
     XAssert(itsState == kSocketInited);
     struct sockaddr_un address;
     socklen_t len = MakeAddress(&address, path);
-    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) XThrow(errno);
+    if (timeoutMs >= 0) {
+        // A connect to a server whose queue is full waits as long as a
+        // send may; the limit stays for the writes that follow.
+        struct timeval wait = {timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+        if (wait.tv_sec == 0 && wait.tv_usec == 0) wait.tv_usec = 1;  // 0 would mean no limit
+        setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+    }
     if (connect(fd, reinterpret_cast<struct sockaddr*>(&address), len) != 0) {
         int err = errno;
         close(fd);
@@ -81,19 +106,33 @@ void XSocketUNIX::OpenListenMaster(const char* path, UInt32 mode) {
     XAssert(itsPath == NULL);
     struct sockaddr_un address;
     socklen_t len = MakeAddress(&address, path);
-    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) XThrow(errno);
-    // A socket file left by an earlier run would make the bind fail. Only
-    // a socket is removed: whatever else stands at the path (a file, a
-    // device) is not ours, and the bind then fails with EADDRINUSE.
+    // A socket file left by an earlier run would make the bind fail; it is
+    // removed only when nothing answers there, so a live server keeps its
+    // path. Whatever else stands at the path (a file, a device) is not
+    // ours, and the bind then fails with EADDRINUSE.
     struct stat existing;
-    if (lstat(path, &existing) == 0 && S_ISSOCK(existing.st_mode)) unlink(path);
+    if (lstat(path, &existing) == 0 && S_ISSOCK(existing.st_mode)) {
+        int probe = ProbeConnect(path);
+        if (probe == 0 || probe == EAGAIN) {
+            close(fd);
+            XThrow(EADDRINUSE);
+        }
+        if (probe == ECONNREFUSED) unlink(path);
+    }
+    // The bind gives the file the unbound socket's mode (less the mask):
+    // set here, it is in place before any client can connect, and nothing
+    // is ever changed through the path, which another may swap.
+    if (mode != 0 && fchmod(fd, mode_t(mode & 07777)) != 0) {
+        int err = errno;
+        close(fd);
+        XThrow(err);
+    }
     char* copy = nullptr;
-    // No client can connect before listen, so the mode is in place before
-    // the first one can try.
     bool bound = bind(fd, reinterpret_cast<struct sockaddr*>(&address), len) == 0;
-    if (!bound || (mode != 0 && chmod(path, mode_t(mode & 07777)) != 0) || listen(fd, 5) != 0 ||
-        (copy = strdup(path)) == nullptr) {
+    struct stat mine;
+    if (!bound || lstat(path, &mine) != 0 || listen(fd, 5) != 0 || (copy = strdup(path)) == nullptr) {
         int err = errno;
         close(fd);
         if (bound) unlink(path);
@@ -101,6 +140,8 @@ void XSocketUNIX::OpenListenMaster(const char* path, UInt32 mode) {
     }
     itsSocketID = fd;
     itsPath = copy;
+    itsFileDevice = UInt64(mine.st_dev);
+    itsFileInode = UInt64(mine.st_ino);
     itsState = kListenMaster;
     AddListener(this);
 }
@@ -133,7 +174,7 @@ Boolean XSocketUNIX::IsAcceptPending(int timeoutSeconds) {
 void XSocketUNIX::AcceptListenWorker() {
     int fd;
     do {
-        fd = accept(itsSocketID, nullptr, nullptr);
+        fd = accept4(itsSocketID, nullptr, nullptr, SOCK_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) XThrow(errno);
     XSocketUNIX* worker = RmvListenWorker(itsPath);
@@ -173,6 +214,24 @@ SInt32 XSocketUNIX::Read(void* buffer, UInt32 size) {
     return SInt32(got);
 }
 
+SInt32 XSocketUNIX::ReadNow(void* buffer, UInt32 size) {
+    XAssert(itsSocketID != kNullSocketID);
+    ssize_t got;
+    do {
+        got = recv(itsSocketID, buffer, size, MSG_DONTWAIT);
+    } while (got < 0 && errno == EINTR);
+    return got < 0 ? -errno : SInt32(got);
+}
+
+SInt32 XSocketUNIX::WriteNow(const void* data, UInt32 len) {
+    XAssert(itsSocketID != kNullSocketID);
+    ssize_t written;
+    do {
+        written = send(itsSocketID, data, len, MSG_DONTWAIT | MSG_NOSIGNAL);
+    } while (written < 0 && errno == EINTR);
+    return written < 0 ? -errno : SInt32(written);
+}
+
 Boolean XSocketUNIX::WaitReadable(SInt32 milliseconds) {
     XAssert(itsSocketID != kNullSocketID);
     struct pollfd wait = {itsSocketID, POLLIN, 0};
@@ -198,7 +257,9 @@ void XSocketUNIX::Close() {
     }
     if (itsState == kListenMaster || itsState == kListenWorker) RmvListener(this);
     if (itsState == kListenMaster) {
-        unlink(itsPath);
+        struct stat now;
+        if (lstat(itsPath, &now) == 0 && UInt64(now.st_dev) == itsFileDevice && UInt64(now.st_ino) == itsFileInode)
+            unlink(itsPath);
         free(itsPath);
     }
     // A worker's path was its master's.
@@ -210,6 +271,12 @@ Boolean XSocketUNIX::Exists(const char* path) {
     XAssert(path);
     struct stat info;
     return lstat(path, &info) == 0;
+}
+
+Boolean XSocketUNIX::IsServed(const char* path) {
+    XAssert(path);
+    int probe = ProbeConnect(path);
+    return probe == 0 || probe == EAGAIN;
 }
 
 // ---------------------------------------------------------------------------

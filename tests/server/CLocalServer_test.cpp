@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include "PythonControlClient.h"
 #include "TestSupport.h"
 #include "XDateTime.h"
+#include "XPlatform.h"
 #include "XSysLog.h"
 
 namespace {
@@ -57,6 +59,19 @@ protected:
         server->SetReadTimeout(200);
     }
     std::string Path() const { return dir.File("ipc"); }
+    // A client connected (in the socket's queue) that says nothing; -1
+    // when the connection failed.
+    static int ConnectRaw(const std::string& path) {
+        int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        struct sockaddr_un addr {};
+        addr.sun_family = AF_UNIX;
+        snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+        if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+            close(fd);
+            return -1;
+        }
+        return fd;
+    }
     std::vector<std::string> LogLines() { return tqtest::SysLogMessages(logFd); }
 
     tqtest::TempDir dir;
@@ -140,20 +155,83 @@ TEST_F(LocalServerTest, WakeWhileTheFileIsLockedAnswersFirstThenTriesFiveTimes) 
                               5, "Topowatcher daemon received wake cmd, but prefs file still locked."));
 }
 
-TEST_F(LocalServerTest, ASilentClientGetsAReadErrorAfterTheTimeOutAndTheNextIsServed) {
+// A silent client keeps its connection for its time-out on the tick clock
+// while the polls go on without waiting and later clients are served.
+TEST_F(LocalServerTest, ASilentClientNeverHoldsAPollAndGetsAReadErrorAfterItsTimeOut) {
+    XSetTickClock(FakeClock);
+    gNanoseconds = 0;
+    Start();  // a read time-out of 200 ms: 12 ticks
+    int silent = ConnectRaw(Path());
+    ASSERT_GE(silent, 0);
+    char reply[64] = {};
+    for (int i = 0; i < 3; ++i) server->Poll();
+    EXPECT_EQ(recv(silent, reply, sizeof reply, MSG_DONTWAIT), -1) << "answered before its time-out";
+    EXPECT_EQ(server->GetWaitingCount(), 1);
+    EXPECT_EQ(server->GetListeningCount(), 2);
+    std::vector<int> fds;
+    server->GetWatchedDescriptors(fds);
+    EXPECT_EQ(fds.size(), 2u) << "the listening end and the silent client";
+    EXPECT_EQ(server->GetNextDeadline(), 12u);
+
+    // Served meanwhile, at the same tick.
+    tqtest::PythonControlClient next(Path(), "tq-wake\0"s);
+    EXPECT_EQ(next.Reply([&] { server->Poll(); }), "tq-awakened\0"s);
+    EXPECT_EQ(recv(silent, reply, sizeof reply, MSG_DONTWAIT), -1);
+
+    gNanoseconds = AtTick(12);  // at the deadline, not past it
+    server->Poll();
+    EXPECT_EQ(recv(silent, reply, sizeof reply, MSG_DONTWAIT), -1);
+    gNanoseconds = AtTick(13);
+    server->Poll();
+    ASSERT_EQ(recv(silent, reply, sizeof reply, MSG_DONTWAIT), 11);
+    EXPECT_EQ(std::string(reply, 11), "read error\0"s);
+    EXPECT_EQ(server->GetWaitingCount(), 0);
+    EXPECT_EQ(server->GetNextDeadline(), 0u);
+    close(silent);
+}
+
+// Clients that connect and close at once are ordinary: each costs one line
+// of debug output, no exception and no stack walk.
+TEST_F(LocalServerTest, QuickConnectAndCloseClientsAreOneDebugLineEachAndNoStackWalk) {
     Start();
-    int silent = socket(AF_UNIX, SOCK_STREAM, 0);
-    struct sockaddr_un addr {};
-    addr.sun_family = AF_UNIX;
-    snprintf(addr.sun_path, sizeof addr.sun_path, "%s", Path().c_str());
-    ASSERT_EQ(connect(silent, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    tqtest::PythonControlClient next(Path(), "tq-sleep\0"s);
-    server->Poll();  // the silent one: waits out the time-out
+    tqtest::CapturingDebug debug;
+    UInt32 exceptions = XPlatform::gExceptionCount;
+    constexpr int kClients = 1000;
+    for (int i = 0; i < kClients; ++i) {
+        int fd = ConnectRaw(Path());
+        ASSERT_GE(fd, 0) << i;
+        close(fd);
+        server->Poll();
+    }
+    EXPECT_EQ(XPlatform::gExceptionCount, exceptions);
+    EXPECT_EQ(std::count(debug.itsText.begin(), debug.itsText.end(), '\r'), kClients);
+    EXPECT_EQ(debug.itsText.find("Control client left before its reply \"read error\": Broken pipe.\r"), 0u)
+        << debug.itsText.substr(0, 200);
+    EXPECT_EQ(server->GetListeningCount(), 2);
+    tqtest::PythonControlClient client(Path(), "tq-wake\0"s);
+    EXPECT_EQ(client.Reply([&] { server->Poll(); }), "tq-awakened\0"s);
+}
+
+// Asleep, a poll waits for clients up to the wake deadline, but a waiting
+// client's time-out comes first: its "read error" is not held back by the
+// long wait.
+TEST_F(LocalServerTest, AsleepTheNearestDeadlineIsAWaitingClientsTimeOut) {
+    XSetTickClock(FakeClock);
+    gNanoseconds = 0;
+    Start();
+    server->DoSleepDaemon();
+    EXPECT_EQ(server->GetNextDeadline(), 2700u) << "the wake deadline";
+    int silent = ConnectRaw(Path());
+    ASSERT_GE(silent, 0);
+    server->Poll();  // the client is waiting: no wait, it is accepted
+    EXPECT_EQ(server->GetWaitingCount(), 1);
+    EXPECT_EQ(server->GetNextDeadline(), 12u);
+    gNanoseconds = AtTick(13);
+    server->Poll();  // its time is up: no wait either
     char reply[64] = {};
     EXPECT_EQ(recv(silent, reply, sizeof reply, MSG_DONTWAIT), 11);
-    EXPECT_EQ(std::string(reply, 11), "read error\0"s);
+    EXPECT_EQ(server->GetNextDeadline(), 2700u);
     close(silent);
-    EXPECT_EQ(next.Reply([&] { server->Poll(); }), "tq-sleeping\0"s);
 }
 
 TEST_F(LocalServerTest, OnlyRootTheDaemonsUserOrItsGroupMayGiveCommands) {
@@ -189,6 +267,70 @@ TEST_F(LocalServerTest, AStaleSocketFileIsReplacedAndTheFileGoesWithTheServer) {
     EXPECT_EQ(client.Reply([&] { server->Poll(); }), "tq-awakened\0"s);
     CObject::ForgetCObject(&server);
     EXPECT_FALSE(tqtest::PathExists(Path()));
+}
+
+// Another process (another daemon) makes its server on the path of a live
+// one: it is refused and the live server keeps its socket; and a server's
+// end removes the path only while it names the socket it bound.
+TEST_F(LocalServerTest, ASecondServerNeverTakesALiveSocketAndEachRemovesOnlyItsOwn) {
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    pid_t other = fork();
+    if (other == 0) {
+        char byte;
+        close(go[1]);
+        if (read(go[0], &byte, 1) != 1) _exit(2);
+        try {
+            CLocalServer* second = New<CLocalServer>(&CLocalServer::ILocalServer, Path().c_str());
+            second->Dispose();
+            _exit(3);  // it listened
+        } catch (const XPlatform_Exception& e) {
+            _exit(e.code == EADDRINUSE ? 0 : 4);
+        }
+    }
+    close(go[0]);
+    Start();
+    struct stat before, after;
+    ASSERT_EQ(lstat(Path().c_str(), &before), 0);
+    LogLines();
+    ASSERT_EQ(write(go[1], "x", 1), 1);
+    close(go[1]);
+    int status = -1;
+    // The second one's probe is a client of this server: it is polled.
+    while (waitpid(other, &status, WNOHANG) == 0) {
+        server->Poll();
+        poll(nullptr, 0, 10);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(LogLines(),
+              std::vector<std::string>{"Another Topowatcher daemon answers on the control socket " + Path() + "."});
+    ASSERT_EQ(lstat(Path().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    tqtest::PythonControlClient client(Path(), "tq-sleep\0"s);
+    EXPECT_EQ(client.Reply([&] { server->Poll(); }), "tq-sleeping\0"s);
+
+    // Its file replaced by another's socket, the server leaves that alone.
+    ASSERT_EQ(unlink(Path().c_str()), 0);
+    int replacement = socket(AF_UNIX, SOCK_STREAM, 0);
+    struct sockaddr_un addr {};
+    addr.sun_family = AF_UNIX;
+    snprintf(addr.sun_path, sizeof addr.sun_path, "%s", Path().c_str());
+    ASSERT_EQ(bind(replacement, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    CObject::ForgetCObject(&server);
+    EXPECT_TRUE(tqtest::PathExists(Path()));
+    close(replacement);
+}
+
+TEST_F(LocalServerTest, AServerThatCannotListenSaysSoInTheSystemLogAndPollsOn) {
+    const std::string path = dir.File("missing/ipc");
+    server = New<CLocalServer>(&CLocalServer::ILocalServer, path.c_str());
+    EXPECT_EQ(server->GetListeningCount(), 0);
+    EXPECT_EQ(LogLines(), std::vector<std::string>{"Topowatcher daemon cannot listen on its control socket " + path +
+                                                   ": No such file or directory."});
+    server->Poll();
+    std::vector<int> fds;
+    server->GetWatchedDescriptors(fds);
+    EXPECT_TRUE(fds.empty());
 }
 
 TEST_F(LocalServerTest, RequestsAreTheBytesOfOneReadEndingInTheirNul) {

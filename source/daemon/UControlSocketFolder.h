@@ -1,0 +1,29 @@
+// The folder of the daemon's control socket, made by the daemon at start.
+//
+// The daemon makes it while it may still be root (so the default folder
+// under /run can exist at all), owned by the user and group it is going
+// to run as, mode 0750, or 0770 with a configured group: the daemon can
+// then make and remove its socket there after it gave up root, and no
+// other user can put a socket of their own in its place. Only the last
+// component is made; its parent must exist (links in the parent's path are
+// followed, they are the administrator's).
+//
+// An existing folder is used as it is, never changed, when it belongs to
+// root or to the daemon's user. A symbolic link at the folder's name,
+// anything that is no folder, and a folder of any other owner are refused
+// (someone else could swap the socket there). A socket directly in "/"
+// needs nothing.
+#pragma once
+
+#include <sys/types.h>
+
+#include "XTypes.h"
+
+class UControlSocketFolder {
+public:
+    // 0 when the folder of `socketPath` is ready for a daemon that runs as
+    // `owner`, else the error: ELOOP for a link, ENOTDIR for something
+    // that is no folder, EPERM for a folder of another owner, or what the
+    // system answered while making it.
+    static SInt32 Prepare(const char* socketPath, uid_t owner, gid_t group, Boolean groupShared);
+};
