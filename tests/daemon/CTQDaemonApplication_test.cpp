@@ -17,6 +17,7 @@
 #include "CChore.h"
 #include "CLocalServer.h"
 #include "CTQPrefs.h"
+#include "FakeTicks.h"
 #include "RTQDaemonConfig.h"
 #include "NullDaemonDoc.h"
 #include "SysLogMessages.h"
@@ -216,6 +217,64 @@ TEST_F(DaemonAppTest, SigtermEndsASleepingDaemonWithoutWaitingForAClient) {
     EXPECT_FALSE(app->IsAwake());
     EXPECT_EQ(gPrefs, nullptr) << "the server core is not started again";
     EXPECT_LT(waited, std::chrono::seconds(30));
+}
+
+// A device that the server core's turn polls by its timer, every kPeriod
+// ticks; the test's tick clock moves on one tick per turn of the loop.
+struct TimedDevice {
+    static constexpr UInt64 kPeriod = 10;
+    tqtest::FakeTicks* ticks = nullptr;
+    UInt64 tick = 0;
+    UInt64 due = 0;
+    std::vector<UInt64> polledAt;
+    int client = -1;
+    UInt64 answeredAt = 0;  // 0: the client has no reply yet
+};
+TimedDevice* gDevice = nullptr;
+
+void PollTimedDevice() {
+    TimedDevice& d = *gDevice;
+    if (d.tick >= d.due) {
+        d.polledAt.push_back(d.tick);
+        d.due += TimedDevice::kPeriod;
+    }
+    char byte;
+    if (d.answeredAt == 0 && recv(d.client, &byte, 1, MSG_DONTWAIT | MSG_PEEK) > 0) d.answeredAt = d.tick;
+    if ((d.answeredAt != 0 && d.tick >= d.answeredAt + TimedDevice::kPeriod) || d.tick >= 1000)
+        CTQDaemonApplication::NoteSignal(CTQDaemonApplication::kSigTerm);
+    d.ticks->Set(++d.tick);
+}
+
+// A control client that connects and says nothing while a device is polled
+// by its timer: every poll of the device comes on its tick, and the client
+// gets its "read error" two seconds of ticks after it was accepted.
+TEST_F(DaemonAppTest, ASilentControlClientNeverHoldsTheLoopFromATimedDevice) {
+    tqtest::FakeTicks ticks;
+    TimedDevice device;
+    device.ticks = &ticks;
+    gDevice = &device;
+    UTQGlobals::Subsystem steps;
+    steps.poll = PollTimedDevice;
+    UTQGlobals::InstallSubsystem(UTQGlobals::kModemPageServer, steps);
+    device.client = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    struct sockaddr_un addr {};
+    addr.sun_family = AF_UNIX;
+    snprintf(addr.sun_path, sizeof addr.sun_path, "%s", dir.File("ipc").c_str());
+    ASSERT_EQ(connect(device.client, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+
+    app->Run();
+    UTQGlobals::InstallSubsystem(UTQGlobals::kModemPageServer, {});
+    gDevice = nullptr;
+    // Accepted in the first turn (tick 1), answered once past tick 121.
+    EXPECT_GE(device.answeredAt, 121u);
+    EXPECT_LE(device.answeredAt, 123u);
+    char reply[32] = {};
+    EXPECT_EQ(recv(device.client, reply, sizeof reply, MSG_DONTWAIT), 11);
+    EXPECT_EQ(std::string(reply, 11), std::string("read error", 11));
+    close(device.client);
+    ASSERT_GE(device.polledAt.size(), 13u);
+    for (size_t i = 0; i < device.polledAt.size(); ++i)
+        EXPECT_EQ(device.polledAt[i], i * TimedDevice::kPeriod) << "poll " << i << " came late";
 }
 
 }  // namespace

@@ -458,10 +458,23 @@ TEST_F(DaemonTest, RunsAsTheConfiguredUserAndGroup) {
     ASSERT_TRUE(EnterOwnNamespace());
     fs::create_directory(Settings());
     ASSERT_EQ(chown(Settings().c_str(), 65534, 65534), 0);
-    std::string conf = Config(BaseConfig() + "User nobody\nGroup nogroup\n");
+    // The control socket's folder does not exist: the daemon makes it while
+    // it is root, for the user and group it runs as.
+    const std::string socket = dir.File("run") + "/ipc";
+    std::string conf = Config(BaseConfig() + "User nobody\nGroup nogroup\nControlSocket " + socket + "\n");
     Daemon d({{"-d", "-f", conf}, log.Path()});
     ASSERT_TRUE(log.WaitFor("Topowatcher daemon started. (euid=nobody[65534], egid=nogroup[65534])"));
     ASSERT_TRUE(d.ErrHas("************************************\n"));
+    struct stat folder, file;
+    ASSERT_EQ(lstat(dir.File("run").c_str(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 07777, 0770u);
+    EXPECT_EQ(folder.st_uid, 65534u);
+    EXPECT_EQ(folder.st_gid, 65534u);
+    ASSERT_EQ(lstat(socket.c_str(), &file), 0) << d.Err();
+    EXPECT_TRUE(S_ISSOCK(file.st_mode));
+    EXPECT_EQ(file.st_mode & 07777, 0660u);
+    EXPECT_EQ(file.st_uid, 65534u);
+    EXPECT_EQ(tqtest::PythonControlClient(socket, "tq-wake\0"s).Reply(), "tq-awakened\0"s);
     EXPECT_EQ(ProcStatusLine(d.Pid(), "Uid"), "\t65534\t65534\t65534\t65534");
     EXPECT_EQ(ProcStatusLine(d.Pid(), "Gid"), "\t65534\t65534\t65534\t65534");
     std::string groups = ProcStatusLine(d.Pid(), "Groups");
@@ -557,6 +570,42 @@ TEST_F(DaemonTest, SleepAndWakeOverTheControlSocketCloseAndReopenItsMaps) {
     EXPECT_EQ(d.Wait(), 0) << d.Err();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
     EXPECT_EQ(CountText(EventLogText(Settings()), "Starting Topowatcher"), 2u);
+    EXPECT_FALSE(tqtest::PathExists(dir.File("ipc")));
+}
+
+// A second daemon configured with the same control socket as a running one
+// stops at once with an error and status 1, before it makes its settings
+// folder or pid file; the first one keeps its socket to its end.
+TEST_F(DaemonTest, ASecondDaemonOnALiveControlSocketRefusesToStartAndTouchesNothing) {
+    using tqtest::PythonControlClient;
+    ASSERT_TRUE(EnterOwnNamespace());
+    const std::string pidFile = dir.File("first.pid");
+    Daemon first({{"-d", "-f", Config(BaseConfig() + "PidFile " + pidFile + "\n")}, log.Path()});
+    ASSERT_TRUE(WaitForEventLines(Settings(), "Opening map \"", 1)) << first.Err();
+    const std::string firstPid = tqtest::ReadFileBytes(pidFile);
+    struct stat before, after;
+    ASSERT_EQ(lstat(dir.File("ipc").c_str(), &before), 0);
+
+    // Not in debug mode: the refusal comes before it detaches.
+    const std::string secondSettings = dir.File("second settings");
+    std::string conf = Config("SettingsFolder " + secondSettings + "\nControlSocket " + dir.File("ipc") +
+                                  "\nPidFile " + dir.File("second.pid") + "\n",
+                              "second.conf");
+    Daemon second({{"-f", conf}, log.Path()});
+    EXPECT_EQ(second.Wait(), 1);
+    const std::string refusal = "Another Topowatcher daemon answers on the control socket " + dir.File("ipc") +
+                                "; not starting.";
+    EXPECT_EQ(second.Err(), refusal + "\n");
+    EXPECT_TRUE(log.WaitFor(refusal));
+    EXPECT_FALSE(tqtest::PathExists(secondSettings));
+    EXPECT_FALSE(tqtest::PathExists(dir.File("second.pid")));
+    EXPECT_EQ(tqtest::ReadFileBytes(pidFile), firstPid);
+
+    ASSERT_EQ(lstat(dir.File("ipc").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(PythonControlClient(dir.File("ipc"), "tq-wake\0"s).Reply(), "tq-awakened\0"s);
+    ASSERT_EQ(kill(first.Pid(), SIGTERM), 0);
+    EXPECT_EQ(first.Wait(), 0) << first.Err();
     EXPECT_FALSE(tqtest::PathExists(dir.File("ipc")));
 }
 
