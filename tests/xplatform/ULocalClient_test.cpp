@@ -168,12 +168,13 @@ TEST_F(ULocalClientTest, ASilentServerCostsTheClientItsTimeOut) {
     auto result = std::async(std::launch::async, [] { return ULocalClient::DaemonWakeUp(); });
     // The connection waits in the queue: the silent server never accepts.
     bool done = result.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
-    if (!done) shutdown(fd, SHUT_RDWR);  // lets an endless client go
+    // Closing the listening end resets the queued connection, which lets an
+    // endless client go.
+    close(fd);
     EXPECT_TRUE(done) << "the client is still waiting";
     EXPECT_FALSE(result.get());
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
     ULocalClient::SetTimeout(-1);
-    close(fd);
 }
 
 }  // namespace
