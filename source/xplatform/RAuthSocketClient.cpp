@@ -28,7 +28,9 @@ RAuthSocketClient::RAuthSocketClient(const XString& path) : itsPath(path), itsAu
     itsLastProcessName[0] = 0;
 }
 
-RAuthSocketClient::~RAuthSocketClient() = default;
+// The helper ends when its input does; one that does not is not waited for
+// beyond the reply deadline.
+RAuthSocketClient::~RAuthSocketClient() { itsCoprocess.CloseWithin(kReplyDeadline); }
 
 // ---------------------------------------------------------------------------
 // Starting and stopping the helper
@@ -58,7 +60,7 @@ void RAuthSocketClient::StartServer(Boolean allowRepair) {
 
 void RAuthSocketClient::StopServer() {
     WriteCommand("quit");
-    itsCoprocess.Close();
+    itsCoprocess.CloseWithin(kReplyDeadline);
 }
 
 SInt32 RAuthSocketClient::AuthorizeNow() {
@@ -194,7 +196,7 @@ Boolean RAuthSocketClient::AwaitReply() {
     syslog(LOG_ERR, "%s gave no answer within %d ms: stopped, privileged sockets are unavailable", itsPath.GetCStr(),
            int(kReplyDeadline));
     Debug("helper gave no answer within %d ms: stopped\r", SInt32(kReplyDeadline));
-    itsCoprocess.Kill();
+    itsCoprocess.CloseWithin(0);
     itsAuthorized = FALSE;
     return FALSE;
 }

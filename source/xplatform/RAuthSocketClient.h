@@ -21,8 +21,9 @@
 // does not answer in time is killed and the client goes on without it
 // (IsReady false, every request fails at once), so a stuck helper costs
 // its caller no more than that once. The object owns the co-process:
-// destroying it closes the client's end, which ends the helper, and waits
-// for the helper to go. Socket requests
+// destroying it (or StopServer) closes the client's end, which ends the
+// helper, and waits for the helper to go, at most the same deadline before
+// it kills the helper. Socket requests
 // return the descriptor, which the caller then owns, or a negative result:
 // minus the helper's error number, or -1 when no usable reply came.
 // Diagnostics go to the debug output.

@@ -42,6 +42,12 @@ bool KeepAs(int fd, int target) {
     return dup2(fd, target) >= 0;
 }
 
+SInt64 MonotonicMilliseconds() {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return SInt64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 void WaitForChild(pid_t pid) {
     while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
@@ -146,7 +152,12 @@ void XCoprocess::OpenPty(const char* path, const char* const* argv) {
     itsCoprocessID = pid;
 }
 
-void XCoprocess::Close() {
+void XCoprocess::Close() { CloseWithin(-1); }
+
+// A child that neither answers nor reads would keep the wait going for
+// ever: past its time it is killed. Its process id is still ours to signal
+// (it is not reaped before the wait below), so no other process can be hit.
+void XCoprocess::CloseWithin(SInt32 milliseconds) {
     if (itsDescriptor == kInvalidDesc) return;
     if (itsStream)
         fclose(itsStream);
@@ -154,18 +165,22 @@ void XCoprocess::Close() {
         close(itsDescriptor);
     itsStream = nullptr;
     itsDescriptor = kInvalidDesc;
-    if (itsCoprocessID != 0) {
-        WaitForChild(itsCoprocessID);
-        itsCoprocessID = 0;
+    if (itsCoprocessID == 0) return;
+    const SInt64 deadline = MonotonicMilliseconds() + milliseconds;
+    while (milliseconds >= 0) {
+        pid_t done = waitpid(itsCoprocessID, nullptr, WNOHANG);
+        if (done == itsCoprocessID || (done < 0 && errno != EINTR)) {
+            itsCoprocessID = 0;
+            return;
+        }
+        if (MonotonicMilliseconds() >= deadline) {
+            kill(itsCoprocessID, SIGKILL);
+            break;
+        }
+        usleep(10000);
     }
-}
-
-// A child that neither answers nor reads would keep Close waiting for
-// ever: it is killed first. Its process id is still ours to signal (it is
-// not reaped before the wait below), so no other process can be hit.
-void XCoprocess::Kill() {
-    if (itsCoprocessID != 0) kill(itsCoprocessID, SIGKILL);
-    Close();
+    WaitForChild(itsCoprocessID);
+    itsCoprocessID = 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -173,13 +188,10 @@ void XCoprocess::Kill() {
 
 Boolean XCoprocess::WaitForInput(SInt32 milliseconds) {
     if (itsDescriptor == kInvalidDesc) return FALSE;
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const SInt64 deadline = SInt64(now.tv_sec) * 1000 + now.tv_nsec / 1000000 + milliseconds;
+    const SInt64 deadline = MonotonicMilliseconds() + milliseconds;
     for (;;) {
         struct pollfd ready = {itsDescriptor, POLLIN, 0};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        SInt64 left = deadline - (SInt64(now.tv_sec) * 1000 + now.tv_nsec / 1000000);
+        SInt64 left = deadline - MonotonicMilliseconds();
         if (left < 0) left = 0;
         int result = poll(&ready, 1, int(left));
         if (result > 0) return TRUE;

@@ -11,8 +11,8 @@
 // The object owns the descriptor, the buffered stream made over it and the
 // duty to reap the child: Close (and the destructor) closes the descriptor,
 // which tells a well-behaved child to end, and then waits for the child.
-// A child that may not be well behaved is ended with Kill instead, which
-// never waits on the child's good will.
+// A child that may not be well behaved is closed with CloseWithin instead,
+// which waits on the child's good will only so long and then kills it.
 //
 // Failures: Open throws the error number when the program cannot be
 // examined or the socket pair cannot be made or the fork fails, and
@@ -42,8 +42,9 @@ public:
     // (SOCK_SEQPACKET). IsOpen() tells whether a child was started.
     void Open(const char* path, const char* const* argv, Boolean usePty, Boolean messages = FALSE);
     void Close();
-    // Ends the child with SIGKILL, then closes and reaps it as Close does.
-    void Kill();
+    // Close, but a child still running `milliseconds` after its end was
+    // closed is killed (SIGKILL) and then reaped; 0 kills it at once.
+    void CloseWithin(SInt32 milliseconds);
     // Waits until the descriptor has something to read (data, a message or
     // end of file), at most `milliseconds`; false when the time ran out or
     // nothing is open.

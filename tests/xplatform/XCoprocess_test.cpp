@@ -97,10 +97,10 @@ TEST(XCoprocess, StreamTalksLineByLineAndCloseEndsItOnce) {
     EXPECT_TRUE(NoChildren());
 }
 
-// A child that neither answers nor ends at end of input: waiting for it
-// gives up at its time, and Kill ends and reaps it where Close would wait
-// for ever.
-TEST(XCoprocess, SilentChildIsWaitedForUntilTheTimeThenKilled) {
+// A child that neither answers nor ends at end of input: waiting for
+// input gives up at its time, and CloseWithin kills and reaps it where
+// Close would wait for ever; a child that ends in time is not killed.
+TEST(XCoprocess, SilentChildIsWaitedForOnlyUntilItsTime) {
     const char* argv[] = {"sleep", "600", nullptr};
     XCoprocess co;
     co.Open("/usr/bin/sleep", argv, FALSE, TRUE);
@@ -110,10 +110,22 @@ TEST(XCoprocess, SilentChildIsWaitedForUntilTheTimeThenKilled) {
     ASSERT_EQ(getsockopt(co.GetDescriptor(), SOL_SOCKET, SO_TYPE, &type, &len), 0);
     EXPECT_EQ(type, SOCK_SEQPACKET);
     EXPECT_FALSE(co.WaitForInput(50));
-    co.Kill();
+    pid_t child = co.GetCoprocessID();
+    co.CloseWithin(100);
     EXPECT_FALSE(co.IsOpen());
+    EXPECT_EQ(co.GetCoprocessID(), 0);
     EXPECT_TRUE(NoChildren());
+    EXPECT_EQ(kill(child, 0), -1);
     EXPECT_FALSE(co.WaitForInput(50)) << "nothing open";
+
+    // Ends a moment after its input: left to finish its last line.
+    tqtest::TempDir dir;
+    std::string line = "cat >/dev/null; sleep 0.2; echo ended > '" + dir.File("last") + "'";
+    const char* script[] = {"sh", "-c", line.c_str(), nullptr};
+    co.Open("/usr/bin/dash", script, FALSE);
+    co.CloseWithin(60000);
+    EXPECT_TRUE(NoChildren());
+    EXPECT_EQ(tqtest::ReadFileBytes(dir.File("last")), "ended\n");
 }
 
 // Two handles on the two ends of a pair: what one sends the other receives.
