@@ -132,9 +132,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!known) tqfuzz::Finding(("unexpected reply: " + reply).c_str());
         if (fd >= 0) {
             if (reply != "okay") tqfuzz::Finding("a descriptor came with a reply other than okay");
+            // A raw socket's "port" is its protocol number: only the bound
+            // kinds are judged.
+            int type = 0;
+            socklen_t typeLen = sizeof type;
             struct sockaddr_in bound = {};
             socklen_t len = sizeof bound;
-            if (getsockname(fd, reinterpret_cast<struct sockaddr*>(&bound), &len) == 0 && bound.sin_family == AF_INET) {
+            if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &typeLen) == 0 && type != SOCK_RAW &&
+                getsockname(fd, reinterpret_cast<struct sockaddr*>(&bound), &len) == 0 && bound.sin_family == AF_INET) {
                 const auto& allowed = RTQDaemonConfig::kDefaultPrivilegedPorts;
                 UInt16 port = ntohs(bound.sin_port);
                 if (port != 0 && port < 1024 && std::find(allowed.begin(), allowed.end(), port) == allowed.end())
