@@ -3,7 +3,6 @@
 
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <syslog.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +11,7 @@
 
 #include "RTQDaemonConfig.h"
 #include "XPlatform.h"
+#include "XSysLog.h"
 
 namespace {
 template <typename... Args>
@@ -193,8 +193,8 @@ void RAuthSocketClient::WriteCommand(const char* cmd) {
 Boolean RAuthSocketClient::AwaitReply() {
     if (!itsCoprocess.IsOpen()) return FALSE;
     if (itsCoprocess.WaitForInput(kReplyDeadline)) return TRUE;
-    syslog(LOG_ERR, "%s gave no answer within %d ms: stopped, privileged sockets are unavailable", itsPath.GetCStr(),
-           int(kReplyDeadline));
+    XSysLog::Log(XSysLog::kError, "%s gave no answer within %d ms: stopped, privileged sockets are unavailable",
+                 itsPath.GetCStr(), SInt32(kReplyDeadline));
     Debug("helper gave no answer within %d ms: stopped\r", SInt32(kReplyDeadline));
     itsCoprocess.CloseWithin(0);
     itsAuthorized = FALSE;
