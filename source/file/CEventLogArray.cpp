@@ -30,6 +30,7 @@ void CEventLogArray::LoadAllLineStarts(const unsigned char* name) {
     SInt32 end = itsLogFile->GetEnd();
     SInt32 start = std::max<SInt32>(CLogFile::kStartIndex, end - kMaxScanBytes);
     itsLineStart = start;
+    itsEndedInCR = FALSE;
     if (start == end) return;
     SInt32 pageSize = itsLogFile->GetPageSize();
     UProgress::Start(start, end, kIndexProgressMessage, name);
@@ -45,6 +46,7 @@ void CEventLogArray::LoadAllLineStarts(const unsigned char* name) {
         UProgress::UpdateDelta(chunkEnd - pos);
         pos = chunkEnd;
     }
+    itsEndedInCR = endedInCR;
     UProgress::End();
 }
 
@@ -74,7 +76,7 @@ void CEventLogArray::ProviderChanged(CCollaborator* provider, SInt32 reason, voi
         const CLogFile::AppendInfo* appended = static_cast<const CLogFile::AppendInfo*>(info);
         // The bytes are already counted in the file's end.
         SInt32 offset = itsLogFile->GetEnd() - appended->len;
-        LoadLineStarts(static_cast<const char*>(appended->data), appended->len, offset, FALSE);
+        itsEndedInCR = LoadLineStarts(static_cast<const char*>(appended->data), appended->len, offset, itsEndedInCR);
     } else if (provider == itsLogFile && reason == CLogFile::kLogFileResynced) {
         LoadAllLineStarts(""_p);
         BroadcastChange(kLogArrayRebuilt, nullptr);

@@ -2,11 +2,10 @@
 // complete line starts, in file order (1-based, as every array here).
 //
 // A line ends at a carriage return, a line feed, or a carriage return
-// directly followed by a line feed (one break). Opening scans at most the
-// last kMaxScanBytes of the file; lines before that are not indexed. After
-// that only appended bytes are scanned, each append on its own, so a
-// carriage return ending one append and a line feed starting the next are
-// two breaks (an empty line) until the index is built again.
+// directly followed by a line feed (one break, also when the pair is split
+// between two appends). Opening scans at most the last kMaxScanBytes of the
+// file; lines before that are not indexed. After that only appended bytes
+// are scanned.
 //
 // Owned by the event log together with the CLogFile it indexes (not owned
 // here), on which it depends. Every new line is announced with the array's
@@ -50,4 +49,5 @@ private:
 
     CLogFile* itsLogFile = nullptr;
     SInt32 itsLineStart = 0;  // where the line not yet ended begins
+    Boolean itsEndedInCR = FALSE;  // the last scanned byte was a carriage return
 };

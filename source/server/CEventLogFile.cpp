@@ -323,8 +323,28 @@ void CEventLogFile::AppendEventLogLine(UInt32 kind, const void* line, SInt32 len
 
 void CEventLogFile::Append(const void* data, SInt32 length) {
     if (RotationDue()) ReopenLogFile();
-    if (itsLogFile == nullptr) return;
-    itsLogFile->Append(data, length);
+    if (itsLogFile == nullptr || length <= 0) return;
+    // Every log file ends its lines with a line feed, whatever its writer
+    // used (debug lines end with a carriage return): a carriage return
+    // becomes a line feed and one directly followed by a line feed (also
+    // in the next append) goes.
+    const char* bytes = static_cast<const char*>(data);
+    if (!itsAfterCR && memchr(bytes, '\r', size_t(length)) == nullptr) {
+        itsLogFile->Append(bytes, length);
+    } else {
+        std::string text;
+        text.reserve(size_t(length));
+        for (SInt32 i = 0; i < length; ++i) {
+            char c = bytes[i];
+            if (c == '\n' && itsAfterCR) {
+                itsAfterCR = FALSE;
+                continue;
+            }
+            itsAfterCR = c == '\r';
+            text += c == '\r' ? '\n' : c;
+        }
+        if (!text.empty()) itsLogFile->Append(text.data(), SInt32(text.size()));
+    }
     itsUnflushed = TRUE;
 }
 
@@ -367,7 +387,7 @@ void CEventLogFile::ReopenLogFile() {
         unsigned char stamp[256], now[256], line[256];
         CInternetDispatcher::GetTimestamp(itsLogOpenTime, stamp);
         XDateTime(XDateTime::kNow).GetString_HHMMSS(now);
-        std::string text = PString(stamp) + "  ****  Re-opening log file. (" + PString(now) + ")\r";
+        std::string text = PString(stamp) + "  ****  Re-opening log file. (" + PString(now) + ")\n";
         UString::CtoPcopy(text.c_str(), SInt32(text.size()), line);
         itsLogFile->Append(line + 1, line[0]);
         itsUnflushed = TRUE;
@@ -782,7 +802,7 @@ void COutageLogFileFormatter::FormatLogLine(UInt32 kind, const char* line, SInt3
     }
     XDateTime downTime(UInt32(std::max<SInt64>(1, SInt64(upTime.GetSeconds()) - SInt64(seconds))));
     itsText = LocalText(upTime, "%m/%d/%y") + '\t' + LocalText(upTime, "%H:%M") + '\t' + group(6) + '\t' + length +
-              '\t' + LocalText(downTime, "%m/%d/%y") + '\t' + LocalText(downTime, "%H:%M") + '\r';
+              '\t' + LocalText(downTime, "%m/%d/%y") + '\t' + LocalText(downTime, "%H:%M") + '\n';
     *out = itsText.data();
     *outLen = SInt32(itsText.size());
 }

@@ -6,7 +6,10 @@
 // Every log lives in gEventLogList, which owns it and hands it each event
 // line with the line's kind. The Outages log rewrites every "UP" line into
 // a table row; the Debug log receives the program's debug output while it
-// logs; a chart log records a strip chart at a fixed interval.
+// logs; a chart log records a strip chart at a fixed interval. Every log
+// file ends its lines with a line feed: a carriage return that a writer
+// appends (debug lines end with one) is written as a line feed, and a
+// carriage return and line feed pair as one line feed.
 //
 // Dependents (log windows, remote viewers) hear kLogFileChanged (file
 // replaced or settings applied), kLogNewDay and kLogGoingAway. A log that
@@ -176,6 +179,7 @@ private:
     CEventLogArray* itsLogArray = nullptr;
     Boolean itsSettingsChanged = FALSE;
     Boolean itsUnflushed = FALSE;
+    Boolean itsAfterCR = FALSE;  // the last appended byte was a carriage return
     REventLogDebugFile* itsDebugFile = nullptr;
     COutageLogFileFormatter* itsLogFormatter = nullptr;
     UInt32 itsLogID = 0;
@@ -194,7 +198,7 @@ protected:
 
 // The Outages log's formatter: a real "UP" line with its outage length
 // becomes the row "up date, up time, device, length, down date, down time"
-// (tab-separated, ended by a carriage return); anything else passes.
+// (tab-separated, ended by a line feed); anything else passes.
 class COutageLogFileFormatter : public CEventLogFileFormatter {
 public:
     void FormatLogLine(UInt32 kind, const char* line, SInt32 len, const char** out, SInt32* outLen) override;

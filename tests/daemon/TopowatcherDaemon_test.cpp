@@ -383,11 +383,8 @@ TEST_F(DaemonTest, DetachesWritesItsPidAndEndsCleanlyOnSigterm) {
 
     // The start line is the log's first line, the quit line its last.
     std::vector<std::string> lines;
-    std::stringstream text(tqtest::ReadFileBytes(eventLog));
-    for (std::string line; std::getline(text, line, '\n');) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    for (const std::string& line : tqtest::SplitLines(tqtest::ReadFileBytes(eventLog)))
         if (!line.empty()) lines.push_back(line);
-    }
     ASSERT_GE(lines.size(), 2u);
     EXPECT_NE(lines.front().find("  ****  "), std::string::npos) << lines.front();
     EXPECT_NE(lines.front().find("Starting Topowatcher 1.0/daemon"), std::string::npos) << lines.front();
@@ -434,6 +431,7 @@ TEST_F(DaemonTest, DebugModeDumpsItsConfigurationAndEndsOnSigint) {
     // The Debug log of the settings folder took the debug output.
     std::string debugLog = tqtest::ReadFileBytes(FindLog(Settings(), "Debug"));
     EXPECT_NE(debugLog.find(" Starting Topowatcher Debug Log File (1.0/daemon)."), std::string::npos) << debugLog;
+    EXPECT_EQ(debugLog.find('\r'), std::string::npos);  // lines end with line feeds, for less and grep
 }
 
 TEST_F(DaemonTest, SigintWithoutDebugModeDoesNotEndTheDaemon) {

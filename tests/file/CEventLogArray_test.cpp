@@ -85,17 +85,19 @@ TEST(CEventLogArrayTest, BreaksAgreeWithPythonSplitlinesWhenOpenedAndWhenAppende
     }
 }
 
-TEST(CEventLogArrayTest, ACROfOneAppendAndALFOfTheNextAreTwoBreaksLiveAndOneAfterARescan) {
+TEST(CEventLogArrayTest, ACROfOneAppendAndALFOfTheNextAreOneBreakLiveAndAfterARescan) {
     TempDir dir;
     std::string path = dir.File("crlf.txt");
     {
         IndexedLog live(path, 64);
         live.log->Append("one\r", 4);
+        EXPECT_EQ(live.Lines(), (std::vector<std::string>{"one"}));  // shown at once
         live.log->Append("\ntwo\n", 5);
-        EXPECT_EQ(live.Lines(), (std::vector<std::string>{"one", "", "two"}));
+        live.log->Append("\r", 1);
+        EXPECT_EQ(live.Lines(), (std::vector<std::string>{"one", "two", ""}));
     }
     IndexedLog rescanned(path, 64);
-    EXPECT_EQ(rescanned.Lines(), (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(rescanned.Lines(), (std::vector<std::string>{"one", "two", ""}));
 }
 
 TEST(CEventLogArrayTest, LinesAreCutAtAPageAndAnUnfinishedLineIsNotPartOfTheLastOne) {

@@ -170,7 +170,7 @@ TEST_F(EventLogListTest, LinesGoToTheLogsThatTakeTheirKind) {
     dispatcher->CustomLogPrintf("DOWN"_p, "%#s::  %#s", "sw"_p, "(Was up for 1 day)"_p);
     EXPECT_EQ(LogText("Downs.txt"), down + "\n01/01 23:50:00  DOWN  sw::  (Was up for 1 day)\n");
     EXPECT_EQ(LogText("Event Log202501010000.txt"), up + "\n" + shortLine + "\n" + okay + "\n");
-    EXPECT_EQ(LogText("Outages.txt"), "01/01/25\t23:50\tgw\t1 minute, 5 seconds\t01/01/25\t23:48\r");
+    EXPECT_EQ(LogText("Outages.txt"), "01/01/25\t23:50\tgw\t1 minute, 5 seconds\t01/01/25\t23:48\n");
     EXPECT_EQ(gEventLogList->FindEventLogFlags(CEventLogFile::kDownKind), downs);
 }
 

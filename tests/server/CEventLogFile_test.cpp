@@ -128,7 +128,7 @@ TEST_F(EventLogTest, TheFirstLineAfterMidnightGoesIntoTheNewDaysFileAfterTheReop
     log->AppendEventLogLine(CEventLogFile::kUpKind, next.data(), SInt32(next.size()));
     log->Flush();
     EXPECT_EQ(tqtest::ReadFileBytes(LogFile("Event Log202501020000.txt")),
-              "01/02 00:00:00  ****  Re-opening log file. (00:00:30)\r" + next);
+              "01/02 00:00:00  ****  Re-opening log file. (00:00:30)\n" + next);
     log->StopLogging();
     EXPECT_EQ(tqtest::ReadFileBytes(LogFile("Event Log202501010000.txt")), line);
     struct stat st;
@@ -173,10 +173,10 @@ TEST_F(EventLogTest, TheOutagesFormatterTurnsRealUpLinesIntoRows) {
         std::string line, expected;
     } cases[] = {
         {CEventLogFile::kUpKind, "01/05 09:30:10  UP    router 1::  (Was down for 2 hours, 30 minutes, 5 seconds)\n",
-         "01/05/25\t09:30\trouter 1\t2 hours, 30 minutes, 5 seconds\t01/05/25\t07:00\r"},
+         "01/05/25\t09:30\trouter 1\t2 hours, 30 minutes, 5 seconds\t01/05/25\t07:00\n"},
         // Month 12 read in January is last year's.
         {CEventLogFile::kUpKind, "12/31 23:00:00  UP    gw::  (Was down for 1 day, 2 hours)\n",
-         "12/31/24\t23:00\tgw\t1 day, 2 hours\t12/30/24\t21:00\r"},
+         "12/31/24\t23:00\tgw\t1 day, 2 hours\t12/30/24\t21:00\n"},
         {CEventLogFile::kUpKind, "01/05 09:30:10  UP    gw::  \n", "01/05 09:30:10  UP    gw::  \n"},
         {CEventLogFile::kDownKind, "01/05 09:30:10  DOWN  gw::  (Was down for 1 day)\n",
          "01/05 09:30:10  DOWN  gw::  (Was down for 1 day)\n"},
@@ -279,6 +279,36 @@ TEST_F(EventLogTest, WithoutAFileCopiesAnswerCantOpenAndLinesAreDropped) {
     log->Dispose();
 }
 
+TEST_F(EventLogTest, EveryLogFileEndsItsLinesWithALineFeedAndItsIndexReadsThemAsWritten) {
+    struct Case {
+        std::vector<std::string> appends;
+        std::string file;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {{"a\r", "b\n", "c\r\n"}, "a\nb\nc\n", {"a", "b", "c"}},
+        // A pair split between two appends is one break; two carriage
+        // returns, or a line feed then a carriage return, are two.
+        {{"a\r", "\nb\r"}, "a\nb\n", {"a", "b"}},
+        {{"a\r\r\n", "b\n\r"}, "a\n\nb\n\n", {"a", "", "b", ""}},
+        {{"a\tb\r\nc"}, "a\tb\nc", {"a\tb"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        std::string name = "Log " + std::to_string(++n);
+        CEventLogFile* log = MakeEventLog(tqtest::MakeP(name).data(), 0x0FFFFFFF);
+        log->SetCloseEnabled(FALSE);
+        log->StartLogging();
+        for (const std::string& a : c.appends) log->Append(a.data(), SInt32(a.size()));
+        std::vector<std::string> indexed;
+        for (SInt32 i = 1; i <= log->GetEventLogArray()->GetLineCount(); ++i)
+            indexed.push_back(tqtest::ReadLogLine(log->GetEventLogArray(), i));
+        EXPECT_EQ(indexed, c.lines) << name;
+        log->StopLogging();
+        EXPECT_EQ(tqtest::ReadFileBytes(LogFile(name + ".txt")), c.file) << name;
+        log->Dispose();
+    }
+}
+
 TEST_F(EventLogTest, TheDebugLogHoldsStartAndStopLinesAndWholeLinesFromASecondThread) {
     gLogTestNow = LocalTime(2025, 1, 1, 12, 0, 0);
     tqtest::CapturingDebug previous;
@@ -296,9 +326,10 @@ TEST_F(EventLogTest, TheDebugLogHoldsStartAndStopLinesAndWholeLinesFromASecondTh
     log->StopLogging();
     EXPECT_EQ(gDebug, &previous);
     std::string text = tqtest::ReadFileBytes(LogFile("Debug.txt"));
-    std::vector<std::string> lines;
-    std::istringstream split(text);
-    for (std::string l; std::getline(split, l, '\r');) lines.push_back(l);
+    // Debug lines end with a carriage return; the file has line feeds.
+    EXPECT_EQ(text.find('\r'), std::string::npos);
+    ASSERT_EQ(text.back(), '\n');
+    std::vector<std::string> lines = tqtest::SplitLines(text);
     ASSERT_GE(lines.size(), 403u);
     EXPECT_NE(lines.front().find(" Starting Topowatcher Debug Log File ("), std::string::npos);
     EXPECT_NE(lines.front().find("/daemon)."), std::string::npos);

@@ -54,6 +54,10 @@ private:
 // hold exactly these bytes.
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
+// The lines of a text such as a log file, broken at a carriage return, a
+// line feed or the pair of both, so that files of every writer read alike;
+// an unfinished last line counts.
+std::vector<std::string> SplitLines(const std::string& text);
 // True when something exists at the path (a dangling link included).
 bool PathExists(const std::string& path);
 
