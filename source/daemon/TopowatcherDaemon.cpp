@@ -31,6 +31,7 @@
 #include "UDaemonHostLookup.h"
 #include "UTQGlobals.h"
 #include "XPlatform.h"
+#include "XSocketInterfaces.h"
 #include "XSocketUNIX.h"
 #include "XSocketUtils.h"
 #include "XSysLog.h"
@@ -47,6 +48,10 @@ const char* const kUsage =
 // The system log's socket may be moved for tests and for machines whose
 // log listens elsewhere.
 const char* const kSysLogPathVariable = "TOPOWATCHER_SYSLOG_SOCKET";
+// Likewise the resolver configuration whose name servers the daemon asks
+// when the preferences name none (systemd-resolved keeps the upstream
+// servers in /run/systemd/resolve/resolv.conf).
+const char* const kResolverConfVariable = "TOPOWATCHER_RESOLV_CONF";
 
 CTQDaemonApplication* sApplication = nullptr;
 
@@ -255,6 +260,7 @@ int realmain(int argc, char** argv) {
 
     // 4. The system log.
     if (const char* path = getenv(kSysLogPathVariable)) XSysLog::SetSocketPath(path);
+    if (const char* path = getenv(kResolverConfVariable)) XSocketInterfaces::SetResolverConfPath(path);
     XSysLog::Open("topowatcherd");
     ScrubAdminPassword(argc, argv);
 

@@ -19,6 +19,7 @@ void CDNSServerList::AddDNSServer(UInt32 address) {
     for (UInt32& s : itsServers) {
         if (s == 0) {
             s = address;
+            itsEmptyReported = FALSE;
             return;
         }
     }
@@ -71,7 +72,14 @@ UInt32 CDNSServerList::GetCurrentServer() {
     CheckIndex();
     UInt32 server = itsServers[itsCurrentDNS];
     if (server == 0) server = GetNextDNSServer();
-    if (server == 0) gDebug->Printf("Current DNS Server is ZERO.\r");
+    // Every name check of every device asks: say it once, with the cure,
+    // until a server comes.
+    if (server == 0 && !itsEmptyReported) {
+        itsEmptyReported = TRUE;
+        gDebug->Printf(
+            "Current DNS Server is ZERO: devices get no DNS names until a DNS server is named in the preferences "
+            "or in /etc/resolv.conf (a local stub such as 127.0.0.53 does not count).\r");
+    }
     return server;
 }
 

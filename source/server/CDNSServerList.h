@@ -28,7 +28,8 @@ public:
     // Moves on to the next server, cyclically; 0 when there is none.
     UInt32 GetNextDNSServer();
     // The current server, or the next one when its slot was emptied; 0
-    // (with a debug line) when the list is empty.
+    // when the list is empty (with a debug line saying what to set, the
+    // first time only until a server is added).
     UInt32 GetCurrentServer();
     void SkipCurrentServer() { GetNextDNSServer(); }
 
@@ -48,4 +49,5 @@ private:
 
     UInt32 itsServers[kMaxDNSServerCount] = {};
     SInt32 itsCurrentDNS = 0;
+    Boolean itsEmptyReported = FALSE;
 };

@@ -71,25 +71,30 @@ void CNameResolutionTaskList::LoadPrefSettings() {
     Handle servers = gPrefsReader->GetPrefHandle(XPrefsReader::kPrefDNSServerList);
     if (servers == nullptr) {
         LoadDefaultDNSServers();
-        return;
-    }
-    try {
-        itsDNSServers->SetDNSServerHandle(servers, -1);
-    } catch (...) {
+    } else {
+        try {
+            itsDNSServers->SetDNSServerHandle(servers, -1);
+        } catch (...) {
+            XDisposeHandle(servers);
+            throw;
+        }
         XDisposeHandle(servers);
-        throw;
     }
-    XDisposeHandle(servers);
+    // Without a server no device ever gets a DNS name, and only the GUI
+    // names one in the preferences: the host's resolver knows better.
+    if (itsDNSServers->GetFirstDNSServer() == 0) AddPlatformDNSServers();
 }
 
 void CNameResolutionTaskList::LoadDefaultDNSServers() {
     UInt32 server = UInt32(gPrefsReader->GetPrefLong(XPrefsReader::kPrefDNSServer));
     if (server != 0) itsDNSServers->AddDNSServer(server);
-    if (gPrefsReader->GetPrefBoolean(XPrefsReader::kPrefUsePlatformDNS)) {
-        UInt32 platform[4];
-        SInt32 count = CNetworkServices::GetDNSServerList(platform, 4);
-        for (SInt32 i = 0; i < count && i < 4; ++i) itsDNSServers->AddDNSServer(platform[i]);
-    }
+    if (gPrefsReader->GetPrefBoolean(XPrefsReader::kPrefUsePlatformDNS)) AddPlatformDNSServers();
+}
+
+void CNameResolutionTaskList::AddPlatformDNSServers() {
+    UInt32 platform[4];
+    SInt32 count = CNetworkServices::GetDNSServerList(platform, 4);
+    for (SInt32 i = 0; i < count && i < 4; ++i) itsDNSServers->AddDNSServer(platform[i]);
 }
 
 void CNameResolutionTaskList::SavePrefSettings() {

@@ -56,6 +56,11 @@ public:
     void INameResolutionTaskList(Boolean withAppleTalk);
     void Dispose() override;
 
+    // The DNS servers of the preferences: the list (preference 1601) when
+    // there is one, else the one server and, when asked, the platform's.
+    // When these name no server the list accepts (a new settings folder
+    // names none), the platform's servers (those of the host's resolver)
+    // are used all the same.
     void LoadPrefSettings();
     void LoadDefaultDNSServers();
     void SavePrefSettings();
@@ -116,6 +121,7 @@ private:
     };
     enum QueueKind : SInt8 { kInNone, kInWaiting, kInRunning, kInDone };
 
+    void AddPlatformDNSServers();
     void ParseDNS(CSocket* socket);
     void ParseNBP(CSocket* socket);
     Queue& QueueOf(SInt8 kind);

@@ -1,8 +1,9 @@
 // The machine's own network identity from the Linux interface list and
-// routing table.
+// routing table, and the resolver's name servers from resolv.conf.
 #include "XSocketInterfaces.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <ifaddrs.h>
 #include <linux/atalk.h>
 #include <linux/if_packet.h>
@@ -11,10 +12,14 @@
 #include <net/route.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "CNodeAddr.h"
 #include "XPlatform.h"
@@ -114,7 +119,66 @@ void XSocketInterfaces::IPAddressToString(UInt32 address, unsigned char* str) {
     CNodeAddr::IP2String(address, str);
 }
 
-SInt32 XSocketInterfaces::GetDNSList(UInt32*, SInt32) { return 0; }
+// ---------------------------------------------------------------------------
+// The resolver's name servers
+
+namespace {
+const char kResolverConf[] = "/etc/resolv.conf";
+std::string gResolverConfPath = kResolverConf;
+// The resolver reads this many name servers; so do we.
+constexpr SInt32 kResolverServers = 3;
+// More than any resolv.conf holds; the rest of a larger file is not read.
+constexpr size_t kMaxResolverConf = 65536;
+}  // namespace
+
+void XSocketInterfaces::SetResolverConfPath(const char* path) {
+    gResolverConfPath = path != nullptr ? path : kResolverConf;
+}
+
+SInt32 XSocketInterfaces::ParseResolverConf(const char* text, size_t length, UInt32* addresses, SInt32 max) {
+    SInt32 count = 0, servers = 0;
+    size_t pos = 0;
+    while (pos < length && servers < kResolverServers && count < max) {
+        size_t end = pos;
+        while (end < length && text[end] != '\n' && text[end] != '\r') ++end;
+        std::string line(text + pos, end - pos);
+        pos = end + 1;
+        static const char kKeyword[] = "nameserver";
+        const size_t keyLength = sizeof kKeyword - 1;
+        if (line.compare(0, keyLength, kKeyword) != 0 || line.size() == keyLength ||
+            (line[keyLength] != ' ' && line[keyLength] != '\t'))
+            continue;
+        size_t start = line.find_first_not_of(" \t", keyLength);
+        if (start == std::string::npos) continue;
+        std::string address = line.substr(start, line.find_first_of(" \t", start) - start);
+        struct in_addr v4;
+        struct in6_addr v6;
+        if (inet_pton(AF_INET, address.c_str(), &v4) == 1) {
+            addresses[count++] = ntohl(v4.s_addr);
+            ++servers;
+        } else if (inet_pton(AF_INET6, address.substr(0, address.find('%')).c_str(), &v6) == 1) {
+            ++servers;
+        }
+    }
+    return count;
+}
+
+SInt32 XSocketInterfaces::GetDNSList(UInt32* addresses, SInt32 max) {
+    if (max <= 0) return 0;
+    // A FIFO or device planted at the path must not hold the caller.
+    int fd = open(gResolverConfPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return 0;
+    std::string text;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        char buffer[4096];
+        ssize_t n;
+        while (text.size() < kMaxResolverConf && (n = read(fd, buffer, sizeof buffer)) > 0)
+            text.append(buffer, size_t(n));
+    }
+    close(fd);
+    return ParseResolverConf(text.data(), std::min(text.size(), kMaxResolverConf), addresses, max);
+}
 
 // ---------------------------------------------------------------------------
 // AppleTalk socket addresses

@@ -1,13 +1,14 @@
 // The machine's own network identity: IPv4 address and netmask, default
-// gateway, AppleTalk address, Ethernet address; and dotted-quad texts.
+// gateway, AppleTalk address, Ethernet address, the resolver's name
+// servers; and dotted-quad texts.
 //
 // Linux forms: the interfaces come from getifaddrs (IPv4 addresses, and
 // the link-layer addresses of AF_PACKET entries), the default gateway from
-// the kernel's IPv4 routing table in /proc/net/route. Only interfaces that
-// are up and not the loopback count. The kernel has no AppleTalk, so the
-// AppleTalk address is always zero. No suitable interface or route is not
-// an error: the outputs are zero. A failing system call is thrown as its
-// error number.
+// the kernel's IPv4 routing table in /proc/net/route, the name servers
+// from /etc/resolv.conf. Only interfaces that are up and not the loopback
+// count. The kernel has no AppleTalk, so the AppleTalk address is always
+// zero. No suitable interface, route or name server is not an error: the
+// outputs are zero. A failing system call is thrown as its error number.
 //
 // Addresses are host-order 32-bit values, first octet in the high byte.
 #pragma once
@@ -36,8 +37,20 @@ public:
     static Boolean StringToIPAddress(const unsigned char* str, UInt32* outAddr);
     // The length-prefixed dotted text.
     static void IPAddressToString(UInt32 address, unsigned char* str);
-    // 0: this layer knows no DNS servers of the platform.
+    // The IPv4 name servers of the host's resolver, at most max of them in
+    // file order: the "nameserver" lines of /etc/resolv.conf, of which the
+    // resolver reads the first three (IPv6 ones count among the three but
+    // are not given). 0 when the file is missing, unreadable or not a
+    // regular file, or names none.
     static SInt32 GetDNSList(UInt32* addresses, SInt32 max);
+    // The reading of GetDNSList on a resolv.conf text (any bytes). A line
+    // that starts with "nameserver" and a space or tab names the address
+    // that follows (a dotted quad, or an IPv6 address with an optional
+    // "%scope"); lines that start with "#" or ";" are comments; everything
+    // else is skipped. Lines end at a line feed or a carriage return.
+    static SInt32 ParseResolverConf(const char* text, size_t length, UInt32* addresses, SInt32 max);
+    // Tests read another file; nullptr restores /etc/resolv.conf.
+    static void SetResolverConfPath(const char* path);
 };
 
 // An AppleTalk socket address, as the DDP socket uses it: cleared, then

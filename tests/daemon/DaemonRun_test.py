@@ -136,7 +136,7 @@ def main(daemon, helper, source):
                     "ControlSocket=" + os.path.join(work, "ipc"), "PrivilegedSocketTool=" + helper], check=True)
     log = SysLog(os.path.join(work, "log"))
     err_path = os.path.join(work, "stderr")
-    env = dict(os.environ, TOPOWATCHER_SYSLOG_SOCKET=os.path.join(work, "log"))
+    env = dict(os.environ, TOPOWATCHER_SYSLOG_SOCKET=os.path.join(work, "log"), TOPOWATCHER_RESOLV_CONF="/dev/null")
     with open(err_path, "wb") as err:
         # unshare and sh exec the daemon: the child's pid is the daemon's.
         proc = subprocess.Popen(["unshare", "--net", "--", "sh", "-c",

@@ -119,6 +119,7 @@ public:
             dup2(devnull, 0);
             dup2(devnull, 1);
             setenv("TOPOWATCHER_SYSLOG_SOCKET", options.syslog.c_str(), 1);
+            setenv("TOPOWATCHER_RESOLV_CONF", "/dev/null", 1);  // no queries to the host's name servers
             if (options.uid != 0) {
                 if (setgroups(0, nullptr) != 0 || setgid(options.gid) != 0 || setuid(options.uid) != 0) _exit(120);
             }

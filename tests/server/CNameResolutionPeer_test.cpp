@@ -17,6 +17,7 @@
 #include "TestPeers.h"
 #include "TestSupport.h"
 #include "XDateTime.h"
+#include "XSocketInterfaces.h"
 #include "support/NameResolutionFakes.h"
 
 using namespace nrtest;
@@ -106,6 +107,23 @@ TEST_F(DNSPeerTest, AnswersChangeAddressesNamesAndTTLs) {
         gNameResolverTasks->Poll();  // disposes the finished task
         EXPECT_EQ(node->itsTask, nullptr);
     }
+}
+
+TEST_F(DNSPeerTest, WithNoServerInThePreferencesTheResolversServerAnswersAPTR) {
+    // Only the resolver's file names the server, after the local stub that
+    // the list refuses.
+    std::string conf = itsDir.File("resolv.conf");
+    tqtest::WriteFileBytes(conf, "nameserver 127.0.0.53\nnameserver " + itsServer + "\noptions edns0\n");
+    XSocketInterfaces::SetResolverConfPath(conf.c_str());
+    gNameResolverTasks->GetDNSServers()->RemoveAllDNSServers();
+    gNameResolverTasks->LoadPrefSettings();
+    XSocketInterfaces::SetResolverConfPath("/dev/null");
+    FakeNode* node = MakeNode("", kIPTransport, 0x0A090807);
+    node->StartTask(kNameQueryName);
+    Resolve(node);
+    ASSERT_NE(node->itsTask, nullptr);
+    EXPECT_TRUE(node->itsTask->IsDone()) << itsPeer->Output();
+    EXPECT_EQ(node->itsCalls, "name alpha.test.;ttl 77;");
 }
 
 TEST_F(DNSPeerTest, ARefusingServerIsSkipped) {

@@ -27,6 +27,7 @@
 #include "TestSupport.h"
 #include "XDateTime.h"
 #include "XMemory.h"
+#include "XSocketInterfaces.h"
 #include "support/NameResolutionFakes.h"
 
 using tqtest::MakeP;
@@ -427,6 +428,43 @@ TEST_F(NameResolutionTest, SettingsComeFromThePreferences) {
     gNameResolverTasks->SavePrefSettings();
     EXPECT_EQ(itsPrefs.itsLongs[XPrefsReader::kPrefMinDNSCheckTicks], 3600);
     EXPECT_EQ(itsPrefs.HandleText(XPrefsReader::kPrefDNSServerList), "10.2.2.2\r10.3.3.3\r");
+}
+
+TEST_F(NameResolutionTest, WhenThePreferencesNameNoServerTheResolversServersAreAsked) {
+    tqtest::TempDir dir;
+    std::string conf = dir.File("resolv.conf");
+    XSocketInterfaces::SetResolverConfPath(conf.c_str());
+    const std::string resolver = "# made by hand\nnameserver 127.0.0.53\nnameserver ::1\nnameserver 10.4.4.4\n";
+    struct Case {
+        const char* what;
+        SInt32 server;     // preference 1023
+        const char* list;  // preference 1601, when not null
+        std::string conf;  // the resolver's file, none when empty
+        std::string servers;
+    } cases[] = {
+        {"nothing in the preferences", 0, nullptr, resolver, "10.4.4.4 "},
+        {"only the local stub", 0, nullptr, "nameserver 127.0.0.53\noptions edns0 trust-ad\n", ""},
+        {"no resolver file", 0, nullptr, "", ""},
+        {"one server in the preferences", 0x0A010101, nullptr, resolver, "10.1.1.1 "},
+        {"a list in the preferences", 0, "10.2.2.2 10.3.3.3", resolver, "10.2.2.2 10.3.3.3 "},
+        {"a list naming no usable server", 0, "127.0.0.1 junk", resolver, "10.4.4.4 "},
+        {"a refused server", 0x7F000001, nullptr, resolver, "10.4.4.4 "},
+    };
+    for (const Case& c : cases) {
+        itsPrefs.itsLongs.clear();
+        for (auto& h : itsPrefs.itsHandles) XDisposeHandle(h.second);
+        itsPrefs.itsHandles.clear();
+        itsPrefs.itsLongs[XPrefsReader::kPrefDNSServer] = c.server;
+        if (c.list) itsPrefs.SetHandleText(XPrefsReader::kPrefDNSServerList, c.list);
+        unlink(conf.c_str());
+        if (!c.conf.empty()) tqtest::WriteFileBytes(conf, c.conf);
+        gNameResolverTasks->GetDNSServers()->RemoveAllDNSServers();
+        gNameResolverTasks->LoadPrefSettings();
+        Handle text = gNameResolverTasks->GetDNSServerHandle(' ');
+        EXPECT_EQ(std::string(*text, size_t(XGetHandleSize(text))), c.servers) << c.what;
+        XDisposeHandle(text);
+    }
+    XSocketInterfaces::SetResolverConfPath("/dev/null");
 }
 
 TEST_F(NameResolutionTest, TimerChecksAfterTheLongerOfTTLAndInterval) {

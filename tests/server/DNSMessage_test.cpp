@@ -361,10 +361,19 @@ TEST(CDNSServerList, SlotsSpecialAddressesAndRotation) {
     XDisposeHandle(text);
 
     {
+        // An empty list says so once, with what to set, however often it
+        // is asked; once more after it held a server again.
         tqtest::CapturingDebug debug;
+        auto said = [&] { return tqtest::SplitLines(debug.itsText).size(); };
         list->RemoveAllDNSServers();
-        EXPECT_EQ(list->GetCurrentServer(), 0u);
-        EXPECT_NE(debug.itsText.find("Current DNS Server is ZERO.\r"), std::string::npos);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(list->GetCurrentServer(), 0u);
+        EXPECT_EQ(said(), 1u) << debug.itsText;
+        EXPECT_EQ(debug.itsText.rfind("Current DNS Server is ZERO: ", 0), 0u) << debug.itsText;
+        EXPECT_NE(debug.itsText.find("/etc/resolv.conf"), std::string::npos);
+        list->AddDNSServer(0x0A000009);
+        list->RemoveAllDNSServers();
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(list->GetCurrentServer(), 0u);
+        EXPECT_EQ(said(), 2u) << debug.itsText;
     }
 
     const char setting[] = "127.0.0.1\r10.0.0.1\rjunk\r10.0.0.1\r";
