@@ -9,6 +9,7 @@
 #include "UPosix.h"
 #include "UPrintf.h"
 #include "UStandardAlert.h"
+#include "UWholeFile.h"
 #include "UString.h"
 #include "XByteOrder.h"
 #include "XFileHandle.h"
@@ -501,31 +502,30 @@ void CTQPrefs::ExpandMapFiles() {
         aside.GetName(asideName);
         maps.Rename(asideName);
     }
-    maps.CreateDirectory();
-    SInt16 count = itsDefaultPrefFile->CountResources(kMapsType);
-    for (SInt16 index = 1; index <= count; ++index) {
-        Str255 name;
-        SInt16 id = itsDefaultPrefFile->GetIndResourceID(kMapsType, index, name);
-        // The name becomes a file name: one name in this folder, nothing else.
-        if (!XFile::IsLegalFileName(name)) {
-            Log("CTQPrefs::ExpandMapFiles - map %d has no usable file name\r", id);
-            continue;
-        }
-        XFile file(&maps, name);
-        if (file.Exists() || file.IsSymbolicLink()) continue;
-        Handle h = itsDefaultPrefFile->GetResource(kMapsType, id);
-        if (!h) continue;
-        try {
-            SKHandleLock lock(h);
-            XFileHandle out;
-            out.Open(&file, "wx");
-            out.Write(*h, XGetHandleSize(h));
-        } catch (...) {
+    UWholeFile::MakeFilledFolder(&maps, [this](XFile* partial) {
+        SInt16 count = itsDefaultPrefFile->CountResources(kMapsType);
+        for (SInt16 index = 1; index <= count; ++index) {
+            Str255 name;
+            SInt16 id = itsDefaultPrefFile->GetIndResourceID(kMapsType, index, name);
+            // The name becomes a file name: one name in this folder, nothing else.
+            if (!XFile::IsLegalFileName(name)) {
+                Log("CTQPrefs::ExpandMapFiles - map %d has no usable file name\r", id);
+                continue;
+            }
+            XFile file(partial, name);
+            if (file.Exists() || file.IsSymbolicLink()) continue;
+            Handle h = itsDefaultPrefFile->GetResource(kMapsType, id);
+            if (!h) continue;
+            try {
+                SKHandleLock lock(h);
+                UWholeFile::WriteNew(&file, *h, XGetHandleSize(h));
+            } catch (...) {
+                XDisposeHandle(h);
+                throw;
+            }
             XDisposeHandle(h);
-            throw;
         }
-        XDisposeHandle(h);
-    }
+    });
     MapFolderVisitor visitor;
     maps.DoForFiles(&visitor);
 }

@@ -104,7 +104,9 @@ public:
     // Start-up maps of a new installation: when the settings folder has no
     // "Maps" folder, makes one (moving anything called "Maps" aside) and
     // writes each 'Maps' resource of the program's resources into it as a
-    // file named by the resource, replacing none.
+    // file named by the resource, replacing none. The folder appears only
+    // with every map whole in it; a failure (a full disk, a kill) leaves
+    // none, so the next start expands again. Failures throw.
     void ExpandMapFiles();
     // The reverse, for shipping: packs the "Maps" folder into "Topowatcher
     // Install Cache" in the program's folder. Failures are logged.

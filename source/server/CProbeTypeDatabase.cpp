@@ -482,10 +482,21 @@ void CProbeTypeDatabase::ExpandInternalProbes() {
     XAssertText(gPrefs, "gPrefs");
     XFile folder;
     gPrefs->GetPrefFolderItem(kProbesFolderName, &folder);
-    XAssertText(!folder.Exists(), "!folder.Exists()");
-    folder.CreateDirectory();
+    // Something else of that name (a file, a dangling link) is kept aside.
+    if (folder.Exists() || folder.IsSymbolicLink()) {
+        XFile aside(folder);
+        aside.GenerateUniqueFileName();
+        Str255 name;
+        aside.GetName(name);
+        folder.Rename(name);
+    }
     UProgress::Start(0, 0, 4, ""_p);
-    UResource::ExpandIntoDirectory(kProbeResType, &folder);
+    try {
+        UResource::ExpandIntoNewDirectory(kProbeResType, &folder);
+    } catch (...) {
+        UProgress::End();
+        throw;
+    }
     UProgress::End();
 }
 
@@ -521,6 +532,5 @@ void CProbeTypeDatabase::ExpandExternalProbes(XFile* cacheFile) {
         folder.Rename(name);
         gPrefs->GetPrefFolderItem(kProbesFolderName, &folder);
     }
-    folder.CreateDirectory();
-    UResource::ExpandIntoDirectory(cacheFile, kProbeResType, &folder);
+    UResource::ExpandIntoNewDirectory(cacheFile, kProbeResType, &folder);
 }

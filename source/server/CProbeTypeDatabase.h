@@ -118,7 +118,10 @@ public:
 
     // The install cache beside the program, from the "Probes" folder, and
     // back; the built-in definitions as files of a new "Probes" folder.
-    // Existing files are never overwritten.
+    // Existing files are never overwritten; something else called "Probes"
+    // is renamed aside. The new folder appears only with every file whole
+    // in it: a failure (a full disk) leaves none, so the next start tries
+    // again.
     void CompressExternalProbes();
     void ExpandExternalProbes(XFile* cacheFile);
     void ExpandInternalProbes();

@@ -6,8 +6,8 @@
 #include "CDataFile.h"
 #include "CResFile.h"
 #include "SKHandleLock.h"
+#include "UWholeFile.h"
 #include "XByteOrder.h"
-#include "XFileHandle.h"
 #include "XMemory.h"
 
 CArray* UResource::cMutableResources = nullptr;
@@ -32,14 +32,10 @@ bool IsUsableFileName(const unsigned char* name) {
 }
 
 void WriteNewFile(XFile* target, Handle data) {
-    // Created exclusively and written through the same descriptor, so
-    // nothing put at that name meanwhile (a link, say) is written through.
-    XFileHandle file;
-    file.Open(target, "wcx", "R*chTEXT");
+    // Whole or not at all under its name, and never over an item put at
+    // that name meanwhile (a link, say).
     SKHandleLock lock(data);
-    SInt32 size = XGetHandleSize(data);
-    if (file.Write(*data, size) != size) XThrow(EIO);
-    file.Close();
+    UWholeFile::WriteNew(target, *data, XGetHandleSize(data));
 }
 
 // Unpacks the named resources of `bundle`, releasing each after use.
@@ -320,6 +316,21 @@ void UResource::ExpandIntoDirectory(XFile* resFile, ResType resType, XFile* fold
         throw;
     }
     CObject::ForgetCObject(&file);
+}
+
+void UResource::ExpandIntoNewDirectory(XFile* resFile, ResType resType, XFile* folder) {
+    CResFile* file = CResFile::OpenInputFile(resFile);
+    try {
+        UWholeFile::MakeFilledFolder(folder, [&](XFile* partial) { ExpandFrom(file->GetBundle(), resType, partial); });
+    } catch (...) {
+        CObject::ForgetCObject(&file);
+        throw;
+    }
+    CObject::ForgetCObject(&file);
+}
+
+void UResource::ExpandIntoNewDirectory(ResType resType, XFile* folder) {
+    UWholeFile::MakeFilledFolder(folder, [&](XFile* partial) { ExpandFrom(AppResFile(), resType, partial); });
 }
 
 void UResource::ExpandIntoDirectory(ResType resType, XFile* folder) {

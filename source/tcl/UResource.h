@@ -65,12 +65,18 @@ public:
     static void FlattenDirectory(XFile* folderSpec, ResType resType, XFile* fileSpec, OSType creator,
                                  OSType fileType);
     // Every named resource of `resType` becomes a new file of that name in
-    // the folder; existing files are never overwritten, and names that
-    // cannot be file names ("", ".", "..", or holding "/") are refused.
+    // the folder, under that name only once it is whole; existing files are
+    // never overwritten, and names that cannot be file names ("", ".",
+    // "..", or holding "/") are refused.
     static void ExpandIntoDirectory(XFile* resFile, ResType resType, XFile* folder);
     // The same from the program's own resources; never throws (errors are
     // logged).
     static void ExpandIntoDirectory(ResType resType, XFile* folder);
+    // The same into the new folder `folder`, which appears only once every
+    // file is in it: a failure (a full disk, say) leaves no folder of that
+    // name, and throws.
+    static void ExpandIntoNewDirectory(XFile* resFile, ResType resType, XFile* folder);
+    static void ExpandIntoNewDirectory(ResType resType, XFile* folder);
 
     static CArray* cMutableResources;
 };
