@@ -18,8 +18,9 @@
 // open with a write lock while the store lives: another program holding the
 // lock (the GUI application on the same settings) makes the start fail with
 // -49, and IsPrefFileStillLocked is how the daemon learns of it. Changes
-// stay in the open file until WritePrefsToDisk or Dispose, which write them
-// in place and flush them.
+// stay in memory until WritePrefsToDisk or Dispose, which write the whole
+// file anew beside the old one and rename it over it once flushed (the new
+// file locked first): a full disk or a kill leaves the old file whole.
 //
 // A start that cannot find, make or open the file shows alert 1020 (-49) or
 // 1038 (any other error) and ends the process. While open, the store

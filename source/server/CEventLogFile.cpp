@@ -1,6 +1,8 @@
 #include "CEventLogFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -149,26 +151,66 @@ void CEventLogFile::SetLogFolderOverride(const char* path) {
     gLogFolderOverride = path ? path : "";
 }
 
+// The folder, made when missing; throws when it cannot be had.
+void CEventLogFile::LocateLogFolder(XFile* folder) {
+    if (!gLogFolderOverride.empty()) {
+        folder->SpecifyFile(gLogFolderOverride.c_str());
+    } else {
+        if (gPrefs == nullptr) XThrow(kErrFileNotFound);
+        gPrefs->GetPrefFolderItem(kEventLogFolderName, folder);
+    }
+    if (!folder->Exists() && !folder->IsSymbolicLink()) {
+        folder->CreateDirectory();
+        XString path(256);
+        folder->GetFullPath(&path);
+        // Shared by the group whatever the process's mask says.
+        chmod(path.GetCStr(), kLogFolderMode);
+    }
+}
+
 Boolean CEventLogFile::GetLogFolder(XFile* folder) {
     try {
-        if (!gLogFolderOverride.empty()) {
-            folder->SpecifyFile(gLogFolderOverride.c_str());
-        } else {
-            if (gPrefs == nullptr) return FALSE;
-            gPrefs->GetPrefFolderItem(kEventLogFolderName, folder);
-        }
-        if (!folder->Exists()) {
-            folder->CreateDirectory();
-            XString path(256);
-            folder->GetFullPath(&path);
-            // Shared by the group whatever the process's mask says.
-            chmod(path.GetCStr(), kLogFolderMode);
-        }
+        LocateLogFolder(folder);
         return folder->IsDirectory();
     } catch (...) {
         XCatchLog();
         return FALSE;
     }
+}
+
+void CEventLogFile::CheckLogFolder() {
+    XFile folder;
+    XString path(256);
+    SInt32 err = 0;
+    try {
+        LocateLogFolder(&folder);
+        folder.GetFullPath(&path);
+        if (!folder.IsDirectory()) XThrow(ENOTDIR);
+        // Whether a file can be made there, asked by making a nameless one
+        // (which vanishes with its descriptor): the permission bits do not
+        // say it for root, nor on a read-only file system.
+        int fd = open(path.GetCStr(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            close(fd);
+        } else if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
+            if (access(path.GetCStr(), W_OK | X_OK) != 0) XThrow(errno);
+        } else if (errno != ENOSPC && errno != EDQUOT) {
+            // A full disk is no reason to stay down: the logs are written
+            // again when space returns.
+            XThrow(errno);
+        }
+    } catch (const XPlatform_Exception& e) {
+        err = e.code;
+        if (folder.IsValid()) folder.GetFullPath(&path);
+    }
+    if (err == 0) return;
+    char message[1024];
+    if (err > 0)
+        snprintf(message, sizeof message, "The logs folder \"%s\" cannot be used: %s", path.GetCStr(), strerror(err));
+    else
+        snprintf(message, sizeof message, "The logs folder \"%s\" cannot be used: error %ld", path.GetCStr(),
+                 static_cast<long>(err));
+    XExitProcess(message);
 }
 
 Boolean CEventLogFile::GetEventLogFile(XFile* file) {

@@ -143,6 +143,11 @@ public:
     // missing); false when it cannot be had. Tests may name another folder.
     static Boolean GetLogFolder(XFile* folder);
     static void SetLogFolderOverride(const char* path);
+    // At start: a logs folder that cannot be had, is no folder or takes no
+    // new file ends the process (XExitProcess) with its path and the
+    // reason, since a daemon running without its event, outage and debug
+    // logs would say nothing of what it does. A full disk is no reason.
+    static void CheckLogFolder();
 
     // Computes the rotation period around the current time.
     void InitLogTimes();
@@ -151,6 +156,7 @@ protected:
     ~CEventLogFile() override = default;
 
 private:
+    static void LocateLogFolder(XFile* folder);
     void InitFields();
     void MakeFormatter();
     void OpenLogFile();

@@ -1,5 +1,6 @@
 #include "UTQGlobals.h"
 
+#include "CEventLogFile.h"
 #include "CEventLogFileList.h"
 #include "CInternetDispatcher.h"
 #include "CNameResolutionTaskList.h"
@@ -65,6 +66,7 @@ void UTQGlobals::InitGlobals() {
     make(kMachineStats);
     gUtilAddress = New<CNodeAddr>([](CNodeAddr*) {});
     gPrefs = New<CTQPrefs>(&CTQPrefs::ITQPrefs, nullptr);
+    CEventLogFile::CheckLogFolder();
     if (cSubsystems[kInternetDispatcher].make)
         make(kInternetDispatcher);
     else

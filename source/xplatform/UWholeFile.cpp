@@ -176,6 +176,11 @@ void UWholeFile::MakeFilledFolder(const XFile* folder, const std::function<void(
     }
 }
 
+void UWholeFile::SyncFolderOf(const XFile* item) {
+    XAssert(item);
+    SyncFolder(ParentPath(PathOf(item)));
+}
+
 void UWholeFile::RemoveTree(const XFile* item) {
     XAssert(item);
     const std::string path = PathOf(item);

@@ -36,6 +36,10 @@ public:
     // is never replaced (-1421).
     static void MakeFilledFolder(const XFile* folder, const std::function<void(XFile* partial)>& fill);
 
+    // Flushes the folder holding `item` to disk, so that a rename done in it
+    // survives a crash.
+    static void SyncFolderOf(const XFile* item);
+
     // Removes the item and, for a folder, everything in it; links are
     // removed, never followed. Nothing when there is no such item.
     static void RemoveTree(const XFile* item);

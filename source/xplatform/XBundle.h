@@ -6,8 +6,9 @@
 // read when the file is opened and kept in memory; a resource's data is read
 // the first time it is asked for and kept with its entry until released,
 // detached or the bundle goes. Additions and changes stay in memory until
-// UpdateResFile (also run by the destructor) writes them into the file in
-// place and flushes them to disk.
+// UpdateResFile (also run by the destructor) writes them: the whole file is
+// written anew beside the old one, flushed and renamed over it, so a failed
+// or interrupted update (a full disk, a kill) leaves the old file whole.
 //
 // Layout (all numbers high byte first; offsets in the header count from S,
 // the start of the image in the file: 0 for an ordinary resource file):
@@ -39,7 +40,10 @@
 // holder is reported on standard error. Because two writers would then
 // overwrite each other's map, UpdateResFile writes only while this bundle
 // holds the lock: without it, pending changes are refused with
-// kErrResFileNotLocked and the file is left as it is.
+// kErrResFileNotLocked and the file is left as it is. The new file takes
+// the lock before it takes the name, and the old one keeps it until then,
+// so the file at that name is never unlocked while this bundle lives; a
+// program that opened the old file before the rename holds the old file.
 #pragma once
 
 #include <cerrno>
@@ -123,6 +127,7 @@ private:
     void ReadRsrcInfo();
     void CheckMap();
     void WriteRsrcInfo();
+    void SaveWholeFile();
     Handle ReadResource(UInt32 ref);
     Boolean GetResPtrsFromHandle(Handle resource, UInt32* typeEntry, UInt32* refEntry);
     void ReleaseAllResources();

@@ -15,6 +15,7 @@
 #include "XMemory.h"
 #include "XPlatform.h"
 #include "XString.h"
+#include "UWholeFile.h"
 
 namespace {
 constexpr UInt32 kTypeListStart = 28;  // map offset the type list is counted from
@@ -228,8 +229,14 @@ void XBundle::ReadRsrcInfo() {
         PutBE16(itsRsrcMap + kTypeListStart, 0xFFFF);
         static const unsigned char kZeros[kNewDataOffset + kMinMapLength] = {};
         try {
-            WriteAt(itsStartOffset, kZeros, sizeof kZeros);
-            WriteRsrcInfo();
+            // Holding the lock, the empty file becomes a resource file whole
+            // or not at all, as every later change does.
+            if (itsHasLock) {
+                SaveWholeFile();
+            } else {
+                WriteAt(itsStartOffset, kZeros, sizeof kZeros);
+                WriteRsrcInfo();
+            }
         } catch (...) {
             XForgetPtr(&itsRsrcMap);
             throw;
@@ -735,109 +742,130 @@ void XBundle::UpdateResFile() {
         Log("XBundle::UpdateResFile: changes not written, the file is not locked for writing\r");
         return;
     }
-    bool written = false;
-    // The bytes each entry names as the file holds them, read when a
-    // resource first could go back to its place: a file may name the same
-    // bytes from two entries, and rewriting them for one would change the
-    // other too.
-    struct Region {
-        UInt32 ref;
-        UInt64 start, end;
-    };
-    std::vector<Region> regions;
-    bool regionsRead = false;
-    auto sharesBytes = [&](UInt32 ref, UInt64 start, UInt64 end) {
-        if (!regionsRead) {
-            regionsRead = true;
-            for (SInt32 t = 0; t < TypeCount(); ++t) {
-                UInt32 entry = TypeEntry(t);
-                for (SInt32 r = 0; r < RefCount(entry); ++r) {
-                    UInt32 other = RefEntry(entry, r);
-                    UInt64 at = UInt24ToUInt32(itsRsrcMap + other + kRefDataOffset);
-                    if (at == kNotWritten || at >= itsDataLength) continue;
-                    UInt64 otherEnd = itsDataLength;
-                    if (at + 4 <= itsDataLength) {
-                        unsigned char lengthBytes[4];
-                        ReadAt(UInt64(itsStartOffset) + itsDataOffset + at, lengthBytes, 4);
-                        otherEnd = std::min<UInt64>(otherEnd, at + 4 + GetBE32(lengthBytes));
-                    }
-                    regions.push_back({other, at, otherEnd});
-                }
-            }
-        }
-        for (const Region& region : regions)
-            if (region.ref != ref && region.start < end && start < region.end) return true;
-        return false;
-    };
+    SaveWholeFile();
+}
+
+// The whole file written anew under a temporary name beside it: the header
+// and what follows it up to the data area as they were, every resource's
+// data one after another (a changed one from its handle, the others as the
+// file holds them), then the map. Flushed, write-locked and only then
+// renamed over the old file, so that a failure at any point (a full disk, a
+// kill) leaves the old file as it was, and no other program ever finds the
+// file unlocked while this bundle holds it. The old file's lock goes with
+// its descriptor. Nothing in memory changes until the new file has the
+// name.
+void XBundle::SaveWholeFile() {
+    // Only an ordinary resource file is written; the program's own
+    // resources (behind the program's code) never are.
+    XAssert(itsStartOffset == 0);
+    std::vector<unsigned char> map(itsRsrcMap, itsRsrcMap + itsMapLength);
+    XFile temporary;
+    temporary.GenerateTemporaryFileName(&itsFile);
+    if (!temporary.IsValid()) XThrow(kErrParam);
+    XFileHandle out;
+    // Private until it has the old file's group and permissions.
+    out.Open(&temporary, "rwx", nullptr, XFileHandle::kPrivateAccess);
+    UInt32 dataLength = 0;
     try {
+        out.TakeAccessOf(&itsFileHandle);
+        if (!out.SetWriteLock(true)) XThrow(kErrResFileNotLocked);
+        std::vector<unsigned char> front(itsDataOffset, 0);
+        if (FileLength() >= itsDataOffset) ReadAt(0, front.data(), SInt32(itsDataOffset));
+        out.MoveTo(SInt32(itsDataOffset));
+        std::vector<char> bytes;
         for (SInt32 t = 0; t < TypeCount(); ++t) {
             UInt32 entry = TypeEntry(t);
             for (SInt32 r = 0; r < RefCount(entry); ++r) {
                 UInt32 ref = RefEntry(entry, r);
-                if (!(itsRsrcMap[ref + kRefAttributes] & kResChanged)) continue;
+                PutBE32(map.data() + ref + kRefHandle, 0);
+                map[ref + kRefAttributes] &= UInt8(~kResChanged);
+                const char* from = nullptr;
+                UInt64 length = 0;
                 Handle dataH = EntryHandle(ref);
-                XAssert(dataH);
-                const UInt32 newLength = UInt32(XGetHandleSize(dataH));
-                const UInt64 dataStart = UInt64(itsStartOffset) + itsDataOffset;
-                UInt32 offset = UInt24ToUInt32(itsRsrcMap + ref + kRefDataOffset);
-                // The old place is used again only when the data fits, the
-                // old entry really lies inside the data area and no other
-                // entry names any of its bytes; a resource never written
-                // always goes to the end, even when empty.
-                bool inPlace = false;
-                if (offset != kNotWritten && UInt64(offset) + 4 <= itsDataLength) {
-                    unsigned char lengthBytes[4];
-                    ReadAt(dataStart + offset, lengthBytes, 4);
-                    UInt32 oldLength = GetBE32(lengthBytes);
-                    inPlace = UInt64(offset) + 4 + oldLength <= itsDataLength && newLength <= oldLength &&
-                              !sharesBytes(ref, offset, UInt64(offset) + 4 + oldLength);
-                }
-                if (!inPlace) {
-                    // Data offsets are 3 bytes, 0xFFFFFF meaning not written.
-                    if (itsDataLength >= kNotWritten) XThrow(EFBIG);
-                    UInt64 growth = UInt64(newLength) + 4;
-                    if (dataStart + itsDataLength + growth > kMaxFilePosition ||
-                        UInt64(itsStartOffset) + itsMapOffset + growth + itsMapLength > kMaxFilePosition)
-                        XThrow(EFBIG);
-                    offset = itsDataLength;
-                    UInt32ToUInt24(offset, itsRsrcMap + ref + kRefDataOffset);
-                    itsDataLength += UInt32(growth);
-                    itsMapOffset += UInt32(growth);
-                }
-                unsigned char lengthBytes[4];
-                PutBE32(lengthBytes, newLength);
-                WriteAt(dataStart + offset, lengthBytes, 4);
-                written = true;
-                if (newLength > 0) {
-                    XHandleState state = XLockHandle(dataH);
-                    try {
-                        WriteAt(dataStart + offset + 4, *dataH, SInt32(newLength));
-                    } catch (...) {
-                        XRestoreHandle(dataH, state);
-                        throw;
+                XHandleState state{};
+                bool locked = false;
+                if (itsRsrcMap[ref + kRefAttributes] & kResChanged) {
+                    XAssert(dataH);
+                    state = XLockHandle(dataH);
+                    locked = true;
+                    from = *dataH;
+                    length = UInt64(XGetHandleSize(dataH));
+                } else {
+                    // Unchanged: the bytes the file holds, whatever a loaded
+                    // handle holds now. An entry whose bytes lie outside the
+                    // data area could never be read; it stays without data.
+                    UInt64 offset = UInt24ToUInt32(itsRsrcMap + ref + kRefDataOffset);
+                    if (offset == kNotWritten || offset + 4 > itsDataLength) {
+                        UInt32ToUInt24(kNotWritten, map.data() + ref + kRefDataOffset);
+                        continue;
                     }
-                    XRestoreHandle(dataH, state);
+                    unsigned char lengthBytes[4];
+                    ReadAt(UInt64(itsDataOffset) + offset, lengthBytes, 4);
+                    length = GetBE32(lengthBytes);
+                    if (offset + 4 + length > itsDataLength) {
+                        UInt32ToUInt24(kNotWritten, map.data() + ref + kRefDataOffset);
+                        continue;
+                    }
+                    bytes.resize(size_t(length));
+                    if (length > 0) ReadAt(UInt64(itsDataOffset) + offset + 4, bytes.data(), SInt32(length));
+                    from = bytes.data();
                 }
-                itsRsrcMap[ref + kRefAttributes] = 0;
+                try {
+                    // Data offsets are 3 bytes, 0xFFFFFF meaning not written.
+                    if (dataLength >= kNotWritten ||
+                        UInt64(itsDataOffset) + dataLength + 4 + length + itsMapLength > kMaxFilePosition)
+                        XThrow(EFBIG);
+                    unsigned char lengthBytes[4];
+                    PutBE32(lengthBytes, UInt32(length));
+                    out.Write(lengthBytes, 4);
+                    if (length > 0) out.Write(from, SInt32(length));
+                } catch (...) {
+                    if (locked) XRestoreHandle(dataH, state);
+                    throw;
+                }
+                if (locked) XRestoreHandle(dataH, state);
+                UInt32ToUInt24(dataLength, map.data() + ref + kRefDataOffset);
+                dataLength += UInt32(4 + length);
             }
         }
+        const UInt32 mapOffset = itsDataOffset + dataLength;
+        out.Write(map.data(), SInt32(itsMapLength));
+        PutBE32(front.data(), itsDataOffset);
+        PutBE32(front.data() + 4, mapOffset);
+        PutBE32(front.data() + 8, dataLength);
+        PutBE32(front.data() + 12, itsMapLength);
+        out.MoveTo(0);
+        out.Write(front.data(), SInt32(front.size()));
+        out.UpdateFileOnDisk();
+        XString from(256), to(256);
+        temporary.GetFullPath(&from);
+        itsFile.GetFullPath(&to);
+        if (rename(from.GetCStr(), to.GetCStr()) != 0) XThrow(errno);
     } catch (...) {
-        // Data already written may lie where the old map was: put the map
-        // describing it in place as far as the file allows.
-        if (written) {
-            try {
-                WriteRsrcInfo();
-            } catch (...) {
-                XCatchLog();
-            }
-        }
+        XString path(256);
+        temporary.GetFullPath(&path);
+        out.Close();
+        unlink(path.GetCStr());
         throw;
     }
-    WriteRsrcInfo();
-    // The file is changed in place, never replaced by a renamed copy: the
-    // write lock belongs to this file, and a new one would be unlocked. So
-    // the changes are made durable here.
-    itsFileHandle.UpdateFileOnDisk();
+    itsFileHandle.Swap(&out);
+    out.Close();
+    itsDataLength = dataLength;
+    itsMapOffset = itsDataOffset + dataLength;
+    // The entries' new places; their handle slots stay.
+    for (SInt32 t = 0; t < TypeCount(); ++t) {
+        UInt32 entry = TypeEntry(t);
+        for (SInt32 r = 0; r < RefCount(entry); ++r) {
+            UInt32 ref = RefEntry(entry, r);
+            memcpy(itsRsrcMap + ref + kRefDataOffset, map.data() + ref + kRefDataOffset, 3);
+            itsRsrcMap[ref + kRefAttributes] = map[ref + kRefAttributes];
+        }
+    }
+    try {
+        UWholeFile::SyncFolderOf(&itsFile);
+    } catch (...) {
+        XCatchLog();  // the file is whole either way
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -7,6 +7,8 @@
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -230,7 +232,8 @@ protected:
 // time of a rotating log, then ".txt".
 std::string FindLog(const std::string& root, const std::string& name) {
     std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator(); ++it) {
+    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
         std::string file = it->path().filename().string();
         if (file.rfind(name, 0) == 0 && file.size() >= name.size() + 4 &&
             file.compare(file.size() - 4, 4, ".txt") == 0 &&
@@ -511,10 +514,13 @@ TEST_F(DaemonTest, ASettingsFolderItCannotMakeEndsTheDaemon) {
 // Maps, sleep and wake of the whole daemon
 
 // Every event log file of the settings folder, oldest first.
+// A running daemon's temporary files come and go: one that vanishes ends
+// the walk (the callers look again) instead of throwing.
 std::string EventLogText(const std::string& root) {
     std::vector<std::string> files;
     std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator(); ++it) {
+    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
         std::string name = it->path().filename().string();
         if (name.rfind("Event Log", 0) == 0) files.push_back(it->path().string());
     }
@@ -655,6 +661,187 @@ TEST_F(DaemonTest, StartedWhileAnotherProgramHoldsThePreferencesItSleepsUntilThe
     EXPECT_TRUE(WaitForEventLines(Settings(), "Opening map \"", 2));
     ASSERT_EQ(kill(d.Pid(), SIGTERM), 0);
     EXPECT_EQ(d.Wait(), 0) << d.Err();
+}
+
+// ---------------------------------------------------------------------------
+// The first start: a full disk, a kill, an unusable logs folder
+
+// What a first start expands, by file name: the sample map and the
+// built-in probe definitions, as shipped.
+std::map<std::string, std::string> ShippedFiles(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    if (folder == "Maps") {
+        files["Sample Map"] = tqtest::ReadFileBytes(TQ_SAMPLE_MAP);
+    } else {
+        for (const auto& entry : fs::directory_iterator(std::string(TQ_SOURCE_DIR) + "/source/daemon/Resources/PrTy")) {
+            std::string name = entry.path().filename().string();
+            files[name.substr(name.find(' ') + 1)] = tqtest::ReadFileBytes(entry.path().string());
+        }
+    }
+    return files;
+}
+
+// "" when the settings folder's `folder` is absent or holds every shipped
+// file whole, else what is wrong. `mustExist`: absent is wrong too. Any
+// temporary item left beside or inside is wrong.
+std::string CheckExpanded(const std::string& settings, const std::string& folder, bool mustExist) {
+    std::string wrong;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(settings, ec); it != fs::recursive_directory_iterator(); ++it) {
+        std::string name = it->path().filename().string();
+        if (name.rfind("TQtmp", 0) == 0 || (name[0] == '.' && name.find(".new") != std::string::npos))
+            wrong += "left over: " + it->path().string() + "\n";
+    }
+    const std::string path = settings + "/" + folder;
+    if (!fs::exists(path)) return mustExist ? wrong + path + " is missing\n" : wrong;
+    const std::map<std::string, std::string> shipped = ShippedFiles(folder);
+    for (const auto& [name, bytes] : shipped) {
+        if (!fs::exists(path + "/" + name))
+            wrong += "missing: " + path + "/" + name + "\n";
+        else if (tqtest::ReadFileBytes(path + "/" + name) != bytes)
+            wrong += "not as shipped (" + std::to_string(fs::file_size(path + "/" + name)) + " of " +
+                     std::to_string(bytes.size()) + " bytes): " + path + "/" + name + "\n";
+    }
+    for (const auto& entry : fs::directory_iterator(path))
+        if (!shipped.count(entry.path().filename().string())) wrong += "unknown: " + entry.path().string() + "\n";
+    return wrong;
+}
+
+// A network and a mount namespace of this test process alone, with the
+// loopback interface up: what is mounted here vanishes with the process.
+bool EnterPrivateNamespaces() {
+    if (unshare(CLONE_NEWNET | CLONE_NEWNS) != 0) {
+        ADD_FAILURE() << "unshare: " << strerror(errno);
+        return false;
+    }
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        ADD_FAILURE() << "private mounts: " << strerror(errno);
+        return false;
+    }
+    return tqtest::RunOracle("ip link set lo up 2>&1") == "";
+}
+
+// The settings folder on a file system of 4 KB: room for the preferences
+// file, none for a probe file or the sample map. The detached daemon
+// (debug mode writes the console's log to the same full disk) expands
+// nothing that is short, and says why on the system log; once the file
+// system has room, the next start expands both folders and opens the map.
+TEST_F(DaemonTest, AFullDiskAtTheFirstStartLeavesNoShortFileAndTheNextStartExpandsAgain) {
+    ASSERT_TRUE(EnterPrivateNamespaces());
+    const std::string disk = dir.File("disk");
+    ASSERT_EQ(mkdir(disk.c_str(), 0755), 0);
+    ASSERT_EQ(mount("tq-full", disk.c_str(), "tmpfs", 0, "size=4k,mode=0755"), 0) << strerror(errno);
+    struct Unmount {
+        std::string path;
+        ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+    } unmount{disk};
+    const std::string settings = disk + "/settings", pidFile = dir.File("run.pid");
+    const std::string conf =
+        Config("SettingsFolder " + settings + "\nControlSocket " + dir.File("ipc") + "\nPidFile " + pidFile + "\n");
+
+    Daemon parent({{"-f", conf}, log.Path()});
+    EXPECT_EQ(parent.Wait(), 0);
+    std::string pidText = WaitForFile(pidFile);
+    ASSERT_FALSE(pidText.empty());
+    const pid_t pid = pid_t(std::stol(pidText));
+    // The maps come last in a start: once their failure is told, the
+    // probes' has been too.
+    EXPECT_TRUE(log.WaitFor("Could not make the folder \"" + settings + "/Maps\": No space left on device"));
+    EXPECT_TRUE(log.WaitFor("Could not make the folder \"" + settings + "/Probes\": No space left on device", 0ms));
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    int status = -1;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(CheckExpanded(settings, "Maps", false), "");
+    EXPECT_EQ(CheckExpanded(settings, "Probes", false), "");
+
+    ASSERT_EQ(mount(nullptr, disk.c_str(), nullptr, MS_REMOUNT, "size=2m,mode=0755"), 0) << strerror(errno);
+    Daemon d({{"-d", "-f", conf}, log.Path()});
+    EXPECT_TRUE(WaitForEventLines(settings, "Opening map \"Sample Map\"", 1)) << d.Err();
+    ASSERT_EQ(kill(d.Pid(), SIGTERM), 0);
+    EXPECT_EQ(d.Wait(), 0);
+    EXPECT_EQ(CheckExpanded(settings, "Maps", true), "");
+    EXPECT_EQ(CheckExpanded(settings, "Probes", true), "");
+}
+
+// kill -9 at twenty moments spread over a first start (fractions of what a
+// whole first start took here, so the spread follows the machine's speed;
+// no verdict depends on it), each on a new settings folder; the start
+// after each kill opens the sample map, and both expanded folders are
+// whole.
+TEST_F(DaemonTest, KilledAtAnyMomentOfTheFirstStartTheNextStartOpensTheSampleMap) {
+    ASSERT_TRUE(EnterOwnNamespace());
+    auto configFor = [&](const std::string& settings) {
+        return Config("SettingsFolder " + settings + "\nControlSocket " + dir.File("ipc") + "\n",
+                      fs::path(settings).filename().string() + ".conf");
+    };
+    std::chrono::steady_clock::duration whole;
+    {
+        const std::string settings = dir.File("whole");
+        auto start = std::chrono::steady_clock::now();
+        Daemon d({{"-d", "-f", configFor(settings)}, log.Path()});
+        ASSERT_TRUE(WaitForEventLines(settings, "Opening map \"Sample Map\"", 1, 60s)) << d.Err();
+        whole = std::chrono::steady_clock::now() - start;
+        kill(d.Pid(), SIGTERM);
+        ASSERT_EQ(d.Wait(), 0);
+    }
+    constexpr int kKills = 20;
+    for (int k = 0; k < kKills; ++k) {
+        const std::string settings = dir.File("killed" + std::to_string(k));
+        SCOPED_TRACE("killed after " + std::to_string(k) + "/" + std::to_string(kKills) + " of a first start");
+        const std::string conf = configFor(settings);
+        {
+            Daemon d({{"-d", "-f", conf}, log.Path()});
+            std::this_thread::sleep_for(whole * k / kKills);
+            ASSERT_EQ(kill(d.Pid(), SIGKILL), 0);
+            d.Wait();
+        }
+        while (waitpid(-1, nullptr, WNOHANG) > 0) {
+        }  // the helpers it left
+        // The killed daemon may have opened the map already.
+        const size_t opened = CountText(EventLogText(settings), "Opening map \"Sample Map\"");
+        Daemon d({{"-d", "-f", conf}, log.Path()});
+        EXPECT_TRUE(WaitForEventLines(settings, "Opening map \"Sample Map\"", opened + 1, 60s)) << d.Err();
+        kill(d.Pid(), SIGTERM);
+        EXPECT_EQ(d.Wait(), 0);
+        EXPECT_EQ(CheckExpanded(settings, "Maps", true), "");
+        EXPECT_EQ(CheckExpanded(settings, "Probes", true), "");
+    }
+}
+
+// A logs folder the daemon cannot write ends the start, as damaged
+// preferences do: status 1, the path and the reason on standard error and
+// on the system log.
+TEST_F(DaemonTest, ALogsFolderThatTakesNoFileEndsTheStartNamingIt) {
+    ASSERT_TRUE(EnterOwnNamespace());
+    struct Case {
+        const char* what;
+        bool asNobody;
+        const char* reason;
+    };
+    for (const Case& c : {Case{"a plain file", false, "Not a directory"},
+                          Case{"a folder its user may not write", true, "Permission denied"}}) {
+        SCOPED_TRACE(c.what);
+        const std::string settings = dir.File(c.asNobody ? "nobody" : "plain");
+        const std::string logs = settings + "/Topowatcher Logs";
+        ASSERT_EQ(mkdir(settings.c_str(), 0755), 0);
+        if (c.asNobody) {
+            ASSERT_EQ(mkdir(logs.c_str(), 0555), 0);
+            ASSERT_EQ(chown(settings.c_str(), 65534, 65534), 0);
+            ASSERT_EQ(chown(logs.c_str(), 65534, 65534), 0);
+        } else {
+            tqtest::WriteFileBytes(logs, "");
+        }
+        const std::string conf = Config("SettingsFolder " + settings + "\nControlSocket " + dir.File("ipc") + "\n" +
+                                            (c.asNobody ? "User nobody\n" : ""),
+                                        fs::path(settings).filename().string() + ".conf");
+        Daemon d({{"-d", "-f", conf}, log.Path()});
+        EXPECT_EQ(d.Wait(), 1);
+        const std::string refusal = "The logs folder \"" + logs + "\" cannot be used: " + c.reason;
+        EXPECT_NE(d.Err().find("XExitProcess: " + refusal), std::string::npos) << d.Err();
+        EXPECT_TRUE(log.WaitFor("Topowatcher daemon exited. " + refusal));
+        EXPECT_EQ(EventLogText(settings), "");
+    }
 }
 
 }  // namespace

@@ -3,10 +3,13 @@
 // and the program's own resources.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -17,6 +20,8 @@
 #include "XBundle.h"
 #include "XByteOrder.h"
 #include "XMemory.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -86,6 +91,14 @@ private:
 
 constexpr ResType kTest = FourCC("TEST");
 
+// A Python command that prints "busy" when another process holds a lock on
+// the file at `path`, "free" otherwise.
+std::string LockProbe(const std::string& path) {
+    return "python3 -c \"import fcntl, sys\nf = open(sys.argv[1], 'r+')\n"
+           "try:\n    fcntl.lockf(f, fcntl.LOCK_EX | fcntl.LOCK_NB)\n    print('free')\n"
+           "except OSError:\n    print('busy')\" '" + path + "'";
+}
+
 }  // namespace
 
 TEST(XBundle, AnEmptyFileBecomesTheNewImageAndReopensWithoutTypes) {
@@ -137,7 +150,7 @@ TEST(XBundle, AddingShrinkingAndGrowingPlaceDataAndMapAtTheseOffsets) {
         EXPECT_IMAGE(path, "shrink5");
     }
     {
-        // Twenty bytes go behind the data; the file is never shortened.
+        // Twenty bytes: each update writes the whole file anew.
         XBundle bundle(&file);
         Handle data = bundle.GetResource(kTest, 128);
         EXPECT_EQ(Contents(data), "fives");
@@ -351,11 +364,18 @@ TEST(XBundle, WritingKeepsWhatTheMapCarriesAndTheResourceBytes) {
     // Header copy, reserved fields and attributes of the map are kept.
     UInt32 oldMap = GetBE32(b + 4), newMap = GetBE32(a + 4);
     EXPECT_EQ(after.substr(newMap, 24), before.substr(oldMap, 24));
-    // Hello was rewritten in place; the new data went behind the old data.
+    // The data area is written anew where it began, in the map's order:
+    // the string list, Hello changed, the empty one, DATA, the added one.
+    const std::string data("\0\0\0\x0a\0\x02\x03one\x03two"
+                           "\0\0\0\x05HELLO"
+                           "\0\0\0\0"
+                           "\0\0\0\x03\xff\x00\x10"
+                           "\0\0\0\x03new",
+                           41);
     EXPECT_EQ(GetBE32(a), 256u);
-    EXPECT_EQ(after.substr(256 + 7, 9), std::string("\0\0\0\x05HELLO", 9));
-    EXPECT_EQ(GetBE32(a + 8), GetBE32(b + 8) + 7);
-    EXPECT_EQ(after.substr(256 + GetBE32(b + 8), 7), std::string("\0\0\0\x03new", 7));
+    EXPECT_EQ(GetBE32(a + 8), data.size());
+    EXPECT_EQ(after.substr(256, data.size()), data);
+    EXPECT_EQ(newMap, 256 + data.size());
 
     XBundle bundle(&file, "R");
     EXPECT_EQ(Contents(bundle.GetNamedResource(kTest, "added"_p)), "new");
@@ -366,9 +386,8 @@ TEST(XBundle, WritingKeepsWhatTheMapCarriesAndTheResourceBytes) {
     EXPECT_EQ(tqtest::P(text), "two");
 }
 
-// A file may name the same bytes from two entries. A changed resource is
-// rewritten in place only where no other entry's bytes lie; otherwise it
-// goes behind the data, so no other resource changes with it.
+// A file may name the same bytes from two entries: changing the resource
+// of one changes no other.
 TEST(XBundle, AResourceSharingItsBytesIsNotRewrittenInPlace) {
     const std::string ten = "\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a";
     const std::string outer("\0\0\0\x02xyzz", 8);
@@ -527,9 +546,7 @@ TEST(XBundle, AFileLockedByAnotherProcessOpensButIsNotWritten) {
 
     // Without a competitor the lock is ours, and another process sees it;
     // reading takes none.
-    const std::string probe = "python3 -c \"import fcntl, sys\nf = open(sys.argv[1], 'r+')\n"
-                              "try:\n    fcntl.lockf(f, fcntl.LOCK_EX | fcntl.LOCK_NB)\n    print('free')\n"
-                              "except OSError:\n    print('busy')\" " + path;
+    const std::string probe = LockProbe(path);
     {
         StderrCapture err;
         XBundle bundle(&file, "RW");
@@ -542,6 +559,48 @@ TEST(XBundle, AFileLockedByAnotherProcessOpensButIsNotWritten) {
         EXPECT_FALSE(bundle.HasWriteLock());
         EXPECT_EQ(tqtest::RunOracle(probe), "free\n");
     }
+}
+
+// An update writes the whole file beside the old one and renames it over
+// it. One that fails (here at a file size limit, as it would on a full
+// disk) leaves the old file as it was, still locked and with nothing
+// beside it; the next one succeeds, and the file that then has the name
+// is locked and keeps the old one's permissions.
+TEST(XBundle, AFailedUpdateLeavesTheOldFileWholeAndLocked) {
+    tqtest::TempDir dir;
+    const std::string path = dir.File("prefs");
+    tqtest::WriteFileBytes(path, ImageOracle("add10"));
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    XFile file(path.c_str());
+    const std::string big(400, 'x');
+    {
+        XBundle bundle(&file, "RW");
+        bundle.AddResource(NewData(big), kTest, 129, nullptr);
+        struct rlimit saved;
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        struct rlimit small = {340, saved.rlim_max};
+        // Past the limit a write fails with EFBIG instead of a signal.
+        signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        EXPECT_XTHROW(bundle.UpdateResFile(), EFBIG);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        signal(SIGXFSZ, SIG_DFL);
+        EXPECT_IMAGE(path, "add10");
+        EXPECT_EQ(tqtest::RunOracle(LockProbe(path)), "busy\n");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
+
+        bundle.UpdateResFile();
+        EXPECT_EQ(bundle.ResErrorResult(), 0);
+        EXPECT_EQ(tqtest::RunOracle(LockProbe(path)), "busy\n");
+        struct stat info;
+        ASSERT_EQ(stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0640u);
+        EXPECT_EQ(Contents(bundle.GetResource(kTest, 129)), big);
+    }
+    EXPECT_EQ(tqtest::RunOracle(LockProbe(path)), "free\n");
+    XBundle reopened(&file, "R");
+    EXPECT_EQ(Contents(reopened.GetResource(kTest, 128)), "\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a");
+    EXPECT_EQ(Contents(reopened.GetResource(kTest, 129)), big);
 }
 
 TEST(XBundle, TheProgramsResourcesLieBehindTheTrailer) {

@@ -64,14 +64,12 @@ def add10():
 
 
 def shrink5():
-    # Rewritten in place: the old tail of the ten bytes stays.
-    return image(data_entry(FIVE) + TEN[5:], res_map([(b'TEST', [(128, 0, 0, 0)])], b'\x03abc'))
+    # Written anew: the five bytes alone.
+    return image(data_entry(FIVE), res_map([(b'TEST', [(128, 0, 0, 0)])], b'\x03abc'))
 
 
 def grow20():
-    # Appended: the old 14 bytes stay unused.
-    old = data_entry(FIVE) + TEN[5:]
-    return image(old + data_entry(TWENTY), res_map([(b'TEST', [(128, 0, 0, len(old))])], b'\x03abc'))
+    return image(data_entry(TWENTY), res_map([(b'TEST', [(128, 0, 0, 0)])], b'\x03abc'))
 
 
 def names():
