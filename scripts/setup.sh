@@ -13,7 +13,7 @@ TQ_PACKAGES=(
   python3 libxml2-utils pngcheck binutils tzdata clang libclang-rt-14-dev
   iproute2 socat iputils-ping python3-scapy fping netcat-openbsd telnet procps
   libsnmp-dev snmpd snmp
-  libcap2-bin util-linux
+  libcap2-bin util-linux strace
   dnsmasq-base
   tshark freeradius
   python3-pysnmp4-mibs

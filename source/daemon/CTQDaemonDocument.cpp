@@ -19,6 +19,7 @@
 #include "CVertexPane.h"
 #include "CWebStream.h"
 #include "UString.h"
+#include "UWholeFile.h"
 #include "XFile.h"
 #include "XPlatform.h"
 
@@ -164,17 +165,30 @@ void CTQDaemonDocument::DoSave() {
 void CTQDaemonDocument::DoSaveAs(XFile* file, OSType) {
     XAssertText(file, "file");
     CObject::ForgetCObject(&itsFile);
+    const Boolean created = !file->Exists();
     try {
         itsFile = New<CTQFile>(&CTQFile::ITQFile);
         itsFile->SpecifyFile(file);
-        if (!file->Exists()) itsFile->CreateNew(FourCC("????"), FourCC("????"));
+        if (created) itsFile->CreateNew(FourCC("????"), FourCC("????"));
         itsFile->Open(CFile::kReadWritePermission);
     } catch (...) {
         // Left untitled: the file it named may not be what it holds.
         CObject::ForgetCObject(&itsFile);
         throw;
     }
-    WriteAndClose();
+    try {
+        WriteAndClose();
+    } catch (...) {
+        // The empty file made for it would read as a damaged map.
+        if (created) {
+            try {
+                file->Delete();
+            } catch (...) {
+                XCatchLog();
+            }
+        }
+        throw;
+    }
 }
 
 // The file is kept, and closed, whether or not the writing succeeds.
@@ -193,12 +207,19 @@ void CTQDaemonDocument::SafeWriteFile() {
     XAssertText(itsFile, "itsFile");
     XAssertText(itsFile->IsOpen(), "itsFile->IsOpen()");
     XFile oldFile;
-    itsFile->BeginSafeSave(FourCC("????"), FourCC("trsh"), &oldFile);
     try {
-        itsFile->SaveDocument(RTQDoc(this));
-        itsFile->CommitSafeSave(&oldFile);
+        itsFile->BeginSafeSave(FourCC("????"), FourCC("trsh"), &oldFile);
+        try {
+            itsFile->SaveDocument(RTQDoc(this));
+            itsFile->CommitSafeSave(&oldFile);
+        } catch (...) {
+            itsFile->EndSafeSave(&oldFile);
+            throw;
+        }
     } catch (...) {
-        itsFile->EndSafeSave(&oldFile);
+        XFile file;
+        itsFile->GetFile(&file);
+        UWholeFile::Report("save the map", &file, XCaughtException());
         throw;
     }
 }

@@ -70,6 +70,9 @@ void CDataFile::CommitSafeSave(const XFile* oldFile) {
     XAssert(IsOpen());
     XAssert(IsSafeSaving());
     XAssert(oldFile);
+    // On the disk before it takes the old file's place: after a crash the
+    // name holds the old version or the whole new one.
+    itsDataFork.UpdateFileOnDisk();
     XFile temporary(itsFile);
     XFile original(*oldFile);
     // The exchange asserts that both exist; the old file may have gone

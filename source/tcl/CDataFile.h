@@ -33,7 +33,8 @@ public:
     Boolean IsOpen() override { return itsDataFork.IsOpen(); }
 
     void BeginSafeSave(OSType creator, OSType type, XFile* oldFile) override;
-    // Exchanges the new and the old contents under the old name and deletes
+    // Flushes the new contents to disk, exchanges them with the old ones
+    // under the old name and deletes
     // the temporary file; the object stays open on the new data. When the
     // exchange fails (-43: the old file has gone) nothing has changed and
     // the safe save is still under way.

@@ -44,6 +44,7 @@ public:
     // removed, never followed. Nothing when there is no such item.
     static void RemoveTree(const XFile* item);
 
-private:
+    // "Could not <what> "<path>": <reason>" on the system log and the
+    // debug log.
     static void Report(const char* what, const XFile* item, SInt32 err);
 };

@@ -107,12 +107,16 @@ public:
         std::string syslog;
         uid_t uid = 0;  // run as this user when not 0 (from root)
         gid_t gid = 0;
+        // A program that runs the daemon (its arguments before the daemon's
+        // path), such as strace.
+        std::vector<std::string> wrapper = {};
     };
 
     explicit Daemon(const Options& options) {
         int pipeFds[2];
         EXPECT_EQ(pipe2(pipeFds, O_CLOEXEC), 0);
-        std::vector<std::string> args = {DaemonPath()};
+        std::vector<std::string> args = options.wrapper;
+        args.push_back(DaemonPath());
         args.insert(args.end(), options.args.begin(), options.args.end());
         itsPid = fork();
         if (itsPid == 0) {
@@ -128,7 +132,7 @@ public:
             std::vector<char*> argv;
             for (std::string& a : args) argv.push_back(a.data());
             argv.push_back(nullptr);
-            execv(argv[0], argv.data());
+            execvp(argv[0], argv.data());
             _exit(127);
         }
         close(pipeFds[1]);
@@ -764,44 +768,75 @@ TEST_F(DaemonTest, AFullDiskAtTheFirstStartLeavesNoShortFileAndTheNextStartExpan
     EXPECT_EQ(CheckExpanded(settings, "Probes", true), "");
 }
 
-// kill -9 at twenty moments spread over a first start (fractions of what a
-// whole first start took here, so the spread follows the machine's speed;
-// no verdict depends on it), each on a new settings folder; the start
-// after each kill opens the sample map, and both expanded folders are
-// whole.
+// The processes `pid` started, from its main thread's list.
+std::vector<pid_t> ChildrenOf(pid_t pid) {
+    std::vector<pid_t> children;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    for (pid_t child; in >> child;) children.push_back(child);
+    return children;
+}
+
+// kill -9 during a first start, each time on a new settings folder: at
+// seventeen moments spread over it (fractions of what a whole first start took
+// here, so the spread follows the machine's speed; no verdict depends on
+// it), and, through strace, at the daemon's first opening of the sample
+// map's file, of a built-in probe file and of the preferences, whatever it
+// opens them for. Each time the next start opens the sample map, and both
+// expanded folders are whole.
 TEST_F(DaemonTest, KilledAtAnyMomentOfTheFirstStartTheNextStartOpensTheSampleMap) {
     ASSERT_TRUE(EnterOwnNamespace());
     auto configFor = [&](const std::string& settings) {
         return Config("SettingsFolder " + settings + "\nControlSocket " + dir.File("ipc") + "\n",
                       fs::path(settings).filename().string() + ".conf");
     };
+    const std::string kOpening = "Opening map \"Sample Map\"";
     std::chrono::steady_clock::duration whole;
     {
         const std::string settings = dir.File("whole");
         auto start = std::chrono::steady_clock::now();
         Daemon d({{"-d", "-f", configFor(settings)}, log.Path()});
-        ASSERT_TRUE(WaitForEventLines(settings, "Opening map \"Sample Map\"", 1, 60s)) << d.Err();
+        ASSERT_TRUE(WaitForEventLines(settings, kOpening, 1, 60s)) << d.Err();
         whole = std::chrono::steady_clock::now() - start;
         kill(d.Pid(), SIGTERM);
         ASSERT_EQ(d.Wait(), 0);
     }
-    constexpr int kKills = 20;
-    for (int k = 0; k < kKills; ++k) {
+    constexpr int kSpread = 17;
+    const std::vector<std::string> opened = {"Maps/Sample Map", "Probes/automatic", "Topowatcher Prefs"};
+    for (int k = 0; k < kSpread + int(opened.size()); ++k) {
         const std::string settings = dir.File("killed" + std::to_string(k));
-        SCOPED_TRACE("killed after " + std::to_string(k) + "/" + std::to_string(kKills) + " of a first start");
         const std::string conf = configFor(settings);
-        {
+        if (k < kSpread) {
+            SCOPED_TRACE("killed after " + std::to_string(k) + "/" + std::to_string(kSpread) + " of a first start");
             Daemon d({{"-d", "-f", conf}, log.Path()});
-            std::this_thread::sleep_for(whole * k / kKills);
+            std::this_thread::sleep_for(whole * k / kSpread);
             ASSERT_EQ(kill(d.Pid(), SIGKILL), 0);
             d.Wait();
+        } else {
+            const std::string file = settings + "/" + opened[size_t(k - kSpread)];
+            SCOPED_TRACE("killed at the first opening of " + file);
+            Daemon d({{"-d", "-f", conf},
+                      log.Path(),
+                      0,
+                      0,
+                      {"strace", "-qq", "-o", "/dev/null", "-P", file, "-e", "trace=open,openat,creat", "-e",
+                       "inject=open,openat,creat:signal=KILL:when=1"}});
+            // A start that never opens the file is killed once it has opened
+            // the map (strace would leave it running when killed itself).
+            bool ended = false;
+            for (int i = 0; i < 1200 && !ended && CountText(EventLogText(settings), kOpening) == 0; ++i)
+                ended = d.Wait(50ms) != -1;
+            if (!ended) {
+                for (pid_t daemon : ChildrenOf(d.Pid())) kill(daemon, SIGKILL);
+                d.Wait();
+            }
         }
         while (waitpid(-1, nullptr, WNOHANG) > 0) {
         }  // the helpers it left
+        SCOPED_TRACE(settings);
         // The killed daemon may have opened the map already.
-        const size_t opened = CountText(EventLogText(settings), "Opening map \"Sample Map\"");
+        const size_t before = CountText(EventLogText(settings), kOpening);
         Daemon d({{"-d", "-f", conf}, log.Path()});
-        EXPECT_TRUE(WaitForEventLines(settings, "Opening map \"Sample Map\"", opened + 1, 60s)) << d.Err();
+        EXPECT_TRUE(WaitForEventLines(settings, kOpening, before + 1, 60s)) << d.Err();
         kill(d.Pid(), SIGTERM);
         EXPECT_EQ(d.Wait(), 0);
         EXPECT_EQ(CheckExpanded(settings, "Maps", true), "");
