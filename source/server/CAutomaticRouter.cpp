@@ -167,7 +167,8 @@ void CAutomaticRouter::DebugSendSNMPMesg() {
     Str255 community;
     USNMPWriter::GetCommunity(community);
     DebugMessage();
-    gDebug->Printf("Send SNMP automatic probe.  comm = %#s\r", community);
+    // The community is a password: the log shows only its length.
+    gDebug->Printf("Send SNMP automatic probe.  comm = ****(%d)\r", SInt32(community[0]));
 }
 
 void CAutomaticRouter::DebugReceiveSNMPMesg() {

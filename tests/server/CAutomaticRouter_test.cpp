@@ -119,8 +119,9 @@ TEST_F(AutomaticRouterTest, AReplyToTheSecondRequestMakesAnSNMPDeviceWithTheSame
         gDebugFlags = 0;
         EXPECT_EQ(device->GetPacketHistory().GetCurrentID(), x + 1) << "a re-send is one more";
         EXPECT_EQ(itsNow - start, 180u) << "the first request's three seconds";
-        EXPECT_NE(debug.itsText.find("core: Send SNMP automatic probe.  comm = tq-auto\r"), std::string::npos)
+        EXPECT_NE(debug.itsText.find("core: Send SNMP automatic probe.  comm = ****(7)\r"), std::string::npos)
             << debug.itsText;
+        EXPECT_EQ(debug.itsText.find("tq-auto"), std::string::npos) << "the community is never logged";
         EXPECT_EQ(device->itsHoldOffs, 0u) << "the hold-off is not this kind's";
         EXPECT_EQ(device->GetStats().itsPktsSent, 0u);
         EXPECT_EQ(device->GetStats().itsPktsLost, 0u) << "the lost first request is not counted";
@@ -257,7 +258,7 @@ TEST_F(AutomaticRouterTest, ARequestThatCannotBeEncodedIsLoggedAndTheTurnGoesOn)
     EXPECT_NE(debug.itsText.find("broken: CAutomaticRouter::Poll - SNMP request not sent. error = -6\r"),
               std::string::npos)
         << debug.itsText;
-    EXPECT_NE(debug.itsText.find("next: Send SNMP automatic probe.  comm = tq-default\r"), std::string::npos)
+    EXPECT_NE(debug.itsText.find("next: Send SNMP automatic probe.  comm = ****(10)\r"), std::string::npos)
         << "the device after it is polled in the same turn, with the default community";
     EXPECT_NE(next->GetPacketHistory().GetCurrentID(), 0u);
 }
