@@ -99,22 +99,26 @@ void CGraphPane::SelectVertex(CVertexPane* vertex, Boolean on) { vertex->SetSele
 
 void CGraphPane::GetSelectionRect(Rect* rect) const {
     *rect = {0, 0, 0, 0};
+    // In 32 bits: a vertex's bottom or right edge may lie past the 16-bit
+    // range, and a wrapped edge would move the selection's centre (and a
+    // pasted copy) to the other side of the plane.
+    SInt32 top = 0, left = 0, bottom = 0, right = 0;
     Boolean any = FALSE;
     for (CVertexPane* vertex : itsVertices) {
         if (!vertex->IsSelected()) continue;
         VertexInfo info;
         vertex->GetVertexInfo(&info);
-        Rect r = {info.top, info.left, SInt16(info.top + info.height), SInt16(info.left + info.width)};
-        if (!any) {
-            *rect = r;
-            any = TRUE;
-            continue;
-        }
-        rect->top = std::min(rect->top, r.top);
-        rect->left = std::min(rect->left, r.left);
-        rect->bottom = std::max(rect->bottom, r.bottom);
-        rect->right = std::max(rect->right, r.right);
+        SInt32 vTop = info.top, vLeft = info.left;
+        SInt32 vBottom = vTop + info.height, vRight = vLeft + info.width;
+        top = any ? std::min(top, vTop) : vTop;
+        left = any ? std::min(left, vLeft) : vLeft;
+        bottom = any ? std::max(bottom, vBottom) : vBottom;
+        right = any ? std::max(right, vRight) : vRight;
+        any = TRUE;
     }
+    if (!any) return;
+    auto fit = [](SInt32 v) { return SInt16(std::clamp<SInt32>(v, -32768, 32767)); };
+    *rect = {fit(top), fit(left), fit(bottom), fit(right)};
 }
 
 // ---------------------------------------------------------------------------

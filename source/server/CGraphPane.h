@@ -54,7 +54,8 @@ public:
     void DoForSelVertices1(CObjectFunc1 fn, void* data);
     void DoForSelEdges1(CObjectFunc1 fn, void* data);
     void SelectVertex(CVertexPane* vertex, Boolean on);
-    // The rectangle around every selected vertex; empty without one.
+    // The rectangle around every selected vertex, each edge kept to the
+    // 16-bit range; empty without one.
     void GetSelectionRect(Rect* rect) const;
 
     // --- Settings

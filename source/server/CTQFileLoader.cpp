@@ -1,6 +1,7 @@
 // Reading map documents and clipboard selections (see CTQFileLoader.h).
 #include "CTQFileLoader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -505,8 +506,16 @@ void CTQFileLoader::ReadSelectionRect() {
     Rect rect;
     itsStream->GetRect(rect);
     Point center = itsDoc.GetMainGraph()->GetVisibleCenter();
-    itsOffsetH = SInt32(center.h) - (SInt32(rect.right) - rect.left) / 2 - rect.left;
-    itsOffsetV = SInt32(center.v) - (SInt32(rect.bottom) - rect.top) / 2 - rect.top;
+    // Centred in the view, as far as the whole rectangle stays within the
+    // 16-bit plane: a selection that would pass its edge stops there in one
+    // piece, instead of its vertices piling up at the edge (and moving
+    // again on the next paste).
+    auto offset = [](SInt32 centre, SInt32 a, SInt32 b) {
+        SInt32 low = std::min(a, b), high = std::max(a, b);
+        return std::clamp(centre - (high - low) / 2 - low, -32768 - low, 32767 - high);
+    };
+    itsOffsetH = offset(center.h, rect.left, rect.right);
+    itsOffsetV = offset(center.v, rect.top, rect.bottom);
 }
 
 void CTQFileLoader::ReadChartRect() {

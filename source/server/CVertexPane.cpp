@@ -1,5 +1,7 @@
 #include "CVertexPane.h"
 
+#include <algorithm>
+
 #include "CGraphPane.h"
 #include "CNetwork.h"
 #include "CRouter.h"
@@ -54,13 +56,18 @@ void CVertexPane::Save(CStream* stream, SInt16 iconFileCode, SInt16 imageFileCod
 
 void CVertexPane::Load(CStream* stream, CTQFileLoader* loader) {
     VertexInfo info;
-    // Pasted positions move by the offsets (16-bit, wrapping as stored).
-    info.left = SInt16(stream->SafeGetShort() + loader->GetVertexHorizontalOffset());
-    info.top = SInt16(stream->SafeGetShort() + loader->GetVertexVerticalOffset());
+    // Pasted positions move by the offsets, in 32 bits.
+    SInt32 left = SInt32(stream->SafeGetShort()) + loader->GetVertexHorizontalOffset();
+    SInt32 top = SInt32(stream->SafeGetShort()) + loader->GetVertexVerticalOffset();
     info.width = stream->SafeGetShort();
     info.height = stream->SafeGetShort();
     if (info.width < 0) info.width = 5;
     if (info.height < 0) info.height = 5;
+    // The whole box within the 16-bit plane, once, here: a vertex whose
+    // bottom or right edge lay past it would wrap in every rectangle made
+    // from it.
+    info.left = SInt16(std::clamp<SInt32>(left, -32768, 32767 - info.width));
+    info.top = SInt16(std::clamp<SInt32>(top, -32768, 32767 - info.height));
     info.visible = stream->SafeGetBoolean() != 0;
     info.shape = stream->SafeGetShort();
     info.color = stream->SafeGetShort();

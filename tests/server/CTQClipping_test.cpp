@@ -1,9 +1,12 @@
 // Copy and paste of map selections through blocks of memory: pasted
 // objects equal the copied ones, pasting again makes new objects centred
-// in the view, a block that is no map selection is refused naming the
+// in the view, selections at the edge of the 16-bit plane do not move on
+// each copy and paste, a block that is no map selection is refused naming the
 // clipboard, and selected devices copy as lines of names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <set>
 
 #include "CTQClipping.h"
@@ -150,6 +153,91 @@ TEST_F(CTQClippingTest, EachPasteMakesNewObjectsWithNewIDsCentredInTheView) {
     }
     EXPECT_GE(asked, 4u);  // at least the four links
     EXPECT_EQ(given.size(), asked);
+}
+
+TEST_F(CTQClippingTest, SelectionsAtTheEdgeOfThePlaneStayPutThroughCopyAndPaste) {
+    // Each case places the three selected vertices (left, top, width,
+    // height) and pastes into views centred at (v, h).
+    struct Place {
+        SInt16 left, top, width, height;
+    };
+    struct Case {
+        const char* name;
+        Place places[3];
+        Point centre;
+    } cases[] = {
+        {"bottoms past the edge", {{0, 32753, 32, 40}, {40, 32753, 32, 40}, {80, 32753, 32, 40}}, {0, 0}},
+        {"wider than 32767", {{-30000, 20, 32, 32}, {0, 40, 32, 32}, {30000, 60, 32, 32}}, {100, 20000}},
+        {"centred near the edge", {{0, 20, 32, 32}, {5000, 40, 32, 32}, {20000, 30000, 32, 32}}, {32000, 32000}},
+    };
+    for (const Case& c : cases) {
+        MapDoc* doc = NewDoc();
+        SampleMap m = SelectedSample(doc);
+        int n = 0;
+        for (int i : {0, 2, 3}) {
+            VertexInfo info;
+            m.vertices[i]->GetVertexInfo(&info);
+            info.left = c.places[n].left;
+            info.top = c.places[n].top;
+            info.width = c.places[n].width;
+            info.height = c.places[n].height;
+            m.vertices[i]->SetVertexInfo(&info);
+            ++n;
+        }
+        // A block as it may come from outside, with vertices past the
+        // edge. Pasted, then copied and pasted again twice, into views with
+        // the same centre: the first paste may move the selection once (it
+        // is read into the plane); from then on it stays put, centred as
+        // far as the plane lets it be.
+        std::string clip = Copy(doc);
+        std::vector<std::string> copies;
+        std::vector<std::vector<VertexInfo>> rounds;
+        for (int round = 0; round < 3; round++) {
+            MapDoc* target = NewDoc();
+            target->itsGraph->SetVisibleCenter(c.centre);
+            ASSERT_EQ(Paste(target, clip), 0) << c.name;
+            SelectAll(target);
+            clip = Copy(target);
+            copies.push_back(clip);
+            std::vector<VertexInfo> places;
+            for (SInt32 i = 1; i <= target->itsGraph->GetNumVertices(); i++) {
+                VertexInfo info;
+                target->itsGraph->GetNthVertex(i)->GetVertexInfo(&info);
+                EXPECT_LE(info.top + info.height, 32767) << c.name;
+                EXPECT_LE(info.left + info.width, 32767) << c.name;
+                places.push_back(info);
+            }
+            ASSERT_EQ(places.size(), 3u);
+            rounds.push_back(places);
+        }
+        // The first paste keeps the selection's shape.
+        for (int i : {1, 2}) {
+            EXPECT_EQ(rounds[0][size_t(i)].left - rounds[0][0].left, c.places[i].left - c.places[0].left) << c.name;
+            EXPECT_EQ(rounds[0][size_t(i)].top - rounds[0][0].top, c.places[i].top - c.places[0].top) << c.name;
+        }
+        for (size_t i = 0; i < 3; i++) {
+            EXPECT_EQ(rounds[2][i].left, rounds[1][i].left) << c.name;
+            EXPECT_EQ(rounds[2][i].top, rounds[1][i].top) << c.name;
+        }
+        EXPECT_EQ(Hex(copies[2]), Hex(copies[1])) << c.name;
+        // Centred, or against the edge the centre is near.
+        auto check = [&](SInt32 centre, SInt32 low, SInt32 high) {
+            SInt32 half = (high - low) / 2;
+            if (centre - half >= -32768 && centre + half <= 32767)
+                EXPECT_LE(std::abs(low + half - centre), 1) << c.name << " " << low << ".." << high;
+            else
+                EXPECT_TRUE(low == -32768 || high == 32767) << c.name << " " << low << ".." << high;
+        };
+        SInt32 top = 32767, left = 32767, bottom = -32768, right = -32768;
+        for (const VertexInfo& v : rounds[1]) {
+            top = std::min<SInt32>(top, v.top);
+            left = std::min<SInt32>(left, v.left);
+            bottom = std::max<SInt32>(bottom, v.top + v.height);
+            right = std::max<SInt32>(right, v.left + v.width);
+        }
+        check(c.centre.v, top, bottom);
+        check(c.centre.h, left, right);
+    }
 }
 
 TEST_F(CTQClippingTest, ABlockThatIsNoSelectionIsRefusedNamingTheClipboard) {
