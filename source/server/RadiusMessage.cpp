@@ -70,9 +70,7 @@ void RadiusMessage::SetAuthRandom() {
 
 void RadiusMessage::AddAttribute(UInt8 type, const void* data, SInt32 len) {
     XAssert(data);
-    XAssert(len >= 0);
-    XAssert(len <= 253);
-    if (IsPosPastBufferEnd(len + 2)) XThrow(kRadiusErrBadFormat);
+    if (len < 0 || len > kMaxAttrValue || IsPosPastBufferEnd(len + 2)) XThrow(kRadiusErrBadFormat);
     itsBuffer[itsCursor] = type;
     itsBuffer[itsCursor + 1] = UInt8(len + 2);
     std::memcpy(itsBuffer + itsCursor + 2, data, size_t(len));
@@ -81,21 +79,25 @@ void RadiusMessage::AddAttribute(UInt8 type, const void* data, SInt32 len) {
 }
 
 void RadiusMessage::AddAttributeString(UInt8 type, const unsigned char* str) {
-    XAssert(str[0] <= 253);
     AddAttribute(type, str + 1, str[0]);
 }
 
 void RadiusMessage::AddAttributePassword(UInt8 type, const unsigned char* str, const unsigned char* secret) {
-    XAssert(str[0] <= 16);
-    // RFC 2865 section 5.2: zero-padded to a multiple of 16 (an empty
-    // password is one block), each block XORed with MD5(secret + the
-    // previous hidden block, the request authenticator for the first).
+    if (str[0] > kMaxPassword) XThrow(kRadiusErrBadFormat);
     UInt8 hidden[kMaxPassword] = {};
     std::memcpy(hidden, str + 1, str[0]);
-    UInt8 mask[kAuthSize];
-    MD5Hash(secret, itsBuffer + 4, mask);
-    Xor16Bytes(hidden, mask);
-    AddAttribute(type, hidden, kAuthSize);
+    SInt32 size = str[0] == 0 ? kAuthSize : (str[0] + kAuthSize - 1) / kAuthSize * kAuthSize;
+    // The first block's mask hides with the request authenticator, each
+    // later one with the block hidden before it: a server that unhides the
+    // chain needs every block in this order.
+    const UInt8* previous = itsBuffer + 4;
+    for (SInt32 at = 0; at < size; at += kAuthSize) {
+        UInt8 mask[kAuthSize];
+        MD5Hash(secret, previous, mask);
+        Xor16Bytes(hidden + at, mask);
+        previous = hidden + at;
+    }
+    AddAttribute(type, hidden, size);
 }
 
 // ---------------------------------------------------------------------------

@@ -7,8 +7,10 @@
 // written in place; attributes are appended, or read in order, at a cursor
 // that starts behind the header.
 //
-// Building past the buffer throws 15000 (kRadiusErrBadFormat); an exhausted
-// heap throws -108. Reading never passes the end of what was received, nor
+// Building past the buffer, or a value longer than its attribute can
+// carry, throws 15000 (kRadiusErrBadFormat) and leaves the message as it
+// was; an exhausted heap throws -108. Values may come from map files, so
+// no length is asserted on. Reading never passes the end of what was received, nor
 // the packet's own length field when that is shorter (the bytes behind it
 // are padding): the readers answer false there. A received packet whose
 // length field is below 20 or above the bytes received is not authentic.
@@ -42,7 +44,8 @@ public:
     static constexpr SInt32 kBuildSize = 4096;
     static constexpr SInt32 kAuthSize = 16;
     static constexpr SInt32 kMaxAttrValue = 253;
-    static constexpr SInt32 kMaxPassword = 16;
+    // RFC 2865 section 5.2: a User-Password of up to 128 bytes.
+    static constexpr SInt32 kMaxPassword = 128;
 
     RadiusMessage();
     // A received packet, neither copied nor owned; asserts "buffer != NULL".
@@ -67,13 +70,16 @@ public:
     // The bytes received (a packet being read) or the buffer's size.
     SInt32 GetCapacity() const { return itsCapacity; }
 
-    // Asserts "data", "len >= 0" and "len <= 253"; throws 15000 when the
-    // attribute would pass the end of the buffer.
+    // Asserts "data"; throws 15000 for a length outside 0 to 253 or when
+    // the attribute would pass the end of the buffer.
     void AddAttribute(UInt8 type, const void* data, SInt32 len);
-    // Asserts "str[0] <= 253".
+    // Throws 15000 for a text over 253 bytes.
     void AddAttributeString(UInt8 type, const unsigned char* str);
-    // The password hidden with the secret and the request authenticator
-    // (set the authenticator first). Asserts "str[0] <= 16".
+    // The password hidden as RFC 2865 section 5.2 says, with the secret and
+    // the request authenticator (set the authenticator first): zero-padded
+    // to a multiple of 16 bytes (an empty password is one block), each
+    // block XORed with the MD5 of the secret and the hidden block before
+    // it. Throws 15000 for a password over 128 bytes.
     void AddAttributePassword(UInt8 type, const unsigned char* str, const unsigned char* secret);
 
     // False when no attribute is left; else the next attribute's type.

@@ -177,6 +177,18 @@ TEST(RadiusMessage, BuildingPastTheBufferThrows) {
     EXPECT_EQ(m.GetSize(), 20 + 15 * 255);
     EXPECT_XTHROW(m.AddAttribute(26, value.data(), 253), kRadiusErrBadFormat);
     EXPECT_EQ(m.GetSize(), 20 + 15 * 255);
-    EXPECT_ASSERTION(m.AddAttribute(26, value.data(), 254), "len <= 253");
-    EXPECT_ASSERTION(m.AddAttributePassword(2, MakeP(std::string(17, 'p')).data(), MakeP("s").data()), "str[0] <= 16");
+}
+
+TEST(RadiusMessage, ValuesLongerThanTheirAttributeAreRefused) {
+    RadiusMessage m;
+    Bytes value(254, 'v');
+    EXPECT_XTHROW(m.AddAttribute(26, value.data(), 254), kRadiusErrBadFormat);
+    EXPECT_XTHROW(m.AddAttribute(26, value.data(), -1), kRadiusErrBadFormat);
+    EXPECT_XTHROW(m.AddAttributeString(1, MakeP(std::string(254, 'n')).data()), kRadiusErrBadFormat);
+    EXPECT_XTHROW(m.AddAttributePassword(2, MakeP(std::string(129, 'p')).data(), MakeP("s").data()),
+                  kRadiusErrBadFormat);
+    EXPECT_EQ(m.GetSize(), 20);
+    m.AddAttributeString(1, MakeP(std::string(253, 'n')).data());
+    m.AddAttributePassword(2, MakeP(std::string(128, 'p')).data(), MakeP("s").data());
+    EXPECT_EQ(m.GetSize(), 20 + 255 + 130);
 }

@@ -1,10 +1,12 @@
 // RADIUS messages against freeradius on loopback: an access request built
 // here is answered with an authentic Access-Accept for the right password
-// and an Access-Reject for a wrong one, and a reply checked with another
-// shared secret is not authentic.
+// (of one 16-byte block, of several, and of the longest, 128 bytes) and an
+// Access-Reject for a wrong one, and a reply checked with another shared
+// secret is not authentic.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "RadiusMessage.h"
 #include "TestPeers.h"
@@ -16,9 +18,16 @@ using tqtest::MakeP;
 namespace {
 
 const char* const kSecret = "s3cr3t-shared";
+// Passwords hidden in more than one block: the second block's mask comes
+// from the first hidden block.
+const std::pair<const char*, std::string> kLongPasswords[] = {
+    {"seventeen", "seventeen-bytes-p"},
+    {"forty", "a password of forty bytes, three blocks!"},
+    {"longest", std::string(127, 'x') + "y"},
+};
 
 // freeradius on its own configuration: one client (127.0.0.1), one user
-// ("nemo", "arctangent") checked by PAP, one virtual server in a site file
+// ("nemo", "arctangent", and the users of kLongPasswords) checked by PAP, one virtual server in a site file
 // listening on `port`.
 std::string WriteConfig(const tqtest::TempDir& dir, UInt16 port) {
     const std::string d = dir.Path();
@@ -37,7 +46,10 @@ std::string WriteConfig(const tqtest::TempDir& dir, UInt16 port) {
                                std::to_string(port) +
                                "\n }\n authorize {\n  files\n  pap\n }\n"
                                " authenticate {\n  Auth-Type PAP {\n   pap\n  }\n }\n}\n");
-    tqtest::WriteFileBytes(dir.File("users"), "nemo Cleartext-Password := \"arctangent\"\n");
+    std::string users = "nemo Cleartext-Password := \"arctangent\"\n";
+    for (const auto& [user, password] : kLongPasswords)
+        users += std::string(user) + " Cleartext-Password := \"" + password + "\"\n";
+    tqtest::WriteFileBytes(dir.File("users"), users);
     return d;
 }
 
@@ -46,11 +58,12 @@ struct Exchange {
     UInt8 requestAuth[16];
 };
 
-Exchange Ask(tqtest::PlainUDP& client, UInt16 port, UInt8 id, const std::string& password) {
+Exchange Ask(tqtest::PlainUDP& client, UInt16 port, UInt8 id, const std::string& password,
+             const std::string& user = "nemo") {
     RadiusMessage request;
     request.SetID(id);
     request.SetAuthRandom();
-    request.AddAttributeString(kRadiusAttrUserName, MakeP("nemo").data());
+    request.AddAttributeString(kRadiusAttrUserName, MakeP(user).data());
     request.AddAttributePassword(kRadiusAttrUserPassword, MakeP(password).data(), MakeP(kSecret).data());
     Exchange e;
     request.GetAuth(e.requestAuth);
@@ -84,4 +97,20 @@ TEST(RadiusPeer, AcceptRejectAndForeignSecret) {
     EXPECT_EQ(reject.GetCode(), kRadiusAccessReject);
     EXPECT_EQ(reject.GetID(), 8);
     EXPECT_TRUE(reject.IsResponseAuthentic(bad.requestAuth, MakeP(kSecret).data()));
+
+    // Passwords of several blocks, each accepted, and refused with its last
+    // byte wrong (only the last block differs).
+    UInt8 id = 20;
+    for (const auto& [user, password] : kLongPasswords) {
+        Exchange good = Ask(client, port, ++id, password, user);
+        ASSERT_GE(good.reply.size(), 20u) << user << "\n" << radius.Output();
+        RadiusMessage accept(good.reply.data(), SInt32(good.reply.size()));
+        EXPECT_EQ(accept.GetCode(), kRadiusAccessAccept) << user;
+        EXPECT_TRUE(accept.IsResponseAuthentic(good.requestAuth, MakeP(kSecret).data())) << user;
+        std::string wrong = password;
+        wrong.back() ^= 1;
+        Exchange bad = Ask(client, port, ++id, wrong, user);
+        ASSERT_GE(bad.reply.size(), 20u) << user;
+        EXPECT_EQ(RadiusMessage(bad.reply.data(), SInt32(bad.reply.size())).GetCode(), kRadiusAccessReject) << user;
+    }
 }
