@@ -34,8 +34,12 @@ SLPMessage::SLPMessage(const void* data, SInt32 length)
     : itsBuffer(nullptr), itsCursor(-1), itsSize(0), itsOwnsBuffer(FALSE) {
     XAssert(data);
     if (length < kMinValidSize) return;
+    // The language tag's length is the sender's: the tag must lie inside
+    // what was received, and the body starts behind it.
+    SInt32 bodyStart = 14 + GetBE16(static_cast<const unsigned char*>(data) + 12);
+    if (bodyStart > length) return;
     itsBuffer = static_cast<unsigned char*>(const_cast<void*>(data));
-    itsCursor = kHeaderSize;
+    itsCursor = bodyStart;
     itsSize = length;
 }
 
@@ -46,11 +50,13 @@ SLPMessage::~SLPMessage() {
 // ---------------------------------------------------------------------------
 // Header
 
+SInt32 SLPMessage::BodyStart() const { return 14 + GetBE16(itsBuffer + 12); }
+
 UInt8 SLPMessage::GetFuncID() const { return IsValid() ? itsBuffer[1] : 0; }
 
 void SLPMessage::SetFuncID(UInt8 id) {
     itsBuffer[1] = id;
-    if (id == kSrvRply && itsCursor == kHeaderSize) itsCursor = kReplyStart;
+    if (id == kSrvRply && itsCursor == BodyStart()) itsCursor = BodyStart() + 4;
 }
 
 UInt8 SLPMessage::GetReserved() const { return IsValid() ? itsBuffer[6] : 0; }
@@ -73,9 +79,7 @@ void SLPMessage::SetXID(UInt16 xid) { PutBE16(itsBuffer + 10, xid); }
 void SLPMessage::GetLangTag(unsigned char* lang) const {
     lang[0] = 0;
     if (!IsValid()) return;
-    // The tag length is the sender's: keep to what was received.
-    SInt32 len = GetBE16(itsBuffer + 12);
-    if (len > itsSize - 14) len = itsSize - 14;
+    SInt32 len = BodyStart() - 14;
     if (len > 255) len = 255;
     std::memcpy(lang + 1, itsBuffer + 14, size_t(len));
     lang[0] = UInt8(len);
@@ -88,10 +92,14 @@ void SLPMessage::SetLangTag(const unsigned char* lang) {
     itsBuffer[15] = lang[2];
 }
 
-UInt16 SLPMessage::GetReplyError() const { return IsValid() && Holds(16, 2) ? GetBE16(itsBuffer + 16) : 0; }
-void SLPMessage::SetReplyError(UInt16 code) { PutBE16(itsBuffer + 16, code); }
-UInt16 SLPMessage::GetReplyCount() const { return IsValid() && Holds(18, 2) ? GetBE16(itsBuffer + 18) : 0; }
-void SLPMessage::SetReplyCount(UInt16 count) { PutBE16(itsBuffer + 18, count); }
+UInt16 SLPMessage::GetReplyError() const {
+    return IsValid() && Holds(BodyStart(), 2) ? GetBE16(itsBuffer + BodyStart()) : 0;
+}
+void SLPMessage::SetReplyError(UInt16 code) { PutBE16(itsBuffer + BodyStart(), code); }
+UInt16 SLPMessage::GetReplyCount() const {
+    return IsValid() && Holds(BodyStart() + 2, 2) ? GetBE16(itsBuffer + BodyStart() + 2) : 0;
+}
+void SLPMessage::SetReplyCount(UInt16 count) { PutBE16(itsBuffer + BodyStart() + 2, count); }
 
 // ---------------------------------------------------------------------------
 // Cursor primitives

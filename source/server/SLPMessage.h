@@ -4,9 +4,11 @@
 // A SLPMessage is either being built (it owns a 512-byte buffer holding the
 // header of a service request: version 2, length 16, XID 0, language tag
 // "en") or wraps a received datagram (it owns nothing; the bytes must live
-// as long as the message). A received message of fewer than 17 bytes is
-// invalid: it has no buffer and IsValid is false. The cursor starts behind
-// the 16-byte header; a service reply's error code and URL count follow it.
+// as long as the message). The header is 14 bytes and the language tag,
+// whose length its bytes 12 and 13 give. A received message of fewer than
+// 17 bytes, or whose language tag runs past its end, is invalid: it has no
+// buffer and IsValid is false. The cursor starts behind the header; a
+// service reply's error code and URL count follow it.
 //
 // Reading never passes the end of the received bytes: the readers return
 // false (and zeros) there, and a URL entry that does not fit, or that
@@ -20,9 +22,9 @@
 class SLPMessage {
 public:
     static constexpr SInt32 kBuildSize = 512;
+    // The header of a message built here, whose tag is "en".
     static constexpr SInt32 kHeaderSize = 16;
     static constexpr SInt32 kMinValidSize = 17;
-    static constexpr SInt32 kReplyStart = 20;
     enum : UInt8 { kSrvRqst = 1, kSrvRply = 2 };
 
     SLPMessage();
@@ -48,7 +50,8 @@ public:
     void UpdateLength();
     UInt16 GetXID() const;
     void SetXID(UInt16 xid);
-    // The tag as a length-prefixed string; setting asserts "lang[0] == 2".
+    // The tag as a length-prefixed string (at most 255 bytes kept);
+    // setting asserts "lang[0] == 2".
     void GetLangTag(unsigned char* lang) const;
     void SetLangTag(const unsigned char* lang);
     UInt16 GetReplyError() const;
@@ -86,6 +89,8 @@ private:
     // Header bytes of a received message lie inside it (it has at least
     // 17); the reply fields may not.
     Boolean Holds(SInt32 offset, SInt32 count) const { return offset + count <= itsSize; }
+    // Where the header ends: behind the language tag.
+    SInt32 BodyStart() const;
 
     unsigned char* itsBuffer;
     SInt32 itsCursor;

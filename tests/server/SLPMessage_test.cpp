@@ -65,18 +65,59 @@ TEST(SLPMessage, SetFuncIDMovesTheCursorOnlyOnAnEmptyBody) {
     EXPECT_EQ(written.GetCursor(), at);
 }
 
-TEST(SLPMessage, ValidFromSeventeenBytes) {
-    Bytes bytes(17, 0xFF);
-    EXPECT_FALSE(SLPMessage(bytes.data(), 16).IsValid());
-    SLPMessage m(bytes.data(), 17);
-    EXPECT_TRUE(m.IsValid());
-    // The reply fields lie past a 17-byte message: read as 0, not past it.
-    EXPECT_EQ(m.GetReplyError(), 0);
-    EXPECT_EQ(m.GetReplyCount(), 0);
-    // A tag length of 0xFFFF keeps to what was received.
-    Str255 lang;
-    m.GetLangTag(lang);
-    EXPECT_EQ(lang[0], 3);
+TEST(SLPMessage, ValidFromSeventeenBytesWithTheWholeLanguageTag) {
+    struct Case {
+        Bytes bytes;
+        bool valid;
+        std::string lang;
+    } cases[] = {
+        {Bytes(16, 0), false, ""},
+        {{2, 1, 0, 0, 17, 0, 0, 0, 0, 0, 0, 1, 0, 3, 'd', 'e', '-'}, true, "de-"},
+        {{2, 1, 0, 0, 17, 0, 0, 0, 0, 0, 0, 1, 0, 4, 'd', 'e', '-'}, false, ""},
+        {Bytes(17, 0xFF), false, ""},
+        {{2, 1, 0, 0, 19, 0, 0, 0, 0, 0, 0, 1, 0, 5, 'e', 'n', '-', 'U', 'S'}, true, "en-US"},
+    };
+    for (const Case& c : cases) {
+        SLPMessage m(c.bytes.data(), SInt32(c.bytes.size()));
+        EXPECT_EQ(bool(m.IsValid()), c.valid) << c.lang << " of " << c.bytes.size();
+        Str255 lang;
+        m.GetLangTag(lang);
+        EXPECT_EQ(P(lang), c.lang);
+        // The reply fields lie past these messages: read as 0, not past.
+        EXPECT_EQ(m.GetReplyError(), 0);
+        EXPECT_EQ(m.GetReplyCount(), 0);
+    }
+}
+
+TEST(SLPMessage, TheBodyStartsBehindALanguageTagOfAnyLength) {
+    // A request for "service:tq" in scope DEFAULT, tagged "en-US".
+    Bytes request = {2, 1, 0, 0, 46, 0, 0, 0, 0, 0, 0x12, 0x34, 0, 5, 'e', 'n', '-', 'U', 'S'};
+    for (std::string list : {"", "service:tq", "DEFAULT", "", ""}) {
+        request.insert(request.end(), {0, UInt8(list.size())});
+        request.insert(request.end(), list.begin(), list.end());
+    }
+    ASSERT_EQ(request.size(), 46u);
+    SLPMessage m(request.data(), SInt32(request.size()));
+    ASSERT_TRUE(m.IsValid());
+    EXPECT_EQ(m.GetCursor(), 19);
+    std::vector<std::string> lists;
+    Str255 text;
+    while (m.ReadList(text)) lists.push_back(P(text));
+    EXPECT_EQ(lists, (std::vector<std::string>{"", "service:tq", "DEFAULT", "", ""}));
+
+    // A reply tagged "fr-CA": error 3, one URL entry.
+    Bytes reply = {2, 2, 0, 0, 33, 0, 0, 0, 0, 0, 0, 9, 0, 5, 'f', 'r', '-', 'C', 'A', 0, 3, 0, 1,
+                   0, 0, 60, 0, 3, 'u', ':', 'x', 0};
+    reply[4] = UInt8(reply.size());
+    SLPMessage r(reply.data(), SInt32(reply.size()));
+    EXPECT_EQ(r.GetReplyError(), 3);
+    EXPECT_EQ(r.GetReplyCount(), 1);
+    UInt16 skip, lifetime = 0;
+    ASSERT_TRUE(r.Read2Bytes(&skip));
+    ASSERT_TRUE(r.Read2Bytes(&skip));
+    ASSERT_TRUE(r.ReadURL(text, &lifetime));
+    EXPECT_EQ(P(text), "u:x");
+    EXPECT_EQ(lifetime, 60);
 }
 
 TEST(SLPMessage, ReadersStopAtTheEnd) {

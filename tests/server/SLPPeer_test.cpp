@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "CNetworkServices.h"
 #include "SLPMessage.h"
@@ -61,6 +62,36 @@ std::string Request(UInt16 xid) {
     return std::string(reinterpret_cast<const char*>(m.GetBuffer()), m.GetLength());
 }
 
+// tshark's reading of one datagram, from a capture file made by text2pcap
+// with UDP headers to the SLP port so that it is dissected as srvloc.
+std::string Decode(const std::string& datagram, UInt16 fromPort) {
+    tqtest::TempDir dir;
+    std::string hex = "000000";
+    for (unsigned char c : datagram) {
+        char b[4];
+        std::snprintf(b, sizeof b, " %02x", c);
+        hex += b;
+    }
+    tqtest::WriteFileBytes(dir.File("datagram.txt"), hex + "\n");
+    std::string out;
+    EXPECT_EQ(tqtest::RunProgram({"text2pcap", "-q", "-u", std::to_string(fromPort) + ",427", dir.File("datagram.txt"),
+                                  dir.File("datagram.pcap")},
+                                 &out),
+              0)
+        << out;
+    EXPECT_EQ(tqtest::RunProgram({"tshark", "-n", "-r", dir.File("datagram.pcap"), "-V", "-O", "srvloc"}, &out), 0)
+        << out;
+    return out;
+}
+
+// The text behind "<field>: " on tshark's line for the field.
+std::string Field(const std::string& decoded, const std::string& field) {
+    size_t at = decoded.find("    " + field + ": ");
+    if (at == std::string::npos) return "<missing " + field + ">";
+    at += 4 + field.size() + 2;
+    return decoded.substr(at, decoded.find('\n', at) - at);
+}
+
 }  // namespace
 
 TEST(SLPPeer, ReplyFromTheServersPortDecodedByTshark) {
@@ -89,26 +120,37 @@ TEST(SLPPeer, ReplyFromTheServersPortDecodedByTshark) {
     ASSERT_EQ(reply.size(), 46u);
     EXPECT_EQ(from, port);
 
-    // tshark reads the reply from a capture file made by text2pcap, with
-    // UDP headers to the SLP port so that it is dissected as srvloc.
-    tqtest::TempDir dir;
-    std::string hex = "000000";
-    for (unsigned char c : reply) {
-        char b[4];
-        std::snprintf(b, sizeof b, " %02x", c);
-        hex += b;
-    }
-    tqtest::WriteFileBytes(dir.File("reply.txt"), hex + "\n");
-    std::string out;
-    ASSERT_EQ(tqtest::RunProgram({"text2pcap", "-q", "-u", std::to_string(port) + ",427", dir.File("reply.txt"),
-                                  dir.File("reply.pcap")},
-                                 &out),
-              0)
-        << out;
-    ASSERT_EQ(tqtest::RunProgram({"tshark", "-n", "-r", dir.File("reply.pcap"), "-V", "-O", "srvloc"}, &out), 0) << out;
+    std::string out = Decode(reply, port);
     for (const char* line : {"Service Location Protocol", "Function: Service Reply (2)", "Packet Length: 46",
                              "XID: 19068", "Lang Tag: en", "Error Code: No Error (0)", "Number of URLs: 1",
                              "URL lifetime: 10", "URL: service:tq://1.2.3.4"})
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
     EXPECT_EQ(out.find("Malformed"), std::string::npos) << out;
+}
+
+TEST(SLPPeer, ARequestWithALongerLanguageTagReadsAsTsharkReadsIt) {
+    TQ_REQUIRE_TOOL("tshark");
+    TQ_REQUIRE_TOOL("text2pcap");
+    // A request as another implementation sends it, tagged "en-US": the
+    // lists start three bytes later than behind "en".
+    std::string request = {2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0x12, 0x34, 0, 5, 'e', 'n', '-', 'U', 'S'};
+    for (std::string list : {"", "service:tq", "DEFAULT", "", ""}) {
+        request += {char(0), char(list.size())};
+        request += list;
+    }
+    request[4] = char(request.size());
+    std::string decoded = Decode(request, 40000);
+    ASSERT_EQ(decoded.find("Malformed"), std::string::npos) << decoded;
+
+    SLPMessage m(request.data(), SInt32(request.size()));
+    ASSERT_TRUE(m.IsValid());
+    Str255 text;
+    m.GetLangTag(text);
+    EXPECT_EQ(tqtest::P(text), Field(decoded, "Lang Tag"));
+    EXPECT_EQ(m.GetXID(), std::stoi(Field(decoded, "XID")));
+    std::vector<std::string> lists;
+    while (m.ReadList(text)) lists.push_back(tqtest::P(text));
+    ASSERT_EQ(lists.size(), 5u);
+    EXPECT_EQ(lists[1], Field(decoded, "Service Type List"));
+    EXPECT_EQ(lists[2], Field(decoded, "Scope List"));
 }
