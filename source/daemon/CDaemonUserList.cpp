@@ -8,6 +8,9 @@ void CDaemonUserList::InstallInServerCore() {
     steps.poll = [] {
         if (gUserList) gUserList->Poll();
     };
+    steps.addWaits = [](XWaitSet& wait) {
+        if (gUserList) gUserList->AddWaits(wait);
+    };
     steps.dispose = [] { CObject::ForgetCObject(&gUserList); };
     UTQGlobals::InstallSubsystem(UTQGlobals::kUserList, steps);
 }

@@ -8,6 +8,7 @@
 #include "UAboutBoxInfo.h"
 #include "UTQGlobals.h"
 #include "XPlatform.h"
+#include "XWaitSet.h"
 
 CMachineStatistics* gMachineStats = nullptr;
 CMachineStatistics::UpTimeSource CMachineStatistics::cUpTimeSource = XGetSystemUpTime;
@@ -126,6 +127,9 @@ void CMachineStatistics::InstallInServerCore() {
     steps.make = [] { gMachineStats = New<CMachineStatistics>(&CMachineStatistics::IMachineStatistics); };
     steps.poll = [] {
         if (gMachineStats) gMachineStats->Poll();
+    };
+    steps.addWaits = [](XWaitSet& wait) {
+        if (gMachineStats) wait.WakeAt(gMachineStats->GetNextSampleTick());
     };
     steps.dispose = [] { CObject::ForgetCObject(&gMachineStats); };
     UTQGlobals::InstallSubsystem(UTQGlobals::kMachineStats, steps);

@@ -29,6 +29,8 @@ public:
     void IMachineStatistics();
 
     void Poll();
+    // The tick of the next sample (0: at once).
+    UInt32 GetNextSampleTick() const { return itsNextSample; }
     void UpdateNow();
     void SampleMemoryStats();
     void SampleBSDStats() {}

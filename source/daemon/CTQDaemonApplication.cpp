@@ -2,7 +2,10 @@
 #include "CTQDaemonApplication.h"
 
 #include <strings.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -18,8 +21,10 @@
 #include "XPlatform.h"
 #include "XSocketUtils.h"
 #include "XSysLog.h"
+#include "XWaitSet.h"
 
 std::atomic<bool> CTQDaemonApplication::cSignals[kSignalKinds];
+std::atomic<int> CTQDaemonApplication::cSignalFd{-1};
 
 namespace {
 // The loop's exception lines name the application's source as it always
@@ -91,6 +96,9 @@ Boolean LocateSharedFolder(const unsigned char* name, XFile* folder) {
 
 void CTQDaemonApplication::ITQDaemonApp() {
     IDirectorOwner(nullptr);
+    // Kept for the life of the process: a handler may write to it at any
+    // time.
+    if (cSignalFd.load() < 0) cSignalFd.store(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
     itsAwake = 1;
     itsSleeping = 0;
     itsReloadRequested = 0;
@@ -128,7 +136,7 @@ void CTQDaemonApplication::Run() {
                 UTQGlobals::PollGlobals();
                 PollDocuments();
                 PerformUrgentChores();
-                XYieldProcessor();
+                WaitForWork();
                 if (itsReloadRequested) {
                     DoReloadMaps();
                     itsReloadRequested = 0;
@@ -152,6 +160,28 @@ void CTQDaemonApplication::Run() {
             HandleSignals();
         }
     } while (itsAwake.load() || itsSleeping.load());
+}
+
+void CTQDaemonApplication::WaitForWork() {
+    XWaitSet wait(XTickCount(), kLongestWaitTicks);
+    if (itsReloadRequested || (itsUrgentChores && itsUrgentChores->GetNumItems() > 0)) wait.WakeNow();
+    for (const std::atomic<bool>& flag : cSignals)
+        if (flag.load()) wait.WakeNow();
+    UTQGlobals::AddWaits(wait);
+    if (itsDocuments) {
+        for (SInt32 i = 1; i <= itsDocuments->GetNumItems(); ++i)
+            if (auto* doc = dynamic_cast<CTQDaemonDocument*>(itsDocuments->NthItem(i))) doc->AddWaits(wait);
+    }
+    if (itsLocalServer) itsLocalServer->AddWaits(wait);
+    int signalFd = cSignalFd.load();
+    wait.AddDescriptor(signalFd);
+    wait.Wait();
+    if (signalFd >= 0) {
+        // Only wakes the wait: the flags say which signals came.
+        UInt64 count;
+        while (read(signalFd, &count, sizeof count) > 0) {
+        }
+    }
 }
 
 void CTQDaemonApplication::Exit() {
@@ -188,6 +218,16 @@ void CTQDaemonApplication::Quit() {
 
 void CTQDaemonApplication::NoteSignal(SignalKind kind) {
     if (kind >= 0 && kind < kSignalKinds) cSignals[kind].store(true);
+    int fd = cSignalFd.load();
+    if (fd >= 0) {
+        // write(2) is safe in a handler (a full counter wakes the wait
+        // too); the interrupted code keeps its errno.
+        int saved = errno;
+        UInt64 one = 1;
+        ssize_t written = write(fd, &one, sizeof one);
+        (void)written;
+        errno = saved;
+    }
 }
 
 void CTQDaemonApplication::HandleSignals() {

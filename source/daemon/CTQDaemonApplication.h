@@ -6,9 +6,20 @@
 // an exception there passes to the shell, which reports it and ends the
 // process), runs the one main loop in Run and stops the server core in
 // Exit. The loop has three states: awake (the server core and the urgent
-// chores run every turn, then a yield of 1000 microseconds), asleep (only
-// the yield) and quitting (Run returns). Quit clears both flags; the loop
-// ends at the end of its current turn.
+// chores run every turn, then the loop waits for work), asleep (a yield
+// and the control server's own wait for a client) and quitting (Run
+// returns). Quit clears both flags; the loop ends at the end of its
+// current turn.
+//
+// Awake, the wait sits where a fixed yield of a millisecond used to: the
+// loop sleeps in poll() on the shared sockets' and the control server's
+// descriptors until one is readable, the nearest tick at which any part of
+// the server core, a map or the application has work (device timers, name
+// lookups, event logs, statistics, urgent chores, a reload), or a signal
+// arrives (the handlers also write to a descriptor the wait watches).
+// Work that is due gives no wait at all. The wait is never longer than
+// kLongestWaitTicks, which stays below the stall that a map's devices
+// count as a stopped loop.
 //
 // Signals: the handlers only raise lock-free flags (NoteSignal); the loop
 // looks at them at the end of every turn, writes "sig_term called.",
@@ -58,6 +69,7 @@ class CTQDaemonDocument;
 class CTQDaemonApplication : public CDirectorOwner, public CTQDaemonApp {
 public:
     enum SignalKind : SInt32 { kSigTerm, kSigHup, kSigChld, kSignalKinds };
+    enum : UInt32 { kLongestWaitTicks = 60 };
 
     void ITQDaemonApp();
     void Dispose() override;
@@ -113,6 +125,8 @@ protected:
 
 private:
     void PerformUrgentChores();
+    // Sleeps until something has work (see above).
+    void WaitForWork();
     // Opening the start-up maps as the loop wakes; an error is logged.
     void OpenStartupItemsLogged();
     CTQDaemonDocument* MakeDocument();
@@ -126,5 +140,8 @@ private:
     CLocalServer* itsLocalServer = nullptr;
 
     static std::atomic<bool> cSignals[kSignalKinds];
+    // Written by NoteSignal, so a signal ends the loop's wait; -1 until the
+    // first application is made.
+    static std::atomic<int> cSignalFd;
     static_assert(std::atomic<bool>::is_always_lock_free, "signal flags must be lock-free");
 };

@@ -22,6 +22,7 @@
 #include "UWholeFile.h"
 #include "XFile.h"
 #include "XPlatform.h"
+#include "XWaitSet.h"
 
 namespace {
 
@@ -113,6 +114,10 @@ UInt32 CTQDaemonDocument::GetUniqueGraphID() {
 
 void CTQDaemonDocument::Poll() {
     if (itsInternet) itsInternet->Poll();
+}
+
+void CTQDaemonDocument::AddWaits(XWaitSet& wait) const {
+    if (itsInternet) itsInternet->AddWaits(wait);
 }
 
 void CTQDaemonDocument::SetChanged() {

@@ -31,6 +31,7 @@ class CInternetPane;
 class CTQDaemonApplication;
 class CTQFile;
 
+class XWaitSet;
 class CTQDaemonDocument : public CTQDaemonDoc {
 public:
     // The application must exist.
@@ -61,6 +62,7 @@ public:
     CGraphPane* GetMainGraph() override;
     UInt32 GetUniqueGraphID() override;
     void Poll();
+    void AddWaits(XWaitSet& wait) const;
     Boolean GetChanged() override { return itsChanged; }
     void SetChanged() override;
     void ClearChanged() { itsChanged = FALSE; }

@@ -1,6 +1,7 @@
 #include "CDDPSocket.h"
 
 #include "XSocketDDP.h"
+#include "XWaitSet.h"
 
 void CDDPSocketX::IDDPSocket(SInt16 socketNumber, SInt16) {
     itsSocket = 0;
@@ -36,4 +37,8 @@ CSocket* CDDPSocketX::Receive() {
     itsPktType = type;
     itsTimestamp = when;
     return this;
+}
+
+void CDDPSocketX::AddWaits(XWaitSet& wait) {
+    if (itsDDP) wait.AddDescriptor(itsDDP->GetSocketID());
 }

@@ -33,6 +33,7 @@ public:
 
     void Send(UInt32 addr, const void* data, UInt16 len, UInt16 ddpType) override;
     CSocket* Receive() override;
+    void AddWaits(XWaitSet& wait) override;
 
 protected:
     ~CDDPSocketX() override = default;

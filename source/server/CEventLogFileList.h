@@ -66,6 +66,8 @@ public:
     // The last lines of "Event Log" (CR after each), or an empty handle.
     virtual Handle CopyEventLogText(SInt32 count);
     virtual void Poll();
+    // The tick of the next Poll that does anything, for the main loop.
+    UInt32 GetNextPollTick() const { return itsNextPoll; }
 
     virtual void LoadPrefSettings();
     virtual void SavePrefSettings();

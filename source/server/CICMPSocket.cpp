@@ -4,6 +4,7 @@
 #include "CNetworkServices.h"
 #include "CSocketEnvelope.h"
 #include "ICMPSocket.h"
+#include "XWaitSet.h"
 
 Boolean CICMPSocket::cICMPLoopback = TRUE;
 
@@ -83,4 +84,16 @@ Boolean CICMPSocket::TakeUnreachable() {
         return TRUE;
     }
     return FALSE;
+}
+
+void CICMPSocket::AddWaits(XWaitSet& wait) {
+    if (itsLoopbackAddr != 0 || itsImpl->HasHeldReports()) {
+        wait.WakeNow();
+        return;
+    }
+    int fd = itsImpl->GetDescriptor();
+    if (fd < 0)
+        wait.WakeSoon();
+    else
+        wait.AddDescriptor(fd);
 }

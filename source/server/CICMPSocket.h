@@ -32,6 +32,9 @@ public:
     void Send(UInt32 addr, const void* data, UInt16 len, UInt16 id) override;
     CSocket* Receive() override;
     Boolean IsUnreachable() override { return itsUnreachable; }
+    // Work at once while a loop-back answer or an unreachable report is
+    // held; else the raw socket's descriptor.
+    void AddWaits(XWaitSet& wait) override;
 
     static Boolean GetICMPLoopback() { return cICMPLoopback; }
     static void SetICMPLoopback(Boolean on) { cICMPLoopback = on; }

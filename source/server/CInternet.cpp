@@ -18,6 +18,7 @@
 #include "CUserList.h"
 #include "SKNodeAddr.h"
 #include "UString.h"
+#include "XWaitSet.h"
 
 // ---------------------------------------------------------------------------
 // Life
@@ -93,6 +94,12 @@ void CInternet::Poll() {
         if (itsMapMaker && itsMapMaker->IsReallyDone()) EndAutoDiscovery();
     }
     itsNetworks->PollDiscovery();
+}
+
+void CInternet::AddWaits(XWaitSet& wait) const {
+    itsRouters->AddWaits(wait);
+    if (itsMapMaker) wait.WakeSoon();
+    itsNetworks->AddDiscoveryWaits(wait);
 }
 
 SInt32 CInternet::ReceivePktByAddress(CSocket* sock) { return itsRouters->ReceivePktByAddress(sock); }

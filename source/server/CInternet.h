@@ -64,6 +64,7 @@ struct RouterPair {
     CRouter* newRouter;
 };
 
+class XWaitSet;
 class CInternet : public CNetCollaborator {
 public:
     enum : SInt32 {
@@ -110,6 +111,9 @@ public:
 
     // --- Polling and routing
     virtual void Poll();
+    // What makes Poll have work, for the main loop's wait; a running
+    // auto-discovery is looked at again soon.
+    void AddWaits(XWaitSet& wait) const;
     // What the packet and trap dispatchers ask every map: the number of
     // devices that took the datagram, probe result or trap, 0 for none.
     virtual SInt32 ReceivePktByAddress(CSocket* sock);

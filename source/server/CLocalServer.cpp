@@ -21,6 +21,7 @@
 #include "XPlatform.h"
 #include "XSocketUNIX.h"
 #include "XSysLog.h"
+#include "XWaitSet.h"
 
 namespace {
 // The exception line of a listener that could not be made names the
@@ -178,6 +179,13 @@ void CLocalServer::WaitForClients() {
     // A signal ends the wait as if nothing had come: the loop looks at its
     // signal flags before it polls again.
     if (poll(watched.data(), nfds_t(watched.size()), waitMs) < 0 && errno != EINTR) XThrow(errno);
+}
+
+void CLocalServer::AddWaits(XWaitSet& wait) {
+    std::vector<int> fds;
+    GetWatchedDescriptors(fds);
+    for (int fd : fds) wait.AddDescriptor(fd);
+    if (UInt32 next = GetNextDeadline()) wait.WakePast(next);
 }
 
 void CLocalServer::ServeWaitingClients() {

@@ -54,6 +54,7 @@
 class CList;
 class CLocalConnection;
 
+class XWaitSet;
 class CLocalServer : public CCollaborator {
 public:
     // What one read of a command holds.
@@ -80,6 +81,9 @@ public:
     void ProviderChanged(CCollaborator* provider, SInt32 reason, void* info) override;
 
     virtual void Poll();
+    // What makes an awake Poll have work, for the main loop's wait: the
+    // listening descriptor (the sleeping daemon's Poll waits by itself).
+    virtual void AddWaits(XWaitSet& wait);
     virtual void ConnectionAccepted(CLocalConnection* conn);
     virtual void ConnectionDisconnected(CLocalConnection* conn);
     virtual void HandleCommand(CLocalConnection* conn, Request request);

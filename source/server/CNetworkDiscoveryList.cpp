@@ -1,5 +1,7 @@
 #include "CNetworkDiscoveryList.h"
 
+#include "XWaitSet.h"
+
 #include "CInternet.h"
 #include "CNetworkDiscoveryItem.h"
 #include "CNetworkID.h"
@@ -73,6 +75,10 @@ void CNetworkDiscoveryList::Poll() {
     UInt32 now = XTickCount();
     for (SInt32 i = 0; i < kProbesPerPoll; ++i) PollDiscoveryItem();
     itsNextPollTick = now + kPollTicks;
+}
+
+void CNetworkDiscoveryList::AddWaits(XWaitSet& wait) const {
+    if (!itsPaused && GetNumItems() > 0) wait.WakeAt(itsNextPollTick);
 }
 
 void CNetworkDiscoveryList::PollDiscoveryItem() {

@@ -27,6 +27,7 @@
 class CInternet;
 class CNetworkDiscoveryItem;
 class CNetworkID;
+class XWaitSet;
 class CNetworkList;
 class CNodeAddr;
 class CRouter;
@@ -48,6 +49,8 @@ public:
     void Dispose() override;
 
     void Poll();
+    // While scans run and are not paused, the tick of the next Poll.
+    void AddWaits(XWaitSet& wait) const;
     // A datagram no device claimed: the number of scans that took it.
     SInt32 Receive(CSocket* sock);
 

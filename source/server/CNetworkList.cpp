@@ -63,6 +63,8 @@ void CNetworkList::ClearOnceOnlyFlags() {
 
 void CNetworkList::PollDiscovery() { itsNetidDiscovery->Poll(); }
 
+void CNetworkList::AddDiscoveryWaits(XWaitSet& wait) const { itsNetidDiscovery->AddWaits(wait); }
+
 SInt32 CNetworkList::ReceivePktByDiscovery(CSocket* sock) { return itsNetidDiscovery->Receive(sock); }
 
 RNetidDiscFlags CNetworkList::GetNetidDiscoveryFlags(const CNetworkID* netid) const {

@@ -22,6 +22,7 @@ class CNetworkIDMultiMap;
 class CNodeAddr;
 class CSocket;
 
+class XWaitSet;
 class CNetworkList : public CObject {
 public:
     void INetworkList(CInternet* internet);
@@ -57,6 +58,7 @@ public:
 
     // --- Subnet scans
     void PollDiscovery();
+    void AddDiscoveryWaits(XWaitSet& wait) const;
     // The number of scans that took a datagram no device claimed.
     SInt32 ReceivePktByDiscovery(CSocket* sock);
     RNetidDiscFlags GetNetidDiscoveryFlags(const CNetworkID* netid) const;

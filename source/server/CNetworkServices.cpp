@@ -89,6 +89,14 @@ void CNetworkServices::Poll() {
         PollOne(static_cast<CSocket*>(cCustomListeners->NthItem(i)));
 }
 
+void CNetworkServices::AddWaits(XWaitSet& wait) {
+    for (CSocket* socket : {cDDPSocket, cUDPSocket, cUDPSocketAlt, cICMPSocket, cUDPTrapSocket})
+        if (socket) socket->AddWaits(wait);
+    if (cCustomListeners)
+        for (SInt32 i = 1; i <= cCustomListeners->GetNumItems(); ++i)
+            static_cast<CSocket*>(cCustomListeners->NthItem(i))->AddWaits(wait);
+}
+
 void CNetworkServices::PollOne(CSocket* socket) {
     try {
         socket->Poll();

@@ -29,6 +29,7 @@
 #include "CSocketEnvelope.h"
 
 class CList;
+class XWaitSet;
 class CNetworkServicesBase;
 class CSocketLogDispatcher;
 
@@ -52,6 +53,8 @@ public:
     static void Initialize(CSocketError* reporter = nullptr);
     static void Destroy();
     static void Poll();
+    // What makes Poll have work: each shared socket's and listener's waits.
+    static void AddWaits(XWaitSet& wait);
 
     static void SendAT_DDP(UInt32 addr, const void* data, UInt16 len, UInt16 ddpType);
     static void SendIP_UDP(UInt32 addr, const void* data, UInt16 len, UInt16 port);

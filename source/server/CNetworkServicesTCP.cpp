@@ -12,6 +12,10 @@ void CNetworkServicesTCP::Poll() {
     if (cTCPProber) cTCPProber->Poll();
 }
 
+void CNetworkServicesTCP::AddWaits(XWaitSet& wait) {
+    if (cTCPProber) cTCPProber->AddWaits(wait);
+}
+
 Boolean CNetworkServicesTCP::SendIP_TCP(UInt32 addr, UInt16 port, RProbeTypeID probeType, char** scriptData) {
     XAssert(cTCPProber);
     XAssert(scriptData);

@@ -16,11 +16,13 @@
 class CCollaborator;
 class CTCPProbeServer;
 
+class XWaitSet;
 class CNetworkServicesTCP {
 public:
     static void Initialize();
     static void Destroy();
     static void Poll();
+    static void AddWaits(XWaitSet& wait);
 
     static Boolean SendIP_TCP(UInt32 addr, UInt16 port, RProbeTypeID probeType, char** scriptData);
     static void DependsOnIP_TCP(CCollaborator* aCollab);

@@ -12,6 +12,7 @@
 #include "CRouter.h"
 #include "CSocket.h"
 #include "XPlatform.h"
+#include "XWaitSet.h"
 
 CNodeAddr* CNodeList::cUtilAddr = nullptr;
 
@@ -191,6 +192,11 @@ void CNodeList::Poll() {
         // over to a device of another kind).
         if (CNode* still = LiveSlot(itsDueNow[i])) Reschedule(still);
     }
+}
+
+void CNodeList::AddWaits(XWaitSet& wait) const {
+    if (!itsDue.empty()) wait.WakeAt(itsDue.front().tick);
+    if (!itsNodes->IsEmpty()) wait.WakePast(itsNextNotifyTime);
 }
 
 CNode* CNodeList::LiveSlot(const DueNode& d) const {

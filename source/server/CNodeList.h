@@ -45,6 +45,7 @@ struct RLoopStalls {
     UInt32 itsTotal = 0;
 };
 
+class XWaitSet;
 class CNodeList : public CObject {
 public:
     enum : SInt32 { kNotifyPollTicks = 60 };
@@ -57,6 +58,10 @@ public:
 
     // Polls the devices that are due, in list order.
     void Poll();
+    // The main loop's wait: the earliest queued due tick (a device queued
+    // again may leave an earlier entry, which only costs a turn) and, with
+    // devices listed, the next notification poll.
+    void AddWaits(XWaitSet& wait) const;
     // At most once per 60 ticks: every device's notification queue, in
     // list order.
     void PollNotifyQueue();

@@ -8,6 +8,8 @@
 class CNullSocket : public CSocket {
 public:
     void INullSocket() { ISocket(1, kNoSocketType); }
+    // Nothing ever arrives.
+    void AddWaits(XWaitSet&) override {}
 
 protected:
     ~CNullSocket() override = default;

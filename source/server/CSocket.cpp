@@ -1,6 +1,7 @@
 #include "CSocket.h"
 
 #include "XMemory.h"
+#include "XWaitSet.h"
 
 void CSocket::ISocket(SInt32 maxPktLen, SocketType type) {
     XAssert(maxPktLen > 0);
@@ -48,3 +49,5 @@ Boolean CSocket::IsUnreachable() { return FALSE; }
 void CSocket::AddMulticastIPAddr(UInt32) {}
 
 CSocket* CSocket::GetImplementation() { return this; }
+
+void CSocket::AddWaits(XWaitSet& wait) { wait.WakeSoon(); }

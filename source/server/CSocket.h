@@ -26,6 +26,7 @@
 #include "XDateTime.h"
 
 class CSocketLog;
+class XWaitSet;
 
 class CSocket : public CCollaborator {
 public:
@@ -60,6 +61,11 @@ public:
     virtual void AddMulticastIPAddr(UInt32 group);
     // The socket that really does the work: the socket itself here.
     virtual CSocket* GetImplementation();
+    // Tells the main loop's wait what makes this socket readable: its
+    // descriptor, or work at once when a datagram is already held. This
+    // class cannot tell, so the loop looks again soon; sockets that can,
+    // say so.
+    virtual void AddWaits(XWaitSet& wait);
 
     void SetSocketLog(CSocketLog* log) { itsSocketLog = log; }
     CSocketLog* GetSocketLog() const { return itsSocketLog; }

@@ -49,6 +49,10 @@ void CSocketEnvelope::AddMulticastIPAddr(UInt32 group) {
 
 CSocket* CSocketEnvelope::GetImplementation() { return itsImpl ? itsImpl->GetImplementation() : nullptr; }
 
+void CSocketEnvelope::AddWaits(XWaitSet& wait) {
+    if (itsImpl) itsImpl->AddWaits(wait);
+}
+
 // ---------------------------------------------------------------------------
 // Opening and closing the real socket
 

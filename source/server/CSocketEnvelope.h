@@ -69,6 +69,7 @@ public:
     UInt16 GetSocketPortNum() override;
     void AddMulticastIPAddr(UInt32 group) override;
     CSocket* GetImplementation() override;
+    void AddWaits(XWaitSet& wait) override;
 
     void CreateRealSocket();
     void CloseRealSocket();

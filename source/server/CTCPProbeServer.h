@@ -10,11 +10,15 @@
 #include "CCollaborator.h"
 #include "RProbeTypeID.h"
 
+class XWaitSet;
+
 class CTCPProbeServer : public CCollaborator {
 public:
     void ITCPProbeServer();
     // Runs the connections and starts queued probes.
     virtual void Poll();
+    // What makes Poll have work, for the main loop's wait.
+    virtual void AddWaits(XWaitSet& wait);
     // Starts or queues one probe of `port` at `addr` with the probe's
     // parameter list; true when the request was accepted.
     virtual Boolean TestConnection(UInt32 addr, UInt16 port, RProbeTypeID probeType, char** scriptData);

@@ -1,6 +1,7 @@
 #include "CUDPSocket.h"
 
 #include "XSocketUDP.h"
+#include "XWaitSet.h"
 
 void CUDPSocketX::IUDPSocket(UInt16 port, SInt16) {
     itsUDP = nullptr;
@@ -55,4 +56,8 @@ UInt16 CUDPSocketX::GetSocketPortNum() {
 void CUDPSocketX::AddMulticastIPAddr(UInt32 group) {
     XAssertText(group != 0, "ipAddr != 0");
     itsUDP->AddMulticast(group);
+}
+
+void CUDPSocketX::AddWaits(XWaitSet& wait) {
+    if (itsUDP) wait.AddDescriptor(itsUDP->GetSocketID());
 }

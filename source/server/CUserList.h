@@ -9,6 +9,7 @@
 
 class CUserMessage;
 
+class XWaitSet;
 class CUserList : public CObject {
 public:
     void IUserList() {}
@@ -19,6 +20,9 @@ public:
     virtual Boolean GetUserName(UInt32 userID, unsigned char* out) = 0;
     // Delivers due notifications.
     virtual void Poll() {}
+    // What makes Poll have work, for the main loop's wait: nothing here; a
+    // list whose Poll works says when.
+    virtual void AddWaits(XWaitSet&) {}
     // Hands message to the recipient's notification methods; the caller
     // keeps the message. Nothing here: the senders come with the
     // recipients' own list.

@@ -53,6 +53,11 @@ public:
     // True, oldest first, for a destination-unreachable message read so
     // far: the UDP datagram's destination address and its two ports.
     virtual Boolean TakeUnreachable(UInt32&, UInt16&, UInt16&) { return FALSE; }
+    // Reports read and not yet taken.
+    virtual Boolean HasHeldReports() const { return FALSE; }
+    // What becomes readable when a message arrives; -1 when there is none
+    // to wait on.
+    virtual int GetDescriptor() const { return -1; }
 };
 
 class ICMPSocketX : public ICMPSocket {
@@ -87,6 +92,8 @@ public:
     // marker, tag and send time. -108 when a new buffer cannot be had.
     SInt32 SetEchoData(const void* data, UInt32 len) override;
     Boolean TakeUnreachable(UInt32& destination, UInt16& sourcePort, UInt16& destinationPort) override;
+    Boolean HasHeldReports() const override { return !itsUnreachables.empty(); }
+    int GetDescriptor() const override;
 
     SInt32 GetTag() const { return itsTag; }
     UInt32 GetRequestLength() const { return itsRequestLen; }

@@ -17,6 +17,7 @@
 #include "UCollabDestroyer.h"
 #include "UMIB.h"
 #include "UString.h"
+#include "XWaitSet.h"
 
 CNodeAddr* gUtilAddress = nullptr;
 RgnHandle gUtilRgn = nullptr;
@@ -118,6 +119,25 @@ void UTQGlobals::PollGlobals() {
     UCollabDestroyer::Poll();
     poll(kMachineStats);
     poll(kModemPageServer);
+}
+
+void UTQGlobals::AddWaits(XWaitSet& wait) {
+    CNetworkServices::AddWaits(wait);
+    CNetworkServicesTCP::AddWaits(wait);
+    // The subsystems PollGlobals polls.
+    for (SubsystemKind kind : {kMailServer, kSNPPServer, kTelnetServer, kWebServer, kTarnServer, kUserList,
+                               kMachineStats, kModemPageServer}) {
+        const Subsystem& s = cSubsystems[kind];
+        if (s.addWaits)
+            s.addWaits(wait);
+        else if (s.poll)
+            wait.WakeSoon();
+    }
+    UInt32 tick = 0;
+    if (gNameResolverTasks && gNameResolverTasks->GetWakeTick(wait.GetNow(), &tick)) wait.WakeAt(tick);
+    // The list runs once its tick is reached.
+    if (gEventLogList) wait.WakeAt(gEventLogList->GetNextPollTick());
+    if (UCollabDestroyer::HasPending()) wait.WakeNow();
 }
 
 // ---------------------------------------------------------------------------

@@ -32,6 +32,7 @@
 #include "XTypes.h"
 
 class CNodeAddr;
+class XWaitSet;
 
 class UTQGlobals {
 public:
@@ -62,6 +63,9 @@ public:
         void (*make)() = nullptr;
         // One turn of it.
         void (*poll)() = nullptr;
+        // What makes its poll have work, for the main loop's wait; a
+        // subsystem with a poll and no such step is looked at again soon.
+        void (*addWaits)(XWaitSet& wait) = nullptr;
         // Disposes it and sets its global to NULL; nothing when it is NULL.
         void (*dispose)() = nullptr;
         // Servers: the configured port, and re-reading the settings
@@ -75,6 +79,10 @@ public:
 
     static void InitGlobals();
     static void PollGlobals();
+    // What makes PollGlobals have work: the shared sockets, the servers,
+    // the name lookups, the event logs, collaborators to dispose and the
+    // other subsystems.
+    static void AddWaits(XWaitSet& wait);
     static void DestroyGlobals();
     // Once the privileged helper holds its privileges: the event line, then
     // each of the web, telnet and remote-access servers configured for a

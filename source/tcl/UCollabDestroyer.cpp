@@ -18,6 +18,8 @@ void UCollabDestroyer::Poll() {
     if (cDestructList) cDestructList->DisposeItems();
 }
 
+Boolean UCollabDestroyer::HasPending() { return cDestructList && cDestructList->GetNumItems() > 0; }
+
 void UCollabDestroyer::Remove(CCollaborator* aCollab) {
     if (aCollab && cDestructList) cDestructList->Remove(aCollab);
 }

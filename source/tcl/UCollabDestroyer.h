@@ -19,6 +19,8 @@ public:
     // Disposes every queued collaborator in queue order, including those
     // queued while it runs, and empties the queue.
     static void Poll();
+    // Collaborators are waiting for the next Poll.
+    static Boolean HasPending();
     // Takes the collaborator out of the queue without disposing it.
     static void Remove(CCollaborator* aCollab);
 

@@ -126,6 +126,10 @@ XTickClock XSetTickClock(XTickClock clock);
 UInt32 MyMachTime();
 // The tick count; it never goes back, apart from the wrap after 2^32 ticks.
 UInt32 XTickCount();
+// Nanoseconds of the tick clock from now until the tick count reaches
+// `tick` (0 when it has); a tick behind the count by up to 2^31 ticks has
+// been reached.
+UInt64 XNanosecondsUntilTick(UInt32 tick);
 void MyMicroSleep(UInt64 microseconds);
 void XDelay(UInt32 ticks);
 // Gives the processor away for about a millisecond; there are no events to

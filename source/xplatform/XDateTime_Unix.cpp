@@ -180,6 +180,18 @@ UInt32 MyMachTime() {
     return static_cast<UInt32>(ticks);
 }
 
+UInt64 XNanosecondsUntilTick(UInt32 tick) {
+    (void)MyMachTime();  // sets the start on a first read
+    UInt64 elapsed = sTickClock.load()() - sTickStart.load();
+    UInt64 current = elapsed / kNanosecondsPerSecond * 60 + elapsed % kNanosecondsPerSecond * 60 / kNanosecondsPerSecond;
+    SInt32 ahead = SInt32(tick - UInt32(current));
+    if (ahead <= 0) return 0;
+    UInt64 target = current + UInt64(ahead);
+    // The first nanosecond at which the count shows `target`.
+    UInt64 at = target / 60 * kNanosecondsPerSecond + (target % 60 * kNanosecondsPerSecond + 59) / 60;
+    return at > elapsed ? at - elapsed : 0;
+}
+
 UInt32 XTickCount() {
     UInt32 current = MyMachTime();
     UInt32 last = sLastTick.load();

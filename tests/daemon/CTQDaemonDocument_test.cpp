@@ -16,8 +16,12 @@
 #include "CDaemonUserList.h"
 #include "CEdge.h"
 #include "CGraphPane.h"
+#include "CInternet.h"
 #include "CInternetDispatcher.h"
 #include "CLocalServer.h"
+#include "CRouter.h"
+#include "CNodeList.h"
+#include "CPktTimer.h"
 #include "CTQDaemonApplication.h"
 #include "CTQDaemonDocument.h"
 #include "CTQPrefs.h"
@@ -27,12 +31,14 @@
 #include "LineRecorder.h"
 #include "RTQDaemonConfig.h"
 #include "RTQDoc.h"
+#include "SKNodeAddr.h"
 #include "SysLogMessages.h"
 #include "TestSupport.h"
 #include "UTQGlobals.h"
 #include "XFile.h"
 #include "XFileHandle.h"
 #include "XSysLog.h"
+#include "XWaitSet.h"
 
 namespace {
 
@@ -44,6 +50,26 @@ public:
     void IStopChore() {}
     void Perform(SInt32*) override { CTQDaemonApplication::NoteSignal(CTQDaemonApplication::kSigTerm); }
 };
+
+// A device that only notes the ticks at which it sends.
+class TimerNode : public CRouter {
+public:
+    void ITimerNode(CNodeList* list) {
+        IRouter(list, RProbeTypeID(3));
+        SKNodeAddr addr;
+        addr->SetNodeAddr(kIPTransport, 0x0A000001);
+        SetAddress(addr);
+        SetNameQueryHint(kNameQueryNever);
+    }
+    void Send(SInt16, SInt16) override { itsSends.push_back(XTickCount()); }
+    std::vector<UInt32> itsSends;
+
+protected:
+    ~TimerNode() override = default;
+};
+
+UInt64 gFakeNanoseconds = 0;
+UInt64 FakeClock() { return gFakeNanoseconds; }
 
 class DaemonDocTest : public testing::Test {
 protected:
@@ -392,3 +418,45 @@ TEST_F(DaemonDocTest, StartedWhileThePreferencesAreLockedItSleepsAndLaterWakesBy
 }
 
 }  // namespace
+
+TEST_F(DaemonDocTest, TheLoopSleepsUntilTheNextTimerWithoutTurnsInBetween) {
+    fs::create_directories(Maps());  // no start-up maps
+    gFakeNanoseconds = 1000000000;
+    XTickClock previous = XSetTickClock(FakeClock);
+    Start();
+    gFakeNanoseconds += 1000000000;  // away from tick 0, which is never past
+    UInt32 start = XTickCount();
+    auto* doc = static_cast<CTQDaemonDocument*>(app->CreateDocument());
+    TimerNode* node = New<TimerNode>(&TimerNode::ITimerNode, doc->GetInternet()->GetNodeList());
+    node->GetTimer()->SetNextPollTime(30);  // due in 500 ms
+
+    // Each wait is one turn: it lets the fake clock run for its time-out
+    // and ends the loop after three seconds.
+    static std::vector<std::pair<UInt32, int>> sWaits;  // tick of the wait, time-out
+    static UInt32 sStart;
+    sWaits.clear();
+    sStart = start;
+    XWaitSet::SetPollFunction([](pollfd*, nfds_t, int ms) {
+        sWaits.push_back({XTickCount(), ms});
+        gFakeNanoseconds += UInt64(ms) * 1000000;
+        if (XTickCount() - sStart >= 180 || sWaits.size() > 100)
+            CTQDaemonApplication::NoteSignal(CTQDaemonApplication::kSigTerm);
+        return 0;
+    });
+    app->Run();
+    XWaitSet::SetPollFunction(nullptr);
+    XSetTickClock(previous);
+
+    // One turn before the device's, which came when its tick did.
+    ASSERT_FALSE(node->itsSends.empty());
+    EXPECT_EQ(node->itsSends.front() - start, 30u);
+    size_t before = 0;
+    while (before < sWaits.size() && sWaits[before].first < node->itsSends.front()) ++before;
+    EXPECT_EQ(before, 1u);
+    ASSERT_FALSE(sWaits.empty());
+    EXPECT_EQ(sWaits[0].second, 500);
+    // No busy turns later either: a few timers (the request's time-out,
+    // the notification queues, the statistics) in three seconds.
+    EXPECT_LE(sWaits.size(), 8u);
+    for (auto& w : sWaits) EXPECT_GT(w.second, 0) << "a turn without a wait at tick " << w.first - start;
+}

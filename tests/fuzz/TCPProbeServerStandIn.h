@@ -8,5 +8,6 @@
 
 void CTCPProbeServer::ITCPProbeServer() { ICollaborator(); }
 void CTCPProbeServer::Poll() {}
+void CTCPProbeServer::AddWaits(XWaitSet&) {}
 Boolean CTCPProbeServer::TestConnection(UInt32, UInt16, RProbeTypeID, char**) { return FALSE; }
 void CTCPProbeServer::DebugProbeConnections() {}

@@ -16,6 +16,7 @@ void CTCPProbeServer::ITCPProbeServer() {
 }
 
 void CTCPProbeServer::Poll() { tqtest::TCPProbeCalls().polls++; }
+void CTCPProbeServer::AddWaits(XWaitSet&) {}
 
 Boolean CTCPProbeServer::TestConnection(UInt32 addr, UInt16 port, RProbeTypeID probeType, char** scriptData) {
     tqtest::TCPProbeCalls().tests.push_back({addr, port, probeType.GetProbeTypeID(), scriptData});

@@ -1,0 +1,59 @@
+#include "XWaitSet.h"
+
+#include <cerrno>
+
+#include "XDateTime.h"
+#include "XPlatform.h"
+
+namespace {
+
+XWaitSet::PollFunction sPoll = nullptr;
+
+}  // namespace
+
+XWaitSet::XWaitSet(UInt32 now, UInt32 longestTicks) : itsNow(now), itsTicks(longestTicks) {}
+
+void XWaitSet::AddDescriptor(int fd) {
+    if (fd < 0) return;
+    itsFds.push_back({fd, POLLIN, 0});
+}
+
+void XWaitSet::WakeAt(UInt32 tick) {
+    SInt32 ahead = SInt32(tick - itsNow);
+    if (ahead <= 0) {
+        itsTicks = 0;
+        return;
+    }
+    if (UInt32(ahead) < itsTicks) itsTicks = UInt32(ahead);
+}
+
+void XWaitSet::WakePast(UInt32 tick) {
+    // 0 is "due at once" to RTickCount::IsPast, except at tick 0 itself.
+    if (tick == 0 && itsNow != 0)
+        WakeNow();
+    else
+        WakeAt(tick + 1);
+}
+
+int XWaitSet::GetTimeoutMilliseconds() const {
+    if (itsTicks == 0) return 0;
+    UInt64 ns = XNanosecondsUntilTick(itsNow + itsTicks);
+    // Rounded up: a wait that ends before the tick only turns the loop
+    // once more for nothing.
+    return int((ns + 999999) / 1000000);
+}
+
+int XWaitSet::Wait() {
+    int timeout = GetTimeoutMilliseconds();
+    PollFunction function = sPoll ? sPoll : [](pollfd* fds, nfds_t count, int ms) { return poll(fds, count, ms); };
+    int ready = function(itsFds.data(), nfds_t(itsFds.size()), timeout);
+    if (ready >= 0) return ready;
+    if (errno == EINTR) return 0;
+    XThrow(errno);
+}
+
+XWaitSet::PollFunction XWaitSet::SetPollFunction(PollFunction function) {
+    PollFunction previous = sPoll;
+    sPoll = function;
+    return previous;
+}

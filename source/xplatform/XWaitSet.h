@@ -1,0 +1,61 @@
+// What the main loop waits for between two turns: descriptors that may
+// become readable and the nearest tick at which some part has work.
+//
+// The loop makes one set per turn. Each part that can have work adds what
+// it waits for: a descriptor (AddDescriptor: readable, or an error or
+// hang-up reported on it), a tick (WakeAt: work once the tick count has
+// reached it; WakePast: once RTickCount::IsPast would say so), work at
+// once (WakeNow), or, for a part that cannot tell, a short bound
+// (WakeSoon). Wait then sleeps in poll() until a descriptor is ready, the
+// nearest tick comes or a signal arrives, and never longer than the
+// longest wait the set was made with. Work due now gives a wait of 0: it
+// is never delayed by the set.
+//
+// The tick is turned into milliseconds against the tick clock itself, so
+// the wait ends when the tick count has reached the tick, not a rounding
+// before it. The poll call can be replaced for tests (SetPollFunction);
+// the replacement is handed the time-out in milliseconds. Main thread only.
+#pragma once
+
+#include <poll.h>
+
+#include <vector>
+
+#include "XTypes.h"
+
+class XWaitSet {
+public:
+    // A part that cannot tell whether it has work is looked at again
+    // within this many ticks.
+    static constexpr UInt32 kSoonTicks = 1;
+
+    XWaitSet(UInt32 now, UInt32 longestTicks);
+
+    // Negative descriptors are ignored.
+    void AddDescriptor(int fd);
+    void WakeAt(UInt32 tick);
+    void WakePast(UInt32 tick);
+    void WakeNow() { itsTicks = 0; }
+    void WakeSoon() { WakeAt(itsNow + kSoonTicks); }
+
+    UInt32 GetNow() const { return itsNow; }
+    // The ticks the wait may last: 0 for work now.
+    UInt32 GetWaitTicks() const { return itsTicks; }
+    SInt32 GetDescriptorCount() const { return SInt32(itsFds.size()); }
+    // The time-out Wait gives poll(), in milliseconds.
+    int GetTimeoutMilliseconds() const;
+
+    // The number of ready descriptors, 0 when the time ran out or a signal
+    // ended the wait. Other failures of poll() are thrown as their error
+    // number.
+    int Wait();
+
+    typedef int (*PollFunction)(pollfd* fds, nfds_t count, int timeoutMilliseconds);
+    // NULL: poll() again. Returns the previous function.
+    static PollFunction SetPollFunction(PollFunction function);
+
+private:
+    UInt32 itsNow;
+    UInt32 itsTicks;
+    std::vector<pollfd> itsFds;
+};
