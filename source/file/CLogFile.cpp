@@ -1,13 +1,17 @@
 #include "CLogFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "XMemory.h"
+#include "XString.h"
+#include "XSysLog.h"
 
 CLogFile* CLogFile::cOpenLogs = nullptr;
 SInt32 CLogFile::cOpenLogsCount = 0;
 CLogFile* CLogFile::cClosedLogs = nullptr;
+SInt32 CLogFile::cFailingLogs = 0;
 
 namespace {
 constexpr SInt64 kMaxLogEnd = 0x7FFFFFFF;
@@ -41,11 +45,11 @@ void CLogFile::ILogFile(SInt32 pageSize, const XFile* file, SInt32 access) {
 }
 
 void CLogFile::Dispose() {
-    try {
-        if (itsBuffer != nullptr) WriteBuffer();
-    } catch (...) {
-        XCatchLog();
-    }
+    if (itsBuffer != nullptr) WriteBuffer();
+    // What the file could not take is gone with it; the others' state
+    // no longer counts this one.
+    if (itsWriteFailing) --cFailingLogs;
+    itsWriteFailing = FALSE;
     for (LogPage& page : itsPages)
         XForgetPtr(&page.pageData);
     XForgetPtr(&itsBuffer);
@@ -70,39 +74,79 @@ void CLogFile::Append(const void* data, SInt32 len) {
         gDebug->Printf("CLogFile::Append: %d bytes refused, the log would pass 2 GB.\r", len);
         return;
     }
-    try {
-        WriteToBuffer(data, len);
-        const char* bytes = static_cast<const char*>(data);
-        if (itsPages[itsFirstPage].pageEnd == itsEnd)
-            AppendToFirstPage(bytes, len);
-        else if (itsPages[!itsFirstPage].pageEnd == itsEnd)
-            AppendToSecondPage(bytes, len);
-        itsEnd += len;
-    } catch (...) {
-        XCatchLog();
+    if (!WriteToBuffer(data, len)) {
+        itsDroppedBytes += len;
         return;
     }
+    const char* bytes = static_cast<const char*>(data);
+    if (itsPages[itsFirstPage].pageEnd == itsEnd)
+        AppendToFirstPage(bytes, len);
+    else if (itsPages[!itsFirstPage].pageEnd == itsEnd)
+        AppendToSecondPage(bytes, len);
+    itsEnd += len;
     AppendInfo info{data, len};
     BroadcastChange(kLogFileAppended, &info);
     CheckContiguous();
 }
 
-void CLogFile::WriteToBuffer(const void* data, SInt32 len) {
+Boolean CLogFile::WriteToBuffer(const void* data, SInt32 len) {
     if (itsBufLen + len > itsPageSize) {
-        WriteBuffer();
-        PrepareHandle();
-        itsFileHandle.Write(data, len);
-    } else if (len > 0) {
-        memcpy(itsBuffer + itsBufLen, data, size_t(len));
-        itsBufLen += len;
+        if (!WriteBuffer()) return FALSE;
+        if (len > itsPageSize) return WriteOut(data, len);
     }
+    if (len > 0) memcpy(itsBuffer + itsBufLen, data, size_t(len));
+    itsBufLen += len;
+    return TRUE;
 }
 
-void CLogFile::WriteBuffer() {
-    if (itsBufLen == 0) return;
-    PrepareHandle();
-    itsFileHandle.Write(itsBuffer, itsBufLen);
+Boolean CLogFile::WriteBuffer() {
+    if (itsBufLen == 0) return TRUE;
+    if (!WriteOut(itsBuffer, itsBufLen)) return FALSE;
     itsBufLen = 0;
+    return TRUE;
+}
+
+// All or nothing: a write that fails part way is cut off again, so the
+// same bytes can be tried later without doubling any.
+Boolean CLogFile::WriteOut(const void* data, SInt32 len) {
+    SInt32 error;
+    try {
+        PrepareHandle();
+        error = itsFileHandle.TryWrite(data, len);
+    } catch (...) {
+        // The file could not be opened again.
+        error = XCaughtException();
+    }
+    if (error != 0) {
+        NoteWriteFailed(error);
+        return FALSE;
+    }
+    NoteWriteWorks();
+    return TRUE;
+}
+
+void CLogFile::NoteWriteFailed(SInt32 error) {
+    if (itsWriteFailing) return;
+    itsWriteFailing = TRUE;
+    if (cFailingLogs++ > 0) return;
+    XString path(256);
+    itsFile.GetFullPath(&path);
+    const char* reason = error > 0 ? strerror(error) : "file system error";
+    XSysLog::Log(XSysLog::kError, "Cannot write the log file %s: %s (error %ld). Logging goes on when it can be written.",
+                 path.GetCStr(), reason, error);
+}
+
+void CLogFile::NoteWriteWorks() {
+    if (!itsWriteFailing) return;
+    itsWriteFailing = FALSE;
+    if (itsDroppedBytes > 0) {
+        XString path(256);
+        itsFile.GetFullPath(&path);
+        gDebug->Printf("CLogFile: %s lost %ld bytes while it could not be written.\r", path.GetCStr(),
+                       SInt32(std::min<SInt64>(itsDroppedBytes, kMaxLogEnd)));
+        itsDroppedBytes = 0;
+    }
+    if (--cFailingLogs == 0) XSysLog::LogText(XSysLog::kInfo, "Log files can be written again.");
 }
 
 void CLogFile::AppendToFirstPage(const char* data, SInt32 len) {
@@ -258,8 +302,12 @@ void CLogFile::FillBuffer(SInt32 pos, char* dest, SInt32 len) {
 
 void CLogFile::UpdateFileOnDisk() {
     AnnounceResync();
-    WriteBuffer();
-    if (itsFileHandle.IsOpen()) itsFileHandle.UpdateFileOnDisk();
+    if (!WriteBuffer() || !itsFileHandle.IsOpen()) return;
+    try {
+        itsFileHandle.UpdateFileOnDisk();
+    } catch (...) {
+        NoteWriteFailed(XCaughtException());
+    }
 }
 
 void CLogFile::CheckContiguous() const {
@@ -326,13 +374,15 @@ void CLogFile::CloseOneLogFileIfNecessary() {
         CLogFile* log = cOpenLogs;
         RmvFromList(&cOpenLogs, log);
         --cOpenLogsCount;
-        try {
-            if (log->itsBufLen > 0) {
-                log->itsFileHandle.Write(log->itsBuffer, log->itsBufLen);
+        // A buffer the file does not take stays for the reopened file.
+        if (log->itsBufLen > 0) {
+            SInt32 error = log->itsFileHandle.TryWrite(log->itsBuffer, log->itsBufLen);
+            if (error == 0) {
                 log->itsBufLen = 0;
+                log->NoteWriteWorks();
+            } else {
+                log->NoteWriteFailed(error);
             }
-        } catch (...) {
-            XCatchLog();
         }
         log->itsFileHandle.Close();
         AddToList(&cClosedLogs, log);

@@ -16,9 +16,17 @@
 // the appended bytes) and kLogFileResynced when the file turned out to have
 // been changed on disk by someone else (truncated or rotated by an outside
 // tool): the end is then the length on disk plus the buffered bytes, and
-// readers of earlier offsets must look again. An append that fails (a write
-// error) is logged and not broadcast; one that would take the log past
-// 2 GB is refused with one debug line.
+// readers of earlier offsets must look again. An append that would take
+// the log past 2 GB is refused with one debug line.
+//
+// A file that cannot be written (a full disk) never throws at its owner:
+// the write buffer keeps the bytes the file did not take and is tried
+// again at the next append that needs room and at every UpdateFileOnDisk;
+// an append that finds neither room nor a writable file is dropped whole
+// (not broadcast, counted) so the file never holds part of one. The first
+// log of the process to fail says so in the system log, naming its file
+// and the error, and the last one to recover says that logs are written
+// again; the count of dropped bytes goes to the debug output then.
 #pragma once
 
 #include "CCollaborator.h"
@@ -45,7 +53,11 @@ public:
     // piece holds it all); valid until the next call on this file. The
     // range is at most one page and inside [0, GetEnd()].
     void GetData(SInt32 start, SInt32 end, const char* pieces[2], SInt32 lengths[2]);
+    // Writes the buffer out and syncs the file; a failure is kept (see
+    // above), never thrown.
     void UpdateFileOnDisk();
+    // The last write failed: the buffer still holds bytes for the file.
+    Boolean IsWriteFailing() const { return itsWriteFailing; }
 
     SInt32 GetStart() const { return kStartIndex; }
     SInt32 GetEnd() const { return itsEnd; }
@@ -70,8 +82,13 @@ private:
         Boolean pageReady = FALSE;
     };
 
-    void WriteToBuffer(const void* data, SInt32 len);
-    void WriteBuffer();
+    // False when the data could not be taken (nothing of it was).
+    Boolean WriteToBuffer(const void* data, SInt32 len);
+    // False when the buffer could not be written (it is kept whole).
+    Boolean WriteBuffer();
+    Boolean WriteOut(const void* data, SInt32 len);
+    void NoteWriteFailed(SInt32 error);
+    void NoteWriteWorks();
     void AppendToFirstPage(const char* data, SInt32 len);
     void AppendToSecondPage(const char* data, SInt32 len);
     void FindPages(SInt32 start, SInt32 end, const char* pieces[2], SInt32 lengths[2]);
@@ -103,8 +120,11 @@ private:
     CLogFile* itsPrev = nullptr;
     CLogFile* itsNext = nullptr;
     Boolean itsResyncPending = FALSE;
+    Boolean itsWriteFailing = FALSE;
+    SInt64 itsDroppedBytes = 0;
 
     static CLogFile* cOpenLogs;
     static SInt32 cOpenLogsCount;
     static CLogFile* cClosedLogs;
+    static SInt32 cFailingLogs;
 };

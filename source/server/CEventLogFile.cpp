@@ -392,7 +392,10 @@ void CEventLogFile::Append(const void* data, SInt32 length) {
 
 void CEventLogFile::Flush() {
     itsUnflushed = FALSE;
-    if (itsLogFile != nullptr) itsLogFile->UpdateFileOnDisk();
+    if (itsLogFile == nullptr) return;
+    itsLogFile->UpdateFileOnDisk();
+    // A file that took nothing (a full disk) is tried again at each poll.
+    itsUnflushed = itsLogFile->IsWriteFailing();
 }
 
 void CEventLogFile::ReopenLogFile() {

@@ -46,6 +46,12 @@ public:
     SInt32 Read(void* data, SInt32 len);
     // All `len` bytes, or an exception (a full disk is 28).
     SInt32 Write(const void* data, SInt32 len);
+    // All `len` bytes and 0, or the error number (ENOSPC for a write that
+    // took nothing) without an exception: for writers that meet the same
+    // failure on every try (a full disk) and must not report each one. The
+    // bytes of a write that failed part way are cut off again, so the file
+    // ends where it ended before (where it can be cut).
+    SInt32 TryWrite(const void* data, SInt32 len);
     SInt32 GetLength();
     void Truncate(SInt32 len);
     SInt32 GetPosition();

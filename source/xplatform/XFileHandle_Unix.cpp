@@ -110,6 +110,29 @@ SInt32 XFileHandle::Write(const void* data, SInt32 len) {
     return count;
 }
 
+SInt32 XFileHandle::TryWrite(const void* data, SInt32 len) {
+    XAssert(itsFiledes != kInvalidFileDescriptor);
+    XAssert(data);
+    XAssert(len >= 0);
+    const char* p = static_cast<const char*>(data);
+    SInt32 count = 0;
+    while (count < len) {
+        ssize_t n = write(itsFiledes, p + count, size_t(len - count));
+        if (n < 0 && errno == EINTR) continue;
+        if (n > 0) {
+            count += SInt32(n);
+            continue;
+        }
+        SInt32 err = n < 0 ? errno : ENOSPC;
+        // The position is the end of what this call wrote (an appending
+        // file's end): cut back to where it began.
+        off_t end = lseek(itsFiledes, 0, SEEK_CUR);
+        if (count > 0 && end >= count && ftruncate(itsFiledes, end - count) == 0) lseek(itsFiledes, end - count, SEEK_SET);
+        return err;
+    }
+    return 0;
+}
+
 SInt32 XFileHandle::GetLength() {
     XAssert(itsFiledes != kInvalidFileDescriptor);
     struct stat info;

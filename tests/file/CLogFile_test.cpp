@@ -1,5 +1,7 @@
 #include "CLogFile.h"
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -10,8 +12,10 @@
 
 #include "CEventLogArray.h"
 #include "LogPieces.h"
+#include "SysLogMessages.h"
 #include "TestSupport.h"
 #include "XMemory.h"
+#include "XSysLog.h"
 
 namespace {
 
@@ -209,6 +213,88 @@ TEST(CLogFileTest, AnAppendPastTwoGigabytesIsRefused) {
     f.log->Append(tooMuch.data(), 10);
     EXPECT_EQ(f.log->GetEnd(), 0x7FFFFFFA);
     EXPECT_NE(debug.itsText.find("2 GB"), std::string::npos);
+}
+
+// A full disk, made by the file size limit: writes past it fail with
+// EFBIG (after a short write of what still fits), and raising the limit
+// frees the space again.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        itsOldHandler = signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &itsOld);
+        Set(bytes);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &itsOld);
+        signal(SIGXFSZ, itsOldHandler);
+    }
+    void Set(rlim_t bytes) {
+        struct rlimit limit = itsOld;
+        limit.rlim_cur = bytes;
+        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    void Lift() { setrlimit(RLIMIT_FSIZE, &itsOld); }
+
+private:
+    struct rlimit itsOld;
+    sighandler_t itsOldHandler;
+};
+
+TEST(CLogFileTest, AFullDiskDropsWholeAppendsSaysSoOnceAndWritesAgainWhenThereIsRoom) {
+    TempDir dir;
+    tqtest::CapturingDebug debug;
+    int logFd = tqtest::BindSysLogSocket(dir.File("log"));
+    ASSERT_GE(logFd, 0);
+    XSysLog::SetSocketPath(dir.File("log").c_str());
+    std::string pathA = dir.File("a.txt"), pathB = dir.File("b.txt");
+    std::string modelA, modelB;
+    {
+        LogFixture a(pathA), b(pathB);
+        // Appends a line; the model takes it when the log did.
+        auto append = [](CLogFile* log, std::string* model, int n) {
+            std::string line = "line " + std::to_string(100 + n) + "\n";
+            SInt32 before = log->GetEnd();
+            log->Append(line.data(), SInt32(line.size()));
+            if (log->GetEnd() == before + SInt32(line.size())) *model += line;
+            else EXPECT_EQ(log->GetEnd(), before) << "part of an append was taken";
+        };
+        // Room for one page and a half: the second page's write stops part
+        // way, a third of a page in.
+        FileSizeLimit limit(kPage + kPage / 3);
+        for (int n = 0; n < 40; ++n) append(a.log, &modelA, n);
+        for (int n = 0; n < 40; ++n) append(b.log, &modelB, n);
+        EXPECT_TRUE(a.log->IsWriteFailing());
+        EXPECT_TRUE(b.log->IsWriteFailing());
+        // What the file holds is whole lines: the short write was cut off.
+        EXPECT_EQ(tqtest::ReadFileBytes(pathA), modelA.substr(0, tqtest::ReadFileBytes(pathA).size()));
+        EXPECT_EQ(tqtest::ReadFileBytes(pathA).back(), '\n');
+        EXPECT_LT(modelA.size(), 40u * 9);  // lines were dropped
+        EXPECT_EQ(Read(a.log, 0, a.log->GetEnd() < kPage ? a.log->GetEnd() : kPage), modelA.substr(0, kPage));
+        a.log->UpdateFileOnDisk();  // never throws
+        std::vector<std::string> said = tqtest::SysLogMessages(logFd);
+        ASSERT_EQ(said.size(), 1u) << testing::PrintToString(said);
+        EXPECT_EQ(said[0].rfind("Cannot write the log file " + pathA + ": File too large", 0), 0u) << said[0];
+
+        // Space again: the first log back says nothing while the other
+        // still fails; the last one says it once.
+        limit.Lift();
+        a.log->UpdateFileOnDisk();
+        EXPECT_FALSE(a.log->IsWriteFailing());
+        EXPECT_TRUE(tqtest::SysLogMessages(logFd).empty());
+        for (int n = 40; n < 50; ++n) append(a.log, &modelA, n);
+        for (int n = 40; n < 50; ++n) append(b.log, &modelB, n);
+        EXPECT_FALSE(b.log->IsWriteFailing());
+        said = tqtest::SysLogMessages(logFd);
+        EXPECT_EQ(said, std::vector<std::string>{"Log files can be written again."});
+        EXPECT_NE(debug.itsText.find("a.txt lost "), std::string::npos) << debug.itsText;
+        EXPECT_EQ(modelA.substr(modelA.size() - 9), "line 149\n");
+        EXPECT_EQ(Read(a.log, a.log->GetEnd() - 9, a.log->GetEnd()), "line 149\n");
+    }
+    EXPECT_EQ(tqtest::ReadFileBytes(pathA), modelA);
+    EXPECT_EQ(tqtest::ReadFileBytes(pathB), modelB);
+    XSysLog::SetSocketPath(nullptr);
+    close(logFd);
 }
 
 }  // namespace
