@@ -8,11 +8,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "CChore.h"
 #include "CList.h"
 #include "CLocalServer.h"
+#include "CInternetDispatcher.h"
+#include "CStream.h"
 #include "CTQDaemonDocument.h"
+#include "CTQFileLoader.h"
 #include "CTQPrefs.h"
 #include "UTQGlobals.h"
 #include "XDateTime.h"
@@ -22,6 +26,7 @@
 #include "XSocketUtils.h"
 #include "XSysLog.h"
 #include "XWaitSet.h"
+#include "UStandardAlert.h"
 
 std::atomic<bool> CTQDaemonApplication::cSignals[kSignalKinds];
 std::atomic<int> CTQDaemonApplication::cSignalFd{-1};
@@ -35,6 +40,50 @@ constexpr SInt32 kAsleepLine = 161;
 constexpr SInt32 kOpenMapLine = 406;
 constexpr SInt32 kReadMapLine = 417;
 constexpr SInt32 kErrEndOfFile = -39;
+
+// The map reader tells why it refused a file by an alert, then throws 1:
+// the alert's number is kept for the event line.
+SInt16 sMapAlert = 0;
+UStandardAlert::Recorder sPreviousRecorder = nullptr;
+
+void NoteMapAlert(SInt16 alertNumber, const unsigned char* const texts[4]) {
+    sMapAlert = alertNumber;
+    if (sPreviousRecorder) sPreviousRecorder(alertNumber, texts);
+}
+
+// Why a map could not be opened, from the exception's code (and the
+// reader's alert).
+std::string MapFailureReason(SInt32 code, SInt16 alert) {
+    if (code == 1) {
+        switch (alert) {
+            case CTQFileLoader::kAlertNotMapFile: return "it is not a map file";
+            case CTQFileLoader::kAlertBadFile: return "the file is damaged or cut short";
+            case CTQFileLoader::kAlertNewerFile: return "it was written by a newer version of Topowatcher";
+            case CTQFileLoader::kAlertNoMemory: return "not enough memory";
+            default: break;
+        }
+    }
+    if (code > 0 && code != 1) return strerror(code);
+    switch (code) {
+        case kErrEndOfFile: return "the file is empty or cut short";
+        case kErrFileNotFound: return "the file is gone";
+        case kErrMemFull: return "not enough memory";
+        case kStreamErrDataEnded:
+        case kStreamErrBadPosition:
+        case kStreamErrBadData: return "the file is damaged or cut short";
+        default: break;
+    }
+    return "error " + std::to_string(code);
+}
+
+// The event line of a map left closed, naming its file.
+void LogMapFailure(XFile* file, const std::string& reason) {
+    if (gInternetDispatcher == nullptr) return;
+    Str255 name;
+    file->GetName(name);
+    gInternetDispatcher->CustomLogPrintf(nullptr, "Cannot open map \"%#s\": %s", static_cast<const unsigned char*>(name),
+                                         reason.c_str());
+}
 
 const unsigned char kMapsFolder[] = "\x04Maps";
 const unsigned char kDisabledMapsFolder[] = "\x0FMaps (Disabled)";
@@ -64,15 +113,18 @@ public:
             handle.Close();
         } catch (...) {
             XExceptionCaught(kLoopFile, kReadMapLine);
+            LogMapFailure(file, MapFailureReason(XCaughtException(), 0));
             return FALSE;
         }
         if (marker[0] != 0xF7 || memcmp(marker + 1, "TQh0", 4) != 0) {
             Str255 name;
             file->GetName(name);
             if (gDebug) gDebug->Printf("Failed to open \"%#s\"\r", static_cast<const unsigned char*>(name));
+            LogMapFailure(file, MapFailureReason(1, CTQFileLoader::kAlertNotMapFile));
             return FALSE;
         }
         try {
+            // OpenDocument has written the event line.
             itsApp->OpenDocument(&target);
         } catch (...) {
             XExceptionCaught(kLoopFile, kOpenMapLine);
@@ -366,12 +418,17 @@ CTQDaemonDoc* CTQDaemonApplication::CreateDocument() {
 CTQDaemonDoc* CTQDaemonApplication::OpenDocument(XFile* file) {
     XAssertText(file, "file");
     CTQDaemonDocument* doc = MakeDocument();
+    sMapAlert = 0;
+    sPreviousRecorder = UStandardAlert::SetRecorder(NoteMapAlert);
     try {
         doc->OpenFile(file);
     } catch (...) {
+        UStandardAlert::SetRecorder(sPreviousRecorder);
+        LogMapFailure(file, MapFailureReason(XCaughtException(), sMapAlert));
         doc->Dispose();
         throw;
     }
+    UStandardAlert::SetRecorder(sPreviousRecorder);
     return doc;
 }
 

@@ -40,7 +40,9 @@
 // them; sub-folders and names beginning with "." are skipped, symbolic
 // links followed. A missing "Maps" is filled with the program's own 'Maps'
 // resources first; "Maps (Disabled)" is made when missing and never
-// opened. A file that cannot be read or opened is logged and skipped.
+// opened. A file that cannot be read or opened (and a map that
+// OpenDocument cannot open) is skipped with the event line
+// 'Cannot open map "<name>": <reason>'.
 // Reload (the telnet RELOAD command) closes and reopens them all later in
 // the same turn, a placeholder map keeping the list from going empty.
 //

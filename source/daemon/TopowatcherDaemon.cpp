@@ -6,8 +6,9 @@
 // Channels: option and configuration faults and (in debug mode) "TQ> "
 // lines go to standard error; start, stop, signal and privilege lines to
 // the system log (ident "topowatcherd", with the process id, user
-// facility); everything else to the debug output, echoed to standard
-// error.
+// facility), or to standard error while the process is attached and no
+// system log listens; everything else to the debug output, echoed to
+// standard error.
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -20,8 +21,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "CDaemonUserList.h"
+#include "CEventLogFileList.h"
+#include "CLogFile.h"
 #include "CMachineStatistics.h"
 #include "CNodeAddr.h"
 #include "CTQDaemonApplication.h"
@@ -34,6 +38,7 @@
 #include "XSocketInterfaces.h"
 #include "XSocketUNIX.h"
 #include "XSocketUtils.h"
+#include "XString.h"
 #include "XSysLog.h"
 
 namespace {
@@ -229,6 +234,26 @@ void DumpDaemonConfig(int argc, char** argv) {
     gDebug->Flush();
 }
 
+// Debug mode's one line on where to look: the event log's file now (it
+// starts a new one at its rotation times) and the settings folder.
+void ShowWhereTheLogsAre() {
+    XString path(256);
+    std::string where;
+    CEventLogFile* log = gEventLogList ? gEventLogList->FindEventLogFlags(CEventLogFile::kDefaultKind) : nullptr;
+    XFile file;
+    if (log != nullptr && log->GetLogFile() != nullptr) {
+        log->GetLogFile()->GetFile(&file);
+        file.GetFullPath(&path);
+        where = path.GetCStr();
+    } else if (gEventLogList != nullptr && CEventLogFile::GetLogFolder(&file)) {
+        file.GetFullPath(&path);
+        where = std::string(path.GetCStr()) + " (no event log file open)";
+    } else {
+        where = "none while the daemon sleeps";
+    }
+    fprintf(stderr, "TQ> Event log: %s; settings folder: %s\n", where.c_str(), gDaemonConfig->GetSettingsFolder());
+}
+
 void ReportInitFailure() {
     const char* file = nullptr;
     SInt32 line = 0;
@@ -243,6 +268,11 @@ void ReportInitFailure() {
 }  // namespace
 
 int realmain(int argc, char** argv) {
+    // System log lines that find no log (a machine without one) go to
+    // standard error while there is one to read them: until the process
+    // detaches, and all along in debug mode.
+    XSysLog::SetConsoleFallback(TRUE);
+
     // 1. The command line and the configuration file.
     RGetOpt options(argc, argv, "df:vA:", kUsage);
     gDaemonConfig = new RTQDaemonConfig(&options);
@@ -250,9 +280,12 @@ int realmain(int argc, char** argv) {
     if (!config->IsVersion()) RefuseSecondDaemon(config);
 
     // 2. Detach, keeping the working folder.
-    if (!config->IsDebug() && !config->IsVersion() && daemon(1, 0) != 0) {
-        XSysLog::Open("topowatcherd");
-        FailWithErrno("daemon failed");
+    if (!config->IsDebug() && !config->IsVersion()) {
+        if (daemon(1, 0) != 0) {
+            XSysLog::Open("topowatcherd");
+            FailWithErrno("daemon failed");
+        }
+        XSysLog::SetConsoleFallback(FALSE);
     }
 
     // 3. Files are shared with the configured group, never with everyone.
@@ -290,6 +323,8 @@ int realmain(int argc, char** argv) {
     XPlatformInit(argc, argv);
     XSetBugReportHandler(XDaemonBugReport);
     gDebug->SetEchoToStderr(TRUE);
+    // Debug mode shows the event lines as they are written.
+    CEventLogFileList::SetConsoleEcho(config->IsDebug());
 
     // 9. -v.
     if (config->IsVersion()) config->PrintVersion();
@@ -320,7 +355,10 @@ int realmain(int argc, char** argv) {
     }
 
     // 14-15.
-    if (config->IsDebug()) DumpDaemonConfig(argc, argv);
+    if (config->IsDebug()) {
+        DumpDaemonConfig(argc, argv);
+        ShowWhereTheLogsAre();
+    }
     sApplication->Run();
     sApplication->Exit();
 

@@ -12,6 +12,7 @@
 #include "XString.h"
 
 CEventLogFileList* gEventLogList = nullptr;
+Boolean CEventLogFileList::cConsoleEcho = FALSE;
 
 namespace {
 
@@ -68,6 +69,9 @@ void CEventLogFileList::ProviderChanged(CCollaborator* provider, SInt32 reason, 
     XString* line = static_cast<XString*>(info);
     UInt32 kind = CEventLogFile::LookupEventLineKind(line->GetCStr(), SInt32(line->GetLength()));
     line->PushEOL();
+    // The base sink's output is the console's: line ends and characters
+    // made for it.
+    if (cConsoleEcho && gDebug != nullptr) gDebug->XDebugBase::PrintPtr(line->GetCStr(), SInt32(line->GetLength()));
     try {
         for (SInt32 i = 1; i <= numItems; ++i)
             GetLog(i)->AppendEventLogLine(kind, line->GetCStr(), SInt32(line->GetLength()));

@@ -11,7 +11,8 @@
 //
 // Every event line the dispatcher broadcasts (kEventLineChange, info an
 // XString without line end) goes, with a line feed, to every log whose
-// flags take the line's kind. Dependents hear kLogAdded, kLogRemoved and
+// flags take the line's kind, and to standard error as well while the
+// console echo is on (the daemon in debug mode). Dependents hear kLogAdded, kLogRemoved and
 // kLogRenamed (info: the log) besides the array's own codes 1 to 4.
 //
 // The methods are virtual so that tests of other subsystems can stand a
@@ -37,6 +38,8 @@ public:
     // gInternetDispatcher and gPrefs) and end it.
     static void InitEventLogList();
     static void DisposeEventLogList();
+    // Off at start; stays over later lists.
+    static void SetConsoleEcho(Boolean on) { cConsoleEcho = on; }
 
     virtual void IEventLogFileList();
     void Dispose() override;
@@ -98,6 +101,7 @@ protected:
     ~CEventLogFileList() override = default;
 
 private:
+    static Boolean cConsoleEcho;
     void SiftEventLog(CEventLogFile* log);
     void AddStandardLogs();
     Boolean IsNewDay();

@@ -43,7 +43,7 @@ void CNetworkList::RmvNetwork(CNetCollaborator* network) {
 }
 
 SInt32 CNetworkList::GetNumNetworks() const {
-    gDebug->Printf("CNetworkList::GetNumNetworks called (inefficient impl.)\r");
+    gDebug->LogOnly("CNetworkList::GetNumNetworks called (inefficient impl.)\r");
     SInt32 count = 0;
     itsNetworks->DoForEach1([](CObject*, void* n) { *static_cast<SInt32*>(n) += 1; }, &count);
     return count;

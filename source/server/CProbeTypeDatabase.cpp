@@ -1,5 +1,7 @@
 #include "CProbeTypeDatabase.h"
 
+#include <string>
+
 #include "CCodeNameMap.h"
 #include "CHandleStream.h"
 #include "CList.h"
@@ -432,7 +434,7 @@ CRouter* CProbeTypeDatabase::AllocRouter(SInt32 id) {
         itsProbeList->Append(type);
     }
     if (!type->IsRouterRegistered(nullptr)) {
-        gDebug->Printf("CProbeTypeDatabase: No allocator function for \"%#s\"\r", type->GetName());
+        gDebug->LogOnly("CProbeTypeDatabase: No allocator function for \"%#s\"\r", type->GetName());
         return nullptr;
     }
     return type->AllocRouter();
@@ -454,14 +456,22 @@ void CProbeTypeDatabase::RegisterRouterType(RouterAllocator allocator, ProbeImp 
 
 void CProbeTypeDatabase::FinishRegisterRouter() {
     SInt32 count = GetProbeTypeCount();
+    // The kinds not built yet are normal, not faults: each has its line in
+    // the Debug log, and the console gets one line naming them all.
+    std::string notBuilt;
     for (SInt32 n = 1; n <= count; ++n) {
         CProbeType* type = NthProbe(n);
         if (type->IsRouterRegistered(nullptr)) continue;
         type->RegisterRouter(UProbeTypeRegistrar::AllocUnknownRouter);
         // Their lookups go to ping; no device of theirs is made.
         if (type->EqualsName("com.quillbay.icmp"_p) || type->EqualsName("com.quillbay.atecho"_p)) continue;
-        gDebug->Printf("CProbeTypeDatabase: No allocator function for \"%#s\"\r", type->GetName());
+        gDebug->LogOnly("CProbeTypeDatabase: No allocator function for \"%#s\"\r", type->GetName());
+        const unsigned char* name = type->GetName();
+        notBuilt += (notBuilt.empty() ? "" : ", ") + std::string(reinterpret_cast<const char*>(name + 1), name[0]);
     }
+    if (!notBuilt.empty())
+        gDebug->Printf("CProbeTypeDatabase: probe kinds not built yet (their devices are not polled): %s\r",
+                       notBuilt.c_str());
     CCodeNameMap* map = New<CCodeNameMap>([](CCodeNameMap* m, SInt32 n) { m->ICodeNameMap(n); }, count);
     for (SInt32 n = 1; n <= count; ++n) map->Add(NthProbe(n)->GetID(), NthProbe(n)->GetName());
     CObject::ForgetCObject(&itsNameMap);

@@ -191,11 +191,11 @@ const unsigned char* ICMPSocketX::CheckReply(const unsigned char* ip, SInt32 n, 
         return nullptr;
     }
     if (std::memcmp(icmp + 8, kMarker, 4) != 0) {
-        gDebug->Printf("ICMPSocketX::Receive - not my data (1)\r");
+        gDebug->LogOnly("ICMPSocketX::Receive - not my data (1)\r");
         return nullptr;
     }
     if (GetBE32(icmp + 12) != UInt32(tag)) {
-        gDebug->Printf("ICMPSocketX::Receive - not my data (2)\r");
+        gDebug->LogOnly("ICMPSocketX::Receive - not my data (2)\r");
         return nullptr;
     }
     return icmp;

@@ -42,23 +42,33 @@ void REventLogDebugFile::VPrintf(const char* format, const UPrintf::ArgList& arg
     PrintPtr(text.data(), SInt32(text.size()));
 }
 
+void REventLogDebugFile::VLogOnly(const char* format, const UPrintf::ArgList& args) {
+    std::string text;
+    UPrintf::VFormat(AppendToText, &text, format, args);
+    Put(text.data(), SInt32(text.size()), FALSE);
+}
+
 void REventLogDebugFile::PrintPtr(const void* data, SInt32 length) {
+    Put(static_cast<const char*>(data), length, itsEchoToStderr);
+}
+
+void REventLogDebugFile::Put(const char* bytes, SInt32 length, Boolean echo) {
     if (length <= 0) return;
-    const char* bytes = static_cast<const char*>(data);
     if (std::this_thread::get_id() != itsMainThread) {
         std::lock_guard<std::mutex> lock(itsMutex);
         itsQueued.append(bytes, size_t(length));
+        if (echo) itsQueuedEcho.append(bytes, size_t(length));
         return;
     }
     AppendQueued();
-    Write(bytes, length);
+    Write(bytes, length, echo);
 }
 
-void REventLogDebugFile::Write(const char* data, SInt32 length) {
+void REventLogDebugFile::Write(const char* data, SInt32 length, Boolean echo) {
     if (itsBusy) return;
     itsBusy = TRUE;
     try {
-        if (itsEchoToStderr) XDebugBase::PrintPtr(data, length);
+        if (echo) XDebugBase::PrintPtr(data, length);
         itsLog->Append(data, length);
     } catch (...) {
         XCatchLog();
@@ -68,12 +78,14 @@ void REventLogDebugFile::Write(const char* data, SInt32 length) {
 
 void REventLogDebugFile::AppendQueued() {
     if (std::this_thread::get_id() != itsMainThread) return;
-    std::string queued;
+    std::string queued, echoed;
     {
         std::lock_guard<std::mutex> lock(itsMutex);
         queued.swap(itsQueued);
+        echoed.swap(itsQueuedEcho);
     }
-    if (!queued.empty()) Write(queued.data(), SInt32(queued.size()));
+    if (!echoed.empty() && !itsBusy) XDebugBase::PrintPtr(echoed.data(), SInt32(echoed.size()));
+    if (!queued.empty()) Write(queued.data(), SInt32(queued.size()), FALSE);
 }
 
 void REventLogDebugFile::Flush() {

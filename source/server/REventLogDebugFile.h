@@ -11,7 +11,8 @@
 // mutex and appended by the main thread at the log's next poll (or with
 // the next main-thread output, so the order of each thread is kept).
 // Output made while writing (an exception report from the log itself) is
-// dropped.
+// dropped. Echoed to standard error when the previous output was; LogOnly
+// output never is.
 #pragma once
 
 #include <mutex>
@@ -29,6 +30,7 @@ public:
 
     void VPrintf(const char* format, const UPrintf::ArgList& args) override;
     void PrintPtr(const void* data, SInt32 length) override;
+    void VLogOnly(const char* format, const UPrintf::ArgList& args) override;
     void Flush() override;
 
     // On the main thread: appends what other threads wrote.
@@ -38,7 +40,8 @@ public:
     static void SetBuildModel(const char* model);
 
 private:
-    void Write(const char* data, SInt32 length);
+    void Put(const char* data, SInt32 length, Boolean echo);
+    void Write(const char* data, SInt32 length, Boolean echo);
 
     CEventLogFile* itsLog;
     XDebugBase* itsPrevious;
@@ -47,4 +50,6 @@ private:
     std::thread::id itsMainThread;
     std::mutex itsMutex;
     std::string itsQueued;
+    // What of the queued output goes to the console too.
+    std::string itsQueuedEcho;
 };

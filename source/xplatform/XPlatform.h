@@ -73,6 +73,16 @@ public:
         VPrintf(format, UPrintf::ArgList{list, sizeof...(Args)});
     }
     virtual void VPrintf(const char* format, const UPrintf::ArgList& args);
+    // For lines that are part of normal running but read like faults
+    // (another program's echo replies, a probe kind not built yet): a sink
+    // that keeps the output (the Debug log) keeps them and never echoes
+    // them to the console. The base sink writes them as it writes the rest.
+    template <typename... Args>
+    void LogOnly(const char* format, const Args&... args) {
+        UPrintf::PrintArg list[] = {UPrintf::PrintArg(args)..., UPrintf::PrintArg()};
+        VLogOnly(format, UPrintf::ArgList{list, sizeof...(Args)});
+    }
+    virtual void VLogOnly(const char* format, const UPrintf::ArgList& args) { VPrintf(format, args); }
     virtual void PrintHex(const void* ptr, SInt32 len);
     virtual void PrintHandle(Handle data);
     virtual void PrintPtr(const void* ptr, SInt32 len);

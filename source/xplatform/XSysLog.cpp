@@ -25,6 +25,7 @@ char sIdent[64] = "";
 bool sWithPid = false;
 SInt32 sFacility = XSysLog::kFacilityUser;
 std::string sPath = "/dev/log";
+bool sConsoleFallback = false;
 
 // Under sMutex.
 void Disconnect() {
@@ -72,11 +73,17 @@ void Send(SInt32 level, const char* text) {
     // Two tries: a socket connected to a log that was restarted fails
     // once with ECONNREFUSED and must be connected afresh.
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (!Connect()) return;
+        if (!Connect()) break;
         if (send(sSocket, message.data(), message.size(), MSG_DONTWAIT | MSG_NOSIGNAL) >= 0) return;
         // A full queue: drop the message rather than wait.
         if (errno == EAGAIN || errno == EWOULDBLOCK) return;
         Disconnect();
+    }
+    // No log listens there.
+    if (sConsoleFallback) {
+        std::string line = std::string(ident) + ": " + message.substr(size_t(n)) + "\n";
+        fwrite(line.data(), 1, line.size(), stderr);
+        fflush(stderr);
     }
 }
 
@@ -103,6 +110,11 @@ void XSysLog::SetSocketPath(const char* path) {
 }
 
 const char* XSysLog::GetSocketPath() { return sPath.c_str(); }
+
+void XSysLog::SetConsoleFallback(Boolean on) {
+    std::lock_guard<std::mutex> lock(sMutex);
+    sConsoleFallback = on;
+}
 
 void XSysLog::VLog(SInt32 level, const char* format, const UPrintf::ArgList& args) {
     std::string text;

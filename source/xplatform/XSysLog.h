@@ -5,7 +5,11 @@
 // the log by binding their own datagram socket, so the socket's path is a
 // setting (default "/dev/log"). Sending never blocks and never fails the
 // caller: a missing socket, a full queue or a refused datagram drops the
-// message (the connection is retried at the next message). Open may be
+// message (the connection is retried at the next message), except where
+// the console fallback is on: a process attached to a terminal (not
+// detached) then writes each message that finds no log at the socket to
+// standard error as "ident: text", so that it does not vanish on a machine
+// without a system log (a container). Open may be
 // called before anything else of the platform layer; without it messages
 // carry the ident "topowatcher", the process id and the user facility.
 // Safe to call from any thread (one mutex around the socket).
@@ -31,6 +35,8 @@ public:
     // restores "/dev/log".
     static void SetSocketPath(const char* path);
     static const char* GetSocketPath();
+    // Off at start.
+    static void SetConsoleFallback(Boolean on);
 
     // Formats through the program's printf engine; the text is cut to
     // 1024 bytes. Line breaks inside the text are sent as they are.
