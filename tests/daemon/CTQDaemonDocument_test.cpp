@@ -155,6 +155,8 @@ TEST_F(DaemonDocTest, StartupMapsOpenOnlyMapFilesAndSkipTheRest) {
     tqtest::WriteFileBytes(Maps() + "/notes.txt", "These are not a map.\n");
     tqtest::WriteFileBytes(Maps() + "/short", std::string("\xF7TQh", 4));
     tqtest::WriteFileBytes(Maps() + "/empty", "");
+    std::string whole = tqtest::ReadFileBytes(Maps() + "/alpha");
+    tqtest::WriteFileBytes(Maps() + "/cut", whole.substr(0, whole.size() / 2));
     fs::create_symlink("alpha", Maps() + "/link");  // relative, as people make them
     fs::create_symlink("sub", Maps() + "/folder-link");
     fs::create_symlink("gone", Maps() + "/dangling");
@@ -165,7 +167,8 @@ TEST_F(DaemonDocTest, StartupMapsOpenOnlyMapFilesAndSkipTheRest) {
     app->OpenStartupItems();
     // The link opens the map it names, under that map's name.
     EXPECT_EQ(DocumentNames(), (std::vector<std::string>{"alpha", "alpha", "beta"}));
-    EXPECT_EQ(CountLines("Opening map"), 3u);
+    // The cut map's opening begins before its reading fails.
+    EXPECT_EQ(CountLines("Opening map"), 4u);
     EXPECT_NE(debug.itsText.find("Failed to open \"notes.txt\"\r"), std::string::npos) << debug.itsText;
     EXPECT_EQ(debug.itsText.find("Failed to open \"empty\""), std::string::npos);
     // The empty and the short file are logged as exceptions of the read.
@@ -174,6 +177,15 @@ TEST_F(DaemonDocTest, StartupMapsOpenOnlyMapFilesAndSkipTheRest) {
          ++at)
         ++reads;
     EXPECT_EQ(reads, 2u) << debug.itsText;
+    // Each file left closed has an event line with its name and why.
+    std::vector<std::string> failed;
+    for (const std::string& line : recorder->itsLines)
+        if (line.find("Cannot open map") != std::string::npos) failed.push_back(line.substr(line.find("Cannot")));
+    std::sort(failed.begin(), failed.end());
+    EXPECT_EQ(failed, (std::vector<std::string>{"Cannot open map \"cut\": the file is damaged or cut short",
+                                                "Cannot open map \"empty\": the file is empty or cut short",
+                                                "Cannot open map \"notes.txt\": it is not a map file",
+                                                "Cannot open map \"short\": the file is empty or cut short"}));
     EXPECT_EQ(fs::status(Maps()).permissions() & fs::perms::all, fs::perms(0775));
     EXPECT_EQ(fs::status(Settings() + "/Maps (Disabled)").permissions() & fs::perms::all, fs::perms(0775));
 }

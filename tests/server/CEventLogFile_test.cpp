@@ -345,6 +345,33 @@ TEST_F(EventLogTest, TheDebugLogHoldsStartAndStopLinesAndWholeLinesFromASecondTh
     log->Dispose();
 }
 
+TEST_F(EventLogTest, TheDebugLogEchoesToTheConsoleAllButLogOnlyLinesOfEitherThread) {
+    gLogTestNow = LocalTime(2025, 1, 1, 12, 0, 0);
+    tqtest::CapturingDebug previous;
+    previous.SetEchoToStderr(TRUE);
+    CEventLogFile* log = MakeEventLog("Debug"_p, CEventLogFile::kDebugLog);
+    log->SetCloseEnabled(FALSE);
+    testing::internal::CaptureStderr();
+    log->StartLogging();
+    gDebug->Printf("shown on main\r");
+    gDebug->LogOnly("kept on main %d\r", 1);
+    std::thread worker([] {
+        gDebug->LogOnly("kept on worker %d\r", 2);
+        gDebug->Printf("shown on worker\r");
+    });
+    worker.join();
+    log->Poll();
+    log->StopLogging();
+    std::string console = testing::internal::GetCapturedStderr();
+    std::string text = tqtest::ReadFileBytes(LogFile("Debug.txt"));
+    for (const char* line : {"shown on main\r", "kept on main 1\r", "kept on worker 2\r", "shown on worker\r"})
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+    EXPECT_NE(console.find("shown on main\n"), std::string::npos) << console;
+    EXPECT_NE(console.find("shown on worker\n"), std::string::npos) << console;
+    EXPECT_EQ(console.find("kept"), std::string::npos) << console;
+    log->Dispose();
+}
+
 }  // namespace
 
 namespace {
