@@ -22,7 +22,10 @@ echo requests. Checked, in order:
   or opened again;
 - SIGTERM ends it with status 0, the pid file is gone, the Event Log ends
   with the quit line and the system log with "Topowatcher daemon exiting
-  gracefully.".
+  gracefully.";
+- the console (standard error) showed where the event log and the settings
+  folder are, and every event line the Event Log got, as it was written;
+  none of the debug lines that are normal but read like faults.
 Runs as root (the namespace); prints what failed and exits 1 otherwise.
 """
 import os
@@ -145,6 +148,7 @@ def main(daemon, helper, source):
                                 env=env)
     try:
         run(proc, log, settings, pid_file)
+        check_console(err_path, settings)
     finally:
         if proc.poll() is None:
             proc.kill()
@@ -216,6 +220,24 @@ def run(proc, log, settings, pid_file):
     last = parsed(event_lines(settings))[-1]
     check(last[0] == "****" and last[1].startswith("Quitting Topowatcher ") and last[1].endswith("/daemon"),
           "the Event Log does not end with the quit line: %r" % (last,))
+
+
+def check_console(err_path, settings):
+    with open(err_path, encoding="utf-8", errors="replace") as f:
+        console = f.read().splitlines()
+    where = [l for l in console if l.startswith("TQ> Event log: ")]
+    logs = os.path.join(settings, "Topowatcher Logs")
+    check(len(where) == 1 and re.fullmatch(re.escape("TQ> Event log: " + logs + "/") + r"Event Log\d{12}\.txt"
+                                          + re.escape("; settings folder: " + settings), where[0]),
+          "the console does not say once where the event log and the settings folder are: %r" % where)
+    # The Event Log is Mac Roman, the console UTF-8: the sample's lines are
+    # ASCII.
+    shown = [l for l in console if LINE.match(l)]
+    check(shown == event_lines(settings), "the console's event lines differ from the Event Log's:\n%s\n---\n%s"
+          % ("\n".join(shown), "\n".join(event_lines(settings))))
+    for noise in ("No allocator function", "not my data", "GetNumNetworks called"):
+        check(not any(noise in l for l in console), "the console shows %r" % noise)
+    check(sum("Current DNS Server is ZERO" in l for l in console) <= 1, "the console repeats the missing DNS server")
 
 
 if __name__ == "__main__":

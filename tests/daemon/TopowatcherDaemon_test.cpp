@@ -877,6 +877,118 @@ TEST_F(DaemonTest, ALogsFolderThatTakesNoFileEndsTheStartNamingIt) {
         EXPECT_TRUE(log.WaitFor("Topowatcher daemon exited. " + refusal));
         EXPECT_EQ(EventLogText(settings), "");
     }
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// What an operator sees and what a full disk does
+
+TEST_F(DaemonTest, WithoutASystemLogItsLinesGoToStandardErrorWhileAttached) {
+    Daemon d({{"-v", "-f", Config("")}, dir.File("no-log-here")});
+    EXPECT_EQ(d.Wait(), 1);
+    EXPECT_EQ(d.Err(), "topowatcherd: Topowatcher daemon started. (euid=root[0], egid=root[0])\n"
+                       "1.0\n"
+                       "topowatcherd: Topowatcher daemon exited. Printed the version number, now exiting.\n"
+                       "XExitProcess: Printed the version number, now exiting.\n");
+}
+
+TEST_F(DaemonTest, DebugModeShowsTheEventLinesAndWhereTheLogsAreAndKeepsNormalLinesInTheDebugLog) {
+    ASSERT_TRUE(EnterOwnNamespace());
+    Daemon d({{"-d", "-f", Config(BaseConfig())}, log.Path()});
+    ASSERT_TRUE(d.ErrHas("  ****  Opening map \"Sample Map\"\n")) << d.Err();
+    std::string eventLog = FindLog(Settings(), "Event Log");
+    // The demo devices' made-up networks come with the map's network
+    // count asked for.
+    EXPECT_TRUE(d.ErrHas("MakeUpNetworkID: ")) << d.Err();
+    EXPECT_TRUE(d.ErrHas("TQ> Event log: " + eventLog + "; settings folder: " + Settings() + "\n", 0ms)) << d.Err();
+    ASSERT_EQ(kill(d.Pid(), SIGTERM), 0);
+    EXPECT_EQ(d.Wait(), 0);
+    // Every event line, as the Event Log has it (line feeds there too).
+    std::string events = tqtest::ReadFileBytes(eventLog);
+    for (size_t at = 0, end; (end = events.find('\n', at)) != std::string::npos; at = end + 1)
+        EXPECT_NE(d.Err().find(events.substr(at, end + 1 - at)), std::string::npos) << events.substr(at, end - at);
+    EXPECT_NE(events.find("****  Quitting Topowatcher"), std::string::npos);
+    // Normal lines that read like faults stay in the Debug log; the probe
+    // kinds not built yet are named once on the console.
+    std::string debugLog = tqtest::ReadFileBytes(FindLog(Settings(), "Debug"));
+    for (const char* normal : {"No allocator function for \"com.quillbay.dns\"", "GetNumNetworks called"}) {
+        EXPECT_NE(debugLog.find(normal), std::string::npos) << normal;
+        EXPECT_EQ(d.Err().find(normal), std::string::npos) << normal;
+    }
+    EXPECT_EQ(CountText(d.Err(), "probe kinds not built yet"), 1u);
+    EXPECT_NE(d.Err().find("com.quillbay.dns, "), std::string::npos);
+}
+
+// The settings folder on a file system of its own, mounted in a mount
+// namespace of this test process (and so of its daemons).
+class SmallFileSystem {
+public:
+    SmallFileSystem(const std::string& path, const char* size) : itsPath(path) {
+        fs::create_directories(path);
+        itsOk = unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                mount("tmpfs", path.c_str(), "tmpfs", 0, (std::string("mode=0755,size=") + size).c_str()) == 0;
+    }
+    ~SmallFileSystem() {
+        if (itsOk) umount2(itsPath.c_str(), MNT_DETACH);
+    }
+    bool Ok() const { return itsOk; }
+    // Writes `path` until the file system is full.
+    static void Fill(const std::string& path) {
+        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        std::string block(4096, 'f');
+        while (write(fd, block.data(), block.size()) > 0) {
+        }
+        close(fd);
+    }
+
+private:
+    std::string itsPath;
+    bool itsOk = false;
+};
+
+// The disk is full before the daemon starts: its Debug log's first flush,
+// at the end of the start, fails, and so do the logs' writes at every
+// poll. It runs on, says so once in the system log, and once space
+// returns writes what it kept and says that once too.
+TEST_F(DaemonTest, AFullDiskNeitherEndsNorSilencesTheDaemonAndItsLogsResumeWhenThereIsRoom) {
+    ASSERT_TRUE(EnterOwnNamespace());
+    SmallFileSystem disk(Settings(), "1m");
+    ASSERT_TRUE(disk.Ok()) << strerror(errno);
+    std::string conf = Config(BaseConfig());
+    {
+        // A first start makes the settings folder.
+        Daemon first({{"-d", "-f", conf}, log.Path()});
+        ASSERT_TRUE(first.ErrHas("Opening map \"Sample Map\"")) << first.Err();
+        kill(first.Pid(), SIGTERM);
+        ASSERT_EQ(first.Wait(), 0);
+    }
+    SmallFileSystem::Fill(Settings() + "/filler");
+    Daemon d({{"-d", "-f", conf}, log.Path()});
+    ASSERT_TRUE(d.ErrHas("Opening map \"Sample Map\"")) << d.Err();
+    ASSERT_TRUE(log.WaitFor("Cannot write the log file " + Settings() + "/Topowatcher Logs/")) << d.Err();
+    // A log poll or two later (every ten seconds), still running.
+    EXPECT_FALSE(log.WaitFor("Log files can be written again.", 12s));
+    EXPECT_EQ(waitpid(d.Pid(), nullptr, WNOHANG), 0) << d.Err();
+
+    fs::remove(Settings() + "/filler");
+    ASSERT_TRUE(log.WaitFor("Log files can be written again.", 30s)) << d.Err();
+    kill(d.Pid(), SIGTERM);
+    EXPECT_EQ(d.Wait(), 0) << d.Err();
+    size_t cannot = 0, again = 0;
+    for (const std::string& m : log.Messages()) {
+        cannot += m.rfind("Cannot write the log file ", 0) == 0;
+        again += m == "Log files can be written again.";
+    }
+    EXPECT_EQ(cannot, 1u);
+    EXPECT_EQ(again, 1u);
+    // The second run's lines from its start to its end are all there.
+    std::string events = EventLogText(Settings());
+    EXPECT_EQ(CountText(events, "Starting Topowatcher"), 2u) << events;
+    EXPECT_EQ(CountText(events, "Opening map \"Sample Map\""), 2u) << events;
+    EXPECT_EQ(CountText(events, "Quitting Topowatcher"), 2u) << events;
+    EXPECT_EQ(d.Err().find("TERMINATE HANDLER"), std::string::npos);
 }
 
 }  // namespace
