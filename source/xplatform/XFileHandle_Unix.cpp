@@ -90,23 +90,31 @@ SInt32 XFileHandle::Read(void* data, SInt32 len) {
     return SInt32(n);
 }
 
+namespace {
+// A write may take only part of the data; what is left goes in further
+// writes until all is written, a write takes nothing, or the system
+// reports why it cannot be (the error number). *count: what was written.
+SInt32 WriteAll(int fd, const void* data, SInt32 len, SInt32* count) {
+    const char* p = static_cast<const char*>(data);
+    *count = 0;
+    while (*count < len) {
+        ssize_t n = write(fd, p + *count, size_t(len - *count));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) break;
+        *count += SInt32(n);
+    }
+    return 0;
+}
+}  // namespace
+
 SInt32 XFileHandle::Write(const void* data, SInt32 len) {
     XAssert(itsFiledes != kInvalidFileDescriptor);
     XAssert(data);
     XAssert(len >= 0);
-    // A write may take only part of the data; what is left goes in further
-    // writes until all is written or the system reports why it cannot be.
-    const char* p = static_cast<const char*>(data);
-    SInt32 count = 0;
-    while (count < len) {
-        ssize_t n = write(itsFiledes, p + count, size_t(len - count));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            XThrow(errno);
-        }
-        if (n == 0) break;
-        count += SInt32(n);
-    }
+    SInt32 count;
+    SInt32 err = WriteAll(itsFiledes, data, len, &count);
+    if (err != 0) XThrow(err);
     return count;
 }
 
@@ -114,23 +122,16 @@ SInt32 XFileHandle::TryWrite(const void* data, SInt32 len) {
     XAssert(itsFiledes != kInvalidFileDescriptor);
     XAssert(data);
     XAssert(len >= 0);
-    const char* p = static_cast<const char*>(data);
-    SInt32 count = 0;
-    while (count < len) {
-        ssize_t n = write(itsFiledes, p + count, size_t(len - count));
-        if (n < 0 && errno == EINTR) continue;
-        if (n > 0) {
-            count += SInt32(n);
-            continue;
-        }
-        SInt32 err = n < 0 ? errno : ENOSPC;
+    SInt32 count;
+    SInt32 err = WriteAll(itsFiledes, data, len, &count);
+    if (err == 0 && count < len) err = ENOSPC;
+    if (err != 0 && count > 0) {
         // The position is the end of what this call wrote (an appending
         // file's end): cut back to where it began.
         off_t end = lseek(itsFiledes, 0, SEEK_CUR);
-        if (count > 0 && end >= count && ftruncate(itsFiledes, end - count) == 0) lseek(itsFiledes, end - count, SEEK_SET);
-        return err;
+        if (end >= count && ftruncate(itsFiledes, end - count) == 0) lseek(itsFiledes, end - count, SEEK_SET);
     }
-    return 0;
+    return err;
 }
 
 SInt32 XFileHandle::GetLength() {
