@@ -364,7 +364,7 @@ TEST_F(EventLogTest, TheDebugLogEchoesToTheConsoleAllButLogOnlyLinesOfEitherThre
     log->StopLogging();
     std::string console = testing::internal::GetCapturedStderr();
     std::string text = tqtest::ReadFileBytes(LogFile("Debug.txt"));
-    for (const char* line : {"shown on main\r", "kept on main 1\r", "kept on worker 2\r", "shown on worker\r"})
+    for (const char* line : {"shown on main\n", "kept on main 1\n", "kept on worker 2\n", "shown on worker\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line;
     EXPECT_NE(console.find("shown on main\n"), std::string::npos) << console;
     EXPECT_NE(console.find("shown on worker\n"), std::string::npos) << console;
