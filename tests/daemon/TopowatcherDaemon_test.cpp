@@ -877,10 +877,7 @@ TEST_F(DaemonTest, ALogsFolderThatTakesNoFileEndsTheStartNamingIt) {
         EXPECT_TRUE(log.WaitFor("Topowatcher daemon exited. " + refusal));
         EXPECT_EQ(EventLogText(settings), "");
     }
-
-}  // namespace
-
-namespace {
+}
 
 // ---------------------------------------------------------------------------
 // What an operator sees and what a full disk does
