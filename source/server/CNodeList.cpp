@@ -154,7 +154,8 @@ void CNodeList::Poll() {
     itsLastTurn = now;
 
     itsDueNow.clear();
-    while (!itsDue.empty() && SInt32(itsDue.front().tick - now) <= 0) {
+    while (!itsDue.empty() && SInt32(itsDue.front().tick - now) <= 0 &&
+           itsDueNow.size() < size_t(kMaxPollsPerTurn)) {
         std::pop_heap(itsDue.begin(), itsDue.end(), DueLater());
         DueEntry e = itsDue.back();
         itsDue.pop_back();

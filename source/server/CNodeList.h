@@ -12,7 +12,13 @@
 // - Poll keeps every device's next due tick (its timer's next cycle,
 //   re-send or time-out, or its hold-off end) in a queue; a device whose
 //   timer or hold-off changes is queued again at once (CNode::Reschedule).
-//   Devices due in one turn are polled in the order they were added.
+//   Devices due in one turn are polled in the order they were added, at
+//   most kMaxPollsPerTurn of them: the rest stay due, earliest first (in
+//   the order they were queued when equally due), for the turns that
+//   follow at once. A map of 100,000 devices opened in one go would
+//   otherwise send 100,000 requests in one turn, and the replies to all
+//   but the first few hundred would overflow the echo socket's buffer
+//   before the loop read any; between two turns the sockets are read.
 // - A loop stall (more than 90 ticks between two turns) moves every
 //   waiting device's next cycle later by the gap: the list counts the
 //   stalled ticks once, and each timer takes what it has not yet taken the
@@ -48,7 +54,7 @@ struct RLoopStalls {
 class XWaitSet;
 class CNodeList : public CObject {
 public:
-    enum : SInt32 { kNotifyPollTicks = 60 };
+    enum : SInt32 { kNotifyPollTicks = 60, kMaxPollsPerTurn = 64 };
     // DDP type of the datagrams of Campus devices.
     enum : UInt16 { kCampusDDPType = 124 };
 
@@ -62,6 +68,9 @@ public:
     // again may leave an earlier entry, which only costs a turn) and, with
     // devices listed, the next notification poll.
     void AddWaits(XWaitSet& wait) const;
+    // Some device is due at `now` (a device queued again may leave an
+    // entry that only looks due; Poll drops it).
+    Boolean HasDueDevices(UInt32 now) const { return !itsDue.empty() && SInt32(itsDue.front().tick - now) <= 0; }
     // At most once per 60 ticks: every device's notification queue, in
     // list order.
     void PollNotifyQueue();
@@ -128,7 +137,10 @@ private:
         UInt64 stamp;
     };
     struct DueLater {
-        bool operator()(const DueEntry& a, const DueEntry& b) const { return SInt32(a.tick - b.tick) > 0; }
+        bool operator()(const DueEntry& a, const DueEntry& b) const {
+            SInt32 d = SInt32(a.tick - b.tick);
+            return d > 0 || (d == 0 && a.stamp > b.stamp);
+        }
     };
     struct DueNode {
         UInt64 order;

@@ -24,6 +24,8 @@ public:
     // its first socket.
     static constexpr int kNullSocketID = -1;
     enum : SInt32 { kNothingWaiting = -1, kDropped = -2 };
+    // The receive buffer Open asks for.
+    static constexpr int kReceiveBufferBytes = 4 << 20;
 
     XSocketICMP() = default;
     ~XSocketICMP();

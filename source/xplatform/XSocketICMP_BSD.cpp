@@ -32,6 +32,15 @@ void XSocketICMP::Open() {
         Close();
         XThrow(err);
     }
+    // The socket sees every ICMP message of the host, and the replies to a
+    // map's worth of requests can come faster than one turn of the loop
+    // reads them: room for some thousands of them, as far as the system
+    // allows (the forced size needs CAP_NET_ADMIN; without it the
+    // ordinary request is capped at net.core.rmem_max). Failing both
+    // leaves the default, as before.
+    int bytes = kReceiveBufferBytes;
+    if (setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof(bytes)) < 0)
+        (void)setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof(bytes));
 }
 
 void XSocketICMP::Close() {

@@ -70,6 +70,21 @@ TEST_F(CNodeListTest, DevicesDueInOneTurnArePolledInListOrder) {
     EXPECT_EQ(itsOrder, (std::vector<FakeDevice*>{a, b, c}));
 }
 
+TEST_F(CNodeListTest, ATurnPollsABoundedNumberAndTheRestFollowInListOrder) {
+    std::vector<FakeDevice*> devices;
+    for (UInt32 i = 0; i < 200; i++) {
+        devices.push_back(Make(0x0A000000 + i + 1));
+        devices.back()->itsLogging = FALSE;
+    }
+    itsTicks.Set(5);
+    itsList->Poll();
+    ASSERT_EQ(itsOrder.size(), size_t(CNodeList::kMaxPollsPerTurn));
+    EXPECT_TRUE(itsList->HasDueDevices(XTickCount()));
+    for (int turn = 0; turn < 3; ++turn) itsList->Poll();
+    EXPECT_FALSE(itsList->HasDueDevices(XTickCount()));
+    EXPECT_EQ(itsOrder, devices);
+}
+
 TEST_F(CNodeListTest, APollThatFailsLosesNoDeviceFromTheQueue) {
     FakeDevice* a = Make(0x0A000001);
     FakeDevice* b = Make(0x0A000002);

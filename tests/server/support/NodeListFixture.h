@@ -32,11 +32,13 @@ protected:
     // The date at `tick` ticks after the start.
     static XDateTime DateAt(UInt32 tick) { return XDateTime(kDate0 + tick / 60); }
     UInt32 Now() const { return itsNow; }
-    // Moves the clock to `tick` and runs one turn of the list.
+    // Moves the clock to `tick` and runs the list's turns there: one, and
+    // more while devices are still due (a turn polls a bounded number).
     void TurnAt(UInt32 tick) {
         itsNow = tick;
         itsTicks.Set(tick);
         itsList->Poll();
+        for (int more = 0; more < 100000 && itsList->HasDueDevices(XTickCount()); ++more) itsList->Poll();
     }
     // One turn per tick from the present tick (exclusive) to `tick`.
     void RunTo(UInt32 tick) {
