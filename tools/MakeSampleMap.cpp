@@ -21,40 +21,24 @@
 // objects numbered in the order they are made. The probe definitions are
 // the ones the daemon ships; the program carries the daemon's version
 // resource, so the file names the daemon's version as its writer.
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <string>
-#include <unistd.h>
 #include <vector>
 
-#include "CHandleStream.h"
 #include "CInternet.h"
-#include "CInternetPane.h"
 #include "CLink.h"
 #include "CNetwork.h"
 #include "CNetworkID.h"
 #include "CNetworkList.h"
-#include "CProbeTypeDatabase.h"
 #include "CRouter.h"
-#include "CStreamAccessList.h"
 #include "CTCPStringMap.h"
-#include "CTQDaemonDoc.h"
-#include "CTQFileSaver.h"
-#include "CUserList.h"
 #include "CVertexPane.h"
-#include "RTQDoc.h"
+#include "MapToolSupport.h"
 #include "SKNodeAddr.h"
-#include "UPrintf.h"
-#include "UProbeTypeRegistrar.h"
-#include "UString.h"
-#include "XFile.h"
 #include "XMemory.h"
-#include "XPlatform.h"
 
 namespace fs = std::filesystem;
+using namespace maptool;
 
 namespace {
 
@@ -87,138 +71,6 @@ const DeviceRow kDevices[] = {
 };
 constexpr const char* kDemoLinkCount = "3";
 
-struct Failure {
-    std::string what;
-};
-
-// A length-prefixed copy of a C string of this file's tables.
-struct Pascal {
-    explicit Pascal(const char* text) { UString::CopyCStringToP(text, itsText, 255); }
-    const unsigned char* data() const { return itsText; }
-    Str255 itsText;
-};
-
-// The document the writer is handed: a map model, its view, both access
-// lists and the unique-ID counter. Everything else a daemon document
-// answers is empty: this map has no file, charts, web folder or look-ups.
-class SampleMapDocument : public CTQDaemonDoc {
-public:
-    void ISampleMapDocument() {
-        IDirectorOwner(nullptr);
-        itsInternet = New<CInternet>(&CInternet::IInternet, RTQDoc(this));
-        itsGraph = New<CInternetPane>(&CInternetPane::IInternetPane, itsInternet);
-        itsWeb = New<CStreamAccessList>(&CStreamAccessList::IStreamAccessList);
-        itsTarn = New<CStreamAccessList>(&CStreamAccessList::IStreamAccessList);
-    }
-    void Dispose() override {
-        CObject::ForgetCObject(&itsGraph);
-        CObject::ForgetCObject(&itsInternet);
-        CObject::ForgetCObject(&itsWeb);
-        CObject::ForgetCObject(&itsTarn);
-        CDirectorOwner::Dispose();
-    }
-    void GetName(unsigned char* name) override { UString::CopyPString("Sample Map"_p, name); }
-    CInternet* GetInternet() override { return itsInternet; }
-    CGraphPane* GetMainGraph() override { return itsGraph; }
-    CInternetPane* GetView() const { return itsGraph; }
-    UInt32 GetUniqueGraphID() override { return itsGraph->GetUniqueGraphID(); }
-    CStreamAccessList* GetWebAccessList() override { return itsWeb; }
-    CStreamAccessList* GetTarnAccessList() override { return itsTarn; }
-    void GetWebFolderName(unsigned char* name) override { name[0] = 0; }
-    void SetWebFolderName(const unsigned char*) override {}
-    Boolean GetChanged() override { return FALSE; }
-    void SetChanged() override {}
-    UInt32 GetLastUniqueID() override { return itsLastID; }
-    void SetLastUniqueID(UInt32 id) override { itsLastID = id; }
-    CVertexPane* FindVertexPtrInstance(const unsigned char*) override { return nullptr; }
-    CEdge* FindEdgePtrInstance(const unsigned char*) override { return nullptr; }
-    CRouter* FindRouterPtrInstance(const unsigned char*) override { return nullptr; }
-    CLink* FindLinkPtrInstance(const unsigned char*) override { return nullptr; }
-    CNetwork* FindNetworkPtrInstance(const unsigned char*) override { return nullptr; }
-    CRouter* FindRouterInstance(const unsigned char*) override { return nullptr; }
-    CLink* FindLinkInstance(const unsigned char*) override { return nullptr; }
-    CNetwork* FindNetworkInstance(const unsigned char*) override { return nullptr; }
-    CStripChartWindow* FindChartByTitle(const unsigned char*) override { return nullptr; }
-    CStripChartWindow* FindChartByID(UInt32) override { return nullptr; }
-    void DoForChartWindows1(CObjectFunc1, void*) override {}
-    Boolean DoHTMLMethod(CWebStream*, const unsigned char*) override { return FALSE; }
-    Boolean IsUsingColorDefinitions() override { return itsGraph->IsUsingColorDefinitions(); }
-    void ApplyBackgroundColor(Boolean) override {}
-    Boolean HasFile() override { return FALSE; }
-    void GetFile(XFile*) override {}
-    void DoSave() override {}
-    void DoSaveAs(XFile*, OSType) override {}
-    OSErr RenameFile(const unsigned char*) override { return 0; }
-
-protected:
-    ~SampleMapDocument() override = default;
-
-private:
-    CInternet* itsInternet = nullptr;
-    CInternetPane* itsGraph = nullptr;
-    CStreamAccessList* itsWeb = nullptr;
-    CStreamAccessList* itsTarn = nullptr;
-    UInt32 itsLastID = 0;
-};
-
-// The sample map names no recipients: nobody is notified until someone is
-// added.
-class NoRecipients : public CUserList {
-public:
-    UInt32 FindUserID(const unsigned char*) override { return 0; }
-    Boolean GetUserName(UInt32, unsigned char* out) override {
-        out[0] = 0;
-        return FALSE;
-    }
-
-protected:
-    ~NoRecipients() override = default;
-};
-
-// Debug lines (probe types loaded, kinds bound) are kept and shown only
-// when the map cannot be written.
-bool sWritten = false;
-class KeptDebug : public XDebugBase {
-public:
-    void VPrintf(const char* format, const UPrintf::ArgList& args) override {
-        UPrintf::VFormat(
-            [](void* text, const char* bytes, SInt32 n) { static_cast<std::string*>(text)->append(bytes, size_t(n)); },
-            &itsText, format, args);
-    }
-    void PrintPtr(const void*, SInt32) override {}
-    std::string itsText;
-};
-
-void SetVertex(CVertexPane* vertex, SInt16 left, SInt16 top, SInt16 shape, const unsigned char* label) {
-    VertexInfo info;
-    info.left = left;
-    info.top = top;
-    info.shape = shape;
-    UString::CopyPString(label, info.labelFormat);
-    vertex->SetVertexInfo(&info);
-}
-
-// Loads the definitions of the folder into the (empty) database, in name
-// order, and binds the device kinds as the daemon does.
-void LoadProbeTypes(CProbeTypeDatabase* database, const fs::path& folder) {
-    std::vector<fs::path> files;
-    for (const fs::directory_entry& e : fs::directory_iterator(folder))
-        if (e.is_regular_file() && e.path().filename().string()[0] != '.') files.push_back(e.path());
-    std::sort(files.begin(), files.end());
-    for (const fs::path& path : files) {
-        XFile file(path.c_str());
-        if (!database->LoadProbe(&file)) throw Failure{"a probe definition that does not load: " + path.string()};
-    }
-    database->SortAndRemoveOldVersions();
-    UProbeTypeRegistrar::RegisterRouters(database);
-}
-
-RProbeTypeID ProbeType(const char* name) {
-    RProbeTypeID type(Pascal(name).data());
-    if (!type.Valid()) throw Failure{std::string("no probe definition for ") + name};
-    return type;
-}
-
 // The demo device's own parameter list: "Link Count" 3; the rest comes
 // from the probe definition.
 void SetDemoLinkCount(CRouter* device) {
@@ -234,7 +86,7 @@ void SetDemoLinkCount(CRouter* device) {
     XDisposeHandle(params);
 }
 
-void BuildMap(SampleMapDocument* doc) {
+void BuildMap(ToolMapDocument* doc) {
     CInternet* map = doc->GetInternet();
     CInternetPane* view = doc->GetView();
 
@@ -275,38 +127,6 @@ void BuildMap(SampleMapDocument* doc) {
     map->SetPollingInterval(kPollSeconds);
 }
 
-std::string SaveMap(SampleMapDocument* doc) {
-    CHandleStream* out = New<CHandleStream>(&CHandleStream::IHandleStream, nullptr, 4096);
-    CTQFileSaver* saver = nullptr;
-    std::string bytes;
-    try {
-        saver = New<CTQFileSaver>(&CTQFileSaver::ITQFileSaver, out);
-        saver->Save(RTQDoc(doc), XDateTime(kCreationDate));
-        Handle h = out->GetStreamHandle();
-        bytes.assign(*h, size_t(XGetHandleSize(h)));
-    } catch (...) {
-        CObject::ForgetCObject(&saver);
-        out->Dispose();
-        throw;
-    }
-    saver->Dispose();
-    out->Dispose();
-    return bytes;
-}
-
-// Written beside the output and renamed over it, so an interrupted build
-// never leaves half a map for the resource packer.
-void WriteFile(const fs::path& path, const std::string& bytes) {
-    fs::path scratch = path;
-    scratch += ".new";
-    {
-        std::ofstream out(scratch, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), std::streamsize(bytes.size()));
-        if (!out) throw Failure{"cannot write " + scratch.string()};
-    }
-    fs::rename(scratch, path);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -314,42 +134,9 @@ int main(int argc, char** argv) {
         fputs("usage: MakeSampleMap <probe definition folder> <output file>\n", stderr);
         return 2;
     }
-    // Also when the platform layer ends the process itself.
-    static KeptDebug debug;
-    gDebug = &debug;
-    atexit([] {
-        if (!sWritten) fputs(debug.itsText.c_str(), stderr);
-    });
-    XPlatformInit(argc, argv);
-    // A failed assertion: what led to it, the report, and no waiting.
-    XSetBugReportHandler([](const unsigned char* report) {
-        fprintf(stderr, "%s%.*s\n", debug.itsText.c_str(), int(report[0]), reinterpret_cast<const char*>(report + 1));
-        _exit(1);
-    });
-    CUserList* recipients = New<NoRecipients>(&NoRecipients::IUserList);
-    gUserList = recipients;
-    CProbeTypeDatabase* probes = New<CProbeTypeDatabase>(&CProbeTypeDatabase::IProbeTypeDatabaseEmpty);
-    gProbeTypeDatabase = probes;
-    SampleMapDocument* doc = nullptr;
-    int status = 1;
-    try {
-        LoadProbeTypes(probes, fs::absolute(argv[1]));
-        doc = New<SampleMapDocument>(&SampleMapDocument::ISampleMapDocument);
+    const fs::path output = fs::absolute(argv[2]);
+    return RunMapTool(argc, argv, "MakeSampleMap", argv[1], "Sample Map"_p, [&](ToolMapDocument* doc) {
         BuildMap(doc);
-        WriteFile(fs::absolute(argv[2]), SaveMap(doc));
-        status = 0;
-    } catch (const Failure& e) {
-        fprintf(stderr, "MakeSampleMap: %s\n", e.what.c_str());
-    } catch (const XPlatform_Exception& e) {
-        fprintf(stderr, "MakeSampleMap: error %ld at %s:%ld\n", long(e.code), e.file ? e.file : "?", long(e.line));
-    } catch (const std::exception& e) {
-        fprintf(stderr, "MakeSampleMap: %s\n", e.what());
-    }
-    sWritten = status == 0;
-    CObject::ForgetCObject(&doc);
-    gProbeTypeDatabase = nullptr;
-    CObject::ForgetCObject(&probes);
-    gUserList = nullptr;
-    CObject::ForgetCObject(&recipients);
-    return status;
+        WriteFile(output, SaveMap(doc, kCreationDate));
+    });
 }

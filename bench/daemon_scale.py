@@ -1,0 +1,183 @@
+#!/usr/bin/env python3
+"""The real daemon polling a map of many devices, measured from outside.
+
+Usage: daemon_scale.py --build DIR [--count N] [--names on|off]
+                       [--probe NAME] [--window SECONDS] [--settle SECONDS]
+                       [--fping] [--baseline]
+
+Writes a map of N devices at 10.64.0.1 onwards (tq_make_device_map of the
+build, polled every 60 s, name lookups on or off per device) into the
+"Maps" folder of a new settings folder, and runs the build's topowatcherd
+-d on it in a network namespace of its own (unshare --net), where
+10.64.0.0/14 is a local route: the kernel answers every echo request. Once
+the map is open and the settle time has passed, it reads over the window:
+- the daemon's CPU time (utime + stime of /proc/<pid>/stat) as a share of
+  one core,
+- its resident memory (VmRSS) and that per device,
+- the namespace's echo requests received (Icmp InEchos of
+  /proc/<pid>/net/snmp) as polls a minute,
+- DOWN lines in the Event Log since the map opened (every address answers,
+  so each is a false one).
+With --fping it then runs fping -l -p 60000 on the same addresses in the
+same namespace (addresses beyond what fping is given are left out) and
+reads its CPU time per echo over the same window. With --baseline a plain
+poll() loop with the idle daemon's timers (bench/idle_poll_baseline.c,
+compiled here) runs beside the daemon and its CPU time is read over the
+same window.
+
+Needs root (the namespace, the helper's raw socket). Prints one line of
+results per program; the machine's load average goes with them, since the
+figures are CPU time, not wall time.
+"""
+import argparse
+import glob
+import os
+import re
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+CLK_TCK = os.sysconf("SC_CLK_TCK")
+LINE = re.compile(r"^\d\d/\d\d \d\d:\d\d:\d\d  (.{4})  (.*)$")
+
+
+def cpu_seconds(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / CLK_TCK  # utime, stime
+
+
+def rss_kb(pid):
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    return 0
+
+
+def in_echos(pid):
+    with open("/proc/%d/net/snmp" % pid) as f:
+        rows = [line.split() for line in f if line.startswith("Icmp:")]
+    return int(rows[1][rows[0].index("InEchos")])
+
+
+def event_lines(settings):
+    lines = []
+    for path in sorted(glob.glob(os.path.join(settings, "Topowatcher Logs", "Event Log*.txt"))):
+        with open(path, encoding="mac_roman", errors="replace") as f:
+            lines += [l.rstrip("\r\n") for l in f.read().replace("\r", "\n").split("\n") if l]
+    return lines
+
+
+def address(i):
+    a = 0x0A400001 + i
+    return "%d.%d.%d.%d" % (a >> 24, (a >> 16) & 255, (a >> 8) & 255, a & 255)
+
+
+def measure(pid, window):
+    c0, e0 = cpu_seconds(pid), in_echos(pid)
+    time.sleep(window)
+    c1, e1 = cpu_seconds(pid), in_echos(pid)
+    return c1 - c0, e1 - e0
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--build", required=True)
+    ap.add_argument("--count", type=int, default=1000)
+    ap.add_argument("--names", choices=["on", "off"], default="on")
+    ap.add_argument("--probe", default="com.quillbay.ping")
+    ap.add_argument("--window", type=float, default=120)
+    ap.add_argument("--settle", type=float, default=70)
+    ap.add_argument("--fping", action="store_true")
+    ap.add_argument("--baseline", action="store_true")
+    a = ap.parse_args()
+    if os.geteuid() != 0:
+        sys.exit("daemon_scale.py: needs root (a network namespace, the helper's raw socket)")
+    source = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    build = os.path.abspath(a.build)
+    work = tempfile.mkdtemp(prefix="tq-bench-")
+    os.chmod(work, 0o755)
+    settings = os.path.join(work, "Topowatcher Settings")
+    os.makedirs(os.path.join(settings, "Maps"))
+    subprocess.run([os.path.join(build, "source", "daemon", "tq_make_device_map"),
+                    os.path.join(source, "source", "daemon", "Resources", "PrTy"),
+                    os.path.join(settings, "Maps", "Bench Map"), str(a.count), "--probe", a.probe,
+                    "--names", a.names, "--interval", "60"], check=True)
+    config = os.path.join(work, "topowatcherd.conf")
+    subprocess.run([sys.executable, os.path.join(source, "tools", "make_run_config.py"),
+                    os.path.join(source, "source", "daemon", "topowatcherd.conf.sample"), config,
+                    "SettingsFolder=" + settings, "PidFile=" + os.path.join(work, "pid"),
+                    "ControlSocket=" + os.path.join(work, "ipc"),
+                    "PrivilegedSocketTool=" + os.path.join(build, "source", "authsockd", "topowatcherauthd")],
+                   check=True)
+    env = dict(os.environ, TOPOWATCHER_SYSLOG_SOCKET=os.path.join(work, "log"))
+    started = time.monotonic()
+    proc = subprocess.Popen(["unshare", "--net", "--", "sh", "-c",
+                             "ip link set lo up && ip route add local 10.64.0.0/14 dev lo && "
+                             'exec "$0" -d -f "$1"', os.path.join(build, "source", "daemon", "topowatcherd"), config],
+                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=open(os.path.join(work, "stderr"), "wb"), env=env)
+    fping = baseline = None
+    if a.baseline:
+        program = os.path.join(work, "idle_poll_baseline")
+        subprocess.run(["cc", "-O2", "-o", program, os.path.join(source, "bench", "idle_poll_baseline.c")],
+                       check=True)
+        baseline = subprocess.Popen([program])
+    try:
+        while not any("Opening map" in l for l in event_lines(settings)):
+            if proc.poll() is not None or time.monotonic() - started > 600:
+                sys.exit("the daemon did not open its map; see %s" % work)
+            time.sleep(0.5)
+        opened = time.monotonic() - started
+        time.sleep(a.settle)
+        b0 = cpu_seconds(baseline.pid) if baseline else 0
+        cpu, echos = measure(proc.pid, a.window)
+        b1 = cpu_seconds(baseline.pid) if baseline else 0
+        rss = rss_kb(proc.pid)
+        down = [l for l in event_lines(settings) if "DOWN" in l]
+        load = os.getloadavg()
+        print("topowatcherd devices=%d names=%s window=%.0fs map-open=%.1fs polls/min=%.0f cpu=%.2f%% "
+              "rss=%dKB rss/device=%.2fKB false-DOWN=%d load=%.1f/%.1f/%.1f" %
+              (a.count, a.names, a.window, opened, echos * 60 / a.window, 100 * cpu / a.window, rss,
+               rss / a.count, len(down), *load))
+        if cpu > 0 and echos > 0:
+            print("topowatcherd cpu-per-echo=%.1fus" % (1e6 * cpu / echos))
+        if baseline:
+            print("plain poll() loop, same timers: cpu=%.3f%% (%.3f s in %.0f s)" %
+                  (100 * (b1 - b0) / a.window, b1 - b0, a.window))
+        if a.fping:
+            proc.send_signal(signal.SIGTERM)
+            proc.wait(60)
+            targets = os.path.join(work, "targets")
+            with open(targets, "w") as f:
+                f.write("".join(address(i) + "\n" for i in range(a.count)))
+            # In a namespace of its own with the same local route.
+            fping = subprocess.Popen(["unshare", "--net", "--", "sh", "-c",
+                                      "ip link set lo up && ip route add local 10.64.0.0/14 dev lo && "
+                                      'exec fping -l -p 60000 -q -f "$0"', targets],
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            time.sleep(a.settle)
+            if fping.poll() is not None:
+                print("fping ended at once (status %d)" % fping.returncode)
+            else:
+                fcpu, fechos = measure(fping.pid, a.window)
+                print("fping devices=%d window=%.0fs polls/min=%.0f cpu=%.2f%% cpu-per-echo=%.1fus rss=%dKB" %
+                      (a.count, a.window, fechos * 60 / a.window, 100 * fcpu / a.window,
+                       1e6 * fcpu / max(fechos, 1), rss_kb(fping.pid)))
+    finally:
+        for p in (proc, fping, baseline):
+            if p is not None and p.poll() is None:
+                p.send_signal(signal.SIGTERM)
+                try:
+                    p.wait(60)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait()
+    print("work folder: %s" % work)
+
+
+if __name__ == "__main__":
+    main()
