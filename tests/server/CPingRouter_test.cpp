@@ -5,6 +5,7 @@
 // socket cannot open here (no helper), so nothing leaves the machine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -138,6 +139,48 @@ TEST_F(PingRouterTest, OnlyRepliesOfThePresentCycleAreTakenAndCopiesCountAsDupli
             << s.what << debug.itsText;
     }
     EXPECT_EQ(device->GetStats().itsRoundTripTime, 0u) << "the ping probe keeps its times in its record";
+}
+
+// More devices than 16-bit cycle groups (4,096 under the mask 0xFFF0):
+// identifiers repeat across devices, yet each reply from a device's own
+// address is taken by that device alone, and one from elsewhere by the
+// first device of its group in map order only.
+TEST_F(PingRouterTest, DevicesSharingIdentifierGroupsTakeOnlyTheirOwnReplies) {
+    const UInt32 count = 9000;
+    std::vector<CPingRouter*> devices;
+    for (UInt32 i = 0; i < count; ++i) {
+        UInt32 a = 0x0A400001 + i;
+        devices.push_back(AddPing(std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 255) + "." +
+                                  std::to_string((a >> 8) & 255) + "." + std::to_string(a & 255)));
+    }
+    TurnAt(0);
+    std::vector<UInt32> groups(4096, 0);
+    for (CPingRouter* d : devices) {
+        ASSERT_EQ(d->GetStats().itsPktsSent, 1u);
+        groups[(d->GetPacketHistory().GetCurrentID() & 0xFFF0) >> 4] += 1;
+    }
+    EXPECT_GE(*std::max_element(groups.begin(), groups.end()), 2u) << "no group is shared";
+    // Every second device answers, from its own address, in reverse order.
+    for (UInt32 i = count; i-- > 0;)
+        if (i % 2 == 0) Reply(devices[i]->GetAddress()->GetAddress(), devices[i]->GetPacketHistory().GetCurrentID(), 3);
+    for (UInt32 i = 0; i < count; ++i) {
+        ASSERT_EQ(devices[i]->GetStats().itsPktsReceived, i % 2 == 0 ? 1u : 0u) << i;
+        ASSERT_EQ(devices[i]->GetStatus(), i % 2 == 0 ? kNodeUp : kNodeUnknown) << i;
+    }
+    // A reply from elsewhere with the last device's identifier: the first
+    // device of that group in map order takes it, and no other.
+    UInt16 shared = UInt16(devices[count - 1]->GetPacketHistory().GetCurrentID());
+    CPingRouter* first = nullptr;
+    for (UInt32 i = 0; i < count && !first; ++i)
+        if (UInt16(devices[i]->GetPacketHistory().GetCurrentID() & 0xFFF0) == (shared & 0xFFF0)) first = devices[i];
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(first, devices[count - 1]) << "the group is shared";
+    UInt32 before = first->GetStats().itsPktsReceived;
+    Reply(kElsewhere, shared, 3);
+    UInt32 taken = 0;
+    for (CPingRouter* d : devices) taken += d->GetStats().itsPktsReceived;
+    EXPECT_EQ(taken, count / 2 + 1);
+    EXPECT_EQ(first->GetStats().itsPktsReceived, before + 1);
 }
 
 TEST_F(PingRouterTest, ACycleNeverUsesTheDiscoveryIdentifierZero) {
