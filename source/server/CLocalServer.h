@@ -82,7 +82,8 @@ public:
 
     virtual void Poll();
     // What makes an awake Poll have work, for the main loop's wait: the
-    // listening descriptor (the sleeping daemon's Poll waits by itself).
+    // watched descriptors and the nearest client deadline (the sleeping
+    // daemon's Poll waits by itself).
     virtual void AddWaits(XWaitSet& wait);
     virtual void ConnectionAccepted(CLocalConnection* conn);
     virtual void ConnectionDisconnected(CLocalConnection* conn);
