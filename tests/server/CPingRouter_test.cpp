@@ -153,7 +153,10 @@ TEST_F(PingRouterTest, DevicesSharingIdentifierGroupsTakeOnlyTheirOwnReplies) {
         devices.push_back(AddPing(std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 255) + "." +
                                   std::to_string((a >> 8) & 255) + "." + std::to_string(a & 255)));
     }
+    // A turn polls a bounded number of devices: the rest follow in the
+    // next turns.
     TurnAt(0);
+    for (int more = 0; more < 1000 && itsMap->GetNodeList()->HasDueDevices(XTickCount()); ++more) itsMap->Poll();
     std::vector<UInt32> groups(4096, 0);
     for (CPingRouter* d : devices) {
         ASSERT_EQ(d->GetStats().itsPktsSent, 1u);

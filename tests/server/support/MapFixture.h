@@ -269,12 +269,9 @@ protected:
         auto n = MakeP(name ? name : "");
         return static_cast<MapDevice*>(itsMap->AddRouter(RProbeTypeID(probe), addr, name ? n.data() : nullptr, 0));
     }
-    // Moves the clock to `tick` and runs the map's turns there: one, and
-    // more while devices are still due (a turn polls a bounded number).
     void TurnAt(UInt32 tick) {
         itsTicks.Set(tick);
         itsMap->Poll();
-        for (int more = 0; more < 100000 && itsMap->GetNodeList()->HasDueDevices(XTickCount()); ++more) itsMap->Poll();
     }
     // A network identifier parsed from its text, disposed with the test.
     CNetworkID* ID(const std::string& text) {
