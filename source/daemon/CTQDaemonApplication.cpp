@@ -18,6 +18,7 @@
 #include "CTQDaemonDocument.h"
 #include "CTQFileLoader.h"
 #include "CTQPrefs.h"
+#include "USharedAccess.h"
 #include "UTQGlobals.h"
 #include "XDateTime.h"
 #include "XFile.h"
@@ -87,7 +88,6 @@ void LogMapFailure(XFile* file, const std::string& reason) {
 
 const unsigned char kMapsFolder[] = "\x04Maps";
 const unsigned char kDisabledMapsFolder[] = "\x0FMaps (Disabled)";
-const unsigned char kMapsFolderPerms[] = "\x09rwxrwxr-x";
 
 // Visits the files of "Maps": every name, no folders, no names beginning
 // with "."; symbolic links are followed. One failing file never stops the
@@ -136,13 +136,12 @@ private:
     CTQDaemonApplication* itsApp;
 };
 
-// A folder of the settings folder, made when missing and shared with the
-// configured group; false when it cannot be found or made.
+// A folder of the settings folder, made when missing with the access of
+// what the daemon writes; false when it cannot be found or made.
 Boolean LocateSharedFolder(const unsigned char* name, XFile* folder) {
     gPrefs->GetPrefFolderItem(name, folder);
-    if (!folder->LocateDirectory(TRUE)) return FALSE;
-    gPrefs->SetSharedFilePerms(folder, kMapsFolderPerms);
-    return TRUE;
+    if (!folder->Exists()) XThrowIfError(USharedAccess::MakeFolder(folder, USharedAccess::FolderMode()));
+    return folder->LocateDirectory(FALSE);
 }
 }  // namespace
 

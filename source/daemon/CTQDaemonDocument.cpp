@@ -174,7 +174,8 @@ void CTQDaemonDocument::DoSaveAs(XFile* file, OSType) {
     try {
         itsFile = New<CTQFile>(&CTQFile::ITQFile);
         itsFile->SpecifyFile(file);
-        if (created) itsFile->CreateNew(FourCC("????"), FourCC("????"));
+        // Maps hold SNMP communities: shared with the group alone.
+        if (created) itsFile->CreateShared(FourCC("????"), FourCC("????"));
         itsFile->Open(CFile::kReadWritePermission);
     } catch (...) {
         // Left untitled: the file it named may not be what it holds.

@@ -254,7 +254,30 @@ void ShowWhereTheLogsAre() {
     fprintf(stderr, "TQ> Event log: %s; settings folder: %s\n", where.c_str(), gDaemonConfig->GetSettingsFolder());
 }
 
+// A start that fails leaves no pid file behind; exit runs this too.
+void RemovePidFileAtExit() {
+    if (gDaemonConfig) gDaemonConfig->RemovePidFile();
+}
+
+// A configured settings folder must lie in a folder that exists: a
+// mistyped value must not make the daemon start on a new, empty folder.
+// (A relative path is the default, in the program's folder; a relative
+// value is refused with the configuration.)
+void CheckSettingsFolder(RTQDaemonConfig* config) {
+    const char* path = config->GetSettingsFolder();
+    if (path[0] != '/') return;
+    std::string parent(path);
+    while (parent.size() > 1 && parent.back() == '/') parent.pop_back();
+    parent.erase(parent.find_last_of('/') + 1);
+    struct stat info;
+    if (stat(parent.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return;
+    fprintf(stderr, "Settings folder \"%s\": its parent folder does not exist\n", path);
+    XSysLog::Log(XSysLog::kError, "Settings folder \"%s\": its parent folder does not exist", path);
+    exit(1);
+}
+
 void ReportInitFailure() {
+    RemovePidFileAtExit();
     const char* file = nullptr;
     SInt32 line = 0;
     SInt32 code = XCaughtException(&file, &line);
@@ -273,7 +296,9 @@ int realmain(int argc, char** argv) {
     // detaches, and all along in debug mode.
     XSysLog::SetConsoleFallback(TRUE);
 
-    // 1. The command line and the configuration file.
+    // 1. The command line and the configuration file (whose fatal faults
+    // are logged too, so the log's socket is set first).
+    if (const char* path = getenv(kSysLogPathVariable)) XSysLog::SetSocketPath(path);
     RGetOpt options(argc, argv, "df:vA:", kUsage);
     gDaemonConfig = new RTQDaemonConfig(&options);
     RTQDaemonConfig* config = gDaemonConfig;
@@ -292,7 +317,6 @@ int realmain(int argc, char** argv) {
     umask(config->HasRunAsGroup() ? 002 : 022);
 
     // 4. The system log.
-    if (const char* path = getenv(kSysLogPathVariable)) XSysLog::SetSocketPath(path);
     if (const char* path = getenv(kResolverConfVariable)) XSocketInterfaces::SetResolverConfPath(path);
     XSysLog::Open("topowatcherd");
     ScrubAdminPassword(argc, argv);
@@ -309,8 +333,14 @@ int realmain(int argc, char** argv) {
     install_signal_handler(SIGCHLD, sig_chld, SA_RESTART | SA_NOCLDSTOP);
     install_signal_handler(SIGPIPE, SIG_IGN, 0);
 
-    // 6. The control socket's folder, then group, then user.
-    if (!config->IsVersion()) PrepareControlSocketFolder(config);
+    // 6. The control socket's folder and the pid file, while the process
+    // may still write where root keeps such things; then group, then user.
+    if (!config->IsVersion()) {
+        CheckSettingsFolder(config);
+        PrepareControlSocketFolder(config);
+        config->SavePidFile();
+        atexit(RemovePidFileAtExit);
+    }
     DropPrivileges(config);
 
     // 7. The start line.
@@ -331,7 +361,6 @@ int realmain(int argc, char** argv) {
 
     // 10-12.
     if (chdir("/") != 0) XSysLog::LogErrno(XSysLog::kError, "chdir error");
-    config->SavePidFile();
     if (const char* helper = config->GetAuthSockDaemon()) {
         if (helper[0] != '\0') XSocketUtils::SetAuthDaemonPathName(helper);
     }

@@ -1,7 +1,14 @@
 // The preference store over the preferences file and the shipped defaults.
 #include "CTQPrefs.h"
 
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "CResFile.h"
 #include "RTQDaemonConfig.h"
@@ -10,6 +17,7 @@
 #include "UPrintf.h"
 #include "UStandardAlert.h"
 #include "UWholeFile.h"
+#include "USharedAccess.h"
 #include "UString.h"
 #include "XByteOrder.h"
 #include "XFileHandle.h"
@@ -23,10 +31,6 @@ constexpr const unsigned char* kOldSettingsFolderName = "Topowatcher Folder"_p;
 constexpr const unsigned char* kPrefFileName = "Topowatcher Prefs"_p;
 constexpr const unsigned char* kMapsFolderName = "Maps"_p;
 constexpr const unsigned char* kInstallCacheName = "Topowatcher Install Cache"_p;
-// Shared with the configured group only: the store holds SNMP communities,
-// users and mail settings, which no other local user may read.
-constexpr const unsigned char* kSharedFilePerms = "rw-rw----"_p;
-constexpr const unsigned char* kSharedFolderPerms = "rwxrwx---"_p;
 constexpr OSType kPrefFileCreator = FourCC("????");  // the daemon's
 constexpr OSType kPrefFileType = FourCC("pref");
 constexpr OSType kMapCreator = FourCC("tQ!r");
@@ -99,6 +103,29 @@ private:
     SInt16 itsNextID = kFirstCacheID;
 };
 
+// For a plain file or folder owned by the real user: the group (when one
+// is named), then the permissions given as text; 0 or an error number.
+SInt32 SetSharedPermsOn(int fd, const unsigned char* group, const unsigned char* permissions) {
+    struct stat info;
+    if (fstat(fd, &info) != 0) return errno;
+    if (info.st_uid != UPosix::Getuid()) return 0;
+    if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) return kErrNotAFile;
+    // The group first: the permissions then grant access to it alone.
+    if (group[0] != 0) {
+        char name[256];
+        UString::CopyPStringToC(group, name);
+        struct group* entry = getgrnam(name);
+        if (entry == nullptr) return kErrParam;
+        if (fchown(fd, uid_t(-1), entry->gr_gid) != 0) return errno;
+    }
+    static const mode_t kBits[9] = {0400, 0200, 0100, 040, 020, 010, 04, 02, 01};
+    static const char kLetters[] = "rwxrwxrwx";
+    mode_t mode = 0;
+    for (int i = 0; i < 9 && i < permissions[0]; ++i)
+        if (permissions[i + 1] == kLetters[i]) mode |= kBits[i];
+    return fchmod(fd, mode) != 0 ? errno : 0;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -130,10 +157,9 @@ void CTQPrefs::OpenPrefFile(const XFile* prefFile) {
     itsPrefFile = New<CResFile>(&CResFile::IResFile, nullptr);
     itsPrefFile->SpecifyFile(prefFile);
     if (!prefFile->Exists()) {
-        // Private from its first moment, then shared with the group before
-        // anything is written into it.
-        itsPrefFile->CreatePrivate(kPrefFileCreator, kPrefFileType);
-        SetSharedFilePerms(prefFile, kSharedFilePerms);
+        // Shared with the group alone from its first moment; the empty
+        // resource map goes in after that.
+        itsPrefFile->CreateShared(kPrefFileCreator, kPrefFileType);
         itsPrefFile->CreateNew(kPrefFileCreator, kPrefFileType);
         itsFirstTime = TRUE;
     }
@@ -177,10 +203,7 @@ void CTQPrefs::GetPrefFile(XFile* prefFile) {
     if (gDaemonConfig) {
         try {
             XFile folder(gDaemonConfig->GetSettingsFolder());
-            if (!folder.Exists()) {
-                folder.CreateDirectory();
-                SetSharedFilePerms(&folder, kSharedFolderPerms);
-            }
+            if (!folder.Exists()) XThrowIfError(USharedAccess::MakeFolder(&folder, USharedAccess::FolderMode()));
             if (folder.IsDirectory()) {
                 prefFile->SpecifyFile(&folder, kPrefFileName);
                 return;
@@ -220,9 +243,8 @@ void CTQPrefs::GetPrefFileMacOSX(XFile* prefFile) {
     }
     try {
         XFile folder(XFile::kApplicationSupportDirectory, kSettingsFolderName);
-        if (!folder.Exists()) folder.CreateDirectory();
+        if (!folder.Exists()) XThrowIfError(USharedAccess::MakeFolder(&folder, USharedAccess::FolderMode()));
         if (folder.IsDirectory()) {
-            SetSharedFilePerms(&folder, kSharedFolderPerms);
             prefFile->SpecifyFile(&folder, kPrefFileName);
             itsCreatedSharedPrefs = TRUE;
             return;
@@ -448,11 +470,15 @@ void CTQPrefs::SetSharedFilePerms(const XFile* file, const unsigned char* permis
     group[0] = 0;
     if (gDaemonConfig) UString::CopyCStringToP(gDaemonConfig->GetGroup(), group, 255);
     try {
-        if (file->GetUnixOwnerID() != UPosix::Getuid()) return;
-        // The group first: the permissions then grant access to it alone.
-        XFile target(*file);
-        if (group[0] != 0) target.SetUnixGroupName(group);
-        target.SetUnixPermissions(permissions);
+        // On a descriptor of the item itself: a link is refused, never
+        // followed, and no FIFO holds the open up.
+        XString path(256);
+        file->GetFullPath(&path);
+        int fd = open(path.GetCStr(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) XThrow(errno);
+        SInt32 err = SetSharedPermsOn(fd, group, permissions);
+        close(fd);
+        XThrowIfError(err);
     } catch (...) {
         Str255 name;
         file->GetName(name);
@@ -518,7 +544,8 @@ void CTQPrefs::ExpandMapFiles() {
             if (!h) continue;
             try {
                 SKHandleLock lock(h);
-                UWholeFile::WriteNew(&file, *h, XGetHandleSize(h));
+                // Maps hold SNMP communities: the access of the preferences.
+                UWholeFile::WriteNew(&file, *h, XGetHandleSize(h), USharedAccess::FileMode());
             } catch (...) {
                 XDisposeHandle(h);
                 throw;

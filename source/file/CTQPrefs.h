@@ -12,9 +12,11 @@
 // never fails: what is found nowhere reads as false, 0, empty or none.
 //
 // The settings folder is the daemon configuration's SettingsFolder, made
-// (mode rwxrwx---, the configured Group) when missing; the preferences file
-// is created rw-rw---- with that group. It holds SNMP communities, users and
-// mail settings, so nothing outside that group may read it. The file stays
+// when missing (rwxrwx--- with the configured Group, rwx------ without);
+// the preferences file is created rw-rw---- with that group (rw-------
+// without), as USharedAccess says. It holds SNMP communities, users and
+// mail settings, so nothing outside that group may read it. A link, FIFO or
+// device where the file belongs is refused (logged), and the start fails. The file stays
 // open with a write lock while the store lives: another program holding the
 // lock (the GUI application on the same settings) makes the start fail with
 // -49, and IsPrefFileStillLocked is how the daemon learns of it. Changes

@@ -17,6 +17,7 @@
 #include "REventLogDebugFile.h"
 #include "RGrep.h"
 #include "RXMLWriter.h"
+#include "USharedAccess.h"
 #include "UString.h"
 #include "XMemory.h"
 #include "XString.h"
@@ -26,8 +27,6 @@ namespace {
 constexpr const unsigned char* kEventLogFolderName = "Topowatcher Logs"_p;
 constexpr SInt16 kStreamErr = 2052;
 constexpr SInt32 kMaxStoredName = 31;
-constexpr mode_t kLogFolderMode = 0775;
-constexpr mode_t kLogFileMode = 0664;
 
 std::atomic<UInt32> gNextLogID{0};
 std::string gLogFolderOverride;
@@ -159,13 +158,9 @@ void CEventLogFile::LocateLogFolder(XFile* folder) {
         if (gPrefs == nullptr) XThrow(kErrFileNotFound);
         gPrefs->GetPrefFolderItem(kEventLogFolderName, folder);
     }
-    if (!folder->Exists() && !folder->IsSymbolicLink()) {
-        folder->CreateDirectory();
-        XString path(256);
-        folder->GetFullPath(&path);
-        // Shared by the group whatever the process's mask says.
-        chmod(path.GetCStr(), kLogFolderMode);
-    }
+    // Made with its final access; a link or anything else planted in its
+    // place is refused, never followed.
+    XThrowIfError(USharedAccess::MakeFolder(folder, USharedAccess::FolderMode()));
 }
 
 Boolean CEventLogFile::GetLogFolder(XFile* folder) {
@@ -322,10 +317,8 @@ Boolean CEventLogFile::RotationDue() const {
 void CEventLogFile::OpenLogFile() {
     XFile file;
     if (!GetEventLogFile(&file)) return;
-    itsLogFile = New<CLogFile>(&CLogFile::ILogFile, SInt32(kLogPageSize), &file, SInt32(kLogFileMode));
-    XString path(256);
-    file.GetFullPath(&path);
-    chmod(path.GetCStr(), kLogFileMode);
+    // A new file is made with the shared access; one found keeps its own.
+    itsLogFile = New<CLogFile>(&CLogFile::ILogFile, SInt32(kLogPageSize), &file, USharedAccess::FileMode());
     Str255 fileName;
     file.GetName(fileName);
     itsLogArray = New<CEventLogArray>(&CEventLogArray::IEventLogArray, itsLogFile, fileName);

@@ -10,6 +10,7 @@
 #include "UProbeTypeRegistrar.h"
 #include "UProgress.h"
 #include "UResource.h"
+#include "USharedAccess.h"
 #include "UString.h"
 #include "XBundle.h"
 #include "XFile.h"

@@ -6,6 +6,7 @@
 #include "CLogFile.h"
 #include "CStream.h"
 #include "CStripChartDataFile.h"
+#include "USharedAccess.h"
 #include "UString.h"
 #include "XPlatform.h"
 
@@ -20,9 +21,8 @@ void CStripChartData::IStripChartData(OSType code, const XFile* file) {
     itsFile = *file;
     itsPoints.resize(kPagePoints);
     itsBytes.resize(kFilePageSize);
-    itsLogFile = New<CLogFile>(&CLogFile::ILogFile, SInt32(kFilePageSize), file,
-                               SInt32(CStripChartDataFile::kDataFileMode));
-    CStripChartDataFile::AssignDefaultFilePerms(file);
+    // A new file is made with the shared access; one found keeps its own.
+    itsLogFile = New<CLogFile>(&CLogFile::ILogFile, SInt32(kFilePageSize), file, USharedAccess::FileMode());
     itsDecimalPlaces = 0;
     itsBreakPending = TRUE;
     ReadEnds();

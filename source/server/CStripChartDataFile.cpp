@@ -5,6 +5,7 @@
 #include "CLink.h"
 #include "CRouter.h"
 #include "CTQPrefs.h"
+#include "USharedAccess.h"
 #include "UString.h"
 #include "XPlatform.h"
 
@@ -13,14 +14,11 @@ namespace {
 constexpr const unsigned char* kChartDataFolderName = "Chart Data"_p;
 constexpr const unsigned char* kMachineFolderName = "runtime.stats"_p;
 
-// Makes the folder when missing.
+// Makes the folder when missing, with its final access; a link or
+// anything else in its place is refused.
 Boolean EnsureFolder(XFile* folder) {
     try {
-        if (!folder->Exists()) {
-            folder->CreateDirectory();
-            CStripChartDataFile::AssignDefaultFolderPerms(folder);
-        }
-        if (folder->IsDirectory()) return TRUE;
+        if (USharedAccess::MakeFolder(folder, USharedAccess::FolderMode()) == 0 && folder->IsDirectory()) return TRUE;
     } catch (...) {
     }
     XString path(256);
@@ -55,10 +53,6 @@ Boolean MapObjectFile(T* object, const char* format, OSType code, XFile* file) {
     return TRUE;
 }
 
-void SetPerms(const XFile* item, const unsigned char* perms) {
-    if (gPrefs) gPrefs->SetSharedFilePerms(item, perms);
-}
-
 }  // namespace
 
 Boolean CStripChartDataFile::IsFileNameCode(OSType code) {
@@ -68,10 +62,6 @@ Boolean CStripChartDataFile::IsFileNameCode(OSType code) {
     }
     return TRUE;
 }
-
-void CStripChartDataFile::AssignDefaultFolderPerms(const XFile* folder) { SetPerms(folder, "rwxrwxr-x"_p); }
-
-void CStripChartDataFile::AssignDefaultFilePerms(const XFile* file) { SetPerms(file, "rw-rw-r--"_p); }
 
 Boolean CStripChartDataFile::GetChartDataFolder(XFile* folder) {
     XAssert(folder);

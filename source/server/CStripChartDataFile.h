@@ -5,8 +5,10 @@
 // statistic code's four characters, link files "L%lx-" likewise, machine
 // files the code alone.
 //
-// Folders are made when missing with the shared folder permissions
-// (rwxrwxr-x), data files get the shared file permissions (rw-rw-r--).
+// Folders are made when missing and data files created with the access
+// of what the daemon writes (USharedAccess: 0770 and 0660 with a
+// configured group, 0700 and 0600 without); a link or anything but a plain
+// file or folder where one belongs is refused and logged, never followed.
 // Statistic codes come from map files, probe files and clients: a code
 // holding "/", NUL, "." or a byte outside printable ASCII names no file.
 // Every lookup that cannot be had (no preferences, a folder that cannot be
@@ -23,8 +25,6 @@ class CRouter;
 
 class CStripChartDataFile {
 public:
-    enum : SInt32 { kDataFileMode = 0664, kFolderMode = 0775 };
-
     static Boolean GetChartDataFolder(XFile* folder);
     static Boolean GetDocumentDataFolder(CInternet* map, XFile* folder);
     static Boolean GetRouterChartFile(CRouter* device, OSType code, XFile* file);
@@ -33,6 +33,4 @@ public:
 
     // Whether the code's four bytes may stand in a file name.
     static Boolean IsFileNameCode(OSType code);
-    static void AssignDefaultFolderPerms(const XFile* folder);
-    static void AssignDefaultFilePerms(const XFile* file);
 };

@@ -1,5 +1,6 @@
 #include "CFile.h"
 
+#include "USharedAccess.h"
 #include "XByteOrder.h"
 #include "XFileHandle.h"
 
@@ -58,6 +59,8 @@ void CFile::CodesText(OSType creator, OSType type, char* codes) {
 void CFile::CreateNew(OSType creator, OSType type) { CreateEmpty(creator, type, XFileHandle::kDefaultAccess); }
 
 void CFile::CreatePrivate(OSType creator, OSType type) { CreateEmpty(creator, type, XFileHandle::kPrivateAccess); }
+
+void CFile::CreateShared(OSType creator, OSType type) { CreateEmpty(creator, type, USharedAccess::FileMode()); }
 
 void CFile::CreateEmpty(OSType creator, OSType type, SInt32 access) {
     char codes[9];

@@ -46,6 +46,10 @@ public:
     // passwords): readable and writable by its owner only, from the moment
     // it exists; safe saves keep it so.
     void CreatePrivate(OSType creator, OSType type);
+    // The same for a file of the daemon's settings (a map, the preferences):
+    // the access of what the daemon writes (USharedAccess), group included,
+    // from the moment it exists.
+    void CreateShared(OSType creator, OSType type);
     // Renames the file on disk; the reference follows it. -43 when the file
     // is missing, -48 when the name is taken.
     virtual void ChangeName(const unsigned char* name);

@@ -19,6 +19,7 @@
 #include "RGetOpt.h"
 #include "UString.h"
 #include "XPlatform.h"
+#include "XSysLog.h"
 
 RTQDaemonConfig* gDaemonConfig = nullptr;
 RTQDaemonConfig::FatalExit RTQDaemonConfig::cFatalExit = exit;
@@ -183,37 +184,75 @@ void RTQDaemonConfig::PrintVersion() {
     XExitProcess("Printed the version number, now exiting.");
 }
 
-void RTQDaemonConfig::SavePidFile() {
-    if (pid_file.GetLength() == 0) return;
+namespace {
+
+// "Error creating pid file ...", on standard error and the system log.
+void ReportPidFileError(const char* path, const char* why) {
+    fprintf(stderr, "Error creating pid file \"%s\": %s\n", path, why);
+    XSysLog::Log(XSysLog::kError, "Error creating pid file \"%s\": %s", path, why);
+}
+
+// Opens the pid file without following a link and without waiting on a
+// FIFO: a descriptor of a plain file with no other names, or -1 with errno
+// set (ELOOP for a link, ENXIO for a FIFO, EINVAL for anything else but a
+// plain file).
+int OpenPidFile(const char* path, int flags) {
+    int fd = open(path, flags | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0) return -1;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1 ||
+        fcntl(fd, F_SETFL, flags & O_ACCMODE) != 0) {
+        close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+Boolean RTQDaemonConfig::SavePidFile() {
+    if (pid_file.GetLength() == 0) return TRUE;
     const char* path = pid_file.GetCStr();
     if (debug_flag) fprintf(stderr, "TQ> Saving PID file: %s\n", path);
-    // Readable by everyone (whoever stops the daemon reads it), whatever
-    // the file-creation mask.
-    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = OpenPidFile(path, O_WRONLY | O_CREAT);
     if (fd < 0) {
-        fprintf(stderr, "Error creating pid file \"%s\": %d\n", path, errno);
-        return;
+        // ENXIO: a FIFO without a reader refuses a non-blocking writer.
+        bool planted = errno == ELOOP || errno == EINVAL || errno == ENXIO;
+        ReportPidFileError(path, planted ? "a link or not a plain file stands there" : strerror(errno));
+        return FALSE;
     }
-    fchmod(fd, 0644);
+    // Readable by everyone (whoever stops the daemon reads it), whatever
+    // the file-creation mask; owned by the user the daemon will run as, so
+    // that it can still empty the file at its end.
     char text[32];
     int n = snprintf(text, sizeof text, "%d\n", int(getpid()));
-    bool written = write(fd, text, size_t(n)) == n;
-    if (close(fd) != 0) written = false;
-    if (!written) fprintf(stderr, "Error creating pid file \"%s\": %d\n", path, errno);
+    bool written = ftruncate(fd, 0) == 0 && fchmod(fd, 0644) == 0 &&
+                   (!has_user || geteuid() != 0 || fchown(fd, run_as_user, gid_t(-1)) == 0) &&
+                   write(fd, text, size_t(n)) == n;
+    int err = errno;
+    if (close(fd) != 0 && written) written = false, err = errno;
     pid_file_written = TRUE;
+    if (!written) ReportPidFileError(path, strerror(err));
+    return written;
 }
 
 void RTQDaemonConfig::RemovePidFile() {
     if (!pid_file_written) return;
+    pid_file_written = FALSE;
     // Only a file that still names this process: another daemon may have
     // taken the path over since.
     char text[32] = {0};
-    int fd = open(pid_file.GetCStr(), O_RDONLY | O_CLOEXEC);
+    int fd = OpenPidFile(pid_file.GetCStr(), O_RDWR);
     if (fd < 0) return;
     ssize_t n = read(fd, text, sizeof text - 1);
+    if (n > 0 && atol(text) == long(getpid()) && unlink(pid_file.GetCStr()) != 0) {
+        // A folder of root's, left by a daemon that now runs as its own
+        // user: the file it owns is emptied, so no stale id is read.
+        if (ftruncate(fd, 0) != 0)
+            XSysLog::Log(XSysLog::kError, "Cannot remove pid file \"%s\": %s", pid_file.GetCStr(), strerror(errno));
+    }
     close(fd);
-    if (n > 0 && atol(text) == long(getpid())) unlink(pid_file.GetCStr());
-    pid_file_written = FALSE;
 }
 
 // ---------------------------------------------------------------------------
@@ -367,7 +406,14 @@ void RTQDaemonConfig::KeyGroup(const char* value) {
 }
 
 void RTQDaemonConfig::KeySettingsFolder(const char* value) {
-    if (CheckAbsolutePath("SettingsFolder", value)) SetSettingsFolder(value);
+    if (CheckAbsolutePath("SettingsFolder", value)) {
+        SetSettingsFolder(value);
+        return;
+    }
+    // A daemon that quietly took the folder beside the program instead
+    // would start on new, empty settings.
+    XSysLog::Log(XSysLog::kError, "SettingsFolder \"%s\" is not an absolute path", value ? value : "");
+    Fatal();
 }
 
 void RTQDaemonConfig::KeyAuthSockDaemon(const char* value) {

@@ -124,10 +124,15 @@ public:
     // Prints the version text to standard error and ends the process
     // through XExitProcess (status 1).
     [[noreturn]] void PrintVersion();
-    // Writes the process id and "\n" to the pid file, mode 0644; a failure
-    // prints a message and is otherwise ignored. Nothing without a path.
-    void SavePidFile();
-    // Removes the pid file this process wrote, at an orderly exit.
+    // Writes the process id and "\n" to the pid file, mode 0644, owned by
+    // the configured User when root writes it (call it before the change of
+    // user), never through a link, FIFO or device standing at the path. A
+    // failure is reported on standard error and the system log: FALSE.
+    // Nothing (TRUE) without a path.
+    Boolean SavePidFile();
+    // Removes the pid file this process wrote (at the end, and at a failed
+    // start) when it still names this process; where its folder forbids
+    // that, empties it.
     void RemovePidFile();
 
     void ParseConfigFile(const char* path);

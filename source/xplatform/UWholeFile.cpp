@@ -1,6 +1,8 @@
 // New files and folders made under a temporary name and renamed when whole.
 #include "UWholeFile.h"
 
+#include "USharedAccess.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -156,7 +158,8 @@ void UWholeFile::MakeFilledFolder(const XFile* folder, const std::function<void(
         // A leftover is what a killed start began: it is never finished,
         // since nothing tells which of its files are whole.
         RemoveTree(&partial);
-        partial.CreateDirectory();
+        // Made with the access of what the daemon writes, never widened later.
+        XThrowIfError(USharedAccess::MakeFolder(&partial, USharedAccess::FolderMode()));
         try {
             fill(&partial);
             SyncFolder(partialPath);

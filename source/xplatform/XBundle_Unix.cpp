@@ -150,7 +150,7 @@ void XBundle::TakeWriteLock() {
     // closing it could drop.
     XString path(256);
     itsFile.GetFullPath(&path);
-    int fd = open(path.GetCStr(), O_RDONLY | O_CLOEXEC);
+    int fd = open(path.GetCStr(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) {
         ReportToStderr("LockFileOnOSX: Can't open %s\n", path.GetCStr());
         return;

@@ -5,6 +5,15 @@
 // one starts inherits it. Failed system calls throw their error number,
 // positive and unchanged; the handle is as it was before the failed call.
 //
+// Only plain files open (and character devices, which only root can make):
+// a FIFO, socket, block device or folder where a file belongs is refused
+// with -1302 (kErrNotAFile), and no open waits on a FIFO or takes a
+// terminal. An open that writes or creates never follows a link in the
+// last step of the path (ELOOP) and refuses a file with other hard links
+// (-1302), so whoever can write a folder cannot point the program's writes
+// at a file elsewhere. Each refusal writes one line to the system log and
+// the debug output naming the path.
+//
 // A file's readers are fixed when it is created: whoever opens it then
 // keeps the descriptor and reads everything written later, whatever the
 // permissions become. So a file that will hold a secret, and a file that
@@ -35,7 +44,10 @@ public:
     //   Z truncate to length 0 (needs W, not with X),
     //   L take an exclusive lock on the whole file (flock), failing at once
     //     when another open file holds one.
-    // A new file gets the permission bits `access` less the process's mask.
+    // A new file gets the permission bits `access` less the process's mask;
+    // in the daemon with a configured group (USharedAccess), a new file
+    // whose `access` has group bits gets that group and exactly `access`,
+    // set on the descriptor before anything is written.
     // `codes` (a creator and type) means nothing here.
     void Open(const XFile* file, const char* mode, const char* codes = nullptr, SInt32 access = kDefaultAccess);
     void Close();

@@ -10,8 +10,37 @@
 
 #include "XFile.h"
 #include "XFileHandle.h"
+#include "USharedAccess.h"
 #include "XPlatform.h"
 #include "XString.h"
+
+namespace {
+
+// What an open found, checked on its descriptor: a plain file (a FIFO,
+// socket, block device or folder where a file belongs is refused), for a
+// writer one with no other names (a hard link to a file elsewhere would
+// take the writes there). Character devices pass: only root can make one,
+// and a link to one is refused by the open, so none can be planted; they
+// are what /dev/urandom and /dev/full are. Leaves the descriptor blocking
+// again. 0 or the error to throw.
+SInt32 CheckOpened(int fd, const char* path, bool writing) {
+    struct stat info;
+    if (fstat(fd, &info) != 0) return errno;
+    if (!S_ISREG(info.st_mode) && !S_ISCHR(info.st_mode)) {
+        USharedAccess::ReportRefused("File", path, S_ISDIR(info.st_mode) ? "a folder stands where the file belongs"
+                                                                         : "not a plain file (a FIFO or a device)");
+        return kErrNotAFile;
+    }
+    if (writing && S_ISREG(info.st_mode) && info.st_nlink > 1) {
+        USharedAccess::ReportRefused("File", path, "it has other names (hard links)");
+        return kErrNotAFile;
+    }
+    int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return errno;
+    return 0;
+}
+
+}  // namespace
 
 XFileHandle::XFileHandle() : itsFiledes(kInvalidFileDescriptor) {}
 
@@ -45,28 +74,75 @@ void XFileHandle::Open(const XFile* file, const char* mode, const char*, SInt32 
     if (truncFlag) {
         XAssert(writeFlag);
         XAssert((oflag & O_EXCL) == 0);
-        // With a lock, the file is emptied only once the lock is ours: the
-        // open itself must not destroy what the lock's holder is writing.
-        if (!lockFlag) oflag |= O_TRUNC;
     }
     if (writeFlag)
         oflag |= readFlag ? O_RDWR : O_WRONLY;
     else
         oflag |= O_RDONLY;
+    // A writer never follows a link in the last step of the path: whoever
+    // can write the folder could otherwise point the writes at any file.
+    // No open waits on a FIFO planted where a file belongs (non-blocking
+    // until the file is known to be plain) or takes a terminal.
+    const bool writing = writeFlag || (oflag & (O_CREAT | O_APPEND)) != 0;
+    oflag |= O_NOCTTY | O_NONBLOCK;
+    if (writing) oflag |= O_NOFOLLOW;
 
     XString path(256);
     file->GetFullPath(&path);
-    int fd = open(path.GetCStr(), oflag, mode_t(access));
-    if (fd >= 0 && lockFlag && (flock(fd, LOCK_EX | LOCK_NB) != 0 || (truncFlag && ftruncate(fd, 0) != 0))) {
-        int err = errno;
-        close(fd);
-        errno = err;
-        fd = -1;
+    bool created = false;
+    int fd;
+    if ((oflag & O_CREAT) != 0 && (oflag & O_EXCL) == 0) {
+        // Made here or found: only a file this open made takes the shared
+        // group, so the two cases are told apart by an exclusive try first.
+        for (int tries = 0;; ++tries) {
+            fd = open(path.GetCStr(), oflag | O_EXCL, mode_t(access));
+            if (fd >= 0) {
+                created = true;
+                break;
+            }
+            if (errno != EEXIST || tries == 3) break;
+            fd = open(path.GetCStr(), oflag & ~O_CREAT);
+            if (fd >= 0 || errno != ENOENT) break;
+        }
+    } else {
+        fd = open(path.GetCStr(), oflag, mode_t(access));
+        created = fd >= 0 && (oflag & O_EXCL) != 0;
     }
     if (fd < 0) {
         SInt32 err = errno;
-        if (gDebug) gDebug->Printf("open(%s): %s\n", path.GetCStr(), strerror(err));
+        if (err == ELOOP && writing) {
+            USharedAccess::ReportRefused("File", path.GetCStr(), "a link stands where the file belongs");
+        } else if (err == ENXIO) {
+            // A FIFO without a reader (or a device without its driver)
+            // refuses a non-blocking writer.
+            USharedAccess::ReportRefused("File", path.GetCStr(), "not a plain file (a FIFO or a device)");
+            err = kErrNotAFile;
+        } else if (gDebug) {
+            gDebug->Printf("open(%s): %s\n", path.GetCStr(), strerror(err));
+        }
         XThrow(err == EEXIST && (oflag & O_EXCL) ? SInt32(kErrFileExists) : err);
+    }
+    if (SInt32 err = CheckOpened(fd, path.GetCStr(), writing)) {
+        close(fd);
+        XThrow(err);
+    }
+    if (created) {
+        gid_t group;
+        if ((access & 070) != 0 && USharedAccess::GetGroup(&group)) {
+            if (SInt32 err = USharedAccess::Apply(fd, access)) {
+                close(fd);
+                XThrow(err);
+            }
+        }
+    }
+    // The file is emptied only once it is known to be a plain file of its
+    // own (and, with a lock, once the lock is ours: the open itself must
+    // not destroy what the lock's holder is writing).
+    if ((lockFlag && flock(fd, LOCK_EX | LOCK_NB) != 0) || (truncFlag && ftruncate(fd, 0) != 0)) {
+        SInt32 err = errno;
+        close(fd);
+        if (gDebug) gDebug->Printf("open(%s): %s\n", path.GetCStr(), strerror(err));
+        XThrow(err);
     }
     itsFiledes = fd;
 }

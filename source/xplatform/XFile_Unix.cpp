@@ -432,12 +432,20 @@ void XFile::CopyTo(const XFile* theDest) {
     XAssert(theDest);
     XAssert(Exists());
     XAssert(!theDest->Exists());
-    int src = open(Text(itsPath), O_RDONLY | O_CLOEXEC);
+    // A FIFO or device is no file to copy, and must not hold the copy up.
+    int src = open(Text(itsPath), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (src < 0) XThrow(errno);
+    struct stat info;
+    SInt32 srcErr = fstat(src, &info) != 0 ? errno : !S_ISREG(info.st_mode) ? SInt32(kErrNotAFile) : 0;
+    if (srcErr == 0 && fcntl(src, F_SETFL, O_RDONLY) != 0) srcErr = errno;
+    if (srcErr != 0) {
+        close(src);
+        XThrow(srcErr);
+    }
     // Exclusive: never write through a link or over an item that appeared
     // meanwhile. Private until it has the source's access, so a copy of a
     // private file is never open to others.
-    int dst = open(Text(theDest->itsPath), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, XFileHandle::kPrivateAccess);
+    int dst = open(Text(theDest->itsPath), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, XFileHandle::kPrivateAccess);
     if (dst < 0) {
         SInt32 err = errno;
         close(src);

@@ -24,6 +24,7 @@ enum : SInt32 {
     kErrParam = -50,
     kErrMemFull = -108,
     kErrResNotFound = -192,
+    kErrNotAFile = -1302,  // a folder, FIFO or device where a file belongs
     kErrDiffVolume = -1303,
     kErrFileExists = -1421,
     kErrForeignException = 999999999

@@ -159,6 +159,8 @@ void XDaemonBugReport(const unsigned char* report) {
         gDebug->Flush();
     }
     XSysLog::LogText(XSysLog::kError, text);
+    // The pid file must not outlive the process and name another one.
+    if (gDaemonConfig) gDaemonConfig->RemovePidFile();
     sleep(gBugReportExitDelay);
     // Nothing after a failed assertion can be trusted: leave without
     // running destructors of a process in an unknown state.

@@ -186,8 +186,9 @@ TEST_F(DaemonDocTest, StartupMapsOpenOnlyMapFilesAndSkipTheRest) {
                                                 "Cannot open map \"empty\": the file is empty or cut short",
                                                 "Cannot open map \"notes.txt\": it is not a map file",
                                                 "Cannot open map \"short\": the file is empty or cut short"}));
-    EXPECT_EQ(fs::status(Maps()).permissions() & fs::perms::all, fs::perms(0775));
-    EXPECT_EQ(fs::status(Settings() + "/Maps (Disabled)").permissions() & fs::perms::all, fs::perms(0775));
+    // Folders found keep the access they have.
+    EXPECT_EQ(fs::status(Maps()).permissions() & fs::perms::all, fs::perms(0755));
+    EXPECT_EQ(fs::status(Settings() + "/Maps (Disabled)").permissions() & fs::perms::all, fs::perms(0755));
 }
 
 TEST_F(DaemonDocTest, AMissingMapsFolderIsFilledFromTheProgramAndDisabledMapsIsMade) {
@@ -196,8 +197,15 @@ TEST_F(DaemonDocTest, AMissingMapsFolderIsFilledFromTheProgramAndDisabledMapsIsM
     app->OpenStartupItems();
     ASSERT_TRUE(fs::is_directory(Maps()));
     ASSERT_TRUE(fs::is_directory(Settings() + "/Maps (Disabled)"));
+    // Maps hold SNMP communities: with no group sharing the settings, the
+    // daemon's user alone reads them.
+    EXPECT_EQ(fs::status(Maps()).permissions() & fs::perms::all, fs::perms(0700));
+    EXPECT_EQ(fs::status(Settings() + "/Maps (Disabled)").permissions() & fs::perms::all, fs::perms(0700));
     size_t files = 0;
-    for (const auto& entry : fs::directory_iterator(Maps())) files += entry.is_regular_file();
+    for (const auto& entry : fs::directory_iterator(Maps())) {
+        files += entry.is_regular_file();
+        EXPECT_EQ(entry.status().permissions() & fs::perms::all, fs::perms(0600)) << entry.path();
+    }
     EXPECT_GT(files, 0u) << "the program ships at least one map";
     EXPECT_EQ(size_t(app->CountDocuments()), files);
     EXPECT_EQ(CountLines("Opening map"), files);
@@ -267,6 +275,36 @@ TEST_F(DaemonDocTest, DocumentsAreFoundByGraphIDByNameInAnyCaseAndByNamesBeginni
     EXPECT_FALSE(RTQDoc(""_p).Exists());
     XFile file((Maps() + "/Backbone").c_str());
     EXPECT_EQ(RTQDoc(&file), backbone);
+}
+
+// Maps hold SNMP communities: a new map file is the daemon user's alone
+// (no group shares these settings), and a link or FIFO planted where a map
+// is to be saved is refused and left as it is.
+TEST_F(DaemonDocTest, AMapIsSavedPrivateAndNeverThroughALinkOrIntoAFifo) {
+    Start();
+    RTQDoc doc;
+    ASSERT_EQ(RTQDoc::NewFile(&doc), 0);
+    XFile fresh(dir.File("fresh map").c_str());
+    ASSERT_EQ(doc.SaveFileAs(&fresh), 0);
+    EXPECT_EQ(fs::status(dir.File("fresh map")).permissions() & fs::perms::all, fs::perms(0600));
+    doc.SetDirtyBit();
+    ASSERT_EQ(doc.SaveFile(), 0);
+    EXPECT_EQ(fs::status(dir.File("fresh map")).permissions() & fs::perms::all, fs::perms(0600));
+
+    std::string target = dir.File("root-only");
+    tqtest::WriteFileBytes(target, "secret");
+    chmod(target.c_str(), 0600);
+    fs::create_symlink(target, dir.File("linked"));
+    ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0666), 0);
+    for (const char* name : {"linked", "fifo"}) {
+        XFile planted(dir.File(name).c_str());
+        EXPECT_NE(doc.SaveFileAs(&planted), 0) << name;
+    }
+    EXPECT_TRUE(fs::is_symlink(dir.File("linked")));
+    EXPECT_TRUE(fs::is_fifo(dir.File("fifo")));
+    EXPECT_EQ(tqtest::ReadFileBytes(target), "secret");
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms(0600));
+    EXPECT_EQ(app->CountDocuments(), 1);
 }
 
 TEST_F(DaemonDocTest, TheHandlesFileOperationsAnswerCodesAndRestoreTheRemoteFlag) {

@@ -5,7 +5,8 @@ Usage: DaemonRun_test.py <topowatcherd> <topowatcherauthd> <source tree>
 
 The configuration is written from the shipped sample by the tool that
 scripts/run uses, with the settings folder, pid file and control socket in
-a temporary folder and the helper just built. The daemon runs in debug mode
+a temporary folder and the helper just built, and (as scripts/run does)
+without the sample's dedicated User and Group. The daemon runs in debug mode
 (-d) inside a network namespace of its own, where only the loopback
 interface is up, and logs to a datagram socket the test binds
 (TOPOWATCHER_SYSLOG_SOCKET). The kernel of the namespace first ignores
@@ -136,7 +137,8 @@ def main(daemon, helper, source):
     subprocess.run([sys.executable, os.path.join(source, "tools", "make_run_config.py"),
                     os.path.join(source, "source", "daemon", "topowatcherd.conf.sample"), config,
                     "SettingsFolder=" + settings, "PidFile=" + pid_file,
-                    "ControlSocket=" + os.path.join(work, "ipc"), "PrivilegedSocketTool=" + helper], check=True)
+                    "ControlSocket=" + os.path.join(work, "ipc"), "PrivilegedSocketTool=" + helper,
+                    "-User", "-Group"], check=True)
     log = SysLog(os.path.join(work, "log"))
     err_path = os.path.join(work, "stderr")
     env = dict(os.environ, TOPOWATCHER_SYSLOG_SOCKET=os.path.join(work, "log"), TOPOWATCHER_RESOLV_CONF="/dev/null")

@@ -292,13 +292,20 @@ TEST_F(DaemonTest, ConfigurationFaultsAreReportedAndTheFatalOnesEndTheDaemon) {
         std::string text;
         std::string err;  // the whole of standard error before -v's version
         int status;       // 1 for -v's ordinary end too
+        std::string logged = "";  // a system log line it writes
     } cases[] = {
         {"  # comment\n\n\t\n", "", 1},
         {"9PidFile /x\n", "bad cmd start\n", 1},
         {"PidFile=/x\n", "bad cmd name\n", 1},
         {"PidFile\n", "no argument to PidFile\n", 1},
         {"PidFile run/x.pid\n", "PidFile argument must be fully qualified\n", 1},
-        {"SettingsFolder settings\n", "SettingsFolder argument must be fully qualified\n", 1},
+        // A settings folder that is not where the configuration says is
+        // never quietly replaced by another: the start ends, and says so.
+        {"SettingsFolder settings\n", "SettingsFolder argument must be fully qualified\n", 1,
+         "SettingsFolder \"settings\" is not an absolute path"},
+        {"SettingsFolder \"\"\n", "SettingsFolder argument must be fully qualified\n", 1,
+         "SettingsFolder \"\" is not an absolute path"},
+        {"SettingsFolder\n", "no argument to SettingsFolder\n", 1, "SettingsFolder \"\" is not an absolute path"},
         {"FontFolder\n", "no argument to FontFolder\n", 1},
         {"PrivilegedSocketTool \"\"\n", "no argument to AuthSockDaemon\n", 1},
         {"Frobnicate yes\nUser\n", "Unrecognized cmd: Frobnicate (line 1)\nno argument to User\n", 1},
@@ -314,10 +321,27 @@ TEST_F(DaemonTest, ConfigurationFaultsAreReportedAndTheFatalOnesEndTheDaemon) {
         EXPECT_EQ(err.substr(0, c.err.size()), c.err) << c.text;
         // The fatal ones print nothing after their message; the others go
         // on to print the version.
-        bool fatal = c.err.rfind("bad user", 0) == 0 || c.err.rfind("bad group", 0) == 0;
+        bool fatal = c.err.rfind("bad user", 0) == 0 || c.err.rfind("bad group", 0) == 0 ||
+                     c.text.rfind("SettingsFolder", 0) == 0;
         EXPECT_EQ(err.size() == c.err.size(), fatal) << c.text << " -> " << err;
+        if (!c.logged.empty()) {
+            EXPECT_TRUE(log.WaitFor(c.logged)) << c.text;
+        }
+        log.Drain();  // the log's queue is short: read it before the next
     }
+    // Nor is one in a folder that does not exist.
+    std::string missingParent = dir.File("missing/settings");
     std::string err;
+    EXPECT_EQ(RunToEnd({"-d", "-f", Config("SettingsFolder " + missingParent + "\nPidFile " + dir.File("pid") + "\n")},
+                       &err),
+              1);
+    EXPECT_NE(err.find("Settings folder \"" + missingParent + "\": its parent folder does not exist\n"),
+              std::string::npos)
+        << err;
+    EXPECT_TRUE(log.WaitFor("Settings folder \"" + missingParent + "\": its parent folder does not exist"));
+    EXPECT_FALSE(tqtest::PathExists(dir.File("missing")));
+    EXPECT_FALSE(tqtest::PathExists(dir.File("pid")));
+
     EXPECT_EQ(RunToEnd({"-f", dir.File("missing.conf")}, &err), 1);
     EXPECT_EQ(err, "can't open config file: " + dir.File("missing.conf") + "\n");
 }
@@ -365,12 +389,6 @@ TEST_F(DaemonTest, DetachesWritesItsPidAndEndsCleanlyOnSigterm) {
     struct stat st;
     ASSERT_EQ(stat(pidFile.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0644u);
-    // Detached: its own session, working folder "/".
-    EXPECT_EQ(getsid(pid), pid);
-    EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(pid) + "/cwd"), "/");
-    // The mask it creates with: 022 without a group.
-    EXPECT_EQ(ProcStatusLine(pid, "Umask"), "\t0022");
-
     // The Event Log has its start line once the core runs.
     std::string eventLog;
     for (int i = 0; i < 200 && eventLog.empty(); ++i) {
@@ -378,6 +396,12 @@ TEST_F(DaemonTest, DetachesWritesItsPidAndEndsCleanlyOnSigterm) {
         if (eventLog.empty()) std::this_thread::sleep_for(50ms);
     }
     ASSERT_FALSE(eventLog.empty());
+    // Detached: its own session, working folder "/" (the pid file comes
+    // earlier in the start).
+    EXPECT_EQ(getsid(pid), pid);
+    EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(pid) + "/cwd"), "/");
+    // The mask it creates with: 022 without a group.
+    EXPECT_EQ(ProcStatusLine(pid, "Umask"), "\t0022");
 
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     int status = -1;
@@ -505,13 +529,73 @@ TEST_F(DaemonTest, AFailedChangeOfUserEndsTheDaemon) {
 TEST_F(DaemonTest, ASettingsFolderItCannotMakeEndsTheDaemon) {
     // Running as nobody, the daemon can make its settings folder neither
     // where it is configured (a folder of root's) nor in its program's
-    // folder: the preference store reports it and ends the process.
-    Daemon d({{"-d", "-f", Config(BaseConfig() + "User nobody\n")}, log.Path()});
+    // folder: the preference store reports it and ends the process, which
+    // takes its pid file with it.
+    fs::create_directory(dir.File("run"));
+    ASSERT_EQ(chown(dir.File("run").c_str(), 65534, 65534), 0);
+    std::string pidFile = dir.File("run/topowatcherd.pid");
+    Daemon d({{"-d", "-f", Config(BaseConfig() + "User nobody\nPidFile " + pidFile + "\n")}, log.Path()});
     EXPECT_EQ(d.Wait(60s), 1);
+    EXPECT_NE(d.Err().find("TQ> Saving PID file: " + pidFile), std::string::npos);
+    EXPECT_FALSE(tqtest::PathExists(pidFile));
     const std::string report = "Preference file can't be opened or created. error=-43 at source/file/CTQPrefs:";
     EXPECT_NE(d.Err().find("XExitProcess: " + report), std::string::npos) << d.Err();
     EXPECT_TRUE(log.WaitFor("Topowatcher daemon exited. " + report));
     EXPECT_EQ(log.Count("Topowatcher daemon exiting gracefully."), 0u);
+}
+
+// The pid file goes where root keeps such files: it is written before the
+// change of user and given to that user, who empties it at the end when
+// the folder forbids removing it.
+TEST_F(DaemonTest, ThePidFileIsWrittenBeforeTheChangeOfUserAndGivenToThatUser) {
+    ASSERT_TRUE(EnterOwnNamespace());
+    fs::create_directory(Settings());
+    ASSERT_EQ(chown(Settings().c_str(), 65534, 65534), 0);
+    std::string pidFile = dir.File("topowatcherd.pid");  // in a folder of root's
+    Daemon d({{"-d", "-f", Config(BaseConfig() + "User nobody\nGroup nogroup\nPidFile " + pidFile + "\n")},
+              log.Path()});
+    ASSERT_TRUE(log.WaitFor("Topowatcher daemon started. (euid=nobody[65534], egid=nogroup[65534])"));
+    EXPECT_EQ(tqtest::ReadFileBytes(pidFile), std::to_string(d.Pid()) + "\n");
+    struct stat st;
+    ASSERT_EQ(stat(pidFile.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, uid_t(65534));
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    ASSERT_TRUE(d.ErrHas("************************************\n"));
+    kill(d.Pid(), SIGTERM);
+    EXPECT_EQ(d.Wait(), 0);
+    EXPECT_EQ(tqtest::ReadFileBytes(pidFile), "");
+    EXPECT_TRUE(log.WaitFor("Topowatcher daemon exiting gracefully."));
+    for (const std::string& m : log.Messages()) EXPECT_EQ(m.find("pid file"), std::string::npos) << m;
+}
+
+// A link to another file or a FIFO planted at the pid file's path is
+// refused and left as it is (the FIFO holding nothing up), the system log
+// says so, and the daemon runs without a pid file.
+TEST_F(DaemonTest, ALinkOrFifoAtThePidFilesPathIsRefusedAndTheDaemonRuns) {
+    ASSERT_TRUE(EnterOwnNamespace());
+    std::string target = dir.File("root-only");
+    tqtest::WriteFileBytes(target, "secret\n");
+    chmod(target.c_str(), 0600);
+    std::string pidFile = dir.File("topowatcherd.pid");
+    for (bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "link");
+        unlink(pidFile.c_str());
+        ASSERT_EQ(fifo ? mkfifo(pidFile.c_str(), 0666) : symlink(target.c_str(), pidFile.c_str()), 0);
+        Daemon d({{"-d", "-f", Config(BaseConfig() + "PidFile " + pidFile + "\n")}, log.Path()});
+        std::string refusal = "Error creating pid file \"" + pidFile + "\": a link or not a plain file stands there";
+        EXPECT_TRUE(log.WaitFor(refusal));
+        EXPECT_TRUE(d.ErrHas(refusal + "\n"));
+        ASSERT_TRUE(d.ErrHas("************************************\n"));
+        kill(d.Pid(), SIGTERM);
+        EXPECT_EQ(d.Wait(), 0);
+        struct stat st;
+        ASSERT_EQ(lstat(pidFile.c_str(), &st), 0);
+        EXPECT_TRUE(fifo ? S_ISFIFO(st.st_mode) : S_ISLNK(st.st_mode));
+    }
+    EXPECT_EQ(tqtest::ReadFileBytes(target), "secret\n");
+    struct stat st;
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 // ---------------------------------------------------------------------------

@@ -363,6 +363,33 @@ TEST_F(PrefsTest, AFileThatIsNoResourceFileEndsTheStartWithItsError) {
                     "error=-192 at source/xplatform/XBundle_Unix:[0-9]+");
 }
 
+// Whoever can write the settings folder plants a link to another file, or
+// a FIFO, as the preferences file: the start is refused with the file's
+// name in the logs, without waiting on the FIFO, and what the link leads
+// to is left as it was.
+TEST_F(PrefsTest, ALinkOrFifoPlantedAsThePreferencesFileEndsTheStart) {
+    std::string target = dir.File("root-only");
+    tqtest::WriteFileBytes(target, "secret");
+    chmod(target.c_str(), 0600);
+    mkdir(Settings().c_str(), 0770);
+    struct Case {
+        std::function<void()> plant;
+        const char* pattern;
+    } cases[] = {
+        {[&] { symlink(target.c_str(), PrefFile().c_str()); }, "a link stands where the file belongs(.|\n)*error=40 "},
+        {[&] { symlink(dir.File("gone").c_str(), PrefFile().c_str()); }, "error=-1421 "},
+        {[&] { mkfifo(PrefFile().c_str(), 0666); }, "not a plain file(.|\n)*error=-1302 "},
+    };
+    for (const Case& c : cases) {
+        unlink(PrefFile().c_str());
+        c.plant();
+        ExpectStartEnds(c.pattern);
+    }
+    EXPECT_EQ(tqtest::ReadFileBytes(target), "secret");
+    EXPECT_EQ(ModeOf(target).mode, 0600u);
+    EXPECT_FALSE(tqtest::PathExists(dir.File("gone")));
+}
+
 // Without a usable configured folder, the search in the program's folder:
 // an older installation's folder, else a new settings folder there.
 TEST_F(PrefsTest, WithoutAUsableSettingsFolderTheProgramsFolderIsSearched) {
@@ -420,17 +447,17 @@ TEST_F(PrefsTest, WithoutAUsableSettingsFolderTheProgramsFolderIsSearched) {
     chmod(dir.File("bin").c_str(), 0755);
 }
 
-// Permission changes that fail are logged, and the new file stays private.
+// A group that cannot be had shares nothing: the new items stay private.
 TEST_F(PrefsTest, AGroupThatCannotBeGivenLeavesTheFilePrivate) {
-    tqtest::CapturingDebug debug;
     config.SetGroup("tq-no-such-group");
     Open();
     EXPECT_EQ(ModeOf(PrefFile()).mode, 0600u);
-    EXPECT_NE(debug.itsText.find("Caught exception in CTQPrefs::SetShareFilePerms: file = Topowatcher Prefs, "
-                                 "group = tq-no-such-group, perms = rw-rw----\r"),
-              std::string::npos)
-        << debug.itsText;
+    EXPECT_EQ(ModeOf(Settings()).mode, 0700u);
+    tqtest::CapturingDebug debug;
+    XFile settings(Settings().c_str());
+    prefs->SetSharedFilePerms(&settings, "rwxrwx---"_p);
     EXPECT_NE(debug.itsText.find("file = settings, group = tq-no-such-group, perms = rwxrwx---\r"), std::string::npos);
+    EXPECT_EQ(ModeOf(Settings()).mode, 0700u);
 
     // Nothing changes for an item of another owner.
     if (geteuid() == 0) {

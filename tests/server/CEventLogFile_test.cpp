@@ -133,9 +133,10 @@ TEST_F(EventLogTest, TheFirstLineAfterMidnightGoesIntoTheNewDaysFileAfterTheReop
     EXPECT_EQ(tqtest::ReadFileBytes(LogFile("Event Log202501010000.txt")), line);
     struct stat st;
     ASSERT_EQ(stat(LogFile("Event Log202501020000.txt").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0664u);
+    // No group shares the settings here: the daemon's user alone.
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
     ASSERT_EQ(stat(dir.File("Topowatcher Logs").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0775u);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
 
     // Rotation off: the file named after the log alone.
     log->SetCloseEnabled(FALSE);
@@ -144,6 +145,45 @@ TEST_F(EventLogTest, TheFirstLineAfterMidnightGoesIntoTheNewDaysFileAfterTheReop
     log->StopLogging();
     EXPECT_EQ(tqtest::ReadFileBytes(LogFile("Event Log.txt")), "x\n");
     log->Dispose();
+}
+
+// The next period's name is known in advance: whoever can write the log
+// folder plants a link to another file, or a FIFO, there. The rotation
+// refuses it and leaves it as it is, the log says why, and the following
+// period is logged again.
+TEST_F(EventLogTest, ALinkOrFifoPlantedAsTheNextPeriodsFileIsRefused) {
+    std::string target = dir.File("root-only");
+    tqtest::WriteFileBytes(target, "secret\n");
+    chmod(target.c_str(), 0600);
+    mkdir(dir.File("Topowatcher Logs").c_str(), 0770);
+    ASSERT_EQ(symlink(target.c_str(), LogFile("Event Log202501020000.txt").c_str()), 0);
+    ASSERT_EQ(mkfifo(LogFile("Event Log202501030000.txt").c_str(), 0666), 0);
+    gLogTestNow = LocalTime(2025, 1, 1, 23, 0, 0);
+    CEventLogFile* log = MakeEventLog("Event Log"_p, 0x0FFFFFFF);
+    log->StartLogging();
+    std::string line = "a line\n";
+    for (int day : {2, 3}) {
+        tqtest::CapturingDebug debug;
+        gLogTestNow = LocalTime(2025, 1, day, 0, 0, 30);
+        log->AppendEventLogLine(CEventLogFile::kDownKind, line.data(), SInt32(line.size()));
+        log->Poll();
+        EXPECT_FALSE(log->IsLogging()) << day;
+        EXPECT_NE(debug.itsText.find("File " + LogFile("Event Log2025010" + std::to_string(day) + "0000.txt")),
+                  std::string::npos)
+            << debug.itsText;
+    }
+    gLogTestNow = LocalTime(2025, 1, 4, 0, 0, 30);
+    log->AppendEventLogLine(CEventLogFile::kDownKind, line.data(), SInt32(line.size()));
+    log->Flush();
+    EXPECT_TRUE(log->IsLogging());
+    EXPECT_NE(tqtest::ReadFileBytes(LogFile("Event Log202501040000.txt")).find(line), std::string::npos);
+    log->Dispose();
+    struct stat st;
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(tqtest::ReadFileBytes(target), "secret\n");
+    ASSERT_EQ(lstat(LogFile("Event Log202501030000.txt").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(EventLogTest, KeepLastDeletesOnlyThisLogsOwnOldRotatedFiles) {

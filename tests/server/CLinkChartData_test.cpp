@@ -168,7 +168,10 @@ TEST_F(LinkChartTest, ACodeThatWouldChangeThePathOrAMissingFolderMakesNoSet) {
     tqtest::WriteFileBytes(itsSettings.Item("Chart Data"), "x");
     debug.itsText.clear();
     EXPECT_EQ(itsLink->GetChartDataSet(FourCC("Util")), nullptr);
-    EXPECT_EQ(std::count(debug.itsText.begin(), debug.itsText.end(), '\r'), 1) << debug.itsText;
+    // Two lines: the refusal and the missing folder.
+    EXPECT_EQ(std::count(debug.itsText.begin(), debug.itsText.end(), '\r'), 2) << debug.itsText;
+    EXPECT_NE(debug.itsText.find("Folder " + itsSettings.Item("Chart Data") + ": something else stands"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -227,18 +227,54 @@ TEST_F(ChartFolders, SeriesLiveInTheMapsFolderUnderChartData) {
     ASSERT_TRUE(CStripChartDataFile::GetRouterChartFile(itsDevice, FourCC("BiRt"), &file));
     EXPECT_EQ(itsDevice->GetUniqueID(), 0x1A2Bu);
     EXPECT_EQ(Path(file), itsSettings.Item("Chart Data/gbeef01/R1a2b-BiRt"));
-    EXPECT_EQ(Mode(itsSettings.Item("Chart Data")), 0775u);
-    EXPECT_EQ(Mode(itsSettings.Item("Chart Data/gbeef01")), 0775u);
+    // No group shares the settings here: the daemon's user alone.
+    EXPECT_EQ(Mode(itsSettings.Item("Chart Data")), 0700u);
+    EXPECT_EQ(Mode(itsSettings.Item("Chart Data/gbeef01")), 0700u);
 
     auto* set = New<CStripChartData>(&CStripChartData::IStripChartData, FourCC("BiRt"), &file);
     set->AddDataPoint(XDateTime(UInt32(1000)), 1);
     set->Dispose();
-    EXPECT_EQ(Mode(Path(file)), 0664u);
+    EXPECT_EQ(Mode(Path(file)), 0600u);
     EXPECT_EQ(tqtest::ReadFileBytes(Path(file)).size(), 16u);
 
     ASSERT_TRUE(CStripChartDataFile::GetMachineChartFile(FourCC("MCpu"), &file));
     EXPECT_EQ(Path(file), itsSettings.Item("Chart Data/runtime.stats/MCpu"));
-    EXPECT_EQ(Mode(itsSettings.Item("Chart Data/runtime.stats")), 0775u);
+    EXPECT_EQ(Mode(itsSettings.Item("Chart Data/runtime.stats")), 0700u);
+}
+
+// Chart file names are known in advance: a link to another file or a FIFO
+// planted at one is refused and left as it is, the device gets no set for
+// that code and goes on with the others; a link planted as a map's chart
+// folder is refused too.
+TEST_F(ChartFolders, ALinkOrFifoPlantedAsAChartFileIsRefused) {
+    std::string target = itsSettings.Item("root-only");
+    tqtest::WriteFileBytes(target, "secret");
+    chmod(target.c_str(), 0600);
+    XFile folder;
+    ASSERT_TRUE(CStripChartDataFile::GetDocumentDataFolder(itsMap, &folder));
+    std::string charts = Path(folder);
+    ASSERT_EQ(symlink(target.c_str(), (charts + "/R1a2b-BiRt").c_str()), 0);
+    ASSERT_EQ(mkfifo((charts + "/R1a2b-PgRt").c_str(), 0666), 0);
+    {
+        tqtest::CapturingDebug debug;
+        EXPECT_EQ(itsDevice->GetChartDataSet(FourCC("BiRt")), nullptr);
+        EXPECT_EQ(itsDevice->GetChartDataSet(FourCC("PgRt")), nullptr);
+        EXPECT_NE(debug.itsText.find("File " + charts + "/R1a2b-BiRt: a link"), std::string::npos) << debug.itsText;
+        EXPECT_NE(debug.itsText.find("File " + charts + "/R1a2b-PgRt: not a plain file"), std::string::npos);
+    }
+    EXPECT_NE(itsDevice->GetChartDataSet(FourCC("PkLs")), nullptr);
+    EXPECT_EQ(tqtest::ReadFileBytes(target), "secret");
+    EXPECT_EQ(Mode(target), 0600u);
+
+    std::string elsewhere = itsSettings.Item("elsewhere");
+    mkdir(elsewhere.c_str(), 0755);
+    std::string mapFolder = itsSettings.Item("Chart Data/g1");
+    ASSERT_EQ(symlink(elsewhere.c_str(), mapFolder.c_str()), 0);
+    itsDoc->itsGraph->SetUniqueGraphID(1);
+    tqtest::CapturingDebug debug;
+    EXPECT_FALSE(CStripChartDataFile::GetDocumentDataFolder(itsMap, &folder));
+    EXPECT_NE(debug.itsText.find("Folder " + mapFolder + ": a link"), std::string::npos) << debug.itsText;
+    EXPECT_EQ(Mode(elsewhere), 0755u);
 }
 
 TEST_F(ChartFolders, CodesThatWouldChangeAPathAndMapsWithoutADocumentNameNoFile) {

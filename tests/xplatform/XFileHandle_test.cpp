@@ -363,3 +363,52 @@ TEST(XFileHandle, TheLockLetterFailsAtOnceWhileAnotherOpenFileHoldsTheLock) {
 }
 
 }  // namespace
+
+// Whoever can write a folder plants what the program will open there: a
+// link to another file, a FIFO, a second name of another file. No open
+// waits on the FIFO, no writer goes through the link or the second name,
+// and what they lead to is left as it was.
+TEST(XFileHandle, PlantedLinksFifosAndHardLinksAreRefusedAndLeftUntouched) {
+    tqtest::TempDir dir;
+    std::string target = dir.File("target");
+    tqtest::WriteFileBytes(target, "secret");
+    chmod(target.c_str(), 0600);
+    ASSERT_EQ(symlink(target.c_str(), dir.File("link").c_str()), 0);
+    ASSERT_EQ(symlink(dir.File("gone").c_str(), dir.File("dangling").c_str()), 0);
+    ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0666), 0);
+    ASSERT_EQ(link(target.c_str(), dir.File("second").c_str()), 0);
+
+    struct Case {
+        const char* name;
+        const char* mode;
+        SInt32 error;
+    } cases[] = {
+        {"link", "rwca", ELOOP},        {"link", "w", ELOOP},           {"link", "wz", ELOOP},
+        {"link", "rwl", ELOOP},         {"dangling", "rwc", ELOOP},     {"dangling", "wx", kErrFileExists},
+        {"fifo", "r", kErrNotAFile},    {"fifo", "rwca", kErrNotAFile}, {"fifo", "w", kErrNotAFile},
+        {"second", "rwca", kErrNotAFile}, {"second", "wz", kErrNotAFile},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.mode);
+        tqtest::CapturingDebug debug;
+        XFile file(dir.File(c.name).c_str());
+        XFileHandle h;
+        EXPECT_XTHROW(h.Open(&file, c.mode), c.error);
+        EXPECT_FALSE(h.IsOpen());
+        if (c.error != kErrFileExists) {
+            EXPECT_NE(debug.itsText.find("File " + dir.File(c.name) + ": "), std::string::npos) << debug.itsText;
+        }
+    }
+    EXPECT_EQ(tqtest::ReadFileBytes(target), "secret");
+    EXPECT_EQ(Mode(target), "600");
+    EXPECT_FALSE(tqtest::PathExists(dir.File("gone")));
+
+    // Readers still follow links (maps may be links to maps), but open
+    // nothing but plain files.
+    XFileHandle reader;
+    XFile viaLink(dir.File("link").c_str()), folder(dir.Path().c_str());
+    reader.Open(&viaLink, "r");
+    EXPECT_EQ(ReadAll(reader), "secret");
+    reader.Close();
+    EXPECT_XTHROW(reader.Open(&folder, "r"), kErrNotAFile);
+}
