@@ -28,6 +28,10 @@ namespace {
 
 constexpr int kMaxKeyTries = 100;
 constexpr int kOneLineSize = 512;
+// The entries of a name that fill SSLSubjectName, in its order.
+constexpr int kSubjNIDs[SSLSubjectName::kFieldCount] = {NID_countryName,          NID_stateOrProvinceName,
+                                                        NID_localityName,         NID_organizationName,
+                                                        NID_organizationalUnitName, NID_commonName};
 
 // Hands OpenSSL the caller's pass phrase; none when it and its terminator
 // do not fit.
@@ -80,8 +84,11 @@ Boolean AddSubjectName(X509_REQ* request, const SSLSubjectName* subject) {
         const unsigned char* value = subject->fields[i];
         // A field the operator left empty is left out of the name.
         if (value == nullptr || value[0] == 0) continue;
-        if (!X509_NAME_add_entry_by_txt(name, XSocketSSL_Utils::kSubjFieldNames[i], MBSTRING_ASC, value + 1,
-                                        value[0], -1, 0)) {
+        // The operator's text is Mac Roman; a name holds Unicode.
+        char utf8[UString::kMaxUTF8OfPString];
+        SInt32 length = UString::MacRomanToUTF8(value, utf8);
+        if (!X509_NAME_add_entry_by_txt(name, XSocketSSL_Utils::kSubjFieldNames[i], MBSTRING_UTF8,
+                                        reinterpret_cast<const unsigned char*>(utf8), length, -1, 0)) {
             gDebug->Printf("X509_NAME_add_entry_by_txt(%s, %#s) failed.\r", XSocketSSL_Utils::kSubjFieldNames[i],
                            value);
             ok = FALSE;
@@ -136,10 +143,42 @@ Boolean SignRequest(X509_REQ* request, EVP_PKEY* key) {
     return ok;
 }
 
+// Each wanted field from the name's own entries, never from a printed
+// form of the name: a value may hold "/O=" or any other separator.
 Boolean SubjectOfName(X509_NAME* name, SSLSubjectName* subject) {
-    char text[kOneLineSize];
-    if (X509_NAME_oneline(name, text, sizeof text) == nullptr) return FALSE;
-    return XSocketSSL_Utils::GetSubjectNameFromText(text, subject);
+    for (unsigned char* field : subject->fields)
+        if (field != nullptr) field[0] = 0;
+    Boolean found = FALSE;
+    for (int i = 0; i < SSLSubjectName::kFieldCount; i++) {
+        unsigned char* out = subject->fields[i];
+        if (out == nullptr) continue;
+        // Of several entries of one kind the last, the most specific, counts.
+        int index = -1;
+        for (int at = -1; (at = X509_NAME_get_index_by_NID(name, kSubjNIDs[i], at)) >= 0;) index = at;
+        if (index < 0) continue;
+        unsigned char* utf8 = nullptr;
+        int length = ASN1_STRING_to_UTF8(&utf8, X509_NAME_ENTRY_get_data(X509_NAME_get_entry(name, index)));
+        if (length < 0) {
+            gDebug->Printf("The subject's %s cannot be read; it is left empty.\r", XSocketSSL_Utils::kSubjFieldNames[i]);
+            ERR_clear_error();
+            continue;
+        }
+        Boolean exact = UString::UTF8ToMacRoman(utf8, length, out);
+        OPENSSL_free(utf8);
+        // A field is one line of text: control characters are shown as
+        // what they cannot be, like a character Mac Roman lacks.
+        for (SInt32 k = 1; k <= out[0]; k++) {
+            if (out[k] < 0x20 || out[k] == 0x7F) {
+                out[k] = 0xA5;
+                exact = FALSE;
+            }
+        }
+        if (!exact)
+            gDebug->Printf("The subject's %s cannot be shown whole; it reads as %#s\r",
+                           XSocketSSL_Utils::kSubjFieldNames[i], out);
+        found = TRUE;
+    }
+    return found;
 }
 
 }  // namespace

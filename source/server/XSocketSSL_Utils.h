@@ -2,7 +2,8 @@
 // the OpenSSL library.
 //
 // PEM texts travel as handles holding the text without a terminator; the
-// caller owns (and disposes) every handle it receives. New keys are RSA of
+// caller owns (and disposes) every handle it receives. Subject fields are
+// the system's Mac Roman text; in a certificate or request they are UTF-8. New keys are RSA of
 // at least 2048 bits (a smaller request is raised to that), written as an
 // unencrypted PEM RSA private key; requests are signed with SHA-256.
 //
@@ -42,12 +43,19 @@ public:
     // is made without it). passPhrase opens an encrypted key.
     static Handle GenerateCSR(Handle privateKey, const SSLSubjectName* subject, const SSLSubjectAltName* altName,
                               const unsigned char* passPhrase);
-    // Fills the wanted fields; true when at least one was found.
+    // Fills the wanted fields from the name's entries of their kinds (of
+    // several, the last); true when at least one was found. A value comes
+    // over as Mac Roman, cut after 255 characters; a character Mac Roman
+    // lacks and a control character read as 0xA5, the bullet, and such a
+    // field is named in the debug output. An entry OpenSSL cannot decode
+    // stays empty (and is named there too).
     static Boolean GetSubjectNameFromCSR(Handle certReq, SSLSubjectName* subject);
     static Boolean GetSubjectNameFromX509(Handle certData, SSLSubjectName* subject);
-    // The same from a name in OpenSSL's one-line form
+    // Fields from a name in OpenSSL's one-line form
     // ("/C=DE/ST=Bavaria/CN=server1"). Values run to the next "/XX=" (one or
-    // two capital letters); codes other than the six are passed over.
+    // two capital letters); codes other than the six are passed over. The
+    // form is ambiguous (a value may hold "/O="): certificates and requests
+    // are never read through it.
     static Boolean GetSubjectNameFromText(const char* oneLine, SSLSubjectName* subject);
     // OpenSSL's error queue (emptied) to the debug output, and as text.
     static Handle DumpErrors();

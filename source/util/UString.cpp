@@ -924,27 +924,86 @@ void UString::MacRomanToLatin1(unsigned char* str) {
     CopyPString(result, str);
 }
 
+namespace {
+
+// The UTF-8 bytes of one Mac Roman character: 1 to 3.
+SInt32 EncodeUTF8(unsigned char c, unsigned char* encoded) {
+    UInt16 u = UString::MacRomanToUnicode(c);
+    if (u < 0x80) {
+        encoded[0] = static_cast<unsigned char>(u);
+        return 1;
+    }
+    if (u < 0x800) {
+        encoded[0] = static_cast<unsigned char>(0xC0 | (u >> 6));
+        encoded[1] = static_cast<unsigned char>(0x80 | (u & 0x3F));
+        return 2;
+    }
+    encoded[0] = static_cast<unsigned char>(0xE0 | (u >> 12));
+    encoded[1] = static_cast<unsigned char>(0x80 | ((u >> 6) & 0x3F));
+    encoded[2] = static_cast<unsigned char>(0x80 | (u & 0x3F));
+    return 3;
+}
+
+// The code point of the well-formed sequence at text[0..len), and its
+// length in *used; -1 when text[0] begins none.
+SInt32 DecodeUTF8(const unsigned char* text, SInt32 len, SInt32* used) {
+    unsigned char c = text[0];
+    SInt32 n, code, least;
+    if (c < 0x80) {
+        *used = 1;
+        return c;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+        n = 2, code = c & 0x1F, least = 0x80;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3, code = c & 0x0F, least = 0x800;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4, code = c & 0x07, least = 0x10000;
+    } else {
+        return -1;
+    }
+    if (len < n) return -1;
+    for (SInt32 i = 1; i < n; ++i) {
+        if ((text[i] & 0xC0) != 0x80) return -1;
+        code = (code << 6) | (text[i] & 0x3F);
+    }
+    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return -1;
+    *used = n;
+    return code;
+}
+
+}  // namespace
+
 void UString::MacRomanToUTF8(unsigned char* str) {
     Str255 result;
     result[0] = 0;
     for (SInt32 i = 1; i <= str[0]; ++i) {
-        UInt16 u = MacRomanToUnicode(str[i]);
         unsigned char encoded[3];
-        SInt32 len;
-        if (u < 0x80) {
-            encoded[0] = static_cast<unsigned char>(u);
-            len = 1;
-        } else if (u < 0x800) {
-            encoded[0] = static_cast<unsigned char>(0xC0 | (u >> 6));
-            encoded[1] = static_cast<unsigned char>(0x80 | (u & 0x3F));
-            len = 2;
-        } else {
-            encoded[0] = static_cast<unsigned char>(0xE0 | (u >> 12));
-            encoded[1] = static_cast<unsigned char>(0x80 | ((u >> 6) & 0x3F));
-            encoded[2] = static_cast<unsigned char>(0x80 | (u & 0x3F));
-            len = 3;
-        }
-        if (!AppendWhole(result, encoded, len)) break;
+        if (!AppendWhole(result, encoded, EncodeUTF8(str[i], encoded))) break;
     }
     CopyPString(result, str);
+}
+
+SInt32 UString::MacRomanToUTF8(const unsigned char* str, char* dest) {
+    SInt32 n = 0;
+    for (SInt32 i = 1; i <= str[0]; ++i) n += EncodeUTF8(str[i], reinterpret_cast<unsigned char*>(dest + n));
+    return n;
+}
+
+Boolean UString::UTF8ToMacRoman(const void* utf8, SInt32 len, unsigned char* dest) {
+    const unsigned char* text = static_cast<const unsigned char*>(utf8);
+    Boolean exact = TRUE;
+    dest[0] = 0;
+    SInt32 at = 0;
+    while (at < len) {
+        if (dest[0] == kMaxPString) return FALSE;
+        SInt32 used = 1;
+        SInt32 code = DecodeUTF8(text + at, len - at, &used);
+        // 0xA5 is itself the bullet, U+2022: only other characters that
+        // come out as it were lost.
+        unsigned char c = code < 0 || code > 0xFFFF ? 0xA5 : UnicodeToMacRoman(UInt16(code));
+        if (c == 0xA5 && code != 0x2022) exact = FALSE;
+        dest[++dest[0]] = c;
+        at += used;
+    }
+    return exact;
 }

@@ -211,4 +211,16 @@ public:
     // In place, cut at 255. Characters above 0xFF become "&hhhh;".
     static void MacRomanToLatin1(unsigned char* str);
     static void MacRomanToUTF8(unsigned char* str);
+    // The whole UTF-8 form of a length-prefixed Mac Roman string, not cut:
+    // dest holds kMaxUTF8OfPString bytes. Returns the byte count (no
+    // terminator is stored).
+    static constexpr SInt32 kMaxUTF8OfPString = 3 * 255;
+    static SInt32 MacRomanToUTF8(const unsigned char* str, char* dest);
+    // UTF-8 text to a length-prefixed Mac Roman string, cut after 255
+    // characters. A character Mac Roman lacks becomes 0xA5, the bullet, and
+    // so does each byte that does not begin a well-formed sequence (a stray
+    // continuation byte, an overlong or cut-off form, a surrogate, a value
+    // above 0x10FFFF); reading goes on at the next byte. True when the text
+    // came over whole and unchanged.
+    static Boolean UTF8ToMacRoman(const void* utf8, SInt32 len, unsigned char* dest);
 };

@@ -145,11 +145,8 @@ TEST(XSocketSSL_Utils, SubjectOfACertificateSignedByATestCA) {
     Owned data(MakeHandle(tqtest::ReadFileBytes(cert)));
     Subject subject;
     ASSERT_TRUE(XSocketSSL_Utils::GetSubjectNameFromX509(data.h, &subject.name));
-    // The e-mail attribute's code is not one or two capitals: its text
-    // stays with the common name.
-    std::vector<std::string> expected = kServer1;
-    expected[5] = "server1/emailAddress=ops@example.com";
-    EXPECT_EQ(subject.Fields(), expected);
+    // The e-mail entry is none of the six and is passed over.
+    EXPECT_EQ(subject.Fields(), kServer1);
 
     // Text that is no certificate, and a request read as a certificate.
     tqtest::CapturingDebug debug;
@@ -159,6 +156,67 @@ TEST(XSocketSSL_Utils, SubjectOfACertificateSignedByATestCA) {
     EXPECT_FALSE(XSocketSSL_Utils::GetSubjectNameFromCSR(data.h, &none.name));
     EXPECT_NE(debug.itsText.find("PEM_read_bio_X509 failed.\r"), std::string::npos);
     EXPECT_NE(debug.itsText.find("PEM_read_bio_X509_REQ failed.\r"), std::string::npos);
+}
+
+TEST(XSocketSSL_Utils, SubjectFieldsAreTheNamesOwnEntries) {
+    TQ_REQUIRE_TOOL("openssl");
+    tlstest::SettingsWorld world;
+    std::string key = world.Scratch("key.pem");
+    OpenSSL({"genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:2048", "-out", key});
+    const std::string s128(128, 's'), l128(128, 'l'), u64(64, 'u'), w64(64, 'w');
+    struct Case {
+        const char* what;
+        std::string subj;  // as the tool's -subj takes it, in UTF-8
+        std::vector<std::string> fields;
+        const char* debugLine;  // expected in the debug output, or ""
+    };
+    const Case cases[] = {
+        {"a separator inside a value", "/O=Example/CN=evil\\/O=Bank",
+         {"", "", "", "Example", "", "evil/O=Bank"}, ""},
+        // Mac Roman has "Ã¼" and "Î©", not the CJK characters
+        // nor a carriage return.
+        {"text beyond ASCII", "/C=CH/L=Z\xC3\xBCrich/O=\xE6\x9D\xB1\xE4\xBA\xAC Ltd/OU=a\rb/CN=\xCE\xA9mega",
+         {"CH", "", "Z\x9F" "rich", "\xA5\xA5 Ltd", "a\xA5" "b", "\xBDmega"},
+         "The subject's organizationName cannot be shown whole; it reads as \xA5\xA5 Ltd\r"},
+        // Together over 511 bytes; of the four units the last counts.
+        {"a long name", "/C=DE/ST=" + s128 + "/L=" + l128 + "/O=Example/OU=" + u64 + "/OU=" + u64 + "/OU=" + u64 + "/OU=" + w64 +
+                            "/CN=server1",
+         {"DE", s128, l128, "Example", w64, "server1"}, ""},
+    };
+    for (const Case& c : cases) {
+        std::string cert = world.Scratch("cert.pem"), request = world.Scratch("req.pem");
+        OpenSSL({"req", "-x509", "-key", key, "-utf8", "-subj", c.subj, "-days", "2", "-out", cert});
+        OpenSSL({"req", "-new", "-key", key, "-utf8", "-subj", c.subj, "-out", request});
+        Owned certData(MakeHandle(tqtest::ReadFileBytes(cert))), requestData(MakeHandle(tqtest::ReadFileBytes(request)));
+        tqtest::CapturingDebug debug;
+        Subject fromCert, fromRequest;
+        EXPECT_TRUE(XSocketSSL_Utils::GetSubjectNameFromX509(certData.h, &fromCert.name)) << c.what;
+        EXPECT_TRUE(XSocketSSL_Utils::GetSubjectNameFromCSR(requestData.h, &fromRequest.name)) << c.what;
+        EXPECT_EQ(fromCert.Fields(), c.fields) << c.what;
+        EXPECT_EQ(fromRequest.Fields(), c.fields) << c.what;
+        EXPECT_NE(debug.itsText.find(c.debugLine), std::string::npos) << c.what << debug.itsText;
+    }
+}
+
+TEST(XSocketSSL_Utils, MacRomanFieldsGoIntoARequestAsUTF8AndComeBack) {
+    TQ_REQUIRE_TOOL("openssl");
+    tlstest::SettingsWorld world;
+    Owned key(XSocketSSL_Utils::GenerateRSAKey(2048, nullptr));
+    Subject subject;
+    const std::vector<std::string> fields{"CH", "Z\x9F" "rich", "Gen\x8Fve", "\xBDmega \xDB", "IT", "server1"};
+    for (int i = 0; i < SSLSubjectName::kFieldCount; i++)
+        UString::CopyCStringToP(fields[size_t(i)].c_str(), subject.values[i], 255);
+    Owned request(XSocketSSL_Utils::GenerateCSR(key.h, &subject.name, nullptr, nullptr));
+    ASSERT_NE(request.h, nullptr);
+    std::string path = world.Scratch("req.pem");
+    tqtest::WriteFileBytes(path, request.Str());
+    EXPECT_NE(OpenSSL({"req", "-in", path, "-noout", "-subject", "-nameopt", "oneline,-esc_msb"})
+                  .find("C = CH, ST = Z\xC3\xBCrich, L = Gen\xC3\xA8ve, O = \xCE\xA9mega \xE2\x82\xAC, OU = IT, "
+                        "CN = server1\n"),
+              std::string::npos);
+    Subject back;
+    ASSERT_TRUE(XSocketSSL_Utils::GetSubjectNameFromCSR(request.h, &back.name));
+    EXPECT_EQ(back.Fields(), fields);
 }
 
 TEST(XSocketSSL_Utils, OneLineNamesSplitAtEachCode) {

@@ -742,6 +742,12 @@ TEST(UString, CharacterSetsAgreeWithPythonCodecs) {
         PS l(std::string(1, char(b)));
         UString::MacRomanToLatin1(l);
         EXPECT_EQ(l.str(), r.latin1) << std::hex << r.byte;
+        Str255 back;
+        EXPECT_TRUE(UString::UTF8ToMacRoman(r.utf8.data(), SInt32(r.utf8.size()), back)) << std::hex << r.byte;
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(back + 1), back[0]), std::string(1, char(b))) << std::hex << r.byte;
+        PS whole(std::string(1, char(b)));
+        char utf8[UString::kMaxUTF8OfPString];
+        EXPECT_EQ(std::string(utf8, size_t(UString::MacRomanToUTF8(whole, utf8))), r.utf8) << std::hex << r.byte;
     }
     EXPECT_EQ(UString::UnicodeToMacRoman(0x263A), 0xA5);
     EXPECT_EQ(UString::UnicodeToMacRoman(0x2022), 0xA5);  // the bullet itself
@@ -769,6 +775,48 @@ TEST(UString, CharacterSetConversionsCutWholeCharacters) {
     PS full(std::string(100, '\xDB'));
     UString::MacRomanToUTF8(full);
     EXPECT_EQ(full.s[0], 255);
+    // Into a buffer the UTF-8 form is whole.
+    PS euros(std::string(255, '\xDB'));
+    char utf8[UString::kMaxUTF8OfPString];
+    ASSERT_EQ(UString::MacRomanToUTF8(euros, utf8), 765);
+    EXPECT_EQ(std::string(utf8 + 762, 3), "\xE2\x82\xAC");
+}
+
+TEST(UString, UTF8ToMacRomanMarksWhatItCannotCarry) {
+    struct Case {
+        std::string utf8;
+        std::string macRoman;
+        bool exact;
+    };
+    const Case cases[] = {
+        {"Z\xC3\xBCrich \xE2\x82\xAC \xE2\x80\xA2", "Z\x9F" "rich \xDB \xA5", true},
+        // No Mac Roman form: a CJK character, one beyond 16 bits, a C1 control.
+        {"\xE6\x9D\xB1x\xF0\x9F\x98\x80y\xC2\x85", "\xA5x\xA5y\xA5", false},
+        // Malformed: each byte that begins no sequence is one bullet.
+        {"a\x80" "b", "a\xA5" "b", false},                      // stray continuation
+        {"\xC0\xAF", "\xA5\xA5", false},                         // overlong "/"
+        {"\xE0\x80\xAF", "\xA5\xA5\xA5", false},                  // overlong, three bytes
+        {"\xED\xA0\x80", "\xA5\xA5\xA5", false},                  // a surrogate
+        {"\xF4\x90\x80\x80", "\xA5\xA5\xA5\xA5", false},           // above 0x10FFFF
+        {"\xE2\x82", "\xA5\xA5", false},                         // cut off at the end
+        {"\xE2\x82" "a", "\xA5\xA5" "a", false},                 // cut off by a letter
+        {std::string("a\0b", 3), std::string("a\0b", 3), true},
+        {"", "", true},
+    };
+    for (const Case& c : cases) {
+        Str255 out;
+        EXPECT_EQ(bool(UString::UTF8ToMacRoman(c.utf8.data(), SInt32(c.utf8.size()), out)), c.exact) << c.utf8;
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(out + 1), out[0]), c.macRoman) << c.utf8;
+    }
+    // Cut after 255 characters, however many bytes they took.
+    std::string long8;
+    for (int i = 0; i < 300; i++) long8 += "\xC3\xA9";
+    Str255 out;
+    EXPECT_FALSE(UString::UTF8ToMacRoman(long8.data(), SInt32(long8.size()), out));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(out + 1), out[0]), std::string(255, '\x8E'));
+    std::string exactly(255, 'x');
+    EXPECT_TRUE(UString::UTF8ToMacRoman(exactly.data(), SInt32(exactly.size()), out));
+    EXPECT_EQ(out[0], 255);
 }
 
 }  // namespace
