@@ -43,19 +43,46 @@ endfunction()
 # programs named (by file stem) after PEER carry the label "peer" (a real
 # program from Debian on the other side), those after ORACLE the label
 # "oracle" (results compared with an outside library).
+# The folder's support/*.cpp are compiled once, into an object library
+# every program of the folder links; USES names lower test folders whose
+# support the programs take too (objects, and their folder on the include
+# path, so that "support/X.h" finds it). DATA is the folder the programs
+# know as TQ_TEST_DATA_DIR (default: the folder's data/).
 function(tq_add_tests)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "" "" "PEER;ORACLE")
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "DATA" "PEER;ORACLE;USES")
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
+  get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  if(NOT arg_DATA)
+    set(arg_DATA ${CMAKE_CURRENT_SOURCE_DIR}/data)
+  endif()
+  set(support_targets "")
+  if(support)
+    add_library(tests_${folder}_support OBJECT ${support})
+    tq_set_source_names(${support})
+    target_link_libraries(tests_${folder}_support PUBLIC ${arg_UNPARSED_ARGUMENTS} tq_testsupport GTest::gtest GTest::gmock)
+    target_include_directories(tests_${folder}_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+    list(APPEND support_targets tests_${folder}_support)
+  endif()
+  set(include_dirs ${CMAKE_CURRENT_SOURCE_DIR})
+  foreach(used IN LISTS arg_USES)
+    if(TARGET tests_${used}_support)
+      list(APPEND support_targets tests_${used}_support)
+    endif()
+    list(APPEND include_dirs ${PROJECT_SOURCE_DIR}/tests/${used})
+  endforeach()
+  if(support)
+    target_include_directories(tests_${folder}_support PRIVATE ${include_dirs})
+  endif()
   foreach(t IN LISTS tests)
     get_filename_component(stem ${t} NAME_WE)
-    get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
     set(target "${folder}_${stem}")
-    add_executable(${target} ${t} ${support})
-    tq_set_source_names(${t} ${support})
-    target_link_libraries(${target} PRIVATE ${arg_UNPARSED_ARGUMENTS} tq_testsupport GTest::gtest GTest::gmock)
+    add_executable(${target} ${t})
+    tq_set_source_names(${t})
+    target_include_directories(${target} PRIVATE ${include_dirs})
+    target_link_libraries(${target} PRIVATE ${support_targets} ${arg_UNPARSED_ARGUMENTS} tq_testsupport GTest::gtest GTest::gmock)
     target_compile_definitions(${target} PRIVATE
-      TQ_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
+      TQ_TEST_DATA_DIR="${arg_DATA}"
       TQ_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     set(labels "")
     if(stem IN_LIST arg_PEER)

@@ -100,9 +100,9 @@ def self_test(nm, cxx, ar):
             "tq_snmp": ("snmp", "tq_add_library(tq_snmp)",
                         {"Low.cpp": "int ServerPoll();\nextern int gServerCount;\nint Base();\n"
                                     "int Low() { return ServerPoll() + gServerCount + Base(); }\n"}),
-            "tq_dochandle": ("daemon/dochandle", "tq_add_library(tq_dochandle)",
+            "tq_document": ("document", "tq_add_library(tq_document)",
                              {"Doc.cpp": "int Base();\nint Doc() { return Base(); }\n"}),
-            "tq_server": ("server", "tq_add_library(tq_server)",
+            "tq_net": ("net", "tq_add_library(tq_net)",
                           {"Server.cpp": "int Low();\nint Doc();\nint gServerCount = 3;\n"
                                      "int ServerPoll() { return Low() + Doc(); }\n"
                                      "__attribute__((weak)) int Base() { return 2; }\n"}),
@@ -126,8 +126,8 @@ def self_test(nm, cxx, ar):
 
         problems = []
         check(root, nm, archives, problems)
-        upward = ["tq_snmp (snmp) uses ServerPoll(), defined only in tq_server (server)",
-                  "tq_snmp (snmp) uses gServerCount, defined only in tq_server (server)"]
+        upward = ["tq_snmp (snmp) uses ServerPoll(), defined only in tq_net (net)",
+                  "tq_snmp (snmp) uses gServerCount, defined only in tq_net (net)"]
         if not check_layers.found_exactly(
                 problems, upward + ["tq_authsockd (authsockd) uses Daemon(), defined only in tq_daemon (daemon)"]):
             return 1

@@ -7,10 +7,10 @@ may link only libraries of lower layers (or the foundation, which every
 layer stands on), and the link graph may hold no cycle. Test folders mirror
 the source folders and obey the same order.
 
-A few sub-folders are libraries of their own with a rank of their own, below
-the folder that holds them: the document handle in daemon/dochandle sits
-under the file layer, so that the map-file and server code can reach open
-documents while the rest of the daemon folder stays at the top.
+A library may span several folders of one rank (the foundation's three, the
+model with its logs and map files); they may include each other. A sub-folder
+may be a library of its own with a rank of its own (the rank table names it
+by its path).
 
 Usage: check_layers.py <source tree root>
 Prints every violation and exits 1 when there is one.
@@ -21,17 +21,25 @@ import re
 import sys
 
 # Lowest first. Folders on one rank may not include each other unless they
-# are the same library (the foundation's three folders are one library).
+# are the same library (the foundation's three folders are one library, and
+# so are the model's).
 RANKS = {
     "xplatform": 0, "util": 0, "tcl": 0,
     "snmp": 1,
+    "document": 1.5,
     "file": 2,
-    "server": 3,
-    "gui": 4,
-    "daemon": 5, "authsockd": 5,
-    "daemon/dochandle": 1.5,
+    "net": 3,
+    "ot": 3.5,
+    "model": 4, "logs": 4, "mapfile": 4,
+    "probes": 5, "draw": 5,
+    "notify": 6,
+    "web": 7,
+    "remote": 8,
+    "gui": 9,
+    "daemon": 10, "authsockd": 10,
 }
-LIBRARY_OF = {"xplatform": "foundation", "util": "foundation", "tcl": "foundation"}
+LIBRARY_OF = {"xplatform": "foundation", "util": "foundation", "tcl": "foundation",
+              "model": "model", "logs": "model", "mapfile": "model"}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 LINK = re.compile(r"target_link_libraries\(\s*([\w:.-]+)([^)]*)\)", re.S)
@@ -184,33 +192,52 @@ def self_test():
         write("source/CMakeLists.txt", "tq_add_library(tq_foundation FOLDERS xplatform util tcl)\n")
         write("source/tcl/CObject.h", "#include \"CSocket.h\"\n")
         write("source/util/UString.h", "#include \"CObject.h\"\n")
-        write("source/snmp/CMakeLists.txt", "tq_add_library(tq_snmp)\ntarget_link_libraries(tq_snmp PUBLIC tq_server)\n")
-        write("source/server/CMakeLists.txt", "tq_add_library(tq_server)\ntarget_link_libraries(tq_server PUBLIC tq_snmp tq_foundation)\n")
-        write("source/server/CSocket.h", "#include \"UString.h\"\n")
-        # The document handle's library: low in rank although in the daemon
-        # folder. It may be included and linked from file and server, but it
-        # may not reach up itself, and the rest of the daemon folder stays
-        # at the top.
+        write("source/snmp/CMakeLists.txt", "tq_add_library(tq_snmp)\ntarget_link_libraries(tq_snmp PUBLIC tq_net)\n")
+        write("source/net/CMakeLists.txt", "tq_add_library(tq_net)\ntarget_link_libraries(tq_net PUBLIC tq_snmp tq_foundation)\n")
+        write("source/net/CSocket.h", "#include \"UString.h\"\n")
+        # Transport reaching into the map model.
+        write("source/net/CStreamServer.cpp", "#include \"CSocket.h\"\n#include \"CInternet.h\"\n")
+        # The model and its logs and map files: one library over three
+        # folders, which include each other freely; the model may not link
+        # the device kinds above it.
+        write("source/model/CMakeLists.txt",
+              "tq_add_library(tq_model FOLDERS . ../logs ../mapfile)\n"
+              "target_link_libraries(tq_model PUBLIC tq_net tq_probes)\n")
+        write("source/model/CInternet.h", "#include \"CSocket.h\"\n#include \"CTQFileLoader.h\"\n")
+        write("source/mapfile/CTQFileLoader.h", "#include \"CInternet.h\"\n#include \"CEventLogFile.h\"\n")
+        write("source/logs/CEventLogFile.h", "#include \"CInternet.h\"\n")
+        write("source/probes/CMakeLists.txt", "tq_add_library(tq_probes)\ntarget_link_libraries(tq_probes PUBLIC tq_model)\n")
+        write("source/probes/CPingRouter.h", "#include \"CInternet.h\"\n")
+        # Side by side on one rank: no use of each other.
+        write("source/draw/CGraphPane.h", "#include \"CPingRouter.h\"\n")
+        # The document handle's library: low in rank. It may be included
+        # and linked from the file layer up, but it may not reach up itself.
         write("source/daemon/CMakeLists.txt",
-              "add_executable(topowatcherd main.cpp)\ntarget_link_libraries(topowatcherd PRIVATE tq_server tq_dochandle)\n")
-        write("source/daemon/CDaemonMain.h", "#include \"RTQDoc.h\"\n")
-        write("source/daemon/dochandle/CMakeLists.txt",
-              "tq_add_library(tq_dochandle)\ntarget_link_libraries(tq_dochandle PUBLIC tq_file tq_foundation)\n")
-        write("source/daemon/dochandle/RTQDoc.h", "#include \"CSocket.h\"\n#include \"CObject.h\"\n")
+              "add_executable(topowatcherd main.cpp)\ntarget_link_libraries(topowatcherd PRIVATE tq_probes tq_document)\n")
+        write("source/daemon/CDaemonMain.h", "#include \"RTQDoc.h\"\n#include \"CPingRouter.h\"\n")
+        write("source/document/CMakeLists.txt",
+              "tq_add_library(tq_document)\ntarget_link_libraries(tq_document PUBLIC tq_file tq_foundation)\n")
+        write("source/document/RTQDoc.h", "#include \"CSocket.h\"\n#include \"CObject.h\"\n")
         write("source/file/CMakeLists.txt", "tq_add_library(tq_file)\ntarget_link_libraries(tq_file PUBLIC tq_foundation)\n")
         write("source/file/CTQPrefs.h", "#include \"RTQDoc.h\"\n#include \"CDaemonMain.h\"\n")
         write("tests/file/CTQPrefs_test.cpp", "#include \"RTQDoc.h\"\n")
-        write("tests/daemon/dochandle/RTQDoc_test.cpp", "#include \"CTQPrefs.h\"\n")
+        write("tests/document/RTQDoc_test.cpp", "#include \"CTQPrefs.h\"\n")
+        write("tests/net/CSocket_test.cpp", "#include \"CSocket.h\"\n#include \"CTQFileLoader.h\"\n")
         problems = []
         check_includes(root, header_folders(root), problems)
         check_links(root, problems)
         expected = ["source/tcl/CObject.h includes CSocket.h",
-                    "tq_snmp (snmp) links tq_server (server)",
+                    "tq_snmp (snmp) links tq_net (net)",
                     "link cycle:",
-                    "source/daemon/dochandle/RTQDoc.h includes CSocket.h",
-                    "tq_dochandle (daemon/dochandle) links tq_file (file)",
+                    "source/net/CStreamServer.cpp includes CInternet.h",
+                    "tq_model (model) links tq_probes (probes)",
+                    "link cycle:",
+                    "source/draw/CGraphPane.h includes CPingRouter.h",
+                    "source/document/RTQDoc.h includes CSocket.h",
+                    "tq_document (document) links tq_file (file)",
                     "source/file/CTQPrefs.h includes CDaemonMain.h",
-                    "tests/daemon/dochandle/RTQDoc_test.cpp includes CTQPrefs.h"]
+                    "tests/document/RTQDoc_test.cpp includes CTQPrefs.h",
+                    "tests/net/CSocket_test.cpp includes CTQFileLoader.h"]
         if not found_exactly(problems, expected):
             return 1
     return 0

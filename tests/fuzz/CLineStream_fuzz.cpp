@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "../server/support/FakeNetStream.h"
+#include "../net/support/FakeNetStream.h"
 #include "CLineStream.h"
 #include "FuzzSupport.h"
 

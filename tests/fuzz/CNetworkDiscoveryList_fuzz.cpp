@@ -18,7 +18,7 @@
 #include <cstring>
 #include <string>
 
-#include "../server/support/FakePrefs.h"
+#include "../net/support/FakePrefs.h"
 #include "CInternet.h"
 #include "CNameResolutionTaskList.h"
 #include "CNetworkDiscoveryList.h"

@@ -40,7 +40,7 @@
 #include "UStandardAlert.h"
 #include "XDateClock.h"
 #include "XMemory.h"
-#include "../server/support/TestMapDoc.h"
+#include "../model/support/TestMapDoc.h"
 
 namespace {
 

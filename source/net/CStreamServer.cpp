@@ -1,0 +1,343 @@
+#include "CStreamServer.h"
+
+#include <cerrno>
+
+#include "UServerLog.h"
+#include "CList.h"
+#include "CNodeAddr.h"
+#include "CStream.h"
+#include "CStreamAccessList.h"
+#include "CStreamConnection.h"
+#include "UString.h"
+#include "XApplicationFlags.h"
+#include "XDateTime.h"
+#include "XSocketUtils.h"
+
+// ---------------------------------------------------------------------------
+// Life
+
+void CStreamServer::IStreamServer() {
+    ICollaborator();
+    itsServerKind[0] = 0;
+    itsConnections = New<CList>(&CList::IList);
+    itsUrgentChores = New<CList>(&CList::IList);
+    itsAccessList = New<CStreamAccessList>(&CStreamAccessList::IStreamAccessList);
+    itsPort = 0;
+    itsListenerCount = 1;
+    itsMaxConnections = 10;
+    itsSecure = FALSE;
+    itsListenError = 0;
+    itsNextListenerCheck = XTickCount() + kListenerCheckTicks;
+}
+
+void CStreamServer::Dispose() {
+    if (itsUrgentChores != nullptr) itsUrgentChores->DisposeItems();
+    if (itsConnections != nullptr) itsConnections->DisposeItems();
+    CObject::ForgetCObject(&itsUrgentChores);
+    CObject::ForgetCObject(&itsConnections);
+    CObject::ForgetCObject(&itsAccessList);
+    CCollaborator::Dispose();
+}
+
+CStreamConnection* CStreamServer::AllocStreamConnection() { return new (std::nothrow) CStreamConnection; }
+
+CStreamConnection* CStreamServer::NewConnection() {
+    CStreamConnection* connection = AllocStreamConnection();
+    XThrowIfNULL(connection);
+    try {
+        connection->IStreamConnection(this);
+    } catch (...) {
+        connection->Dispose();
+        throw;
+    }
+    return connection;
+}
+
+// ---------------------------------------------------------------------------
+// Listening
+
+void CStreamServer::StartListening(UInt16 portNum) {
+    XAssert(portNum > 0);
+    XAssert(!IsListening());
+    itsNextListenerCheck = XTickCount() + kListenerCheckTicks;
+    itsPort = portNum;
+    try {
+        SInt32 failures = 0;
+        for (SInt32 i = 0; i < itsListenerCount; i++) {
+            if (AddListener(portNum) != nullptr) continue;
+            // One failure may be passing; the second ends the attempt.
+            if (++failures >= 2) {
+                gDebug->Printf(" Giving up listening on TCP port %u after %d attempts.\r", UInt32(portNum), failures);
+                break;
+            }
+        }
+    } catch (...) {
+        SInt32 code = XCaughtException();
+        gDebug->Printf("Error encountered while starting listener: %ld\r", code);
+    }
+}
+
+void CStreamServer::StopListening() {
+    itsNextListenerCheck = XTickCount() + kListenerCheckTicks;
+    try {
+        itsConnections->DisposeItems();
+    } catch (...) {
+        SInt32 code = XCaughtException();
+        gDebug->Printf("Error encountered while stopping listener: %ld\r", code);
+    }
+    itsListenersToRearm = 0;
+}
+
+Boolean CStreamServer::IsListening() { return FindListener() != nullptr || itsListenersToRearm > 0; }
+
+CStreamConnection* CStreamServer::AddListener(UInt16 portNum) {
+    CStreamConnection* connection = NewConnection();
+    XAssert(portNum != 0);
+    itsListenError = connection->Listen(portNum);
+    if (itsListenError != 0) {
+        connection->Dispose();
+        return nullptr;
+    }
+    itsConnections->Append(connection);
+    return connection;
+}
+
+CStreamConnection* CStreamServer::AddConnection(const unsigned char* host, UInt16 port) {
+    CStreamConnection* connection = NewConnection();
+    // Listed before connecting, so a failure to start is removed with it.
+    itsConnections->Append(connection);
+    connection->ConnectTo(host, port);
+    return connection;
+}
+
+void CStreamServer::SetupListener(Boolean enable, UInt16 portNum, CStreamAccessList* accessList, Boolean secure) {
+    XAssert(portNum > 0);
+    Boolean changed = FALSE;
+    Boolean listening = IsListening();
+    Boolean different = portNum != itsPort || secure != itsSecure;
+    if (enable && !listening) {
+        itsSecure = secure;
+        StartListening(portNum);
+        changed = TRUE;
+    } else if (enable && different) {
+        StopListening();
+        itsSecure = secure;
+        StartListening(portNum);
+        changed = TRUE;
+    } else if (!enable && listening) {
+        StopListening();
+        itsPort = portNum;
+        itsSecure = secure;
+        changed = TRUE;
+    } else if (!enable && different) {
+        StopListening();
+        itsSecure = secure;
+        itsPort = portNum;
+        changed = TRUE;
+    }
+    if (accessList != nullptr) {
+        itsAccessList->CopyAccessList(accessList);
+        changed = TRUE;
+    }
+    if (changed) BroadcastChange(kServerSettingsChanged, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// The poll
+
+void CStreamServer::Poll() {
+    itsAcceptsThisPoll = 0;
+    itsDisconnectsThisPoll = 0;
+    // By position, counted afresh each time: a hook may add connections.
+    for (SInt32 i = 1; i <= itsConnections->GetNumItems(); i++) {
+        CStreamConnection* connection = static_cast<CStreamConnection*>(itsConnections->NthItem(i));
+        try {
+            connection->Poll();
+        } catch (...) {
+            XCatchLog();
+            gDebug->Printf("pollConnection: Exception thrown. err = %d\r", XCaughtException());
+        }
+    }
+    if (itsDisconnectsThisPoll > 0) RemoveDisconnected();
+
+    itsListenersToRearm = SInt16(itsListenersToRearm + itsAcceptsThisPoll);
+    if (itsListenersToRearm > 0) {
+        try {
+            if (AddListener(itsPort) != nullptr) itsListenersToRearm--;
+        } catch (...) {
+            XCatchLog();
+        }
+    }
+
+    if (RTickCount::IsPast(itsNextListenerCheck)) {
+        itsNextListenerCheck = XTickCount() + kListenerCheckTicks;
+        if (IsListening() && itsPort != 0 && !CheckListener(itsPort)) {
+            StopListening();
+            StartListening(itsPort);
+        }
+    }
+
+    if (itsUrgentChores->GetNumItems() > 0) {
+        for (SInt32 i = 1; i <= itsUrgentChores->GetNumItems(); i++)
+            static_cast<CStreamChore*>(itsUrgentChores->NthItem(i))->Perform(this);
+        itsUrgentChores->DisposeItems();
+    }
+}
+
+void CStreamServer::RemoveDisconnected() {
+    for (SInt32 i = itsConnections->GetNumItems(); i >= 1; i--) {
+        CStreamConnection* aConnection = static_cast<CStreamConnection*>(itsConnections->NthItem(i));
+        XAssert(aConnection != NULL);
+        if (aConnection->GetStreamState() != kStreamDisconnected) continue;
+        itsConnections->Remove(aConnection);
+        aConnection->Dispose();
+    }
+}
+
+void CStreamServer::ProviderChanged(CCollaborator* aProvider, SInt32 reason, void* info) {
+    CStreamConnection* connection = dynamic_cast<CStreamConnection*>(aProvider);
+    XAssertText((aProvider) && connection != nullptr, "(aProvider) && INSTANCEOF(aProvider, CStreamConnection)");
+    static const char* const kNames[] = {
+        nullptr, "streamConnectionAccepted", "streamConnectionConnected", "streamConnectionFailure",
+        "streamConnectionReceivedLine", nullptr, "streamConnectionDisconnected", "streamConnectionIdle"};
+    if ((gDebugFlags & kDebugStreamEvents) != 0 && reason >= 1 && reason <= 7 && kNames[reason] != nullptr)
+        gDebug->Printf("CStreamServer -- %s\r", kNames[reason]);
+    switch (reason) {
+        case streamConnectionAccepted:
+            if (CheckAccessList(connection))
+                ConnectionAccepted(connection);
+            else
+                ConnectionDenied(connection);
+            itsAcceptsThisPoll++;
+            break;
+        case streamConnectionConnected:
+            ConnectionConnected(connection);
+            break;
+        case streamConnectionFailure:
+            ConnectionFailure(connection);
+            break;
+        case streamConnectionReceivedLine:
+            ConnectionReceivedLine(connection, static_cast<char*>(info));
+            break;
+        case streamConnectionDisconnected:
+            ConnectionDisconnected(connection);
+            itsDisconnectsThisPoll++;
+            break;
+        case streamConnectionIdle:
+            ConnectionIdle(connection);
+            break;
+        default:
+            CCollaborator::ProviderChanged(aProvider, reason, info);
+            break;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Access
+
+Boolean CStreamServer::CheckAccessList(CStreamConnection* connection) {
+    if (itsAccessList == nullptr) return TRUE;
+    return itsAccessList->IsPermitted(connection->GetRemoteAddress());
+}
+
+void CStreamServer::ConnectionDenied(CStreamConnection* connection) {
+    Str255 address;
+    CNodeAddr::IP2String(connection->GetRemoteAddress(), address);
+    UServerLog::Printf("****"_p, "%#s denied access to tcp server.", address);
+    connection->WriteStr("Access Denied.\r\n"_p);
+    connection->OrderlyClose();
+}
+
+// ---------------------------------------------------------------------------
+// Connections
+
+SInt32 CStreamServer::GetNumConnections() {
+    XAssert(itsConnections);
+    return itsConnections->GetNumItems();
+}
+
+void CStreamServer::DoForConnections1(CObjectFunc1 fn, void* data) {
+    XAssert(itsConnections);
+    itsConnections->DoForEach1(fn, data);
+}
+
+CStreamConnection* CStreamServer::FindConnection1(CObjectTest1 test, void* data) {
+    XAssert(itsConnections);
+    return static_cast<CStreamConnection*>(itsConnections->FindItem1(test, data));
+}
+
+CStreamConnection* CStreamServer::FindListener() {
+    return FindConnection1(
+        [](CObject* obj, void*) -> Boolean {
+            return static_cast<CStreamConnection*>(obj)->GetStreamState() == kStreamListening;
+        },
+        nullptr);
+}
+
+void CStreamServer::AssignUrgentChore(CStreamChore* chore) {
+    XAssert(chore);
+    XAssert(itsUrgentChores);
+    itsUrgentChores->Append(chore);
+}
+
+// ---------------------------------------------------------------------------
+// Texts
+
+void CStreamServer::GetIPAddress(unsigned char* text) {
+    text[0] = 0;
+    CStreamConnection* listener = FindListener();
+    if (listener != nullptr) CNodeAddr::IP2String(listener->GetLocalAddress(), text);
+}
+
+void CStreamServer::GetURL(unsigned char* text) {
+    text[0] = 0;
+    if (!IsListening()) return;
+    Str255 address;
+    GetIPAddress(address);
+    UString::Printf(text, "telnet://%#s:%ld", address, SInt32(itsPort));
+}
+
+void CStreamServer::GetListenErrorMessage(unsigned char* mesg) {
+    XAssert(mesg);
+    mesg[0] = 0;
+    SInt32 error = itsListenError;
+    if (error == 0) return;
+    // Privileged ports come from the helper, which answers minus the
+    // system's error number (-1: no helper at all).
+    if (itsPort <= 1023 && error == -1) {
+        UString::Print(mesg, "No agent available to open privileged ports.");
+    } else if (itsPort <= 1023 && error == -EADDRINUSE) {
+        Str255 process;
+        XSocketUtils::GetProcessNameForEADDRINUSE(process);
+        UString::Printf(mesg, "The process \"%#s\" is already using port %u.", process, UInt32(itsPort));
+    } else if (itsPort <= 1023 && error == -EACCES) {
+        UString::Printf(mesg, "Topowatcher does not have privileges to use port %u.", UInt32(itsPort));
+    } else if (itsPort > 1023 && (error == EADDRINUSE || error == -EADDRINUSE)) {
+        UString::Printf(mesg, "Another process on this computer is already using port %u.", UInt32(itsPort));
+    } else {
+        UString::Printf(mesg, "Error %d.", error);
+    }
+}
+
+void CStreamServer::SaveSettingsXML(CStream* stream) {
+    Str255 url;
+    url[0] = 0;
+    UInt32 logFlag = 0;
+    if (UString::EqualsExactMatch(itsServerKind, "remote"_p)) {
+        logFlag = 0x2000;
+    } else if (UString::EqualsExactMatch(itsServerKind, "web"_p)) {
+        GetURL(url);
+        logFlag = 0x800;
+    } else if (UString::EqualsExactMatch(itsServerKind, "telnet"_p)) {
+        GetURL(url);
+        logFlag = 0x1000;
+    }
+    Str255 log;
+    log[0] = 0;
+    UInt32 logID = 0;
+    if (logFlag != 0 && UServerLog::FindLogID(logFlag, &logID)) UString::Printf(log, "L%x", logID);
+    stream->Printf("<server kind=\"%#s\" active=\"%#s\" port=\"%d\" secure=\"%#s\" log=\"%#s\" url=\"%#s\">", itsServerKind,
+                   IsListening() ? "true"_p : "false"_p, SInt32(itsPort), itsSecure ? "true"_p : "false"_p, log, url);
+    itsAccessList->SaveXML(stream);
+    stream->Printf("</server>");
+}

@@ -1,0 +1,81 @@
+#include "UProbeTypeRegistrar.h"
+
+#include "CAutomaticRouter.h"
+#include "CDemoRouter.h"
+#include "CNonPollingRouter.h"
+#include "CPingRouter.h"
+#include "CProbeTypeDatabase.h"
+#include "UString.h"
+
+namespace {
+
+// The device kinds by the canonical names that use them, in the order they
+// are bound. A kind this program does not have yet has no allocator; its
+// probe types are left to FinishRegisterRouter.
+struct KindRow {
+    const char* name;
+    RouterAllocator allocator;  // the device class
+};
+constexpr RouterAllocator kSNMPRouter = nullptr;      // CSNMPRouter
+constexpr RouterAllocator kTCPProbeRouter = nullptr;  // CTCPProbeRouter
+constexpr RouterAllocator kUrlAccessRouter = nullptr;  // CUrlAccessRouter
+const KindRow kKinds[] = {
+    {"com.quillbay.nonpolling", &CNonPollingRouter::Alloc},
+    {"com.quillbay.local", &CNonPollingRouter::Alloc},
+    {"com.quillbay.demo", &CDemoRouter::Alloc},
+    {"com.quillbay.camar", nullptr},  // CNEDRouter
+    {"com.quillbay.snmp", kSNMPRouter},
+    {"com.quillbay.snmpv2c", kSNMPRouter},
+    {"com.quillbay.rtmp", nullptr},  // CRTMPRouter
+    {"com.quillbay.automatic", &CAutomaticRouter::Alloc},
+    {"com.quillbay.ping", &CPingRouter::Alloc},
+    {"com.quillbay.udplistener", nullptr},  // CUDPListenRouter
+    {"com.quillbay.radius", nullptr},  // CRADIUSRouter
+    {"com.quillbay.ntp", nullptr},  // CNTPRouter
+    {"com.quillbay.keyserver", nullptr},  // CKeyServerRouter
+    {"com.quillbay.dns", nullptr},  // CDNSRouter
+    {"com.quillbay.dhcp", nullptr},  // CBootpRouter
+    {"com.quillbay.boltwatch", nullptr},  // CBoltWatchRouter
+    {"com.quillbay.snmp.airport", kSNMPRouter},
+    {"com.quillbay.snmp.aironet", kSNMPRouter},
+    {"com.quillbay.snmp.karlnet", kSNMPRouter},
+    {"com.quillbay.map.status", nullptr},  // CMapStatusRouter
+};
+
+}  // namespace
+
+void UProbeTypeRegistrar::RegisterRouters(CProbeTypeDatabase* database) {
+    CProbeType::cSnmpAllocator = kSNMPRouter;
+    for (const KindRow& row : kKinds) {
+        if (row.allocator == nullptr) continue;
+        Str255 name;
+        UString::CtoPcopy(row.name, name);
+        database->RegisterRouter(row.allocator, name);
+    }
+    if (kTCPProbeRouter) database->RegisterRouterType(kTCPProbeRouter, kProbeTCPScript);
+    if (kSNMPRouter) database->RegisterRouterType(kSNMPRouter, kProbeCustomSNMP);
+    if (kUrlAccessRouter) database->RegisterRouterType(kUrlAccessRouter, kProbeURLAccess);
+    database->FinishRegisterRouter();
+}
+
+CRouter* UProbeTypeRegistrar::AllocUnknownRouter() { return CNonPollingRouter::Alloc(); }
+
+CRouter* UProbeTypeRegistrar::AllocTCPProbeRouter() {
+    return kTCPProbeRouter ? kTCPProbeRouter() : CNonPollingRouter::Alloc();
+}
+
+bool UProbeTypeRegistrar::Install() {
+    CProbeTypeDatabase::RouterKinds kinds;
+    kinds.registerRouters = &RegisterRouters;
+    kinds.unknown = &AllocUnknownRouter;
+    kinds.tcpProbe = &AllocTCPProbeRouter;
+    return CProbeTypeDatabase::InstallRouterKinds(kinds);
+}
+
+// The linker keeps this file in every program that links the probes
+// library (it is told this symbol is needed), so the kinds are installed
+// before main runs.
+extern "C" {
+extern const bool tqProbeKindsInstalled;
+const bool tqProbeKindsInstalled = UProbeTypeRegistrar::Install();
+}

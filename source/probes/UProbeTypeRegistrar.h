@@ -1,0 +1,29 @@
+// Binds the device kinds of this program to the probe types that use them:
+// by canonical name first, then by implementation kind (tcp-script,
+// custom-snmp, url-access), which wins. A probe type whose kind this
+// program does not have takes the non-polling kind and is reported by the
+// database (FinishRegisterRouter).
+//
+// The registrar installs itself into the probe type database (which lies
+// below the device kinds) when the program starts: linking the probes
+// library is all a program does to have its kinds.
+#pragma once
+
+class CProbeTypeDatabase;
+class CRouter;
+
+class UProbeTypeRegistrar {
+public:
+    // Runs at start-up and after every reload, on the database being
+    // loaded.
+    static void RegisterRouters(CProbeTypeDatabase* database);
+    // A new non-polling device: the kind of probe types without one of
+    // their own and of placeholders for unknown protocols.
+    static CRouter* AllocUnknownRouter();
+    // A new TCP script device (the non-polling kind while this program has
+    // no TCP script device).
+    static CRouter* AllocTCPProbeRouter();
+    // Installs the three steps above into the probe type database; runs
+    // once at start-up by itself.
+    static bool Install();
+};
