@@ -38,17 +38,42 @@ function(tq_add_library name)
   target_include_directories(${name} PUBLIC ${dirs})
 endfunction()
 
-# Every *_test.cpp of a test folder becomes one test program linking the
-# given libraries; its GoogleTest cases are registered with CTest. The test
-# programs named (by file stem) after PEER carry the label "peer" (a real
-# program from Debian on the other side), those after ORACLE the label
-# "oracle" (results compared with an outside library).
-# The folder's support/*.cpp are compiled once, into an object library
-# every program of the folder links; USES names lower test folders whose
-# support the programs take too (objects, and their folder on the include
-# path, so that "support/X.h" finds it). DATA is the folder the programs
-# know as TQ_TEST_DATA_DIR (default: the folder's data/).
-function(tq_add_tests)
+# The test programs of a test folder. Every *_test.cpp of the folder is
+# compiled once and goes into one of a few programs that link the given
+# libraries; their GoogleTest cases are registered with CTest by name, so
+# `ctest -R` still picks single tests. Tests named (by file stem) after PEER
+# carry the label "peer" (a real program from Debian on the other side),
+# those after ORACLE the label "oracle" (results compared with an outside
+# library); a program holds tests of one set of labels only.
+#
+# By default the tests of each set of labels make one program:
+# <folder>_tests, <folder>_peer_tests, <folder>_oracle_tests,
+# <folder>_peer_oracle_tests. Tests that need a program of their own kind
+# (resources appended, another allocator, the program's own path) are
+# named first with tq_test_program(<name> <stem>...): they make
+# <folder>_<name>, or <folder>_<name>_<labels> where their labels differ,
+# and TQ_PROGRAMS_<name> lists those programs for the folder's further
+# settings. TQ_PROGRAM_<stem> names the program of every test.
+#
+# The folder's support/*.cpp are compiled once, into an object library every
+# program of the folder links; USES names lower test folders whose support
+# the programs take too (objects, and their folder on the include path, so
+# that "support/X.h" finds it). DATA is the folder the programs know as
+# TQ_TEST_DATA_DIR (default: the folder's data/).
+macro(tq_test_program name)
+  set(tq_test_program_${name} ${ARGN})
+  list(APPEND tq_test_program_names ${name})
+endmacro()
+
+macro(tq_add_tests)
+  tq_add_tests_in_folder(${ARGN})
+  foreach(tq_name IN LISTS tq_test_program_names)
+    unset(tq_test_program_${tq_name})
+  endforeach()
+  unset(tq_test_program_names)
+endmacro()
+
+function(tq_add_tests_in_folder)
   cmake_parse_arguments(PARSE_ARGV 0 arg "" "DATA" "PEER;ORACLE;USES")
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
@@ -56,34 +81,31 @@ function(tq_add_tests)
   if(NOT arg_DATA)
     set(arg_DATA ${CMAKE_CURRENT_SOURCE_DIR}/data)
   endif()
+  set(libraries ${arg_UNPARSED_ARGUMENTS} tq_testsupport GTest::gtest GTest::gmock)
   set(support_targets "")
+  set(include_dirs ${CMAKE_CURRENT_SOURCE_DIR})
+  foreach(used IN LISTS arg_USES)
+    list(APPEND include_dirs ${PROJECT_SOURCE_DIR}/tests/${used})
+  endforeach()
   if(support)
     add_library(tests_${folder}_support OBJECT ${support})
     tq_set_source_names(${support})
-    target_link_libraries(tests_${folder}_support PUBLIC ${arg_UNPARSED_ARGUMENTS} tq_testsupport GTest::gtest GTest::gmock)
-    target_include_directories(tests_${folder}_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(tests_${folder}_support PUBLIC ${libraries})
+    target_include_directories(tests_${folder}_support PRIVATE ${include_dirs})
+    target_compile_definitions(tests_${folder}_support PRIVATE
+      TQ_TEST_DATA_DIR="${arg_DATA}" TQ_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     list(APPEND support_targets tests_${folder}_support)
   endif()
-  set(include_dirs ${CMAKE_CURRENT_SOURCE_DIR})
   foreach(used IN LISTS arg_USES)
     if(TARGET tests_${used}_support)
       list(APPEND support_targets tests_${used}_support)
     endif()
-    list(APPEND include_dirs ${PROJECT_SOURCE_DIR}/tests/${used})
   endforeach()
-  if(support)
-    target_include_directories(tests_${folder}_support PRIVATE ${include_dirs})
-  endif()
+
+  # Each test's program and labels.
+  set(programs "")
   foreach(t IN LISTS tests)
     get_filename_component(stem ${t} NAME_WE)
-    set(target "${folder}_${stem}")
-    add_executable(${target} ${t})
-    tq_set_source_names(${t})
-    target_include_directories(${target} PRIVATE ${include_dirs})
-    target_link_libraries(${target} PRIVATE ${support_targets} ${arg_UNPARSED_ARGUMENTS} tq_testsupport GTest::gtest GTest::gmock)
-    target_compile_definitions(${target} PRIVATE
-      TQ_TEST_DATA_DIR="${arg_DATA}"
-      TQ_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     set(labels "")
     if(stem IN_LIST arg_PEER)
       list(APPEND labels peer)
@@ -91,7 +113,51 @@ function(tq_add_tests)
     if(stem IN_LIST arg_ORACLE)
       list(APPEND labels oracle)
     endif()
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 LABELS "${labels}")
+    string(REPLACE ";" "_" suffix "${labels}")
+    set(program "")
+    foreach(name IN LISTS tq_test_program_names)
+      if(stem IN_LIST tq_test_program_${name})
+        set(program "${folder}_${name}")
+        if(suffix)
+          string(APPEND program "_${suffix}")
+        endif()
+        list(APPEND programs_of_${name} ${program})
+      endif()
+    endforeach()
+    if(NOT program)
+      if(suffix)
+        set(program "${folder}_${suffix}_tests")
+      else()
+        set(program "${folder}_tests")
+      endif()
+    endif()
+    if(NOT program IN_LIST programs)
+      list(APPEND programs ${program})
+      set(labels_of_${program} "${labels}")
+    endif()
+    list(APPEND sources_of_${program} ${t})
+    set(TQ_PROGRAM_${stem} ${program} PARENT_SCOPE)
+  endforeach()
+  foreach(name IN LISTS tq_test_program_names)
+    foreach(stem IN LISTS tq_test_program_${name})
+      if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${stem}.cpp)
+        message(FATAL_ERROR "tq_test_program(${name}): no test ${stem}.cpp in ${CMAKE_CURRENT_SOURCE_DIR}")
+      endif()
+    endforeach()
+    set(list ${programs_of_${name}})
+    list(REMOVE_DUPLICATES list)
+    set(TQ_PROGRAMS_${name} ${list} PARENT_SCOPE)
+  endforeach()
+
+  foreach(program IN LISTS programs)
+    add_executable(${program} ${sources_of_${program}})
+    tq_set_source_names(${sources_of_${program}})
+    target_include_directories(${program} PRIVATE ${include_dirs})
+    target_link_libraries(${program} PRIVATE ${support_targets} ${libraries})
+    target_compile_definitions(${program} PRIVATE
+      TQ_TEST_DATA_DIR="${arg_DATA}"
+      TQ_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    gtest_discover_tests(${program} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 LABELS "${labels_of_${program}}")
   endforeach()
 endfunction()
 

@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -373,5 +374,6 @@ TEST(XDaemonBugReportTest, DebugOutputSyslogAndExitOne) {
     size_t at = result.output.find("syslog=<11>");
     ASSERT_NE(at, std::string::npos) << result.output;
     std::string line = result.output.substr(at, result.output.find('\n', at) - at);
-    EXPECT_NE(line.find(" xplatform_XBugReport_test: ASSERT#UNIX#x == y#source/a/B#3#"), std::string::npos) << line;
+    const std::string name = program_invocation_short_name;
+    EXPECT_NE(line.find(" " + name + ": ASSERT#UNIX#x == y#source/a/B#3#"), std::string::npos) << line;
 }
