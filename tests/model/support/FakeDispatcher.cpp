@@ -16,11 +16,7 @@ public:
         itsLines = lines;
     }
     void CustomLogVPrintf(const unsigned char* kind, const char* format, const UPrintf::ArgList& args) override {
-        std::string text;
-        UPrintf::VFormat(
-            [](void* data, const char* bytes, SInt32 len) { static_cast<std::string*>(data)->append(bytes, size_t(len)); },
-            &text, format, args);
-        itsLines->push_back((kind ? P(kind) : std::string("****")) + "|" + text);
+        itsLines->push_back(DispatcherInstalled::Format(kind, format, args));
     }
 
 protected:

@@ -78,14 +78,17 @@ namespace {
 std::vector<std::string>* gRecordedLines = nullptr;
 
 void RecordLine(const unsigned char* kind, const char* format, const UPrintf::ArgList& args) {
-    if (gRecordedLines == nullptr) return;
-    std::string text;
-    UPrintf::VFormat([](void* data, const char* bytes, SInt32 len) { static_cast<std::string*>(data)->append(bytes, size_t(len)); },
-                     &text, format, args);
-    gRecordedLines->push_back((kind ? P(kind) : std::string("****")) + "|" + text);
+    if (gRecordedLines != nullptr) gRecordedLines->push_back(DispatcherInstalled::Format(kind, format, args));
 }
 
 }  // namespace
+
+std::string DispatcherInstalled::Format(const unsigned char* kind, const char* format, const UPrintf::ArgList& args) {
+    std::string text;
+    UPrintf::VFormat([](void* data, const char* bytes, SInt32 len) { static_cast<std::string*>(data)->append(bytes, size_t(len)); },
+                     &text, format, args);
+    return (kind ? P(kind) : std::string("****")) + "|" + text;
+}
 
 void (*DispatcherInstalled::cInstallModel)(std::vector<std::string>* lines) = nullptr;
 void (*DispatcherInstalled::cRemoveModel)() = nullptr;

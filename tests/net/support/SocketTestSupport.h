@@ -76,6 +76,9 @@ private:
 // through the two steps below.
 class DispatcherInstalled {
 public:
+    // One line as it is kept.
+    static std::string Format(const unsigned char* kind, const char* format, const UPrintf::ArgList& args);
+
     DispatcherInstalled();
     ~DispatcherInstalled();
     std::vector<std::string>& Lines() { return itsLines; }
