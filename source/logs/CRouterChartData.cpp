@@ -1,6 +1,10 @@
 #include "CRouterChartData.h"
 
+#include "CAirportInfo.h"
+#include "CCounterCache.h"
 #include "CPingTimeInfo.h"
+#include "CRepeaterInfo.h"
+#include "CUPSPowerNetInfo.h"
 #include "CRouter.h"
 #include "MacRomanLiteral.h"
 #include "UString.h"
@@ -38,12 +42,47 @@ Boolean FromPing(CRouter* device, SInt32* value, XDateTime* when) {
     return TRUE;
 }
 
-// The repeater counters, the UPS values and the wireless and BoltMail
-// user counts come from records no probe of this program attaches yet.
+// The repeater figures, stamped with the counter cache's update time
+// (invalid, so no point, before the first reading).
+template <SInt32 (*Field)(CRepeaterInfo*, CCounterCache*)>
+Boolean FromRepeater(CRouter* device, SInt32* value, XDateTime* when) {
+    auto* repeater = dynamic_cast<CRepeaterInfo*>(device->GetNetAttribute(CRepeaterInfo::kKey));
+    if (!repeater) return FALSE;
+    CCounterCache* cache = repeater->GetCounterCache();
+    *value = Field(repeater, cache);
+    *when = repeater->GetRepeaterTime(cache);
+    return TRUE;
+}
+
+// A rate that is not available is stored as 0.
+template <typename Rate>
+SInt32 RateValue(Rate rate) {
+    return rate.IsAvailable() ? SInt32(rate.GetValue()) : 0;
+}
+
+// The UPS values, stamped with the record's update time.
+template <SInt32 (*Field)(const CUPSPowerNetInfo*)>
+Boolean FromUPS(CRouter* device, SInt32* value, XDateTime* when) {
+    auto* ups = dynamic_cast<CUPSPowerNetInfo*>(device->GetNetAttribute(CUPSPowerNetInfo::kKey));
+    if (!ups) return FALSE;
+    *value = Field(ups);
+    *when = ups->GetTimeUpdated();
+    return TRUE;
+}
+
+// BoltMail user counts come from a record no probe of this program
+// attaches yet.
 Boolean NoRecord(CRouter*, SInt32*, XDateTime*) { return FALSE; }
 
 const RouterStat kRouterStats[] = {
-    {FourCC("AiUs"), "Number of wireless users on %#s", NoRecord, 0},
+    {FourCC("AiUs"), "Number of wireless users on %#s",
+     [](CRouter* d, SInt32* v, XDateTime* w) -> Boolean {
+         auto* airport = dynamic_cast<CAirportInfo*>(d->GetNetAttribute(CAirportInfo::kKey));
+         if (!airport) return FALSE;
+         *v = airport->GetStationCount();
+         return Now(w);
+     },
+     0},
     {FourCC("Aval"), "Availability for %#s",
      [](CRouter* d, SInt32* v, XDateTime* w) {
          *v = Hundredths(d->GetAvailability());
@@ -71,18 +110,30 @@ const RouterStat kRouterStats[] = {
          return Now(w);
      },
      2},
-    {FourCC("RBPs"), "Bytes/second for %#s", NoRecord, 0},
-    {FourCC("RCol"), "%% Collisions for %#s", NoRecord, 2},
-    {FourCC("REPm"), "Errors/minute for %#s", NoRecord, 0},
-    {FourCC("RErr"), "%% Errors for %#s", NoRecord, 2},
-    {FourCC("RFPs"), "Frames/second for %#s", NoRecord, 0},
-    {FourCC("UpMF"), "° Fahrenheit Ambient Temperature at %#s"_mr, NoRecord, 0},
-    {FourCC("UpMH"), "%% Relative Humidity at %#s", NoRecord, 0},
-    {FourCC("UpMT"), "° Celsius Ambient Temperature at %#s"_mr, NoRecord, 0},
-    {FourCC("UpsC"), "%% Battery Capacity for %#s", NoRecord, 0},
-    {FourCC("UpsF"), "° Fahrenheit Temperature at %#s"_mr, NoRecord, 0},
-    {FourCC("UpsL"), "%% Output Load for %#s", NoRecord, 0},
-    {FourCC("UpsT"), "° Celsius Temperature at %#s"_mr, NoRecord, 0},
+    {FourCC("RBPs"), "Bytes/second for %#s",
+     FromRepeater<[](CRepeaterInfo* r, CCounterCache* c) { return RateValue(r->GetRepeaterByteRate(c)); }>, 0},
+    {FourCC("RCol"), "%% Collisions for %#s",
+     FromRepeater<[](CRepeaterInfo* r, CCounterCache* c) { return Hundredths(r->GetRepeaterCollisionPct(c)); }>, 2},
+    {FourCC("REPm"), "Errors/minute for %#s",
+     FromRepeater<[](CRepeaterInfo* r, CCounterCache* c) { return RateValue(r->GetRepeaterErrorRate(c)); }>, 0},
+    {FourCC("RErr"), "%% Errors for %#s",
+     FromRepeater<[](CRepeaterInfo* r, CCounterCache* c) { return Hundredths(r->GetRepeaterErrorPct(c)); }>, 2},
+    {FourCC("RFPs"), "Frames/second for %#s",
+     FromRepeater<[](CRepeaterInfo* r, CCounterCache* c) { return RateValue(r->GetRepeaterFrameRate(c)); }>, 0},
+    {FourCC("UpMF"), "° Fahrenheit Ambient Temperature at %#s"_mr,
+     FromUPS<[](const CUPSPowerNetInfo* u) { return SInt32(u->GetAmbientTemperatureFahrenheit()); }>, 0},
+    {FourCC("UpMH"), "%% Relative Humidity at %#s",
+     FromUPS<[](const CUPSPowerNetInfo* u) { return SInt32(u->GetRelativeHumidity()); }>, 0},
+    {FourCC("UpMT"), "° Celsius Ambient Temperature at %#s"_mr,
+     FromUPS<[](const CUPSPowerNetInfo* u) { return SInt32(u->GetAmbientTemperatureCelsius()); }>, 0},
+    {FourCC("UpsC"), "%% Battery Capacity for %#s",
+     FromUPS<[](const CUPSPowerNetInfo* u) { return SInt32(u->GetBatteryCapacity()); }>, 0},
+    {FourCC("UpsF"), "° Fahrenheit Temperature at %#s"_mr,
+     FromUPS<[](const CUPSPowerNetInfo* u) { return SInt32(u->GetTemperatureFahrenheit()); }>, 0},
+    {FourCC("UpsL"), "%% Output Load for %#s",
+     FromUPS<[](const CUPSPowerNetInfo* u) { return SInt32(u->GetOutputLoad()); }>, 0},
+    {FourCC("UpsT"), "° Celsius Temperature at %#s"_mr,
+     FromUPS<[](const CUPSPowerNetInfo* u) { return SInt32(u->GetTemperatureCelsius()); }>, 0},
 };
 
 const RouterStat* FindStat(RouterChartDataStat code) {

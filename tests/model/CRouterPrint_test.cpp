@@ -10,6 +10,7 @@
 
 #include "CTCPScriptHandle.h"
 #include "CUPSPowerNetInfo.h"
+#include "UString.h"
 #include "XMemory.h"
 #include "support/MapFixture.h"
 #include "support/StreamText.h"
@@ -271,8 +272,7 @@ TEST_F(CRouterPrintTest, TheRecordsOfADevicePrintAfterTheRoundTripTime) {
     // Added out of order: the printout's order is its own.
     d->AddNetAttribute(New<NamedRecord>(&NamedRecord::INamedRecord, FourCC("AirK"), "wireless"));
     d->AddNetAttribute(New<NamedRecord>(&NamedRecord::INamedRecord, FourCC("Rptr"), "repeater"));
-    auto* ups = New<PrintedUPS>(&PrintedUPS::IUPSPowerNetInfo);
-    d->AddNetAttribute(ups);
+    auto* ups = New<PrintedUPS>(&PrintedUPS::IUPSPowerNetInfo, static_cast<CRouter*>(d));
     d->AddNetAttribute(New<NamedRecord>(&NamedRecord::INamedRecord, FourCC("Brdg"), "bridge"));
     d->AddNetAttribute(New<NamedRecord>(&NamedRecord::INamedRecord, FourCC("CCaK"), "counters"));
 
@@ -282,7 +282,9 @@ TEST_F(CRouterPrintTest, TheRecordsOfADevicePrintAfterTheRoundTripTime) {
     };
     EXPECT_EQ(records(), "[bridge]\r[repeater]\r[UPS]\r[wireless]\r");
     // APC's agents that are no UPS carry the record too.
-    ups->SetModel("1.3.6.1.4.1.318.1.3.4.5"_p);
+    MIBUPSPowerNet reading = {};
+    UString::CopyPString("1.3.6.1.4.1.318.1.3.4.5"_p, reading.model, 63);
+    ups->Update(&reading);
     EXPECT_EQ(records(), "[bridge]\r[repeater]\r[wireless]\r");
 
     PrintedDevice* bare = Device("10.1.2.7");

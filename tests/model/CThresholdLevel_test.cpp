@@ -16,6 +16,7 @@
 #include "CSNMPRouter.h"
 #include "CSNMPRouterQuery.h"
 #include "CUPSPowerNetInfo.h"
+#include "UString.h"
 #include "support/MapFixture.h"
 
 namespace {
@@ -160,10 +161,11 @@ struct SNMPCase {
 TEST_F(ThresholdTest, SNMPDevices) {
     auto onBattery = [](const char* model) {
         return [model](CSNMPRouter* d) {
-            auto* ups = New<CUPSPowerNetInfo>(&CUPSPowerNetInfo::IUPSPowerNetInfo);
-            ups->SetModel(MakeP(model).data());
-            ups->SetOutputStatus(CUPSPowerNetInfo::kOutputOnBattery);
-            d->AddNetAttribute(ups);
+            auto* ups = New<CUPSPowerNetInfo>(&CUPSPowerNetInfo::IUPSPowerNetInfo, static_cast<CRouter*>(d));
+            MIBUPSPowerNet reading = {};
+            UString::CopyPString(MakeP(model).data(), reading.model, 63);
+            reading.outputStatus = CUPSPowerNetInfo::kOutputOnBattery;
+            ups->Update(&reading);
         };
     };
     auto none = [](CSNMPRouter*) {};
