@@ -78,7 +78,8 @@ const RouterStat kRouterStats[] = {
     {FourCC("AiUs"), "Number of wireless users on %#s",
      [](CRouter* d, SInt32* v, XDateTime* w) -> Boolean {
          auto* airport = dynamic_cast<CAirportInfo*>(d->GetNetAttribute(CAirportInfo::kKey));
-         if (!airport) return FALSE;
+         // Nothing before the base station reported its count.
+         if (!airport || !airport->GetTimeUpdated().IsValid()) return FALSE;
          *v = airport->GetStationCount();
          return Now(w);
      },

@@ -88,13 +88,13 @@ Boolean CAirportInfo::AddStation(const UInt8* address, const unsigned char* name
     return TRUE;
 }
 
-void CAirportInfo::UpdateStats(const MIBAirportStats* stats) {
-    itsStationCount = SInt32(stats->stationCount);
-    if (itsStationCount == 0) AgeStations();
-}
+void CAirportInfo::UpdateStats(const MIBAirportStats* stats) { SetStationCount(stats->stationCount); }
 
-void CAirportInfo::UpdateStats(const MIBCiscoWirelessStats* stats) {
-    itsStationCount = SInt32(stats->stationCount);
+void CAirportInfo::UpdateStats(const MIBCiscoWirelessStats* stats) { SetStationCount(stats->stationCount); }
+
+void CAirportInfo::SetStationCount(UInt32 count) {
+    itsStationCount = SInt32(count);
+    itsTimeUpdated = XDateTime(XDateTime::kNow);
     if (itsStationCount == 0) AgeStations();
 }
 

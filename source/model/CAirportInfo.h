@@ -21,6 +21,7 @@
 #include "CNetAttribute.h"
 #include "UMIB_Airport.h"
 #include "UMIB_CiscoWireless.h"
+#include "XDateTime.h"
 
 class CArray;
 
@@ -62,6 +63,8 @@ public:
     void AgeStations();
 
     SInt32 GetStationCount() const { return itsStationCount; }
+    // When the count was last reported; invalid before the first report.
+    XDateTime GetTimeUpdated() const { return itsTimeUpdated; }
     SInt32 GetNumStations() const;
     // 1-based, in array order.
     Station GetStation(SInt32 n) const;
@@ -83,8 +86,10 @@ private:
     // Appends a station at age 3; false (one debug line) at the cap.
     Boolean AddStation(const UInt8* address, const unsigned char* name, SInt16 signal, SInt16 noise);
     static void SetName(Station* station, const unsigned char* name);
+    void SetStationCount(UInt32 count);
 
     SInt32 itsStationCount = 0;
+    XDateTime itsTimeUpdated;
     CArray* itsStations = nullptr;
     Boolean itsCapReported = FALSE;
 };
