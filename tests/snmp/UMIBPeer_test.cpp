@@ -81,7 +81,7 @@ public:
         }
         tqtest::WriteFileBytes(itsDir.File("apc.txt"), apcTable);
         tqtest::WriteFileBytes(itsDir.File("bridge.txt"), bridgeTable);
-        std::string script = std::string(TQ_TEST_DATA_DIR) + "/pass_persist.py";
+        std::string script = std::string(TQ_SOURCE_DIR) + "/tests/support/pass_persist.py";
         std::string host = itsNs.HostAddress();
         tqtest::WriteFileBytes(
             itsDir.File("snmpd.conf"),

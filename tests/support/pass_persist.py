@@ -2,7 +2,9 @@
 # A pass_persist helper for snmpd: serves the objects of a table file,
 # one object a line: numeric OID, type, value (the rest of the line).
 # Types are the ones snmpd's pass protocol knows (integer, gauge, counter,
-# timeticks, ipaddress, objectid, string, octet).
+# timeticks, ipaddress, objectid, string, octet). Strings pass as bytes
+# (Latin-1 in and out), so a table may hold any byte but a line end.
+import bisect
 import sys
 
 
@@ -10,8 +12,10 @@ def key(oid):
     return tuple(int(p) for p in oid.strip('.').split('.') if p)
 
 
+sys.stdin.reconfigure(encoding='latin-1')
+sys.stdout.reconfigure(encoding='latin-1')
 objects = {}
-with open(sys.argv[1]) as table:
+with open(sys.argv[1], encoding='latin-1') as table:
     for line in table:
         parts = line.rstrip('\n').split(' ', 2)
         if len(parts) >= 2:
@@ -36,7 +40,8 @@ while True:
         if command == 'get':
             found = k if k in objects else None
         else:
-            found = next((o for o in ordered if o > k), None)
+            at = bisect.bisect_right(ordered, k)
+            found = ordered[at] if at < len(ordered) else None
         if found is None:
             sys.stdout.write('NONE\n')
         else:
