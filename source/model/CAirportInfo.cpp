@@ -52,12 +52,9 @@ CAirportInfo::Station CAirportInfo::GetStation(SInt32 n) const {
 }
 
 SInt32 CAirportInfo::FindStation(const UInt8* address) const {
-    Station station;
-    for (SInt32 i = 1; i <= itsStations->GetNumItems(); ++i) {
-        itsStations->GetArrayItem(&station, i);
-        if (memcmp(station.address, address, 6) == 0) return i;
-    }
-    return -1;
+    return itsStations->FindElement1(
+        [](void* item, void* key) { return Boolean(memcmp(static_cast<Station*>(item)->address, key, 6) == 0); },
+        const_cast<UInt8*>(address));
 }
 
 void CAirportInfo::SetName(Station* station, const unsigned char* name) {

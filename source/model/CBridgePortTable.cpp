@@ -17,12 +17,11 @@ void CBridgePortTable::Dispose() {
 SInt32 CBridgePortTable::GetNumEntries() const { return itsEntries->GetNumItems(); }
 
 SInt32 CBridgePortTable::FindBridgePort(UInt32 port) const {
-    MIBBridgePortEntry entry;
-    for (SInt32 i = 1; i <= itsEntries->GetNumItems(); ++i) {
-        itsEntries->GetArrayItem(&entry, i);
-        if (entry.bridgePort == port) return i;
-    }
-    return -1;
+    return itsEntries->FindElement1(
+        [](void* item, void* key) {
+            return Boolean(static_cast<MIBBridgePortEntry*>(item)->bridgePort == *static_cast<UInt32*>(key));
+        },
+        &port);
 }
 
 UInt32 CBridgePortTable::FindIfIndex(UInt32 port) const {

@@ -15,12 +15,11 @@ void CCounter64Cache::Dispose() {
 }
 
 SInt32 CCounter64Cache::FindEntry(UInt32 key) const {
-    Counter64CacheEntry entry;
-    for (SInt32 i = 1; i <= itsEntries->GetNumItems(); ++i) {
-        itsEntries->GetArrayItem(&entry, i);
-        if (entry.key == key) return i;
-    }
-    return -1;
+    return itsEntries->FindElement1(
+        [](void* item, void* k) {
+            return Boolean(static_cast<Counter64CacheEntry*>(item)->key == *static_cast<UInt32*>(k));
+        },
+        &key);
 }
 
 Boolean CCounter64Cache::GetEntry(UInt32 key, Counter64CacheEntry* entry) const {

@@ -51,17 +51,14 @@ UInt32 CRepeaterInfo::Change(CCounterCache* cache, UInt32 key) {
     return change;
 }
 
-RRatePerSec CRepeaterInfo::GetRepeaterFrameRate(CCounterCache* cache) {
+RRatePerSec CRepeaterInfo::PerSecond(CCounterCache* cache, UInt32 key) {
     RRatePerSec rate;
-    Cache(cache)->GetRatePerSecond(kFrames, &rate);
+    Cache(cache)->GetRatePerSecond(key, &rate);
     return rate;
 }
 
-RRatePerSec CRepeaterInfo::GetRepeaterByteRate(CCounterCache* cache) {
-    RRatePerSec rate;
-    Cache(cache)->GetRatePerSecond(kOctets, &rate);
-    return rate;
-}
+RRatePerSec CRepeaterInfo::GetRepeaterFrameRate(CCounterCache* cache) { return PerSecond(cache, kFrames); }
+RRatePerSec CRepeaterInfo::GetRepeaterByteRate(CCounterCache* cache) { return PerSecond(cache, kOctets); }
 
 RRatePerMin CRepeaterInfo::GetRepeaterErrorRate(CCounterCache* cache) {
     RRatePerMin rate;
@@ -69,15 +66,13 @@ RRatePerMin CRepeaterInfo::GetRepeaterErrorRate(CCounterCache* cache) {
     return rate;
 }
 
-RPercent CRepeaterInfo::GetRepeaterCollisionPct(CCounterCache* cache) {
-    const UInt32 collisions = Change(cache, kCollisions);
-    return RPercent(collisions, collisions + Change(cache, kFrames), 1, 1);
+RPercent CRepeaterInfo::ShareOfFrames(CCounterCache* cache, UInt32 key) {
+    const UInt32 part = Change(cache, key);
+    return RPercent(part, part + Change(cache, kFrames), 1, 1);
 }
 
-RPercent CRepeaterInfo::GetRepeaterErrorPct(CCounterCache* cache) {
-    const UInt32 errors = Change(cache, kErrors);
-    return RPercent(errors, errors + Change(cache, kFrames), 1, 1);
-}
+RPercent CRepeaterInfo::GetRepeaterCollisionPct(CCounterCache* cache) { return ShareOfFrames(cache, kCollisions); }
+RPercent CRepeaterInfo::GetRepeaterErrorPct(CCounterCache* cache) { return ShareOfFrames(cache, kErrors); }
 
 UInt32 CRepeaterInfo::GetRepeaterFrameChange(CCounterCache* cache) { return Change(cache, kFrames); }
 UInt32 CRepeaterInfo::GetRepeaterByteChange(CCounterCache* cache) { return Change(cache, kOctets); }
@@ -97,8 +92,7 @@ void CRepeaterInfo::Print(CStream* s, CInternet*) {
     Str255 text, tag;
     s->Printf("≤B5≥Repeater Statistics≤0P≥\r"_mr);
     GetRepeaterFrameRate(cache).ToString(text, Tag("≤2U#RFPs≥"_mr, tag));
-    s->Printf("  ≤4≥Frames/Second:≤0≥     %#s≤P0≥   ≤I3G≥(%lu frames)≤P0M≥\r"_mr, text,
-              GetRepeaterFrameChange(cache));
+    s->Printf("  ≤4≥Frames/Second:≤0≥     %#s≤P0≥   ≤I3G≥(%lu frames)≤P0M≥\r"_mr, text, GetRepeaterFrameChange(cache));
     GetRepeaterByteRate(cache).ToString(text, Tag("≤2U#RBPs≥"_mr, tag));
     s->Printf("  ≤4≥Bytes/Second:≤0≥      %#s≤P0≥\r"_mr, text);
     GetRepeaterErrorRate(cache).ToString(text, Tag("≤2U#REPm≥"_mr, tag));

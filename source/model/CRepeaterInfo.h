@@ -62,4 +62,7 @@ protected:
 private:
     CCounterCache* Cache(CCounterCache* cache) { return cache ? cache : GetCounterCache(); }
     UInt32 Change(CCounterCache* cache, UInt32 key);
+    RRatePerSec PerSecond(CCounterCache* cache, UInt32 key);
+    // The key's change of itself plus the frames.
+    RPercent ShareOfFrames(CCounterCache* cache, UInt32 key);
 };

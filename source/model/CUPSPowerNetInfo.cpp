@@ -10,12 +10,18 @@
 
 namespace {
 
-const char* const kOutputStatus[] = {"unknown",        "onLine",
-                                     "onBattery",      "onSmartBoost",
-                                     "timedSleeping",  "softwareBypass",
-                                     "off",            "rebooting",
-                                     "switchedBypass", "hardwareFailureBypass",
-                                     "sleepingUntilPowerReturn", "onSmartTrim"};
+const char* const kOutputStatus[] = {"unknown",
+                                     "onLine",
+                                     "onBattery",
+                                     "onSmartBoost",
+                                     "timedSleeping",
+                                     "softwareBypass",
+                                     "off",
+                                     "rebooting",
+                                     "switchedBypass",
+                                     "hardwareFailureBypass",
+                                     "sleepingUntilPowerReturn",
+                                     "onSmartTrim"};
 
 }  // namespace
 
@@ -43,10 +49,18 @@ Boolean CUPSPowerNetInfo::IsOnLine() const {
 
 void CUPSPowerNetInfo::GetBatteryStatus(unsigned char* text) const {
     switch (itsUPS.batteryStatus) {
-        case 1: UString::Printf(text, "Unknown"); break;
-        case 2: UString::Printf(text, "Normal"); break;
-        case 3: UString::Printf(text, "Low"); break;
-        default: UString::Printf(text, "INVALID (%d)", SInt32(itsUPS.batteryStatus)); break;
+        case 1:
+            UString::Printf(text, "Unknown");
+            break;
+        case 2:
+            UString::Printf(text, "Normal");
+            break;
+        case 3:
+            UString::Printf(text, "Low");
+            break;
+        default:
+            UString::Printf(text, "INVALID (%d)", SInt32(itsUPS.batteryStatus));
+            break;
     }
 }
 

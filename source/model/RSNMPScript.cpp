@@ -31,16 +31,32 @@ enum : SInt32 { kRoutesBegin = 0x300D, kRoutesEnd = 0x300E };
 UInt32 Kind(UInt32 word) { return word & 0xFFFF0000; }
 UInt32 Operand(UInt32 word) { return word & 0xFFFF; }
 
-const char* const kQueryNames[QUERY_LAST] = {
-    "SysInfo1",          "SysInfo2",          "IPAddr",
-    "IfInfo",            "IfInfoV2c",         "IfCounts",
-    "IfCountsV2c",       "RouteInfo",         "ATPort",
-    "ATPort_Bay",        "bridgeInfo",        "bridgePortInfo",
-    "FdbTableEntry",     "ipNetToMediaEntry", "rptrInfo",
-    "rptrInfoAsante",    "upsPowerNetInfo",   "airportSetRequest",
-    "airportGetStats",   "airportSetTestTimeout", "airportStationTable",
-    "ciscoWirelessStats", "ciscoWirelessStationTable", "ciscoWirelessStationInfo",
-    "customDevice",      "ppingOnly"};
+const char* const kQueryNames[QUERY_LAST] = {"SysInfo1",
+                                             "SysInfo2",
+                                             "IPAddr",
+                                             "IfInfo",
+                                             "IfInfoV2c",
+                                             "IfCounts",
+                                             "IfCountsV2c",
+                                             "RouteInfo",
+                                             "ATPort",
+                                             "ATPort_Bay",
+                                             "bridgeInfo",
+                                             "bridgePortInfo",
+                                             "FdbTableEntry",
+                                             "ipNetToMediaEntry",
+                                             "rptrInfo",
+                                             "rptrInfoAsante",
+                                             "upsPowerNetInfo",
+                                             "airportSetRequest",
+                                             "airportGetStats",
+                                             "airportSetTestTimeout",
+                                             "airportStationTable",
+                                             "ciscoWirelessStats",
+                                             "ciscoWirelessStationTable",
+                                             "ciscoWirelessStationInfo",
+                                             "customDevice",
+                                             "ppingOnly"};
 
 Boolean IsProbe(CSNMPRouter* router, const unsigned char* canonical) {
     Str255 name;
@@ -183,9 +199,7 @@ RSNMPQueryType RSNMPScript::GetQueryType() const {
 
 void RSNMPScript::GetQueryTypeName(unsigned char* out) const { UString::Printf(out, "[query = %ld]", itsCurrPos); }
 
-const char* RSNMPScript::GetQueryName(SInt32 code) {
-    return code >= 0 && code < QUERY_LAST ? kQueryNames[code] : "";
-}
+const char* RSNMPScript::GetQueryName(SInt32 code) { return code >= 0 && code < QUERY_LAST ? kQueryNames[code] : ""; }
 
 SInt32 RSNMPScript::FindLabel(UInt32 label, SInt32 from, SInt32 step) const {
     for (SInt32 pos = from; pos >= 0 && pos < itsLength; pos += step)
@@ -344,21 +358,36 @@ Boolean RSNMPScript::HandleIf(UInt32 condition, CSNMPRouter* router) {
     const UInt32 flags = router->GetMIBFlags();
     const SInt32 enterprise = router->GetSysEnterprise();
     switch (condition) {
-        case 0: return router->HasAttribute(CRouter::kAttrIgnoreAppleTalk);
-        case 1: return (flags & CSNMPRouter::kMIBAppleTalk) != 0;
-        case 2: return (flags & CSNMPRouter::kMIBBridge) != 0;
-        case 3: return (flags & CSNMPRouter::kMIBRepeater) != 0;
-        case 4: return router->IsRepeater() && enterprise == 298;
-        case 5: return enterprise == 18;
-        case 6: return HasAPCPowerNetUPS(router);
-        case 7: return IsAppleAirportProbe(router);
-        case 8: return IsCiscoWirelessProbe(router);
-        case 9: return IsKarlnetProbe(router);
-        case 10: return router->IsMacOS9OpenTptSNMP();
-        case 11: return !HasAPCPowerNetUPS(router);
-        case 12: return (flags & CSNMPRouter::kMIBSNMPv2c) != 0;
-        case 13: return HasAirportNoStations(router);
-        default: return FALSE;
+        case 0:
+            return router->HasAttribute(CRouter::kAttrIgnoreAppleTalk);
+        case 1:
+            return (flags & CSNMPRouter::kMIBAppleTalk) != 0;
+        case 2:
+            return (flags & CSNMPRouter::kMIBBridge) != 0;
+        case 3:
+            return (flags & CSNMPRouter::kMIBRepeater) != 0;
+        case 4:
+            return router->IsRepeater() && enterprise == 298;
+        case 5:
+            return enterprise == 18;
+        case 6:
+            return HasAPCPowerNetUPS(router);
+        case 7:
+            return IsAppleAirportProbe(router);
+        case 8:
+            return IsCiscoWirelessProbe(router);
+        case 9:
+            return IsKarlnetProbe(router);
+        case 10:
+            return router->IsMacOS9OpenTptSNMP();
+        case 11:
+            return !HasAPCPowerNetUPS(router);
+        case 12:
+            return (flags & CSNMPRouter::kMIBSNMPv2c) != 0;
+        case 13:
+            return HasAirportNoStations(router);
+        default:
+            return FALSE;
     }
 }
 

@@ -95,12 +95,14 @@ void Apply(CRouter* device, UInt8 op) {
         }
         case 4: {
             MIBUPSPowerNet ups;
-            if (UMIB_APCPowerNet::ReadUPSPowerNet(&ups)) Record(device, &CUPSPowerNetInfo::IUPSPowerNetInfo)->Update(&ups);
+            if (UMIB_APCPowerNet::ReadUPSPowerNet(&ups))
+                Record(device, &CUPSPowerNetInfo::IUPSPowerNetInfo)->Update(&ups);
             break;
         }
         case 5: {
             MIBAirportStats stats;
-            if (UMIB_Airport::ReadAirportStats(&stats)) Record(device, &CAirportInfo::IAirportInfo)->UpdateStats(&stats);
+            if (UMIB_Airport::ReadAirportStats(&stats))
+                Record(device, &CAirportInfo::IAirportInfo)->UpdateStats(&stats);
             break;
         }
         case 6: {
@@ -135,12 +137,18 @@ void Apply(CRouter* device, UInt8 op) {
 
 void Check(CRouter* device) {
     if (auto* ups = dynamic_cast<CUPSPowerNetInfo*>(device->GetNetAttribute(CUPSPowerNetInfo::kKey)))
-        CheckPlain(Printed(ups), "UPS Model:\xB2" "0\xB3  ", "a bracket byte of the agent in the UPS model");
+        CheckPlain(Printed(ups),
+                   "UPS Model:\xB2"
+                   "0\xB3  ",
+                   "a bracket byte of the agent in the UPS model");
     if (auto* airport = dynamic_cast<CAirportInfo*>(device->GetNetAttribute(CAirportInfo::kKey))) {
         if (airport->GetNumStations() > CAirportInfo::kMaxStations) Finding("station array past its cap");
         const std::string text = Printed(airport);
         // Every station label is 20 bytes after its style code.
-        for (const char* head : {"    \xB2" "4\xB3", "    \xB2" "1\xB3"})
+        for (const char* head : {"    \xB2"
+                                 "4\xB3",
+                                 "    \xB2"
+                                 "1\xB3"})
             for (size_t at = text.find(head); at != std::string::npos; at = text.find(head, at + 1))
                 if (std::any_of(text.begin() + SInt64(at + 7), text.begin() + SInt64(std::min(text.size(), at + 27)),
                                 [](char c) { return IsBracket(static_cast<unsigned char>(c)); }))

@@ -49,8 +49,8 @@ protected:
         itsProbes->itsTypes[kCustom] = {"Custom", "com.example.custom", kIPTransport, true, false};
         itsQuery = New<CSNMPRouterQuery>(&CSNMPRouterQuery::ISNMPRouterQuery);
         itsProbes->itsQueries[kCustom] = itsQuery;
-        for (SInt32 type : {SInt32(kSNMP), SInt32(kSNMPv2c), SInt32(kAirPort), SInt32(kAironet), SInt32(kKarlNet),
-                            SInt32(kCustom)})
+        for (SInt32 type :
+             {SInt32(kSNMP), SInt32(kSNMPv2c), SInt32(kAirPort), SInt32(kAironet), SInt32(kKarlNet), SInt32(kCustom)})
             itsProbes->itsKinds[type] = []() -> CRouter* { return new ScriptDevice; };
         MakeMap();
     }
@@ -153,7 +153,8 @@ TEST_F(RSNMPScriptTest, EachKindOfDeviceHasItsReadingAndItsSteadyLoop) {
          "SysInfo2 SysInfo1 IPAddr IfInfo rptrInfo IfCounts customDevice | rptrInfo IfCounts customDevice | "
          "rptrInfo IfCounts customDevice |"},
         {"Asante hub", kSNMP, 0, 298, 1,
-         "SysInfo2 SysInfo1 IPAddr IfInfo rptrInfoAsante IfCounts | rptrInfoAsante IfCounts | rptrInfoAsante IfCounts |"},
+         "SysInfo2 SysInfo1 IPAddr IfInfo rptrInfoAsante IfCounts | rptrInfoAsante IfCounts | rptrInfoAsante IfCounts "
+         "|"},
         {"Asante, not a hub", kSNMP, 0, 298, 3, "SysInfo2 SysInfo1 IPAddr IfInfo IfCounts | IfCounts | IfCounts |"},
         {"APC UPS", kSNMP, 0, 318, 0,
          "SysInfo2 SysInfo1 IPAddr IfInfo upsPowerNetInfo | upsPowerNetInfo | upsPowerNetInfo |"},
@@ -216,8 +217,9 @@ TEST_F(RSNMPScriptTest, WhatTheDeviceSaysChangesTheWay) {
     auto* airport = New<CAirportInfo>(&CAirportInfo::IAirportInfo, static_cast<CRouter*>(air));
     MIBAirportStats stats = {2};
     airport->UpdateStats(&stats);
-    EXPECT_EQ(Bursts(air, 3), "airportSetRequest 3s airportGetStats airportSetTestTimeout 2s "
-                              "airportStationTable IfCounts |");
+    EXPECT_EQ(Bursts(air, 3),
+              "airportSetRequest 3s airportGetStats airportSetTestTimeout 2s "
+              "airportStationTable IfCounts |");
 }
 
 TEST_F(RSNMPScriptTest, TheLinkActionsAgeAndRemoveLinks) {

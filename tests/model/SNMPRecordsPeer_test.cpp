@@ -239,10 +239,16 @@ TEST_F(SNMPRecordsPeerTest, TheModuleReadsFillTheRecordsWithTheServedValues) {
     auto* bridge = New<CBridgeInfo>(&CBridgeInfo::IBridgeInfo, itsDevice);
     bridge->Update(&bridgeReading);
     const std::string bridgeText = tqtest::Printed([&](CStream* s) { bridge->Print(s, itsMap); });
-    for (const char* shown : {"Base Bridge Address:\xB2" "0\xB3 02-00-00-AA-BB-CC\r",
-                              "Spanning Tree Root:\xB2" "0\xB3 80-00-00-11-22-33-44-55\r",
-                              "Root Cost:\xB2" "0\xB3 19\r", "Root Port:\xB2" "0\xB3 3\r",
-                              "STP Priority:\xB2" "0\xB3 32768\r"})
+    for (const char* shown : {"Base Bridge Address:\xB2"
+                              "0\xB3 02-00-00-AA-BB-CC\r",
+                              "Spanning Tree Root:\xB2"
+                              "0\xB3 80-00-00-11-22-33-44-55\r",
+                              "Root Cost:\xB2"
+                              "0\xB3 19\r",
+                              "Root Port:\xB2"
+                              "0\xB3 3\r",
+                              "STP Priority:\xB2"
+                              "0\xB3 32768\r"})
         EXPECT_NE(bridgeText.find(shown), std::string::npos) << shown << "\n" << bridgeText;
 
     // The port walk, by port number.
@@ -284,10 +290,21 @@ TEST_F(SNMPRecordsPeerTest, TheModuleReadsFillTheRecordsWithTheServedValues) {
     EXPECT_TRUE(ups->IsUPS());
     EXPECT_FALSE(ups->IsOnLine());
     const std::string upsText = tqtest::Printed([&](CStream* s) { ups->Print(s, itsMap); });
-    for (const char* shown : {"UPS Model:\xB2" "0\xB3  Smart-UPS 1400 <RM>\r",
-                              "\xB2" "1\xB3onBattery\xB2" "0\xB3 \xB2Gi3\xB3(12.34 seconds)",
-                              "Normal \xB2Gi3\xB3(\xB2u#UpsC\xB3" "87", "45.00 seconds\r", "37\xB2p0\xB3 % \xB2Gi3\xB3(of 1400 VA)",
-                              "\xB2u2#UpsT\xB3" "25\xB2p0\xB3 \xA1" "Celsius", "\xB2u2#UpMT\xB3" "22", "\xB2u2#UpMH\xB3" "40"})
+    for (const char* shown : {"UPS Model:\xB2"
+                              "0\xB3  Smart-UPS 1400 <RM>\r",
+                              "\xB2"
+                              "1\xB3onBattery\xB2"
+                              "0\xB3 \xB2Gi3\xB3(12.34 seconds)",
+                              "Normal \xB2Gi3\xB3(\xB2u#UpsC\xB3"
+                              "87",
+                              "45.00 seconds\r", "37\xB2p0\xB3 % \xB2Gi3\xB3(of 1400 VA)",
+                              "\xB2u2#UpsT\xB3"
+                              "25\xB2p0\xB3 \xA1"
+                              "Celsius",
+                              "\xB2u2#UpMT\xB3"
+                              "22",
+                              "\xB2u2#UpMH\xB3"
+                              "40"})
         EXPECT_NE(upsText.find(shown), std::string::npos) << shown << "\n" << upsText;
 
     auto* airport = New<CAirportInfo>(&CAirportInfo::IAirportInfo, itsDevice);
@@ -299,9 +316,20 @@ TEST_F(SNMPRecordsPeerTest, TheModuleReadsFillTheRecordsWithTheServedValues) {
     EXPECT_EQ(WalkAirPort(airport), 2);
     EXPECT_EQ(airport->GetNumStations(), 2);
     const std::string airText = tqtest::Printed([&](CStream* s) { airport->Print(s, itsMap); });
-    EXPECT_NE(airText.find("\xB2U2#AiUs\xB3" "2\xB2P0\xB3\r"), std::string::npos) << airText;
-    EXPECT_NE(airText.find("\xB2" "4\xB3Lap<top>:           \xB2" "0\xB3 41 % "), std::string::npos) << airText;
-    EXPECT_NE(airText.find("\xB2" "4\xB3Station 2:          \xB2" "0\xB3 42 % \xB2" "3\xB3signal\xB2" "0\xB3 2 % "),
+    EXPECT_NE(airText.find("\xB2U2#AiUs\xB3"
+                           "2\xB2P0\xB3\r"),
+              std::string::npos)
+        << airText;
+    EXPECT_NE(airText.find("\xB2"
+                           "4\xB3Lap<top>:           \xB2"
+                           "0\xB3 41 % "),
+              std::string::npos)
+        << airText;
+    EXPECT_NE(airText.find("\xB2"
+                           "4\xB3Station 2:          \xB2"
+                           "0\xB3 42 % \xB2"
+                           "3\xB3signal\xB2"
+                           "0\xB3 2 % "),
               std::string::npos)
         << airText;
 
@@ -312,10 +340,14 @@ TEST_F(SNMPRecordsPeerTest, TheModuleReadsFillTheRecordsWithTheServedValues) {
     aironet->UpdateStats(&aironetStats);
     EXPECT_EQ(WalkAironet(aironet), 2);
     const std::string aironetText = tqtest::Printed([&](CStream* s) { aironet->Print(s, itsMap); });
-    EXPECT_NE(aironetText.find("00-40-96-01-02-03:  \xB2" "0\xB3 31 % \xB2" "3\xB3signal (10.9.0.1)"),
+    EXPECT_NE(aironetText.find("00-40-96-01-02-03:  \xB2"
+                               "0\xB3 31 % \xB2"
+                               "3\xB3signal (10.9.0.1)"),
               std::string::npos)
         << aironetText;
-    EXPECT_NE(aironetText.find("00-40-96-01-02-09:  \xB2" "0\xB3 32 % \xB2" "3\xB3signal (10.9.0.2)"),
+    EXPECT_NE(aironetText.find("00-40-96-01-02-09:  \xB2"
+                               "0\xB3 32 % \xB2"
+                               "3\xB3signal (10.9.0.2)"),
               std::string::npos)
         << aironetText;
 }
@@ -334,9 +366,9 @@ TEST_F(SNMPRecordsPeerTest, ATenThousandStationTableStopsAtTheCap) {
 TEST_F(SNMPRecordsPeerTest, ATableRepeatingOneAddressEndsItsWalkWithOneLoopLine) {
     const std::vector<UInt8> m = {0, 0x11, 0x22, 0x33, 0x44, 0x55};
     ASSERT_TRUE(itsAgent.Start({{".1.3.6.1.4.1.522", AironetTable({{0, 0x11, 0x22, 0x33, 0x44, 0x56},
-                                                                    {0, 0x11, 0x22, 0x33, 0x44, 0x57},
-                                                                    {0, 0x11, 0x22, 0x33, 0x44, 0x58}},
-                                                                   m)}}));
+                                                                   {0, 0x11, 0x22, 0x33, 0x44, 0x57},
+                                                                   {0, 0x11, 0x22, 0x33, 0x44, 0x58}},
+                                                                  m)}}));
     tqtest::CapturingDebug debug;
     auto* aironet = New<CAirportInfo>(&CAirportInfo::IAirportInfo, itsDevice);
     EXPECT_EQ(WalkAironet(aironet), 2) << "the row, and the same row again";

@@ -81,8 +81,8 @@ MIBUPSPowerNet UPS(const std::string& model, UInt32 output) {
     return ups;
 }
 
-MIBAirportStationEntry AirPortRow(UInt32 index, std::vector<UInt8> address, const std::string& name,
-                                  SInt32 signal = 60, SInt32 noise = 5) {
+MIBAirportStationEntry AirPortRow(UInt32 index, std::vector<UInt8> address, const std::string& name, SInt32 signal = 60,
+                                  SInt32 noise = 5) {
     MIBAirportStationEntry row = {};
     row.stationIndex = index;
     UString::CopyPString(MakeP(name).data(), row.stationName);
@@ -237,8 +237,8 @@ TEST_F(SNMPRecordsTest, UPSValuesAndTheirBlock) {
         UInt32 celsius;
         SInt16 fahrenheit;
     };
-    for (const Temperature& c : {Temperature{25, 77}, Temperature{UInt32(-1), 31}, Temperature{0, 32},
-                                 Temperature{UInt32(-40), -40}}) {
+    for (const Temperature& c :
+         {Temperature{25, 77}, Temperature{UInt32(-1), 31}, Temperature{0, 32}, Temperature{UInt32(-40), -40}}) {
         MIBUPSPowerNet reading = UPS("x", 2);
         reading.batteryTemperature = c.celsius;
         reading.ambientTemperature1 = SInt32(c.celsius);
@@ -247,7 +247,10 @@ TEST_F(SNMPRecordsTest, UPSValuesAndTheirBlock) {
         EXPECT_EQ(ups->GetAmbientTemperatureFahrenheit(), c.fahrenheit);
     }
 
-    MIBUPSPowerNet reading = UPS("Smart-UPS 1400 \xC7RM\xC8 \xB2" "1\xB3", 3);
+    MIBUPSPowerNet reading =
+        UPS("Smart-UPS 1400 \xC7RM\xC8 \xB2"
+            "1\xB3",
+            3);
     reading.timeOnBattery = 1234;
     reading.batteryStatus = 2;
     reading.batteryCapacity = 87;
@@ -376,13 +379,12 @@ TEST_F(SNMPRecordsTest, AironetRowsAndTheWirelessBlock) {
     named = AirPortRow(3, {0, 0, 0, 0, 0, 2}, "Lap\xB2top\xC8", 55, 7);
     airport->UpdateStation(&named);
 
-    EXPECT_EQ(Printed(airport, itsMap),
-              MacRoman("≤B5≥Wireless Base Station Information≤P0≥\r"
-                       "  ≤4≥Number of Active Stations:≤0≥  ≤U2#AiUs≥4≤P0≥\r"
-                       "    ≤1≥00-11-22-33-44-66:  ≤0≥ ≤3≥-- % signal≤0≥ (10.0.0.7)\r"
-                       "    ≤4≥ABCDEFGHIJKLMNOPQR…:≤0≥ 60 % ≤3≥signal≤0≥ 5 % ≤3≥noise≤0≥\r"
-                       "    ≤4≥Lap<top>:           ≤0≥ 55 % ≤3≥signal≤0≥ 7 % ≤3≥noise≤0≥\r"
-                       "    ≤1≥Gone:               ≤0≥ ≤3≥-- % signal -- % noise≤0≥\r"));
+    EXPECT_EQ(Printed(airport, itsMap), MacRoman("≤B5≥Wireless Base Station Information≤P0≥\r"
+                                                 "  ≤4≥Number of Active Stations:≤0≥  ≤U2#AiUs≥4≤P0≥\r"
+                                                 "    ≤1≥00-11-22-33-44-66:  ≤0≥ ≤3≥-- % signal≤0≥ (10.0.0.7)\r"
+                                                 "    ≤4≥ABCDEFGHIJKLMNOPQR…:≤0≥ 60 % ≤3≥signal≤0≥ 5 % ≤3≥noise≤0≥\r"
+                                                 "    ≤4≥Lap<top>:           ≤0≥ 55 % ≤3≥signal≤0≥ 7 % ≤3≥noise≤0≥\r"
+                                                 "    ≤1≥Gone:               ≤0≥ ≤3≥-- % signal -- % noise≤0≥\r"));
     // The station with an address, seen in the latest walk.
     airport->UpdateStation(&row);
     EXPECT_NE(Printed(airport, itsMap).find(MacRoman("    ≤4≥00-11-22-33-44-66:  ≤0≥ 42 % ≤3≥signal (10.0.0.7)≤0≥\r")),
@@ -448,8 +450,8 @@ TEST_F(SNMPRecordsTest, RecordsPrintInTheLongTextAfterTheRoundTripTime) {
 }
 
 TEST_F(SNMPRecordsTest, UpdatesOfTheRecordsGiveChartPoints) {
-    const UInt32 codes[] = {FourCC("RFPs"), FourCC("RCol"), FourCC("UpsC"), FourCC("UpsT"), FourCC("UpMT"),
-                            FourCC("AiUs")};
+    const UInt32 codes[] = {FourCC("RFPs"), FourCC("RCol"), FourCC("UpsC"),
+                            FourCC("UpsT"), FourCC("UpMT"), FourCC("AiUs")};
     std::vector<CStripChartData*> sets;
     for (UInt32 code : codes) {
         sets.push_back(itsDevice->GetChartDataSet(code));

@@ -23,7 +23,7 @@ namespace tqtest {
 class SnmpAgent {
 public:
     struct Table {
-        std::string prefix;  // the subtree the script serves
+        std::string prefix;   // the subtree the script serves
         std::string objects;  // "OID type value" lines
     };
     struct View {
