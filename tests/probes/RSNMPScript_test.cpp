@@ -111,7 +111,7 @@ protected:
 };
 
 TEST_F(RSNMPScriptTest, TheBuiltInTableIsTheListedOne) {
-    std::ifstream listing(std::string(TQ_TEST_DATA_DIR) + "/poll_script_words.txt");
+    std::ifstream listing(std::string(TQ_SOURCE_DIR) + "/tests/probes/data/poll_script_words.txt");
     ASSERT_TRUE(listing.good());
     std::string line;
     SInt32 count = 0;
