@@ -6,6 +6,7 @@
 #include "CRepeaterInfo.h"
 #include "CUPSPowerNetInfo.h"
 #include "CRouter.h"
+#include "CTCPScriptHandle.h"
 #include "MacRomanLiteral.h"
 #include "UString.h"
 
@@ -170,13 +171,14 @@ void CRouterChartData::ProviderChanged(CCollaborator* provider, SInt32 reason, v
 
 void CRouterChartData::UpdateRouterData(CRouter* device) {
     XAssertText(device, "device");
-    // Custom queries ("c...") and scripts ("s...") chart nothing until
-    // their probes report values.
-    const RouterStat* row = FindStat(GetCode());
-    if (!row) return;
+    // Custom queries ("c...") chart nothing until their probe reports
+    // values; scripts ("s...") chart the values of their last run.
     SInt32 value = 0;
     XDateTime when;
-    if (row->read(device, &value, &when) && when.IsValid()) AddDataPoint(when, value);
+    const RouterStat* row = FindStat(GetCode());
+    const Boolean read = row ? row->read(device, &value, &when)
+                             : CTCPScriptHandle::GetRouterDataValue(GetCode(), device, &value, &when);
+    if (read && when.IsValid()) AddDataPoint(when, value);
 }
 
 void CRouterChartData::GetDefaultDataTitle(unsigned char* text) {
@@ -191,6 +193,8 @@ void CRouterChartData::GetDefaultDataTitle(unsigned char* text) {
         UString::Printf(text, row->title, nick);
     else if (chars[0] == 'c')
         UString::Printf(text, "*** Custom Data *** (%s)", chars);
-    else if (chars[0] != 's')
+    else if (chars[0] == 's')
+        CTCPScriptHandle::GetRouterDataTitle(code, device, text);
+    else
         UString::Printf(text, "*** Illegal Data *** (%s)", chars);
 }

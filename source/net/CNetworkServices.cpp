@@ -235,6 +235,10 @@ void CNetworkServices::CancelIP_UDP_Custom(CCollaborator* aCollab, UInt32, UInt1
         gDebug->Printf("CNetworkServices::CancelIP_UDP_Custom -- unknown UDP socket. port = %u\r", port);
         return;
     }
+    CancelIP_UDP_Custom(aCollab, sock);
+}
+
+void CNetworkServices::CancelIP_UDP_Custom(CCollaborator* aCollab, CSocketEnvelope* sock) {
     XAssert(sock->IsDependent( aCollab));
     aCollab->CancelDependency(sock);
     if (sock->GetDependentCount() == 0) {

@@ -83,6 +83,9 @@ public:
     // dependent. Asking twice for the same collaborator is an assertion.
     static CSocketEnvelope* DependsOnIP_UDP_Custom(CCollaborator* aCollab, UInt32 group, UInt16 port, SInt32 id);
     static void CancelIP_UDP_Custom(CCollaborator* aCollab, UInt32 group, UInt16 port);
+    // The same by the listener DependsOnIP_UDP_Custom returned: also one
+    // whose socket could not be opened (and so answers port 0).
+    static void CancelIP_UDP_Custom(CCollaborator* aCollab, CSocketEnvelope* sock);
     static Boolean IsCreatedIP_UDP_Custom(UInt32 addr, UInt16 port);
     // By the port the listener's socket is bound to; the address is not
     // compared. NULL for port 0.
