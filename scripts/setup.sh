@@ -18,6 +18,7 @@ TQ_PACKAGES=(
   tshark freeradius
   python3-pysnmp4-mibs
   openssl
+  slapd cvs
 )
 
 tq_install_packages() {

@@ -10,6 +10,7 @@
 #include "CTCPProbeConnection.h"
 #include "CTCPProbeScript.h"
 #include "CTCPScriptHandle.h"
+#include "CTCPStringMap.h"
 #include "TestSupport.h"
 #include "UString.h"
 #include "XMemory.h"
