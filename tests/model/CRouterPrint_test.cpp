@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "CTCPProbeInfo.h"
 #include "CTCPScriptHandle.h"
+#include "CTCPStringMap.h"
 #include "CUPSPowerNetInfo.h"
 #include "UString.h"
 #include "XMemory.h"
@@ -185,11 +187,18 @@ TEST_F(CRouterPrintTest, AnAppleTalkDeviceDownAgainAfterAnOutage) {
 
 TEST_F(CRouterPrintTest, ATCPScriptDeviceCountsFailures) {
     itsScript = New<CTCPScriptHandle>(&CTCPScriptHandle::ITCPScriptHandle);
-    const std::string output = MacRoman("≤4≥Status code:≤0≥ 200\r");
+    const std::string output = MacRoman("≤4≥Status code:≤0≥ ${Status} ${^Server}\r");
     itsScript->SetScriptOutput(XNewHandle(output.data(), SInt32(output.size())));
     itsProbes->itsScripts[kHTTP] = itsScript;
     PrintedDevice* d = Device("10.1.2.4", kHTTP);
     d->SetDNSNBPName("www.example.org"_p);
+    // The values of the device's last run, after the marker; the peer's
+    // server name carries a bracket.
+    Handle list = CTCPStringMap::NewEmptyHandle();
+    for (auto [name, value] : {std::pair<const char*, const char*>{"Path", "/"}, {"_!_", ""}, {"_connect", "12"},
+                               {"Status", "200"}, {"^Server", "(\xB2" "1B\xB3" "httpd on ${deviceaddress})"}})
+        CTCPStringMap::AddToHandle(list, MakeP(name).data(), MakeP(value).data());
+    d->GetTCPProbeInfo()->SetTCPData(list);
     d->itsReason = "Response time 2.5 s";
     RNodeStats& stats = d->Stats();
     At(10);
@@ -218,7 +227,7 @@ TEST_F(CRouterPrintTest, ATCPScriptDeviceCountsFailures) {
                                 "  ≤4≥Round-trip time:≤0≥  ≤U2#BiRt≥42≤P0≥ msec\r"
                                 "≤B5≥Recent Outages:\r"
                                 "≤0P≥  ≤4≥11/14 22:13:40≤0≥: ≤1≥DOWN≤0≥ for 10 seconds\r"
-                                "≤4≥Status code:≤0≥ 200\r"
+                                "≤4≥Status code:≤0≥ ≤2U#s004≥200≤P0≥ (<1B>httpd on 10.1.2.4)\r"
                                 "≤I3G≥Last updated Nov 14, 22:13:50; interval: 30 seconds≤0PM≥\r"
                                 "≤1≥Reason: ≤G≥Response time 2.5 s≤M0P≥\r"));
     // The same device of a plain kind: loss, not failures, and no reason

@@ -320,10 +320,10 @@ TEST_F(PingRouterTest, TheInformationTextHasNoScriptOutput) {
     EXPECT_EQ(at, text.size()) << "the comment ends the text";
     EXPECT_EQ(text.find("Script output"), std::string::npos) << text;
 
-    // A device of a kind with script output prints it before the last
-    // update.
+    // A device of a kind with script output prints it, filled, before the
+    // last update.
     std::string other = tqtest::Printed([&](CStream* s) { plain->PrintLongInfo(s); });
-    size_t scriptAt = other.find(output);
+    size_t scriptAt = other.find("Script output: 127.0.2.6\r");
     ASSERT_NE(scriptAt, std::string::npos) << other;
     EXPECT_LT(scriptAt, other.find("Last updated ")) << other;
     EXPECT_NE(other.find("TCP Failures:"), std::string::npos) << other;
