@@ -12,6 +12,7 @@
 #include "UTCPScriptArgs.h"
 #include "XApplicationFlags.h"
 #include "XDateClock.h"
+#include "TestSupport.h"
 #include "support/FakeTCPProbeConnection.h"
 
 namespace {

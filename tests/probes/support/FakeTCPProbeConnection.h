@@ -1,7 +1,8 @@
 // A TCP probe connection without a socket: it records what its script
 // asks of it (output, input forms, time-outs, results) and feeds the
 // script the events a test scripts, keeping the last line or block as its
-// input buffer the way the stream does.
+// input buffer the way the stream does. Free of GoogleTest, so the fuzz
+// targets use it too.
 #pragma once
 
 #include <string>
@@ -11,7 +12,6 @@
 #include "CTCPProbeScript.h"
 #include "CTCPScriptHandle.h"
 #include "CTCPStringMap.h"
-#include "TestSupport.h"
 #include "UString.h"
 #include "XMemory.h"
 
@@ -25,8 +25,8 @@ public:
     UInt16 GetLocalTCPPort() override { return itsLocalPort; }
     SInt16 GetProbeStatus() override { return itsStatus; }
     void SetProbeStatus(SInt16 status) override { itsStatus = status; }
-    void GetProbeReason(unsigned char* reason) override { UString::CopyPString(MakeP(itsReason).data(), reason); }
-    void SetProbeReason(const unsigned char* reason) override { itsReason = P(reason); }
+    void GetProbeReason(unsigned char* reason) override { UString::CopyFromVoidPtr(itsReason.data(), SInt32(itsReason.size()), reason); }
+    void SetProbeReason(const unsigned char* reason) override { itsReason = Text(reason); }
     const unsigned char* GetInputLine(SInt32* length) override {
         *length = SInt32(itsInput.size());
         return reinterpret_cast<const unsigned char*>(itsInput.data());
@@ -59,7 +59,12 @@ public:
         itsProgram->PreprocessScriptHandle(text);
         XDisposeHandle(text);
         Handle list = CTCPStringMap::NewEmptyHandle();
-        for (auto& [name, value] : params) CTCPStringMap::AddToHandle(list, MakeP(name).data(), MakeP(value).data());
+        for (auto& [name, value] : params) {
+            Str255 n, v;
+            UString::CopyFromVoidPtr(name.data(), SInt32(name.size()), n);
+            UString::CopyFromVoidPtr(value.data(), SInt32(value.size()), v);
+            CTCPStringMap::AddToHandle(list, n, v);
+        }
         itsScript = New<CTCPProbeScript>(
             static_cast<void (CTCPProbeScript::*)(CTCPProbeConnection*, RProbeTypeID, CTCPScriptHandle*, Handle)>(
                 &CTCPProbeScript::ITCPProbeScript),
@@ -82,10 +87,12 @@ public:
     void Disconnected() { itsScript->NotifyDisconnected(); }
     void ConnectFailure() { itsScript->NotifyConnectFailure(); }
     std::string Var(const std::string& name) {
-        Str255 value;
-        if (!itsScript->GetVariables()->Find(MakeP(name).data(), value)) return "(none)";
-        return P(value);
+        Str255 n, value;
+        UString::CopyFromVoidPtr(name.data(), SInt32(name.size()), n);
+        if (!itsScript->GetVariables()->Find(n, value)) return "(none)";
+        return Text(value);
     }
+    static std::string Text(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
     bool Stopped() const { return itsScript->GetCurrentLine() <= 0; }
 
     struct Result {
