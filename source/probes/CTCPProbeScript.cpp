@@ -228,7 +228,7 @@ Boolean CTCPProbeScript::ScriptDataHasPrefix(Handle data, Handle prefix) {
 void CTCPProbeScript::Run(Input input) {
     SInt32 performed = 0;
     while (itsCurrentLine > 0) {
-        if (performed == kMaxCommandsPerEvent) {
+        if (performed == sCommandBudget) {
             // A cycle of jumps that never waits would hold the main loop.
             Str255 reason;
             UString::Printf(reason, "Script ran %ld commands without waiting for input.", performed);

@@ -84,6 +84,9 @@ public:
     static Boolean ScriptDataHasPrefix(Handle data, Handle prefix);
 
     SInt32 GetCurrentLine() const { return itsCurrentLine; }
+    // The commands one event may run (kMaxCommandsPerEvent); the fuzz
+    // target lowers it so that a looping program costs it less time.
+    static void SetCommandBudget(SInt32 budget) { sCommandBudget = budget; }
     SInt32 GetFailLine() const { return itsFailLine; }
     SInt32 GetCommandCount() const;
 
@@ -147,6 +150,7 @@ private:
     Boolean itsFillingIdleLine = FALSE;
     XTimeStamp itsTimerStart;
     UInt32 itsTimerValue = 0;
+    static inline SInt32 sCommandBudget = kMaxCommandsPerEvent;
     CSocketEnvelope* itsUDPSockets[kMaxUDPSockets] = {nullptr};
     SInt32 itsUDPCount = 0;
 };

@@ -9,22 +9,15 @@ namespace {
 
 constexpr SInt32 kNoTag = -1;
 
-SInt32 HexValue(unsigned char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 Boolean IsSeparator(unsigned char c) { return c == ' ' || c == ',' || c == ']'; }
 
 // "[" and one or two hex digits at i: the tag and the position behind it;
 // -1 when no digit follows.
 SInt32 ReadTag(const unsigned char* text, SInt32 len, SInt32 i, SInt32* tag) {
     SInt32 p = i + 1;
-    if (p >= len || HexValue(text[p]) < 0) return -1;
-    SInt32 value = HexValue(text[p++]);
-    if (p < len && HexValue(text[p]) >= 0) value = value * 16 + HexValue(text[p++]);
+    if (p >= len || UTCPScriptArgs::HexValue(text[p]) < 0) return -1;
+    SInt32 value = UTCPScriptArgs::HexValue(text[p++]);
+    if (p < len && UTCPScriptArgs::HexValue(text[p]) >= 0) value = value * 16 + UTCPScriptArgs::HexValue(text[p++]);
     *tag = value;
     return p;
 }

@@ -7,18 +7,18 @@ constexpr SInt64 kLimit = 0x7FFFFFFF;
 
 Boolean IsBlank(unsigned char c) { return c == ' ' || c == '\t'; }
 
-SInt32 HexValue(unsigned char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 void Append(unsigned char* out, unsigned char c) {
     if (out[0] < 255) out[++out[0]] = c;
 }
 
 }  // namespace
+
+SInt32 UTCPScriptArgs::HexValue(unsigned char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
 
 UTCPScriptArgs::Number UTCPScriptArgs::ReadNumberAt(const unsigned char* text, SInt32 len, SInt32 pos,
                                                     SInt32* next) {

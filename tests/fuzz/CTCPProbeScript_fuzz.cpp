@@ -9,7 +9,8 @@
 // network layer's, not the language's.
 //
 // A finding is any sanitizer report, an assertion, an exception leaving
-// an event, a run that does not end (the budget bounds every event), or a
+// an event, a run that does not end (the budget, lowered here to 200
+// commands, bounds every event), or a
 // current line outside the program: it must be 0 (stopped) or 1 to the
 // command count plus one whatever the peer sent.
 //
@@ -39,6 +40,8 @@ void CheckLine(const tqtest::FakeTCPProbeConnection& conn) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tqfuzz::Setup("CTCPProbeScript_fuzz", true);
+    // The budget's end is the same path at 200 commands as at 10,000.
+    CTCPProbeScript::SetCommandBudget(200);
     const uint8_t* end = data + size;
     const uint8_t* zero = static_cast<const uint8_t*>(memchr(data, 0, size));
     const uint8_t* programEnd = zero ? zero : end;
