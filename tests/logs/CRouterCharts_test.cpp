@@ -9,6 +9,8 @@
 
 #include "CRouterChartData.h"
 #include "CStripChartDataList.h"
+#include "CTCPProbeInfo.h"
+#include "CTCPStringMap.h"
 #include "TestSupport.h"
 #include "XString.h"
 #include "support/ChartPoints.h"
@@ -53,6 +55,31 @@ TEST_F(CRouterChartsTest, ACodeThatNamesNoFileGivesNoSet) {
     EXPECT_EQ(itsDevice->GetChartDataSet(FourCC("a/bc")), nullptr);
     EXPECT_EQ(itsDevice->GetChartDataList()->GetNumItems(), 0);
     EXPECT_EQ(std::count(debug.itsText.begin(), debug.itsText.end(), '\r'), 2) << debug.itsText;
+}
+
+}  // namespace
+
+namespace {
+
+// A script variable's set records the value the device's last run left,
+// at each update, under the title that names it.
+TEST_F(CRouterChartsTest, AScriptVariablesSetRecordsItsLastValue) {
+    auto values = [this](const char* rate) {
+        Handle list = CTCPStringMap::NewEmptyHandle();
+        CTCPStringMap::AddToHandle(list, "_!_"_p, ""_p);
+        CTCPStringMap::AddToHandle(list, "_connect"_p, tqtest::MakeP(rate).data());
+        itsDevice->GetTCPProbeInfo()->SetTCPData(list);
+    };
+    values("40");
+    CStripChartData* set = itsDevice->GetChartDataSet(FourCC("s002"));
+    ASSERT_NE(set, nullptr);
+    values("55");
+    itsDevice->BroadcastChange(CRouter::kRouterUpdate, nullptr);
+    EXPECT_EQ(tqtest::ChartValues(set), (std::vector<SInt32>{40, 55}));
+    Str255 title, nick;
+    set->GetDefaultDataTitle(title);
+    itsDevice->GetNickName(nick);
+    EXPECT_EQ(tqtest::P(title), "Connect time for " + tqtest::P(nick));
 }
 
 }  // namespace
