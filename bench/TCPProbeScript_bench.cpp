@@ -93,8 +93,7 @@ void SmtpLikeRun(benchmark::State& state) {
     for (auto _ : state) {
         Handle copy = XNewHandle(params);
         CTCPProbeScript* script = New<CTCPProbeScript>(
-            static_cast<void (CTCPProbeScript::*)(CTCPProbeConnection*, RProbeTypeID, CTCPScriptHandle*, Handle)>(
-                &CTCPProbeScript::ITCPProbeScript),
+            &CTCPProbeScript::ITCPProbeScriptProgram,
             static_cast<CTCPProbeConnection*>(&conn), RProbeTypeID(7), program, copy);
         script->NotifyConnected();
         for (const char* line : lines) {

@@ -64,11 +64,11 @@ void CTCPProbeScript::ITCPProbeScript(CTCPProbeConnection* connection, RProbeTyp
         XDisposeHandle(params);
         XThrowIfError(-50);
     }
-    ITCPProbeScript(connection, probeType, script, params);
+    ITCPProbeScriptProgram(connection, probeType, script, params);
 }
 
-void CTCPProbeScript::ITCPProbeScript(CTCPProbeConnection* connection, RProbeTypeID probeType,
-                                      CTCPScriptHandle* script, Handle params) {
+void CTCPProbeScript::ITCPProbeScriptProgram(CTCPProbeConnection* connection, RProbeTypeID probeType,
+                                             CTCPScriptHandle* script, Handle params) {
     XAssertText(connection && script && params, "connection && script && params");
     ICollaborator();
     itsConn = connection;

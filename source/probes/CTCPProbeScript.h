@@ -45,8 +45,8 @@ public:
     // the test's parameter list, owned from here on (checked; 2052 when
     // malformed). A first line whose command is CONN runs here, before the
     // connection opens.
-    void ITCPProbeScript(CTCPProbeConnection* connection, RProbeTypeID probeType, CTCPScriptHandle* script,
-                         Handle params);
+    void ITCPProbeScriptProgram(CTCPProbeConnection* connection, RProbeTypeID probeType, CTCPScriptHandle* script,
+                                Handle params);
     // The program taken from the probe type; -50 when it has none.
     void ITCPProbeScript(CTCPProbeConnection* connection, RProbeTypeID probeType, Handle params);
     void Dispose() override;

@@ -66,8 +66,7 @@ public:
             CTCPStringMap::AddToHandle(list, n, v);
         }
         itsScript = New<CTCPProbeScript>(
-            static_cast<void (CTCPProbeScript::*)(CTCPProbeConnection*, RProbeTypeID, CTCPScriptHandle*, Handle)>(
-                &CTCPProbeScript::ITCPProbeScript),
+            &CTCPProbeScript::ITCPProbeScriptProgram,
             this, RProbeTypeID(7), itsProgram, list);
     }
     void Stop() {
