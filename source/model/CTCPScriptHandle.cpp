@@ -65,6 +65,7 @@ struct CTCPScriptHandle::PrintContext {
     CTCPScriptHandle* handle;
     CRouter* device;
     SInt32 depth;
+    SInt32 fills;  // "^" values filled so far in this printout
 };
 
 // ---------------------------------------------------------------------------
@@ -236,12 +237,12 @@ void CTCPScriptHandle::PrintRouterInfo(CRouter* device, CStream* stream) {
     XAssertText(device, "device");
     XAssertText(stream, "stream");
     if (!itsScriptOutput) return;
-    PrintContext context{this, device, 0};
+    PrintContext context{this, device, 0, 0};
     FormFill(itsScriptOutput, stream, kOutputFillers, kOutputFillerCount, &context, nullptr);
 }
 
 void CTCPScriptHandle::PrintRouterVariable(CRouter* device, const unsigned char* name, CStream* stream) {
-    PrintContext context{this, device, 0};
+    PrintContext context{this, device, 0, 0};
     PrintVariable(&context, name, stream);
 }
 
@@ -258,11 +259,14 @@ void CTCPScriptHandle::PrintVariable(PrintContext* context, const unsigned char*
     // bracket bytes must not open style sections in the device's text.
     UTQMLText::NeutralizeBrackets(value + 1, value[0]);
     if (name[0] > 0 && name[1] == '^') {
-        // A value that names itself would fill forever.
-        if (context->depth >= kMaxOutputDepth) {
+        // A value that names itself would fill forever, and values that
+        // each name others several times would multiply the work at every
+        // level: both depth and the whole printout's fills are bounded.
+        if (context->depth >= kMaxOutputDepth || context->fills >= kMaxOutputFills) {
             stream->Put(value + 1, value[0]);
             return;
         }
+        ++context->fills;
         ++context->depth;
         FormFillPtr(reinterpret_cast<const char*>(value + 1), value[0], stream, kOutputFillers, kOutputFillerCount,
                     context, nullptr);

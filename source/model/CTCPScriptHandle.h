@@ -28,7 +28,8 @@
 // left (the pairs after the marker in its TCP probe record's parameter
 // list): ${devicename}, ${deviceaddress}, and any other name as a
 // chartable value; a name that starts with "^" prints its value filled
-// the same way (at most kMaxOutputDepth levels, then as it stands). Every
+// the same way (at most kMaxOutputDepth levels and kMaxOutputFills such
+// fills per printout, then as it stands: values come from peers). Every
 // value and device name goes out with its bracket bytes neutralised, so
 // nothing a peer sent can open a style section.
 //
@@ -43,7 +44,7 @@ class XDateTime;
 
 class CTCPScriptHandle : public CObject {
 public:
-    enum : SInt32 { kMaxOutputDepth = 8 };
+    enum : SInt32 { kMaxOutputDepth = 8, kMaxOutputFills = 64 };
 
     // An empty program, no output.
     void ITCPScriptHandle();

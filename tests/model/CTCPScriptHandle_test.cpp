@@ -104,7 +104,8 @@ protected:
                  {"^evil", "a\xB2" "1B\xB3" "b\xC7" "c\xC8"},
                  {"evil", "x\xB3"},
                  {"^loop", "x${^loop}"},
-                 {"Rate", "250"}})
+                 {"Rate", "250"},
+                 {"^many", "${^many}${^many}${^many}${^many}"}})
             CTCPStringMap::AddToHandle(list, MakeP(name).data(), MakeP(value).data());
         itsDevice->GetTCPProbeInfo()->SetTCPData(list);
     }
@@ -139,6 +140,13 @@ TEST_F(ScriptOutputTest, VariablesPrintAsChartableValuesWithBracketsNeutralised)
         {"^loop", "xxxxxxxxx${^loop}"},
     };
     for (const Case& c : cases) EXPECT_EQ(Variable(c.name), c.printed) << c.name;
+    // A value naming itself four times would take 4^8 fills: the printout
+    // stops filling after 64; each of the other 1 + 3 * 64 places prints
+    // the value as it stands.
+    const std::string many = Variable("^many");
+    size_t placeholders = 0;
+    for (size_t at = 0; (at = many.find("${^many}", at)) != std::string::npos; at += 8) ++placeholders;
+    EXPECT_EQ(placeholders, (1u + 3 * 64) * 4) << many.size();
 }
 
 TEST_F(ScriptOutputTest, ChartCodesNameAndReadThePairs) {
@@ -151,7 +159,7 @@ TEST_F(ScriptOutputTest, ChartCodesNameAndReadThePairs) {
         {"s003", "Connect time for Mail \xB2" "1\xB3" "Relay", true, 12},
         {"s008", "Rate for Mail \xB2" "1\xB3" "Relay", true, 250},
         {"s001", "Host for Mail \xB2" "1\xB3" "Relay", true, 0},
-        {"s009", "", false, 0},
+        {"s010", "", false, 0},
         {"s00x", "", false, 0},
     };
     for (const Case& c : cases) {
