@@ -23,7 +23,7 @@
 #include <new>
 #include <string>
 
-#include "CDaemonUserList.h"
+#include "CNotifyUserList.h"
 #include "CEventLogFileList.h"
 #include "CLogFile.h"
 #include "CMachineStatistics.h"
@@ -367,7 +367,7 @@ int realmain(int argc, char** argv) {
     // Host names must never hold up the main loop.
     CNodeAddr::SetHostLookup(UDaemonHostLookup::LookupAddr);
     CMachineStatistics::InstallInServerCore();
-    CDaemonUserList::InstallInServerCore();
+    CNotifyUserList::InstallInServerCore();
 
     // 13. The application object and the server core.
     try {

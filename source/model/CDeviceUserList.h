@@ -1,86 +1,126 @@
-// The notification list of one device, or a map's default list that new
-// devices copy: subscriptions of recipients (by ID in the program's user
-// list, gUserList) with their event filter, repeat interval, delay and
-// repeat count.
+// The subscriptions of one device, or a map's default list that new
+// devices copy: for each recipient (by id in gUserList, at most one item
+// each) the event filter, repeat interval, delay before the first
+// notification and the number of repeats (0xFFFF without end). An item
+// whose four values are all 0 is empty.
 //
 // Event filter bits: 1 down, 2 up, 4 alarm, 8 warning, 16 OK,
-// 32 acknowledged, 64 link down, 128 link up, 256 trap.
+// 32 acknowledged, 256 trap; link events match through the down and up
+// bits.
 //
-// Stored form (big-endian, untagged): a 32-bit count, then per
-// subscription the 16-bit filter, 16-bit repeat interval, 32-bit recipient
-// ID, 32-bit delay and 16-bit repeat count. Load reads it from stored
-// maps: a count that the stream cannot hold fails with the stream's
-// bad-data error before anything is read, and leaves the list empty.
-// The owner (device or map) disposes the list.
+// Notify decides for every item whether the device's event goes out at
+// once, waits in the pending queue for its delay, or cancels what is
+// pending; the device's dependents may veto a message first (change code
+// 0x3015, see CDeviceConditionList). Poll hands the queue's due entries to
+// gUserList.
 //
-// Notify hands a device's event to every subscribed recipient whose filter
-// has the event's bit, through gUserList's NotifyByUserID. Until the
-// pending queue lands every match goes out at once: the delays, repeats,
-// cancellations and sound rules are the queue's, and CancelPendingNotifications,
-// Poll and the sound rules have nothing to work on yet.
+// Stored form (big-endian, untagged): a 32-bit count, then per item the
+// 16-bit filter, 16-bit repeat interval, 32-bit recipient id, 32-bit delay
+// and 16-bit repeat count (14 bytes). Load reads it from stored maps: a
+// count that the stream cannot hold fails with the stream's bad-data error
+// before anything is read, and leaves the list empty. The queue is never
+// stored.
+//
+// While synchronized (an editor showing one row per recipient) the list
+// follows gUserList's array broadcasts. Disposing broadcasts 5. The owner
+// (device or map) disposes the list. Main thread only.
 #pragma once
 
 #include <vector>
 
-#include "CObject.h"
+#include "CCollaborator.h"
+#include "CUserMessage.h"
 
+class CDeviceConditionList;
+class CDeviceNotifyQueue;
 class CRouter;
 class CStream;
 class CTQFileLoader;
-class CUserMessage;
 
 struct RUserFilter {
     UInt16 itsEventFilter = 0;
     UInt16 itsRepeatInterval = 0;
     UInt32 itsDelay = 0;
     UInt16 itsRepeatCount = 0;
+
+    Boolean IsEmptyFilter() const {
+        return itsEventFilter == 0 && itsRepeatInterval == 0 && itsDelay == 0 && itsRepeatCount == 0;
+    }
 };
 
-class CDeviceUserList : public CObject {
+class CDeviceUserList : public CCollaborator {
 public:
-    enum : UInt16 {
-        kEventDown = 1,
-        kEventUp = 2,
-        kEventAlarm = 4,
-        kEventWarning = 8,
-        kEventOK = 16,
-        kEventAck = 32,
-        kEventLinkDown = 64,
-        kEventLinkUp = 128,
-        kEventTrap = 256
-    };
-    enum : SInt32 { kStoredEntrySize = 14 };
+    using enum CUserMessage::Event;
+    enum : SInt32 { kStoredEntrySize = 14, kListDisposed = 5 };
 
-    void IDeviceUserList() {}
+    void IDeviceUserList();
+    void Dispose() override;
 
     void Save(CStream* stream);
     // Empties the list, reads the stored form, then drops repeated
-    // recipients (the first stays) and recipients the user list no longer
-    // has (all stay while there is no user list). loader may be NULL.
+    // recipients (the first stays) and recipients gUserList does not have
+    // (all stay while there is no list), each with a debug line. loader
+    // may be NULL.
     void Load(CStream* stream, CTQFileLoader* loader);
-    // This list becomes a copy of list's subscriptions.
+    // This list takes list's items (not its queue).
     void CopyUserList(CDeviceUserList* list);
-    void AddUserFilter(UInt32 userID, const RUserFilter& filter);
 
-    SInt32 GetNumUsers() const { return SInt32(itsEntries.size()); }
+    SInt32 GetNumUsers() const { return SInt32(itsItems.size()); }
     // 1-based; n must be in range.
     UInt32 NthUserID(SInt32 n) const;
-    // The recipient's name; empty when the user list does not have it.
+    // The recipient's name; "** No User **" when it is gone.
     void NthUserName(SInt32 n, unsigned char* out) const;
+    SInt16 NthUserIconID(SInt32 n) const;
     const RUserFilter& NthUserFilter(SInt32 n) const;
+    UInt32 NthUserDelay(SInt32 n) const { return NthUserFilter(n).itsDelay; }
+    UInt16 NthUserRetry(SInt32 n) const { return NthUserFilter(n).itsRepeatInterval; }
+    UInt16 NthUserCount(SInt32 n) const { return NthUserFilter(n).itsRepeatCount; }
+    void SetNthUserFilter(SInt32 n, UInt16 filter);
+    void SetNthUserDelay(SInt32 n, UInt32 delay);
+    void SetNthUserRetry(SInt32 n, UInt16 interval);
+    void SetNthUserCount(SInt32 n, UInt16 count);
 
-    // Every recipient whose filter wants the message's event; the caller
-    // keeps the message.
+    // Index of the recipient's item, 0 when none.
+    SInt32 FindUser(UInt32 userID) const;
+    // Appends filter (zeroes when NULL) for a recipient without an item;
+    // returns the recipient's index either way.
+    SInt32 AddUserFilter(UInt32 userID, const RUserFilter* filter);
+    SInt32 AddUserFilter(UInt32 userID, const RUserFilter& filter) { return AddUserFilter(userID, &filter); }
+    // False (and a zeroed item) when the recipient has none.
+    Boolean GetUserFilter(UInt32 userID, RUserFilter* filter) const;
+    // Replaces the recipient's item; an empty item deletes it unless the
+    // list is synchronized; a recipient without an item gets one unless it
+    // is empty.
+    void SetUserFilter(UInt32 userID, const RUserFilter& filter);
+    // Copies one recipient's item to another; false when the source has
+    // none or an empty item would have to be added.
+    Boolean DupUserFilter(UInt32 fromID, UInt32 toID);
+
+    // The caller keeps the message.
     void Notify(CUserMessage* message);
-    // The device's present problem for one recipient that just became
-    // active: only when it has a subscription that wants the event, and
-    // never an up or OK event.
+    // The device's present problem for a recipient whose schedule just
+    // became active.
     void NotifyNewlyActiveUser(UInt32 userID, CUserMessage* message);
-    void CancelPendingNotifications() {}
-    void Poll(CRouter* /*device*/) {}
-    // The sound names of the recipients; empty texts.
-    void GetSoundRules(UInt16 event, unsigned char* up, unsigned char* down);
-    void GetPendingSoundRules(unsigned char* up, unsigned char* down);
+    void CancelPendingNotifications();
+    void Poll(CRouter* device);
+
+    // One item per recipient of gUserList in its order, the missing ones
+    // empty; follows gUserList until RemoveUnnecessaryUsers.
+    void SynchronizeUserList();
+    // Drops empty items and items of recipients that are gone.
+    void RemoveUnnecessaryUsers();
+    Boolean IsSynchronized() const { return itsSynchronized; }
+    void ProviderChanged(CCollaborator* provider, SInt32 code, void* info) override;
+
+    // For a sound recipient's item that wants the event: sound "s<id hex>"
+    // and for down, alarm and warning rules "delay:interval:count".
+    void GetSoundRules(UInt16 event, unsigned char* sound, unsigned char* rules);
+    // For the first pending entry of a sound recipient: its sound and
+    // "remaining:interval:repeats:status".
+    void GetPendingSoundRules(unsigned char* sound, unsigned char* rules);
+
+    CDeviceNotifyQueue* GetQueue() const { return itsQueue; }
+    CDeviceConditionList* GetConditionList() const { return itsConditions; }
 
 protected:
     ~CDeviceUserList() override = default;
@@ -91,6 +131,14 @@ private:
         RUserFilter filter;
     };
     const Entry& Nth(SInt32 n) const;
+    Entry& NthMutable(SInt32 n);
+    void Changed(SInt32 index);
+    Boolean UserExists(UInt32 userID) const;
+    void DropMissingUsers();
+    std::vector<UInt32> SoundUsers() const;
 
-    std::vector<Entry> itsEntries;
+    std::vector<Entry> itsItems;
+    CDeviceNotifyQueue* itsQueue = nullptr;
+    CDeviceConditionList* itsConditions = nullptr;
+    Boolean itsSynchronized = FALSE;
 };

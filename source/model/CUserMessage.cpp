@@ -1,4 +1,37 @@
+// Notification messages: freezing a device's texts, matching events
+// against filters and filling message templates.
 #include "CUserMessage.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "CInternet.h"
+#include "CRouter.h"
+#include "CStream.h"
+#include "CTQDaemonApp.h"
+#include "FormFill.h"
+#include "RTQDoc.h"
+#include "RTimeTicks.h"
+#include "UString.h"
+#include "XMemory.h"
+#include "XPlatform.h"
+
+namespace {
+
+struct EventName {
+    UInt16 event;
+    const unsigned char* name;
+};
+const EventName kEventNames[] = {{1, "Down"_p},      {2, "Up"_p},         {4, "Alarm"_p},
+                                 {8, "Warning"_p},   {16, "OK"_p},        {32, "ACK"_p},
+                                 {64, "Link Down"_p}, {128, "Link Up"_p}, {256, "TRAP"_p}};
+
+void CopyCapped(const unsigned char* src, unsigned char* out) { UString::CopyPString(src, out, 255); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Life
 
 void CUserMessage::IUserMessage(UInt16 event, CRouter* device, SInt16 extra) {
     XAssertText(device, "router");
@@ -8,8 +41,401 @@ void CUserMessage::IUserMessage(UInt16 event, CRouter* device, SInt16 extra) {
     itsTime = XDateTime(XDateTime::kNow);
 }
 
+void CUserMessage::Dispose() {
+    XForgetHandle(&itsFrozen);
+    CObject::Dispose();
+}
+
 CUserMessage* CUserMessage::Clone() const {
+    XAssertText(itsDevice, "itsRouter");
     CUserMessage* copy = New<CUserMessage>(&CUserMessage::IUserMessage, itsEvent, itsDevice, itsExtra);
     copy->itsTime = itsTime;
+    try {
+        copy->FreezeDry();
+    } catch (...) {
+        copy->Dispose();
+        throw;
+    }
     return copy;
+}
+
+void CUserMessage::Refreeze(CRouter* device) {
+    XAssertText(device, "router");
+    if (itsDevice) return;
+    itsDevice = device;
+    FreezeDry();
+}
+
+void CUserMessage::FreezeDry() {
+    XAssertText(itsDevice, "itsRouter");
+    std::vector<unsigned char> record(4, 0);
+    Str255 text;
+    void (CUserMessage::*getters[kFrozenStringCount])(unsigned char*) const = {
+        &CUserMessage::GetDeviceName,   &CUserMessage::GetDeviceAddress, &CUserMessage::GetProbeType,
+        &CUserMessage::GetCondition,    &CUserMessage::GetDocumentName,  &CUserMessage::GetSysContact,
+        &CUserMessage::GetSysLocation,  &CUserMessage::GetAckMessage,    &CUserMessage::GetDeviceStatus};
+    for (auto getter : getters) {
+        (this->*getter)(text);
+        record.insert(record.end(), text, text + text[0] + 1);
+    }
+    UInt32 dataOffset = UInt32(record.size());
+    auto putLong = [&record](UInt32 v) {
+        for (int shift = 24; shift >= 0; shift -= 8) record.push_back(UInt8(v >> shift));
+    };
+    for (int i = 0; i < 4; ++i) record[size_t(i)] = UInt8(dataOffset >> (24 - 8 * i));
+    putLong(4);
+    putLong(itsDevice->GetSysUpTime());
+    putLong(4);
+    putLong(itsDevice->GetTimeLastDown().GetSeconds());
+    Handle comment = itsDevice->GetUserComment();
+    SInt32 commentSize = comment ? XGetHandleSize(comment) : 0;
+    putLong(UInt32(commentSize));
+    if (commentSize > 0) record.insert(record.end(), *comment, *comment + commentSize);
+
+    if (itsFrozen == nullptr) {
+        itsFrozen = XNewHandle(record.data(), SInt32(record.size()));
+        if (itsFrozen == nullptr) XThrow(-108);
+    } else {
+        if (XResizeHandle(itsFrozen, SInt32(record.size())) != 0) XThrow(-108);
+        XMemCopy(record.data(), *itsFrozen, SInt32(record.size()));
+    }
+    itsDevice = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// The frozen record
+
+void CUserMessage::GetFrozenString(SInt32 item, unsigned char* out) const {
+    XAssertText(item >= 1, "item >= 1");
+    out[0] = 0;
+    if (!itsFrozen) return;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(*itsFrozen);
+    SInt32 size = XGetHandleSize(itsFrozen), pos = 4;
+    for (SInt32 i = 1; i < item && pos < size; ++i) pos += 1 + p[pos];
+    XAssertText(pos < size && pos + 1 + p[pos] <= size, "string inside the frozen record");
+    XMemCopy(p + pos, out, 1 + p[pos]);
+}
+
+Boolean CUserMessage::FindFrozenData(SInt32 item, const unsigned char** bytes, SInt32* count) const {
+    if (!itsFrozen) return FALSE;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(*itsFrozen);
+    SInt64 size = XGetHandleSize(itsFrozen);
+    auto getLong = [p](SInt64 at) { return SInt32(UInt32(p[at]) << 24 | UInt32(p[at + 1]) << 16 | UInt32(p[at + 2]) << 8 | p[at + 3]); };
+    SInt64 pos = getLong(0);
+    for (SInt32 i = 1; i <= item; ++i) {
+        XAssertText(pos >= 0 && pos + 4 <= size, "item inside the frozen record");
+        SInt32 n = getLong(pos);
+        XAssertText(n >= 0 && pos + 4 + n <= size, "n >= 0");
+        if (i == item) {
+            *bytes = p + pos + 4;
+            *count = n;
+            return TRUE;
+        }
+        pos += 4 + n;
+    }
+    return FALSE;
+}
+
+// ---------------------------------------------------------------------------
+// Texts
+
+void CUserMessage::GetDeviceName(unsigned char* out) const {
+    if (!itsDevice) return GetFrozenString(kFrozenName, out);
+    itsDevice->GetNickName(out);
+}
+
+void CUserMessage::GetDeviceAddress(unsigned char* out) const {
+    if (!itsDevice) return GetFrozenString(kFrozenAddress, out);
+    itsDevice->GetAddressStr(out);
+}
+
+void CUserMessage::GetProbeType(unsigned char* out) const {
+    if (!itsDevice) return GetFrozenString(kFrozenProbe, out);
+    itsDevice->GetProtocolString(out);
+}
+
+void CUserMessage::GetCondition(unsigned char* out) const {
+    if (!itsDevice) return GetFrozenString(kFrozenCondition, out);
+    if (IsTrapEvent())
+        itsDevice->GetLastTrapMessage(out);
+    else
+        itsDevice->GetThreshReason(out);
+}
+
+void CUserMessage::GetDocumentName(unsigned char* out) const {
+    if (!itsDevice) return GetFrozenString(kFrozenDocument, out);
+    out[0] = 0;
+    // A device outside a map, or a map of no document (the clipboard's),
+    // has no map name.
+    CInternet* map = itsDevice->GetInternet();
+    if (map && map->GetDocument().Exists()) map->GetDocument().GetName(out);
+}
+
+void CUserMessage::GetSysContact(unsigned char* out) const {
+    if (!itsDevice) return GetFrozenString(kFrozenSysContact, out);
+    itsDevice->GetSysText(CRouter::kSysContact, out);
+}
+
+void CUserMessage::GetSysLocation(unsigned char* out) const {
+    if (!itsDevice) return GetFrozenString(kFrozenSysLocation, out);
+    itsDevice->GetSysText(CRouter::kSysLocation, out);
+}
+
+void CUserMessage::GetAckMessage(unsigned char* out) const {
+    if (!itsDevice) return GetFrozenString(kFrozenAckMessage, out);
+    itsDevice->GetAckMessage(out);
+}
+
+void CUserMessage::GetDeviceStatus(unsigned char* out) const {
+    if (!itsDevice) return GetFrozenString(kFrozenStatus, out);
+    itsDevice->GetStatusLevelStr(out);
+}
+
+UInt32 CUserMessage::GetSysUpTime() const {
+    if (itsDevice) return itsDevice->GetSysUpTime();
+    const unsigned char* p;
+    SInt32 n;
+    if (!FindFrozenData(kFrozenUpTime, &p, &n)) return 0;
+    XAssertText(n == 4, "length == count");
+    return UInt32(p[0]) << 24 | UInt32(p[1]) << 16 | UInt32(p[2]) << 8 | p[3];
+}
+
+XDateTime CUserMessage::GetLastDown() const {
+    if (itsDevice) return itsDevice->GetTimeLastDown();
+    const unsigned char* p;
+    SInt32 n;
+    if (!FindFrozenData(kFrozenLastDown, &p, &n)) return XDateTime();
+    XAssertText(n == 4, "length == count");
+    return XDateTime(UInt32(p[0]) << 24 | UInt32(p[1]) << 16 | UInt32(p[2]) << 8 | p[3]);
+}
+
+void CUserMessage::WriteUserComment(CStream* stream) const {
+    if (itsDevice) {
+        Handle comment = itsDevice->GetUserComment();
+        SInt32 n = comment ? XGetHandleSize(comment) : 0;
+        if (n > 0) stream->Put(*comment, n);
+        return;
+    }
+    const unsigned char* p;
+    SInt32 n;
+    if (FindFrozenData(kFrozenComment, &p, &n) && n > 0) stream->Put(p, n);
+}
+
+void CUserMessage::GetEventName(UInt16 event, unsigned char* out) {
+    out[0] = 0;
+    for (const EventName& e : kEventNames)
+        if (e.event == event) CopyCapped(e.name, out);
+}
+
+void CUserMessage::GetEventMessage(unsigned char* out) const { GetEventName(itsEvent, out); }
+
+void CUserMessage::GetTimestamp(unsigned char* out) const {
+    // Month first always: the texts go to people and programs elsewhere
+    // and must not change with this machine's locale.
+    XDateTimeRecord rec;
+    itsTime.GetDateTimeRecord(&rec);
+    UString::Printf(out, "%2.2d/%2.2d %2.2d:%2.2d:%2.2d", rec.month, rec.day, rec.hour, rec.minute, rec.second);
+}
+
+namespace {
+
+struct Counts {
+    SInt32 down = 0, alarms = 0, warnings = 0;
+};
+
+Counts CountOpenMaps() {
+    Counts counts;
+    // No documents outside the daemon (the tools, the tests).
+    if (!gDaemon) return counts;
+    RTQDoc::DoForDocuments1(
+        [](RTQDoc doc, void* data) {
+            auto* c = static_cast<Counts*>(data);
+            CInternet* map = doc.GetInternet();
+            XAssertText(map, "internet");
+            c->down += map->GetNumDown();
+            c->alarms += map->GetNumAlarms();
+            c->warnings += map->GetNumWarnings();
+        },
+        &counts);
+    return counts;
+}
+
+}  // namespace
+
+void CUserMessage::GetDownCount(unsigned char* out) { UString::Printf(out, "%ld", CountOpenMaps().down); }
+void CUserMessage::GetAlarmCount(unsigned char* out) { UString::Printf(out, "%ld", CountOpenMaps().alarms); }
+void CUserMessage::GetWarningCount(unsigned char* out) { UString::Printf(out, "%ld", CountOpenMaps().warnings); }
+
+void CUserMessage::GetSendCount(unsigned char* out) const { UString::Printf(out, "%u", UInt32(itsSendCount)); }
+
+void CUserMessage::GetMaxSendCount(unsigned char* out) const {
+    if (itsMaxSendCount == 0)
+        UString::CopyPString("UNLIMITED"_p, out);
+    else
+        UString::Printf(out, "%u", UInt32(itsMaxSendCount));
+}
+
+void CUserMessage::SetSentCount(UInt32 sent, UInt16 remaining) {
+    itsSendCount = UInt16(sent + 1);
+    itsMaxSendCount = remaining == 0xFFFF ? 0 : UInt16(sent + remaining + 1);
+}
+
+// ---------------------------------------------------------------------------
+// Matching
+
+UInt16 CUserMessage::GetPrevThreshEvent() const {
+    if (itsExtra == 1) return kEventWarning;
+    if (itsExtra == 2) return kEventAlarm;
+    return 0;
+}
+
+UInt16 CUserMessage::GetAckEventCode() const {
+    XAssertText(itsDevice, "itsRouter");
+    if (itsDevice->GetStatus() == kNodeDown) return kEventDown;
+    switch (itsDevice->GetThreshLevel()) {
+        case 1: return kEventWarning;
+        case 2: return kEventAlarm;
+        default: return 0;
+    }
+}
+
+Boolean CUserMessage::MatchEvent(UInt16 event, UInt16 filter, UInt16 ackCode) {
+    if (event == kEventLinkDown) return (filter & kEventDown) != 0;
+    if (event == kEventLinkUp) return (filter & kEventUp) != 0;
+    if (event == kEventAck) {
+        // Asking for both sides of a problem takes the acknowledgement as
+        // its resolution, with or without the ACK bit.
+        if (ackCode == kEventDown) {
+            if (filter & kEventUp) return (filter & kEventDown) != 0;
+            return (filter & kEventAck) != 0;
+        }
+        if (ackCode == kEventAlarm || ackCode == kEventWarning) {
+            if (filter & kEventOK) return (filter & ackCode) != 0;
+            return (filter & kEventAck) != 0;
+        }
+        return (filter & kEventAck) != 0;
+    }
+    return (filter & event) != 0;
+}
+
+// ---------------------------------------------------------------------------
+// Templates
+
+namespace {
+
+CUserMessage* Msg(void* data) { return static_cast<CUserMessage*>(data); }
+
+void PutText(CStream* s, const unsigned char* text) { s->Put(text + 1, text[0]); }
+
+template <void (CUserMessage::*Getter)(unsigned char*) const>
+void FillWith(CStream* s, const unsigned char*, void* data, const unsigned char*) {
+    Str255 text;
+    (Msg(data)->*Getter)(text);
+    PutText(s, text);
+}
+
+template <void (*Getter)(unsigned char*)>
+void FillStatic(CStream* s, const unsigned char*, void*, const unsigned char*) {
+    Str255 text;
+    Getter(text);
+    PutText(s, text);
+}
+
+void FillSysUpTime(CStream* s, const unsigned char*, void* data, const unsigned char*) {
+    Str255 text;
+    UInt32 upTime = Msg(data)->GetSysUpTime();
+    if (upTime == 0)
+        UString::CopyPString("N/A"_p, text);
+    else
+        RTimeTicks(upTime).GetElapsedTimeString(text, 4);
+    PutText(s, text);
+}
+
+void FillLastDown(CStream* s, const unsigned char*, void* data, const unsigned char*) {
+    Str255 text;
+    XDateTime last = Msg(data)->GetLastDown();
+    if (!last.IsValid())
+        UString::CopyPString("N/A"_p, text);
+    else
+        XDateTime::ElapsedSecondsToString(last.GetSecondsSince(), text, 4);
+    PutText(s, text);
+}
+
+void FillVersion(CStream* s, const unsigned char*, void*, const unsigned char*) {
+    Str255 text;
+    XGetApplicationVersionStr(text);
+    PutText(s, text);
+}
+
+void FillComment(CStream* s, const unsigned char*, void* data, const unsigned char*) { Msg(data)->WriteUserComment(s); }
+
+const unsigned char* const kNames[CUserMessage::kVariableCount] = {
+    "EVENT"_p,      "NAME"_p,      "ADDRESS"_p,   "STATUS"_p,     "CONDITION"_p, "PROBE"_p,      "SYSUPTIME"_p,
+    "LASTDOWN"_p,   "TIME"_p,      "DOCUMENT"_p,  "VERSION"_p,    "SYSCONTACT"_p, "SYSLOCATION"_p, "COMMENT"_p,
+    "DOWNCOUNT"_p,  "ALRMCOUNT"_p, "WARNCOUNT"_p, "ACKMESSAGE"_p, "SENDCOUNT"_p, "MAXSENDCOUNT"_p};
+
+const FormFillEntry kUserMesgTable[CUserMessage::kVariableCount] = {
+    {kNames[0], FillWith<&CUserMessage::GetEventMessage>},
+    {kNames[1], FillWith<&CUserMessage::GetDeviceName>},
+    {kNames[2], FillWith<&CUserMessage::GetDeviceAddress>},
+    {kNames[3], FillWith<&CUserMessage::GetDeviceStatus>},
+    {kNames[4], FillWith<&CUserMessage::GetCondition>},
+    {kNames[5], FillWith<&CUserMessage::GetProbeType>},
+    {kNames[6], FillSysUpTime},
+    {kNames[7], FillLastDown},
+    {kNames[8], FillWith<&CUserMessage::GetTimestamp>},
+    {kNames[9], FillWith<&CUserMessage::GetDocumentName>},
+    {kNames[10], FillVersion},
+    {kNames[11], FillWith<&CUserMessage::GetSysContact>},
+    {kNames[12], FillWith<&CUserMessage::GetSysLocation>},
+    {kNames[13], FillComment},
+    {kNames[14], FillStatic<&CUserMessage::GetDownCount>},
+    {kNames[15], FillStatic<&CUserMessage::GetAlarmCount>},
+    {kNames[16], FillStatic<&CUserMessage::GetWarningCount>},
+    {kNames[17], FillWith<&CUserMessage::GetAckMessage>},
+    {kNames[18], FillWith<&CUserMessage::GetSendCount>},
+    {kNames[19], FillWith<&CUserMessage::GetMaxSendCount>},
+};
+
+const unsigned char* const kTestValues[CUserMessage::kVariableCount] = {
+    "TEST"_p,          "<Device Name>"_p, "<Device Address>"_p, "<Device Status>"_p, "<Device Condition>"_p,
+    "<Probe Type>"_p,  "<SysUpTime>"_p,   "<Last Down>"_p,      "<Timestamp>"_p,     "<Document Name>"_p,
+    "<Version>"_p,     "<SysContact>"_p,  "<SysLocation>"_p,    "<User Comment>"_p,  "<Down Count>"_p,
+    "<Alarm Count>"_p, "<Warning Count>"_p, "<Ack Message>"_p,  "<Mesg-Count>"_p,    "<Max-Mesg-Count>"_p};
+
+template <int N>
+void FillTest(CStream* s, const unsigned char*, void*, const unsigned char*) {
+    PutText(s, kTestValues[N]);
+}
+
+const FormFillEntry kTestMesgTable[CUserMessage::kVariableCount] = {
+    {kNames[0], FillTest<0>},   {kNames[1], FillTest<1>},
+    {kNames[2], FillTest<2>},   {kNames[3], FillTest<3>},
+    {kNames[4], FillTest<4>},   {kNames[5], FillTest<5>},
+    {kNames[6], FillTest<6>},   {kNames[7], FillTest<7>},
+    {kNames[8], FillTest<8>},   {kNames[9], FillTest<9>},
+    {kNames[10], FillTest<10>}, {kNames[11], FillTest<11>},
+    {kNames[12], FillTest<12>}, {kNames[13], FillTest<13>},
+    {kNames[14], FillTest<14>}, {kNames[15], FillTest<15>},
+    {kNames[16], FillTest<16>}, {kNames[17], FillTest<17>},
+    {kNames[18], FillTest<18>}, {kNames[19], FillTest<19>},
+};
+
+}  // namespace
+
+void CUserMessage::ConstructMessage(Handle form, CStream* stream) {
+    XAssertText(form, "templateH");
+    XAssertText(stream, "stream");
+    FormFill(form, stream, kUserMesgTable, kVariableCount, this, nullptr);
+}
+
+void CUserMessage::ConstructTestMessage(Handle form, CStream* stream) {
+    XAssertText(form, "templateH");
+    XAssertText(stream, "stream");
+    FormFill(form, stream, kTestMesgTable, kVariableCount, nullptr, nullptr);
+}
+
+void CUserMessage::GetMessageFormatVariables(unsigned char* out) {
+    out[0] = 0;
+    for (const unsigned char* name : kNames) UString::Concatf(out, "%#s,", name);
 }

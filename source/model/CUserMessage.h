@@ -1,38 +1,144 @@
-// One notification event of a device: what happened (the event bits of
-// the notification lists: 1 down, 2 up, 4 alarm, 8 warning, 16 OK,
-// 32 acknowledged, 256 trap), to which device, when, and one extra value
-// (the level left for an OK event, the acknowledgement code for an
-// acknowledged one, else 0).
+// One notification event of a device: which event (exactly one bit of the
+// table below), which device, when, and how often it has been sent.
 //
-// The device makes one per event, hands it to its notification list and
-// disposes it when the list returns; the list keeps copies (Clone) of what
-// it holds on to. The message only points at its device. Message texts and
-// templates come with the notification senders.
+//     1 "Down"   2 "Up"   4 "Alarm"   8 "Warning"   16 "OK"   32 "ACK"
+//     64 "Link Down"   128 "Link Up"   256 "TRAP"
+//
+// The extra code is, for an OK event, the threshold level the device left
+// (1 warning, 2 alarm); for an acknowledgement the device's code; else 0.
+//
+// A message points at its live device until it is frozen (FreezeDry): then
+// it keeps its own copy of every device text a template may ask for and
+// forgets the device, so a queued copy outlives a deleted device or a
+// closed map. Clone makes such a frozen copy; Refreeze takes the texts of a
+// live device again. Whoever creates a message disposes it.
+//
+// Templates are filled (ConstructMessage) with ${Name}-style variables,
+// names in any case; the values go out raw: each delivery channel makes
+// them safe for its own wire. TIME is always month first ("MM/DD
+// HH:MM:SS"), whatever the locale.
+//
+// Frozen record (one handle, integers high byte first): a 32-bit offset of
+// the data part; nine length-prefixed strings (name, address, probe type,
+// condition, map name, SNMP contact, SNMP location, acknowledgement
+// message, status); then three items of a 32-bit count and its bytes
+// (up-time, time of the last outage, the comment).
 #pragma once
 
 #include "CObject.h"
 #include "XDateTime.h"
 
 class CRouter;
+class CStream;
 
 class CUserMessage : public CObject {
 public:
+    enum Event : UInt16 {
+        kEventDown = 1,
+        kEventUp = 2,
+        kEventAlarm = 4,
+        kEventWarning = 8,
+        kEventOK = 16,
+        kEventAck = 32,
+        kEventLinkDown = 64,
+        kEventLinkUp = 128,
+        kEventTrap = 256
+    };
+    enum FrozenItem : SInt32 {
+        kFrozenName = 1,
+        kFrozenAddress,
+        kFrozenProbe,
+        kFrozenCondition,
+        kFrozenDocument,
+        kFrozenSysContact,
+        kFrozenSysLocation,
+        kFrozenAckMessage,
+        kFrozenStatus,
+        kFrozenStringCount = kFrozenStatus
+    };
+    enum FrozenDataItem : SInt32 { kFrozenUpTime = 1, kFrozenLastDown, kFrozenComment };
+    enum : SInt32 { kVariableCount = 20 };
+
     // device must exist (assertion "router"); the time is now.
     void IUserMessage(UInt16 event, CRouter* device, SInt16 extra);
-    // A new message with the same event, device, extra and time.
-    CUserMessage* Clone() const;
+    void Dispose() override;
 
-    UInt16 GetEvent() const { return itsEvent; }
+    // A frozen copy with the same event, extra code and time (the message
+    // copied must still have its device).
+    CUserMessage* Clone() const;
+    // A frozen message takes device's current texts and is frozen again; a
+    // message that still has its device is left alone.
+    void Refreeze(CRouter* device);
+    // Copies the device's texts and forgets the device.
+    void FreezeDry();
+
+    CRouter* GetRouter() const { return itsDevice; }
     CRouter* GetDevice() const { return itsDevice; }
+    UInt16 GetEvent() const { return itsEvent; }
+    UInt16 GetEventType() const { return itsEvent; }
     SInt16 GetExtra() const { return itsExtra; }
     XDateTime GetTime() const { return itsTime; }
+    Boolean IsTrapEvent() const { return (itsEvent & kEventTrap) != 0; }
+    Boolean IsFrozen() const { return itsFrozen != nullptr; }
+    UInt16 GetSendCountValue() const { return itsSendCount; }
+    UInt16 GetMaxSendCountValue() const { return itsMaxSendCount; }
+
+    // The texts (at most 255 bytes) of the live device or the frozen copy.
+    void GetDeviceName(unsigned char* out) const;
+    void GetDeviceAddress(unsigned char* out) const;
+    void GetProbeType(unsigned char* out) const;
+    void GetCondition(unsigned char* out) const;
+    void GetDocumentName(unsigned char* out) const;
+    void GetSysContact(unsigned char* out) const;
+    void GetSysLocation(unsigned char* out) const;
+    void GetAckMessage(unsigned char* out) const;
+    void GetDeviceStatus(unsigned char* out) const;
+    UInt32 GetSysUpTime() const;
+    XDateTime GetLastDown() const;
+    // The whole comment, appended to the stream (nothing when none).
+    void WriteUserComment(CStream* stream) const;
+
+    void GetEventMessage(unsigned char* out) const;
+    static void GetEventName(UInt16 event, unsigned char* out);
+    void GetTimestamp(unsigned char* out) const;
+    // Devices down, in alarm and in warning over every open map.
+    static void GetDownCount(unsigned char* out);
+    static void GetAlarmCount(unsigned char* out);
+    static void GetWarningCount(unsigned char* out);
+    void GetSendCount(unsigned char* out) const;
+    // "UNLIMITED" when the maximum is 0.
+    void GetMaxSendCount(unsigned char* out) const;
+    // sent earlier sendings, remaining repeats still to come (0xFFFF
+    // without end).
+    void SetSentCount(UInt32 sent, UInt16 remaining);
+
+    // The event bit of the level an OK event left: 8 for 1, 4 for 2, else 0.
+    UInt16 GetPrevThreshEvent() const;
+    // The event an acknowledgement resolves: 1 for a down device, else 8
+    // or 4 by the threshold level, else 0.
+    UInt16 GetAckEventCode() const;
+    static Boolean MatchEvent(UInt16 event, UInt16 filter, UInt16 ackCode);
+
+    // Fill a template (lines end in CR) into stream; the test form fills
+    // placeholder texts and needs no message.
+    void ConstructMessage(Handle form, CStream* stream);
+    static void ConstructTestMessage(Handle form, CStream* stream);
+    // "EVENT,NAME,...,MAXSENDCOUNT," for the settings editors.
+    static void GetMessageFormatVariables(unsigned char* out);
 
 protected:
     ~CUserMessage() override = default;
 
 private:
-    UInt16 itsEvent = 0;
-    CRouter* itsDevice = nullptr;
-    SInt16 itsExtra = 0;
+    void GetFrozenString(SInt32 item, unsigned char* out) const;
+    // The item's bytes and count; false when the record does not hold it.
+    Boolean FindFrozenData(SInt32 item, const unsigned char** bytes, SInt32* count) const;
+
     XDateTime itsTime;
+    UInt16 itsEvent = 0;
+    SInt16 itsExtra = 0;
+    CRouter* itsDevice = nullptr;
+    Handle itsFrozen = nullptr;
+    UInt16 itsSendCount = 0;
+    UInt16 itsMaxSendCount = 0;
 };

@@ -13,7 +13,10 @@
 #include <vector>
 
 #include "CChore.h"
-#include "CDaemonUserList.h"
+#include "CDeviceUserList.h"
+#include "CNotifyUserList.h"
+#include "CUser.h"
+#include "CUserMessage.h"
 #include "CEdge.h"
 #include "CGraphPane.h"
 #include "CInternet.h"
@@ -80,7 +83,7 @@ protected:
         logFd = tqtest::BindSysLogSocket(dir.File("log"));
         ASSERT_GE(logFd, 0);
         XSysLog::SetSocketPath(dir.File("log").c_str());
-        CDaemonUserList::InstallInServerCore();
+        CNotifyUserList::InstallInServerCore();
     }
     void TearDown() override {
         CObject::ForgetCObject(&recorder);
@@ -209,6 +212,56 @@ TEST_F(DaemonDocTest, AMissingMapsFolderIsFilledFromTheProgramAndDisabledMapsIsM
     EXPECT_GT(files, 0u) << "the program ships at least one map";
     EXPECT_EQ(size_t(app->CountDocuments()), files);
     EXPECT_EQ(CountLines("Opening map"), files);
+}
+
+// The recipients are the server core's: a device of the shipped map that
+// goes down tells its pop-up recipient, which this platform cannot reach;
+// the failure is in the Event Log, and the preferences keep the list.
+TEST_F(DaemonDocTest, ADeviceGoingDownTellsItsRecipientThroughTheEventLog) {
+    Start();
+    app->OpenStartupItems();
+    CNotifyUserList* list = GetNotifyUserList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_NE(list->FindUserByID(374036), nullptr) << "a new settings folder has the built-in list";
+    CUser* desk = list->NewUser("Front Desk"_p);
+    desk->SetNotifyMethod(CUser::kMethodWinPopup);
+    list->AddUser(desk);
+    CRouter* device = nullptr;
+    app->DoForDocuments1(
+        [](CTQDaemonDoc* doc, void* data) {
+            auto* found = static_cast<CRouter**>(data);
+            if (*found) return;
+            RTQDoc(doc).GetInternet()->DoForRouters1(
+                [](CObject* node, void* out) {
+                    auto* r = static_cast<CRouter**>(out);
+                    if (!*r) *r = dynamic_cast<CRouter*>(node);
+                },
+                found);
+        },
+        &device);
+    ASSERT_NE(device, nullptr);
+    device->GetUserList()->AddUserFilter(desk->GetID(), RUserFilter{CUserMessage::kEventDown, 0, 0, 0});
+    for (int i = 0; i < 50 && device->GetStatus() != kNodeDown; ++i) device->TimerExpired();
+    ASSERT_EQ(device->GetStatus(), kNodeDown);
+    Str255 name;
+    device->GetNickName(name);
+    const std::string line = "ERR!  Failed to send WinPopup notification to \"Front Desk\" for \"Down: " +
+                             tqtest::P(name) + "\". (err = -1)";
+    EXPECT_EQ(CountLines(line), 1u);
+    app->Exit();
+    CObject::ForgetCObject(&app);
+    gDaemon = nullptr;
+    std::string eventLog;
+    for (const auto& entry : fs::recursive_directory_iterator(Settings()))
+        if (entry.path().filename().string().rfind("Event Log", 0) == 0) eventLog = entry.path().string();
+    ASSERT_FALSE(eventLog.empty());
+    EXPECT_NE(tqtest::ReadFileBytes(eventLog).find(line), std::string::npos);
+    std::string prefs;
+    for (const auto& entry : fs::recursive_directory_iterator(Settings()))
+        if (entry.is_regular_file() && tqtest::ReadFileBytes(entry.path()).find("<notificationlist>") != std::string::npos)
+            prefs = tqtest::ReadFileBytes(entry.path());
+    EXPECT_NE(prefs.find("name='Front Desk' method='winpopup'"), std::string::npos);
+    EXPECT_NE(prefs.find("name='Default Sounds' method='audible'"), std::string::npos);
 }
 
 TEST_F(DaemonDocTest, ReloadClosesAndReopensEveryMapOnceEvenWhenAskedTwice) {

@@ -45,6 +45,9 @@ public:
         }
     };
     void ProviderChanged(CCollaborator*, SInt32 code, void* info) override {
+        // The question before each notification (may it go out?) belongs
+        // to the notification tests.
+        if (code == 0x3015) return;
         Change c{code, 0, {}, info};
         if (code == 0x3000) c.level = *static_cast<ThresholdLevel*>(info);
         if (code == 0x3009 || code == 0x200B) c.record = *static_cast<ThreshChangeRecord*>(info);

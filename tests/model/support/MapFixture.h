@@ -49,15 +49,25 @@ public:
             }
         return FALSE;
     }
+    // A delivered message is a frozen copy: it names its device by text.
     struct Notice {
         UInt32 userID;
         UInt16 event;
         SInt16 extra;
-        CRouter* device;
+        std::string device;
+        Notice(UInt32 u, UInt16 e, SInt16 x, CRouter* d) : userID(u), event(e), extra(x), device(NameOf(d)) {}
+        Notice(UInt32 u, UInt16 e, SInt16 x, std::string d) : userID(u), event(e), extra(x), device(std::move(d)) {}
         bool operator==(const Notice&) const = default;
+        static std::string NameOf(CRouter* d) {
+            Str255 name;
+            d->GetNickName(name);
+            return P(name);
+        }
     };
     void NotifyByUserID(UInt32 userID, CUserMessage* message) override {
-        itsNotices.push_back({userID, message->GetEvent(), message->GetExtra(), message->GetDevice()});
+        Str255 name;
+        message->GetDeviceName(name);
+        itsNotices.push_back(Notice(userID, message->GetEvent(), message->GetExtra(), P(name)));
     }
     std::map<std::string, UInt32> itsUsers;
     std::vector<Notice> itsNotices;

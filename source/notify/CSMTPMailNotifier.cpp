@@ -1,0 +1,63 @@
+#include "CSMTPMailNotifier.h"
+
+#include <algorithm>
+
+#include "CStream.h"
+#include "RXMLParser.h"
+#include "UString.h"
+#include "XMemory.h"
+
+void CSMTPMailNotifier::ISMTPMailNotifier() {
+    itsSubject = CopyHandle(nullptr);
+    itsMessage = CopyHandle(nullptr);
+}
+
+void CSMTPMailNotifier::Dispose() {
+    XForgetHandle(&itsSubject);
+    XForgetHandle(&itsMessage);
+    CUserNotifier::Dispose();
+}
+
+SInt16 CSMTPMailNotifier::Notify(const unsigned char*, CUserMessage* message) {
+    Handle subject = FillTemplate(itsSubject, message);
+    XDisposeHandle(subject);
+    Handle body = FillTemplate(itsMessage, message);
+    XDisposeHandle(body);
+    // No mail channel in this build: nothing was handed over.
+    return -1;
+}
+
+SInt16 CSMTPMailNotifier::CustomNotify(const unsigned char*, const unsigned char*, const void*, SInt32) { return -1; }
+
+void CSMTPMailNotifier::GetEmailAddress(unsigned char* out) const { UString::CopyPString(itsAddress, out); }
+void CSMTPMailNotifier::SetEmailAddress(const unsigned char* address) { UString::CopyPString(address, itsAddress, 255); }
+
+Boolean CSMTPMailNotifier::IsValidEmailAddress(const unsigned char* address) {
+    for (SInt32 i = 1; i <= address[0]; ++i)
+        if (address[i] != ' ' && address[i] != '\t' && address[i] != '\r' && address[i] != '\n') return TRUE;
+    return FALSE;
+}
+
+void CSMTPMailNotifier::CopyNotifier(const CSMTPMailNotifier* other) {
+    XAssertText(other, "notifier");
+    SetEmailAddress(other->itsAddress);
+    SetEmailSubject(CopyHandle(other->itsSubject));
+    SetEmailMessage(CopyHandle(other->itsMessage));
+}
+
+Boolean CSMTPMailNotifier::LoadXML(RXMLAttrList* attrs) {
+    if (const unsigned char* address = attrs->GetAttrValue("address"_p)) SetEmailAddress(address);
+    return TRUE;
+}
+
+void CSMTPMailNotifier::SaveXML(CStream* stream) {
+    stream->Printf("<smtpmail address='");
+    WriteAttrText(stream, itsAddress);
+    stream->Printf("'><message subject='");
+    Str255 subject;
+    UString::CopyFromVoidPtr(*itsSubject, std::min<SInt32>(XGetHandleSize(itsSubject), 255), subject);
+    WriteAttrText(stream, subject);
+    stream->Printf("'>");
+    WriteElementText(stream, itsMessage);
+    stream->Printf("</message></smtpmail>");
+}
