@@ -12,7 +12,7 @@ TQ_PACKAGES=(
   zlib1g-dev libssl-dev libgd-dev libpng-dev libjpeg-dev
   python3 libxml2-utils pngcheck binutils tzdata clang libclang-rt-14-dev
   iproute2 socat iputils-ping python3-scapy fping netcat-openbsd telnet procps
-  libsnmp-dev snmpd snmp
+  libsnmp-dev snmpd snmp snmptrapd
   libcap2-bin util-linux strace
   dnsmasq-base
   tshark freeradius

@@ -9,7 +9,9 @@
 #include "SKNodeAddr.h"
 #include "UMIB_Traps.h"
 #include "USNMPReader.h"
+#include "XDateTime.h"
 #include "XPrefsReader.h"
+#include "XWaitSet.h"
 
 CTrapDispatcher* CTrapDispatcher::cDispatcher = nullptr;
 
@@ -51,6 +53,7 @@ void CTrapDispatcher::ITrapDispatcher() {
 }
 
 void CTrapDispatcher::Dispose() {
+    WriteSummaryIfDue(TRUE);
     // Cancelling closes a port nobody else listens on. Once the shared
     // services are gone, so are their sockets and our dependencies.
     if (CNetworkServices::GetUDPTrapSocket()) {
@@ -138,18 +141,19 @@ Boolean CTrapDispatcher::IsSetOtherTrapListen(UInt16 port) {
 
 void CTrapDispatcher::HandlePacket(CSocket* sock) {
     XAssertText(sock && CObject::IsCObject(sock), "( sock) && INSTANCEOF( sock, CSocket)");
+    WriteSummaryIfDue(FALSE);
+    if (UInt32 drops = sock->TakeDropCount()) Count(&IntakeCounts::kernelDrops, drops);
     if (sock->IsUnreachable()) return;
     SInt32 err = USNMPReader::SpecifyTrap(sock->GetSource(), sock->GetPkt(), sock->GetLength());
-    if (err == kNotAV1Trap) return;
-    if (err != 0) {
-        Str255 from;
-        CNodeAddr::GetPktAddressStr(sock, from);
-        if (gInternetDispatcher)
-            gInternetDispatcher->CustomLogPrintf(kTrapKind,
-                                                 "An error occurred while processing a SNMP trap from %#s. (err = %ld)",
-                                                 from, err);
+    if (err == kNotAV1Trap) {
+        Count(&IntakeCounts::notV1, 1);
         return;
     }
+    if (err != 0) {
+        Count(&IntakeCounts::undecodable, 1);
+        return;
+    }
+    ++itsTotals.traps;
     SKNodeAddr agent;
     agent->SetNodeAddr(kIPTransport, USNMPReader::GetTrapAgentIPAddress());
     if (agent->GetAddress() != sock->GetSource()) {
@@ -168,6 +172,44 @@ void CTrapDispatcher::HandlePacket(CSocket* sock) {
     if (gInternetDispatcher == nullptr) return;
     Str255 agentText, trapText;
     agent->GetString(agentText);
+    // The text has no control byte left (UMIB_Traps), and it is an
+    // argument here, never the format.
     UMIB_Traps::PrintTrapToString(trapText);
     gInternetDispatcher->CustomLogPrintf(kTrapKind, "%#s (not on map) :: %#s", agentText, trapText);
+}
+
+// ---------------------------------------------------------------------------
+// Intake counts
+
+void CTrapDispatcher::Count(UInt32 IntakeCounts::*which, UInt32 n) {
+    itsTotals.*which += n;
+    itsMinute.*which += n;
+    // 0 means "nothing pending", so a start at tick 0 moves one tick on.
+    if (itsSummaryDue == 0) itsSummaryDue = (XTickCount() + kSummaryTicks) | 1;
+}
+
+void CTrapDispatcher::WriteSummaryIfDue(Boolean now) {
+    if (itsSummaryDue == 0) return;
+    if (!now && !RTickCount::IsPast(itsSummaryDue)) return;
+    const IntakeCounts& m = itsMinute;
+    if (gDebug) {
+        gDebug->Timestamp();
+        gDebug->Printf(" Trap ports: %lu datagrams not logged in the last minute (%lu SNMPv2 or other PDUs, %lu "
+                       "undecodable, %lu dropped by the kernel)\r",
+                       UInt32(m.notV1 + m.undecodable + m.kernelDrops), m.notV1, m.undecodable, m.kernelDrops);
+    }
+    itsMinute = IntakeCounts();
+    itsSummaryDue = 0;
+}
+
+CTrapDispatcher::IntakeCounts CTrapDispatcher::GetIntakeTotals() {
+    return cDispatcher ? cDispatcher->itsTotals : IntakeCounts();
+}
+
+void CTrapDispatcher::Poll() {
+    if (cDispatcher) cDispatcher->WriteSummaryIfDue(FALSE);
+}
+
+void CTrapDispatcher::AddWaits(XWaitSet& wait) {
+    if (cDispatcher && cDispatcher->itsSummaryDue != 0) wait.WakePast(cDispatcher->itsSummaryDue);
 }

@@ -10,10 +10,16 @@
 // is the one inside the trap, which any sender can write: when it differs
 // from the datagram's real source, both go to the debug output.
 //
-// A trap that does not decode, or that no map takes, becomes an event line
-// of kind "trap"; a well-formed message that is not an SNMPv1 trap (an
-// SNMPv2 trap included) is dropped without a word. A port that cannot be
-// opened is reported by its envelope; the switches stay as set.
+// A trap that no map takes becomes an event line of kind "trap" with the
+// agent address and the trap's text. What is not logged is counted: a
+// well-formed message that is not an SNMPv1 trap (an SNMPv2 trap
+// included), a datagram that does not decode, and the datagrams the
+// kernel dropped on a trap socket whose buffer was full. The counts of a
+// minute are summed in one Debug line when the minute is over, never a
+// line per datagram, so a flood cannot fill the logs; nothing is kept per
+// trap. Trap communities are not checked: any host can send a trap naming
+// any agent. A port that cannot be opened is reported by its envelope;
+// the switches stay as set.
 //
 // The switches come from the preferences at start (1602, stored inverted:
 // true means port 162 is NOT used; 1603 and 1604 for the second port); the
@@ -26,6 +32,7 @@
 
 class CInternet;
 class CSocket;
+class XWaitSet;
 
 class CTrapDispatcher : public CCollaborator {
 public:
@@ -58,15 +65,38 @@ public:
     // second port could be opened.
     static Boolean IsSetOtherTrapListen(UInt16 port);
 
+    // Datagrams of the trap ports since the start, by what became of them.
+    struct IntakeCounts {
+        UInt32 traps = 0;        // SNMPv1 traps, each given to a map or logged
+        UInt32 notV1 = 0;        // well-formed, another PDU (SNMPv2 traps)
+        UInt32 undecodable = 0;  // not an SNMP message
+        UInt32 kernelDrops = 0;  // lost in a full socket buffer
+    };
+    // All zero when there is no instance.
+    static IntakeCounts GetIntakeTotals();
+    // Writes the summary line of a minute that is over. Every turn.
+    static void Poll();
+    // The tick at which a pending summary is due.
+    static void AddWaits(XWaitSet& wait);
+    enum : UInt32 { kSummaryTicks = 60 * 60 };
+
 protected:
     ~CTrapDispatcher() override = default;
 
 private:
     void HandlePacket(CSocket* sock);
+    // Counts into this minute's summary, which starts with its first count.
+    void Count(UInt32 IntakeCounts::*which, UInt32 n);
+    void WriteSummaryIfDue(Boolean now);
 
     Boolean itsListen162 = FALSE;
     Boolean itsListenOther = FALSE;
     UInt16 itsOtherPort = 0;
+    IntakeCounts itsTotals;
+    IntakeCounts itsMinute;
+    // The tick after which the pending summary is written; 0 when nothing
+    // is counted.
+    UInt32 itsSummaryDue = 0;
 
     static CTrapDispatcher* cDispatcher;
 };

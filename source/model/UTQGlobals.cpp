@@ -6,6 +6,7 @@
 #include "CNameResolutionTaskList.h"
 #include "CNetworkPaneDefaults.h"
 #include "CNetworkServices.h"
+#include "CTrapDispatcher.h"
 #include "CNetworkServicesTCP.h"
 #include "CNetworkSoftware.h"
 #include "CNodeAddr.h"
@@ -111,6 +112,7 @@ void UTQGlobals::PollGlobals() {
         if (cSubsystems[kind].poll) cSubsystems[kind].poll();
     };
     CNetworkServices::Poll();
+    CTrapDispatcher::Poll();
     CNetworkServicesTCP::Poll();
     for (SubsystemKind kind : {kMailServer, kSNPPServer, kTelnetServer, kWebServer, kTarnServer}) poll(kind);
     if (gNameResolverTasks) gNameResolverTasks->Poll();
@@ -123,6 +125,7 @@ void UTQGlobals::PollGlobals() {
 
 void UTQGlobals::AddWaits(XWaitSet& wait) {
     CNetworkServices::AddWaits(wait);
+    CTrapDispatcher::AddWaits(wait);
     CNetworkServicesTCP::AddWaits(wait);
     // The subsystems PollGlobals polls.
     for (SubsystemKind kind : {kMailServer, kSNPPServer, kTelnetServer, kWebServer, kTarnServer, kUserList,

@@ -34,6 +34,8 @@ void CSocket::Send(UInt32, const void*, UInt16, UInt16) {}
 
 CSocket* CSocket::Receive() { return nullptr; }
 
+UInt32 CSocket::TakeDropCount() { return 0; }
+
 void CSocket::Poll() {
     for (SInt32 delivered = 0; delivered < kMaxDatagramsPerPoll; ++delivered) {
         CSocket* holder = Receive();

@@ -59,6 +59,9 @@ public:
     // unreachable rather than a datagram.
     virtual Boolean IsUnreachable();
     virtual void AddMulticastIPAddr(UInt32 group);
+    // Datagrams the kernel dropped for want of room since the last call, as
+    // far as the datagrams read so far tell; 0 where the socket can't say.
+    virtual UInt32 TakeDropCount();
     // The socket that really does the work: the socket itself here.
     virtual CSocket* GetImplementation();
     // Tells the main loop's wait what makes this socket readable: its

@@ -58,6 +58,8 @@ void CUDPSocketX::AddMulticastIPAddr(UInt32 group) {
     itsUDP->AddMulticast(group);
 }
 
+UInt32 CUDPSocketX::TakeDropCount() { return itsUDP ? itsUDP->TakeDropCount() : 0; }
+
 void CUDPSocketX::AddWaits(XWaitSet& wait) {
     if (itsUDP) wait.AddDescriptor(itsUDP->GetSocketID());
 }

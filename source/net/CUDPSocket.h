@@ -40,6 +40,7 @@ public:
     CSocket* Receive() override;
     UInt16 GetSocketPortNum() override;
     void AddMulticastIPAddr(UInt32 group) override;
+    UInt32 TakeDropCount() override;
     // Its descriptor: a datagram or an error report makes it ready.
     void AddWaits(XWaitSet& wait) override;
 

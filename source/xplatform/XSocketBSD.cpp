@@ -13,10 +13,10 @@ void MakeAddress(sockaddr_in* sa, UInt32 addr, UInt16 port) {
 }
 
 SInt32 XReceiveDatagram(int fd, void* from, socklen_t fromLen, iovec* pieces, int count, XTimeStamp* when,
-                        int* flags) {
-    // Room for the time stamp and whatever else the kernel adds; the record
-    // itself is CMSG_LEN(sizeof(timeval)) bytes on this platform.
-    alignas(cmsghdr) unsigned char control[CMSG_SPACE(sizeof(timeval)) + 64];
+                        int* flags, UInt32* drops) {
+    // Room for the time stamp, the drop count and whatever else the kernel
+    // adds; the stamp itself is CMSG_LEN(sizeof(timeval)) bytes here.
+    alignas(cmsghdr) unsigned char control[CMSG_SPACE(sizeof(timeval)) + CMSG_SPACE(sizeof(UInt32)) + 64];
     msghdr msg{};
     msg.msg_name = from;
     msg.msg_namelen = fromLen;
@@ -38,7 +38,9 @@ SInt32 XReceiveDatagram(int fd, void* from, socklen_t fromLen, iovec* pieces, in
             std::memcpy(&tv, CMSG_DATA(c), sizeof(tv));
             when->seconds = UInt32(tv.tv_sec);
             when->microseconds = UInt32(tv.tv_usec);
-            break;
+        } else if (drops && c->cmsg_level == SOL_SOCKET && c->cmsg_type == SO_RXQ_OVFL &&
+                   c->cmsg_len == CMSG_LEN(sizeof(UInt32))) {
+            std::memcpy(drops, CMSG_DATA(c), sizeof(*drops));
         }
     }
     return SInt32(n);

@@ -21,9 +21,11 @@ void MakeAddress(sockaddr_in* sa, UInt32 addr, UInt16 port = 0);
 // with the sender into `from` and the kernel's SCM_TIMESTAMP record, when
 // there is one, into `*when` (cleared otherwise). Returns the length
 // received, or minus the error number; `*flags` gets the message flags
-// (MSG_TRUNC, MSG_CTRUNC).
+// (MSG_TRUNC, MSG_CTRUNC). With `drops` given and SO_RXQ_OVFL on, the
+// kernel's count of datagrams the socket has dropped for want of room goes
+// there (left alone when the record is missing).
 SInt32 XReceiveDatagram(int fd, void* from, socklen_t fromLen, iovec* pieces, int count, XTimeStamp* when,
-                        int* flags);
+                        int* flags, UInt32* drops = nullptr);
 
 // Reads one report from a socket's error queue (IP_RECVERR on), without
 // waiting: true with the original destination of the datagram it reports

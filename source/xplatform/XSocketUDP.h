@@ -15,6 +15,12 @@
 // Receive reads once more, so no datagram is lost to an earlier one's
 // report.
 //
+// Kernel drops: the socket has SO_RXQ_OVFL on, so every datagram read
+// carries the kernel's count of datagrams the socket dropped because its
+// receive buffer was full; TakeDropCount gives those dropped since it was
+// last asked. The count is only learnt from a datagram read after the
+// drops.
+//
 // Failures: Open raises the system error number (positive) or the
 // helper's result (negative; -1 when there is no helper) and leaves the
 // socket closed. Send writes its failures to the debug output only and
@@ -63,6 +69,9 @@ public:
     // a waiting report of an earlier datagram.
     static Boolean IsReportedError(int error);
 
+    // Datagrams the kernel dropped on this socket since the last call.
+    UInt32 TakeDropCount();
+
     UInt32 GetLocalAddress() const { return itsLocalAddress; }
     UInt16 GetLocalPort() const { return itsLocalPort; }
     int GetSocketID() const { return itsSocketID; }
@@ -78,4 +87,7 @@ private:
     int itsSocketID = kNullSocketID;
     UInt32 itsLocalAddress = 0;
     UInt16 itsLocalPort = 0;
+    // The kernel's running drop count as last read, and as last taken.
+    UInt32 itsDrops = 0;
+    UInt32 itsDropsTaken = 0;
 };

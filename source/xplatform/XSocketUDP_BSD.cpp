@@ -34,6 +34,9 @@ void XSocketUDP::Open(UInt16 port) {
         int on = 1;
         if (setsockopt(fd, IPPROTO_IP, IP_RECVERR, &on, sizeof(on)) < 0)
             gDebug->Printf("XSocketUDP_BSD: no IP_RECVERR, errno %ld\r", long(errno));
+        // Likewise without it: only the count of lost datagrams is missing.
+        if (setsockopt(fd, SOL_SOCKET, SO_RXQ_OVFL, &on, sizeof(on)) < 0)
+            gDebug->Printf("XSocketUDP_BSD: no SO_RXQ_OVFL, errno %ld\r", long(errno));
     }
     if (err == 0) {
         sockaddr_in local{};
@@ -78,6 +81,8 @@ SInt32 XSocketUDP::OpenRegular(UInt16 port, int* fd) {
 void XSocketUDP::Close() {
     if (itsSocketID != kNullSocketID) close(itsSocketID);
     itsSocketID = kNullSocketID;
+    // A new descriptor counts from 0.
+    itsDrops = itsDropsTaken = 0;
 }
 
 void XSocketUDP::Send(UInt32 addr, UInt16 port, const void* data, UInt16 len) {
@@ -104,11 +109,11 @@ SInt32 XSocketUDP::Receive(UInt32* addr, UInt16* port, void* data, SInt32 maxLen
     sockaddr_in source{};
     iovec piece{data, size_t(maxLen)};
     int flags = 0;
-    SInt32 n = XReceiveDatagram(itsSocketID, &source, sizeof(source), &piece, 1, when, &flags);
+    SInt32 n = XReceiveDatagram(itsSocketID, &source, sizeof(source), &piece, 1, when, &flags, &itsDrops);
     // A report of an earlier datagram is no failure of this socket; its
     // error is gone once given, and the report waits in the error queue.
     if (n < 0 && IsReportedError(-n))
-        n = XReceiveDatagram(itsSocketID, &source, sizeof(source), &piece, 1, when, &flags);
+        n = XReceiveDatagram(itsSocketID, &source, sizeof(source), &piece, 1, when, &flags, &itsDrops);
     if (n < 0 && IsReportedError(-n)) return -1;
     if (n < 0) {
         if (n == -EAGAIN || n == -EWOULDBLOCK) return -1;
@@ -124,6 +129,13 @@ SInt32 XSocketUDP::Receive(UInt32* addr, UInt16* port, void* data, SInt32 maxLen
     if (flags & MSG_CTRUNC) gDebug->Printf("XSocketUDP_BSD: MSG_CTRUNC seen.\r");
     *addr = ntohl(source.sin_addr.s_addr);
     *port = ntohs(source.sin_port);
+    return n;
+}
+
+UInt32 XSocketUDP::TakeDropCount() {
+    // The kernel's count wraps in 32 bits, as the difference does.
+    UInt32 n = itsDrops - itsDropsTaken;
+    itsDropsTaken = itsDrops;
     return n;
 }
 

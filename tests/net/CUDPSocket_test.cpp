@@ -110,6 +110,30 @@ TEST(CUDPSocketX, SeventySevenQueuedDatagramsTakeTwoPolls) {
     CObject::ForgetCObject(&s);
 }
 
+TEST(CUDPSocketX, KernelDropsAreCountedFromTheDatagramsThatFollow) {
+    CUDPSocketX* s = OpenUDP(0);
+    int small = 4096;
+    ASSERT_EQ(setsockopt(s->GetXSocket()->GetSocketID(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
+    PlainUDP peer;
+    const int sent = 500;
+    for (int i = 0; i < sent; ++i) peer.SendTo(s->GetSocketPortNum(), std::string(200, 'd'));
+    Listening dependent(s);
+    size_t received = 0;
+    for (int turn = 0; turn < 20; ++turn) {
+        s->Poll();
+        received += dependent.Take().size();
+    }
+    ASSERT_GT(received, 0u);
+    ASSERT_LT(received, size_t(sent)) << "the buffer should have overflowed";
+    // Drops after the last datagram queued are told by the next one.
+    peer.SendTo(s->GetSocketPortNum(), "last");
+    s->Poll();
+    ASSERT_EQ(dependent.Take().size(), 1u);
+    EXPECT_EQ(s->TakeDropCount(), UInt32(sent) - UInt32(received));
+    EXPECT_EQ(s->TakeDropCount(), 0u);
+    CObject::ForgetCObject(&s);
+}
+
 TEST(CUDPSocketX, OversizedDatagramIsDroppedAndEndsThePollForThisTurn) {
     CUDPSocketX* s = OpenUDP(0);
     PlainUDP peer;

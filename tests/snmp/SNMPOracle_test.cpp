@@ -26,8 +26,10 @@
 #include "UMIB_RFC1213.h"
 #include "UMIB_RFC1573.h"
 #include "UMIB_Repeater.h"
+#include "UMIB_Topowatcher.h"
 #include "UMIB_UPS.h"
 #include "USNMPWriter.h"
+#include "XDateTime.h"
 #include "TestSupport.h"
 
 using namespace snmptest;
@@ -603,4 +605,42 @@ TEST(SNMPOracleTest, WrongBindingCountsOnSnmpBuildReplies) {
         ASSERT_EQ(shared.Reply(NetSNMPResponse(c.name, c.count)), 0) << c.what;
         EXPECT_EQ(c.read(), kFilled) << c.what;
     }
+}
+
+TEST(SNMPOracleTest, OwnTrapIsByteIdenticalToSnmpBuild) {
+    UMIB::Initialize();
+    USNMPWriter::SetCommunity("public"_p);
+    auto previous = USNMPWriter::SetLocalAddressSource([]() -> UInt32 { return 0x0A000001; });
+    static UInt64 now;
+    now = 0;
+    XTickClock oldClock = XSetTickClock([]() -> UInt64 { return now; });
+    XTickCount();
+    now = 1000000000;  // tick 60: a time stamp of 100
+    unsigned char buffer[USNMPWriter::kPktBufferSize];
+    SInt32 length = sizeof buffer;
+    ASSERT_EQ(UMIB_Topowatcher::EncodeNotifyTrap(buffer, &length, "Device down"_p, "router1"_p,
+                                                 "12/01/25 10:00:00"_p, "Down"_p),
+              0);
+    XSetTickClock(oldClock);
+    USNMPWriter::SetLocalAddressSource(previous);
+    UMIB::Destroy();
+
+    Message m(SNMP_MSG_TRAP);
+    std::vector<oid> e = Arcs(RSNMPObjectID("1.3.6.1.4.1.7319.2.1"));
+    m.pdu->enterprise = static_cast<oid*>(malloc(e.size() * sizeof(oid)));
+    memcpy(m.pdu->enterprise, e.data(), e.size() * sizeof(oid));
+    m.pdu->enterprise_length = e.size();
+    const unsigned char agent[4] = {10, 0, 0, 1};
+    memcpy(m.pdu->agent_addr, agent, 4);
+    m.pdu->trap_type = 6;
+    m.pdu->specific_type = 1;
+    m.pdu->time = 100;
+    const char* values[] = {"12/01/25 10:00:00", "Device down", "router1", "Down"};
+    for (UInt32 n = 1; n <= 4; ++n) {
+        std::vector<oid> name = e;
+        name.push_back(n);
+        name.push_back(0);
+        snmp_pdu_add_variable(m.pdu, name.data(), name.size(), ASN_OCTET_STR, values[n - 1], strlen(values[n - 1]));
+    }
+    EXPECT_EQ(ToHex(buffer, size_t(length)), NetSNMPBuild(m.pdu, SNMP_VERSION_1, "public"));
 }

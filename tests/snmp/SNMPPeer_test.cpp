@@ -15,6 +15,11 @@
 #include "SNMPTestHelpers.h"
 #include "TestPeers.h"
 #include "TestSupport.h"
+#include "UMIB.h"
+#include "UMIB_Topowatcher.h"
+#include "UMIB_Traps.h"
+#include "USNMPReader.h"
+#include "USNMPWriter.h"
 
 using namespace snmptest;
 
@@ -195,6 +200,45 @@ TEST(SNMPPeerTest, SnmptrapMessagesDecodeToTheirCommandLine) {
     EXPECT_EQ(Value(*in.NthVar(3)), "1");
     EXPECT_EQ(in.NthVar(4)->GetCounter64Val(), ~0ULL);
     EXPECT_EQ(Value(*in.NthVar(5)), "10.0.0.1");
+}
+
+TEST(SNMPPeerTest, SnmptrapdReadsOurOwnTrap) {
+    TQ_REQUIRE_TOOL("snmptrapd");
+    tqtest::TempDir dir;
+    tqtest::WriteFileBytes(dir.File("snmptrapd.conf"), "authCommunity log public\n");
+    const UInt16 port = tqtest::FreeUdpPort();
+    tqtest::PeerProcess trapd({"snmptrapd", "-f", "-Lo", "-C", "-c", dir.File("snmptrapd.conf"), "-m", "", "-M",
+                               "/dev/null", "-On", "-F", "E=%N G=%w S=%q A=%a T=%T V=%v\n",
+                               "udp:127.0.0.1:" + std::to_string(port)},
+                              {.env = kNoMibs});
+    ASSERT_TRUE(trapd.WaitForUdpPort(port)) << trapd.Output();
+
+    UMIB::Initialize();
+    USNMPWriter::SetCommunity("public"_p);
+    auto previous = USNMPWriter::SetLocalAddressSource([]() -> UInt32 { return 0x7F000001; });
+    unsigned char buffer[USNMPWriter::kPktBufferSize];
+    SInt32 length = sizeof buffer;
+    ASSERT_EQ(UMIB_Topowatcher::EncodeNotifyTrap(buffer, &length, "Device down"_p, "router1"_p,
+                                                 "12/01/25 10:00:00"_p, "Down"_p),
+              0);
+    USNMPWriter::SetLocalAddressSource(previous);
+    LoopbackSocket sock;
+    ASSERT_TRUE(sock.SendTo(buffer, size_t(length), port));
+    ASSERT_TRUE(trapd.WaitForOutput("\n", 10000) && trapd.WaitForOutput("V=", 10000)) << trapd.Output();
+    const std::string g = ".1.3.6.1.4.1.7319.2.1";
+    EXPECT_NE(trapd.Output().find("E=" + g + " G=6 S=.1 A=127.0.0.1 T="), std::string::npos) << trapd.Output();
+    EXPECT_NE(trapd.Output().find("V=" + g + ".1.0 = STRING: \"12/01/25 10:00:00\"\t" + g +
+                                  ".2.0 = STRING: \"Device down\"\t" + g + ".3.0 = STRING: \"router1\"\t" + g +
+                                  ".4.0 = STRING: \"Down\"\n"),
+              std::string::npos)
+        << trapd.Output();
+
+    // Read back as another installation receives it.
+    ASSERT_EQ(USNMPReader::SpecifyTrap(0x7F000001, buffer, length), 0);
+    Str255 text;
+    UMIB_Traps::PrintTrapToString(text);
+    EXPECT_EQ(tqtest::P(text), "[Topowatcher] 12/01/25 10:00:00 Device down: router1:: Down");
+    UMIB::Destroy();
 }
 
 TEST(SNMPPeerTest, SnmpdAnswersOurRequests) {
