@@ -154,16 +154,11 @@ void CTrapDispatcher::HandlePacket(CSocket* sock) {
         return;
     }
     ++itsTotals.traps;
+    // The agent address is the sender's own claim; where the datagram
+    // really came from ends the trap's text when the two differ, so a
+    // forged or forwarded trap can be told in its event line.
     SKNodeAddr agent;
     agent->SetNodeAddr(kIPTransport, USNMPReader::GetTrapAgentIPAddress());
-    if (agent->GetAddress() != sock->GetSource()) {
-        // The agent address is the sender's own claim: show where the
-        // datagram really came from, so a forged trap can be told.
-        Str255 agentText, from;
-        agent->GetString(agentText);
-        CNodeAddr::GetPktAddressStr(sock, from);
-        gDebug->Printf(" Trap for agent %#s received from %#s\r", agentText, from);
-    }
     CNodeAddr* addr = agent;
     auto byMainAddress = [addr, sock](CInternet* map) { return map->ReceiveTrap(addr, sock); };
     auto byAnyAddress = [addr, sock](CInternet* map) { return map->ReceiveTrapByAddress(addr, sock); };

@@ -8,7 +8,9 @@
 // first to the devices whose main address it is, then, when nobody took
 // it, to every device that has it among its addresses. The agent address
 // is the one inside the trap, which any sender can write: when it differs
-// from the datagram's real source, both go to the debug output.
+// from the datagram's real source, the trap's text ends with that source
+// ("(via 127.0.0.1)"), in the device's TRAP line as in the "(not on map)"
+// line.
 //
 // A trap that no map takes becomes an event line of kind "trap" with the
 // agent address and the trap's text. What is not logged is counted: a

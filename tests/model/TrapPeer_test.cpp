@@ -80,15 +80,10 @@ TEST(TrapPeer, SnmptrapToTheMapsOrTheTrapLog) {
             }
         };
 
-        // By main address; the real source is shown beside the agent.
+        // By main address.
         a->itsAnswers = {{"trap", 1}};
-        {
-            tqtest::CapturingDebug debug;
-            trap("1", 162, "10.1.2.3");
-            EXPECT_EQ(asked, (Lines{"A.trap 10.1.2.3", "B.trap 10.1.2.3"}));
-            EXPECT_NE(debug.itsText.find(" Trap for agent 10.1.2.3 received from 127.0.0.1\r"), std::string::npos)
-                << debug.itsText;
-        }
+        trap("1", 162, "10.1.2.3");
+        EXPECT_EQ(asked, (Lines{"A.trap 10.1.2.3", "B.trap 10.1.2.3"}));
         EXPECT_TRUE(dispatcher.Lines().empty());
 
         // A secondary address of a device on map B, through the second port.
