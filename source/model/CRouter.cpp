@@ -117,8 +117,15 @@ void CRouter::GetLastTrapMessage(unsigned char* out) const {
 }
 
 void CRouter::SetLastTrapMessage(const unsigned char* text) {
-    XForgetHandle(&itsLastTrapMessage);
-    itsLastTrapMessage = XNewHandle(text + 1, text[0]);
+    // A device that takes traps keeps its one handle: a flood of traps
+    // then costs no handle churn (finding a disposed handle's slot walks
+    // every slot block of the program).
+    if (itsLastTrapMessage && XResizeHandle(itsLastTrapMessage, text[0]) == 0) {
+        if (text[0] > 0) memcpy(*itsLastTrapMessage, text + 1, text[0]);
+    } else {
+        XForgetHandle(&itsLastTrapMessage);
+        itsLastTrapMessage = XNewHandle(text + 1, text[0]);
+    }
     XThrowIfNULL(itsLastTrapMessage);
     // Trap texts carry what the sender put in them; a line break or other
     // control byte would split or garble the event line.

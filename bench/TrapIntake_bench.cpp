@@ -1,0 +1,469 @@
+// Trap intake under a flood, beside snmptrapd. A sender thread sends
+// pre-built traps with sendmmsg as fast as it can to a socket on
+// 127.0.0.1: SNMPv1 traps from 1,000 agents that are devices of a
+// 10,000-device map, and one SNMPv2c trap in ten. On our side the trap
+// dispatcher takes them through the server core's polling path: each v1
+// trap is decoded, matched to its device, texted and appended to "Event
+// Log" (a real file of the event-log list, in a settings folder under
+// /tmp); v2c traps are counted and dropped. snmptrapd takes the same
+// stream and writes every trap to a file (-Lf, format1/format2). Each
+// reports traps a second logged ("traps_per_s") over the time from the
+// first send to the last line; the sender outpaces both, so the rest are
+// dropped by the kernel, and ours must account for every datagram: sent =
+// logged + SNMPv2 dropped + counted drops ("unaccounted" stays 0).
+//
+// BM_FloodAtTwiceTheRate then sends for 10 seconds at twice the rate ours
+// logged and reports the resident memory it grew by ("rss_growth_MB").
+//
+// Run as root from the build folder (snmptrapd is looked up on PATH and in
+// /usr/sbin):   bench/TrapIntake_bench --benchmark_min_time=1x
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CEventLogFile.h"
+#include "CEventLogFileList.h"
+#include "CInternet.h"
+#include "CInternetDispatcher.h"
+#include "CProbeTypeDatabase.h"
+#include "CResFile.h"
+#include "CRouter.h"
+#include "CSocketEnvelope.h"
+#include "CTQPrefs.h"
+#include "CTrapDispatcher.h"
+#include "CUDPSocket.h"
+#include "CUserList.h"
+#include "RSNMPPkt.h"
+#include "RTQDaemonConfig.h"
+#include "SKNodeAddr.h"
+#include "UMIB.h"
+#include "UString.h"
+#include "XFile.h"
+#include "XPrefsReader.h"
+#include "XSocketUDP.h"
+
+namespace {
+
+constexpr int kDevices = 10000;
+constexpr int kAgents = 1000;
+constexpr int kFloodTraps = 300000;
+typedef std::chrono::steady_clock Clock;
+
+// ---------------------------------------------------------------------------
+// The traps
+
+std::vector<std::vector<unsigned char>> BuildTraps() {
+    std::vector<std::vector<unsigned char>> traps;
+    static const unsigned char kCommunity[] = "public";
+    static const unsigned char kName[] = "gigabit ethernet 0/1";
+    for (int i = 0; i < kAgents * 10; ++i) {
+        const bool v2 = i % 10 == 9;
+        RSNMPPkt pkt(v2 ? RSNMPPkt::kTrapV2 : RSNMPPkt::kTrapV1);
+        pkt.SetVersion(v2 ? 1 : 0);
+        pkt.SetCommunity(kCommunity, 6);
+        const int agent = (i * 7) % kAgents;
+        if (v2) {
+            pkt.SetRequestID(i);
+            pkt.AddVariable("1.3.6.1.2.1.1.3.0");
+            pkt.NthVar(1)->SetIntegerVal(i, kASN_TimeTicks);
+            pkt.AddVariable("1.3.6.1.6.3.1.1.4.1.0");
+            pkt.NthVar(2)->SetOIDVal(RSNMPObjectID("1.3.6.1.6.3.1.1.5.3"));
+        } else {
+            pkt.SetEnterprise(RSNMPObjectID("1.3.6.1.4.1.9.1.516"));
+            // Every tenth device of the map is an agent.
+            pkt.SetAgentIPAddress(0x0A000000u + UInt32(agent * 10));
+            pkt.SetGenericTrap(2 + i % 2);
+            pkt.SetTimeStamp(UInt32(i));
+        }
+        pkt.AddVariable("1.3.6.1.2.1.2.2.1.1.3");
+        pkt.NthVar(pkt.GetVarCount())->SetIntegerVal(3);
+        pkt.AddVariable("1.3.6.1.2.1.2.2.1.2.3");
+        pkt.NthVar(pkt.GetVarCount())->SetBytesVal(kName, sizeof kName - 1);
+        unsigned char buffer[1500];
+        SInt32 length = sizeof buffer;
+        if (pkt.Encode(buffer, length) != 0) abort();
+        traps.emplace_back(buffer, buffer + length);
+    }
+    return traps;
+}
+
+// Sends `count` traps of the list to the port, in sendmmsg batches of 64;
+// with a rate, paced to that many a second. Returns how many went out.
+long Send(int fd, UInt16 port, const std::vector<std::vector<unsigned char>>& traps, long count, double rate = 0) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    constexpr int kVector = 64;
+    mmsghdr msgs[kVector];
+    iovec pieces[kVector];
+    long sent = 0;
+    const auto start = Clock::now();
+    while (sent < count) {
+        int n = int(std::min<long>(kVector, count - sent));
+        for (int i = 0; i < n; ++i) {
+            const auto& t = traps[size_t(sent + i) % traps.size()];
+            pieces[i] = {const_cast<unsigned char*>(t.data()), t.size()};
+            msgs[i] = {};
+            msgs[i].msg_hdr.msg_name = &to;
+            msgs[i].msg_hdr.msg_namelen = sizeof to;
+            msgs[i].msg_hdr.msg_iov = &pieces[i];
+            msgs[i].msg_hdr.msg_iovlen = 1;
+        }
+        int got = sendmmsg(fd, msgs, unsigned(n), 0);
+        if (got <= 0) continue;
+        sent += got;
+        if (rate > 0) {
+            auto due = start + std::chrono::duration<double>(double(sent) / rate);
+            std::this_thread::sleep_until(due);
+        }
+    }
+    return sent;
+}
+
+// ---------------------------------------------------------------------------
+// Our side: a settings folder with the event logs, a map, the dispatcher
+
+class BenchUsers : public CUserList {
+public:
+    UInt32 FindUserID(const unsigned char*) override { return 0; }
+    Boolean GetUserName(UInt32, unsigned char* out) override {
+        out[0] = 0;
+        return FALSE;
+    }
+
+protected:
+    ~BenchUsers() override = default;
+};
+
+class BenchDevice : public CRouter {
+protected:
+    ~BenchDevice() override = default;
+};
+
+class BenchProbes : public CProbeTypeDatabase {
+public:
+    SInt32 LookupByHumanName(const unsigned char*) override { return 3; }
+    SInt32 LookupByName(const unsigned char*) override { return 3; }
+    Boolean ProbeExists(SInt32 id) override { return id == 3; }
+    void GetProbeHumanName(SInt32, unsigned char* out) override { UString::CopyPString("Ping"_p, out); }
+    void GetProbeName(SInt32, unsigned char* out) override { UString::CopyPString("com.quillbay.ping"_p, out); }
+    Boolean IsAddressTypeLegal(SInt32, NodeAddrType) override { return TRUE; }
+    Boolean IsSnmpProbeID(SInt32) override { return FALSE; }
+    Boolean IsTcpProbeID(SInt32) override { return FALSE; }
+    Boolean IsUrlProbeID(SInt32) override { return FALSE; }
+    CRouter* AllocRouter(SInt32) override { return new BenchDevice; }
+
+protected:
+    ~BenchProbes() override = default;
+};
+
+class QuietDebug : public XDebugBase {
+public:
+    void VPrintf(const char*, const UPrintf::ArgList&) override {}
+    void PrintPtr(const void*, SInt32) override {}
+};
+
+// Every event line the dispatcher writes, counted as the logs get them.
+class LineCounter : public CCollaborator {
+public:
+    void ProviderChanged(CCollaborator*, SInt32 code, void*) override {
+        if (code == CInternetDispatcher::kLogMessage) ++itsLines;
+    }
+    long itsLines = 0;
+
+protected:
+    ~LineCounter() override = default;
+};
+
+struct Ours {
+    std::string folder;
+    RTQDaemonConfig config;
+    CTQPrefs* prefs = nullptr;
+    CInternet* map = nullptr;
+    CSocketEnvelope* envelope = nullptr;
+    LineCounter* lines = nullptr;
+    int fd = -1;
+
+    Ours() {
+        static QuietDebug quiet;
+        gDebug = &quiet;
+        char dir[] = "/tmp/tq-trapbench-XXXXXX";
+        folder = mkdtemp(dir);
+        config.SetSettingsFolder((folder + "/settings").c_str());
+        config.SetGroup("");
+        gDaemonConfig = &config;
+        XFile defaults((folder + "/defaults").c_str());
+        CResFile* res = CResFile::OpenOutputFile(&defaults, FourCC("????"), FourCC("rsrc"));
+        res->Update();
+        res->Dispose();
+        prefs = New<CTQPrefs>(&CTQPrefs::ITQPrefs, &defaults);
+        gPrefs = prefs;
+        // No shared port 162: the dispatcher listens on the socket below.
+        gPrefsReader->SetPrefBoolean(XPrefsReader::kPrefNoTrapListen, TRUE);
+        gPrefsReader->SetPrefBoolean(XPrefsReader::kPrefOtherTrapListen, FALSE);
+        gUserList = New<BenchUsers>(&BenchUsers::IUserList);
+        gProbeTypeDatabase = New<BenchProbes>(&CProbeTypeDatabase::IProbeTypeDatabaseEmpty);
+        CEventLogFile::CheckLogFolder();
+        gInternetDispatcher = New<CInternetDispatcher>(&CInternetDispatcher::IInternetDispatcher);
+        CEventLogFileList::InitEventLogList();
+        lines = New<LineCounter>(&LineCounter::ICollaborator);
+        lines->DependUpon(gInternetDispatcher);
+        UMIB::Initialize();
+
+        map = New<CInternet>(&CInternet::IInternet, RTQDoc());
+        for (int d = 0; d < kDevices; d++) {
+            SKNodeAddr addr;
+            addr->SetNodeAddr(kIPTransport, 0x0A000000u + UInt32(d));
+            CRouter* router = map->AddRouter(RProbeTypeID(3), addr, nullptr, 0);
+            router->SetUserDefinedName("device"_p);
+        }
+        gInternetDispatcher->DependUponInternet(map);
+        CTrapDispatcher::DependsOnTrapInfo(map);
+
+        envelope = New<CSocketEnvelope>(&CSocketEnvelope::ISocketEnvelope, CSocketEnvelope::kSocketProtoUDP, UInt16(0));
+        envelope->CreateRealSocket();
+        CTrapDispatcher::GetDispatcher()->DependUpon(envelope);
+        fd = static_cast<CUDPSocketX*>(envelope->GetImplementation())->GetXSocket()->GetSocketID();
+        lines->itsLines = 0;
+    }
+    ~Ours() {
+        CObject::ForgetCObject(&envelope);
+        CObject::ForgetCObject(&map);
+        CTrapDispatcher::Destroy();
+        UMIB::Destroy();
+        CObject::ForgetCObject(&lines);
+        CEventLogFileList::DisposeEventLogList();
+        CObject::ForgetCObject(&gInternetDispatcher);
+        gPrefs = nullptr;
+        CObject::ForgetCObject(&prefs);
+        gDaemonConfig = nullptr;
+    }
+    UInt16 Port() { return envelope->GetSocketPortNum(); }
+    // One turn of the server core, as far as traps go.
+    void Turn() {
+        envelope->Poll();
+        CTrapDispatcher::Poll();
+        gEventLogList->Poll();
+    }
+    long Handled() {
+        auto t = CTrapDispatcher::GetIntakeTotals();
+        return long(t.traps + t.notV1 + t.undecodable + t.kernelDrops);
+    }
+};
+
+long ResidentKB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return 0;
+}
+
+// Runs our receiver while a thread sends; returns the seconds from the
+// first send to the last trap handled.
+double RunOurs(Ours& ours, const std::vector<std::vector<unsigned char>>& traps, long count, double rate,
+               long* sent, long* peakKB) {
+    int sender = socket(AF_INET, SOCK_DGRAM, 0);
+    std::atomic<long> done{-1};
+    const auto start = Clock::now();
+    std::thread t([&] { done = Send(sender, ours.Port(), traps, count, rate); });
+    auto last = Clock::now();
+    auto idleSince = Clock::now();
+    bool closing = false;
+    for (;;) {
+        long handled = ours.Handled();
+        ours.Turn();
+        if (ours.Handled() != handled) {
+            last = idleSince = Clock::now();
+        } else if (done >= 0) {
+            // The sender is done and the socket empty: one more datagram
+            // (an SNMPv2 trap, counted as sent) tells the kernel's drops
+            // since the last one read; then it is over.
+            if (Clock::now() - idleSince > std::chrono::milliseconds(300)) {
+                if (closing) break;
+                closing = true;
+                done = done + Send(sender, ours.Port(), {traps[9]}, 1);
+                idleSince = Clock::now();
+            }
+            usleep(100);
+        }
+        if (peakKB && (handled & 0xFFF) == 0) *peakKB = std::max(*peakKB, ResidentKB());
+    }
+    t.join();
+    close(sender);
+    *sent = done;
+    return std::chrono::duration<double>(last - start).count();
+}
+
+void Report(benchmark::State& state, double seconds, long logged) {
+    state.counters["traps_per_s"] = double(logged) / seconds;
+    state.counters["logged"] = double(logged);
+}
+
+std::vector<std::vector<unsigned char>>& Traps() {
+    static auto traps = BuildTraps();
+    return traps;
+}
+double gOursRate = 0;
+
+void RemoveFolder(const std::string& folder) {
+    std::string rm = "rm -rf '" + folder + "'";
+    if (system(rm.c_str()) != 0) fprintf(stderr, "could not remove %s\n", folder.c_str());
+}
+
+// Lines of the files in a folder that start with one of the prefixes.
+long CountLines(const std::string& pattern, const std::vector<std::string>& starts) {
+    std::string cmd = "cat " + pattern + " 2>/dev/null";
+    FILE* in = popen(cmd.c_str(), "r");
+    if (in == nullptr) return -1;
+    long n = 0;
+    char line[4096];
+    while (fgets(line, sizeof line, in))
+        for (const std::string& s : starts)
+            if (std::string(line).find(s) != std::string::npos) {
+                ++n;
+                break;
+            }
+    pclose(in);
+    return n;
+}
+
+void BM_Ours(benchmark::State& state) {
+    std::string folder;
+    {
+        Ours ours;
+        folder = ours.folder;
+        for (auto _ : state) {
+            auto t0 = CTrapDispatcher::GetIntakeTotals();
+            long lines0 = ours.lines->itsLines;
+            long sent = 0;
+            double seconds = RunOurs(ours, Traps(), kFloodTraps, 0, &sent, nullptr);
+            auto t1 = CTrapDispatcher::GetIntakeTotals();
+            // One line per v1 trap: its device's TRAP line.
+            long logged = ours.lines->itsLines - lines0;
+            long v2 = long(t1.notV1 - t0.notV1);
+            long drops = long(t1.kernelDrops - t0.kernelDrops + t1.undecodable - t0.undecodable);
+            Report(state, seconds, logged);
+            state.counters["sent"] = double(sent);
+            state.counters["v2c_dropped"] = double(v2);
+            state.counters["counted_drops"] = double(drops);
+            state.counters["unaccounted"] = double(sent - logged - v2 - drops);
+            gOursRate = double(logged + v2) / seconds;
+            state.counters["v1_and_v2c_per_s"] = gOursRate;
+        }
+    }
+    // The event log files hold the lines, once the logs are closed.
+    state.counters["event_log_TRAP_lines"] =
+        double(CountLines("'" + folder + "/settings/Topowatcher Logs'/Event\\ Log*", {"  TRAP  "}));
+    RemoveFolder(folder);
+}
+BENCHMARK(BM_Ours)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// snmptrapd on a port of its own, writing every trap to a file.
+void BM_Snmptrapd(benchmark::State& state) {
+    std::string tool = "/usr/sbin/snmptrapd";
+    if (access(tool.c_str(), X_OK) != 0) {
+        state.SkipWithError("snmptrapd is not installed");
+        return;
+    }
+    char dir[] = "/tmp/tq-trapbench-XXXXXX";
+    std::string folder = mkdtemp(dir);
+    {
+        std::ofstream conf(folder + "/snmptrapd.conf");
+        conf << "authCommunity log public\n"
+             << "format1 v1 %a %N %w %q %T %v\\n\n"
+             << "format2 v2 %b %v\\n\n";
+    }
+    int probe = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in sin{};
+    sin.sin_family = AF_INET;
+    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(probe, reinterpret_cast<sockaddr*>(&sin), sizeof sin);
+    socklen_t len = sizeof sin;
+    getsockname(probe, reinterpret_cast<sockaddr*>(&sin), &len);
+    const UInt16 port = ntohs(sin.sin_port);
+    close(probe);
+    const std::string logFile = folder + "/traps.log";
+    pid_t pid = fork();
+    if (pid == 0) {
+        setenv("MIBS", "", 1);
+        setenv("MIBDIRS", "/dev/null", 1);
+        execl(tool.c_str(), "snmptrapd", "-f", "-n", "-C", "-c", (folder + "/snmptrapd.conf").c_str(), "-m", "", "-M",
+              "/dev/null", "-On", "-Lf", logFile.c_str(), ("udp:127.0.0.1:" + std::to_string(port)).c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    auto countLines = [&] { return CountLines("'" + logFile + "'", {"v1 ", "v2 "}); };
+    usleep(500000);
+    for (auto _ : state) {
+        int sender = socket(AF_INET, SOCK_DGRAM, 0);
+        const auto start = Clock::now();
+        long sent = Send(sender, port, Traps(), kFloodTraps);
+        close(sender);
+        long seen = -1, now = countLines();
+        auto last = Clock::now();
+        while (now != seen) {
+            seen = now;
+            usleep(500000);
+            now = countLines();
+            if (now != seen) last = Clock::now();
+        }
+        double seconds = std::chrono::duration<double>(last - start).count();
+        Report(state, seconds, now);
+        state.counters["sent"] = double(sent);
+        if (gOursRate > 0) state.counters["ours_over_snmptrapd"] = gOursRate / (double(now) / seconds);
+    }
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    RemoveFolder(folder);
+}
+BENCHMARK(BM_Snmptrapd)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FloodAtTwiceTheRate(benchmark::State& state) {
+    std::string folder;
+    {
+    Ours ours;
+    folder = ours.folder;
+    const double rate = 2 * (gOursRate > 0 ? gOursRate : 50000);
+    for (auto _ : state) {
+        // Idle: the map, the logs and the dispatcher, after a short warm-up.
+        long sent = 0;
+        RunOurs(ours, Traps(), 20000, 0, &sent, nullptr);
+        const long idleKB = ResidentKB();
+        long peakKB = idleKB;
+        auto t0 = CTrapDispatcher::GetIntakeTotals();
+        long lines0 = ours.lines->itsLines;
+        RunOurs(ours, Traps(), long(rate * 10), rate, &sent, &peakKB);
+        auto t1 = CTrapDispatcher::GetIntakeTotals();
+        long logged = ours.lines->itsLines - lines0;
+        long v2 = long(t1.notV1 - t0.notV1);
+        long drops = long(t1.kernelDrops - t0.kernelDrops + t1.undecodable - t0.undecodable);
+        state.counters["rate_sent_per_s"] = rate;
+        state.counters["sent"] = double(sent);
+        state.counters["logged"] = double(logged);
+        state.counters["counted_drops"] = double(drops);
+        state.counters["unaccounted"] = double(sent - logged - v2 - drops);
+        state.counters["rss_idle_MB"] = double(idleKB) / 1024;
+        state.counters["rss_growth_MB"] = double(peakKB - idleKB) / 1024;
+    }
+    }
+    RemoveFolder(folder);
+}
+BENCHMARK(BM_FloodAtTwiceTheRate)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
