@@ -9,8 +9,7 @@
 
 #include "CInternetDispatcher.h"
 #include "XString.h"
-#include "support/LineRecorder.h"
-#include "support/MapFixture.h"
+#include "support/LoggedMapFixture.h"
 
 namespace {
 
@@ -19,7 +18,7 @@ using tqtest::MapDevice;
 
 using tqtest::LineRecorder;
 
-class CInternetDispatcherTest : public tqtest::MapFixture {
+class CInternetDispatcherTest : public tqtest::LoggedMapFixture {
 protected:
     void SetUp() override {
         const char* tz = getenv("TZ");
@@ -29,20 +28,10 @@ protected:
         // would show most mistakes; this one has both in its history.
         setenv("TZ", kZone, 1);
         tzset();
-        MapFixture::SetUp();
-        itsDispatcher = New<CInternetDispatcher>(&CInternetDispatcher::IInternetDispatcher);
-        gInternetDispatcher = itsDispatcher;
-        itsLog = New<LineRecorder>(&LineRecorder::ICollaborator);
-        itsLog->DependUpon(itsDispatcher);
-        MakeMap();
-        itsDispatcher->DependUponInternet(itsMap);
+        LoggedMapFixture::SetUp();
     }
     void TearDown() override {
-        CObject::ForgetCObject(&itsMap);
-        CObject::ForgetCObject(&itsLog);
-        gInternetDispatcher = nullptr;
-        CObject::ForgetCObject(&itsDispatcher);
-        MapFixture::TearDown();
+        LoggedMapFixture::TearDown();
         if (itsHadTZ)
             setenv("TZ", itsOldTZ.c_str(), 1);
         else
@@ -68,8 +57,6 @@ protected:
     const std::vector<std::string>& Lines() const { return itsLog->itsLines; }
 
     static constexpr const char* kZone = "America/St_Johns";
-    CInternetDispatcher* itsDispatcher = nullptr;
-    LineRecorder* itsLog = nullptr;
     std::string itsOldTZ;
     bool itsHadTZ = false;
 };

@@ -8,8 +8,7 @@
 
 #include "CInternetDispatcher.h"
 #include "FakeWebStream.h"
-#include "support/LineRecorder.h"
-#include "support/MapFixture.h"
+#include "support/LoggedMapFixture.h"
 
 namespace {
 
@@ -18,27 +17,17 @@ using tqtest::MakeP;
 using tqtest::MapDevice;
 using tqtest::P;
 
-class CRouterWebTest : public tqtest::MapFixture {
+class CRouterWebTest : public tqtest::LoggedMapFixture {
 protected:
     void SetUp() override {
-        MapFixture::SetUp();
-        itsDispatcher = New<CInternetDispatcher>(&CInternetDispatcher::IInternetDispatcher);
-        gInternetDispatcher = itsDispatcher;
-        itsLog = New<tqtest::LineRecorder>(&tqtest::LineRecorder::ICollaborator);
-        itsLog->DependUpon(itsDispatcher);
-        MakeMap();
-        itsDispatcher->DependUponInternet(itsMap);
+        LoggedMapFixture::SetUp();
         itsDevice = Add("10.2.0.1");
         itsDevice->SetUserDefinedName("core"_p);
         itsWeb = New<FakeWebStream>(&FakeWebStream::IFakeWebStream);
     }
     void TearDown() override {
         CObject::ForgetCObject(&itsWeb);
-        CObject::ForgetCObject(&itsMap);
-        CObject::ForgetCObject(&itsLog);
-        gInternetDispatcher = nullptr;
-        CObject::ForgetCObject(&itsDispatcher);
-        MapFixture::TearDown();
+        LoggedMapFixture::TearDown();
     }
     Boolean Method(const std::string& method) { return itsDevice->DoHTMLMethod(itsWeb, MakeP(method).data()); }
     std::string Title() {
@@ -47,8 +36,6 @@ protected:
         return P(title);
     }
 
-    CInternetDispatcher* itsDispatcher = nullptr;
-    tqtest::LineRecorder* itsLog = nullptr;
     MapDevice* itsDevice = nullptr;
     FakeWebStream* itsWeb = nullptr;
 };

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "CInternetDispatcher.h"
 #include "CNetworkServices.h"
 #include "CTrapDispatcher.h"
 #include "TestPeers.h"
@@ -22,8 +21,7 @@
 #include "XPrefsReader.h"
 #include "XSocketUtils.h"
 #include "support/FakeMap.h"
-#include "support/LineRecorder.h"
-#include "support/MapFixture.h"
+#include "support/LoggedMapFixture.h"
 #include "support/FakePrefs.h"
 #include "support/SocketTestSupport.h"
 
@@ -127,24 +125,8 @@ TEST(TrapPeer, SnmptrapToTheMapsOrTheTrapLog) {
 
 namespace {
 
-class TrapTextPeer : public tqtest::MapFixture {
+class TrapTextPeer : public tqtest::LoggedMapFixture {
 protected:
-    void SetUp() override {
-        MapFixture::SetUp();
-        itsDispatcher = New<CInternetDispatcher>(&CInternetDispatcher::IInternetDispatcher);
-        gInternetDispatcher = itsDispatcher;
-        itsLog = New<tqtest::LineRecorder>(&tqtest::LineRecorder::ICollaborator);
-        itsLog->DependUpon(itsDispatcher);
-        MakeMap();
-        itsDispatcher->DependUponInternet(itsMap);
-    }
-    void TearDown() override {
-        CObject::ForgetCObject(&itsMap);
-        CObject::ForgetCObject(&itsLog);
-        gInternetDispatcher = nullptr;
-        CObject::ForgetCObject(&itsDispatcher);
-        MapFixture::TearDown();
-    }
     // The lines since the last call, less their 14-character time stamp
     // and its two blanks.
     Lines TakeLines() {
@@ -153,9 +135,6 @@ protected:
         itsLog->itsLines.clear();
         return out;
     }
-
-    CInternetDispatcher* itsDispatcher = nullptr;
-    tqtest::LineRecorder* itsLog = nullptr;
 };
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include "SNMPTestHelpers.h"
 #include "UMIB.h"
 #include "USNMPReader.h"
+#include "USNMPWriter.h"
+#include "XDateTime.h"
 
 namespace snmptest {
 
@@ -107,5 +109,31 @@ inline std::string OidText(const RSNMPObjectID& oid) {
 }
 
 inline std::string PText(const unsigned char* pstr) { return std::string(pstr + 1, pstr + 1 + pstr[0]); }
+
+// Traps the writer begins while it lives come from `local` and carry the
+// time stamp of tick 60 (one second of a tick clock started at 0): 100.
+class TrapAtTick60 {
+public:
+    explicit TrapAtTick60(UInt32 local) {
+        sLocal = local;
+        itsAddress = USNMPWriter::SetLocalAddressSource([]() -> UInt32 { return sLocal; });
+        sNow = 0;
+        itsClock = XSetTickClock([]() -> UInt64 { return sNow; });
+        XTickCount();
+        sNow = 1000000000;
+    }
+    ~TrapAtTick60() {
+        XSetTickClock(itsClock);
+        USNMPWriter::SetLocalAddressSource(itsAddress);
+    }
+    TrapAtTick60(const TrapAtTick60&) = delete;
+    TrapAtTick60& operator=(const TrapAtTick60&) = delete;
+
+private:
+    static inline UInt32 sLocal = 0;
+    static inline UInt64 sNow = 0;
+    USNMPWriter::LocalAddressSource itsAddress;
+    XTickClock itsClock;
+};
 
 }  // namespace snmptest

@@ -29,7 +29,6 @@
 #include "UMIB_Topowatcher.h"
 #include "UMIB_UPS.h"
 #include "USNMPWriter.h"
-#include "XDateTime.h"
 #include "TestSupport.h"
 
 using namespace snmptest;
@@ -610,19 +609,14 @@ TEST(SNMPOracleTest, WrongBindingCountsOnSnmpBuildReplies) {
 TEST(SNMPOracleTest, OwnTrapIsByteIdenticalToSnmpBuild) {
     UMIB::Initialize();
     USNMPWriter::SetCommunity("public"_p);
-    auto previous = USNMPWriter::SetLocalAddressSource([]() -> UInt32 { return 0x0A000001; });
-    static UInt64 now;
-    now = 0;
-    XTickClock oldClock = XSetTickClock([]() -> UInt64 { return now; });
-    XTickCount();
-    now = 1000000000;  // tick 60: a time stamp of 100
     unsigned char buffer[USNMPWriter::kPktBufferSize];
     SInt32 length = sizeof buffer;
-    ASSERT_EQ(UMIB_Topowatcher::EncodeNotifyTrap(buffer, &length, "Device down"_p, "router1"_p,
-                                                 "12/01/25 10:00:00"_p, "Down"_p),
-              0);
-    XSetTickClock(oldClock);
-    USNMPWriter::SetLocalAddressSource(previous);
+    {
+        TrapAtTick60 stamp(0x0A000001);
+        ASSERT_EQ(UMIB_Topowatcher::EncodeNotifyTrap(buffer, &length, "Device down"_p, "router1"_p,
+                                                     "12/01/25 10:00:00"_p, "Down"_p),
+                  0);
+    }
     UMIB::Destroy();
 
     Message m(SNMP_MSG_TRAP);

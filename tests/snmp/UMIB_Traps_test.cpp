@@ -10,7 +10,6 @@
 #include "TestSupport.h"
 #include "UMIB_Topowatcher.h"
 #include "USNMPWriter.h"
-#include "XDateTime.h"
 
 using namespace snmptest;
 
@@ -157,20 +156,14 @@ TEST(TrapTextTest, BindingsPastTheCountAreMissingNotAnAssertion) {
 TEST(OwnTrapTest, EncodedAndReadBack) {
     SharedPacket shared;
     USNMPWriter::SetCommunity("public"_p);
-    auto previous = USNMPWriter::SetLocalAddressSource([]() -> UInt32 { return 0x7F000001; });
-    static UInt64 now;
-    now = 0;
-    XTickClock oldClock = XSetTickClock([]() -> UInt64 { return now; });
-    ASSERT_EQ(XTickCount(), 0u);
-    now = 1000000000;  // one second: tick 60
-
     unsigned char buffer[USNMPWriter::kPktBufferSize];
     SInt32 length = sizeof buffer;
-    ASSERT_EQ(UMIB_Topowatcher::EncodeNotifyTrap(buffer, &length, "Device down"_p, "router1"_p,
-                                                 "12/01/25 10:00:00"_p, "Down"_p),
-              0);
-    XSetTickClock(oldClock);
-    USNMPWriter::SetLocalAddressSource(previous);
+    {
+        TrapAtTick60 stamp(0x7F000001);
+        ASSERT_EQ(UMIB_Topowatcher::EncodeNotifyTrap(buffer, &length, "Device down"_p, "router1"_p,
+                                                     "12/01/25 10:00:00"_p, "Down"_p),
+                  0);
+    }
 
     RSNMPPkt pkt(0);
     ASSERT_EQ(pkt.Decode(buffer, length), 0);
