@@ -1,19 +1,24 @@
 // The trap dispatcher's switches: the preferences read at start (1602
 // stored inverted), the second port opened, moved and closed, a port that
 // cannot be opened, and the settings operations with and without an
-// instance. Traps themselves travel in the peer test against snmptrap.
+// instance; what is not logged, counted and summed once a minute. Traps
+// themselves travel in the peer test against snmptrap.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "CNetworkServices.h"
 #include "CTrapDispatcher.h"
+#include "RSNMPPkt.h"
 #include "TestPeers.h"
 #include "TestSupport.h"
+#include "UMIB.h"
 #include "XPrefsReader.h"
 #include "support/FakeMap.h"
 #include "support/FakePrefs.h"
+#include "support/FakeTicks.h"
 #include "support/SocketTestSupport.h"
 
 namespace {
@@ -132,4 +137,75 @@ TEST_F(TrapDispatcher, APortThatCannotBeOpened) {
     holder.reset();
     CTrapDispatcher::SetOtherListenForTraps(TRUE, port);
     EXPECT_TRUE(CTrapDispatcher::IsSetOtherTrapListen(port));
+}
+
+namespace {
+
+// A held datagram whose socket reports kernel drops once.
+class DroppingDatagram : public tqtest::HeldDatagram {
+public:
+    UInt32 TakeDropCount() override { return std::exchange(itsDrops, 0u); }
+    UInt32 itsDrops = 0;
+
+protected:
+    ~DroppingDatagram() override = default;
+};
+
+}  // namespace
+
+TEST_F(TrapDispatcher, WhatIsNotLoggedIsCountedAndSummedOnceAMinute) {
+    tqtest::FakeTicks ticks(5000);
+    UMIB::Initialize();
+    CTrapDispatcher::Initialize();
+    CTrapDispatcher* d = CTrapDispatcher::GetDispatcher();
+    DroppingDatagram* sock = New<DroppingDatagram>([](DroppingDatagram* s) {
+        s->IHeldDatagram(CSocket::kIPUDPSocket, CNetworkServices::kUDPTrapSocketID);
+    });
+    RSNMPPkt v2(RSNMPPkt::kTrapV2);
+    v2.SetVersion(1);
+    v2.AddVariable("1.3.6.1.2.1.1.3.0");
+    unsigned char bytes[200];
+    SInt32 length = sizeof bytes;
+    ASSERT_EQ(v2.Encode(bytes, length), 0);
+    const std::string v2Trap(reinterpret_cast<char*>(bytes), size_t(length));
+    auto deliver = [&](const std::string& data, UInt32 drops) {
+        sock->itsDrops = drops;
+        sock->Hold(0x7F000001, 40000, data, FALSE);
+        d->ProviderChanged(sock, CSocket::kSocketDataReceived, sock);
+    };
+
+    tqtest::CapturingDebug debug;
+    deliver(v2Trap, 0);
+    deliver("\x30\x03\x02\x01", 5);
+    for (int i = 0; i < 1000; ++i) deliver("junk", 0);
+    CTrapDispatcher::IntakeCounts t = CTrapDispatcher::GetIntakeTotals();
+    EXPECT_EQ(t.traps, 0u);
+    EXPECT_EQ(t.notV1, 1u);
+    EXPECT_EQ(t.undecodable, 1001u);
+    EXPECT_EQ(t.kernelDrops, 5u);
+    EXPECT_TRUE(dispatcher.Lines().empty());
+
+    // Nothing until the minute that began with the first count is over.
+    ticks.Set(CTrapDispatcher::kSummaryTicks);
+    CTrapDispatcher::Poll();
+    EXPECT_EQ(debug.itsText.find("Trap ports"), std::string::npos) << debug.itsText;
+    ticks.Set(CTrapDispatcher::kSummaryTicks + 2);
+    CTrapDispatcher::Poll();
+    CTrapDispatcher::Poll();
+    const std::string line = " Trap ports: 1007 datagrams not logged in the last minute (1 SNMPv2 or other PDUs, "
+                             "1001 undecodable, 5 dropped by the kernel)\r";
+    ASSERT_NE(debug.itsText.find(line), std::string::npos) << debug.itsText;
+    EXPECT_EQ(debug.itsText.find("Trap ports", debug.itsText.find(line) + line.size()), std::string::npos) << "one line";
+
+    // The next minute starts with its own first count; the totals go on.
+    deliver(v2Trap, 2);
+    ticks.Set(2 * CTrapDispatcher::kSummaryTicks + 10);
+    d->ProviderChanged(sock, CSocket::kSocketDataReceived, sock);
+    EXPECT_NE(debug.itsText.find("(1 SNMPv2 or other PDUs, 0 undecodable, 2 dropped by the kernel)"),
+              std::string::npos)
+        << debug.itsText;
+    EXPECT_EQ(CTrapDispatcher::GetIntakeTotals().notV1, 3u);
+    CObject::ForgetCObject(&sock);
+    CTrapDispatcher::Destroy();
+    UMIB::Destroy();
 }
