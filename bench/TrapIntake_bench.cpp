@@ -1,28 +1,31 @@
-// Trap intake under a flood, beside snmptrapd. A sender thread sends
-// pre-built traps with sendmmsg as fast as it can to a socket on
-// 127.0.0.1: SNMPv1 traps from 1,000 agents that are devices of a
-// 10,000-device map, and one SNMPv2c trap in ten. On our side the trap
-// dispatcher takes them through the server core's polling path: each v1
-// trap is decoded, matched to its device, texted and appended to "Event
-// Log" (a real file of the event-log list, in a settings folder under
-// /tmp); v2c traps are counted and dropped. snmptrapd takes the same
-// stream and writes every trap to a file (-Lf, format1/format2). Each
-// reports traps a second logged ("traps_per_s") over the time from the
-// first send to the last line; the sender outpaces both, so the rest are
-// dropped by the kernel, and ours must account for every datagram: sent =
-// logged + SNMPv2 dropped + counted drops ("unaccounted" stays 0).
+// Trap intake, beside snmptrapd. The stream: pre-built SNMPv1 traps from
+// 1,000 agents that are devices of a 10,000-device map, and one SNMPv2c
+// trap in ten, sent with sendmmsg to a socket on 127.0.0.1. On our side
+// the trap dispatcher takes them through the server core's polling path:
+// each v1 trap is decoded, matched to its device, texted and appended to
+// "Event Log" (a real file of the event-log list, in a settings folder
+// under /tmp); v2c traps are counted and dropped. snmptrapd takes the same
+// stream and writes every trap to a file (-Lf, format1/format2).
 //
-// BM_FloodAtTwiceTheRate then sends for 10 seconds at twice the rate ours
-// logged and reports the resident memory it grew by ("rss_growth_MB").
+// BM_Queued*: the whole stream is queued on the receiver's socket first
+// (its buffer enlarged to hold it; snmptrapd stopped meanwhile, its socket
+// reached through pidfd_getfd), then timed from the start of the drain to
+// the last trap handled or written: "traps_per_s" counts v1 and v2c
+// traps, "v1_logged_per_s" ours' event lines; the last line gives the
+// ratio.
 //
-// Run as root from the build folder (snmptrapd is looked up on PATH and in
-// /usr/sbin):   bench/TrapIntake_bench --benchmark_min_time=1x
+// BM_FloodAtTwiceTheRate: a sender thread sends for 10 seconds at twice
+// the rate ours handled while ours polls; reports the resident memory
+// grown over idle ("rss_growth_MB") and that every datagram is accounted
+// for: sent = logged + SNMPv2 dropped + counted drops ("unaccounted" 0).
+//
+// Run as root from the build folder: bench/TrapIntake_bench
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -61,7 +64,6 @@ namespace {
 
 constexpr int kDevices = 10000;
 constexpr int kAgents = 1000;
-constexpr int kFloodTraps = 300000;
 typedef std::chrono::steady_clock Clock;
 
 // ---------------------------------------------------------------------------
@@ -275,11 +277,6 @@ double RunOurs(Ours& ours, const std::vector<std::vector<unsigned char>>& traps,
     return std::chrono::duration<double>(last - start).count();
 }
 
-void Report(benchmark::State& state, double seconds, long logged) {
-    state.counters["traps_per_s"] = double(logged) / seconds;
-    state.counters["logged"] = double(logged);
-}
-
 std::vector<std::vector<unsigned char>>& Traps() {
     static auto traps = BuildTraps();
     return traps;
@@ -291,16 +288,16 @@ void RemoveFolder(const std::string& folder) {
     if (system(rm.c_str()) != 0) fprintf(stderr, "could not remove %s\n", folder.c_str());
 }
 
-// Lines of the files in a folder that start with one of the prefixes.
-long CountLines(const std::string& pattern, const std::vector<std::string>& starts) {
+// Lines of the files (a shell pattern) that hold one of the texts.
+long CountLines(const std::string& pattern, const std::vector<std::string>& texts) {
     std::string cmd = "cat " + pattern + " 2>/dev/null";
     FILE* in = popen(cmd.c_str(), "r");
     if (in == nullptr) return -1;
     long n = 0;
     char line[4096];
     while (fgets(line, sizeof line, in))
-        for (const std::string& s : starts)
-            if (std::string(line).find(s) != std::string::npos) {
+        for (const std::string& t : texts)
+            if (std::string(line).find(t) != std::string::npos) {
                 ++n;
                 break;
             }
@@ -308,46 +305,63 @@ long CountLines(const std::string& pattern, const std::vector<std::string>& star
     return n;
 }
 
-void BM_Ours(benchmark::State& state) {
+void GrowBuffer(int fd) {
+    int size = 256 << 20;
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size);
+}
+
+constexpr long kQueuedOurs = 50000;
+constexpr long kQueuedSnmptrapd = 10000;
+
+void BM_QueuedOurs(benchmark::State& state) {
     std::string folder;
     {
         Ours ours;
         folder = ours.folder;
+        GrowBuffer(ours.fd);
+        int sender = socket(AF_INET, SOCK_DGRAM, 0);
         for (auto _ : state) {
-            auto t0 = CTrapDispatcher::GetIntakeTotals();
-            long lines0 = ours.lines->itsLines;
-            long sent = 0;
-            double seconds = RunOurs(ours, Traps(), kFloodTraps, 0, &sent, nullptr);
-            auto t1 = CTrapDispatcher::GetIntakeTotals();
-            // One line per v1 trap: its device's TRAP line.
-            long logged = ours.lines->itsLines - lines0;
-            long v2 = long(t1.notV1 - t0.notV1);
-            long drops = long(t1.kernelDrops - t0.kernelDrops + t1.undecodable - t0.undecodable);
-            Report(state, seconds, logged);
-            state.counters["sent"] = double(sent);
-            state.counters["v2c_dropped"] = double(v2);
-            state.counters["counted_drops"] = double(drops);
-            state.counters["unaccounted"] = double(sent - logged - v2 - drops);
+            state.PauseTiming();
+            const auto t0 = CTrapDispatcher::GetIntakeTotals();
+            const long lines0 = ours.lines->itsLines;
+            const long handled0 = ours.Handled();
+            const long sent = Send(sender, ours.Port(), Traps(), kQueuedOurs);
+            state.ResumeTiming();
+            const auto start = Clock::now();
+            int idle = 0;
+            while (ours.Handled() < handled0 + sent && idle < 100000) {
+                long before = ours.Handled();
+                ours.Turn();
+                idle = ours.Handled() == before ? idle + 1 : 0;
+            }
+            const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            const auto t1 = CTrapDispatcher::GetIntakeTotals();
+            const long logged = ours.lines->itsLines - lines0;
+            const long v2 = long(t1.notV1 - t0.notV1);
+            state.counters["traps_per_s"] = double(logged + v2) / seconds;
+            state.counters["v1_logged_per_s"] = double(logged) / seconds;
+            state.counters["kernel_drops"] = double(t1.kernelDrops - t0.kernelDrops);
+            state.counters["unaccounted"] = double(sent - logged - v2 - long(t1.kernelDrops - t0.kernelDrops));
             gOursRate = double(logged + v2) / seconds;
-            state.counters["v1_and_v2c_per_s"] = gOursRate;
         }
+        close(sender);
     }
     // The event log files hold the lines, once the logs are closed.
     state.counters["event_log_TRAP_lines"] =
         double(CountLines("'" + folder + "/settings/Topowatcher Logs'/Event\\ Log*", {"  TRAP  "}));
     RemoveFolder(folder);
 }
-BENCHMARK(BM_Ours)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_QueuedOurs)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // snmptrapd on a port of its own, writing every trap to a file.
-void BM_Snmptrapd(benchmark::State& state) {
-    std::string tool = "/usr/sbin/snmptrapd";
+void BM_QueuedSnmptrapd(benchmark::State& state) {
+    const std::string tool = "/usr/sbin/snmptrapd";
     if (access(tool.c_str(), X_OK) != 0) {
         state.SkipWithError("snmptrapd is not installed");
         return;
     }
     char dir[] = "/tmp/tq-trapbench-XXXXXX";
-    std::string folder = mkdtemp(dir);
+    const std::string folder = mkdtemp(dir);
     {
         std::ofstream conf(folder + "/snmptrapd.conf");
         conf << "authCommunity log public\n"
@@ -368,28 +382,55 @@ void BM_Snmptrapd(benchmark::State& state) {
     if (pid == 0) {
         setenv("MIBS", "", 1);
         setenv("MIBDIRS", "/dev/null", 1);
-        execl(tool.c_str(), "snmptrapd", "-f", "-n", "-C", "-c", (folder + "/snmptrapd.conf").c_str(), "-m", "", "-M",
-              "/dev/null", "-On", "-Lf", logFile.c_str(), ("udp:127.0.0.1:" + std::to_string(port)).c_str(),
+        // -n: no name look-ups of senders, as ours does none.
+        execl(tool.c_str(), "snmptrapd", "-f", "-n", "-C", "-c", (folder + "/snmptrapd.conf").c_str(), "-m", "",
+              "-M", "/dev/null", "-On", "-Lf", logFile.c_str(), ("udp:127.0.0.1:" + std::to_string(port)).c_str(),
               static_cast<char*>(nullptr));
         _exit(127);
     }
-    auto countLines = [&] { return CountLines("'" + logFile + "'", {"v1 ", "v2 "}); };
+    auto lines = [&] { return CountLines("'" + logFile + "'", {"v1 ", "v2 "}); };
     usleep(500000);
-    for (auto _ : state) {
-        int sender = socket(AF_INET, SOCK_DGRAM, 0);
-        const auto start = Clock::now();
-        long sent = Send(sender, port, Traps(), kFloodTraps);
-        close(sender);
-        long seen = -1, now = countLines();
-        auto last = Clock::now();
-        while (now != seen) {
-            seen = now;
-            usleep(500000);
-            now = countLines();
-            if (now != seen) last = Clock::now();
+    // Its socket, reached from here, gets room for the whole stream.
+    bool grown = false;
+    int pidfd = int(syscall(SYS_pidfd_open, pid, 0));
+    for (int target = 3; pidfd >= 0 && target < 64 && !grown; ++target) {
+        int fd = int(syscall(SYS_pidfd_getfd, pidfd, target, 0));
+        if (fd < 0) continue;
+        sockaddr_in bound{};
+        socklen_t blen = sizeof bound;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &blen) == 0 && bound.sin_family == AF_INET &&
+            ntohs(bound.sin_port) == port) {
+            GrowBuffer(fd);
+            grown = true;
         }
-        double seconds = std::chrono::duration<double>(last - start).count();
-        Report(state, seconds, now);
+        close(fd);
+    }
+    if (pidfd >= 0) close(pidfd);
+    if (!grown) state.SkipWithError("snmptrapd's socket not found");
+    for (auto _ : state) {
+        if (!grown) break;
+        state.PauseTiming();
+        kill(pid, SIGSTOP);
+        int sender = socket(AF_INET, SOCK_DGRAM, 0);
+        const long sent = Send(sender, port, Traps(), kQueuedSnmptrapd);
+        close(sender);
+        state.ResumeTiming();
+        const auto start = Clock::now();
+        kill(pid, SIGCONT);
+        long now = 0, seen = -1;
+        auto last = Clock::now();
+        // Until every trap is written or nothing more comes for 3 s.
+        while (now < sent && Clock::now() - last < std::chrono::seconds(3)) {
+            usleep(20000);
+            now = lines();
+            if (now != seen) {
+                seen = now;
+                last = Clock::now();
+            }
+        }
+        const double seconds = std::chrono::duration<double>(last - start).count();
+        state.counters["traps_per_s"] = double(now) / seconds;
+        state.counters["written"] = double(now);
         state.counters["sent"] = double(sent);
         if (gOursRate > 0) state.counters["ours_over_snmptrapd"] = gOursRate / (double(now) / seconds);
     }
@@ -397,35 +438,36 @@ void BM_Snmptrapd(benchmark::State& state) {
     waitpid(pid, nullptr, 0);
     RemoveFolder(folder);
 }
-BENCHMARK(BM_Snmptrapd)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_QueuedSnmptrapd)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FloodAtTwiceTheRate(benchmark::State& state) {
     std::string folder;
     {
-    Ours ours;
-    folder = ours.folder;
-    const double rate = 2 * (gOursRate > 0 ? gOursRate : 50000);
-    for (auto _ : state) {
-        // Idle: the map, the logs and the dispatcher, after a short warm-up.
-        long sent = 0;
-        RunOurs(ours, Traps(), 20000, 0, &sent, nullptr);
-        const long idleKB = ResidentKB();
-        long peakKB = idleKB;
-        auto t0 = CTrapDispatcher::GetIntakeTotals();
-        long lines0 = ours.lines->itsLines;
-        RunOurs(ours, Traps(), long(rate * 10), rate, &sent, &peakKB);
-        auto t1 = CTrapDispatcher::GetIntakeTotals();
-        long logged = ours.lines->itsLines - lines0;
-        long v2 = long(t1.notV1 - t0.notV1);
-        long drops = long(t1.kernelDrops - t0.kernelDrops + t1.undecodable - t0.undecodable);
-        state.counters["rate_sent_per_s"] = rate;
-        state.counters["sent"] = double(sent);
-        state.counters["logged"] = double(logged);
-        state.counters["counted_drops"] = double(drops);
-        state.counters["unaccounted"] = double(sent - logged - v2 - drops);
-        state.counters["rss_idle_MB"] = double(idleKB) / 1024;
-        state.counters["rss_growth_MB"] = double(peakKB - idleKB) / 1024;
-    }
+        Ours ours;
+        folder = ours.folder;
+        const double rate = 2 * (gOursRate > 0 ? gOursRate : 50000);
+        for (auto _ : state) {
+            // Idle: the map, the logs and the dispatcher, after a warm-up.
+            long sent = 0;
+            RunOurs(ours, Traps(), 20000, 0, &sent, nullptr);
+            const long idleKB = ResidentKB();
+            long peakKB = idleKB;
+            const auto t0 = CTrapDispatcher::GetIntakeTotals();
+            const long lines0 = ours.lines->itsLines;
+            RunOurs(ours, Traps(), long(rate * 10), rate, &sent, &peakKB);
+            const auto t1 = CTrapDispatcher::GetIntakeTotals();
+            const long logged = ours.lines->itsLines - lines0;
+            const long v2 = long(t1.notV1 - t0.notV1);
+            const long drops = long(t1.kernelDrops - t0.kernelDrops + t1.undecodable - t0.undecodable);
+            state.counters["rate_sent_per_s"] = rate;
+            state.counters["sent"] = double(sent);
+            state.counters["logged"] = double(logged);
+            state.counters["v2c_dropped"] = double(v2);
+            state.counters["counted_drops"] = double(drops);
+            state.counters["unaccounted"] = double(sent - logged - v2 - drops);
+            state.counters["rss_idle_MB"] = double(idleKB) / 1024;
+            state.counters["rss_growth_MB"] = double(peakKB - idleKB) / 1024;
+        }
     }
     RemoveFolder(folder);
 }
