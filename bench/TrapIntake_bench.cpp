@@ -252,6 +252,7 @@ double RunOurs(Ours& ours, const std::vector<std::vector<unsigned char>>& traps,
     auto last = Clock::now();
     auto idleSince = Clock::now();
     bool closing = false;
+    auto sampled = Clock::now();
     for (;;) {
         long handled = ours.Handled();
         ours.Turn();
@@ -269,7 +270,10 @@ double RunOurs(Ours& ours, const std::vector<std::vector<unsigned char>>& traps,
             }
             usleep(100);
         }
-        if (peakKB && (handled & 0xFFF) == 0) *peakKB = std::max(*peakKB, ResidentKB());
+        if (peakKB && Clock::now() - sampled > std::chrono::milliseconds(50)) {
+            *peakKB = std::max(*peakKB, ResidentKB());
+            sampled = Clock::now();
+        }
     }
     t.join();
     close(sender);
