@@ -1,6 +1,9 @@
 #include "CNetworkServices.h"
 
 #include <cstring>
+#include <map>
+#include <utility>
+#include <vector>
 
 #include "CList.h"
 #include "CNetSocketFactory.h"
@@ -24,6 +27,13 @@ CSocketEnvelope* CNetworkServices::cUDPTrapSocket = nullptr;
 CList* CNetworkServices::cCustomListeners = nullptr;
 unsigned char* CNetworkServices::cEchoData = nullptr;
 UInt16 CNetworkServices::cEchoDataLen = 0;
+
+namespace {
+// The collaborators holding each listener's membership of each group, by
+// port and group: the kernel refuses a second join of one group on one
+// socket, and a group is left only with its last holder.
+std::map<std::pair<UInt16, UInt32>, std::vector<CCollaborator*>> gMemberships;
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Start-up and shut-down
@@ -66,6 +76,7 @@ void CNetworkServices::Destroy() {
         cCustomListeners->DisposeItems();
         CObject::ForgetCObject(&cCustomListeners);
     }
+    gMemberships.clear();
     CObject::ForgetCObject(&cSocketError);
     CObject::ForgetCObject(&cSocketLog);
     CObject::ForgetCObject(&cNetServices);
@@ -224,17 +235,65 @@ CSocketEnvelope* CNetworkServices::DependsOnIP_UDP_Custom(CCollaborator* aCollab
                 "(sock) && INSTANCEOF(sock, CSocketEnvelope)");
     XAssert(!sock->IsDependent( aCollab));
     sock->CreateRealSocket();
-    if (group != 0) sock->AddMulticastIPAddr(group);
+    if (CNodeAddr::MulticastIPAddress(group)) JoinGroup(aCollab, sock, group);
     aCollab->DependUpon(sock);
     return sock;
 }
 
-void CNetworkServices::CancelIP_UDP_Custom(CCollaborator* aCollab, UInt32, UInt16 port) {
+void CNetworkServices::JoinGroup(CCollaborator* aCollab, CSocketEnvelope* sock, UInt32 group) {
+    UInt16 port = sock->GetPortSocket();
+    std::vector<CCollaborator*>& holders = gMemberships[{port, group}];
+    if (holders.empty()) {
+        try {
+            sock->AddMulticastIPAddr(group);
+        } catch (...) {
+            SInt32 error = XCaughtException();
+            Str255 text;
+            CNodeAddr::IP2String(group, text);
+            gDebug->Printf("CNetworkServices: cannot join multicast group %#s on UDP port %u, error %ld\r", text,
+                           port, error);
+            if (cSocketLog)
+                cSocketLog->Printf("Could not join multicast group %#s on UDP port %u (error %ld); listening to "
+                                   "unicast only.",
+                                   text, port, error);
+            gMemberships.erase({port, group});
+            return;
+        }
+    }
+    holders.push_back(aCollab);
+}
+
+void CNetworkServices::LeaveGroup(CCollaborator* aCollab, CSocketEnvelope* sock, UInt32 group) {
+    auto it = gMemberships.find({sock->GetPortSocket(), group});
+    if (it == gMemberships.end()) return;
+    std::vector<CCollaborator*>& holders = it->second;
+    for (size_t i = 0; i < holders.size(); ++i) {
+        if (holders[i] != aCollab) continue;
+        holders.erase(holders.begin() + SInt32(i));
+        break;
+    }
+    if (!holders.empty()) return;
+    gMemberships.erase(it);
+    try {
+        sock->DropMulticastIPAddr(group);
+    } catch (...) {
+        XCatchLog();
+    }
+}
+
+SInt32 CNetworkServices::CountMulticastMembers(UInt16 port, UInt32 group) {
+    auto it = gMemberships.find({port, group});
+    return it == gMemberships.end() ? 0 : SInt32(it->second.size());
+}
+
+void CNetworkServices::CancelIP_UDP_Custom(CCollaborator* aCollab, UInt32 group, UInt16 port) {
     CSocketEnvelope* sock = FindIP_UDP_Custom(0, port);
     if (sock == nullptr) {
         gDebug->Printf("CNetworkServices::CancelIP_UDP_Custom -- unknown UDP socket. port = %u\r", port);
         return;
     }
+    XAssert(sock->IsDependent( aCollab));
+    if (CNodeAddr::MulticastIPAddress(group)) LeaveGroup(aCollab, sock, group);
     CancelIP_UDP_Custom(aCollab, sock);
 }
 
@@ -242,6 +301,10 @@ void CNetworkServices::CancelIP_UDP_Custom(CCollaborator* aCollab, CSocketEnvelo
     XAssert(sock->IsDependent( aCollab));
     aCollab->CancelDependency(sock);
     if (sock->GetDependentCount() == 0) {
+        // Memberships go with the socket.
+        UInt16 port = sock->GetPortSocket();
+        for (auto it = gMemberships.begin(); it != gMemberships.end();)
+            it = it->first.first == port ? gMemberships.erase(it) : std::next(it);
         cCustomListeners->Remove(sock);
         CObject::ForgetCObject(&sock);
     }

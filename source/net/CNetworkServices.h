@@ -78,14 +78,24 @@ public:
     static void CancelIP_UDPTrapsAlternate(CCollaborator* aCollab, UInt16 udpPort);
     static Boolean IsCreatedIP_UDPTrapsAlternate(UInt32 addr, UInt16 udpPort);
 
-    // The listener on `port` (made and opened when there is none), after
-    // joining `group` when it is not 0; the collaborator becomes its
-    // dependent. Asking twice for the same collaborator is an assertion.
+    // The listener on `port` (made and opened when there is none); the
+    // collaborator becomes its dependent. Asking twice for the same
+    // collaborator is an assertion. `group` is joined only when it lies in
+    // 224.0.0.0/4 (any other value, 0 included, listens without joining);
+    // the listener joins a group once, whatever number of collaborators
+    // name it, and leaves it with the last of them (CancelIP_UDP_Custom
+    // with the same group). A join that fails (no multicast route) is a
+    // "dbug" event line naming group, port and error; the listener goes on
+    // receiving unicast, and the next collaborator naming the group tries
+    // again.
     static CSocketEnvelope* DependsOnIP_UDP_Custom(CCollaborator* aCollab, UInt32 group, UInt16 port, SInt32 id);
     static void CancelIP_UDP_Custom(CCollaborator* aCollab, UInt32 group, UInt16 port);
     // The same by the listener DependsOnIP_UDP_Custom returned: also one
     // whose socket could not be opened (and so answers port 0).
     static void CancelIP_UDP_Custom(CCollaborator* aCollab, CSocketEnvelope* sock);
+    // How many collaborators hold the listener of port in group (0 when it
+    // has not joined it).
+    static SInt32 CountMulticastMembers(UInt16 port, UInt32 group);
     static Boolean IsCreatedIP_UDP_Custom(UInt32 addr, UInt16 port);
     // By the port the listener's socket is bound to; the address is not
     // compared. NULL for port 0.
@@ -128,6 +138,8 @@ private:
     static void SendEcho(UInt32 addr, UInt8 mark);
     static void DependOn(CCollaborator* aCollab, CSocketEnvelope* envelope, const char* name);
     static void PollOne(CSocket* socket);
+    static void JoinGroup(CCollaborator* aCollab, CSocketEnvelope* sock, UInt32 group);
+    static void LeaveGroup(CCollaborator* aCollab, CSocketEnvelope* sock, UInt32 group);
 
     static CNetworkServicesBase* cNetServices;
     static CSocketLogDispatcher* cSocketLog;

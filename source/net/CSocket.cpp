@@ -49,6 +49,7 @@ UInt16 CSocket::GetSocketPortNum() { return 0; }
 Boolean CSocket::IsUnreachable() { return FALSE; }
 
 void CSocket::AddMulticastIPAddr(UInt32) {}
+void CSocket::DropMulticastIPAddr(UInt32) {}
 
 CSocket* CSocket::GetImplementation() { return this; }
 

@@ -47,6 +47,12 @@ void CSocketEnvelope::AddMulticastIPAddr(UInt32 group) {
     itsImpl->AddMulticastIPAddr(group);
 }
 
+void CSocketEnvelope::DropMulticastIPAddr(UInt32 group) {
+    if (group == 0) return;
+    XAssert(itsImpl);
+    itsImpl->DropMulticastIPAddr(group);
+}
+
 CSocket* CSocketEnvelope::GetImplementation() { return itsImpl ? itsImpl->GetImplementation() : nullptr; }
 
 void CSocketEnvelope::AddWaits(XWaitSet& wait) {

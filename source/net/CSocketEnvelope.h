@@ -68,6 +68,7 @@ public:
     CSocket* Receive() override;
     UInt16 GetSocketPortNum() override;
     void AddMulticastIPAddr(UInt32 group) override;
+    void DropMulticastIPAddr(UInt32 group) override;
     CSocket* GetImplementation() override;
     void AddWaits(XWaitSet& wait) override;
 

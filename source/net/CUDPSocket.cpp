@@ -60,6 +60,11 @@ void CUDPSocketX::AddMulticastIPAddr(UInt32 group) {
 
 UInt32 CUDPSocketX::TakeDropCount() { return itsUDP ? itsUDP->TakeDropCount() : 0; }
 
+void CUDPSocketX::DropMulticastIPAddr(UInt32 group) {
+    XAssertText(group != 0, "ipAddr != 0");
+    itsUDP->DropMulticast(group);
+}
+
 void CUDPSocketX::AddWaits(XWaitSet& wait) {
     if (itsUDP) wait.AddDescriptor(itsUDP->GetSocketID());
 }

@@ -41,6 +41,7 @@ public:
     UInt16 GetSocketPortNum() override;
     void AddMulticastIPAddr(UInt32 group) override;
     UInt32 TakeDropCount() override;
+    void DropMulticastIPAddr(UInt32 group) override;
     // Its descriptor: a datagram or an error report makes it ready.
     void AddWaits(XWaitSet& wait) override;
 

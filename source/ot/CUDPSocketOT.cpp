@@ -92,3 +92,9 @@ void CUDPSocketOT::AddMulticastIPAddr(UInt32 group) {
     XAssert(itsSocket);
     XThrowIfError(itsSocket->AddMulticast(group));
 }
+
+void CUDPSocketOT::DropMulticastIPAddr(UInt32 group) {
+    XAssertText(group != 0, "ipAddr != 0");
+    XAssert(itsSocket);
+    XThrowIfError(itsSocket->DropMulticast(group));
+}

@@ -28,6 +28,7 @@ public:
     // The port the bind gave, else the one asked for.
     UInt16 GetSocketPortNum() override;
     void AddMulticastIPAddr(UInt32 group) override;
+    void DropMulticastIPAddr(UInt32 group) override;
 
     OTSocket* GetOTSocket() const { return itsSocket; }
 

@@ -6,6 +6,10 @@
 // to date (CRouter::UpdateFakeLink), so a device whose address moved to
 // another network shows there before its status is announced.
 //
+// The kinds judged by the map's script threshold (DNS, DHCP, RADIUS)
+// prepare the outcome of an accepted reply there (PrepareTCPThreshold):
+// the update that follows the reply reads it at once.
+//
 // No fields of its own; owned by its node list like every device. Main
 // thread only.
 #pragma once
@@ -17,6 +21,16 @@ public:
     void InformStatusDown() override;
     void InformUpdate() override;
     void InformUpdateDown() override;
+
+    // The level and reason code the next test of the device's script
+    // threshold gives; nothing when the device has another threshold or
+    // none.
+    void PrepareTCPThreshold(ThresholdLevel level, SInt16 reason);
+    SInt16 GetPreparedTCPThreshReason();
+    // Ends the poll cycle with the device down for reason (a failure the
+    // probe is set to count as an outage, or a poll it refuses): the
+    // reason code is kept, the poll timer starts over.
+    void FailDown(SInt16 reason);
 
 protected:
     ~CFakeRouter() override = default;

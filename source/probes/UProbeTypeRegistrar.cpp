@@ -1,10 +1,16 @@
 #include "UProbeTypeRegistrar.h"
 
 #include "CAutomaticRouter.h"
+#include "CBootpRouter.h"
+#include "CDNSRouter.h"
 #include "CDemoRouter.h"
+#include "CKeyServerRouter.h"
+#include "CNTPRouter.h"
 #include "CNonPollingRouter.h"
 #include "CPingRouter.h"
 #include "CProbeTypeDatabase.h"
+#include "CRADIUSRouter.h"
+#include "CUDPListenRouter.h"
 #include "UString.h"
 
 namespace {
@@ -29,12 +35,12 @@ const KindRow kKinds[] = {
     {"com.quillbay.rtmp", nullptr},  // CRTMPRouter
     {"com.quillbay.automatic", &CAutomaticRouter::Alloc},
     {"com.quillbay.ping", &CPingRouter::Alloc},
-    {"com.quillbay.udplistener", nullptr},  // CUDPListenRouter
-    {"com.quillbay.radius", nullptr},  // CRADIUSRouter
-    {"com.quillbay.ntp", nullptr},  // CNTPRouter
-    {"com.quillbay.keyserver", nullptr},  // CKeyServerRouter
-    {"com.quillbay.dns", nullptr},  // CDNSRouter
-    {"com.quillbay.dhcp", nullptr},  // CBootpRouter
+    {"com.quillbay.udplistener", &CUDPListenRouter::Alloc},
+    {"com.quillbay.radius", &CRADIUSRouter::Alloc},
+    {"com.quillbay.ntp", &CNTPRouter::Alloc},
+    {"com.quillbay.keyserver", &CKeyServerRouter::Alloc},
+    {"com.quillbay.dns", &CDNSRouter::Alloc},
+    {"com.quillbay.dhcp", &CBootpRouter::Alloc},
     {"com.quillbay.boltwatch", nullptr},  // CBoltWatchRouter
     {"com.quillbay.snmp.airport", kSNMPRouter},
     {"com.quillbay.snmp.aironet", kSNMPRouter},

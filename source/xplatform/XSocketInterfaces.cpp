@@ -103,6 +103,41 @@ void XSocketInterfaces::GetEthernetAddress(UInt8* bytes) {
     }
 }
 
+Boolean XSocketInterfaces::GetRouteToward(UInt32 destination, UInt32* localAddress, UInt8* hardware) {
+    *localAddress = 0;
+    memset(hardware, 0, 6);
+    int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (s < 0) XThrow(errno);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(destination);
+    to.sin_port = htons(9);
+    sockaddr_in local{};
+    socklen_t len = sizeof(local);
+    // A broadcast destination needs the permission even to be routed.
+    int on = 1;
+    setsockopt(s, SOL_SOCKET, SO_BROADCAST, &on, sizeof(on));
+    bool routed = connect(s, reinterpret_cast<sockaddr*>(&to), sizeof(to)) == 0 &&
+                  getsockname(s, reinterpret_cast<sockaddr*>(&local), &len) == 0;
+    close(s);
+    if (!routed || local.sin_addr.s_addr == htonl(INADDR_ANY)) return FALSE;
+    *localAddress = ntohl(local.sin_addr.s_addr);
+    InterfaceList list;
+    const char* name = nullptr;
+    for (struct ifaddrs* entry = list.First(); entry && !name; entry = entry->ifa_next)
+        if (entry->ifa_addr && entry->ifa_addr->sa_family == AF_INET &&
+            reinterpret_cast<const struct sockaddr_in*>(entry->ifa_addr)->sin_addr.s_addr == local.sin_addr.s_addr)
+            name = entry->ifa_name;
+    if (!name) return TRUE;
+    for (struct ifaddrs* entry = list.First(); entry; entry = entry->ifa_next) {
+        if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_PACKET || strcmp(entry->ifa_name, name) != 0) continue;
+        const struct sockaddr_ll* link = reinterpret_cast<const struct sockaddr_ll*>(entry->ifa_addr);
+        if (link->sll_halen == 6) memcpy(hardware, link->sll_addr, 6);
+        break;
+    }
+    return TRUE;
+}
+
 void XSocketInterfaces::GetEthernetAddressIOCTL(unsigned char* address) {
     memset(address, 0, 6);
     XImpossible();

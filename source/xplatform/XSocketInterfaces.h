@@ -27,6 +27,12 @@ public:
     // The 6-byte address of the first up, non-loopback Ethernet interface;
     // six zero bytes when there is none.
     static void GetEthernetAddress(UInt8* bytes);
+    // The address of this machine's interface on the route toward
+    // destination, and that interface's 6-byte hardware address (zeros
+    // when it has none, as the loopback). No traffic is sent: the kernel
+    // picks the route for an unconnected-then-connected datagram socket.
+    // False, with both zero, when no route leads there.
+    static Boolean GetRouteToward(UInt32 destination, UInt32* localAddress, UInt8* hardware);
     // Nothing calls this: reading the Ethernet address by ioctl is not done
     // on this platform. It fails the assertion "_IMPOSSIBLE_"; the six
     // bytes are zeros.

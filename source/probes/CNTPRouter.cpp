@@ -1,0 +1,64 @@
+#include "CNTPRouter.h"
+
+#include <new>
+
+#include "CNetworkServices.h"
+#include "CSocket.h"
+#include "UProbeParams.h"
+#include "XApplicationFlags.h"
+#include "XByteOrder.h"
+#include "XPlatform.h"
+
+namespace {
+constexpr UInt32 kDebugPolling = 4;
+// Leap indicator 3 (clock not synchronised), version 2, mode 3 (client).
+constexpr UInt8 kClientHeader = 0xD3;
+constexpr SInt32 kOriginateOffset = 24;
+constexpr SInt32 kTransmitOffset = 40;
+}  // namespace
+
+CRouter* CNTPRouter::Alloc() {
+    CNTPRouter* router = new (std::nothrow) CNTPRouter;
+    XThrowIfNULL(router);
+    router->itsHistory.ClearAll();
+    return router;
+}
+
+void CNTPRouter::IRouter(CNodeList* list, RProbeTypeID type) { CRouter::IRouter(list, type); }
+
+UInt16 CNTPRouter::GetProbePort() { return UProbeParams::GetProbePort(this, kDefaultPort); }
+
+void CNTPRouter::Send(SInt16, SInt16) {
+    CNodeAddr* addr = GetAddress();
+    XAssertText(addr, "nodeAddr");
+    unsigned char request[kRequestSize] = {};
+    request[0] = kClientHeader;
+    UInt32 seconds = XDateTime(XDateTime::kNow).GetSeconds();
+    PutBE32(request + kTransmitOffset, seconds);
+    itsHistory.SetIdentifier(seconds);
+    if (gDebugFlags & kDebugPolling) {
+        DebugMessage();
+        gDebug->Printf("Send NTP request %lu\r", seconds);
+    }
+    CNetworkServices::SendIP_UDP(addr->GetAddress(), request, kRequestSize, GetProbePort());
+}
+
+Boolean CNTPRouter::ParsePacket(CSocket* sock) {
+    XAssertText(sock, "sock");
+    if (sock->IsUnreachable()) return FALSE;
+    if (sock->GetType() != GetProbePort()) return FALSE;
+    // Below 48 bytes there is no originate time stamp to read.
+    if (sock->GetLength() < kMinReplySize || sock->GetLength() > kMaxReplySize) return FALSE;
+    UInt32 originate = GetBE32(sock->GetPkt() + kOriginateOffset);
+    // The history's empty slots hold identifier 0: a 0 names no request.
+    XTimeStamp sent;
+    if (originate != 0) sent = itsHistory.GetTimestamp(originate);
+    if (originate != 0 && sent.IsValid()) {
+        XTimeStamp received = sock->GetTimestamp();
+        UpdateRoundTripTime(&sent, &received);
+        itsHistory.ClearCurrentID();
+    } else {
+        gDebug->Printf("CNTPRouter::ParsePacket - unknown packet id\r");
+    }
+    return TRUE;
+}
