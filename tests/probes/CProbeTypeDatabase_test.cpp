@@ -16,6 +16,12 @@
 #include "CCodeNameMap.h"
 #include "CHandleStream.h"
 #include "CNonPollingRouter.h"
+#include "CBootpRouter.h"
+#include "CDNSRouter.h"
+#include "CKeyServerRouter.h"
+#include "CNTPRouter.h"
+#include "CRADIUSRouter.h"
+#include "CUDPListenRouter.h"
 #include "CPingRouter.h"
 #include "CPktTimer.h"
 #include "CProbeTypeDatabase.h"
@@ -362,7 +368,15 @@ TEST_F(ProbeDatabaseTest, TheRegistrarBindsTheKindsThatExistAndReportsTheRest) {
     std::string reported;
     EXPECT_TRUE(Type("com.quillbay.ping")->IsRouterRegistered(&CPingRouter::Alloc));
     EXPECT_TRUE(Type("com.quillbay.automatic")->IsRouterRegistered(&CAutomaticRouter::Alloc));
-    for (const char* name : {"com.quillbay.dns", "com.quillbay.snmp"}) {
+    const std::pair<const char*, RouterAllocator> kDatagramKinds[] = {
+        {"com.quillbay.dns", &CDNSRouter::Alloc},         {"com.quillbay.dhcp", &CBootpRouter::Alloc},
+        {"com.quillbay.ntp", &CNTPRouter::Alloc},         {"com.quillbay.radius", &CRADIUSRouter::Alloc},
+        {"com.quillbay.keyserver", &CKeyServerRouter::Alloc}, {"com.quillbay.udplistener", &CUDPListenRouter::Alloc}};
+    for (const auto& [name, alloc] : kDatagramKinds) {
+        EXPECT_TRUE(Type(name)->IsRouterRegistered(alloc)) << name;
+        EXPECT_EQ(itsDebug.itsText.find(std::string("No allocator function for \"") + name + "\""), std::string::npos);
+    }
+    for (const char* name : {"com.quillbay.boltwatch", "com.quillbay.snmp"}) {
         EXPECT_TRUE(Type(name)->IsRouterRegistered(&UProbeTypeRegistrar::AllocUnknownRouter)) << name;
         EXPECT_NE(itsDebug.itsText.find(std::string("CProbeTypeDatabase: No allocator function for \"") + name +
                                         "\"\r"),
@@ -373,7 +387,7 @@ TEST_F(ProbeDatabaseTest, TheRegistrarBindsTheKindsThatExistAndReportsTheRest) {
          {"com.quillbay.icmp", "com.quillbay.atecho", "com.quillbay.nonpolling", "com.quillbay.ping",
           "com.quillbay.automatic"})
         EXPECT_EQ(itsDebug.itsText.find(std::string("No allocator function for \"") + quiet + "\""), std::string::npos);
-    CRouter* device = RProbeTypeID("com.quillbay.dns"_p).AllocRouter();
+    CRouter* device = RProbeTypeID("com.quillbay.boltwatch"_p).AllocRouter();
     EXPECT_NE(dynamic_cast<CNonPollingRouter*>(device), nullptr);
     CObject::ForgetCObject(&device);
 }

@@ -1,0 +1,99 @@
+// A map whose probe types include the datagram probes (DNS, DHCP, NTP,
+// RADIUS, KeyServer, UDP listener) with the program's own device kinds,
+// on the real network layer with the packet dispatcher running: requests
+// leave through the shared sockets and replies come back through their
+// poll. The map's tick clock (and the date, which follows it) is the
+// test's; replies travel in real time.
+#pragma once
+
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "CBootpRouter.h"
+#include "CDNSRouter.h"
+#include "CKeyServerRouter.h"
+#include "CNTPRouter.h"
+#include "CRADIUSRouter.h"
+#include "CTCPStringMap.h"
+#include "CUDPListenRouter.h"
+#include "PingMapFixture.h"
+#include "StreamText.h"
+#include "XMemory.h"
+
+namespace tqtest {
+
+typedef std::vector<std::pair<std::string, std::string>> ProbeParams;
+
+class DatagramProbeFixture : public PingMapFixture {
+protected:
+    enum : SInt32 { kDNS = 20, kDHCP, kNTP, kRADIUS, kKeyServer, kListener };
+
+    // helper: the privileged helper's path (a path that does not exist
+    // keeps the low ports closed).
+    void SetUpProbes(const std::string& helper = "/nonexistent") {
+        SetUpPing(helper);
+        struct Row {
+            SInt32 id;
+            FakeProbeDatabase::Type type;
+            CRouter* (*alloc)();
+        };
+        const Row rows[] = {
+            {kDNS, {"Domain Name (DNS)", "com.quillbay.dns", kIPTransport, false, false}, &CDNSRouter::Alloc},
+            {kDHCP, {"DHCP/BOOTP", "com.quillbay.dhcp", kIPTransport, false, false}, &CBootpRouter::Alloc},
+            {kNTP, {"Network Time", "com.quillbay.ntp", kIPTransport, false, false}, &CNTPRouter::Alloc},
+            {kRADIUS, {"RADIUS", "com.quillbay.radius", kIPTransport, false, false}, &CRADIUSRouter::Alloc},
+            {kKeyServer, {"KeyServer", "com.quillbay.keyserver", kIPTransport, false, false},
+             &CKeyServerRouter::Alloc},
+            {kListener, {"Multicast Listener", "com.quillbay.udplistener", kIPTransport, false, false},
+             &CUDPListenRouter::Alloc}};
+        for (const Row& r : rows) {
+            itsProbes->itsTypes[r.id] = r.type;
+            itsProbes->itsKinds[r.id] = r.alloc;
+        }
+    }
+    // A device of kind T at the address with its port and parameters.
+    template <class T>
+    T* AddProbe(const std::string& address, SInt32 type, UInt16 port, const ProbeParams& params) {
+        T* device = AddKind<T>(address, type);
+        if (device) SetParams(device, port, params);
+        return device;
+    }
+    static void SetParams(CRouter* device, UInt16 port, const ProbeParams& params) {
+        Handle list = CTCPStringMap::NewEmptyHandle();
+        for (const auto& [name, value] : params)
+            CTCPStringMap::AddToHandle(list, MakeP(name).data(), MakeP(value).data());
+        device->SetTCPProbeInfo(port, device->GetProbeTypeID(), list);
+        XDisposeHandle(list);
+    }
+    // One turn of the map at `tick`, then the shared sockets and listeners
+    // are read for up to `ms` of real time, or until done() holds.
+    void Turn(UInt32 tick, int ms, const std::function<bool()>& done = [] { return false; }) {
+        TurnAt(tick);
+        for (int waited = 0;; waited += 2) {
+            CNetworkServices::Poll();
+            if (done() || waited >= ms) return;
+            usleep(2000);
+        }
+    }
+    // Turns from `tick` in steps of 10 until done() holds or `ms` of real
+    // time passed; the tick reached.
+    UInt32 TurnUntil(UInt32 tick, int ms, const std::function<bool()>& done) {
+        for (int waited = 0; !done() && waited < ms; waited += 20, tick += 10) Turn(tick, 20, done);
+        return tick;
+    }
+    // The device's information text with the markup left in.
+    static std::string LongInfo(CRouter* device) {
+        return Printed([device](CStream* s) { device->PrintLongInfo(s); });
+    }
+    static std::string Reason(CRouter* device) {
+        Str255 text;
+        device->GetThreshReason(text);
+        return P(text);
+    }
+};
+
+}  // namespace tqtest
