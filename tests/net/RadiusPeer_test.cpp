@@ -7,10 +7,12 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "RadiusMessage.h"
 #include "TestPeers.h"
 #include "TestSupport.h"
+#include "support/FreeRadiusPeer.h"
 #include "support/SocketTestSupport.h"
 
 using tqtest::MakeP;
@@ -26,31 +28,12 @@ const std::pair<const char*, std::string> kLongPasswords[] = {
     {"longest", std::string(127, 'x') + "y"},
 };
 
-// freeradius on its own configuration: one client (127.0.0.1), one user
-// ("nemo", "arctangent", and the users of kLongPasswords) checked by PAP, one virtual server in a site file
-// listening on `port`.
+// freeradius with one client (127.0.0.1) and the users "nemo" ("arctangent")
+// and those of kLongPasswords.
 std::string WriteConfig(const tqtest::TempDir& dir, UInt16 port) {
-    const std::string d = dir.Path();
-    tqtest::WriteFileBytes(dir.File("radiusd.conf"),
-                           "prefix = /usr\nexec_prefix = /usr\nsysconfdir = /etc\nlocalstatedir = /var\n"
-                           "sbindir = /usr/sbin\nlibdir = /usr/lib/freeradius\nname = freeradius\n"
-                           "confdir = " + d + "\nraddbdir = " + d + "\nlogdir = " + d + "\nrun_dir = " + d +
-                               "\npidfile = " + d + "/radiusd.pid\n"
-                           "max_request_time = 5\ncleanup_delay = 1\nmax_requests = 64\nhostname_lookups = no\n"
-                           "log {\n destination = stdout\n}\nsecurity {\n allow_core_dumps = no\n}\n"
-                           "client loop {\n ipaddr = 127.0.0.1\n secret = " + std::string(kSecret) + "\n}\n"
-                           "modules {\n pap {\n }\n files {\n  filename = " + d + "/users\n }\n}\n"
-                           "$INCLUDE site\n");
-    tqtest::WriteFileBytes(dir.File("site"),
-                           "server probe {\n listen {\n  type = auth\n  ipaddr = 127.0.0.1\n  port = " +
-                               std::to_string(port) +
-                               "\n }\n authorize {\n  files\n  pap\n }\n"
-                               " authenticate {\n  Auth-Type PAP {\n   pap\n  }\n }\n}\n");
-    std::string users = "nemo Cleartext-Password := \"arctangent\"\n";
-    for (const auto& [user, password] : kLongPasswords)
-        users += std::string(user) + " Cleartext-Password := \"" + password + "\"\n";
-    tqtest::WriteFileBytes(dir.File("users"), users);
-    return d;
+    std::vector<std::pair<std::string, std::string>> users{{"nemo", "arctangent"}};
+    for (const auto& [user, password] : kLongPasswords) users.emplace_back(user, password);
+    return tqtest::WriteFreeRadiusConfig(dir, port, kSecret, users);
 }
 
 struct Exchange {
