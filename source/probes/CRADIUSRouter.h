@@ -49,13 +49,15 @@ public:
     UInt16 GetProbePort();
 
     const RPacketHistory& GetPacketHistory() const { return itsHistory; }
+    // The request authenticator last sent with identifier id (16 bytes).
+    const UInt8* GetRequestAuth(UInt8 id) const { return itsAuth[id % kAuthSlots]; }
 
 protected:
     ~CRADIUSRouter() override = default;
 
 private:
-    // The request authenticator sent with the identifier whose low four
-    // bits index it (the requests of one cycle).
+    // The request authenticators, by the low four bits of the identifier
+    // they went with (the requests of one cycle).
     enum { kAuthSlots = 16 };
 
     RPacketHistory itsHistory;
