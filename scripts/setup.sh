@@ -15,7 +15,7 @@ TQ_PACKAGES=(
   libsnmp-dev snmpd snmp snmptrapd
   libcap2-bin util-linux strace
   dnsmasq-base
-  tshark freeradius
+  tshark freeradius chrony isc-dhcp-server dnsperf
   python3-pysnmp4-mibs
   openssl
   slapd cvs
