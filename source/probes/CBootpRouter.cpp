@@ -7,6 +7,7 @@
 #include <new>
 
 #include "CNetworkServices.h"
+#include "CPktTimer.h"
 #include "CSocket.h"
 #include "CStream.h"
 #include "MacRomanLiteral.h"
@@ -125,7 +126,9 @@ void CBootpRouter::Poll() {
 }
 
 UInt32 CBootpRouter::GetWakeTick(UInt32 now) const {
-    if (itsListenerOpen && !const_cast<CBootpRouter*>(this)->IsPollingNow()) return now;
+    SInt16 state = GetTimer()->GetCurrentState();
+    Boolean polling = state == CPktTimer::POLL_STATE || state == CPktTimer::POLL_NOW_STATE;
+    if (itsListenerOpen && !polling) return now;
     return CFakeRouter::GetWakeTick(now);
 }
 
