@@ -49,12 +49,7 @@ protected:
     // One turn of the map at `tick`, then the shared sockets are read for
     // up to `ms` of real time, or until the device was replaced.
     void Turn(UInt32 tick, int ms) {
-        TurnAt(tick);
-        for (int waited = 0; itsRecorder->itsPairs.empty(); waited += 2) {
-            CNetworkServices::Poll();
-            if (!itsRecorder->itsPairs.empty() || waited >= ms) return;
-            usleep(2000);
-        }
+        PingMapFixture::Turn(tick, ms, [&] { return !itsRecorder->itsPairs.empty(); });
     }
     // Turns every 10 ticks until the device is replaced; the replacement
     // and the tick of the turn that replaced it.

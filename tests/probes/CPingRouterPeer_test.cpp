@@ -36,16 +36,6 @@ protected:
         SetUpPing(TQ_HELPER_PROGRAM);
         CICMPSocket::SetICMPLoopback(TRUE);
     }
-    // One turn of the map at `tick`, then the shared sockets are read for
-    // up to `ms` of real time, or until done() holds.
-    void Turn(UInt32 tick, int ms, const std::function<bool()>& done = [] { return false; }) {
-        TurnAt(tick);
-        for (int waited = 0;; waited += 2) {
-            CNetworkServices::Poll();
-            if (done() || waited >= ms) return;
-            usleep(2000);
-        }
-    }
     static CPingTimeInfo* Record(CRouter* device) {
         return dynamic_cast<CPingTimeInfo*>(device->GetNetAttribute(CPingTimeInfo::kKey));
     }

@@ -6,8 +6,6 @@
 // test's; replies travel in real time.
 #pragma once
 
-#include <unistd.h>
-
 #include <functional>
 #include <string>
 #include <utility>
@@ -68,16 +66,6 @@ protected:
             CTCPStringMap::AddToHandle(list, MakeP(name).data(), MakeP(value).data());
         device->SetTCPProbeInfo(port, device->GetProbeTypeID(), list);
         XDisposeHandle(list);
-    }
-    // One turn of the map at `tick`, then the shared sockets and listeners
-    // are read for up to `ms` of real time, or until done() holds.
-    void Turn(UInt32 tick, int ms, const std::function<bool()>& done = [] { return false; }) {
-        TurnAt(tick);
-        for (int waited = 0;; waited += 2) {
-            CNetworkServices::Poll();
-            if (done() || waited >= ms) return;
-            usleep(2000);
-        }
     }
     // Turns from `tick` in steps of 10 until done() holds or `ms` of real
     // time passed; the tick reached.

@@ -5,6 +5,9 @@
 // path that does not exist keeps every echo on the machine.
 #pragma once
 
+#include <unistd.h>
+
+#include <functional>
 #include <string>
 
 #include "CNetworkServices.h"
@@ -44,6 +47,16 @@ protected:
         XSocketUtils::StopAuthDaemon();
         gDebugFlags = 0;
         MapFixture::TearDown();
+    }
+    // One turn of the map at `tick`, then the shared sockets and listeners
+    // are read for up to `ms` of real time, or until done() holds.
+    void Turn(UInt32 tick, int ms, const std::function<bool()>& done = [] { return false; }) {
+        TurnAt(tick);
+        for (int waited = 0;; waited += 2) {
+            CNetworkServices::Poll();
+            if (done() || waited >= ms) return;
+            usleep(2000);
+        }
     }
     CPingRouter* AddPing(const std::string& address) { return AddKind<CPingRouter>(address, kPing); }
     // A device of the probe type at the address, of kind T, with no name
