@@ -238,6 +238,25 @@ TEST_F(BootpRouterPeer, RepliesWithoutCookieOrOptionsAlarmAndAnotherServersIsLis
         Turn(tick, 0);
         CObject::ForgetCObject(&d);
     }
+    // A client ID of 255 bytes is cut to 254, so its length byte (n + 1)
+    // fits; a DISCOVER has ciaddr 0.
+    CBootpRouter* d = AddDHCP(With(With(kDefaults, "DHCP Client ID", std::string(255, 'c')), kMessageType,
+                                   "DHCP-DISCOVER"));
+    Turn(tick, 0);
+    char buffer[1500];
+    ssize_t n = -1;
+    for (int i = 0; i < 300 && n < 0; ++i) {
+        n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n < 0) usleep(10000);
+    }
+    ASSERT_EQ(n, 548);
+    std::string request(buffer, size_t(n));
+    EXPECT_EQ(tqtest::Hex(request.substr(12, 4)), "00000000");
+    EXPECT_EQ(tqtest::Hex(request.substr(240, 6)), "3501013dff00");
+    EXPECT_EQ(request.substr(246, 254), std::string(254, 'c'));
+    EXPECT_EQ(UInt8(request[500]), 0xFF);
+    EXPECT_EQ(request.substr(501), std::string(47, '\0'));
+    CObject::ForgetCObject(&d);
     close(fd);
 }
 
