@@ -12,7 +12,7 @@
 #include "RadiusMessage.h"
 #include "TestPeers.h"
 #include "TestSupport.h"
-#include "support/FreeRadiusPeer.h"
+#include "FreeRadiusPeer.h"
 #include "support/SocketTestSupport.h"
 
 using tqtest::MakeP;

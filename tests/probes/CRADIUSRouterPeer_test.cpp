@@ -12,7 +12,7 @@
 #include "TestSupport.h"
 #include "XApplicationFlags.h"
 #include "support/DatagramProbeFixture.h"
-#include "support/FreeRadiusPeer.h"
+#include "FreeRadiusPeer.h"
 #include "support/SocketTestSupport.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "CTCPStringMap.h"
 #include "CUDPListenRouter.h"
 #include "PingMapFixture.h"
-#include "StreamText.h"
+#include "support/StreamText.h"
 #include "XMemory.h"
 
 namespace tqtest {
