@@ -61,10 +61,10 @@ public:
     // Join or leave a multicast group (224.0.0.0/4) on all interfaces;
     // nothing here. A failure is raised as its error number.
     virtual void AddMulticastIPAddr(UInt32 group);
+    virtual void DropMulticastIPAddr(UInt32 group);
     // Datagrams the kernel dropped for want of room since the last call, as
     // far as the datagrams read so far tell; 0 where the socket can't say.
     virtual UInt32 TakeDropCount();
-    virtual void DropMulticastIPAddr(UInt32 group);
     // The socket that really does the work: the socket itself here.
     virtual CSocket* GetImplementation();
     // Tells the main loop's wait what makes this socket readable: its
