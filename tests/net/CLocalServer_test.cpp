@@ -98,6 +98,11 @@ TEST_F(LocalServerTest, EachCommandGetsItsReplyAndTwoListenersStandReadyAfterIt)
         {"tq-sleep\0x"s, false, "read error\0"s, 2, 1},
         {""s, true, "read error\0"s, 2, 1},  // closed without a byte
     };
+    // A clock that stands still: the wake deadline of a sleep never passes
+    // while the test runs, however slow the machine, so every wake counted
+    // is one a command asked for.
+    XSetTickClock(FakeClock);
+    gNanoseconds = 0;
     Start();
     EXPECT_EQ(server->GetListeningCount(), 2);
     struct stat info;
@@ -106,7 +111,13 @@ TEST_F(LocalServerTest, EachCommandGetsItsReplyAndTwoListenersStandReadyAfterIt)
     EXPECT_EQ(info.st_mode & 07777, 0600u);
     for (const Case& c : cases) {
         tqtest::PythonControlClient client(Path(), c.sent, c.shutWrite);
-        EXPECT_EQ(client.Reply([&] { server->Poll(); }), c.reply) << tqtest::Hex(c.sent);
+        // Asleep, a poll would wait for a client up to the wake deadline;
+        // the loop around the polls waits for the client's reply instead.
+        auto serve = [&] {
+            server->SetBlockSecs(0);
+            server->Poll();
+        };
+        EXPECT_EQ(client.Reply(serve), c.reply) << tqtest::Hex(c.sent);
         EXPECT_EQ(daemon.itsSleeps, c.sleeps) << tqtest::Hex(c.sent);
         EXPECT_EQ(daemon.itsWakes, c.wakes) << tqtest::Hex(c.sent);
         EXPECT_EQ(server->GetListeningCount(), 2) << tqtest::Hex(c.sent);
