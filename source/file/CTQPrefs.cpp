@@ -137,13 +137,18 @@ void CTQPrefs::ITQPrefs(const XFile* defaults) {
     itsFirstTime = FALSE;
     itsOverrideSharedPrefs = FALSE;
     itsCreatedSharedPrefs = FALSE;
+    XFile prefFile;
     try {
-        XFile prefFile;
         GetPrefFile(&prefFile);
         OpenPrefFile(&prefFile);
     } catch (...) {
         FailStart();
     }
+    // Holding the lock, this program is the one writer of its settings: a
+    // temporary file there or among the maps was left by a write that a
+    // kill or crash cut short, and no later start would ever remove it.
+    XFile folder;
+    if (prefFile.GetParent(&folder)) UWholeFile::RemoveLeftoverTemporaries(&folder, {kMapsFolderName});
     XFile defaultsFile;
     if (defaults) defaultsFile = *defaults;
     itsDefaultPrefFile = New<CResFile>(&CResFile::IResFile, defaults ? &defaultsFile : nullptr);

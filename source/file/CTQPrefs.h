@@ -19,7 +19,10 @@
 // device where the file belongs is refused (logged), and the start fails. The file stays
 // open with a write lock while the store lives: another program holding the
 // lock (the GUI application on the same settings) makes the start fail with
-// -49, and IsPrefFileStillLocked is how the daemon learns of it. Changes
+// -49, and IsPrefFileStillLocked is how the daemon learns of it. Once it
+// holds the lock, the start removes the temporary files that interrupted
+// whole-file writes left in the settings folder and in its "Maps" folder
+// (not behind a link), as UWholeFile::RemoveLeftoverTemporaries says. Changes
 // stay in memory until WritePrefsToDisk or Dispose, which write the whole
 // file anew beside the old one and rename it over it once flushed (the new
 // file locked first): a full disk or a kill leaves the old file whole.

@@ -108,7 +108,72 @@ void RemoveContents(int fd) {
     if (err != 0) XThrow(err);
 }
 
+// A folder's path may end in its slash already.
+std::string Joined(const std::string& folder, const std::string& name) {
+    return !folder.empty() && folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+// The leftover temporaries of the folder open as `fd` (named `path` in
+// the logs); `fd` stays open.
+void RemoveTemporariesIn(int fd, const std::string& path) {
+    int listFd = dup(fd);
+    DIR* dir = listFd < 0 ? nullptr : fdopendir(listFd);
+    if (dir == nullptr) {
+        const int err = errno;
+        if (listFd >= 0) close(listFd);
+        XFile folder(path.c_str());
+        UWholeFile::Report("list the folder", &folder, err);
+        return;
+    }
+    for (struct dirent* entry; (entry = readdir(dir)) != nullptr;) {
+        const char* name = entry->d_name;
+        if (!XFile::IsTemporaryFileName(name)) continue;
+        // Nothing else writes here now, so the name cannot be swapped for a
+        // link meanwhile; and unlinkat never follows one anyway.
+        struct stat info;
+        if (fstatat(fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) continue;
+        const std::string item = Joined(path, name);
+        if (unlinkat(fd, name, 0) != 0) {
+            const int err = errno;
+            XFile file(item.c_str());
+            UWholeFile::Report("remove the leftover", &file, err);
+            continue;
+        }
+        if (gDebug) gDebug->Printf("Removed \"%s\", left over by an interrupted write\r", item.c_str());
+    }
+    closedir(dir);
+}
+
 }  // namespace
+
+void UWholeFile::RemoveLeftoverTemporaries(const XFile* folder,
+                                           std::initializer_list<const unsigned char*> subfolders) {
+    XAssert(folder);
+    const std::string path = PathOf(folder);
+    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ENOENT) Report("open the folder", folder, errno);
+        return;
+    }
+    RemoveTemporariesIn(fd, path);
+    for (const unsigned char* subfolder : subfolders) {
+        const std::string name(reinterpret_cast<const char*>(subfolder + 1), subfolder[0]);
+        // A linked subfolder may be another installation's, written now.
+        int sub = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (sub < 0) {
+            // None yet, or a link or file: not a folder of ours.
+            const int err = errno;
+            if (err != ENOENT && err != ELOOP && err != ENOTDIR) {
+                XFile item(folder, subfolder);
+                Report("open the folder", &item, err);
+            }
+            continue;
+        }
+        RemoveTemporariesIn(sub, Joined(path, name));
+        close(sub);
+    }
+    close(fd);
+}
 
 void UWholeFile::Report(const char* what, const XFile* item, SInt32 err) {
     const std::string path = PathOf(item);

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 
 #include "XFile.h"
 #include "XFileHandle.h"
@@ -43,6 +44,16 @@ public:
     // Removes the item and, for a folder, everything in it; links are
     // removed, never followed. Nothing when there is no such item.
     static void RemoveTree(const XFile* item);
+
+    // Removes what killed writes left in `folder` and in its subfolders
+    // named `subfolders` (a subfolder that is a link stays unvisited): the
+    // regular files whose names have the exact form of temporary names
+    // (XFile::IsTemporaryFileName). Links, folders and every other name
+    // stay. Only for folders no other program writes into now (the caller
+    // holds the lock that makes it their one writer): another writer's
+    // file being written has that form too. Each removal is named on the
+    // debug log; failures are reported, never thrown.
+    static void RemoveLeftoverTemporaries(const XFile* folder, std::initializer_list<const unsigned char*> subfolders);
 
     // "Could not <what> "<path>": <reason>" on the system log and the
     // debug log.

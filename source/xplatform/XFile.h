@@ -134,7 +134,10 @@ public:
     Boolean LocateDirectory(Boolean create);
     // A name not in use in the hint's folder; the file is not created, so
     // create it exclusively.
+    // Names have the form "TQtmp" and six letters or digits, a form
+    // IsTemporaryFileName recognises exactly (what a killed write left).
     void GenerateTemporaryFileName(const XFile* hintFile);
+    static Boolean IsTemporaryFileName(const char* name);
     void GenerateUniqueFileName();
     void SetMacFileType(OSType creator, OSType type);
     // From text in the form "rwxr-x---".

@@ -532,6 +532,22 @@ Boolean XFile::LocateDirectory(Boolean create) {
     return TRUE;
 }
 
+namespace {
+// Temporary names: the prefix and this many of the letters below.
+constexpr char kTemporaryPrefix[] = "TQtmp";
+constexpr size_t kTemporaryRandomLength = 6;
+constexpr char kTemporaryLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+}  // namespace
+
+Boolean XFile::IsTemporaryFileName(const char* name) {
+    XAssert(name);
+    const size_t prefix = sizeof kTemporaryPrefix - 1;
+    if (strlen(name) != prefix + kTemporaryRandomLength || strncmp(name, kTemporaryPrefix, prefix) != 0) return FALSE;
+    for (const char* c = name + prefix; *c; ++c)
+        if (!strchr(kTemporaryLetters, *c)) return FALSE;
+    return TRUE;
+}
+
 void XFile::GenerateTemporaryFileName(const XFile* hintFile) {
     XAssert(hintFile);
     XFile folder;
@@ -543,12 +559,14 @@ void XFile::GenerateTemporaryFileName(const XFile* hintFile) {
     }
     // Unpredictable names: the caller creates the file exclusively, so a
     // name taken meanwhile makes that creation fail rather than reuse it.
-    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    const size_t prefix = sizeof kTemporaryPrefix - 1;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        unsigned char bytes[6];
+        unsigned char bytes[kTemporaryRandomLength];
         if (getrandom(bytes, sizeof bytes, 0) != SInt32(sizeof bytes)) break;
-        char name[] = "TQtmpXXXXXX";
-        for (size_t i = 0; i < sizeof bytes; ++i) name[5 + i] = kLetters[bytes[i] % (sizeof kLetters - 1)];
+        char name[prefix + kTemporaryRandomLength + 1] = {};
+        memcpy(name, kTemporaryPrefix, prefix);
+        for (size_t i = 0; i < sizeof bytes; ++i)
+            name[prefix + i] = kTemporaryLetters[bytes[i] % (sizeof kTemporaryLetters - 1)];
         XFile candidate(&folder, name);
         struct stat info;
         if (lstat(Text(candidate.itsPath), &info) != 0 && errno == ENOENT) {

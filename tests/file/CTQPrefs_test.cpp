@@ -356,6 +356,59 @@ TEST_F(PrefsTest, TheWriteLockKeepsOtherProgramsOutAndIsSeenInTheirs) {
                     "source/file/CTQPrefs:[0-9]+");
 }
 
+// A kill during a whole-file write leaves its temporary file behind. The
+// start that holds the lock removes exactly those, in the settings folder
+// and among the maps, each named on the debug log; while another program
+// holds the lock its writes may be under way, and nothing is touched.
+TEST_F(PrefsTest, TheStartHoldingTheLockRemovesWhatInterruptedWritesLeft) {
+    Open();
+    Close();
+    const std::string maps = dir.File("settings/Maps"), otherMaps = dir.File("other-maps");
+    ASSERT_EQ(mkdir(maps.c_str(), 0770), 0);
+    ASSERT_EQ(mkdir(otherMaps.c_str(), 0770), 0);
+    tqtest::WriteFileBytes(dir.File("outside"), "kept");
+    const std::vector<std::string> leftovers = {dir.File("settings/TQtmp38uZDh"), maps + "/TQtmp000000"};
+    for (const std::string& path : leftovers) tqtest::WriteFileBytes(path, "partial");
+    const std::vector<std::string> kept = {
+        dir.File("settings/TQtmpLink00"),   // a link, to a file outside
+        dir.File("settings/TQtmpDir000"),   // a folder
+        dir.File("settings/TQtmp38uZDh2"),  // longer
+        dir.File("settings/TQtmp38uZD"),    // shorter
+        dir.File("settings/TQtmp38u-Dh"),   // not only letters and digits
+        dir.File("settings/tqtmp38uZDh"),   // another prefix
+        maps + "/Sample Map",
+        otherMaps + "/TQtmpAAAAAA",  // behind a linked maps folder, below
+    };
+    ASSERT_EQ(symlink(dir.File("outside").c_str(), kept[0].c_str()), 0);
+    ASSERT_EQ(mkdir(kept[1].c_str(), 0700), 0);
+    for (size_t i = 2; i < kept.size(); ++i) tqtest::WriteFileBytes(kept[i], "x");
+
+    {
+        PythonLock holder(PrefFile());
+        ExpectStartEnds("error=-49 ");
+    }
+    for (const std::string& path : leftovers) EXPECT_TRUE(tqtest::PathExists(path)) << path;
+
+    tqtest::CapturingDebug debug;
+    Open();
+    Close();
+    for (const std::string& path : leftovers) {
+        EXPECT_FALSE(tqtest::PathExists(path)) << path;
+        EXPECT_NE(debug.itsText.find("Removed \"" + path + "\""), std::string::npos) << debug.itsText;
+    }
+    for (const std::string& path : kept) EXPECT_TRUE(tqtest::PathExists(path)) << path;
+    EXPECT_EQ(tqtest::ReadFileBytes(dir.File("outside")), "kept");
+    size_t removals = 0;
+    for (size_t at = 0; (at = debug.itsText.find("Removed \"", at)) != std::string::npos; ++at) ++removals;
+    EXPECT_EQ(removals, leftovers.size()) << debug.itsText;
+
+    // A maps folder that is a link may be another installation's.
+    ASSERT_EQ(rename(maps.c_str(), dir.File("maps-aside").c_str()), 0);
+    ASSERT_EQ(symlink(otherMaps.c_str(), maps.c_str()), 0);
+    Open();
+    EXPECT_TRUE(tqtest::PathExists(otherMaps + "/TQtmpAAAAAA"));
+}
+
 TEST_F(PrefsTest, AFileThatIsNoResourceFileEndsTheStartWithItsError) {
     mkdir(Settings().c_str(), 0700);
     tqtest::WriteFileBytes(PrefFile(), std::string("\x00\x00\x10\x00\x7f\x00\x00\x00", 8) + std::string(24, 'x'));
