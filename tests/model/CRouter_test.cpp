@@ -393,12 +393,16 @@ protected:
     }
     // Puts a v1 trap of that generic number in the shared packet.
     void LoadTrap(SInt32 generic) {
-        USNMPWriter::BeginTrapMessage(RSNMPObjectID("1.3.6.1.4.1.7319.2.1"), generic, generic == 6 ? 17 : 0);
+        USNMPWriter::BeginTrapMessage(RSNMPObjectID("1.3.6.1.4.1.9.1"), generic, generic == 6 ? 17 : 0);
         USNMPWriter::AddVariable(RSNMPObjectID("1.3.6.1.2.1.2.2.1.1.3"), 3);
         SInt32 length = USNMPWriter::kPktBufferSize;
         ASSERT_EQ(USNMPWriter::EncodePacket(USNMPWriter::GetPacketBuffer(), &length), 0);
         itsTrap.assign(USNMPWriter::GetPacketBuffer(), USNMPWriter::GetPacketBuffer() + length);
+        // Received from its own agent (this machine's address), so the
+        // text names no forwarding host.
         ASSERT_EQ(USNMPReader::SpecifyTrap(0x0A000001, itsTrap.data(), SInt32(itsTrap.size())), 0);
+        const UInt32 agent = USNMPReader::GetTrapAgentIPAddress();
+        ASSERT_EQ(USNMPReader::SpecifyTrap(agent, itsTrap.data(), SInt32(itsTrap.size())), 0);
     }
     // One turn; a poll cycle that started is answered at once.
     void Turn(MapDevice* d, UInt32 tick) {
@@ -438,7 +442,7 @@ protected:
         EXPECT_EQ(trapsTold, 10u);
         Str255 text;
         d->GetLastTrapMessage(text);
-        EXPECT_EQ(P(text), "1.3.6.1.4.1.7319.2.1, generic=6, specific=17");
+        EXPECT_EQ(P(text), "1.3.6.1.4.1.9.1 (17)  { \"NULL\" }");
 
         // An authentication failure is recorded and told, and polls nothing.
         Forget();
