@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchMap.h"
 #include "CDNSRouter.h"
 #include "CInternet.h"
 #include "CNTPRouter.h"
@@ -36,7 +37,6 @@
 #include "CPktDispatcher.h"
 #include "CProbeTypeDatabase.h"
 #include "CTCPStringMap.h"
-#include "CUserList.h"
 #include "SKNodeAddr.h"
 #include "TestPeers.h"
 #include "TestSupport.h"
@@ -51,22 +51,7 @@ constexpr UInt32 kFirst = 0x7F010001;  // 127.1.0.1
 constexpr UInt16 kDNSPort = 11053;
 constexpr UInt16 kNTPPort = 11123;
 
-std::string Dotted(UInt32 a) {
-    return std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 255) + "." + std::to_string((a >> 8) & 255) +
-           "." + std::to_string(a & 255);
-}
-
-class Users : public CUserList {
-public:
-    UInt32 FindUserID(const unsigned char*) override { return 0; }
-    Boolean GetUserName(UInt32, unsigned char* out) override {
-        out[0] = 0;
-        return FALSE;
-    }
-
-protected:
-    ~Users() override = default;
-};
+using tqtest::Dotted;
 
 // Probe types 3 (DNS) and 4 (time server).
 class Probes : public CProbeTypeDatabase {
@@ -173,7 +158,7 @@ struct BenchMap {
     BenchMap(SInt32 probe, UInt16 port) {
         static NullDebug debug;
         gDebug = &debug;
-        gUserList = New<Users>(&Users::IUserList);
+        gUserList = New<tqbench::BenchUsers>(&tqbench::BenchUsers::IUserList);
         gProbeTypeDatabase = new Probes;
         CNetworkServices::Initialize();
         CNetworkServicesTCP::Initialize();

@@ -33,10 +33,7 @@ namespace {
 constexpr UInt32 kFirst = 0x0AFA0000;  // 10.250.0.0/22
 constexpr int kCount = 1024;
 
-std::string Dotted(UInt32 a) {
-    return std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 255) + "." + std::to_string((a >> 8) & 255) +
-           "." + std::to_string(a & 255);
-}
+using tqtest::Dotted;
 
 struct SweepNet {
     tqtest::NetNamespace ns{"sweep"};

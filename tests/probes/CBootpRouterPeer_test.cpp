@@ -167,6 +167,17 @@ TEST_F(BootpRouterPeer, DnsmasqAnswersInformsAndDiscoversAndTheOptionsAreChecked
 
 // A BOOTP reply to request from `server`, with the options given after the
 // cookie (none, and no cookie, when `cookie` is false).
+// The next datagram on the socket, waiting at most 3 s; empty when none came.
+std::string ReceiveWithin3s(int fd) {
+    char buffer[1500];
+    ssize_t n = -1;
+    for (int i = 0; i < 300 && n < 0; ++i) {
+        n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n < 0) usleep(10000);
+    }
+    return n < 0 ? std::string() : std::string(buffer, size_t(n));
+}
+
 std::string BootReply(const std::string& request, UInt32 server, bool cookie, const std::string& options) {
     std::string r(236, '\0');
     r[0] = 2;
@@ -204,14 +215,8 @@ TEST_F(BootpRouterPeer, RepliesWithoutCookieOrOptionsAlarmAndAnotherServersIsLis
         SCOPED_TRACE(c.what);
         CBootpRouter* d = AddDHCP(kDefaults);
         Turn(tick, 0);
-        char buffer[1500];
-        ssize_t n = -1;
-        for (int i = 0; i < 300 && n < 0; ++i) {
-            n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
-            if (n < 0) usleep(10000);
-        }
-        ASSERT_EQ(n, 548);
-        std::string request(buffer, size_t(n));
+        std::string request = ReceiveWithin3s(fd);
+        ASSERT_EQ(request.size(), 548u);
         // The options: the cookie, DHCPINFORM, the empty client ID, the end.
         EXPECT_EQ(tqtest::Hex(request.substr(236, 12)), "63825363350108" "3d0100ff" "00");
         sockaddr_in to{};
@@ -243,14 +248,8 @@ TEST_F(BootpRouterPeer, RepliesWithoutCookieOrOptionsAlarmAndAnotherServersIsLis
     CBootpRouter* d = AddDHCP(With(With(kDefaults, "DHCP Client ID", std::string(255, 'c')), kMessageType,
                                    "DHCP-DISCOVER"));
     Turn(tick, 0);
-    char buffer[1500];
-    ssize_t n = -1;
-    for (int i = 0; i < 300 && n < 0; ++i) {
-        n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
-        if (n < 0) usleep(10000);
-    }
-    ASSERT_EQ(n, 548);
-    std::string request(buffer, size_t(n));
+    std::string request = ReceiveWithin3s(fd);
+    ASSERT_EQ(request.size(), 548u);
     EXPECT_EQ(tqtest::Hex(request.substr(12, 4)), "00000000");
     EXPECT_EQ(tqtest::Hex(request.substr(240, 6)), "3501013dff00");
     EXPECT_EQ(request.substr(246, 254), std::string(254, 'c'));

@@ -22,6 +22,12 @@
 
 namespace tqtest {
 
+// An IPv4 address of host byte order as dotted text ("10.250.0.1").
+inline std::string Dotted(UInt32 a) {
+    return std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 255) + "." + std::to_string((a >> 8) & 255) +
+           "." + std::to_string(a & 255);
+}
+
 // The full path of a program found on PATH, /usr/sbin or /sbin; empty when
 // there is none.
 std::string FindTool(const std::string& name);
