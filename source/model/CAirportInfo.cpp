@@ -9,6 +9,7 @@
 #include "CRouter.h"
 #include "CStream.h"
 #include "MacRomanLiteral.h"
+#include "DNRUtil.h"
 #include "UString.h"
 #include "UTQMLText.h"
 #include "XMemory.h"
@@ -210,7 +211,7 @@ void CAirportInfo::Print(CStream* s, CInternet*) {
             continue;
         }
         const UInt32 a = station.ipAddress;
-        UString::Printf(ip, "%ld.%ld.%ld.%ld", a >> 24, (a >> 16) & 255, (a >> 8) & 255, a & 255);
+        DNR_AddrToString(a, ip);
         if (stale)
             s->Printf("    ≤1≥%#s≤0≥ ≤3≥-- %% signal≤0≥ (%#s)\r"_mr, plain, ip);
         else

@@ -129,9 +129,7 @@ void CRouter::SetLastTrapMessage(const unsigned char* text) {
     XThrowIfNULL(itsLastTrapMessage);
     // Trap texts carry what the sender put in them; a line break or other
     // control byte would split or garble the event line.
-    unsigned char* p = reinterpret_cast<unsigned char*>(*itsLastTrapMessage);
-    for (UInt8 i = 0; i < text[0]; i++)
-        if (p[i] < 0x20 || p[i] == 0x7F) p[i] = ' ';
+    UString::BlankControlCharacters(*itsLastTrapMessage, text[0]);
 }
 
 void CRouter::PollCycleFinished() {

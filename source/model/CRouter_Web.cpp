@@ -46,8 +46,7 @@ Boolean CRouter::DoHTMLMethod(CWebStream* ws, const unsigned char* method) {
         if (ws->GetReadWrite() && ws->GetParamValueString("message"_p, message, TRUE)) {
             // The message goes into event lines and notifications: an
             // escaped line end must not start a line of its own there.
-            for (SInt32 i = 1; i <= message[0]; ++i)
-                if (message[i] < 0x20 || message[i] == 0x7F) message[i] = ' ';
+            UString::BlankControlCharacters(message + 1, message[0]);
             Acknowledge(message);
         }
         page = "!device.html"_p;

@@ -1,6 +1,7 @@
 // Trap texts from the shared SNMP packet.
 #include "UMIB_Traps.h"
 
+#include "DNRUtil.h"
 #include "RSNMPObjectID.h"
 #include "RSNMPPkt.h"
 #include "UMIB_RFC1213.h"
@@ -36,14 +37,12 @@ void UMIB_Traps::PrintTrapToString(unsigned char* str) {
     const UInt32 from = USNMPReader::GetTrapForwarderIPAddress();
     if (from != USNMPReader::GetTrapAgentIPAddress()) {
         Str255 fromText;
-        UString::Printf(fromText, "%ld.%ld.%ld.%ld", long(from >> 24), long(from >> 16 & 0xFF),
-                        long(from >> 8 & 0xFF), long(from & 0xFF));
+        DNR_AddrToString(from, fromText);
         UString::Concatf(str, " (via %#s)", fromText);
     }
     // The values are the sender's bytes: a CR or LF among them would end
     // the event line early and start one the sender wrote.
-    for (SInt32 i = 1; i <= str[0]; ++i)
-        if (str[i] < 0x20 || str[i] == 0x7F) str[i] = ' ';
+    UString::BlankControlCharacters(str + 1, str[0]);
 }
 
 Boolean UMIB_Traps::IsAuthenticationFailureTrap() { return USNMPReader::GetGenericTrap() == 4; }

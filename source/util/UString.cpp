@@ -410,6 +410,12 @@ void UString::RemoveControlCharacters(unsigned char* str) {
     str[0] = static_cast<unsigned char>(RemoveBytes(str + 1, str[0], IsControl));
 }
 
+void UString::BlankControlCharacters(void* bytes, SInt32 len) {
+    unsigned char* p = static_cast<unsigned char*>(bytes);
+    for (SInt32 i = 0; i < len; ++i)
+        if (IsControl(p[i])) p[i] = ' ';
+}
+
 void UString::ConvertCurlyQuotes(unsigned char* str) {
     for (SInt32 i = 1; i <= str[0]; ++i) {
         if (str[i] == 0xD2 || str[i] == 0xD3)

@@ -75,6 +75,9 @@ public:
     static void RemoveTrailingWhiteSpace(unsigned char* str);
     static SInt32 RemoveTrailingWhiteSpace(void* bytes, SInt32 len);
     static void RemoveControlCharacters(unsigned char* str);
+    // Every control byte (below 0x20, and 0x7F) becomes a blank: text from
+    // outside cannot break or garble the line it goes into.
+    static void BlankControlCharacters(void* bytes, SInt32 len);
     static void ConvertCurlyQuotes(unsigned char* str);
     static void ConvertToTabDelimited(unsigned char* str);
     static void ChopStringOneLine(unsigned char* str, Boolean withEllipsis);
