@@ -94,21 +94,28 @@ void CTCPScriptHandle::GetCommandLine(SInt32 n, unsigned char* line) const {
         UString::CopyPString("DONE OKAY"_p, line);
         return;
     }
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(*itsScriptHandle) + kHeaderSize;
-    for (SInt32 i = 1; i < n; ++i) p += 1 + p[0];
-    UString::CopyPString(p, line);
+    UString::CopyPString(reinterpret_cast<const unsigned char*>(*itsScriptHandle) + itsLineOffsets[size_t(n - 1)],
+                         line);
 }
 
 void CTCPScriptHandle::SetCommandCount(SInt32 n) {
     XAssertText(n >= 0 && n <= GetCommandCount(), "n >= 0 && n <= GetCommandCount()");
-    if (n == 0) XThrowIfError(XResizeHandle(itsScriptHandle, kHeaderSize));
+    if (n == 0) {
+        XThrowIfError(XResizeHandle(itsScriptHandle, kHeaderSize));
+        itsLineOffsets.clear();
+    }
     PutBE16(reinterpret_cast<unsigned char*>(*itsScriptHandle) + 2, UInt16(n));
 }
 
 void CTCPScriptHandle::AddCommandLine(const unsigned char* line) {
     const SInt32 count = GetCommandCount();
     if (line[0] == 0 || count >= kMaxCommandLines) return;
-    XThrowIfError(XAppendHandle(itsScriptHandle, line, line[0] + 1));
+    itsLineOffsets.push_back(XGetHandleSize(itsScriptHandle));
+    const SInt32 err = XAppendHandle(itsScriptHandle, line, line[0] + 1);
+    if (err != 0) {
+        itsLineOffsets.pop_back();
+        XThrowIfError(err);
+    }
     PutBE16(reinterpret_cast<unsigned char*>(*itsScriptHandle) + 2, UInt16(count + 1));
 }
 

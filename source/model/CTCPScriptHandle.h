@@ -36,6 +36,8 @@
 // The handle owns its program and output blocks.
 #pragma once
 
+#include <vector>
+
 #include "CObject.h"
 
 class CRouter;
@@ -51,7 +53,8 @@ public:
     void Dispose() override;
 
     SInt32 GetCommandCount() const;
-    // n from 1; beyond the count, "DONE OKAY".
+    // n from 1; beyond the count, "DONE OKAY". Takes the same time for
+    // any n.
     void GetCommandLine(SInt32 n, unsigned char* line) const;
     // Setting 0 also shrinks the block to its header.
     void SetCommandCount(SInt32 n);
@@ -93,4 +96,8 @@ private:
 
     Handle itsScriptHandle = nullptr;
     Handle itsScriptOutput = nullptr;
+    // Where each line stored in the block starts (from the block's start),
+    // in order; the block only grows by whole lines and only shrinks to
+    // its header, so an entry stays right until then.
+    std::vector<SInt32> itsLineOffsets;
 };

@@ -141,7 +141,6 @@ Boolean CTrapDispatcher::IsSetOtherTrapListen(UInt16 port) {
 
 void CTrapDispatcher::HandlePacket(CSocket* sock) {
     XAssertText(sock && CObject::IsCObject(sock), "( sock) && INSTANCEOF( sock, CSocket)");
-    WriteSummaryIfDue(FALSE);
     if (UInt32 drops = sock->TakeDropCount()) Count(&IntakeCounts::kernelDrops, drops);
     if (sock->IsUnreachable()) return;
     SInt32 err = USNMPReader::SpecifyTrap(sock->GetSource(), sock->GetPkt(), sock->GetLength());

@@ -111,8 +111,10 @@ void UTQGlobals::PollGlobals() {
     auto poll = [](SubsystemKind kind) {
         if (cSubsystems[kind].poll) cSubsystems[kind].poll();
     };
-    CNetworkServices::Poll();
+    // A trap minute that is over is summed before this turn's datagrams
+    // are counted, so they start the next one.
     CTrapDispatcher::Poll();
+    CNetworkServices::Poll();
     CNetworkServicesTCP::Poll();
     for (SubsystemKind kind : {kMailServer, kSNPPServer, kTelnetServer, kWebServer, kTarnServer}) poll(kind);
     if (gNameResolverTasks) gNameResolverTasks->Poll();

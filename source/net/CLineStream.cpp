@@ -7,18 +7,12 @@
 
 #include "CNetStream.h"
 #include "RBERBuf.h"
+#include "UString.h"
 
 namespace {
 
 constexpr unsigned char kCR = 13;
 constexpr unsigned char kLF = 10;
-
-SInt32 HexValue(unsigned char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 }  // namespace
 
@@ -206,8 +200,8 @@ SInt32 CLineStream::ConvertHTML(unsigned char* line, SInt32 len) {
     SInt32 i = 0;
     while (i < len) {
         if (line[i] == '%' && i + 2 < len) {
-            SInt32 high = HexValue(line[i + 1]);
-            SInt32 low = HexValue(line[i + 2]);
+            SInt32 high = UString::HexValue(line[i + 1]);
+            SInt32 low = UString::HexValue(line[i + 2]);
             if (high >= 0 && low >= 0) {
                 line[out++] = UInt8(high << 4 | low);
                 i += 3;

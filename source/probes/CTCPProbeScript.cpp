@@ -34,23 +34,15 @@ SInt32 Saturate(SInt64 value) {
     return SInt32(value);
 }
 
-unsigned char Upper(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
-
 Boolean EqualBytes(const unsigned char* a, const unsigned char* b, SInt32 n, Boolean ignoreCase) {
     if (!ignoreCase) return memcmp(a, b, size_t(n)) == 0;
-    for (SInt32 i = 0; i < n; ++i)
-        if (Upper(a[i]) != Upper(b[i])) return FALSE;
-    return TRUE;
+    return UString::LongestCommonPrefixCaseInsens(a, b, n) == n;
 }
 
 Boolean Contains(const unsigned char* data, SInt32 length, const unsigned char* pattern, SInt32 n,
                  Boolean ignoreCase) {
-    if (n == 0) return TRUE;
-    if (!ignoreCase) return memmem(data, size_t(length), pattern, size_t(n)) != nullptr;
-    const unsigned char first = Upper(pattern[0]);
-    for (SInt32 i = 0; i + n <= length; ++i)
-        if (Upper(data[i]) == first && EqualBytes(data + i, pattern, n, TRUE)) return TRUE;
-    return FALSE;
+    return (ignoreCase ? UString::FindSubTextCaseInsens(data, length, pattern, n, 0)
+                       : UString::FindSubTextExactMatch(data, length, pattern, n, 0)) >= 0;
 }
 
 }  // namespace
@@ -666,11 +658,8 @@ Boolean CTCPProbeScript::MatchPlainData(const unsigned char* pattern, Boolean ig
         return TRUE;
     }
     // The heads of the pattern this block ends with.
-    const unsigned char first = ignoreCase ? Upper(p[0]) : p[0];
-    for (SInt32 k = 1; k < m && k <= length; ++k) {
-        const unsigned char c = ignoreCase ? Upper(data[length - k]) : data[length - k];
-        if (c == first && EqualBytes(data + length - k, p, k, ignoreCase)) carried.SetBit(k);
-    }
+    for (SInt32 k = 1; k < m && k <= length; ++k)
+        if (EqualBytes(data + length - k, p, k, ignoreCase)) carried.SetBit(k);
     itsPartialMatches = carried;
     return FALSE;
 }

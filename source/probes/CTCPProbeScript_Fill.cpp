@@ -146,14 +146,9 @@ Boolean IsSecretName(const unsigned char* name) {
 
 void FillVariable(CStream* s, const unsigned char* rawName, void* data, const unsigned char*) {
     // A name holding a "$" is filled first: names can be built from
-    // other variables.
+    // other variables (any other name is copied as it is).
     Str255 name;
-    Boolean built = FALSE;
-    for (SInt32 i = 1; i <= rawName[0] && !built; ++i) built = rawName[i] == '$';
-    if (built)
-        FillArgument(rawName, data, name);
-    else
-        UString::CopyPString(rawName, name);
+    FillArgument(rawName, data, name);
 
     Str255 value;
     if (!CTCPStringMap::FindInHandle(Context(data)->script->GetScriptParams(), name, value)) {
@@ -200,14 +195,9 @@ void FillArgument(const unsigned char* argument, void* data, unsigned char* out)
 }  // namespace
 
 void CTCPProbeScript::FillLine(const unsigned char* line, unsigned char* filled, Boolean masked) {
-    // Most lines hold no variable: they are copied, which keeps a wait
-    // for data that runs once per received block cheap.
-    Boolean hasVariable = FALSE;
-    for (SInt32 i = 1; i <= line[0] && !hasVariable; ++i) hasVariable = line[i] == '$';
-    if (!hasVariable) {
-        UString::CopyPString(line, filled);
-        return;
-    }
+    // Most lines hold no variable: the filler copies them without making a
+    // stream, which keeps a wait for data that runs once per received
+    // block cheap.
     FillContext context{this, masked};
     FormFillStr(line, filled, kScriptFillers, kScriptFillerCount, &context, nullptr);
 }

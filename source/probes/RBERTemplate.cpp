@@ -15,9 +15,9 @@ Boolean IsSeparator(unsigned char c) { return c == ' ' || c == ',' || c == ']'; 
 // -1 when no digit follows.
 SInt32 ReadTag(const unsigned char* text, SInt32 len, SInt32 i, SInt32* tag) {
     SInt32 p = i + 1;
-    if (p >= len || UTCPScriptArgs::HexValue(text[p]) < 0) return -1;
-    SInt32 value = UTCPScriptArgs::HexValue(text[p++]);
-    if (p < len && UTCPScriptArgs::HexValue(text[p]) >= 0) value = value * 16 + UTCPScriptArgs::HexValue(text[p++]);
+    if (p >= len || UString::HexValue(text[p]) < 0) return -1;
+    SInt32 value = UString::HexValue(text[p++]);
+    if (p < len && UString::HexValue(text[p]) >= 0) value = value * 16 + UString::HexValue(text[p++]);
     *tag = value;
     return p;
 }

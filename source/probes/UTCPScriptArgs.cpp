@@ -1,5 +1,7 @@
 #include "UTCPScriptArgs.h"
 
+#include "UString.h"
+
 namespace {
 
 constexpr SInt32 kMaxDigits = 30;
@@ -7,18 +9,7 @@ constexpr SInt64 kLimit = 0x7FFFFFFF;
 
 Boolean IsBlank(unsigned char c) { return c == ' ' || c == '\t'; }
 
-void Append(unsigned char* out, unsigned char c) {
-    if (out[0] < 255) out[++out[0]] = c;
-}
-
 }  // namespace
-
-SInt32 UTCPScriptArgs::HexValue(unsigned char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 UTCPScriptArgs::Number UTCPScriptArgs::ReadNumberAt(const unsigned char* text, SInt32 len, SInt32 pos,
                                                     SInt32* next) {
@@ -115,26 +106,26 @@ void UTCPScriptArgs::Unescape(const unsigned char* raw, SInt32 len, unsigned cha
     for (SInt32 i = 0; i < len; ++i) {
         unsigned char c = raw[i];
         if (c != '\\' || i + 1 >= len) {
-            Append(out, c);
+            UString::ConcatPChar(out, c);
             continue;
         }
         c = raw[++i];
         switch (c) {
-            case 'a': case 'A': Append(out, 7); break;
-            case 'b': case 'B': Append(out, 8); break;
-            case 't': case 'T': Append(out, 9); break;
-            case 'n': case 'N': Append(out, 10); break;
-            case 'v': case 'V': Append(out, 11); break;
-            case 'f': case 'F': Append(out, 12); break;
-            case 'r': case 'R': Append(out, 13); break;
+            case 'a': case 'A': UString::ConcatPChar(out, 7); break;
+            case 'b': case 'B': UString::ConcatPChar(out, 8); break;
+            case 't': case 'T': UString::ConcatPChar(out, 9); break;
+            case 'n': case 'N': UString::ConcatPChar(out, 10); break;
+            case 'v': case 'V': UString::ConcatPChar(out, 11); break;
+            case 'f': case 'F': UString::ConcatPChar(out, 12); break;
+            case 'r': case 'R': UString::ConcatPChar(out, 13); break;
             // The length of the text as written, less the two bytes of
             // this escape: a length prefix for what follows it.
-            case 'p': case 'P': Append(out, static_cast<unsigned char>(len - 2)); break;
+            case 'p': case 'P': UString::ConcatPChar(out, static_cast<unsigned char>(len - 2)); break;
             case 'x': case 'X': {
                 SInt32 value = 0;
-                for (SInt32 k = 0; k < 2 && i + 1 < len && HexValue(raw[i + 1]) >= 0; ++k)
-                    value = value * 16 + HexValue(raw[++i]);
-                Append(out, static_cast<unsigned char>(value));
+                for (SInt32 k = 0; k < 2 && i + 1 < len && UString::HexValue(raw[i + 1]) >= 0; ++k)
+                    value = value * 16 + UString::HexValue(raw[++i]);
+                UString::ConcatPChar(out, static_cast<unsigned char>(value));
                 break;
             }
             default:
@@ -142,9 +133,9 @@ void UTCPScriptArgs::Unescape(const unsigned char* raw, SInt32 len, unsigned cha
                     SInt32 value = c - '0';
                     for (SInt32 k = 1; k < 3 && i + 1 < len && raw[i + 1] >= '0' && raw[i + 1] <= '7'; ++k)
                         value = value * 8 + (raw[++i] - '0');
-                    Append(out, static_cast<unsigned char>(value));
+                    UString::ConcatPChar(out, static_cast<unsigned char>(value));
                 } else {
-                    Append(out, c);
+                    UString::ConcatPChar(out, c);
                 }
         }
     }
@@ -155,7 +146,7 @@ void UTCPScriptArgs::CommandWord(const unsigned char* line, unsigned char* word)
     SInt32 len = line[0];
     SInt32 i = 1;
     while (i <= len && !IsLetter(line[i])) ++i;
-    while (i <= len && IsLetter(line[i])) Append(word, line[i++]);
+    while (i <= len && IsLetter(line[i])) UString::ConcatPChar(word, line[i++]);
 }
 
 void UTCPScriptArgs::WordArgument(const unsigned char* line, unsigned char* word) {
@@ -163,7 +154,7 @@ void UTCPScriptArgs::WordArgument(const unsigned char* line, unsigned char* word
     SInt32 len = line[0];
     SInt32 i = 5;
     while (i <= len && IsBlank(line[i])) ++i;
-    while (i <= len && !IsBlank(line[i])) Append(word, line[i++]);
+    while (i <= len && !IsBlank(line[i])) UString::ConcatPChar(word, line[i++]);
 }
 
 void UTCPScriptArgs::StatusWord(const unsigned char* line, unsigned char* word) {
@@ -171,6 +162,6 @@ void UTCPScriptArgs::StatusWord(const unsigned char* line, unsigned char* word) 
     SInt32 len = line[0];
     SInt32 i = 5;
     while (i <= len && !IsLetter(line[i])) ++i;
-    while (i <= len && IsLetter(line[i])) Append(word, line[i++]);
+    while (i <= len && IsLetter(line[i])) UString::ConcatPChar(word, line[i++]);
     if (word[0] != 4) word[0] = 0;
 }

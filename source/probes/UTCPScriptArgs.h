@@ -82,6 +82,4 @@ public:
 
     static Boolean IsLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
     static Boolean IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-    // 0 to 15 for a hexadecimal digit of either case, else -1.
-    static SInt32 HexValue(unsigned char c);
 };

@@ -51,6 +51,12 @@ void FormFillPtr(const char* form, SInt32 formLen, CStream* stream, const FormFi
 
 void FormFillStr(const unsigned char* srcP, unsigned char* destP, const FormFillEntry* table,
                  SInt32 count, void* data, FormFillCallback callback) {
+    // Without a dollar sign there is no placeholder: the text is copied,
+    // which keeps the many lines that hold none cheap.
+    if (UString::FindCharacter(srcP + 1, srcP[0], '$', 0) < 0) {
+        UString::CopyPString(srcP, destP);
+        return;
+    }
     CHandleStream* opened = CHandleStream::OpenOutputStream(nullptr, 256);
     XThrowIfNULL(opened);
     SKForgetObject<CHandleStream> stream(opened);

@@ -59,7 +59,8 @@ void FormFillPtr(const char* form, SInt32 formLen, CStream* stream, const FormFi
                  SInt32 count, void* data, FormFillCallback callback);
 
 // A length-prefixed string into another (they may be the same buffer);
-// the result is cut at 255 bytes.
+// the result is cut at 255 bytes. A string without a dollar sign is copied
+// as it is, with no stream made for it.
 void FormFillStr(const unsigned char* srcP, unsigned char* destP, const FormFillEntry* table,
                  SInt32 count, void* data, FormFillCallback callback);
 

@@ -48,13 +48,6 @@ inline unsigned char FoldUpper(unsigned char c) { return (c >= 'a' && c <= 'z') 
 inline Boolean IsWhite(unsigned char c) { return (c >= 0x09 && c <= 0x0D) || c == 0x20; }
 inline Boolean IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
-inline SInt32 HexDigit(unsigned char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 inline void SetMapBit(unsigned char* map, unsigned char c) { map[(c & 0x7F) >> 3] |= UInt8(1u << (c & 7)); }
 inline Boolean TestMapBit(const unsigned char* map, unsigned char c) { return (map[(c & 0x7F) >> 3] >> (c & 7)) & 1; }
 
@@ -310,7 +303,8 @@ SInt32 RGrep::DoEscapeSeq(const unsigned char* text, SInt32* i, SInt32 len) {
 // Up to three hexadecimal digits at *i; the value keeps its low byte.
 SInt32 RGrep::DoHex(const unsigned char* text, SInt32* i, SInt32 len) {
     SInt32 value = 0;
-    for (SInt32 n = 0; n < 3 && *i < len && HexDigit(text[*i]) >= 0; ++n) value = value * 16 + HexDigit(text[(*i)++]);
+    for (SInt32 n = 0; n < 3 && *i < len && UString::HexValue(text[*i]) >= 0; ++n)
+        value = value * 16 + UString::HexValue(text[(*i)++]);
     return value & 0xFF;
 }
 

@@ -257,7 +257,7 @@ unsigned char RXMLBuffer::ResolveEntity(const unsigned char* ref, SInt32 len) {
     if (ref[1] == 'x') {
         for (SInt32 i = 2; i < len; ++i) {
             unsigned char c = ref[i];
-            SInt32 d = IsDigit(c) ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+            SInt32 d = UString::HexValue(c);
             if (d < 0) continue;
             code = code * 16 + UInt32(d);
             if (code > 0xFFFF) return kUnknownChar;

@@ -20,13 +20,6 @@ inline Boolean IsControl(unsigned char c) { return c <= 0x1F || c == 0x7F; }
 inline unsigned char FoldUpper(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - ('a' - 'A') : c; }
 inline unsigned char FoldLower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
 
-inline SInt32 HexValue(unsigned char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 inline const unsigned char* Bytes(const void* p) { return static_cast<const unsigned char*>(p); }
 inline unsigned char* Bytes(void* p) { return static_cast<unsigned char*>(p); }
 
@@ -67,6 +60,20 @@ Boolean EqualBytes(const unsigned char* a, const unsigned char* b, SInt32 len, B
 
 SInt32 FindSubText(const unsigned char* bytes, SInt32 len, const unsigned char* sub, SInt32 subLen, SInt32 start,
                    Boolean fold) {
+    if (subLen > 0 && start <= len - subLen) {
+        // The same leftmost place, found faster: the C library's search
+        // for exact matches, and a look at the first byte before the rest
+        // when case is folded.
+        if (!fold) {
+            const void* at = memmem(bytes + start, size_t(len - start), sub, size_t(subLen));
+            return at ? SInt32(static_cast<const unsigned char*>(at) - bytes) : -1;
+        }
+        const unsigned char first = FoldUpper(sub[0]);
+        for (SInt32 pos = start; pos <= len - subLen; ++pos) {
+            if (FoldUpper(bytes[pos]) == first && EqualBytes(bytes + pos + 1, sub + 1, subLen - 1, TRUE)) return pos;
+        }
+        return -1;
+    }
     for (SInt32 pos = start; pos <= len - subLen; ++pos) {
         if (EqualBytes(bytes + pos, sub, subLen, fold)) return pos;
     }
@@ -764,6 +771,13 @@ SInt32 UString::FindNonWhiteSpaceBackwards(const void* bytes, SInt32 ptrLen, SIn
 
 // ---------------------------------------------------------------------------
 // Hexadecimal text
+
+SInt32 UString::HexValue(unsigned char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
 
 void UString::PtrToHex(const void* bytes, SInt32 n, char* out, SInt32* outLen) {
     static const char kDigits[] = "0123456789ABCDEF";

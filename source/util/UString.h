@@ -197,6 +197,8 @@ public:
     static void HexToPtrString(const unsigned char* src, unsigned char* dest);
     // Counts hex digits; blanks are allowed, anything else sets *bad.
     static SInt32 CountHexDigits(const void* text, SInt32 len, Boolean* bad);
+    // 0 to 15 for a hex digit of either case, -1 for any other byte.
+    static SInt32 HexValue(unsigned char c);
 
     // Numbers: the leading number, 0 when there is none.
     static SInt32 ParseNumber(const unsigned char* str);

@@ -84,6 +84,35 @@ TEST(CTCPScriptHandleTest, LinesBeyondTheProgramReadDoneOkay) {
     EXPECT_EQ(P(line), "DONE OKAY");
 }
 
+TEST(CTCPScriptHandleTest, LinesReadInAnyOrderAndAfterTheProgramIsEmptied) {
+    CTCPScriptHandle* script = New<CTCPScriptHandle>(&CTCPScriptHandle::ITCPScriptHandle);
+    SKForgetObject<CTCPScriptHandle> keeper(script);
+    // Lines of many lengths (up to 249 bytes), so that where each one
+    // stands depends on all the lengths before it.
+    auto text = [](SInt32 n, char fill) {
+        return "SEND \"" + std::to_string(n) + "\"" + std::string(size_t(n % 240), fill);
+    };
+    const SInt32 kLines = 600;
+    for (SInt32 n = 1; n <= kLines; ++n) script->AddCommandLine(MakeP(text(n, 'a')).data());
+    ASSERT_EQ(script->GetCommandCount(), kLines);
+    Str255 line;
+    for (SInt32 n : {1, 2, 2, 599, 3, 600, 300, 299, 301, 1, 600, 601}) {
+        script->GetCommandLine(n, line);
+        EXPECT_EQ(P(line), n <= kLines ? text(n, 'a') : "DONE OKAY") << n;
+    }
+    for (SInt32 n = kLines; n >= 1; --n) {
+        script->GetCommandLine(n, line);
+        ASSERT_EQ(P(line), text(n, 'a')) << n;
+    }
+    // Emptied and filled again: the new lines, not the old ones.
+    script->SetCommandCount(0);
+    for (SInt32 n = 1; n <= 5; ++n) script->AddCommandLine(MakeP(text(n + 10, 'b')).data());
+    for (SInt32 n : {5, 1, 3, 6}) {
+        script->GetCommandLine(n, line);
+        EXPECT_EQ(P(line), n <= 5 ? text(n + 10, 'b') : "DONE OKAY") << n;
+    }
+}
+
 // The output of a device of the script's probe type after a run that left
 // "_connect" (pair 3) and the values below.
 class ScriptOutputTest : public tqtest::MapFixture {

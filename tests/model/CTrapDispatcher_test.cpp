@@ -198,12 +198,14 @@ TEST_F(TrapDispatcher, WhatIsNotLoggedIsCountedAndSummedOnceAMinute) {
     EXPECT_EQ(debug.itsText.find("Trap ports", debug.itsText.find(line) + line.size()), std::string::npos) << "one line";
 
     // The next minute starts with its own first count; the totals go on.
+    // The turn writes a minute that is over before it reads datagrams.
     deliver(v2Trap, 2);
     ticks.Set(2 * CTrapDispatcher::kSummaryTicks + 10);
-    d->ProviderChanged(sock, CSocket::kSocketDataReceived, sock);
+    CTrapDispatcher::Poll();
     EXPECT_NE(debug.itsText.find("(1 SNMPv2 or other PDUs, 0 undecodable, 2 dropped by the kernel)"),
               std::string::npos)
         << debug.itsText;
+    d->ProviderChanged(sock, CSocket::kSocketDataReceived, sock);
     EXPECT_EQ(CTrapDispatcher::GetIntakeTotals().notV1, 3u);
     CObject::ForgetCObject(&sock);
     CTrapDispatcher::Destroy();

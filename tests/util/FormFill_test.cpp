@@ -221,4 +221,17 @@ TEST(FormFill, StringFormCutsAt255AndMayReuseItsBuffer) {
     EXPECT_XTHROW(FormFillStr(failing.data(), dest.data(), kTable, kRows, nullptr, nullptr), -50);
 }
 
+TEST(FormFill, StringFormWithoutADollarSignComesOutAsItIs) {
+    Log log;
+    for (const std::string& text : {std::string("{name} {Date:x} }{ \\ \""), std::string(255, '{'), std::string()}) {
+        std::vector<unsigned char> src = MakeP(text), dest(260, 0xEE);
+        FormFillStr(src.data(), dest.data(), kTable, kRows, &log, Around);
+        EXPECT_EQ(P(dest.data()), text);
+        EXPECT_EQ(dest[size_t(text.size()) + 1], 0xEE) << "nothing written behind the text";
+        FormFillStr(src.data(), src.data(), kTable, kRows, &log, Around);
+        EXPECT_EQ(P(src.data()), text);
+    }
+    EXPECT_EQ(log.events, "") << "no fill function and no callback";
+}
+
 }  // namespace

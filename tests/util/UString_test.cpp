@@ -561,6 +561,13 @@ TEST(UString, Searching) {
         {"abcabc", "", 3, 3, 3},    {"abc", "", 3, 3, 3},        {"abc", "", 4, -1, -1},
         {"abc", "abcd", 0, -1, -1}, {"aaab", "aab", 0, 1, 1},    {"ab", "b", 5, -1, -1},
         {"\x8E" "x", "\x83", 0, -1, -1},
+        // At the very end, from the last place it fits, and one past it.
+        {"xyzabcab", "cab", 0, 5, 5}, {"abab", "aB", 2, -1, 2},     {"abab", "ab", 3, -1, -1},
+        {"zzz", "z", 2, 2, 2},
+        // Repeated prefixes: the first try fails late, the match starts
+        // inside it.
+        {"aaaaaaab", "aaab", 0, 4, 4}, {"aAaAaAb", "AAAB", 0, -1, 3}, {"abcabcabd", "abcabd", 1, 3, 3},
+        {"x\x8E\x8E" "A", "\x8E" "a", 0, -1, 2},
     };
     for (const auto& c : cases) {
         PS s(c.s), sub(c.sub);
@@ -659,6 +666,15 @@ TEST(UString, Hexadecimal) {
         Boolean bad = !c.bad;
         EXPECT_EQ(UString::CountHexDigits(c.text.data(), SInt32(c.text.size()), &bad), c.count) << c.text;
         EXPECT_EQ(bool(bad), c.bad) << c.text;
+    }
+}
+
+TEST(UString, HexValueOfEveryByte) {
+    const std::string digits = "0123456789abcdef";
+    for (int c = 0; c < 256; ++c) {
+        const size_t lower = digits.find(char(c >= 'A' && c <= 'F' ? c - 'A' + 'a' : c));
+        const SInt32 want = c != 0 && lower != std::string::npos ? SInt32(lower) : -1;
+        EXPECT_EQ(UString::HexValue(static_cast<unsigned char>(c)), want) << c;
     }
 }
 
