@@ -10,6 +10,7 @@
 #include "CPingRouter.h"
 #include "CProbeTypeDatabase.h"
 #include "CRADIUSRouter.h"
+#include "CSNMPRouter.h"
 #include "CUDPListenRouter.h"
 #include "UString.h"
 
@@ -22,7 +23,7 @@ struct KindRow {
     const char* name;
     RouterAllocator allocator;  // the device class
 };
-constexpr RouterAllocator kSNMPRouter = nullptr;      // CSNMPRouter
+constexpr RouterAllocator kSNMPRouter = &CSNMPRouter::Alloc;
 constexpr RouterAllocator kTCPProbeRouter = nullptr;  // CTCPProbeRouter
 constexpr RouterAllocator kUrlAccessRouter = nullptr;  // CUrlAccessRouter
 const KindRow kKinds[] = {
@@ -59,7 +60,7 @@ void UProbeTypeRegistrar::RegisterRouters(CProbeTypeDatabase* database) {
         database->RegisterRouter(row.allocator, name);
     }
     if (kTCPProbeRouter) database->RegisterRouterType(kTCPProbeRouter, kProbeTCPScript);
-    if (kSNMPRouter) database->RegisterRouterType(kSNMPRouter, kProbeCustomSNMP);
+    database->RegisterRouterType(kSNMPRouter, kProbeCustomSNMP);
     if (kUrlAccessRouter) database->RegisterRouterType(kUrlAccessRouter, kProbeURLAccess);
     database->FinishRegisterRouter();
 }

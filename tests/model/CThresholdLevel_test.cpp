@@ -175,7 +175,7 @@ TEST_F(ThresholdTest, SNMPDevices) {
         {"1 error a minute", {{.inErrs = 1}}, none, kThresholdOkay, 0},
         {"UPS on battery, even with a down link", {{.down = true}}, onBattery("Smart-UPS 1500"), kThresholdAlarm, 4},
         {"on battery but not a UPS", {}, onBattery("1.3.6.1.4.1.318.1.3.4.5"), kThresholdOkay, 0},
-        {"Mac OS 9 agent", {}, [](CSNMPRouter* d) { d->SetMacOS9OpenTptSNMP(TRUE); }, kThresholdAlarm, 6},
+        {"Mac OS 9 agent", {}, [](CSNMPRouter* d) { d->SetSysText(CRouter::kSysDescr, "Apple MacOS 9.0 with OpenTransport"_p); }, kThresholdAlarm, 6},
         {"answered an echo", {}, [](CSNMPRouter* d) { d->SetAcceptedICMPReply(TRUE); }, kThresholdAlarm, 2},
         {"a polled link is down", {{}, {.down = true}}, none, kThresholdAlarm, 3},
         {"an unpolled link is down", {{.polled = false, .down = true}}, none, kThresholdOkay, 0},

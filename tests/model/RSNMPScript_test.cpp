@@ -1,5 +1,5 @@
-// The SNMP poll script on a device of the test's own that holds the
-// interpreter: the built-in table against a listing written apart from
+// The SNMP poll script on an SNMP device whose script the test steps by
+// hand: the built-in table against a listing written apart from
 // it, the bursts each kind of device goes through, the route sub-query,
 // the walk guards, the 12-hour reset on a clock the test moves, and what
 // a table with missing labels does.
@@ -27,15 +27,6 @@ namespace {
 using tqtest::MakeP;
 using tqtest::P;
 
-// An SNMP device that holds a poll script, as the SNMP probe will.
-class ScriptDevice : public CSNMPRouter {
-public:
-    RSNMPScript itsScript;
-
-protected:
-    ~ScriptDevice() override = default;
-};
-
 class RSNMPScriptTest : public tqtest::MapFixture {
 protected:
     enum : SInt32 { kAirPort = 8, kAironet = 9, kKarlNet = 10, kCustom = 11 };
@@ -51,7 +42,7 @@ protected:
         itsProbes->itsQueries[kCustom] = itsQuery;
         for (SInt32 type :
              {SInt32(kSNMP), SInt32(kSNMPv2c), SInt32(kAirPort), SInt32(kAironet), SInt32(kKarlNet), SInt32(kCustom)})
-            itsProbes->itsKinds[type] = []() -> CRouter* { return new ScriptDevice; };
+            itsProbes->itsKinds[type] = &CSNMPRouter::Alloc;
         MakeMap();
     }
     void TearDown() override {
@@ -59,11 +50,11 @@ protected:
         CObject::ForgetCObject(&itsQuery);
         MapFixture::TearDown();
     }
-    ScriptDevice* Device(SInt32 probe = kSNMP) {
+    CSNMPRouter* Device(SInt32 probe = kSNMP) {
         SKNodeAddr addr;
         SInt16 error = 0;
         EXPECT_TRUE(addr->SpecifyAddress(MakeP("10.2.0." + std::to_string(++itsDevices)).data(), &error));
-        auto* d = dynamic_cast<ScriptDevice*>(itsMap->AddRouter(RProbeTypeID(probe), addr, nullptr, 0));
+        auto* d = dynamic_cast<CSNMPRouter*>(itsMap->AddRouter(RProbeTypeID(probe), addr, nullptr, 0));
         EXPECT_NE(d, nullptr);
         d->GetTimer()->SetPollInterval(600);
         return d;
@@ -71,7 +62,7 @@ protected:
 
     // How a step left the device: the next query goes out at once, in 2 or
     // 3 seconds, or at the next regular poll.
-    static std::string Schedule(ScriptDevice* d, UInt32 before) {
+    static std::string Schedule(CSNMPRouter* d, UInt32 before) {
         CPktTimer* timer = d->GetTimer();
         if (timer->GetCurrentState() == CPktTimer::POLL_NOW_STATE) return "now";
         const UInt32 next = timer->GetNextPollTime();
@@ -81,26 +72,26 @@ protected:
         return "?";
     }
     // Finishes the present query and says how the script went on.
-    static std::string Finish(ScriptDevice* d) {
+    static std::string Finish(CSNMPRouter* d) {
         const UInt32 now = XTickCount();
         d->SetNextPollTime(kMarker);
-        d->itsScript.NextQueryType(d);
+        d->GetScript().NextQueryType(d);
         return Schedule(d, now);
     }
     // One poll: the present query, then every query the script sends at
     // once, each finished after one reply; the burst ends with "|" (the
     // next regular poll), "2s" or "3s".
-    static std::string Burst(ScriptDevice* d) {
+    static std::string Burst(CSNMPRouter* d) {
         std::string out;
         for (int n = 0; n < 100; ++n) {
-            out += RSNMPScript::GetQueryName(d->itsScript.GetQueryType());
+            out += RSNMPScript::GetQueryName(d->GetScript().GetQueryType());
             const std::string next = Finish(d);
             if (next != "now") return out + (next == "poll" ? " |" : " " + next);
             out += " ";
         }
         return out + "...";
     }
-    static std::string Bursts(ScriptDevice* d, int n) {
+    static std::string Bursts(CSNMPRouter* d, int n) {
         std::string out;
         for (int i = 0; i < n; ++i) out += (i ? " " : "") + Burst(d);
         return out;
@@ -111,7 +102,7 @@ protected:
 };
 
 TEST_F(RSNMPScriptTest, TheBuiltInTableIsTheListedOne) {
-    std::ifstream listing(std::string(TQ_SOURCE_DIR) + "/tests/probes/data/poll_script_words.txt");
+    std::ifstream listing(std::string(TQ_SOURCE_DIR) + "/tests/model/data/poll_script_words.txt");
     ASSERT_TRUE(listing.good());
     std::string line;
     SInt32 count = 0;
@@ -171,7 +162,7 @@ TEST_F(RSNMPScriptTest, EachKindOfDeviceHasItsReadingAndItsSteadyLoop) {
     };
     for (const KindCase& c : cases) {
         SCOPED_TRACE(c.what);
-        ScriptDevice* d = Device(c.probe);
+        CSNMPRouter* d = Device(c.probe);
         d->SetMIBFlags(c.flags);
         d->SetSysEnterprise(c.enterprise);
         d->SetSysServices(c.services);
@@ -182,36 +173,36 @@ TEST_F(RSNMPScriptTest, EachKindOfDeviceHasItsReadingAndItsSteadyLoop) {
 
 TEST_F(RSNMPScriptTest, WhatTheDeviceSaysChangesTheWay) {
     // An Open Transport agent only ever gets echoes after SysInfo2.
-    ScriptDevice* mac = Device();
-    mac->SetMacOS9OpenTptSNMP(TRUE);
+    CSNMPRouter* mac = Device();
+    mac->SetSysText(CRouter::kSysDescr, "MacOS 9.0.4 OpenTransport SNMP"_p);
     EXPECT_EQ(Bursts(mac, 2), "SysInfo2 ppingOnly | ppingOnly |");
 
     // Ignoring AppleTalk: no AppleTalk port query, whatever the MIB says.
-    ScriptDevice* at = Device();
+    CSNMPRouter* at = Device();
     at->SetMIBFlags(CSNMPRouter::kMIBAppleTalk);
     at->SetAttribute(CRouter::kAttrIgnoreAppleTalk, TRUE);
     EXPECT_EQ(Burst(at), "SysInfo2 SysInfo1 IPAddr IfInfo IfCounts |");
 
     // An APC agent whose record says it is no UPS goes to the plain loop,
     // at once or after the UPS query that made the record.
-    ScriptDevice* apc = Device();
+    CSNMPRouter* apc = Device();
     apc->SetSysEnterprise(318);
     auto* ups = New<CUPSPowerNetInfo>(&CUPSPowerNetInfo::IUPSPowerNetInfo, static_cast<CRouter*>(apc));
     MIBUPSPowerNet reading = {};
     UString::CopyPString("1.3.6.1.4.1.318.1.3.4.6"_p, reading.model, 63);
     ups->Update(&reading);
     EXPECT_EQ(Burst(apc), "SysInfo2 SysInfo1 IPAddr IfInfo IfCounts |") << "never asked for UPS values";
-    ScriptDevice* unit = Device();
+    CSNMPRouter* unit = Device();
     unit->SetSysEnterprise(318);
     for (int i = 0; i < 4; ++i) Finish(unit);
-    ASSERT_EQ(unit->itsScript.GetQueryType(), QUERY_upsPowerNetInfo);
+    ASSERT_EQ(unit->GetScript().GetQueryType(), QUERY_upsPowerNetInfo);
     // Its first reply makes the record.
     ups = New<CUPSPowerNetInfo>(&CUPSPowerNetInfo::IUPSPowerNetInfo, static_cast<CRouter*>(unit));
     ups->Update(&reading);
     EXPECT_EQ(Bursts(unit, 2), "upsPowerNetInfo IfCounts | IfCounts |");
 
     // A base station with stations tests them, two seconds after the set.
-    ScriptDevice* air = Device(kAirPort);
+    CSNMPRouter* air = Device(kAirPort);
     air->SetSysEnterprise(1751);
     EXPECT_EQ(Bursts(air, 2), "SysInfo2 SysInfo1 IPAddr IfInfo airportSetRequest 3s airportGetStats IfCounts |");
     auto* airport = New<CAirportInfo>(&CAirportInfo::IAirportInfo, static_cast<CRouter*>(air));
@@ -223,7 +214,7 @@ TEST_F(RSNMPScriptTest, WhatTheDeviceSaysChangesTheWay) {
 }
 
 TEST_F(RSNMPScriptTest, TheLinkActionsAgeAndRemoveLinks) {
-    ScriptDevice* d = Device();
+    CSNMPRouter* d = Device();
     CNetwork* net = New<CNetwork>([this](CNetwork* n) { n->INetwork(itsMap->GetNetworkList()); });
     for (SInt32 id : {3, 1, 2}) New<CLink>([d, net, id](CLink* l) { l->ILink(d, net, id); });
     ASSERT_EQ(d->GetNumLinks(), 3);
@@ -238,24 +229,24 @@ TEST_F(RSNMPScriptTest, TheLinkActionsAgeAndRemoveLinks) {
 }
 
 TEST_F(RSNMPScriptTest, TheRouteSubQueryReturnsToTheStartOfTheInterruptedQuery) {
-    ScriptDevice* d = Device();
+    CSNMPRouter* d = Device();
     Bursts(d, 1);
-    ASSERT_EQ(d->itsScript.GetQueryType(), QUERY_IfCounts);
-    EXPECT_TRUE(d->itsScript.UpdateCurrentRowIndex(4));
-    EXPECT_TRUE(d->itsScript.UpdateCurrentRowIndex(9));
+    ASSERT_EQ(d->GetScript().GetQueryType(), QUERY_IfCounts);
+    EXPECT_TRUE(d->GetScript().UpdateCurrentRowIndex(4));
+    EXPECT_TRUE(d->GetScript().UpdateCurrentRowIndex(9));
     itsRecorder->DependUpon(d);
     itsRecorder->itsChanges.clear();
 
     d->SetNextPollTime(kMarker);
-    d->itsScript.StartSubQuery(d, QUERY_RouteInfo);
+    d->GetScript().StartSubQuery(d, QUERY_RouteInfo);
     EXPECT_EQ(d->GetTimer()->GetCurrentState(), CPktTimer::POLL_NOW_STATE);
-    EXPECT_EQ(d->itsScript.GetQueryType(), QUERY_RouteInfo);
-    EXPECT_EQ(d->itsScript.GetCurrentRowIndex(), 0u);
-    EXPECT_TRUE(d->itsScript.UpdateCurrentRowIndex(17));
+    EXPECT_EQ(d->GetScript().GetQueryType(), QUERY_RouteInfo);
+    EXPECT_EQ(d->GetScript().GetCurrentRowIndex(), 0u);
+    EXPECT_TRUE(d->GetScript().UpdateCurrentRowIndex(17));
     EXPECT_EQ(Finish(d), "now");
-    EXPECT_EQ(d->itsScript.GetQueryType(), QUERY_IfCounts);
-    EXPECT_EQ(d->itsScript.GetCurrentRowIndex(), 0u) << "from its first row";
-    EXPECT_EQ(d->itsScript.GetRowCount(), 0);
+    EXPECT_EQ(d->GetScript().GetQueryType(), QUERY_IfCounts);
+    EXPECT_EQ(d->GetScript().GetCurrentRowIndex(), 0u) << "from its first row";
+    EXPECT_EQ(d->GetScript().GetRowCount(), 0);
     std::vector<SInt32> routes;
     for (SInt32 code : itsRecorder->Codes())
         if (code == 0x300D || code == 0x300E) routes.push_back(code);
@@ -263,29 +254,29 @@ TEST_F(RSNMPScriptTest, TheRouteSubQueryReturnsToTheStartOfTheInterruptedQuery) 
     EXPECT_EQ(Burst(d), "IfCounts |") << "and the steady loop goes on";
 
     // Aborted: the route walk ends early, through the same way back.
-    d->itsScript.StartSubQuery(d, QUERY_RouteInfo);
-    d->itsScript.AbortSubQuery(d, QUERY_IfCounts);
-    EXPECT_EQ(d->itsScript.GetQueryType(), QUERY_RouteInfo) << "another type leaves it";
-    d->itsScript.AbortSubQuery(d, QUERY_RouteInfo);
-    EXPECT_EQ(d->itsScript.GetQueryType(), QUERY_IfCounts);
+    d->GetScript().StartSubQuery(d, QUERY_RouteInfo);
+    d->GetScript().AbortSubQuery(d, QUERY_IfCounts);
+    EXPECT_EQ(d->GetScript().GetQueryType(), QUERY_RouteInfo) << "another type leaves it";
+    d->GetScript().AbortSubQuery(d, QUERY_RouteInfo);
+    EXPECT_EQ(d->GetScript().GetQueryType(), QUERY_IfCounts);
 
     // The forwarding and address-translation reads have no routine: the
     // script only moves on.
-    ScriptDevice* bridge = Device();
+    CSNMPRouter* bridge = Device();
     bridge->SetMIBFlags(CSNMPRouter::kMIBBridge);
     for (int i = 0; i < 4; ++i) Finish(bridge);
-    ASSERT_EQ(bridge->itsScript.GetQueryType(), QUERY_bridgeInfo);
-    bridge->itsScript.StartSubQuery(bridge, QUERY_FdbTableEntry);
-    EXPECT_EQ(bridge->itsScript.GetQueryType(), QUERY_bridgePortInfo);
+    ASSERT_EQ(bridge->GetScript().GetQueryType(), QUERY_bridgeInfo);
+    bridge->GetScript().StartSubQuery(bridge, QUERY_FdbTableEntry);
+    EXPECT_EQ(bridge->GetScript().GetQueryType(), QUERY_bridgePortInfo);
 }
 
 TEST_F(RSNMPScriptTest, WalksEndWhenTheAgentRepeatsAndAfterTheirRowLimit) {
-    ScriptDevice* d = Device();
+    CSNMPRouter* d = Device();
     tqtest::CapturingDebug debug;
     Finish(d);
     Finish(d);
-    ASSERT_EQ(d->itsScript.GetQueryType(), QUERY_IPAddr);
-    RSNMPScript& s = d->itsScript;
+    ASSERT_EQ(d->GetScript().GetQueryType(), QUERY_IPAddr);
+    RSNMPScript& s = d->GetScript();
     EXPECT_TRUE(s.UpdateCurrentRowIndex(3));
     EXPECT_FALSE(s.UpdateCurrentRowIndex(3));
     EXPECT_EQ(debug.itsText, " SNMP traversal appears to loop ([query = 5])\r");
@@ -343,13 +334,13 @@ TEST_F(RSNMPScriptTest, WalksEndWhenTheAgentRepeatsAndAfterTheirRowLimit) {
 }
 
 TEST_F(RSNMPScriptTest, TwelveHoursAfterTheResetTheNextPollReadsEverythingAgain) {
-    ScriptDevice* d = Device();
+    CSNMPRouter* d = Device();
     EXPECT_EQ(Burst(d), "SysInfo2 SysInfo1 IPAddr IfInfo IfCounts |");
     itsTicks.Set(RSNMPScript::kResetTicks - 1);
     EXPECT_EQ(Burst(d), "IfCounts |");
     itsTicks.Set(RSNMPScript::kResetTicks + 1);
     EXPECT_EQ(Burst(d), "IfCounts |");
-    EXPECT_EQ(d->itsScript.GetQueryType(), QUERY_SysInfo2);
+    EXPECT_EQ(d->GetScript().GetQueryType(), QUERY_SysInfo2);
     EXPECT_EQ(Burst(d), "SysInfo2 SysInfo1 IPAddr IfInfo IfCounts |");
 }
 
@@ -364,8 +355,8 @@ TEST_F(RSNMPScriptTest, MissingLabelsAreReportedAndNeverStopTheScript) {
         QUERY_IPAddr,
         0x1B000001,  // loop to L1
     };
-    ScriptDevice* d = Device();
-    d->itsScript = RSNMPScript(table, 8);
+    CSNMPRouter* d = Device();
+    d->GetScript() = RSNMPScript(table, 8);
     tqtest::CapturingDebug debug;
     EXPECT_EQ(Burst(d), "SysInfo2 SysInfo1 IfCounts |");
     EXPECT_EQ(debug.itsText, "RSNMPScript - can't find goto 1a000009\rRSNMPScript - can't find loop 1b000007\r");
