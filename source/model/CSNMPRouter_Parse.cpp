@@ -13,8 +13,10 @@
 // enterprise 18, whose address table numbers interfaces 1000 apart from
 // its interface table, also 1000 above or below). An interface table that
 // skips indexes marks the links it skipped "Not in IfTable". Rows that
-// match no link change nothing and the walk goes on. Agent texts are
-// stored as they came: the printouts neutralise their bracket bytes.
+// match no link change nothing and the walk goes on. The device's texts
+// are stored as they came (their printouts neutralise bracket bytes); the
+// link's interface texts, styled text of their own, are neutralised as
+// they are stored.
 #include <cstring>
 
 #include "CAirportInfo.h"
@@ -39,6 +41,7 @@
 #include "UMIB_RFC1573.h"
 #include "UMIB_Repeater.h"
 #include "UString.h"
+#include "UTQMLText.h"
 #include "XApplicationFlags.h"
 #include "XPlatform.h"
 
@@ -276,9 +279,15 @@ Boolean CSNMPRouter::ParseInterfaceRow(const MIBInterfaceInfo* info, const MIBEx
         Equilibriate(caller);
     }
     if (link) {
-        link->SetIfDescr(info->ifDescr);
-        link->SetIfName(ext ? ext->ifName : "\0"_p);
-        link->SetIfAlias(ext ? ext->ifAlias : "\0"_p);
+        // The link's texts are styled text: the agent's bracket bytes
+        // become plain ones, so its text can plant no styles or links.
+        Str255 text;
+        UTQMLText::NeutralizeBrackets(info->ifDescr, text);
+        link->SetIfDescr(text);
+        UTQMLText::NeutralizeBrackets(ext ? ext->ifName : "\0"_p, text);
+        link->SetIfName(text);
+        UTQMLText::NeutralizeBrackets(ext ? ext->ifAlias : "\0"_p, text);
+        link->SetIfAlias(text);
         link->SetType(SInt16(info->ifType));
         link->SetMTU(info->ifMtu);
         link->SetReportedSpeed(speed);

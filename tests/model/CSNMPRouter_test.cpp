@@ -312,12 +312,16 @@ TEST_F(SNMPRouterTest, TheInterfaceTableMarksTheLinksItSkips) {
     CSNMPRouter* d = Device();
     for (UInt32 i = 1; i <= 6; ++i) d->CreateUnnumberedLink(i);
     Only(d, kIfInfo);
-    for (UInt32 index : {1u, 2u, 5u}) EXPECT_TRUE(Ask(d, [&](snmptest::Answer& a) { IfRow(a, index, "eth" + std::to_string(index)); }));
+    for (UInt32 index : {1u, 2u, 5u}) {
+        // The agent's bracket byte cannot open a style of the link's text.
+        const std::string descr = index == 5 ? "eth5 \xB2" "1\xB3" : "eth" + std::to_string(index);
+        EXPECT_TRUE(Ask(d, [&](snmptest::Answer& a) { IfRow(a, index, descr); }));
+    }
     EXPECT_TRUE(Ask(d, [](snmptest::Answer& a) { EndOfTable(a); }));
     const std::string notIn = "\xB2" "1\xB3[[[Not in IfTable]]]\xB2" "0\xB3";
     std::vector<std::string> descr;
     for (SInt32 i = 1; i <= 6; ++i) descr.push_back(Descr(Link(d, i)));
-    EXPECT_EQ(descr, (std::vector<std::string>{"eth1", "eth2", notIn, notIn, "eth5", notIn}));
+    EXPECT_EQ(descr, (std::vector<std::string>{"eth1", "eth2", notIn, notIn, "eth5 <1>", notIn}));
 }
 
 TEST_F(SNMPRouterTest, AnInterfaceWithoutALinkGetsOneOnlyWhenUnnumberedOnesAreShown) {
