@@ -21,6 +21,7 @@
 #include "CKeyServerRouter.h"
 #include "CNTPRouter.h"
 #include "CRADIUSRouter.h"
+#include "CSNMPRouter.h"
 #include "CUDPListenRouter.h"
 #include "CPingRouter.h"
 #include "CPktTimer.h"
@@ -376,7 +377,21 @@ TEST_F(ProbeDatabaseTest, TheRegistrarBindsTheKindsThatExistAndReportsTheRest) {
         EXPECT_TRUE(Type(name)->IsRouterRegistered(alloc)) << name;
         EXPECT_EQ(itsDebug.itsText.find(std::string("No allocator function for \"") + name + "\""), std::string::npos);
     }
-    for (const char* name : {"com.quillbay.boltwatch", "com.quillbay.snmp"}) {
+    // The SNMP kinds, which the probe list marks as SNMP.
+    SKForgetObject<CHandleStream> list(CHandleStream::OpenOutputStream(nullptr, 4096));
+    itsDatabase->SaveProbeListXML(list.Get());
+    Handle h = list->GetStreamHandle();
+    const std::string listed(*h, size_t(XGetHandleSize(h)));
+    for (const char* name : {"com.quillbay.snmp", "com.quillbay.snmpv2c", "com.quillbay.snmp.airport",
+                             "com.quillbay.snmp.aironet", "com.quillbay.snmp.karlnet"}) {
+        EXPECT_TRUE(Type(name)->IsRouterRegistered(&CSNMPRouter::Alloc)) << name;
+        EXPECT_TRUE(itsDatabase->IsSnmpProbeID(Lookup(name))) << name;
+        const size_t at = listed.find(std::string("<probe id='") + name + "' ");
+        ASSERT_NE(at, std::string::npos) << name;
+        EXPECT_NE(listed.substr(at, listed.find('>', at) - at).find(" snmp='true'"), std::string::npos) << name;
+    }
+    EXPECT_FALSE(itsDatabase->IsSnmpProbeID(Lookup("com.quillbay.ping")));
+    for (const char* name : {"com.quillbay.boltwatch"}) {
         EXPECT_TRUE(Type(name)->IsRouterRegistered(&UProbeTypeRegistrar::AllocUnknownRouter)) << name;
         EXPECT_NE(itsDebug.itsText.find(std::string("CProbeTypeDatabase: No allocator function for \"") + name +
                                         "\"\r"),
