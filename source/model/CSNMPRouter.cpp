@@ -104,14 +104,19 @@ void CSNMPRouter::Send(SInt16 retry, SInt16 maxReqs) {
     unsigned char* buffer = USNMPWriter::GetPacketBuffer();
     SInt32 length = kRequestBufferSize;
     if (!EncodeCurrentOp(buffer, &length)) return;
+    if (!SendToAgent(addr, buffer, length)) XAssertText(FALSE, "an SNMP device of IP or AppleTalk");
+}
+
+Boolean CSNMPRouter::SendToAgent(CNodeAddr* addr, const unsigned char* message, SInt32 length) {
     if (addr->IsIP()) {
-        CNetworkServices::SendIP_UDP(addr->GetAddress(), buffer, UInt16(length), UMIB::kSNMPPort);
+        CNetworkServices::SendIP_UDP(addr->GetAddress(), message, UInt16(length), UMIB::kSNMPPort);
     } else if (addr->IsAppleTalk()) {
-        CNetworkServices::SendAT_DDP((addr->GetAddress() & 0xFFFFFF00) | kSNMPDDPSocket, buffer, UInt16(length),
+        CNetworkServices::SendAT_DDP((addr->GetAddress() & 0xFFFFFF00) | kSNMPDDPSocket, message, UInt16(length),
                                      UMIB::kSNMPDDPType);
     } else {
-        XAssertText(FALSE, "an SNMP device of IP or AppleTalk");
+        return FALSE;
     }
+    return TRUE;
 }
 
 void CSNMPRouter::GetReadWriteCommunity(unsigned char* out) {

@@ -98,6 +98,10 @@ public:
     void ResolveEthernetAddresses(SInt32 ifIndex) override;
 
     // --- The request and reply cycle
+    // The message to the agent of the device at addr: UDP port 161 of an
+    // IP address, DDP type 8 to socket 8 of an AppleTalk node; false, and
+    // nothing sent, for any other address.
+    static Boolean SendToAgent(CNodeAddr* addr, const unsigned char* message, SInt32 length);
     void GotoNextOperation() { itsScript.NextQueryType(this); }
     // Encodes the current query into buf (len: its size in, the message's
     // length out); false when nothing is to be sent.

@@ -2,9 +2,9 @@
 
 #include <new>
 
-#include "CNetworkServices.h"
 #include "CPktTimer.h"
 #include "CRouterDefaults.h"
+#include "CSNMPRouter.h"
 #include "CSocket.h"
 #include "UMIB.h"
 #include "UMIB_RFC1213.h"
@@ -17,8 +17,6 @@
 namespace {
 
 constexpr UInt32 kDebugPolling = 4;
-// SNMP over AppleTalk: the agent's DDP socket.
-constexpr UInt32 kSNMPDDPSocket = 8;
 
 RProbeTypeID ProbeTypeNamed(const char* name) {
     Str255 canonical;
@@ -96,15 +94,8 @@ void CAutomaticRouter::SendSNMP(SInt16 retry) {
     if (gDebugFlags & kDebugPolling) DebugSendSNMPMesg();
     CNodeAddr* addr = GetAddress();
     XAssertText(addr, "GetAddress()");
-    if (addr->IsIP()) {
-        CNetworkServices::SendIP_UDP(addr->GetAddress(), buffer, UInt16(length), UMIB::kSNMPPort);
-    } else if (addr->IsAppleTalk()) {
-        CNetworkServices::SendAT_DDP((addr->GetAddress() & 0xFFFFFF00) | kSNMPDDPSocket, buffer, UInt16(length),
-                                     UMIB::kSNMPDDPType);
-    } else {
-        // Nothing goes to a Campus device; it fails its cycles.
-        XAssertText(addr->IsCampus(), "addr->IsCampus()");
-    }
+    // Nothing goes to a Campus device; it fails its cycles.
+    if (!CSNMPRouter::SendToAgent(addr, buffer, length)) XAssertText(addr->IsCampus(), "addr->IsCampus()");
 }
 
 // ---------------------------------------------------------------------------

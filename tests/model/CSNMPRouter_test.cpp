@@ -304,7 +304,9 @@ TEST_F(SNMPRouterTest, AnErrorStatusOtherThanNoSuchNameIsAnAlert) {
         CObject::ForgetCObject(&out);
         const size_t at = text.find("ALERT: SNMP responses contain an error status value of ");
         EXPECT_EQ(at == std::string::npos, c.alert.empty()) << c.status;
-        if (at != std::string::npos) EXPECT_NE(text.find(c.alert, at), std::string::npos) << text;
+        if (at != std::string::npos) {
+            EXPECT_NE(text.find(c.alert, at), std::string::npos) << text;
+        }
     }
 }
 
