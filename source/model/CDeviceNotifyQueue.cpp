@@ -99,13 +99,29 @@ void CDeviceNotifyQueue::CancelAll() {
 void CDeviceNotifyQueue::Poll(CRouter* device) {
     UInt32 now = Now();
     if (itsEntries.empty() || now < itsEarliestDue) return;
+    // Every due entry carries the device's current texts: the device is
+    // read once, into the first due entry of each kind, and the others
+    // copy them.
+    if (device) {
+        CUserMessage* taken[2] = {nullptr, nullptr};
+        for (const Entry& e : itsEntries) {
+            if (now < e.due) continue;
+            XAssertText(e.message, "message");
+            CUserMessage*& source = taken[e.message->IsTrapEvent() ? 1 : 0];
+            if (source) {
+                e.message->Refreeze(*source);
+            } else {
+                e.message->Refreeze(device);
+                source = e.message;
+            }
+        }
+    }
     for (SInt32 i = SInt32(itsEntries.size()) - 1; i >= 0; --i) {
         if (size_t(i) >= itsEntries.size()) continue;
         Entry e = itsEntries[size_t(i)];
         if (now < e.due) continue;
         XAssertText(e.message, "message");
         e.message->SetSentCount(e.sent, e.remaining);
-        if (device) e.message->Refreeze(device);
         if (gUserList) gUserList->NotifyByUserID(e.userID, e.message);
         // The delivery may have changed the queue: find the entry again.
         SInt32 at = IndexOf(e.userID);

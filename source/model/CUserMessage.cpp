@@ -41,10 +41,7 @@ void CUserMessage::IUserMessage(UInt16 event, CRouter* device, SInt16 extra) {
     itsTime = XDateTime(XDateTime::kNow);
 }
 
-void CUserMessage::Dispose() {
-    XForgetHandle(&itsFrozen);
-    CObject::Dispose();
-}
+void CUserMessage::Dispose() { CObject::Dispose(); }
 
 CUserMessage* CUserMessage::Clone() const {
     XAssertText(itsDevice, "itsRouter");
@@ -66,147 +63,89 @@ void CUserMessage::Refreeze(CRouter* device) {
     FreezeDry();
 }
 
+void CUserMessage::Refreeze(const CUserMessage& source) {
+    if (itsDevice) return;
+    XAssertText(source.itsDevice == nullptr && source.IsTrapEvent() == IsTrapEvent(), "frozen source of the same kind");
+    // assign reuses the string's storage: a repeating entry allocates
+    // nothing once its texts have been taken.
+    itsFrozen.texts.assign(source.itsFrozen.texts);
+    itsFrozen.commentAt = source.itsFrozen.commentAt;
+    itsFrozen.upTime = source.itsFrozen.upTime;
+    itsFrozen.lastDown = source.itsFrozen.lastDown;
+}
+
 void CUserMessage::FreezeDry() {
     XAssertText(itsDevice, "itsRouter");
-    std::vector<unsigned char> record(4, 0);
+    std::string& texts = itsFrozen.texts;
+    texts.clear();
     Str255 text;
-    void (CUserMessage::*getters[kFrozenStringCount])(unsigned char*) const = {
-        &CUserMessage::GetDeviceName,   &CUserMessage::GetDeviceAddress, &CUserMessage::GetProbeType,
-        &CUserMessage::GetCondition,    &CUserMessage::GetDocumentName,  &CUserMessage::GetSysContact,
-        &CUserMessage::GetSysLocation,  &CUserMessage::GetAckMessage,    &CUserMessage::GetDeviceStatus};
-    for (auto getter : getters) {
-        (this->*getter)(text);
-        record.insert(record.end(), text, text + text[0] + 1);
+    for (SInt32 item = 1; item <= kFrozenStringCount; ++item) {
+        GetDeviceText(itsDevice, IsTrapEvent(), item, text);
+        texts.append(reinterpret_cast<const char*>(text), size_t(text[0]) + 1);
     }
-    UInt32 dataOffset = UInt32(record.size());
-    auto putLong = [&record](UInt32 v) {
-        for (int shift = 24; shift >= 0; shift -= 8) record.push_back(UInt8(v >> shift));
-    };
-    for (int i = 0; i < 4; ++i) record[size_t(i)] = UInt8(dataOffset >> (24 - 8 * i));
-    putLong(4);
-    putLong(itsDevice->GetSysUpTime());
-    putLong(4);
-    putLong(itsDevice->GetTimeLastDown().GetSeconds());
+    itsFrozen.commentAt = UInt16(texts.size());
     Handle comment = itsDevice->GetUserComment();
     SInt32 commentSize = comment ? XGetHandleSize(comment) : 0;
-    putLong(UInt32(commentSize));
-    if (commentSize > 0) record.insert(record.end(), *comment, *comment + commentSize);
-
-    if (itsFrozen == nullptr) {
-        itsFrozen = XNewHandle(record.data(), SInt32(record.size()));
-        if (itsFrozen == nullptr) XThrow(-108);
-    } else {
-        if (XResizeHandle(itsFrozen, SInt32(record.size())) != 0) XThrow(-108);
-        XMemCopy(record.data(), *itsFrozen, SInt32(record.size()));
-    }
+    if (commentSize > 0) texts.append(*comment, size_t(commentSize));
+    itsFrozen.upTime = itsDevice->GetSysUpTime();
+    itsFrozen.lastDown = itsDevice->GetTimeLastDown().GetSeconds();
     itsDevice = nullptr;
-}
-
-// ---------------------------------------------------------------------------
-// The frozen record
-
-void CUserMessage::GetFrozenString(SInt32 item, unsigned char* out) const {
-    XAssertText(item >= 1, "item >= 1");
-    out[0] = 0;
-    if (!itsFrozen) return;
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(*itsFrozen);
-    SInt32 size = XGetHandleSize(itsFrozen), pos = 4;
-    for (SInt32 i = 1; i < item && pos < size; ++i) pos += 1 + p[pos];
-    XAssertText(pos < size && pos + 1 + p[pos] <= size, "string inside the frozen record");
-    XMemCopy(p + pos, out, 1 + p[pos]);
-}
-
-Boolean CUserMessage::FindFrozenData(SInt32 item, const unsigned char** bytes, SInt32* count) const {
-    if (!itsFrozen) return FALSE;
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(*itsFrozen);
-    SInt64 size = XGetHandleSize(itsFrozen);
-    auto getLong = [p](SInt64 at) { return SInt32(UInt32(p[at]) << 24 | UInt32(p[at + 1]) << 16 | UInt32(p[at + 2]) << 8 | p[at + 3]); };
-    SInt64 pos = getLong(0);
-    for (SInt32 i = 1; i <= item; ++i) {
-        XAssertText(pos >= 0 && pos + 4 <= size, "item inside the frozen record");
-        SInt32 n = getLong(pos);
-        XAssertText(n >= 0 && pos + 4 + n <= size, "n >= 0");
-        if (i == item) {
-            *bytes = p + pos + 4;
-            *count = n;
-            return TRUE;
-        }
-        pos += 4 + n;
-    }
-    return FALSE;
 }
 
 // ---------------------------------------------------------------------------
 // Texts
 
-void CUserMessage::GetDeviceName(unsigned char* out) const {
-    if (!itsDevice) return GetFrozenString(kFrozenName, out);
-    itsDevice->GetNickName(out);
-}
-
-void CUserMessage::GetDeviceAddress(unsigned char* out) const {
-    if (!itsDevice) return GetFrozenString(kFrozenAddress, out);
-    itsDevice->GetAddressStr(out);
-}
-
-void CUserMessage::GetProbeType(unsigned char* out) const {
-    if (!itsDevice) return GetFrozenString(kFrozenProbe, out);
-    itsDevice->GetProtocolString(out);
-}
-
-void CUserMessage::GetCondition(unsigned char* out) const {
-    if (!itsDevice) return GetFrozenString(kFrozenCondition, out);
-    if (IsTrapEvent())
-        itsDevice->GetLastTrapMessage(out);
-    else
-        itsDevice->GetThreshReason(out);
-}
-
-void CUserMessage::GetDocumentName(unsigned char* out) const {
-    if (!itsDevice) return GetFrozenString(kFrozenDocument, out);
+void CUserMessage::GetDeviceText(CRouter* device, Boolean trap, SInt32 item, unsigned char* out) {
     out[0] = 0;
-    // A device outside a map, or a map of no document (the clipboard's),
-    // has no map name.
-    CInternet* map = itsDevice->GetInternet();
-    if (map && map->GetDocument().Exists()) map->GetDocument().GetName(out);
+    switch (item) {
+        case kFrozenName: device->GetNickName(out); break;
+        case kFrozenAddress: device->GetAddressStr(out); break;
+        case kFrozenProbe: device->GetProtocolString(out); break;
+        case kFrozenCondition:
+            if (trap)
+                device->GetLastTrapMessage(out);
+            else
+                device->GetThreshReason(out);
+            break;
+        case kFrozenDocument: {
+            // A device outside a map, or a map of no document (the
+            // clipboard's), has no map name.
+            CInternet* map = device->GetInternet();
+            if (map && map->GetDocument().Exists()) map->GetDocument().GetName(out);
+            break;
+        }
+        case kFrozenSysContact: device->GetSysText(CRouter::kSysContact, out); break;
+        case kFrozenSysLocation: device->GetSysText(CRouter::kSysLocation, out); break;
+        case kFrozenAckMessage: device->GetAckMessage(out); break;
+        case kFrozenStatus: device->GetStatusLevelStr(out); break;
+        default: XAssertText(FALSE, "item inside the frozen record");
+    }
 }
 
-void CUserMessage::GetSysContact(unsigned char* out) const {
-    if (!itsDevice) return GetFrozenString(kFrozenSysContact, out);
-    itsDevice->GetSysText(CRouter::kSysContact, out);
+void CUserMessage::GetText(SInt32 item, unsigned char* out) const {
+    XAssertText(item >= 1, "item >= 1");
+    if (itsDevice) return GetDeviceText(itsDevice, IsTrapEvent(), item, out);
+    const std::string& texts = itsFrozen.texts;
+    size_t pos = 0, end = itsFrozen.commentAt;
+    for (SInt32 i = 1; i < item && pos < end; ++i) pos += 1 + UInt8(texts[pos]);
+    XAssertText(pos < end && pos + 1 + UInt8(texts[pos]) <= end, "string inside the frozen record");
+    XMemCopy(texts.data() + pos, out, 1 + SInt32(UInt8(texts[pos])));
 }
 
-void CUserMessage::GetSysLocation(unsigned char* out) const {
-    if (!itsDevice) return GetFrozenString(kFrozenSysLocation, out);
-    itsDevice->GetSysText(CRouter::kSysLocation, out);
-}
+void CUserMessage::GetDeviceName(unsigned char* out) const { GetText(kFrozenName, out); }
+void CUserMessage::GetDeviceAddress(unsigned char* out) const { GetText(kFrozenAddress, out); }
+void CUserMessage::GetProbeType(unsigned char* out) const { GetText(kFrozenProbe, out); }
+void CUserMessage::GetCondition(unsigned char* out) const { GetText(kFrozenCondition, out); }
+void CUserMessage::GetDocumentName(unsigned char* out) const { GetText(kFrozenDocument, out); }
+void CUserMessage::GetSysContact(unsigned char* out) const { GetText(kFrozenSysContact, out); }
+void CUserMessage::GetSysLocation(unsigned char* out) const { GetText(kFrozenSysLocation, out); }
+void CUserMessage::GetAckMessage(unsigned char* out) const { GetText(kFrozenAckMessage, out); }
+void CUserMessage::GetDeviceStatus(unsigned char* out) const { GetText(kFrozenStatus, out); }
 
-void CUserMessage::GetAckMessage(unsigned char* out) const {
-    if (!itsDevice) return GetFrozenString(kFrozenAckMessage, out);
-    itsDevice->GetAckMessage(out);
-}
-
-void CUserMessage::GetDeviceStatus(unsigned char* out) const {
-    if (!itsDevice) return GetFrozenString(kFrozenStatus, out);
-    itsDevice->GetStatusLevelStr(out);
-}
-
-UInt32 CUserMessage::GetSysUpTime() const {
-    if (itsDevice) return itsDevice->GetSysUpTime();
-    const unsigned char* p;
-    SInt32 n;
-    if (!FindFrozenData(kFrozenUpTime, &p, &n)) return 0;
-    XAssertText(n == 4, "length == count");
-    return UInt32(p[0]) << 24 | UInt32(p[1]) << 16 | UInt32(p[2]) << 8 | p[3];
-}
+UInt32 CUserMessage::GetSysUpTime() const { return itsDevice ? itsDevice->GetSysUpTime() : itsFrozen.upTime; }
 
 XDateTime CUserMessage::GetLastDown() const {
-    if (itsDevice) return itsDevice->GetTimeLastDown();
-    const unsigned char* p;
-    SInt32 n;
-    if (!FindFrozenData(kFrozenLastDown, &p, &n)) return XDateTime();
-    XAssertText(n == 4, "length == count");
-    return XDateTime(UInt32(p[0]) << 24 | UInt32(p[1]) << 16 | UInt32(p[2]) << 8 | p[3]);
+    return itsDevice ? itsDevice->GetTimeLastDown() : XDateTime(itsFrozen.lastDown);
 }
 
 void CUserMessage::WriteUserComment(CStream* stream) const {
@@ -216,9 +155,9 @@ void CUserMessage::WriteUserComment(CStream* stream) const {
         if (n > 0) stream->Put(*comment, n);
         return;
     }
-    const unsigned char* p;
-    SInt32 n;
-    if (FindFrozenData(kFrozenComment, &p, &n) && n > 0) stream->Put(p, n);
+    const std::string& texts = itsFrozen.texts;
+    if (texts.size() > itsFrozen.commentAt)
+        stream->Put(texts.data() + itsFrozen.commentAt, SInt32(texts.size() - itsFrozen.commentAt));
 }
 
 void CUserMessage::GetEventName(UInt16 event, unsigned char* out) {

@@ -11,19 +11,24 @@
 // it keeps its own copy of every device text a template may ask for and
 // forgets the device, so a queued copy outlives a deleted device or a
 // closed map. Clone makes such a frozen copy; Refreeze takes the texts of a
-// live device again. Whoever creates a message disposes it.
+// live device again (or copies texts just taken from it, so a device with
+// several due entries is read once). Whoever creates a message disposes it.
 //
 // Templates are filled (ConstructMessage) with ${Name}-style variables,
 // names in any case; the values go out raw: each delivery channel makes
 // them safe for its own wire. TIME is always month first ("MM/DD
 // HH:MM:SS"), whatever the locale.
 //
-// Frozen record (one handle, integers high byte first): a 32-bit offset of
-// the data part; nine length-prefixed strings (name, address, probe type,
+// Frozen record (a value inside the message, never stored or sent): nine
+// length-prefixed strings back to back (name, address, probe type,
 // condition, map name, SNMP contact, SNMP location, acknowledgement
-// message, status); then three items of a 32-bit count and its bytes
-// (up-time, time of the last outage, the comment).
+// message, status) followed by the comment's bytes, the up-time and the
+// time of the last outage. It lives in the message itself rather than in
+// a handle: a map with thousands of pending entries would otherwise pay
+// the handle bookkeeping at every refreeze and every disposal.
 #pragma once
+
+#include <string>
 
 #include "CObject.h"
 #include "XDateTime.h"
@@ -56,7 +61,6 @@ public:
         kFrozenStatus,
         kFrozenStringCount = kFrozenStatus
     };
-    enum FrozenDataItem : SInt32 { kFrozenUpTime = 1, kFrozenLastDown, kFrozenComment };
     enum : SInt32 { kVariableCount = 20 };
 
     // device must exist (assertion "router"); the time is now.
@@ -69,6 +73,11 @@ public:
     // A frozen message takes device's current texts and is frozen again; a
     // message that still has its device is left alone.
     void Refreeze(CRouter* device);
+    // Frozen with the texts of source, a frozen message of the same kind
+    // (a TRAP or not) that has just been refrozen from the same device:
+    // several due entries of one device read the device once. A message
+    // that still has its device is left alone.
+    void Refreeze(const CUserMessage& source);
     // Copies the device's texts and forgets the device.
     void FreezeDry();
 
@@ -79,7 +88,7 @@ public:
     SInt16 GetExtra() const { return itsExtra; }
     XDateTime GetTime() const { return itsTime; }
     Boolean IsTrapEvent() const { return (itsEvent & kEventTrap) != 0; }
-    Boolean IsFrozen() const { return itsFrozen != nullptr; }
+    Boolean IsFrozen() const { return itsDevice == nullptr; }
     UInt16 GetSendCountValue() const { return itsSendCount; }
     UInt16 GetMaxSendCountValue() const { return itsMaxSendCount; }
 
@@ -130,15 +139,22 @@ protected:
     ~CUserMessage() override = default;
 
 private:
-    void GetFrozenString(SInt32 item, unsigned char* out) const;
-    // The item's bytes and count; false when the record does not hold it.
-    Boolean FindFrozenData(SInt32 item, const unsigned char** bytes, SInt32* count) const;
+    // The item's text, from the live device or the frozen record.
+    void GetText(SInt32 item, unsigned char* out) const;
+    static void GetDeviceText(CRouter* device, Boolean trap, SInt32 item, unsigned char* out);
+
+    struct FrozenRecord {
+        std::string texts;     // the nine strings, then the comment
+        UInt16 commentAt = 0;  // where the comment starts in texts
+        UInt32 upTime = 0;
+        UInt32 lastDown = 0;
+    };
 
     XDateTime itsTime;
     UInt16 itsEvent = 0;
     SInt16 itsExtra = 0;
     CRouter* itsDevice = nullptr;
-    Handle itsFrozen = nullptr;
+    FrozenRecord itsFrozen;
     UInt16 itsSendCount = 0;
     UInt16 itsMaxSendCount = 0;
 };

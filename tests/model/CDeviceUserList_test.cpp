@@ -22,6 +22,15 @@ public:
         message->GetSendCount(count);
         message->GetMaxSendCount(max);
         itsSent.push_back(std::to_string(userID) + " " + P(event) + " " + P(count) + "/" + P(max));
+        Str255 name, location;
+        message->GetDeviceName(name);
+        message->GetSysLocation(location);
+        CHandleStream* comment = CHandleStream::OpenOutputStream(nullptr, 64);
+        message->WriteUserComment(comment);
+        Handle bytes = comment->GetStreamHandle();
+        itsTexts.push_back(P(name) + "|" + P(location) + "|" + std::string(*bytes, size_t(XGetHandleSize(bytes))) +
+                           (message->IsFrozen() ? "" : " (live)"));
+        comment->Dispose();
     }
     // In name order, as the real list keeps them.
     SInt32 GetUserCount() override { return SInt32(itsUsers.size()); }
@@ -31,6 +40,8 @@ public:
         return it->second;
     }
     std::vector<std::string> itsSent;
+    // Each delivery's name, location and comment.
+    std::vector<std::string> itsTexts;
 
 protected:
     ~CountingUsers() override = default;
@@ -100,6 +111,20 @@ TEST_F(CDeviceUserListTest, ADelayedDownGoesOutOnceWhenDue) {
     EXPECT_EQ(PollAt(300), (Sent{"1 Down 1/1"}));
     EXPECT_EQ(itsList->GetQueue()->GetNumEntries(), 0);
     EXPECT_TRUE(PollAt(900).empty());
+}
+
+// Pending copies go out with the device's texts at the time they fall due,
+// every due entry alike, and frozen.
+TEST_F(CDeviceUserListTest, DueEntriesCarryTheDevicesCurrentTexts) {
+    itsList->AddUserFilter(1, RUserFilter{CUserMessage::kEventDown, 0, 300, 0});
+    itsList->AddUserFilter(2, RUserFilter{CUserMessage::kEventDown, 0, 300, 0});
+    itsDevice->SetUserCommentAsStr255X("old"_p);
+    Event(CUserMessage::kEventDown);
+    itsDevice->SetUserDefinedName("core switch"_p);
+    itsDevice->SetSysText(CRouter::kSysLocation, "rack 4"_p);
+    itsDevice->SetUserCommentAsStr255X("moved\rto hall B"_p);
+    EXPECT_EQ(PollAt(300).size(), 2u);
+    EXPECT_EQ(itsCounting->itsTexts, (Sent{"core switch|rack 4|moved\rto hall B", "core switch|rack 4|moved\rto hall B"}));
 }
 
 TEST_F(CDeviceUserListTest, RepeatsCountUpToTheirNumber) {
