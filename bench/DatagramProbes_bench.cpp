@@ -63,9 +63,8 @@ public:
     Boolean ProbeExists(SInt32 id) override { return id == 3 || id == 4; }
     void GetProbeHumanName(SInt32 id, unsigned char* out) override { GetProbeName(id, out); }
     void GetProbeName(SInt32 id, unsigned char* out) override {
-        std::string n = id == 3 ? "com.quillbay.dns" : "com.quillbay.ntp";
-        out[0] = UInt8(n.size());
-        memcpy(out + 1, n.data(), n.size());
+        const std::vector<unsigned char> n = tqtest::MakeP(id == 3 ? "com.quillbay.dns" : "com.quillbay.ntp");
+        memcpy(out, n.data(), n.size());
     }
     Boolean IsAddressTypeLegal(SInt32, NodeAddrType) override { return TRUE; }
     Boolean IsSnmpProbeID(SInt32) override { return FALSE; }
@@ -173,10 +172,7 @@ struct BenchMap {
             d->SetNameQueryHint(kNameQueryNever);
             Handle params = CTCPStringMap::NewEmptyHandle();
             std::string name = "host" + std::to_string(i) + ".bench.test";
-            std::vector<unsigned char> value(name.size() + 1);
-            value[0] = UInt8(name.size());
-            memcpy(value.data() + 1, name.data(), name.size());
-            CTCPStringMap::AddToHandle(params, "Domain Name"_p, value.data());
+            CTCPStringMap::AddToHandle(params, "Domain Name"_p, tqtest::MakeP(name).data());
             d->SetTCPProbeInfo(port, d->GetProbeTypeID(), params);
             XDisposeHandle(params);
             devices.push_back(d);

@@ -168,7 +168,7 @@ void CNode::SetNextPollTime(SInt32 deltaTicks) {
 
 void CNode::SetPollingEnabled(Boolean on) { itsTimer->SetPollingEnabled(on); }
 
-Boolean CNode::IsPollingNow() {
+Boolean CNode::IsPollingNow() const {
     SInt16 state = itsTimer->GetCurrentState();
     return state == CPktTimer::POLL_STATE || state == CPktTimer::POLL_NOW_STATE;
 }

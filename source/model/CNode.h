@@ -85,7 +85,7 @@ public:
     virtual Boolean IsAcknowledged();
     virtual void GetAckMessage(unsigned char* out);
 
-    virtual Boolean IsPollingNow();
+    virtual Boolean IsPollingNow() const;
     virtual void ForceImmediateAndCompletePoll();
     virtual void ResetStats();
     virtual Boolean ParsePacket(CSocket* sock);

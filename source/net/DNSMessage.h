@@ -32,7 +32,9 @@ enum : UInt16 {
 
     kDNSFlagQR = 0x8000,      // a response
     kDNSFlagOpcode = 0x7800,
+    kDNSFlagAA = 0x0400,      // an authoritative answer
     kDNSFlagRD = 0x0100,      // recursion desired
+    kDNSFlagRA = 0x0080,      // recursion available
     kDNSFlagRCode = 0x000F,
     kDNSRCodeNameError = 3    // NXDOMAIN
 };

@@ -9,12 +9,6 @@
 #include "XMemory.h"
 #include "XPlatform.h"
 
-namespace {
-
-constexpr SInt32 kHeaderSize = SInt32(sizeof(RadiusHeader));
-
-}  // namespace
-
 // ---------------------------------------------------------------------------
 // Construction
 

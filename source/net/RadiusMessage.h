@@ -27,6 +27,7 @@ enum : UInt8 {
     kRadiusAccessRequest = 1,
     kRadiusAccessAccept = 2,
     kRadiusAccessReject = 3,
+    kRadiusAccessChallenge = 11,
     kRadiusAttrUserName = 1,
     kRadiusAttrUserPassword = 2
 };
@@ -41,6 +42,7 @@ static_assert(sizeof(RadiusHeader) == 20, "the RADIUS header is 20 bytes on the 
 
 class RadiusMessage {
 public:
+    static constexpr SInt32 kHeaderSize = SInt32(sizeof(RadiusHeader));
     static constexpr SInt32 kBuildSize = 4096;
     static constexpr SInt32 kAuthSize = 16;
     static constexpr SInt32 kMaxAttrValue = 253;

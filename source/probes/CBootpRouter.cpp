@@ -2,11 +2,11 @@
 // judgement of a reply.
 #include "CBootpRouter.h"
 
-#include <cctype>
 #include <cstring>
 #include <new>
 
 #include "CNetworkServices.h"
+#include "CNodeAddr.h"
 #include "CPktTimer.h"
 #include "CSocket.h"
 #include "CStream.h"
@@ -50,7 +50,7 @@ void PrintAddressList(CStream* s, const char* first, const UInt32* addrs) {
     Boolean any = FALSE;
     for (SInt32 i = 0; i < CBootpRouter::kMaxAddrs; ++i) {
         if (addrs[i] == 0) continue;
-        UProbeParams::AddressText(addrs[i], text);
+        CNodeAddr::IP2String(addrs[i], text);
         if (!any)
             s->Printf(first, text);
         else
@@ -84,13 +84,6 @@ CRouter* CBootpRouter::Alloc() {
     XThrowIfNULL(router);
     router->itsHistory.ClearAll();
     return router;
-}
-
-void CBootpRouter::IRouter(CNodeList* list, RProbeTypeID type) {
-    CRouter::IRouter(list, type);
-    itsListenerOpen = itsSendFailed = FALSE;
-    itsOfferedAddr = itsSubnetMask = 0;
-    for (SInt32 i = 0; i < kMaxAddrs; ++i) itsRouters[i] = itsDNSServers[i] = itsOtherServers[i] = 0;
 }
 
 void CBootpRouter::Dispose() {
@@ -159,18 +152,10 @@ Boolean CBootpRouter::GetRouterAddressParam(UInt32* router) {
 Boolean CBootpRouter::GetHardwareAddressParam(UInt8* hardware) {
     Str255 value;
     if (!GetTCPProbeParam("Hardware Address"_p, value)) return FALSE;
-    UInt8 bytes[6] = {};
-    SInt32 digits = 0;
-    for (SInt32 i = 1; i <= value[0]; ++i) {
-        unsigned char c = value[i];
-        if (c == ' ') continue;
-        if (!std::isxdigit(c) || digits >= 12) return FALSE;
-        UInt8 nibble = UInt8(std::isdigit(c) ? c - '0' : std::tolower(c) - 'a' + 10);
-        bytes[digits / 2] = UInt8(bytes[digits / 2] << 4 | nibble);
-        ++digits;
-    }
-    if (digits != 12) return FALSE;
-    std::memcpy(hardware, bytes, 6);
+    Boolean bad = FALSE;
+    if (UString::CountHexDigits(value + 1, value[0], &bad) != 12 || bad) return FALSE;
+    SInt32 count = 6;
+    UString::HexToPtr(value + 1, value[0], hardware, &count);
     return TRUE;
 }
 
@@ -181,17 +166,13 @@ Boolean CBootpRouter::GetClientIDParam(unsigned char* value) {
     return TRUE;
 }
 
-UInt32 CBootpRouter::GetClientIPAddress() {
+Boolean CBootpRouter::GetInformParam() {
     Str255 value;
     if (!GetTCPProbeParam(kMessageTypeParam, value)) {
         gDebug->Printf("Can't find parameter: %#s\r", kMessageTypeParam);
-        return 0;
+        return FALSE;
     }
-    if (!UProbeParams::BeginsWith(this, kMessageTypeParam, "DHCP-INFORM")) return 0;
-    UInt32 local = 0;
-    UInt8 hardware[6];
-    XSocketInterfaces::GetRouteToward(GetAddress()->GetAddress(), &local, hardware);
-    return local;
+    return UString::HasPrefixCaseInsens(value, "DHCP-INFORM"_p);
 }
 
 void CBootpRouter::AppendServerAddr(UInt32 address) {
@@ -214,11 +195,19 @@ void CBootpRouter::BuildRequest(unsigned char* request) {
     request[1] = 1;  // Ethernet
     request[2] = 6;
     PutBE32(request + 4, itsHistory.GetCurrentID());
-    UInt32 client = GetClientIPAddress();
+    // One look at the route toward the server gives our address for a
+    // DHCPINFORM and the hardware address when the parameter has none.
+    UInt32 server = GetAddress()->GetAddress();
+    Boolean inform = GetInformParam();
+    UInt32 client = 0, local = 0;
+    UInt8 routeHardware[6];
+    if (inform) XSocketInterfaces::GetRouteToward(server, &client, routeHardware);
     PutBE32(request + 12, client);
     if (!GetHardwareAddressParam(itsHardware)) {
-        UInt32 local = 0;
-        XSocketInterfaces::GetRouteToward(GetAddress()->GetAddress(), &local, itsHardware);
+        if (inform)
+            std::memcpy(itsHardware, routeHardware, 6);
+        else
+            XSocketInterfaces::GetRouteToward(server, &local, itsHardware);
     }
     std::memcpy(request + 28, itsHardware, 6);
     std::memcpy(request + kHeaderSize, kCookie, kCookieSize);
@@ -307,10 +296,7 @@ Boolean CBootpRouter::ParsePacket(CSocket* sock) {
         return FALSE;
     }
 
-    XTimeStamp sent = itsHistory.GetTimestamp(xid);
-    XTimeStamp received = sock->GetTimestamp();
-    UpdateRoundTripTime(&sent, &received);
-    itsHistory.ClearCurrentID();
+    TakeRoundTrip(&itsHistory, itsHistory.GetTimestamp(xid), sock);
 
     if (!cookie) {
         PrepareTCPThreshold(kThresholdAlarm, kReasonNoCookie);
@@ -374,11 +360,11 @@ void CBootpRouter::PrintDHCPInfo(CStream* s) {
     s->Printf("≤B5≥DHCP Information≤0P≥\r"_mr);
     if (GetStatus() != kNodeDown) {
         if (itsOfferedAddr != 0) {
-            UProbeParams::AddressText(itsOfferedAddr, text);
+            CNodeAddr::IP2String(itsOfferedAddr, text);
             s->Printf("  ≤4≥IP Address:≤0≥         %#s\r"_mr, text);
         }
         if (itsSubnetMask != 0) {
-            UProbeParams::AddressText(itsSubnetMask, text);
+            CNodeAddr::IP2String(itsSubnetMask, text);
             s->Printf("  ≤4≥Subnet Mask:≤0≥        %#s\r"_mr, text);
         }
         PrintAddressList(s, "  ≤4≥Router Address(es):≤0≥ %#s\r"_mr, itsRouters);
@@ -390,12 +376,10 @@ void CBootpRouter::PrintDHCPInfo(CStream* s) {
         else
             s->Printf("  ≤1≥No DHCP response from %#s≤0≥\r"_mr, text);
         char mac[18];
-        static const char kHex[] = "0123456789ABCDEF";
-        for (int i = 0; i < 6; ++i) {
-            mac[3 * i] = kHex[itsHardware[i] >> 4];
-            mac[3 * i + 1] = kHex[itsHardware[i] & 15];
-            mac[3 * i + 2] = i < 5 ? ':' : 0;
-        }
+        SInt32 macLen = 0;
+        UString::PtrToHex(itsHardware, 6, mac, &macLen);
+        for (SInt32 i = 2; i < macLen; i += 3) mac[i] = ':';
+        mac[macLen] = 0;
         s->Printf("  ≤1≥MAC Address used: %s≤0≥\r"_mr, mac);
     }
     PrintAddressList(s, "  ≤4≥DHCP replies from:≤0≥  %#s\r"_mr, itsOtherServers);

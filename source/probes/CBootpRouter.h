@@ -40,7 +40,6 @@ public:
     enum : SInt16 { kReasonMask = 1, kReasonRouter = 2, kReasonNoOptions = 3, kReasonNoCookie = 4 };
 
     static CRouter* Alloc();
-    void IRouter(CNodeList* list, RProbeTypeID type) override;
     void Dispose() override;
 
     void PollCycleStarted() override;
@@ -76,8 +75,9 @@ public:
     // True when the device has the parameter, even empty; the value cut to
     // 254 bytes.
     Boolean GetClientIDParam(unsigned char* value);
-    // Our address for a DHCPINFORM; 0 for a DHCPDISCOVER.
-    UInt32 GetClientIPAddress();
+    // "DHCP Message Type" begins with DHCP-INFORM (letters in any case):
+    // the request is a DHCPINFORM; false (and a debug line) without it.
+    Boolean GetInformParam();
     UInt16 GetProbePort();
     // A new non-zero address into the first free of the five slots, once.
     void AppendServerAddr(UInt32 address);

@@ -6,6 +6,7 @@
 
 #include "CDNSRouterInfo.h"
 #include "CNetworkServices.h"
+#include "CNodeAddr.h"
 #include "CSocket.h"
 #include "DNSMessage.h"
 #include "UProbeParams.h"
@@ -16,14 +17,6 @@
 namespace {
 
 constexpr UInt32 kDebugPolling = 4;
-
-// Letters in any case; DNS names are compared as ASCII (RFC 4343).
-Boolean SameName(const unsigned char* a, const unsigned char* b) {
-    if (a[0] != b[0]) return FALSE;
-    for (SInt32 i = 1; i <= a[0]; ++i)
-        if (std::tolower(a[i]) != std::tolower(b[i])) return FALSE;
-    return TRUE;
-}
 
 // Digits and points only: a value meant as an address, even when it is
 // not a valid one.
@@ -48,8 +41,6 @@ CRouter* CDNSRouter::Alloc() {
     return router;
 }
 
-void CDNSRouter::IRouter(CNodeList* list, RProbeTypeID type) { CRouter::IRouter(list, type); }
-
 // ---------------------------------------------------------------------------
 // Parameters
 
@@ -66,11 +57,11 @@ Boolean CDNSRouter::GetIPAddressParam(UInt32* address) {
 }
 
 Boolean CDNSRouter::GetRecursionDesired() {
-    return UProbeParams::BeginsWith(this, "Recursion Desired[True,False]"_p, "T");
+    return UProbeParams::BeginsWith(this, "Recursion Desired[True,False]"_p, "T"_p);
 }
 
 Boolean CDNSRouter::GetFailureStatusIsDOWN() {
-    return UProbeParams::BeginsWith(this, "Failure Status[DOWN,ALRM,WARN]"_p, "DOWN");
+    return UProbeParams::BeginsWith(this, "Failure Status[DOWN,ALRM,WARN]"_p, "DOWN"_p);
 }
 
 UInt16 CDNSRouter::GetProbePort() { return UProbeParams::GetProbePort(this, kDefaultPort); }
@@ -113,8 +104,7 @@ void CDNSRouter::Send(SInt16 retry, SInt16) {
 
 Boolean CDNSRouter::ParsePacket(CSocket* sock) {
     XAssertText(sock, "sock");
-    if (sock->IsUnreachable()) return FALSE;
-    if (sock->GetType() != GetProbePort()) return FALSE;
+    if (!IsReplyFromPort(sock, GetProbePort())) return FALSE;
 
     // The whole reply is read before anything of the device changes, so a
     // datagram that turns out undecodable changes nothing.
@@ -138,14 +128,16 @@ Boolean CDNSRouter::ParsePacket(CSocket* sock) {
         UInt32 wanted = 0;
         Str255 addressText;
         Boolean testAddress = GetTCPProbeParam("IP Address"_p, addressText) && LooksNumeric(addressText);
+        // The question's name in letters of any case: DNS names are compared
+        // as ASCII (RFC 4343).
         if (reply.GetRCode() != 0)
             reason = ReasonOfResponseCode(reply.GetRCode());
-        else if (!SameName(question, expected))
+        else if (!UString::EqualsCaseInsens(question, expected))
             reason = kReasonName;
         else if (reply.GetAnswerCount() == 0)
             reason = kReasonNoAnswer;
         else if (testAddress) {
-            Boolean converted = GetIPAddressParam(&wanted);
+            Boolean converted = CNodeAddr::IsIPAddressStr(addressText, &wanted);
             if (!converted) {
                 gDebug->Printf("CDNSRouter::VerifyIPAddress -- can't convert IP address parameter.: %#s\r",
                                addressText);
@@ -177,10 +169,7 @@ Boolean CDNSRouter::ParsePacket(CSocket* sock) {
 
     PrepareTCPThreshold(reason == 0 ? kThresholdOkay : kThresholdAlarm, reason);
 
-    XTimeStamp sent = itsHistory.GetTimestamp16(id);
-    XTimeStamp received = sock->GetTimestamp();
-    UpdateRoundTripTime(&sent, &received);
-    itsHistory.ClearCurrentID();
+    TakeRoundTrip(&itsHistory, itsHistory.GetTimestamp16(id), sock);
 
     if (reason != 0 && GetFailureStatusIsDOWN()) {
         FailDown(reason);

@@ -41,7 +41,6 @@ public:
     };
 
     static CRouter* Alloc();
-    void IRouter(CNodeList* list, RProbeTypeID type) override;
 
     void Send(SInt16 retry, SInt16 maxReqs) override;
     Boolean ParsePacket(CSocket* sock) override;

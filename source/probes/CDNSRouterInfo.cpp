@@ -19,9 +19,9 @@ void CDNSRouterInfo::IDNSRouterInfo(CRouter* router) {
 }
 
 void CDNSRouterInfo::Update(UInt16 flags) {
-    itsAuthoritative = (flags & 0x0400) != 0;
+    itsAuthoritative = (flags & kDNSFlagAA) != 0;
     itsRecursionDesired = (flags & kDNSFlagRD) != 0;
-    itsRecursionAvailable = (flags & 0x0080) != 0;
+    itsRecursionAvailable = (flags & kDNSFlagRA) != 0;
     itsResponseCode = UInt16(flags & kDNSFlagRCode);
 }
 

@@ -1,6 +1,8 @@
 #include "CFakeRouter.h"
 
 #include "CPktTimer.h"
+#include "CSocket.h"
+#include "RPacketHistory.h"
 
 void CFakeRouter::InformStatusDown() {
     UpdateFakeLink();
@@ -33,4 +35,14 @@ void CFakeRouter::FailDown(SInt16 reason) {
     SetThreshReasonCode(reason);
     TimerExpired();
     GetTimer()->ResetTimer();
+}
+
+Boolean CFakeRouter::IsReplyFromPort(CSocket* sock, UInt16 port) {
+    return !sock->IsUnreachable() && sock->GetType() == port;
+}
+
+void CFakeRouter::TakeRoundTrip(RPacketHistory* history, XTimeStamp sent, CSocket* sock) {
+    XTimeStamp received = sock->GetTimestamp();
+    UpdateRoundTripTime(&sent, &received);
+    history->ClearCurrentID();
 }

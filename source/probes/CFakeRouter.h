@@ -16,6 +16,9 @@
 
 #include "CRouter.h"
 
+class CSocket;
+class RPacketHistory;
+
 class CFakeRouter : public CRouter {
 public:
     void InformStatusDown() override;
@@ -34,4 +37,11 @@ public:
 
 protected:
     ~CFakeRouter() override = default;
+
+    // Neither an unreachable report nor from another port than the probe's
+    // port: a datagram that may answer the device's request.
+    static Boolean IsReplyFromPort(CSocket* sock, UInt16 port);
+    // The accepted reply's round trip since sent, to the socket's receive
+    // time; the history's present request is answered.
+    void TakeRoundTrip(RPacketHistory* history, XTimeStamp sent, CSocket* sock);
 };

@@ -18,8 +18,6 @@ CRouter* CKeyServerRouter::Alloc() {
     return router;
 }
 
-void CKeyServerRouter::IRouter(CNodeList* list, RProbeTypeID type) { CRouter::IRouter(list, type); }
-
 UInt16 CKeyServerRouter::GetProbePort() { return UProbeParams::GetProbePort(this, kDefaultPort); }
 
 void CKeyServerRouter::Send(SInt16 retry, SInt16) {

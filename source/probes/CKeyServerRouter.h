@@ -21,7 +21,6 @@ public:
     enum : SInt32 { kRequestSize = 16, kReleaseSize = 8, kMinReplySize = 8 };
 
     static CRouter* Alloc();
-    void IRouter(CNodeList* list, RProbeTypeID type) override;
     void Send(SInt16 retry, SInt16 maxReqs) override;
     Boolean ParsePacket(CSocket* sock) override;
     // The release datagram of a transaction to the device.

@@ -24,8 +24,6 @@ CRouter* CNTPRouter::Alloc() {
     return router;
 }
 
-void CNTPRouter::IRouter(CNodeList* list, RProbeTypeID type) { CRouter::IRouter(list, type); }
-
 UInt16 CNTPRouter::GetProbePort() { return UProbeParams::GetProbePort(this, kDefaultPort); }
 
 void CNTPRouter::Send(SInt16, SInt16) {
@@ -45,8 +43,7 @@ void CNTPRouter::Send(SInt16, SInt16) {
 
 Boolean CNTPRouter::ParsePacket(CSocket* sock) {
     XAssertText(sock, "sock");
-    if (sock->IsUnreachable()) return FALSE;
-    if (sock->GetType() != GetProbePort()) return FALSE;
+    if (!IsReplyFromPort(sock, GetProbePort())) return FALSE;
     // Below 48 bytes there is no originate time stamp to read.
     if (sock->GetLength() < kMinReplySize || sock->GetLength() > kMaxReplySize) return FALSE;
     UInt32 originate = GetBE32(sock->GetPkt() + kOriginateOffset);
@@ -54,9 +51,7 @@ Boolean CNTPRouter::ParsePacket(CSocket* sock) {
     XTimeStamp sent;
     if (originate != 0) sent = itsHistory.GetTimestamp(originate);
     if (originate != 0 && sent.IsValid()) {
-        XTimeStamp received = sock->GetTimestamp();
-        UpdateRoundTripTime(&sent, &received);
-        itsHistory.ClearCurrentID();
+        TakeRoundTrip(&itsHistory, sent, sock);
     } else {
         gDebug->Printf("CNTPRouter::ParsePacket - unknown packet id\r");
     }

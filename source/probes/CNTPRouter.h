@@ -22,7 +22,6 @@ public:
     enum : SInt32 { kRequestSize = 48, kMinReplySize = 48, kMaxReplySize = 144 };
 
     static CRouter* Alloc();
-    void IRouter(CNodeList* list, RProbeTypeID type) override;
     void Send(SInt16 retry, SInt16 maxReqs) override;
     Boolean ParsePacket(CSocket* sock) override;
     UInt16 GetProbePort();

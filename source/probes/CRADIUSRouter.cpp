@@ -12,7 +12,6 @@
 
 namespace {
 constexpr UInt32 kDebugPolling = 4;
-constexpr SInt32 kHeaderSize = 20;
 }  // namespace
 
 CRouter* CRADIUSRouter::Alloc() {
@@ -20,12 +19,6 @@ CRouter* CRADIUSRouter::Alloc() {
     XThrowIfNULL(router);
     router->itsHistory.ClearAll();
     return router;
-}
-
-void CRADIUSRouter::IRouter(CNodeList* list, RProbeTypeID type) {
-    CRouter::IRouter(list, type);
-    for (auto& auth : itsAuth)
-        for (UInt8& b : auth) b = 0;
 }
 
 UInt16 CRADIUSRouter::GetProbePort() { return UProbeParams::GetProbePort(this, kDefaultPort); }
@@ -64,10 +57,10 @@ void CRADIUSRouter::Send(SInt16 retry, SInt16) {
 
 Boolean CRADIUSRouter::ParsePacket(CSocket* sock) {
     XAssertText(sock, "sock");
-    if (sock->IsUnreachable()) return FALSE;
-    if (sock->GetType() != GetProbePort()) return FALSE;
+    if (!IsReplyFromPort(sock, GetProbePort())) return FALSE;
     RadiusMessage reply(sock->GetPkt(), sock->GetLength());
-    if (sock->GetLength() < kHeaderSize || reply.GetSize() < kHeaderSize || reply.GetSize() > sock->GetLength()) {
+    if (sock->GetLength() < RadiusMessage::kHeaderSize || reply.GetSize() < RadiusMessage::kHeaderSize ||
+        reply.GetSize() > sock->GetLength()) {
         PrepareTCPThreshold(kThresholdAlarm, kReasonTooShort);
         return TRUE;
     }
@@ -76,10 +69,7 @@ Boolean CRADIUSRouter::ParsePacket(CSocket* sock) {
         gDebug->Printf("CRADIUSRouter::ParsePacket -- id doesn't match expected.\r");
         return FALSE;
     }
-    XTimeStamp sent = itsHistory.GetTimestamp8(id);
-    XTimeStamp received = sock->GetTimestamp();
-    UpdateRoundTripTime(&sent, &received);
-    itsHistory.ClearCurrentID();
+    TakeRoundTrip(&itsHistory, itsHistory.GetTimestamp8(id), sock);
 
     Str255 secret;
     GetTCPProbeParam("Shared Secret"_p, secret);
@@ -89,7 +79,7 @@ Boolean CRADIUSRouter::ParsePacket(CSocket* sock) {
         PrepareTCPThreshold(kThresholdOkay, 0);
     else if (reply.GetCode() == kRadiusAccessReject)
         PrepareTCPThreshold(kThresholdWarning, kReasonRejected);
-    else if (reply.GetCode() == kAccessChallenge)
+    else if (reply.GetCode() == kRadiusAccessChallenge)
         PrepareTCPThreshold(kThresholdWarning, kReasonChallenged);
     else
         // The map's threshold is shared: an outcome left unprepared would

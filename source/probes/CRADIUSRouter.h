@@ -28,6 +28,7 @@
 
 #include "CFakeRouter.h"
 #include "RPacketHistory.h"
+#include "RadiusMessage.h"
 
 class CRADIUSRouter : public CFakeRouter {
 public:
@@ -39,10 +40,8 @@ public:
         kReasonChallenged = 4,
         kReasonParameters = 5
     };
-    enum : UInt8 { kAccessChallenge = 11 };
 
     static CRouter* Alloc();
-    void IRouter(CNodeList* list, RProbeTypeID type) override;
     void Send(SInt16 retry, SInt16 maxReqs) override;
     Boolean ParsePacket(CSocket* sock) override;
     void GetThreshReason(unsigned char* out) override;

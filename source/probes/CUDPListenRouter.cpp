@@ -22,6 +22,7 @@ void CUDPListenRouter::IRouter(CNodeList* list, RProbeTypeID type) {
     itsPort = 0;
     itsGroup = 0;
     itsWait = kDefaultWait;
+    itsVerifySource = TRUE;
     itsNextCheck = XTickCount();
 }
 
@@ -60,7 +61,7 @@ UInt32 CUDPListenRouter::GetSecondsToWait() {
 }
 
 Boolean CUDPListenRouter::GetVerifySourceAddress() {
-    return !UProbeParams::BeginsWith(this, "Verify Source Address[True,False]"_p, "F");
+    return !UProbeParams::BeginsWith(this, "Verify Source Address[True,False]"_p, "F"_p);
 }
 
 // ---------------------------------------------------------------------------
@@ -69,6 +70,7 @@ Boolean CUDPListenRouter::GetVerifySourceAddress() {
 void CUDPListenRouter::StartUDPListen(UInt16 port) {
     if (port == 0) return;
     itsWait = GetSecondsToWait();
+    itsVerifySource = GetVerifySourceAddress();
     itsGroup = GetMulticastIPAddress();
     CNetworkServices::DependsOnIP_UDP_Custom(this, itsGroup, port, CNetworkServices::kUDPCustomSocketID);
 }
@@ -127,7 +129,7 @@ Boolean CUDPListenRouter::ParsePacket(CSocket* sock) {
     XAssertText(sock, "sock");
     if (sock->IsUnreachable()) return FALSE;
     if (itsPort == 0 || sock->GetSocketPortNum() != itsPort) return FALSE;
-    if (!GetVerifySourceAddress()) return TRUE;
+    if (!itsVerifySource) return TRUE;
     CNodeAddr* addr = GetAddress();
     return addr->IsIP() && addr->GetAddress() == sock->GetSource();
 }

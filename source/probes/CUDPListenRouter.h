@@ -9,6 +9,8 @@
 // device's own address. The device is up while datagrams keep coming and
 // goes down once more seconds than "Seconds to wait" (a positive number,
 // else 10) passed since the last one (or since its statistics were reset).
+// "Verify Source Address" and "Seconds to wait" are read when the listener
+// starts.
 //
 // A change of the port or parameters (0x3012, which the device sends
 // itself) moves the listener at once; the poll also checks the port. The
@@ -59,5 +61,6 @@ private:
     UInt16 itsPort = 0;
     UInt32 itsGroup = 0;  // the group joined with the port, for leaving it
     UInt32 itsWait = kDefaultWait;
+    Boolean itsVerifySource = TRUE;  // read with the wait
     UInt32 itsNextCheck = 0;
 };

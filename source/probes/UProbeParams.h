@@ -12,11 +12,9 @@ class UProbeParams {
 public:
     // The value of the device's parameter begins with prefix, letters in
     // any case; false when the device has no such parameter.
-    static Boolean BeginsWith(CRouter* device, const unsigned char* name, const char* prefix);
+    static Boolean BeginsWith(CRouter* device, const unsigned char* name, const unsigned char* prefix);
     // True only when the value is exactly a dotted IPv4 address.
     static Boolean GetIPAddress(CRouter* device, const unsigned char* name, UInt32* address);
     // The device's port setting, or defaultPort when it has none.
     static UInt16 GetProbePort(CRouter* device, UInt16 defaultPort);
-    // The address as dotted text.
-    static void AddressText(UInt32 address, unsigned char* out);
 };

@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         expected = 0;
     else if (p[0] == kRadiusAccessReject)
         expected = CRADIUSRouter::kReasonRejected;
-    else if (p[0] == CRADIUSRouter::kAccessChallenge)
+    else if (p[0] == kRadiusAccessChallenge)
         expected = CRADIUSRouter::kReasonChallenged;
     if (expected >= 0 && reason != expected) tqfuzz::Finding("the outcome differs from the plain reading");
     if (sign && expected == CRADIUSRouter::kReasonNotAuthentic) tqfuzz::Finding("a signed reply was not authentic");

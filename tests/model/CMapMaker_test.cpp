@@ -32,7 +32,7 @@ public:
         itsFlags = flags;
     }
     void EndAutoDiscovery() override { itsEnds += 1; }
-    Boolean IsPollingNow() override { return itsPollingNow; }
+    Boolean IsPollingNow() const override { return itsPollingNow; }
 
     void BeginRoutes() {
         itsReading = TRUE;

@@ -102,7 +102,7 @@ TEST_F(RADIUSRouterPeer, AChallengeWarnsAShortReplyAlarmsAndOverlongParametersAr
         SInt16 reason;
     };
     const Case cases[] = {
-        {"challenge", CRADIUSRouter::kAccessChallenge, 0, kThresholdWarning, CRADIUSRouter::kReasonChallenged},
+        {"challenge", kRadiusAccessChallenge, 0, kThresholdWarning, CRADIUSRouter::kReasonChallenged},
         {"accept", kRadiusAccessAccept, 0, kThresholdOkay, 0},
         {"short", kRadiusAccessAccept, 12, kThresholdAlarm, CRADIUSRouter::kReasonTooShort},
     };
