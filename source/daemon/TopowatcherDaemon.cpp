@@ -23,6 +23,7 @@
 #include <new>
 #include <string>
 
+#include "CMailServer.h"
 #include "CNotifyUserList.h"
 #include "CEventLogFileList.h"
 #include "CLogFile.h"
@@ -368,6 +369,7 @@ int realmain(int argc, char** argv) {
     CNodeAddr::SetHostLookup(UDaemonHostLookup::LookupAddr);
     CMachineStatistics::InstallInServerCore();
     CNotifyUserList::InstallInServerCore();
+    CMailServer::InstallInServerCore();
 
     // 13. The application object and the server core.
     try {

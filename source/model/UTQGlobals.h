@@ -45,7 +45,7 @@ public:
         kColorDefs,           // gColorDefs, CColorDefinitions (loads from prefs)
         kIconDatabase,        // gIconDatabase, CIconDatabase
         kProbeTypeDatabase,   // gProbeTypeDatabase: replaces the real one
-        kMailServer,          // gMailServer, CMailServer
+        kMailServer,          // gMailServer, CMailServer (also gMailSender)
         kSNPPServer,          // gSNPPServer, CSNPPPageServer
         kTelnetServer,        // gTelnetServer, CTelnetServer
         kWebFileDatabase,     // gWebFileDatabase, CWebFileDatabase

@@ -162,6 +162,7 @@ SInt16 CLineStream::CutLine(char* line, Boolean form) {
         itsBERReported = FALSE;
         if (scan == kScanFound) return 0;
         // A cut piece is dropped: only the rest of the line is delivered.
+        itsCutCount++;
     }
 }
 

@@ -107,6 +107,9 @@ public:
     // to hold a piece.
     void SetMaxLineLength(SInt32 length);
     SInt32 GetMaxLineLength() const { return itsMaxLineLength; }
+    // How many cut pieces Getline has dropped so far: a caller that must
+    // not take the rest of an over-long line for a whole one watches it.
+    UInt32 GetCutCount() const { return itsCutCount; }
 
     SInt32 GetLineBufferLen() const { return itsLineBufferLen; }
     // Bytes received and not yet consumed.
@@ -142,6 +145,7 @@ private:
     Boolean itsAcceptCRDelimiter = FALSE;
     CNetStream* itsStream = nullptr;
     SInt32 itsMaxLineLength = kDefaultMaxLineLength;
+    UInt32 itsCutCount = 0;
     // An unreadable BER length at the read position was reported: a stuck
     // element is logged once, not on every poll. Cleared when input is
     // consumed.

@@ -19,6 +19,11 @@ void CStreamX::Dispose() {
     CNetStream::Dispose();
 }
 
+SInt16 CStreamX::Result() {
+    if (itsResult != 0 || itsTCP == nullptr) return itsResult;
+    return SInt16(itsTCP->GetConnectError());
+}
+
 Boolean CStreamX::Connected() {
     XAssert(itsTCP);
     return itsTCP->IsConnected();

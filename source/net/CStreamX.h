@@ -18,6 +18,8 @@ public:
     // Deletes the socket (which closes it), then ends the stream.
     void Dispose() override;
 
+    // 0, or why the connect out failed (XSocketTCP::GetConnectError).
+    SInt16 Result() override;
     Boolean Connected() override;
     Boolean Disconnected() override;
     // A client that sends and closes at once is still a connection whose

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "CMailServer.h"
 #include "CStream.h"
+#include "SKHandleLock.h"
 #include "RXMLParser.h"
 #include "UString.h"
 #include "XMemory.h"
@@ -18,16 +20,42 @@ void CSMTPMailNotifier::Dispose() {
     CUserNotifier::Dispose();
 }
 
-SInt16 CSMTPMailNotifier::Notify(const unsigned char*, CUserMessage* message) {
-    Handle subject = FillTemplate(itsSubject, message);
-    XDisposeHandle(subject);
+SInt16 CSMTPMailNotifier::Notify(const unsigned char* userName, CUserMessage* message) {
+    Handle subjectText = FillTemplate(itsSubject, message);
+    Str255 subject;
+    UString::CopyFromVoidPtr(*subjectText, std::min<SInt32>(XGetHandleSize(subjectText), 255), subject);
+    XDisposeHandle(subjectText);
     Handle body = FillTemplate(itsMessage, message);
+    SInt16 result;
+    {
+        SKHandleLock lock(body);
+        result = CustomNotify(userName, subject, *body, XGetHandleSize(body));
+    }
     XDisposeHandle(body);
-    // No mail channel in this build: nothing was handed over.
-    return -1;
+    return result;
 }
 
-SInt16 CSMTPMailNotifier::CustomNotify(const unsigned char*, const unsigned char*, const void*, SInt32) { return -1; }
+SInt16 CSMTPMailNotifier::CustomNotify(const unsigned char*, const unsigned char* subject, const void* text,
+                                       SInt32 length) {
+    if (gMailServer == nullptr) return -1;
+    return SInt16(gMailServer->SendMail(itsAddress, subject, static_cast<const char*>(text), length));
+}
+
+Boolean CSMTPMailNotifier::IsConfigured(SInt16* messageID) const {
+    if (!IsValidEmailAddress(itsAddress)) {
+        *messageID = kMessageNoAddress;
+        return FALSE;
+    }
+    if (gMailServer == nullptr || !gMailServer->IsMailServerConfigured()) {
+        *messageID = kMessageNoServer;
+        return FALSE;
+    }
+    if (!gMailServer->IsSenderConfigured()) {
+        *messageID = kMessageNoSender;
+        return FALSE;
+    }
+    return TRUE;
+}
 
 void CSMTPMailNotifier::GetEmailAddress(unsigned char* out) const { UString::CopyPString(itsAddress, out); }
 void CSMTPMailNotifier::SetEmailAddress(const unsigned char* address) { UString::CopyPString(address, itsAddress, 255); }

@@ -4,8 +4,10 @@
 //
 // XML: "<smtpmail address='...'><message subject='...'>" the message
 // template as element text "</message></smtpmail>"; the subject is at
-// most 255 bytes of its template. The mail channel is not built yet:
-// every delivery fills the templates and answers -1.
+// most 255 bytes of its template. A delivery fills the templates (the
+// subject is the first 255 bytes of its result) and hands the message to
+// gMailServer: 0 when it was queued, else SendMail's answer (-1 when the
+// service is missing or not set up).
 #pragma once
 
 #include "CUserNotifier.h"
@@ -31,6 +33,10 @@ public:
     void SetEmailSubject(Handle h) { TakeHandle(&itsSubject, h); }
     void SetDefaultEmailSubject() { SetEmailSubject(NewDefaultText(kDefaultSubject)); }
     static Boolean IsValidEmailAddress(const unsigned char* address);
+    // String lists that tell the user why mail cannot go out.
+    enum : SInt16 { kMessageNoAddress = 1011, kMessageNoServer = 1012, kMessageNoSender = 1014 };
+    // True when mail can go out; else false and *messageID says why.
+    Boolean IsConfigured(SInt16* messageID) const;
 
 protected:
     ~CSMTPMailNotifier() override = default;

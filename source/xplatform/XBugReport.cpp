@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "CMailServer.h"
+#include "XMailSender.h"
 #include "XPrefsReader.h"
 #include "XMemory.h"
 #include "XPlatform.h"
@@ -96,7 +96,7 @@ void DoBugReport(const unsigned char* text) {
 }
 
 void PollBugReportMail() {
-    if (IsEmailSystemPresent(nullptr)) gMailServer->Poll();
+    if (IsEmailSystemPresent(nullptr)) gMailSender->Poll();
 }
 
 // ---------------------------------------------------------------------------
@@ -191,18 +191,18 @@ void DoEmailBugReport(const unsigned char* subject, Handle body) {
     if (!subject || !IsEmailSystemPresent(address) || !IsEmailAllowed()) return;
     if (body) {
         XHandleState state = XLockHandle(body);
-        gMailServer->SendMail(address, subject, *body, XGetHandleSize(body));
+        gMailSender->SendMail(address, subject, *body, XGetHandleSize(body));
         XRestoreHandle(body, state);
     } else {
         char text[256];
         memcpy(text, subject + 1, subject[0]);
-        gMailServer->SendMail(address, subject, text, subject[0]);
+        gMailSender->SendMail(address, subject, text, subject[0]);
     }
 }
 
 Boolean IsEmailSystemPresent(unsigned char* address) {
-    if (!gMailServer || CMailServer::cInMailServerSubsystem || !gMailServer->IsMailServerConfigured() ||
-        !gMailServer->IsSenderConfigured() || !gPrefsReader)
+    if (!gMailSender || XMailSender::cInMailServerSubsystem || !gMailSender->IsMailServerConfigured() ||
+        !gMailSender->IsSenderConfigured() || !gPrefsReader)
         return FALSE;
     Str255 to;
     to[0] = 0;

@@ -89,6 +89,10 @@ public:
     State GetState() const { return itsState; }
     // True once the socket reached kSocketConnected, whatever came after.
     Boolean WasConnected() const { return itsWasConnected; }
+    // Why the last connect out failed: the system's error number, or
+    // kErrHostNotFound when the name did not resolve; 0 otherwise.
+    SInt32 GetConnectError() const { return itsConnectError; }
+    enum : SInt32 { kErrHostNotFound = -23045 };
     UInt32 GetWriteBufferLength() const { return itsWriteBuffer.GetLength(); }
 
     static Boolean IsPrivilegedPort(UInt16 port) { return port >= 1 && port <= 1024; }
@@ -134,6 +138,7 @@ private:
     XString itsWriteBuffer;
     XGetAddrInfoIP* itsGetAddrInfo = nullptr;
     Boolean itsWasConnected = FALSE;
+    SInt32 itsConnectError = 0;
 
     static XSocketTCP* cListeners;
 };

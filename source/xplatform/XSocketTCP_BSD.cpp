@@ -90,6 +90,7 @@ void XSocketTCP::Open(UInt32 address, UInt16 port) {
         if (connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) < 0 && errno != EINPROGRESS) {
             int error = errno;
             itsState = kConnectFailed;
+            itsConnectError = error;
             XThrow(error);
         }
         ReadLocalAddress(fd);
@@ -153,6 +154,7 @@ void XSocketTCP::CheckLookup() {
     itsGetAddrInfo = nullptr;
     if (address == 0) {
         itsState = kConnectFailed;
+        itsConnectError = kErrHostNotFound;
         return;
     }
     itsState = kSocketInited;
@@ -170,6 +172,7 @@ void XSocketTCP::CheckConnect() {
     if (getsockopt(itsSocketID, SOL_SOCKET, SO_ERROR, &error, &len) < 0 && errno != 0) XThrow(errno);
     itsState = error != 0 ? kConnectFailed : kSocketConnected;
     itsWasConnected = error == 0;
+    itsConnectError = error;
 }
 
 void XSocketTCP::CheckAlive() {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "CMailServer.h"
+#include "XMailSender.h"
 #include "XPrefsReader.h"
 #include "TestSupport.h"
 #include "XMemory.h"
@@ -37,14 +37,14 @@ public:
     std::map<SInt32, std::string> itsStrings;
 };
 
-class FakeMailServer : public CMailServer {
+class FakeMailServer : public XMailSender {
 public:
     struct Mail {
         std::string to, subject, body;
     };
     Boolean IsMailServerConfigured() override { return itsServer; }
     Boolean IsSenderConfigured() override { return itsSender; }
-    SInt32 SendMail(const unsigned char* to, const unsigned char* subject, char* body, SInt32 length) override {
+    SInt32 SendMail(const unsigned char* to, const unsigned char* subject, const char* body, SInt32 length) override {
         itsMail.push_back({P(to), P(subject), std::string(body, size_t(length))});
         return 0;
     }
@@ -66,7 +66,7 @@ public:
         itsSavedAssertions = XPlatform::gAssertionCount;
         XPlatform::gAssertionCount = 0;
         gPrefsReader = &itsPrefs;
-        gMailServer = &itsMail;
+        gMailSender = &itsMail;
         itsPrefs.itsStrings[XPrefsReader::kPrefBugReportLogFile] = "Bug Reports";
         itsPrefs.itsStrings[XPrefsReader::kPrefBugReportEmail] = "dev@example.org";
         itsPrefs.itsBooleans[XPrefsReader::kPrefBugReportEmailAllowed] = TRUE;
@@ -79,8 +79,8 @@ public:
     void TearDown() override {
         XSetBugReportUI(nullptr);
         gPrefsReader = nullptr;
-        gMailServer = nullptr;
-        CMailServer::cInMailServerSubsystem = FALSE;
+        gMailSender = nullptr;
+        XMailSender::cInMailServerSubsystem = FALSE;
         XPlatform::gAssertionCount = itsSavedAssertions;
         XStackwalk::cSymbolTool = itsSavedTool;
         setenv("HOME", itsSavedHome.c_str(), 1);
@@ -124,7 +124,7 @@ std::vector<std::string> WalkAfter(const std::string& log, size_t from) {
 
 TEST_F(XBugReportTest, WithoutPreferencesOrMailNothingIsLoggedOrMailed) {
     gPrefsReader = nullptr;
-    gMailServer = nullptr;
+    gMailSender = nullptr;
     EXPECT_FALSE(IsEmailAllowed());
     EXPECT_FALSE(IsMacsBugAllowed());
     Str255 text;
@@ -152,10 +152,10 @@ TEST_F(XBugReportTest, MailingNeedsServerSenderAddressAndNoMailCodeRunning) {
         const char* what;
         void (*change)(XBugReportTest*);
     } cases[] = {
-        {"no server", [](XBugReportTest*) { gMailServer = nullptr; }},
+        {"no server", [](XBugReportTest*) { gMailSender = nullptr; }},
         {"server not configured", [](XBugReportTest* t) { t->itsMail.itsServer = FALSE; }},
         {"sender not configured", [](XBugReportTest* t) { t->itsMail.itsSender = FALSE; }},
-        {"inside mail code", [](XBugReportTest*) { CMailServer::cInMailServerSubsystem = TRUE; }},
+        {"inside mail code", [](XBugReportTest*) { XMailSender::cInMailServerSubsystem = TRUE; }},
         {"no address", [](XBugReportTest* t) { t->itsPrefs.itsStrings[XPrefsReader::kPrefBugReportEmail] = ""; }},
         {"no preferences", [](XBugReportTest*) { gPrefsReader = nullptr; }},
     };
@@ -292,14 +292,14 @@ TEST_F(XBugReportTest, ButtonsOfTheDialog) {
 
     // A report made inside mail code is logged, not mailed.
     itsPrefs.itsBooleans[XPrefsReader::kPrefBugReportEmailAllowed] = TRUE;
-    CMailServer::cInMailServerSubsystem = TRUE;
+    XMailSender::cInMailServerSubsystem = TRUE;
     DoBugReport("from mail code"_p);
     EXPECT_NE(tqtest::ReadFileBytes(LogPath()).find("from mail code\r"), std::string::npos);
     EXPECT_EQ(itsMail.itsMail.size(), 1u);
 
     // Without a dialog nothing more happens.
     XSetBugReportUI(nullptr);
-    CMailServer::cInMailServerSubsystem = FALSE;
+    XMailSender::cInMailServerSubsystem = FALSE;
     size_t shown = sDialogs.size();
     DoBugReport("unseen"_p);
     EXPECT_EQ(sDialogs.size(), shown);

@@ -1,11 +1,12 @@
-// The SMTP client, as the bug-report facility uses it. The client itself
-// comes with the notifications; until it exists gMailServer is NULL and no
+// The SMTP client, as the bug-report facility uses it. The mail service of
+// the notifications (CMailServer) implements it and installs itself as
+// gMailSender while it exists; until then gMailSender is NULL and no
 // report is ever mailed.
 #pragma once
 
 #include "XTypes.h"
 
-class CMailServer {
+class XMailSender {
 public:
     // An SMTP server address is set.
     virtual Boolean IsMailServerConfigured() = 0;
@@ -13,7 +14,8 @@ public:
     virtual Boolean IsSenderConfigured() = 0;
     // Queues one message of `length` body bytes; -1 (with a debug line) when
     // it cannot.
-    virtual SInt32 SendMail(const unsigned char* to, const unsigned char* subject, char* body, SInt32 length) = 0;
+    virtual SInt32 SendMail(const unsigned char* to, const unsigned char* subject, const char* body,
+                            SInt32 length) = 0;
     // One turn of the connections, sending what is queued.
     virtual void Poll() = 0;
 
@@ -21,7 +23,7 @@ public:
     static inline Boolean cInMailServerSubsystem = FALSE;
 
 protected:
-    virtual ~CMailServer() = default;
+    virtual ~XMailSender() = default;
 };
 
-inline CMailServer* gMailServer = nullptr;
+inline XMailSender* gMailSender = nullptr;
