@@ -19,6 +19,7 @@ TQ_PACKAGES=(
   python3-pysnmp4-mibs
   openssl
   slapd cvs
+  python3-aiosmtpd
 )
 
 tq_install_packages() {
