@@ -10,6 +10,7 @@
 #include "CHandleStream.h"
 #include "CSoundNotifier.h"
 #include "CTQPrefs.h"
+#include "CSNMPTrapNotifier.h"
 #include "CUser.h"
 #include "CUserMessage.h"
 #include "CWeeklySchedule.h"
@@ -406,9 +407,12 @@ void CNotifyUserList::InstallInServerCore() {
     };
     steps.poll = [] {
         if (gUserList) gUserList->Poll();
+        CSNMPTrapNotifier::PollLookups();
     };
     steps.addWaits = [](XWaitSet& wait) {
         if (gUserList) gUserList->AddWaits(wait);
+        // A trap waits for its target's name.
+        if (CSNMPTrapNotifier::HasLookups()) wait.WakeSoon();
     };
     steps.dispose = [] { CObject::ForgetCObject(&gUserList); };
     UTQGlobals::InstallSubsystem(UTQGlobals::kUserList, steps);
