@@ -61,8 +61,9 @@ SInt16 CSNMPTrapNotifier::SendTrap(const unsigned char* event, const unsigned ch
     UString::CopyPString(itsAddress, name);
     UString::RemoveWhiteSpace(name);
     if (name[0] == 0) {
+        // Nothing can be sent: a failure, not a delivery.
         gDebug->Printf("CSNMPTrapNotifier - invalid trap address.\r");
-        return 0;
+        return -1;
     }
     if (itsLookup == nullptr) {
         itsLookup = new XGetAddrInfoIP(name);

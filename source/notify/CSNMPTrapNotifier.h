@@ -47,7 +47,8 @@ public:
     void GetCommunity(unsigned char* out) const;
     void SetCommunity(const unsigned char* community);
 
-    // 0 when sent or waiting for its target's lookup; the encoder's error.
+    // 0 when sent or waiting for its target's lookup; -1 without an
+    // address; the encoder's error.
     SInt16 SendTrap(const unsigned char* event, const unsigned char* device, const unsigned char* timestamp,
                     const unsigned char* condition);
     // The resolved target (0: none yet); true while a lookup runs.
