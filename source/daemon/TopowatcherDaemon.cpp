@@ -25,6 +25,7 @@
 
 #include "CMailServer.h"
 #include "CNotifyUserList.h"
+#include "CSoundDatabase.h"
 #include "CEventLogFileList.h"
 #include "CLogFile.h"
 #include "CMachineStatistics.h"
@@ -370,6 +371,7 @@ int realmain(int argc, char** argv) {
     CMachineStatistics::InstallInServerCore();
     CNotifyUserList::InstallInServerCore();
     CMailServer::InstallInServerCore();
+    CSoundDatabase::InstallInServerCore();
 
     // 13. The application object and the server core.
     try {

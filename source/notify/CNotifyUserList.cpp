@@ -11,6 +11,7 @@
 #include "CSoundNotifier.h"
 #include "CTQPrefs.h"
 #include "CSNMPTrapNotifier.h"
+#include "XSoundPlayer.h"
 #include "CUser.h"
 #include "CUserMessage.h"
 #include "CWeeklySchedule.h"
@@ -408,6 +409,8 @@ void CNotifyUserList::InstallInServerCore() {
     steps.poll = [] {
         if (gUserList) gUserList->Poll();
         CSNMPTrapNotifier::PollLookups();
+        // Sound players that ended are collected, never waited for.
+        XSoundPlayer::Reap();
     };
     steps.addWaits = [](XWaitSet& wait) {
         if (gUserList) gUserList->AddWaits(wait);

@@ -1,6 +1,10 @@
 #include "CSoundNotifier.h"
 
+#include "CSoundDatabase.h"
 #include "CStream.h"
+#include "CUserMessage.h"
+#include "XDateTime.h"
+#include "XPrefsReader.h"
 #include "RXMLParser.h"
 #include "UString.h"
 
@@ -17,7 +21,52 @@ void CSoundNotifier::ISoundNotifier() {
     SetSound(kUp, "Yahoo!"_p);
 }
 
-SInt16 CSoundNotifier::Notify(const unsigned char*, CUserMessage*) { return 0; }
+SInt16 CSoundNotifier::Notify(const unsigned char*, CUserMessage* message) {
+    return message ? TestSound(message->GetEvent()) : 0;
+}
+
+SInt16 CSoundNotifier::TestSound(UInt16 event) {
+    if (!cSoundOn) return 0;
+    SoundEvent which;
+    switch (event) {
+        case 1: which = kDown; break;
+        case 2: which = kUp; break;
+        case 4: which = kAlarm; break;
+        case 8: which = kWarning; break;
+        case 16: which = kOK; break;
+        case 256: which = kTrap; break;
+        default: return 0;
+    }
+    return PlayAsyncSound(itsSounds[which], itsVolumes[which]);
+}
+
+SInt16 CSoundNotifier::PlayAsyncSound(const unsigned char* name, SInt32 volume) {
+    if (name[0] == 0) return 0;
+    if (UString::EqualsCaseInsens(name, cLastSoundName) && XTickCount() - cLastSoundTickCount < kRepeatTicks)
+        return 0;
+    UString::CopyPString(name, cLastSoundName, 255);
+    cLastSoundTickCount = XTickCount();
+    if (gSoundDatabase == nullptr) return 0;
+    return gSoundDatabase->PlaySound(name, NormalizeVolume(volume));
+}
+
+void CSoundNotifier::PlayScream() {
+    if (cSoundOn && gSoundDatabase != nullptr) gSoundDatabase->PlayBuiltinSoundResource("Scream"_p);
+}
+
+void CSoundNotifier::LoadPrefSettings() {
+    if (gPrefsReader) cSoundOn = !gPrefsReader->GetPrefBoolean(kPrefSoundsOff);
+}
+
+void CSoundNotifier::SavePrefSettings() {
+    if (gPrefsReader) gPrefsReader->SetPrefBoolean(kPrefSoundsOff, !cSoundOn);
+}
+
+SInt32 CSoundNotifier::NormalizeVolume(SInt32 volume) {
+    if (volume <= 0) return kVolumes[1];
+    if (volume > 10) return kVolumes[10];
+    return kVolumes[volume];
+}
 
 void CSoundNotifier::GetSound(SoundEvent which, unsigned char* out) const { UString::CopyPString(itsSounds[which], out); }
 

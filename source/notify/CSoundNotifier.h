@@ -4,8 +4,12 @@
 // at volume 10. An empty name means no sound for that event.
 //
 // Volumes stored on the older 0-to-256 scale are converted on the way in
-// (ConvertVolume). This program plays no sounds: a delivery plays nothing
-// and reports no error.
+// (ConvertVolume). A delivery plays the event's sound through the sound
+// database (down 1, up 2, alarm 4, warning 8, OK 16, trap 256; any other
+// event and a test notification play nothing), at most once per 3 seconds
+// for the same name, and only while sounds are on (preference 1675 holds
+// "off"). Without a configured player nothing is heard and the answer is
+// 0; an unknown sound answers -43.
 //
 // XML: "<audible" and per event "down='Klaxon'", "down_vol='5'" or both
 // (an empty name at volume 10 writes nothing), then "/>". The sound-set
@@ -34,6 +38,20 @@ public:
     // 0 or less: 1; 1..10 stay; above: the smallest volume whose platform
     // level reaches it, 10 when none.
     static SInt16 ConvertVolume(SInt32 volume);
+    // The platform scale (0 to 256) of a 1-to-10 volume, clamped.
+    static SInt32 NormalizeVolume(SInt32 volume);
+
+    enum : SInt16 { kPrefSoundsOff = 1675 };
+    static constexpr UInt32 kRepeatTicks = 180;
+    static Boolean IsSoundOn() { return cSoundOn; }
+    static void SetSoundOn(Boolean on) { cSoundOn = on; }
+    static void LoadPrefSettings();
+    static void SavePrefSettings();
+    // The recipient's sound for an event bit; 0 when none is played.
+    SInt16 TestSound(UInt16 event);
+    static SInt16 PlayAsyncSound(const unsigned char* name, SInt32 volume);
+    static void PlayScream();
+    static void ResetAsyncSoundTimer() { cLastSoundTickCount = 0; }
 
 protected:
     ~CSoundNotifier() override = default;
@@ -41,4 +59,8 @@ protected:
 private:
     Str255 itsSounds[kSoundCount] = {};
     SInt16 itsVolumes[kSoundCount] = {10, 10, 10, 10, 10, 10};
+
+    static inline Boolean cSoundOn = TRUE;
+    static inline Str255 cLastSoundName = {0};
+    static inline UInt32 cLastSoundTickCount = 0;
 };

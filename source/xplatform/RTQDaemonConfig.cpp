@@ -344,7 +344,8 @@ void RTQDaemonConfig::ParseConfigLine(char* line, SInt32 lineNumber) {
                                 {"PrivilegedSocketTool", &RTQDaemonConfig::KeyAuthSockDaemon},
                                 {"FontFolder", &RTQDaemonConfig::KeyFontFolder},
                                 {"ControlSocket", &RTQDaemonConfig::KeyControlSocket},
-                                {"PrivilegedPorts", &RTQDaemonConfig::KeyPrivilegedPorts}};
+                                {"PrivilegedPorts", &RTQDaemonConfig::KeyPrivilegedPorts},
+                                {"SoundCommand", &RTQDaemonConfig::KeySoundCommand}};
     for (const Key& key : kKeys) {
         if (strcasecmp(info.name, key.name) == 0) {
             (this->*key.handler)(info.value);
@@ -426,6 +427,10 @@ void RTQDaemonConfig::KeyAuthSockDaemon(const char* value) {
 
 void RTQDaemonConfig::KeyFontFolder(const char* value) {
     if (CheckAbsolutePath("FontFolder", value)) SetFontFolder(value);
+}
+
+void RTQDaemonConfig::KeySoundCommand(const char* value) {
+    if (CheckAbsolutePath("SoundCommand", value)) SetSoundCommand(value);
 }
 
 void RTQDaemonConfig::KeyControlSocket(const char* value) {

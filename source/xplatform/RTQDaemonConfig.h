@@ -12,7 +12,8 @@
 //
 // Configuration file: one key and value a line, keys compared without
 // regard to case: PidFile, User, Group, SettingsFolder,
-// PrivilegedSocketTool, FontFolder, ControlSocket, PrivilegedPorts. A line
+// PrivilegedSocketTool, FontFolder, ControlSocket, PrivilegedPorts,
+// SoundCommand. A line
 // holds at most 499 characters besides its line feed; a longer one is
 // ignored whole, with its line number on standard error. Only the line
 // feed is removed, so a CR LF file leaves "\r" at the end of unquoted
@@ -118,6 +119,10 @@ public:
     // Refuses a path the socket address cannot hold with kErrParam.
     void SetControlSocket(const char* path);
     const char* GetAdminAddress() const { return admin_address.GetCStr(); }
+    // The program that plays notification sounds (key SoundCommand, an
+    // absolute path; "" when none: sounds are not played).
+    const char* GetSoundCommand() const { return sound_command.GetCStr(); }
+    void SetSoundCommand(const char* path) { SetPath(sound_command, path); }
     Boolean IsDebug() const { return debug_flag; }
     Boolean IsVersion() const { return version_flag; }
 
@@ -158,6 +163,7 @@ private:
     void KeySettingsFolder(const char* value);
     void KeyAuthSockDaemon(const char* value);
     void KeyFontFolder(const char* value);
+    void KeySoundCommand(const char* value);
     void KeyControlSocket(const char* value);
     void KeyPrivilegedPorts(const char* value);
 
@@ -174,6 +180,7 @@ private:
     Boolean debug_flag = FALSE;
     Boolean version_flag = FALSE;
     XString admin_address;
+    XString sound_command{""};
     XString config_file;
     std::vector<UInt16> privileged_ports = kDefaultPrivilegedPorts;
     Boolean pid_file_written = FALSE;
