@@ -20,6 +20,7 @@
 #include "CMailConnection.h"
 #include "CMailServer.h"
 #include "FuzzSupport.h"
+#include "TCPProbeServerStandIn.h"
 #include "XMemory.h"
 
 namespace {
@@ -45,6 +46,13 @@ std::string Output(CMailConnection* c) {
 }
 
 }  // namespace
+
+// The mailer's header lines are resources of the program file, found
+// through the program's name.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    XPlatformParseArguments(*argc, *argv);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Setup();

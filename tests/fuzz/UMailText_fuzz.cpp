@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "TCPProbeServerStandIn.h"
 #include "UMailText.h"
 
 namespace {
