@@ -206,7 +206,13 @@ TEST_F(MailPeerTest, TheDialogueHandlesEachRefusalOfAScriptedServer) {
         std::vector<std::string> rules;
         std::vector<std::string> sentVerbs;  // what the client sent, by verb
         std::vector<std::string> failures;
+        std::string credentials = "";
     } cases[] = {
+        {"AUTH followed by LOGIN and PLAIN gives AUTH PLAIN; AUTH= offers nothing",
+         {"EHLO=250-peer|250-AUTH=CRAM-MD5|250 AUTH LOGIN PLAIN", "AUTH=235 ok"},
+         {"EHLO", "AUTH PLAIN", "MAIL", "RCPT", "RCPT", "RCPT", "DATA", "QUIT"},
+         {},
+         "u:p@"},
         {"EHLO refused: RSET, then HELO whatever RSET answers",
          {"EHLO=500 what", "RSET=502 no", "*=421 closing soon|250 OK"},
          {"EHLO", "RSET", "HELO", "MAIL", "RCPT", "RCPT", "RCPT", "DATA", "QUIT"},
@@ -239,7 +245,7 @@ TEST_F(MailPeerTest, TheDialogueHandlesEachRefusalOfAScriptedServer) {
         SCOPED_TRACE(c.name);
         tqtest::SmtpPeer peer(c.rules);
         ASSERT_TRUE(peer.Ok()) << peer.Output();
-        UseServer("127.0.0.1", peer.Port());
+        UseServer(c.credentials + "127.0.0.1", peer.Port());
         ASSERT_EQ(Send("a@example.test,, ,b@example.test,c@example.test", "s", "text"), 0);
         ASSERT_TRUE(PollUntil([&] { return Drained(); })) << peer.Output();
         std::vector<std::string> verbs;
@@ -247,8 +253,9 @@ TEST_F(MailPeerTest, TheDialogueHandlesEachRefusalOfAScriptedServer) {
         for (size_t at = out.find("C: "); at != std::string::npos; at = out.find("\nC: ", at + 1)) {
             size_t start = out[at] == '\n' ? at + 4 : at + 3;
             std::string verb = out.substr(start, out.find_first_of(" :\n", start) - start);
+            if (verb == "AUTH") verb = out.substr(start, out.find_first_of(":\n", start + 5) - start).substr(0, 10);
             if (verb == "EHLO" || verb == "HELO" || verb == "MAIL" || verb == "RCPT" || verb == "DATA" ||
-                verb == "RSET" || verb == "QUIT")
+                verb == "RSET" || verb == "QUIT" || verb.rfind("AUTH", 0) == 0)
                 verbs.push_back(verb);
         }
         EXPECT_EQ(verbs, c.sentVerbs) << out;
