@@ -90,7 +90,7 @@ void BM_PythonSmtplib(benchmark::State& state) {
         return;
     }
     std::string body;
-    for (char c : kBody) body += c == '\r' ? std::string("\\r\\n") : std::string(1, c);
+    for (char c : kBody) body += c == '\r' ? std::string("\\r\\n") : c == '\'' ? std::string("\\'") : std::string(1, c);
     const std::string script = dir.File("send.py");
     tqtest::WriteFileBytes(
         script, "import smtplib, sys, email.utils\n"
