@@ -5,7 +5,8 @@
 //
 // Reported: messages per second for each, and for ours the longest gap
 // between two turns of the poll loop while the queue drains (the loop must
-// never wait on the mail).
+// never wait on the mail; it pauses 0.1 ms between turns, as the daemon's
+// loop waits between its turns instead of spinning).
 //
 // Needs /usr/bin/python3 with aiosmtpd (python3-aiosmtpd).
 #include <benchmark/benchmark.h>
@@ -68,6 +69,9 @@ void BM_OurMailService(benchmark::State& state) {
         auto last = Clock::now();
         while (mail->GetNumConnections() > 0) {
             mail->Poll();
+            // As the daemon's loop between turns: the CPU goes to the
+            // server, not to spinning.
+            usleep(100);
             auto now = Clock::now();
             longestGap = std::max(longestGap, std::chrono::duration<double, std::milli>(now - last).count());
             last = now;
