@@ -10,10 +10,12 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "CInternet.h"
 #include "CLink.h"
 #include "CListOfLinks.h"
+#include "CNetwork.h"
 #include "CNetworkServices.h"
 #include "CProbeTypeDatabase.h"
 #include "CSNMPRouter.h"
@@ -22,6 +24,7 @@
 #include "FuzzUserList.h"
 #include "RPacketHistory.h"
 #include "SKNodeAddr.h"
+#include "UCollabDestroyer.h"
 #include "UMIB.h"
 #include "XMemory.h"
 #include "XPlatform.h"
@@ -119,6 +122,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         link->SetAgeFlagUpdated(TRUE);
     }
     links->RemoveOldLinks(device, TRUE);
+    // Networks left without links go too: the map stays the size of one
+    // input.
+    std::vector<CNetwork*> empty;
+    device->GetInternet()->DoForNetworks1(
+        [](CObject* n, void* out) {
+            if (static_cast<CNetwork*>(n)->GetNumLinks() == 0)
+                static_cast<std::vector<CNetwork*>*>(out)->push_back(static_cast<CNetwork*>(n));
+        },
+        &empty);
+    for (CNetwork* net : empty) net->Dispose();
+    // What the model set aside for disposal goes now, as the main loop's
+    // turn would take it.
+    UCollabDestroyer::Poll();
     device->SetProbeTypeID(RProbeTypeID((data[0] & 0x80) ? 4 : 3));
     device->SetAttribute(CRouter::kAttrDisplayUnnumbered, (data[0] & 0x40) != 0);
     device->SetSysEnterprise((data[0] & 0x20) ? 18 : 0);
