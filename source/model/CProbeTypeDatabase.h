@@ -97,7 +97,7 @@ public:
     virtual Boolean IsSnmpProbeID(SInt32 id);
     virtual Boolean IsTcpProbeID(SInt32 id);
     virtual Boolean IsUrlProbeID(SInt32 id);
-    Boolean UseSnmpV2c(SInt32 id);
+    virtual Boolean UseSnmpV2c(SInt32 id);
 
     // A new, uninitialised device of the probe type's kind (the map model
     // runs its IRouter). A negative ID no probe type has first gets its

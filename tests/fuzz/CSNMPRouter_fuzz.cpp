@@ -7,6 +7,7 @@
 // a real agent carry it), and the datagram comes back from the agent.
 // Findings: an assertion, an exception out of the device, more links than
 // the interfaces and addresses the replies can name (one per datagram).
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -36,10 +37,11 @@ using tqfuzz::Finding;
 
 constexpr UInt32 kAgent = 0x0A000001;
 constexpr SInt32 kLinks = 6;
+constexpr SInt32 kMaxDatagram = 2500;
 
 class AgentDatagram : public CSocket {
 public:
-    void IAgentDatagram() { ISocket(2500, kIPUDPSocket); }
+    void IAgentDatagram() { ISocket(kMaxDatagram, kIPUDPSocket); }
     void Hold(const uint8_t* data, size_t size) {
         itsSource = kAgent;
         itsPktType = UMIB::kSNMPPort;
@@ -144,7 +146,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (size_t at = 1; at + 2 <= size; ++datagrams) {
             size_t length = (size_t(data[at]) << 8) | data[at + 1];
             at += 2;
-            length = std::min(length, size - at);
+            // A datagram fits the shared socket's buffer.
+            length = std::min({length, size - at, size_t(kMaxDatagram)});
             RPacketHistory::cUniqueID = 0;  // the request is number 16
             device->Send(0, 1);
             sock->Hold(data + at, length);

@@ -3,8 +3,8 @@
 // and handed to it as the shared sockets would: the time-out that follows
 // the round trip, the echo fallback, which replies are taken, parse errors
 // from the agent and from elsewhere, the error status in the long
-// information, and what interface, address, counter, route and
-// forwarding rows do to the device's links.
+// information, what interface, address, counter and forwarding rows do
+// to the device's links, and which routers route rows report.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,6 +20,7 @@
 #include "CSNMPRouter.h"
 #include "CSocket.h"
 #include "RSNMPPkt.h"
+#include "TestPeers.h"
 #include "TestSupport.h"
 #include "UMIB.h"
 #include "XApplicationFlags.h"
@@ -54,6 +55,19 @@ protected:
 
 private:
     Boolean itsUnreachable = FALSE;
+};
+
+// The router addresses a device reports (0x3008), as they are broadcast.
+class RouteLog : public CCollaborator {
+public:
+    void IRouteLog() { ICollaborator(); }
+    void ProviderChanged(CCollaborator*, SInt32 reason, void* info) override {
+        if (reason == CSNMPRouter::kRouterRouteFound) itsRouters.push_back(static_cast<CNodeAddr*>(info)->GetAddress());
+    }
+    std::vector<UInt32> itsRouters;
+
+protected:
+    ~RouteLog() override = default;
 };
 
 XTimeStamp Later(XTimeStamp t, UInt32 ms) {
@@ -155,6 +169,7 @@ const UInt32 kIPAddr[] = {QUERY_IPAddr};
 const UInt32 kIfCounts[] = {QUERY_IfCounts};
 const UInt32 kFdb[] = {QUERY_FdbTableEntry};
 const UInt32 kBridge[] = {QUERY_bridgeInfo};
+const UInt32 kRoutes[] = {QUERY_RouteInfo};
 
 TEST_F(SNMPRouterTest, TheTimeOutFollowsTheRoundTrip) {
     CSNMPRouter* d = Device();
@@ -428,6 +443,34 @@ TEST_F(SNMPRouterTest, AForwardingEntryWithoutAStationChangesNothing) {
     EXPECT_EQ(station->GetNetwork(), Link(d, 1)->GetNetwork()) << "no station has that address";
     EXPECT_TRUE(Ask(d, row("2.0.0.0.0.66", "020000000042", 2)));
     EXPECT_EQ(station->GetNetwork(), Link(d, 2)->GetNetwork()) << "learned on port 2";
+}
+
+TEST_F(SNMPRouterTest, RouteRowsReportTheirNextHopsAndHostRoutesOutOfAnInterface) {
+    struct Case {
+        const char* what;
+        UInt32 destination, nextHop, type, mask;
+        std::vector<UInt32> reported;
+    } cases[] = {
+        {"a route via a gateway", 0x0A080000, 0x0A4D0002, 4, 0xFFFF0000, {0x0A4D0002}},
+        {"a host route out of an interface", 0x0A090909, 0, 3, 0xFFFFFFFF, {0x0A090909}},
+        {"a network route out of an interface", 0x0A4D0000, 0, 3, 0xFFFF0000, {}},
+        {"an invalid route", 0x0A080000, 0x0A4D0002, 2, 0xFFFF0000, {}},
+    };
+    const std::string r = "1.3.6.1.2.1.4.21.1.";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CSNMPRouter* d = Device(kSNMP, kAgent + 100 + UInt32(&c - cases));
+        auto* log = New<RouteLog>(&RouteLog::IRouteLog);
+        log->DependUpon(d);
+        Only(d, kRoutes);
+        const std::string idx = "." + tqtest::Dotted(c.destination);
+        EXPECT_TRUE(Ask(d, [&](snmptest::Answer& a) {
+            a.Addr(r + "1" + idx, c.destination).Int(r + "2" + idx, 2).Addr(r + "7" + idx, c.nextHop);
+            a.Int(r + "8" + idx, SInt32(c.type)).Addr(r + "11" + idx, c.mask);
+        }));
+        EXPECT_EQ(log->itsRouters, c.reported);
+        CObject::ForgetCObject(&log);
+    }
 }
 
 }  // namespace

@@ -157,6 +157,8 @@ public:
     Boolean IsSnmpProbeID(SInt32 id) override { return Get(id).snmp; }
     Boolean IsTcpProbeID(SInt32 id) override { return Get(id).tcp; }
     Boolean IsUrlProbeID(SInt32) override { return FALSE; }
+    // As the built-in definition of the SNMPv2c probe.
+    Boolean UseSnmpV2c(SInt32 id) override { return std::string(Get(id).canonical) == "com.quillbay.snmpv2c"; }
     // As the built-in definitions: the automatic and SNMP kinds may start
     // discovery.
     Boolean IsDiscoveryLegal(SInt32 id) override {
