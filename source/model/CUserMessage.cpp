@@ -262,7 +262,16 @@ Boolean CUserMessage::MatchEvent(UInt16 event, UInt16 filter, UInt16 ackCode) {
 
 namespace {
 
-CUserMessage* Msg(void* data) { return static_cast<CUserMessage*>(data); }
+// One fill of a template: the message, and the counts over the open maps,
+// walked once however many of DOWNCOUNT, ALRMCOUNT and WARNCOUNT the
+// template names.
+struct FillContext {
+    CUserMessage* message;
+    Counts counts;
+    Boolean counted = FALSE;
+};
+
+CUserMessage* Msg(void* data) { return static_cast<FillContext*>(data)->message; }
 
 void PutText(CStream* s, const unsigned char* text) { s->Put(text + 1, text[0]); }
 
@@ -273,10 +282,15 @@ void FillWith(CStream* s, const unsigned char*, void* data, const unsigned char*
     PutText(s, text);
 }
 
-template <void (*Getter)(unsigned char*)>
-void FillStatic(CStream* s, const unsigned char*, void*, const unsigned char*) {
+template <SInt32 Counts::*Count>
+void FillCount(CStream* s, const unsigned char*, void* data, const unsigned char*) {
+    auto* fill = static_cast<FillContext*>(data);
+    if (!fill->counted) {
+        fill->counts = CountOpenMaps();
+        fill->counted = TRUE;
+    }
     Str255 text;
-    Getter(text);
+    UString::Printf(text, "%ld", fill->counts.*Count);
     PutText(s, text);
 }
 
@@ -328,9 +342,9 @@ const FormFillEntry kUserMesgTable[CUserMessage::kVariableCount] = {
     {kNames[11], FillWith<&CUserMessage::GetSysContact>},
     {kNames[12], FillWith<&CUserMessage::GetSysLocation>},
     {kNames[13], FillComment},
-    {kNames[14], FillStatic<&CUserMessage::GetDownCount>},
-    {kNames[15], FillStatic<&CUserMessage::GetAlarmCount>},
-    {kNames[16], FillStatic<&CUserMessage::GetWarningCount>},
+    {kNames[14], FillCount<&Counts::down>},
+    {kNames[15], FillCount<&Counts::alarms>},
+    {kNames[16], FillCount<&Counts::warnings>},
     {kNames[17], FillWith<&CUserMessage::GetAckMessage>},
     {kNames[18], FillWith<&CUserMessage::GetSendCount>},
     {kNames[19], FillWith<&CUserMessage::GetMaxSendCount>},
@@ -365,7 +379,8 @@ const FormFillEntry kTestMesgTable[CUserMessage::kVariableCount] = {
 void CUserMessage::ConstructMessage(Handle form, CStream* stream) {
     XAssertText(form, "templateH");
     XAssertText(stream, "stream");
-    FormFill(form, stream, kUserMesgTable, kVariableCount, this, nullptr);
+    FillContext fill{this, {}};
+    FormFill(form, stream, kUserMesgTable, kVariableCount, &fill, nullptr);
 }
 
 void CUserMessage::ConstructTestMessage(Handle form, CStream* stream) {

@@ -81,10 +81,8 @@ public:
     // Copies the device's texts and forgets the device.
     void FreezeDry();
 
-    CRouter* GetRouter() const { return itsDevice; }
     CRouter* GetDevice() const { return itsDevice; }
     UInt16 GetEvent() const { return itsEvent; }
-    UInt16 GetEventType() const { return itsEvent; }
     SInt16 GetExtra() const { return itsExtra; }
     XDateTime GetTime() const { return itsTime; }
     Boolean IsTrapEvent() const { return (itsEvent & kEventTrap) != 0; }

@@ -51,8 +51,11 @@ void CNotifyUserList::Dispose() {
 void CNotifyUserList::LoadPrefSettings() {
     Handle xml = gPrefs ? gPrefs->GetPrefHandle(kPrefUserListXML) : nullptr;
     if (xml) {
+        itsIDsReplaced = 0;
         LoadUserListXML(xml);
         XDisposeHandle(xml);
+        // The list is what is stored, unless an id had to be replaced.
+        itsDirty = itsIDsReplaced > 0;
     } else if (Handle records = gPrefs ? gPrefs->GetPrefHandle(kPrefUserListRecords) : nullptr) {
         try {
             LoadUserListResource(records);
@@ -64,7 +67,6 @@ void CNotifyUserList::LoadPrefSettings() {
         if (!LoadOldUserFile()) LoadDefaultUserList();
         UpdatePrefsOnDisk();
     }
-    for (SInt32 i = 1; i <= GetNumItems(); ++i) GetUser(i)->Authenticate();
 }
 
 CUser* CNotifyUserList::NewUser(const unsigned char* name) {
@@ -152,6 +154,7 @@ void CNotifyUserList::SetUserAlive(SInt32 index, Boolean alive) {
     if (user->GetScheduleAlive() == alive) return;
     user->SetScheduleAlive(alive);
     itsDirty = TRUE;
+    itsScheduleMinute = kReadSchedulesNow;
     SetArrayItem(&user, index);
 }
 
@@ -172,13 +175,20 @@ void CNotifyUserList::AddUser(CUser* user) {
     XAssertText(user, "user");
     Append(user);
     itsDirty = TRUE;
+    itsScheduleMinute = kReadSchedulesNow;
     SiftUser(user);
     if (user->GetNotifyMethod() == CUser::kMethodSound) BroadcastUser(kSoundUserAdded, user);
     BroadcastUser(kUserAdded, user);
 }
 
+void CNotifyUserList::ReplaceUntrustedID(CUser* user) {
+    if (user->GetID() != 0 && !FindUserByID(user->GetID())) return;
+    user->SetID(AssignUniqueID());
+    ++itsIDsReplaced;
+}
+
 void CNotifyUserList::AddLoadedUser(CUser* user) {
-    if (user->GetID() == 0 || FindUserByID(user->GetID())) user->SetID(AssignUniqueID());
+    ReplaceUntrustedID(user);
     AddUser(user);
 }
 
@@ -193,6 +203,7 @@ void CNotifyUserList::RemoveUser(CUser* user) {
 
 void CNotifyUserList::UpdateUser(CUser* user) {
     XAssertText(user, "user");
+    itsScheduleMinute = kReadSchedulesNow;
     SiftUser(user);
     SInt32 index = FindIndex(user);
     if (index) SetArrayItem(&user, index);
@@ -242,7 +253,13 @@ void CNotifyUserList::NotifyByUserID(UInt32 userID, CUserMessage* message) {
 }
 
 void CNotifyUserList::Poll() {
-    for (SInt32 i = 1; i <= GetNumItems(); ++i) GetUser(i)->Poll();
+    // A schedule turns on the hour: reading every recipient's at every turn
+    // would only repeat the answer of the minute before.
+    UInt32 minute = XDateTime(XDateTime::kNow).GetSeconds() / 60;
+    if (minute != itsScheduleMinute) {
+        itsScheduleMinute = minute;
+        for (SInt32 i = 1; i <= GetNumItems(); ++i) GetUser(i)->Poll();
+    }
     if (RTickCount::IsPast(itsNextSave)) {
         itsNextSave = XTickCount() + kSaveTicks;
         UpdatePrefsOnDisk();
@@ -346,8 +363,7 @@ void CNotifyUserList::LoadUserList(CStream* stream) {
     SInt16 count = stream->SafeGetShort();
     for (SInt16 i = 0; i < count; ++i) {
         CUser* user = New<CUser>([](CUser* u, CStream* s, SInt16 v) { u->IUser(s, v); }, stream, version);
-        // Ids key the subscriptions: never trust a stored 0 or a repeat.
-        if (user->GetID() == 0 || FindUserByID(user->GetID())) user->SetID(AssignUniqueID());
+        ReplaceUntrustedID(user);
         InsertAtEnd(&user);
     }
 }

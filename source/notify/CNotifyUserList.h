@@ -2,8 +2,9 @@
 // CUser objects in name order (case-insensitive; a new recipient goes in
 // front of those of an equal name). It gives recipients their ids, finds
 // them by id or name, hands due notifications to them by id, follows
-// their schedules, and keeps itself in preference 2011 as XML, writing at
-// most once every 300 ticks (at once when asked, and at disposal).
+// their schedules (read once a minute: they turn on the hour), and keeps
+// itself in preference 2011 as XML, writing at most once every 300 ticks
+// (at once when asked, and at disposal).
 //
 // Broadcasts, info the recipient: 5 sound recipient added (or changed to
 // sound), 6 sound recipient removed (or changed away from sound), 7 sound
@@ -14,9 +15,11 @@
 // older tagged records, versions 0 to 6); the file "Topowatcher User
 // List" of the settings folder; the built-in list (resource DUsr 128: the
 // "Default Sounds" recipient). The last two are written to preference
-// 2011 at once. A record of another version is refused with its alert
+// 2011 at once; preference 2011 itself is written again only when its
+// list changes. A record of another version is refused with its alert
 // text in the debug output and leaves the list empty. Stored ids that are
-// 0 or repeated are replaced: ids key the devices' subscriptions.
+// 0 or repeated are replaced (and the list written): ids key the devices'
+// subscriptions.
 //
 // Main thread only.
 #pragma once
@@ -45,7 +48,7 @@ public:
     void INotifyUserList();
     // Writes the list when dirty, then disposes every recipient.
     void Dispose() override;
-    // The loading order above, then every recipient's Authenticate.
+    // The loading order above.
     void LoadPrefSettings();
 
     // A recipient with every default, a fresh id and the name; not added.
@@ -106,10 +109,18 @@ protected:
 
 private:
     void SiftUser(CUser* user);
+    // Ids key the subscriptions: a stored 0 or a repeat is never trusted
+    // but replaced by a fresh id.
+    void ReplaceUntrustedID(CUser* user);
     void BroadcastUser(SInt32 code, CUser* user) { BroadcastChange(code, user); }
 
     Boolean itsDirty = FALSE;
     UInt32 itsNextSave = 0;
+    UInt32 itsIDsReplaced = 0;
+    // The date minute in which the schedules were last read; a change to
+    // the list has them read at the next turn.
+    static constexpr UInt32 kReadSchedulesNow = 0xFFFFFFFF;
+    UInt32 itsScheduleMinute = kReadSchedulesNow;
 };
 
 // gUserList as the notification layer's list (NULL when it is not one).

@@ -3,6 +3,7 @@
 #include "CStream.h"
 #include "RXMLParser.h"
 #include "UString.h"
+#include "XByteOrder.h"
 #include "XMemory.h"
 
 void CRadioPagerNotifier::IRadioPagerNotifier() { itsMessage = CopyHandle(nullptr); }
@@ -42,8 +43,7 @@ void CRadioPagerNotifier::CopyNotifier(const CRadioPagerNotifier* other) {
 Boolean CRadioPagerNotifier::LoadXML(RXMLAttrList* attrs) {
     if (const unsigned char* subscriber = attrs->GetAttrValue("subscriber"_p)) SetSubscriber(subscriber);
     const unsigned char* signature = attrs->GetAttrValue("signature"_p);
-    if (signature && signature[0] == 4)
-        itsSignature = UInt32(signature[1]) << 24 | UInt32(signature[2]) << 16 | UInt32(signature[3]) << 8 | signature[4];
+    if (signature && signature[0] == 4) itsSignature = GetBE32(signature + 1);
     return TRUE;
 }
 

@@ -201,10 +201,6 @@ void CUser::LoadPrefSettings() {
     if (gPrefsReader) cPagingEnabled = !gPrefsReader->GetPrefBoolean(kPrefPagingDisabled);
 }
 
-void CUser::SavePrefSettings() {
-    if (gPrefsReader) gPrefsReader->SetPrefBoolean(kPrefPagingDisabled, !cPagingEnabled);
-}
-
 // ---------------------------------------------------------------------------
 // Delivery
 

@@ -103,7 +103,6 @@ public:
     // Follows the schedule; when it becomes active the devices of every
     // open map send this recipient their present problems.
     void Poll();
-    SInt16 Authenticate() { return itsMethod; }
 
     // "notification" element; the read-only summary; the sound set (sound
     // recipients only).
@@ -124,7 +123,6 @@ public:
     static Boolean IsPagingEnabled() { return cPagingEnabled; }
     static void SetPagingEnabled(Boolean enabled) { cPagingEnabled = enabled; }
     static void LoadPrefSettings();
-    static void SavePrefSettings();
 
 protected:
     ~CUser() override = default;

@@ -8,6 +8,7 @@
 #include "RXMLWriter.h"
 #include "UResource.h"
 #include "UString.h"
+#include "XByteOrder.h"
 #include "XMemory.h"
 #include "XPlatform.h"
 
@@ -86,7 +87,7 @@ void CUserNotifier::WriteAttrText(CStream* stream, const unsigned char* text) {
 
 void CUserNotifier::FourCharText(UInt32 code, unsigned char* out) {
     out[0] = 4;
-    for (int i = 0; i < 4; ++i) out[1 + i] = UInt8(code >> (24 - 8 * i));
+    PutBE32(out + 1, code);
 }
 
 void CUserNotifier::SaveAEDescXML(CStream* stream, const RAEDescText& desc) {
@@ -116,7 +117,7 @@ void CUserNotifier::LoadAEDescXML(Handle text, RAEDescText* desc) {
     SInt32 size = text ? XGetHandleSize(text) : 0;
     if (size < 4) return;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(*text);
-    desc->type = UInt32(p[0]) << 24 | UInt32(p[1]) << 16 | UInt32(p[2]) << 8 | p[3];
+    desc->type = GetBE32(p);
     if (size == 4) return;
     std::string bytes(size_t(size - 4) / 2 + 1, '\0');
     SInt32 count = SInt32(bytes.size());

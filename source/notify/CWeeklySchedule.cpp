@@ -4,6 +4,7 @@
 
 #include "CStream.h"
 #include "RXMLParser.h"
+#include "RXMLWriter.h"
 #include "UString.h"
 #include "XDateTime.h"
 #include "XMemory.h"
@@ -76,12 +77,7 @@ Boolean CWeeklySchedule::LoadXML(RXMLAttrList* attrs) {
 }
 
 void CWeeklySchedule::SaveXML(CStream* stream) const {
-    char hex[2 * kBytes + 1];
-    static const char kDigits[] = "0123456789ABCDEF";
-    for (SInt32 i = 0; i < kBytes; ++i) {
-        hex[2 * i] = kDigits[itsBits[i] >> 4];
-        hex[2 * i + 1] = kDigits[itsBits[i] & 0x0F];
-    }
-    hex[2 * kBytes] = 0;
-    stream->Printf("<weeklyschedule active='%s' bitmap='%s'/>", itsActive ? "true" : "false", hex);
+    stream->Printf("<weeklyschedule active='%s' bitmap='", itsActive ? "true" : "false");
+    RXMLWriter(stream).WriteHexValue(itsBits, kBytes);
+    stream->Printf("'/>");
 }

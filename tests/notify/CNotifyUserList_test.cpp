@@ -8,6 +8,7 @@
 #include "CUser.h"
 #include "CWeeklySchedule.h"
 #include "NotifyFixture.h"
+#include "support/SettingsFolder.h"
 
 using tqtest::MakeP;
 using tqtest::P;
@@ -40,6 +41,29 @@ TEST_F(CNotifyUserListTest, WithNothingStoredTheBuiltInListIsLoaded) {
     EXPECT_EQ(tqtest::OracleLine("xmllint --xpath 'string(//notification/@name)' " + dir.File("list.xml")),
               "Default Sounds");
     EXPECT_EQ(tqtest::OracleLine("xmllint --xpath 'string(//audible/@down)' " + dir.File("list.xml")), "Klaxon");
+}
+
+// A stored list is written again at start only when loading changed it: a
+// replaced id must reach the store, or it would be new at every start.
+TEST_F(CNotifyUserListTest, AStoredListIsRewrittenOnlyWhenAnIDWasReplaced) {
+    tqtest::SettingsFolder settings;
+    struct Case {
+        const char* ids[2];
+        bool rewritten;
+    } cases[] = {{{"11", "12"}, false}, {{"11", "11"}, true}, {{"0", "12"}, true}};
+    for (const Case& c : cases) {
+        std::string xml = "<notificationlist>";
+        for (const char* id : c.ids) xml += std::string("<notification id='") + id + "' name='n" + id + "' method='audible'/>";
+        xml += "</notificationlist>";
+        Handle stored = NewText(xml);
+        gPrefs->SetPrefHandle(CNotifyUserList::kPrefUserListXML, stored);
+        XDisposeHandle(stored);
+        CNotifyUserList* list = New<CNotifyUserList>(&CNotifyUserList::INotifyUserList);
+        list->LoadPrefSettings();
+        EXPECT_EQ(list->GetNumItems(), 2) << xml;
+        EXPECT_EQ(bool(list->IsDirty()), c.rewritten) << xml;
+        list->Dispose();
+    }
 }
 
 // Records of every version, written by Python's struct module.
