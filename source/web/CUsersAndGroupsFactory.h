@@ -1,0 +1,24 @@
+// Hands out the one users-and-groups service. GetUsersAndGroups makes it on
+// first use (its database reads the preferences then) and installs it as
+// CUsersAndGroups::Get, together with the id lookups of the access lists'
+// XML forms. Dispose takes it away again (the server core's shut-down, so a
+// daemon that wakes reads the preferences afresh). Main thread only.
+#pragma once
+
+#include "XTypes.h"
+
+class CUsersAndGroupsBuiltin;
+
+class CUsersAndGroupsFactory {
+public:
+    static CUsersAndGroupsBuiltin* GetUsersAndGroups();
+    static CUsersAndGroupsBuiltin* GetUsersAndGroupsBuiltin() { return GetUsersAndGroups(); }
+    // Nothing: the database reads the preferences when it is made.
+    static void LoadPrefSettings() {}
+    // The database's tables into the preferences.
+    static void SavePrefSettings();
+    static void Dispose();
+
+private:
+    static inline CUsersAndGroupsBuiltin* cBuiltin = nullptr;
+};
