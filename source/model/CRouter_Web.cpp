@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "CWebDispatcher.h"
+#include "UWebURL.h"
 #include "CWebStream.h"
 #include "UString.h"
 
@@ -35,7 +35,7 @@ Boolean CRouter::DoHTMLMethod(CWebStream* ws, const unsigned char* method) {
     }
     if (IsMethod(method, "*status.gif")) {
         Str255 name;
-        CWebDispatcher::LookupStatusGifName(GetStatusLevel(), name);
+        UWebURL::LookupStatusGifName(GetStatusLevel(), name);
         ws->WriteImageResource(name);
         return TRUE;
     }

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "CWebDispatcher.h"
+#include "UWebURL.h"
 #include "RHTMLWriter.h"
 
 void CWebStream::SetTitle(const unsigned char* title) {
@@ -43,7 +43,7 @@ Boolean CWebStream::FindParamValue(std::string_view params, const unsigned char*
             std::string decoded(equals == std::string_view::npos ? std::string_view() : token.substr(equals + 1));
             if (unescape) {
                 std::replace(decoded.begin(), decoded.end(), '+', ' ');
-                CWebDispatcher::UnescapeStr(&decoded);
+                UWebURL::UnescapeStr(&decoded);
             }
             const size_t len = std::min<size_t>(decoded.size(), 255);
             memcpy(value + 1, decoded.data(), len);

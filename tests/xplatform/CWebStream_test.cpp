@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "CWebDispatcher.h"
+#include "UWebURL.h"
 #include "TestSupport.h"
 
 namespace {
@@ -77,11 +77,11 @@ TEST(CWebStreamTest, EachStatusLevelHasItsPicture) {
                            ""};
     for (SInt16 level = 0; level <= 9; ++level) {
         Str255 name;
-        CWebDispatcher::LookupStatusGifName(level, name);
+        UWebURL::LookupStatusGifName(level, name);
         EXPECT_EQ(P(name), names[level]) << level;
     }
     Str255 name;
-    CWebDispatcher::LookupStatusGifName(-1, name);
+    UWebURL::LookupStatusGifName(-1, name);
     EXPECT_EQ(P(name), "");
 }
 

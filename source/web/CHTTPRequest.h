@@ -1,0 +1,77 @@
+// What one HTTP request says, read line by line from a client: the request
+// line gives the kind, the path (argument) and the query (params); the
+// header lines give the picture preferences, the Basic credentials, the
+// host, the body's type and length. A plain value; the web connection owns
+// one per request and decides what the request may see.
+//
+// Everything here comes from the network and is bounded: a request or
+// header line of more than 4096 bytes, more than 100 header lines or more
+// than 16 KB of header make the reader refuse the request (Overflow), and
+// every stored text is cut to its field (path, query and host 255 bytes;
+// user name and password 31 bytes, as the credentials always were: a longer
+// password cannot log in over the web). Nothing of a request is ever a
+// format or a path.
+#pragma once
+
+#include <string>
+
+#include "XTypes.h"
+
+class CHTTPRequest {
+public:
+    enum Kind : SInt32 { kNone = 0, kGet = 1, kPost = 2, kHead = 3, kBadVersion = 4, kUnknownMethod = 5 };
+    enum Flags : UInt32 {
+        kFlagPNG = 0x01,        // takes PNG as image/png
+        kFlagRewritten = 0x02,  // the path was rewritten: the reply redirects
+        kFlagXPNG = 0x04,       // takes PNG as image/x-png
+        kFlagFormBody = 0x08,   // x-www-form-urlencoded body
+        kFlagXMLBody = 0x10,    // text/xml body
+        kFlagRoot = 0x20        // the path was exactly "/"
+    };
+    static constexpr size_t kMaxLine = 4096;
+    static constexpr SInt32 kMaxHeaderLines = 100;
+    static constexpr size_t kMaxHeaderBytes = 16384;
+    static constexpr SInt32 kMaxCredential = 31;
+
+    // What a fed stretch of bytes brought.
+    enum Step { kNeedMore, kLine, kOverflow };
+
+    // Cuts the next line (without CR LF or LF) from the unread input;
+    // kNeedMore when no whole line is there yet.
+    Step NextLine(std::string* line);
+    // Appends received bytes to the unread input.
+    void Receive(const void* data, size_t length);
+    // The bytes received after the last line cut (a POST body's start).
+    std::string TakeRest();
+
+    // The request line: "GET /path?query HTTP/1.1". Returns the line's
+    // method (for the log) and sets the kind, argument and params.
+    void ReadRequestLine(const std::string& line);
+    // One header line; recognised names in any case.
+    void ReadHeaderLine(const std::string& line);
+    // True for a line that ends the header: empty, or its first byte 0x80
+    // or above.
+    static Boolean EndsHeader(const std::string& line);
+
+    // "Basic" credentials: the Base64 text decoded and split at its first
+    // ":" into user and password, each cut to 31 bytes; false, and both
+    // empty, without ":".
+    static Boolean DecodeBasicCredentials(const std::string& base64, unsigned char* user, unsigned char* password);
+
+    Kind itsKind = kNone;
+    UInt32 itsFlags = 0;
+    std::string itsMethod;   // as sent, cut to 255
+    std::string itsVersion;  // as sent, cut to 255
+    Str255 itsArgument = {0};
+    Str255 itsParams = {0};
+    Str255 itsHostName = {0};
+    Str31 itsUserName = {0};
+    Str31 itsPassword = {0};
+    SInt32 itsContentLength = 0;
+    Boolean itsHasCredentials = FALSE;
+
+private:
+    std::string itsInput;
+    SInt32 itsHeaderLines = 0;
+    size_t itsHeaderBytes = 0;
+};

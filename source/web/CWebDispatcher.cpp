@@ -1,0 +1,409 @@
+#include "CWebDispatcher.h"
+
+#include <cstring>
+
+#include "CInternet.h"
+#include "CLink.h"
+#include "CNetwork.h"
+#include "CRouter.h"
+#include "CStreamAccessList.h"
+#include "CStripChartWindow.h"
+#include "CTCPProbeInfo.h"
+#include "CWebFileDatabase.h"
+#include "CWebReplyStream.h"
+#include "RTQDoc.h"
+#include "UString.h"
+
+namespace {
+
+using ClassHandler = CWebDispatcher::WebCmdResult (*)(RTQDoc doc, const unsigned char* instance,
+                                                      const unsigned char* method, CWebReplyStream* stream);
+
+CWebDispatcher::WebCmdResult Answered(Boolean answered) {
+    return answered ? CWebDispatcher::kWebCmdDone : CWebDispatcher::kWebCmdMethodNotFound;
+}
+
+CWebDispatcher::WebCmdResult DeviceAnswer(CRouter* device, const unsigned char* method, CWebReplyStream* stream) {
+    if (device == nullptr) return CWebDispatcher::kWebCmdInstanceNotFound;
+    return Answered(device->DoHTMLMethod(stream, method));
+}
+
+CWebDispatcher::WebCmdResult LinkAnswer(CLink* link, const unsigned char* method, CWebReplyStream* stream) {
+    if (link == nullptr) return CWebDispatcher::kWebCmdInstanceNotFound;
+    return Answered(link->DoHTMLMethod(stream, method));
+}
+
+CWebDispatcher::WebCmdResult NetworkAnswer(CNetwork* network, const unsigned char* method, CWebReplyStream* stream) {
+    if (network == nullptr) return CWebDispatcher::kWebCmdInstanceNotFound;
+    return Answered(network->DoHTMLMethod(stream, method));
+}
+
+struct WebClass {
+    const char* name;
+    ClassHandler handler;
+};
+
+const WebClass cWebClasses[] = {
+    {"device", [](RTQDoc doc, const unsigned char* inst, const unsigned char* method, CWebReplyStream* s) {
+         return DeviceAnswer(doc.FindRouterInstance(inst), method, s);
+     }},
+    {"link", [](RTQDoc doc, const unsigned char* inst, const unsigned char* method, CWebReplyStream* s) {
+         return LinkAnswer(doc.FindLinkInstance(inst), method, s);
+     }},
+    {"network", [](RTQDoc doc, const unsigned char* inst, const unsigned char* method, CWebReplyStream* s) {
+         return NetworkAnswer(doc.FindNetworkInstance(inst), method, s);
+     }},
+    {"document", [](RTQDoc doc, const unsigned char*, const unsigned char* method, CWebReplyStream* s) {
+         return Answered(doc.DoHTMLMethod(s, method));
+     }},
+    {"chart", [](RTQDoc doc, const unsigned char* inst, const unsigned char* method, CWebReplyStream* s) {
+         CStripChartWindow* chart = doc.FindChartByTitle(inst);
+         if (chart == nullptr) return CWebDispatcher::kWebCmdInstanceNotFound;
+         Str255 title;
+         UString::CopyPString(inst, title);
+         s->SetTitle(title);
+         // The chart's pictures come with the chart drawing; until then
+         // they are the error picture.
+         if (method[0] > 0 && method[1] == '*') return Answered(s->WriteImageResource("!pngerror.png"_p));
+         return Answered(s->WriteMapResource(method));
+     }},
+    {"deviceptr", [](RTQDoc doc, const unsigned char* inst, const unsigned char* method, CWebReplyStream* s) {
+         return DeviceAnswer(doc.FindRouterPtrInstance(inst), method, s);
+     }},
+    {"linkptr", [](RTQDoc doc, const unsigned char* inst, const unsigned char* method, CWebReplyStream* s) {
+         return LinkAnswer(doc.FindLinkPtrInstance(inst), method, s);
+     }},
+    {"networkptr", [](RTQDoc doc, const unsigned char* inst, const unsigned char* method, CWebReplyStream* s) {
+         return NetworkAnswer(doc.FindNetworkPtrInstance(inst), method, s);
+     }},
+};
+
+ClassHandler LookupWebClassFunc(const unsigned char* className) {
+    for (const WebClass& c : cWebClasses) {
+        size_t n = strlen(c.name);
+        if (className[0] == n && strncasecmp(reinterpret_cast<const char*>(className + 1), c.name, n) == 0)
+            return c.handler;
+    }
+    return nullptr;
+}
+
+// The open map of that (unescaped) name; empty when none.
+RTQDoc OpenMap(const unsigned char* name) {
+    if (name[0] == 0) return RTQDoc();
+    struct Search {
+        const unsigned char* name;
+        RTQDoc found;
+    } search{name, RTQDoc()};
+    RTQDoc::DoForDocuments1(
+        [](RTQDoc doc, void* data) {
+            auto* s = static_cast<Search*>(data);
+            Str255 docName;
+            doc.GetName(docName);
+            if (!s->found.Exists() && UString::EqualsExactMatch(docName, s->name)) s->found = doc;
+        },
+        &search);
+    return search.found;
+}
+
+// The name of the open map that holds the object's internet; empty when
+// none does.
+void MapNameOf(CInternet* internet, unsigned char* out) {
+    out[0] = 0;
+    if (internet == nullptr) return;
+    struct Search {
+        CInternet* internet;
+        unsigned char* out;
+    } search{internet, out};
+    RTQDoc::DoForDocuments1(
+        [](RTQDoc doc, void* data) {
+            auto* s = static_cast<Search*>(data);
+            if (s->out[0] == 0 && doc.GetInternet() == s->internet) doc.GetName(s->out);
+        },
+        &search);
+}
+
+const char* const kResultPages[] = {"!invalid_path.html",       nullptr,
+                                    "!method_not_found.html",   "!instance_not_found.html",
+                                    "!class_not_found.html",    "!document_not_found.html",
+                                    "!template_not_found.html"};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Answering
+
+Boolean CWebDispatcher::GetWebResponse(const unsigned char* argument, CWebReplyStream* stream, Boolean report) {
+    WebCmdResult result;
+    Str255 folder, name, map, cls, inst, method;
+    if (ParseWebArgumentGlobal(argument, folder, name)) {
+        UnescapeStr(name);
+        result = DoWebCmd_Global(folder, name, stream);
+    } else if (ParseWebArgumentPerMap(argument, map, cls, inst, method)) {
+        UnescapeStr(map);
+        UnescapeStr(cls);
+        UnescapeStr(inst);
+        UnescapeStr(method);
+        result = DoWebCmd_PerMap(map, cls, inst, method, stream);
+    } else {
+        Str255 root;
+        root[0] = 0;
+        if (argument[0] >= 1 && argument[1] == '/' && !(argument[0] >= 2 && argument[2] == '~')) {
+            SInt32 index = 2;
+            if (!UString::GetToken(argument, '/', root, &index)) root[0] = 0;
+        }
+        result = DoWebCmd_Root(root, stream);
+    }
+    if (result == kWebCmdDone) return TRUE;
+    if (report) {
+        stream->RevertStream();
+        ReportBadWebResult(result, argument, stream);
+    }
+    return FALSE;
+}
+
+CWebDispatcher::WebCmdResult CWebDispatcher::DoWebCmd_Global(const unsigned char* folderWord,
+                                                             const unsigned char* name, CWebReplyStream* stream) {
+    Boolean written = FALSE;
+    if (UString::EqualsCaseInsens(folderWord, CWebFileDatabase::kGuestFolder))
+        written = stream->WriteGuestResource(name);
+    else if (UString::EqualsCaseInsens(folderWord, CWebFileDatabase::kAdminFolder))
+        written = stream->WriteAdminResource(name);
+    else if (UString::EqualsCaseInsens(folderWord, CWebFileDatabase::kImageFolder))
+        written = stream->WriteImageResource(name);
+    return written ? kWebCmdDone : kWebCmdInvalidPath;
+}
+
+CWebDispatcher::WebCmdResult CWebDispatcher::DoWebCmd_Root(const unsigned char* name, CWebReplyStream* stream) {
+    if (name[0] == 0) return kWebCmdInvalidPath;
+    return stream->WriteRootResource(name) ? kWebCmdDone : kWebCmdInvalidPath;
+}
+
+CWebDispatcher::WebCmdResult CWebDispatcher::DoWebCmd_PerMap(const unsigned char* map, const unsigned char* className,
+                                                             const unsigned char* instance,
+                                                             const unsigned char* method, CWebReplyStream* stream) {
+    RTQDoc doc = OpenMap(map);
+    if (!doc.Exists()) return kWebCmdDocumentNotFound;
+    ClassHandler handler = LookupWebClassFunc(className);
+    if (handler == nullptr) return kWebCmdClassNotFound;
+    Str255 before;
+    stream->GetPageType(before);
+    stream->SetPageType(""_p);
+    WebCmdResult result = handler(doc, instance, method, stream);
+    if (result == kWebCmdMethodNotFound && !(method[0] > 0 && method[1] == '*')) {
+        Str255 pageType;
+        stream->GetPageType(pageType);
+        // A page file was looked for in some folder and was not there.
+        if (pageType[0] != 0) result = kWebCmdTemplateNotFound;
+    }
+    return result;
+}
+
+void CWebDispatcher::ReportBadWebResult(WebCmdResult result, const unsigned char*, CWebReplyStream* stream) {
+    XAssert(result != kWebCmdDone);
+    const char* page = result >= 0 && result <= kWebCmdTemplateNotFound ? kResultPages[result] : nullptr;
+    if (page == nullptr) page = kResultPages[kWebCmdInvalidPath];
+    stream->WriteHTTPHeader_NotFound_HTML();
+    Str255 name;
+    UString::CtoPcopy(page, name);
+    stream->WriteGuestResource(name);
+}
+
+// ---------------------------------------------------------------------------
+// Classification
+
+Boolean CWebDispatcher::IsRewrittenResource(unsigned char* argument) {
+    if (argument[0] == 1 && argument[1] == '/') {
+        Boolean guest = gWebFileDatabase != nullptr && gWebFileDatabase->HasGuestIndexFile();
+        UString::Printf(argument, "%#s%#s/!index.html", "/~"_p,
+                        guest ? CWebFileDatabase::kGuestFolder : CWebFileDatabase::kAdminFolder);
+        return TRUE;
+    }
+    if (argument[0] < 2 || argument[1] != '/') return FALSE;
+    Str255 part;
+    SInt32 index = 2;
+    SInt32 parts = 0;
+    Str255 token;
+    while (UString::GetToken(argument, '/', token, &index)) {
+        if (parts == 0) UString::CopyPString(token, part);
+        parts++;
+    }
+    // "/name/" has a second, empty part: it is left alone too.
+    if (parts != 1 || argument[argument[0]] == '/') return FALSE;
+    if (gWebFileDatabase != nullptr && gWebFileDatabase->HasRootFile(part)) return FALSE;
+    if (UString::EqualsCaseInsens(part, "~admin"_p)) {
+        UString::Printf(argument, "%#s%#s/!index.html", "/~"_p, CWebFileDatabase::kAdminFolder);
+    } else {
+        Str255 rewritten;
+        UString::Printf(rewritten, "%#s%#s/document/~/!index.html", "/"_p, part);
+        UString::CopyPString(rewritten, argument);
+    }
+    return TRUE;
+}
+
+RTQDoc CWebDispatcher::FindDocument(const unsigned char* argument) {
+    Str255 map;
+    if (!ParseWebArgumentDocName(argument, map)) return RTQDoc();
+    UnescapeStr(map);
+    return OpenMap(map);
+}
+
+CStreamAccessList* CWebDispatcher::GetSpecificAccessList(const unsigned char* argument) {
+    RTQDoc doc = FindDocument(argument);
+    return doc.Exists() ? doc.GetWebAccessList() : nullptr;
+}
+
+void CWebDispatcher::GetSpecificWebFolder(const unsigned char* argument, unsigned char* out) {
+    RTQDoc doc = FindDocument(argument);
+    if (doc.Exists()) {
+        doc.GetWebFolderName(out);
+        if (out[0] != 0 && gWebFileDatabase != nullptr && gWebFileDatabase->HasWebFolder(out)) return;
+    }
+    UString::CopyPString(CWebFileDatabase::kPerMapFolder, out);
+}
+
+void CWebDispatcher::GetWebRealmName(const unsigned char* argument, unsigned char* out) {
+    RTQDoc doc = FindDocument(argument);
+    if (doc.Exists()) {
+        Str255 name;
+        doc.GetName(name);
+        UString::Printf(out, "%#s - Topowatcher", name);
+    } else {
+        UString::Print(out, "Topowatcher");
+    }
+}
+
+Boolean CWebDispatcher::FindUserHome(const unsigned char* user, unsigned char* out) {
+    out[0] = 0;
+    struct Search {
+        const unsigned char* user;
+        unsigned char* out;
+    } search{user, out};
+    RTQDoc::DoForDocuments1(
+        [](RTQDoc doc, void* data) {
+            auto* s = static_cast<Search*>(data);
+            CStreamAccessList* list = doc.GetWebAccessList();
+            Boolean readWrite;
+            if (s->out[0] != 0 || list == nullptr || !list->IsPermitted(s->user, &readWrite)) return;
+            Str255 name;
+            doc.GetName(name);
+            ConstructDocumentURL(name, s->out);
+        },
+        &search);
+    return out[0] != 0;
+}
+
+namespace {
+
+// The object of a per-map path of the given class.
+template <typename T>
+T* FindOfClass(const unsigned char* argument, const char* className,
+               T* (RTQDoc::*find)(const unsigned char*) const) {
+    Str255 map, cls, inst, method;
+    if (!UWebURL::ParseWebArgumentPerMap(argument, map, cls, inst, method)) return nullptr;
+    UWebURL::UnescapeStr(cls);
+    size_t n = strlen(className);
+    if (cls[0] != n || strncasecmp(reinterpret_cast<const char*>(cls + 1), className, n) != 0) return nullptr;
+    UWebURL::UnescapeStr(map);
+    UWebURL::UnescapeStr(inst);
+    RTQDoc doc = OpenMap(map);
+    return doc.Exists() ? (doc.*find)(inst) : nullptr;
+}
+
+}  // namespace
+
+CRouter* CWebDispatcher::FindDeviceInstance(const unsigned char* argument) {
+    return FindOfClass(argument, "device", &RTQDoc::FindRouterInstance);
+}
+
+CLink* CWebDispatcher::FindLinkInstance(const unsigned char* argument) {
+    return FindOfClass(argument, "link", &RTQDoc::FindLinkInstance);
+}
+
+CNetwork* CWebDispatcher::FindNetworkInstance(const unsigned char* argument) {
+    return FindOfClass(argument, "network", &RTQDoc::FindNetworkInstance);
+}
+
+CStripChartWindow* CWebDispatcher::FindChartInstance(const unsigned char* argument) {
+    return FindOfClass(argument, "chart", &RTQDoc::FindChartByTitle);
+}
+
+// ---------------------------------------------------------------------------
+// URLs
+
+void CWebDispatcher::GetDeviceInstanceID(CRouter* device, unsigned char* out) {
+    Str255 address, protocol;
+    device->GetAddressStr(address);
+    device->GetShortProtocolString(protocol);
+    UString::Printf(out, "%#s:%#s", address, protocol);
+    CTCPProbeInfo* info = device->GetTCPProbeInfo();
+    if (info != nullptr && info->GetTCPPort() != 0)
+        UString::Concatf(out, ":%lu:%lx", UInt32(info->GetTCPPort()), info->GetTCPHashCode());
+}
+
+void CWebDispatcher::GetLinkWebID(CLink* link, unsigned char* out) {
+    Str255 device, id;
+    GetDeviceInstanceID(link->GetRouter(), device);
+    link->GetIDString(id);
+    UString::Printf(out, "%#s:%#s", device, id);
+}
+
+void CWebDispatcher::ConstructLinkWebID(CLink* link, unsigned char* out) {
+    Str255 id;
+    GetLinkWebID(link, id);
+    EscapeStr(id, out);
+}
+
+namespace {
+
+void BuildURL(const unsigned char* mapName, const char* cls, const unsigned char* instance, const char* method,
+              unsigned char* out) {
+    Str255 map, inst;
+    UWebURL::EscapeStr(mapName, map);
+    UWebURL::EscapeStr(instance, inst);
+    UString::Printf(out, "%#s%#s/%s/%#s/%s", "/"_p, map, cls, inst, method);
+}
+
+}  // namespace
+
+void CWebDispatcher::ConstructDeviceURL(CRouter* device, unsigned char* out) {
+    out[0] = 0;
+    Str255 map, id;
+    MapNameOf(device->GetInternet(), map);
+    if (map[0] == 0) return;
+    GetDeviceInstanceID(device, id);
+    BuildURL(map, "device", id, "!device.html", out);
+}
+
+void CWebDispatcher::ConstructLinkURL(CLink* link, unsigned char* out) {
+    out[0] = 0;
+    Str255 map, id;
+    MapNameOf(link->GetInternet(), map);
+    if (map[0] == 0) return;
+    GetLinkWebID(link, id);
+    BuildURL(map, "link", id, "!link.html", out);
+}
+
+void CWebDispatcher::ConstructNetworkURL(CNetwork* network, unsigned char* out) {
+    out[0] = 0;
+    if (network->GetNumLinks() < 1) return;
+    CLink* link = network->GetNthLink(1);
+    Str255 map, id;
+    MapNameOf(link->GetInternet(), map);
+    if (map[0] == 0) return;
+    GetLinkWebID(link, id);
+    BuildURL(map, "network", id, "!network.html", out);
+}
+
+void CWebDispatcher::ConstructDocumentURL(const unsigned char* mapName, unsigned char* out) {
+    Str255 map;
+    EscapeStr(mapName, map);
+    UString::Printf(out, "%#s%#s/%#s/_/!index.html", "/"_p, map, "document"_p);
+}
+
+void CWebDispatcher::ConstructChartURL(const unsigned char* mapName, CStripChartWindow* chart, unsigned char* out) {
+    Str255 title;
+    const std::string& t = chart->GetTitle();
+    title[0] = UInt8(std::min<size_t>(t.size(), 255));
+    memcpy(title + 1, t.data(), title[0]);
+    BuildURL(mapName, "chart", title, "!chart.html", out);
+}

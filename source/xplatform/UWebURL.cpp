@@ -1,0 +1,180 @@
+#include "UWebURL.h"
+
+#include <cstring>
+#include <strings.h>
+
+#include "UString.h"
+
+void UWebURL::LookupStatusGifName(SInt16 level, unsigned char* out) {
+    static const char* const kNames[] = {"!status_unknown.gif",     "!status_okay.gif",      "!status_warning_ack.gif",
+                                         "!status_warning.gif",     "!status_alarm_ack.gif", "!status_alarm.gif",
+                                         "!status_down_ack.gif",    "!status_down.gif"};
+    out[0] = 0;
+    if (level < 1 || level > 8) return;
+    const char* name = kNames[level - 1];
+    out[0] = static_cast<unsigned char>(strlen(name));
+    memcpy(out + 1, name, out[0]);
+}
+
+// ---------------------------------------------------------------------------
+// Escapes
+
+namespace {
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+Boolean InEscapeSet(unsigned char c) {
+    return c == 0 || strchr(" <>#%{}|\\^~[];/?:@=&\"'`\r\t\n", c) != nullptr;
+}
+
+void Escape(const unsigned char* in, unsigned char* out, Boolean highBytes) {
+    static const char kHex[] = "0123456789ABCDEF";
+    unsigned char result[256];
+    SInt32 len = 0;
+    for (SInt32 i = 1; i <= in[0]; i++) {
+        unsigned char c = in[i];
+        Boolean escape = InEscapeSet(c) || c < 32 || c == 127 || (highBytes && c > 126);
+        if (!escape) {
+            if (len + 1 > 255) break;
+            result[1 + len++] = c;
+            continue;
+        }
+        if (len + 3 > 255) break;
+        result[1 + len++] = '%';
+        result[1 + len++] = UInt8(kHex[c >> 4]);
+        result[1 + len++] = UInt8(kHex[c & 15]);
+    }
+    result[0] = UInt8(len);
+    memcpy(out, result, size_t(len) + 1);
+}
+
+}  // namespace
+
+void UWebURL::UnescapeStr(std::string* text) {
+    std::string& s = *text;
+    size_t out = 0;
+    for (size_t in = 0; in < s.size();) {
+        if (s[in] == '%' && in + 2 < s.size() && HexValue(s[in + 1]) >= 0 &&
+            HexValue(s[in + 2]) >= 0) {
+            const int byte = HexValue(s[in + 1]) * 16 + HexValue(s[in + 2]);
+            // A NUL would end the text early in every C string it reaches.
+            if (byte != 0) {
+                s[out++] = static_cast<char>(byte);
+                in += 3;
+                continue;
+            }
+        }
+        s[out++] = s[in++];
+    }
+    s.resize(out);
+}
+
+void UWebURL::UnescapeStr(unsigned char* text) {
+    std::string s(reinterpret_cast<const char*>(text + 1), text[0]);
+    UnescapeStr(&s);
+    text[0] = UInt8(s.size());
+    memcpy(text + 1, s.data(), s.size());
+}
+
+void UWebURL::EscapeStr(const unsigned char* in, unsigned char* out) { Escape(in, out, TRUE); }
+
+void UWebURL::EscapeAsciiStr(const unsigned char* in, unsigned char* out) { Escape(in, out, FALSE); }
+
+// ---------------------------------------------------------------------------
+// Paths
+
+namespace {
+
+Boolean StartsGlobal(const unsigned char* a) { return a[0] >= 2 && a[1] == '/' && a[2] == '~'; }
+
+Boolean StartsPerMap(const unsigned char* a) { return a[0] >= 1 && a[1] == '/' && !StartsGlobal(a); }
+
+// The parts of the path from the byte at `from` (1-based); at most `max`
+// are stored, the count of all is returned.
+SInt32 Split(const unsigned char* a, SInt32 from, unsigned char* const* parts, SInt32 max) {
+    SInt32 count = 0;
+    if (from > a[0]) return 0;
+    SInt32 index = from;
+    Str255 token;
+    while (UString::GetToken(a, '/', token, &index)) {
+        if (count < max && parts[count] != nullptr) UString::CopyPString(token, parts[count]);
+        count++;
+    }
+    return count;
+}
+
+}  // namespace
+
+Boolean UWebURL::ParseWebArgumentGlobal(const unsigned char* argument, unsigned char* folder, unsigned char* name) {
+    folder[0] = name[0] = 0;
+    if (!StartsGlobal(argument)) return FALSE;
+    unsigned char* parts[2] = {folder, name};
+    if (Split(argument, 3, parts, 2) == 2) return TRUE;
+    folder[0] = name[0] = 0;
+    return FALSE;
+}
+
+Boolean UWebURL::ParseWebArgumentPerMap(const unsigned char* argument, unsigned char* map, unsigned char* className,
+                                        unsigned char* instance, unsigned char* method) {
+    unsigned char* parts[4] = {map, className, instance, method};
+    for (unsigned char* p : parts) p[0] = 0;
+    if (!StartsPerMap(argument)) return FALSE;
+    return Split(argument, 2, parts, 4) == 4;
+}
+
+Boolean UWebURL::ParseWebArgumentDocName(const unsigned char* argument, unsigned char* map) {
+    map[0] = 0;
+    if (!StartsPerMap(argument)) return FALSE;
+    unsigned char* parts[1] = {map};
+    return Split(argument, 2, parts, 1) >= 1;
+}
+
+namespace {
+
+Boolean PerMapPart(const unsigned char* argument, SInt32 which, unsigned char* out) {
+    Str255 p[4];
+    out[0] = 0;
+    if (!UWebURL::ParseWebArgumentPerMap(argument, p[0], p[1], p[2], p[3])) return FALSE;
+    UString::CopyPString(p[which], out);
+    return TRUE;
+}
+
+}  // namespace
+
+Boolean UWebURL::GetEscapedDocName(const unsigned char* argument, unsigned char* out) {
+    return PerMapPart(argument, 0, out);
+}
+
+Boolean UWebURL::GetEscapedClassName(const unsigned char* argument, unsigned char* out) {
+    return PerMapPart(argument, 1, out);
+}
+
+Boolean UWebURL::GetEscapedInstanceName(const unsigned char* argument, unsigned char* out) {
+    return PerMapPart(argument, 2, out);
+}
+
+Boolean UWebURL::GetEscapedMethodName(const unsigned char* argument, unsigned char* out) {
+    return PerMapPart(argument, 3, out);
+}
+
+Boolean UWebURL::GetInstancePath(const unsigned char* argument, unsigned char* out) {
+    Str255 map, cls, inst, method;
+    out[0] = 0;
+    if (!ParseWebArgumentPerMap(argument, map, cls, inst, method)) return FALSE;
+    UString::Printf(out, "%#s%#s/%#s/%#s", "/"_p, map, cls, inst);
+    return TRUE;
+}
+
+Boolean UWebURL::IsPublicResource(const unsigned char* argument) {
+    static const char* const kPrefixes[] = {"/~guest/", "/~image/"};
+    for (const char* prefix : kPrefixes) {
+        size_t n = strlen(prefix);
+        if (argument[0] >= n && strncasecmp(reinterpret_cast<const char*>(argument + 1), prefix, n) == 0) return TRUE;
+    }
+    return FALSE;
+}

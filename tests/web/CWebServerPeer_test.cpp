@@ -1,0 +1,314 @@
+// The web server against real clients on loopback: curl for the pages,
+// statuses and credentials, a Python raw socket for malformed, oversized
+// and silent requests, openssl s_client and curl for TLS.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "CUsersAndGroupsDatabase.h"
+#include "CWebServer.h"
+#include "support/WebWorld.h"
+#include "TestPeers.h"
+#include "TestSupport.h"
+
+namespace {
+
+using webtest::WebWorld;
+
+const std::vector<std::pair<StreamAccess, std::string>> kLoopbackOnly = {{kAllow, "127.0.0.1"},
+                                                                         {kDeny, "*.*.*.*"}};
+
+std::string Hex(const std::string& bytes) {
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out.push_back(digits[c >> 4]);
+        out.push_back(digits[c & 15]);
+    }
+    return out;
+}
+
+std::string Raw(WebWorld& w, const std::string& mode, const std::string& bytes = "") {
+    std::vector<std::string> argv{"python3", std::string(TQ_TEST_DATA_DIR) + "/raw_client.py",
+                                  std::to_string(w.itsPort), mode};
+    if (!bytes.empty()) argv.push_back(Hex(bytes));
+    return w.Run(argv, 70000);
+}
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::string StatusLine(const std::string& reply) { return reply.substr(0, reply.find("\r\n")); }
+
+}  // namespace
+
+TEST(CWebServerPeer, PagesRedirectsAndCredentials) {
+    TQ_REQUIRE_TOOL("curl");
+    WebWorld w;
+    w.Users()->AddUser("ann"_p, "s3cret"_p);
+    w.Users()->AddUserToGroup("ann"_p, "Administrators"_p);
+    w.Users()->AddUser("bob"_p, "pw"_p);
+    w.Start(kLoopbackOnly);
+
+    // "/" leads to the admin index page (the built-in guest folder has no
+    // index of its own), for those who may see it.
+    std::string root = w.Curl({"-u", "ann:s3cret", w.URL("/")});
+    EXPECT_EQ(StatusLine(root), "HTTP/1.1 301 Moved Permanently") << root;
+    EXPECT_TRUE(Has(root, "Location: " + w.URL("/~admin/!index.html") + "\r\n")) << root;
+    EXPECT_TRUE(Has(root, "<H2>Moved</H2>")) << root;
+    std::string anonymous = w.Curl({w.URL("/")});
+    EXPECT_EQ(StatusLine(anonymous), "HTTP/1.1 401 Unauthorized") << anonymous;
+
+    std::string page = w.Curl({w.URL("/~guest/index.html")});
+    EXPECT_EQ(StatusLine(page), "HTTP/1.1 200 OK") << page;
+    for (const char* line : {"\r\nDate: ", "\r\nServer: Topowatcher/", "\r\nConnection: close\r\n",
+                             "\r\nContent-type: text/html\r\n\r\n"})
+        EXPECT_TRUE(Has(page, line)) << line << page;
+    EXPECT_FALSE(Has(page, "Content-Length")) << page;
+    // The page in its template, its directive lines gone.
+    EXPECT_TRUE(Has(page, "<H2>Welcome</H2>")) << page;
+    EXPECT_TRUE(Has(page, "<BODY BGCOLOR")) << page;
+    EXPECT_FALSE(Has(page, "#title")) << page;
+
+    std::string locked = w.Curl({w.URL("/~admin/test.html")});
+    EXPECT_EQ(StatusLine(locked), "HTTP/1.1 401 Unauthorized") << locked;
+    EXPECT_TRUE(Has(locked, "\r\nWWW-Authenticate: Basic realm=\"Topowatcher\"\r\n")) << locked;
+    EXPECT_TRUE(Has(locked, "<H2>Unauthorized</H2>")) << locked;
+
+    std::string admin = w.Curl({"-u", "ann:s3cret", w.URL("/~admin/test.html")});
+    EXPECT_EQ(StatusLine(admin), "HTTP/1.1 200 OK") << admin;
+    EXPECT_TRUE(Has(admin, "The web server answers.")) << admin;
+    std::string wrong = w.Curl({"-u", "ann:S3cret", w.URL("/~admin/test.html")});
+    EXPECT_EQ(StatusLine(wrong), "HTTP/1.1 401 Unauthorized") << wrong;
+    EXPECT_TRUE(Has(wrong, "<H2>Bad Password</H2>")) << wrong;
+    // A user who is no web administrator gets no admin pages.
+    std::string user = w.Curl({"-u", "bob:pw", w.URL("/~admin/test.html")});
+    EXPECT_TRUE(Has(user, "<H2>Unauthorized</H2>")) << user;
+    // The admin index redirects inside the folder to its status page.
+    std::string index = w.Curl({"-u", "ann:s3cret", w.URL("/~admin/!index.html")});
+    EXPECT_TRUE(Has(index, "<H2>Server Status</H2>")) << index;
+    // Pictures are served byte for byte, as GIF.
+    std::string gif = w.Curl({w.URL("/~image/!status_okay.gif")});
+    EXPECT_TRUE(Has(gif, "Content-type: image/gif\r\n\r\nGIF89a")) << gif;
+
+    EXPECT_TRUE(WebWorld::Logged("http|HTTP   - 127.0.0.1 () Guest Read-only -- GET /~guest/index.html"));
+    EXPECT_TRUE(WebWorld::Logged("http|HTTP   - 127.0.0.1 (ann) User Read-write -- GET /~admin/test.html"));
+    EXPECT_TRUE(WebWorld::Logged("http|HTTP   - 127.0.0.1 (ann) Rejected Password -- GET /~admin/test.html"));
+    EXPECT_TRUE(WebWorld::Logged("http|HTTP   - 127.0.0.1 () Rejected User -- GET /~admin/!index.html"));
+    EXPECT_TRUE(WebWorld::Logged("****|Starting web server on port " + std::to_string(w.itsPort)));
+}
+
+TEST(CWebServerPeer, GuestsByAddressAndRefusedSources) {
+    TQ_REQUIRE_TOOL("curl");
+    WebWorld w;
+    w.Users()->AddUser("ops"_p, "x"_p);
+    w.Users()->AddUserToGroup("ops"_p, "Administrators"_p);
+    w.Users()->SetUserGuestList("ops"_p, "127.0.0.1"_p);
+    w.Users()->AddUser("viewer"_p, "x"_p);
+    w.Users()->SetUserGuestList("viewer"_p, "127.0.0.2"_p);
+    w.Start({{kAllow, "127.0.0.1-2"}, {kDeny, "*.*.*.*"}});
+
+    // An administrator known by address is served read-write, no password.
+    std::string admin = w.Curl({w.URL("/~admin/test.html")});
+    EXPECT_EQ(StatusLine(admin), "HTTP/1.1 200 OK") << admin;
+    EXPECT_TRUE(WebWorld::Logged("http|HTTP   - 127.0.0.1 (ops) Guest Read-write -- GET /~admin/test.html"));
+    // A guest who is not gets 401 there; and on "/" (no map lets him in).
+    std::string viewer = w.Curl({"--interface", "127.0.0.2", w.URL("/~admin/test.html")});
+    EXPECT_EQ(StatusLine(viewer), "HTTP/1.1 401 Unauthorized") << viewer;
+
+    // A refused address: the public pages, else 403, and no header read.
+    std::string refused = w.Curl({"--interface", "127.0.0.3", w.URL("/~admin/test.html")});
+    EXPECT_EQ(StatusLine(refused), "HTTP/1.1 403 Forbidden") << refused;
+    EXPECT_TRUE(Has(refused, "<H2>Forbidden</H2>")) << refused;
+    std::string open = w.Curl({"--interface", "127.0.0.3", w.URL("/~guest/index.html")});
+    EXPECT_EQ(StatusLine(open), "HTTP/1.1 200 OK") << open;
+    std::string rootRefused = w.Curl({"--interface", "127.0.0.3", w.URL("/")});
+    EXPECT_EQ(StatusLine(rootRefused), "HTTP/1.1 403 Forbidden") << rootRefused;
+    EXPECT_TRUE(WebWorld::Logged("http|HTTP   - 127.0.0.3 () Rejected Source -- GET /~admin/test.html"));
+    EXPECT_TRUE(WebWorld::Logged("http|HTTP   - 127.0.0.3 () Guest Read-only -- GET /~guest/index.html"));
+}
+
+TEST(CWebServerPeer, MalformedRequestsGetTheirStatus) {
+    WebWorld w;
+    w.Start(kLoopbackOnly);
+    struct Case {
+        std::string request;
+        const char* status;
+        const char* body;
+    } cases[] = {
+        {"FOO / HTTP/1.1\r\n\r\n", "HTTP/1.1 501 Not Implemented", "<H1>501 Not Implemented</H1>"},
+        {"GET / HTTP/2.0\r\n\r\n", "HTTP/1.1 505 HTTP Version Not Supported", "<H1>505"},
+        {"GET /~guest/index.html\r\n\r\n", "HTTP/1.1 505 HTTP Version Not Supported", "<H1>505"},
+        {"HEAD /~guest/index.html HTTP/1.0\r\n\r\n", "HTTP/1.1 200 OK", "<H2>Welcome</H2>"},
+        {"POST /~guest/index.html HTTP/1.1\r\nContent-Length: 5\r\n\r\nab", "HTTP/1.1 404 Not Found",
+         "Not implemented."},  // the rest of the body comes in a second piece
+        {"GET http://example.org/~guest/index.html?x=1 HTTP/1.1\r\n\r\n", "HTTP/1.1 200 OK", "Welcome"},
+        {"\r\n\r\nGET /~guest/index.html HTTP/1.1\r\n\r\n", "HTTP/1.1 200 OK", "Welcome"},
+    };
+    for (const Case& c : cases) {
+        std::string request = c.request;
+        if (Has(request, "POST")) request += "cde";
+        std::string reply = Raw(w, "send", request);
+        EXPECT_EQ(StatusLine(reply), c.status) << c.request << reply;
+        EXPECT_TRUE(Has(reply, c.body)) << c.request << reply;
+    }
+    EXPECT_TRUE(WebWorld::Logged("http|HTTP   - 127.0.0.1 -- Unknown HTTP Command: FOO"));
+    EXPECT_TRUE(WebWorld::Logged("http|HTTP   - 127.0.0.1 -- Unknown HTTP Version: HTTP/2.0"));
+    EXPECT_TRUE(WebWorld::Logged("http|HTTP   - 127.0.0.1 -- Missing HTTP Version."));
+    EXPECT_TRUE(WebWorld::Logged("http|HTTP   - 127.0.0.1 () PENDING -- POST /~guest/index.html"));
+
+    // Control bytes of the request never reach the log as such.
+    std::string evil = Raw(w, "send", "GET /~guest/x\x1b[2J\rline HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(StatusLine(evil), "HTTP/1.1 404 Not Found") << evil;
+    bool found = false;
+    for (const std::string& line : webtest::EventLines()) {
+        if (!Has(line, "GET /~guest/x")) continue;
+        found = true;
+        for (char c : line) EXPECT_FALSE((unsigned char)c < 32) << line;
+    }
+    EXPECT_TRUE(found);
+}
+
+TEST(CWebServerPeer, PathsNeverReachFilesOutsideTheFolders) {
+    TQ_REQUIRE_TOOL("curl");
+    WebWorld w;
+    w.Users()->AddUser("ann"_p, "pw"_p);
+    w.Users()->AddUserToGroup("ann"_p, "Administrators"_p);
+    w.Start(kLoopbackOnly);
+    for (const std::string& path :
+         {std::string("/~guest/..%2F..%2F..%2F..%2Fetc%2Fpasswd"), std::string("/~guest/../../../../etc/passwd"),
+          std::string("/~guest/%2e%2e/%2e%2e/etc/passwd"), std::string("/~guest/index.html%00"),
+          std::string("/~guest/index.html%00.gif"), std::string("/..%2F..%2Fetc%2Fpasswd/a/b/c"),
+          "/~guest/" + std::string(300, 'a') + ".html", std::string("/%2e%2e/document/_/passwd")}) {
+        std::string reply = w.Curl({"--path-as-is", "-u", "ann:pw", w.URL(path)});
+        EXPECT_EQ(StatusLine(reply), "HTTP/1.1 404 Not Found") << path << reply;
+        EXPECT_FALSE(Has(reply, "root:")) << path;
+        EXPECT_TRUE(Has(reply, "Not Found</H2>") || Has(reply, "Invalid Path")) << path << reply;
+    }
+}
+
+TEST(CWebServerPeer, AbusiveClientsAreClosedWhileOthersAreServed) {
+    WebWorld w;
+    w.Start(kLoopbackOnly);
+    tqtest::PeerProcess silent({"python3", std::string(TQ_TEST_DATA_DIR) + "/raw_client.py",
+                                std::to_string(w.itsPort), "silent"});
+    std::string longLine = Raw(w, "send", "GET /" + std::string(5000, 'a') + " HTTP/1.1\r\n");
+    EXPECT_TRUE(Has(longLine, "[closed after")) << longLine;
+    EXPECT_FALSE(Has(longLine, "HTTP/1.1")) << longLine;
+    std::string headers = "GET /~guest/index.html HTTP/1.1\r\n";
+    for (int i = 0; i < 200; i++) headers += "X-Filler-" + std::to_string(i) + ": 1\r\n";
+    std::string many = Raw(w, "send", headers + "\r\n");
+    EXPECT_FALSE(Has(many, "HTTP/1.1")) << many;
+    std::string big = Raw(w, "send", "POST /~guest/index.html HTTP/1.1\r\nContent-Length: 16385\r\n\r\nxyz");
+    EXPECT_FALSE(Has(big, "HTTP/1.1")) << big;
+    // Meanwhile the silent client holds its connection, and others are
+    // served.
+    EXPECT_TRUE(silent.Running()) << longLine << many << big;
+    std::string served = Raw(w, "send", "GET /~guest/index.html HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(StatusLine(served), "HTTP/1.1 200 OK");
+    // The silent one is dropped after its idle time.
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(45);
+    while (silent.Running() && std::chrono::steady_clock::now() < end) {
+        w.itsServer->Poll();
+        usleep(1000);
+    }
+    EXPECT_FALSE(silent.Running());
+    EXPECT_TRUE(Has(silent.Output(), "[closed after 3")) << silent.Output();
+}
+
+TEST(CWebServerPeer, WebPagesFolderFilesAndMaps) {
+    TQ_REQUIRE_TOOL("curl");
+    WebWorld w;
+    // A folder of the operator's own: a guest index without a version
+    // (beats the built-in), a large binary file, a link to a system file, a
+    // MIME table and a map folder.
+    std::string pages = w.WebPages();
+    ASSERT_EQ(tqtest::RunProgram({"mkdir", "-p", pages + "/~GuestHTML", pages + "/~GuestImages", pages + "/Ops"}), 0);
+    tqtest::WriteFileBytes(pages + "/~GuestHTML/!index.html", "#title \"Home\"\n<P>our index</P>\n");
+    std::string picture;
+    for (int i = 0; picture.size() < 20000; i++) picture += char(i * 7 + (i >> 8));
+    tqtest::WriteFileBytes(pages + "/~GuestImages/big.png", picture);
+    ASSERT_EQ(symlink("/etc/passwd", (pages + "/~GuestHTML/passwd.html").c_str()), 0);
+    ASSERT_EQ(symlink("/etc/passwd", (pages + "/~GuestImages/passwd.png").c_str()), 0);
+    tqtest::WriteFileBytes(pages + "/MIMETYPES", "txt text/plain\npdf, application/pdf\n");
+    tqtest::WriteFileBytes(pages + "/~GuestHTML/notes.txt", "plain ${nothing} text\n");
+    tqtest::WriteFileBytes(pages + "/Ops/map.html", "#title \"Ops map\"\n<P>ops page</P>\n");
+    w.Start(kLoopbackOnly);
+    webtest::WebDoc* doc = w.itsApp.AddDoc("Main Map");
+    doc->itsWeb->AddPermission(kAllow, "*.*.*.*"_p, TRUE, kUser, "ann"_p, FALSE);
+    w.Users()->AddUser("ann"_p, "pw"_p);
+    w.Users()->SetUserGuestList("ann"_p, "127.0.0.1"_p);
+
+    std::string root = w.Curl({w.URL("/")});
+    EXPECT_TRUE(Has(root, "Location: " + w.URL("/~guest/!index.html") + "\r\n")) << root;
+    std::string index = w.Curl({w.URL("/~guest/!index.html")});
+    EXPECT_TRUE(Has(index, "<P>our index</P>")) << index;
+
+    std::string file = w.Scratch("big.out");
+    w.Curl({"-o", file, w.URL("/~image/big.png")});
+    EXPECT_EQ(tqtest::RunProgram({"cmp", file, pages + "/~GuestImages/big.png"}), 0);
+    for (const char* link : {"/~guest/passwd.html", "/~image/passwd.png"}) {
+        std::string reply = w.Curl({w.URL(link)});
+        EXPECT_EQ(StatusLine(reply), "HTTP/1.1 404 Not Found") << reply;
+        EXPECT_FALSE(Has(reply, "root:")) << reply;
+    }
+    std::string text = w.Curl({w.URL("/~guest/notes.txt")});
+    EXPECT_TRUE(Has(text, "Content-type: text/plain\r\n\r\nplain (NOT_FOUND: nothing) text")) << text;
+
+    // The map's pages: its own folder when it names one, else PerMapHTML.
+    std::string map = w.Curl({w.URL("/Main%20Map/document/_/!index.html")});
+    EXPECT_EQ(StatusLine(map), "HTTP/1.1 200 OK") << map;
+    EXPECT_TRUE(WebWorld::Logged("http|HTTP   - 127.0.0.1 (ann) Guest Read-only -- GET /Main%20Map/document/_/!index.html"));
+    doc->SetWebFolderName("Ops"_p);
+    std::string ops = w.Curl({w.URL("/Main%20Map/document/_/map.html")});
+    EXPECT_TRUE(Has(ops, "<P>ops page</P>")) << ops;
+    std::string moved = w.Curl({w.URL("/Main%20Map")});
+    EXPECT_TRUE(Has(moved, "Location: " + w.URL("/Main%20Map/document/~/!index.html") + "\r\n")) << moved;
+    struct Case {
+        const char* path;
+        const char* page;
+    } cases[] = {
+        {"/Other/document/_/!index.html", "Document Not Found"},
+        {"/Main%20Map/gizmo/_/!index.html", "Class Not Found"},
+        {"/Main%20Map/device/1.2.3.4:ping/!device.html", "Instance Not Found"},
+        {"/Main%20Map/document/_/nothing.html", "Template Not Found"},
+        {"/Main%20Map/document/_/*nothing", "Method Not Found"},
+    };
+    w.Users()->AddUser("boss"_p, "pw"_p);
+    w.Users()->AddGroup("FullWebAccess"_p);
+    w.Users()->AddUserToGroup("boss"_p, "FullWebAccess"_p);
+    for (const Case& c : cases) {
+        std::string reply = w.Curl({"-u", "boss:pw", w.URL(c.path)});
+        EXPECT_EQ(StatusLine(reply), "HTTP/1.1 404 Not Found") << c.path << reply;
+        EXPECT_TRUE(Has(reply, std::string("<H2>") + c.page + "</H2>")) << c.path << reply;
+    }
+}
+
+TEST(CWebServerPeer, TLSServesTheSamePages) {
+    TQ_REQUIRE_TOOL("curl");
+    TQ_REQUIRE_TOOL("openssl");
+    WebWorld w;
+    std::string ca = w.InstallCertificate();
+    w.Start(kLoopbackOnly, true);
+    Str255 url;
+    w.itsServer->GetURL(url);
+    EXPECT_EQ(tqtest::P(url).substr(0, 8), "https://");
+    EXPECT_TRUE(Has(tqtest::P(url), ":" + std::to_string(w.itsPort))) << tqtest::P(url);
+    std::string page = w.Curl({"--cacert", ca, w.URL("/~guest/index.html", true)});
+    EXPECT_EQ(StatusLine(page), "HTTP/1.1 200 OK") << page;
+    EXPECT_TRUE(Has(page, "<H2>Welcome</H2>")) << page;
+    std::string sclient = w.Run({"sh", "-c",
+                                 "printf 'GET /~guest/index.html HTTP/1.0\\r\\n\\r\\n' | openssl s_client -quiet "
+                                 "-connect 127.0.0.1:" + std::to_string(w.itsPort) + " 2>/dev/null"});
+    EXPECT_TRUE(Has(sclient, "HTTP/1.1 200 OK")) << sclient;
+    EXPECT_TRUE(Has(sclient, "<H2>Welcome</H2>")) << sclient;
+    std::string old = w.Run({"sh", "-c",
+                             "printf 'GET / HTTP/1.0\\r\\n\\r\\n' | openssl s_client -tls1_1 -quiet -connect 127.0.0.1:" +
+                                 std::to_string(w.itsPort) + " 2>&1; echo status=$?"});
+    EXPECT_FALSE(Has(old, "HTTP/1.1")) << old;
+    EXPECT_FALSE(Has(old, "status=0")) << old;
+    EXPECT_TRUE(WebWorld::Logged("****|Starting secure web server on port " + std::to_string(w.itsPort)));
+}
