@@ -26,6 +26,7 @@
 #include "CMailServer.h"
 #include "CNotifyUserList.h"
 #include "CSoundDatabase.h"
+#include "CWebServer.h"
 #include "CEventLogFileList.h"
 #include "CLogFile.h"
 #include "CMachineStatistics.h"
@@ -372,6 +373,7 @@ int realmain(int argc, char** argv) {
     CNotifyUserList::InstallInServerCore();
     CMailServer::InstallInServerCore();
     CSoundDatabase::InstallInServerCore();
+    CWebServer::InstallInServerCore();
 
     // 13. The application object and the server core.
     try {

@@ -233,6 +233,8 @@ Boolean CWebDispatcher::IsRewrittenResource(unsigned char* argument) {
     if (UString::EqualsCaseInsens(part, "~admin"_p)) {
         UString::Printf(argument, "%#s%#s/!index.html", "/~"_p, CWebFileDatabase::kAdminFolder);
     } else {
+        // A name too long for the map's page stays as it is (not found).
+        if (part[0] + 24 > 255) return FALSE;
         Str255 rewritten;
         UString::Printf(rewritten, "%#s%#s/document/~/!index.html", "/"_p, part);
         UString::CopyPString(rewritten, argument);

@@ -1,0 +1,190 @@
+// The web folders over a settings folder of the test's own: the built-in
+// files, the operator's "Web Pages" over them, directives, links from
+// quoted titles, MIME types, large files and what is never loaded.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <string>
+
+#include "CWebFile.h"
+#include "CWebFileDatabase.h"
+#include "CWebDispatcher.h"
+#include "CWebFileList.h"
+#include "support/SettingsFolder.h"
+#include "TestPeers.h"
+#include "TestSupport.h"
+#include "UString.h"
+#include "XMemory.h"
+
+namespace {
+
+using tqtest::MakeP;
+using tqtest::P;
+
+std::string Data(CWebFileDatabase* db, const char* folder, const char* name) {
+    CWebFile* file = db->FindWebFile(MakeP(folder).data(), MakeP(name).data());
+    if (file == nullptr) return "<missing>";
+    return file->GetData() != nullptr ? *file->GetData() : "<on disk>";
+}
+
+}  // namespace
+
+TEST(CWebFileDatabase, TheFirstStartMakesWebPagesAndLoadsItAtOnce) {
+    tqtest::SettingsFolder folder;
+    CWebFileDatabase* db = New<CWebFileDatabase>(&CWebFileDatabase::IWebFileDatabase);
+    EXPECT_TRUE(tqtest::PathExists(folder.Item("Web Pages/~GuestHTML/!forbidden.html")));
+    EXPECT_TRUE(tqtest::PathExists(folder.Item("Web Pages/~GuestImages/!status_okay.gif")));
+    // The MIME table of the new folder is in force already.
+    Str255 type;
+    Boolean binary = FALSE;
+    EXPECT_TRUE(db->LookupMimeType("WML"_p, type, &binary));
+    EXPECT_EQ(P(type), "text/vnd.wap.wml");
+    EXPECT_FALSE(binary);
+    EXPECT_TRUE(db->LookupMimeType("ico"_p, type, &binary));
+    EXPECT_TRUE(binary);
+    EXPECT_TRUE(db->HasRootFile("favicon.ico"_p));
+    EXPECT_FALSE(db->HasGuestIndexFile());
+    // Directive lines are gone from what was loaded.
+    EXPECT_EQ(Data(db, "guest", "!forbidden.html").find("#title"), std::string::npos);
+    Str255 path;
+    EXPECT_TRUE(db->LookupImagePath("!status_ok"_p, path));
+    EXPECT_EQ(P(path), "/~image/!status_okay.gif");
+    db->Dispose();
+}
+
+TEST(CWebFileDatabase, OperatorFilesDirectivesLinksAndTypes) {
+    tqtest::SettingsFolder folder;
+    std::string pages = folder.Item("Web Pages");
+    ASSERT_EQ(tqtest::RunProgram({"mkdir", "-p", pages + "/~GuestHTML/nested", pages + "/guest", pages + "/Ops"}), 0);
+    // Versions: none beats the built-in 1.0, 0.9 loses to it, 2.0 beats it.
+    tqtest::WriteFileBytes(pages + "/~GuestHTML/!bad_password.html", "<P>mine, no version</P>\n");
+    tqtest::WriteFileBytes(pages + "/~GuestHTML/!forbidden.html", "#version \"0.9\"\n<P>old</P>\n");
+    tqtest::WriteFileBytes(pages + "/~GuestHTML/!unauthorized.html", "#VERSION \"2\"\n<P>newer</P>\n");
+    tqtest::WriteFileBytes(pages + "/~GuestHTML/page.html",
+                           "  #TITLE\t\"Mine \"quoted\" here\"\n"
+                           "#unknown_thing \"x\"\n"
+                           "# not a directive\n"
+                           "#alt_title \"Other\"\n"
+                           "#template \"none\"\n"
+                           "#target \"MAIN\"\n"
+                           "See \"Guest Index\" and <A TITLE=\"Guest Index\">x</A>, \\\"kept\\\", \"nothing\".\n");
+    tqtest::WriteFileBytes(pages + "/~GuestHTML/go.html", "#redirect \"page.html\"\nignored\n");
+    tqtest::WriteFileBytes(pages + "/~GuestHTML/.hidden.html", "hidden");
+    tqtest::WriteFileBytes(pages + "/~GuestHTML/nested/deep.html", "deep");
+    ASSERT_EQ(symlink("/etc/passwd", (pages + "/~GuestHTML/passwd.html").c_str()), 0);
+    tqtest::WriteFileBytes(pages + "/guest/x.html", "in parentheses");
+    tqtest::WriteFileBytes(pages + "/Ops/link.html", "Go \"Other\".\n");
+    tqtest::WriteFileBytes(pages + "/mimetypes", "  css\ttext/css\npdf, application/pdf\n#x y\n");
+    std::string big(20000, 'x');
+    tqtest::WriteFileBytes(pages + "/~GuestHTML/big.pdf", big);
+    tqtest::WriteFileBytes(pages + "/~GuestHTML/big.html", big);
+    CWebFileDatabase* db = New<CWebFileDatabase>(&CWebFileDatabase::IWebFileDatabase);
+
+    EXPECT_EQ(Data(db, "guest", "!bad_password.html"), "<P>mine, no version</P>\n");
+    EXPECT_NE(Data(db, "guest", "!forbidden.html").find("Your computer may not"), std::string::npos);
+    EXPECT_EQ(Data(db, "guest", "!unauthorized.html"), "<P>newer</P>\n");
+
+    CWebFile* page = db->FindWebFile("guest"_p, "PAGE.HTML"_p);
+    ASSERT_NE(page, nullptr);
+    Str255 title;
+    page->GetPageTitle(title);
+    EXPECT_EQ(P(title), "Mine \"quoted\" here");
+    EXPECT_TRUE(page->EqualsPageTitle("other"_p));
+    EXPECT_TRUE(page->IsTargetMain());
+    EXPECT_EQ(page->GetTemplateFile(), nullptr);
+    EXPECT_EQ(*page->GetData(),
+              "# not a directive\n"
+              "See <A${ATTR}HREF=\"index.html\">Guest Index</A> and <A TITLE=\"Guest Index\">x</A>, \"kept\", "
+              "\"nothing\".\n");
+    // A title found only among the guest pages links there.
+    EXPECT_EQ(Data(db, "Ops", "link.html"), "Go <A${ATTR}HREF=\"/~guest/page.html\" target=\"main\">Other</A>.\n");
+    // A redirect serves the other file; pages have the guest template.
+    WebResource r;
+    ASSERT_TRUE(db->ObtainWebResource("guest"_p, "go.html"_p, &r));
+    EXPECT_EQ(P(r.title), "Mine \"quoted\" here");
+    ASSERT_TRUE(db->ObtainWebResource("guest"_p, "!bad_password.html"_p, &r));
+    ASSERT_NE(r.templateData, nullptr);
+    EXPECT_NE(r.templateData->find("${BODYTEXT}"), std::string::npos);
+
+    for (const char* name : {".hidden.html", "deep.html", "passwd.html"}) EXPECT_EQ(Data(db, "guest", name), "<missing>");
+    EXPECT_TRUE(db->HasWebFolder("(guest)"_p));
+    EXPECT_EQ(Data(db, "(guest)", "x.html"), "in parentheses");
+    EXPECT_EQ(Data(db, "guest", "big.pdf"), "<on disk>");
+    EXPECT_EQ(Data(db, "guest", "big.html"), big);
+
+    Str255 type;
+    Boolean binary = TRUE;
+    ASSERT_TRUE(db->LookupMimeType("CSS"_p, type, &binary));
+    EXPECT_EQ(P(type), "text/css");
+    EXPECT_FALSE(binary);
+    ASSERT_TRUE(db->LookupMimeType("pdf"_p, type, &binary));
+    EXPECT_TRUE(binary);
+    EXPECT_FALSE(db->LookupMimeType("wml"_p, type, &binary));  // the operator's table replaces the sample
+    EXPECT_FALSE(db->LookupMimeType("x"_p, type, &binary));
+    db->Dispose();
+}
+
+TEST(UWebURL, EscapesAndPaths) {
+    struct Escape {
+        std::string in, escaped, ascii;
+    } escapes[] = {
+        {"Main Map", "Main%20Map", "Main%20Map"},
+        {"a/b?c=d&e", "a%2Fb%3Fc%3Dd%26e", "a%2Fb%3Fc%3Dd%26e"},
+        {"caf\x8E", "caf%8E", "caf\x8E"},
+        {"\t\r\n~%", "%09%0D%0A%7E%25", "%09%0D%0A%7E%25"},
+    };
+    for (const Escape& e : escapes) {
+        Str255 out;
+        CWebDispatcher::EscapeStr(MakeP(e.in).data(), out);
+        EXPECT_EQ(P(out), e.escaped);
+        CWebDispatcher::EscapeAsciiStr(MakeP(e.in).data(), out);
+        EXPECT_EQ(P(out), e.ascii);
+    }
+    Str255 cut;
+    CWebDispatcher::EscapeStr(MakeP(std::string(200, ' ')).data(), cut);
+    EXPECT_EQ(cut[0], 255);  // 85 whole escapes
+    struct Unescape {
+        std::string in, out;
+    } unescapes[] = {{"%41", "A"}, {"x%4", "x%4"}, {"%G1", "%G1"}, {"%00", "%00"}, {"a+b%2b", "a+b+"}};
+    for (const Unescape& u : unescapes) {
+        std::vector<unsigned char> s = MakeP(u.in);
+        CWebDispatcher::UnescapeStr(s.data());
+        EXPECT_EQ(P(s.data()), u.out);
+    }
+
+    Str255 a, b, c, d;
+    EXPECT_TRUE(CWebDispatcher::ParseWebArgumentGlobal("/~GUEST/x%20y.html"_p, a, b));
+    EXPECT_EQ(P(a) + "|" + P(b), "GUEST|x%20y.html");
+    EXPECT_FALSE(CWebDispatcher::ParseWebArgumentGlobal("/~guest/a/b"_p, a, b));
+    EXPECT_TRUE(CWebDispatcher::ParseWebArgumentPerMap("/Main%20Map/device/1.2.3.4:ping/!device.html"_p, a, b, c, d));
+    EXPECT_EQ(P(a) + "|" + P(b) + "|" + P(c) + "|" + P(d), "Main%20Map|device|1.2.3.4:ping|!device.html");
+    EXPECT_FALSE(CWebDispatcher::ParseWebArgumentPerMap("/~x/a/b/c"_p, a, b, c, d));
+    EXPECT_FALSE(CWebDispatcher::ParseWebArgumentPerMap("/a/b/c"_p, a, b, c, d));
+    EXPECT_EQ(P(a), "a");  // the parts found stay
+    EXPECT_TRUE(CWebDispatcher::GetInstancePath("/m/device/i/x.html"_p, a));
+    EXPECT_EQ(P(a), "/m/device/i");
+    EXPECT_TRUE(CWebDispatcher::IsPublicResource("/~Image/x.gif"_p));
+    EXPECT_FALSE(CWebDispatcher::IsPublicResource("/~imagex/x.gif"_p));
+
+    tqtest::SettingsFolder folder;
+    gWebFileDatabase = New<CWebFileDatabase>(&CWebFileDatabase::IWebFileDatabase);
+    struct Rewrite {
+        std::string in, out;
+        bool rewritten;
+    } rewrites[] = {
+        {"/", "/~admin/!index.html", true},
+        {"/~ADMIN", "/~admin/!index.html", true},
+        {"/Main%20Map", "/Main%20Map/document/~/!index.html", true},
+        {"/~guest", "/~guest/document/~/!index.html", true},
+        {"/favicon.ico", "/favicon.ico", false},
+        {"/a/b", "/a/b", false},
+        {"/" + std::string(240, 'm'), "/" + std::string(240, 'm'), false},
+    };
+    for (const Rewrite& r : rewrites) {
+        std::vector<unsigned char> s = MakeP(r.in);
+        EXPECT_EQ(bool(CWebDispatcher::IsRewrittenResource(s.data())), r.rewritten) << r.in;
+        EXPECT_EQ(P(s.data()), r.out);
+    }
+    CObject::ForgetCObject(&gWebFileDatabase);
+}
