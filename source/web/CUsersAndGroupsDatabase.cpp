@@ -228,36 +228,30 @@ void CUsersAndGroupsDatabase::CheckGuestListRecords() {
     }
 }
 
-Handle CUsersAndGroupsDatabase::MakeUserData() const {
+Handle CUsersAndGroupsDatabase::MakeTable(const std::vector<Record>& table, Boolean passwords) {
     std::string out;
-    PutLong(&out, UInt32(itsUsers.size()));
-    for (const Record& r : itsUsers) {
+    PutLong(&out, UInt32(table.size()));
+    for (const Record& r : table) {
         PutLong(&out, r.id);
         PutLong(&out, UInt32(r.links.size()));
         for (UInt32 id : r.links) PutLong(&out, id);
         Str255 scrambled;
         Encode(r.name, scrambled);
         PutStr(&out, scrambled);
-        Encrypt(r.password, scrambled);
+        // A group's record ends with an empty string where a user's has
+        // its password.
+        if (passwords)
+            Encrypt(r.password, scrambled);
+        else
+            scrambled[0] = 0;
         PutStr(&out, scrambled);
     }
     return ToHandle(out);
 }
 
-Handle CUsersAndGroupsDatabase::MakeGroupData() const {
-    std::string out;
-    PutLong(&out, UInt32(itsGroups.size()));
-    for (const Record& r : itsGroups) {
-        PutLong(&out, r.id);
-        PutLong(&out, UInt32(r.links.size()));
-        for (UInt32 id : r.links) PutLong(&out, id);
-        Str255 scrambled;
-        Encode(r.name, scrambled);
-        PutStr(&out, scrambled);
-        out.push_back('\0');
-    }
-    return ToHandle(out);
-}
+Handle CUsersAndGroupsDatabase::MakeUserData() const { return MakeTable(itsUsers, TRUE); }
+
+Handle CUsersAndGroupsDatabase::MakeGroupData() const { return MakeTable(itsGroups, FALSE); }
 
 Handle CUsersAndGroupsDatabase::MakeGuestListData() const {
     std::string out;
@@ -420,23 +414,32 @@ Boolean CUsersAndGroupsDatabase::GetUserPassword(const unsigned char* user, unsi
 // ---------------------------------------------------------------------------
 // Changes
 
-UInt32 CUsersAndGroupsDatabase::AddUser(const unsigned char* name, const unsigned char* password) {
-    if (NameRefused(name, nullptr, "AddUser")) return 0;
+UInt32 CUsersAndGroupsDatabase::AddRecord(std::vector<Record>* table, const unsigned char* name,
+                                          const unsigned char* password, const char* what) {
+    if (NameRefused(name, nullptr, what)) return 0;
     Record r{};
-    r.id = NewID(itsUsers);
+    r.id = NewID(*table);
     UString::CopyPString(name, r.name);
-    UString::CopyPString(password, r.password);
-    itsUsers.push_back(r);
+    if (password != nullptr) UString::CopyPString(password, r.password);
+    table->push_back(r);
     return r.id;
 }
 
+UInt32 CUsersAndGroupsDatabase::RemoveRecord(std::vector<Record>* table, std::vector<Record>* other, const Record* r) {
+    if (r == nullptr) return 0;
+    UInt32 id = r->id;
+    for (Record& o : *other) o.links.erase(std::remove(o.links.begin(), o.links.end(), id), o.links.end());
+    table->erase(table->begin() + (r - table->data()));
+    return id;
+}
+
+UInt32 CUsersAndGroupsDatabase::AddUser(const unsigned char* name, const unsigned char* password) {
+    return AddRecord(&itsUsers, name, password, "AddUser");
+}
+
 UInt32 CUsersAndGroupsDatabase::RemoveUser(const unsigned char* name) {
-    const Record* u = FindUser(name);
-    if (u == nullptr) return 0;
-    UInt32 id = u->id;
-    for (Record& g : itsGroups) g.links.erase(std::remove(g.links.begin(), g.links.end(), id), g.links.end());
-    itsUsers.erase(itsUsers.begin() + (u - itsUsers.data()));
-    CheckGuestListRecords();
+    UInt32 id = RemoveRecord(&itsUsers, &itsGroups, FindUser(name));
+    if (id != 0) CheckGuestListRecords();
     return id;
 }
 
@@ -448,22 +451,10 @@ Boolean CUsersAndGroupsDatabase::ChangeUser(UInt32 id, const unsigned char* name
     return TRUE;
 }
 
-UInt32 CUsersAndGroupsDatabase::AddGroup(const unsigned char* name) {
-    if (NameRefused(name, nullptr, "AddGroup")) return 0;
-    Record r{};
-    r.id = NewID(itsGroups);
-    UString::CopyPString(name, r.name);
-    itsGroups.push_back(r);
-    return r.id;
-}
+UInt32 CUsersAndGroupsDatabase::AddGroup(const unsigned char* name) { return AddRecord(&itsGroups, name, nullptr, "AddGroup"); }
 
 UInt32 CUsersAndGroupsDatabase::RemoveGroup(const unsigned char* name) {
-    const Record* g = FindGroup(name);
-    if (g == nullptr) return 0;
-    UInt32 id = g->id;
-    for (Record& u : itsUsers) u.links.erase(std::remove(u.links.begin(), u.links.end(), id), u.links.end());
-    itsGroups.erase(itsGroups.begin() + (g - itsGroups.data()));
-    return id;
+    return RemoveRecord(&itsGroups, &itsUsers, FindGroup(name));
 }
 
 Boolean CUsersAndGroupsDatabase::ChangeGroup(UInt32 id, const unsigned char* name) {

@@ -132,6 +132,10 @@ private:
     // Drops links to missing records and restores the mirror.
     void Repair();
     void CheckGuestListRecords();
+    UInt32 AddRecord(std::vector<Record>* table, const unsigned char* name, const unsigned char* password,
+                     const char* what);
+    static UInt32 RemoveRecord(std::vector<Record>* table, std::vector<Record>* other, const Record* r);
+    static Handle MakeTable(const std::vector<Record>& table, Boolean passwords);
     Boolean NameRefused(const unsigned char* name, const Record* except, const char* what) const;
     UInt32 NewID(const std::vector<Record>& table) const;
     const Record* FindUser(const unsigned char* name) const;

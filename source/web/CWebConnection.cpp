@@ -267,24 +267,13 @@ void CWebConnection::SendHTTPResponse(SInt32 error) {
     UpdateAuthLevel(itsRequest.itsArgument);
     XAssert(itsWebStream == nullptr);
     itsWebStream = New<CWebReplyStream>(&CWebReplyStream::IWebReplyStream, this);
-    Boolean closeNow = TRUE;
     try {
         if (error != 0) {
             SendError(error);
         } else {
             switch (itsAuthLevel) {
                 case kAuthPending:
-                    if (itsRequest.itsKind == CHTTPRequest::kPost) {
-                        // A body arrives before the answer; none, no answer.
-                        if (itsRequest.itsContentLength > kMaxPostBody) break;
-                        if (itsRequest.itsContentLength > 0) {
-                            itsWebState = kReadPostData;
-                            itsBody = itsRequest.TakeRest();
-                            closeNow = FALSE;
-                            FinishPost();
-                            return;
-                        }
-                    }
+                    if (itsRequest.itsKind == CHTTPRequest::kPost && BeginPostBody()) return;
                     break;
                 case kAuthRejectedGuest:
                 case kAuthRejectedUser: {
@@ -296,32 +285,18 @@ void CWebConnection::SendHTTPResponse(SInt32 error) {
                         SendRedirect();
                         break;
                     }
-                    Str255 realm;
-                    CWebDispatcher::GetWebRealmName(itsRequest.itsArgument, realm);
-                    itsWebStream->WriteHTTPHeader_Unauthorized_HTML(realm);
-                    SendPage("!unauthorized.html"_p);
+                    SendUnauthorized("!unauthorized.html"_p);
                     break;
                 }
-                case kAuthRejectedPassword: {
-                    Str255 realm;
-                    CWebDispatcher::GetWebRealmName(itsRequest.itsArgument, realm);
-                    itsWebStream->WriteHTTPHeader_Unauthorized_HTML(realm);
-                    SendPage("!bad_password.html"_p);
+                case kAuthRejectedPassword:
+                    SendUnauthorized("!bad_password.html"_p);
                     break;
-                }
                 case kAuthGuestReadOnly:
                 case kAuthGuestReadWrite:
                 case kAuthUserReadOnly:
                 case kAuthUserReadWrite:
                     if (itsRequest.itsKind == CHTTPRequest::kPost) {
-                        if (itsRequest.itsContentLength > kMaxPostBody) break;
-                        if (itsRequest.itsContentLength > 0) {
-                            itsWebState = kReadPostData;
-                            itsBody = itsRequest.TakeRest();
-                            closeNow = FALSE;
-                            FinishPost();
-                            return;
-                        }
+                        if (BeginPostBody()) return;
                         break;
                     }
                     if ((itsRequest.itsFlags & CHTTPRequest::kFlagRewritten) != 0)
@@ -341,7 +316,23 @@ void CWebConnection::SendHTTPResponse(SInt32 error) {
         itsWebStream->RevertStream();
         SendError(500);
     }
-    if (closeNow) OrderlyClose();
+    OrderlyClose();
+}
+
+Boolean CWebConnection::BeginPostBody() {
+    // A body above the limit, or none at all, gets no answer.
+    if (itsRequest.itsContentLength <= 0 || itsRequest.itsContentLength > kMaxPostBody) return FALSE;
+    itsWebState = kReadPostData;
+    itsBody = itsRequest.TakeRest();
+    FinishPost();
+    return TRUE;
+}
+
+void CWebConnection::SendUnauthorized(const unsigned char* page) {
+    Str255 realm;
+    CWebDispatcher::GetWebRealmName(itsRequest.itsArgument, realm);
+    itsWebStream->WriteHTTPHeader_Unauthorized_HTML(realm);
+    SendPage(page);
 }
 
 void CWebConnection::FinishPost() {

@@ -92,6 +92,9 @@ private:
     void SendError(SInt32 code);
     void SendRedirect();
     void SendPage(const unsigned char* page);
+    void SendUnauthorized(const unsigned char* page);
+    // Starts reading a POST body (true), or refuses it.
+    Boolean BeginPostBody();
     void LogRequest();
     void LogLine(const char* format, const std::string& text);
     void FinishPost();

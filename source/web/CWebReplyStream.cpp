@@ -151,6 +151,8 @@ void CWebReplyStream::WriteHTTPHeader_Okay_GIF(Boolean longLived) {
     Raw("Content-type: image/gif\r\n\r\n");
 }
 
+void CWebReplyStream::WriteHTTPHeader_Okay_LongLivedGIF() { WriteHTTPHeader_Okay_GIF(TRUE); }
+
 void CWebReplyStream::WriteHTTPHeader_Okay_PICT() { WriteHTTPHeader_Okay("image/pict"_p); }
 
 void CWebReplyStream::WriteHTTPHeader_Okay_JPEG() { WriteHTTPHeader_Okay("image/jpeg"_p); }
@@ -175,36 +177,19 @@ void CWebReplyStream::WriteHTTPHeader_Unauthorized_HTML(const unsigned char* rea
     Raw("Content-type: text/html\r\n\r\n");
 }
 
-namespace {
-
-const char* const kStatusLines[] = {"HTTP/1.1 403 Forbidden\r\n", "HTTP/1.1 404 Not Found\r\n",
-                                    "HTTP/1.1 301 Moved Permanently\r\n"};
-
-}  // namespace
-
-void CWebReplyStream::WriteHTTPHeader_Forbidden_HTML() {
+void CWebReplyStream::WriteHTMLHeader(const char* statusLine) {
     if (itsHeaderWritten) return;
-    BeginHeader(kStatusLines[0]);
+    BeginHeader(statusLine);
     UInt32 now = XDateTime::GetUnixDateTime();
     WriteDefaultHeaderStuff(now, now);
     Raw("Content-type: text/html\r\n\r\n");
 }
 
-void CWebReplyStream::WriteHTTPHeader_NotFound_HTML() {
-    if (itsHeaderWritten) return;
-    BeginHeader(kStatusLines[1]);
-    UInt32 now = XDateTime::GetUnixDateTime();
-    WriteDefaultHeaderStuff(now, now);
-    Raw("Content-type: text/html\r\n\r\n");
-}
+void CWebReplyStream::WriteHTTPHeader_Forbidden_HTML() { WriteHTMLHeader("HTTP/1.1 403 Forbidden\r\n"); }
 
-void CWebReplyStream::WriteHTTPHeader_Moved_HTML() {
-    if (itsHeaderWritten) return;
-    BeginHeader(kStatusLines[2]);
-    UInt32 now = XDateTime::GetUnixDateTime();
-    WriteDefaultHeaderStuff(now, now);
-    Raw("Content-type: text/html\r\n\r\n");
-}
+void CWebReplyStream::WriteHTTPHeader_NotFound_HTML() { WriteHTMLHeader("HTTP/1.1 404 Not Found\r\n"); }
+
+void CWebReplyStream::WriteHTTPHeader_Moved_HTML() { WriteHTMLHeader("HTTP/1.1 301 Moved Permanently\r\n"); }
 
 void CWebReplyStream::WriteHTTPHeader_Error_HTML(SInt32 code, const unsigned char* text) {
     if (itsHeaderWritten) return;
@@ -309,36 +294,29 @@ Boolean CWebReplyStream::WriteAnyResource(const unsigned char* folder, const uns
     return WriteTypedResource(folder, name, type, binary);
 }
 
-Boolean CWebReplyStream::WriteGifResource(const unsigned char* folder, const unsigned char* name) {
+Boolean CWebReplyStream::WriteBinaryResource(const unsigned char* folder, const unsigned char* name,
+                                             void (CWebReplyStream::*header)()) {
     WebResource r;
     if (!Obtain(folder, name, &r)) return FALSE;
-    WriteHTTPHeader_Okay_GIF(TRUE);
+    (this->*header)();
     WriteBytes(r);
     return TRUE;
+}
+
+Boolean CWebReplyStream::WriteGifResource(const unsigned char* folder, const unsigned char* name) {
+    return WriteBinaryResource(folder, name, &CWebReplyStream::WriteHTTPHeader_Okay_LongLivedGIF);
 }
 
 Boolean CWebReplyStream::WritePngResource(const unsigned char* folder, const unsigned char* name) {
-    WebResource r;
-    if (!Obtain(folder, name, &r)) return FALSE;
-    WriteHTTPHeader_Okay_PNG();
-    WriteBytes(r);
-    return TRUE;
+    return WriteBinaryResource(folder, name, &CWebReplyStream::WriteHTTPHeader_Okay_PNG);
 }
 
 Boolean CWebReplyStream::WriteJpegResource(const unsigned char* folder, const unsigned char* name) {
-    WebResource r;
-    if (!Obtain(folder, name, &r)) return FALSE;
-    WriteHTTPHeader_Okay_JPEG();
-    WriteBytes(r);
-    return TRUE;
+    return WriteBinaryResource(folder, name, &CWebReplyStream::WriteHTTPHeader_Okay_JPEG);
 }
 
 Boolean CWebReplyStream::WriteAudioResource(const unsigned char* folder, const unsigned char* name) {
-    WebResource r;
-    if (!Obtain(folder, name, &r)) return FALSE;
-    WriteHTTPHeader_Okay_AudioBasic();
-    WriteBytes(r);
-    return TRUE;
+    return WriteBinaryResource(folder, name, &CWebReplyStream::WriteHTTPHeader_Okay_AudioBasic);
 }
 
 Boolean CWebReplyStream::WriteXmlResource(const unsigned char* folder, const unsigned char* name) {

@@ -121,6 +121,11 @@ protected:
 
 private:
     void BeginHeader(const char* statusLine);
+    // A header of the default lines and text/html under the status line.
+    void WriteHTMLHeader(const char* statusLine);
+    void WriteHTTPHeader_Okay_LongLivedGIF();
+    Boolean WriteBinaryResource(const unsigned char* folder, const unsigned char* name,
+                                void (CWebReplyStream::*header)());
     void WriteDefaultHeaderStuff(UInt32 lastModified, UInt32 expires);
     void Raw(const char* text);
     // The file of the folder, or false; the page type is set first.
