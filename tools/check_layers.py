@@ -30,8 +30,11 @@ RANKS = {
     "file": 2,
     "net": 3,
     "ot": 3.5,
+    # The map canvas and the colours: the map file's graph classes stand on
+    # them, so they sit below the model.
+    "draw": 3.8,
     "model": 4, "logs": 4, "mapfile": 4,
-    "probes": 5, "draw": 5,
+    "probes": 5,
     "notify": 6,
     "web": 7,
     "remote": 8,
@@ -208,7 +211,7 @@ def self_test():
         write("source/logs/CEventLogFile.h", "#include \"CInternet.h\"\n")
         write("source/probes/CMakeLists.txt", "tq_add_library(tq_probes)\ntarget_link_libraries(tq_probes PUBLIC tq_model)\n")
         write("source/probes/CPingRouter.h", "#include \"CInternet.h\"\n")
-        # Side by side on one rank: no use of each other.
+        # The drawing layer below the model reaching up to a device kind.
         write("source/draw/CGraphPane.h", "#include \"CPingRouter.h\"\n")
         # The document handle's library: low in rank. It may be included
         # and linked from the file layer up, but it may not reach up itself.

@@ -145,6 +145,8 @@ Boolean LocateSharedFolder(const unsigned char* name, XFile* folder) {
 }
 }  // namespace
 
+CTQDaemonApplication* CTQDaemonApplication::cChoreApplication = nullptr;
+
 void CTQDaemonApplication::ITQDaemonApp() {
     IDirectorOwner(nullptr);
     // Kept for the life of the process: a handler may write to it at any
@@ -160,6 +162,10 @@ void CTQDaemonApplication::ITQDaemonApp() {
     if (!locked) UTQGlobals::InitGlobals();
     itsDocuments = New<CList>(&CList::IList);
     itsUrgentChores = New<CList>(&CList::IList);
+    // Urgent chores of the layers below (the graph's reachability) come to
+    // this loop's list.
+    cChoreApplication = this;
+    SetUrgentChoreSink([](CChore* chore) { cChoreApplication->AssignUrgentChore(chore); });
     itsLocalServer = New<CLocalServer>(&CLocalServer::ILocalServer, nullptr);
     if (locked) {
         DaemonSleep();
@@ -170,6 +176,10 @@ void CTQDaemonApplication::ITQDaemonApp() {
 
 void CTQDaemonApplication::Dispose() {
     if (itsDocuments) CloseAllDocuments(TRUE);
+    if (cChoreApplication == this) {
+        SetUrgentChoreSink(nullptr);
+        cChoreApplication = nullptr;
+    }
     if (itsUrgentChores) itsUrgentChores->DisposeAll();
     itsUrgentChores = nullptr;
     CObject::ForgetCObject(&itsLocalServer);

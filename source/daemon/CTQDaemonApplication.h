@@ -135,6 +135,8 @@ private:
 
     CList* itsDocuments = nullptr;
     CList* itsUrgentChores = nullptr;
+    // The application that takes the urgent chores of the layers below.
+    static CTQDaemonApplication* cChoreApplication;
     // Read at the top of every turn; Quit may come from a signal's turn.
     std::atomic<SInt32> itsAwake{0};
     std::atomic<SInt32> itsSleeping{0};

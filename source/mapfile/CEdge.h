@@ -1,13 +1,17 @@
 // An edge of a map view: either the edge of a link (between the vertices
 // of the link's device and network) or an edge the user drew between two
-// vertices; with its thickness, line style and visibility. Drawing comes
-// with the map and chart drawing.
+// vertices; with its thickness, line style and visibility. Until the edge
+// styles come it draws a one-pixel line between the centres of its ends in
+// the graph's edge colour.
 //
 // The graph owns its edges. An edge does not own its link or vertices; the
-// map view drops the edge when its link or either vertex goes.
+// map view drops the edge when its link or either vertex goes. A link
+// edge's ends are the vertices of the link's device and network when the
+// view has them (NULL otherwise).
 #pragma once
 
 #include "CCollaborator.h"
+#include "XGeometry.h"
 
 class CGraphPane;
 class CLink;
@@ -17,7 +21,7 @@ class CVertexPane;
 
 class CEdge : public CCollaborator {
 public:
-    // A link edge (link set, vertices NULL) or a drawn edge (both vertices).
+    // A link edge (link set) or a drawn edge (both vertices).
     void IEdge(CGraphPane* graph, CLink* link, CVertexPane* v1, CVertexPane* v2);
 
     CGraphPane* GetGraph() const { return itsGraph; }
@@ -25,6 +29,10 @@ public:
     void ForgetLink() { itsLink = nullptr; }
     CVertexPane* GetV1() const { return itsV1; }
     CVertexPane* GetV2() const { return itsV2; }
+    // The end that is not v; NULL when v is no end.
+    CVertexPane* OtherEnd(const CVertexPane* v) const;
+    // The ends forget a vertex that goes.
+    void ForgetEnd(const CVertexPane* v);
 
     SInt16 GetThickness() const { return itsThickness; }
     void SetThickness(SInt16 v) { itsThickness = v; }
@@ -32,8 +40,21 @@ public:
     void SetStyle(SInt16 v) { itsStyle = v; }
     Boolean IsVisible() const { return itsVisible; }
     void SetVisible(Boolean on) { itsVisible = on; }
+    void Show() { itsVisible = TRUE; }
+    void Hide() { itsVisible = FALSE; }
     Boolean IsSelected() const { return itsSelected; }
     void SetSelected(Boolean on) { itsSelected = on; }
+
+    // --- Reachability from the graph's reference point
+    SInt16 GetReachableFromRP() const { return itsReachMark; }
+    void SetReachableFromRP(SInt16 mark) { itsReachMark = mark; }
+    Boolean IsDimmed() const { return itsDimmed; }
+    void SetDimmed(Boolean on) { itsDimmed = on; }
+    virtual Boolean DenyReferencePoint() { return itsDenies; }
+    void SetDenyReferencePoint(Boolean on) { itsDenies = on; }
+
+    // In the graph's drawing coordinates; nothing without both ends.
+    virtual void Draw(Rect* area);
 
     // Thickness (16-bit), style (16-bit), visible (byte).
     void Save(CStream* stream);
@@ -51,4 +72,7 @@ private:
     SInt16 itsStyle = 0;
     Boolean itsVisible = TRUE;
     Boolean itsSelected = FALSE;
+    SInt16 itsReachMark = 0;
+    Boolean itsDimmed = FALSE;
+    Boolean itsDenies = FALSE;
 };

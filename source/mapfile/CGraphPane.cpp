@@ -1,29 +1,127 @@
+// The graph canvas: vertices, edges, selection, reachability, drawing and
+// the stored form.
 #include "CGraphPane.h"
 
 #include <algorithm>
 
+#include "CChore.h"
+#include "CColorDefinitions.h"
 #include "CEdge.h"
 #include "CStream.h"
 #include "CTQFileLoader.h"
 #include "CVertexPane.h"
+#include "XDateTime.h"
+#include "XGraphics.h"
 
-void CGraphPane::IGraphPane() { ICollaborator(); }
+// One pending recalculation of reachability: the application performs it
+// after the current event; the graph and the chore forget each other when
+// either goes first.
+class CTopologyChore : public CChore {
+public:
+    void ITopologyChore(CGraphPane* graph) { itsGraph = graph; }
+    void Forget() { itsGraph = nullptr; }
+    void Perform(SInt32*) override {
+        if (!itsGraph) return;
+        CGraphPane* graph = itsGraph;
+        itsGraph = nullptr;
+        graph->ForgetChore(this);
+        graph->CalculateReachableFromRP();
+    }
+    void Dispose() override {
+        if (itsGraph) itsGraph->ForgetChore(this);
+        itsGraph = nullptr;
+        CChore::Dispose();
+    }
+
+protected:
+    ~CTopologyChore() override = default;
+
+private:
+    CGraphPane* itsGraph = nullptr;
+};
+
+namespace {
+
+UInt32 ClockGraphID() { return XDateTime(XDateTime::kNow).GetSeconds() ^ XTickCount(); }
+
+CGraphPane::GraphIDSource gGraphIDSource = nullptr;
+
+}  // namespace
+
+CGraphPane::GraphIDSource CGraphPane::SetGraphIDSource(GraphIDSource source) {
+    GraphIDSource old = gGraphIDSource;
+    gGraphIDSource = source;
+    return old;
+}
+
+// ---------------------------------------------------------------------------
+// Construction
+
+void CGraphPane::IGraphPane() {
+    IInfinitePanorama(nullptr, nullptr, 0, 0, 0, 0, sizingFollowLeft, sizingFollowTop);
+    itsGraphID = gGraphIDSource ? gGraphIDSource() : ClockGraphID();
+    itsEdgeColor = 1;
+    itsUsesColorDefinitions = FALSE;
+    itsColorDefs = gColorDefs
+                       ? New<CColorDefinitions>([](CColorDefinitions* c) { c->IColorDefinitions(gColorDefs); })
+                       : New<CColorDefinitions>([](CColorDefinitions* c) { c->IColorDefinitions(); });
+    wantsClicks = TRUE;
+    canBeGopher = TRUE;
+}
 
 void CGraphPane::Dispose() {
-    for (CEdge* edge : itsEdges) edge->Dispose();
-    itsEdges.clear();
-    for (CVertexPane* vertex : itsVertices) vertex->Dispose();
-    itsVertices.clear();
+    if (itsPendingChore) {
+        itsPendingChore->Forget();
+        itsPendingChore = nullptr;
+    }
     itsReferencePoint = nullptr;
-    CCollaborator::Dispose();
+    itsSelVertices.clear();
+    itsCurSelVertex = nullptr;
+    for (CEdge* edge : std::vector<CEdge*>(itsEdges)) edge->Dispose();
+    itsEdges.clear();
+    // The vertices go with the subviews (CView::Dispose), telling this
+    // graph as they leave.
+    while (GetSubviewCount() > 0) itsSubviews.back()->Dispose();
+    itsBgVertices.clear();
+    CObject::ForgetCObject(&itsColorDefs);
+    CInfinitePanorama::Dispose();
 }
 
 // ---------------------------------------------------------------------------
 // Vertices and edges
 
+std::vector<CVertexPane*> CGraphPane::Vertices() const {
+    std::vector<CVertexPane*> all;
+    for (CView* view : itsSubviews)
+        if (auto* vertex = dynamic_cast<CVertexPane*>(view)) all.push_back(vertex);
+    return all;
+}
+
+CVertexPane* CGraphPane::GetNthVertex(SInt32 n) const { return dynamic_cast<CVertexPane*>(NthSubview(n)); }
+
+CEdge* CGraphPane::GetNthEdge(SInt32 n) const {
+    if (n < 1 || n > SInt32(itsEdges.size())) return nullptr;
+    return itsEdges[size_t(n - 1)];
+}
+
+CVertexPane* CGraphPane::NthBackgroundVertex(SInt32 n) const {
+    if (n < 1 || n > SInt32(itsBgVertices.size())) return nullptr;
+    return itsBgVertices[size_t(n - 1)];
+}
+
+SInt32 CGraphPane::GetNumHiddenVertices() const {
+    SInt32 n = 0;
+    for (CVertexPane* vertex : Vertices())
+        if (!vertex->IsVisible()) ++n;
+    return n;
+}
+
+SInt32 CGraphPane::GetNumHiddenEdges() const {
+    return SInt32(std::count_if(itsEdges.begin(), itsEdges.end(), [](CEdge* e) { return !e->IsVisible(); }));
+}
+
 void CGraphPane::AddVertex(CVertexPane* vertex) {
     XAssertText(vertex, "vertex");
-    itsVertices.push_back(vertex);
     BroadcastChange(kVertexAdded, vertex);
 }
 
@@ -43,6 +141,10 @@ CVertexPane* CGraphPane::AddGenericVertex() {
 
 CEdge* CGraphPane::AddEdge(CVertexPane* v1, CVertexPane* v2) {
     XAssertText(v1 && v2, "v1 && v2");
+    // A loop would make reachability and drawing meet the same vertex at
+    // both ends; files and clients can ask for one, so it is refused
+    // before the assertion.
+    if (v1 == v2) return nullptr;
     CEdge* edge = New<CEdge>([this, v1, v2](CEdge* e) { e->IEdge(this, nullptr, v1, v2); });
     AddEdgeObject(edge);
     return edge;
@@ -50,32 +152,60 @@ CEdge* CGraphPane::AddEdge(CVertexPane* v1, CVertexPane* v2) {
 
 void CGraphPane::AddEdgeObject(CEdge* edge) {
     itsEdges.push_back(edge);
+    CVertexPane* v1 = edge->GetV1();
+    CVertexPane* v2 = edge->GetV2();
+    if (v1 && v2 && v1 != v2) {
+        v1->AddEdge(edge);
+        v2->AddEdge(edge);
+        if (!v1->IsVisible() || !v2->IsVisible()) edge->Hide();
+    }
     BroadcastChange(kEdgeAdded, edge);
+    if (edge->IsVisible()) TopologyChange();
 }
 
 void CGraphPane::RemoveEdge(CEdge* edge) {
     auto it = std::find(itsEdges.begin(), itsEdges.end(), edge);
     if (it == itsEdges.end()) return;
-    itsEdges.erase(it);
+    RmvEdgeFromList(edge);
     edge->Dispose();
 }
 
 void CGraphPane::RemoveVertex(CVertexPane* vertex) {
-    auto it = std::find(itsVertices.begin(), itsVertices.end(), vertex);
-    if (it == itsVertices.end()) return;
+    XAssertText(vertex, "v");
+    if (vertex->GetGraph() != this) return;
     std::vector<CEdge*> gone;
     for (CEdge* edge : itsEdges)
         if (edge->GetV1() == vertex || edge->GetV2() == vertex) gone.push_back(edge);
     for (CEdge* edge : gone) RemoveEdge(edge);
-    itsVertices.erase(std::find(itsVertices.begin(), itsVertices.end(), vertex));
-    if (itsReferencePoint == vertex) itsReferencePoint = nullptr;
     vertex->Dispose();
+}
+
+void CGraphPane::AddToBackgroundList(CVertexPane* vertex) { itsBgVertices.push_back(vertex); }
+
+void CGraphPane::RmvVertexFromList(CVertexPane* vertex) {
+    if (itsReferencePoint == vertex) itsReferencePoint = nullptr;
+    if (itsCurSelVertex == vertex) itsCurSelVertex = nullptr;
+    auto it = std::find(itsSelVertices.begin(), itsSelVertices.end(), vertex);
+    if (it != itsSelVertices.end()) itsSelVertices.erase(it);
+    // An edge never outlives an end in its list of ends.
+    for (CEdge* edge : itsEdges) edge->ForgetEnd(vertex);
+}
+
+void CGraphPane::RmvBackgroundVertexFromList(CVertexPane* vertex) {
+    auto it = std::find(itsBgVertices.begin(), itsBgVertices.end(), vertex);
+    if (it != itsBgVertices.end()) itsBgVertices.erase(it);
+}
+
+void CGraphPane::RmvEdgeFromList(CEdge* edge) {
+    auto it = std::find(itsEdges.begin(), itsEdges.end(), edge);
+    if (it != itsEdges.end()) itsEdges.erase(it);
+    if (CVertexPane* v = edge->GetV1()) v->RemoveEdge(edge);
+    if (CVertexPane* v = edge->GetV2()) v->RemoveEdge(edge);
 }
 
 // The walks take a copy, so that a function may add or remove.
 void CGraphPane::DoForVertices1(CObjectFunc1 fn, void* data) {
-    std::vector<CVertexPane*> all = itsVertices;
-    for (CVertexPane* vertex : all) fn(vertex, data);
+    for (CVertexPane* vertex : Vertices()) fn(vertex, data);
 }
 
 void CGraphPane::DoForEdges1(CObjectFunc1 fn, void* data) {
@@ -84,9 +214,8 @@ void CGraphPane::DoForEdges1(CObjectFunc1 fn, void* data) {
 }
 
 void CGraphPane::DoForSelVertices1(CObjectFunc1 fn, void* data) {
-    std::vector<CVertexPane*> all = itsVertices;
-    for (CVertexPane* vertex : all)
-        if (vertex->IsSelected()) fn(vertex, data);
+    std::vector<CVertexPane*> all = itsSelVertices;
+    for (CVertexPane* vertex : all) fn(vertex, data);
 }
 
 void CGraphPane::DoForSelEdges1(CObjectFunc1 fn, void* data) {
@@ -95,7 +224,66 @@ void CGraphPane::DoForSelEdges1(CObjectFunc1 fn, void* data) {
         if (edge->IsSelected()) fn(edge, data);
 }
 
-void CGraphPane::SelectVertex(CVertexPane* vertex, Boolean on) { vertex->SetSelected(on); }
+CVertexPane* CGraphPane::FindVertexAtPoint(Point point) {
+    CVertexPane* vertex = dynamic_cast<CVertexPane*>(FindSubview(point));
+    return vertex;
+}
+
+// ---------------------------------------------------------------------------
+// Selection
+
+void CGraphPane::SelectVertex(CVertexPane* vertex, Boolean extend) {
+    XAssertText(vertex != nullptr, "vertex != NULL");
+    auto listed = std::find(itsSelVertices.begin(), itsSelVertices.end(), vertex);
+    if (vertex->IsSelected()) {
+        if (!extend) return;
+        vertex->Select(FALSE);
+        XAssertText(listed != itsSelVertices.end(), "itsSelVertices->Includes(vertex)");
+        itsSelVertices.erase(listed);
+        return;
+    }
+    if (!extend) EmptySelection();
+    listed = std::find(itsSelVertices.begin(), itsSelVertices.end(), vertex);
+    XAssertText(listed == itsSelVertices.end(), "!itsSelVertices->Includes(vertex)");
+    vertex->Select(TRUE);
+    itsSelVertices.push_back(vertex);
+}
+
+void CGraphPane::EmptySelection() {
+    for (CVertexPane* vertex : itsSelVertices) vertex->Select(FALSE);
+    itsSelVertices.clear();
+}
+
+void CGraphPane::SelectAll() {
+    for (CVertexPane* vertex : Vertices())
+        if (!vertex->IsSelected() && vertex->IsVisible()) SelectVertex(vertex, TRUE);
+}
+
+CVertexPane* CGraphPane::NthSelVertex(SInt32 n) const {
+    if (n < 1 || n > SInt32(itsSelVertices.size())) return nullptr;
+    return itsSelVertices[size_t(n - 1)];
+}
+
+CVertexPane* CGraphPane::NextSelVertex() {
+    auto cur = std::find(itsSelVertices.begin(), itsSelVertices.end(), itsCurSelVertex);
+    CVertexPane* next = nullptr;
+    if (cur != itsSelVertices.end()) {
+        for (auto it = cur + 1; it != itsSelVertices.end() && !next; ++it)
+            if ((*it)->IsVisible()) next = *it;
+    }
+    if (!next && !itsSelVertices.empty()) next = itsSelVertices.front();
+    itsCurSelVertex = next;
+    return next;
+}
+
+void CGraphPane::SelectRect(const Rect* rect) {
+    SInt32 top = rect->top - 1, left = rect->left - 1, bottom = rect->bottom + 1, right = rect->right + 1;
+    auto inside = [&](Point p) { return p.h >= left && p.h < right && p.v >= top && p.v < bottom; };
+    for (CVertexPane* vertex : Vertices()) {
+        if (!vertex->IsVisible() || vertex->IsSelected()) continue;
+        if (inside(vertex->GetUpperLeft()) && inside(vertex->GetLowerRight())) SelectVertex(vertex, TRUE);
+    }
+}
 
 void CGraphPane::GetSelectionRect(Rect* rect) const {
     *rect = {0, 0, 0, 0};
@@ -104,7 +292,7 @@ void CGraphPane::GetSelectionRect(Rect* rect) const {
     // pasted copy) to the other side of the plane.
     SInt32 top = 0, left = 0, bottom = 0, right = 0;
     Boolean any = FALSE;
-    for (CVertexPane* vertex : itsVertices) {
+    for (CVertexPane* vertex : Vertices()) {
         if (!vertex->IsSelected()) continue;
         VertexInfo info;
         vertex->GetVertexInfo(&info);
@@ -121,22 +309,225 @@ void CGraphPane::GetSelectionRect(Rect* rect) const {
     *rect = {fit(top), fit(left), fit(bottom), fit(right)};
 }
 
+void CGraphPane::HideSelection() {
+    SInt32 one = 1;
+    BroadcastChange(kHideSelection, &one);
+    for (CVertexPane* vertex : std::vector<CVertexPane*>(itsSelVertices)) vertex->Hide();
+    for (CEdge* edge : itsEdges)
+        if (edge->IsSelected()) edge->Hide();
+}
+
+void CGraphPane::ShowSelection() {
+    SInt32 one = 1;
+    BroadcastChange(kShowSelection, &one);
+    for (CVertexPane* vertex : std::vector<CVertexPane*>(itsSelVertices)) vertex->Show();
+    for (CEdge* edge : itsEdges)
+        if (edge->IsSelected()) edge->Show();
+}
+
+void CGraphPane::ShowAll() {
+    SInt32 zero = 0;
+    BroadcastChange(kShowSelection, &zero);
+    for (CVertexPane* vertex : Vertices()) vertex->Show();
+    for (CEdge* edge : itsEdges) edge->Show();
+}
+
+void CGraphPane::DoClick(Point, SInt16 modifiers, UInt32) {
+    if (!(modifiers & kShiftKey)) EmptySelection();
+}
+
+void CGraphPane::ClickVertex(CVertexPane* vertex, Point, SInt16 modifiers) {
+    SelectVertex(vertex, (modifiers & kShiftKey) != 0);
+}
+
+// ---------------------------------------------------------------------------
+// Reachability
+
+void CGraphPane::SetReferencePoint(CVertexPane* vertex) {
+    if (vertex == itsReferencePoint) return;
+    itsReferencePoint = vertex;
+    if (vertex)
+        CalculateReachableFromRP();
+    else
+        ResetReachableFromRP();
+}
+
+void CGraphPane::ResetReachableFromRP() {
+    for (CVertexPane* vertex : Vertices()) {
+        vertex->SetReachableFromRP(0);
+        vertex->SetDimmed(FALSE);
+    }
+    for (CEdge* edge : itsEdges) {
+        edge->SetReachableFromRP(0);
+        edge->SetDimmed(FALSE);
+    }
+}
+
+void CGraphPane::ForgetChore(CTopologyChore* chore) {
+    if (itsPendingChore == chore) itsPendingChore = nullptr;
+}
+
+void CGraphPane::CalculateReachableFromRP() {
+    if (!itsReferencePoint) return;
+    if (itsPendingChore) {
+        itsPendingChore->Forget();
+        itsPendingChore = nullptr;
+    }
+    // A remote client can hide the reference point; that is no fault of
+    // ours: nothing is reachable, so nothing is dimmed.
+    if (!itsReferencePoint->IsVisible()) {
+        ResetReachableFromRP();
+        return;
+    }
+    std::vector<CVertexPane*> vertices = Vertices();
+    for (CVertexPane* vertex : vertices) vertex->SetReachableFromRP(0);
+    for (CEdge* edge : itsEdges) edge->SetReachableFromRP(0);
+
+    std::vector<CVertexPane*> stack;
+    stack.reserve(64);
+    itsReferencePoint->SetReachableFromRP(1);
+    stack.push_back(itsReferencePoint);
+    while (!stack.empty()) {
+        CVertexPane* v = stack.back();
+        stack.pop_back();
+        for (SInt32 i = 1; i <= v->GetNumEdges(); ++i) {
+            CEdge* edge = v->NthEdge(i);
+            if (!edge->IsVisible() || edge->GetReachableFromRP() != 0) continue;
+            edge->SetReachableFromRP(1);
+            CVertexPane* w = edge->OtherEnd(v);
+            if (w && w->IsVisible() && w->GetReachableFromRP() == 0) {
+                w->SetReachableFromRP(1);
+                stack.push_back(w);
+            }
+        }
+    }
+    itsReferencePoint->SetReachableFromRP(2);
+    stack.push_back(itsReferencePoint);
+    while (!stack.empty()) {
+        CVertexPane* v = stack.back();
+        stack.pop_back();
+        for (SInt32 i = 1; i <= v->GetNumEdges(); ++i) {
+            CEdge* edge = v->NthEdge(i);
+            if (edge->GetReachableFromRP() != 1) continue;
+            edge->SetReachableFromRP(2);
+            if (edge->DenyReferencePoint()) continue;
+            CVertexPane* w = edge->OtherEnd(v);
+            if (w && w->GetReachableFromRP() == 1) {
+                w->SetReachableFromRP(2);
+                if (!w->DenyReferencePoint()) stack.push_back(w);
+            }
+        }
+    }
+    VertexEdgeLists changed;
+    for (CVertexPane* vertex : vertices) {
+        Boolean dim = vertex->GetReachableFromRP() == 1;
+        if (dim != vertex->IsDimmed()) {
+            vertex->SetDimmed(dim);
+            changed.vertices.push_back(vertex);
+        }
+    }
+    for (CEdge* edge : itsEdges) {
+        Boolean dim = edge->GetReachableFromRP() == 1;
+        if (dim != edge->IsDimmed()) {
+            edge->SetDimmed(dim);
+            changed.edges.push_back(edge);
+        }
+    }
+    BroadcastChange(kReachabilityChanged, &changed);
+}
+
+void CGraphPane::TopologyChange() {
+    if (!itsReferencePoint) return;
+    gDebug->Printf("TopologyChange called.\r");
+    if (itsPendingChore) return;
+    CTopologyChore* chore = New<CTopologyChore>([this](CTopologyChore* c) { c->ITopologyChore(this); });
+    itsPendingChore = chore;
+    AssignUrgentChore(chore);
+}
+
+// ---------------------------------------------------------------------------
+// Colours
+
+CColorDefinitions* CGraphPane::GetColorDefinitions() const {
+    return itsUsesColorDefinitions || !gColorDefs ? itsColorDefs : gColorDefs;
+}
+
+void CGraphPane::SetEdgeColor(SInt32 code) { itsEdgeColor = CColorDefinitions::CheckColorCode(code); }
+
+void CGraphPane::ApplyBackgroundColor() { BroadcastChange(kBackgroundColor, GetColorDefinitions()); }
+
+const RGBColor& CGraphPane::GetColor(SInt32 index) const { return *itsColorDefs->GetColor(kColorNumbers[index]); }
+
+void CGraphPane::SetColor(SInt32 index, const RGBColor& color) { itsColorDefs->SetColor(kColorNumbers[index], &color); }
+
+// ---------------------------------------------------------------------------
+// Drawing
+
+void CGraphPane::Draw(Rect* area) {
+    DrawBackground(area);
+    DrawEdges(area);
+    CInfinitePanorama::Draw(area);
+}
+
+void CGraphPane::DrawBackground(Rect* area) {
+    if (itsBgVertices.empty()) return;
+    SInt16 ph, pv;
+    GetPortOrigin(&ph, &pv);
+    Rect wind = {SInt16(area->top - pv), SInt16(area->left - ph), SInt16(area->bottom - pv),
+                 SInt16(area->right - ph)};
+    for (CVertexPane* vertex : std::vector<CVertexPane*>(itsBgVertices)) Pane_Draw(vertex, &wind);
+    cPreparedView = nullptr;
+    Prepare();
+}
+
+void CGraphPane::DrawEdges(Rect* area) {
+    if (!gXGraphics) return;
+    RGBColor saved;
+    gXGraphics->GetForeColor(&saved);
+    GetColorDefinitions()->SpecifyForeColor(itsEdgeColor, FALSE);
+    for (CEdge* edge : std::vector<CEdge*>(itsEdges))
+        if (edge->IsVisible()) edge->Draw(area);
+    gXGraphics->RGBForeColor(&saved);
+}
+
+void CGraphPane::DrawSubviews(Rect* area) {
+    for (CView* view : std::vector<CView*>(itsSubviews)) {
+        auto* vertex = dynamic_cast<CVertexPane*>(view);
+        if (vertex && vertex->GetKind() == CVertexPane::kBackgroundVertex) continue;
+        Pane_Draw(view, area);
+    }
+}
+
+void CGraphPane::CalcContentRect(LongRect* r) {
+    CInfinitePanorama::CalcContentRect(r);
+    for (CVertexPane* vertex : itsBgVertices) {
+        Point ul = vertex->GetUpperLeft(), lr = vertex->GetLowerRight();
+        LongRect one;
+        SetLongRect(&one, vertex->GetHEncl(), vertex->GetVEncl(), vertex->GetHEncl() + (lr.h - ul.h),
+                    vertex->GetVEncl() + (lr.v - ul.v));
+        UnionLongRect(r, &one, r);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Settings and the stored form
 
 void CGraphPane::GetLinkThresholds(SInt32 values[4]) const { std::copy(itsLinkThresholds, itsLinkThresholds + 4, values); }
+
 void CGraphPane::SetLinkThresholds(const SInt32 values[4]) { std::copy(values, values + 4, itsLinkThresholds); }
 
 void CGraphPane::Save(CStream* stream) {
+    XAssertText(itsColorDefs, "itsColorDefs");
     stream->PutBoolean(itsUsesColorDefinitions ? 1 : 0);
-    for (const RGBColor& color : itsColors) stream->PutColor(color);
+    itsColorDefs->Save(stream);
     stream->SafePutLong(SInt32(itsGraphID));
 }
 
 void CGraphPane::Load(CStream* stream, CTQFileLoader* loader) {
+    XAssertText(itsColorDefs, "itsColorDefs");
     if (loader->IsVersion11()) {
         itsUsesColorDefinitions = stream->GetBoolean() != 0;
-        for (RGBColor& color : itsColors) stream->GetColor(color);
+        itsColorDefs->Load(stream, loader);
     } else {
         itsUsesColorDefinitions = FALSE;
     }

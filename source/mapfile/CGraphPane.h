@@ -1,68 +1,163 @@
-// The graph of a map view as the map file and the daemon keep it: its
-// vertices and edges in drawing order, the colour table and whether the
-// map uses the shared colour definitions, its unique graph ID, the four
-// link-utilization thresholds, the reference-point vertex, the background
-// picture and the visible centre. Drawing comes with the map and chart
-// drawing.
+// The graph canvas of a map view: an infinite panorama whose subviews are
+// the vertices (in the order added: the drawing order, last in front) and
+// which holds the edges between them (creation order: drawing and search
+// order), the background vertices (also subviews, drawn first), the
+// selection, the colour table and whether the map uses it, its unique
+// graph ID, the four link-utilization thresholds, the reference-point
+// vertex, the background picture and the visible centre.
 //
 // The graph owns its vertices and edges and disposes them with itself.
-// Broadcasts 0x12340014 when a vertex is added and 0x12340017 when an
-// edge is added (info: the vertex or edge).
+// Broadcasts (codes and info in UMapChangeCodes.h): 0x12340014 a vertex
+// added, 0x12340017 an edge added, 0x12340019/0x1234001A selection hidden
+// or shown, 0x12340010 the colour table applied, 0x12340032 reachability
+// changed (info: VertexEdgeLists).
+//
+// Reachability: from the reference point every visible vertex and edge is
+// marked 1 when reached and 2 when reached without crossing an element that
+// denies the reference point; those marked 1 are dimmed. A change of
+// topology while a reference point is set schedules one recalculation as
+// an urgent chore, however many changes come before it runs. A hidden
+// reference point resets the marks instead. An edge whose two ends are one
+// vertex is refused (AddEdge answers NULL).
+//
+// The graph ID comes from the clock (seconds XOR ticks) unless a test
+// replaces the source (SetGraphIDSource).
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "CCollaborator.h"
-#include "XGeometry.h"
+#include "CInfinitePanorama.h"
 
+class CColorDefinitions;
 class CEdge;
 class CLink;
 class CStream;
 class CTQFileLoader;
+class CTopologyChore;
 class CVertexPane;
 
-class CGraphPane : public CCollaborator {
+class CGraphPane : public CInfinitePanorama {
 public:
-    enum : SInt32 { kVertexAdded = 0x12340014, kEdgeAdded = 0x12340017 };
+    enum : SInt32 {
+        kVertexAdded = 0x12340014,
+        kEdgeAdded = 0x12340017,
+        kBackgroundColor = 0x12340010,
+        kHideSelection = 0x12340019,
+        kShowSelection = 0x1234001A,
+        kReachabilityChanged = 0x12340032
+    };
     static constexpr SInt32 kColorCount = 13;
     // The colour numbers of the shared definitions behind the table's 13
-    // entries, in the table's order.
+    // stored entries, in the stored order.
     static constexpr SInt16 kColorNumbers[kColorCount] = {15, 21, 16, 18, 17, 19, 14, 12, 9, 10, 11, 13, 20};
+    enum : SInt16 { kShiftKey = 0x0200 };
 
-    // Empty, link thresholds 10, 200, 10, 100, graph ID 0.
+    // The info of 0x12340032: what changed its dimmed flag.
+    struct VertexEdgeLists {
+        std::vector<CVertexPane*> vertices;
+        std::vector<CEdge*> edges;
+    };
+
+    typedef UInt32 (*GraphIDSource)();
+    // Returns the previous source; NULL restores the clock.
+    static GraphIDSource SetGraphIDSource(GraphIDSource source);
+
+    // Empty, standing alone (no enclosure, a frame of size 0); link
+    // thresholds 10, 200, 10, 100; a new graph ID; edge colour 1; a private
+    // colour table copied from gColorDefs, not in use.
     void IGraphPane();
     void Dispose() override;
 
     // --- Vertices and edges (1-based walks in drawing order)
-    // Appends and announces (0x12340014).
+    // Announces a vertex made with IVertexPane on this graph (0x12340014).
     void AddVertex(CVertexPane* vertex);
     CVertexPane* AddBackgroundVertex();
     CVertexPane* AddGenericVertex();
-    // A drawn edge between two vertices of this graph; announced.
+    // A drawn edge between two vertices of this graph; announced. NULL
+    // (nothing made) when the two ends are one vertex.
     CEdge* AddEdge(CVertexPane* v1, CVertexPane* v2);
+    // Takes an edge made on this graph: its ends learn of it, parallel
+    // edges are counted, an edge to a hidden vertex is hidden; announced.
     void AddEdgeObject(CEdge* edge);
     // Disposes the vertex, its edges, and the reference point if it is.
     void RemoveVertex(CVertexPane* vertex);
     void RemoveEdge(CEdge* edge);
-    SInt32 GetNumVertices() const { return SInt32(itsVertices.size()); }
+    SInt32 GetNumVertices() const { return GetSubviewCount(); }
     SInt32 GetNumEdges() const { return SInt32(itsEdges.size()); }
-    CVertexPane* GetNthVertex(SInt32 n) const { return itsVertices.at(size_t(n - 1)); }
-    CEdge* GetNthEdge(SInt32 n) const { return itsEdges.at(size_t(n - 1)); }
+    CVertexPane* GetNthVertex(SInt32 n) const;
+    CVertexPane* NthVertex(SInt32 n) const { return GetNthVertex(n); }
+    CEdge* GetNthEdge(SInt32 n) const;
+    CEdge* NthEdge(SInt32 n) const { return GetNthEdge(n); }
+    SInt32 GetNumBackgroundVertices() const { return SInt32(itsBgVertices.size()); }
+    CVertexPane* NthBackgroundVertex(SInt32 n) const;
+    SInt32 GetNumHiddenVertices() const;
+    SInt32 GetNumHiddenEdges() const;
     void DoForVertices1(CObjectFunc1 fn, void* data);
     void DoForEdges1(CObjectFunc1 fn, void* data);
     void DoForSelVertices1(CObjectFunc1 fn, void* data);
     void DoForSelEdges1(CObjectFunc1 fn, void* data);
-    void SelectVertex(CVertexPane* vertex, Boolean on);
+    // The first visible edge containing the point is the graph's own
+    // business once edges have shapes; the vertex is the view rule's.
+    CVertexPane* FindVertexAtPoint(Point point);
+
+    // --- Selection
+    // extend (Shift): toggles the vertex; otherwise a vertex not selected
+    // becomes the only one, and a selected one stays as it is.
+    void SelectVertex(CVertexPane* vertex, Boolean extend);
+    void EmptySelection();
+    void SelectAll();
+    SInt32 GetNumSelVertices() const { return SInt32(itsSelVertices.size()); }
+    CVertexPane* NthSelVertex(SInt32 n) const;
+    CVertexPane* NextSelVertex();
+    // Grown by 1 on every side: each visible vertex with both corners in
+    // it joins the selection.
+    void SelectRect(const Rect* rect);
     // The rectangle around every selected vertex, each edge kept to the
     // 16-bit range; empty without one.
     void GetSelectionRect(Rect* rect) const;
+    void HideSelection();
+    void ShowSelection();
+    void ShowAll();
+    // A click on empty space: without Shift the selection empties.
+    void DoClick(Point point, SInt16 modifiers, UInt32 when) override;
+    // A vertex clicked: selected, extending with Shift.
+    void ClickVertex(CVertexPane* vertex, Point point, SInt16 modifiers);
+
+    // --- Lists the vertices and edges keep up to date as they go
+    void AddToBackgroundList(CVertexPane* vertex);
+    void RmvVertexFromList(CVertexPane* vertex);
+    void RmvBackgroundVertexFromList(CVertexPane* vertex);
+    void RmvEdgeFromList(CEdge* edge);
+
+    // --- Reference point and reachability
+    CVertexPane* GetReferencePoint() const { return itsReferencePoint; }
+    void SetReferencePoint(CVertexPane* vertex);
+    void CalculateReachableFromRP();
+    void ResetReachableFromRP();
+    void TopologyChange();
+    // The chore, when one is pending (it forgets the graph when the graph
+    // goes first).
+    void ForgetChore(CTopologyChore* chore);
+
+    // --- Colours
+    // The private table when in use, else gColorDefs.
+    CColorDefinitions* GetColorDefinitions() const;
+    CColorDefinitions* GetPrivateColorDefinitions() const { return itsColorDefs; }
+    Boolean IsUsingColorDefinitions() const { return itsUsesColorDefinitions; }
+    void SetUsingColorDefinitions(Boolean on) { itsUsesColorDefinitions = on; }
+    SInt16 GetEdgeColor() const { return itsEdgeColor; }
+    // Codes from outside are checked: out of range is black.
+    void SetEdgeColor(SInt32 code);
+    // Broadcasts 0x12340010 with the table in use.
+    void ApplyBackgroundColor();
+    // The stored entries (index 0 to 12 of kColorNumbers).
+    const RGBColor& GetColor(SInt32 index) const;
+    void SetColor(SInt32 index, const RGBColor& color);
 
     // --- Settings
     Point GetVisibleCenter() const { return itsVisibleCenter; }
     void SetVisibleCenter(Point center) { itsVisibleCenter = center; }
-    CVertexPane* GetReferencePoint() const { return itsReferencePoint; }
-    void SetReferencePoint(CVertexPane* vertex) { itsReferencePoint = vertex; }
     // The background picture's file path; empty for none.
     const std::string& GetBackgroundImage() const { return itsBackgroundImage; }
     void SetBackgroundImage(const std::string& path) { itsBackgroundImage = path; }
@@ -70,13 +165,15 @@ public:
     void SetLinkThresholds(const SInt32 values[4]);
     UInt32 GetUniqueGraphID() const { return itsGraphID; }
     void SetUniqueGraphID(UInt32 id) { itsGraphID = id; }
-    Boolean IsUsingColorDefinitions() const { return itsUsesColorDefinitions; }
-    void SetUsingColorDefinitions(Boolean on) { itsUsesColorDefinitions = on; }
-    const RGBColor& GetColor(SInt32 index) const { return itsColors[index]; }
-    void SetColor(SInt32 index, const RGBColor& color) { itsColors[index] = color; }
     // Labels are drawn from the model's texts; nothing to bring up to date
-    // without drawing.
+    // until labels are drawn.
     void SynchronizeLabels() {}
+
+    // --- Drawing: background vertices, edges, the printing decorations;
+    // then the vertices as subviews.
+    void Draw(Rect* area) override;
+    void DrawSubviews(Rect* area) override;
+    void CalcContentRect(LongRect* rect) override;
 
     // The graph contents of the map file: the colour-definitions byte, the
     // 13 colours, the tagged unique graph ID.
@@ -88,15 +185,25 @@ public:
 protected:
     ~CGraphPane() override = default;
 
-    std::vector<CVertexPane*> itsVertices;
+    // Walks over a copy of the vertices, in subview order.
+    std::vector<CVertexPane*> Vertices() const;
+
     std::vector<CEdge*> itsEdges;
+    std::vector<CVertexPane*> itsSelVertices;
+    std::vector<CVertexPane*> itsBgVertices;
 
 private:
+    void DrawBackground(Rect* area);
+    void DrawEdges(Rect* area);
+
+    CVertexPane* itsCurSelVertex = nullptr;
+    CVertexPane* itsReferencePoint = nullptr;
+    CTopologyChore* itsPendingChore = nullptr;
+    SInt16 itsEdgeColor = 1;
     Boolean itsUsesColorDefinitions = FALSE;
-    RGBColor itsColors[kColorCount] = {};
+    CColorDefinitions* itsColorDefs = nullptr;
     UInt32 itsGraphID = 0;
     SInt32 itsLinkThresholds[4] = {10, 200, 10, 100};
-    CVertexPane* itsReferencePoint = nullptr;
     std::string itsBackgroundImage;
     Point itsVisibleCenter = {0, 0};
 };

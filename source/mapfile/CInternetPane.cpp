@@ -31,13 +31,18 @@ CVertexPane* CInternetPane::AddNetwork(CNetwork* network) {
 
 CEdge* CInternetPane::AddLink(CLink* link) {
     XAssertText(link, "link");
-    CEdge* edge = New<CEdge>([this, link](CEdge* e) { e->IEdge(this, link, nullptr, nullptr); });
+    // The ends are the vertices of the link's device and network, when the
+    // view shows them (the map file writes vertices before edges).
+    CVertexPane* v1 = link->GetRouter() ? FindVertex(link->GetRouter()) : nullptr;
+    CVertexPane* v2 = link->GetNetwork() ? FindVertex(link->GetNetwork()) : nullptr;
+    if (v1 == v2) v1 = v2 = nullptr;
+    CEdge* edge = New<CEdge>([this, link, v1, v2](CEdge* e) { e->IEdge(this, link, v1, v2); });
     AddEdgeObject(edge);
     return edge;
 }
 
 CVertexPane* CInternetPane::FindVertex(const void* object) const {
-    for (CVertexPane* vertex : itsVertices)
+    for (CVertexPane* vertex : Vertices())
         if (vertex->GetObject() == object) return vertex;
     return nullptr;
 }
@@ -49,11 +54,12 @@ CEdge* CInternetPane::FindLinkEdge(const CLink* link) const {
 }
 
 void CInternetPane::MarkSelectedInternetItems() {
-    for (CVertexPane* vertex : itsVertices)
+    std::vector<CVertexPane*> vertices = Vertices();
+    for (CVertexPane* vertex : vertices)
         if (vertex->GetObject()) vertex->GetObject()->SetSelected(FALSE);
     for (CEdge* edge : itsEdges)
         if (edge->GetLink()) edge->GetLink()->SetSelected(FALSE);
-    for (CVertexPane* vertex : itsVertices)
+    for (CVertexPane* vertex : vertices)
         if (vertex->IsSelected() && vertex->GetObject()) vertex->GetObject()->SetSelected(TRUE);
     for (CEdge* edge : itsEdges)
         if (edge->IsSelected() && edge->GetLink()) edge->GetLink()->SetSelected(TRUE);
@@ -72,7 +78,7 @@ void CInternetPane::ProviderChanged(CCollaborator* provider, SInt32 reason, void
             while (CEdge* edge = FindLinkEdge(static_cast<CLink*>(info))) RemoveEdge(edge);
             break;
         case CInternet::kInternetGoing:
-            for (CVertexPane* vertex : itsVertices) vertex->ForgetObject();
+            for (CVertexPane* vertex : Vertices()) vertex->ForgetObject();
             for (CEdge* edge : itsEdges) edge->ForgetLink();
             itsInternet = nullptr;
             break;

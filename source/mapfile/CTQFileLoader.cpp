@@ -427,6 +427,8 @@ void CTQFileLoader::ReadEdge(UInt32 code) {
         CVertexPane* v2 = LookupVertex(ReadReference(itsStream, kTypeVertex));
         if (!v1 || !v2) Fail();
         edge = graph->AddEdge(v1, v2);
+        // An edge from a vertex to itself: the graph refuses it.
+        if (!edge) Fail();
     }
     Enter(itsEdges, number, edge);
     edge->Load(itsStream, this);

@@ -2,18 +2,94 @@
 
 #include <algorithm>
 
+#include "CEdge.h"
 #include "CGraphPane.h"
 #include "CNetwork.h"
 #include "CRouter.h"
 #include "CStream.h"
 #include "CTQFileLoader.h"
 #include "UTQFileFormat.h"
+#include "XGraphics.h"
 
 void CVertexPane::IVertexPane(CGraphPane* graph, VertexKind kind, CNetCollaborator* object) {
-    ICollaborator();
+    XAssertText(graph, "graph");
+    VertexInfo info;
+    IPane(graph, graph, info.width, info.height, info.left, info.top, sizingFollowLeft, sizingFollowTop);
+    wantsClicks = TRUE;
     itsGraph = graph;
     itsKind = kind;
     itsObject = object;
+    if (kind == kBackgroundVertex) graph->AddToBackgroundList(this);
+}
+
+void CVertexPane::Dispose() {
+    if (itsGraph) {
+        if (itsKind == kBackgroundVertex) itsGraph->RmvBackgroundVertexFromList(this);
+        itsGraph->RmvVertexFromList(this);
+    }
+    itsEdges.clear();
+    CPane::Dispose();
+}
+
+// ---------------------------------------------------------------------------
+// Geometry and looks
+
+void CVertexPane::GetVertexInfo(VertexInfo* info) const {
+    *info = itsInfo;
+    info->left = SInt16(hEncl);
+    info->top = SInt16(vEncl);
+    info->width = width;
+    info->height = height;
+    info->visible = visible;
+}
+
+void CVertexPane::SetVertexInfo(const VertexInfo* info) {
+    itsInfo = *info;
+    ApplyGeometry(*info);
+}
+
+void CVertexPane::ApplyGeometry(const VertexInfo& info) {
+    SetLengths(std::max<SInt16>(info.width, 0), std::max<SInt16>(info.height, 0), FALSE);
+    Place(info.left, info.top, FALSE);
+    if (info.visible)
+        Show();
+    else
+        Hide();
+}
+
+Point CVertexPane::GetUpperLeft() const { return Point{SInt16(vEncl), SInt16(hEncl)}; }
+
+Point CVertexPane::GetLowerRight() const { return Point{SInt16(vEncl + height), SInt16(hEncl + width)}; }
+
+// A framed rectangle on the background colour; shapes come later.
+void CVertexPane::Draw(Rect*) {
+    if (!gXGraphics) return;
+    Rect r;
+    FrameToQDR(&itsFrame, &r);
+    gXGraphics->EraseRect(&r);
+    gXGraphics->FrameRect(&r);
+}
+
+// ---------------------------------------------------------------------------
+// Edges
+
+void CVertexPane::AddEdge(CEdge* edge) { itsEdges.push_back(edge); }
+
+void CVertexPane::RemoveEdge(CEdge* edge) {
+    auto it = std::find(itsEdges.begin(), itsEdges.end(), edge);
+    if (it != itsEdges.end()) itsEdges.erase(it);
+}
+
+CEdge* CVertexPane::NthEdge(SInt32 n) const {
+    if (n < 1 || n > SInt32(itsEdges.size())) return nullptr;
+    return itsEdges[size_t(n - 1)];
+}
+
+SInt32 CVertexPane::CountEdgesTo(const CVertexPane* other) const {
+    SInt32 n = 0;
+    for (CEdge* edge : itsEdges)
+        if (edge->OtherEnd(this) == other) ++n;
+    return n;
 }
 
 CRouter* CVertexPane::GetRouter() const {
@@ -33,19 +109,21 @@ void CVertexPane::SetIcon(SInt16 resourceNumber, const std::string& iconFile, co
 Boolean CVertexPane::NamesIcon() const { return UTQFileFormat::ShapeNamesIcon(itsInfo.shape); }
 
 void CVertexPane::Save(CStream* stream, SInt16 iconFileCode, SInt16 imageFileCode) {
-    stream->SafePutShort(itsInfo.left);
-    stream->SafePutShort(itsInfo.top);
-    stream->SafePutShort(itsInfo.width);
-    stream->SafePutShort(itsInfo.height);
-    stream->SafePutBoolean(itsInfo.visible ? 1 : 0);
-    stream->SafePutShort(itsInfo.shape);
-    stream->SafePutShort(itsInfo.color);
-    stream->SafePutShort(itsInfo.labelPosition);
-    stream->SafePutShort(itsInfo.labelFont);
-    stream->SafePutShort(itsInfo.labelSize);
-    stream->SafePutShort(itsInfo.labelStyle);
-    stream->SafePutStr255(itsInfo.labelFormat);
-    stream->SafePutBoolean(itsInfo.labelVisible ? 1 : 0);
+    VertexInfo info;
+    GetVertexInfo(&info);
+    stream->SafePutShort(info.left);
+    stream->SafePutShort(info.top);
+    stream->SafePutShort(info.width);
+    stream->SafePutShort(info.height);
+    stream->SafePutBoolean(info.visible ? 1 : 0);
+    stream->SafePutShort(info.shape);
+    stream->SafePutShort(info.color);
+    stream->SafePutShort(info.labelPosition);
+    stream->SafePutShort(info.labelFont);
+    stream->SafePutShort(info.labelSize);
+    stream->SafePutShort(info.labelStyle);
+    stream->SafePutStr255(info.labelFormat);
+    stream->SafePutBoolean(info.labelVisible ? 1 : 0);
     // The reader takes every shape below the built-in ones as an icon,
     // 0 included, and expects the codes after it.
     if (NamesIcon()) {
@@ -94,4 +172,5 @@ void CVertexPane::Load(CStream* stream, CTQFileLoader* loader) {
         }
     }
     itsInfo = info;
+    ApplyGeometry(info);
 }

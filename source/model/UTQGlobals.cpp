@@ -1,5 +1,7 @@
 #include "UTQGlobals.h"
 
+#include "CColorDefinitions.h"
+
 #include "CEventLogFile.h"
 #include "CEventLogFileList.h"
 #include "CInternetDispatcher.h"
@@ -84,7 +86,10 @@ void UTQGlobals::InitGlobals() {
     make(kUserList);
     gNameResolverTasks = New<CNameResolutionTaskList>(&CNameResolutionTaskList::INameResolutionTaskList, FALSE);
     make(kDeviceList);
-    make(kColorDefs);
+    if (cSubsystems[kColorDefs].make)
+        make(kColorDefs);
+    else
+        CColorDefinitions::MakeGlobal();
     make(kIconDatabase);
     if (cSubsystems[kProbeTypeDatabase].make)
         make(kProbeTypeDatabase);
@@ -158,6 +163,8 @@ void UTQGlobals::DestroyGlobals() {
                                kIconDatabase, kProbeTypeDatabase, kDeviceList, kColorDefs}) {
         if (kind == kProbeTypeDatabase && !cSubsystems[kind].make)
             CObject::ForgetCObject(&gProbeTypeDatabase);
+        else if (kind == kColorDefs && !cSubsystems[kind].make)
+            CColorDefinitions::DisposeGlobal();
         else
             dispose(kind);
     }
@@ -224,6 +231,8 @@ void UTQGlobals::DumpConfig() {
         const Subsystem& s = cSubsystems[kind];
         if (s.make == nullptr && kind == kProbeTypeDatabase) {
             gDebug->Printf("  %s: %s\r", kNames[kind], gProbeTypeDatabase ? "made" : "none");  // the real one
+        } else if (s.make == nullptr && kind == kColorDefs) {
+            gDebug->Printf("  %s: %s\r", kNames[kind], gColorDefs ? "made" : "none");  // the real one
         } else if (s.make == nullptr) {
             gDebug->Printf("  %s: not installed\r", kNames[kind]);
         } else if (s.configuredPort) {

@@ -12,3 +12,10 @@ public:
 protected:
     ~CChore() override = default;
 };
+
+// Where urgent chores go: the application installs its queue at start-up
+// (and NULL at its end). Without one, a chore runs at once and is disposed,
+// so code below the application works the same in tools and tests.
+typedef void (*UrgentChoreSink)(CChore* chore);
+UrgentChoreSink SetUrgentChoreSink(UrgentChoreSink sink);
+void AssignUrgentChore(CChore* chore);

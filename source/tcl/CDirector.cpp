@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "CList.h"
+#include "CPane.h"
 #include "CWindow.h"
 
 void CDirector::IDirector(CDirectorOwner* owner) {

@@ -23,9 +23,4 @@ void CWindow::Hide() { visible = FALSE; }
 
 CPane* CWindow::FindViewByID(SInt32) { return nullptr; }
 
-void CPane::IPane(CBureaucrat* supervisor, CWindow* window) {
-    IBureaucrat(supervisor);
-    itsWindow = window;
-}
-
 void CBartender::EnableCmd(SInt32) {}

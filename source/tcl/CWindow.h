@@ -1,8 +1,7 @@
-// The smallest forms of the GUI framework's window, pane and menu bar that
-// the chain of command needs. The GUI framework replaces them with its
-// real classes; until then a window only keeps its flags and has no views,
-// a pane only knows its window, and the menu bar enables nothing (the
-// daemon has none).
+// The smallest forms of the GUI framework's window and menu bar that the
+// chain of command needs. The GUI framework replaces them with its real
+// classes; until then a window only keeps its flags and has no views, and
+// the menu bar enables nothing (the daemon has none). Panes are CPane.
 #pragma once
 
 #include "CBureaucrat.h"
@@ -37,17 +36,6 @@ protected:
     Boolean active = FALSE;
 };
 
-class CPane : public CBureaucrat {
-public:
-    void IPane(CBureaucrat* supervisor, CWindow* window);
-    // The window holding the pane.
-    CWindow* GetWindow() const { return itsWindow; }
-
-protected:
-    ~CPane() override = default;
-
-    CWindow* itsWindow = nullptr;
-};
 
 class CBartender {
 public:

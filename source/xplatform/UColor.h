@@ -7,5 +7,6 @@
 class UColor {
 public:
     static constexpr RGBColor kBlack = {0, 0, 0};
+    static constexpr RGBColor kWhite = {0xFFFF, 0xFFFF, 0xFFFF};
     static RGBColor GetHilite() { return kBlack; }
 };

@@ -4,6 +4,7 @@
 
 #include "CDirector.h"
 #include "CList.h"
+#include "CPane.h"
 #include "CWindow.h"
 #include "TestSupport.h"
 
@@ -56,7 +57,8 @@ protected:
 class FakePane : public CPane {
 public:
     void IFakePane(CBureaucrat* supervisor, CWindow* window, const std::string& name) {
-        IPane(supervisor, window);
+        IPane(nullptr, supervisor, 0, 0, 0, 0, sizingFollowLeft, sizingFollowTop);
+        SetWindow(window);
         itsName = name;
     }
     Boolean BecomeGopher(Boolean becoming) override {

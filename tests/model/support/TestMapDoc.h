@@ -23,6 +23,9 @@ public:
         IDirectorOwner(nullptr);
         itsInternet = New<CInternet>(&CInternet::IInternet, RTQDoc(this));
         itsGraph = New<CInternetPane>(&CInternetPane::IInternetPane, itsInternet);
+        // A new graph takes its ID from the clock; the codec's samples and
+        // the saved fixtures name a new map's graph 0.
+        itsGraph->SetUniqueGraphID(0);
         itsWeb = New<CStreamAccessList>(&CStreamAccessList::IStreamAccessList);
         itsTarn = New<CStreamAccessList>(&CStreamAccessList::IStreamAccessList);
     }

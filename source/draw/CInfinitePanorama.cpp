@@ -1,0 +1,230 @@
+// The map canvas: bounds that follow the content, and map pictures.
+#include "CInfinitePanorama.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "CScrollPane.h"
+#include "UColor.h"
+#include "XGraphics.h"
+#include "XPlatform.h"
+
+namespace {
+
+// Everything SavePicture changes, put back on every exit. The region is the
+// picture surface's, which is freed with it; the previous surface is none
+// of this keeper's business.
+class SKPictureState {
+public:
+    SKPictureState(CInfinitePanorama* canvas, XGraphics* surface, RgnHandle clip)
+        : itsCanvas(canvas), itsSurface(surface), itsClip(clip) {
+        surface->GetForeColor(&itsFore);
+        surface->GetBackColor(&itsBack);
+    }
+    ~SKPictureState() {
+        itsSurface->RGBForeColor(&itsFore);
+        itsSurface->RGBBackColor(&itsBack);
+        itsSurface->SetClip(itsClip);
+        itsSurface->DisposeRgn(itsClip);
+        CPane::cPageArea = {0, 0, 0, 0};
+        itsCanvas->SetPrinting(FALSE);
+        for (CView* view : itsCanvas->GetSubviews())
+            if (auto* pane = dynamic_cast<CPane*>(view)) pane->SetPrinting(FALSE);
+        CView::cPreparedView = nullptr;
+    }
+    SKPictureState(const SKPictureState&) = delete;
+    SKPictureState& operator=(const SKPictureState&) = delete;
+
+private:
+    CInfinitePanorama* itsCanvas;
+    XGraphics* itsSurface;
+    RgnHandle itsClip;
+    RGBColor itsFore = {0, 0, 0};
+    RGBColor itsBack = {0, 0, 0};
+};
+
+}  // namespace
+
+void CInfinitePanorama::IInfinitePanorama(CView* enclosure, CBureaucrat* supervisor, SInt16 theWidth,
+                                          SInt16 theHeight, SInt32 theHEncl, SInt32 theVEncl, SizingOption theHSizing,
+                                          SizingOption theVSizing) {
+    IPanorama(enclosure, supervisor, theWidth, theHeight, theHEncl, theVEncl, theHSizing, theVSizing);
+    contentRect = {0, 0, 0, 0};
+    printFooter = TRUE;
+}
+
+void CInfinitePanorama::GetMaxBounds(LongRect* bounds) {
+    SetLongRect(bounds, -kMaxBound, -kMaxBound, kMaxBound, kMaxBound);
+}
+
+void CInfinitePanorama::GetHomePosition(LongPt* home) { SetLongPt(home, 0, 0); }
+
+// ---------------------------------------------------------------------------
+// Content and bounds
+
+void CInfinitePanorama::GetContentArea(LongRect* area) {
+    UpdateContentRect();
+    *area = contentRect;
+}
+
+void CInfinitePanorama::UpdateContentRect() { CalcContentRect(&contentRect); }
+
+void CInfinitePanorama::CalcContentRect(LongRect* r) {
+    *r = {0, 0, 0, 0};
+    if (!itsSubviews.empty()) {
+        *r = {INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+        for (CView* view : itsSubviews) {
+            auto* pane = dynamic_cast<CPane*>(view);
+            if (!pane || !pane->IsVisible()) continue;
+            SInt16 w, h;
+            pane->GetLengths(&w, &h);
+            LongRect one;
+            SetLongRect(&one, pane->GetHEncl(), pane->GetVEncl(), pane->GetHEncl() + w, pane->GetVEncl() + h);
+            UnionLongRect(r, &one, r);
+            if (CPaneBorder* border = pane->GetBorder()) {
+                Rect b;
+                LongToQDRect(&one, &b);
+                border->CalcBorderRect(&b);
+                QDToLongRect(&b, &one);
+                UnionLongRect(r, &one, r);
+            }
+        }
+    }
+    // An inverted rectangle (no visible subview) stays inverted after the
+    // margin: it is empty.
+    if (r->top == INT_MAX) return;
+    InsetLongRect(r, -10, -10);
+}
+
+void CInfinitePanorama::UpdateBounds() {
+    LongRect b = contentRect;
+    b.left = std::min(b.left, itsFrame.left);
+    b.top = std::min(b.top, itsFrame.top);
+    b.right = std::max(b.right, itsFrame.right);
+    b.bottom = std::max(b.bottom, itsFrame.bottom);
+    SetBounds(&b);
+    if (itsScrollPane) itsScrollPane->Calibrate();
+}
+
+void CInfinitePanorama::UpdateScrollBars() {
+    UpdateContentRect();
+    UpdateBounds();
+}
+
+void CInfinitePanorama::GetPrintWidths(SInt32* w, SInt32* h) {
+    *w = contentRect.right - contentRect.left;
+    *h = contentRect.bottom - contentRect.top + 20;
+}
+
+Boolean CInfinitePanorama::IsAutoScrollLoc(const LongPt* p) const {
+    return p->h < itsFrame.left + 5 || p->h > itsFrame.right - 5 || p->v < itsFrame.top + 5 ||
+           p->v > itsFrame.bottom - 5;
+}
+
+void CInfinitePanorama::Scroll(SInt32 dh, SInt32 dv, Boolean redraw) {
+    CPanorama::Scroll(dh, dv, redraw);
+    UpdateBounds();
+}
+
+void CInfinitePanorama::ResizeFrame(const Rect* delta) {
+    CPanorama::ResizeFrame(delta);
+    UpdateBounds();
+}
+
+// ---------------------------------------------------------------------------
+// Printing
+
+void CInfinitePanorama::AboutToPrint(SInt16* first, SInt16* last) {
+    UpdateContentRect();
+    SInt16 dh = SInt16(-contentRect.left), dv = SInt16(-contentRect.top);
+    for (CView* view : std::vector<CView*>(itsSubviews))
+        if (auto* pane = dynamic_cast<CPane*>(view)) pane->Offset(dh, dv, FALSE);
+    UpdateContentRect();
+    CPanorama::Scroll(dh, dv, FALSE);
+    itsBounds.bottom += 20;
+    CPanorama::AboutToPrint(first, last);
+}
+
+void CInfinitePanorama::DonePrinting() {
+    CPanorama::DonePrinting();
+    UpdateBounds();
+}
+
+// ---------------------------------------------------------------------------
+// Drawing
+
+void CInfinitePanorama::DrawAll(Rect* area) {
+    screenDepth = GetScreenDepth();
+    CPane::DrawAll(area);
+}
+
+// Only while printing: the corner marks of a printed page (the footer is
+// the GUI's).
+void CInfinitePanorama::Draw(Rect* area) {
+    if (!printing || !gXGraphics) return;
+    XGraphics* g = gXGraphics;
+    SInt16 l = area->left, t = area->top, r = area->right, b = area->bottom;
+    auto mark = [g](SInt16 h1, SInt16 v1, SInt16 h2, SInt16 v2, SInt16 h3, SInt16 v3) {
+        g->MoveTo(h1, v1);
+        g->LineTo(h2, v2);
+        g->LineTo(h3, v3);
+    };
+    mark(l, SInt16(t + 4), l, SInt16(t + 1), SInt16(l + 3), SInt16(t + 1));
+    mark(l, SInt16(b - 4), l, SInt16(b - 1), SInt16(l + 3), SInt16(b - 1));
+    mark(SInt16(r - 1), SInt16(t + 4), SInt16(r - 1), SInt16(t + 1), SInt16(r - 4), SInt16(t + 1));
+    mark(SInt16(r - 1), SInt16(b - 4), SInt16(r - 1), SInt16(b - 1), SInt16(r - 4), SInt16(b - 1));
+}
+
+void* CInfinitePanorama::SavePicture(const LongRect* area) {
+    LongRect r;
+    if (area && !EmptyLongRect(area)) {
+        r = *area;
+    } else {
+        GetContentArea(&r);
+        if (EmptyLongRect(&r)) r = itsFrame;
+    }
+    // A peer can spread a map to +/-30000 by edits: the picture stops at
+    // kMaxPictureSide on a side, cut from the top-left.
+    if (SInt64(r.right) - r.left > kMaxPictureSide - 1 || SInt64(r.bottom) - r.top > kMaxPictureSide - 1) {
+        gDebug->Printf("CInfinitePanorama::SavePicture - area %ld x %ld cut to %ld x %ld\r",
+                       SInt32(std::min<SInt64>(SInt64(r.right) - r.left + 1, INT_MAX)),
+                       SInt32(std::min<SInt64>(SInt64(r.bottom) - r.top + 1, INT_MAX)), kMaxPictureSide,
+                       kMaxPictureSide);
+        r.right = SInt32(std::min<SInt64>(r.right, SInt64(r.left) + kMaxPictureSide - 1));
+        r.bottom = SInt32(std::min<SInt64>(r.bottom, SInt64(r.top) + kMaxPictureSide - 1));
+    }
+    Rect qd, wind;
+    FrameToQDR(&r, &qd);
+    FrameToWindR(&r, &wind);
+    // The surface's pixels are window coordinates from the area's corner:
+    // each pane's origin (Prepare) maps its drawing coordinates onto them.
+    LongRect windLong;
+    QDToLongRect(&wind, &windLong);
+    gXGraphics = new XGraphics(&windLong);
+    cPreparedView = nullptr;
+    Prepare();
+    RgnHandle saved = gXGraphics->NewRgn();
+    if (!saved) XThrow(kErrMemFull);
+    gXGraphics->GetClip(saved);
+    gXGraphics->ClipRect(&qd);
+    Boolean heading = printFooter;
+    {
+        SKPictureState keep(this, gXGraphics, saved);
+        cPageArea = {-32768, -32768, 32767, 32767};
+        printing = TRUE;
+        for (CView* view : itsSubviews)
+            if (auto* pane = dynamic_cast<CPane*>(view)) pane->SetPrinting(TRUE);
+        printFooter = FALSE;
+        try {
+            gXGraphics->RGBBackColor(&UColor::kWhite);
+            gXGraphics->RGBForeColor(&UColor::kBlack);
+            cPreparedView = nullptr;
+            DrawAll(&wind);
+        } catch (...) {
+            printFooter = heading;
+            throw;
+        }
+        printFooter = heading;
+    }
+    return nullptr;
+}

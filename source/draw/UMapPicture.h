@@ -1,0 +1,17 @@
+// One map picture, start to end: remembers the current surface, lets the
+// canvas draw into a new one (CInfinitePanorama::SavePicture), writes that
+// surface as PNG to the stream, frees it and puts the remembered surface
+// back, on every exit. Afterwards gXGraphics is the very surface it was.
+#pragma once
+
+#include "LongRect.h"
+
+class CInfinitePanorama;
+class CStream;
+
+namespace UMapPicture {
+
+// area: NULL or empty for the content area.
+void WriteMapPicture(CInfinitePanorama* canvas, const LongRect* area, CStream* stream);
+
+}  // namespace UMapPicture

@@ -1,0 +1,615 @@
+// Panes: geometry, coordinate conversions, drawing into the current
+// surface and printing.
+#include "CPane.h"
+
+#include <algorithm>
+
+#include "XGraphics.h"
+#include "XPlatform.h"
+
+Rect CPane::cPageArea = {0, 0, 0, 0};
+
+namespace {
+
+SInt16 Clamp16(SInt64 v) { return SInt16(std::clamp<SInt64>(v, -32768, 32767)); }
+
+// 16-bit rectangles in the QuickDraw sense: empty unless top < bottom and
+// left < right.
+Boolean SectQDRect(const Rect* a, const Rect* b, Rect* dst) {
+    Rect r = {std::max(a->top, b->top), std::max(a->left, b->left), std::min(a->bottom, b->bottom),
+              std::min(a->right, b->right)};
+    if (r.top >= r.bottom || r.left >= r.right) {
+        *dst = {0, 0, 0, 0};
+        return FALSE;
+    }
+    *dst = r;
+    return TRUE;
+}
+
+void OffsetQDRect(Rect* r, SInt16 dh, SInt16 dv) {
+    r->left = SInt16(r->left + dh);
+    r->right = SInt16(r->right + dh);
+    r->top = SInt16(r->top + dv);
+    r->bottom = SInt16(r->bottom + dv);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Construction
+
+void CPane::IPane(CView* enclosure, CBureaucrat* supervisor, SInt16 theWidth, SInt16 theHeight, SInt32 theHEncl,
+                  SInt32 theVEncl, SizingOption theHSizing, SizingOption theVSizing) {
+    IView(enclosure, supervisor);
+    width = theWidth;
+    height = theHeight;
+    hEncl = theHEncl;
+    vEncl = theVEncl;
+    hSizing = theHSizing;
+    vSizing = theVSizing;
+    autoRefresh = TRUE;
+    printClip = printClipFrame;
+    visible = TRUE;
+    active = TRUE;
+    itsBorder = nullptr;
+    if (enclosure) {
+        enclosure->AddSubview(this);
+        if (auto* pane = dynamic_cast<CPane*>(enclosure)) itsWindow = pane->itsWindow;
+    }
+    printing = FALSE;
+    CalcFrame();
+    CalcAperture();
+    undimmed = TRUE;
+}
+
+void CPane::Dispose() {
+    if (itsBorder) itsBorder->Dispose();
+    itsBorder = nullptr;
+    CView::Dispose();
+}
+
+// ---------------------------------------------------------------------------
+// Accessors
+
+void CPane::GetOrigin(SInt32* h, SInt32* v) {
+    *h = hOrigin;
+    *v = vOrigin;
+}
+
+void CPane::GetLengths(SInt16* w, SInt16* h) const {
+    *w = width;
+    *h = height;
+}
+
+void CPane::GetPixelExtent(SInt32* h, SInt32* v) {
+    *h = width;
+    *v = height;
+}
+
+void CPane::SetBorder(CPaneBorder* border) {
+    if (itsBorder && itsBorder != border) itsBorder->Dispose();
+    itsBorder = border;
+}
+
+void CPane::EnclosureOrigin(SInt32* h, SInt32* v) const {
+    *h = 0;
+    *v = 0;
+    if (itsEnclosure) itsEnclosure->GetOrigin(h, v);
+}
+
+// ---------------------------------------------------------------------------
+// Geometry
+
+void CPane::SetFrameOrigin(SInt32 h, SInt32 v) {
+    SInt32 w = itsFrame.right - itsFrame.left, ht = itsFrame.bottom - itsFrame.top;
+    SetLongRect(&itsFrame, h, v, h + w, v + ht);
+    cPreparedView = nullptr;
+}
+
+void CPane::SetLengths(SInt16 theWidth, SInt16 theHeight, Boolean redraw) {
+    XAssert(theWidth >= 0);
+    XAssert(theHeight >= 0);
+    Rect delta = {0, 0, SInt16(theHeight - height), SInt16(theWidth - width)};
+    ChangeSize(&delta, redraw);
+}
+
+void CPane::CalcFrame() {
+    SetLongRect(&itsFrame, 0, 0, width, height);
+    SInt32 sh = 0, sv = 0;
+    if (itsEnclosure) itsEnclosure->SubpaneLocation(hEncl, vEncl, &sh, &sv);
+    hOrigin = -sh;
+    vOrigin = -sv;
+    cPreparedView = nullptr;
+}
+
+void CPane::ResizeFrame(const Rect* delta) {
+    width = SInt16(width + delta->right - delta->left);
+    height = SInt16(height + delta->bottom - delta->top);
+    SetLongRect(&itsFrame, 0, 0, width, height);
+    hOrigin -= delta->left;
+    vOrigin -= delta->top;
+    cPreparedView = nullptr;
+}
+
+void CPane::CalcAperture() {
+    LongRect old = itsAperture;
+    LongRect r = itsFrame;
+    if (itsEnclosure) {
+        LongRect encl;
+        itsEnclosure->GetAperture(&encl);
+        EnclToFrameR(&encl);
+        SectLongRect(&encl, &itsFrame, &r);
+    }
+    itsAperture = r;
+    cPreparedView = nullptr;
+    if (!EqualLongRect(&old, &itsAperture))
+        for (CView* view : std::vector<CView*>(itsSubviews))
+            if (auto* pane = dynamic_cast<CPane*>(view)) pane->CalcAperture();
+}
+
+void CPane::Place(SInt32 h, SInt32 v, Boolean redraw) {
+    hEncl = h;
+    vEncl = v;
+    SInt32 sh = 0, sv = 0;
+    if (itsEnclosure) itsEnclosure->SubpaneLocation(h, v, &sh, &sv);
+    Offset(hOrigin - itsFrame.left + sh, vOrigin - itsFrame.top + sv, redraw);
+}
+
+void CPane::Offset(SInt32 dh, SInt32 dv, Boolean redraw) {
+    if (redraw) {
+        Refresh();
+        RefreshBorder();
+    }
+    hOrigin -= dh;
+    vOrigin -= dv;
+    SInt32 eh = 0, ev = 0;
+    EnclosureOrigin(&eh, &ev);
+    hEncl = itsFrame.left + eh - hOrigin;
+    vEncl = itsFrame.top + ev - vOrigin;
+    CalcAperture();
+    if (redraw) {
+        Refresh();
+        RefreshBorder();
+    }
+    for (CView* view : std::vector<CView*>(itsSubviews))
+        if (auto* pane = dynamic_cast<CPane*>(view)) pane->Offset(dh, dv, FALSE);
+}
+
+void CPane::ChangeSize(const Rect* delta, Boolean redraw) {
+    if (redraw) {
+        Refresh();
+        RefreshBorder();
+    }
+    ResizeFrame(delta);
+    CalcAperture();
+    // Off screen there is no window area to invalidate or validate.
+    for (CView* view : std::vector<CView*>(itsSubviews))
+        if (auto* pane = dynamic_cast<CPane*>(view)) pane->AdjustToEnclosure(delta);
+}
+
+void CPane::AdjustToEnclosure(const Rect* delta) {
+    SInt32 h = 0, v = 0;
+    Rect size = {0, 0, 0, 0};
+    Boolean moved = FALSE, resized = FALSE;
+    switch (hSizing) {
+        case sizingFollowLeft:
+            h = delta->left;
+            moved = h != 0;
+            break;
+        case sizingFollowRight:
+            h = delta->right;
+            moved = h != 0;
+            break;
+        case sizingElastic:
+            size.left = delta->left;
+            size.right = delta->right;
+            resized = size.left != 0 || size.right != 0;
+            break;
+        default:
+            break;
+    }
+    switch (vSizing) {
+        case sizingFollowTop:
+            v = delta->top;
+            moved = moved || v != 0;
+            break;
+        case sizingFollowBottom:
+            v = delta->bottom;
+            moved = moved || v != 0;
+            break;
+        case sizingElastic:
+            size.top = delta->top;
+            size.bottom = delta->bottom;
+            resized = resized || size.top != 0 || size.bottom != 0;
+            break;
+        default:
+            break;
+    }
+    if (moved) {
+        Offset(h, v, TRUE);
+        if (resized) ChangeSize(&size, TRUE);
+    } else if (resized) {
+        ChangeSize(&size, TRUE);
+    } else {
+        CalcAperture();
+    }
+}
+
+void CPane::EnclosureScrolled(SInt32 dh, SInt32 dv) {
+    if (hSizing != sizingSticky) dh = 0;
+    if (vSizing != sizingSticky) dv = 0;
+    if (dh != 0 || dv != 0) Offset(-dh, -dv, FALSE);
+}
+
+// The fitting arithmetic is 16-bit, as the stored sizes are.
+void CPane::FitToEnclRect(const LongRect* rect, Boolean horiz, Boolean vert) {
+    LongRect r = *rect;
+    EnclToFrameR(&r);
+    SInt16 dh = 0, dv = 0;
+    Rect size = {0, 0, 0, 0};
+    if (horiz) {
+        dh = SInt16(r.left - itsFrame.left);
+        size.right = SInt16(SInt16(r.right - r.left) - width);
+    }
+    if (vert) {
+        dv = SInt16(r.top - itsFrame.top);
+        size.bottom = SInt16(SInt16(r.bottom - r.top) - height);
+    }
+    Offset(dh, dv, FALSE);
+    ChangeSize(&size, FALSE);
+}
+
+void CPane::FitToEnclosure(Boolean horiz, Boolean vert) {
+    if (!itsEnclosure) return;
+    LongRect r;
+    itsEnclosure->GetInterior(&r);
+    FitToEnclRect(&r, horiz, vert);
+}
+
+void CPane::FitToEnclFrame(Boolean horiz, Boolean vert) {
+    if (!itsEnclosure) return;
+    LongRect r;
+    itsEnclosure->GetFrame(&r);
+    FitToEnclRect(&r, horiz, vert);
+}
+
+void CPane::CenterWithinEnclosure(Boolean horiz, Boolean vert) {
+    if (!itsEnclosure) return;
+    LongRect r;
+    itsEnclosure->GetInterior(&r);
+    EnclToFrameR(&r);
+    SInt16 dh = 0, dv = 0;
+    if (horiz) dh = SInt16(SInt16(r.left - itsFrame.left) + SInt16(SInt16(r.right - r.left) - width) / 2);
+    if (vert) dv = SInt16(SInt16(r.top - itsFrame.top) + SInt16(SInt16(r.bottom - r.top) - height) / 2);
+    Offset(dh, dv, FALSE);
+}
+
+Boolean CPane::ReallyVisible() {
+    if (!visible) return FALSE;
+    if (SInt64(itsFrame.left) - hOrigin < -32768 || SInt64(itsFrame.right) - hOrigin > 32767) return FALSE;
+    if (SInt64(itsFrame.top) - vOrigin < -32768 || SInt64(itsFrame.bottom) - vOrigin > 32767) return FALSE;
+    return itsEnclosure == nullptr || itsEnclosure->ReallyVisible();
+}
+
+Boolean CPane::Contains(Point point) {
+    LongPt lp;
+    WindToFrame(point, &lp);
+    return PtInLongRect(&lp, &itsAperture);
+}
+
+void CPane::Show() { CView::Show(); }
+
+void CPane::Hide() { CView::Hide(); }
+
+// ---------------------------------------------------------------------------
+// Conversions
+
+void CPane::GetPortOrigin(SInt16* h, SInt16* v) const {
+    if (usingLongCoord) {
+        *h = SInt16(hOrigin % 8192);
+        *v = SInt16(vOrigin % 8192);
+    } else {
+        *h = SInt16(hOrigin);
+        *v = SInt16(vOrigin);
+    }
+}
+
+void CPane::WindToFrame(Point point, LongPt* frame) {
+    frame->h = SInt32(UInt32(point.h) + UInt32(hOrigin));
+    frame->v = SInt32(UInt32(point.v) + UInt32(vOrigin));
+}
+
+void CPane::WindToFrameR(const Rect* rect, LongRect* frame) {
+    SetLongRect(frame, rect->left + hOrigin, rect->top + vOrigin, rect->right + hOrigin, rect->bottom + vOrigin);
+}
+
+// Points truncate to 16 bits, rectangles clamp.
+void CPane::FrameToWind(const LongPt* frame, Point* point) {
+    point->h = SInt16(frame->h - hOrigin);
+    point->v = SInt16(frame->v - vOrigin);
+}
+
+void CPane::FrameToWindR(const LongRect* frame, Rect* rect) {
+    rect->top = Clamp16(SInt64(frame->top) - vOrigin);
+    rect->left = Clamp16(SInt64(frame->left) - hOrigin);
+    rect->bottom = Clamp16(SInt64(frame->bottom) - vOrigin);
+    rect->right = Clamp16(SInt64(frame->right) - hOrigin);
+}
+
+void CPane::EnclToFrame(LongPt* point) {
+    SInt32 eh = 0, ev = 0;
+    EnclosureOrigin(&eh, &ev);
+    point->h += hOrigin - eh;
+    point->v += vOrigin - ev;
+}
+
+void CPane::EnclToFrameR(LongRect* rect) {
+    SInt32 eh = 0, ev = 0;
+    EnclosureOrigin(&eh, &ev);
+    OffsetLongRect(rect, hOrigin - eh, vOrigin - ev);
+}
+
+void CPane::FrameToEncl(LongPt* point) {
+    SInt32 eh = 0, ev = 0;
+    EnclosureOrigin(&eh, &ev);
+    point->h -= hOrigin - eh;
+    point->v -= vOrigin - ev;
+}
+
+void CPane::FrameToEnclR(LongRect* rect) {
+    SInt32 eh = 0, ev = 0;
+    EnclosureOrigin(&eh, &ev);
+    OffsetLongRect(rect, eh - hOrigin, ev - vOrigin);
+}
+
+void CPane::QDToFrame(Point point, LongPt* frame) {
+    if (!usingLongCoord) {
+        QDToLongPt(&point, frame);
+        return;
+    }
+    SInt16 ph, pv;
+    GetPortOrigin(&ph, &pv);
+    frame->h = SInt32(point.h) - ph + hOrigin;
+    frame->v = SInt32(point.v) - pv + vOrigin;
+}
+
+void CPane::QDToFrameR(const Rect* rect, LongRect* frame) {
+    if (!usingLongCoord) {
+        QDToLongRect(rect, frame);
+        return;
+    }
+    SInt16 ph, pv;
+    GetPortOrigin(&ph, &pv);
+    SetLongRect(frame, rect->left - ph + hOrigin, rect->top - pv + vOrigin, rect->right - ph + hOrigin,
+                rect->bottom - pv + vOrigin);
+}
+
+void CPane::FrameToQD(const LongPt* frame, Point* point) {
+    if (!usingLongCoord) {
+        LongToQDPt(frame, point);
+        return;
+    }
+    SInt16 ph, pv;
+    GetPortOrigin(&ph, &pv);
+    point->h = Clamp16(SInt64(frame->h) - hOrigin + ph);
+    point->v = Clamp16(SInt64(frame->v) - vOrigin + pv);
+}
+
+void CPane::FrameToQDR(const LongRect* frame, Rect* rect) {
+    if (!usingLongCoord) {
+        LongToQDRect(frame, rect);
+        return;
+    }
+    SInt16 ph, pv;
+    GetPortOrigin(&ph, &pv);
+    rect->top = Clamp16(SInt64(frame->top) - vOrigin + pv);
+    rect->left = Clamp16(SInt64(frame->left) - hOrigin + ph);
+    rect->bottom = Clamp16(SInt64(frame->bottom) - vOrigin + pv);
+    rect->right = Clamp16(SInt64(frame->right) - hOrigin + ph);
+}
+
+Boolean CPane::SectAperture(const LongRect* rect, Rect* qd) {
+    Prepare();
+    LongRect s;
+    if (SectLongRect(rect, &itsAperture, &s)) {
+        FrameToQDR(&s, qd);
+        if (qd->top < qd->bottom && qd->left < qd->right) return TRUE;
+    }
+    *qd = {0, 0, 0, 0};
+    return FALSE;
+}
+
+// ---------------------------------------------------------------------------
+// Drawing
+
+void CPane::Prepare() {
+    if (cPreparedView == this) return;
+    cPreparedView = this;
+    if (printing) {
+        PrepareToPrint();
+        return;
+    }
+    if (!gXGraphics) return;
+    SInt16 ph, pv;
+    GetPortOrigin(&ph, &pv);
+    gXGraphics->SetOrigin(ph, pv);
+    Rect clip;
+    FrameToQDR(&itsAperture, &clip);
+    gXGraphics->ClipRect(&clip);
+}
+
+void CPane::PrepareToPrint() {
+    if (!gXGraphics) return;
+    SInt16 ph, pv;
+    GetPortOrigin(&ph, &pv);
+    gXGraphics->SetOrigin(ph, pv);
+    Rect clip = {0, 0, 0, 0};
+    switch (printClip) {
+        case printClipAperture:
+            FrameToQDR(&itsAperture, &clip);
+            break;
+        case printClipFrame:
+            FrameToQDR(&itsFrame, &clip);
+            break;
+        case printClipPage: {
+            // The page is in window coordinates; drawing coordinates add
+            // the surface origin (the whole origin for a short-coordinate
+            // pane, where drawing and frame coordinates are one).
+            LongRect page;
+            QDToLongRect(&cPageArea, &page);
+            SInt32 oh = usingLongCoord ? ph : hOrigin, ov = usingLongCoord ? pv : vOrigin;
+            clip = {Clamp16(SInt64(page.top) + ov), Clamp16(SInt64(page.left) + oh), Clamp16(SInt64(page.bottom) + ov),
+                    Clamp16(SInt64(page.right) + oh)};
+            break;
+        }
+    }
+    gXGraphics->ClipRect(&clip);
+}
+
+void CPane::Draw(Rect*) {}
+
+void CPane::GrayOut(const Rect* area) {
+    if (!gXGraphics) return;
+    Pattern gray;
+    gXGraphics->GetGrayPat(&gray);
+    gXGraphics->PenPat(&gray);
+    gXGraphics->PenMode(patBic);
+    gXGraphics->PaintRect(area);
+    gXGraphics->PenNormal();
+}
+
+void CPane::DrawAll(Rect* area) {
+    Prepare();
+    SInt16 ph, pv;
+    GetPortOrigin(&ph, &pv);
+    Rect drawArea = *area;
+    OffsetQDRect(&drawArea, ph, pv);
+    // Off screen the pane's own drawing is not clipped to its aperture:
+    // the surface's clip is what Prepare set.
+    Draw(&drawArea);
+    if (!undimmed) GrayOut(&drawArea);
+    if (!itsSubviews.empty()) {
+        Rect sub = *area;
+        if (!printing) {
+            Rect ap;
+            FrameToWindR(&itsAperture, &ap);
+            SectQDRect(area, &ap, &sub);
+        }
+        DrawSubviews(&sub);
+    }
+}
+
+void CPane::DrawSubviews(Rect* area) {
+    for (CView* view : std::vector<CView*>(itsSubviews)) Pane_Draw(view, area);
+}
+
+void CPane::Pane_Draw(CView* view, Rect* area) {
+    auto* pane = dynamic_cast<CPane*>(view);
+    if (!pane || !pane->ReallyVisible()) return;
+    if (CPaneBorder* border = pane->GetBorder()) {
+        Rect b, r;
+        pane->FrameToWindR(&pane->itsFrame, &b);
+        r = b;
+        border->CalcBorderRect(&r);
+        Rect meet;
+        if (SectQDRect(&r, area, &meet) && gXGraphics) {
+            if (pane->printing) gXGraphics->SetOrigin(0, 0);
+            gXGraphics->ClipRect(&meet);
+            cPreparedView = nullptr;
+            border->DrawBorder(&b);
+        }
+    }
+    if (pane->printing) {
+        pane->DrawAll(area);
+        return;
+    }
+    Rect ap, sub;
+    pane->FrameToWindR(&pane->itsAperture, &ap);
+    if (SectQDRect(&ap, area, &sub)) pane->DrawAll(&sub);
+}
+
+// Off screen nothing is invalidated: there is no window to update.
+void CPane::Refresh() { RefreshLongRect(&itsFrame); }
+
+void CPane::RefreshRect(const Rect* rect) {
+    LongRect r;
+    QDToLongRect(rect, &r);
+    RefreshLongRect(&r);
+}
+
+void CPane::RefreshLongRect(const LongRect*) {}
+
+void CPane::RefreshBorder() {}
+
+// ---------------------------------------------------------------------------
+// Printing
+
+void CPane::AboutToPrint(SInt16* first, SInt16* last) {
+    printing = TRUE;
+    cPreparedView = nullptr;
+    for (CView* view : std::vector<CView*>(itsSubviews))
+        if (auto* pane = dynamic_cast<CPane*>(view)) pane->AboutToPrint(first, last);
+}
+
+void CPane::PrintPage(SInt16, SInt16 pageWidth, SInt16 pageHeight) {
+    LongRect page;
+    SetLongRect(&page, itsFrame.left, itsFrame.top, itsFrame.left + pageWidth, itsFrame.top + pageHeight);
+    Rect area;
+    FrameToWindR(&page, &area);
+    DrawAll(&area);
+    cPageArea = {0, 0, 0, 0};
+}
+
+void CPane::DonePrinting() {
+    printing = FALSE;
+    cPreparedView = nullptr;
+    for (CView* view : std::vector<CView*>(itsSubviews))
+        if (auto* pane = dynamic_cast<CPane*>(view)) pane->DonePrinting();
+}
+
+// ---------------------------------------------------------------------------
+// Mouse
+
+void CPane::TrackMouse(CMouseTask* task, LongPt*, const LongRect*) { XAssertText(task, "theTask"); }
+
+// ---------------------------------------------------------------------------
+// Borders
+
+void CPaneBorder::IPaneBorder(SInt32 flags) { borderFlags = flags; }
+
+void CPaneBorder::CalcBorderRect(Rect* r) {
+    r->top = SInt16(r->top + itsMargin.top);
+    r->left = SInt16(r->left + itsMargin.left);
+    r->bottom = SInt16(r->bottom + itsMargin.bottom);
+    r->right = SInt16(r->right + itsMargin.right);
+    SInt16 ph = penSize.h, pv = penSize.v;
+    switch (borderFlags) {
+        case 15:
+        case 16:
+        case 32:
+            r->left = SInt16(r->left - ph);
+            r->right = SInt16(r->right + ph);
+            r->top = SInt16(r->top - pv);
+            r->bottom = SInt16(r->bottom + pv);
+            break;
+        case 256:
+        case 512:
+        case 768:
+            r->left = SInt16(r->left - 2 * ph);
+            r->right = SInt16(r->right + 2 * ph);
+            r->top = SInt16(r->top - 2 * pv);
+            r->bottom = SInt16(r->bottom + 2 * pv);
+            break;
+        default:
+            if (borderFlags & 1) r->left = SInt16(r->left - ph);
+            if (borderFlags & 4) r->right = SInt16(r->right + ph);
+            if (borderFlags & 2) r->top = SInt16(r->top - pv);
+            if (borderFlags & 8) r->bottom = SInt16(r->bottom + pv);
+            break;
+    }
+}
+
+void CPaneBorder::DrawBorder(const Rect* rect) {
+    Rect r = *rect;
+    CalcBorderRect(&r);
+}
