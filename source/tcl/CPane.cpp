@@ -235,10 +235,19 @@ void CPane::AdjustToEnclosure(const Rect* delta) {
     }
 }
 
+// The enclosure's origin moved by (dh, dv): a pane moves with the content
+// on screen (its origin follows, its place in the enclosure stays), except
+// on a sticky axis, where it keeps its place in the window and so its place
+// in the enclosure moves by the amount.
 void CPane::EnclosureScrolled(SInt32 dh, SInt32 dv) {
-    if (hSizing != sizingSticky) dh = 0;
-    if (vSizing != sizingSticky) dv = 0;
-    if (dh != 0 || dv != 0) Offset(-dh, -dv, FALSE);
+    SInt32 mh = hSizing == sizingSticky ? 0 : dh;
+    SInt32 mv = vSizing == sizingSticky ? 0 : dv;
+    if (mh != 0 || mv != 0) Offset(-mh, -mv, FALSE);
+    SInt32 eh = 0, ev = 0;
+    EnclosureOrigin(&eh, &ev);
+    hEncl = itsFrame.left + eh - hOrigin;
+    vEncl = itsFrame.top + ev - vOrigin;
+    CalcAperture();
 }
 
 // The fitting arithmetic is 16-bit, as the stored sizes are.

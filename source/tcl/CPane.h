@@ -78,6 +78,7 @@ public:
     // delta: how far each edge moves (top, left, bottom, right).
     virtual void ChangeSize(const Rect* delta, Boolean redraw);
     virtual void AdjustToEnclosure(const Rect* delta);
+    // The enclosure scrolled by (dh, dv) pixels: see CPane.cpp.
     virtual void EnclosureScrolled(SInt32 dh, SInt32 dv);
     virtual void FitToEnclosure(Boolean horiz, Boolean vert);
     virtual void FitToEnclFrame(Boolean horiz, Boolean vert);

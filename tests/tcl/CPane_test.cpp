@@ -1,0 +1,306 @@
+// Panes, panoramas and the scroll pane without bars: geometry and
+// bookkeeping, checked against hand-computed values.
+#include <gtest/gtest.h>
+
+#include "CPanorama.h"
+#include "CScrollPane.h"
+#include "TestSupport.h"
+
+namespace {
+
+class TestPane : public CPane {
+public:
+    void ITestPane(CView* enclosure, SInt16 w, SInt16 h, SInt32 hEncl, SInt32 vEncl, SizingOption hs = sizingFollowLeft,
+                   SizingOption vs = sizingFollowTop) {
+        IPane(enclosure, nullptr, w, h, hEncl, vEncl, hs, vs);
+    }
+    SInt32 HOrigin() const { return hOrigin; }
+    SInt32 VOrigin() const { return vOrigin; }
+    void SetOrigin(SInt32 h, SInt32 v) {
+        hOrigin = h;
+        vOrigin = v;
+    }
+
+protected:
+    ~TestPane() override = default;
+};
+
+class TestPanorama : public CPanorama {
+public:
+    void ITestPanorama(CView* enclosure, SInt16 w, SInt16 h) {
+        IPanorama(enclosure, nullptr, w, h, 0, 0, sizingFollowLeft, sizingFollowTop);
+    }
+    SInt32 HOrigin() const { return hOrigin; }
+
+protected:
+    ~TestPanorama() override = default;
+};
+
+TestPane* NewPane(CView* enclosure, SInt16 w, SInt16 h, SInt32 hEncl, SInt32 vEncl,
+                  SizingOption hs = sizingFollowLeft, SizingOption vs = sizingFollowTop) {
+    return New<TestPane>([&](TestPane* p) { p->ITestPane(enclosure, w, h, hEncl, vEncl, hs, vs); });
+}
+
+LongRect LR(SInt32 top, SInt32 left, SInt32 bottom, SInt32 right) { return LongRect{top, left, bottom, right}; }
+
+void ExpectRect(const LongRect& r, SInt32 top, SInt32 left, SInt32 bottom, SInt32 right) {
+    EXPECT_EQ(r.top, top);
+    EXPECT_EQ(r.left, left);
+    EXPECT_EQ(r.bottom, bottom);
+    EXPECT_EQ(r.right, right);
+}
+
+}  // namespace
+
+// Long coordinates cut the surface origin to the remainder of 8192 with
+// the dividend's sign; short ones truncate to 16 bits.
+TEST(CPane, SurfaceOriginIsTheRemainderOfTheOriginWithLongCoordinates) {
+    TestPane* pane = NewPane(nullptr, 10, 10, 0, 0);
+    struct Case {
+        SInt32 origin;
+        Boolean longCoord;
+        SInt16 expected;
+    } cases[] = {{20000, TRUE, 3616}, {-20000, TRUE, -3616}, {8192, TRUE, 0}, {-1, TRUE, -1},
+                 {20000, FALSE, 20000}, {70000, FALSE, SInt16(70000)}};
+    for (const Case& c : cases) {
+        pane->SetOrigin(c.origin, c.origin);
+        pane->UseLongCoordinates(c.longCoord);
+        SInt16 h, v;
+        pane->GetPortOrigin(&h, &v);
+        EXPECT_EQ(h, c.expected) << c.origin;
+        EXPECT_EQ(v, c.expected) << c.origin;
+    }
+    // Frame and drawing coordinates meet through the window: with long
+    // coordinates a frame point 20010 lands at drawing 3626.
+    pane->SetOrigin(20000, 0);
+    pane->UseLongCoordinates(TRUE);
+    LongPt frame = {0, 20010};
+    Point qd;
+    pane->FrameToQD(&frame, &qd);
+    EXPECT_EQ(qd.h, 3626);
+    LongPt back;
+    pane->QDToFrame(qd, &back);
+    EXPECT_EQ(back.h, 20010);
+    pane->Dispose();
+}
+
+// A pane is really visible while its frame, less its origin, stays in the
+// 16-bit plane.
+TEST(CPane, ReallyVisibleEndsWhereTheFramePassesTheSixteenBitPlane) {
+    struct Case {
+        SInt32 hEncl;
+        SInt16 width;
+        bool visible;
+    } cases[] = {{32767 - 10, 10, true}, {32768 - 10, 10, false}, {-32768, 10, true}, {-32769, 10, false}};
+    for (const Case& c : cases) {
+        TestPane* pane = NewPane(nullptr, c.width, 10, 0, 0);
+        pane->SetOrigin(-c.hEncl, 0);
+        EXPECT_EQ(bool(pane->ReallyVisible()), c.visible) << c.hEncl;
+        pane->Hide();
+        EXPECT_FALSE(pane->ReallyVisible());
+        pane->Dispose();
+    }
+}
+
+TEST(CPane, SubpanesFollowTheirEnclosureByTheirSizingOptions) {
+    TestPane* outer = NewPane(nullptr, 200, 100, 0, 0);
+    TestPane* left = NewPane(outer, 20, 20, 10, 10);
+    TestPane* right = NewPane(outer, 20, 20, 170, 10, sizingFollowRight, sizingFollowTop);
+    TestPane* elastic = NewPane(outer, 50, 20, 60, 50, sizingElastic, sizingFollowTop);
+    NewPane(outer, 20, 20, 10, 70, sizingSticky, sizingSticky);
+    EXPECT_EQ(outer->GetSubviewCount(), 4);
+
+    Rect grow = {0, 0, 0, 30};  // the right edge moves 30 to the right
+    outer->ChangeSize(&grow, FALSE);
+    EXPECT_EQ(left->GetHEncl(), 10);
+    EXPECT_EQ(right->GetHEncl(), 200);  // keeps 10 to the right edge
+    SInt16 w, h;
+    elastic->GetLengths(&w, &h);
+    EXPECT_EQ(w, 80);
+    EXPECT_EQ(elastic->GetHEncl(), 60);
+
+    outer->Dispose();  // disposes its subviews
+}
+
+// Content moves on screen with a scrolled panorama and keeps its place in
+// it; a sticky pane keeps its place in the window instead.
+TEST(CPane, StickyPanesKeepTheirWindowPlaceWhenTheEnclosureScrolls) {
+    TestPanorama* p = New<TestPanorama>([](TestPanorama* t) { t->ITestPanorama(nullptr, 200, 100); });
+    TestPane* content = NewPane(p, 20, 20, 10, 10);
+    TestPane* sticky = NewPane(p, 20, 20, 10, 70, sizingSticky, sizingSticky);
+    auto windowLeft = [](TestPane* pane) {
+        LongRect frame;
+        pane->GetFrame(&frame);
+        Rect w;
+        pane->FrameToWindR(&frame, &w);
+        return std::pair<int, int>(w.left, w.top);
+    };
+    auto contentBefore = windowLeft(content), stickyBefore = windowLeft(sticky);
+    p->Scroll(15, 5, FALSE);
+    EXPECT_EQ(content->GetHEncl(), 10);
+    EXPECT_EQ(content->GetVEncl(), 10);
+    EXPECT_EQ(windowLeft(content), std::make_pair(contentBefore.first - 15, contentBefore.second - 5));
+    EXPECT_EQ(windowLeft(sticky), stickyBefore);
+    EXPECT_EQ(sticky->GetHEncl(), 25);
+    EXPECT_EQ(sticky->GetVEncl(), 75);
+    p->Dispose();
+}
+
+// Fitting is 16-bit arithmetic: sizes and offsets wrap as stored sizes do.
+TEST(CPane, FittingAndCentringUseSixteenBitArithmetic) {
+    TestPane* outer = NewPane(nullptr, 300, 100, 0, 0);
+    TestPane* inner = NewPane(outer, 50, 20, 7, 9);
+    inner->CenterWithinEnclosure(TRUE, TRUE);
+    EXPECT_EQ(inner->GetHEncl(), 125);  // (300 - 50) / 2
+    EXPECT_EQ(inner->GetVEncl(), 40);   // (100 - 20) / 2
+    inner->FitToEnclosure(TRUE, FALSE);
+    SInt16 w, h;
+    inner->GetLengths(&w, &h);
+    EXPECT_EQ(w, 300);
+    EXPECT_EQ(h, 20);
+    EXPECT_EQ(inner->GetHEncl(), 0);
+    // A rectangle 40000 wide is no 16-bit width: it wraps, as in the Part.
+    LongRect wide = LR(0, 0, 10, 40000);
+    inner->FitToEnclRect(&wide, TRUE, TRUE);
+    inner->GetLengths(&w, &h);
+    EXPECT_EQ(w, SInt16(40000));
+    EXPECT_EQ(h, 10);
+    outer->Dispose();
+}
+
+TEST(CPane, BorderRectangleGrowsByThePenPerFlag) {
+    struct Case {
+        SInt32 flags;
+        Rect expected;
+    } cases[] = {
+        {15, {8, 17, 32, 43}},  {16, {8, 17, 32, 43}},  {32, {8, 17, 32, 43}},  {256, {6, 14, 34, 46}},
+        {512, {6, 14, 34, 46}}, {768, {6, 14, 34, 46}}, {1, {10, 17, 30, 40}},  {2, {8, 20, 30, 40}},
+        {4, {10, 20, 30, 43}},  {8, {10, 20, 32, 40}},  {5, {10, 17, 30, 43}},  {64, {10, 20, 30, 40}},
+    };
+    for (const Case& c : cases) {
+        CPaneBorder* border = New<CPaneBorder>(&CPaneBorder::IPaneBorder, c.flags);
+        border->SetPenSize(3, 2);
+        Rect r = {10, 20, 30, 40};
+        border->CalcBorderRect(&r);
+        EXPECT_EQ(r.top, c.expected.top) << c.flags;
+        EXPECT_EQ(r.left, c.expected.left) << c.flags;
+        EXPECT_EQ(r.bottom, c.expected.bottom) << c.flags;
+        EXPECT_EQ(r.right, c.expected.right) << c.flags;
+        border->Dispose();
+    }
+    // The margin moves each edge first.
+    CPaneBorder* border = New<CPaneBorder>(&CPaneBorder::IPaneBorder, 15);
+    Rect margin = {1, 1, -1, -1};
+    border->SetMargin(&margin);
+    Rect r = {10, 20, 30, 40};
+    border->CalcBorderRect(&r);
+    EXPECT_EQ(r.top, 10);
+    EXPECT_EQ(r.left, 20);
+    EXPECT_EQ(r.bottom, 30);
+    EXPECT_EQ(r.right, 40);
+    border->Dispose();
+}
+
+TEST(CPane, NegativeLengthsAndTrackingWithoutATaskFailTheirAssertions) {
+    TestPane* pane = NewPane(nullptr, 10, 10, 0, 0);
+    EXPECT_ASSERTION(pane->SetLengths(-1, 5, FALSE), "theWidth >= 0");
+    EXPECT_ASSERTION(pane->SetLengths(5, -1, FALSE), "theHeight >= 0");
+    LongPt start = {0, 0};
+    LongRect pin = LR(0, 0, 10, 10);
+    EXPECT_ASSERTION(pane->TrackMouse(nullptr, &start, &pin), "theTask");
+    pane->Dispose();
+}
+
+// Scrolling moves frame, aperture and origin together; the content keeps
+// its frame coordinates while its window coordinates change.
+TEST(CPanorama, ScrollingMovesTheFrameThroughThePicture) {
+    TestPanorama* p = New<TestPanorama>([](TestPanorama* t) { t->ITestPanorama(nullptr, 100, 50); });
+    TestPane* content = NewPane(p, 10, 10, 30, 20);
+    p->SetScales(0, -3);
+    SInt16 hs, vs;
+    p->GetScales(&hs, &vs);
+    EXPECT_EQ(hs, 1);
+    EXPECT_EQ(vs, 1);
+    p->SetScales(2, 1);
+
+    p->Scroll(5, 7, FALSE);
+    LongPt pos;
+    p->GetPosition(&pos);
+    EXPECT_EQ(pos.h, 5);
+    EXPECT_EQ(pos.v, 7);
+    LongRect frame;
+    p->GetFrame(&frame);
+    ExpectRect(frame, 7, 10, 57, 110);
+    EXPECT_EQ(p->HOrigin(), 10);
+    LongPt target = {2, 40};
+    p->ScrollTo(&target, FALSE);
+    p->GetPosition(&pos);
+    EXPECT_EQ(pos.h, 40);
+    EXPECT_EQ(pos.v, 2);
+    // The content's place in the panorama did not change.
+    EXPECT_EQ(content->GetHEncl(), 30);
+    EXPECT_EQ(content->GetVEncl(), 20);
+
+    // A resize moves each frame edge by its delta, the position by the
+    // left and top deltas in units.
+    Rect delta = {4, 6, 4, 10};
+    p->GetFrame(&frame);
+    p->ResizeFrame(&delta);
+    LongRect after;
+    p->GetFrame(&after);
+    ExpectRect(after, frame.top + 4, frame.left + 6, frame.bottom + 4, frame.right + 10);
+    p->GetPosition(&pos);
+    EXPECT_EQ(pos.h, 43);
+    EXPECT_EQ(pos.v, 6);
+    SInt16 w, h;
+    p->GetLengths(&w, &h);
+    EXPECT_EQ(w, 104);
+    EXPECT_EQ(h, 50);
+
+    // Bounds are never inverted.
+    LongRect inverted = LR(10, 10, 5, 0);
+    p->SetBounds(&inverted);
+    LongRect b;
+    p->GetBounds(&b);
+    ExpectRect(b, 10, 10, 10, 10);
+    p->Dispose();
+}
+
+// Bar units keep 16-bit bar values; page parts scroll by at least one unit.
+TEST(CScrollPane, UnitsSpansAndPartsFollowThePanorama) {
+    CScrollPane* sp = New<CScrollPane>([](CScrollPane* s) {
+        s->IScrollPane(nullptr, nullptr, 100, 100, 0, 0, sizingFollowLeft, sizingFollowTop);
+    });
+    TestPanorama* p = New<TestPanorama>([&](TestPanorama* t) { t->ITestPanorama(sp, 100, 100); });
+    struct Case {
+        SInt32 extent;
+        SInt16 unit;
+    } cases[] = {{100000, 4}, {32766, 1}, {32767, 2}, {0, 1}};
+    for (const Case& c : cases) {
+        LongRect bounds = LR(0, 0, 100, c.extent);
+        p->SetBounds(&bounds);
+        sp->InstallPanorama(p);
+        SInt16 h, v;
+        sp->GetUnits(&h, &v);
+        EXPECT_EQ(h, c.unit) << c.extent;
+    }
+    LongRect bounds = LR(0, 0, 1000, 1000);
+    p->SetBounds(&bounds);
+    sp->InstallPanorama(p);
+    sp->SetOverlaps(200, 200);  // overlap above the span: still one unit
+    sp->DoVertScroll(CScrollPane::kPartPageDown);
+    LongPt pos;
+    p->GetPosition(&pos);
+    EXPECT_EQ(pos.v, 1);
+    sp->SetOverlaps(10, 10);
+    sp->DoVertScroll(CScrollPane::kPartPageDown);
+    p->GetPosition(&pos);
+    EXPECT_EQ(pos.v, 91);
+    sp->DoHorizScroll(CScrollPane::kPartUpButton);  // already at the left edge
+    p->GetPosition(&pos);
+    EXPECT_EQ(pos.h, 0);
+    for (int i = 0; i < 20; ++i) sp->DoVertScroll(CScrollPane::kPartPageDown);
+    p->GetPosition(&pos);
+    EXPECT_EQ(pos.v, 900);  // never past the extent less the span
+    sp->Dispose();
+}
