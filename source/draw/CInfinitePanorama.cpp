@@ -24,6 +24,8 @@ public:
     ~SKPictureState() {
         itsSurface->RGBForeColor(&itsFore);
         itsSurface->RGBBackColor(&itsBack);
+        // The clip was saved at the fresh surface's origin.
+        itsSurface->SetOrigin(0, 0);
         itsSurface->SetClip(itsClip);
         itsSurface->DisposeRgn(itsClip);
         CPane::cPageArea = {0, 0, 0, 0};
