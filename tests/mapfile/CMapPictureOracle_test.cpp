@@ -1,0 +1,171 @@
+// Map pictures against an independent drawing: Pillow draws the same
+// geometry (background vertices, edges between centres, vertices in order,
+// corner marks) from a JSON description, and the two pictures must agree
+// pixel for pixel. pngcheck and Pillow also check the PNG itself.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "CEdge.h"
+#include "CHandleStream.h"
+#include "CVertexPane.h"
+#include "UMapPicture.h"
+#include "XMemory.h"
+#include "XGraphics.h"
+#include "support/MapDocFixture.h"
+
+namespace {
+
+using namespace tqtest;
+
+const char* const kDraw = R"(
+import json, sys
+from PIL import Image, ImageDraw
+d = json.load(open(sys.argv[1]))
+ours = Image.open(sys.argv[2])
+assert ours.mode == 'P', ours.mode
+assert ours.size == (d['width'], d['height']), (ours.size, d['width'], d['height'])
+pal = ours.getpalette()[:6]
+assert pal == [255, 255, 255, 0, 0, 0], pal
+ox, oy = d['left'], d['top']
+img = Image.new('RGB', (d['width'], d['height']), (255, 255, 255))
+dr = ImageDraw.Draw(img)
+def box(r):
+    return [r[0] - ox, r[1] - oy, r[2] - ox, r[3] - oy]
+def centre(r):
+    # C's division truncates toward zero.
+    return (int((r[0] + r[2]) / 2) - ox, int((r[1] + r[3]) / 2) - oy)
+for r in d['background']:
+    dr.rectangle(box(r), fill=(255, 255, 255), outline=(0, 0, 0))
+for a, b in d['edges']:
+    p, q = centre(a), centre(b)
+    # A point half-way between two pixels goes to the one met first: draw
+    # a flat line from its left end and a steep one from its top end, as
+    # libgd's Bresenham does (Pillow's own choice depends on the direction).
+    if (abs(q[0] - p[0]) >= abs(q[1] - p[1]) and p[0] > q[0]) or (abs(q[0] - p[0]) < abs(q[1] - p[1]) and p[1] > q[1]):
+        p, q = q, p
+    dr.line([p, q], fill=(0, 0, 0), width=1)
+for r in d['vertices']:
+    dr.rectangle(box(r), fill=(255, 255, 255), outline=(0, 0, 0))
+l, t, r, b = 0, 0, d['width'] - 1, d['height'] - 1
+for pts in [[(l, t + 4), (l, t + 1), (l + 3, t + 1)], [(l, b - 4), (l, b - 1), (l + 3, b - 1)],
+            [(r - 1, t + 4), (r - 1, t + 1), (r - 4, t + 1)], [(r - 1, b - 4), (r - 1, b - 1), (r - 4, b - 1)]]:
+    dr.line(pts, fill=(0, 0, 0), width=1)
+theirs = img.load()
+mine = ours.convert('RGB').load()
+diff = sum(1 for y in range(d['height']) for x in range(d['width']) if theirs[x, y] != mine[x, y])
+print(diff)
+)";
+
+std::string Rect4(CVertexPane* v) {
+    Point ul = v->GetUpperLeft(), lr = v->GetLowerRight();
+    return "[" + std::to_string(ul.h) + "," + std::to_string(ul.v) + "," + std::to_string(lr.h) + "," +
+           std::to_string(lr.v) + "]";
+}
+
+class CMapPictureOracle : public MapFileFixture {
+protected:
+    void SetUp() override {
+        MapFileFixture::SetUp();
+        itsPrevious = gXGraphics;
+        itsSurface = new XGraphics(100, 100);
+        gXGraphics = itsSurface;
+    }
+    void TearDown() override {
+        gXGraphics = itsPrevious;
+        delete itsSurface;
+        MapFileFixture::TearDown();
+    }
+
+    // The picture of the graph as a PNG file, and its geometry as JSON;
+    // the number of pixels Pillow draws otherwise.
+    std::string Compare(CGraphPane* graph, const std::string& name) {
+        std::string png = itsDir.File(name + ".png");
+        CHandleStream* out = CHandleStream::OpenOutputStream(nullptr, 4096);
+        UMapPicture::WriteMapPicture(graph, nullptr, out);
+        Handle h = out->GetStreamHandle();
+        WriteFileBytes(png, std::string(*h, size_t(XGetHandleSize(h))));
+        CObject::ForgetCObject(&out);
+        EXPECT_EQ(gXGraphics, itsSurface);
+
+        LongRect content;
+        graph->GetContentArea(&content);
+        std::string json = "{\"left\":" + std::to_string(content.left) + ",\"top\":" + std::to_string(content.top) +
+                           ",\"width\":" + std::to_string(content.right - content.left + 1) +
+                           ",\"height\":" + std::to_string(content.bottom - content.top + 1);
+        std::string bg, vertices, edges;
+        for (SInt32 i = 1; i <= graph->GetNumVertices(); ++i) {
+            CVertexPane* v = graph->GetNthVertex(i);
+            if (!v->IsVisible()) continue;
+            std::string& list = v->GetKind() == CVertexPane::kBackgroundVertex ? bg : vertices;
+            list += (list.empty() ? "" : ",") + Rect4(v);
+        }
+        for (SInt32 i = 1; i <= graph->GetNumEdges(); ++i) {
+            CEdge* e = graph->GetNthEdge(i);
+            if (!e->IsVisible() || !e->GetV1() || !e->GetV2()) continue;
+            edges += (edges.empty() ? "[" : ",[") + Rect4(e->GetV1()) + "," + Rect4(e->GetV2()) + "]";
+        }
+        json += ",\"background\":[" + bg + "],\"vertices\":[" + vertices + "],\"edges\":[" + edges + "]}";
+        WriteFileBytes(itsDir.File(name + ".json"), json);
+        WriteFileBytes(itsDir.File("draw.py"), kDraw);
+
+        std::string check = RunOracle("pngcheck -v '" + png + "'");
+        EXPECT_NE(check.find("-bit palette"), std::string::npos) << check;
+        EXPECT_NE(check.find("No errors detected"), std::string::npos) << check;
+        itsEdgesDrawn += edges.empty() ? 0 : 1;
+        return OracleLine("/usr/bin/python3 '" + itsDir.File("draw.py") + "' '" + itsDir.File(name + ".json") + "' '" +
+                          png + "'");
+    }
+
+    TempDir itsDir;
+    XGraphics* itsSurface = nullptr;
+    XGraphics* itsPrevious = nullptr;
+    int itsEdgesDrawn = 0;
+};
+
+CVertexPane* Place(CVertexPane* v, SInt16 left, SInt16 top, SInt16 width, SInt16 height) {
+    VertexInfo info;
+    v->GetVertexInfo(&info);
+    info.left = left;
+    info.top = top;
+    info.width = width;
+    info.height = height;
+    v->SetVertexInfo(&info);
+    return v;
+}
+
+}  // namespace
+
+// A background vertex, three vertices and two edges, written to a file and
+// read back, drawn as Pillow draws them.
+TEST_F(CMapPictureOracle, AFixtureMapIsDrawnAsPillowDrawsIt) {
+    MapDoc* doc = NewDoc();
+    CGraphPane* graph = doc->GetMainGraph();
+    Place(graph->AddBackgroundVertex(), -20, -10, 200, 90);
+    CVertexPane* a = Place(graph->AddGenericVertex(), 0, 0, 40, 30);
+    CVertexPane* b = Place(graph->AddGenericVertex(), 120, 0, 40, 30);
+    CVertexPane* c = Place(graph->AddGenericVertex(), 30, 50, 70, 24);
+    graph->AddEdge(a, b);
+    graph->AddEdge(a, c);
+    std::string bytes = SaveBytes(doc);
+    MapDoc* loaded = nullptr;
+    ASSERT_EQ(LoadBytes(bytes, &loaded), 0);
+    ASSERT_EQ(loaded->GetMainGraph()->GetNumVertices(), 4);
+    ASSERT_EQ(loaded->GetMainGraph()->GetNumEdges(), 2);
+    EXPECT_EQ(Compare(loaded->GetMainGraph(), "fixture"), "0");
+    // Loading and drawing left the file's bytes as they were.
+    EXPECT_EQ(SaveBytes(loaded), bytes);
+}
+
+// The map every new settings folder starts with.
+TEST_F(CMapPictureOracle, TheShippedSampleMapIsDrawnAsPillowDrawsIt) {
+    itsProbes->itsTypes[9] = {"Automatic", "com.quillbay.automatic", 7, false, false};
+    itsProbes->itsTypes[10] = {"Demo Probe", "com.quillbay.demo", 3, false, false};
+    std::string bytes = ReadFileBytes(TQ_SAMPLE_MAP);
+    ASSERT_FALSE(bytes.empty());
+    MapDoc* doc = nullptr;
+    ASSERT_EQ(LoadBytes(bytes, &doc), 0);
+    ASSERT_GT(doc->GetMainGraph()->GetNumVertices(), 0);
+    EXPECT_EQ(Compare(doc->GetMainGraph(), "sample"), "0");
+    EXPECT_EQ(itsEdgesDrawn, 1);
+}
