@@ -20,6 +20,7 @@ TQ_PACKAGES=(
   openssl
   slapd cvs
   python3-aiosmtpd
+  python3-pil libcairo2-dev
 )
 
 tq_install_packages() {
