@@ -316,14 +316,7 @@ void CTQDaemonApplication::PerformUrgentChores() {
     while (itsUrgentChores && itsUrgentChores->GetNumItems() > 0) {
         CChore* chore = static_cast<CChore*>(itsUrgentChores->FirstItem());
         itsUrgentChores->Remove(chore);
-        SInt32 maxSleep = 0;
-        try {
-            chore->Perform(&maxSleep);
-        } catch (...) {
-            CObject::ForgetCObject(&chore);
-            throw;
-        }
-        CObject::ForgetCObject(&chore);
+        PerformAndDisposeChore(chore);
     }
 }
 

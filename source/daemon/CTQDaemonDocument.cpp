@@ -449,8 +449,10 @@ Boolean CTQDaemonDocument::IsUsingColorDefinitions() {
     return itsMainGraph->IsUsingColorDefinitions();
 }
 
-// The background colour is a matter of drawing, which the map pictures
-// bring.
+// The graph tells its dependents (the remote clients' subscriptions) the
+// colour table in use; pictures read the table when they are drawn.
 void CTQDaemonDocument::ApplyBackgroundColor(Boolean useColorDefinitions) {
-    if (useColorDefinitions) XAssertText(itsMainGraph, "itsMainGraph");
+    if (!useColorDefinitions) return;
+    XAssertText(itsMainGraph, "itsMainGraph");
+    itsMainGraph->ApplyBackgroundColor();
 }

@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "CScrollPane.h"
+#include "SKSetBackColor.h"
 #include "UColor.h"
 #include "XGraphics.h"
 #include "XPlatform.h"
@@ -19,11 +20,9 @@ public:
     SKPictureState(CInfinitePanorama* canvas, XGraphics* surface, RgnHandle clip)
         : itsCanvas(canvas), itsSurface(surface), itsClip(clip) {
         surface->GetForeColor(&itsFore);
-        surface->GetBackColor(&itsBack);
     }
     ~SKPictureState() {
         itsSurface->RGBForeColor(&itsFore);
-        itsSurface->RGBBackColor(&itsBack);
         // The clip was saved at the fresh surface's origin.
         itsSurface->SetOrigin(0, 0);
         itsSurface->SetClip(itsClip);
@@ -42,7 +41,6 @@ private:
     XGraphics* itsSurface;
     RgnHandle itsClip;
     RGBColor itsFore = {0, 0, 0};
-    RGBColor itsBack = {0, 0, 0};
 };
 
 }  // namespace
@@ -212,13 +210,13 @@ void* CInfinitePanorama::SavePicture(const LongRect* area) {
     Boolean heading = printFooter;
     {
         SKPictureState keep(this, gXGraphics, saved);
+        SKSetBackColor white(&UColor::kWhite);
         cPageArea = {-32768, -32768, 32767, 32767};
         printing = TRUE;
         for (CView* view : itsSubviews)
             if (auto* pane = dynamic_cast<CPane*>(view)) pane->SetPrinting(TRUE);
         printFooter = FALSE;
         try {
-            gXGraphics->RGBBackColor(&UColor::kWhite);
             gXGraphics->RGBForeColor(&UColor::kBlack);
             cPreparedView = nullptr;
             DrawAll(&wind);

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "CCollaborator.h"
+#include "RReachability.h"
 #include "XGeometry.h"
 
 class CGraphPane;
@@ -19,7 +20,7 @@ class CStream;
 class CTQFileLoader;
 class CVertexPane;
 
-class CEdge : public CCollaborator {
+class CEdge : public CCollaborator, public RReachability {
 public:
     // A link edge (link set) or a drawn edge (both vertices).
     void IEdge(CGraphPane* graph, CLink* link, CVertexPane* v1, CVertexPane* v2);
@@ -45,13 +46,7 @@ public:
     Boolean IsSelected() const { return itsSelected; }
     void SetSelected(Boolean on) { itsSelected = on; }
 
-    // --- Reachability from the graph's reference point
-    SInt16 GetReachableFromRP() const { return itsReachMark; }
-    void SetReachableFromRP(SInt16 mark) { itsReachMark = mark; }
-    Boolean IsDimmed() const { return itsDimmed; }
-    void SetDimmed(Boolean on) { itsDimmed = on; }
-    virtual Boolean DenyReferencePoint() { return itsDenies; }
-    void SetDenyReferencePoint(Boolean on) { itsDenies = on; }
+    // Reachability from the graph's reference point: RReachability.
 
     // In the graph's drawing coordinates; nothing without both ends.
     virtual void Draw(Rect* area);
@@ -72,7 +67,4 @@ private:
     SInt16 itsStyle = 0;
     Boolean itsVisible = TRUE;
     Boolean itsSelected = FALSE;
-    SInt16 itsReachMark = 0;
-    Boolean itsDimmed = FALSE;
-    Boolean itsDenies = FALSE;
 };

@@ -309,21 +309,17 @@ void CGraphPane::GetSelectionRect(Rect* rect) const {
     *rect = {fit(top), fit(left), fit(bottom), fit(right)};
 }
 
-void CGraphPane::HideSelection() {
+void CGraphPane::ShowSelectionAs(Boolean shown) {
     SInt32 one = 1;
-    BroadcastChange(kHideSelection, &one);
-    for (CVertexPane* vertex : std::vector<CVertexPane*>(itsSelVertices)) vertex->Hide();
+    BroadcastChange(shown ? kShowSelection : kHideSelection, &one);
+    for (CVertexPane* vertex : std::vector<CVertexPane*>(itsSelVertices)) shown ? vertex->Show() : vertex->Hide();
     for (CEdge* edge : itsEdges)
-        if (edge->IsSelected()) edge->Hide();
+        if (edge->IsSelected()) edge->SetVisible(shown);
 }
 
-void CGraphPane::ShowSelection() {
-    SInt32 one = 1;
-    BroadcastChange(kShowSelection, &one);
-    for (CVertexPane* vertex : std::vector<CVertexPane*>(itsSelVertices)) vertex->Show();
-    for (CEdge* edge : itsEdges)
-        if (edge->IsSelected()) edge->Show();
-}
+void CGraphPane::HideSelection() { ShowSelectionAs(FALSE); }
+
+void CGraphPane::ShowSelection() { ShowSelectionAs(TRUE); }
 
 void CGraphPane::ShowAll() {
     SInt32 zero = 0;
@@ -418,21 +414,18 @@ void CGraphPane::CalculateReachableFromRP() {
             }
         }
     }
+    // Dimmed exactly when reached only through a blocking element.
+    auto dim = [](auto& elements, auto& changedList) {
+        for (auto* element : elements) {
+            Boolean dimmed = element->GetReachableFromRP() == 1;
+            if (dimmed == element->IsDimmed()) continue;
+            element->SetDimmed(dimmed);
+            changedList.push_back(element);
+        }
+    };
     VertexEdgeLists changed;
-    for (CVertexPane* vertex : vertices) {
-        Boolean dim = vertex->GetReachableFromRP() == 1;
-        if (dim != vertex->IsDimmed()) {
-            vertex->SetDimmed(dim);
-            changed.vertices.push_back(vertex);
-        }
-    }
-    for (CEdge* edge : itsEdges) {
-        Boolean dim = edge->GetReachableFromRP() == 1;
-        if (dim != edge->IsDimmed()) {
-            edge->SetDimmed(dim);
-            changed.edges.push_back(edge);
-        }
-    }
+    dim(vertices, changed.vertices);
+    dim(itsEdges, changed.edges);
     BroadcastChange(kReachabilityChanged, &changed);
 }
 

@@ -193,6 +193,9 @@ protected:
     std::vector<CVertexPane*> itsBgVertices;
 
 private:
+    // Broadcasts 0x1234001A or 0x12340019 (info 1) and shows or hides the
+    // selected vertices and edges.
+    void ShowSelectionAs(Boolean shown);
     void DrawBackground(Rect* area);
     void DrawEdges(Rect* area);
 

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "CPane.h"
+#include "RReachability.h"
 
 class CEdge;
 class CGraphPane;
@@ -44,7 +45,7 @@ struct VertexInfo {
     Boolean labelVisible = TRUE;
 };
 
-class CVertexPane : public CPane {
+class CVertexPane : public CPane, public RReachability {
 public:
     enum VertexKind : SInt32 { kGenericVertex = 0, kBackgroundVertex = 1, kRouterVertex = 2, kNetworkVertex = 3 };
 
@@ -86,15 +87,7 @@ public:
     CEdge* NthEdge(SInt32 n) const;
     SInt32 CountEdgesTo(const CVertexPane* other) const;
 
-    // --- Reachability from the graph's reference point
-    SInt16 GetReachableFromRP() const { return itsReachMark; }
-    void SetReachableFromRP(SInt16 mark) { itsReachMark = mark; }
-    Boolean IsDimmed() const { return itsDimmed; }
-    void SetDimmed(Boolean on) { itsDimmed = on; }
-    // TRUE when the vertex blocks the reference point (the map classes
-    // decide; a plain vertex lets it through).
-    virtual Boolean DenyReferencePoint() { return itsDenies; }
-    void SetDenyReferencePoint(Boolean on) { itsDenies = on; }
+    // Reachability from the graph's reference point: RReachability.
 
     void Draw(Rect* area) override;
 
@@ -123,7 +116,4 @@ private:
     std::string itsImageFile;
     Boolean itsSelected = FALSE;
     std::vector<CEdge*> itsEdges;
-    SInt16 itsReachMark = 0;
-    Boolean itsDimmed = FALSE;
-    Boolean itsDenies = FALSE;
 };

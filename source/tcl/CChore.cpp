@@ -14,10 +14,13 @@ UrgentChoreSink SetUrgentChoreSink(UrgentChoreSink sink) {
 
 void AssignUrgentChore(CChore* chore) {
     XAssert(chore);
-    if (gSink) {
+    if (gSink)
         gSink(chore);
-        return;
-    }
+    else
+        PerformAndDisposeChore(chore);
+}
+
+void PerformAndDisposeChore(CChore* chore) {
     SInt32 maxSleep = 0;
     try {
         chore->Perform(&maxSleep);

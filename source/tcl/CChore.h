@@ -19,3 +19,6 @@ protected:
 typedef void (*UrgentChoreSink)(CChore* chore);
 UrgentChoreSink SetUrgentChoreSink(UrgentChoreSink sink);
 void AssignUrgentChore(CChore* chore);
+// Performs the chore and disposes it, also when it throws (then rethrows),
+// so a failing chore never runs twice.
+void PerformAndDisposeChore(CChore* chore);

@@ -112,31 +112,23 @@ SInt32 CScrollPane::PartDelta(SInt16 part, SInt32 step, SInt32 span, SInt32 over
     return delta;
 }
 
-void CScrollPane::DoHorizScroll(SInt16 part) {
+void CScrollPane::DoAxisScroll(Boolean horizontal, SInt16 part) {
     if (!itsPanorama) return;
     SInt16 h, v;
     itsPanorama->GetSteps(&h, &v);
     SInt32 ph, pv;
     itsPanorama->GetFramePosition(&ph, &pv);
-    SInt32 delta = PartDelta(part, h, hSpan, hOverlap, ph, hExtent);
+    SInt32 delta = horizontal ? PartDelta(part, h, hSpan, hOverlap, ph, hExtent)
+                              : PartDelta(part, v, vSpan, vOverlap, pv, vExtent);
     if (delta == 0) return;
-    DoScroll(delta, 0);
+    horizontal ? DoScroll(delta, 0) : DoScroll(0, delta);
     AdjustScrollMax();
     Calibrate();
 }
 
-void CScrollPane::DoVertScroll(SInt16 part) {
-    if (!itsPanorama) return;
-    SInt16 h, v;
-    itsPanorama->GetSteps(&h, &v);
-    SInt32 ph, pv;
-    itsPanorama->GetFramePosition(&ph, &pv);
-    SInt32 delta = PartDelta(part, v, vSpan, vOverlap, pv, vExtent);
-    if (delta == 0) return;
-    DoScroll(0, delta);
-    AdjustScrollMax();
-    Calibrate();
-}
+void CScrollPane::DoHorizScroll(SInt16 part) { DoAxisScroll(TRUE, part); }
+
+void CScrollPane::DoVertScroll(SInt16 part) { DoAxisScroll(FALSE, part); }
 
 void CScrollPane::DoScroll(SInt32 h, SInt32 v) {
     if (itsPanorama) itsPanorama->Scroll(h, v, TRUE);

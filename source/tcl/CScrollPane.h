@@ -42,6 +42,7 @@ public:
 protected:
     ~CScrollPane() override = default;
 
+    void DoAxisScroll(Boolean horizontal, SInt16 part);
     // The delta of one part on one axis, clamped to the extent.
     SInt32 PartDelta(SInt16 part, SInt32 step, SInt32 span, SInt32 overlap, SInt32 pos, SInt32 extent) const;
 

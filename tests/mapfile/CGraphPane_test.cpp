@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CChore.h"
+#include "CColorDefinitions.h"
 #include "CEdge.h"
 #include "CHandleStream.h"
 #include "CVertexPane.h"
@@ -15,6 +16,7 @@
 #include "XMemory.h"
 #include "XPaletteImage.h"
 #include "support/MapDocFixture.h"
+#include "support/PlaceVertex.h"
 
 namespace {
 
@@ -57,15 +59,7 @@ std::string PictureBytes(CGraphPane* graph) {
 
 CVertexPane* AddVertex(CGraphPane* graph, SInt16 left, SInt16 top, SInt16 width, SInt16 height,
                        bool background = false) {
-    CVertexPane* v = background ? graph->AddBackgroundVertex() : graph->AddGenericVertex();
-    VertexInfo info;
-    v->GetVertexInfo(&info);
-    info.left = left;
-    info.top = top;
-    info.width = width;
-    info.height = height;
-    v->SetVertexInfo(&info);
-    return v;
+    return PlaceVertex(background ? graph->AddBackgroundVertex() : graph->AddGenericVertex(), left, top, width, height);
 }
 
 // Every 0x12340032 with copies of its lists.
@@ -73,10 +67,12 @@ class ReachRecorder : public CCollaborator {
 public:
     void IReachRecorder() { ICollaborator(); }
     void ProviderChanged(CCollaborator*, SInt32 reason, void* info) override {
+        itsCodes.push_back({reason, info});
         if (reason != CGraphPane::kReachabilityChanged) return;
         itsLists.push_back(*static_cast<CGraphPane::VertexEdgeLists*>(info));
     }
     std::vector<CGraphPane::VertexEdgeLists> itsLists;
+    std::vector<std::pair<SInt32, void*>> itsCodes;
 
 protected:
     ~ReachRecorder() override = default;
@@ -311,6 +307,35 @@ TEST_F(CGraphPaneTest, ReachabilityDimsWhatLiesBehindABlockingVertex) {
     graph->RemoveVertex(rp);
     EXPECT_EQ(graph->GetReferencePoint(), nullptr);
     recorder->Dispose();
+}
+
+// The table in use goes to the dependents: the private one only while the
+// map uses it, and edges are drawn from it.
+TEST_F(CGraphPaneTest, ApplyingTheBackgroundColourAnnouncesTheTableInUse) {
+    CGraphPane* graph = NewGraph();
+    ReachRecorder* recorder = New<ReachRecorder>(&ReachRecorder::IReachRecorder);
+    recorder->DependUpon(graph);
+    gColorDefs = New<CColorDefinitions>([](CColorDefinitions* c) { c->IColorDefinitions(); });
+    graph->ApplyBackgroundColor();
+    graph->SetUsingColorDefinitions(TRUE);
+    graph->ApplyBackgroundColor();
+    ASSERT_EQ(recorder->itsCodes.size(), 2u);
+    EXPECT_EQ(recorder->itsCodes[0], std::make_pair(SInt32(0x12340010), static_cast<void*>(gColorDefs)));
+    EXPECT_EQ(recorder->itsCodes[1].second, graph->GetPrivateColorDefinitions());
+
+    // Edges take the edge colour from the table in use; a code from
+    // outside out of range is black.
+    graph->SetEdgeColor(99);
+    EXPECT_EQ(graph->GetEdgeColor(), 1);
+    graph->SetEdgeColor(3);
+    CVertexPane* a = AddVertex(graph, 0, 0, 10, 10);
+    CVertexPane* b = AddVertex(graph, 40, 0, 10, 10);
+    graph->AddEdge(a, b);
+    Picture p = TakePicture(graph);
+    const RGBColor* red = graph->GetPrivateColorDefinitions()->GetColor(3);
+    EXPECT_EQ(p.At(10 + 25, 10 + 5), UInt32(red->red / 257) << 16 | UInt32(red->green / 257) << 8 | (red->blue / 257));
+    recorder->Dispose();
+    CColorDefinitions::DisposeGlobal();
 }
 
 // Changes within one event cause one recalculation, after the event.

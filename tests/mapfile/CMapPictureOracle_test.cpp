@@ -13,6 +13,7 @@
 #include "XMemory.h"
 #include "XGraphics.h"
 #include "support/MapDocFixture.h"
+#include "support/PlaceVertex.h"
 
 namespace {
 
@@ -123,17 +124,6 @@ protected:
     int itsEdgesDrawn = 0;
 };
 
-CVertexPane* Place(CVertexPane* v, SInt16 left, SInt16 top, SInt16 width, SInt16 height) {
-    VertexInfo info;
-    v->GetVertexInfo(&info);
-    info.left = left;
-    info.top = top;
-    info.width = width;
-    info.height = height;
-    v->SetVertexInfo(&info);
-    return v;
-}
-
 }  // namespace
 
 // A background vertex, three vertices and two edges, written to a file and
@@ -141,10 +131,10 @@ CVertexPane* Place(CVertexPane* v, SInt16 left, SInt16 top, SInt16 width, SInt16
 TEST_F(CMapPictureOracle, AFixtureMapIsDrawnAsPillowDrawsIt) {
     MapDoc* doc = NewDoc();
     CGraphPane* graph = doc->GetMainGraph();
-    Place(graph->AddBackgroundVertex(), -20, -10, 200, 90);
-    CVertexPane* a = Place(graph->AddGenericVertex(), 0, 0, 40, 30);
-    CVertexPane* b = Place(graph->AddGenericVertex(), 120, 0, 40, 30);
-    CVertexPane* c = Place(graph->AddGenericVertex(), 30, 50, 70, 24);
+    PlaceVertex(graph->AddBackgroundVertex(), -20, -10, 200, 90);
+    CVertexPane* a = PlaceVertex(graph->AddGenericVertex(), 0, 0, 40, 30);
+    CVertexPane* b = PlaceVertex(graph->AddGenericVertex(), 120, 0, 40, 30);
+    CVertexPane* c = PlaceVertex(graph->AddGenericVertex(), 30, 50, 70, 24);
     graph->AddEdge(a, b);
     graph->AddEdge(a, c);
     std::string bytes = SaveBytes(doc);
