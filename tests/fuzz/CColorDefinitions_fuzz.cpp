@@ -3,14 +3,17 @@
 //
 // The input is the XML text. It loads into a fresh table; the table saved
 // as XML loads into another fresh table. A finding is any sanitizer report,
-// an assertion or an exception escaping the load, or a second table that
-// differs from the first in any colour the XML form carries (all but the
-// unnamed grey, code 2, and the reserved code 21).
+// an assertion or an exception escaping the load, a second table whose XML
+// differs from the first's (the form carries each component's high byte
+// only, so a constant colour such as red 0xD5FF reads back as 0xD5D5; the
+// texts must agree), or a colour the second table read that is not of the
+// form (v << 8) | v.
 //
 // Built by the fuzz build (see tests/fuzz/CMakeLists.txt).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "CColorDefinitions.h"
 #include "CHandleStream.h"
@@ -46,14 +49,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CHandleStream* out = CHandleStream::OpenOutputStream(nullptr, 2048);
     first->SaveXML(out);
     Handle saved = out->GetStreamHandle();
+    const std::string text(*saved, size_t(XGetHandleSize(saved)));
     CColorDefinitions* second = Fresh();
-    Load(second, *saved, size_t(XGetHandleSize(saved)));
-    for (SInt32 code = 0; code < CColorDefinitions::kReserved; ++code) {
-        if (code == CColorDefinitions::kGrey) continue;
-        const RGBColor* a = first->GetColor(code);
-        const RGBColor* b = second->GetColor(code);
-        if (a->red != b->red || a->green != b->green || a->blue != b->blue) Finding("saved XML loads to another table");
+    Load(second, text.data(), text.size());
+    CHandleStream* again = CHandleStream::OpenOutputStream(nullptr, 2048);
+    second->SaveXML(again);
+    Handle savedAgain = again->GetStreamHandle();
+    if (std::string(*savedAgain, size_t(XGetHandleSize(savedAgain))) != text) Finding("saved XML loads to another table");
+    for (SInt32 code = CColorDefinitions::kWarning; code < CColorDefinitions::kReserved; ++code) {
+        const RGBColor* c = second->GetColor(code);
+        for (UInt16 v : {c->red, c->green, c->blue})
+            if ((v >> 8) != (v & 0xFF)) Finding("a colour read from XML is not (v << 8) | v");
     }
+    CObject::ForgetCObject(&again);
     CObject::ForgetCObject(&out);
     first->Dispose();
     second->Dispose();
