@@ -17,7 +17,7 @@ TQ_PACKAGES=(
   dnsmasq-base
   tshark freeradius chrony isc-dhcp-server dnsperf
   python3-pysnmp4-mibs
-  openssl
+  openssl curl
   slapd cvs
   python3-aiosmtpd
   python3-pil libcairo2-dev
