@@ -40,9 +40,16 @@ BlockHeader* HeaderOf(const void* bytes) {
 
 char* BytesOf(BlockHeader* h) { return reinterpret_cast<char*>(h) + sizeof(BlockHeader); }
 
+// What a block takes from malloc: its header and its bytes, and never
+// fewer than one byte after the header. A handle's master pointer and a
+// pointer block's address point just past the header; for an empty block
+// that would be one past its end, which a leak checker does not count as a
+// reference to it.
+size_t BlockBytes(SInt32 size) { return sizeof(BlockHeader) + size_t(size > 0 ? size : 1); }
+
 BlockHeader* AllocBlock(SInt32 size, Boolean clear) {
     if (size < 0 || size > kMaxBlockSize) return nullptr;
-    size_t total = sizeof(BlockHeader) + size_t(size);
+    size_t total = BlockBytes(size);
     void* raw = clear ? calloc(1, total) : malloc(total);
     if (!raw) return nullptr;
     BlockHeader* h = static_cast<BlockHeader*>(raw);
@@ -141,7 +148,7 @@ Ptr XResizePtr(void* ptr, SInt32 byteCount) {
     XAssert(byteCount >= 0);
     if (byteCount > kMaxBlockSize) return nullptr;
     // realloc leaves the old block valid and unchanged when it fails.
-    void* raw = realloc(HeaderOf(ptr), sizeof(BlockHeader) + size_t(byteCount));
+    void* raw = realloc(HeaderOf(ptr), BlockBytes(byteCount));
     if (!raw) return nullptr;
     BlockHeader* h = static_cast<BlockHeader*>(raw);
     h->size = byteCount;
@@ -212,7 +219,7 @@ SInt32 XResizeHandle(Handle hndl, SInt32 byteCount) {
     XAssert((state & kHandleLockedMask) == 0);
     if (h->size == byteCount) return 0;
     if (byteCount > kMaxBlockSize) return kErrMemFull;
-    void* raw = realloc(h, sizeof(BlockHeader) + size_t(byteCount));
+    void* raw = realloc(h, BlockBytes(byteCount));
     if (!raw) return kErrMemFull;
     h = static_cast<BlockHeader*>(raw);
     h->size = byteCount;

@@ -10,6 +10,10 @@
 #include "SKHandleLock.h"
 #include "TestSupport.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 std::string Contents(Handle h) { return std::string(*h, size_t(XGetHandleSize(h))); }
@@ -309,6 +313,19 @@ TEST(XMemoryHandles, SlotsOfDisposedHandlesServeNewOnes) {
     EXPECT_TRUE(XDisposeHandle(h));
     EXPECT_FALSE(XDisposeHandle(h));  // its slot is free now: nothing to free
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+TEST(XMemoryHandles, EmptyBlocksStayReachableToTheLeakChecker) {
+    // Held only through their master pointer or address, as a model object
+    // holds an empty text: the leak checker must see them referenced.
+    static Handle empty = XNewHandle(0);
+    static Handle shrunk = NewText("abc");
+    static Ptr block = XNewPtr(0);
+    ASSERT_TRUE(empty && shrunk && block);
+    ASSERT_EQ(XResizeHandle(shrunk, 0), 0);
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+}
+#endif
 
 // ---------------------------------------------------------------------------
 // Handle edge cases
