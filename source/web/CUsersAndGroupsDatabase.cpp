@@ -138,7 +138,8 @@ void CUsersAndGroupsDatabase::ReadTables() {
             if (ok) Decode(scrambled, r.name);
             ok = ok && in.Str(scrambled);
             if (ok && which == 0) Decrypt(scrambled, r.password);
-            if (ok && (r.name[0] == 0 || FindByID(table, r.id) != nullptr)) ok = FALSE;
+            if (ok && (r.name[0] == 0 || FindByID(table, r.id) != nullptr || NameTakenOnReading(r.name, which == 0)))
+                ok = FALSE;
             if (ok) table.push_back(r);
         }
         if (!ok || !in.AtEnd())
@@ -166,6 +167,14 @@ void CUsersAndGroupsDatabase::ReadTables() {
     }
     Repair();
     CheckGuestListRecords();
+}
+
+Boolean CUsersAndGroupsDatabase::NameTakenOnReading(const unsigned char* name, Boolean isUser) const {
+    if (FindUser(name) != nullptr || FindGroup(name) != nullptr) return TRUE;
+    // The group "Administrators" is added after reading when it is
+    // missing, so no other record may have its name in any case.
+    return UString::EqualsCaseInsens(name, "Administrators"_p) &&
+           (isUser || !UString::EqualsExactMatch(name, "Administrators"_p));
 }
 
 void CUsersAndGroupsDatabase::Repair() {

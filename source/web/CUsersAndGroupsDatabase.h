@@ -22,6 +22,8 @@
 //
 // Tables read from the preferences are checked before use: a record that
 // runs past the table's end, an id of 0, a count that does not match, a
+// name that a record read before it has (any case; users are read before
+// groups, and no user may be named "Administrators" in any case), a
 // reference to a missing user or group, or a guest list of a missing user
 // or with a pattern that does not parse is logged to the debug output and
 // dropped (the records before it are kept); the group "Administrators" is
@@ -129,6 +131,9 @@ private:
     };
 
     void ReadTables();
+    // A name read from the preferences that a record read before it has
+    // (any case), or that would clash with "Administrators" added later.
+    Boolean NameTakenOnReading(const unsigned char* name, Boolean isUser) const;
     // Drops links to missing records and restores the mirror.
     void Repair();
     void CheckGuestListRecords();

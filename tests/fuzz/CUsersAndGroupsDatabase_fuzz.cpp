@@ -1,8 +1,9 @@
 // libFuzzer entry point for the users-and-groups tables read from the
 // preferences: any bytes as the user, group and guest-list tables. No
 // input may reach an assertion, and the database read must be consistent:
-// ids not 0, every membership listed on both sides, "Administrators"
-// present, every guest list of an existing user that parses; stored again
+// ids not 0, no name twice among users and groups (any case), every
+// membership listed on both sides, "Administrators" present, every guest
+// list of an existing user that parses; stored again
 // and read back it is the same.
 //
 // Input: two bytes giving the lengths of the user and group tables (the
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "CStreamAccessList.h"
 #include "CUsersAndGroupsDatabase.h"
@@ -58,6 +60,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     CUsersAndGroupsDatabase* db = New<CUsersAndGroupsDatabase>(&CUsersAndGroupsDatabase::IUsersAndGroupsDatabase);
     if (db->FindGroupID("Administrators"_p) == 0) tqfuzz::Finding("no Administrators group");
+    // Users and groups share one name space.
+    std::vector<std::vector<unsigned char>> names;
+    for (SInt32 n = 1; n <= db->GetUserCount() + db->GetGroupCount(); n++) {
+        Str255 name;
+        if (n <= db->GetUserCount())
+            db->GetNthUser(n, name);
+        else
+            db->GetNthGroup(n - db->GetUserCount(), name);
+        for (const auto& earlier : names)
+            if (UString::EqualsCaseInsens(earlier.data(), name)) tqfuzz::Finding("a name held twice");
+        names.emplace_back(name, name + name[0] + 1);
+    }
     for (SInt32 u = 1; u <= db->GetUserCount(); u++) {
         Str255 user, group, list;
         if (db->GetNthUser(u, user) == 0) tqfuzz::Finding("a user id of 0");

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "CHandleStream.h"
 #include "CStreamAccessList.h"
@@ -208,6 +210,77 @@ TEST(CUsersAndGroups, TablesSurviveThePreferencesAndDamageIsRepaired) {
     EXPECT_NE(debug.itsText.find("the groups table of the preferences is damaged"), std::string::npos);
     EXPECT_NE(debug.itsText.find("user 99 removed\r"), std::string::npos) << debug.itsText;
     EXPECT_EQ(Guest(f.Service(), 0x7F000002), "-");
+}
+
+// A stored table of (id, links, name) records; users get the password "pw".
+std::string StoredTable(const std::vector<std::tuple<UInt32, std::vector<UInt32>, std::string>>& records,
+                        Boolean users) {
+    std::string out;
+    auto putLong = [&out](UInt32 v) {
+        for (int shift = 24; shift >= 0; shift -= 8) out.push_back(char(v >> shift));
+    };
+    putLong(UInt32(records.size()));
+    for (const auto& [id, links, name] : records) {
+        putLong(id);
+        putLong(UInt32(links.size()));
+        for (UInt32 link : links) putLong(link);
+        Str255 scrambled;
+        CUsersAndGroupsDatabase::Encode(MakeP(name).data(), scrambled);
+        out.append(reinterpret_cast<char*>(scrambled), scrambled[0] + 1u);
+        CUsersAndGroupsDatabase::Encrypt(users ? "pw"_p : ""_p, scrambled);
+        out.append(reinterpret_cast<char*>(scrambled), scrambled[0] + 1u);
+    }
+    return out;
+}
+
+TEST(CUsersAndGroups, ARepeatedStoredNameIsDamage) {
+    struct Case {
+        const char* what;
+        std::vector<std::tuple<UInt32, std::vector<UInt32>, std::string>> users, groups;
+        const char* kept;     // "users | groups" in their order
+        const char* damaged;  // the table reported
+    };
+    const Case cases[] = {
+        {"user twice", {{1, {9}, "ann"}, {2, {9}, "ANN"}, {3, {}, "bob"}}, {{9, {1, 2}, "Administrators"}},
+         "ann | Administrators:ann", "users"},
+        {"group named as a user", {{1, {8}, "ann"}}, {{9, {}, "Administrators"}, {8, {1}, "Ann"}, {7, {}, "ops"}},
+         "ann | Administrators", "groups"},
+        {"group twice", {{1, {8, 7}, "ann"}}, {{8, {1}, "ops"}, {7, {1}, "OPS"}}, "ann | ops:ann Administrators",
+         "groups"},
+        {"user named as the built-in group", {{1, {}, "ann"}, {2, {}, "administrators"}}, {},
+         "ann | Administrators", "users"},
+        {"built-in group in another case", {{1, {5}, "ann"}}, {{5, {1}, "ADMINISTRATORS"}},
+         "ann | Administrators", "groups"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f;
+        f.SetPref(CUsersAndGroupsDatabase::kPrefUsers, StoredTable(c.users, TRUE));
+        f.SetPref(CUsersAndGroupsDatabase::kPrefGroups, StoredTable(c.groups, FALSE));
+        tqtest::CapturingDebug debug;
+        CUsersAndGroupsDatabase* db = f.Db();
+        std::string kept;
+        Str255 name, member;
+        for (SInt32 n = 1; n <= db->GetUserCount(); n++) {
+            db->GetNthUser(n, name);
+            kept += (n > 1 ? " " : "") + P(name);
+        }
+        kept += " |";
+        for (SInt32 n = 1; n <= db->GetGroupCount(); n++) {
+            db->GetNthGroup(n, name);
+            kept += " " + P(name);
+            for (SInt32 m = 1; m <= db->GetUserCountInGroup(name); m++) {
+                db->GetNthUserInGroup(m, name, member);
+                kept += (m == 1 ? ":" : ",") + P(member);
+            }
+        }
+        EXPECT_EQ(kept, c.kept);
+        EXPECT_NE(debug.itsText.find(std::string("the ") + c.damaged + " table of the preferences is damaged"),
+                  std::string::npos)
+            << debug.itsText;
+        // A look-up by name and the memberships agree on one record.
+        EXPECT_EQ(db->IsGroupMember("ann"_p, "Administrators"_p), db->GetUserCountInGroup("Administrators"_p) == 1);
+    }
 }
 
 TEST(CUsersAndGroups, AccessListsAskTheServiceAboutUsers) {
