@@ -202,14 +202,26 @@ void CStreamConnection::Poll() {
 }
 
 void CStreamConnection::PollConnectedStream() {
-    if (itsStream->Connected()) {
+    if (itsInputEnded) {
+        // Nothing more to read: the output goes on.
+    } else if (itsStream->Connected()) {
         ReadInput(10);
     } else {
         // Deliver what arrived before the end; an incomplete unit is lost.
         ReadInput(65535);
-        itsState = kStreamDisconnected;
-        NotifyDisconnected();
-        return;
+        // A hook closed it: the next poll reports that.
+        if (itsState == kStreamDisconnected) return;
+        // The peer may only have ended its sending side and still read: a
+        // reply under way goes out, then the connection closes (a peer
+        // that is gone altogether makes the writes fail, which ends it as
+        // well). With nothing to send, the end is the disconnect.
+        if (itsState != kStreamClosing && AmountOfPendingData() == 0 && !itsStream->IsWriting()) {
+            itsState = kStreamDisconnected;
+            NotifyDisconnected();
+            return;
+        }
+        itsInputEnded = TRUE;
+        OrderlyClose();
     }
     CheckIdle();
     if (!itsStream->IsWriting()) WriteOutput();

@@ -14,6 +14,10 @@
 // (info: the NUL-terminated line), 5 received data (info: a
 // ReceivedDataInfo), 6 disconnected (also for other failures), 7 idle.
 //
+// When the peer ends its input, what arrived is delivered; a reply that is
+// queued or closing then still goes out before the connection closes,
+// else the end is reported as the disconnect.
+//
 // Times are in ticks. With an idle time set, NotifyIdle repeats every idle
 // period without traffic; an outgoing connection that does not connect
 // within the connect time-out (7200 ticks unless changed; 0 never) fails.
@@ -165,4 +169,6 @@ protected:
     UInt32 itsIdleTicks = 0;
     UInt32 itsLastChange = 0;
     UInt16 itsIdleCount = 0;
+    // The peer ended its input while a reply was under way.
+    Boolean itsInputEnded = FALSE;
 };

@@ -44,7 +44,13 @@ public:
     void ConnectionAccepted(CStreamConnection*) override { itsEvents.push_back("accepted"); }
     void ConnectionConnected(CStreamConnection*) override { itsEvents.push_back("connected"); }
     void ConnectionFailure(CStreamConnection*) override { itsEvents.push_back("failure"); }
-    void ConnectionReceivedLine(CStreamConnection*, char* line) override { itsEvents.push_back(std::string("line:") + line); }
+    // Answers a line when set.
+    std::function<void(CStreamConnection*, const std::string&)> itsReply;
+
+    void ConnectionReceivedLine(CStreamConnection* c, char* line) override {
+        itsEvents.push_back(std::string("line:") + line);
+        if (itsReply) itsReply(c, line);
+    }
     void ConnectionDisconnected(CStreamConnection*) override { itsEvents.push_back("disconnected"); }
     void ConnectionIdle(CStreamConnection*) override { itsEvents.push_back("idle"); }
     void ConnectionDenied(CStreamConnection* c) override {
@@ -206,6 +212,49 @@ TEST(CStreamServer, IncompleteLinesAreNotDeliveredWhenThePeerCloses) {
     close(c);
     ASSERT_TRUE(f.PollUntil([&] { return f.server->Saw("disconnected"); }));
     EXPECT_EQ(f.server->itsEvents, (std::vector<std::string>{"accepted", "line:one", "line:two", "disconnected"}));
+}
+
+TEST(CStreamServer, APeerThatEndsItsInputStillGetsTheReplyUnderWay) {
+    const std::string big = [] {
+        std::string text;
+        for (int i = 0; text.size() < 300000; i++) text += std::to_string(i) + ",";
+        return text;
+    }();
+    struct Case {
+        const char* request;
+        std::string reply;  // what the peer reads before the close
+    } cases[] = {
+        {"big", big},           // many polls' worth, the connection closing
+        {"queued", "answer\n"},  // queued, the connection left open
+        {"none", ""},           // nothing to send: the end is the disconnect
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request);
+        ServerFixture f;
+        f.server->itsReply = [&](CStreamConnection* connection, const std::string& line) {
+            if (line == "big") {
+                connection->WriteBytes(big.data(), SInt32(big.size()));
+                connection->OrderlyClose();
+            } else if (line == "queued") {
+                connection->WriteStr("answer\n"_p);
+            }
+        };
+        int client = f.StartSession();
+        std::string request = std::string(c.request) + "\r\n";
+        send(client, request.data(), request.size(), 0);
+        shutdown(client, SHUT_WR);
+        std::string text;
+        std::vector<char> buffer(65536);
+        ASSERT_TRUE(f.PollUntil([&] {
+            ssize_t n = recv(client, buffer.data(), buffer.size(), MSG_DONTWAIT);
+            if (n > 0) text.append(buffer.data(), size_t(n));
+            return n == 0;
+        }));
+        EXPECT_EQ(text.size(), c.reply.size());
+        EXPECT_TRUE(text == c.reply);
+        EXPECT_TRUE(f.PollUntil([&] { return f.server->Saw("disconnected"); }));
+        close(client);
+    }
 }
 
 // A tick clock the test moves by hand.

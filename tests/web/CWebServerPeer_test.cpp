@@ -3,14 +3,22 @@
 // and silent requests, openssl s_client and curl for TLS.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <string>
 #include <vector>
 
+#include "CHandleStream.h"
 #include "CUsersAndGroupsDatabase.h"
+#include "CWebConnection.h"
 #include "CWebServer.h"
+#include "support/FakeTicks.h"
 #include "support/WebWorld.h"
 #include "TestPeers.h"
 #include "TestSupport.h"
@@ -170,6 +178,20 @@ TEST(CWebServerPeer, MalformedRequestsGetTheirStatus) {
         for (char c : line) EXPECT_FALSE((unsigned char)c < 32) << line;
     }
     EXPECT_TRUE(found);
+}
+
+TEST(CWebServerPeer, AClientThatEndsItsSendingSideGetsItsReply) {
+    WebWorld w;
+    w.Start(kLoopbackOnly);
+    std::string page = Raw(w, "half", "GET /~guest/index.html HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(StatusLine(page), "HTTP/1.1 200 OK") << page;
+    EXPECT_TRUE(Has(page, "<H2>Welcome</H2>")) << page;
+    EXPECT_TRUE(WebWorld::Logged("http|HTTP   - 127.0.0.1 () Guest Read-only -- GET /~guest/index.html"));
+    // A request cut short by the end gets no answer.
+    std::string cut = Raw(w, "half", "GET /~guest/index.html HTTP/1.1\r\n");
+    EXPECT_FALSE(Has(cut, "HTTP/1.1")) << cut;
+    EXPECT_TRUE(Has(cut, "[closed after 0.")) << cut;
+    EXPECT_TRUE(WebWorld::Logged("http|HTTP   - 127.0.0.1 -- Disconnected before response was sent."));
 }
 
 TEST(CWebServerPeer, PathsNeverReachFilesOutsideTheFolders) {

@@ -4,6 +4,8 @@
 Usage: raw_client.py PORT MODE [ARG]
   send HEX     send the bytes and say no more; print the reply and the
                seconds until the server closed
+  half HEX     send the bytes, then end the sending side (the reply is
+               still read); print as for send
   silent       connect and say nothing; print the seconds until the server
                closed (or "open" after 60 s)
 """
@@ -15,8 +17,10 @@ port = int(sys.argv[1])
 mode = sys.argv[2]
 s = socket.create_connection(("127.0.0.1", port), timeout=60)
 start = time.monotonic()
-if mode == "send":
+if mode in ("send", "half"):
     s.sendall(bytes.fromhex(sys.argv[3]))
+if mode == "half":
+    s.shutdown(socket.SHUT_WR)
 reply = b""
 try:
     while True:
