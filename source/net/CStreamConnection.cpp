@@ -228,7 +228,11 @@ void CStreamConnection::PollConnectedStream() {
 }
 
 void CStreamConnection::CheckIdle() {
-    if (itsIdleTicks == 0 || (itsState != kStreamConnected && itsState != kStreamDisconnecting)) return;
+    // Closing counts: a peer that stops reading a long reply would
+    // otherwise hold the connection for ever.
+    if (itsIdleTicks == 0 ||
+        (itsState != kStreamConnected && itsState != kStreamClosing && itsState != kStreamDisconnecting))
+        return;
     if (!RTickCount::IsPast(itsLastChange + itsIdleTicks)) return;
     NotifyIdle(itsIdleCount);
     itsIdleCount++;

@@ -19,7 +19,8 @@
 // else the end is reported as the disconnect.
 //
 // Times are in ticks. With an idle time set, NotifyIdle repeats every idle
-// period without traffic; an outgoing connection that does not connect
+// period without traffic, also while closing (output the peer does not
+// take is no traffic); an outgoing connection that does not connect
 // within the connect time-out (7200 ticks unless changed; 0 never) fails.
 #pragma once
 

@@ -241,6 +241,108 @@ TEST(CWebServerPeer, AbusiveClientsAreClosedWhileOthersAreServed) {
     EXPECT_TRUE(Has(silent.Output(), "[closed after 3")) << silent.Output();
 }
 
+TEST(CWebServerPeer, AClientThatStopsReadingAStreamedFileIsClosedAfterTheIdleTime) {
+    tqtest::FakeTicks ticks;
+    WebWorld w;
+    std::string pages = w.WebPages();
+    ASSERT_EQ(tqtest::RunProgram({"mkdir", "-p", pages + "/~GuestImages"}), 0);
+    const size_t size = 8 << 20;
+    tqtest::WriteFileBytes(pages + "/~GuestImages/large.png", std::string(size, 'p'));
+    w.Start(kLoopbackOnly);
+
+    // A client with a small window that asks for the file and reads none.
+    int client = socket(AF_INET, SOCK_STREAM, 0);
+    int window = 4096;
+    setsockopt(client, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(w.itsPort);
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    // "ann:pw"
+    std::string request = "GET /~image/large.png HTTP/1.1\r\nAuthorization: Basic YW5uOnB3\r\n\r\n";
+    send(client, request.data(), request.size(), 0);
+    w.PollFor(1000);
+    // Others are served meanwhile.
+    std::string page = w.Curl({w.URL("/~guest/index.html")});
+    EXPECT_EQ(StatusLine(page), "HTTP/1.1 200 OK") << page;
+
+    // The telnet listing: the listeners, a client that has not spoken yet,
+    // and the stalled one, closing.
+    int silent = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(connect(silent, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    w.PollFor(300);
+    CHandleStream* out = CHandleStream::OpenOutputStream(nullptr, 1024);
+    w.itsServer->DoCmdWho(out);
+    Handle listing = out->GetStreamHandle();
+    std::string text(*listing, size_t(XGetHandleSize(listing)));
+    out->Dispose();
+    auto pad = [](std::string field, size_t width) {
+        return field.append(width > field.size() ? width - field.size() : 0, ' ');
+    };
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    getsockname(client, reinterpret_cast<sockaddr*>(&local), &length);
+    std::vector<std::string> rows;
+    for (size_t at = 0; at < text.size();) {
+        size_t next = text.find("\r\n", at);
+        ASSERT_NE(next, std::string::npos) << text;
+        rows.push_back(text.substr(at, next - at));
+        at = next + 2;
+    }
+    ASSERT_GE(rows.size(), 3u) << text;
+    EXPECT_EQ(rows[0], "ID       USER         REMOTE ADDRESS           IN    OUT    LOGIN@");
+    const std::string rest = "      0      0    -                    GetTCPState()";
+    const std::string listener =
+        pad("<listener>", 12) + " " + pad("<server-port " + std::to_string(w.itsPort) + ">", 20) + rest;
+    const std::string stalled =
+        pad("ann", 12) + " " + pad("127.0.0.1:" + std::to_string(ntohs(local.sin_port)) + "(d)", 20) + rest;
+    int listeners = 0, stalledRows = 0, others = 0;
+    for (size_t i = 1; i < rows.size(); i++) {
+        // The row number in hexadecimal, then the row.
+        ASSERT_GT(rows[i].size(), 9u) << rows[i];
+        char id[32];
+        snprintf(id, sizeof id, "%-8zx ", i);
+        EXPECT_EQ(rows[i].substr(0, 9), id) << text;
+        std::string row = rows[i].substr(9);
+        if (row == listener)
+            listeners++;
+        else if (row == stalled)
+            stalledRows++;
+        else if (row.substr(0, 23) == pad("<Unknown>", 12) + " 127.0.0.1:" && Has(row, rest))
+            others++;
+        else
+            ADD_FAILURE() << row;
+    }
+    EXPECT_GE(listeners, 1);
+    EXPECT_EQ(stalledRows, 1);
+    EXPECT_EQ(others, 1) << text;
+    close(silent);
+
+    ticks.Set(CWebConnection::kIdleTicks + 1);
+    w.PollFor(200);
+    // What the network held still arrives, then the end: never the whole
+    // file.
+    size_t received = 0;
+    bool ended = false;
+    std::vector<char> buffer(1 << 16);
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!ended && std::chrono::steady_clock::now() < end) {
+        w.itsServer->Poll();
+        ssize_t n = recv(client, buffer.data(), buffer.size(), MSG_DONTWAIT);
+        if (n > 0)
+            received += size_t(n);
+        else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+            ended = true;
+        else
+            usleep(500);
+    }
+    close(client);
+    EXPECT_TRUE(ended);
+    EXPECT_GT(received, 0u);
+    EXPECT_LT(received, size);
+}
+
 TEST(CWebServerPeer, WebPagesFolderFilesAndMaps) {
     TQ_REQUIRE_TOOL("curl");
     WebWorld w;
