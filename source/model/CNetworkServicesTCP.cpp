@@ -3,8 +3,15 @@
 #include "CTCPProbeServer.h"
 
 CTCPProbeServer* CNetworkServicesTCP::cTCPProber = nullptr;
+CNetworkServicesTCP::TCPProberMaker CNetworkServicesTCP::cTCPProberMaker = nullptr;
 
-void CNetworkServicesTCP::Initialize() { cTCPProber = New<CTCPProbeServer>(&CTCPProbeServer::ITCPProbeServer); }
+CNetworkServicesTCP::TCPProberMaker CNetworkServicesTCP::InstallTCPProberMaker(TCPProberMaker maker) {
+    TCPProberMaker previous = cTCPProberMaker;
+    cTCPProberMaker = maker;
+    return previous;
+}
+
+void CNetworkServicesTCP::Initialize() { cTCPProber = cTCPProberMaker ? cTCPProberMaker() : nullptr; }
 
 void CNetworkServicesTCP::Destroy() { CObject::ForgetCObject(&cTCPProber); }
 
@@ -16,16 +23,16 @@ void CNetworkServicesTCP::AddWaits(XWaitSet& wait) {
     if (cTCPProber) cTCPProber->AddWaits(wait);
 }
 
-Boolean CNetworkServicesTCP::SendIP_TCP(UInt32 addr, UInt16 port, RProbeTypeID probeType, char** scriptData) {
-    XAssert(cTCPProber);
+Boolean CNetworkServicesTCP::SendIP_TCP(UInt32 addr, UInt16 port, RProbeTypeID probeType, char** scriptData,
+                                        const unsigned char* hostName) {
     XAssert(scriptData);
-    return cTCPProber->TestConnection(addr, port, probeType, scriptData);
+    if (!cTCPProber) return FALSE;
+    return cTCPProber->TestConnection(addr, port, probeType, scriptData, hostName);
 }
 
 void CNetworkServicesTCP::DependsOnIP_TCP(CCollaborator* aCollab) {
     XAssert(aCollab);
-    XAssert(cTCPProber);
-    aCollab->DependUpon(cTCPProber);
+    if (cTCPProber) aCollab->DependUpon(cTCPProber);
 }
 
 Boolean CNetworkServicesTCP::SendIP_URL(UInt32, UInt16, RProbeTypeID, char**) { return FALSE; }
@@ -33,6 +40,5 @@ Boolean CNetworkServicesTCP::SendIP_URL(UInt32, UInt16, RProbeTypeID, char**) { 
 void CNetworkServicesTCP::DependsOnIP_URL(CCollaborator*) {}
 
 void CNetworkServicesTCP::DebugIP_TCP() {
-    XAssert(cTCPProber);
-    cTCPProber->DebugProbeConnections();
+    if (cTCPProber) cTCPProber->DebugProbeConnections();
 }

@@ -5,6 +5,10 @@
 // server: SendIP_URL answers false and starts nothing, DependsOnIP_URL does
 // nothing.
 //
+// The server itself lies above this layer: the probe library installs its
+// maker (InstallTCPProberMaker) before the program starts. Without one
+// there is no server: SendIP_TCP answers false and nothing else happens.
+//
 // Initialize runs after CNetworkServices::Initialize at server-core
 // start-up, Poll after CNetworkServices::Poll on every turn, Destroy before
 // CNetworkServices::Destroy at shut-down.
@@ -19,12 +23,19 @@ class CTCPProbeServer;
 class XWaitSet;
 class CNetworkServicesTCP {
 public:
+    typedef CTCPProbeServer* (*TCPProberMaker)();
+    // Returns the maker it replaces.
+    static TCPProberMaker InstallTCPProberMaker(TCPProberMaker maker);
+
     static void Initialize();
     static void Destroy();
     static void Poll();
     static void AddWaits(XWaitSet& wait);
 
-    static Boolean SendIP_TCP(UInt32 addr, UInt16 port, RProbeTypeID probeType, char** scriptData);
+    // hostName: the device's DNS name (may be empty), which TLS tests check
+    // the server's certificate against.
+    static Boolean SendIP_TCP(UInt32 addr, UInt16 port, RProbeTypeID probeType, char** scriptData,
+                              const unsigned char* hostName = nullptr);
     static void DependsOnIP_TCP(CCollaborator* aCollab);
     static Boolean SendIP_URL(UInt32 addr, UInt16 port, RProbeTypeID probeType, char** params);
     static void DependsOnIP_URL(CCollaborator* aCollab);
@@ -34,4 +45,5 @@ public:
 
 private:
     static CTCPProbeServer* cTCPProber;
+    static TCPProberMaker cTCPProberMaker;
 };

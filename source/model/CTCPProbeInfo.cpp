@@ -1,5 +1,7 @@
 #include "CTCPProbeInfo.h"
 
+#include "CNetworkServicesTCP.h"
+#include "CNodeAddr.h"
 #include "CTCPStringMap.h"
 #include "UString.h"
 #include "XMemory.h"
@@ -90,4 +92,44 @@ void CTCPProbeInfo::ValidateParamList() {
         throw;
     }
     XForgetHandle(&defaults);
+}
+
+SInt32 CTCPProbeInfo::GetTCPParamID(const unsigned char* name, unsigned char* value) const {
+    value[0] = 0;
+    if (!itsData) return 0;
+    Str255 pairName, pairValue;
+    Boolean afterMarker = FALSE;
+    SInt32 n = CTCPStringMap::GetNumItemsInHandle(itsData);
+    for (SInt32 i = 1; i <= n; ++i) {
+        if (!CTCPStringMap::FindNthItemInHandle(itsData, i, pairName, pairValue)) break;
+        if (!afterMarker) {
+            afterMarker = UString::EqualsExactMatch(pairName, "_!_"_p);
+            continue;
+        }
+        if (UString::EqualsExactMatch(pairName, name)) {
+            UString::CopyPString(pairValue, value);
+            return i;
+        }
+    }
+    return 0;
+}
+
+Boolean CTCPProbeInfo::GetTCPParamID(SInt32 n, unsigned char* name, unsigned char* value) const {
+    name[0] = 0;
+    value[0] = 0;
+    return itsData && n >= 1 && CTCPStringMap::FindNthItemInHandle(itsData, n, name, value);
+}
+
+Boolean CTCPProbeInfo::SendTCP(const CNodeAddr* address, const unsigned char* hostName) {
+    XAssertText(address && address->IsIP(), "address && address->IsIP()");
+    if (!itsData) MakeEmptyTCPData();
+    return CNetworkServicesTCP::SendIP_TCP(address->GetAddress(), itsPort, itsProbeType, itsData, hostName);
+}
+
+Boolean CTCPProbeInfo::ReceiveTCP(UInt16 port, RProbeTypeID probeType, Handle list, const unsigned char* reason) {
+    if (port != itsPort || probeType != itsProbeType || !list || !itsData) return FALSE;
+    if (!CTCPStringMap::HasPrefix(list, itsData)) return FALSE;
+    SetTCPReason(reason);
+    if (list != itsData) XThrowIfError(XCopyHandle(list, itsData));
+    return TRUE;
 }

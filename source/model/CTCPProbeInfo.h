@@ -15,6 +15,8 @@
 #include "CNetAttribute.h"
 #include "RProbeTypeID.h"
 
+class CNodeAddr;
+
 class CTCPProbeInfo : public CNetAttribute {
 public:
     static constexpr UInt32 kKey = FourCC("TCPi");
@@ -48,6 +50,24 @@ public:
     void SetTCPParam(const unsigned char* name, const unsigned char* value);
     void GetTCPReason(unsigned char* out) const;
     void SetTCPReason(const unsigned char* reason);
+
+    // The pair number (from the list's start) of name among the values of
+    // the last run (the pairs after the marker), with its value; 0 when
+    // it is not one.
+    SInt32 GetTCPParamID(const unsigned char* name, unsigned char* value) const;
+    // The n-th pair; false beyond the end or without a list.
+    Boolean GetTCPParamID(SInt32 n, unsigned char* name, unsigned char* value) const;
+
+    // Asks the TCP probe server to test address (an IP address) with the
+    // record's port, probe type and list (an empty one is made when there
+    // is none); hostName is the device's DNS name (may be empty). True
+    // when the request was accepted.
+    Boolean SendTCP(const CNodeAddr* address, const unsigned char* hostName);
+    // A result of this record's test (same port and probe type, and a list
+    // that begins with the record's): the reason is kept and the received
+    // list's bytes replace the record's (the handle stays the same). False
+    // for any other result.
+    Boolean ReceiveTCP(UInt16 port, RProbeTypeID probeType, Handle list, const unsigned char* reason);
 
     // Takes port, probe type and list from other, which keeps no list.
     void StealData(CTCPProbeInfo* other);

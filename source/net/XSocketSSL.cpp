@@ -361,7 +361,13 @@ void XSocketSSL::MakeSession(Boolean server) {
         XThrow(errno != 0 ? errno : kErrMemFull);
     }
     SSL_set_ex_data(itsSSL, gSessionIndex, this);
-    if (!server) {
+    if (!server && !itsVerifyHostName.empty()) {
+        // Servers carry host names: the certificate must name the one
+        // asked for, which the server also learns to pick its certificate.
+        SSL_set_tlsext_host_name(itsSSL, itsVerifyHostName.c_str());
+        X509_VERIFY_PARAM_set_hostflags(SSL_get0_param(itsSSL), X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+        X509_VERIFY_PARAM_set1_host(SSL_get0_param(itsSSL), itsVerifyHostName.c_str(), 0);
+    } else if (!server) {
         // The certificate must name the address we connected to.
         unsigned char address[4];
         UInt32 remote = htonl(GetRemoteAddress());
@@ -551,6 +557,7 @@ int XSocketSSL::VerifyCallback(int preverified, X509_STORE_CTX* store) {
         X509_check_issued(cert, cert) == X509_V_OK && X509_STORE_CTX_get0_chain(store) != nullptr &&
         sk_X509_num(X509_STORE_CTX_get0_chain(store)) == 1)
         return 1;
+    if (socket != nullptr) socket->itsVerifyFailure = X509_verify_cert_error_string(error);
     gDebug->Printf("XSocketSSL: server certificate refused at depth %d: %s\r",
                    SInt32(X509_STORE_CTX_get_error_depth(store)), X509_verify_cert_error_string(error));
     return 0;

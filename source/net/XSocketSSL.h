@@ -16,7 +16,9 @@
 // Sessions speak TLS 1.2 or later. A client verifies the server's
 // certificate chain against the system's trust store and the certificates
 // found in the "Certificates" folder, and the certificate must name the
-// dotted address connected to; SetAcceptSelfSigned lets one connection
+// server's host name when one is given (SetVerifyHostName, also sent as
+// the server name indication), else the dotted address connected to;
+// SetAcceptSelfSigned lets one connection
 // take a self-signed server certificate instead. A handshake that does not
 // finish within the handshake time-out (600 ticks unless changed) fails,
 // so a client that connects and says nothing cannot hold a listener.
@@ -91,6 +93,13 @@ public:
     // Before the handshake: a self-signed server certificate is taken
     // without a trusted issuer or a matching address.
     void SetAcceptSelfSigned(Boolean accept) { itsAcceptSelfSigned = accept; }
+    // Before the handshake of a connection out: the server's name, sent as
+    // the server name indication; the certificate must then name it
+    // instead of the dotted address. Empty: the address.
+    void SetVerifyHostName(const std::string& name) { itsVerifyHostName = name; }
+    // Why the server's certificate was refused (OpenSSL's words); empty
+    // when it was not.
+    const std::string& GetVerifyFailure() const { return itsVerifyFailure; }
     Boolean GetAcceptSelfSigned() const { return itsAcceptSelfSigned; }
     // The negotiated protocol ("TLSv1.3"), empty before a session.
     void GetProtocolVersion(unsigned char* text) const;
@@ -144,6 +153,8 @@ private:
     BIO* itsBIO = nullptr;
     UInt32 itsHandshakeStart = 0;
     Boolean itsAcceptSelfSigned = FALSE;
+    std::string itsVerifyHostName;
+    std::string itsVerifyFailure;
     // Output OpenSSL asked to retry, and the length of the write in flight
     // (a retry must offer the same bytes).
     std::string itsPending;

@@ -54,6 +54,11 @@ public:
     // Whole seconds since the connection object was made.
     virtual UInt32 GetLifeTimeInSeconds() = 0;
 
+    // Why the connect failed when the connection knows better than the
+    // script's own words (a TLS server certificate it refused); empty
+    // otherwise.
+    virtual void GetConnectFailureReason(unsigned char* reason) { reason[0] = 0; }
+
     // The script ended: report the result as done, then close in an
     // orderly way.
     virtual void ScriptNotifyDone() = 0;

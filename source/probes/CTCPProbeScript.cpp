@@ -114,8 +114,10 @@ void CTCPProbeScript::NotifyConnectFailure() {
     if (Debugging()) gDebug->Printf(" CTCPProbeScript::NotifyConnectFailure\r");
     if (itsCurrentLine >= 1) {
         Str255 reason;
-        UString::Printf(reason, "Gave up connecting to port %u after %ld seconds.", itsConn->GetRemoteTCPPort(),
-                        SInt32(itsConn->GetLifeTimeInSeconds()));
+        itsConn->GetConnectFailureReason(reason);
+        if (reason[0] == 0)
+            UString::Printf(reason, "Gave up connecting to port %u after %ld seconds.", itsConn->GetRemoteTCPPort(),
+                            SInt32(itsConn->GetLifeTimeInSeconds()));
         itsConn->SetProbeReason(reason);
     }
     Fail();

@@ -9,8 +9,10 @@
 #include "CNonPollingRouter.h"
 #include "CPingRouter.h"
 #include "CProbeTypeDatabase.h"
+#include "CNetworkServicesTCP.h"
 #include "CRADIUSRouter.h"
 #include "CSNMPRouter.h"
+#include "CTCPProbeRouter.h"
 #include "CUDPListenRouter.h"
 #include "UString.h"
 
@@ -24,7 +26,7 @@ struct KindRow {
     RouterAllocator allocator;  // the device class
 };
 constexpr RouterAllocator kSNMPRouter = &CSNMPRouter::Alloc;
-constexpr RouterAllocator kTCPProbeRouter = nullptr;  // CTCPProbeRouter
+constexpr RouterAllocator kTCPProbeRouter = &CTCPProbeRouter::Alloc;
 constexpr RouterAllocator kUrlAccessRouter = nullptr;  // CUrlAccessRouter
 const KindRow kKinds[] = {
     {"com.quillbay.nonpolling", &CNonPollingRouter::Alloc},
@@ -51,6 +53,9 @@ const KindRow kKinds[] = {
 
 }  // namespace
 
+// The TCP probe server's maker (CTCPProbeServer.cpp).
+CTCPProbeServer* MakeTCPProbeServer();
+
 void UProbeTypeRegistrar::RegisterRouters(CProbeTypeDatabase* database) {
     CProbeType::cSnmpAllocator = kSNMPRouter;
     for (const KindRow& row : kKinds) {
@@ -59,7 +64,7 @@ void UProbeTypeRegistrar::RegisterRouters(CProbeTypeDatabase* database) {
         UString::CtoPcopy(row.name, name);
         database->RegisterRouter(row.allocator, name);
     }
-    if (kTCPProbeRouter) database->RegisterRouterType(kTCPProbeRouter, kProbeTCPScript);
+    database->RegisterRouterType(kTCPProbeRouter, kProbeTCPScript);
     database->RegisterRouterType(kSNMPRouter, kProbeCustomSNMP);
     if (kUrlAccessRouter) database->RegisterRouterType(kUrlAccessRouter, kProbeURLAccess);
     database->FinishRegisterRouter();
@@ -68,7 +73,7 @@ void UProbeTypeRegistrar::RegisterRouters(CProbeTypeDatabase* database) {
 CRouter* UProbeTypeRegistrar::AllocUnknownRouter() { return CNonPollingRouter::Alloc(); }
 
 CRouter* UProbeTypeRegistrar::AllocTCPProbeRouter() {
-    return kTCPProbeRouter ? kTCPProbeRouter() : CNonPollingRouter::Alloc();
+    return kTCPProbeRouter();
 }
 
 bool UProbeTypeRegistrar::Install() {
@@ -76,6 +81,7 @@ bool UProbeTypeRegistrar::Install() {
     kinds.registerRouters = &RegisterRouters;
     kinds.unknown = &AllocUnknownRouter;
     kinds.tcpProbe = &AllocTCPProbeRouter;
+    CNetworkServicesTCP::InstallTCPProberMaker(&MakeTCPProbeServer);
     return CProbeTypeDatabase::InstallRouterKinds(kinds);
 }
 

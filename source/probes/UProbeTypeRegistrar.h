@@ -20,10 +20,10 @@ public:
     // A new non-polling device: the kind of probe types without one of
     // their own and of placeholders for unknown protocols.
     static CRouter* AllocUnknownRouter();
-    // A new TCP script device (the non-polling kind while this program has
-    // no TCP script device).
+    // A new TCP script device.
     static CRouter* AllocTCPProbeRouter();
-    // Installs the three steps above into the probe type database; runs
-    // once at start-up by itself.
+    // Installs the three steps above into the probe type database, and the
+    // TCP probe server's maker into the network services; runs once at
+    // start-up by itself.
     static bool Install();
 };

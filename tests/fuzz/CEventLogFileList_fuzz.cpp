@@ -19,7 +19,6 @@
 #include "CEventLogFileList.h"
 #include "CHandleStream.h"
 #include "FuzzSupport.h"
-#include "TCPProbeServerStandIn.h"
 #include "UString.h"
 #include "XMemory.h"
 

@@ -32,7 +32,6 @@
 #include "FuzzSupport.h"
 #include "FuzzUserList.h"
 #include "SKNodeAddr.h"
-#include "TCPProbeServerStandIn.h"
 #include "XMemory.h"
 
 namespace {

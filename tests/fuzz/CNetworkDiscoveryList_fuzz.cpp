@@ -29,7 +29,6 @@
 #include "CSocket.h"
 #include "FuzzSupport.h"
 #include "FuzzUserList.h"
-#include "TCPProbeServerStandIn.h"
 #include "UMIB.h"
 
 namespace {

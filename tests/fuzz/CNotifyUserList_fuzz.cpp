@@ -17,7 +17,6 @@
 #include "CNotifyUserList.h"
 #include "CUser.h"
 #include "FuzzSupport.h"
-#include "TCPProbeServerStandIn.h"
 #include "XMemory.h"
 
 namespace {

@@ -31,7 +31,6 @@
 #include "FuzzSupport.h"
 #include "FuzzUserList.h"
 #include "SKNodeAddr.h"
-#include "TCPProbeServerStandIn.h"
 #include "XMemory.h"
 
 namespace {

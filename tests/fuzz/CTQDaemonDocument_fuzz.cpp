@@ -10,7 +10,6 @@
 
 #include "CTQDaemonDocument.h"
 #include "FuzzSupport.h"
-#include "TCPProbeServerStandIn.h"
 
 namespace {
 

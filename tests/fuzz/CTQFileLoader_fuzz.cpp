@@ -36,7 +36,6 @@
 #include "CVertexPane.h"
 #include "FuzzSupport.h"
 #include "FuzzUserList.h"
-#include "TCPProbeServerStandIn.h"
 #include "UStandardAlert.h"
 #include "XDateClock.h"
 #include "XMemory.h"

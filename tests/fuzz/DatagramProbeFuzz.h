@@ -25,7 +25,6 @@
 #include "FuzzSupport.h"
 #include "FuzzUserList.h"
 #include "SKNodeAddr.h"
-#include "TCPProbeServerStandIn.h"
 #include "XMemory.h"
 #include "XSocketUtils.h"
 

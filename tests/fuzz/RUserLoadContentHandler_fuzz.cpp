@@ -20,7 +20,6 @@
 #include "CNotifyUserList.h"
 #include "CUser.h"
 #include "FuzzSupport.h"
-#include "TCPProbeServerStandIn.h"
 #include "XMemory.h"
 
 namespace {
