@@ -52,14 +52,58 @@ protected:
     ~ResultRecorder() override = default;
 };
 
+// Real tcp-script probe types in a map fixture's fake database, whose
+// devices are TCP script devices. Call Prepare once before the first.
+class ScriptTypes {
+public:
+    static void Prepare(FakeProbeDatabase* db) {
+        // Real probe types join the fake database's list, with IDs clear
+        // of its fixed ones.
+        db->IProbeTypeDatabaseEmpty();
+        CProbeTypeDatabase::cNextProbeID = 100;
+    }
+    // A probe type of this script and default parameters; its ID. port:
+    // the type's default port.
+    SInt32 Add(FakeProbeDatabase* db, const std::string& name, const std::string& script,
+               const ScriptParams& params = {}, UInt16 port = 0) {
+        std::string text = "<header>\ntype=\"tcp-script\"\npackage=\"com.quillbay\"\nprobe_name=\"" + name +
+                           "\"\nhuman_name=\"" + name + "\"\naddress_type=\"IP\"\n" +
+                           (port ? "port_number=\"" + std::to_string(port) + "\"\n" : "") + "</header>\n<parameters>\n";
+        for (const auto& [k, v] : params) text += "\"" + k + "\" = \"" + v + "\"\n";
+        text += "</parameters>\n<script>\n" + script + "\n</script>\n";
+        return Load(db, name, text);
+    }
+    // A probe type from a whole definition text (the shipped ones too).
+    SInt32 Load(FakeProbeDatabase* db, const std::string& name, const std::string& text) {
+        Handle h = XNewHandle(text.data(), SInt32(text.size()));
+        Boolean loaded;
+        {
+            SKForgetObject<CHandleStream> stream(CHandleStream::OpenInputStream(h, 2048));
+            loaded = db->LoadProbe(stream.Get(), MakeP(name).data());
+        }
+        XDisposeHandle(h);
+        EXPECT_TRUE(loaded) << name;
+        const SInt32 id = CProbeTypeDatabase::cNextProbeID;
+        CProbeType* type = db->FindProbeType(id);
+        if (!type) return 0;
+        itsNames.push_back(P(type->GetHumanName()));
+        const char* human = itsNames.back().c_str();
+        itsNames.push_back(P(type->GetName()));
+        db->itsTypes[id] = {human, itsNames.back().c_str(), kIPTransport, false, true};
+        db->itsScripts[id] = type->GetTCPScriptHandle();
+        db->itsKinds[id] = &CTCPProbeRouter::Alloc;
+        return id;
+    }
+
+private:
+    std::deque<std::string> itsNames;
+};
+
 class TCPProbeFixture : public PingMapFixture {
 protected:
     void SetUpTCP() {
         SetUpPing("/nonexistent");
-        // Real probe types join the fake database's list, with IDs clear
-        // of its fixed ones.
-        itsProbes->IProbeTypeDatabaseEmpty();
-        CProbeTypeDatabase::cNextProbeID = 100;
+        ScriptTypes::Prepare(itsProbes);
         itsServer = CNetworkServicesTCP::GetTCPProber();
         ASSERT_NE(itsServer, nullptr);
         itsResults = New<ResultRecorder>(&ResultRecorder::ICollaborator);
@@ -69,38 +113,11 @@ protected:
         CObject::ForgetCObject(&itsResults);
         PingMapFixture::TearDown();
     }
-    // A tcp-script probe type of this script and default parameters; its
-    // ID. port: the type's default port.
     SInt32 AddScriptType(const std::string& name, const std::string& script, const ScriptParams& params = {},
                          UInt16 port = 0) {
-        std::string text = "<header>\ntype=\"tcp-script\"\npackage=\"com.quillbay\"\nprobe_name=\"" + name +
-                           "\"\nhuman_name=\"" + name + "\"\naddress_type=\"IP\"\n" +
-                           (port ? "port_number=\"" + std::to_string(port) + "\"\n" : "") + "</header>\n<parameters>\n";
-        for (const auto& [k, v] : params) text += "\"" + k + "\" = \"" + v + "\"\n";
-        text += "</parameters>\n<script>\n" + script + "\n</script>\n";
-        return LoadType(name, text);
+        return itsTypes.Add(itsProbes, name, script, params, port);
     }
-    // A probe type from a whole definition text (the shipped ones too).
-    SInt32 LoadType(const std::string& name, const std::string& text) {
-        Handle h = XNewHandle(text.data(), SInt32(text.size()));
-        Boolean loaded;
-        {
-            SKForgetObject<CHandleStream> stream(CHandleStream::OpenInputStream(h, 2048));
-            loaded = itsProbes->LoadProbe(stream.Get(), MakeP(name).data());
-        }
-        XDisposeHandle(h);
-        EXPECT_TRUE(loaded) << name;
-        const SInt32 id = CProbeTypeDatabase::cNextProbeID;
-        CProbeType* type = itsProbes->FindProbeType(id);
-        if (!type) return 0;
-        itsNames.push_back(P(type->GetHumanName()));
-        const char* human = itsNames.back().c_str();
-        itsNames.push_back(P(type->GetName()));
-        itsProbes->itsTypes[id] = {human, itsNames.back().c_str(), kIPTransport, false, true};
-        itsProbes->itsScripts[id] = type->GetTCPScriptHandle();
-        itsProbes->itsKinds[id] = &CTCPProbeRouter::Alloc;
-        return id;
-    }
+    SInt32 LoadType(const std::string& name, const std::string& text) { return itsTypes.Load(itsProbes, name, text); }
     static Handle List(const ScriptParams& params) {
         Handle list = CTCPStringMap::NewEmptyHandle();
         for (const auto& [name, value] : params)
@@ -159,7 +176,7 @@ protected:
 
     CTCPProbeServer* itsServer = nullptr;
     ResultRecorder* itsResults = nullptr;
-    std::deque<std::string> itsNames;
+    ScriptTypes itsTypes;
 };
 
 }  // namespace tqtest
