@@ -26,6 +26,7 @@
 #include "CPingRouter.h"
 #include "CPktTimer.h"
 #include "CProbeTypeDatabase.h"
+#include "CTCPScriptHandle.h"
 #include "CTCPStringMap.h"
 #include "RProbeTypeID.h"
 #include "RXMLWriter.h"
@@ -43,6 +44,10 @@ namespace {
 using tqtest::P;
 
 std::string Name(const unsigned char* p) { return P(p); }
+
+// The shipped built-in definitions, and how many of them are invisible.
+constexpr SInt16 kShipped = 37;
+constexpr size_t kShippedInvisible = 6;
 
 std::string Code(OSType code) {
     unsigned char b[4];
@@ -100,7 +105,7 @@ TEST_F(ProbeDatabaseTest, FirstStartWritesAndLoadsTheShippedDefinitionsOnce) {
     Start();
     XBundle* app = XBundle::ApplicationResFile();
     SInt16 shipped = app->CountResources(CProbeTypeDatabase::kProbeResType);
-    EXPECT_EQ(shipped, 22);
+    EXPECT_EQ(shipped, kShipped);
     EXPECT_EQ(itsDatabase->GetProbeTypeCount(), shipped);  // not loaded a second time from the folder
     EXPECT_EQ(CProbeType::GetErrorCount(), 0);
     EXPECT_EQ(itsLog->itsLines, std::vector<std::string>());
@@ -178,6 +183,52 @@ TEST_F(ProbeDatabaseTest, FirstStartWritesAndLoadsTheShippedDefinitionsOnce) {
         EXPECT_EQ(t->GetType(), kProbeBuiltIn);
         EXPECT_GT(XGetHandleSize(t->GetDescription()), 10);
     }
+    // The TCP scripts: human name, port, old script code (protocol 8), and
+    // refer-to (those are invisible). Each has a program, and those that
+    // are not redirected print their output.
+    struct ScriptRow {
+        const char* human;
+        UInt16 port;
+        SInt16 oldScript;
+        const char* referTo;
+    };
+    const std::map<std::string, ScriptRow> scripts = {
+        {"tcp.http", {"Web (HTTP)", 80, 8000, ""}},
+        {"tcp.http.auth", {"Web (HTTP) with Password", 80, 8013, "com.quillbay.tcp.http"}},
+        {"tcp.http.cgi.post", {"Web Form (HTTP POST)", 80, 8121, ""}},
+        {"tcp.http.proxy", {"Web Proxy (HTTP)", 8080, 8120, ""}},
+        {"tcp.http.redirect", {"Web Redirection (HTTP)", 80, 8119, ""}},
+        {"tcp.http.virtual", {"Web (HTTP) Virtual Host", 80, 8014, "com.quillbay.tcp.http"}},
+        {"tcp.https", {"Secure Web (HTTPS)", 443, 0, ""}},
+        {"tcp.https.cgi.post", {"Secure Web Form (HTTPS POST)", 443, 0, ""}},
+        {"tcp.imap4", {"Mail (IMAP4)", 143, 8012, ""}},
+        {"tcp.imap4.ssl", {"Secure Mail (IMAP4 over TLS)", 993, 0, ""}},
+        {"tcp.ldap", {"Directory (LDAP)", 389, 8201, ""}},
+        {"tcp.ldap.ssl", {"Secure Directory (LDAP over TLS)", 636, 0, ""}},
+        {"tcp.pop3", {"Mail (POP3)", 110, 8004, ""}},
+        {"tcp.smtp", {"Mail (SMTP)", 25, 8003, ""}},
+        {"tcp.smtp.tls", {"Mail (SMTP with STARTTLS)", 25, 0, ""}},
+    };
+    for (const auto& [probe, row] : scripts) {
+        CProbeType* t = itsDatabase->FindByName(tqtest::MakeP("com.quillbay." + probe).data(), FALSE);
+        ASSERT_NE(t, nullptr) << probe;
+        SCOPED_TRACE(probe);
+        EXPECT_EQ(t->GetType(), kProbeTCPScript);
+        EXPECT_EQ(P(t->GetHumanName()), row.human);
+        EXPECT_EQ(t->GetPortNumber(), row.port);
+        EXPECT_EQ(t->GetOldProtocol(), row.oldScript ? 8 : 0);
+        EXPECT_EQ(t->GetOldScript(), row.oldScript);
+        EXPECT_EQ(Code(t->GetEquivClass()), "TCPP");
+        Str255 refer;
+        t->GetReferTo(refer);
+        EXPECT_EQ(P(refer), row.referTo);
+        EXPECT_EQ(t->IsVisible(), row.referTo[0] == 0);
+        if (row.referTo[0] == 0) {
+            EXPECT_GT(t->GetTCPScriptHandle()->GetCommandCount(), 5);
+        }
+    }
+    EXPECT_EQ(itsDatabase->LookupByOldProtocolCode(8, 8013), Lookup("com.quillbay.tcp.http"));
+
     Str255 value;
     EXPECT_TRUE(CTCPStringMap::FindInHandle(Type("com.quillbay.demo")->GetParameters(), "Link Count"_p, value));
     EXPECT_EQ(P(value), "10");
@@ -245,7 +296,7 @@ TEST_F(ProbeDatabaseTest, FolderFilesReplaceBuiltInOnesOfTheSameVersionAndLoseTo
         WriteProbe("my ping", Definition("ping", "Folder Ping", c.version, "address_type=\"IP,AT\"\n"));
         Start();
         EXPECT_EQ(HumanName(Lookup("com.quillbay.ping")), c.survivor);
-        EXPECT_EQ(itsDatabase->GetProbeTypeCount(), 22);
+        EXPECT_EQ(itsDatabase->GetProbeTypeCount(), kShipped);
         gProbeTypeDatabase = nullptr;
         CObject::ForgetCObject(&itsDatabase);
     }
@@ -260,7 +311,7 @@ TEST_F(ProbeDatabaseTest, FolderFilesReplaceBuiltInOnesOfTheSameVersionAndLoseTo
     tqtest::WriteFileBytes(itsWorld.Scratch("outside"), Definition("linked", "Linked", "1.0"));
     ASSERT_EQ(symlink(itsWorld.Scratch("outside").c_str(), (ProbesFolder() + "/link").c_str()), 0);
     Start();
-    EXPECT_EQ(itsDatabase->GetProbeTypeCount(), 23);
+    EXPECT_EQ(itsDatabase->GetProbeTypeCount(), kShipped + 1);
     EXPECT_EQ(HumanName(Lookup("com.quillbay.extra")), "Extra Two");
     for (const char* absent : {"Hidden", "Inner", "Linked", "Extra One"}) {
         Str255 p;
@@ -319,7 +370,7 @@ TEST_F(ProbeDatabaseTest, ReloadsAddNewNamesAndUpdateTouchedFilesKeepingTheirIDs
     EXPECT_EQ(added, 0);
     EXPECT_EQ(updated, 0);
     EXPECT_EQ(errors, 0);
-    EXPECT_EQ(itsDatabase->GetProbeTypeCount(), 24);
+    EXPECT_EQ(itsDatabase->GetProbeTypeCount(), kShipped + 2);
 
     // The same version, a later date: updated, same ID, new contents.
     WriteProbe("one", Definition("one", "One Again", "1.0"));
@@ -338,7 +389,7 @@ TEST_F(ProbeDatabaseTest, ReloadsAddNewNamesAndUpdateTouchedFilesKeepingTheirIDs
     EXPECT_EQ(HumanName(one), "One Again");
     EXPECT_EQ(HumanName(Lookup("com.quillbay.two")), "Two");
     EXPECT_EQ(HumanName(Lookup("com.quillbay.three")), "Three");
-    EXPECT_EQ(itsDatabase->GetProbeTypeCount(), 25);
+    EXPECT_EQ(itsDatabase->GetProbeTypeCount(), kShipped + 3);
     EXPECT_NE(itsDebug.itsText.find("Updated probe: com.quillbay.one, version 10000\r"), std::string::npos);
     EXPECT_NE(itsDebug.itsText.find("Added probe: com.quillbay.three, version 10000\r"), std::string::npos);
     EXPECT_NE(itsDebug.itsText.find("Error loading probe: broken\r"), std::string::npos);
@@ -429,7 +480,7 @@ TEST_F(ProbeDatabaseTest, TheProbeListHoldsTheVisibleTypesAndParsesInPython) {
     EXPECT_EQ(listed.find("com.quillbay.icmp"), std::string::npos);  // invisible
     size_t lines = 0;
     for (char c : listed) lines += c == '\n';
-    EXPECT_EQ(lines, 19u);  // 22 built-in, 4 invisible, 1 from the folder
+    EXPECT_EQ(lines, size_t(kShipped) - kShippedInvisible + 1);  // and 1 from the folder
 }
 
 TEST_F(ProbeDatabaseTest, TheInstallCacheCarriesTheProbesFolder) {
@@ -460,7 +511,7 @@ TEST_F(ProbeDatabaseTest, TheInstallCacheCarriesTheProbesFolder) {
     Start();
     EXPECT_EQ(HumanName(Lookup("com.quillbay.cached")), "Cached");
     EXPECT_FALSE(tqtest::PathExists(ProbesFolder() + "/cached one"));
-    EXPECT_EQ(tqtest::RunOracle("ls '" + ProbesFolder() + "' | wc -l"), "22\n");
+    EXPECT_EQ(tqtest::RunOracle("ls '" + ProbesFolder() + "' | wc -l"), std::to_string(kShipped) + "\n");
 
     // Unpacking the cache puts the old folder aside.
     XFile cacheFile(cache.c_str());

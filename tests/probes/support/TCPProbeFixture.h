@@ -95,6 +95,14 @@ public:
         return id;
     }
 
+    // A parameter list of these pairs.
+    static Handle List(const ScriptParams& params) {
+        Handle list = CTCPStringMap::NewEmptyHandle();
+        for (const auto& [name, value] : params)
+            CTCPStringMap::AddToHandle(list, MakeP(name).data(), MakeP(value).data());
+        return list;
+    }
+
 private:
     std::deque<std::string> itsNames;
 };
@@ -118,15 +126,9 @@ protected:
         return itsTypes.Add(itsProbes, name, script, params, port);
     }
     SInt32 LoadType(const std::string& name, const std::string& text) { return itsTypes.Load(itsProbes, name, text); }
-    static Handle List(const ScriptParams& params) {
-        Handle list = CTCPStringMap::NewEmptyHandle();
-        for (const auto& [name, value] : params)
-            CTCPStringMap::AddToHandle(list, MakeP(name).data(), MakeP(value).data());
-        return list;
-    }
     // Asks the server for a test of 127.0.0.1 (or addr).
     Boolean Test(UInt16 port, SInt32 type, const ScriptParams& params = {}, UInt32 addr = 0x7F000001) {
-        Handle list = List(params);
+        Handle list = ScriptTypes::List(params);
         Boolean accepted = itsServer->TestConnection(addr, port, RProbeTypeID(type), list);
         XDisposeHandle(list);
         return accepted;
@@ -154,7 +156,7 @@ protected:
                                const std::string& address = "127.0.0.1") {
         CTCPProbeRouter* device = AddKind<CTCPProbeRouter>(address, type);
         if (!device) return nullptr;
-        Handle list = List(params);
+        Handle list = ScriptTypes::List(params);
         device->SetTCPProbeInfo(port, device->GetProbeTypeID(), list);
         XDisposeHandle(list);
         return device;
