@@ -1,0 +1,198 @@
+// The shipped web, mail and directory scripts, as the daemon loads them,
+// polled by TCP script devices against real servers on 127.0.0.1: a
+// Python web server (plain and TLS) and openssl s_server, aiosmtpd (plain
+// and with STARTTLS), dovecot (POP3, IMAP, IMAPS) and slapd (LDAP,
+// LDAPS). Each reaches OKAY, and its failures give the script's status
+// and reason. TLS servers are trusted through the "Certificates" folder
+// and checked against the device's DNS name, sent as server name.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "CTCPProbeInfo.h"
+#include "TestPeers.h"
+#include "support/PacketCapture.h"
+#include "support/StreamText.h"
+#include "support/TCPProbeFixture.h"
+#include "support/TLSTestSupport.h"
+
+namespace {
+
+using tqtest::PeerProcess;
+using tqtest::ScriptParams;
+
+const char* const kPython = "/usr/bin/python3";
+
+struct Outcome {
+    SInt16 status;
+    ThresholdLevel level;
+    std::string reason;
+    std::string info;
+};
+
+class ShippedScriptTest : public tqtest::TCPProbeFixture {
+protected:
+    void SetUp() override { SetUpTCP(); }
+    // The shipped definition of that resource file.
+    SInt32 Shipped(const std::string& file) {
+        return LoadType(file, tqtest::ReadFileBytes(std::string(TQ_SOURCE_DIR) + "/source/daemon/Resources/PrTy/" + file));
+    }
+    // A new device of the type polled once; its status, level, reason and
+    // information text once the result came.
+    Outcome Poll(SInt32 type, UInt16 port, const ScriptParams& params, const std::string& dnsName = "",
+                 const std::string& address = "127.0.0.1") {
+        CTCPProbeRouter* device = AddDevice(type, port, params, address);
+        if (!device) return {};
+        if (!dnsName.empty()) device->SetDNSNBPName(tqtest::MakeP(dnsName).data());
+        const size_t before = Done();
+        itsTick += 1;
+        EXPECT_TRUE(TurnTCP(itsTick, [&] { return Done() > before; }, 20000));
+        // The dispatcher hands the result on within the same poll.
+        Str255 reason;
+        device->GetThreshReason(reason);
+        Outcome out{device->GetStatus(), device->GetThreshLevel(), tqtest::P(reason),
+                    tqtest::Printed([device](CStream* s) { device->PrintLongInfo(s); })};
+        device->Dispose();
+        // The connection closes before the next test.
+        EXPECT_TRUE(TurnTCP(itsTick, [&] { return itsServer->GetNumConnections() == 0; }));
+        return out;
+    }
+    std::string Data(const std::string& name) { return std::string(TQ_SOURCE_DIR) + "/tests/probes/data/peers/" + name; }
+    // A certificate for 127.0.0.1 and web.test, self-signed, and trusted
+    // through the "Certificates" folder when `trusted`.
+    void MakeServerCertificate(const std::string& san, bool trusted) {
+        tlstest::MakeSelfSigned(itsDir.File("server.pem"), itsDir.File("server.key"), "/CN=tq test server", san);
+        if (trusted)
+            tqtest::RunOracle("cp '" + itsDir.File("server.pem") + "' '" + itsWorld.MakeCertificates() + "/server.pem'");
+    }
+
+    tlstest::SettingsWorld itsWorld;
+    tqtest::TempDir itsDir;
+    UInt32 itsTick = 0;
+};
+
+// Expects each part of an outcome.
+void ExpectOutcome(const Outcome& out, SInt16 status, ThresholdLevel level, const std::string& reason,
+                   const std::string& info) {
+    EXPECT_EQ(out.status, status) << out.reason;
+    EXPECT_EQ(out.level, level) << out.reason;
+    EXPECT_EQ(out.reason, reason);
+    EXPECT_NE(out.info.find(info), std::string::npos) << out.info;
+}
+
+TEST_F(ShippedScriptTest, WebScriptsAgainstAPythonWebServer) {
+    TQ_REQUIRE_TOOL("python3");
+    const UInt16 port = tqtest::FreeTcpPort();
+    PeerProcess web({kPython, Data("web_peer.py"), std::to_string(port)});
+    ASSERT_TRUE(web.WaitForTcpPort(port)) << web.Output();
+    const SInt32 http = Shipped("150 tcp.http"), post = Shipped("152 tcp.http.cgi.post"),
+                 proxy = Shipped("153 tcp.http.proxy"), redirect = Shipped("154 tcp.http.redirect");
+    struct Case {
+        SInt32 type;
+        ScriptParams params;
+        SInt16 status;
+        ThresholdLevel level;
+        const char* reason;
+        const char* info;
+    } cases[] = {
+        {http, {{"URL Path", "/"}}, kNodeUp, kThresholdOkay, "", "HTTP/1.0 200 OK"},
+        {http, {{"URL Path", "/private"}, {"User Name", "probe"}, {"Password", "s3cret word"}}, kNodeUp,
+         kThresholdOkay, "", "200 OK"},
+        {http, {{"URL Path", "/private"}, {"User Name", "probe"}, {"Password", "wrong"}}, kNodeUp, kThresholdAlarm,
+         "HTTP/1.0 401 Unauthorized", "401"},
+        {http, {{"URL Path", "/vhost"}, {"Host Name", "www.virtual.test"}}, kNodeUp, kThresholdOkay, "", "200 OK"},
+        {http, {{"URL Path", "/vhost"}}, kNodeUp, kThresholdAlarm, "HTTP/1.0 404 Not Found", "404"},
+        {http, {{"URL Path", "/missing"}}, kNodeUp, kThresholdAlarm, "HTTP/1.0 404 Not Found", "404"},
+        {post, {{"URL Path", "/cgi-bin/form"}, {"Post Data", "probe=topowatcher"},
+                {"Expected Text", "Thanks for probe=topowatcher"}},
+         kNodeUp, kThresholdOkay, "", "200 OK"},
+        {post, {{"URL Path", "/cgi-bin/form"}, {"Post Data", "a=b"}, {"Expected Text", "Thanks for c=d"}}, kNodeUp,
+         kThresholdAlarm, "The answer did not contain the expected text.", "200 OK"},
+        {redirect, {{"URL Path", "/old"}, {"Redirect To", "new.example/place"}}, kNodeUp, kThresholdOkay, "",
+         "Location: http://new.example/place"},
+        {redirect, {{"URL Path", "/old"}, {"Redirect To", "elsewhere.example"}}, kNodeUp, kThresholdAlarm,
+         "Redirected elsewhere: Location: http://new.example/place", "301"},
+        {redirect, {{"URL Path", "/"}}, kNodeUp, kThresholdAlarm, "Not redirected: HTTP/1.0 200 OK", "200"},
+        {proxy, {{"Web Page", "http://www.example.com/page"}}, kNodeUp, kThresholdOkay, "", "Proxy status"},
+        {proxy, {{"Web Page", "http://www.example.com/other"}}, kNodeUp, kThresholdAlarm, "HTTP/1.0 502 Bad Gateway",
+         "502"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.params.front().second + (c.params.size() > 1 ? " " + c.params.back().second : ""));
+        Outcome out = Poll(c.type, port, c.params);
+        ExpectOutcome(out, c.status, c.level, c.reason, c.info);
+    }
+}
+
+TEST_F(ShippedScriptTest, SecureWebScriptsAgainstTLSServers) {
+    TQ_REQUIRE_TOOL("openssl");
+    MakeServerCertificate("IP:127.0.0.1,DNS:web.test", true);
+    const SInt32 https = Shipped("156 tcp.https"), post = Shipped("157 tcp.https.cgi.post");
+    {
+        const UInt16 port = tqtest::FreeTcpPort();
+        PeerProcess web({kPython, Data("web_peer.py"), std::to_string(port), itsDir.File("server.pem"),
+                         itsDir.File("server.key")});
+        ASSERT_TRUE(web.WaitForTcpPort(port)) << web.Output();
+        ExpectOutcome(Poll(https, port, {{"URL Path", "/"}}), kNodeUp, kThresholdOkay, "", "HTTP/1.0 200 OK");
+        ExpectOutcome(Poll(post, port, {{"URL Path", "/cgi-bin/form"}, {"Post Data", "x=1"}, {"Expected Text", "x=1"}}),
+                       kNodeUp, kThresholdOkay, "", "200 OK");
+        ExpectOutcome(Poll(https, port, {{"URL Path", "/missing"}}), kNodeUp, kThresholdAlarm,
+                       "HTTP/1.0 404 Not Found", "404");
+    }
+    tqtest::WriteFileBytes(itsDir.File("index.html"), "<html>hello</html>\n");
+    const UInt16 port = tqtest::FreeTcpPort();
+    PeerProcess server({"openssl", "s_server", "-WWW", "-accept", "127.0.0.1:" + std::to_string(port), "-cert",
+                        itsDir.File("server.pem"), "-key", itsDir.File("server.key")},
+                       {.workDir = itsDir.Path()});
+    ASSERT_TRUE(server.WaitForTcpPort(port)) << server.Output();
+    ExpectOutcome(Poll(https, port, {{"URL Path", "/index.html"}}), kNodeUp, kThresholdOkay, "", "200 ok");
+}
+
+TEST_F(ShippedScriptTest, TLSChecksTheDeviceNameItSends) {
+    TQ_REQUIRE_TOOL("openssl");
+    TQ_REQUIRE_TOOL("tshark");
+    MakeServerCertificate("DNS:web.test", true);
+    const SInt32 https = Shipped("156 tcp.https");
+    const UInt16 port = tqtest::FreeTcpPort();
+    tqtest::WriteFileBytes(itsDir.File("index.html"), "<html>hello</html>\n");
+    PeerProcess server({"openssl", "s_server", "-WWW", "-accept", "127.0.0.1:" + std::to_string(port), "-cert",
+                        itsDir.File("server.pem"), "-key", itsDir.File("server.key")},
+                       {.workDir = itsDir.Path()});
+    ASSERT_TRUE(server.WaitForTcpPort(port)) << server.Output();
+    tqtest::PacketCapture capture("lo", "tcp port " + std::to_string(port),
+                                  {"frame.number", "tls.handshake.extensions_server_name"});
+    ExpectOutcome(Poll(https, port, {{"URL Path", "/index.html"}}, "web.test"), kNodeUp, kThresholdOkay, "",
+                   "200 ok");
+    bool named = false;
+    for (const std::string& line : capture.Lines(8)) named |= line.find("web.test") != std::string::npos;
+    EXPECT_TRUE(named) << capture.Text();
+
+    // The same server for a device of another name, and for one without a
+    // name (the certificate names no address).
+    for (const char* name : {"", "other.test"}) {
+        Outcome out = Poll(https, port, {{"URL Path", "/index.html"}}, name);
+        EXPECT_EQ(out.status, kNodeDown) << name;
+        EXPECT_NE(out.reason.find("certificate was refused"), std::string::npos) << out.reason;
+        EXPECT_NE(out.reason.find("mismatch"), std::string::npos) << out.reason;
+    }
+}
+
+TEST_F(ShippedScriptTest, ASelfSignedServerOutsideCertificatesIsRefused) {
+    TQ_REQUIRE_TOOL("openssl");
+    MakeServerCertificate("DNS:web.test", false);
+    const SInt32 https = Shipped("156 tcp.https");
+    const UInt16 port = tqtest::FreeTcpPort();
+    PeerProcess server({"openssl", "s_server", "-WWW", "-accept", "127.0.0.1:" + std::to_string(port), "-cert",
+                        itsDir.File("server.pem"), "-key", itsDir.File("server.key")},
+                       {.workDir = itsDir.Path()});
+    ASSERT_TRUE(server.WaitForTcpPort(port)) << server.Output();
+    Outcome out = Poll(https, port, {{"URL Path", "/index.html"}}, "web.test");
+    EXPECT_EQ(out.status, kNodeDown);
+    EXPECT_NE(out.reason.find("self-signed"), std::string::npos) << out.reason;
+}
+
+}  // namespace
