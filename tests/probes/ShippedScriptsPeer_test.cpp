@@ -195,4 +195,105 @@ TEST_F(ShippedScriptTest, ASelfSignedServerOutsideCertificatesIsRefused) {
     EXPECT_NE(out.reason.find("self-signed"), std::string::npos) << out.reason;
 }
 
+TEST_F(ShippedScriptTest, MailScriptsAgainstAiosmtpdAndDovecot) {
+    TQ_REQUIRE_TOOL("dovecot");
+    MakeServerCertificate("IP:127.0.0.1", true);
+    const SInt32 smtp = Shipped("163 tcp.smtp"), smtpTLS = Shipped("164 tcp.smtp.tls"), pop3 = Shipped("162 tcp.pop3"),
+                 imap = Shipped("158 tcp.imap4"), imaps = Shipped("159 tcp.imap4.ssl");
+    {
+        const UInt16 plain = tqtest::FreeTcpPort(), tls = tqtest::FreeTcpPort();
+        PeerProcess mail({kPython, "-m", "aiosmtpd", "-n", "-l", "127.0.0.1:" + std::to_string(plain)});
+        PeerProcess secure({kPython, "-m", "aiosmtpd", "-n", "-l", "127.0.0.1:" + std::to_string(tls), "--tlscert",
+                            itsDir.File("server.pem"), "--tlskey", itsDir.File("server.key")});
+        ASSERT_TRUE(mail.WaitForTcpPort(plain)) << mail.Output();
+        ASSERT_TRUE(secure.WaitForTcpPort(tls)) << secure.Output();
+        ExpectOutcome(Poll(smtp, plain, {}), kNodeUp, kThresholdOkay, "", "220 ");
+        ExpectOutcome(Poll(smtpTLS, tls, {}), kNodeUp, kThresholdOkay, "", "220 ");
+        ExpectOutcome(Poll(smtpTLS, plain, {}), kNodeUp, kThresholdAlarm, "The mail server does not offer STARTTLS.",
+                      "220 ");
+    }
+
+    // dovecot with one user of a password file, as its own users.
+    const UInt16 imapPort = tqtest::FreeTcpPort(), imapsPort = tqtest::FreeTcpPort(), pop3Port = tqtest::FreeTcpPort();
+    const std::string d = itsDir.Path();
+    tqtest::RunOracle("chmod 755 '" + d + "' && mkdir -p '" + d + "/home' '" + d + "/run' '" + d +
+                      "/state' && chown dovecot:dovecot '" + d + "/home'");
+    tqtest::WriteFileBytes(d + "/users", "probe:{PLAIN}s3cret word\n");
+    tqtest::WriteFileBytes(d + "/dovecot.conf",
+                           "base_dir = " + d + "/run\nstate_dir = " + d + "/state\n"
+                           "log_path = /dev/stderr\nprotocols = imap pop3\nlisten = 127.0.0.1\n"
+                           "ssl = yes\nssl_cert = <" + d + "/server.pem\nssl_key = <" + d + "/server.key\n"
+                           "disable_plaintext_auth = no\nauth_mechanisms = plain\n"
+                           "mail_location = maildir:~/Maildir\n"
+                           "default_internal_user = dovecot\ndefault_login_user = dovenull\n"
+                           "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN " + d + "/users\n}\n"
+                           "userdb {\n  driver = static\n  args = uid=dovecot gid=dovecot home=" + d + "/home/%u\n}\n"
+                           "service imap-login {\n  inet_listener imap {\n    port = " + std::to_string(imapPort) +
+                           "\n  }\n  inet_listener imaps {\n    port = " + std::to_string(imapsPort) +
+                           "\n    ssl = yes\n  }\n}\n"
+                           "service pop3-login {\n  inet_listener pop3 {\n    port = " + std::to_string(pop3Port) +
+                           "\n  }\n  inet_listener pop3s {\n    port = 0\n  }\n}\n");
+    PeerProcess dovecot({"dovecot", "-F", "-c", d + "/dovecot.conf"});
+    ASSERT_TRUE(dovecot.WaitForTcpPort(imapPort)) << dovecot.Output();
+    ASSERT_TRUE(dovecot.WaitForTcpPort(pop3Port)) << dovecot.Output();
+    const ScriptParams user{{"User Name", "probe"}, {"Password", "s3cret word"}};
+    const ScriptParams wrong{{"User Name", "probe"}, {"Password", "wrong"}};
+    ExpectOutcome(Poll(pop3, pop3Port, {}), kNodeUp, kThresholdOkay, "", "+OK");
+    ExpectOutcome(Poll(pop3, pop3Port, user), kNodeUp, kThresholdOkay, "", "+OK");
+    Outcome out = Poll(pop3, pop3Port, wrong);
+    EXPECT_EQ(out.level, kThresholdAlarm);
+    EXPECT_EQ(out.reason.rfind("Log-in refused: -ERR", 0), 0u) << out.reason;
+    ExpectOutcome(Poll(imap, imapPort, user), kNodeUp, kThresholdOkay, "", "* OK");
+    out = Poll(imap, imapPort, wrong);
+    EXPECT_EQ(out.level, kThresholdAlarm);
+    EXPECT_EQ(out.reason.rfind("Log-in refused: tw1 NO", 0), 0u) << out.reason;
+    ExpectOutcome(Poll(imaps, imapsPort, user), kNodeUp, kThresholdOkay, "", "* OK");
+}
+
+TEST_F(ShippedScriptTest, DirectoryScriptsAgainstSlapd) {
+    TQ_REQUIRE_TOOL("slapd");
+    MakeServerCertificate("IP:127.0.0.1", true);
+    const SInt32 ldap = Shipped("160 tcp.ldap"), ldaps = Shipped("161 tcp.ldap.ssl");
+    const std::string db = itsDir.File("db");
+    tqtest::RunOracle("mkdir -p '" + db + "'");
+    tqtest::WriteFileBytes(itsDir.File("slapd.conf"),
+                           "include /etc/ldap/schema/core.schema\npidfile " + itsDir.File("slapd.pid") +
+                               "\nmodulepath /usr/lib/ldap\nmoduleload back_mdb\n"
+                               "TLSCertificateFile " + itsDir.File("server.pem") + "\nTLSCertificateKeyFile " +
+                               itsDir.File("server.key") + "\ndatabase mdb\nsuffix \"dc=example,dc=org\"\n"
+                               "rootdn \"cn=admin,dc=example,dc=org\"\nrootpw secret\ndirectory " + db + "\n");
+    const UInt16 port = tqtest::FreeTcpPort(), securePort = tqtest::FreeTcpPort();
+    PeerProcess slapd({"slapd", "-f", itsDir.File("slapd.conf"), "-h",
+                       "ldap://127.0.0.1:" + std::to_string(port) + "/ ldaps://127.0.0.1:" + std::to_string(securePort) + "/",
+                       "-d", "0"});
+    ASSERT_TRUE(slapd.WaitForTcpPort(port)) << slapd.Output();
+    ASSERT_TRUE(slapd.WaitForTcpPort(securePort)) << slapd.Output();
+    const ScriptParams admin{{"Bind Name", "cn=admin,dc=example,dc=org"}, {"Password", "secret"}};
+    ExpectOutcome(Poll(ldap, port, {}), kNodeUp, kThresholdOkay, "", "Bind result");
+    ExpectOutcome(Poll(ldap, port, admin), kNodeUp, kThresholdOkay, "", "Bind result");
+    ExpectOutcome(Poll(ldap, port, {{"Bind Name", "cn=admin,dc=example,dc=org"}, {"Password", "wrong"}}), kNodeUp,
+                  kThresholdAlarm, "The directory refused the bind (result 49).", "49");
+    ExpectOutcome(Poll(ldaps, securePort, admin), kNodeUp, kThresholdOkay, "", "Bind result");
+}
+
+TEST_F(ShippedScriptTest, AServerThatDropsEverythingIsGivenUpAfterTheConnectTimeOut) {
+    tqtest::NetNamespace ns("tcpdrop");
+    ASSERT_TRUE(ns.Ok());
+    ASSERT_TRUE(ns.AddVeth());
+    // The namespace takes the connection attempt and never answers it.
+    ASSERT_EQ(ns.Run({"ip", "route", "add", "blackhole", ns.HostAddress() + "/32"}), 0);
+    const SInt32 http = Shipped("150 tcp.http");
+    CTCPProbeRouter* device = AddDevice(http, 80, {{"URL Path", "/"}}, ns.InsideAddress());
+    ASSERT_NE(device, nullptr);
+    itsTick += 1;
+    TurnTCP(itsTick, [&] { return itsServer->GetNumConnections() == 1; });
+    TurnTCP(itsTick + 19 * 60, [] { return false; }, 200);
+    EXPECT_EQ(Done(), 0u) << "still connecting after 19 seconds";
+    ASSERT_TRUE(TurnTCP(itsTick + 20 * 60 + 1, [&] { return Done() == 1; }));
+    Str255 reason;
+    device->GetThreshReason(reason);
+    EXPECT_EQ(tqtest::P(reason), "Gave up connecting to port 80 after 20 seconds.");
+    EXPECT_EQ(device->GetStatus(), kNodeDown);
+}
+
 }  // namespace
