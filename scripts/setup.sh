@@ -21,6 +21,7 @@ TQ_PACKAGES=(
   slapd cvs
   python3-aiosmtpd
   python3-pil libcairo2-dev
+  dovecot-imapd dovecot-pop3d nginx-light
 )
 
 tq_install_packages() {
