@@ -1,8 +1,8 @@
 #include "CNetworkServicesTCP.h"
 
-#include "CTCPProbeServer.h"
+#include "CTCPProber.h"
 
-CTCPProbeServer* CNetworkServicesTCP::cTCPProber = nullptr;
+CTCPProber* CNetworkServicesTCP::cTCPProber = nullptr;
 CNetworkServicesTCP::TCPProberMaker CNetworkServicesTCP::cTCPProberMaker = nullptr;
 
 CNetworkServicesTCP::TCPProberMaker CNetworkServicesTCP::InstallTCPProberMaker(TCPProberMaker maker) {

@@ -18,12 +18,12 @@
 #include "XTypes.h"
 
 class CCollaborator;
-class CTCPProbeServer;
+class CTCPProber;
 
 class XWaitSet;
 class CNetworkServicesTCP {
 public:
-    typedef CTCPProbeServer* (*TCPProberMaker)();
+    typedef CTCPProber* (*TCPProberMaker)();
     // Returns the maker it replaces.
     static TCPProberMaker InstallTCPProberMaker(TCPProberMaker maker);
 
@@ -41,9 +41,9 @@ public:
     static void DependsOnIP_URL(CCollaborator* aCollab);
     static void DebugIP_TCP();
 
-    static CTCPProbeServer* GetTCPProber() { return cTCPProber; }
+    static CTCPProber* GetTCPProber() { return cTCPProber; }
 
 private:
-    static CTCPProbeServer* cTCPProber;
+    static CTCPProber* cTCPProber;
     static TCPProberMaker cTCPProberMaker;
 };

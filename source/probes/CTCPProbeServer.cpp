@@ -222,4 +222,4 @@ void CTCPProbeServer::DebugProbeConnections() {
 
 // The network services make the server through this maker; the probe
 // library installs it before main runs (see UProbeTypeRegistrar).
-CTCPProbeServer* MakeTCPProbeServer() { return New<CTCPProbeServer>(&CTCPProbeServer::ITCPProbeServer); }
+CTCPProber* MakeTCPProbeServer() { return New<CTCPProbeServer>(&CTCPProbeServer::ITCPProbeServer); }

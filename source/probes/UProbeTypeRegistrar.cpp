@@ -54,7 +54,7 @@ const KindRow kKinds[] = {
 }  // namespace
 
 // The TCP probe server's maker (CTCPProbeServer.cpp).
-CTCPProbeServer* MakeTCPProbeServer();
+CTCPProber* MakeTCPProbeServer();
 
 void UProbeTypeRegistrar::RegisterRouters(CProbeTypeDatabase* database) {
     CProbeType::cSnmpAllocator = kSNMPRouter;

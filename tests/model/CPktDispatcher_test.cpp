@@ -11,7 +11,7 @@
 #include "CNetworkServices.h"
 #include "CNetworkServicesTCP.h"
 #include "CPktDispatcher.h"
-#include "CTCPProbeServer.h"
+#include "CTCPProber.h"
 #include "TCPProbeInfo.h"
 #include "TestSupport.h"
 #include "UMIB.h"
@@ -200,7 +200,7 @@ TEST_F(PktDispatcher, DiscoveryLineUnderDebugFlagFour) {
 }
 
 TEST_F(PktDispatcher, ProbeResultsAreHandedOn) {
-    CTCPProbeServer* prober = CNetworkServicesTCP::GetTCPProber();
+    CTCPProber* prober = CNetworkServicesTCP::GetTCPProber();
     TCPProbeInfo info;
     info.ipAddr = 0x0A000009;
     info.port = 8080;

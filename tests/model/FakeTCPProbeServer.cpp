@@ -5,7 +5,35 @@
 #include "support/FakeTCPProbeServer.h"
 
 #include "CNetworkServicesTCP.h"
-#include "CStreamConnection.h"
+
+namespace {
+
+class FakeTCPProbeServer : public CTCPProber {
+public:
+    void IFakeTCPProbeServer() {
+        IStreamServer();
+        tqtest::TCPProbeCalls().made++;
+    }
+    void Poll() override { tqtest::TCPProbeCalls().polls++; }
+    void AddWaits(XWaitSet&) override {}
+    Boolean TestConnection(UInt32 addr, UInt16 port, RProbeTypeID probeType, char** scriptData,
+                           const unsigned char*) override {
+        tqtest::TCPProbeCalls().tests.push_back({addr, port, probeType.GetProbeTypeID(), scriptData});
+        return tqtest::TCPProbeCalls().answer;
+    }
+    void DebugProbeConnections() override { tqtest::TCPProbeCalls().listings++; }
+
+protected:
+    ~FakeTCPProbeServer() override = default;
+};
+
+const bool installed = [] {
+    CNetworkServicesTCP::InstallTCPProberMaker(
+        []() -> CTCPProber* { return New<FakeTCPProbeServer>(&FakeTCPProbeServer::IFakeTCPProbeServer); });
+    return true;
+}();
+
+}  // namespace
 
 namespace tqtest {
 FakeTCPProbeCalls& TCPProbeCalls() {
@@ -13,31 +41,3 @@ FakeTCPProbeCalls& TCPProbeCalls() {
     return calls;
 }
 }  // namespace tqtest
-
-void CTCPProbeServer::ITCPProbeServer() {
-    IStreamServer();
-    tqtest::TCPProbeCalls().made++;
-}
-
-void CTCPProbeServer::Dispose() { CStreamServer::Dispose(); }
-void CTCPProbeServer::ProviderChanged(CCollaborator* provider, SInt32 reason, void* info) {
-    CStreamServer::ProviderChanged(provider, reason, info);
-}
-void CTCPProbeServer::Poll() { tqtest::TCPProbeCalls().polls++; }
-CStreamConnection* CTCPProbeServer::AllocStreamConnection() { return CStreamServer::AllocStreamConnection(); }
-void CTCPProbeServer::AddWaits(XWaitSet&) {}
-
-Boolean CTCPProbeServer::TestConnection(UInt32 addr, UInt16 port, RProbeTypeID probeType, char** scriptData,
-                                        const unsigned char*) {
-    tqtest::TCPProbeCalls().tests.push_back({addr, port, probeType.GetProbeTypeID(), scriptData});
-    return tqtest::TCPProbeCalls().answer;
-}
-
-void CTCPProbeServer::DebugProbeConnections() { tqtest::TCPProbeCalls().listings++; }
-
-namespace {
-const bool installed = [] {
-    CNetworkServicesTCP::InstallTCPProberMaker([] { return New<CTCPProbeServer>(&CTCPProbeServer::ITCPProbeServer); });
-    return true;
-}();
-}  // namespace

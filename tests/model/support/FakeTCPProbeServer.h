@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "CTCPProbeServer.h"
+#include "CTCPProber.h"
 
 namespace tqtest {
 struct FakeTCPProbeCalls {

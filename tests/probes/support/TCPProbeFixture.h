@@ -112,7 +112,7 @@ protected:
     void SetUpTCP() {
         SetUpPing("/nonexistent");
         ScriptTypes::Prepare(itsProbes);
-        itsServer = CNetworkServicesTCP::GetTCPProber();
+        itsServer = dynamic_cast<CTCPProbeServer*>(CNetworkServicesTCP::GetTCPProber());
         ASSERT_NE(itsServer, nullptr);
         itsResults = New<ResultRecorder>(&ResultRecorder::ICollaborator);
         itsResults->DependUpon(itsServer);

@@ -1,5 +1,5 @@
 // The TCP script probe server: one for all maps, held by the shared
-// network services. A device asks it to test an address, port, probe type
+// network services (as a CTCPProber). A device asks it to test an address, port, probe type
 // and parameter list; the server opens one outgoing connection per test
 // (a CTCPProbeStreamConnection with its own script), runs at most a limit
 // of tests at once and queues the rest, drops a request whose test already
@@ -13,20 +13,15 @@
 // closed without a result: the device keeps its status and its next poll
 // starts a new test. At most one is ended per poll.
 //
-// The class is declared here because the network services hold it; the
-// probe subsystem defines it and installs its maker into the network
-// services at start-up (CNetworkServicesTCP::InstallTCPProberMaker), since
-// the scripts it runs lie above this layer. Main thread only.
+// The registrar installs its maker into the network services at start-up
+// (CNetworkServicesTCP::InstallTCPProberMaker). Main thread only.
 #pragma once
 
 #include <deque>
 
-#include "CStreamServer.h"
-#include "RProbeTypeID.h"
+#include "CTCPProber.h"
 
-class XWaitSet;
-
-class CTCPProbeServer : public CStreamServer {
+class CTCPProbeServer : public CTCPProber {
 public:
     // Tests that may run at once (the daemon's limit).
     enum : SInt16 { kDefaultConnectionLimit = 50 };
@@ -46,18 +41,11 @@ public:
     void Poll() override;
     CStreamConnection* AllocStreamConnection() override;
 
-    // What makes Poll have work, for the main loop's wait.
-    virtual void AddWaits(XWaitSet& wait);
-    // Starts or queues one test of port at addr with a copy of the
-    // parameter list (which must be given); hostName (may be empty) is the
-    // device's DNS name, which a TLS test sends and checks the server's
-    // certificate against. False, with a debug line, for address 0,
-    // 255.255.255.255 or port 0, and when the test could not be made; true
-    // otherwise, also when the same test already runs or waits.
-    virtual Boolean TestConnection(UInt32 addr, UInt16 port, RProbeTypeID probeType, char** scriptData,
-                                   const unsigned char* hostName = nullptr);
-    // The running and queued tests, to the debug output.
-    virtual void DebugProbeConnections();
+    void AddWaits(XWaitSet& wait) override;
+    // Refuses address 0, 255.255.255.255 and port 0 with a debug line.
+    Boolean TestConnection(UInt32 addr, UInt16 port, RProbeTypeID probeType, char** scriptData,
+                           const unsigned char* hostName = nullptr) override;
+    void DebugProbeConnections() override;
 
     // A connection tests the same address, port and type with a variable
     // block that begins with the list, or a queued test has the same
