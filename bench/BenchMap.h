@@ -3,6 +3,12 @@
 // sink that drops every line (device creation writes some).
 #pragma once
 
+#include <sys/resource.h>
+
+#include "CInternet.h"
+#include "CNetworkServices.h"
+#include "CNetworkServicesTCP.h"
+#include "CPktDispatcher.h"
 #include "CProbeTypeDatabase.h"
 #include "CRouter.h"
 #include "CUserList.h"
@@ -50,5 +56,32 @@ public:
     void VPrintf(const char*, const UPrintf::ArgList&) override {}
     void PrintPtr(const void*, SInt32) override {}
 };
+
+// CPU seconds (user and system) of a usage record, and of this thread so
+// far.
+inline double UsageSeconds(const rusage& u) {
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+inline double ThreadCPU() {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return UsageSeconds(u);
+}
+
+// Ends a map on the network layer and what it needed: the packet
+// dispatcher, the network services, the probe type database and the
+// recipient list.
+inline void EndNetworkMap(CInternet** map) {
+    CObject::ForgetCObject(map);
+    CPktDispatcher::Destroy();
+    CNetworkServicesTCP::Destroy();
+    CNetworkServices::Destroy();
+    CProbeTypeDatabase* db = gProbeTypeDatabase;
+    gProbeTypeDatabase = nullptr;
+    CObject::ForgetCObject(&db);
+    CUserList* users = gUserList;
+    gUserList = nullptr;
+    CObject::ForgetCObject(&users);
+}
 
 }  // namespace tqbench

@@ -86,11 +86,7 @@ public:
     void PrintPtr(const void*, SInt32) override {}
 };
 
-double ThreadCPU() {
-    rusage u{};
-    getrusage(RUSAGE_THREAD, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
+using tqbench::ThreadCPU;
 
 // The namespace with 10,000 addresses on its loopback and the two servers.
 struct Servers {
@@ -180,16 +176,7 @@ struct BenchMap {
     }
     ~BenchMap() {
         CObject::ForgetCObject(&counter);
-        CObject::ForgetCObject(&map);
-        CPktDispatcher::Destroy();
-        CNetworkServicesTCP::Destroy();
-        CNetworkServices::Destroy();
-        CProbeTypeDatabase* db = gProbeTypeDatabase;
-        gProbeTypeDatabase = nullptr;
-        CObject::ForgetCObject(&db);
-        CUserList* users = gUserList;
-        gUserList = nullptr;
-        CObject::ForgetCObject(&users);
+        tqbench::EndNetworkMap(&map);
     }
     UInt64 Replies() const {
         UInt64 n = 0;
@@ -295,7 +282,7 @@ void BM_Dnsperf(benchmark::State& state) {
         rusage u{};
         if (pid < 0 || wait4(pid, &status, 0, &u) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
             state.SkipWithError("dnsperf failed");
-        cpu += double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+        cpu += tqbench::UsageSeconds(u);
         sent += kDevices;
     }
     state.counters["cpu_us_per_query"] = cpu * 1e6 / double(sent);

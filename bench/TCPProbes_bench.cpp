@@ -48,19 +48,7 @@ namespace {
 constexpr int kDevices = 1000;
 constexpr UInt32 kFirst = 0x7F020001;  // 127.2.0.1
 
-class NullDebug : public XDebugBase {
-public:
-    void VPrintf(const char* format, const UPrintf::ArgList& args) override {
-        UPrintf::VFormat([](void*, const char*, SInt32) {}, nullptr, format, args);
-    }
-    void PrintPtr(const void*, SInt32) override {}
-};
-
-double ThreadCPU() {
-    rusage u{};
-    getrusage(RUSAGE_THREAD, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
+using tqbench::ThreadCPU;
 
 struct Nginx {
     tqtest::TempDir dir;
@@ -98,7 +86,7 @@ struct BenchMap {
     double longestTurn = 0;
 
     explicit BenchMap(UInt16 port) {
-        static NullDebug debug;
+        static tqbench::QuietDebug debug;
         gDebug = &debug;
         gUserList = New<tqbench::BenchUsers>(&tqbench::BenchUsers::IUserList);
         auto* db = New<CProbeTypeDatabase>(&CProbeTypeDatabase::IProbeTypeDatabaseEmpty);
@@ -130,16 +118,7 @@ struct BenchMap {
         }
     }
     ~BenchMap() {
-        CObject::ForgetCObject(&map);
-        CPktDispatcher::Destroy();
-        CNetworkServicesTCP::Destroy();
-        CNetworkServices::Destroy();
-        CProbeTypeDatabase* db = gProbeTypeDatabase;
-        gProbeTypeDatabase = nullptr;
-        CObject::ForgetCObject(&db);
-        CUserList* users = gUserList;
-        gUserList = nullptr;
-        CObject::ForgetCObject(&users);
+        tqbench::EndNetworkMap(&map);
     }
     UInt64 Answered() const {
         UInt64 n = 0;
@@ -217,7 +196,7 @@ void BM_CurlParallel(benchmark::State& state) {
         rusage u{};
         if (pid < 0 || wait4(pid, &status, 0, &u) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
             state.SkipWithError("curl failed");
-        cpu += double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+        cpu += tqbench::UsageSeconds(u);
         fetches += kDevices;
     }
     gCurlMicroseconds = cpu * 1e6 / double(fetches);

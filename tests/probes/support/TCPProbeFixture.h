@@ -22,6 +22,7 @@
 #include "PingMapFixture.h"
 #include "SKForgetObject.h"
 #include "TCPProbeInfo.h"
+#include "support/StreamServerPolling.h"
 #include "XMemory.h"
 
 namespace tqtest {
@@ -136,13 +137,7 @@ protected:
     // Polls the server (about every millisecond) until done() holds; false
     // when `ms` of real time passed first.
     bool PollUntil(const std::function<bool()>& done, int ms = 5000) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            itsServer->Poll();
-            usleep(1000);
-        }
-        return true;
+        return PollServerUntil(itsServer, done, ms);
     }
     // Polls for `ms` of real time whatever happens.
     void PollFor(int ms) { PollUntil([] { return false; }, ms); }
