@@ -77,9 +77,10 @@ TEST_F(TCPProbeRecordTest, TheRoundTripIsConnectPlusActiveAndEachResultIsAChartP
     EXPECT_EQ(P(name), "_connect");
     EXPECT_FALSE(Info()->GetTCPParamID(99, name, value));
 
-    char code[8];
-    snprintf(code, sizeof code, "s%03d", int(pair % 1000));
-    CStripChartData* set = itsTCP->GetChartDataSet(FourCC(code));
+    // The chart code: "s" and the pair number in three digits.
+    const UInt32 k = UInt32(pair % 1000);
+    const UInt32 code = (UInt32('s') << 24) | ((0x30 + k / 100) << 16) | ((0x30 + k / 10 % 10) << 8) | (0x30 + k % 10);
+    CStripChartData* set = itsTCP->GetChartDataSet(code);
     ASSERT_NE(set, nullptr);
     const size_t before = tqtest::ChartValues(set).size();
     ASSERT_TRUE(Deliver(TCPProbeInfo::kWarn, {{"_connect", "80"}, {"_active", "20"}}, "slow"));
