@@ -20,7 +20,6 @@
 #include "CMailConnection.h"
 #include "CMailServer.h"
 #include "FuzzSupport.h"
-#include "TCPProbeServerStandIn.h"
 #include "XMemory.h"
 
 namespace {

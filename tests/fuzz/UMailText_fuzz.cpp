@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "TCPProbeServerStandIn.h"
 #include "UMailText.h"
 
 namespace {
