@@ -1,7 +1,8 @@
 // The shipped web, mail and directory scripts, as the daemon loads them,
 // polled by TCP script devices against real servers on 127.0.0.1: a
 // Python web server (plain and TLS) and openssl s_server, aiosmtpd (plain
-// and with STARTTLS) and slapd (LDAP, LDAPS). Each reaches OKAY, and its failures give the script's status
+// and with STARTTLS), dovecot (POP3, IMAP, IMAPS) and slapd (LDAP,
+// LDAPS). Each reaches OKAY, and its failures give the script's status
 // and reason. TLS servers are trusted through the "Certificates" folder
 // and checked against the device's DNS name, sent as server name.
 #include <gtest/gtest.h>
@@ -210,7 +211,52 @@ TEST_F(ShippedScriptTest, MailScriptsAgainstAiosmtpd) {
         ExpectOutcome(Poll(smtpTLS, plain, {}), kNodeUp, kThresholdAlarm, "The mail server does not offer STARTTLS.",
                       "220 ");
     }
+}
 
+TEST_F(ShippedScriptTest, MailScriptsAgainstDovecot) {
+    TQ_REQUIRE_TOOL("dovecot");
+    MakeServerCertificate("IP:127.0.0.1", true);
+    const SInt32 pop3 = Shipped("162 tcp.pop3"), imap = Shipped("158 tcp.imap4"), imaps = Shipped("159 tcp.imap4.ssl");
+    // One user of a password file, whose mail runs as the dovecot user.
+    const UInt16 imapPort = tqtest::FreeTcpPort(), imapsPort = tqtest::FreeTcpPort(), pop3Port = tqtest::FreeTcpPort();
+    const std::string d = itsDir.Path();
+    tqtest::RunOracle("chmod 755 '" + d + "' && mkdir -p '" + d + "/home' '" + d + "/run' '" + d +
+                      "/state' && chown dovecot:dovecot '" + d + "/home'");
+    tqtest::WriteFileBytes(d + "/users", "probe:{PLAIN}s3cret word\n");
+    // The dovecot user is a system account: below dovecot's lowest mail
+    // user id, it would be refused the mailbox after a good log-in.
+    tqtest::WriteFileBytes(d + "/dovecot.conf",
+                           "base_dir = " + d + "/run\nstate_dir = " + d + "/state\n"
+                           "log_path = /dev/stderr\nprotocols = imap pop3\nlisten = 127.0.0.1\n"
+                           "ssl = yes\nssl_cert = <" + d + "/server.pem\nssl_key = <" + d + "/server.key\n"
+                           "disable_plaintext_auth = no\nauth_mechanisms = plain\n"
+                           "mail_location = maildir:~/Maildir\nfirst_valid_uid = 1\n"
+                           "default_internal_user = dovecot\ndefault_login_user = dovenull\n"
+                           "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN " + d + "/users\n}\n"
+                           "userdb {\n  driver = static\n  args = uid=dovecot gid=dovecot home=" + d + "/home/%u\n}\n"
+                           "service imap-login {\n  inet_listener imap {\n    port = " + std::to_string(imapPort) +
+                           "\n  }\n  inet_listener imaps {\n    port = " + std::to_string(imapsPort) +
+                           "\n    ssl = yes\n  }\n}\n"
+                           "service pop3-login {\n  inet_listener pop3 {\n    port = " + std::to_string(pop3Port) +
+                           "\n  }\n  inet_listener pop3s {\n    port = 0\n  }\n}\n");
+    PeerProcess dovecot({"dovecot", "-F", "-c", d + "/dovecot.conf"});
+    ASSERT_TRUE(dovecot.WaitForTcpPort(imapPort)) << dovecot.Output();
+    ASSERT_TRUE(dovecot.WaitForTcpPort(imapsPort)) << dovecot.Output();
+    ASSERT_TRUE(dovecot.WaitForTcpPort(pop3Port)) << dovecot.Output();
+    const ScriptParams user{{"User Name", "probe"}, {"Password", "s3cret word"}};
+    const ScriptParams wrong{{"User Name", "probe"}, {"Password", "wrong"}};
+    ExpectOutcome(Poll(pop3, pop3Port, {}), kNodeUp, kThresholdOkay, "", "+OK");
+    ExpectOutcome(Poll(pop3, pop3Port, user), kNodeUp, kThresholdOkay, "", "+OK");
+    Outcome out = Poll(pop3, pop3Port, wrong);
+    EXPECT_EQ(out.level, kThresholdAlarm);
+    EXPECT_EQ(out.reason.rfind("Log-in refused: -ERR", 0), 0u) << out.reason;
+    ExpectOutcome(Poll(imap, imapPort, {}), kNodeUp, kThresholdOkay, "", "* OK");
+    ExpectOutcome(Poll(imap, imapPort, user), kNodeUp, kThresholdOkay, "", "* OK");
+    out = Poll(imap, imapPort, wrong);
+    EXPECT_EQ(out.level, kThresholdAlarm);
+    EXPECT_EQ(out.reason.rfind("Log-in refused: tw1 NO", 0), 0u) << out.reason;
+    ExpectOutcome(Poll(imaps, imapsPort, user), kNodeUp, kThresholdOkay, "", "* OK");
+    EXPECT_EQ(dovecot.Output().find("Error:"), std::string::npos) << dovecot.Output();
 }
 
 TEST_F(ShippedScriptTest, DirectoryScriptsAgainstSlapd) {
