@@ -3,6 +3,7 @@
 
 #include <sys/random.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -17,7 +18,9 @@
 #include "CTQDaemonApplication.h"
 #include "CTQFile.h"
 #include "CVertexPane.h"
+#include "CWebDispatcher.h"
 #include "CWebStream.h"
+#include "UMapPicture.h"
 #include "UString.h"
 #include "UWholeFile.h"
 #include "XFile.h"
@@ -423,13 +426,16 @@ CStripChartWindow* CTQDaemonDocument::NewChartWindow() {
 Boolean CTQDaemonDocument::DoHTMLMethod(CWebStream* stream, const unsigned char* method) {
     XAssertText(stream, "stream");
     XAssertText(method, "method");
+    if (UString::EqualsCaseInsens(method, "*map.png"_p)) {
+        DoHTMLMethod_MapPNG(stream);
+        return TRUE;
+    }
     // Answered with nothing written: the daemon makes no PICT or JPEG
-    // pictures and no map XML or spreadsheets for the web; map pictures
-    // and image maps come with the map drawing.
+    // pictures and no map XML or spreadsheets for the web; image maps
+    // come later.
     static const unsigned char* const kQuiet[] = {
         reinterpret_cast<const unsigned char*>("\x09*map.pict"),
         reinterpret_cast<const unsigned char*>("\x09*map.jpeg"),
-        reinterpret_cast<const unsigned char*>("\x08*map.png"),
         reinterpret_cast<const unsigned char*>("\x0E*imagemap.html"),
         reinterpret_cast<const unsigned char*>("\x0C*devices.xls"),
         reinterpret_cast<const unsigned char*>("\x0A*links.xls"),
@@ -442,6 +448,34 @@ Boolean CTQDaemonDocument::DoHTMLMethod(CWebStream* stream, const unsigned char*
     stream->SetTitle(name);
     stream->WriteMapResource(method);
     return TRUE;
+}
+
+void CTQDaemonDocument::DoHTMLMethod_MapPNG(CWebStream* stream) {
+    XAssertText(itsMainGraph, "itsMainGraph");
+    // With a "context" naming a device of this map: that device and its
+    // neighbours; else the whole map.
+    LongRect area = {0, 0, 0, 0};
+    Str255 context;
+    if (stream->GetParamValueString("context"_p, context, FALSE)) {
+        CRouter* router = CWebDispatcher::FindDeviceInstance(context);
+        CVertexPane* vertex = router != nullptr ? itsMainGraph->FindVertex(router) : nullptr;
+        if (vertex != nullptr) GetContextArea(vertex, &area);
+    }
+    UMapPicture::WithMapPicture(itsMainGraph, &area, [stream] { stream->WritePictureAsPng(nullptr, FALSE); });
+}
+
+void CTQDaemonDocument::GetContextArea(CVertexPane* vertex, LongRect* area) {
+    vertex->GetFrame(area);
+    for (SInt32 i = 1; i <= vertex->GetNumEdges(); i++) {
+        CVertexPane* other = vertex->NthEdge(i)->OtherEnd(vertex);
+        if (other == nullptr) continue;
+        LongRect frame;
+        other->GetFrame(&frame);
+        area->left = std::min(area->left, frame.left);
+        area->top = std::min(area->top, frame.top);
+        area->right = std::max(area->right, frame.right);
+        area->bottom = std::max(area->bottom, frame.bottom);
+    }
 }
 
 Boolean CTQDaemonDocument::IsUsingColorDefinitions() {

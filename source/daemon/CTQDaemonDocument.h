@@ -15,8 +15,13 @@
 // failed safe save leaves the old file as it was. Look-ups by identifier
 // take outside text and answer NULL for anything malformed.
 //
-// Not here yet: map pictures and image maps ("*map.png", "*imagemap.html"
-// are answered with nothing written), charts beyond what the map file
+// The web method "*map.png" (any case) answers the map's picture as PNG:
+// the whole map, or with the parameter "context" naming a device of this
+// map that device and its neighbours; the reply stream sends its error
+// picture when no picture can be written.
+//
+// Not here yet: image maps ("*imagemap.html" is answered with nothing
+// written), charts beyond what the map file
 // keeps, and the remote-access server's map-opened, -closed and -renamed
 // reports (there is no remote-access server). Main thread only.
 #pragma once
@@ -26,10 +31,12 @@
 #include <vector>
 
 #include "CTQDaemonDoc.h"
+#include "LongRect.h"
 
 class CInternetPane;
 class CTQDaemonApplication;
 class CTQFile;
+class CVertexPane;
 
 class XWaitSet;
 class CTQDaemonDocument : public CTQDaemonDoc {
@@ -120,6 +127,10 @@ private:
     void ConnectMap();
     void SafeWriteFile();
     void WriteAndClose();
+    void DoHTMLMethod_MapPNG(CWebStream* stream);
+    // The vertex's frame joined with the frames of the vertices its edges
+    // lead to, in the canvas's coordinates.
+    static void GetContextArea(CVertexPane* vertex, LongRect* area);
 
     CTQDaemonApplication* itsApplication = nullptr;
     CInternet* itsInternet = nullptr;

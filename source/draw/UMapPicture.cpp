@@ -23,7 +23,11 @@ private:
 }  // namespace
 
 void UMapPicture::WriteMapPicture(CInfinitePanorama* canvas, const LongRect* area, CStream* stream) {
+    WithMapPicture(canvas, area, [stream] { gXGraphics->WriteAsPNG(stream); });
+}
+
+void UMapPicture::WithMapPicture(CInfinitePanorama* canvas, const LongRect* area, const std::function<void()>& write) {
     SKRestoreSurface keep;
     canvas->SavePicture(area);
-    gXGraphics->WriteAsPNG(stream);
+    write();
 }

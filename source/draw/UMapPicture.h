@@ -4,6 +4,8 @@
 // back, on every exit. Afterwards gXGraphics is the very surface it was.
 #pragma once
 
+#include <functional>
+
 #include "LongRect.h"
 
 class CInfinitePanorama;
@@ -13,5 +15,8 @@ namespace UMapPicture {
 
 // area: NULL or empty for the content area.
 void WriteMapPicture(CInfinitePanorama* canvas, const LongRect* area, CStream* stream);
+// The same round with the writing left to write, which runs while the
+// picture is gXGraphics.
+void WithMapPicture(CInfinitePanorama* canvas, const LongRect* area, const std::function<void()>& write);
 
 }  // namespace UMapPicture

@@ -14,7 +14,10 @@
 #include "FormFill.h"
 #include "RHTMLWriter.h"
 #include "UString.h"
+#include "UServerLog.h"
 #include "XDateTime.h"
+#include "XGraphics.h"
+#include "XPaletteImage.h"
 #include "XPlatform.h"
 
 namespace {
@@ -265,6 +268,24 @@ Boolean CWebReplyStream::WriteAdminResource(const unsigned char* name) {
 
 Boolean CWebReplyStream::WriteImageResource(const unsigned char* name) {
     return WriteAnyResource(CWebFileDatabase::kImageFolder, name);
+}
+
+void CWebReplyStream::WritePictureAsPng(Handle, SInt32) {
+    tqgd::gdImage* image = gXGraphics != nullptr ? gXGraphics->GetImage() : nullptr;
+    if (image == nullptr || image->sx <= 0 || image->sy <= 0) {
+        WriteImageResource("!pngerror.png"_p);
+        return;
+    }
+    WriteHTTPHeader_Okay_PNG();
+    try {
+        gXGraphics->WriteAsPNG(GetOutputStream());
+    } catch (...) {
+        SInt32 error = XCaughtException();
+        RevertStream();
+        UServerLog::Printf("http"_p, "HTTP   - ERROR: Unable to create %ld x %ld PNG image. (Error = %d)",
+                           SInt32(image->sx), SInt32(image->sy), error);
+        WriteImageResource("!pngerror.png"_p);
+    }
 }
 
 Boolean CWebReplyStream::WriteMapResource(const unsigned char* name) {

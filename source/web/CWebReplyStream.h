@@ -51,6 +51,10 @@ public:
     CStream* GetOutputStream() override;
     Boolean WriteMapResource(const unsigned char* name) override;
     Boolean WriteImageResource(const unsigned char* name) override;
+    // With no picture in gXGraphics, an empty one, or one that fails to
+    // become PNG (the output cut back and an "http" event line written):
+    // the image folder's "!pngerror.png" instead.
+    void WritePictureAsPng(Handle picture, SInt32 option) override;
     Boolean GetReadWrite() override;
     std::string_view GetParams() override;
 

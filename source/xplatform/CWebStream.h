@@ -49,8 +49,10 @@ public:
     virtual void InsertMarkedText(Handle h, Boolean pre);
 
     // The PNG header, then the picture just drawn into gXGraphics; the
-    // picture handle and the option are not used.
-    void WritePictureAsPng(Handle picture, SInt32 option);
+    // picture handle and the option are not used. The web server's reply
+    // sends its error picture instead when there is no picture or it
+    // cannot be written.
+    virtual void WritePictureAsPng(Handle picture, SInt32 option);
     // The daemon serves no PICT or JPEG pictures: requests for them are
     // declined before they get here.
     void WritePictureAsPict(Handle picture);

@@ -40,6 +40,7 @@
 #include "UTQGlobals.h"
 #include "XFile.h"
 #include "XFileHandle.h"
+#include "XGraphics.h"
 #include "XSysLog.h"
 #include "XWaitSet.h"
 
@@ -468,11 +469,30 @@ TEST_F(DaemonDocTest, WebMethodsForPicturesAndTablesWriteNothingAndOthersWriteTh
     ASSERT_EQ(RTQDoc::NewFile(&doc), 0);
     auto* stream = New<tqtest::FakeWebStream>(&tqtest::FakeWebStream::IFakeWebStream);
     for (const char* method :
-         {"*map.pict", "*map.jpeg", "*MAP.PNG", "*map.png", "*imagemap.html", "*Devices.xls", "*links.xls", "*map.xml"}) {
+         {"*map.pict", "*map.jpeg", "*imagemap.html", "*Devices.xls", "*links.xls", "*map.xml"}) {
         EXPECT_TRUE(doc.DoHTMLMethod(stream, tqtest::MakeP(method).data())) << method;
         EXPECT_TRUE(stream->itsPages.empty()) << method;
         EXPECT_EQ(stream->itsHeader, "") << method;
     }
+    // The map picture, in any case, and with a context that names no
+    // device of the map: the whole (empty) map as PNG, the surface put back.
+    XGraphics* surface = gXGraphics;
+    std::vector<std::string> bodies;
+    for (const char* params : {"", "", "context=/Untitled/device/10.9.9.9:ping/"}) {
+        auto* picture = New<tqtest::FakeWebStream>(&tqtest::FakeWebStream::IFakeWebStream);
+        picture->itsParams = params;
+        EXPECT_TRUE(doc.DoHTMLMethod(picture, bodies.empty() ? "*MAP.PNG"_p : "*map.png"_p));
+        EXPECT_EQ(picture->itsHeader, "HTTP/1.1 200 OK\r\nContent-type: image/png\r\n\r\n");
+        bodies.push_back(picture->Body());
+        picture->Dispose();
+        EXPECT_EQ(gXGraphics, surface);
+    }
+    ASSERT_GT(bodies[0].size(), 24u);
+    EXPECT_EQ(bodies[0].substr(0, 8), "\x89PNG\r\n\x1a\n");
+    // The header chunk: 21 x 21, the empty map's picture.
+    EXPECT_EQ(tqtest::Hex(bodies[0].substr(16, 8)), "0000001500000015");
+    EXPECT_EQ(bodies[1], bodies[0]);
+    EXPECT_EQ(bodies[2], bodies[0]);
     EXPECT_TRUE(doc.DoHTMLMethod(stream, "status.html"_p));
     EXPECT_EQ(stream->itsPages, (std::vector<std::string>{"status.html"}));
     Str255 title;
