@@ -1,0 +1,157 @@
+// The web server under load: wrk fetches a 1 KB page from /~guest/ with
+// "Connection: close" (ours closes every connection), beside nginx (one
+// worker, no access log) and python3 -m http.server serving the same bytes,
+// in the same run. Each server runs on a core of its own (ours: this
+// process, pinned; the others through taskset); wrk runs on two others.
+//
+// Reported: requests per second and the 99th percentile latency (ms) as
+// wrk measures them. Our server is polled the way the daemon's loop does,
+// pausing 0.1 ms between turns.
+//
+// Needs wrk, nginx (nginx-light) and python3; nginx runs its worker as
+// root here, so it can read the temporary folder.
+#include <benchmark/benchmark.h>
+
+#include <sched.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "support/WebWorld.h"
+#include "TestPeers.h"
+#include "TestSupport.h"
+#include "XPlatform.h"
+
+namespace {
+
+constexpr int kServerCore = 1;
+const char* const kClientCores = "2,3";
+constexpr int kSeconds = 5;
+
+// The web files are resources of the program file.
+void FindOwnResources() {
+    static char self[1024];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    self[n > 0 ? n : 0] = 0;
+    const char* argv[] = {self};
+    XPlatformParseArguments(1, argv);
+}
+
+std::string Page() {
+    std::string page;
+    for (int i = 0; page.size() < 1024; i++) page += "line " + std::to_string(i) + " of the page\n";
+    return page.substr(0, 1024);
+}
+
+std::vector<std::string> WrkArgs(const std::string& url) {
+    return {"taskset", "-c", kClientCores, "wrk", "-t2", "-c32", "-d" + std::to_string(kSeconds) + "s", "--latency",
+            "-H", "Connection: close", url};
+}
+
+// Requests/s and the 99% latency in ms from wrk's report; false when wrk
+// did not report them.
+bool ParseWrk(const std::string& out, double* rps, double* p99) {
+    size_t at = out.find("Requests/sec:");
+    size_t pct = out.find(" 99%");
+    if (at == std::string::npos || pct == std::string::npos) return false;
+    *rps = std::stod(out.substr(at + 13));
+    std::string value = out.substr(pct + 4);
+    size_t start = value.find_first_not_of(' ');
+    double number = std::stod(value.substr(start));
+    size_t unit = value.find_first_not_of("0123456789.", start);
+    std::string u = value.substr(unit, 2);
+    *p99 = u == "us" ? number / 1000 : u == "s\n" || u[0] == 's' ? number * 1000 : number;
+    return true;
+}
+
+void Report(benchmark::State& state, const std::string& out) {
+    double rps = 0, p99 = 0;
+    if (!ParseWrk(out, &rps, &p99)) {
+        state.SkipWithError(("wrk did not report: " + out).c_str());
+        return;
+    }
+    state.counters["requests_per_s"] = rps;
+    state.counters["p99_ms"] = p99;
+    if (out.find("Non-2xx") != std::string::npos || out.find("Socket errors") != std::string::npos)
+        state.SetLabel("errors: " + out.substr(out.find("Socket errors") != std::string::npos ? out.find("Socket errors")
+                                                                                           : out.find("Non-2xx"),
+                                               60));
+}
+
+void PinThisProcess(int core) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(core, &set);
+    sched_setaffinity(0, sizeof set, &set);
+}
+
+void BM_OurWebServer(benchmark::State& state) {
+    FindOwnResources();
+    webtest::WebWorld w;
+    std::string pages = w.WebPages();
+    tqtest::RunProgram({"mkdir", "-p", pages + "/~GuestHTML"});
+    tqtest::WriteFileBytes(pages + "/MIMETYPES", "txt text/plain\n");
+    tqtest::WriteFileBytes(pages + "/~GuestHTML/page.txt", Page());
+    w.Start({{kAllow, "127.0.0.1"}, {kDeny, "*.*.*.*"}});
+    std::string check = w.Curl({w.URL("/~guest/page.txt")});
+    if (check.find(Page()) == std::string::npos) {
+        state.SkipWithError(("the page is not served: " + check.substr(0, 200)).c_str());
+        return;
+    }
+    PinThisProcess(kServerCore);
+    for (auto _ : state) {
+        tqtest::PeerProcess wrk(WrkArgs(w.URL("/~guest/page.txt")));
+        while (wrk.Running()) {
+            w.itsServer->Poll();
+            usleep(100);
+        }
+        Report(state, wrk.Output());
+    }
+}
+BENCHMARK(BM_OurWebServer)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_Nginx(benchmark::State& state) {
+    tqtest::TempDir dir;
+    tqtest::WriteFileBytes(dir.File("page.txt"), Page());
+    UInt16 port = tqtest::FreeTcpPort();
+    tqtest::WriteFileBytes(dir.File("nginx.conf"),
+                           "user root;\nworker_processes 1;\ndaemon off;\npid " + dir.File("nginx.pid") +
+                               ";\nerror_log " + dir.File("error.log") +
+                               ";\nevents { worker_connections 1024; }\nhttp {\n access_log off;\n"
+                               " client_body_temp_path " + dir.File("body") + ";\n server {\n  listen 127.0.0.1:" +
+                               std::to_string(port) + ";\n  root " + dir.Path() + ";\n }\n}\n");
+    tqtest::PeerProcess nginx({"taskset", "-c", std::to_string(kServerCore), "nginx", "-c", dir.File("nginx.conf"),
+                               "-p", dir.Path()});
+    if (!nginx.WaitForTcpPort(port)) {
+        state.SkipWithError(("nginx did not start: " + nginx.Output()).c_str());
+        return;
+    }
+    for (auto _ : state) {
+        tqtest::PeerProcess wrk(WrkArgs("http://127.0.0.1:" + std::to_string(port) + "/page.txt"));
+        while (wrk.Running()) usleep(10000);
+        Report(state, wrk.Output());
+    }
+}
+BENCHMARK(BM_Nginx)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_PythonHttpServer(benchmark::State& state) {
+    tqtest::TempDir dir;
+    tqtest::WriteFileBytes(dir.File("page.txt"), Page());
+    UInt16 port = tqtest::FreeTcpPort();
+    tqtest::PeerProcess python({"taskset", "-c", std::to_string(kServerCore), "python3", "-m", "http.server",
+                                std::to_string(port), "--bind", "127.0.0.1", "--directory", dir.Path()});
+    if (!python.WaitForTcpPort(port)) {
+        state.SkipWithError(("python3 did not start: " + python.Output()).c_str());
+        return;
+    }
+    for (auto _ : state) {
+        tqtest::PeerProcess wrk(WrkArgs("http://127.0.0.1:" + std::to_string(port) + "/page.txt"));
+        while (wrk.Running()) usleep(10000);
+        Report(state, wrk.Output());
+    }
+}
+BENCHMARK(BM_PythonHttpServer)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
