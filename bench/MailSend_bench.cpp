@@ -19,6 +19,7 @@
 
 #include "CMailServer.h"
 #include "SmtpPeer.h"
+#include "BenchResources.h"
 #include "TestPeers.h"
 #include "TestSupport.h"
 #include "UString.h"
@@ -37,17 +38,9 @@ const std::string kBody =
 
 using Clock = std::chrono::steady_clock;
 
-// The mailer's header lines are resources of the program file.
-void FindOwnResources() {
-    static char self[1024];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    self[n > 0 ? n : 0] = 0;
-    const char* argv[] = {self};
-    XPlatformParseArguments(1, argv);
-}
 
 void BM_OurMailService(benchmark::State& state) {
-    FindOwnResources();
+    tqbench::FindOwnResources();  // the mailer's header lines
     tqtest::TempDir dir;
     tqtest::SmtpPeer peer(dir.File("maildir"));
     if (!peer.Ok()) {

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <string>
 
+#include "BenchResources.h"
 #include "support/WebWorld.h"
 #include "TestPeers.h"
 #include "TestSupport.h"
@@ -30,14 +31,6 @@ constexpr int kServerCore = 1;
 const char* const kClientCores = "2,3";
 constexpr int kSeconds = 5;
 
-// The web files are resources of the program file.
-void FindOwnResources() {
-    static char self[1024];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    self[n > 0 ? n : 0] = 0;
-    const char* argv[] = {self};
-    XPlatformParseArguments(1, argv);
-}
 
 std::string Page() {
     std::string page;
@@ -80,6 +73,13 @@ void Report(benchmark::State& state, const std::string& out) {
                                                60));
 }
 
+// wrk against a server of another process on the port.
+void RunWrk(benchmark::State& state, UInt16 port) {
+    tqtest::PeerProcess wrk(WrkArgs("http://127.0.0.1:" + std::to_string(port) + "/page.txt"));
+    while (wrk.Running()) usleep(10000);
+    Report(state, wrk.Output());
+}
+
 void PinThisProcess(int core) {
     cpu_set_t set;
     CPU_ZERO(&set);
@@ -88,7 +88,7 @@ void PinThisProcess(int core) {
 }
 
 void BM_OurWebServer(benchmark::State& state) {
-    FindOwnResources();
+    tqbench::FindOwnResources();  // the built-in web files
     webtest::WebWorld w;
     std::string pages = w.WebPages();
     tqtest::RunProgram({"mkdir", "-p", pages + "/~GuestHTML"});
@@ -128,11 +128,7 @@ void BM_Nginx(benchmark::State& state) {
         state.SkipWithError(("nginx did not start: " + nginx.Output()).c_str());
         return;
     }
-    for (auto _ : state) {
-        tqtest::PeerProcess wrk(WrkArgs("http://127.0.0.1:" + std::to_string(port) + "/page.txt"));
-        while (wrk.Running()) usleep(10000);
-        Report(state, wrk.Output());
-    }
+    for (auto _ : state) RunWrk(state, port);
 }
 BENCHMARK(BM_Nginx)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -146,11 +142,7 @@ void BM_PythonHttpServer(benchmark::State& state) {
         state.SkipWithError(("python3 did not start: " + python.Output()).c_str());
         return;
     }
-    for (auto _ : state) {
-        tqtest::PeerProcess wrk(WrkArgs("http://127.0.0.1:" + std::to_string(port) + "/page.txt"));
-        while (wrk.Running()) usleep(10000);
-        Report(state, wrk.Output());
-    }
+    for (auto _ : state) RunWrk(state, port);
 }
 BENCHMARK(BM_PythonHttpServer)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -21,7 +21,7 @@ TQ_PACKAGES=(
   slapd cvs
   python3-aiosmtpd
   python3-pil libcairo2-dev
-  dovecot-imapd dovecot-pop3d nginx-light
+  dovecot-imapd dovecot-pop3d nginx-light wrk
 )
 
 tq_install_packages() {
