@@ -87,6 +87,8 @@ public:
     void HiliteColor(const RGBColor* color);
     void GetForeColor(RGBColor* color);
     void GetBackColor(RGBColor* color);
+    // FALSE until the first background colour is set.
+    Boolean IsBackgroundSet() const { return itsBackgroundSet; }
     void AddBackgroundColor(RGBColor color);
     // A new entry becomes the foreground; only after a background is set.
     void AddColor(RGBColor color);

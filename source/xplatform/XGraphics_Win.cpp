@@ -291,14 +291,13 @@ void XGraphics::PaintRect(const Rect* r) {
                                  itsForegroundIndex);
 }
 
-// The pen's pattern and mode apply, its size does not.
+// The pen's pattern and mode apply, its size does not: the frame is drawn
+// in the foreground colour itself, so it needs no brush.
 void XGraphics::FrameRect(const Rect* r) {
-    tqgd::gdImage* brush = CreateBrush();
-    SKBrush keep(brush);
-    SetPenIntoImage(brush);
+    SetPenIntoImage(nullptr);
     tqgd::gdImageRectangle(itsImage, PixelH(r->left), PixelV(r->top), PixelH(r->right), PixelV(r->bottom),
                            itsForegroundIndex);
-    RestoreImagePen(brush);
+    RestoreImagePen(nullptr);
 }
 
 void XGraphics::EraseOval(const Rect* r) {

@@ -102,6 +102,57 @@ inline int ClampInt(SInt64 v) {
     return int(std::clamp<SInt64>(v, INT_MIN / 4, INT_MAX / 4));
 }
 
+// What a transfer mode writes for a pattern bit: the colour, the
+// background (0), the exclusive-or of the snapshot, or nothing.
+enum class Write { kColor, kBackground, kXor, kNothing };
+
+Write ModeWrite(int mode, Boolean bit) {
+    switch (mode) {
+    case kPatCopy:
+        return bit ? Write::kColor : Write::kBackground;
+    case kPatOr:
+        return bit ? Write::kColor : Write::kNothing;
+    case kPatXor:
+        return bit ? Write::kXor : Write::kNothing;
+    case kPatBic:
+        return bit ? Write::kBackground : Write::kNothing;
+    case kNotPatCopy:
+        return bit ? Write::kBackground : Write::kColor;
+    case kNotPatOr:
+        return bit ? Write::kNothing : Write::kColor;
+    case kNotPatXor:
+        return bit ? Write::kNothing : Write::kXor;
+    case kNotPatBic:
+        return bit ? Write::kNothing : Write::kBackground;
+    default:
+        return Write::kNothing;
+    }
+}
+
+// Pixels x1 to x2 of row y in a plain colour, already within the bounds.
+// A pattern row of all set or all clear bits writes one value across the
+// row, so the row is filled at once; anything else goes pixel by pixel.
+void FillSpan(gdImage* im, int x1, int x2, int y, int color) {
+    // An index outside the palette is never stored.
+    if (x1 > x2 || color >= kMaxColors) return;
+    unsigned char row = im->pattern[y & 7];
+    if (row == 0x00 || row == 0xFF) {
+        switch (ModeWrite(im->mode, row == 0xFF)) {
+        case Write::kColor:
+            memset(PixelAt(im, x1, y), color, size_t(x2 - x1) + 1);
+            return;
+        case Write::kBackground:
+            memset(PixelAt(im, x1, y), 0, size_t(x2 - x1) + 1);
+            return;
+        case Write::kNothing:
+            return;
+        case Write::kXor:
+            break;
+        }
+    }
+    for (int x = x1; x <= x2; ++x) gdImageSetPixel(im, x, y, color);
+}
+
 void BrushApply(gdImage* im, int x, int y) {
     gdImage* brush = im->brush;
     if (!brush) return;
@@ -144,12 +195,13 @@ gdImage* gdImageCreate(int sx, int sy) {
     gdImage* im = reinterpret_cast<gdImage*>(XNewPtrClear(SInt32(sizeof(gdImage))));
     if (!im) return nullptr;
     im->pixels = reinterpret_cast<unsigned char*>(XNewPtrClear(SInt32(bytes)));
-    im->xorPixels = im->pixels ? reinterpret_cast<unsigned char*>(XNewPtrClear(SInt32(bytes))) : nullptr;
-    if (!im->xorPixels) {
-        if (im->pixels) XDisposePtr(im->pixels);
+    if (!im->pixels) {
         XDisposePtr(im);
         return nullptr;
     }
+    // Most pictures never draw in an exclusive-or mode: their snapshot
+    // plane would only cost a second clearing of the whole picture.
+    im->xorPixels = nullptr;
     im->sx = sx;
     im->sy = sy;
     im->colorsTotal = 0;
@@ -174,15 +226,20 @@ gdImage* gdImageCreate(int sx, int sy) {
 void gdImageDestroy(gdImage* im) {
     if (!im) return;
     XDisposePtr(im->pixels);
-    XDisposePtr(im->xorPixels);
+    if (im->xorPixels) XDisposePtr(im->xorPixels);
     if (im->polyInts) XDisposePtr(im->polyInts);
     if (im->style) XDisposePtr(im->style);
     XDisposePtr(im);
 }
 
 void CopyXorPixels(gdImage* im) {
-    if (im->mode == kPatXor || im->mode == kNotPatXor)
-        memcpy(im->xorPixels, im->pixels, size_t(im->sx) * size_t(im->sy));
+    if (im->mode != kPatXor && im->mode != kNotPatXor) return;
+    size_t bytes = size_t(im->sx) * size_t(im->sy);
+    if (!im->xorPixels) {
+        im->xorPixels = reinterpret_cast<unsigned char*>(XNewPtr(SInt32(bytes)));
+        XThrowIfNULL(im->xorPixels);
+    }
+    memcpy(im->xorPixels, im->pixels, bytes);
 }
 
 Boolean GetPatPixel(const unsigned char* pattern, int x, int y) {
@@ -233,35 +290,18 @@ void gdImageSetPixel(gdImage* im, int x, int y, int color) {
     // stored as some other colour.
     if (color < 0 || color >= kMaxColors) return;
     if (!gdImageBoundsSafe(im, x, y)) return;
-    Boolean b = GetPatPixel(im->pattern, x & 7, y & 7);
     unsigned char* p = PixelAt(im, x, y);
-    auto xorColor = [&] { return im->xorPixels[p - im->pixels] != 0 ? 0 : color; };
-    switch (im->mode) {
-    case kPatCopy:
-        *p = b ? color : 0;
+    switch (ModeWrite(im->mode, GetPatPixel(im->pattern, x & 7, y & 7))) {
+    case Write::kColor:
+        *p = (unsigned char)color;
         break;
-    case kPatOr:
-        if (b) *p = color;
+    case Write::kBackground:
+        *p = 0;
         break;
-    case kPatXor:
-        if (b) *p = xorColor();
+    case Write::kXor:
+        *p = im->xorPixels && im->xorPixels[p - im->pixels] != 0 ? 0 : (unsigned char)color;
         break;
-    case kPatBic:
-        if (b) *p = 0;
-        break;
-    case kNotPatCopy:
-        *p = b ? 0 : color;
-        break;
-    case kNotPatOr:
-        if (!b) *p = color;
-        break;
-    case kNotPatXor:
-        if (!b) *p = xorColor();
-        break;
-    case kNotPatBic:
-        if (!b) *p = 0;
-        break;
-    default:
+    case Write::kNothing:
         break;
     }
 }
@@ -276,9 +316,7 @@ void gdImageLine(gdImage* im, int x1, int y1, int x2, int y2, int color) {
     // line need not walk there.
     if (color >= 0 && y1 == y2) {
         if (y1 < im->minY || y1 > im->maxY) return;
-        int from = std::max(std::min(x1, x2), im->minX);
-        int to = std::min(std::max(x1, x2), im->maxX);
-        for (int x = from; x <= to; ++x) gdImageSetPixel(im, x, y1, color);
+        FillSpan(im, std::max(std::min(x1, x2), im->minX), std::min(std::max(x1, x2), im->maxX), y1, color);
         return;
     }
     SInt64 dx = std::abs(SInt64(x2) - x1);
@@ -350,15 +388,17 @@ void gdImageRectangle(gdImage* im, int x1, int y1, int x2, int y2, int color) {
 }
 
 void gdImageFilledRectangle(gdImage* im, int x1, int y1, int x2, int y2, int color) {
-    if (color >= 0) {
-        // Only the part within the bounds can change.
-        x1 = std::max(x1, im->minX);
-        x2 = std::min(x2, im->maxX);
-        y1 = std::max(y1, im->minY);
-        y2 = std::min(y2, im->maxY);
+    if (color < 0) {
+        for (int y = y1; y <= y2; ++y)
+            for (int x = x1; x <= x2; ++x) gdImageSetPixel(im, x, y, color);
+        return;
     }
-    for (int y = y1; y <= y2; ++y)
-        for (int x = x1; x <= x2; ++x) gdImageSetPixel(im, x, y, color);
+    // Of a plain colour only the part within the bounds can change.
+    x1 = std::max(x1, im->minX);
+    x2 = std::min(x2, im->maxX);
+    y1 = std::max(y1, im->minY);
+    y2 = std::min(y2, im->maxY);
+    for (int y = y1; y <= y2; ++y) FillSpan(im, x1, x2, y, color);
 }
 
 void gdImageFilledPolygon(gdImage* im, const gdPoint* p, int n, int color) {

@@ -50,7 +50,8 @@ enum : int {
 struct gdImage {
     // sx * sy palette indexes, row after row.
     unsigned char* pixels;
-    // The snapshot read by the exclusive-or modes, the same shape.
+    // The snapshot read by the exclusive-or modes, the same shape; NULL
+    // (read as all index 0) until an exclusive-or mode first takes one.
     unsigned char* xorPixels;
     int sx;
     int sy;
@@ -106,13 +107,14 @@ const gdFont* gdFontGetSmall();
 extern const int gdCosT[360];
 extern const int gdSinT[360];
 
-// Both planes all index 0, an empty palette, no transparent index, mode 8,
+// All pixels index 0, an empty palette, no transparent index, mode 8,
 // bounds the whole image. The pattern is not set: set one before drawing.
-// NULL when either size is not positive or the planes cannot be had.
+// NULL when either size is not positive or the pixels cannot be had.
 gdImage* gdImageCreate(int sx, int sy);
 void gdImageDestroy(gdImage* im);
 
-// In the exclusive-or modes, copies the pixels into the snapshot plane.
+// In the exclusive-or modes, copies the pixels into the snapshot plane,
+// which the first call makes.
 void CopyXorPixels(gdImage* im);
 Boolean GetPatPixel(const unsigned char* pattern, int x, int y);
 void gdImageSetPat(gdImage* im, const unsigned char* pattern);

@@ -38,10 +38,9 @@ TEST(XPaletteImage, NewImageIsAllIndexZeroWithAnEmptyPalette) {
     EXPECT_EQ(im->colorsTotal, 0);
     EXPECT_EQ(im->transparent, -1);
     EXPECT_EQ(im->mode, 8);
-    for (int i = 0; i < 21; ++i) {
-        EXPECT_EQ(im->pixels[i], 0);
-        EXPECT_EQ(im->xorPixels[i], 0);
-    }
+    for (int i = 0; i < 21; ++i) EXPECT_EQ(im->pixels[i], 0);
+    // The exclusive-or snapshot is made by the first exclusive-or drawing.
+    EXPECT_EQ(im->xorPixels, nullptr);
     EXPECT_TRUE(gdImageBoundsSafe(im, 6, 2));
     EXPECT_FALSE(gdImageBoundsSafe(im, 7, 2));
     EXPECT_FALSE(gdImageBoundsSafe(im, 0, -1));
