@@ -185,15 +185,3 @@ protected:
     Point penSize = {1, 1};
     Rect itsMargin = {0, 0, 0, 0};
 };
-
-// The drag of one mouse gesture: what TrackMouse drives while the button
-// is down. The GUI feeds it; off screen nothing does.
-class CMouseTask : public CObject {
-public:
-    virtual void BeginTracking(LongPt* start) = 0;
-    virtual void KeepTracking(LongPt* current, LongPt* previous, LongPt* start) = 0;
-    virtual void EndTracking(LongPt* current, LongPt* previous, LongPt* start) = 0;
-
-protected:
-    ~CMouseTask() override = default;
-};
