@@ -372,7 +372,7 @@ private:
                 UInt32 id = 0;
                 Boolean hex = TRUE;
                 for (SInt32 i = 2; i <= user[0] && hex; i++) {
-                    SInt32 digit = HexDigit(user[i]);
+                    SInt32 digit = UString::HexValue(user[i]);
                     if (digit < 0 || i > 9) hex = FALSE;
                     id = id << 4 | UInt32(digit);
                 }
@@ -391,13 +391,6 @@ private:
         }
         itsList->AddPermission(access, address, IsTrue(attrs->GetAttrValue("requireauth"_p)), type, user,
                                IsTrue(attrs->GetAttrValue("readwrite"_p)));
-    }
-
-    static SInt32 HexDigit(unsigned char c) {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
     }
 
     CStreamAccessList* itsList;

@@ -193,22 +193,18 @@ void CUsersAndGroupsDatabase::Repair() {
     prune(itsUsers, itsGroups);
     prune(itsGroups, itsUsers);
     // A membership that only one side lists is taken as meant by both.
-    for (Record& user : itsUsers)
-        for (UInt32 gid : user.links) {
-            Record* group = FindByID(itsGroups, gid);
-            if (std::find(group->links.begin(), group->links.end(), user.id) == group->links.end()) {
-                group->links.push_back(user.id);
-                repaired = TRUE;
+    auto mirror = [&repaired](const std::vector<Record>& table, std::vector<Record>& other) {
+        for (const Record& r : table)
+            for (UInt32 id : r.links) {
+                Record* peer = FindByID(other, id);
+                if (std::find(peer->links.begin(), peer->links.end(), r.id) == peer->links.end()) {
+                    peer->links.push_back(r.id);
+                    repaired = TRUE;
+                }
             }
-        }
-    for (Record& group : itsGroups)
-        for (UInt32 uid : group.links) {
-            Record* user = FindByID(itsUsers, uid);
-            if (std::find(user->links.begin(), user->links.end(), group.id) == user->links.end()) {
-                user->links.push_back(group.id);
-                repaired = TRUE;
-            }
-        }
+    };
+    mirror(itsUsers, itsGroups);
+    mirror(itsGroups, itsUsers);
     if (repaired) gDebug->Printf("CUsersAndGroupsDatabase: group memberships of the preferences repaired\r");
 }
 

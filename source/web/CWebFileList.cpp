@@ -61,13 +61,9 @@ Boolean CWebFileList::LookupImageName(const unsigned char* prefix, unsigned char
     for (CWebFile* file : itsFiles) {
         Str255 fileName;
         file->GetFileName(fileName);
-        if (fileName[0] < prefix[0] || fileName[0] < 4) continue;
-        if (strncasecmp(reinterpret_cast<const char*>(fileName + 1), reinterpret_cast<const char*>(prefix + 1),
-                        prefix[0]) != 0)
-            continue;
-        const char* suffix = reinterpret_cast<const char*>(fileName + 1 + fileName[0] - 4);
-        if (strncasecmp(suffix, ".gif", 4) == 0 || strncasecmp(suffix, ".jpg", 4) == 0 ||
-            strncasecmp(suffix, ".png", 4) == 0) {
+        if (!UString::HasPrefixCaseInsens(fileName, prefix)) continue;
+        if (UString::HasSuffixCaseInsens(fileName, ".gif"_p) || UString::HasSuffixCaseInsens(fileName, ".jpg"_p) ||
+            UString::HasSuffixCaseInsens(fileName, ".png"_p)) {
             UString::CopyPString(fileName, name);
             return TRUE;
         }

@@ -44,11 +44,6 @@ void Fill_NotFound(CStream* stream, const unsigned char* name, void*, const unsi
 // when they are built.
 const FormFillEntry kPlugins[] = {{"ATTR"_p, Fill_ATTR}, {nullptr, Fill_NotFound}};
 
-Boolean HasSuffix(const unsigned char* name, const char* suffix) {
-    size_t n = strlen(suffix);
-    return name[0] >= n && strncasecmp(reinterpret_cast<const char*>(name + 1 + name[0] - n), suffix, n) == 0;
-}
-
 }  // namespace
 
 void CWebReplyStream::IWebReplyStream(CWebConnection* connection) {
@@ -297,12 +292,12 @@ Boolean CWebReplyStream::WriteMapResource(const unsigned char* name) {
 }
 
 Boolean CWebReplyStream::WriteAnyResource(const unsigned char* folder, const unsigned char* name) {
-    if (HasSuffix(name, ".html")) return WriteHtmlResource(folder, name);
-    if (HasSuffix(name, ".gif")) return WriteGifResource(folder, name);
-    if (HasSuffix(name, ".png")) return WritePngResource(folder, name);
-    if (HasSuffix(name, ".jpg")) return WriteJpegResource(folder, name);
-    if (HasSuffix(name, ".xml")) return WriteXmlResource(folder, name);
-    if (HasSuffix(name, ".au")) return WriteAudioResource(folder, name);
+    if (UString::HasSuffixCaseInsens(name, ".html"_p)) return WriteHtmlResource(folder, name);
+    if (UString::HasSuffixCaseInsens(name, ".gif"_p)) return WriteGifResource(folder, name);
+    if (UString::HasSuffixCaseInsens(name, ".png"_p)) return WritePngResource(folder, name);
+    if (UString::HasSuffixCaseInsens(name, ".jpg"_p)) return WriteJpegResource(folder, name);
+    if (UString::HasSuffixCaseInsens(name, ".xml"_p)) return WriteXmlResource(folder, name);
+    if (UString::HasSuffixCaseInsens(name, ".au"_p)) return WriteAudioResource(folder, name);
     SInt32 dot = -1;
     for (SInt32 i = name[0]; i >= 1 && dot < 0; i--)
         if (name[i] == '.') dot = i;

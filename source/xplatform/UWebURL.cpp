@@ -1,7 +1,6 @@
 #include "UWebURL.h"
 
 #include <cstring>
-#include <strings.h>
 
 #include "UString.h"
 
@@ -11,9 +10,7 @@ void UWebURL::LookupStatusGifName(SInt16 level, unsigned char* out) {
                                          "!status_down_ack.gif",    "!status_down.gif"};
     out[0] = 0;
     if (level < 1 || level > 8) return;
-    const char* name = kNames[level - 1];
-    out[0] = static_cast<unsigned char>(strlen(name));
-    memcpy(out + 1, name, out[0]);
+    UString::CtoPcopy(kNames[level - 1], out);
 }
 
 // ---------------------------------------------------------------------------
@@ -21,12 +18,7 @@ void UWebURL::LookupStatusGifName(SInt16 level, unsigned char* out) {
 
 namespace {
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
+SInt32 HexValue(char c) { return UString::HexValue(static_cast<unsigned char>(c)); }
 
 Boolean InEscapeSet(unsigned char c) {
     return c == 0 || strchr(" <>#%{}|\\^~[];/?:@=&\"'`\r\t\n", c) != nullptr;
@@ -171,10 +163,5 @@ Boolean UWebURL::GetInstancePath(const unsigned char* argument, unsigned char* o
 }
 
 Boolean UWebURL::IsPublicResource(const unsigned char* argument) {
-    static const char* const kPrefixes[] = {"/~guest/", "/~image/"};
-    for (const char* prefix : kPrefixes) {
-        size_t n = strlen(prefix);
-        if (argument[0] >= n && strncasecmp(reinterpret_cast<const char*>(argument + 1), prefix, n) == 0) return TRUE;
-    }
-    return FALSE;
+    return UString::HasPrefixCaseInsens(argument, "/~guest/"_p) || UString::HasPrefixCaseInsens(argument, "/~image/"_p);
 }
