@@ -41,8 +41,6 @@ void CUserMessage::IUserMessage(UInt16 event, CRouter* device, SInt16 extra) {
     itsTime = XDateTime(XDateTime::kNow);
 }
 
-void CUserMessage::Dispose() { CObject::Dispose(); }
-
 CUserMessage* CUserMessage::Clone() const {
     XAssertText(itsDevice, "itsRouter");
     CUserMessage* copy = New<CUserMessage>(&CUserMessage::IUserMessage, itsEvent, itsDevice, itsExtra);

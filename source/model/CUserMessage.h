@@ -65,7 +65,6 @@ public:
 
     // device must exist (assertion "router"); the time is now.
     void IUserMessage(UInt16 event, CRouter* device, SInt16 extra);
-    void Dispose() override;
 
     // A frozen copy with the same event, extra code and time (the message
     // copied must still have its device).

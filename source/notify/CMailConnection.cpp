@@ -23,14 +23,6 @@ std::string Base64(const std::string& bytes) {
 
 std::string PString(const unsigned char* text) { return std::string(reinterpret_cast<const char*>(text + 1), text[0]); }
 
-Boolean EqualsNoCase(const std::string& a, const char* b) {
-    size_t n = strlen(b);
-    if (a.size() != n) return FALSE;
-    for (size_t i = 0; i < n; ++i)
-        if (tolower((unsigned char)a[i]) != tolower((unsigned char)b[i])) return FALSE;
-    return TRUE;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -203,9 +195,9 @@ void CMailConnection::NoteAuthLine(const char* line) {
         size_t end = words.find(' ', at);
         if (end == std::string::npos) end = words.size();
         std::string word = words.substr(at, end - at);
-        if (EqualsNoCase(word, "PLAIN")) itsOfferedAuth |= kAuthPLAIN;
-        if (EqualsNoCase(word, "LOGIN")) itsOfferedAuth |= kAuthLOGIN;
-        if (EqualsNoCase(word, "CRAM-MD5")) itsOfferedAuth |= kAuthCRAM_MD5;
+        if (UString::EqualsCaseInsensC(word.c_str(), "PLAIN")) itsOfferedAuth |= kAuthPLAIN;
+        if (UString::EqualsCaseInsensC(word.c_str(), "LOGIN")) itsOfferedAuth |= kAuthLOGIN;
+        if (UString::EqualsCaseInsensC(word.c_str(), "CRAM-MD5")) itsOfferedAuth |= kAuthCRAM_MD5;
         at = end + 1;
     }
 }
