@@ -195,11 +195,13 @@ protected:
     void DebugReceiveMesg(const unsigned char* name, Boolean done);
 
 private:
-    // The interface rows of both versions into the link.
+    // The interface rows of both versions into the link (ext is null for
+    // the first version, and for either when the reply held no row).
     Boolean ParseInterfaceRow(const struct MIBInterfaceInfo* info, const struct MIBExtInterfaceInfo* ext,
-                              const char* caller);
-    Boolean ParseCountsRow(UInt32 ifIndex, const char* caller, const void* counts, Boolean v2c,
-                           UInt16 operStatus, UInt16 adminStatus);
+                              Boolean v2c);
+    // counts is a MIBExtInterfaceCounts when v2c, else a MIBInterfaceCounts.
+    Boolean ParseCountsRow(UInt32 ifIndex, const void* counts, Boolean v2c, UInt16 operStatus,
+                           UInt16 adminStatus);
     // Whether a datagram the codec could not read came from the agent.
     Boolean IsFromAgent(CSocket* sock);
     // The AirPort and KarlNet probes' "Read/Write Community" parameter for

@@ -75,6 +75,14 @@ T* Record(CRouter* router, void (T::*init)(CRouter*)) {
     return New<T>(init, router);
 }
 
+// Tables keyed by an Ethernet address walk on from the address after it.
+Boolean UpdateRowAfterAddress(RSNMPScript& script, const UInt8* address) {
+    UInt8 next[6];
+    memcpy(next, address, 6);
+    RSNMPScript::IncrementRowBytes(next, 6);
+    return script.UpdateCurrentRowBytes(next, 6);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -223,18 +231,18 @@ Boolean CSNMPRouter::ParseATPort(Boolean bay) {
 Boolean CSNMPRouter::ParseIfInfo() {
     MIBInterfaceInfo info = {};
     const Boolean read = UMIB_RFC1213::ReadInterfaceInfo(&info);
-    return ParseInterfaceRow(read ? &info : nullptr, nullptr, "CSNMPRouter::ParseIfInfo");
+    return ParseInterfaceRow(read ? &info : nullptr, nullptr, FALSE);
 }
 
 Boolean CSNMPRouter::ParseIfInfoV2c() {
     MIBExtInterfaceInfo info = {};
     const Boolean read = UMIB_RFC1573::ReadInterfaceInfo(&info);
-    return ParseInterfaceRow(read ? &info : nullptr, read ? &info : nullptr, "CSNMPRouter::ParseIfInfoV2c");
+    return ParseInterfaceRow(read ? &info : nullptr, read ? &info : nullptr, TRUE);
 }
 
 Boolean CSNMPRouter::ParseInterfaceRow(const MIBInterfaceInfo* info, const MIBExtInterfaceInfo* ext,
-                                       const char* caller) {
-    const Boolean v2c = strcmp(caller, "CSNMPRouter::ParseIfInfoV2c") == 0;
+                                       Boolean v2c) {
+    const char* caller = v2c ? "CSNMPRouter::ParseIfInfoV2c" : "CSNMPRouter::ParseIfInfo";
     const char* receive = v2c ? "Receive IfInfoV2c" : "Receive IfInfo";
     const UInt32 requested = itsScript.GetCurrentRowIndex();
     if (info == nullptr) {
@@ -332,19 +340,19 @@ Boolean CSNMPRouter::ParseIfCounts() {
     MIBInterfaceCounts counts = {};
     if (!UMIB_RFC1213::ReadInterfaceCounts(&counts)) return FALSE;
     CheckSysUpTime(counts.sysUpTime);
-    return ParseCountsRow(counts.ifIndex, "ParseIfCounts", &counts, FALSE, counts.ifOperStatus, counts.ifAdminStatus);
+    return ParseCountsRow(counts.ifIndex, &counts, FALSE, counts.ifOperStatus, counts.ifAdminStatus);
 }
 
 Boolean CSNMPRouter::ParseIfCountsV2c() {
     MIBExtInterfaceCounts counts = {};
     if (!UMIB_RFC1573::ReadInterfaceCounts(&counts)) return FALSE;
     CheckSysUpTime(counts.sysUpTime);
-    return ParseCountsRow(counts.ifIndex, "ParseIfCountsV2c", &counts, TRUE, counts.ifOperStatus,
-                          counts.ifAdminStatus);
+    return ParseCountsRow(counts.ifIndex, &counts, TRUE, counts.ifOperStatus, counts.ifAdminStatus);
 }
 
-Boolean CSNMPRouter::ParseCountsRow(UInt32 ifIndex, const char* caller, const void* counts, Boolean v2c,
-                                    UInt16 operStatus, UInt16 adminStatus) {
+Boolean CSNMPRouter::ParseCountsRow(UInt32 ifIndex, const void* counts, Boolean v2c, UInt16 operStatus,
+                                    UInt16 adminStatus) {
+    const char* caller = v2c ? "ParseIfCountsV2c" : "ParseIfCounts";
     if (SInt32(ifIndex) < 0) {
         DebugMessage();
         gDebug->Printf("%s: negative ifIndex %ld\r", caller, SInt32(ifIndex));
@@ -426,10 +434,7 @@ Boolean CSNMPRouter::ParseFdbTableEntry() {
     MIBFdbTableEntry entry = {};
     if (!UMIB_Bridge::ReadFdbTableEntry(&entry)) return FALSE;
     MoveStationToSwitchPort(entry.address, entry.port);
-    UInt8 next[6];
-    memcpy(next, entry.address, 6);
-    RSNMPScript::IncrementRowBytes(next, 6);
-    return itsScript.UpdateCurrentRowBytes(next, 6);
+    return UpdateRowAfterAddress(itsScript, entry.address);
 }
 
 void CSNMPRouter::MoveStationToSwitchPort(const UInt8* address, UInt32 port) {
@@ -546,10 +551,7 @@ Boolean CSNMPRouter::ParseCiscoWirelessStationTable() {
     MIBCiscoWirelessStationEntry entry = {};
     if (!UMIB_CiscoWireless::ReadAironetStationTable(&entry)) return FALSE;
     Record<CAirportInfo>(this, &CAirportInfo::IAirportInfo)->UpdateStation(&entry);
-    UInt8 next[6];
-    memcpy(next, entry.ethernetAddress, 6);
-    RSNMPScript::IncrementRowBytes(next, 6);
-    return itsScript.UpdateCurrentRowBytes(next, 6);
+    return UpdateRowAfterAddress(itsScript, entry.ethernetAddress);
 }
 
 Boolean CSNMPRouter::ParseCiscoWirelessStationInfo() {
