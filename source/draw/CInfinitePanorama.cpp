@@ -97,11 +97,8 @@ void CInfinitePanorama::CalcContentRect(LongRect* r) {
 }
 
 void CInfinitePanorama::UpdateBounds() {
-    LongRect b = contentRect;
-    b.left = std::min(b.left, itsFrame.left);
-    b.top = std::min(b.top, itsFrame.top);
-    b.right = std::max(b.right, itsFrame.right);
-    b.bottom = std::max(b.bottom, itsFrame.bottom);
+    LongRect b;
+    UnionLongRect(&contentRect, &itsFrame, &b);
     SetBounds(&b);
     if (itsScrollPane) itsScrollPane->Calibrate();
 }

@@ -6,32 +6,13 @@
 
 #include "XGraphics.h"
 #include "XPlatform.h"
+#include "XPointRect.h"
 
 Rect CPane::cPageArea = {0, 0, 0, 0};
 
 namespace {
 
 SInt16 Clamp16(SInt64 v) { return SInt16(std::clamp<SInt64>(v, -32768, 32767)); }
-
-// 16-bit rectangles in the QuickDraw sense: empty unless top < bottom and
-// left < right.
-Boolean SectQDRect(const Rect* a, const Rect* b, Rect* dst) {
-    Rect r = {std::max(a->top, b->top), std::max(a->left, b->left), std::min(a->bottom, b->bottom),
-              std::min(a->right, b->right)};
-    if (r.top >= r.bottom || r.left >= r.right) {
-        *dst = {0, 0, 0, 0};
-        return FALSE;
-    }
-    *dst = r;
-    return TRUE;
-}
-
-void OffsetQDRect(Rect* r, SInt16 dh, SInt16 dv) {
-    r->left = SInt16(r->left + dh);
-    r->right = SInt16(r->right + dh);
-    r->top = SInt16(r->top + dv);
-    r->bottom = SInt16(r->bottom + dv);
-}
 
 }  // namespace
 
@@ -492,7 +473,7 @@ void CPane::DrawAll(Rect* area) {
     SInt16 ph, pv;
     GetPortOrigin(&ph, &pv);
     Rect drawArea = *area;
-    OffsetQDRect(&drawArea, ph, pv);
+    OffsetRect(&drawArea, ph, pv);
     // Off screen the pane's own drawing is not clipped to its aperture:
     // the surface's clip is what Prepare set.
     Draw(&drawArea);
@@ -502,7 +483,7 @@ void CPane::DrawAll(Rect* area) {
         if (!printing) {
             Rect ap;
             FrameToWindR(&itsAperture, &ap);
-            SectQDRect(area, &ap, &sub);
+            if (!SectRect(area, &ap, &sub)) sub = {0, 0, 0, 0};
         }
         DrawSubviews(&sub);
     }
@@ -521,7 +502,7 @@ void CPane::Pane_Draw(CView* view, Rect* area) {
         r = b;
         border->CalcBorderRect(&r);
         Rect meet;
-        if (SectQDRect(&r, area, &meet) && gXGraphics) {
+        if (SectRect(&r, area, &meet) && gXGraphics) {
             if (pane->printing) gXGraphics->SetOrigin(0, 0);
             gXGraphics->ClipRect(&meet);
             cPreparedView = nullptr;
@@ -534,7 +515,7 @@ void CPane::Pane_Draw(CView* view, Rect* area) {
     }
     Rect ap, sub;
     pane->FrameToWindR(&pane->itsAperture, &ap);
-    if (SectQDRect(&ap, area, &sub)) pane->DrawAll(&sub);
+    if (SectRect(&ap, area, &sub)) pane->DrawAll(&sub);
 }
 
 // Off screen nothing is invalidated: there is no window to update.
