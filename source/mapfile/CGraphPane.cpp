@@ -379,41 +379,32 @@ void CGraphPane::CalculateReachableFromRP() {
     for (CVertexPane* vertex : vertices) vertex->SetReachableFromRP(0);
     for (CEdge* edge : itsEdges) edge->SetReachableFromRP(0);
 
+    // Walks from the reference point over visible edges and vertices still
+    // marked from, marking them to. With blocking, an edge or vertex that
+    // denies the reference point is marked but not walked through.
     std::vector<CVertexPane*> stack;
     stack.reserve(64);
-    itsReferencePoint->SetReachableFromRP(1);
-    stack.push_back(itsReferencePoint);
-    while (!stack.empty()) {
-        CVertexPane* v = stack.back();
-        stack.pop_back();
-        for (SInt32 i = 1; i <= v->GetNumEdges(); ++i) {
-            CEdge* edge = v->NthEdge(i);
-            if (!edge->IsVisible() || edge->GetReachableFromRP() != 0) continue;
-            edge->SetReachableFromRP(1);
-            CVertexPane* w = edge->OtherEnd(v);
-            if (w && w->IsVisible() && w->GetReachableFromRP() == 0) {
-                w->SetReachableFromRP(1);
-                stack.push_back(w);
+    auto spread = [this, &stack](SInt16 from, SInt16 to, Boolean blocking) {
+        itsReferencePoint->SetReachableFromRP(to);
+        stack.push_back(itsReferencePoint);
+        while (!stack.empty()) {
+            CVertexPane* v = stack.back();
+            stack.pop_back();
+            for (SInt32 i = 1; i <= v->GetNumEdges(); ++i) {
+                CEdge* edge = v->NthEdge(i);
+                if (!edge->IsVisible() || edge->GetReachableFromRP() != from) continue;
+                edge->SetReachableFromRP(to);
+                if (blocking && edge->DenyReferencePoint()) continue;
+                CVertexPane* w = edge->OtherEnd(v);
+                if (w && w->IsVisible() && w->GetReachableFromRP() == from) {
+                    w->SetReachableFromRP(to);
+                    if (!blocking || !w->DenyReferencePoint()) stack.push_back(w);
+                }
             }
         }
-    }
-    itsReferencePoint->SetReachableFromRP(2);
-    stack.push_back(itsReferencePoint);
-    while (!stack.empty()) {
-        CVertexPane* v = stack.back();
-        stack.pop_back();
-        for (SInt32 i = 1; i <= v->GetNumEdges(); ++i) {
-            CEdge* edge = v->NthEdge(i);
-            if (edge->GetReachableFromRP() != 1) continue;
-            edge->SetReachableFromRP(2);
-            if (edge->DenyReferencePoint()) continue;
-            CVertexPane* w = edge->OtherEnd(v);
-            if (w && w->GetReachableFromRP() == 1) {
-                w->SetReachableFromRP(2);
-                if (!w->DenyReferencePoint()) stack.push_back(w);
-            }
-        }
-    }
+    };
+    spread(0, 1, FALSE);
+    spread(1, 2, TRUE);
     // Dimmed exactly when reached only through a blocking element.
     auto dim = [](auto& elements, auto& changedList) {
         for (auto* element : elements) {
