@@ -157,7 +157,14 @@ function(tq_add_tests_in_folder)
     target_compile_definitions(${program} PRIVATE
       TQ_TEST_DATA_DIR="${arg_DATA}"
       TQ_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-    gtest_discover_tests(${program} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 LABELS "${labels_of_${program}}")
+    # A folder whose tests run whole programs many times may set
+    # TQ_TEST_TIMEOUT (seconds) before calling this.
+    if(DEFINED TQ_TEST_TIMEOUT)
+      set(timeout ${TQ_TEST_TIMEOUT})
+    else()
+      set(timeout 300)
+    endif()
+    gtest_discover_tests(${program} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${timeout} LABELS "${labels_of_${program}}")
   endforeach()
 endfunction()
 
