@@ -3,18 +3,25 @@
 // beside Python's smtplib sending the same 10,000 messages to the same kind
 // of server in one session, in the same run.
 //
-// Reported: messages per second for each, and for ours the longest gap
-// between two turns of the poll loop while the queue drains (the loop must
-// never wait on the mail; it pauses 0.1 ms between turns, as the daemon's
-// loop waits between its turns instead of spinning).
+// Our side runs as the daemon's loop does: each turn sleeps on what the
+// mail service names (its sockets' descriptors, its deadlines) and on the
+// next tick (a daemon whose maps have work every tick), then polls.
+//
+// Reported: messages per second for each; for ours the longest gap between
+// two turns while the queue drains, the longest single poll of the mail
+// service, and the longest gap of the same loop idle (no mail) over a few
+// seconds, the yardstick for the first: the mail must never hold a turn
+// up beyond what the idle loop already shows.
 //
 // Needs /usr/bin/python3 with aiosmtpd (python3-aiosmtpd).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "CMailServer.h"
@@ -24,7 +31,9 @@
 #include "TestSupport.h"
 #include "UString.h"
 #include "XMemory.h"
+#include "XDateTime.h"
 #include "XPlatform.h"
+#include "XWaitSet.h"
 
 namespace {
 
@@ -37,6 +46,33 @@ const std::string kBody =
     "Device's up time: 41 days\r";
 
 using Clock = std::chrono::steady_clock;
+
+// The daemon's longest wait between two turns, in ticks.
+constexpr UInt32 kLongestWaitTicks = 60;
+
+double Milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// One wait of the loop: on the next tick at the latest, and on what the
+// mail service names when there is one.
+void WaitForTurn(CMailServer* mail) {
+    XWaitSet wait(XTickCount(), kLongestWaitTicks);
+    wait.WakeSoon();
+    if (mail) mail->AddWaits(wait);
+    wait.Wait();
+}
+
+// The longest gap between two turns of the loop without mail.
+double IdleLoopGap(double seconds) {
+    double longest = 0;
+    auto start = Clock::now(), last = start;
+    while (Milliseconds(Clock::now() - start) < seconds * 1000) {
+        WaitForTurn(nullptr);
+        auto now = Clock::now();
+        longest = std::max(longest, Milliseconds(now - last));
+        last = now;
+    }
+    return longest;
+}
 
 
 void BM_OurMailService(benchmark::State& state) {
@@ -58,24 +94,28 @@ void BM_OurMailService(benchmark::State& state) {
             mail->SendMail("ops@example.test, Night Shift <night@example.test>"_p,
                            tqtest::MakeP(subject).data(), kBody.data(), SInt32(kBody.size()));
         }
-        double longestGap = 0;
+        double longestGap = 0, longestPoll = 0;
         auto last = Clock::now();
         while (mail->GetNumConnections() > 0) {
+            auto turn = Clock::now();
             mail->Poll();
-            // As the daemon's loop between turns: the CPU goes to the
-            // server, not to spinning.
-            usleep(100);
             auto now = Clock::now();
-            longestGap = std::max(longestGap, std::chrono::duration<double, std::milli>(now - last).count());
+            longestPoll = std::max(longestPoll, Milliseconds(now - turn));
+            longestGap = std::max(longestGap, Milliseconds(now - last));
             last = now;
+            WaitForTurn(mail);
         }
         double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         state.SetIterationTime(seconds);
         state.counters["messages_per_s"] = kMessages / seconds;
         state.counters["longest_turn_gap_ms"] = longestGap;
+        state.counters["longest_poll_ms"] = longestPoll;
         mail->Dispose();
     }
     state.counters["delivered"] = double(peer.NewMail().size());
+    state.counters["idle_turn_gap_ms"] = IdleLoopGap(5);
+    double load[1] = {0};
+    if (getloadavg(load, 1) == 1) state.counters["load_1min"] = load[0];
 }
 BENCHMARK(BM_OurMailService)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -109,6 +149,8 @@ void BM_PythonSmtplib(benchmark::State& state) {
         state.counters["messages_per_s"] = kMessages / seconds;
     }
     state.counters["delivered"] = double(peer.NewMail().size());
+    double load[1] = {0};
+    if (getloadavg(load, 1) == 1) state.counters["load_1min"] = load[0];
 }
 BENCHMARK(BM_PythonSmtplib)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -3,6 +3,8 @@
 #include <memory>
 #include <new>
 
+#include "XWaitSet.h"
+
 CNetStream* CNetStream::Init() {
     itsStreamRef = -1;
     return this;
@@ -24,3 +26,5 @@ SInt16 CNetStream::Drain() {
     } while (itsResult == 0 && len > 0);
     return itsResult;
 }
+
+void CNetStream::AddWaits(XWaitSet& wait, Boolean) { wait.WakeSoon(); }

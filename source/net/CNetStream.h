@@ -19,6 +19,8 @@
 
 #include "CObject.h"
 
+class XWaitSet;
+
 class CNetStream : public CObject {
 public:
     // The stream reference to -1; returns the stream.
@@ -54,6 +56,12 @@ public:
     virtual void GetTCPState(unsigned char* text) = 0;
     virtual UInt32 GetConnectMilliseconds() = 0;
     virtual UInt32 GetActiveMilliseconds() = 0;
+    // What the main loop waits on for this stream: its descriptor, readable,
+    // and writable while output waits for the peer. opening: the owner
+    // still waits for the stream to connect or accept, so a stream that
+    // already has must be looked at now. A stream that cannot tell (this
+    // base) is looked at again soon.
+    virtual void AddWaits(XWaitSet& wait, Boolean opening);
 
 protected:
     ~CNetStream() override = default;

@@ -14,6 +14,7 @@
 #include "UString.h"
 #include "XDateTime.h"
 #include "XSocketSSL.h"
+#include "XWaitSet.h"
 
 namespace {
 
@@ -201,6 +202,32 @@ void CStreamConnection::Poll() {
     }
 }
 
+void CStreamConnection::AddWaits(XWaitSet& wait) {
+    XAssert(itsStream != NULL);
+    switch (itsState) {
+        case kStreamDisconnected:
+            wait.WakeNow();
+            return;
+        case kStreamListening:
+            break;
+        case kStreamConnecting:
+            if (itsConnectTimeout != 0) wait.WakePast(itsLastChange + itsConnectTimeout);
+            break;
+        case kStreamConnected:
+            if (itsMoreInput || (AmountOfPendingData() > 0 && !itsStream->IsWriting())) wait.WakeNow();
+            break;
+        case kStreamClosing:
+            // Either the rest of the output goes or the stream is closed.
+            if (itsMoreInput || !itsStream->IsWriting()) wait.WakeNow();
+            break;
+        case kStreamDisconnecting:
+            break;
+    }
+    if (itsIdleTicks != 0 && itsState != kStreamListening && itsState != kStreamConnecting)
+        wait.WakePast(itsLastChange + itsIdleTicks);
+    itsStream->GetNetStream()->AddWaits(wait, itsState == kStreamListening || itsState == kStreamConnecting);
+}
+
 void CStreamConnection::PollConnectedStream() {
     if (itsInputEnded) {
         // Nothing more to read: the output goes on.
@@ -266,6 +293,7 @@ UInt32 CStreamConnection::GetTicksConnected() const {
 // Input
 
 void CStreamConnection::ReadInput(SInt32 count) {
+    itsMoreInput = FALSE;
     for (SInt32 i = 0; i < count; i++) {
         Boolean delivered;
         if (itsChunkSize > 0) {
@@ -290,8 +318,11 @@ void CStreamConnection::ReadInput(SInt32 count) {
             }
         }
         // A hook may have closed the connection or handed it back.
-        if (!delivered || itsState == kStreamDisconnected) break;
+        if (!delivered || itsState == kStreamDisconnected) return;
     }
+    // Every unit asked for came: more may be buffered, which no descriptor
+    // shows.
+    itsMoreInput = TRUE;
 }
 
 namespace {

@@ -18,6 +18,11 @@
 // queued or closing then still goes out before the connection closes,
 // else the end is reported as the disconnect.
 //
+// The main loop sleeps between its turns on what AddWaits names: the
+// stream's descriptor (a reply wakes the loop at once, not at its next
+// tick), work at once where the connection has it without the descriptor
+// showing it, and the idle and connect time-outs as ticks.
+//
 // Times are in ticks. With an idle time set, NotifyIdle repeats every idle
 // period without traffic, also while closing (output the peer does not
 // take is no traffic); an outgoing connection that does not connect
@@ -26,6 +31,7 @@
 
 #include "CCollaborator.h"
 
+class XWaitSet;
 class CHandleStream;
 class CLineStream;
 class CNetStream;
@@ -81,6 +87,11 @@ public:
     // At once, without a notification.
     virtual void Close();
     virtual void Poll();
+    // Work at once: disconnected (the next poll reports it), more input
+    // buffered than the last poll delivered, queued output the stream can
+    // take, closing; else the stream's waits and the time-out ticks. A
+    // subclass that writes only on NotifyNeedMoreData adds its own.
+    virtual void AddWaits(XWaitSet& wait);
     virtual void WriteOutput();
     virtual void ReadInput(SInt32 count);
     virtual Boolean ReadInputLine();
@@ -172,4 +183,6 @@ protected:
     UInt16 itsIdleCount = 0;
     // The peer ended its input while a reply was under way.
     Boolean itsInputEnded = FALSE;
+    // The last ReadInput stopped at its count, not for want of a unit.
+    Boolean itsMoreInput = FALSE;
 };

@@ -6,6 +6,7 @@
 #include "UString.h"
 #include "XSocketInterfaces.h"
 #include "XSocketSSL.h"
+#include "XWaitSet.h"
 
 CNetStream* CStreamSSL::Init() {
     itsSSL = new (std::nothrow) XSocketSSL;
@@ -111,4 +112,9 @@ UInt32 CStreamSSL::GetConnectMilliseconds() {
 UInt32 CStreamSSL::GetActiveMilliseconds() {
     XAssertText(itsSSL, "itsSSL");
     return itsSSL->GetMillisecsConnected();
+}
+
+void CStreamSSL::AddWaits(XWaitSet& wait, Boolean) {
+    if (itsSSL != nullptr) wait.AddDescriptor(itsSSL->GetSocketID());
+    wait.WakeSoon();
 }

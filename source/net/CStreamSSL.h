@@ -34,6 +34,10 @@ public:
     void GetTCPState(unsigned char* text) override;
     UInt32 GetConnectMilliseconds() override;
     UInt32 GetActiveMilliseconds() override;
+    // The socket's descriptor, readable; and soon all the same, because the
+    // TLS layer may hold decrypted input or want to write during a
+    // handshake without the descriptor showing it.
+    void AddWaits(XWaitSet& wait, Boolean opening) override;
 
     XSocketSSL* GetSocket() const { return itsSSL; }
 

@@ -12,6 +12,7 @@
 #include "XApplicationFlags.h"
 #include "XDateTime.h"
 #include "XSocketUtils.h"
+#include "XWaitSet.h"
 
 // ---------------------------------------------------------------------------
 // Life
@@ -182,6 +183,14 @@ void CStreamServer::Poll() {
             static_cast<CStreamChore*>(itsUrgentChores->NthItem(i))->Perform(this);
         itsUrgentChores->DisposeItems();
     }
+}
+
+void CStreamServer::AddWaits(XWaitSet& wait) {
+    if (itsUrgentChores->GetNumItems() > 0) wait.WakeNow();
+    if (itsListenersToRearm > 0) wait.WakeSoon();
+    if (IsListening()) wait.WakePast(itsNextListenerCheck);
+    for (SInt32 i = 1; i <= itsConnections->GetNumItems(); i++)
+        static_cast<CStreamConnection*>(itsConnections->NthItem(i))->AddWaits(wait);
 }
 
 void CStreamServer::RemoveDisconnected() {

@@ -8,7 +8,9 @@
 // connection (an exception in one is logged and the others go on), removes
 // and disposes the ones that disconnected, replaces at most one used
 // listener, restarts listeners that a subclass finds broken (checked every
-// 3600 ticks) and performs the queued chores.
+// 3600 ticks) and performs the queued chores. Between two polls the main
+// loop waits on what AddWaits names: every connection's descriptor and
+// deadlines (see CStreamConnection::AddWaits), and the server's own work.
 //
 // The first listening connection of a port holds the listening descriptor
 // and never becomes a session; each of the others receives one client. A
@@ -23,6 +25,7 @@
 
 #include "CCollaborator.h"
 
+class XWaitSet;
 class CList;
 class CStream;
 class CStreamAccessList;
@@ -59,6 +62,10 @@ public:
     virtual Boolean IsListening();
     virtual void SetupListener(Boolean enable, UInt16 port, CStreamAccessList* accessList, Boolean secure);
     virtual void Poll();
+    // Chores at once; a listener to replace soon (a port that cannot be
+    // had is tried again each tick, not in a spin); the listener check's
+    // tick; and each connection's waits.
+    virtual void AddWaits(XWaitSet& wait);
     // Dotted address of the first listener's local address; empty if none.
     virtual void GetIPAddress(unsigned char* text);
     // "telnet://address:port" while listening, else empty.

@@ -5,6 +5,7 @@
 #include "UString.h"
 #include "XSocketInterfaces.h"
 #include "XSocketTCP.h"
+#include "XWaitSet.h"
 
 CNetStream* CStreamX::Init() {
     itsTCP = new (std::nothrow) XSocketTCP;
@@ -123,4 +124,42 @@ UInt32 CStreamX::GetConnectMilliseconds() {
 UInt32 CStreamX::GetActiveMilliseconds() {
     XAssert(itsTCP);
     return itsTCP->GetMillisecsConnected();
+}
+
+void CStreamX::AddWaits(XWaitSet& wait, Boolean opening) {
+    if (itsTCP == nullptr) return;
+    int fd = itsTCP->GetSocketID();
+    switch (itsTCP->GetState()) {
+        case XSocketTCP::kLookupIssued:
+            // The answer comes on a worker thread, which has no descriptor.
+            wait.WakeSoon();
+            break;
+        case XSocketTCP::kConnectIssued:
+            wait.AddDescriptor(fd, POLLOUT);
+            break;
+        case XSocketTCP::kSocketConnected:
+            // A listening worker is handed its connection by the master.
+            if (opening) wait.WakeNow();
+            wait.AddDescriptor(fd, itsTCP->GetWriteBufferLength() > 0 ? POLLIN | POLLOUT : POLLIN);
+            break;
+        case XSocketTCP::kListenMaster:
+            wait.AddDescriptor(fd);
+            break;
+        case XSocketTCP::kSocketDisconnected:
+            // A peer that only ended its sending side may still take the
+            // rest of a reply.
+            if (itsTCP->GetWriteBufferLength() > 0) {
+                wait.AddDescriptor(fd, POLLOUT);
+                break;
+            }
+            wait.WakeNow();
+            break;
+        case XSocketTCP::kConnectFailed:
+        case XSocketTCP::kSocketClosed:
+            wait.WakeNow();
+            break;
+        case XSocketTCP::kSocketInited:
+        case XSocketTCP::kListenWorker:
+            break;
+    }
 }

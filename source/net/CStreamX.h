@@ -40,6 +40,11 @@ public:
     void GetTCPState(unsigned char* text) override;
     UInt32 GetConnectMilliseconds() override;
     UInt32 GetActiveMilliseconds() override;
+    // The socket's descriptor while it connects (writable), is connected or
+    // listens (readable); a running name lookup is looked at soon; a socket
+    // that has failed or closed, or connected while its owner is opening,
+    // at once (the owner has to learn of it).
+    void AddWaits(XWaitSet& wait, Boolean opening) override;
 
     XSocketTCP* GetSocket() const { return itsTCP; }
 

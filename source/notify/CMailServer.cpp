@@ -206,6 +206,11 @@ void CMailServer::Poll() {
     }
 }
 
+void CMailServer::AddWaits(XWaitSet& wait) {
+    if (itsPendingBackup != nullptr) wait.WakeNow();
+    CStreamServer::AddWaits(wait);
+}
+
 // ---------------------------------------------------------------------------
 // Failures
 
@@ -291,9 +296,9 @@ void CMailServer::InstallInServerCore() {
     steps.poll = [] {
         if (gMailServer) gMailServer->Poll();
     };
-    // Idle without connections; with them the sockets are looked at soon.
+    // A server's reply wakes the loop at once.
     steps.addWaits = [](XWaitSet& wait) {
-        if (gMailServer && gMailServer->GetNumConnections() > 0) wait.WakeSoon();
+        if (gMailServer) gMailServer->AddWaits(wait);
     };
     steps.dispose = [] {
         gMailSender = nullptr;

@@ -38,6 +38,8 @@ public:
     void LoadPrefSettings() override;
     void SavePrefSettings() override;
     void Poll() override;
+    // A backup connection waiting to be listed is taken in at once.
+    void AddWaits(XWaitSet& wait) override;
     void ConnectionFailure(CStreamConnection* connection) override;
     void ConnectionIdle(CStreamConnection* connection) override;
     CStreamConnection* AllocStreamConnection() override;

@@ -87,6 +87,10 @@ public:
     UInt32 GetMillisecsConnecting() const { return itsConnectMillisecs; }
     UInt32 GetMillisecsConnected() const;
     State GetState() const { return itsState; }
+    // The descriptor the main loop waits on: kNullSocketID while a name is
+    // looked up, for a listening worker (its master holds the port's) and
+    // once closed.
+    int GetSocketID() const { return itsSocketID; }
     // True once the socket reached kSocketConnected, whatever came after.
     Boolean WasConnected() const { return itsWasConnected; }
     // Why the last connect out failed: the system's error number, or

@@ -13,9 +13,9 @@ XWaitSet::PollFunction sPoll = nullptr;
 
 XWaitSet::XWaitSet(UInt32 now, UInt32 longestTicks) : itsNow(now), itsTicks(longestTicks) {}
 
-void XWaitSet::AddDescriptor(int fd) {
+void XWaitSet::AddDescriptor(int fd, short events) {
     if (fd < 0) return;
-    itsFds.push_back({fd, POLLIN, 0});
+    itsFds.push_back({fd, events, 0});
 }
 
 void XWaitSet::WakeAt(UInt32 tick) {

@@ -2,8 +2,8 @@
 // become readable and the nearest tick at which some part has work.
 //
 // The loop makes one set per turn. Each part that can have work adds what
-// it waits for: a descriptor (AddDescriptor: readable, or an error or
-// hang-up reported on it), a tick (WakeAt: work once the tick count has
+// it waits for: a descriptor (AddDescriptor: readable, or writable when
+// asked, or an error or hang-up reported on it), a tick (WakeAt: work once the tick count has
 // reached it; WakePast: once RTickCount::IsPast would say so), work at
 // once (WakeNow), or, for a part that cannot tell, a short bound
 // (WakeSoon). Wait then sleeps in poll() until a descriptor is ready, the
@@ -31,8 +31,8 @@ public:
 
     XWaitSet(UInt32 now, UInt32 longestTicks);
 
-    // Negative descriptors are ignored.
-    void AddDescriptor(int fd);
+    // Negative descriptors are ignored. events: POLLIN, POLLOUT or both.
+    void AddDescriptor(int fd, short events = POLLIN);
     void WakeAt(UInt32 tick);
     void WakePast(UInt32 tick);
     void WakeNow() { itsTicks = 0; }

@@ -27,6 +27,7 @@
 #include "UString.h"
 #include "XDateTime.h"
 #include "XSocketUtils.h"
+#include "XWaitSet.h"
 
 using tqtest::MakeP;
 using tqtest::P;
@@ -115,6 +116,22 @@ std::string ReadToClose(int fd, ServerFixture& f) {
         return n == 0;
     });
     return text;
+}
+
+// One wait of a main loop that sleeps only on what the server names (10 s
+// at most): the ticks the set lets it sleep, and with sleep the number of
+// descriptors that were ready when it woke.
+struct Turn {
+    UInt32 ticks;
+    int ready;
+};
+constexpr UInt32 kLongestWait = 600;
+Turn WaitOnServer(CStreamServer* server, bool sleep = true) {
+    XWaitSet wait(XTickCount(), kLongestWait);
+    server->AddWaits(wait);
+    Turn turn{wait.GetWaitTicks(), 0};
+    if (sleep) turn.ready = wait.Wait();
+    return turn;
 }
 
 class RecordingDispatcher : public CInternetDispatcher {
@@ -393,6 +410,80 @@ TEST(CStreamServer, OutgoingConnectionsAndClosing) {
     ASSERT_TRUE(f.PollUntil([&] { return f.server->Saw("failure"); }));
     ASSERT_TRUE(f.PollUntil([&] { return f.server->GetNumConnections() == 0; }));
     EXPECT_FALSE(f.server->Saw("connected"));
+}
+
+TEST(CStreamServer, TheLoopSleepsOnTheConnectionsAndWakesWhenOneHasWork) {
+    ServerFixture f;
+    f.server->AllowEveryone();
+    f.server->SetListenerCount(2);
+    UInt16 port = tqtest::FreeTcpPort();
+    f.server->StartListening(port);
+    auto lines = [&] {
+        SInt32 n = 0;
+        for (const std::string& e : f.server->itsEvents) n += e.rfind("line:", 0) == 0;
+        return n;
+    };
+    // Nothing to do: the whole wait.
+    EXPECT_EQ(WaitOnServer(f.server, false).ticks, kLongestWait);
+
+    // A client's connect wakes the loop through the listening descriptor.
+    int c = Connect(port);
+    EXPECT_GE(WaitOnServer(f.server).ready, 1);
+    f.server->Poll();
+    ASSERT_EQ(f.server->CountIn(kStreamConnected), 1);
+    CStreamConnection* session = nullptr;
+    for (SInt32 i = 1; i <= f.server->GetNumConnections(); i++)
+        if (f.server->Nth(i)->GetStreamState() == kStreamConnected) session = f.server->Nth(i);
+    // Silent: asleep until its idle time comes.
+    session->SetIdleTicks(300);
+    Turn quiet = WaitOnServer(f.server, false);
+    EXPECT_GT(quiet.ticks, 0u);
+    EXPECT_LE(quiet.ticks, 301u);
+
+    // Its input wakes the loop. One poll delivers ten lines; the five still
+    // buffered, which no descriptor shows, are work at once.
+    std::string input;
+    for (int i = 1; i <= 15; i++) input += "line" + std::to_string(i) + "\r\n";
+    ASSERT_EQ(send(c, input.data(), input.size(), 0), ssize_t(input.size()));
+    EXPECT_GE(WaitOnServer(f.server).ready, 1);
+    f.server->Poll();
+    EXPECT_EQ(lines(), 10);
+    EXPECT_EQ(WaitOnServer(f.server, false).ticks, 0u);
+    f.server->Poll();
+    EXPECT_EQ(lines(), 15);
+    EXPECT_GT(WaitOnServer(f.server, false).ticks, 0u);
+
+    // Output queued between polls goes at the next turn.
+    session->WriteStr("reply\r\n"_p);
+    EXPECT_EQ(WaitOnServer(f.server, false).ticks, 0u);
+    f.server->Poll();
+    char buf[16] = {0};
+    EXPECT_EQ(recv(c, buf, sizeof buf - 1, 0), 7);
+    EXPECT_STREQ(buf, "reply\r\n");
+
+    // The client closing wakes the loop; the session is removed in that poll.
+    close(c);
+    EXPECT_GE(WaitOnServer(f.server).ready, 1);
+    f.server->Poll();
+    EXPECT_TRUE(f.server->Saw("disconnected"));
+    EXPECT_EQ(f.server->CountIn(kStreamConnected), 0);
+    EXPECT_EQ(WaitOnServer(f.server, false).ticks, kLongestWait);
+
+    // An outgoing connection wakes it when the connect completes, and its
+    // peer's first line after that.
+    UInt16 other = 0;
+    int listener = tqtest::ListenLoopbackTcp(&other);
+    f.server->AddConnection("127.0.0.1"_p, other);
+    EXPECT_GE(WaitOnServer(f.server).ready, 1);
+    f.server->Poll();
+    EXPECT_TRUE(f.server->Saw("connected"));
+    int peer = accept(listener, nullptr, nullptr);
+    ASSERT_EQ(send(peer, "220 hello\r\n", 11, 0), 11);
+    EXPECT_GE(WaitOnServer(f.server).ready, 1);
+    f.server->Poll();
+    EXPECT_TRUE(f.server->Saw("line:220 hello"));
+    close(peer);
+    close(listener);
 }
 
 TEST(CStreamServer, SetupListenerBroadcastsOnlyChanges) {

@@ -16,7 +16,10 @@
 #include "CSMTPMailNotifier.h"
 #include "NotifyFixture.h"
 #include "SmtpPeer.h"
+#include "UTQGlobals.h"
 #include "XApplicationFlags.h"
+#include "XDateTime.h"
+#include "XWaitSet.h"
 
 using tqtest::P;
 
@@ -122,6 +125,49 @@ TEST_F(MailPeerTest, MessagesReachAiosmtpdFormattedAndShareOneDialogue) {
     };
     EXPECT_EQ(peerOf(mail[0]), peerOf(mail[1]));
     EXPECT_TRUE(Failures().empty());
+}
+
+// The waits of the main loop's turns: their time-outs and what poll()
+// answered.
+std::vector<std::pair<int, int>> gWaits;
+int RecordWait(pollfd* fds, nfds_t count, int ms) {
+    int ready = poll(fds, count, ms);
+    gWaits.push_back({ms, ready});
+    return ready;
+}
+
+TEST_F(MailPeerTest, EveryReplyOfTheServerWakesTheMainLoop) {
+    TQ_REQUIRE_AIOSMTPD();
+    tqtest::TempDir dir;
+    tqtest::SmtpPeer peer(dir.File("maildir"));
+    ASSERT_TRUE(peer.Ok()) << peer.Output();
+    UseServer("127.0.0.1", peer.Port());
+    CMailServer::InstallInServerCore();
+    for (int i = 1; i <= 3; i++) ASSERT_EQ(Send("ops@example.test, night@example.test", "s", "b"), 0);
+    // The daemon's loop: a wait on what the server core names (here up to
+    // 10 s), then a poll.
+    gWaits.clear();
+    XWaitSet::PollFunction previous = XWaitSet::SetPollFunction(RecordWait);
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!Drained() && std::chrono::steady_clock::now() < end) {
+        XWaitSet wait(XTickCount(), 600);
+        UTQGlobals::AddWaits(wait);
+        wait.Wait();
+        itsMail->Poll();
+    }
+    XWaitSet::SetPollFunction(previous);
+    UTQGlobals::InstallSubsystem(UTQGlobals::kMailServer, {});
+    ASSERT_TRUE(Drained());
+    EXPECT_EQ(peer.NewMail().size(), 3u);
+    // Every wait ended because a socket was ready, or was no wait at all:
+    // none ran out its time waiting for a tick.
+    SInt32 woken = 0;
+    for (auto [ms, ready] : gWaits) {
+        EXPECT_FALSE(ms > 0 && ready == 0) << "a wait of " << ms << " ms ran out";
+        woken += ready > 0;
+    }
+    // Connect, greeting, EHLO, and MAIL, two RCPT, DATA, text for each.
+    EXPECT_GE(woken, 3 + 3 * 5);
 }
 
 TEST_F(MailPeerTest, ANotificationGoesOutThroughItsRecipientsNotifier) {
