@@ -138,8 +138,12 @@ SInt16 CLineStream::GetlineHTML(char* line) { return CutLine(line, TRUE); }
 
 SInt16 CLineStream::CutLine(char* line, Boolean form) {
     if (itsPos >= itsEnd) {
-        SInt16 result = Poll();
+        // Nothing buffered and nothing came: no line, without asking the
+        // stream a second time.
+        Boolean gotMore;
+        SInt16 result = PollMore(&gotMore);
         if (result != 0) return result;
+        if (!gotMore) return kNoUnitYet;
     }
     for (;;) {
         SInt32 lineLen = 0, used = 0;

@@ -232,9 +232,11 @@ void CStreamConnection::PollConnectedStream() {
     if (itsInputEnded) {
         // Nothing more to read: the output goes on.
     } else if (itsStream->Connected()) {
+        itsAnswerEarly = TRUE;
         ReadInput(10);
     } else {
         // Deliver what arrived before the end; an incomplete unit is lost.
+        itsAnswerEarly = FALSE;
         ReadInput(65535);
         // A hook closed it: the next poll reports that.
         if (itsState == kStreamDisconnected) return;
@@ -294,7 +296,17 @@ UInt32 CStreamConnection::GetTicksConnected() const {
 
 void CStreamConnection::ReadInput(SInt32 count) {
     itsMoreInput = FALSE;
+    Boolean answered = FALSE;
     for (SInt32 i = 0; i < count; i++) {
+        // The answer to the unit before goes out before the stream is read
+        // again: a peer waiting for it (a mail server, a client) starts on
+        // it without waiting for this poll to end. Once per poll, so the
+        // write budget of a poll at most doubles; never once the stream
+        // has ended.
+        if (itsAnswerEarly && i > 0 && !answered && AmountOfPendingData() > 0) {
+            answered = TRUE;
+            FlushOutput();
+        }
         Boolean delivered;
         if (itsChunkSize > 0) {
             delivered = ReadInputChunk();

@@ -185,4 +185,6 @@ protected:
     Boolean itsInputEnded = FALSE;
     // The last ReadInput stopped at its count, not for want of a unit.
     Boolean itsMoreInput = FALSE;
+    // ReadInput may write the answer to a unit before reading the next.
+    Boolean itsAnswerEarly = FALSE;
 };
