@@ -8,10 +8,11 @@
 // next tick (a daemon whose maps have work every tick), then polls.
 //
 // Reported: messages per second for each; for ours the longest gap between
-// two turns while the queue drains, the longest single poll of the mail
-// service, and the longest gap of the same loop idle (no mail) over a few
-// seconds, the yardstick for the first: the mail must never hold a turn
-// up beyond what the idle loop already shows.
+// two turns while the queue drains and how many exceeded 50 ms, the
+// longest single poll of the mail service, and the same two gap figures
+// for the loop idle (no mail) over 30 s, the yardstick for the first: on a
+// loaded machine the scheduler alone makes long gaps, and the mail must
+// never hold a turn up beyond what the idle loop already shows.
 //
 // Needs /usr/bin/python3 with aiosmtpd (python3-aiosmtpd).
 #include <benchmark/benchmark.h>
@@ -61,17 +62,30 @@ void WaitForTurn(CMailServer* mail) {
     wait.Wait();
 }
 
-// The longest gap between two turns of the loop without mail.
-double IdleLoopGap(double seconds) {
+// Gaps between two turns of a loop: the longest, and how many exceeded
+// 50 ms.
+struct Gaps {
     double longest = 0;
-    auto start = Clock::now(), last = start;
-    while (Milliseconds(Clock::now() - start) < seconds * 1000) {
-        WaitForTurn(nullptr);
+    int over50 = 0;
+    Clock::time_point last = Clock::now();
+    void Turn() {
         auto now = Clock::now();
-        longest = std::max(longest, Milliseconds(now - last));
+        double gap = Milliseconds(now - last);
+        longest = std::max(longest, gap);
+        over50 += gap > 50;
         last = now;
     }
-    return longest;
+};
+
+// The loop without mail.
+Gaps IdleLoopGaps(double seconds) {
+    Gaps gaps;
+    auto start = Clock::now();
+    while (Milliseconds(Clock::now() - start) < seconds * 1000) {
+        WaitForTurn(nullptr);
+        gaps.Turn();
+    }
+    return gaps;
 }
 
 
@@ -94,26 +108,27 @@ void BM_OurMailService(benchmark::State& state) {
             mail->SendMail("ops@example.test, Night Shift <night@example.test>"_p,
                            tqtest::MakeP(subject).data(), kBody.data(), SInt32(kBody.size()));
         }
-        double longestGap = 0, longestPoll = 0;
-        auto last = Clock::now();
+        double longestPoll = 0;
+        Gaps gaps;
         while (mail->GetNumConnections() > 0) {
             auto turn = Clock::now();
             mail->Poll();
-            auto now = Clock::now();
-            longestPoll = std::max(longestPoll, Milliseconds(now - turn));
-            longestGap = std::max(longestGap, Milliseconds(now - last));
-            last = now;
+            longestPoll = std::max(longestPoll, Milliseconds(Clock::now() - turn));
+            gaps.Turn();
             WaitForTurn(mail);
         }
         double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         state.SetIterationTime(seconds);
         state.counters["messages_per_s"] = kMessages / seconds;
-        state.counters["longest_turn_gap_ms"] = longestGap;
+        state.counters["longest_turn_gap_ms"] = gaps.longest;
+        state.counters["turns_over_50ms"] = gaps.over50;
         state.counters["longest_poll_ms"] = longestPoll;
         mail->Dispose();
     }
     state.counters["delivered"] = double(peer.NewMail().size());
-    state.counters["idle_turn_gap_ms"] = IdleLoopGap(5);
+    Gaps idle = IdleLoopGaps(30);
+    state.counters["idle_turn_gap_ms"] = idle.longest;
+    state.counters["idle_turns_over_50ms"] = idle.over50;
     double load[1] = {0};
     if (getloadavg(load, 1) == 1) state.counters["load_1min"] = load[0];
 }
