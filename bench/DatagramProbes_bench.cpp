@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "BenchMap.h"
+#include "BenchNetworkMap.h"
 #include "CDNSRouter.h"
 #include "CInternet.h"
 #include "CNTPRouter.h"
@@ -128,18 +129,7 @@ Servers& Net() {
     return servers;
 }
 
-// Counts the datagrams the shared UDP socket hands on.
-class ReplyCounter : public CCollaborator {
-public:
-    void IReplyCounter() { ICollaborator(); }
-    void ProviderChanged(CCollaborator*, SInt32 reason, void*) override {
-        if (reason == CSocket::kSocketDataReceived) ++itsCount;
-    }
-    UInt64 itsCount = 0;
-
-protected:
-    ~ReplyCounter() override = default;
-};
+using tqbench::ReplyCounter;
 
 // A map of 10,000 devices of one kind on the network layer, inside the
 // namespace, on a tick clock of its own.
