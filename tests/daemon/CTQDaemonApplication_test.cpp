@@ -24,6 +24,7 @@
 #include "TestSupport.h"
 #include "UTQGlobals.h"
 #include "XSysLog.h"
+#include "support/DaemonFixture.h"
 
 namespace {
 
@@ -84,31 +85,22 @@ private:
     UInt32 itsGraphID = 0;
 };
 
-class DaemonAppTest : public testing::Test {
+class DaemonAppTest : public tqtest::DaemonLogTest {
 protected:
     void SetUp() override {
-        config.SetSettingsFolder(dir.File("settings").c_str());
-        config.SetControlSocket(dir.File("ipc").c_str());
-        gDaemonConfig = &config;
-        logFd = tqtest::BindSysLogSocket(dir.File("log"));
-        ASSERT_GE(logFd, 0);
-        XSysLog::SetSocketPath(dir.File("log").c_str());
+        DaemonLogTest::SetUp();
+        if (HasFatalFailure()) return;
         app = New<CTQDaemonApplication>(&CTQDaemonApplication::ITQDaemonApp);
         gRan.clear();
     }
     void TearDown() override {
-        app->Exit();
-        CObject::ForgetCObject(&app);
-        XSysLog::SetSocketPath(nullptr);
-        close(logFd);
-        gDaemonConfig = nullptr;
+        if (app) {
+            app->Exit();
+            CObject::ForgetCObject(&app);
+        }
+        DaemonLogTest::TearDown();
     }
-    // The messages of the test's log so far, without their headers.
-    std::vector<std::string> LogLines() { return tqtest::SysLogMessages(logFd); }
 
-    tqtest::TempDir dir;
-    RTQDaemonConfig config;
-    int logFd = -1;
     CTQDaemonApplication* app = nullptr;
 };
 

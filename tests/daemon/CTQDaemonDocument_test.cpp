@@ -43,6 +43,7 @@
 #include "XGraphics.h"
 #include "XSysLog.h"
 #include "XWaitSet.h"
+#include "support/DaemonFixture.h"
 
 namespace {
 
@@ -75,49 +76,8 @@ protected:
 UInt64 gFakeNanoseconds = 0;
 UInt64 FakeClock() { return gFakeNanoseconds; }
 
-class DaemonDocTest : public testing::Test {
+class DaemonDocTest : public tqtest::DaemonCoreTest {
 protected:
-    void SetUp() override {
-        config.SetSettingsFolder(Settings().c_str());
-        config.SetControlSocket(dir.File("ipc").c_str());
-        gDaemonConfig = &config;
-        logFd = tqtest::BindSysLogSocket(dir.File("log"));
-        ASSERT_GE(logFd, 0);
-        XSysLog::SetSocketPath(dir.File("log").c_str());
-        CNotifyUserList::InstallInServerCore();
-    }
-    void TearDown() override {
-        CObject::ForgetCObject(&recorder);
-        if (app) {
-            app->Exit();
-            CObject::ForgetCObject(&app);
-        }
-        gDaemon = nullptr;
-        UTQGlobals::InstallSubsystem(UTQGlobals::kUserList, {});
-        XSysLog::SetSocketPath(nullptr);
-        close(logFd);
-        gDaemonConfig = nullptr;
-    }
-    void Start() {
-        app = New<CTQDaemonApplication>([](CTQDaemonApplication* a) {
-            gDaemon = a;
-            a->ITQDaemonApp();
-        });
-        Listen();
-    }
-    // Event lines from here on (the dispatcher is made anew at each start).
-    void Listen() {
-        CObject::ForgetCObject(&recorder);
-        if (!gInternetDispatcher) return;
-        recorder = New<tqtest::LineRecorder>(&tqtest::LineRecorder::ICollaborator);
-        recorder->DependUpon(gInternetDispatcher);
-    }
-    size_t CountLines(const std::string& text) const {
-        if (!recorder) return 0;
-        return size_t(std::count_if(recorder->itsLines.begin(), recorder->itsLines.end(),
-                                    [&](const std::string& l) { return l.find(text) != std::string::npos; }));
-    }
-    std::string Settings() const { return dir.File("settings"); }
     std::string Maps() const { return Settings() + "/Maps"; }
     // A map file written by the daemon's own save-as: an empty map.
     void WriteMap(const std::string& path) {
@@ -139,12 +99,6 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
-
-    tqtest::TempDir dir;
-    RTQDaemonConfig config;
-    int logFd = -1;
-    CTQDaemonApplication* app = nullptr;
-    tqtest::LineRecorder* recorder = nullptr;
 };
 
 TEST_F(DaemonDocTest, StartupMapsOpenOnlyMapFilesAndSkipTheRest) {

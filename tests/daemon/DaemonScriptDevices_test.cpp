@@ -29,40 +29,22 @@
 #include "UTQGlobals.h"
 #include "XSysLog.h"
 #include "XWaitSet.h"
+#include "support/DaemonFixture.h"
 
 namespace {
 
 using tqtest::MakeP;
 
-class DaemonScriptDevicesTest : public testing::Test {
+class DaemonScriptDevicesTest : public tqtest::DaemonCoreTest {
 protected:
     void SetUp() override {
-        config.SetSettingsFolder(dir.File("settings").c_str());
-        config.SetControlSocket(dir.File("ipc").c_str());
-        gDaemonConfig = &config;
-        logFd = tqtest::BindSysLogSocket(dir.File("log"));
-        ASSERT_GE(logFd, 0);
-        XSysLog::SetSocketPath(dir.File("log").c_str());
-        CNotifyUserList::InstallInServerCore();
-        app = New<CTQDaemonApplication>([](CTQDaemonApplication* a) {
-            gDaemon = a;
-            a->ITQDaemonApp();
-        });
-        recorder = New<tqtest::LineRecorder>(&tqtest::LineRecorder::ICollaborator);
-        recorder->DependUpon(gInternetDispatcher);
+        DaemonCoreTest::SetUp();
+        if (HasFatalFailure()) return;
+        Start();
     }
     void TearDown() override {
         XWaitSet::SetPollFunction(nullptr);
-        CObject::ForgetCObject(&recorder);
-        if (app) {
-            app->Exit();
-            CObject::ForgetCObject(&app);
-        }
-        gDaemon = nullptr;
-        UTQGlobals::InstallSubsystem(UTQGlobals::kUserList, {});
-        XSysLog::SetSocketPath(nullptr);
-        close(logFd);
-        gDaemonConfig = nullptr;
+        DaemonCoreTest::TearDown();
     }
 
     // A device of the shipped web script at 127.0.0.1, polled half a
@@ -113,21 +95,11 @@ protected:
         XWaitSet::SetPollFunction(nullptr);
         return sDone;
     }
-    size_t CountLines(const std::string& text) const {
-        return size_t(std::count_if(recorder->itsLines.begin(), recorder->itsLines.end(),
-                                    [&](const std::string& l) { return l.find(text) != std::string::npos; }));
-    }
     std::string AllLines() const {
         std::string all;
         for (const std::string& l : recorder->itsLines) all += l + "\n";
         return all;
     }
-
-    tqtest::TempDir dir;
-    RTQDaemonConfig config;
-    int logFd = -1;
-    CTQDaemonApplication* app = nullptr;
-    tqtest::LineRecorder* recorder = nullptr;
 };
 
 TEST_F(DaemonScriptDevicesTest, WebScriptDevicesGoUpDownAndOverThresholdInTheDaemonsLoop) {

@@ -1,0 +1,96 @@
+// Fixtures of the in-process daemon tests.
+//
+// DaemonLogTest gives a test its own settings folder, control socket and
+// system log, installed as the daemon's configuration for the test's life.
+// DaemonCoreTest adds the daemon's application object as the program makes
+// it (the global daemon set, the server core's user list installed), and a
+// recorder of the event lines it dispatches.
+#pragma once
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "CInternetDispatcher.h"
+#include "CNotifyUserList.h"
+#include "CTQDaemonApplication.h"
+#include "LineRecorder.h"
+#include "RTQDaemonConfig.h"
+#include "SysLogMessages.h"
+#include "TestSupport.h"
+#include "UTQGlobals.h"
+#include "XSysLog.h"
+
+namespace tqtest {
+
+class DaemonLogTest : public testing::Test {
+protected:
+    void SetUp() override {
+        config.SetSettingsFolder(Settings().c_str());
+        config.SetControlSocket(dir.File("ipc").c_str());
+        gDaemonConfig = &config;
+        logFd = BindSysLogSocket(dir.File("log"));
+        ASSERT_GE(logFd, 0);
+        XSysLog::SetSocketPath(dir.File("log").c_str());
+    }
+    void TearDown() override {
+        XSysLog::SetSocketPath(nullptr);
+        if (logFd >= 0) close(logFd);
+        gDaemonConfig = nullptr;
+    }
+    // The messages of the test's log so far, without their headers.
+    std::vector<std::string> LogLines() { return SysLogMessages(logFd); }
+    std::string Settings() const { return dir.File("settings"); }
+
+    TempDir dir;
+    RTQDaemonConfig config;
+    int logFd = -1;
+};
+
+class DaemonCoreTest : public DaemonLogTest {
+protected:
+    void SetUp() override {
+        DaemonLogTest::SetUp();
+        if (HasFatalFailure()) return;
+        CNotifyUserList::InstallInServerCore();
+    }
+    void TearDown() override {
+        CObject::ForgetCObject(&recorder);
+        if (app) {
+            app->Exit();
+            CObject::ForgetCObject(&app);
+        }
+        gDaemon = nullptr;
+        UTQGlobals::InstallSubsystem(UTQGlobals::kUserList, {});
+        DaemonLogTest::TearDown();
+    }
+    void Start() {
+        app = New<CTQDaemonApplication>([](CTQDaemonApplication* a) {
+            gDaemon = a;
+            a->ITQDaemonApp();
+        });
+        Listen();
+    }
+    // Event lines from here on (the dispatcher is made anew at each start).
+    void Listen() {
+        CObject::ForgetCObject(&recorder);
+        if (!gInternetDispatcher) return;
+        recorder = New<LineRecorder>(&LineRecorder::ICollaborator);
+        recorder->DependUpon(gInternetDispatcher);
+    }
+    // How many event lines so far hold the text.
+    size_t CountLines(const std::string& text) const {
+        if (!recorder) return 0;
+        return size_t(std::count_if(recorder->itsLines.begin(), recorder->itsLines.end(),
+                                    [&](const std::string& l) { return l.find(text) != std::string::npos; }));
+    }
+
+    CTQDaemonApplication* app = nullptr;
+    LineRecorder* recorder = nullptr;
+};
+
+}  // namespace tqtest
