@@ -2,11 +2,16 @@
 // own, reached across a veth pair into a network namespace of the
 // benchmark's own, where one snmpd answers on port 161 of every address.
 // The devices first read their agents fully (system, addresses, interfaces);
-// then one iteration is one counters burst of every device: the map's turns
-// send the requests (at most 64 a turn), the shared UDP socket is read
-// between turns, and each reply is routed to its device, parsed into its
-// link's counters and rates. The map's tick clock stands still during an
-// iteration and moves a whole poll interval between iterations.
+// then one iteration is one counters burst of every device, in turns of
+// the daemon's loop: the shared sockets are read, the map sends the
+// requests of the devices that are due (at most 64 a turn), and the loop
+// sleeps on the sockets. Each reply is routed to its device, parsed into
+// its link's counters and rates, and the device's next request goes out in
+// the next turn. The map's tick clock stands still while datagrams come; a
+// tick of waiting for nothing moves it a second, so a lost request goes
+// again after its time-out. Between iterations it moves a whole poll
+// interval. The one snmpd stands in for 1,000 agents: its receive buffer is
+// made large enough to queue a whole burst.
 //
 // A device's counters burst is two get-next requests of 16 variables: the
 // first names the bare columns (the agent's first row, the loopback's,
@@ -57,6 +62,7 @@
 #include "UMIB.h"
 #include "XMemory.h"
 #include "XPlatform.h"
+#include "XWaitSet.h"
 #include "support/FakeTicks.h"
 
 namespace {
@@ -66,9 +72,11 @@ constexpr int kDevices = 1000;
 constexpr UInt32 kFirst = 0x0AE80001;  // 10.232.0.1
 constexpr SInt32 kProbe = 5;
 constexpr const char* kCommunity = "tq-bench";
-// Requests in flight at once, for both clients: more would only overflow
-// the agent's socket buffer, as the daemon's loop never lets them.
+// Requests the net-snmp client keeps in flight at once.
 constexpr int kWindow = 48;
+// Seconds of the clock a burst may wait for nothing before it gives up:
+// more than a cycle of three tries at the longest time-out.
+constexpr int kQuietSeconds = 40;
 
 using tqtest::Dotted;
 
@@ -113,8 +121,11 @@ struct Agent {
             fprintf(stderr, "addresses: %s\n", out.c_str());
             return;
         }
-        tqtest::WriteFileBytes(dir.File("snmpd.conf"),
-                               std::string("agentAddress udp:161\nrocommunity ") + kCommunity + "\n");
+        // The one agent stands in for 1,000: its socket must hold a whole
+        // burst, as their 1,000 sockets would (the default holds some 200
+        // requests, and the rest would be lost and asked again).
+        tqtest::WriteFileBytes(dir.File("snmpd.conf"), std::string("agentAddress udp:161\nrocommunity ") + kCommunity +
+                                                           "\n[snmp] serverRecvBuf 4194304\n");
         snmpd = std::make_unique<tqtest::PeerProcess>(
             std::vector<std::string>{"snmpd", "-f", "-Lo", "-C", "-c", dir.File("snmpd.conf")},
             tqtest::PeerProcess::Options{.netns = ns.Name(),
@@ -180,51 +191,43 @@ struct SNMPMap {
         tick = due;
         ticks.Set(tick);
     }
+    // One turn of the daemon's loop: the datagrams that came, the devices
+    // that are due (at most 64 a turn), then the wait on the sockets until
+    // a datagram comes, a device is due or a tick passes. A tick that
+    // passed with nothing to read moves the clock a whole second, so that
+    // a lost request goes again once its time-out has run out, as it does
+    // in the daemon (a second in some 17 ms of waiting). True when the
+    // turn waited for nothing.
+    bool Turn() {
+        CNetworkServices::Poll();
+        map->Poll();
+        XWaitSet wait(tick, 1);
+        CNetworkServices::AddWaits(wait);
+        map->AddWaits(wait);
+        if (wait.GetWaitTicks() == 0 || wait.Wait() != 0) return false;
+        ticks.Set(tick += 60);
+        return true;
+    }
     // The full readings: bursts of many queries each, until every device
-    // waits for its next interval. Not measured: it walks the devices. A
-    // request the agent dropped goes again once the clock passes its
-    // time-out.
+    // waits for its next interval. Not measured: it walks the devices.
     bool ReadFully() {
         NextInterval();
-        for (int turn = 0; turn < 20000; ++turn) {
-            int waiting = 0, done = 0;
-            for (CSNMPRouter* d : devices) {
-                waiting += d->GetTimer()->GetCurrentState() == CPktTimer::POLL_STATE;
+        for (int quiet = 0; quiet < kQuietSeconds;) {
+            int done = 0;
+            for (CSNMPRouter* d : devices)
                 done += d->GetTimer()->GetCurrentState() == CPktTimer::WAIT_STATE &&
                         d->GetTimer()->GetNextPollTime() > tick;
-            }
             if (done == kDevices) return true;
-            if (waiting < kWindow) map->Poll();
-            const UInt64 before = counter->itsCount;
-            for (int waited = 0; counter->itsCount == before && waited < 50; ++waited) {
-                usleep(100);
-                CNetworkServices::Poll();
-            }
-            if (counter->itsCount == before) {
-                // Nothing came for 5 ms: a second of the clock passes.
-                ticks.Set(tick += 60);
-                map->Poll();
-            }
+            quiet = Turn() ? quiet + 1 : 0;
         }
         return false;
     }
-    // One counters burst of every device; the datagrams taken once
-    // `expected` have come (the burst's replies, counted in a burst
-    // before). As the daemon's loop sleeps on its sockets between turns,
-    // each turn's requests are mostly answered before the next turn.
+    // One counters burst of every device, turn by turn, until `expected`
+    // datagrams have come (the burst's replies, counted in a burst before)
+    // or the loop has waited for nothing for half a minute of the clock.
     UInt64 Round(UInt64 expected) {
         counter->itsCount = 0;
-        for (int idle = 0; idle < 200 && counter->itsCount < expected;) {
-            const UInt64 before = counter->itsCount;
-            map->Poll();
-            CNetworkServices::Poll();
-            const UInt64 wanted = std::min<UInt64>(before + kWindow, expected);
-            for (int waited = 0; counter->itsCount < wanted && waited < 50; ++waited) {
-                usleep(100);
-                CNetworkServices::Poll();
-            }
-            if (counter->itsCount == before) ++idle;
-        }
+        for (int quiet = 0; counter->itsCount < expected && quiet < kQuietSeconds;) quiet = Turn() ? quiet + 1 : 0;
         return counter->itsCount;
     }
 };
@@ -277,6 +280,8 @@ void BM_SNMPDeviceCounters(benchmark::State& state) {
     const size_t heapAfter = mallinfo2().uordblks;
     gVethIndex = UInt32(bench.devices.front()->GetLinks()->NthLink(1)->GetID());
 
+    CSocket* ours = CNetworkServices::GetUDPSocket()->GetImplementation();
+    ours->TakeDropCount();
     double cpu = 0;
     UInt64 replies = 0, rounds = 0, before = bench.Replies();
     for (auto _ : state) {
@@ -288,8 +293,6 @@ void BM_SNMPDeviceCounters(benchmark::State& state) {
         cpu += tqbench::ThreadCPU() - start;
         ++rounds;
     }
-    // A request lost to a loaded agent would be re-sent on time-out, which
-    // the frozen clock never reaches.
     replies = bench.Replies() - before;
     if (replies < rounds * perBurst * 99 / 100) {
         fprintf(stderr, "%llu replies of %llu\n", (unsigned long long)replies, (unsigned long long)(rounds * perBurst));
@@ -299,6 +302,9 @@ void BM_SNMPDeviceCounters(benchmark::State& state) {
     state.counters["replies_per_cpu_second"] = double(replies) / cpu;
     state.counters["cpu_us_per_reply"] = gOurCPUPerReply * 1e6;
     state.counters["replies_per_device_burst"] = double(perBurst) / kDevices;
+    // Replies our socket had no room for (none expected: they would be
+    // asked again after the time-out).
+    state.counters["socket_drops"] = ours->TakeDropCount();
     state.counters["heap_bytes_per_device"] = (double(heapAfter) - double(heapBefore)) / kDevices;
     int down = 0;
     for (CSNMPRouter* d : bench.devices) down += d->GetStatus() == kNodeDown;

@@ -21,6 +21,10 @@
 // last asked. The count is only learnt from a datagram read after the
 // drops.
 //
+// Receive buffer: Open asks for kReceiveBufferBytes, so that the replies
+// to a burst of requests fit while the loop is busy; where the system
+// refuses, the socket keeps its default.
+//
 // Failures: Open raises the system error number (positive) or the
 // helper's result (negative; -1 when there is no helper) and leaves the
 // socket closed. Send writes its failures to the debug output only and
@@ -38,6 +42,8 @@ public:
     // Not 0: a daemon whose standard input is closed gets descriptor 0 for
     // its first socket.
     static constexpr int kNullSocketID = -1;
+    // The receive buffer Open asks for.
+    static constexpr int kReceiveBufferBytes = 4 << 20;
 
     XSocketUDP() = default;
     ~XSocketUDP();

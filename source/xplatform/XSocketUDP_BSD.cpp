@@ -37,6 +37,17 @@ void XSocketUDP::Open(UInt16 port) {
         // Likewise without it: only the count of lost datagrams is missing.
         if (setsockopt(fd, SOL_SOCKET, SO_RXQ_OVFL, &on, sizeof(on)) < 0)
             gDebug->Printf("XSocketUDP_BSD: no SO_RXQ_OVFL, errno %ld\r", long(errno));
+        // A map's turn sends up to 64 requests and the next turns more
+        // before the first replies are in: with agents that answer at
+        // once, a burst of devices due together (a map just opened, a
+        // poll of everything) has its replies arrive faster than one turn
+        // reads them, and the default buffer holds only a few hundred.
+        // Room for some thousands, as the echo socket has (the forced size
+        // needs CAP_NET_ADMIN; without it the request is capped at
+        // net.core.rmem_max); failing both leaves the default.
+        int bytes = kReceiveBufferBytes;
+        if (setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof(bytes)) < 0)
+            (void)setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof(bytes));
     }
     if (err == 0) {
         sockaddr_in local{};

@@ -134,6 +134,25 @@ TEST(CUDPSocketX, KernelDropsAreCountedFromTheDatagramsThatFollow) {
     CObject::ForgetCObject(&s);
 }
 
+// The replies to a map's burst of requests can come faster than a turn of
+// the loop reads them: 2,000 replies of SNMP size, queued before the first
+// read, are all held (the system's default buffer holds a few hundred).
+TEST(CUDPSocketX, HoldsTheRepliesOfAWholeBurstBeforeItIsRead) {
+    CUDPSocketX* s = OpenUDP(0);
+    PlainUDP peer;
+    const int sent = 2000;
+    for (int i = 0; i < sent; ++i) peer.SendTo(s->GetSocketPortNum(), std::string(300, 'r'));
+    Listening dependent(s);
+    size_t received = 0;
+    for (int turn = 0; turn < sent / 76 + 2; ++turn) {
+        s->Poll();
+        received += dependent.Take().size();
+    }
+    EXPECT_EQ(received, size_t(sent));
+    EXPECT_EQ(s->TakeDropCount(), 0u);
+    CObject::ForgetCObject(&s);
+}
+
 TEST(CUDPSocketX, OversizedDatagramIsDroppedAndEndsThePollForThisTurn) {
     CUDPSocketX* s = OpenUDP(0);
     PlainUDP peer;
