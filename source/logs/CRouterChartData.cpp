@@ -6,11 +6,18 @@
 #include "CRepeaterInfo.h"
 #include "CUPSPowerNetInfo.h"
 #include "CRouter.h"
+#include "CSNMPRouterQuery.h"
 #include "CTCPScriptHandle.h"
 #include "MacRomanLiteral.h"
 #include "UString.h"
 
 namespace {
+
+// The custom SNMP query of the device's probe type, or NULL.
+CSNMPRouterQuery* CustomQuery(CRouter* device) {
+    const RProbeTypeID type = device->GetProbeTypeID();
+    return type.Valid() ? type.GetSNMPRouterQuery() : nullptr;
+}
 
 // A percentage as hundredths.
 SInt32 Hundredths(RPercent percent) { return SInt32(percent.GetWhole()) * 100 + percent.GetHundredths(); }
@@ -171,13 +178,20 @@ void CRouterChartData::ProviderChanged(CCollaborator* provider, SInt32 reason, v
 
 void CRouterChartData::UpdateRouterData(CRouter* device) {
     XAssertText(device, "device");
-    // Custom queries ("c...") chart nothing until their probe reports
-    // values; scripts ("s...") chart the values of their last run.
+    // Custom queries ("c...") chart their variables' values of the last
+    // poll; scripts ("s...") the values of their last run.
     SInt32 value = 0;
     XDateTime when;
-    const RouterStat* row = FindStat(GetCode());
-    const Boolean read = row ? row->read(device, &value, &when)
-                             : CTCPScriptHandle::GetRouterDataValue(GetCode(), device, &value, &when);
+    const OSType code = GetCode();
+    const RouterStat* row = FindStat(code);
+    Boolean read = FALSE;
+    if (row) {
+        read = row->read(device, &value, &when);
+    } else if ((code >> 24) == 'c') {
+        if (CSNMPRouterQuery* query = CustomQuery(device)) read = query->GetRouterDataValue(code, device, &value, &when);
+    } else {
+        read = CTCPScriptHandle::GetRouterDataValue(code, device, &value, &when);
+    }
     if (read && when.IsValid()) AddDataPoint(when, value);
 }
 
@@ -191,6 +205,8 @@ void CRouterChartData::GetDefaultDataTitle(unsigned char* text) {
     const char chars[] = {char(code >> 24), char(code >> 16), char(code >> 8), char(code), 0};
     if (const RouterStat* row = FindStat(code))
         UString::Printf(text, row->title, nick);
+    else if (chars[0] == 'c' && CustomQuery(device))
+        CustomQuery(device)->GetRouterDataTitle(code, device, text);
     else if (chars[0] == 'c')
         UString::Printf(text, "*** Custom Data *** (%s)", chars);
     else if (chars[0] == 's')

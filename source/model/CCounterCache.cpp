@@ -61,6 +61,13 @@ Boolean CCounterCache::GetTotalValue(UInt32 key, UInt32* value) {
     return TRUE;
 }
 
+Boolean CCounterCache::GetEntry(UInt32 key, CounterCacheEntry* entry) const {
+    const SInt32 index = FindEntry(key);
+    if (index < 0) return FALSE;
+    itsEntries->GetArrayItem(entry, index);
+    return TRUE;
+}
+
 Boolean CCounterCache::GetTotalChange(UInt32 key, RCounter* change) {
     *change = 0;
     CounterCacheEntry entry;

@@ -50,6 +50,10 @@ public:
     // The change over the time change; not available when no time passed.
     Boolean GetRatePerSecond(UInt32 key, RRatePerSec* rate);
     Boolean GetRatePerMinute(UInt32 key, RRatePerMin* rate);
+    // The entry with exactly this key, never a wildcard: keys that are
+    // numbers rather than codes may end in the byte '0'. False when there
+    // is none.
+    Boolean GetEntry(UInt32 key, CounterCacheEntry* entry) const;
     XDateTime GetTimeWhenStatsUpdated() const { return itsTimeUpdated; }
 
     SInt32 GetNumEntries() const;

@@ -135,12 +135,6 @@ Boolean CSNMPRouter::EncodeCurrentOp(unsigned char* buf, SInt32* len) {
     USNMPWriter::SetCommunity(community);
     const SInt32 id = SInt32(itsHistory.GetCurrentID());
     SInt32 err = kNothingToSend;
-    // A custom query is built by its probe definition; until that can be
-    // done the script passes it by (bounded: the script reaches another
-    // query within its length).
-    for (SInt32 guard = 0; itsScript.GetQueryType() == QUERY_customDevice && guard < RSNMPScript::kScriptLength;
-         ++guard)
-        GotoNextOperation();
     const UInt32 row = itsScript.GetCurrentRowIndex();
     if (gDebugFlags & kDebugPolling) DebugSendMesg();
     Str255 rw;
@@ -203,6 +197,11 @@ Boolean CSNMPRouter::EncodeCurrentOp(unsigned char* buf, SInt32* len) {
             err = UMIB_CiscoWireless::RequestAironetStationInfo(buf, len, id, address);
             break;
         }
+        case QUERY_customDevice:
+            // The script passes this query by for a probe type without one.
+            if (CSNMPRouterQuery* query = GetProbeTypeID().GetSNMPRouterQuery())
+                err = query->BuildRouterRequest(buf, len, id, this, HasSNMPv2c() ? 1 : 0);
+            break;
         case QUERY_ppingOnly: SendEchoProbe(); break;
         default: break;
     }
@@ -445,8 +444,7 @@ void CSNMPRouter::GetThreshReason(unsigned char* out) {
 
 void CSNMPRouter::PrintLongInfo(CStream* s) {
     PrintDeviceInfo(s);
-    // The custom query's output template is filled by the probe
-    // definition's display; a device without a custom query has none.
+    PrintCustomDeviceInfo(s);
     PrintOutages(s);
     PrintLastUpdated(s);
     PrintThreshReason(s);
@@ -457,6 +455,10 @@ void CSNMPRouter::PrintLongInfo(CStream* s) {
                   SInt32(itsErrorStatus));
     }
     PrintUserComment(s);
+}
+
+void CSNMPRouter::PrintCustomDeviceInfo(CStream* s) {
+    if (CSNMPRouterQuery* query = GetProbeTypeID().GetSNMPRouterQuery()) query->PrintRouterInfo(this, s);
 }
 
 // ---------------------------------------------------------------------------

@@ -89,6 +89,8 @@ public:
     void ForceImmediateAndCompletePoll() override;
     void GetThreshReason(unsigned char* out) override;
     void PrintLongInfo(CStream* s) override;
+    // The custom probe's display template, filled; nothing without one.
+    void PrintCustomDeviceInfo(CStream* s);
 
     // --- Auto-discovery through the route table
     Boolean IsAutoDiscover() override;

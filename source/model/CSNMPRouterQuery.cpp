@@ -1,39 +1,255 @@
 #include "CSNMPRouterQuery.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "CInternetDispatcher.h"
+#include "CProbeType.h"
+#include "CRouter.h"
+#include "CSNMPRouterQueryItem.h"
+#include "CStream.h"
+#include "CHandleStream.h"
 #include "CTCPStringMap.h"
+#include "FormFill.h"
+#include "MacRomanLiteral.h"
+#include "RBERBuf.h"
+#include "RGrep.h"
+#include "SKForgetHandle.h"
+#include "USNMPReader.h"
+#include "USNMPWriter.h"
 #include "UString.h"
+#include "UTQMLText.h"
+#include "XDateTime.h"
 #include "XMemory.h"
+#include "XPlatform.h"
+
+UInt16 CSNMPRouterQuery::cID = 1;
+
+namespace {
+
+const RSNMPObjectID kSysUpTime("1.3.6.1.2.1.1.3");
+constexpr SInt32 kNoSuchName = 2;
+
+const char kThresholdPattern[] = "([^!<>=~]+)([!<>=~]+)\\s*(.+)";
+const char kQuotedRightPattern[] = "\\s*(\"[^\"]+\")\\s*\"([^\"]+)\"";
+const char kBareRightPattern[] = "\\s*([^\"]+)\\s*\"([^\"]+)\"";
+
+// What the fill functions work on. neutral: values go into a text shown
+// in the device's information (a threshold's reason), so agent bytes
+// that would open a style section are neutralised.
+struct FillContext {
+    CSNMPRouterQuery* query;
+    CRouter* router;
+    Boolean neutral;
+};
+
+void PutNeutral(CStream* stream, unsigned char* text) {
+    UTQMLText::NeutralizeBrackets(text + 1, text[0]);
+    stream->Put(text + 1, text[0]);
+}
+
+void FillDeviceName(CStream* stream, const unsigned char*, void* data, const unsigned char*) {
+    Str255 name;
+    static_cast<FillContext*>(data)->router->GetNickName(name);
+    PutNeutral(stream, name);
+}
+
+void FillDeviceAddress(CStream* stream, const unsigned char*, void* data, const unsigned char*) {
+    Str255 address;
+    static_cast<FillContext*>(data)->router->GetAddressStr(address);
+    PutNeutral(stream, address);
+}
+
+void FillRouterInfo(CStream* stream, const unsigned char* name, void* data, const unsigned char*) {
+    auto* context = static_cast<FillContext*>(data);
+    context->query->PrintRouterVariable(context->router, name, stream);
+}
+
+void FillRouterValue(CStream* stream, const unsigned char* name, void* data, const unsigned char*);
+
+void FillRouterName(CStream* stream, const unsigned char* name, void* data, const unsigned char*) {
+    if (static_cast<FillContext*>(data)->query->HasVariable(name))
+        stream->Printf("%#s", name);
+    else
+        stream->Printf("${%#s}", name);
+}
+
+const FormFillEntry kRouterInfoFillers[] = {
+    {"devicename"_p, FillDeviceName}, {"deviceaddress"_p, FillDeviceAddress}, {nullptr, FillRouterInfo}};
+const FormFillEntry kRouterValueFillers[] = {
+    {"devicename"_p, FillDeviceName}, {"deviceaddress"_p, FillDeviceAddress}, {nullptr, FillRouterValue}};
+const FormFillEntry kRouterNameFillers[] = {{nullptr, FillRouterName}};
+constexpr SInt32 kRouterFillerCount = 3;
+
+void TrimBoth(unsigned char* text) {
+    UString::RemovePrecedingWhiteSpace(text);
+    UString::RemoveTrailingWhiteSpace(text);
+}
+
+void StripQuotes(unsigned char* text) {
+    if (text[0] > 0 && text[1] == '"') {
+        memmove(text + 1, text + 2, size_t(text[0] - 1));
+        --text[0];
+    }
+    if (text[0] > 0 && text[text[0]] == '"') --text[0];
+}
+
+Boolean StartsWithDigit(const unsigned char* text) { return text[0] > 0 && text[1] >= '0' && text[1] <= '9'; }
+
+// Both texts without their surrounding quotes, compared exactly.
+Boolean EqualStrings(const unsigned char* a, const unsigned char* b) {
+    Str255 left, right;
+    UString::CopyPString(a, left);
+    UString::CopyPString(b, right);
+    StripQuotes(left);
+    StripQuotes(right);
+    return left[0] == right[0] && memcmp(left + 1, right + 1, left[0]) == 0;
+}
+
+Boolean RegExpMatch(const unsigned char* text, const unsigned char* pattern) {
+    Str255 subject, expression;
+    UString::CopyPString(text, subject);
+    UString::CopyPString(pattern, expression);
+    StripQuotes(subject);
+    StripQuotes(expression);
+    RGrep grep(expression, TRUE);
+    return grep.FindMatch(subject + 1, subject[0], 0);
+}
+
+// The next line of text from *pos (ending at a CR or LF, which is passed
+// over), cut at max bytes; the rest of a longer line is skipped.
+Boolean NextLine(const char* text, SInt32 size, SInt32* pos, SInt32 max, const char** line, SInt32* len) {
+    if (*pos >= size) return FALSE;
+    SInt32 end = *pos;
+    while (end < size && text[end] != '\r' && text[end] != '\n') ++end;
+    *line = text + *pos;
+    *len = std::min(end - *pos, max);
+    *pos = end < size ? end + 1 : end;
+    return TRUE;
+}
+
+}  // namespace
+
+namespace {
+
+void FillRouterValue(CStream* stream, const unsigned char* name, void* data, const unsigned char*) {
+    auto* context = static_cast<FillContext*>(data);
+    if (!context->neutral) {
+        context->query->PrintRouterValue(context->router, name, stream);
+        return;
+    }
+    CHandleStream* text = CHandleStream::OpenOutputStream(nullptr, 256);
+    try {
+        context->query->PrintRouterValue(context->router, name, text);
+    } catch (...) {
+        CObject::ForgetCObject(&text);
+        throw;
+    }
+    Handle h = text->GetStreamHandle();
+    Str255 value;
+    UString::CopyFromVoidPtr(*h, std::min<SInt32>(XGetHandleSize(h), 255), value);
+    CObject::ForgetCObject(&text);
+    PutNeutral(stream, value);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Construction
 
 void CSNMPRouterQuery::ISNMPRouterQuery() {
-    itsVariables = nullptr;
-    itsOutput = nullptr;
+    itsItems.clear();
     itsFlags = 0;
+    itsThresholds.clear();
+    itsOutput = nullptr;
+    // 16 bits: after 65535 loads in one run the numbers come round again.
+    itsID = cID++;
 }
 
 void CSNMPRouterQuery::Dispose() {
-    XForgetHandle(&itsVariables);
     XForgetHandle(&itsOutput);
+    for (CSNMPRouterQueryItem* item : itsItems) item->Dispose();
+    itsItems.clear();
+    itsThresholds.clear();
     CObject::Dispose();
+}
+
+void CSNMPRouterQuery::LogFileMessage(const char* format, const unsigned char* text) {
+    if (gInternetDispatcher == nullptr) return;
+    if (text)
+        gInternetDispatcher->CustomLogPrintf("dbug"_p, format, CProbeType::GetProbeFileName(), text);
+    else
+        gInternetDispatcher->CustomLogPrintf("dbug"_p, format, CProbeType::GetProbeFileName());
+}
+
+Boolean CSNMPRouterQuery::IsCommentLine(const unsigned char* line, SInt32 len) {
+    XAssertText(line, "linePtr");
+    XAssertText(len >= 0, "lineLen >= 0");
+    for (SInt32 i = 0; i < len; ++i) {
+        const unsigned char c = line[i];
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
+        return c == '#' || c == '-';
+    }
+    return TRUE;
 }
 
 void CSNMPRouterQuery::LoadRouterQuery(Handle dataH) {
     XAssertText(dataH, "dataH");
-    Handle copy = XNewHandle(dataH);
-    XThrowIfNULL(copy);
-    XForgetHandle(&itsVariables);
-    itsVariables = copy;
+    const SInt32 size = XGetHandleSize(dataH);
+    const std::string text(*dataH, size_t(size));
+    SInt32 pos = 0;
+    const char* line = nullptr;
+    SInt32 len = 0;
+    while (NextLine(text.data(), size, &pos, kMaxLine, &line, &len)) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(line);
+        if (IsCommentLine(bytes, len)) continue;
+        if (GetItemCount() >= kMaxItems) {
+            // A request holds at most 50 bindings, sysUpTime among them.
+            Str255 shown;
+            UString::CopyFromVoidPtr(line, std::min<SInt32>(len, 255), shown);
+            UString::ConvertToTabDelimited(shown);
+            LogFileMessage("%#s: More than 49 variables: \"%#s\" and the lines after it are ignored", shown);
+            break;
+        }
+        CSNMPRouterQueryItem* item = New<CSNMPRouterQueryItem>(&CSNMPRouterQueryItem::ISNMPRouterQueryItem);
+        if (!item->ParseRouterQueryLine(bytes, len)) {
+            item->Dispose();
+            continue;
+        }
+        itsItems.push_back(item);
+        item->SetID(itsID, UInt32(itsItems.size()));
+    }
 }
 
-// Thresholds are compiled with the custom queries themselves; the list is
-// freed as the caller expects.
 void CSNMPRouterQuery::SetRouterQueryThreshold(Handle dataH) {
     XAssertText(dataH, "dataH");
-    XDisposeHandle(dataH);
+    SKForgetHandle keeper(dataH);
+    const SInt32 count = CTCPStringMap::GetNumItemsInHandle(dataH);
+    for (SInt32 n = 1; n <= count; ++n) {
+        Str255 keyword, expression;
+        if (!CTCPStringMap::FindNthItemInHandle(dataH, n, keyword, expression)) break;
+        UString::RemoveWhiteSpace(keyword);
+        const unsigned char kind = UString::EqualsCaseInsens(keyword, "ALARM"_p)     ? 'A'
+                                   : UString::EqualsCaseInsens(keyword, "WARNING"_p) ? 'W'
+                                                                                     : 'O';
+        Threshold threshold;
+        if (!ParseThreshold(kind, expression, &threshold)) continue;
+        if (GetThresholdCount() >= kMaxThresholds) {
+            // Reasons travel as 1000 + n in a 16-bit code.
+            LogFileMessage("%#s: More than 999 thresholds: \"%#s\" and the lines after it are ignored", expression);
+            break;
+        }
+        itsThresholds.push_back(threshold);
+    }
 }
 
 void CSNMPRouterQuery::SetRouterQueryOutput(Handle dataH) {
     XAssertText(dataH, "dataH");
-    XAssertText(itsOutput == nullptr, "itsOutput == NULL");
+    if (itsOutput != nullptr) {
+        LogFileMessage("%#s: A second <snmp-device-display> section is ignored", nullptr);
+        XDisposeHandle(dataH);
+        return;
+    }
     itsOutput = dataH;
 }
 
@@ -44,4 +260,261 @@ void CSNMPRouterQuery::SetRouterQueryProperties(Handle dataH) {
         itsFlags |= kGetRequest;
     if (CTCPStringMap::FindInHandle(dataH, "nomib2"_p, value) && UString::EqualsCaseInsens(value, "true"_p))
         itsFlags |= kNoMIB2;
+}
+
+// ---------------------------------------------------------------------------
+// Thresholds
+
+unsigned char CSNMPRouterQuery::LookupOperator(const unsigned char* op) {
+    static const struct {
+        const char* text;
+        unsigned char code;
+    } kOperators[] = {{">", '0'},  {"<", '1'},  {">=", '2'}, {"<=", '3'}, {"=", '4'},
+                      {"==", '4'}, {"<>", '5'}, {"!=", '5'}, {"=~", '6'}, {"!~", '7'}};
+    for (const auto& row : kOperators)
+        if (op[0] == strlen(row.text) && memcmp(op + 1, row.text, op[0]) == 0) return row.code;
+    return 0;
+}
+
+Boolean CSNMPRouterQuery::ParseThreshold(unsigned char kind, const unsigned char* expr, Threshold* out) {
+    RGrep parts(kThresholdPattern, FALSE);
+    if (!parts.FindMatchInStr(expr, 1)) return FALSE;
+    Str255 left, op, rest, right, reason;
+    parts.GetMemoryString(1, left);
+    parts.GetMemoryString(2, op);
+    parts.GetMemoryString(3, rest);
+    Boolean split = FALSE;
+    Str255 start;
+    UString::CopyPString(rest, start);
+    UString::RemovePrecedingWhiteSpace(start);
+    if (start[0] > 0 && start[1] == '"') {
+        RGrep quoted(kQuotedRightPattern, FALSE);
+        split = quoted.FindMatchInStr(rest, 1) && quoted.GetMemoryString(1, right) && quoted.GetMemoryString(2, reason);
+    } else {
+        RGrep bare(kBareRightPattern, FALSE);
+        if (bare.FindMatchInStr(rest, 1) && bare.GetMemoryString(1, right) && bare.GetMemoryString(2, reason)) {
+            Str255 trimmed;
+            UString::CopyPString(right, trimmed);
+            TrimBoth(trimmed);
+            split = trimmed[0] > 0;
+        }
+    }
+    if (!split) {
+        UString::CopyPString(rest, right);
+        ReplaceVariableNames(expr, reason);
+        UString::RemovePrecedingWhiteSpace(reason);
+    }
+    TrimBoth(left);
+    TrimBoth(right);
+    if (left[0] == 0 || right[0] == 0) return FALSE;
+    out->test[0] = 2;
+    out->test[1] = kind;
+    out->test[2] = LookupOperator(op);
+    UString::ConcatPStrings(out->test, left);
+    UString::ConcatPChar(out->test, ',');
+    UString::ConcatPStrings(out->test, right);
+    UString::CopyPString(reason, out->reason);
+    return TRUE;
+}
+
+void CSNMPRouterQuery::GetThreshold(SInt32 n, unsigned char* test, unsigned char* reason) const {
+    const Threshold& t = itsThresholds[size_t(n - 1)];
+    UString::CopyPString(t.test, test);
+    UString::CopyPString(t.reason, reason);
+}
+
+SInt32 CSNMPRouterQuery::CheckRouterThresholdLevel(CRouter* router, SInt16* reason) {
+    for (size_t n = 0; n < itsThresholds.size(); ++n) {
+        const unsigned char kind = itsThresholds[n].test[1];
+        if (kind == 'O' || !TestOneThreshold(router, itsThresholds[n].test)) continue;
+        *reason = SInt16(n + 1);
+        return kind == 'A' ? 2 : 1;
+    }
+    return 0;
+}
+
+void CSNMPRouterQuery::GetRouterThresholdReason(SInt16 reason, CRouter* router, unsigned char* out) {
+    // A reason from a threshold list since reloaded may lie past its end.
+    if (reason <= 0 || reason > GetThresholdCount()) return;
+    FillInVariables(router, itsThresholds[size_t(reason - 1)].reason, out);
+}
+
+Boolean CSNMPRouterQuery::TestOneThreshold(CRouter* router, const unsigned char* test) {
+    XAssertText(test, "threshStr");
+    XAssertText(test[0] > 2, "threshStr[0] > 2");
+    // The operands are the comma-separated tokens after the two codes.
+    Str255 left, right;
+    left[0] = right[0] = 0;
+    SInt32 i = 3;
+    while (i <= test[0] && test[i] != ',') UString::ConcatPChar(left, char(test[i++]));
+    ++i;
+    while (i <= test[0] && test[i] != ',') UString::ConcatPChar(right, char(test[i++]));
+    Str255 leftText, rightText;
+    const SInt32 a = Calculate(router, left, leftText);
+    const SInt32 b = Calculate(router, right, rightText);
+    switch (test[2]) {
+        case '0': return a > b;
+        case '1': return a < b;
+        case '2': return a >= b;
+        case '3': return a <= b;
+        case '4':
+        case '5': {
+            const Boolean equal = StartsWithDigit(leftText) && StartsWithDigit(rightText)
+                                      ? a == b
+                                      : EqualStrings(leftText, rightText);
+            return test[2] == '4' ? equal : !equal;
+        }
+        case '6': return RegExpMatch(leftText, rightText);
+        case '7': return !RegExpMatch(leftText, rightText);
+        default: return FALSE;
+    }
+}
+
+SInt32 CSNMPRouterQuery::Calculate(CRouter* router, const unsigned char* expr, unsigned char* out) {
+    XAssertText(router, "router");
+    XAssertText(out, "outStr");
+    FillContext context{this, router, FALSE};
+    FormFillStr(expr, out, kRouterValueFillers, kRouterFillerCount, &context, nullptr);
+    TrimBoth(out);
+    if (out[0] >= 2 && out[1] == '0' && (out[2] == 'x' || out[2] == 'X')) {
+        Str255 digits;
+        UString::CopyFromVoidPtr(out + 3, out[0] - 2, digits);
+        return SInt32(UString::ParseHexNumber(digits));
+    }
+    if (StartsWithDigit(out)) return UString::ParseNumber(out);
+    return -1;
+}
+
+void CSNMPRouterQuery::ReplaceVariableNames(const unsigned char* text, unsigned char* out) {
+    FillContext context{this, nullptr, FALSE};
+    FormFillStr(text, out, kRouterNameFillers, 1, &context, nullptr);
+}
+
+void CSNMPRouterQuery::FillInVariables(CRouter* router, const unsigned char* text, unsigned char* out) {
+    FillContext context{this, router, TRUE};
+    FormFillStr(text, out, kRouterValueFillers, kRouterFillerCount, &context, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Request and reply
+
+SInt32 CSNMPRouterQuery::BuildRouterRequest(unsigned char* buf, SInt32* len, SInt32 requestID, CRouter* router,
+                                            SInt32 version) {
+    XAssertText(buf, "data");
+    XAssertText(router, "router");
+    const Boolean mib2 = (itsFlags & kNoMIB2) == 0;
+    if (itsFlags & kGetRequest) {
+        USNMPWriter::BeginGetRequest(requestID, version);
+        if (mib2) USNMPWriter::AddVariable(kSysUpTime, 0);
+        for (CSNMPRouterQueryItem* item : itsItems) item->SNMPWriterAddVariableGet(router);
+    } else {
+        USNMPWriter::BeginGetNextRequest(requestID, version);
+        if (mib2) USNMPWriter::AddVariable(kSysUpTime);
+        for (CSNMPRouterQueryItem* item : itsItems) item->SNMPWriterAddVariableGetNext(router);
+    }
+    return USNMPWriter::EncodePacket(buf, len);
+}
+
+Boolean CSNMPRouterQuery::ParseRouterResponse(CRouter* router) {
+    const Boolean mib2 = (itsFlags & kNoMIB2) == 0;
+    if ((itsFlags & kGetRequest) && USNMPReader::GetErrorStatus() == kNoSuchName) {
+        router->DebugMessage();
+        gDebug->Printf("CSNMPRouterQuery::ParseRouterResponse -- No Such Name at index: %d\r",
+                       USNMPReader::GetErrorIndex());
+        return FALSE;
+    }
+    if (USNMPReader::GetVariableCount() != GetItemCount() + (mib2 ? 1 : 0)) {
+        router->DebugMessage();
+        gDebug->Printf("CSNMPRouterQuery::ParseRouterResponse -- Wrong number of variables in response\r");
+        USNMPReader::DumpPacketData();
+        return FALSE;
+    }
+    UInt32 timeBase = router->GetSysUpTime();
+    SInt32 first = 1;
+    if (mib2) {
+        if (USNMPReader::GetVariableType(1) != kASN_TimeTicks || !USNMPReader::GetVariableName(1).Isa(kSysUpTime)) {
+            router->DebugMessage();
+            gDebug->Printf("CSNMPRouterQuery::ParseRouterResponse -- First variable is not sysUpTime.\r");
+            USNMPReader::DumpPacketData();
+            return FALSE;
+        }
+        timeBase = UInt32(USNMPReader::GetPacket()->NthVar(1)->GetIntegerVal());
+        first = 2;
+    }
+    for (SInt32 n = 0; n < GetItemCount(); ++n) {
+        CSNMPRouterQueryItem* item = itsItems[size_t(n)];
+        XAssertText(item, "item");
+        item->SNMPReaderParseVariable(router, first + n, timeBase);
+    }
+    return FALSE;
+}
+
+// ---------------------------------------------------------------------------
+// Display and charts
+
+void CSNMPRouterQuery::PrintRouterInfo(CRouter* router, CStream* stream) {
+    XAssertText(router, "router");
+    if (itsOutput == nullptr) return;
+    FillContext context{this, router, FALSE};
+    FormFill(itsOutput, stream, kRouterInfoFillers, kRouterFillerCount, &context, nullptr);
+}
+
+void CSNMPRouterQuery::PrintRouterVariable(CRouter* router, const unsigned char* name, CStream* stream) {
+    if (CSNMPRouterQueryItem* item = FindQueryItem(name))
+        item->PrintVariable(router, stream);
+    else
+        router->PrintTCPProbeParam(name, stream);
+}
+
+void CSNMPRouterQuery::PrintRouterValue(CRouter* router, const unsigned char* name, CStream* stream) {
+    if (CSNMPRouterQueryItem* item = FindQueryItem(name))
+        item->PrintValue(router, stream);
+    else
+        router->PrintTCPProbeParam(name, stream);
+}
+
+CSNMPRouterQueryItem* CSNMPRouterQuery::FindQueryItem(const unsigned char* name) const {
+    for (CSNMPRouterQueryItem* item : itsItems)
+        if (item->EqualsName(name)) return item;
+    return nullptr;
+}
+
+CSNMPRouterQueryItem* CSNMPRouterQuery::FindQueryItem(UInt32 id) const {
+    for (CSNMPRouterQueryItem* item : itsItems)
+        if (item->EqualsID(id)) return item;
+    return nullptr;
+}
+
+namespace {
+
+// Item number of a chart code "cNNN"; 0 for any other code.
+UInt32 ChartItem(OSType code) {
+    const char c[4] = {char(code >> 24), char(code >> 16), char(code >> 8), char(code)};
+    if (c[0] != 'c') return 0;
+    UInt32 n = 0;
+    for (SInt32 i = 1; i < 4; ++i) {
+        if (c[i] < '0' || c[i] > '9') return 0;
+        n = n * 10 + UInt32(c[i] - '0');
+    }
+    return n;
+}
+
+}  // namespace
+
+void CSNMPRouterQuery::GetRouterDataTitle(OSType code, CRouter* router, unsigned char* out) {
+    const UInt32 n = ChartItem(code);
+    CSNMPRouterQueryItem* item = n ? FindQueryItem(n) : nullptr;
+    if (item == nullptr) {
+        UString::CopyPString("NOT-FOUND"_p, out);
+        return;
+    }
+    Str255 title;
+    item->GetDataTitle(router, title);
+    FillInVariables(router, title, out);
+}
+
+Boolean CSNMPRouterQuery::GetRouterDataValue(OSType code, CRouter* router, SInt32* value, XDateTime* when) {
+    const UInt32 n = ChartItem(code);
+    CSNMPRouterQueryItem* item = n ? FindQueryItem(n) : nullptr;
+    return item != nullptr && item->GetDataValue(router, value, when);
 }

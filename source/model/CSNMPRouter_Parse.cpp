@@ -28,6 +28,8 @@
 #include "CNetwork.h"
 #include "CRepeaterInfo.h"
 #include "CSNMPRouter.h"
+
+#include "CSNMPRouterQuery.h"
 #include "CUPSPowerNetInfo.h"
 #include "MacRomanLiteral.h"
 #include "SKNetworkID.h"
@@ -116,6 +118,9 @@ Boolean CSNMPRouter::ParseCurrentOp(SInt32 errStatus, SInt32) {
         case QUERY_ciscoWirelessStats: more = ParseCiscoWirelessStats(); break;
         case QUERY_ciscoWirelessStationTable: more = ParseCiscoWirelessStationTable(); break;
         case QUERY_ciscoWirelessStationInfo: more = ParseCiscoWirelessStationInfo(); break;
+        case QUERY_customDevice:
+            if (CSNMPRouterQuery* custom = GetProbeTypeID().GetSNMPRouterQuery()) more = custom->ParseRouterResponse(this);
+            break;
         default: break;
     }
     Str255 name;

@@ -42,7 +42,10 @@ Boolean CTCPProbeInfo::GetTCPParam(const unsigned char* name, unsigned char* val
 }
 
 void CTCPProbeInfo::SetTCPParam(const unsigned char* name, const unsigned char* value) {
-    if (itsData) CTCPStringMap::AddToHandle(itsData, name, value);
+    // A device without parameters yet gets its list here: the value set
+    // must not be lost (custom SNMP devices keep their learned types so).
+    if (!itsData) MakeEmptyTCPData();
+    CTCPStringMap::AddToHandle(itsData, name, value);
 }
 
 void CTCPProbeInfo::GetTCPReason(unsigned char* out) const { UString::CopyFromStringHandle(itsReason, out); }

@@ -46,7 +46,7 @@ public:
     // The value and true when the list holds name; false (value empty)
     // without one.
     Boolean GetTCPParam(const unsigned char* name, unsigned char* value) const;
-    // Adds or replaces the pair when there is a list.
+    // Adds or replaces the pair; a record without a list gets one.
     void SetTCPParam(const unsigned char* name, const unsigned char* value);
     void GetTCPReason(unsigned char* out) const;
     void SetTCPReason(const unsigned char* reason);

@@ -174,7 +174,7 @@ TEST_F(CProbeTypeTest, DefinitionCases) {
          {"fixture.txt: Can't match \"what is this\""}},
         {"custom-snmp without variables", Header("type=\"custom-snmp\"\n"), false, nullptr,
          {"fixture.txt: Probe definition does not contain a valid <snmp-device-variables> section."}},
-        {"custom-snmp without display", Header("type=\"custom-snmp\"\n") + "<snmp-device-variables>x</snmp-device-variables>",
+        {"custom-snmp without display", Header("type=\"custom-snmp\"\n") + "<snmp-device-variables>x, 1.3.6.1.2.1.1.5.0, STRING</snmp-device-variables>",
          false, nullptr, {"fixture.txt: Probe definition does not contain a valid <snmp-device-display> section."}},
         {"CR line ends and a tag with text on its own line", "<header>probe_name=\"cr\"\rhuman_name=\"CR\"\r</header>\r",
          true, [](CProbeType* t) { EXPECT_EQ(P(t->GetName()), ".cr"); }, {}},

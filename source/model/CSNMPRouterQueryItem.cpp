@@ -1,0 +1,427 @@
+#include "CSNMPRouterQueryItem.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "CCounter64Cache.h"
+#include "CCounterCache.h"
+#include "CInternetDispatcher.h"
+#include "CNodeAddr.h"
+#include "CProbeType.h"
+#include "CRouter.h"
+#include "CStream.h"
+#include "CStringCache.h"
+#include "FormFill.h"
+#include "MacRomanLiteral.h"
+#include "RBERBuf.h"
+#include "RGrep.h"
+#include "RRatePerSec.h"
+#include "USNMPReader.h"
+#include "USNMPWriter.h"
+#include "UString.h"
+#include "UTQMLText.h"
+#include "XDateTime.h"
+#include "XPlatform.h"
+
+namespace {
+
+const char* const kValueTypeStrings[] = {"DEFAULT", "TOTAL-VALUE", "PER-SECOND",  "PER-MINUTE", "STRING",
+                                         "INTEGER", "HEXADECIMAL", "HEXNUMBER", "NOSUCHNAME"};
+constexpr SInt32 kValueTypeCount = SInt32(sizeof(kValueTypeStrings) / sizeof(kValueTypeStrings[0]));
+
+const char kLegendPattern[] = ",\\s*\"([^\"]+)\"";
+const char kLinePattern[] = "^\\s*([A-Z0-9_.-]+)\\s*,\\s*([^,\\r\\n\\t]+)\\s*,\\s*([A-Z0-9_-]+)";
+
+// A device's probe parameter for each ${name} of an identifier text.
+void RouterParamFill(CStream* stream, const unsigned char* name, void* data, const unsigned char*) {
+    static_cast<CRouter*>(data)->PrintTCPProbeParam(name, stream);
+}
+const FormFillEntry kRouterParamFillers[] = {{nullptr, RouterParamFill}};
+
+void TypeParamName(UInt32 id, unsigned char* out) { UString::Printf(out, "_!TYPE%lu", id); }
+
+// The identifier text, or empty when it does not parse (probe files and
+// parameters are outside input: too long or malformed texts).
+void ParseOIDText(const unsigned char* text, RSNMPObjectID* oid) {
+    try {
+        oid->SetValue(text);
+    } catch (const RBERError&) {
+        oid->RmvAllSubids();
+    }
+}
+
+// The binding's type when the agent really has the object: an SNMPv2
+// exception is as good as a missing name.
+Boolean IsException(UInt8 type) {
+    return type == kASN_NoSuchObject || type == kASN_NoSuchInstance || type == kASN_EndOfMibView;
+}
+
+}  // namespace
+
+void CSNMPRouterQueryItem::ISNMPRouterQueryItem() {
+    itsID = 0;
+    itsOID.RmvAllSubids();
+    itsOIDText.clear();
+    itsType = kSNMPTypeTotalValue;
+    itsName[0] = 0;
+    itsDescription.clear();
+    itsWalk = FALSE;
+}
+
+// ---------------------------------------------------------------------------
+// The variables line
+
+Boolean CSNMPRouterQueryItem::ParseRouterQueryLine(const unsigned char* line, SInt32 len) {
+    RGrep legend(kLegendPattern, FALSE);
+    if (legend.FindMatch(line, len, 0)) {
+        Str255 text;
+        if (legend.GetMemoryString(1, text)) itsDescription.assign(reinterpret_cast<const char*>(text + 1), text[0]);
+    }
+    RGrep variable(kLinePattern, FALSE);
+    if (!variable.FindMatch(line, len, 0)) {
+        if (gInternetDispatcher) {
+            Str255 text;
+            UString::CopyFromVoidPtr(line, std::min<SInt32>(len, 255), text);
+            UString::ConvertToTabDelimited(text);
+            gInternetDispatcher->CustomLogPrintf("dbug"_p, "%#s: Can't match \"%#s\"", CProbeType::GetProbeFileName(),
+                                                 text);
+        }
+        return FALSE;
+    }
+    Str255 name, oid, type;
+    variable.GetMemoryString(1, name);
+    variable.GetMemoryString(2, oid);
+    variable.GetMemoryString(3, type);
+    if (name[0] > kMaxNameLength) name[0] = kMaxNameLength;
+    memcpy(itsName, name, size_t(name[0]) + 1);
+    UString::RemoveWhiteSpace(oid);
+    ParseObjectID(oid);
+    itsType = LookupValueType(type);
+    return TRUE;
+}
+
+void CSNMPRouterQueryItem::ParseObjectID(const unsigned char* text) {
+    Str255 copy;
+    UString::CopyPString(text, copy);
+    if (copy[0] > 0 && copy[copy[0]] == '+') {
+        itsWalk = TRUE;
+        --copy[0];
+    }
+    const std::string body(reinterpret_cast<const char*>(copy + 1), copy[0]);
+    if (body.find("${") != std::string::npos) {
+        itsOIDText = body;
+        itsOID.RmvAllSubids();
+    } else {
+        XAssertText(itsOIDText.empty(), "itsOIDText == NULL");
+        ParseOIDText(copy, &itsOID);
+    }
+}
+
+void CSNMPRouterQueryItem::SetupOID(CRouter* router) {
+    XAssertText(router, "router");
+    if (itsOIDText.empty()) return;
+    Str255 text, filled;
+    UString::CopyFromVoidPtr(itsOIDText.data(), SInt32(std::min<size_t>(itsOIDText.size(), 255)), text);
+    FormFillStr(text, filled, kRouterParamFillers, 1, router, nullptr);
+    ParseOIDText(filled, &itsOID);
+}
+
+// ---------------------------------------------------------------------------
+// Request and reply
+
+SInt32 CSNMPRouterQueryItem::SNMPWriterAddVariableGet(CRouter* router) {
+    SetupOID(router);
+    return USNMPWriter::AddVariable(itsOID);
+}
+
+SInt32 CSNMPRouterQueryItem::SNMPWriterAddVariableGetNext(CRouter* router) {
+    SetupOID(router);
+    if (itsWalk || itsOID.IsEmpty()) return USNMPWriter::AddVariable(itsOID);
+    // The object just before this one: the agent's next object is then
+    // the one asked for, when it exists.
+    RSNMPObjectID before(itsOID);
+    const UInt32 last = before.GetLastSubid();
+    before.RmvSubid();
+    if (last >= 2) before.AddSubid(last - 1);
+    return USNMPWriter::AddVariable(before);
+}
+
+void CSNMPRouterQueryItem::ReportUnexpectedOID(CRouter* router, SInt32 index) const {
+    Str255 address, expected, received;
+    router->GetAddressStr(address);
+    itsOID.GetValueAsPString(expected);
+    USNMPReader::GetVariableName(index).GetValueAsPString(received);
+    router->DebugMessage();
+    gDebug->Printf(" OID Error: GetNextRequest from %#s expected %#s; got %#s\r", address, expected, received);
+}
+
+Boolean CSNMPRouterQueryItem::SNMPReaderParseVariable(CRouter* router, SInt32 index, UInt32 timeBase) {
+    SetupOID(router);
+    const UInt8 kind = USNMPReader::GetVariableType(index);
+    if (itsOID.IsEmpty() || !USNMPReader::VariableExists(index, itsOID) || IsException(kind)) {
+        ReportUnexpectedOID(router, index);
+        SetType(kSNMPTypeNoSuchName, router);
+        return FALSE;
+    }
+    const RSNMPVar* var = USNMPReader::GetPacket()->NthVar(index);
+    const Boolean learn = itsType == kSNMPTypeDefault;
+    const Boolean hex = itsType == kSNMPTypeHexadecimal || itsType == kSNMPTypeHexNumber;
+    SNMPValueType learned = itsType;
+    Str255 text;
+    switch (kind) {
+        case kASN_Counter:
+            GetCounterCache(router)->UpdateCounter(itsID, UInt32(var->GetIntegerVal()), timeBase);
+            if (learn) learned = kSNMPTypePerSecond;
+            break;
+        case kASN_Counter64:
+            GetCounter64Cache(router)->UpdateCounter64(itsID, var->GetCounter64Val(), timeBase);
+            if (learn) learned = kSNMPTypePerSecond;
+            break;
+        case kASN_Gauge:
+        case kASN_Integer:
+            GetCounterCache(router)->UpdateCounter(itsID, UInt32(var->GetIntegerVal()), timeBase);
+            if (learn)
+                learned = kind == kASN_Gauge ? kSNMPTypeTotalValue : kSNMPTypeInteger;
+            else if (hex)
+                learned = kSNMPTypeHexNumber;
+            break;
+        case kASN_OctetString:
+            UString::CopyFromVoidPtr(var->GetBytesPtr(), std::clamp<SInt32>(var->GetBytesLen(), 0, 255), text);
+            GetStringCache(router)->UpdateString(itsID, text);
+            if (learn) learned = text[0] > 0 && text[1] < 9 ? kSNMPTypeHexadecimal : kSNMPTypeString;
+            break;
+        case kASN_ObjectID:
+            var->GetOIDVal().GetValueAsPString(text);
+            GetStringCache(router)->UpdateString(itsID, text);
+            if (learn) learned = kSNMPTypeString;
+            break;
+        case kASN_IpAddress: {
+            const RIPv4Address& address = var->GetAddressVal();
+            CNodeAddr::IP2String(address.ToLong(), text);
+            GetStringCache(router)->UpdateString(itsID, text);
+            if (learn) learned = kSNMPTypeString;
+            break;
+        }
+        case kASN_TimeTicks:
+            gDebug->Printf("SNMPReaderParseVariable: Unrecognized SNMP type: (SNMP_TimeTicks)\r");
+            return FALSE;
+        default: gDebug->Printf("SNMPReaderParseVariable: Unrecognized SNMP type: %ld\r", SInt32(kind)); return FALSE;
+    }
+    // A declared type that once missed comes back with its value: an agent
+    // that lost an object for a moment must not leave it missing for good.
+    if (learned != GetType(router)) SetType(learned, router);
+    return TRUE;
+}
+
+// ---------------------------------------------------------------------------
+// Types
+
+SNMPValueType CSNMPRouterQueryItem::GetType(CRouter* router) const {
+    Str255 name, value;
+    TypeParamName(itsID, name);
+    if (router && router->GetTCPProbeParam(name, value)) return LookupValueType(value);
+    return itsType;
+}
+
+void CSNMPRouterQueryItem::SetType(SNMPValueType type, CRouter* router) const {
+    Str255 name, word;
+    TypeParamName(itsID, name);
+    LookupTypeString(type, word);
+    router->SetTCPProbeParam(name, word);
+}
+
+SNMPValueType CSNMPRouterQueryItem::LookupValueType(const unsigned char* word) {
+    Str255 trimmed;
+    UString::CopyPString(word, trimmed);
+    UString::RemoveWhiteSpace(trimmed);
+    for (SInt32 n = 0; n < kValueTypeCount; ++n) {
+        Str255 known;
+        UString::CtoPcopy(kValueTypeStrings[n], known);
+        if (UString::EqualsCaseInsens(trimmed, known)) return SNMPValueType(n);
+    }
+    return kSNMPTypeDefault;
+}
+
+void CSNMPRouterQueryItem::LookupTypeString(SInt32 type, unsigned char* out) {
+    out[0] = 0;
+    if (type >= 0 && type < kValueTypeCount) UString::CtoPcopy(kValueTypeStrings[type], out);
+}
+
+// ---------------------------------------------------------------------------
+// Stores
+
+CCounterCache* CSNMPRouterQueryItem::GetCounterCache(CRouter* router) {
+    if (auto* cache = dynamic_cast<CCounterCache*>(router->GetNetAttribute(CCounterCache::kKey))) return cache;
+    auto* cache = New<CCounterCache>(&CCounterCache::ICounterCache);
+    router->AddNetAttribute(cache);
+    return cache;
+}
+
+CCounter64Cache* CSNMPRouterQueryItem::GetCounter64Cache(CRouter* router) {
+    if (auto* cache = dynamic_cast<CCounter64Cache*>(router->GetNetAttribute(CCounter64Cache::kKey))) return cache;
+    auto* cache = New<CCounter64Cache>(&CCounter64Cache::ICounter64Cache);
+    router->AddNetAttribute(cache);
+    return cache;
+}
+
+CStringCache* CSNMPRouterQueryItem::GetStringCache(CRouter* router) {
+    if (auto* cache = dynamic_cast<CStringCache*>(router->GetNetAttribute(CStringCache::kKey))) return cache;
+    auto* cache = New<CStringCache>(&CStringCache::IStringCache);
+    router->AddNetAttribute(cache);
+    return cache;
+}
+
+UInt32 CSNMPRouterQueryItem::GetTotalValue(CRouter* router) const {
+    UInt32 value = 0;
+    GetCounterCache(router)->GetTotalValue(itsID, &value);
+    return value;
+}
+
+// The counter cache reads its keys ending in '0' as wildcards; item IDs
+// are numbers that may end in that byte, so the entry is read exactly.
+SInt32 CSNMPRouterQueryItem::GetRatePerSec(CRouter* router) const {
+    CounterCacheEntry entry;
+    RRatePerSec rate;
+    if (GetCounterCache(router)->GetEntry(itsID, &entry))
+        rate = RRatePerSec(entry.valueChange, double(entry.timeChange) / 100.0);
+    else
+        GetCounter64Cache(router)->GetRatePerSecond(itsID, &rate);
+    return SInt32(rate.GetValue());
+}
+
+SInt32 CSNMPRouterQueryItem::GetRatePerMin(CRouter* router) const {
+    CounterCacheEntry entry;
+    RRatePerMin rate;
+    if (GetCounterCache(router)->GetEntry(itsID, &entry))
+        rate = RRatePerMin(entry.valueChange, double(entry.timeChange) / 100.0);
+    return SInt32(rate.GetValue());
+}
+
+void CSNMPRouterQueryItem::GetStringValue(CRouter* router, unsigned char* out) const {
+    GetStringCache(router)->FetchString(itsID, out);
+}
+
+// ---------------------------------------------------------------------------
+// Printing
+
+void CSNMPRouterQueryItem::PrintVariable(CRouter* router, CStream* stream) const {
+    char code[8];
+    GetIDStr(code);
+    const SNMPValueType type = GetType(router);
+    Str255 text, prefix;
+    switch (type) {
+        case kSNMPTypeDefault: stream->Printf("[N/A]"); break;
+        case kSNMPTypeTotalValue: stream->Printf("≤2U#%s≥%lu≤P0≥"_mr, code, GetTotalValue(router)); break;
+        case kSNMPTypePerSecond:
+        case kSNMPTypePerMinute: {
+            UString::Printf(prefix, "≤2U#%s≥"_mr, code);
+            const UInt32 rate = UInt32(type == kSNMPTypePerSecond ? GetRatePerSec(router) : GetRatePerMin(router));
+            RRatePerSec::ValueToString(rate, text, prefix);
+            stream->Printf("%#s≤P0≥"_mr, text);
+            break;
+        }
+        case kSNMPTypeString:
+            if (!GetStringCache(router)->FetchString(itsID, text)) {
+                stream->Printf("<UNKNOWN>");
+                break;
+            }
+            // Agent text must not open style sections in the device's text.
+            UTQMLText::NeutralizeBrackets(text + 1, text[0]);
+            stream->Printf("%#s", text);
+            break;
+        case kSNMPTypeInteger: stream->Printf("≤2U#%s≥%ld≤P0≥"_mr, code, SInt32(GetTotalValue(router))); break;
+        case kSNMPTypeHexadecimal: {
+            Str255 bytes;
+            if (!GetStringCache(router)->FetchString(itsID, bytes)) {
+                stream->Printf("<UNKNOWN>");
+                break;
+            }
+            UString::PtrToHexString(bytes, text);
+            stream->Printf("%#s", text);
+            break;
+        }
+        case kSNMPTypeHexNumber: stream->Printf("≤2U#%s≥0x%lx≤P0≥"_mr, code, GetTotalValue(router)); break;
+        case kSNMPTypeNoSuchName: stream->Printf("[noSuchName]"); break;
+    }
+}
+
+void CSNMPRouterQueryItem::PrintValue(CRouter* router, CStream* stream) const {
+    const SNMPValueType type = GetType(router);
+    Str255 text;
+    switch (type) {
+        case kSNMPTypeTotalValue: stream->Printf("%lu", GetTotalValue(router)); break;
+        case kSNMPTypePerSecond:
+        case kSNMPTypePerMinute:
+            RRatePerSec::ValueToString(
+                UInt32(type == kSNMPTypePerSecond ? GetRatePerSec(router) : GetRatePerMin(router)), text, nullptr);
+            stream->Printf("%#s", text);
+            break;
+        case kSNMPTypeString:
+            if (GetStringCache(router)->FetchString(itsID, text))
+                stream->Printf("%#s", text);
+            else
+                stream->Printf("<UNKNOWN>");
+            break;
+        case kSNMPTypeInteger: stream->Printf("%ld", SInt32(GetTotalValue(router))); break;
+        case kSNMPTypeHexadecimal: {
+            Str255 bytes;
+            if (!GetStringCache(router)->FetchString(itsID, bytes)) {
+                stream->Printf("<UNKNOWN>");
+                break;
+            }
+            UString::PtrToHexString(bytes, text);
+            stream->Printf("%#s", text);
+            break;
+        }
+        case kSNMPTypeHexNumber: stream->Printf("0x%lx", GetTotalValue(router)); break;
+        default: stream->Printf("***UNKNOWN_TYPE_%ld***", SInt32(type)); break;
+    }
+}
+
+void CSNMPRouterQueryItem::GetDataTitle(CRouter* router, unsigned char* out) const {
+    if (!itsDescription.empty()) {
+        UString::CopyFromVoidPtr(itsDescription.data(), SInt32(std::min<size_t>(itsDescription.size(), 255)), out);
+        return;
+    }
+    Str255 nick;
+    router->GetNickName(nick);
+    UString::Printf(out, "%#s for %#s", itsName, nick);
+}
+
+Boolean CSNMPRouterQueryItem::GetDataValue(CRouter* router, SInt32* value, XDateTime* when) const {
+    switch (GetType(router)) {
+        case kSNMPTypeTotalValue:
+        case kSNMPTypeInteger:
+        case kSNMPTypeHexNumber: *value = SInt32(GetTotalValue(router)); break;
+        case kSNMPTypePerSecond:
+        case kSNMPTypePerMinute: {
+            const SInt32 rate = GetType(router) == kSNMPTypePerSecond ? GetRatePerSec(router) : GetRatePerMin(router);
+            if (UInt32(rate) == RRatePerSec::kNotAvailable) return FALSE;
+            *value = rate;
+            break;
+        }
+        default: return FALSE;
+    }
+    *when = XDateTime(XDateTime::kNow);
+    return TRUE;
+}
+
+// ---------------------------------------------------------------------------
+// Names
+
+Boolean CSNMPRouterQueryItem::EqualsName(const unsigned char* name) const {
+    return UString::EqualsCaseInsens(itsName, name);
+}
+
+void CSNMPRouterQueryItem::GetName(unsigned char* out) const { UString::CopyPString(itsName, out); }
+
+void CSNMPRouterQueryItem::GetVariableName(unsigned char* out) const { UString::Printf(out, "${%#s}", itsName); }
+
+void CSNMPRouterQueryItem::GetIDStr(char* out) const {
+    Str255 text;
+    UString::Printf(text, "c%3.3ld", SInt32(itsID % 1000));
+    const SInt32 n = std::min<SInt32>(text[0], 7);
+    memcpy(out, text + 1, size_t(n));
+    out[n] = 0;
+}
