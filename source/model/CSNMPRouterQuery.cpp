@@ -29,6 +29,7 @@ namespace {
 
 const RSNMPObjectID kSysUpTime("1.3.6.1.2.1.1.3");
 constexpr SInt32 kNoSuchName = 2;
+constexpr SInt32 kNothingToSend = -1;
 
 const char kThresholdPattern[] = "([^!<>=~]+)([!<>=~]+)\\s*(.+)";
 const char kQuotedRightPattern[] = "\\s*(\"[^\"]+\")\\s*\"([^\"]+)\"";
@@ -403,6 +404,8 @@ SInt32 CSNMPRouterQuery::BuildRouterRequest(unsigned char* buf, SInt32* len, SIn
     XAssertText(buf, "data");
     XAssertText(router, "router");
     const Boolean mib2 = (itsFlags & kNoMIB2) == 0;
+    // A message needs one binding at least.
+    if (!HasRequest()) return kNothingToSend;
     if (itsFlags & kGetRequest) {
         USNMPWriter::BeginGetRequest(requestID, version);
         if (mib2) USNMPWriter::AddVariable(kSysUpTime, 0);

@@ -67,9 +67,13 @@ public:
     // A query without a display template is unusable.
     Boolean CheckInvariant() const { return itsOutput != nullptr; }
 
+    // Whether there is anything to ask: a query without sysUpTime and
+    // without variables (none of its lines parsed) has nothing, and the
+    // poll script passes it by.
+    Boolean HasRequest() const { return !itsItems.empty() || (itsFlags & kNoMIB2) == 0; }
     // The request for every variable into buf (len: its room in, the
-    // message's length out); version 0 SNMPv1, 1 SNMPv2c. 0 or the
-    // encoder's code.
+    // message's length out); version 0 SNMPv1, 1 SNMPv2c. 0, -1 when
+    // there is nothing to ask, or the encoder's code.
     SInt32 BuildRouterRequest(unsigned char* buf, SInt32* len, SInt32 requestID, CRouter* router, SInt32 version);
     // Stores the shared packet's reply on the device; always false (one
     // reply a poll).

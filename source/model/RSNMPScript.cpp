@@ -6,6 +6,7 @@
 #include "CAirportInfo.h"
 #include "CListOfLinks.h"
 #include "CSNMPRouter.h"
+#include "CSNMPRouterQuery.h"
 #include "CUPSPowerNetInfo.h"
 #include "RProbeTypeID.h"
 #include "UString.h"
@@ -422,7 +423,8 @@ Boolean RSNMPScript::HandleAction(UInt32 action, CSNMPRouter* router) {
 
 Boolean RSNMPScript::HasCustomRouterQuery(CSNMPRouter* router) {
     XAssertText(router, "router");
-    return router->GetProbeTypeID().GetSNMPRouterQuery() != nullptr;
+    CSNMPRouterQuery* query = router->GetProbeTypeID().GetSNMPRouterQuery();
+    return query != nullptr && query->HasRequest();
 }
 
 Boolean RSNMPScript::HasAPCPowerNetUPS(CSNMPRouter* router) {

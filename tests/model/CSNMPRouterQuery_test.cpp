@@ -521,6 +521,15 @@ TEST_F(QueryTest, ProbeFilesCannotBreakTheLimits) {
     Reply(d, [&](snmptest::Answer& a) { a.Ticks(kUp, 1).Int("1.3.6.1.2.1.1.5.0", 1).Int("1.3.6.1.2.1.1.5.0", 1); });
     EXPECT_EQ(Show(d, "a"), "[noSuchName]");
     EXPECT_EQ(Show(d, "b"), "[noSuchName]");
+
+    // Without sysUpTime and without a variable that parsed there is
+    // nothing to ask: no empty message, and the poll script passes it by.
+    Load(Definition("no variable here\n", "", "nomib2=\"true\"\n"));
+    EXPECT_FALSE(itsQuery->HasRequest());
+    unsigned char buffer[100];
+    SInt32 length = sizeof buffer;
+    EXPECT_EQ(itsQuery->BuildRouterRequest(buffer, &length, 16, d, 0), -1);
+    EXPECT_FALSE(RSNMPScript::HasCustomRouterQuery(d));
 }
 
 }  // namespace
