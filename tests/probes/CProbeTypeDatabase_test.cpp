@@ -26,6 +26,7 @@
 #include "CPingRouter.h"
 #include "CPktTimer.h"
 #include "CProbeTypeDatabase.h"
+#include "CSNMPRouterQuery.h"
 #include "CTCPScriptHandle.h"
 #include "CTCPStringMap.h"
 #include "RProbeTypeID.h"
@@ -46,7 +47,7 @@ using tqtest::P;
 std::string Name(const unsigned char* p) { return P(p); }
 
 // The shipped built-in definitions, and how many of them are invisible.
-constexpr SInt16 kShipped = 37;
+constexpr SInt16 kShipped = 42;
 constexpr size_t kShippedInvisible = 6;
 
 std::string Code(OSType code) {
@@ -182,6 +183,42 @@ TEST_F(ProbeDatabaseTest, FirstStartWritesAndLoadsTheShippedDefinitionsOnce) {
         EXPECT_EQ(P(refer), row.referTo);
         EXPECT_EQ(t->GetType(), kProbeBuiltIn);
         EXPECT_GT(XGetHandleSize(t->GetDescription()), 10);
+    }
+    // The custom SNMP definitions: the same header values, and a query
+    // whose every variable and threshold line was taken (the load wrote no
+    // "dbug" line, above) with its display.
+    struct CustomRow {
+        Row header;
+        SInt32 variables;
+        SInt32 thresholds;
+        UInt32 queryFlags;
+    };
+    const std::map<std::string, CustomRow> custom = {
+        {"snmp.basic", {{"SNMP - Basic OID", 0x1, "IP,AT", 161, 0, "SNMP", "", ""}, 6, 3, 0}},
+        {"snmp.cisco", {{"SNMP - Cisco", 0x10000, "IP,AT", 161, 0, "SNMP", "", ""}, 6, 3, 0}},
+        {"snmp.tcpcheck", {{"SNMP - TCP Check", 0x9, "IP,AT", 161, 0, "SNMP", "", ""}, 8, 2, 0}},
+        {"snmpv2c.basic", {{"SNMP - Basic OID (v2c)", 0x10000, "IP,AT", 161, 0, "SNMP", "2", ""}, 6, 3, 0}},
+        {"snmpv2c.cisco", {{"SNMP - Cisco (v2c)", 0x10001, "IP,AT", 161, 0, "SNMP", "2", ""}, 6, 3, 0}},
+    };
+    for (const auto& [probe, row] : custom) {
+        CProbeType* t = itsDatabase->FindByName(tqtest::MakeP("com.quillbay." + probe).data(), FALSE);
+        ASSERT_NE(t, nullptr) << probe;
+        SCOPED_TRACE(probe);
+        EXPECT_EQ(t->GetType(), kProbeCustomSNMP);
+        EXPECT_EQ(P(t->GetHumanName()), row.header.human);
+        EXPECT_EQ(t->GetVersion(), row.header.version);
+        EXPECT_TRUE(t->IsAddressTypeLegal(kIPTransport));
+        EXPECT_TRUE(t->IsAddressTypeLegal(kAppleTalkTransport));
+        EXPECT_EQ(t->GetPortNumber(), row.header.port);
+        EXPECT_EQ(Code(t->GetEquivClass()), row.header.eqClass);
+        EXPECT_EQ(t->IsSnmpV2c(), row.header.flags[0] == '2');
+        EXPECT_TRUE(t->IsVisible());
+        CSNMPRouterQuery* query = t->GetSNMPRouterQuery();
+        ASSERT_NE(query, nullptr);
+        EXPECT_EQ(query->GetItemCount(), row.variables);
+        EXPECT_EQ(query->GetThresholdCount(), row.thresholds);
+        EXPECT_EQ(query->GetFlags(), row.queryFlags);
+        EXPECT_NE(query->GetOutput(), nullptr);
     }
     // The TCP scripts: human name, port, old script code (protocol 8), and
     // refer-to (those are invisible). Each has a program, and those that
