@@ -6,13 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include "CCounterCache.h"
 #include "CPingTimeInfo.h"
+#include "CSNMPRouterQuery.h"
+#include "CSNMPRouterQueryItem.h"
 #include "CStripChartDataFile.h"
 #include "CStripChartDataList.h"
 #include "support/ChartPoints.h"
 #include "support/MapFixture.h"
 #include "support/SettingsFolder.h"
 #include "support/TestMapDoc.h"
+#include "SKForgetObject.h"
+#include "XMemory.h"
 
 namespace {
 
@@ -118,6 +123,35 @@ TEST_F(DeviceChartTest, TitlesAndDecimalPlaces) {
     EXPECT_EQ(itsDevice->GetChartDataList()->FindDataSet(FourCC("UpMF"))->GetDataCount(), 0);
     EXPECT_EQ(itsDevice->GetChartDataList()->FindDataSet(FourCC("c123"))->GetDataCount(), 0);
     EXPECT_EQ(itsDevice->GetChartDataList()->FindDataSet(FourCC("Aval"))->GetDataCount(), 2);
+}
+
+TEST_F(DeviceChartTest, CustomSeriesChartTheirVariableWithEachUpdate) {
+    SKForgetObject<CSNMPRouterQuery> query(New<CSNMPRouterQuery>(&CSNMPRouterQuery::ISNMPRouterQuery));
+    const std::string variables = "load, 1.3.6.1.4.1.99999.1.0, TOTAL-VALUE, \"Load of ${devicename}\"\n"
+                                  "rate, 1.3.6.1.4.1.99999.2.0, PER-SECOND\n";
+    Handle text = XNewHandle(variables.data(), SInt32(variables.size()));
+    query->LoadRouterQuery(text);
+    XDisposeHandle(text);
+    itsProbes->itsQueries[kPing] = query.Get();
+    CCounterCache* cache = CSNMPRouterQueryItem::GetCounterCache(itsDevice);
+    const UInt32 load = query->GetItem(1)->GetID(), rate = query->GetItem(2)->GetID();
+    cache->UpdateCounter(load, 42, 100);
+    cache->UpdateCounter(rate, 1000, 100);
+    CRouterChartData* loadSet = Make(FourCC("c001"));
+    CRouterChartData* rateSet = Make(FourCC("c002"));
+    Str255 title;
+    loadSet->GetDefaultDataTitle(title);
+    EXPECT_EQ(P(title), "Load of router1");
+    rateSet->GetDefaultDataTitle(title);
+    EXPECT_EQ(P(title), "rate for router1");
+
+    cache->UpdateCounter(load, 43, 600);
+    cache->UpdateCounter(rate, 3000, 600);
+    itsDevice->BroadcastChange(CRouter::kRouterUpdate, nullptr);
+    // A rate has no point before a second reading.
+    EXPECT_EQ(ChartValues(loadSet), (std::vector<SInt32>{42, 43}));
+    EXPECT_EQ(ChartValues(rateSet), std::vector<SInt32>{400});
+    itsProbes->itsQueries.erase(kPing);
 }
 
 }  // namespace
