@@ -19,7 +19,7 @@ TQ_PACKAGES=(
   python3-pysnmp4-mibs
   openssl curl
   slapd cvs
-  python3-aiosmtpd
+  python3-aiosmtpd libnet-snpp-perl
   python3-pil libcairo2-dev
   dovecot-imapd dovecot-pop3d nginx-light wrk
 )

@@ -24,7 +24,9 @@
 #include <string>
 
 #include "CMailServer.h"
+#include "CModemPageServer.h"
 #include "CNotifyUserList.h"
+#include "CSNPPPageServer.h"
 #include "CSoundDatabase.h"
 #include "CWebServer.h"
 #include "CEventLogFileList.h"
@@ -372,6 +374,8 @@ int realmain(int argc, char** argv) {
     CMachineStatistics::InstallInServerCore();
     CNotifyUserList::InstallInServerCore();
     CMailServer::InstallInServerCore();
+    CSNPPPageServer::InstallInServerCore();
+    CModemPageServer::InstallInServerCore();
     CSoundDatabase::InstallInServerCore();
     CWebServer::InstallInServerCore();
 

@@ -1,5 +1,7 @@
 #include "CPagerNotifier.h"
 
+#include "CModemPageServer.h"
+#include "CSNPPPageServer.h"
 #include "CStream.h"
 #include "RXMLParser.h"
 #include "UString.h"
@@ -46,4 +48,65 @@ void CPagerNotifier::SaveXML(CStream* stream) {
     stream->Printf("'><message>");
     WriteElementText(stream, itsMessage);
     stream->Printf("</message></%s>", itsElement);
+}
+
+// ---------------------------------------------------------------------------
+// SNPP
+
+SInt16 CNetworkPagerNotifier::Notify(const unsigned char*, CUserMessage* message) {
+    Handle text = FillTemplate(GetMessage(), message);
+    Str255 id;
+    GetPagerID(id);
+    SInt16 result = -1;
+    if (gSNPPServer != nullptr) result = gSNPPServer->SendPage(id, *text, XGetHandleSize(text));
+    XDisposeHandle(text);
+    return result;
+}
+
+Boolean CNetworkPagerNotifier::HasPageServer() const {
+    Str255 id;
+    GetPagerID(id);
+    for (SInt32 i = 1; i < id[0]; ++i)
+        if (id[i] == '@') return TRUE;
+    return FALSE;
+}
+
+// ---------------------------------------------------------------------------
+// Modem
+
+SInt16 CModemPagerNotifier::Notify(const unsigned char*, CUserMessage* message) {
+    Handle text = FillTemplate(GetMessage(), message);
+    Str255 id;
+    GetPagerID(id);
+    SInt16 result = -1;
+    if (gModemPageServer != nullptr)
+        result = gModemPageServer->SendPage(id, *text, XGetHandleSize(text), message == nullptr);
+    XDisposeHandle(text);
+    return result;
+}
+
+Boolean CModemPagerNotifier::GetServiceName(unsigned char* name) const {
+    name[0] = 0;
+    Str255 id;
+    GetPagerID(id);
+    return gModemPageServer != nullptr && gModemPageServer->LookupServiceName(id, name);
+}
+
+Boolean CModemPagerNotifier::IsConfigured(unsigned char* message) const {
+    message[0] = 0;
+    Str255 id;
+    GetPagerID(id);
+    return gModemPageServer != nullptr && gModemPageServer->ValidatePagerID(id, message);
+}
+
+SInt32 CModemPagerNotifier::GetPagerUserCount() {
+    return gModemPageServer ? gModemPageServer->GetPageUserCount() : 0;
+}
+
+Handle CModemPagerNotifier::GetPagerUserNames() {
+    std::string names;
+    if (gModemPageServer)
+        for (const unsigned char* id : gModemPageServer->GetPageUserIDs())
+            names += std::string(reinterpret_cast<const char*>(id + 1), id[0]) + "\r";
+    return XNewHandle(names.data(), SInt32(names.size()));
 }

@@ -4,8 +4,9 @@
 //
 // XML: "<element idattr='...'><message>" the template as element text
 // "</message></element>", with the element and attribute names of the
-// method. The channels are not built yet: a delivery fills the template
-// (placeholder texts when message is NULL) and answers -1.
+// method. The base delivery fills the template (placeholder texts when
+// message is NULL) and answers -1: the SNPP and modem methods hand the
+// text to their services instead.
 #pragma once
 
 #include "CUserNotifier.h"
@@ -14,7 +15,7 @@ class CPagerNotifier : public CUserNotifier {
 public:
     void Dispose() override;
     SInt16 Notify(const unsigned char* userName, CUserMessage* message) override;
-    SInt16 CustomNotify(const unsigned char* userName, const void* text, SInt32 length);
+    virtual SInt16 CustomNotify(const unsigned char* userName, const void* text, SInt32 length);
     void SaveXML(CStream* stream) override;
     Boolean LoadXML(RXMLAttrList* attrs);
     // The id and the template.
@@ -39,24 +40,39 @@ private:
     Handle itsMessage = nullptr;
 };
 
-// "snpppager" (6): the pager id "pager@host[:port]".
+// "snpppager" (6): the pager id "pager@host[:port]"; a delivery is a page
+// through gSNPPServer. Free text is not paged (CustomNotify answers 0).
 class CNetworkPagerNotifier : public CPagerNotifier {
 public:
     void INetworkPagerNotifier() { IPagerNotifier("snpppager", "pagerid", 255); }
     void GetPagerID(unsigned char* out) const { GetID(out); }
     void SetPagerID(const unsigned char* id) { SetID(id); }
+    SInt16 Notify(const unsigned char* userName, CUserMessage* message) override;
+    SInt16 CustomNotify(const unsigned char*, const void*, SInt32) override { return 0; }
+    // The pager id holds "@" and at least one character after it.
+    Boolean HasPageServer() const;
 
 protected:
     ~CNetworkPagerNotifier() override = default;
 };
 
 // "modempager" (7): the subscriber of the modem paging settings, at most
-// 63 bytes.
+// 63 bytes; a delivery is a page through gModemPageServer (a test
+// notification in debug mode). Free text is not sent (-1).
 class CModemPagerNotifier : public CPagerNotifier {
 public:
     void IModemPagerNotifier() { IPagerNotifier("modempager", "pagerid", 63); }
     void GetPagerID(unsigned char* out) const { GetID(out); }
     void SetPagerID(const unsigned char* id) { SetID(id); }
+    SInt16 Notify(const unsigned char* userName, CUserMessage* message) override;
+    // The subscriber's service name; false when there is none.
+    Boolean GetServiceName(unsigned char* name) const;
+    // True when a page for the subscriber can be dialled; else message
+    // says what is missing.
+    Boolean IsConfigured(unsigned char* message) const;
+    static SInt32 GetPagerUserCount();
+    // Each subscriber's user id followed by CR, in list order.
+    static Handle GetPagerUserNames();
 
 protected:
     ~CModemPagerNotifier() override = default;

@@ -13,19 +13,39 @@
 
 namespace {
 
-TEST(XSocketDaemonForms, SerialPortNamesArePaths) {
-    char* path = XSocketSerial::GetDevicePathFromName(nullptr, "/dev/ttyS0"_p);
-    ASSERT_NE(path, nullptr);
-    EXPECT_STREQ(path, "/dev/ttyS0");
-    free(path);
-    EXPECT_ASSERTION(XSocketSerial::GetDevicePathFromName(nullptr, ""_p), "name[0] > 0");
+TEST(XSocketDaemonForms, SerialPortIDsArePathsAndThePortsAreTheKernels) {
+    struct Case {
+        const char* id;
+        const char* path;  // NULL: refused
+    } cases[] = {
+        {"/dev/ttyS0", "/dev/ttyS0"}, {"ttyUSB1", "/dev/ttyUSB1"}, {"/tmp/x/../y", "/tmp/x/../y"},
+        {"", nullptr},           {"..", nullptr},            {".", nullptr},
+        {"tty/../../etc/passwd", nullptr},
+    };
+    for (const Case& c : cases) {
+        char* path = XSocketSerial::GetDevicePathFromName(nullptr, tqtest::MakeP(c.id).data());
+        if (c.path == nullptr) {
+            EXPECT_EQ(path, nullptr) << c.id;
+        } else {
+            ASSERT_NE(path, nullptr) << c.id;
+            EXPECT_STREQ(path, c.path);
+        }
+        free(path);
+    }
 
+    // The serial ports with a device behind them, as the shell sees them.
+    std::string expected = tqtest::RunOracle(
+        "for d in /sys/class/tty/ttyS* /sys/class/tty/ttyUSB* /sys/class/tty/ttyACM*; do "
+        "[ -e \"$d/device\" ] && echo /dev/${d##*/}; done | LC_ALL=C sort");
     CArray* devices = XSocketSerial::EnumDevices();
-    ASSERT_EQ(devices->GetNumItems(), 1);
-    Str255 name;
-    devices->GetArrayItem(name, 1);
-    EXPECT_EQ(tqtest::P(name), "Unsupported?");
+    std::string listed;
+    for (SInt32 i = 1; i <= devices->GetNumItems(); ++i) {
+        Str255 name;
+        devices->GetArrayItem(name, i);
+        listed += tqtest::P(name) + "\n";
+    }
     CObject::ForgetCObject(&devices);
+    EXPECT_EQ(listed, expected);
 }
 
 TEST(XSocketDaemonForms, HelperPathIsTheConfiguredOneElseTheInstalledOne) {
