@@ -24,12 +24,6 @@ const char* const kUnknownPager = "unknown or unreliable";
 constexpr char kSTX = 0x02, kETX = 0x03, kEOT = 0x04, kACK = 0x06, kNAK = 0x15, kESC = 0x1B, kRS = 0x1E,
                kUS = 0x1F, kCR = 0x0D;
 
-std::string PString(const unsigned char* text) { return std::string(reinterpret_cast<const char*>(text + 1), text[0]); }
-
-void ToP(const std::string& text, unsigned char* out) {
-    UString::CopyFromVoidPtr(text.data(), SInt32(std::min<size_t>(text.size(), 255)), out);
-}
-
 std::string Seq(std::initializer_list<char> bytes) { return std::string(bytes); }
 
 }  // namespace
@@ -106,7 +100,7 @@ SInt16 CModemPageConnection::EnqueueMessage(const unsigned char* pagerNumber, co
     Element* e = new (std::nothrow) Element;
     if (e == nullptr) return kErrMemFull;
     try {
-        e->pager = PString(pagerNumber);
+        e->pager = UString::PToStd(pagerNumber);
         e->text = TranslateTAPText(text, length);
     } catch (const std::bad_alloc&) {
         delete e;
@@ -138,7 +132,7 @@ Boolean CModemPageConnection::PostControl(const char* control) {
 void CModemPageConnection::EnqueueControl(const char* control) {
     if (!PostControl(control)) {
         Str255 p;
-        ToP(control, p);
+        UString::StdToP(control, p);
         if (gInternetDispatcher)
             gInternetDispatcher->CustomLogPrintf(
                 "ERR!"_p, "Modem Page Server Failure: Too many pages queued. Page not sent for pager number %#s.", p);
@@ -208,7 +202,7 @@ void CModemPageConnection::Poll() {
             if (gDebug) gDebug->PrintPtr(r->text.data(), SInt32(r->text.size()));
         } else if (gInternetDispatcher) {
             Str255 pager;
-            ToP(r->text, pager);
+            UString::StdToP(r->text, pager);
             gInternetDispatcher->CustomLogPrintf("ERR!"_p, ReportFormat(r->code), pager, SInt32(r->code));
         }
         delete r;
@@ -304,7 +298,7 @@ void CModemPageConnection::Pass(XSocketSerial* port) {
                 itsCallState = kOnHook;
             } else {
                 port->HangUp();
-                std::string tel = PString(number);
+                std::string tel = UString::PToStd(number);
                 switch (result) {
                     case kReportBusy: Debug("Could not send page: " + tel + " busy.\r"); break;
                     case kReportNoCarrier: Debug("Could not send page: no carrier on " + tel + ".\r"); break;
@@ -351,7 +345,7 @@ Boolean CModemPageConnection::StartTAPSession(XSocketSerial* port) {
         Debug("CModemPageConnection::StartTAPSession: Did not receive ID=.\r");
         return FALSE;
     }
-    const std::string password = PString(itsActive.password);
+    const std::string password = UString::PToStd(itsActive.password);
     const std::string logOn = Seq({kESC}) + "PG1" + password + Seq({kCR});
     const std::string shown = password.empty() ? "<1B>PG1<0D>" : "<1B>PG1****<0D>";
     for (SInt32 sends = 1;; ++sends) {

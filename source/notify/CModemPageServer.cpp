@@ -15,6 +15,7 @@
 #include "UTQGlobals.h"
 #include "XMemory.h"
 #include "XSocketSerial.h"
+#include "XWaitSet.h"
 
 CModemPageServer* gModemPageServer = nullptr;
 
@@ -32,7 +33,7 @@ class RModemPageContentHandler : public RXMLParser::ContentHandler {
 public:
     explicit RModemPageContentHandler(CModemPageServer* server) : itsServer(server) {}
     void StartElement(const unsigned char* name, RXMLAttrList* attrs) override {
-        std::string n(reinterpret_cast<const char*>(name + 1), name[0]);
+        std::string n = UString::PToStd(name);
         itsDepth++;
         if (itsDepth == 1) {
             itsInSettings = n == "modempagesettings";
@@ -50,7 +51,7 @@ public:
             UInt32 id = 0;
             const unsigned char* idText = attrs->GetAttrValue("id"_p);
             if (idText && idText[0] > 0) {
-                std::string s(reinterpret_cast<const char*>(idText + 1), idText[0]);
+                std::string s = UString::PToStd(idText);
                 id = UInt32(strtoul(s.c_str(), nullptr, 10));
             }
             // A stored id that is 0 or taken gets a fresh one too.
@@ -357,6 +358,11 @@ void CModemPageServer::InstallInServerCore() {
     };
     steps.poll = [] {
         if (gModemPageServer) gModemPageServer->Poll();
+    };
+    // Only a worker's reports make work; without connections the loop
+    // sleeps on.
+    steps.addWaits = [](XWaitSet& wait) {
+        if (gModemPageServer && gModemPageServer->GetConnectionCount() > 0) wait.WakeSoon();
     };
     steps.dispose = [] { CObject::ForgetCObject(&gModemPageServer); };
     UTQGlobals::InstallSubsystem(UTQGlobals::kModemPageServer, steps);

@@ -20,7 +20,7 @@ void CopyCut(const unsigned char* text, unsigned char* out, SInt32 max) { UStrin
 Boolean ReadUnsigned(RXMLAttrList* attrs, const unsigned char* name, UInt32* value) {
     const unsigned char* text = attrs->GetAttrValue(name);
     if (text == nullptr || text[0] == 0) return FALSE;
-    std::string s(reinterpret_cast<const char*>(text + 1), text[0]);
+    std::string s = UString::PToStd(text);
     char* end = nullptr;
     errno = 0;
     unsigned long long v = strtoull(s.c_str(), &end, 10);
@@ -70,7 +70,7 @@ void CModemPageService::SetFlowControl(UInt8 flow) {
 const char* CModemPageService::LookupParity(UInt8 code) { return cParityTable[code <= kParitySpace ? code : 0]; }
 
 UInt8 CModemPageService::LookupParity(const unsigned char* name, Boolean* known) {
-    std::string n(reinterpret_cast<const char*>(name + 1), name[0]);
+    std::string n = UString::PToStd(name);
     for (UInt8 code = 0; code <= kParitySpace; ++code)
         if (UString::EqualsCaseInsensC(n.c_str(), cParityTable[code])) {
             if (known) *known = TRUE;

@@ -107,6 +107,6 @@ Handle CModemPagerNotifier::GetPagerUserNames() {
     std::string names;
     if (gModemPageServer)
         for (const unsigned char* id : gModemPageServer->GetPageUserIDs())
-            names += std::string(reinterpret_cast<const char*>(id + 1), id[0]) + "\r";
+            names += UString::PToStd(id) + "\r";
     return XNewHandle(names.data(), SInt32(names.size()));
 }

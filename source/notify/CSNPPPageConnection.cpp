@@ -9,12 +9,6 @@
 
 namespace {
 
-std::string PString(const unsigned char* text) { return std::string(reinterpret_cast<const char*>(text + 1), text[0]); }
-
-void ToP(const std::string& text, unsigned char* out) {
-    UString::CopyFromVoidPtr(text.data(), SInt32(std::min<size_t>(text.size(), 255)), out);
-}
-
 Boolean Tracing() { return (gDebugFlags & CSNPPPageConnection::kDebugTraceSNPP) != 0; }
 
 }  // namespace
@@ -103,7 +97,7 @@ SInt16 CSNPPPageConnection::EnqueueMessage(const unsigned char* pager, const voi
     }
     try {
         CMailQueue::Message page;
-        page.recipients.push_back(PString(pager));
+        page.recipients.push_back(UString::PToStd(pager));
         page.data = CreateMesgData(text, text ? length : 0);
         itsQueue->AddMessage(std::move(page));
     } catch (const std::bad_alloc&) {
@@ -184,7 +178,7 @@ void CSNPPPageConnection::NotifyReceivedLine(char* line) {
 
 void CSNPPPageConnection::UnexpectedReply(const char* step, SInt32 code) {
     Str255 pager;
-    ToP(itsCurrentPager, pager);
+    UString::StdToP(itsCurrentPager, pager);
     GetPageServer()->OtherFailure(this, pager, step, code);
 }
 
@@ -209,8 +203,8 @@ void CSNPPPageConnection::WriteSNPPCommand(const std::string& command, const std
     std::string line = argument.empty() ? command : command + " " + argument;
     if (Tracing()) {
         Str255 c, a;
-        ToP(command, c);
-        ToP(argument, a);
+        UString::StdToP(command, c);
+        UString::StdToP(argument, a);
         if (argument.empty())
             gDebug->Printf("Send: %#s\r", c);
         else

@@ -31,7 +31,7 @@ CStreamConnection* CSNPPPageServer::AllocStreamConnection() { return new (std::n
 
 Boolean CSNPPPageServer::ParsePagerID(const unsigned char* pagerID, unsigned char* pager, unsigned char* host,
                                       UInt16* port) {
-    std::string all(reinterpret_cast<const char*>(pagerID + 1), pagerID[0]);
+    std::string all = UString::PToStd(pagerID);
     size_t at = all.rfind('@');
     if (at == std::string::npos) {
         gDebug->Printf("SendPage: Bad format for pagerID: %#s\r", pagerID);

@@ -16,6 +16,8 @@
 // ASCII letters only (bytes 0x80-0xFF compare exactly).
 #pragma once
 
+#include <string>
+
 #include "UPrintf.h"
 #include "UScanf.h"
 #include "XTypes.h"
@@ -34,6 +36,14 @@ public:
     static void CtoPcopy(const char* srcC, unsigned char* destP);
     static void CtoPcopy(const char* srcC, SInt32 len, unsigned char* destP);
     static void CopyFromVoidPtr(const void* src, SInt32 len, unsigned char* destP);
+    // Between a length-prefixed string and a std::string; the copy into
+    // the length-prefixed form keeps its first 255 bytes.
+    static std::string PToStd(const unsigned char* srcP) {
+        return std::string(reinterpret_cast<const char*>(srcP + 1), srcP[0]);
+    }
+    static void StdToP(const std::string& src, unsigned char* destP) {
+        CopyFromVoidPtr(src.data(), SInt32(src.size() < 255 ? src.size() : 255), destP);
+    }
     // Text only: no length byte and no terminator.
     static void CopyToVoidPtr(const unsigned char* srcP, void* dest, SInt32 maxlen);
     // In place; each returns the same buffer seen in its new form.

@@ -19,8 +19,6 @@
 
 namespace {
 
-std::string PString(const unsigned char* text) { return std::string(reinterpret_cast<const char*>(text + 1), text[0]); }
-
 speed_t SpeedOf(UInt32 baud) {
     switch (baud) {
         case 50: return B50;
@@ -69,7 +67,7 @@ void XSocketSerial::DebugPrintf(const char* format, const Args&... args) {
     if (!itsDebug) return;
     Str255 text;
     UString::Printf(text, format, args...);
-    DebugMessage(PString(text));
+    DebugMessage(UString::PToStd(text));
 }
 
 std::string XSocketSerial::Printable(const void* bytes, SInt32 length) {
@@ -121,7 +119,7 @@ CArray* XSocketSerial::EnumDevices() {
 }
 
 char* XSocketSerial::GetDevicePathFromName(XSocketSerial*, const unsigned char* name) {
-    std::string id = PString(name);
+    std::string id = UString::PToStd(name);
     std::string path;
     if (!id.empty() && id[0] == '/')
         path = id;
@@ -143,7 +141,7 @@ void XSocketSerial::SetParameters(UInt32 baud, UInt8 dataBits, UInt8 parity, UIn
     itsStopBits = stopBits;
     itsFlowControl = flowControl;
     itsDebug = debug;
-    itsModemInit = PString(modemInit);
+    itsModemInit = UString::PToStd(modemInit);
     itsDevicePath.clear();
     if (char* path = GetDevicePathFromName(this, deviceID)) {
         itsDevicePath = path;
@@ -352,7 +350,7 @@ SInt16 XSocketSerial::Dial(const unsigned char* telephoneNumber) {
         if (!Expect("OK", 30))
             DebugMessage("XSocketSerial::Dial: No OK returned from configuring the modem. We'll just go on.\r");
     }
-    if (!Write("ATDT" + PString(telephoneNumber) + "\r")) {
+    if (!Write("ATDT" + UString::PToStd(telephoneNumber) + "\r")) {
         DebugMessage("XSocketSerial::Dial: Error dialing the number.\r");
         return kDialFailed;
     }
