@@ -7,10 +7,12 @@
 // router of its own for auto-discovery.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -85,12 +87,14 @@ protected:
         itsPrefs.reset();
     }
     // snmpd on port 161 of every address inside the namespace `ns` (the
-    // first one when empty), named `name`.
-    std::unique_ptr<PeerProcess> Agent(const std::string& ns = "", const std::string& name = "tq-ns-agent") {
+    // first one when empty), named `name`, of the layers `services` (72:
+    // internet and applications, a router's).
+    std::unique_ptr<PeerProcess> Agent(const std::string& ns = "", const std::string& name = "tq-ns-agent",
+                                       int services = 72) {
         const std::string tag = ns.empty() ? "a" : ns;
         const std::string conf = "agentAddress udp:161\n"
                                  "rocommunity tq-peer\n"
-                                 "sysservices 72\n"
+                                 "sysservices " + std::to_string(services) + "\n"
                                  "sysname " + name + "\n"
                                  "syscontact ops@example.org\n"
                                  "syslocation rack 9\n";
@@ -102,7 +106,7 @@ protected:
         EXPECT_TRUE(agent->WaitForUdpPort(161)) << agent->Output();
         return agent;
     }
-    void StartAgent() { itsSnmpd = Agent(); }
+    void StartAgent(int services = 72) { itsSnmpd = Agent("", "tq-ns-agent", services); }
     CSNMPRouter* AddDevice(SInt32 probe) {
         auto* d = AddKind<CSNMPRouter>(itsNs->InsideAddress(), probe);
         if (d) d->SetCommunity("tq-peer"_p);
@@ -129,6 +133,17 @@ protected:
         for (std::string line; std::getline(lines, line);)
             if (!line.empty()) values.insert(line);
         return values;
+    }
+    // The rows under `column` as index (the last sub-identifier) and value.
+    std::map<SInt32, std::string> Column(const std::string& column) {
+        std::map<SInt32, std::string> rows;
+        for (const std::string& line : Walk(column, "-Oq")) {
+            const size_t space = line.find(' ');
+            const size_t dot = line.rfind('.', space);
+            if (space == std::string::npos || dot == std::string::npos) continue;
+            rows[std::stoi(line.substr(dot + 1, space - dot - 1))] = line.substr(space + 1);
+        }
+        return rows;
     }
     // The device has read its interfaces and counted one burst of
     // counters: every polled link has a sample.
@@ -218,6 +233,15 @@ TEST_F(SNMPRouterPeer, V1AndV2cDevicesReadTheirAgentsTablesAndCountTraffic) {
     for (const std::string& a : Walk("1.3.6.1.2.1.4.20.1.1"))
         if (a.rfind("127.", 0) != 0) expected.insert(a);
     ASSERT_EQ(expected, (std::set<std::string>{itsNs->InsideAddress(), second})) << "the veth's addresses";
+    // Each address under its mask as the agent gives it, "network/bits".
+    std::set<std::string> expectedNetworks;
+    for (const std::string& a : expected) {
+        const std::set<std::string> mask = Walk("1.3.6.1.2.1.4.20.1.3." + a);
+        ASSERT_EQ(mask.size(), 1u) << a;
+        const UInt32 bits = ntohl(inet_addr(mask.begin()->c_str()));
+        expectedNetworks.insert(tqtest::Dotted(ntohl(inet_addr(a.c_str())) & bits) + "/" +
+                                std::to_string(__builtin_popcount(bits)));
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.probe);
         CSNMPRouter* d = c.device;
@@ -236,6 +260,14 @@ TEST_F(SNMPRouterPeer, V1AndV2cDevicesReadTheirAgentsTablesAndCountTraffic) {
             ASSERT_TRUE(addr->SpecifyAddress(tqtest::MakeP(a).data(), &error));
             EXPECT_NE(veth->FindLinkAddress(addr), nullptr) << a;
         }
+        // Its network is named by each address under the agent's mask.
+        ASSERT_NE(veth->GetNetwork(), nullptr);
+        std::set<std::string> networks;
+        for (SInt32 n = 1; n <= veth->GetNetwork()->NumNetworkID(); ++n) {
+            veth->GetNetwork()->GetNetworkID(n)->GetString(text);
+            networks.insert(P(text));
+        }
+        EXPECT_EQ(networks, expectedNetworks);
         EXPECT_EQ(Walk("1.3.6.1.2.1.2.2.1.5." + std::to_string(veth->GetID())), std::set<std::string>{"4294967295"});
         EXPECT_EQ(veth->GetReportedSpeed(), c.speed);
         EXPECT_EQ(veth->HasHighSpeedLink(), c.v2c);
@@ -339,6 +371,34 @@ TEST_F(SNMPRouterPeer, InterfaceStatesShowAfterTheNextBurstAndADeletedOneIsNotIn
         d->GetLinks()->NthLink(n)->GetIfDescr(text);
         EXPECT_EQ(P(text), itsNs->InsideInterface()) << "the veth's row came";
     }
+}
+
+// An agent of the data link layer alone (sysservices 2): the device
+// becomes a switch showing its unnumbered ports, a link for every
+// interface that is not administratively down, addresses or not.
+TEST_F(SNMPRouterPeer, ADataLinkAgentIsASwitchWithALinkForEachPortThatIsNotDown) {
+    ASSERT_EQ(itsNs->Run({"ip", "link", "add", "tqa", "type", "veth", "peer", "name", "tqb"}), 0);
+    ASSERT_EQ(itsNs->Run({"ip", "link", "set", "tqa", "up"}), 0);  // tqb stays down
+    StartAgent(2);
+    CSNMPRouter* d = AddDevice(kSNMPv2c);
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return Counted(d); }));
+    EXPECT_EQ(d->GetSysServices(), 2);
+    EXPECT_TRUE(d->IsBridge());
+    EXPECT_EQ(d->GetFunction(), 2);
+    EXPECT_TRUE(d->HasAttribute(CRouter::kAttrDisplayUnnumbered));
+
+    std::map<SInt32, std::string> descr = Column("1.3.6.1.2.1.2.2.1.2");
+    std::set<SInt32> up;
+    for (const auto& [index, admin] : Column("1.3.6.1.2.1.2.2.1.7"))
+        if (admin == "1") up.insert(index);
+    std::set<std::string> upNames;
+    for (SInt32 index : up) upNames.insert(descr[index]);
+    ASSERT_EQ(upNames, (std::set<std::string>{"\"lo\"", "\"" + itsNs->InsideInterface() + "\"", "\"tqa\""}))
+        << "the agent's ports that are up";
+    std::set<SInt32> links;
+    for (SInt32 n = 1; n <= d->GetNumLinks(); ++n) links.insert(d->GetLinks()->NthLink(n)->GetID());
+    EXPECT_EQ(links, up);
 }
 
 TEST_F(SNMPRouterPeer, AStoppedAgentRaisesTheTimeOutAndLeavesTheDeviceUpOnItsEchoReplies) {
