@@ -28,6 +28,7 @@
 #include "CNotifyUserList.h"
 #include "CSNPPPageServer.h"
 #include "CSoundDatabase.h"
+#include "CTarnServer.h"
 #include "CWebServer.h"
 #include "CEventLogFileList.h"
 #include "CLogFile.h"
@@ -378,6 +379,7 @@ int realmain(int argc, char** argv) {
     CModemPageServer::InstallInServerCore();
     CSoundDatabase::InstallInServerCore();
     CWebServer::InstallInServerCore();
+    CTarnServer::InstallInServerCore();
 
     // 13. The application object and the server core.
     try {

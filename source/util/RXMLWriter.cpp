@@ -54,6 +54,44 @@ void WriteEscaped(CStream* stream, const unsigned char* p, SInt32 len, Escape es
 
 const char kHexDigits[] = "0123456789ABCDEF";
 
+// The ASCII form of byte c into out (at least 9 bytes): its entity when
+// markup is escaped, "&#N;" above 0x7F; 0 when it passes unchanged.
+SInt32 ASCIIForm(unsigned char c, Boolean markup, char* out) {
+    if (c > 0x7F) {
+        UInt16 u = UString::MacRomanToUnicode(c);
+        char digits[8];
+        SInt32 n = 0;
+        do {
+            digits[n++] = char('0' + u % 10);
+            u = UInt16(u / 10);
+        } while (u != 0);
+        SInt32 len = 0;
+        out[len++] = '&';
+        out[len++] = '#';
+        while (n > 0) out[len++] = digits[--n];
+        out[len++] = ';';
+        return len;
+    }
+    const char* entity = markup ? PCDataEntity(c) : nullptr;
+    if (entity == nullptr) return 0;
+    SInt32 len = SInt32(strlen(entity));
+    memcpy(out, entity, size_t(len));
+    return len;
+}
+
+void WriteASCIIForm(CStream* stream, const unsigned char* p, SInt32 len, Boolean markup) {
+    SInt32 start = 0;
+    char repl[16];
+    for (SInt32 i = 0; i < len; ++i) {
+        SInt32 n = ASCIIForm(p[i], markup, repl);
+        if (n == 0) continue;
+        if (i > start) stream->Put(p + start, i - start);
+        stream->Put(repl, n);
+        start = i + 1;
+    }
+    if (len > start) stream->Put(p + start, len - start);
+}
+
 }  // namespace
 
 RXMLWriter::RXMLWriter(CStream* stream) : itsStream(stream) { XAssert(stream); }
@@ -77,6 +115,32 @@ void RXMLWriter::WriteElementValue(const void* bytes, SInt32 len) {
 void RXMLWriter::WriteElementValue(Handle h) {
     SKHandleLock lock(h);
     WriteElementValue(*h, XGetHandleSize(h));
+}
+
+void RXMLWriter::WriteASCII(const void* bytes, SInt32 len) {
+    WriteASCIIForm(itsStream, static_cast<const unsigned char*>(bytes), len, FALSE);
+}
+
+void RXMLWriter::WritePCDataASCII(const void* bytes, SInt32 len) {
+    WriteASCIIForm(itsStream, static_cast<const unsigned char*>(bytes), len, TRUE);
+}
+
+void RXMLWriter::EncodeStringASCII(unsigned char* strP) {
+    Str255 result;
+    result[0] = 0;
+    for (SInt32 i = 1; i <= strP[0]; ++i) {
+        char encoded[16];
+        SInt32 n = ASCIIForm(strP[i], TRUE, encoded);
+        if (n == 0) {
+            encoded[0] = char(strP[i]);
+            n = 1;
+        }
+        // A reference cut in two would leave a bare '&' in the document.
+        if (result[0] + n > 255) break;
+        memcpy(result + 1 + result[0], encoded, size_t(n));
+        result[0] = static_cast<unsigned char>(result[0] + n);
+    }
+    memcpy(strP, result, size_t(result[0]) + 1);
 }
 
 void RXMLWriter::WriteHexValue(const void* bytes, SInt32 len) {

@@ -53,6 +53,18 @@ public:
     // so it never ends in part of a reference.
     static void EncodeString(unsigned char* strP);
 
+    // The remote-access wire is pure ASCII, so any XML parser reads it as
+    // we do: every byte above 0x7F (Mac Roman) becomes "&#N;" with its
+    // Unicode code point. WriteASCII leaves markup as it is (text already
+    // escaped, or markup itself); WritePCDataASCII also escapes the five
+    // markup characters, as WritePCData does.
+    void WriteASCII(const void* bytes, SInt32 len);
+    void WritePCDataASCII(const void* bytes, SInt32 len);
+    // In place: a Mac Roman string becomes ASCII attribute text, markup
+    // characters and bytes above 0x7F as references; cut at 255 characters
+    // before a reference that no longer fits whole.
+    static void EncodeStringASCII(unsigned char* strP);
+
     // In place: the handle's text escaped as by WriteElementValue. Throws
     // -108 when memory runs out; the handle is then unchanged.
     static void EncodeElementValue(Handle h);

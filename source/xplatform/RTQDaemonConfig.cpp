@@ -345,7 +345,8 @@ void RTQDaemonConfig::ParseConfigLine(char* line, SInt32 lineNumber) {
                                 {"FontFolder", &RTQDaemonConfig::KeyFontFolder},
                                 {"ControlSocket", &RTQDaemonConfig::KeyControlSocket},
                                 {"PrivilegedPorts", &RTQDaemonConfig::KeyPrivilegedPorts},
-                                {"SoundCommand", &RTQDaemonConfig::KeySoundCommand}};
+                                {"SoundCommand", &RTQDaemonConfig::KeySoundCommand},
+                                {"LocalAdmin", &RTQDaemonConfig::KeyLocalAdmin}};
     for (const Key& key : kKeys) {
         if (strcasecmp(info.name, key.name) == 0) {
             (this->*key.handler)(info.value);
@@ -432,6 +433,8 @@ void RTQDaemonConfig::KeyFontFolder(const char* value) {
 void RTQDaemonConfig::KeySoundCommand(const char* value) {
     if (CheckAbsolutePath("SoundCommand", value)) SetSoundCommand(value);
 }
+
+void RTQDaemonConfig::KeyLocalAdmin(const char* value) { SetLocalAdmin(strcasecmp(value, "yes") == 0); }
 
 void RTQDaemonConfig::KeyControlSocket(const char* value) {
     if (!CheckAbsolutePath("ControlSocket", value)) return;

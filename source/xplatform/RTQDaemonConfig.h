@@ -13,7 +13,7 @@
 // Configuration file: one key and value a line, keys compared without
 // regard to case: PidFile, User, Group, SettingsFolder,
 // PrivilegedSocketTool, FontFolder, ControlSocket, PrivilegedPorts,
-// SoundCommand. A line
+// SoundCommand, LocalAdmin. A line
 // holds at most 499 characters besides its line feed; a longer one is
 // ignored whole, with its line number on standard error. Only the line
 // feed is removed, so a CR LF file leaves "\r" at the end of unquoted
@@ -123,6 +123,12 @@ public:
     // absolute path; "" when none: sounds are not played).
     const char* GetSoundCommand() const { return sound_command.GetCStr(); }
     void SetSoundCommand(const char* path) { SetPath(sound_command, path); }
+    // Key LocalAdmin "yes" (any case; anything else is no): a new settings
+    // folder gets the remote-access user "Admin" without a password for
+    // the address 127.0.0.1, which lets every local account administer the
+    // server. Off unless the file says so.
+    Boolean IsLocalAdmin() const { return local_admin; }
+    void SetLocalAdmin(Boolean on) { local_admin = on; }
     Boolean IsDebug() const { return debug_flag; }
     Boolean IsVersion() const { return version_flag; }
 
@@ -166,6 +172,7 @@ private:
     void KeySoundCommand(const char* value);
     void KeyControlSocket(const char* value);
     void KeyPrivilegedPorts(const char* value);
+    void KeyLocalAdmin(const char* value);
 
     uid_t run_as_user = 0;
     gid_t run_as_group = 0;
@@ -179,6 +186,7 @@ private:
     XString group_name;
     Boolean debug_flag = FALSE;
     Boolean version_flag = FALSE;
+    Boolean local_admin = FALSE;
     XString admin_address;
     XString sound_command{""};
     XString config_file;

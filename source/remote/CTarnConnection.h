@@ -1,0 +1,207 @@
+// One connection of the remote-access protocol: accepted by gTarnServer from
+// a client, or opened by it towards another server. Owned by the server,
+// which disposes it after it reported itself disconnected.
+//
+// Every received block goes to the connection's reader (RTarnXmlHandler).
+// The connection answers the commands about itself (version, log-in,
+// log-out, authenticate, quit, the property "version") and hands every
+// other command of a logged-in client to gTarnDispatcher; a client that is
+// not logged in gets 301 for a command and nothing for an edit. Replies and
+// updates go to the output in order; queued files follow as Base64 data
+// replies, each after the output queued before it, a block of at most 8190
+// bytes a write, so the ordinary output never holds file data.
+//
+// The wire is ASCII: every byte above 0x7F that goes out becomes a
+// character reference (RXMLWriter::WriteASCII). Texts handed to KRMessage
+// must already have their markup escaped (RXMLWriter::EncodeStringASCII).
+//
+// Bounds, each ending the connection with a goodbye "Protocol Error: ..."
+// or a plain close: a message of more than 1 MB (16 MB for file and
+// clipboard content); an eleventh parameter; pending output above 8 MB
+// (a client that does not read; the others are not held up). After
+// KU_Goodbye nothing more is written and the input is ignored.
+//
+// Identities: each connection has a serial number from a counter, never
+// reused in a run; listings and searches use it, never an address.
+//
+// Log-in: a challenge is the first 22 characters of the Base64 of an MD5
+// over a fixed text, a counter, both addresses, a random number from
+// getrandom() and the serial; it serves one attempt. The response is the
+// MD5 of "response:" + user + password + challenge in hexadecimal.
+//
+// Idle: after 7200 ticks without traffic an accepted client gets
+// KU_version, after another 7200 the goodbye "Connection idle for too
+// long." and the close.
+//
+// Broadcasts to its own dependents (not to the server): 8 data received and
+// 9 data sent (info: a ReceivedDataInfo), 10 accepted, 11 disconnected.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "CStreamConnection.h"
+#include "RTarnXmlHandler.h"
+
+class CTarnClientList;
+class CTarnEvent;
+class CStreamAccessList;
+
+enum TarnAuthLevel : SInt32 { kTarnAuthLevelNone = 0, kTarnAuthLevelBase = 1, kTarnAuthLevelSuper = 2 };
+
+class CTarnConnection : public CStreamConnection, public RTarnEventTarget {
+public:
+    enum : SInt32 { kTarnDataReceived = 8, kTarnDataSent = 9, kTarnAccepted = 10, kTarnDisconnected = 11 };
+    static constexpr UInt32 kIdleTicks = 7200;
+    static constexpr UInt32 kVersion04 = 4;
+    static constexpr UInt32 kVersion05 = 5;
+    static constexpr SInt32 kMaxMessage = 1 << 20;
+    static constexpr SInt32 kMaxFileMessage = 16 << 20;
+    static constexpr SInt32 kMaxPendingOutput = 8 << 20;
+    static constexpr SInt32 kDataBlock = 8190;
+    static constexpr SInt32 kChallengeLength = 22;
+
+    void IStreamConnection(CStreamServer* server) override;
+    void Dispose() override;
+
+    // RTarnEventTarget: a finished message, a parse error.
+    void DoTarnEvent(CTarnEvent* event) override;
+    void DoTarnError(const char* text) override;
+
+    // Replies. Each writes only while the output is open.
+    void KROkay(CTarnEvent* event);
+    void KROkayWithVersion(CTarnEvent* event);
+    void KROkayWithNewName(CTarnEvent* event, const unsigned char* name);
+    // 301 without text for a command; nothing for anything else.
+    void KRAuthRequired(CTarnEvent* event);
+    void KRUnknown(CTarnEvent* event);
+    void KRMessage(CTarnEvent* event, SInt32 code, const unsigned char* text);
+    void KRMessageC(CTarnEvent* event, SInt32 code, const char* text);
+    void KROpen(CTarnEvent* event, SInt32 code);
+    void KRClose();
+    // The reason is escaped here; the output closes behind it.
+    void KU_Goodbye(const char* reason);
+    // Accepted connections only.
+    void KU_Version();
+    // Bytes for the wire (high bytes become references); nothing once the
+    // output is closed.
+    void WriteTarn(const void* bytes, SInt32 len);
+    void WriteTarnC(const char* text);
+    Boolean IsOutputOpen() const { return itsOutputOpen; }
+
+    // Files sent as data replies, in order, after the output queued before
+    // each. The connection owns the path's file only in that it reads it.
+    void QueueDataSource(UInt32 id, const unsigned char* name, const std::string& path);
+    Boolean CanSetDataSource() const { return itsDataFd < 0; }
+
+    // The access decision for an object with its own list; see the log-in
+    // levels.
+    Boolean IsAccessPermitted(CStreamAccessList* list, Boolean* readWrite, unsigned char* userName);
+    void GetBaseUserName(unsigned char* name) const;
+    void SetBaseUserName(const unsigned char* name);
+    Boolean IsBaseUserName(const unsigned char* name) const;
+    void GetSuperUserName(unsigned char* name) const;
+    void SetSuperUserName(const unsigned char* name);
+    Boolean IsSuperUserName(const unsigned char* name) const;
+    Boolean GetAdminName(unsigned char* name) const;
+    void GetPrintableName(unsigned char* name, unsigned char* addressText);
+    void GetClientID(unsigned char* id) const;
+    void SetClientID(const unsigned char* id);
+    void TarnConnectionCloseAll();
+    // "127.0.0.1" for a client at 127.0.0.1, else this end's address.
+    void GetLocalhostText(unsigned char* text);
+    // The application and system versions, "/daemon", escaped.
+    static void GetServerVersion(unsigned char* text);
+
+    UInt32 GetProtocolVersion() const { return itsProtocolVersion; }
+    TarnAuthLevel GetAuthLevel() const { return itsAuthLevel; }
+    void SetAuthLevel(TarnAuthLevel level) { itsAuthLevel = level; }
+    UInt32 GetBytesSent() const { return itsBytesSent; }
+    UInt32 GetBytesReceived() const { return itsBytesReceived; }
+    UInt32 GetAcceptTime() const { return itsAcceptTime; }
+    Boolean IsAdminConnection() const { return itsAdmin; }
+    void SetAdminConnection(Boolean admin) { itsAdmin = admin; }
+    Boolean IsCompressionEnabled() const { return itsCompression; }
+    void SetCompressionEnabled(Boolean on) { itsCompression = on; }
+    Boolean IsIncomingConnection() const { return itsAcceptTime != 0; }
+    Boolean IsOutgoingConnection() const { return itsAcceptTime == 0; }
+    UInt32 GetSerial() const { return itsSerial; }
+    CTarnClientList* GetClientList() const { return itsClientList; }
+    // The challenge last sent (empty once used).
+    void GetChallenge(unsigned char* text) const;
+
+    // Where challenges take their random number (getrandom unless a test
+    // fixes it) and the class-wide counter, for the pinned test vector.
+    using RandomSource = UInt32 (*)();
+    static void SetRandomSource(RandomSource source);
+    static void SetUniqueIndex(UInt32 index);
+    void GenerateUniqueChallenge();
+    Boolean ValidChallengeResponse(const unsigned char* response, const unsigned char* user,
+                                   const unsigned char* password);
+
+    // The stream layer's hooks.
+    void WriteOutput() override;
+    SInt32 AmountOfPendingData() override;
+    void NotifyAccepted() override;
+    void NotifyConnected() override;
+    void NotifyConnectFailure() override;
+    void NotifyReceivedData(void* data, SInt16 length) override;
+    void NotifyDisconnected() override;
+    void NotifyMiscFailure() override;
+    void NotifyIdle(UInt16 count) override;
+    void NotifySentData(void* data, SInt32 length) override;
+
+protected:
+    ~CTarnConnection() override = default;
+
+private:
+    struct QueuedData {
+        UInt32 id;
+        Str255 name;
+        std::string path;
+    };
+
+    void DoTarnVersion(CTarnEvent* event);
+    void DoTarnLogin(CTarnEvent* event);
+    void DoTarnLogout(CTarnEvent* event);
+    void DoTarnAuthenticate(CTarnEvent* event);
+    void DoTarnQuit(CTarnEvent* event);
+    void DoTarnGetProperty(CTarnEvent* event);
+    void DoTarnOther(CTarnEvent* event);
+    Boolean IsPermittedUser(const unsigned char* user);
+    Boolean LoginByAddress(CTarnEvent* event, const unsigned char* user);
+    void SendChallenge(CTarnEvent* event);
+    void UserAccess(const unsigned char* user, CStreamAccessList* list, Boolean* permitted, Boolean* readWrite);
+    // Ends a connection whose peer broke a bound.
+    void Cut(const char* reason);
+    void CheckPendingOutput();
+    void StartQueuedTransfer();
+    void SendDataBlock();
+    void EndTransfer();
+    void Disconnected();
+
+    std::unique_ptr<RTarnXmlHandler> itsHandler;
+    CTarnClientList* itsClientList = nullptr;
+    UInt32 itsProtocolVersion = kVersion05;
+    UInt32 itsSerial = 0;
+    unsigned char itsChallenge[32] = {0};
+    Str255 itsClientID = {0};
+    Str255 itsBaseUser = {0};
+    Str255 itsSuperUser = {0};
+    TarnAuthLevel itsAuthLevel = kTarnAuthLevelNone;
+    Boolean itsAdmin = FALSE;
+    Boolean itsCompression = TRUE;
+    Boolean itsOutputOpen = TRUE;
+    Boolean itsDisconnectedOnce = FALSE;
+    UInt32 itsBytesSent = 0;
+    UInt32 itsBytesReceived = 0;
+    UInt32 itsAcceptTime = 0;
+    SInt64 itsMessageBytes = 0;
+    // The transfer: -1 none; above 0 ordinary output to send first; 0 the
+    // file's blocks.
+    SInt32 itsDataFlag = -1;
+    int itsDataFd = -1;
+    SInt64 itsDataLeft = 0;
+    std::deque<QueuedData> itsDataQueue;
+};

@@ -1,0 +1,134 @@
+// The connection's log-in arithmetic: the challenge and its one-time
+// response, checked against Python's hashlib, and the access decision of
+// the log-in levels.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "CNodeAddr.h"
+#include "CStreamAccessList.h"
+#include "CStreamServer.h"
+#include "CTarnConnection.h"
+#include "CUsersAndGroups.h"
+#include "TestSupport.h"
+#include "UString.h"
+
+namespace {
+
+class Unconnected {
+public:
+    Unconnected() {
+        itsServer = New<CStreamServer>(&CStreamServer::IStreamServer);
+        itsConnection = New<CTarnConnection>(&CTarnConnection::IStreamConnection, itsServer);
+    }
+    ~Unconnected() {
+        itsConnection->Dispose();
+        itsServer->Dispose();
+        CTarnConnection::SetRandomSource(nullptr);
+    }
+    CStreamServer* itsServer;
+    CTarnConnection* itsConnection;
+};
+
+// Users who are members of nothing but themselves.
+class SelfOnlyUsers : public CUsersAndGroups {
+public:
+    Boolean IsGroupMember(const unsigned char* user, const unsigned char* group) override {
+        return UString::EqualsCaseInsens(user, group);
+    }
+    Boolean IdentifyGuest(UInt32, unsigned char*) override { return FALSE; }
+    Boolean AuthenticateUser(const unsigned char*, const unsigned char*) override { return FALSE; }
+    Boolean GetPassword(const unsigned char*, unsigned char*) override { return FALSE; }
+    Handle BuildGroupList() override { return nullptr; }
+    Handle BuildUserList() override { return nullptr; }
+
+protected:
+    ~SelfOnlyUsers() override = default;
+};
+
+std::string Python(const std::string& code) { return tqtest::OracleLine("python3 -c '" + code + "'"); }
+
+}  // namespace
+
+TEST(CTarnConnection, TheChallengeIsPinnedAndServesOneAttempt) {
+    Unconnected c;
+    CTarnConnection::SetRandomSource([]() -> UInt32 { return 0x0A0B0C0D; });
+    CTarnConnection::SetUniqueIndex(0);
+    c.itsConnection->GenerateUniqueChallenge();
+    Str255 challenge;
+    c.itsConnection->GetChallenge(challenge);
+    // Fixed text, counter after its step, client and server address, the
+    // random number as an address, the serial: MD5, Base64, 22 characters.
+    Str255 remote, local;
+    CNodeAddr::IP2String(c.itsConnection->GetRemoteAddress(), remote);
+    CNodeAddr::IP2String(c.itsConnection->GetLocalAddress(), local);
+    std::string expected = Python(
+        "import hashlib,base64,struct;"
+        "d=hashlib.md5(b\"tqRemote!\"+struct.pack(\">I\",0x6D2B79F5)+b\"" + tqtest::P(remote) + "\"+b\"" +
+        tqtest::P(local) + "\"+b\"10.11.12.13\""
+        "+struct.pack(\">I\"," + std::to_string(c.itsConnection->GetSerial()) + ")).digest();"
+        "print(base64.b64encode(d).decode()[:22])");
+    EXPECT_EQ(tqtest::P(challenge), expected);
+
+    std::string response =
+        Python("import hashlib;print(hashlib.md5(b\"response:bobs3cret" + expected + "\").hexdigest().upper())");
+    EXPECT_FALSE(c.itsConnection->ValidChallengeResponse(tqtest::MakeP(response).data(), "bob"_p, "wrong"_p));
+    // The failed attempt used the challenge up.
+    c.itsConnection->GetChallenge(challenge);
+    EXPECT_EQ(challenge[0], 0);
+
+    CTarnConnection::SetUniqueIndex(0);
+    c.itsConnection->GenerateUniqueChallenge();
+    EXPECT_TRUE(c.itsConnection->ValidChallengeResponse(tqtest::MakeP(response).data(), "bob"_p, "s3cret"_p));
+    EXPECT_FALSE(c.itsConnection->ValidChallengeResponse(tqtest::MakeP(response).data(), "bob"_p, "s3cret"_p));
+
+    // Without the fixed number, challenges differ.
+    CTarnConnection::SetRandomSource(nullptr);
+    Str255 first, second;
+    c.itsConnection->GenerateUniqueChallenge();
+    c.itsConnection->GetChallenge(first);
+    c.itsConnection->GenerateUniqueChallenge();
+    c.itsConnection->GetChallenge(second);
+    EXPECT_EQ(first[0], CTarnConnection::kChallengeLength);
+    EXPECT_NE(tqtest::P(first), tqtest::P(second));
+}
+
+TEST(CTarnConnection, AccessFollowsTheLogInLevels) {
+    Unconnected c;
+    SelfOnlyUsers* users = New<SelfOnlyUsers>([](SelfOnlyUsers*) {});
+    CUsersAndGroups::Install(users);
+    CStreamAccessList* list = New<CStreamAccessList>(&CStreamAccessList::IStreamAccessList);
+    list->EmptyContents();
+    list->AddPermission(kAllow, "*.*.*.*"_p, TRUE, kUser, "reader"_p, FALSE);
+    list->AddPermission(kAllow, "*.*.*.*"_p, TRUE, kUser, "writer"_p, TRUE);
+    struct Case {
+        TarnAuthLevel level;
+        const char* base;
+        const char* super;
+        bool permitted;
+        bool readWrite;
+        const char* name;
+    } cases[] = {
+        {kTarnAuthLevelNone, "writer", "", false, false, ""},
+        {kTarnAuthLevelBase, "reader", "", true, false, "reader"},
+        {kTarnAuthLevelBase, "nobody", "", false, false, ""},
+        {kTarnAuthLevelSuper, "writer", "reader", true, true, "writer"},
+        {kTarnAuthLevelSuper, "reader", "writer", true, true, "writer"},
+        {kTarnAuthLevelSuper, "reader", "nobody", true, false, "reader"},
+        {kTarnAuthLevelSuper, "nobody", "reader", true, false, "reader"},
+        {kTarnAuthLevelSuper, "nobody", "nobody2", false, false, ""},
+    };
+    for (const Case& k : cases) {
+        c.itsConnection->SetAuthLevel(k.level);
+        c.itsConnection->SetBaseUserName(tqtest::MakeP(k.base).data());
+        c.itsConnection->SetSuperUserName(tqtest::MakeP(k.super).data());
+        Boolean readWrite = TRUE;
+        Str255 name;
+        EXPECT_EQ(bool(c.itsConnection->IsAccessPermitted(list, &readWrite, name)), k.permitted) << k.base << k.super;
+        EXPECT_EQ(bool(readWrite), k.readWrite) << k.base << k.super;
+        EXPECT_EQ(tqtest::P(name), k.name) << k.base << k.super;
+    }
+    list->Dispose();
+    CUsersAndGroups::Install(nullptr);
+    users->Dispose();
+}
