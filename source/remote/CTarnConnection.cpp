@@ -30,6 +30,9 @@ namespace {
 constexpr char kChallengeText[] = "tqRemote!";
 constexpr UInt32 kUniqueIndexStep = 0x6D2B79F5;
 
+// Escaped, at most 8 characters a byte: the 501 reply stays within 255.
+constexpr UInt8 kMaxEchoedVersion = 24;
+
 UInt32 gUniqueIndex = 0;
 UInt32 gNextSerial = 0;
 
@@ -393,7 +396,9 @@ void CTarnConnection::DoTarnVersion(CTarnEvent* event) {
         KRMessage(event, kTarnRespOkay, reply);
         return;
     }
+    // The peer's text, short enough that the reply never cuts a reference.
     Str255 escaped, reply;
+    if (text[0] > kMaxEchoedVersion) text[0] = kMaxEchoedVersion;
     EscapedCopy(text, escaped);
     UString::Printf(reply, "Unknown client protocol version \"%#s\".", escaped);
     KRMessage(event, kTarnRespBadVersion, reply);

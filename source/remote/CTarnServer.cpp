@@ -37,7 +37,6 @@ namespace {
 
 constexpr UInt32 kLocalhost = 0x7F000001;
 constexpr SInt32 kSLPSocketID = 6;
-constexpr UInt16 kSLPLifetime = 10;
 
 const char* SecureWord(Boolean secure) { return secure ? "secure " : ""; }
 

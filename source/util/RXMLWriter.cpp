@@ -55,8 +55,14 @@ void WriteEscaped(CStream* stream, const unsigned char* p, SInt32 len, Escape es
 const char kHexDigits[] = "0123456789ABCDEF";
 
 // The ASCII form of byte c into out (at least 9 bytes): its entity when
-// markup is escaped, "&#N;" above 0x7F; 0 when it passes unchanged.
+// markup is escaped, "&#N;" above 0x7F, "?" for a control byte that no
+// XML document may hold (not even as a reference); 0 when it passes
+// unchanged.
 SInt32 ASCIIForm(unsigned char c, Boolean markup, char* out) {
+    if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+        out[0] = '?';
+        return 1;
+    }
     if (c > 0x7F) {
         UInt16 u = UString::MacRomanToUnicode(c);
         char digits[8];

@@ -55,7 +55,9 @@ public:
 
     // The remote-access wire is pure ASCII, so any XML parser reads it as
     // we do: every byte above 0x7F (Mac Roman) becomes "&#N;" with its
-    // Unicode code point. WriteASCII leaves markup as it is (text already
+    // Unicode code point, and a control byte other than tab, line feed and
+    // carriage return (which XML cannot carry) becomes "?".
+    // WriteASCII leaves markup as it is (text already
     // escaped, or markup itself); WritePCDataASCII also escapes the five
     // markup characters, as WritePCData does.
     void WriteASCII(const void* bytes, SInt32 len);
