@@ -16,6 +16,7 @@
 #include "CTarnClientList.h"
 #include "CTarnDispatcher.h"
 #include "CTarnEvent.h"
+#include "CTarnUpdate.h"
 #include "RMesgDigest5.h"
 #include "RXMLWriter.h"
 #include "SKHandleLock.h"
@@ -109,11 +110,16 @@ void CTarnConnection::CheckPendingOutput() {
     // the other clients' updates need.
     gDebug->Printf("CTarnConnection: output to %ld over %ld bytes; the client is dropped.\r", SInt32(itsSerial),
                    kMaxPendingOutput);
+    itsOutputConsumed += UInt64(itsOutput->Size());
     itsOutput->MoveTo(0);
     itsOutput->Truncate(0);
     EndTransfer();
     itsDataQueue.clear();
-    Cut("Output limit exceeded");
+    // The goodbye goes to the socket at once; the close does not wait for
+    // a peer that takes nothing.
+    KU_Goodbye("Protocol Error: output limit exceeded");
+    FlushOutput();
+    Close();
 }
 
 void CTarnConnection::Cut(const char* reason) {
@@ -198,12 +204,27 @@ void CTarnConnection::GetServerVersion(unsigned char* text) {
     RXMLWriter::EncodeStringASCII(text);
 }
 
+void CTarnConnection::ProviderChanged(CCollaborator* provider, SInt32 reason, void* info) {
+    if (reason == kTarnUpdateChange && info != nullptr) {
+        DoTarnUpdate(static_cast<CTarnUpdate*>(info));
+        return;
+    }
+    CStreamConnection::ProviderChanged(provider, reason, info);
+}
+
+void CTarnConnection::DoTarnUpdate(CTarnUpdate* update) {
+    if (!itsOutputOpen) return;
+    update->Write(itsOutput, this);
+    UpdateLastChange();
+    CheckPendingOutput();
+}
+
 // ---------------------------------------------------------------------------
 // Files sent as data replies
 
 void CTarnConnection::QueueDataSource(UInt32 id, const unsigned char* name, const std::string& path) {
     if (!itsOutputOpen) return;
-    QueuedData item{id, {0}, path};
+    QueuedData item{id, {0}, path, itsOutputConsumed + UInt64(itsOutput->Size())};
     EscapedCopy(name, item.name);
     itsDataQueue.push_back(item);
 }
@@ -216,57 +237,69 @@ SInt32 CTarnConnection::AmountOfPendingData() {
     return pending;
 }
 
+SInt32 CTarnConnection::WriteOrdinary(SInt32 most) {
+    SInt32 n = std::min(std::min(most, itsOutput->Size()), kMaxWritePerPoll);
+    if (n <= 0) return 0;
+    Handle h = itsOutput->GetBufferHandle();
+    {
+        SKHandleLock lock(h);
+        itsStream->Write(*h, n, TRUE);
+        NotifySentData(*h, n);
+    }
+    itsOutput->ThrowAway(n);
+    itsOutputConsumed += UInt64(n);
+    UpdateLastChange();
+    return n;
+}
+
+void CTarnConnection::WriteDirect(const void* bytes, SInt32 len) {
+    itsStream->Write(bytes, len, TRUE);
+    NotifySentData(const_cast<void*>(bytes), len);
+    UpdateLastChange();
+}
+
 void CTarnConnection::WriteOutput() {
-    if (itsDataFlag < 0) {
-        CStreamConnection::WriteOutput();
-        if (itsDataFd < 0 && !itsDataQueue.empty()) StartQueuedTransfer();
+    // A file under way: its next block, written straight to the socket.
+    if (itsDataFd >= 0) {
+        SendDataBlock();
         return;
     }
-    if (itsDataFlag > 0) {
-        // The output queued before the data reply goes first.
-        SInt32 n = std::min(std::min(itsDataFlag, itsOutput->Size()), kMaxWritePerPoll);
-        if (n > 0) {
-            Handle h = itsOutput->GetBufferHandle();
-            SKHandleLock lock(h);
-            itsStream->Write(*h, n, TRUE);
-            NotifySentData(*h, n);
-            itsOutput->ThrowAway(n);
-            UpdateLastChange();
-        }
-        itsDataFlag = std::max<SInt32>(0, std::min(itsDataFlag - n, itsOutput->Size()));
+    if (itsDataQueue.empty()) {
+        if (WriteOrdinary(kMaxWritePerPoll) == 0) NotifyNeedMoreData();
         return;
     }
-    SendDataBlock();
+    // The ordinary output queued before the first waiting file goes first;
+    // what was queued after it waits behind it.
+    UInt64 before = itsDataQueue.front().mark - itsOutputConsumed;
+    if (itsDataQueue.front().mark > itsOutputConsumed) {
+        WriteOrdinary(SInt32(std::min<UInt64>(before, UInt64(kMaxWritePerPoll))));
+        return;
+    }
+    StartQueuedTransfer();
 }
 
 void CTarnConnection::StartQueuedTransfer() {
     QueuedData item = itsDataQueue.front();
     itsDataQueue.pop_front();
-    if (!itsOutputOpen) return;
     Str255 header;
     UString::Printf(header, "<KR id='%lu' response='%ld'><base64 name='%#s'>", item.id, SInt32(kTarnRespOkay), item.name);
-    WriteTarn(header + 1, header[0]);
     int fd = open(item.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     struct stat st;
     if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
         close(fd);
         fd = -1;
     }
+    WriteDirect(header + 1, header[0]);
     if (fd < 0) {
         gDebug->Printf("WriteOutput: SetDataSource failed.\r");
-        WriteTarnC("</base64></KR>");
+        WriteDirect("</base64></KR>", 14);
         return;
     }
     itsDataFd = fd;
     itsDataLeft = st.st_size;
-    itsDataFlag = itsOutput->Size();
 }
 
 void CTarnConnection::SendDataBlock() {
-    if (itsDataFd < 0) {
-        itsDataFlag = -1;
-        return;
-    }
     char raw[kDataBlock];
     SInt32 want = SInt32(std::min<SInt64>(itsDataLeft, kDataBlock));
     SInt32 got = 0;
@@ -277,27 +310,23 @@ void CTarnConnection::SendDataBlock() {
         got += SInt32(n);
     }
     itsDataLeft -= got;
-    // A file that shrank or failed ends here: what was read is all.
+    // A file that shrank or failed ends here: what was read is all. Blocks
+    // are a multiple of 3 bytes, so only the last one is padded.
     Boolean last = got < want || itsDataLeft <= 0;
-    char text[UBase64::LengthAsBase64(kDataBlock) + 16];
+    char text[((kDataBlock + 2) / 3) * 4 + 16];
     SInt32 len = got > 0 ? UBase64::EncodeBase64(raw, got, text, SInt32(sizeof text)) : 0;
     if (last) {
         memcpy(text + len, "</base64></KR>", 14);
         len += 14;
-        close(itsDataFd);
-        itsDataFd = -1;
-        itsDataFlag = -1;
+        EndTransfer();
     }
-    if (len == 0) return;
-    itsStream->Write(text, len, TRUE);
-    NotifySentData(text, len);
-    UpdateLastChange();
+    if (len > 0) WriteDirect(text, len);
 }
 
 void CTarnConnection::EndTransfer() {
     if (itsDataFd >= 0) close(itsDataFd);
     itsDataFd = -1;
-    itsDataFlag = -1;
+    itsDataLeft = 0;
 }
 
 // ---------------------------------------------------------------------------

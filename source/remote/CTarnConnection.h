@@ -7,18 +7,22 @@
 // log-out, authenticate, quit, the property "version") and hands every
 // other command of a logged-in client to gTarnDispatcher; a client that is
 // not logged in gets 301 for a command and nothing for an edit. Replies and
-// updates go to the output in order; queued files follow as Base64 data
-// replies, each after the output queued before it, a block of at most 8190
-// bytes a write, so the ordinary output never holds file data.
+// updates go to the output in order; queued files go out as Base64 data
+// replies, each exactly where it was queued among the replies (what was
+// written after it waits until it is sent), a block of at most 8190 source
+// bytes a write straight to the socket, so the ordinary output never holds
+// file data. A file that cannot be opened sends an empty data reply.
 //
 // The wire is ASCII: every byte above 0x7F that goes out becomes a
 // character reference (RXMLWriter::WriteASCII). Texts handed to KRMessage
 // must already have their markup escaped (RXMLWriter::EncodeStringASCII).
 //
-// Bounds, each ending the connection with a goodbye "Protocol Error: ..."
-// or a plain close: a message of more than 1 MB (16 MB for file and
-// clipboard content); an eleventh parameter; pending output above 8 MB
-// (a client that does not read; the others are not held up). After
+// Bounds, each ending the connection with a goodbye "Protocol Error: ...":
+// a message of more than 1 MB (16 MB for file and clipboard content) or an
+// eleventh parameter (an orderly close after the goodbye); pending output
+// above 8 MB (a client that does not read: what it owes is dropped, the
+// goodbye handed to the socket and the connection closed at once, so the
+// others are not held up). After
 // KU_Goodbye nothing more is written and the input is ignored.
 //
 // Identities: each connection has a serial number from a counter, never
@@ -46,6 +50,7 @@
 
 class CTarnClientList;
 class CTarnEvent;
+class CTarnUpdate;
 class CStreamAccessList;
 
 enum TarnAuthLevel : SInt32 { kTarnAuthLevelNone = 0, kTarnAuthLevelBase = 1, kTarnAuthLevelSuper = 2 };
@@ -64,6 +69,13 @@ public:
 
     void IStreamConnection(CStreamServer* server) override;
     void Dispose() override;
+
+    enum : SInt32 { kTarnUpdateChange = 0x1010010 };
+    // An update of an object the connection has open (kTarnUpdateChange,
+    // info the CTarnUpdate) goes to DoTarnUpdate.
+    void ProviderChanged(CCollaborator* provider, SInt32 reason, void* info) override;
+    // Writes the update for this receiver; nothing once the output closed.
+    void DoTarnUpdate(CTarnUpdate* update);
 
     // RTarnEventTarget: a finished message, a parse error.
     void DoTarnEvent(CTarnEvent* event) override;
@@ -160,6 +172,8 @@ private:
         UInt32 id;
         Str255 name;
         std::string path;
+        // The ordinary output produced before it, counted from the start.
+        UInt64 mark;
     };
 
     void DoTarnVersion(CTarnEvent* event);
@@ -176,6 +190,9 @@ private:
     // Ends a connection whose peer broke a bound.
     void Cut(const char* reason);
     void CheckPendingOutput();
+    // Up to `most` bytes of the ordinary output to the socket; the count.
+    SInt32 WriteOrdinary(SInt32 most);
+    void WriteDirect(const void* bytes, SInt32 len);
     void StartQueuedTransfer();
     void SendDataBlock();
     void EndTransfer();
@@ -198,9 +215,10 @@ private:
     UInt32 itsBytesReceived = 0;
     UInt32 itsAcceptTime = 0;
     SInt64 itsMessageBytes = 0;
-    // The transfer: -1 none; above 0 ordinary output to send first; 0 the
-    // file's blocks.
-    SInt32 itsDataFlag = -1;
+    // Ordinary output bytes sent (or dropped) so far: where each queued
+    // file stands in the output.
+    UInt64 itsOutputConsumed = 0;
+    // The file being sent, and what is left of it.
     int itsDataFd = -1;
     SInt64 itsDataLeft = 0;
     std::deque<QueuedData> itsDataQueue;

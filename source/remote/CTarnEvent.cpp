@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "CTarnConnection.h"
@@ -30,8 +31,10 @@ void CTarnEvent::Reset() {
     itsEventCode = 0;
     itsParamCount = 0;
     DiscardUpload();
-    for (Handle h : itsParams)
-        if (h != nullptr) XThrowIfError(XResizeHandle(h, 0));
+    for (SInt32 i = 0; i < kMaxParams; i++) {
+        itsLengths[i] = 0;
+        if (itsParams[i] != nullptr) XThrowIfError(XResizeHandle(itsParams[i], 0));
+    }
 }
 
 void CTarnEvent::DiscardUpload() {
@@ -60,6 +63,7 @@ Handle CTarnEvent::AddParam(SInt32 len) {
     } else if (XResizeHandle(slot, len) != 0) {
         XThrow(kErrMemFull);
     }
+    itsLengths[itsParamCount] = len;
     itsParamCount++;
     return slot;
 }
@@ -89,10 +93,20 @@ void CTarnEvent::AddParamNumber(SInt32 value, Boolean emptyIfZero) {
 void CTarnEvent::AppendDataToLastParam(const void* bytes, SInt32 len) {
     XAssert(itsParamCount > 0);
     if (len <= 0) return;
-    if (XAppendHandle(itsParams[itsParamCount - 1], bytes, len) != 0) XThrow(kErrMemFull);
+    Handle h = itsParams[itsParamCount - 1];
+    SInt32& length = itsLengths[itsParamCount - 1];
+    if (len > 0x7FFFFFFF - length) XThrow(kErrMemFull);
+    SInt32 room = XGetHandleSize(h);
+    if (length + len > room) {
+        SInt64 grown = std::max<SInt64>(SInt64(length) + len, std::max<SInt64>(SInt64(room) * 2, 256));
+        if (grown > 0x7FFFFFFF) grown = SInt64(length) + len;
+        if (XResizeHandle(h, SInt32(grown)) != 0) XThrow(kErrMemFull);
+    }
+    memcpy(*h + length, bytes, size_t(len));
+    length += len;
 }
 
-Handle CTarnEvent::GetLastParam() const { return itsParamCount > 0 ? itsParams[itsParamCount - 1] : nullptr; }
+Handle CTarnEvent::GetLastParam() const { return itsParamCount > 0 ? GetNthParam(itsParamCount) : nullptr; }
 
 void CTarnEvent::CopyParams(const CTarnEvent* other, SInt32 first) {
     for (SInt32 n = first; n <= other->GetParamCount(); n++) AddParamHandle(other->GetNthParam(n));
@@ -100,15 +114,17 @@ void CTarnEvent::CopyParams(const CTarnEvent* other, SInt32 first) {
 
 Handle CTarnEvent::GetNthParam(SInt32 n) const {
     XAssert(n >= 1 && n <= itsParamCount);
-    return itsParams[n - 1];
+    Handle h = itsParams[n - 1];
+    if (XGetHandleSize(h) != itsLengths[n - 1]) XThrowIfError(XResizeHandle(h, itsLengths[n - 1]));
+    return h;
 }
 
 void CTarnEvent::GetNthParam(SInt32 n, unsigned char* text) const {
-    Handle h = GetNthParam(n);
-    SInt32 len = XGetHandleSize(h);
+    XAssert(n >= 1 && n <= itsParamCount);
+    SInt32 len = itsLengths[n - 1];
     if (len > 255) len = 255;
     text[0] = UInt8(len);
-    if (len > 0) memcpy(text + 1, *h, size_t(len));
+    if (len > 0) memcpy(text + 1, *itsParams[n - 1], size_t(len));
 }
 
 Boolean CTarnEvent::GetNthParamNumber(SInt32 n, SInt32* value) const {
@@ -120,7 +136,10 @@ Boolean CTarnEvent::GetNthParamNumber(SInt32 n, SInt32* value) const {
 
 Boolean CTarnEvent::IsNthParamNonEmpty(SInt32 n) const { return GetNthParamSize(n) > 0; }
 
-SInt32 CTarnEvent::GetNthParamSize(SInt32 n) const { return XGetHandleSize(GetNthParam(n)); }
+SInt32 CTarnEvent::GetNthParamSize(SInt32 n) const {
+    XAssert(n >= 1 && n <= itsParamCount);
+    return itsLengths[n - 1];
+}
 
 Boolean CTarnEvent::IsProtocolVersion5() const {
     return itsConnection != nullptr && itsConnection->GetProtocolVersion() > 4;
@@ -137,7 +156,7 @@ void CTarnEvent::Print() {
         gDebug->Printf("  (%ld) ", n);
         Handle h = itsParams[n - 1];
         SKHandleLock lock(h);
-        gDebug->PrintPtr(*h, XGetHandleSize(h));
+        gDebug->PrintPtr(*h, itsLengths[n - 1]);
         gDebug->Printf("\r");
     }
 }

@@ -59,7 +59,8 @@ public:
     // Appends copies of other's parameters from `first` (1-based) on.
     void CopyParams(const CTarnEvent* other, SInt32 first);
 
-    // 1-based; asserts that the parameter exists.
+    // 1-based; asserts that the parameter exists. The handle's size is the
+    // parameter's (room kept for appending is given back first).
     Handle GetNthParam(SInt32 n) const;
     // At most 255 bytes.
     void GetNthParam(SInt32 n, unsigned char* text) const;
@@ -83,7 +84,10 @@ protected:
     UInt32 itsEventID = 0;
     TarnEventCode itsEventCode = 0;
     SInt32 itsParamCount = 0;
-    Handle itsParams[kMaxParams] = {};
+    // Text arrives in small pieces: a parameter's handle grows by doubling,
+    // and its length is kept here until the handle is asked for.
+    mutable Handle itsParams[kMaxParams] = {};
+    SInt32 itsLengths[kMaxParams] = {};
     CTarnConnection* itsConnection = nullptr;
     std::string itsUpload;
 };

@@ -36,7 +36,6 @@
 namespace {
 
 constexpr UInt32 kLocalhost = 0x7F000001;
-constexpr SInt32 kSLPSocketID = 6;
 
 const char* SecureWord(Boolean secure) { return secure ? "secure " : ""; }
 
@@ -192,7 +191,7 @@ void CTarnServer::GetURLWithName(unsigned char* text) {
 
 void CTarnServer::RegisterURL() {
     UnregisterURL();
-    itsSLPSocket = CNetworkServices::DependsOnIP_UDP_Custom(this, 0, itsPort, kSLPSocketID);
+    itsSLPSocket = CNetworkServices::DependsOnIP_UDP_Custom(this, 0, itsPort, CNetworkServices::kUDPCustomSocketID);
     itsSLPPort = itsPort;
 }
 
@@ -227,7 +226,7 @@ void CTarnServer::HandlePacket(CSocket* socket) {
     GetURLWithName(url);
     SLPMessage reply;
     reply.MakeServiceReply(request.GetXID(), url);
-    CNetworkServices::SendIP_UDP_Custom(itsSLPPort, source, reply.GetBuffer(), UInt16(reply.GetCursor()),
+    CNetworkServices::SendIP_UDP_Custom(itsSLPPort, source, reply.GetBuffer(), UInt16(reply.GetLength()),
                                         socket->GetType());
 }
 
@@ -440,7 +439,17 @@ void CTarnServer::AddAdminUserLocalhost() {
 
 void CTarnServer::InstallInServerCore() {
     UTQGlobals::Subsystem server;
-    server.make = [] { gTarnServer = New<CTarnServer>(&CTarnServer::ITarnServer); };
+    server.make = [] {
+        gTarnServer = New<CTarnServer>(&CTarnServer::ITarnServer);
+        // The daemon's -A administrator.
+        const char* admin = gDaemonConfig != nullptr ? gDaemonConfig->GetAdminAddress() : "";
+        if (admin != nullptr && admin[0] != 0) {
+            Str255 text;
+            UString::CopyCStringToP(admin, text, 255);
+            gTarnServer->AddAdminAddress(text);
+            memset(text, 0, sizeof text);
+        }
+    };
     server.poll = [] {
         if (gTarnServer) gTarnServer->Poll();
     };

@@ -235,7 +235,7 @@ public:
     }
     void Characters(char* data, SInt32 length) override {
         if (itsFd < 0) return;
-        itsDecoder->Decode(data, length, [this](const char* bytes, SInt32 n) { WriteAll(bytes, n); });
+        itsDecoder->Decode(data, length, [this](const char* bytes, SInt32 n) { Buffer(bytes, n); });
     }
 
 private:
@@ -260,8 +260,18 @@ private:
         }
         itsFd = fd;
         itsPath.assign(name.data());
+        itsPending.clear();
         itsFailedWrite = FALSE;
         itsDecoder = std::make_unique<Base64Piecewise>();
+    }
+    // Decoded bytes are gathered and written 64 KB at a time.
+    void Buffer(const char* bytes, SInt32 n) {
+        itsPending.append(bytes, size_t(n));
+        if (itsPending.size() >= kWriteSize) FlushPending();
+    }
+    void FlushPending() {
+        WriteAll(itsPending.data(), SInt32(itsPending.size()));
+        itsPending.clear();
     }
     void WriteAll(const char* bytes, SInt32 n) {
         while (n > 0 && !itsFailedWrite) {
@@ -278,7 +288,8 @@ private:
     void Finish() {
         itsDepth = 0;
         if (itsFd < 0) return;
-        itsDecoder->Finish([this](const char* bytes, SInt32 n) { WriteAll(bytes, n); });
+        itsDecoder->Finish([this](const char* bytes, SInt32 n) { Buffer(bytes, n); });
+        FlushPending();
         itsDecoder.reset();
         Boolean ok = !itsFailedWrite && close(itsFd) == 0;
         if (itsFailedWrite) close(itsFd);
@@ -293,6 +304,7 @@ private:
         itsPath.clear();
     }
     void Abandon() {
+        itsPending.clear();
         if (itsFd < 0) return;
         close(itsFd);
         itsFd = -1;
@@ -300,8 +312,10 @@ private:
         itsPath.clear();
     }
 
+    static constexpr size_t kWriteSize = 65536;
     int itsFd = -1;
     std::string itsPath;
+    std::string itsPending;
     SInt32 itsDepth = 0;
     Boolean itsDone = FALSE;
     Boolean itsFailedWrite = FALSE;

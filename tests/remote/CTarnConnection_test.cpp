@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "CHandleStream.h"
 #include "CNodeAddr.h"
 #include "CStreamAccessList.h"
 #include "CStreamServer.h"
@@ -131,4 +132,53 @@ TEST(CTarnConnection, AccessFollowsTheLogInLevels) {
     list->Dispose();
     CUsersAndGroups::Install(nullptr);
     users->Dispose();
+}
+
+namespace {
+
+// A connection that counts as connected without a socket: what it writes
+// stays in its output.
+class Connected : public CTarnConnection {
+public:
+    void MarkConnected() { itsState = kStreamConnected; }
+    std::string Output() {
+        Handle h = GetOutputStream()->GetBufferHandle();
+        return std::string(*h, size_t(GetOutputStream()->Size()));
+    }
+    void Feed(const std::string& bytes) {
+        for (size_t at = 0; at < bytes.size(); at += 4096) {
+            std::string piece = bytes.substr(at, 4096);
+            NotifyReceivedData(piece.data(), SInt16(piece.size()));
+        }
+    }
+
+protected:
+    ~Connected() override = default;
+};
+
+}  // namespace
+
+TEST(CTarnConnection, MessagesBeyondTheirBoundEndTheConnection) {
+    struct Case {
+        std::string head, tail;
+        size_t size;
+        bool cut;
+    } cases[] = {
+        {"<KC_nametoaddr id='1'>", "</KC_nametoaddr>", 1000000, false},
+        {"<KC_nametoaddr id='1'>", "</KC_nametoaddr>", 1100000, true},
+        {"<KC_importmap id='1'><zip name='m'>", "</zip></KC_importmap>", 16000000, false},
+        {"<KC_importmap id='1'><zip name='m'>", "</zip></KC_importmap>", 17000000, true},
+    };
+    CStreamServer* server = New<CStreamServer>(&CStreamServer::IStreamServer);
+    for (const Case& c : cases) {
+        auto* connection = New<Connected>(&Connected::IStreamConnection, server);
+        connection->MarkConnected();
+        connection->Feed(c.head + std::string(c.size, 'A') + c.tail + "<KC_version id='2'>0.4</KC_version>");
+        if (c.cut)
+            EXPECT_EQ(connection->Output(), "<KU_goodbye>Protocol Error: message too large</KU_goodbye>") << c.size;
+        else
+            EXPECT_EQ(connection->Output(), "<KR id='1' response='301'/><KR id='2' response='200'>0.4</KR>") << c.size;
+        connection->Dispose();
+    }
+    server->Dispose();
 }

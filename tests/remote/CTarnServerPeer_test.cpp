@@ -1,0 +1,384 @@
+// The remote-access server against real clients on loopback: an
+// independent Python client of the protocol (data/tarn_client.py, plain
+// and TLS), openssl s_client, and Python UDP for service location.
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "CList.h"
+#include "CTarnConnection.h"
+#include "CTarnEvent.h"
+#include "CTarnUpdate.h"
+#include "UTarnTables.h"
+#include "support/FakeTicks.h"
+#include "support/TarnWorld.h"
+
+namespace {
+
+using tarntest::TarnWorld;
+
+const tarntest::Rules kLoopback = {{kAllow, "127.0.0.1-2"}, {kDeny, "127.0.0.3"}, {kDeny, "*.*.*.*"}};
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::vector<std::string> Lines(const std::string& text) { return tqtest::SplitLines(text); }
+
+std::string Version() {
+    Str255 version;
+    CTarnConnection::GetServerVersion(version);
+    return tqtest::P(version);
+}
+
+// The live client connections of the server.
+std::vector<CTarnConnection*> Clients(CTarnServer* server) {
+    std::vector<CTarnConnection*> out;
+    server->DoForConnections1(
+        [](CObject* o, void* data) {
+            auto* c = static_cast<CTarnConnection*>(o);
+            if (c->GetStreamState() == kStreamConnected)
+                static_cast<std::vector<CTarnConnection*>*>(data)->push_back(c);
+        },
+        &out);
+    return out;
+}
+
+void AddUser(TarnWorld& w, const char* name, const char* password, const char* guests = "", bool admin = false) {
+    w.Users()->AddUser(tqtest::MakeP(name).data(), tqtest::MakeP(password).data());
+    if (guests[0] != 0) w.Users()->SetUserGuestList(tqtest::MakeP(name).data(), tqtest::MakeP(guests).data());
+    if (admin) {
+        if (w.Users()->FindGroupID("Administrators"_p) == 0) w.Users()->AddGroup("Administrators"_p);
+        w.Users()->AddUserToGroup(tqtest::MakeP(name).data(), "Administrators"_p);
+    }
+}
+
+// A map whose remote access list lets these users in.
+void AddMap(TarnWorld& w, const char* name, const std::vector<const char*>& users) {
+    tarntest::TarnDoc* doc = w.itsApp.AddDoc(name);
+    for (const char* user : users)
+        doc->itsTarn->AddPermission(kAllow, "*.*.*.*"_p, TRUE, kUser, tqtest::MakeP(user).data(), FALSE);
+}
+
+// Answers names with themselves and sends files as data replies, as the
+// objects built later will; everything else is unknown.
+class FileDispatcher : public CTarnDispatcher {
+public:
+    void DoTarnEvent(CTarnEvent* event) override {
+        CTarnConnection* c = event->GetConnection();
+        if (event->GetEventCode() == 0x10023) {
+            Str255 text;
+            event->GetNthParam(1, text);
+            c->KRMessage(event, kTarnRespOkay, text);
+        } else if (event->GetEventCode() == 0x1001A) {
+            Str255 name;
+            event->GetNthParam(1, name);
+            c->QueueDataSource(event->GetEventID(), name, itsFolder + "/" + tqtest::P(name));
+        } else {
+            c->KRUnknown(event);
+        }
+    }
+    std::string itsFolder;
+
+protected:
+    ~FileDispatcher() override = default;
+};
+
+}  // namespace
+
+TEST(CTarnServerPeer, VersionsPropertiesAndTheChallenge) {
+    TarnWorld w;
+    AddUser(w, "bob", "s3cret");
+    AddMap(w, "Net", {"bob"});
+    w.Start(kLoopback);
+    std::string out = w.Client(
+        {}, {"send:<KC_getproperty id='1' name='VERSION'/><KC_openmap id='2' name='Net'/>"
+             "<KE_translate id='3' name='Net' dx='1' dy='2'>v1</KE_translate><KC_version id='4'>0.4</KC_version>"
+             "<KC_version id='5'>1.0</KC_version><KC_version id='6'>0.6</KC_version><KC_version>0.5</KC_version>"
+             "<KC_authenticate id='8' user='bob'>0123456789abcdef0123456789abcdef</KC_authenticate>",
+             "recv:7", "login:9:bob:s3cret", "replay", "send:<KC_openmap id='10' name='Net'/><KC_foo id='3'/>",
+             "recv:1", "send:<KC_logout id='11' user='bob'/><KC_logout id='12' user='bob'/>", "recv:2",
+             "send:<KC_quit id='13'/>", "rest"});
+    std::vector<std::string> lines = Lines(out);
+    ASSERT_EQ(lines.size(), 14u) << out;
+    EXPECT_EQ(lines[0], "KR id=1 response=200|" + Version());
+    EXPECT_TRUE(Has(lines[0], "/daemon")) << lines[0];
+    // Before a log-in: other commands 301, edits nothing at all.
+    EXPECT_EQ(lines[1], "KR id=2 response=301|");
+    EXPECT_EQ(lines[2], "KR id=4 response=200|0.4");
+    EXPECT_EQ(lines[3], "KR id=5 response=501|Unknown client protocol version \"1.0\".");
+    EXPECT_EQ(lines[4], "KR id=6 response=501|Unknown client protocol version \"0.6\".");
+    EXPECT_EQ(lines[5], "KR id=0 response=200|0.5");
+    // No challenge was asked for.
+    EXPECT_EQ(lines[6], "KR id=8 response=305|Invalid Password.");
+    ASSERT_EQ(lines[7].size(), std::string("KR id=9 response=301|").size() + 22) << lines[7];
+    EXPECT_EQ(lines[8], "KR id=9 response=200|" + Version());
+    // The same response again: the challenge served once.
+    EXPECT_EQ(lines[9], "KR id=9 response=305|Invalid Password.");
+    // Logged in, other commands go to the dispatcher.
+    EXPECT_EQ(lines[10], "KR id=10 response=599|Unknown Tarn Event");
+    EXPECT_EQ(lines[11], "KR id=11 response=200|");
+    EXPECT_EQ(lines[12], "KR id=12 response=403|Not logged in.");
+    EXPECT_EQ(lines[13], "[closed]");
+    EXPECT_TRUE(TarnWorld::Logged("tqrm|Remote - Accepted user connection from 127.0.0.1."));
+    w.PollFor(200);
+    EXPECT_TRUE(TarnWorld::Logged("tqrm|Remote - Closed connection from 127.0.0.1."));
+}
+
+TEST(CTarnServerPeer, GuestsLogInByAddress) {
+    TarnWorld w;
+    AddUser(w, "viewer", "pw", "127.0.0.2");
+    AddUser(w, "alice", "pw2");
+    AddMap(w, "Net", {"viewer", "alice"});
+    w.Start(kLoopback);
+    struct Case {
+        std::string send;
+        int replies;
+        std::string expected;
+    } cases[] = {
+        {"<KC_login id='1' user=''/>", 1, "KR id=1 response=201|viewer"},
+        {"<KC_version id='1'>0.4</KC_version><KC_login id='2' user='VIEWER'/>", 2,
+         "KR id=2 response=200|" + Version()},
+        {"<KC_login id='1' user='viewer'/><KC_login id='3'/>", 2,
+         "KR id=3 response=403|Super-user not allowed to be guest."},
+    };
+    for (const Case& c : cases) {
+        std::string out = w.Client({"--source", "127.0.0.2"},
+                                   {"send:" + c.send, "recv:" + std::to_string(c.replies), "send:<KC_quit/>", "rest"});
+        EXPECT_TRUE(Has(out, c.expected + "\n")) << c.send << "\n" << out;
+    }
+    // Another user than the guest: a challenge.
+    std::string other = w.Client({"--source", "127.0.0.2"}, {"login:4:alice:pw2", "send:<KC_quit/>", "rest"});
+    std::vector<std::string> lines = Lines(other);
+    ASSERT_EQ(lines.size(), 3u) << other;
+    EXPECT_EQ(lines[0].size(), std::string("KR id=4 response=301|").size() + 22) << other;
+    EXPECT_EQ(lines[1], "KR id=4 response=200|" + Version());
+    // From an address in no guest list, even the guest's name asks.
+    std::string local = w.Client({}, {"send:<KC_login id='5' user='viewer'/>", "recv:1", "send:<KC_quit/>", "rest"});
+    EXPECT_TRUE(Has(local, "KR id=5 response=301|")) << local;
+}
+
+TEST(CTarnServerPeer, AdmissionLimitsAndTheirEventLines) {
+    TarnWorld w;
+    w.Start(kLoopback, false, 1);
+    std::vector<std::string> hold = {"send:<KC_version id='1'>0.5</KC_version>", "recv:1", "hold:8"};
+    tqtest::PeerProcess a(w.ClientArgv({}, hold));
+    tqtest::PeerProcess b(w.ClientArgv({}, hold));
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((!Has(a.Output(), "KR id=1") || !Has(b.Output(), "KR id=1")) && std::chrono::steady_clock::now() < end)
+        w.PollFor(20);
+    ASSERT_EQ(Clients(w.itsServer).size(), 2u);
+    // With a maximum of one, the two are in and the third is turned away.
+    std::string third = w.Client({"--source", "127.0.0.2"}, {"rest"});
+    EXPECT_EQ(third,
+              "KU_goodbye|Connection failed.\\nThe server cannot accept any more connections because there are too "
+              "many users.\n[closed]\n");
+    std::string denied = w.Client({"--source", "127.0.0.3"}, {"send:<KC_version id='1'>0.4</KC_version>", "rest"});
+    EXPECT_EQ(denied, "KU_goodbye|Access not allowed for 127.0.0.3.\n[closed]\n");
+
+    // Out to a client that waits for the server.
+    UInt16 port = 0;
+    int listener = tqtest::ListenLoopbackTcp(&port);
+    ASSERT_GE(listener, 0);
+    ASSERT_NE(w.itsServer->ConnectToRemoteClient("127.0.0.1"_p, port), nullptr);
+    int peer = -1;
+    for (int i = 0; i < 2000 && peer < 0; i++) {
+        w.PollFor(5);
+        peer = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK);
+    }
+    ASSERT_GE(peer, 0);
+    w.PollFor(200);
+    close(peer);
+    close(listener);
+    while (a.Running() || b.Running()) w.PollFor(50);
+    w.PollFor(300);
+    w.itsServer->StopListening();
+    int squatter = tqtest::ListenLoopbackTcp(&port);
+    w.itsServer->StartListening(port);
+    close(squatter);
+
+    std::string p = std::to_string(w.itsPort), q = std::to_string(port);
+    for (const std::string& line :
+         {"****|Starting Topowatcher-Remote server on port " + p,
+          std::string("tqrm|Remote - Accepted user connection from 127.0.0.1."),
+          std::string("tqrm|Remote - 127.0.0.2 denied; too many connections."),
+          std::string("tqrm|Remote - 127.0.0.3 denied access."),
+          std::string("tqrm|Remote - Closed connection from 127.0.0.1."),
+          std::string("tqrm|Remote - Connection established to 127.0.0.1."),
+          std::string("tqrm|Remote - Closed connection to 127.0.0.1."),
+          "****|Stopping Topowatcher-Remote server on port " + p,
+          "ERR!|Failed to start Topowatcher-Remote server on port " + q +
+              ": Another process on this computer is already using port " + q + "."})
+        EXPECT_TRUE(TarnWorld::Logged(line)) << line;
+}
+
+TEST(CTarnServerPeer, TheLocalHostPassesADenyAllListButNotAnExplicitDeny) {
+    for (bool explicitDeny : {false, true}) {
+        TarnWorld w;
+        tarntest::Rules rules = {{kDeny, "*.*.*.*"}};
+        if (explicitDeny) rules.insert(rules.begin(), {kDeny, "127.0.0.1"});
+        w.Start(rules);
+        std::string out = w.Client({}, {"send:<KC_version id='1'>0.4</KC_version>", "recv:1", "send:<KC_quit/>", "rest"});
+        if (explicitDeny)
+            EXPECT_EQ(out, "KU_goodbye|Access not allowed for 127.0.0.1.\n[closed]\n");
+        else
+            EXPECT_EQ(out, "KR id=1 response=200|0.4\n[closed]\n");
+    }
+}
+
+TEST(CTarnServerPeer, DataRepliesArriveInOrderThroughASlowTLSReader) {
+    TarnWorld w;
+    std::string ca = w.InstallCertificate();
+    AddUser(w, "ann", "pw", "", true);
+    w.Start(kLoopback, true);
+    auto* files = New<FileDispatcher>(&FileDispatcher::ITarnDispatcher);
+    files->itsFolder = w.Scratch("");
+    CObject::ForgetCObject(&gTarnDispatcher);
+    gTarnDispatcher = files;
+    std::string big;
+    for (UInt32 i = 0; i < (1u << 20); i++) big.push_back(char((i * 7919u) >> 3));
+    tqtest::WriteFileBytes(w.Scratch("big"), big);
+    tqtest::WriteFileBytes(w.Scratch("empty"), "");
+    std::string sha = tqtest::OracleLine("sha256sum " + w.Scratch("big") + " | cut -d' ' -f1");
+    std::string out = w.Client({"--tls", "--ca", ca, "--slow"},
+                               {"login:1:ann:pw",
+                                "send:<KC_nametoaddr id='2'>a</KC_nametoaddr><KC_getsound id='3' name='big'/>"
+                                "<KC_nametoaddr id='4'>b</KC_nametoaddr><KC_getsound id='5' name='empty'/>"
+                                "<KC_getsound id='6' name='missing'/><KC_nametoaddr id='7'>c</KC_nametoaddr>",
+                                "recv:6", "send:<KC_quit/>", "rest"});
+    std::vector<std::string> lines = Lines(out);
+    ASSERT_EQ(lines.size(), 9u) << out;
+    EXPECT_EQ(lines[2], "KR id=2 response=200|a");
+    EXPECT_EQ(lines[3], "KR id=3 response=200 base64 name=big bytes=1048576 sha256=" + sha);
+    EXPECT_EQ(lines[4], "KR id=4 response=200|b");
+    EXPECT_EQ(lines[5], "KR id=5 response=200 base64 name=empty bytes=0 sha256="
+                        "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(lines[6], "KR id=6 response=200 base64 name=missing bytes=0 sha256="
+                        "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(lines[7], "KR id=7 response=200|c");
+    EXPECT_EQ(lines[8], "[closed]");
+
+    // openssl's own client reaches the listener as well.
+    TQ_REQUIRE_TOOL("openssl");
+    tqtest::PeerProcess s_client({"sh", "-c",
+                                  "(printf \"<KC_getproperty id='1' name='version'/>\"; sleep 2) | openssl s_client "
+                                  "-quiet -verify_return_error -CAfile " + ca + " -connect 127.0.0.1:" +
+                                      std::to_string(w.itsPort)});
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (s_client.Running() && std::chrono::steady_clock::now() < end) w.PollFor(20);
+    EXPECT_TRUE(Has(s_client.Output(), "<KR id='1' response='200'>")) << s_client.Output();
+}
+
+TEST(CTarnServerPeer, OversizedMessagesEndTheConnection) {
+    TarnWorld w;
+    w.Start(kLoopback);
+    // Text beyond 1 MB; a file may be larger, but not beyond 16 MB.
+    std::string text = w.Client({}, {"big:text:2000000", "rest"});
+    EXPECT_TRUE(Has(text, "KU_goodbye|Protocol Error: message too large\n[closed]")) << text;
+    std::string file = w.Client({}, {"big:file:20000000", "rest"});
+    EXPECT_TRUE(Has(file, "KU_goodbye|Protocol Error: message too large\n[closed]")) << file;
+    // Eleven parameters.
+    std::string many = w.Client({}, {"send:<KC_setproperty id='1' name='n'><a/><b/><c/><d/><e/><f/><g/><h/><i/>"
+                                     "</KC_setproperty><KC_version id='2'>0.4</KC_version>",
+                                     "rest"});
+    EXPECT_EQ(many, "KU_goodbye|Protocol Error: too many parameters\n[closed]\n");
+}
+
+TEST(CTarnServerPeer, AClientThatDoesNotReadIsCutAndTheOthersKeepTheirUpdates) {
+    TarnWorld w;
+    w.Start(kLoopback);
+    tqtest::PeerProcess reader(w.ClientArgv({}, {"send:<KC_version id='1'>0.5</KC_version>", "count:300"}));
+    tqtest::PeerProcess idle(
+        w.ClientArgv({"--rcvbuf", "4096"}, {"send:<KC_version id='1'>0.5</KC_version>", "hold:300"}));
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (Clients(w.itsServer).size() < 2 && std::chrono::steady_clock::now() < end) w.PollFor(20);
+    ASSERT_EQ(Clients(w.itsServer).size(), 2u);
+    w.PollFor(300);
+
+    std::string body(8000, 'x');
+    const int kUpdates = 1500;  // 12 MB: beyond the 8 MB a client may owe
+    for (int i = 0; i < kUpdates; i++) {
+        CTarnUpdate* update = New<CTarnUpdate>(&CTarnUpdate::ITarnUpdate, TarnEventCode(0x4000B),
+                                               static_cast<CTarnConnection*>(nullptr));
+        update->AddParam("L1"_p);
+        update->AddParam(body.data(), SInt32(body.size()));
+        for (CTarnConnection* c : Clients(w.itsServer)) c->DoTarnUpdate(update);
+        update->Dispose();
+        // At the pace of the client that reads; the other falls behind.
+        auto wait = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < wait) {
+            w.Poll();
+            SInt32 least = 0;
+            std::vector<CTarnConnection*> clients = Clients(w.itsServer);
+            if (!clients.empty()) least = clients.front()->AmountOfPendingData();
+            for (CTarnConnection* c : clients) least = std::min(least, c->AmountOfPendingData());
+            if (least < 64 * 1024) break;
+            usleep(200);
+        }
+    }
+    end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (reader.Running() && std::chrono::steady_clock::now() < end) {
+        w.PollFor(50);
+        if (Has(reader.Output(), "x" + std::to_string(kUpdates))) break;
+    }
+    EXPECT_EQ(Clients(w.itsServer).size(), 1u);
+    reader.Stop();
+    idle.Stop();
+    EXPECT_TRUE(Has(reader.Output(), "KU_log x" + std::to_string(kUpdates))) << reader.Output();
+}
+
+TEST(CTarnServerPeer, ServiceLocationAnswersAdmittedSourcesOnly) {
+    TarnWorld w;
+    gPrefs->SetPrefString(CTarnServer::kPrefServerName, "Lab One"_p);
+    w.Start(kLoopback);
+    auto ask = [&](const char* source, int size) {
+        tqtest::PeerProcess client({"python3", std::string(TQ_TEST_DATA_DIR) + "/slp_client.py",
+                                    std::to_string(w.itsPort), source, std::to_string(size), "4660"});
+        while (client.Running()) w.PollFor(10);
+        return client.Output();
+    };
+    EXPECT_EQ(ask("127.0.0.1", 16), "none\n");
+    std::string reply = ask("127.0.0.1", 17);
+    EXPECT_TRUE(Has(reply, "version=2 function=2 xid=4660 error=0 count=1 url=service:topowatcher://")) << reply;
+    EXPECT_TRUE(Has(reply, ":" + std::to_string(w.itsPort) + "?NAME=Lab%20One lifetime=10")) << reply;
+    EXPECT_EQ(ask("127.0.0.3", 40), "none\n");
+}
+
+TEST(CTarnServerPeer, IdleClientsGetAVersionNoticeThenTheGoodbye) {
+    TarnWorld w;
+    w.Start(kLoopback);
+    tqtest::FakeTicks ticks(1000);
+    tqtest::PeerProcess client(w.ClientArgv({}, {"send:<KC_version id='1'>0.4</KC_version>", "rest"}));
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!Has(client.Output(), "KR id=1") && std::chrono::steady_clock::now() < end) w.PollFor(20);
+    ticks.Set(7199);
+    w.PollFor(200);
+    EXPECT_EQ(client.Output(), "KR id=1 response=200|0.4\n");
+    ticks.Set(7300);
+    w.PollFor(300);
+    ticks.Set(7300 + 7199);
+    w.PollFor(200);
+    EXPECT_EQ(client.Output(), "KR id=1 response=200|0.4\nKU_version|0.4\n");
+    ticks.Set(7300 + 7300);
+    while (client.Running() && std::chrono::steady_clock::now() < end) w.PollFor(20);
+    EXPECT_EQ(client.Output(), "KR id=1 response=200|0.4\nKU_version|0.4\nKU_goodbye|Connection idle for too long.\n"
+                               "[closed]\n");
+}
+
+TEST(CTarnServerPeer, UploadsOfClientsNotLoggedInLeaveNoFile) {
+    TarnWorld w;
+    AddUser(w, "ann", "pw", "", true);
+    w.Start(kLoopback);
+    std::string before = tqtest::RunOracle("find '" + w.Settings() + "' | sort");
+    std::string out = w.Client({}, {"upload:1:evil.map:300000", "recv:1", "login:2:ann:pw", "upload:3:map2:1000",
+                                    "recv:1", "send:<KC_quit/>", "rest"});
+    EXPECT_TRUE(Has(out, "KR id=1 response=301|\n")) << out;
+    // Refused by the dispatcher too: nothing is kept.
+    EXPECT_TRUE(Has(out, "KR id=3 response=599|Unknown Tarn Event\n")) << out;
+    EXPECT_EQ(tqtest::RunOracle("find '" + w.Settings() + "' | sort"), before);
+    EXPECT_TRUE(Has(before, "/Remote Uploads\n")) << before;
+}
