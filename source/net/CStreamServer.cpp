@@ -12,6 +12,8 @@
 #include "XApplicationFlags.h"
 #include "XDateTime.h"
 #include "XSocketUtils.h"
+#include "XMemory.h"
+#include "XPrefsReader.h"
 #include "XWaitSet.h"
 
 // ---------------------------------------------------------------------------
@@ -349,4 +351,18 @@ void CStreamServer::SaveSettingsXML(CStream* stream) {
                    IsListening() ? "true"_p : "false"_p, SInt32(itsPort), itsSecure ? "true"_p : "false"_p, log, url);
     itsAccessList->SaveXML(stream);
     stream->Printf("</server>");
+}
+
+void CStreamServer::SaveAccessListPref(SInt16 number) {
+    if (gPrefsReader == nullptr) return;
+    Handle h = XNewHandle(0);
+    if (h == nullptr) return;
+    try {
+        itsAccessList->GetAccessListDataNEW(h);
+        gPrefsReader->SetPrefHandle(number, h);
+    } catch (...) {
+        XDisposeHandle(h);
+        throw;
+    }
+    XDisposeHandle(h);
 }

@@ -95,6 +95,8 @@ public:
     // The listen error as a sentence for the settings dialogs.
     void GetListenErrorMessage(unsigned char* mesg);
     void SaveSettingsXML(CStream* stream);
+    // The access list in its binary form as the preference `number`.
+    void SaveAccessListPref(SInt16 number);
 
     CStreamAccessList* GetServerAccessList() const { return itsAccessList; }
     UInt16 GetPortNumber() const { return itsPort; }

@@ -126,16 +126,7 @@ void CTarnServer::SavePrefSettings() {
     gPrefsReader->SetPrefBoolean(kPrefTarnOn, IsListening());
     gPrefsReader->SetPrefShort(kPrefTarnMaxConnections, itsMaxConnections);
     gPrefsReader->SetPrefBoolean(kPrefTarnSecure, itsSecure);
-    Handle h = XNewHandle(0);
-    if (h == nullptr) return;
-    try {
-        itsAccessList->GetAccessListDataNEW(h);
-        gPrefsReader->SetPrefHandle(kPrefTarnAccessList, h);
-    } catch (...) {
-        XDisposeHandle(h);
-        throw;
-    }
-    XDisposeHandle(h);
+    SaveAccessListPref(kPrefTarnAccessList);
 }
 
 // ---------------------------------------------------------------------------

@@ -73,16 +73,7 @@ void CWebServer::SavePrefSettings() {
     gPrefsReader->SetPrefShort(kPrefWebPort, SInt16(itsPort));
     gPrefsReader->SetPrefBoolean(kPrefWebOn, IsListening());
     gPrefsReader->SetPrefBoolean(kPrefWebSecure, itsSecure);
-    Handle h = XNewHandle(0);
-    if (h == nullptr) return;
-    try {
-        itsAccessList->GetAccessListDataNEW(h);
-        gPrefsReader->SetPrefHandle(kPrefWebAccessList, h);
-    } catch (...) {
-        XDisposeHandle(h);
-        throw;
-    }
-    XDisposeHandle(h);
+    SaveAccessListPref(kPrefWebAccessList);
 }
 
 // ---------------------------------------------------------------------------

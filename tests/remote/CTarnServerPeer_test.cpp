@@ -59,7 +59,7 @@ void AddUser(TarnWorld& w, const char* name, const char* password, const char* g
 
 // A map whose remote access list lets these users in.
 void AddMap(TarnWorld& w, const char* name, const std::vector<const char*>& users) {
-    tarntest::TarnDoc* doc = w.itsApp.AddDoc(name);
+    webtest::WebDoc* doc = w.itsApp.AddDoc(name);
     for (const char* user : users)
         doc->itsTarn->AddPermission(kAllow, "*.*.*.*"_p, TRUE, kUser, tqtest::MakeP(user).data(), FALSE);
 }

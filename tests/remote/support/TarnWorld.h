@@ -29,85 +29,20 @@
 #include "UString.h"
 #include "XMemory.h"
 #include "support/TLSTestSupport.h"
+#include "support/WebWorld.h"
 
 namespace tarntest {
 
-// A map with a name and a remote access list.
-class TarnDoc : public tqtest::NullDaemonDoc {
-public:
-    void ITarnDoc(const char* name) {
-        UString::CtoPcopy(name, itsName);
-        itsTarn = New<CStreamAccessList>(&CStreamAccessList::IStreamAccessList);
-        itsTarn->EmptyContents();
-    }
-    void Dispose() override {
-        CObject::ForgetCObject(&itsTarn);
-        NullDaemonDoc::Dispose();
-    }
-    void GetName(unsigned char* name) override { UString::CopyPString(itsName, name); }
-    CStreamAccessList* GetTarnAccessList() override { return itsTarn; }
-    Str255 itsName = {0};
-    CStreamAccessList* itsTarn = nullptr;
-
-protected:
-    ~TarnDoc() override = default;
-};
-
-class TarnApp : public CTQDaemonApp {
-public:
-    TarnApp() : itsPrevious(gDaemon) { gDaemon = this; }
-    ~TarnApp() override {
-        for (TarnDoc* doc : itsDocs) doc->Dispose();
-        gDaemon = itsPrevious;
-    }
-    TarnDoc* AddDoc(const char* name) {
-        itsDocs.push_back(New<TarnDoc>(&TarnDoc::ITarnDoc, name));
-        return itsDocs.back();
-    }
-    CTQDaemonDoc* FindDocumentInstance(const unsigned char*) override { return nullptr; }
-    CTQDaemonDoc* FindDocument1(DocTest test, void* data) override {
-        for (TarnDoc* doc : itsDocs)
-            if (test(doc, data)) return doc;
-        return nullptr;
-    }
-    void DoForDocuments1(DocFunc function, void* data) override {
-        for (TarnDoc* doc : itsDocs) function(doc, data);
-    }
-    CTQDaemonDoc* CreateDocument() override { return nullptr; }
-    CTQDaemonDoc* OpenDocument(XFile*) override { return nullptr; }
-    Boolean IsSleeping() const override { return FALSE; }
-    void DaemonSleep() override {}
-    void DaemonWakeUp() override {}
-    std::vector<TarnDoc*> itsDocs;
-
-private:
-    CTQDaemonApp* itsPrevious;
-};
-
-inline std::vector<std::string>& EventLines() {
-    static std::vector<std::string> lines;
-    return lines;
-}
-
 using Rules = std::vector<std::pair<StreamAccess, std::string>>;
 
-class TarnWorld {
+// The maps and the event lines are kept as for the web server's tests.
+class TarnWorld : public webtest::EventLinesKept {
 public:
-    TarnWorld() {
-        itsPreviousStep = UServerLog::GetLineStep();
-        UServerLog::InstallLineStep([](const unsigned char* kind, const char* format, const UPrintf::ArgList& args) {
-            Str255 text;
-            UString::VPrintf(text, format, args);
-            EventLines().push_back(tqtest::P(kind) + "|" + tqtest::P(text));
-        });
-        EventLines().clear();
-        CNetworkServices::Initialize();
-    }
+    TarnWorld() { CNetworkServices::Initialize(); }
     ~TarnWorld() {
         CObject::ForgetCObject(&itsServer);
         CNetworkServices::Destroy();
         CUsersAndGroupsFactory::Dispose();
-        UServerLog::InstallLineStep(itsPreviousStep);
     }
     TarnWorld(const TarnWorld&) = delete;
     TarnWorld& operator=(const TarnWorld&) = delete;
@@ -178,17 +113,12 @@ public:
             usleep(300);
         }
     }
-    static bool Logged(const std::string& line) {
-        return std::find(EventLines().begin(), EventLines().end(), line) != EventLines().end();
-    }
-
-    TarnApp itsApp;
+    webtest::WebApp itsApp;
     CTarnServer* itsServer = nullptr;
     UInt16 itsPort = 0;
 
 private:
     tlstest::SettingsWorld itsSettings;
-    UServerLog::LineStep itsPreviousStep = nullptr;
 };
 
 }  // namespace tarntest

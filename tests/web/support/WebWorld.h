@@ -30,21 +30,26 @@
 
 namespace webtest {
 
-// A map with a name, a web access list and a web folder; its pages are
-// the files of that folder, as the daemon's maps answer.
+// A map with a name, a web and a remote access list (both empty) and a web
+// folder; its pages are the files of that folder, as the daemon's maps
+// answer.
 class WebDoc : public tqtest::NullDaemonDoc {
 public:
     void IWebDoc(const char* name) {
         UString::CtoPcopy(name, itsName);
         itsWeb = New<CStreamAccessList>(&CStreamAccessList::IStreamAccessList);
         itsWeb->EmptyContents();
+        itsTarn = New<CStreamAccessList>(&CStreamAccessList::IStreamAccessList);
+        itsTarn->EmptyContents();
     }
     void Dispose() override {
         CObject::ForgetCObject(&itsWeb);
+        CObject::ForgetCObject(&itsTarn);
         NullDaemonDoc::Dispose();
     }
     void GetName(unsigned char* name) override { UString::CopyPString(itsName, name); }
     CStreamAccessList* GetWebAccessList() override { return itsWeb; }
+    CStreamAccessList* GetTarnAccessList() override { return itsTarn; }
     void GetWebFolderName(unsigned char* name) override { UString::CopyPString(itsFolder, name); }
     void SetWebFolderName(const unsigned char* name) override { UString::CopyPString(name, itsFolder); }
     Boolean DoHTMLMethod(CWebStream* stream, const unsigned char* method) override {
@@ -55,6 +60,7 @@ public:
     Str255 itsName = {0};
     Str255 itsFolder = {0};
     CStreamAccessList* itsWeb = nullptr;
+    CStreamAccessList* itsTarn = nullptr;
 
 protected:
     ~WebDoc() override = default;
@@ -96,9 +102,11 @@ inline std::vector<std::string>& EventLines() {
     return lines;
 }
 
-class WebWorld {
+// Keeps the servers' event lines, as "kind|text", in EventLines for the
+// life of the object.
+class EventLinesKept {
 public:
-    WebWorld() {
+    EventLinesKept() {
         itsPreviousStep = UServerLog::GetLineStep();
         UServerLog::InstallLineStep([](const unsigned char* kind, const char* format, const UPrintf::ArgList& args) {
             Str255 text;
@@ -107,11 +115,24 @@ public:
         });
         EventLines().clear();
     }
+    ~EventLinesKept() { UServerLog::InstallLineStep(itsPreviousStep); }
+    EventLinesKept(const EventLinesKept&) = delete;
+    EventLinesKept& operator=(const EventLinesKept&) = delete;
+    static bool Logged(const std::string& line) {
+        return std::find(EventLines().begin(), EventLines().end(), line) != EventLines().end();
+    }
+
+private:
+    UServerLog::LineStep itsPreviousStep = nullptr;
+};
+
+class WebWorld : public EventLinesKept {
+public:
+    WebWorld() = default;
     ~WebWorld() {
         CObject::ForgetCObject(&itsServer);
         CObject::ForgetCObject(&gWebFileDatabase);
         CUsersAndGroupsFactory::Dispose();
-        UServerLog::InstallLineStep(itsPreviousStep);
     }
     WebWorld(const WebWorld&) = delete;
     WebWorld& operator=(const WebWorld&) = delete;
@@ -176,17 +197,12 @@ public:
             usleep(500);
         }
     }
-    static bool Logged(const std::string& line) {
-        return std::find(EventLines().begin(), EventLines().end(), line) != EventLines().end();
-    }
-
     WebApp itsApp;
     CWebServer* itsServer = nullptr;
     UInt16 itsPort = 0;
 
 private:
     tlstest::SettingsWorld itsSettings;
-    UServerLog::LineStep itsPreviousStep = nullptr;
 };
 
 }  // namespace webtest
