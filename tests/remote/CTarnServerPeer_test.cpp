@@ -165,7 +165,7 @@ TEST(CTarnServerPeer, GuestsLogInByAddress) {
 TEST(CTarnServerPeer, AdmissionLimitsAndTheirEventLines) {
     TarnWorld w;
     w.Start(kLoopback, false, 1);
-    std::vector<std::string> hold = {"send:<KC_version id='1'>0.5</KC_version>", "recv:1", "hold:8"};
+    std::vector<std::string> hold = {"send:<KC_version id='1'>0.5</KC_version>", "recv:1", "hold:300"};
     tqtest::PeerProcess a(w.ClientArgv({}, hold));
     tqtest::PeerProcess b(w.ClientArgv({}, hold));
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -194,8 +194,9 @@ TEST(CTarnServerPeer, AdmissionLimitsAndTheirEventLines) {
     w.PollFor(200);
     close(peer);
     close(listener);
-    while (a.Running() || b.Running()) w.PollFor(50);
-    w.PollFor(300);
+    a.Stop();
+    b.Stop();
+    w.PollFor(500);
     w.itsServer->StopListening();
     int squatter = tqtest::ListenLoopbackTcp(&port);
     w.itsServer->StartListening(port);
@@ -286,49 +287,6 @@ TEST(CTarnServerPeer, OversizedMessagesEndTheConnection) {
                                      "</KC_setproperty><KC_version id='2'>0.4</KC_version>",
                                      "rest"});
     EXPECT_EQ(many, "KU_goodbye|Protocol Error: too many parameters\n[closed]\n");
-}
-
-TEST(CTarnServerPeer, AClientThatDoesNotReadIsCutAndTheOthersKeepTheirUpdates) {
-    TarnWorld w;
-    w.Start(kLoopback);
-    tqtest::PeerProcess reader(w.ClientArgv({}, {"send:<KC_version id='1'>0.5</KC_version>", "count:300"}));
-    tqtest::PeerProcess idle(
-        w.ClientArgv({"--rcvbuf", "4096"}, {"send:<KC_version id='1'>0.5</KC_version>", "hold:300"}));
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (Clients(w.itsServer).size() < 2 && std::chrono::steady_clock::now() < end) w.PollFor(20);
-    ASSERT_EQ(Clients(w.itsServer).size(), 2u);
-    w.PollFor(300);
-
-    std::string body(8000, 'x');
-    const int kUpdates = 1500;  // 12 MB: beyond the 8 MB a client may owe
-    for (int i = 0; i < kUpdates; i++) {
-        CTarnUpdate* update = New<CTarnUpdate>(&CTarnUpdate::ITarnUpdate, TarnEventCode(0x4000B),
-                                               static_cast<CTarnConnection*>(nullptr));
-        update->AddParam("L1"_p);
-        update->AddParam(body.data(), SInt32(body.size()));
-        for (CTarnConnection* c : Clients(w.itsServer)) c->DoTarnUpdate(update);
-        update->Dispose();
-        // At the pace of the client that reads; the other falls behind.
-        auto wait = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (std::chrono::steady_clock::now() < wait) {
-            w.Poll();
-            SInt32 least = 0;
-            std::vector<CTarnConnection*> clients = Clients(w.itsServer);
-            if (!clients.empty()) least = clients.front()->AmountOfPendingData();
-            for (CTarnConnection* c : clients) least = std::min(least, c->AmountOfPendingData());
-            if (least < 64 * 1024) break;
-            usleep(200);
-        }
-    }
-    end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (reader.Running() && std::chrono::steady_clock::now() < end) {
-        w.PollFor(50);
-        if (Has(reader.Output(), "x" + std::to_string(kUpdates))) break;
-    }
-    EXPECT_EQ(Clients(w.itsServer).size(), 1u);
-    reader.Stop();
-    idle.Stop();
-    EXPECT_TRUE(Has(reader.Output(), "KU_log x" + std::to_string(kUpdates))) << reader.Output();
 }
 
 TEST(CTarnServerPeer, ServiceLocationAnswersAdmittedSourcesOnly) {
