@@ -135,6 +135,13 @@ void CColorDefinitions::SpecifyBackColor(SInt16 colorCode, Boolean dimmed) const
     if (gXGraphics) gXGraphics->RGBBackColor(&color);
 }
 
+void CColorDefinitions::UseBackColor(SInt16 colorCode, Boolean dimmed) const {
+    RGBColor color;
+    GetColor(colorCode, &color);
+    if (dimmed) BlendColor(&color, &itsColorTable[kBackground]);
+    if (gXGraphics) gXGraphics->UseBackColor(&color);
+}
+
 const char* CColorDefinitions::LookupColorName(SInt16 colorCode) {
     CheckCode(colorCode);
     return cColorNames[colorCode];

@@ -76,6 +76,9 @@ public:
     // as gXGraphics's foreground (background) colour.
     void SpecifyForeColor(SInt16 colorCode, Boolean dimmed) const;
     void SpecifyBackColor(SInt16 colorCode, Boolean dimmed) const;
+    // The same for a background that shapes switch to and back while
+    // they draw: an equal palette entry is reused.
+    void UseBackColor(SInt16 colorCode, Boolean dimmed) const;
     // Blends the colour toward the other by the dimming weight.
     static void BlendColor(RGBColor* color, const RGBColor* toward);
 

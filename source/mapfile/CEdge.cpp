@@ -1,9 +1,50 @@
 #include "CEdge.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "CColorDefinitions.h"
 #include "CGraphPane.h"
 #include "CStream.h"
 #include "CVertexPane.h"
+#include "UGraphGeometry.h"
+#include "UResource.h"
+#include "XByteOrder.h"
 #include "XGraphics.h"
+#include "XMemory.h"
+
+#undef XSOURCE_FILE
+#define XSOURCE_FILE "source/gui/CEdge"
+
+using namespace UGraphGeometry;
+
+SInt16 CEdge::cMultiEdgeOffset = -1;
+
+namespace {
+
+// One byte a row from the top; set bits draw in the foreground colour.
+constexpr Pattern kHDottedPat = {{0x88, 0x88, 0x88, 0x88, 0x88, 0x88, 0x88, 0x88}};
+constexpr Pattern kVDottedPat = {{0xFF, 0, 0, 0, 0xFF, 0, 0, 0}};
+constexpr Pattern kHDashedPat = {{0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0}};
+constexpr Pattern kVDashedPat = {{0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}};
+constexpr Pattern kHSparseDottedPat = {{0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80}};
+constexpr Pattern kVSparseDottedPat = {{0xFF, 0, 0, 0, 0, 0, 0, 0}};
+
+constexpr SInt16 kDefaultMultiEdgeOffset = 10;
+// A pen wider than this from a file would cost a brush of its square on
+// every line drawn; no edge is drawn wider.
+constexpr SInt16 kMaxPen = 64;
+constexpr SInt16 kLabelFont = 3, kLabelSize = 9;
+
+Point Offset(Point p, SInt16 d) { return Point{SInt16(p.v - d), SInt16(p.h - d)}; }
+
+void Line(Point from, Point to) {
+    gXGraphics->MoveTo(from.h, from.v);
+    gXGraphics->LineTo(to.h, to.v);
+}
+
+}  // namespace
 
 void CEdge::IEdge(CGraphPane* graph, CLink* link, CVertexPane* v1, CVertexPane* v2) {
     ICollaborator();
@@ -11,6 +52,7 @@ void CEdge::IEdge(CGraphPane* graph, CLink* link, CVertexPane* v1, CVertexPane* 
     itsLink = link;
     itsV1 = v1;
     itsV2 = v2;
+    GetMultiEdgeOffset();
 }
 
 CVertexPane* CEdge::OtherEnd(const CVertexPane* v) const {
@@ -24,22 +66,261 @@ void CEdge::ForgetEnd(const CVertexPane* v) {
     if (itsV2 == v) itsV2 = nullptr;
 }
 
-// The centres of the two ends' frames in the canvas, moved into its
-// drawing coordinates.
-void CEdge::Draw(Rect*) {
-    if (!itsV1 || !itsV2 || !gXGraphics) return;
-    auto centre = [this](CVertexPane* v) {
-        Point ul = v->GetUpperLeft(), lr = v->GetLowerRight();
-        LongPt frame;
-        SetLongPt(&frame, (SInt32(ul.h) + lr.h) / 2, (SInt32(ul.v) + lr.v) / 2);
-        Point qd;
-        itsGraph->FrameToQD(&frame, &qd);
-        return qd;
-    };
-    Point a = centre(itsV1), b = centre(itsV2);
-    gXGraphics->MoveTo(a.h, a.v);
-    gXGraphics->LineTo(b.h, b.v);
+// ---------------------------------------------------------------------------
+// Attributes
+
+Boolean CEdge::SetThickness(SInt16 v) {
+    if (v == itsThickness) return FALSE;
+    itsThickness = v;
+    return TRUE;
 }
+
+Boolean CEdge::SetStyle(SInt16 v) {
+    if (v == itsStyle) return FALSE;
+    itsStyle = v;
+    return TRUE;
+}
+
+Boolean CEdge::SetXColor(SInt16 v) {
+    if (v == itsXColor) return FALSE;
+    itsXColor = v;
+    return TRUE;
+}
+
+void CEdge::GetLabel(unsigned char* label) const { memcpy(label, itsLabel, size_t(itsLabel[0]) + 1); }
+
+void CEdge::SetLabel(const unsigned char* label) { memcpy(itsLabel, label, size_t(label[0]) + 1); }
+
+const char* CEdge::GetStyleStr() const {
+    switch (itsStyle) {
+        case 0:
+        case 3: return "solid";
+        case 1: return "dotted";
+        case 2: return "dashed";
+        case 4: return "sparse";
+        default: return "";
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Bundles
+
+SInt16 CEdge::GetMultiEdgeOffset() {
+    if (cMultiEdgeOffset < 0) {
+        // A program without resources (a test, a tool) has the default.
+        Handle h = XBundle::ProgramHasResources() ? UResource::GetResource(FourCC("EOff"), 128) : nullptr;
+        SInt16 offset = -1;
+        if (h && XGetHandleSize(h) >= 2) offset = SInt16(GetBE16(reinterpret_cast<const unsigned char*>(*h)));
+        cMultiEdgeOffset = offset < 0 ? kDefaultMultiEdgeOffset : offset;
+    }
+    return cMultiEdgeOffset;
+}
+
+void CEdge::AssignMultiEdgeIndex(SInt16 index, SInt16 count, CVertexPane* v) {
+    XAssert(index > 0);
+    XAssertText(index <= count, "index <= maxIndex");
+    itsMultiEdgeIndex = index;
+    itsMultiEdgeMax = count;
+    // The stored ends keep their order (a link edge's first end is its
+    // device); the bundle's direction is kept apart.
+    itsBundleReversed = itsV2 != v;
+}
+
+void CEdge::AdjustMultiEndPoints(Point* p0, Point* p1, SInt16 index) const {
+    if (itsMultiEdgeMax <= 1 || cMultiEdgeOffset <= 0) return;
+    SInt32 i = index ? index : itsMultiEdgeIndex;
+    XAssertText(i > 0 && i <= itsMultiEdgeMax, "edgeIndex > 0 && edgeIndex <= multiEdgeMax");
+    SInt32 d = (i - 1) * cMultiEdgeOffset - ((SInt32(itsMultiEdgeMax) - 1) * cMultiEdgeOffset) / 2;
+    // Every edge of a bundle is moved as if it ran toward the vertex it
+    // was numbered toward, so that they spread to both sides.
+    if (itsBundleReversed)
+        ParallelLine(*p1, *p0, p1, p0, SInt16(d));
+    else
+        ParallelLine(*p0, *p1, p0, p1, SInt16(d));
+}
+
+// ---------------------------------------------------------------------------
+// Geometry
+
+// Between two wires that run side by side, straight across the part they
+// share.
+Boolean CEdge::GetParallelEndpoint(Point* p, int which) const {
+    if (!CVertexPane::IsWireShape(itsV1->GetShape()) || !CVertexPane::IsWireShape(itsV2->GetShape())) return FALSE;
+    Point s[2], e[2];
+    itsV1->GetEndPts(&s[0], &e[0]);
+    itsV2->GetEndPts(&s[1], &e[1]);
+    if (s[0].h == e[0].h && s[1].h == e[1].h) {
+        SInt32 lo = std::max(std::min(s[0].v, e[0].v), std::min(s[1].v, e[1].v));
+        SInt32 hi = std::min(std::max(s[0].v, e[0].v), std::max(s[1].v, e[1].v));
+        if (lo >= hi) return FALSE;
+        *p = Point{SInt16((lo + hi) / 2), s[which].h};
+        return TRUE;
+    }
+    if (s[0].v == e[0].v && s[1].v == e[1].v) {
+        SInt32 lo = std::max(std::min(s[0].h, e[0].h), std::min(s[1].h, e[1].h));
+        SInt32 hi = std::min(std::max(s[0].h, e[0].h), std::max(s[1].h, e[1].h));
+        if (lo >= hi) return FALSE;
+        *p = Point{s[which].v, SInt16((lo + hi) / 2)};
+        return TRUE;
+    }
+    return FALSE;
+}
+
+void CEdge::GetEndPoints(Point* p0, Point* p1) const {
+    XAssertText(itsV1 && itsV2, "itsEnd[0] && itsEnd[1]");
+    if (!GetParallelEndpoint(p0, 0)) *p0 = itsV1->GetIncidentPt(itsV1->GetCenter(), itsV2);
+    if (!GetParallelEndpoint(p1, 1)) *p1 = itsV2->GetIncidentPt(itsV2->GetCenter(), itsV1);
+    SInt32 dh = std::abs(SInt32(p0->h) - p1->h), dv = std::abs(SInt32(p0->v) - p1->v);
+    if (dh == 1) {
+        p1->h = p0->h;
+    } else if (dv == 1) {
+        p1->v = p0->v;
+    } else if (dh == 2) {
+        p0->h = p1->h = SInt16((SInt32(p0->h) + p1->h) / 2);
+    } else if (dv == 2) {
+        p0->v = p1->v = SInt16((SInt32(p0->v) + p1->v) / 2);
+    }
+}
+
+Boolean CEdge::Contains(Point pt) const {
+    if (!itsV1 || !itsV2) return FALSE;
+    Point p0, p1;
+    GetEndPoints(&p0, &p1);
+    AdjustMultiEndPoints(&p0, &p1, 0);
+    return PtNearLine(pt, p0, p1, 4);
+}
+
+// ---------------------------------------------------------------------------
+// Drawing
+
+Point CEdge::ToDrawing(Point graphPt) const {
+    LongPt frame;
+    SetLongPt(&frame, graphPt.h, graphPt.v);
+    Point qd;
+    itsGraph->FrameToQD(&frame, &qd);
+    return qd;
+}
+
+void CEdge::PreparePenPat(Point p0, Point p1) const {
+    Boolean wide = std::abs(SInt32(p1.h) - p0.h) >= std::abs(SInt32(p1.v) - p0.v);
+    Pattern pat;
+    switch (itsStyle) {
+        case 1: pat = wide ? kHDottedPat : kVDottedPat; break;
+        case 2: pat = wide ? kHDashedPat : kVDashedPat; break;
+        case 3: gXGraphics->GetGrayPat(&pat); break;
+        case 4: pat = wide ? kHSparseDottedPat : kVSparseDottedPat; break;
+        default: gXGraphics->GetBlackPat(&pat); break;
+    }
+    gXGraphics->PenPat(&pat);
+}
+
+void CEdge::Draw(Rect* area) {
+    if (!itsV1 || !itsV2 || !gXGraphics || !itsGraph) return;
+    Point g0, g1;
+    GetEndPoints(&g0, &g1);
+    AdjustMultiEndPoints(&g0, &g1, 0);
+    Point p0 = ToDrawing(g0), p1 = ToDrawing(g1);
+    if (itsMultiEdgeMax <= 1 && IgnoreLine(p0, p1, area)) return;
+    CColorDefinitions* colors = itsGraph->GetColorDefinitions();
+    RGBColor fore;
+    gXGraphics->GetForeColor(&fore);
+    if (IsDimmed()) colors->SpecifyForeColor(itsGraph->GetEdgeColor(), TRUE);
+    RGBColor haloFore, haloBack;
+    const Boolean hadBack = gXGraphics->IsBackgroundSet();
+    if (itsHaloColor != 0) {
+        gXGraphics->GetForeColor(&haloFore);
+        gXGraphics->GetBackColor(&haloBack);
+        SInt16 halo = CColorDefinitions::CheckColorCode(itsHaloColor);
+        colors->SpecifyForeColor(halo, IsDimmed());
+        colors->UseBackColor(halo, IsDimmed());
+        gXGraphics->PenSize(8, 8);
+        Line(Offset(p0, 4), Offset(p1, 4));
+        gXGraphics->RGBForeColor(&haloFore);
+    }
+    PreparePenPat(p0, p1);
+    SInt16 pen = std::min(itsThickness, kMaxPen);
+    gXGraphics->PenSize(pen, pen);
+    SInt16 t = SInt16(pen / 2);
+    Line(Offset(p0, t), Offset(p1, t));
+    if (itsMultiEdgeMax > 1 && itsMultiEdgeIndex == itsMultiEdgeMax) {
+        Point q0, q1;
+        GetEndPoints(&q0, &q1);
+        AdjustMultiEndPoints(&q0, &q1, 1);
+        q0 = ToDrawing(q0);
+        q1 = ToDrawing(q1);
+        Pattern black;
+        gXGraphics->GetBlackPat(&black);
+        gXGraphics->PenPat(&black);
+        gXGraphics->PenSize(2, 2);
+        Line(Offset(q0, 1), Offset(p0, 1));
+        Line(Offset(q1, 1), Offset(p1, 1));
+    }
+    if (itsHaloColor != 0 && hadBack) gXGraphics->UseBackColor(&haloBack);
+    if (itsXColor != 0 || itsBlockMark) {
+        // The marks sit in the middle of the part outside the vertices.
+        Point c0 = g0, c1 = g1;
+        itsV1->ClipLine(&c0, c1);
+        itsV2->ClipLine(&c1, c0);
+        c0 = ToDrawing(c0);
+        c1 = ToDrawing(c1);
+        if (itsXColor != 0) {
+            Point m = {SInt16((SInt32(c0.v) + c1.v) / 2 - 1), SInt16((SInt32(c0.h) + c1.h) / 2 - 1)};
+            gXGraphics->PenSize(2, 2);
+            Pattern black;
+            gXGraphics->GetBlackPat(&black);
+            gXGraphics->PenPat(&black);
+            RGBColor markFore;
+            gXGraphics->GetForeColor(&markFore);
+            colors->SpecifyForeColor(CColorDefinitions::CheckColorCode(itsXColor), IsDimmed());
+            SInt32 dh = std::abs(SInt32(c1.h) - c0.h), dv = std::abs(SInt32(c1.v) - c0.v);
+            Boolean nearDiagonal = dh != 0 && dv != 0 && 2 * dv >= dh && dv <= 2 * dh;
+            if (nearDiagonal) {
+                Line(Point{SInt16(m.v - 5), m.h}, Point{SInt16(m.v + 5), m.h});
+                Line(Point{m.v, SInt16(m.h - 5)}, Point{m.v, SInt16(m.h + 5)});
+            } else {
+                Line(Point{SInt16(m.v - 4), SInt16(m.h - 4)}, Point{SInt16(m.v + 4), SInt16(m.h + 4)});
+                Line(Point{SInt16(m.v + 4), SInt16(m.h - 4)}, Point{SInt16(m.v - 4), SInt16(m.h + 4)});
+            }
+            gXGraphics->RGBForeColor(&markFore);
+        }
+        if (itsBlockMark) DrawBlockMark(c0, c1);
+    }
+    if (itsLabel[0] != 0) {
+        Point u0, u1;
+        GetEndPoints(&u0, &u1);
+        DrawLabel(ToDrawing(u0), ToDrawing(u1));
+    }
+    gXGraphics->PenNormal();
+    gXGraphics->RGBForeColor(&fore);
+}
+
+// A bar of about 6 pixels across the middle, in the current pattern and
+// colour.
+void CEdge::DrawBlockMark(Point p0, Point p1) const {
+    Point a0, a1, b0, b1;
+    ParallelLine(p0, p1, &a0, &a1, 3);
+    ParallelLine(p0, p1, &b0, &b1, -3);
+    gXGraphics->PenSize(2, 2);
+    Line(Point{SInt16((SInt32(a0.v) + a1.v) / 2), SInt16((SInt32(a0.h) + a1.h) / 2)},
+         Point{SInt16((SInt32(b0.v) + b1.v) / 2), SInt16((SInt32(b0.h) + b1.h) / 2)});
+}
+
+// From the middle of the unadjusted line, in the small plain font.
+void CEdge::DrawLabel(Point p0, Point p1) const {
+    SInt16 family = gXGraphics->GetFontFamily(), size = gXGraphics->GetFontSize(), style = gXGraphics->GetFontStyle();
+    gXGraphics->FontFamily(kLabelFont);
+    gXGraphics->FontSize(kLabelSize);
+    gXGraphics->FontStyle(0);
+    SInt16 left = SInt16((SInt32(p0.h) + p1.h) / 2), top = SInt16((SInt32(p0.v) + p1.v) / 2);
+    gXGraphics->MoveTo(left, SInt16(top + 9));
+    gXGraphics->DrawString(itsLabel);
+    gXGraphics->FontFamily(family);
+    gXGraphics->FontSize(size);
+    gXGraphics->FontStyle(style);
+}
+
+// ---------------------------------------------------------------------------
+// Map file
 
 void CEdge::Save(CStream* stream) {
     stream->PutShort(itsThickness);

@@ -1,8 +1,16 @@
 // An edge of a map view: either the edge of a link (between the vertices
 // of the link's device and network) or an edge the user drew between two
-// vertices; with its thickness, line style and visibility. Until the edge
-// styles come it draws a one-pixel line between the centres of its ends in
-// the graph's edge colour.
+// vertices; with its thickness, line style, visibility, an optional halo,
+// a cross or block mark in its middle and a one-line label.
+//
+// Drawing: from where each end meets its vertex (the centre, or a wire's
+// nearest point; straight across between two overlapping parallel wires),
+// snapped to the axis when the ends differ by 1 or 2 pixels; an edge of a
+// bundle (several edges between the same two vertices) is moved sideways
+// so the bundle is centred on the line, cMultiEdgeOffset pixels apart, and
+// the bundle's last edge joins the lines with 2-pixel brackets. Styles: 0
+// solid, 1 dotted, 2 dashed, 3 grey, 4 sparse dotted (8x8 patterns across
+// the line: h patterns for lines at least as wide as tall), other solid.
 //
 // The graph owns its edges. An edge does not own its link or vertices; the
 // map view drops the edge when its link or either vertex goes. A link
@@ -36,9 +44,39 @@ public:
     void ForgetEnd(const CVertexPane* v);
 
     SInt16 GetThickness() const { return itsThickness; }
-    void SetThickness(SInt16 v) { itsThickness = v; }
+    Boolean SetThickness(SInt16 v);
     SInt16 GetStyle() const { return itsStyle; }
-    void SetStyle(SInt16 v) { itsStyle = v; }
+    Boolean SetStyle(SInt16 v);
+    SInt16 GetHaloColor() const { return itsHaloColor; }
+    void SetHaloColor(SInt16 v) { itsHaloColor = v; }
+    SInt16 GetXColor() const { return itsXColor; }
+    Boolean SetXColor(SInt16 v);
+    Boolean GetBlockMark() const { return itsBlockMark; }
+    void SetBlockMark(Boolean on) { itsBlockMark = on; }
+    // Length-prefixed; empty for none.
+    void GetLabel(unsigned char* label) const;
+    void SetLabel(const unsigned char* label);
+    // Text answers: "solid", "dotted", "dashed", "solid" (3), "sparse", or
+    // "" for another code; dimmed "true" for style 3.
+    const char* GetStyleStr() const;
+    const char* GetDimmedStr() const { return itsStyle == 3 ? "true" : "false"; }
+
+    // --- Bundles: index 1..count, numbered from one end toward v (whose
+    // edges then all run toward v).
+    void AssignMultiEdgeIndex(SInt16 index, SInt16 count, CVertexPane* v);
+    SInt16 GetMultiEdgeIndex() const { return itsMultiEdgeIndex; }
+    SInt16 GetMultiEdgeCount() const { return itsMultiEdgeMax; }
+    // The distance between the lines of a bundle: the first 16-bit value
+    // of the resource 'EOff' 128, else (missing or negative) 10.
+    static SInt16 GetMultiEdgeOffset();
+    static void SetMultiEdgeOffset(SInt16 offset) { cMultiEdgeOffset = offset; }
+
+    // --- Geometry, in the graph's coordinates; both ends are needed.
+    void GetEndPoints(Point* p0, Point* p1) const;
+    // Moves the segment to its bundle place (index 0: the edge's own).
+    void AdjustMultiEndPoints(Point* p0, Point* p1, SInt16 index) const;
+    // Within 4 pixels of the adjusted segment.
+    Boolean Contains(Point pt) const;
     Boolean IsVisible() const { return itsVisible; }
     void SetVisible(Boolean on) { itsVisible = on; }
     void Show() { itsVisible = TRUE; }
@@ -48,7 +86,8 @@ public:
 
     // Reachability from the graph's reference point: RReachability.
 
-    // In the graph's drawing coordinates; nothing without both ends.
+    // area in the graph's drawing coordinates; nothing without both ends
+    // or a surface.
     virtual void Draw(Rect* area);
 
     // Thickness (16-bit), style (16-bit), visible (byte).
@@ -58,7 +97,15 @@ public:
 protected:
     ~CEdge() override = default;
 
+    static SInt16 cMultiEdgeOffset;
+
 private:
+    Boolean GetParallelEndpoint(Point* p, int which) const;
+    Point ToDrawing(Point graphPt) const;
+    void PreparePenPat(Point p0, Point p1) const;
+    void DrawBlockMark(Point p0, Point p1) const;
+    void DrawLabel(Point p0, Point p1) const;
+
     CGraphPane* itsGraph = nullptr;
     CLink* itsLink = nullptr;
     CVertexPane* itsV1 = nullptr;
@@ -67,4 +114,12 @@ private:
     SInt16 itsStyle = 0;
     Boolean itsVisible = TRUE;
     Boolean itsSelected = FALSE;
+    SInt16 itsHaloColor = 0;
+    SInt16 itsXColor = 0;
+    Boolean itsBlockMark = FALSE;
+    Str255 itsLabel = {};
+    SInt16 itsMultiEdgeMax = 1;
+    SInt16 itsMultiEdgeIndex = 1;
+    // The bundle was numbered toward the first end.
+    Boolean itsBundleReversed = FALSE;
 };

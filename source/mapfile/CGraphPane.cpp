@@ -158,6 +158,9 @@ void CGraphPane::AddEdgeObject(CEdge* edge) {
         v1->AddEdge(edge);
         v2->AddEdge(edge);
         if (!v1->IsVisible() || !v2->IsVisible()) edge->Hide();
+        // Parallel edges are drawn apart.
+        SInt32 n = v1->CountEdgesTo(v2);
+        if (n > 1) v1->IndexEdgesTo(v2, SInt16(std::min<SInt32>(n, 32767)), nullptr);
     }
     BroadcastChange(kEdgeAdded, edge);
     if (edge->IsVisible()) TopologyChange();
@@ -199,6 +202,9 @@ void CGraphPane::RmvBackgroundVertexFromList(CVertexPane* vertex) {
 void CGraphPane::RmvEdgeFromList(CEdge* edge) {
     auto it = std::find(itsEdges.begin(), itsEdges.end(), edge);
     if (it != itsEdges.end()) itsEdges.erase(it);
+    // The rest of its bundle closes up.
+    if (edge->GetMultiEdgeCount() > 1 && edge->GetV1() && edge->GetV2())
+        edge->GetV1()->IndexEdgesTo(edge->GetV2(), SInt16(edge->GetMultiEdgeCount() - 1), edge);
     if (CVertexPane* v = edge->GetV1()) v->RemoveEdge(edge);
     if (CVertexPane* v = edge->GetV2()) v->RemoveEdge(edge);
 }

@@ -1,8 +1,15 @@
 #include "CVertexPane.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 
+#include "CColorDefinitions.h"
 #include "CEdge.h"
+#include "CHandleStream.h"
+#include "CVertexLabel.h"
+#include "UGraphGeometry.h"
 #include "CGraphPane.h"
 #include "CNetwork.h"
 #include "CRouter.h"
@@ -10,6 +17,34 @@
 #include "CTQFileLoader.h"
 #include "UTQFileFormat.h"
 #include "XGraphics.h"
+#include "XMemory.h"
+
+#undef XSOURCE_FILE
+#define XSOURCE_FILE "source/gui/CVertexPane"
+
+using namespace UGraphGeometry;
+
+namespace {
+
+// A wire's frame reaches 2 pixels past its ends on every side.
+constexpr SInt16 kWireMargin = 2;
+
+// Angles counter-clockwise from three o'clock, handed to the surface as
+// its start (clockwise from twelve) and a clockwise extent.
+void EraseArcCCW(const Rect* r, SInt16 start, SInt16 extent) {
+    gXGraphics->EraseArc(r, SInt16(90 - start), SInt16(-extent));
+}
+void FrameArcCCW(const Rect* r, SInt16 start, SInt16 extent) {
+    gXGraphics->FrameArc(r, SInt16(90 - start), SInt16(-extent));
+}
+Rect MakeRect(SInt32 left, SInt32 top, SInt32 width, SInt32 height) {
+    return Rect{SInt16(top), SInt16(left), SInt16(top + height), SInt16(left + width)};
+}
+
+// A text or client value as a 16-bit coordinate.
+SInt16 Pin16(SInt32 v) { return SInt16(std::clamp<SInt32>(v, -32768, 32767)); }
+
+}  // namespace
 
 void CVertexPane::IVertexPane(CGraphPane* graph, VertexKind kind, CNetCollaborator* object) {
     XAssertText(graph, "graph");
@@ -19,7 +54,13 @@ void CVertexPane::IVertexPane(CGraphPane* graph, VertexKind kind, CNetCollaborat
     itsGraph = graph;
     itsKind = kind;
     itsObject = object;
-    if (kind == kBackgroundVertex) graph->AddToBackgroundList(this);
+    itsInfo = VertexInfo();
+    itsLabel = New<CVertexLabel>(&CVertexLabel::IVertexLabel, this);
+    InstallLabel(FALSE);
+    if (kind == kBackgroundVertex) {
+        itsLabel->SetVisible(FALSE);
+        graph->AddToBackgroundList(this);
+    }
 }
 
 void CVertexPane::Dispose() {
@@ -28,6 +69,9 @@ void CVertexPane::Dispose() {
         itsGraph->RmvVertexFromList(this);
     }
     itsEdges.clear();
+    // The pane disposes an installed border; a parked label is ours.
+    if (itsLabel && itsBorder != itsLabel) itsLabel->Dispose();
+    itsLabel = nullptr;
     CPane::Dispose();
 }
 
@@ -36,6 +80,9 @@ void CVertexPane::Dispose() {
 
 void CVertexPane::GetVertexInfo(VertexInfo* info) const {
     *info = itsInfo;
+    info->labelPosition = itsLabel->GetPosition();
+    itsLabel->GetTextParams(&info->labelFont, &info->labelSize, &info->labelStyle);
+    info->labelVisible = itsLabel->IsVisible();
     info->left = SInt16(hEncl);
     info->top = SInt16(vEncl);
     info->width = width;
@@ -43,9 +90,24 @@ void CVertexPane::GetVertexInfo(VertexInfo* info) const {
     info->visible = visible;
 }
 
+// Values from clients: shape 0 is a rectangle, negative sizes are 5.
 void CVertexPane::SetVertexInfo(const VertexInfo* info) {
-    itsInfo = *info;
-    ApplyGeometry(*info);
+    VertexInfo in = *info;
+    if (in.shape == 0) in.shape = kShapeRect;
+    if (in.width < 0) in.width = 5;
+    if (in.height < 0) in.height = 5;
+    itsInfo = in;
+    StoreShape(in.shape);
+    ApplyGeometry(in);
+    ApplyLabelInfo(in);
+    // The size given stays until the label's text changes: the texts of
+    // map vertices are filled in after their records are applied.
+    SetLabelVisible(in.labelVisible);
+}
+
+void CVertexPane::ApplyLabelInfo(const VertexInfo& info) {
+    itsLabel->SetPosition(info.labelPosition);
+    itsLabel->SetTextParams(info.labelFont, info.labelSize, info.labelStyle);
 }
 
 void CVertexPane::ApplyGeometry(const VertexInfo& info) {
@@ -60,15 +122,6 @@ void CVertexPane::ApplyGeometry(const VertexInfo& info) {
 Point CVertexPane::GetUpperLeft() const { return Point{SInt16(vEncl), SInt16(hEncl)}; }
 
 Point CVertexPane::GetLowerRight() const { return Point{SInt16(vEncl + height), SInt16(hEncl + width)}; }
-
-// A framed rectangle on the background colour; shapes come later.
-void CVertexPane::Draw(Rect*) {
-    if (!gXGraphics) return;
-    Rect r;
-    FrameToQDR(&itsFrame, &r);
-    gXGraphics->EraseRect(&r);
-    gXGraphics->FrameRect(&r);
-}
 
 // ---------------------------------------------------------------------------
 // Edges
@@ -90,6 +143,15 @@ SInt32 CVertexPane::CountEdgesTo(const CVertexPane* other) const {
     for (CEdge* edge : itsEdges)
         if (edge->OtherEnd(this) == other) ++n;
     return n;
+}
+
+void CVertexPane::IndexEdgesTo(CVertexPane* other, SInt16 maxEdges, const CEdge* except) {
+    XAssert(other != this);
+    XAssert(maxEdges >= 1);
+    SInt16 index = 0;
+    for (CEdge* edge : itsEdges)
+        if (edge != except && edge->OtherEnd(this) == other && index < maxEdges)
+            edge->AssignMultiEdgeIndex(++index, maxEdges, other);
 }
 
 CRouter* CVertexPane::GetRouter() const {
@@ -171,6 +233,392 @@ void CVertexPane::Load(CStream* stream, CTQFileLoader* loader) {
             itsImageFile.clear();
         }
     }
+    // A shape 0 names no icon and no built-in shape.
+    if (info.shape == 0) info.shape = kShapeRect;
     itsInfo = info;
+    // The stored size stays: the label's text, which interior shapes are
+    // sized from, comes after the map is read.
+    StoreShape(info.shape);
     ApplyGeometry(info);
+    ApplyLabelInfo(info);
+    if (itsLabel->IsVisible() != info.labelVisible) SetLabelVisible(info.labelVisible);
+}
+
+// ---------------------------------------------------------------------------
+// Shape and label
+
+Boolean CVertexPane::IsLabelInterior(SInt16 shape) {
+    return shape == kShapeRect || shape == kShapeOval || shape == kShapeCloud || shape == kShapeText;
+}
+
+void CVertexPane::StoreShape(SInt16 shape) {
+    itsInfo.shape = shape;
+    InstallLabel(!IsLabelInterior(shape) && itsLabel->IsVisible());
+}
+
+// The label is the pane's border or parked; never disposed by the move.
+void CVertexPane::InstallLabel(Boolean asBorder) {
+    if (asBorder)
+        itsBorder = itsLabel;
+    else if (itsBorder == itsLabel)
+        itsBorder = nullptr;
+}
+
+void CVertexPane::SetShape(SInt16 shape) {
+    XAssertText(shape != 0, "shape != 0");
+    SInt16 old = itsInfo.shape;
+    if (shape == old) return;
+    StoreShape(shape);
+    if (IsLabelInterior(shape)) {
+        UpdateLabelFrame();
+    } else if (shape == kShapeWireFalling && !IsWireShape(old)) {
+        Point c = GetCenter();
+        SetEndPts(Point{SInt16(c.v - 25), c.h}, Point{SInt16(c.v + 25), c.h});
+    }
+}
+
+Boolean CVertexPane::SetLabelHandle(const char* text, SInt32 length) {
+    if (length < 0) length = 0;
+    const std::string& now = itsLabel->GetText();
+    if (now.size() == size_t(length) && (length == 0 || now.compare(0, now.size(), text, size_t(length)) == 0))
+        return FALSE;
+    itsLabel->SetLabelHandle(text, length);
+    if (IsLabelInterior(itsInfo.shape)) UpdateLabelFrame();
+    return TRUE;
+}
+
+void CVertexPane::SetLabelParams(SInt16 font, SInt16 size, SInt16 style) {
+    itsLabel->SetTextParams(font, size, style);
+    if (IsLabelInterior(itsInfo.shape)) UpdateLabelFrame();
+}
+
+void CVertexPane::SetLabelPosition(SInt16 position) { itsLabel->SetPosition(position); }
+
+Boolean CVertexPane::IsLabelVisible() const { return itsLabel->IsVisible(); }
+
+void CVertexPane::SetLabelVisible(Boolean on) {
+    itsLabel->SetVisible(on);
+    if (!IsLabelInterior(itsInfo.shape)) InstallLabel(on);
+}
+
+void CVertexPane::ConstructLabel(const FormFillEntry* entries, SInt16 count, void* context) {
+    if (itsInfo.labelFormat[0] == 0) {
+        SetLabelHandle(nullptr, 0);
+        return;
+    }
+    Handle format = XNewHandle(itsInfo.labelFormat[0]);
+    XThrowIfNULL(format);
+    memcpy(*format, itsInfo.labelFormat + 1, itsInfo.labelFormat[0]);
+    CHandleStream* out = nullptr;
+    try {
+        out = CHandleStream::OpenOutputStream(nullptr, 2048);
+        FormFill(format, out, entries, count, context, nullptr);
+        Handle text = out->GetStreamHandle();
+        SetLabelHandle(*text, XGetHandleSize(text));
+    } catch (...) {
+        XDisposeHandle(format);
+        CObject::ForgetCObject(&out);
+        throw;
+    }
+    XDisposeHandle(format);
+    CObject::ForgetCObject(&out);
+}
+
+// Single precision, as other drawers of the same map compute it: the
+// half-axis of the ellipse through (b, a) whose other half-axis is c. A
+// zero denominator gives infinity, which the 16-bit conversion pins.
+static SInt16 OvalHalfAxis(float a, float b, float c) {
+    float g = b / std::sqrt(1.0f - (a * a) / (c * c));
+    if (std::isnan(g)) return 0;
+    return SInt16(std::clamp(std::trunc(g), -32768.0f, 32767.0f));
+}
+
+void CVertexPane::UpdateLabelFrame() {
+    XAssertText(IsLabelInterior(itsInfo.shape),
+                "itsShape == kVertexShapeRect || itsShape == kVertexShapeOval || itsShape == kVertexShapeCloud || "
+                "itsShape == kVertexShapeText");
+    SInt16 lw, lh;
+    itsLabel->GetSize(&lw, &lh);
+    SInt32 w, h;
+    if (lw == 0) {
+        w = itsInfo.shape == kShapeCloud ? 33 : 16;
+        h = 16;
+    } else {
+        SInt32 W = SInt32(lw) + 14, H = SInt32(lh) + 4;
+        switch (itsInfo.shape) {
+            case kShapeCloud:
+                w = W + H;
+                h = H + 5 * W / 16;
+                break;
+            case kShapeOval:
+                if (W > H) {
+                    h = SInt32(lh) + 6;
+                    SInt32 hh = h / 2;
+                    w = 2 * SInt32(OvalHalfAxis(float(hh), float(W / 2), float(hh + 10)));
+                } else {
+                    w = SInt32(lw) + 16;
+                    SInt32 ww = w / 2;
+                    h = 2 * SInt32(OvalHalfAxis(float(ww), float(H / 2), float(ww + 10)));
+                }
+                break;
+            default:
+                w = W;
+                h = H;
+                break;
+        }
+    }
+    SetSize(SInt16(std::clamp<SInt32>(w, 0, 32767)), SInt16(std::clamp<SInt32>(h, 0, 32767)));
+}
+
+// ---------------------------------------------------------------------------
+// Geometry
+
+Point CVertexPane::GetCenter() const {
+    return Point{SInt16((2 * vEncl + height) / 2), SInt16((2 * hEncl + width) / 2)};
+}
+
+void CVertexPane::SetCenter(SInt16 h, SInt16 v) {
+    Place(SInt32(h) - width / 2, SInt32(v) - height / 2, FALSE);
+}
+
+void CVertexPane::SetSize(SInt16 w, SInt16 h) {
+    XAssertText(w >= 0 && h >= 0, "width >= 0 && height >= 0");
+    if (w == width && h == height) return;
+    Point c = GetCenter();
+    SetLengths(w, h, FALSE);
+    SetCenter(c.h, c.v);
+}
+
+Point CVertexPane::GetIncidentPt(Point p, const CVertexPane* other) const {
+    if (!IsWireShape(itsInfo.shape)) return GetCenter();
+    Point q = other ? other->GetCenter() : p;
+    Point s, e;
+    GetEndPts(&s, &e);
+    float dh = float(e.h) - float(s.h), dv = float(e.v) - float(s.v);
+    float len2 = dh * dh + dv * dv;
+    if (len2 == 0.0f) return s;
+    float t = ((float(q.h) - float(s.h)) * dh + (float(q.v) - float(s.v)) * dv) / len2;
+    if (t < 0.0f) return s;
+    if (t > 1.0f) return e;
+    return Point{RoundHalfUp(float(s.v) + t * dv), RoundHalfUp(float(s.h) + t * dh)};
+}
+
+void CVertexPane::ClipLine(Point* p, Point other) const {
+    if (IsWireShape(itsInfo.shape)) {
+        if (std::abs(p->v - other.v) < std::abs(p->h - other.h))
+            p->h = SInt16(p->h > other.h ? p->h - 3 : p->h + 3);
+        else
+            p->v = SInt16(p->v > other.v ? p->v - 3 : p->v + 3);
+        return;
+    }
+    Point ul = GetUpperLeft(), lr = GetLowerRight();
+    Rect r = {ul.v, SInt16(ul.h - 1), lr.v, lr.h};
+    ClipLineToExterior(p, other, &r);
+}
+
+// ---------------------------------------------------------------------------
+// Wires
+
+void CVertexPane::GetEndPts(Point* p1, Point* p2) const {
+    SInt16 left = SInt16(hEncl + kWireMargin), right = SInt16(hEncl + width - kWireMargin);
+    SInt16 top = SInt16(vEncl + kWireMargin), bottom = SInt16(vEncl + height - kWireMargin);
+    if (itsInfo.shape == kShapeWireRising) {
+        *p1 = Point{bottom, left};
+        *p2 = Point{top, right};
+    } else {
+        *p1 = Point{top, left};
+        *p2 = Point{bottom, right};
+    }
+    if (p2->h < p1->h || (p2->h == p1->h && p2->v < p1->v)) std::swap(*p1, *p2);
+}
+
+void CVertexPane::SetEndPts(Point p1, Point p2) {
+    Rect r;
+    MySetRect(&r, p1.h, p1.v, p2.h, p2.v);
+    SetSize(Pin16(SInt32(r.right) - r.left + 2 * kWireMargin), Pin16(SInt32(r.bottom) - r.top + 2 * kWireMargin));
+    Boolean rising = (p2.h < p1.h && p1.v < p2.v) || (p2.h > p1.h && p2.v < p1.v);
+    StoreShape(rising ? kShapeWireRising : kShapeWireFalling);
+    Place(SInt32(r.left) - kWireMargin, SInt32(r.top) - kWireMargin, FALSE);
+}
+
+void CVertexPane::StraightenEndPts(Point* p, Point anchor) {
+    SInt32 dh = std::abs(SInt32(p->h) - anchor.h), dv = std::abs(SInt32(p->v) - anchor.v);
+    if (dh <= 4 && dv > 4)
+        p->h = anchor.h;
+    else if (dh > 4 && dv <= 4)
+        p->v = anchor.v;
+}
+
+void CVertexPane::Cleanup(Point* first, Point* second) {
+    *first = Point{0, 0};
+    *second = Point{0, 0};
+    if (!IsWireShape(itsInfo.shape) || itsEdges.size() < 2) return;
+    Point s, e;
+    GetEndPts(&s, &e);
+    float dh = float(e.h) - float(s.h), dv = float(e.v) - float(s.v);
+    float len2 = dh * dh + dv * dv;
+    if (len2 == 0.0f) return;
+    float tMin = 1000.0f, tMax = -1000.0f;
+    for (CEdge* edge : itsEdges) {
+        const CVertexPane* other = edge->OtherEnd(this);
+        if (!edge->IsVisible() || !other) continue;
+        Point q = other->GetCenter();
+        float t = ((float(q.h) - float(s.h)) * dh + (float(q.v) - float(s.v)) * dv) / len2;
+        tMin = std::min(tMin, t);
+        tMax = std::max(tMax, t);
+    }
+    if (tMin > tMax) return;
+    Point n1 = {RoundHalfUp(float(s.v) + tMin * dv), RoundHalfUp(float(s.h) + tMin * dh)};
+    Point n2 = {RoundHalfUp(float(s.v) + tMax * dv), RoundHalfUp(float(s.h) + tMax * dh)};
+    SetEndPts(n1, n2);
+    *first = Point{SInt16(n1.v - s.v), SInt16(n1.h - s.h)};
+    *second = Point{SInt16(n2.v - e.v), SInt16(n2.h - e.h)};
+}
+
+// ---------------------------------------------------------------------------
+// Drawing
+
+void CVertexPane::GetDrawingRect(Rect* r) { FrameToQDR(&itsFrame, r); }
+
+void CVertexPane::Draw(Rect*) {
+    if (!gXGraphics) return;
+    RGBColor fore, back;
+    gXGraphics->GetForeColor(&fore);
+    gXGraphics->GetBackColor(&back);
+    // A fresh surface has no background to put back (see SKSetBackColor).
+    const Boolean hadBack = gXGraphics->IsBackgroundSet();
+    CColorDefinitions* colors = itsGraph ? itsGraph->GetColorDefinitions() : nullptr;
+    if (colors) {
+        colors->SpecifyForeColor(CColorDefinitions::CheckColorCode(itsInfo.color), IsDimmed());
+        colors->UseBackColor(CColorDefinitions::CheckColorCode(itsBackColor), IsDimmed());
+    }
+    // Selection is drawn by the windows that show it, not in pictures.
+    const Boolean hilite = FALSE;
+    switch (itsInfo.shape) {
+        case kShapeRect: DrawLabelRect(hilite); break;
+        case kShapeOval: DrawLabelOval(hilite); break;
+        case kShapeCloud: DrawLabelCloud(hilite); break;
+        case kShapeText: DrawLabelText(hilite); break;
+        case kShapeWireFalling:
+        case kShapeWireRising: DrawWire(hilite); break;
+        default: {
+            // The icon until the icon store draws it.
+            Rect r;
+            GetDrawingRect(&r);
+            gXGraphics->EraseRect(&r);
+            gXGraphics->FrameRect(&r);
+            break;
+        }
+    }
+    gXGraphics->RGBForeColor(&fore);
+    if (hadBack) gXGraphics->UseBackColor(&back);
+}
+
+void CVertexPane::DrawLabelInside(const Rect* r) {
+    SInt16 saved = itsLabel->GetPosition();
+    itsLabel->SetPosition(CVertexLabel::kPositionCenter);
+    itsLabel->DrawBorder(r);
+    itsLabel->SetPosition(saved);
+}
+
+static Boolean IsBold(const CVertexLabel* label) {
+    SInt16 font, size, style;
+    label->GetTextParams(&font, &size, &style);
+    return (style & bold) != 0;
+}
+
+void CVertexPane::DrawLabelRect(Boolean) {
+    Rect r;
+    GetDrawingRect(&r);
+    if (IsBold(itsLabel)) gXGraphics->PenSize(2, 2);
+    gXGraphics->EraseRect(&r);
+    gXGraphics->FrameRect(&r);
+    gXGraphics->PenNormal();
+    DrawLabelInside(&r);
+}
+
+void CVertexPane::DrawLabelOval(Boolean) {
+    Rect r;
+    GetDrawingRect(&r);
+    if (IsBold(itsLabel)) gXGraphics->PenSize(2, 2);
+    gXGraphics->EraseOval(&r);
+    gXGraphics->FrameOval(&r);
+    gXGraphics->PenNormal();
+    DrawLabelInside(&r);
+}
+
+// The body rectangle between two rows of bumps and two end circles;
+// erasing an arc erases only its wedge.
+void CVertexPane::DrawLabelCloud(Boolean) {
+    Rect frame;
+    GetDrawingRect(&frame);
+    const Boolean isBold = IsBold(itsLabel);
+    if (isBold) gXGraphics->PenSize(2, 2);
+    SInt32 w = SInt32(frame.right) - frame.left, h = SInt32(frame.bottom) - frame.top;
+    SInt32 A = std::abs(16 * (w - h) / 11), B = std::abs((16 * h - 5 * w) / 11);
+    SInt32 X0 = frame.left + (w - A) / 2, Y0 = frame.top + (h - B) / 2;
+    Rect body = MakeRect(X0, Y0, A, B);
+    gXGraphics->EraseRect(&body);
+    SInt32 M = 5 * A / 8, N = M / 2;
+    SInt32 Yt = Y0 - N / 2, Yb = Y0 + B - N / 2, Xr = X0 + A - M;
+    Rect upperLeft = MakeRect(X0, Yt, M, N), lowerRight = MakeRect(Xr, Yb, M, N);
+    Rect upperRight = MakeRect(Xr, Yt, M, N), lowerLeft = MakeRect(X0, Yb, M, N);
+    Rect leftEnd = MakeRect(X0 - B / 2, Y0, B, B), rightEnd = MakeRect(X0 + A - B / 2, Y0, B, B);
+    EraseArcCCW(&upperLeft, 0, 180);
+    FrameArcCCW(&upperLeft, 0, 180);
+    EraseArcCCW(&lowerRight, 180, 180);
+    FrameArcCCW(&lowerRight, 180, 180);
+    EraseArcCCW(&upperRight, 0, 180);
+    EraseArcCCW(&lowerLeft, 180, 180);
+    EraseArcCCW(&leftEnd, 90, 180);
+    EraseArcCCW(&rightEnd, 270, 180);
+    gXGraphics->PenNormal();
+    DrawLabelInside(&body);
+    if (isBold) gXGraphics->PenSize(2, 2);
+    FrameArcCCW(&leftEnd, 90, 210);
+    FrameArcCCW(&rightEnd, 270, 210);
+    FrameArcCCW(&upperRight, 0, 150);
+    FrameArcCCW(&lowerLeft, 180, 150);
+    if (isBold) gXGraphics->PenSize(1, 1);
+}
+
+void CVertexPane::DrawLabelText(Boolean hilite) {
+    if (itsLabel->GetLength() == 0) {
+        DrawLabelRect(hilite);
+        return;
+    }
+    Rect r;
+    GetDrawingRect(&r);
+    SInt16 saved = itsLabel->GetPosition();
+    itsLabel->SetPosition(CVertexLabel::kPositionCenter);
+    Rect text = r;
+    itsLabel->CalcBorderRect(&text);
+    RGBColor fore;
+    gXGraphics->GetForeColor(&fore);
+    itsLabel->GetColorDefinitions()->SpecifyForeColor(CColorDefinitions::kLabels, itsLabel->IsDimmed() || IsDimmed());
+    itsLabel->DrawLabel(text.left, text.top);
+    gXGraphics->RGBForeColor(&fore);
+    itsLabel->SetPosition(saved);
+}
+
+// A 4-pixel line in the vertex's colour with a 2-pixel core in its back
+// colour, both centred on the segment.
+void CVertexPane::DrawWire(Boolean) {
+    Rect r;
+    GetDrawingRect(&r);
+    Point p1, p2;
+    GetEndPts(&p1, &p2);
+    SInt16 dh = SInt16(r.left - hEncl), dv = SInt16(r.top - vEncl);
+    p1 = Point{SInt16(p1.v + dv), SInt16(p1.h + dh)};
+    p2 = Point{SInt16(p2.v + dv), SInt16(p2.h + dh)};
+    gXGraphics->PenSize(4, 4);
+    gXGraphics->MoveTo(SInt16(p1.h - 2), SInt16(p1.v - 2));
+    gXGraphics->LineTo(SInt16(p2.h - 2), SInt16(p2.v - 2));
+    gXGraphics->PenMode(patCopy);
+    gXGraphics->PenSize(2, 2);
+    if (CColorDefinitions* colors = itsGraph ? itsGraph->GetColorDefinitions() : nullptr)
+        colors->SpecifyForeColor(CColorDefinitions::CheckColorCode(itsBackColor), IsDimmed());
+    gXGraphics->MoveTo(SInt16(p1.h - 1), SInt16(p1.v - 1));
+    gXGraphics->LineTo(SInt16(p2.h - 1), SInt16(p2.v - 1));
+    gXGraphics->PenNormal();
 }

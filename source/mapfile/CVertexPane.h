@@ -1,8 +1,16 @@
 // A vertex of a map view: a pane on the graph canvas (its subview), which
 // the map file and the daemon keep: where it stands, how it looks, its
 // label, and what it shows: a device, a network, or nothing (an ordinary
-// or background vertex). Until the shapes come it draws its framed
-// rectangle, erased to the background first.
+// or background vertex).
+//
+// Shapes: -1 rectangle, -2 oval, -5 cloud and -6 text hold their label
+// inside and take their size from it (UpdateLabelFrame); -3 and -4 are
+// wires, a thick segment along the frame's falling (-3) or rising (-4)
+// diagonal, inset 2 pixels, to whose nearest point edges attach; any other
+// code is an icon, whose label hangs outside as the pane's border. Icons
+// are drawn as the framed rectangle until the icon store draws them. Shape
+// 0 from a file or client becomes -1; from our own code it is an
+// assertion.
 //
 // The graph owns its vertices and disposes them; a vertex leaving tells
 // the graph (selection, reference point, background list). A vertex does
@@ -24,6 +32,7 @@
 #include <vector>
 
 #include "CPane.h"
+#include "FormFill.h"
 #include "RReachability.h"
 
 class CEdge;
@@ -33,14 +42,15 @@ class CNetwork;
 class CRouter;
 class CStream;
 class CTQFileLoader;
+class CVertexLabel;
 
 struct VertexInfo {
     SInt16 left = 0, top = 0, width = 32, height = 32;
     Boolean visible = TRUE;
     SInt16 shape = -1;
-    SInt16 color = 0;
-    SInt16 labelPosition = 0;
-    SInt16 labelFont = 0, labelSize = 9, labelStyle = 0;
+    SInt16 color = 1;
+    SInt16 labelPosition = 5;
+    SInt16 labelFont = 3, labelSize = 9, labelStyle = 0;
     Str255 labelFormat = {};
     Boolean labelVisible = TRUE;
 };
@@ -86,10 +96,71 @@ public:
     SInt32 GetNumEdges() const { return SInt32(itsEdges.size()); }
     CEdge* NthEdge(SInt32 n) const;
     SInt32 CountEdgesTo(const CVertexPane* other) const;
+    // Numbers the edges to other, except one, 1, 2, ... of maxEdges in
+    // attaching order.
+    void IndexEdgesTo(CVertexPane* other, SInt16 maxEdges, const CEdge* except);
 
     // Reachability from the graph's reference point: RReachability.
 
+    // --- Shape, colours and label
+    enum : SInt16 {
+        kShapeRect = -1,
+        kShapeOval = -2,
+        kShapeWireFalling = -3,
+        kShapeWireRising = -4,
+        kShapeCloud = -5,
+        kShapeText = -6
+    };
+    static Boolean IsLabelInterior(SInt16 shape);
+    static Boolean IsWireShape(SInt16 shape) { return shape == kShapeWireFalling || shape == kShapeWireRising; }
+    SInt16 GetShape() const { return itsInfo.shape; }
+    // Interior shapes size the frame from the label; a new falling wire
+    // from another shape is a vertical wire of 50 pixels on the centre.
+    void SetShape(SInt16 shape);
+    SInt16 GetColor() const { return itsInfo.color; }
+    void SetColor(SInt16 color) { itsInfo.color = color; }
+    SInt16 GetBackColor() const { return itsBackColor; }
+    void SetBackColor(SInt16 color) { itsBackColor = color; }
+    CVertexLabel* GetVertexLabel() const { return itsLabel; }
+    // FALSE when the label already holds these bytes.
+    Boolean SetLabelHandle(const char* text, SInt32 length);
+    void SetLabelParams(SInt16 font, SInt16 size, SInt16 style);
+    void SetLabelPosition(SInt16 position);
+    Boolean IsLabelVisible() const;
+    void SetLabelVisible(Boolean on);
+    // The label text from the format, filled with the entry table.
+    void ConstructLabel(const FormFillEntry* entries, SInt16 count, void* context);
+    // The frame of an interior-label shape from the label's size.
+    void UpdateLabelFrame();
+
+    // --- Geometry, in the graph's coordinates
+    Point GetCenter() const;
+    void SetCenter(SInt16 h, SInt16 v);
+    // Keeps the centre.
+    void SetSize(SInt16 width, SInt16 height);
+    // Where an edge toward other (NULL: toward p) meets this vertex: the
+    // centre, or a wire's nearest point.
+    Point GetIncidentPt(Point p, const CVertexPane* other) const;
+    // Moves p out of the vertex along the line toward other.
+    void ClipLine(Point* p, Point other) const;
+
+    // --- Wires (shapes -3 and -4)
+    // The ends, the one with the smaller h (then v) first.
+    void GetEndPts(Point* p1, Point* p2) const;
+    // Sizes and places the frame around the segment and picks the shape.
+    void SetEndPts(Point p1, Point p2);
+    // Snaps p into the anchor's column or row when within 4 pixels of it.
+    static void StraightenEndPts(Point* p, Point anchor);
+    // Trims or extends a wire with two or more edges to the projections of
+    // its neighbours' centres; first and second get the ends' movements.
+    void Cleanup(Point* first, Point* second);
+
     void Draw(Rect* area) override;
+    void DrawLabelRect(Boolean hilite);
+    void DrawLabelOval(Boolean hilite);
+    void DrawLabelCloud(Boolean hilite);
+    void DrawLabelText(Boolean hilite);
+    void DrawWire(Boolean hilite);
 
     // The vertex contents of the map file: every field tagged; the icon's
     // file codes (from the writer's icon and image file maps) follow only
@@ -105,6 +176,14 @@ protected:
 
 private:
     void ApplyGeometry(const VertexInfo& info);
+    void ApplyLabelInfo(const VertexInfo& info);
+    // Stores the shape and moves the label in or out of the border.
+    void StoreShape(SInt16 shape);
+    void InstallLabel(Boolean asBorder);
+    // The label drawn centred in r.
+    void DrawLabelInside(const Rect* r);
+    // The frame in drawing coordinates.
+    void GetDrawingRect(Rect* r);
 
     CGraphPane* itsGraph = nullptr;
     VertexKind itsKind = kGenericVertex;
@@ -116,4 +195,7 @@ private:
     std::string itsImageFile;
     Boolean itsSelected = FALSE;
     std::vector<CEdge*> itsEdges;
+    // Owned: the pane's border while installed, else parked here too.
+    CVertexLabel* itsLabel = nullptr;
+    SInt16 itsBackColor = 0;
 };

@@ -19,7 +19,9 @@
 //
 // Text is always drawn in one built-in bitmap font of 6 x 13 pixels a
 // character, whatever family, size and style are set: a string of n
-// characters measures 6n + 1; the pen is the text's bottom-left.
+// characters measures 6n + 1; the pen is the text's bottom-left. Text
+// bytes are Mac Roman; the font is ISO 8859-2, so a character it has is
+// drawn with its own glyph and any other as "?".
 //
 // Main thread only.
 #pragma once
@@ -90,6 +92,11 @@ public:
     // FALSE until the first background colour is set.
     Boolean IsBackgroundSet() const { return itsBackgroundSet; }
     void AddBackgroundColor(RGBColor color);
+    // A background colour for drawing (an erase, a pattern's gaps) that
+    // reuses an equal entry, as foreground colours do, so that shapes
+    // switching colours many times do not fill the palette. The first
+    // background of a surface is still AddBackgroundColor's.
+    void UseBackColor(const RGBColor* color);
     // A new entry becomes the foreground; only after a background is set.
     void AddColor(RGBColor color);
     void MakeBackgroundTransparent();

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "CStream.h"
 #include "CWebStream.h"
@@ -38,6 +39,20 @@ constexpr DefaultFontEntry DefaultFontMap[] = {
     {3, "Helvetica", "HelveticaBold", "HelveticaBold", "Helvetica"},
     {4, "Courier", "CourierBold", "CourierBold", "Courier"},
     {2, "TimesRoman", "TimesBold", "TimesBoldItalic", "TimesItalic"},
+};
+
+// The system's text is Mac Roman; the font's glyphs are ISO 8859-2. Bytes
+// 0x80 to 0xFF go through this table, a character the font lacks becoming
+// "?", so one byte stays one cell and every width is unchanged.
+constexpr UInt8 kMacRomanToFont[128] = {
+    0xC4, 0x3F, 0xC7, 0xC9, 0x3F, 0xD6, 0xDC, 0xE1, 0x3F, 0xE2, 0xE4, 0x3F, 0x3F, 0xE7, 0xE9, 0x3F,
+    0x3F, 0xEB, 0xED, 0x3F, 0xEE, 0x3F, 0x3F, 0xF3, 0x3F, 0xF4, 0xF6, 0x3F, 0xFA, 0x3F, 0x3F, 0xFC,
+    0x3F, 0xB0, 0x3F, 0x3F, 0xA7, 0x3F, 0x3F, 0xDF, 0x3F, 0x3F, 0x3F, 0xB4, 0xA8, 0x3F, 0x3F, 0x3F,
+    0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F,
+    0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0xA0, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F,
+    0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0xF7, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F,
+    0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0xC2, 0x3F, 0xC1, 0xCB, 0x3F, 0xCD, 0xCE, 0x3F, 0x3F, 0xD3, 0xD4,
+    0x3F, 0x3F, 0xDA, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0xA2, 0xFF, 0x3F, 0xB8, 0xBD, 0xB2, 0xB7,
 };
 
 int Color16to8(UInt16 v) { return v / 257; }
@@ -174,6 +189,15 @@ void XGraphics::RGBBackColor(const RGBColor* color) { AddBackgroundColor(*color)
 void XGraphics::AddBackgroundColor(RGBColor color) {
     itsBackgroundIndex = AllocateOrClosest(color);
     itsBackgroundSet = TRUE;
+}
+
+void XGraphics::UseBackColor(const RGBColor* color) {
+    if (!itsBackgroundSet) {
+        AddBackgroundColor(*color);
+        return;
+    }
+    itsBackgroundIndex = tqgd::gdImageColorResolve(itsImage, Color16to8(color->red), Color16to8(color->green),
+                                                   Color16to8(color->blue));
 }
 
 void XGraphics::AddColor(RGBColor color) {
@@ -353,7 +377,13 @@ void XGraphics::ImageString(tqgd::gdImage* image, int* brect, int x, int y, cons
     XAssertText(text, "string");
     int w = itsFont->w * len;
     int h = itsFont->h;
-    if (image) tqgd::gdImageString(image, itsFont, x, y - h, text, len, itsForegroundIndex);
+    if (image && len > 0) {
+        std::string glyphs(reinterpret_cast<const char*>(text), size_t(len));
+        for (char& c : glyphs)
+            if (UInt8(c) >= 0x80) c = char(kMacRomanToFont[UInt8(c) - 0x80]);
+        tqgd::gdImageString(image, itsFont, x, y - h, reinterpret_cast<const unsigned char*>(glyphs.data()), len,
+                            itsForegroundIndex);
+    }
     const int box[8] = {x, y + h, x + w, y + h, x + w, y + h, x, y};
     memcpy(brect, box, sizeof(box));
 }
