@@ -264,6 +264,11 @@ void CVertexPane::InstallLabel(Boolean asBorder) {
         itsBorder = nullptr;
 }
 
+void CVertexPane::SetBorder(CPaneBorder* border) {
+    if (itsBorder == itsLabel) itsBorder = nullptr;
+    CPane::SetBorder(border);
+}
+
 void CVertexPane::SetShape(SInt16 shape) {
     XAssertText(shape != 0, "shape != 0");
     SInt16 old = itsInfo.shape;

@@ -122,6 +122,8 @@ public:
     SInt16 GetBackColor() const { return itsBackColor; }
     void SetBackColor(SInt16 color) { itsBackColor = color; }
     CVertexLabel* GetVertexLabel() const { return itsLabel; }
+    // Another border replaces the label without disposing it.
+    void SetBorder(CPaneBorder* border) override;
     // FALSE when the label already holds these bytes.
     Boolean SetLabelHandle(const char* text, SInt32 length);
     void SetLabelParams(SInt16 font, SInt16 size, SInt16 style);
