@@ -20,7 +20,7 @@ TQ_PACKAGES=(
   openssl curl
   slapd cvs
   python3-aiosmtpd libnet-snpp-perl
-  python3-pil libcairo2-dev
+  python3-pil libcairo2-dev python3-numpy
   dovecot-imapd dovecot-pop3d nginx-light wrk
 )
 

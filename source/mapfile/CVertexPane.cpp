@@ -552,38 +552,49 @@ void CVertexPane::DrawLabelOval(Boolean) {
     DrawLabelInside(&r);
 }
 
-// The body rectangle between two rows of bumps and two end circles;
-// erasing an arc erases only its wedge.
+// Integer arithmetic truncating toward zero; up to rounding the cloud
+// fills the frame (body width + height = frame width, height + half a
+// bump = frame height).
+CVertexPane::CloudGeometry CVertexPane::CalcCloud(const Rect* frame) {
+    SInt32 w = SInt32(frame->right) - frame->left, h = SInt32(frame->bottom) - frame->top;
+    SInt32 A = std::abs(16 * (w - h) / 11), B = std::abs((16 * h - 5 * w) / 11);
+    SInt32 X0 = frame->left + (w - A) / 2, Y0 = frame->top + (h - B) / 2;
+    SInt32 M = 5 * A / 8, N = M / 2;
+    SInt32 Yt = Y0 - N / 2, Yb = Y0 + B - N / 2, Xr = X0 + A - M;
+    CloudGeometry c;
+    c.body = MakeRect(X0, Y0, A, B);
+    c.upperLeft = MakeRect(X0, Yt, M, N);
+    c.upperRight = MakeRect(Xr, Yt, M, N);
+    c.lowerLeft = MakeRect(X0, Yb, M, N);
+    c.lowerRight = MakeRect(Xr, Yb, M, N);
+    c.leftEnd = MakeRect(X0 - B / 2, Y0, B, B);
+    c.rightEnd = MakeRect(X0 + A - B / 2, Y0, B, B);
+    return c;
+}
+
+// Erasing an arc erases only its wedge.
 void CVertexPane::DrawLabelCloud(Boolean) {
     Rect frame;
     GetDrawingRect(&frame);
     const Boolean isBold = IsBold(itsLabel);
     if (isBold) gXGraphics->PenSize(2, 2);
-    SInt32 w = SInt32(frame.right) - frame.left, h = SInt32(frame.bottom) - frame.top;
-    SInt32 A = std::abs(16 * (w - h) / 11), B = std::abs((16 * h - 5 * w) / 11);
-    SInt32 X0 = frame.left + (w - A) / 2, Y0 = frame.top + (h - B) / 2;
-    Rect body = MakeRect(X0, Y0, A, B);
-    gXGraphics->EraseRect(&body);
-    SInt32 M = 5 * A / 8, N = M / 2;
-    SInt32 Yt = Y0 - N / 2, Yb = Y0 + B - N / 2, Xr = X0 + A - M;
-    Rect upperLeft = MakeRect(X0, Yt, M, N), lowerRight = MakeRect(Xr, Yb, M, N);
-    Rect upperRight = MakeRect(Xr, Yt, M, N), lowerLeft = MakeRect(X0, Yb, M, N);
-    Rect leftEnd = MakeRect(X0 - B / 2, Y0, B, B), rightEnd = MakeRect(X0 + A - B / 2, Y0, B, B);
-    EraseArcCCW(&upperLeft, 0, 180);
-    FrameArcCCW(&upperLeft, 0, 180);
-    EraseArcCCW(&lowerRight, 180, 180);
-    FrameArcCCW(&lowerRight, 180, 180);
-    EraseArcCCW(&upperRight, 0, 180);
-    EraseArcCCW(&lowerLeft, 180, 180);
-    EraseArcCCW(&leftEnd, 90, 180);
-    EraseArcCCW(&rightEnd, 270, 180);
+    const CloudGeometry c = CalcCloud(&frame);
+    gXGraphics->EraseRect(&c.body);
+    EraseArcCCW(&c.upperLeft, 0, 180);
+    FrameArcCCW(&c.upperLeft, 0, 180);
+    EraseArcCCW(&c.lowerRight, 180, 180);
+    FrameArcCCW(&c.lowerRight, 180, 180);
+    EraseArcCCW(&c.upperRight, 0, 180);
+    EraseArcCCW(&c.lowerLeft, 180, 180);
+    EraseArcCCW(&c.leftEnd, 90, 180);
+    EraseArcCCW(&c.rightEnd, 270, 180);
     gXGraphics->PenNormal();
-    DrawLabelInside(&body);
+    DrawLabelInside(&c.body);
     if (isBold) gXGraphics->PenSize(2, 2);
-    FrameArcCCW(&leftEnd, 90, 210);
-    FrameArcCCW(&rightEnd, 270, 210);
-    FrameArcCCW(&upperRight, 0, 150);
-    FrameArcCCW(&lowerLeft, 180, 150);
+    FrameArcCCW(&c.leftEnd, 90, 210);
+    FrameArcCCW(&c.rightEnd, 270, 210);
+    FrameArcCCW(&c.upperRight, 0, 150);
+    FrameArcCCW(&c.lowerLeft, 180, 150);
     if (isBold) gXGraphics->PenSize(1, 1);
 }
 

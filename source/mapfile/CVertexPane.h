@@ -157,6 +157,13 @@ public:
     // its neighbours' centres; first and second get the ends' movements.
     void Cleanup(Point* first, Point* second);
 
+    // A cloud in a frame: the body between two rows of bump ovals (upper
+    // left and right, lower left and right) and two end circles.
+    struct CloudGeometry {
+        Rect body, upperLeft, upperRight, lowerLeft, lowerRight, leftEnd, rightEnd;
+    };
+    static CloudGeometry CalcCloud(const Rect* frame);
+
     void Draw(Rect* area) override;
     void DrawLabelRect(Boolean hilite);
     void DrawLabelOval(Boolean hilite);

@@ -4,6 +4,7 @@
 // pixel for pixel. pngcheck and Pillow also check the PNG itself.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "CEdge.h"
@@ -21,7 +22,9 @@ using namespace tqtest;
 
 const char* const kDraw = R"(
 import json, sys
+import numpy as np
 from PIL import Image, ImageDraw
+f32 = np.float32
 d = json.load(open(sys.argv[1]))
 ours = Image.open(sys.argv[2])
 assert ours.mode == 'P', ours.mode
@@ -33,21 +36,63 @@ img = Image.new('RGB', (d['width'], d['height']), (255, 255, 255))
 dr = ImageDraw.Draw(img)
 def box(r):
     return [r[0] - ox, r[1] - oy, r[2] - ox, r[3] - oy]
-def centre(r):
+def cdiv(a, b):
     # C's division truncates toward zero.
-    return (int((r[0] + r[2]) / 2) - ox, int((r[1] + r[3]) / 2) - oy)
-for r in d['background']:
-    dr.rectangle(box(r), fill=(255, 255, 255), outline=(0, 0, 0))
-for a, b in d['edges']:
-    p, q = centre(a), centre(b)
-    # A point half-way between two pixels goes to the one met first: draw
-    # a flat line from its left end and a steep one from its top end, as
-    # libgd's Bresenham does (Pillow's own choice depends on the direction).
+    return int(a / b)
+def centre(r):
+    return (cdiv(r[0] + r[2], 2), cdiv(r[1] + r[3], 2))
+def wire_ends(v):
+    l, t, r, b = v['r']
+    p, q = ((l + 2, t + 2), (r - 2, b - 2)) if v['shape'] == -3 else ((l + 2, b - 2), (r - 2, t + 2))
+    return (p, q) if (p[0], p[1]) <= (q[0], q[1]) else (q, p)
+def round_half_up(x):
+    w = int(x)
+    return w + 1 if x - f32(w) >= f32(0.5) else w
+def incident(v, other):
+    # The centre; on a wire the nearest point to the other's centre, in
+    # single precision.
+    if v['shape'] not in (-3, -4):
+        return centre(v['r'])
+    (sh, sv), (eh, ev) = wire_ends(v)
+    qh, qv = centre(other['r'])
+    dh, dv = f32(eh) - f32(sh), f32(ev) - f32(sv)
+    t = ((f32(qh) - f32(sh)) * dh + (f32(qv) - f32(sv)) * dv) / (dh * dh + dv * dv)
+    if t < 0: return (sh, sv)
+    if t > 1: return (eh, ev)
+    return (round_half_up(f32(sh) + t * dh), round_half_up(f32(sv) + t * dv))
+def brushed(p, q, w, colour):
+    # libgd's Bresenham meets a point half-way between two pixels at the one
+    # first reached: draw a flat line from its left end and a steep one from
+    # its top end. Each of its points stamps a w x w pen hanging up and left
+    # by w / 2.
     if (abs(q[0] - p[0]) >= abs(q[1] - p[1]) and p[0] > q[0]) or (abs(q[0] - p[0]) < abs(q[1] - p[1]) and p[1] > q[1]):
         p, q = q, p
-    dr.line([p, q], fill=(0, 0, 0), width=1)
-for r in d['vertices']:
-    dr.rectangle(box(r), fill=(255, 255, 255), outline=(0, 0, 0))
+    mask = Image.new('1', img.size, 0)
+    ImageDraw.Draw(mask).line([(p[0] - ox, p[1] - oy), (q[0] - ox, q[1] - oy)], fill=1, width=1)
+    for y, x in np.argwhere(np.array(mask)):
+        dr.rectangle([x - w // 2, y - w // 2, x - w // 2 + w - 1, y - w // 2 + w - 1], fill=colour)
+verts = {v['id']: v for v in d['background'] + d['vertices']}
+for v in d['background']:
+    dr.rectangle(box(v['r']), fill=(255, 255, 255), outline=(0, 0, 0))
+for e in d['edges']:
+    a, b = verts[e['a']], verts[e['b']]
+    p, q = incident(a, b), incident(b, a)
+    dh, dv = abs(p[0] - q[0]), abs(p[1] - q[1])
+    if dh == 1: q = (p[0], q[1])
+    elif dv == 1: q = (q[0], p[1])
+    elif dh == 2: p, q = (cdiv(p[0] + q[0], 2), p[1]), (cdiv(p[0] + q[0], 2), q[1])
+    elif dv == 2: p, q = (p[0], cdiv(p[1] + q[1], 2)), (q[0], cdiv(p[1] + q[1], 2))
+    assert e['style'] == 0, e
+    brushed(p, q, e['thick'], (0, 0, 0))
+for v in d['vertices']:
+    if v['shape'] in (-3, -4):
+        # A 4-pixel band with a 2-pixel core in the back colour.
+        p, q = wire_ends(v)
+        brushed(p, q, 4, (0, 0, 0))
+        brushed(p, q, 2, (255, 255, 255))
+    else:
+        assert v['shape'] == -1, v
+        dr.rectangle(box(v['r']), fill=(255, 255, 255), outline=(0, 0, 0))
 l, t, r, b = 0, 0, d['width'] - 1, d['height'] - 1
 for pts in [[(l, t + 4), (l, t + 1), (l + 3, t + 1)], [(l, b - 4), (l, b - 1), (l + 3, b - 1)],
             [(r - 1, t + 4), (r - 1, t + 1), (r - 4, t + 1)], [(r - 1, b - 4), (r - 1, b - 1), (r - 4, b - 1)]]:
@@ -62,6 +107,12 @@ std::string Rect4(CVertexPane* v) {
     Point ul = v->GetUpperLeft(), lr = v->GetLowerRight();
     return "[" + std::to_string(ul.h) + "," + std::to_string(ul.v) + "," + std::to_string(lr.h) + "," +
            std::to_string(lr.v) + "]";
+}
+
+std::string Id(const void* p) { return std::to_string(reinterpret_cast<uintptr_t>(p)); }
+
+std::string VertexJSON(CVertexPane* v) {
+    return "{\"id\":" + Id(v) + ",\"shape\":" + std::to_string(v->GetShape()) + ",\"r\":" + Rect4(v) + "}";
 }
 
 class CMapPictureOracle : public MapFileFixture {
@@ -99,12 +150,14 @@ protected:
             CVertexPane* v = graph->GetNthVertex(i);
             if (!v->IsVisible()) continue;
             std::string& list = v->GetKind() == CVertexPane::kBackgroundVertex ? bg : vertices;
-            list += (list.empty() ? "" : ",") + Rect4(v);
+            list += (list.empty() ? "" : ",") + VertexJSON(v);
         }
         for (SInt32 i = 1; i <= graph->GetNumEdges(); ++i) {
             CEdge* e = graph->GetNthEdge(i);
             if (!e->IsVisible() || !e->GetV1() || !e->GetV2()) continue;
-            edges += (edges.empty() ? "[" : ",[") + Rect4(e->GetV1()) + "," + Rect4(e->GetV2()) + "]";
+            edges += std::string(edges.empty() ? "" : ",") + "{\"a\":" + Id(e->GetV1()) + ",\"b\":" + Id(e->GetV2()) +
+                     ",\"thick\":" + std::to_string(e->GetThickness()) + ",\"style\":" + std::to_string(e->GetStyle()) +
+                     "}";
         }
         json += ",\"background\":[" + bg + "],\"vertices\":[" + vertices + "],\"edges\":[" + edges + "]}";
         WriteFileBytes(itsDir.File(name + ".json"), json);

@@ -484,3 +484,36 @@ TEST_F(VertexShapes, CrossMarksTurnWithTheLine) {
     EXPECT_EQ(At(p, 49, 44), kGreen);  // the upright bar's top
     EXPECT_EQ(At(p, 44, 49), kGreen);  // the crossbar's left end
 }
+
+// The cloud's parts for a frame: 100 x 40 has a body of 87 x 12 and bumps
+// of 54 x 27; 110 x 44 a body of 96 x 14, bumps of 60 x 30 and end circles
+// of 14; a square frame a body of width 0 and circles as high as the frame.
+TEST(VertexCloud, PartsFillTheFrame) {
+    struct Case {
+        SInt16 width, height;
+        SInt16 bodyW, bodyH, bumpW, bumpH;
+        SInt16 bodyLeft, bodyTop;
+    };
+    const Case cases[] = {
+        {100, 40, 87, 12, 54, 27, 6, 14},
+        {110, 44, 96, 14, 60, 30, 7, 15},
+        {40, 40, 0, 40, 0, 0, 20, 0},
+    };
+    for (const Case& c : cases) {
+        const Rect frame = {0, 0, c.height, c.width};
+        CVertexPane::CloudGeometry g = CVertexPane::CalcCloud(&frame);
+        auto size = [](const Rect& r) { return std::pair<int, int>(r.right - r.left, r.bottom - r.top); };
+        EXPECT_EQ(size(g.body), std::make_pair(int(c.bodyW), int(c.bodyH))) << c.width << "x" << c.height;
+        EXPECT_EQ(g.body.left, c.bodyLeft) << c.width << "x" << c.height;
+        EXPECT_EQ(g.body.top, c.bodyTop) << c.width << "x" << c.height;
+        for (const Rect* bump : {&g.upperLeft, &g.upperRight, &g.lowerLeft, &g.lowerRight})
+            EXPECT_EQ(size(*bump), std::make_pair(int(c.bumpW), int(c.bumpH))) << c.width << "x" << c.height;
+        EXPECT_EQ(size(g.leftEnd), std::make_pair(int(c.bodyH), int(c.bodyH)));
+        // The upper bumps stand half their height above the body, the right
+        // ones end at its right edge, the end circles centre on its sides.
+        EXPECT_EQ(g.upperLeft.top, g.body.top - c.bumpH / 2);
+        EXPECT_EQ(g.lowerRight.right, g.body.right);
+        EXPECT_EQ(g.leftEnd.left, g.body.left - c.bodyH / 2);
+        EXPECT_EQ(g.rightEnd.left, g.body.right - c.bodyH / 2);
+    }
+}
