@@ -532,25 +532,26 @@ static Boolean IsBold(const CVertexLabel* label) {
     return (style & bold) != 0;
 }
 
-void CVertexPane::DrawLabelRect(Boolean) {
+// Erased and framed in the vertex's colours (2 by 2 for a bold label),
+// the label centred inside.
+void CVertexPane::DrawLabelShape(Boolean oval) {
     Rect r;
     GetDrawingRect(&r);
     if (IsBold(itsLabel)) gXGraphics->PenSize(2, 2);
-    gXGraphics->EraseRect(&r);
-    gXGraphics->FrameRect(&r);
+    if (oval) {
+        gXGraphics->EraseOval(&r);
+        gXGraphics->FrameOval(&r);
+    } else {
+        gXGraphics->EraseRect(&r);
+        gXGraphics->FrameRect(&r);
+    }
     gXGraphics->PenNormal();
     DrawLabelInside(&r);
 }
 
-void CVertexPane::DrawLabelOval(Boolean) {
-    Rect r;
-    GetDrawingRect(&r);
-    if (IsBold(itsLabel)) gXGraphics->PenSize(2, 2);
-    gXGraphics->EraseOval(&r);
-    gXGraphics->FrameOval(&r);
-    gXGraphics->PenNormal();
-    DrawLabelInside(&r);
-}
+void CVertexPane::DrawLabelRect(Boolean) { DrawLabelShape(FALSE); }
+
+void CVertexPane::DrawLabelOval(Boolean) { DrawLabelShape(TRUE); }
 
 // Integer arithmetic truncating toward zero; up to rounding the cloud
 // fills the frame (body width + height = frame width, height + half a

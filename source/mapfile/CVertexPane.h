@@ -189,6 +189,7 @@ private:
     // Stores the shape and moves the label in or out of the border.
     void StoreShape(SInt16 shape);
     void InstallLabel(Boolean asBorder);
+    void DrawLabelShape(Boolean oval);
     // The label drawn centred in r.
     void DrawLabelInside(const Rect* r);
     // The frame in drawing coordinates.

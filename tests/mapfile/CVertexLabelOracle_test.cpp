@@ -13,7 +13,7 @@
 #include "CVertexLabel.h"
 #include "CVertexPane.h"
 #include "XGraphics.h"
-#include "support/MapDocFixture.h"
+#include "support/GraphSurfaceFixture.h"
 #include "support/PlaceVertex.h"
 #include "support/TakePicture.h"
 
@@ -56,24 +56,8 @@ for shape in (-1, -2, -5, -6):
         print(shape, *frame(shape, t))
 )";
 
-class VertexLabelOracle : public MapFileFixture {
+class VertexLabelOracle : public GraphSurfaceFixture {
 protected:
-    void SetUp() override {
-        MapFileFixture::SetUp();
-        itsSurface = new XGraphics(100, 100);
-        itsPrevious = gXGraphics;
-        gXGraphics = itsSurface;
-        itsGraph = NewDoc()->GetMainGraph();
-    }
-    void TearDown() override {
-        gXGraphics = itsPrevious;
-        delete itsSurface;
-        MapFileFixture::TearDown();
-    }
-
-    XGraphics* itsSurface = nullptr;
-    XGraphics* itsPrevious = nullptr;
-    CGraphPane* itsGraph = nullptr;
     TempDir itsDir;
 };
 

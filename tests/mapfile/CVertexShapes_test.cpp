@@ -10,7 +10,7 @@
 #include "CVertexLabel.h"
 #include "CVertexPane.h"
 #include "XGraphics.h"
-#include "support/MapDocFixture.h"
+#include "support/GraphSurfaceFixture.h"
 #include "support/PlaceVertex.h"
 #include "support/TakePicture.h"
 
@@ -20,20 +20,8 @@ using namespace tqtest;
 
 Point P(SInt16 h, SInt16 v) { return Point{v, h}; }
 
-class VertexShapes : public MapFileFixture {
+class VertexShapes : public GraphSurfaceFixture {
 protected:
-    void SetUp() override {
-        MapFileFixture::SetUp();
-        itsSurface = new XGraphics(100, 100);
-        itsPrevious = gXGraphics;
-        gXGraphics = itsSurface;
-        itsGraph = NewDoc()->GetMainGraph();
-    }
-    void TearDown() override {
-        gXGraphics = itsPrevious;
-        delete itsSurface;
-        MapFileFixture::TearDown();
-    }
     CVertexPane* Vertex(SInt16 left, SInt16 top, SInt16 width, SInt16 height) {
         return PlaceVertex(itsGraph->AddGenericVertex(), left, top, width, height);
     }
@@ -48,9 +36,6 @@ protected:
         return p.At(h - content.left, v - content.top);
     }
 
-    XGraphics* itsSurface = nullptr;
-    XGraphics* itsPrevious = nullptr;
-    CGraphPane* itsGraph = nullptr;
 };
 
 }  // namespace
