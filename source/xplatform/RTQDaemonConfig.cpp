@@ -19,6 +19,7 @@
 #include "RGetOpt.h"
 #include "UString.h"
 #include "XPlatform.h"
+#include "XSocketDDP.h"
 #include "XSysLog.h"
 
 RTQDaemonConfig* gDaemonConfig = nullptr;
@@ -346,7 +347,8 @@ void RTQDaemonConfig::ParseConfigLine(char* line, SInt32 lineNumber) {
                                 {"ControlSocket", &RTQDaemonConfig::KeyControlSocket},
                                 {"PrivilegedPorts", &RTQDaemonConfig::KeyPrivilegedPorts},
                                 {"SoundCommand", &RTQDaemonConfig::KeySoundCommand},
-                                {"LocalAdmin", &RTQDaemonConfig::KeyLocalAdmin}};
+                                {"LocalAdmin", &RTQDaemonConfig::KeyLocalAdmin},
+                                {"AppleTalkOverUDP", &RTQDaemonConfig::KeyAppleTalkOverUDP}};
     for (const Key& key : kKeys) {
         if (strcasecmp(info.name, key.name) == 0) {
             (this->*key.handler)(info.value);
@@ -451,6 +453,20 @@ void RTQDaemonConfig::KeyPrivilegedPorts(const char* value) {
         return;
     }
     if (!ParsePortList(value, &privileged_ports)) fprintf(stderr, "bad port list for PrivilegedPorts: %s\n", value);
+}
+
+void RTQDaemonConfig::KeyAppleTalkOverUDP(const char* value) {
+    std::vector<UInt16> ports;
+    if (value == nullptr) {
+        fprintf(stderr, "no argument to AppleTalkOverUDP\n");
+    } else if (!ParsePortList(value, &ports) || ports.size() != 1) {
+        fprintf(stderr, "bad port for AppleTalkOverUDP: %s\n", value);
+    } else if (ports[0] > XSocketDDP::kMaxOverUDPBase) {
+        fprintf(stderr, "AppleTalkOverUDP base port %u is above %u: no room for 256 sockets\n", unsigned(ports[0]),
+                unsigned(XSocketDDP::kMaxOverUDPBase));
+    } else {
+        appletalk_over_udp = ports[0];
+    }
 }
 
 // ---------------------------------------------------------------------------

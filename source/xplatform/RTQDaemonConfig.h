@@ -13,7 +13,7 @@
 // Configuration file: one key and value a line, keys compared without
 // regard to case: PidFile, User, Group, SettingsFolder,
 // PrivilegedSocketTool, FontFolder, ControlSocket, PrivilegedPorts,
-// SoundCommand, LocalAdmin. A line
+// SoundCommand, LocalAdmin, AppleTalkOverUDP. A line
 // holds at most 499 characters besides its line feed; a longer one is
 // ignored whole, with its line number on standard error. Only the line
 // feed is removed, so a CR LF file leaves "\r" at the end of unquoted
@@ -129,6 +129,10 @@ public:
     // server. Off unless the file says so.
     Boolean IsLocalAdmin() const { return local_admin; }
     void SetLocalAdmin(Boolean on) { local_admin = on; }
+    // The base UDP port of the AppleTalk stand-in (key AppleTalkOverUDP;
+    // XSocketDDP::SetOverUDP), 0 when the stand-in stays off. A base above
+    // 65280 leaves no port for every socket number: refused with a message.
+    UInt16 GetAppleTalkOverUDP() const { return appletalk_over_udp; }
     Boolean IsDebug() const { return debug_flag; }
     Boolean IsVersion() const { return version_flag; }
 
@@ -173,6 +177,7 @@ private:
     void KeyControlSocket(const char* value);
     void KeyPrivilegedPorts(const char* value);
     void KeyLocalAdmin(const char* value);
+    void KeyAppleTalkOverUDP(const char* value);
 
     uid_t run_as_user = 0;
     gid_t run_as_group = 0;
@@ -192,6 +197,7 @@ private:
     XString config_file;
     std::vector<UInt16> privileged_ports = kDefaultPrivilegedPorts;
     Boolean pid_file_written = FALSE;
+    UInt16 appletalk_over_udp = 0;
 
     static FatalExit cFatalExit;
 };

@@ -54,6 +54,7 @@ public:
     // afterwards; any other value DDP over UDP with that base port. A base
     // above 65280 leaves no port for every socket number: refused (false)
     // and nothing changes.
+    static constexpr UInt16 kMaxOverUDPBase = 65535 - 255;
     static Boolean SetOverUDP(UInt16 basePort);
     static UInt16 GetOverUDP() { return cOverUDPBase; }
     // The loop-back IPv4 address and UDP port of a packed address under

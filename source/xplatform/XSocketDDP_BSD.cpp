@@ -25,7 +25,7 @@ constexpr UInt32 kOverUDPLocalIP = 0x7F000001;  // 127.0.0.1: network 0, node 1
 // Addresses and the header
 
 Boolean XSocketDDP::SetOverUDP(UInt16 basePort) {
-    if (basePort > 65535 - 255) return FALSE;
+    if (basePort > kMaxOverUDPBase) return FALSE;
     cOverUDPBase = basePort;
     return TRUE;
 }

@@ -151,6 +151,32 @@ TEST(DaemonConfig, PrivilegedPortsKeyAndTheHelpersReadingOfIt) {
     }
 }
 
+TEST(DaemonConfig, AppleTalkOverUDPNamesTheStandInsBasePort) {
+    tqtest::TempDir dir;
+    std::string path = dir.File("topowatcherd.conf");
+    struct {
+        std::string text;
+        UInt16 base;
+        std::string message;
+    } cases[] = {
+        {"User nobody\n", 0, ""},
+        {"AppleTalkOverUDP 30000\n", 30000, ""},
+        {"appletalkoverudp \"65280\"\n", 65280, ""},
+        {"AppleTalkOverUDP 65300\n", 0, "AppleTalkOverUDP base port 65300 is above 65280: no room for 256 sockets\n"},
+        {"AppleTalkOverUDP 30000\nAppleTalkOverUDP 70000\n", 30000, "bad port for AppleTalkOverUDP: 70000\n"},
+        {"AppleTalkOverUDP 1 2\n", 0, "bad port for AppleTalkOverUDP: 1 2\n"},
+        {"AppleTalkOverUDP\n", 0, "no argument to AppleTalkOverUDP\n"},
+    };
+    for (const auto& c : cases) {
+        tqtest::WriteFileBytes(path, c.text);
+        RTQDaemonConfig config;
+        testing::internal::CaptureStderr();
+        config.ParseConfigFile(path.c_str());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message) << c.text;
+        EXPECT_EQ(config.GetAppleTalkOverUDP(), c.base) << c.text;
+    }
+}
+
 TEST(DaemonConfig, ConfigurationFileIsKeptAsAnAbsolutePath) {
     tqtest::TempDir dir;
     tqtest::WriteFileBytes(dir.File("a.conf"), "");
