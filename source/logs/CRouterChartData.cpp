@@ -1,6 +1,7 @@
 #include "CRouterChartData.h"
 
 #include "CAirportInfo.h"
+#include "CBoltWatchInfo.h"
 #include "CCounterCache.h"
 #include "CPingTimeInfo.h"
 #include "CRepeaterInfo.h"
@@ -78,9 +79,6 @@ Boolean FromUPS(CRouter* device, SInt32* value, XDateTime* when) {
     return TRUE;
 }
 
-// BoltMail user counts come from a record no probe of this program
-// attaches yet.
-Boolean NoRecord(CRouter*, SInt32*, XDateTime*) { return FALSE; }
 
 const RouterStat kRouterStats[] = {
     {FourCC("AiUs"), "Number of wireless users on %#s",
@@ -104,7 +102,15 @@ const RouterStat kRouterStats[] = {
          return Now(w);
      },
      0},
-    {FourCC("BzUs"), "Number of BoltMail users on %#s", NoRecord, 0},
+    {FourCC("BzUs"), "Number of BoltMail users on %#s",
+     [](CRouter* d, SInt32* v, XDateTime* w) -> Boolean {
+         // Nothing before the agent's first reply.
+         auto* bolt = dynamic_cast<CBoltWatchInfo*>(d->GetNetAttribute(CBoltWatchInfo::kKey));
+         if (!bolt) return FALSE;
+         *v = bolt->GetUserCount();
+         return Now(w);
+     },
+     0},
     {FourCC("PgDc"), "Duplicate response count for %#s",
      FromPing<[](const CPingTimeInfo* p) { return SInt32(p->GetDupCount()); }>, 0},
     {FourCC("PgRm"), "Minimum round-trip time for %#s (in milliseconds)",

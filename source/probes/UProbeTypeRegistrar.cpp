@@ -1,6 +1,7 @@
 #include "UProbeTypeRegistrar.h"
 
 #include "CAutomaticRouter.h"
+#include "CBoltWatchRouter.h"
 #include "CBootpRouter.h"
 #include "CDNSRouter.h"
 #include "CDemoRouter.h"
@@ -44,7 +45,7 @@ const KindRow kKinds[] = {
     {"com.quillbay.keyserver", &CKeyServerRouter::Alloc},
     {"com.quillbay.dns", &CDNSRouter::Alloc},
     {"com.quillbay.dhcp", &CBootpRouter::Alloc},
-    {"com.quillbay.boltwatch", nullptr},  // CBoltWatchRouter
+    {"com.quillbay.boltwatch", &CBoltWatchRouter::Alloc},
     {"com.quillbay.snmp.airport", kSNMPRouter},
     {"com.quillbay.snmp.aironet", kSNMPRouter},
     {"com.quillbay.snmp.karlnet", kSNMPRouter},

@@ -1,8 +1,8 @@
 // A map whose probe types include the datagram probes (DNS, DHCP, NTP,
-// RADIUS, KeyServer, UDP listener) with the program's own device kinds,
-// on the real network layer with the packet dispatcher running: requests
-// leave through the shared sockets and replies come back through their
-// poll. The map's tick clock (and the date, which follows it) is the
+// RADIUS, KeyServer, UDP listener, BoltWatch) with the program's own
+// device kinds, on the real network layer with the packet dispatcher
+// running: requests leave through the shared sockets and replies come back
+// through their poll. The map's tick clock (and the date, which follows it) is the
 // test's; replies travel in real time.
 #pragma once
 
@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "CBoltWatchRouter.h"
 #include "CBootpRouter.h"
 #include "CDNSRouter.h"
 #include "CKeyServerRouter.h"
@@ -28,7 +29,7 @@ typedef std::vector<std::pair<std::string, std::string>> ProbeParams;
 
 class DatagramProbeFixture : public PingMapFixture {
 protected:
-    enum : SInt32 { kDNS = 20, kDHCP, kNTP, kRADIUS, kKeyServer, kListener };
+    enum : SInt32 { kDNS = 20, kDHCP, kNTP, kRADIUS, kKeyServer, kListener, kBoltWatch };
 
     // helper: the privileged helper's path (a path that does not exist
     // keeps the low ports closed).
@@ -47,7 +48,9 @@ protected:
             {kKeyServer, {"KeyServer", "com.quillbay.keyserver", kIPTransport, false, false},
              &CKeyServerRouter::Alloc},
             {kListener, {"Multicast Listener", "com.quillbay.udplistener", kIPTransport, false, false},
-             &CUDPListenRouter::Alloc}};
+             &CUDPListenRouter::Alloc},
+            {kBoltWatch, {"BoltWatch", "com.quillbay.boltwatch", kIPTransport, false, false},
+             &CBoltWatchRouter::Alloc}};
         for (const Row& r : rows) {
             itsProbes->itsTypes[r.id] = r.type;
             itsProbes->itsKinds[r.id] = r.alloc;
