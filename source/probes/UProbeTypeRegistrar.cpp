@@ -12,6 +12,7 @@
 #include "CProbeTypeDatabase.h"
 #include "CNetworkServicesTCP.h"
 #include "CRADIUSRouter.h"
+#include "CRTMPRouter.h"
 #include "CSNMPRouter.h"
 #include "CTCPProbeRouter.h"
 #include "CUDPListenRouter.h"
@@ -36,7 +37,7 @@ const KindRow kKinds[] = {
     {"com.quillbay.camar", nullptr},  // CNEDRouter
     {"com.quillbay.snmp", kSNMPRouter},
     {"com.quillbay.snmpv2c", kSNMPRouter},
-    {"com.quillbay.rtmp", nullptr},  // CRTMPRouter
+    {"com.quillbay.rtmp", &CRTMPRouter::Alloc},
     {"com.quillbay.automatic", &CAutomaticRouter::Alloc},
     {"com.quillbay.ping", &CPingRouter::Alloc},
     {"com.quillbay.udplistener", &CUDPListenRouter::Alloc},

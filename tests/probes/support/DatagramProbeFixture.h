@@ -1,5 +1,5 @@
 // A map whose probe types include the datagram probes (DNS, DHCP, NTP,
-// RADIUS, KeyServer, UDP listener, BoltWatch) with the program's own
+// RADIUS, KeyServer, UDP listener, BoltWatch, RTMP) with the program's own
 // device kinds, on the real network layer with the packet dispatcher
 // running: requests leave through the shared sockets and replies come back
 // through their poll. The map's tick clock (and the date, which follows it) is the
@@ -17,6 +17,7 @@
 #include "CKeyServerRouter.h"
 #include "CNTPRouter.h"
 #include "CRADIUSRouter.h"
+#include "CRTMPRouter.h"
 #include "CTCPStringMap.h"
 #include "CUDPListenRouter.h"
 #include "PingMapFixture.h"
@@ -29,7 +30,7 @@ typedef std::vector<std::pair<std::string, std::string>> ProbeParams;
 
 class DatagramProbeFixture : public PingMapFixture {
 protected:
-    enum : SInt32 { kDNS = 20, kDHCP, kNTP, kRADIUS, kKeyServer, kListener, kBoltWatch };
+    enum : SInt32 { kDNS = 20, kDHCP, kNTP, kRADIUS, kKeyServer, kListener, kBoltWatch, kRTMP };
 
     // helper: the privileged helper's path (a path that does not exist
     // keeps the low ports closed).
@@ -50,7 +51,8 @@ protected:
             {kListener, {"Multicast Listener", "com.quillbay.udplistener", kIPTransport, false, false},
              &CUDPListenRouter::Alloc},
             {kBoltWatch, {"BoltWatch", "com.quillbay.boltwatch", kIPTransport, false, false},
-             &CBoltWatchRouter::Alloc}};
+             &CBoltWatchRouter::Alloc},
+            {kRTMP, {"AppleTalk RTMP", "com.quillbay.rtmp", kAppleTalkTransport, false, false}, &CRTMPRouter::Alloc}};
         for (const Row& r : rows) {
             itsProbes->itsTypes[r.id] = r.type;
             itsProbes->itsKinds[r.id] = r.alloc;

@@ -1,0 +1,120 @@
+// AppleTalk RTMP devices against a Python router on the loop-back stand-in
+// of AppleTalk: network 5, node 1 is 127.0.5.1, its RTMP socket the base
+// port + 1.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "CLink.h"
+#include "CLinkAddr.h"
+#include "CListOfLinks.h"
+#include "CNetwork.h"
+#include "CPktTimer.h"
+#include "TestPeers.h"
+#include "TestSupport.h"
+#include "XSocketDDP.h"
+#include "support/DatagramProbeFixture.h"
+
+namespace {
+
+class RTMPRouterPeer : public tqtest::DatagramProbeFixture {
+protected:
+    void SetUp() override {
+        // A base of our own, so that parallel test programs do not meet.
+        itsBase = UInt16(30000 + (getpid() % 100) * 300);
+        ASSERT_TRUE(XSocketDDP::SetOverUDP(itsBase));
+        SetUpProbes();
+    }
+    void TearDown() override {
+        DatagramProbeFixture::TearDown();
+        XSocketDDP::SetOverUDP(0);
+    }
+    // The router at 5/1, answering with the replies ("type:hex") in order.
+    std::unique_ptr<tqtest::PeerProcess> Router(const std::vector<std::string>& replies) {
+        std::vector<std::string> argv{"python3", std::string(TQ_SOURCE_DIR) + "/tests/probes/data/ddp_responder.py",
+                                      std::to_string(itsBase), "5", "1", "1"};
+        argv.insert(argv.end(), replies.begin(), replies.end());
+        auto router = std::make_unique<tqtest::PeerProcess>(argv);
+        EXPECT_TRUE(router->WaitForOutput("ready\n")) << router->Output();
+        return router;
+    }
+    // Each link as its interface ID, network identifiers and addresses.
+    typedef std::tuple<UInt32, std::vector<std::string>, std::string> LinkRow;
+    static std::vector<LinkRow> Links(CRouter* device) {
+        std::vector<LinkRow> rows;
+        for (SInt32 n = 1; n <= device->GetNumLinks(); ++n) {
+            CLink* link = device->GetLinks()->NthLink(n);
+            std::string addresses;
+            for (SInt32 a = 1; a <= link->GetLinkAddressCount(); ++a) {
+                Str255 text;
+                link->GetNthLinkAddress(a)->GetString(text);
+                addresses += (a > 1 ? " " : "") + tqtest::P(text);
+            }
+            rows.emplace_back(UInt32(link->GetID()), link->GetNetwork() ? IDs(link->GetNetwork()) : std::vector<std::string>{},
+                              addresses);
+        }
+        return rows;
+    }
+    UInt16 itsBase = 0;
+};
+
+TEST_F(RTMPRouterPeer, DirectlyConnectedNetworksBecomeLinksThatStay) {
+    // Header: network 5, node-ID length 8, node 1.
+    const std::string header = "00050801";
+    auto router = Router({"1:" + header + "0064" "80" "0069" "82",  // 100-105 at distance 0
+                          "1:" + header});                           // a table without it
+    CRTMPRouter* d = AddKind<CRTMPRouter>("5/1", kRTMP);
+    ASSERT_NE(d, nullptr);
+    d->GetTimer()->SetPreciseTiming(TRUE);
+    Turn(600, 3000, [&] { return d->GetStatus() == kNodeUp; });
+    ASSERT_EQ(d->GetStatus(), kNodeUp) << router->Output();
+    EXPECT_NE(router->Output().find("request 5 5.1:1 03\n"), std::string::npos) << router->Output();
+    const std::vector<LinkRow> one = {LinkRow{0x00640069, {"100 - 105"}, "100/0"}};
+    EXPECT_EQ(Links(d), one);
+
+    Turn(600 + UInt32(d->GetTimer()->GetPollInterval()) * 60, 3000,
+         [&] { return d->GetStats().itsPktsReceived == 2; });
+    ASSERT_EQ(d->GetStats().itsPktsReceived, 2u) << router->Output();
+    EXPECT_EQ(Links(d), one) << "links are never removed";
+}
+
+TEST_F(RTMPRouterPeer, RepliesAreReadTupleByTuple) {
+    struct Case {
+        const char* what;
+        std::string reply;  // "type:hex"
+        bool taken;
+        std::vector<LinkRow> links;
+    };
+    const std::string header = "00050801";
+    const Case cases[] = {
+        {"the header alone", "1:" + header, true, {}},
+        {"5 bytes", "1:" + header + "00", false, {}},
+        {"6 bytes", "1:" + header + "0000", false, {}},
+        {"another DDP type", "2:" + header, false, {}},
+        {"distance 1", "1:" + header + "0064810069" "82", true, {}},
+        {"network 0", "1:" + header + "000000", true, {}},
+        {"a plain tuple", "1:" + header + "000700", true, {LinkRow{0x00070007, {"7"}, "7/0"}}},
+        {"a range end first", "1:" + header + "0069800064" "82", true, {LinkRow{0x00690064, {"100 - 105"}, "100/0"}}},
+        // The extended tuple has only 3 of its 6 bytes: the parse ends there.
+        {"an extended tuple cut short", "1:" + header + "000700" "000880", true, {LinkRow{0x00070007, {"7"}, "7/0"}}},
+    };
+    UInt32 tick = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto router = Router({c.reply});
+        CRTMPRouter* d = AddKind<CRTMPRouter>("5/1", kRTMP);
+        ASSERT_NE(d, nullptr);
+        Turn(tick += 600, c.taken ? 3000 : 0, [&] { return d->GetStatus() == kNodeUp; });
+        EXPECT_TRUE(router->WaitForOutput("answered\n")) << router->Output();
+        Turn(tick += 10, c.taken ? 0 : 300);
+        EXPECT_EQ(d->GetStats().itsPktsReceived, c.taken ? 1u : 0u);
+        EXPECT_EQ(Links(d), c.links);
+        CObject::ForgetCObject(&d);
+    }
+}
+
+}  // namespace
