@@ -57,15 +57,17 @@ class BoltWatchPeer : public tqtest::DatagramProbeFixture {
 protected:
     void SetUp() override { SetUpProbes(); }
 
-    // The agent on a free port, answering with the replies in order.
-    std::unique_ptr<tqtest::PeerProcess> Agent(UInt16 port, const std::vector<std::string>& replies,
+    // The agent on a port of its own, answering with the replies in order;
+    // the device is set to ask that port.
+    std::unique_ptr<tqtest::PeerProcess> Agent(CRouter* device, const std::vector<std::string>& replies,
                                                bool otherPort = false) {
-        std::vector<std::string> argv{"python3", std::string(TQ_SOURCE_DIR) + "/tests/probes/data/boltwatch_agent.py",
-                                      std::to_string(port)};
-        if (otherPort) argv.push_back("--other-port");
-        for (const std::string& r : replies) argv.push_back(tqtest::Hex(r));
-        auto agent = std::make_unique<tqtest::PeerProcess>(argv);
-        EXPECT_TRUE(agent->WaitForOutput("ready\n")) << agent->Output();
+        std::vector<std::string> args;
+        if (otherPort) args.push_back("--other-port");
+        for (const std::string& r : replies) args.push_back(tqtest::Hex(r));
+        UInt16 port = 0;
+        auto agent = StartPythonPeer("boltwatch_agent.py", args, &port);
+        EXPECT_NE(port, 0) << agent->Output();
+        SetParams(device, port, {});
         return agent;
     }
     // The BoltWatch section of the device's information text.
@@ -81,16 +83,15 @@ protected:
 };
 
 TEST_F(BoltWatchPeer, FirstReplyIsMeasuredAgainstZeroCountersTheSecondOverTheInterval) {
-    const UInt16 port = tqtest::FreeUdpPort();
     const std::vector<Disk> first = {{"sd0", 600}, {"", 0}, {"wd1longer", 1200}, {"x\xB2y", 7}};
     std::vector<Disk> second = first;
-    CBoltWatchRouter* d = AddProbe<CBoltWatchRouter>("127.0.0.1", kBoltWatch, port, {});
+    CBoltWatchRouter* d = AddKind<CBoltWatchRouter>("127.0.0.1", kBoltWatch);
     ASSERT_NE(d, nullptr);
     const UInt32 interval = UInt32(d->GetTimer()->GetPollInterval());  // seconds
     d->GetTimer()->SetPreciseTiming(TRUE);  // the jump to the next poll is no stall
     second[0].transfers += 6 * interval;
     second[3].transfers += 2 * interval;
-    auto agent = Agent(port, {Status(12, {10, 20, 30, 40}, first), Status(15, {60, 20, 55, 65}, second)});
+    auto agent = Agent(d, {Status(12, {10, 20, 30, 40}, first), Status(15, {60, 20, 55, 65}, second)});
     tqtest::TempDir dir;
     XFile file(dir.File("BzUs").c_str());
     auto* users = New<CRouterChartData>(&CRouterChartData::IRouterChartData, static_cast<CRouter*>(d),
@@ -136,22 +137,24 @@ TEST_F(BoltWatchPeer, OnlyTheProbePortAnswersAndLongRepliesAreCut) {
     UInt32 tick = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const UInt16 port = tqtest::FreeUdpPort();
-        auto agent = Agent(port, {Status(7, {1, 0, 0, 1}, {{"sd0", 60}}, c.length)}, c.otherPort);
-        CBoltWatchRouter* d = AddProbe<CBoltWatchRouter>("127.0.0.1", kBoltWatch, port, {});
+        CBoltWatchRouter* d = AddKind<CBoltWatchRouter>("127.0.0.1", kBoltWatch);
         ASSERT_NE(d, nullptr);
+        auto agent = Agent(d, {Status(7, {1, 0, 0, 1}, {{"sd0", 60}}, c.length)}, c.otherPort);
         tqtest::CapturingDebug debug;
-        Turn(tick += 600, c.counted ? 3000 : 500, [&] { return d->GetStatus() == kNodeUp; });
-        EXPECT_TRUE(agent->WaitForOutput("answered\n")) << agent->Output();
-        Turn(tick += 10, c.counted ? 0 : 300);
+        Turn(tick += 600, c.counted ? 3000 : 0, [&] { return d->GetStatus() == kNodeUp; });
+        // Once the agent has sent it, the reply waits in the map's socket.
+        ASSERT_TRUE(agent->WaitForOutput("answered 1\n")) << agent->Output();
+        Turn(tick += 10, 0);
         EXPECT_EQ(d->GetStatus(), c.counted ? kNodeUp : kNodeUnknown);
         EXPECT_EQ(d->GetStats().itsPktsReceived, c.counted ? 1u : 0u);
         EXPECT_EQ(d->GetBoltWatchInfo() != nullptr, c.counted);
-        if (c.counted) {
+        if (c.counted && d->GetBoltWatchInfo()) {
             EXPECT_EQ(d->GetBoltWatchInfo()->GetUserCount(), 7);
             EXPECT_EQ(d->GetBoltWatchInfo()->GetDiskTransfersCount(0), 60u);
         }
-        if (c.debug[0] != '\0') EXPECT_NE(debug.itsText.find(c.debug), std::string::npos) << debug.itsText;
+        if (c.debug[0] != '\0') {
+            EXPECT_NE(debug.itsText.find(c.debug), std::string::npos) << debug.itsText;
+        }
         EXPECT_EQ(debug.itsText.find("too big?") != std::string::npos, c.length > 300 && c.counted) << debug.itsText;
         CObject::ForgetCObject(&d);
     }

@@ -23,24 +23,23 @@ namespace {
 
 class RTMPRouterPeer : public tqtest::DatagramProbeFixture {
 protected:
-    void SetUp() override {
-        // A base of our own, so that parallel test programs do not meet.
-        itsBase = UInt16(30000 + (getpid() % 100) * 300);
-        ASSERT_TRUE(XSocketDDP::SetOverUDP(itsBase));
-        SetUpProbes();
-    }
+    void SetUp() override {}
     void TearDown() override {
+        if (itsBase == 0) return;
         DatagramProbeFixture::TearDown();
         XSocketDDP::SetOverUDP(0);
     }
-    // The router at 5/1, answering with the replies ("type:hex") in order.
-    std::unique_ptr<tqtest::PeerProcess> Router(const std::vector<std::string>& replies) {
-        std::vector<std::string> argv{"python3", std::string(TQ_SOURCE_DIR) + "/tests/probes/data/ddp_responder.py",
-                                      std::to_string(itsBase), "5", "1", "1"};
-        argv.insert(argv.end(), replies.begin(), replies.end());
-        auto router = std::make_unique<tqtest::PeerProcess>(argv);
-        EXPECT_TRUE(router->WaitForOutput("ready\n")) << router->Output();
-        return router;
+    // The router at 5/1, answering with the replies ("type:hex") in order,
+    // then the map with the stand-in on the base the router chose.
+    void Start(const std::vector<std::string>& replies) {
+        std::vector<std::string> args{"0", "5", "1", "1"};
+        args.insert(args.end(), replies.begin(), replies.end());
+        UInt16 base = 0;
+        itsRouter = StartPythonPeer("ddp_responder.py", args, &base);
+        ASSERT_NE(base, 0) << itsRouter->Output();
+        ASSERT_TRUE(XSocketDDP::SetOverUDP(base));
+        itsBase = base;
+        SetUpProbes();
     }
     // Each link as its interface ID, network identifiers and addresses.
     typedef std::tuple<UInt32, std::vector<std::string>, std::string> LinkRow;
@@ -60,25 +59,26 @@ protected:
         return rows;
     }
     UInt16 itsBase = 0;
+    std::unique_ptr<tqtest::PeerProcess> itsRouter;
 };
 
 TEST_F(RTMPRouterPeer, DirectlyConnectedNetworksBecomeLinksThatStay) {
     // Header: network 5, node-ID length 8, node 1.
     const std::string header = "00050801";
-    auto router = Router({"1:" + header + "0064" "80" "0069" "82",  // 100-105 at distance 0
-                          "1:" + header});                           // a table without it
+    ASSERT_NO_FATAL_FAILURE(Start({"1:" + header + "0064" "80" "0069" "82",  // 100-105 at distance 0
+                                   "1:" + header}));                          // a table without it
     CRTMPRouter* d = AddKind<CRTMPRouter>("5/1", kRTMP);
     ASSERT_NE(d, nullptr);
     d->GetTimer()->SetPreciseTiming(TRUE);
     Turn(600, 3000, [&] { return d->GetStatus() == kNodeUp; });
-    ASSERT_EQ(d->GetStatus(), kNodeUp) << router->Output();
-    EXPECT_NE(router->Output().find("request 5 5.1:1 03\n"), std::string::npos) << router->Output();
+    ASSERT_EQ(d->GetStatus(), kNodeUp) << itsRouter->Output();
+    EXPECT_NE(itsRouter->Output().find("request 5 5.1:1 03\n"), std::string::npos) << itsRouter->Output();
     const std::vector<LinkRow> one = {LinkRow{0x00640069, {"100 - 105"}, "100/0"}};
     EXPECT_EQ(Links(d), one);
 
     Turn(600 + UInt32(d->GetTimer()->GetPollInterval()) * 60, 3000,
          [&] { return d->GetStats().itsPktsReceived == 2; });
-    ASSERT_EQ(d->GetStats().itsPktsReceived, 2u) << router->Output();
+    ASSERT_EQ(d->GetStats().itsPktsReceived, 2u) << itsRouter->Output();
     EXPECT_EQ(Links(d), one) << "links are never removed";
 }
 
@@ -102,15 +102,20 @@ TEST_F(RTMPRouterPeer, RepliesAreReadTupleByTuple) {
         // The extended tuple has only 3 of its 6 bytes: the parse ends there.
         {"an extended tuple cut short", "1:" + header + "000700" "000880", true, {LinkRow{0x00070007, {"7"}, "7/0"}}},
     };
+    // One router answers every case's request in turn.
+    std::vector<std::string> replies;
+    for (const Case& c : cases) replies.push_back(c.reply);
+    ASSERT_NO_FATAL_FAILURE(Start(replies));
     UInt32 tick = 0;
+    int answered = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto router = Router({c.reply});
         CRTMPRouter* d = AddKind<CRTMPRouter>("5/1", kRTMP);
         ASSERT_NE(d, nullptr);
         Turn(tick += 600, c.taken ? 3000 : 0, [&] { return d->GetStatus() == kNodeUp; });
-        EXPECT_TRUE(router->WaitForOutput("answered\n")) << router->Output();
-        Turn(tick += 10, c.taken ? 0 : 300);
+        // Once the router has sent it, the reply waits in the map's socket.
+        ASSERT_TRUE(itsRouter->WaitForOutput("answered " + std::to_string(++answered) + "\n")) << itsRouter->Output();
+        Turn(tick += 10, 0);
         EXPECT_EQ(d->GetStats().itsPktsReceived, c.taken ? 1u : 0u);
         EXPECT_EQ(Links(d), c.links);
         CObject::ForgetCObject(&d);

@@ -6,7 +6,9 @@
 // test's; replies travel in real time.
 #pragma once
 
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "CTCPStringMap.h"
 #include "CUDPListenRouter.h"
 #include "PingMapFixture.h"
+#include "TestPeers.h"
 #include "support/StreamText.h"
 #include "XMemory.h"
 
@@ -57,6 +60,23 @@ protected:
             itsProbes->itsTypes[r.id] = r.type;
             itsProbes->itsKinds[r.id] = r.alloc;
         }
+    }
+    // A Python peer from tests/probes/data that binds a port of its own
+    // choosing and prints "ready N" (N the number its test needs, a port or
+    // a base): N, or 0 when the peer did not come up. The interpreter is
+    // named by path: a version manager's shim on PATH can take seconds to
+    // start on a busy machine.
+    static std::unique_ptr<PeerProcess> StartPythonPeer(const std::string& script, std::vector<std::string> args,
+                                                        UInt16* ready) {
+        args.insert(args.begin(), {"/usr/bin/python3", std::string(TQ_SOURCE_DIR) + "/tests/probes/data/" + script});
+        auto peer = std::make_unique<PeerProcess>(args);
+        *ready = 0;
+        // The whole line, so the number is never read half written.
+        if (peer->WaitForOutput("ready ") && peer->WaitForOutput("\n")) {
+            const std::string out = peer->Output();
+            *ready = UInt16(std::strtoul(out.c_str() + out.find("ready ") + 6, nullptr, 10));
+        }
+        return peer;
     }
     // A device of kind T at the address with its port and parameters.
     template <class T>
