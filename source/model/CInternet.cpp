@@ -8,6 +8,7 @@
 #include "CLinkAddr.h"
 #include "CListOfLinks.h"
 #include "CMapMaker.h"
+#include "CNEDRouter.h"
 #include "CNetwork.h"
 #include "CNetworkDiscoveryList.h"
 #include "CNetworkID.h"
@@ -286,6 +287,12 @@ CLink* CInternet::FindLinkInstance(const unsigned char* text) {
         if (!router) return nullptr;
         UInt64 port = 0;
         CLink* link = ReadNumber(portText, 10, 0x7FFFFFFF, &port) ? router->FindPortNum(SInt32(port)) : nullptr;
+        // CAMar links are named by their labels ("A11").
+        SInt32 camarID = 0;
+        Str255 label;
+        ToPString(portText, label);
+        if (!link && dynamic_cast<CNEDRouter*>(router) && CNEDRouter::StringToLinkID(label, &camarID))
+            link = router->FindPortNum(camarID);
         if (!link && portText.size() == 2 && (portText[0] | 0x20) == 'n' && (portText[1] | 0x20) == 'a')
             link = router->GetFirstLink();
         return link && link->IsPolling() ? link : nullptr;

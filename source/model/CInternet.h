@@ -153,7 +153,8 @@ public:
     // starts no lookup. NULL, with a debug line, when nothing matches.
     virtual CRouter* FindRouterInstance(const unsigned char* text);
     // The link a text names: a device text, a colon and the port number
-    // (or "NA" for the device's first link), or a link address.
+    // (or "NA" for the device's first link; on a CAMar device also the
+    // link's label, "Node 5:A11"), or a link address.
     virtual CLink* FindLinkInstance(const unsigned char* text);
     // The first device indexed under addr, else the first in list order
     // that has addr on an interface.

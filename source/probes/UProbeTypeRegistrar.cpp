@@ -6,6 +6,7 @@
 #include "CDNSRouter.h"
 #include "CDemoRouter.h"
 #include "CKeyServerRouter.h"
+#include "CNEDRouter.h"
 #include "CNTPRouter.h"
 #include "CNonPollingRouter.h"
 #include "CPingRouter.h"
@@ -34,7 +35,7 @@ const KindRow kKinds[] = {
     {"com.quillbay.nonpolling", &CNonPollingRouter::Alloc},
     {"com.quillbay.local", &CNonPollingRouter::Alloc},
     {"com.quillbay.demo", &CDemoRouter::Alloc},
-    {"com.quillbay.camar", nullptr},  // CNEDRouter
+    {"com.quillbay.camar", &CNEDRouter::Alloc},
     {"com.quillbay.snmp", kSNMPRouter},
     {"com.quillbay.snmpv2c", kSNMPRouter},
     {"com.quillbay.rtmp", &CRTMPRouter::Alloc},

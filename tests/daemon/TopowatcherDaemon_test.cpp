@@ -994,12 +994,12 @@ TEST_F(DaemonTest, DebugModeShowsTheEventLinesAndWhereTheLogsAreAndKeepsNormalLi
     // Normal lines that read like faults stay in the Debug log; the probe
     // kinds not built yet are named once on the console.
     std::string debugLog = tqtest::ReadFileBytes(FindLog(Settings(), "Debug"));
-    for (const char* normal : {"No allocator function for \"com.quillbay.camar\"", "GetNumNetworks called"}) {
+    for (const char* normal : {"No allocator function for \"com.quillbay.map.status\"", "GetNumNetworks called"}) {
         EXPECT_NE(debugLog.find(normal), std::string::npos) << normal;
         EXPECT_EQ(d.Err().find(normal), std::string::npos) << normal;
     }
     EXPECT_EQ(CountText(d.Err(), "probe kinds not built yet"), 1u);
-    EXPECT_NE(d.Err().find("com.quillbay.camar"), std::string::npos);
+    EXPECT_NE(d.Err().find("com.quillbay.map.status"), std::string::npos);
 }
 
 // The settings folder on a file system of its own, mounted in a mount

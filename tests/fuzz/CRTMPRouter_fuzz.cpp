@@ -7,41 +7,16 @@
 // link the bytes do not hold: at most one per 3 bytes of tuples, each with
 // an ID whose upper half, the range start as given, is not network 0 (an
 // extended range may end at 0: it is stored swapped like any reversed one).
-#include "CListOfLinks.h"
-#include "CLink.h"
 #include "CRTMPRouter.h"
 #include "DatagramProbeFuzz.h"
-
-namespace {
-
-class HeldDDP : public CSocket {
-public:
-    void IHeldDDP() { ISocket(600, kATDDPSocket); }
-    void Hold(UInt8 ddpType, const uint8_t* data, size_t size) {
-        itsSource = 0x00050101;
-        itsPktType = ddpType;
-        itsPktLen = SInt32(size);
-        if (size) memcpy(itsPkt, data, size);
-        itsTimestamp.SetCurrentTime();
-    }
-
-protected:
-    ~HeldDDP() override = default;
-};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tqfuzz::Setup("CRTMPRouter_fuzz", true);
     static CRTMPRouter* device = tqfuzz::MakeDevice<CRTMPRouter>("com.quillbay.rtmp", {});
-    static HeldDDP* sock = New<HeldDDP>(&HeldDDP::IHeldDDP);
+    static tqfuzz::HeldDDP* sock = New<tqfuzz::HeldDDP>(&tqfuzz::HeldDDP::IHeldDDP);
     if (size < 1 || size > 587) return 0;
     // Links stay from reply to reply: each input starts without any.
-    while (device->GetNumLinks() > 0) {
-        CLink* link = device->GetLinks()->NthLink(1);
-        device->RmvLink(link);
-        link->Dispose();
-    }
+    tqfuzz::ForgetLinks(device);
     const size_t length = size - 1;
     sock->Hold(data[0], data + 1, length);
     Boolean taken = FALSE;

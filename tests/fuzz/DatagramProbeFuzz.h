@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "CInternet.h"
+#include "CLink.h"
+#include "CListOfLinks.h"
 #include "CNetworkServices.h"
 #include "CProbeTypeDatabase.h"
 #include "CRouter.h"
@@ -49,6 +51,32 @@ protected:
 private:
     Boolean itsUnreachable = FALSE;
 };
+
+// A DDP socket holding one datagram of the given DDP type, from node
+// 5.255, socket 0x22.
+class HeldDDP : public CSocket {
+public:
+    void IHeldDDP() { ISocket(600, kATDDPSocket); }
+    void Hold(UInt8 ddpType, const uint8_t* data, size_t size) {
+        itsSource = 0x0005FF22;
+        itsPktType = ddpType;
+        itsPktLen = SInt32(size);
+        if (size) memcpy(itsPkt, data, size);
+        itsTimestamp.SetCurrentTime();
+    }
+
+protected:
+    ~HeldDDP() override = default;
+};
+
+// Takes every link of the device away, so each input starts without any.
+inline void ForgetLinks(CRouter* device) {
+    while (device->GetNumLinks() > 0) {
+        CLink* link = device->GetLinks()->NthLink(1);
+        device->RmvLink(link);
+        link->Dispose();
+    }
+}
 
 // One probe type, 3, of the canonical name given, whose devices the
 // allocator makes.

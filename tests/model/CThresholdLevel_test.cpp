@@ -18,6 +18,8 @@
 #include "CUPSPowerNetInfo.h"
 #include "UString.h"
 #include "support/MapFixture.h"
+#include "support/NedReply.h"
+#include "support/SocketTestSupport.h"
 
 namespace {
 
@@ -58,10 +60,12 @@ protected:
         MakeMap();
         itsNet = New<CNetwork>([this](CNetwork* n) { n->INetwork(itsMap->GetNetworkList()); });
         itsQuery = New<FakeQuery>(&FakeQuery::ISNMPRouterQuery);
+        itsReply = New<tqtest::HeldDatagram>(&tqtest::HeldDatagram::IHeldDatagram, CSocket::kATDDPSocket, SInt32(0));
     }
     void TearDown() override {
         CObject::ForgetCObject(&itsMap);
         CObject::ForgetCObject(&itsQuery);
+        CObject::ForgetCObject(&itsReply);
         MapFixture::TearDown();
     }
     template <class T>
@@ -104,6 +108,7 @@ protected:
 
     CNetwork* itsNet = nullptr;
     FakeQuery* itsQuery = nullptr;
+    tqtest::HeldDatagram* itsReply = nullptr;
     SInt32 itsLinkIDs = 0;
 };
 
@@ -136,7 +141,16 @@ TEST_F(ThresholdTest, CAMarDevices) {
     for (const NEDCase& c : cases) {
         SCOPED_TRACE(c.what);
         CNEDRouter* d = Make<CNEDRouter>(kCampus);
-        d->SetLoad(c.memLeft, c.intPct, c.str, c.busyPct, c.switches);
+        // The figures come as the device's reply carries them.
+        tqtest::NedReply reply;
+        reply.memBase = 1000;
+        reply.memTop = UInt16(1000 + c.memLeft);
+        reply.intPct = c.intPct;
+        reply.str = c.str;
+        reply.busyPct = c.busyPct;
+        reply.switches = c.switches;
+        itsReply->Hold(0x00050000 | 0xFF22, CNEDRouter::kReplyDDPType, reply.Bytes(), FALSE);
+        ASSERT_TRUE(d->ParsePacket(itsReply));
         for (const LinkFigures& l : c.links) AddLink(d, l, true);
         SInt16 reason = 99;
         EXPECT_EQ(thresh->TestThreshold(d, &reason), c.level);

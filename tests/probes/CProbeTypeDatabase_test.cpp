@@ -20,6 +20,7 @@
 #include "CBootpRouter.h"
 #include "CDNSRouter.h"
 #include "CKeyServerRouter.h"
+#include "CNEDRouter.h"
 #include "CNTPRouter.h"
 #include "CRADIUSRouter.h"
 #include "CRTMPRouter.h"
@@ -463,7 +464,8 @@ TEST_F(ProbeDatabaseTest, TheRegistrarBindsTheKindsThatExistAndReportsTheRest) {
         {"com.quillbay.dns", &CDNSRouter::Alloc},         {"com.quillbay.dhcp", &CBootpRouter::Alloc},
         {"com.quillbay.ntp", &CNTPRouter::Alloc},         {"com.quillbay.radius", &CRADIUSRouter::Alloc},
         {"com.quillbay.keyserver", &CKeyServerRouter::Alloc}, {"com.quillbay.udplistener", &CUDPListenRouter::Alloc},
-        {"com.quillbay.boltwatch", &CBoltWatchRouter::Alloc}, {"com.quillbay.rtmp", &CRTMPRouter::Alloc}};
+        {"com.quillbay.boltwatch", &CBoltWatchRouter::Alloc}, {"com.quillbay.rtmp", &CRTMPRouter::Alloc},
+        {"com.quillbay.camar", &CNEDRouter::Alloc}};
     for (const auto& [name, alloc] : kDatagramKinds) {
         EXPECT_TRUE(Type(name)->IsRouterRegistered(alloc)) << name;
         EXPECT_EQ(itsDebug.itsText.find(std::string("No allocator function for \"") + name + "\""), std::string::npos);
@@ -482,7 +484,7 @@ TEST_F(ProbeDatabaseTest, TheRegistrarBindsTheKindsThatExistAndReportsTheRest) {
         EXPECT_NE(listed.substr(at, listed.find('>', at) - at).find(" snmp='true'"), std::string::npos) << name;
     }
     EXPECT_FALSE(itsDatabase->IsSnmpProbeID(Lookup("com.quillbay.ping")));
-    for (const char* name : {"com.quillbay.camar", "com.quillbay.map.status"}) {
+    for (const char* name : {"com.quillbay.map.status"}) {
         EXPECT_TRUE(Type(name)->IsRouterRegistered(&UProbeTypeRegistrar::AllocUnknownRouter)) << name;
         EXPECT_NE(itsDebug.itsText.find(std::string("CProbeTypeDatabase: No allocator function for \"") + name +
                                         "\"\r"),
@@ -493,7 +495,7 @@ TEST_F(ProbeDatabaseTest, TheRegistrarBindsTheKindsThatExistAndReportsTheRest) {
          {"com.quillbay.icmp", "com.quillbay.atecho", "com.quillbay.nonpolling", "com.quillbay.ping",
           "com.quillbay.automatic"})
         EXPECT_EQ(itsDebug.itsText.find(std::string("No allocator function for \"") + quiet + "\""), std::string::npos);
-    CRouter* device = RProbeTypeID("com.quillbay.camar"_p).AllocRouter();
+    CRouter* device = RProbeTypeID("com.quillbay.map.status"_p).AllocRouter();
     EXPECT_NE(dynamic_cast<CNonPollingRouter*>(device), nullptr);
     CObject::ForgetCObject(&device);
 }

@@ -21,26 +21,10 @@
 
 namespace {
 
-class RTMPRouterPeer : public tqtest::DatagramProbeFixture {
+class RTMPRouterPeer : public tqtest::DDPProbeFixture {
 protected:
-    void SetUp() override {}
-    void TearDown() override {
-        if (itsBase == 0) return;
-        DatagramProbeFixture::TearDown();
-        XSocketDDP::SetOverUDP(0);
-    }
-    // The router at 5/1, answering with the replies ("type:hex") in order,
-    // then the map with the stand-in on the base the router chose.
-    void Start(const std::vector<std::string>& replies) {
-        std::vector<std::string> args{"0", "5", "1", "1"};
-        args.insert(args.end(), replies.begin(), replies.end());
-        UInt16 base = 0;
-        itsRouter = StartPythonPeer("ddp_responder.py", args, &base);
-        ASSERT_NE(base, 0) << itsRouter->Output();
-        ASSERT_TRUE(XSocketDDP::SetOverUDP(base));
-        itsBase = base;
-        SetUpProbes();
-    }
+    // The router at 5/1, its RTMP socket answering with the replies.
+    void Start(const std::vector<std::string>& replies) { DDPProbeFixture::Start(5, 1, 1, replies); }
     // Each link as its interface ID, network identifiers and addresses.
     typedef std::tuple<UInt32, std::vector<std::string>, std::string> LinkRow;
     static std::vector<LinkRow> Links(CRouter* device) {
@@ -58,8 +42,6 @@ protected:
         }
         return rows;
     }
-    UInt16 itsBase = 0;
-    std::unique_ptr<tqtest::PeerProcess> itsRouter;
 };
 
 TEST_F(RTMPRouterPeer, DirectlyConnectedNetworksBecomeLinksThatStay) {
@@ -71,14 +53,14 @@ TEST_F(RTMPRouterPeer, DirectlyConnectedNetworksBecomeLinksThatStay) {
     ASSERT_NE(d, nullptr);
     d->GetTimer()->SetPreciseTiming(TRUE);
     Turn(600, 3000, [&] { return d->GetStatus() == kNodeUp; });
-    ASSERT_EQ(d->GetStatus(), kNodeUp) << itsRouter->Output();
-    EXPECT_NE(itsRouter->Output().find("request 5 5.1:1 03\n"), std::string::npos) << itsRouter->Output();
+    ASSERT_EQ(d->GetStatus(), kNodeUp) << itsNode->Output();
+    EXPECT_NE(itsNode->Output().find("request 5 5.1:1 03\n"), std::string::npos) << itsNode->Output();
     const std::vector<LinkRow> one = {LinkRow{0x00640069, {"100 - 105"}, "100/0"}};
     EXPECT_EQ(Links(d), one);
 
     Turn(600 + UInt32(d->GetTimer()->GetPollInterval()) * 60, 3000,
          [&] { return d->GetStats().itsPktsReceived == 2; });
-    ASSERT_EQ(d->GetStats().itsPktsReceived, 2u) << itsRouter->Output();
+    ASSERT_EQ(d->GetStats().itsPktsReceived, 2u) << itsNode->Output();
     EXPECT_EQ(Links(d), one) << "links are never removed";
 }
 
@@ -114,7 +96,7 @@ TEST_F(RTMPRouterPeer, RepliesAreReadTupleByTuple) {
         ASSERT_NE(d, nullptr);
         Turn(tick += 600, c.taken ? 3000 : 0, [&] { return d->GetStatus() == kNodeUp; });
         // Once the router has sent it, the reply waits in the map's socket.
-        ASSERT_TRUE(itsRouter->WaitForOutput("answered " + std::to_string(++answered) + "\n")) << itsRouter->Output();
+        ASSERT_TRUE(itsNode->WaitForOutput("answered " + std::to_string(++answered) + "\n")) << itsNode->Output();
         Turn(tick += 10, 0);
         EXPECT_EQ(d->GetStats().itsPktsReceived, c.taken ? 1u : 0u);
         EXPECT_EQ(Links(d), c.links);

@@ -1,5 +1,5 @@
 // A map whose probe types include the datagram probes (DNS, DHCP, NTP,
-// RADIUS, KeyServer, UDP listener, BoltWatch, RTMP) with the program's own
+// RADIUS, KeyServer, UDP listener, BoltWatch, RTMP, CAMar) with the program's own
 // device kinds, on the real network layer with the packet dispatcher
 // running: requests leave through the shared sockets and replies come back
 // through their poll. The map's tick clock (and the date, which follows it) is the
@@ -17,6 +17,7 @@
 #include "CBootpRouter.h"
 #include "CDNSRouter.h"
 #include "CKeyServerRouter.h"
+#include "CNEDRouter.h"
 #include "CNTPRouter.h"
 #include "CRADIUSRouter.h"
 #include "CRTMPRouter.h"
@@ -26,6 +27,7 @@
 #include "TestPeers.h"
 #include "support/StreamText.h"
 #include "XMemory.h"
+#include "XSocketDDP.h"
 
 namespace tqtest {
 
@@ -60,6 +62,7 @@ protected:
             itsProbes->itsTypes[r.id] = r.type;
             itsProbes->itsKinds[r.id] = r.alloc;
         }
+        itsProbes->itsKinds[kCampus] = &CNEDRouter::Alloc;
     }
     // A Python peer from tests/probes/data that binds a port of its own
     // choosing and prints "ready N" (N the number its test needs, a port or
@@ -107,6 +110,35 @@ protected:
         device->GetThreshReason(text);
         return P(text);
     }
+};
+
+// The same map with the loop-back AppleTalk stand-in on, for the AppleTalk
+// and Campus probes: a Python node (ddp_responder.py) answers each request
+// with the next of the replies a test gives it.
+class DDPProbeFixture : public DatagramProbeFixture {
+protected:
+    void SetUp() override {}
+    void TearDown() override {
+        if (itsBase == 0) return;
+        DatagramProbeFixture::TearDown();
+        XSocketDDP::SetOverUDP(0);
+    }
+    // The node net.node, its socket answering with the replies
+    // ("type:hex") in order; then the map, with the stand-in on the base
+    // the node chose.
+    void Start(UInt16 net, UInt8 node, UInt8 socket, const std::vector<std::string>& replies) {
+        std::vector<std::string> args{"0", std::to_string(net), std::to_string(node), std::to_string(socket)};
+        args.insert(args.end(), replies.begin(), replies.end());
+        UInt16 base = 0;
+        itsNode = StartPythonPeer("ddp_responder.py", args, &base);
+        ASSERT_NE(base, 0) << itsNode->Output();
+        ASSERT_TRUE(XSocketDDP::SetOverUDP(base));
+        itsBase = base;
+        SetUpProbes();
+    }
+
+    UInt16 itsBase = 0;
+    std::unique_ptr<PeerProcess> itsNode;
 };
 
 }  // namespace tqtest
