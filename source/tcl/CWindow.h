@@ -37,9 +37,26 @@ protected:
 };
 
 
+// The menu bar and the menus the program knows, by resource ID (menu
+// items numbered from 1). This form has no menus: a menu is never known,
+// holds no item, and the changes do nothing. The GUI application's menu
+// manager takes its place.
 class CBartender {
 public:
     virtual ~CBartender() = default;
     // Enables the menu item of a command for the current menu update.
     virtual void EnableCmd(SInt32 command);
+    // Makes the menu known with the items of its resource (install: put it
+    // in the bar before the menu beforeID, -1 for a hierarchical or pop-up
+    // menu); nothing when it is known.
+    virtual void AddMenu(SInt16 menuID, Boolean install, SInt16 beforeID);
+    // How the menu's items are dimmed while no command handler enables
+    // them (0: not at all).
+    virtual void SetDimOption(SInt16 menuID, SInt16 option);
+    virtual SInt16 CountMenuItems(SInt16 menuID);
+    virtual void DeleteMenuItem(SInt16 menuID, SInt16 item);
+    // The text is shown as given ("-" is a divider line).
+    virtual void AppendMenuItem(SInt16 menuID, const unsigned char* text, Boolean enabled);
+    // Empty for an item the menu does not have.
+    virtual void GetMenuItemText(SInt16 menuID, SInt16 item, unsigned char* text);
 };
