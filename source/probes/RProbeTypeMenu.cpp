@@ -67,7 +67,7 @@ void RProbeTypeMenu::BuildProbeTypeMenu() {
         for (CProbeType* type : all)
             if (type->GetEquivClass() == group) members.push_back(type);
         if (!members.empty()) {
-            if (!first) gBartender->AppendMenuItem(kMenuID, kDivider, FALSE);
+            if (!first) gBartender->AppendMenuItem(kMenuID, kDivider, TRUE);
             std::stable_sort(members.begin(), members.end(), NameBefore);
             for (CProbeType* type : members)
                 if (type->IsVisible())
@@ -84,7 +84,7 @@ void RProbeTypeMenu::BuildProbeTypeMenu() {
 SInt16 RProbeTypeMenu::AddProbeTypeToMenu(const unsigned char* humanName) {
     XAssertText(gBartender, "gBartender");
     if (!cMiscDividerAdded) {
-        gBartender->AppendMenuItem(kMenuID, kDivider, FALSE);
+        gBartender->AppendMenuItem(kMenuID, kDivider, TRUE);
         cMiscDividerAdded = TRUE;
     }
     gBartender->AppendMenuItem(kMenuID, humanName, TRUE);

@@ -14,6 +14,7 @@
 #include "CProbeTypeDatabase.h"
 #include "CWindow.h"
 #include "SKForgetHandle.h"
+#include "SKForgetObject.h"
 #include "TestSupport.h"
 #include "UString.h"
 #include "XMemory.h"
