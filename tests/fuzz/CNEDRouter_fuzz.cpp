@@ -15,18 +15,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tqfuzz::Setup("CNEDRouter_fuzz", true);
     static CNEDRouter* device = tqfuzz::MakeDevice<CNEDRouter>("com.quillbay.camar", {});
-    static tqfuzz::HeldDDP* sock = New<tqfuzz::HeldDDP>(&tqfuzz::HeldDDP::IHeldDDP);
-    if (size < 1 || size > 587) return 0;
-    // Links stay from reply to reply: each input starts without any.
-    tqfuzz::ForgetLinks(device);
-    const size_t length = size - 1;
-    sock->Hold(data[0], data + 1, length);
     Boolean taken = FALSE;
-    try {
-        taken = device->ParsePacket(sock);
-    } catch (...) {
-        tqfuzz::Finding("an exception left the device");
-    }
+    if (!tqfuzz::ParseDDP(device, data, size, &taken)) return 0;
+    const size_t length = size - 1;
     const bool plain = data[0] == CNEDRouter::kReplyDDPType && length >= 6 && GetBE32(data + 3) == 0;
     if (bool(taken) != plain) tqfuzz::Finding("the verdict differs from the plain rule");
     if (!taken) {

@@ -78,6 +78,24 @@ inline void ForgetLinks(CRouter* device) {
     }
 }
 
+// The input as a DDP datagram (its first byte the DDP type, the rest the
+// bytes) to the device's ParsePacket, the device first losing its links;
+// whether it was taken. False without parsing for an input that is no
+// datagram: empty, or more than the 586 bytes DDP carries.
+inline bool ParseDDP(CRouter* device, const uint8_t* data, size_t size, Boolean* taken) {
+    static HeldDDP* sock = New<HeldDDP>(&HeldDDP::IHeldDDP);
+    *taken = FALSE;
+    if (size < 1 || size > 587) return false;
+    ForgetLinks(device);
+    sock->Hold(data[0], data + 1, size - 1);
+    try {
+        *taken = device->ParsePacket(sock);
+    } catch (...) {
+        Finding("an exception left the device");
+    }
+    return true;
+}
+
 // One probe type, 3, of the canonical name given, whose devices the
 // allocator makes.
 class OneProbe : public CProbeTypeDatabase {
