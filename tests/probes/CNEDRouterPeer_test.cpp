@@ -42,9 +42,10 @@ protected:
 };
 
 TEST_F(NEDRouterPeer, RepliesBuildTheLinksOfTheGateway) {
+    // 22 links fill the 586 bytes a DDP datagram carries.
     NedReply many;
     many.node = 041;
-    for (UInt8 i = 0; i < 23; ++i) many.links.push_back(NedLinkRecord{'E', UInt8(i + 1), UInt16(100 + i)});
+    for (UInt8 i = 0; i < 22; ++i) many.links.push_back(NedLinkRecord{'E', UInt8(i + 1), UInt16(100 + i)});
     NedReply none;
     NedReply vadi;
     vadi.kind = CNEDRouter::kVadiGateway;
@@ -61,9 +62,9 @@ TEST_F(NEDRouterPeer, RepliesBuildTheLinksOfTheGateway) {
     // 4 zero bytes, DDP type 126, to node 255 of network 5, socket 0x22.
     EXPECT_NE(itsNode->Output().find("request 126 5.255:34 00000000\n"), std::string::npos) << itsNode->Output();
     std::vector<std::string> links = Links(d);
-    ASSERT_EQ(links.size(), 23u);
+    ASSERT_EQ(links.size(), 22u);
     EXPECT_EQ(links[0], "E01 100/33");
-    EXPECT_EQ(links[22], "E27 122/33");
+    EXPECT_EQ(links[21], "E26 121/33");
 
     Turn(600 + interval, 3000, [&] { return d->GetStats().itsPktsReceived == 2; });
     ASSERT_EQ(d->GetStats().itsPktsReceived, 2u) << itsNode->Output();
