@@ -5,31 +5,42 @@
 // process, pinned; the others through taskset); wrk runs on two others.
 //
 // Reported: requests per second and the 99th percentile latency (ms) as
-// wrk measures them. Our server is polled the way the daemon's loop does,
-// pausing 0.1 ms between turns.
+// wrk measures them, and for ours the pages served per second by the
+// server's own event lines. Our server runs as the daemon's loop runs it: each
+// turn sleeps on what the server names (its descriptors, its deadlines),
+// then polls.
 //
 // Needs wrk, nginx (nginx-light) and python3; nginx runs its worker as
 // root here, so it can read the temporary folder.
 #include <benchmark/benchmark.h>
 
 #include <sched.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 
 #include "BenchResources.h"
 #include "support/WebWorld.h"
 #include "TestPeers.h"
 #include "TestSupport.h"
+#include "XDateTime.h"
 #include "XPlatform.h"
+#include "XWaitSet.h"
 
 namespace {
 
 constexpr int kServerCore = 1;
 const char* const kClientCores = "2,3";
 constexpr int kSeconds = 5;
+// The daemon's longest wait between two turns, in ticks.
+constexpr UInt32 kLongestWaitTicks = 60;
 
 
 std::string Page() {
@@ -59,7 +70,37 @@ bool ParseWrk(const std::string& out, double* rps, double* p99) {
     return true;
 }
 
-void Report(benchmark::State& state, const std::string& out) {
+// CPU seconds (user and system) a process and its descendants have used,
+// from /proc.
+double CpuSeconds(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    size_t paren = text.rfind(')');
+    if (paren == std::string::npos) return 0;
+    // After the name: the state is field 3; utime and stime are 14 and 15.
+    std::istringstream fields(text.substr(paren + 2));
+    std::string skip;
+    for (int i = 3; i < 14; i++) fields >> skip;
+    double utime = 0, stime = 0;
+    fields >> utime >> stime;
+    double total = (utime + stime) / double(sysconf(_SC_CLK_TCK));
+    std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    pid_t child;
+    while (children >> child) total += CpuSeconds(child);
+    return total;
+}
+
+double OwnCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// wrk's figures, and the server's CPU time per request counted by wrk
+// (the client, not the server, can be what limits the rate on a busy
+// machine: this says what each request cost the server).
+void Report(benchmark::State& state, const std::string& out, double serverCpuSeconds) {
     double rps = 0, p99 = 0;
     if (!ParseWrk(out, &rps, &p99)) {
         state.SkipWithError(("wrk did not report: " + out).c_str());
@@ -67,17 +108,20 @@ void Report(benchmark::State& state, const std::string& out) {
     }
     state.counters["requests_per_s"] = rps;
     state.counters["p99_ms"] = p99;
+    if (rps > 0) state.counters["server_cpu_us_per_request"] = serverCpuSeconds * 1e6 / (rps * kSeconds);
     if (out.find("Non-2xx") != std::string::npos || out.find("Socket errors") != std::string::npos)
         state.SetLabel("errors: " + out.substr(out.find("Socket errors") != std::string::npos ? out.find("Socket errors")
                                                                                            : out.find("Non-2xx"),
                                                60));
 }
 
-// wrk against a server of another process on the port.
-void RunWrk(benchmark::State& state, UInt16 port) {
+// wrk against a server of another process on the port (pid: the server,
+// whose descendants count with it).
+void RunWrk(benchmark::State& state, UInt16 port, pid_t server) {
+    double before = CpuSeconds(server);
     tqtest::PeerProcess wrk(WrkArgs("http://127.0.0.1:" + std::to_string(port) + "/page.txt"));
     while (wrk.Running()) usleep(10000);
-    Report(state, wrk.Output());
+    Report(state, wrk.Output(), CpuSeconds(server) - before);
 }
 
 void PinThisProcess(int core) {
@@ -102,12 +146,34 @@ void BM_OurWebServer(benchmark::State& state) {
     }
     PinThisProcess(kServerCore);
     for (auto _ : state) {
+        webtest::EventLines().clear();
+        auto start = std::chrono::steady_clock::now();
+        double cpuBefore = OwnCpuSeconds();
         tqtest::PeerProcess wrk(WrkArgs(w.URL("/~guest/page.txt")));
-        while (wrk.Running()) {
+        // Whether wrk is done is asked every 50 ms, not every turn: the
+        // question is the benchmark's, not the server's.
+        auto nextCheck = std::chrono::steady_clock::now();
+        for (;;) {
+            auto now = std::chrono::steady_clock::now();
+            if (now >= nextCheck) {
+                if (!wrk.Running()) break;
+                nextCheck = now + std::chrono::milliseconds(50);
+            }
+            XWaitSet wait(XTickCount(), kLongestWaitTicks);
+            w.itsServer->AddWaits(wait);
+            wait.Wait();
             w.itsServer->Poll();
-            usleep(100);
         }
-        Report(state, wrk.Output());
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        Report(state, wrk.Output(), OwnCpuSeconds() - cpuBefore);
+        // Pages served by our count: wrk opens a second connection after
+        // each reply that ends with the connection (no Content-Length), and
+        // counts a read error for it.
+        double served = double(std::count_if(webtest::EventLines().begin(), webtest::EventLines().end(),
+                                             [](const std::string& line) {
+                                                 return line.find("-- GET /~guest/page.txt") != std::string::npos;
+                                             }));
+        state.counters["served_per_s"] = served / seconds;
     }
 }
 BENCHMARK(BM_OurWebServer)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -128,7 +194,7 @@ void BM_Nginx(benchmark::State& state) {
         state.SkipWithError(("nginx did not start: " + nginx.Output()).c_str());
         return;
     }
-    for (auto _ : state) RunWrk(state, port);
+    for (auto _ : state) RunWrk(state, port, nginx.Pid());
 }
 BENCHMARK(BM_Nginx)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -142,7 +208,7 @@ void BM_PythonHttpServer(benchmark::State& state) {
         state.SkipWithError(("python3 did not start: " + python.Output()).c_str());
         return;
     }
-    for (auto _ : state) RunWrk(state, port);
+    for (auto _ : state) RunWrk(state, port, python.Pid());
 }
 BENCHMARK(BM_PythonHttpServer)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -307,15 +307,10 @@ SInt16 CLineStream::Read(void* buffer, SInt32* count) {
         SInt16 result = itsStream->Read(out, &n);
         if (result != 0) return result;
         n = std::clamp<SInt32>(n, 0, room);
+        // Nothing came: the stream is not asked a second time.
         if (n > 0) {
             if (itsRejectTelnetOptions) RejectTelnetOptions(out, &n);
             got = n;
-        } else {
-            SInt16 polled = Poll();
-            if (polled != 0) return polled;
-            got = std::min(GetBufferedCount(), room);
-            memcpy(out, itsPos, size_t(got));
-            itsPos += got;
         }
     }
     *count = got;

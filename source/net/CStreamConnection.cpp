@@ -153,6 +153,12 @@ void CStreamConnection::Poll() {
                 itsConnectedTick = XTickCount();
                 UpdateLastChange();
                 NotifyAccepted();
+                // A client's first bytes usually come with its connection:
+                // they are read in this turn, not the next.
+                if (itsState == kStreamConnected) {
+                    PollConnectedStream();
+                    FinishClosing();
+                }
             } else if (itsStream->Disconnected()) {
                 itsState = kStreamDisconnected;
                 NotifyAccepted();
@@ -177,6 +183,8 @@ void CStreamConnection::Poll() {
         }
         case kStreamConnected:
             PollConnectedStream();
+            // A reply that went out whole ends the connection in this turn.
+            FinishClosing();
             break;
         case kStreamDisconnected:
             // Once more, so the server counts and removes it in this poll.
@@ -184,10 +192,7 @@ void CStreamConnection::Poll() {
             break;
         case kStreamClosing:
             PollConnectedStream();
-            if (itsState == kStreamClosing && !itsStream->IsWriting() && AmountOfPendingData() == 0) {
-                itsStream->Disconnect();
-                itsState = kStreamDisconnecting;
-            }
+            FinishClosing();
             break;
         case kStreamDisconnecting:
             CheckIdle();
@@ -254,6 +259,17 @@ void CStreamConnection::PollConnectedStream() {
     }
     CheckIdle();
     if (!itsStream->IsWriting()) WriteOutput();
+}
+
+void CStreamConnection::FinishClosing() {
+    if (itsState != kStreamClosing || itsStream->IsWriting() || AmountOfPendingData() > 0) return;
+    itsStream->Disconnect();
+    itsState = kStreamDisconnecting;
+    // A plain stream is closed at once: reported now, not at the next turn.
+    if (itsStream->Disconnected()) {
+        itsState = kStreamDisconnected;
+        NotifyDisconnected();
+    }
 }
 
 void CStreamConnection::CheckIdle() {

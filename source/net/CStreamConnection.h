@@ -160,6 +160,9 @@ protected:
     ~CStreamConnection() override = default;
 
     void PollConnectedStream();
+    // Closing with nothing left to send: the stream is disconnected (and
+    // reported so when it ends at once).
+    void FinishClosing();
     void CheckIdle();
     void CheckConnectTimeout();
     // A line stream over a new, uninitialised network stream; throws the

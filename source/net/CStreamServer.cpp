@@ -163,12 +163,17 @@ void CStreamServer::Poll() {
     }
     if (itsDisconnectsThisPoll > 0) RemoveDisconnected();
 
+    // Every listener used in this poll is replaced before the next, so a
+    // burst of clients queued at the port is taken in as fast as it is
+    // served. A failure leaves the rest to the next poll.
     itsListenersToRearm = SInt16(itsListenersToRearm + itsAcceptsThisPoll);
-    if (itsListenersToRearm > 0) {
+    while (itsListenersToRearm > 0) {
         try {
-            if (AddListener(itsPort) != nullptr) itsListenersToRearm--;
+            if (AddListener(itsPort) == nullptr) break;
+            itsListenersToRearm--;
         } catch (...) {
             XCatchLog();
+            break;
         }
     }
 

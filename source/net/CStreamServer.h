@@ -6,15 +6,17 @@
 // refuses everyone), its listening port and a queue of urgent chores. The
 // server core calls Poll once per turn of the main loop; it polls every
 // connection (an exception in one is logged and the others go on), removes
-// and disposes the ones that disconnected, replaces at most one used
-// listener, restarts listeners that a subclass finds broken (checked every
+// and disposes the ones that disconnected, replaces every listener used
+// in that poll, restarts listeners that a subclass finds broken (checked every
 // 3600 ticks) and performs the queued chores. Between two polls the main
 // loop waits on what AddWaits names: every connection's descriptor and
 // deadlines (see CStreamConnection::AddWaits), and the server's own work.
 //
 // The first listening connection of a port holds the listening descriptor
 // and never becomes a session; each of the others receives one client. A
-// listener count of N keeps up to N-1 connections ready.
+// listener count of N keeps N-1 connections ready at the start of every
+// poll; clients beyond them wait in the port's queue for the next poll
+// (with a count of 1 every client is closed at once).
 //
 // Every connection event reaches ProviderChanged first and is turned into
 // the Connection... hooks that subclasses override; a client refused by

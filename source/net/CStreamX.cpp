@@ -143,7 +143,9 @@ void CStreamX::AddWaits(XWaitSet& wait, Boolean opening) {
             wait.AddDescriptor(fd, itsTCP->GetWriteBufferLength() > 0 ? POLLIN | POLLOUT : POLLIN);
             break;
         case XSocketTCP::kListenMaster:
-            wait.AddDescriptor(fd);
+            // A client queued for a worker not yet opened waits for the
+            // server's refill, which names its own wake.
+            if (itsTCP->WaitsForClients()) wait.AddDescriptor(fd);
             break;
         case XSocketTCP::kSocketDisconnected:
             // A peer that only ended its sending side may still take the

@@ -14,6 +14,7 @@
 #include "XMemory.h"
 #include "XPlatform.h"
 #include "XPrefsReader.h"
+#include "XWaitSet.h"
 
 // ---------------------------------------------------------------------------
 // Life
@@ -154,6 +155,10 @@ void CWebServer::InstallInServerCore() {
     server.make = [] { gWebServer = New<CWebServer>(&CWebServer::IWebServer); };
     server.poll = [] {
         if (gWebServer) gWebServer->Poll();
+    };
+    // A client's connect or request wakes the loop at once.
+    server.addWaits = [](XWaitSet& wait) {
+        if (gWebServer) gWebServer->AddWaits(wait);
     };
     server.dispose = [] { CObject::ForgetCObject(&gWebServer); };
     server.configuredPort = [] {

@@ -11,9 +11,12 @@
 // Listening: one listening descriptor per port (the master) accepts
 // connections into waiting socket objects of the same port (the workers,
 // which have no descriptor until then; the one added last is served
-// first). The master itself never becomes a connection; a connection
-// arriving with no worker waiting is accepted and closed at once. Ports 1
-// to 1024 are opened by the privileged helper (XSocketUtils).
+// first), as many in one call as workers wait. The master itself never
+// becomes a connection. Once a worker has been opened on its port, a
+// client arriving while none waits stays in the kernel's queue (backlog
+// kListenBacklog) for the next worker; a master that never had one (a
+// lone listener) accepts every client and closes it at once. Ports 1 to
+// 1024 are opened by the privileged helper (XSocketUtils).
 //
 // Writing: what the kernel does not take at once is kept in a write buffer
 // of at most 65534 bytes and sent by later calls (CanWrite is false until
@@ -52,7 +55,8 @@ public:
     // its first socket.
     static constexpr int kNullSocketID = -1;
     static constexpr UInt32 kMaxWriteBuffer = XString::kMaxCapacity - 1;
-    static constexpr int kListenBacklog = 5;
+    // Room for a burst of clients while the workers are busy.
+    static constexpr int kListenBacklog = 511;
 
     XSocketTCP();
     ~XSocketTCP();
@@ -69,6 +73,11 @@ public:
     void Close();
 
     Boolean IsListening() const { return itsState == kListenMaster || itsState == kListenWorker; }
+    // A master that would take a client now: a worker of its port waits,
+    // or it is a lone master (which closes clients). Its descriptor is
+    // worth waiting on only then: a queued client with no worker for it
+    // would wake the loop for nothing.
+    Boolean WaitsForClients() const;
     Boolean IsConnected();
     Boolean IsDisconnected();
     // Sends what it can of the write buffer; true when it is empty.
@@ -115,7 +124,7 @@ private:
     void CheckAlive();
     void OpenListenMaster(UInt16 port);
     void OpenListenWorker(UInt16 port);
-    void AcceptListenWorker();
+    void AcceptListenWorkers();
     void TryWriteBuffer();
     // Keeps bytes the kernel did not take; drops the peer on overflow.
     void KeepUnsent(const unsigned char* data, UInt32 len);
@@ -125,15 +134,21 @@ private:
     void AddListener();
     void RemoveListener();
     static XSocketTCP* GetListenMaster(UInt16 port);
+    static XSocketTCP* FindListenWorker(UInt16 port);
     static XSocketTCP* RmvListenWorker(UInt16 port);
     void ReadLocalAddress(int fd);
+    // An accepted socket's own address, read on first use.
+    void LearnLocalAddress() const;
+    // getsockname into the local address; false (errno set) on failure.
+    Boolean AskLocalAddress(int fd) const;
 
     int itsSocketID = kNullSocketID;
     State itsState = kSocketInited;
     UInt32 itsRemoteAddress = 0;
-    UInt32 itsLocalAddress = 0;
+    mutable UInt32 itsLocalAddress = 0;
     UInt16 itsRemotePort = 0;
-    UInt16 itsLocalPort = 0;
+    mutable UInt16 itsLocalPort = 0;
+    mutable Boolean itsLocalKnown = FALSE;
     XSocketTCP* itsNext = nullptr;
     UInt16 itsListenPort = 0;
     UInt32 itsConnectMillisecs = 0;
@@ -142,6 +157,10 @@ private:
     XString itsWriteBuffer;
     XGetAddrInfoIP* itsGetAddrInfo = nullptr;
     Boolean itsWasConnected = FALSE;
+    // The last read found the peer still there; CheckAlive takes it once.
+    Boolean itsAliveSeen = FALSE;
+    // A master: a worker has been opened on its port.
+    Boolean itsHasPool = FALSE;
     SInt32 itsConnectError = 0;
 
     static XSocketTCP* cListeners;

@@ -102,11 +102,21 @@ void XSocketTCP::Open(UInt32 address, UInt16 port) {
 }
 
 void XSocketTCP::ReadLocalAddress(int fd) {
+    if (!AskLocalAddress(fd)) XThrow(errno);
+}
+
+void XSocketTCP::LearnLocalAddress() const {
+    if (!itsLocalKnown && itsSocketID != kNullSocketID) AskLocalAddress(itsSocketID);
+}
+
+Boolean XSocketTCP::AskLocalAddress(int fd) const {
     sockaddr_in local{};
     socklen_t len = sizeof(local);
-    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len) < 0) XThrow(errno);
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len) < 0) return FALSE;
     itsLocalAddress = ntohl(local.sin_addr.s_addr);
     itsLocalPort = ntohs(local.sin_port);
+    itsLocalKnown = TRUE;
+    return TRUE;
 }
 
 // ---------------------------------------------------------------------------
@@ -118,6 +128,8 @@ Boolean XSocketTCP::IsConnected() {
 }
 
 Boolean XSocketTCP::IsDisconnected() {
+    // A master never ends this way; its accepting is IsConnected's.
+    if (itsState == kListenMaster) return FALSE;
     CheckState();
     return itsState == kConnectFailed || itsState == kSocketDisconnected || itsState == kSocketClosed;
 }
@@ -134,7 +146,7 @@ void XSocketTCP::CheckState() {
             CheckAlive();
             break;
         case kListenMaster:
-            if (IsReady(itsSocketID, POLLIN)) AcceptListenWorker();
+            AcceptListenWorkers();
             break;
         case kSocketInited:
         case kConnectFailed:
@@ -176,6 +188,12 @@ void XSocketTCP::CheckConnect() {
 }
 
 void XSocketTCP::CheckAlive() {
+    // The last read found the peer there (bytes, or none yet): that answer
+    // stands once, so a poll that reads and then asks costs one call.
+    if (itsAliveSeen) {
+        itsAliveSeen = FALSE;
+        return;
+    }
     // A one-byte peek: nothing is consumed.
     char byte;
     ssize_t n = recv(itsSocketID, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
@@ -226,32 +244,49 @@ void XSocketTCP::OpenListenWorker(UInt16 port) {
     itsListenPort = port;
     itsState = kListenWorker;
     AddListener();
+    GetListenMaster(port)->itsHasPool = TRUE;
 }
 
-void XSocketTCP::AcceptListenWorker() {
+Boolean XSocketTCP::WaitsForClients() const {
+    return itsState == kListenMaster && (!itsHasPool || FindListenWorker(itsListenPort) != nullptr);
+}
+
+void XSocketTCP::AcceptListenWorkers() {
     XAssert(itsState == kListenMaster);
-    sockaddr_in remote{};
-    socklen_t len = sizeof(remote);
-    // Accepted before a worker is taken: a connection that went away in
-    // the meantime must not cost a worker its place in the list.
-    int fd = accept4(itsSocketID, reinterpret_cast<sockaddr*>(&remote), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) {
-        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == ECONNABORTED || errno == EINTR) return;
-        XThrow(errno);
+    // One call serves every waiting worker: a burst of clients is not
+    // held to one accept per turn of the loop.
+    for (;;) {
+        // A port with a pool leaves the next client in the kernel's queue
+        // until its owner opens a new worker; only a lone master, which
+        // will never have one, turns clients away.
+        if (itsHasPool && FindListenWorker(itsListenPort) == nullptr) return;
+        sockaddr_in remote{};
+        socklen_t len = sizeof(remote);
+        // Accepted before a worker is taken: a connection that went away
+        // in the meantime must not cost a worker its place in the list.
+        int fd = accept4(itsSocketID, reinterpret_cast<sockaddr*>(&remote), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == ECONNABORTED || errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+            XThrow(errno);
+        }
+        XSocketTCP* worker = RmvListenWorker(itsListenPort);
+        if (worker == nullptr) {
+            close(fd);
+            continue;
+        }
+        XAssert(worker->itsSocketID == kNullSocketID);
+        worker->itsSocketID = fd;
+        worker->itsRemoteAddress = ntohl(remote.sin_addr.s_addr);
+        worker->itsRemotePort = ntohs(remote.sin_port);
+        worker->itsTimeStamp.SetCurrentTime();
+        worker->itsState = kSocketConnected;
+        worker->itsWasConnected = TRUE;
+        // Just accepted: there is no news to peek for.
+        worker->itsAliveSeen = TRUE;
+        // Its own address is asked for only when wanted (LearnLocalAddress).
+        worker->itsLocalKnown = FALSE;
     }
-    XSocketTCP* worker = RmvListenWorker(itsListenPort);
-    if (worker == nullptr) {
-        close(fd);
-        return;
-    }
-    XAssert(worker->itsSocketID == kNullSocketID);
-    worker->itsSocketID = fd;
-    worker->itsRemoteAddress = ntohl(remote.sin_addr.s_addr);
-    worker->itsRemotePort = ntohs(remote.sin_port);
-    worker->itsTimeStamp.SetCurrentTime();
-    worker->itsState = kSocketConnected;
-    worker->itsWasConnected = TRUE;
-    worker->ReadLocalAddress(fd);
 }
 
 UInt32 XSocketTCP::GetLocalAddress() const {
@@ -259,6 +294,7 @@ UInt32 XSocketTCP::GetLocalAddress() const {
         XSocketTCP* master = GetListenMaster(itsListenPort);
         return master != nullptr ? master->itsLocalAddress : 0;
     }
+    LearnLocalAddress();
     return itsLocalAddress;
 }
 
@@ -267,6 +303,7 @@ UInt16 XSocketTCP::GetLocalPort() const {
         XSocketTCP* master = GetListenMaster(itsListenPort);
         return master != nullptr ? master->itsLocalPort : 0;
     }
+    LearnLocalAddress();
     return itsLocalPort;
 }
 
@@ -291,14 +328,16 @@ XSocketTCP* XSocketTCP::GetListenMaster(UInt16 port) {
     return nullptr;
 }
 
-XSocketTCP* XSocketTCP::RmvListenWorker(UInt16 port) {
-    for (XSocketTCP* s = cListeners; s != nullptr; s = s->itsNext) {
-        if (s->itsState == kListenWorker && s->itsListenPort == port) {
-            s->RemoveListener();
-            return s;
-        }
-    }
+XSocketTCP* XSocketTCP::FindListenWorker(UInt16 port) {
+    for (XSocketTCP* s = cListeners; s != nullptr; s = s->itsNext)
+        if (s->itsState == kListenWorker && s->itsListenPort == port) return s;
     return nullptr;
+}
+
+XSocketTCP* XSocketTCP::RmvListenWorker(UInt16 port) {
+    XSocketTCP* worker = FindListenWorker(port);
+    if (worker != nullptr) worker->RemoveListener();
+    return worker;
 }
 
 SInt32 XSocketTCP::OpenRegular(UInt16 port, int* fd) {
@@ -355,13 +394,19 @@ SInt32 XSocketTCP::Read(void* data, SInt32 len) {
     do {
         n = recv(itsSocketID, data, size_t(len), 0);
     } while (n < 0 && errno == EINTR);
-    if (n > 0) return SInt32(n);
+    if (n > 0) {
+        itsAliveSeen = TRUE;
+        return SInt32(n);
+    }
     if (n == 0) {
         itsState = kSocketDisconnected;
         return -1;
     }
     int error = errno;
-    if (error == EAGAIN || error == EWOULDBLOCK) return -1;
+    if (error == EAGAIN || error == EWOULDBLOCK) {
+        itsAliveSeen = TRUE;
+        return -1;
+    }
     itsState = kSocketDisconnected;
     if (error == ECONNRESET || error == EPIPE) return -1;
     XThrow(error);

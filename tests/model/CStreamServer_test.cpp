@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <functional>
@@ -144,7 +145,7 @@ public:
     }
 };
 
-TEST(CStreamServer, ListenerPoolServesSimultaneousClientsAndRefillsOnePerPoll) {
+TEST(CStreamServer, ListenerPoolServesABurstOfMoreClientsThanListeners) {
     ServerFixture f;
     f.server->AllowEveryone();
     f.server->SetListenerCount(6);
@@ -152,25 +153,38 @@ TEST(CStreamServer, ListenerPoolServesSimultaneousClientsAndRefillsOnePerPoll) {
     f.server->StartListening(port);
     ASSERT_EQ(f.server->GetNumConnections(), 6);
     EXPECT_TRUE(f.server->IsListening());
+    f.server->itsReply = [](CStreamConnection* c, const std::string& line) {
+        c->WriteStr(MakeP("re:" + line + "\r\n").data());
+        c->OrderlyClose();
+    };
+    auto count = [&](const std::string& event) {
+        return std::count(f.server->itsEvents.begin(), f.server->itsEvents.end(), event);
+    };
 
+    // Twenty clients, four times the ready listeners, each with its line
+    // sent before the server polls.
     std::vector<int> clients;
-    for (int i = 0; i < 5; i++) clients.push_back(Connect(port));
-    SInt32 previousListening = f.server->CountIn(kStreamListening);
+    for (int i = 0; i < 20; i++) {
+        clients.push_back(Connect(port));
+        ASSERT_GE(clients.back(), 0);
+        ASSERT_EQ(send(clients.back(), "hi\r\n", 4, 0), 4);
+    }
+    // One poll takes in a client for every ready listener and ends with
+    // the pool full again.
+    f.server->Poll();
+    EXPECT_EQ(count("accepted"), 5);
+    EXPECT_EQ(f.server->CountIn(kStreamListening), 6);
     ASSERT_TRUE(f.PollUntil([&] {
-        SInt32 listening = f.server->CountIn(kStreamListening);
-        EXPECT_LE(listening, previousListening + 1) << "more than one listener re-armed in a poll";
-        previousListening = listening;
-        return f.server->CountIn(kStreamConnected) == 5 && listening == 6;
+        EXPECT_EQ(f.server->CountIn(kStreamListening), 6) << "a poll ended with the pool short";
+        return count("line:hi") == 20;
     }));
-    for (int c : clients) send(c, "hi\r\n", 4, 0);
-    ASSERT_TRUE(f.PollUntil([&] {
-        SInt32 lines = 0;
-        for (const std::string& e : f.server->itsEvents) lines += e == "line:hi";
-        return lines == 5;
-    }));
-    for (int c : clients) close(c);
-    ASSERT_TRUE(f.PollUntil([&] { return f.server->CountIn(kStreamConnected) == 0; }));
-    EXPECT_EQ(f.server->GetNumConnections(), 6);
+    // None was closed unanswered.
+    for (int c : clients) {
+        EXPECT_EQ(ReadToClose(c, f), "re:hi\r\n");
+        close(c);
+    }
+    ASSERT_TRUE(f.PollUntil([&] { return f.server->GetNumConnections() == 6; }));
+    EXPECT_EQ(count("accepted"), 20);
 
     // StopListening ends sessions too.
     int late = Connect(port);

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <poll.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <string>
@@ -22,6 +24,9 @@
 #include "support/WebWorld.h"
 #include "TestPeers.h"
 #include "TestSupport.h"
+#include "UTQGlobals.h"
+#include "XDateTime.h"
+#include "XWaitSet.h"
 
 namespace {
 
@@ -192,6 +197,65 @@ TEST(CWebServerPeer, AClientThatEndsItsSendingSideGetsItsReply) {
     EXPECT_FALSE(Has(cut, "HTTP/1.1")) << cut;
     EXPECT_TRUE(Has(cut, "[closed after 0.")) << cut;
     EXPECT_TRUE(WebWorld::Logged("http|HTTP   - 127.0.0.1 -- Disconnected before response was sent."));
+}
+
+// The waits of the main loop's turns: their time-outs and what poll()
+// answered.
+std::vector<std::pair<int, int>> gWaits;
+int RecordWait(pollfd* fds, nfds_t count, int ms) {
+    int ready = poll(fds, count, ms);
+    gWaits.push_back({ms, ready});
+    return ready;
+}
+
+TEST(CWebServerPeer, ABurstOfClientsIsServedAndEveryStepWakesTheMainLoop) {
+    TQ_REQUIRE_TOOL("curl");
+    WebWorld w;
+    tqtest::RunProgram({"mkdir", "-p", w.WebPages() + "/~GuestHTML"});
+    tqtest::WriteFileBytes(w.WebPages() + "/MIMETYPES", "txt text/plain\n");
+    tqtest::WriteFileBytes(w.WebPages() + "/~GuestHTML/page.txt", std::string(1000, 'p'));
+    w.Start(kLoopbackOnly);
+    // The server core's rows, so the loop waits on what the server names.
+    gWebServer = w.itsServer;
+    CWebServer::InstallInServerCore();
+    // Twelve fetches at once, more than twice the listeners ready.
+    constexpr int kClients = 12;
+    std::vector<std::string> argv{"curl", "-sS", "--max-time", "20", "-Z", "--parallel-immediate",
+                                  "--parallel-max", std::to_string(kClients), "-w", "%{http_code} %{size_download}\n"};
+    for (int i = 0; i < kClients; i++) {
+        argv.insert(argv.end(), {"-o", "/dev/null", w.URL("/~guest/page.txt")});
+    }
+    auto served = [] {
+        return std::count(webtest::EventLines().begin(), webtest::EventLines().end(),
+                          "http|HTTP   - 127.0.0.1 () Guest Read-only -- GET /~guest/page.txt");
+    };
+    gWaits.clear();
+    XWaitSet::PollFunction previous = XWaitSet::SetPollFunction(RecordWait);
+    tqtest::PeerProcess curl(argv);
+    // The daemon's loop: a wait on what the server core names (here up to
+    // 10 s), then a poll; until every request was answered and closed.
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((served() < kClients || w.itsServer->GetNumConnections() > 6) && std::chrono::steady_clock::now() < end) {
+        XWaitSet wait(XTickCount(), 600);
+        UTQGlobals::AddWaits(wait);
+        wait.Wait();
+        w.itsServer->Poll();
+    }
+    XWaitSet::SetPollFunction(previous);
+    UTQGlobals::InstallSubsystem(UTQGlobals::kWebServer, {});
+    UTQGlobals::InstallSubsystem(UTQGlobals::kWebFileDatabase, {});
+    gWebServer = nullptr;
+    auto curlEnd = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (curl.Running() && std::chrono::steady_clock::now() < curlEnd) usleep(10000);
+    std::string out = curl.Output();
+    // Each fetch got the whole page (the output also holds curl's meter).
+    size_t whole = 0;
+    for (size_t at = out.find("200 1000\n"); at != std::string::npos; at = out.find("200 1000\n", at + 1)) whole++;
+    EXPECT_EQ(whole, size_t(kClients)) << out;
+    EXPECT_EQ(served(), kClients);
+    // Every wait ended because a socket was ready, or was no wait at all:
+    // none ran out its time waiting for a tick.
+    for (auto [ms, ready] : gWaits) EXPECT_FALSE(ms > 0 && ready == 0) << "a wait of " << ms << " ms ran out";
 }
 
 TEST(CWebServerPeer, PathsNeverReachFilesOutsideTheFolders) {

@@ -6,9 +6,11 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -42,6 +44,21 @@ struct PlainListener {
 };
 
 int PlainConnect(UInt16 port) { return tqtest::ConnectLoopbackTcp(port); }
+
+UInt16 LocalPort(int fd) {
+    sockaddr_in sa{};
+    socklen_t len = sizeof sa;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
+    return ntohs(sa.sin_port);
+}
+
+// The clients in a listening socket's accept queue.
+UInt32 Queued(int listening) {
+    tcp_info info{};
+    socklen_t len = sizeof info;
+    if (getsockopt(listening, IPPROTO_TCP, TCP_INFO, &info, &len) < 0) return ~0u;
+    return info.tcpi_unacked;
+}
 
 TEST(XSocketTCP, ConnectsByAddressAndByName) {
     for (const char* host : {"127.0.0.1", "localhost"}) {
@@ -121,27 +138,35 @@ TEST(XSocketTCP, MasterAcceptsIntoWorkersMostRecentFirst) {
     EXPECT_EQ(first.GetLocalPort(), port);
     EXPECT_EQ(first.GetLocalAddress(), 0u);  // the master is bound to any address
 
+    // Two clients queued before the master is asked: one call hands each
+    // to a worker, the one opened last first.
     int a = PlainConnect(port);
-    ASSERT_TRUE(WaitFor([&] {
-        master.IsConnected();
-        return second.IsConnected();
-    }));
-    EXPECT_EQ(first.GetState(), XSocketTCP::kListenWorker);
+    int b = PlainConnect(port);
+    ASSERT_TRUE(WaitFor([&] { return Queued(master.GetSocketID()) == 2; }));
+    EXPECT_TRUE(master.WaitsForClients());
+    EXPECT_FALSE(master.IsConnected());
+    ASSERT_EQ(second.GetState(), XSocketTCP::kSocketConnected);
+    ASSERT_EQ(first.GetState(), XSocketTCP::kSocketConnected);
+    EXPECT_EQ(second.GetRemotePort(), LocalPort(a));
+    EXPECT_EQ(first.GetRemotePort(), LocalPort(b));
     EXPECT_EQ(second.GetLocalAddress(), kLoopback);
     EXPECT_EQ(second.GetRemoteAddress(), kLoopback);
-    int b = PlainConnect(port);
-    ASSERT_TRUE(WaitFor([&] {
-        master.IsConnected();
-        return first.IsConnected();
-    }));
-    // No worker left: the third connection is accepted and closed at once.
+
+    // No worker left: the third client waits in the queue, open, and goes
+    // to the next worker opened. Meanwhile the master is not worth a wait.
     int c = PlainConnect(port);
+    ASSERT_TRUE(WaitFor([&] { return Queued(master.GetSocketID()) == 1; }));
+    EXPECT_FALSE(master.WaitsForClients());
+    for (int i = 0; i < 3; i++) EXPECT_FALSE(master.IsConnected());
     char byte;
-    ASSERT_TRUE(WaitFor([&] {
-        master.IsConnected();
-        return recv(c, &byte, 1, MSG_DONTWAIT) == 0;
-    }));
-    EXPECT_FALSE(master.IsConnected());
+    EXPECT_EQ(recv(c, &byte, 1, MSG_DONTWAIT), -1);
+    EXPECT_EQ(errno, EAGAIN);
+    XSocketTCP third;
+    third.Open(port);
+    EXPECT_TRUE(master.WaitsForClients());
+    master.IsConnected();
+    ASSERT_EQ(third.GetState(), XSocketTCP::kSocketConnected);
+    EXPECT_EQ(third.GetRemotePort(), LocalPort(c));
     close(a);
     close(b);
     close(c);
@@ -150,6 +175,23 @@ TEST(XSocketTCP, MasterAcceptsIntoWorkersMostRecentFirst) {
     XSocketTCP again;
     again.Open(port);
     EXPECT_EQ(again.GetState(), XSocketTCP::kListenMaster);
+}
+
+TEST(XSocketTCP, ALoneMasterClosesEveryClientAtOnce) {
+    UInt16 port = tqtest::FreeTcpPort();
+    XSocketTCP master;
+    master.Open(port);
+    EXPECT_TRUE(master.WaitsForClients());
+    for (int i = 0; i < 2; i++) {
+        int c = PlainConnect(port);
+        char byte;
+        ASSERT_TRUE(WaitFor([&] {
+            master.IsConnected();
+            return recv(c, &byte, 1, MSG_DONTWAIT) == 0;
+        }));
+        close(c);
+    }
+    EXPECT_EQ(master.GetState(), XSocketTCP::kListenMaster);
 }
 
 TEST(XSocketTCP, WritesToAPeerThatDoesNotReadAreKeptThenDropped) {
