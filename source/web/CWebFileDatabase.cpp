@@ -36,6 +36,9 @@ const BuiltinFolder kBuiltins[] = {
 };
 constexpr ResType kTopLevelType = FourCC("TopL");
 constexpr const unsigned char* kWebPagesName = "Web Pages"_p;
+constexpr const unsigned char* kInstallCacheName = "Topowatcher Install Cache"_p;
+constexpr OSType kInstallCacheCreator = FourCC("tQ!r");
+constexpr OSType kInstallCacheType = FourCC("tQic");
 
 // A name read from the folder, as the system's text; false when it cannot
 // be one (too long for a file name of a web folder).
@@ -86,8 +89,21 @@ void CWebFileDatabase::ReloadWebFiles() {
 }
 
 void CWebFileDatabase::LoadInternalWebFiles() {
-    if (!XBundle::ProgramHasResources()) return;
-    XBundle* bundle = XBundle::ApplicationResFile();
+    if (XBundle::ProgramHasResources()) LoadBundleFiles(XBundle::ApplicationResFile());
+    if (gPrefs == nullptr) return;
+    XFile cache;
+    gPrefs->GetApplFolderItem(kInstallCacheName, &cache);
+    if (!cache.IsFile()) return;
+    try {
+        XBundle bundle(&cache, "R");
+        LoadBundleFiles(&bundle);
+    } catch (...) {
+        SInt32 err = XCaughtException();
+        gDebug->Printf("Error %ld loading web files from resource fork.\r", err);
+    }
+}
+
+void CWebFileDatabase::LoadBundleFiles(XBundle* bundle) {
     for (const BuiltinFolder& b : kBuiltins) {
         CWebFileList* list = FolderForName(b.alias);
         try {
@@ -204,17 +220,65 @@ void CWebFileDatabase::ExpandInternalWebFiles() {
         XFile webPages;
         gPrefs->GetPrefFolderItem(kWebPagesName, &webPages);
         if (webPages.Exists() || webPages.IsSymbolicLink()) return;
-        UWholeFile::MakeFilledFolder(&webPages, [](XFile* partial) {
-            UResource::ExpandIntoDirectory(kTopLevelType, partial);
-            for (const BuiltinFolder& b : kBuiltins) {
-                XFile sub(partial, b.folder);
-                sub.CreateDirectory();
-                UResource::ExpandIntoDirectory(b.type, &sub);
-            }
-        });
+        MakeWebPages(&webPages, nullptr);
     } catch (...) {
         SInt32 err = XCaughtException();
         gDebug->Printf("Error %ld making the folder \"%#s\"\r", err, kWebPagesName);
+    }
+}
+
+void CWebFileDatabase::MakeWebPages(XFile* webPages, XFile* cacheFile) {
+    // Filled under a temporary name: "Web Pages" appears only whole.
+    UWholeFile::MakeFilledFolder(webPages, [cacheFile](XFile* partial) {
+        auto expand = [cacheFile](ResType type, XFile* folder) {
+            if (cacheFile != nullptr)
+                UResource::ExpandIntoDirectory(cacheFile, type, folder);
+            else
+                UResource::ExpandIntoDirectory(type, folder);
+        };
+        expand(kTopLevelType, partial);
+        for (const BuiltinFolder& b : kBuiltins) {
+            XFile sub(partial, b.folder);
+            sub.CreateDirectory();
+            expand(b.type, &sub);
+        }
+    });
+}
+
+void CWebFileDatabase::ExpandExternalWebFiles(XFile* cacheFile) {
+    XAssertText(gPrefs, "gPrefs");
+    XFile webPages;
+    gPrefs->GetPrefFolderItem(kWebPagesName, &webPages);
+    if (webPages.Exists() || webPages.IsSymbolicLink()) {
+        XFile aside(webPages);
+        aside.GenerateUniqueFileName();
+        Str255 name;
+        aside.GetName(name);
+        webPages.Rename(name);
+        gPrefs->GetPrefFolderItem(kWebPagesName, &webPages);
+    }
+    MakeWebPages(&webPages, cacheFile);
+}
+
+void CWebFileDatabase::CompressExternalWebFiles() {
+    XAssertText(gPrefs, "gPrefs");
+    try {
+        XFile webPages, cache;
+        gPrefs->GetPrefFolderItem(kWebPagesName, &webPages);
+        gPrefs->GetApplFolderItem(kInstallCacheName, &cache);
+        // What the loader would never read is never packed either: a
+        // linked "Web Pages" or sub-folder could carry any file of the
+        // system into the cache, and from there onto the web.
+        if (webPages.IsSymbolicLink() || !webPages.IsDirectory()) XThrow(kErrFileNotFound);
+        for (const BuiltinFolder& b : kBuiltins) {
+            XFile sub(&webPages, b.folder);
+            if (sub.IsSymbolicLink() || !sub.IsDirectory()) continue;
+            UResource::FlattenDirectory(&sub, b.type, &cache, kInstallCacheCreator, kInstallCacheType);
+        }
+        UResource::FlattenDirectory(&webPages, kTopLevelType, &cache, kInstallCacheCreator, kInstallCacheType);
+    } catch (...) {
+        SInt32 err = XCaughtException();
+        gDebug->Printf("FlattenDirectory failed: err = %ld\r", err);
     }
 }
 

@@ -4,7 +4,10 @@
 // Sources, in this order (a later file of a name replaces an earlier one
 // unless the earlier has the higher version; see CWebFileList): the
 // program's resources of types 'Admi', 'GuHt', 'GuIm', 'PeMp' (the folders
-// "admin", "guest", "image", "PerMapHTML"), then the "Web Pages" folder of
+// "admin", "guest", "image", "PerMapHTML"), the same types of the file
+// "Topowatcher Install Cache" beside the program when there is one (made
+// by CompressExternalWebFiles, with 'TopL' for the top level of "Web
+// Pages", which only ExpandExternalWebFiles reads), then the "Web Pages" folder of
 // the settings folder: its sub-folders "~AdminHTML", "~GuestHTML",
 // "~GuestImages" and "PerMapHTML" add to those four, any other sub-folder
 // is a web folder of its own name (one called admin, guest or image in any
@@ -31,6 +34,8 @@
 #include "CObject.h"
 
 class CWebFileList;
+class XBundle;
+class XFile;
 
 // What ObtainWebResource hands out: pointers into the database (valid until
 // the next reload) and the data file's descriptor, which stays the
@@ -61,6 +66,13 @@ public:
     // Makes "Web Pages" from the built-in files (nothing when anything of
     // that name exists); failures are logged.
     void ExpandInternalWebFiles();
+    // Makes "Web Pages" from the install cache's five types; an existing
+    // "Web Pages" is first renamed aside under a new unique name. Throws.
+    void ExpandExternalWebFiles(XFile* cacheFile);
+    // Packs the four built-in sub-folders of "Web Pages" and its top level
+    // into the install cache beside the program (adding to the file);
+    // linked folders are left out. Failures are logged.
+    void CompressExternalWebFiles();
     void CleanUpWebFiles();
 
     CWebFileList* FindWebFileList(const unsigned char* folder) const;
@@ -97,6 +109,10 @@ private:
     void DisposeFolders();
     CWebFileList* FolderForName(const unsigned char* name);
     void LoadFolderFiles(int dirfd, CWebFileList* list);
+    // The four built-in folders' resources of the bundle.
+    void LoadBundleFiles(XBundle* bundle);
+    // "Web Pages" made whole from the program's resources, or the cache's.
+    static void MakeWebPages(XFile* webPages, XFile* cacheFile);
 
     std::vector<CWebFileList*> itsFolders;
     std::vector<MimeType> itsMimeTypes;

@@ -3,6 +3,7 @@
 // quoted titles, MIME types, large files and what is never loaded.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -15,7 +16,9 @@
 #include "TestPeers.h"
 #include "TestSupport.h"
 #include "UString.h"
+#include "XFile.h"
 #include "XMemory.h"
+#include "XPlatform.h"
 
 namespace {
 
@@ -123,6 +126,63 @@ TEST(CWebFileDatabase, OperatorFilesDirectivesLinksAndTypes) {
     EXPECT_FALSE(db->LookupMimeType("wml"_p, type, &binary));  // the operator's table replaces the sample
     EXPECT_FALSE(db->LookupMimeType("x"_p, type, &binary));
     db->Dispose();
+}
+
+TEST(CWebFileDatabase, TheInstallCacheCarriesWebPages) {
+    tqtest::SettingsFolder folder;
+    // The program seems to live in a folder of the test's own (the cache
+    // goes beside it) while its resources stay those of this program.
+    std::string saved = XGetApplicationName(FALSE);
+    std::string bin = folder.Scratch("bin");
+    ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
+    ASSERT_EQ(symlink(saved.c_str(), (bin + "/topowatcherd").c_str()), 0);
+    auto setProgram = [](const std::string& path) {
+        const char* argv[] = {path.c_str(), nullptr};
+        XPlatformParseArguments(1, argv);
+    };
+    setProgram(bin + "/topowatcherd");
+    CWebFileDatabase* db = New<CWebFileDatabase>(&CWebFileDatabase::IWebFileDatabase);
+    std::string pages = folder.Item("Web Pages");
+    const std::string cached = "#title \"Cached\"\n<P>from the cache</P>\n";
+    tqtest::WriteFileBytes(pages + "/~GuestHTML/cached.html", cached);
+    tqtest::WriteFileBytes(pages + "/~GuestHTML/!forbidden.html", "<P>packed, no version</P>\n");
+    tqtest::WriteFileBytes(pages + "/~AdminHTML/ops.html", "ops");
+    tqtest::WriteFileBytes(pages + "/extra.txt", "top level");
+    ASSERT_EQ(symlink("/etc/passwd", (pages + "/~GuestHTML/passwd.html").c_str()), 0);
+    tqtest::RunOracle("rm -r '" + pages + "/~GuestImages'");
+    ASSERT_EQ(symlink("/etc", (pages + "/~GuestImages").c_str()), 0);
+    db->CompressExternalWebFiles();
+    std::string cache = bin + "/Topowatcher Install Cache";
+    ASSERT_TRUE(tqtest::PathExists(cache));
+
+    // A settings folder without "Web Pages": the cache loads after the
+    // built-in files (its unversioned page beats the built-in one) and
+    // before the new folder, which holds the built-in files only.
+    tqtest::RunOracle("rm -r '" + pages + "'");
+    db->ReloadWebFiles();
+    EXPECT_EQ(Data(db, "guest", "cached.html"), "<P>from the cache</P>\n");
+    EXPECT_EQ(Data(db, "guest", "!forbidden.html"), "<P>packed, no version</P>\n");
+    EXPECT_EQ(Data(db, "admin", "ops.html"), "ops");
+    EXPECT_EQ(Data(db, "guest", "passwd.html"), "<missing>");
+    EXPECT_FALSE(tqtest::PathExists(pages + "/~GuestHTML/cached.html"));
+    EXPECT_TRUE(tqtest::PathExists(pages + "/~GuestHTML/!forbidden.html"));
+
+    // Unpacking the cache puts the folder aside and makes it again from
+    // the cache, byte for byte; the links were never packed.
+    tqtest::WriteFileBytes(pages + "/mine.txt", "kept aside");
+    XFile cacheFile(cache.c_str());
+    db->ExpandExternalWebFiles(&cacheFile);
+    EXPECT_EQ(tqtest::ReadFileBytes(pages + "/~GuestHTML/cached.html"), cached);
+    EXPECT_EQ(tqtest::ReadFileBytes(pages + "/~AdminHTML/ops.html"), "ops");
+    EXPECT_EQ(tqtest::ReadFileBytes(pages + "/extra.txt"), "top level");
+    EXPECT_TRUE(tqtest::PathExists(pages + "/mimetypes"));
+    EXPECT_FALSE(tqtest::PathExists(pages + "/~GuestHTML/passwd.html"));
+    EXPECT_EQ(tqtest::RunOracle("ls -A '" + pages + "/~GuestImages' | wc -l"), "0\n");
+    EXPECT_FALSE(tqtest::PathExists(pages + "/mine.txt"));
+    EXPECT_EQ(tqtest::RunOracle("ls '" + folder.Item("") + "' | grep -c 'Web Pages'"), "2\n");
+    EXPECT_EQ(tqtest::RunOracle("cat '" + folder.Item("") + "'/Web\\ Pages?*/mine.txt"), "kept aside");
+    db->Dispose();
+    setProgram(saved);
 }
 
 TEST(UWebURL, EscapesAndPaths) {
