@@ -1,7 +1,11 @@
 // Custom SNMP probes against snmpd on the agent port, in a network
-// namespace the test makes (a veth pair): the requests on the wire as
-// tshark decodes them, and the shipped Cisco probe reading the Cisco
-// objects from a pass_persist script into its values and its alarm.
+// namespace the test makes (a veth pair): the value types an agent really
+// sends, read by SNMPv1 and SNMPv2c devices and compared with snmpget;
+// the requests on the wire as tshark decodes them; and a value served by
+// a `pass` script that the test changes between polls, taking a device
+// through warning and alarm and back with its reasons, event lines, chart
+// values and information text. The shipped Cisco probe reads the Cisco
+// objects from a pass_persist script.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -158,6 +162,60 @@ protected:
     UInt32 itsNow = 1000;
 };
 
+TEST_F(CustomSNMPPeer, EachTypeAsTheAgentSendsItInBothVersions) {
+    ASSERT_EQ(itsNs->Run({"ip", "link", "set", itsNs->InsideInterface(), "address", "00:11:22:33:44:55"}), 0);
+    const std::string second = tqtest::ProcessSubnetPrefix() + "20";
+    ASSERT_TRUE(itsNs->RouteInside(second + "/32", {second}));
+    StartAgent();
+    const std::string variables = "octets, 1.3.6.1.2.1.2.2.1.10.${ifIndex}, DEFAULT\n"
+                                  "hc, 1.3.6.1.2.1.31.1.1.1.6.${ifIndex}, DEFAULT\n"
+                                  "speed, 1.3.6.1.2.1.2.2.1.5.${ifIndex}, DEFAULT\n"
+                                  "admin, 1.3.6.1.2.1.2.2.1.7.${ifIndex}, DEFAULT\n"
+                                  "mac, 1.3.6.1.2.1.2.2.1.6.${ifIndex}, DEFAULT\n"
+                                  "descr, 1.3.6.1.2.1.2.2.1.2.1, DEFAULT\n"
+                                  "objectid, 1.3.6.1.2.1.1.2.0, DEFAULT\n"
+                                  "address, 1.3.6.1.2.1.4.20.1.1." + itsNs->InsideAddress() + ", DEFAULT\n"
+                                  "uptime, 1.3.6.1.2.1.1.3.0, DEFAULT\n"
+                                  "missing, 1.3.6.1.2.1.1.99.0, DEFAULT\n";
+    Load(kSNMP, Definition(variables));
+    Load(kSNMPv2c, Definition(variables));
+    const std::string index = InsideIfIndex();
+    ASSERT_FALSE(index.empty());
+    CSNMPRouter* v1 = AddDevice(itsNs->InsideAddress(), kSNMP);
+    CSNMPRouter* v2 = AddDevice(second, kSNMPv2c);
+    ASSERT_TRUE(v1 && v2);
+    for (CSNMPRouter* d : {v1, v2}) d->SetTCPProbeParam("ifIndex"_p, MakeP(index).data());
+    // The first reply: a counter has no rate yet but is no longer N/A.
+    ASSERT_TRUE(RunUntil([&] { return Show(v1, "octets") != "[N/A]" && Show(v2, "octets") != "[N/A]"; }))
+        << Show(v1, "octets");
+    EXPECT_EQ(Show(v1, "octets"), "   <2U#c001>n/a<P0>");
+    ASSERT_TRUE(RunBurst(v1));
+    ASSERT_TRUE(RunBurst(v2));
+
+    const std::regex rate(" *<2U#c00[12]>[0-9]+<P0>");
+    std::string objectid = Get("1.3.6.1.2.1.1.2.0");
+    if (!objectid.empty() && objectid[0] == '.') objectid.erase(0, 1);
+    for (CSNMPRouter* d : {v1, v2}) {
+        SCOPED_TRACE(d == v1 ? "v1" : "v2c");
+        EXPECT_TRUE(std::regex_match(Show(d, "octets"), rate)) << Show(d, "octets");
+        // SNMPv1 has no Counter64: the agent answers with another object.
+        if (d == v2)
+            EXPECT_TRUE(std::regex_match(Show(d, "hc"), rate)) << Show(d, "hc");
+        else
+            EXPECT_EQ(Show(d, "hc"), "[noSuchName]");
+        EXPECT_EQ(Show(d, "speed"), "<2U#c003>" + Get("1.3.6.1.2.1.2.2.1.5." + index) + "<P0>");
+        EXPECT_EQ(Show(d, "admin"), "<2U#c004>1<P0>");
+        EXPECT_EQ(Show(d, "mac"), "00 11 22 33 44 55");
+        EXPECT_EQ(Show(d, "descr"), "lo");
+        EXPECT_EQ(Show(d, "objectid"), objectid);
+        EXPECT_EQ(Show(d, "address"), itsNs->InsideAddress());
+        EXPECT_EQ(Show(d, "uptime"), "[N/A]");
+        EXPECT_EQ(Show(d, "missing"), "[noSuchName]");
+    }
+    EXPECT_NE(itsDebug.itsText.find("SNMPReaderParseVariable: Unrecognized SNMP type: (SNMP_TimeTicks)"),
+              std::string::npos);
+}
+
 TEST_F(CustomSNMPPeer, RequestsOnTheWire) {
     TQ_REQUIRE_TOOL("tshark");
     StartAgent();
@@ -197,6 +255,64 @@ TEST_F(CustomSNMPPeer, RequestsOnTheWire) {
         EXPECT_EQ(Show(d, "opens"), "   <2U#c001>n/a<P0>");
         ++n;
     }
+}
+
+TEST_F(CustomSNMPPeer, AValueTakesTheDeviceThroughWarningAndAlarmAndBack) {
+    const std::string valueFile = itsDir.File("value");
+    const std::string script = itsDir.File("pass.sh");
+    tqtest::WriteFileBytes(valueFile, "10\n");
+    tqtest::WriteFileBytes(script, "#!/bin/sh\n"
+                                   "base=.1.3.6.1.4.1.99999\n"
+                                   "case \"$1 $2\" in\n"
+                                   "  \"-g $base.1.0\"|\"-n $base\"|\"-n $base.1\"|\"-n $base.0\"*) ;;\n"
+                                   "  *) exit 0 ;;\n"
+                                   "esac\n"
+                                   "echo $base.1.0\necho integer\ncat " + valueFile + "\n");
+    chmod(script.c_str(), 0755);
+    StartAgent("pass .1.3.6.1.4.1.99999 " + script + "\n");
+    Load(kSNMP, Definition("load, 1.3.6.1.4.1.99999.1.0, INTEGER, \"Load of ${devicename}\"\n",
+                           "ALARM: ${load} > 90\n"
+                           "WARNING: ${load} > 50 \"Load ${load} on ${devicename}\"\n",
+                           "", "Load now: ${load} on ${devicename}"));
+    CSNMPRouter* d = AddDevice(itsNs->InsideAddress(), kSNMP);
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return Show(d, "load") == "<2U#c001>10<P0>"; })) << Show(d, "load");
+    EXPECT_EQ(d->GetThreshLevel(), 0);
+
+    struct Step {
+        const char* value;
+        SInt32 level;
+        SInt16 reason;
+        std::string text;
+        const char* kind;  // the event line's
+    };
+    const std::vector<Step> steps = {
+        {"60", 1, 1002, "Load 60 on " + itsNs->InsideAddress(), "warn"},
+        {"95", 2, 1001, "load > 90", "alrm"},
+        {"20", 0, 0, "", "okay"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.value);
+        tqtest::WriteFileBytes(valueFile, std::string(s.value) + "\n");
+        itsLog->itsLines.clear();
+        const std::string shown = "<2U#c001>" + std::string(s.value) + "<P0>";
+        for (int burst = 0; burst < 5 && Show(d, "load") != shown; ++burst) RunBurst(d);
+        ASSERT_EQ(Show(d, "load"), shown);
+        ASSERT_TRUE(RunUntil([&] { return d->GetThreshLevel() == s.level; }, 200)) << d->GetThreshLevel();
+        EXPECT_EQ(d->GetThreshReasonCode(), s.reason);
+        Str255 reason;
+        d->GetThreshReason(reason);
+        EXPECT_EQ(P(reason), s.text);
+        bool logged = false;
+        for (const std::string& line : itsLog->itsLines)
+            logged |= line.size() > 20 && line.compare(16, 4, s.kind) == 0;
+        EXPECT_TRUE(logged) << s.kind;
+    }
+    SKForgetObject<CHandleStream> info(CHandleStream::OpenOutputStream(nullptr, 1024));
+    d->PrintLongInfo(info.Get());
+    Handle h = info->GetStreamHandle();
+    const std::string text = Plain(std::string(*h, size_t(XGetHandleSize(h))));
+    EXPECT_NE(text.find("Load now: <2U#c001>20<P0> on " + itsNs->InsideAddress()), std::string::npos) << text;
 }
 
 TEST_F(CustomSNMPPeer, TheShippedCiscoProbeReadsTheCiscoObjects) {
