@@ -1,9 +1,11 @@
 // The TCP side of the shared network services: the one TCP script probe
 // server. Probes ask it for tests through SendIP_TCP; the packet
 // dispatcher depends on it (DependsOnIP_TCP) to receive every result
-// (0x7500/0x7501). The daemon has no URL access, so there is no URL probe
-// server: SendIP_URL answers false and starts nothing, DependsOnIP_URL does
-// nothing.
+// (0x7500/0x7501). Beside it, in a program with URL access
+// (CNetworkSoftware::HasURLAccess), the URL probe server, which SendIP_URL
+// asks for fetches and DependsOnIP_URL subscribes to; without URL access
+// (the daemon) there is none: SendIP_URL answers false and starts nothing,
+// DependsOnIP_URL does nothing.
 //
 // The server itself lies above this layer: the probe library installs its
 // maker (InstallTCPProberMaker) before the program starts. Without one
@@ -19,6 +21,7 @@
 
 class CCollaborator;
 class CTCPProber;
+class CURLAccessServer;
 
 class XWaitSet;
 class CNetworkServicesTCP {
@@ -42,8 +45,10 @@ public:
     static void DebugIP_TCP();
 
     static CTCPProber* GetTCPProber() { return cTCPProber; }
+    static CURLAccessServer* GetURLServer() { return cURLServer; }
 
 private:
     static CTCPProber* cTCPProber;
+    static CURLAccessServer* cURLServer;
     static TCPProberMaker cTCPProberMaker;
 };

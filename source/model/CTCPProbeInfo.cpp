@@ -129,6 +129,21 @@ Boolean CTCPProbeInfo::SendTCP(const CNodeAddr* address, const unsigned char* ho
     return CNetworkServicesTCP::SendIP_TCP(address->GetAddress(), itsPort, itsProbeType, itsData, hostName);
 }
 
+Boolean CTCPProbeInfo::SendURL(const CNodeAddr* address) {
+    XAssertText(address && address->IsIP(), "address && address->IsIP()");
+    if (!itsData) MakeEmptyTCPData();
+    if (CNetworkServicesTCP::SendIP_URL(address->GetAddress(), itsPort, itsProbeType, itsData)) return TRUE;
+    SetTCPReason("HTTPS Probe not supported on this computer."_p);
+    return FALSE;
+}
+
+Boolean CTCPProbeInfo::ReceiveURL(UInt16 port, RProbeTypeID probeType, Handle list, const unsigned char* reason) {
+    if (port != itsPort || probeType != itsProbeType || !list || !itsData) return FALSE;
+    if (!CTCPStringMap::HasPrefix(list, itsData)) return FALSE;
+    SetTCPReason(reason);
+    return TRUE;
+}
+
 Boolean CTCPProbeInfo::ReceiveTCP(UInt16 port, RProbeTypeID probeType, Handle list, const unsigned char* reason) {
     if (port != itsPort || probeType != itsProbeType || !list || !itsData) return FALSE;
     if (!CTCPStringMap::HasPrefix(list, itsData)) return FALSE;

@@ -69,6 +69,16 @@ public:
     // for any other result.
     Boolean ReceiveTCP(UInt16 port, RProbeTypeID probeType, Handle list, const unsigned char* reason);
 
+    // Asks the URL probe server to fetch for address (an IP address) with
+    // the record's port, probe type and list (an empty one is made when
+    // there is none). Refused (no URL server in this program): the reason
+    // becomes "HTTPS Probe not supported on this computer." and the answer
+    // is false.
+    Boolean SendURL(const CNodeAddr* address);
+    // A result of this record's fetch (as ReceiveTCP): only the reason is
+    // kept; the list is not copied.
+    Boolean ReceiveURL(UInt16 port, RProbeTypeID probeType, Handle list, const unsigned char* reason);
+
     // Takes port, probe type and list from other, which keeps no list.
     void StealData(CTCPProbeInfo* other);
     // A list that exists and holds more than its count word.

@@ -240,6 +240,12 @@ void XSocketSSL::Open(UInt32 address, UInt16 port) {
     itsSSLState = kTCPConnectIssued;
 }
 
+void XSocketSSL::Open(const unsigned char* name, UInt16 port) {
+    XAssertText(itsSSL == NULL, "itsSSL == NULL");
+    XSocketTCP::Open(name, port);
+    itsSSLState = kTCPConnectIssued;
+}
+
 void XSocketSSL::Open(UInt16 listeningPort) {
     XAssertText(itsSSL == NULL, "itsSSL == NULL");
     XSocketTCP::Open(listeningPort);

@@ -72,6 +72,8 @@ public:
     ~XSocketSSL();
 
     void Open(UInt32 address, UInt16 port);
+    // A host name (looked up first, as XSocketTCP does) or dotted address.
+    void Open(const unsigned char* name, UInt16 port);
     void Open(UInt16 listeningPort);
     // Ends the session (no close alert on the server side); the TCP socket
     // of a connection stays open until the object is deleted.

@@ -34,11 +34,6 @@ SInt32 Saturate(SInt64 value) {
     return SInt32(value);
 }
 
-Boolean EqualBytes(const unsigned char* a, const unsigned char* b, SInt32 n, Boolean ignoreCase) {
-    if (!ignoreCase) return memcmp(a, b, size_t(n)) == 0;
-    return UString::LongestCommonPrefixCaseInsens(a, b, n) == n;
-}
-
 Boolean Contains(const unsigned char* data, SInt32 length, const unsigned char* pattern, SInt32 n,
                  Boolean ignoreCase) {
     return (ignoreCase ? UString::FindSubTextCaseInsens(data, length, pattern, n, 0)
@@ -639,31 +634,7 @@ void CTCPProbeScript::StoreGroups(RGrep& grep) {
 
 Boolean CTCPProbeScript::MatchPlainData(const unsigned char* pattern, Boolean ignoreCase, const unsigned char* data,
                                         SInt32 length) {
-    // Cut to 64 bytes, so that every head of the pattern that a block's
-    // tail may hold has a bit in the partial-matches set.
-    const SInt32 m = pattern[0] > kMaxPlainPattern ? SInt32(kMaxPlainPattern) : SInt32(pattern[0]);
-    const unsigned char* p = pattern + 1;
-    RBitSet64 carried;
-    Boolean matched = FALSE;
-    for (SInt32 k = 1; k < m && !matched; ++k) {
-        if (!itsPartialMatches.TestBit(k)) continue;
-        const SInt32 rest = m - k;
-        if (length >= rest) {
-            matched = EqualBytes(data, p + k, rest, ignoreCase);
-        } else if (EqualBytes(data, p + k, length, ignoreCase)) {
-            carried.SetBit(k + length);
-        }
-    }
-    if (!matched) matched = Contains(data, length, p, m, ignoreCase);
-    if (matched) {
-        itsPartialMatches.ClearAllBits();
-        return TRUE;
-    }
-    // The heads of the pattern this block ends with.
-    for (SInt32 k = 1; k < m && k <= length; ++k)
-        if (EqualBytes(data + length - k, p, k, ignoreCase)) carried.SetBit(k);
-    itsPartialMatches = carried;
-    return FALSE;
+    return itsPartialMatches.Search(pattern + 1, pattern[0], ignoreCase, data, length);
 }
 
 // ---------------------------------------------------------------------------

@@ -26,7 +26,7 @@
 #pragma once
 
 #include "CCollaborator.h"
-#include "RBitSet.h"
+#include "RStreamSearch.h"
 #include "RProbeTypeID.h"
 #include "XDateTime.h"
 
@@ -37,7 +37,7 @@ class CTCPStringMap;
 
 class CTCPProbeScript : public CCollaborator {
 public:
-    enum : SInt32 { kMaxCommandsPerEvent = 10000, kMaxUDPSockets = 16, kMaxPlainPattern = 64 };
+    enum : SInt32 { kMaxCommandsPerEvent = 10000, kMaxUDPSockets = 16, kMaxPlainPattern = RStreamSearch::kMaxPattern };
     enum : UInt32 { kDoneIdleTicks = 600 };
     enum : UInt32 { kDebugScript = 0x80 };
 
@@ -142,7 +142,8 @@ private:
     SInt32 itsIdleLine = 0;
     SInt32 itsDisconnectLine = 0;
     SInt32 itsIdleReportLine = 0;
-    RBitSet64 itsPartialMatches;
+    // Heads of a plain pattern left by earlier data blocks.
+    RStreamSearch itsPartialMatches;
     Boolean itsIdleEvent = FALSE;
     // Only while line 1 runs from the initialiser: CONN acts then alone.
     Boolean itsBeforeConnect = FALSE;

@@ -17,6 +17,7 @@
 #include "CSNMPRouter.h"
 #include "CTCPProbeRouter.h"
 #include "CUDPListenRouter.h"
+#include "CUrlAccessRouter.h"
 #include "UString.h"
 
 namespace {
@@ -30,7 +31,7 @@ struct KindRow {
 };
 constexpr RouterAllocator kSNMPRouter = &CSNMPRouter::Alloc;
 constexpr RouterAllocator kTCPProbeRouter = &CTCPProbeRouter::Alloc;
-constexpr RouterAllocator kUrlAccessRouter = nullptr;  // CUrlAccessRouter
+constexpr RouterAllocator kUrlAccessRouter = &CUrlAccessRouter::Alloc;
 const KindRow kKinds[] = {
     {"com.quillbay.nonpolling", &CNonPollingRouter::Alloc},
     {"com.quillbay.local", &CNonPollingRouter::Alloc},
@@ -69,7 +70,7 @@ void UProbeTypeRegistrar::RegisterRouters(CProbeTypeDatabase* database) {
     }
     database->RegisterRouterType(kTCPProbeRouter, kProbeTCPScript);
     database->RegisterRouterType(kSNMPRouter, kProbeCustomSNMP);
-    if (kUrlAccessRouter) database->RegisterRouterType(kUrlAccessRouter, kProbeURLAccess);
+    database->RegisterRouterType(kUrlAccessRouter, kProbeURLAccess);
     database->FinishRegisterRouter();
 }
 

@@ -4,3 +4,4 @@
 Boolean CNetworkSoftware::cOpenTptInited = FALSE;
 Boolean CNetworkSoftware::cHasAppleTalkOT = FALSE;
 Boolean CNetworkSoftware::cHasInternetOT = FALSE;
+Boolean CNetworkSoftware::cHasURLAccess = FALSE;

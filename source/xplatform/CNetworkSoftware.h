@@ -2,8 +2,13 @@
 //
 // This platform has no Open Transport and no AppleTalk: there is nothing
 // to set up, as in the daemon's form. Networking counts as initialised
-// from the start, the version is 0, every Open Transport and AppleTalk
-// flag is false, and URL access is always there.
+// from the start, the version is 0, and every Open Transport and AppleTalk
+// flag is false.
+//
+// URL access (the HTTPS transfer service of the URL probes) is a choice of
+// the program: off unless the program turns it on before the network
+// services start (the daemon leaves it off, so it has no URL probe server
+// and its URL probe devices fail every poll).
 #pragma once
 
 #include "XTypes.h"
@@ -24,7 +29,8 @@ public:
     static Boolean HasInternetMacTCP() { return FALSE; }
     static Boolean HasInternetLoaded() { return FALSE; }
     static Boolean HasOpenTransportSNMP() { return FALSE; }
-    static Boolean HasURLAccess() { return TRUE; }
+    static Boolean HasURLAccess() { return cHasURLAccess; }
+    static void SetURLAccess(Boolean on) { cHasURLAccess = on; }
     static Boolean IsEarlyOpenTptVersion() { return FALSE; }
     // The networking software's version text: none to report here, "N/A".
     static void GetNetworkVersionStr(unsigned char* text) {
@@ -38,4 +44,5 @@ private:
     static Boolean cOpenTptInited;
     static Boolean cHasAppleTalkOT;
     static Boolean cHasInternetOT;
+    static Boolean cHasURLAccess;
 };

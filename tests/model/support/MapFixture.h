@@ -127,6 +127,7 @@ public:
         UInt32 transports;  // bits of NodeAddrType
         bool snmp;
         bool tcp;
+        bool url = false;
     };
     void IFakeProbeDatabase() {
         itsTypes = {{3, {"Ping", "com.quillbay.ping", kAppleTalkTransport | kIPTransport, false, false}},
@@ -156,7 +157,7 @@ public:
     Boolean IsAddressTypeLegal(SInt32 id, NodeAddrType kind) override { return (Get(id).transports & kind) != 0; }
     Boolean IsSnmpProbeID(SInt32 id) override { return Get(id).snmp; }
     Boolean IsTcpProbeID(SInt32 id) override { return Get(id).tcp; }
-    Boolean IsUrlProbeID(SInt32) override { return FALSE; }
+    Boolean IsUrlProbeID(SInt32 id) override { return Get(id).url; }
     // As the built-in definition of the SNMPv2c probe.
     Boolean UseSnmpV2c(SInt32 id) override { return std::string(Get(id).canonical) == "com.quillbay.snmpv2c"; }
     // As the built-in definitions: the automatic and SNMP kinds may start
