@@ -142,7 +142,6 @@ private:
     std::unique_ptr<XSocketSSL> itsSocket;
     RHTTPReplyReader itsReader;
     std::string itsPiece;  // body waiting for GetBuffer
-    Boolean itsPieceOut = FALSE;
     Boolean itsBodyWhole = FALSE;
     UInt32 itsStartTick = 0;
 

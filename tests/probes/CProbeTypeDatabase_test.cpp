@@ -50,8 +50,8 @@ using tqtest::P;
 std::string Name(const unsigned char* p) { return P(p); }
 
 // The shipped built-in definitions, and how many of them are invisible.
-constexpr SInt16 kShipped = 42;
-constexpr size_t kShippedInvisible = 6;
+constexpr SInt16 kShipped = 44;
+constexpr size_t kShippedInvisible = 8;
 
 std::string Code(OSType code) {
     unsigned char b[4];
@@ -268,6 +268,27 @@ TEST_F(ProbeDatabaseTest, FirstStartWritesAndLoadsTheShippedDefinitionsOnce) {
         }
     }
     EXPECT_EQ(itsDatabase->LookupByOldProtocolCode(8, 8013), Lookup("com.quillbay.tcp.http"));
+    // The URL probes: invisible, each referring to its script twin, with
+    // the parameters the fetch reads.
+    for (const char* probe : {"url.https", "url.https.cgi.post"}) {
+        SCOPED_TRACE(probe);
+        const std::string canonical = "com.quillbay." + std::string(probe);
+        CProbeType* t = itsDatabase->FindByName(tqtest::MakeP(canonical).data(), FALSE);
+        ASSERT_NE(t, nullptr);
+        Str255 value;
+        EXPECT_EQ(t->GetType(), kProbeURLAccess);
+        EXPECT_EQ(t->GetPortNumber(), 443);
+        EXPECT_EQ(t->GetVersion(), 0x10001u);
+        EXPECT_FALSE(t->IsVisible());
+        Str255 refer;
+        t->GetReferTo(refer);
+        EXPECT_EQ(P(refer), "com.quillbay.tcp." + std::string(probe).substr(4));
+        EXPECT_EQ(Lookup(canonical.c_str()), Lookup(P(refer).c_str()));
+        for (const char* key : {"Host Name", "URL Path", "String to verify", "User ID", "Password"})
+            EXPECT_TRUE(CTCPStringMap::FindInHandle(t->GetParameters(), tqtest::MakeP(key).data(), value)) << key;
+        EXPECT_EQ(CTCPStringMap::FindInHandle(t->GetParameters(), "Form Data"_p, value),
+                  std::string(probe) == "url.https.cgi.post");
+    }
 
     Str255 value;
     EXPECT_TRUE(CTCPStringMap::FindInHandle(Type("com.quillbay.demo")->GetParameters(), "Link Count"_p, value));
