@@ -50,11 +50,16 @@ void CTCPProbeRouter::SendTCP() {
     if (!info || !address || !address->IsIP() || !IsAddressKnown()) return;
     Str255 name;
     GetDNSNBPName(name);
-    if (info->SendTCP(address, name)) {
+    CountRequest(info->SendTCP(address, name), "Send TCP %u\r");
+}
+
+void CTCPProbeRouter::CountRequest(Boolean accepted, const char* line) {
+    if (accepted) {
         itsStats.itsPktsSent += 1;
         if (gDebugFlags & kDebugPolling) {
             DebugMessage();
-            gDebug->Printf("Send TCP %u\r", UInt32(info->GetTCPPort()));
+            CTCPProbeInfo* info = GetTCPProbeInfo();
+            gDebug->Printf(line, UInt32(info ? info->GetTCPPort() : 0));
         }
     } else {
         TimerExpired();
@@ -66,6 +71,19 @@ Boolean CTCPProbeRouter::ReceiveTCPStatus(TCPProbeInfo* record) {
     CTCPProbeInfo* info = GetTCPProbeInfo();
     if (!info || !record->params || !info->ReceiveTCP(record->port, record->probeType, record->params, record->reason))
         return FALSE;
+    static const char* const kLines[] = {"TCP OK, port %u\r", "TCP WARN, port %u\r", "TCP ALRM, port %u\r",
+                                         "TCP DOWN, port %u\r"};
+    TakeResult(record, [&] {
+        UpdateRoundTripTime(ValueOf(info, "_connect"_p) + ValueOf(info, "_active"_p));
+        Boolean hasUptime = FALSE;
+        UInt32 uptime = ValueOf(info, "_uptime"_p, &hasUptime);
+        if (hasUptime) ValidateSysUpTime(uptime * 100);
+    }, kLines);
+    return TRUE;
+}
+
+void CTCPProbeRouter::TakeResult(const TCPProbeInfo* record, const std::function<void()>& answered,
+                                 const char* const lines[4]) {
     if (record->status == TCPProbeInfo::kDown) {
         itsStats.CountLostResponse();
         TimerExpired();
@@ -78,20 +96,14 @@ Boolean CTCPProbeRouter::ReceiveTCPStatus(TCPProbeInfo* record) {
                                                                            : kThresholdOkay);
             script->SetThreshReason(0);
         }
-        UpdateRoundTripTime(ValueOf(info, "_connect"_p) + ValueOf(info, "_active"_p));
-        Boolean hasUptime = FALSE;
-        UInt32 uptime = ValueOf(info, "_uptime"_p, &hasUptime);
-        if (hasUptime) ValidateSysUpTime(uptime * 100);
+        answered();
         Receive(nullptr);
     }
     UpdateFakeLink();
     if (gDebugFlags & kDebugPolling) {
-        static const char* const kLines[] = {"TCP OK, port %u\r", "TCP WARN, port %u\r", "TCP ALRM, port %u\r",
-                                             "TCP DOWN, port %u\r"};
         DebugMessage();
-        if (record->status >= 0 && record->status <= 3) gDebug->Printf(kLines[record->status], UInt32(record->port));
+        if (record->status >= 0 && record->status <= 3) gDebug->Printf(lines[record->status], UInt32(record->port));
     }
-    return TRUE;
 }
 
 void CTCPProbeRouter::GetThreshReason(unsigned char* out) {

@@ -17,6 +17,8 @@
 // thread only.
 #pragma once
 
+#include <functional>
+
 #include "CRouter.h"
 
 class CTCPProbeRouter : public CRouter {
@@ -33,4 +35,12 @@ public:
 
 protected:
     ~CTCPProbeRouter() override = default;
+    // Counts an accepted request (with debug flag 4, the device's debug
+    // message and `line` with the port); a refused one is a lost poll.
+    void CountRequest(Boolean accepted, const char* line);
+    // Takes an accepted result: DOWN is a lost response, the rest an
+    // answered poll at that threshold level after `answered` ran; then the
+    // fake link, and with debug flag 4 the line of the status.
+    void TakeResult(const TCPProbeInfo* record, const std::function<void()>& answered,
+                    const char* const lines[4]);
 };
