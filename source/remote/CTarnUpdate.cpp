@@ -71,36 +71,36 @@ void CTarnUpdate::Write(CStream* stream, UInt32 version, const unsigned char* lo
     WritePString(xml, value);
     WriteText(stream, "'");
 
-    // Parameter numbers advance for every specification, written or not.
+    // Parameter numbers advance for every attribute of the row, written or not.
     SInt32 next = 2;
     SInt32 attributes = UTarnTables::CountNames(row->attributes);
     for (SInt32 a = 1; a <= attributes; a++, next++) {
-        Str255 spec;
-        UTarnTables::NthName(row->attributes, a, spec);
+        Str255 attribute;
+        UTarnTables::NthName(row->attributes, a, attribute);
         if (next > itsParamCount) continue;
         GetNthParam(next, value);
-        unsigned char last = spec[spec[0]];
+        unsigned char last = attribute[attribute[0]];
         if (last == '?') {
-            spec[0]--;
+            attribute[0]--;
             if (value[0] == 0) continue;
         } else if (last == ')') {
-            SInt32 open = spec[0];
-            while (open > 1 && spec[open] != '(') open--;
+            SInt32 open = attribute[0];
+            while (open > 1 && attribute[open] != '(') open--;
             UInt32 needed = 0;
-            for (SInt32 i = open + 1; i < spec[0]; i++) needed = needed * 10 + UInt32(spec[i] - '0');
-            spec[0] = UInt8(open - 1);
+            for (SInt32 i = open + 1; i < attribute[0]; i++) needed = needed * 10 + UInt32(attribute[i] - '0');
+            attribute[0] = UInt8(open - 1);
             if (version < needed || value[0] == 0) continue;
         } else if (last == '+') {
-            spec[0]--;
+            attribute[0]--;
             WriteText(stream, " ");
-            WritePString(xml, spec);
+            WritePString(xml, attribute);
             WriteText(stream, "='");
             WriteTemplate(xml, value + 1, value[0], localhost);
             WriteText(stream, "'");
             continue;
         }
         WriteText(stream, " ");
-        WritePString(xml, spec);
+        WritePString(xml, attribute);
         WriteText(stream, "='");
         WritePString(xml, value);
         WriteText(stream, "'");
