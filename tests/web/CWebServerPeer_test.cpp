@@ -25,6 +25,7 @@
 #include "TestPeers.h"
 #include "TestSupport.h"
 #include "UTQGlobals.h"
+#include "XGraphics.h"
 #include "XDateTime.h"
 #include "XWaitSet.h"
 
@@ -473,6 +474,55 @@ TEST(CWebServerPeer, WebPagesFolderFilesAndMaps) {
         EXPECT_EQ(StatusLine(reply), "HTTP/1.1 404 Not Found") << c.path << reply;
         EXPECT_TRUE(Has(reply, std::string("<H2>") + c.page + "</H2>")) << c.path << reply;
     }
+}
+
+TEST(CWebServerPeer, MapPicturesAndTheErrorPicture) {
+    TQ_REQUIRE_TOOL("curl");
+    WebWorld w;
+    w.Start(kLoopbackOnly);
+    webtest::WebDoc* doc = w.itsApp.AddDoc("Main");
+    doc->itsWeb->AddPermission(kAllow, "*.*.*.*"_p, TRUE, kUser, "ann"_p, FALSE);
+    w.Users()->AddUser("ann"_p, "pw"_p);
+    // The map draws nothing of its own: the picture is whatever surface
+    // is current, as the map's picture is while it is written.
+    doc->itsStarMethod = [](CWebStream* stream, const unsigned char*) {
+        stream->WritePictureAsPng(nullptr, FALSE);
+        return TRUE;
+    };
+    XGraphics* saved = gXGraphics;
+    std::string url = w.URL("/Main/document/_/*map.png");
+    std::string out = w.Scratch("picture.out");
+
+    // A surface: its pixels as PNG, its size in the header chunk.
+    // A client that names image/png gets that type, others image/x-png.
+    gXGraphics = new XGraphics(7, 5);
+    std::string reply = w.Curl({"-u", "ann:pw", "-H", "Accept: image/png", "-o", out, url});
+    EXPECT_TRUE(Has(reply, "HTTP/1.1 200 OK\r\n")) << reply;
+    EXPECT_TRUE(Has(reply, "Content-type: image/png\r\n")) << reply;
+    std::string png = tqtest::ReadFileBytes(out);
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    EXPECT_EQ(Hex(png.substr(16, 8)), "0000000700000005");
+    delete gXGraphics;
+
+    // No surface, and a surface PNG cannot hold (libpng refuses rows above
+    // a million pixels after the header was written): the error picture,
+    // byte for byte, and for the failure an event line.
+    LongRect wide = {0, 0, 0, 1000000};
+    for (bool none : {true, false}) {
+        gXGraphics = none ? nullptr : new XGraphics(&wide);
+        reply = w.Curl({"-u", "ann:pw", "-o", out, url});
+        EXPECT_TRUE(Has(reply, "HTTP/1.1 200 OK\r\n")) << reply;
+        EXPECT_TRUE(Has(reply, "Content-type: image/x-png\r\n")) << reply;
+        EXPECT_EQ(tqtest::RunProgram({"cmp", out, w.WebPages() + "/~GuestImages/!pngerror.png"}), 0) << none;
+        delete gXGraphics;
+    }
+    EXPECT_EQ(std::count_if(webtest::EventLines().begin(), webtest::EventLines().end(),
+                            [](const std::string& line) {
+                                return line.starts_with("http|HTTP   - ERROR: Unable to create 1000001 x 1 PNG image.");
+                            }),
+              1);
+    gXGraphics = saved;
 }
 
 TEST(CWebServerPeer, TLSServesTheSamePages) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,10 +54,12 @@ public:
     void GetWebFolderName(unsigned char* name) override { UString::CopyPString(itsFolder, name); }
     void SetWebFolderName(const unsigned char* name) override { UString::CopyPString(name, itsFolder); }
     Boolean DoHTMLMethod(CWebStream* stream, const unsigned char* method) override {
-        if (method[0] > 0 && method[1] == '*') return FALSE;
+        if (method[0] > 0 && method[1] == '*') return itsStarMethod ? itsStarMethod(stream, method) : FALSE;
         stream->SetTitle(itsName);
         return stream->WriteMapResource(method);
     }
+    // The map's "*..." methods; none when empty.
+    std::function<Boolean(CWebStream*, const unsigned char*)> itsStarMethod;
     Str255 itsName = {0};
     Str255 itsFolder = {0};
     CStreamAccessList* itsWeb = nullptr;
