@@ -105,6 +105,10 @@ void CTarnConnection::WriteTarnC(const char* text) { WriteTarn(text, SInt32(strl
 
 void CTarnConnection::CheckPendingOutput() {
     if (itsOutput->Size() <= kMaxPendingOutput) return;
+    // Only what the client has not taken counts: a burst within one turn
+    // goes to the socket first, as far as it takes it.
+    FlushOutput();
+    if (itsOutput->Size() <= kMaxPendingOutput) return;
     // A client that does not read while updates pile up: what it has not
     // taken is dropped and it is let go, so it cannot eat the memory that
     // the other clients' updates need.
@@ -238,18 +242,26 @@ SInt32 CTarnConnection::AmountOfPendingData() {
 }
 
 SInt32 CTarnConnection::WriteOrdinary(SInt32 most) {
-    SInt32 n = std::min(std::min(most, itsOutput->Size()), kMaxWritePerPoll);
-    if (n <= 0) return 0;
+    most = std::min(most, itsOutput->Size());
+    if (most <= 0) return 0;
+    // Pieces of at most kMaxWritePerPoll bytes, while the socket takes them
+    // whole: what it leaves of a piece stays with the socket, and the next
+    // piece waits for the next turn. The output is cut once at the end.
+    SInt32 done = 0;
     Handle h = itsOutput->GetBufferHandle();
     {
         SKHandleLock lock(h);
-        itsStream->Write(*h, n, TRUE);
-        NotifySentData(*h, n);
+        while (done < most && (done == 0 || !itsStream->IsWriting())) {
+            SInt32 n = std::min(most - done, kMaxWritePerPoll);
+            itsStream->Write(*h + done, n, TRUE);
+            NotifySentData(*h + done, n);
+            done += n;
+        }
     }
-    itsOutput->ThrowAway(n);
-    itsOutputConsumed += UInt64(n);
+    itsOutput->ThrowAway(done);
+    itsOutputConsumed += UInt64(done);
     UpdateLastChange();
-    return n;
+    return done;
 }
 
 void CTarnConnection::WriteDirect(const void* bytes, SInt32 len) {
@@ -259,23 +271,34 @@ void CTarnConnection::WriteDirect(const void* bytes, SInt32 len) {
 }
 
 void CTarnConnection::WriteOutput() {
-    // A file under way: its next block, written straight to the socket.
-    if (itsDataFd >= 0) {
-        SendDataBlock();
-        return;
+    // Everything the socket takes now goes in this turn: a client that
+    // reads is never held to one piece a turn while its output piles up
+    // towards the cap. The loop ends when the socket is full, the output
+    // is empty or the connection was closed under it.
+    Boolean first = TRUE;
+    while (first || (GetStreamState() != kStreamDisconnected && !itsStream->IsWriting())) {
+        first = FALSE;
+        // A file under way: its next block, written straight to the socket.
+        if (itsDataFd >= 0) {
+            SendDataBlock();
+            continue;
+        }
+        if (itsDataQueue.empty()) {
+            if (WriteOrdinary(itsOutput->Size()) == 0) {
+                NotifyNeedMoreData();
+                return;
+            }
+            continue;
+        }
+        // The ordinary output queued before the first waiting file goes
+        // first; what was queued after it waits behind it.
+        if (itsDataQueue.front().mark > itsOutputConsumed) {
+            UInt64 before = itsDataQueue.front().mark - itsOutputConsumed;
+            if (WriteOrdinary(SInt32(std::min<UInt64>(before, UInt64(INT32_MAX)))) == 0) return;
+            continue;
+        }
+        StartQueuedTransfer();
     }
-    if (itsDataQueue.empty()) {
-        if (WriteOrdinary(kMaxWritePerPoll) == 0) NotifyNeedMoreData();
-        return;
-    }
-    // The ordinary output queued before the first waiting file goes first;
-    // what was queued after it waits behind it.
-    UInt64 before = itsDataQueue.front().mark - itsOutputConsumed;
-    if (itsDataQueue.front().mark > itsOutputConsumed) {
-        WriteOrdinary(SInt32(std::min<UInt64>(before, UInt64(kMaxWritePerPoll))));
-        return;
-    }
-    StartQueuedTransfer();
 }
 
 void CTarnConnection::StartQueuedTransfer() {

@@ -11,7 +11,8 @@
 // replies, each exactly where it was queued among the replies (what was
 // written after it waits until it is sent), a block of at most 8190 source
 // bytes a write straight to the socket, so the ordinary output never holds
-// file data. A file that cannot be opened sends an empty data reply.
+// file data. A file that cannot be opened sends an empty data reply. Each
+// turn hands the socket all the output it takes, not one piece.
 //
 // The wire is ASCII: every byte above 0x7F that goes out becomes a
 // character reference (RXMLWriter::WriteASCII). Texts handed to KRMessage
@@ -20,9 +21,9 @@
 // Bounds, each ending the connection with a goodbye "Protocol Error: ...":
 // a message of more than 1 MB (16 MB for file and clipboard content) or an
 // eleventh parameter (an orderly close after the goodbye); pending output
-// above 8 MB (a client that does not read: what it owes is dropped, the
-// goodbye handed to the socket and the connection closed at once, so the
-// others are not held up). After
+// above 8 MB that the socket will not take (a client that does not read:
+// what it owes is dropped, the goodbye handed to the socket and the
+// connection closed at once, so the others are not held up). After
 // KU_Goodbye nothing more is written and the input is ignored.
 //
 // Identities: each connection has a serial number from a counter, never

@@ -43,8 +43,9 @@ void CHandleStream::Close() {
 
 void CHandleStream::Drain() {
     // A block size below 1 still grows the handle, or a write would never
-    // find room.
-    SInt64 grown = SInt64(bufMax) + std::max<SInt32>(blockSize, 1);
+    // find room. A large buffer grows by half its size, so filling it
+    // copies each byte a bounded number of times, not once per block.
+    SInt64 grown = SInt64(bufMax) + std::max<SInt32>(std::max<SInt32>(blockSize, 1), bufMax / 2);
     if (grown > INT32_MAX) XThrow(kErrMemFull);
     SetBufferSize(SInt32(grown));
 }

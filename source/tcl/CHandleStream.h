@@ -3,8 +3,9 @@
 // of what was received.
 //
 // The buffer is the data: bufStart is always 0 and bufMax is the handle's
-// size. Writing past the end grows the handle by one block; closing a
-// writable stream cuts the handle to exactly the data written.
+// size. Writing past the end grows the handle by one block, or by half
+// its size when that is more; closing a writable stream cuts the handle to
+// exactly the data written.
 //
 //     CHandleStream* out = CHandleStream::OpenOutputStream(nullptr, 2048);
 //     out->SafePutLong(258);

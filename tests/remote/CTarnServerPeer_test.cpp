@@ -3,6 +3,9 @@
 // and TLS), openssl s_client, and Python UDP for service location.
 #include <gtest/gtest.h>
 
+#include <linux/sockios.h>
+#include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -294,7 +297,7 @@ TEST(CTarnServerPeer, ServiceLocationAnswersAdmittedSourcesOnly) {
     gPrefs->SetPrefString(CTarnServer::kPrefServerName, "Lab One"_p);
     w.Start(kLoopback);
     auto ask = [&](const char* source, int size) {
-        tqtest::PeerProcess client({"python3", std::string(TQ_TEST_DATA_DIR) + "/slp_client.py",
+        tqtest::PeerProcess client({"/usr/bin/python3", std::string(TQ_TEST_DATA_DIR) + "/slp_client.py",
                                     std::to_string(w.itsPort), source, std::to_string(size), "4660"});
         while (client.Running()) w.PollFor(10);
         return client.Output();
@@ -339,4 +342,75 @@ TEST(CTarnServerPeer, UploadsOfClientsNotLoggedInLeaveNoFile) {
     EXPECT_TRUE(Has(out, "KR id=3 response=599|Unknown Tarn Event\n")) << out;
     EXPECT_EQ(tqtest::RunOracle("find '" + w.Settings() + "' | sort"), before);
     EXPECT_TRUE(Has(before, "/Remote Uploads\n")) << before;
+}
+
+// What the kernel still holds for the client at the other end of a
+// server connection: bytes the client has not yet read.
+int UnreadBy(UInt16 serverPort, CTarnConnection* c) {
+    for (int fd = 0; fd < 1024; fd++) {
+        sockaddr_in local{}, peer{};
+        socklen_t len = sizeof local, plen = sizeof peer;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len) != 0 || local.sin_family != AF_INET) continue;
+        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &plen) != 0) continue;
+        if (ntohs(local.sin_port) != serverPort || ntohs(peer.sin_port) != c->GetRemotePort()) continue;
+        int queued = 0;
+        return ioctl(fd, SIOCOUTQ, &queued) == 0 ? queued : -1;
+    }
+    return -1;
+}
+
+TEST(CTarnServerPeer, AClientThatStopsReadingIsCutAtTheOutputCapAndAReaderKeepsItsUpdates) {
+    TarnWorld w;
+    AddUser(w, "ann", "pw", "", true);
+    w.Start(kLoopback);
+    tqtest::CapturingDebug debug;
+    // The reader counts what arrives until the server says goodbye; the
+    // other one (from 127.0.0.2) logs in and then reads nothing, into a
+    // small buffer.
+    tqtest::PeerProcess reader(w.ClientArgv({}, {"login:1:ann:pw", "count:300"}));
+    tqtest::PeerProcess idle(w.ClientArgv({"--rcvbuf", "4096", "--source", "127.0.0.2"}, {"login:1:ann:pw", "hold:300"}));
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::vector<CTarnConnection*> clients;
+    while (std::chrono::steady_clock::now() < end) {
+        w.PollFor(20);
+        clients = Clients(w.itsServer);
+        if (clients.size() == 2 && clients[0]->GetAuthLevel() != kTarnAuthLevelNone &&
+            clients[1]->GetAuthLevel() != kTarnAuthLevelNone)
+            break;
+    }
+    ASSERT_EQ(clients.size(), 2u);
+    if (clients[0]->GetRemoteAddress() != 0x7F000001) std::swap(clients[0], clients[1]);
+    CTarnConnection* reading = clients[0];
+    // Each turn 256 KB of updates of 4 KB go out in one poll, and the next
+    // turn waits until the reader has taken all the server handed to its
+    // socket: a reader that keeps up, whatever its speed. 24 MB in all,
+    // far beyond the cap and what the kernel holds for the other client.
+    const int kUpdates = 6000, kPerTurn = 64;
+    std::string text(4000, 'x');
+    int sent = 0;
+    while (sent < kUpdates) {
+        CTarnUpdate* update = New<CTarnUpdate>(&CTarnUpdate::ITarnUpdate, TarnEventCode(0x4000B),
+                                               static_cast<CTarnConnection*>(nullptr));
+        update->AddParam("Event Log", 9);
+        update->AddParam(text.data(), SInt32(text.size()));
+        for (int i = 0; i < kPerTurn && sent < kUpdates; i++, sent++) {
+            for (CTarnConnection* c : Clients(w.itsServer)) c->DoTarnUpdate(update);
+        }
+        update->Dispose();
+        w.Poll();
+        std::vector<CTarnConnection*> now = Clients(w.itsServer);
+        if (std::find(now.begin(), now.end(), reading) == now.end()) break;
+        auto turnEnd = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (UnreadBy(w.itsPort, reading) != 0 && std::chrono::steady_clock::now() < turnEnd) usleep(200);
+    }
+    std::vector<CTarnConnection*> left = Clients(w.itsServer);
+    ASSERT_EQ(left.size(), 1u) << debug.itsText;
+    ASSERT_EQ(left[0], reading) << debug.itsText;
+    EXPECT_TRUE(Has(debug.itsText, "over 8388608 bytes; the client is dropped.")) << debug.itsText;
+    reading->KU_Goodbye("done");
+    reading->OrderlyClose();
+    end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (reader.Running() && std::chrono::steady_clock::now() < end) w.PollFor(20);
+    EXPECT_TRUE(Has(reader.Output(), "KR id=1 response=200|" + Version() + "\nKU_goodbye x1\nKU_log x6000\n[closed]\n"))
+        << reader.Output();
 }

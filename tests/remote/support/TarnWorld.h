@@ -88,7 +88,7 @@ public:
     // The client's command line: its options, the port, its steps.
     std::vector<std::string> ClientArgv(const std::vector<std::string>& options,
                                         const std::vector<std::string>& steps) const {
-        std::vector<std::string> argv{"python3", std::string(TQ_TEST_DATA_DIR) + "/tarn_client.py"};
+        std::vector<std::string> argv{"/usr/bin/python3", std::string(TQ_TEST_DATA_DIR) + "/tarn_client.py"};
         argv.insert(argv.end(), options.begin(), options.end());
         argv.push_back(std::to_string(itsPort));
         argv.insert(argv.end(), steps.begin(), steps.end());
