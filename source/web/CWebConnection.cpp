@@ -237,6 +237,25 @@ Boolean CWebConnection::CheckAuthLevelReadOnly(const unsigned char* argument) {
     return itsAuthLevel >= kAuthGuestReadOnly && itsAuthLevel <= kAuthUserReadWrite;
 }
 
+Boolean CWebConnection::MayRead(const unsigned char* argument) {
+    const WebAuthLevel level = itsAuthLevel;
+    const UInt32 flags = itsRequest.itsFlags;
+    Str31 user;
+    UString::CopyPString(itsRequest.itsUserName, user);
+    // The path "/" of the request plays no part for another path.
+    itsRequest.itsFlags &= ~UInt32(CHTTPRequest::kFlagRoot);
+    InitAuthLevel(argument);
+    // Credentials the client sent replace a guest name, as they did for
+    // the request itself.
+    if (itsRequest.itsHasCredentials) UString::CopyPString(user, itsRequest.itsUserName);
+    UpdateAuthLevel(argument);
+    Boolean readable = itsAuthLevel >= kAuthGuestReadOnly && itsAuthLevel <= kAuthUserReadWrite;
+    itsAuthLevel = level;
+    itsRequest.itsFlags = flags;
+    UString::CopyPString(user, itsRequest.itsUserName);
+    return readable;
+}
+
 // ---------------------------------------------------------------------------
 // The reply
 

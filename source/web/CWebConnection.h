@@ -71,6 +71,9 @@ public:
     WebAuthLevel GetAuthLevel() const { return itsAuthLevel; }
     // Works out the level for another path; true at levels 6 to 9.
     Boolean CheckAuthLevelReadOnly(const unsigned char* argument);
+    // Whether the connection, as it stands, may read another path (levels
+    // 6 to 9 for it); its own level, user and flags stay as they are.
+    Boolean MayRead(const unsigned char* argument);
     // The connection sends the file's bytes from the descriptor (a
     // duplicate it owns) after everything else.
     void SetDataSource(int fd, SInt64 size);

@@ -10,6 +10,7 @@
 #include "CWebConnection.h"
 #include "CWebDispatcher.h"
 #include "CWebFileDatabase.h"
+#include "CWebPlugins.h"
 #include "CWebServer.h"
 #include "FormFill.h"
 #include "RHTMLWriter.h"
@@ -25,24 +26,6 @@ namespace {
 // The time the first GIF header was written: the GIFs' Last-Modified for
 // the life of the process.
 UInt32 gGifBirth = 0;
-
-void Fill_ATTR(CStream* stream, const unsigned char*, void* data, const unsigned char*) {
-    auto* reply = static_cast<CWebReplyStream*>(data);
-    Str255 anchor;
-    reply->GetAnchorParam(anchor);
-    Boolean raw = reply->GetRawMode();
-    reply->SetRawMode(TRUE);
-    stream->Printf(" %#s ", anchor);
-    reply->SetRawMode(raw);
-}
-
-void Fill_NotFound(CStream* stream, const unsigned char* name, void*, const unsigned char*) {
-    stream->Printf("(NOT_FOUND: %#s)", name);
-}
-
-// The reply stream's own placeholder; the template values join this table
-// when they are built.
-const FormFillEntry kPlugins[] = {{"ATTR"_p, Fill_ATTR}, {nullptr, Fill_NotFound}};
 
 }  // namespace
 
@@ -206,18 +189,16 @@ void CWebReplyStream::RevertStream() {
 // ---------------------------------------------------------------------------
 // Filling
 
-void CWebReplyStream::Fill(const char* text, SInt32 length) {
-    FormFillPtr(text, length, this, kPlugins, SInt32(sizeof kPlugins / sizeof kPlugins[0]), this, nullptr);
-}
-
 void CWebReplyStream::InsertPluginHTML(const std::string& text) {
     Boolean raw = itsRawMode;
     itsRawMode = TRUE;
-    Fill(text.data(), SInt32(text.size()));
+    CWebPlugins::PluginFormFill(text.data(), SInt32(text.size()), this, TRUE);
     itsRawMode = raw;
 }
 
-void CWebReplyStream::InsertPluginText(const std::string& text) { Fill(text.data(), SInt32(text.size())); }
+void CWebReplyStream::InsertPluginText(const std::string& text) {
+    CWebPlugins::PluginFormFill(text.data(), SInt32(text.size()), this, FALSE);
+}
 
 void CWebReplyStream::InsertStaticImageRef(const unsigned char* name, const unsigned char* extraTags) {
     itsOutput->Printf("<IMG SRC=\"/~%#s/%#s\" %#s>", CWebFileDatabase::kImageFolder, name, extraTags);

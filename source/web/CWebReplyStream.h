@@ -16,9 +16,9 @@
 // for a binary type, filled for a text type); a file on disk is streamed
 // by the connection after the header. Each writer first records the folder
 // as the page type, so the dispatcher can tell a missing page file from an
-// unknown method. Filling replaces "${...}" placeholders: ATTR writes the
-// anchor parameter, every other name "(NOT_FOUND: name)" until the
-// template values are built.
+// unknown method. Filling replaces "${...}" placeholders with the template
+// values of CWebPlugins (raw mode on for the template's own text, off for
+// each value).
 #pragma once
 
 #include <string>
@@ -136,7 +136,6 @@ private:
     Boolean Obtain(const unsigned char* folder, const unsigned char* name, WebResource* resource);
     // The bytes, or the descriptor handed to the connection.
     void WriteBytes(const WebResource& resource);
-    void Fill(const char* text, SInt32 length);
 
     CWebConnection* itsConnection = nullptr;
     CHandleStream* itsOutput = nullptr;

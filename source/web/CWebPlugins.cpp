@@ -1,0 +1,1053 @@
+#include "CWebPlugins.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "CHandleStream.h"
+#include "CInternet.h"
+#include "CLink.h"
+#include "CNetwork.h"
+#include "CProbeTypeDatabase.h"
+#include "CRouter.h"
+#include "CStreamAccessList.h"
+#include "CStripChartWindow.h"
+#include "CTQDaemonApp.h"
+#include "CWebConnection.h"
+#include "CWebDispatcher.h"
+#include "CWebFileDatabase.h"
+#include "CWebReplyStream.h"
+#include "CWebServer.h"
+#include "COutageList.h"
+#include "RHTMLWriter.h"
+#include "RTQDoc.h"
+#include "UAboutBoxInfo.h"
+#include "UString.h"
+#include "XDateTime.h"
+#include "XPlatform.h"
+
+SInt16 CWebPlugins::cDeviceNameFieldWidth = CWebPlugins::kDefaultNameFieldWidth;
+Str255 CWebPlugins::cFilterInternet = {0};
+Boolean CWebPlugins::cFilterOn = FALSE;
+Boolean CWebPlugins::cFilterErrors = FALSE;
+SInt32 CWebPlugins::cShowErrs = TRUE;
+SInt32 CWebPlugins::cShowUtil = TRUE;
+SInt32 CWebPlugins::cIncludeDepth = 0;
+
+const CWebPlugins::RefreshInterval CWebPlugins::cRefreshMetaIntervals[10] = {
+    {"Never", 0},         {"5 Seconds", 5},    {"10 Seconds", 10},  {"30 Seconds", 30},   {"1 Minute", 60},
+    {"2 Minutes", 120},   {"5 Minutes", 300},  {"10 Minutes", 600}, {"30 Minutes", 1800}, {"1 Hour", 3600},
+};
+
+// The plug-ins reach the module state through this friend.
+struct WebPluginAccess {
+    static SInt16& Width() { return CWebPlugins::cDeviceNameFieldWidth; }
+    static SInt32& Depth() { return CWebPlugins::cIncludeDepth; }
+    static Boolean& FilterErrors() { return CWebPlugins::cFilterErrors; }
+    static SInt32& ShowErrs() { return CWebPlugins::cShowErrs; }
+    static SInt32& ShowUtil() { return CWebPlugins::cShowUtil; }
+    static Boolean Filtered(CInternet* map) {
+        if (!CWebPlugins::cFilterOn) return TRUE;
+        Str255 name;
+        map->GetDocument().GetName(name);
+        return UString::EqualsExactMatch(name, CWebPlugins::cFilterInternet);
+    }
+};
+
+namespace {
+
+const char kRed[] = "<FONT COLOR=\"#FF0000\">";
+const char kTable[] = "<TABLE BORDER=0 cellspacing=0 bgcolor=\"#FFFF80\">";
+const char kHeadRow[] = "<TR bgcolor=\"#FF9090\">";
+const char kNoneTable[] = "<TABLE BORDER=0><TR bgcolor=\"#90FF90\"><TH width=\"500\" height=\"20\">None</TH></TR></TABLE>";
+const char kAckd[] = " <FONT COLOR=\"0000FF\">(ACK'd)</FONT>";
+const char kCell[] = "<TD ALIGN=LEFT VALIGN=MIDDLE>";
+
+std::string S(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
+
+// A length-prefixed copy of a text, cut to 255 bytes.
+struct MakeP {
+    explicit MakeP(const std::string& text) {
+        bytes[0] = UInt8(std::min<size_t>(text.size(), 255));
+        memcpy(bytes + 1, text.data(), bytes[0]);
+    }
+    const unsigned char* data() const { return bytes; }
+    Str255 bytes;
+};
+
+// A count right-aligned in four places, as "%4ld" writes it.
+std::string Count4(UInt32 value) {
+    Str255 text;
+    UString::Printf(text, "%4ld", SInt32(value));
+    return S(text);
+}
+
+// Writes into a plug-in's output: tags as they are, texts escaped, whatever
+// the reply's raw mode. When the output is the reply, both go straight to
+// the connection's stream (the reply's own Put would escape a second time
+// with raw mode off).
+class Writer {
+public:
+    Writer(CStream* out, CWebReplyStream* reply)
+        : itsTarget(out == reply && reply != nullptr ? reply->GetOutputStream() : out) {}
+    void Raw(const char* text) { itsTarget->Put(text, SInt32(strlen(text))); }
+    void Raw(const std::string& text) { itsTarget->Put(text.data(), SInt32(text.size())); }
+    void Text(const void* bytes, SInt32 n) {
+        RHTMLWriter writer(itsTarget);
+        writer.Write(bytes, n);
+    }
+    void Text(const unsigned char* p) { Text(p + 1, p[0]); }
+    void Text(const std::string& s) { Text(s.data(), SInt32(s.size())); }
+    template <typename... Args>
+    void TextF(const char* format, const Args&... args) {
+        Str255 text;
+        UString::Printf(text, format, args...);
+        Text(text);
+    }
+    // A link: the href (built from escaped parts) unescaped, the text
+    // escaped; width as CWebStream's hyperlinks (cut or padded; negative:
+    // neither).
+    void Link(const unsigned char* text, const unsigned char* href, SInt32 width) {
+        Raw("<A HREF=\"");
+        Text(href);
+        Raw("\">");
+        SInt32 shown = text[0];
+        if (width >= 0 && width < shown) shown = width;
+        Text(text + 1, shown);
+        Raw("</A>");
+        for (SInt32 i = text[0]; width >= 0 && i < width; i++) Raw(" ");
+    }
+    // value in red with an asterisk when flagged, else followed by a blank.
+    void Flagged(Boolean flag, const std::string& value) {
+        if (flag) Raw(kRed);
+        Text(value);
+        Raw(flag ? "*</FONT>" : " ");
+    }
+
+private:
+    CStream* itsTarget;
+};
+
+CWebReplyStream* Reply(void* data) { return static_cast<CWebReplyStream*>(data); }
+
+CWebConnection* Connection(void* data) { return Reply(data)->GetWebConnection(); }
+
+void Argument(void* data, unsigned char* out) { Connection(data)->GetArgument(out); }
+
+// --- Walking the maps
+
+struct MapVisit {
+    std::vector<CRouter*> devices;
+    std::vector<CLink*> links;
+};
+
+void CollectLink(CObject* obj, void* data) { static_cast<MapVisit*>(data)->links.push_back(static_cast<CLink*>(obj)); }
+
+void CollectDevice(CObject* obj, void* data) {
+    static_cast<MapVisit*>(data)->devices.push_back(static_cast<CRouter*>(obj));
+}
+
+void CollectMap(RTQDoc doc, void* data) {
+    CInternet* map = doc.GetInternet();
+    if (map == nullptr || !WebPluginAccess::Filtered(map)) return;
+    map->DoForRouters1(CollectDevice, data);
+    map->DoForLinks1(CollectLink, data);
+}
+
+MapVisit VisitMaps() {
+    MapVisit visit;
+    if (gDaemon != nullptr) RTQDoc::DoForDocuments1(CollectMap, &visit);
+    return visit;
+}
+
+// The map the request names becomes the tables' filter (none: all maps).
+void FilterByRequest(void* data) {
+    Str255 map;
+    Reply(data)->GetDocumentName(map);
+    CWebPlugins::SetFilterInternet(map[0] > 0 ? map : nullptr);
+}
+
+Boolean IsDown(CRouter* device) { return device->GetStatus() == kNodeDown; }
+
+std::string DeviceStateName(CRouter* device) {
+    if (IsDown(device) && device->IsAcknowledged()) return "ACK";
+    Str255 name;
+    device->GetStatusString(name);
+    return S(name);
+}
+
+void DeviceLink(Writer& w, CRouter* device, SInt32 width) {
+    Str255 name, href;
+    device->GetNickName(name);
+    CWebDispatcher::ConstructDeviceURL(device, href);
+    w.Link(name, href, width);
+}
+
+void LinkLink(Writer& w, CLink* link, SInt32 width) {
+    Str255 name, href;
+    if (link->GetRouter() != nullptr)
+        link->GetNickName(name);
+    else
+        name[0] = 0;
+    CWebDispatcher::ConstructLinkURL(link, href);
+    w.Link(name, href, width);
+}
+
+// --- Status report
+
+struct Counts {
+    SInt32 devices = 0, devicesDown = 0, links = 0, linksDown = 0;
+    UInt32 packets = 0, bytes = 0;
+};
+
+Counts CountMaps(const MapVisit& visit) {
+    Counts c;
+    c.devices = SInt32(visit.devices.size());
+    for (CRouter* d : visit.devices)
+        if (IsDown(d)) c.devicesDown++;
+    for (CLink* link : visit.links) {
+        c.links++;
+        if (link->GetStatus() != kLinkUp) c.linksDown++;
+        for (RRatePerSec r : {link->GetInPkts(), link->GetOutPkts()})
+            if (r.IsAvailable()) c.packets += r.GetValue();
+        for (RRatePerSec r : {link->GetInBytes(), link->GetOutBytes()})
+            if (r.IsAvailable()) c.bytes += r.GetValue();
+    }
+    return c;
+}
+
+struct LinkMarks {
+    Boolean errs = FALSE, discards = FALSE, util = FALSE;
+    UInt32 txErrs = 0, txDisc = 0, rxErrs = 0, rxDisc = 0;
+    Boolean txErrFlag = FALSE, txDiscFlag = FALSE, rxErrFlag = FALSE, rxDiscFlag = FALSE;
+    RPercent utilization;
+};
+
+LinkMarks MarkLink(CLink* link) {
+    LinkMarks m;
+    m.txErrs = link->GetOutTotalErrors();
+    m.txDisc = link->GetOutTotalDiscards();
+    m.rxErrs = link->GetInTotalErrors();
+    m.rxDisc = link->GetInTotalDiscards();
+    Boolean ignoreErrs = link->IgnoreErrors(), ignoreDisc = link->IgnoreDiscards();
+    m.txErrFlag = m.txErrs > 0 && !ignoreErrs;
+    m.rxErrFlag = m.rxErrs > 0 && !ignoreErrs;
+    m.txDiscFlag = m.txDisc > 0 && !ignoreDisc;
+    m.rxDiscFlag = m.rxDisc > 0 && !ignoreDisc;
+    m.errs = m.txErrFlag || m.rxErrFlag;
+    m.discards = m.txDiscFlag || m.rxDiscFlag;
+    m.utilization = link->GetUtilization();
+    m.util = m.utilization.GetWhole() > 39;
+    return m;
+}
+
+Boolean LinkPassesFilter(CLink* link) {
+    if (!WebPluginAccess::FilterErrors()) return TRUE;
+    LinkMarks m = MarkLink(link);
+    Boolean down = link->GetStatus() == kLinkDown;
+    Boolean counted = m.errs || m.discards;
+    Boolean errs = WebPluginAccess::ShowErrs() != 0, util = WebPluginAccess::ShowUtil() != 0;
+    if (errs && util) return down || counted || m.util;
+    if (errs) return down || counted;
+    if (util) return m.util;
+    return FALSE;
+}
+
+void DeviceTable(Writer& w, CWebReplyStream* reply, CStream* out, const MapVisit& visit, Boolean downOnly) {
+    w.Text(std::string("Device               Stat    SysUpTime  Avail  Loss  Probe  Address\r"));
+    for (CRouter* device : visit.devices)
+        if (!downOnly || IsDown(device)) CWebPlugins::NodeStatusLine(device, out, reply);
+    w.Text(std::string("\r"));
+}
+
+void LinkTable(Writer& w, CWebReplyStream* reply, CStream* out, const MapVisit& visit) {
+    w.Text(std::string("Link                 Prt Stat TPkt TBytes TErr TDis  RPkt RBytes RErr RDis  Util  Segment\r"));
+    for (CLink* link : visit.links)
+        if (link->IsPolling() && LinkPassesFilter(link)) CWebPlugins::LinkStatusLine(link, out, reply);
+    w.Text(std::string("\r"));
+}
+
+// The error filters hold for one table only.
+struct ErrorFilter {
+    ErrorFilter(Boolean errs, Boolean util) {
+        WebPluginAccess::FilterErrors() = TRUE;
+        WebPluginAccess::ShowErrs() = errs;
+        WebPluginAccess::ShowUtil() = util;
+    }
+    ~ErrorFilter() {
+        WebPluginAccess::FilterErrors() = FALSE;
+        WebPluginAccess::ShowErrs() = TRUE;
+        WebPluginAccess::ShowUtil() = TRUE;
+    }
+};
+
+void FullStatusHTML(CStream* out, const unsigned char*, void* data, const unsigned char*) {
+    FilterByRequest(data);
+    Writer w(out, Reply(data));
+    MapVisit visit = VisitMaps();
+    CWebPlugins::StatHeader(out, Reply(data));
+    DeviceTable(w, Reply(data), out, visit, FALSE);
+    LinkTable(w, Reply(data), out, visit);
+}
+
+void ErrorStatus(CStream* out, void* data, Boolean twoTables) {
+    FilterByRequest(data);
+    Writer w(out, Reply(data));
+    MapVisit visit = VisitMaps();
+    CWebPlugins::StatHeader(out, Reply(data));
+    DeviceTable(w, Reply(data), out, visit, TRUE);
+    if (twoTables) {
+        {
+            ErrorFilter filter(TRUE, FALSE);
+            LinkTable(w, Reply(data), out, visit);
+        }
+        ErrorFilter filter(FALSE, TRUE);
+        LinkTable(w, Reply(data), out, visit);
+        return;
+    }
+    ErrorFilter filter(TRUE, TRUE);
+    LinkTable(w, Reply(data), out, visit);
+}
+
+void ErrorStatusHTML2(CStream* out, const unsigned char*, void* data, const unsigned char*) {
+    ErrorStatus(out, data, TRUE);
+}
+
+void ErrorStatusHTML(CStream* out, const unsigned char*, void* data, const unsigned char*) {
+    ErrorStatus(out, data, FALSE);
+}
+
+// --- Outage tables
+
+void OutageHead(Writer& w, const char* what) {
+    w.Raw(kTable);
+    w.Raw(kHeadRow);
+    w.Raw("<TH align=left>Date</TH><TH align=left>Time</TH><TH align=left>");
+    w.Raw(what);
+    w.Raw("</TH><TH align=left>Duration</TH></TR>");
+}
+
+std::string Elapsed(UInt32 seconds) {
+    Str255 text;
+    XDateTime::ElapsedSecondsToString(seconds, text, 2);
+    return S(text);
+}
+
+void CurrentOutagesHTML(CStream* out, const unsigned char*, void* data, const unsigned char*) {
+    FilterByRequest(data);
+    Writer w(out, Reply(data));
+    MapVisit visit = VisitMaps();
+    std::vector<CRouter*> down;
+    for (CRouter* d : visit.devices)
+        if (IsDown(d)) down.push_back(d);
+    if (down.empty()) {
+        w.Raw(kNoneTable);
+        return;
+    }
+    std::stable_sort(down.begin(), down.end(), [](CRouter* a, CRouter* b) {
+        return a->GetTimeLastDown().GetSeconds() < b->GetTimeLastDown().GetSeconds();
+    });
+    OutageHead(w, "Device");
+    XDateTime now(XDateTime::kNow);
+    for (CRouter* device : down) {
+        Str255 date, time;
+        XDateTime when = device->GetTimeLastDown();
+        when.GetString_DayMonthDD(date);
+        when.GetString_IUAbrevTime(time);
+        w.Raw("<TR>");
+        w.Raw(kCell);
+        w.Text(date);
+        w.Raw(" </TD>");
+        w.Raw(kCell);
+        w.Text(time);
+        w.Raw(" </TD>");
+        w.Raw(kCell);
+        DeviceLink(w, device, WebPluginAccess::Width());
+        if (device->IsAcknowledged()) w.Raw(kAckd);
+        w.Raw("</TD>");
+        w.Raw(kCell);
+        w.Text(Elapsed(now.DifferenceInSeconds(when)));
+        w.Raw("</TD></TR>");
+    }
+    w.Raw("</TABLE>");
+}
+
+void PreviousOutagesHTML(CStream* out, const unsigned char*, void* data, const unsigned char*) {
+    FilterByRequest(data);
+    Writer w(out, Reply(data));
+    MapVisit visit = VisitMaps();
+    XDateTime since(XDateTime::GetUnixDateTime() - 7200);
+    COutageList* list = New<COutageList>(&COutageList::IOutageList, since);
+    for (CRouter* device : visit.devices)
+        for (SInt16 n = 1; n <= device->GetRecentOutageCount(); n++) {
+            XDateTime down, up;
+            if (device->GetNthRecentOutage(n, &down, &up)) list->AddOutage(down, up, device);
+        }
+    list->Sort();
+    if (list->GetNumItems() == 0) {
+        w.Raw(kNoneTable);
+        list->Dispose();
+        return;
+    }
+    OutageHead(w, "Device");
+    for (SInt32 i = 1; i <= list->GetNumItems(); i++) {
+        OutageListItem item;
+        list->GetArrayItem(&item, i);
+        Str255 date, time;
+        item.down.GetString_IUAbrevDate(date);
+        item.down.GetString_IUAbrevTime(time);
+        w.Raw("<TR>");
+        w.Raw(kCell);
+        w.Text(date);
+        w.Raw("</TD>");
+        w.Raw(kCell);
+        w.Text(time);
+        w.Raw("</TD>");
+        w.Raw(kCell);
+        DeviceLink(w, item.router, WebPluginAccess::Width());
+        w.Raw("</TD>");
+        w.Raw(kCell);
+        w.Text(Elapsed(item.up.DifferenceInSeconds(item.down)));
+        w.Raw("</TD></TR>");
+    }
+    w.Raw("</TABLE>");
+    list->Dispose();
+}
+
+void CurrentLinkOutagesHTML(CStream* out, const unsigned char*, void* data, const unsigned char*) {
+    FilterByRequest(data);
+    Writer w(out, Reply(data));
+    MapVisit visit = VisitMaps();
+    std::vector<CLink*> down;
+    for (CLink* link : visit.links)
+        if (link->GetStatus() == kLinkDown) down.push_back(link);
+    if (down.empty()) {
+        w.Raw(kNoneTable);
+        return;
+    }
+    OutageHead(w, "Interface");
+    UInt32 now = XDateTime::GetUnixDateTime();
+    for (CLink* link : down) {
+        UInt32 since = link->GetTimeSinceLastChange() / 100;
+        XDateTime when(now - since);
+        Str255 date, time;
+        when.GetString_DayMonthDD(date);
+        when.GetString_IUAbrevTime(time);
+        w.Raw("<TR>");
+        w.Raw(kCell);
+        w.Text(date);
+        w.Raw(" </TD>");
+        w.Raw(kCell);
+        w.Text(time);
+        w.Raw(" </TD>");
+        w.Raw(kCell);
+        LinkLink(w, link, 45);
+        w.Raw("</TD>");
+        w.Raw(kCell);
+        w.Text(Elapsed(since));
+        w.Raw("</TD></TR>");
+    }
+    w.Raw("</TABLE>");
+}
+
+// --- Device list
+
+void DeviceListHTML(CStream* out, const unsigned char*, void* data, const unsigned char*) {
+    FilterByRequest(data);
+    CWebReplyStream* reply = Reply(data);
+    Writer w(out, reply);
+    MapVisit visit = VisitMaps();
+    std::vector<std::pair<SInt16, CRouter*>> devices;
+    for (CRouter* d : visit.devices) devices.push_back({d->GetStatusLevel(), d});
+    // Worst first; devices of one level keep their map order.
+    std::stable_sort(devices.begin(), devices.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    w.Raw(kTable);
+    w.Raw(kHeadRow);
+    w.Raw("<TH align=left>Status</TH><TH align=left>Name</TH><TH align=left>Condition</TH>"
+          "<TH align=left>Date</TH><TH align=left>Time</TH><TH align=left>Probe</TH>"
+          "<TH align=center>Port</TH></TR>");
+    for (const auto& [level, device] : devices) {
+        Str255 gif, condition, date, time, probe;
+        UWebURL::LookupStatusGifName(level, gif);
+        w.Raw("<TR><TD ALIGN=CENTER VALIGN=MIDDLE>");
+        w.Raw("<IMG SRC=\"/~image/");
+        w.Text(gif);
+        w.Raw("\" alt=\"\">");
+        w.Raw("</TD>");
+        w.Raw(kCell);
+        DeviceLink(w, device, WebPluginAccess::Width());
+        w.Raw("</TD>");
+        w.Raw(kCell);
+        device->GetStatusLevelCondition(condition);
+        if (condition[0] == 0)
+            w.Raw("&nbsp;");
+        else
+            w.Text(condition);
+        w.Raw("</TD>");
+        XDateTime changed = device->GetTimeLastStatusChange();
+        changed.GetString_MMDD(date);
+        changed.GetString_HHMMSS(time);
+        w.Raw(kCell);
+        w.Text(date);
+        w.Raw("</TD>");
+        w.Raw(kCell);
+        w.Text(time);
+        w.Raw("</TD>");
+        w.Raw(kCell);
+        device->GetShortProtocolString(probe);
+        w.Text(probe);
+        w.Raw("</TD><TD ALIGN=CENTER VALIGN=MIDDLE>");
+        if (gProbeTypeDatabase != nullptr && gProbeTypeDatabase->IsTcpProbeID(device->GetProbeTypeID().GetProbeTypeID()) &&
+            device->GetTCPProbeInfo() != nullptr)
+            w.TextF("%u", UInt32(device->GetTCPPort()));
+        else
+            w.Raw("N/A");
+        w.Raw("</TD></TR>");
+    }
+    w.Raw("<TR>");
+    for (const char* space : {"25", "60", "90", "20", "35", "70", "20"}) {
+        w.Raw("<TD><IMG SRC=\"/~image/!blank.gif\" hspace=");
+        w.Raw(space);
+        w.Raw(" alt=\"\"></TD>");
+    }
+    w.Raw("</TR></TABLE>");
+}
+
+// --- Request details
+
+void TelnetServerURL(CStream* out, const unsigned char*, void* data, const unsigned char*) {
+    // No telnet server is built: the page that says so.
+    Writer(out, Reply(data)).Text(std::string("/~guest/!no_telnet_server.html"));
+}
+
+void WebServerURL(CStream* out, const unsigned char*, void* data, const unsigned char*) {
+    Str255 url;
+    Reply(data)->GetServerURL(url);
+    Writer(out, Reply(data)).Text(url);
+}
+
+void WebPageURL(CStream* out, const unsigned char*, void* data, const unsigned char*) {
+    Str255 url;
+    Reply(data)->GetAbsoluteURI(url);
+    Writer(out, Reply(data)).Text(url);
+}
+
+void IncludePath(CStream* out, CWebReplyStream* reply, const unsigned char* path);
+
+void IncludeHTML(CStream* out, const unsigned char*, void* data, const unsigned char* argument) {
+    Str255 filled, path;
+    CWebPlugins::PluginArgFormFill(argument, filled, Reply(data));
+    if (filled[0] > 0 && filled[1] == '/') {
+        UString::CopyPString(filled, path);
+    } else {
+        Str255 request;
+        Argument(data, request);
+        SInt32 slash = request[0];
+        while (slash > 0 && request[slash] != '/') slash--;
+        request[0] = UInt8(slash > 0 ? slash - 1 : 0);
+        UString::Printf(path, "%#s/%#s", request, filled);
+    }
+    IncludePath(out, Reply(data), path);
+}
+
+void IncludePath(CStream* out, CWebReplyStream* reply, const unsigned char* path) {
+    Writer w(out, reply);
+    SInt32& depth = WebPluginAccess::Depth();
+    // Only into the reply itself, within the depth, and only what the
+    // connection may read.
+    Boolean ok = out == reply && depth < CWebPlugins::kMaxIncludeDepth &&
+                 reply->GetWebConnection()->MayRead(path);
+    const SInt32 start = reply != nullptr ? reply->GetOutputStream()->Position() : 0;
+    if (ok) {
+        Boolean raw = reply->GetRawMode();
+        Str255 pageType;
+        reply->GetPageType(pageType);
+        depth++;
+        try {
+            ok = CWebDispatcher::GetWebResponse(path, reply, FALSE);
+        } catch (...) {
+            depth--;
+            throw;
+        }
+        depth--;
+        reply->SetPageType(pageType);
+        reply->SetRawMode(raw);
+    }
+    if (!ok) {
+        // What a failed answer left (its own "not found" text) gives way
+        // to the include's.
+        if (out == reply) reply->GetOutputStream()->Truncate(start);
+        w.Raw("[Not found: ");
+        w.Text(path);
+        w.Raw("]");
+    }
+}
+
+void ImageRef(CStream* out, const unsigned char*, void* data, const unsigned char* argument) {
+    std::string arg = S(argument);
+    size_t comma = arg.find(',');
+    std::string prefix = arg.substr(0, comma), extra = comma == std::string::npos ? "" : arg.substr(comma + 1);
+    prefix.erase(std::remove_if(prefix.begin(), prefix.end(), [](char c) { return isspace(UInt8(c)); }),
+                 prefix.end());
+    Str255 path;
+    if (gWebFileDatabase == nullptr || prefix.empty() ||
+        !gWebFileDatabase->LookupImagePath(MakeP(prefix).data(), path))
+        return;
+    Writer w(out, Reply(data));
+    // The attributes come from the template, as the template's own text.
+    w.Raw("<IMG SRC=\"");
+    w.Text(path);
+    w.Raw("\" ");
+    w.Raw(extra);
+    w.Raw(">");
+}
+
+void HTTPPath(CStream* out, const unsigned char*, void* data, const unsigned char*) {
+    Str255 text;
+    Argument(data, text);
+    Writer(out, Reply(data)).Text(text);
+}
+
+void PathPart(CStream* out, void* data, Boolean (*part)(const unsigned char*, unsigned char*)) {
+    Str255 argument, text;
+    Argument(data, argument);
+    if (part(argument, text)) Writer(out, Reply(data)).Text(text);
+}
+
+void HTTPDocument(CStream* out, const unsigned char*, void* data, const unsigned char*) {
+    PathPart(out, data, UWebURL::GetEscapedDocName);
+}
+
+void HTTPClass(CStream* out, const unsigned char*, void* data, const unsigned char*) {
+    PathPart(out, data, UWebURL::GetEscapedClassName);
+}
+
+void HTTPInstance(CStream* out, const unsigned char*, void* data, const unsigned char*) {
+    PathPart(out, data, UWebURL::GetEscapedInstanceName);
+}
+
+void HTTPInstancePath(CStream* out, const unsigned char*, void* data, const unsigned char*) {
+    PathPart(out, data, UWebURL::GetInstancePath);
+}
+
+void HTTPMethod(CStream* out, const unsigned char*, void* data, const unsigned char*) {
+    PathPart(out, data, UWebURL::GetEscapedMethodName);
+}
+
+void HTTPUserID(CStream* out, const unsigned char*, void* data, const unsigned char*) {
+    Str255 user;
+    Connection(data)->GetUserName(user);
+    Writer(out, Reply(data)).Text(user);
+}
+
+void HTTPRemoteAddress(CStream* out, const unsigned char*, void* data, const unsigned char*) {
+    Str255 text;
+    Reply(data)->GetRemoteAddress(text);
+    Writer(out, Reply(data)).Text(text);
+}
+
+void HTTPLocalAddress(CStream* out, const unsigned char*, void* data, const unsigned char*) {
+    Str255 text;
+    Reply(data)->GetLocalAddress(text);
+    Writer(out, Reply(data)).Text(text);
+}
+
+void HTTPParams(CStream* out, const unsigned char*, void* data, const unsigned char*) {
+    Writer(out, Reply(data)).Text(std::string(Reply(data)->GetParams()));
+}
+
+// Chart pages: the request's query with its end time moved. The chart's
+// pages come with chart drawing; until then a chart path has no pages to
+// move between and nothing is written.
+void HTTPParams_Chart(CStream*, const unsigned char*, void*, const unsigned char*) {}
+
+void HTTPIfAdmin(CStream* out, const unsigned char*, void* data, const unsigned char* argument) {
+    std::string arg = S(argument);
+    size_t colon = arg.find(':');
+    if (colon == std::string::npos) return;
+    Str255 user;
+    Connection(data)->GetUserName(user);
+    Boolean admin = Connection(data)->GetAuthLevel() >= CWebConnection::kAuthGuestReadOnly &&
+                    CStreamAccessList::IsWebAdmin(user);
+    // The two parts are the template's own text.
+    Writer(out, Reply(data)).Raw(admin ? arg.substr(0, colon) : arg.substr(colon + 1));
+}
+
+void MapName(CStream* out, const unsigned char*, void* data, const unsigned char*) {
+    Str255 name;
+    Reply(data)->GetDocumentName(name);
+    Writer(out, Reply(data)).Text(name);
+}
+
+void ChartName(CStream* out, const unsigned char*, void* data, const unsigned char*) {
+    Str255 argument;
+    Argument(data, argument);
+    CStripChartWindow* chart = CWebDispatcher::FindChartInstance(argument);
+    if (chart != nullptr) Writer(out, Reply(data)).Text(chart->GetTitle());
+}
+
+void VersionText(CStream* out, const unsigned char*, void* data, const unsigned char*) {
+    Writer(out, Reply(data)).Text(XPlatform::gAppSoftwareVersion);
+}
+
+void DateText(CStream* out, const unsigned char*, void* data, const unsigned char*) {
+    Str255 text;
+    XDateTime(XDateTime::kNow).GetString_IUAbrevDate(text);
+    Writer(out, Reply(data)).Text(text);
+}
+
+void TimeText(CStream* out, const unsigned char*, void* data, const unsigned char*) {
+    Str255 text;
+    XDateTime(XDateTime::kNow).GetString_IUAbrevTime(text);
+    Writer(out, Reply(data)).Text(text);
+}
+
+void PageTitleText(CStream* out, const unsigned char*, void* data, const unsigned char*) {
+    Str255 title, filled;
+    Reply(data)->GetTitle(title);
+    if (title[0] == 0) {
+        Argument(data, filled);
+    } else {
+        CWebPlugins::PluginArgFormFill(title, filled, Reply(data));
+    }
+    Writer(out, Reply(data)).Text(filled);
+}
+
+void RefreshMetaTag(CStream* out, const unsigned char*, void* data, const unsigned char*) {
+    SInt32 seconds = CWebPlugins::GetMetaTagRefreshInterval(Reply(data));
+    if (seconds > 0) Writer(out, Reply(data)).Raw("<META HTTP-EQUIV=\"Refresh\" CONTENT=" + std::to_string(seconds) + ">");
+}
+
+void RefreshMetaOptions(CStream* out, const unsigned char*, void* data, const unsigned char*) {
+    Writer w(out, Reply(data));
+    SInt32 seconds = CWebPlugins::GetMetaTagRefreshInterval(Reply(data));
+    for (const auto& row : CWebPlugins::cRefreshMetaIntervals) {
+        w.Raw(row.seconds == seconds ? "<OPTION SELECTED>" : "<OPTION>");
+        w.Text(std::string(row.name));
+    }
+}
+
+// --- Map and chart lists
+
+struct ListVisit {
+    CWebReplyStream* reply;
+    Writer* w;
+    Boolean charts;   // each map's charts below it
+    Boolean maps;     // the map items themselves
+};
+
+struct ChartVisit {
+    Writer* w;
+    Str255 map;
+};
+
+void ChartItem(CObject* obj, void* data) {
+    auto* visit = static_cast<ChartVisit*>(data);
+    auto* chart = static_cast<CStripChartWindow*>(obj);
+    if (CWebPlugins::IsTitleHidden(chart->GetTitle())) return;
+    Str255 href;
+    CWebDispatcher::ConstructChartURL(visit->map, chart, href);
+    visit->w->Raw("<LI>");
+    visit->w->Link(MakeP(chart->GetTitle()).data(), href, -1);
+    visit->w->Raw("\r");
+}
+
+void MapItem(RTQDoc doc, void* data) {
+    auto* visit = static_cast<ListVisit*>(data);
+    Str255 name;
+    doc.GetName(name);
+    if (CWebPlugins::IsTitleHidden(name) || !CWebPlugins::ClientHasReadAccess(visit->reply, doc)) return;
+    if (visit->maps) {
+        Str255 href;
+        CWebDispatcher::ConstructDocumentURL(name, href);
+        visit->w->Raw("<LI>");
+        visit->w->Link(name, href, -1);
+        if (!visit->charts) visit->w->Raw("\r");
+    }
+    if (visit->charts) {
+        ChartVisit charts{visit->w, {0}};
+        UString::CopyPString(name, charts.map);
+        if (visit->maps) visit->w->Raw("<UL>");
+        doc.DoForChartWindows1(ChartItem, &charts);
+        if (visit->maps) visit->w->Raw("</UL>\r");
+    }
+}
+
+void MapListHTML(CStream* out, const unsigned char*, void* data, const unsigned char*) {
+    Writer w(out, Reply(data));
+    ListVisit visit{Reply(data), &w, FALSE, TRUE};
+    if (gDaemon != nullptr) RTQDoc::DoForDocuments1(MapItem, &visit);
+}
+
+void MapListWithChartsHTML(CStream* out, const unsigned char*, void* data, const unsigned char*) {
+    Writer w(out, Reply(data));
+    ListVisit visit{Reply(data), &w, TRUE, TRUE};
+    if (gDaemon != nullptr) RTQDoc::DoForDocuments1(MapItem, &visit);
+}
+
+void ChartListHTML(CStream* out, const unsigned char*, void* data, const unsigned char*) {
+    Writer w(out, Reply(data));
+    ListVisit visit{Reply(data), &w, TRUE, FALSE};
+    if (gDaemon == nullptr) return;
+    if (Reply(data)->IsAdminType()) {
+        RTQDoc::DoForDocuments1(MapItem, &visit);
+        return;
+    }
+    Str255 argument;
+    Argument(data, argument);
+    RTQDoc doc = CWebDispatcher::FindDocument(argument);
+    if (doc.Exists()) MapItem(doc, &visit);
+}
+
+void ImageSuffixText(CStream* out, const unsigned char*, void* data, const unsigned char*) {
+    Writer(out, Reply(data)).Raw(Reply(data)->GetClientSupportsPngImageFormat() ? "png" : "jpeg");
+}
+
+void AboutHTML(CStream* out, const unsigned char*, void* data, const unsigned char*) {
+    if (out == Reply(data)) UAboutBoxInfo::DoHTMLMethod_About(Reply(data));
+}
+
+void StatsHTML(CStream* out, const unsigned char*, void* data, const unsigned char*) {
+    if (out == Reply(data)) UAboutBoxInfo::DoHTMLMethod_Stats(Reply(data));
+}
+
+void DeviceName(CStream* out, const unsigned char*, void* data, const unsigned char*) {
+    Str255 argument, name;
+    Argument(data, argument);
+    CRouter* device = CWebDispatcher::FindDeviceInstance(argument);
+    if (device == nullptr) return;
+    device->GetNickName(name);
+    Writer(out, Reply(data)).Text(name);
+}
+
+void DeviceAddress(CStream* out, const unsigned char*, void* data, const unsigned char*) {
+    Str255 argument, address;
+    Argument(data, argument);
+    CRouter* device = CWebDispatcher::FindDeviceInstance(argument);
+    if (device == nullptr) return;
+    device->GetAddressStr(address);
+    Writer(out, Reply(data)).Text(address);
+}
+
+void TopowatcherLogo(CStream* out, const unsigned char*, void* data, const unsigned char*) {
+    IncludePath(out, Reply(data), "/~guest/!topowatcher_logo.html"_p);
+}
+
+void DeviceNameFieldWidth(CStream*, const unsigned char*, void*, const unsigned char* argument) {
+    SInt32 width = 0;
+    std::string arg = S(argument);
+    width = SInt32(strtol(arg.c_str(), nullptr, 10));
+    if (width < 0)
+        WebPluginAccess::Width() = -1;
+    else if (width <= 1)
+        WebPluginAccess::Width() = CWebPlugins::kDefaultNameFieldWidth;
+    else
+        WebPluginAccess::Width() = SInt16(std::min<SInt32>(width, 255));
+}
+
+void AnchorCSS(CStream*, const unsigned char*, void* data, const unsigned char* argument) {
+    std::string arg = S(argument);
+    size_t first = arg.find_first_not_of(" \t\r\n");
+    size_t last = arg.find_last_not_of(" \t\r\n");
+    arg = first == std::string::npos ? "" : arg.substr(first, last - first + 1);
+    Reply(data)->SetAnchorParam(MakeP(arg).data());
+}
+
+void AnchorAttr(CStream* out, const unsigned char*, void* data, const unsigned char*) {
+    Str255 anchor;
+    Reply(data)->GetAnchorParam(anchor);
+    Writer w(out, Reply(data));
+    // The anchor parameter is the template's own text (set by ${anchor}).
+    w.Raw(" " + S(anchor) + " ");
+}
+
+// Raw mode off for each plug-in, on again after it.
+void SwitchRawMode(CStream*, void* data, Boolean after) { Reply(data)->SetRawMode(after); }
+
+}  // namespace
+
+const FormFillEntry CWebPlugins::cWebFillTable[] = {
+    {"fullstatus"_p, FullStatusHTML},
+    {"errorstatus"_p, ErrorStatusHTML2},
+    {"errorstatus_orig"_p, ErrorStatusHTML},
+    {"currentoutages"_p, CurrentOutagesHTML},
+    {"previousoutages"_p, PreviousOutagesHTML},
+    {"devicelist"_p, DeviceListHTML},
+    {"currentlinkoutages"_p, CurrentLinkOutagesHTML},
+    {"telnetserverurl"_p, TelnetServerURL},
+    {"webserverurl"_p, WebServerURL},
+    {"webpageurl"_p, WebPageURL},
+    {"include"_p, IncludeHTML},
+    {"imageref"_p, ImageRef},
+    {"httppath"_p, HTTPPath},
+    {"httpdocument"_p, HTTPDocument},
+    {"httpclass"_p, HTTPClass},
+    {"httpinstance"_p, HTTPInstance},
+    {"httpinstancepath"_p, HTTPInstancePath},
+    {"httpmethod"_p, HTTPMethod},
+    {"httpuserid"_p, HTTPUserID},
+    {"httpremoteaddress"_p, HTTPRemoteAddress},
+    {"httplocaladdress"_p, HTTPLocalAddress},
+    {"httpparams"_p, HTTPParams},
+    {"httpparams_prevchart"_p, HTTPParams_Chart},
+    {"httpparams_nextchart"_p, HTTPParams_Chart},
+    {"httpparams_startchart"_p, HTTPParams_Chart},
+    {"httpparams_endchart"_p, HTTPParams_Chart},
+    {"ifadmin"_p, HTTPIfAdmin},
+    {"mapname"_p, MapName},
+    {"chartname"_p, ChartName},
+    {"version"_p, VersionText},
+    {"date"_p, DateText},
+    {"time"_p, TimeText},
+    {"pagetitle"_p, PageTitleText},
+    {"htmlrefreshmetatag"_p, RefreshMetaTag},
+    {"htmlrefreshmetaoptions"_p, RefreshMetaOptions},
+    {"maplist"_p, MapListHTML},
+    {"chartlist"_p, ChartListHTML},
+    {"maplistwithcharts"_p, MapListWithChartsHTML},
+    {"imagesuffix"_p, ImageSuffixText},
+    {"abouthtml"_p, AboutHTML},
+    {"statshtml"_p, StatsHTML},
+    {"devicename"_p, DeviceName},
+    {"deviceaddress"_p, DeviceAddress},
+    {"topowatcherlogo"_p, TopowatcherLogo},
+    {"setnamefieldwidth"_p, DeviceNameFieldWidth},
+    {"anchor"_p, AnchorCSS},
+    {"ATTR"_p, AnchorAttr},
+};
+const SInt32 CWebPlugins::cWebFillCount = SInt32(sizeof cWebFillTable / sizeof cWebFillTable[0]);
+static_assert(sizeof CWebPlugins::cWebFillTable / sizeof CWebPlugins::cWebFillTable[0] == 47);
+
+// ---------------------------------------------------------------------------
+// Filling
+
+void CWebPlugins::PluginFormFill(const char* text, SInt32 length, CWebReplyStream* stream, Boolean html) {
+    cDeviceNameFieldWidth = kDefaultNameFieldWidth;
+    FormFillPtr(text, length, stream, cWebFillTable, cWebFillCount, stream, html ? SwitchRawMode : nullptr);
+}
+
+void CWebPlugins::PluginArgFormFill(const unsigned char* text, unsigned char* out, CWebReplyStream* stream) {
+    FormFillStr(text, out, cWebFillTable, cWebFillCount, stream, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Small rules
+
+void CWebPlugins::SetFilterInternet(const unsigned char* mapName) {
+    cFilterOn = mapName != nullptr;
+    if (mapName != nullptr)
+        UString::CopyPString(mapName, cFilterInternet);
+    else
+        cFilterInternet[0] = 0;
+}
+
+Boolean CWebPlugins::ClientHasReadAccess(CWebReplyStream* stream, const RTQDoc& doc) {
+    if (stream->IsAdminType()) return TRUE;
+    CStreamAccessList* list = doc.GetWebAccessList();
+    Str255 user;
+    stream->GetWebConnection()->GetUserName(user);
+    Boolean readWrite = FALSE;
+    return list != nullptr && user[0] > 0 && list->IsPermitted(user, &readWrite);
+}
+
+Boolean CWebPlugins::IsTitleHidden(const std::string& name) {
+    size_t first = name.find_first_not_of(" \t");
+    if (first == std::string::npos) return TRUE;
+    size_t last = name.find_last_not_of(" \t");
+    return name[first] == '(' && name[last] == ')';
+}
+
+Boolean CWebPlugins::IsTitleHidden(const unsigned char* name) { return IsTitleHidden(S(name)); }
+
+SInt32 CWebPlugins::LookupRefreshInterval(const unsigned char* name) {
+    for (const auto& row : cRefreshMetaIntervals)
+        if (strlen(row.name) == name[0] && strncasecmp(row.name, reinterpret_cast<const char*>(name + 1), name[0]) == 0)
+            return row.seconds;
+    return 0;
+}
+
+SInt32 CWebPlugins::GetMetaTagRefreshInterval(CWebReplyStream* stream) {
+    Str255 value;
+    if (!stream->GetParamValueString("REFRESH"_p, value, TRUE)) return 0;
+    return LookupRefreshInterval(value);
+}
+
+std::string CWebPlugins::ReplaceEndTime(const std::string& query, UInt32 oldEnd, UInt32 newEnd) {
+    const std::string oldPair = "endtime=" + std::to_string(oldEnd), newPair = "endtime=" + std::to_string(newEnd);
+    for (size_t i = 0; i + oldPair.size() <= query.size(); i++)
+        if (strncasecmp(query.data() + i, oldPair.data(), oldPair.size()) == 0)
+            return query.substr(0, i) + newPair + query.substr(i + oldPair.size());
+    return query.empty() ? newPair : query + "&" + newPair;
+}
+
+// ---------------------------------------------------------------------------
+// Table lines
+
+void CWebPlugins::StatHeader(CStream* out, CWebReplyStream* stream) {
+    Writer w(out, stream);
+    Counts c = CountMaps(VisitMaps());
+    Str255 date, time;
+    XDateTime now(XDateTime::kNow);
+    now.GetString_MonthDD(date);
+    now.GetString_HHMMSS(time);
+    w.TextF("%#s %#-8.8s %3ld nodes, %3ld down, %3ld links, %3ld down, %4lu pk/s, %4lu K by/s\r", date, time,
+            c.devices, c.devicesDown, c.links, c.linksDown, c.packets, c.bytes / 1000);
+    w.Text(std::string("\r"));
+}
+
+void CWebPlugins::NodeStatusLine(CRouter* device, CStream* out, CWebReplyStream* stream) {
+    Writer w(out, stream);
+    DeviceLink(w, device, cDeviceNameFieldWidth);
+    w.Raw(" ");
+    Boolean red = IsDown(device) && !device->IsAcknowledged();
+    if (red) w.Raw(kRed);
+    w.TextF("%#-5.5s", MakeP(DeviceStateName(device)).data());
+    if (red) w.Raw("</FONT>");
+    UInt32 up = device->GetSysUpTime() / 100;
+    if (up == 0)
+        w.Raw("            ");
+    else
+        w.TextF("%3ld+%2.2d:%2.2d:%2.2d", SInt32(up / 86400), SInt32(up / 3600 % 24), SInt32(up / 60 % 60),
+                SInt32(up % 60));
+    Str255 avail, loss, probe, address;
+    device->GetAvailability().ToFixedString(avail);
+    device->GetPercentLoss().ToFixedString(loss);
+    device->GetShortProtocolString(probe);
+    device->GetAddressStr(address);
+    w.TextF("  %#s %#s  %#-4.4s   %#s\r", avail, loss, probe, address);
+}
+
+void CWebPlugins::LinkStatusLine(CLink* link, CStream* out, CWebReplyStream* stream) {
+    Writer w(out, stream);
+    LinkLink(w, link, cDeviceNameFieldWidth);
+    Str255 id, state;
+    link->GetIDString(id);
+    w.TextF("%#4s ", id);
+    CLink::GetStatusName(link->GetStatus(), state);
+    Boolean red = link->GetStatus() == kLinkDown;
+    if (red) w.Raw(kRed);
+    w.TextF("%#-4.4s", state);
+    if (red) w.Raw("</FONT>");
+    LinkMarks m = MarkLink(link);
+    w.TextF(" %4ld %6ld ", SInt32(link->GetOutTotalPacketsNoErr()), SInt32(link->GetOutTotalBytes()));
+    w.Flagged(m.txErrFlag, Count4(m.txErrs));
+    w.Flagged(m.txDiscFlag, Count4(m.txDisc));
+    w.TextF("%4ld %6ld ", SInt32(link->GetInTotalPacketsNoErr()), SInt32(link->GetInTotalBytes()));
+    w.Flagged(m.rxErrFlag, Count4(m.rxErrs));
+    w.Flagged(m.rxDiscFlag, Count4(m.rxDisc));
+    Str255 util;
+    m.utilization.ToFixedString(util);
+    w.Flagged(m.util, S(util) + "%");
+    Str255 segment;
+    segment[0] = 0;
+    if (CNetwork* network = link->GetNetwork()) {
+        network->GetNickName(segment);
+        for (SInt32 i = 1; i <= segment[0]; i++)
+            if (segment[i] == '\r' || segment[i] == '\n') segment[0] = UInt8(i - 1);
+    }
+    w.Text(segment);
+    w.Text(std::string("\r"));
+}

@@ -1,0 +1,288 @@
+// The template values, filled by the web server into pages of the test's
+// own: a map of devices and links on the fixed clock of the map fixture,
+// fetched over loopback by a small client in the test.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "CInternet.h"
+#include "CLink.h"
+#include "CNetwork.h"
+#include "CNetworkList.h"
+#include "CWebPlugins.h"
+#include "support/MapFixture.h"
+#include "support/WebWorld.h"
+#include "TestSupport.h"
+
+namespace {
+
+using tqtest::MakeP;
+using webtest::WebWorld;
+
+std::string Base64(const std::string& in) {
+    static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < in.size(); i += 3) {
+        UInt32 v = UInt8(in[i]) << 16;
+        if (i + 1 < in.size()) v |= UInt8(in[i + 1]) << 8;
+        if (i + 2 < in.size()) v |= UInt8(in[i + 2]);
+        for (size_t k = 0; k < 4; k++) out += i + k <= in.size() ? digits[(v >> (18 - 6 * k)) & 63] : '=';
+    }
+    return out;
+}
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// A map of the web test world with a map model of its own.
+class ModelDoc : public webtest::WebDoc {
+public:
+    void IModelDoc(const char* name) {
+        IWebDoc(name);
+        itsInternet = New<CInternet>(&CInternet::IInternet, RTQDoc(this));
+    }
+    void Dispose() override {
+        CObject::ForgetCObject(&itsInternet);
+        WebDoc::Dispose();
+    }
+    CInternet* GetInternet() override { return itsInternet; }
+    CInternet* itsInternet = nullptr;
+
+protected:
+    ~ModelDoc() override = default;
+};
+
+class WebPluginsTest : public tqtest::MapFixture {
+protected:
+    void SetUp() override {
+        MapFixture::SetUp();
+        itsWorld.emplace();
+        W().Users()->AddUser("ann"_p, "pw"_p);
+        W().Users()->AddUserToGroup("ann"_p, "Administrators"_p);
+        W().Users()->AddUser("bob"_p, "pw"_p);
+        // Credentials hold 31 bytes: the hostile user name is a shorter one.
+        W().Users()->AddUser("<svg onload=window.pwned=1>"_p, "pw"_p);
+    }
+    void TearDown() override {
+        itsWorld.reset();
+        itsMap = nullptr;  // the documents owned the maps
+        MapFixture::TearDown();
+    }
+    WebWorld& W() { return *itsWorld; }
+    static void Permit(ModelDoc* doc, const char* user) {
+        doc->GetWebAccessList()->AddPermission(kAllow, "*.*.*.*"_p, TRUE, kUser, MakeP(user).data(), FALSE);
+    }
+    ModelDoc* AddMap(const char* name) {
+        ModelDoc* doc = New<ModelDoc>(&ModelDoc::IModelDoc, name);
+        W().itsApp.itsDocs.push_back(doc);
+        itsMap = doc->itsInternet;
+        return doc;
+    }
+    // A page of the map's web folder "T" (made in Web Pages).
+    void Page(const std::string& name, const std::string& text) {
+        std::string folder = W().WebPages() + "/T";
+        mkdir(W().WebPages().c_str(), 0700);
+        mkdir(folder.c_str(), 0700);
+        tqtest::WriteFileBytes(folder + "/" + name, text);
+    }
+    void Start() { W().Start({{kAllow, "127.0.0.1"}, {kDeny, "*.*.*.*"}}); }
+
+    // One request over loopback; the whole reply.
+    std::string Get(const std::string& path, const std::string& headers = "") {
+        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(W().itsPort);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        std::string request = "GET " + path + " HTTP/1.0\r\n" + headers + "\r\n";
+        EXPECT_EQ(write(fd, request.data(), request.size()), ssize_t(request.size()));
+        fcntl(fd, F_SETFL, O_NONBLOCK);
+        std::string reply;
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < end) {
+            W().itsServer->Poll();
+            char buf[4096];
+            ssize_t n = read(fd, buf, sizeof buf);
+            if (n == 0) break;
+            if (n > 0) reply.append(buf, size_t(n));
+            if (n < 0) usleep(500);
+        }
+        close(fd);
+        return reply;
+    }
+    static std::string Body(const std::string& reply) {
+        size_t at = reply.find("\r\n\r\n");
+        return at == std::string::npos ? "" : reply.substr(at + 4);
+    }
+    static std::string Basic(const char* credentials) {
+        return std::string("Authorization: Basic ") + Base64(credentials) + "\r\n";
+    }
+
+    std::optional<WebWorld> itsWorld;
+};
+
+LinkTrafficStats Sample(UInt32 upTime, UInt32 inOctets) {
+    LinkTrafficStats s{};
+    s.sysUpTime = upTime;
+    s.inOctetsLo = inOctets;
+    return s;
+}
+
+TEST_F(WebPluginsTest, StatusTablesOfAMap) {
+    ModelDoc* doc = AddMap("Lab");
+    doc->SetWebFolderName("T"_p);
+    Permit(doc, "bob");
+    Permit(doc, "<svg onload=window.pwned=1>");
+    CRouter* up = Add("10.0.0.1", kPing, "core");
+    CRouter* down = Add("10.0.0.2", kPing, "edge-router-with-a-long-name");
+    CRouter* acked = Add("10.0.0.3", kPing, "acked");
+    up->SetUserDefinedName("core"_p);
+    down->SetUserDefinedName("edge-router-with-a-long-name"_p);
+    acked->SetUserDefinedName("acked"_p);
+    up->SetStatusUP();
+    up->ValidateSysUpTime(100 * (2 * 86400 + 3 * 3600 + 4 * 60 + 5));
+    down->SetStatusDOWN();
+    acked->SetStatusDOWN();
+    acked->Acknowledge("seen"_p);
+    CNetworkList* nets = itsMap->GetNetworkList();
+    CNetwork* net = New<CNetwork>([nets](CNetwork* n) { n->INetwork(nets); });
+    CLink* link = New<CLink>([up, net](CLink* l) { l->ILink(up, net, 7); });
+    link->SetPreferredSpeed(10000000);
+    // 562,500 octets in one second of a 10 Mbit/s half-duplex link: 45 %.
+    link->SetCurrStats(Sample(200, 562500));
+    link->SetPrevStats(Sample(100, 0));
+    ASSERT_EQ(link->GetUtilization().GetWhole(), 45);
+
+    Page("status.html", "#title \"S\"\n<PRE>${fullstatus}</PRE>\n${setnamefieldwidth:0}[${devicelist}]\n");
+    Page("widths.html", "#template \"none\"\n${setnamefieldwidth:-5}${fullstatus}");
+    Page("outages.html", "#template \"none\"\n${currentoutages}|${currentlinkoutages}");
+    Start();
+
+    std::string page = Body(Get("/Lab/document/Lab/status.html", Basic("bob:pw")));
+    // The header line on the fixed clock, then the table heads.
+    Str255 date, time;
+    XDateTime now(XDateTime::kNow);
+    now.GetString_MonthDD(date);
+    now.GetString_HHMMSS(time);
+    EXPECT_TRUE(Has(page, tqtest::P(date) + " " + tqtest::P(time) +
+                              "   3 nodes,   2 down,   1 links,   0 down,    0 pk/s,  562 K by/s<BR><BR>"))
+        << page;
+    EXPECT_TRUE(Has(page, "Device               Stat    SysUpTime  Avail  Loss  Probe  Address<BR>")) << page;
+    EXPECT_TRUE(Has(page, "Link                 Prt Stat TPkt TBytes TErr TDis  RPkt RBytes RErr RDis  Util  Segment<BR>"))
+        << page;
+    // Names linked and padded or cut to 20; the up time's fields; red DOWN,
+    // plain ACK.
+    EXPECT_TRUE(Has(page, ">core</A>                 UP     2+03:04:05    0.0   0.0  Ping   10.0.0.1<BR>")) << page;
+    EXPECT_TRUE(Has(page, ">edge-router-with-a-l</A> <FONT COLOR=\"#FF0000\">DOWN </FONT>            ")) << page;
+    EXPECT_TRUE(Has(page, ">acked</A>                ACK              ")) << page;
+    // The link at 45 % is flagged in red with an asterisk.
+    EXPECT_TRUE(Has(page, "<FONT COLOR=\"#FF0000\"> 45.0%*</FONT>")) << page;
+    // The device list: heads, worst first, a status picture per device.
+    EXPECT_TRUE(Has(page, "<TABLE BORDER=0 cellspacing=0 bgcolor=\"#FFFF80\"><TR bgcolor=\"#FF9090\">"
+                          "<TH align=left>Status</TH><TH align=left>Name</TH>"))
+        << page;
+    EXPECT_LT(page.find("!status_down.gif"), page.find("!status_down_ack.gif")) << page;
+    EXPECT_TRUE(Has(page, "hspace=70")) << page;
+
+    // A negative width neither pads nor cuts; the next page starts at 20.
+    std::string wide = Body(Get("/Lab/document/Lab/widths.html", Basic("bob:pw")));
+    EXPECT_TRUE(Has(wide, ">edge-router-with-a-long-name</A> <FONT")) << wide;
+    EXPECT_TRUE(Has(wide, ">core</A> UP")) << wide;
+    page = Body(Get("/Lab/document/Lab/status.html", Basic("bob:pw")));
+    EXPECT_TRUE(Has(page, ">core</A>                 UP")) << page;
+
+    // Current outages: the two down devices, the acknowledged one marked
+    // (no "#" in its colour); no link is down.
+    std::string outages = Body(Get("/Lab/document/Lab/outages.html", Basic("bob:pw")));
+    EXPECT_TRUE(Has(outages, "<TH align=left>Device</TH><TH align=left>Duration</TH></TR>")) << outages;
+    EXPECT_TRUE(Has(outages, ">acked</A>                <FONT COLOR=\"0000FF\">(ACK'd)</FONT></TD>")) << outages;
+    EXPECT_TRUE(Has(outages, "|<TABLE BORDER=0><TR bgcolor=\"#90FF90\"><TH width=\"500\" height=\"20\">None</TH>"
+                             "</TR></TABLE>"))
+        << outages;
+    // Nothing down: the green table.
+    down->SetStatusUP();
+    acked->SetStatusUP();
+    outages = Body(Get("/Lab/document/Lab/outages.html", Basic("bob:pw")));
+    EXPECT_EQ(outages.substr(0, outages.find('|')),
+              "<TABLE BORDER=0><TR bgcolor=\"#90FF90\"><TH width=\"500\" height=\"20\">None</TH></TR></TABLE>");
+}
+
+TEST_F(WebPluginsTest, ListsRequestValuesAndEscaping) {
+    ModelDoc* lab = AddMap("Lab");
+    lab->SetWebFolderName("T"_p);
+    Permit(lab, "bob");
+    ModelDoc* hidden = AddMap("(test)");
+    Permit(hidden, "bob");
+    Permit(hidden, "<svg onload=window.pwned=1>");
+    ModelDoc* other = AddMap("Other");
+    Permit(other, "carl");
+    ModelDoc* evil = AddMap("<img src=x onerror=window.pwned=1>");
+    evil->SetWebFolderName("T"_p);
+    Permit(evil, "bob");
+    Permit(evil, "<svg onload=window.pwned=1>");
+    Page("values.html",
+         "#template \"none\"\n[${maplist}][${ifadmin:Edit:View}][${ifadmin:none}][${htmlrefreshmetatag}]"
+         "[${httpparams}][${httpuserid}][${mapname}][${nosuch}][${include:missing.html}][${imagesuffix}]"
+         "[${htmlrefreshmetaoptions}]");
+    Start();
+
+    // bob reads Lab only: the hidden map and Other are not listed, and a
+    // user page is no admin page.
+    std::string bob = Body(Get("/Lab/document/Lab/values.html?REFRESH=1%20Minute", Basic("bob:pw")));
+    EXPECT_TRUE(Has(bob, "[<LI><A HREF=\"/Lab/document/_/!index.html\">Lab</A>\r<LI>")) << bob;
+    EXPECT_FALSE(Has(bob, "(test)")) << bob;
+    EXPECT_FALSE(Has(bob, "Other")) << bob;
+    EXPECT_TRUE(Has(bob, "[View][]")) << bob;
+    EXPECT_TRUE(Has(bob, "[<META HTTP-EQUIV=\"Refresh\" CONTENT=60>]")) << bob;
+    EXPECT_TRUE(Has(bob, "[REFRESH=1%20Minute][bob][Lab][(NOT_FOUND: nosuch)][[Not found: /Lab/document/Lab/missing.html]]"))
+        << bob;
+    EXPECT_TRUE(Has(bob, "[jpeg]")) << bob;
+    EXPECT_TRUE(Has(bob, "[<OPTION>Never<OPTION>5 Seconds<OPTION>10 Seconds<OPTION>30 Seconds<OPTION SELECTED>1 Minute"
+                         "<OPTION>2 Minutes<OPTION>5 Minutes<OPTION>10 Minutes<OPTION>30 Minutes<OPTION>1 Hour]"))
+        << bob;
+    // An administrator sees Edit; a value outside the table gives no
+    // refresh and selects Never; the cookie asks for PNG.
+    std::string ann =
+        Body(Get("/Lab/document/Lab/values.html?REFRESH=7%20Minutes", Basic("ann:pw") + "Cookie: AcceptPNG=TRUE\r\n"));
+    EXPECT_TRUE(Has(ann, "[Edit][][]")) << ann;
+    EXPECT_TRUE(Has(ann, "[<OPTION SELECTED>Never<OPTION>5 Seconds")) << ann;
+    EXPECT_TRUE(Has(ann, "[png]")) << ann;
+
+    // Hostile query, user and map names come back escaped.
+    std::string query = "?x=%3Cscript%3E<script>\"q\"";
+    std::string hostile = Body(Get("/%3Cimg%20src=x%20onerror=window.pwned=1%3E/document/x/values.html" + query,
+                                   Basic("<svg onload=window.pwned=1>:pw")));
+    EXPECT_FALSE(Has(hostile, "<img")) << hostile;
+    EXPECT_FALSE(Has(hostile, "<svg")) << hostile;
+    EXPECT_TRUE(Has(hostile, "][&#60;svg onload=window.pwned=1&#62;][")) << hostile;
+    EXPECT_FALSE(Has(hostile, "<script")) << hostile;
+    EXPECT_FALSE(Has(hostile, "\"q\"")) << hostile;
+    EXPECT_TRUE(Has(hostile, "[&#60;img src=x onerror=window.pwned=1&#62;]")) << hostile;
+    EXPECT_TRUE(Has(hostile, "&#60;script&#62;&#34;q&#34;")) << hostile;
+}
+
+TEST(CWebPlugins, RulesOfTitlesRefreshAndChartPaging) {
+    struct Hidden {
+        const char* name;
+        bool hidden;
+    } titles[] = {{"", true}, {"  ", true}, {"(test)", true}, {" (x) ", true}, {"(open", false}, {"a (b)", false}};
+    for (const Hidden& t : titles) EXPECT_EQ(CWebPlugins::IsTitleHidden(std::string(t.name)), t.hidden) << t.name;
+    EXPECT_EQ(CWebPlugins::LookupRefreshInterval("1 hour"_p), 3600);
+    EXPECT_EQ(CWebPlugins::LookupRefreshInterval("1 Minute"_p), 60);
+    EXPECT_EQ(CWebPlugins::LookupRefreshInterval("7 Minutes"_p), 0);
+    EXPECT_EQ(CWebPlugins::ReplaceEndTime("width=400&endtime=100", 100, 50), "width=400&endtime=50");
+    EXPECT_EQ(CWebPlugins::ReplaceEndTime("EndTime=100&x=1", 100, 150), "endtime=150&x=1");
+    EXPECT_EQ(CWebPlugins::ReplaceEndTime("", 0, 7), "endtime=7");
+    EXPECT_EQ(CWebPlugins::ReplaceEndTime("width=4", 9, 7), "width=4&endtime=7");
+}
+
+}  // namespace
