@@ -87,14 +87,21 @@ std::string Count4(UInt32 value) {
 // Writes into a plug-in's output: tags as they are, texts escaped, whatever
 // the reply's raw mode. When the output is the reply, both go straight to
 // the connection's stream (the reply's own Put would escape a second time
-// with raw mode off).
+// with raw mode off). Into a string being filled (a title, an include's
+// path) texts go plain: whoever writes that string into a page escapes
+// it, once.
 class Writer {
 public:
     Writer(CStream* out, CWebReplyStream* reply)
-        : itsTarget(out == reply && reply != nullptr ? reply->GetOutputStream() : out) {}
+        : itsTarget(out == reply && reply != nullptr ? reply->GetOutputStream() : out),
+          itsEscape(out == reply && reply != nullptr) {}
     void Raw(const char* text) { itsTarget->Put(text, SInt32(strlen(text))); }
     void Raw(const std::string& text) { itsTarget->Put(text.data(), SInt32(text.size())); }
     void Text(const void* bytes, SInt32 n) {
+        if (!itsEscape) {
+            itsTarget->Put(bytes, n);
+            return;
+        }
         RHTMLWriter writer(itsTarget);
         writer.Write(bytes, n);
     }
@@ -128,6 +135,7 @@ public:
 
 private:
     CStream* itsTarget;
+    Boolean itsEscape;
 };
 
 CWebReplyStream* Reply(void* data) { return static_cast<CWebReplyStream*>(data); }
@@ -695,7 +703,8 @@ void VersionText(CStream* out, const unsigned char*, void* data, const unsigned 
 
 void DateText(CStream* out, const unsigned char*, void* data, const unsigned char*) {
     Str255 text;
-    XDateTime(XDateTime::kNow).GetString_IUAbrevDate(text);
+    // The short numeric form, month first whatever the locale.
+    XDateTime(XDateTime::kNow).GetString_MMDDYY(text);
     Writer(out, Reply(data)).Text(text);
 }
 

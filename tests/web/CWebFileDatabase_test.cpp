@@ -47,7 +47,7 @@ TEST(CWebFileDatabase, TheFirstStartMakesWebPagesAndLoadsItAtOnce) {
     EXPECT_TRUE(db->LookupMimeType("ico"_p, type, &binary));
     EXPECT_TRUE(binary);
     EXPECT_TRUE(db->HasRootFile("favicon.ico"_p));
-    EXPECT_FALSE(db->HasGuestIndexFile());
+    EXPECT_TRUE(db->HasGuestIndexFile());
     // Directive lines are gone from what was loaded.
     EXPECT_EQ(Data(db, "guest", "!forbidden.html").find("#title"), std::string::npos);
     Str255 path;
@@ -233,7 +233,7 @@ TEST(UWebURL, EscapesAndPaths) {
         std::string in, out;
         bool rewritten;
     } rewrites[] = {
-        {"/", "/~admin/!index.html", true},
+        {"/", "/~guest/!index.html", true},  // the built-in guest folder has an index
         {"/~ADMIN", "/~admin/!index.html", true},
         {"/Main%20Map", "/Main%20Map/document/~/!index.html", true},
         {"/~guest", "/~guest/document/~/!index.html", true},

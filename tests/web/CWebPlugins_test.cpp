@@ -3,15 +3,6 @@
 // fetched over loopback by a small client in the test.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <optional>
 #include <string>
 
 #include "CInternet.h"
@@ -19,116 +10,14 @@
 #include "CNetwork.h"
 #include "CNetworkList.h"
 #include "CWebPlugins.h"
-#include "support/MapFixture.h"
-#include "support/WebWorld.h"
+#include "support/WebMapWorld.h"
 #include "TestSupport.h"
 
 namespace {
 
-using tqtest::MakeP;
-using webtest::WebWorld;
-
-std::string Base64(const std::string& in) {
-    static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (size_t i = 0; i < in.size(); i += 3) {
-        UInt32 v = UInt8(in[i]) << 16;
-        if (i + 1 < in.size()) v |= UInt8(in[i + 1]) << 8;
-        if (i + 2 < in.size()) v |= UInt8(in[i + 2]);
-        for (size_t k = 0; k < 4; k++) out += i + k <= in.size() ? digits[(v >> (18 - 6 * k)) & 63] : '=';
-    }
-    return out;
-}
-
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-// A map of the web test world with a map model of its own.
-class ModelDoc : public webtest::WebDoc {
-public:
-    void IModelDoc(const char* name) {
-        IWebDoc(name);
-        itsInternet = New<CInternet>(&CInternet::IInternet, RTQDoc(this));
-    }
-    void Dispose() override {
-        CObject::ForgetCObject(&itsInternet);
-        WebDoc::Dispose();
-    }
-    CInternet* GetInternet() override { return itsInternet; }
-    CInternet* itsInternet = nullptr;
-
-protected:
-    ~ModelDoc() override = default;
-};
-
-class WebPluginsTest : public tqtest::MapFixture {
-protected:
-    void SetUp() override {
-        MapFixture::SetUp();
-        itsWorld.emplace();
-        W().Users()->AddUser("ann"_p, "pw"_p);
-        W().Users()->AddUserToGroup("ann"_p, "Administrators"_p);
-        W().Users()->AddUser("bob"_p, "pw"_p);
-        // Credentials hold 31 bytes: the hostile user name is a shorter one.
-        W().Users()->AddUser("<svg onload=window.pwned=1>"_p, "pw"_p);
-    }
-    void TearDown() override {
-        itsWorld.reset();
-        itsMap = nullptr;  // the documents owned the maps
-        MapFixture::TearDown();
-    }
-    WebWorld& W() { return *itsWorld; }
-    static void Permit(ModelDoc* doc, const char* user) {
-        doc->GetWebAccessList()->AddPermission(kAllow, "*.*.*.*"_p, TRUE, kUser, MakeP(user).data(), FALSE);
-    }
-    ModelDoc* AddMap(const char* name) {
-        ModelDoc* doc = New<ModelDoc>(&ModelDoc::IModelDoc, name);
-        W().itsApp.itsDocs.push_back(doc);
-        itsMap = doc->itsInternet;
-        return doc;
-    }
-    // A page of the map's web folder "T" (made in Web Pages).
-    void Page(const std::string& name, const std::string& text) {
-        std::string folder = W().WebPages() + "/T";
-        mkdir(W().WebPages().c_str(), 0700);
-        mkdir(folder.c_str(), 0700);
-        tqtest::WriteFileBytes(folder + "/" + name, text);
-    }
-    void Start() { W().Start({{kAllow, "127.0.0.1"}, {kDeny, "*.*.*.*"}}); }
-
-    // One request over loopback; the whole reply.
-    std::string Get(const std::string& path, const std::string& headers = "") {
-        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(W().itsPort);
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-        std::string request = "GET " + path + " HTTP/1.0\r\n" + headers + "\r\n";
-        EXPECT_EQ(write(fd, request.data(), request.size()), ssize_t(request.size()));
-        fcntl(fd, F_SETFL, O_NONBLOCK);
-        std::string reply;
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < end) {
-            W().itsServer->Poll();
-            char buf[4096];
-            ssize_t n = read(fd, buf, sizeof buf);
-            if (n == 0) break;
-            if (n > 0) reply.append(buf, size_t(n));
-            if (n < 0) usleep(500);
-        }
-        close(fd);
-        return reply;
-    }
-    static std::string Body(const std::string& reply) {
-        size_t at = reply.find("\r\n\r\n");
-        return at == std::string::npos ? "" : reply.substr(at + 4);
-    }
-    static std::string Basic(const char* credentials) {
-        return std::string("Authorization: Basic ") + Base64(credentials) + "\r\n";
-    }
-
-    std::optional<WebWorld> itsWorld;
-};
+using webtest::Has;
+using webtest::ModelDoc;
+using WebPluginsTest = webtest::WebMapTest;
 
 LinkTrafficStats Sample(UInt32 upTime, UInt32 inOctets) {
     LinkTrafficStats s{};

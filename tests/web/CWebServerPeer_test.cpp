@@ -67,14 +67,13 @@ TEST(CWebServerPeer, PagesRedirectsAndCredentials) {
     w.Users()->AddUser("bob"_p, "pw"_p);
     w.Start(kLoopbackOnly);
 
-    // "/" leads to the admin index page (the built-in guest folder has no
-    // index of its own), for those who may see it.
+    // "/" leads to the guest index page, for everyone the server admits.
     std::string root = w.Curl({"-u", "ann:s3cret", w.URL("/")});
     EXPECT_EQ(StatusLine(root), "HTTP/1.1 301 Moved Permanently") << root;
-    EXPECT_TRUE(Has(root, "Location: " + w.URL("/~admin/!index.html") + "\r\n")) << root;
+    EXPECT_TRUE(Has(root, "Location: " + w.URL("/~guest/!index.html") + "\r\n")) << root;
     EXPECT_TRUE(Has(root, "<H2>Moved</H2>")) << root;
     std::string anonymous = w.Curl({w.URL("/")});
-    EXPECT_EQ(StatusLine(anonymous), "HTTP/1.1 401 Unauthorized") << anonymous;
+    EXPECT_EQ(StatusLine(anonymous), "HTTP/1.1 301 Moved Permanently") << anonymous;
 
     std::string page = w.Curl({w.URL("/~guest/index.html")});
     EXPECT_EQ(StatusLine(page), "HTTP/1.1 200 OK") << page;
@@ -83,8 +82,8 @@ TEST(CWebServerPeer, PagesRedirectsAndCredentials) {
         EXPECT_TRUE(Has(page, line)) << line << page;
     EXPECT_FALSE(Has(page, "Content-Length")) << page;
     // The page in its template, its directive lines gone.
-    EXPECT_TRUE(Has(page, "<H2>Welcome</H2>")) << page;
-    EXPECT_TRUE(Has(page, "<BODY BGCOLOR")) << page;
+    EXPECT_TRUE(Has(page, "<H1>Welcome to Topowatcher</H1>")) << page;
+    EXPECT_TRUE(Has(page, "<BODY>")) << page;
     EXPECT_FALSE(Has(page, "#title")) << page;
 
     std::string locked = w.Curl({w.URL("/~admin/test.html")});
@@ -94,7 +93,7 @@ TEST(CWebServerPeer, PagesRedirectsAndCredentials) {
 
     std::string admin = w.Curl({"-u", "ann:s3cret", w.URL("/~admin/test.html")});
     EXPECT_EQ(StatusLine(admin), "HTTP/1.1 200 OK") << admin;
-    EXPECT_TRUE(Has(admin, "The web server answers.")) << admin;
+    EXPECT_TRUE(Has(admin, "<H1>Test Page</H1>")) << admin;
     std::string wrong = w.Curl({"-u", "ann:S3cret", w.URL("/~admin/test.html")});
     EXPECT_EQ(StatusLine(wrong), "HTTP/1.1 401 Unauthorized") << wrong;
     EXPECT_TRUE(Has(wrong, "<H2>Bad Password</H2>")) << wrong;
@@ -103,7 +102,7 @@ TEST(CWebServerPeer, PagesRedirectsAndCredentials) {
     EXPECT_TRUE(Has(user, "<H2>Unauthorized</H2>")) << user;
     // The admin index redirects inside the folder to its status page.
     std::string index = w.Curl({"-u", "ann:s3cret", w.URL("/~admin/!index.html")});
-    EXPECT_TRUE(Has(index, "<H2>Server Status</H2>")) << index;
+    EXPECT_TRUE(Has(index, "<H1>Server Status</H1>")) << index;
     // Pictures are served byte for byte, as GIF.
     std::string gif = w.Curl({w.URL("/~image/!status_okay.gif")});
     EXPECT_TRUE(Has(gif, "Content-type: image/gif\r\n\r\nGIF89a")) << gif;
@@ -111,7 +110,7 @@ TEST(CWebServerPeer, PagesRedirectsAndCredentials) {
     EXPECT_TRUE(WebWorld::Logged("http|HTTP   - 127.0.0.1 () Guest Read-only -- GET /~guest/index.html"));
     EXPECT_TRUE(WebWorld::Logged("http|HTTP   - 127.0.0.1 (ann) User Read-write -- GET /~admin/test.html"));
     EXPECT_TRUE(WebWorld::Logged("http|HTTP   - 127.0.0.1 (ann) Rejected Password -- GET /~admin/test.html"));
-    EXPECT_TRUE(WebWorld::Logged("http|HTTP   - 127.0.0.1 () Rejected User -- GET /~admin/!index.html"));
+    EXPECT_TRUE(WebWorld::Logged("http|HTTP   - 127.0.0.1 () Guest Read-only -- GET /~guest/!index.html"));
     EXPECT_TRUE(WebWorld::Logged("****|Starting web server on port " + std::to_string(w.itsPort)));
 }
 
@@ -156,7 +155,7 @@ TEST(CWebServerPeer, MalformedRequestsGetTheirStatus) {
         {"FOO / HTTP/1.1\r\n\r\n", "HTTP/1.1 501 Not Implemented", "<H1>501 Not Implemented</H1>"},
         {"GET / HTTP/2.0\r\n\r\n", "HTTP/1.1 505 HTTP Version Not Supported", "<H1>505"},
         {"GET /~guest/index.html\r\n\r\n", "HTTP/1.1 505 HTTP Version Not Supported", "<H1>505"},
-        {"HEAD /~guest/index.html HTTP/1.0\r\n\r\n", "HTTP/1.1 200 OK", "<H2>Welcome</H2>"},
+        {"HEAD /~guest/index.html HTTP/1.0\r\n\r\n", "HTTP/1.1 200 OK", "<H1>Welcome to Topowatcher</H1>"},
         {"POST /~guest/index.html HTTP/1.1\r\nContent-Length: 5\r\n\r\nab", "HTTP/1.1 404 Not Found",
          "Not implemented."},  // the rest of the body comes in a second piece
         {"GET http://example.org/~guest/index.html?x=1 HTTP/1.1\r\n\r\n", "HTTP/1.1 200 OK", "Welcome"},
@@ -191,7 +190,7 @@ TEST(CWebServerPeer, AClientThatEndsItsSendingSideGetsItsReply) {
     w.Start(kLoopbackOnly);
     std::string page = Raw(w, "half", "GET /~guest/index.html HTTP/1.1\r\n\r\n");
     EXPECT_EQ(StatusLine(page), "HTTP/1.1 200 OK") << page;
-    EXPECT_TRUE(Has(page, "<H2>Welcome</H2>")) << page;
+    EXPECT_TRUE(Has(page, "<H1>Welcome to Topowatcher</H1>")) << page;
     EXPECT_TRUE(WebWorld::Logged("http|HTTP   - 127.0.0.1 () Guest Read-only -- GET /~guest/index.html"));
     // A request cut short by the end gets no answer.
     std::string cut = Raw(w, "half", "GET /~guest/index.html HTTP/1.1\r\n");
@@ -537,12 +536,12 @@ TEST(CWebServerPeer, TLSServesTheSamePages) {
     EXPECT_TRUE(Has(tqtest::P(url), ":" + std::to_string(w.itsPort))) << tqtest::P(url);
     std::string page = w.Curl({"--cacert", ca, w.URL("/~guest/index.html", true)});
     EXPECT_EQ(StatusLine(page), "HTTP/1.1 200 OK") << page;
-    EXPECT_TRUE(Has(page, "<H2>Welcome</H2>")) << page;
+    EXPECT_TRUE(Has(page, "<H1>Welcome to Topowatcher</H1>")) << page;
     std::string sclient = w.Run({"sh", "-c",
                                  "printf 'GET /~guest/index.html HTTP/1.0\\r\\n\\r\\n' | openssl s_client -quiet "
                                  "-connect 127.0.0.1:" + std::to_string(w.itsPort) + " 2>/dev/null"});
     EXPECT_TRUE(Has(sclient, "HTTP/1.1 200 OK")) << sclient;
-    EXPECT_TRUE(Has(sclient, "<H2>Welcome</H2>")) << sclient;
+    EXPECT_TRUE(Has(sclient, "<H1>Welcome to Topowatcher</H1>")) << sclient;
     std::string old = w.Run({"sh", "-c",
                              "printf 'GET / HTTP/1.0\\r\\n\\r\\n' | openssl s_client -tls1_1 -quiet -connect 127.0.0.1:" +
                                  std::to_string(w.itsPort) + " 2>&1; echo status=$?"});
