@@ -159,6 +159,28 @@ TEST_F(WebPluginsTest, ListsRequestValuesAndEscaping) {
     EXPECT_TRUE(Has(hostile, "&#60;script&#62;&#34;q&#34;")) << hostile;
 }
 
+TEST_F(WebPluginsTest, IncludesKeepTheConnectionsLevelAndStopAtDepthEight) {
+    ModelDoc* lab = AddMap("Lab");
+    lab->SetWebFolderName("T"_p);
+    Permit(lab, "bob");
+    Permit(lab, "ann");
+    Page("self.html", "#template \"none\"\n<${include:self.html}");
+    Page("inc.html", "#template \"none\"\n${include:/~admin/test.html}[${httpuserid}][${ifadmin:E:V}]");
+    Start();
+
+    std::string self = Body(Get("/Lab/document/Lab/self.html", Basic("bob:pw")));
+    EXPECT_EQ(self, std::string(9, '<') + "[Not found: /Lab/document/Lab/self.html]");
+    // A user's page cannot pull in an administration page, and the user
+    // keeps the page's own level after the attempt.
+    std::string bob = Get("/Lab/document/Lab/inc.html", Basic("bob:pw"));
+    EXPECT_TRUE(Has(bob, "HTTP/1.1 200 OK\r\n")) << bob;
+    EXPECT_EQ(Body(bob), "[Not found: /~admin/test.html][bob][V]");
+    EXPECT_TRUE(webtest::WebWorld::Logged("http|HTTP   - 127.0.0.1 (bob) User Read-only -- GET /Lab/document/Lab/inc.html"));
+    std::string ann = Body(Get("/Lab/document/Lab/inc.html", Basic("ann:pw")));
+    EXPECT_TRUE(Has(ann, "<H1>Test Page</H1>")) << ann;
+    EXPECT_TRUE(Has(ann, "[ann][E]")) << ann;
+}
+
 TEST(CWebPlugins, RulesOfTitlesRefreshAndChartPaging) {
     struct Hidden {
         const char* name;
