@@ -343,6 +343,26 @@ std::string Elapsed(UInt32 seconds) {
     return S(text);
 }
 
+// A row of an outage table up to the object's cell (which the caller
+// fills), and its end with the duration.
+void OutageRowStart(Writer& w, const unsigned char* date, const unsigned char* time, const char* cellEnd) {
+    w.Raw("<TR>");
+    w.Raw(kCell);
+    w.Text(date);
+    w.Raw(cellEnd);
+    w.Raw(kCell);
+    w.Text(time);
+    w.Raw(cellEnd);
+    w.Raw(kCell);
+}
+
+void OutageRowEnd(Writer& w, UInt32 seconds) {
+    w.Raw("</TD>");
+    w.Raw(kCell);
+    w.Text(Elapsed(seconds));
+    w.Raw("</TD></TR>");
+}
+
 void CurrentOutagesHTML(CStream* out, const unsigned char*, void* data, const unsigned char*) {
     FilterByRequest(data);
     Writer w(out, Reply(data));
@@ -364,20 +384,10 @@ void CurrentOutagesHTML(CStream* out, const unsigned char*, void* data, const un
         XDateTime when = device->GetTimeLastDown();
         when.GetString_DayMonthDD(date);
         when.GetString_IUAbrevTime(time);
-        w.Raw("<TR>");
-        w.Raw(kCell);
-        w.Text(date);
-        w.Raw(" </TD>");
-        w.Raw(kCell);
-        w.Text(time);
-        w.Raw(" </TD>");
-        w.Raw(kCell);
+        OutageRowStart(w, date, time, " </TD>");
         DeviceLink(w, device, WebPluginAccess::Width());
         if (device->IsAcknowledged()) w.Raw(kAckd);
-        w.Raw("</TD>");
-        w.Raw(kCell);
-        w.Text(Elapsed(now.DifferenceInSeconds(when)));
-        w.Raw("</TD></TR>");
+        OutageRowEnd(w, now.DifferenceInSeconds(when));
     }
     w.Raw("</TABLE>");
 }
@@ -406,19 +416,9 @@ void PreviousOutagesHTML(CStream* out, const unsigned char*, void* data, const u
         Str255 date, time;
         item.down.GetString_IUAbrevDate(date);
         item.down.GetString_IUAbrevTime(time);
-        w.Raw("<TR>");
-        w.Raw(kCell);
-        w.Text(date);
-        w.Raw("</TD>");
-        w.Raw(kCell);
-        w.Text(time);
-        w.Raw("</TD>");
-        w.Raw(kCell);
+        OutageRowStart(w, date, time, "</TD>");
         DeviceLink(w, item.router, WebPluginAccess::Width());
-        w.Raw("</TD>");
-        w.Raw(kCell);
-        w.Text(Elapsed(item.up.DifferenceInSeconds(item.down)));
-        w.Raw("</TD></TR>");
+        OutageRowEnd(w, item.up.DifferenceInSeconds(item.down));
     }
     w.Raw("</TABLE>");
     list->Dispose();
@@ -443,19 +443,9 @@ void CurrentLinkOutagesHTML(CStream* out, const unsigned char*, void* data, cons
         Str255 date, time;
         when.GetString_DayMonthDD(date);
         when.GetString_IUAbrevTime(time);
-        w.Raw("<TR>");
-        w.Raw(kCell);
-        w.Text(date);
-        w.Raw(" </TD>");
-        w.Raw(kCell);
-        w.Text(time);
-        w.Raw(" </TD>");
-        w.Raw(kCell);
+        OutageRowStart(w, date, time, " </TD>");
         LinkLink(w, link, 45);
-        w.Raw("</TD>");
-        w.Raw(kCell);
-        w.Text(Elapsed(since));
-        w.Raw("</TD></TR>");
+        OutageRowEnd(w, since);
     }
     w.Raw("</TABLE>");
 }
