@@ -22,6 +22,7 @@ TQ_PACKAGES=(
   python3-aiosmtpd libnet-snpp-perl
   python3-pil libcairo2-dev python3-numpy
   dovecot-imapd dovecot-pop3d nginx-light wrk
+  chromium chromium-driver python3-selenium
 )
 
 tq_install_packages() {

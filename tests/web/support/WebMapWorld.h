@@ -53,6 +53,15 @@ public:
         WebDoc::Dispose();
     }
     CInternet* GetInternet() override { return itsInternet; }
+    // The map's picture as the daemon answers it; with no surface drawn
+    // here, that is the error picture.
+    Boolean DoHTMLMethod(CWebStream* stream, const unsigned char* method) override {
+        if (UString::EqualsCaseInsens(method, "*map.png"_p)) {
+            stream->WritePictureAsPng(nullptr, 0);
+            return TRUE;
+        }
+        return WebDoc::DoHTMLMethod(stream, method);
+    }
     CRouter* FindRouterInstance(const unsigned char* name) override { return itsInternet->FindRouterInstance(name); }
     CLink* FindLinkInstance(const unsigned char* name) override { return itsInternet->FindLinkInstance(name); }
     CNetwork* FindNetworkInstance(const unsigned char* name) override {
