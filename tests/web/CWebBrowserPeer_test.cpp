@@ -31,6 +31,10 @@ class WebBrowserPeer : public webtest::WebMapTest {};
 TEST_F(WebBrowserPeer, ChromiumReadsThePagesFollowsLinksAndRunsNoInput) {
     TQ_REQUIRE_TOOL("chromium");
     TQ_REQUIRE_TOOL("chromedriver");
+    if (tqtest::RunProgram({"/usr/bin/python3", "-c", "import selenium"}) != 0) {
+        if (tqtest::UnderCI()) FAIL() << "python3-selenium is not installed";
+        GTEST_SKIP() << "python3-selenium is not installed";
+    }
     const std::string evil = "<svg onload=window.pwned=1>";
     W().Users()->AddUserToGroup(tqtest::MakeP(evil).data(), "Administrators"_p);
     ModelDoc* lab = AddMap("Lab");
