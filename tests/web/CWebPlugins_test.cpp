@@ -54,6 +54,7 @@ TEST_F(WebPluginsTest, StatusTablesOfAMap) {
     Page("status.html", "#title \"S\"\n<PRE>${fullstatus}</PRE>\n${setnamefieldwidth:0}[${devicelist}]\n");
     Page("widths.html", "#template \"none\"\n${setnamefieldwidth:-5}${fullstatus}");
     Page("outages.html", "#template \"none\"\n${currentoutages}|${currentlinkoutages}");
+    Page("errors.html", "#template \"none\"\n${errorstatus}|${errorstatus_orig}");
     Start();
 
     std::string page = Body(Get("/Lab/document/Lab/status.html", Basic("bob:pw")));
@@ -88,6 +89,22 @@ TEST_F(WebPluginsTest, StatusTablesOfAMap) {
     EXPECT_TRUE(Has(wide, ">core</A> UP")) << wide;
     page = Body(Get("/Lab/document/Lab/status.html", Basic("bob:pw")));
     EXPECT_TRUE(Has(page, ">core</A>                 UP")) << page;
+
+    // The error reports list down devices only; the busy link is in the
+    // utilisation table, not the error table, and once in the single list.
+    std::string errors = Body(Get("/Lab/document/Lab/errors.html", Basic("bob:pw")));
+    std::string two = errors.substr(0, errors.find('|')), one = errors.substr(errors.find('|') + 1);
+    const std::string linkHead = "Link                 Prt Stat";
+    for (const std::string& report : {two, one}) {
+        EXPECT_FALSE(Has(report, ">core</A>")) << report;
+        EXPECT_TRUE(Has(report, ">acked</A>")) << report;
+        EXPECT_EQ(report.find("45.0%*"), report.rfind("45.0%*")) << report;
+    }
+    size_t firstTable = two.find(linkHead), secondTable = two.find(linkHead, firstTable + 1);
+    ASSERT_NE(secondTable, std::string::npos) << two;
+    EXPECT_GT(two.find("45.0%*"), secondTable) << two;
+    EXPECT_EQ(one.find(linkHead, one.find(linkHead) + 1), std::string::npos) << one;
+    EXPECT_TRUE(Has(one, "45.0%*")) << one;
 
     // Current outages: the two down devices, the acknowledged one marked
     // (no "#" in its colour); no link is down.
