@@ -10,6 +10,10 @@
 // turn sleeps on what the server names (its descriptors, its deadlines),
 // then polls.
 //
+// Beside it, the administration device list of a 1,000-device map
+// (filled from its template for every request, for an administrator)
+// against nginx serving the same page's bytes as a file, wrk on one core.
+//
 // Needs wrk, nginx (nginx-light) and python3; nginx runs its worker as
 // root here, so it can read the temporary folder.
 #include <benchmark/benchmark.h>
@@ -26,7 +30,9 @@
 #include <sstream>
 #include <string>
 
+#include "BenchMap.h"
 #include "BenchResources.h"
+#include "SKNodeAddr.h"
 #include "support/WebWorld.h"
 #include "TestPeers.h"
 #include "TestSupport.h"
@@ -49,7 +55,14 @@ std::string Page() {
     return page.substr(0, 1024);
 }
 
-std::vector<std::string> WrkArgs(const std::string& url) {
+// The device list's client: one wrk thread on one core of its own.
+const char* const kOneClientCore = "2";
+const char* const kAdminCredentials = "Authorization: Basic YW5uOnB3";  // ann:pw
+
+std::vector<std::string> WrkArgs(const std::string& url, bool oneCore = false) {
+    if (oneCore)
+        return {"taskset", "-c", kOneClientCore, "wrk", "-t1", "-c16", "-d" + std::to_string(kSeconds) + "s",
+                "--latency", "-H", "Connection: close", "-H", kAdminCredentials, url};
     return {"taskset", "-c", kClientCores, "wrk", "-t2", "-c32", "-d" + std::to_string(kSeconds) + "s", "--latency",
             "-H", "Connection: close", url};
 }
@@ -117,9 +130,10 @@ void Report(benchmark::State& state, const std::string& out, double serverCpuSec
 
 // wrk against a server of another process on the port (pid: the server,
 // whose descendants count with it).
-void RunWrk(benchmark::State& state, UInt16 port, pid_t server) {
+void RunWrk(benchmark::State& state, UInt16 port, pid_t server, const std::string& path = "/page.txt",
+            bool oneCore = false) {
     double before = CpuSeconds(server);
-    tqtest::PeerProcess wrk(WrkArgs("http://127.0.0.1:" + std::to_string(port) + "/page.txt"));
+    tqtest::PeerProcess wrk(WrkArgs("http://127.0.0.1:" + std::to_string(port) + path, oneCore));
     while (wrk.Running()) usleep(10000);
     Report(state, wrk.Output(), CpuSeconds(server) - before);
 }
@@ -129,6 +143,38 @@ void PinThisProcess(int core) {
     CPU_ZERO(&set);
     CPU_SET(core, &set);
     sched_setaffinity(0, sizeof set, &set);
+}
+
+// wrk against our server, which this process runs as the daemon's loop
+// runs it.
+void ServeUnderWrk(benchmark::State& state, webtest::WebWorld& w, const std::string& path, bool oneCore) {
+    webtest::EventLines().clear();
+    auto start = std::chrono::steady_clock::now();
+    double cpuBefore = OwnCpuSeconds();
+    tqtest::PeerProcess wrk(WrkArgs(w.URL(path), oneCore));
+    // Whether wrk is done is asked every 50 ms, not every turn: the
+    // question is the benchmark's, not the server's.
+    auto nextCheck = std::chrono::steady_clock::now();
+    for (;;) {
+        auto now = std::chrono::steady_clock::now();
+        if (now >= nextCheck) {
+            if (!wrk.Running()) break;
+            nextCheck = now + std::chrono::milliseconds(50);
+        }
+        XWaitSet wait(XTickCount(), kLongestWaitTicks);
+        w.itsServer->AddWaits(wait);
+        wait.Wait();
+        w.itsServer->Poll();
+    }
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    Report(state, wrk.Output(), OwnCpuSeconds() - cpuBefore);
+    // Pages served by our count: wrk opens a second connection after each
+    // reply that ends with the connection (no Content-Length), and counts a
+    // read error for it.
+    const std::string line = "-- GET " + path;
+    double served = double(std::count_if(webtest::EventLines().begin(), webtest::EventLines().end(),
+                                         [&line](const std::string& l) { return l.find(line) != std::string::npos; }));
+    state.counters["served_per_s"] = served / seconds;
 }
 
 void BM_OurWebServer(benchmark::State& state) {
@@ -145,36 +191,7 @@ void BM_OurWebServer(benchmark::State& state) {
         return;
     }
     PinThisProcess(kServerCore);
-    for (auto _ : state) {
-        webtest::EventLines().clear();
-        auto start = std::chrono::steady_clock::now();
-        double cpuBefore = OwnCpuSeconds();
-        tqtest::PeerProcess wrk(WrkArgs(w.URL("/~guest/page.txt")));
-        // Whether wrk is done is asked every 50 ms, not every turn: the
-        // question is the benchmark's, not the server's.
-        auto nextCheck = std::chrono::steady_clock::now();
-        for (;;) {
-            auto now = std::chrono::steady_clock::now();
-            if (now >= nextCheck) {
-                if (!wrk.Running()) break;
-                nextCheck = now + std::chrono::milliseconds(50);
-            }
-            XWaitSet wait(XTickCount(), kLongestWaitTicks);
-            w.itsServer->AddWaits(wait);
-            wait.Wait();
-            w.itsServer->Poll();
-        }
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        Report(state, wrk.Output(), OwnCpuSeconds() - cpuBefore);
-        // Pages served by our count: wrk opens a second connection after
-        // each reply that ends with the connection (no Content-Length), and
-        // counts a read error for it.
-        double served = double(std::count_if(webtest::EventLines().begin(), webtest::EventLines().end(),
-                                             [](const std::string& line) {
-                                                 return line.find("-- GET /~guest/page.txt") != std::string::npos;
-                                             }));
-        state.counters["served_per_s"] = served / seconds;
-    }
+    for (auto _ : state) ServeUnderWrk(state, w, "/~guest/page.txt", false);
 }
 BENCHMARK(BM_OurWebServer)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -211,5 +228,95 @@ void BM_PythonHttpServer(benchmark::State& state) {
     for (auto _ : state) RunWrk(state, port, python.Pid());
 }
 BENCHMARK(BM_PythonHttpServer)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// A map of 1,000 devices (every tenth down) for the device list.
+class BenchWebDoc : public webtest::WebDoc {
+public:
+    void IBenchWebDoc() {
+        IWebDoc("Big");
+        itsInternet = New<CInternet>(&CInternet::IInternet, RTQDoc(this));
+        for (int i = 0; i < 1000; i++) {
+            SKNodeAddr addr;
+            SInt16 error = 0;
+            Str255 text;
+            UString::Printf(text, "10.1.%ld.%ld", SInt32(i / 250), SInt32(i % 250 + 1));
+            addr->SpecifyAddress(text, &error);
+            CRouter* device = itsInternet->AddRouter(RProbeTypeID(3), addr, nullptr, 0);
+            if (i % 10 == 0) device->SetStatusDOWN();
+        }
+    }
+    void Dispose() override {
+        CObject::ForgetCObject(&itsInternet);
+        WebDoc::Dispose();
+    }
+    CInternet* GetInternet() override { return itsInternet; }
+    CInternet* itsInternet = nullptr;
+
+protected:
+    ~BenchWebDoc() override = default;
+};
+
+const char* const kDeviceListPath = "/~admin/device_list.html";
+
+// The device list as ours serves it (filled, for ann), kept for nginx.
+std::string gDeviceListBody;
+
+void BM_OurDeviceListPage(benchmark::State& state) {
+    tqbench::FindOwnResources();
+    static tqbench::QuietDebug quiet;
+    gDebug = &quiet;
+    gUserList = New<tqbench::BenchUsers>(&tqbench::BenchUsers::IUserList);
+    gProbeTypeDatabase = New<tqbench::BenchProbes>(&CProbeTypeDatabase::IProbeTypeDatabaseEmpty);
+    {
+        webtest::WebWorld w;
+        w.Users()->AddUser("ann"_p, "pw"_p);
+        w.Users()->AddUserToGroup("ann"_p, "Administrators"_p);
+        w.itsApp.itsDocs.push_back(New<BenchWebDoc>(&BenchWebDoc::IBenchWebDoc));
+        w.Start({{kAllow, "127.0.0.1"}, {kDeny, "*.*.*.*"}});
+        std::string reply = w.Curl({"-u", "ann:pw", w.URL(kDeviceListPath)});
+        size_t body = reply.find("\r\n\r\n");
+        if (reply.rfind("HTTP/1.1 200", 0) != 0 || body == std::string::npos ||
+            reply.find("10.1.3.250") == std::string::npos) {
+            state.SkipWithError(("the device list is not served: " + reply.substr(0, 300)).c_str());
+            return;
+        }
+        gDeviceListBody = reply.substr(body + 4);
+        state.counters["page_bytes"] = double(gDeviceListBody.size());
+        PinThisProcess(kServerCore);
+        for (auto _ : state) ServeUnderWrk(state, w, kDeviceListPath, true);
+    }
+    CInternet* none = nullptr;
+    tqbench::EndNetworkMap(&none);
+}
+BENCHMARK(BM_OurDeviceListPage)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_NginxDeviceListPage(benchmark::State& state) {
+    if (gDeviceListBody.empty()) {
+        state.SkipWithError("run with BM_OurDeviceListPage first: it makes the page");
+        return;
+    }
+    tqtest::TempDir dir;
+    tqtest::RunProgram({"mkdir", "-p", dir.File("~admin")});
+    tqtest::WriteFileBytes(dir.File("~admin/device_list.html"), gDeviceListBody);
+    UInt16 port = tqtest::FreeTcpPort();
+    tqtest::WriteFileBytes(dir.File("nginx.conf"),
+                           "user root;\nworker_processes 1;\ndaemon off;\npid " + dir.File("nginx.pid") +
+                               ";\nerror_log " + dir.File("error.log") +
+                               ";\nevents { worker_connections 1024; }\nhttp {\n access_log off;\n"
+                               " client_body_temp_path " + dir.File("body") + ";\n server {\n  listen 127.0.0.1:" +
+                               std::to_string(port) + ";\n  root " + dir.Path() + ";\n }\n}\n");
+    tqtest::PeerProcess nginx({"taskset", "-c", std::to_string(kServerCore), "nginx", "-c", dir.File("nginx.conf"),
+                               "-p", dir.Path()});
+    if (!nginx.WaitForTcpPort(port)) {
+        state.SkipWithError(("nginx did not start: " + nginx.Output()).c_str());
+        return;
+    }
+    for (auto _ : state) RunWrk(state, port, nginx.Pid(), kDeviceListPath, true);
+}
+BENCHMARK(BM_NginxDeviceListPage)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
