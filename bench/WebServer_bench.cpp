@@ -195,9 +195,9 @@ void BM_OurWebServer(benchmark::State& state) {
 }
 BENCHMARK(BM_OurWebServer)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-void BM_Nginx(benchmark::State& state) {
-    tqtest::TempDir dir;
-    tqtest::WriteFileBytes(dir.File("page.txt"), Page());
+// nginx (one worker, no access log) serving the folder's files, pinned to
+// the server's core, under wrk.
+void NginxUnderWrk(benchmark::State& state, tqtest::TempDir& dir, const std::string& path, bool oneCore) {
     UInt16 port = tqtest::FreeTcpPort();
     tqtest::WriteFileBytes(dir.File("nginx.conf"),
                            "user root;\nworker_processes 1;\ndaemon off;\npid " + dir.File("nginx.pid") +
@@ -211,7 +211,13 @@ void BM_Nginx(benchmark::State& state) {
         state.SkipWithError(("nginx did not start: " + nginx.Output()).c_str());
         return;
     }
-    for (auto _ : state) RunWrk(state, port, nginx.Pid());
+    for (auto _ : state) RunWrk(state, port, nginx.Pid(), path, oneCore);
+}
+
+void BM_Nginx(benchmark::State& state) {
+    tqtest::TempDir dir;
+    tqtest::WriteFileBytes(dir.File("page.txt"), Page());
+    NginxUnderWrk(state, dir, "/page.txt", false);
 }
 BENCHMARK(BM_Nginx)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -302,20 +308,7 @@ void BM_NginxDeviceListPage(benchmark::State& state) {
     tqtest::TempDir dir;
     tqtest::RunProgram({"mkdir", "-p", dir.File("~admin")});
     tqtest::WriteFileBytes(dir.File("~admin/device_list.html"), gDeviceListBody);
-    UInt16 port = tqtest::FreeTcpPort();
-    tqtest::WriteFileBytes(dir.File("nginx.conf"),
-                           "user root;\nworker_processes 1;\ndaemon off;\npid " + dir.File("nginx.pid") +
-                               ";\nerror_log " + dir.File("error.log") +
-                               ";\nevents { worker_connections 1024; }\nhttp {\n access_log off;\n"
-                               " client_body_temp_path " + dir.File("body") + ";\n server {\n  listen 127.0.0.1:" +
-                               std::to_string(port) + ";\n  root " + dir.Path() + ";\n }\n}\n");
-    tqtest::PeerProcess nginx({"taskset", "-c", std::to_string(kServerCore), "nginx", "-c", dir.File("nginx.conf"),
-                               "-p", dir.Path()});
-    if (!nginx.WaitForTcpPort(port)) {
-        state.SkipWithError(("nginx did not start: " + nginx.Output()).c_str());
-        return;
-    }
-    for (auto _ : state) RunWrk(state, port, nginx.Pid(), kDeviceListPath, true);
+    NginxUnderWrk(state, dir, kDeviceListPath, true);
 }
 BENCHMARK(BM_NginxDeviceListPage)->Iterations(1)->Unit(benchmark::kMillisecond);
 
