@@ -23,6 +23,7 @@ TQ_PACKAGES=(
   python3-pil libcairo2-dev python3-numpy
   dovecot-imapd dovecot-pop3d nginx-light wrk
   chromium chromium-driver python3-selenium
+  qt6-base-dev xvfb xdotool imagemagick fonts-dejavu-core xterm xdg-utils
 )
 
 tq_install_packages() {

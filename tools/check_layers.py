@@ -12,6 +12,10 @@ model with its logs and map files); they may include each other. A sub-folder
 may be a library of its own with a rank of its own (the rank table names it
 by its path).
 
+Only the window system stand-in (source/xplatform/qt and its tests)
+includes Qt headers; a Qt include anywhere else under source/ or tests/
+is a violation too.
+
 Usage: check_layers.py <source tree root>
 Prints every violation and exits 1 when there is one.
 """
@@ -25,6 +29,12 @@ import sys
 # so are the model's).
 RANKS = {
     "xplatform": 0, "util": 0, "tcl": 0,
+    # The GUI's own libraries: the window system stand-in (the only code
+    # that includes Qt), the toolbox calls on it, and the application
+    # framework on those. Only the GUI links them.
+    "xplatform/qt": 0.2,
+    "carbon": 0.3,
+    "tcl/gui": 0.4,
     "snmp": 1,
     "document": 1.5,
     "file": 2,
@@ -45,6 +55,8 @@ LIBRARY_OF = {"xplatform": "foundation", "util": "foundation", "tcl": "foundatio
               "model": "model", "logs": "model", "mapfile": "model"}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+QT_INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]((?:Qt[A-Za-z]*/)?Q[A-Za-z]*(?:\.h)?)[>"]', re.M)
+QT_FOLDER = "xplatform/qt"
 LINK = re.compile(r"target_link_libraries\(\s*([\w:.-]+)([^)]*)\)", re.S)
 DEFINE = re.compile(r"(?:tq_add_library|add_library|add_executable)\(\s*([\w:.-]+)")
 STATIC = re.compile(r"(?:tq_add_library\(\s*|add_library\(\s*(?=[\w:.-]+\s+STATIC\b))([\w:.-]+)")
@@ -102,6 +114,10 @@ def check_includes(root, where, problems):
                 path = os.path.join(dirpath, f)
                 with open(path, encoding="utf-8", errors="replace") as fh:
                     text = fh.read()
+                for name in QT_INCLUDE.findall(text):
+                    if folder != QT_FOLDER:
+                        rel = os.path.relpath(path, root)
+                        problems.append(f"{rel} includes the Qt header {name} outside {QT_FOLDER}")
                 for name in INCLUDE.findall(text):
                     owners = where.get(os.path.basename(name), set())
                     if owners and not any(may_use(folder, o) for o in owners):
@@ -226,6 +242,10 @@ def self_test():
         write("tests/file/CTQPrefs_test.cpp", "#include \"RTQDoc.h\"\n")
         write("tests/document/RTQDoc_test.cpp", "#include \"CTQPrefs.h\"\n")
         write("tests/net/CSocket_test.cpp", "#include \"CSocket.h\"\n#include \"CTQFileLoader.h\"\n")
+        # Qt only in the stand-in folder and its tests.
+        write("source/xplatform/qt/XCanvasWindow.cpp", "#include <QWidget>\n#include <QtGui/QImage>\n")
+        write("tests/xplatform/qt/XCanvasWindow_test.cpp", "#include <QTest>\n")
+        write("source/tcl/CView.cpp", "#include <QString>\n")
         problems = []
         check_includes(root, header_folders(root), problems)
         check_links(root, problems)
@@ -240,7 +260,8 @@ def self_test():
                     "tq_document (document) links tq_file (file)",
                     "source/file/CTQPrefs.h includes CDaemonMain.h",
                     "tests/document/RTQDoc_test.cpp includes CTQPrefs.h",
-                    "tests/net/CSocket_test.cpp includes CTQFileLoader.h"]
+                    "tests/net/CSocket_test.cpp includes CTQFileLoader.h",
+                    "source/tcl/CView.cpp includes the Qt header QString outside"]
         if not found_exactly(problems, expected):
             return 1
     return 0

@@ -10,6 +10,8 @@ void CWindow::IWindow(CDirectorOwner* owner, Boolean floating) {
 
 Boolean CWindow::IsActive() { return active; }
 
+void CWindow::Activate() { active = TRUE; }
+
 void CWindow::Deactivate() { active = FALSE; }
 
 void CWindow::Show() { visible = TRUE; }

@@ -9,6 +9,8 @@
 class CDirectorOwner;
 class CPane;
 
+struct EventRecord;
+
 class CWindow : public CBureaucrat {
 public:
     // The owner is the window's supervisor and the director it names.
@@ -19,7 +21,14 @@ public:
     Boolean IsFloating() const { return isFloating; }
 
     virtual Boolean IsActive();
+    virtual void Activate();
     virtual void Deactivate();
+    // Draws what the window system asks to be drawn again.
+    virtual void Update() {}
+    // A mouse-down in the window (global coordinates in the event).
+    virtual void DispatchClick(EventRecord* /*event*/) {}
+    // Puts the content's top-left at a global point.
+    virtual void Move(SInt16 /*hGlobal*/, SInt16 /*vGlobal*/) {}
     virtual void Show();
     // Shows the window and brings it to the front, where it is active.
     virtual void Select();
@@ -59,4 +68,14 @@ public:
     virtual void AppendMenuItem(SInt16 menuID, const unsigned char* text, Boolean enabled);
     // Empty for an item the menu does not have.
     virtual void GetMenuItemText(SInt16 menuID, SInt16 item, unsigned char* text);
+    // What the event loop asks of the menu bar: bring every menu up to
+    // date before a key equivalent is looked up, the command of a menu
+    // item (0 here: no item is known), a command chosen as if from its
+    // menu (only when enabled; here nothing is), the titles' enabled state
+    // after an event, and an item's text by its command.
+    virtual void UpdateAllMenus() {}
+    virtual SInt32 FindCmdNumber(SInt16 /*menuID*/, SInt16 /*item*/) { return 0; }
+    virtual void SimulateMenuCmd(SInt32 /*command*/) {}
+    virtual void CheckMenuBarTitles() {}
+    virtual void SetCmdText(SInt32 /*command*/, const unsigned char* /*text*/) {}
 };

@@ -8,6 +8,7 @@ namespace {
 
 Str255 sTexts[4];
 UStandardAlert::Recorder sRecorder = nullptr;
+UStandardAlert::ErrorRecorder sErrorRecorder = nullptr;
 
 }  // namespace
 
@@ -38,5 +39,15 @@ void UStandardAlert::SetAlertString1(SInt32 number) {
 UStandardAlert::Recorder UStandardAlert::SetRecorder(Recorder recorder) {
     Recorder previous = sRecorder;
     sRecorder = recorder;
+    return previous;
+}
+
+void UStandardAlert::ErrorAlert(SInt32 code) {
+    if (sErrorRecorder) sErrorRecorder(code);
+}
+
+UStandardAlert::ErrorRecorder UStandardAlert::SetErrorRecorder(ErrorRecorder recorder) {
+    ErrorRecorder previous = sErrorRecorder;
+    sErrorRecorder = recorder;
     return previous;
 }

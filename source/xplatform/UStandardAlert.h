@@ -8,7 +8,7 @@
 // SetAlertString1 stay set until the next call sets them again; the
 // numbered ^0 and ^2 setters keep nothing. A recorder installed with
 // SetRecorder (unit tests) sees every MessageAlert with the texts in
-// force.
+// force, one installed with SetErrorRecorder every ErrorAlert's code.
 #pragma once
 
 #include "XTypes.h"
@@ -27,7 +27,7 @@ public:
     static Boolean ConfirmAlert(SInt16 /*kind*/, SInt16 /*stringListID*/) { return FALSE; }
     static SInt16 ChoicesAlert(SInt16 /*kind*/, SInt16 /*stringListID*/) { return -1; }
     static void CustomAlert(SInt16 /*kind*/) {}
-    static void ErrorAlert(SInt32 /*code*/) {}
+    static void ErrorAlert(SInt32 code);
     static void SetAlertString0(SInt32 /*number*/) {}
     static void SetAlertString2(SInt32 /*number*/) {}
     // No dialog exists: NULL.
@@ -37,4 +37,6 @@ public:
 
     // Returns the recorder it replaces; NULL records nothing.
     static Recorder SetRecorder(Recorder recorder);
+    typedef void (*ErrorRecorder)(SInt32 code);
+    static ErrorRecorder SetErrorRecorder(ErrorRecorder recorder);
 };

@@ -1,0 +1,160 @@
+#include "UCarbon.h"
+
+#include <cctype>
+#include <cstring>
+#include <unistd.h>
+
+#include "UString.h"
+#include "XCanvasWindow.h"
+#include "XEventSource.h"
+#include "XMemory.h"
+#include "XPlatform.h"
+
+namespace {
+
+XMenuItem* Item(MenuHandle menu, SInt16 item) {
+    XAssert(menu);
+    if (item < 1 || size_t(item) > menu->items.size()) return nullptr;
+    return &menu->items[size_t(item) - 1];
+}
+
+Boolean IsLiveWindow(WindowRef window) {
+    for (XCanvasWindow* w : XCanvasWindow::AllWindows())
+        if (w == window) return TRUE;
+    return FALSE;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- menus
+
+void UCarbon::EnableMenuItem(MenuHandle menu, SInt16 item) {
+    XAssert(menu);
+    if (item == 0)
+        menu->enabled = TRUE;
+    else if (XMenuItem* i = Item(menu, item))
+        i->enabled = TRUE;
+}
+
+void UCarbon::DisableMenuItem(MenuHandle menu, SInt16 item) {
+    XAssert(menu);
+    if (item == 0)
+        menu->enabled = FALSE;
+    else if (XMenuItem* i = Item(menu, item))
+        i->enabled = FALSE;
+}
+
+Boolean UCarbon::IsMenuItemEnabled(MenuHandle menu, SInt16 item) {
+    XAssert(menu);
+    if (item == 0) return menu->enabled;
+    XMenuItem* i = Item(menu, item);
+    return i && i->enabled;
+}
+
+SInt16 UCarbon::CountMenuItems(MenuHandle menu) {
+    XAssert(menu);
+    return SInt16(menu->items.size());
+}
+
+void UCarbon::AppendMenuItemText(MenuHandle menu, const unsigned char* text) {
+    XAssert(menu);
+    XAssert(text);
+    menu->items.push_back(XMenuItem{std::string(reinterpret_cast<const char*>(text) + 1, text[0]), TRUE, 0});
+}
+
+void UCarbon::SetItemCmd(MenuHandle menu, SInt16 item, char key) {
+    if (XMenuItem* i = Item(menu, item)) i->commandKey = key;
+}
+
+SInt32 UCarbon::MenuEvent(const EventRecord* event) {
+    XAssert(event);
+    if (event->what != keyDown && event->what != autoKey) return 0;
+    if (!(event->modifiers & cmdKey)) return 0;
+    int c = tolower(int(event->message & charCodeMask));
+    for (MenuHandle menu : GetMenuBarMenus()) {
+        if (!menu->enabled) continue;
+        for (size_t i = 0; i < menu->items.size(); ++i) {
+            const XMenuItem& item = menu->items[i];
+            if (item.enabled && item.commandKey && tolower(item.commandKey) == c)
+                return (SInt32(menu->id) << 16) | SInt32(i + 1);
+        }
+    }
+    return 0;
+}
+
+SInt16 UCarbon::DeleteAllMenuItems(MenuHandle menu, SInt16 itemsLeft) {
+    XAssert(menu);
+    XAssert(itemsLeft >= 0);
+    SInt16 count = SInt16(menu->items.size());
+    if (count > itemsLeft) menu->items.resize(size_t(itemsLeft));
+    return count;
+}
+
+// ---------------------------------------------------------------- windows
+
+OSStatus UCarbon::GetWindowContentBounds(WindowRef window, Rect* bounds) {
+    XAssert(window);
+    XAssert(bounds);
+    if (!IsLiveWindow(window)) {
+        *bounds = Rect{0, 0, 0, 0};
+        return errInvalidWindowRef;
+    }
+    *bounds = window->GetScreenBounds();
+    return 0;
+}
+
+void UCarbon::QDFlushPortBuffer(WindowRef window, const Rect* region) {
+    XAssert(window);
+    window->Flush(region);
+}
+
+// ---------------------------------------------------------------- descriptors
+
+SInt32 UCarbon::AEGetDescDataSize(const AEDesc* desc) {
+    XAssert(desc);
+    return SInt32(desc->data.size());
+}
+
+OSErr UCarbon::AEGetDescData(const AEDesc* desc, void* dataPtr, SInt32 maximumSize) {
+    XAssertText(desc, "theAEDesc");
+    XAssert(dataPtr);
+    XAssert(maximumSize > 0);
+    memcpy(dataPtr, desc->data.data(), std::min(size_t(maximumSize), desc->data.size()));
+    return 0;
+}
+
+OSErr UCarbon::AEGetDescDataCoerced(const AEDesc* desc, DescType type, void* dataPtr, SInt32 maximumSize) {
+    XAssertText(desc, "theAEDesc");
+    XAssert(dataPtr);
+    XAssert(maximumSize > 0);
+    if (desc->descriptorType == type) return AEGetDescData(desc, dataPtr, maximumSize);
+    AEDesc temporary;
+    OSErr err = AECoerceDesc(desc, type, &temporary);
+    if (err == 0) AEGetDescData(&temporary, dataPtr, maximumSize);
+    AEDisposeDesc(&temporary);
+    return err;
+}
+
+Handle UCarbon::AEGetDescDataHandle(const AEDesc* desc, DescType type) {
+    XAssertText(desc, "theAEDesc");
+    AEDesc coerced;
+    if (AECoerceDesc(desc, type, &coerced) != 0) return nullptr;
+    return XNewHandle(coerced.data.data(), SInt32(coerced.data.size()));
+}
+
+// ---------------------------------------------------------------- system names and events
+
+Boolean UCarbon::CheckEventQueueForUserCancel() {
+    XEventSource* source = GetEventSource();
+    source->PumpEvents();
+    return source->Queue().HasUserCancel();
+}
+
+void UCarbon::CSCopyMachineName(unsigned char* name) {
+    XAssert(name);
+    char host[256] = {};
+    if (gethostname(host, sizeof host - 1) == 0 && host[0] &&
+        UString::UTF8ToMacRoman(host, SInt32(strlen(host)), name) && name[0] > 0)
+        return;
+    UString::CopyCStringToP("Unnamed Machine", name, 255);
+}

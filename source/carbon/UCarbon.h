@@ -1,0 +1,60 @@
+// The toolbox calls the GUI framework makes, over the window system
+// stand-in. Each asserts its object and pointer arguments (texts "menu",
+// "window", "theAEDesc", "dataPtr", ...; a failed assertion unwinds with
+// code 1); platform errors are returned, or replaced by the fallbacks
+// named at each call (an empty rectangle, none, "Unnamed Machine").
+//
+// Windows are canvas windows; one that no longer exists is rejected
+// (errInvalidWindowRef) without touching it.
+#pragma once
+
+#include "XAppleEvents.h"
+#include "XEvents.h"
+#include "XMenus.h"
+
+class XCanvasWindow;
+typedef XCanvasWindow* WindowRef;
+
+enum : OSErr { errInvalidWindowRef = -5600 };
+
+class UCarbon {
+public:
+    // ---- Menus
+    static void EnableMenuItem(MenuHandle menu, SInt16 item);
+    static void DisableMenuItem(MenuHandle menu, SInt16 item);
+    static Boolean IsMenuItemEnabled(MenuHandle menu, SInt16 item);
+    static SInt16 CountMenuItems(MenuHandle menu);
+    // Taken literally.
+    static void AppendMenuItemText(MenuHandle menu, const unsigned char* text);
+    static void SetItemCmd(MenuHandle menu, SInt16 item, char key);
+    // The menu choice (menu id << 16 | item) of a key down with Command:
+    // the first enabled item of an enabled menu of the bar whose key is
+    // the event's character (either case); 0 when none. Disabled items are
+    // skipped, so a later menu's item with the same key can answer.
+    static SInt32 MenuEvent(const EventRecord* event);
+    // Deletes from the last item down until itemsLeft remain; returns the
+    // count it found.
+    static SInt16 DeleteAllMenuItems(MenuHandle menu, SInt16 itemsLeft);
+
+    // ---- Windows
+    // 0,0,0,0 for a window the window system rejects.
+    static OSStatus GetWindowContentBounds(WindowRef window, Rect* bounds);
+    // Shows what was drawn now (the region's bounds; NULL: all).
+    static void QDFlushPortBuffer(WindowRef window, const Rect* region);
+
+    // ---- Apple-event descriptors
+    static SInt32 AEGetDescDataSize(const AEDesc* desc);
+    static OSErr AEGetDescData(const AEDesc* desc, void* dataPtr, SInt32 maximumSize);
+    static OSErr AEGetDescDataCoerced(const AEDesc* desc, DescType type, void* dataPtr, SInt32 maximumSize);
+    // A new handle of the data (coerced to type when needed); NULL when
+    // the coercion fails, the descriptor untouched.
+    static Handle AEGetDescDataHandle(const AEDesc* desc, DescType type);
+
+    // ---- System names and events
+    // Lets the window system deliver what it holds, then looks for a key
+    // down of Command-period or Escape among the queued events.
+    static Boolean CheckEventQueueForUserCancel();
+    // The host's name in Mac Roman, at most 255 bytes; "Unnamed Machine"
+    // when there is none or it has a character Mac Roman lacks.
+    static void CSCopyMachineName(unsigned char* name);
+};

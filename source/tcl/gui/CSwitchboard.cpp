@@ -1,0 +1,305 @@
+#include "CSwitchboard.h"
+
+#include "CApplication.h"
+#include "CAppleEvent.h"
+#include "CDesktop.h"
+#include "CWindow.h"
+#include "UCarbon.h"
+#include "UStandardAlert.h"
+#include "XAppleEvents.h"
+#include "XCanvasWindow.h"
+#include "XEventSource.h"
+#include "XPlatform.h"
+
+CSwitchboard* gSwitchboard = nullptr;
+EventRecord gCurrentEvent = {};
+EventRecord gLastMouseDown = {};
+EventRecord gLastMouseUp = {};
+
+namespace {
+
+// Sets a flag for a scope and puts the old value back on every way out.
+class SKSetFlag {
+public:
+    SKSetFlag(SInt32* flag, SInt32 value) : itsFlag(flag), itsOld(*flag) { *flag = value; }
+    ~SKSetFlag() { *itsFlag = itsOld; }
+    SKSetFlag(const SKSetFlag&) = delete;
+    SKSetFlag& operator=(const SKSetFlag&) = delete;
+
+private:
+    SInt32* itsFlag;
+    SInt32 itsOld;
+};
+
+enum : SInt16 { kFrameworkWindowKind = 1001 };
+
+CWindow* FrameworkWindowOf(const EventRecord* event) {
+    XCanvasWindow* w = XCanvasWindow::FromNumber(event->message);
+    if (!w || w->GetKind() != kFrameworkWindowKind) return nullptr;
+    return static_cast<CWindow*>(w->GetRefCon());
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- set-up
+
+void CSwitchboard::ISwitchboard() {
+    running = 1;
+    idleAllowed = 0;
+    mouseRgn = nullptr;
+    InstallIdleTimer(kIdleInterval);
+}
+
+void CSwitchboard::Dispose() {
+    RemoveIdleTimer();
+    CObject::Dispose();
+}
+
+void CSwitchboard::InstallIdleTimer(UInt32 milliseconds) {
+    XThrowIfError(GetEventSource()->InstallIdleTimer(milliseconds, IdleTimerFired, this));
+}
+
+void CSwitchboard::RemoveIdleTimer() { XThrowIfError(GetEventSource()->RemoveIdleTimer()); }
+
+void CSwitchboard::IdleTimerFired(void* switchboard) {
+    try {
+        static_cast<CSwitchboard*>(switchboard)->DoIdle();
+    } catch (...) {
+        XCatchLog();
+    }
+}
+
+// ---------------------------------------------------------------- loops
+
+void CSwitchboard::MainEventLoop() {
+    SKSetFlag allowed(&idleAllowed, 1);
+    while (running) Turn(TRUE);
+}
+
+void CSwitchboard::ModalEventLoop(SInt32* done) {
+    *done = 0;
+    SKSetFlag allowed(&idleAllowed, 1);
+    XAssert(running);
+    while (!*done) {
+        Turn(FALSE);
+        if (!running) XThrow(kErrAssertion);
+    }
+}
+
+void CSwitchboard::Turn(Boolean mainLoop) {
+    try {
+        ProcessEvent();
+        gApplication->EventProcessed();
+    } catch (...) {
+        SInt32 code = XCaughtException();
+        if (code != kErrAssertion) {
+            if (mainLoop && gDebug) {
+                gDebug->Timestamp();
+                gDebug->Printf(" CSwitchboard::MainEventLoop caught exception - error = %ld\r", code);
+            }
+            UStandardAlert::ErrorAlert(code);
+        }
+        XCatchLog();
+    }
+    ++itsCounters.turns;
+    XInspector::Write(itsCounters);
+}
+
+void CSwitchboard::ProcessEvent() {
+    XEventSource* source = GetEventSource();
+    if (gDesktop) {
+        gDesktop->Prepare();
+        gDesktop->DispatchCursor(source->GetMouse(), mouseRgn);
+    }
+    XQueuedEvent queued;
+    Boolean got = source->WaitNextEvent(everyEvent, &queued, kWaitSleep);
+    if (gDesktop) gDesktop->ValidateWindowList();
+    if (got) {
+        itsAppleEvent = std::move(queued.appleEvent);
+        try {
+            DispatchEvent(&queued.event);
+        } catch (...) {
+            itsAppleEvent.reset();
+            throw;
+        }
+        itsAppleEvent.reset();
+    } else {
+        DoIdle();
+    }
+}
+
+// ---------------------------------------------------------------- dispatch
+
+void CSwitchboard::DispatchEvent(EventRecord* event) {
+    SKSetFlag noIdle(&idleAllowed, 0);
+    switch (event->what) {
+        case mouseDown:
+            gCurrentEvent = *event;
+            DoMouseDown(event);
+            break;
+        case mouseUp:
+            DoMouseUp(event);
+            break;
+        case keyDown:
+        case keyUp:
+        case autoKey:
+            DoKeyEvent(event);
+            break;
+        case updateEvt:
+            DoUpdate(event);
+            break;
+        case diskEvt:
+            DoDiskEvent(event);
+            break;
+        case activateEvt:
+            if (event->modifiers & activeFlag)
+                DoActivate(event);
+            else
+                DoDeactivate(event);
+            break;
+        case osEvt:
+            switch (event->message >> 24) {
+                case suspendResumeMessage:
+                    if (event->message & resumeFlag)
+                        DoResume(event);
+                    else
+                        DoSuspend(event);
+                    break;
+                case mouseMovedMessage:
+                    // Held off by the dispatch, as any idle turn inside it.
+                    DoIdle();
+                    break;
+                default:
+                    break;
+            }
+            break;
+        case kHighLevelEvent:
+            DoHighLevelEvent(event);
+            break;
+        default:
+            break;
+    }
+    if (event->what != updateEvt && event->what != osEvt && event->what != kHighLevelEvent && gBartender &&
+        !(gDesktop && gDesktop->IsTopWindowModal()))
+        gBartender->CheckMenuBarTitles();
+}
+
+void CSwitchboard::DoIdle() {
+    if (!idleAllowed || idleHeldOff > 0) {
+        ++itsCounters.idleHeldOff;
+        return;
+    }
+    SKSetFlag noIdle(&idleAllowed, 0);
+    ++itsCounters.idleTurns;
+    gApplication->Idle();
+}
+
+void CSwitchboard::CmdKeyEventFilter(EventRecord* event) {
+    UInt32 c = event->message & charCodeMask;
+    UInt32 rest = event->message & ~charCodeMask;
+    if (c == '\'')
+        event->message = rest | 0x22;
+    else if (c == '=')
+        event->message = rest | 0x2B;
+}
+
+void CSwitchboard::DoMouseDown(EventRecord* event) {
+    if (gDesktop) {
+        gDesktop->DispatchCursor(event->where, mouseRgn);
+        gDesktop->DispatchClick(event);
+    }
+    gLastMouseDown = *event;
+}
+
+void CSwitchboard::DoMouseUp(EventRecord* event) {
+    // The views of the window take their mouse-ups when they track a drag
+    // themselves; here the event is only remembered.
+    gLastMouseUp = *event;
+}
+
+void CSwitchboard::DoKeyEvent(EventRecord* event) {
+    if (event->what == keyDown && (event->modifiers & cmdKey)) CmdKeyEventFilter(event);
+    char theChar = char(event->message & charCodeMask);
+    UInt8 keyCode = UInt8((event->message & keyCodeMask) >> 8);
+    if (!gGopher) return;
+    switch (event->what) {
+        case keyDown:
+            if (event->modifiers & cmdKey) {
+                if (gBartender) gBartender->UpdateAllMenus();
+                SInt32 choice = UCarbon::MenuEvent(event);
+                if (choice >> 16) {
+                    SInt32 command = gBartender ? gBartender->FindCmdNumber(SInt16(choice >> 16), SInt16(choice & 0xFFFF))
+                                                : 0;
+                    gGopher->DoCommand(command);
+                    return;
+                }
+            } else {
+                SInt32 command = 0;
+                switch (keyCode) {
+                    case kVKF1: command = 16; break;
+                    case kVKF2: command = 18; break;
+                    case kVKF3: command = 19; break;
+                    case kVKF4: command = 20; break;
+                    default: break;
+                }
+                if (command) {
+                    if (gBartender) gBartender->SimulateMenuCmd(command);
+                    return;
+                }
+            }
+            gGopher->DoKeyDown(theChar, keyCode, event);
+            break;
+        case keyUp:
+            gGopher->DoKeyUp(theChar, keyCode, event);
+            break;
+        default:
+            gGopher->DoAutoKey(theChar, keyCode, event);
+            break;
+    }
+}
+
+void CSwitchboard::DoUpdate(EventRecord* event) {
+    if (CWindow* w = FrameworkWindowOf(event)) w->Update();
+}
+
+void CSwitchboard::DoActivate(EventRecord* event) {
+    if (CWindow* w = FrameworkWindowOf(event)) w->Activate();
+}
+
+void CSwitchboard::DoDeactivate(EventRecord* event) {
+    if (CWindow* w = FrameworkWindowOf(event)) w->Deactivate();
+}
+
+// No volumes are mounted by this program: there is no bad mount to handle.
+void CSwitchboard::DoDiskEvent(EventRecord*) {}
+
+void CSwitchboard::DoSuspend(EventRecord*) { gApplication->Suspend(); }
+void CSwitchboard::DoResume(EventRecord*) { gApplication->Resume(); }
+
+void CSwitchboard::DoHighLevelEvent(EventRecord*) {
+    if (!itsAppleEvent) return;
+    AppleEvent reply;
+    OSErr err = DoAppleEvent(itsAppleEvent.get(), &reply, 0);
+    if (err == kErrMemFull) XThrow(kErrMemFull);
+}
+
+OSErr CSwitchboard::DoAppleEvent(const AppleEvent* event, AppleEvent* reply, SInt32 refcon) {
+    CAppleEvent* wrapped = nullptr;
+    try {
+        OSType eventClass = 0;
+        OSType eventID = 0;
+        XThrowIfError(AEGetAttributePtr(event, keyEventClassAttr, typeType, nullptr, &eventClass, sizeof eventClass,
+                                        nullptr));
+        XThrowIfError(AEGetAttributePtr(event, keyEventIDAttr, typeType, nullptr, &eventID, sizeof eventID, nullptr));
+        wrapped = gApplication->PackageAppleEvent(event, reply, refcon, eventClass, eventID);
+        if (gGopher) gGopher->DoAppleEvent(wrapped);
+        OSErr result = wrapped->GetErrorResult();
+        CObject::ForgetCObject(&wrapped);
+        return result;
+    } catch (...) {
+        SInt32 code = XCaughtException();
+        CObject::ForgetCObject(&wrapped);
+        XCatchLog();
+        return OSErr(code);
+    }
+}

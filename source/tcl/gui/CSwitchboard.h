@@ -1,0 +1,94 @@
+// The event loop of the GUI and the dispatch of every event to the object
+// that handles it.
+//
+// The wait for an event always sleeps the longest time (0x7FFF ticks);
+// idle processing runs from the event source's 16 ms timer, which fires
+// while the wait sleeps. The idle-allowed flag keeps idle processing out of
+// the dispatch of an event (and out of itself): it is 1 while a main or
+// modal loop waits, 0 during each dispatch and each idle turn, and every
+// change is put back on every way out, exceptions included. A modal loop
+// entered from a handler allows idle again for its own length. A bar menu
+// being tracked holds idle off as well (HoldOffIdle).
+//
+// An exception escaping one turn is caught by the loop: code 1 (an
+// assertion that reported itself, a cancel, a modal loop unwinding on quit)
+// silently, any other code with one debug line and the error alert; the
+// loop goes on with the next event and EventProcessed is skipped for the
+// turn that threw. After every turn the inspector file is rewritten when
+// one is asked for (XInspector).
+#pragma once
+
+#include "CObject.h"
+#include "XAppleEvents.h"
+#include "XEvents.h"
+#include "XGraphics.h"
+#include "XInspector.h"
+
+class CSwitchboard : public CObject {
+public:
+    enum : UInt32 { kWaitSleep = 0x7FFF, kIdleInterval = 16 };
+
+    virtual void ISwitchboard();
+    void Dispose() override;
+
+    void MainEventLoop();
+    // Ends the main loop after the current turn; never undone.
+    void QuitMainEventLoop() { running = 0; }
+    Boolean IsRunning() const { return running != 0; }
+    // Runs until *done is nonzero; throws code 1 after a turn in which
+    // the program started quitting.
+    void ModalEventLoop(SInt32* done);
+
+    void ProcessEvent();
+    void DispatchEvent(EventRecord* event);
+    void DoIdle();
+    void DoUpdate(EventRecord* event);
+    // The one handler of every Apple event: wraps it, hands it up the chain
+    // of command from the gopher and answers its error result (the caught
+    // code when the handling threw).
+    OSErr DoAppleEvent(const AppleEvent* event, AppleEvent* reply, SInt32 refcon);
+
+    void InstallIdleTimer(UInt32 milliseconds);
+    void RemoveIdleTimer();
+
+    Boolean IsIdleAllowed() const { return idleAllowed != 0; }
+    // While a bar menu is tracked: idle stays off even inside loops.
+    void HoldOffIdle(Boolean hold) { idleHeldOff += hold ? 1 : -1; }
+    // ' becomes ", = becomes +, for key downs with Command.
+    static void CmdKeyEventFilter(EventRecord* event);
+
+    const XInspectorCounters& GetCounters() const { return itsCounters; }
+    RgnHandle GetMouseRgn() const { return mouseRgn; }
+
+protected:
+    ~CSwitchboard() override = default;
+
+    virtual void DoMouseDown(EventRecord* event);
+    virtual void DoMouseUp(EventRecord* event);
+    virtual void DoKeyEvent(EventRecord* event);
+    virtual void DoDiskEvent(EventRecord* event);
+    virtual void DoActivate(EventRecord* event);
+    virtual void DoDeactivate(EventRecord* event);
+    virtual void DoSuspend(EventRecord* event);
+    virtual void DoResume(EventRecord* event);
+    virtual void DoHighLevelEvent(EventRecord* event);
+
+    SInt32 running = 0;
+    SInt32 idleAllowed = 0;
+    SInt32 idleHeldOff = 0;
+    RgnHandle mouseRgn = nullptr;
+    // The Apple event of the high-level event being dispatched.
+    std::shared_ptr<XAEDesc> itsAppleEvent;
+    XInspectorCounters itsCounters = {};
+
+private:
+    // One turn of a loop and its exception handling; mainLoop tells the
+    // main loop's extra steps (debug line, menu title).
+    void Turn(Boolean mainLoop);
+    static void IdleTimerFired(void* switchboard);
+};
+
+extern CSwitchboard* gSwitchboard;
+extern EventRecord gCurrentEvent;
+extern EventRecord gLastMouseDown;
+extern EventRecord gLastMouseUp;

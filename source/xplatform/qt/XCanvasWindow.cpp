@@ -1,0 +1,151 @@
+#include "XCanvasWindow.h"
+
+#include <QCursor>
+#include <QFocusEvent>
+#include <QImage>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWidget>
+#include <algorithm>
+
+#include "XEventSource.h"
+#include "XKeyTable.h"
+
+namespace {
+
+std::vector<XCanvasWindow*> sWindows;
+UInt32 sNextNumber = 1;
+
+Point GlobalPoint(const QPointF& p) { return Point{SInt16(p.y()), SInt16(p.x())}; }
+
+void PostFront(XCanvasWindow* window) {
+    std::erase(sWindows, window);
+    sWindows.insert(sWindows.begin(), window);
+}
+
+class CanvasWidget : public QWidget {
+public:
+    CanvasWidget(XCanvasWindow* owner, int width, int height)
+        : itsImage(width, height, QImage::Format_RGB32), itsOwner(owner) {
+        itsImage.fill(Qt::white);
+        setFixedSize(width, height);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_InputMethodEnabled);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+    QImage itsImage;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter painter(this);
+        painter.drawImage(event->rect(), itsImage, event->rect());
+    }
+    void showEvent(QShowEvent*) override { PostUpdate(); }
+    void mousePressEvent(QMouseEvent* event) override {
+        UInt32 message = event->button() == Qt::RightButton ? UInt32(kMouseContextual) : 0;
+        Post(mouseDown, message, GlobalPoint(event->globalPosition()), XTranslateModifiers(event->modifiers()));
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        Post(mouseUp, 0, GlobalPoint(event->globalPosition()), XTranslateModifiers(event->modifiers()));
+    }
+    void keyPressEvent(QKeyEvent* event) override { Key(event->isAutoRepeat() ? autoKey : keyDown, event); }
+    void keyReleaseEvent(QKeyEvent* event) override {
+        if (!event->isAutoRepeat()) Key(keyUp, event);
+    }
+    void inputMethodEvent(QInputMethodEvent* event) override {
+        for (EventRecord e : XTranslateCommittedText(event->commitString().toStdU16String(), 0)) Post(e);
+    }
+    void focusInEvent(QFocusEvent*) override {
+        PostFront(itsOwner);
+        Post(activateEvt, itsOwner->GetNumber(), Point{0, 0}, activeFlag);
+    }
+    void focusOutEvent(QFocusEvent*) override { Post(activateEvt, itsOwner->GetNumber(), Point{0, 0}, 0); }
+    void closeEvent(QCloseEvent* event) override {
+        // Closing is the program's decision, made in its loop.
+        event->ignore();
+    }
+
+private:
+    void Key(UInt16 what, QKeyEvent* event) {
+        EventRecord e;
+        if (XTranslateKey(what, event->key(), event->modifiers(), event->text().toStdU16String(), &e)) Post(e);
+    }
+    void Post(UInt16 what, UInt32 message, Point where, UInt16 modifiers) {
+        Post(EventRecord{what, message, 0, where, modifiers});
+    }
+    void Post(EventRecord e) {
+        if (e.what != activateEvt && e.what != updateEvt && e.where.h == 0 && e.where.v == 0) {
+            QPoint p = QCursor::pos();
+            e.where = Point{SInt16(p.y()), SInt16(p.x())};
+        }
+        GetEventSource()->Post(e);
+    }
+    void PostUpdate() { Post(updateEvt, itsOwner->GetNumber(), Point{0, 0}, 0); }
+
+    XCanvasWindow* itsOwner;
+    friend class ::XCanvasWindow;
+};
+
+}  // namespace
+
+struct XCanvasWindow::Impl {
+    std::unique_ptr<CanvasWidget> widget;
+};
+
+XCanvasWindow::XCanvasWindow(const std::string& title, SInt16 width, SInt16 height)
+    : itsImpl(std::make_unique<Impl>()), itsNumber(sNextNumber++), itsTitle(title), itsWidth(width), itsHeight(height) {
+    itsImpl->widget = std::make_unique<CanvasWidget>(this, width, height);
+    itsImpl->widget->setWindowTitle(QString::fromStdString(title));
+    sWindows.push_back(this);
+}
+
+XCanvasWindow::~XCanvasWindow() { std::erase(sWindows, this); }
+
+XCanvasWindow* XCanvasWindow::FromNumber(UInt32 number) {
+    for (XCanvasWindow* w : sWindows)
+        if (w->itsNumber == number) return w;
+    return nullptr;
+}
+
+std::vector<XCanvasWindow*> XCanvasWindow::AllWindows() { return sWindows; }
+
+void XCanvasWindow::Show() {
+    itsImpl->widget->show();
+    itsImpl->widget->raise();
+    itsImpl->widget->activateWindow();
+    PostFront(this);
+}
+
+void XCanvasWindow::Hide() { itsImpl->widget->hide(); }
+
+Boolean XCanvasWindow::IsVisible() const { return itsImpl->widget->isVisible(); }
+
+UInt64 XCanvasWindow::GetNativeId() const {
+    return itsImpl->widget->isVisible() ? UInt64(itsImpl->widget->winId()) : 0;
+}
+
+Rect XCanvasWindow::GetScreenBounds() const {
+    QPoint topLeft = itsImpl->widget->mapToGlobal(QPoint(0, 0));
+    return Rect{SInt16(topLeft.y()), SInt16(topLeft.x()), SInt16(topLeft.y() + itsHeight),
+                SInt16(topLeft.x() + itsWidth)};
+}
+
+void XCanvasWindow::InvalRect(const Rect*) { itsImpl->widget->PostUpdate(); }
+
+void XCanvasWindow::Flush(const Rect* r) {
+    if (!itsImpl->widget->isVisible()) return;
+    if (r)
+        itsImpl->widget->repaint(QRect(r->left, r->top, r->right - r->left, r->bottom - r->top));
+    else
+        itsImpl->widget->repaint();
+}
+
+Boolean XCanvasWindow::SaveImage(const std::string& path) const {
+    return itsImpl->widget->itsImage.save(QString::fromStdString(path), "PNG");
+}
+
+void* XCanvasWindow::GetImage() const { return &itsImpl->widget->itsImage; }
+void* XCanvasWindow::GetWidget() const { return itsImpl->widget.get(); }

@@ -1,0 +1,62 @@
+// Where the GUI's loops get their events: a queue, the wait for the next
+// event, the repeating idle timer that fires while the wait sleeps, and the
+// tick clock that stamps events.
+//
+// This base has no window system: the wait never sleeps (an empty queue
+// answers a null event at once) and the idle timer fires only when
+// FireIdleTimer is called, so loops and tests run without a display.
+// XQtEventSource puts Qt behind the same calls. gEventSource is the one the
+// framework uses; a program or test installs its own with
+// SetEventSource. The tick clock (sixtieths of a second) is replaceable
+// for tests. Main thread only.
+#pragma once
+
+#include "XEvents.h"
+
+class XEventSource {
+public:
+    typedef void (*IdleProc)(void* data);
+
+    XEventSource() = default;
+    virtual ~XEventSource();
+    XEventSource(const XEventSource&) = delete;
+    XEventSource& operator=(const XEventSource&) = delete;
+
+    XEventQueue& Queue() { return itsQueue; }
+    // Posts an event stamped now.
+    void Post(EventRecord event, std::shared_ptr<XAEDesc> appleEvent = nullptr);
+
+    // The next event of the mask, waiting up to sleep ticks; FALSE gives a
+    // null event (stamped now, at the mouse) when none came in time.
+    virtual Boolean WaitNextEvent(UInt16 mask, XQueuedEvent* out, UInt32 sleep);
+    // Lets the window system deliver what it holds, without waiting, so
+    // that typed keys reach the queue during a long operation.
+    virtual void PumpEvents() {}
+    // The global mouse position.
+    virtual Point GetMouse() { return Point{0, 0}; }
+
+    // One repeating timer; installing again replaces it. 0 or an error code.
+    virtual OSErr InstallIdleTimer(UInt32 milliseconds, IdleProc proc, void* data);
+    virtual OSErr RemoveIdleTimer();
+    Boolean HasIdleTimer() const { return itsIdleProc != nullptr; }
+    UInt32 GetIdleInterval() const { return itsIdleInterval; }
+    // Runs the timer's procedure once, as the timer does when it fires.
+    void FireIdleTimer();
+
+protected:
+    XEventQueue itsQueue;
+    IdleProc itsIdleProc = nullptr;
+    void* itsIdleData = nullptr;
+    UInt32 itsIdleInterval = 0;
+};
+
+XEventSource* GetEventSource();
+// Returns the previous source; the caller keeps ownership of both. NULL
+// puts back the built-in source without a window system.
+XEventSource* SetEventSource(XEventSource* source);
+
+// The ticks (sixtieths of a second) the events are stamped with.
+typedef UInt32 (*XTickSource)();
+UInt32 XEventTicks();
+// Returns the previous clock; NULL puts back the system's tick count.
+XTickSource SetEventTickSource(XTickSource source);

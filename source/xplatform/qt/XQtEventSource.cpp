@@ -1,0 +1,107 @@
+#include "XQtEventSource.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QCursor>
+#include <QDeadlineTimer>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "XAppleEvents.h"
+#include "XPlatform.h"
+
+namespace {
+
+int sTermPipe[2] = {-1, -1};
+
+void OnTerminate(int) {
+    char byte = 'q';
+    // Nothing else is safe here; the loop reads the byte.
+    [[maybe_unused]] ssize_t n = write(sTermPipe[1], &byte, 1);
+}
+
+}  // namespace
+
+struct XQtEventSource::Impl {
+    std::unique_ptr<QApplication> application;
+    QTimer idleTimer;
+    std::unique_ptr<QSocketNotifier> termNotifier;
+};
+
+XQtEventSource::XQtEventSource(int& argc, char** argv) : itsImpl(std::make_unique<Impl>()) {
+    if (!QCoreApplication::instance()) itsImpl->application = std::make_unique<QApplication>(argc, argv);
+    QObject::connect(&itsImpl->idleTimer, &QTimer::timeout, [this] { FireIdleTimer(); });
+}
+
+XQtEventSource::~XQtEventSource() {
+    itsImpl->idleTimer.stop();
+    if (itsImpl->termNotifier) {
+        signal(SIGTERM, SIG_DFL);
+        itsImpl->termNotifier.reset();
+        close(sTermPipe[0]);
+        close(sTermPipe[1]);
+        sTermPipe[0] = sTermPipe[1] = -1;
+    }
+}
+
+Boolean XQtEventSource::WaitNextEvent(UInt16 mask, XQueuedEvent* out, UInt32 sleep) {
+    PumpEvents();
+    if (itsQueue.Take(mask, out)) return TRUE;
+    QDeadlineTimer deadline(qint64(sleep) * 1000 / 60);
+    // The dispatcher returns after anything it handled: a window's input,
+    // the idle timer, the deadline's own timer.
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(int(std::min<qint64>(deadline.remainingTime(), 0x7FFFFFFF)));
+    while (!itsQueue.Take(mask, out)) {
+        if (deadline.hasExpired()) {
+            *out = XQueuedEvent{EventRecord{nullEvent, 0, XEventTicks(), GetMouse(), 0}, nullptr};
+            return FALSE;
+        }
+        QAbstractEventDispatcher::instance()->processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return TRUE;
+}
+
+void XQtEventSource::PumpEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+Point XQtEventSource::GetMouse() {
+    QPoint p = QCursor::pos();
+    return Point{SInt16(p.y()), SInt16(p.x())};
+}
+
+OSErr XQtEventSource::InstallIdleTimer(UInt32 milliseconds, IdleProc proc, void* data) {
+    XEventSource::InstallIdleTimer(milliseconds, proc, data);
+    itsImpl->idleTimer.start(int(milliseconds));
+    return 0;
+}
+
+OSErr XQtEventSource::RemoveIdleTimer() {
+    itsImpl->idleTimer.stop();
+    return XEventSource::RemoveIdleTimer();
+}
+
+void XQtEventSource::PostQuitOnTermination() {
+    if (itsImpl->termNotifier) return;
+    if (pipe2(sTermPipe, O_CLOEXEC | O_NONBLOCK) != 0) XThrow(kErrParam);
+    itsImpl->termNotifier = std::make_unique<QSocketNotifier>(sTermPipe[0], QSocketNotifier::Read);
+    QObject::connect(itsImpl->termNotifier.get(), &QSocketNotifier::activated, [this] {
+        char bytes[16];
+        while (read(sTermPipe[0], bytes, sizeof bytes) > 0) {
+        }
+        PostQuit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = OnTerminate;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+void XQtEventSource::PostQuit() {
+    Post(EventRecord{kHighLevelEvent, kCoreEventClass, 0, Point{0, 0}, 0},
+         std::make_shared<XAEDesc>(XAEMakeEvent(kCoreEventClass, kAEQuitApplication)));
+}

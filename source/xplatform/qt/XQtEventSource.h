@@ -1,0 +1,36 @@
+// The event source over Qt: the wait for the next event runs Qt's event
+// dispatcher until our queue holds an event or the sleep is over; the idle
+// timer is a QTimer on Qt's loop, so it fires while the wait sleeps (and
+// only then: never inside the handling of an event unless that handling
+// waits or pumps). Qt's handlers (the canvas windows') only translate and
+// post; only the framework's loops dispatch.
+//
+// It makes the QApplication when the process has none and disposes it with
+// itself. After PostQuitOnTermination, SIGTERM reaches the queue as a quit
+// Apple event through a pipe (a signal handler may only write a byte).
+#pragma once
+
+#include <memory>
+
+#include "XEventSource.h"
+
+class XQtEventSource : public XEventSource {
+public:
+    // argc and argv must outlive this object (Qt keeps them).
+    XQtEventSource(int& argc, char** argv);
+    ~XQtEventSource() override;
+
+    Boolean WaitNextEvent(UInt16 mask, XQueuedEvent* out, UInt32 sleep) override;
+    void PumpEvents() override;
+    Point GetMouse() override;
+    OSErr InstallIdleTimer(UInt32 milliseconds, IdleProc proc, void* data) override;
+    OSErr RemoveIdleTimer() override;
+
+    void PostQuitOnTermination();
+    // Posts the quit Apple event (what SIGTERM does).
+    void PostQuit();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> itsImpl;
+};
