@@ -1,0 +1,144 @@
+#include "XLauncher.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <map>
+
+#include "XPlatform.h"
+
+namespace {
+
+std::map<std::string, std::string>& Overrides() {
+    static std::map<std::string, std::string> overrides;
+    return overrides;
+}
+
+std::vector<pid_t>& Children() {
+    static std::vector<pid_t> children;
+    return children;
+}
+
+Boolean IsExecutableFile(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+// In the child, between fork and exec: only async-signal-safe calls.
+[[noreturn]] void ExecChild(const char* path, char* const* argv) {
+    int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (null >= 0) dup2(null, 0);
+    // Whatever the parent had open (sockets, the map files) stays with it.
+    for (int fd = 3; fd < 1024; ++fd) close(fd);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    signal(SIGPIPE, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
+    execv(path, argv);
+    _exit(127);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- programs
+
+void XLauncher::SetProgramPath(const std::string& name, const std::string& path) {
+    if (path.empty())
+        Overrides().erase(name);
+    else
+        Overrides()[name] = path;
+}
+
+std::string XLauncher::FindProgram(const std::string& name) {
+    auto it = Overrides().find(name);
+    if (it != Overrides().end()) return IsExecutableFile(it->second) ? it->second : std::string();
+    if (name.find('/') != std::string::npos) return IsExecutableFile(name) ? name : std::string();
+    const char* path = getenv("PATH");
+    std::string dirs = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos) end = dirs.size();
+        std::string dir = dirs.substr(start, end - start);
+        // An empty or relative entry would search the working folder.
+        if (!dir.empty() && dir[0] == '/' && IsExecutableFile(dir + "/" + name)) return dir + "/" + name;
+        start = end + 1;
+    }
+    return std::string();
+}
+
+SInt32 XLauncher::Launch(const std::vector<std::string>& argv, pid_t* pid) {
+    if (pid) *pid = 0;
+    if (argv.empty() || argv[0].empty()) return kErrParam;
+    std::string program = FindProgram(argv[0]);
+    if (program.empty()) return kErrFileNotFound;
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    Reap();
+    pid_t child = fork();
+    if (child < 0) return errno;
+    if (child == 0) ExecChild(program.c_str(), args.data());
+    Children().push_back(child);
+    if (pid) *pid = child;
+    return 0;
+}
+
+// ---------------------------------------------------------------- opening
+
+Boolean XLauncher::IsAllowedURL(const std::string& url) {
+    if (url.empty() || url[0] == '-') return FALSE;
+    for (unsigned char c : url)
+        if (c <= ' ' || c == 0x7F) return FALSE;
+    size_t colon = url.find(':');
+    if (colon == std::string::npos) return FALSE;
+    std::string scheme = url.substr(0, colon);
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return char(tolower(c)); });
+    return scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "ftp";
+}
+
+SInt32 XLauncher::OpenURL(const std::string& url, pid_t* pid) {
+    if (pid) *pid = 0;
+    if (!IsAllowedURL(url)) return kErrParam;
+    return Launch({"xdg-open", url}, pid);
+}
+
+SInt32 XLauncher::OpenFile(const std::string& absolutePath, pid_t* pid) {
+    if (pid) *pid = 0;
+    if (absolutePath.empty() || absolutePath[0] != '/') return kErrParam;
+    return Launch({"xdg-open", absolutePath}, pid);
+}
+
+SInt32 XLauncher::RunInTerminal(const std::vector<std::string>& command, pid_t* pid) {
+    if (pid) *pid = 0;
+    if (command.empty() || command[0].empty()) return kErrParam;
+    std::vector<std::string> argv = {"x-terminal-emulator", "-e", "/usr/bin/env", "--"};
+    argv.insert(argv.end(), command.begin(), command.end());
+    return Launch(argv, pid);
+}
+
+// ---------------------------------------------------------------- children
+
+int XLauncher::Wait(pid_t pid) {
+    auto& children = Children();
+    if (std::find(children.begin(), children.end(), pid) == children.end()) return -1;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    std::erase(children, pid);
+    return status;
+}
+
+void XLauncher::Reap() {
+    std::erase_if(Children(), [](pid_t child) {
+        int status;
+        return waitpid(child, &status, WNOHANG) != 0;
+    });
+}

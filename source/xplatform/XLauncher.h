@@ -1,0 +1,47 @@
+// The one way the GUI runs outside programs: fork and execv with an
+// argument vector, never through a shell, so no text handed over (a device
+// name, a URL) can become a command. The child gets /dev/null as its input
+// and only descriptors 0-2; it is not waited for: Reap collects finished
+// children without waiting, Wait waits for one.
+//
+// A program named without a "/" is looked up in PATH (only regular files
+// with an execute bit), unless SetProgramPath names it a path of its own
+// (the program's settings, tests). Results are 0 or an error code: the
+// errno of a failed fork, kErrFileNotFound when the program is not found,
+// kErrParam for a refused argument.
+//
+// OpenURL hands a URL to xdg-open as one argument, only for the schemes
+// http, https, mailto and ftp (any case), and refuses a URL that begins
+// with "-" (an option to the opener) or holds a control character or a
+// space. OpenFile hands an absolute path to xdg-open. RunInTerminal runs an
+// argument vector in x-terminal-emulator; the vector goes after "-e"
+// through env, so the terminal always gets more than one word there (a
+// single word it could hand to a shell).
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "XTypes.h"
+
+class XLauncher {
+public:
+    static SInt32 Launch(const std::vector<std::string>& argv, pid_t* pid = nullptr);
+    static SInt32 OpenURL(const std::string& url, pid_t* pid = nullptr);
+    static SInt32 OpenFile(const std::string& absolutePath, pid_t* pid = nullptr);
+    static SInt32 RunInTerminal(const std::vector<std::string>& command, pid_t* pid = nullptr);
+
+    // Whether OpenURL takes the URL.
+    static Boolean IsAllowedURL(const std::string& url);
+    // "" puts back the PATH lookup for that name.
+    static void SetProgramPath(const std::string& name, const std::string& path);
+    // The program's path, "" when not found.
+    static std::string FindProgram(const std::string& name);
+
+    // The exit status (as waitpid's) of a child; -1 when it is not ours.
+    static int Wait(pid_t pid);
+    // Collects every finished child of ours without waiting.
+    static void Reap();
+};

@@ -1,0 +1,314 @@
+#include "XQtPort.h"
+
+#include <QBitmap>
+#include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPalette>
+
+#include "UString.h"
+#include "XCanvasWindow.h"
+
+namespace {
+
+enum : SInt16 { srcCopy = 0, srcOr = 1, srcXor = 2 };
+
+QColor ToQColor(const RGBColor& c) { return QColor::fromRgb(c.red >> 8, c.green >> 8, c.blue >> 8); }
+
+QRect ToQRect(const Rect* r) { return QRect(r->left, r->top, r->right - r->left, r->bottom - r->top); }
+
+QString FromMacRoman(const unsigned char* text) {
+    QString s;
+    for (int i = 1; i <= text[0]; ++i) s.append(QChar(UString::MacRomanToUnicode(text[i])));
+    return s;
+}
+
+// The pattern's set bits (or its clear bits) as an 8 x 8 bitmap.
+QBitmap PatternBitmap(const Pattern& pattern, bool inverted) {
+    QImage image(8, 8, QImage::Format_Mono);
+    image.setColor(0, qRgb(255, 255, 255));
+    image.setColor(1, qRgb(0, 0, 0));
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            bool set = (pattern.pat[y] >> (7 - x)) & 1;
+            image.setPixel(x, y, set != inverted ? 1 : 0);
+        }
+    return QBitmap::fromImage(image);
+}
+
+}  // namespace
+
+struct XQtPort::Impl {
+    QImage ownImage;
+    QImage* image = nullptr;
+    RGBColor fore = {0, 0, 0};
+    RGBColor back = {0xFFFF, 0xFFFF, 0xFFFF};
+    SInt16 penMode = patCopy;
+    Pattern penPat = {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
+    SInt16 penWidth = 1;
+    SInt16 penHeight = 1;
+    Point pen = {0, 0};
+    SInt16 family = 0;
+    SInt16 size = 12;
+    SInt16 face = 0;
+    SInt16 textMode = srcOr;
+    bool clipped = false;
+    QPainterPath clip;
+
+    // A painter in local coordinates with the clip set.
+    void Begin(QPainter& p, const Point& origin) {
+        p.begin(image);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setRenderHint(QPainter::TextAntialiasing, false);
+        p.translate(-origin.h, -origin.v);
+        if (clipped) p.setClipPath(clip);
+    }
+
+    QFont Font() const {
+        const char* name = family == 2 ? "DejaVu Serif" : family == 4 ? "DejaVu Sans Mono" : "DejaVu Sans";
+        QFont f(name);
+        f.setPixelSize(std::max<int>(size, 1));
+        f.setBold(face & bold);
+        f.setItalic(face & italic);
+        f.setUnderline(face & underline);
+        f.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::NoSubpixelAntialias));
+        f.setHintingPreference(QFont::PreferFullHinting);
+        return f;
+    }
+
+    // Fills the path in the pen's pattern and mode.
+    void FillPattern(QPainter& p, const QPainterPath& path, SInt16 mode) {
+        bool inverted = mode >= notPatCopy;
+        SInt16 base = SInt16(inverted ? mode - 4 : mode);
+        QBitmap bits = PatternBitmap(penPat, inverted);
+        switch (base) {
+            case patCopy:
+                p.fillPath(path, ToQColor(back));
+                p.fillPath(path, QBrush(ToQColor(fore), bits));
+                break;
+            case patOr:
+                p.fillPath(path, QBrush(ToQColor(fore), bits));
+                break;
+            case patXor:
+                p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+                p.fillPath(path, QBrush(Qt::white, bits));
+                p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+                break;
+            case patBic:
+                p.fillPath(path, QBrush(ToQColor(back), bits));
+                break;
+            default:
+                p.fillPath(path, QBrush(ToQColor(fore), bits));
+                break;
+        }
+    }
+};
+
+XQtPort::XQtPort(XCanvasWindow* window) : itsImpl(std::make_unique<Impl>()), itsWindow(window) {
+    itsImpl->image = static_cast<QImage*>(window->GetImage());
+}
+
+XQtPort::XQtPort(SInt16 width, SInt16 height) : itsImpl(std::make_unique<Impl>()) {
+    itsImpl->ownImage = QImage(width, height, QImage::Format_RGB32);
+    itsImpl->ownImage.fill(Qt::white);
+    itsImpl->image = &itsImpl->ownImage;
+}
+
+XQtPort::~XQtPort() = default;
+
+// ---------------------------------------------------------------- origin and clip
+
+void XQtPort::SetOrigin(SInt16 h, SInt16 v) {
+    // The clip stays where it was on the screen, as QuickDraw's does.
+    if (itsImpl->clipped) itsImpl->clip.translate(h - itsOrigin.h, v - itsOrigin.v);
+    itsOrigin = Point{v, h};
+}
+
+void XQtPort::SetLongOrigin(SInt32 h, SInt32 v) { SetOrigin(SInt16(h % 8192), SInt16(v % 8192)); }
+
+void XQtPort::ClipRect(const Rect* r) {
+    itsImpl->clip = QPainterPath();
+    itsImpl->clip.addRect(ToQRect(r));
+    itsImpl->clipped = true;
+}
+
+void XQtPort::ClipOval(const Rect* r) {
+    itsImpl->clip = QPainterPath();
+    itsImpl->clip.addEllipse(ToQRect(r));
+    itsImpl->clipped = true;
+}
+
+void XQtPort::NoClip() { itsImpl->clipped = false; }
+
+// ---------------------------------------------------------------- colours and pen
+
+void XQtPort::RGBForeColor(const RGBColor* color) { itsImpl->fore = *color; }
+void XQtPort::RGBBackColor(const RGBColor* color) { itsImpl->back = *color; }
+void XQtPort::PenMode(SInt16 mode) { itsImpl->penMode = mode; }
+void XQtPort::PenPat(const Pattern* pattern) { itsImpl->penPat = *pattern; }
+
+void XQtPort::PenSize(SInt16 width, SInt16 height) {
+    itsImpl->penWidth = std::max<SInt16>(width, 0);
+    itsImpl->penHeight = std::max<SInt16>(height, 0);
+}
+
+void XQtPort::PenNormal() {
+    PenSize(1, 1);
+    itsImpl->penMode = patCopy;
+    itsImpl->penPat = Pattern{{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
+}
+
+RGBColor XQtPort::GetHilite() {
+    QColor c = QGuiApplication::palette().color(QPalette::Highlight);
+    return RGBColor{UInt16(c.red() * 257), UInt16(c.green() * 257), UInt16(c.blue() * 257)};
+}
+
+// ---------------------------------------------------------------- shapes
+
+void XQtPort::MoveTo(SInt16 h, SInt16 v) { itsImpl->pen = Point{v, h}; }
+
+void XQtPort::LineTo(SInt16 h, SInt16 v) {
+    // QuickDraw's pen hangs below and to the right of the line: the line
+    // is the area the pen rectangle sweeps.
+    Point from = itsImpl->pen;
+    QPainterPath path;
+    int w = itsImpl->penWidth;
+    int ht = itsImpl->penHeight;
+    if (w > 0 && ht > 0) {
+        int steps = std::max(std::abs(h - from.h), std::abs(v - from.v));
+        for (int i = 0; i <= steps; ++i) {
+            double t = steps ? double(i) / steps : 0;
+            int x = int(std::lround(from.h + (h - from.h) * t));
+            int y = int(std::lround(from.v + (v - from.v) * t));
+            path.addRect(x, y, w, ht);
+        }
+        path.setFillRule(Qt::WindingFill);
+        QPainter p;
+        itsImpl->Begin(p, itsOrigin);
+        itsImpl->FillPattern(p, path.simplified(), itsImpl->penMode);
+    }
+    itsImpl->pen = Point{v, h};
+}
+
+void XQtPort::FrameRect(const Rect* r) {
+    QRect outer = ToQRect(r);
+    QPainterPath path;
+    path.addRect(outer);
+    QRect inner = outer.adjusted(itsImpl->penWidth, itsImpl->penHeight, -itsImpl->penWidth, -itsImpl->penHeight);
+    if (inner.isValid()) path.addRect(inner);
+    path.setFillRule(Qt::OddEvenFill);
+    QPainter p;
+    itsImpl->Begin(p, itsOrigin);
+    itsImpl->FillPattern(p, path, itsImpl->penMode);
+}
+
+void XQtPort::PaintRect(const Rect* r) {
+    QPainterPath path;
+    path.addRect(ToQRect(r));
+    QPainter p;
+    itsImpl->Begin(p, itsOrigin);
+    itsImpl->FillPattern(p, path, itsImpl->penMode);
+}
+
+void XQtPort::EraseRect(const Rect* r) {
+    QPainter p;
+    itsImpl->Begin(p, itsOrigin);
+    p.fillRect(ToQRect(r), ToQColor(itsImpl->back));
+}
+
+void XQtPort::InvertRect(const Rect* r) {
+    QPainter p;
+    itsImpl->Begin(p, itsOrigin);
+    p.setCompositionMode(QPainter::RasterOp_NotDestination);
+    p.fillRect(ToQRect(r), Qt::black);
+}
+
+void XQtPort::FrameOval(const Rect* r) {
+    QRect outer = ToQRect(r);
+    QPainterPath path;
+    path.addEllipse(outer);
+    QRect inner = outer.adjusted(itsImpl->penWidth, itsImpl->penHeight, -itsImpl->penWidth, -itsImpl->penHeight);
+    if (inner.isValid()) path.addEllipse(inner);
+    path.setFillRule(Qt::OddEvenFill);
+    QPainter p;
+    itsImpl->Begin(p, itsOrigin);
+    itsImpl->FillPattern(p, path, itsImpl->penMode);
+}
+
+void XQtPort::PaintOval(const Rect* r) {
+    QPainterPath path;
+    path.addEllipse(ToQRect(r));
+    QPainter p;
+    itsImpl->Begin(p, itsOrigin);
+    itsImpl->FillPattern(p, path, itsImpl->penMode);
+}
+
+// ---------------------------------------------------------------- text
+
+void XQtPort::TextFont(SInt16 family) { itsImpl->family = family; }
+void XQtPort::TextSize(SInt16 size) { itsImpl->size = size; }
+void XQtPort::TextFace(SInt16 face) { itsImpl->face = face; }
+void XQtPort::TextMode(SInt16 mode) { itsImpl->textMode = mode; }
+
+SInt16 XQtPort::StringWidth(const unsigned char* text) {
+    return SInt16(QFontMetrics(itsImpl->Font()).horizontalAdvance(FromMacRoman(text)));
+}
+
+void XQtPort::DrawString(const unsigned char* text) {
+    QString s = FromMacRoman(text);
+    QFont font = itsImpl->Font();
+    QFontMetrics metrics(font);
+    int width = metrics.horizontalAdvance(s);
+    QPainter p;
+    itsImpl->Begin(p, itsOrigin);
+    p.setFont(font);
+    QPoint at(itsImpl->pen.h, itsImpl->pen.v);
+    if (itsImpl->textMode == srcCopy)
+        p.fillRect(QRect(at.x(), at.y() - metrics.ascent(), width, metrics.height()), ToQColor(itsImpl->back));
+    if (itsImpl->textMode == srcXor) {
+        p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        p.setPen(Qt::white);
+    } else {
+        p.setPen(ToQColor(itsImpl->fore));
+    }
+    p.drawText(at, s);
+    itsImpl->pen.h = SInt16(itsImpl->pen.h + width);
+}
+
+// ---------------------------------------------------------------- images
+
+void XQtPort::CopyBits(const BitMap* source, const Rect* sourceRect, const Rect* destRect, SInt16 mode) {
+    const Rect& b = source->bounds;
+    int width = b.right - b.left;
+    int height = b.bottom - b.top;
+    if (width <= 0 || height <= 0) return;
+    // Only the source rectangle's part of the bitmap, bit 7 leftmost.
+    QRect from = QRect(sourceRect->left, sourceRect->top, sourceRect->right - sourceRect->left,
+                       sourceRect->bottom - sourceRect->top)
+                     .intersected(QRect(b.left, b.top, width, height));
+    if (from.isEmpty()) return;
+    QImage colored(from.width(), from.height(), QImage::Format_ARGB32);
+    QRgb set = ToQColor(itsImpl->fore).rgb();
+    QRgb clear = mode == srcOr ? qRgba(0, 0, 0, 0) : ToQColor(itsImpl->back).rgb();
+    for (int y = 0; y < from.height(); ++y) {
+        const UInt8* row = reinterpret_cast<const UInt8*>(source->baseAddr) +
+                           size_t(from.top() - b.top + y) * size_t(source->rowBytes);
+        for (int x = 0; x < from.width(); ++x) {
+            int bit = from.left() - b.left + x;
+            colored.setPixel(x, y, (row[bit >> 3] >> (7 - (bit & 7))) & 1 ? set : clear);
+        }
+    }
+    QPainter p;
+    itsImpl->Begin(p, itsOrigin);
+    p.drawImage(ToQRect(destRect), colored);
+}
+
+SInt16 XQtPort::GetWidth() const { return SInt16(itsImpl->image->width()); }
+SInt16 XQtPort::GetHeight() const { return SInt16(itsImpl->image->height()); }
+
+Boolean XQtPort::WritePNG(const std::string& path) const {
+    return itsImpl->image->save(QString::fromStdString(path), "PNG");
+}

@@ -1,0 +1,92 @@
+#include "XCanvasWindow.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include "XAppleEvents.h"
+#include "XQtEventSource.h"
+#include "TestSupport.h"
+#include "support/QtTestInput.h"
+
+namespace {
+
+class CanvasTest : public testing::Test {
+protected:
+    XQtEventSource* source = qttest::Source();
+    XCanvasWindow window{"Canvas test", 200, 120};
+
+    void SetUp() override {
+        window.Show();
+        ASSERT_TRUE(qttest::WaitExposed(&window));
+        source->PumpEvents();
+        source->Queue().Flush(everyEvent);
+    }
+    std::vector<EventRecord> Drain() {
+        source->PumpEvents();
+        std::vector<EventRecord> events;
+        XQueuedEvent e;
+        while (source->Queue().Take(everyEvent, &e)) events.push_back(e.event);
+        return events;
+    }
+};
+
+TEST_F(CanvasTest, AClickArrivesAsMouseDownAndUpWithCommandShiftOption) {
+    qttest::Click(&window, qttest::kLeft, qttest::kCtrl | qttest::kShift | qttest::kAlt, 30, 40);
+    qttest::Click(&window, qttest::kRight, 0, 5, 6);
+    std::vector<EventRecord> events = Drain();
+    ASSERT_EQ(events.size(), 4u);
+    Rect bounds = window.GetScreenBounds();
+    EXPECT_EQ(events[0].what, mouseDown);
+    EXPECT_EQ(events[0].modifiers, cmdKey | shiftKey | optionKey);
+    EXPECT_EQ(events[0].where.h, bounds.left + 30);
+    EXPECT_EQ(events[0].where.v, bounds.top + 40);
+    EXPECT_EQ(events[0].message & kMouseContextual, 0u);
+    EXPECT_EQ(events[1].what, mouseUp);
+    EXPECT_EQ(events[2].what, mouseDown);
+    EXPECT_EQ(events[2].message & kMouseContextual, kMouseContextual);
+}
+
+TEST_F(CanvasTest, KeysAndCommittedTextArriveAsKeyDowns) {
+    qttest::KeyClick(&window, qttest::kKeyEscape, 0);
+    qttest::Commit(&window, "h\xc3\xa9\xe4\xb8\xad");
+    std::vector<EventRecord> events = Drain();
+    std::vector<UInt32> downs;
+    for (const EventRecord& e : events)
+        if (e.what == keyDown) downs.push_back(e.message & 0xFFFF);
+    EXPECT_EQ(downs, (std::vector<UInt32>{0x351B, 0x0400 | 'h', 0x7F8E}));
+    EXPECT_TRUE(events.size() >= 4u && events[1].what == keyUp);
+}
+
+TEST_F(CanvasTest, TheWaitSleepsWhileTheIdleTimerFires) {
+    static int fired = 0;
+    fired = 0;
+    source->InstallIdleTimer(16, [](void*) { ++fired; }, nullptr);
+    XQueuedEvent e;
+    // 12 ticks, 200 ms: the timer fires many times while the wait sleeps.
+    EXPECT_FALSE(source->WaitNextEvent(everyEvent & ~EventMaskOf(updateEvt) & ~EventMaskOf(activateEvt), &e, 12));
+    EXPECT_EQ(e.event.what, nullEvent);
+    EXPECT_GE(fired, 2);
+    source->RemoveIdleTimer();
+}
+
+TEST_F(CanvasTest, SigtermArrivesAsAQuitAppleEvent) {
+    source->PostQuitOnTermination();
+    kill(getpid(), SIGTERM);
+    XQueuedEvent e;
+    ASSERT_TRUE(source->WaitNextEvent(highLevelEventMask, &e, 120));
+    ASSERT_EQ(e.event.what, kHighLevelEvent);
+    ASSERT_TRUE(e.appleEvent);
+    OSType id = 0;
+    ASSERT_EQ(AEGetAttributePtr(e.appleEvent.get(), keyEventIDAttr, typeType, nullptr, &id, sizeof id, nullptr), 0);
+    EXPECT_EQ(id, kAEQuitApplication);
+}
+
+TEST_F(CanvasTest, TheBackingImageIsSavedAsPNG) {
+    tqtest::TempDir dir;
+    EXPECT_TRUE(window.SaveImage(dir.File("canvas.png")));
+    EXPECT_EQ(tqtest::ReadFileBytes(dir.File("canvas.png")).substr(1, 3), "PNG");
+    EXPECT_NE(XCanvasWindow::FromNumber(window.GetNumber()), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+#include "QtTestInput.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QTest>
+#include <QWidget>
+#include <cstdlib>
+
+#include "XCanvasWindow.h"
+#include "XQtEventSource.h"
+
+namespace qttest {
+
+namespace {
+QWidget* Widget(XCanvasWindow* window) { return static_cast<QWidget*>(window->GetWidget()); }
+}  // namespace
+
+void PinPlatform() {
+    if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
+    setenv("QT_SCALE_FACTOR", "1", 1);
+}
+
+XQtEventSource* Source() {
+    static int argc = 1;
+    static char name[] = "tq-gui-test";
+    static char* argv[] = {name, nullptr};
+    static XQtEventSource* source = [] {
+        PinPlatform();
+        auto* s = new XQtEventSource(argc, argv);
+        QApplication::setStyle("Fusion");
+        QApplication::setFont(QFont("DejaVu Sans", 10));
+        return s;
+    }();
+    SetEventSource(source);
+    return source;
+}
+
+void Click(XCanvasWindow* window, SInt32 button, UInt32 modifiers, SInt16 h, SInt16 v) {
+    QTest::mouseClick(Widget(window), button == kRight ? Qt::RightButton : Qt::LeftButton,
+                      Qt::KeyboardModifiers(modifiers), QPoint(h, v));
+}
+
+void KeyClick(XCanvasWindow* window, SInt32 qtKey, UInt32 modifiers) {
+    QTest::keyClick(Widget(window), Qt::Key(qtKey), Qt::KeyboardModifiers(modifiers));
+}
+
+void PostKeyPress(XCanvasWindow* window, SInt32 qtKey, UInt32 modifiers) {
+    QString text = qtKey == Qt::Key_Escape ? QString(QChar(0x1B)) : QString();
+    QCoreApplication::postEvent(Widget(window),
+                                new QKeyEvent(QEvent::KeyPress, qtKey, Qt::KeyboardModifiers(modifiers), text));
+}
+
+void Commit(XCanvasWindow* window, const char* utf8) {
+    QInputMethodEvent event;
+    event.setCommitString(QString::fromUtf8(utf8));
+    QCoreApplication::sendEvent(Widget(window), &event);
+}
+
+Boolean WaitExposed(XCanvasWindow* window) { return QTest::qWaitForWindowExposed(Widget(window)); }
+
+}  // namespace qttest
+
+// Qt's font and bus libraries keep caches for the life of the process,
+// which LeakSanitizer reports at exit.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
+}

@@ -1,0 +1,33 @@
+// Input for the GUI's tests, through QtTest, without Qt in the tests'
+// own headers: clicks and keys on a canvas window, delivered at once
+// (QTest's functions) or posted for Qt to deliver when it next runs its
+// loop (what a user typing during a long operation does). Modifiers are
+// Qt's values: 0x04000000 Ctrl, 0x02000000 Shift, 0x08000000 Alt.
+#pragma once
+
+#include "XTypes.h"
+
+class XCanvasWindow;
+class XQtEventSource;
+
+namespace qttest {
+
+enum : UInt32 { kCtrl = 0x04000000, kShift = 0x02000000, kAlt = 0x08000000, kMeta = 0x10000000 };
+enum : SInt32 { kLeft = 1, kRight = 2 };
+enum : SInt32 { kKeyEscape = 0x01000000 };
+
+// The offscreen platform with a fixed style and font, scaling off; call
+// before the event source makes the application.
+void PinPlatform();
+// The program's one Qt event source (and application), made on first use
+// with the platform pinned, and installed as the current event source.
+XQtEventSource* Source();
+void Click(XCanvasWindow* window, SInt32 button, UInt32 modifiers, SInt16 h, SInt16 v);
+void KeyClick(XCanvasWindow* window, SInt32 qtKey, UInt32 modifiers);
+void PostKeyPress(XCanvasWindow* window, SInt32 qtKey, UInt32 modifiers);
+// Committed input-method text (UTF-8).
+void Commit(XCanvasWindow* window, const char* utf8);
+// Waits until the window is exposed.
+Boolean WaitExposed(XCanvasWindow* window);
+
+}  // namespace qttest
