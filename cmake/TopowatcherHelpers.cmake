@@ -44,7 +44,8 @@ endfunction()
 # `ctest -R` still picks single tests. Tests named (by file stem) after PEER
 # carry the label "peer" (a real program from Debian on the other side),
 # those after ORACLE the label "oracle" (results compared with an outside
-# library); a program holds tests of one set of labels only.
+# library), those after XVFB the label "xvfb" (a virtual X server of their
+# own); a program holds tests of one set of labels only.
 #
 # By default the tests of each set of labels make one program:
 # <folder>_tests, <folder>_peer_tests, <folder>_oracle_tests,
@@ -74,7 +75,7 @@ macro(tq_add_tests)
 endmacro()
 
 function(tq_add_tests_in_folder)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "" "DATA" "PEER;ORACLE;USES")
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "DATA" "PEER;ORACLE;USES;XVFB")
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
   get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
@@ -112,6 +113,9 @@ function(tq_add_tests_in_folder)
     endif()
     if(stem IN_LIST arg_ORACLE)
       list(APPEND labels oracle)
+    endif()
+    if(stem IN_LIST arg_XVFB)
+      list(APPEND labels xvfb)
     endif()
     string(REPLACE ";" "_" suffix "${labels}")
     set(program "")

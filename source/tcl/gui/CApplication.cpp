@@ -1,5 +1,7 @@
 #include "CApplication.h"
 
+#include <unistd.h>
+
 #include "CAppleEvent.h"
 #include "CChore.h"
 #include "CDesktop.h"
@@ -131,6 +133,23 @@ void CApplication::Run() {
     runState = 1;
     gSwitchboard->MainEventLoop();
     runState = 2;
+}
+
+void CApplication::QueueLaunchEvents(int argc, char** argv) {
+    XEventSource* source = GetEventSource();
+    source->PostAtLaunch(EventRecord{kHighLevelEvent, kCoreEventClass, 0, Point{0, 0}, 0},
+                         std::make_shared<AppleEvent>(XAEMakeEvent(kCoreEventClass, kAEOpenApplication)));
+    char folder[4096];
+    std::string cwd = getcwd(folder, sizeof folder) ? folder : "/";
+    for (int i = 1; i < argc; ++i) {
+        std::string path = argv[i];
+        if (path.empty()) continue;
+        if (path[0] != '/') path = cwd + "/" + path;
+        AppleEvent odoc = XAEMakeEvent(kCoreEventClass, kAEOpenDocuments);
+        XAEPutParam(&odoc, keyDirectObject, XAEMakeList({XAEMakeFilePath(path)}));
+        source->PostAtLaunch(EventRecord{kHighLevelEvent, kCoreEventClass, 0, Point{0, 0}, 0},
+                             std::make_shared<AppleEvent>(std::move(odoc)));
+    }
 }
 
 void CApplication::EventProcessed() {

@@ -57,6 +57,10 @@ public:
     void Dispose() override;
 
     void Run();
+    // The launch's Apple events, queued for the first wait: open
+    // application, then open documents for each file argument, in order
+    // (a relative path is taken from the working folder).
+    static void QueueLaunchEvents(int argc, char** argv);
     void EventProcessed();
     void Idle();
 

@@ -112,6 +112,7 @@ void CSwitchboard::ProcessEvent() {
         gDesktop->DispatchCursor(source->GetMouse(), mouseRgn);
     }
     XQueuedEvent queued;
+    idleRanInWait = FALSE;
     Boolean got = source->WaitNextEvent(everyEvent, &queued, kWaitSleep);
     if (gDesktop) gDesktop->ValidateWindowList();
     if (got) {
@@ -123,7 +124,7 @@ void CSwitchboard::ProcessEvent() {
             throw;
         }
         itsAppleEvent.reset();
-    } else {
+    } else if (!idleRanInWait) {
         DoIdle();
     }
 }
@@ -189,9 +190,15 @@ void CSwitchboard::DoIdle() {
         ++itsCounters.idleHeldOff;
         return;
     }
-    SKSetFlag noIdle(&idleAllowed, 0);
-    ++itsCounters.idleTurns;
-    gApplication->Idle();
+    {
+        SKSetFlag noIdle(&idleAllowed, 0);
+        ++itsCounters.idleTurns;
+        idleRanInWait = TRUE;
+        gApplication->Idle();
+    }
+    // The loop may sleep through many idle turns: the inspector hears of
+    // each.
+    XInspector::Write(itsCounters);
 }
 
 void CSwitchboard::CmdKeyEventFilter(EventRecord* event) {

@@ -76,6 +76,9 @@ protected:
     SInt32 running = 0;
     SInt32 idleAllowed = 0;
     SInt32 idleHeldOff = 0;
+    // An idle turn ran from the timer during the current wait: the null
+    // event that ends the wait needs none of its own.
+    Boolean idleRanInWait = FALSE;
     RgnHandle mouseRgn = nullptr;
     // The Apple event of the high-level event being dispatched.
     std::shared_ptr<XAEDesc> itsAppleEvent;

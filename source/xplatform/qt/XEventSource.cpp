@@ -15,7 +15,23 @@ void XEventSource::Post(EventRecord event, std::shared_ptr<XAEDesc> appleEvent) 
     itsQueue.Post(event, std::move(appleEvent));
 }
 
+void XEventSource::PostAtLaunch(EventRecord event, std::shared_ptr<XAEDesc> appleEvent) {
+    event.when = XEventTicks();
+    itsLaunchEvents.push_back(XQueuedEvent{event, std::move(appleEvent)});
+}
+
+void XEventSource::ReleaseLaunchEvents() {
+    if (itsLaunchEvents.empty()) return;
+    XEventQueue queue;
+    for (XQueuedEvent& e : itsLaunchEvents) queue.Post(e.event, std::move(e.appleEvent));
+    itsLaunchEvents.clear();
+    XQueuedEvent e;
+    while (itsQueue.Take(everyEvent, &e)) queue.Post(e.event, std::move(e.appleEvent));
+    itsQueue = std::move(queue);
+}
+
 Boolean XEventSource::WaitNextEvent(UInt16 mask, XQueuedEvent* out, UInt32) {
+    ReleaseLaunchEvents();
     PumpEvents();
     if (itsQueue.Take(mask, out)) return TRUE;
     *out = XQueuedEvent{EventRecord{nullEvent, 0, XEventTicks(), GetMouse(), 0}, nullptr};
@@ -36,6 +52,7 @@ OSErr XEventSource::RemoveIdleTimer() {
 }
 
 void XEventSource::FireIdleTimer() {
+    itsIdleFired = TRUE;
     if (itsIdleProc) itsIdleProc(itsIdleData);
 }
 

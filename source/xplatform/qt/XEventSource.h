@@ -11,6 +11,8 @@
 // for tests. Main thread only.
 #pragma once
 
+#include <vector>
+
 #include "XEvents.h"
 
 class XEventSource {
@@ -25,6 +27,10 @@ public:
     XEventQueue& Queue() { return itsQueue; }
     // Posts an event stamped now.
     void Post(EventRecord event, std::shared_ptr<XAEDesc> appleEvent = nullptr);
+    // An event of the launch (open application, open documents): queued
+    // at the first wait, so it outlives the flush of the queue before the
+    // main loop starts, and comes before anything typed meanwhile.
+    void PostAtLaunch(EventRecord event, std::shared_ptr<XAEDesc> appleEvent = nullptr);
 
     // The next event of the mask, waiting up to sleep ticks; FALSE gives a
     // null event (stamped now, at the mouse) when none came in time.
@@ -40,11 +46,18 @@ public:
     virtual OSErr RemoveIdleTimer();
     Boolean HasIdleTimer() const { return itsIdleProc != nullptr; }
     UInt32 GetIdleInterval() const { return itsIdleInterval; }
-    // Runs the timer's procedure once, as the timer does when it fires.
+    // Runs the timer's procedure once, as the timer does when it fires. A
+    // wait in progress then ends with a null event, so that a loop sees at
+    // once what the idle turn changed (a modal loop's end, a quit).
     void FireIdleTimer();
 
 protected:
+    // Moves the launch events to the front of the queue.
+    void ReleaseLaunchEvents();
+
     XEventQueue itsQueue;
+    std::vector<XQueuedEvent> itsLaunchEvents;
+    Boolean itsIdleFired = FALSE;
     IdleProc itsIdleProc = nullptr;
     void* itsIdleData = nullptr;
     UInt32 itsIdleInterval = 0;

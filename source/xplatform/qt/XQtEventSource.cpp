@@ -48,16 +48,19 @@ XQtEventSource::~XQtEventSource() {
 }
 
 Boolean XQtEventSource::WaitNextEvent(UInt16 mask, XQueuedEvent* out, UInt32 sleep) {
+    ReleaseLaunchEvents();
+    itsIdleFired = FALSE;
     PumpEvents();
     if (itsQueue.Take(mask, out)) return TRUE;
     QDeadlineTimer deadline(qint64(sleep) * 1000 / 60);
     // The dispatcher returns after anything it handled: a window's input,
-    // the idle timer, the deadline's own timer.
+    // the idle timer (after which the wait ends with a null event, the
+    // idle turn done), the deadline's own timer.
     QTimer wake;
     wake.setSingleShot(true);
     wake.start(int(std::min<qint64>(deadline.remainingTime(), 0x7FFFFFFF)));
     while (!itsQueue.Take(mask, out)) {
-        if (deadline.hasExpired()) {
+        if (deadline.hasExpired() || itsIdleFired) {
             *out = XQueuedEvent{EventRecord{nullEvent, 0, XEventTicks(), GetMouse(), 0}, nullptr};
             return FALSE;
         }

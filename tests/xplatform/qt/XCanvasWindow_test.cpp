@@ -58,15 +58,19 @@ TEST_F(CanvasTest, KeysAndCommittedTextArriveAsKeyDowns) {
     EXPECT_TRUE(events.size() >= 4u && events[1].what == keyUp);
 }
 
-TEST_F(CanvasTest, TheWaitSleepsWhileTheIdleTimerFires) {
+TEST_F(CanvasTest, TheIdleTimerFiresWhileTheWaitSleepsAndEndsItWithANullEvent) {
     static int fired = 0;
     fired = 0;
-    source->InstallIdleTimer(16, [](void*) { ++fired; }, nullptr);
+    const UInt16 mask = everyEvent & ~EventMaskOf(updateEvt) & ~EventMaskOf(activateEvt);
     XQueuedEvent e;
-    // 12 ticks, 200 ms: the timer fires many times while the wait sleeps.
-    EXPECT_FALSE(source->WaitNextEvent(everyEvent & ~EventMaskOf(updateEvt) & ~EventMaskOf(activateEvt), &e, 12));
+    // No timer: the wait sleeps its 3 ticks and gives a null event.
+    EXPECT_FALSE(source->WaitNextEvent(mask, &e, 3));
     EXPECT_EQ(e.event.what, nullEvent);
-    EXPECT_GE(fired, 2);
+    source->InstallIdleTimer(16, [](void*) { ++fired; }, nullptr);
+    // A wait of ten seconds ends after the first idle turn of the timer.
+    EXPECT_FALSE(source->WaitNextEvent(mask, &e, 600));
+    EXPECT_EQ(e.event.what, nullEvent);
+    EXPECT_EQ(fired, 1);
     source->RemoveIdleTimer();
 }
 

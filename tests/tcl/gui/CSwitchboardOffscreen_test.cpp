@@ -1,0 +1,120 @@
+#include "CSwitchboard.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <functional>
+
+#include "CApplication.h"
+#include "CChore.h"
+#include "CDesktop.h"
+#include "CGenericApp.h"
+#include "UCarbon.h"
+#include "XCanvasWindow.h"
+#include "XQtEventSource.h"
+#include "support/QtTestInput.h"
+
+namespace {
+
+class FunctionChore : public CChore {
+public:
+    void IFunctionChore(std::function<void()> fn) { itsFunction = std::move(fn); }
+    void Perform(SInt32*) override { itsFunction(); }
+
+protected:
+    ~FunctionChore() override = default;
+
+private:
+    std::function<void()> itsFunction;
+};
+
+class ClickDesktop : public CDesktop {
+public:
+    std::function<void()> onClick;
+    void DispatchClick(EventRecord*) override { onClick(); }
+
+protected:
+    ~ClickDesktop() override = default;
+};
+
+class OffscreenApp : public CGenericApp {
+protected:
+    ~OffscreenApp() override = default;
+    void MakeDesktop() override { gDesktop = New<ClickDesktop>(&ClickDesktop::IDesktop, this); }
+};
+
+// The application over Qt with one canvas window; a click is made from the
+// first idle turn, inside the main loop.
+class OffscreenLoop : public testing::Test {
+protected:
+    XQtEventSource* source = qttest::Source();
+    XCanvasWindow window{"Loop test", 120, 80};
+    OffscreenApp* app = nullptr;
+    FunctionChore* idle = nullptr;
+    std::function<void()> whenIdle;
+    Boolean clicked = FALSE;
+
+    void SetUp() override {
+        app = New<OffscreenApp>(&OffscreenApp::IApplication, FourCC("TQgt"));
+        window.Show();
+        ASSERT_TRUE(qttest::WaitExposed(&window));
+        idle = New<FunctionChore>(&FunctionChore::IFunctionChore, std::function<void()>([this] {
+                                      if (!clicked) {
+                                          clicked = TRUE;
+                                          qttest::Click(&window, qttest::kLeft, 0, 10, 10);
+                                      }
+                                      if (whenIdle) whenIdle();
+                                  }));
+        app->AssignIdleChore(idle);
+    }
+    void TearDown() override {
+        app->CancelIdleChore(idle);
+        CObject::ForgetCObject(&idle);
+        CObject::ForgetCObject(&app);
+    }
+    ClickDesktop* Desktop() { return static_cast<ClickDesktop*>(gDesktop); }
+};
+
+TEST_F(OffscreenLoop, IdleGoesOnInsideAModalLoopEnteredFromAClick) {
+    SInt32 idleInModal = 0;
+    SInt32 done = 0;
+    Boolean inModal = FALSE;
+    whenIdle = [&] {
+        if (inModal && ++idleInModal == 5) done = 1;
+    };
+    Desktop()->onClick = [&] {
+        // The timer fires while this handler runs (it pumps Qt): no idle.
+        SInt32 before = SInt32(gSwitchboard->GetCounters().idleTurns);
+        for (int i = 0; i < 3; ++i) {
+            usleep(20000);
+            source->PumpEvents();
+        }
+        EXPECT_EQ(SInt32(gSwitchboard->GetCounters().idleTurns), before);
+        inModal = TRUE;
+        gSwitchboard->ModalEventLoop(&done);
+        inModal = FALSE;
+        gApplication->RequestQuit();
+    };
+    app->Run();
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(idleInModal, 5);
+    EXPECT_GT(gSwitchboard->GetCounters().idleHeldOff, 0u);
+}
+
+TEST_F(OffscreenLoop, AnEscapeTypedDuringALongDispatchIsSeenAsACancel) {
+    Boolean cancelled = FALSE;
+    Boolean queuedBeforePump = TRUE;
+    Desktop()->onClick = [&] {
+        qttest::PostKeyPress(&window, qttest::kKeyEscape, 0);
+        // Typed, but Qt has not delivered it yet.
+        queuedBeforePump = source->Queue().HasUserCancel();
+        cancelled = UCarbon::CheckEventQueueForUserCancel();
+        gApplication->RequestQuit();
+    };
+    app->Run();
+    EXPECT_FALSE(queuedBeforePump);
+    EXPECT_TRUE(cancelled);
+}
+
+}  // namespace

@@ -1,0 +1,118 @@
+// The GUI's first real window, for the tests that watch it from outside:
+// a CGenericApp whose one director shows one canvas window drawn through
+// the port. SIGTERM quits it (exit 0). With TQ_DEMO_IMAGE set, the window's
+// backing image is written there after every drawing; with
+// TQ_INSPECT_FILE set, the inspector file is kept.
+#include <cstdlib>
+#include <memory>
+
+#include "CApplication.h"
+#include "CDirector.h"
+#include "CGenericApp.h"
+#include "CWindow.h"
+#include "TCLSystem.h"
+#include "XCanvasWindow.h"
+#include "XQtEventSource.h"
+#include "XQtPort.h"
+
+namespace {
+
+const char kTitle[] = "Topowatcher Demo";
+
+class CDemoWindow : public CWindow {
+public:
+    void IDemoWindow(CDirectorOwner* director) {
+        IWindow(director, FALSE);
+        itsCanvas = std::make_unique<XCanvasWindow>(kTitle, 320, 200);
+        itsCanvas->SetKind(CApplication::kFrameworkWindowKind);
+        itsCanvas->SetRefCon(this);
+        itsPort = std::make_unique<XQtPort>(itsCanvas.get());
+    }
+    void Show() override {
+        CWindow::Show();
+        itsCanvas->Show();
+    }
+    void Update() override {
+        Draw();
+        itsCanvas->Flush(nullptr);
+        if (const char* path = getenv("TQ_DEMO_IMAGE")) itsCanvas->SaveImage(path);
+    }
+
+protected:
+    ~CDemoWindow() override = default;
+
+private:
+    void Draw() {
+        const RGBColor background = {0xDDDD, 0xEEEE, 0xFFFF};
+        const RGBColor up = {0, 0xAAAA, 0};
+        const RGBColor black = {0, 0, 0};
+        XQtPort& p = *itsPort;
+        p.PenNormal();
+        p.RGBBackColor(&background);
+        Rect all = {0, 0, 200, 320};
+        p.EraseRect(&all);
+        p.RGBForeColor(&black);
+        p.MoveTo(60, 60);
+        p.LineTo(240, 120);
+        p.RGBForeColor(&up);
+        Rect router = {40, 30, 80, 90};
+        p.PaintOval(&router);
+        Rect server = {100, 210, 140, 270};
+        p.PaintRect(&server);
+        p.RGBForeColor(&black);
+        p.FrameRect(&server);
+        p.TextSize(13);
+        p.MoveTo(30, 180);
+        p.DrawString(reinterpret_cast<const unsigned char*>("\x0FRouter and host"));
+    }
+
+    std::unique_ptr<XCanvasWindow> itsCanvas;
+    std::unique_ptr<XQtPort> itsPort;
+};
+
+class CDemoDirector : public CDirector {
+public:
+    void IDemoDirector(CDirectorOwner* owner) {
+        IDirector(owner);
+        itsWindow = New<CDemoWindow>(&CDemoWindow::IDemoWindow, static_cast<CDirectorOwner*>(this));
+        itsWindow->Select();
+    }
+
+protected:
+    ~CDemoDirector() override = default;
+};
+
+class CDemoApp : public CGenericApp {
+public:
+    // Open application: the one window.
+    void DoCommand(SInt32 command) override {
+        if (command == cmdNew)
+            New<CDemoDirector>(&CDemoDirector::IDemoDirector, static_cast<CDirectorOwner*>(this));
+        else
+            CGenericApp::DoCommand(command);
+    }
+
+protected:
+    ~CDemoApp() override = default;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    XPlatformInit(argc, argv);
+    XQtEventSource source(argc, argv);
+    SetEventSource(&source);
+    source.PostQuitOnTermination();
+    CDemoApp* app = New<CDemoApp>(&CDemoApp::IApplication, FourCC("TQdm"));
+    CApplication::QueueLaunchEvents(argc, argv);
+    app->Run();
+    app->Exit();
+    CObject::ForgetCObject(&app);
+    SetEventSource(nullptr);
+    return 0;
+}
+
+// Qt's font and bus libraries keep caches for the life of the process.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\nleak:libdbus-1.so\nleak:libxcb\nleak:libX11\n";
+}
