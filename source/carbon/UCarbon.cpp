@@ -28,21 +28,20 @@ Boolean IsLiveWindow(WindowRef window) {
 
 // ---------------------------------------------------------------- menus
 
-void UCarbon::EnableMenuItem(MenuHandle menu, SInt16 item) {
+namespace {
+// Item 0 is the whole menu.
+void SetEnabled(MenuHandle menu, SInt16 item, Boolean enabled) {
     XAssert(menu);
     if (item == 0)
-        menu->enabled = TRUE;
+        menu->enabled = enabled;
     else if (XMenuItem* i = Item(menu, item))
-        i->enabled = TRUE;
+        i->enabled = enabled;
 }
+}  // namespace
 
-void UCarbon::DisableMenuItem(MenuHandle menu, SInt16 item) {
-    XAssert(menu);
-    if (item == 0)
-        menu->enabled = FALSE;
-    else if (XMenuItem* i = Item(menu, item))
-        i->enabled = FALSE;
-}
+void UCarbon::EnableMenuItem(MenuHandle menu, SInt16 item) { SetEnabled(menu, item, TRUE); }
+
+void UCarbon::DisableMenuItem(MenuHandle menu, SInt16 item) { SetEnabled(menu, item, FALSE); }
 
 Boolean UCarbon::IsMenuItemEnabled(MenuHandle menu, SInt16 item) {
     XAssert(menu);

@@ -123,4 +123,22 @@ bool PathExists(const std::string& path) {
     return lstat(path.c_str(), &info) == 0;
 }
 
+
+ArgumentRecorder::ArgumentRecorder() : itsProgram(itsDir.File("recorder")), itsOutput(itsDir.File("arguments")) {
+    WriteFileBytes(itsProgram, "#!/bin/sh\ncd '" + itsDir.Path() + "' || exit 9\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > '" +
+                                   itsOutput + "'\n");
+    chmod(itsProgram.c_str(), 0700);
+}
+
+std::vector<std::string> ArgumentRecorder::Arguments() const {
+    std::vector<std::string> args;
+    std::string bytes = ReadFileBytes(itsOutput);
+    size_t start = 0;
+    for (size_t end; (end = bytes.find('\0', start)) != std::string::npos; start = end + 1)
+        args.push_back(bytes.substr(start, end - start));
+    return args;
+}
+
+bool ArgumentRecorder::Ran() const { return access(itsOutput.c_str(), F_OK) == 0; }
+
 }  // namespace tqtest

@@ -50,6 +50,25 @@ private:
     std::string itsPath;
 };
 
+// A program that stands in for an outside one (an opener, a terminal):
+// run with any arguments, it changes to its own folder and writes each
+// argument, NUL after each, to a file there. Anything a shell would have
+// run (a "touch x" among the arguments) would leave its file in Folder().
+class ArgumentRecorder {
+public:
+    ArgumentRecorder();
+    const std::string& Program() const { return itsProgram; }
+    const TempDir& Folder() const { return itsDir; }
+    // Empty before it ran.
+    std::vector<std::string> Arguments() const;
+    bool Ran() const;
+
+private:
+    TempDir itsDir;
+    std::string itsProgram;
+    std::string itsOutput;
+};
+
 // A whole file's bytes (empty when it cannot be read), and a file made to
 // hold exactly these bytes.
 std::string ReadFileBytes(const std::string& path);

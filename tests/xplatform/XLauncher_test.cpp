@@ -11,34 +11,12 @@
 
 namespace {
 
-// A program that writes each argument it gets, NUL after each, to a file.
-struct Recorder {
-    tqtest::TempDir dir;
-    std::string script = dir.File("recorder");
-    std::string out = dir.File("arguments");
-
-    Recorder() {
-        tqtest::WriteFileBytes(script, "#!/bin/sh\ncd '" + dir.Path() + "' || exit 9\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > '" +
-                                           out + "'\n");
-        chmod(script.c_str(), 0700);
-    }
-    std::vector<std::string> Arguments() const {
-        std::vector<std::string> args;
-        std::string bytes = tqtest::ReadFileBytes(out);
-        size_t start = 0;
-        for (size_t end; (end = bytes.find('\0', start)) != std::string::npos; start = end + 1)
-            args.push_back(bytes.substr(start, end - start));
-        return args;
-    }
-    Boolean Ran() const { return !tqtest::ReadFileBytes(out).empty() || access(out.c_str(), F_OK) == 0; }
-};
-
 class LauncherTest : public testing::Test {
 protected:
-    Recorder recorder;
+    tqtest::ArgumentRecorder recorder;
     void SetUp() override {
-        XLauncher::SetProgramPath("xdg-open", recorder.script);
-        XLauncher::SetProgramPath("x-terminal-emulator", recorder.script);
+        XLauncher::SetProgramPath("xdg-open", recorder.Program());
+        XLauncher::SetProgramPath("x-terminal-emulator", recorder.Program());
     }
     void TearDown() override {
         XLauncher::SetProgramPath("xdg-open", "");
@@ -75,7 +53,7 @@ TEST_F(LauncherTest, TheTerminalGetsTheCommandWordsAfterEnvAndNoShellRunsThem) {
     ASSERT_EQ(XLauncher::RunInTerminal({"a; touch x"}, &pid), 0);
     ExpectExitedCleanly(pid);
     EXPECT_EQ(recorder.Arguments(), (std::vector<std::string>{"-e", "/usr/bin/env", "--", "a; touch x"}));
-    EXPECT_NE(access(recorder.dir.File("x").c_str(), F_OK), 0);
+    EXPECT_NE(access(recorder.Folder().File("x").c_str(), F_OK), 0);
 }
 
 TEST_F(LauncherTest, AMissingProgramOrEmptyVectorIsAnError) {

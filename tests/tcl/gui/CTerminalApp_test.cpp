@@ -10,32 +10,10 @@
 
 namespace {
 
-// Writes its arguments, NUL after each, to a file of its folder, and runs
-// in that folder, so a command that got through to a shell would leave
-// its file there.
-struct RecorderProgram {
-    tqtest::TempDir dir;
-    std::string script = dir.File("recorder");
-    std::string out = dir.File("arguments");
-
-    explicit RecorderProgram(const char* asName) : itsName(asName) {
-        tqtest::WriteFileBytes(script, "#!/bin/sh\ncd '" + dir.Path() +
-                                           "' || exit 9\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > '" + out +
-                                           "'\n");
-        chmod(script.c_str(), 0700);
-        XLauncher::SetProgramPath(itsName, script);
-    }
+// The recorder stands in for the named outside program while it lives.
+struct RecorderProgram : tqtest::ArgumentRecorder {
+    explicit RecorderProgram(const char* asName) : itsName(asName) { XLauncher::SetProgramPath(itsName, Program()); }
     ~RecorderProgram() { XLauncher::SetProgramPath(itsName, ""); }
-    std::vector<std::string> Arguments() const {
-        std::vector<std::string> args;
-        std::string bytes = tqtest::ReadFileBytes(out);
-        size_t start = 0;
-        for (size_t end; (end = bytes.find('\0', start)) != std::string::npos; start = end + 1)
-            args.push_back(bytes.substr(start, end - start));
-        return args;
-    }
-
-private:
     const char* itsName;
 };
 
@@ -47,7 +25,7 @@ TEST(TerminalApp, ADeviceNameWithShellSyntaxArrivesAsOneArgumentAndRunsNothing) 
     int status = XLauncher::Wait(app->GetLastProcessID());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(terminal.Arguments(), (std::vector<std::string>{"-e", "/usr/bin/env", "--", "a; touch x"}));
-    EXPECT_NE(access(terminal.dir.File("x").c_str(), F_OK), 0);
+    EXPECT_NE(access(terminal.Folder().File("x").c_str(), F_OK), 0);
     Str255 shell;
     app->GetShell(shell);
     EXPECT_EQ(tqtest::P(shell), "a; touch x");
