@@ -54,15 +54,19 @@ Boolean CEventLogArray::LoadLineStarts(const char* data, SInt32 len, SInt32 offs
     Boolean afterCR = previousEndedInCR;
     for (SInt32 i = 0; i < len; ++i) {
         char c = data[i];
+        // The unfinished line moves on before the new line is announced, so
+        // that a dependent reading it in the broadcast gets its bytes.
         if (c == '\r') {
-            AddLineStart(itsLineStart);
+            SInt32 start = itsLineStart;
             itsLineStart = offset + i + 1;
+            AddLineStart(start);
             afterCR = TRUE;
         } else if (c == '\n') {
             // A line feed straight after a carriage return ends the same
             // line; the next line starts after it.
-            if (!afterCR) AddLineStart(itsLineStart);
+            SInt32 start = itsLineStart;
             itsLineStart = offset + i + 1;
+            if (!afterCR) AddLineStart(start);
             afterCR = FALSE;
         } else {
             afterCR = FALSE;

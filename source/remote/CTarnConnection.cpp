@@ -210,7 +210,9 @@ void CTarnConnection::GetServerVersion(unsigned char* text) {
 
 void CTarnConnection::ProviderChanged(CCollaborator* provider, SInt32 reason, void* info) {
     if (reason == kTarnUpdateChange && info != nullptr) {
-        DoTarnUpdate(static_cast<CTarnUpdate*>(info));
+        // The client that caused a change has its reply; the others hear.
+        auto* update = static_cast<CTarnUpdate*>(info);
+        if (update->GetConnection() != this) DoTarnUpdate(update);
         return;
     }
     CStreamConnection::ProviderChanged(provider, reason, info);

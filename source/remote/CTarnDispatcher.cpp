@@ -1,16 +1,297 @@
 #include "CTarnDispatcher.h"
 
+#include <netdb.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "CEventLogFile.h"
+#include "CEventLogFileList.h"
+#include "CHandleStream.h"
+#include "CNetworkServices.h"
+#include "CNodeAddr.h"
+#include "CProbeTypeDatabase.h"
+#include "CRouterDefaults.h"
+#include "CSoundDatabase.h"
 #include "CStreamAccessList.h"
+#include "CTQDaemonApp.h"
 #include "CTarnConnection.h"
 #include "CTarnEvent.h"
-#include "RTQDoc.h"
-#include "CTQDaemonApp.h"
+#include "CTarnOpenLog.h"
+#include "CTarnOpenMapList.h"
+#include "CTarnOpenNotificationList.h"
+#include "CUserMessage.h"
+#include "RNetidDiscFlags.h"
+#include "SKHandleLock.h"
+#include "UBase64.h"
+#include "UString.h"
+#include "UTarnTables.h"
+#include "XGetAddrInfoIP.h"
+#include "XMemory.h"
+#include "XWaitSet.h"
+
+namespace {
+
+constexpr SInt32 kMaxInlineSound = 16 << 20;
+
+// Markup escaped; the connection turns bytes above 0x7F into references.
+std::string Escaped(const unsigned char* text) {
+    std::string out;
+    for (SInt32 i = 1; i <= text[0]; i++) {
+        switch (text[i]) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '\'': out += "&apos;"; break;
+            case '"': out += "&quot;"; break;
+            default: out += char(text[i]);
+        }
+    }
+    return out;
+}
+
+// One KR whose text quotes a name between two fixed pieces.
+void Say(CTarnConnection* c, CTarnEvent* e, SInt32 code, const char* before, const unsigned char* name = nullptr,
+         const char* after = "") {
+    std::string text = before;
+    if (name != nullptr) text += Escaped(name) + after;
+    c->KROpen(e, code);
+    c->WriteTarn(text.data(), SInt32(text.size()));
+    c->KRClose();
+}
+
+// What a writer puts on a stream, as the body of a reply.
+template <class Write>
+void WriteBody(CTarnConnection* c, Write write) {
+    CHandleStream* out = CHandleStream::OpenOutputStream(nullptr, 2048);
+    try {
+        write(out);
+        Handle h = out->GetBufferHandle();
+        SKHandleLock lock(h);
+        c->WriteTarn(*h, out->Size());
+    } catch (...) {
+        out->Dispose();
+        throw;
+    }
+    out->Dispose();
+}
+
+const char* const kEditorNames[] = {"webserver", "telnetserver", "remoteserver", "usersgroups",
+                                    "mapcolors", "logfilelist",  "notificationlist", "modempagesettings",
+                                    "csrinfo",   "responsibilities"};
+
+Boolean NameIs(const unsigned char* name, const char* known) {
+    size_t len = strlen(known);
+    if (name[0] != len) return FALSE;
+    char text[256];
+    memcpy(text, name + 1, len);
+    text[len] = 0;
+    return UString::EqualsCaseInsensC(text, known);
+}
+
+Boolean IsEditorName(const unsigned char* name) {
+    for (const char* known : kEditorNames)
+        if (NameIs(name, known)) return TRUE;
+    return UString::HasPrefixCaseInsens(name, "pref."_p);
+}
+
+// String list 5555, curly quotes straight: "^1" the name, "^2" the number.
+std::string ResolverText(SInt16 entry, const unsigned char* name, SInt32 number) {
+    static const char* const kTexts[] = {
+        "\"^1\" contains a syntax error.  It does not represent a valid domain name or IP address.",
+        "A name server could not be found for \"^1\".",
+        "The host \"^1\" could not be found.",
+        "None of the known name servers are responding.",
+        "The domain name server has returned an error. If you know the host's IP address you should enter it "
+        "directly.",
+        "The domain name resolver is returning a \"no data\" error.  You might want to check your TCP/IP "
+        "configuration, or enter the host's IP address directly. (^2)",
+        "The domain name resolver is out of memory.",
+        "The domain name resolver is failing because TCP/IP is not enabled. Please check your TCP/IP settings.",
+        "An inexplicable error has occurred.  I have no idea what it means. (^2)",
+        "\"^1\" is not a legal AppleTalk address.",
+        "\"^1\" is an invalid NBP name.  The object, type and zone fields must be less than 32 characters long.",
+        "Unable to locate \"^1\".",
+        "Can't resolve the domain name \"^1\" because MacTCP is not installed.",
+        "\"^1\" is not a valid Campus NED address.",
+        "\"^1\" is not a valid AppleTalk network number.  An AppleTalk network number must be in the range "
+        "0...65535.",
+        "\"^1\" is not a valid IP subnet in slash notation. The number after the slash must be between 0 and 32.",
+        "\"^1\" is not a valid IP subnet or AppleTalk network number."};
+    if (entry < 1 || entry > SInt16(sizeof kTexts / sizeof kTexts[0]))
+        return "Unknown error in resolving address for \"" + Escaped(name) + "\".";
+    std::string text = kTexts[entry - 1], out;
+    for (size_t i = 0; i < text.size(); i++) {
+        if (text[i] == '^' && i + 1 < text.size() && (text[i + 1] == '1' || text[i + 1] == '2')) {
+            out += text[i + 1] == '1' ? Escaped(name) : std::to_string(number);
+            i++;
+        } else if (text[i] == '"' || text[i] == '\'') {
+            out += text[i] == '"' ? "&quot;" : "&apos;";
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// The resolver's h_errno as an entry of string list 5555.
+SInt16 ResolverEntry(SInt32 error) {
+    switch (error) {
+        case HOST_NOT_FOUND: return 3;
+        case TRY_AGAIN: return 4;
+        case NO_RECOVERY: return 5;
+        case NO_DATA: return 6;
+        default: return 9;
+    }
+}
+
+template <class T>
+void EraseItem(std::vector<T*>& list, CTarnListener* object) {
+    auto it = std::find(list.begin(), list.end(), object);
+    if (it != list.end()) list.erase(it);
+}
+
+}  // namespace
+
+struct CTarnDispatcher::Lookup {
+    CTarnConnection* connection;
+    UInt32 id;
+    Str255 name;
+    std::unique_ptr<XGetAddrInfoIP> lookup;
+};
 
 void CTarnDispatcher::ITarnDispatcher() { ICollaborator(); }
 
-void CTarnDispatcher::DoTarnEvent(CTarnEvent* event) {
-    CTarnConnection* connection = event->GetConnection();
-    if (connection != nullptr) connection->KRUnknown(event);
+void CTarnDispatcher::Dispose() {
+    CloseAllTarnConnections();
+    CCollaborator::Dispose();
+}
+
+SInt32 CTarnDispatcher::MinParamCount(UInt32 code) {
+    const TarnEventInfo* row = nullptr;
+    UInt32 index = code & 0xFFFF;
+    if ((code & 0xFFFF0000u) == kTarnEventTypeCommand && index < UInt32(UTarnTables::kCommandCount))
+        row = &UTarnTables::Commands()[index];
+    else if ((code & 0xFFFF0000u) == kTarnEventTypeEdit && index < UInt32(UTarnTables::kEditCount))
+        row = &UTarnTables::Edits()[index];
+    if (row == nullptr || row->code != code) return -1;
+    SInt32 count = UTarnTables::CountNames(row->attributes);
+    if ((code & 0xFFFF0000u) == kTarnEventTypeEdit) return count;
+    if (row->kind == kTarnContentText || row->kind == kTarnContentFile) count++;
+    if (row->kind == kTarnContentStructured && strcmp(row->content, "*") != 0)
+        count += UTarnTables::CountNames(row->content);
+    return count;
+}
+
+// ---------------------------------------------------------------------------
+// The registry
+
+void CTarnDispatcher::RemoveClosedLogs() {
+    if (!itsLogClosed) return;
+    for (SInt32 i = SInt32(itsOpenLogs.size()) - 1; i >= 0; i--) {
+        CTarnOpenLog* log = itsOpenLogs[size_t(i)];
+        if (!log->IsDone()) continue;
+        gDebug->Printf("Removed closed log -- \r");
+        itsOpenLogs.erase(itsOpenLogs.begin() + i);
+        log->Dispose();
+    }
+    itsLogClosed = FALSE;
+}
+
+void CTarnDispatcher::CloseLog(CTarnOpenLog*) { itsLogClosed = TRUE; }
+
+CTarnOpenLog* CTarnDispatcher::FindTarnOpenLog(const unsigned char* name) {
+    RemoveClosedLogs();
+    for (CTarnOpenLog* log : itsOpenLogs)
+        if (log->EqualName(name)) return log;
+    return nullptr;
+}
+
+CTarnOpenLogList* CTarnDispatcher::FindTarnOpenLogList(UInt32 address, const unsigned char* user) {
+    for (CTarnOpenLogList* list : itsOpenLogLists)
+        if (list->GetUserAddress() == address && list->EqualUserName(user)) return list;
+    return nullptr;
+}
+
+CTarnOpenMapList* CTarnDispatcher::FindTarnOpenMapList(const unsigned char* user) {
+    for (CTarnOpenMapList* list : itsOpenMapLists)
+        if (list->EqualUserName(user)) return list;
+    return nullptr;
+}
+
+void CTarnDispatcher::OpenFor(CTarnConnection* connection, CTarnListener* object) {
+    if (!connection->IsProvider(object)) connection->DependUpon(object);
+}
+
+void CTarnDispatcher::CloseFor(CTarnConnection* connection, CTarnListener* object) {
+    if (connection->IsProvider(object)) connection->CancelDependency(object);
+    if (object->GetDependentCount() == 0) Forget(object);
+}
+
+void CTarnDispatcher::Forget(CTarnListener* object) {
+    EraseItem(itsOpenMapLists, object);
+    EraseItem(itsOpenLogLists, object);
+    EraseItem(itsOpenLogs, object);
+    if (object == itsSoundSetList) itsSoundSetList = nullptr;
+    if (object == itsNotificationList) itsNotificationList = nullptr;
+    object->Dispose();
+}
+
+void CTarnDispatcher::CloseAll(CTarnConnection* connection) {
+    if (connection == nullptr) return;
+    for (size_t i = itsLookups.size(); i-- > 0;) {
+        if (itsLookups[i]->connection != connection) continue;
+        delete itsLookups[i];
+        itsLookups.erase(itsLookups.begin() + SInt32(i));
+    }
+    std::vector<CTarnListener*> all;
+    all.insert(all.end(), itsOpenMapLists.rbegin(), itsOpenMapLists.rend());
+    all.insert(all.end(), itsOpenLogLists.rbegin(), itsOpenLogLists.rend());
+    all.insert(all.end(), itsOpenLogs.rbegin(), itsOpenLogs.rend());
+    if (itsSoundSetList != nullptr) all.push_back(reinterpret_cast<CTarnListener*>(itsSoundSetList));
+    if (itsNotificationList != nullptr) all.push_back(reinterpret_cast<CTarnListener*>(itsNotificationList));
+    for (CTarnListener* object : all)
+        if (connection->IsProvider(object)) CloseFor(connection, object);
+}
+
+void CTarnDispatcher::CloseAllTarnConnections() {
+    for (Lookup* lookup : itsLookups) delete lookup;
+    itsLookups.clear();
+    std::vector<CTarnListener*> all;
+    all.insert(all.end(), itsOpenMapLists.begin(), itsOpenMapLists.end());
+    all.insert(all.end(), itsOpenLogLists.begin(), itsOpenLogLists.end());
+    all.insert(all.end(), itsOpenLogs.begin(), itsOpenLogs.end());
+    if (itsSoundSetList != nullptr) all.push_back(reinterpret_cast<CTarnListener*>(itsSoundSetList));
+    if (itsNotificationList != nullptr) all.push_back(reinterpret_cast<CTarnListener*>(itsNotificationList));
+    for (CTarnListener* object : all) Forget(object);
+    itsLogClosed = FALSE;
+}
+
+void CTarnDispatcher::DoCmdList(CStream* out) {
+    RemoveClosedLogs();
+    for (CTarnOpenMapList* o : itsOpenMapLists) o->DoCmdList(out);
+    for (CTarnOpenLogList* o : itsOpenLogLists) o->DoCmdList(out);
+    for (CTarnOpenLog* o : itsOpenLogs) o->DoCmdList(out);
+    if (itsSoundSetList != nullptr) itsSoundSetList->DoCmdList(out);
+    if (itsNotificationList != nullptr) itsNotificationList->DoCmdList(out);
+}
+
+void CTarnDispatcher::TarnMapChanged(RTQDoc doc, MapChange kind) {
+    for (CTarnOpenMapList* list : std::vector<CTarnOpenMapList*>(itsOpenMapLists)) {
+        if (kind == kMapAdded)
+            list->DoTarnMapAdd(doc);
+        else if (kind == kMapRemoved)
+            list->DoTarnMapRemove(doc);
+        else if (kind == kMapRenamed)
+            list->DoTarnMapRename(doc);
+    }
+}
+
+void CTarnDispatcher::TarnAccessListChanged(RTQDoc doc, CStreamAccessList* newList) {
+    if (!doc.Exists() || newList == nullptr) return;
+    for (CTarnOpenMapList* list : std::vector<CTarnOpenMapList*>(itsOpenMapLists)) list->DoTarnAccessChange(doc, newList);
 }
 
 Boolean CTarnDispatcher::IsPermittedUser(const unsigned char* user) {
@@ -23,4 +304,519 @@ Boolean CTarnDispatcher::IsPermittedUser(const unsigned char* user) {
         },
         const_cast<unsigned char*>(user));
     return doc.Exists();
+}
+
+// ---------------------------------------------------------------------------
+// Dispatch
+
+void CTarnDispatcher::DoTarnEvent(CTarnEvent* event) {
+    CTarnConnection* c = event->GetConnection();
+    if (c == nullptr) return;
+    RemoveClosedLogs();
+    UInt32 code = event->GetEventCode();
+    SInt32 least = MinParamCount(code);
+    if (event->GetEventType() == kTarnEventTypeEdit) {
+        if (least >= 0 && event->GetParamCount() >= least) DoTarnEditEvent(event);
+        return;
+    }
+    if (event->GetEventType() != kTarnEventTypeCommand || least < 0) {
+        c->KRUnknown(event);
+        return;
+    }
+    if (event->GetParamCount() < least) {
+        c->KRMessageC(event, kTarnRespBadParameter, "Wrong number of parameters.");
+        return;
+    }
+    switch (code) {
+        case 0x10005: DoTarnGetProperty(event); break;
+        case 0x10006: DoTarnSetProperty(event); break;
+        case 0x10007:
+            if (!c->IsAdminConnection())
+                c->KRMessageC(event, kTarnRespPermissionDenied, "Permission denied.");
+            else
+                c->KRMessageC(event, kTarnRespSettingsNotOpen, "Server settings not open.");
+            break;
+        // Nobody holds the settings editor.
+        case 0x10008: c->KRMessageC(event, kTarnRespPermissionDenied, "Permission denied."); break;
+        case 0x10009: DoTarnOpenMapList(event); break;
+        case 0x1000A: DoTarnCloseMapList(event); break;
+        case 0x10011: DoTarnOpenLogList(event); break;
+        case 0x10012: DoTarnCloseLogList(event); break;
+        case 0x10013: DoTarnOpenLog(event); break;
+        case 0x10014: DoTarnCloseLog(event); break;
+        case 0x10015: DoTarnOpenSoundSetList(event); break;
+        case 0x10016: DoTarnCloseSoundSetList(event); break;
+        case 0x10017: DoTarnOpenNotificationList(event); break;
+        case 0x10018: DoTarnCloseNotificationList(event); break;
+        case 0x10019: DoTarnTestNotification(event); break;
+        case 0x1001A: DoTarnGetSound(event); break;
+        case 0x1001B: {
+            Str255 name;
+            event->GetNthParam(1, name);
+            Say(c, event, kTarnRespNotFound, "Icon set \"", name, "\" not found.");
+            break;
+        }
+        case 0x1001C: {
+            Str255 name;
+            event->GetNthParam(1, name);
+            Say(c, event, kTarnRespNotFound, "Icon \"", name, "\" not found.");
+            break;
+        }
+        case 0x10021: DoTarnGetAttribute(event); break;
+        case 0x10022: DoTarnSetAttribute(event); break;
+        case 0x10023: DoTarnNameToAddr(event); break;
+        case 0x1000F:
+        case 0x10010:
+        case 0x10025:
+        case 0x10028:
+        case 0x10029:
+            c->KRMessageC(event, kTarnRespSettingsNotOpen, "Server settings not open.");
+            break;
+        case 0x1002A:
+            if (!c->IsAdminConnection())
+                c->KRMessageC(event, kTarnRespPermissionDenied,
+                              "You are not allowed to import map files because you are not logged in as an "
+                              "Administrator.");
+            else
+                c->KRMessageC(event, kTarnRespFailed, "Can't find disabled maps folder.");
+            break;
+        default: DoTarnMapCommand(event); break;
+    }
+}
+
+void CTarnDispatcher::DoTarnEditEvent(CTarnEvent* event) {
+    // No map is open: an old client hears nothing, as for a map it does
+    // not have open.
+    if (event->IsProtocolVersion5())
+        event->GetConnection()->KRMessageC(event, kTarnRespNotFound, "Map not found.");
+}
+
+void CTarnDispatcher::DoTarnMapCommand(CTarnEvent* event) {
+    CTarnConnection* c = event->GetConnection();
+    Str255 name;
+    event->GetNthParam(1, name);
+    switch (event->GetEventCode()) {
+        case 0x1000C:
+        case 0x1001E: Say(c, event, kTarnRespOkay, "Map '", name, "' not open."); break;
+        case 0x1000E: Say(c, event, kTarnRespOkay, "Map status '", name, "' not open."); break;
+        case 0x10024:
+            if (name[0] == 0 || name[1] != 'g') {
+                c->KRMessageC(event, kTarnRespSettingsNotOpen, "Server settings not open.");
+                break;
+            }
+            Say(c, event, kTarnRespNotFound, "Map '", name, "' not found.");
+            break;
+        case 0x10026:
+            if (!c->IsAdminConnection()) {
+                c->KRMessageC(event, kTarnRespPermissionDenied, "You must be an administrator to create a new map.");
+                break;
+            }
+            c->KRMessageC(event, kTarnRespNotFound, "Map not found.");
+            break;
+        default: c->KRMessageC(event, kTarnRespNotFound, "Map not found."); break;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Lists and logs
+
+Boolean CTarnDispatcher::CheckUser(CTarnEvent* event, unsigned char* user, Boolean* emptyUser) {
+    CTarnConnection* c = event->GetConnection();
+    event->GetNthParam(1, user);
+    *emptyUser = FALSE;
+    if (user[0] == 0 && !event->IsProtocolVersion5()) {
+        c->GetBaseUserName(user);
+        *emptyUser = TRUE;
+    }
+    return c->IsBaseUserName(user) || c->IsSuperUserName(user);
+}
+
+void CTarnDispatcher::DoTarnOpenMapList(CTarnEvent* event) {
+    CTarnConnection* c = event->GetConnection();
+    Str255 user;
+    Boolean emptyUser;
+    if (!CheckUser(event, user, &emptyUser)) {
+        Say(c, event, kTarnRespOtherUser, "Not logged in as \"", user, "\".");
+        return;
+    }
+    CTarnOpenMapList* list = FindTarnOpenMapList(user);
+    if (list == nullptr) {
+        list = New<CTarnOpenMapList>(&CTarnOpenMapList::ITarnOpenMapList, static_cast<const unsigned char*>(user));
+        itsOpenMapLists.push_back(list);
+    }
+    OpenFor(c, list);
+    c->KROpen(event, kTarnRespOkay);
+    list->WriteMapList(c, emptyUser);
+    c->KRClose();
+}
+
+void CTarnDispatcher::DoTarnCloseMapList(CTarnEvent* event) {
+    CTarnConnection* c = event->GetConnection();
+    Str255 user;
+    Boolean emptyUser;
+    if (!CheckUser(event, user, &emptyUser)) {
+        Say(c, event, kTarnRespFailed, "Not logged in as \"", user, "\".");
+        return;
+    }
+    CTarnOpenMapList* list = FindTarnOpenMapList(user);
+    if (list == nullptr || !c->IsProvider(list)) {
+        c->KRMessageC(event, kTarnRespFailed, "Map list not open.");
+        return;
+    }
+    c->CancelDependency(list);
+    c->KROkay(event);
+    CloseFor(c, list);
+}
+
+void CTarnDispatcher::DoTarnOpenLogList(CTarnEvent* event) {
+    CTarnConnection* c = event->GetConnection();
+    Str255 user;
+    Boolean emptyUser;
+    if (!CheckUser(event, user, &emptyUser)) {
+        Say(c, event, kTarnRespOtherUser, "Not logged in as \"", user, "\".");
+        return;
+    }
+    UInt32 address = c->GetRemoteAddress();
+    CTarnOpenLogList* list = FindTarnOpenLogList(address, user);
+    if (list == nullptr) {
+        list = New<CTarnOpenLogList>(&CTarnOpenLogList::ITarnOpenLogList, address,
+                                     static_cast<const unsigned char*>(user));
+        itsOpenLogLists.push_back(list);
+    }
+    OpenFor(c, list);
+    c->KROpen(event, kTarnRespOkay);
+    list->WriteLogList(c, CStreamAccessList::IsAdministrator(user), event->IsProtocolVersion5());
+    c->KRClose();
+}
+
+void CTarnDispatcher::DoTarnCloseLogList(CTarnEvent* event) {
+    CTarnConnection* c = event->GetConnection();
+    Str255 user;
+    Boolean emptyUser;
+    if (!CheckUser(event, user, &emptyUser)) {
+        Say(c, event, kTarnRespFailed, "Not logged in as \"", user, "\".");
+        return;
+    }
+    CTarnOpenLogList* list = FindTarnOpenLogList(c->GetRemoteAddress(), user);
+    if (list == nullptr || !c->IsProvider(list)) {
+        c->KRMessageC(event, kTarnRespFailed, "Log list not open.");
+        return;
+    }
+    c->CancelDependency(list);
+    c->KROkay(event);
+    CloseFor(c, list);
+}
+
+void CTarnDispatcher::DoTarnOpenLog(CTarnEvent* event) {
+    CTarnConnection* c = event->GetConnection();
+    Str255 name;
+    event->GetNthParam(1, name);
+    if (!c->IsAdminConnection()) {
+        Say(c, event, kTarnRespPermissionDenied, "Denied access to log '", name, "'.");
+        return;
+    }
+    CTarnOpenLog* open = FindTarnOpenLog(name);
+    if (open == nullptr) {
+        CEventLogFile* log = gEventLogList != nullptr && name[0] > 0 ? gEventLogList->FindEventLog(name, TRUE) : nullptr;
+        if (log == nullptr) {
+            Say(c, event, kTarnRespNotFound, "Log '", name, "' not found.");
+            return;
+        }
+        // Another spelling of a log that is open already.
+        for (CTarnOpenLog* o : itsOpenLogs)
+            if (o->GetLog() == log) open = o;
+        if (open == nullptr) {
+            open = New<CTarnOpenLog>(&CTarnOpenLog::ITarnOpenLog, log);
+            itsOpenLogs.push_back(open);
+        }
+    }
+    SInt32 lines = 0;
+    if (!event->GetNthParamNumber(2, &lines)) lines = 0;
+    OpenFor(c, open);
+    c->KROpen(event, kTarnRespOkay);
+    open->KRWriteLog(c, lines);
+    c->KRClose();
+}
+
+void CTarnDispatcher::DoTarnCloseLog(CTarnEvent* event) {
+    CTarnConnection* c = event->GetConnection();
+    Str255 name;
+    event->GetNthParam(1, name);
+    CTarnOpenLog* open = FindTarnOpenLog(name);
+    if (open == nullptr || !c->IsProvider(open)) {
+        Say(c, event, kTarnRespOkay, "Log '", name, "' not open.");
+        return;
+    }
+    c->CancelDependency(open);
+    c->KROkay(event);
+    CloseFor(c, open);
+}
+
+void CTarnDispatcher::DoTarnOpenSoundSetList(CTarnEvent* event) {
+    CTarnConnection* c = event->GetConnection();
+    if (itsSoundSetList == nullptr) itsSoundSetList = New<CTarnOpenSoundSetList>(&CTarnOpenSoundSetList::ITarnOpenSoundSetList);
+    OpenFor(c, itsSoundSetList);
+    c->KROpen(event, kTarnRespOkay);
+    itsSoundSetList->WriteSoundSetList(c);
+    c->KRClose();
+}
+
+void CTarnDispatcher::DoTarnCloseSoundSetList(CTarnEvent* event) {
+    CTarnConnection* c = event->GetConnection();
+    if (itsSoundSetList == nullptr || !c->IsProvider(itsSoundSetList)) {
+        c->KRMessageC(event, kTarnRespOkay, "Sound set list not open.");
+        return;
+    }
+    c->CancelDependency(itsSoundSetList);
+    c->KROkay(event);
+    CloseFor(c, itsSoundSetList);
+}
+
+void CTarnDispatcher::DoTarnOpenNotificationList(CTarnEvent* event) {
+    CTarnConnection* c = event->GetConnection();
+    if (itsNotificationList == nullptr)
+        itsNotificationList = New<CTarnOpenNotificationList>(&CTarnOpenNotificationList::ITarnOpenNotificationList);
+    OpenFor(c, itsNotificationList);
+    c->KROpen(event, kTarnRespOkay);
+    itsNotificationList->WriteNotificationList(c);
+    c->KRClose();
+}
+
+void CTarnDispatcher::DoTarnCloseNotificationList(CTarnEvent* event) {
+    CTarnConnection* c = event->GetConnection();
+    if (itsNotificationList == nullptr || !c->IsProvider(itsNotificationList)) {
+        c->KRMessageC(event, kTarnRespOkay, "Notification list not open.");
+        return;
+    }
+    c->CancelDependency(itsNotificationList);
+    c->KROkay(event);
+    CloseFor(c, itsNotificationList);
+}
+
+// ---------------------------------------------------------------------------
+// Properties and attributes
+
+void CTarnDispatcher::DoTarnGetProperty(CTarnEvent* event) {
+    CTarnConnection* c = event->GetConnection();
+    Str255 name, value = {0};
+    event->GetNthParam(1, name);
+    if (NameIs(name, "telneturl")) {
+        // No telnet server on this build of the server core.
+    } else if (NameIs(name, "messagelabels")) {
+        CUserMessage::GetMessageFormatVariables(value);
+    } else if (NameIs(name, "networkdiscoveryflags")) {
+        RNetidDiscFlags::GetNetworkDiscoveryFlagList(value);
+    } else if (NameIs(name, "defaultrouter")) {
+        UInt32 address = 0, mask = 0;
+        if ((CNetworkServices::GetIPRouterAddress(&address) && address != 0) ||
+            (CNetworkServices::GetIPAddress(&address, &mask) == 0 && address != 0))
+            CNodeAddr::IP2String(address, value);
+        else
+            UString::Print(value, "localhost");
+    } else if (NameIs(name, "soundlist")) {
+        Handle list = gSoundDatabase != nullptr ? gSoundDatabase->BuildSoundList() : nullptr;
+        c->KROpen(event, kTarnRespOkay);
+        if (list != nullptr) {
+            std::string text(*list, size_t(XGetHandleSize(list)));
+            XDisposeHandle(list);
+            std::replace(text.begin(), text.end(), '\r', '\n');
+            std::string escaped;
+            for (char ch : text) {
+                if (ch == '&') escaped += "&amp;";
+                else if (ch == '<') escaped += "&lt;";
+                else if (ch == '>') escaped += "&gt;";
+                else escaped += ch;
+            }
+            c->WriteTarn(escaped.data(), SInt32(escaped.size()));
+        }
+        c->KRClose();
+        return;
+    } else if (NameIs(name, "supportednotifications")) {
+        c->KRMessageC(event, kTarnRespOkay, "smtpmail,applescript,macpager,audible,snmptrap,snpppager,modempager,");
+        return;
+    } else if (NameIs(name, "probelist")) {
+        c->KROpen(event, kTarnRespOkay);
+        if (gProbeTypeDatabase != nullptr) WriteBody(c, [](CStream* s) { gProbeTypeDatabase->SaveProbeListXML(s); });
+        c->KRClose();
+        return;
+    } else if (NameIs(name, "iconsets")) {
+        // No icon sets until the icon store is here.
+        c->KROpen(event, kTarnRespOkay);
+        c->KRClose();
+        return;
+    } else if (UString::EqualsExactMatch(name, "pref.snmp.rocommunity"_p)) {
+        Str255 community;
+        CRouterDefaults::GetDefaultCommunity(community);
+        std::string text = "<preflist><pref key=\"pref.snmp.rocommunity\">" + Escaped(community) + "</pref></preflist>";
+        c->KROpen(event, kTarnRespOkay);
+        c->WriteTarn(text.data(), SInt32(text.size()));
+        c->KRClose();
+        return;
+    } else if (IsEditorName(name) || NameIs(name, "serialmodemdevices")) {
+        c->KRMessageC(event, kTarnRespSettingsNotOpen, "Server settings not open.");
+        return;
+    } else {
+        c->KRMessageC(event, kTarnRespNoSuchProperty, "Property not defined.");
+        return;
+    }
+    std::string text = Escaped(value);
+    c->KROpen(event, kTarnRespOkay);
+    c->WriteTarn(text.data(), SInt32(text.size()));
+    c->KRClose();
+}
+
+void CTarnDispatcher::DoTarnSetProperty(CTarnEvent* event) {
+    CTarnConnection* c = event->GetConnection();
+    Str255 name;
+    event->GetNthParam(1, name);
+    // Every property that may be set belongs to the settings editor; the
+    // one reply is its refusal.
+    if (IsEditorName(name))
+        c->KRMessageC(event, kTarnRespSettingsNotOpen, "Server settings not open.");
+    else
+        c->KRMessageC(event, kTarnRespNoSuchProperty, "Property not defined.");
+}
+
+void CTarnDispatcher::DoTarnGetAttribute(CTarnEvent* event) {
+    CTarnConnection* c = event->GetConnection();
+    Str255 map, key;
+    event->GetNthParam(1, map);
+    event->GetNthParam(2, key);
+    if (NameIs(key, "webaccess") || NameIs(key, "remoteaccess"))
+        c->KRMessageC(event, kTarnRespSettingsNotOpen, "Server settings not open.");
+    else
+        Say(c, event, kTarnRespNotFound, "Map '", map, "' not found/open.");
+}
+
+void CTarnDispatcher::DoTarnSetAttribute(CTarnEvent* event) { DoTarnGetAttribute(event); }
+
+// ---------------------------------------------------------------------------
+// Resources, names and tests
+
+void CTarnDispatcher::DoTarnGetSound(CTarnEvent* event) {
+    CTarnConnection* c = event->GetConnection();
+    Str255 name;
+    event->GetNthParam(1, name);
+    Handle data = gSoundDatabase != nullptr && name[0] > 0 ? gSoundDatabase->SaveSound(name) : nullptr;
+    if (data == nullptr) {
+        Say(c, event, kTarnRespNotFound, "Sound \"", name, "\" not found.");
+        return;
+    }
+    SInt32 size = XGetHandleSize(data);
+    if (size > kMaxInlineSound) {
+        XDisposeHandle(data);
+        Say(c, event, kTarnRespNotFound, "Sound \"", name, "\" is too large.");
+        return;
+    }
+    std::string head = "<base64 name='" + Escaped(name) + "'>";
+    c->KROpen(event, kTarnRespOkay);
+    c->WriteTarn(head.data(), SInt32(head.size()));
+    {
+        SKHandleLock lock(data);
+        char text[4096 + 16];
+        for (SInt32 at = 0; at < size; at += 3072) {
+            SInt32 n = std::min<SInt32>(3072, size - at);
+            SInt32 len = UBase64::EncodeBase64(*data + at, n, text, SInt32(sizeof text));
+            c->WriteTarn(text, len);
+        }
+    }
+    XDisposeHandle(data);
+    c->WriteTarnC("</base64>");
+    c->KRClose();
+}
+
+void CTarnDispatcher::DoTarnNameToAddr(CTarnEvent* event) {
+    CTarnConnection* c = event->GetConnection();
+    Str255 name;
+    event->GetNthParam(1, name);
+    if (name[0] == 0) {
+        c->KRMessageC(event, kTarnRespBadParameter, "Empty name parameter.");
+        return;
+    }
+    Boolean hostName = FALSE;
+    for (SInt32 i = 1; i <= name[0]; i++)
+        if ((name[i] >= 'a' && name[i] <= 'z') || (name[i] >= 'A' && name[i] <= 'Z') || name[i] == '-') hostName = TRUE;
+    if (!hostName) {
+        // Literal addresses and networks: answered at once.
+        CNodeAddr* address = New<CNodeAddr>(static_cast<void (CNodeAddr::*)()>(&CNodeAddr::INodeAddr));
+        SInt16 error = 0;
+        Str255 text;
+        Boolean ok = address->SpecifyAddress(name, &error);
+        address->GetString(text);
+        address->Dispose();
+        if (ok) {
+            std::string reply = Escaped(name) + "=" + Escaped(text);
+            c->KROpen(event, kTarnRespOkay);
+            c->WriteTarn(reply.data(), SInt32(reply.size()));
+            c->KRClose();
+        } else {
+            std::string reply = ResolverText(error, name, error);
+            c->KROpen(event, kTarnRespNotFound);
+            c->WriteTarn(reply.data(), SInt32(reply.size()));
+            c->KRClose();
+        }
+        return;
+    }
+    auto lookup = std::make_unique<Lookup>();
+    lookup->connection = c;
+    lookup->id = event->GetEventID();
+    UString::CopyPString(name, lookup->name);
+    lookup->lookup = std::make_unique<XGetAddrInfoIP>(static_cast<const unsigned char*>(name));
+    itsLookups.push_back(lookup.release());
+}
+
+void CTarnDispatcher::AnswerLookup(Lookup& lookup) {
+    CTarnConnection* c = lookup.connection;
+    CTarnEvent* reply = New<CTarnEvent>(&CTarnEvent::ITarnEvent, c);
+    reply->SetEventID(lookup.id);
+    reply->SetEventCode(0x10023);
+    UInt32 address = lookup.lookup->GetAddress();
+    std::string text;
+    SInt32 code = kTarnRespOkay;
+    if (address != 0) {
+        Str255 dotted;
+        CNodeAddr::IP2String(address, dotted);
+        text = Escaped(lookup.name) + "=" + Escaped(dotted);
+    } else {
+        SInt32 error = lookup.lookup->GetError();
+        text = ResolverText(ResolverEntry(error), lookup.name, error);
+        code = kTarnRespNotFound;
+    }
+    try {
+        c->KROpen(reply, code);
+        c->WriteTarn(text.data(), SInt32(text.size()));
+        c->KRClose();
+    } catch (...) {
+        reply->Dispose();
+        throw;
+    }
+    reply->Dispose();
+}
+
+void CTarnDispatcher::Poll() {
+    for (size_t i = 0; i < itsLookups.size();) {
+        if (!itsLookups[i]->lookup->IsDone()) {
+            i++;
+            continue;
+        }
+        std::unique_ptr<Lookup> done(itsLookups[i]);
+        itsLookups.erase(itsLookups.begin() + SInt32(i));
+        AnswerLookup(*done);
+    }
+}
+
+void CTarnDispatcher::AddWaits(XWaitSet& wait) {
+    // A worker's answer has no descriptor.
+    if (!itsLookups.empty()) wait.WakeSoon();
+}
+
+void CTarnDispatcher::DoTarnTestNotification(CTarnEvent* event) {
+    CTarnConnection* c = event->GetConnection();
+    // Mail, traps and pages to targets the client names: administrators
+    // only, or any guest could use the server as a relay.
+    if (!c->IsAdminConnection()) {
+        c->KRMessageC(event, kTarnRespPermissionDenied, "Permission denied.");
+        return;
+    }
+    c->KRUnknown(event);
 }

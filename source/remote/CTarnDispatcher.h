@@ -1,31 +1,136 @@
-// The command dispatcher of the remote-access server: every command and
-// edit of a logged-in client that the connection does not answer itself
-// comes here. Until the open objects are built on it, it answers each one
-// 599 "Unknown Tarn Event" (an edit gets that reply too, as every command
-// does) and nothing is ever open, so closing finds nothing.
+// The command dispatcher of the remote-access server (one instance,
+// gTarnDispatcher, owned by gTarnServer): every command and edit of a
+// logged-in client that the connection does not answer itself comes here.
 //
-// IsPermittedUser is already real: a user is permitted when the remote
-// access list of at least one open map lets him in. One instance,
-// gTarnDispatcher, owned by gTarnServer. Main thread only.
+// It keeps the registry of what clients can open (map lists by user, log
+// lists by client address and user, logs, the sound-set list and the
+// notification list), shares one object among the connections that open
+// the same thing (a connection depends on it once, however often it opens
+// it) and disposes an object when its last connection closes it or leaves.
+// An object that ends inside a broadcast (a log that goes away) only marks
+// itself done; it is removed before the next command, listing or look-up.
+//
+// Every command gets exactly one KR. A command with fewer parameters than
+// its row of the command table gets 406 "Wrong number of parameters.", an
+// edit with fewer gets nothing, before any handler reads a parameter.
+// Names quoted in reply texts are escaped.
+//
+// Not yet here, answered under their owners' names: open maps, map
+// statuses, pop-ups, locks and map files answer 404 "Map not found." (an
+// edit from a 0.5 client too; nothing for 0.4); the server settings editor
+// and what it owns answer 407 "Server settings not open."; icon sets and
+// icons 404; the telnet URL is empty.
+//
+// KC_nametoaddr answers literal addresses at once; a host name is looked
+// up on a worker (XGetAddrInfoIP) and the command answered when the
+// look-up ends, so a slow name never holds up the loop (Poll, AddWaits).
+//
+// KC_testnotification is for administrator connections only (401
+// "Permission denied." for anyone else, and nothing is sent).
+//
+// IsPermittedUser: a user is permitted when the remote-access list of at
+// least one open map lets him in. Main thread only.
 #pragma once
 
-#include "CCollaborator.h"
+#include <vector>
 
+#include "CCollaborator.h"
+#include "RTQDoc.h"
+
+class CStream;
+class CStreamAccessList;
 class CTarnConnection;
 class CTarnEvent;
+class CTarnListener;
+class CTarnOpenLog;
+class CTarnOpenLogList;
+class CTarnOpenMapList;
+class CTarnOpenNotificationList;
+class CTarnOpenSoundSetList;
+class XGetAddrInfoIP;
+class XWaitSet;
 
 class CTarnDispatcher : public CCollaborator {
 public:
+    enum MapChange : SInt32 { kMapAdded = 0, kMapRemoved = 1, kMapRenamed = 2 };
+
     void ITarnDispatcher();
+    void Dispose() override;
     virtual void DoTarnEvent(CTarnEvent* event);
     virtual Boolean IsPermittedUser(const unsigned char* user);
-    // Closes every object the connection has open.
-    virtual void CloseAll(CTarnConnection*) {}
-    // Closes every object of every connection.
-    virtual void CloseAllTarnConnections() {}
+    // Closes every object the connection has open and forgets its waiting
+    // look-ups.
+    virtual void CloseAll(CTarnConnection* connection);
+    // Disposes every open object (the server stops listening).
+    virtual void CloseAllTarnConnections();
+    // A log that went away marks its open object done.
+    void CloseLog(CTarnOpenLog* log);
+
+    // Maps added, removed or renamed in the server, and a map's remote
+    // access list about to be replaced, told to every open map list.
+    void TarnMapChanged(RTQDoc doc, MapChange kind);
+    void TarnAccessListChanged(RTQDoc doc, CStreamAccessList* newList);
+
+    // Look-ups that ended are answered.
+    void Poll();
+    void AddWaits(XWaitSet& wait);
+
+    // The console listing of the open objects.
+    void DoCmdList(CStream* out);
+
+    CTarnOpenLog* FindTarnOpenLog(const unsigned char* name);
+    CTarnOpenLogList* FindTarnOpenLogList(UInt32 address, const unsigned char* user);
+    CTarnOpenMapList* FindTarnOpenMapList(const unsigned char* user);
+    CTarnOpenSoundSetList* FindTarnOpenSoundSetList() const { return itsSoundSetList; }
+    CTarnOpenNotificationList* FindTarnOpenNotificationList() const { return itsNotificationList; }
+
+    // The fewest parameters an event of this code must carry (its row's
+    // attributes and content); -1 for a code of no row.
+    static SInt32 MinParamCount(UInt32 code);
 
 protected:
     ~CTarnDispatcher() override = default;
+
+private:
+    struct Lookup;
+
+    void RemoveClosedLogs();
+    // Step 3 and 4 of every open and close: one dependency however often
+    // a connection opens; disposed with its last connection.
+    void OpenFor(CTarnConnection* connection, CTarnListener* object);
+    void CloseFor(CTarnConnection* connection, CTarnListener* object);
+    void Forget(CTarnListener* object);
+
+    Boolean CheckUser(CTarnEvent* event, unsigned char* user, Boolean* emptyUser);
+    void DoTarnEditEvent(CTarnEvent* event);
+    void DoTarnOpenMapList(CTarnEvent* event);
+    void DoTarnCloseMapList(CTarnEvent* event);
+    void DoTarnOpenLogList(CTarnEvent* event);
+    void DoTarnCloseLogList(CTarnEvent* event);
+    void DoTarnOpenLog(CTarnEvent* event);
+    void DoTarnCloseLog(CTarnEvent* event);
+    void DoTarnOpenSoundSetList(CTarnEvent* event);
+    void DoTarnCloseSoundSetList(CTarnEvent* event);
+    void DoTarnOpenNotificationList(CTarnEvent* event);
+    void DoTarnCloseNotificationList(CTarnEvent* event);
+    void DoTarnMapCommand(CTarnEvent* event);
+    void DoTarnGetProperty(CTarnEvent* event);
+    void DoTarnSetProperty(CTarnEvent* event);
+    void DoTarnGetAttribute(CTarnEvent* event);
+    void DoTarnSetAttribute(CTarnEvent* event);
+    void DoTarnGetSound(CTarnEvent* event);
+    void DoTarnNameToAddr(CTarnEvent* event);
+    void DoTarnTestNotification(CTarnEvent* event);
+    void AnswerLookup(Lookup& lookup);
+
+    std::vector<CTarnOpenMapList*> itsOpenMapLists;
+    std::vector<CTarnOpenLogList*> itsOpenLogLists;
+    std::vector<CTarnOpenLog*> itsOpenLogs;
+    CTarnOpenSoundSetList* itsSoundSetList = nullptr;
+    CTarnOpenNotificationList* itsNotificationList = nullptr;
+    Boolean itsLogClosed = FALSE;
+    // Owned; deleted when answered or when their connection goes.
+    std::vector<Lookup*> itsLookups;
 };
 
 inline CTarnDispatcher* gTarnDispatcher = nullptr;

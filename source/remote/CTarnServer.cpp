@@ -235,6 +235,16 @@ Boolean CTarnServer::CheckAccessList(CStreamConnection* connection) {
 
 Boolean CTarnServer::TooManyConnections() { return GetNumConnections() - kListeners > itsMaxConnections; }
 
+void CTarnServer::Poll() {
+    CStreamServer::Poll();
+    if (gTarnDispatcher != nullptr) gTarnDispatcher->Poll();
+}
+
+void CTarnServer::AddWaits(XWaitSet& wait) {
+    CStreamServer::AddWaits(wait);
+    if (gTarnDispatcher != nullptr) gTarnDispatcher->AddWaits(wait);
+}
+
 void CTarnServer::LogLine(const char* format, CStreamConnection* connection) {
     Str255 address;
     CNodeAddr::IP2String(connection->GetRemoteAddress(), address);

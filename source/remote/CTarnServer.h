@@ -57,6 +57,9 @@ public:
     void GetURLWithName(unsigned char* text);
     void ConnectionAccepted(CStreamConnection* connection) override;
     void ConnectionConnected(CStreamConnection* connection) override;
+    // The connections, then the dispatcher's waiting look-ups.
+    void Poll() override;
+    void AddWaits(XWaitSet& wait) override;
     void ConnectionDisconnected(CStreamConnection* connection) override;
     void ConnectionDenied(CStreamConnection* connection) override;
     Boolean CheckAccessList(CStreamConnection* connection) override;

@@ -123,7 +123,7 @@ TEST(CTarnServerPeer, VersionsPropertiesAndTheChallenge) {
     // The same response again: the challenge served once.
     EXPECT_EQ(lines[9], "KR id=9 response=305|Invalid Password.");
     // Logged in, other commands go to the dispatcher.
-    EXPECT_EQ(lines[10], "KR id=10 response=599|Unknown Tarn Event");
+    EXPECT_EQ(lines[10], "KR id=10 response=404|Map not found.");
     EXPECT_EQ(lines[11], "KR id=11 response=200|");
     EXPECT_EQ(lines[12], "KR id=12 response=403|Not logged in.");
     EXPECT_EQ(lines[13], "[closed]");
@@ -339,7 +339,7 @@ TEST(CTarnServerPeer, UploadsOfClientsNotLoggedInLeaveNoFile) {
                                     "recv:1", "send:<KC_quit/>", "rest"});
     EXPECT_TRUE(Has(out, "KR id=1 response=301|\n")) << out;
     // Refused by the dispatcher too: nothing is kept.
-    EXPECT_TRUE(Has(out, "KR id=3 response=599|Unknown Tarn Event\n")) << out;
+    EXPECT_TRUE(Has(out, "KR id=3 response=500|Can't find disabled maps folder.\n")) << out;
     EXPECT_EQ(tqtest::RunOracle("find '" + w.Settings() + "' | sort"), before);
     EXPECT_TRUE(Has(before, "/Remote Uploads\n")) << before;
 }

@@ -25,7 +25,8 @@ Steps, run in order:
 
 Messages are read with expat, fed as one stream inside a dummy root, and
 printed one a line: the element, its attributes in order as name=value,
-then "|" and its text (line feeds as \\n). A data reply prints "base64
+then "|" and its text (line feeds as \\n), a child element as
+[name attr=value...|content]. A data reply prints "base64
 name=N bytes=B sha256=H" for its decoded content instead of the text.
 """
 import base64
@@ -95,9 +96,13 @@ class Reader:
 
 
 def flat(parts):
+    """The text, with each child element as [name attr=value...|content]."""
     out = []
     for p in parts:
-        out.append(p if isinstance(p, str) else flat(p[2]))
+        if isinstance(p, str):
+            out.append(p)
+        else:
+            out.append("[" + p[0] + "".join(" %s=%s" % a for a in p[1]) + "|" + flat(p[2]) + "]")
     return "".join(out)
 
 

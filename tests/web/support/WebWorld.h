@@ -51,6 +51,8 @@ public:
     void GetName(unsigned char* name) override { UString::CopyPString(itsName, name); }
     CStreamAccessList* GetWebAccessList() override { return itsWeb; }
     CStreamAccessList* GetTarnAccessList() override { return itsTarn; }
+    // Remote clients name a map by its graph id; 0 is none.
+    UInt32 GetUniqueGraphID() override { return itsGraphID; }
     void GetWebFolderName(unsigned char* name) override { UString::CopyPString(itsFolder, name); }
     void SetWebFolderName(const unsigned char* name) override { UString::CopyPString(name, itsFolder); }
     Boolean DoHTMLMethod(CWebStream* stream, const unsigned char* method) override {
@@ -64,6 +66,7 @@ public:
     Str255 itsFolder = {0};
     CStreamAccessList* itsWeb = nullptr;
     CStreamAccessList* itsTarn = nullptr;
+    UInt32 itsGraphID = 0;
 
 protected:
     ~WebDoc() override = default;

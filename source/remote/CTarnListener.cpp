@@ -1,0 +1,47 @@
+#include "CTarnListener.h"
+
+#include "CStream.h"
+#include "CTarnConnection.h"
+#include "CTarnUpdate.h"
+
+namespace {
+UInt32 gNextListenerSerial = 0;
+}
+
+void CTarnListener::ITarnListener() {
+    ICollaborator();
+    itsSerial = ++gNextListenerSerial;
+    itsUpdate = New<CTarnUpdate>(&CTarnUpdate::ITarnUpdate, TarnEventCode(0), static_cast<CTarnConnection*>(nullptr));
+}
+
+void CTarnListener::Dispose() {
+    CObject::ForgetCObject(&itsUpdate);
+    CCollaborator::Dispose();
+}
+
+CTarnUpdate* CTarnListener::StartTarnUpdate(TarnEventCode code, CTarnConnection* cause) {
+    itsUpdate->Reset();
+    itsUpdate->SetEventCode(code);
+    itsUpdate->SetConnection(cause);
+    return itsUpdate;
+}
+
+void CTarnListener::SendTarnUpdate() { BroadcastChange(CTarnConnection::kTarnUpdateChange, itsUpdate); }
+
+void CTarnListener::DoCmdList(CStream* out) {
+    out->Printf("+ Listener %lx\r\n", itsSerial);
+    DoCmdListDependents(out, nullptr);
+}
+
+void CTarnListener::DoCmdListDependents(CStream* out, CTarnConnection* owner) {
+    for (SInt32 i = 1; i <= GetDependentCount(); i++) {
+        auto* c = dynamic_cast<CTarnConnection*>(GetNthDependent(i));
+        if (c == nullptr) continue;
+        Str255 user, address;
+        c->GetPrintableName(user, address);
+        if (c == owner)
+            out->Printf("  o [%lX]  %#s@%#s (OWNER)\r\n", c->GetSerial(), user, address);
+        else
+            out->Printf("  - [%lx]  %#s@%#s\r\n", c->GetSerial(), user, address);
+    }
+}

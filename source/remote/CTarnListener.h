@@ -1,0 +1,43 @@
+// What a remote client can open (a log, the log list, the map list, the
+// recipients' lists ...): a collaborator whose dependents are the
+// connections that have it open. A change fills the object's one update
+// (StartTarnUpdate, parameters, SendTarnUpdate) and broadcasts it with
+// CTarnConnection::kTarnUpdateChange; every dependent connection but the
+// one that caused the change writes it for itself (its protocol version,
+// its view of this server's address).
+//
+// Each object has a serial number from a counter, never reused in a run:
+// listings show it, never an address. Main thread only.
+#pragma once
+
+#include "CCollaborator.h"
+#include "UTarnTables.h"
+
+class CStream;
+class CTarnConnection;
+class CTarnUpdate;
+
+class CTarnListener : public CCollaborator {
+public:
+    void ITarnListener();
+    void Dispose() override;
+
+    CTarnUpdate* GetTarnUpdate() const { return itsUpdate; }
+    UInt32 GetSerial() const { return itsSerial; }
+    // The update emptied, with this code and cause; parameters follow.
+    CTarnUpdate* StartTarnUpdate(TarnEventCode code, CTarnConnection* cause = nullptr);
+    // To every dependent connection.
+    void SendTarnUpdate();
+
+    // The console line of the object, then its dependents.
+    virtual void DoCmdList(CStream* out);
+    // "  o [SERIAL]  user@address (OWNER)" for the owner (upper-case
+    // hexadecimal), "  - [serial]  user@address" for every other.
+    void DoCmdListDependents(CStream* out, CTarnConnection* owner);
+
+protected:
+    ~CTarnListener() override = default;
+
+    CTarnUpdate* itsUpdate = nullptr;
+    UInt32 itsSerial = 0;
+};

@@ -1,0 +1,197 @@
+// The command dispatcher and the objects clients open, against the Python
+// client of the protocol: logs shared between connections and their
+// pushed lines, the log list, the map list, the recipients' lists,
+// properties, and names looked up without holding up the loop.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "CEventLogFile.h"
+#include "CEventLogFileList.h"
+#include "CHandleStream.h"
+#include "CNotifyUserList.h"
+#include "CTarnConnection.h"
+#include "CTarnDispatcher.h"
+#include "CUser.h"
+#include "SKHandleLock.h"
+#include "support/TarnWorld.h"
+
+namespace {
+
+using tarntest::TarnWorld;
+
+const tarntest::Rules kLoopback = {{kAllow, "127.0.0.1-2"}, {kDeny, "*.*.*.*"}};
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+void AddUser(TarnWorld& w, const char* name, bool admin) {
+    w.Users()->AddUser(tqtest::MakeP(name).data(), "pw"_p);
+    if (admin) {
+        if (w.Users()->FindGroupID("Administrators"_p) == 0) w.Users()->AddGroup("Administrators"_p);
+        w.Users()->AddUserToGroup(tqtest::MakeP(name).data(), "Administrators"_p);
+    }
+}
+
+// The event logs of a first start ("Event Log", "Outages", "Debug") in a
+// folder of the test's own.
+class Logs {
+public:
+    explicit Logs(TarnWorld& w) {
+        CEventLogFile::SetLogFolderOverride(w.Scratch("logs").c_str());
+        CEventLogFileList::InitEventLogList();
+    }
+    ~Logs() {
+        CEventLogFileList::DisposeEventLogList();
+        CEventLogFile::SetLogFolderOverride(nullptr);
+    }
+    Logs(const Logs&) = delete;
+    Logs& operator=(const Logs&) = delete;
+    CEventLogFile* Log(const char* name) { return gEventLogList->FindEventLog(tqtest::MakeP(name).data(), FALSE); }
+    void Write(const char* name, const std::string& line) {
+        std::string text = line + "\n";
+        Log(name)->AppendEventLogLine(CEventLogFile::kDefaultKind, text.data(), SInt32(text.size()));
+        Log(name)->Flush();
+    }
+    std::string Id(const char* name) {
+        char id[16];
+        snprintf(id, sizeof id, "L%x", Log(name)->GetLogID());
+        return id;
+    }
+};
+
+std::string Listing() {
+    CHandleStream* out = CHandleStream::OpenOutputStream(nullptr, 256);
+    gTarnDispatcher->DoCmdList(out);
+    Handle h = out->GetBufferHandle();
+    std::string text;
+    {
+        SKHandleLock lock(h);
+        text.assign(*h, size_t(out->Size()));
+    }
+    out->Dispose();
+    return text;
+}
+
+int Count(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) n++;
+    return n;
+}
+
+// Polls the server until the client's output holds the text.
+bool PollUntil(TarnWorld& w, tqtest::PeerProcess& client, const std::string& text, int seconds = 20) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!Has(client.Output(), text) && std::chrono::steady_clock::now() < end) w.PollFor(10);
+    return Has(client.Output(), text);
+}
+
+}  // namespace
+
+TEST(CTarnDispatcherPeer, ConnectionsShareAnOpenLogAndHearItsNewLines) {
+    TarnWorld w;
+    Logs logs(w);
+    AddUser(w, "ann", true);
+    AddUser(w, "carl", false);
+    w.itsApp.AddDoc("Net")->itsTarn->AddPermission(kAllow, "*.*.*.*"_p, TRUE, kUser, "carl"_p, FALSE);
+    w.Start(kLoopback);
+    for (int i = 1; i <= 7; i++) logs.Write("Event Log", "line " + std::to_string(i) + " <&>");
+    std::string id = logs.Id("Event Log");
+
+    tqtest::PeerProcess a(w.ClientArgv({}, {"login:1:ann:pw", "send:<KC_openlog id='2' name='Event Log' lines='5'/>",
+                                            "recv:1", "recv:1", "send:<KC_quit/>", "rest"}));
+    ASSERT_TRUE(PollUntil(w, a, "KR id=2")) << a.Output();
+    // The other: the same log by another case, then by its id; then a
+    // close of something it does not have open.
+    tqtest::PeerProcess b(w.ClientArgv(
+        {}, {"login:1:ann:pw", "send:<KC_openlog id='3' name='event LOG' lines='0'/>", "recv:1",
+             "send:<KC_openlog id='4' name='" + id + "' lines='-1'/><KC_openlog id='5' name='Event Log' lines='1000000'/>",
+             "recv:2", "recv:1", "send:<KC_closelog id='6' name='Nope'/>", "recv:1", "send:<KC_quit/>", "rest"}));
+    ASSERT_TRUE(PollUntil(w, b, "KR id=5")) << b.Output();
+    std::string listing = Listing();
+    EXPECT_EQ(Count(listing, "+ CTarnOpenLog "), 1) << listing;
+    EXPECT_EQ(Count(listing, "  - ["), 2) << listing;
+
+    logs.Write("Event Log", "DOWN \"r1\" <b>");
+    ASSERT_TRUE(PollUntil(w, a, "[closed]")) << a.Output();
+    ASSERT_TRUE(PollUntil(w, b, "[closed]")) << b.Output();
+    std::vector<std::string> la = tqtest::SplitLines(a.Output()), lb = tqtest::SplitLines(b.Output());
+    ASSERT_EQ(la.size(), 5u) << a.Output();
+    EXPECT_EQ(la[2], "KR id=2 response=200|line 3 <&>\\nline 4 <&>\\nline 5 <&>\\nline 6 <&>\\nline 7 <&>\\n");
+    EXPECT_EQ(la[3], "KU_log name=" + id + "|DOWN \"r1\" <b>");
+    ASSERT_EQ(lb.size(), 8u) << b.Output();
+    EXPECT_EQ(lb[2], "KR id=3 response=200|");
+    EXPECT_EQ(lb[3], "KR id=4 response=200|");
+    EXPECT_EQ(lb[4], "KR id=5 response=200|");
+    EXPECT_EQ(lb[5], "KU_log name=" + id + "|DOWN \"r1\" <b>");
+    EXPECT_EQ(lb[6], "KR id=6 response=200|Log 'Nope' not open.");
+    // Both gone: nothing is left open.
+    w.PollFor(200);
+    EXPECT_EQ(Listing(), "");
+
+    // Logs are for administrators only.
+    std::string other = w.Client({}, {"login:1:carl:pw", "send:<KC_openlog id='2' name='Event Log' lines='5'/>",
+                                      "recv:1", "send:<KC_quit/>", "rest"});
+    EXPECT_TRUE(Has(other, "KR id=2 response=401|Denied access to log 'Event Log'.\n")) << other;
+    std::string missing = w.Client({}, {"login:1:ann:pw", "send:<KC_openlog id='2' name='No &amp; log' lines='5'/>",
+                                        "recv:1", "send:<KC_quit/>", "rest"});
+    EXPECT_TRUE(Has(missing, "KR id=2 response=404|Log 'No & log' not found.\n")) << missing;
+}
+
+TEST(CTarnDispatcherPeer, OnlyAnAdministratorsLogListNamesLogs) {
+    TarnWorld w;
+    Logs logs(w);
+    AddUser(w, "ann", true);
+    AddUser(w, "carl", false);
+    AddUser(w, "dora", false);
+    webtest::WebDoc* doc = w.itsApp.AddDoc("Net");
+    doc->itsGraphID = 0x1a;
+    doc->itsTarn->AddPermission(kAllow, "*.*.*.*"_p, TRUE, kUser, "carl"_p, FALSE);
+    doc->itsTarn->AddPermission(kAllow, "*.*.*.*"_p, TRUE, kUser, "dora"_p, FALSE);
+    w.Start(kLoopback);
+    std::vector<std::string> hold = {"recv:1", "send:<KC_quit/>", "rest"};
+    auto steps = [&](const char* user, const char* open) {
+        std::vector<std::string> s = {std::string("login:1:") + user + ":pw", std::string("send:") + open, "recv:1"};
+        s.insert(s.end(), hold.begin(), hold.end());
+        return s;
+    };
+    tqtest::PeerProcess a(w.ClientArgv({}, steps("ann", "<KC_openloglist id='2' user='ann'/>")));
+    tqtest::PeerProcess c(w.ClientArgv({}, steps("carl", "<KC_openloglist id='2' user='carl'/>")));
+    ASSERT_TRUE(PollUntil(w, a, "KR id=2")) << a.Output();
+    ASSERT_TRUE(PollUntil(w, c, "KR id=2")) << c.Output();
+    // A new log: the administrator hears of it, the other does not.
+    CEventLogFile* extra = New<CEventLogFile>(
+        static_cast<void (CEventLogFile::*)(const unsigned char*, UInt32)>(&CEventLogFile::IEventLogFile), "Extra"_p,
+        UInt32(CEventLogFile::kDefaultKind));
+    gEventLogList->AddEventLog(extra);
+    ASSERT_TRUE(PollUntil(w, a, "[closed]")) << a.Output();
+    w.PollFor(300);
+    c.Stop();
+    std::vector<std::string> la = tqtest::SplitLines(a.Output());
+    ASSERT_EQ(la.size(), 5u) << a.Output();
+    EXPECT_EQ(la[2], "KR id=2 response=200|[loglist user=ann|[log name=Event Log id=" + logs.Id("Event Log") +
+                         " format=1|][log name=Outages id=" + logs.Id("Outages") +
+                         " format=2 special=true|][log name=Debug id=" + logs.Id("Debug") + " format=0 special=true|]]");
+    EXPECT_EQ(la[3], "KU_addlog name=" + logs.Id("Extra") + " user=ann|Extra");
+    EXPECT_FALSE(Has(c.Output(), "KU_addlog")) << c.Output();
+    EXPECT_TRUE(Has(c.Output(), "KR id=2 response=200|[loglist user=carl|]\n")) << c.Output();
+
+    // The map list: what the user may see, names escaped; a user who is
+    // not the connection's gets 405.
+    w.itsApp.AddDoc("R&D \xD2x\xD3")->itsGraphID = 0x2b;
+    std::string maps = w.Client({}, {"login:1:carl:pw", "send:<KC_openmaplist id='2' user='carl'/>", "recv:1",
+                                     "send:<KC_openmaplist id='3' user='ann'/><KC_closemaplist id='4' user='carl'/>"
+                                     "<KC_closemaplist id='5' user='carl'/>",
+                                     "recv:3", "send:<KC_quit/>", "rest"});
+    std::vector<std::string> lm = tqtest::SplitLines(maps);
+    ASSERT_EQ(lm.size(), 7u) << maps;
+    EXPECT_EQ(lm[2], "KR id=2 response=200|[maplist user=carl|[map name=Net id=g1a|]]");
+    EXPECT_EQ(lm[3], "KR id=3 response=405|Not logged in as \"ann\".");
+    EXPECT_EQ(lm[4], "KR id=4 response=200|");
+    EXPECT_EQ(lm[5], "KR id=5 response=500|Map list not open.");
+    std::string admin = w.Client({}, {"login:1:ann:pw", "send:<KC_openmaplist id='2' user='ann'/>", "recv:1",
+                                      "send:<KC_quit/>", "rest"});
+    EXPECT_TRUE(Has(admin, "KR id=2 response=200|[maplist user=ann|[map name=Net id=g1a|][map name=R&D \"x\" id=g2b|]]\n"))
+        << admin;
+}
