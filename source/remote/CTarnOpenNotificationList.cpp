@@ -116,7 +116,8 @@ void CTarnOpenNotificationList::ProviderChanged(CCollaborator* provider, SInt32 
     if (reason < CNotifyUserList::kUserAdded || reason > CNotifyUserList::kUserChanged || info == nullptr) return;
     auto* user = static_cast<CUser*>(info);
     Str255 id;
-    UString::Printf(id, "%ld", SInt32(user->GetID()));
+    // Unsigned, as the list itself writes it: ids use all 32 bits.
+    UString::Printf(id, "%lu", user->GetID());
     static const TarnEventCode kCodes[] = {0x40033, 0x40034, 0x40035};
     CTarnUpdate* update = StartTarnUpdate(kCodes[reason - CNotifyUserList::kUserAdded]);
     update->AddParam(id);

@@ -11,7 +11,10 @@
 #include "CEventLogFile.h"
 #include "CEventLogFileList.h"
 #include "CHandleStream.h"
+#include "CNetworkServices.h"
+#include "CNodeAddr.h"
 #include "CNotifyUserList.h"
+#include "CRouterDefaults.h"
 #include "CTarnConnection.h"
 #include "CTarnDispatcher.h"
 #include "CUser.h"
@@ -194,4 +197,112 @@ TEST(CTarnDispatcherPeer, OnlyAnAdministratorsLogListNamesLogs) {
                                       "send:<KC_quit/>", "rest"});
     EXPECT_TRUE(Has(admin, "KR id=2 response=200|[maplist user=ann|[map name=Net id=g1a|][map name=R&D \"x\" id=g2b|]]\n"))
         << admin;
+}
+
+TEST(CTarnDispatcherPeer, EachCommandGetsOneReply) {
+    TarnWorld w;
+    AddUser(w, "ann", true);
+    AddUser(w, "carl", false);
+    w.itsApp.AddDoc("Net")->itsTarn->AddPermission(kAllow, "*.*.*.*"_p, TRUE, kUser, "carl"_p, FALSE);
+    w.Start(kLoopback);
+    UInt32 router = 0, mask = 0;
+    Str255 routerText;
+    if ((CNetworkServices::GetIPRouterAddress(&router) && router != 0) ||
+        (CNetworkServices::GetIPAddress(&router, &mask) == 0 && router != 0))
+        CNodeAddr::IP2String(router, routerText);
+    else
+        UString::Print(routerText, "localhost");
+    Str255 communityText;
+    CRouterDefaults::GetDefaultCommunity(communityText);
+    std::string community = tqtest::P(communityText);
+    struct Case {
+        std::string send, reply;
+    } cases[] = {
+        {"<KC_getproperty id='2' name='TelnetURL'/>", "KR id=2 response=200|"},
+        {"<KC_getproperty id='3' name='pref.snmp.rocommunity'/>",
+         "KR id=3 response=200|[preflist|[pref key=pref.snmp.rocommunity|" + community + "]]"},
+        {"<KC_getproperty id='4' name='Pref.SNMP.rocommunity'/>", "KR id=4 response=407|Server settings not open."},
+        {"<KC_getproperty id='5' name='nothing'/>", "KR id=5 response=300|Property not defined."},
+        {"<KC_getproperty id='6' name='defaultrouter'/>", "KR id=6 response=200|" + tqtest::P(routerText)},
+        {"<KC_getproperty id='7' name='supportednotifications'/>",
+         "KR id=7 response=200|smtpmail,applescript,macpager,audible,snmptrap,snpppager,modempager,"},
+        // Bound to the settings editor: its one refusal, no second reply.
+        {"<KC_getproperty id='8' name='mapcolors'/>", "KR id=8 response=407|Server settings not open."},
+        {"<KC_setproperty id='9' name='webserver'>x</KC_setproperty>", "KR id=9 response=407|Server settings not open."},
+        {"<KC_setproperty id='10' name='other'>x</KC_setproperty>", "KR id=10 response=300|Property not defined."},
+        {"<KC_getattribute id='11' name='g1' key='label'/>", "KR id=11 response=404|Map 'g1' not found/open."},
+        {"<KC_getattribute id='12' name='g1' key='RemoteAccess'/>", "KR id=12 response=407|Server settings not open."},
+        {"<KC_openmap id='13' name='Net' compress='false'/>", "KR id=13 response=404|Map not found."},
+        {"<KC_closemap id='14' name='a&amp;b'/>", "KR id=14 response=200|Map 'a&b' not open."},
+        {"<KC_closesoundsetlist id='15'/>", "KR id=15 response=200|Sound set list not open."},
+        {"<KE_translate id='16' name='g1' dx='1' dy='2'>v1</KE_translate>", "KR id=16 response=404|Map not found."},
+        {"<KC_nametoaddr id='17'></KC_nametoaddr>", "KR id=17 response=406|Empty name parameter."},
+        {"<KC_nametoaddr id='18'>10.1.2.3</KC_nametoaddr>", "KR id=18 response=200|10.1.2.3=10.1.2.3"},
+        {"<KC_nametoaddr id='19'>localhost</KC_nametoaddr>", "KR id=19 response=200|localhost=127.0.0.1"},
+        {"<KC_getsound id='20' name='x'/>", "KR id=20 response=404|Sound \"x\" not found."},
+        {"<KC_geticonset id='21' name='x'/>", "KR id=21 response=404|Icon set \"x\" not found."},
+    };
+    std::string send, expected;
+    for (const Case& c : cases) {
+        send += c.send;
+        expected += c.reply + "\n";
+    }
+    std::string out = w.Client({}, {"login:1:ann:pw", "send:" + send,
+                                    "recv:" + std::to_string(std::size(cases)), "send:<KC_quit/>", "rest"});
+    std::vector<std::string> lines = tqtest::SplitLines(out);
+    ASSERT_EQ(lines.size(), std::size(cases) + 3) << out;
+    std::string got;
+    for (size_t i = 2; i < lines.size() - 1; i++) got += lines[i] + "\n";
+    // The look-up of a name answers later, after what came behind it.
+    std::string ordered = expected;
+    std::string lookup = cases[17].reply + "\n";
+    ordered.erase(ordered.find(lookup), lookup.size());
+    EXPECT_TRUE(got == expected || got == ordered + lookup) << got;
+
+    // Mail, traps and pages through the server are for administrators.
+    std::string guest = w.Client({}, {"login:1:carl:pw", "send:<KC_testnotification id='2'/><KE_translate id='3' "
+                                      "name='g1' dx='1' dy='2'>v1</KE_translate><KC_version id='4'>0.4</KC_version>"
+                                      "<KE_translate id='5' name='g1' dx='1' dy='2'>v1</KE_translate>",
+                                      "recv:3", "send:<KC_quit/>", "rest"});
+    EXPECT_TRUE(Has(guest, "KR id=2 response=401|Permission denied.\nKR id=3 response=404|Map not found.\n"
+                           "KR id=4 response=200|0.4\n[closed]\n"))
+        << guest;
+}
+
+TEST(CTarnDispatcherPeer, RecipientChangesReachTheListsInOrder) {
+    TarnWorld w;
+    AddUser(w, "ann", true);
+    w.Start(kLoopback);
+    CNotifyUserList* users = New<CNotifyUserList>(&CNotifyUserList::INotifyUserList);
+    gUserList = users;
+    tqtest::PeerProcess a(w.ClientArgv({}, {"login:1:ann:pw",
+                                            "send:<KC_opensoundsetlist id='2'/><KC_opennotificationlist id='3'/>"
+                                            "<KC_opennotificationlist id='4'/>",
+                                            "recv:3", "recv:5", "send:<KC_quit/>", "rest"}));
+    ASSERT_TRUE(PollUntil(w, a, "KR id=4")) << a.Output();
+    std::string listing = Listing();
+    EXPECT_EQ(Count(listing, "+ CTarnOpenNotificationList"), 1) << listing;
+    EXPECT_EQ(Count(listing, "  - ["), 2) << listing;
+    CUser* user = users->NewUser("Ops"_p);
+    users->AddUser(user);
+    user->SetNotifyMethod(CUser::kMethodSound);
+    users->UpdateUser(user);
+    user->SetNotifyMethod(CUser::kMethodEmail);
+    users->UpdateUser(user);
+    ASSERT_TRUE(PollUntil(w, a, "[closed]")) << a.Output();
+    std::vector<std::string> lines = tqtest::SplitLines(a.Output());
+    ASSERT_EQ(lines.size(), 11u) << a.Output();
+    std::string dec = std::to_string(user->GetID());
+    char hex[16];
+    snprintf(hex, sizeof hex, "s%x", user->GetID());
+    EXPECT_TRUE(Has(lines[5], "KU_addnotification name=" + dec + "|[ronotification id=" + dec + " name=Ops method="))
+        << lines[5];
+    EXPECT_TRUE(Has(lines[6], "KU_addsoundset name=" + std::string(hex) + "|")) << lines[6];
+    EXPECT_TRUE(Has(lines[7], "KU_notificationchange name=" + dec + "|")) << lines[7];
+    EXPECT_EQ(lines[8], "KU_removesoundset name=" + std::string(hex) + "|");
+    EXPECT_TRUE(Has(lines[9], "KU_notificationchange name=" + dec + "|")) << lines[9];
+    w.PollFor(200);
+    EXPECT_EQ(Listing(), "");
+    gUserList = nullptr;
+    users->Dispose();
 }
