@@ -62,22 +62,6 @@ void Say(CTarnConnection* c, CTarnEvent* e, SInt32 code, const char* before, con
     c->KRClose();
 }
 
-// What a writer puts on a stream, as the body of a reply.
-template <class Write>
-void WriteBody(CTarnConnection* c, Write write) {
-    CHandleStream* out = CHandleStream::OpenOutputStream(nullptr, 2048);
-    try {
-        write(out);
-        Handle h = out->GetBufferHandle();
-        SKHandleLock lock(h);
-        c->WriteTarn(*h, out->Size());
-    } catch (...) {
-        out->Dispose();
-        throw;
-    }
-    out->Dispose();
-}
-
 const char* const kEditorNames[] = {"webserver", "telnetserver", "remoteserver", "usersgroups",
                                     "mapcolors", "logfilelist",  "notificationlist", "modempagesettings",
                                     "csrinfo",   "responsibilities"};
@@ -221,13 +205,30 @@ CTarnOpenMapList* CTarnDispatcher::FindTarnOpenMapList(const unsigned char* user
     return nullptr;
 }
 
-void CTarnDispatcher::OpenFor(CTarnConnection* connection, CTarnListener* object) {
-    if (!connection->IsProvider(object)) connection->DependUpon(object);
+void CTarnDispatcher::OpenWithReply(CTarnEvent* event, CTarnListener* object,
+                                    const std::function<void(CTarnConnection*)>& body) {
+    CTarnConnection* c = event->GetConnection();
+    if (!c->IsProvider(object)) c->DependUpon(object);
+    c->KROpen(event, kTarnRespOkay);
+    body(c);
+    c->KRClose();
 }
 
 void CTarnDispatcher::CloseFor(CTarnConnection* connection, CTarnListener* object) {
     if (connection->IsProvider(object)) connection->CancelDependency(object);
     if (object->GetDependentCount() == 0) Forget(object);
+}
+
+void CTarnDispatcher::CloseWithReply(CTarnEvent* event, CTarnListener* object, SInt32 notOpenCode,
+                                     const char* notOpenText) {
+    CTarnConnection* c = event->GetConnection();
+    if (object == nullptr || !c->IsProvider(object)) {
+        c->KRMessageC(event, notOpenCode, notOpenText);
+        return;
+    }
+    c->CancelDependency(object);
+    c->KROkay(event);
+    CloseFor(c, object);
 }
 
 void CTarnDispatcher::Forget(CTarnListener* object) {
@@ -444,10 +445,7 @@ void CTarnDispatcher::DoTarnOpenMapList(CTarnEvent* event) {
         list = New<CTarnOpenMapList>(&CTarnOpenMapList::ITarnOpenMapList, static_cast<const unsigned char*>(user));
         itsOpenMapLists.push_back(list);
     }
-    OpenFor(c, list);
-    c->KROpen(event, kTarnRespOkay);
-    list->WriteMapList(c, emptyUser);
-    c->KRClose();
+    OpenWithReply(event, list, [list, emptyUser](CTarnConnection* to) { list->WriteMapList(to, emptyUser); });
 }
 
 void CTarnDispatcher::DoTarnCloseMapList(CTarnEvent* event) {
@@ -459,13 +457,7 @@ void CTarnDispatcher::DoTarnCloseMapList(CTarnEvent* event) {
         return;
     }
     CTarnOpenMapList* list = FindTarnOpenMapList(user);
-    if (list == nullptr || !c->IsProvider(list)) {
-        c->KRMessageC(event, kTarnRespFailed, "Map list not open.");
-        return;
-    }
-    c->CancelDependency(list);
-    c->KROkay(event);
-    CloseFor(c, list);
+    CloseWithReply(event, list, kTarnRespFailed, "Map list not open.");
 }
 
 void CTarnDispatcher::DoTarnOpenLogList(CTarnEvent* event) {
@@ -483,10 +475,9 @@ void CTarnDispatcher::DoTarnOpenLogList(CTarnEvent* event) {
                                      static_cast<const unsigned char*>(user));
         itsOpenLogLists.push_back(list);
     }
-    OpenFor(c, list);
-    c->KROpen(event, kTarnRespOkay);
-    list->WriteLogList(c, CStreamAccessList::IsAdministrator(user), event->IsProtocolVersion5());
-    c->KRClose();
+    Boolean administrator = CStreamAccessList::IsAdministrator(user), version5 = event->IsProtocolVersion5();
+    OpenWithReply(event, list,
+                  [=](CTarnConnection* to) { list->WriteLogList(to, administrator, version5); });
 }
 
 void CTarnDispatcher::DoTarnCloseLogList(CTarnEvent* event) {
@@ -498,13 +489,7 @@ void CTarnDispatcher::DoTarnCloseLogList(CTarnEvent* event) {
         return;
     }
     CTarnOpenLogList* list = FindTarnOpenLogList(c->GetRemoteAddress(), user);
-    if (list == nullptr || !c->IsProvider(list)) {
-        c->KRMessageC(event, kTarnRespFailed, "Log list not open.");
-        return;
-    }
-    c->CancelDependency(list);
-    c->KROkay(event);
-    CloseFor(c, list);
+    CloseWithReply(event, list, kTarnRespFailed, "Log list not open.");
 }
 
 void CTarnDispatcher::DoTarnOpenLog(CTarnEvent* event) {
@@ -532,10 +517,7 @@ void CTarnDispatcher::DoTarnOpenLog(CTarnEvent* event) {
     }
     SInt32 lines = 0;
     if (!event->GetNthParamNumber(2, &lines)) lines = 0;
-    OpenFor(c, open);
-    c->KROpen(event, kTarnRespOkay);
-    open->KRWriteLog(c, lines);
-    c->KRClose();
+    OpenWithReply(event, open, [open, lines](CTarnConnection* to) { open->KRWriteLog(to, lines); });
 }
 
 void CTarnDispatcher::DoTarnCloseLog(CTarnEvent* event) {
@@ -553,44 +535,24 @@ void CTarnDispatcher::DoTarnCloseLog(CTarnEvent* event) {
 }
 
 void CTarnDispatcher::DoTarnOpenSoundSetList(CTarnEvent* event) {
-    CTarnConnection* c = event->GetConnection();
     if (itsSoundSetList == nullptr) itsSoundSetList = New<CTarnOpenSoundSetList>(&CTarnOpenSoundSetList::ITarnOpenSoundSetList);
-    OpenFor(c, itsSoundSetList);
-    c->KROpen(event, kTarnRespOkay);
-    itsSoundSetList->WriteSoundSetList(c);
-    c->KRClose();
+    CTarnOpenSoundSetList* list = itsSoundSetList;
+    OpenWithReply(event, list, [list](CTarnConnection* to) { list->WriteSoundSetList(to); });
 }
 
 void CTarnDispatcher::DoTarnCloseSoundSetList(CTarnEvent* event) {
-    CTarnConnection* c = event->GetConnection();
-    if (itsSoundSetList == nullptr || !c->IsProvider(itsSoundSetList)) {
-        c->KRMessageC(event, kTarnRespOkay, "Sound set list not open.");
-        return;
-    }
-    c->CancelDependency(itsSoundSetList);
-    c->KROkay(event);
-    CloseFor(c, itsSoundSetList);
+    CloseWithReply(event, itsSoundSetList, kTarnRespOkay, "Sound set list not open.");
 }
 
 void CTarnDispatcher::DoTarnOpenNotificationList(CTarnEvent* event) {
-    CTarnConnection* c = event->GetConnection();
     if (itsNotificationList == nullptr)
         itsNotificationList = New<CTarnOpenNotificationList>(&CTarnOpenNotificationList::ITarnOpenNotificationList);
-    OpenFor(c, itsNotificationList);
-    c->KROpen(event, kTarnRespOkay);
-    itsNotificationList->WriteNotificationList(c);
-    c->KRClose();
+    CTarnOpenNotificationList* list = itsNotificationList;
+    OpenWithReply(event, list, [list](CTarnConnection* to) { list->WriteNotificationList(to); });
 }
 
 void CTarnDispatcher::DoTarnCloseNotificationList(CTarnEvent* event) {
-    CTarnConnection* c = event->GetConnection();
-    if (itsNotificationList == nullptr || !c->IsProvider(itsNotificationList)) {
-        c->KRMessageC(event, kTarnRespOkay, "Notification list not open.");
-        return;
-    }
-    c->CancelDependency(itsNotificationList);
-    c->KROkay(event);
-    CloseFor(c, itsNotificationList);
+    CloseWithReply(event, itsNotificationList, kTarnRespOkay, "Notification list not open.");
 }
 
 // ---------------------------------------------------------------------------
@@ -636,7 +598,8 @@ void CTarnDispatcher::DoTarnGetProperty(CTarnEvent* event) {
         return;
     } else if (NameIs(name, "probelist")) {
         c->KROpen(event, kTarnRespOkay);
-        if (gProbeTypeDatabase != nullptr) WriteBody(c, [](CStream* s) { gProbeTypeDatabase->SaveProbeListXML(s); });
+        if (gProbeTypeDatabase != nullptr)
+            CTarnListener::WriteBody(c, [](CStream* s) { gProbeTypeDatabase->SaveProbeListXML(s); });
         c->KRClose();
         return;
     } else if (NameIs(name, "iconsets")) {

@@ -32,6 +32,7 @@
 // least one open map lets him in. Main thread only.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "CCollaborator.h"
@@ -97,9 +98,12 @@ private:
     void RemoveClosedLogs();
     // Step 3 and 4 of every open and close: one dependency however often
     // a connection opens; disposed with its last connection.
-    void OpenFor(CTarnConnection* connection, CTarnListener* object);
+    void OpenWithReply(CTarnEvent* event, CTarnListener* object, const std::function<void(CTarnConnection*)>& body);
     void CloseFor(CTarnConnection* connection, CTarnListener* object);
     void Forget(CTarnListener* object);
+    // A close with its reply: the text when the connection does not have
+    // the object open, else 200 and step 4.
+    void CloseWithReply(CTarnEvent* event, CTarnListener* object, SInt32 notOpenCode, const char* notOpenText);
 
     Boolean CheckUser(CTarnEvent* event, unsigned char* user, Boolean* emptyUser);
     void DoTarnEditEvent(CTarnEvent* event);

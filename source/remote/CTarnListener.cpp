@@ -1,6 +1,8 @@
 #include "CTarnListener.h"
 
+#include "CHandleStream.h"
 #include "CStream.h"
+#include "SKHandleLock.h"
 #include "CTarnConnection.h"
 #include "CTarnUpdate.h"
 
@@ -44,4 +46,18 @@ void CTarnListener::DoCmdListDependents(CStream* out, CTarnConnection* owner) {
         else
             out->Printf("  - [%lx]  %#s@%#s\r\n", c->GetSerial(), user, address);
     }
+}
+
+void CTarnListener::WriteBody(CTarnConnection* connection, const std::function<void(CStream*)>& write) {
+    CHandleStream* out = CHandleStream::OpenOutputStream(nullptr, 2048);
+    try {
+        write(out);
+        Handle h = out->GetBufferHandle();
+        SKHandleLock lock(h);
+        connection->WriteTarn(*h, out->Size());
+    } catch (...) {
+        out->Dispose();
+        throw;
+    }
+    out->Dispose();
 }

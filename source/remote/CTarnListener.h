@@ -10,6 +10,8 @@
 // listings show it, never an address. Main thread only.
 #pragma once
 
+#include <functional>
+
 #include "CCollaborator.h"
 #include "UTarnTables.h"
 
@@ -34,6 +36,9 @@ public:
     // "  o [SERIAL]  user@address (OWNER)" for the owner (upper-case
     // hexadecimal), "  - [serial]  user@address" for every other.
     void DoCmdListDependents(CStream* out, CTarnConnection* owner);
+
+    // What the writer puts on a stream, as (part of) a reply's body.
+    static void WriteBody(CTarnConnection* connection, const std::function<void(CStream*)>& write);
 
 protected:
     ~CTarnListener() override = default;

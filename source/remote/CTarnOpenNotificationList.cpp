@@ -31,21 +31,6 @@ void AddWrittenParam(CTarnUpdate* update, const std::function<void(CStream*)>& w
     out->Dispose();
 }
 
-// The same as the body of a reply.
-void WriteToConnection(CTarnConnection* connection, const std::function<void(CStream*)>& write) {
-    CHandleStream* out = CHandleStream::OpenOutputStream(nullptr, 2048);
-    try {
-        write(out);
-        Handle h = out->GetBufferHandle();
-        SKHandleLock lock(h);
-        connection->WriteTarn(*h, out->Size());
-    } catch (...) {
-        out->Dispose();
-        throw;
-    }
-    out->Dispose();
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -62,7 +47,7 @@ void CTarnOpenSoundSetList::WriteSoundSetList(CTarnConnection* connection) {
         connection->WriteTarnC("<soundsetlist></soundsetlist>");
         return;
     }
-    WriteToConnection(connection, [list](CStream* s) { list->SaveSoundSetListXML(s); });
+    WriteBody(connection, [list](CStream* s) { list->SaveSoundSetListXML(s); });
 }
 
 void CTarnOpenSoundSetList::ProviderChanged(CCollaborator* provider, SInt32 reason, void* info) {
@@ -105,7 +90,7 @@ void CTarnOpenNotificationList::WriteNotificationList(CTarnConnection* connectio
         connection->WriteTarnC("<ronotificationlist></ronotificationlist>");
         return;
     }
-    WriteToConnection(connection, [list](CStream* s) { list->SaveUserListNotificationXML(s); });
+    WriteBody(connection, [list](CStream* s) { list->SaveUserListNotificationXML(s); });
 }
 
 void CTarnOpenNotificationList::ProviderChanged(CCollaborator* provider, SInt32 reason, void* info) {
