@@ -78,4 +78,5 @@ public:
     virtual void SimulateMenuCmd(SInt32 /*command*/) {}
     virtual void CheckMenuBarTitles() {}
     virtual void SetCmdText(SInt32 /*command*/, const unsigned char* /*text*/) {}
+    virtual void RemoveMenuCmd(SInt32 /*command*/) {}
 };

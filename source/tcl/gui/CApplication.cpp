@@ -120,8 +120,12 @@ void CApplication::MakeBartender() { gBartender = new CBartender; }
 
 void CApplication::SetUpMenus() {
     MakeBartender();
-    // There is no application menu of the platform's here to hold Quit and
-    // Preferences, so the program's own menus keep both.
+    // Where the platform's application menu holds Quit and Preferences, the
+    // program's own menus give them up; here it has none, so they stay.
+    if (TCLSystem::GetSystemVersion() >= 0x1000 && TCLSystem::HasApplicationMenu()) {
+        gBartender->RemoveMenuCmd(cmdQuit);
+        gBartender->RemoveMenuCmd(cmdPreferences);
+    }
     gBartender->SetDimOption(1, 0);
 }
 
