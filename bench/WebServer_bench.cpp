@@ -1,34 +1,53 @@
-// The web server under load: wrk fetches a 1 KB page from /~guest/ with
-// "Connection: close" (ours closes every connection), beside nginx (one
-// worker, no access log) and python3 -m http.server serving the same bytes,
-// in the same run. Each server runs on a core of its own (ours: this
-// process, pinned; the others through taskset); wrk runs on two others.
+// The web server under load: a load client of this program fetches a page
+// of 1 or 4 KB from /~guest/ with "Connection: close" (ours closes every
+// connection), beside nginx (one worker, no access log) and
+// python3 -m http.server serving the same bytes, in the same run. Each
+// server runs on a core of its own (ours: this process's main thread,
+// pinned; the others through taskset); the client's threads run on two
+// others.
 //
-// Reported: requests per second and the 99th percentile latency (ms) as
-// wrk measures them, and for ours the pages served per second by the
-// server's own event lines. Our server runs as the daemon's loop runs it: each
-// turn sleeps on what the server names (its descriptors, its deadlines),
-// then polls.
+// The client is ours, not wrk: our replies end with the connection (no
+// Content-Length), and wrk, after such a reply, counts a read error and
+// opens a second connection it closes unused, so each request it counts
+// cost our server two connections and nginx's (which sends a length) one.
+// The client here treats every server alike: each of its connections
+// connects, sends the request, reads until the server closes, checks the
+// status line and the length, and connects again.
+//
+// Reported: requests per second, the 99th percentile latency (ms, from the
+// connect to the close) and the server's CPU time per request. Our server
+// runs as the daemon's loop runs it: each turn sleeps on what the server
+// names (its descriptors, its deadlines), then polls.
 //
 // Beside it, the administration device list of a 1,000-device map
 // (filled from its template for every request, for an administrator)
-// against nginx serving the same page's bytes as a file, wrk on one core.
+// against nginx serving the same page's bytes as a file, the client on one
+// core.
 //
-// Needs wrk, nginx (nginx-light) and python3; nginx runs its worker as
-// root here, so it can read the temporary folder.
+// Needs nginx (nginx-light) and python3; nginx runs its worker as root
+// here, so it can read the temporary folder.
 #include <benchmark/benchmark.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sched.h>
+#include <sys/epoll.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "BenchMap.h"
 #include "BenchResources.h"
@@ -42,46 +61,178 @@
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr int kServerCore = 1;
-const char* const kClientCores = "2,3";
+constexpr int kClientCores[] = {2, 3};
+constexpr int kConnectionsPerThread = 16;
+const char* const kAdminCredentials = "Authorization: Basic YW5uOnB3";  // ann:pw
 constexpr int kSeconds = 5;
 // The daemon's longest wait between two turns, in ticks.
 constexpr UInt32 kLongestWaitTicks = 60;
 
-
-std::string Page() {
+std::string Page(size_t size) {
     std::string page;
-    for (int i = 0; page.size() < 1024; i++) page += "line " + std::to_string(i) + " of the page\n";
-    return page.substr(0, 1024);
+    for (int i = 0; page.size() < size; i++) page += "line " + std::to_string(i) + " of the page\n";
+    return page.substr(0, size);
 }
 
-// The device list's client: one wrk thread on one core of its own.
-const char* const kOneClientCore = "2";
-const char* const kAdminCredentials = "Authorization: Basic YW5uOnB3";  // ann:pw
-
-std::vector<std::string> WrkArgs(const std::string& url, bool oneCore = false) {
-    if (oneCore)
-        return {"taskset", "-c", kOneClientCore, "wrk", "-t1", "-c16", "-d" + std::to_string(kSeconds) + "s",
-                "--latency", "-H", "Connection: close", "-H", kAdminCredentials, url};
-    return {"taskset", "-c", kClientCores, "wrk", "-t2", "-c32", "-d" + std::to_string(kSeconds) + "s", "--latency",
-            "-H", "Connection: close", url};
+void PinThread(int core) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(core, &set);
+    sched_setaffinity(0, sizeof set, &set);
 }
 
-// Requests/s and the 99% latency in ms from wrk's report; false when wrk
-// did not report them.
-bool ParseWrk(const std::string& out, double* rps, double* p99) {
-    size_t at = out.find("Requests/sec:");
-    size_t pct = out.find(" 99%");
-    if (at == std::string::npos || pct == std::string::npos) return false;
-    *rps = std::stod(out.substr(at + 13));
-    std::string value = out.substr(pct + 4);
-    size_t start = value.find_first_not_of(' ');
-    double number = std::stod(value.substr(start));
-    size_t unit = value.find_first_not_of("0123456789.", start);
-    std::string u = value.substr(unit, 2);
-    *p99 = u == "us" ? number / 1000 : u == "s\n" || u[0] == 's' ? number * 1000 : number;
-    return true;
+// What one client thread saw: the latency of each good reply (µs) and the
+// count of failed or wrong ones.
+struct LoadTally {
+    std::vector<UInt32> latencies;
+    long errors = 0;
+};
+
+// One thread's connections, each fetching the page again and again until
+// the deadline, all on one epoll set.
+void LoadThread(int core, UInt16 port, const std::string& request, size_t pageSize, Clock::time_point deadline,
+                LoadTally* tally) {
+    PinThread(core);
+    struct Conn {
+        int fd = -1;
+        Clock::time_point start;
+        bool sent = false;
+        size_t received = 0;
+        char head[16] = {0};
+    };
+    std::vector<Conn> conns(kConnectionsPerThread);
+    int ep = epoll_create1(EPOLL_CLOEXEC);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    auto open = [&](size_t i) {
+        Conn& c = conns[i];
+        c = Conn{};
+        c.start = Clock::now();
+        c.fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (connect(c.fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 && errno != EINPROGRESS) {
+            close(c.fd);
+            c.fd = -1;
+            tally->errors++;
+            return;
+        }
+        epoll_event e{};
+        e.events = EPOLLOUT;
+        e.data.u64 = i;
+        epoll_ctl(ep, EPOLL_CTL_ADD, c.fd, &e);
+    };
+    auto finish = [&](size_t i, bool good) {
+        Conn& c = conns[i];
+        if (good)
+            tally->latencies.push_back(
+                UInt32(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - c.start).count()));
+        else
+            tally->errors++;
+        close(c.fd);  // also leaves the epoll set
+        c.fd = -1;
+    };
+    for (size_t i = 0; i < conns.size(); i++) open(i);
+    std::vector<char> buffer(65536);
+    epoll_event events[kConnectionsPerThread];
+    while (Clock::now() < deadline) {
+        int n = epoll_wait(ep, events, kConnectionsPerThread, 10);
+        for (int k = 0; k < n; k++) {
+            size_t i = events[k].data.u64;
+            Conn& c = conns[i];
+            if (!c.sent) {
+                int error = 0;
+                socklen_t length = sizeof error;
+                getsockopt(c.fd, SOL_SOCKET, SO_ERROR, &error, &length);
+                if (error != 0 || send(c.fd, request.data(), request.size(), MSG_NOSIGNAL) != ssize_t(request.size())) {
+                    finish(i, false);
+                } else {
+                    c.sent = true;
+                    epoll_event e{};
+                    e.events = EPOLLIN;
+                    e.data.u64 = i;
+                    epoll_ctl(ep, EPOLL_CTL_MOD, c.fd, &e);
+                    continue;
+                }
+            } else {
+                ssize_t got;
+                while ((got = recv(c.fd, buffer.data(), buffer.size(), 0)) > 0) {
+                    size_t keep = std::min(sizeof c.head - 1 - std::min(c.received, sizeof c.head - 1), size_t(got));
+                    memcpy(c.head + std::min(c.received, sizeof c.head - 1), buffer.data(), keep);
+                    c.received += size_t(got);
+                }
+                if (got < 0 && errno == EAGAIN) continue;
+                // The close ends the reply: a 200 status and at least the
+                // page's bytes make it good.
+                bool good = got == 0 && (strncmp(c.head, "HTTP/1.1 200", 12) == 0 ||
+                                         strncmp(c.head, "HTTP/1.0 200", 12) == 0) &&
+                            c.received > pageSize;
+                finish(i, good);
+            }
+            if (Clock::now() < deadline) open(i);
+        }
+    }
+    for (Conn& c : conns)
+        if (c.fd >= 0) close(c.fd);
+    close(ep);
 }
+
+// The load client: its threads run from Start for kSeconds.
+class LoadClient {
+public:
+    // oneCore: one thread on the first client core, as an administrator.
+    LoadClient(UInt16 port, const std::string& path, size_t pageSize, bool oneCore = false)
+        : itsRunning(oneCore ? 1 : int(std::size(kClientCores))) {
+        std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                              "\r\nUser-Agent: load\r\nAccept: */*\r\nConnection: close\r\n" +
+                              (oneCore ? std::string(kAdminCredentials) + "\r\n" : std::string()) + "\r\n";
+        itsStart = Clock::now();
+        Clock::time_point deadline = itsStart + std::chrono::seconds(kSeconds);
+        for (size_t t = 0; t < size_t(itsRunning); t++)
+            itsThreads.emplace_back([this, t, port, request, pageSize, deadline] {
+                LoadThread(kClientCores[t], port, request, pageSize, deadline, &itsTallies[t]);
+                itsRunning--;
+            });
+    }
+    ~LoadClient() {
+        for (std::thread& t : itsThreads) t.join();
+    }
+    LoadClient(const LoadClient&) = delete;
+    LoadClient& operator=(const LoadClient&) = delete;
+    bool Running() const { return itsRunning > 0; }
+    // Waits for the threads, then reports.
+    void Report(benchmark::State& state, double serverCpuSeconds) {
+        for (std::thread& t : itsThreads) t.join();
+        itsThreads.clear();
+        double seconds = std::chrono::duration<double>(Clock::now() - itsStart).count();
+        std::vector<UInt32> all;
+        long errors = 0;
+        for (LoadTally& tally : itsTallies) {
+            all.insert(all.end(), tally.latencies.begin(), tally.latencies.end());
+            errors += tally.errors;
+        }
+        if (all.empty()) {
+            state.SkipWithError("no request was answered");
+            return;
+        }
+        std::sort(all.begin(), all.end());
+        double requests = double(all.size());
+        state.counters["requests_per_s"] = requests / seconds;
+        state.counters["p99_ms"] = all[std::min(all.size() - 1, size_t(requests * 0.99))] / 1000.0;
+        state.counters["p50_ms"] = all[all.size() / 2] / 1000.0;
+        state.counters["errors"] = double(errors);
+        state.counters["server_cpu_us_per_request"] = serverCpuSeconds * 1e6 / requests;
+    }
+
+private:
+    Clock::time_point itsStart;
+    LoadTally itsTallies[std::size(kClientCores)];
+    std::atomic<int> itsRunning;
+    std::vector<std::thread> itsThreads;
+};
 
 // CPU seconds (user and system) a process and its descendants have used,
 // from /proc.
@@ -103,62 +254,39 @@ double CpuSeconds(pid_t pid) {
     return total;
 }
 
-double OwnCpuSeconds() {
+// CPU seconds of this thread (ours serves on the main thread; the
+// client's threads are not counted).
+double OwnThreadCpuSeconds() {
     rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
+    getrusage(RUSAGE_THREAD, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// wrk's figures, and the server's CPU time per request counted by wrk
-// (the client, not the server, can be what limits the rate on a busy
-// machine: this says what each request cost the server).
-void Report(benchmark::State& state, const std::string& out, double serverCpuSeconds) {
-    double rps = 0, p99 = 0;
-    if (!ParseWrk(out, &rps, &p99)) {
-        state.SkipWithError(("wrk did not report: " + out).c_str());
-        return;
-    }
-    state.counters["requests_per_s"] = rps;
-    state.counters["p99_ms"] = p99;
-    if (rps > 0) state.counters["server_cpu_us_per_request"] = serverCpuSeconds * 1e6 / (rps * kSeconds);
-    if (out.find("Non-2xx") != std::string::npos || out.find("Socket errors") != std::string::npos)
-        state.SetLabel("errors: " + out.substr(out.find("Socket errors") != std::string::npos ? out.find("Socket errors")
-                                                                                           : out.find("Non-2xx"),
-                                               60));
-}
-
-// wrk against a server of another process on the port (pid: the server,
-// whose descendants count with it).
-void RunWrk(benchmark::State& state, UInt16 port, pid_t server, const std::string& path = "/page.txt",
-            bool oneCore = false) {
+// The load client against a server of another process on the port (pid:
+// the server, whose descendants count with it).
+void RunLoad(benchmark::State& state, UInt16 port, pid_t server, size_t pageSize,
+             const std::string& path = "/page.txt", bool oneCore = false) {
     double before = CpuSeconds(server);
-    tqtest::PeerProcess wrk(WrkArgs("http://127.0.0.1:" + std::to_string(port) + path, oneCore));
-    while (wrk.Running()) usleep(10000);
-    Report(state, wrk.Output(), CpuSeconds(server) - before);
+    LoadClient client(port, path, pageSize, oneCore);
+    while (client.Running()) usleep(10000);
+    client.Report(state, CpuSeconds(server) - before);
 }
 
-void PinThisProcess(int core) {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    CPU_SET(core, &set);
-    sched_setaffinity(0, sizeof set, &set);
-}
-
-// wrk against our server, which this process runs as the daemon's loop
-// runs it.
-void ServeUnderWrk(benchmark::State& state, webtest::WebWorld& w, const std::string& path, bool oneCore) {
+// The load client against our server, which this process runs as the
+// daemon's loop runs it.
+void ServeUnderLoad(benchmark::State& state, webtest::WebWorld& w, const std::string& path, size_t pageSize,
+                    bool oneCore) {
     webtest::EventLines().clear();
-    auto start = std::chrono::steady_clock::now();
-    double cpuBefore = OwnCpuSeconds();
-    tqtest::PeerProcess wrk(WrkArgs(w.URL(path), oneCore));
-    // Whether wrk is done is asked every 50 ms, not every turn: the
+    double cpuBefore = OwnThreadCpuSeconds();
+    LoadClient client(w.itsPort, path, pageSize, oneCore);
+    // Whether the client is done is asked every 50 ms, not every turn: the
     // question is the benchmark's, not the server's.
-    auto nextCheck = std::chrono::steady_clock::now();
+    auto nextCheck = Clock::now();
     for (;;) {
-        auto now = std::chrono::steady_clock::now();
+        auto now = Clock::now();
         if (now >= nextCheck) {
-            if (!wrk.Running()) break;
+            if (!client.Running()) break;
             nextCheck = now + std::chrono::milliseconds(50);
         }
         XWaitSet wait(XTickCount(), kLongestWaitTicks);
@@ -166,38 +294,33 @@ void ServeUnderWrk(benchmark::State& state, webtest::WebWorld& w, const std::str
         wait.Wait();
         w.itsServer->Poll();
     }
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    Report(state, wrk.Output(), OwnCpuSeconds() - cpuBefore);
-    // Pages served by our count: wrk opens a second connection after each
-    // reply that ends with the connection (no Content-Length), and counts a
-    // read error for it.
-    const std::string line = "-- GET " + path;
-    double served = double(std::count_if(webtest::EventLines().begin(), webtest::EventLines().end(),
-                                         [&line](const std::string& l) { return l.find(line) != std::string::npos; }));
-    state.counters["served_per_s"] = served / seconds;
+    client.Report(state, OwnThreadCpuSeconds() - cpuBefore);
+    webtest::EventLines().clear();
 }
 
 void BM_OurWebServer(benchmark::State& state) {
+    size_t size = size_t(state.range(0));
     tqbench::FindOwnResources();  // the built-in web files
     webtest::WebWorld w;
     std::string pages = w.WebPages();
     tqtest::RunProgram({"mkdir", "-p", pages + "/~GuestHTML"});
     tqtest::WriteFileBytes(pages + "/MIMETYPES", "txt text/plain\n");
-    tqtest::WriteFileBytes(pages + "/~GuestHTML/page.txt", Page());
+    tqtest::WriteFileBytes(pages + "/~GuestHTML/page.txt", Page(size));
     w.Start({{kAllow, "127.0.0.1"}, {kDeny, "*.*.*.*"}});
     std::string check = w.Curl({w.URL("/~guest/page.txt")});
-    if (check.find(Page()) == std::string::npos) {
+    if (check.find(Page(size)) == std::string::npos) {
         state.SkipWithError(("the page is not served: " + check.substr(0, 200)).c_str());
         return;
     }
-    PinThisProcess(kServerCore);
-    for (auto _ : state) ServeUnderWrk(state, w, "/~guest/page.txt", false);
+    PinThread(kServerCore);
+    for (auto _ : state) ServeUnderLoad(state, w, "/~guest/page.txt", size, false);
 }
-BENCHMARK(BM_OurWebServer)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OurWebServer)->Arg(1024)->Arg(4096)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // nginx (one worker, no access log) serving the folder's files, pinned to
-// the server's core, under wrk.
-void NginxUnderWrk(benchmark::State& state, tqtest::TempDir& dir, const std::string& path, bool oneCore) {
+// the server's core, under the load client.
+void NginxUnderLoad(benchmark::State& state, tqtest::TempDir& dir, const std::string& path, size_t pageSize,
+                    bool oneCore) {
     UInt16 port = tqtest::FreeTcpPort();
     tqtest::WriteFileBytes(dir.File("nginx.conf"),
                            "user root;\nworker_processes 1;\ndaemon off;\npid " + dir.File("nginx.pid") +
@@ -211,19 +334,21 @@ void NginxUnderWrk(benchmark::State& state, tqtest::TempDir& dir, const std::str
         state.SkipWithError(("nginx did not start: " + nginx.Output()).c_str());
         return;
     }
-    for (auto _ : state) RunWrk(state, port, nginx.Pid(), path, oneCore);
+    for (auto _ : state) RunLoad(state, port, nginx.Pid(), pageSize, path, oneCore);
 }
 
 void BM_Nginx(benchmark::State& state) {
+    size_t size = size_t(state.range(0));
     tqtest::TempDir dir;
-    tqtest::WriteFileBytes(dir.File("page.txt"), Page());
-    NginxUnderWrk(state, dir, "/page.txt", false);
+    tqtest::WriteFileBytes(dir.File("page.txt"), Page(size));
+    NginxUnderLoad(state, dir, "/page.txt", size, false);
 }
-BENCHMARK(BM_Nginx)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Nginx)->Arg(1024)->Arg(4096)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_PythonHttpServer(benchmark::State& state) {
+    size_t size = size_t(state.range(0));
     tqtest::TempDir dir;
-    tqtest::WriteFileBytes(dir.File("page.txt"), Page());
+    tqtest::WriteFileBytes(dir.File("page.txt"), Page(size));
     UInt16 port = tqtest::FreeTcpPort();
     tqtest::PeerProcess python({"taskset", "-c", std::to_string(kServerCore), "python3", "-m", "http.server",
                                 std::to_string(port), "--bind", "127.0.0.1", "--directory", dir.Path()});
@@ -231,9 +356,9 @@ void BM_PythonHttpServer(benchmark::State& state) {
         state.SkipWithError(("python3 did not start: " + python.Output()).c_str());
         return;
     }
-    for (auto _ : state) RunWrk(state, port, python.Pid());
+    for (auto _ : state) RunLoad(state, port, python.Pid(), size);
 }
-BENCHMARK(BM_PythonHttpServer)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PythonHttpServer)->Arg(1024)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -292,8 +417,8 @@ void BM_OurDeviceListPage(benchmark::State& state) {
         }
         gDeviceListBody = reply.substr(body + 4);
         state.counters["page_bytes"] = double(gDeviceListBody.size());
-        PinThisProcess(kServerCore);
-        for (auto _ : state) ServeUnderWrk(state, w, kDeviceListPath, true);
+        PinThread(kServerCore);
+        for (auto _ : state) ServeUnderLoad(state, w, kDeviceListPath, gDeviceListBody.size(), true);
     }
     CInternet* none = nullptr;
     tqbench::EndNetworkMap(&none);
@@ -308,7 +433,7 @@ void BM_NginxDeviceListPage(benchmark::State& state) {
     tqtest::TempDir dir;
     tqtest::RunProgram({"mkdir", "-p", dir.File("~admin")});
     tqtest::WriteFileBytes(dir.File("~admin/device_list.html"), gDeviceListBody);
-    NginxUnderWrk(state, dir, kDeviceListPath, true);
+    NginxUnderLoad(state, dir, kDeviceListPath, gDeviceListBody.size(), true);
 }
 BENCHMARK(BM_NginxDeviceListPage)->Iterations(1)->Unit(benchmark::kMillisecond);
 

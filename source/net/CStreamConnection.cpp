@@ -313,6 +313,7 @@ UInt32 CStreamConnection::GetTicksConnected() const {
 void CStreamConnection::ReadInput(SInt32 count) {
     itsMoreInput = FALSE;
     Boolean answered = FALSE;
+    Boolean wasClosing = itsState == kStreamClosing;
     for (SInt32 i = 0; i < count; i++) {
         // The answer to the unit before goes out before the stream is read
         // again: a peer waiting for it (a mail server, a client) starts on
@@ -345,8 +346,10 @@ void CStreamConnection::ReadInput(SInt32 count) {
                     break;
             }
         }
-        // A hook may have closed the connection or handed it back.
-        if (!delivered || itsState == kStreamDisconnected) return;
+        // A hook may have closed the connection or handed it back. One
+        // that began closing wants no more input: asking the stream again
+        // would only cost a read that finds nothing.
+        if (!delivered || itsState == kStreamDisconnected || (itsState == kStreamClosing && !wasClosing)) return;
     }
     // Every unit asked for came: more may be buffered, which no descriptor
     // shows.
