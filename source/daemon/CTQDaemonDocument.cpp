@@ -465,16 +465,19 @@ void CTQDaemonDocument::DoHTMLMethod_MapPNG(CWebStream* stream) {
 }
 
 void CTQDaemonDocument::GetContextArea(CVertexPane* vertex, LongRect* area) {
-    vertex->GetFrame(area);
+    // Where each vertex sits in the map (its own frame starts at 0, 0).
+    auto place = [](CVertexPane* v, LongRect* r) {
+        Point upperLeft = v->GetUpperLeft();
+        Point lowerRight = v->GetLowerRight();
+        SetLongRect(r, upperLeft.h, upperLeft.v, lowerRight.h, lowerRight.v);
+    };
+    place(vertex, area);
     for (SInt32 i = 1; i <= vertex->GetNumEdges(); i++) {
         CVertexPane* other = vertex->NthEdge(i)->OtherEnd(vertex);
         if (other == nullptr) continue;
         LongRect frame;
-        other->GetFrame(&frame);
-        area->left = std::min(area->left, frame.left);
-        area->top = std::min(area->top, frame.top);
-        area->right = std::max(area->right, frame.right);
-        area->bottom = std::max(area->bottom, frame.bottom);
+        place(other, &frame);
+        UnionLongRect(area, &frame, area);
     }
 }
 

@@ -21,6 +21,7 @@
 #include "CGraphPane.h"
 #include "CInternet.h"
 #include "CInternetDispatcher.h"
+#include "CInternetPane.h"
 #include "CLocalServer.h"
 #include "CRouter.h"
 #include "CNodeList.h"
@@ -29,6 +30,7 @@
 #include "CTQDaemonDocument.h"
 #include "CTQPrefs.h"
 #include "CVertexPane.h"
+#include "CWebDispatcher.h"
 #include "FakeTicks.h"
 #include "FakeWebStream.h"
 #include "LineRecorder.h"
@@ -456,6 +458,64 @@ TEST_F(DaemonDocTest, WebMethodsForPicturesAndTablesWriteNothingAndOthersWriteTh
     doc.SetWebFolderName(tqtest::MakeP(std::string(80, 'w')).data());
     doc.GetWebFolderName(title);
     EXPECT_EQ(tqtest::P(title), std::string(63, 'w'));
+}
+
+// A context naming a device of the map: the picture is that device's
+// vertex with its neighbours, not the whole map and not a vertex that is
+// not joined to it.
+TEST_F(DaemonDocTest, AMapPictureWithAContextShowsTheDeviceAndItsNeighbours) {
+    Start();
+    RTQDoc doc;
+    ASSERT_EQ(RTQDoc::NewFile(&doc), 0);
+    auto* graph = dynamic_cast<CInternetPane*>(doc.GetMainGraph());
+    ASSERT_NE(graph, nullptr);
+    CVertexPane* vertices[3];
+    CRouter* routers[3];
+    const SInt16 places[3][2] = {{100, 60}, {180, 140}, {400, 300}};
+    for (int i = 0; i < 3; i++) {
+        SKNodeAddr addr;
+        SInt16 error = 0;
+        addr->SpecifyAddress(tqtest::MakeP("10.0.0." + std::to_string(i + 1)).data(), &error);
+        routers[i] = doc.GetInternet()->AddRouter(RProbeTypeID("com.quillbay.ping"_p), addr, nullptr, 0);
+        ASSERT_NE(routers[i], nullptr);
+        vertices[i] = graph->AddRouter(routers[i]);
+        VertexInfo info;
+        vertices[i]->GetVertexInfo(&info);
+        info.left = places[i][0];
+        info.top = places[i][1];
+        vertices[i]->SetVertexInfo(&info);
+    }
+    graph->AddEdge(vertices[0], vertices[1]);
+    // The area the picture should cover: where both joined vertices sit,
+    // a picture's side counting both edges.
+    const SInt32 width = places[1][0] + 32 - places[0][0] + 1;
+    const SInt32 height = places[1][1] + 32 - places[0][1] + 1;
+    auto pictureSize = [&doc](const std::string& params) {
+        auto* picture = New<tqtest::FakeWebStream>(&tqtest::FakeWebStream::IFakeWebStream);
+        picture->itsParams = params;
+        EXPECT_TRUE(doc.DoHTMLMethod(picture, "*map.png"_p));
+        std::string body = picture->Body();
+        picture->Dispose();
+        return body.size() > 24 ? tqtest::Hex(body.substr(16, 8)) : "no picture";
+    };
+    auto hexSize = [](SInt32 w, SInt32 h) {
+        char text[17];
+        snprintf(text, sizeof text, "%08X%08X", unsigned(w), unsigned(h));
+        return std::string(text);
+    };
+    Str255 url;
+    for (int i : {0, 1}) {
+        CWebDispatcher::ConstructDeviceURL(routers[i], url);
+        ASSERT_GT(url[0], 0);
+        EXPECT_EQ(pictureSize("context=" + tqtest::P(url)), hexSize(width, height)) << tqtest::P(url);
+    }
+    // The lone vertex: itself only.
+    CWebDispatcher::ConstructDeviceURL(routers[2], url);
+    EXPECT_EQ(pictureSize("context=" + tqtest::P(url)), hexSize(33, 33));
+    // No context: the whole map, larger than either.
+    std::string whole = pictureSize("");
+    EXPECT_NE(whole, hexSize(width, height));
+    EXPECT_NE(whole, "no picture");
 }
 
 // Another program (here an open file of this process, whose write lock
