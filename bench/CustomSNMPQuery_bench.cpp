@@ -3,7 +3,8 @@
 // thresholds, beside 1,000 devices of the built-in SNMP kind polling one
 // interface's counters. The shared UDP socket sends nothing; each reply is
 // the agent's, encoded once at set-up and handed to the device as the
-// shared socket would.
+// shared socket would. Each device's request carries an identifier of its
+// own, as in a running map, and its replies answer that identifier.
 //
 // One poll of a device: its request encoded, its reply parsed into its
 // caches (the custom probe) or its link's counters (the built-in kind),
@@ -127,9 +128,12 @@ protected:
     ~AgentDatagram() override = default;
 };
 
-// Request identifier 16: the first of a cycle after the counter's reset.
-std::vector<unsigned char> Encode(RSNMPPkt& pkt) {
-    pkt.SetRequestID(16);
+// The identifier of the first request of a cycle started with the
+// packet counter at `counter`.
+SInt32 RequestID(UInt32 counter) { return SInt32((counter + 1) << 4); }
+
+std::vector<unsigned char> Encode(RSNMPPkt& pkt, SInt32 requestID) {
+    pkt.SetRequestID(requestID);
     std::vector<unsigned char> bytes(2500);
     SInt32 length = SInt32(bytes.size());
     if (pkt.Encode(bytes.data(), length) != 0) return {};
@@ -142,7 +146,7 @@ void Add(RSNMPPkt& pkt, const char* name, UInt8 type, SInt32 value) {
     pkt.NthVar(pkt.GetVarCount())->SetIntegerVal(value, type);
 }
 
-std::vector<unsigned char> CustomReply(UInt32 step) {
+std::vector<unsigned char> CustomReply(UInt32 step, SInt32 requestID) {
     static const std::string descr = "eth0", name = "bench";
     RSNMPPkt pkt(RSNMPPkt::kGetResponse);
     Add(pkt, "1.3.6.1.2.1.1.3.0", kASN_TimeTicks, SInt32(1000 + step * 3000));
@@ -158,10 +162,10 @@ std::vector<unsigned char> CustomReply(UInt32 step) {
     pkt.NthVar(pkt.GetVarCount())->SetBytesVal(reinterpret_cast<const unsigned char*>(descr.data()), 4);
     pkt.AddVariable("1.3.6.1.2.1.1.5.0");
     pkt.NthVar(pkt.GetVarCount())->SetBytesVal(reinterpret_cast<const unsigned char*>(name.data()), 5);
-    return Encode(pkt);
+    return Encode(pkt, requestID);
 }
 
-std::vector<unsigned char> BuiltInReply(UInt32 step) {
+std::vector<unsigned char> BuiltInReply(UInt32 step, SInt32 requestID) {
     RSNMPPkt pkt(RSNMPPkt::kGetResponse);
     const int columns[] = {10, 16, 7, 8, 11, 12, 14, 13, 17, 18, 20, 19, 9};
     for (int column : columns) {
@@ -170,7 +174,7 @@ std::vector<unsigned char> BuiltInReply(UInt32 step) {
         Add(pkt, name.c_str(), type, type == kASN_Counter ? SInt32(step * 1000 * column) : 1);
     }
     Add(pkt, "1.3.6.1.2.1.1.3.0", kASN_TimeTicks, SInt32(1000 + step * 3000));
-    return Encode(pkt);
+    return Encode(pkt, requestID);
 }
 
 struct Fleet {
@@ -221,12 +225,16 @@ void MakeFleet(Fleet* fleet, SInt32 probe) {
     }
 }
 
-void Poll(Fleet& fleet, const std::vector<unsigned char>& reply, CHandleStream* info) {
-    for (CSNMPRouter* d : fleet.devices) {
+// replies[n] answers the request of device n.
+using Replies = std::vector<std::vector<unsigned char>>;
+
+void Poll(Fleet& fleet, const Replies& replies, CHandleStream* info) {
+    for (size_t n = 0; n < fleet.devices.size(); ++n) {
+        CSNMPRouter* d = fleet.devices[n];
         d->GetScript() = RSNMPScript(fleet.script, 1);
-        RPacketHistory::cUniqueID = 0;
+        RPacketHistory::cUniqueID = UInt32(n);
         d->Send(0, 1);
-        fleet.sock->Hold(d->GetAddress()->GetAddress(), reply);
+        fleet.sock->Hold(d->GetAddress()->GetAddress(), replies[n]);
         d->ParsePacket(fleet.sock);
         SInt16 reason = 0;
         d->GetThresh()->TestThreshold(d, &reason);
@@ -239,8 +247,11 @@ void BM_PollOnce(benchmark::State& state, SInt32 probe) {
     Setup();
     Fleet fleet;
     MakeFleet(&fleet, probe);
-    std::vector<std::vector<unsigned char>> replies;
-    for (UInt32 step = 1; step <= 8; ++step) replies.push_back(probe == kCustom ? CustomReply(step) : BuiltInReply(step));
+    std::vector<Replies> replies(8);
+    for (UInt32 step = 1; step <= 8; ++step)
+        for (int n = 0; n < kDevices; ++n)
+            replies[step - 1].push_back(probe == kCustom ? CustomReply(step, RequestID(UInt32(n)))
+                                                         : BuiltInReply(step, RequestID(UInt32(n))));
     SKForgetObject<CHandleStream> info(CHandleStream::OpenOutputStream(nullptr, 4096));
     // Every device has read one reply: rates and learned types exist.
     Poll(fleet, replies[0], info.Get());

@@ -71,9 +71,20 @@ void CutBytes(Handle h, SInt32 offset, SInt32 len) {
     XThrowIfError(XResizeHandle(h, size - len));
 }
 
+// The same walk as PairOffsets, stopping at the name: lookups are the
+// common use and need no list of every pair.
 SInt32 FindOffset(Handle h, const unsigned char* name) {
-    for (SInt32 offset : PairOffsets(h))
-        if (NameIs(h, offset, name)) return offset;
+    const SInt32 size = XGetHandleSize(h);
+    if (size < 2) return 0;
+    const unsigned char* p = Bytes(h);
+    const SInt32 pairs = StringCount(h) / 2;
+    SInt32 pos = 2;
+    for (SInt32 i = 0; i < pairs && pos < size; ++i) {
+        const SInt32 valuePos = pos + 1 + p[pos];
+        if (valuePos >= size || valuePos + 1 + p[valuePos] > size) break;
+        if (NameIs(h, pos, name)) return pos;
+        pos = valuePos + 1 + p[valuePos];
+    }
     return 0;
 }
 

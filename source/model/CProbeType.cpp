@@ -233,7 +233,10 @@ void CProbeType::LoadData(CStream* stream) {
 
 // Every tag of every line; the last occurrence of a tag counts.
 void CProbeType::ScanSections(CStream* stream, SectionRange* sections) {
-    RGrep grep(kTagPattern, FALSE);
+    // Patterns are compiled once; a search writes its memories, so each
+    // reader works on a copy.
+    static const RGrep kTagGrep(kTagPattern, FALSE);
+    RGrep grep = kTagGrep;
     std::vector<unsigned char> line(kLineMax);
     stream->MoveTo(0);
     for (;;) {
@@ -289,8 +292,11 @@ Handle CProbeType::ReadOutputSection(CStream* stream, const SectionRange& s) {
 }
 
 Handle CProbeType::ReadPropertyList(CStream* stream, const SectionRange& s, Boolean thresholds) {
-    RGrep bare(thresholds ? kThresholdPattern : kBareKeyPattern, FALSE);
-    RGrep quoted(kQuotedKeyPattern, FALSE);
+    static const RGrep kThresholdLine(kThresholdPattern, FALSE);
+    static const RGrep kBareKey(kBareKeyPattern, FALSE);
+    static const RGrep kQuotedKey(kQuotedKeyPattern, FALSE);
+    RGrep bare = thresholds ? kThresholdLine : kBareKey;
+    RGrep quoted = kQuotedKey;
     Handle list = CTCPStringMap::NewEmptyHandle();
     SKForgetHandle keeper(list);
     std::vector<unsigned char> line(kLineMax);

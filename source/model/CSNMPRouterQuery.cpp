@@ -278,7 +278,11 @@ unsigned char CSNMPRouterQuery::LookupOperator(const unsigned char* op) {
 }
 
 Boolean CSNMPRouterQuery::ParseThreshold(unsigned char kind, const unsigned char* expr, Threshold* out) {
-    RGrep parts(kThresholdPattern, FALSE);
+    // Compiled once; a search writes its memories, so it works on a copy.
+    static const RGrep kParts(kThresholdPattern, FALSE);
+    static const RGrep kQuotedRight(kQuotedRightPattern, FALSE);
+    static const RGrep kBareRight(kBareRightPattern, FALSE);
+    RGrep parts = kParts;
     if (!parts.FindMatchInStr(expr, 1)) return FALSE;
     Str255 left, op, rest, right, reason;
     parts.GetMemoryString(1, left);
@@ -289,10 +293,10 @@ Boolean CSNMPRouterQuery::ParseThreshold(unsigned char kind, const unsigned char
     UString::CopyPString(rest, start);
     UString::RemovePrecedingWhiteSpace(start);
     if (start[0] > 0 && start[1] == '"') {
-        RGrep quoted(kQuotedRightPattern, FALSE);
+        RGrep quoted = kQuotedRight;
         split = quoted.FindMatchInStr(rest, 1) && quoted.GetMemoryString(1, right) && quoted.GetMemoryString(2, reason);
     } else {
-        RGrep bare(kBareRightPattern, FALSE);
+        RGrep bare = kBareRight;
         if (bare.FindMatchInStr(rest, 1) && bare.GetMemoryString(1, right) && bare.GetMemoryString(2, reason)) {
             Str255 trimmed;
             UString::CopyPString(right, trimmed);

@@ -39,8 +39,6 @@ void RouterParamFill(CStream* stream, const unsigned char* name, void* data, con
 }
 const FormFillEntry kRouterParamFillers[] = {{nullptr, RouterParamFill}};
 
-void TypeParamName(UInt32 id, unsigned char* out) { UString::Printf(out, "_!TYPE%lu", id); }
-
 // The identifier text, or empty when it does not parse (probe files and
 // parameters are outside input: too long or malformed texts).
 void ParseOIDText(const unsigned char* text, RSNMPObjectID* oid) {
@@ -60,7 +58,7 @@ Boolean IsException(UInt8 type) {
 }  // namespace
 
 void CSNMPRouterQueryItem::ISNMPRouterQueryItem() {
-    itsID = 0;
+    SetID(0, 0);
     itsOID.RmvAllSubids();
     itsOIDText.clear();
     itsType = kSNMPTypeTotalValue;
@@ -72,13 +70,21 @@ void CSNMPRouterQueryItem::ISNMPRouterQueryItem() {
 // ---------------------------------------------------------------------------
 // The variables line
 
+void CSNMPRouterQueryItem::SetID(UInt32 queryID, UInt32 index) {
+    itsID = queryID * 1000 + index;
+    UString::Printf(itsTypeParam, "_!TYPE%lu", itsID);
+}
+
 Boolean CSNMPRouterQueryItem::ParseRouterQueryLine(const unsigned char* line, SInt32 len) {
-    RGrep legend(kLegendPattern, FALSE);
+    // Compiled once; a search writes its memories, so it works on a copy.
+    static const RGrep kLegend(kLegendPattern, FALSE);
+    static const RGrep kLine(kLinePattern, FALSE);
+    RGrep legend = kLegend;
     if (legend.FindMatch(line, len, 0)) {
         Str255 text;
         if (legend.GetMemoryString(1, text)) itsDescription.assign(reinterpret_cast<const char*>(text + 1), text[0]);
     }
-    RGrep variable(kLinePattern, FALSE);
+    RGrep variable = kLine;
     if (!variable.FindMatch(line, len, 0)) {
         if (gInternetDispatcher) {
             Str255 text;
@@ -112,6 +118,7 @@ void CSNMPRouterQueryItem::ParseObjectID(const unsigned char* text) {
     if (body.find("${") != std::string::npos) {
         itsOIDText = body;
         itsOID.RmvAllSubids();
+        itsFilledOIDText[0] = 0;
     } else {
         XAssertText(itsOIDText.empty(), "itsOIDText == NULL");
         ParseOIDText(copy, &itsOID);
@@ -124,7 +131,9 @@ void CSNMPRouterQueryItem::SetupOID(CRouter* router) {
     Str255 text, filled;
     UString::CopyFromVoidPtr(itsOIDText.data(), SInt32(std::min<size_t>(itsOIDText.size(), 255)), text);
     FormFillStr(text, filled, kRouterParamFillers, 1, router, nullptr);
+    if (UString::EqualsExactMatch(filled, itsFilledOIDText)) return;
     ParseOIDText(filled, &itsOID);
+    UString::CopyPString(filled, itsFilledOIDText);
 }
 
 // ---------------------------------------------------------------------------
@@ -218,17 +227,15 @@ Boolean CSNMPRouterQueryItem::SNMPReaderParseVariable(CRouter* router, SInt32 in
 // Types
 
 SNMPValueType CSNMPRouterQueryItem::GetType(CRouter* router) const {
-    Str255 name, value;
-    TypeParamName(itsID, name);
-    if (router && router->GetTCPProbeParam(name, value)) return LookupValueType(value);
+    Str255 value;
+    if (router && router->GetTCPProbeParam(itsTypeParam, value)) return LookupValueType(value);
     return itsType;
 }
 
 void CSNMPRouterQueryItem::SetType(SNMPValueType type, CRouter* router) const {
-    Str255 name, word;
-    TypeParamName(itsID, name);
+    Str255 word;
     LookupTypeString(type, word);
-    router->SetTCPProbeParam(name, word);
+    router->SetTCPProbeParam(itsTypeParam, word);
 }
 
 SNMPValueType CSNMPRouterQueryItem::LookupValueType(const unsigned char* word) {
@@ -305,6 +312,17 @@ void CSNMPRouterQueryItem::GetStringValue(CRouter* router, unsigned char* out) c
 // ---------------------------------------------------------------------------
 // Printing
 
+// The stored text as hexadecimal bytes ("00 11 22").
+void CSNMPRouterQueryItem::PrintHexBytes(CRouter* router, CStream* stream) const {
+    Str255 bytes, text;
+    if (!GetStringCache(router)->FetchString(itsID, bytes)) {
+        stream->Printf("<UNKNOWN>");
+        return;
+    }
+    UString::PtrToHexString(bytes, text);
+    stream->Printf("%#s", text);
+}
+
 void CSNMPRouterQueryItem::PrintVariable(CRouter* router, CStream* stream) const {
     char code[8];
     GetIDStr(code);
@@ -331,16 +349,7 @@ void CSNMPRouterQueryItem::PrintVariable(CRouter* router, CStream* stream) const
             stream->Printf("%#s", text);
             break;
         case kSNMPTypeInteger: stream->Printf("≤2U#%s≥%ld≤P0≥"_mr, code, SInt32(GetTotalValue(router))); break;
-        case kSNMPTypeHexadecimal: {
-            Str255 bytes;
-            if (!GetStringCache(router)->FetchString(itsID, bytes)) {
-                stream->Printf("<UNKNOWN>");
-                break;
-            }
-            UString::PtrToHexString(bytes, text);
-            stream->Printf("%#s", text);
-            break;
-        }
+        case kSNMPTypeHexadecimal: PrintHexBytes(router, stream); break;
         case kSNMPTypeHexNumber: stream->Printf("≤2U#%s≥0x%lx≤P0≥"_mr, code, GetTotalValue(router)); break;
         case kSNMPTypeNoSuchName: stream->Printf("[noSuchName]"); break;
     }
@@ -364,16 +373,7 @@ void CSNMPRouterQueryItem::PrintValue(CRouter* router, CStream* stream) const {
                 stream->Printf("<UNKNOWN>");
             break;
         case kSNMPTypeInteger: stream->Printf("%ld", SInt32(GetTotalValue(router))); break;
-        case kSNMPTypeHexadecimal: {
-            Str255 bytes;
-            if (!GetStringCache(router)->FetchString(itsID, bytes)) {
-                stream->Printf("<UNKNOWN>");
-                break;
-            }
-            UString::PtrToHexString(bytes, text);
-            stream->Printf("%#s", text);
-            break;
-        }
+        case kSNMPTypeHexadecimal: PrintHexBytes(router, stream); break;
         case kSNMPTypeHexNumber: stream->Printf("0x%lx", GetTotalValue(router)); break;
         default: stream->Printf("***UNKNOWN_TYPE_%ld***", SInt32(type)); break;
     }

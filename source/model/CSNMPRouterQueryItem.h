@@ -58,7 +58,7 @@ public:
     // long). False, with the "dbug" event line naming the probe file, when
     // the line is no variable.
     Boolean ParseRouterQueryLine(const unsigned char* line, SInt32 len);
-    void SetID(UInt32 queryID, UInt32 index) { itsID = queryID * 1000 + index; }
+    void SetID(UInt32 queryID, UInt32 index);
     UInt32 GetID() const { return itsID; }
 
     // Adds the variable to the request the shared writer is building: the
@@ -117,8 +117,15 @@ private:
     // Rebuilds the identifier from its text with the device's parameters.
     void SetupOID(CRouter* router);
     void ReportUnexpectedOID(CRouter* router, SInt32 index) const;
+    void PrintHexBytes(CRouter* router, CStream* stream) const;
 
     UInt32 itsID = 0;
+    // The device parameter holding the learned type, "_!TYPE<ID>": read
+    // on every use of a value, so it is made once.
+    Str255 itsTypeParam = {0};
+    // The identifier text last filled from a device's parameters and the
+    // identifier it made: devices of one map mostly fill it alike.
+    Str255 itsFilledOIDText = {0};
     unsigned char itsName[kMaxNameLength + 1] = {0};
     RSNMPObjectID itsOID;
     std::string itsOIDText;  // set only when it names a parameter

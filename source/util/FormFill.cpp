@@ -1,7 +1,8 @@
 #include "FormFill.h"
 
+#include <vector>
+
 #include "CHandleStream.h"
-#include "SKForgetObject.h"
 #include "SKHandleLock.h"
 #include "UString.h"
 #include "XMemory.h"
@@ -10,6 +11,49 @@
 // Reports name the template filler's own file.
 #undef XSOURCE_FILE
 #define XSOURCE_FILE "source/server/FormFill"
+
+namespace {
+
+// The streams FormFillStr writes into, kept for the thread's life: making
+// a stream for every string cost more than most fills. One per nesting
+// depth, since a fill function may fill a string of its own.
+class StrStreams {
+public:
+    ~StrStreams() {
+        for (CHandleStream*& stream : itsStreams) CObject::ForgetCObject(&stream);
+    }
+
+    // The stream of the next depth, empty, for one fill.
+    class Use {
+    public:
+        Use() : itsOwner(gStreams) {
+            if (itsOwner.itsDepth == itsOwner.itsStreams.size()) {
+                CHandleStream* made = CHandleStream::OpenOutputStream(nullptr, 256);
+                XThrowIfNULL(made);
+                itsOwner.itsStreams.push_back(made);
+            }
+            stream = itsOwner.itsStreams[itsOwner.itsDepth++];
+            stream->MoveTo(0);
+        }
+        ~Use() { --itsOwner.itsDepth; }
+        Use(const Use&) = delete;
+        Use& operator=(const Use&) = delete;
+
+        CHandleStream* stream;
+
+    private:
+        StrStreams& itsOwner;
+    };
+
+private:
+    static thread_local StrStreams gStreams;
+    std::vector<CHandleStream*> itsStreams;
+    size_t itsDepth = 0;
+};
+
+thread_local StrStreams StrStreams::gStreams;
+
+}  // namespace
 
 void FormFill(Handle form, CStream* stream, const FormFillEntry* table, SInt32 count, void* data,
               FormFillCallback callback) {
@@ -57,18 +101,14 @@ void FormFillStr(const unsigned char* srcP, unsigned char* destP, const FormFill
         UString::CopyPString(srcP, destP);
         return;
     }
-    CHandleStream* opened = CHandleStream::OpenOutputStream(nullptr, 256);
-    XThrowIfNULL(opened);
-    SKForgetObject<CHandleStream> stream(opened);
+    StrStreams::Use use;
+    CHandleStream* stream = use.stream;
     // The source is read completely before the destination is touched, so
     // both may be the same buffer.
-    FormFillPtr(reinterpret_cast<const char*>(srcP + 1), srcP[0], stream.Get(), table, count, data,
-                callback);
-    Handle h = stream->GetStreamHandle();
-    XAssert(h);
-    SInt32 len = XGetHandleSize(h);
+    FormFillPtr(reinterpret_cast<const char*>(srcP + 1), srcP[0], stream, table, count, data, callback);
+    SInt32 len = stream->Position();
     if (len > 255) len = 255;
-    XMemMove(*h, destP + 1, len);
+    XMemMove(*stream->GetBufferHandle(), destP + 1, len);
     destP[0] = static_cast<unsigned char>(len);
 }
 

@@ -64,15 +64,19 @@ public:
     explicit FailMemo(SInt32 dataLen) : itsWords(dataLen / 64 + 1) {}
 
     Boolean Test(SInt32 closure, SInt32 pos) const {
-        if (itsRows.empty()) return FALSE;
-        const std::vector<UInt64>& row = itsRows[size_t(closure / 2)];
+        const size_t index = size_t(closure / 2);
+        if (index >= itsRows.size()) return FALSE;
+        const std::vector<UInt64>& row = itsRows[index];
         return !row.empty() && ((row[size_t(pos >> 6)] >> (pos & 63)) & 1);
     }
 
-    // Positions from..to, both included.
+    // Positions from..to, both included. Rows are made only up to the
+    // closures that failed: most searches need none or one, and a row for
+    // every possible closure would cost more than the search itself.
     void Set(SInt32 closure, SInt32 from, SInt32 to) {
-        if (itsRows.empty()) itsRows.resize(RGrep::kPatternSize / 2);
-        std::vector<UInt64>& row = itsRows[size_t(closure / 2)];
+        const size_t index = size_t(closure / 2);
+        if (index >= itsRows.size()) itsRows.resize(index + 1);
+        std::vector<UInt64>& row = itsRows[index];
         if (row.empty()) row.assign(size_t(itsWords), 0);
         for (SInt32 pos = from; pos <= to; ++pos) row[size_t(pos >> 6)] |= UInt64(1) << (pos & 63);
     }
