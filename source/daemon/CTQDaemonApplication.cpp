@@ -18,12 +18,14 @@
 #include "CTQDaemonDocument.h"
 #include "CTQFileLoader.h"
 #include "CTQPrefs.h"
+#include "RTQDaemonConfig.h"
 #include "USharedAccess.h"
 #include "UTQGlobals.h"
 #include "XDateTime.h"
 #include "XFile.h"
 #include "XFileHandle.h"
 #include "XPlatform.h"
+#include "XSocketDDP.h"
 #include "XSocketUtils.h"
 #include "XSysLog.h"
 #include "XWaitSet.h"
@@ -159,6 +161,11 @@ void CTQDaemonApplication::ITQDaemonApp() {
     // (its event lines and preferences would go into that program's
     // files), only the control server, asleep.
     Boolean locked = CTQPrefs::IsPrefFileStillLocked(nullptr);
+    // AppleTalk devices speak through the loop-back stand-in when the
+    // configuration asks: this platform has no AppleTalk of its own. It
+    // must be on before the network services open the DDP socket.
+    if (gDaemonConfig && gDaemonConfig->GetAppleTalkOverUDP() != 0)
+        XSocketDDP::SetOverUDP(gDaemonConfig->GetAppleTalkOverUDP());
     if (!locked) UTQGlobals::InitGlobals();
     itsDocuments = New<CList>(&CList::IList);
     itsUrgentChores = New<CList>(&CList::IList);

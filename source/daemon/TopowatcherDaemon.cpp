@@ -41,7 +41,6 @@
 #include "UDaemonHostLookup.h"
 #include "UTQGlobals.h"
 #include "XPlatform.h"
-#include "XSocketDDP.h"
 #include "XSocketInterfaces.h"
 #include "XSocketUNIX.h"
 #include "XSocketUtils.h"
@@ -371,9 +370,6 @@ int realmain(int argc, char** argv) {
     if (const char* helper = config->GetAuthSockDaemon()) {
         if (helper[0] != '\0') XSocketUtils::SetAuthDaemonPathName(helper);
     }
-    // AppleTalk devices speak through the loop-back stand-in when asked:
-    // this platform has no AppleTalk of its own.
-    if (config->GetAppleTalkOverUDP() != 0) XSocketDDP::SetOverUDP(config->GetAppleTalkOverUDP());
     // Host names must never hold up the main loop.
     CNodeAddr::SetHostLookup(UDaemonHostLookup::LookupAddr);
     CMachineStatistics::InstallInServerCore();

@@ -1,14 +1,23 @@
-// TCP script devices in the daemon's own loop, on a real server core: a map
-// of devices of the shipped web script polls a Python web server on
+// Probe devices in the daemon's own loop, on a real server core: a map of
+// devices of the shipped web script polls a Python web server on
 // 127.0.0.1; their results become UP, DOWN and threshold event lines, and
-// their information texts print the script's filled output.
+// their information texts print the script's filled output. A custom SNMP
+// probe file put in the settings' "Probes" folder is loaded at the start,
+// and a device of it polls snmpd in a network namespace of the test's.
+// With AppleTalkOverUDP in the configuration an RTMP device's request goes
+// out through the loop-back stand-in of AppleTalk.
 #include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "CInternet.h"
 #include "CInternetDispatcher.h"
@@ -27,6 +36,7 @@
 #include "TestPeers.h"
 #include "TestSupport.h"
 #include "UTQGlobals.h"
+#include "XSocketDDP.h"
 #include "XSysLog.h"
 #include "XWaitSet.h"
 #include "support/DaemonFixture.h"
@@ -37,14 +47,10 @@ using tqtest::MakeP;
 
 class DaemonScriptDevicesTest : public tqtest::DaemonCoreTest {
 protected:
-    void SetUp() override {
-        DaemonCoreTest::SetUp();
-        if (HasFatalFailure()) return;
-        Start();
-    }
     void TearDown() override {
         XWaitSet::SetPollFunction(nullptr);
         DaemonCoreTest::TearDown();
+        XSocketDDP::SetOverUDP(0);
     }
 
     // A device of the shipped web script at 127.0.0.1, polled half a
@@ -104,6 +110,7 @@ protected:
 
 TEST_F(DaemonScriptDevicesTest, WebScriptDevicesGoUpDownAndOverThresholdInTheDaemonsLoop) {
     TQ_REQUIRE_TOOL("python3");
+    Start();
     const UInt16 port = tqtest::FreeTcpPort();
     const std::vector<std::string> server = {"/usr/bin/python3",
                                              std::string(TQ_SOURCE_DIR) + "/tests/probes/data/peers/web_peer.py",
@@ -153,6 +160,101 @@ TEST_F(DaemonScriptDevicesTest, WebScriptDevicesGoUpDownAndOverThresholdInTheDae
     EXPECT_NE(info.find("HTTP/1.0 200 OK"), std::string::npos) << info;
     EXPECT_NE(info.find("Connected in "), std::string::npos) << info;
     EXPECT_EQ(info.find("${"), std::string::npos) << info;
+}
+
+TEST_F(DaemonScriptDevicesTest, ACustomSNMPProbeFileInTheProbesFolderPollsTheAgent) {
+    TQ_REQUIRE_TOOL("snmpd");
+    tqtest::NetNamespace ns("dsnmp");
+    ASSERT_TRUE(ns.Ok());
+    ASSERT_TRUE(ns.AddVeth());
+    tqtest::WriteFileBytes(dir.File("snmpd.conf"), "agentAddress udp:161\nrocommunity tq-peer\n"
+                                                   "sysName agent.test\nsysServices 72\n");
+    tqtest::PeerProcess snmpd({"snmpd", "-f", "-Lo", "-C", "-c", dir.File("snmpd.conf")},
+                              tqtest::PeerProcess::Options{.netns = ns.Name(),
+                                                           .env = {"MIBS=", "MIBDIRS=/dev/null",
+                                                                   "SNMP_PERSISTENT_DIR=" + dir.File("state")}});
+    ASSERT_TRUE(snmpd.WaitForUdpPort(161)) << snmpd.Output();
+    // The folder exists before the first start: the shipped files are
+    // added beside the test's.
+    ASSERT_EQ(mkdir(Settings().c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((Settings() + "/Probes").c_str(), 0755), 0);
+    tqtest::WriteFileBytes(Settings() + "/Probes/agent name",
+                           "<header>\npackage=\"com.test\"\nprobe_name=\"agentname\"\nhuman_name=\"Agent name\"\n"
+                           "type=\"custom-snmp\"\n</header>\n"
+                           "<snmp-device-variables>\nname, 1.3.6.1.2.1.1.5.0, STRING\n"
+                           "services, 1.3.6.1.2.1.1.7.0, INTEGER\n</snmp-device-variables>\n"
+                           "<snmp-device-thresholds>\nWARNING: ${services} > 64 \"${name} offers ${services}\"\n"
+                           "</snmp-device-thresholds>\n"
+                           "<snmp-device-display>\nAgent ${name}, services ${services}\n</snmp-device-display>\n");
+    Start();
+    const SInt32 type = gProbeTypeDatabase->LookupByName("com.test.agentname"_p);
+    ASSERT_GT(type, 0);
+    auto* doc = static_cast<CTQDaemonDocument*>(app->CreateDocument());
+    ASSERT_NE(doc, nullptr);
+    UInt32 ip = 0;
+    ASSERT_TRUE(CNodeAddr::IsIPAddress(ns.InsideAddress().c_str(), &ip));
+    SKNodeAddr addr;
+    addr->SetNodeAddr(kIPTransport, ip);
+    CRouter* d = doc->GetInternet()->AddRouter(RProbeTypeID(type), addr, nullptr, 0);
+    ASSERT_NE(d, nullptr);
+    d->SetNameQueryHint(kNameQueryNever);
+    d->SetCommunity("tq-peer"_p);
+    d->GetTimer()->SetNextPollTime(30);
+
+    ASSERT_EQ(Run({{[&] { return d->GetThreshLevel() == kThresholdWarning; }, {}}}), 1u) << AllLines();
+    Str255 reason;
+    d->GetThreshReason(reason);
+    EXPECT_EQ(tqtest::P(reason), "agent.test offers 72");
+    EXPECT_EQ(d->GetThreshReasonCode(), 1001);
+    EXPECT_EQ(CountLines("  warn  " + ns.InsideAddress()), 1u) << AllLines();
+    const std::string info = tqtest::Printed([d](CStream* s) { d->PrintLongInfo(s); });
+    EXPECT_NE(info.find("Agent agent.test, services "), std::string::npos) << info;
+}
+
+TEST_F(DaemonScriptDevicesTest, AppleTalkOverUDPInTheConfigurationSendsAnRTMPRequestThroughTheStandIn) {
+    // The router 5.1 is 127.0.5.1 on the stand-in, its RTMP socket 1 the
+    // base port + 1: a port the kernel gives names the base.
+    const int router = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    ASSERT_GE(router, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(0x7F000501);
+    socklen_t size = sizeof at;
+    ASSERT_EQ(bind(router, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    ASSERT_EQ(getsockname(router, reinterpret_cast<sockaddr*>(&at), &size), 0);
+    const UInt16 base = UInt16(ntohs(at.sin_port) - 1);
+    ASSERT_LE(base, 65280);
+    std::string line = "AppleTalkOverUDP " + std::to_string(base);
+    config.ParseConfigLine(line.data(), 1);
+    ASSERT_EQ(config.GetAppleTalkOverUDP(), base);
+    Start();
+    const SInt32 type = gProbeTypeDatabase->LookupByName("com.quillbay.rtmp"_p);
+    ASSERT_GT(type, 0);
+    auto* doc = static_cast<CTQDaemonDocument*>(app->CreateDocument());
+    ASSERT_NE(doc, nullptr);
+    SKNodeAddr addr;
+    SInt16 error = 0;
+    ASSERT_TRUE(addr->SpecifyAddress("5/1"_p, &error));
+    CRouter* d = doc->GetInternet()->AddRouter(RProbeTypeID(type), addr, nullptr, 0);
+    ASSERT_NE(d, nullptr);
+    d->SetNameQueryHint(kNameQueryNever);
+    d->GetTimer()->SetNextPollTime(30);
+
+    std::vector<unsigned char> request;
+    const auto received = [&] {
+        unsigned char buffer[600];
+        const ssize_t n = recv(router, buffer, sizeof buffer, 0);
+        if (n > 0) request.assign(buffer, buffer + n);
+        return !request.empty();
+    };
+    const size_t steps = Run({{received, {}}});
+    close(router);
+    ASSERT_EQ(steps, 1u) << AllLines();
+    // The DDP header (13 bytes: to socket 1, type 5), then the request: 3.
+    ASSERT_EQ(request.size(), 14u);
+    EXPECT_EQ(request[10], 1);
+    EXPECT_EQ(request[12], 5);
+    EXPECT_EQ(request[13], 3);
 }
 
 }  // namespace
