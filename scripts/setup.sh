@@ -24,6 +24,7 @@ TQ_PACKAGES=(
   dovecot-imapd dovecot-pop3d nginx-light wrk
   chromium chromium-driver python3-selenium
   qt6-base-dev xvfb xdotool imagemagick fonts-dejavu-core xterm xdg-utils
+  python3-pyftpdlib ngircd pygopherd inetutils-telnetd inn2
 )
 
 tq_install_packages() {
@@ -37,8 +38,18 @@ tq_install_packages() {
     [ "$(id -u)" -ne 0 ] && sudo="sudo"
     export DEBIAN_FRONTEND=noninteractive
     $sudo apt-get update -qq || true
-    $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" || tq_finish_inn2 "$sudo"
   fi
+}
+
+# inn2 stops half configured on a host whose name has no domain (a
+# container's often has none): its inn.conf gets one and dpkg finishes.
+tq_finish_inn2() {
+  local sudo="$1"
+  dpkg-query -W -f='${Status}' inn2 2>/dev/null | grep -q "install ok installed" && return 1
+  [ -f /etc/news/inn.conf ] || return 1
+  grep -q '^domain:' /etc/news/inn.conf || echo 'domain: localdomain' | $sudo tee -a /etc/news/inn.conf >/dev/null
+  $sudo dpkg --configure -a
 }
 
 # tq_build DIR [CMAKE OPTIONS...] [--target TARGET...]

@@ -50,7 +50,7 @@ using tqtest::P;
 std::string Name(const unsigned char* p) { return P(p); }
 
 // The shipped built-in definitions, and how many of them are invisible.
-constexpr SInt16 kShipped = 44;
+constexpr SInt16 kShipped = 65;
 constexpr size_t kShippedInvisible = 8;
 
 std::string Code(OSType code) {
@@ -248,6 +248,27 @@ TEST_F(ProbeDatabaseTest, FirstStartWritesAndLoadsTheShippedDefinitionsOnce) {
         {"tcp.pop3", {"Mail (POP3)", 110, 8004, ""}},
         {"tcp.smtp", {"Mail (SMTP)", 25, 8003, ""}},
         {"tcp.smtp.tls", {"Mail (SMTP with STARTTLS)", 25, 0, ""}},
+        {"tcp.4D", {"4D Server", 19813, 0, ""}},
+        {"tcp.appleshareip", {"AppleShare IP (AFP)", 548, 8010, ""}},
+        {"tcp.basic", {"TCP Connection", 80, 8008, ""}},
+        {"tcp.custom", {"Custom TCP", 7, 8001, ""}},
+        {"tcp.cvs", {"CVS Server (pserver)", 2401, 0, ""}},
+        {"tcp.dnd", {"DND (Directory Name Daemon)", 902, 0, ""}},
+        {"tcp.filemaker", {"FileMaker Server", 5003, 0, ""}},
+        {"tcp.firstclass", {"FirstClass Server", 510, 0, ""}},
+        {"tcp.ftp.login", {"FTP Server (log-in)", 21, 8002, ""}},
+        {"tcp.ftp.nologin", {"FTP Server", 21, 8005, ""}},
+        {"tcp.gopher", {"Gopher Server", 70, 8011, ""}},
+        {"tcp.irc", {"IRC Server", 6667, 8101, ""}},
+        {"tcp.lotusnotes", {"Lotus Notes Server", 1352, 0, ""}},
+        {"tcp.lpr", {"Printer (LPR)", 515, 0, ""}},
+        {"tcp.meetingmaker", {"Meeting Maker Server", 649, 0, ""}},
+        {"tcp.nntp", {"News Server (NNTP)", 119, 8006, ""}},
+        {"tcp.rtsp", {"Streaming Server (RTSP)", 554, 8115, ""}},
+        {"tcp.snpp", {"Pager Gateway (SNPP)", 444, 0, ""}},
+        {"tcp.telnet", {"Telnet Server", 23, 0, ""}},
+        {"tcp.vnc", {"Screen Sharing (VNC)", 5900, 0, ""}},
+        {"tcp.xserve.deails", {"Xserve Server Monitor", 311, 0, ""}},
     };
     for (const auto& [probe, row] : scripts) {
         CProbeType* t = itsDatabase->FindByName(tqtest::MakeP("com.quillbay." + probe).data(), FALSE);
@@ -264,7 +285,7 @@ TEST_F(ProbeDatabaseTest, FirstStartWritesAndLoadsTheShippedDefinitionsOnce) {
         EXPECT_EQ(P(refer), row.referTo);
         EXPECT_EQ(t->IsVisible(), row.referTo[0] == 0);
         if (row.referTo[0] == 0) {
-            EXPECT_GT(t->GetTCPScriptHandle()->GetCommandCount(), 5);
+            EXPECT_GT(t->GetTCPScriptHandle()->GetCommandCount(), probe == "tcp.basic" ? 1 : 5);
         }
     }
     EXPECT_EQ(itsDatabase->LookupByOldProtocolCode(8, 8013), Lookup("com.quillbay.tcp.http"));

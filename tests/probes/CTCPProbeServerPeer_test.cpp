@@ -35,15 +35,7 @@ protected:
         EXPECT_TRUE(itsListeners.back()->WaitForTcpPort(port)) << itsListeners.back()->Output();
         return port;
     }
-    // Established connections to the port as ss counts them (from both
-    // ends: the test's side only, by destination port).
-    static int Established(UInt16 port) {
-        std::string out;
-        tqtest::RunProgram({"ss", "-tnH", "state", "established", "( dport = :" + std::to_string(port) + " )"}, &out);
-        int lines = 0;
-        for (char c : out) lines += c == '\n';
-        return lines;
-    }
+    static int Established(UInt16 port) { return tqtest::EstablishedTo(port); }
 
     SInt32 itsWait = 0, itsShort = 0, itsTwice = 0;
     std::vector<std::unique_ptr<tqtest::PeerProcess>> itsListeners;

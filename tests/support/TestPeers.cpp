@@ -411,6 +411,14 @@ bool PeerProcess::WaitForTcpPort(UInt16 port, int timeoutMs) { return WaitForPor
 UInt16 FreeUdpPort() { return FreePort(SOCK_DGRAM); }
 UInt16 FreeTcpPort() { return FreePort(SOCK_STREAM); }
 
+int EstablishedTo(UInt16 port) {
+    std::string out;
+    RunProgram({"ss", "-tnH", "state", "established", "( dport = :" + std::to_string(port) + " )"}, &out);
+    int lines = 0;
+    for (char c : out) lines += c == '\n';
+    return lines;
+}
+
 int ConnectLoopbackTcp(UInt16 port) {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in sa{};

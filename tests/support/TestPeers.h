@@ -156,6 +156,10 @@ UInt16 FreeTcpPort();
 int ConnectLoopbackTcp(UInt16 port);
 int ListenLoopbackTcp(UInt16* port, int rcvbuf = 0);
 
+// Established TCP connections of this namespace to the port, as ss counts
+// them: from the connecting side only (by destination port).
+int EstablishedTo(UInt16 port);
+
 // True under CI=true, where a missing peer fails rather than skips.
 bool UnderCI();
 

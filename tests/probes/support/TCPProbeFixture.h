@@ -161,6 +161,10 @@ protected:
     // done().
     bool TurnTCP(UInt32 tick, const std::function<bool()>& done, int ms = 5000) {
         TurnAt(tick);
+        return PollTCP(done, ms);
+    }
+    // The same without the map's turn: no device is polled anew.
+    bool PollTCP(const std::function<bool()>& done, int ms = 5000) {
         auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (!done()) {
             if (std::chrono::steady_clock::now() > end) return false;
