@@ -725,7 +725,7 @@ TEST_F(DaemonTest, StartedWhileAnotherProgramHoldsThePreferencesItSleepsUntilThe
                          "open(sys.argv[2],'w').close()\n"
                          "while not os.path.exists(sys.argv[3]): time.sleep(0.05)\n";
     setenv("TQ_LOCK_SCRIPT", script.c_str(), 1);
-    FILE* holder = popen(("python3 -c \"$TQ_LOCK_SCRIPT\" '" + prefs + "' '" + ready + "' '" + release + "'").c_str(), "r");
+    FILE* holder = popen(("/usr/bin/python3 -c \"$TQ_LOCK_SCRIPT\" '" + prefs + "' '" + ready + "' '" + release + "'").c_str(), "r");
     ASSERT_NE(holder, nullptr);
     for (int i = 0; i < 200 && !tqtest::PathExists(ready); ++i) std::this_thread::sleep_for(50ms);
     ASSERT_TRUE(tqtest::PathExists(ready)) << "python3 holds the lock";
@@ -733,7 +733,9 @@ TEST_F(DaemonTest, StartedWhileAnotherProgramHoldsThePreferencesItSleepsUntilThe
     const size_t startsBefore = CountText(EventLogText(Settings()), "Starting Topowatcher");
     auto started = std::chrono::steady_clock::now();
     Daemon d({{"-d", "-f", conf}, log.Path()});
-    // Asleep: it answers on its socket and refuses to wake.
+    // Asleep: it answers on its socket (once it has made it) and refuses to
+    // wake.
+    for (int i = 0; i < 400 && !tqtest::PathExists(dir.File("ipc")); ++i) std::this_thread::sleep_for(50ms);
     EXPECT_EQ(PythonControlClient(dir.File("ipc"), "tq-wake\0"s).Reply({}, 20000), "tq-awakened\0"s);
     const std::string refusal = "Topowatcher daemon received wake cmd, but prefs file still locked.";
     for (int i = 0; i < 200 && log.Count(refusal) < 5; ++i) log.WaitFor("\x01never\x01", 50ms);

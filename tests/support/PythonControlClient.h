@@ -38,7 +38,7 @@ public:
             "    out+=d\n"
             "except TimeoutError: print('-timeout'); sys.exit(0)\n"
             "print(out.hex())\n";
-        std::string cmd = "python3 -c \"$TQ_SCRIPT\" '" + path + "' '" + Hex(bytes) + "' " +
+        std::string cmd = "/usr/bin/python3 -c \"$TQ_SCRIPT\" '" + path + "' '" + Hex(bytes) + "' " +
                           (shutWrite ? "1" : "0") + " " + std::to_string(uid);
         setenv("TQ_SCRIPT", script.c_str(), 1);
         itsPipe = popen(cmd.c_str(), "r");

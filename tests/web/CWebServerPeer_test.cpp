@@ -47,7 +47,7 @@ std::string Hex(const std::string& bytes) {
 }
 
 std::string Raw(WebWorld& w, const std::string& mode, const std::string& bytes = "") {
-    std::vector<std::string> argv{"python3", std::string(TQ_TEST_DATA_DIR) + "/raw_client.py",
+    std::vector<std::string> argv{"/usr/bin/python3", std::string(TQ_TEST_DATA_DIR) + "/raw_client.py",
                                   std::to_string(w.itsPort), mode};
     if (!bytes.empty()) argv.push_back(Hex(bytes));
     return w.Run(argv, 70000);
@@ -279,7 +279,7 @@ TEST(CWebServerPeer, PathsNeverReachFilesOutsideTheFolders) {
 TEST(CWebServerPeer, AbusiveClientsAreClosedWhileOthersAreServed) {
     WebWorld w;
     w.Start(kLoopbackOnly);
-    tqtest::PeerProcess silent({"python3", std::string(TQ_TEST_DATA_DIR) + "/raw_client.py",
+    tqtest::PeerProcess silent({"/usr/bin/python3", std::string(TQ_TEST_DATA_DIR) + "/raw_client.py",
                                 std::to_string(w.itsPort), "silent"});
     std::string longLine = Raw(w, "send", "GET /" + std::string(5000, 'a') + " HTTP/1.1\r\n");
     EXPECT_TRUE(Has(longLine, "[closed after")) << longLine;
