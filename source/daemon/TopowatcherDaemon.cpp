@@ -23,6 +23,7 @@
 #include <new>
 #include <string>
 
+#include "CIconDatabase.h"
 #include "CMailServer.h"
 #include "CModemPageServer.h"
 #include "CNotifyUserList.h"
@@ -373,6 +374,7 @@ int realmain(int argc, char** argv) {
     // Host names must never hold up the main loop.
     CNodeAddr::SetHostLookup(UDaemonHostLookup::LookupAddr);
     CMachineStatistics::InstallInServerCore();
+    CIconDatabase::InstallInServerCore();
     CNotifyUserList::InstallInServerCore();
     CMailServer::InstallInServerCore();
     CSNPPPageServer::InstallInServerCore();

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "CIconDatabase.h"
 #include "CColorDefinitions.h"
 #include "CEdge.h"
 #include "CHandleStream.h"
@@ -15,6 +16,7 @@
 #include "CRouter.h"
 #include "CStream.h"
 #include "CTQFileLoader.h"
+#include "UString.h"
 #include "UTQFileFormat.h"
 #include "XGraphics.h"
 #include "XMemory.h"
@@ -506,17 +508,30 @@ void CVertexPane::Draw(Rect*) {
         case kShapeText: DrawLabelText(hilite); break;
         case kShapeWireFalling:
         case kShapeWireRising: DrawWire(hilite); break;
-        default: {
-            // The icon until the icon store draws it.
-            Rect r;
-            GetDrawingRect(&r);
-            gXGraphics->EraseRect(&r);
-            gXGraphics->FrameRect(&r);
-            break;
-        }
+        default: DrawIcon(hilite); break;
     }
     gXGraphics->RGBForeColor(&fore);
     if (hadBack) gXGraphics->UseBackColor(&back);
+}
+
+RIconID CVertexPane::GetIconID() const {
+    if (!gIconDatabase || !NamesIcon() || itsInfo.shape == UTQFileFormat::kNoIcon) return RIconID();
+    Str255 set, file;
+    UString::StdToP(itsIconFile, set);
+    if (!itsImageFile.empty()) {
+        UString::StdToP(itsImageFile, file);
+        return RIconID(gIconDatabase->FindIconID(set, file, itsInfo.shape));
+    }
+    if (SInt32 number = gIconDatabase->FindIconID(set, itsInfo.shape)) return RIconID(number);
+    // An old map's shape code stands for a built-in icon.
+    return RIconID(itsIconFile.empty() ? gIconDatabase->ConvertOldIconID(itsInfo.shape) : 0);
+}
+
+void CVertexPane::DrawIcon(Boolean hilite) {
+    Rect r;
+    GetDrawingRect(&r);
+    // An icon that is not in the store draws the store's fallback icon.
+    GetIconID().DrawIcon(Point{r.top, r.left}, SInt16(r.right - r.left), SInt16(r.bottom - r.top), hilite);
 }
 
 void CVertexPane::DrawLabelInside(const Rect* r) {

@@ -7,8 +7,8 @@
 // inside and take their size from it (UpdateLabelFrame); -3 and -4 are
 // wires, a thick segment along the frame's falling (-3) or rising (-4)
 // diagonal, inset 2 pixels, to whose nearest point edges attach; any other
-// code is an icon, whose label hangs outside as the pane's border. Icons
-// are drawn as the framed rectangle until the icon store draws them. Shape
+// code is an icon, whose label hangs outside as the pane's border, drawn
+// from the icon store at the pane's top-left in the pane's size. Shape
 // 0 from a file or client becomes -1; from our own code it is an
 // assertion.
 //
@@ -33,6 +33,7 @@
 
 #include "CPane.h"
 #include "FormFill.h"
+#include "RIconID.h"
 #include "RReachability.h"
 
 class CEdge;
@@ -81,6 +82,9 @@ public:
     const std::string& GetImageFile() const { return itsImageFile; }
     void SetIcon(SInt16 resourceNumber, const std::string& iconFile, const std::string& imageFile);
     Boolean NamesIcon() const;
+    // The icon the shape and the icon's files name in the icon store (no
+    // icon, 0, when the store does not have it); adds nothing to the store.
+    RIconID GetIconID() const;
 
     // The selected flag only; the graph keeps the selection list.
     Boolean IsSelected() const { return itsSelected; }
@@ -169,6 +173,7 @@ public:
     void DrawLabelOval(Boolean hilite);
     void DrawLabelCloud(Boolean hilite);
     void DrawLabelText(Boolean hilite);
+    void DrawIcon(Boolean hilite);
     void DrawWire(Boolean hilite);
 
     // The vertex contents of the map file: every field tagged; the icon's

@@ -79,6 +79,11 @@ public:
     // A PNG or JPEG picture file, as a source for DrawXGraphics; a file
     // that cannot be opened or read either way throws -108.
     explicit XGraphics(XFile* file);
+    // A new picture of PNG or JPEG bytes in memory, of at most maxPixels
+    // pixels (the header is checked before anything is decoded); NULL when
+    // the bytes are neither or name a larger picture. Throws nothing, as a
+    // broken picture file is an ordinary case.
+    static XGraphics* NewFromPictureData(const void* data, SInt32 size, SInt64 maxPixels);
     ~XGraphics();
     XGraphics(const XGraphics&) = delete;
     XGraphics& operator=(const XGraphics&) = delete;
@@ -176,6 +181,9 @@ public:
     tqgd::gdImage* GetImage() { return itsImage; }
 
 private:
+    // Takes over the image.
+    explicit XGraphics(tqgd::gdImage* image);
+
     // A family known by number, with its names for the styles.
     struct FontEntry {
         SInt16 family;

@@ -128,6 +128,19 @@ XGraphics::XGraphics(XFile* file) {
     FinishConstruction();
 }
 
+XGraphics* XGraphics::NewFromPictureData(const void* data, SInt32 size, SInt64 maxPixels) {
+    tqgd::gdImage* image = tqgd::CreateFromPngOrJpegData(data, size, maxPixels);
+    return image ? new XGraphics(image) : nullptr;
+}
+
+XGraphics::XGraphics(tqgd::gdImage* image) {
+    itsImage = image;
+    itsWidth = image->sx;
+    itsHeight = image->sy;
+    SetLongRect(&itsAperture, 0, 0, itsWidth - 1, itsHeight - 1);
+    FinishConstruction();
+}
+
 void XGraphics::FinishConstruction() {
     itsOriginBase = itsAperture;
     itsClip = itsAperture;

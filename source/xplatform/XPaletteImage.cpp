@@ -676,12 +676,10 @@ void WritePng(const gdImage* im, PngWriteProc proc, void* refCon) {
 // ---------------------------------------------------------------------------
 // PNG and JPEG input through libgd.
 
-gdImage* CreateFromPngOrJpeg(FILE* file) {
-    ::gdImagePtr in = ::gdImageCreateFromPng(file);
-    if (!in) {
-        rewind(file);
-        in = ::gdImageCreateFromJpeg(file);
-    }
+namespace {
+
+// A libgd picture as our palette image; the libgd one is freed.
+gdImage* FromLibgd(::gdImagePtr in) {
     if (!in) return nullptr;
     if (in->trueColor && !::gdImageTrueColorToPalette(in, 0, kMaxColors)) {
         ::gdImageDestroy(in);
@@ -709,6 +707,74 @@ gdImage* CreateFromPngOrJpeg(FILE* file) {
     im->transparent = in->transparent >= 0 && in->transparent < im->colorsTotal ? in->transparent : -1;
     ::gdImageDestroy(in);
     return im;
+}
+
+const unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+
+}  // namespace
+
+gdImage* CreateFromPngOrJpeg(FILE* file) {
+    ::gdImagePtr in = ::gdImageCreateFromPng(file);
+    if (!in) {
+        rewind(file);
+        in = ::gdImageCreateFromJpeg(file);
+    }
+    return FromLibgd(in);
+}
+
+Boolean GetPngOrJpegSize(const void* data, SInt32 size, SInt32* width, SInt32* height) {
+    const unsigned char* b = static_cast<const unsigned char*>(data);
+    auto be16 = [&](SInt32 at) { return SInt32(b[at]) << 8 | b[at + 1]; };
+    auto be32 = [&](SInt32 at) { return SInt64(be16(at)) << 16 | be16(at + 2); };
+    if (size >= 24 && memcmp(b, kPngSignature, 8) == 0 && memcmp(b + 12, "IHDR", 4) == 0) {
+        SInt64 w = be32(16), h = be32(20);
+        if (w > INT_MAX || h > INT_MAX) return FALSE;
+        *width = SInt32(w);
+        *height = SInt32(h);
+        return TRUE;
+    }
+    if (size < 4 || b[0] != 0xFF || b[1] != 0xD8) return FALSE;
+    // The JPEG segments up to the first frame header; libjpeg reads no
+    // further before it allocates the picture.
+    SInt32 at = 2;
+    while (at + 4 <= size) {
+        if (b[at] != 0xFF) return FALSE;
+        UInt8 marker = b[at + 1];
+        if (marker == 0xFF) {  // fill byte
+            ++at;
+            continue;
+        }
+        if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            at += 2;
+            continue;
+        }
+        SInt32 length = be16(at + 2);
+        if (length < 2) return FALSE;
+        Boolean frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            if (at + 9 > size) return FALSE;
+            *height = be16(at + 5);
+            *width = be16(at + 7);
+            return TRUE;
+        }
+        at += 2 + length;
+    }
+    return FALSE;
+}
+
+gdImage* CreateFromPngOrJpegData(const void* data, SInt32 size, SInt64 maxPixels) {
+    SInt32 width = 0, height = 0;
+    if (size <= 0 || !GetPngOrJpegSize(data, size, &width, &height)) return nullptr;
+    // A JPEG may name height 0 and give it later (DNL): libjpeg refuses it.
+    if (width <= 0 || height <= 0 || SInt64(width) * height > maxPixels) return nullptr;
+    void* bytes = const_cast<void*>(data);
+    ::gdImagePtr in = size >= 8 && memcmp(data, kPngSignature, 8) == 0 ? ::gdImageCreateFromPngPtr(size, bytes)
+                                                          : ::gdImageCreateFromJpegPtr(size, bytes);
+    if (in && SInt64(in->sx) * in->sy > maxPixels) {
+        ::gdImageDestroy(in);
+        return nullptr;
+    }
+    return FromLibgd(in);
 }
 
 }  // namespace tqgd

@@ -165,5 +165,12 @@ void WritePng(const gdImage* im, PngWriteProc proc, void* refCon);
 // A PNG file, else a JPEG file, as a palette image (true-colour pictures
 // are reduced to 256 colours). NULL when the file is neither.
 gdImage* CreateFromPngOrJpeg(FILE* file);
+// The same from bytes in memory. Only a picture whose header names at most
+// maxPixels pixels is decoded (the header is read first, so a small file
+// that claims a huge picture allocates nothing); NULL otherwise.
+gdImage* CreateFromPngOrJpegData(const void* data, SInt32 size, SInt64 maxPixels);
+// The width and height a PNG (IHDR) or JPEG (first start-of-frame) header
+// names: false when the bytes hold neither header.
+Boolean GetPngOrJpegSize(const void* data, SInt32 size, SInt32* width, SInt32* height);
 
 }  // namespace tqgd
