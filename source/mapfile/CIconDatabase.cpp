@@ -222,6 +222,7 @@ SInt16 CIconDatabase::AddFileName(const unsigned char* set) {
     SInt16 index = LookupFileName(set);
     if (index >= 0) return index;
     itsSetNames.push_back(ToStd(set));
+    itsSetIndex.emplace(Folded(itsSetNames.back()), SInt16(itsSetNames.size()));
     return SInt16(itsSetNames.size());
 }
 
@@ -229,6 +230,7 @@ SInt16 CIconDatabase::AddImageFileName(const unsigned char* name) {
     SInt16 index = LookupImageFileName(name);
     if (index > 0) return index;
     itsImageFileNames.push_back(ToStd(name));
+    itsImageFileIndex.emplace(Folded(itsImageFileNames.back()), SInt16(itsImageFileNames.size()));
     return SInt16(itsImageFileNames.size());
 }
 
@@ -239,6 +241,7 @@ SInt32 CIconDatabase::AddOriginalIcon(const unsigned char* set, SInt16 resID, Ha
     entry.fileIndex = AddFileName(set);
     entry.resID = resID;
     entry.data = data;
+    itsIconIndex.emplace(IconKey(entry.fileIndex, entry.resID), itsIcons.size());
     itsIcons.push_back(std::move(entry));
     return itsIcons.back().iconID;
 }
@@ -256,6 +259,7 @@ SInt32 CIconDatabase::AddImageFileIcon(const unsigned char* set, const XFile* fi
     entry.resID = kImageFileIcon;
     entry.imageFile = std::make_unique<XFile>(*file);
     entry.imageIndex = AddImageFileName(name);
+    itsIconIndex.emplace(IconKey(entry.fileIndex, entry.resID), itsIcons.size());
     itsIcons.push_back(std::move(entry));
     return itsIcons.back().iconID;
 }
@@ -322,6 +326,12 @@ void CIconDatabase::SortIcons() {
     std::stable_sort(itsIcons.begin(), itsIcons.end(), [](const IconEntry& a, const IconEntry& b) {
         return a.fileIndex != b.fileIndex ? a.fileIndex < b.fileIndex : a.resID < b.resID;
     });
+    RebuildIconIndex();
+}
+
+void CIconDatabase::RebuildIconIndex() {
+    itsIconIndex.clear();
+    for (size_t i = 0; i < itsIcons.size(); ++i) itsIconIndex.emplace(IconKey(itsIcons[i].fileIndex, itsIcons[i].resID), i);
 }
 
 void CIconDatabase::AssignIconIDs() {
@@ -348,18 +358,14 @@ SInt32 CIconDatabase::LookupIconID(SInt32 number) const {
 
 SInt16 CIconDatabase::LookupFileName(const unsigned char* set) const {
     if (set[0] == 0) return 0;
-    std::string key = Folded(ToStd(set));
-    for (size_t i = 0; i < itsSetNames.size(); ++i)
-        if (Folded(itsSetNames[i]) == key) return SInt16(i + 1);
-    return -1;
+    auto found = itsSetIndex.find(Folded(ToStd(set)));
+    return found == itsSetIndex.end() ? -1 : found->second;
 }
 
 SInt16 CIconDatabase::LookupImageFileName(const unsigned char* name) const {
     if (name[0] == 0) return 0;
-    std::string key = Folded(ToStd(name));
-    for (size_t i = 0; i < itsImageFileNames.size(); ++i)
-        if (Folded(itsImageFileNames[i]) == key) return SInt16(i + 1);
-    return -1;
+    auto found = itsImageFileIndex.find(Folded(ToStd(name)));
+    return found == itsImageFileIndex.end() ? -1 : found->second;
 }
 
 Boolean CIconDatabase::HasFileName(const unsigned char* set) const {
@@ -436,9 +442,8 @@ Boolean CIconDatabase::GetIconImageFile(SInt32 number, XFile* file) const {
 SInt32 CIconDatabase::FindIconID(const unsigned char* set, SInt16 resID) const {
     SInt16 index = LookupFileName(set);
     if (index < 0) return 0;
-    for (const IconEntry& entry : itsIcons)
-        if (entry.fileIndex == index && entry.resID == resID) return entry.iconID;
-    return 0;
+    auto found = itsIconIndex.find(IconKey(index, resID));
+    return found == itsIconIndex.end() ? 0 : itsIcons[found->second].iconID;
 }
 
 SInt32 CIconDatabase::FindIconID(const unsigned char* set, const unsigned char* fileName, SInt16 kind) const {

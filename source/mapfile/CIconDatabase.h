@@ -33,6 +33,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "CObject.h"
@@ -165,10 +166,19 @@ private:
     // The image icon's picture; NULL when the file cannot be read or decoded.
     std::unique_ptr<XGraphics> LoadImage(const IconEntry& entry) const;
     static void DisposeIconEntry(IconEntry* entry);
+    static UInt32 IconKey(SInt16 fileIndex, SInt16 resID) { return UInt32(UInt16(fileIndex)) << 16 | UInt16(resID); }
+    // The first entry of each set and id, in array order.
+    void RebuildIconIndex();
 
     std::vector<IconEntry> itsIcons;
     std::vector<std::string> itsSetNames;
     std::vector<std::string> itsImageFileNames;
+    // Look-ups that maps of many vertices and outside names repeat: the
+    // position (0-based) of the first entry by set and id, and the index of
+    // each set and image file name by its folded form.
+    std::unordered_map<UInt32, size_t> itsIconIndex;
+    std::unordered_map<std::string, SInt16> itsSetIndex;
+    std::unordered_map<std::string, SInt16> itsImageFileIndex;
     CCodeNameMap* itsIconFileMap = nullptr;
     CCodeNameMap* itsImageFileMap = nullptr;
     Handle itsFallback = nullptr;

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "CGraphPane.h"
 #include "CHandleStream.h"
 #include "CIconDatabase.h"
 #include "RIconID.h"
@@ -15,7 +16,10 @@
 #include "XGraphics.h"
 #include "XMemory.h"
 #include "XPaletteImage.h"
+#include "support/GraphSurfaceFixture.h"
+#include "support/PlaceVertex.h"
 #include "support/SettingsFolder.h"
+#include "support/TakePicture.h"
 
 namespace {
 
@@ -315,5 +319,50 @@ TEST_F(IconDatabase, IconSetXML) {
     for (const std::string& xml : {custom, builtIn, rd}) {
         WriteFileBytes(itsSettings.Scratch("set.xml"), xml);
         RunOracle("xmllint --noout '" + itsSettings.Scratch("set.xml") + "'");
+    }
+}
+
+namespace {
+
+// A map picture with the icon store of the program's resources.
+class IconVertex : public GraphSurfaceFixture {
+protected:
+    void SetUp() override {
+        GraphSurfaceFixture::SetUp();
+        gIconDatabase = New<CIconDatabase>(&CIconDatabase::IIconDatabase);
+    }
+    void TearDown() override {
+        CObject::ForgetCObject(&gIconDatabase);
+        GraphSurfaceFixture::TearDown();
+    }
+};
+
+}  // namespace
+
+// An icon vertex draws its icon's bits at its top-left in black over the
+// white mask; an icon the store does not have draws the fallback icon.
+TEST_F(IconVertex, DrawsItsIconAndTheFallbackForAnUnknownOne) {
+    struct Case {
+        SInt16 shape;
+        const char* file;
+    };
+    for (const Case& c : {Case{129, "129 Router"}, Case{137, "137 Firewall"}, Case{300, "1000 Unknown"}}) {
+        CVertexPane* v = PlaceVertex(itsGraph->AddGenericVertex(), 40, 30, 32, 32);
+        v->SetIcon(c.shape, "", "");
+        v->SetLabelVisible(FALSE);
+        const std::string bits = ReadFileBytes(std::string(TQ_BUILT_ICONS) + "/" + c.file);
+        ASSERT_EQ(bits.size(), 256u);
+        LongRect area;
+        // Clear of the printed page's corner marks.
+        SetLongRect(&area, 30, 20, 91, 81);
+        Picture p = TakePicture(itsGraph, &area);
+        int wrong = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                bool set = UInt8(bits[size_t(y * 4 + x / 8)]) & (0x80 >> (x % 8));
+                wrong += p.At(x + 10, y + 10) != (set ? kBlack : kWhite);
+            }
+        EXPECT_EQ(wrong, 0) << c.file;
+        itsGraph->RemoveVertex(v);
     }
 }
