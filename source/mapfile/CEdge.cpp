@@ -48,6 +48,8 @@ void Line(Point from, Point to) {
 
 void CEdge::IEdge(CGraphPane* graph, CLink* link, CVertexPane* v1, CVertexPane* v2) {
     ICollaborator();
+    static UInt32 sObjectIDs = 0;
+    itsObjectID = ++sObjectIDs;
     itsGraph = graph;
     itsLink = link;
     itsV1 = v1;
@@ -332,4 +334,25 @@ void CEdge::Load(CStream* stream, CTQFileLoader*) {
     itsThickness = stream->GetShort();
     itsStyle = stream->GetShort();
     itsVisible = stream->GetBoolean() != 0;
+}
+
+// ---------------------------------------------------------------------------
+// Map XML
+
+void CEdge::SaveXML(CStream* stream) {
+    XAssert(stream);
+    XAssertText(itsGraph && itsGraph->GetColorDefinitions(), "colorDefs");
+    stream->Printf("<edge id='e%lx' start='v%lx' end='v%lx'", itsObjectID, itsV1 ? itsV1->GetObjectID() : 0,
+                   itsV2 ? itsV2->GetObjectID() : 0);
+    if (IsDimmed()) stream->Printf(" shadow='true'");
+    stream->Printf(itsVisible ? ">" : " visible='false'>");
+    stream->Printf("<line width='%d' style='%s'", itsThickness, GetStyleStr());
+    if (itsStyle == 3) stream->Printf(" dimmed='true'");
+    if (itsHaloColor != 0)
+        stream->Printf(" halo='%s'", CColorDefinitions::LookupColorName(CColorDefinitions::CheckColorCode(itsHaloColor)));
+    stream->Printf("/>");
+    if (itsXColor != 0)
+        stream->Printf("<mark type='x' color='%s'/>",
+                       CColorDefinitions::LookupColorName(CColorDefinitions::CheckColorCode(itsXColor)));
+    stream->Printf("</edge>");
 }

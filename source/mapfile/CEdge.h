@@ -36,6 +36,11 @@ public:
     CGraphPane* GetGraph() const { return itsGraph; }
     CLink* GetLink() const { return itsLink; }
     void ForgetLink() { itsLink = nullptr; }
+    // The edge's identity in map XML ("e" and hexadecimal): a counter.
+    UInt32 GetObjectID() const { return itsObjectID; }
+    // The edge element of the map XML: its ends, dimming, visibility, the
+    // line (width, style, halo) and the block mark.
+    void SaveXML(CStream* stream);
     CVertexPane* GetV1() const { return itsV1; }
     CVertexPane* GetV2() const { return itsV2; }
     // The end that is not v; NULL when v is no end.
@@ -108,6 +113,7 @@ private:
 
     CGraphPane* itsGraph = nullptr;
     CLink* itsLink = nullptr;
+    UInt32 itsObjectID = 0;
     CVertexPane* itsV1 = nullptr;
     CVertexPane* itsV2 = nullptr;
     SInt16 itsThickness = 1;

@@ -10,6 +10,8 @@
 #include "CStream.h"
 #include "CTQFileLoader.h"
 #include "CVertexPane.h"
+#include "RXMLWriter.h"
+#include "UString.h"
 #include "XDateTime.h"
 #include "XGraphics.h"
 
@@ -522,4 +524,38 @@ void CGraphPane::Load(CStream* stream, CTQFileLoader* loader) {
         itsUsesColorDefinitions = FALSE;
     }
     if (loader->IsVersion17()) itsGraphID = loader->VerifyGraphUniqueID(UInt32(stream->SafeGetLong()), this);
+}
+
+// ---------------------------------------------------------------------------
+// Map XML
+
+void CGraphPane::SaveXML(CStream* stream, Boolean visibleOnly, Boolean locked, const unsigned char* title) {
+    XAssert(stream);
+    CColorDefinitions* colors = GetColorDefinitions();
+    XAssertText(colors, "colorDefs");
+    Str255 escaped;
+    UString::CopyPString(title, escaped);
+    RXMLWriter::EncodeString(escaped);
+    stream->Printf("<graph id='g%lx' elems='%ld' title='%#s'>", itsGraphID, GetNumVertices() + GetNumEdges(), escaped);
+    if (locked) stream->Printf("<lock/>");
+    if (itsReferencePoint) stream->Printf("<reference>v%lx,</reference>", itsReferencePoint->GetObjectID());
+    SaveSubclassXML(stream);
+    stream->Printf("<colortable>");
+    for (SInt16 code = 0; code <= 20; ++code) {
+        const char* name = CColorDefinitions::LookupColorName(code);
+        if (name[0] == 0) continue;
+        RGBColor c;
+        colors->GetColor(code, &c);
+        stream->Printf("<color name='%s' r='%u' g='%u' b='%u'/>", name, c.red >> 8, c.green >> 8, c.blue >> 8);
+    }
+    stream->Printf("</colortable>");
+    for (SInt32 n = 1; n <= GetNumVertices(); ++n) {
+        CVertexPane* vertex = GetNthVertex(n);
+        if (!visibleOnly || vertex->IsVisible()) vertex->SaveXML(stream);
+    }
+    for (SInt32 n = 1; n <= GetNumEdges(); ++n) {
+        CEdge* edge = GetNthEdge(n);
+        if (!visibleOnly || edge->IsVisible()) edge->SaveXML(stream);
+    }
+    stream->Printf("</graph>");
 }

@@ -132,6 +132,15 @@ public:
 
     // --- Reference point and reachability
     CVertexPane* GetReferencePoint() const { return itsReferencePoint; }
+
+    // The map XML document, on one line, without the XML declaration: the
+    // graph element (vertices plus edges counted in elems, the escaped
+    // title), the lock marker, the reference point, the subclass's
+    // elements, the colour table, then each vertex and each edge (only the
+    // visible ones when asked).
+    void SaveXML(CStream* stream, Boolean visibleOnly, Boolean locked, const unsigned char* title);
+    // Between the reference point and the colour table.
+    virtual void SaveSubclassXML(CStream*) {}
     void SetReferencePoint(CVertexPane* vertex);
     void CalculateReachableFromRP();
     void ResetReachableFromRP();

@@ -530,7 +530,11 @@ std::unique_ptr<XGraphics> CIconDatabase::LoadImage(const IconEntry& entry) cons
     std::vector<UInt8> bytes;
     if (!entry.imageFile || !ReadFileBytes(entry.imageFile.get(), kMaxImageFileBytes, &bytes) || bytes.empty())
         return nullptr;
-    return std::unique_ptr<XGraphics>(XGraphics::NewFromPictureData(bytes.data(), SInt32(bytes.size()), kMaxImagePixels));
+    std::unique_ptr<XGraphics> image(XGraphics::NewFromPictureData(bytes.data(), SInt32(bytes.size()), kMaxImagePixels));
+    LongRect r;
+    if (image) image->GetAperture(&r);
+    if (image && (r.right - r.left + 1 > kMaxImageSide || r.bottom - r.top + 1 > kMaxImageSide)) image.reset();
+    return image;
 }
 
 void CIconDatabase::CalcIconSize(SInt32 number, SInt16* width, SInt16* height) const {

@@ -21,7 +21,8 @@
 // ever added that way (entries are never removed while the program runs).
 // An image file is read through its descriptor, never through a link,
 // only when it is a regular file of at most kMaxImageFileBytes and its
-// header names at most kMaxImagePixels pixels; any other is measured as
+// header names at most kMaxImagePixels pixels, kMaxImageSide on each side
+// (sizes are 16-bit); any other is measured as
 // 10 x 10 and draws nothing, with one debug line each time.
 //
 // The remote and web layers use the store through RIconID's static
@@ -52,7 +53,8 @@ public:
     static constexpr SInt16 kFallbackIconID = 1000;          // 'ICN#'
     static constexpr SInt32 kMaxOutsideIcons = 4096;
     static constexpr SInt32 kMaxImageFileBytes = 8 * 1024 * 1024;
-    static constexpr SInt64 kMaxImagePixels = 1024 * 1024;
+    static constexpr SInt32 kMaxImageSide = 1024;
+    static constexpr SInt64 kMaxImagePixels = SInt64(kMaxImageSide) * kMaxImageSide;
 
     // Loads the built-in icons (-192 when 'pIC#' 128 is missing) and the
     // custom icons, then sorts and numbers them.

@@ -5,6 +5,7 @@
 #include "CLink.h"
 #include "CNetwork.h"
 #include "CRouter.h"
+#include "CStream.h"
 #include "CVertexPane.h"
 
 void CInternetPane::IInternetPane(CInternet* internet) {
@@ -85,4 +86,10 @@ void CInternetPane::ProviderChanged(CCollaborator* provider, SInt32 reason, void
         default:
             break;
     }
+}
+
+void CInternetPane::SaveSubclassXML(CStream* stream) {
+    XAssert(stream);
+    XAssertText(itsInternet, "internet");
+    stream->Printf("<pollinterval seconds='%ld'/>", itsInternet->IsPollingEnabled() ? itsInternet->GetPollingInterval() : 0);
 }

@@ -30,6 +30,8 @@ public:
     void MarkSelectedInternetItems();
 
     void ProviderChanged(CCollaborator* provider, SInt32 reason, void* info) override;
+    // The map's poll interval in seconds (0 while polling is off).
+    void SaveSubclassXML(CStream* stream) override;
 
 protected:
     ~CInternetPane() override = default;

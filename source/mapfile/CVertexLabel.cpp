@@ -6,7 +6,11 @@
 
 #include "CColorDefinitions.h"
 #include "CGraphPane.h"
+#include "CHandleStream.h"
 #include "CVertexPane.h"
+#include "RTQMLWriter.h"
+#include "RXMLWriter.h"
+#include "SKForgetObject.h"
 #include "UString.h"
 #include "XGraphics.h"
 #include "XPlatform.h"
@@ -261,4 +265,27 @@ void CVertexLabel::DrawTextBox(const Rect* box, SInt16 justification) {
         if (count > 0) gXGraphics->DrawText(text + from, 0, count);
         baseline += itsLineHeight;
     }
+}
+
+// ---------------------------------------------------------------------------
+// Map XML
+
+void CVertexLabel::SaveXML(CStream* stream) const {
+    XAssert(stream);
+    SInt16 font = 0, size = 0, style = 0;
+    GetTextParams(&font, &size, &style);
+    Str255 fontName;
+    fontName[0] = 0;
+    if (gXGraphics) gXGraphics->GetFontName(font, fontName);
+    static const char* const kStyles[] = {"plain", "bold", "italic", "bolditalic"};
+    stream->Printf("<label pos='%s' font='%#s' size='%d' style='%s'%s>", GetPositionStr(itsPosition), fontName, size,
+                   kStyles[style & 3], itsVisible ? "" : " visible='false'");
+    if (!itsLabel.empty()) {
+        SKForgetObject scratch(New<CHandleStream>(&CHandleStream::IHandleStream, Handle(nullptr), SInt32(2048)));
+        scratch->Open(WriteStream);
+        RXMLWriter(scratch.Get()).WritePCData(itsLabel.data(), SInt32(itsLabel.size()));
+        Handle escaped = static_cast<CHandleStream*>(scratch.Get())->GetStreamHandle();
+        RTQMLWriter(stream).ModifyWrite(escaped);
+    }
+    stream->Printf("</label>");
 }

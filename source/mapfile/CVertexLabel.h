@@ -26,6 +26,7 @@
 #include "CPane.h"
 
 class CColorDefinitions;
+class CStream;
 class CVertexPane;
 
 class CVertexLabel : public CPaneBorder {
@@ -63,6 +64,10 @@ public:
     CColorDefinitions* GetColorDefinitions() const;
 
     static const char* GetPositionStr(SInt16 position);
+    // The label element of the map XML; the text escaped for XML, then in
+    // the styled-text transfer form (CR as LF, bytes above 0x7F as Latin-1
+    // or "\\x" and four hex digits).
+    void SaveXML(CStream* stream) const;
     static SInt16 GetPositionNum(const char* name);
     static const char* GetStyleStr(SInt16 style);
     static SInt16 GetStyleNum(const char* name);

@@ -53,6 +53,8 @@ void CVertexPane::IVertexPane(CGraphPane* graph, VertexKind kind, CNetCollaborat
     VertexInfo info;
     IPane(graph, graph, info.width, info.height, info.left, info.top, sizingFollowLeft, sizingFollowTop);
     wantsClicks = TRUE;
+    static UInt32 sObjectIDs = 0;
+    itsObjectID = ++sObjectIDs;
     itsGraph = graph;
     itsKind = kind;
     itsObject = object;
@@ -653,4 +655,63 @@ void CVertexPane::DrawWire(Boolean) {
     gXGraphics->MoveTo(SInt16(p1.h - 1), SInt16(p1.v - 1));
     gXGraphics->LineTo(SInt16(p2.h - 1), SInt16(p2.v - 1));
     gXGraphics->PenNormal();
+}
+
+// ---------------------------------------------------------------------------
+// Map XML
+
+void CVertexPane::SaveXML(CStream* stream) {
+    XAssert(stream);
+    CColorDefinitions* colors = itsGraph ? itsGraph->GetColorDefinitions() : nullptr;
+    XAssertText(colors, "colorDefs");
+    XAssertText(itsLabel, "vl");
+    const char* kind = itsKind == kRouterVertex      ? "device"
+                       : itsKind == kNetworkVertex    ? "network"
+                       : itsKind == kBackgroundVertex ? "background"
+                                                      : "none";
+    stream->Printf("<vertex id='v%lx' kind='%s'", itsObjectID, kind);
+    const char* fg = CColorDefinitions::LookupColorName(CColorDefinitions::CheckColorCode(itsInfo.color));
+    if (strcmp(fg, "black") != 0) stream->Printf(" fg='%s'", fg);
+    const char* status = "none";
+    if (CRouter* router = GetRouter()) {
+        static const char* const kLevels[] = {"unknown", "up", "warning", "warning", "alarm", "alarm", "down", "down"};
+        SInt16 level = router->GetStatusLevel();
+        if (level >= 1 && level <= 8) status = kLevels[level - 1];
+    } else if (CNetwork* network = GetNetwork()) {
+        if (network->IsAnyNetidInDiscovery()) status = "discover";
+    }
+    if (strcmp(status, "none") != 0) stream->Printf(" status='%s'", status);
+    if (!IsVisible() && itsKind != kBackgroundVertex) stream->Printf(" visible='false'");
+    if (CRouter* router = GetRouter()) {
+        if (router->IsAcknowledged()) stream->Printf(" ack='true'");
+    }
+    if (IsDimmed()) stream->Printf(" shadow='true'");
+    if (CRouter* router = GetRouter()) {
+        Str255 url;
+        router->GetURL(url);
+        if (url[0] > 0) stream->Printf(" url='%#s'", url);
+    }
+    stream->Printf(">");
+    Point c = GetCenter();
+    switch (itsInfo.shape) {
+        case kShapeRect: stream->Printf("<rect x='%ld' y='%ld'/>", c.h, c.v); break;
+        case kShapeOval: stream->Printf("<oval x='%ld' y='%ld'/>", c.h, c.v); break;
+        case kShapeCloud: stream->Printf("<cloud x='%ld' y='%ld'/>", c.h, c.v); break;
+        case kShapeText: stream->Printf("<text x='%ld' y='%ld'/>", c.h, c.v); break;
+        case kShapeWireFalling:
+        case kShapeWireRising: {
+            Point p1, p2;
+            GetEndPts(&p1, &p2);
+            stream->Printf("<wire sx='%ld' sy='%ld' ex='%ld' ey='%ld'/>", p1.h, p1.v, p2.h, p2.v);
+            break;
+        }
+        default: {
+            Str255 name;
+            GetIconID().GetName(name);
+            stream->Printf("<icon x='%ld' y='%ld' iconid='%#s'/>", c.h, c.v, name);
+            break;
+        }
+    }
+    itsLabel->SaveXML(stream);
+    stream->Printf("</vertex>");
 }

@@ -86,6 +86,14 @@ public:
     // icon, 0, when the store does not have it); adds nothing to the store.
     RIconID GetIconID() const;
 
+    // The vertex's identity in map XML ("v" and hexadecimal): a counter,
+    // unique among the vertices of this run, never an address.
+    UInt32 GetObjectID() const { return itsObjectID; }
+    // The vertex element of the map XML: kind, colour, status, visibility,
+    // acknowledgement, dimming and URL, the shape with the centre (a wire's
+    // ends, an icon's name), then the label.
+    void SaveXML(CStream* stream);
+
     // The selected flag only; the graph keeps the selection list.
     Boolean IsSelected() const { return itsSelected; }
     void Select(Boolean on) { itsSelected = on; }
@@ -207,6 +215,7 @@ private:
     // holds.
     VertexInfo itsInfo;
     std::string itsIconFile;
+    UInt32 itsObjectID = 0;
     std::string itsImageFile;
     Boolean itsSelected = FALSE;
     std::vector<CEdge*> itsEdges;

@@ -43,6 +43,8 @@ UInt32 RGB(const tqgd::gdImage* im, int x, int y) {
 // The built-in icons are the program's own resources.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     XPlatformParseArguments(*argc, *argv);
+    // libgd's warnings about broken JPEG files would flood the output.
+    gdSetErrorMethod([](int, const char*, va_list) {});
     return 0;
 }
 
@@ -78,7 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::unique_ptr<tqgd::gdImage, void (*)(tqgd::gdImage*)> source(
                 tqgd::CreateFromPngOrJpegData(data, SInt32(size), CIconDatabase::kMaxImagePixels),
                 tqgd::gdImageDestroy);
-            if (!source) Check(width == 10 && height == 10, "a file that does not decode is 10 x 10");
+            if (source && (source->sx > CIconDatabase::kMaxImageSide || source->sy > CIconDatabase::kMaxImageSide))
+                source.reset();
+            if (!source) Check(width == 10 && height == 10, "a file too large is 10 x 10");
             if (source) {
                 Check(source->sx == width && source->sy == height, "measured size");
                 for (int y = 0; y < height; ++y)

@@ -255,6 +255,14 @@ TEST_F(IconDatabase, MeasuresAndDrawsImageIcons) {
     EXPECT_EQ(debug.itsText,
               "CIconDatabase::CalcSize - No valid PNG file.\r"
               "CIconDatabase::DrawIcon - No valid PNG file or can't draw image.\r");
+    // Sizes are 16-bit: a picture wider than an icon can be is refused
+    // before it could wrap.
+    RunOracle("/usr/bin/python3 -c \"from PIL import Image; Image.new('L', (40000, 1)).save('" + itsFolder +
+              "/Wide.png')\"");
+    EXPECT_TRUE(gIconDatabase->CheckForNewIcons());
+    RIconID(ByName("Custom Icons.Wide.png")).CalcSize(&w, &h);
+    EXPECT_EQ(w, 10);
+    EXPECT_EQ(h, 10);
     // A file that went away is the same as a broken one.
     RunOracle("rm '" + itsFolder + "/Photo.jpg'");
     RIconID(ByName("Custom Icons.Photo.jpg")).CalcSize(&w, &h);
