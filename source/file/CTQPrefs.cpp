@@ -30,6 +30,8 @@ constexpr const unsigned char* kSettingsFolderName = "Topowatcher Settings"_p;
 constexpr const unsigned char* kOldSettingsFolderName = "Topowatcher Folder"_p;
 constexpr const unsigned char* kPrefFileName = "Topowatcher Prefs"_p;
 constexpr const unsigned char* kMapsFolderName = "Maps"_p;
+// The built-in sounds are written into it at each start.
+constexpr const unsigned char* kSoundsFolderName = "Sounds"_p;
 constexpr const unsigned char* kInstallCacheName = "Topowatcher Install Cache"_p;
 constexpr OSType kPrefFileCreator = FourCC("????");  // the daemon's
 constexpr OSType kPrefFileType = FourCC("pref");
@@ -145,10 +147,12 @@ void CTQPrefs::ITQPrefs(const XFile* defaults) {
         FailStart();
     }
     // Holding the lock, this program is the one writer of its settings: a
-    // temporary file there or among the maps was left by a write that a
-    // kill or crash cut short, and no later start would ever remove it.
+    // temporary file there, among the maps or among the sounds was left by
+    // a write that a kill or crash cut short, and no later start would ever
+    // remove it.
     XFile folder;
-    if (prefFile.GetParent(&folder)) UWholeFile::RemoveLeftoverTemporaries(&folder, {kMapsFolderName});
+    if (prefFile.GetParent(&folder))
+        UWholeFile::RemoveLeftoverTemporaries(&folder, {kMapsFolderName, kSoundsFolderName});
     XFile defaultsFile;
     if (defaults) defaultsFile = *defaults;
     itsDefaultPrefFile = New<CResFile>(&CResFile::IResFile, defaults ? &defaultsFile : nullptr);

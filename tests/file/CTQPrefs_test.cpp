@@ -357,17 +357,20 @@ TEST_F(PrefsTest, TheWriteLockKeepsOtherProgramsOutAndIsSeenInTheirs) {
 }
 
 // A kill during a whole-file write leaves its temporary file behind. The
-// start that holds the lock removes exactly those, in the settings folder
-// and among the maps, each named on the debug log; while another program
+// start that holds the lock removes exactly those, in the settings folder,
+// among the maps and among the sounds, each named on the debug log; while another program
 // holds the lock its writes may be under way, and nothing is touched.
 TEST_F(PrefsTest, TheStartHoldingTheLockRemovesWhatInterruptedWritesLeft) {
     Open();
     Close();
     const std::string maps = dir.File("settings/Maps"), otherMaps = dir.File("other-maps");
+    const std::string sounds = dir.File("settings/Sounds");
     ASSERT_EQ(mkdir(maps.c_str(), 0770), 0);
     ASSERT_EQ(mkdir(otherMaps.c_str(), 0770), 0);
+    ASSERT_EQ(mkdir(sounds.c_str(), 0770), 0);
     tqtest::WriteFileBytes(dir.File("outside"), "kept");
-    const std::vector<std::string> leftovers = {dir.File("settings/TQtmp38uZDh"), maps + "/TQtmp000000"};
+    const std::vector<std::string> leftovers = {dir.File("settings/TQtmp38uZDh"), maps + "/TQtmp000000",
+                                                sounds + "/TQtmpjuP2nX"};
     for (const std::string& path : leftovers) tqtest::WriteFileBytes(path, "partial");
     const std::vector<std::string> kept = {
         dir.File("settings/TQtmpLink00"),   // a link, to a file outside
