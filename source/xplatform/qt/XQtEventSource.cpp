@@ -1,5 +1,7 @@
 #include "XQtEventSource.h"
 
+#include <algorithm>
+
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCursor>
@@ -56,14 +58,20 @@ Boolean XQtEventSource::WaitNextEvent(UInt16 mask, XQueuedEvent* out, UInt32 sle
     // The dispatcher returns after anything it handled: a window's input,
     // the idle timer (after which the wait ends with a null event, the
     // idle turn done), the deadline's own timer.
+    // The wake timer is precise and started again whenever it has gone off
+    // short of the deadline: a coarse timer may fire a little early, and a
+    // wait left with no timer would sleep until the next input, for ever
+    // on a quiet display.
     QTimer wake;
     wake.setSingleShot(true);
-    wake.start(int(std::min<qint64>(deadline.remainingTime(), 0x7FFFFFFF)));
+    wake.setTimerType(Qt::PreciseTimer);
     while (!itsQueue.Take(mask, out)) {
         if (deadline.hasExpired() || itsIdleFired) {
             *out = XQueuedEvent{EventRecord{nullEvent, 0, XEventTicks(), GetMouse(), 0}, nullptr};
             return FALSE;
         }
+        if (!wake.isActive())
+            wake.start(int(std::clamp<qint64>(deadline.remainingTime(), 1, 0x7FFFFFFF)));
         QAbstractEventDispatcher::instance()->processEvents(QEventLoop::WaitForMoreEvents);
     }
     return TRUE;
