@@ -317,7 +317,7 @@ void CTarnDispatcher::DoTarnEvent(CTarnEvent* event) {
     UInt32 code = event->GetEventCode();
     SInt32 least = MinParamCount(code);
     if (event->GetEventType() == kTarnEventTypeEdit) {
-        if (least >= 0 && event->GetParamCount() >= least) DoTarnEditEvent(event);
+        if (least >= 0 && event->GetParamCount() >= least && event->GetMalformed().empty()) DoTarnEditEvent(event);
         return;
     }
     if (event->GetEventType() != kTarnEventTypeCommand || least < 0) {
@@ -326,6 +326,10 @@ void CTarnDispatcher::DoTarnEvent(CTarnEvent* event) {
     }
     if (event->GetParamCount() < least) {
         c->KRMessageC(event, kTarnRespBadParameter, "Wrong number of parameters.");
+        return;
+    }
+    if (!event->GetMalformed().empty()) {
+        c->KRMessageC(event, kTarnRespBadParameter, event->GetMalformed().c_str());
         return;
     }
     switch (code) {

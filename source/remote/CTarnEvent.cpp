@@ -30,6 +30,7 @@ void CTarnEvent::Reset() {
     itsEventID = 0;
     itsEventCode = 0;
     itsParamCount = 0;
+    itsMalformed.clear();
     DiscardUpload();
     for (SInt32 i = 0; i < kMaxParams; i++) {
         itsLengths[i] = 0;
@@ -92,9 +93,14 @@ void CTarnEvent::AddParamNumber(SInt32 value, Boolean emptyIfZero) {
 
 void CTarnEvent::AppendDataToLastParam(const void* bytes, SInt32 len) {
     XAssert(itsParamCount > 0);
+    AppendDataToParam(itsParamCount, bytes, len);
+}
+
+void CTarnEvent::AppendDataToParam(SInt32 n, const void* bytes, SInt32 len) {
+    XAssert(n >= 1 && n <= itsParamCount);
     if (len <= 0) return;
-    Handle h = itsParams[itsParamCount - 1];
-    SInt32& length = itsLengths[itsParamCount - 1];
+    Handle h = itsParams[n - 1];
+    SInt32& length = itsLengths[n - 1];
     if (len > 0x7FFFFFFF - length) XThrow(kErrMemFull);
     SInt32 room = XGetHandleSize(h);
     if (length + len > room) {
@@ -104,6 +110,12 @@ void CTarnEvent::AppendDataToLastParam(const void* bytes, SInt32 len) {
     }
     memcpy(*h + length, bytes, size_t(len));
     length += len;
+}
+
+void CTarnEvent::ReplaceParam(SInt32 n, const void* bytes, SInt32 len) {
+    XAssert(n >= 1 && n <= itsParamCount && len >= 0);
+    itsLengths[n - 1] = 0;
+    AppendDataToParam(n, bytes, len);
 }
 
 Handle CTarnEvent::GetLastParam() const { return itsParamCount > 0 ? GetNthParam(itsParamCount) : nullptr; }

@@ -54,6 +54,9 @@ public:
     // The decimal text; empty when emptyIfZero and the value is 0.
     void AddParamNumber(SInt32 value, Boolean emptyIfZero);
     void AppendDataToLastParam(const void* bytes, SInt32 len);
+    // Appends to, or replaces the bytes of, parameter n (1-based).
+    void AppendDataToParam(SInt32 n, const void* bytes, SInt32 len);
+    void ReplaceParam(SInt32 n, const void* bytes, SInt32 len);
     // The last parameter; NULL when there is none.
     Handle GetLastParam() const;
     // Appends copies of other's parameters from `first` (1-based) on.
@@ -71,6 +74,13 @@ public:
 
     // The connection's protocol version is above 0.4.
     Boolean IsProtocolVersion5() const;
+
+    // Structured content the readers refused: the command is answered 406
+    // with this text and not carried out. Cleared by Reset.
+    void SetMalformed(const char* text) {
+        if (itsMalformed.empty()) itsMalformed = text;
+    }
+    const std::string& GetMalformed() const { return itsMalformed; }
 
     void SetUpload(const std::string& path) { itsUpload = path; }
     const std::string& GetUpload() const { return itsUpload; }
@@ -90,4 +100,5 @@ protected:
     SInt32 itsLengths[kMaxParams] = {};
     CTarnConnection* itsConnection = nullptr;
     std::string itsUpload;
+    std::string itsMalformed;
 };

@@ -10,6 +10,7 @@
 #include "CHandleStream.h"
 #include "CTarnEvent.h"
 #include "RBase64.h"
+#include "RTarnParamReaders.h"
 #include "SKHandleLock.h"
 #include "UString.h"
 #include "XMemory.h"
@@ -384,11 +385,13 @@ public:
 // Structured content: free elements ("*") or named children in order.
 class ParamHandler : public RTarnSubHandler {
 public:
-    ParamHandler(RTarnXmlHandler* main, ColorTableHandler* colors) : RTarnSubHandler(main), itsColors(colors) {}
+    ParamHandler(RTarnXmlHandler* main, ColorTableHandler* colors)
+        : RTarnSubHandler(main), itsColors(colors), itsReaders(main) {}
     void SetTarnEventInfo(const TarnEventInfo* row) {
         itsRow = row;
         itsNext = 1;
         itsState = strcmp(row->content, "*") == 0 ? -1 : 0;
+        itsTextTarget = TRUE;
     }
     void StartElement(const unsigned char* name, RXMLAttrList* attrs) override {
         if (itsState > 0) return;
@@ -418,7 +421,7 @@ public:
         }
     }
     void Characters(char* data, SInt32 length) override {
-        if (itsState == 0 || Event()->GetParamCount() == 0) return;
+        if (itsState == 0 || Event()->GetParamCount() == 0 || !itsTextTarget) return;
         Event()->AppendDataToLastParam(data, length);
     }
 
@@ -430,12 +433,22 @@ private:
             itsColors->StartElement(name, attrs);
             return;
         }
+        if (RTarnSubHandler* reader = itsReaders.Select(name, this)) {
+            // Text after a reader's element is not part of what it wrote.
+            itsTextTarget = FALSE;
+            itsMain->RestoreHandler(reader);
+            reader->StartElement(name, attrs);
+            return;
+        }
+        itsTextTarget = TRUE;
         Event()->AddParam(SInt32(0));
     }
     ColorTableHandler* itsColors;
+    RTarnParamReaders itsReaders;
     const TarnEventInfo* itsRow = nullptr;
     SInt32 itsNext = 1;
     SInt32 itsState = 0;
+    Boolean itsTextTarget = TRUE;
 };
 
 }  // namespace
