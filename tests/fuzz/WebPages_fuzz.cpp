@@ -1,15 +1,17 @@
 // libFuzzer entry point for the web page filler over hostile inputs: a
 // query string, a map name, a user name and two device names taken from
-// the input fill every built-in HTML page of the guest, administration and
-// map folders, answered by a web connection in the process for an
-// administrator of that name.
+// the input fill a built-in HTML page of the guest, administration or map
+// folder, answered by a web connection in the process for an administrator
+// of that name. The input's first byte chooses the page (one fill per
+// input: filling all ~75 pages made each input 75 times as slow, and the
+// fuzzer still reaches every page through that byte).
 //
 // The check: every "<" and double quote of an input is followed, in what
 // the input becomes, by the marker "q7" (no template holds it), so a page
 // that carries "<q7" or a quote and "q7" has written input as markup. A
 // finding is also any sanitizer report or assertion.
 //
-// Input: the five texts separated by zero bytes.
+// Input: the page's byte, then the five texts separated by zero bytes.
 #include <unistd.h>
 
 #include <cstddef>
@@ -250,9 +252,11 @@ std::string Answer(const std::string& request) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Setup();
+    if (size < 1) return 0;
+    const auto& [folder, file] = gPages[data[0] % gPages.size()];
     std::vector<std::string> texts(5);
     size_t field = 0;
-    for (size_t i = 0; i < size; i++) {
+    for (size_t i = 1; i < size; i++) {
         if (data[i] == 0 && field + 1 < texts.size())
             field++;
         else
@@ -280,12 +284,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string credentials = "Authorization: Basic " + Base64((added ? user : "admin") + ":pw") + "\r\n";
     if (!added && users->AddUser("admin"_p, "pw"_p) != 0) users->AddUserToGroup("admin"_p, "Administrators"_p);
 
-    for (const auto& [folder, file] : gPages) {
-        std::string path = folder.empty() ? MapPagePath(file) : folder + file;
-        std::string output = Answer("GET " + path + "?" + query + " HTTP/1.0\r\n" + credentials + "\r\n");
-        if (output.find("<q7") != std::string::npos) Finding("an input's \"<\" was written as markup");
-        if (output.find("\"q7") != std::string::npos) Finding("an input's quote was written as markup");
-    }
+    std::string path = folder.empty() ? MapPagePath(file) : folder + file;
+    std::string output = Answer("GET " + path + "?" + query + " HTTP/1.0\r\n" + credentials + "\r\n");
+    if (output.find("<q7") != std::string::npos) Finding("an input's \"<\" was written as markup");
+    if (output.find("\"q7") != std::string::npos) Finding("an input's quote was written as markup");
     if (added) users->RemoveUser(name);
     return 0;
 }
