@@ -450,15 +450,19 @@ void CStreamConnection::WriteBytes(const void* data, SInt32 len) {
     UpdateLastChange();
 }
 
-SInt32 CStreamConnection::AmountOfPendingData() { return itsOutput->Size(); }
+SInt32 CStreamConnection::AmountOfPendingData() { return itsOutput->Size() - std::min(itsDrained, itsOutput->Size()); }
 
 void CStreamConnection::FlushOutput() {
     if ((itsState == kStreamConnected || itsState == kStreamClosing) && !itsStream->IsWriting()) WriteOutput();
 }
 
 void CStreamConnection::WriteOutput() {
-    SInt32 n = itsOutput->Size();
+    SInt32 size = itsOutput->Size();
+    // Whatever shortened the output under the drained bytes: they are gone.
+    itsDrained = std::min(itsDrained, size);
+    SInt32 n = size - itsDrained;
     if (n <= 0) {
+        if (itsState != kStreamClosing) DropDrainedOutput();
         NotifyNeedMoreData();
         return;
     }
@@ -468,11 +472,26 @@ void CStreamConnection::WriteOutput() {
     Handle h = itsOutput->GetBufferHandle();
     {
         SKHandleLock lock(h);
-        itsStream->Write(*h, n, TRUE);
-        NotifySentData(*h, n);
+        itsStream->Write(*h + itsDrained, n, TRUE);
+        NotifySentData(*h + itsDrained, n);
     }
     UpdateLastChange();
-    itsOutput->ThrowAway(n);
+    itsDrained += n;
+    // Moving the rest to the front after every piece would copy a large
+    // reply over and over and shrink its block each time. The written
+    // bytes are dropped once all is written, or once they are many and
+    // outweigh what is left (output that keeps coming never drains). A
+    // closing connection's reply that went out whole stays: its block
+    // goes with the connection, and shrinking it first would only cost.
+    if ((itsDrained == size && itsState != kStreamClosing) ||
+        (itsDrained >= kMostDrainedOutput && itsDrained >= size - itsDrained))
+        DropDrainedOutput();
+}
+
+void CStreamConnection::DropDrainedOutput() {
+    if (itsDrained == 0) return;
+    itsOutput->ThrowAway(itsDrained);
+    itsDrained = 0;
 }
 
 // ---------------------------------------------------------------------------

@@ -68,6 +68,10 @@ public:
     static constexpr SInt32 kInputLineSize = 4096;
     static constexpr SInt32 kMaxWritePerPoll = 32767;
     static constexpr UInt32 kDefaultConnectTimeout = 7200;
+    // Bytes already written stay at the front of the output until all of
+    // it is written, or until there are this many and they outweigh the
+    // rest.
+    static constexpr SInt32 kMostDrainedOutput = 1 << 20;
 
     // The stream is plain, or TLS when the server is secure. Throws -108
     // when memory runs out and the new line stream's result when not 0.
@@ -148,6 +152,9 @@ public:
     void UpdateLastChange();
     void CheckConnectRetry();
 
+    // The queued output. Its front may still hold bytes already written
+    // (AmountOfPendingData counts only the rest); whoever appends to it
+    // or cuts back what it appended keeps to positions past them.
     CHandleStream* GetOutputStream() const { return itsOutput; }
     char* GetInputLine() const { return itsInputLine; }
     UInt32 GetIdleTicks() const { return itsIdleTicks; }
@@ -165,6 +172,8 @@ protected:
     void FinishClosing();
     void CheckIdle();
     void CheckConnectTimeout();
+    // Removes the written bytes from the front of the output.
+    void DropDrainedOutput();
     // A line stream over a new, uninitialised network stream; throws the
     // line stream's result when it is not 0 (the stream is then gone).
     static CLineStream* NewLineStream(CNetStream* stream);
@@ -177,6 +186,8 @@ protected:
     SInt32 itsInputLineSize = 0;
     CLineStream* itsStream = nullptr;
     CHandleStream* itsOutput = nullptr;
+    // The first itsDrained bytes of itsOutput were written to the stream.
+    SInt32 itsDrained = 0;
     LineMode itsLineMode = kLineModeLine;
     SInt16 itsChunkSize = 0;
     UInt32 itsConnectTimeout = kDefaultConnectTimeout;

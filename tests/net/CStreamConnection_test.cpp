@@ -1,0 +1,126 @@
+// A connection's queued output against a plain loopback socket of the
+// test's own: however the output is written in pieces and however much is
+// queued meanwhile, the peer gets every byte once and in order, and the
+// pending count says what is still to go.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <functional>
+#include <string>
+
+#include "CHandleStream.h"
+#include "CStreamConnection.h"
+#include "CStreamServer.h"
+#include "support/StreamServerPolling.h"
+#include "TestSupport.h"
+#include "XMemory.h"
+
+namespace {
+
+// Bytes that show a piece out of place or twice.
+std::string Numbered(size_t from, size_t size) {
+    std::string text;
+    for (size_t i = from; text.size() < size; i++) text += std::to_string(i) + ",";
+    text.resize(size);
+    return text;
+}
+
+class OutputTest : public testing::Test {
+protected:
+    void SetUp() override {
+        listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(listener, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(listen(listener, 1), 0);
+        socklen_t length = sizeof address;
+        ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+        connection = server->AddConnection("127.0.0.1"_p, ntohs(address.sin_port));
+        ASSERT_TRUE(Poll([&] { return connection->GetStreamState() == kStreamConnected; }));
+        peer = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        ASSERT_GE(peer, 0);
+    }
+    void TearDown() override {
+        if (peer >= 0) close(peer);
+        if (listener >= 0) close(listener);
+        server->Dispose();
+    }
+    bool Poll(const std::function<bool()>& done) { return tqtest::PollServerUntil(server, done, 20000); }
+    // Whatever the socket holds now; false once the connection has ended.
+    bool Take() {
+        char buffer[65536];
+        for (;;) {
+            ssize_t n = recv(peer, buffer, sizeof buffer, 0);
+            if (n > 0) {
+                received.append(buffer, size_t(n));
+                continue;
+            }
+            return n < 0 && errno == EAGAIN;
+        }
+    }
+    void Queue(const std::string& bytes) {
+        connection->WriteBytes(bytes.data(), SInt32(bytes.size()));
+        queued += bytes;
+    }
+    SInt32 Capacity() const { return XGetHandleSize(connection->GetOutputStream()->GetBufferHandle()); }
+
+    CStreamServer* server = New<CStreamServer>(&CStreamServer::IStreamServer);
+    CStreamConnection* connection = nullptr;
+    int listener = -1;
+    int peer = -1;
+    std::string queued, received;
+};
+
+TEST_F(OutputTest, ALargeReplyGoesOutWholeAndInOrderAndThenTheConnectionCloses) {
+    // Three megabytes in one go, more joining while the first is half out;
+    // the peer reads all the while.
+    Queue(Numbered(0, 3 << 20));
+    SInt32 before = connection->AmountOfPendingData();
+    EXPECT_EQ(before, 3 << 20);
+    server->Poll();
+    ASSERT_TRUE(Take());
+    // One piece at most went in the poll, and only what went counts as sent.
+    EXPECT_GE(connection->AmountOfPendingData(), before - CStreamConnection::kMaxWritePerPoll);
+    EXPECT_LT(connection->AmountOfPendingData(), before);
+    ASSERT_TRUE(Poll([&] { return Take() && connection->AmountOfPendingData() < (3 << 20) / 2; }));
+    SInt32 pending = connection->AmountOfPendingData();
+    Queue(Numbered(1000000, 100000));
+    EXPECT_EQ(connection->AmountOfPendingData(), pending + 100000);
+    connection->OrderlyClose();
+    // The rest goes, then the connection ends: the peer reads the close.
+    ASSERT_TRUE(Poll([&] { return !Take(); }));
+    EXPECT_EQ(received.size(), queued.size());
+    EXPECT_TRUE(received == queued);
+    ASSERT_TRUE(Poll([&] { return server->GetNumConnections() == 0; }));
+}
+
+TEST_F(OutputTest, OutputThatNeverDrainsKeepsBoundedRoom) {
+    // Each turn queues a little more than a poll writes, so the output is
+    // never empty: the written bytes must still be dropped in time, or the
+    // output would hold all 8 MB that pass through it.
+    const size_t piece = size_t(CStreamConnection::kMaxWritePerPoll) + 1;
+    SInt32 largest = 0;
+    for (size_t sent = 0; sent < (8u << 20); sent += piece) {
+        Queue(Numbered(sent, piece));
+        server->Poll();
+        ASSERT_TRUE(Take());
+        ASSERT_GT(connection->AmountOfPendingData(), 0);
+        largest = std::max(largest, Capacity());
+    }
+    EXPECT_LT(largest, 4 << 20);
+    ASSERT_TRUE(Poll([&] { return Take() && connection->AmountOfPendingData() == 0; }));
+    EXPECT_TRUE(received == queued);
+    // Once all is out, an open connection keeps no more than a block.
+    server->Poll();
+    EXPECT_LE(Capacity(), 4096);
+}
+
+}  // namespace
