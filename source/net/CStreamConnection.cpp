@@ -13,6 +13,7 @@
 #include "SKHandleLock.h"
 #include "UString.h"
 #include "XDateTime.h"
+#include "XMemory.h"
 #include "XSocketSSL.h"
 #include "XWaitSet.h"
 
@@ -39,7 +40,17 @@ void CStreamConnection::IStreamConnection(CStreamServer* server) {
     itsStream = NewLineStream(server->IsSecureServer() ? CNetSocketFactory::CreateSecureStream()
                                                        : CNetSocketFactory::CreateTCPStream());
 
-    itsOutput = CHandleStream::OpenOutputStream(nullptr, 2048);
+    // The block is the connection's, not the stream's: it goes back to the
+    // server with the connection.
+    Handle block = server->TakeSpareOutput();
+    if (block == nullptr) block = XNewHandle(2048);
+    XThrowIfNULL(block);
+    try {
+        itsOutput = CHandleStream::OpenOutputStream(block, 2048);
+    } catch (...) {
+        XDisposeHandle(block);
+        throw;
+    }
     itsOutput->SetBlockSize(4096);
     itsLineMode = kLineModeLine;
     itsChunkSize = 0;
@@ -90,7 +101,11 @@ void CStreamConnection::Dispose() {
         itsStream->Dispose();
         itsStream = nullptr;
     }
-    CObject::ForgetCObject(&itsOutput);
+    if (itsOutput != nullptr) {
+        Handle block = itsOutput->GetBufferHandle();
+        CObject::ForgetCObject(&itsOutput);
+        itsServer->KeepSpareOutput(block);
+    }
     delete[] itsInputLine;
     itsInputLine = nullptr;
     CCollaborator::Dispose();

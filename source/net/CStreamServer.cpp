@@ -10,6 +10,7 @@
 #include "CStreamConnection.h"
 #include "UString.h"
 #include "XApplicationFlags.h"
+#include "XMemory.h"
 #include "XDateTime.h"
 #include "XSocketUtils.h"
 #include "XMemory.h"
@@ -39,7 +40,30 @@ void CStreamServer::Dispose() {
     CObject::ForgetCObject(&itsUrgentChores);
     CObject::ForgetCObject(&itsConnections);
     CObject::ForgetCObject(&itsAccessList);
+    // After the connections: they hand their blocks back as they go.
+    for (Handle block : itsSpareOutputs) XDisposeHandle(block);
+    itsSpareOutputs.clear();
     CCollaborator::Dispose();
+}
+
+Handle CStreamServer::TakeSpareOutput() {
+    if (itsSpareOutputs.empty()) return nullptr;
+    Handle block = itsSpareOutputs.back();
+    itsSpareOutputs.pop_back();
+    return block;
+}
+
+void CStreamServer::KeepSpareOutput(Handle block) {
+    if (block == nullptr) return;
+    if (itsSpareOutputs.size() >= kMostSpareOutputs || XGetHandleSize(block) > kLargestSpareOutput) {
+        XDisposeHandle(block);
+        return;
+    }
+    try {
+        itsSpareOutputs.push_back(block);
+    } catch (...) {
+        XDisposeHandle(block);
+    }
 }
 
 CStreamConnection* CStreamServer::AllocStreamConnection() { return new (std::nothrow) CStreamConnection; }

@@ -23,7 +23,13 @@
 // the access list gets "Access Denied.\r\n", an event line, and is closed
 // once the text is sent. When SetupListener changes anything the server
 // broadcasts 0x7701 to its own dependents. Main thread only.
+//
+// The output blocks of disposed connections are kept (up to 16, none above
+// 2 MB) for the connections made next: a server that sends large replies
+// then fills memory it has used before instead of fresh pages each time.
 #pragma once
+
+#include <vector>
 
 #include "CCollaborator.h"
 
@@ -109,6 +115,15 @@ public:
     SInt16 GetListenerCount() const { return itsListenerCount; }
     void SetListenerCount(SInt16 n) { itsListenerCount = n; }
 
+    static constexpr size_t kMostSpareOutputs = 16;
+    static constexpr SInt32 kLargestSpareOutput = 2 << 20;
+    // A kept output block for a new connection, the one kept last; NULL
+    // when none is kept.
+    Handle TakeSpareOutput();
+    // The output block of a connection being disposed: kept while there
+    // is room for it, else freed.
+    void KeepSpareOutput(Handle block);
+
 protected:
     ~CStreamServer() override = default;
 
@@ -129,4 +144,5 @@ protected:
     Boolean itsSecure = FALSE;
     SInt16 itsListenError = 0;
     UInt32 itsNextListenerCheck = 0;
+    std::vector<Handle> itsSpareOutputs;
 };

@@ -1,6 +1,7 @@
 #include "CBufferedStream.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "XMemory.h"
 
@@ -70,6 +71,15 @@ void CBufferedStream::Truncate(SInt32 len) {
 void CBufferedStream::Put(const void* data, SInt32 n) {
     XAssert(itsMode >= WriteStream && n >= 0);
     const char* src = static_cast<const char*>(data);
+    // Most writes are short and fit: pages are written a few bytes at a
+    // time.
+    if (n > 0 && n <= bufMax - bufPos) {
+        memmove(*bufHandle + bufPos, src, size_t(n));
+        bufPos += n;
+        if (bufValid < bufPos) bufValid = bufPos;
+        bufDirty = TRUE;
+        return;
+    }
     while (n > 0) {
         if (bufPos == bufMax) {
             Drain();

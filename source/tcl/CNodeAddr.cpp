@@ -205,7 +205,17 @@ SInt32 CNodeAddr::CompareAddress(const CNodeAddr* a, const CNodeAddr* b) {
 }
 
 void CNodeAddr::IP2String(UInt32 value, unsigned char* out) {
-    UString::Printf(out, "%lu.%lu.%lu.%lu", value >> 24, (value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF);
+    // Written digit by digit, not through the formatter: pages and logs
+    // print addresses by the thousand.
+    unsigned char* p = out + 1;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        UInt32 octet = (value >> shift) & 0xFF;
+        if (octet >= 100) *p++ = UInt8('0' + octet / 100);
+        if (octet >= 10) *p++ = UInt8('0' + octet / 10 % 10);
+        *p++ = UInt8('0' + octet % 10);
+        if (shift > 0) *p++ = '.';
+    }
+    out[0] = UInt8(p - out - 1);
 }
 
 void CNodeAddr::AT2String(UInt32 value, unsigned char* out) {

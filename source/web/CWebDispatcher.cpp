@@ -336,7 +336,10 @@ void CWebDispatcher::GetDeviceInstanceID(CRouter* device, unsigned char* out) {
     Str255 address, protocol;
     device->GetAddressStr(address);
     device->GetShortProtocolString(protocol);
-    UString::Printf(out, "%#s:%#s", address, protocol);
+    out[0] = 0;
+    UString::ConcatPStrings(out, address);
+    UString::ConcatPChar(out, ':');
+    UString::ConcatPStrings(out, protocol);
     CTCPProbeInfo* info = device->GetTCPProbeInfo();
     if (info != nullptr && info->GetTCPPort() != 0)
         UString::Concatf(out, ":%lu:%lx", UInt32(info->GetTCPPort()), info->GetTCPHashCode());
@@ -362,7 +365,17 @@ void BuildURL(const unsigned char* mapName, const char* cls, const unsigned char
     Str255 map, inst;
     UWebURL::EscapeStr(mapName, map);
     UWebURL::EscapeStr(instance, inst);
-    UString::Printf(out, "%#s%#s/%s/%#s/%s", "/"_p, map, cls, inst, method);
+    // "/map/class/instance/method", cut at 255 bytes as a formatted one
+    // would be.
+    out[0] = 0;
+    UString::ConcatPChar(out, '/');
+    UString::ConcatPStrings(out, map);
+    UString::ConcatPChar(out, '/');
+    UString::ConcatPStrings(out, cls, SInt32(strlen(cls)));
+    UString::ConcatPChar(out, '/');
+    UString::ConcatPStrings(out, inst);
+    UString::ConcatPChar(out, '/');
+    UString::ConcatPStrings(out, method, SInt32(strlen(method)));
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "UAboutBoxInfo.h"
 #include "UString.h"
 #include "XDateTime.h"
+#include "XMemory.h"
 #include "XPlatform.h"
 
 SInt16 CWebPlugins::cDeviceNameFieldWidth = CWebPlugins::kDefaultNameFieldWidth;
@@ -107,6 +108,14 @@ public:
     }
     void Text(const unsigned char* p) { Text(p + 1, p[0]); }
     void Text(const std::string& s) { Text(s.data(), SInt32(s.size())); }
+    // Room for about this much more, made at once before a long table: a
+    // reply grown a step at a time is copied again at every step.
+    void Reserve(size_t bytes) {
+        auto* handle = dynamic_cast<CHandleStream*>(itsTarget);
+        if (handle == nullptr) return;
+        SInt64 want = SInt64(handle->Position()) + SInt64(bytes);
+        if (want > XGetHandleSize(handle->GetBufferHandle()) && want < INT32_MAX) handle->SetBufferSize(SInt32(want));
+    }
     template <typename... Args>
     void TextF(const char* format, const Args&... args) {
         Str255 text;
@@ -452,6 +461,9 @@ void CurrentLinkOutagesHTML(CStream* out, const unsigned char*, void* data, cons
 
 // --- Device list
 
+// About what one row of the device list takes.
+constexpr size_t kDeviceRowBytes = 448;
+
 void DeviceListHTML(CStream* out, const unsigned char*, void* data, const unsigned char*) {
     FilterByRequest(data);
     CWebReplyStream* reply = Reply(data);
@@ -462,13 +474,19 @@ void DeviceListHTML(CStream* out, const unsigned char*, void* data, const unsign
     // Worst first; devices of one level keep their map order.
     std::stable_sort(devices.begin(), devices.end(),
                      [](const auto& a, const auto& b) { return a.first > b.first; });
+    w.Reserve(devices.size() * kDeviceRowBytes);
     w.Raw(kTable);
     w.Raw(kHeadRow);
     w.Raw("<TH align=left>Status</TH><TH align=left>Name</TH><TH align=left>Condition</TH>"
           "<TH align=left>Date</TH><TH align=left>Time</TH><TH align=left>Probe</TH>"
           "<TH align=center>Port</TH></TR>");
+    // Devices that changed in the same second (a poll's worth) share the
+    // date and time texts.
+    Str255 date, time;
+    UInt32 shownSeconds = 0;
+    Boolean shown = FALSE;
     for (const auto& [level, device] : devices) {
-        Str255 gif, condition, date, time, probe;
+        Str255 gif, condition, probe;
         UWebURL::LookupStatusGifName(level, gif);
         w.Raw("<TR><TD ALIGN=CENTER VALIGN=MIDDLE>");
         w.Raw("<IMG SRC=\"/~image/");
@@ -486,8 +504,12 @@ void DeviceListHTML(CStream* out, const unsigned char*, void* data, const unsign
             w.Text(condition);
         w.Raw("</TD>");
         XDateTime changed = device->GetTimeLastStatusChange();
-        changed.GetString_MMDD(date);
-        changed.GetString_HHMMSS(time);
+        if (!shown || changed.GetSeconds() != shownSeconds) {
+            changed.GetString_MMDD(date);
+            changed.GetString_HHMMSS(time);
+            shownSeconds = changed.GetSeconds();
+            shown = TRUE;
+        }
         w.Raw(kCell);
         w.Text(date);
         w.Raw("</TD>");

@@ -20,9 +20,17 @@ namespace {
 
 SInt32 HexValue(char c) { return UString::HexValue(static_cast<unsigned char>(c)); }
 
-Boolean InEscapeSet(unsigned char c) {
-    return c == 0 || strchr(" <>#%{}|\\^~[];/?:@=&\"'`\r\t\n", c) != nullptr;
-}
+// One look-up per byte: every device row of a page escapes its link.
+struct EscapeSet {
+    Boolean member[256] = {};
+    constexpr EscapeSet() {
+        member[0] = TRUE;
+        for (const char* c = " <>#%{}|\\^~[];/?:@=&\"'`\r\t\n"; *c != 0; c++) member[UInt8(*c)] = TRUE;
+    }
+};
+constexpr EscapeSet kEscapeSet;
+
+Boolean InEscapeSet(unsigned char c) { return kEscapeSet.member[c]; }
 
 void Escape(const unsigned char* in, unsigned char* out, Boolean highBytes) {
     static const char kHex[] = "0123456789ABCDEF";

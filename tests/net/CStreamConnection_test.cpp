@@ -43,10 +43,18 @@ protected:
         ASSERT_EQ(listen(listener, 1), 0);
         socklen_t length = sizeof address;
         ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-        connection = server->AddConnection("127.0.0.1"_p, ntohs(address.sin_port));
+        port = ntohs(address.sin_port);
+        Connect();
+    }
+    // A new connection out to the listener and the peer's end of it.
+    void Connect() {
+        connection = server->AddConnection("127.0.0.1"_p, port);
         ASSERT_TRUE(Poll([&] { return connection->GetStreamState() == kStreamConnected; }));
+        if (peer >= 0) close(peer);
         peer = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         ASSERT_GE(peer, 0);
+        queued.clear();
+        received.clear();
     }
     void TearDown() override {
         if (peer >= 0) close(peer);
@@ -75,6 +83,7 @@ protected:
     CStreamServer* server = New<CStreamServer>(&CStreamServer::IStreamServer);
     CStreamConnection* connection = nullptr;
     int listener = -1;
+    UInt16 port = 0;
     int peer = -1;
     std::string queued, received;
 };
@@ -121,6 +130,21 @@ TEST_F(OutputTest, OutputThatNeverDrainsKeepsBoundedRoom) {
     // Once all is out, an open connection keeps no more than a block.
     server->Poll();
     EXPECT_LE(Capacity(), 4096);
+}
+
+TEST_F(OutputTest, TheNextConnectionGetsTheBlockOfTheLastButNoneOfItsBytes) {
+    Queue(Numbered(0, 200000));
+    connection->OrderlyClose();
+    ASSERT_TRUE(Poll([&] { return !Take() && server->GetNumConnections() == 0; }));
+    ASSERT_TRUE(received == queued);
+    Connect();
+    // The block came back with its room: filling it again costs no growing.
+    EXPECT_GE(Capacity(), 200000);
+    EXPECT_EQ(connection->AmountOfPendingData(), 0);
+    Queue("short reply");
+    connection->OrderlyClose();
+    ASSERT_TRUE(Poll([&] { return !Take(); }));
+    EXPECT_EQ(received, "short reply");
 }
 
 }  // namespace
