@@ -82,7 +82,15 @@ function(tq_add_tests_in_folder)
   if(NOT arg_DATA)
     set(arg_DATA ${CMAKE_CURRENT_SOURCE_DIR}/data)
   endif()
-  set(libraries ${arg_UNPARSED_ARGUMENTS} tq_testsupport GTest::gtest GTest::gmock)
+  # The bodies of the screen services (alerts, progress, cursor, window):
+  # the daemon's, unless the folder's libraries bring the GUI's
+  # (TQ_TEST_BODIES set empty before this call).
+  if(DEFINED TQ_TEST_BODIES)
+    set(bodies ${TQ_TEST_BODIES})
+  else()
+    set(bodies tq_headless)
+  endif()
+  set(libraries ${arg_UNPARSED_ARGUMENTS} ${bodies} tq_testsupport GTest::gtest GTest::gmock)
   set(support_targets "")
   set(include_dirs ${CMAKE_CURRENT_SOURCE_DIR})
   foreach(used IN LISTS arg_USES)

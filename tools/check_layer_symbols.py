@@ -14,8 +14,14 @@ well (an inline function or template emitted in both) is not.
 The ranks and the folder of each library come from check_layers.py, so a
 library or rank added there is checked here without a change.
 
+The screen services (alerts, progress, cursor, window) are declared in the
+foundation and have one body per program: the daemon's (the object library
+tq_headless, given with --seams) or the GUI's (in tq_tclgui). A symbol the
+daemon's bodies define is one every program supplies, so needing it is no
+upward reference, whichever library also defines it.
+
 Usage:
-  check_layer_symbols.py --nm NM <source root> <target>=<archive> ...
+  check_layer_symbols.py --nm NM [--seams OBJ,OBJ...] <source root> <target>=<archive> ...
       every static library that the source tree defines must be named
   check_layer_symbols.py --self-test --nm NM --cxx CXX --ar AR
 Prints every upward reference and exits 1 when there is one.
@@ -61,10 +67,14 @@ def demangle(names):
         return list(names)
 
 
-def check(root, nm, archives, problems):
-    """archives: {target: archive path}. Appends one line per upward
-    reference (and per library the two sides disagree on) to problems."""
+def check(root, nm, archives, problems, seams=()):
+    """archives: {target: archive path}; seams: object files of the
+    daemon's bodies. Appends one line per upward reference (and per
+    library the two sides disagree on) to problems."""
     folder_of, static, _ = check_layers.read_targets(root)
+    supplied = set()
+    for obj in seams:
+        supplied |= read_archive(nm, obj)[0]
     for target in sorted(static - set(archives)):
         problems.append(f"{target} is a library of the source tree, but no archive was given for it")
     for target in sorted(set(archives) - static):
@@ -72,7 +82,7 @@ def check(root, nm, archives, problems):
     known = {t: read_archive(nm, path) for t, path in archives.items() if t in static}
     for user, (_, needed) in sorted(known.items()):
         upward = {}
-        for name in sorted(needed):
+        for name in sorted(needed - supplied):
             definers = [t for t, (defs, _) in known.items() if t != user and name in defs]
             if definers and not any(check_layers.may_use(folder_of[user], folder_of[t]) for t in definers):
                 upward[name] = definers
@@ -124,19 +134,37 @@ def self_test(nm, cxx, ar):
             archives[name] = os.path.join(root, "build", f"lib{name}.a")
             subprocess.run([ar, "qc", archives[name]] + objects, check=True)
 
+        # A body every program supplies (the daemon's in an object of its
+        # own, the GUI's in a higher library): needed by the foundation.
+        seam = write("build/seam/Seam.cpp", "int ScreenBody() { return 4; }\n")
+        seam_obj = os.path.join(root, "build", "seam", "Seam.o")
+        subprocess.run([cxx, "-c", "-O0", seam, "-o", seam_obj], check=True)
+        for name, line in (("tq_foundation", "int ScreenBody();\nint UsesBody() { return ScreenBody(); }\n"),
+                           ("tq_net", "int ScreenBody() { return 5; }\n")):
+            src = write(f"build/{name}/Body.cpp", line)
+            obj = os.path.join(root, "build", name, "Body.o")
+            subprocess.run([cxx, "-c", "-O0", src, "-o", obj], check=True)
+            subprocess.run([ar, "q", archives[name], obj], check=True)
         problems = []
-        check(root, nm, archives, problems)
+        check(root, nm, archives, problems, [seam_obj])
         upward = ["tq_snmp (snmp) uses ServerPoll(), defined only in tq_net (net)",
                   "tq_snmp (snmp) uses gServerCount, defined only in tq_net (net)"]
         if not check_layers.found_exactly(
                 problems, upward + ["tq_authsockd (authsockd) uses Daemon(), defined only in tq_daemon (daemon)"]):
+            return 1
+        # Without the daemon's bodies given, the foundation reaches up.
+        problems = []
+        check(root, nm, archives, problems)
+        if not check_layers.found_exactly(
+                problems, upward + ["tq_authsockd (authsockd) uses Daemon(), defined only in tq_daemon (daemon)",
+                                    "tq_foundation (xplatform) uses ScreenBody(), defined only in tq_net (net)"]):
             return 1
 
         # Each library named once: a missing or an unknown archive is an error.
         problems = []
         given = dict(archives)
         given["tq_stray"] = given.pop("tq_daemon")
-        check(root, nm, given, problems)
+        check(root, nm, given, problems, [seam_obj])
         if not check_layers.found_exactly(problems, upward + ["tq_daemon is a library of the source tree, but no archive",
                                                               "tq_stray has an archive, but the source tree defines"]):
             return 1
@@ -154,6 +182,7 @@ def main(argv):
 
     try:
         nm = option("--nm")
+        seams = [s for s in option("--seams").split(",") if s] if "--seams" in args else []
         if "--self-test" in args:
             args.remove("--self-test")
             return self_test(nm, option("--cxx"), option("--ar"))
@@ -163,7 +192,7 @@ def main(argv):
         print(__doc__)
         return 2
     problems = []
-    check(root, nm, archives, problems)
+    check(root, nm, archives, problems, seams)
     for p in problems:
         print(p)
     return 1 if problems else 0

@@ -14,7 +14,9 @@ by its path).
 
 Only the window system stand-in (source/xplatform/qt and its tests)
 includes Qt headers; a Qt include anywhere else under source/ or tests/
-is a violation too.
+is a violation too. The screen services (alerts, progress, cursor, window)
+have two bodies, the daemon's (tq_headless) and the GUI's (in tq_tclgui):
+no target may link both, directly or through others.
 
 Usage: check_layers.py <source tree root>
 Prints every violation and exits 1 when there is one.
@@ -29,6 +31,10 @@ import sys
 # so are the model's).
 RANKS = {
     "xplatform": 0, "util": 0, "tcl": 0,
+    # The daemon's bodies of the screen services whose headers are in the
+    # foundation (alerts, progress, cursor, window); the GUI has its own in
+    # tcl/gui, and a program links one of the two.
+    "headless": 0.1,
     # The GUI's own libraries: the window system stand-in (the only code
     # that includes Qt), the toolbox calls on it, and the application
     # framework on those. Only the GUI links them.
@@ -57,6 +63,9 @@ LIBRARY_OF = {"xplatform": "foundation", "util": "foundation", "tcl": "foundatio
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 QT_INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]((?:Qt[A-Za-z]*/)?Q[A-Za-z]*(?:\.h)?)[>"]', re.M)
 QT_FOLDER = "xplatform/qt"
+# The two bodies of the screen services, which no target may hold both of.
+DAEMON_BODIES = "tq_headless"
+GUI_BODIES = "tq_tclgui"
 LINK = re.compile(r"target_link_libraries\(\s*([\w:.-]+)([^)]*)\)", re.S)
 DEFINE = re.compile(r"(?:tq_add_library|add_library|add_executable)\(\s*([\w:.-]+)")
 STATIC = re.compile(r"(?:tq_add_library\(\s*|add_library\(\s*(?=[\w:.-]+\s+STATIC\b))([\w:.-]+)")
@@ -180,6 +189,20 @@ def check_links(root, problems):
         if node not in state:
             visit(node, [])
 
+    def reach(node):
+        seen, todo = set(), [node]
+        while todo:
+            for nxt in graph.get(todo.pop(), ()):
+                if nxt not in seen:
+                    seen.add(nxt)
+                    todo.append(nxt)
+        return seen
+
+    for node in sorted(graph):
+        both = reach(node) | {node}
+        if DAEMON_BODIES in both and GUI_BODIES in both:
+            problems.append(f"{node} links both {DAEMON_BODIES} and {GUI_BODIES}: one program, one body of each screen service")
+
 
 def write_file(root, rel, text):
     """Writes a file of a self-test's small tree; returns its path."""
@@ -246,6 +269,14 @@ def self_test():
         write("source/xplatform/qt/XCanvasWindow.cpp", "#include <QWidget>\n#include <QtGui/QImage>\n")
         write("tests/xplatform/qt/XCanvasWindow_test.cpp", "#include <QTest>\n")
         write("source/tcl/CView.cpp", "#include <QString>\n")
+        # A program holding the daemon's screen bodies and, through the
+        # framework, the GUI's.
+        write("source/headless/CMakeLists.txt",
+              "add_library(tq_headless OBJECT a.cpp)\ntarget_link_libraries(tq_headless PUBLIC tq_foundation)\n")
+        write("source/tcl/gui/CMakeLists.txt",
+              "tq_add_library(tq_tclgui)\ntarget_link_libraries(tq_tclgui PUBLIC tq_foundation)\n")
+        write("source/gui/CMakeLists.txt",
+              "add_executable(tq_mixed main.cpp)\ntarget_link_libraries(tq_mixed PRIVATE tq_tclgui tq_headless)\n")
         problems = []
         check_includes(root, header_folders(root), problems)
         check_links(root, problems)
@@ -261,7 +292,8 @@ def self_test():
                     "source/file/CTQPrefs.h includes CDaemonMain.h",
                     "tests/document/RTQDoc_test.cpp includes CTQPrefs.h",
                     "tests/net/CSocket_test.cpp includes CTQFileLoader.h",
-                    "source/tcl/CView.cpp includes the Qt header QString outside"]
+                    "source/tcl/CView.cpp includes the Qt header QString outside",
+                    "tq_mixed links both tq_headless and tq_tclgui"]
         if not found_exactly(problems, expected):
             return 1
     return 0

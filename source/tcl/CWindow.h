@@ -1,7 +1,10 @@
 // The smallest forms of the GUI framework's window and menu bar that the
-// chain of command needs. The GUI framework replaces them with its real
-// classes; until then a window only keeps its flags and has no views, and
-// the menu bar enables nothing (the daemon has none). Panes are CPane.
+// chain of command needs. The window has one body per program: the
+// daemon's (source/headless) only keeps its flags; the GUI's
+// (source/tcl/gui) also shows and hides the canvas windows whose reference
+// names it. Neither has views yet. The menu bar enables nothing (the
+// daemon has none); the GUI's menu manager takes its place. Panes are
+// CPane.
 #pragma once
 
 #include "CBureaucrat.h"

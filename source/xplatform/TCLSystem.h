@@ -16,7 +16,8 @@ public:
 
     enum : UInt32 { kSystemVersion = 0x1049 };
     static UInt32 GetSystemVersion() { return kSystemVersion; }
-    static Boolean HasApplicationMenu() { return FALSE; }
+    // Only the GUI has menus, so only the GUI has a body of this.
+    static Boolean HasApplicationMenu();
 
     // A value below 0x10000 is a system version in nibbles (0x1039 is
     // 10.3.9); above, the four-byte form: major (bits 24-31), minor

@@ -1,5 +1,8 @@
-// Colours the drawing code asks the window system for. Without a screen
-// there is no highlight colour of the user's choosing: black.
+// Colours the drawing code asks the window system for.
+//
+// GetHilite has one body per program. The daemon's (source/headless) has
+// no screen and no highlight colour of the user's choosing: black. The
+// GUI's (source/tcl/gui) is the window system's highlight colour.
 #pragma once
 
 #include "XGeometry.h"
@@ -8,5 +11,5 @@ class UColor {
 public:
     static constexpr RGBColor kBlack = {0, 0, 0};
     static constexpr RGBColor kWhite = {0xFFFF, 0xFFFF, 0xFFFF};
-    static RGBColor GetHilite() { return kBlack; }
+    static RGBColor GetHilite();
 };

@@ -1,9 +1,11 @@
 // Progress reports: shown while a map loads, a log is indexed, a backup is
 // copied or probe types load.
 //
-// This program has no screen: a report becomes one line "TQ> <text>\n" on
-// standard error (UTF-8), written whether or not the process has detached;
-// every other step does nothing. The text is message number `message` of
+// Each program links one body. The daemon's (source/headless) has no
+// screen: a report becomes one line "TQ> <text>\n" on standard error
+// (UTF-8), written whether or not the process has detached; every other
+// step does nothing. The GUI has no body yet (its progress window comes
+// with its dialogs). The text is message number `message` of
 // the program's string list 999 (none for 0), with its first "^1"
 // replaced by `text` or, without "^1", `text` appended; curly quotes
 // become straight ones. Message kinds passed to Start: 4 writing the probe
@@ -16,14 +18,12 @@ class UProgress {
 public:
     enum : SInt16 { kProgressStrings = 999 };
 
-    static void Start(SInt32 /*low*/, SInt32 /*high*/, SInt16 message, const unsigned char* text) {
-        UpdateMessage(message, text);
-    }
-    static void StatusStart(const unsigned char* text) { UpdateMessage(0, text); }
+    static void Start(SInt32 low, SInt32 high, SInt16 message, const unsigned char* text);
+    static void StatusStart(const unsigned char* text);
     static void UpdateMessage(SInt16 message, const unsigned char* text);
-    static void UpdateMax(SInt32 /*count*/) {}
-    static void UpdateDelta(SInt32 /*step*/) {}
-    static void UpdateIdle() {}
-    static void End() {}
-    static void StatusEnd() {}
+    static void UpdateMax(SInt32 count);
+    static void UpdateDelta(SInt32 step);
+    static void UpdateIdle();
+    static void End();
+    static void StatusEnd();
 };

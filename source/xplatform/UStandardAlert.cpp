@@ -12,12 +12,23 @@ UStandardAlert::ErrorRecorder sErrorRecorder = nullptr;
 
 }  // namespace
 
-SInt16 UStandardAlert::MessageAlert(SInt16, SInt16 alertNumber) {
-    if (sRecorder) {
-        const unsigned char* texts[4] = {sTexts[0], sTexts[1], sTexts[2], sTexts[3]};
-        sRecorder(alertNumber, texts);
-    }
-    return 1;
+// The texts and recorders every program shares; MessageAlert and the
+// other alerts are each program's own (source/headless for the daemon,
+// source/tcl/gui for the GUI).
+
+const unsigned char* UStandardAlert::GetAlertString(int index) { return sTexts[index]; }
+
+Boolean UStandardAlert::Recorded(SInt16 alertNumber) {
+    if (!sRecorder) return FALSE;
+    const unsigned char* texts[4] = {sTexts[0], sTexts[1], sTexts[2], sTexts[3]};
+    sRecorder(alertNumber, texts);
+    return TRUE;
+}
+
+Boolean UStandardAlert::RecordedError(SInt32 code) {
+    if (!sErrorRecorder) return FALSE;
+    sErrorRecorder(code);
+    return TRUE;
 }
 
 void UStandardAlert::SetAlertStrings(const unsigned char* s1, const unsigned char* s2, const unsigned char* s3,
@@ -40,10 +51,6 @@ UStandardAlert::Recorder UStandardAlert::SetRecorder(Recorder recorder) {
     Recorder previous = sRecorder;
     sRecorder = recorder;
     return previous;
-}
-
-void UStandardAlert::ErrorAlert(SInt32 code) {
-    if (sErrorRecorder) sErrorRecorder(code);
 }
 
 UStandardAlert::ErrorRecorder UStandardAlert::SetErrorRecorder(ErrorRecorder recorder) {

@@ -1,14 +1,19 @@
 // Modal alerts by number, with up to four texts for the alert's message.
 //
-// The daemon has no screen and no user: MessageAlert shows nothing and
-// answers its default item (1); a question is answered at once with no
+// The texts and the recorders are common to every program; what an alert
+// does is not, and each program links one body of it. The daemon's
+// (source/headless) has no screen and no user: MessageAlert shows nothing
+// and answers its default item (1); a question is answered at once with no
 // (ConfirmAlert false, ChoicesAlert -1, which matches none of the buttons
 // 1 to 3 that callers test) and nothing is written anywhere; the other
-// alerts and dialog windows do nothing. The texts of SetAlertStrings and
-// SetAlertString1 stay set until the next call sets them again; the
-// numbered ^0 and ^2 setters keep nothing. A recorder installed with
-// SetRecorder (unit tests) sees every MessageAlert with the texts in
-// force, one installed with SetErrorRecorder every ErrorAlert's code.
+// alerts and dialog windows do nothing. The GUI's (source/tcl/gui) shows
+// the message, custom and error alerts in a modal box and has no question
+// or dialog window yet. The texts of SetAlertStrings and SetAlertString1
+// stay set until the next call sets them again; the numbered ^0 and ^2
+// setters keep nothing. A recorder installed with SetRecorder (unit tests)
+// sees every MessageAlert with the texts in force, one installed with
+// SetErrorRecorder every ErrorAlert's code; in the GUI a recorder takes
+// the alert's place (nothing is shown).
 #pragma once
 
 #include "XTypes.h"
@@ -24,19 +29,26 @@ public:
     // The first text is the number in decimal; the others become empty.
     static void SetAlertString1(SInt32 number);
 
-    static Boolean ConfirmAlert(SInt16 /*kind*/, SInt16 /*stringListID*/) { return FALSE; }
-    static SInt16 ChoicesAlert(SInt16 /*kind*/, SInt16 /*stringListID*/) { return -1; }
-    static void CustomAlert(SInt16 /*kind*/) {}
+    static Boolean ConfirmAlert(SInt16 kind, SInt16 stringListID);
+    static SInt16 ChoicesAlert(SInt16 kind, SInt16 stringListID);
+    // The message is the first text; kind 0 stop, 1 note, 2 caution, 3 plain.
+    static void CustomAlert(SInt16 kind);
     static void ErrorAlert(SInt32 code);
-    static void SetAlertString0(SInt32 /*number*/) {}
-    static void SetAlertString2(SInt32 /*number*/) {}
-    // No dialog exists: NULL.
-    static void* BeginDialogWindow(SInt16 /*dialogID*/) { return nullptr; }
-    static void EndDialogWindow(void* /*dialog*/) {}
-    static void SimulateClick(void* /*dialog*/, SInt16 /*item*/) {}
+    static void SetAlertString0(SInt32 number);
+    static void SetAlertString2(SInt32 number);
+    // NULL when no dialog exists.
+    static void* BeginDialogWindow(SInt16 dialogID);
+    static void EndDialogWindow(void* dialog);
+    static void SimulateClick(void* dialog, SInt16 item);
 
     // Returns the recorder it replaces; NULL records nothing.
     static Recorder SetRecorder(Recorder recorder);
     typedef void (*ErrorRecorder)(SInt32 code);
     static ErrorRecorder SetErrorRecorder(ErrorRecorder recorder);
+
+    // For the bodies: the texts in force (index 0 to 3, length-prefixed),
+    // and whether a recorder took the alert (it has then been told).
+    static const unsigned char* GetAlertString(int index);
+    static Boolean Recorded(SInt16 alertNumber);
+    static Boolean RecordedError(SInt32 code);
 };

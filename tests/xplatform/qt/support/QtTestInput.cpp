@@ -4,9 +4,14 @@
 #include <QFont>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <cstdlib>
+
+#include <gtest/gtest.h>
 
 #include "XCanvasWindow.h"
 #include "XQtEventSource.h"
@@ -60,6 +65,40 @@ void Commit(XCanvasWindow* window, const char* utf8) {
 }
 
 Boolean WaitExposed(XCanvasWindow* window) { return QTest::qWaitForWindowExposed(Widget(window)); }
+
+namespace {
+std::string sAnsweredText;
+}  // namespace
+
+void AnswerNextAlert(const char* buttonTitle) {
+    sAnsweredText.clear();
+    std::string title = buttonTitle ? buttonTitle : "";
+    bool escape = buttonTitle == nullptr;
+    // The box runs a loop of its own: look for it from Qt's timer.
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, title, escape] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible()) return;
+        timer->stop();
+        timer->deleteLater();
+        sAnsweredText = box->text().toStdString();
+        if (escape) {
+            QTest::keyClick(box, Qt::Key_Escape);
+            return;
+        }
+        for (QAbstractButton* button : box->buttons())
+            if (button->text().toStdString() == title) {
+                button->click();
+                return;
+            }
+        ADD_FAILURE() << "no button " << title << " in the alert";
+        box->done(0);
+    });
+    timer->start();
+}
+
+std::string AnsweredAlertText() { return sAnsweredText; }
 
 }  // namespace qttest
 

@@ -5,6 +5,8 @@
 // Qt's values: 0x04000000 Ctrl, 0x02000000 Shift, 0x08000000 Alt.
 #pragma once
 
+#include <string>
+
 #include "XTypes.h"
 
 class XCanvasWindow;
@@ -29,5 +31,10 @@ void PostKeyPress(XCanvasWindow* window, SInt32 qtKey, UInt32 modifiers);
 void Commit(XCanvasWindow* window, const char* utf8);
 // Waits until the window is exposed.
 Boolean WaitExposed(XCanvasWindow* window);
+// Answers the next modal alert box once it shows: presses the button with
+// that title, or types Escape for NULL. AnsweredAlertText is the text the
+// box showed (UTF-8), empty until one was answered.
+void AnswerNextAlert(const char* buttonTitle);
+std::string AnsweredAlertText();
 
 }  // namespace qttest

@@ -7,6 +7,19 @@
 #include "UString.h"
 #include "XBundle.h"
 
+// The daemon's progress: a line on standard error per message, nothing for
+// the steps.
+
+void UProgress::Start(SInt32, SInt32, SInt16 message, const unsigned char* text) { UpdateMessage(message, text); }
+
+void UProgress::StatusStart(const unsigned char* text) { UpdateMessage(0, text); }
+
+void UProgress::UpdateMax(SInt32) {}
+void UProgress::UpdateDelta(SInt32) {}
+void UProgress::UpdateIdle() {}
+void UProgress::End() {}
+void UProgress::StatusEnd() {}
+
 void UProgress::UpdateMessage(SInt16 message, const unsigned char* text) {
     Str255 line;
     line[0] = 0;

@@ -1,3 +1,4 @@
+// The daemon's window: it has no screen, so a window only keeps its flags.
 #include "CWindow.h"
 
 #include "CDirectorOwner.h"
@@ -24,11 +25,3 @@ void CWindow::Select() {
 void CWindow::Hide() { visible = FALSE; }
 
 CPane* CWindow::FindViewByID(SInt32) { return nullptr; }
-
-void CBartender::EnableCmd(SInt32) {}
-void CBartender::AddMenu(SInt16, Boolean, SInt16) {}
-void CBartender::SetDimOption(SInt16, SInt16) {}
-SInt16 CBartender::CountMenuItems(SInt16) { return 0; }
-void CBartender::DeleteMenuItem(SInt16, SInt16) {}
-void CBartender::AppendMenuItem(SInt16, const unsigned char*, Boolean) {}
-void CBartender::GetMenuItemText(SInt16, SInt16, unsigned char* text) { text[0] = 0; }

@@ -1,0 +1,6 @@
+// What only the GUI asks of the system.
+#include "TCLSystem.h"
+
+// The platform has no application menu of its own: the program's menus
+// keep Quit and Preferences.
+Boolean TCLSystem::HasApplicationMenu() { return FALSE; }
