@@ -1,6 +1,7 @@
 // The privileged helper's protocol, client side.
 #include "RAuthSocketClient.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "RTQDaemonConfig.h"
 #include "XPlatform.h"
@@ -226,6 +228,40 @@ Boolean RAuthSocketClient::ReadFD(char* buf, SInt32 bufLen, int* fd) {
     if (!AwaitReply()) return FALSE;
     *fd = itsCoprocess.ReceiveFD(buf, bufLen);
     return *fd >= 0 || buf[0] != 0;
+}
+
+Boolean RAuthSocketClient::RestoreBackupTool(const char* backupPath) {
+    XAssert(backupPath);
+    size_t length = strlen(backupPath);
+    XAssert(length > 4);
+    std::string target(backupPath, length - 4);
+    int from = open(backupPath, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (from < 0) return FALSE;
+    // O_EXCL: a file or link someone planted at the target is never
+    // written through.
+    int to = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (to < 0) {
+        close(from);
+        return FALSE;
+    }
+    Boolean copied = TRUE;
+    char chunk[512];
+    for (;;) {
+        ssize_t n = read(from, chunk, sizeof chunk);
+        if (n == 0) break;
+        if (n < 0 || write(to, chunk, size_t(n)) != n) {
+            copied = FALSE;
+            break;
+        }
+    }
+    if (close(to) != 0) copied = FALSE;
+    close(from);
+    if (!copied) {
+        int failure = errno;
+        Debug("RestoreBackupTool: copy to %s failed: %s\r", target.c_str(), strerror(failure));
+        unlink(target.c_str());
+    }
+    return copied;
 }
 
 // The helper may be installed for one group only (group execute, no

@@ -74,6 +74,12 @@ public:
     Boolean ReadResponse(char* buf, SInt32 bufLen);
     Boolean ReadFD(char* buf, SInt32 bufLen, int* fd);
     static Boolean FixUpPermissions(const char* path);
+    // Copies the helper's backup ("<helper>.bak") to a new file "<helper>"
+    // without execute permission (FixUpPermissions adds it when the helper
+    // starts). A failed read or short write removes the incomplete copy;
+    // the backup stays. An existing file or link at the target is left
+    // alone. False when nothing was restored.
+    static Boolean RestoreBackupTool(const char* backupPath);
     static SInt32 ValidateSocketType(SInt32 fd, int type);
     // The helper's process id (0 when none runs).
     SInt32 GetHelperID() const { return itsCoprocess.GetCoprocessID(); }

@@ -1,14 +1,20 @@
 // The shared privileged-helper client and the helper's location.
 #include "XSocketUtils.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <string>
 
 #include "RAuthSocketClient.h"
 #include "XPlatform.h"
 #include "XString.h"
 
 XString* XSocketUtils::cDaemonPath = nullptr;
+XString* XSocketUtils::cBundleFolder = nullptr;
 
 namespace {
 RAuthSocketClient* sAuthClient = nullptr;
@@ -18,12 +24,44 @@ Str255 sProcessForEADDRINUSE = {0};
 // ---------------------------------------------------------------------------
 // Where the helper is
 
+namespace {
+bool IsFile(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+}  // namespace
+
 void XSocketUtils::GetAuthDaemonPathName(XString* fullPath) {
     XAssert(fullPath);
-    if (cDaemonPath)
+    if (cDaemonPath) {
         *fullPath = *cDaemonPath;
-    else
-        *fullPath = XString("/usr/local/bin/topowatcherauthd");
+        return;
+    }
+    if (cBundleFolder) {
+        std::string helper = std::string(cBundleFolder->GetCStr()) + "/topowatcherauthd";
+        if (!IsFile(helper) && IsFile(helper + ".bak")) RAuthSocketClient::RestoreBackupTool((helper + ".bak").c_str());
+        if (IsFile(helper)) {
+            *fullPath = XString(helper.c_str());
+            return;
+        }
+    }
+    *fullPath = XString("/usr/local/bin/topowatcherauthd");
+}
+
+void XSocketUtils::SetBundleFolder(const char* folder) {
+    XString* copy = folder ? new XString(folder) : nullptr;
+    delete cBundleFolder;
+    cBundleFolder = copy;
+}
+
+void XSocketUtils::GetProgramFolder(XString* folder) {
+    XAssert(folder);
+    char path[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    std::string text = n > 0 ? std::string(path, size_t(n)) : std::string();
+    size_t slash = text.rfind('/');
+    text = slash == std::string::npos ? std::string() : text.substr(0, slash == 0 ? 1 : slash);
+    *folder = XString(text.c_str());
 }
 
 void XSocketUtils::SetAuthDaemonPathName(const XString* fullPath) {

@@ -21,12 +21,21 @@ class XString;
 
 class XSocketUtils {
 public:
-    // The path set by SetAuthDaemonPathName, else the installed helper
+    // The first of: the path set by SetAuthDaemonPathName; in a program
+    // that has a bundle folder, "topowatcherauthd" there, restored first
+    // from a lone "topowatcherauthd.bak" beside it; the installed helper
     // "/usr/local/bin/topowatcherauthd".
     static void GetAuthDaemonPathName(XString* fullPath);
     // Replaces the path with a copy (the daemon's configuration names it).
     static void SetAuthDaemonPathName(const XString* fullPath);
     static void SetAuthDaemonPathName(const char* fullPath);
+    // The folder that stands in for the application's bundle (the GUI's:
+    // the folder of its own program file); NULL for none, as in the
+    // daemon, which finds its helper through its configuration.
+    static void SetBundleFolder(const char* folder);
+    // The folder of the running program file (/proc/self/exe); empty when
+    // it cannot be read.
+    static void GetProgramFolder(XString* folder);
 
     // Makes the shared client and starts the helper (allowing it to run
     // without its privileges); nothing when the client exists. A failure
@@ -56,4 +65,5 @@ private:
     static SInt32 OpenPrivileged(const char* kind, UInt16 port, SInt32* fd);
 
     static XString* cDaemonPath;
+    static XString* cBundleFolder;
 };

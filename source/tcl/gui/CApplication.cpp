@@ -20,6 +20,8 @@
 #include "XFile.h"
 #include "XMemory.h"
 #include "XPlatform.h"
+#include "XSocketUtils.h"
+#include "XString.h"
 
 CApplication* gApplication = nullptr;
 CView* gLastViewHit = nullptr;
@@ -61,8 +63,12 @@ void CApplication::IApplication(OSType creator) {
     XThrowIfNULL(reserveBlock);
     // 4.
     IDirectorOwner(nullptr);
-    // 5.
+    // 5. With no application bundle, the folder of the program stands in
+    // for it: the privileged helper is looked for there.
     TCLSystem::cSignature = creator;
+    XString programFolder(256);
+    XSocketUtils::GetProgramFolder(&programFolder);
+    if (programFolder.GetCStr()[0] != '\0') XSocketUtils::SetBundleFolder(programFolder.GetCStr());
     // 6.
     MakeSwitchboard();
     // 7.
