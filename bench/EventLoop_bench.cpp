@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <chrono>
 #include <cstdlib>
 
 #include "CApplication.h"
@@ -61,8 +62,12 @@ XQtEventSource* Source() {
 class CountingChore : public CChore {
 public:
     void ICountingChore() {}
-    void Perform(SInt32*) override { ++count; }
+    void Perform(SInt32*) override {
+        ++count;
+        if (done) *done = 1;
+    }
     SInt64 count = 0;
+    SInt32* done = nullptr;  // set by the last chore: the idle turn ran
 
 protected:
     ~CountingChore() override = default;
@@ -85,12 +90,12 @@ protected:
 
 // The application with one canvas window and ten idle chores, made once.
 struct App {
+    XQtEventSource* source = Source();  // the application before any window
     BenchApp* app;
     XCanvasWindow window{"Event loop bench", 200, 150};
     CountingChore* chores[10];
 
     App() {
-        Source();
         app = New<BenchApp>(&BenchApp::IApplication, FourCC("TQbn"));
         for (CountingChore*& chore : chores) {
             chore = New<CountingChore>(&CountingChore::ICountingChore);
@@ -115,13 +120,23 @@ void Report(benchmark::State& state, double cpu) {
 
 void BM_IdleTurn_Application(benchmark::State& state) {
     App& a = App::Get();
+    // A modal loop allows idle (a bare turn dispatches with idle held
+    // off); it ends after the turn in which the chores ran.
+    SInt32 done = 0;
+    a.chores[9]->done = &done;
     const SInt64 before = a.chores[0]->count;
     const double cpu0 = ProcessCPU();
-    for (auto _ : state) gSwitchboard->ProcessEvent();
+    const auto wall0 = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        done = 0;
+        gSwitchboard->ModalEventLoop(&done);
+    }
     const double cpu = ProcessCPU() - cpu0;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+    a.chores[9]->done = nullptr;
     Report(state, cpu);
     state.counters["idle_turns"] = double(a.chores[0]->count - before);
-    state.counters["core_percent"] = benchmark::Counter(cpu * 100, benchmark::Counter::kIsRate);
+    state.counters["core_percent"] = cpu * 100 / wall;
 }
 
 void BM_IdleTurn_BareQEventLoop(benchmark::State& state) {
@@ -132,14 +147,16 @@ void BM_IdleTurn_BareQEventLoop(benchmark::State& state) {
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     timer.start();
     const double cpu0 = ProcessCPU();
+    const auto wall0 = std::chrono::steady_clock::now();
     for (auto _ : state) loop.exec();
     const double cpu = ProcessCPU() - cpu0;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
     Report(state, cpu);
-    state.counters["core_percent"] = benchmark::Counter(cpu * 100, benchmark::Counter::kIsRate);
+    state.counters["core_percent"] = cpu * 100 / wall;
 }
 
-// 625 turns of 16 ms: ten seconds of an idle program. Real time, so that
-// core_percent is CPU over wall time.
+// 625 turns of 16 ms: ten seconds of an idle program; core_percent is the
+// process's CPU over the wall time of the run.
 BENCHMARK(BM_IdleTurn_Application)->Iterations(625)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_IdleTurn_BareQEventLoop)->Iterations(625)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
