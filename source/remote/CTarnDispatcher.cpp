@@ -1,6 +1,9 @@
 #include "CTarnDispatcher.h"
 
+#include <fcntl.h>
 #include <netdb.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -10,6 +13,7 @@
 #include "CEventLogFile.h"
 #include "CEventLogFileList.h"
 #include "CHandleStream.h"
+#include "CIconDatabase.h"
 #include "CNetworkServices.h"
 #include "CNodeAddr.h"
 #include "CProbeTypeDatabase.h"
@@ -23,18 +27,24 @@
 #include "CTarnOpenMapList.h"
 #include "CTarnOpenNotificationList.h"
 #include "CUserMessage.h"
+#include "RIconID.h"
 #include "RNetidDiscFlags.h"
+#include "SKForgetHandle.h"
 #include "SKHandleLock.h"
 #include "UBase64.h"
 #include "UString.h"
 #include "UTarnTables.h"
 #include "XGetAddrInfoIP.h"
+#include "XFile.h"
 #include "XMemory.h"
+#include "XString.h"
 #include "XWaitSet.h"
 
 namespace {
 
 constexpr SInt32 kMaxInlineSound = 16 << 20;
+// Icon files up to this size go inline; larger ones as a queued file.
+constexpr SInt32 kMaxInlineIcon = 65535;
 
 // Markup escaped; the connection turns bytes above 0x7F into references.
 std::string Escaped(const unsigned char* text) {
@@ -355,18 +365,8 @@ void CTarnDispatcher::DoTarnEvent(CTarnEvent* event) {
         case 0x10018: DoTarnCloseNotificationList(event); break;
         case 0x10019: DoTarnTestNotification(event); break;
         case 0x1001A: DoTarnGetSound(event); break;
-        case 0x1001B: {
-            Str255 name;
-            event->GetNthParam(1, name);
-            Say(c, event, kTarnRespNotFound, "Icon set \"", name, "\" not found.");
-            break;
-        }
-        case 0x1001C: {
-            Str255 name;
-            event->GetNthParam(1, name);
-            Say(c, event, kTarnRespNotFound, "Icon \"", name, "\" not found.");
-            break;
-        }
+        case 0x1001B: DoTarnGetIconSet(event); break;
+        case 0x1001C: DoTarnGetIcon(event); break;
         case 0x10021: DoTarnGetAttribute(event); break;
         case 0x10022: DoTarnSetAttribute(event); break;
         case 0x10023: DoTarnNameToAddr(event); break;
@@ -607,8 +607,8 @@ void CTarnDispatcher::DoTarnGetProperty(CTarnEvent* event) {
         c->KRClose();
         return;
     } else if (NameIs(name, "iconsets")) {
-        // No icon sets until the icon store is here.
         c->KROpen(event, kTarnRespOkay);
+        if (gIconDatabase != nullptr) CTarnListener::WriteBody(c, [](CStream* s) { RIconID::SaveIconSetList(s); });
         c->KRClose();
         return;
     } else if (UString::EqualsExactMatch(name, "pref.snmp.rocommunity"_p)) {
@@ -675,19 +675,82 @@ void CTarnDispatcher::DoTarnGetSound(CTarnEvent* event) {
         Say(c, event, kTarnRespNotFound, "Sound \"", name, "\" is too large.");
         return;
     }
+    SKForgetHandle owned(data);
+    SKHandleLock lock(data);
+    WriteDataReply(c, event, name, *data, size);
+}
+
+void CTarnDispatcher::DoTarnGetIconSet(CTarnEvent* event) {
+    CTarnConnection* c = event->GetConnection();
+    Str255 name;
+    event->GetNthParam(1, name);
+    // A set whose first icon was dropped into the folder since the last
+    // look counts.
+    if (gIconDatabase != nullptr) gIconDatabase->CheckForNewIcons();
+    if (gIconDatabase == nullptr || !RIconID::HasIconSetName(name)) {
+        Say(c, event, kTarnRespNotFound, "Icon set \"", name, "\" not found.");
+        return;
+    }
+    c->KROpen(event, kTarnRespOkay);
+    CTarnListener::WriteBody(c, [&name](CStream* s) { RIconID::SaveIconSetXML(s, name); });
+    c->KRClose();
+}
+
+void CTarnDispatcher::DoTarnGetIcon(CTarnEvent* event) {
+    CTarnConnection* c = event->GetConnection();
+    Str255 name;
+    event->GetNthParam(1, name);
+    RIconID icon(static_cast<const unsigned char*>(name));
+    XFile file;
+    if (icon.IsValid() && icon.GetImageFile(&file)) {
+        XString path(256);
+        file.GetFullPath(&path);
+        // Read through the descriptor that was measured, never a link.
+        int fd = open(path.GetCStr(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat st;
+        if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxInlineIcon) {
+            std::vector<char> bytes(size_t(st.st_size));
+            size_t got = 0;
+            while (got < bytes.size()) {
+                ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) break;
+                got += size_t(n);
+            }
+            close(fd);
+            if (got == bytes.size()) {
+                WriteDataReply(c, event, name, bytes.data(), SInt32(got));
+                return;
+            }
+            gDebug->Printf("DoTarnGetIcon: reading %#s failed; sent as a file.\r", static_cast<const unsigned char*>(name));
+        } else if (fd >= 0) {
+            close(fd);
+        }
+        // Larger files go out block by block behind what is queued.
+        c->QueueDataSource(event->GetEventID(), name, path.GetCStr());
+        return;
+    }
+    Handle png = icon.SaveIconAsPNG();
+    if (png == nullptr) {
+        WriteDataReply(c, event, name, nullptr, 0);
+        return;
+    }
+    SKForgetHandle owned(png);
+    SKHandleLock lock(png);
+    WriteDataReply(c, event, name, *png, XGetHandleSize(png));
+}
+
+void CTarnDispatcher::WriteDataReply(CTarnConnection* c, CTarnEvent* event, const unsigned char* name,
+                                     const char* data, SInt32 size) {
     std::string head = "<base64 name='" + Escaped(name) + "'>";
     c->KROpen(event, kTarnRespOkay);
     c->WriteTarn(head.data(), SInt32(head.size()));
-    {
-        SKHandleLock lock(data);
-        char text[4096 + 16];
-        for (SInt32 at = 0; at < size; at += 3072) {
-            SInt32 n = std::min<SInt32>(3072, size - at);
-            SInt32 len = UBase64::EncodeBase64(*data + at, n, text, SInt32(sizeof text));
-            c->WriteTarn(text, len);
-        }
+    char text[4096 + 16];
+    for (SInt32 at = 0; at < size; at += 3072) {
+        SInt32 n = std::min<SInt32>(3072, size - at);
+        SInt32 len = UBase64::EncodeBase64(data + at, n, text, SInt32(sizeof text));
+        c->WriteTarn(text, len);
     }
-    XDisposeHandle(data);
     c->WriteTarnC("</base64>");
     c->KRClose();
 }

@@ -15,11 +15,17 @@
 // edit with fewer gets nothing, before any handler reads a parameter.
 // Names quoted in reply texts are escaped.
 //
+// Icons come from the icon store (gIconDatabase, through RIconID): an
+// icon set's XML, or 404 for a set it does not have; an image icon's file
+// inline when it holds at most 65535 bytes, else queued on the connection
+// as a file sent block by block; any other icon (an unknown name draws the
+// fallback icon) as PNG.
+//
 // Not yet here, answered under their owners' names: open maps, map
 // statuses, pop-ups, locks and map files answer 404 "Map not found." (an
 // edit from a 0.5 client too; nothing for 0.4); the server settings editor
-// and what it owns answer 407 "Server settings not open."; icon sets and
-// icons 404; the telnet URL is empty.
+// and what it owns answer 407 "Server settings not open."; the telnet URL
+// is empty.
 //
 // KC_nametoaddr answers literal addresses at once; a host name is looked
 // up on a worker (XGetAddrInfoIP) and the command answered when the
@@ -123,6 +129,11 @@ private:
     void DoTarnGetAttribute(CTarnEvent* event);
     void DoTarnSetAttribute(CTarnEvent* event);
     void DoTarnGetSound(CTarnEvent* event);
+    void DoTarnGetIconSet(CTarnEvent* event);
+    void DoTarnGetIcon(CTarnEvent* event);
+    // "<base64 name='NAME'>", the bytes in Base64, "</base64>" as one 200.
+    void WriteDataReply(CTarnConnection* c, CTarnEvent* event, const unsigned char* name, const char* data,
+                        SInt32 size);
     void DoTarnNameToAddr(CTarnEvent* event);
     void DoTarnTestNotification(CTarnEvent* event);
     void AnswerLookup(Lookup& lookup);

@@ -3,6 +3,8 @@
 // pushed lines, the log list, the map list, the recipients' lists,
 // properties, and names looked up without holding up the loop.
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <string>
@@ -11,14 +13,21 @@
 #include "CEventLogFile.h"
 #include "CEventLogFileList.h"
 #include "CHandleStream.h"
+#include "CIconDatabase.h"
 #include "CNetworkServices.h"
 #include "CNodeAddr.h"
 #include "CNotifyUserList.h"
 #include "CRouterDefaults.h"
+#include "CStreamServer.h"
+#include "CTQPrefs.h"
 #include "CTarnConnection.h"
 #include "CTarnDispatcher.h"
+#include "CTarnEvent.h"
 #include "CUser.h"
+#include "RIconID.h"
 #include "SKHandleLock.h"
+#include "XFile.h"
+#include "XString.h"
 #include "support/TarnWorld.h"
 
 namespace {
@@ -90,6 +99,60 @@ bool PollUntil(TarnWorld& w, tqtest::PeerProcess& client, const std::string& tex
     return Has(client.Output(), text);
 }
 
+
+std::string Sha256(const std::string& bytes) {
+    unsigned char digest[32];
+    unsigned int len = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &len, EVP_sha256(), nullptr);
+    std::string hex;
+    char two[3];
+    for (unsigned int i = 0; i < len; i++) {
+        snprintf(two, sizeof two, "%02x", digest[i]);
+        hex += two;
+    }
+    return hex;
+}
+
+// A connection that never connected: what the dispatcher writes for it
+// stays in its output, and files it queues stay queued.
+class Unconnected {
+public:
+    Unconnected() {
+        itsServer = New<CStreamServer>(&CStreamServer::IStreamServer);
+        itsConnection = New<CTarnConnection>(&CTarnConnection::IStreamConnection, itsServer);
+        itsEvent = New<CTarnEvent>(&CTarnEvent::ITarnEvent, itsConnection);
+    }
+    ~Unconnected() {
+        itsEvent->Dispose();
+        gTarnDispatcher->CloseAll(itsConnection);
+        itsConnection->Dispose();
+        itsServer->Dispose();
+    }
+    Unconnected(const Unconnected&) = delete;
+    Unconnected& operator=(const Unconnected&) = delete;
+    // The command with its parameters through the dispatcher; the output
+    // it left (taken away).
+    std::string Command(UInt32 code, const std::vector<std::string>& params) {
+        itsEvent->Reset();
+        itsEvent->SetEventID(++itsID);
+        itsEvent->SetEventCode(code);
+        for (const std::string& p : params) itsEvent->AddParam(p.data(), SInt32(p.size()));
+        gTarnDispatcher->DoTarnEvent(itsEvent);
+        CHandleStream* out = itsConnection->GetOutputStream();
+        Handle h = out->GetBufferHandle();
+        std::string text;
+        {
+            SKHandleLock lock(h);
+            text.assign(*h, size_t(out->Size()));
+        }
+        out->ThrowAway(out->Size());
+        return text;
+    }
+    CStreamServer* itsServer;
+    CTarnConnection* itsConnection;
+    CTarnEvent* itsEvent;
+    UInt32 itsID = 0;
+};
 }  // namespace
 
 TEST(CTarnDispatcherPeer, ConnectionsShareAnOpenLogAndHearItsNewLines) {
@@ -305,4 +368,71 @@ TEST(CTarnDispatcherPeer, RecipientChangesReachTheListsInOrder) {
     EXPECT_EQ(Listing(), "");
     gUserList = nullptr;
     users->Dispose();
+}
+
+TEST(CTarnDispatcherPeer, IconsComeFromTheIconStoreInlineUpTo65535BytesAndAsQueuedFilesAbove) {
+    TarnWorld w;
+    AddUser(w, "ann", true);
+    w.Start(kLoopback);
+    XFile folder;
+    gPrefs->GetPrefFolderItem("Custom Icons"_p, &folder);
+    XString path(256);
+    folder.GetFullPath(&path);
+    std::string icons = path.GetCStr();
+    ASSERT_EQ(mkdir(icons.c_str(), 0755), 0);
+    // Image files as the store takes them (a PNG signature first); their
+    // size is all that matters here.
+    auto image = [](size_t size, char fill) {
+        std::string bytes = "\x89PNG\r\n\x1a\n";
+        bytes.resize(size, fill);
+        return bytes;
+    };
+    std::string edge = image(65535, 'e'), over = image(65536, 'o'), large = image(300000, 'l');
+    tqtest::WriteFileBytes(icons + "/edge.png", edge);
+    tqtest::WriteFileBytes(icons + "/over.png", over);
+    tqtest::WriteFileBytes(icons + "/large.png", large);
+    gIconDatabase = New<CIconDatabase>(&CIconDatabase::IIconDatabase);
+    // One more, dropped into the folder after the store was made.
+    tqtest::WriteFileBytes(icons + "/late.png", image(100, 'x'));
+
+    // Each icon's bytes arrive whole and in order, the queued files among
+    // the inline replies; a built-in icon as PNG.
+    std::string out = w.Client(
+        {}, {"login:1:ann:pw",
+             "send:<KC_geticon id='2' name='Custom Icons.large.png'/><KC_geticon id='3' name='Custom Icons.edge.png'/>"
+             "<KC_geticon id='4' name='Custom Icons.over.png'/><KC_geticon id='5' name='128.png'/>"
+             "<KC_geticonset id='6' name='Custom Icons'/><KC_geticonset id='7' name='No &amp; set'/>"
+             "<KC_getproperty id='8' name='IconSets'/>",
+             "recv:7", "send:<KC_quit/>", "rest"});
+    std::vector<std::string> lines = tqtest::SplitLines(out);
+    ASSERT_EQ(lines.size(), 10u) << out;
+    EXPECT_EQ(lines[2], "KR id=2 response=200 base64 name=Custom Icons.large.png bytes=300000 sha256=" + Sha256(large));
+    EXPECT_EQ(lines[3], "KR id=3 response=200 base64 name=Custom Icons.edge.png bytes=65535 sha256=" + Sha256(edge));
+    EXPECT_EQ(lines[4], "KR id=4 response=200 base64 name=Custom Icons.over.png bytes=65536 sha256=" + Sha256(over));
+    Handle png = RIconID("128.png"_p).SaveIconAsPNG();
+    ASSERT_NE(png, nullptr);
+    std::string pngBytes(*png, size_t(XGetHandleSize(png)));
+    XDisposeHandle(png);
+    EXPECT_EQ(pngBytes.substr(1, 3), "PNG");
+    EXPECT_EQ(lines[5], "KR id=5 response=200 base64 name=128.png bytes=" + std::to_string(pngBytes.size()) +
+                            " sha256=" + Sha256(pngBytes));
+    // The set in the store's order, the late icon included.
+    EXPECT_EQ(lines[6].rfind("KR id=6 response=200|[iconset id=Custom Icons name=Custom Icons|[icon id=", 0), 0u)
+        << lines[6];
+    EXPECT_EQ(Count(lines[6], "[icon id="), 4) << lines[6];
+    for (const char* name : {"edge", "over", "large", "late"})
+        EXPECT_TRUE(Has(lines[6], std::string("[icon id=Custom Icons.") + name + ".png|]")) << lines[6];
+    EXPECT_EQ(lines[7], "KR id=7 response=404|Icon set \"No & set\" not found.");
+    EXPECT_EQ(lines[8], "KR id=8 response=200|Custom Icons,");
+
+    // Where each one goes: 65535 bytes into the reply itself, one byte more
+    // into the connection's queue of files, the reply left to it.
+    Unconnected c;
+    std::string inline_ = c.Command(0x1001C, {"Custom Icons.edge.png"});
+    EXPECT_GT(inline_.size(), 65535u * 4 / 3);
+    EXPECT_EQ(inline_.rfind("<KR id='1' response='200'><base64 name='Custom Icons.edge.png'>", 0), 0u) << inline_.substr(0, 80);
+    EXPECT_EQ(c.itsConnection->AmountOfPendingData(), 0);
+    EXPECT_EQ(c.Command(0x1001C, {"Custom Icons.over.png"}), "");
+    EXPECT_EQ(c.itsConnection->AmountOfPendingData(), 1);
+    CObject::ForgetCObject(&gIconDatabase);
 }
