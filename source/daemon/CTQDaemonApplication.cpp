@@ -421,6 +421,7 @@ CTQDaemonDoc* CTQDaemonApplication::CreateDocument() {
         doc->Dispose();
         throw;
     }
+    doc->AnnounceOpened();
     return doc;
 }
 
@@ -438,6 +439,7 @@ CTQDaemonDoc* CTQDaemonApplication::OpenDocument(XFile* file) {
         throw;
     }
     UStandardAlert::SetRecorder(sPreviousRecorder);
+    doc->AnnounceOpened();
     return doc;
 }
 

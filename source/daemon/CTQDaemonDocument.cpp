@@ -15,6 +15,7 @@
 #include "CLink.h"
 #include "CStreamAccessList.h"
 #include "CStripChartWindow.h"
+#include "CTarnDispatcher.h"
 #include "CTQDaemonApplication.h"
 #include "CTQFile.h"
 #include "CVertexPane.h"
@@ -52,6 +53,8 @@ void CTQDaemonDocument::ITQDaemonDoc(CTQDaemonApplication* app) {
 }
 
 void CTQDaemonDocument::Dispose() {
+    if (itsAnnounced) TellMapLists(CTarnDispatcher::kMapRemoved);
+    itsAnnounced = FALSE;
     LogCloseDocument();
     ForgetMap();
     CObject::ForgetCObject(&itsWebAccessList);
@@ -246,7 +249,23 @@ OSErr CTQDaemonDocument::RenameFile(const unsigned char* name) {
     if (!itsFile) return 0;
     if (!XFile::IsLegalFileName(name)) return -37;
     itsFile->ChangeName(name);
+    if (itsAnnounced) TellMapLists(CTarnDispatcher::kMapRenamed);
     return 0;
+}
+
+void CTQDaemonDocument::AnnounceOpened() {
+    if (itsAnnounced || itsMainGraph == nullptr) return;
+    itsAnnounced = TRUE;
+    TellMapLists(CTarnDispatcher::kMapAdded);
+}
+
+void CTQDaemonDocument::TellMapLists(SInt32 kind) {
+    if (gTarnDispatcher == nullptr || itsMainGraph == nullptr) return;
+    try {
+        gTarnDispatcher->TarnMapChanged(RTQDoc(this), CTarnDispatcher::MapChange(kind));
+    } catch (...) {
+        XCatchLog();
+    }
 }
 
 void CTQDaemonDocument::GetName(unsigned char* name) {

@@ -20,10 +20,13 @@
 // map that device and its neighbours; the reply stream sends its error
 // picture when no picture can be written.
 //
+// Remote clients' map lists hear of the map (gTarnDispatcher's
+// TarnMapChanged) once the application has opened or made it
+// (AnnounceOpened), when it is renamed, and when it closes, if they heard
+// of it opening; a map whose opening failed is never announced.
+//
 // Not here yet: image maps ("*imagemap.html" is answered with nothing
-// written), charts beyond what the map file
-// keeps, and the remote-access server's map-opened, -closed and -renamed
-// reports (there is no remote-access server). Main thread only.
+// written) and charts beyond what the map file keeps. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -116,6 +119,8 @@ public:
 
     void LogOpenDocument();
     void LogCloseDocument();
+    // The map is open: remote clients' map lists are told.
+    void AnnounceOpened();
 
 protected:
     ~CTQDaemonDocument() override = default;
@@ -131,6 +136,9 @@ private:
     // The vertex's frame joined with the frames of the vertices its edges
     // lead to, in the canvas's coordinates.
     static void GetContextArea(CVertexPane* vertex, LongRect* area);
+    // Tells the map lists of remote clients (a CTarnDispatcher::MapChange);
+    // an error is logged, never passed on.
+    void TellMapLists(SInt32 kind);
 
     CTQDaemonApplication* itsApplication = nullptr;
     CInternet* itsInternet = nullptr;
@@ -141,5 +149,6 @@ private:
     CStreamAccessList* itsTarnAccessList = nullptr;
     UInt32 itsLastUniqueID = 0;
     Boolean itsChanged = FALSE;
+    Boolean itsAnnounced = FALSE;
     std::vector<CStripChartWindow*> itsCharts;
 };
