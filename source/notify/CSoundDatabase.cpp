@@ -129,7 +129,9 @@ Handle CSoundDatabase::BuildSoundList() const {
 
 Handle CSoundDatabase::SaveSound(const unsigned char* name) const {
     SInt32 i = FindSoundByName(Text(name));
-    if (i < 0 || itsEntries[size_t(i - 1)].type != kSoundFile) return nullptr;
+    // A built-in sound is sent as the file it was expanded into.
+    if (i < 0 || (itsEntries[size_t(i - 1)].type != kSoundFile && itsEntries[size_t(i - 1)].type != kBuiltin))
+        return nullptr;
     const std::string path = FileOf(itsEntries[size_t(i - 1)]);
     int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return nullptr;

@@ -8,7 +8,8 @@
 // Playing goes to the configured sound command (XSoundPlayer); without one
 // nothing is played and the answer is 0. An unknown name answers -43 with
 // a debug line. SaveSound hands a remote client the bytes of a file of the
-// folder (at most 16 MB; larger ones and built-in names give NULL).
+// folder, a built-in sound's those of the file it was expanded into (at
+// most 16 MB; larger ones give NULL).
 //
 // Sound-set names reach XML only escaped (see CSoundNotifier). Main thread
 // only.

@@ -33,6 +33,7 @@
 #include "SKHandleLock.h"
 #include "UBase64.h"
 #include "UString.h"
+#include "ULabelVariables.h"
 #include "UTarnTables.h"
 #include "XGetAddrInfoIP.h"
 #include "XFile.h"
@@ -568,6 +569,10 @@ void CTarnDispatcher::DoTarnGetProperty(CTarnEvent* event) {
     event->GetNthParam(1, name);
     if (NameIs(name, "telneturl")) {
         // No telnet server on this build of the server core.
+    } else if (NameIs(name, "devicelabels")) {
+        ULabelVariables::GetDeviceLabelVariables(value);
+    } else if (NameIs(name, "networklabels")) {
+        ULabelVariables::GetNetworkLabelVariables(value);
     } else if (NameIs(name, "messagelabels")) {
         CUserMessage::GetMessageFormatVariables(value);
     } else if (NameIs(name, "networkdiscoveryflags")) {

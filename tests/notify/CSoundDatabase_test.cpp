@@ -105,8 +105,8 @@ TEST_F(SoundTest, TheFolderHoldsTheShippedSoundsAndOnlyRegularVisibleFiles) {
     EXPECT_EQ(gSoundDatabase->FindSoundByName("KLAXON"), 1);
     EXPECT_EQ(gSoundDatabase->FindSoundByName("nothing"), -1);
 
-    // A shipped file goes to a client byte for byte; a built-in name, a
-    // link and an unknown name give nothing.
+    // A shipped file goes to a client byte for byte, by its file name or
+    // the built-in sound's; a link and an unknown name give nothing.
     for (const char* name : {"Klaxon", "Yahoo!", "Scream"}) {
         std::string built = tqtest::ReadFileBytes(std::string(TQ_BUILT_SOUNDS) + "/" +
                                                   (std::string(name) == "Klaxon" ? "128 " :
@@ -114,11 +114,13 @@ TEST_F(SoundTest, TheFolderHoldsTheShippedSoundsAndOnlyRegularVisibleFiles) {
                                                   name + ".au");
         ASSERT_GT(built.size(), 24u);
         EXPECT_EQ(built.substr(0, 4), ".snd");
-        Handle h = gSoundDatabase->SaveSound(tqtest::MakeP(std::string(name) + ".au").data());
-        EXPECT_EQ(Bytes(h), built) << name;
-        XDisposeHandle(h);
+        for (const std::string& asked : {std::string(name) + ".au", std::string(name)}) {
+            Handle h = gSoundDatabase->SaveSound(tqtest::MakeP(asked).data());
+            EXPECT_EQ(Bytes(h), built) << asked;
+            XDisposeHandle(h);
+        }
     }
-    for (const char* name : {"Klaxon", "link.au", "nothing"})
+    for (const char* name : {"link.au", "nothing"})
         EXPECT_EQ(gSoundDatabase->SaveSound(tqtest::MakeP(name).data()), nullptr) << name;
 
     // Files over 16 MB are not sent.

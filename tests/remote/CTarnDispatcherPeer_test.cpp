@@ -18,6 +18,7 @@
 #include "CNodeAddr.h"
 #include "CNotifyUserList.h"
 #include "CRouterDefaults.h"
+#include "CSoundDatabase.h"
 #include "CStreamServer.h"
 #include "CTQPrefs.h"
 #include "CTarnConnection.h"
@@ -275,6 +276,10 @@ TEST(CTarnDispatcherPeer, EachCommandGetsOneReply) {
         CNodeAddr::IP2String(router, routerText);
     else
         UString::Print(routerText, "localhost");
+    // The built-in sounds, expanded into a folder of the test's.
+    gSoundDatabase = New<CSoundDatabase>(&CSoundDatabase::ISoundDatabase, w.Scratch("sounds"));
+    std::string klaxon = tqtest::ReadFileBytes(std::string(TQ_BUILT_SOUNDS) + "/128 Klaxon.au");
+    ASSERT_GT(klaxon.size(), 24u);
     Str255 communityText;
     CRouterDefaults::GetDefaultCommunity(communityText);
     std::string community = tqtest::P(communityText);
@@ -304,6 +309,13 @@ TEST(CTarnDispatcherPeer, EachCommandGetsOneReply) {
         {"<KC_nametoaddr id='19'>localhost</KC_nametoaddr>", "KR id=19 response=200|localhost=127.0.0.1"},
         {"<KC_getsound id='20' name='x'/>", "KR id=20 response=404|Sound \"x\" not found."},
         {"<KC_geticonset id='21' name='x'/>", "KR id=21 response=404|Icon set \"x\" not found."},
+        {"<KC_getsound id='22' name='Klaxon'/>", "KR id=22 response=200 base64 name=Klaxon bytes=" +
+                                                     std::to_string(klaxon.size()) + " sha256=" + Sha256(klaxon)},
+        {"<KC_getproperty id='23' name='DeviceLabels'/>",
+         "KR id=23 response=200|NICKNAME,SHORTNICKNAME,PERSISTNAME,SYSNAME,SYSLOCATION,SYSDESCR,SYSCONTACT,SHORTNAME,"
+         "ADDRESS,PROBETYPE,COMMENT,TCPPORT,"},
+        {"<KC_getproperty id='24' name='networklabels'/>",
+         "KR id=24 response=200|NETID,IPNETID,ATNETID,PORTID,PORTNUM,PORTNAME,PORTADDR,IFNAME,IFALIAS,IP3RDOCTET,"},
     };
     std::string send, expected;
     for (const Case& c : cases) {
@@ -330,6 +342,7 @@ TEST(CTarnDispatcherPeer, EachCommandGetsOneReply) {
     EXPECT_TRUE(Has(guest, "KR id=2 response=401|Permission denied.\nKR id=3 response=404|Map not found.\n"
                            "KR id=4 response=200|0.4\n[closed]\n"))
         << guest;
+    CObject::ForgetCObject(&gSoundDatabase);
 }
 
 TEST(CTarnDispatcherPeer, RecipientChangesReachTheListsInOrder) {
