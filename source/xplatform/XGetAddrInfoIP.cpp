@@ -5,8 +5,10 @@
 #include <cxxabi.h>
 #include <netdb.h>
 
+#include <cerrno>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "UString.h"
 #include "XPlatform.h"
@@ -15,18 +17,12 @@ std::atomic<SInt32> XGetAddrInfoIP::sLiveBlocks{0};
 
 namespace {
 
-// gethostbyname and gethostbyaddr return their results in storage shared by
-// the whole process, so every call and the copying of its result happen
-// under this one mutex. It is never destroyed: an abandoned lookup may still
-// be inside the resolver while the program runs its exit handlers.
-XPMutex& SyscallMutex() {
-    static XPMutex* mutex = new XPMutex;
-    return *mutex;
-}
+// The most storage a lookup's answer may take (aliases and addresses).
+constexpr size_t kMaxLookupStorage = 1 << 20;
 
 // Takes a result only when it is IPv4; copies the official name.
 SInt32 TakeResult(const hostent* h, UInt32* address, char* canonical) {
-    if (h == nullptr || h->h_addrtype != AF_INET) return h_errno;
+    if (h == nullptr || h->h_addrtype != AF_INET) return NO_DATA;
     if (address != nullptr && h->h_addr_list != nullptr && h->h_addr_list[0] != nullptr) {
         UInt32 netOrder;
         std::memcpy(&netOrder, h->h_addr_list[0], 4);
@@ -162,20 +158,40 @@ void XGetAddrInfoIP::ThreadFunc(XGetAddrInfoIP_Param* param) {
     param->itsMutex.Unlock();
 }
 
+// The reentrant calls, each with storage of its own: one slow name never
+// holds up the lookups of other names running beside it.
 SInt32 XGetAddrInfoIP::GetHostByName(const char* name, UInt32* address, char* canonical) {
     *address = 0;
     canonical[0] = 0;
-    SyscallMutex().Lock();
-    SInt32 error = TakeResult(gethostbyname(name), address, canonical);
-    SyscallMutex().Unlock();
-    return error;
+    std::vector<char> storage(8192);
+    for (;;) {
+        hostent entry;
+        hostent* result = nullptr;
+        int herr = 0;
+        int rc = gethostbyname_r(name, &entry, storage.data(), storage.size(), &result, &herr);
+        if (rc == ERANGE && storage.size() < kMaxLookupStorage) {
+            storage.resize(storage.size() * 2);
+            continue;
+        }
+        if (result == nullptr) return herr != 0 ? herr : NO_RECOVERY;
+        return TakeResult(result, address, canonical);
+    }
 }
 
 SInt32 XGetAddrInfoIP::GetHostByAddr(UInt32 address, char* canonical) {
     canonical[0] = 0;
     UInt32 netOrder = htonl(address);
-    SyscallMutex().Lock();
-    SInt32 error = TakeResult(gethostbyaddr(&netOrder, 4, AF_INET), nullptr, canonical);
-    SyscallMutex().Unlock();
-    return error;
+    std::vector<char> storage(8192);
+    for (;;) {
+        hostent entry;
+        hostent* result = nullptr;
+        int herr = 0;
+        int rc = gethostbyaddr_r(&netOrder, 4, AF_INET, &entry, storage.data(), storage.size(), &result, &herr);
+        if (rc == ERANGE && storage.size() < kMaxLookupStorage) {
+            storage.resize(storage.size() * 2);
+            continue;
+        }
+        if (result == nullptr) return herr != 0 ? herr : NO_RECOVERY;
+        return TakeResult(result, nullptr, canonical);
+    }
 }

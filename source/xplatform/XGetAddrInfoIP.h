@@ -1,6 +1,7 @@
 // One host-name lookup (name to IPv4 address, or address to name) on a
 // worker thread of its own, so that the caller's loop never waits inside
-// the system's resolver.
+// the system's resolver. Lookups run side by side (the resolver's
+// reentrant calls): a slow name holds up no other.
 //
 // The owner polls IsDone and then reads the result; lookup failures are
 // results, not exceptions (GetError gives the resolver's h_errno value,

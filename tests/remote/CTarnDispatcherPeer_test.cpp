@@ -1,12 +1,23 @@
 // The command dispatcher and the objects clients open, against the Python
 // client of the protocol: logs shared between connections and their
 // pushed lines, the log list, the map list, the recipients' lists,
-// properties, and names looked up without holding up the loop.
+// properties, sounds and icons, and names looked up through dnsmasq
+// without holding up the loop; the parameter check before dispatch, on a
+// connection without a socket.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <openssl/evp.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -27,6 +38,7 @@
 #include "CUser.h"
 #include "RIconID.h"
 #include "SKHandleLock.h"
+#include "UTarnTables.h"
 #include "XFile.h"
 #include "XString.h"
 #include "support/TarnWorld.h"
@@ -448,4 +460,158 @@ TEST(CTarnDispatcherPeer, IconsComeFromTheIconStoreInlineUpTo65535BytesAndAsQueu
     EXPECT_EQ(c.Command(0x1001C, {"Custom Icons.over.png"}), "");
     EXPECT_EQ(c.itsConnection->AmountOfPendingData(), 1);
     CObject::ForgetCObject(&gIconDatabase);
+}
+
+TEST(CTarnDispatcherPeer, TooFewParametersAnswer406ForACommandAndNothingForAnEdit) {
+    TarnWorld w;
+    w.Start(kLoopback);
+    Unconnected c;
+    c.itsConnection->SetBaseUserName("ann"_p);
+    c.itsConnection->SetAdminConnection(TRUE);
+    // Every row that takes parameters, one short: no handler reads a
+    // parameter that is not there.
+    int commands = 0, edits = 0;
+    for (SInt32 i = 0; i < UTarnTables::kCommandCount; i++) {
+        const TarnEventInfo& row = UTarnTables::Commands()[i];
+        SInt32 least = CTarnDispatcher::MinParamCount(row.code);
+        if (least <= 0) continue;
+        std::vector<std::string> params(size_t(least - 1), "x");
+        std::string id = std::to_string(c.itsID + 1);
+        EXPECT_EQ(c.Command(row.code, params), "<KR id='" + id + "' response='406'>Wrong number of parameters.</KR>")
+            << row.name;
+        commands++;
+    }
+    for (SInt32 i = 0; i < UTarnTables::kEditCount; i++) {
+        const TarnEventInfo& row = UTarnTables::Edits()[i];
+        SInt32 least = CTarnDispatcher::MinParamCount(row.code);
+        if (least <= 0) continue;
+        EXPECT_EQ(c.Command(row.code, std::vector<std::string>(size_t(least - 1), "g1")), "") << row.name;
+        edits++;
+    }
+    EXPECT_GT(commands, 20);
+    EXPECT_GT(edits, 20);
+    // With all of them the command is carried out.
+    std::string id = std::to_string(c.itsID + 1);
+    EXPECT_EQ(c.Command(0x10013, {"Nope", "5"}), "<KR id='" + id + "' response='404'>Log 'Nope' not found.</KR>");
+}
+
+namespace {
+
+// A name server that answers every A question after a delay, with
+// 10.9.8.6: the slow upstream of one domain.
+class SlowNameServer {
+public:
+    SlowNameServer(const char* address, UInt16 port, int delayMs) : itsDelayMs(delayMs) {
+        itsFd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(port);
+        inet_pton(AF_INET, address, &at.sin_addr);
+        itsBound = itsFd >= 0 && bind(itsFd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
+        itsThread = std::thread([this] { Serve(); });
+    }
+    ~SlowNameServer() {
+        itsStop = true;
+        itsThread.join();
+        if (itsFd >= 0) close(itsFd);
+    }
+    SlowNameServer(const SlowNameServer&) = delete;
+    SlowNameServer& operator=(const SlowNameServer&) = delete;
+    bool Bound() const { return itsBound; }
+    int Questions() const { return itsQuestions; }
+
+private:
+    void Serve() {
+        while (!itsStop) {
+            pollfd p{itsFd, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0) continue;
+            unsigned char query[512];
+            sockaddr_in from{};
+            socklen_t len = sizeof from;
+            ssize_t n = recvfrom(itsFd, query, sizeof query, 0, reinterpret_cast<sockaddr*>(&from), &len);
+            if (n < 12) continue;
+            itsQuestions++;
+            for (int waited = 0; waited < itsDelayMs && !itsStop; waited += 50) usleep(50000);
+            // The question as it came, marked a reply with one answer.
+            std::string reply(reinterpret_cast<char*>(query), size_t(n));
+            reply[2] = char(0x81);
+            reply[3] = char(0x80);
+            reply[7] = 1;
+            reply[8] = reply[9] = reply[10] = reply[11] = 0;
+            bool a = n >= 16 && query[n - 4] == 0 && query[n - 3] == 1;
+            if (!a) reply[7] = 0;
+            else
+                reply += std::string("\xC0\x0C\x00\x01\x00\x01\x00\x00\x00\x3C\x00\x04\x0A\x09\x08\x06", 16);
+            sendto(itsFd, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), len);
+        }
+    }
+
+    int itsFd = -1;
+    int itsDelayMs;
+    bool itsBound = false;
+    std::atomic<bool> itsStop{false};
+    std::atomic<int> itsQuestions{0};
+    std::thread itsThread;
+};
+
+}  // namespace
+
+// The server's own resolver is dnsmasq: the test runs again inside a
+// network namespace whose resolv.conf names dnsmasq on its loopback.
+TEST(CTarnDispatcherPeer, NamesAreLookedUpThroughTheResolverAndASlowOneHoldsUpNobody) {
+    if (getenv("TQ_RESOLVER_INSIDE") == nullptr) {
+        TQ_REQUIRE_TOOL("dnsmasq");
+        tqtest::NetNamespace ns("resolver");
+        ASSERT_TRUE(ns.Ok());
+        std::string etc = "/etc/netns/" + ns.Name();
+        ASSERT_EQ(tqtest::RunProgram({"mkdir", "-p", etc}), 0);
+        tqtest::WriteFileBytes(etc + "/resolv.conf", "nameserver 127.0.0.1\noptions timeout:20 attempts:1\n");
+        char self[4096] = {0};
+        ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+        std::string output;
+        // ip puts the namespace's resolv.conf in place of the system's.
+        int status = tqtest::RunProgram({"ip", "netns", "exec", ns.Name(), "env", "TQ_RESOLVER_INSIDE=1", self,
+                             "--gtest_filter=CTarnDispatcherPeer.NamesAreLookedUpThroughTheResolverAndASlowOneHoldsUpNobody"},
+                            &output);
+        tqtest::RunProgram({"rm", "-rf", etc});
+        EXPECT_EQ(status, 0) << output;
+        EXPECT_TRUE(Has(output, "[  PASSED  ] 1 test")) << output;
+        return;
+    }
+    tqtest::TempDir dir;
+    tqtest::WriteFileBytes(dir.File("empty.conf"), "");
+    tqtest::PeerProcess dnsmasq({"dnsmasq", "--keep-in-foreground", "--no-resolv", "--no-hosts",
+                                 "--conf-file=" + dir.File("empty.conf"), "--log-facility=-", "--listen-address=127.0.0.1",
+                                 "--bind-interfaces", "--port=53", "--log-queries", "--address=/found.test/10.9.8.7", "--local=/test/",
+                                 "--server=/slow.test/127.0.0.3#5353", "--user=root", "--group=root", "--pid-file="});
+    ASSERT_TRUE(dnsmasq.WaitForUdpPort(53)) << dnsmasq.Output();
+    SlowNameServer upstream("127.0.0.3", 5353, 8000);
+    ASSERT_TRUE(upstream.Bound());
+    TarnWorld w;
+    AddUser(w, "ann", true);
+    w.Start(kLoopback);
+
+    tqtest::PeerProcess slow(w.ClientArgv({}, {"login:1:ann:pw", "send:<KC_nametoaddr id='2'>slow.test</KC_nametoaddr>",
+                                               "recv:1", "send:<KC_quit/>", "rest"}));
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (upstream.Questions() == 0 && std::chrono::steady_clock::now() < end) w.PollFor(10);
+    ASSERT_GT(upstream.Questions(), 0) << dnsmasq.Output() << slow.Output();
+    // While that one waits, another client is answered in full, its own
+    // names included.
+    std::string other = w.Client({}, {"login:1:ann:pw",
+                                      "send:<KC_nametoaddr id='2'>found.test</KC_nametoaddr>"
+                                      "<KC_nametoaddr id='3'>nothere.test</KC_nametoaddr>"
+                                      "<KC_getproperty id='4' name='supportednotifications'/>",
+                                      "recv:3", "send:<KC_quit/>", "rest"});
+    EXPECT_FALSE(Has(slow.Output(), "KR id=2")) << slow.Output();
+    std::vector<std::string> lines = tqtest::SplitLines(other);
+    ASSERT_EQ(lines.size(), 6u) << other;
+    std::vector<std::string> replies(lines.begin() + 2, lines.end() - 1);
+    std::sort(replies.begin(), replies.end());
+    EXPECT_EQ(replies, (std::vector<std::string>{
+                           "KR id=2 response=200|found.test=10.9.8.7",
+                           "KR id=3 response=404|The host \"nothere.test\" could not be found.",
+                           "KR id=4 response=200|smtpmail,applescript,macpager,audible,snmptrap,snpppager,modempager,"}));
+    ASSERT_TRUE(PollUntil(w, slow, "[closed]", 30)) << slow.Output();
+    EXPECT_TRUE(Has(slow.Output(), "KR id=2 response=200|slow.test=10.9.8.6\n")) << slow.Output();
 }
