@@ -44,6 +44,8 @@
 namespace {
 
 constexpr SInt32 kMaxInlineSound = 16 << 20;
+// Name look-ups one connection may have waiting at once.
+constexpr ptrdiff_t kMaxLookupsPerConnection = 16;
 // Icon files up to this size go inline; larger ones as a queued file.
 constexpr SInt32 kMaxInlineIcon = 65535;
 
@@ -399,8 +401,9 @@ void CTarnDispatcher::DoTarnEditEvent(CTarnEvent* event) {
 
 void CTarnDispatcher::DoTarnMapCommand(CTarnEvent* event) {
     CTarnConnection* c = event->GetConnection();
-    Str255 name;
-    event->GetNthParam(1, name);
+    // KC_createmap has no parameter at all.
+    Str255 name = {0};
+    if (event->GetParamCount() >= 1) event->GetNthParam(1, name);
     switch (event->GetEventCode()) {
         case 0x1000C:
         case 0x1001E: Say(c, event, kTarnRespOkay, "Map '", name, "' not open."); break;
@@ -790,6 +793,16 @@ void CTarnDispatcher::DoTarnNameToAddr(CTarnEvent* event) {
             c->WriteTarn(reply.data(), SInt32(reply.size()));
             c->KRClose();
         }
+        return;
+    }
+    // Each waiting look-up holds a thread: a client gets only so many at
+    // once, and beyond them the answer of a resolver that is not keeping up.
+    if (std::count_if(itsLookups.begin(), itsLookups.end(), [c](const Lookup* l) { return l->connection == c; }) >=
+        kMaxLookupsPerConnection) {
+        std::string reply = ResolverText(4, name, 0);
+        c->KROpen(event, kTarnRespNotFound);
+        c->WriteTarn(reply.data(), SInt32(reply.size()));
+        c->KRClose();
         return;
     }
     auto lookup = std::make_unique<Lookup>();

@@ -30,6 +30,8 @@
 // KC_nametoaddr answers literal addresses at once; a host name is looked
 // up on a worker (XGetAddrInfoIP) and the command answered when the
 // look-up ends, so a slow name never holds up the loop (Poll, AddWaits).
+// A connection has at most 16 look-ups waiting; one more is answered at
+// once with 404 "None of the known name servers are responding.".
 //
 // KC_testnotification is for administrator connections only (401
 // "Permission denied." for anyone else, and nothing is sent).

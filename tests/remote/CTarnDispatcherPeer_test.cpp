@@ -490,6 +490,19 @@ TEST(CTarnDispatcherPeer, TooFewParametersAnswer406ForACommandAndNothingForAnEdi
     }
     EXPECT_GT(commands, 20);
     EXPECT_GT(edits, 20);
+    // The rows of no parameter at all (a new map among them) get one
+    // reply each, from nothing.
+    int bare = 0;
+    for (SInt32 i = 0; i < UTarnTables::kCommandCount; i++) {
+        const TarnEventInfo& row = UTarnTables::Commands()[i];
+        if (CTarnDispatcher::MinParamCount(row.code) != 0) continue;
+        std::string id = std::to_string(c.itsID + 1);
+        std::string reply = c.Command(row.code, {});
+        EXPECT_EQ(reply.rfind("<KR id='" + id + "' response='", 0), 0u) << row.name << ": " << reply;
+        EXPECT_EQ(Count(reply, "<KR "), 1) << row.name << ": " << reply;
+        bare++;
+    }
+    EXPECT_GT(bare, 5);
     // With all of them the command is carried out.
     std::string id = std::to_string(c.itsID + 1);
     EXPECT_EQ(c.Command(0x10013, {"Nope", "5"}), "<KR id='" + id + "' response='404'>Log 'Nope' not found.</KR>");
@@ -521,17 +534,33 @@ public:
     int Questions() const { return itsQuestions; }
 
 private:
+    // Each question is answered when its delay is up, however many wait.
     void Serve() {
+        struct Waiting {
+            std::chrono::steady_clock::time_point due;
+            std::string reply;
+            sockaddr_in to;
+        };
+        std::vector<Waiting> waiting;
         while (!itsStop) {
+            auto now = std::chrono::steady_clock::now();
+            for (size_t i = 0; i < waiting.size();) {
+                if (waiting[i].due > now) {
+                    i++;
+                    continue;
+                }
+                sendto(itsFd, waiting[i].reply.data(), waiting[i].reply.size(), 0,
+                       reinterpret_cast<sockaddr*>(&waiting[i].to), sizeof waiting[i].to);
+                waiting.erase(waiting.begin() + ptrdiff_t(i));
+            }
             pollfd p{itsFd, POLLIN, 0};
-            if (poll(&p, 1, 50) <= 0) continue;
+            if (poll(&p, 1, 20) <= 0) continue;
             unsigned char query[512];
             sockaddr_in from{};
             socklen_t len = sizeof from;
             ssize_t n = recvfrom(itsFd, query, sizeof query, 0, reinterpret_cast<sockaddr*>(&from), &len);
             if (n < 12) continue;
             itsQuestions++;
-            for (int waited = 0; waited < itsDelayMs && !itsStop; waited += 50) usleep(50000);
             // The question as it came, marked a reply with one answer.
             std::string reply(reinterpret_cast<char*>(query), size_t(n));
             reply[2] = char(0x81);
@@ -539,10 +568,11 @@ private:
             reply[7] = 1;
             reply[8] = reply[9] = reply[10] = reply[11] = 0;
             bool a = n >= 16 && query[n - 4] == 0 && query[n - 3] == 1;
-            if (!a) reply[7] = 0;
+            if (!a)
+                reply[7] = 0;
             else
                 reply += std::string("\xC0\x0C\x00\x01\x00\x01\x00\x00\x00\x3C\x00\x04\x0A\x09\x08\x06", 16);
-            sendto(itsFd, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), len);
+            waiting.push_back({std::chrono::steady_clock::now() + std::chrono::milliseconds(itsDelayMs), reply, from});
         }
     }
 
@@ -591,8 +621,12 @@ TEST(CTarnDispatcherPeer, NamesAreLookedUpThroughTheResolverAndASlowOneHoldsUpNo
     AddUser(w, "ann", true);
     w.Start(kLoopback);
 
-    tqtest::PeerProcess slow(w.ClientArgv({}, {"login:1:ann:pw", "send:<KC_nametoaddr id='2'>slow.test</KC_nametoaddr>",
-                                               "recv:1", "send:<KC_quit/>", "rest"}));
+    // Sixteen look-ups may wait for one client; the seventeenth is
+    // answered at once.
+    std::string sixteen;
+    for (int id = 2; id <= 18; id++) sixteen += "<KC_nametoaddr id='" + std::to_string(id) + "'>slow.test</KC_nametoaddr>";
+    tqtest::PeerProcess slow(
+        w.ClientArgv({}, {"login:1:ann:pw", "send:" + sixteen, "recv:17", "send:<KC_quit/>", "rest"}));
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (upstream.Questions() == 0 && std::chrono::steady_clock::now() < end) w.PollFor(10);
     ASSERT_GT(upstream.Questions(), 0) << dnsmasq.Output() << slow.Output();
@@ -613,5 +647,9 @@ TEST(CTarnDispatcherPeer, NamesAreLookedUpThroughTheResolverAndASlowOneHoldsUpNo
                            "KR id=3 response=404|The host \"nothere.test\" could not be found.",
                            "KR id=4 response=200|smtpmail,applescript,macpager,audible,snmptrap,snpppager,modempager,"}));
     ASSERT_TRUE(PollUntil(w, slow, "[closed]", 30)) << slow.Output();
-    EXPECT_TRUE(Has(slow.Output(), "KR id=2 response=200|slow.test=10.9.8.6\n")) << slow.Output();
+    lines = tqtest::SplitLines(slow.Output());
+    ASSERT_EQ(lines.size(), 20u) << slow.Output();
+    EXPECT_EQ(lines[2], "KR id=18 response=404|None of the known name servers are responding.");
+    for (int id = 2; id <= 17; id++)
+        EXPECT_TRUE(Has(slow.Output(), "KR id=" + std::to_string(id) + " response=200|slow.test=10.9.8.6\n")) << id;
 }

@@ -1,0 +1,303 @@
+// libFuzzer entry point for the remote-access command dispatcher: events
+// with any code, id and parameters (from none to one too many), as no
+// wire reader would build them, go straight to the dispatcher (as the
+// connection hands it what it does not answer itself) from two logged-in
+// connections (an
+// administrator and a user; either may speak the old protocol) to an
+// in-process server with two maps, the first-start event logs, a recipient,
+// the built-in sounds and the icon store.
+//
+// A finding is any sanitizer report, an assertion, a reply that is not a
+// well-formed KR with numeric id and response, two replies with one id, or
+// a command answered not at all at once (except a host name being looked
+// up and an image icon queued as a file), or output that is not ASCII
+// text.
+//
+// Host names are never looked up outside this machine: a name given to
+// the name look-up that is not a literal address becomes "localhost".
+//
+// Built by the fuzz build (see tests/fuzz/CMakeLists.txt).
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "CEventLogFile.h"
+#include "CEventLogFileList.h"
+#include "CHandleStream.h"
+#include "CIconDatabase.h"
+#include "CNetworkServices.h"
+#include "CNotifyUserList.h"
+#include "CSoundDatabase.h"
+#include "CStreamAccessList.h"
+#include "CStreamServer.h"
+#include "CTQDaemonApp.h"
+#include "CTarnConnection.h"
+#include "CTarnDispatcher.h"
+#include "CTarnEvent.h"
+#include "CUser.h"
+#include "CUsersAndGroupsBuiltin.h"
+#include "CUsersAndGroupsDatabase.h"
+#include "CUsersAndGroupsFactory.h"
+#include "FuzzIconStore.h"
+#include "FuzzSupport.h"
+#include "NullDaemonDoc.h"
+#include "RXMLParser.h"
+#include "UString.h"
+#include "XMemory.h"
+#include "XPlatform.h"
+
+namespace {
+
+// A map with a name, a graph id and a remote-access list.
+class FuzzDoc : public tqtest::NullDaemonDoc {
+public:
+    void IFuzzDoc(const char* name, UInt32 graphID) {
+        IDirectorOwner(nullptr);
+        itsName = name;
+        itsGraphID = graphID;
+        itsList = New<CStreamAccessList>(&CStreamAccessList::IStreamAccessList);
+        itsList->EmptyContents();
+    }
+    void GetName(unsigned char* name) override {
+        name[0] = UInt8(itsName.size());
+        memcpy(name + 1, itsName.data(), itsName.size());
+    }
+    UInt32 GetUniqueGraphID() override { return itsGraphID; }
+    CStreamAccessList* GetTarnAccessList() override { return itsList; }
+
+private:
+    std::string itsName;
+    UInt32 itsGraphID = 0;
+    CStreamAccessList* itsList = nullptr;
+};
+
+class FuzzApp : public CTQDaemonApp {
+public:
+    CTQDaemonDoc* FindDocumentInstance(const unsigned char*) override { return nullptr; }
+    CTQDaemonDoc* FindDocument1(DocTest test, void* data) override {
+        for (FuzzDoc* doc : itsDocs)
+            if (test(doc, data)) return doc;
+        return nullptr;
+    }
+    void DoForDocuments1(DocFunc function, void* data) override {
+        for (FuzzDoc* doc : itsDocs) function(doc, data);
+    }
+    CTQDaemonDoc* CreateDocument() override { return nullptr; }
+    CTQDaemonDoc* OpenDocument(XFile*) override { return nullptr; }
+    Boolean IsSleeping() const override { return FALSE; }
+    void DaemonSleep() override {}
+    void DaemonWakeUp() override {}
+    std::vector<FuzzDoc*> itsDocs;
+};
+
+// A connection that counts as connected without a socket.
+class FuzzConnection : public CTarnConnection {
+public:
+    void MarkConnected() { itsState = kStreamConnected; }
+
+protected:
+    ~FuzzConnection() override = default;
+};
+
+CStreamServer* gServer = nullptr;
+// Never destroyed: what it holds stays reachable to the end.
+FuzzApp* gApp = nullptr;
+
+void Setup() {
+    tqfuzz::Setup("CTarnDispatcher_fuzz", true);
+    if (gServer != nullptr) return;
+    std::string icons = tqfuzz::SetUpIconStore();
+    std::string scratch = icons.substr(0, icons.rfind('/'));
+    // The server core's network services (the default router's property).
+    CNetworkServices::Initialize();
+    gServer = New<CStreamServer>(&CStreamServer::IStreamServer);
+    gTarnDispatcher = New<CTarnDispatcher>(&CTarnDispatcher::ITarnDispatcher);
+    gApp = new FuzzApp;
+    gDaemon = gApp;
+    CUsersAndGroupsDatabase* users = CUsersAndGroupsFactory::GetUsersAndGroups()->GetDatabase();
+    users->AddUser("ann"_p, "pw"_p);
+    users->AddGroup("Administrators"_p);
+    users->AddUserToGroup("ann"_p, "Administrators"_p);
+    users->AddUser("carl"_p, "pw"_p);
+    for (auto [name, id] : {std::pair<const char*, UInt32>{"Net", 0x1a}, {"R&D \xD2x\xD3", 0x2b}}) {
+        FuzzDoc* doc = New<FuzzDoc>(&FuzzDoc::IFuzzDoc, name, id);
+        gApp->itsDocs.push_back(doc);
+    }
+    gApp->itsDocs[0]->GetTarnAccessList()->AddPermission(kAllow, "*.*.*.*"_p, TRUE, kUser, "carl"_p, FALSE);
+    CEventLogFile::SetLogFolderOverride((scratch + "/logs").c_str());
+    CEventLogFileList::InitEventLogList();
+    CNotifyUserList* recipients = New<CNotifyUserList>(&CNotifyUserList::INotifyUserList);
+    gUserList = recipients;
+    recipients->AddUser(recipients->NewUser("Ops"_p));
+    gSoundDatabase = New<CSoundDatabase>(&CSoundDatabase::ISoundDatabase, scratch + "/sounds");
+    std::string image = "\x89PNG\r\n\x1a\n";
+    image.resize(70000, 'i');
+    FILE* f = fopen((icons + "/big.png").c_str(), "wb");
+    if (f != nullptr) {
+        fwrite(image.data(), 1, image.size(), f);
+        fclose(f);
+    }
+    gIconDatabase = New<CIconDatabase>(&CIconDatabase::IIconDatabase);
+}
+
+// Names the dispatcher knows, so that inputs reach past the look-ups.
+const char* const kWords[] = {"",        "ann",       "carl",         "Event Log",   "event log", "L1",
+                              "Debug",   "Outages",   "Net",          "g1a",         "g2b",       "R&amp;D",
+                              "Klaxon",  "Custom Icons", "Custom Icons.big.png", "128.png", "localhost", "10.1.2.3",
+                              "1.2.3/33", "telneturl", "soundlist",  "pref.snmp.rocommunity", "iconsets", "probelist",
+                              "remoteaccess", "label", "5",           "-1",          "1000000",   "defaultrouter",
+                              "devicelabels", "mapcolors"};
+
+class Input {
+public:
+    Input(const uint8_t* data, size_t size) : itsData(data), itsSize(size) {}
+    bool More() const { return itsAt < itsSize; }
+    uint8_t Byte() { return itsAt < itsSize ? itsData[itsAt++] : 0; }
+    std::string Bytes(size_t n) {
+        n = std::min(n, itsSize - itsAt);
+        std::string text(reinterpret_cast<const char*>(itsData + itsAt), n);
+        itsAt += n;
+        return text;
+    }
+
+private:
+    const uint8_t* itsData;
+    size_t itsSize;
+    size_t itsAt = 0;
+};
+
+class ReplyReader : public RXMLParser::ContentHandler {
+public:
+    explicit ReplyReader(RXMLParser** parser) : itsParser(parser) {}
+    void StartElement(const unsigned char* name, RXMLAttrList* attrs) override {
+        if ((*itsParser)->GetElementDepth() != 1) return;
+        if (UString::EqualsExactMatch(name, "KR"_p)) {
+            const unsigned char* id = attrs->GetAttrValue("id"_p);
+            const unsigned char* response = attrs->GetAttrValue("response"_p);
+            UInt32 value = 0, code = 0;
+            if (id == nullptr || response == nullptr || UString::Scanf(id, "%lu", &value) != 1 ||
+                UString::Scanf(response, "%lu", &code) != 1)
+                tqfuzz::Finding("a reply without its id or response");
+            itsIds.push_back(value);
+        } else if (name[0] < 4 || memcmp(name + 1, "KU_", 3) != 0) {
+            tqfuzz::Finding("an element that is neither a reply nor an update");
+        }
+    }
+    void EndElement(const unsigned char*) override {}
+    void Characters(char*, SInt32) override {}
+    void Error(const char*) override { tqfuzz::Finding("output that does not parse"); }
+    std::vector<UInt32> itsIds;
+
+private:
+    RXMLParser** itsParser;
+};
+
+// The reply ids in what the connection wrote since the last call.
+std::vector<UInt32> TakeReplies(CTarnConnection* c) {
+    CHandleStream* out = c->GetOutputStream();
+    Handle h = out->GetBufferHandle();
+    std::string output(*h, size_t(out->Size()));
+    out->ThrowAway(out->Size());
+    for (unsigned char ch : output)
+        if (ch > 0x7F || (ch < 0x20 && ch != '\t' && ch != '\n' && ch != '\r'))
+            tqfuzz::Finding("output that is not ASCII text");
+    RXMLParser* parser = nullptr;
+    ReplyReader reader(&parser);
+    RXMLParser xml(&reader, kXMLParseDocStrictInit);
+    parser = &xml;
+    if (!output.empty()) xml.Parse(output.data(), SInt32(output.size()));
+    if (xml.GetElementDepth() != 0) tqfuzz::Finding("a message left open");
+    return reader.itsIds;
+}
+
+bool IsLiteral(const std::string& name) {
+    for (char ch : name)
+        if ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || ch == '-') return false;
+    return true;
+}
+
+}  // namespace
+
+// The built-in icons, sounds and recipients' templates are the program's
+// own resources.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    XPlatformParseArguments(*argc, *argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Setup();
+    Input in(data, size);
+    uint8_t flags = in.Byte();
+    FuzzConnection* connections[2];
+    for (int i = 0; i < 2; i++) {
+        auto* c = New<FuzzConnection>(&FuzzConnection::IStreamConnection, gServer);
+        c->MarkConnected();
+        c->SetAuthLevel(kTarnAuthLevelBase);
+        c->SetBaseUserName(i == 0 ? "ann"_p : "carl"_p);
+        c->SetAdminConnection(i == 0);
+        if (flags & (1 << i)) {
+            const char old[] = "<KC_version id='0'>0.4</KC_version>";
+            c->NotifyReceivedData(const_cast<char*>(old), SInt16(sizeof old - 1));
+            TakeReplies(c);
+        }
+        connections[i] = c;
+    }
+    std::map<UInt32, int> answered;
+    for (UInt32 index = 1; index < 256 && in.More(); index++) {
+        uint8_t head = in.Byte();
+        FuzzConnection* c = connections[head & 1];
+        UInt32 code;
+        uint8_t which = in.Byte();
+        switch (head >> 6) {
+            case 0: code = UInt32(kTarnEventTypeCommand) | UInt32(which % 0x30); break;
+            case 1: code = UInt32(kTarnEventTypeEdit) | UInt32(which % 0x20); break;
+            case 2: code = UInt32(which) << 16 | in.Byte(); break;
+            default: code = UInt32(kTarnEventTypeCommand) | UInt32(which % 0x30); break;
+        }
+        UInt32 id = UInt32(in.Byte()) << 8 | index;
+        CTarnEvent* event = New<CTarnEvent>(&CTarnEvent::ITarnEvent, static_cast<CTarnConnection*>(c));
+        event->SetEventID(id);
+        event->SetEventCode(code);
+        int count = (head >> 1) % 12;
+        try {
+            for (int p = 0; p < count; p++) {
+                uint8_t spec = in.Byte();
+                std::string value = spec & 0x80 ? kWords[spec % std::size(kWords)] : in.Bytes(spec % 64);
+                if (code == 0x10023 && p == 0 && !IsLiteral(value)) value = "localhost";
+                event->AddParam(value.data(), SInt32(value.size()));
+            }
+        } catch (...) {
+            // An eleventh parameter: the reader would have ended the
+            // connection instead.
+            event->Dispose();
+            continue;
+        }
+        gTarnDispatcher->DoTarnEvent(event);
+        event->Dispose();
+        std::vector<UInt32> ids = TakeReplies(c);
+        int mine = 0;
+        for (UInt32 reply : ids) {
+            if (++answered[reply] > 1) tqfuzz::Finding("two replies with one id");
+            if (reply == id) mine++;
+        }
+        Boolean later = code == 0x10023 || code == 0x1001C;
+        // A connection that said goodbye (a quit) answers nothing more.
+        if ((code & 0xFFFF0000u) == UInt32(kTarnEventTypeCommand) && mine == 0 && !later && c->IsOutputOpen())
+            tqfuzz::Finding("a command without a reply");
+        gTarnDispatcher->Poll();
+        for (FuzzConnection* each : connections)
+            for (UInt32 reply : TakeReplies(each))
+                if (++answered[reply] > 1) tqfuzz::Finding("two replies with one id");
+    }
+    for (FuzzConnection* c : connections) {
+        gTarnDispatcher->CloseAll(c);
+        c->Dispose();
+    }
+    return 0;
+}
