@@ -5,12 +5,139 @@
 #include "CLink.h"
 #include "CRouter.h"
 #include "CStream.h"
+#include "CStripChartData.h"
+#include "CStripChartDataOverrides.h"
+#include "CStripChartFrame.h"
+#include "CStripChartPane.h"
 #include "CTQFileLoader.h"
+#include "CWebStream.h"
+#include "UString.h"
 #include "UTQFileFormat.h"
+#include "XGraphics.h"
 
 using namespace UTQFileFormat;
 
-void CStripChartWindow::IStripChartWindow() { ICollaborator(); }
+namespace {
+
+// Frees the picture a request drew and puts the caller's surface back.
+class SKRestoreSurface {
+public:
+    SKRestoreSurface() : itsSaved(gXGraphics) {}
+    ~SKRestoreSurface() {
+        if (gXGraphics != itsSaved) delete gXGraphics;
+        gXGraphics = itsSaved;
+    }
+    SKRestoreSurface(const SKRestoreSurface&) = delete;
+    SKRestoreSurface& operator=(const SKRestoreSurface&) = delete;
+
+private:
+    XGraphics* itsSaved;
+};
+
+void ToP(const std::string& text, unsigned char* p) {
+    p[0] = UInt8(std::min<size_t>(text.size(), 255));
+    std::copy_n(text.begin(), p[0], p + 1);
+}
+
+}  // namespace
+
+void CStripChartWindow::IStripChartWindow() {
+    ICollaborator();
+    itsChart = New<CStripChartFrame>(&CStripChartFrame::IStripChartFrame, nullptr, nullptr);
+}
+
+void CStripChartWindow::Dispose() {
+    CObject::ForgetCObject(&itsChart);
+    CCollaborator::Dispose();
+}
+
+void CStripChartWindow::SetTitle(const std::string& title) {
+    itsTitle = title;
+    if (itsChart) {
+        Str255 p;
+        ToP(title, p);
+        itsChart->SetTitle(p);
+    }
+}
+
+void CStripChartWindow::AssignUntitledName() {
+    cStripChartUntitledCount++;
+    Str255 name;
+    UString::Printf(name, "Untitled Chart %ld", cStripChartUntitledCount);
+    SetTitle(std::string(reinterpret_cast<const char*>(name + 1), name[0]));
+}
+
+void CStripChartWindow::ShowChartWindow() {
+    itsSettings.hidden = FALSE;
+    if (itsChart) itsChart->GetChart()->SetChartHidden(FALSE);
+}
+
+CStripChartFrame* CStripChartWindow::GetChart() {
+    XAssert(itsChart);
+    if (!itsChartBuilt) {
+        itsChartBuilt = TRUE;
+        BuildChart();
+    }
+    return itsChart;
+}
+
+void CStripChartWindow::BuildChart() {
+    CStripChartPane* pane = itsChart->GetChart();
+    while (pane->GetDataSetCount() > 0) pane->RmvDataSet(pane->GetNthDataSet(1));
+    pane->ApplySettings(itsSettings);
+    Str255 title;
+    ToP(itsTitle, title);
+    itsChart->SetTitle(title);
+    for (const ChartDataSet& set : itsDataSets) {
+        if (!set.provider) continue;
+        CStripChartData* data = nullptr;
+        try {
+            data = set.providerIsLink ? static_cast<CLink*>(set.provider)->GetChartDataSet(set.statistic)
+                                      : static_cast<CRouter*>(set.provider)->GetChartDataSet(set.statistic);
+        } catch (...) {
+            XExceptionCaught(XSOURCE_FILE, __LINE__);
+            data = nullptr;
+        }
+        if (!data) continue;
+        if (!pane->HasDataSet(data)) pane->AddDataSet(data);
+        Str255 override;
+        ToP(set.title, override);
+        pane->GetDataSetList()->SetDataSetParams(data, &set.color, std::max<SInt16>(1, set.lineWidth), override);
+    }
+    pane->UpdateFractionalLabels();
+    itsChart->Recalibrate();
+    itsChart->ScrollToEnd();
+}
+
+XDateTime CStripChartWindow::GetChartPrevEndTime(XDateTime end, SInt32 width) {
+    return GetChart()->GetChartPrevEndTime(end, width);
+}
+XDateTime CStripChartWindow::GetChartNextEndTime(XDateTime end, SInt32 width) {
+    return GetChart()->GetChartNextEndTime(end, width);
+}
+XDateTime CStripChartWindow::GetChartFirstEndTime(SInt32 width) { return GetChart()->GetChartFirstEndTime(width); }
+XDateTime CStripChartWindow::GetChartLastEndTime(SInt32 width) { return GetChart()->GetChartLastEndTime(width); }
+
+Boolean CStripChartWindow::DoHTMLMethod(CWebStream* stream, const unsigned char* method) {
+    if (UString::EqualsCaseInsens(method, "*chart.png"_p)) {
+        DoHTMLMethod_ChartPNG(stream);
+        return TRUE;
+    }
+    // Neither form is made here: the request is not available.
+    if (UString::EqualsCaseInsens(method, "p*chart.pict"_p) || UString::EqualsCaseInsens(method, "*chart.jpeg"_p))
+        return FALSE;
+    return FALSE;
+}
+
+void CStripChartWindow::DoHTMLMethod_ChartPNG(CWebStream* stream) {
+    XAssertText(itsChart, "chart");
+    CStripChartFrame::PictParams params;
+    CStripChartFrame::ObtainChartPictParams(stream->GetParams(), &params);
+    CStripChartFrame* chart = GetChart();
+    SKRestoreSurface keep;
+    chart->SavePicture(&params);
+    stream->WritePictureAsPng(nullptr, 0);
+}
 
 void CStripChartWindow::ForgetProvider(const CNetCollaborator* provider) {
     for (ChartDataSet& set : itsDataSets)

@@ -1,8 +1,14 @@
 // A strip chart of a map as the map file and the daemon keep it: its
 // unique ID, content rectangle and settings (scales, ticks, what is shown,
 // title), its data sets (each a statistic of a link or device, with its
-// colour, line width and title) and the event log tied to it. Drawing and
-// the chart data come with the map and chart drawing.
+// colour, line width and title) and the event log tied to it.
+//
+// The chart itself, without a window: a CStripChartFrame holding the
+// chart and legend panes. It is built from the stored record when first
+// asked for (GetChart), after the map has been read, so that every data
+// set's file can be found; a record read again builds it anew. It answers
+// the web's chart pictures ("*chart.png"; PICT and JPEG are not made) and
+// the paging times of chart pages.
 //
 // The map document owns its charts. A data set does not own its provider;
 // a provider that leaves the map must be forgotten (ForgetProvider).
@@ -12,11 +18,14 @@
 #include <vector>
 
 #include "CCollaborator.h"
+#include "XDateTime.h"
 #include "XGeometry.h"
 
 class CNetCollaborator;
 class CStream;
+class CStripChartFrame;
 class CTQFileLoader;
+class CWebStream;
 
 struct ChartSettings {
     SInt32 verticalMax = 100, verticalMin = 0, secondsPerPixel = 60, secondsPerTick = 3600;
@@ -38,6 +47,23 @@ struct ChartDataSet {
 class CStripChartWindow : public CCollaborator {
 public:
     void IStripChartWindow();
+    void Dispose() override;
+
+    // The chart, built from the record on first use.
+    CStripChartFrame* GetChart();
+    // "Untitled Chart %ld" with the next number of the run.
+    void AssignUntitledName();
+    void ShowChartWindow();
+    XDateTime GetChartPrevEndTime(XDateTime end, SInt32 width);
+    XDateTime GetChartNextEndTime(XDateTime end, SInt32 width);
+    XDateTime GetChartFirstEndTime(SInt32 width);
+    XDateTime GetChartLastEndTime(SInt32 width);
+    // The chart's web methods: true when method was a chart picture that
+    // was answered; the PICT and JPEG forms answer false (not available)
+    // and leave gXGraphics as it was.
+    Boolean DoHTMLMethod(CWebStream* stream, const unsigned char* method);
+    // The PNG answer: the picture the request's parameters ask for.
+    void DoHTMLMethod_ChartPNG(CWebStream* stream);
 
     UInt32 GetUniqueID() const { return itsUniqueID; }
     void SetUniqueID(UInt32 id) { itsUniqueID = id; }
@@ -46,7 +72,7 @@ public:
     ChartSettings& Settings() { return itsSettings; }
     std::vector<ChartDataSet>& DataSets() { return itsDataSets; }
     const std::string& GetTitle() const { return itsTitle; }
-    void SetTitle(const std::string& title) { itsTitle = title; }
+    void SetTitle(const std::string& title);
     const std::string& GetEventLogName() const { return itsEventLogName; }
     void SetEventLogName(const std::string& name) { itsEventLogName = name; }
     void ForgetProvider(const CNetCollaborator* provider);
@@ -63,6 +89,11 @@ protected:
     ~CStripChartWindow() override = default;
 
 private:
+    void BuildChart();
+
+    static inline SInt32 cStripChartUntitledCount = 0;
+    CStripChartFrame* itsChart = nullptr;
+    Boolean itsChartBuilt = FALSE;
     UInt32 itsUniqueID = 0;
     Rect itsContentRect = {0, 0, 0, 0};
     ChartSettings itsSettings;

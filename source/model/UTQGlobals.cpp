@@ -14,6 +14,7 @@
 #include "CNodeAddr.h"
 #include "CProbeTypeDatabase.h"
 #include "CRouterDefaults.h"
+#include "CStripChartPaneDefaults.h"
 #include "CRouterPaneDefaults.h"
 #include "CTQPrefs.h"
 #include "RTQDaemonConfig.h"
@@ -106,7 +107,10 @@ void UTQGlobals::InitGlobals() {
     CRouterDefaults::LoadPrefSettings();
     CRouterPaneDefaults::LoadPrefSettings();
     CNetworkPaneDefaults::LoadPrefSettings();
-    make(kStripChartPaneDefaults);
+    if (cSubsystems[kStripChartPaneDefaults].make)
+        make(kStripChartPaneDefaults);
+    else
+        CStripChartPaneDefaults::LoadPrefSettings();
 }
 
 // ---------------------------------------------------------------------------

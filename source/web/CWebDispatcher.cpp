@@ -62,9 +62,10 @@ const WebClass cWebClasses[] = {
          Str255 title;
          UString::CopyPString(inst, title);
          s->SetTitle(title);
-         // The chart's pictures come with the chart drawing; until then
-         // they are the error picture.
-         if (method[0] > 0 && method[1] == '*') return Answered(s->WriteImageResource("!pngerror.png"_p));
+         if (chart->DoHTMLMethod(s, method)) return CWebDispatcher::kWebCmdDone;
+         // A picture form the chart does not make is not available.
+         if (method[0] > 0 && (method[1] == '*' || UString::EqualsCaseInsens(method, "p*chart.pict"_p)))
+             return CWebDispatcher::kWebCmdMethodNotFound;
          return Answered(s->WriteMapResource(method));
      }},
     {"deviceptr", [](RTQDoc doc, const unsigned char* inst, const unsigned char* method, CWebReplyStream* s) {

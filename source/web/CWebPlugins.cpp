@@ -679,10 +679,33 @@ void HTTPParams(CStream* out, const unsigned char*, void* data, const unsigned c
     Writer(out, Reply(data)).Text(std::string(Reply(data)->GetParams()));
 }
 
-// Chart pages: the request's query with its end time moved. The chart's
-// pages come with chart drawing; until then a chart path has no pages to
-// move between and nothing is written.
-void HTTPParams_Chart(CStream*, const unsigned char*, void*, const unsigned char*) {}
+// Chart pages: the request's query with its end time moved a page back
+// or forward, or to the first or last page; nothing for a path that names
+// no chart.
+enum class ChartPage { kPrev, kNext, kStart, kEnd };
+
+template <ChartPage kPage>
+void HTTPParams_Chart(CStream* out, const unsigned char*, void* data, const unsigned char*) {
+    Str255 argument, value;
+    Argument(data, argument);
+    CStripChartWindow* chart = CWebDispatcher::FindChartInstance(argument);
+    if (chart == nullptr) return;
+    std::string query(Reply(data)->GetParams());
+    SInt32 width = 0;
+    if (CWebStream::FindParamValue(query, "width"_p, value, TRUE))
+        width = SInt32(std::clamp<long long>(strtoll(S(value).c_str(), nullptr, 10), INT32_MIN, INT32_MAX));
+    UInt32 end = 0;
+    if (CWebStream::FindParamValue(query, "endtime"_p, value, TRUE))
+        end = UInt32(std::clamp<long long>(strtoll(S(value).c_str(), nullptr, 10), 0, 0xFFFFFFFE));
+    XDateTime moved;
+    switch (kPage) {
+        case ChartPage::kPrev: moved = chart->GetChartPrevEndTime(XDateTime(end), width); break;
+        case ChartPage::kNext: moved = chart->GetChartNextEndTime(XDateTime(end), width); break;
+        case ChartPage::kStart: moved = chart->GetChartFirstEndTime(width); break;
+        case ChartPage::kEnd: moved = chart->GetChartLastEndTime(width); break;
+    }
+    Writer(out, Reply(data)).Text(CWebPlugins::ReplaceEndTime(query, end, moved.GetSeconds()));
+}
 
 void HTTPIfAdmin(CStream* out, const unsigned char*, void* data, const unsigned char* argument) {
     std::string arg = S(argument);
@@ -913,10 +936,10 @@ const FormFillEntry CWebPlugins::cWebFillTable[] = {
     {"httpremoteaddress"_p, HTTPRemoteAddress},
     {"httplocaladdress"_p, HTTPLocalAddress},
     {"httpparams"_p, HTTPParams},
-    {"httpparams_prevchart"_p, HTTPParams_Chart},
-    {"httpparams_nextchart"_p, HTTPParams_Chart},
-    {"httpparams_startchart"_p, HTTPParams_Chart},
-    {"httpparams_endchart"_p, HTTPParams_Chart},
+    {"httpparams_prevchart"_p, HTTPParams_Chart<ChartPage::kPrev>},
+    {"httpparams_nextchart"_p, HTTPParams_Chart<ChartPage::kNext>},
+    {"httpparams_startchart"_p, HTTPParams_Chart<ChartPage::kStart>},
+    {"httpparams_endchart"_p, HTTPParams_Chart<ChartPage::kEnd>},
     {"ifadmin"_p, HTTPIfAdmin},
     {"mapname"_p, MapName},
     {"chartname"_p, ChartName},

@@ -1,0 +1,92 @@
+// The pane that holds a strip chart: the chart pane (the plot, its
+// panorama), the legend pane above it, the value labels at its left and
+// the frame around the plot. In the daemon it stands without an enclosure
+// or window and keeps the chart's title itself.
+//
+// Pictures: SavePicture draws the chart into a new surface left in
+// gXGraphics (the caller frees it and puts its own back). The request's
+// width and height are at most kMaxPictureSide (larger values are cut to
+// it before the 16-bit sizes are taken), and 580 and 300 when 0 or less.
+// The surface is that size grown by the offsets of the frame's subviews.
+// An end time of 0 is the chart's newest time; an end time before the
+// chart's first page shows the first page.
+//
+// Paging (web chart pages): with w = (width when positive, else 580) -
+// axis width - 5 pixels and s its seconds, the first page ends at the
+// start + s, the next and previous pages s later or earlier (never before
+// the start + s), the last at the newest time. Main thread only.
+#pragma once
+
+#include <string_view>
+
+#include "CScrollPane.h"
+#include "XDateTime.h"
+
+class CStripChartData;
+class CStripChartLegendPane;
+class CStripChartPane;
+
+class CStripChartFrame : public CScrollPane {
+public:
+    enum : SInt16 { kDefaultPictWidth = 580, kDefaultPictHeight = 300, kMaxPictureSide = 4096 };
+    struct PictParams {
+        SInt16 width = 0;
+        SInt16 height = 0;
+        XDateTime endTime;
+        Boolean showTitle = TRUE;
+    };
+
+    void IStripChartFrame(CView* enclosure, CBureaucrat* supervisor);
+
+    CStripChartPane* GetChart() const;
+    CStripChartLegendPane* GetLegend() const { return itsLegend; }
+    void GetTitle(unsigned char* title) const;
+    void SetTitle(const unsigned char* title);
+    SInt16 GetAxisWidth() const { return itsAxisWidth; }
+    Boolean IsPrintingToPicture() const { return itsPictureMode != 0; }
+
+    Boolean HasDataSet(CStripChartData* data);
+    void AddDataSet(CStripChartData* data);
+    void RmvDataSet(CStripChartData* data);
+    SInt32 GetDataSetCount();
+    Boolean HasDataPoints();
+    void ScrollToEnd();
+
+    void Recalibrate();
+    void CalcAxisWidth();
+    void GetInterior(LongRect* interior) override;
+    void GetChartRect(LongRect* rect);
+    void ChangeSize(const Rect* delta, Boolean redraw) override;
+    void Draw(Rect* area) override;
+
+    // Returns NULL: the picture is gXGraphics. params may be NULL; its
+    // width and height are written back as used.
+    void* SavePicture(PictParams* params);
+    void SetupPrintToPictView(PictParams* params);
+    void RestoreDisplayView();
+
+    // "width", "height", "endtime" and "showtitle" of a query.
+    static void ObtainChartPictParams(std::string_view query, PictParams* params);
+
+    XDateTime GetChartLastEndTime(SInt32 width);
+    XDateTime GetChartFirstEndTime(SInt32 width);
+    XDateTime GetChartNextEndTime(XDateTime end, SInt32 width);
+    XDateTime GetChartPrevEndTime(XDateTime end, SInt32 width);
+
+    // The daemon makes the unique name a chart log would get, and keeps
+    // no log.
+    void EditChartLogFile(unsigned char* name);
+
+protected:
+    ~CStripChartFrame() override = default;
+
+private:
+    void DrawChartFrame(const Rect* area);
+    void DrawChartLabels();
+    SInt32 PageSeconds(SInt32 width);
+
+    SInt16 itsAxisWidth = 0;
+    CStripChartLegendPane* itsLegend = nullptr;
+    SInt32 itsPictureMode = 0;
+    Str255 itsTitle = {0};
+};
