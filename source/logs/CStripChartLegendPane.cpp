@@ -155,8 +155,7 @@ void CStripChartLegendPane::DrawChartLegend() {
         FrameToQDR(&itsFrame, &whole);
         ChopStringToFit(title, whole.right - left);
         gXGraphics->RGBForeColor(visible ? &UColor::kBlack : &kDarkGray);
-        gXGraphics->MoveTo(left, box.bottom);
-        gXGraphics->DrawString(title);
+        CStripChartPane::DrawChartString(left, box.bottom, title);
         x += w + 10;
     }
 }
@@ -184,6 +183,5 @@ void CStripChartLegendPane::DrawChartTitle() {
         left = SInt16(whole.left + 20);
         ChopStringToFit(title, dateLeft - 5 - left);
     }
-    gXGraphics->MoveTo(left, baseline);
-    gXGraphics->DrawString(title);
+    CStripChartPane::DrawChartString(left, baseline, title);
 }

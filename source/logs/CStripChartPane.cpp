@@ -75,8 +75,7 @@ XGraphics* MeasuringSurface() {
 
 void CenteredString(SInt32 h, SInt32 v, const unsigned char* text) {
     SInt16 w = gXGraphics->GetStringWidth(text);
-    gXGraphics->MoveTo(SInt16(h - w / 2), SInt16(v));
-    gXGraphics->DrawString(text);
+    CStripChartPane::DrawChartString(h - w / 2, v, text);
 }
 
 Str255 cLogLineBuffer;
@@ -189,7 +188,8 @@ void CStripChartPane::ProviderChanged(CCollaborator* provider, SInt32 reason, vo
         if (reason == CStripChartData::kDataPointAdded) {
             UpdateChartData(data);
         } else {
-            CancelDependency(data);
+            // The set is inside its own broadcast: it drops its dependents
+            // itself once the broadcast is over.
             itsDataSets->RmvDataSet(data);
             UpdateStartingTime();
             if (CStripChartFrame* frame = GetChartFrame()) frame->Recalibrate();
@@ -765,6 +765,15 @@ void CStripChartPane::DrawHorizLabels(XDateTime approxLeftTime, XDateTime approx
     }
     gXGraphics->FontStyle(style);
     gXGraphics->TextMode(mode);
+}
+
+void CStripChartPane::DrawChartString(SInt32 h, SInt32 v, const unsigned char* text) {
+    gXGraphics->MoveTo(SInt16(h), SInt16(v));
+    gXGraphics->DrawString(text);
+    if (gXGraphics->GetFontStyle() & bold) {
+        gXGraphics->MoveTo(SInt16(h + 1), SInt16(v));
+        gXGraphics->DrawString(text);
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -157,6 +157,11 @@ public:
     void ApplySettings(const ChartSettings& settings);
     void SetDblClickCmd(SInt32 command) { itsDblClickCmd = command; }
 
+    // Draws text with its baseline's left end at (h, v), drawing
+    // coordinates. The surface's one font has no bold face: bold text is
+    // struck twice, a pixel apart, and measures the same.
+    static void DrawChartString(SInt32 h, SInt32 v, const unsigned char* text);
+
 protected:
     ~CStripChartPane() override = default;
 

@@ -321,6 +321,11 @@ TEST_F(ChartTest, PictureSizesTitlesAndRepeatedRequests) {
     EXPECT_EQ(gXGraphics, before);
     EXPECT_TRUE(web->Body().empty());
     web->Dispose();
+
+    // A data set that goes away leaves the chart, which still draws.
+    CObject::ForgetCObject(&itsSets[0]);
+    EXPECT_EQ(itsFrame->GetDataSetCount(), 0);
+    EXPECT_TRUE(Decode(Picture("")).ok);
 }
 
 TEST_F(ChartTest, TheCurveReadsBackFromThePicture) {
@@ -375,6 +380,30 @@ TEST_F(ChartTest, TheCurveReadsBackFromThePicture) {
     // The gap is a run of columns without the curve.
     for (SInt32 x = column(before.back().first) + 3; x <= column(after.front().first) - 3; x++)
         for (SInt32 r = legend; r < SInt32(png.height); r++) ASSERT_FALSE(isRed(x, r)) << x << "," << r;
+}
+
+TEST_F(ChartTest, AMidnightTimeLabelIsBold) {
+    itsChart->SetSecondsBetweenHorizTicks(3600);  // 60 s a pixel
+    const UInt32 midnight = kNoon + 12 * 3600;
+    std::vector<std::pair<UInt32, SInt32>> points;
+    for (UInt32 t = midnight - 2 * 3600; t <= midnight + 2 * 3600; t += 600) points.push_back({t, 40});
+    itsFrame->AddDataSet(Set(points));
+    tqtest::PngIndexed png = Decode(Picture("showtitle=false"));
+    ASSERT_TRUE(png.ok) << png.error;
+    const SInt32 left = itsFrame->GetAxisWidth(), right = 580 - 5;
+    const double start = points.front().first - 600.0, end = start + 580 * 60.0;
+    auto column = [&](UInt32 t) { return left + SInt32(double(right - left) / (end - start) * (t - start)); };
+    // Black pixels of the label strip around a tick: the date line
+    // ("11/16" at both ticks) and the time.
+    auto ink = [&](UInt32 t) {
+        int n = 0;
+        for (unsigned y = png.height - 40; y < png.height; y++)
+            for (SInt32 x = column(t) - 16; x <= column(t) + 16; x++)
+                n += png.palette[size_t(png.At(unsigned(x), y))] == 0 ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT(ink(midnight), ink(midnight + 3600) * 13 / 10);
+    EXPECT_GT(ink(midnight + 3600), 20);
 }
 
 TEST(ChartDefaults, PreferencesRoundTripBigEndianAndNewCharts) {

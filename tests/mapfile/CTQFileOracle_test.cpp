@@ -229,7 +229,7 @@ TEST_F(CTQFileOracle, SelectionHoldsItsRecordsInOrder) {
 // The fields each format version holds, as the reader keeps them.
 TEST_F(CTQFileOracle, EveryFormatVersionLoadsWithItsFields) {
     itsUsers->itsUsers["ops"] = 77;
-    for (int v : {0, 11, 12, 15, 16, 19, 23, 30, 32, 33}) {
+    for (int v : {0, 11, 12, 15, 16, 17, 19, 20, 21, 22, 23, 30, 32, 33}) {
         SCOPED_TRACE("version " + std::to_string(v));
         MapDoc* doc;
         gAlerts.clear();

@@ -9,7 +9,11 @@
 #include "CLink.h"
 #include "CNetwork.h"
 #include "CNetworkList.h"
+#include "CStripChartData.h"
+#include "CStripChartFrame.h"
+#include "CStripChartPane.h"
 #include "CWebPlugins.h"
+#include "PngRead.h"
 #include "support/WebMapWorld.h"
 #include "TestSupport.h"
 
@@ -196,6 +200,52 @@ TEST_F(WebPluginsTest, IncludesKeepTheConnectionsLevelAndStopAtDepthEight) {
     std::string ann = Body(Get("/Lab/document/Lab/inc.html", Basic("ann:pw")));
     EXPECT_TRUE(Has(ann, "<H1>Test Page</H1>")) << ann;
     EXPECT_TRUE(Has(ann, "[ann][E]")) << ann;
+}
+
+
+TEST_F(WebPluginsTest, ChartPicturesAndPagingThroughTime) {
+    ModelDoc* doc = AddMap("Lab");
+    doc->SetWebFolderName("T"_p);
+    Permit(doc, "bob");
+    CStripChartWindow* chart = doc->AddChart("Lab RTT");
+    CStripChartFrame* frame = chart->GetChart();
+    frame->GetChart()->SetSecondsBetweenHorizTicks(600);  // 10 s a pixel
+    tqtest::TempDir dir;
+    const XFile file(dir.File("rtt").c_str());
+    auto* set = New<CStripChartData>(&CStripChartData::IStripChartData, FourCC("RTT "), &file);
+    const UInt32 start = 1700000000, end = start + 86400;
+    for (UInt32 t = start; t <= end; t += 600) set->AddDataPoint(XDateTime(t), SInt32(t % 97));
+    frame->AddDataSet(set);
+    Page("pager.html", "#template \"none\"\n[${httpparams_prevchart}][${httpparams_nextchart}]"
+                       "[${httpparams_startchart}][${httpparams_endchart}]");
+    Start();
+
+    std::string reply = Get("/Lab/chart/Lab%20RTT/*chart.png?width=400&showtitle=false", Basic("bob:pw"));
+    EXPECT_TRUE(Has(reply, "Content-type: image/")) << reply.substr(0, 300);
+    std::string body = Body(reply);
+    tqtest::PngIndexed png = tqtest::ReadIndexedPng(std::vector<unsigned char>(body.begin(), body.end()));
+    ASSERT_TRUE(png.ok) << png.error;
+    SInt32 grow = 0;
+    for (CView* view : frame->GetSubviews()) grow += dynamic_cast<CPane*>(view)->GetHEncl();
+    EXPECT_EQ(png.width, unsigned(400 + grow));
+    // Not made by the daemon: the not-found answer, no picture.
+    EXPECT_TRUE(Has(Get("/Lab/chart/Lab%20RTT/*chart.jpeg", Basic("bob:pw")), " 404 "));
+
+    // A page of w = 400 - axis - 5 pixels spans s seconds: one page back
+    // from the end, and never before the first page; forward; both ends.
+    const UInt32 s = UInt32(400 - frame->GetAxisWidth() - 5) * 10;
+    auto pager = [&](const std::string& query) {
+        return Body(Get("/Lab/chart/Lab%20RTT/pager.html?" + query, Basic("bob:pw")));
+    };
+    auto q = [](UInt32 t) { return "width=400&#38;endtime=" + std::to_string(t); };
+    EXPECT_EQ(pager("width=400&endtime=" + std::to_string(end)),
+              "[" + q(end - s) + "][" + q(end + s) + "][" + q(start + s) + "][" + q(end) + "]");
+    EXPECT_EQ(pager("width=400&endtime=" + std::to_string(start + s + 5)),
+              "[" + q(start + s) + "][" + q(start + 2 * s + 5) + "][" + q(start + s) + "][" + q(end) + "]");
+    // No chart of that name: nothing is written.
+    EXPECT_EQ(Body(Get("/Lab/chart/Nothing/pager.html?width=400", Basic("bob:pw"))).find("endtime"), std::string::npos);
+    set->Dispose();
+    EXPECT_EQ(frame->GetDataSetCount(), 0);
 }
 
 TEST(CWebPlugins, RulesOfTitlesRefreshAndChartPaging) {

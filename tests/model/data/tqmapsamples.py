@@ -98,7 +98,7 @@ def write(folder, name, doc=None, raw=None):
 
 def main():
     folder = sys.argv[1]
-    for v in (0, 11, 12, 15, 16, 19, 23, 30, 32, 33, 34):
+    for v in (0, 11, 12, 15, 16, 17, 19, 20, 21, 22, 23, 30, 32, 33, 34):
         write(folder, "v%d.map" % v, sample(v))
     script = sample(12)
     script["records"] = [["Rtr0", {"num": 1, "protocol": 11, "device": device(old_script=2)}] if r[0] == "Rtr1" else r

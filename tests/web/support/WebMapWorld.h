@@ -16,9 +16,11 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "CInternet.h"
 #include "CLink.h"
+#include "CStripChartWindow.h"
 #include "support/MapFixture.h"
 #include "support/WebWorld.h"
 #include "TestSupport.h"
@@ -49,9 +51,25 @@ public:
         itsInternet = New<CInternet>(&CInternet::IInternet, RTQDoc(this));
     }
     void Dispose() override {
+        for (CStripChartWindow* chart : itsCharts) chart->Dispose();
         CObject::ForgetCObject(&itsInternet);
         WebDoc::Dispose();
     }
+    // The map's charts, found by their titles.
+    CStripChartWindow* AddChart(const char* title) {
+        itsCharts.push_back(New<CStripChartWindow>(&CStripChartWindow::IStripChartWindow));
+        itsCharts.back()->SetTitle(title);
+        return itsCharts.back();
+    }
+    CStripChartWindow* FindChartByTitle(const unsigned char* title) override {
+        for (CStripChartWindow* chart : itsCharts)
+            if (chart->GetTitle() == std::string(reinterpret_cast<const char*>(title + 1), title[0])) return chart;
+        return nullptr;
+    }
+    void DoForChartWindows1(CObjectFunc1 function, void* data) override {
+        for (CStripChartWindow* chart : itsCharts) function(chart, data);
+    }
+    std::vector<CStripChartWindow*> itsCharts;
     CInternet* GetInternet() override { return itsInternet; }
     // The map's picture as the daemon answers it; with no surface drawn
     // here, that is the error picture.
