@@ -5,45 +5,11 @@
 #include <climits>
 
 #include "CScrollPane.h"
+#include "SKPictureState.h"
 #include "SKSetBackColor.h"
 #include "UColor.h"
 #include "XGraphics.h"
 #include "XPlatform.h"
-
-namespace {
-
-// Everything SavePicture changes, put back on every exit. The region is the
-// picture surface's, which is freed with it; the previous surface is none
-// of this keeper's business.
-class SKPictureState {
-public:
-    SKPictureState(CInfinitePanorama* canvas, XGraphics* surface, RgnHandle clip)
-        : itsCanvas(canvas), itsSurface(surface), itsClip(clip) {
-        surface->GetForeColor(&itsFore);
-    }
-    ~SKPictureState() {
-        itsSurface->RGBForeColor(&itsFore);
-        // The clip was saved at the fresh surface's origin.
-        itsSurface->SetOrigin(0, 0);
-        itsSurface->SetClip(itsClip);
-        itsSurface->DisposeRgn(itsClip);
-        CPane::cPageArea = {0, 0, 0, 0};
-        itsCanvas->SetPrinting(FALSE);
-        for (CView* view : itsCanvas->GetSubviews())
-            if (auto* pane = dynamic_cast<CPane*>(view)) pane->SetPrinting(FALSE);
-        CView::cPreparedView = nullptr;
-    }
-    SKPictureState(const SKPictureState&) = delete;
-    SKPictureState& operator=(const SKPictureState&) = delete;
-
-private:
-    CInfinitePanorama* itsCanvas;
-    XGraphics* itsSurface;
-    RgnHandle itsClip;
-    RGBColor itsFore = {0, 0, 0};
-};
-
-}  // namespace
 
 void CInfinitePanorama::IInfinitePanorama(CView* enclosure, CBureaucrat* supervisor, SInt16 theWidth,
                                           SInt16 theHeight, SInt32 theHEncl, SInt32 theVEncl, SizingOption theHSizing,

@@ -11,6 +11,7 @@
 #include "CStripChartLegendPane.h"
 #include "CStripChartPane.h"
 #include "CWebStream.h"
+#include "SKPictureState.h"
 #include "SKSetBackColor.h"
 #include "UColor.h"
 #include "UString.h"
@@ -19,29 +20,16 @@
 
 namespace {
 
-// Everything SavePicture changes on the frame, put back on every exit.
-class SKChartPictureState {
+// Lays the frame out for the display again when the picture is done.
+class SKDisplayView {
 public:
-    SKChartPictureState(CStripChartFrame* frame, XGraphics* surface, RgnHandle clip)
-        : itsFrame(frame), itsSurface(surface), itsClip(clip) {}
-    ~SKChartPictureState() {
-        itsFrame->RestoreDisplayView();
-        itsSurface->SetOrigin(0, 0);
-        itsSurface->SetClip(itsClip);
-        itsSurface->DisposeRgn(itsClip);
-        CPane::cPageArea = {0, 0, 0, 0};
-        itsFrame->SetPrinting(FALSE);
-        for (CView* view : itsFrame->GetSubviews())
-            if (auto* pane = dynamic_cast<CPane*>(view)) pane->SetPrinting(FALSE);
-        CView::cPreparedView = nullptr;
-    }
-    SKChartPictureState(const SKChartPictureState&) = delete;
-    SKChartPictureState& operator=(const SKChartPictureState&) = delete;
+    explicit SKDisplayView(CStripChartFrame* frame) : itsFrame(frame) {}
+    ~SKDisplayView() { itsFrame->RestoreDisplayView(); }
+    SKDisplayView(const SKDisplayView&) = delete;
+    SKDisplayView& operator=(const SKDisplayView&) = delete;
 
 private:
     CStripChartFrame* itsFrame;
-    XGraphics* itsSurface;
-    RgnHandle itsClip;
 };
 
 SInt16 PictureSide(SInt64 requested, SInt16 fallback) {
@@ -230,7 +218,8 @@ void* CStripChartFrame::SavePicture(PictParams* params) {
     if (!saved) XThrow(kErrMemFull);
     gXGraphics->GetClip(saved);
     gXGraphics->ClipRect(&qd);
-    SKChartPictureState keep(this, gXGraphics, saved);
+    SKPictureState keep(this, gXGraphics, saved);
+    SKDisplayView display(this);
     SetupPrintToPictView(params);
     cPageArea = {-32768, -32768, 32767, 32767};
     printing = TRUE;

@@ -11,6 +11,7 @@
 #include "CStripChartPane.h"
 #include "CTQFileLoader.h"
 #include "CWebStream.h"
+#include "SKPictureState.h"
 #include "UString.h"
 #include "UTQFileFormat.h"
 #include "XGraphics.h"
@@ -19,20 +20,6 @@ using namespace UTQFileFormat;
 
 namespace {
 
-// Frees the picture a request drew and puts the caller's surface back.
-class SKRestoreSurface {
-public:
-    SKRestoreSurface() : itsSaved(gXGraphics) {}
-    ~SKRestoreSurface() {
-        if (gXGraphics != itsSaved) delete gXGraphics;
-        gXGraphics = itsSaved;
-    }
-    SKRestoreSurface(const SKRestoreSurface&) = delete;
-    SKRestoreSurface& operator=(const SKRestoreSurface&) = delete;
-
-private:
-    XGraphics* itsSaved;
-};
 
 void ToP(const std::string& text, unsigned char* p) {
     p[0] = UInt8(std::min<size_t>(text.size(), 255));
