@@ -382,28 +382,61 @@ TEST_F(ChartTest, TheCurveReadsBackFromThePicture) {
         for (SInt32 r = legend; r < SInt32(png.height); r++) ASSERT_FALSE(isRed(x, r)) << x << "," << r;
 }
 
-TEST_F(ChartTest, AMidnightTimeLabelIsBold) {
-    itsChart->SetSecondsBetweenHorizTicks(3600);  // 60 s a pixel
-    const UInt32 midnight = kNoon + 12 * 3600;
-    std::vector<std::pair<UInt32, SInt32>> points;
-    for (UInt32 t = midnight - 2 * 3600; t <= midnight + 2 * 3600; t += 600) points.push_back({t, 40});
-    itsFrame->AddDataSet(Set(points));
-    tqtest::PngIndexed png = Decode(Picture("showtitle=false"));
-    ASSERT_TRUE(png.ok) << png.error;
-    const SInt32 left = itsFrame->GetAxisWidth(), right = 580 - 5;
-    const double start = points.front().first - 600.0, end = start + 580 * 60.0;
-    auto column = [&](UInt32 t) { return left + SInt32(double(right - left) / (end - start) * (t - start)); };
-    // Black pixels of the label strip around a tick: the date line
-    // ("11/16" at both ticks) and the time.
-    auto ink = [&](UInt32 t) {
-        int n = 0;
-        for (unsigned y = png.height - 40; y < png.height; y++)
-            for (SInt32 x = column(t) - 16; x <= column(t) + 16; x++)
-                n += png.palette[size_t(png.At(unsigned(x), y))] == 0 ? 1 : 0;
-        return n;
-    };
-    EXPECT_GT(ink(midnight), ink(midnight + 3600) * 13 / 10);
-    EXPECT_GT(ink(midnight + 3600), 20);
+// Local midnight, daylight saving included: in Berlin the night after the
+// change to summer time begins at 22:00 UTC, not at 23:00.
+TEST_F(ChartTest, ALocalMidnightTimeLabelIsBold) {
+    struct Zone {
+        const char* tz;
+        UInt32 midnight;  // seconds since 1970
+    } zones[] = {{"UTC", kNoon + 12 * 3600}, {"Europe/Berlin", 1679868000}};
+    for (const Zone& zone : zones) {
+        setenv("TZ", zone.tz, 1);
+        tzset();
+        CObject::ForgetCObject(&itsWindow);
+        itsWindow = New<CStripChartWindow>(&CStripChartWindow::IStripChartWindow);
+        itsFrame = itsWindow->GetChart();
+        itsChart = itsFrame->GetChart();
+        itsChart->SetSecondsBetweenHorizTicks(3600);  // 60 s a pixel
+        std::vector<std::pair<UInt32, SInt32>> points;
+        for (UInt32 t = zone.midnight - 2 * 3600; t <= zone.midnight + 2 * 3600; t += 600) points.push_back({t, 40});
+        itsFrame->AddDataSet(Set(points));
+        tqtest::PngIndexed png = Decode(Picture("showtitle=false"));
+        ASSERT_TRUE(png.ok) << png.error;
+        const SInt32 left = itsFrame->GetAxisWidth(), right = 580 - 5;
+        const double start = points.front().first - 600.0, end = start + 580 * 60.0;
+        auto column = [&](UInt32 t) { return left + SInt32(double(right - left) / (end - start) * (t - start)); };
+        // Black pixels of the label strip around a tick: the date line
+        // (the same date at both ticks) and the time.
+        auto ink = [&](UInt32 t) {
+            int n = 0;
+            for (unsigned y = png.height - 40; y < png.height; y++)
+                for (SInt32 x = column(t) - 16; x <= column(t) + 16; x++)
+                    n += png.palette[size_t(png.At(unsigned(x), y))] == 0 ? 1 : 0;
+            return n;
+        };
+        EXPECT_GT(ink(zone.midnight), ink(zone.midnight + 3600) * 13 / 10) << zone.tz;
+        EXPECT_GT(ink(zone.midnight + 3600), 20) << zone.tz;
+    }
+    setenv("TZ", "UTC", 1);
+    tzset();
+}
+
+TEST_F(ChartTest, ChartLogLinesNameAndValueEachDataSet) {
+    CStripChartData* rtt = Set({{kNoon - 60, 5}, {kNoon, 1234}}, 2);
+    CStripChartData* empty = Set({});
+    itsFrame->AddDataSet(rtt);
+    itsFrame->AddDataSet(empty);
+    RGBColor red = {0xFFFF, 0, 0};
+    itsChart->OverrideNthDataSet(1, &red, 1, "RTT"_p);
+    Str255 own, date, time;
+    empty->GetDefaultDataTitle(own);
+    EXPECT_EQ(P(itsChart->GetHeaderLogLine()), "Date\tTime\tRTT\t" + P(own) + "\r");
+    XDateTime(kNoon).GetString_MMDD(date);
+    XDateTime(kNoon).GetString_HHMMSS(time);
+    EXPECT_EQ(P(itsChart->GetLastLogLine()), P(date) + "\t" + P(time) + "\t12.34\t");
+    Str255 name;
+    itsFrame->EditChartLogFile(name);
+    EXPECT_EQ(P(name), "Untitled Chart");
 }
 
 TEST(ChartDefaults, PreferencesRoundTripBigEndianAndNewCharts) {
