@@ -455,7 +455,9 @@ void CStripChartPane::AdjustBounds() {
     XAssert(itsSecondsPerPixel > 0);
     XDateTime end = GetEndingTime();
     if (!end.IsValid() || !itsStartingTime.IsValid() || end.GetSeconds() < itsStartingTime.GetSeconds()) return;
-    SInt32 w = SInt32((end.GetSeconds() - itsStartingTime.GetSeconds()) / UInt32(itsSecondsPerPixel));
+    // Held to 32 bits: a second a pixel over more than 68 years of data
+    // would not fit.
+    SInt32 w = Clamp32(SInt64(end.GetSeconds() - itsStartingTime.GetSeconds()) / itsSecondsPerPixel);
     XAssertText(w >= 0, "width >= 0");
     LongRect bounds;
     SetLongRect(&bounds, 0, 0, Clamp32(SInt64(w) + 20), height);

@@ -439,6 +439,26 @@ TEST_F(ChartTest, ChartLogLinesNameAndValueEachDataSet) {
     EXPECT_EQ(P(name), "Untitled Chart");
 }
 
+// Stored settings and data no chart would make still draw: times 0 or
+// seconds per pixel of 0, a negative tick count, ten to the 40th, a span
+// of more than 2^31 seconds at one second a pixel.
+TEST_F(ChartTest, HostileSettingsAndSpansStillDraw) {
+    ChartSettings s;
+    s.secondsPerPixel = 0;
+    s.secondsPerTick = 0;
+    s.pixelsPerTick = 0;
+    s.verticalTicks = -3;
+    s.verticalDecimals = 40;
+    s.verticalMax = -5;
+    s.verticalMin = 2000000000;
+    itsChart->ApplySettings(s);
+    EXPECT_EQ(itsChart->GetSecondsPerPixel(), 1);
+    EXPECT_EQ(itsChart->GetVerticalTickCount(), 0);
+    itsFrame->AddDataSet(Set({{5, 1}, {0xF0000000u, SInt32(0x7FFFFFFF)}}, 9));
+    for (const char* query : {"", "endtime=6", "endtime=4294967295&width=1&height=1", "width=4096&height=20"})
+        EXPECT_TRUE(Decode(Picture(query)).ok) << query;
+}
+
 TEST(ChartDefaults, PreferencesRoundTripBigEndianAndNewCharts) {
     tqtest::SettingsFolder settings;
     // None stored: the start values stay.
