@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 #include "CLogFile.h"
 #include "CStream.h"
@@ -12,6 +13,22 @@
 
 namespace {
 constexpr SInt32 kPagePoints = CStripChartData::kFilePageSize / CStripChartData::kPointSize;
+}
+
+namespace {
+
+std::unordered_map<UInt32, CStripChartData*>& Registry() {
+    static std::unordered_map<UInt32, CStripChartData*> registry;
+    return registry;
+}
+
+UInt32 gLastRegistryID = 0;
+
+}  // namespace
+
+CStripChartData* CStripChartData::FindByRegistryID(UInt32 id) {
+    auto found = Registry().find(id);
+    return found == Registry().end() ? nullptr : found->second;
 }
 
 void CStripChartData::IStripChartData(OSType code, const XFile* file) {
@@ -26,9 +43,15 @@ void CStripChartData::IStripChartData(OSType code, const XFile* file) {
     itsDecimalPlaces = 0;
     itsBreakPending = TRUE;
     ReadEnds();
+    do {
+        itsRegistryID = ++gLastRegistryID;
+    } while (itsRegistryID == 0 || Registry().count(itsRegistryID) != 0);
+    Registry()[itsRegistryID] = this;
 }
 
 void CStripChartData::Dispose() {
+    if (itsRegistryID != 0) Registry().erase(itsRegistryID);
+    itsRegistryID = 0;
     BroadcastChange(kDataSetDisposed, nullptr);
     CObject::ForgetCObject(&itsLogFile);
     CCollaborator::Dispose();

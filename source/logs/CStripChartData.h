@@ -61,6 +61,11 @@ public:
     void SetDecimalPlaces(SInt16 places) { itsDecimalPlaces = places; }
     // The first provider, NULL without one.
     CCollaborator* GetProvider();
+    // A number naming this live set within the process (never 0, never
+    // an address), for data that names a set, such as a dragged legend
+    // entry; FindByRegistryID answers NULL for a number no live set has.
+    UInt32 GetRegistryID() const { return itsRegistryID; }
+    static CStripChartData* FindByRegistryID(UInt32 id);
 
     // time must be valid.
     void AddDataPoint(XDateTime time, SInt32 value);
@@ -129,6 +134,7 @@ private:
     void ForgetStaleCaches(SInt32 count);
 
     OSType itsCode = 0;
+    UInt32 itsRegistryID = 0;
     XFile itsFile;
     CLogFile* itsLogFile = nullptr;
     UInt32 itsStartingTime = 0;

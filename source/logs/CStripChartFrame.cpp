@@ -312,6 +312,24 @@ XDateTime CStripChartFrame::GetChartPrevEndTime(XDateTime end, SInt32 width) {
 }
 
 // ---------------------------------------------------------------------------
+// Dropped data sets
+
+Boolean CStripChartFrame::AcceptDroppedDataSet(const void* bytes, SInt32 length) {
+    if (!bytes || length != 4) return FALSE;
+    const UInt8* b = static_cast<const UInt8*>(bytes);
+    CStripChartData* data = CStripChartData::FindByRegistryID(UInt32(b[0]) << 24 | UInt32(b[1]) << 16 |
+                                                              UInt32(b[2]) << 8 | b[3]);
+    if (!data || HasDataSet(data)) return FALSE;
+    AddDataSet(data);
+    return TRUE;
+}
+
+void CStripChartFrame::GetDataSetDragData(SInt32 n, UInt8 bytes[4]) {
+    UInt32 id = GetChart()->GetNthDataSet(n)->GetRegistryID();
+    for (int i = 0; i < 4; i++) bytes[i] = UInt8(id >> (24 - 8 * i));
+}
+
+// ---------------------------------------------------------------------------
 // Chart logs
 
 void CStripChartFrame::EditChartLogFile(unsigned char* name) {

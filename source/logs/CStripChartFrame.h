@@ -73,6 +73,14 @@ public:
     XDateTime GetChartNextEndTime(XDateTime end, SInt32 width);
     XDateTime GetChartPrevEndTime(XDateTime end, SInt32 width);
 
+    // Dropped legend data: the registry number of a data set, 4 bytes
+    // high byte first. True when it named a live set this chart did not
+    // have, which is then added; more or fewer bytes or an unknown number
+    // change nothing.
+    Boolean AcceptDroppedDataSet(const void* bytes, SInt32 length);
+    // The drag data of the chart's data set n.
+    void GetDataSetDragData(SInt32 n, UInt8 bytes[4]);
+
     // The daemon makes the unique name a chart log would get, and keeps
     // no log.
     void EditChartLogFile(unsigned char* name);

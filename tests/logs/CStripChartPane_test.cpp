@@ -459,6 +459,31 @@ TEST_F(ChartTest, HostileSettingsAndSpansStillDraw) {
         EXPECT_TRUE(Decode(Picture(query)).ok) << query;
 }
 
+// A legend entry dragged to another chart names its data set by a registry
+// number: a live set is added once; unknown numbers and other lengths are
+// refused.
+TEST_F(ChartTest, DroppedDataSetsComeByRegistryNumber) {
+    CStripChartData* set = Set({{kNoon, 1}});
+    auto* other = New<CStripChartWindow>(&CStripChartWindow::IStripChartWindow);
+    other->GetChart()->AddDataSet(set);
+    UInt8 drag[4];
+    other->GetChart()->GetDataSetDragData(1, drag);
+    EXPECT_NE(set->GetRegistryID(), 0u);
+    EXPECT_EQ(CStripChartData::FindByRegistryID(set->GetRegistryID()), set);
+    EXPECT_FALSE(itsFrame->AcceptDroppedDataSet(drag, 3));
+    EXPECT_FALSE(itsFrame->AcceptDroppedDataSet(drag, 8));
+    EXPECT_TRUE(itsFrame->AcceptDroppedDataSet(drag, 4));
+    EXPECT_FALSE(itsFrame->AcceptDroppedDataSet(drag, 4));
+    EXPECT_EQ(itsFrame->GetDataSetCount(), 1);
+    const UInt32 id = set->GetRegistryID();
+    CObject::ForgetCObject(&itsSets[0]);
+    EXPECT_EQ(CStripChartData::FindByRegistryID(id), nullptr);
+    EXPECT_EQ(other->GetChart()->GetDataSetCount(), 0);
+    const UInt8 unknown[4] = {UInt8(id >> 24), UInt8(id >> 16), UInt8(id >> 8), UInt8(id)};
+    EXPECT_FALSE(itsFrame->AcceptDroppedDataSet(unknown, 4));
+    other->Dispose();
+}
+
 TEST(ChartDefaults, PreferencesRoundTripBigEndianAndNewCharts) {
     tqtest::SettingsFolder settings;
     // None stored: the start values stay.
