@@ -200,6 +200,9 @@ private:
     int PixelH(SInt32 h) const;
     int PixelV(SInt32 v) const;
     tqgd::gdImage* CreateBrush();
+    // The brush of LineTo, kept while the pen's size and colours stay the
+    // same: a chart draws tens of thousands of lines in one colour.
+    tqgd::gdImage* LineBrush();
     void SetPenIntoImage(tqgd::gdImage* brush);
     void RestoreImagePen(tqgd::gdImage* brush);
     // Fills the eight numbers of brect; draws the text when image is given.
@@ -208,6 +211,8 @@ private:
     void AdjustAngles(SInt16 start, SInt16 arc, int* begin, int* end);
 
     tqgd::gdImage* itsImage = nullptr;
+    tqgd::gdImage* itsLineBrush = nullptr;
+    UInt64 itsLineBrushKey = 0;
     Boolean itsBackgroundSet = FALSE;
     SInt32 itsBackgroundIndex = 0;
     SInt32 itsForegroundIndex = 0;

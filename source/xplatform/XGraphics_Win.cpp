@@ -172,7 +172,10 @@ void XGraphics::FinishConstruction() {
     }
 }
 
-XGraphics::~XGraphics() { tqgd::gdImageDestroy(itsImage); }
+XGraphics::~XGraphics() {
+    tqgd::gdImageDestroy(itsLineBrush);
+    tqgd::gdImageDestroy(itsImage);
+}
 
 int XGraphics::PixelH(SInt32 h) const { return ClampToInt(SInt64(h) - itsAperture.left); }
 
@@ -260,6 +263,23 @@ tqgd::gdImage* XGraphics::CreateBrush() {
     return brush;
 }
 
+tqgd::gdImage* XGraphics::LineBrush() {
+    if (itsPenWidth <= 0 || itsPenHeight <= 0) return nullptr;
+    int bi = itsBackgroundIndex, fi = itsForegroundIndex;
+    auto rgb = [this](int i) {
+        return UInt64(itsImage->red[i] & 0xFF) << 16 | UInt64(itsImage->green[i] & 0xFF) << 8 | UInt64(itsImage->blue[i] & 0xFF);
+    };
+    // The two colours; the size is the brush's own.
+    UInt64 key = rgb(fi) << 24 | rgb(bi);
+    if (itsLineBrush && key == itsLineBrushKey && itsLineBrush->sx == itsPenWidth && itsLineBrush->sy == itsPenHeight)
+        return itsLineBrush;
+    tqgd::gdImage* brush = CreateBrush();
+    tqgd::gdImageDestroy(itsLineBrush);
+    itsLineBrush = brush;
+    itsLineBrushKey = key;
+    return brush;
+}
+
 void XGraphics::SetPenIntoImage(tqgd::gdImage* brush) {
     if (brush) tqgd::gdImageSetBrush(itsImage, brush);
     tqgd::gdImageSetPat(itsImage, itsPenPat.pat);
@@ -275,8 +295,7 @@ void XGraphics::RestoreImagePen(tqgd::gdImage* brush) {
 void XGraphics::LineTo(SInt16 h, SInt16 v) {
     SInt16 endH = SInt16(h + itsPenWidth / 2);
     SInt16 endV = SInt16(v + itsPenHeight / 2);
-    tqgd::gdImage* brush = CreateBrush();
-    SKBrush keep(brush);
+    tqgd::gdImage* brush = LineBrush();
     SetPenIntoImage(brush);
     // Each stamp is centred on the line's point; with the half-pen offsets
     // its top-left lies on the requested points, so the pen hangs below and
