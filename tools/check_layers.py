@@ -54,6 +54,7 @@ RANKS = {
     "notify": 6,
     "web": 7,
     "remote": 8,
+    "telnet": 8.5,
     "gui": 9,
     "daemon": 10, "authsockd": 10,
 }

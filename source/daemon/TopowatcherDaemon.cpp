@@ -30,6 +30,7 @@
 #include "CSNPPPageServer.h"
 #include "CSoundDatabase.h"
 #include "CTarnServer.h"
+#include "CTelnetServer.h"
 #include "CWebServer.h"
 #include "CEventLogFileList.h"
 #include "CLogFile.h"
@@ -382,6 +383,11 @@ int realmain(int argc, char** argv) {
     CSoundDatabase::InstallInServerCore();
     CWebServer::InstallInServerCore();
     CTarnServer::InstallInServerCore();
+    CTelnetServer::InstallInServerCore();
+    // The daemon's telnet server has RELOAD.
+    CTelnetServer::InstallReload([] {
+        if (sApplication != nullptr) sApplication->Reload();
+    });
 
     // 13. The application object and the server core.
     try {

@@ -337,6 +337,12 @@ void CStreamServer::GetURL(unsigned char* text) {
     UString::Printf(text, "telnet://%#s:%ld", address, SInt32(itsPort));
 }
 
+void CStreamServer::GetURLForClient(UInt32 address, unsigned char* text) {
+    text[0] = 0;
+    if (itsAccessList != nullptr && !itsAccessList->IsPermitted(address)) return;
+    GetURL(text);
+}
+
 void CStreamServer::GetListenErrorMessage(unsigned char* mesg) {
     XAssert(mesg);
     mesg[0] = 0;

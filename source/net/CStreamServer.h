@@ -78,6 +78,9 @@ public:
     virtual void GetIPAddress(unsigned char* text);
     // "telnet://address:port" while listening, else empty.
     virtual void GetURL(unsigned char* text);
+    // GetURL for a client at the address: empty unless the access list
+    // admits it.
+    void GetURLForClient(UInt32 address, unsigned char* text);
     virtual CStreamConnection* AddConnection(const unsigned char* host, UInt16 port);
     // A new listening connection, or NULL (the error is GetListenError).
     virtual CStreamConnection* AddListener(UInt16 port);
@@ -146,3 +149,8 @@ protected:
     UInt32 itsNextListenerCheck = 0;
     std::vector<Handle> itsSpareOutputs;
 };
+
+// The telnet server as the layers below it see it (the web pages' and the
+// remote clients' telnet URL): set by the telnet server's owner while the
+// server exists, else NULL.
+inline CStreamServer* gTelnetStreamServer = nullptr;

@@ -20,6 +20,7 @@
 #include "CRouterDefaults.h"
 #include "CSoundDatabase.h"
 #include "CStreamAccessList.h"
+#include "CStreamServer.h"
 #include "CTQDaemonApp.h"
 #include "CTarnConnection.h"
 #include "CTarnEvent.h"
@@ -571,7 +572,8 @@ void CTarnDispatcher::DoTarnGetProperty(CTarnEvent* event) {
     Str255 name, value = {0};
     event->GetNthParam(1, name);
     if (NameIs(name, "telneturl")) {
-        // No telnet server on this build of the server core.
+        // Empty unless the telnet server listens and admits this client.
+        if (gTelnetStreamServer != nullptr) gTelnetStreamServer->GetURLForClient(c->GetRemoteAddress(), value);
     } else if (NameIs(name, "devicelabels")) {
         ULabelVariables::GetDeviceLabelVariables(value);
     } else if (NameIs(name, "networklabels")) {

@@ -25,7 +25,8 @@
 // statuses, pop-ups, locks and map files answer 404 "Map not found." (an
 // edit from a 0.5 client too; nothing for 0.4); the server settings editor
 // and what it owns answer 407 "Server settings not open."; the telnet URL
-// is empty.
+// is the telnet server's while it listens and admits the client, else
+// empty.
 //
 // KC_nametoaddr answers literal addresses at once; a host name is looked
 // up on a worker (XGetAddrInfoIP) and the command answered when the

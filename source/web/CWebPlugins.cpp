@@ -539,8 +539,11 @@ void DeviceListHTML(CStream* out, const unsigned char*, void* data, const unsign
 // --- Request details
 
 void TelnetServerURL(CStream* out, const unsigned char*, void* data, const unsigned char*) {
-    // No telnet server is built: the page that says so.
-    Writer(out, Reply(data)).Text(std::string("/~guest/!no_telnet_server.html"));
+    // Empty unless the telnet server listens and admits this client.
+    Str255 url;
+    url[0] = 0;
+    if (gTelnetStreamServer != nullptr) gTelnetStreamServer->GetURLForClient(Reply(data)->GetRemoteAddress(), url);
+    Writer(out, Reply(data)).Text(url);
 }
 
 void WebServerURL(CStream* out, const unsigned char*, void* data, const unsigned char*) {

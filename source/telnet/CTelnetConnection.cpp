@@ -1,0 +1,302 @@
+#include "CTelnetConnection.h"
+
+#include <cstring>
+
+#include "CHandleStream.h"
+#include "CInternetDispatcher.h"
+#include "CNetwork.h"
+#include "CNodeAddr.h"
+#include "CRouter.h"
+#include "CStreamAccessList.h"
+#include "CTarnConnection.h"
+#include "CTarnServer.h"
+#include "CTelnetResponse.h"
+#include "CTelnetServer.h"
+#include "FormFill.h"
+#include "MacRomanLiteral.h"
+#include "UResource.h"
+#include "UString.h"
+#include "XDateTime.h"
+#include "XMemory.h"
+#include "XPlatform.h"
+#include "XString.h"
+
+namespace {
+
+enum : UInt8 { kIAC = 255, kWILL = 251, kWONT = 252, kEcho = 1 };
+constexpr SInt16 kTextIntro = 5000;
+
+UInt32 sNextSerial = 0;
+
+void FillVersion(CStream* stream, const unsigned char*, void*, const unsigned char*) {
+    Str255 version;
+    XGetApplicationVersionStr(version);
+    stream->Printf("%#s", version);
+}
+
+const FormFillEntry cTelnetFiller[] = {{"version"_p, FillVersion}};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Life
+
+void CTelnetConnection::IStreamConnection(CStreamServer* server) {
+    CStreamConnection::IStreamConnection(server);
+    SetRejectTelnetOptions(TRUE);
+    SetMaxLineLength(CTelnetServer::kLineBufferSize);
+    // Only while logged out: see SetLoggedIn.
+    SetIdleTicks(kLoginIdleTicks);
+    itsSerial = ++sNextSerial;
+}
+
+void CTelnetConnection::Dispose() {
+    CancelAutoUpdate();
+    CStreamConnection::Dispose();
+}
+
+void CTelnetConnection::Poll() {
+    CStreamConnection::Poll();
+    if (GetStreamState() != kStreamConnected) return;
+    // The second test page goes from here, not from a wait that would hold
+    // every server for a second.
+    if (itsSecondPageDue && RTickCount::IsPast(itsSecondPageTick)) {
+        itsSecondPageDue = FALSE;
+        CTelnetServer::SendTestPage(CTelnetServer::kSecondPager, "This is another test.");
+        WriteStr("Test page 2 sent.\r\n"_p);
+    }
+    if (itsUpdateFunc != nullptr && RTickCount::IsPast(itsNextUpdate)) AutoUpdateNow();
+}
+
+void CTelnetConnection::ScheduleSecondPage() {
+    itsSecondPageDue = TRUE;
+    itsSecondPageTick = XTickCount() + kSecondPageTicks;
+}
+
+// ---------------------------------------------------------------------------
+// Output
+
+void CTelnetConnection::WriteResource(SInt16 textId) { WriteText(textId, GetOutputStream()); }
+
+void CTelnetConnection::WriteText(SInt16 textId, CStream* stream) {
+    Handle text = UResource::GetTEXTResource(textId);
+    if (text == nullptr) XThrow(kErrResNotFound);
+    SInt32 len = XGetHandleSize(text);
+    std::string form;
+    form.reserve(size_t(len) + 64);
+    for (SInt32 i = 0; i < len; i++) {
+        form += (*text)[i];
+        if ((*text)[i] == '\r') form += '\n';
+    }
+    FormFillPtr(form.data(), SInt32(form.size()), stream, cTelnetFiller, 1, nullptr, nullptr);
+}
+
+void CTelnetConnection::WritePrompt() {
+    if (GetStreamState() == kStreamConnected) WriteStr("> "_p);
+}
+
+void CTelnetConnection::WriteTelnetCommand(UInt8 command, UInt8 option) {
+    const UInt8 bytes[3] = {kIAC, command, option};
+    WriteBytes(bytes, 3);
+}
+
+void CTelnetConnection::WriteSafe(const void* data, SInt32 len) {
+    CTelnetResponse::WriteSafe(GetOutputStream(), data, len);
+}
+
+// ---------------------------------------------------------------------------
+// Log-in
+
+void CTelnetConnection::SetLoggedIn(Boolean on) {
+    itsLoggedIn = on;
+    // The log-in time-out only: a logged-in administrator may watch a
+    // report for hours without typing.
+    SetIdleTicks(on ? 0 : kLoginIdleTicks);
+}
+
+void CTelnetConnection::GetSavedUserName(unsigned char* name) const { UString::CopyPString(itsSavedUserName, name); }
+
+void CTelnetConnection::SetSavedUserName(const unsigned char* name) {
+    UString::CopyPString(name, itsSavedUserName);
+    if (itsSavedUserName[0] > kMaxNameLength) itsSavedUserName[0] = kMaxNameLength;
+}
+
+void CTelnetConnection::WriteLoginPrompt() {
+    if (GetStreamState() != kStreamConnected) return;
+    if (itsSavedUserName[0] == 0) {
+        WriteStr("Name: "_p);
+        return;
+    }
+    // The client stops echoing, so the password never shows.
+    SetRejectTelnetOptions(FALSE);
+    SetAcceptCRDelimiter(TRUE);
+    WriteTelnetCommand(kWILL, kEcho);
+    WriteStr("Password: "_p);
+}
+
+Boolean CTelnetConnection::Authenticate(const unsigned char* user, const unsigned char* password) {
+    return CStreamAccessList::IsTelnetAdmin(user) && CStreamAccessList::IsValidPassword(user, password);
+}
+
+void CTelnetConnection::ReceivedLoginLine(const char* line) {
+    std::string text = CTelnetServer::StripTelnetCommands(line);
+    if (itsSavedUserName[0] == 0) {
+        Str255 name;
+        UString::CopyCStringToP(text.c_str(), name, kMaxNameLength);
+        SetSavedUserName(name);
+        WriteLoginPrompt();
+        return;
+    }
+    WriteTelnetCommand(kWONT, kEcho);
+    SetAcceptCRDelimiter(FALSE);
+    SetRejectTelnetOptions(TRUE);
+    WriteStr("\r\n\r\n"_p);
+    Str255 password;
+    UString::CopyCStringToP(text.c_str(), password, 255);
+    std::fill(text.begin(), text.end(), '\0');
+    Boolean ok = Authenticate(itsSavedUserName, password);
+    memset(password, 0, sizeof password);
+    if (ok) {
+        SetLoggedIn(TRUE);
+        return;
+    }
+    WriteStr("Login incorrect.\r\n\r\n"_p);
+    itsSavedUserName[0] = 0;
+    itsFailedLogins++;
+    if (itsFailedLogins > kMaxFailedLogins) {
+        OrderlyClose();
+        return;
+    }
+    WriteLoginPrompt();
+}
+
+// ---------------------------------------------------------------------------
+// Updates
+
+void CTelnetConnection::AsyncAutoUpdate(CCollaborator* provider) {
+    XAssert(itsAsyncProvider == nullptr);
+    itsAsyncProvider = provider;
+    DependUpon(provider);
+}
+
+void CTelnetConnection::TimedAutoUpdate(SInt32 seconds, UpdateFunc function, CCollaborator* provider) {
+    itsUpdateTicks = UInt32(seconds) * 60;
+    itsUpdateFunc = function;
+    itsNextUpdate = XTickCount() + itsUpdateTicks;
+    if (provider != nullptr) AsyncAutoUpdate(provider);
+}
+
+void CTelnetConnection::CancelAutoUpdate() {
+    if (itsAsyncProvider != nullptr) CancelDependency(itsAsyncProvider);
+    itsAsyncProvider = nullptr;
+    itsUpdateFunc = nullptr;
+}
+
+void CTelnetConnection::AutoUpdateNow() {
+    if (itsUpdateFunc == nullptr) return;
+    itsUpdateFunc(itsAsyncProvider, GetOutputStream());
+    itsNextUpdate = XTickCount() + itsUpdateTicks;
+}
+
+void CTelnetConnection::ProviderChanged(CCollaborator* provider, SInt32 reason, void* info) {
+    if (provider == gInternetDispatcher && gInternetDispatcher != nullptr) {
+        if (reason == CInternetDispatcher::kLogMessage && info != nullptr) {
+            const auto* line = static_cast<const XString*>(info);
+            WriteSafe(line->GetCStr(), SInt32(line->GetLength()));
+            WriteStr("\r\n"_p);
+        }
+        return;
+    }
+    if (auto* tarn = dynamic_cast<CTarnConnection*>(provider)) {
+        FollowTarn(tarn, reason, info);
+        return;
+    }
+    if (auto* device = dynamic_cast<CRouter*>(provider)) {
+        if (reason == CRouter::kRouterUpdate) {
+            CTelnetResponse::NodeStatus(device, GetOutputStream());
+        } else if (reason == CRouter::kRouterGoing && provider == itsAsyncProvider) {
+            CancelAutoUpdate();
+            WriteStr("\r\n[Node removed from map]\r\n"_p);
+        } else if (reason == CRouter::kRouterReplaced && provider == itsAsyncProvider && info != nullptr) {
+            CancelAutoUpdate();
+            AsyncAutoUpdate(static_cast<CRouter*>(info));
+        }
+        return;
+    }
+    if (dynamic_cast<CNetwork*>(provider) != nullptr) {
+        if (reason == CNetwork::kNetworkDisposed && provider == itsAsyncProvider) {
+            CancelAutoUpdate();
+            WriteStr("\r\n[Network removed from map]\r\n"_p);
+        }
+        return;
+    }
+    CStreamConnection::ProviderChanged(provider, reason, info);
+}
+
+void CTelnetConnection::FollowTarn(CTarnConnection* tarn, SInt32 reason, void* info) {
+    switch (reason) {
+        case CTarnConnection::kTarnDataReceived:
+        case CTarnConnection::kTarnDataSent: {
+            const auto* data = static_cast<const ReceivedDataInfo*>(info);
+            if (data == nullptr) return;
+            Str255 head;
+            UString::Printf(head, reason == CTarnConnection::kTarnDataReceived ? "\r\n>>>(%d)>>> " : "\r\n<<<(%d)<<< ",
+                            SInt32(data->length));
+            WriteStr(head);
+            std::string bytes(static_cast<const char*>(data->data), size_t(std::max<SInt16>(data->length, 0)));
+            for (char& c : bytes)
+                if (c == '\r') c = '\n';
+            WriteSafe(bytes.data(), SInt32(bytes.size()));
+            break;
+        }
+        case CTarnConnection::kTarnAccepted: {
+            Str255 address, line;
+            CNodeAddr::IP2String(tarn->GetRemoteAddress(), address);
+            UString::Printf(line, "\r\n=== CONNECTION FROM %#s ===\r\n", address);
+            WriteStr(line);
+            break;
+        }
+        case CTarnConnection::kTarnDisconnected: {
+            if (tarn != itsAsyncProvider) return;
+            CancelAutoUpdate();
+            WriteStr("\r\n=== DISCONNECTED ===\r\n"_p);
+            // On to the connection before it (the next newest), when it is
+            // still there.
+            CTarnConnection* prev = gTarnServer ? gTarnServer->FindTarnConnection("prev"_p) : nullptr;
+            if (prev != nullptr && prev != tarn && prev->GetStreamState() == kStreamConnected) {
+                prev->SetCompressionEnabled(FALSE);
+                AsyncAutoUpdate(prev);
+            }
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Listing
+
+void CTelnetConnection::GetPrintableName(unsigned char* name, unsigned char* address) {
+    if (GetStreamState() == kStreamListening) {
+        UString::Print(name, "<listener>");
+        UInt16 port = GetLocalPort();
+        if (port == 0)
+            UString::Print(address, "<n/a>");
+        else
+            UString::Printf(address, "<server-port %lu>", UInt32(port));
+        return;
+    }
+    if (!itsLoggedIn || itsSavedUserName[0] == 0) {
+        UString::Print(name, "<Unknown>");
+    } else {
+        UString::CopyPString(itsSavedUserName, name);
+        CTelnetResponse::MakeSafe(name);
+    }
+    Str255 ip;
+    CNodeAddr::IP2String(GetRemoteAddress(), ip);
+    UString::Printf(address, "%#s:%lu", ip, UInt32(GetRemotePort()));
+    if (GetStreamState() == kStreamClosing || GetStreamState() == kStreamDisconnecting ||
+        GetStreamState() == kStreamDisconnected)
+        UString::Concatf(address, "(d)");
+}
