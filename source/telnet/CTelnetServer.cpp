@@ -264,9 +264,8 @@ void answerServer(Connection* c, const char* rest) {
         Write(c, "You are not allowed to stop the telnet server.\r\n");
         return;
     }
-    if (server == nullptr) return;
-    UInt16 port = server->GetPortNumber();
-    Boolean secure = server->IsSecureServer();
+    UInt16 port = server ? server->GetPortNumber() : 0;
+    Boolean secure = server ? server->IsSecureServer() : FALSE;
     if (start) {
         std::string portText = Word(rest);
         char* end = nullptr;
@@ -279,6 +278,7 @@ void answerServer(Connection* c, const char* rest) {
         port = UInt16(value);
         secure = UString::EqualsCaseInsensC(Word(rest).c_str(), "secure");
     }
+    if (server == nullptr) return;
     if (telnet) {
         server->AssignUrgentChore(New<CTelnetServerChore>(&CTelnetServerChore::ITelnetServerChore, port));
         return;

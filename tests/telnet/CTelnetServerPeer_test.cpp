@@ -1,0 +1,399 @@
+// The telnet server on a free loopback port against a raw-socket Python
+// client of the protocol (data/telnet_client.py), which checks exact bytes:
+// the log-in with the client's echo turned off, refusals, guests by
+// address, the connection limit and the commands over a map of the test's
+// own. The clock is the map fixture's: it moves only when the test says.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "CEventLogFileList.h"
+#include "CInternet.h"
+#include "CInternetDispatcher.h"
+#include "CLink.h"
+#include "CNetwork.h"
+#include "CNetworkList.h"
+#include "CRouter.h"
+#include "CStreamAccessList.h"
+#include "CTelnetServer.h"
+#include "CWebServer.h"
+#include "TestPeers.h"
+#include "TestSupport.h"
+#include "XMemory.h"
+#include "support/WebMapWorld.h"
+
+namespace {
+
+using webtest::Has;
+using webtest::WebWorld;
+using Rules = std::vector<std::pair<StreamAccess, std::string>>;
+
+std::string Unhex(const std::string& hex) {
+    std::string out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) out += char(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return out;
+}
+
+// Bytes as C escapes, for failure messages.
+std::string Shown(const std::string& bytes) {
+    std::string out;
+    char hex[8];
+    for (unsigned char c : bytes) {
+        if (c == '\r') out += "\\r";
+        else if (c == '\n') out += "\\n";
+        else if (c < 0x20 || c >= 0x7F) {
+            snprintf(hex, sizeof hex, "\\x%02x", c);
+            out += hex;
+        } else out += char(c);
+    }
+    return out;
+}
+
+// A client of the test's own for what must stay connected while others
+// come and go.
+class RawClient {
+public:
+    explicit RawClient(UInt16 port) {
+        itsFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(connect(itsFd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        fcntl(itsFd, F_SETFL, O_NONBLOCK);
+    }
+    ~RawClient() { close(itsFd); }
+    RawClient(const RawClient&) = delete;
+    RawClient& operator=(const RawClient&) = delete;
+    void Send(const std::string& line) {
+        std::string data = line + "\r\n";
+        EXPECT_EQ(write(itsFd, data.data(), data.size()), ssize_t(data.size()));
+    }
+    // Reads what arrived; false once the server closed.
+    bool Read() {
+        char buf[4096];
+        for (;;) {
+            ssize_t n = read(itsFd, buf, sizeof buf);
+            if (n > 0) itsReceived.append(buf, size_t(n));
+            if (n == 0) return false;
+            if (n < 0) return true;
+        }
+    }
+    std::string itsReceived;
+
+private:
+    int itsFd = -1;
+};
+
+// The event log list: the tail comes from the test's text.
+class FakeLogList : public CEventLogFileList {
+public:
+    void IFakeLogList() { IList(); }
+    void Dispose() override { CList::Dispose(); }
+    Handle CopyEventLogText(SInt32) override {
+        Handle h = XNewHandle(SInt32(itsText.size()));
+        memcpy(*h, itsText.data(), itsText.size());
+        return h;
+    }
+    std::string itsText;
+
+protected:
+    ~FakeLogList() override = default;
+};
+
+class TelnetPeerTest : public webtest::WebMapTest {
+protected:
+    void SetUp() override {
+        WebMapTest::SetUp();
+        W().Users()->AddGroup("FullTelnetAccess"_p);
+        W().Users()->AddUser("ops"_p, "secret"_p);
+        W().Users()->AddUserToGroup("ops"_p, "FullTelnetAccess"_p);
+    }
+    void TearDown() override {
+        gTelnetStreamServer = nullptr;
+        gTelnetServer = nullptr;
+        CObject::ForgetCObject(&itsTelnet);
+        gInternetDispatcher = nullptr;
+        CObject::ForgetCObject(&itsDispatcher);
+        gEventLogList = nullptr;
+        CObject::ForgetCObject(&itsLogs);
+        WebMapTest::TearDown();
+    }
+    void StartTelnet(const Rules& rules, SInt16 most = 0) {
+        CStreamAccessList* list = New<CStreamAccessList>(&CStreamAccessList::IStreamAccessList);
+        list->EmptyContents();
+        for (const auto& rule : rules) list->AddPermission(rule.first, tqtest::MakeP(rule.second).data());
+        Handle h = XNewHandle(0);
+        list->GetAccessListDataNEW(h);
+        gPrefs->SetPrefHandle(CTelnetServer::kPrefTelnetAccessList, h);
+        XDisposeHandle(h);
+        list->Dispose();
+        itsPort = tqtest::FreeTcpPort();
+        gPrefs->SetPrefShort(CTelnetServer::kPrefTelnetPort, SInt16(itsPort));
+        gPrefs->SetPrefBoolean(CTelnetServer::kPrefTelnetOn, TRUE);
+        gPrefs->SetPrefShort(CTelnetServer::kPrefTelnetMaxConnections, most);
+        itsTelnet = New<CTelnetServer>(&CTelnetServer::ITelnetServer);
+        gTelnetServer = itsTelnet;
+        gTelnetStreamServer = itsTelnet;
+        ASSERT_TRUE(itsTelnet->IsListening());
+    }
+    void Poll() {
+        itsTelnet->Poll();
+        if (W().itsServer != nullptr) W().itsServer->Poll();
+    }
+    // Runs the Python client to its end while the servers are polled (and
+    // eachPoll runs); the bytes it received. A step that failed fails the
+    // test.
+    std::string Client(const std::vector<std::string>& steps, const std::string& bind = "",
+                       const std::function<void()>& eachPoll = nullptr) {
+        std::vector<std::string> argv{"/usr/bin/python3", std::string(TQ_TEST_DATA_DIR) + "/telnet_client.py"};
+        if (!bind.empty()) argv.insert(argv.end(), {"--bind", bind});
+        argv.push_back(std::to_string(itsPort));
+        argv.insert(argv.end(), steps.begin(), steps.end());
+        tqtest::PeerProcess client(argv);
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (client.Running() && std::chrono::steady_clock::now() < end) {
+            Poll();
+            if (eachPoll) eachPoll();
+            usleep(300);
+        }
+        EXPECT_FALSE(client.Running());
+        std::string output = client.Output();
+        EXPECT_FALSE(Has(output, "FAILED")) << output;
+        size_t at = output.find("RECEIVED ");
+        if (at == std::string::npos) return "";
+        size_t endLine = output.find('\n', at);
+        return Unhex(output.substr(at + 9, endLine - at - 9));
+    }
+    void PollFor(int ms) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            Poll();
+            usleep(300);
+        }
+    }
+    static std::vector<std::string> LogIn(const char* user, const char* password) {
+        return {"expect:Name: ", std::string("send:") + user, "expect:\\xff\\xfb\\x01Password: ",
+                std::string("send:") + password};
+    }
+    static std::vector<std::string> Then(std::vector<std::string> a, const std::vector<std::string>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    }
+    static bool AnyLineHas(const std::string& text) {
+        for (const std::string& line : webtest::EventLines())
+            if (Has(line, text)) return true;
+        return false;
+    }
+    CTelnetServer* itsTelnet = nullptr;
+    CInternetDispatcher* itsDispatcher = nullptr;
+    FakeLogList* itsLogs = nullptr;
+    UInt16 itsPort = 0;
+};
+
+const Rules kLoopback = {{kAllow, "127.0.0.1"}, {kDeny, "*.*.*.*"}};
+
+TEST_F(TelnetPeerTest, AnAdministratorLogsInWithTheEchoOffAndTheAnswersAreExact) {
+    StartTelnet(kLoopback);
+    std::string got = Client(Then(LogIn("ann", "pw"), {"expect:\\xff\\xfc\\x01\\r\\n\\r\\nWelcome", "expect:> ",
+                                                       "send:foo", "send:help full", "send:help quit", "send:?",
+                                                       "raw:\\xff\\xfd\\x01quit\\r\\n", "eof"}));
+    Str255 version;
+    XGetApplicationVersionStr(version);
+    std::string start = std::string("Name: \xff\xfb\x01Password: \xff\xfc\x01\r\n\r\nWelcome to the Topowatcher ") +
+                        tqtest::P(version) + " operations interface.\r\n";
+    EXPECT_EQ(got.substr(0, start.size()), start) << Shown(got);
+    // Each answer ends with the prompt; the client's IAC DO ECHO in front of
+    // "quit" is refused (IAC WONT ECHO) and the word still runs.
+    for (const char* part : {" operations interface.\r\nEnter 'help' for command list.\r\n> Unrecognized command "
+                             "\"foo\". Type '?' for help.\r\n> ",
+                             "\r\nThe ERROR, FULL, NODE, and BUS commands", "report.\r\n\r\n> No help for this topic.\r\n> ",
+                             "> Commands\r\n========\r\n", "-   End the telnet session and disconnect.\r\n\r\n> "})
+        EXPECT_TRUE(Has(got, part)) << part << "\n" << Shown(got);
+    EXPECT_NE(got.find("\xff\xfc\x01", got.find("Unrecognized")), std::string::npos) << Shown(got);
+    // The password never comes back.
+    EXPECT_FALSE(Has(got, "pw")) << Shown(got);
+    EXPECT_TRUE(WebWorld::Logged("tlnt|TELNET - Accepted connection from 127.0.0.1. Prompting user for password."));
+    EXPECT_TRUE(WebWorld::Logged("tlnt|TELNET - 127.0.0.1 authenticated as \"ann\"."));
+    EXPECT_TRUE(WebWorld::Logged("tlnt|TELNET - Closed connection from 127.0.0.1."));
+    EXPECT_FALSE(AnyLineHas("pw\"")) << "a password reached an event line";
+}
+
+TEST_F(TelnetPeerTest, ThreeWrongPasswordsCloseAndOnlyAdministratorsGetIn) {
+    StartTelnet(kLoopback);
+    std::vector<std::string> steps;
+    for (int i = 0; i < 2; i++) steps = Then(steps, Then(LogIn("ann", "wrong"), {"expect:Login incorrect.\\r\\n\\r\\n"}));
+    steps = Then(steps, Then(LogIn("ann", "wrong"), {"expect:Login incorrect.\\r\\n\\r\\n", "eof"}));
+    std::string got = Client(steps);
+    const std::string last = "\xff\xfc\x01\r\n\r\nLogin incorrect.\r\n\r\n";
+    ASSERT_GE(got.size(), last.size());
+    EXPECT_EQ(got.substr(got.size() - last.size()), last) << Shown(got);
+    EXPECT_EQ(got.find("Name: ", got.rfind("Login incorrect.")), std::string::npos) << Shown(got);
+    // A user of no administrator group, with the right password.
+    got = Client(Then(LogIn("bob", "pw"), {"expect:Login incorrect.\\r\\n\\r\\nName: ", "send:ops",
+                                           "expect:Password: ", "send:secret", "expect:Welcome", "send:quit", "eof"}));
+    EXPECT_FALSE(Has(got, "Welcome") && got.find("Welcome") < got.find("Login incorrect.")) << Shown(got);
+    EXPECT_TRUE(WebWorld::Logged("tlnt|TELNET - 127.0.0.1 authenticated as \"ops\"."));
+    EXPECT_FALSE(WebWorld::Logged("tlnt|TELNET - 127.0.0.1 authenticated as \"bob\"."));
+}
+
+TEST_F(TelnetPeerTest, GuestsByAddressDeniedAddressesAndTheConnectionLimit) {
+    StartTelnet({{kDeny, "127.0.0.6"}, {kAllow, "127.0.0.*"}, {kDeny, "*.*.*.*"}}, 1);
+    W().Users()->SetUserGuestList("ops"_p, "127.0.0.2"_p);
+    W().Users()->SetUserGuestList("bob"_p, "127.0.0.3"_p);
+    // An administrator's guest address logs in at once.
+    std::string got = Client({"expect:> ", "send:telnet", "expect:> ", "send:quit", "eof"}, "127.0.0.2");
+    EXPECT_EQ(got.substr(0, 27), "Welcome to the Topowatcher ") << Shown(got);
+    EXPECT_TRUE(Has(got, "ID       USER         REMOTE ADDRESS           IN    OUT    LOGIN@\r\n")) << Shown(got);
+    EXPECT_TRUE(Has(got, " ops          127.0.0.2:")) << Shown(got);
+    EXPECT_TRUE(Has(got, " <listener>   <server-port " + std::to_string(itsPort) + ">")) << Shown(got);
+    EXPECT_TRUE(WebWorld::Logged(
+        "tlnt|TELNET - Accepted connection from 127.0.0.2. Auto-identified user as \"ops\"."));
+    // Another user's guest address is asked for a name.
+    got = Client({"expect:Name: "}, "127.0.0.3");
+    EXPECT_TRUE(WebWorld::Logged("tlnt|TELNET - Accepted connection from 127.0.0.3. Prompting user for password "
+                                 "since \"bob\" is not an Administrator."));
+    // A refused address hears why before anything is read.
+    got = Client({"eof"}, "127.0.0.6");
+    EXPECT_EQ(got, "Telnet access not allowed for 127.0.0.6.\r\n");
+    EXPECT_TRUE(WebWorld::Logged("tlnt|TELNET - 127.0.0.6 denied access."));
+    // One client at most: the second is turned away.
+    RawClient first(itsPort);
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (first.itsReceived.empty() && std::chrono::steady_clock::now() < end) {
+        Poll();
+        first.Read();
+        usleep(300);
+    }
+    ASSERT_EQ(first.itsReceived, "Name: ");
+    got = Client({"eof"});
+    EXPECT_EQ(got, "Sorry, there are too many connections.\r\n");
+    EXPECT_TRUE(WebWorld::Logged("tlnt|TELNET - 127.0.0.1 denied access because there are too many connections."));
+}
+
+TEST_F(TelnetPeerTest, AClientSilentAtTheNamePromptIsClosedAfterTwoMinutes) {
+    StartTelnet(kLoopback);
+    RawClient silent(itsPort), busy(itsPort);
+    auto pollUntil = [&](const std::function<bool()>& done) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done() && std::chrono::steady_clock::now() < end) {
+            Poll();
+            usleep(300);
+        }
+        return done();
+    };
+    ASSERT_TRUE(pollUntil([&] { return silent.Read() && silent.itsReceived == "Name: "; }));
+    busy.Send("ann");
+    ASSERT_TRUE(pollUntil([&] { return busy.Read() && Has(busy.itsReceived, "Password: "); }));
+    busy.Send("pw");
+    ASSERT_TRUE(pollUntil([&] { return busy.Read() && Has(busy.itsReceived, "> "); }));
+    // Just short of two minutes nothing happens; then the silent one goes.
+    itsTicks.Set(120 * 60 - 60);
+    PollFor(200);
+    EXPECT_TRUE(silent.Read());
+    itsTicks.Set(120 * 60 + 60);
+    EXPECT_TRUE(pollUntil([&] { return !silent.Read(); }));
+    busy.itsReceived.clear();
+    busy.Send("telnet");
+    EXPECT_TRUE(pollUntil([&] { return busy.Read() && Has(busy.itsReceived, "\r\n> "); }));
+    EXPECT_TRUE(Has(busy.itsReceived, " ann          127.0.0.1:")) << busy.itsReceived;
+}
+
+TEST_F(TelnetPeerTest, ReportsRefreshFollowAndStop) {
+    AddMap("Lab");
+    CRouter* r1 = Add("10.0.0.1", kPing, "router-1");
+    CRouter* r2 = Add("10.0.0.2", kPing, "router-2");
+    CRouter* core = Add("10.0.0.3", kPing, "core");
+    r1->SetUserDefinedName("router-1"_p);
+    r2->SetUserDefinedName("router-2"_p);
+    core->SetUserDefinedName("core"_p);
+    core->SetStatusDOWN();
+    StartTelnet(kLoopback);
+    std::string got = Client(Then(LogIn("ann", "pw"),
+                                  {"expect:> ", "send:Full", "expect:To abort response, type 'stop' and press return.",
+                                   "expect:Device ", "expect:\\r\\n\\r\\n", "send:", "expect:Device ",
+                                   "expect:\\r\\n\\r\\n", "send:stop", "expect:Unrecognized command \"stop\".",
+                                   "expect:> ", "send:node rout", "expect:\\r\\n> ", "send:n zzz",
+                                   "expect:Error: No device matches that name.\\r\\n> ", "send:down",
+                                   "expect:  DOWN      core\\r\\n> ", "send:bus", "expect:Link    ", "send:stop",
+                                   "expect:> ", "send:node core", "expect:\\r\\n\\r\\n", "send:quit", "eof"}));
+    // Full, its refresh, and the stop: three reports of four devices.
+    size_t full = got.find("To abort response");
+    ASSERT_NE(full, std::string::npos) << Shown(got);
+    std::string rest = got.substr(full);
+    EXPECT_TRUE(Has(rest, "\r\nrouter-1            UP ") || Has(rest, "\r\nrouter-1           Unkn")) << rest;
+    // NODE rout: both routers, no follow (the prompt came back).
+    size_t node = got.find("> \r\n", got.find("Unrecognized command \"stop\""));
+    ASSERT_NE(node, std::string::npos) << Shown(got);
+    std::string nodeReport = got.substr(node, got.find("\r\n> ", node + 4) - node);
+    EXPECT_TRUE(Has(nodeReport, "\r\nrouter-1 ")) << nodeReport;
+    EXPECT_TRUE(Has(nodeReport, "\r\nrouter-2 ")) << nodeReport;
+    EXPECT_FALSE(Has(nodeReport, "\r\ncore ")) << nodeReport;
+}
+
+TEST_F(TelnetPeerTest, LogFollowsNewLinesWithoutTheirControlBytes) {
+    AddMap("Lab");
+    itsDispatcher = New<CInternetDispatcher>(&CInternetDispatcher::IInternetDispatcher);
+    gInternetDispatcher = itsDispatcher;
+    itsLogs = New<FakeLogList>(&FakeLogList::IFakeLogList);
+    gEventLogList = itsLogs;
+    itsLogs->itsText = "01/01 10:00:00  okay  first\r01/01 10:00:01  okay  second\r";
+    CRouter* evil = Add("10.0.0.9", kPing, "evil");
+    evil->SetUserDefinedName("\x1b[2J\x1b]0;owned\x07gw"_p);
+    StartTelnet(kLoopback);
+    bool sent = false;
+    std::string got = Client(Then(LogIn("ann", "pw"),
+                                  {"expect:> ", "send:log 5", "expect:[Last 5 log lines...]\\r\\n01/01 10:00:00  okay  "
+                                                              "first\\r\\n01/01 10:00:01  okay  second\\r\\n",
+                                   "expect:is down\\r\\n", "send:", "expect:> ", "send:quit", "eof"}),
+                             "", [&] {
+                                 // Once the connection follows the log, a device goes down.
+                                 if (!sent && itsDispatcher->GetDependentCount() > 0) {
+                                     sent = true;
+                                     itsDispatcher->RouterLogMessage("down"_p, evil, "Device is down"_p);
+                                 }
+                             });
+    EXPECT_TRUE(sent);
+    EXPECT_TRUE(Has(got, "  down  ?[2J?]0;owned?gw::  Device is down\r\n")) << Shown(got);
+    EXPECT_EQ(got.find('\x1b'), std::string::npos) << Shown(got);
+    EXPECT_EQ(got.find('\x07'), std::string::npos) << Shown(got);
+}
+
+TEST_F(TelnetPeerTest, ServerCommandsStartTheWebServerAndKeepTelnet) {
+    StartTelnet(kLoopback);
+    W().Start({{kAllow, "127.0.0.1"}, {kDeny, "*.*.*.*"}});
+    gWebServer = W().itsServer;
+    UInt16 webPort = tqtest::FreeTcpPort();
+    std::string got = Client(Then(LogIn("ann", "pw"),
+                                  {"expect:> ", "send:server status", "expect:----- Remote Server -----\\r\\n> ",
+                                   "send:server telnet stop",
+                                   "expect:You are not allowed to stop the telnet server.\\r\\n> ",
+                                   "send:server ftp start 1", "expect:Unrecognized 2nd argument: 'ftp'; must be one of "
+                                                              "'web', 'telnet', 'remote' or 'status'\\r\\n> ",
+                                   "send:server web begin", "expect:Unrecognized 3rd argument: 'begin'; must be one "
+                                                            "of 'start' or 'stop'\\r\\n> ",
+                                   "send:server web start x", "expect:Invalid port number (4th argument): 'x'\\r\\n> ",
+                                   "send:server web start " + std::to_string(webPort), "expect:> ", "send:quit",
+                                   "eof"}));
+    EXPECT_TRUE(Has(got, "----- Web Server -----\r\nID       USER")) << Shown(got);
+    EXPECT_TRUE(Has(got, "----- Telnet Server -----\r\nID       USER")) << Shown(got);
+    EXPECT_EQ(W().itsServer->GetPortNumber(), webPort);
+    EXPECT_EQ(UInt16(gPrefs->GetPrefShort(CWebServer::kPrefWebPort)), webPort);
+    // curl finds the web server on its new port.
+    W().itsPort = webPort;
+    std::string page = W().Curl({W().URL("/~guest/index.html")});
+    EXPECT_TRUE(Has(page, "HTTP/1.0 200") || Has(page, "HTTP/1.1 200")) << page;
+    EXPECT_TRUE(itsTelnet->IsListening());
+    gWebServer = nullptr;
+}
+
+}  // namespace
