@@ -8,6 +8,7 @@
 #include "CLineStream.h"
 #include "CNetSocketFactory.h"
 #include "CNetStream.h"
+#include "CNodeAddr.h"
 #include "CStreamSSL.h"
 #include "CStreamServer.h"
 #include "SKHandleLock.h"
@@ -572,4 +573,26 @@ UInt32 CStreamConnection::GetTCPActiveMilliseconds() {
     CNetStream* stream = itsStream->GetNetStream();
     XAssert(stream);
     return stream->GetActiveMilliseconds();
+}
+
+// ---------------------------------------------------------------------------
+// Listings
+
+Boolean CStreamConnection::GetListenerPrintableName(unsigned char* name, unsigned char* address) {
+    if (itsState != kStreamListening) return FALSE;
+    UString::Print(name, "<listener>");
+    UInt16 port = GetLocalPort();
+    if (port == 0)
+        UString::Print(address, "<n/a>");
+    else
+        UString::Printf(address, "<server-port %lu>", UInt32(port));
+    return TRUE;
+}
+
+void CStreamConnection::GetPrintableAddress(unsigned char* address) {
+    Str255 ip;
+    CNodeAddr::IP2String(GetRemoteAddress(), ip);
+    UString::Printf(address, "%#s:%lu", ip, UInt32(GetRemotePort()));
+    if (itsState == kStreamClosing || itsState == kStreamDisconnecting || itsState == kStreamDisconnected)
+        UString::Concatf(address, "(d)");
 }

@@ -145,6 +145,12 @@ public:
     UInt32 GetLocalAddress();
     UInt16 GetLocalPort();
     void GetTCPState(unsigned char* text);
+    // For the servers' connection listings: a listening connection is
+    // "<listener>" at "<server-port N>" ("<n/a>" without a port) and
+    // answers true; any other answers false and sets nothing.
+    Boolean GetListenerPrintableName(unsigned char* name, unsigned char* address);
+    // "a.b.c.d:port", with "(d)" once the connection is closing or gone.
+    void GetPrintableAddress(unsigned char* address);
     UInt32 GetTCPConnectMilliseconds();
     UInt32 GetTCPActiveMilliseconds();
     // 0 before the connection was established.

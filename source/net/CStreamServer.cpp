@@ -337,6 +337,38 @@ void CStreamServer::GetURL(unsigned char* text) {
     UString::Printf(text, "telnet://%#s:%ld", address, SInt32(itsPort));
 }
 
+void CStreamServer::LoadAccessListPrefs(SInt16 current, SInt16 old) {
+    if (gPrefsReader == nullptr) return;
+    Handle list = gPrefsReader->GetPrefHandle(current);
+    if (list != nullptr) {
+        itsAccessList->SetAccessListDataNEW(list);
+        XDisposeHandle(list);
+    } else if ((list = gPrefsReader->GetPrefHandle(old)) != nullptr) {
+        try {
+            itsAccessList->SetAccessListDataOLD(list);
+        } catch (...) {
+            SInt32 err = XCaughtException();
+            gDebug->Printf("Error loading access list. (err = %ld)\r", err);
+        }
+        XDisposeHandle(list);
+    }
+}
+
+void CStreamServer::LogStartListening(const char* name, UInt16 port) {
+    const char* secure = itsSecure ? "secure " : "";
+    if (IsListening()) {
+        UServerLog::Printf("****"_p, "Starting %s%s server on port %u", secure, name, UInt32(port));
+        return;
+    }
+    Str255 message;
+    GetListenErrorMessage(message);
+    UServerLog::Printf("ERR!"_p, "Failed to start %s%s server on port %u: %#s", secure, name, UInt32(port), message);
+}
+
+void CStreamServer::LogStopListening(const char* name) {
+    UServerLog::Printf("****"_p, "Stopping %s%s server on port %u", itsSecure ? "secure " : "", name, UInt32(itsPort));
+}
+
 void CStreamServer::GetURLForClient(UInt32 address, unsigned char* text) {
     text[0] = 0;
     if (itsAccessList != nullptr && !itsAccessList->IsPermitted(address)) return;

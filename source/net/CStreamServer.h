@@ -108,6 +108,13 @@ public:
     void SaveSettingsXML(CStream* stream);
     // The access list in its binary form as the preference `number`.
     void SaveAccessListPref(SInt16 number);
+    // The access list from the preference `current` (binary form), else
+    // from `old` (the old form, read only when current is missing).
+    void LoadAccessListPrefs(SInt16 current, SInt16 old);
+    // The "****" line "Starting [secure ]<name> server on port N" once
+    // listening, else the "ERR!" line of the failure; and the stop line.
+    void LogStartListening(const char* name, UInt16 port);
+    void LogStopListening(const char* name);
 
     CStreamAccessList* GetServerAccessList() const { return itsAccessList; }
     UInt16 GetPortNumber() const { return itsPort; }

@@ -278,25 +278,12 @@ void CTelnetConnection::FollowTarn(CTarnConnection* tarn, SInt32 reason, void* i
 // Listing
 
 void CTelnetConnection::GetPrintableName(unsigned char* name, unsigned char* address) {
-    if (GetStreamState() == kStreamListening) {
-        UString::Print(name, "<listener>");
-        UInt16 port = GetLocalPort();
-        if (port == 0)
-            UString::Print(address, "<n/a>");
-        else
-            UString::Printf(address, "<server-port %lu>", UInt32(port));
-        return;
-    }
+    if (GetListenerPrintableName(name, address)) return;
     if (!itsLoggedIn || itsSavedUserName[0] == 0) {
         UString::Print(name, "<Unknown>");
     } else {
         UString::CopyPString(itsSavedUserName, name);
         CTelnetResponse::MakeSafe(name);
     }
-    Str255 ip;
-    CNodeAddr::IP2String(GetRemoteAddress(), ip);
-    UString::Printf(address, "%#s:%lu", ip, UInt32(GetRemotePort()));
-    if (GetStreamState() == kStreamClosing || GetStreamState() == kStreamDisconnecting ||
-        GetStreamState() == kStreamDisconnected)
-        UString::Concatf(address, "(d)");
+    GetPrintableAddress(address);
 }

@@ -345,8 +345,7 @@ void CTelnetServer::ITelnetServer() {
 }
 
 void CTelnetServer::Dispose() {
-    if (IsListening())
-        UServerLog::Printf("****"_p, "Stopping %stelnet server on port %u", itsSecure ? "secure " : "", UInt32(itsPort));
+    if (IsListening()) LogStopListening("telnet");
     // Every client hears that the program is going away.
     if (itsConnections != nullptr)
         for (SInt32 i = 1; i <= GetNumConnections(); i++) {
@@ -372,19 +371,7 @@ void CTelnetServer::LoadPrefSettings() {
     if (gPrefsReader == nullptr) return;
     UInt16 port = UInt16(gPrefsReader->GetPrefShort(kPrefTelnetPort));
     if (port == 0) port = kDefaultPort;
-    Handle list = gPrefsReader->GetPrefHandle(kPrefTelnetAccessList);
-    if (list != nullptr) {
-        itsAccessList->SetAccessListDataNEW(list);
-        XDisposeHandle(list);
-    } else if ((list = gPrefsReader->GetPrefHandle(kPrefTelnetAccessListOld)) != nullptr) {
-        try {
-            itsAccessList->SetAccessListDataOLD(list);
-        } catch (...) {
-            SInt32 err = XCaughtException();
-            gDebug->Printf("Error loading access list. (err = %ld)\r", err);
-        }
-        XDisposeHandle(list);
-    }
+    LoadAccessListPrefs(kPrefTelnetAccessList, kPrefTelnetAccessListOld);
     SInt16 most = gPrefsReader->GetPrefShort(kPrefTelnetMaxConnections);
     if (most > 0) itsMaxConnections = most;
     Boolean on = gPrefsReader->GetPrefBoolean(kPrefTelnetOn);
@@ -406,21 +393,13 @@ void CTelnetServer::SavePrefSettings() {
 
 void CTelnetServer::StartListening(UInt16 port) {
     CStreamServer::StartListening(port);
-    const char* secure = itsSecure ? "secure " : "";
-    if (IsListening()) {
-        UServerLog::Printf("****"_p, "Starting %stelnet server on port %u", secure, UInt32(port));
-    } else {
-        Str255 message;
-        GetListenErrorMessage(message);
-        UServerLog::Printf("ERR!"_p, "Failed to start %stelnet server on port %u: %#s", secure, UInt32(port), message);
-    }
+    LogStartListening("telnet", port);
 }
 
 void CTelnetServer::StopListening() {
     Boolean was = IsListening();
     CStreamServer::StopListening();
-    if (was)
-        UServerLog::Printf("****"_p, "Stopping %stelnet server on port %u", itsSecure ? "secure " : "", UInt32(itsPort));
+    if (was) LogStopListening("telnet");
 }
 
 // ---------------------------------------------------------------------------

@@ -438,23 +438,10 @@ void CWebConnection::GetHostName(unsigned char* out) const { UString::CopyPStrin
 Boolean CWebConnection::GetSecureServer() const { return GetStreamServer()->IsSecureServer(); }
 
 void CWebConnection::GetPrintableName(unsigned char* name, unsigned char* address) {
-    if (GetStreamState() == kStreamListening) {
-        UString::Print(name, "<listener>");
-        UInt16 port = GetLocalPort();
-        if (port == 0)
-            UString::Print(address, "<n/a>");
-        else
-            UString::Printf(address, "<server-port %lu>", UInt32(port));
-        return;
-    }
+    if (GetListenerPrintableName(name, address)) return;
     if (itsRequest.itsUserName[0] == 0)
         UString::Print(name, "<Unknown>");
     else
         ForLog(itsRequest.itsUserName, name);
-    Str255 ip;
-    CNodeAddr::IP2String(GetRemoteAddress(), ip);
-    UString::Printf(address, "%#s:%lu", ip, UInt32(GetRemotePort()));
-    if (GetStreamState() == kStreamClosing || GetStreamState() == kStreamDisconnecting ||
-        GetStreamState() == kStreamDisconnected)
-        UString::Concatf(address, "(d)");
+    GetPrintableAddress(address);
 }

@@ -26,8 +26,7 @@ void CWebServer::IWebServer() {
 }
 
 void CWebServer::Dispose() {
-    if (IsListening())
-        UServerLog::Printf("****"_p, "Stopping %sweb server on port %u", itsSecure ? "secure " : "", UInt32(itsPort));
+    if (IsListening()) LogStopListening("web");
     CStreamServer::Dispose();
 }
 
@@ -48,19 +47,7 @@ void CWebServer::LoadPrefSettings() {
     if (gPrefsReader == nullptr) return;
     UInt16 port = UInt16(gPrefsReader->GetPrefShort(kPrefWebPort));
     if (port == 0) port = 80;
-    Handle list = gPrefsReader->GetPrefHandle(kPrefWebAccessList);
-    if (list != nullptr) {
-        itsAccessList->SetAccessListDataNEW(list);
-        XDisposeHandle(list);
-    } else if ((list = gPrefsReader->GetPrefHandle(kPrefWebAccessListOld)) != nullptr) {
-        try {
-            itsAccessList->SetAccessListDataOLD(list);
-        } catch (...) {
-            SInt32 err = XCaughtException();
-            gDebug->Printf("Error loading access list. (err = %ld)\r", err);
-        }
-        XDisposeHandle(list);
-    }
+    LoadAccessListPrefs(kPrefWebAccessList, kPrefWebAccessListOld);
     Boolean secure = gPrefsReader->GetPrefBoolean(kPrefWebSecure);
     Boolean on = gPrefsReader->GetPrefBoolean(kPrefWebOn);
     if (IsListening() && (port != itsPort || secure != itsSecure || !on)) StopListening();
@@ -82,21 +69,13 @@ void CWebServer::SavePrefSettings() {
 
 void CWebServer::StartListening(UInt16 port) {
     CStreamServer::StartListening(port);
-    const char* secure = itsSecure ? "secure " : "";
-    if (IsListening()) {
-        UServerLog::Printf("****"_p, "Starting %sweb server on port %u", secure, UInt32(port));
-    } else {
-        Str255 message;
-        GetListenErrorMessage(message);
-        UServerLog::Printf("ERR!"_p, "Failed to start %sweb server on port %u: %#s", secure, UInt32(port), message);
-    }
+    LogStartListening("web", port);
 }
 
 void CWebServer::StopListening() {
     Boolean was = IsListening();
     CStreamServer::StopListening();
-    if (was)
-        UServerLog::Printf("****"_p, "Stopping %sweb server on port %u", itsSecure ? "secure " : "", UInt32(itsPort));
+    if (was) LogStopListening("web");
 }
 
 void CWebServer::GetURL(unsigned char* text) {
