@@ -14,6 +14,8 @@
 //   three links each (com.quillbay.demo, "Link Count" 3);
 // - the network "Loopback" (127.0.0.0/8) with a link from each loopback
 //   device, drawn as edges.
+// Each label is the object's name as plain text, so the name it gives its
+// object when the map opens is the one above.
 // Its web and remote-access lists keep a new list's one rule, which denies
 // every address: a new installation serves the map to nobody until told to.
 //
@@ -109,11 +111,11 @@ void BuildMap(ToolMapDocument* doc) {
         device->SetUniqueID(++uniqueID);
         device->SetUserDefinedName(Pascal(row.name).data());
         if (device->GetProbeTypeID() == ProbeType("com.quillbay.demo")) SetDemoLinkCount(device);
-        SetVertex(view->AddRouter(device), row.left, row.top, kDeviceShape, "^A"_p);
+        SetVertex(view->AddRouter(device), row.left, row.top, kDeviceShape, Pascal(row.name).data());
         if (row.onLoopback) onLoopback.push_back(device);
     }
     doc->SetLastUniqueID(uniqueID);
-    SetVertex(view->AddNetwork(loopback), 280, 190, kNetworkShape, "^N"_p);
+    SetVertex(view->AddNetwork(loopback), 280, 190, kNetworkShape, "Loopback"_p);
     for (CRouter* device : onLoopback) {
         CLink* link = New<CLink>([device, loopback](CLink* l) { l->ILink(device, loopback, 1); });
         link->AddLinkAddress(device->GetAddress(), kLoopbackMask);

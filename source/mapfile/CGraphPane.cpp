@@ -446,6 +446,10 @@ CColorDefinitions* CGraphPane::GetColorDefinitions() const {
 
 void CGraphPane::SetEdgeColor(SInt32 code) { itsEdgeColor = CColorDefinitions::CheckColorCode(code); }
 
+void CGraphPane::SynchronizeLabels() {
+    for (CVertexPane* vertex : Vertices()) vertex->InformLabelFormatChange(FALSE);
+}
+
 void CGraphPane::ApplyBackgroundColor() { BroadcastChange(kBackgroundColor, GetColorDefinitions()); }
 
 const RGBColor& CGraphPane::GetColor(SInt32 index) const { return *itsColorDefs->GetColor(kColorNumbers[index]); }

@@ -174,9 +174,9 @@ public:
     void SetLinkThresholds(const SInt32 values[4]);
     UInt32 GetUniqueGraphID() const { return itsGraphID; }
     void SetUniqueGraphID(UInt32 id) { itsGraphID = id; }
-    // Labels are drawn from the model's texts; nothing to bring up to date
-    // until labels are drawn.
-    void SynchronizeLabels() {}
+    // Every vertex fills its label again from its format and its object's
+    // texts, announcing nothing.
+    void SynchronizeLabels();
 
     // --- Drawing: background vertices, edges, the printing decorations;
     // then the vertices as subviews.

@@ -19,6 +19,8 @@ CVertexPane* CInternetPane::AddRouter(CRouter* router) {
     CVertexPane* vertex =
         New<CVertexPane>([this, router](CVertexPane* v) { v->IVertexPane(this, CVertexPane::kRouterVertex, router); });
     AddVertex(vertex);
+    vertex->DependUpon(router);
+    vertex->InformLabelFormatChange(FALSE);
     return vertex;
 }
 
@@ -27,6 +29,8 @@ CVertexPane* CInternetPane::AddNetwork(CNetwork* network) {
     CVertexPane* vertex = New<CVertexPane>(
         [this, network](CVertexPane* v) { v->IVertexPane(this, CVertexPane::kNetworkVertex, network); });
     AddVertex(vertex);
+    vertex->DependUpon(network);
+    vertex->InformLabelFormatChange(FALSE);
     return vertex;
 }
 

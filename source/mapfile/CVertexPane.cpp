@@ -11,9 +11,12 @@
 #include "CHandleStream.h"
 #include "CVertexLabel.h"
 #include "UGraphGeometry.h"
+#include "UMapChangeCodes.h"
+#include "UMapLabelVariables.h"
 #include "CGraphPane.h"
 #include "CNetwork.h"
 #include "CRouter.h"
+#include "CSNMPRouter.h"
 #include "CStream.h"
 #include "CTQFileLoader.h"
 #include "UString.h"
@@ -104,9 +107,15 @@ void CVertexPane::SetVertexInfo(const VertexInfo* info) {
     StoreShape(in.shape);
     ApplyGeometry(in);
     ApplyLabelInfo(in);
-    // The size given stays until the label's text changes: the texts of
-    // map vertices are filled in after their records are applied.
+    ApplyLabelFormat();
     SetLabelVisible(in.labelVisible);
+}
+
+// The label filled from the new format, then an interior shape sized from
+// it whatever size was stored: the size follows the label.
+void CVertexPane::ApplyLabelFormat() {
+    InformLabelFormatChange(TRUE);
+    if (IsLabelInterior(itsInfo.shape)) UpdateLabelFrame();
 }
 
 void CVertexPane::ApplyLabelInfo(const VertexInfo& info) {
@@ -240,11 +249,10 @@ void CVertexPane::Load(CStream* stream, CTQFileLoader* loader) {
     // A shape 0 names no icon and no built-in shape.
     if (info.shape == 0) info.shape = kShapeRect;
     itsInfo = info;
-    // The stored size stays: the label's text, which interior shapes are
-    // sized from, comes after the map is read.
     StoreShape(info.shape);
     ApplyGeometry(info);
     ApplyLabelInfo(info);
+    ApplyLabelFormat();
     if (itsLabel->IsVisible() != info.labelVisible) SetLabelVisible(info.labelVisible);
 }
 
@@ -310,11 +318,88 @@ void CVertexPane::SetLabelVisible(Boolean on) {
     if (!IsLabelInterior(itsInfo.shape)) InstallLabel(on);
 }
 
-void CVertexPane::ConstructLabel(const FormFillEntry* entries, SInt16 count, void* context) {
-    if (itsInfo.labelFormat[0] == 0) {
-        SetLabelHandle(nullptr, 0);
+void CVertexPane::GetLabelFormatString(unsigned char* out) const { UString::CopyPString(itsInfo.labelFormat, out); }
+
+void CVertexPane::SetLabelFormatString(const unsigned char* format) {
+    UString::CopyPString(format, itsInfo.labelFormat);
+    InformLabelFormatChange(TRUE);
+}
+
+void CVertexPane::InformLabelFormatChange(Boolean notify) {
+    Boolean changed = FALSE;
+    if (CRouter* device = GetRouter()) {
+        changed = ConstructLabel(UMapLabelVariables::kDeviceVariables, UMapLabelVariables::kDeviceVariableCount, device);
+        if (changed) {
+            Str255 name;
+            GetNameFromLabel(name);
+            device->SetUserDefinedName(name);
+        }
+    } else if (CNetwork* network = GetNetwork()) {
+        changed =
+            ConstructLabel(UMapLabelVariables::kNetworkVariables, UMapLabelVariables::kNetworkVariableCount, network);
+        if (changed) {
+            Str255 name;
+            GetNameFromLabel(name);
+            network->SetUserDefinedName(name);
+        }
+    }
+    if (changed && notify && itsGraph) itsGraph->BroadcastChange(SInt32(UMapChangeCodes::kVertexLabelChanged), this);
+}
+
+void CVertexPane::GetNameFromLabel(unsigned char* name) const {
+    name[0] = 0;
+    const std::string& text = itsLabel->GetText();
+    const SInt32 length = SInt32(text.size());
+    auto blank = [&](SInt32 from, SInt32 to) {
+        return std::all_of(text.begin() + from, text.begin() + to,
+                           [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; });
+    };
+    // Lines end at carriage returns; a final one starts no further line.
+    SInt32 start = 0, end = 0;
+    for (SInt32 from = 0; from < length; from = end + 1) {
+        start = from;
+        end = CVertexLabel::NextCarriageReturn(text.data(), from, length);
+        if (!blank(start, end)) break;
+    }
+    UString::ConcatPStrings(name, text.data() + start, std::min<SInt32>(end - start, 255));
+}
+
+void CVertexPane::ProviderChanged(CCollaborator* provider, SInt32 reason, void* info) {
+    if (provider != itsObject || !itsObject) {
+        CPane::ProviderChanged(provider, reason, info);
         return;
     }
+    if (itsKind == kRouterVertex) {
+        switch (reason) {
+            case CRouter::kRouterUpdate:
+            case CRouter::kRouterDNSNameChanged:
+            case CSNMPRouter::kRouterInfoChanged:
+                InformLabelFormatChange(TRUE);
+                break;
+            case CRouter::kRouterReplaced:
+                // The successor takes over this vertex's dependency.
+                if (info) itsObject = static_cast<CRouter*>(info);
+                break;
+            default:
+                break;
+        }
+    } else if (itsKind == kNetworkVertex) {
+        switch (reason) {
+            case CNetwork::kNetIDsChanged:
+            case CNetwork::kLinkAttached:
+            case CNetwork::kLinkDetached:
+            case CNetwork::kLinkLabelChanged:
+                InformLabelFormatChange(TRUE);
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+Boolean CVertexPane::ConstructLabel(const FormFillEntry* entries, SInt16 count, void* context) {
+    if (itsInfo.labelFormat[0] == 0) return SetLabelHandle(nullptr, 0);
+    Boolean changed = FALSE;
     Handle format = XNewHandle(itsInfo.labelFormat[0]);
     XThrowIfNULL(format);
     memcpy(*format, itsInfo.labelFormat + 1, itsInfo.labelFormat[0]);
@@ -323,7 +408,7 @@ void CVertexPane::ConstructLabel(const FormFillEntry* entries, SInt16 count, voi
         out = CHandleStream::OpenOutputStream(nullptr, 2048);
         FormFill(format, out, entries, count, context, nullptr);
         Handle text = out->GetStreamHandle();
-        SetLabelHandle(*text, XGetHandleSize(text));
+        changed = SetLabelHandle(*text, XGetHandleSize(text));
     } catch (...) {
         XDisposeHandle(format);
         CObject::ForgetCObject(&out);
@@ -331,6 +416,7 @@ void CVertexPane::ConstructLabel(const FormFillEntry* entries, SInt16 count, voi
     }
     XDisposeHandle(format);
     CObject::ForgetCObject(&out);
+    return changed;
 }
 
 // Single precision, as other drawers of the same map compute it: the

@@ -75,7 +75,8 @@ public:
     void ForgetObject() { itsObject = nullptr; }
 
     void GetVertexInfo(VertexInfo* info) const;
-    // Places and sizes the pane; a negative size counts as 0.
+    // Places and sizes the pane (a negative size counts as 0), fills the
+    // label from the format and sizes an interior shape from the label.
     void SetVertexInfo(const VertexInfo* info);
     // The icon's files by name (empty: none).
     const std::string& GetIconFile() const { return itsIconFile; }
@@ -142,8 +143,21 @@ public:
     void SetLabelPosition(SInt16 position);
     Boolean IsLabelVisible() const;
     void SetLabelVisible(Boolean on);
-    // The label text from the format, filled with the entry table.
-    void ConstructLabel(const FormFillEntry* entries, SInt16 count, void* context);
+    // The label format (at most 255 bytes). Setting it rebuilds the label
+    // of a device or network vertex and announces the change.
+    void GetLabelFormatString(unsigned char* out) const;
+    void SetLabelFormatString(const unsigned char* format);
+    // The label text from the format, filled with the entry table; FALSE
+    // when the label already held that text.
+    Boolean ConstructLabel(const FormFillEntry* entries, SInt16 count, void* context);
+    // A device or network vertex fills its label from its object's texts;
+    // when the text changed, the object's user-defined name becomes the
+    // label's first non-blank line and, with notify, the graph broadcasts
+    // 0xDFEF0002. Other vertices keep their label.
+    void InformLabelFormatChange(Boolean notify);
+    // The label's first line holding more than white space (none: the
+    // last line), at most 255 bytes; empty without label text.
+    void GetNameFromLabel(unsigned char* name) const;
     // The frame of an interior-label shape from the label's size.
     void UpdateLabelFrame();
 
@@ -176,6 +190,12 @@ public:
     };
     static CloudGeometry CalcCloud(const Rect* frame);
 
+    // From the device or network shown: a poll result, a new DNS name or
+    // SNMP system texts (devices), new identifiers or links, or a link's
+    // label request (networks) refill the label; a device replaced by one
+    // of another probe kind hands the vertex to its successor.
+    void ProviderChanged(CCollaborator* provider, SInt32 reason, void* info) override;
+
     void Draw(Rect* area) override;
     void DrawLabelRect(Boolean hilite);
     void DrawLabelOval(Boolean hilite);
@@ -199,6 +219,7 @@ protected:
 private:
     void ApplyGeometry(const VertexInfo& info);
     void ApplyLabelInfo(const VertexInfo& info);
+    void ApplyLabelFormat();
     // Stores the shape and moves the label in or out of the border.
     void StoreShape(SInt16 shape);
     void InstallLabel(Boolean asBorder);

@@ -92,9 +92,10 @@ TEST_F(CTQClippingTest, PastedObjectsEqualTheCopiedOnes) {
 
     MapDoc* target = NewDoc();
     target->itsInternet->SetPollingInterval(doc->itsInternet->GetPollingInterval());
-    // The selection spans left 0..152 (the second device at 120 plus 32)
-    // and top 20..82: centred there, nothing moves.
-    target->itsGraph->SetVisibleCenter(Point{51, 76});
+    // The selection spans left -24..152 (the oval 80 x 37 around 16, 36;
+    // the second device at 120 plus 32) and top 18..82: centred there,
+    // nothing moves.
+    target->itsGraph->SetVisibleCenter(Point{50, 64});
     ASSERT_EQ(Paste(target, clip), 0);
     EXPECT_TRUE(gAlerts.empty());
     ASSERT_EQ(target->itsInternet->GetNumRouters(), 2);
@@ -123,7 +124,8 @@ TEST_F(CTQClippingTest, EachPasteMakesNewObjectsWithNewIDsCentredInTheView) {
         ASSERT_EQ(target->itsGraph->GetNumEdges(), 2 * paste);
     }
     // Both pastes centred on the view's centre (h 500, v 300): the same
-    // places, the selection's 152 x 62 around it.
+    // places, the selection's 176 x 64 around it (the oval is 80 x 37
+    // around its centre at 16, 36).
     for (SInt32 i = 1; i <= 3; i++) {
         VertexInfo first, second;
         target->itsGraph->GetNthVertex(i)->GetVertexInfo(&first);
@@ -134,8 +136,8 @@ TEST_F(CTQClippingTest, EachPasteMakesNewObjectsWithNewIDsCentredInTheView) {
     }
     VertexInfo alpha;
     target->itsGraph->GetNthVertex(1)->GetVertexInfo(&alpha);
-    EXPECT_EQ(alpha.left, 500 - 76);
-    EXPECT_EQ(alpha.top, 300 - 31);
+    EXPECT_EQ(alpha.left, 500 - 88);
+    EXPECT_EQ(alpha.top, 300 - 32);
 
     // No stored ID is taken over; those handed out are all different. A
     // device's ID is handed out when first asked for, like a link's.
@@ -182,6 +184,9 @@ TEST_F(CTQClippingTest, SelectionsAtTheEdgeOfThePlaneStayPutThroughCopyAndPaste)
             info.width = c.places[n].width;
             info.height = c.places[n].height;
             m.vertices[i]->SetVertexInfo(&info);
+            // The oval takes its size from its label: placed again at the
+            // case's corner.
+            m.vertices[i]->Place(c.places[n].left, c.places[n].top, FALSE);
             ++n;
         }
         // A block as it may come from outside, with vertices past the

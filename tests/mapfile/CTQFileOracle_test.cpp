@@ -221,7 +221,8 @@ TEST_F(CTQFileOracle, SelectionHoldsItsRecordsInOrder) {
     Expect("codes", "\"TQh0,PCm0,Icf0,Rtr1,SelR,RVx0,END0\"");
     Expect("TQh0.end", "0");
     Expect("TQh0.count", "0");
-    Expect("SelR.rect", "[20, 0, 52, 32]");
+    // The oval sized by its two label lines, 80 x 37 around (16, 36).
+    Expect("SelR.rect", "[18, -24, 55, 56]");
     Expect("RVx0.obj", "1");
     EXPECT_EQ(Check(clip), "ok");
 }

@@ -207,14 +207,17 @@ TEST_F(CTQFileTest, PastedSelectionMakesNewObjectsCentredInTheView) {
         ASSERT_EQ(target->itsGraph->GetNumEdges(), paste);
     }
     EXPECT_EQ(Routers(target->itsInternet)[1]->GetStoredUniqueID(), 0u);
-    // The selection spans left 0..112 (network vertex at 80 plus 32) and top
-    // 20..72: its centre lands on the view's (h 500, v 300).
+    // The oval sized by its two label lines is 80 x 37 around (16, 36): the
+    // selection spans left -24..112 (network vertex at 80 plus 32) and top
+    // 18..72, and its centre lands on the view's (h 500, v 300).
     VertexInfo first, second;
     target->itsGraph->GetNthVertex(3)->GetVertexInfo(&first);
     target->itsGraph->GetNthVertex(4)->GetVertexInfo(&second);
-    EXPECT_EQ(first.left, 500 - 56 - 0);
-    EXPECT_EQ(first.top, 300 - 26 - 20 + 20);
-    EXPECT_EQ(second.left, 500 - 56 + 80);
+    EXPECT_EQ(first.width, 80);
+    EXPECT_EQ(first.height, 37);
+    EXPECT_EQ(first.left, 500 - 68);
+    EXPECT_EQ(first.top, 300 - 27);
+    EXPECT_EQ(second.left, 500 - 68 + 80 + 24);
     EXPECT_TRUE(target->itsGraph->GetNthVertex(3)->IsSelected());
 }
 

@@ -1,5 +1,6 @@
 // Puts a vertex of a test map at a place and size, keeping its other
-// stored fields.
+// stored fields. A shape sized from its label takes the label's size from
+// the stored fields, so its size is set afterwards, as a drag would.
 #pragma once
 
 #include "CVertexPane.h"
@@ -14,6 +15,10 @@ inline CVertexPane* PlaceVertex(CVertexPane* v, SInt16 left, SInt16 top, SInt16 
     info.width = width;
     info.height = height;
     v->SetVertexInfo(&info);
+    if (CVertexPane::IsLabelInterior(info.shape)) {
+        v->SetSize(width, height);
+        v->Place(left, top, FALSE);
+    }
     return v;
 }
 

@@ -34,7 +34,7 @@ def device(**kw):
 
 def vertex(num, obj, **kw):
     v = {"num": num, "obj": obj, "left": 10, "top": 20, "width": -3, "height": 40, "visible": 1, "shape": 128,
-         "color": 9, "label_pos": 2, "font": 3, "size": 12, "style": 1, "label": "^A", "label_visible": 0,
+         "color": 9, "label_pos": 2, "font": 3, "size": 12, "style": 1, "label": "edge-gw\r${ADDRESS}", "label_visible": 0,
          "icon_file": 1, "image_file": 1}
     v.update(kw)
     return v
@@ -53,7 +53,7 @@ def sample(version, probe_map=None, probe=3, interval=90, extra_records=()):
         ["Rtr1", {"num": 1, "probe": probe, "device": device()}],
         ["Net0", {"num": 1, "name": "backbone", "ids": [[2, 0x0A010200, 0, 0xFFFFFF00, 1]], "comment": "6e6574"}],
         ["RVx0", vertex(1, 1)],
-        ["NVx0", vertex(2, 1, shape=-3, left=100)],
+        ["NVx0", vertex(2, 1, shape=-3, left=100, label="backbone\r${NETID}")],
         ["BVx0", {**vertex(3, 0), "shape": 500, "icon_file": 9}],
         ["Lnk0", {"num": 1, "router": 1, "network": 1, "uid": 42, "ifindex": 2, "type": 6, "speed": 10000000,
                   "mtu": 1500, "descr": "en0", "phys": "0011223344aa",

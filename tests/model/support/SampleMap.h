@@ -114,8 +114,10 @@ inline SampleMap BuildSampleMap(MapDoc* doc, MapFixture* fixture, FakeUserList* 
     m.vertices[4] = view->AddNetwork(m.networks[1]);
     m.vertices[5] = view->AddRouter(m.routers[2]);
     const SInt16 shapes[6] = {-2, 128, -3, 300, -3, 128};
-    for (int i = 0; i < 6; i++)
-        SetVertex(m.vertices[i], SInt16(40 * i), SInt16(20 + 10 * i), shapes[i], i % 2 ? "^N" : "^A");
+    // Each label's first line is its object's name, so the names stay.
+    const char* labels[6] = {"alpha\r${ADDRESS}", "note", "lan\r${NETID}", "${ADDRESS}", "talk\r${ATNETID}",
+                             "${SHORTNAME}\r${SYSDESCR}"};
+    for (int i = 0; i < 6; i++) SetVertex(m.vertices[i], SInt16(40 * i), SInt16(20 + 10 * i), shapes[i], labels[i]);
     m.vertices[1]->SetIcon(128, "Shapes", "sky.png");
     m.vertices[3]->SetIcon(300, "Devices", "");
     m.vertices[5]->SetIcon(128, "Shapes", "");
