@@ -204,6 +204,7 @@ void XGraphics::RGBBackColor(const RGBColor* color) { AddBackgroundColor(*color)
 
 void XGraphics::AddBackgroundColor(RGBColor color) {
     itsBackgroundIndex = AllocateOrClosest(color);
+    itsImage->background = itsBackgroundIndex;
     itsBackgroundSet = TRUE;
 }
 
@@ -214,6 +215,8 @@ void XGraphics::UseBackColor(const RGBColor* color) {
     }
     itsBackgroundIndex = tqgd::gdImageColorResolve(itsImage, Color16to8(color->red), Color16to8(color->green),
                                                    Color16to8(color->blue));
+    // Clear pattern bits show it, as the gaps of a dotted line on a halo.
+    itsImage->background = itsBackgroundIndex;
 }
 
 void XGraphics::AddColor(RGBColor color) {

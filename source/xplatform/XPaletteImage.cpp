@@ -102,8 +102,8 @@ inline int ClampInt(SInt64 v) {
     return int(std::clamp<SInt64>(v, INT_MIN / 4, INT_MAX / 4));
 }
 
-// What a transfer mode writes for a pattern bit: the colour, the
-// background (0), the exclusive-or of the snapshot, or nothing.
+// What a transfer mode writes for a pattern bit: the colour, the current
+// background, the exclusive-or of the snapshot, or nothing.
 enum class Write { kColor, kBackground, kXor, kNothing };
 
 Write ModeWrite(int mode, Boolean bit) {
@@ -142,7 +142,7 @@ void FillSpan(gdImage* im, int x1, int x2, int y, int color) {
             memset(PixelAt(im, x1, y), color, size_t(x2 - x1) + 1);
             return;
         case Write::kBackground:
-            memset(PixelAt(im, x1, y), 0, size_t(x2 - x1) + 1);
+            memset(PixelAt(im, x1, y), im->background, size_t(x2 - x1) + 1);
             return;
         case Write::kNothing:
             return;
@@ -207,6 +207,7 @@ gdImage* gdImageCreate(int sx, int sy) {
     im->colorsTotal = 0;
     for (int i = 0; i < kMaxColors; ++i) im->open[i] = 1;
     im->transparent = -1;
+    im->background = 0;
     im->polyInts = nullptr;
     im->polyAllocated = 0;
     im->brush = nullptr;
@@ -296,7 +297,7 @@ void gdImageSetPixel(gdImage* im, int x, int y, int color) {
         *p = (unsigned char)color;
         break;
     case Write::kBackground:
-        *p = 0;
+        *p = (unsigned char)im->background;
         break;
     case Write::kXor:
         *p = im->xorPixels && im->xorPixels[p - im->pixels] != 0 ? 0 : (unsigned char)color;

@@ -7,8 +7,9 @@
 // meet. The core draws the way QuickDraw does:
 //
 // - every pixel write applies the image's 8x8 pattern (anchored at pixel
-//   (0, 0)) and one of the pattern transfer modes 8 to 15; index 0 plays
-//   the background, any other index a set pixel;
+//   (0, 0)) and one of the pattern transfer modes 8 to 15, which write the
+//   colour or the image's current background index; for the exclusive-or
+//   modes index 0 plays the background, any other index a set pixel;
 // - the exclusive-or modes (10, 14) read a snapshot plane that each line
 //   takes once at its start, so the overlapping brush stamps of one line
 //   do not cancel each other;
@@ -64,6 +65,9 @@ struct gdImage {
     int open[kMaxColors];
     // -1 for none.
     int transparent;
+    // What the transfer modes write for the background: the index of the
+    // current background colour (0, the picture's own, until set).
+    int background;
     int* polyInts;
     int polyAllocated;
     gdImage* brush;

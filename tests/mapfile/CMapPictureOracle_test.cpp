@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "CColorDefinitions.h"
 #include "CEdge.h"
 #include "CHandleStream.h"
 #include "CVertexLabel.h"
@@ -61,38 +62,132 @@ def incident(v, other):
     if t < 0: return (sh, sv)
     if t > 1: return (eh, ev)
     return (round_half_up(f32(sh) + t * dh), round_half_up(f32(sv) + t * dv))
-def brushed(p, q, w, colour):
-    # libgd's Bresenham meets a point half-way between two pixels at the one
-    # first reached: draw a flat line from its left end and a steep one from
-    # its top end. Each of its points stamps a w x w pen hanging up and left
-    # by w / 2.
+WHITE, BLACK = (255, 255, 255), (0, 0, 0)
+SOLID = [0xFF] * 8
+def pen_line(p, q, w, fore, back=WHITE, pat=SOLID):
+    # The pen's top-left runs from p to q. libgd's Bresenham meets a point
+    # half-way between two pixels at the one first reached: draw a flat line
+    # from its left end and a steep one from its top end. Each point stamps
+    # a w x w pen in the 8 x 8 pattern anchored at the picture's corner: a
+    # set bit in the foreground colour, a clear one in the background.
     if (abs(q[0] - p[0]) >= abs(q[1] - p[1]) and p[0] > q[0]) or (abs(q[0] - p[0]) < abs(q[1] - p[1]) and p[1] > q[1]):
         p, q = q, p
     mask = Image.new('1', img.size, 0)
     ImageDraw.Draw(mask).line([(p[0] - ox, p[1] - oy), (q[0] - ox, q[1] - oy)], fill=1, width=1)
+    px = img.load()
     for y, x in np.argwhere(np.array(mask)):
-        dr.rectangle([x - w // 2, y - w // 2, x - w // 2 + w - 1, y - w // 2 + w - 1], fill=colour)
-verts = {v['id']: v for v in d['background'] + d['vertices']}
-for v in d['background']:
-    dr.rectangle(box(v['r']), fill=(255, 255, 255), outline=(0, 0, 0))
-for e in d['edges']:
-    a, b = verts[e['a']], verts[e['b']]
+        for Y in range(y, y + w):
+            for X in range(x, x + w):
+                if 0 <= X < img.size[0] and 0 <= Y < img.size[1]:
+                    px[int(X), int(Y)] = fore if (pat[Y % 8] >> (7 - X % 8)) & 1 else back
+def brushed(p, q, w, colour):
+    # A line whose w x w pen hangs up and left by w / 2.
+    pen_line((p[0] - w // 2, p[1] - w // 2), (q[0] - w // 2, q[1] - w // 2), w, colour)
+def trunc(x):
+    return int(x)
+def parallel(a, b, dist):
+    # Moved sideways by dist in single precision; along an axis the
+    # distance moves one pixel toward zero first.
+    dh, dv = b[0] - a[0], b[1] - a[1]
+    if dh == 0 and dv == 0: return a, b
+    ln = np.sqrt(f32(dh) * f32(dh) + f32(dv) * f32(dv))
+    toward0 = dist - 1 if dist > 0 else dist + 1
+    d1 = toward0 if dv == 0 else dist
+    d2 = toward0 if dh == 0 else dist
+    sv, sh = trunc(f32(dh) * f32(d1) / ln), trunc(f32(dv) * f32(d2) / ln)
+    return (a[0] - sh, a[1] + sv), (b[0] - sh, b[1] + sv)
+def clip_exterior(p, q, r):
+    l, t, rr, b = r
+    dh, dv = f32(q[0] - p[0]), f32(q[1] - p[1])
+    best = None
+    for num, den in ((l - p[0] - 1, dh), (t - p[1] - 1, dv), (rr - p[0] + 1, dh), (b - p[1] + 1, dv)):
+        with np.errstate(divide='ignore', invalid='ignore'):
+            c = f32(num) / den
+        if c >= 0 and c < 1 and (best is None or c < best): best = c
+    if best is None: return p
+    return (trunc(f32(p[0]) + best * dh), trunc(f32(p[1]) + best * dv))
+def clip(v, p, other):
+    if v['shape'] in (-3, -4):
+        if abs(p[1] - other[1]) < abs(p[0] - other[0]):
+            return (p[0] - 3 if p[0] > other[0] else p[0] + 3, p[1])
+        return (p[0], p[1] - 3 if p[1] > other[1] else p[1] + 3)
+    l, t, r, b = v['r']
+    return clip_exterior(p, other, (l - 1, t, r, b))
+def end_points(a, b):
     p, q = incident(a, b), incident(b, a)
     dh, dv = abs(p[0] - q[0]), abs(p[1] - q[1])
     if dh == 1: q = (p[0], q[1])
     elif dv == 1: q = (q[0], p[1])
     elif dh == 2: p, q = (cdiv(p[0] + q[0], 2), p[1]), (cdiv(p[0] + q[0], 2), q[1])
     elif dv == 2: p, q = (p[0], cdiv(p[1] + q[1], 2)), (q[0], cdiv(p[1] + q[1], 2))
-    assert e['style'] == 0, e
-    brushed(p, q, e['thick'], (0, 0, 0))
+    return p, q
+def bundled(e, p, q, index):
+    n = e['count']
+    if n <= 1: return p, q
+    return parallel(p, q, (index - 1) * d['offset'] - cdiv((n - 1) * d['offset'], 2))
+def off(p, t):
+    return (p[0] - t, p[1] - t)
+COS = [trunc(1024 * np.cos(np.radians(i))) for i in range(360)]
+SIN = [trunc(1024 * np.sin(np.radians(i))) for i in range(360)]
+def oval(r):
+    # Points a degree apart on the ellipse, as libgd's table gives them;
+    # filled as one polygon, then framed by their chords.
+    l, t, rr, b = r
+    cx, cy, w2, h2 = cdiv(l + rr, 2), cdiv(t + b, 2), cdiv(rr - l, 2), cdiv(b - t, 2)
+    pts = [(cdiv(w2 * COS[i % 360], 1024) + cx, cdiv(h2 * SIN[i % 360], 1024) + cy) for i in range(361)]
+    dr.polygon([(x - ox, y - oy) for x, y in pts], fill=WHITE)
+    for i in range(360):
+        pen_line(pts[i], pts[i + 1], 1, BLACK)
+verts = {v['id']: v for v in d['background'] + d['vertices']}
+for v in d['background']:
+    dr.rectangle(box(v['r']), fill=(255, 255, 255), outline=(0, 0, 0))
+for e in d['edges']:
+    a, b = verts[e['a']], verts[e['b']]
+    p, q = bundled(e, *end_points(a, b), e['index'])
+    wide = abs(q[0] - p[0]) >= abs(q[1] - p[1])
+    pat = d['patterns'][str(e['style'])][0 if wide else 1]
+    back = WHITE
+    if e['halo']:
+        halo = tuple(e['halo'])
+        pen_line(off(p, 4), off(q, 4), 8, halo, halo)
+        back = halo
+    t = e['thick'] // 2
+    pen_line(off(p, t), off(q, t), e['thick'], BLACK, back, pat)
+    if e['count'] > 1 and e['index'] == e['count']:
+        f0, f1 = bundled(e, *end_points(a, b), 1)
+        pen_line(off(f0, 1), off(p, 1), 2, BLACK)
+        pen_line(off(f1, 1), off(q, 1), 2, BLACK)
+        pat = SOLID
+    if e['mark'] or e['block']:
+        c0, c1 = clip(a, p, q), clip(b, q, p)
+    if e['mark']:
+        mh, mv = cdiv(c0[0] + c1[0], 2) - 1, cdiv(c0[1] + c1[1], 2) - 1
+        ch, cv = abs(c1[0] - c0[0]), abs(c1[1] - c0[1])
+        mark = tuple(e['mark'])
+        if ch != 0 and cv != 0 and 2 * cv >= ch and cv <= 2 * ch:
+            pen_line((mh, mv - 5), (mh, mv + 5), 2, mark)
+            pen_line((mh - 5, mv), (mh + 5, mv), 2, mark)
+        else:
+            pen_line((mh - 4, mv - 4), (mh + 4, mv + 4), 2, mark)
+            pen_line((mh - 4, mv + 4), (mh + 4, mv - 4), 2, mark)
+        pat = SOLID
+    if e['block']:
+        u0, u1 = parallel(c0, c1, 3)
+        w0, w1 = parallel(c0, c1, -3)
+        pen_line((cdiv(u0[0] + u1[0], 2), cdiv(u0[1] + u1[1], 2)), (cdiv(w0[0] + w1[0], 2), cdiv(w0[1] + w1[1], 2)), 2,
+                 BLACK, WHITE, pat)
 for v in d['vertices']:
     if v['shape'] in (-3, -4):
         # A 4-pixel band with a 2-pixel core in the back colour.
         p, q = wire_ends(v)
         brushed(p, q, 4, (0, 0, 0))
         brushed(p, q, 2, (255, 255, 255))
+    elif v['shape'] == -2:
+        oval(v['r'])
+    elif v['shape'] == -6 and v['text']:
+        pass  # the label alone
     else:
-        assert v['shape'] == -1, v
+        assert v['shape'] in (-1, -6), v
         dr.rectangle(box(v['r']), fill=(255, 255, 255), outline=(0, 0, 0))
 l, t, r, b = 0, 0, d['width'] - 1, d['height'] - 1
 for pts in [[(l, t + 4), (l, t + 1), (l + 3, t + 1)], [(l, b - 4), (l, b - 1), (l + 3, b - 1)],
@@ -133,8 +228,27 @@ std::string TextBoxJSON(CVertexPane* v) {
 }
 
 std::string VertexJSON(CVertexPane* v) {
-    return "{\"id\":" + Id(v) + ",\"shape\":" + std::to_string(v->GetShape()) + ",\"r\":" + Rect4(v) + "}";
+    const bool text = v->GetVertexLabel()->IsVisible() && !v->GetVertexLabel()->GetText().empty();
+    return "{\"id\":" + Id(v) + ",\"shape\":" + std::to_string(v->GetShape()) + ",\"r\":" + Rect4(v) +
+           ",\"text\":" + (text ? "true" : "false") + "}";
 }
+
+// A colour code as [r, g, b] in 8 bits, or false for none.
+std::string ColourJSON(CGraphPane* graph, SInt16 code) {
+    if (code == 0) return "false";
+    RGBColor c;
+    graph->GetColorDefinitions()->GetColor(code, &c);
+    return "[" + std::to_string(c.red / 257) + "," + std::to_string(c.green / 257) + "," + std::to_string(c.blue / 257) +
+           "]";
+}
+
+// The line patterns of the edge styles, wide (|dh| >= |dv|) then tall, one
+// byte per row from the top.
+const char* const kPatternsJSON =
+    "{\"0\":[[255,255,255,255,255,255,255,255],[255,255,255,255,255,255,255,255]],"
+    "\"1\":[[136,136,136,136,136,136,136,136],[255,0,0,0,255,0,0,0]],"
+    "\"2\":[[240,240,240,240,240,240,240,240],[255,255,255,255,0,0,0,0]],"
+    "\"4\":[[128,128,128,128,128,128,128,128],[255,0,0,0,0,0,0,0]]}";
 
 class CMapPictureOracle : public MapFileFixture {
 protected:
@@ -180,10 +294,14 @@ protected:
             if (!e->IsVisible() || !e->GetV1() || !e->GetV2()) continue;
             edges += std::string(edges.empty() ? "" : ",") + "{\"a\":" + Id(e->GetV1()) + ",\"b\":" + Id(e->GetV2()) +
                      ",\"thick\":" + std::to_string(e->GetThickness()) + ",\"style\":" + std::to_string(e->GetStyle()) +
-                     "}";
+                     ",\"index\":" + std::to_string(e->GetMultiEdgeIndex()) +
+                     ",\"count\":" + std::to_string(e->GetMultiEdgeCount()) +
+                     ",\"halo\":" + ColourJSON(graph, e->GetHaloColor()) + ",\"mark\":" + ColourJSON(graph, e->GetXColor()) +
+                     ",\"block\":" + (e->GetBlockMark() ? "true" : "false") + "}";
         }
         json += ",\"background\":[" + bg + "],\"vertices\":[" + vertices + "],\"edges\":[" + edges + "],\"text\":[" +
-                text + "]}";
+                text + "],\"patterns\":" + kPatternsJSON + ",\"offset\":" + std::to_string(CEdge::GetMultiEdgeOffset()) +
+                "}";
         WriteFileBytes(itsDir.File(name + ".json"), json);
         WriteFileBytes(itsDir.File("draw.py"), kDraw);
 
@@ -242,4 +360,51 @@ TEST_F(CMapPictureOracle, TheShippedSampleMapIsDrawnAsPillowDrawsIt) {
     ASSERT_GT(doc->GetMainGraph()->GetNumVertices(), 0);
     EXPECT_EQ(Compare(doc->GetMainGraph(), "sample"), "0");
     EXPECT_EQ(itsEdgesDrawn, 1);
+}
+
+// One vertex of each shape drawn without an icon (rectangle, oval, text,
+// falling and rising wire) and one edge of each line style, two of them
+// with halos, bundles of two and three with their brackets, both
+// orientations of the cross mark and a block mark.
+TEST_F(CMapPictureOracle, EveryShapeAndEdgeStyleIsDrawnAsPillowDrawsIt) {
+    MapDoc* doc = NewDoc();
+    CGraphPane* graph = doc->GetMainGraph();
+    auto shape = [&](SInt16 code, const char* text, SInt16 h, SInt16 v) {
+        CVertexPane* vertex = graph->AddGenericVertex();
+        vertex->SetShape(code);
+        vertex->SetLabelHandle(text, SInt32(strlen(text)));
+        vertex->SetCenter(h, v);
+        return vertex;
+    };
+    CVertexPane* rect = shape(CVertexPane::kShapeRect, "Rect", 40, 30);
+    CVertexPane* oval = shape(CVertexPane::kShapeOval, "Oval", 240, 40);
+    CVertexPane* text = shape(CVertexPane::kShapeText, "Text", 420, 30);
+    CVertexPane* low = shape(CVertexPane::kShapeRect, "B", 40, 260);
+    CVertexPane* right = shape(CVertexPane::kShapeRect, "C", 330, 250);
+    CVertexPane* falling = graph->AddGenericVertex();
+    falling->SetEndPts(Point{140, 150}, Point{100, 110});
+    CVertexPane* rising = graph->AddGenericVertex();
+    rising->SetEndPts(Point{200, 420}, Point{150, 470});
+    ASSERT_EQ(falling->GetShape(), CVertexPane::kShapeWireFalling);
+    ASSERT_EQ(rising->GetShape(), CVertexPane::kShapeWireRising);
+
+    auto edge = [&](CVertexPane* a, CVertexPane* b, SInt16 style, SInt16 thick) {
+        CEdge* e = graph->AddEdge(a, b);
+        e->SetStyle(style);
+        e->SetThickness(thick);
+        return e;
+    };
+    edge(rect, oval, 0, 1);
+    edge(rect, low, 1, 2);                                   // dotted, tall
+    edge(oval, text, 2, 3)->SetHaloColor(9);                 // dashed on a halo
+    edge(low, right, 4, 1)->SetXColor(10);                   // sparse, flat: diagonal cross
+    CEdge* diagonal = edge(right, oval, 0, 2);               // near a diagonal: upright cross
+    diagonal->SetXColor(11);
+    diagonal->SetBlockMark(TRUE);
+    edge(text, right, 1, 1)->SetBlockMark(TRUE);
+    for (SInt16 style : {0, 2}) edge(falling, low, style, 1);
+    for (SInt16 style : {0, 1, 4}) edge(rising, right, style, style == 4 ? 2 : 1)->SetHaloColor(style == 1 ? 14 : 0);
+    ASSERT_EQ(graph->GetNthEdge(7)->GetMultiEdgeCount(), 2);
+    ASSERT_EQ(graph->GetNthEdge(11)->GetMultiEdgeCount(), 3);
+    EXPECT_EQ(Compare(graph, "every"), "0");
 }

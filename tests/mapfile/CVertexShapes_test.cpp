@@ -163,7 +163,8 @@ TEST_F(VertexShapes, FrameSizesFollowTheLabel) {
 }
 
 // Values from files and clients that the vertex would assert on are
-// refused: shape 0 is a rectangle, negative sizes 5.
+// refused: shape 0 is a rectangle (sized from its empty label), negative
+// sizes of a shape that keeps its size 5.
 TEST_F(VertexShapes, RecordsFromOutsideNeverReachAnAssertion) {
     CVertexPane* v = Vertex(0, 0, 10, 10);
     VertexInfo info;
@@ -175,9 +176,16 @@ TEST_F(VertexShapes, RecordsFromOutsideNeverReachAnAssertion) {
     v->SetVertexInfo(&info);
     v->GetVertexInfo(&info);
     EXPECT_EQ(info.shape, CVertexPane::kShapeRect);
+    EXPECT_EQ(info.width, 16);
+    EXPECT_EQ(info.height, 16);
+    EXPECT_EQ(info.labelPosition, 5);
+    info.shape = CVertexPane::kShapeWireFalling;
+    info.width = -3;
+    info.height = -40;
+    v->SetVertexInfo(&info);
+    v->GetVertexInfo(&info);
     EXPECT_EQ(info.width, 5);
     EXPECT_EQ(info.height, 5);
-    EXPECT_EQ(info.labelPosition, 5);
 }
 
 // Icons and wires hang their label outside as the pane's border; interior
