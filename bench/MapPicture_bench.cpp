@@ -49,6 +49,10 @@ CGraphPane* MakeCanvas() {
         info.width = SInt16(b.width);
         info.height = SInt16(b.height);
         v->SetVertexInfo(&info);
+        // A rectangle takes its size from its label: the scene's size is
+        // set afterwards, as a drag would.
+        v->SetSize(SInt16(b.width), SInt16(b.height));
+        v->Place(b.left, b.top, FALSE);
     }
     return graph;
 }
