@@ -267,8 +267,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         int count = (head >> 1) % 12;
         try {
             for (int p = 0; p < count; p++) {
-                uint8_t spec = in.Byte();
-                std::string value = spec & 0x80 ? kWords[spec % std::size(kWords)] : in.Bytes(spec % 64);
+                uint8_t pick = in.Byte();
+                std::string value = pick & 0x80 ? kWords[pick % std::size(kWords)] : in.Bytes(pick % 64);
                 if (code == 0x10023 && p == 0 && !IsLiteral(value)) value = "localhost";
                 event->AddParam(value.data(), SInt32(value.size()));
             }
