@@ -486,10 +486,15 @@ TEST_F(DaemonDocTest, AMapPictureWithAContextShowsTheDeviceAndItsNeighbours) {
         vertices[i]->SetVertexInfo(&info);
     }
     graph->AddEdge(vertices[0], vertices[1]);
+    // Shapes take their size from their filled label: read back what each
+    // vertex became.
+    VertexInfo second, lone;
+    vertices[1]->GetVertexInfo(&second);
+    vertices[2]->GetVertexInfo(&lone);
     // The area the picture should cover: where both joined vertices sit,
     // a picture's side counting both edges.
-    const SInt32 width = places[1][0] + 32 - places[0][0] + 1;
-    const SInt32 height = places[1][1] + 32 - places[0][1] + 1;
+    const SInt32 width = places[1][0] + second.width - places[0][0] + 1;
+    const SInt32 height = places[1][1] + second.height - places[0][1] + 1;
     auto pictureSize = [&doc](const std::string& params) {
         auto* picture = New<tqtest::FakeWebStream>(&tqtest::FakeWebStream::IFakeWebStream);
         picture->itsParams = params;
@@ -511,7 +516,7 @@ TEST_F(DaemonDocTest, AMapPictureWithAContextShowsTheDeviceAndItsNeighbours) {
     }
     // The lone vertex: itself only.
     CWebDispatcher::ConstructDeviceURL(routers[2], url);
-    EXPECT_EQ(pictureSize("context=" + tqtest::P(url)), hexSize(33, 33));
+    EXPECT_EQ(pictureSize("context=" + tqtest::P(url)), hexSize(lone.width + 1, lone.height + 1));
     // No context: the whole map, larger than either.
     std::string whole = pictureSize("");
     EXPECT_NE(whole, hexSize(width, height));
