@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchPython.h"
 #include "CHandleStream.h"
 #include "CStripChartData.h"
 #include "CStripChartFrame.h"
@@ -188,27 +189,7 @@ print(time.perf_counter() - t)
 
 void BM_PillowModeP(benchmark::State& state) {
     MakeChart();
-    std::string script = "/tmp/ChartPicture_bench." + std::to_string(getpid()) + ".py";
-    FILE* f = fopen(script.c_str(), "w");
-    if (!f) {
-        state.SkipWithError("cannot write the Pillow script");
-        return;
-    }
-    fputs(kPillow, f);
-    fclose(f);
-    for (auto _ : state) {
-        std::string command = "/usr/bin/python3 " + script + " " + Folder() + " " + std::to_string(kEnd);
-        FILE* p = popen(command.c_str(), "r");
-        double seconds = -1;
-        if (!p || fscanf(p, "%lf", &seconds) != 1) seconds = -1;
-        if (p) pclose(p);
-        if (seconds < 0) {
-            state.SkipWithError("Pillow did not run");
-            break;
-        }
-        state.SetIterationTime(seconds);
-    }
-    unlink(script.c_str());
+    RunTimedPythonScript(state, "ChartPicture_bench", kPillow, " " + Folder() + " " + std::to_string(kEnd));
 }
 BENCHMARK(BM_PillowModeP)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3)->Repetitions(5);
 

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "CGraphPane.h"
+#include "BenchPython.h"
 #include "CHandleStream.h"
 #include "CVertexPane.h"
 #include "UMapPicture.h"
@@ -116,26 +117,7 @@ print(time.perf_counter() - t)
 )";
 
 void BM_PillowModeP(benchmark::State& state) {
-    std::string script = "/tmp/MapPicture_bench." + std::to_string(getpid()) + ".py";
-    FILE* f = fopen(script.c_str(), "w");
-    if (!f) {
-        state.SkipWithError("cannot write the Pillow script");
-        return;
-    }
-    fputs(kPillow, f);
-    fclose(f);
-    for (auto _ : state) {
-        FILE* p = popen(("/usr/bin/python3 " + script).c_str(), "r");
-        double seconds = -1;
-        if (!p || fscanf(p, "%lf", &seconds) != 1) seconds = -1;
-        if (p) pclose(p);
-        if (seconds < 0) {
-            state.SkipWithError("Pillow did not run");
-            break;
-        }
-        state.SetIterationTime(seconds);
-    }
-    unlink(script.c_str());
+    RunTimedPythonScript(state, "MapPicture_bench", kPillow, "");
 }
 BENCHMARK(BM_PillowModeP)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3)->Repetitions(5);
 
