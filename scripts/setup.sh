@@ -59,6 +59,11 @@ tq_build() {
   while [ $# -gt 0 ]; do
     if [ "$1" = "--target" ]; then targets+=(--target "$2"); shift 2; else opts+=("$1"); shift; fi
   done
-  cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${opts[@]}"
+  # Line tables are all the sanitizers' and gtest's reports need; full
+  # debug information would make every statically linked test program
+  # several times larger.
+  cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
+    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "${opts[@]}"
   cmake --build "$dir" -j"$(nproc)" "${targets[@]}"
 }
