@@ -229,6 +229,7 @@ void CVertexPane::Load(CStream* stream, CTQFileLoader* loader) {
     info.labelSize = stream->SafeGetShort();
     info.labelStyle = stream->SafeGetShort();
     stream->SafeGetStr255(info.labelFormat);
+    ConvertPlaceholderFormat(info.labelFormat);
     info.labelVisible = loader->IsVersion15() ? stream->SafeGetBoolean() != 0 : TRUE;
     itsIconFile.clear();
     itsImageFile.clear();
@@ -254,6 +255,18 @@ void CVertexPane::Load(CStream* stream, CTQFileLoader* loader) {
     ApplyLabelInfo(info);
     ApplyLabelFormat();
     if (itsLabel->IsVisible() != info.labelVisible) SetLabelVisible(info.labelVisible);
+}
+
+// Earlier builds of the map tools stored "^A" (devices) and "^N"
+// (networks) as a stand-in for the object's name. Filled as it stands, it
+// would become every object's name; the object's name as plain text, as
+// the tools store now, shows and keeps the name instead.
+void CVertexPane::ConvertPlaceholderFormat(unsigned char* format) const {
+    auto is = [format](const char* old) { return format[0] == 2 && memcmp(format + 1, old, 2) == 0; };
+    if (CRouter* device = GetRouter(); device && is("^A"))
+        device->GetUserDefinedName(format);
+    else if (CNetwork* network = GetNetwork(); network && is("^N"))
+        network->GetUserDefinedName(format);
 }
 
 // ---------------------------------------------------------------------------

@@ -220,6 +220,8 @@ private:
     void ApplyGeometry(const VertexInfo& info);
     void ApplyLabelInfo(const VertexInfo& info);
     void ApplyLabelFormat();
+    // A stored label format of earlier map tools becomes the object's name.
+    void ConvertPlaceholderFormat(unsigned char* format) const;
     // Stores the shape and moves the label in or out of the border.
     void StoreShape(SInt16 shape);
     void InstallLabel(Boolean asBorder);

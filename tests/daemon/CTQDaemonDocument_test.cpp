@@ -25,6 +25,7 @@
 #include "CLocalServer.h"
 #include "CRouter.h"
 #include "CNodeList.h"
+#include "CNetwork.h"
 #include "CPktTimer.h"
 #include "CTQDaemonApplication.h"
 #include "CTQDaemonDocument.h"
@@ -39,6 +40,7 @@
 #include "SKNodeAddr.h"
 #include "SysLogMessages.h"
 #include "TestSupport.h"
+#include "UString.h"
 #include "UTQGlobals.h"
 #include "XFile.h"
 #include "XFileHandle.h"
@@ -169,6 +171,67 @@ TEST_F(DaemonDocTest, AMissingMapsFolderIsFilledFromTheProgramAndDisabledMapsIsM
     EXPECT_GT(files, 0u) << "the program ships at least one map";
     EXPECT_EQ(size_t(app->CountDocuments()), files);
     EXPECT_EQ(CountLines("Opening map"), files);
+}
+
+// The sample map of a settings folder made by an earlier build stores
+// "^A" as each device's and "^N" as the network's label format. Opened at
+// the next start, every device and the network keep their names.
+TEST_F(DaemonDocTest, ASampleMapOfAnEarlierBuildKeepsItsNamesWhenOpened) {
+    Start();
+    app->OpenStartupItems();
+    const std::string path = Maps() + "/Sample Map";
+    // "R name" or "N name" per vertex, in map order.
+    auto names = [](const RTQDoc& doc) {
+        std::vector<std::string> all;
+        CGraphPane* graph = doc.GetMainGraph();
+        for (SInt32 i = 1; i <= graph->GetNumVertices(); ++i) {
+            CVertexPane* v = graph->GetNthVertex(i);
+            Str255 name;
+            name[0] = 0;
+            if (CRouter* device = v->GetRouter()) {
+                device->GetUserDefinedName(name);
+                all.push_back("R " + tqtest::P(name));
+            } else if (CNetwork* network = v->GetNetwork()) {
+                network->GetUserDefinedName(name);
+                all.push_back("N " + tqtest::P(name));
+            }
+        }
+        return all;
+    };
+    RTQDoc doc("Sample Map"_p);
+    const std::vector<std::string> shipped = names(doc);
+    ASSERT_EQ(shipped.size(), 12u);
+    EXPECT_EQ(shipped[0], "R This Computer");
+    // The formats of the earlier build, the names as it set them.
+    CGraphPane* graph = doc.GetMainGraph();
+    for (SInt32 i = 1; i <= graph->GetNumVertices(); ++i) {
+        CVertexPane* v = graph->GetNthVertex(i);
+        CRouter* device = v->GetRouter();
+        CNetwork* network = v->GetNetwork();
+        Str255 name;
+        if (device)
+            device->GetUserDefinedName(name);
+        else if (network)
+            network->GetUserDefinedName(name);
+        else
+            continue;
+        VertexInfo info;
+        v->GetVertexInfo(&info);
+        UString::CopyCStringToP(device ? "^A" : "^N", info.labelFormat, 255);
+        v->SetVertexInfo(&info);
+        if (device)
+            device->SetUserDefinedName(name);
+        else
+            network->SetUserDefinedName(name);
+    }
+    ASSERT_EQ(doc.SaveFile(), 0);
+    ASSERT_EQ(doc.CloseFile(), 0);
+    const std::string bytes = tqtest::ReadFileBytes(path);
+    ASSERT_NE(bytes.find(std::string("\x02^A", 3)), std::string::npos);
+    ASSERT_NE(bytes.find(std::string("\x02^N", 3)), std::string::npos);
+
+    app->OpenStartupItems();
+    EXPECT_EQ(names(RTQDoc("Sample Map"_p)), shipped);
 }
 
 // The recipients are the server core's: a device of the shipped map that

@@ -301,3 +301,61 @@ TEST_F(MapLabelTest, AReadMapSizesInteriorShapesFromTheFilledLabel) {
     EXPECT_EQ(size(ld), "63x35");
     EXPECT_EQ(size(ln), "40x25");
 }
+
+// Maps written by earlier map tools store "^A" for a device's and "^N" for
+// a network's label. Reading one turns that form into the object's name,
+// so the label shows the name and the object keeps it; any other format,
+// the other kind's form included, is read as it was stored.
+TEST_F(MapLabelTest, AStoredPlaceholderFormatOfEarlierToolsKeepsTheNames) {
+    struct Case {
+        const char *deviceName, *deviceFormat, *networkFormat;
+        // After reading: the formats, the labels and the objects' names.
+        const char *deviceFormatRead, *networkFormatRead;
+        const char *deviceLabel, *networkLabel;
+        const char *deviceNameRead, *networkNameRead;
+    };
+    const Case cases[] = {
+        {"alpha", "^A", "^N", "alpha", "lan", "alpha", "lan", "alpha", "lan"},
+        {"alpha", "core\r${ADDRESS}", "lan ^N", "core\r${ADDRESS}", "lan ^N", "core\r10.0.0.7", "lan ^N", "core",
+         "lan ^N"},
+        {"alpha", "^N", "^A", "^N", "^A", "^N", "^A", "^N", "^A"},
+        {"alpha", "^A\r${ADDRESS}", "^N ", "^A\r${ADDRESS}", "^N ", "^A\r10.0.0.7", "^N ", "^A", "^N "},
+        // A device without a name of its own keeps having none.
+        {"", "^A", "^N", "", "lan", "", "lan", "", "lan"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.deviceFormat) + " / " + c.networkFormat);
+        itsDoc = NewDoc();
+        CRouter* d = AddDevice("10.0.0.7");
+        CNetwork* net = AddNetwork(CNetworkID::kNetIDIP, 0x0A000000, 0, 0xFFFFFF00);
+        CVertexPane* dv = itsDoc->itsGraph->AddRouter(d);
+        CVertexPane* nv = itsDoc->itsGraph->AddNetwork(net);
+        VertexInfo info;
+        for (auto [v, format] : {std::pair{dv, c.deviceFormat}, std::pair{nv, c.networkFormat}}) {
+            v->GetVertexInfo(&info);
+            UString::CopyCStringToP(format, info.labelFormat, 255);
+            v->SetVertexInfo(&info);
+        }
+        // The names as those tools set them, beside the stored formats.
+        d->SetUserDefinedName(MakeP(c.deviceName).data());
+        net->SetUserDefinedName("lan"_p);
+        std::string bytes = SaveBytes(itsDoc);
+
+        MapDoc* loaded = nullptr;
+        ASSERT_EQ(LoadBytes(bytes, &loaded), 0);
+        CVertexPane* ld = loaded->itsGraph->GetNthVertex(1);
+        CVertexPane* ln = loaded->itsGraph->GetNthVertex(2);
+        Str255 text;
+        ld->GetRouter()->GetUserDefinedName(text);
+        EXPECT_EQ(P(text), c.deviceNameRead);
+        ln->GetNetwork()->GetUserDefinedName(text);
+        EXPECT_EQ(P(text), c.networkNameRead);
+        EXPECT_EQ(Label(ld), c.deviceLabel);
+        EXPECT_EQ(Label(ln), c.networkLabel);
+        // The converted format is what the map stores from now on.
+        ld->GetLabelFormatString(text);
+        EXPECT_EQ(P(text), c.deviceFormatRead);
+        ln->GetLabelFormatString(text);
+        EXPECT_EQ(P(text), c.networkFormatRead);
+    }
+}
