@@ -50,30 +50,12 @@ constexpr ptrdiff_t kMaxLookupsPerConnection = 16;
 // Icon files up to this size go inline; larger ones as a queued file.
 constexpr SInt32 kMaxInlineIcon = 65535;
 
-// Markup escaped; the connection turns bytes above 0x7F into references.
-std::string Escaped(const unsigned char* text) {
-    std::string out;
-    for (SInt32 i = 1; i <= text[0]; i++) {
-        switch (text[i]) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '\'': out += "&apos;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += char(text[i]);
-        }
-    }
-    return out;
-}
+std::string Escaped(const unsigned char* text) { return CTarnListener::EscapedText(text); }
 
 // One KR whose text quotes a name between two fixed pieces.
 void Say(CTarnConnection* c, CTarnEvent* e, SInt32 code, const char* before, const unsigned char* name = nullptr,
          const char* after = "") {
-    std::string text = before;
-    if (name != nullptr) text += Escaped(name) + after;
-    c->KROpen(e, code);
-    c->WriteTarn(text.data(), SInt32(text.size()));
-    c->KRClose();
+    CTarnListener::Answer(c, e, code, before, name, after);
 }
 
 const char* const kEditorNames[] = {"webserver", "telnetserver", "remoteserver", "usersgroups",

@@ -61,3 +61,27 @@ void CTarnListener::WriteBody(CTarnConnection* connection, const std::function<v
     }
     out->Dispose();
 }
+
+std::string CTarnListener::EscapedText(const unsigned char* text) {
+    std::string out;
+    for (SInt32 i = 1; i <= text[0]; i++) {
+        switch (text[i]) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '\'': out += "&apos;"; break;
+            case '"': out += "&quot;"; break;
+            default: out += char(text[i]);
+        }
+    }
+    return out;
+}
+
+void CTarnListener::Answer(CTarnConnection* connection, CTarnEvent* event, SInt32 code, const char* before,
+                           const unsigned char* name, const char* after) {
+    std::string text = before;
+    if (name != nullptr) text += EscapedText(name) + after;
+    connection->KROpen(event, code);
+    connection->WriteTarn(text.data(), SInt32(text.size()));
+    connection->KRClose();
+}

@@ -11,12 +11,14 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "CCollaborator.h"
 #include "UTarnTables.h"
 
 class CStream;
 class CTarnConnection;
+class CTarnEvent;
 class CTarnUpdate;
 
 class CTarnListener : public CCollaborator {
@@ -39,6 +41,12 @@ public:
 
     // What the writer puts on a stream, as (part of) a reply's body.
     static void WriteBody(CTarnConnection* connection, const std::function<void(CStream*)>& write);
+    // The text with its five markup characters as entities; the connection
+    // turns bytes above 0x7F into references.
+    static std::string EscapedText(const unsigned char* text);
+    // One reply whose text quotes a name, escaped, between two fixed pieces.
+    static void Answer(CTarnConnection* connection, CTarnEvent* event, SInt32 code, const char* before,
+                       const unsigned char* name = nullptr, const char* after = "");
 
 protected:
     ~CTarnListener() override = default;

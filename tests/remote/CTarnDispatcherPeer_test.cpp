@@ -151,15 +151,7 @@ public:
         itsEvent->SetEventCode(code);
         for (const std::string& p : params) itsEvent->AddParam(p.data(), SInt32(p.size()));
         gTarnDispatcher->DoTarnEvent(itsEvent);
-        CHandleStream* out = itsConnection->GetOutputStream();
-        Handle h = out->GetBufferHandle();
-        std::string text;
-        {
-            SKHandleLock lock(h);
-            text.assign(*h, size_t(out->Size()));
-        }
-        out->ThrowAway(out->Size());
-        return text;
+        return tqtest::TakeStreamText(itsConnection->GetOutputStream());
     }
     CStreamServer* itsServer;
     CTarnConnection* itsConnection;

@@ -10,11 +10,25 @@
 #include <fstream>
 #include <sstream>
 
+#include "CHandleStream.h"
+#include "SKHandleLock.h"
+
 namespace tqtest {
 
 std::vector<std::string>& RecordedBugReports() {
     static std::vector<std::string> reports;
     return reports;
+}
+
+std::string TakeStreamText(CHandleStream* stream) {
+    Handle h = stream->GetBufferHandle();
+    std::string text;
+    {
+        SKHandleLock lock(h);
+        text.assign(*h, size_t(stream->Size()));
+    }
+    stream->ThrowAway(stream->Size());
+    return text;
 }
 
 std::string AssertedExpression(const std::string& report) {

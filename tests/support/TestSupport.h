@@ -8,6 +8,8 @@
 
 #include "XPlatform.h"
 
+class CHandleStream;
+
 namespace tqtest {
 
 // Every bug report handed to XBugReport during the run, as text.
@@ -36,6 +38,9 @@ std::vector<unsigned char> MakeP(const std::string& text);
 
 // Bytes as lower-case hexadecimal, two digits each.
 std::string Hex(const std::string& bytes);
+
+// What a memory stream holds, taken out of it (the stream is left empty).
+std::string TakeStreamText(CHandleStream* stream);
 
 // A fresh empty folder under the system's temporary folder, removed with
 // its contents when the object goes.
