@@ -27,6 +27,7 @@
 #include "CTarnOpenLog.h"
 #include "CTarnOpenMapList.h"
 #include "CTarnOpenNotificationList.h"
+#include "CTarnOpenServerSettings.h"
 #include "CUserMessage.h"
 #include "RIconID.h"
 #include "RNetidDiscFlags.h"
@@ -51,6 +52,17 @@ constexpr ptrdiff_t kMaxLookupsPerConnection = 16;
 constexpr SInt32 kMaxInlineIcon = 65535;
 
 std::string Escaped(const unsigned char* text) { return CTarnListener::EscapedText(text); }
+
+// A setter that did not answer: 200 with its text, or the plain 200.
+void AnswerSetter(CTarnConnection* c, CTarnEvent* e, const std::string& text) {
+    if (text.empty()) {
+        c->KROkay(e);
+        return;
+    }
+    c->KROpen(e, kTarnRespOkay);
+    c->WriteTarn(text.data(), SInt32(text.size()));
+    c->KRClose();
+}
 
 // One KR whose text quotes a name between two fixed pieces.
 void Say(CTarnConnection* c, CTarnEvent* e, SInt32 code, const char* before, const unsigned char* name = nullptr,
@@ -251,6 +263,17 @@ void CTarnDispatcher::CloseAll(CTarnConnection* connection) {
     if (itsNotificationList != nullptr) all.push_back(reinterpret_cast<CTarnListener*>(itsNotificationList));
     for (CTarnListener* object : all)
         if (connection->IsProvider(object)) CloseFor(connection, object);
+    // The editor's lock dies with its owner's session.
+    if (itsServerSettings != nullptr && itsServerSettings->IsLockOwner(connection)) DisposeServerSettings();
+}
+
+void CTarnDispatcher::DisposeServerSettings() {
+    CTarnOpenServerSettings* editor = itsServerSettings;
+    if (editor == nullptr) return;
+    itsServerSettings = nullptr;
+    editor->SetLockOwner(nullptr, nullptr);
+    editor->CancelAllDependents();
+    editor->Dispose();
 }
 
 void CTarnDispatcher::CloseAllTarnConnections() {
@@ -263,6 +286,7 @@ void CTarnDispatcher::CloseAllTarnConnections() {
     if (itsSoundSetList != nullptr) all.push_back(reinterpret_cast<CTarnListener*>(itsSoundSetList));
     if (itsNotificationList != nullptr) all.push_back(reinterpret_cast<CTarnListener*>(itsNotificationList));
     for (CTarnListener* object : all) Forget(object);
+    DisposeServerSettings();
     itsLogClosed = FALSE;
 }
 
@@ -273,6 +297,7 @@ void CTarnDispatcher::DoCmdList(CStream* out) {
     for (CTarnOpenLog* o : itsOpenLogs) o->DoCmdList(out);
     if (itsSoundSetList != nullptr) itsSoundSetList->DoCmdList(out);
     if (itsNotificationList != nullptr) itsNotificationList->DoCmdList(out);
+    if (itsServerSettings != nullptr) itsServerSettings->DoCmdList(out);
 }
 
 void CTarnDispatcher::TarnMapChanged(RTQDoc doc, MapChange kind) {
@@ -331,14 +356,8 @@ void CTarnDispatcher::DoTarnEvent(CTarnEvent* event) {
     switch (code) {
         case 0x10005: DoTarnGetProperty(event); break;
         case 0x10006: DoTarnSetProperty(event); break;
-        case 0x10007:
-            if (!c->IsAdminConnection())
-                c->KRMessageC(event, kTarnRespPermissionDenied, "Permission denied.");
-            else
-                c->KRMessageC(event, kTarnRespSettingsNotOpen, "Server settings not open.");
-            break;
-        // Nobody holds the settings editor.
-        case 0x10008: c->KRMessageC(event, kTarnRespPermissionDenied, "Permission denied."); break;
+        case 0x10007: DoTarnOpenServerSettings(event); break;
+        case 0x10008: DoTarnCloseServerSettings(event); break;
         case 0x10009: DoTarnOpenMapList(event); break;
         case 0x1000A: DoTarnCloseMapList(event); break;
         case 0x10011: DoTarnOpenLogList(event); break;
@@ -360,9 +379,7 @@ void CTarnDispatcher::DoTarnEvent(CTarnEvent* event) {
         case 0x10010:
         case 0x10025:
         case 0x10028:
-        case 0x10029:
-            c->KRMessageC(event, kTarnRespSettingsNotOpen, "Server settings not open.");
-            break;
+        case 0x10029: DoTarnFileListCommand(event); break;
         case 0x1002A:
             if (!c->IsAdminConnection())
                 c->KRMessageC(event, kTarnRespPermissionDenied,
@@ -393,7 +410,7 @@ void CTarnDispatcher::DoTarnMapCommand(CTarnEvent* event) {
         case 0x1000E: Say(c, event, kTarnRespOkay, "Map status '", name, "' not open."); break;
         case 0x10024:
             if (name[0] == 0 || name[1] != 'g') {
-                c->KRMessageC(event, kTarnRespSettingsNotOpen, "Server settings not open.");
+                DoTarnFileListCommand(event);
                 break;
             }
             Say(c, event, kTarnRespNotFound, "Map '", name, "' not found.");
@@ -405,8 +422,57 @@ void CTarnDispatcher::DoTarnMapCommand(CTarnEvent* event) {
             }
             c->KRMessageC(event, kTarnRespNotFound, "Map not found.");
             break;
+        case 0x10027:
+        case 0x1002B:
+            // A map file of the editor's file list.
+            if (name[0] > 0 && name[1] == 'f' && itsServerSettings != nullptr) {
+                DoTarnFileListCommand(event);
+                break;
+            }
+            c->KRMessageC(event, kTarnRespNotFound, "Map not found.");
+            break;
         default: c->KRMessageC(event, kTarnRespNotFound, "Map not found."); break;
     }
+}
+
+// ---------------------------------------------------------------------------
+// The settings editor
+
+void CTarnDispatcher::DoTarnOpenServerSettings(CTarnEvent* event) {
+    CTarnConnection* c = event->GetConnection();
+    Str255 admin;
+    if (!c->IsAdminConnection() || !c->GetAdminName(admin)) {
+        c->KRMessageC(event, kTarnRespPermissionDenied, "Permission denied.");
+        return;
+    }
+    if (itsServerSettings != nullptr) {
+        Str255 owner;
+        itsServerSettings->GetLockOwnerName(owner);
+        Say(c, event, kTarnRespAlreadyLocked, "Server settings is already locked by ", owner, ".");
+        return;
+    }
+    itsServerSettings = New<CTarnOpenServerSettings>(&CTarnOpenServerSettings::ITarnOpenServerSettings);
+    itsServerSettings->SetLockOwner(c, admin);
+    c->DependUpon(itsServerSettings);
+    c->KROkay(event);
+}
+
+void CTarnDispatcher::DoTarnCloseServerSettings(CTarnEvent* event) {
+    CTarnConnection* c = event->GetConnection();
+    if (itsServerSettings == nullptr || !itsServerSettings->IsLockOwner(c)) {
+        c->KRMessageC(event, kTarnRespPermissionDenied, "Permission denied.");
+        return;
+    }
+    DisposeServerSettings();
+    c->KROkay(event);
+}
+
+void CTarnDispatcher::DoTarnFileListCommand(CTarnEvent* event) {
+    if (itsServerSettings == nullptr) {
+        event->GetConnection()->KRMessageC(event, kTarnRespSettingsNotOpen, "Server settings not open.");
+        return;
+    }
+    itsServerSettings->DoTarnFileListCommand(event);
 }
 
 // ---------------------------------------------------------------------------
@@ -603,6 +669,13 @@ void CTarnDispatcher::DoTarnGetProperty(CTarnEvent* event) {
         if (gIconDatabase != nullptr) CTarnListener::WriteBody(c, [](CStream* s) { RIconID::SaveIconSetList(s); });
         c->KRClose();
         return;
+    } else if (itsServerSettings != nullptr && IsEditorName(name)) {
+        if (!itsServerSettings->GetProperty(event, name))
+            c->KRMessageC(event, kTarnRespNoSuchProperty, "Property not defined.");
+        return;
+    } else if (UString::HasPrefixExactMatch(name, "pref.info."_p)) {
+        CTarnOpenServerSettings::GetAboutBoxPreferences(event, name);
+        return;
     } else if (UString::EqualsExactMatch(name, "pref.snmp.rocommunity"_p)) {
         Str255 community;
         CRouterDefaults::GetDefaultCommunity(community);
@@ -611,7 +684,10 @@ void CTarnDispatcher::DoTarnGetProperty(CTarnEvent* event) {
         c->WriteTarn(text.data(), SInt32(text.size()));
         c->KRClose();
         return;
-    } else if (IsEditorName(name) || NameIs(name, "serialmodemdevices")) {
+    } else if (NameIs(name, "serialmodemdevices")) {
+        CTarnOpenServerSettings::GetSerialModemDevices(event);
+        return;
+    } else if (IsEditorName(name)) {
         c->KRMessageC(event, kTarnRespSettingsNotOpen, "Server settings not open.");
         return;
     } else {
@@ -628,12 +704,21 @@ void CTarnDispatcher::DoTarnSetProperty(CTarnEvent* event) {
     CTarnConnection* c = event->GetConnection();
     Str255 name;
     event->GetNthParam(1, name);
-    // Every property that may be set belongs to the settings editor; the
-    // one reply is its refusal.
-    if (IsEditorName(name))
-        c->KRMessageC(event, kTarnRespSettingsNotOpen, "Server settings not open.");
-    else
+    // Every property that may be set belongs to the settings editor.
+    if (!IsEditorName(name)) {
         c->KRMessageC(event, kTarnRespNoSuchProperty, "Property not defined.");
+        return;
+    }
+    if (itsServerSettings == nullptr) {
+        c->KRMessageC(event, kTarnRespSettingsNotOpen, "Server settings not open.");
+        return;
+    }
+    Boolean answered = FALSE;
+    std::string text;
+    if (!itsServerSettings->SetProperty(event, name, &answered, &text))
+        c->KRMessageC(event, kTarnRespNoSuchProperty, "Property not defined.");
+    else if (!answered)
+        AnswerSetter(c, event, text);
 }
 
 void CTarnDispatcher::DoTarnGetAttribute(CTarnEvent* event) {
@@ -641,13 +726,30 @@ void CTarnDispatcher::DoTarnGetAttribute(CTarnEvent* event) {
     Str255 map, key;
     event->GetNthParam(1, map);
     event->GetNthParam(2, key);
-    if (NameIs(key, "webaccess") || NameIs(key, "remoteaccess"))
+    if (!NameIs(key, "webaccess") && !NameIs(key, "remoteaccess"))
+        Say(c, event, kTarnRespNotFound, "Map '", map, "' not found/open.");
+    else if (itsServerSettings == nullptr)
         c->KRMessageC(event, kTarnRespSettingsNotOpen, "Server settings not open.");
     else
-        Say(c, event, kTarnRespNotFound, "Map '", map, "' not found/open.");
+        itsServerSettings->GetAccessAttributes(event, key);
 }
 
-void CTarnDispatcher::DoTarnSetAttribute(CTarnEvent* event) { DoTarnGetAttribute(event); }
+void CTarnDispatcher::DoTarnSetAttribute(CTarnEvent* event) {
+    CTarnConnection* c = event->GetConnection();
+    Str255 map, key;
+    event->GetNthParam(1, map);
+    event->GetNthParam(2, key);
+    if (!NameIs(key, "webaccess") && !NameIs(key, "remoteaccess")) {
+        Say(c, event, kTarnRespNotFound, "Map '", map, "' not found/open.");
+    } else if (itsServerSettings == nullptr) {
+        c->KRMessageC(event, kTarnRespSettingsNotOpen, "Server settings not open.");
+    } else {
+        Boolean answered = FALSE;
+        std::string text;
+        itsServerSettings->SetAccessAttributes(event, key, &answered, &text);
+        if (!answered) AnswerSetter(c, event, text);
+    }
+}
 
 // ---------------------------------------------------------------------------
 // Resources, names and tests

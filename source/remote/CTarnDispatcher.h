@@ -21,12 +21,19 @@
 // as a file sent block by block; any other icon (an unknown name draws the
 // fallback icon) as PNG.
 //
+// The settings editor (CTarnOpenServerSettings): one at most, opened by an
+// administrator connection, which holds its lock; a second open gets 402
+// "Server settings is already locked by NAME.", anyone else 401. It goes
+// with its owner's KC_closeserversettings, log-out or disconnect. Settings
+// names, the map access-list keys and the file-list commands go to it;
+// without it they answer 407 "Server settings not open.", except
+// "pref.info." names (this case), read without the editor, and
+// "pref.snmp.rocommunity" (this case), the default community.
+//
 // Not yet here, answered under their owners' names: open maps, map
-// statuses, pop-ups, locks and map files answer 404 "Map not found." (an
-// edit from a 0.5 client too; nothing for 0.4); the server settings editor
-// and what it owns answer 407 "Server settings not open."; the telnet URL
-// is the telnet server's while it listens and admits the client, else
-// empty.
+// statuses, pop-ups and locks answer 404 "Map not found." (an edit from a
+// 0.5 client too; nothing for 0.4); the telnet URL is the telnet server's
+// while it listens and admits the client, else empty.
 //
 // KC_nametoaddr answers literal addresses at once; a host name is looked
 // up on a worker (XGetAddrInfoIP) and the command answered when the
@@ -56,6 +63,7 @@ class CTarnOpenLog;
 class CTarnOpenLogList;
 class CTarnOpenMapList;
 class CTarnOpenNotificationList;
+class CTarnOpenServerSettings;
 class CTarnOpenSoundSetList;
 class XGetAddrInfoIP;
 class XWaitSet;
@@ -93,6 +101,8 @@ public:
     CTarnOpenMapList* FindTarnOpenMapList(const unsigned char* user);
     CTarnOpenSoundSetList* FindTarnOpenSoundSetList() const { return itsSoundSetList; }
     CTarnOpenNotificationList* FindTarnOpenNotificationList() const { return itsNotificationList; }
+    // The settings editor, NULL while nobody holds it.
+    CTarnOpenServerSettings* GetServerSettings() const { return itsServerSettings; }
 
     // The fewest parameters an event of this code must carry (its row's
     // attributes and content); -1 for a code of no row.
@@ -126,6 +136,11 @@ private:
     void DoTarnCloseSoundSetList(CTarnEvent* event);
     void DoTarnOpenNotificationList(CTarnEvent* event);
     void DoTarnCloseNotificationList(CTarnEvent* event);
+    void DoTarnOpenServerSettings(CTarnEvent* event);
+    void DoTarnCloseServerSettings(CTarnEvent* event);
+    void DisposeServerSettings();
+    // A file-list command: to the editor, else 407.
+    void DoTarnFileListCommand(CTarnEvent* event);
     void DoTarnMapCommand(CTarnEvent* event);
     void DoTarnGetProperty(CTarnEvent* event);
     void DoTarnSetProperty(CTarnEvent* event);
@@ -146,6 +161,7 @@ private:
     std::vector<CTarnOpenLog*> itsOpenLogs;
     CTarnOpenSoundSetList* itsSoundSetList = nullptr;
     CTarnOpenNotificationList* itsNotificationList = nullptr;
+    CTarnOpenServerSettings* itsServerSettings = nullptr;
     Boolean itsLogClosed = FALSE;
     // Owned; deleted when answered or when their connection goes.
     std::vector<Lookup*> itsLookups;

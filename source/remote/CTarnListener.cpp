@@ -5,6 +5,7 @@
 #include "SKHandleLock.h"
 #include "CTarnConnection.h"
 #include "CTarnUpdate.h"
+#include "UTarnEscape.h"
 
 namespace {
 UInt32 gNextListenerSerial = 0;
@@ -62,20 +63,7 @@ void CTarnListener::WriteBody(CTarnConnection* connection, const std::function<v
     out->Dispose();
 }
 
-std::string CTarnListener::EscapedText(const unsigned char* text) {
-    std::string out;
-    for (SInt32 i = 1; i <= text[0]; i++) {
-        switch (text[i]) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '\'': out += "&apos;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += char(text[i]);
-        }
-    }
-    return out;
-}
+std::string CTarnListener::EscapedText(const unsigned char* text) { return UTarnEscape::Escaped(text); }
 
 void CTarnListener::Answer(CTarnConnection* connection, CTarnEvent* event, SInt32 code, const char* before,
                            const unsigned char* name, const char* after) {

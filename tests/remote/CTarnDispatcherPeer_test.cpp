@@ -41,63 +41,13 @@
 #include "UTarnTables.h"
 #include "XFile.h"
 #include "XString.h"
+#include "support/TarnDispatch.h"
 #include "support/TarnWorld.h"
 
 namespace {
 
-using tarntest::TarnWorld;
+using namespace tarntest;
 
-const tarntest::Rules kLoopback = {{kAllow, "127.0.0.1-2"}, {kDeny, "*.*.*.*"}};
-
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-void AddUser(TarnWorld& w, const char* name, bool admin) {
-    w.Users()->AddUser(tqtest::MakeP(name).data(), "pw"_p);
-    if (admin) {
-        if (w.Users()->FindGroupID("Administrators"_p) == 0) w.Users()->AddGroup("Administrators"_p);
-        w.Users()->AddUserToGroup(tqtest::MakeP(name).data(), "Administrators"_p);
-    }
-}
-
-// The event logs of a first start ("Event Log", "Outages", "Debug") in a
-// folder of the test's own.
-class Logs {
-public:
-    explicit Logs(TarnWorld& w) {
-        CEventLogFile::SetLogFolderOverride(w.Scratch("logs").c_str());
-        CEventLogFileList::InitEventLogList();
-    }
-    ~Logs() {
-        CEventLogFileList::DisposeEventLogList();
-        CEventLogFile::SetLogFolderOverride(nullptr);
-    }
-    Logs(const Logs&) = delete;
-    Logs& operator=(const Logs&) = delete;
-    CEventLogFile* Log(const char* name) { return gEventLogList->FindEventLog(tqtest::MakeP(name).data(), FALSE); }
-    void Write(const char* name, const std::string& line) {
-        std::string text = line + "\n";
-        Log(name)->AppendEventLogLine(CEventLogFile::kDefaultKind, text.data(), SInt32(text.size()));
-        Log(name)->Flush();
-    }
-    std::string Id(const char* name) {
-        char id[16];
-        snprintf(id, sizeof id, "L%x", Log(name)->GetLogID());
-        return id;
-    }
-};
-
-std::string Listing() {
-    CHandleStream* out = CHandleStream::OpenOutputStream(nullptr, 256);
-    gTarnDispatcher->DoCmdList(out);
-    Handle h = out->GetBufferHandle();
-    std::string text;
-    {
-        SKHandleLock lock(h);
-        text.assign(*h, size_t(out->Size()));
-    }
-    out->Dispose();
-    return text;
-}
 
 int Count(const std::string& text, const std::string& part) {
     int n = 0;
@@ -126,38 +76,6 @@ std::string Sha256(const std::string& bytes) {
     return hex;
 }
 
-// A connection that never connected: what the dispatcher writes for it
-// stays in its output, and files it queues stay queued.
-class Unconnected {
-public:
-    Unconnected() {
-        itsServer = New<CStreamServer>(&CStreamServer::IStreamServer);
-        itsConnection = New<CTarnConnection>(&CTarnConnection::IStreamConnection, itsServer);
-        itsEvent = New<CTarnEvent>(&CTarnEvent::ITarnEvent, itsConnection);
-    }
-    ~Unconnected() {
-        itsEvent->Dispose();
-        gTarnDispatcher->CloseAll(itsConnection);
-        itsConnection->Dispose();
-        itsServer->Dispose();
-    }
-    Unconnected(const Unconnected&) = delete;
-    Unconnected& operator=(const Unconnected&) = delete;
-    // The command with its parameters through the dispatcher; the output
-    // it left (taken away).
-    std::string Command(UInt32 code, const std::vector<std::string>& params) {
-        itsEvent->Reset();
-        itsEvent->SetEventID(++itsID);
-        itsEvent->SetEventCode(code);
-        for (const std::string& p : params) itsEvent->AddParam(p.data(), SInt32(p.size()));
-        gTarnDispatcher->DoTarnEvent(itsEvent);
-        return tqtest::TakeStreamText(itsConnection->GetOutputStream());
-    }
-    CStreamServer* itsServer;
-    CTarnConnection* itsConnection;
-    CTarnEvent* itsEvent;
-    UInt32 itsID = 0;
-};
 }  // namespace
 
 TEST(CTarnDispatcherPeer, ConnectionsShareAnOpenLogAndHearItsNewLines) {

@@ -40,6 +40,7 @@ class TarnWorld : public webtest::EventLinesKept {
 public:
     TarnWorld() { CNetworkServices::Initialize(); }
     ~TarnWorld() {
+        if (gTarnServer == itsServer) gTarnServer = nullptr;
         CObject::ForgetCObject(&itsServer);
         CNetworkServices::Destroy();
         CUsersAndGroupsFactory::Dispose();
@@ -68,6 +69,8 @@ public:
         gPrefs->SetPrefBoolean(CTarnServer::kPrefTarnSecure, secure);
         gPrefs->SetPrefShort(CTarnServer::kPrefTarnMaxConnections, most);
         itsServer = New<CTarnServer>(&CTarnServer::ITarnServer);
+        // As the server core makes it: the one the settings editor changes.
+        gTarnServer = itsServer;
         ASSERT_TRUE(itsServer->IsListening());
     }
     // A certificate for 127.0.0.1 in "Certificates": the file for clients

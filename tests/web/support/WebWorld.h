@@ -60,6 +60,9 @@ public:
         stream->SetTitle(itsName);
         return stream->WriteMapResource(method);
     }
+    // Marked by whoever changed what the map file keeps.
+    Boolean GetChanged() override { return itsChanged; }
+    void SetChanged() override { itsChanged = TRUE; }
     // The map's "*..." methods; none when empty.
     std::function<Boolean(CWebStream*, const unsigned char*)> itsStarMethod;
     Str255 itsName = {0};
@@ -67,6 +70,7 @@ public:
     CStreamAccessList* itsWeb = nullptr;
     CStreamAccessList* itsTarn = nullptr;
     UInt32 itsGraphID = 0;
+    Boolean itsChanged = FALSE;
 
 protected:
     ~WebDoc() override = default;
@@ -83,7 +87,17 @@ public:
         itsDocs.push_back(New<WebDoc>(&WebDoc::IWebDoc, name));
         return itsDocs.back();
     }
-    CTQDaemonDoc* FindDocumentInstance(const unsigned char*) override { return nullptr; }
+    // As the daemon finds a map for a name from outside: by its graph id
+    // ("g" and hexadecimal), else by its name in any letter case.
+    CTQDaemonDoc* FindDocumentInstance(const unsigned char* name) override {
+        for (WebDoc* doc : itsDocs) {
+            char id[16];
+            snprintf(id, sizeof id, "g%lx", static_cast<unsigned long>(doc->itsGraphID));
+            if (doc->itsGraphID != 0 && tqtest::P(name) == id) return doc;
+            if (UString::EqualsCaseInsens(name, doc->itsName)) return doc;
+        }
+        return nullptr;
+    }
     CTQDaemonDoc* FindDocument1(DocTest test, void* data) override {
         for (WebDoc* doc : itsDocs)
             if (test(doc, data)) return doc;
