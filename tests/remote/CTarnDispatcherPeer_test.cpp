@@ -43,6 +43,7 @@
 #include "XString.h"
 #include "support/TarnDispatch.h"
 #include "support/TarnWorld.h"
+#include "support/Unconnected.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "RXMLWriter.h"
 #include "SKHandleLock.h"
 #include "TestSupport.h"
+#include "support/Unconnected.h"
 #include "UString.h"
 #include "XMemory.h"
 
@@ -37,24 +38,6 @@ std::string Render(TarnEventCode code, const std::vector<std::string>& params, U
     return text;
 }
 
-// A connection that is never opened: its replies stay in its output.
-class Unconnected {
-public:
-    Unconnected() {
-        itsServer = New<CStreamServer>(&CStreamServer::IStreamServer);
-        itsConnection = New<CTarnConnection>(&CTarnConnection::IStreamConnection, itsServer);
-        itsEvent = New<CTarnEvent>(&CTarnEvent::ITarnEvent, itsConnection);
-    }
-    ~Unconnected() {
-        itsEvent->Dispose();
-        itsConnection->Dispose();
-        itsServer->Dispose();
-    }
-    std::string Output() { return Text(itsConnection->GetOutputStream()); }
-    CStreamServer* itsServer;
-    CTarnConnection* itsConnection;
-    CTarnEvent* itsEvent;
-};
 
 std::string Escaped(const std::string& raw) {
     std::vector<unsigned char> p = tqtest::MakeP(raw);
