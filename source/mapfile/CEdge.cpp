@@ -68,6 +68,34 @@ void CEdge::ForgetEnd(const CVertexPane* v) {
     if (itsV2 == v) itsV2 = nullptr;
 }
 
+void CEdge::Show() {
+    if (itsV1 && itsV2 && (!itsV1->IsVisible() || !itsV2->IsVisible())) return;
+    itsVisible = TRUE;
+}
+
+void CEdge::MoveEndpoint(CVertexPane* oldEnd, CVertexPane* newEnd, Boolean broadcast) {
+    if (oldEnd == newEnd) return;
+    XAssertText(oldEnd && newEnd, "oldEnd && newEnd");
+    XAssertText(IsConnected(oldEnd) && !IsConnected(newEnd), "IsConnected(oldEnd) && !IsConnected(newEnd)");
+    XAssertText(itsV1 && itsV2, "itsV1 && itsV2");
+    if (itsMultiEdgeMax > 1) itsV1->IndexEdgesTo(itsV2, SInt16(itsMultiEdgeMax - 1), this);
+    oldEnd->RemoveEdge(this);
+    if (itsV1 == oldEnd)
+        itsV1 = newEnd;
+    else
+        itsV2 = newEnd;
+    itsMultiEdgeMax = 1;
+    itsMultiEdgeIndex = 1;
+    newEnd->AddEdge(this);
+    SInt32 c = itsV1->CountEdgesTo(itsV2);
+    if (c > 1) itsV1->IndexEdgesTo(itsV2, SInt16(std::min<SInt32>(c, 32767)), nullptr);
+    if (broadcast) {
+        EndMove record = {this, oldEnd, newEnd};
+        itsGraph->BroadcastTarnChange(0x1234002F, &record);
+    }
+    itsGraph->TopologyChange();
+}
+
 // ---------------------------------------------------------------------------
 // Attributes
 

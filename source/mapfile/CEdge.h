@@ -30,6 +30,13 @@ class CVertexPane;
 
 class CEdge : public CCollaborator, public RReachability {
 public:
+    // The info of 0x1234002F: an end moved.
+    struct EndMove {
+        CEdge* edge;
+        CVertexPane* oldEnd;
+        CVertexPane* newEnd;
+    };
+
     // A link edge (link set) or a drawn edge (both vertices).
     void IEdge(CGraphPane* graph, CLink* link, CVertexPane* v1, CVertexPane* v2);
 
@@ -47,6 +54,15 @@ public:
     CVertexPane* OtherEnd(const CVertexPane* v) const;
     // The ends forget a vertex that goes.
     void ForgetEnd(const CVertexPane* v);
+    Boolean IsConnected(const CVertexPane* v) const { return v && (v == itsV1 || v == itsV2); }
+    // Moves the end at oldEnd to newEnd, which must not be an end already:
+    // the bundles at both places are numbered again, the vertices learn of
+    // it and, with broadcast, the graph announces 0x1234002F.
+    virtual void MoveEndpoint(CVertexPane* oldEnd, CVertexPane* newEnd, Boolean broadcast);
+    // A value the owner may attach; the tree layout reads it as the edge's
+    // weight.
+    SInt32 GetMiscData() const { return itsMiscData; }
+    void SetMiscData(SInt32 data) { itsMiscData = data; }
 
     SInt16 GetThickness() const { return itsThickness; }
     Boolean SetThickness(SInt16 v);
@@ -84,7 +100,8 @@ public:
     Boolean Contains(Point pt) const;
     Boolean IsVisible() const { return itsVisible; }
     void SetVisible(Boolean on) { itsVisible = on; }
-    void Show() { itsVisible = TRUE; }
+    // Shows only while both ends (when it has them) are visible.
+    void Show();
     void Hide() { itsVisible = FALSE; }
     Boolean IsSelected() const { return itsSelected; }
     void SetSelected(Boolean on) { itsSelected = on; }
@@ -128,4 +145,5 @@ private:
     SInt16 itsMultiEdgeIndex = 1;
     // The bundle was numbered toward the first end.
     Boolean itsBundleReversed = FALSE;
+    SInt32 itsMiscData = 0;
 };

@@ -135,10 +135,26 @@ CVertexPane* CGraphPane::AddBackgroundVertex() {
 }
 
 CVertexPane* CGraphPane::AddGenericVertex() {
-    CVertexPane* vertex =
-        New<CVertexPane>([this](CVertexPane* v) { v->IVertexPane(this, CVertexPane::kGenericVertex, nullptr); });
+    CVertexPane* vertex = NewVertex(CVertexPane::kGenericVertex, nullptr);
     AddVertex(vertex);
     return vertex;
+}
+
+CVertexPane* CGraphPane::NewVertex(SInt32 kind, CNetCollaborator* object) {
+    return New<CVertexPane>(
+        [this, kind, object](CVertexPane* v) { v->IVertexPane(this, CVertexPane::VertexKind(kind), object); });
+}
+
+CEdge* CGraphPane::NewEdge(CVertexPane* v1, CVertexPane* v2) {
+    return New<CEdge>([this, v1, v2](CEdge* e) { e->IEdge(this, nullptr, v1, v2); });
+}
+
+Boolean CGraphPane::HasVertex(const CVertexPane* vertex) const {
+    return vertex && std::find(itsSubviews.begin(), itsSubviews.end(), vertex) != itsSubviews.end();
+}
+
+Boolean CGraphPane::HasEdge(const CEdge* edge) const {
+    return edge && std::find(itsEdges.begin(), itsEdges.end(), edge) != itsEdges.end();
 }
 
 CEdge* CGraphPane::AddEdge(CVertexPane* v1, CVertexPane* v2) {
@@ -147,7 +163,7 @@ CEdge* CGraphPane::AddEdge(CVertexPane* v1, CVertexPane* v2) {
     // both ends; files and clients can ask for one, so it is refused
     // before the assertion.
     if (v1 == v2) return nullptr;
-    CEdge* edge = New<CEdge>([this, v1, v2](CEdge* e) { e->IEdge(this, nullptr, v1, v2); });
+    CEdge* edge = NewEdge(v1, v2);
     AddEdgeObject(edge);
     return edge;
 }
@@ -334,6 +350,23 @@ void CGraphPane::ShowAll() {
     BroadcastChange(kShowSelection, &zero);
     for (CVertexPane* vertex : Vertices()) vertex->Show();
     for (CEdge* edge : itsEdges) edge->Show();
+}
+
+void CGraphPane::ResizeSelection(const Rect* rect) {
+    Rect old;
+    GetSelectionRect(&old);
+    auto empty = [](const Rect& r) { return r.right <= r.left || r.bottom <= r.top; };
+    if (!rect || empty(*rect) || empty(old)) XThrow(-50);
+    float sx = float(SInt32(rect->right) - rect->left) / float(SInt32(old.right) - old.left);
+    float sy = float(SInt32(rect->bottom) - rect->top) / float(SInt32(old.bottom) - old.top);
+    const float m[3][3] = {{sx, 0.0f, float(rect->left) - sx * float(old.left)},
+                           {0.0f, sy, float(rect->top) - sy * float(old.top)},
+                           {0.0f, 0.0f, 1.0f}};
+    TransformSelVertices(m);
+}
+
+void CGraphPane::TransformSelVertices(const float matrix[3][3]) {
+    for (CVertexPane* vertex : std::vector<CVertexPane*>(itsSelVertices)) vertex->Transform(matrix);
 }
 
 void CGraphPane::DoClick(Point, SInt16 modifiers, UInt32) {

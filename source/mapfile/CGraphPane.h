@@ -32,6 +32,7 @@
 class CColorDefinitions;
 class CEdge;
 class CLink;
+class CNetCollaborator;
 class CStream;
 class CTQFileLoader;
 class CTopologyChore;
@@ -72,6 +73,15 @@ public:
     // --- Vertices and edges (1-based walks in drawing order)
     // Announces a vertex made with IVertexPane on this graph (0x12340014).
     void AddVertex(CVertexPane* vertex);
+    // Make (and initialise) a vertex or an edge of the class the graph
+    // uses; subclasses make their own kinds. Nothing is announced.
+    virtual CVertexPane* NewVertex(SInt32 kind, CNetCollaborator* object);
+    virtual CEdge* NewEdge(CVertexPane* v1, CVertexPane* v2);
+    // Whether the vertex or edge still belongs to this graph.
+    Boolean HasVertex(const CVertexPane* vertex) const;
+    Boolean HasEdge(const CEdge* edge) const;
+    // The dependents alone hear of the change (not the supervisor).
+    void BroadcastTarnChange(SInt32 reason, void* info) { CCollaborator::BroadcastChange(reason, info); }
     CVertexPane* AddBackgroundVertex();
     CVertexPane* AddGenericVertex();
     // A drawn edge between two vertices of this graph; announced. NULL
@@ -119,6 +129,12 @@ public:
     void HideSelection();
     void ShowSelection();
     void ShowAll();
+    // Moves the selected vertices' centres so that the selection
+    // rectangle becomes rect (both must be non-empty; otherwise an error,
+    // -50, and nothing moves).
+    void ResizeSelection(const Rect* rect);
+    // Every selected vertex's centre through the matrix (Transform).
+    virtual void TransformSelVertices(const float matrix[3][3]);
     // A click on empty space: without Shift the selection empties.
     void DoClick(Point point, SInt16 modifiers, UInt32 when) override;
     // A vertex clicked: selected, extending with Shift.
@@ -126,9 +142,9 @@ public:
 
     // --- Lists the vertices and edges keep up to date as they go
     void AddToBackgroundList(CVertexPane* vertex);
-    void RmvVertexFromList(CVertexPane* vertex);
+    virtual void RmvVertexFromList(CVertexPane* vertex);
     void RmvBackgroundVertexFromList(CVertexPane* vertex);
-    void RmvEdgeFromList(CEdge* edge);
+    virtual void RmvEdgeFromList(CEdge* edge);
 
     // --- Reference point and reachability
     CVertexPane* GetReferencePoint() const { return itsReferencePoint; }
@@ -167,9 +183,6 @@ public:
     // --- Settings
     Point GetVisibleCenter() const { return itsVisibleCenter; }
     void SetVisibleCenter(Point center) { itsVisibleCenter = center; }
-    // The background picture's file path; empty for none.
-    const std::string& GetBackgroundImage() const { return itsBackgroundImage; }
-    void SetBackgroundImage(const std::string& path) { itsBackgroundImage = path; }
     void GetLinkThresholds(SInt32 values[4]) const;
     void SetLinkThresholds(const SInt32 values[4]);
     UInt32 GetUniqueGraphID() const { return itsGraphID; }
@@ -216,6 +229,5 @@ private:
     CColorDefinitions* itsColorDefs = nullptr;
     UInt32 itsGraphID = 0;
     SInt32 itsLinkThresholds[4] = {10, 200, 10, 100};
-    std::string itsBackgroundImage;
     Point itsVisibleCenter = {0, 0};
 };

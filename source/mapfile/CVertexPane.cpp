@@ -132,6 +132,33 @@ void CVertexPane::ApplyGeometry(const VertexInfo& info) {
         Hide();
 }
 
+void CVertexPane::Show() {
+    if (visible) return;
+    CPane::Show();
+    for (CEdge* edge : std::vector<CEdge*>(itsEdges)) edge->Show();
+}
+
+void CVertexPane::Hide() {
+    if (!visible) return;
+    CPane::Hide();
+    for (CEdge* edge : std::vector<CEdge*>(itsEdges)) edge->Hide();
+}
+
+void CVertexPane::GetSize(SInt16* w, SInt16* h) const {
+    *w = width;
+    *h = height;
+}
+
+void CVertexPane::SetUpperLeft(SInt16 h, SInt16 v) { Place(h, v, FALSE); }
+
+void CVertexPane::Transform(const float m[3][3]) {
+    Point c = GetCenter();
+    float h = m[0][0] * float(c.h) + m[0][1] * float(c.v) + m[0][2];
+    float v = m[1][0] * float(c.h) + m[1][1] * float(c.v) + m[1][2];
+    auto trunc = [](float x) { return std::isfinite(x) ? SInt16(std::clamp(x, -32768.0f, 32767.0f)) : SInt16(0); };
+    SetCenter(trunc(h), trunc(v));
+}
+
 Point CVertexPane::GetUpperLeft() const { return Point{SInt16(vEncl), SInt16(hEncl)}; }
 
 Point CVertexPane::GetLowerRight() const { return Point{SInt16(vEncl + height), SInt16(hEncl + width)}; }

@@ -104,8 +104,8 @@ public:
     Point GetLowerRight() const;
 
     // --- Edges that end here, 1-based, in attaching order
-    void AddEdge(CEdge* edge);
-    void RemoveEdge(CEdge* edge);
+    virtual void AddEdge(CEdge* edge);
+    virtual void RemoveEdge(CEdge* edge);
     SInt32 GetNumEdges() const { return SInt32(itsEdges.size()); }
     CEdge* NthEdge(SInt32 n) const;
     SInt32 CountEdgesTo(const CVertexPane* other) const;
@@ -114,6 +114,18 @@ public:
     void IndexEdgesTo(CVertexPane* other, SInt16 maxEdges, const CEdge* except);
 
     // Reachability from the graph's reference point: RReachability.
+
+    // Only when the visibility changes: the pane, then every edge (an edge
+    // shows only while both its ends do).
+    void Show() override;
+    void Hide() override;
+    // A value the owner may attach; the tree layout keeps its tentative
+    // distances here.
+    SInt32 GetMiscData() const { return itsMiscData; }
+    void SetMiscData(SInt32 data) { itsMiscData = data; }
+    // Blinking (see CAnimVertex); never for a plain vertex.
+    virtual Boolean IsAnimated() const { return FALSE; }
+    virtual SInt16 GetAnimColor() const { return 0; }
 
     // --- Shape, colours and label
     enum : SInt16 {
@@ -165,7 +177,12 @@ public:
     Point GetCenter() const;
     void SetCenter(SInt16 h, SInt16 v);
     // Keeps the centre.
-    void SetSize(SInt16 width, SInt16 height);
+    virtual void SetSize(SInt16 width, SInt16 height);
+    void GetSize(SInt16* width, SInt16* height) const;
+    void SetUpperLeft(SInt16 h, SInt16 v);
+    // The centre moved by the first two rows of a 3 x 3 matrix, truncated
+    // toward zero.
+    void Transform(const float matrix[3][3]);
     // Where an edge toward other (NULL: toward p) meets this vertex: the
     // centre, or a wire's nearest point.
     Point GetIncidentPt(Point p, const CVertexPane* other) const;
@@ -216,6 +233,10 @@ public:
 protected:
     ~CVertexPane() override = default;
 
+    // The edges in attaching order, for subclasses that keep them in an
+    // order of their own.
+    std::vector<CEdge*>& EdgeList() { return itsEdges; }
+
 private:
     void ApplyGeometry(const VertexInfo& info);
     void ApplyLabelInfo(const VertexInfo& info);
@@ -245,4 +266,5 @@ private:
     // Owned: the pane's border while installed, else parked here too.
     CVertexLabel* itsLabel = nullptr;
     SInt16 itsBackColor = 0;
+    SInt32 itsMiscData = 0;
 };

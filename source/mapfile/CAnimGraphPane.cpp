@@ -1,0 +1,128 @@
+#include "CAnimGraphPane.h"
+
+#include <algorithm>
+
+#include "CAnimEdge.h"
+#include "CAnimVertex.h"
+#include "UMapChangeCodes.h"
+#include "XDateTime.h"
+
+using namespace UMapChangeCodes;
+
+void CAnimGraphPane::IGraphPane() {
+    CForestGraph::IGraphPane();
+    itsAnimVertices.clear();
+    itsAnimEdges.clear();
+    isAnimated = FALSE;
+    BeginAnimate();
+}
+
+void CAnimGraphPane::Dispose() {
+    itsAnimVertices.clear();
+    itsAnimEdges.clear();
+    CForestGraph::Dispose();
+}
+
+CVertexPane* CAnimGraphPane::NewVertex(SInt32 kind, CNetCollaborator* object) {
+    return New<CAnimVertex>(
+        [this, kind, object](CAnimVertex* v) { v->IAnimVertex(this, CVertexPane::VertexKind(kind), object); });
+}
+
+CEdge* CAnimGraphPane::NewEdge(CVertexPane* v1, CVertexPane* v2) {
+    return New<CAnimEdge>([this, v1, v2](CAnimEdge* e) { e->IAnimEdge(this, nullptr, v1, v2); });
+}
+
+void CAnimGraphPane::AddAnimVertex(CAnimVertex* v) {
+    if (!v || v->IsAnimated()) return;
+    itsAnimVertices.push_back(v);
+    v->SetAnimated(TRUE);
+    if (isAnimated) v->BeginAnimate();
+    Synchronize();
+}
+
+void CAnimGraphPane::RmvAnimVertex(CAnimVertex* v) {
+    if (!v || !v->IsAnimated()) return;
+    itsAnimVertices.erase(std::remove(itsAnimVertices.begin(), itsAnimVertices.end(), v), itsAnimVertices.end());
+    if (isAnimated) v->EndAnimate();
+    v->SetAnimated(FALSE);
+}
+
+void CAnimGraphPane::AddAnimEdge(CAnimEdge* e) {
+    if (!e || e->IsAnimated()) return;
+    itsAnimEdges.push_back(e);
+    e->SetAnimated(TRUE);
+    if (isAnimated) e->BeginAnimate();
+}
+
+void CAnimGraphPane::RmvAnimEdge(CAnimEdge* e) {
+    if (!e || !e->IsAnimated()) return;
+    itsAnimEdges.erase(std::remove(itsAnimEdges.begin(), itsAnimEdges.end(), e), itsAnimEdges.end());
+    if (isAnimated) e->EndAnimate();
+    e->SetAnimated(FALSE);
+}
+
+void CAnimGraphPane::Synchronize() {
+    for (CAnimVertex* v : itsAnimVertices) v->Synchronize();
+}
+
+void CAnimGraphPane::BeginAnimate() {
+    if (isAnimated) return;
+    itsLastVertexStep = 0;
+    itsLastEdgeStep = 0;
+    isAnimated = TRUE;
+    for (CAnimVertex* v : itsAnimVertices) v->BeginAnimate();
+    for (CAnimEdge* e : itsAnimEdges) e->BeginAnimate();
+    BroadcastTarnChange(kGraphAnimationBegun, nullptr);
+}
+
+void CAnimGraphPane::EndAnimate() {
+    if (!isAnimated) return;
+    for (CAnimVertex* v : itsAnimVertices)
+        if (v->IsAnimated()) v->EndAnimate();
+    for (CAnimEdge* e : itsAnimEdges)
+        if (e->IsAnimated()) e->EndAnimate();
+    isAnimated = FALSE;
+    BroadcastTarnChange(kGraphAnimationEnded, nullptr);
+}
+
+void CAnimGraphPane::SetTool(SInt32 tool) {
+    if (tool == itsTool) return;
+    if (tool == toolSelect)
+        BeginAnimate();
+    else
+        EndAnimate();
+    CForestGraph::SetTool(tool);
+}
+
+// Off screen there is no window to draw in: the steps are counted over
+// the whole graph and nothing is drawn.
+void CAnimGraphPane::PollAnimate() {
+    if (!isAnimated) return;
+    UInt32 now = XTickCount();
+    if (now - itsLastEdgeStep > kEdgeInterval) {
+        for (CAnimEdge* e : std::vector<CAnimEdge*>(itsAnimEdges))
+            if (e->IsVisible()) e->Animate(nullptr);
+        itsLastEdgeStep = now;
+    }
+    if (now - itsLastVertexStep > kVertexInterval) {
+        for (CAnimVertex* v : std::vector<CAnimVertex*>(itsAnimVertices))
+            if (v->IsVisible()) v->Animate(nullptr);
+        itsLastVertexStep = now;
+    }
+}
+
+void CAnimGraphPane::RmvVertexFromList(CVertexPane* vertex) {
+    if (auto* v = dynamic_cast<CAnimVertex*>(vertex); v && v->IsAnimated()) {
+        itsAnimVertices.erase(std::remove(itsAnimVertices.begin(), itsAnimVertices.end(), v), itsAnimVertices.end());
+        v->SetAnimated(FALSE);
+    }
+    CForestGraph::RmvVertexFromList(vertex);
+}
+
+void CAnimGraphPane::RmvEdgeFromList(CEdge* edge) {
+    if (auto* e = dynamic_cast<CAnimEdge*>(edge); e && e->IsAnimated()) {
+        itsAnimEdges.erase(std::remove(itsAnimEdges.begin(), itsAnimEdges.end(), e), itsAnimEdges.end());
+        e->SetAnimated(FALSE);
+    }
+    CForestGraph::RmvEdgeFromList(edge);
+}
