@@ -43,7 +43,6 @@
 #include "XString.h"
 #include "support/TarnDispatch.h"
 #include "support/TarnWorld.h"
-#include "support/Unconnected.h"
 
 namespace {
 

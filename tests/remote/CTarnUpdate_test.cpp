@@ -113,7 +113,7 @@ TEST(CTarnUpdate, EveryRowsCodeIsItsClassAndRow) {
 }
 
 TEST(CTarnUpdate, RepliesAndGoodbyeHaveTheirForms) {
-    Unconnected c;
+    tarntest::Unconnected c;
     c.itsEvent->SetEventCode(KC_quit);
     c.itsEvent->SetEventID(7);
     c.itsConnection->KROkay(c.itsEvent);
@@ -141,7 +141,7 @@ TEST(CTarnUpdate, HostileNamesParseInPythonAsTheirMacRomanText) {
         wire += Render(0x40002, {n, n, n}, 5);
         wire += Render(0x4003B, {n, "http://${LOCALHOST}/" + n, n}, 5);
     }
-    Unconnected c;
+    tarntest::Unconnected c;
     c.itsConnection->KU_Goodbye(raw.c_str());
     wire += c.Output();
     for (char ch : wire) ASSERT_LT((unsigned char)ch, 0x80) << "the wire is ASCII";

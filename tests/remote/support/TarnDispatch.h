@@ -1,7 +1,5 @@
-// Helpers of the dispatcher's tests: a connection that never connected,
-// for driving the dispatcher directly (what the dispatcher writes for it
-// stays in its output, Command takes it away, and files it queues stay
-// queued); the event logs of a first start; users; the console listing.
+// Helpers of the dispatcher's tests (with the never-connected connection of
+// support/Unconnected.h): the event logs of a first start; users; the console listing.
 #pragma once
 
 #include <cstdio>
@@ -19,46 +17,9 @@
 #include "TestSupport.h"
 #include "XMemory.h"
 #include "support/TarnWorld.h"
+#include "support/Unconnected.h"
 
 namespace tarntest {
-
-class Unconnected {
-public:
-    Unconnected() {
-        itsServer = New<CStreamServer>(&CStreamServer::IStreamServer);
-        itsConnection = New<CTarnConnection>(&CTarnConnection::IStreamConnection, itsServer);
-        itsEvent = New<CTarnEvent>(&CTarnEvent::ITarnEvent, itsConnection);
-    }
-    ~Unconnected() {
-        itsEvent->Dispose();
-        gTarnDispatcher->CloseAll(itsConnection);
-        itsConnection->Dispose();
-        itsServer->Dispose();
-    }
-    Unconnected(const Unconnected&) = delete;
-    Unconnected& operator=(const Unconnected&) = delete;
-    // Logged in at base level as the user, an administrator or not.
-    void LogIn(const unsigned char* user, Boolean admin) {
-        itsConnection->SetBaseUserName(user);
-        itsConnection->SetAdminConnection(admin);
-        itsConnection->SetAuthLevel(kTarnAuthLevelBase);
-    }
-    // The command with its parameters through the dispatcher; the output
-    // it left (taken away).
-    std::string Command(UInt32 code, const std::vector<std::string>& params) {
-        itsEvent->Reset();
-        itsEvent->SetEventID(++itsID);
-        itsEvent->SetEventCode(code);
-        for (const std::string& p : params) itsEvent->AddParam(p.data(), SInt32(p.size()));
-        gTarnDispatcher->DoTarnEvent(itsEvent);
-        return tqtest::TakeStreamText(itsConnection->GetOutputStream());
-    }
-    CStreamServer* itsServer;
-    CTarnConnection* itsConnection;
-    CTarnEvent* itsEvent;
-    UInt32 itsID = 0;
-};
-
 
 // The event logs of a first start ("Event Log", "Outages", "Debug") in a
 // folder of the test's own.

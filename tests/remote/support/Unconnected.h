@@ -1,18 +1,20 @@
 // A remote-access connection that never connected, with an event of its
-// own: what is written for it stays in its output, and files it queues stay
-// queued. Commands go through the dispatcher when one is installed.
+// own, for driving the dispatcher and the writers directly: what is written
+// for it stays in its output (Output and Command take it away), and files it
+// queues stay queued.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "CHandleStream.h"
 #include "CStreamServer.h"
 #include "CTarnConnection.h"
 #include "CTarnDispatcher.h"
 #include "CTarnEvent.h"
 #include "TestSupport.h"
 #include "XMemory.h"
+
+namespace tarntest {
 
 class Unconnected {
 public:
@@ -29,24 +31,28 @@ public:
     }
     Unconnected(const Unconnected&) = delete;
     Unconnected& operator=(const Unconnected&) = delete;
-
-    // The output written so far, taken away.
-    std::string Output() {
-        return tqtest::TakeStreamText(itsConnection->GetOutputStream());
+    // Logged in at base level as the user, an administrator or not.
+    void LogIn(const unsigned char* user, Boolean admin) {
+        itsConnection->SetBaseUserName(user);
+        itsConnection->SetAdminConnection(admin);
+        itsConnection->SetAuthLevel(kTarnAuthLevelBase);
     }
+    // The output written so far, taken away.
+    std::string Output() { return tqtest::TakeStreamText(itsConnection->GetOutputStream()); }
     // The command with its parameters through the dispatcher; the output
-    // it left.
+    // it left (taken away).
     std::string Command(UInt32 code, const std::vector<std::string>& params) {
         itsEvent->Reset();
         itsEvent->SetEventID(++itsID);
         itsEvent->SetEventCode(code);
         for (const std::string& p : params) itsEvent->AddParam(p.data(), SInt32(p.size()));
         gTarnDispatcher->DoTarnEvent(itsEvent);
-        return Output();
+        return tqtest::TakeStreamText(itsConnection->GetOutputStream());
     }
-
     CStreamServer* itsServer;
     CTarnConnection* itsConnection;
     CTarnEvent* itsEvent;
     UInt32 itsID = 0;
 };
+
+}  // namespace tarntest
