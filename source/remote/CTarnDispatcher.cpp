@@ -24,6 +24,7 @@
 #include "CTQDaemonApp.h"
 #include "CTarnConnection.h"
 #include "CTarnEvent.h"
+#include "CTarnOpenFileList.h"
 #include "CTarnOpenLog.h"
 #include "CTarnOpenMapList.h"
 #include "CTarnOpenNotificationList.h"
@@ -380,14 +381,7 @@ void CTarnDispatcher::DoTarnEvent(CTarnEvent* event) {
         case 0x10025:
         case 0x10028:
         case 0x10029: DoTarnFileListCommand(event); break;
-        case 0x1002A:
-            if (!c->IsAdminConnection())
-                c->KRMessageC(event, kTarnRespPermissionDenied,
-                              "You are not allowed to import map files because you are not logged in as an "
-                              "Administrator.");
-            else
-                c->KRMessageC(event, kTarnRespFailed, "Can't find disabled maps folder.");
-            break;
+        case 0x1002A: DoTarnImportMap(event); break;
         default: DoTarnMapCommand(event); break;
     }
 }
@@ -465,6 +459,44 @@ void CTarnDispatcher::DoTarnCloseServerSettings(CTarnEvent* event) {
     }
     DisposeServerSettings();
     c->KROkay(event);
+}
+
+// The upload stays with the event, which removes it, unless it was moved
+// into the disabled folder: a refused import leaves no file behind.
+void CTarnDispatcher::DoTarnImportMap(CTarnEvent* event) {
+    CTarnConnection* c = event->GetConnection();
+    if (!c->IsAdminConnection()) {
+        c->KRMessageC(event, kTarnRespPermissionDenied,
+                      "You are not allowed to import map files because you are not logged in as an Administrator.");
+        return;
+    }
+    if (itsServerSettings != nullptr && !itsServerSettings->IsLockOwner(c)) {
+        c->KRMessageC(event, kTarnRespPermissionDenied, "Denied access to import; server settings open by someone else.");
+        return;
+    }
+    XFile disabled;
+    if (!CTarnOpenFileList::GetDisabledMapsFolder(&disabled)) {
+        c->KRMessageC(event, kTarnRespFailed, "Can't find disabled maps folder.");
+        return;
+    }
+    if (!c->IsOutputOpen()) return;
+    Str255 name;
+    event->GetNthParam(1, name);
+    if (event->GetNthParamSize(1) > 255 || !XFile::IsLegalFileName(name)) {
+        Say(c, event, kTarnRespBadParameter, "\"", name, "\" is not a legal file name.");
+        return;
+    }
+    SInt32 error = CTarnOpenFileList::ImportMapFile(event->GetUpload(), name);
+    if (error != 0) {
+        c->KRMessageC(event, kTarnRespFailed, ("An error occurred. (" + std::to_string(error) + ")").c_str());
+        return;
+    }
+    // Moved: the event no longer owns it.
+    event->TakeUpload();
+    Str255 id;
+    UString::CopyPString("f0"_p, id);
+    if (itsServerSettings != nullptr) itsServerSettings->UpdateTarnImportMap(name, id);
+    c->KRMessage(event, kTarnRespOkay, id);
 }
 
 void CTarnDispatcher::DoTarnFileListCommand(CTarnEvent* event) {

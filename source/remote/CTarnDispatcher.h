@@ -141,6 +141,7 @@ private:
     void DisposeServerSettings();
     // A file-list command: to the editor, else 407.
     void DoTarnFileListCommand(CTarnEvent* event);
+    void DoTarnImportMap(CTarnEvent* event);
     void DoTarnMapCommand(CTarnEvent* event);
     void DoTarnGetProperty(CTarnEvent* event);
     void DoTarnSetProperty(CTarnEvent* event);

@@ -21,6 +21,7 @@
 #include "CTarnConnection.h"
 #include "CTarnDispatcher.h"
 #include "CTarnEvent.h"
+#include "CTarnOpenFileList.h"
 #include "CTarnServer.h"
 #include "CTarnServerSetupChore.h"
 #include "CUsersAndGroupsBuiltin.h"
@@ -34,6 +35,7 @@
 #include "UString.h"
 #include "UTarnEscape.h"
 #include "UTarnPreferences.h"
+#include "UTarnSettingsLists.h"
 #include "XMemory.h"
 #include "XPlatform.h"
 #include "XSocketSSL_Utils.h"
@@ -103,6 +105,7 @@ void CTarnOpenServerSettings::ITarnOpenServerSettings() {
 }
 
 void CTarnOpenServerSettings::Dispose() {
+    DisposeFileList();
     itsOwner = nullptr;
     CTarnListener::Dispose();
 }
@@ -110,6 +113,7 @@ void CTarnOpenServerSettings::Dispose() {
 void CTarnOpenServerSettings::DoCmdList(CStream* out) {
     out->Printf("+ CTarnOpenServerSettings [%lx]\r\n", itsSerial);
     DoCmdListDependents(out, itsOwner);
+    if (itsFileList != nullptr) itsFileList->DoCmdList(out);
 }
 
 void CTarnOpenServerSettings::SetLockOwner(CTarnConnection* connection, const unsigned char* user) {
@@ -141,6 +145,24 @@ CStreamServer* ServerNamed(const unsigned char* name, Boolean* known) {
     return nullptr;
 }
 
+// The lists of colours, logs, recipients and modem paging, by property name.
+struct SettingsList {
+    const char* name;
+    void (*get)(CTarnEvent*);
+    Boolean (*set)(CTarnEvent*, Boolean*, std::string*);
+};
+
+const SettingsList* SettingsListNamed(const unsigned char* name) {
+    static const SettingsList kLists[] = {
+        {"mapcolors", UTarnSettingsLists::GetMapColors, UTarnSettingsLists::SetMapColors},
+        {"logfilelist", UTarnSettingsLists::GetLogFileList, UTarnSettingsLists::SetLogFileList},
+        {"notificationlist", UTarnSettingsLists::GetNotificationList, UTarnSettingsLists::SetNotificationList},
+        {"modempagesettings", UTarnSettingsLists::GetModemPageSettings, UTarnSettingsLists::SetModemPageSettings}};
+    for (const SettingsList& list : kLists)
+        if (Is(name, list.name)) return &list;
+    return nullptr;
+}
+
 }  // namespace
 
 Boolean CTarnOpenServerSettings::GetProperty(CTarnEvent* event, const unsigned char* name) {
@@ -154,8 +176,11 @@ Boolean CTarnOpenServerSettings::GetProperty(CTarnEvent* event, const unsigned c
         GetUsersAndGroupsProperties(event);
     else if (Is(name, "csrinfo"))
         GetCSRInfo(event);
-    else
+    else if (const SettingsList* list = SettingsListNamed(name)) {
+        if (CheckOwner(event)) list->get(event);
+    } else {
         return FALSE;
+    }
     return TRUE;
 }
 
@@ -172,8 +197,14 @@ Boolean CTarnOpenServerSettings::SetProperty(CTarnEvent* event, const unsigned c
         SetUsersGroupsProperties(event, answered, replyText);
     else if (Is(name, "csrinfo"))
         SetCSRInfo(event, answered, replyText);
-    else
+    else if (const SettingsList* list = SettingsListNamed(name)) {
+        if (CheckOwner(event))
+            list->set(event, answered, replyText);
+        else
+            *answered = TRUE;
+    } else {
         return FALSE;
+    }
     return TRUE;
 }
 
@@ -181,11 +212,54 @@ Boolean CTarnOpenServerSettings::SetProperty(CTarnEvent* event, const unsigned c
 void CTarnOpenServerSettings::DoTarnFileListCommand(CTarnEvent* event) {
     if (!CheckOwner(event)) return;
     CTarnConnection* c = event->GetConnection();
-    switch (event->GetEventCode()) {
-        case 0x1000F: c->KRMessageC(event, kTarnRespFailed, "Can't open file list."); break;
-        case 0x10010: c->KRMessageC(event, kTarnRespOkay, "File list is not open."); break;
-        default: c->KRMessageC(event, kTarnRespFailed, "File list is not open."); break;
+    UInt32 code = event->GetEventCode();
+    if (code == 0x1000F) {
+        if (itsFileList != nullptr) {
+            c->KRMessageC(event, kTarnRespAlreadyLocked, "File list is already open.");
+            return;
+        }
+        if (!c->IsOutputOpen()) return;
+        itsFileList = New<CTarnOpenFileList>(&CTarnOpenFileList::ITarnOpenFileList);
+        c->DependUpon(itsFileList);
+        c->KROpen(event, kTarnRespOkay);
+        itsFileList->WriteFileList(c);
+        c->KRClose();
+        return;
     }
+    if (code == 0x10010) {
+        if (itsFileList == nullptr) {
+            c->KRMessageC(event, kTarnRespOkay, "File list is not open.");
+            return;
+        }
+        DisposeFileList();
+        c->KROkay(event);
+        return;
+    }
+    if (itsFileList == nullptr) {
+        c->KRMessageC(event, kTarnRespFailed, "File list is not open.");
+        return;
+    }
+    switch (code) {
+        case 0x10024: itsFileList->DoTarnKillMap(event); break;
+        case 0x10025: itsFileList->DoTarnLoadMap(event); break;
+        case 0x10027: itsFileList->DoTarnSaveMap(event); break;
+        case 0x10028: itsFileList->DoTarnDeleteMap(event); break;
+        case 0x10029: itsFileList->DoTarnRenameMap(event); break;
+        case 0x1002B: itsFileList->DoTarnExportMap(event); break;
+        default: c->KRUnknown(event); break;
+    }
+}
+
+Boolean CTarnOpenServerSettings::UpdateTarnImportMap(const unsigned char* name, unsigned char* fileID) {
+    if (itsFileList == nullptr) return FALSE;
+    itsFileList->UpdateTarnImportMap(name, fileID);
+    return TRUE;
+}
+
+void CTarnOpenServerSettings::DisposeFileList() {
+    if (itsFileList == nullptr) return;
+    itsFileList->CancelAllDependents();
+    CObject::ForgetCObject(&itsFileList);
 }
 
 // ---------------------------------------------------------------------------

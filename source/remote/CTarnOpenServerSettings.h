@@ -45,6 +45,7 @@ class CStreamAccessList;
 class CStreamServer;
 class CTarnConnection;
 class CTarnEvent;
+class CTarnOpenFileList;
 
 class CTarnOpenServerSettings : public CTarnListener {
 public:
@@ -70,8 +71,12 @@ public:
     void GetAccessAttributes(CTarnEvent* event, const unsigned char* key);
     Boolean SetAccessAttributes(CTarnEvent* event, const unsigned char* key, Boolean* answered, std::string* replyText);
 
-    // KC_openfilelist, KC_closefilelist and the map-file commands.
+    // KC_openfilelist, KC_closefilelist and the map-file commands: the
+    // file list (one at most, owned) answers them once the owner opened it.
     void DoTarnFileListCommand(CTarnEvent* event);
+    // A map KC_importmap brought joins the open file list; its id goes
+    // into fileID. False when no file list is open.
+    Boolean UpdateTarnImportMap(const unsigned char* name, unsigned char* fileID);
 
     // Preference elements ("pref." names).
     void GetPreferences(CTarnEvent* event, const unsigned char* name);
@@ -104,6 +109,9 @@ protected:
     // 401 "Permission denied." to anyone but the owner; true for the owner.
     Boolean CheckOwner(CTarnEvent* event);
 
+    void DisposeFileList();
+
     CTarnConnection* itsOwner = nullptr;
+    CTarnOpenFileList* itsFileList = nullptr;
     Str255 itsOwnerName = {0};
 };

@@ -138,7 +138,10 @@ Boolean UTarnSettingsLists::DecodeRotation(const std::string& text, Rotation* ro
 
 void UTarnSettingsLists::GetMapColors(CTarnEvent* event) {
     AnswerXML(event, [](CStream* s) {
-        if (gColorDefs != nullptr) gColorDefs->SaveXML(s);
+        if (gColorDefs != nullptr)
+            gColorDefs->SaveXML(s);
+        else
+            s->Printf("<colortable></colortable>");
     });
 }
 

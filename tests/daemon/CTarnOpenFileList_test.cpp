@@ -8,18 +8,26 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "CHandleStream.h"
+#include "CNetworkServices.h"
+#include "CStreamAccessList.h"
 #include "CStreamServer.h"
 #include "CTQPrefs.h"
 #include "CTarnConnection.h"
 #include "CTarnEvent.h"
+#include "CTarnDispatcher.h"
 #include "CTarnOpenFileList.h"
+#include "CTarnServer.h"
+#include "CUsersAndGroupsBuiltin.h"
+#include "CUsersAndGroupsDatabase.h"
+#include "CUsersAndGroupsFactory.h"
 #include "RTQDoc.h"
+#include "TestPeers.h"
 #include "TestSupport.h"
 #include "UString.h"
 #include "XFile.h"
@@ -31,10 +39,10 @@ const char kRunning[] = "Maps";
 const char kDisabled[] = "Maps (Disabled)";
 const char kDeleted[] = "Maps (Deleted)";
 
-class CTarnOpenFileListTest : public tqtest::DaemonCoreTest {
+class CTarnOpenFileListTest : public tqtest::DaemonRemoteTest {
 protected:
     void SetUp() override {
-        DaemonCoreTest::SetUp();
+        DaemonRemoteTest::SetUp();
         if (HasFatalFailure()) return;
         // An empty "Maps": the daemon fills a missing one with its sample.
         mkdir(Settings().c_str(), 0700);
@@ -47,9 +55,10 @@ protected:
     void TearDown() override {
         CObject::ForgetCObject(&itsEvent);
         CloseList();
+        if (gTarnDispatcher != nullptr) gTarnDispatcher->CloseAll(itsConnection);
         CObject::ForgetCObject(&itsConnection);
         CObject::ForgetCObject(&itsServer);
-        DaemonCoreTest::TearDown();
+        DaemonRemoteTest::TearDown();
     }
 
     std::string Folder(const char* name) const { return Settings() + "/" + name; }
@@ -115,6 +124,26 @@ protected:
     }
     std::string Reply(int code, const std::string& text) const {
         return "<KR id='" + std::to_string(itsID) + "' response='" + std::to_string(code) + "'>" + text + "</KR>";
+    }
+
+    // The remote-access server on a free port, with administrators ann and
+    // bob and the user carl (password "pw").
+    void StartRemoteServer() {
+        CUsersAndGroupsDatabase* users = CUsersAndGroupsFactory::GetUsersAndGroups()->GetDatabase();
+        if (users->FindGroupID("Administrators"_p) == 0) users->AddGroup("Administrators"_p);
+        for (const char* name : {"ann", "bob", "carl"}) users->AddUser(tqtest::MakeP(name).data(), "pw"_p);
+        users->AddUserToGroup("ann"_p, "Administrators"_p);
+        users->AddUserToGroup("bob"_p, "Administrators"_p);
+        StartServer();
+    }
+    // The client's steps run to their end while the server is polled; its
+    // lines.
+    std::vector<std::string> Run(const std::vector<std::string>& steps) {
+        tqtest::PeerProcess client(Client(steps));
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (client.Running() && std::chrono::steady_clock::now() < end) PollFor(1);
+        EXPECT_FALSE(client.Running()) << steps.back();
+        return tqtest::SplitLines(client.Output());
     }
 
     CStreamServer* itsServer = nullptr;
@@ -297,6 +326,74 @@ TEST_F(CTarnOpenFileListTest, ImportsTakeAFreeNameInTheDisabledFolderAndJoinTheL
         EXPECT_EQ(Ids().back(), tqtest::P(id));
     }
     EXPECT_EQ(Folders(), " / Lab|Lab.1|New <map> / ");
+}
+
+// The file list reached through the protocol by the administrator holding
+// the editor; imports refused to others leave no file anywhere.
+TEST_F(CTarnOpenFileListTest, TheEditorsOwnerManagesMapFilesThroughTheProtocol) {
+    // carl logs in through the running map's access list.
+    MakeMap(kRunning, "Core", true).GetTarnAccessList()->AddPermission(kAllow, "*.*.*.*"_p, TRUE, kUser, "carl"_p,
+                                                                       FALSE);
+    MakeMap(kDisabled, "Lab", false);
+    StartRemoteServer();
+    if (HasFatalFailure()) return;
+    // Another administrator's session holds the editor: bob's import is
+    // refused, and carl may not import at all.
+    itsConnection->SetBaseUserName("ann"_p);
+    itsConnection->SetAdminConnection(TRUE);
+    itsConnection->SetAuthLevel(kTarnAuthLevelBase);
+    itsEvent->Reset();
+    itsEvent->SetEventID(1);
+    itsEvent->SetEventCode(0x10007);
+    gTarnDispatcher->DoTarnEvent(itsEvent);
+    ASSERT_EQ(Output(), "<KR id='1' response='200'/>");
+    const std::vector<std::string> tail = {"send:<KC_quit/>", "rest"};
+    std::vector<std::string> bob = Run({"login:1:bob:pw", "upload:2:Sneak:100", "recv:1", "send:<KC_quit/>", "rest"});
+    std::vector<std::string> carl = Run({"login:1:carl:pw", "upload:2:Sneak:100", "recv:1", "send:<KC_quit/>", "rest"});
+    ASSERT_GE(bob.size(), 3u);
+    EXPECT_EQ(bob[2], "KR id=2 response=401|Denied access to import; server settings open by someone else.");
+    ASSERT_GE(carl.size(), 3u);
+    EXPECT_EQ(carl[2],
+              "KR id=2 response=401|You are not allowed to import map files because you are not logged in as an "
+              "Administrator.");
+    gTarnDispatcher->CloseAll(itsConnection);
+
+    // The ids the next list gives: the counter's next values.
+    OpenList();
+    std::vector<std::string> before = Ids();
+    CloseList();
+    UInt32 last = UInt32(std::stoul(before.back().substr(1), nullptr, 16));
+    auto id = [&](UInt32 n) {
+        char text[16];
+        snprintf(text, sizeof text, "f%x", last + n);
+        return std::string(text);
+    };
+    std::vector<std::string> ann = Run({"login:1:ann:pw", "send:<KC_openserversettings id='2'/>", "recv:1",
+                                           "send:<KC_openfilelist id='3'/>", "recv:1", "upload:4:Lab:3000", "recv:2",
+                                           "send:<KC_exportmap id='5' name='" + id(3) + "'/>", "recv:1",
+                                           "send:<KC_loadmap id='6' name='" + id(2) + "'/>", "recv:1",
+                                           "send:<KC_renamemap id='7' name='" + id(3) + "' title='core'/>", "recv:1",
+                                           "send:<KC_closefilelist id='8'/><KC_killmap id='9' name='" + id(1) +
+                                               "' force='true'/>",
+                                           "recv:2", "send:<KC_quit/>", "rest"});
+    std::string all;
+    for (const std::string& line : ann) all += line + "\n";
+    ASSERT_EQ(ann.size(), 12u) << all;
+    EXPECT_EQ(ann[2], "KR id=2 response=200|");
+    EXPECT_EQ(ann[3], "KR id=3 response=200|[filelist|[file id=" + id(1) + " name=Core running=true|][file id=" +
+                          id(2) + " name=Lab running=false|]]");
+    EXPECT_EQ(ann[4], "KU_addfile name=" + id(3) + "|Lab.1");
+    EXPECT_EQ(ann[5], "KR id=4 response=200|" + id(3));
+    std::string imported = tqtest::ReadFileBytes(Folder(kDisabled) + "/Lab.1");
+    EXPECT_EQ(imported.size(), 3000u);
+    std::string sum = tqtest::OracleLine("sha256sum '" + Folder(kDisabled) + "/Lab.1'");
+    EXPECT_EQ(ann[6], "KR id=5 response=200 base64 name=Lab.1 bytes=3000 sha256=" + sum.substr(0, 64));
+    EXPECT_EQ(ann[7], "KR id=6 response=200|");
+    EXPECT_EQ(ann[8], "KR id=7 response=406|A file named \"core\" already exists.");
+    EXPECT_EQ(ann[9], "KR id=8 response=200|");
+    EXPECT_EQ(ann[10], "KR id=9 response=500|File list is not open.");
+    EXPECT_EQ(Folders(), "Core|Lab / Lab.1 / ");
+    EXPECT_EQ(Ls("Remote Uploads"), "");
 }
 
 }  // namespace

@@ -21,34 +21,8 @@
 
 namespace {
 
-class DaemonRemoteMapListTest : public tqtest::DaemonCoreTest {
+class DaemonRemoteMapListTest : public tqtest::DaemonRemoteTest {
 protected:
-    void TearDown() override {
-        CObject::ForgetCObject(&gTarnServer);
-        DaemonCoreTest::TearDown();
-        CUsersAndGroupsFactory::Dispose();
-    }
-    void StartServer() {
-        itsPort = tqtest::FreeTcpPort();
-        gPrefs->SetPrefShort(CTarnServer::kPrefTarnPort, SInt16(itsPort));
-        gPrefs->SetPrefBoolean(CTarnServer::kPrefTarnOn, TRUE);
-        gTarnServer = New<CTarnServer>(&CTarnServer::ITarnServer);
-        ASSERT_TRUE(gTarnServer->IsListening());
-    }
-    std::vector<std::string> Client(const std::vector<std::string>& steps) {
-        std::vector<std::string> argv{"/usr/bin/python3", std::string(TQ_SOURCE_DIR) + "/tests/remote/data/tarn_client.py",
-                                      std::to_string(itsPort)};
-        argv.insert(argv.end(), steps.begin(), steps.end());
-        return argv;
-    }
-    void PollFor(int ms) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < end) {
-            gTarnServer->Poll();
-            CNetworkServices::Poll();
-            usleep(300);
-        }
-    }
     bool PollUntil(tqtest::PeerProcess& client, const std::string& text) {
         auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (client.Output().find(text) == std::string::npos && std::chrono::steady_clock::now() < end) PollFor(10);
@@ -59,8 +33,6 @@ protected:
         snprintf(id, sizeof id, "g%x", doc.GetUniqueGraphID());
         return id;
     }
-
-    UInt16 itsPort = 0;
 };
 
 TEST_F(DaemonRemoteMapListTest, MapsOpenedMadeRenamedAndClosedReachOnlyTheUsersWhoMaySeeThem) {

@@ -28,6 +28,7 @@
 #include "TestSupport.h"
 #include "UTarnSettingsLists.h"
 #include "XMemory.h"
+#include "support/TarnDispatch.h"
 #include "support/TarnWorld.h"
 
 namespace {
@@ -390,6 +391,38 @@ TEST_F(SettingsListsTest, ColoursChangeOnlyTheColoursTheyName) {
               std::string::npos);
     EXPECT_EQ(Set(&UTarnSettingsLists::SetMapColors, "mapcolors", ""),
               Reply(406, "Badly formed colortable XML. Did you forget the colortable tags?"));
+    CColorDefinitions::DisposeGlobal();
+}
+
+// Through the dispatcher: the lock owner reads each list, another
+// administrator is refused reading and writing alike.
+TEST_F(SettingsListsTest, OnlyTheEditorsOwnerReadsAndWritesTheLists) {
+    itsWorld.Start({{kAllow, "127.0.0.1"}});
+    CColorDefinitions::MakeGlobal();
+    tarntest::Unconnected owner, other;
+    owner.LogIn("ann"_p, TRUE);
+    other.LogIn("bob"_p, TRUE);
+    ASSERT_EQ(owner.Command(0x10007, {}), "<KR id='1' response='200'/>");
+    const struct {
+        const char* name;
+        const char* list;
+    } lists[] = {{"mapcolors", "<colortable"},
+                 {"logfilelist", "<logfilelist><logfile id='L"},
+                 {"notificationlist", "<notificationlist"},
+                 {"modempagesettings", "<modempagesettings"}};
+    for (const auto& l : lists) {
+        std::string read = owner.Command(0x10005, {l.name, ""});
+        EXPECT_EQ(read.rfind("<KR id='" + std::to_string(owner.itsID) + "' response='200'>" + l.list, 0), 0u)
+            << l.name << ": " << read.substr(0, 120);
+        for (UInt32 code : {0x10005u, 0x10006u}) {
+            std::string refused = other.Command(code, {l.name, "", ""});
+            EXPECT_EQ(refused, "<KR id='" + std::to_string(other.itsID) + "' response='401'>Permission denied.</KR>")
+                << l.name;
+        }
+    }
+    // An empty colour table changes nothing and is the plain reply.
+    std::string plain = owner.Command(0x10006, {"MapColors", "", ""});
+    EXPECT_EQ(plain, "<KR id='" + std::to_string(owner.itsID) + "' response='200'/>");
     CColorDefinitions::DisposeGlobal();
 }
 

@@ -10,17 +10,23 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "CInternetDispatcher.h"
+#include "CNetworkServices.h"
 #include "CNotifyUserList.h"
 #include "CTQDaemonApplication.h"
+#include "CTQPrefs.h"
+#include "CTarnServer.h"
+#include "CUsersAndGroupsFactory.h"
 #include "LineRecorder.h"
 #include "RTQDaemonConfig.h"
 #include "SysLogMessages.h"
+#include "TestPeers.h"
 #include "TestSupport.h"
 #include "UTQGlobals.h"
 #include "XSysLog.h"
@@ -91,6 +97,40 @@ protected:
 
     CTQDaemonApplication* app = nullptr;
     LineRecorder* recorder = nullptr;
+};
+
+// The core's remote-access server on a free port of its own, and the
+// Python client of the protocol run against it while the test polls.
+class DaemonRemoteTest : public DaemonCoreTest {
+protected:
+    void TearDown() override {
+        CObject::ForgetCObject(&gTarnServer);
+        DaemonCoreTest::TearDown();
+        CUsersAndGroupsFactory::Dispose();
+    }
+    void StartServer() {
+        itsPort = FreeTcpPort();
+        gPrefs->SetPrefShort(CTarnServer::kPrefTarnPort, SInt16(itsPort));
+        gPrefs->SetPrefBoolean(CTarnServer::kPrefTarnOn, TRUE);
+        gTarnServer = New<CTarnServer>(&CTarnServer::ITarnServer);
+        ASSERT_TRUE(gTarnServer->IsListening());
+    }
+    std::vector<std::string> Client(const std::vector<std::string>& steps) {
+        std::vector<std::string> argv{"/usr/bin/python3", std::string(TQ_SOURCE_DIR) + "/tests/remote/data/tarn_client.py",
+                                      std::to_string(itsPort)};
+        argv.insert(argv.end(), steps.begin(), steps.end());
+        return argv;
+    }
+    void PollFor(int ms) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            gTarnServer->Poll();
+            CNetworkServices::Poll();
+            usleep(300);
+        }
+    }
+
+    UInt16 itsPort = 0;
 };
 
 }  // namespace tqtest
