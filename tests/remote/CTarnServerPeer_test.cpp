@@ -338,9 +338,11 @@ TEST(CTarnServerPeer, UploadsOfClientsNotLoggedInLeaveNoFile) {
     std::string out = w.Client({}, {"upload:1:evil.map:300000", "recv:1", "login:2:ann:pw", "upload:3:map2:1000",
                                     "recv:1", "send:<KC_quit/>", "rest"});
     EXPECT_TRUE(Has(out, "KR id=1 response=301|\n")) << out;
-    // Refused by the dispatcher too: nothing is kept.
-    EXPECT_TRUE(Has(out, "KR id=3 response=500|Can't find disabled maps folder.\n")) << out;
-    EXPECT_EQ(tqtest::RunOracle("find '" + w.Settings() + "' | sort"), before);
+    // The administrator's import is the one file kept, in the disabled
+    // maps; nothing else is left anywhere.
+    EXPECT_TRUE(Has(out, "KR id=3 response=200|f0\n")) << out;
+    EXPECT_EQ(tqtest::ReadFileBytes(w.Settings() + "/Maps (Disabled)/map2").size(), 1000u);
+    EXPECT_EQ(tqtest::RunOracle("find '" + w.Settings() + "' | grep -v '/Maps (Disabled)' | sort"), before);
     EXPECT_TRUE(Has(before, "/Remote Uploads\n")) << before;
 }
 
