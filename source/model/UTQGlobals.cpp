@@ -1,6 +1,7 @@
 #include "UTQGlobals.h"
 
 #include "CColorDefinitions.h"
+#include "CDeviceList.h"
 
 #include "CEventLogFile.h"
 #include "CEventLogFileList.h"
@@ -86,7 +87,10 @@ void UTQGlobals::InitGlobals() {
     // 7-10.
     make(kUserList);
     gNameResolverTasks = New<CNameResolutionTaskList>(&CNameResolutionTaskList::INameResolutionTaskList, FALSE);
-    make(kDeviceList);
+    if (cSubsystems[kDeviceList].make)
+        make(kDeviceList);
+    else
+        CDeviceList::MakeGlobal();
     if (cSubsystems[kColorDefs].make)
         make(kColorDefs);
     else
@@ -167,6 +171,8 @@ void UTQGlobals::DestroyGlobals() {
                                kIconDatabase, kProbeTypeDatabase, kDeviceList, kColorDefs}) {
         if (kind == kProbeTypeDatabase && !cSubsystems[kind].make)
             CObject::ForgetCObject(&gProbeTypeDatabase);
+        else if (kind == kDeviceList && !cSubsystems[kind].make)
+            CDeviceList::DisposeGlobal();
         else if (kind == kColorDefs && !cSubsystems[kind].make)
             CColorDefinitions::DisposeGlobal();
         else
@@ -235,6 +241,8 @@ void UTQGlobals::DumpConfig() {
         const Subsystem& s = cSubsystems[kind];
         if (s.make == nullptr && kind == kProbeTypeDatabase) {
             gDebug->Printf("  %s: %s\r", kNames[kind], gProbeTypeDatabase ? "made" : "none");  // the real one
+        } else if (s.make == nullptr && kind == kDeviceList) {
+            gDebug->Printf("  %s: %s\r", kNames[kind], gDeviceList ? "made" : "none");  // the real one
         } else if (s.make == nullptr && kind == kColorDefs) {
             gDebug->Printf("  %s: %s\r", kNames[kind], gColorDefs ? "made" : "none");  // the real one
         } else if (s.make == nullptr) {

@@ -10,8 +10,9 @@
 // cleans up after such a start, and a second call does nothing. PollGlobals
 // catches nothing: an exception ends the turn in the main loop's handler.
 //
-// The event-line dispatcher and the probe type database are the real ones
-// unless steps are installed for them (a test's recording stand-ins).
+// The event-line dispatcher, the device list and the probe type database
+// are the real ones unless steps are installed for them (a test's
+// recording stand-ins).
 //
 // Singletons whose classes their own subsystems bring (notifications, the
 // web, telnet and remote-access servers, drawing, the machine's statistics
@@ -41,7 +42,7 @@ public:
         kMachineStats,        // gMachineStats, CMachineStatistics
         kInternetDispatcher,  // gInternetDispatcher: replaces the real one
         kUserList,            // gUserList, CUserList
-        kDeviceList,          // gDeviceList, CDeviceList
+        kDeviceList,          // gDeviceList: replaces the real one
         kColorDefs,           // gColorDefs, CColorDefinitions (loads from prefs)
         kIconDatabase,        // gIconDatabase, CIconDatabase
         kProbeTypeDatabase,   // gProbeTypeDatabase: replaces the real one

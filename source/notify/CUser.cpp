@@ -2,8 +2,10 @@
 // activation, and the XML and older record forms.
 #include "CUser.h"
 
+#include <vector>
+
 #include "CAppleEventNotifier.h"
-#include "CInternet.h"
+#include "CDeviceList.h"
 #include "CInternetDispatcher.h"
 #include "CPagerNotifier.h"
 #include "CRadioPagerNotifier.h"
@@ -12,10 +14,8 @@
 #include "CSNMPTrapNotifier.h"
 #include "CSoundNotifier.h"
 #include "CStream.h"
-#include "CTQDaemonApp.h"
 #include "CUserMessage.h"
 #include "CWeeklySchedule.h"
-#include "RTQDoc.h"
 #include "RXMLParser.h"
 #include "UString.h"
 #include "XMemory.h"
@@ -315,19 +315,13 @@ void CUser::Poll() {
 }
 
 void CUser::Activate() {
-    if (!gDaemon) return;
-    RTQDoc::DoForDocuments1(
-        [](RTQDoc doc, void* data) {
-            CInternet* map = doc.GetInternet();
-            if (!map) return;
-            map->DoForRouters1(
-                [](CObject* node, void* id) {
-                    if (auto* router = dynamic_cast<CRouter*>(node))
-                        router->NotifyNewlyActiveUser(*static_cast<UInt32*>(id));
-                },
-                data);
-        },
-        &itsID);
+    if (gDeviceList == nullptr) return;
+    // Copied out first: a notification may run other code, and the list's
+    // walk forbids it to change.
+    std::vector<CRouter*> devices;
+    gDeviceList->DoForDevice1(
+        [](CRouter* device, void* data) { static_cast<std::vector<CRouter*>*>(data)->push_back(device); }, &devices);
+    for (CRouter* device : devices) device->NotifyNewlyActiveUser(itsID);
 }
 
 // ---------------------------------------------------------------------------

@@ -3,15 +3,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "CDeviceList.h"
 #include "CEventLogFileList.h"
 #include "CInternet.h"
 #include "CLink.h"
 #include "CNetwork.h"
 #include "CRouter.h"
 #include "CStream.h"
-#include "CTQDaemonApp.h"
 #include "RNodeStats.h"
-#include "RTQDoc.h"
 #include "UString.h"
 #include "XDateTime.h"
 #include "XMemory.h"
@@ -22,25 +21,8 @@ namespace {
 // ---------------------------------------------------------------------------
 // Walking the open maps
 
-struct Visit {
-    std::vector<CRouter*> devices;
-    std::vector<CLink*> links;
-};
-
-void CollectDevice(CObject* obj, void* data) { static_cast<Visit*>(data)->devices.push_back(static_cast<CRouter*>(obj)); }
-void CollectLink(CObject* obj, void* data) { static_cast<Visit*>(data)->links.push_back(static_cast<CLink*>(obj)); }
-
-void CollectMap(RTQDoc doc, void* data) {
-    CInternet* map = doc.GetInternet();
-    if (map == nullptr) return;
-    map->DoForRouters1(CollectDevice, data);
-    map->DoForLinks1(CollectLink, data);
-}
-
-Visit VisitMaps() {
-    Visit visit;
-    if (gDaemon != nullptr) RTQDoc::DoForDocuments1(CollectMap, &visit);
-    return visit;
+void CollectLink(CObject* obj, void* data) {
+    static_cast<std::vector<CLink*>*>(data)->push_back(static_cast<CLink*>(obj));
 }
 
 std::vector<CLink*> LinksOf(const std::vector<CRouter*>& devices) {
@@ -124,29 +106,29 @@ void CTelnetResponse::WriteSafe(CStream* stream, const void* data, SInt32 len) {
 // ---------------------------------------------------------------------------
 // The pieces
 
-std::vector<CRouter*> CTelnetResponse::AllDevices() { return VisitMaps().devices; }
+// Copied out of the device list: a report may run other code, and the
+// list's walk forbids it to change.
+std::vector<CRouter*> CTelnetResponse::AllDevices() {
+    std::vector<CRouter*> devices;
+    if (gDeviceList != nullptr)
+        gDeviceList->DoForDevice1(
+            [](CRouter* device, void* data) { static_cast<std::vector<CRouter*>*>(data)->push_back(device); },
+            &devices);
+    return devices;
+}
 
-std::vector<CLink*> CTelnetResponse::AllLinks() { return VisitMaps().links; }
+std::vector<CLink*> CTelnetResponse::AllLinks() { return LinksOf(AllDevices()); }
 
 void CTelnetResponse::StatHeader(CStream* stream) {
-    Visit visit = VisitMaps();
-    SInt32 down = 0, linksDown = 0;
-    UInt32 packets = 0, bytes = 0;
-    for (CRouter* d : visit.devices)
-        if (IsDown(d)) down++;
-    for (CLink* link : visit.links) {
-        if (link->GetStatus() != kLinkUp) linksDown++;
-        for (RRatePerSec r : {link->GetInPkts(), link->GetOutPkts()})
-            if (r.IsAvailable()) packets += r.GetValue();
-        for (RRatePerSec r : {link->GetInBytes(), link->GetOutBytes()})
-            if (r.IsAvailable()) bytes += r.GetValue();
-    }
+    DeviceListStats stats{};
+    if (gDeviceList != nullptr) gDeviceList->GetStats(&stats, ""_p);
     Str255 date, time;
     XDateTime now(XDateTime::kNow);
     now.GetString_MonthDD(date);
     now.GetString_HHMMSS(time);
     stream->Printf("%#s %#-8.8s %3ld nodes, %3ld down, %3ld links, %3ld down, %4lu pk/s, %4lu K by/s\r\n", date, time,
-                   SInt32(visit.devices.size()), down, SInt32(visit.links.size()), linksDown, packets, bytes / 1000);
+                   stats.devices, stats.devicesDown, stats.links, stats.linksDown, stats.packetRate,
+                   stats.byteRate / 1000);
 }
 
 void CTelnetResponse::NodeHeader(CStream* stream) {

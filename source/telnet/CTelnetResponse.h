@@ -3,9 +3,10 @@
 // and all links, the down lists and the event log tail. A class of static
 // functions writing to a stream; lines end in CR LF.
 //
-// Devices and links are those of every open map (walked through the map
-// documents of gDaemon; none while there is no daemon object). Every
-// report that begins with "\r\n" also ends with it.
+// Devices and links are those of every open map, in the order of
+// gDeviceList (none while there is no list); the status line's figures are
+// the list's GetStats for all maps. Every report that begins with "\r\n"
+// also ends with it.
 //
 // Texts that come from devices, maps and clients (names, addresses, probe
 // texts, interface descriptions, event lines) reach a terminal: each byte

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "CDeviceList.h"
 #include "CHandleStream.h"
 #include "CInternet.h"
 #include "CLink.h"
@@ -155,6 +156,8 @@ void Argument(void* data, unsigned char* out) { Connection(data)->GetArgument(ou
 
 // --- Walking the maps
 
+// The devices of the open maps in the device list's order (only the
+// request's map when it names one) and their links, device by device.
 struct MapVisit {
     std::vector<CRouter*> devices;
     std::vector<CLink*> links;
@@ -162,20 +165,19 @@ struct MapVisit {
 
 void CollectLink(CObject* obj, void* data) { static_cast<MapVisit*>(data)->links.push_back(static_cast<CLink*>(obj)); }
 
-void CollectDevice(CObject* obj, void* data) {
-    static_cast<MapVisit*>(data)->devices.push_back(static_cast<CRouter*>(obj));
-}
-
-void CollectMap(RTQDoc doc, void* data) {
-    CInternet* map = doc.GetInternet();
+void CollectDevice(CRouter* device, void* data) {
+    CInternet* map = device->GetInternet();
     if (map == nullptr || !WebPluginAccess::Filtered(map)) return;
-    map->DoForRouters1(CollectDevice, data);
-    map->DoForLinks1(CollectLink, data);
+    static_cast<MapVisit*>(data)->devices.push_back(device);
 }
 
+// Copied out first: writing a table may run other code, and the list's
+// walk forbids it to change.
 MapVisit VisitMaps() {
     MapVisit visit;
-    if (gDaemon != nullptr) RTQDoc::DoForDocuments1(CollectMap, &visit);
+    if (gDeviceList == nullptr) return visit;
+    gDeviceList->DoForDevice1(CollectDevice, &visit);
+    for (CRouter* device : visit.devices) device->DoForLinks1(CollectLink, &visit);
     return visit;
 }
 
@@ -213,27 +215,6 @@ void LinkLink(Writer& w, CLink* link, SInt32 width) {
 }
 
 // --- Status report
-
-struct Counts {
-    SInt32 devices = 0, devicesDown = 0, links = 0, linksDown = 0;
-    UInt32 packets = 0, bytes = 0;
-};
-
-Counts CountMaps(const MapVisit& visit) {
-    Counts c;
-    c.devices = SInt32(visit.devices.size());
-    for (CRouter* d : visit.devices)
-        if (IsDown(d)) c.devicesDown++;
-    for (CLink* link : visit.links) {
-        c.links++;
-        if (link->GetStatus() != kLinkUp) c.linksDown++;
-        for (RRatePerSec r : {link->GetInPkts(), link->GetOutPkts()})
-            if (r.IsAvailable()) c.packets += r.GetValue();
-        for (RRatePerSec r : {link->GetInBytes(), link->GetOutBytes()})
-            if (r.IsAvailable()) c.bytes += r.GetValue();
-    }
-    return c;
-}
 
 struct LinkMarks {
     Boolean errs = FALSE, discards = FALSE, util = FALSE;
@@ -1035,13 +1016,16 @@ std::string CWebPlugins::ReplaceEndTime(const std::string& query, UInt32 oldEnd,
 
 void CWebPlugins::StatHeader(CStream* out, CWebReplyStream* stream) {
     Writer w(out, stream);
-    Counts c = CountMaps(VisitMaps());
+    // The figures of the request's map (all maps without one); the device
+    // count covers every map.
+    DeviceListStats c{};
+    if (gDeviceList != nullptr) gDeviceList->GetStats(&c, cFilterOn ? cFilterInternet : ""_p);
     Str255 date, time;
     XDateTime now(XDateTime::kNow);
     now.GetString_MonthDD(date);
     now.GetString_HHMMSS(time);
     w.TextF("%#s %#-8.8s %3ld nodes, %3ld down, %3ld links, %3ld down, %4lu pk/s, %4lu K by/s\r", date, time,
-            c.devices, c.devicesDown, c.links, c.linksDown, c.packets, c.bytes / 1000);
+            c.devices, c.devicesDown, c.links, c.linksDown, c.packetRate, c.byteRate / 1000);
     w.Text(std::string("\r"));
 }
 

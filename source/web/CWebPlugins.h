@@ -10,11 +10,12 @@
 // or a device reaches a page as markup. Links between pages are built with
 // percent-escaped parts, so they carry no quote either.
 //
-// The tables of devices and links walk the open maps (only the request's
-// map when the path names one, SetFilterInternet). A map or chart whose
-// name is empty or starts with "(" and ends with ")" (blanks aside) is
-// hidden from the lists; a map is listed only to a reader: anyone on an
-// admin page, else a user its web list permits.
+// The tables of devices and links walk gDeviceList, the devices of every
+// open map (only the request's map when the path names one,
+// SetFilterInternet); the status line's figures are the list's GetStats.
+// A map or chart whose name is empty or starts with "(" and ends with ")"
+// (blanks aside) is hidden from the lists; a map is listed only to a
+// reader: anyone on an admin page, else a user its web list permits.
 //
 // "include" answers another path into the same reply, at most 8 deep, and
 // only when the connection may read that path (its own level unchanged);

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "CAppleEventNotifier.h"
+#include "CDeviceList.h"
+#include "CDeviceUserList.h"
+#include "CInternet.h"
 #include "CPagerNotifier.h"
 #include "CRadioPagerNotifier.h"
 #include "CSMTPMailNotifier.h"
@@ -103,6 +106,37 @@ TEST_F(CUserTest, PagingOffSilencesPagersEvenInAQuietPeriod) {
     CUser::StartQuietPeriod(-5);
     EXPECT_FALSE(CUser::IsQuietPeriod());
     EXPECT_TRUE(TakeLines().empty());
+}
+
+// A recipient whose schedule turns on hears the present problems of the
+// devices of every open map, found through the device list; a map that was
+// never opened is not asked.
+TEST_F(CUserTest, ARecipientThatBecomesActiveHearsTheOpenMapsProblems) {
+    CUser* ann = AddUser("Ann", CUser::kMethodEmail);
+    ann->SetScheduleAlive(FALSE);
+    ann->Poll();
+    itsDispatcher->DependUponInternet(itsMap);
+    CDeviceList::MakeGlobal();
+    CInternet* open = itsMap;
+    CRouter* down = Add("127.0.0.6", kPing, "down");
+    CInternet* closed = New<CInternet>(&CInternet::IInternet, RTQDoc());
+    itsMap = closed;
+    CRouter* unseen = Add("127.0.0.7", kPing, "unseen");
+    itsMap = open;
+    for (CRouter* d : {itsDevice, down, unseen}) d->GetUserList()->AddUserFilter(ann->GetID(), RUserFilter{1, 0, 0, 0});
+    down->SetStatusDOWN();
+    unseen->SetStatusDOWN();
+    TakeLines();
+
+    ann->SetScheduleAlive(TRUE);
+    ann->Poll();
+    EXPECT_EQ(TakeLines(), std::vector<std::string>{"ERR!  Failed to send email notification to \"Ann\" for \"Down: "
+                                                    "127.0.0.6\" event.  Check email configuration. (err = -1)"});
+    // Only a change of the schedule asks again.
+    ann->Poll();
+    EXPECT_TRUE(TakeLines().empty());
+    CDeviceList::DisposeGlobal();
+    closed->Dispose();
 }
 
 TEST_F(CUserTest, QuietPeriodEndsOnTheDateClock) {

@@ -41,10 +41,10 @@ protected:
     ~FakeLogList() override = default;
 };
 
-LinkTrafficStats Sample(UInt32 upTime, UInt32 inOctets, UInt32 inErrors = 0) {
+LinkTrafficStats Sample(UInt32 upTime, UInt32 outOctets, UInt32 inErrors = 0) {
     LinkTrafficStats s{};
     s.sysUpTime = upTime;
-    s.inOctetsLo = inOctets;
+    s.outOctetsLo = outOctets;
     s.inErrors = inErrors;
     return s;
 }
@@ -111,7 +111,9 @@ TEST_F(TelnetReportsTest, FullReportCutsNamesMarksStatesAndFlagsTheBusyLink) {
     std::string full = Report([](CStream* s) { CTelnetResponse::FullStatus(s, nullptr); });
     EXPECT_EQ(full.substr(0, 2), "\r\n");
     EXPECT_EQ(full.substr(full.size() - 4), "\r\n\r\n");
-    EXPECT_TRUE(Has(full, "\r\n" + Header() + "   4 nodes,   2 down,   2 links,   1 down,    0 pk/s,  562 K by/s\r\n"))
+    // The down link belongs to a down device: it counts as a link, not as
+    // a down one. The byte rate is what the busy link sends.
+    EXPECT_TRUE(Has(full, "\r\n" + Header() + "   4 nodes,   2 down,   2 links,   0 down,    0 pk/s,  562 K by/s\r\n"))
         << full;
     EXPECT_TRUE(Has(full, "Device             Stat    SysUpTime  Avail  Loss  Probe  Address          Document\r\n"));
     EXPECT_TRUE(Has(full, "Link               Prt Stat TPkt TBytes TErr TDis  RPkt RBytes RErr RDis  Util   Segment\r\n"));

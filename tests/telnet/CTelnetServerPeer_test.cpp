@@ -122,8 +122,6 @@ protected:
         gTelnetStreamServer = nullptr;
         gTelnetServer = nullptr;
         CObject::ForgetCObject(&itsTelnet);
-        gInternetDispatcher = nullptr;
-        CObject::ForgetCObject(&itsDispatcher);
         gEventLogList = nullptr;
         CObject::ForgetCObject(&itsLogs);
         WebMapTest::TearDown();
@@ -195,7 +193,6 @@ protected:
         return false;
     }
     CTelnetServer* itsTelnet = nullptr;
-    CInternetDispatcher* itsDispatcher = nullptr;
     FakeLogList* itsLogs = nullptr;
     UInt16 itsPort = 0;
 };
@@ -342,8 +339,9 @@ TEST_F(TelnetPeerTest, ReportsRefreshFollowAndStop) {
 
 TEST_F(TelnetPeerTest, LogFollowsNewLinesWithoutTheirControlBytes) {
     AddMap("Lab");
-    itsDispatcher = New<CInternetDispatcher>(&CInternetDispatcher::IInternetDispatcher);
-    gInternetDispatcher = itsDispatcher;
+    // The maps' dispatcher; the device list already follows it.
+    CInternetDispatcher* dispatcher = itsMapDispatcher;
+    const SInt32 followers = dispatcher->GetDependentCount();
     itsLogs = New<FakeLogList>(&FakeLogList::IFakeLogList);
     gEventLogList = itsLogs;
     itsLogs->itsText = "01/01 10:00:00  okay  first\r01/01 10:00:01  okay  second\r";
@@ -357,9 +355,9 @@ TEST_F(TelnetPeerTest, LogFollowsNewLinesWithoutTheirControlBytes) {
                                    "expect:is down\\r\\n", "send:", "expect:> ", "send:quit", "eof"}),
                              "", [&] {
                                  // Once the connection follows the log, a device goes down.
-                                 if (!sent && itsDispatcher->GetDependentCount() > 0) {
+                                 if (!sent && dispatcher->GetDependentCount() > followers) {
                                      sent = true;
-                                     itsDispatcher->RouterLogMessage("down"_p, evil, "Device is down"_p);
+                                     dispatcher->RouterLogMessage("down"_p, evil, "Device is down"_p);
                                  }
                              });
     EXPECT_TRUE(sent);

@@ -23,10 +23,10 @@ using webtest::Has;
 using webtest::ModelDoc;
 using WebPluginsTest = webtest::WebMapTest;
 
-LinkTrafficStats Sample(UInt32 upTime, UInt32 inOctets) {
+LinkTrafficStats Sample(UInt32 upTime, UInt32 outOctets) {
     LinkTrafficStats s{};
     s.sysUpTime = upTime;
-    s.inOctetsLo = inOctets;
+    s.outOctetsLo = outOctets;
     return s;
 }
 
@@ -50,7 +50,8 @@ TEST_F(WebPluginsTest, StatusTablesOfAMap) {
     CNetwork* net = New<CNetwork>([nets](CNetwork* n) { n->INetwork(nets); });
     CLink* link = New<CLink>([up, net](CLink* l) { l->ILink(up, net, 7); });
     link->SetPreferredSpeed(10000000);
-    // 562,500 octets in one second of a 10 Mbit/s half-duplex link: 45 %.
+    // 562,500 octets sent in one second on a 10 Mbit/s half-duplex link:
+    // 45 %, and the status line's byte rate (which counts what links send).
     link->SetCurrStats(Sample(200, 562500));
     link->SetPrevStats(Sample(100, 0));
     ASSERT_EQ(link->GetUtilization().GetWhole(), 45);

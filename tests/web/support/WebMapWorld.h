@@ -1,5 +1,7 @@
 // The web test world with map models: maps whose devices and links are
-// real model objects on the map fixture's fixed clock, pages of the test's
+// real model objects on the map fixture's fixed clock, announced through a
+// real event-line dispatcher (gInternetDispatcher) to the device list of
+// all open maps (gDeviceList), pages of the test's
 // own in a web folder "T", and a small HTTP client of the test's own that
 // fetches over loopback while it polls the server.
 #pragma once
@@ -18,7 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "CDeviceList.h"
 #include "CInternet.h"
+#include "CInternetDispatcher.h"
 #include "CLink.h"
 #include "CStripChartWindow.h"
 #include "support/MapFixture.h"
@@ -96,6 +100,9 @@ class WebMapTest : public tqtest::MapFixture {
 protected:
     void SetUp() override {
         MapFixture::SetUp();
+        itsMapDispatcher = New<CInternetDispatcher>(&CInternetDispatcher::IInternetDispatcher);
+        gInternetDispatcher = itsMapDispatcher;
+        CDeviceList::MakeGlobal();
         itsWorld.emplace();
         W().Users()->AddUser("ann"_p, "pw"_p);
         W().Users()->AddUserToGroup("ann"_p, "Administrators"_p);
@@ -104,8 +111,11 @@ protected:
         W().Users()->AddUser("<svg onload=window.pwned=1>"_p, "pw"_p);
     }
     void TearDown() override {
+        CDeviceList::DisposeGlobal();
         itsWorld.reset();
         itsMap = nullptr;  // the documents owned the maps
+        if (gInternetDispatcher == itsMapDispatcher) gInternetDispatcher = nullptr;
+        CObject::ForgetCObject(&itsMapDispatcher);
         MapFixture::TearDown();
     }
     WebWorld& W() { return *itsWorld; }
@@ -116,6 +126,7 @@ protected:
         ModelDoc* doc = New<ModelDoc>(&ModelDoc::IModelDoc, name);
         W().itsApp.itsDocs.push_back(doc);
         itsMap = doc->itsInternet;
+        itsMapDispatcher->DependUponInternet(itsMap);
         return doc;
     }
     // A page of the map's web folder "T" (made in Web Pages).
@@ -161,6 +172,7 @@ protected:
     }
 
     std::optional<WebWorld> itsWorld;
+    CInternetDispatcher* itsMapDispatcher = nullptr;
 };
 
 }  // namespace webtest
