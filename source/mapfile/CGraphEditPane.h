@@ -41,6 +41,11 @@ public:
     virtual void SetTool(SInt32 tool);
     SInt32 GetTool() const { return itsTool; }
 
+    // Menus and their commands are the window's: off screen the editing
+    // operations are called directly, and these do nothing.
+    void DoCommand(SInt32) override {}
+    void UpdateMenus() override {}
+
     // Up the chain of command; without a supervisor the task is finished
     // here (FinishRemoteTask) and a clean notice goes nowhere.
     void Notify(CTask* task) override;

@@ -338,7 +338,7 @@ void CGraphPane::ShowSelectionAs(Boolean shown) {
     BroadcastChange(shown ? kShowSelection : kHideSelection, &one);
     for (CVertexPane* vertex : std::vector<CVertexPane*>(itsSelVertices)) shown ? vertex->Show() : vertex->Hide();
     for (CEdge* edge : itsEdges)
-        if (edge->IsSelected()) edge->SetVisible(shown);
+        if (edge->IsSelected()) shown ? edge->Show() : edge->Hide();
 }
 
 void CGraphPane::HideSelection() { ShowSelectionAs(FALSE); }
