@@ -87,6 +87,8 @@ void CEdge::MoveEndpoint(CVertexPane* oldEnd, CVertexPane* newEnd, Boolean broad
     itsMultiEdgeMax = 1;
     itsMultiEdgeIndex = 1;
     newEnd->AddEdge(this);
+    // An edge shows only while both its ends do.
+    if (!newEnd->IsVisible()) Hide();
     SInt32 c = itsV1->CountEdgesTo(itsV2);
     if (c > 1) itsV1->IndexEdgesTo(itsV2, SInt16(std::min<SInt32>(c, 32767)), nullptr);
     if (broadcast) {

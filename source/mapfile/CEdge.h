@@ -57,7 +57,8 @@ public:
     Boolean IsConnected(const CVertexPane* v) const { return v && (v == itsV1 || v == itsV2); }
     // Moves the end at oldEnd to newEnd, which must not be an end already:
     // the bundles at both places are numbered again, the vertices learn of
-    // it and, with broadcast, the graph announces 0x1234002F.
+    // it and, with broadcast, the graph announces 0x1234002F. A hidden new
+    // end hides the edge.
     virtual void MoveEndpoint(CVertexPane* oldEnd, CVertexPane* newEnd, Boolean broadcast);
     // A value the owner may attach; the tree layout reads it as the edge's
     // weight.

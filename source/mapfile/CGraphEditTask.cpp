@@ -18,10 +18,25 @@ void CGraphEditTask::Begin(Action action) {
     itsAction = action;
 }
 
+void CGraphEditTask::List(CVertexPane* vertex, CEdge* edge) {
+    itsItems.push_back({vertex, edge, vertex ? vertex->GetObjectID() : edge->GetObjectID()});
+}
+
+Boolean CGraphEditTask::Listed(const void* object) const {
+    return std::any_of(itsItems.begin(), itsItems.end(),
+                       [object](const Item& i) { return i.vertex == object || i.edge == object; });
+}
+
+// Membership first: only an object of the graph is read.
+Boolean CGraphEditTask::IsLive(const Item& item) const {
+    if (item.vertex) return itsPane->HasVertex(item.vertex) && item.vertex->GetObjectID() == item.id;
+    return itsPane->HasEdge(item.edge) && item.edge->GetObjectID() == item.id;
+}
+
 std::vector<CEdge*> CGraphEditTask::EdgeItems() const {
     std::vector<CEdge*> edges;
-    for (CObject* item : itsItems)
-        if (auto* edge = dynamic_cast<CEdge*>(item)) edges.push_back(edge);
+    for (const Item& item : itsItems)
+        if (item.edge) edges.push_back(item.edge);
     return edges;
 }
 
@@ -29,16 +44,16 @@ CVertexPane* CGraphEditTask::AddVertex(Point center) {
     Begin(kAddVertexAction);
     CVertexPane* vertex = itsPane->AddGenericVertex();
     vertex->SetCenter(center.h, center.v);
-    itsItems.push_back(vertex);
+    List(vertex, nullptr);
     return vertex;
 }
 
 void CGraphEditTask::RmvVertex(CVertexPane* vertex) {
     XAssertText(vertex, "vertex");
     Begin(kRmvVertexAction);
-    if (std::find(itsItems.begin(), itsItems.end(), vertex) != itsItems.end()) return;
+    if (Listed(vertex)) return;
     vertex->Hide();
-    itsItems.push_back(vertex);
+    List(vertex, nullptr);
 }
 
 CEdge* CGraphEditTask::AddEdge(CVertexPane* from, CVertexPane* to) {
@@ -48,7 +63,7 @@ CEdge* CGraphEditTask::AddEdge(CVertexPane* from, CVertexPane* to) {
     if (!edge) return nullptr;
     edge->SetStyle(0);
     edge->SetThickness(2);
-    itsItems.push_back(edge);
+    List(nullptr, edge);
     Begin(kAddEdgeAction);
     return edge;
 }
@@ -56,9 +71,9 @@ CEdge* CGraphEditTask::AddEdge(CVertexPane* from, CVertexPane* to) {
 void CGraphEditTask::RmvEdge(CEdge* edge) {
     XAssertText(edge, "edge");
     Begin(kRmvEdgeAction);
-    if (std::find(itsItems.begin(), itsItems.end(), edge) == itsItems.end()) {
+    if (!Listed(edge)) {
         edge->Hide();
-        itsItems.push_back(edge);
+        List(nullptr, edge);
     }
     std::vector<CEdge*> edges = EdgeItems();
     itsPane->BroadcastTarnChange(UMapChangeCodes::kGraphHideEdges, &edges);
@@ -67,7 +82,10 @@ void CGraphEditTask::RmvEdge(CEdge* edge) {
 void CGraphEditTask::MoveEdge(CEdge* edge, CVertexPane* from, CVertexPane* to) {
     XAssertText(edge && from && to, "edge && from && to");
     Begin(kMoveEdgeAction);
+    if (!itsEdge) itsEdgeShown = edge->IsVisible();
     edge->MoveEndpoint(from, to, TRUE);
+    // Back at ends that both show, it shows as it did.
+    if (itsEdgeShown) edge->Show();
     itsEdge = edge;
     itsOldVtx = from;
     itsNewVtx = to;
@@ -76,33 +94,29 @@ void CGraphEditTask::MoveEdge(CEdge* edge, CVertexPane* from, CVertexPane* to) {
 void CGraphEditTask::Undo() {
     CTask::Undo();
     XAssertText(itsAction != kNoAction, "action != kNoAction");
-    // What left the graph meanwhile (its object went from the map) is
-    // passed over.
-    std::vector<CObject*> live;
-    for (CObject* item : itsItems) {
-        auto* vertex = dynamic_cast<CVertexPane*>(item);
-        auto* edge = dynamic_cast<CEdge*>(item);
-        if ((vertex && itsPane->HasVertex(vertex)) || (edge && itsPane->HasEdge(edge))) live.push_back(item);
-    }
+    // What left the graph meanwhile is passed over.
+    std::vector<Item> live;
+    for (const Item& item : itsItems)
+        if (IsLive(item)) live.push_back(item);
     itsItems = live;
     switch (itsAction) {
         case kAddVertexAction:
-            for (CObject* item : itsItems) static_cast<CVertexPane*>(item)->Hide();
+            for (const Item& item : itsItems) item.vertex->Hide();
             itsAction = kRmvVertexAction;
             break;
         case kRmvVertexAction:
-            for (CObject* item : itsItems) static_cast<CVertexPane*>(item)->Show();
+            for (const Item& item : itsItems) item.vertex->Show();
             itsAction = kAddVertexAction;
             break;
         case kAddEdgeAction: {
-            for (CObject* item : itsItems) static_cast<CEdge*>(item)->Hide();
+            for (const Item& item : itsItems) item.edge->Hide();
             std::vector<CEdge*> edges = EdgeItems();
             itsPane->BroadcastTarnChange(UMapChangeCodes::kGraphHideEdges, &edges);
             itsAction = kRmvEdgeAction;
             break;
         }
         case kRmvEdgeAction: {
-            for (CObject* item : itsItems) static_cast<CEdge*>(item)->Show();
+            for (const Item& item : itsItems) item.edge->Show();
             std::vector<CEdge*> edges = EdgeItems();
             itsPane->BroadcastTarnChange(UMapChangeCodes::kGraphShowEdges, &edges);
             itsAction = kAddEdgeAction;
@@ -126,12 +140,12 @@ void CGraphEditTask::Undo() {
 
 void CGraphEditTask::Dispose() {
     if (itsPane && (itsAction == kRmvVertexAction || itsAction == kRmvEdgeAction)) {
-        for (CObject* item : itsItems) {
-            if (auto* vertex = dynamic_cast<CVertexPane*>(item)) {
-                if (itsPane->HasVertex(vertex)) itsPane->RemoveVertex(vertex);
-            } else if (auto* edge = dynamic_cast<CEdge*>(item)) {
-                if (itsPane->HasEdge(edge)) itsPane->RemoveEdge(edge);
-            }
+        for (const Item& item : itsItems) {
+            if (!IsLive(item)) continue;
+            if (item.vertex)
+                itsPane->RemoveVertex(item.vertex);
+            else
+                itsPane->RemoveEdge(item.edge);
         }
     }
     itsItems.clear();

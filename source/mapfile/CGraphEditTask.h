@@ -51,13 +51,25 @@ protected:
     ~CGraphEditTask() override = default;
 
 private:
+    // A vertex or an edge, with the identity it had: a listed object may
+    // leave the graph meanwhile (another task disposed it, or its object
+    // left the map), and its memory may serve a new one.
+    struct Item {
+        CVertexPane* vertex;
+        CEdge* edge;
+        UInt32 id;
+    };
     void Begin(Action action);
+    void List(CVertexPane* vertex, CEdge* edge);
+    Boolean Listed(const void* object) const;
+    Boolean IsLive(const Item& item) const;
     std::vector<CEdge*> EdgeItems() const;
 
     CGraphEditPane* itsPane = nullptr;
-    std::vector<CObject*> itsItems;
+    std::vector<Item> itsItems;
     Action itsAction = kNoAction;
     CEdge* itsEdge = nullptr;
     CVertexPane* itsOldVtx = nullptr;
     CVertexPane* itsNewVtx = nullptr;
+    Boolean itsEdgeShown = FALSE;
 };

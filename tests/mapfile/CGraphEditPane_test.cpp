@@ -225,6 +225,32 @@ TEST_F(GraphEdit, ARemovedVertexIsOnlyHiddenUntilItsTaskGoesInTheRemovedState) {
     EXPECT_TRUE(b->IsVisible());
 }
 
+TEST_F(GraphEdit, AVertexRemovedTwiceIsDisposedOnceWhicheverTaskGoesFirst) {
+    itsEdit->DoRmvVertex(a);
+    itsEdit->DoRmvVertex(a);  // still in the graph, hidden: the first task goes and disposes it
+    EXPECT_FALSE(itsEdit->HasVertex(a));
+    CObject::ForgetCObject(&itsKeeper->itsTask);
+    EXPECT_EQ(itsEdit->GetNumVertices(), 2);
+    // A vertex made meanwhile is none of the task's business.
+    itsEdit->DoRmvVertex(b);
+    CVertexPane* other = itsEdit->DoAddVertex(Point{5, 5});  // the removal task goes: b is disposed
+    EXPECT_TRUE(other->IsVisible());
+    itsKeeper->Undo();
+    CObject::ForgetCObject(&itsKeeper->itsTask);
+    EXPECT_EQ(itsEdit->GetNumVertices(), 1);
+    EXPECT_TRUE(itsEdit->HasVertex(c));
+}
+
+TEST_F(GraphEdit, AnEdgeReattachedToAHiddenVertexHidesAndShowsAgainWhenMovedBack) {
+    CEdge* e = Edge(a, b);
+    c->Hide();
+    itsEdit->DoMoveEdge(e, b, c);
+    EXPECT_FALSE(e->IsVisible());
+    itsKeeper->Undo();
+    EXPECT_EQ(e->GetV2(), b);
+    EXPECT_TRUE(e->IsVisible());
+}
+
 TEST_F(GraphEdit, NewEdgesAreSolidTwoPixelsWideAndALoopIsNoEdit) {
     EXPECT_EQ(itsEdit->DoAddEdge(a, a), nullptr);
     EXPECT_EQ(itsEdit->GetNumEdges(), 0);
