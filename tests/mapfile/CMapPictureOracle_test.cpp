@@ -1,15 +1,20 @@
 // Map pictures against an independent drawing: Pillow draws the same
 // geometry (background vertices, edges between centres, vertices in order,
 // corner marks) from a JSON description, and the two pictures must agree
-// pixel for pixel. pngcheck and Pillow also check the PNG itself.
+// pixel for pixel. Shapes, clouds with their erased wedges, built-in icons
+// from their resource bytes, each element's colours and their dimmed
+// blends are drawn; text is not, and the boxes where vertex and edge labels
+// may draw are left out. pngcheck and Pillow also check the PNG itself.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "CColorDefinitions.h"
 #include "CEdge.h"
 #include "CHandleStream.h"
+#include "CIconDatabase.h"
 #include "CVertexLabel.h"
 #include "CVertexPane.h"
 #include "UMapPicture.h"
@@ -63,6 +68,12 @@ def incident(v, other):
     if t > 1: return (eh, ev)
     return (round_half_up(f32(sh) + t * dh), round_half_up(f32(sv) + t * dv))
 WHITE, BLACK = (255, 255, 255), (0, 0, 0)
+def rgb(c16, dimmed=False):
+    # A 16-bit colour in 8 bits; dimmed, first blended half-way toward the
+    # map's background colour, each quotient truncated.
+    if dimmed:
+        c16 = [b * 0x7FFF // 65535 + c * 0x8000 // 65535 for c, b in zip(c16, d['map_background'])]
+    return tuple(c // 257 for c in c16)
 SOLID = [0xFF] * 8
 def pen_line(p, q, w, fore, back=WHITE, pat=SOLID):
     # The pen's top-left runs from p to q. libgd's Bresenham meets a point
@@ -129,41 +140,109 @@ def off(p, t):
     return (p[0] - t, p[1] - t)
 COS = [trunc(1024 * np.cos(np.radians(i))) for i in range(360)]
 SIN = [trunc(1024 * np.sin(np.radians(i))) for i in range(360)]
-def oval(r):
-    # Points a degree apart on the ellipse, as libgd's table gives them;
-    # filled as one polygon, then framed by their chords.
+def arc_points(r, begin, end):
+    # Points a degree apart on the ellipse in r, as libgd's table gives
+    # them, from begin through end (clockwise from three o'clock).
     l, t, rr, b = r
     cx, cy, w2, h2 = cdiv(l + rr, 2), cdiv(t + b, 2), cdiv(rr - l, 2), cdiv(b - t, 2)
-    pts = [(cdiv(w2 * COS[i % 360], 1024) + cx, cdiv(h2 * SIN[i % 360], 1024) + cy) for i in range(361)]
-    dr.polygon([(x - ox, y - oy) for x, y in pts], fill=WHITE)
+    return [(cdiv(w2 * COS[i % 360], 1024) + cx, cdiv(h2 * SIN[i % 360], 1024) + cy) for i in range(begin, end + 1)]
+def oval(r, fore, back):
+    # Filled as one polygon, then framed by the chords.
+    pts = arc_points(r, 0, 360)
+    dr.polygon([(x - ox, y - oy) for x, y in pts], fill=back)
     for i in range(360):
-        pen_line(pts[i], pts[i + 1], 1, BLACK)
+        pen_line(pts[i], pts[i + 1], 1, fore)
+def scan_fill(pts, colour):
+    # A polygon filled a row at a time between pairs of edge crossings, an
+    # edge taking its upper end and only the last row the lower ends.
+    ys = [y for x, y in pts]
+    px = img.load()
+    for y in range(min(ys), max(ys) + 1):
+        xs = []
+        for i in range(len(pts)):
+            (x1, y1), (x2, y2) = pts[i - 1], pts[i]
+            if y1 == y2: continue
+            if y1 > y2: (x1, y1), (x2, y2) = (x2, y2), (x1, y1)
+            if y1 <= y < y2 or (y == max(ys) and y1 < y <= y2):
+                xs.append(cdiv((y - y1) * (x2 - x1), y2 - y1) + x1)
+        xs.sort()
+        for a, b in zip(xs[0::2], xs[1::2]):
+            for x in range(a, b + 1):
+                if 0 <= x - ox < img.size[0] and 0 <= y - oy < img.size[1]:
+                    px[x - ox, y - oy] = colour
+def ccw(start, extent):
+    # Counter-clockwise degrees from three o'clock, as clockwise ones.
+    begin = (360 - start - extent) % 360
+    return begin, begin + extent
+def erase_wedge(r, start, extent, colour):
+    pts = arc_points(r, *ccw(start, extent))
+    c = (cdiv(r[0] + r[2], 2), cdiv(r[1] + r[3], 2))
+    for a, b in zip(pts, pts[1:]):
+        scan_fill([a, b, c], colour)
+def frame_arc(r, start, extent, colour):
+    pts = arc_points(r, *ccw(start, extent))
+    for a, b in zip(pts, pts[1:]):
+        pen_line(a, b, 1, colour)
+def cloud(r, fore, back):
+    L, T = r[0], r[1]
+    w, h = r[2] - L, r[3] - T
+    A, B = abs(cdiv(16 * (w - h), 11)), abs(cdiv(16 * h - 5 * w, 11))
+    X0, Y0 = L + cdiv(w - A, 2), T + cdiv(h - B, 2)
+    dr.rectangle(box([X0, Y0, X0 + A, Y0 + B]), fill=back)
+    M = cdiv(5 * A, 8)
+    N = cdiv(M, 2)
+    Yt, Yb, Xr = Y0 - cdiv(N, 2), Y0 + B - cdiv(N, 2), X0 + A - M
+    def oval_at(l, t, w, h): return (l, t, l + w, t + h)
+    erase_wedge(oval_at(X0, Yt, M, N), 0, 180, back)
+    frame_arc(oval_at(X0, Yt, M, N), 0, 180, fore)
+    erase_wedge(oval_at(Xr, Yb, M, N), 180, 180, back)
+    frame_arc(oval_at(Xr, Yb, M, N), 180, 180, fore)
+    erase_wedge(oval_at(Xr, Yt, M, N), 0, 180, back)
+    erase_wedge(oval_at(X0, Yb, M, N), 180, 180, back)
+    left, right = oval_at(X0 - cdiv(B, 2), Y0, B, B), oval_at(X0 + A - cdiv(B, 2), Y0, B, B)
+    erase_wedge(left, 90, 180, back)
+    erase_wedge(right, 270, 180, back)
+    frame_arc(left, 90, 210, fore)
+    frame_arc(right, 270, 210, fore)
+    frame_arc(oval_at(Xr, Yt, M, N), 0, 150, fore)
+    frame_arc(oval_at(X0, Yb, M, N), 180, 150, fore)
+def icon(v, fore, back):
+    # Black and white: the mask's bits in the back colour, then the icon's
+    # in the fore colour, within the frame's size.
+    l, t, r, b = v['r']
+    bits = open(v['icon'], 'rb').read()
+    px = img.load()
+    for offset, colour in ((128, back), (0, fore)):
+        for y in range(min(b - t, 32)):
+            for x in range(min(r - l, 32)):
+                if bits[offset + y * 4 + x // 8] & (0x80 >> (x % 8)):
+                    px[l - ox + x, t - oy + y] = colour
 verts = {v['id']: v for v in d['background'] + d['vertices']}
 for v in d['background']:
-    dr.rectangle(box(v['r']), fill=(255, 255, 255), outline=(0, 0, 0))
+    dr.rectangle(box(v['r']), fill=rgb(v['back']), outline=rgb(v['fore']))
 for e in d['edges']:
     a, b = verts[e['a']], verts[e['b']]
     p, q = bundled(e, *end_points(a, b), e['index'])
     wide = abs(q[0] - p[0]) >= abs(q[1] - p[1])
     pat = d['patterns'][str(e['style'])][0 if wide else 1]
-    back = WHITE
+    fore, back = rgb(d['links'], e['dimmed']), WHITE
     if e['halo']:
-        halo = tuple(e['halo'])
+        halo = rgb(e['halo'], e['dimmed'])
         pen_line(off(p, 4), off(q, 4), 8, halo, halo)
         back = halo
     t = e['thick'] // 2
-    pen_line(off(p, t), off(q, t), e['thick'], BLACK, back, pat)
+    pen_line(off(p, t), off(q, t), e['thick'], fore, back, pat)
     if e['count'] > 1 and e['index'] == e['count']:
         f0, f1 = bundled(e, *end_points(a, b), 1)
-        pen_line(off(f0, 1), off(p, 1), 2, BLACK)
-        pen_line(off(f1, 1), off(q, 1), 2, BLACK)
+        pen_line(off(f0, 1), off(p, 1), 2, fore)
+        pen_line(off(f1, 1), off(q, 1), 2, fore)
         pat = SOLID
     if e['mark'] or e['block']:
         c0, c1 = clip(a, p, q), clip(b, q, p)
     if e['mark']:
         mh, mv = cdiv(c0[0] + c1[0], 2) - 1, cdiv(c0[1] + c1[1], 2) - 1
         ch, cv = abs(c1[0] - c0[0]), abs(c1[1] - c0[1])
-        mark = tuple(e['mark'])
+        mark = rgb(e['mark'], e['dimmed'])
         if ch != 0 and cv != 0 and 2 * cv >= ch and cv <= 2 * ch:
             pen_line((mh, mv - 5), (mh, mv + 5), 2, mark)
             pen_line((mh - 5, mv), (mh + 5, mv), 2, mark)
@@ -175,20 +254,25 @@ for e in d['edges']:
         u0, u1 = parallel(c0, c1, 3)
         w0, w1 = parallel(c0, c1, -3)
         pen_line((cdiv(u0[0] + u1[0], 2), cdiv(u0[1] + u1[1], 2)), (cdiv(w0[0] + w1[0], 2), cdiv(w0[1] + w1[1], 2)), 2,
-                 BLACK, WHITE, pat)
+                 fore, WHITE, pat)
 for v in d['vertices']:
+    fore, back = rgb(v['fore'], v['dimmed']), rgb(v['back'], v['dimmed'])
     if v['shape'] in (-3, -4):
         # A 4-pixel band with a 2-pixel core in the back colour.
         p, q = wire_ends(v)
-        brushed(p, q, 4, (0, 0, 0))
-        brushed(p, q, 2, (255, 255, 255))
+        brushed(p, q, 4, fore)
+        brushed(p, q, 2, back)
     elif v['shape'] == -2:
-        oval(v['r'])
+        oval(v['r'], fore, back)
+    elif v['shape'] == -5:
+        cloud(v['r'], fore, back)
     elif v['shape'] == -6 and v['text']:
         pass  # the label alone
+    elif v['shape'] > 0:
+        icon(v, fore, back)
     else:
         assert v['shape'] in (-1, -6), v
-        dr.rectangle(box(v['r']), fill=(255, 255, 255), outline=(0, 0, 0))
+        dr.rectangle(box(v['r']), fill=back, outline=fore)
 l, t, r, b = 0, 0, d['width'] - 1, d['height'] - 1
 for pts in [[(l, t + 4), (l, t + 1), (l + 3, t + 1)], [(l, b - 4), (l, b - 1), (l + 3, b - 1)],
             [(r - 1, t + 4), (r - 1, t + 1), (r - 4, t + 1)], [(r - 1, b - 4), (r - 1, b - 1), (r - 4, b - 1)]]:
@@ -219,27 +303,78 @@ std::string TextBoxJSON(CVertexPane* v) {
     if (!label->IsVisible() || label->GetText().empty()) return "";
     Point ul = v->GetUpperLeft(), lr = v->GetLowerRight();
     Rect r{ul.v, ul.h, lr.v, lr.h};
-    if (CVertexPane::IsLabelInterior(v->GetShape()))
-        r = Rect{SInt16(r.top + 1), SInt16(r.left + 1), SInt16(r.bottom - 1), SInt16(r.right - 1)};
-    else
+    if (v->GetShape() == CVertexPane::kShapeCloud) {
+        // Centred in the cloud's body: the bumps around it are compared.
+        r = CVertexPane::CalcCloud(&r).body;
+        const SInt16 position = label->GetPosition();
+        label->SetPosition(CVertexLabel::kPositionCenter);
         label->CalcBorderRect(&r);
+        label->SetPosition(position);
+    } else if (CVertexPane::IsLabelInterior(v->GetShape())) {
+        r = Rect{SInt16(r.top + 1), SInt16(r.left + 1), SInt16(r.bottom - 1), SInt16(r.right - 1)};
+    } else {
+        label->CalcBorderRect(&r);
+    }
     return "[" + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
            std::to_string(r.bottom) + "]";
 }
 
-std::string VertexJSON(CVertexPane* v) {
-    const bool text = v->GetVertexLabel()->IsVisible() && !v->GetVertexLabel()->GetText().empty();
-    return "{\"id\":" + Id(v) + ",\"shape\":" + std::to_string(v->GetShape()) + ",\"r\":" + Rect4(v) +
-           ",\"text\":" + (text ? "true" : "false") + "}";
+// Where an edge's label text may draw: its string in the small plain font
+// with its base line 9 pixels below the middle of the line between the
+// vertices, bundles left aside.
+std::string EdgeTextBoxJSON(CEdge* e) {
+    Str255 label;
+    e->GetLabel(label);
+    if (label[0] == 0) return "";
+    Point p0, p1;
+    e->GetEndPoints(&p0, &p1);
+    const SInt32 left = (SInt32(p0.h) + p1.h) / 2, base = (SInt32(p0.v) + p1.v) / 2 + 9;
+    SInt16 family = gXGraphics->GetFontFamily(), size = gXGraphics->GetFontSize(), style = gXGraphics->GetFontStyle();
+    gXGraphics->FontFamily(3);
+    gXGraphics->FontSize(9);
+    gXGraphics->FontStyle(0);
+    const SInt32 width = gXGraphics->GetStringWidth(label), ascent = gXGraphics->GetFontAscent(),
+                 descent = gXGraphics->GetFontDescent();
+    gXGraphics->FontFamily(family);
+    gXGraphics->FontSize(size);
+    gXGraphics->FontStyle(style);
+    return "[" + std::to_string(left) + "," + std::to_string(base - ascent) + "," + std::to_string(left + width) + "," +
+           std::to_string(base + descent) + "]";
 }
 
-// A colour code as [r, g, b] in 8 bits, or false for none.
-std::string ColourJSON(CGraphPane* graph, SInt16 code) {
-    if (code == 0) return "false";
+// The colour of a code as [r, g, b] in 16 bits.
+std::string RGBJSON(CGraphPane* graph, SInt16 code) {
     RGBColor c;
     graph->GetColorDefinitions()->GetColor(code, &c);
-    return "[" + std::to_string(c.red / 257) + "," + std::to_string(c.green / 257) + "," + std::to_string(c.blue / 257) +
-           "]";
+    return "[" + std::to_string(c.red) + "," + std::to_string(c.green) + "," + std::to_string(c.blue) + "]";
+}
+
+// A colour code as RGBJSON, or false for none.
+std::string ColourJSON(CGraphPane* graph, SInt16 code) { return code == 0 ? "false" : RGBJSON(graph, code); }
+
+// `icon`: the file the vertex's icon is drawn from, when it has one.
+std::string VertexJSON(CGraphPane* graph, CVertexPane* v, const std::string& icon) {
+    const bool text = v->GetVertexLabel()->IsVisible() && !v->GetVertexLabel()->GetText().empty();
+    return "{\"id\":" + Id(v) + ",\"shape\":" + std::to_string(v->GetShape()) + ",\"r\":" + Rect4(v) +
+           ",\"text\":" + (text ? "true" : "false") + ",\"fore\":" + RGBJSON(graph, v->GetColor()) +
+           ",\"back\":" + RGBJSON(graph, v->GetBackColor()) + ",\"dimmed\":" + (v->IsDimmed() ? "true" : "false") +
+           ",\"icon\":\"" + icon + "\"}";
+}
+
+// A vertex of the shape holding the text, centred on (h, v).
+CVertexPane* AddShape(CGraphPane* graph, SInt16 code, const char* text, SInt16 h, SInt16 v) {
+    CVertexPane* vertex = graph->AddGenericVertex();
+    vertex->SetShape(code);
+    vertex->SetLabelHandle(text, SInt32(strlen(text)));
+    vertex->SetCenter(h, v);
+    return vertex;
+}
+
+CEdge* AddStyledEdge(CGraphPane* graph, CVertexPane* a, CVertexPane* b, SInt16 style, SInt16 thick) {
+    CEdge* e = graph->AddEdge(a, b);
+    e->SetStyle(style);
+    e->SetThickness(thick);
+    return e;
 }
 
 // The line patterns of the edge styles, wide (|dh| >= |dv|) then tall, one
@@ -248,6 +383,7 @@ const char* const kPatternsJSON =
     "{\"0\":[[255,255,255,255,255,255,255,255],[255,255,255,255,255,255,255,255]],"
     "\"1\":[[136,136,136,136,136,136,136,136],[255,0,0,0,255,0,0,0]],"
     "\"2\":[[240,240,240,240,240,240,240,240],[255,255,255,255,0,0,0,0]],"
+    "\"3\":[[170,85,170,85,170,85,170,85],[170,85,170,85,170,85,170,85]],"
     "\"4\":[[128,128,128,128,128,128,128,128],[255,0,0,0,0,0,0,0]]}";
 
 class CMapPictureOracle : public MapFileFixture {
@@ -285,7 +421,8 @@ protected:
             CVertexPane* v = graph->GetNthVertex(i);
             if (!v->IsVisible()) continue;
             std::string& list = v->GetKind() == CVertexPane::kBackgroundVertex ? bg : vertices;
-            list += (list.empty() ? "" : ",") + VertexJSON(v);
+            auto icon = itsIconFiles.find(v);
+            list += (list.empty() ? "" : ",") + VertexJSON(graph, v, icon == itsIconFiles.end() ? "" : icon->second);
             std::string box = TextBoxJSON(v);
             if (!box.empty()) text += (text.empty() ? "" : ",") + box;
         }
@@ -297,11 +434,15 @@ protected:
                      ",\"index\":" + std::to_string(e->GetMultiEdgeIndex()) +
                      ",\"count\":" + std::to_string(e->GetMultiEdgeCount()) +
                      ",\"halo\":" + ColourJSON(graph, e->GetHaloColor()) + ",\"mark\":" + ColourJSON(graph, e->GetXColor()) +
-                     ",\"block\":" + (e->GetBlockMark() ? "true" : "false") + "}";
+                     ",\"block\":" + (e->GetBlockMark() ? "true" : "false") +
+                     ",\"dimmed\":" + (e->IsDimmed() ? "true" : "false") + "}";
+            std::string box = EdgeTextBoxJSON(e);
+            if (!box.empty()) text += (text.empty() ? "" : ",") + box;
         }
         json += ",\"background\":[" + bg + "],\"vertices\":[" + vertices + "],\"edges\":[" + edges + "],\"text\":[" +
                 text + "],\"patterns\":" + kPatternsJSON + ",\"offset\":" + std::to_string(CEdge::GetMultiEdgeOffset()) +
-                "}";
+                ",\"map_background\":" + RGBJSON(graph, CColorDefinitions::kBackground) +
+                ",\"links\":" + RGBJSON(graph, graph->GetEdgeColor()) + "}";
         WriteFileBytes(itsDir.File(name + ".json"), json);
         WriteFileBytes(itsDir.File("draw.py"), kDraw);
 
@@ -314,6 +455,7 @@ protected:
     }
 
     TempDir itsDir;
+    std::map<CVertexPane*, std::string> itsIconFiles;
     XGraphics* itsSurface = nullptr;
     XGraphics* itsPrevious = nullptr;
     int itsEdgesDrawn = 0;
@@ -369,13 +511,7 @@ TEST_F(CMapPictureOracle, TheShippedSampleMapIsDrawnAsPillowDrawsIt) {
 TEST_F(CMapPictureOracle, EveryShapeAndEdgeStyleIsDrawnAsPillowDrawsIt) {
     MapDoc* doc = NewDoc();
     CGraphPane* graph = doc->GetMainGraph();
-    auto shape = [&](SInt16 code, const char* text, SInt16 h, SInt16 v) {
-        CVertexPane* vertex = graph->AddGenericVertex();
-        vertex->SetShape(code);
-        vertex->SetLabelHandle(text, SInt32(strlen(text)));
-        vertex->SetCenter(h, v);
-        return vertex;
-    };
+    auto shape = [graph](SInt16 code, const char* text, SInt16 h, SInt16 v) { return AddShape(graph, code, text, h, v); };
     CVertexPane* rect = shape(CVertexPane::kShapeRect, "Rect", 40, 30);
     CVertexPane* oval = shape(CVertexPane::kShapeOval, "Oval", 240, 40);
     CVertexPane* text = shape(CVertexPane::kShapeText, "Text", 420, 30);
@@ -388,11 +524,8 @@ TEST_F(CMapPictureOracle, EveryShapeAndEdgeStyleIsDrawnAsPillowDrawsIt) {
     ASSERT_EQ(falling->GetShape(), CVertexPane::kShapeWireFalling);
     ASSERT_EQ(rising->GetShape(), CVertexPane::kShapeWireRising);
 
-    auto edge = [&](CVertexPane* a, CVertexPane* b, SInt16 style, SInt16 thick) {
-        CEdge* e = graph->AddEdge(a, b);
-        e->SetStyle(style);
-        e->SetThickness(thick);
-        return e;
+    auto edge = [graph](CVertexPane* a, CVertexPane* b, SInt16 style, SInt16 thick) {
+        return AddStyledEdge(graph, a, b, style, thick);
     };
     edge(rect, oval, 0, 1);
     edge(rect, low, 1, 2);                                   // dotted, tall
@@ -407,4 +540,66 @@ TEST_F(CMapPictureOracle, EveryShapeAndEdgeStyleIsDrawnAsPillowDrawsIt) {
     ASSERT_EQ(graph->GetNthEdge(7)->GetMultiEdgeCount(), 2);
     ASSERT_EQ(graph->GetNthEdge(11)->GetMultiEdgeCount(), 3);
     EXPECT_EQ(Compare(graph, "every"), "0");
+}
+
+// Clouds of one and two lines and without text, built-in icons with their
+// labels beside them, dimmed vertices and edges in their blended colours,
+// vertices in colours of their own, the gray-patterned style 3 and edge
+// labels: the cloud's erased wedges cut the edges running into it.
+TEST_F(CMapPictureOracle, CloudsIconsDimmingAndEdgeLabelsAreDrawnAsPillowDrawIt) {
+    MapDoc* doc = NewDoc();
+    CGraphPane* graph = doc->GetMainGraph();
+    gIconDatabase = New<CIconDatabase>(&CIconDatabase::IIconDatabase);
+    // The map's colours as a loaded map has them: dimming blends toward
+    // the white background.
+    const std::pair<SInt16, RGBColor> colours[] = {{CColorDefinitions::kBackground, {65535, 65535, 65535}},
+                                                   {CColorDefinitions::kWarning, {65535, 52428, 0}},
+                                                   {CColorDefinitions::kAlarm, {56797, 0, 8738}},
+                                                   {CColorDefinitions::kAcknowledge, {13107, 39321, 65535}}};
+    for (const auto& [code, colour] : colours) graph->GetColorDefinitions()->SetColor(code, &colour);
+    auto shape = [graph](SInt16 code, const char* text, SInt16 h, SInt16 v) { return AddShape(graph, code, text, h, v); };
+    CVertexPane* cloud = shape(CVertexPane::kShapeCloud, "Internet", 200, 60);
+    CVertexPane* tall = shape(CVertexPane::kShapeCloud, "WAN\rlinks", 60, 200);
+    CVertexPane* empty = shape(CVertexPane::kShapeCloud, "", 380, 200);
+    CVertexPane* dimRect = shape(CVertexPane::kShapeRect, "far", 60, 60);
+    dimRect->SetDimmed(TRUE);
+    CVertexPane* dimCloud = shape(CVertexPane::kShapeCloud, "dim", 220, 300);
+    dimCloud->SetDimmed(TRUE);
+    dimCloud->SetBackColor(CColorDefinitions::kWarning);
+    CVertexPane* coloured = shape(CVertexPane::kShapeOval, "hot", 380, 60);
+    coloured->SetColor(CColorDefinitions::kAlarm);
+    coloured->SetBackColor(CColorDefinitions::kWarning);
+    struct Icon {
+        SInt16 shape, left, top, position;
+        const char* file;
+        bool dimmed;
+    };
+    std::vector<CVertexPane*> icons;
+    for (const Icon& i : {Icon{129, 234, 124, 7, "129 Router", false}, Icon{133, 364, 284, 5, "133 Cloud", true}}) {
+        CVertexPane* v = PlaceVertex(graph->AddGenericVertex(), i.left, i.top, 32, 32);
+        v->SetIcon(i.shape, "", "");
+        v->SetLabelHandle(i.file + 4, SInt32(strlen(i.file + 4)));
+        v->SetLabelVisible(TRUE);
+        v->SetLabelPosition(i.position);
+        v->SetDimmed(i.dimmed);
+        itsIconFiles[v] = std::string(TQ_BUILT_ICONS) + "/" + i.file;
+        icons.push_back(v);
+    }
+    ASSERT_EQ(icons[0]->GetShape(), 129);
+
+    auto edge = [graph](CVertexPane* a, CVertexPane* b, SInt16 style, SInt16 thick) {
+        return AddStyledEdge(graph, a, b, style, thick);
+    };
+    edge(cloud, tall, 0, 1)->SetLabel("uplink"_p);
+    edge(cloud, coloured, 3, 2);
+    edge(cloud, icons[0], 0, 3);
+    edge(tall, empty, 3, 1)->SetLabel("backup"_p);
+    CEdge* dimmed = edge(icons[0], icons[1], 2, 1);
+    dimmed->SetDimmed(TRUE);
+    dimmed->SetHaloColor(CColorDefinitions::kAcknowledge);
+    dimmed->SetXColor(CColorDefinitions::kAlarm);
+    edge(dimRect, dimCloud, 0, 2)->SetDimmed(TRUE);
+    edge(dimCloud, icons[1], 1, 1);
+    EXPECT_EQ(Compare(graph, "clouds"), "0");
+    CObject::ForgetCObject(&gIconDatabase);
 }
