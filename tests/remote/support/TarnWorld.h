@@ -33,6 +33,13 @@
 
 namespace tarntest {
 
+// The client of the protocol; programs of other folders name it.
+#ifdef TQ_TARN_CLIENT
+inline const std::string kTarnClient = TQ_TARN_CLIENT;
+#else
+inline const std::string kTarnClient = std::string(TQ_TEST_DATA_DIR) + "/tarn_client.py";
+#endif
+
 using Rules = std::vector<std::pair<StreamAccess, std::string>>;
 
 // The maps and the event lines are kept as for the web server's tests.
@@ -91,7 +98,7 @@ public:
     // The client's command line: its options, the port, its steps.
     std::vector<std::string> ClientArgv(const std::vector<std::string>& options,
                                         const std::vector<std::string>& steps) const {
-        std::vector<std::string> argv{"/usr/bin/python3", std::string(TQ_TEST_DATA_DIR) + "/tarn_client.py"};
+        std::vector<std::string> argv{"/usr/bin/python3", kTarnClient};
         argv.insert(argv.end(), options.begin(), options.end());
         argv.push_back(std::to_string(itsPort));
         argv.insert(argv.end(), steps.begin(), steps.end());
