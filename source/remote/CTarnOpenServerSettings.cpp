@@ -506,12 +506,14 @@ UInt32 LogFlag(const unsigned char* kind) {
 }
 
 // A named log takes the flag from the one that holds it; an empty name
-// takes it from its holder; a name of no log changes nothing.
+// takes it from its holder; a name of no log, or of the Outages or Debug
+// log (which take no server lines), changes nothing, so the lines never
+// lose their log.
 void MoveLogFlag(UInt32 flag, const unsigned char* log) {
     if (flag == 0 || gEventLogList == nullptr) return;
     CEventLogFile* holder = gEventLogList->FindEventLogFlags(flag);
     CEventLogFile* named = log[0] > 0 ? gEventLogList->FindEventLog(log, TRUE) : nullptr;
-    if (log[0] > 0 && (named == nullptr || named == holder)) return;
+    if (log[0] > 0 && (named == nullptr || named == holder || named->IsSpecialLogFile())) return;
     if (holder != nullptr) holder->ClearOneFlag(flag);
     if (named != nullptr) named->SetOneFlag(flag);
     gEventLogList->SavePrefSettings();

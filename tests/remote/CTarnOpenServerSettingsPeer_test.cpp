@@ -405,6 +405,10 @@ TEST(CTarnOpenServerSettingsPeer, ServerSettingsMoveTheWebServerAndReportAFailed
              "send:" + server("3", "kind='web' active='true' port='" + p4 + "' secure='false' log=''", local), "recv:1",
              "send:" + server("4", "kind='WEB' active='true' port='" + p4 + "' secure='false' log='Event Log'", local),
              "recv:1",
+             // The Outages log takes no server lines: the telnet lines stay
+             // where they go.
+             "send:" + server("15", "kind='telnet' active='true' port='" + p4 + "' secure='false' log='Outages'", local),
+             "recv:1",
              "send:" + server("5", "kind='ftp' active='true' port='80'", local) +
                  server("6", "kind='web' active='maybe' port='80'", local) +
                  server("7", "kind='web' active='true' port='0'", local) +
@@ -421,6 +425,7 @@ TEST(CTarnOpenServerSettingsPeer, ServerSettingsMoveTheWebServerAndReportAFailed
              "recv:10", "send:<KC_quit/>", "rest"});
     EXPECT_EQ(Line(out, "3"), "KR id=3 response=200|") << out;
     EXPECT_EQ(Line(out, "4"), "KR id=4 response=200|") << out;
+    EXPECT_EQ(Line(out, "15"), "KR id=15 response=200|") << out;
     struct Refusal {
         const char* id;
         const char* text;
