@@ -45,6 +45,7 @@
 #include "CUsersAndGroupsFactory.h"
 #include "FuzzIconStore.h"
 #include "FuzzSupport.h"
+#include "FuzzTarn.h"
 #include "NullDaemonDoc.h"
 #include "RXMLParser.h"
 #include "UString.h"
@@ -93,15 +94,6 @@ public:
     void DaemonSleep() override {}
     void DaemonWakeUp() override {}
     std::vector<FuzzDoc*> itsDocs;
-};
-
-// A connection that counts as connected without a socket.
-class FuzzConnection : public CTarnConnection {
-public:
-    void MarkConnected() { itsState = kStreamConnected; }
-
-protected:
-    ~FuzzConnection() override = default;
 };
 
 CStreamServer* gServer = nullptr;
@@ -153,68 +145,6 @@ const char* const kWords[] = {"",        "ann",       "carl",         "Event Log
                               "remoteaccess", "label", "5",           "-1",          "1000000",   "defaultrouter",
                               "devicelabels", "mapcolors"};
 
-class Input {
-public:
-    Input(const uint8_t* data, size_t size) : itsData(data), itsSize(size) {}
-    bool More() const { return itsAt < itsSize; }
-    uint8_t Byte() { return itsAt < itsSize ? itsData[itsAt++] : 0; }
-    std::string Bytes(size_t n) {
-        n = std::min(n, itsSize - itsAt);
-        std::string text(reinterpret_cast<const char*>(itsData + itsAt), n);
-        itsAt += n;
-        return text;
-    }
-
-private:
-    const uint8_t* itsData;
-    size_t itsSize;
-    size_t itsAt = 0;
-};
-
-class ReplyReader : public RXMLParser::ContentHandler {
-public:
-    explicit ReplyReader(RXMLParser** parser) : itsParser(parser) {}
-    void StartElement(const unsigned char* name, RXMLAttrList* attrs) override {
-        if ((*itsParser)->GetElementDepth() != 1) return;
-        if (UString::EqualsExactMatch(name, "KR"_p)) {
-            const unsigned char* id = attrs->GetAttrValue("id"_p);
-            const unsigned char* response = attrs->GetAttrValue("response"_p);
-            UInt32 value = 0, code = 0;
-            if (id == nullptr || response == nullptr || UString::Scanf(id, "%lu", &value) != 1 ||
-                UString::Scanf(response, "%lu", &code) != 1)
-                tqfuzz::Finding("a reply without its id or response");
-            itsIds.push_back(value);
-        } else if (name[0] < 4 || memcmp(name + 1, "KU_", 3) != 0) {
-            tqfuzz::Finding("an element that is neither a reply nor an update");
-        }
-    }
-    void EndElement(const unsigned char*) override {}
-    void Characters(char*, SInt32) override {}
-    void Error(const char*) override { tqfuzz::Finding("output that does not parse"); }
-    std::vector<UInt32> itsIds;
-
-private:
-    RXMLParser** itsParser;
-};
-
-// The reply ids in what the connection wrote since the last call.
-std::vector<UInt32> TakeReplies(CTarnConnection* c) {
-    CHandleStream* out = c->GetOutputStream();
-    Handle h = out->GetBufferHandle();
-    std::string output(*h, size_t(out->Size()));
-    out->ThrowAway(out->Size());
-    for (unsigned char ch : output)
-        if (ch > 0x7F || (ch < 0x20 && ch != '\t' && ch != '\n' && ch != '\r'))
-            tqfuzz::Finding("output that is not ASCII text");
-    RXMLParser* parser = nullptr;
-    ReplyReader reader(&parser);
-    RXMLParser xml(&reader, kXMLParseDocStrictInit);
-    parser = &xml;
-    if (!output.empty()) xml.Parse(output.data(), SInt32(output.size()));
-    if (xml.GetElementDepth() != 0) tqfuzz::Finding("a message left open");
-    return reader.itsIds;
-}
-
 bool IsLiteral(const std::string& name) {
     for (char ch : name)
         if ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || ch == '-') return false;
@@ -232,26 +162,22 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Setup();
-    Input in(data, size);
+    tqfuzz::Input in(data, size);
     uint8_t flags = in.Byte();
-    FuzzConnection* connections[2];
+    tqfuzz::FuzzConnection* connections[2];
     for (int i = 0; i < 2; i++) {
-        auto* c = New<FuzzConnection>(&FuzzConnection::IStreamConnection, gServer);
-        c->MarkConnected();
-        c->SetAuthLevel(kTarnAuthLevelBase);
-        c->SetBaseUserName(i == 0 ? "ann"_p : "carl"_p);
-        c->SetAdminConnection(i == 0);
+        auto* c = tqfuzz::NewLoggedIn(gServer, i == 0 ? "ann"_p : "carl"_p, i == 0);
         if (flags & (1 << i)) {
             const char old[] = "<KC_version id='0'>0.4</KC_version>";
             c->NotifyReceivedData(const_cast<char*>(old), SInt16(sizeof old - 1));
-            TakeReplies(c);
+            tqfuzz::TakeReplies(c);
         }
         connections[i] = c;
     }
     std::map<UInt32, int> answered;
     for (UInt32 index = 1; index < 256 && in.More(); index++) {
         uint8_t head = in.Byte();
-        FuzzConnection* c = connections[head & 1];
+        tqfuzz::FuzzConnection* c = connections[head & 1];
         UInt32 code;
         uint8_t which = in.Byte();
         switch (head >> 6) {
@@ -280,7 +206,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         gTarnDispatcher->DoTarnEvent(event);
         event->Dispose();
-        std::vector<UInt32> ids = TakeReplies(c);
+        std::vector<UInt32> ids = tqfuzz::TakeReplies(c);
         int mine = 0;
         for (UInt32 reply : ids) {
             if (++answered[reply] > 1) tqfuzz::Finding("two replies with one id");
@@ -291,11 +217,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if ((code & 0xFFFF0000u) == UInt32(kTarnEventTypeCommand) && mine == 0 && !later && c->IsOutputOpen())
             tqfuzz::Finding("a command without a reply");
         gTarnDispatcher->Poll();
-        for (FuzzConnection* each : connections)
-            for (UInt32 reply : TakeReplies(each))
+        for (tqfuzz::FuzzConnection* each : connections)
+            for (UInt32 reply : tqfuzz::TakeReplies(each))
                 if (++answered[reply] > 1) tqfuzz::Finding("two replies with one id");
     }
-    for (FuzzConnection* c : connections) {
+    for (tqfuzz::FuzzConnection* c : connections) {
         gTarnDispatcher->CloseAll(c);
         c->Dispose();
     }
