@@ -205,9 +205,12 @@ void CTQDaemonApplication::Run() {
                 PollDocuments();
                 PerformUrgentChores();
                 WaitForWork();
+                // Cleared first: a request made while the maps reopen
+                // (the servers are polled meanwhile) is kept for the next
+                // turn.
                 if (itsReloadRequested) {
-                    DoReloadMaps();
                     itsReloadRequested = 0;
+                    DoReloadMaps();
                 }
                 // May put the daemon to sleep.
                 if (itsLocalServer) itsLocalServer->Poll();

@@ -101,6 +101,20 @@ Boolean CStreamAccessList::AddPermission(StreamAccess access, const unsigned cha
     return TRUE;
 }
 
+Boolean CStreamAccessList::PutPermissionFirst(StreamAccess access, const unsigned char* pattern) {
+    StreamAccessItem rule;
+    if (!MakeItem(&rule, access, pattern, FALSE, kUserNone, nullptr, FALSE, 0)) {
+        gDebug->Printf("CStreamAccessList::PutPermissionFirst -- can't parse \"%#s\"\r", pattern);
+        return FALSE;
+    }
+    for (SInt32 i = GetNumItems(); i >= 1; i--) {
+        StreamAccessItem item = GetItem(i);
+        if (memcmp(&item, &rule, sizeof item) == 0) DeleteItem(i);
+    }
+    InsertAtIndex(&rule, 1);
+    return TRUE;
+}
+
 Boolean CStreamAccessList::SetPermission(SInt32 index, StreamAccess access, const unsigned char* pattern) {
     return SetPermission(index, access, pattern, FALSE, kUserNone, nullptr, FALSE, 0);
 }

@@ -58,6 +58,10 @@ public:
     // Appends a rule (name cut to 63 characters); an unparsable pattern adds
     // nothing, writes a debug line and answers false.
     Boolean AddPermission(StreamAccess access, const unsigned char* pattern);
+    // Puts a rule without user or authentication in front of every other,
+    // removing any equal rule further down; false (nothing changed) when
+    // the pattern does not parse.
+    Boolean PutPermissionFirst(StreamAccess access, const unsigned char* pattern);
     Boolean AddPermission(StreamAccess access, const unsigned char* pattern, Boolean requiresAuth,
                           StreamUserType userType, const unsigned char* name, Boolean readWrite, UInt8 reserved = 0);
     // Replaces the fields of the rule at the 1-based index; an unparsable

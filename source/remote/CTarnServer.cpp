@@ -106,6 +106,15 @@ void CTarnServer::LoadPrefSettings() {
     SInt16 most = gPrefsReader->GetPrefShort(kPrefTarnMaxConnections);
     if (most > 0) itsMaxConnections = most;
     Boolean secure = gPrefsReader->GetPrefBoolean(kPrefTarnSecure);
+    // The daemon's -A administrator, on every load: the stored access list
+    // just replaced the one it was added to.
+    const char* admin = gDaemonConfig != nullptr ? gDaemonConfig->GetAdminAddress() : "";
+    if (admin != nullptr && admin[0] != 0) {
+        Str255 text;
+        UString::CopyCStringToP(admin, text, 255);
+        AddAdminAddress(text);
+        memset(text, 0, sizeof text);
+    }
     if (gPrefs != nullptr && gPrefs->IsCreatedSharedPrefs() && gDaemonConfig != nullptr &&
         gDaemonConfig->IsLocalAdmin())
         AddAdminUserLocalhost();
@@ -411,7 +420,9 @@ void CTarnServer::AddAdminAddress(const unsigned char* text) {
     db->SetUserGuestList(name, password[0] == 0 ? rule : ""_p);
     if (db->FindGroupID("Administrators"_p) == 0) db->AddGroup("Administrators"_p);
     db->AddUserToGroup(name, "Administrators"_p);
-    itsAccessList->AddPermission(kAllow, rule);
+    // First, once: behind the list's closing "deny everyone" it would
+    // never be reached.
+    itsAccessList->PutPermissionFirst(kAllow, rule);
     memset(password, 0, sizeof password);
 }
 
@@ -442,14 +453,6 @@ void CTarnServer::InstallInServerCore() {
     UTQGlobals::Subsystem server;
     server.make = [] {
         gTarnServer = New<CTarnServer>(&CTarnServer::ITarnServer);
-        // The daemon's -A administrator.
-        const char* admin = gDaemonConfig != nullptr ? gDaemonConfig->GetAdminAddress() : "";
-        if (admin != nullptr && admin[0] != 0) {
-            Str255 text;
-            UString::CopyCStringToP(admin, text, 255);
-            gTarnServer->AddAdminAddress(text);
-            memset(text, 0, sizeof text);
-        }
     };
     server.poll = [] {
         if (gTarnServer) gTarnServer->Poll();

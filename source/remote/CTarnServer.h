@@ -81,7 +81,10 @@ public:
     CTarnConnection* FindTarnConnection(const unsigned char* text);
 
     // "user@rule" or "user:password@rule": that user as an administrator
-    // (by the rule's addresses when no password), the rule allowed.
+    // (by the rule's addresses when no password), the rule allowed ahead
+    // of every other. Anything else only writes a debug line. The daemon's
+    // -A value goes through here on every LoadPrefSettings, after the
+    // stored settings and before the local administrator.
     void AddAdminAddress(const unsigned char* text);
     // "Admin", no password, for 127.0.0.1.
     void AddAdminUserLocalhost();

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -27,7 +28,13 @@
 #include <thread>
 #include <vector>
 
+#include "AccessListPrefs.h"
+#include "CTQPrefs.h"
+#include "CTarnServer.h"
+#include "CTelnetServer.h"
+#include "CWebServer.h"
 #include "PythonControlClient.h"
+#include "RTQDaemonConfig.h"
 #include "TestPeers.h"
 #include "TestSupport.h"
 
@@ -1072,6 +1079,95 @@ TEST_F(DaemonTest, AFullDiskNeitherEndsNorSilencesTheDaemonAndItsLogsResumeWhenT
     EXPECT_EQ(CountText(events, "Opening map \"Sample Map\""), 2u) << events;
     EXPECT_EQ(CountText(events, "Quitting Topowatcher"), 2u) << events;
     EXPECT_EQ(d.Err().find("TERMINATE HANDLER"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
+// The servers of a running daemon
+
+// Preferences written into the settings folder before a daemon starts.
+void WritePrefs(const std::string& settings, const std::function<void(CTQPrefs*)>& fill) {
+    RTQDaemonConfig config;
+    config.SetSettingsFolder(settings.c_str());
+    RTQDaemonConfig* saved = gDaemonConfig;
+    gDaemonConfig = &config;
+    CTQPrefs* prefs = New<CTQPrefs>(&CTQPrefs::ITQPrefs, static_cast<const XFile*>(nullptr));
+    fill(prefs);
+    prefs->WritePrefsToDisk();
+    CObject::ForgetCObject(&prefs);
+    gDaemonConfig = saved;
+}
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// A peer program run to its end; its output.
+std::string RunPeer(const std::vector<std::string>& argv) {
+    tqtest::PeerProcess peer(argv);
+    auto end = std::chrono::steady_clock::now() + 60s;
+    while (peer.Running() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(20ms);
+    EXPECT_FALSE(peer.Running()) << peer.Output();
+    return peer.Output();
+}
+
+// The daemon started with -A 'ops:pw@127.0.0.5' makes ops an administrator
+// reached from that address, though the stored remote-access list admits
+// only 127.0.0.1 and ends by denying everyone: ops logs in over the remote
+// protocol from 127.0.0.5 (the server version ends "/daemon"), over
+// telnet and on the web pages of administrators. Telnet's RELOAD, in
+// any case, closes and opens the maps again in the same process.
+TEST_F(DaemonTest, TelnetReloadAndTheCommandLineAdministrator) {
+    ASSERT_TRUE(EnterOwnNamespace());
+    const UInt16 telnetPort = tqtest::FreeTcpPort(), tarnPort = tqtest::FreeTcpPort(), webPort = tqtest::FreeTcpPort();
+    WritePrefs(Settings(), [&](CTQPrefs* prefs) {
+        prefs->SetPrefBoolean(CTelnetServer::kPrefTelnetOn, TRUE);
+        prefs->SetPrefShort(CTelnetServer::kPrefTelnetPort, SInt16(telnetPort));
+        tqtest::StoreAccessListPref(prefs, CTelnetServer::kPrefTelnetAccessList, {{kAllow, "127.0.0.*"}, {kDeny, "*.*.*.*"}});
+        prefs->SetPrefBoolean(CTarnServer::kPrefTarnOn, TRUE);
+        prefs->SetPrefShort(CTarnServer::kPrefTarnPort, SInt16(tarnPort));
+        tqtest::StoreAccessListPref(prefs, CTarnServer::kPrefTarnAccessList, {{kAllow, "127.0.0.1"}, {kDeny, "*.*.*.*"}});
+        prefs->SetPrefBoolean(CWebServer::kPrefWebOn, TRUE);
+        prefs->SetPrefShort(CWebServer::kPrefWebPort, SInt16(webPort));
+        tqtest::StoreAccessListPref(prefs, CWebServer::kPrefWebAccessList, {{kAllow, "127.0.0.*"}, {kDeny, "*.*.*.*"}});
+    });
+    Daemon d({{"-d", "-f", Config(BaseConfig()), "-A", "ops:pw@127.0.0.5"}, log.Path()});
+    ASSERT_TRUE(WaitForEventLines(Settings(), "Opening map \"Sample Map\"", 1)) << d.Err();
+
+    const std::string tarn = std::string(TQ_SOURCE_DIR) + "/tests/remote/data/tarn_client.py";
+    std::string out = RunPeer({"/usr/bin/python3", tarn, "--source", "127.0.0.5", std::to_string(tarnPort),
+                               "login:1:ops:pw", "send:<KC_quit id='2'/>", "rest"});
+    const std::string accepted = "KR id=1 response=200|";
+    size_t at = out.find(accepted);
+    ASSERT_NE(at, std::string::npos) << out;
+    std::string version = out.substr(at + accepted.size(), out.find('\n', at) - at - accepted.size());
+    EXPECT_EQ(version.substr(version.size() - 7), "/daemon") << out;
+    // Another address of the loopback is still refused.
+    out = RunPeer({"/usr/bin/python3", tarn, "--source", "127.0.0.6", std::to_string(tarnPort), "rest"});
+    EXPECT_TRUE(Has(out, "Access not allowed for 127.0.0.6.")) << out;
+
+    const std::string url = "http://127.0.0.1:" + std::to_string(webPort) + "/~admin/!index.html";
+    auto curl = [&](const std::string& user) {
+        return tqtest::OracleLine("curl -s -o /dev/null -w '%{http_code}' -u '" + user + "' '" + url + "'");
+    };
+    EXPECT_EQ(curl("ops:pw"), "200");
+    EXPECT_EQ(curl("ops:wrong"), "401");
+
+    const std::string telnet = std::string(TQ_SOURCE_DIR) + "/tests/telnet/data/telnet_client.py";
+    // Each case of the command in a session of its own, the second once
+    // the first reload is done: the maps close and open again each time.
+    size_t opened = 1;
+    for (const char* command : {"reload", "RELOAD"}) {
+        SCOPED_TRACE(command);
+        out = RunPeer({"/usr/bin/python3", telnet, std::to_string(telnetPort), "expect:Name: ", "send:ops",
+                       "expect:Password: ", "send:pw", "expect:> ", std::string("send:") + command,
+                       "expect:Reload requested.\\r\\n> ", "send:quit", "eof"});
+        EXPECT_FALSE(Has(out, "FAILED")) << out;
+        ASSERT_TRUE(WaitForEventLines(Settings(), "Opening map \"Sample Map\"", ++opened)) << EventLogText(Settings());
+    }
+    std::string events = EventLogText(Settings());
+    EXPECT_EQ(CountText(events, "Closing map \"Sample Map\""), 2u) << events;
+    EXPECT_EQ(CountText(events, "Starting Topowatcher "), 1u) << events;
+    EXPECT_EQ(waitpid(d.Pid(), nullptr, WNOHANG), 0);
+    ASSERT_EQ(kill(d.Pid(), SIGTERM), 0);
+    EXPECT_EQ(d.Wait(), 0) << d.Err();
 }
 
 }  // namespace
