@@ -17,6 +17,7 @@
 #include "CModemPageConnection.h"
 #include "CModemPageServer.h"
 #include "CModemPageService.h"
+#include "ModemPeer.h"
 #include "NotifyFixture.h"
 #include "TestPeers.h"
 
@@ -24,36 +25,7 @@ using tqtest::MakeP;
 
 namespace {
 
-class ModemPeer {
-public:
-    explicit ModemPeer(const std::vector<std::string>& options = {}) {
-        std::vector<std::string> argv = {"/usr/bin/python3",
-                                         std::string(TQ_SOURCE_DIR) + "/tests/support/modem_peer.py"};
-        argv.insert(argv.end(), options.begin(), options.end());
-        itsProcess = std::make_unique<tqtest::PeerProcess>(argv);
-        if (itsProcess->WaitForOutput("\n", 10000))
-            for (const std::string& l : tqtest::SplitLines(itsProcess->Output()))
-                if (l.rfind("PTY ", 0) == 0) itsPath = l.substr(4);
-    }
-    const std::string& Path() const { return itsPath; }
-    std::string Output() const { return itsProcess->Output(); }
-    // The events after the PTY line.
-    std::vector<std::string> Events() const {
-        std::vector<std::string> out;
-        for (const std::string& l : tqtest::SplitLines(Output()))
-            if (l.rfind("PTY ", 0) != 0 && !l.empty()) out.push_back(l);
-        return out;
-    }
-    int Count(const std::string& prefix) const {
-        int n = 0;
-        for (const std::string& e : Events()) n += e.rfind(prefix, 0) == 0;
-        return n;
-    }
-
-private:
-    std::unique_ptr<tqtest::PeerProcess> itsProcess;
-    std::string itsPath;
-};
+using tqtest::ModemPeer;
 
 std::string Unhex(const std::string& hex) {
     std::string out;

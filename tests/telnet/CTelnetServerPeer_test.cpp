@@ -13,19 +13,28 @@
 
 #include <chrono>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "AccessListPrefs.h"
 #include "CEventLogFileList.h"
 #include "CInternet.h"
 #include "CInternetDispatcher.h"
 #include "CLink.h"
+#include "CModemPageServer.h"
+#include "CModemPageService.h"
+#include "CNetworkServices.h"
 #include "CNetwork.h"
 #include "CNetworkList.h"
 #include "CRouter.h"
 #include "CStreamAccessList.h"
+#include "CTarnConnection.h"
+#include "CTarnDispatcher.h"
+#include "CTarnServer.h"
 #include "CTelnetServer.h"
 #include "CWebServer.h"
+#include "ModemPeer.h"
 #include "TestPeers.h"
 #include "TestSupport.h"
 #include "XMemory.h"
@@ -119,6 +128,9 @@ protected:
         W().Users()->AddUserToGroup("ops"_p, "FullTelnetAccess"_p);
     }
     void TearDown() override {
+        CObject::ForgetCObject(&gTarnServer);
+        if (itsTarnPort != 0) CNetworkServices::Destroy();
+        CObject::ForgetCObject(&gModemPageServer);
         gTelnetStreamServer = nullptr;
         gTelnetServer = nullptr;
         CObject::ForgetCObject(&itsTelnet);
@@ -127,14 +139,7 @@ protected:
         WebMapTest::TearDown();
     }
     void StartTelnet(const Rules& rules, SInt16 most = 0) {
-        CStreamAccessList* list = New<CStreamAccessList>(&CStreamAccessList::IStreamAccessList);
-        list->EmptyContents();
-        for (const auto& rule : rules) list->AddPermission(rule.first, tqtest::MakeP(rule.second).data());
-        Handle h = XNewHandle(0);
-        list->GetAccessListDataNEW(h);
-        gPrefs->SetPrefHandle(CTelnetServer::kPrefTelnetAccessList, h);
-        XDisposeHandle(h);
-        list->Dispose();
+        tqtest::StoreAccessListPref(gPrefs, CTelnetServer::kPrefTelnetAccessList, rules);
         itsPort = tqtest::FreeTcpPort();
         gPrefs->SetPrefShort(CTelnetServer::kPrefTelnetPort, SInt16(itsPort));
         gPrefs->SetPrefBoolean(CTelnetServer::kPrefTelnetOn, TRUE);
@@ -144,7 +149,21 @@ protected:
         gTelnetStreamServer = itsTelnet;
         ASSERT_TRUE(itsTelnet->IsListening());
     }
+    // The remote-access server on a free port, for loopback clients.
+    void StartTarn() {
+        CNetworkServices::Initialize();
+        itsTarnPort = tqtest::FreeTcpPort();
+        gPrefs->SetPrefShort(CTarnServer::kPrefTarnPort, SInt16(itsTarnPort));
+        gPrefs->SetPrefBoolean(CTarnServer::kPrefTarnOn, TRUE);
+        gTarnServer = New<CTarnServer>(&CTarnServer::ITarnServer);
+        ASSERT_TRUE(gTarnServer->IsListening());
+    }
     void Poll() {
+        if (gTarnServer != nullptr) {
+            gTarnServer->Poll();
+            CNetworkServices::Poll();
+        }
+        if (gModemPageServer != nullptr) gModemPageServer->Poll();
         itsTelnet->Poll();
         if (W().itsServer != nullptr) W().itsServer->Poll();
     }
@@ -195,6 +214,7 @@ protected:
     CTelnetServer* itsTelnet = nullptr;
     FakeLogList* itsLogs = nullptr;
     UInt16 itsPort = 0;
+    UInt16 itsTarnPort = 0;
 };
 
 const Rules kLoopback = {{kAllow, "127.0.0.1"}, {kDeny, "*.*.*.*"}};
@@ -392,6 +412,151 @@ TEST_F(TelnetPeerTest, ServerCommandsStartTheWebServerAndKeepTelnet) {
     EXPECT_TRUE(Has(page, "HTTP/1.0 200") || Has(page, "HTTP/1.1 200")) << page;
     EXPECT_TRUE(itsTelnet->IsListening());
     gWebServer = nullptr;
+}
+
+// TARN lists the remote-access connections by serial number, follows one
+// (the bytes it receives and sends) and ends another with a goodbye; TARND
+// lists the open objects with the connections that hold them.
+TEST_F(TelnetPeerTest, TarnListsFollowsAndKillsRemoteConnectionsAndTarndListsOpenObjects) {
+    StartTelnet(kLoopback);
+    StartTarn();
+    // A logged-in client holding the map list, reading until it is closed.
+    tqtest::PeerProcess held({"/usr/bin/python3", std::string(TQ_SOURCE_DIR) + "/tests/remote/data/tarn_client.py",
+                              std::to_string(itsTarnPort), "login:1:ann:pw",
+                              "send:<KC_openmaplist id='2' user='ann'/>", "recv:1", "rest"});
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!Has(held.Output(), "KR id=2 ") && std::chrono::steady_clock::now() < end) PollFor(10);
+    ASSERT_TRUE(Has(held.Output(), "KR id=2 response=200")) << held.Output();
+    // A second one of the test's own, not logged in.
+    RawClient raw(itsTarnPort);
+    CTarnConnection* annTarn = gTarnServer->FindTarnConnection("ann"_p);
+    ASSERT_NE(annTarn, nullptr);
+    CTarnConnection* rawTarn = nullptr;
+    end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (rawTarn == nullptr && std::chrono::steady_clock::now() < end) {
+        PollFor(10);
+        rawTarn = static_cast<CTarnConnection*>(gTarnServer->FindConnection1(
+            [](CObject* item, void* held) -> Boolean {
+                auto* c = static_cast<CStreamConnection*>(item);
+                return c != held && c->GetStreamState() == kStreamConnected;
+            },
+            annTarn));
+    }
+    ASSERT_NE(rawTarn, nullptr);
+    char annSerial[16], rawSerial[16];
+    snprintf(annSerial, sizeof annSerial, "%lx", static_cast<unsigned long>(annTarn->GetSerial()));
+    snprintf(rawSerial, sizeof rawSerial, "%lx", static_cast<unsigned long>(rawTarn->GetSerial()));
+
+    bool sent = false;
+    std::string got = Client(
+        Then(LogIn("ann", "pw"),
+             {"expect:> ", "send:tarn", "expect:\\r\\n> ", "send:TARND", "expect:\\r\\n> ",
+              "send:tarn " + std::string(rawSerial), "expect:<<<(", "expect:</KR>", "send:",
+              "expect:> ", "send:tarn " + std::string(annSerial) + " kill", "expect:> ", "send:quit", "eof"}),
+        "", [&] {
+            // Once telnet follows the raw connection, it sends a command.
+            if (!sent && rawTarn->GetDependentCount() > 0) {
+                sent = true;
+                raw.Send("<KC_getproperty id='7' name='VERSION'/>");
+            }
+        });
+    EXPECT_TRUE(sent);
+    // The listing: one row per connection, by serial, with its user.
+    size_t list = got.find("ID       USER         REMOTE ADDRESS           IN    OUT    LOGIN@\r\n");
+    ASSERT_NE(list, std::string::npos) << Shown(got);
+    std::string rows = got.substr(list, got.find("\r\n> ", list) - list);
+    size_t annRow = rows.find(std::string("\r\n") + annSerial + " ");
+    ASSERT_NE(annRow, std::string::npos) << Shown(rows);
+    std::string annLine = rows.substr(annRow + 2, rows.find("\r\n", annRow + 2) - annRow - 2);
+    EXPECT_TRUE(Has(annLine, " ann ") && Has(annLine, " 127.0.0.1:")) << Shown(annLine);
+    EXPECT_TRUE(Has(rows, std::string("\r\n") + rawSerial + " ")) << Shown(rows);
+    EXPECT_TRUE(Has(rows, " <listener>   <server-port " + std::to_string(itsTarnPort) + ">")) << Shown(rows);
+    // TARND: the map list, held by ann's connection.
+    EXPECT_TRUE(Has(got, "+ CTarnOpenMapList [")) << Shown(got);
+    EXPECT_TRUE(Has(got, std::string("  - [") + annSerial + "]  ann@127.0.0.1")) << Shown(got);
+    // The command as it came in, and the answer as it went out.
+    EXPECT_TRUE(Has(got, ">>>(41)>>> <KC_getproperty id='7' name='VERSION'/>\n")) << Shown(got);
+    size_t reply = got.find(")<<< <KR id='7' response='200'>");
+    ASSERT_NE(reply, std::string::npos) << Shown(got);
+    EXPECT_EQ(got.rfind("\r\n<<<(", reply), got.rfind("(", reply) - 5) << Shown(got);
+    // The killed client heard why, and was closed.
+    end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (held.Running() && std::chrono::steady_clock::now() < end) PollFor(10);
+    EXPECT_TRUE(Has(held.Output(), "KU_goodbye|Killed by Telnet Client\n[closed]")) << held.Output();
+    EXPECT_EQ(gTarnServer->FindTarnConnection("ann"_p), nullptr);
+    // The followed one is still served.
+    raw.itsReceived.clear();
+    raw.Send("<KC_getproperty id='8' name='VERSION'/>");
+    end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!Has(raw.itsReceived, "id='8'") && raw.Read() && std::chrono::steady_clock::now() < end) PollFor(10);
+    EXPECT_TRUE(Has(raw.itsReceived, "id='8'")) << raw.itsReceived;
+}
+
+// PAGE pages the subscriber "Telnet Page 1" at once and "Telnet Page 2" once
+// a second (60 ticks) has passed, from the connection's own poll, which leaves the
+// other commands served meanwhile; the modem peer sees both pages.
+TEST_F(TelnetPeerTest, PageSendsTheSecondTestPageASecondAfterTheFirst) {
+    tqtest::ModemPeer modem;
+    ASSERT_FALSE(modem.Path().empty()) << modem.Output();
+    gModemPageServer = New<CModemPageServer>(&CModemPageServer::IModemPageServer);
+    auto* service = New<CModemPageService>(&CModemPageService::IModemPageService, 5, "Paging"_p);
+    service->SetTelNo("5551234"_p);
+    service->SetDeviceID(tqtest::MakeP(modem.Path()).data());
+    service->SetPassword("s3cret"_p);
+    gModemPageServer->AddPageService(service);
+    const std::vector<std::pair<std::string, std::string>> pagers = {{"Telnet Page 1", "111"}, {"Telnet Page 2", "222"}};
+    for (const auto& [name, number] : pagers) {
+        auto* user = New<CModemPageUser>(&CModemPageUser::IModemPageUser);
+        user->SetUserNumID(gModemPageServer->NewUserNumID());
+        user->SetUserID(tqtest::MakeP(name).data());
+        user->SetPagerNumber(tqtest::MakeP(number).data());
+        user->SetServiceID(5);
+        gModemPageServer->AddPageUser(user);
+    }
+    StartTelnet(kLoopback);
+    RawClient admin(itsPort);
+    auto pollUntil = [&](const std::function<bool()>& done) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done() && std::chrono::steady_clock::now() < end) {
+            Poll();
+            admin.Read();
+            usleep(300);
+        }
+        return done();
+    };
+    auto received = [&](const std::string& text) { return [&admin, text] { return Has(admin.itsReceived, text); }; };
+    ASSERT_TRUE(pollUntil(received("Name: ")));
+    admin.Send("ann");
+    ASSERT_TRUE(pollUntil(received("Password: ")));
+    admin.Send("pw");
+    ASSERT_TRUE(pollUntil(received("> ")));
+    const UInt32 start = XTickCount();
+    admin.Send("page");
+    ASSERT_TRUE(pollUntil(received("Test page 1 sent.\r\n> "))) << Shown(admin.itsReceived);
+    admin.Send("telnet");
+    ASSERT_TRUE(pollUntil(received("<listener>"))) << Shown(admin.itsReceived);
+    itsTicks.Set(start + 59);
+    PollFor(300);
+    EXPECT_FALSE(Has(admin.itsReceived, "Test page 2")) << Shown(admin.itsReceived);
+    itsTicks.Set(start + 61);
+    EXPECT_TRUE(pollUntil(received("Test page 2 sent.\r\n"))) << Shown(admin.itsReceived);
+    // Both pages reach the paging terminal, each to its own pager.
+    std::vector<std::string> fields;
+    EXPECT_TRUE(pollUntil([&] {
+        fields.clear();
+        for (const std::string& e : modem.Events())
+            if (e.rfind("BLOCK ", 0) == 0) {
+                std::vector<std::string> parts;
+                std::istringstream in(e);
+                for (std::string part; in >> part;) parts.push_back(part);
+                if (parts.size() >= 3) fields.push_back(Unhex(parts[2]));
+            }
+        return fields.size() >= 2;
+    })) << modem.Output();
+    std::string all;
+    for (const std::string& f : fields) all += f + "|";
+    EXPECT_TRUE(Has(all, "111\rThis is a test.\r")) << Shown(all);
+    EXPECT_TRUE(Has(all, "222\rThis is another test.\r")) << Shown(all);
 }
 
 }  // namespace
