@@ -11,7 +11,7 @@ TQ_PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libssl-dev libgd-dev libpng-dev libjpeg-dev
   python3 libxml2-utils pngcheck binutils tzdata clang libclang-rt-14-dev
-  iproute2 socat iputils-ping python3-scapy fping netcat-openbsd telnet procps
+  iproute2 socat iputils-ping python3-scapy fping netcat-openbsd telnet inetutils-telnet procps
   libsnmp-dev snmpd snmp snmptrapd
   libcap2-bin util-linux strace
   dnsmasq-base

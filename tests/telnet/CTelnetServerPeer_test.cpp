@@ -176,20 +176,25 @@ protected:
         if (!bind.empty()) argv.insert(argv.end(), {"--bind", bind});
         argv.push_back(std::to_string(itsPort));
         argv.insert(argv.end(), steps.begin(), steps.end());
-        tqtest::PeerProcess client(argv);
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (client.Running() && std::chrono::steady_clock::now() < end) {
-            Poll();
-            if (eachPoll) eachPoll();
-            usleep(300);
-        }
-        EXPECT_FALSE(client.Running());
-        std::string output = client.Output();
+        std::string output = RunPolling(argv, eachPoll);
         EXPECT_FALSE(Has(output, "FAILED")) << output;
         size_t at = output.find("RECEIVED ");
         if (at == std::string::npos) return "";
         size_t endLine = output.find('\n', at);
         return Unhex(output.substr(at + 9, endLine - at - 9));
+    }
+    // Runs a peer program to its end while the servers are polled; its
+    // output.
+    std::string RunPolling(const std::vector<std::string>& argv, const std::function<void()>& eachPoll = nullptr) {
+        tqtest::PeerProcess peer(argv);
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (peer.Running() && std::chrono::steady_clock::now() < end) {
+            Poll();
+            if (eachPoll) eachPoll();
+            usleep(300);
+        }
+        EXPECT_FALSE(peer.Running());
+        return peer.Output();
     }
     void PollFor(int ms) {
         auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -557,6 +562,27 @@ TEST_F(TelnetPeerTest, PageSendsTheSecondTestPageASecondAfterTheFirst) {
     for (const std::string& f : fields) all += f + "|";
     EXPECT_TRUE(Has(all, "111\rThis is a test.\r")) << Shown(all);
     EXPECT_TRUE(Has(all, "222\rThis is another test.\r")) << Shown(all);
+}
+
+// The system's telnet client on a terminal, as an operator uses it: the
+// password typed never shows on the screen, the listing does, and QUIT
+// ends the session. socat from a refused source address hears why.
+TEST_F(TelnetPeerTest, TheSystemsTelnetClientNeverShowsThePasswordAndSocatFromARefusedAddressHearsWhy) {
+    W().Users()->AddUser("eve"_p, "s3cr3t-word"_p);
+    W().Users()->AddUserToGroup("eve"_p, "Administrators"_p);
+    StartTelnet({{kDeny, "127.0.0.6"}, {kAllow, "127.0.0.*"}, {kDeny, "*.*.*.*"}});
+    std::string out = RunPolling({"/usr/bin/python3", std::string(TQ_TEST_DATA_DIR) + "/telnet_smoke.py",
+                                  std::to_string(itsPort), "eve", "s3cr3t-word"});
+    EXPECT_FALSE(Has(out, "FAILED")) << out;
+    size_t at = out.find("SCREEN ");
+    ASSERT_NE(at, std::string::npos) << out;
+    std::string screen = Unhex(out.substr(at + 7, out.find('\n', at) - at - 7));
+    EXPECT_TRUE(Has(screen, "Welcome to the Topowatcher ")) << Shown(screen);
+    EXPECT_TRUE(Has(screen, " eve          127.0.0.1:")) << Shown(screen);
+    EXPECT_FALSE(Has(screen, "s3cr3t")) << Shown(screen);
+
+    out = RunPolling({"/usr/bin/socat", "-T", "5", "-", "TCP:127.0.0.1:" + std::to_string(itsPort) + ",bind=127.0.0.6"});
+    EXPECT_EQ(out, "Telnet access not allowed for 127.0.0.6.\r\n");
 }
 
 }  // namespace
