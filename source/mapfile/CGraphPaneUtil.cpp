@@ -62,7 +62,6 @@ void CGraphPaneUtil::DoShowAll() {
     SelectHidden();
     auto* task = NewTask<CVertexHideTask>(kNameShow, this, TRUE);
     ShowAll();
-    task->CompressTask();
     Notify(task);
     UpdateScrollBars();
 }
