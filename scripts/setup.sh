@@ -20,7 +20,7 @@ TQ_PACKAGES=(
   openssl curl
   slapd cvs
   python3-aiosmtpd libnet-snpp-perl
-  python3-pil libcairo2-dev python3-numpy
+  python3-pil libcairo2-dev python3-numpy python3-networkx
   dovecot-imapd dovecot-pop3d nginx-light wrk
   chromium chromium-driver python3-selenium
   qt6-base-dev xvfb xdotool imagemagick fonts-dejavu-core xterm xdg-utils
