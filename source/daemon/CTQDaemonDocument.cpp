@@ -4,7 +4,6 @@
 #include <sys/random.h>
 
 #include <algorithm>
-#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 
@@ -320,33 +319,28 @@ void CTQDaemonDocument::SetWebFolderName(const unsigned char* name) {
 // Look-ups
 
 void CTQDaemonDocument::VertexIdentifier(const CVertexPane* vertex, unsigned char* out) {
-    char text[32];
-    snprintf(text, sizeof text, "v%" PRIxPTR, reinterpret_cast<uintptr_t>(vertex));
-    ToPString(text, out);
+    UString::Printf(out, "v%lx", vertex->GetObjectID());
 }
 
 void CTQDaemonDocument::EdgeIdentifier(const CEdge* edge, unsigned char* out) {
-    char text[32];
-    snprintf(text, sizeof text, "e%" PRIxPTR, reinterpret_cast<uintptr_t>(edge));
-    ToPString(text, out);
+    UString::Printf(out, "e%lx", edge->GetObjectID());
 }
 
-// Exactly the letter and hexadecimal digits that fit a pointer; the number
-// is only compared with the graph's objects, never followed.
-uintptr_t CTQDaemonDocument::ParseIdentity(const unsigned char* name, char letter) {
+// Exactly the letter and hexadecimal digits of a 32-bit number.
+UInt32 CTQDaemonDocument::ParseIdentity(const unsigned char* name, char letter) {
     if (name == nullptr || name[0] < 2 || name[1] != UInt8(letter)) return 0;
     SInt32 digits = name[0] - 1;
-    if (digits > SInt32(sizeof(uintptr_t) * 2)) return 0;
-    uintptr_t value = 0;
+    if (digits > 8) return 0;
+    UInt32 value = 0;
     for (SInt32 i = 0; i < digits; ++i) {
         unsigned char c = name[2 + i];
-        uintptr_t digit;
+        UInt32 digit;
         if (c >= '0' && c <= '9')
-            digit = uintptr_t(c - '0');
+            digit = UInt32(c - '0');
         else if (c >= 'a' && c <= 'f')
-            digit = uintptr_t(c - 'a' + 10);
+            digit = UInt32(c - 'a' + 10);
         else if (c >= 'A' && c <= 'F')
-            digit = uintptr_t(c - 'A' + 10);
+            digit = UInt32(c - 'A' + 10);
         else
             return 0;
         value = value << 4 | digit;
@@ -356,13 +350,13 @@ uintptr_t CTQDaemonDocument::ParseIdentity(const unsigned char* name, char lette
 
 namespace {
 
-// The object of the graph whose identity the identifier gives, or NULL.
+// The object of the graph with that identity, or NULL; 0 names none.
 template <typename T>
-T* FindByIdentity(SInt32 count, T* (CGraphPane::*nth)(SInt32) const, CGraphPane* graph, uintptr_t identity) {
+T* FindByIdentity(SInt32 count, T* (CGraphPane::*nth)(SInt32) const, CGraphPane* graph, UInt32 identity) {
     if (identity == 0) return nullptr;
     for (SInt32 i = 1; i <= count; ++i) {
         T* object = (graph->*nth)(i);
-        if (reinterpret_cast<uintptr_t>(object) == identity) return object;
+        if (object != nullptr && object->GetObjectID() == identity) return object;
     }
     return nullptr;
 }

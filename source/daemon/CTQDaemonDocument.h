@@ -88,12 +88,14 @@ public:
     void SetWebFolderName(const unsigned char* name) override;
 
     // --- Look-ups ("v%lx" and "e%lx" name a vertex or edge of the main
-    // graph by its identity, as the map's web pages write them).
+    // graph by its identity, the object's counter of the map XML, as the
+    // map's web pages and remote clients write them; never an address).
     static void VertexIdentifier(const CVertexPane* vertex, unsigned char* out);
     static void EdgeIdentifier(const CEdge* edge, unsigned char* out);
     // The identity "v%lx" or "e%lx" names after its letter: the letter,
-    // then 1 to 16 hexadecimal digits of either case; 0 for anything else.
-    static uintptr_t ParseIdentity(const unsigned char* name, char letter);
+    // then 1 to 8 hexadecimal digits of either case; 0 for anything else.
+    // The number is only compared with the graph's objects' identities.
+    static UInt32 ParseIdentity(const unsigned char* name, char letter);
     CVertexPane* FindVertexPtrInstance(const unsigned char* name) override;
     CEdge* FindEdgePtrInstance(const unsigned char* name) override;
     CRouter* FindRouterPtrInstance(const unsigned char* name) override;

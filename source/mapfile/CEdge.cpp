@@ -8,6 +8,7 @@
 #include "CGraphPane.h"
 #include "CStream.h"
 #include "CVertexPane.h"
+#include "RObjectCounter.h"
 #include "UGraphGeometry.h"
 #include "UResource.h"
 #include "XByteOrder.h"
@@ -48,8 +49,8 @@ void Line(Point from, Point to) {
 
 void CEdge::IEdge(CGraphPane* graph, CLink* link, CVertexPane* v1, CVertexPane* v2) {
     ICollaborator();
-    static UInt32 sObjectIDs = 0;
-    itsObjectID = ++sObjectIDs;
+    static RObjectCounter sObjectIDs;
+    itsObjectID = sObjectIDs.Next();
     itsGraph = graph;
     itsLink = link;
     itsV1 = v1;

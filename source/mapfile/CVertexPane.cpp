@@ -19,6 +19,7 @@
 #include "CSNMPRouter.h"
 #include "CStream.h"
 #include "CTQFileLoader.h"
+#include "RObjectCounter.h"
 #include "UString.h"
 #include "UTQFileFormat.h"
 #include "XGraphics.h"
@@ -56,8 +57,8 @@ void CVertexPane::IVertexPane(CGraphPane* graph, VertexKind kind, CNetCollaborat
     VertexInfo info;
     IPane(graph, graph, info.width, info.height, info.left, info.top, sizingFollowLeft, sizingFollowTop);
     wantsClicks = TRUE;
-    static UInt32 sObjectIDs = 0;
-    itsObjectID = ++sObjectIDs;
+    static RObjectCounter sObjectIDs;
+    itsObjectID = sObjectIDs.Next();
     itsGraph = graph;
     itsKind = kind;
     itsObject = object;

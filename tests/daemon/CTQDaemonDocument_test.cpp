@@ -470,9 +470,12 @@ TEST_F(DaemonDocTest, VerticesAndEdgesAreFoundByTheirIdentifiersOnly) {
     EXPECT_EQ(doc.FindEdgePtrInstance(id), edge);
     EXPECT_EQ(doc.FindLinkPtrInstance(id), nullptr) << "a drawn edge";
     std::string edgeText = tqtest::P(id);
-    for (const std::string& bad : {std::string("v"), std::string("v0"), std::string("vxyz"), std::string("v").append(edgeText, 1),
+    // A number no vertex of this map has.
+    char unknown[16];
+    snprintf(unknown, sizeof unknown, "v%x", unsigned(std::max(v1->GetObjectID(), v2->GetObjectID()) + 1));
+    for (const std::string& bad : {std::string("v"), std::string("v0"), std::string("vxyz"), std::string(unknown),
                                    edgeText + "0", std::string("e-").append(edgeText, 1), std::string("v00000000000000001"),
-                                   std::string("q1"), std::string("")}) {
+                                   std::string("v100000000"), std::string("q1"), std::string("")}) {
         EXPECT_EQ(doc.FindVertexPtrInstance(tqtest::MakeP(bad).data()), nullptr) << bad;
         EXPECT_EQ(doc.FindEdgePtrInstance(tqtest::MakeP(bad).data()), nullptr) << bad;
     }
@@ -480,6 +483,61 @@ TEST_F(DaemonDocTest, VerticesAndEdgesAreFoundByTheirIdentifiersOnly) {
     EXPECT_EQ(doc.FindNetworkInstance("nothing:NA"_p), nullptr);
     EXPECT_EQ(doc.FindChartByTitle(""_p), nullptr);
     EXPECT_EQ(doc.FindChartByID(0), nullptr);
+}
+
+// The identifiers that leave the daemon are the objects' map XML counters,
+// never their addresses, and an identifier outlives its object only as a
+// name of nothing.
+TEST_F(DaemonDocTest, IdentifiersAreCountersAndStaleOnesFindNothing) {
+    Start();
+    RTQDoc doc;
+    ASSERT_EQ(RTQDoc::NewFile(&doc), 0);
+    CGraphPane* graph = doc.GetMainGraph();
+    CVertexPane* a = graph->AddGenericVertex();
+    CVertexPane* b = graph->AddGenericVertex();
+    CVertexPane* c = graph->AddGenericVertex();
+    CEdge* ab = graph->AddEdge(a, b);
+    CEdge* bc = graph->AddEdge(b, c);
+    EXPECT_EQ(b->GetObjectID(), a->GetObjectID() + 1);
+    EXPECT_EQ(bc->GetObjectID(), ab->GetObjectID() + 1);
+    struct Named {
+        std::string id;
+        UInt32 counter;
+        const void* address;
+    };
+    std::vector<Named> named;
+    for (CVertexPane* v : {a, b, c}) {
+        Str255 id;
+        CTQDaemonDocument::VertexIdentifier(v, id);
+        named.push_back({tqtest::P(id), v->GetObjectID(), v});
+    }
+    for (CEdge* e : {ab, bc}) {
+        Str255 id;
+        CTQDaemonDocument::EdgeIdentifier(e, id);
+        named.push_back({tqtest::P(id), e->GetObjectID(), e});
+    }
+    for (const Named& n : named) {
+        char counter[16], address[32];
+        snprintf(counter, sizeof counter, "%x", unsigned(n.counter));
+        snprintf(address, sizeof address, "%lx", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(n.address)));
+        EXPECT_NE(n.counter, 0u);
+        EXPECT_EQ(n.id.substr(1), counter);
+        EXPECT_EQ(n.id.find(address), std::string::npos) << n.id;
+    }
+
+    // Gone: the vertex and the edges that ended at it.
+    Str255 aID, abID, bcID;
+    CTQDaemonDocument::VertexIdentifier(a, aID);
+    CTQDaemonDocument::EdgeIdentifier(ab, abID);
+    CTQDaemonDocument::EdgeIdentifier(bc, bcID);
+    graph->RemoveVertex(a);
+    EXPECT_EQ(doc.FindVertexPtrInstance(aID), nullptr);
+    EXPECT_EQ(doc.FindEdgePtrInstance(abID), nullptr);
+    EXPECT_EQ(doc.FindEdgePtrInstance(bcID), bc);
+    // A new object takes a new number, not the old one's.
+    CVertexPane* d = graph->AddGenericVertex();
+    EXPECT_GT(d->GetObjectID(), c->GetObjectID());
+    EXPECT_EQ(doc.FindVertexPtrInstance(aID), nullptr);
 }
 
 TEST_F(DaemonDocTest, WebMethodsForPicturesAndTablesWriteNothingAndOthersWriteTheMapsPage) {

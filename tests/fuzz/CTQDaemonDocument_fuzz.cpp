@@ -1,6 +1,6 @@
 // Vertex and edge identifiers of the daemon's map documents, as web pages
 // and remote requests give them: the identity read from any text must be
-// exactly what a plain reading of "v" or "e" and 1 to 16 hexadecimal
+// exactly what a plain reading of "v" or "e" and 1 to 8 hexadecimal
 // digits gives, and 0 for everything else.
 #include <cctype>
 #include <cstdint>
@@ -13,11 +13,11 @@
 
 namespace {
 
-uintptr_t PlainReading(const std::string& text, char letter) {
-    if (text.size() < 2 || text.size() > 17 || text[0] != letter) return 0;
+UInt32 PlainReading(const std::string& text, char letter) {
+    if (text.size() < 2 || text.size() > 9 || text[0] != letter) return 0;
     for (size_t i = 1; i < text.size(); ++i)
         if (!isxdigit(static_cast<unsigned char>(text[i]))) return 0;
-    return uintptr_t(strtoull(text.c_str() + 1, nullptr, 16));
+    return UInt32(strtoull(text.c_str() + 1, nullptr, 16));
 }
 
 }  // namespace
