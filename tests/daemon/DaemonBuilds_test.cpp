@@ -27,6 +27,7 @@
 #include "RTQDoc.h"
 #include "SKNodeAddr.h"
 #include "TestSupport.h"
+#include "UTarnPreferences.h"
 #include "XMemory.h"
 #include "XString.h"
 #include "support/DaemonFixture.h"
@@ -136,7 +137,7 @@ TEST_F(DaemonBuildsTest, EachDaemonFormOfASharedClassBehavesAsTheDaemonNeeds) {
              SKNodeAddr address;
              SInt16 error = 0;
              ASSERT_TRUE(address->SpecifyAddress("10.0.0.1"_p, &error));
-             CRouter* device = map->AddRouter(RProbeTypeID(3), address, nullptr, 0);
+             CRouter* device = map->AddRouter(RProbeTypeID("com.quillbay.ping"_p), address, nullptr, 0);
              ASSERT_NE(device, nullptr);
              std::string name(70, 'n');
              name[10] = '\r';
@@ -146,6 +147,30 @@ TEST_F(DaemonBuildsTest, EachDaemonFormOfASharedClassBehavesAsTheDaemonNeeds) {
              std::string expected = std::string(10, 'n') + std::string(54, 'n');
              EXPECT_EQ(std::string(line.GetCStr(), line.GetLength()), expected);
              map->Dispose();
+         }},
+        {"the system information is this system's, with no secondary system",
+         [] {
+             struct utsname system;
+             ASSERT_EQ(uname(&system), 0);
+             const std::vector<std::pair<const char*, std::string>> values = {
+                 {"pref.info.sys.name", system.sysname},
+                 {"pref.info.sys.version", system.release},
+                 {"pref.info.sys.secondaryname", ""},
+                 {"pref.info.sys.secondaryversion", ""},
+                 {"pref.info.sys.network.version", "N/A"},
+             };
+             for (const auto& [key, value] : values) {
+                 std::string out;
+                 ASSERT_TRUE(UTarnPreferences::Collect(tqtest::MakeP(key).data(), &out)) << key;
+                 EXPECT_EQ(out, std::string("<pref key='") + key + "'>" + value + "</pref>");
+             }
+         }},
+        {"the credits are the daemon's own and name the libraries it is built on",
+         [] {
+             std::string out;
+             ASSERT_TRUE(UTarnPreferences::Collect("pref.info.credits"_p, &out));
+             for (const char* name : {"topowatcherd", "zlib", "MD5", "OpenSSL", "JPEG", "libpng", "gd,"})
+                 EXPECT_NE(out.find(name), std::string::npos) << name << " in " << out;
          }},
         {"a debug line's carriage returns reach the Debug log as line feeds",
          [] {
