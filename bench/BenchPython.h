@@ -1,6 +1,8 @@
-// Runs a Python script that times its own work and prints the seconds, as
-// the picture benchmarks do to set Pillow beside our drawing: each
-// iteration's time is what the script printed, not the interpreter's start.
+// Runs a Python script that defines draw() (the work to time, with "time"
+// imported), as the picture benchmarks do to set Pillow beside our drawing:
+// the runner adds a warm-up call and one timed call whose seconds the script
+// prints, so each iteration's time is the drawing, not the interpreter's
+// start.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -18,6 +20,7 @@ inline void RunTimedPythonScript(benchmark::State& state, const char* name, cons
         return;
     }
     fputs(source, f);
+    fputs("draw()\nt = time.perf_counter()\ndraw()\nprint(time.perf_counter() - t)\n", f);
     fclose(f);
     for (auto _ : state) {
         std::string command = "/usr/bin/python3 " + script + arguments;

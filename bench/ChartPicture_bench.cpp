@@ -181,10 +181,6 @@ def draw():
         d.line(list(zip(x.tolist(), y.tolist())), fill=1 + s)
     out = io.BytesIO()
     img.save(out, 'PNG')
-draw()
-t = time.perf_counter()
-draw()
-print(time.perf_counter() - t)
 )";
 
 void BM_PillowModeP(benchmark::State& state) {

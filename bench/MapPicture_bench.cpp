@@ -133,10 +133,6 @@ def draw():
         d.rectangle([l, t, l + w, t + h], fill=0, outline=1)
     out = io.BytesIO()
     img.save(out, 'PNG')
-draw()
-t = time.perf_counter()
-draw()
-print(time.perf_counter() - t)
 )";
 
 void BM_PillowModeP(benchmark::State& state) {
@@ -362,10 +358,6 @@ def draw():
             d.text((l + 7, t + 4), label, fill=1, font=font)
     out = io.BytesIO()
     img.save(out, 'PNG')
-draw()
-t = time.perf_counter()
-draw()
-print(time.perf_counter() - t)
 )";
 
 void BM_PillowModePMapWithIconsAndEdges(benchmark::State& state) {
