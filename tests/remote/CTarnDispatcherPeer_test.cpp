@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "CEventLogArray.h"
 #include "CEventLogFile.h"
 #include "CEventLogFileList.h"
 #include "CHandleStream.h"
@@ -39,6 +40,8 @@
 #include "RIconID.h"
 #include "SKHandleLock.h"
 #include "UTarnTables.h"
+#include "XDateClock.h"
+#include "XDateTime.h"
 #include "XFile.h"
 #include "XString.h"
 #include "support/TarnDispatch.h"
@@ -74,6 +77,21 @@ std::string Sha256(const std::string& bytes) {
         hex += two;
     }
     return hex;
+}
+
+// The date as the event logs see it, set by the test.
+UInt32 gFakeNow = 0;
+UInt32 FakeNow() { return gFakeNow; }
+struct FakeDate {
+    explicit FakeDate(UInt32 now) : itsSaved(XSetDateClock(FakeNow)) { gFakeNow = now; }
+    ~FakeDate() { XSetDateClock(itsSaved); }
+    FakeDate(const FakeDate&) = delete;
+    FakeDate& operator=(const FakeDate&) = delete;
+    XDateClock itsSaved;
+};
+UInt32 LocalTime(int year, int month, int day, int hour, int minute, int second) {
+    XDateTimeRecord rec{SInt16(year), SInt16(month), SInt16(day), SInt16(hour), SInt16(minute), SInt16(second), 0};
+    return XDateTime(&rec).GetSeconds();
 }
 
 }  // namespace
@@ -126,6 +144,45 @@ TEST(CTarnDispatcherPeer, ConnectionsShareAnOpenLogAndHearItsNewLines) {
     std::string missing = w.Client({}, {"login:1:ann:pw", "send:<KC_openlog id='2' name='No &amp; log' lines='5'/>",
                                         "recv:1", "send:<KC_quit/>", "rest"});
     EXPECT_TRUE(Has(missing, "KR id=2 response=404|Log 'No & log' not found.\n")) << missing;
+}
+
+// The log starts a new file at midnight, once from its poll and once from
+// the first line of the next day; the connection following it hears the
+// re-opening lines and every line after them without opening it again.
+TEST(CTarnDispatcherPeer, AnOpenLogKeepsSendingLinesAcrossARotation) {
+    FakeDate date(LocalTime(2025, 1, 1, 23, 59, 0));
+    TarnWorld w;
+    Logs logs(w);
+    AddUser(w, "ann", true);
+    w.Start(kLoopback);
+    logs.Write("Event Log", "old day");
+    std::string id = logs.Id("Event Log");
+    tqtest::PeerProcess a(w.ClientArgv({}, {"login:1:ann:pw", "send:<KC_openlog id='2' name='Event Log' lines='1'/>",
+                                            "recv:1", "recv:5", "send:<KC_openlog id='3' name='Event Log' lines='9'/>",
+                                            "recv:1", "send:<KC_quit/>", "rest"}));
+    ASSERT_TRUE(PollUntil(w, a, "KR id=2")) << a.Output();
+    logs.Write("Event Log", "late <one>");
+    CEventLogArray* first = logs.Log("Event Log")->GetEventLogArray();
+    gFakeNow = LocalTime(2025, 1, 2, 0, 0, 30);
+    gEventLogList->Poll();
+    ASSERT_NE(logs.Log("Event Log")->GetEventLogArray(), first);
+    logs.Write("Event Log", "new day & more");
+    // The next rotation comes with a line: the re-opening line first.
+    gFakeNow = LocalTime(2025, 1, 3, 0, 1, 0);
+    logs.Write("Event Log", "third day");
+    ASSERT_TRUE(PollUntil(w, a, "[closed]")) << a.Output();
+    std::vector<std::string> la = tqtest::SplitLines(a.Output());
+    ASSERT_EQ(la.size(), 10u) << a.Output();
+    EXPECT_EQ(la[2], "KR id=2 response=200|old day\\n");
+    EXPECT_EQ(la[3], "KU_log name=" + id + "|late <one>");
+    EXPECT_EQ(la[4], "KU_log name=" + id + "|01/02 00:00:00  ****  Re-opening log file. (00:00:30)");
+    EXPECT_EQ(la[5], "KU_log name=" + id + "|new day & more");
+    EXPECT_EQ(la[6], "KU_log name=" + id + "|01/03 00:00:00  ****  Re-opening log file. (00:01:00)");
+    EXPECT_EQ(la[7], "KU_log name=" + id + "|third day");
+    // Opening it again reads the new file only.
+    EXPECT_EQ(la[8], "KR id=3 response=200|01/03 00:00:00  ****  Re-opening log file. (00:01:00)\\nthird day\\n");
+    w.PollFor(200);
+    EXPECT_EQ(Listing(), "");
 }
 
 TEST(CTarnDispatcherPeer, OnlyAnAdministratorsLogListNamesLogs) {
