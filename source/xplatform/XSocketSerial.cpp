@@ -39,6 +39,8 @@ speed_t SpeedOf(UInt32 baud) {
     }
 }
 
+std::string gDeviceClassFolderOverride;
+
 bool IsSerialName(const std::string& name) {
     return name.rfind("ttyS", 0) == 0 || name.rfind("ttyUSB", 0) == 0 || name.rfind("ttyACM", 0) == 0;
 }
@@ -90,16 +92,21 @@ std::string XSocketSerial::Printable(const void* bytes, SInt32 length) {
 // ---------------------------------------------------------------------------
 // Devices
 
+void XSocketSerial::SetDeviceClassFolderOverride(const char* path) {
+    gDeviceClassFolderOverride = path ? path : "";
+}
+
 CArray* XSocketSerial::EnumDevices() {
     CArray* devices = New<CArray>(&CArray::IArray, SInt32(sizeof(Str255)));
     std::vector<std::string> names;
-    if (DIR* dir = opendir("/sys/class/tty")) {
+    const std::string folder = gDeviceClassFolderOverride.empty() ? "/sys/class/tty" : gDeviceClassFolderOverride;
+    if (DIR* dir = opendir(folder.c_str())) {
         while (dirent* e = readdir(dir)) {
             std::string name = e->d_name;
             if (!IsSerialName(name)) continue;
             struct stat st;
             // Only ports with hardware (or a driver's device) behind them.
-            if (stat(("/sys/class/tty/" + name + "/device").c_str(), &st) != 0) continue;
+            if (stat((folder + "/" + name + "/device").c_str(), &st) != 0) continue;
             names.push_back("/dev/" + name);
         }
         closedir(dir);

@@ -84,6 +84,9 @@ public:
 
     // Serial devices as 256-byte length-prefixed strings (see above).
     static CArray* EnumDevices();
+    // Tests may name another folder to read in place of /sys/class/tty;
+    // nullptr gives it back.
+    static void SetDeviceClassFolderOverride(const char* path);
     // The path of a device id (a new block the caller frees with free()),
     // or NULL for an empty id or a relative one holding "/" or dots only.
     static char* GetDevicePathFromName(XSocketSerial* port, const unsigned char* name);

@@ -43,6 +43,7 @@
 #include "XDateClock.h"
 #include "XDateTime.h"
 #include "XFile.h"
+#include "XSocketSerial.h"
 #include "XString.h"
 #include "support/TarnDispatch.h"
 #include "support/TarnWorld.h"
@@ -183,6 +184,42 @@ TEST(CTarnDispatcherPeer, AnOpenLogKeepsSendingLinesAcrossARotation) {
     EXPECT_EQ(la[8], "KR id=3 response=200|01/03 00:00:00  ****  Re-opening log file. (00:01:00)\\nthird day\\n");
     w.PollFor(200);
     EXPECT_EQ(Listing(), "");
+}
+
+// The serial devices of the machine, read from a planted class folder:
+// only ttyS, ttyUSB and ttyACM ports with a device behind them, sorted,
+// names escaped; any logged-in client may ask, without the settings
+// editor.
+TEST(CTarnDispatcherPeer, SerialModemDevicesListThePortsWithADeviceBehindThem) {
+    TarnWorld w;
+    AddUser(w, "carl", false);
+    w.itsApp.AddDoc("Net")->itsTarn->AddPermission(kAllow, "*.*.*.*"_p, TRUE, kUser, "carl"_p, FALSE);
+    w.Start(kLoopback);
+    std::string folder = w.Scratch("tty");
+    mkdir(folder.c_str(), 0755);
+    std::string hardware = w.Scratch("hardware");
+    mkdir(hardware.c_str(), 0755);
+    for (const char* port : {"ttyS0", "ttyS10", "ttyS2", "ttyUSB0", "ttyACM1", "ttyS&9", "tty5", "console", "ttyAMA0"})
+        mkdir((folder + "/" + port).c_str(), 0755);
+    for (const char* port : {"ttyS0", "ttyUSB0", "ttyACM1", "ttyS&9", "tty5", "console", "ttyAMA0"})
+        mkdir((folder + "/" + port + "/device").c_str(), 0755);
+    ASSERT_EQ(symlink(hardware.c_str(), (folder + "/ttyS10/device").c_str()), 0);
+    // A link to nothing is no device.
+    ASSERT_EQ(symlink((hardware + "/gone").c_str(), (folder + "/ttyS2/device").c_str()), 0);
+    struct Override {
+        explicit Override(const std::string& path) { XSocketSerial::SetDeviceClassFolderOverride(path.c_str()); }
+        ~Override() { XSocketSerial::SetDeviceClassFolderOverride(nullptr); }
+    } planted(folder);
+    std::string out = w.Client({}, {"login:1:carl:pw", "send:<KC_getproperty id='2' name='SerialModemDevices'/>",
+                                    "recv:1", "send:<KC_quit/>", "rest"});
+    EXPECT_TRUE(Has(out, "KR id=2 response=200|[serialmodemdevices|[serialmodem name=/dev/ttyACM1|]"
+                         "[serialmodem name=/dev/ttyS&9|][serialmodem name=/dev/ttyS0|][serialmodem name=/dev/ttyS10|]"
+                         "[serialmodem name=/dev/ttyUSB0|]]\n"))
+        << out;
+    XSocketSerial::SetDeviceClassFolderOverride((folder + "/none").c_str());
+    out = w.Client({}, {"login:1:carl:pw", "send:<KC_getproperty id='2' name='serialmodemdevices'/>", "recv:1",
+                        "send:<KC_quit/>", "rest"});
+    EXPECT_TRUE(Has(out, "KR id=2 response=200|[serialmodemdevices|]\n")) << out;
 }
 
 TEST(CTarnDispatcherPeer, OnlyAnAdministratorsLogListNamesLogs) {
