@@ -151,7 +151,12 @@ SInt16 CLineStream::CutLine(char* line, Boolean form) {
         if (scan == kScanNeedMore) {
             Boolean gotMore;
             SInt16 result = PollMore(&gotMore);
-            if (result != 0) return result;
+            if (result != 0) {
+                // The stream has failed before the line ended: what came of
+                // the line is dropped, never delivered later as a whole one.
+                itsPos = itsEnd;
+                return result;
+            }
             if (!gotMore) return kNoUnitYet;
             continue;
         }

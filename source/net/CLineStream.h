@@ -23,8 +23,9 @@
 // Results of the reading operations: 0 a unit was delivered; kNoUnitYet
 // (-20000) no complete unit is buffered yet, and nothing was consumed; any
 // other value is the stream's error, passed on. Only the two truncations
-// (a cut line piece, an element larger than the caller's room) consume
-// bytes that are not delivered. The stream's exceptions pass through.
+// (a cut line piece, an element larger than the caller's room) and a line
+// the stream failed in the middle of (dropped with the error) consume bytes
+// that are not delivered. The stream's exceptions pass through.
 //
 // A plain class, main thread only. Dispose ends it with its stream.
 #pragma once

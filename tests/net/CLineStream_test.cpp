@@ -87,17 +87,25 @@ TEST(CLineStream, LongerPiecesKeepWholeLines) {
     EXPECT_GE(f.stream->GetLineBufferLen(), 8192 + 3);
 }
 
-TEST(CLineStream, StreamErrorsPassOnAndIncompleteLinesStay) {
-    LineStreamFixture f;
-    char line[300];
-    f.fake->Add("partial");
-    EXPECT_EQ(f.stream->Getline(line), CLineStream::kNoUnitYet);
-    f.fake->itsReadError = -3;
-    EXPECT_EQ(f.stream->Getline(line), -3);
-    EXPECT_EQ(f.stream->GetBufferedCount(), 7);
-    f.fake->Add("\n");
-    ASSERT_EQ(f.stream->Getline(line), 0);
-    EXPECT_EQ(std::string(line), "partial");
+TEST(CLineStream, StreamErrorsPassOnAndDropTheLineTheyCut) {
+    // A line waits for its end while the stream is well; an error before
+    // the end passes on and the partial line is gone, for text and form
+    // lines alike. Complete lines buffered before the error still come.
+    for (Boolean form : {FALSE, TRUE}) {
+        LineStreamFixture f;
+        char line[300];
+        auto get = [&] { return form ? f.stream->GetlineHTML(line) : f.stream->Getline(line); };
+        f.fake->Add("whole\npartial");
+        ASSERT_EQ(get(), 0);
+        EXPECT_EQ(std::string(line), "whole");
+        EXPECT_EQ(get(), CLineStream::kNoUnitYet);
+        f.fake->itsReadError = -3;
+        EXPECT_EQ(get(), -3);
+        EXPECT_EQ(f.stream->GetBufferedCount(), 0);
+        f.fake->Add("next\n");
+        ASSERT_EQ(get(), 0);
+        EXPECT_EQ(std::string(line), "next");
+    }
 }
 
 TEST(CLineStream, DecodesFormLines) {
