@@ -84,11 +84,12 @@ void PinThread(int core) {
     sched_setaffinity(0, sizeof set, &set);
 }
 
-// What one client thread saw: the latency of each good reply (µs) and the
-// count of failed or wrong ones.
+// What one client thread saw: the latency of each good reply (µs), the
+// count of failed or wrong ones, and when it stopped.
 struct LoadTally {
     std::vector<UInt32> latencies;
     long errors = 0;
+    Clock::time_point end;
 };
 
 // One thread's connections, each fetching the page again and again until
@@ -175,6 +176,7 @@ void LoadThread(int core, UInt16 port, const std::string& request, size_t pageSi
             if (Clock::now() < deadline) open(i);
         }
     }
+    tally->end = Clock::now();
     for (Conn& c : conns)
         if (c.fd >= 0) close(c.fd);
     close(ep);
@@ -203,17 +205,22 @@ public:
     LoadClient(const LoadClient&) = delete;
     LoadClient& operator=(const LoadClient&) = delete;
     bool Running() const { return itsRunning > 0; }
-    // Waits for the threads, then reports.
+    // Waits for the threads, then reports. The rate is over the time the
+    // load ran, up to the last thread's stop: the server's loop may notice
+    // the end only later (ours sleeps up to its longest wait once nothing
+    // comes), and that time served no one.
     void Report(benchmark::State& state, double serverCpuSeconds) {
         for (std::thread& t : itsThreads) t.join();
         itsThreads.clear();
-        double seconds = std::chrono::duration<double>(Clock::now() - itsStart).count();
         std::vector<UInt32> all;
         long errors = 0;
+        Clock::time_point end = itsStart;
         for (LoadTally& tally : itsTallies) {
             all.insert(all.end(), tally.latencies.begin(), tally.latencies.end());
             errors += tally.errors;
+            end = std::max(end, tally.end);
         }
+        double seconds = std::chrono::duration<double>(end - itsStart).count();
         if (all.empty()) {
             state.SkipWithError("no request was answered");
             return;
