@@ -122,8 +122,8 @@ void CTarnOpenLog::TarnUpdateLogClose() {
     StartTarnUpdate(0x4000C)->AddParam(id);
     SendTarnUpdate();
     CancelAllDependents();
-    // Not disposed here: the log is walking its dependents.
-    if (itsLog != nullptr && IsProvider(itsLog)) CancelDependency(itsLog);
+    // The log is walking its dependents, so neither this object nor its
+    // record there may go now: the log drops the record as it goes.
     if (itsIndex != nullptr && IsProvider(itsIndex)) CancelDependency(itsIndex);
     itsLog = nullptr;
     itsIndex = nullptr;

@@ -222,6 +222,40 @@ TEST(CTarnDispatcherPeer, SerialModemDevicesListThePortsWithADeviceBehindThem) {
     EXPECT_TRUE(Has(out, "KR id=2 response=200|[serialmodemdevices|]\n")) << out;
 }
 
+// A log removed as the settings editor removes it, while one connection
+// follows it and another has the log list open: the follower hears
+// KU_closelog, the list KU_removelog, and the server goes on.
+TEST(CTarnDispatcherPeer, ALogRemovedWhileFollowedClosesForItsFollowers) {
+    TarnWorld w;
+    Logs logs(w);
+    AddUser(w, "ann", true);
+    w.Start(kLoopback);
+    CEventLogFile* extra = New<CEventLogFile>(
+        static_cast<void (CEventLogFile::*)(const unsigned char*, UInt32)>(&CEventLogFile::IEventLogFile), "Extra"_p,
+        UInt32(CEventLogFile::kDefaultKind));
+    gEventLogList->AddEventLog(extra);
+    extra->StartLogging();
+    std::string id = logs.Id("Extra");
+    tqtest::PeerProcess follower(w.ClientArgv({}, {"login:1:ann:pw", "send:<KC_openlog id='2' name='Extra' lines='5'/>",
+                                                   "recv:1", "recv:1", "send:<KC_openlog id='3' name='Extra' lines='5'/>",
+                                                   "recv:1", "send:<KC_quit/>", "rest"}));
+    tqtest::PeerProcess lister(w.ClientArgv({}, {"login:1:ann:pw", "send:<KC_openloglist id='2' user='ann'/>",
+                                                 "recv:1", "recv:1", "send:<KC_quit/>", "rest"}));
+    ASSERT_TRUE(PollUntil(w, follower, "KR id=2")) << follower.Output();
+    ASSERT_TRUE(PollUntil(w, lister, "KR id=2")) << lister.Output();
+    gEventLogList->RemoveEventLog(extra);
+    extra->Dispose();
+    ASSERT_TRUE(PollUntil(w, follower, "[closed]")) << follower.Output();
+    ASSERT_TRUE(PollUntil(w, lister, "[closed]")) << lister.Output();
+    std::vector<std::string> lf = tqtest::SplitLines(follower.Output());
+    ASSERT_EQ(lf.size(), 6u) << follower.Output();
+    EXPECT_EQ(lf[3], "KU_closelog name=" + id + "|");
+    EXPECT_EQ(lf[4], "KR id=3 response=404|Log 'Extra' not found.");
+    EXPECT_TRUE(Has(lister.Output(), "KU_removelog name=" + id + " user=ann|\n")) << lister.Output();
+    w.PollFor(200);
+    EXPECT_EQ(Listing(), "");
+}
+
 TEST(CTarnDispatcherPeer, OnlyAnAdministratorsLogListNamesLogs) {
     TarnWorld w;
     Logs logs(w);
