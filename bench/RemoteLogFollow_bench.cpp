@@ -13,7 +13,7 @@
 // client's last update) to the same 100 sockets (the server's ends),
 // timed from the first write to the last client having read them, the
 // clients reading in the same way. Reported: p50, p99 and the largest
-// time of each (µs), and the ratio of the p99s.
+// time of each (µs), and the ratios of the p50s and of the p99s.
 //
 // The clients are this process's own sockets, read on the main thread
 // between the server's turns (ours) or after the writes (the loop).
@@ -368,6 +368,7 @@ void Measure(benchmark::State& state) {
     state.counters["loop_p99_us"] = loopP99;
     state.counters["loop_max_us"] = Percentile(loop, 1.0);
     state.counters["p99_ratio"] = ourP99 / loopP99;
+    state.counters["p50_ratio"] = Percentile(ours, 0.5) / Percentile(loop, 0.5);
     state.counters["p99_goal_10ms_met"] = ourP99 <= 10000 ? 1 : 0;
 }
 

@@ -293,6 +293,14 @@ TEST(CTarnDispatcherPeer, OnlyAnAdministratorsLogListNamesLogs) {
     EXPECT_EQ(la[3], "KU_addlog name=" + logs.Id("Extra") + " user=ann|Extra");
     EXPECT_FALSE(Has(c.Output(), "KU_addlog")) << c.Output();
     EXPECT_TRUE(Has(c.Output(), "KR id=2 response=200|[loglist user=carl|]\n")) << c.Output();
+    // An older client is never told which logs are special.
+    std::string old = w.Client({}, {"login:1:ann:pw", "send:<KC_version id='2'>0.4</KC_version>", "recv:1",
+                                    "send:<KC_openloglist id='3' user='ann'/>", "recv:1", "send:<KC_quit/>", "rest"});
+    EXPECT_TRUE(Has(old, "KR id=3 response=200|[loglist user=ann|[log name=Event Log id=" + logs.Id("Event Log") +
+                             " format=1|][log name=Extra id=" + logs.Id("Extra") + " format=1|][log name=Outages id=" +
+                             logs.Id("Outages") + " format=2|][log name=Debug id=" + logs.Id("Debug") +
+                             " format=0|]]\n"))
+        << old;
 
     // The map list: what the user may see, names escaped; a user who is
     // not the connection's gets 405.
