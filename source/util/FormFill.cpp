@@ -1,5 +1,6 @@
 #include "FormFill.h"
 
+#include <cstring>
 #include <vector>
 
 #include "CHandleStream.h"
@@ -72,10 +73,11 @@ void FormFillPtr(const char* form, SInt32 formLen, CStream* stream, const FormFi
     SInt32 sp = 0;  // start of the ordinary text not yet written
     SInt32 pos = 0;
     while (pos < formLen) {
-        if (form[pos] != '$') {
-            ++pos;
-            continue;
-        }
+        // Most of a page is ordinary text: the next dollar sign is looked
+        // for with the C library's search, not byte by byte.
+        const void* dollar = memchr(form + pos, '$', size_t(formLen - pos));
+        if (dollar == nullptr) break;
+        pos = SInt32(static_cast<const char*>(dollar) - form);
         Boolean escaped = FALSE;
         SInt32 next = scan_var(form, formLen, pos, name, argument, &escaped);
         if (next < 0) {
