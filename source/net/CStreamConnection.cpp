@@ -160,19 +160,23 @@ void CStreamConnection::Poll() {
     XAssert(itsStream != NULL);
     itsStream->Poll();
     switch (itsState) {
-        case kStreamListening:
+        case kStreamListening: {
             // A client may have sent its request and closed before this
             // poll: it is accepted all the same, and the next poll delivers
             // what it sent before reporting the disconnect.
-            if (itsStream->Connected() || (itsStream->Disconnected() && itsStream->OnceConnected())) {
+            Boolean connected = itsStream->Connected();
+            if (connected || (itsStream->Disconnected() && itsStream->OnceConnected())) {
                 itsState = kStreamConnected;
                 itsConnectedTick = XTickCount();
                 UpdateLastChange();
                 NotifyAccepted();
                 // A client's first bytes usually come with its connection:
-                // they are read in this turn, not the next.
+                // they are read in this turn, not the next. The stream was
+                // just found connected; asking again would cost a look at
+                // the socket per client, and a client that has closed since
+                // is seen on the next poll.
                 if (itsState == kStreamConnected) {
-                    PollConnectedStream();
+                    PollConnectedStream(connected);
                     FinishClosing();
                 }
             } else if (itsStream->Disconnected()) {
@@ -181,6 +185,7 @@ void CStreamConnection::Poll() {
                 NotifyDisconnected();
             }
             break;
+        }
         case kStreamConnecting: {
             Boolean connected = itsStream->Connected();
             Boolean disconnected = !connected && itsStream->Disconnected();
@@ -249,10 +254,10 @@ void CStreamConnection::AddWaits(XWaitSet& wait) {
     itsStream->GetNetStream()->AddWaits(wait, itsState == kStreamListening || itsState == kStreamConnecting);
 }
 
-void CStreamConnection::PollConnectedStream() {
+void CStreamConnection::PollConnectedStream(Boolean knownConnected) {
     if (itsInputEnded) {
         // Nothing more to read: the output goes on.
-    } else if (itsStream->Connected()) {
+    } else if (knownConnected || itsStream->Connected()) {
         itsAnswerEarly = TRUE;
         ReadInput(10);
     } else {

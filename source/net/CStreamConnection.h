@@ -172,7 +172,8 @@ public:
 protected:
     ~CStreamConnection() override = default;
 
-    void PollConnectedStream();
+    // knownConnected: the stream was found connected in this poll already.
+    void PollConnectedStream(Boolean knownConnected = FALSE);
     // Closing with nothing left to send: the stream is disconnected (and
     // reported so when it ends at once).
     void FinishClosing();
