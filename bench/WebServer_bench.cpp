@@ -51,6 +51,8 @@
 
 #include "BenchMap.h"
 #include "BenchResources.h"
+#include "CDeviceList.h"
+#include "CInternetDispatcher.h"
 #include "SKNodeAddr.h"
 #include "support/WebWorld.h"
 #include "TestPeers.h"
@@ -371,12 +373,14 @@ BENCHMARK(BM_PythonHttpServer)->Arg(1024)->Iterations(1)->Unit(benchmark::kMilli
 
 namespace {
 
-// A map of 1,000 devices (every tenth down) for the device list.
+// A map of 1,000 devices (every tenth down) for the device list, announced
+// to the device list of all open maps as the daemon's maps are.
 class BenchWebDoc : public webtest::WebDoc {
 public:
     void IBenchWebDoc() {
         IWebDoc("Big");
         itsInternet = New<CInternet>(&CInternet::IInternet, RTQDoc(this));
+        gInternetDispatcher->DependUponInternet(itsInternet);
         for (int i = 0; i < 1000; i++) {
             SKNodeAddr addr;
             SInt16 error = 0;
@@ -409,6 +413,8 @@ void BM_OurDeviceListPage(benchmark::State& state) {
     gDebug = &quiet;
     gUserList = New<tqbench::BenchUsers>(&tqbench::BenchUsers::IUserList);
     gProbeTypeDatabase = New<tqbench::BenchProbes>(&CProbeTypeDatabase::IProbeTypeDatabaseEmpty);
+    gInternetDispatcher = New<CInternetDispatcher>(&CInternetDispatcher::IInternetDispatcher);
+    CDeviceList::MakeGlobal();
     {
         webtest::WebWorld w;
         w.Users()->AddUser("ann"_p, "pw"_p);
@@ -427,6 +433,8 @@ void BM_OurDeviceListPage(benchmark::State& state) {
         PinThread(kServerCore);
         for (auto _ : state) ServeUnderLoad(state, w, kDeviceListPath, gDeviceListBody.size(), true);
     }
+    CDeviceList::DisposeGlobal();
+    CObject::ForgetCObject(&gInternetDispatcher);
     CInternet* none = nullptr;
     tqbench::EndNetworkMap(&none);
 }

@@ -1,5 +1,6 @@
 #include "CWebDispatcher.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "CInternet.h"
@@ -367,16 +368,22 @@ void BuildURL(const unsigned char* mapName, const char* cls, const unsigned char
     UWebURL::EscapeStr(mapName, map);
     UWebURL::EscapeStr(instance, inst);
     // "/map/class/instance/method", cut at 255 bytes as a formatted one
-    // would be.
-    out[0] = 0;
-    UString::ConcatPChar(out, '/');
-    UString::ConcatPStrings(out, map);
-    UString::ConcatPChar(out, '/');
-    UString::ConcatPStrings(out, cls, SInt32(strlen(cls)));
-    UString::ConcatPChar(out, '/');
-    UString::ConcatPStrings(out, inst);
-    UString::ConcatPChar(out, '/');
-    UString::ConcatPStrings(out, method, SInt32(strlen(method)));
+    // would be. A device list builds one for every row.
+    size_t used = 0;
+    auto add = [&](const void* bytes, size_t n) {
+        n = std::min(n, size_t(255) - used);
+        memcpy(out + 1 + used, bytes, n);
+        used += n;
+    };
+    add("/", 1);
+    add(map + 1, map[0]);
+    add("/", 1);
+    add(cls, strlen(cls));
+    add("/", 1);
+    add(inst + 1, inst[0]);
+    add("/", 1);
+    add(method, strlen(method));
+    out[0] = UInt8(used);
 }
 
 }  // namespace

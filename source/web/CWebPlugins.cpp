@@ -97,15 +97,39 @@ public:
     Writer(CStream* out, CWebReplyStream* reply)
         : itsTarget(out == reply && reply != nullptr ? reply->GetOutputStream() : out),
           itsEscape(out == reply && reply != nullptr) {}
-    void Raw(const char* text) { itsTarget->Put(text, SInt32(strlen(text))); }
-    void Raw(const std::string& text) { itsTarget->Put(text.data(), SInt32(text.size())); }
+    void Raw(const char* text) { Raw(text, SInt32(strlen(text))); }
+    void Raw(const std::string& text) { Raw(text.data(), SInt32(text.size())); }
+    void Raw(const void* bytes, SInt32 n) {
+        if (itsGathering)
+            Gather(bytes, n);
+        else
+            itsTarget->Put(bytes, n);
+    }
     void Text(const void* bytes, SInt32 n) {
         if (!itsEscape) {
-            itsTarget->Put(bytes, n);
-            return;
+            Raw(bytes, n);
+        } else if (itsGathering) {
+            GatherEscaped(static_cast<const unsigned char*>(bytes), n);
+        } else {
+            RHTMLWriter writer(itsTarget);
+            writer.Write(bytes, n);
         }
-        RHTMLWriter writer(itsTarget);
-        writer.Write(bytes, n);
+    }
+    void Blanks(SInt32 n) {
+        static const char kBlanks[] = "                                ";
+        for (; n > 0; n -= SInt32(sizeof kBlanks - 1)) Raw(kBlanks, std::min(n, SInt32(sizeof kBlanks - 1)));
+    }
+    // From here until Flush the bytes gather in the writer and go out in
+    // large pieces: a long table put a few bytes at a time costs a stream
+    // call for every piece of every row. Nothing else may write to the
+    // output meanwhile, or its bytes would come before the gathered ones.
+    void StartGathering() {
+        itsGathering = TRUE;
+        if (itsPending.empty()) itsPending.resize(kPieceBytes);
+    }
+    void Flush() {
+        PutPending();
+        itsGathering = FALSE;
     }
     void Text(const unsigned char* p) { Text(p + 1, p[0]); }
     void Text(const std::string& s) { Text(s.data(), SInt32(s.size())); }
@@ -134,7 +158,7 @@ public:
         if (width >= 0 && width < shown) shown = width;
         Text(text + 1, shown);
         Raw("</A>");
-        for (SInt32 i = text[0]; width >= 0 && i < width; i++) Raw(" ");
+        if (width > text[0]) Blanks(width - text[0]);
     }
     // value in red with an asterisk when flagged, else followed by a blank.
     void Flagged(Boolean flag, const std::string& value) {
@@ -144,8 +168,49 @@ public:
     }
 
 private:
+    static constexpr size_t kPieceBytes = 16384;
+    static constexpr size_t kMaxEscapeBytes = size_t(RHTMLWriter::kLongestReplacement);
+    void Gather(const void* bytes, SInt32 n) {
+        if (size_t(n) > kPieceBytes - itsUsed) {
+            PutPending();
+            if (size_t(n) > kPieceBytes) {
+                itsTarget->Put(bytes, n);
+                return;
+            }
+        }
+        memcpy(itsPending.data() + itsUsed, bytes, size_t(n));
+        itsUsed += size_t(n);
+    }
+    void GatherEscaped(const unsigned char* bytes, SInt32 n) {
+        while (n > 0) {
+            if (kPieceBytes - itsUsed < kMaxEscapeBytes) PutPending();
+            // As many bytes as surely fit, even if every one is replaced.
+            SInt32 part = SInt32(std::min(size_t(n), (kPieceBytes - itsUsed) / kMaxEscapeBytes));
+            char* at = itsPending.data() + itsUsed;
+            for (SInt32 i = 0; i < part; i++) {
+                const char* repl = RHTMLWriter::cCompleteISOCharSet[bytes[i]];
+                if (repl == nullptr) {
+                    *at++ = char(bytes[i]);
+                } else {
+                    while (*repl != 0) *at++ = *repl++;
+                }
+            }
+            itsUsed = size_t(at - itsPending.data());
+            bytes += part;
+            n -= part;
+        }
+    }
+    void PutPending() {
+        if (itsUsed == 0) return;
+        itsTarget->Put(itsPending.data(), SInt32(itsUsed));
+        itsUsed = 0;
+    }
+
     CStream* itsTarget;
     Boolean itsEscape;
+    Boolean itsGathering = FALSE;
+    std::vector<char> itsPending;
+    size_t itsUsed = 0;
 };
 
 CWebReplyStream* Reply(void* data) { return static_cast<CWebReplyStream*>(data); }
@@ -456,6 +521,7 @@ void DeviceListHTML(CStream* out, const unsigned char*, void* data, const unsign
     std::stable_sort(devices.begin(), devices.end(),
                      [](const auto& a, const auto& b) { return a.first > b.first; });
     w.Reserve(devices.size() * kDeviceRowBytes);
+    w.StartGathering();
     w.Raw(kTable);
     w.Raw(kHeadRow);
     w.Raw("<TH align=left>Status</TH><TH align=left>Name</TH><TH align=left>Condition</TH>"
@@ -515,6 +581,7 @@ void DeviceListHTML(CStream* out, const unsigned char*, void* data, const unsign
         w.Raw(" alt=\"\"></TD>");
     }
     w.Raw("</TR></TABLE>");
+    w.Flush();
 }
 
 // --- Request details

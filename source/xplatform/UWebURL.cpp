@@ -20,26 +20,30 @@ namespace {
 
 SInt32 HexValue(char c) { return UString::HexValue(static_cast<unsigned char>(c)); }
 
-// One look-up per byte: every device row of a page escapes its link.
-struct EscapeSet {
-    Boolean member[256] = {};
-    constexpr EscapeSet() {
-        member[0] = TRUE;
-        for (const char* c = " <>#%{}|\\^~[];/?:@=&\"'`\r\t\n"; *c != 0; c++) member[UInt8(*c)] = TRUE;
+// One look-up per byte: every device row of a page escapes its link. The
+// sets hold the reserved characters, the control bytes and DEL; the second
+// also every byte above "~".
+struct EscapeSets {
+    Boolean ascii[256] = {};
+    Boolean all[256] = {};
+    constexpr EscapeSets() {
+        for (const char* c = " <>#%{}|\\^~[];/?:@=&\"'`"; *c != 0; c++) ascii[UInt8(*c)] = TRUE;
+        for (int c = 0; c < 32; c++) ascii[c] = TRUE;
+        ascii[127] = TRUE;
+        for (int c = 0; c < 256; c++) all[c] = ascii[c] || c > 126;
     }
 };
-constexpr EscapeSet kEscapeSet;
+constexpr EscapeSets kEscapeSets;
 
-Boolean InEscapeSet(unsigned char c) { return kEscapeSet.member[c]; }
-
+// A byte that would not fit whole ends the text there.
 void Escape(const unsigned char* in, unsigned char* out, Boolean highBytes) {
     static const char kHex[] = "0123456789ABCDEF";
+    const Boolean* escapes = highBytes ? kEscapeSets.all : kEscapeSets.ascii;
     unsigned char result[256];
     SInt32 len = 0;
     for (SInt32 i = 1; i <= in[0]; i++) {
         unsigned char c = in[i];
-        Boolean escape = InEscapeSet(c) || c < 32 || c == 127 || (highBytes && c > 126);
-        if (!escape) {
+        if (!escapes[c]) {
             if (len + 1 > 255) break;
             result[1 + len++] = c;
             continue;

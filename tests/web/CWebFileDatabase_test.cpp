@@ -201,6 +201,17 @@ TEST(UWebURL, EscapesAndPaths) {
         CWebDispatcher::EscapeAsciiStr(MakeP(e.in).data(), out);
         EXPECT_EQ(P(out), e.ascii);
     }
+    // Every byte: the reserved characters, control bytes and DEL always
+    // escaped, bytes above "~" only by EscapeStr.
+    const std::string reserved = " <>#%{}|\\^~[];/?:@=&\"'`";
+    for (int c = 1; c < 256; c++) {
+        Str255 one = {1, UInt8(c)}, all, ascii;
+        CWebDispatcher::EscapeStr(one, all);
+        CWebDispatcher::EscapeAsciiStr(one, ascii);
+        Boolean always = c < 32 || c == 127 || reserved.find(char(c)) != std::string::npos;
+        EXPECT_EQ(all[0], always || c > 126 ? 3 : 1) << c;
+        EXPECT_EQ(ascii[0], always ? 3 : 1) << c;
+    }
     Str255 cut;
     CWebDispatcher::EscapeStr(MakeP(std::string(200, ' ')).data(), cut);
     EXPECT_EQ(cut[0], 255);  // 85 whole escapes

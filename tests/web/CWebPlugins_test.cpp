@@ -3,7 +3,9 @@
 // fetched over loopback by a small client in the test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "CInternet.h"
 #include "CLink.h"
@@ -12,6 +14,7 @@
 #include "CStripChartData.h"
 #include "CStripChartFrame.h"
 #include "CStripChartPane.h"
+#include "CWebDispatcher.h"
 #include "CWebPlugins.h"
 #include "PngRead.h"
 #include "support/WebMapWorld.h"
@@ -125,6 +128,93 @@ TEST_F(WebPluginsTest, StatusTablesOfAMap) {
     outages = Body(Get("/Lab/document/Lab/outages.html", Basic("bob:pw")));
     EXPECT_EQ(outages.substr(0, outages.find('|')),
               "<TABLE BORDER=0><TR bgcolor=\"#90FF90\"><TH width=\"500\" height=\"20\">None</TH></TR></TABLE>");
+}
+
+// The device list of a map far longer than the pieces the list is gathered
+// in, byte for byte: hostile and long names escaped (a name of 200 "<"
+// grows to 1,000 bytes), worst status first, names whole at a negative
+// width and cut or padded (past 32 blanks) at width 45.
+TEST_F(WebPluginsTest, ALongDeviceListComesOutWholeAndEscaped) {
+    ModelDoc* lab = AddMap("Lab");
+    lab->SetWebFolderName("T"_p);
+    Permit(lab, "bob");
+    std::vector<CRouter*> devices;
+    for (int i = 0; i < 300; i++) {
+        std::string address = "10.2." + std::to_string(i / 200) + "." + std::to_string(i % 200 + 1);
+        CRouter* device = Add(address.c_str());
+        if (i % 3 == 0) device->SetUserDefinedName(tqtest::MakeP("<b id=\"" + std::to_string(i) + "\">&\x8A").data());
+        if (i % 3 == 1) device->SetUserDefinedName(tqtest::MakeP(std::string(200, '<')).data());
+        if (i % 7 == 0) device->SetStatusDOWN();
+        devices.push_back(device);
+    }
+    Page("list.html", "#template \"none\"\n${setnamefieldwidth:-5}${devicelist}|${setnamefieldwidth:45}${devicelist}");
+    Start();
+
+    auto escaped = [](const std::string& text) {
+        std::string out;
+        for (char c : text) {
+            if (c == '<') out += "&#60;";
+            else if (c == '>') out += "&#62;";
+            else if (c == '"') out += "&#34;";
+            else if (c == '&') out += "&#38;";
+            else if (c == '\x8A') out += "&#228;";
+            else out += c;
+        }
+        return out;
+    };
+    const std::string cell = "<TD ALIGN=LEFT VALIGN=MIDDLE>";
+    auto list = [&](SInt32 width) {
+        std::vector<CRouter*> order;
+        for (CRouter* d : devices)
+            if (d->GetStatus() == kNodeDown) order.push_back(d);
+        for (CRouter* d : devices)
+            if (d->GetStatus() != kNodeDown) order.push_back(d);
+        std::string out = "<TABLE BORDER=0 cellspacing=0 bgcolor=\"#FFFF80\"><TR bgcolor=\"#FF9090\">"
+                          "<TH align=left>Status</TH><TH align=left>Name</TH><TH align=left>Condition</TH>"
+                          "<TH align=left>Date</TH><TH align=left>Time</TH><TH align=left>Probe</TH>"
+                          "<TH align=center>Port</TH></TR>";
+        for (CRouter* d : order) {
+            Str255 name, address, condition, date, time;
+            d->GetNickName(name);
+            d->GetAddressStr(address);
+            d->GetStatusLevelCondition(condition);
+            d->GetTimeLastStatusChange().GetString_MMDD(date);
+            d->GetTimeLastStatusChange().GetString_HHMMSS(time);
+            std::string shown = tqtest::P(name);
+            size_t blanks = 0;
+            if (width >= 0 && shown.size() > size_t(width)) shown.resize(size_t(width));
+            if (width >= 0 && shown.size() < size_t(width)) blanks = size_t(width) - shown.size();
+            out += std::string("<TR><TD ALIGN=CENTER VALIGN=MIDDLE><IMG SRC=\"/~image/") +
+                   (d->GetStatus() == kNodeDown ? "!status_down.gif" : "!status_unknown.gif") + "\" alt=\"\"></TD>" +
+                   cell + "<A HREF=\"/Lab/device/" + tqtest::P(address) + "%3APing/!device.html\">" + escaped(shown) +
+                   "</A>" + std::string(blanks, ' ') + "</TD>" + cell +
+                   (condition[0] == 0 ? "&nbsp;" : escaped(tqtest::P(condition))) + "</TD>" + cell +
+                   tqtest::P(date) + "</TD>" + cell + tqtest::P(time) + "</TD>" + cell +
+                   "Ping</TD><TD ALIGN=CENTER VALIGN=MIDDLE>N/A</TD></TR>";
+        }
+        out += "<TR>";
+        for (const char* space : {"25", "60", "90", "20", "35", "70", "20"})
+            out += std::string("<TD><IMG SRC=\"/~image/!blank.gif\" hspace=") + space + " alt=\"\"></TD>";
+        return out + "</TR></TABLE>";
+    };
+    std::string page = Body(Get("/Lab/document/Lab/list.html", Basic("bob:pw")));
+    ASSERT_GT(page.size(), size_t(200000));
+    // Compared whole, the difference shown from its first byte (gtest's
+    // own diff of two 360 KB texts takes minutes).
+    std::string want = list(-1) + "|" + list(45);
+    size_t at = std::mismatch(page.begin(), page.end(), want.begin(), want.end()).first - page.begin();
+    EXPECT_EQ(page.size(), want.size());
+    EXPECT_EQ(page.substr(at, 200), want.substr(std::min(at, want.size()), 200)) << "at byte " << at;
+
+    // A device URL is cut at 255 bytes, even inside an escape.
+    ModelDoc* blank = AddMap(std::string(100, ' ').c_str());
+    CRouter* device = Add("10.3.0.1");
+    Str255 url;
+    CWebDispatcher::ConstructDeviceURL(device, url);
+    std::string spaces;
+    for (int i = 0; i < 85; i++) spaces += "%20";
+    EXPECT_EQ(tqtest::P(url), ("/" + spaces).substr(0, 255));
+    (void)blank;
 }
 
 TEST_F(WebPluginsTest, ListsRequestValuesAndEscaping) {
