@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <csignal>
@@ -31,7 +32,15 @@ struct XQtEventSource::Impl {
     std::unique_ptr<QApplication> application;
     QTimer idleTimer;
     std::unique_ptr<QSocketNotifier> termNotifier;
+    QElapsedTimer sincePump;  // since Qt was last let deliver what it holds
 };
+
+namespace {
+
+// How long queued events may be handed out without letting Qt deliver.
+constexpr qint64 kPumpIntervalMs = 4;
+
+}  // namespace
 
 XQtEventSource::XQtEventSource(int& argc, char** argv) : itsImpl(std::make_unique<Impl>()) {
     if (!QCoreApplication::instance()) itsImpl->application = std::make_unique<QApplication>(argc, argv);
@@ -52,6 +61,16 @@ XQtEventSource::~XQtEventSource() {
 Boolean XQtEventSource::WaitNextEvent(UInt16 mask, XQueuedEvent* out, UInt32 sleep) {
     ReleaseLaunchEvents();
     itsIdleFired = FALSE;
+    // The queue is first in, first out: what Qt would translate now goes
+    // behind an event already waiting, so that event is handed out without
+    // a pass of Qt's dispatcher (a poll of all its sources, which costs
+    // more than a click's whole translation). Qt is still let deliver at
+    // least every few milliseconds, so that a loop whose every dispatch
+    // posts another event cannot starve the window system, its timers or
+    // the termination pipe.
+    if (itsImpl->sincePump.isValid() && !itsImpl->sincePump.hasExpired(kPumpIntervalMs) &&
+        itsQueue.Take(mask, out))
+        return TRUE;
     PumpEvents();
     if (itsQueue.Take(mask, out)) return TRUE;
     QDeadlineTimer deadline(qint64(sleep) * 1000 / 60);
@@ -77,7 +96,10 @@ Boolean XQtEventSource::WaitNextEvent(UInt16 mask, XQueuedEvent* out, UInt32 sle
     return TRUE;
 }
 
-void XQtEventSource::PumpEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void XQtEventSource::PumpEvents() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    itsImpl->sincePump.start();
+}
 
 Point XQtEventSource::GetMouse() {
     QPoint p = QCursor::pos();

@@ -3,7 +3,9 @@
 // timer is a QTimer on Qt's loop, so it fires while the wait sleeps (and
 // only then: never inside the handling of an event unless that handling
 // waits or pumps). Qt's handlers (the canvas windows') only translate and
-// post; only the framework's loops dispatch.
+// post; only the framework's loops dispatch. An event already queued is
+// handed out without a pass of Qt's dispatcher unless Qt last delivered
+// more than a few milliseconds ago.
 //
 // It makes the QApplication when the process has none and disposes it with
 // itself. After PostQuitOnTermination, SIGTERM reaches the queue as a quit

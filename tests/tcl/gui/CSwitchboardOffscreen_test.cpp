@@ -117,4 +117,24 @@ TEST_F(OffscreenLoop, AnEscapeTypedDuringALongDispatchIsSeenAsACancel) {
     EXPECT_TRUE(cancelled);
 }
 
+// The wait hands out an event already queued without asking Qt first; a
+// dispatch that always queues the next event must still not keep what the
+// window system holds (here a typed Escape) from arriving.
+TEST_F(OffscreenLoop, QtStillDeliversWhileEveryDispatchQueuesAnother) {
+    SInt32 clicks = 0;
+    Boolean arrived = FALSE;
+    Desktop()->onClick = [&] {
+        if (clicks++ == 0) qttest::PostKeyPress(&window, qttest::kKeyEscape, 0);
+        if (source->Queue().HasUserCancel() || clicks > 200000) {
+            arrived = source->Queue().HasUserCancel();
+            gApplication->RequestQuit();
+            return;
+        }
+        source->Post(EventRecord{mouseDown, 0, 0, Point{10, 10}, 0});
+    };
+    app->Run();
+    EXPECT_TRUE(arrived) << clicks << " clicks";
+    EXPECT_GT(clicks, 1);
+}
+
 }  // namespace
