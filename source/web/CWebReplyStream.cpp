@@ -27,6 +27,18 @@ namespace {
 // the life of the process.
 UInt32 gGifBirth = 0;
 
+// A time in the headers' form. Every reply of a second carries the same
+// text, up to three times: the last second's text is kept.
+void HTTPDate(UInt32 seconds, unsigned char* text) {
+    static thread_local UInt32 tSeconds = 0;
+    static thread_local Str255 tText = {0};
+    if (tText[0] == 0 || seconds != tSeconds) {
+        XDateTime(seconds).GetString_GMT(tText);
+        tSeconds = seconds;
+    }
+    UString::CopyPString(tText, text);
+}
+
 }  // namespace
 
 void CWebReplyStream::IWebReplyStream(CWebConnection* connection) {
@@ -99,7 +111,7 @@ void CWebReplyStream::BeginHeader(const char* statusLine) {
 
 void CWebReplyStream::WriteDefaultHeaderStuff(UInt32 lastModified, UInt32 expires) {
     Str255 date;
-    XDateTime(XDateTime::kNow).GetString_GMT(date);
+    HTTPDate(XDateTime::GetUnixDateTime(), date);
     itsOutput->Printf("Date: %#s\r\n", date);
     itsOutput->Printf("Server: Topowatcher/%#s\r\n", XPlatform::gAppSoftwareVersion);
     Raw("Connection: close\r\n");
@@ -108,9 +120,9 @@ void CWebReplyStream::WriteDefaultHeaderStuff(UInt32 lastModified, UInt32 expire
         GetAbsoluteURI(location);
         itsOutput->Printf("Location: %#s\r\n", location);
     }
-    XDateTime(lastModified).GetString_GMT(date);
+    HTTPDate(lastModified, date);
     itsOutput->Printf("Last-Modified: %#s\r\n", date);
-    XDateTime(expires).GetString_GMT(date);
+    HTTPDate(expires, date);
     itsOutput->Printf("Expires: %#s\r\n", date);
 }
 

@@ -26,6 +26,7 @@
 #include "TestSupport.h"
 #include "UTQGlobals.h"
 #include "XGraphics.h"
+#include "XDateClock.h"
 #include "XDateTime.h"
 #include "XWaitSet.h"
 
@@ -112,6 +113,28 @@ TEST(CWebServerPeer, PagesRedirectsAndCredentials) {
     EXPECT_TRUE(WebWorld::Logged("http|HTTP   - 127.0.0.1 (ann) Rejected Password -- GET /~admin/test.html"));
     EXPECT_TRUE(WebWorld::Logged("http|HTTP   - 127.0.0.1 () Guest Read-only -- GET /~guest/!index.html"));
     EXPECT_TRUE(WebWorld::Logged("****|Starting web server on port " + std::to_string(w.itsPort)));
+}
+
+// The header's times are the second the reply was written, formatted
+// again whenever the second changes (forwards or back).
+TEST(CWebServerPeer, EveryReplyCarriesTheSecondItWasWritten) {
+    TQ_REQUIRE_TOOL("curl");
+    WebWorld w;
+    w.Start(kLoopbackOnly);
+    static UInt32 sNow = 0;
+    XDateClock previous = XSetDateClock([]() -> UInt32 { return sNow; });
+    const std::pair<UInt32, std::string> kSeconds[] = {{1047042309, "Fri, 7 Mar 2003 13:05:09 GMT"},
+                                                       {1047042309, "Fri, 7 Mar 2003 13:05:09 GMT"},
+                                                       {1047042310, "Fri, 7 Mar 2003 13:05:10 GMT"},
+                                                       {1072915199, "Wed, 31 Dec 2003 23:59:59 GMT"},
+                                                       {1047042309, "Fri, 7 Mar 2003 13:05:09 GMT"}};
+    for (const auto& [seconds, text] : kSeconds) {
+        sNow = seconds;
+        std::string page = w.Curl({w.URL("/~guest/index.html")});
+        for (const char* name : {"Date", "Last-Modified", "Expires"})
+            EXPECT_TRUE(Has(page, "\r\n" + std::string(name) + ": " + text + "\r\n")) << name << " " << text << page;
+    }
+    XSetDateClock(previous);
 }
 
 TEST(CWebServerPeer, GuestsByAddressAndRefusedSources) {
