@@ -123,14 +123,15 @@ public:
     static Boolean IsPagingEnabled() { return cPagingEnabled; }
     static void SetPagingEnabled(Boolean enabled) { cPagingEnabled = enabled; }
     static void LoadPrefSettings();
+    // Runs the notifier inside the handler every method shares: an
+    // exception becomes its error code.
+    static SInt16 Deliver(CUserNotifier* notifier, const unsigned char* name, CUserMessage* message);
 
 protected:
     ~CUser() override = default;
 
 private:
     void MakeNotifiers();
-    // Runs the notifier inside the handler every method shares.
-    static SInt16 Deliver(CUserNotifier* notifier, const unsigned char* name, CUserMessage* message);
     void Activate();
 
     UInt32 itsID = 0;

@@ -29,6 +29,7 @@
 #include "CTarnOpenMapList.h"
 #include "CTarnOpenNotificationList.h"
 #include "CTarnOpenServerSettings.h"
+#include "CUser.h"
 #include "CUserMessage.h"
 #include "RIconID.h"
 #include "RNetidDiscFlags.h"
@@ -37,7 +38,9 @@
 #include "UBase64.h"
 #include "UString.h"
 #include "ULabelVariables.h"
+#include "UTarnSettingsLists.h"
 #include "UTarnTables.h"
+#include "UTarnTestNotification.h"
 #include "XGetAddrInfoIP.h"
 #include "XFile.h"
 #include "XMemory.h"
@@ -153,6 +156,11 @@ struct CTarnDispatcher::Lookup {
     UInt32 id;
     Str255 name;
     std::unique_ptr<XGetAddrInfoIP> lookup;
+    // A test notification waiting for this name: its recipient, owned.
+    CUser* recipient = nullptr;
+    ~Lookup() {
+        if (recipient != nullptr) recipient->Dispose();
+    }
 };
 
 void CTarnDispatcher::ITarnDispatcher() { ICollaborator(); }
@@ -913,21 +921,30 @@ void CTarnDispatcher::DoTarnNameToAddr(CTarnEvent* event) {
         }
         return;
     }
-    // Each waiting look-up holds a thread: a client gets only so many at
-    // once, and beyond them the answer of a resolver that is not keeping up.
-    if (std::count_if(itsLookups.begin(), itsLookups.end(), [c](const Lookup* l) { return l->connection == c; }) >=
-        kMaxLookupsPerConnection) {
+    if (!MayLookUp(c)) {
         std::string reply = ResolverText(4, name, 0);
         c->KROpen(event, kTarnRespNotFound);
         c->WriteTarn(reply.data(), SInt32(reply.size()));
         c->KRClose();
         return;
     }
+    StartLookup(event, name, nullptr);
+}
+
+Boolean CTarnDispatcher::MayLookUp(CTarnConnection* c) const {
+    // Each waiting look-up holds a thread: a client gets only so many at
+    // once, and beyond them the answer of a resolver that is not keeping up.
+    return std::count_if(itsLookups.begin(), itsLookups.end(),
+                         [c](const Lookup* l) { return l->connection == c; }) < kMaxLookupsPerConnection;
+}
+
+void CTarnDispatcher::StartLookup(CTarnEvent* event, const unsigned char* name, CUser* recipient) {
     auto lookup = std::make_unique<Lookup>();
-    lookup->connection = c;
+    lookup->recipient = recipient;
+    lookup->connection = event->GetConnection();
     lookup->id = event->GetEventID();
     UString::CopyPString(name, lookup->name);
-    lookup->lookup = std::make_unique<XGetAddrInfoIP>(static_cast<const unsigned char*>(name));
+    lookup->lookup = std::make_unique<XGetAddrInfoIP>(name);
     itsLookups.push_back(lookup.release());
 }
 
@@ -935,8 +952,18 @@ void CTarnDispatcher::AnswerLookup(Lookup& lookup) {
     CTarnConnection* c = lookup.connection;
     CTarnEvent* reply = New<CTarnEvent>(&CTarnEvent::ITarnEvent, c);
     reply->SetEventID(lookup.id);
-    reply->SetEventCode(0x10023);
+    reply->SetEventCode(lookup.recipient != nullptr ? 0x10019 : 0x10023);
     UInt32 address = lookup.lookup->GetAddress();
+    if (lookup.recipient != nullptr) {
+        try {
+            UTarnTestNotification::Answer(reply, lookup.recipient, TRUE, address);
+        } catch (...) {
+            reply->Dispose();
+            throw;
+        }
+        reply->Dispose();
+        return;
+    }
     std::string text;
     SInt32 code = kTarnRespOkay;
     if (address != 0) {
@@ -984,5 +1011,21 @@ void CTarnDispatcher::DoTarnTestNotification(CTarnEvent* event) {
         c->KRMessageC(event, kTarnRespPermissionDenied, "Permission denied.");
         return;
     }
-    c->KRUnknown(event);
+    CUser* recipient = UTarnSettingsLists::ReadTestRecipient(event);
+    if (recipient == nullptr) return;
+    Str255 host;
+    try {
+        UTarnTestNotification::LookUpName(recipient, host);
+        if (host[0] == 0 || !MayLookUp(c)) {
+            // A client past its look-ups hears what a resolver that is not
+            // keeping up would give.
+            UTarnTestNotification::Answer(event, recipient, host[0] > 0, 0);
+            recipient->Dispose();
+            return;
+        }
+        StartLookup(event, host, recipient);
+    } catch (...) {
+        recipient->Dispose();
+        throw;
+    }
 }

@@ -42,7 +42,10 @@
 // once with 404 "None of the known name servers are responding.".
 //
 // KC_testnotification is for administrator connections only (401
-// "Permission denied." for anyone else, and nothing is sent).
+// "Permission denied." for anyone else, and nothing is sent). A test that
+// depends on a host name (the mail server, a trap target) is answered
+// once that name's look-up ends, as KC_nametoaddr is, and counts among
+// the connection's look-ups (see UTarnTestNotification).
 //
 // IsPermittedUser: a user is permitted when the remote-access list of at
 // least one open map lets him in. Main thread only.
@@ -65,6 +68,7 @@ class CTarnOpenMapList;
 class CTarnOpenNotificationList;
 class CTarnOpenServerSettings;
 class CTarnOpenSoundSetList;
+class CUser;
 class XGetAddrInfoIP;
 class XWaitSet;
 
@@ -155,6 +159,11 @@ private:
                         SInt32 size);
     void DoTarnNameToAddr(CTarnEvent* event);
     void DoTarnTestNotification(CTarnEvent* event);
+    // Fewer than the most look-ups of one connection are waiting.
+    Boolean MayLookUp(CTarnConnection* c) const;
+    // The event is answered when the name's look-up ends: with the address
+    // (KC_nametoaddr) or by the test of the recipient, which it takes.
+    void StartLookup(CTarnEvent* event, const unsigned char* name, CUser* recipient);
     void AnswerLookup(Lookup& lookup);
 
     std::vector<CTarnOpenMapList*> itsOpenMapLists;

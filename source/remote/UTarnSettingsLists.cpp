@@ -342,7 +342,9 @@ const BlockForm kBlockForms[] = {{"weeklyschedule", 2, FALSE}, {"smtpmail", 1, T
                                  {"winpopup", 1, TRUE}};
 
 // Reads the stream into entries; the refusal text when it is malformed.
-std::string ReadRecipients(RTarnTokenReader& reader, std::vector<RecipientEntry>* entries) {
+// A recipient described for a test has no delete mark that counts.
+std::string ReadRecipients(RTarnTokenReader& reader, std::vector<RecipientEntry>* entries,
+                           Boolean markIgnored = FALSE) {
     Str255 token;
     while (!reader.AtEnd()) {
         if (!reader.NextToken(token)) return kUnexpectedEnd;
@@ -358,7 +360,7 @@ std::string ReadRecipients(RTarnTokenReader& reader, std::vector<RecipientEntry>
             const BlockForm* form = nullptr;
             for (const BlockForm& f : kBlockForms)
                 if (t == std::string("begin ") + f.kind) form = &f;
-            if (form == nullptr || Text(e.remove) == "true") return kUnexpectedValue;
+            if (form == nullptr || (Text(e.remove) == "true" && !markIgnored)) return kUnexpectedValue;
             RecipientEntry::Block block;
             block.kind = form->kind;
             Str255 value;
@@ -465,6 +467,34 @@ Boolean UTarnSettingsLists::SetNotificationList(CTarnEvent* event, Boolean* answ
     }
     list->SaveImmediately();
     return TRUE;
+}
+
+CUser* UTarnSettingsLists::ReadTestRecipient(CTarnEvent* event) {
+    Boolean answered = FALSE;
+    if (event->GetParamCount() < 1) {
+        Refuse(event, &answered, "Badly formed notificationlist XML. Did you forget the notification tags?");
+        return nullptr;
+    }
+    std::string bytes = Param(event, 1);
+    RTarnTokenReader reader(bytes);
+    std::vector<RecipientEntry> entries;
+    std::string error = ReadRecipients(reader, &entries, TRUE);
+    if (error.empty() && entries.empty()) error = kUnexpectedEnd;
+    if (!error.empty()) {
+        Refuse(event, &answered, error);
+        return nullptr;
+    }
+    const RecipientEntry& e = entries.front();
+    CUser* user = New<CUser>([](CUser* u, const unsigned char* n) { u->IUser(n, 0); },
+                             static_cast<const unsigned char*>(e.name));
+    try {
+        user->SetNotifyMethod(ConvertNotifyStringToShort(e.method));
+        for (const RecipientEntry::Block& b : e.blocks) ApplyBlock(user, b);
+    } catch (...) {
+        user->Dispose();
+        throw;
+    }
+    return user;
 }
 
 // ---------------------------------------------------------------------------

@@ -32,6 +32,7 @@
 #include "XTypes.h"
 
 class CTarnEvent;
+class CUser;
 
 class UTarnSettingsLists {
 public:
@@ -49,6 +50,11 @@ public:
     static Boolean SetLogFileList(CTarnEvent* event, Boolean* answered, std::string* replyText);
     static void GetNotificationList(CTarnEvent* event);
     static Boolean SetNotificationList(CTarnEvent* event, Boolean* answered, std::string* replyText);
+    // The recipient a test notification describes (parameter 1, the first
+    // entry of a notification stream; its id and delete mark unused) as a
+    // new recipient in no list, owned by the caller; NULL when the stream
+    // is malformed, which has been answered with 406.
+    static CUser* ReadTestRecipient(CTarnEvent* event);
     static void GetModemPageSettings(CTarnEvent* event);
     static Boolean SetModemPageSettings(CTarnEvent* event, Boolean* answered, std::string* replyText);
 

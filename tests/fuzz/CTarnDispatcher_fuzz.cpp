@@ -10,7 +10,8 @@
 // A finding is any sanitizer report, an assertion, a reply that is not a
 // well-formed KR with numeric id and response, two replies with one id, or
 // a command answered not at all at once (except a host name being looked
-// up and an image icon queued as a file), or output that is not ASCII
+// up, a test notification waiting for its mail server's or trap
+// target's name, and an image icon queued as a file), or output that is not ASCII
 // text.
 //
 // Host names are never looked up outside this machine: a name given to
@@ -212,7 +213,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (++answered[reply] > 1) tqfuzz::Finding("two replies with one id");
             if (reply == id) mine++;
         }
-        Boolean later = code == 0x10023 || code == 0x1001C;
+        // Look-ups (of a name, or of the name a test notification needs)
+        // and icon files answer later.
+        Boolean later = code == 0x10023 || code == 0x10019 || code == 0x1001C;
         // A connection that said goodbye (a quit) answers nothing more.
         if ((code & 0xFFFF0000u) == UInt32(kTarnEventTypeCommand) && mine == 0 && !later && c->IsOutputOpen())
             tqfuzz::Finding("a command without a reply");
