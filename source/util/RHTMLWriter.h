@@ -34,9 +34,6 @@ public:
     // The replacement text of each byte; NULL where the byte passes
     // unchanged.
     static const char* const cCompleteISOCharSet[256];
-    // The longest of those replacements, for writers that make room for
-    // escaped text before they fill it.
-    static constexpr SInt32 kLongestReplacement = 6;
 
 private:
     CStream* itsStream;

@@ -335,11 +335,10 @@ CStripChartWindow* CWebDispatcher::FindChartInstance(const unsigned char* argume
 // URLs
 
 void CWebDispatcher::GetDeviceInstanceID(CRouter* device, unsigned char* out) {
-    Str255 address, protocol;
-    device->GetAddressStr(address);
+    Str255 protocol;
+    // "address:probe", the address written in place; cut at 255 bytes.
+    device->GetAddressStr(out);
     device->GetShortProtocolString(protocol);
-    out[0] = 0;
-    UString::ConcatPStrings(out, address);
     UString::ConcatPChar(out, ':');
     UString::ConcatPStrings(out, protocol);
     CTCPProbeInfo* info = device->GetTCPProbeInfo();

@@ -169,7 +169,6 @@ public:
 
 private:
     static constexpr size_t kPieceBytes = 16384;
-    static constexpr size_t kMaxEscapeBytes = size_t(RHTMLWriter::kLongestReplacement);
     void Gather(const void* bytes, SInt32 n) {
         if (size_t(n) > kPieceBytes - itsUsed) {
             PutPending();
@@ -181,24 +180,17 @@ private:
         memcpy(itsPending.data() + itsUsed, bytes, size_t(n));
         itsUsed += size_t(n);
     }
+    // Runs of bytes that stay as they are go in one copy each.
     void GatherEscaped(const unsigned char* bytes, SInt32 n) {
-        while (n > 0) {
-            if (kPieceBytes - itsUsed < kMaxEscapeBytes) PutPending();
-            // As many bytes as surely fit, even if every one is replaced.
-            SInt32 part = SInt32(std::min(size_t(n), (kPieceBytes - itsUsed) / kMaxEscapeBytes));
-            char* at = itsPending.data() + itsUsed;
-            for (SInt32 i = 0; i < part; i++) {
-                const char* repl = RHTMLWriter::cCompleteISOCharSet[bytes[i]];
-                if (repl == nullptr) {
-                    *at++ = char(bytes[i]);
-                } else {
-                    while (*repl != 0) *at++ = *repl++;
-                }
-            }
-            itsUsed = size_t(at - itsPending.data());
-            bytes += part;
-            n -= part;
+        SInt32 start = 0;
+        for (SInt32 i = 0; i < n; i++) {
+            const char* repl = RHTMLWriter::cCompleteISOCharSet[bytes[i]];
+            if (repl == nullptr) continue;
+            Gather(bytes + start, i - start);
+            Gather(repl, SInt32(strlen(repl)));
+            start = i + 1;
         }
+        Gather(bytes + start, n - start);
     }
     void PutPending() {
         if (itsUsed == 0) return;
@@ -237,12 +229,13 @@ void CollectDevice(CRouter* device, void* data) {
 }
 
 // Copied out first: writing a table may run other code, and the list's
-// walk forbids it to change.
-MapVisit VisitMaps() {
+// walk forbids it to change. The links only when asked for.
+MapVisit VisitMaps(Boolean withLinks = TRUE) {
     MapVisit visit;
     if (gDeviceList == nullptr) return visit;
     gDeviceList->DoForDevice1(CollectDevice, &visit);
-    for (CRouter* device : visit.devices) device->DoForLinks1(CollectLink, &visit);
+    if (withLinks)
+        for (CRouter* device : visit.devices) device->DoForLinks1(CollectLink, &visit);
     return visit;
 }
 
@@ -514,7 +507,7 @@ void DeviceListHTML(CStream* out, const unsigned char*, void* data, const unsign
     FilterByRequest(data);
     CWebReplyStream* reply = Reply(data);
     Writer w(out, reply);
-    MapVisit visit = VisitMaps();
+    MapVisit visit = VisitMaps(FALSE);
     std::vector<std::pair<SInt16, CRouter*>> devices;
     for (CRouter* d : visit.devices) devices.push_back({d->GetStatusLevel(), d});
     // Worst first; devices of one level keep their map order.
@@ -537,7 +530,9 @@ void DeviceListHTML(CStream* out, const unsigned char*, void* data, const unsign
         UWebURL::LookupStatusGifName(level, gif);
         w.Raw("<TR><TD ALIGN=CENTER VALIGN=MIDDLE>");
         w.Raw("<IMG SRC=\"/~image/");
-        w.Text(gif);
+        // The picture names, dates and times are texts of our own, with
+        // nothing to escape.
+        w.Raw(gif + 1, gif[0]);
         w.Raw("\" alt=\"\">");
         w.Raw("</TD>");
         w.Raw(kCell);
@@ -558,10 +553,10 @@ void DeviceListHTML(CStream* out, const unsigned char*, void* data, const unsign
             shown = TRUE;
         }
         w.Raw(kCell);
-        w.Text(date);
+        w.Raw(date + 1, date[0]);
         w.Raw("</TD>");
         w.Raw(kCell);
-        w.Text(time);
+        w.Raw(time + 1, time[0]);
         w.Raw("</TD>");
         w.Raw(kCell);
         device->GetShortProtocolString(probe);

@@ -1,8 +1,6 @@
 #include "RHTMLWriter.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <functional>
 #include <string>
 
@@ -39,10 +37,6 @@ TEST(RHTMLWriter, EscapesTextThroughTheTable) {
     for (int c = 0; c < 0x80; ++c)
         if (RHTMLWriter::cCompleteISOCharSet[c]) changed += char(c);
     EXPECT_EQ(changed, "\t\n\r\"&<>");
-    size_t longest = 0;
-    for (const char* repl : RHTMLWriter::cCompleteISOCharSet)
-        if (repl) longest = std::max(longest, strlen(repl));
-    EXPECT_EQ(longest, size_t(RHTMLWriter::kLongestReplacement));
 
     Handle h = XNewHandle("caf\x8E\r", 5);
     EXPECT_EQ(Written([&](RHTMLWriter& w) { w.Write(h); }), "caf&#233;<BR>");
