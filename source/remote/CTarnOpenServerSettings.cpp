@@ -11,8 +11,13 @@
 
 #include "CArray.h"
 #include "CCSRUtils.h"
+#include "CDeviceList.h"
+#include "CDeviceUserList.h"
 #include "CEventLogFile.h"
 #include "CEventLogFileList.h"
+#include "CInternetPane.h"
+#include "CNotifyUserList.h"
+#include "CRouter.h"
 #include "CStream.h"
 #include "CStreamAccessList.h"
 #include "CStreamServer.h"
@@ -24,9 +29,11 @@
 #include "CTarnOpenFileList.h"
 #include "CTarnServer.h"
 #include "CTarnServerSetupChore.h"
+#include "CTQDaemonApp.h"
 #include "CUsersAndGroupsBuiltin.h"
 #include "CUsersAndGroupsDatabase.h"
 #include "CUsersAndGroupsFactory.h"
+#include "CVertexPane.h"
 #include "CWebServer.h"
 #include "RTQDoc.h"
 #include "RTarnParamReaders.h"
@@ -176,6 +183,8 @@ Boolean CTarnOpenServerSettings::GetProperty(CTarnEvent* event, const unsigned c
         GetUsersAndGroupsProperties(event);
     else if (Is(name, "csrinfo"))
         GetCSRInfo(event);
+    else if (Is(name, "responsibilities"))
+        GetResponsibilities(event);
     else if (const SettingsList* list = SettingsListNamed(name)) {
         if (CheckOwner(event)) list->get(event);
     } else {
@@ -909,5 +918,68 @@ void CTarnOpenServerSettings::GetSerialModemDevices(CTarnEvent* event) {
         devices->Dispose();
     }
     text += "</serialmodemdevices>";
+    Reply(c, event, kTarnRespOkay, text);
+}
+
+// ---------------------------------------------------------------------------
+// Responsibilities
+
+namespace {
+
+// A device a client can name: the first icon showing it and its map.
+struct ShownDevice {
+    CRouter* device;
+    UInt32 vertex;
+    UInt32 graph;
+};
+
+void AddShownDevice(CRouter* device, void* data) {
+    auto* shown = static_cast<std::vector<ShownDevice>*>(data);
+    CInternet* map = device->GetInternet();
+    RTQDoc doc([](RTQDoc d, void* m) { return Boolean(d.GetInternet() == m && d.GetMainGraph() != nullptr); }, map);
+    if (!doc.Exists()) return;
+    auto* pane = dynamic_cast<CInternetPane*>(doc.GetMainGraph());
+    CVertexPane* vertex = pane != nullptr ? pane->FindVertex(device) : nullptr;
+    if (vertex != nullptr) shown->push_back({device, vertex->GetObjectID(), doc.GetUniqueGraphID()});
+}
+
+}  // namespace
+
+void CTarnOpenServerSettings::GetResponsibilities(CTarnEvent* event) {
+    CTarnConnection* c = event->GetConnection();
+    if (!c->IsOutputOpen()) return;
+    std::vector<ShownDevice> shown;
+    if (gDeviceList != nullptr && gDaemon != nullptr) gDeviceList->DoForDevice1(AddShownDevice, &shown);
+    CNotifyUserList* recipients = GetNotifyUserList();
+    std::string ids;
+    if (event->GetParamCount() >= 2) ids.assign(*event->GetNthParam(2), size_t(event->GetNthParamSize(2)));
+    std::string text;
+    for (size_t start = 0; start <= ids.size();) {
+        size_t comma = std::min(ids.find(',', start), ids.size());
+        std::string token;
+        for (char ch : ids.substr(start, comma - start))
+            if (!isspace(UInt8(ch))) token += ch;
+        start = comma + 1;
+        if (token.empty() || token.size() > 10 || token.find_first_not_of("0123456789") != std::string::npos) continue;
+        unsigned long id = strtoul(token.c_str(), nullptr, 10);
+        if (recipients == nullptr || id == 0 || id > 0xFFFFFFFFul || recipients->FindUserByID(UInt32(id)) == nullptr)
+            continue;
+        text += "<notifylist target='" + Escaped(token) + "'>";
+        for (const ShownDevice& d : shown) {
+            RUserFilter filter;
+            if (d.device->GetUserList() == nullptr || !d.device->GetUserList()->GetUserFilter(UInt32(id), &filter))
+                filter = RUserFilter();
+            auto flag = [&](UInt16 bit) { return (filter.itsEventFilter & bit) != 0 ? "true" : "false"; };
+            char element[320];
+            snprintf(element, sizeof element,
+                     "<notify id='v%x' graphid='g%x' down='%s' up='%s' alarm='%s' warn='%s' okay='%s' trap='%s' "
+                     "delay='%u' repeat='%u' count='%u'/>",
+                     unsigned(d.vertex), unsigned(d.graph), flag(0x1), flag(0x2), flag(0x4), flag(0x8), flag(0x10),
+                     flag(0x100), unsigned(filter.itsDelay), unsigned(filter.itsRepeatInterval),
+                     unsigned(filter.itsRepeatCount));
+            text += element;
+        }
+        text += "</notifylist>";
+    }
     Reply(c, event, kTarnRespOkay, text);
 }

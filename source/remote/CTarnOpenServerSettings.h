@@ -94,6 +94,15 @@ public:
     Boolean SetCSRInfo(CTarnEvent* event, Boolean* answered, std::string* replyText);
     // Needs no editor and no lock.
     static void GetSerialModemDevices(CTarnEvent* event);
+    // The subscriptions of the recipients whose ids parameter 2 lists
+    // (separated by commas; ids of nobody skipped): for each, one
+    // <notifylist target='ID'> with a <notify> element per device of the
+    // open maps, named by its first icon and its map ("v..", "g.."), with
+    // the recipient's event flags, delay, repeat interval and count (all
+    // false and zero where it has no subscription). A device no icon
+    // shows cannot be named and is left out. Needs the editor, not its
+    // lock.
+    static void GetResponsibilities(CTarnEvent* event);
 
     // A new, empty list filled from an access string map; false with the
     // message (already escaped) when a rule is refused.

@@ -1,11 +1,17 @@
-// The daemon's maps as remote clients' map lists see them: maps the
-// application opens, makes, renames and closes reach the lists of the
-// users who may see them, against the Python client of the protocol.
+// The daemon's maps as remote clients see them, against the Python client
+// of the protocol: maps the application opens, makes, renames and closes
+// reach the lists of the users who may see them; the settings editor
+// lists recipients' responsibilities for the devices of every open map.
 #include <chrono>
 #include <string>
 #include <vector>
 
+#include "CDeviceUserList.h"
+#include "CInternet.h"
+#include "CInternetPane.h"
 #include "CNetworkServices.h"
+#include "CNotifyUserList.h"
+#include "CRouter.h"
 #include "CStreamAccessList.h"
 #include "CTQPrefs.h"
 #include "CTarnDispatcher.h"
@@ -13,7 +19,11 @@
 #include "CUsersAndGroupsBuiltin.h"
 #include "CUsersAndGroupsDatabase.h"
 #include "CUsersAndGroupsFactory.h"
+#include "CUser.h"
+#include "CVertexPane.h"
+#include "RProbeTypeID.h"
 #include "RTQDoc.h"
+#include "SKNodeAddr.h"
 #include "TestPeers.h"
 #include "TestSupport.h"
 #include "XFile.h"
@@ -33,14 +43,19 @@ protected:
         snprintf(id, sizeof id, "g%x", doc.GetUniqueGraphID());
         return id;
     }
+    // The core started, with the administrator ann (password "pw").
+    CUsersAndGroupsDatabase* StartWithAnn() {
+        Start();
+        CUsersAndGroupsDatabase* users = CUsersAndGroupsFactory::GetUsersAndGroups()->GetDatabase();
+        users->AddUser("ann"_p, "pw"_p);
+        if (users->FindGroupID("Administrators"_p) == 0) users->AddGroup("Administrators"_p);
+        users->AddUserToGroup("ann"_p, "Administrators"_p);
+        return users;
+    }
 };
 
 TEST_F(DaemonRemoteMapListTest, MapsOpenedMadeRenamedAndClosedReachOnlyTheUsersWhoMaySeeThem) {
-    Start();
-    CUsersAndGroupsDatabase* users = CUsersAndGroupsFactory::GetUsersAndGroups()->GetDatabase();
-    users->AddUser("ann"_p, "pw"_p);
-    if (users->FindGroupID("Administrators"_p) == 0) users->AddGroup("Administrators"_p);
-    users->AddUserToGroup("ann"_p, "Administrators"_p);
+    CUsersAndGroupsDatabase* users = StartWithAnn();
     users->AddUser("carl"_p, "pw"_p);
     // A map file that carl may see, and an open map that lets him log in.
     std::string sharedPath = dir.File("R&D");
@@ -113,6 +128,71 @@ TEST_F(DaemonRemoteMapListTest, MapsOpenedMadeRenamedAndClosedReachOnlyTheUsersW
     EXPECT_EQ(o[2], "KR id=2 response=405|Not logged in as \"\".");
     EXPECT_EQ(o[4], "KR id=4 response=200|[maplist user=|[map name=Gate id=" + g + "|]]");
     EXPECT_EQ(std::vector<std::string>(o.begin() + 5, o.end() - 1), carls);
+}
+
+TEST_F(DaemonRemoteMapListTest, ResponsibilitiesListEveryDeviceAnIconShowsForEachRecipientNamed) {
+    StartWithAnn();
+    CNotifyUserList* recipients = GetNotifyUserList();
+    ASSERT_NE(recipients, nullptr);
+    CUser* ops = recipients->NewUser("Ops"_p);
+    recipients->AddUser(ops);
+    CUser* idle = recipients->NewUser("Idle"_p);
+    recipients->AddUser(idle);
+
+    // Two maps: three devices with icons, one without (no client can name it).
+    RTQDoc first, second;
+    ASSERT_EQ(RTQDoc::NewFile(&first), 0);
+    ASSERT_EQ(RTQDoc::NewFile(&second), 0);
+    auto add = [](RTQDoc doc, const char* address, bool icon) -> std::pair<CRouter*, std::string> {
+        SKNodeAddr at;
+        SInt16 error = 0;
+        EXPECT_TRUE(at->SpecifyAddress(tqtest::MakeP(address).data(), &error));
+        CRouter* device = doc.GetInternet()->AddRouter(RProbeTypeID("com.quillbay.ping"_p), at, nullptr, 0);
+        if (!icon) return {device, ""};
+        CVertexPane* vertex = static_cast<CInternetPane*>(doc.GetMainGraph())->AddRouter(device);
+        char id[16];
+        snprintf(id, sizeof id, "v%x", vertex->GetObjectID());
+        return {device, id};
+    };
+    auto [d1, v1] = add(first, "10.0.0.1", true);
+    auto [d2, v2] = add(first, "10.0.0.2", true);
+    auto [d3, v3] = add(second, "10.0.0.3", true);
+    auto [d4, none] = add(second, "10.0.0.4", false);
+    RUserFilter downAlarmTrap{0x1 | 0x4 | 0x100, 5, 30, 3};
+    d1->GetUserList()->SetUserFilter(ops->GetID(), downAlarmTrap);
+    RUserFilter upWarnOkay{0x2 | 0x8 | 0x10 | 0x20, 0, 0, 0xFFFF};
+    d3->GetUserList()->SetUserFilter(ops->GetID(), upWarnOkay);
+    d4->GetUserList()->SetUserFilter(ops->GetID(), upWarnOkay);
+    StartServer();
+
+    const std::string o = std::to_string(ops->GetID()), i = std::to_string(idle->GetID());
+    tqtest::PeerProcess ann(Client({"login:1:ann:pw", "send:<KC_getproperty id='2' name='responsibilities' value='" + o +
+                                                          "'/><KC_openserversettings id='3'/>"
+                                                          "<KC_getproperty id='4' name='Responsibilities' value=' " +
+                                                          o + " ,999999,x,, " + i + "'/>",
+                                    "recv:3", "send:<KC_quit/>", "rest"}));
+    ASSERT_TRUE(PollUntil(ann, "[closed]")) << ann.Output();
+    std::vector<std::string> lines = tqtest::SplitLines(ann.Output());
+    ASSERT_EQ(lines.size(), 6u) << ann.Output();
+    EXPECT_EQ(lines[2], "KR id=2 response=407|Server settings not open.");
+    EXPECT_EQ(lines[3], "KR id=3 response=200|");
+    const std::string g1 = Id(first), g2 = Id(second);
+    auto row = [](const std::string& v, const std::string& g, const std::string& flags, const std::string& rest) {
+        return "[notify id=" + v + " graphid=" + g + " " + flags + " " + rest + "|]";
+    };
+    const std::string noFlags = "down=false up=false alarm=false warn=false okay=false trap=false",
+                      noTimes = "delay=0 repeat=0 count=0";
+    EXPECT_EQ(lines[4],
+              "KR id=4 response=200|[notifylist target=" + o + "|" +
+                  row(v1, g1, "down=true up=false alarm=true warn=false okay=false trap=true",
+                      "delay=30 repeat=5 count=3") +
+                  row(v2, g1, noFlags, noTimes) +
+                  row(v3, g2, "down=false up=true alarm=false warn=true okay=true trap=false",
+                      "delay=0 repeat=0 count=65535") +
+                  "][notifylist target=" + i + "|" + row(v1, g1, noFlags, noTimes) + row(v2, g1, noFlags, noTimes) +
+                  row(v3, g2, noFlags, noTimes) + "]");
+    ASSERT_EQ(second.CloseFile(), 0);
+    ASSERT_EQ(first.CloseFile(), 0);
 }
 
 }  // namespace
