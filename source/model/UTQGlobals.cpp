@@ -25,7 +25,6 @@
 #include "XWaitSet.h"
 
 CNodeAddr* gUtilAddress = nullptr;
-RgnHandle gUtilRgn = nullptr;
 
 UTQGlobals::Subsystem UTQGlobals::cSubsystems[kSubsystemCount];
 

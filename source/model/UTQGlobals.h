@@ -102,5 +102,3 @@ private:
 
 // Scratch space for server code, made without initialiser.
 extern CNodeAddr* gUtilAddress;
-// The shared drawing region of the daemon, made with gXGraphics.
-extern RgnHandle gUtilRgn;

@@ -239,3 +239,7 @@ private:
 // The surface drawn on: the server core makes a default one for measuring
 // text; picture code points it at a surface of its own while it draws.
 extern XGraphics* gXGraphics;
+
+// The shared scratch region: the daemon makes it with gXGraphics at
+// start-up, the GUI's application with its own regions.
+extern RgnHandle gUtilRgn;

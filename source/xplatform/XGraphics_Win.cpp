@@ -16,6 +16,7 @@
 #include "XString.h"
 
 XGraphics* gXGraphics = nullptr;
+RgnHandle gUtilRgn = nullptr;
 
 namespace {
 

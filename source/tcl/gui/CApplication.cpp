@@ -20,6 +20,7 @@
 #include "XFile.h"
 #include "XMemory.h"
 #include "XPlatform.h"
+#include "XRegion.h"
 #include "XSocketUtils.h"
 #include "XString.h"
 
@@ -78,6 +79,7 @@ void CApplication::IApplication(OSType creator) {
     lastTask = nullptr;
     startupCancel = 0;
     gSleepTime = 0;
+    gUtilRgn = NewRgn();
     SetUrgentChoreSink(QueueUrgentChore);
     // 8.
     MakeDesktop();
@@ -99,6 +101,8 @@ void CApplication::Dispose() {
     CObject::ForgetCObject(&itsUrgentChores);
     CObject::ForgetCObject(&itsIdleChores);
     XForgetHandle(&reserveBlock);
+    if (gUtilRgn) DisposeRgn(gUtilRgn);
+    gUtilRgn = nullptr;
     if (gGopher == this) gGopher = nullptr;
     CDirectorOwner::Dispose();
     CObject::ForgetCObject(&gDecorator);

@@ -18,6 +18,7 @@
 #include "UStandardAlert.h"
 #include "XEventSource.h"
 #include "XFile.h"
+#include "XRegion.h"
 #include "XString.h"
 
 namespace {
@@ -433,6 +434,14 @@ TEST(Application, StartUpMakesEverySingletonAndTheApplicationIsTheGopher) {
     EXPECT_NE(gBartender, nullptr);
     EXPECT_EQ(h.app->GetRunState(), 0);
     EXPECT_TRUE(h.app->GetCanFail());
+    // The scratch region is a region of the GUI's own, empty at start.
+    ASSERT_NE(gUtilRgn, nullptr);
+    EXPECT_TRUE(EmptyRgn(gUtilRgn));
+    const Rect r = {0, 0, 4, 4};
+    RectRgn(gUtilRgn, &r);
+    EXPECT_TRUE(PtInRgn(Point{3, 3}, gUtilRgn));
+    CObject::ForgetCObject(&h.app);
+    EXPECT_EQ(gUtilRgn, nullptr);  // disposed with the application (ASan: nothing leaks)
 }
 
 TEST(Application, StartUpCancelIsSeenBeforeTheQueueIsFlushed) {
