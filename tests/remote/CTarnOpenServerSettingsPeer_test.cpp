@@ -644,3 +644,60 @@ TEST(CTarnOpenServerSettingsPeer, CertificateRequestsVerifyWithOpenssl) {
     EXPECT_TRUE(Has(keyText, "Key is valid")) << keyText;
     EXPECT_TRUE(Has(keyText, "(2048 bit)")) << keyText;
 }
+
+// The common name becomes the request's alternative name only when it is a
+// plain host name or a dotted address: a name carrying the extension's own
+// syntax (more names, a section, "critical") or no address at all gives a
+// request without one, and the name stays the subject's common name.
+TEST(CTarnOpenServerSettingsPeer, OnlyAPlainHostNameOrAddressBecomesTheAlternativeName) {
+    TarnWorld w;
+    AddUser(w, "ann", true);
+    w.Start(kLoopback);
+    w.InstallCertificate();
+    const std::string folder = w.Settings() + "/Certificates";
+    const struct {
+        const char* name;  // as XML attribute text
+        const char* common;  // the subject's common name as openssl shows it
+        const char* alternative;  // "" for none
+    } cases[] = {
+        {"10.1.2.3", "CN=10.1.2.3", "IP Address:10.1.2.3"},
+        {"Mail-1.example.net", "CN=Mail-1.example.net", "DNS:Mail-1.example.net"},
+        {"a.test,DNS:evil.test", "CN=a.test,DNS:evil.test", ""},
+        {"a.test, IP:10.6.6.6", "CN=a.test, IP:10.6.6.6", ""},
+        {"critical,DNS:evil.test", "CN=critical,DNS:evil.test", ""},
+        {"@alt_names", "CN=@alt_names", ""},
+        {"DNS:evil.test", "CN=DNS:evil.test", ""},
+        {"${ENV::HOME}", "CN=${ENV::HOME}", ""},
+        {"host..example", "CN=host..example", ""},
+        {"10.1.2.999", "CN=10.1.2.999", ""},
+        {"&lt;b&gt;&apos;", "CN=<b>'", ""},
+    };
+    bool first = true;
+    for (const auto& c : cases) {
+        std::string out = w.Client(
+            {}, {"login:1:ann:pw", "send:<KC_openserversettings id='2'/>", "recv:1",
+                 std::string("send:<KC_setproperty id='3' name='csrinfo'><csrinfo name='") + c.name +
+                     "' organization='O' unit='U' country='DE' state='S' city='C' newkey='" + (first ? "true" : "false") +
+                     "'/></KC_setproperty>",
+                 "recv:1", "send:<KC_quit/>", "rest"},
+            120000);
+        first = false;
+        ASSERT_EQ(Line(out, "3").rfind("KR id=3 response=200|[csr ", 0), 0u) << c.name << "\n" << out;
+        std::string csr = folder + "/Pending.csr";
+        if (access(csr.c_str(), R_OK) != 0) csr += ".pem";
+        std::string text;
+        ASSERT_EQ(tqtest::RunProgram({"openssl", "req", "-in", csr, "-noout", "-verify", "-subject", "-text",
+                                      "-nameopt", "sep_comma_plus,utf8,sname"},
+                                     &text),
+                  0)
+            << text;
+        EXPECT_TRUE(Has(text, std::string("O=O,OU=U,") + c.common + "\n")) << c.name << "\n" << text;
+        if (*c.alternative == 0) {
+            EXPECT_FALSE(Has(text, "Subject Alternative Name")) << c.name << "\n" << text;
+        } else {
+            EXPECT_TRUE(Has(text, std::string("X509v3 Subject Alternative Name: \n                    ") +
+                                      c.alternative + "\n"))
+                << c.name << "\n" << text;
+        }
+    }
+}
