@@ -163,6 +163,10 @@ void CTQDaemonDocument::OpenFile(XFile* file) {
     // Files of old formats, and those written without one, store no graph
     // ID: the map gets a fresh one, as a new map does.
     if (itsMainGraph->GetUniqueGraphID() == 0) itsMainGraph->SetUniqueGraphID(NewGraphID());
+    // Each chart takes its data sets now, from the chart folder of the
+    // map's graph ID: they record from the first poll, not from the first
+    // picture someone asks for.
+    for (CStripChartWindow* chart : itsCharts) chart->GetChart();
     ConnectMap();
 }
 

@@ -336,4 +336,10 @@ void CStripChartFrame::EditChartLogFile(unsigned char* name) {
     UString::CopyPString("Untitled Chart"_p, name);
     if (gEventLogList && gEventLogList->FindEventLog(name, FALSE)) gEventLogList->DuplicateName(name);
     XAssertText(name[0] <= CEventLogFile::kMaxEventLogName, "name[0] <= kMaxEventLogName");
+    // No dialog offers the new log here: it is made and given up at once,
+    // never joins the list and never opens a file.
+    CEventLogFile* log = New<CEventLogFile>(
+        [](CEventLogFile* l, const unsigned char* n, UInt32 f) { l->IEventLogFile(n, f); }, name,
+        UInt32(CEventLogFile::kChartLog));
+    log->Dispose();
 }

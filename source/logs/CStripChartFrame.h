@@ -81,8 +81,8 @@ public:
     // The drag data of the chart's data set n.
     void GetDataSetDragData(SInt32 n, UInt8 bytes[4]);
 
-    // The daemon makes the unique name a chart log would get, and keeps
-    // no log.
+    // The daemon makes the unique name a chart log would get and a chart
+    // log of that name, which it disposes at once: no log is added.
     void EditChartLogFile(unsigned char* name);
 
 protected:

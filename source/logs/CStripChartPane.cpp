@@ -14,6 +14,7 @@
 #include "XPointRect.h"
 #include "XGraphics.h"
 #include "XPlatform.h"
+#include "XString.h"
 
 namespace {
 
@@ -78,7 +79,15 @@ void CenteredString(SInt32 h, SInt32 v, const unsigned char* text) {
     CStripChartPane::DrawChartString(h - w / 2, v, text);
 }
 
-Str255 cLogLineBuffer;
+XString& LogLine() {
+    static XString line(256);
+    return line;
+}
+
+void AppendTabbed(XString& line, const unsigned char* text) {
+    line.Append("\t", 1);
+    line.Append(text + 1, text[0]);
+}
 
 }  // namespace
 
@@ -781,37 +790,39 @@ void CStripChartPane::DrawChartString(SInt32 h, SInt32 v, const unsigned char* t
 // ---------------------------------------------------------------------------
 // Log lines
 
-const unsigned char* CStripChartPane::GetHeaderLogLine() {
-    UString::Printf(cLogLineBuffer, "Date\tTime");
+const XString* CStripChartPane::GetHeaderLogLine() {
+    XString& line = LogLine();
+    line.SetLength(0);
+    line.Append("Date\tTime", 9);
     for (SInt32 n = 1; n <= itsDataSets->GetNumItems(); n++) {
         Str255 title;
         itsDataSets->GetNthDataSetTitle(n, title);
-        UString::Concatf(cLogLineBuffer, "\t%#s", title);
+        AppendTabbed(line, title);
     }
-    UString::Concatf(cLogLineBuffer, "\r");
-    return cLogLineBuffer;
+    line.Append("\r", 1);
+    return &line;
 }
 
-const unsigned char* CStripChartPane::GetLastLogLine() {
+const XString* CStripChartPane::GetLastLogLine() {
+    XString& line = LogLine();
     XDateTime now(XDateTime::kNow);
     Str255 date, time;
     now.GetString_MMDD(date);
     now.GetString_HHMMSS(time);
-    UString::Printf(cLogLineBuffer, "%#s\t%#s", date, time);
+    line.SetLength(0);
+    line.Append(date + 1, date[0]);
+    AppendTabbed(line, time);
     for (SInt32 n = 1; n <= itsDataSets->GetNumItems(); n++) {
         CStripChartData* dataSet = itsDataSets->GetNthDataSet(n);
-        XAssert(dataSet);
+        XAssertText(dataSet, "dataSet");
         CStripChartData::DataPoint point;
+        Str255 value;
+        value[0] = 0;
         SInt32 count = dataSet->GetDataCount();
-        if (count > 0 && dataSet->GetOneDataPoint(count, &point)) {
-            Str255 value;
-            dataSet->ValueToString(point, value);
-            UString::Concatf(cLogLineBuffer, "\t%#s", value);
-        } else {
-            UString::Concatf(cLogLineBuffer, "\t");
-        }
+        if (count > 0 && dataSet->GetOneDataPoint(count, &point)) dataSet->ValueToString(point, value);
+        AppendTabbed(line, value);
     }
-    return cLogLineBuffer;
+    return &line;
 }
 
 // ---------------------------------------------------------------------------

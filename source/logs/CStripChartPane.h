@@ -23,6 +23,7 @@
 // classes name them (source/gui/CStripChartPane).
 #pragma once
 
+#include "CEventLogFile.h"
 #include "CPanorama.h"
 #include "XDateTime.h"
 #include "XGeometry.h"
@@ -32,7 +33,7 @@ class CStripChartDataOverrides;
 class CStripChartFrame;
 struct ChartSettings;
 
-class CStripChartPane : public CPanorama {
+class CStripChartPane : public CPanorama, public CChartLogLineSource {
 public:
     enum : SInt32 { kDataSetAdded = 0x8100, kDataSetRemoved = 0x8101, kChartDataChanged = 0x8102 };
     enum : SInt16 { kLabelFont = 3, kLabelSize = 9 };
@@ -147,9 +148,11 @@ public:
     void Draw(Rect* area) override;
     void UpdateChartData(CStripChartData* data);
 
-    // --- Chart log lines (a shared buffer each call overwrites)
-    const unsigned char* GetHeaderLogLine();
-    const unsigned char* GetLastLogLine();
+    // --- Chart log lines (a shared text each call overwrites; it grows
+    // with the data sets, so no title or value is cut off). The pane is
+    // the one provider of its chart log.
+    const XString* GetHeaderLogLine();
+    const XString* GetLastLogLine() override;
 
     // The stored settings of a chart record: every value that would stop
     // the arithmetic (seconds or pixels of 0, a negative tick count) is

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "CEventLogFile.h"
+#include "CEventLogFileList.h"
 #include "CLink.h"
 #include "CRouter.h"
 #include "CStream.h"
@@ -90,6 +92,13 @@ void CStripChartWindow::BuildChart() {
         Str255 override;
         ToP(set.title, override);
         pane->GetDataSetList()->SetDataSetParams(data, &set.color, std::max<SInt16>(1, set.lineWidth), override);
+    }
+    // The chart log the record names, when the list has it: the chart
+    // becomes its provider, and it writes the chart's line at its interval.
+    if (!itsEventLogName.empty() && gEventLogList) {
+        Str255 name;
+        ToP(itsEventLogName, name);
+        if (CEventLogFile* log = gEventLogList->FindEventLog(name, FALSE)) log->DependUpon(pane);
     }
     pane->UpdateFractionalLabels();
     itsChart->Recalibrate();

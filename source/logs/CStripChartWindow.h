@@ -6,7 +6,10 @@
 // The chart itself, without a window: a CStripChartFrame holding the
 // chart and legend panes. It is built from the stored record when first
 // asked for (GetChart), after the map has been read, so that every data
-// set's file can be found; a record read again builds it anew. It answers
+// set's file can be found; the daemon's map document asks as the map
+// opens, so the data sets record from then on. A chart log the record
+// names that the event log list has becomes the chart pane's dependent
+// and writes its lines. It answers
 // the web's chart pictures ("*chart.png"; PICT and JPEG are not made) and
 // the paging times of chart pages.
 //

@@ -18,12 +18,18 @@
 #include "CUser.h"
 #include "CUserMessage.h"
 #include "CEdge.h"
+#include "CEventLogFile.h"
+#include "CEventLogFileList.h"
 #include "CGraphPane.h"
 #include "CInternet.h"
 #include "CInternetDispatcher.h"
 #include "CInternetPane.h"
 #include "CLocalServer.h"
 #include "CRouter.h"
+#include "CStripChartData.h"
+#include "CStripChartDataList.h"
+#include "CStripChartFrame.h"
+#include "CStripChartWindow.h"
 #include "CNodeList.h"
 #include "CNetwork.h"
 #include "CPktTimer.h"
@@ -45,6 +51,7 @@
 #include "XFile.h"
 #include "XFileHandle.h"
 #include "XGraphics.h"
+#include "XString.h"
 #include "XSysLog.h"
 #include "XWaitSet.h"
 #include "support/DaemonFixture.h"
@@ -232,6 +239,100 @@ TEST_F(DaemonDocTest, ASampleMapOfAnEarlierBuildKeepsItsNamesWhenOpened) {
 
     app->OpenStartupItems();
     EXPECT_EQ(names(RTQDoc("Sample Map"_p)), shipped);
+}
+
+// The device a vertex of the map shows under that name.
+CRouter* FindDevice(const RTQDoc& doc, const std::string& name) {
+    CGraphPane* graph = doc.GetMainGraph();
+    for (SInt32 i = 1; i <= graph->GetNumVertices(); ++i) {
+        CRouter* device = graph->GetNthVertex(i)->GetRouter();
+        Str255 text;
+        if (device && (device->GetUserDefinedName(text), tqtest::P(text) == name)) return device;
+    }
+    return nullptr;
+}
+
+// A chart the map file keeps takes its data sets as the map opens, not at
+// the first picture: the round-trip chart of a demo device of the shipped
+// map records at once and at each answered poll, over its file of the
+// map's chart folder, and the chart log the record names writes the
+// chart's line. The daemon's chart log command leaves no log and no file.
+TEST_F(DaemonDocTest, AMapsChartsRecordFromItsOpeningAndWriteTheirLog) {
+    Start();
+    app->OpenStartupItems();
+    auto* chartLog = New<CEventLogFile>(
+        [](CEventLogFile* l, const unsigned char* n, UInt32 f) { l->IEventLogFile(n, f); }, "Demo Chart"_p,
+        UInt32(CEventLogFile::kChartLog));
+    gEventLogList->AddEventLog(chartLog);
+    {
+        RTQDoc doc("Sample Map"_p);
+        CRouter* demo = FindDevice(doc, "Demo Device 1");
+        ASSERT_NE(demo, nullptr);
+        CStripChartWindow* chart = doc.NewChartWindow();
+        chart->SetUniqueID(1);
+        chart->SetTitle("Demo RTT");
+        chart->SetEventLogName("Demo Chart");
+        chart->DataSets().push_back({demo, FALSE, SInt32(FourCC("BiRt")), {0xFFFF, 0, 0}, 1, "RTT"});
+        ASSERT_EQ(doc.SaveFile(), 0);
+        ASSERT_EQ(doc.CloseFile(), 0);
+    }
+    app->OpenStartupItems();
+    RTQDoc doc("Sample Map"_p);
+    CRouter* demo = FindDevice(doc, "Demo Device 1");
+    ASSERT_NE(demo, nullptr);
+    CStripChartData* set = demo->GetChartDataList()->FindDataSet(FourCC("BiRt"));
+    ASSERT_NE(set, nullptr) << "no data set until a picture is asked for";
+    // The break marker and the value at opening, then one more a poll;
+    // a demo device measures no round-trip time.
+    EXPECT_EQ(set->GetDataCount(), 2);
+    demo->Receive(nullptr);
+    ASSERT_EQ(set->GetDataCount(), 3);
+    CStripChartData::DataPoint last;
+    ASSERT_TRUE(set->GetOneDataPoint(3, &last));
+    EXPECT_EQ(last.value, 0);
+    XString setPath(256);
+    set->GetFile().GetFullPath(&setPath);
+    EXPECT_EQ(std::string(setPath.GetCStr()), Settings() + "/Chart Data/g1/R6-BiRt");
+
+    // The chart's line as it is now: date, time and the last value.
+    auto expected = [](XDateTime when) {
+        Str255 date, time;
+        when.GetString_MMDD(date);
+        when.GetString_HHMMSS(time);
+        return tqtest::P(date) + "\t" + tqtest::P(time) + "\t0\n";
+    };
+    const std::string early = expected(XDateTime(XDateTime::kNow));
+    chartLog->Poll();  // its first poll writes the line
+    chartLog->Flush();
+    const std::string late = expected(XDateTime(XDateTime::kNow));
+    XFile logFile;
+    ASSERT_TRUE(chartLog->GetEventLogFile(&logFile));
+    XString logPath(256);
+    logFile.GetFullPath(&logPath);
+    std::string text = tqtest::ReadFileBytes(logPath.GetCStr());
+    ASSERT_FALSE(text.empty());
+    const std::string line = text.substr(text.rfind('\n', text.size() - 2) + 1);
+    EXPECT_TRUE(line == early || line == late) << line;
+
+    // Made unique against the list, and given up at once.
+    auto* taken = New<CEventLogFile>(
+        [](CEventLogFile* l, const unsigned char* n, UInt32 f) { l->IEventLogFile(n, f); }, "Untitled Chart"_p,
+        UInt32(CEventLogFile::kChartLog));
+    gEventLogList->AddEventLog(taken);
+    const SInt32 logs = gEventLogList->GetNumItems();
+    auto files = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(Settings())) names.push_back(entry.path().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> before = files();
+    Str255 name;
+    doc.FindChartByTitle("Demo RTT"_p)->GetChart()->EditChartLogFile(name);
+    EXPECT_EQ(tqtest::P(name), "Untitled Chart1");
+    EXPECT_EQ(gEventLogList->GetNumItems(), logs);
+    EXPECT_EQ(gEventLogList->FindEventLog(name, FALSE), nullptr);
+    EXPECT_EQ(files(), before);
 }
 
 // The recipients are the server core's: a device of the shipped map that

@@ -33,6 +33,7 @@
 #include "CTarnServer.h"
 #include "CTelnetServer.h"
 #include "CWebServer.h"
+#include "PngRead.h"
 #include "PythonControlClient.h"
 #include "RTQDaemonConfig.h"
 #include "TestPeers.h"
@@ -1168,6 +1169,67 @@ TEST_F(DaemonTest, TelnetReloadAndTheCommandLineAdministrator) {
     EXPECT_EQ(waitpid(d.Pid(), nullptr, WNOHANG), 0);
     ASSERT_EQ(kill(d.Pid(), SIGTERM), 0);
     EXPECT_EQ(d.Wait(), 0) << d.Err();
+}
+
+
+// A copy of the sample map with a chart of Demo Device 1's round-trip time
+// and two hours of history in the chart's file, run by the daemon on the
+// loopback: the chart records from the map's opening (a break, then the
+// device's value) before anyone asks for its picture. curl
+// fetches the picture; Pillow reads the curve back against the chart
+// file's points within one scale step, finds the break and the daemon's
+// points from before the request; pngcheck reads it. The JPEG form is not
+// available, and a width of 100000 is held to 4096.
+TEST_F(DaemonTest, ASampleMapChartRecordsFromTheStartAndIsServedAsAPicture) {
+    ASSERT_TRUE(EnterOwnNamespace());
+    const UInt16 webPort = tqtest::FreeTcpPort();
+    WritePrefs(Settings(), [&](CTQPrefs* prefs) {
+        prefs->SetPrefBoolean(CWebServer::kPrefWebOn, TRUE);
+        prefs->SetPrefShort(CWebServer::kPrefWebPort, SInt16(webPort));
+        tqtest::StoreAccessListPref(prefs, CWebServer::kPrefWebAccessList, {{kAllow, "127.0.0.1"}, {kDeny, "*.*.*.*"}});
+    });
+    const std::string data = std::string(TQ_SOURCE_DIR) + "/tests/daemon/data/";
+    const std::string chartFile = tqtest::OracleLine("/usr/bin/python3 '" + data + "chart_map.py' '" + TQ_SAMPLE_MAP +
+                                                     "' '" + Settings() + "' " + std::to_string(time(nullptr)));
+    ASSERT_FALSE(tqtest::ReadFileBytes(chartFile).empty()) << chartFile;
+
+    Daemon d({{"-d", "-f", Config(BaseConfig()), "-A", "ops:pw@127.0.0.1"}, log.Path()});
+    ASSERT_TRUE(WaitForEventLines(Settings(), "Opening map \"Sample Map\"", 1)) << d.Err();
+    // The chart took its first point as the map opened, before anyone asks
+    // for it.
+    std::this_thread::sleep_for(2s);
+
+    const std::string url = "http://127.0.0.1:" + std::to_string(webPort) + "/Sample%20Map/chart/Demo%20RTT/";
+    auto curl = [&](const std::string& method, const std::string& out) {
+        return tqtest::OracleLine("curl -s -g -u ops:pw -o '" + out + "' -w '%{http_code} %{content_type}' '" + url +
+                                  method + "'");
+    };
+    // Points after the end time may come while the picture is made.
+    const std::string end = std::to_string(time(nullptr) - 1);
+    const std::string png = dir.File("chart.png");
+    EXPECT_EQ(curl("*chart.png?showtitle=false&endtime=" + end, png), "200 image/x-png");
+    std::string check = tqtest::RunOracle("pngcheck -v '" + png + "'");
+    EXPECT_NE(check.find("No errors detected"), std::string::npos) << check;
+    const std::string plain = tqtest::ReadFileBytes(png);
+    tqtest::PngIndexed normal = tqtest::ReadIndexedPng(std::vector<unsigned char>(plain.begin(), plain.end()));
+    ASSERT_TRUE(normal.ok) << normal.error;
+
+    EXPECT_EQ(curl("*chart.jpeg", dir.File("chart.jpeg")).substr(0, 4), "404 ");
+    const std::string widePath = dir.File("wide.png");
+    EXPECT_EQ(curl("*chart.png?width=100000", widePath), "200 image/x-png");
+    const std::string wideBytes = tqtest::ReadFileBytes(widePath);
+    tqtest::PngIndexed wide = tqtest::ReadIndexedPng(std::vector<unsigned char>(wideBytes.begin(), wideBytes.end()));
+    ASSERT_TRUE(wide.ok) << wide.error;
+    EXPECT_EQ(wide.width, 4096 + (normal.width - 580));
+    EXPECT_EQ(wide.height, normal.height);
+
+    // Closing the map writes the file out; the daemon's points up to the
+    // end time were all in the chart when it was drawn.
+    ASSERT_EQ(kill(d.Pid(), SIGTERM), 0);
+    EXPECT_EQ(d.Wait(), 0) << d.Err();
+    EXPECT_EQ(tqtest::OracleLine("/usr/bin/python3 '" + data + "chart_readback.py' '" + png + "' '" + chartFile + "' " +
+                                 end + " 10 0 100 2>&1"),
+              "ok");
 }
 
 }  // namespace

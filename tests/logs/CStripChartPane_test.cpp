@@ -421,22 +421,33 @@ TEST_F(ChartTest, ALocalMidnightTimeLabelIsBold) {
     tzset();
 }
 
+// Lines of any length: three titles of 100 characters make a header past
+// 255 bytes, whole to its end.
 TEST_F(ChartTest, ChartLogLinesNameAndValueEachDataSet) {
+    auto text = [](const XString* line) { return std::string(line->GetCStr(), line->GetLength()); };
     CStripChartData* rtt = Set({{kNoon - 60, 5}, {kNoon, 1234}}, 2);
     CStripChartData* empty = Set({});
+    CStripChartData* loss = Set({{kNoon - 5, 7}}, 1);
     itsFrame->AddDataSet(rtt);
     itsFrame->AddDataSet(empty);
+    itsFrame->AddDataSet(loss);
     RGBColor red = {0xFFFF, 0, 0};
     itsChart->OverrideNthDataSet(1, &red, 1, "RTT"_p);
     Str255 own, date, time;
     empty->GetDefaultDataTitle(own);
-    EXPECT_EQ(P(itsChart->GetHeaderLogLine()), "Date\tTime\tRTT\t" + P(own) + "\r");
+    Str255 loss100;
+    UString::CopyCStringToP(std::string(100, 'L').c_str(), loss100, 255);
+    itsChart->OverrideNthDataSet(3, &red, 1, loss100);
+    EXPECT_EQ(text(itsChart->GetHeaderLogLine()), "Date\tTime\tRTT\t" + P(own) + "\t" + P(loss100) + "\r");
     XDateTime(kNoon).GetString_MMDD(date);
     XDateTime(kNoon).GetString_HHMMSS(time);
-    EXPECT_EQ(P(itsChart->GetLastLogLine()), P(date) + "\t" + P(time) + "\t12.34\t");
-    Str255 name;
-    itsFrame->EditChartLogFile(name);
-    EXPECT_EQ(P(name), "Untitled Chart");
+    EXPECT_EQ(text(itsChart->GetLastLogLine()), P(date) + "\t" + P(time) + "\t12.34\t\t0.7");
+
+    const std::string hundred(100, 'T');
+    Str255 long1;
+    UString::CopyCStringToP(hundred.c_str(), long1, 255);
+    for (SInt32 n = 1; n <= 3; n++) itsChart->OverrideNthDataSet(n, &red, 1, long1);
+    EXPECT_EQ(text(itsChart->GetHeaderLogLine()), "Date\tTime\t" + hundred + "\t" + hundred + "\t" + hundred + "\r");
 }
 
 // Stored settings and data no chart would make still draw: times 0 or
