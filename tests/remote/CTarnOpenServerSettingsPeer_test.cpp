@@ -19,13 +19,17 @@
 #include "CRouterDefaults.h"
 #include "CRouterPaneDefaults.h"
 #include "CTQPrefs.h"
+#include "CTrapDispatcher.h"
 #include "CTarnDispatcher.h"
 #include "CTarnOpenServerSettings.h"
 #include "CTarnServer.h"
 #include "CWebFileDatabase.h"
 #include "CWebServer.h"
 #include "SKHandleLock.h"
+#include "UMIB.h"
 #include "UTarnPreferences.h"
+#include "XSocketUtils.h"
+#include "support/SocketTestSupport.h"
 #include "support/TarnDispatch.h"
 #include "support/TarnWorld.h"
 
@@ -700,4 +704,79 @@ TEST(CTarnOpenServerSettingsPeer, OnlyAPlainHostNameOrAddressBecomesTheAlternati
                 << c.name << "\n" << text;
         }
     }
+}
+
+// The trap listeners follow the SNMP preferences, in a network namespace of
+// the test's own (port 162 is nobody else's there): with traplisten on, a
+// trap from snmptrap becomes a trap line; off, the port is closed and the
+// next trap is lost. A second port that socat holds answers 202 and stops
+// the list; a free one receives traps.
+TEST(CTarnOpenServerSettingsPeer, TrapListenersFollowTheSnmpPreferencesAndATakenSecondPortAnswers202) {
+    TQ_REQUIRE_TOOL("snmptrap");
+    TQ_REQUIRE_TOOL("socat");
+    tqtest::NetNamespace ns("rtrap");
+    ASSERT_TRUE(ns.Ok());
+    XSocketUtils::StopAuthDaemon();
+    XSocketUtils::SetAuthDaemonPathName(TQ_HELPER_PROGRAM);
+    {
+        tqtest::EnterNetns inside(ns);
+        ASSERT_TRUE(inside.Ok());
+        TarnWorld w;
+        UMIB::Initialize();
+        AddUser(w, "ann", true);
+        w.Start(kLoopback);
+        tqtest::DispatcherInstalled lines;
+        const UInt16 held = tqtest::FreeUdpPort(), free = tqtest::FreeUdpPort();
+        tqtest::PeerProcess squatter({"socat", "-u", "UDP4-RECV:" + std::to_string(held) + ",bind=127.0.0.1", "/dev/null"},
+                                     {.netns = ns.Name()});
+        ASSERT_TRUE(squatter.WaitForUdpPort(held)) << squatter.Output();
+        auto set = [&](const std::string& id, const std::vector<std::pair<std::string, std::string>>& pairs) {
+            std::string list = "<KC_setproperty id='" + id + "' name='pref.snmp'><preflist>";
+            for (const auto& [key, value] : pairs) list += "<pref key='pref." + key + "'>" + value + "</pref>";
+            return "send:" + list + "</preflist></KC_setproperty>";
+        };
+        // A trap of agent 10.9.9.9 to the port; whether a trap line came.
+        auto trap = [&](UInt16 port) {
+            lines.Lines().clear();
+            std::string out;
+            EXPECT_EQ(ns.Run({"snmptrap", "-m", "", "-M", "/dev/null", "-v", "1", "-c", "public",
+                              "127.0.0.1:" + std::to_string(port), "1.3.6.1.4.1.8072.2.3", "10.9.9.9", "6", "17", ""},
+                             &out),
+                      0)
+                << out;
+            for (int i = 0; i < 100 && lines.Lines().empty(); i++) w.PollFor(10);
+            for (const std::string& line : lines.Lines())
+                if (line.rfind("trap|10.9.9.9 (not on map)", 0) == 0) return true;
+            return false;
+        };
+        auto session = [&](const std::vector<std::string>& sets) {
+            std::vector<std::string> steps = {"login:1:ann:pw", "send:<KC_openserversettings id='2'/>", "recv:1"};
+            for (const std::string& s : sets) steps.insert(steps.end(), {s, "recv:1"});
+            steps.insert(steps.end(), {"send:<KC_quit/>", "rest"});
+            return w.Client({}, steps);
+        };
+
+        std::string out = session({set("3", {{"snmp.traplisten", "true"}})});
+        EXPECT_EQ(Line(out, "3"), "KR id=3 response=200|") << out;
+        EXPECT_TRUE(trap(162));
+        out = session({set("3", {{"snmp.traplisten", "false"}})});
+        EXPECT_EQ(Line(out, "3"), "KR id=3 response=200|") << out;
+        EXPECT_FALSE(trap(162));
+
+        // The held port: 202, and the list stops there.
+        out = session({set("3", {{"snmp.alttraplisten.port", std::to_string(held)},
+                                 {"snmp.alttraplisten", "true"},
+                                 {"snmp.rocommunity", "after"}})});
+        EXPECT_EQ(Line(out, "3"), "KR id=3 response=202|Could not set SNMP AltTrapListen on port " +
+                                      std::to_string(held) + ".")
+            << out;
+        Str255 community;
+        CRouterDefaults::GetDefaultCommunity(community);
+        EXPECT_NE(tqtest::P(community), "after");
+        out = session({set("3", {{"snmp.alttraplisten.port", std::to_string(free)}, {"snmp.alttraplisten", "true"}})});
+        EXPECT_EQ(Line(out, "3"), "KR id=3 response=200|") << out;
+        EXPECT_TRUE(trap(free));
+        UMIB::Destroy();
+    }
+    XSocketUtils::StopAuthDaemon();
 }
