@@ -109,7 +109,7 @@ void BuildMap(ToolMapDocument* doc, const Options& o) {
         device->SetUniqueID(++uniqueID);
         device->SetUserDefinedName(name);
         if (!o.names) device->SetNameQueryHint(kNameQueryNever);
-        SetVertex(doc->GetView()->AddRouter(device), SInt16(20 + (i % kGridColumns) * 40),
+        SetVertex(doc->GetView()->RestoreRouter(device), SInt16(20 + (i % kGridColumns) * 40),
                   SInt16(20 + (i / kGridColumns) % 800 * 40), kDeviceShape, name);
     }
     doc->SetLastUniqueID(uniqueID);

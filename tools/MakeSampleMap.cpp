@@ -111,17 +111,17 @@ void BuildMap(ToolMapDocument* doc) {
         device->SetUniqueID(++uniqueID);
         device->SetUserDefinedName(Pascal(row.name).data());
         if (device->GetProbeTypeID() == ProbeType("com.quillbay.demo")) SetDemoLinkCount(device);
-        SetVertex(view->AddRouter(device), row.left, row.top, kDeviceShape, Pascal(row.name).data());
+        SetVertex(view->RestoreRouter(device), row.left, row.top, kDeviceShape, Pascal(row.name).data());
         if (row.onLoopback) onLoopback.push_back(device);
     }
     doc->SetLastUniqueID(uniqueID);
-    SetVertex(view->AddNetwork(loopback), 280, 190, kNetworkShape, "Loopback"_p);
+    SetVertex(view->RestoreNetwork(loopback), 280, 190, kNetworkShape, "Loopback"_p);
     for (CRouter* device : onLoopback) {
         CLink* link = New<CLink>([device, loopback](CLink* l) { l->ILink(device, loopback, 1); });
         link->AddLinkAddress(device->GetAddress(), kLoopbackMask);
         // Numbered now, after the devices, so the file carries every ID.
         link->GetUniqueID();
-        view->AddLink(link);
+        view->RestoreLink(link);
     }
     view->SetUniqueGraphID(1);
     // Drawn in the shared colour definitions, not a table of its own.

@@ -74,6 +74,8 @@ void ToolMapDocument::IToolMapDocument(const unsigned char* name) {
     UString::CopyPString(name, itsName);
     itsInternet = New<CInternet>(&CInternet::IInternet, RTQDoc(this));
     itsGraph = New<CInternetPane>(&CInternetPane::IInternetPane, itsInternet);
+    // The tools lay out every vertex themselves (RestoreRouter and kin).
+    itsGraph->SetIgnoreChanges(TRUE);
     itsWeb = New<CStreamAccessList>(&CStreamAccessList::IStreamAccessList);
     itsTarn = New<CStreamAccessList>(&CStreamAccessList::IStreamAccessList);
 }

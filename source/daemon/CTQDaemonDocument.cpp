@@ -12,6 +12,8 @@
 #include "CInternetDispatcher.h"
 #include "CInternetPane.h"
 #include "CLink.h"
+#include "CNetwork.h"
+#include "CRouter.h"
 #include "CStreamAccessList.h"
 #include "CStripChartWindow.h"
 #include "CTarnDispatcher.h"
@@ -447,13 +449,15 @@ Boolean CTQDaemonDocument::DoHTMLMethod(CWebStream* stream, const unsigned char*
         DoHTMLMethod_MapPNG(stream);
         return TRUE;
     }
+    if (UString::EqualsCaseInsens(method, "*imagemap.html"_p)) {
+        DoHTMLMethod_MapMap(stream);
+        return TRUE;
+    }
     // Answered with nothing written: the daemon makes no PICT or JPEG
-    // pictures and no map XML or spreadsheets for the web; image maps
-    // come later.
+    // pictures and no map XML or spreadsheets for the web.
     static const unsigned char* const kQuiet[] = {
         reinterpret_cast<const unsigned char*>("\x09*map.pict"),
         reinterpret_cast<const unsigned char*>("\x09*map.jpeg"),
-        reinterpret_cast<const unsigned char*>("\x0E*imagemap.html"),
         reinterpret_cast<const unsigned char*>("\x0C*devices.xls"),
         reinterpret_cast<const unsigned char*>("\x0A*links.xls"),
         reinterpret_cast<const unsigned char*>("\x08*map.xml"),
@@ -475,10 +479,88 @@ void CTQDaemonDocument::DoHTMLMethod_MapPNG(CWebStream* stream) {
     Str255 context;
     if (stream->GetParamValueString("context"_p, context, FALSE)) {
         CRouter* router = CWebDispatcher::FindDeviceInstance(context);
-        CVertexPane* vertex = router != nullptr ? itsMainGraph->FindVertex(router) : nullptr;
+        CVertexPane* vertex = router != nullptr ? itsMainGraph->LookupRouter(router) : nullptr;
         if (vertex != nullptr) GetContextArea(vertex, &area);
     }
     UMapPicture::WithMapPicture(itsMainGraph, &area, [stream] { stream->WritePictureAsPng(nullptr, FALSE); });
+}
+
+namespace {
+
+struct ImageMapWalk {
+    CStream* out;
+    Point origin;  // v, h
+};
+
+void WriteRectArea(ImageMapWalk* walk, CVertexPane* v, const unsigned char* url) {
+    Point ul = v->GetUpperLeft(), lr = v->GetLowerRight();
+    walk->out->Printf("<AREA SHAPE=RECT COORDS=\"%d,%d,%d,%d\" HREF=\"%#s\">\r", SInt32(ul.h) - walk->origin.h,
+                      SInt32(ul.v) - walk->origin.v, SInt32(lr.h) - walk->origin.h, SInt32(lr.v) - walk->origin.v, url);
+}
+
+}  // namespace
+
+void CTQDaemonDocument::DoHTMLMethod_MapMap(CWebStream* stream) {
+    XAssertText(stream, "stream");
+    // A document without its graph has no picture to describe.
+    if (!itsMainGraph || !stream->GetOutputStream()) return;
+    WriteImageMap(itsMainGraph, stream->GetOutputStream());
+}
+
+void CTQDaemonDocument::WriteImageMap(CInternetPane* graph, CStream* out) {
+    XAssertText(graph && out, "graph && out");
+    // The picture's top-left corner, as the picture of the whole map
+    // chooses it.
+    LongRect content;
+    graph->GetContentArea(&content);
+    if (EmptyLongRect(&content)) graph->GetFrame(&content);
+    Rect qd;
+    graph->FrameToQDR(&content, &qd);
+    ImageMapWalk walk = {out, Point{qd.top, qd.left}};
+    graph->DoForRouterPane1(
+        [](CObject* o, void* data) {
+            auto* v = static_cast<CRouterPane*>(o);
+            CRouter* r = v->GetRouter();
+            if (!v->IsVisible() || !r) return;
+            Str255 url;
+            CWebDispatcher::ConstructDeviceURL(r, url);
+            WriteRectArea(static_cast<ImageMapWalk*>(data), v, url);
+        },
+        &walk);
+    graph->DoForNetworkPane1(
+        [](CObject* o, void* data) {
+            auto* v = static_cast<CNetworkPane*>(o);
+            CNetwork* n = v->GetNetwork();
+            if (!v->IsVisible() || !n) return;
+            Str255 url;
+            CWebDispatcher::ConstructNetworkURL(n, url);
+            // A network without a page has no area.
+            if (url[0] == 0) return;
+            WriteRectArea(static_cast<ImageMapWalk*>(data), v, url);
+        },
+        &walk);
+    graph->DoForLinkEdges1(
+        [](CObject* o, void* data) {
+            auto* e = static_cast<CLinkEdge*>(o);
+            CLink* link = e->GetLink();
+            if (!e->IsVisible() || !link || !e->GetV1() || !e->GetV2()) return;
+            auto* walk = static_cast<ImageMapWalk*>(data);
+            // The band the ants run in, 4 pixels either side of the line
+            // and cut at the vertices.
+            e->ComputeEndpoints();
+            Point p[4];
+            e->GetAnimEdgePoints(&p[0], &p[1], &p[2], &p[3]);
+            Str255 url;
+            CWebDispatcher::ConstructLinkURL(link, url);
+            SInt32 c[8];
+            for (int i = 0; i < 4; i++) {
+                c[2 * i] = SInt32(p[i].h) - walk->origin.h;
+                c[2 * i + 1] = SInt32(p[i].v) - walk->origin.v;
+            }
+            walk->out->Printf("<AREA SHAPE=POLY COORDS=\"%d,%d,%d,%d,%d,%d,%d,%d\" HREF=\"%#s\">\r", c[0], c[1], c[2],
+                              c[3], c[4], c[5], c[6], c[7], url);
+        },
+        &walk);
 }
 
 void CTQDaemonDocument::GetContextArea(CVertexPane* vertex, LongRect* area) {

@@ -25,8 +25,9 @@
 // (AnnounceOpened), when it is renamed, and when it closes, if they heard
 // of it opening; a map whose opening failed is never announced.
 //
-// Not here yet: image maps ("*imagemap.html" is answered with nothing
-// written) and charts beyond what the map file keeps. Main thread only.
+// "*imagemap.html" answers the AREA lines of the picture's image map.
+//
+// Not here yet: charts beyond what the map file keeps. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +38,7 @@
 #include "LongRect.h"
 
 class CInternetPane;
+class CStream;
 class CTQDaemonApplication;
 class CTQFile;
 class CVertexPane;
@@ -124,6 +126,18 @@ public:
     // The map is open: remote clients' map lists are told.
     void AnnounceOpened();
 
+    // --- Pictures for the web
+    // The vertex's frame joined with the frames of the vertices its edges
+    // lead to, in the canvas's coordinates.
+    static void GetContextArea(CVertexPane* vertex, LongRect* area);
+    // The AREA lines of the whole map picture's image map (no MAP
+    // element): one RECT per visible device vertex, then per visible
+    // network vertex with a page, then one POLY per visible link edge
+    // around its drawn line, each line ended by a carriage return alone,
+    // in the picture's coordinates. Vertices and edges whose object is
+    // gone are left out.
+    static void WriteImageMap(CInternetPane* graph, CStream* out);
+
 protected:
     ~CTQDaemonDocument() override = default;
 
@@ -135,9 +149,9 @@ private:
     void SafeWriteFile();
     void WriteAndClose();
     void DoHTMLMethod_MapPNG(CWebStream* stream);
-    // The vertex's frame joined with the frames of the vertices its edges
-    // lead to, in the canvas's coordinates.
-    static void GetContextArea(CVertexPane* vertex, LongRect* area);
+    // The image map into the reply's body as it is (WriteImageMap); no
+    // header. Nothing without a graph.
+    void DoHTMLMethod_MapMap(CWebStream* stream);
     // Tells the map lists of remote clients (a CTarnDispatcher::MapChange);
     // an error is logged, never passed on.
     void TellMapLists(SInt32 kind);

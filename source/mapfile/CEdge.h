@@ -102,8 +102,8 @@ public:
     Boolean IsVisible() const { return itsVisible; }
     void SetVisible(Boolean on) { itsVisible = on; }
     // Shows only while both ends (when it has them) are visible.
-    void Show();
-    void Hide() { itsVisible = FALSE; }
+    virtual void Show();
+    virtual void Hide() { itsVisible = FALSE; }
     Boolean IsSelected() const { return itsSelected; }
     void SetSelected(Boolean on) { itsSelected = on; }
 

@@ -99,6 +99,12 @@ std::vector<CVertexPane*> CGraphPane::Vertices() const {
     return all;
 }
 
+void CGraphPane::MoveVertexToFront(CVertexPane* vertex) {
+    auto it = std::find(itsSubviews.begin(), itsSubviews.end(), static_cast<CView*>(vertex));
+    if (it == itsSubviews.end() || it + 1 == itsSubviews.end()) return;
+    std::rotate(it, it + 1, itsSubviews.end());
+}
+
 CVertexPane* CGraphPane::GetNthVertex(SInt32 n) const { return dynamic_cast<CVertexPane*>(NthSubview(n)); }
 
 CEdge* CGraphPane::GetNthEdge(SInt32 n) const {
@@ -168,7 +174,7 @@ CEdge* CGraphPane::AddEdge(CVertexPane* v1, CVertexPane* v2) {
     return edge;
 }
 
-void CGraphPane::AddEdgeObject(CEdge* edge) {
+void CGraphPane::AddEdgeObject(CEdge* edge, Boolean announce) {
     itsEdges.push_back(edge);
     CVertexPane* v1 = edge->GetV1();
     CVertexPane* v2 = edge->GetV2();
@@ -180,7 +186,7 @@ void CGraphPane::AddEdgeObject(CEdge* edge) {
         SInt32 n = v1->CountEdgesTo(v2);
         if (n > 1) v1->IndexEdgesTo(v2, SInt16(std::min<SInt32>(n, 32767)), nullptr);
     }
-    BroadcastChange(kEdgeAdded, edge);
+    if (announce) BroadcastChange(kEdgeAdded, edge);
     if (edge->IsVisible()) TopologyChange();
 }
 

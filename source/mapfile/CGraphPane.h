@@ -88,11 +88,14 @@ public:
     // (nothing made) when the two ends are one vertex.
     CEdge* AddEdge(CVertexPane* v1, CVertexPane* v2);
     // Takes an edge made on this graph: its ends learn of it, parallel
-    // edges are counted, an edge to a hidden vertex is hidden; announced.
-    void AddEdgeObject(CEdge* edge);
+    // edges are counted, an edge to a hidden vertex is hidden; announced
+    // unless told not to (the caller announces it later).
+    void AddEdgeObject(CEdge* edge, Boolean announce = TRUE);
     // Disposes the vertex, its edges, and the reference point if it is.
     void RemoveVertex(CVertexPane* vertex);
     void RemoveEdge(CEdge* edge);
+    // The vertex becomes the last subview: drawn above the others.
+    void MoveVertexToFront(CVertexPane* vertex);
     SInt32 GetNumVertices() const { return GetSubviewCount(); }
     SInt32 GetNumEdges() const { return SInt32(itsEdges.size()); }
     CVertexPane* GetNthVertex(SInt32 n) const;

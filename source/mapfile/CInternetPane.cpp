@@ -1,52 +1,221 @@
 #include "CInternetPane.h"
 
-#include "CEdge.h"
+#include <algorithm>
+
 #include "CInternet.h"
+#include "CInternetDispatcher.h"
 #include "CLink.h"
+#include "CLinkEdge.h"
+#include "CListOfLinks.h"
 #include "CNetwork.h"
+#include "CNetworkDecorator.h"
+#include "CNetworkPane.h"
 #include "CRouter.h"
+#include "CRouterPane.h"
 #include "CStream.h"
-#include "CVertexPane.h"
+
+namespace {
+
+constexpr SInt16 kLinksColor = 16;
+
+template <typename Key, typename Value>
+Value* Find(const std::vector<std::pair<Key*, Value*>>& map, const Key* key) {
+    for (const auto& [k, v] : map)
+        if (k == key) return v;
+    return nullptr;
+}
+
+template <typename Key, typename Value>
+void Erase(std::vector<std::pair<Key*, Value*>>* map, const Key* key) {
+    map->erase(std::remove_if(map->begin(), map->end(), [key](const auto& e) { return e.first == key; }), map->end());
+}
+
+}  // namespace
 
 void CInternetPane::IInternetPane(CInternet* internet) {
     IGraphPane();
+    isIgnoringChanges = FALSE;
+    itsRouters.clear();
+    itsNetworks.clear();
+    itsDecorator = New<CSimpleNetworkDecorator>(&CSimpleNetworkDecorator::ISimpleNetworkDecorator, this);
+    SetEdgeColor(kLinksColor);
+    const SInt32 thresholds[4] = {10, 200, 10, 100};
+    CAnimGraphPane::SetLinkThresholds(thresholds);
     itsInternet = internet;
     if (internet) DependUpon(internet);
 }
 
-CVertexPane* CInternetPane::AddRouter(CRouter* router) {
-    XAssertText(router, "router");
-    CVertexPane* vertex =
-        New<CVertexPane>([this, router](CVertexPane* v) { v->IVertexPane(this, CVertexPane::kRouterVertex, router); });
-    AddVertex(vertex);
-    vertex->DependUpon(router);
-    vertex->InformLabelFormatChange(FALSE);
-    return vertex;
+void CInternetPane::Dispose() {
+    CObject::ForgetCObject(&itsDecorator);
+    itsNetworks.clear();
+    itsRouters.clear();
+    CAnimGraphPane::Dispose();
 }
 
-CVertexPane* CInternetPane::AddNetwork(CNetwork* network) {
-    XAssertText(network, "network");
-    CVertexPane* vertex = New<CVertexPane>(
-        [this, network](CVertexPane* v) { v->IVertexPane(this, CVertexPane::kNetworkVertex, network); });
-    AddVertex(vertex);
-    vertex->DependUpon(network);
-    vertex->InformLabelFormatChange(FALSE);
-    return vertex;
+// ---------------------------------------------------------------------------
+// Making vertices and edges
+
+CRouterPane* CInternetPane::MakeRouterPane(CRouter* router) {
+    XAssertText(router, "router != NULL");
+    // Already the graph's last subview; announced by the caller once placed.
+    CRouterPane* v = New<CRouterPane>([this, router](CRouterPane* p) { p->IRouterPane(this, router); });
+    // One vertex per device is mapped; a file may show a device twice.
+    if (!Find(itsRouters, router)) itsRouters.emplace_back(router, v);
+    v->DependUpon(router);
+    v->InformLabelFormatChange(FALSE);
+    if (router->IsAcknowledged())
+        v->RouterAcknowledge();
+    else if (router->GetStatus() == kNodeDown)
+        v->RouterCrash();
+    else
+        v->RouterUpdate();
+    return v;
 }
 
-CEdge* CInternetPane::AddLink(CLink* link) {
-    XAssertText(link, "link");
-    // The ends are the vertices of the link's device and network, when the
-    // view shows them (the map file writes vertices before edges).
-    CVertexPane* v1 = link->GetRouter() ? FindVertex(link->GetRouter()) : nullptr;
-    CVertexPane* v2 = link->GetNetwork() ? FindVertex(link->GetNetwork()) : nullptr;
+CNetworkPane* CInternetPane::MakeNetworkPane(CNetwork* network) {
+    XAssertText(network, "network != NULL");
+    CNetworkPane* v = New<CNetworkPane>([this, network](CNetworkPane* p) { p->INetworkPane(this, network); });
+    if (!Find(itsNetworks, network)) itsNetworks.emplace_back(network, v);
+    v->DependUpon(network);
+    v->InformLabelFormatChange(FALSE);
+    return v;
+}
+
+CLinkEdge* CInternetPane::MakeLinkEdge(CLink* link, CVertexPane* v1, CVertexPane* v2) {
     if (v1 == v2) v1 = v2 = nullptr;
-    CEdge* edge = New<CEdge>([this, link, v1, v2](CEdge* e) { e->IEdge(this, link, v1, v2); });
-    AddEdgeObject(edge);
+    CLinkEdge* edge = New<CLinkEdge>([this, link, v1, v2](CLinkEdge* e) { e->ILinkEdge(this, link, v1, v2); });
+    AddEdgeObject(edge, FALSE);
+    edge->DependUpon(link);
+    edge->LinkInit(link);
     return edge;
 }
 
+CRouterPane* CInternetPane::AddRouter(CRouter* router, Boolean broadcast) {
+    XAssertText(router != nullptr, "router != NULL");
+    CRouterPane* v = MakeRouterPane(router);
+    itsDecorator->PlaceNewRouter(v);
+    if (broadcast) AddVertex(v);
+    if (CListOfLinks* links = router->GetLinks())
+        for (SInt32 i = 1; i <= links->GetNumItems(); i++) AddLink(links->NthLink(i), FALSE, TRUE);
+    return v;
+}
+
+CNetworkPane* CInternetPane::AddNetwork(CNetwork* network, Boolean broadcast) {
+    XAssertText(network != nullptr, "network != NULL");
+    if (CNetworkPane* existing = LookupNetwork(network)) return existing;
+    CNetworkPane* v = MakeNetworkPane(network);
+    itsDecorator->PlaceNewNetwork(v);
+    if (broadcast) AddVertex(v);
+    return v;
+}
+
+CLinkEdge* CInternetPane::AddLink(CLink* link, Boolean setPortLabel, Boolean broadcast) {
+    XAssertText(link != nullptr, "link != NULL");
+    CRouterPane* v1 = link->GetRouter() ? LookupRouter(link->GetRouter()) : nullptr;
+    // A link is only added after its device; one without (from a client or
+    // a file) gets no edge rather than an assertion.
+    if (!v1 || !link->GetNetwork()) return nullptr;
+    if (FindLinkEdge(link)) return nullptr;
+    CNetworkPane* v2 = LookupNetwork(link->GetNetwork());
+    if (!v2) {
+        if (gInternetDispatcher) gInternetDispatcher->CustomLogPrintf("dbug"_p, "CInternetPane::AddLink -- can't find network vertex");
+        v2 = AddNetwork(link->GetNetwork(), TRUE);
+        v2->SetLabelParams(3, 14, 9);
+    }
+    if (setPortLabel) v2->SetSwitchPortLabel(link->GetRouter());
+    CLinkEdge* edge = MakeLinkEdge(link, v1, v2);
+    itsDecorator->PlaceNewLink(edge);
+    if (broadcast) BroadcastChange(kEdgeAdded, edge);
+    return edge;
+}
+
+void CInternetPane::ConstructGraph() {
+    XAssertText(itsInternet, "internet");
+    itsInternet->DoForNetworks1(
+        [](CObject* n, void* pane) { static_cast<CInternetPane*>(pane)->AddNetwork(static_cast<CNetwork*>(n), TRUE); },
+        this);
+    itsInternet->DoForRouters1(
+        [](CObject* r, void* pane) { static_cast<CInternetPane*>(pane)->AddRouter(static_cast<CRouter*>(r), TRUE); },
+        this);
+}
+
+CRouterPane* CInternetPane::RestoreRouter(CRouter* router) {
+    CRouterPane* v = MakeRouterPane(router);
+    AddVertex(v);
+    return v;
+}
+
+CNetworkPane* CInternetPane::RestoreNetwork(CNetwork* network) {
+    CNetworkPane* v = MakeNetworkPane(network);
+    AddVertex(v);
+    return v;
+}
+
+CLinkEdge* CInternetPane::RestoreLink(CLink* link) {
+    XAssertText(link, "link");
+    // The ends are the vertices of the link's device and network, when the
+    // view shows them (the map file writes vertices before edges).
+    CVertexPane* v1 = link->GetRouter() ? LookupRouter(link->GetRouter()) : nullptr;
+    CVertexPane* v2 = link->GetNetwork() ? LookupNetwork(link->GetNetwork()) : nullptr;
+    CLinkEdge* edge = MakeLinkEdge(link, v1, v2);
+    BroadcastChange(kEdgeAdded, edge);
+    return edge;
+}
+
+// ---------------------------------------------------------------------------
+// Mappings
+
+CRouterPane* CInternetPane::LookupRouter(CRouter* router) const {
+    XAssertText(router, "router");
+    return Find(itsRouters, router);
+}
+
+CNetworkPane* CInternetPane::LookupNetwork(CNetwork* network) const { return Find(itsNetworks, network); }
+
+void CInternetPane::RmvRouter(CRouter* router) { Erase(&itsRouters, router); }
+
+void CInternetPane::RmvNetwork(CNetwork* network) { Erase(&itsNetworks, network); }
+
+void CInternetPane::ChangeRouterMapping(CRouter* oldDevice, CRouter* newDevice) {
+    for (auto& entry : itsRouters)
+        if (entry.first == oldDevice) {
+            entry.first = newDevice;
+            return;
+        }
+}
+
+void CInternetPane::RmvVertexFromList(CVertexPane* vertex) {
+    itsRouters.erase(std::remove_if(itsRouters.begin(), itsRouters.end(),
+                                    [vertex](const auto& e) { return e.second == vertex; }),
+                     itsRouters.end());
+    itsNetworks.erase(std::remove_if(itsNetworks.begin(), itsNetworks.end(),
+                                     [vertex](const auto& e) { return e.second == vertex; }),
+                      itsNetworks.end());
+    CAnimGraphPane::RmvVertexFromList(vertex);
+}
+
+void CInternetPane::DoForRouterPane1(CObjectFunc1 fn, void* data) {
+    // A copy: the function may remove vertices.
+    auto copy = itsRouters;
+    for (const auto& entry : copy) fn(entry.second, data);
+}
+
+void CInternetPane::DoForNetworkPane1(CObjectFunc1 fn, void* data) {
+    auto copy = itsNetworks;
+    for (const auto& entry : copy) fn(entry.second, data);
+}
+
+void CInternetPane::DoForLinkEdges1(CObjectFunc1 fn, void* data) {
+    std::vector<CEdge*> copy = itsEdges;
+    for (CEdge* edge : copy)
+        if (auto* link = dynamic_cast<CLinkEdge*>(edge)) fn(link, data);
+}
+
 CVertexPane* CInternetPane::FindVertex(const void* object) const {
+    for (const auto& [router, v] : itsRouters)
+        if (router == object) return v;
+    for (const auto& [network, v] : itsNetworks)
+        if (network == object) return v;
     for (CVertexPane* vertex : Vertices())
         if (vertex->GetObject() == object) return vertex;
     return nullptr;
@@ -57,6 +226,38 @@ CEdge* CInternetPane::FindLinkEdge(const CLink* link) const {
         if (edge->GetLink() == link) return edge;
     return nullptr;
 }
+
+// ---------------------------------------------------------------------------
+// Placement and thresholds
+
+void CInternetPane::SetNetworkDecorator(CNetworkDecorator* decorator) {
+    XAssertText(decorator, "decorator");
+    if (decorator == itsDecorator) return;
+    CObject::ForgetCObject(&itsDecorator);
+    itsDecorator = decorator;
+}
+
+void CInternetPane::LayoutChanged() {
+    XAssertText(itsDecorator, "itsDecorator");
+    itsDecorator->Reset();
+}
+
+void CInternetPane::SetLinkThresholds(const SInt32 values[4]) {
+    CAnimGraphPane::SetLinkThresholds(values);
+    UpdateLinkEdges();
+}
+
+void CInternetPane::UpdateLinkEdges() {
+    DoForLinkEdges1(
+        [](CObject* e, void*) {
+            auto* edge = static_cast<CLinkEdge*>(e);
+            if (CLink* link = edge->GetLink()) edge->LinkUpdate(link);
+        },
+        nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// The model's announcements
 
 void CInternetPane::MarkSelectedInternetItems() {
     std::vector<CVertexPane*> vertices = Vertices();
@@ -71,8 +272,26 @@ void CInternetPane::MarkSelectedInternetItems() {
 }
 
 void CInternetPane::ProviderChanged(CCollaborator* provider, SInt32 reason, void* info) {
-    if (provider != itsInternet) return;
+    if (provider != itsInternet || !itsInternet) return;
     switch (reason) {
+        case CInternet::kRouterAdded:
+            if (!isIgnoringChanges && info) AddRouter(static_cast<CRouter*>(info), TRUE);
+            break;
+        case CInternet::kNetworkAdded:
+            if (!isIgnoringChanges && info) AddNetwork(static_cast<CNetwork*>(info), TRUE);
+            break;
+        case CInternet::kLinkAdded:
+            if (!isIgnoringChanges && info) AddLink(static_cast<CLink*>(info), TRUE, TRUE);
+            break;
+        case CInternet::kRouterDown:
+            RouterCrashed(static_cast<CRouter*>(info));
+            break;
+        case CInternet::kRouterUp:
+            RouterRevived(static_cast<CRouter*>(info));
+            break;
+        case CInternet::kPollIntervalChanged:
+            PollIntervalChanged();
+            break;
         case CInternet::kRouterGoing:
         case CInternet::kNetworkGoing: {
             // Every vertex of the object, with its edges.
@@ -85,6 +304,8 @@ void CInternetPane::ProviderChanged(CCollaborator* provider, SInt32 reason, void
         case CInternet::kInternetGoing:
             for (CVertexPane* vertex : Vertices()) vertex->ForgetObject();
             for (CEdge* edge : itsEdges) edge->ForgetLink();
+            itsRouters.clear();
+            itsNetworks.clear();
             itsInternet = nullptr;
             break;
         default:

@@ -1,41 +1,117 @@
 // The map view of one map model: a graph whose vertices show the map's
-// devices and networks and whose edges show its links.
+// devices (CRouterPane) and networks (CNetworkPane) and whose edges show
+// its links (CLinkEdge, from the device's vertex to the network's).
 //
-// It depends on its map: when a device, network or link leaves the map
-// (0x2003, 0x2004, 0x2005) the vertices and edges that show it are
-// disposed; when the map goes (0x2006) every vertex and edge forgets what
-// it showed. The view does not own the map.
+// It depends on its map and follows its announcements:
+//   0x2000, 0x2001, 0x2002  a device, network or link added: a vertex or
+//       edge is made, placed by the decorator and announced (0x12340014,
+//       0x12340017), unless changes are ignored (SetIgnoreChanges)
+//   0x2003, 0x2004, 0x2005  a device, network or link leaves: the vertices
+//       and edges that show it are disposed
+//   0x2006  the map goes: every vertex and edge forgets what it showed
+//   0x2008, 0x2009, 0x2011  RouterCrashed, RouterRevived,
+//       PollIntervalChanged (hooks that do nothing here)
+// The view does not own the map. It keeps one vertex per device and per
+// network in its mappings (the first made; a file may hold more, which
+// are drawn but not mapped). The map file reader builds the view with the
+// Restore calls, which neither place nor announce anything.
+//
+// Link thresholds (GetLinkThresholds): a change updates every link edge.
 #pragma once
 
-#include "CGraphPane.h"
+#include <utility>
+#include <vector>
+
+#include "CAnimGraphPane.h"
+#include "CLinkEdge.h"
+#include "CNetworkPane.h"
+#include "CRouterPane.h"
 
 class CInternet;
 class CNetwork;
+class CNetworkDecorator;
 class CRouter;
 
-class CInternetPane : public CGraphPane {
+class CInternetPane : public CAnimGraphPane {
 public:
     void IInternetPane(CInternet* internet);
+    void Dispose() override;
 
     CInternet* GetInternet() const { return itsInternet; }
-    // A new vertex or edge that shows the object, announced.
-    CVertexPane* AddRouter(CRouter* router);
-    CVertexPane* AddNetwork(CNetwork* network);
-    CEdge* AddLink(CLink* link);
+
+    // --- Building from the model
+    // A vertex for the device, placed, announced when asked, then an edge
+    // for each of its links (announced).
+    CRouterPane* AddRouter(CRouter* router, Boolean broadcast);
+    // The network's vertex; a new one is placed and announced when asked.
+    CNetworkPane* AddNetwork(CNetwork* network, Boolean broadcast);
+    // An edge from the device's vertex to the network's; a missing network
+    // vertex is made on the way (label parameters 3, 14, 9).
+    CLinkEdge* AddLink(CLink* link, Boolean setPortLabel, Boolean broadcast);
+    // Every network, then every device (with its links), announced.
+    void ConstructGraph();
+    // The map file reader's forms: a vertex or edge as the file has it;
+    // nothing placed, nothing announced, no links added.
+    CRouterPane* RestoreRouter(CRouter* router);
+    CNetworkPane* RestoreNetwork(CNetwork* network);
+    CLinkEdge* RestoreLink(CLink* link);
+    // While on, 0x2000 to 0x2002 add nothing.
+    void SetIgnoreChanges(Boolean on) { isIgnoringChanges = on; }
+    Boolean IsIgnoringChanges() const { return isIgnoringChanges; }
+
+    // --- Mappings
+    CRouterPane* LookupRouter(CRouter* router) const;
+    CNetworkPane* LookupNetwork(CNetwork* network) const;
+    // The device's or network's entry goes; its vertex stays.
+    void RmvRouter(CRouter* router);
+    void RmvNetwork(CNetwork* network);
+    void ChangeRouterMapping(CRouter* oldDevice, CRouter* newDevice);
+    SInt32 GetNumRouters() const { return SInt32(itsRouters.size()); }
+    SInt32 GetNumNetworks() const { return SInt32(itsNetworks.size()); }
+    // In the mappings' order (the order the vertices were made).
+    void DoForRouterPane1(CObjectFunc1 fn, void* data);
+    void DoForNetworkPane1(CObjectFunc1 fn, void* data);
+    void DoForLinkEdges1(CObjectFunc1 fn, void* data);
     // The first vertex showing the object; NULL when none.
     CVertexPane* FindVertex(const void* object) const;
     CEdge* FindLinkEdge(const CLink* link) const;
+
+    // --- Placement
+    CNetworkDecorator* GetNetworkDecorator() const { return itsDecorator; }
+    // The view owns the new one and disposes the old.
+    void SetNetworkDecorator(CNetworkDecorator* decorator);
+    // After vertices were removed: the next one is placed from scratch.
+    void LayoutChanged();
+
+    // --- Link thresholds
+    void SetLinkThresholds(const SInt32 values[4]);
+    void UpdateLinkEdges();
+
     // Sets the selected flag of every device, network and link whose
-    // vertex or edge is selected, and clears it on the others.
+    // vertex or edge is selected, and clears it on the others; vertices
+    // without a model object (backgrounds) are skipped.
     void MarkSelectedInternetItems();
+
+    virtual void RouterCrashed(CRouter*) {}
+    virtual void RouterRevived(CRouter*) {}
+    virtual void PollIntervalChanged() {}
 
     void ProviderChanged(CCollaborator* provider, SInt32 reason, void* info) override;
     // The map's poll interval in seconds (0 while polling is off).
     void SaveSubclassXML(CStream* stream) override;
+    void RmvVertexFromList(CVertexPane* vertex) override;
 
 protected:
     ~CInternetPane() override = default;
 
 private:
+    CRouterPane* MakeRouterPane(CRouter* router);
+    CNetworkPane* MakeNetworkPane(CNetwork* network);
+    CLinkEdge* MakeLinkEdge(CLink* link, CVertexPane* routerPane, CVertexPane* networkPane);
+
     CInternet* itsInternet = nullptr;
+    std::vector<std::pair<CRouter*, CRouterPane*>> itsRouters;
+    std::vector<std::pair<CNetwork*, CNetworkPane*>> itsNetworks;
+    CNetworkDecorator* itsDecorator = nullptr;
+    Boolean isIgnoringChanges = FALSE;
 };

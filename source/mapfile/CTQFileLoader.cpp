@@ -91,6 +91,11 @@ void CTQFileLoader::Load(RTQDoc doc) {
     }
     itsStream->MoveTo(0);
 
+    // The model is quiet and the view ignores its announcements while the
+    // file builds both: a vertex is made once, from its own record.
+    CInternetPane* view = dynamic_cast<CInternetPane*>(graph);
+    Boolean wasIgnoring = view && view->IsIgnoringChanges();
+    if (view) view->SetIgnoreChanges(TRUE);
     internet->SetBroadcastOn(FALSE);
     try {
         Boolean ended = FALSE;
@@ -107,10 +112,12 @@ void CTQFileLoader::Load(RTQDoc doc) {
         }
     } catch (...) {
         internet->SetBroadcastOn(TRUE);
+        if (view) view->SetIgnoreChanges(wasIgnoring);
         itsStream->Close();
         throw;
     }
     internet->SetBroadcastOn(TRUE);
+    if (view) view->SetIgnoreChanges(wasIgnoring);
     itsStream->Close();
 
     graph->SynchronizeLabels();
@@ -396,11 +403,11 @@ void CTQFileLoader::ReadVertex(UInt32 code) {
         if (code == kRouterVertex) {
             CRouter* router = LookupRouter(ReadReference(itsStream, kTypeRouter));
             if (!router) Fail();
-            vertex = view->AddRouter(router);
+            vertex = view->RestoreRouter(router);
         } else {
             CNetwork* network = LookupNetwork(ReadReference(itsStream, kTypeNetwork));
             if (!network) Fail();
-            vertex = view->AddNetwork(network);
+            vertex = view->RestoreNetwork(network);
         }
         Enter(itsVertices, number, vertex);
         vertex->Load(itsStream, this);
@@ -421,7 +428,7 @@ void CTQFileLoader::ReadEdge(UInt32 code) {
         CLink* link = LookupLink(ReadReference(itsStream, kTypeLink));
         CInternetPane* view = dynamic_cast<CInternetPane*>(graph);
         if (!link || !view) Fail();
-        edge = view->AddLink(link);
+        edge = view->RestoreLink(link);
     } else {
         CVertexPane* v1 = LookupVertex(ReadReference(itsStream, kTypeVertex));
         CVertexPane* v2 = LookupVertex(ReadReference(itsStream, kTypeVertex));

@@ -12,7 +12,7 @@ public:
     SInt16 GetReachableFromRP() const { return itsReachMark; }
     void SetReachableFromRP(SInt16 mark) { itsReachMark = mark; }
     Boolean IsDimmed() const { return itsDimmed; }
-    void SetDimmed(Boolean on) { itsDimmed = on; }
+    virtual void SetDimmed(Boolean on) { itsDimmed = on; }
     virtual Boolean DenyReferencePoint() { return itsDenies; }
     void SetDenyReferencePoint(Boolean on) { itsDenies = on; }
 

@@ -72,6 +72,8 @@ struct ThreshChangeRecord {
     CRouter* router;
 };
 
+class CRouterPane;
+
 class CRouter : public CNode {
 public:
     // Device functions.
@@ -181,6 +183,9 @@ public:
     CLink* FindLinks1(CObjectTest1 test, void* data);
     // The link whose interface number is port; NULL when none.
     virtual CLink* FindPortNum(SInt32 port);
+    // The device's first vertex on its map's view (the first dependent
+    // that is a device vertex); NULL when no view shows the device.
+    CRouterPane* FirstRouterPane();
     // The device's first link, NULL without links.
     virtual CLink* GetFirstLink();
     // A new link with interface number port on the network of netid (made

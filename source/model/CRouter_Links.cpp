@@ -9,6 +9,7 @@
 #include "CInternetDispatcher.h"
 #include "CLink.h"
 #include "CList.h"
+#include "CRouterPane.h"
 #include "CListOfLinks.h"
 #include "CNetwork.h"
 #include "CNetworkID.h"
@@ -244,4 +245,10 @@ void CRouter::Equilibriate(const char*) {
 void CRouter::EquilibriateAdd(CNetworkID* netid) {
     XAssertText(netid, "netid");
     SpreadNetid(netid);
+}
+
+CRouterPane* CRouter::FirstRouterPane() {
+    for (SInt32 n = 1; CCollaborator* dependent = GetNthDependent(n); n++)
+        if (auto* pane = dynamic_cast<CRouterPane*>(dependent)) return pane;
+    return nullptr;
 }

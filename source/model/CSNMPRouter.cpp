@@ -30,6 +30,7 @@
 #include "USNMPReader.h"
 #include "USNMPWriter.h"
 #include "UString.h"
+#include "RLinkStyleTable.h"
 #include "UTQMLText.h"
 #include "XApplicationFlags.h"
 #include "XPlatform.h"
@@ -61,7 +62,7 @@ void ReasonDescr(CLink* link, unsigned char* out) {
 
 }  // namespace
 
-CSNMPRouter::UndesirableLinkTest CSNMPRouter::cUndesirableLinkType = nullptr;
+CSNMPRouter::UndesirableLinkTest CSNMPRouter::cUndesirableLinkType = &RLinkStyleTable::IsUndesirableLinkType;
 
 CRouter* CSNMPRouter::Alloc() {
     CSNMPRouter* router = new (std::nothrow) CSNMPRouter;

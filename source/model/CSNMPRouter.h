@@ -150,8 +150,8 @@ public:
     // The next polled link's index after `after` (see the .cpp); 0: none.
     UInt32 NextIfIndex(SInt32 after);
     // Whether an interface of that type and speed is left off the map: the
-    // drawing layer installs the map's link-style test; without one no
-    // type is.
+    // link style table's test (RLinkStyleTable) unless replaced; without
+    // one no type is.
     typedef Boolean (*UndesirableLinkTest)(SInt16 type, UInt32 speed);
     static UndesirableLinkTest cUndesirableLinkType;
 

@@ -24,6 +24,7 @@
 #include "CInternet.h"
 #include "CInternetDispatcher.h"
 #include "CInternetPane.h"
+#include "CLink.h"
 #include "CLocalServer.h"
 #include "CRouter.h"
 #include "CStripChartData.h"
@@ -32,6 +33,7 @@
 #include "CStripChartWindow.h"
 #include "CNodeList.h"
 #include "CNetwork.h"
+#include "CNetworkID.h"
 #include "CPktTimer.h"
 #include "CTQDaemonApplication.h"
 #include "CTQDaemonDocument.h"
@@ -700,7 +702,9 @@ TEST_F(DaemonDocTest, AMapPictureWithAContextShowsTheDeviceAndItsNeighbours) {
         addr->SpecifyAddress(tqtest::MakeP("10.0.0." + std::to_string(i + 1)).data(), &error);
         routers[i] = doc.GetInternet()->AddRouter(RProbeTypeID("com.quillbay.ping"_p), addr, nullptr, 0);
         ASSERT_NE(routers[i], nullptr);
-        vertices[i] = graph->AddRouter(routers[i]);
+        // The document's view made the device's vertex when the map announced it.
+        vertices[i] = graph->LookupRouter(routers[i]);
+        ASSERT_NE(vertices[i], nullptr);
         VertexInfo info;
         vertices[i]->GetVertexInfo(&info);
         info.left = places[i][0];
@@ -743,6 +747,85 @@ TEST_F(DaemonDocTest, AMapPictureWithAContextShowsTheDeviceAndItsNeighbours) {
     std::string whole = pictureSize("");
     EXPECT_NE(whole, hexSize(width, height));
     EXPECT_NE(whole, "no picture");
+}
+
+// The image map: one RECT per visible device, then one per visible
+// network with a page, then one POLY per visible link, each ended by a
+// carriage return alone, in the picture's coordinates (the content area's
+// top-left is 0, 0); no memory address in any line.
+TEST_F(DaemonDocTest, TheImageMapListsDevicesNetworksAndLinksInThePicturesCoordinates) {
+    Start();
+    RTQDoc doc;
+    ASSERT_EQ(RTQDoc::NewFile(&doc), 0);
+    auto* graph = dynamic_cast<CInternetPane*>(doc.GetMainGraph());
+    ASSERT_NE(graph, nullptr);
+    CInternet* map = doc.GetInternet();
+    CRouter* routers[3];
+    for (int i = 0; i < 3; i++) {
+        SKNodeAddr addr;
+        SInt16 error = 0;
+        addr->SpecifyAddress(tqtest::MakeP("10.0.0." + std::to_string(i + 1)).data(), &error);
+        routers[i] = map->AddRouter(RProbeTypeID("com.quillbay.ping"_p), addr, nullptr, 0);
+        ASSERT_NE(routers[i], nullptr);
+    }
+    CNetworkID* id = New<CNetworkID>(&CNetworkID::INetworkIDOld, CNetworkID::kNetIDIP, 0x0A000000u, 0u, 0xFFFFFF00u);
+    CLink* links[2] = {map->CreateLink(routers[0], id, 1), map->CreateLink(routers[1], id, 2)};
+    CNetwork* lonely = map->AddNetwork(nullptr);  // no links: no page
+    id->Dispose();
+    ASSERT_NE(graph->LookupNetwork(lonely), nullptr);
+    graph->LookupRouter(routers[2])->CVertexPane::Hide();
+    ASSERT_FALSE(graph->LookupRouter(routers[2])->IsVisible());
+
+    auto* stream = New<tqtest::FakeWebStream>(&tqtest::FakeWebStream::IFakeWebStream);
+    EXPECT_TRUE(doc.DoHTMLMethod(stream, "*ImageMap.html"_p));
+    std::string body = stream->Body();
+    stream->Dispose();
+    EXPECT_EQ(body.find('\n'), std::string::npos);
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = body.find('\r', at)) != std::string::npos; at = end + 1)
+        lines.push_back(body.substr(at, end - at));
+    ASSERT_EQ(body.back(), '\r');
+
+    LongRect content;
+    graph->GetContentArea(&content);
+    std::vector<std::string> expected;
+    auto rect = [&](CVertexPane* v, const unsigned char* url) {
+        Point ul = v->GetUpperLeft(), lr = v->GetLowerRight();
+        char text[512];
+        snprintf(text, sizeof text, "<AREA SHAPE=RECT COORDS=\"%d,%d,%d,%d\" HREF=\"%s\">", int(ul.h - content.left),
+                 int(ul.v - content.top), int(lr.h - content.left), int(lr.v - content.top), tqtest::P(url).c_str());
+        expected.push_back(text);
+    };
+    Str255 url;
+    for (int i : {0, 1}) {
+        CWebDispatcher::ConstructDeviceURL(routers[i], url);
+        rect(graph->LookupRouter(routers[i]), url);
+    }
+    CWebDispatcher::ConstructNetworkURL(links[0]->GetNetwork(), url);
+    ASSERT_GT(url[0], 0);
+    rect(graph->LookupNetwork(links[0]->GetNetwork()), url);
+    ASSERT_EQ(lines.size(), expected.size() + 2) << body;
+    for (size_t i = 0; i < expected.size(); i++) EXPECT_EQ(lines[i], expected[i]);
+    // Each link's band: four corners around its line, between its ends.
+    for (int i : {0, 1}) {
+        const std::string& line = lines[expected.size() + size_t(i)];
+        int c[8];
+        char href[256] = {};
+        ASSERT_EQ(sscanf(line.c_str(), "<AREA SHAPE=POLY COORDS=\"%d,%d,%d,%d,%d,%d,%d,%d\" HREF=\"%255[^\"]\">", &c[0],
+                         &c[1], &c[2], &c[3], &c[4], &c[5], &c[6], &c[7], href),
+                  9)
+            << line;
+        CWebDispatcher::ConstructLinkURL(links[i], url);
+        EXPECT_EQ(std::string(href), tqtest::P(url));
+        Point a = graph->LookupRouter(routers[i])->GetCenter();
+        Point b = graph->LookupNetwork(links[i]->GetNetwork())->GetCenter();
+        int minH = std::min(a.h, b.h) - content.left - 5, maxH = std::max(a.h, b.h) - content.left + 5;
+        for (int k = 0; k < 8; k += 2) {
+            EXPECT_GE(c[k], minH) << line;
+            EXPECT_LE(c[k], maxH) << line;
+        }
+        EXPECT_FALSE(c[0] == c[2] && c[1] == c[3]) << line;
+    }
 }
 
 // Another program (here an open file of this process, whose write lock

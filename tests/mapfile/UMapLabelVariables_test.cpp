@@ -91,7 +91,7 @@ TEST_F(MapLabelTest, DeviceVariablesFillFromTheDevice) {
     d->SetUserComment(comment);
     XDisposeHandle(comment);
     d->SetTCPProbeInfo(8080, d->GetProbeTypeID(), nullptr);
-    CVertexPane* v = itsDoc->itsGraph->AddRouter(d);
+    CVertexPane* v = itsDoc->itsGraph->RestoreRouter(d);
     struct Case {
         const char* format;
         const char* label;
@@ -144,7 +144,7 @@ TEST_F(MapLabelTest, NetworkVariablesListOneItemALine) {
     l1->AddLinkAddress(addr, 0xFFFFFF00);
     CLink* l2 = AddLink(b, net, 7);
     l2->SetIfAlias("uplink"_p);
-    CVertexPane* v = itsDoc->itsGraph->AddNetwork(net);
+    CVertexPane* v = itsDoc->itsGraph->RestoreNetwork(net);
     struct Case {
         const char* format;
         const char* label;
@@ -180,7 +180,7 @@ TEST_F(MapLabelTest, NetworkVariablesListOneItemALine) {
 // label that does not change names nothing and announces nothing.
 TEST_F(MapLabelTest, ANewLabelNamesItsObjectAndIsAnnounced) {
     CRouter* d = AddDevice("10.0.0.9");
-    CVertexPane* v = itsDoc->itsGraph->AddRouter(d);
+    CVertexPane* v = itsDoc->itsGraph->RestoreRouter(d);
     GraphRecorder* rec = New<GraphRecorder>(&GraphRecorder::IGraphRecorder);
     rec->DependUpon(itsDoc->itsGraph);
     const SInt32 kLabel = SInt32(UMapChangeCodes::kVertexLabelChanged);
@@ -222,7 +222,7 @@ TEST_F(MapLabelTest, ANewLabelNamesItsObjectAndIsAnnounced) {
 // device replaced by one of another probe kind keeps the vertex.
 TEST_F(MapLabelTest, ObjectChangesRefillTheLabel) {
     CRouter* d = AddDevice("10.0.0.5");
-    CVertexPane* v = itsDoc->itsGraph->AddRouter(d);
+    CVertexPane* v = itsDoc->itsGraph->RestoreRouter(d);
     v->SetShape(CVertexPane::kShapeRect);
     Fill(v, "${PERSISTNAME}");
     EXPECT_EQ(Label(v), "");
@@ -246,7 +246,7 @@ TEST_F(MapLabelTest, ObjectChangesRefillTheLabel) {
     EXPECT_EQ(Label(v), "sw3");
 
     CNetwork* net = AddNetwork(CNetworkID::kNetIDIP, 0x0A000000, 0, 0xFFFFFF00);
-    CVertexPane* nv = itsDoc->itsGraph->AddNetwork(net);
+    CVertexPane* nv = itsDoc->itsGraph->RestoreNetwork(net);
     Fill(nv, "${NETID}");
     EXPECT_EQ(Label(nv), "10.0.0.0/24");
     AddID(net, CNetworkID::kNetIDIP, 0x0A000100, 0, 0xFFFFFF00);
@@ -265,8 +265,8 @@ TEST_F(MapLabelTest, AReadMapSizesInteriorShapesFromTheFilledLabel) {
     CNetwork* net = AddNetwork(CNetworkID::kNetIDIP, 0x0A000000, 0, 0xFFFFFF00);
     AddLink(d, net, 2);
     CInternetPane* view = itsDoc->itsGraph;
-    CVertexPane* dv = view->AddRouter(d);
-    CVertexPane* nv = view->AddNetwork(net);
+    CVertexPane* dv = view->RestoreRouter(d);
+    CVertexPane* nv = view->RestoreNetwork(net);
     VertexInfo info;
     dv->GetVertexInfo(&info);
     UString::CopyCStringToP("abc\r${ADDRESS}", info.labelFormat, 255);
@@ -328,8 +328,8 @@ TEST_F(MapLabelTest, AStoredPlaceholderFormatOfEarlierToolsKeepsTheNames) {
         itsDoc = NewDoc();
         CRouter* d = AddDevice("10.0.0.7");
         CNetwork* net = AddNetwork(CNetworkID::kNetIDIP, 0x0A000000, 0, 0xFFFFFF00);
-        CVertexPane* dv = itsDoc->itsGraph->AddRouter(d);
-        CVertexPane* nv = itsDoc->itsGraph->AddNetwork(net);
+        CVertexPane* dv = itsDoc->itsGraph->RestoreRouter(d);
+        CVertexPane* nv = itsDoc->itsGraph->RestoreNetwork(net);
         VertexInfo info;
         for (auto [v, format] : {std::pair{dv, c.deviceFormat}, std::pair{nv, c.networkFormat}}) {
             v->GetVertexInfo(&info);

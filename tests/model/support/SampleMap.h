@@ -107,12 +107,12 @@ inline SampleMap BuildSampleMap(MapDoc* doc, MapFixture* fixture, FakeUserList* 
     }
 
     CInternetPane* view = doc->itsGraph;
-    m.vertices[0] = view->AddRouter(m.routers[0]);
+    m.vertices[0] = view->RestoreRouter(m.routers[0]);
     m.vertices[1] = view->AddBackgroundVertex();
-    m.vertices[2] = view->AddNetwork(m.networks[0]);
-    m.vertices[3] = view->AddRouter(m.routers[1]);
-    m.vertices[4] = view->AddNetwork(m.networks[1]);
-    m.vertices[5] = view->AddRouter(m.routers[2]);
+    m.vertices[2] = view->RestoreNetwork(m.networks[0]);
+    m.vertices[3] = view->RestoreRouter(m.routers[1]);
+    m.vertices[4] = view->RestoreNetwork(m.networks[1]);
+    m.vertices[5] = view->RestoreRouter(m.routers[2]);
     const SInt16 shapes[6] = {-2, 128, -3, 300, -3, 128};
     // Each label's first line is its object's name, so the names stay.
     const char* labels[6] = {"alpha\r${ADDRESS}", "note", "lan\r${NETID}", "${ADDRESS}", "talk\r${ATNETID}",
@@ -121,7 +121,7 @@ inline SampleMap BuildSampleMap(MapDoc* doc, MapFixture* fixture, FakeUserList* 
     m.vertices[1]->SetIcon(128, "Shapes", "sky.png");
     m.vertices[3]->SetIcon(300, "Devices", "");
     m.vertices[5]->SetIcon(128, "Shapes", "");
-    for (CLink* link : m.links) view->AddLink(link)->SetThickness(2);
+    for (CLink* link : m.links) view->RestoreLink(link)->SetThickness(2);
     view->AddEdge(m.vertices[1], m.vertices[5])->SetStyle(3);
     view->SetReferencePoint(m.vertices[1]);
     view->SetUniqueGraphID(4242);

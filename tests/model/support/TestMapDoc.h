@@ -23,6 +23,9 @@ public:
         IDirectorOwner(nullptr);
         itsInternet = New<CInternet>(&CInternet::IInternet, RTQDoc(this));
         itsGraph = New<CInternetPane>(&CInternetPane::IInternetPane, itsInternet);
+        // Tests build the view themselves (RestoreRouter and kin) unless
+        // they turn the view's following of the model back on.
+        itsGraph->SetIgnoreChanges(TRUE);
         // A new graph takes its ID from the clock; the codec's samples and
         // the saved fixtures name a new map's graph 0.
         itsGraph->SetUniqueGraphID(0);
