@@ -15,11 +15,13 @@
 // text.
 //
 // Host names are never looked up outside this machine: a name given to
-// the name look-up that is not a literal address becomes "localhost".
+// the name look-up that is not a literal address becomes "localhost", and
+// no trap recipient is tested (its target would come from the input).
 //
 // Built by the fuzz build (see tests/fuzz/CMakeLists.txt).
 #include <unistd.h>
 
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -146,6 +148,12 @@ const char* const kWords[] = {"",        "ann",       "carl",         "Event Log
                               "remoteaccess", "label", "5",           "-1",          "1000000",   "defaultrouter",
                               "devicelabels", "mapcolors"};
 
+bool NamesTraps(const std::string& bytes) {
+    std::string lower = bytes;
+    for (char& ch : lower) ch = char(tolower(static_cast<unsigned char>(ch)));
+    return lower.find("snmptrap") != std::string::npos;
+}
+
 bool IsLiteral(const std::string& name) {
     for (char ch : name)
         if ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || ch == '-') return false;
@@ -197,11 +205,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 uint8_t pick = in.Byte();
                 std::string value = pick & 0x80 ? kWords[pick % std::size(kWords)] : in.Bytes(pick % 64);
                 if (code == 0x10023 && p == 0 && !IsLiteral(value)) value = "localhost";
+                // A test notification of a trap recipient would send to
+                // (or look up) the target the input names: such tests are
+                // left out. Only a method token "snmptrap" (any case)
+                // chooses traps.
+                if (code == 0x10019 && p == 0 && NamesTraps(value)) throw 0;
                 event->AddParam(value.data(), SInt32(value.size()));
             }
         } catch (...) {
-            // An eleventh parameter: the reader would have ended the
-            // connection instead.
+            // An eleventh parameter (the reader would have ended the
+            // connection instead), or a test notification left out.
             event->Dispose();
             continue;
         }
