@@ -43,10 +43,13 @@ SInt32 PairSize(Handle h, SInt32 offset) {
     return 2 + p[offset] + p[valuePos];
 }
 
-// The length byte first: the name's bytes are then inside the pair.
+// The length byte first: the name's bytes are then inside the pair. The
+// last byte next: names of one list often share a prefix and a length
+// ("_!TYPE4001", "_!TYPE4002").
 Boolean NameIs(Handle h, SInt32 offset, const unsigned char* name) {
     const unsigned char* p = Bytes(h) + offset;
-    return p[0] == name[0] && memcmp(p + 1, name + 1, name[0]) == 0;
+    const unsigned char n = name[0];
+    return p[0] == n && (n == 0 || (p[n] == name[n] && memcmp(p + 1, name + 1, n - 1) == 0));
 }
 
 // The name begins with "_!" (a temporary value or the marker).

@@ -107,6 +107,40 @@ Boolean EqualStrings(const unsigned char* a, const unsigned char* b) {
     return left[0] == right[0] && memcmp(left + 1, right + 1, left[0]) == 0;
 }
 
+// The leading decimal digits, wrapping modulo 2^32 as the scanner does.
+SInt32 LeadingDecimal(const unsigned char* text) {
+    UInt32 value = 0;
+    for (SInt32 i = 1; i <= text[0] && text[i] >= '0' && text[i] <= '9'; ++i) value = value * 10 + UInt32(text[i] - '0');
+    return SInt32(value);
+}
+
+// The number a filled operand stands for, trimming it in place: "0x" and
+// hexadecimal digits, decimal digits, anything else -1.
+SInt32 ReadNumber(unsigned char* text) {
+    TrimBoth(text);
+    if (text[0] >= 2 && text[1] == '0' && (text[2] == 'x' || text[2] == 'X')) {
+        Str255 digits;
+        UString::CopyFromVoidPtr(text + 3, text[0] - 2, digits);
+        return SInt32(UString::ParseHexNumber(digits));
+    }
+    if (StartsWithDigit(text)) return LeadingDecimal(text);
+    return -1;
+}
+
+// The operands of a compiled test: the comma-separated tokens after its
+// two codes (the right one ends at the next comma).
+void SplitOperands(const unsigned char* test, unsigned char* left, unsigned char* right) {
+    SInt32 i = 3;
+    SInt32 start = i;
+    while (i <= test[0] && test[i] != ',') ++i;
+    left[0] = static_cast<unsigned char>(i - start);
+    memcpy(left + 1, test + start, left[0]);
+    start = ++i;
+    while (i <= test[0] && test[i] != ',') ++i;
+    right[0] = static_cast<unsigned char>(i - start);
+    memcpy(right + 1, test + start, right[0]);
+}
+
 Boolean RegExpMatch(const unsigned char* text, const unsigned char* pattern) {
     Str255 subject, expression;
     UString::CopyPString(text, subject);
@@ -115,6 +149,26 @@ Boolean RegExpMatch(const unsigned char* text, const unsigned char* pattern) {
     StripQuotes(expression);
     RGrep grep(expression, TRUE);
     return grep.FindMatch(subject + 1, subject[0], 0);
+}
+
+// Whether the operator code holds for the operands' values and texts.
+Boolean Holds(unsigned char code, SInt32 a, SInt32 b, const unsigned char* leftText, const unsigned char* rightText) {
+    switch (code) {
+        case '0': return a > b;
+        case '1': return a < b;
+        case '2': return a >= b;
+        case '3': return a <= b;
+        case '4':
+        case '5': {
+            const Boolean equal = StartsWithDigit(leftText) && StartsWithDigit(rightText)
+                                      ? a == b
+                                      : EqualStrings(leftText, rightText);
+            return code == '4' ? equal : !equal;
+        }
+        case '6': return RegExpMatch(leftText, rightText);
+        case '7': return !RegExpMatch(leftText, rightText);
+        default: return FALSE;
+    }
 }
 
 // The next line of text from *pos (ending at a CR or LF, which is passed
@@ -220,6 +274,8 @@ void CSNMPRouterQuery::LoadRouterQuery(Handle dataH) {
         itsItems.push_back(item);
         item->SetID(itsID, UInt32(itsItems.size()));
     }
+    // Thresholds read before these variables may name them.
+    for (Threshold& threshold : itsThresholds) ResolveOperands(&threshold);
 }
 
 void CSNMPRouterQuery::SetRouterQueryThreshold(Handle dataH) {
@@ -319,7 +375,54 @@ Boolean CSNMPRouterQuery::ParseThreshold(unsigned char kind, const unsigned char
     UString::ConcatPChar(out->test, ',');
     UString::ConcatPStrings(out->test, right);
     UString::CopyPString(reason, out->reason);
+    ResolveOperands(out);
     return TRUE;
+}
+
+void CSNMPRouterQuery::ResolveOperands(Threshold* threshold) const {
+    SplitOperands(threshold->test, threshold->left.token, threshold->right.token);
+    ResolveOperand(&threshold->left);
+    ResolveOperand(&threshold->right);
+}
+
+void CSNMPRouterQuery::ResolveOperand(Operand* operand) const {
+    const unsigned char* token = operand->token;
+    operand->item = nullptr;
+    operand->fixed = UString::FindCharacter(token + 1, token[0], '$', 0) < 0;
+    if (operand->fixed) {
+        UString::CopyPString(token, operand->fixedText);
+        operand->fixedValue = ReadNumber(operand->fixedText);
+        return;
+    }
+    // Exactly "${name}" with a plain name that no earlier row of the value
+    // fillers takes: the fill prints that variable's bare value.
+    if (token[0] < 4 || token[1] != '$' || token[2] != '{' || token[token[0]] != '}') return;
+    Str255 name;
+    name[0] = static_cast<unsigned char>(token[0] - 3);
+    memcpy(name + 1, token + 3, name[0]);
+    for (SInt32 i = 1; i <= name[0]; ++i)
+        if (name[i] == '$' || name[i] == '{' || name[i] == '}' || name[i] == ':') return;
+    for (const FormFillEntry& row : kRouterValueFillers)
+        if (row.name && UString::EqualsCaseInsens(row.name, name)) return;
+    operand->item = FindQueryItem(name);
+}
+
+SInt32 CSNMPRouterQuery::Evaluate(CRouter* router, const Operand& operand, unsigned char* out) {
+    if (operand.fixed) {
+        UString::CopyPString(operand.fixedText, out);
+        return operand.fixedValue;
+    }
+    if (operand.item == nullptr) return Calculate(router, operand.token, out);
+    XAssertText(router, "router");
+    operand.item->GetValueText(router, out);
+    return ReadNumber(out);
+}
+
+Boolean CSNMPRouterQuery::TestThreshold(CRouter* router, const Threshold& threshold) {
+    Str255 leftText, rightText;
+    const SInt32 a = Evaluate(router, threshold.left, leftText);
+    const SInt32 b = Evaluate(router, threshold.right, rightText);
+    return Holds(threshold.test[2], a, b, leftText, rightText);
 }
 
 void CSNMPRouterQuery::GetThreshold(SInt32 n, unsigned char* test, unsigned char* reason) const {
@@ -331,7 +434,7 @@ void CSNMPRouterQuery::GetThreshold(SInt32 n, unsigned char* test, unsigned char
 SInt32 CSNMPRouterQuery::CheckRouterThresholdLevel(CRouter* router, SInt16* reason) {
     for (size_t n = 0; n < itsThresholds.size(); ++n) {
         const unsigned char kind = itsThresholds[n].test[1];
-        if (kind == 'O' || !TestOneThreshold(router, itsThresholds[n].test)) continue;
+        if (kind == 'O' || !TestThreshold(router, itsThresholds[n])) continue;
         *reason = SInt16(n + 1);
         return kind == 'A' ? 2 : 1;
     }
@@ -347,32 +450,11 @@ void CSNMPRouterQuery::GetRouterThresholdReason(SInt16 reason, CRouter* router, 
 Boolean CSNMPRouterQuery::TestOneThreshold(CRouter* router, const unsigned char* test) {
     XAssertText(test, "threshStr");
     XAssertText(test[0] > 2, "threshStr[0] > 2");
-    // The operands are the comma-separated tokens after the two codes.
-    Str255 left, right;
-    left[0] = right[0] = 0;
-    SInt32 i = 3;
-    while (i <= test[0] && test[i] != ',') UString::ConcatPChar(left, char(test[i++]));
-    ++i;
-    while (i <= test[0] && test[i] != ',') UString::ConcatPChar(right, char(test[i++]));
-    Str255 leftText, rightText;
+    Str255 left, right, leftText, rightText;
+    SplitOperands(test, left, right);
     const SInt32 a = Calculate(router, left, leftText);
     const SInt32 b = Calculate(router, right, rightText);
-    switch (test[2]) {
-        case '0': return a > b;
-        case '1': return a < b;
-        case '2': return a >= b;
-        case '3': return a <= b;
-        case '4':
-        case '5': {
-            const Boolean equal = StartsWithDigit(leftText) && StartsWithDigit(rightText)
-                                      ? a == b
-                                      : EqualStrings(leftText, rightText);
-            return test[2] == '4' ? equal : !equal;
-        }
-        case '6': return RegExpMatch(leftText, rightText);
-        case '7': return !RegExpMatch(leftText, rightText);
-        default: return FALSE;
-    }
+    return Holds(test[2], a, b, leftText, rightText);
 }
 
 SInt32 CSNMPRouterQuery::Calculate(CRouter* router, const unsigned char* expr, unsigned char* out) {
@@ -380,14 +462,7 @@ SInt32 CSNMPRouterQuery::Calculate(CRouter* router, const unsigned char* expr, u
     XAssertText(out, "outStr");
     FillContext context{this, router, FALSE};
     FormFillStr(expr, out, kRouterValueFillers, kRouterFillerCount, &context, nullptr);
-    TrimBoth(out);
-    if (out[0] >= 2 && out[1] == '0' && (out[2] == 'x' || out[2] == 'X')) {
-        Str255 digits;
-        UString::CopyFromVoidPtr(out + 3, out[0] - 2, digits);
-        return SInt32(UString::ParseHexNumber(digits));
-    }
-    if (StartsWithDigit(out)) return UString::ParseNumber(out);
-    return -1;
+    return ReadNumber(out);
 }
 
 void CSNMPRouterQuery::ReplaceVariableNames(const unsigned char* text, unsigned char* out) {

@@ -124,12 +124,30 @@ protected:
     ~CSNMPRouterQuery() override = default;
 
 private:
+    // One side of a compiled test, read when the query is loaded so that
+    // a poll does not fill and parse text it need not: a token without a
+    // reference has one value for every device, and a token that is
+    // exactly one reference to a variable of the query reads that
+    // variable's bare value directly. Any other token is filled on every
+    // test.
+    struct Operand {
+        Str255 token = {0};
+        CSNMPRouterQueryItem* item = nullptr;
+        Boolean fixed = FALSE;
+        Str255 fixedText = {0};
+        SInt32 fixedValue = 0;
+    };
     struct Threshold {
         Str255 test;
         Str255 reason;
+        Operand left, right;
     };
     // Compiles one expression; false when it is dropped.
     Boolean ParseThreshold(unsigned char kind, const unsigned char* expr, Threshold* out);
+    void ResolveOperands(Threshold* threshold) const;
+    void ResolveOperand(Operand* operand) const;
+    SInt32 Evaluate(CRouter* router, const Operand& operand, unsigned char* out);
+    Boolean TestThreshold(CRouter* router, const Threshold& threshold);
     static unsigned char LookupOperator(const unsigned char* op);
     void LogFileMessage(const char* format, const unsigned char* text);
 

@@ -26,9 +26,33 @@
 
 namespace {
 
-const char* const kValueTypeStrings[] = {"DEFAULT", "TOTAL-VALUE", "PER-SECOND",  "PER-MINUTE", "STRING",
-                                         "INTEGER", "HEXADECIMAL", "HEXNUMBER", "NOSUCHNAME"};
-constexpr SInt32 kValueTypeCount = SInt32(sizeof(kValueTypeStrings) / sizeof(kValueTypeStrings[0]));
+const unsigned char* const kValueTypeWords[] = {"DEFAULT"_p, "TOTAL-VALUE"_p, "PER-SECOND"_p,  "PER-MINUTE"_p,
+                                                "STRING"_p,  "INTEGER"_p,     "HEXADECIMAL"_p, "HEXNUMBER"_p,
+                                                "NOSUCHNAME"_p};
+constexpr SInt32 kValueTypeCount = SInt32(sizeof(kValueTypeWords) / sizeof(kValueTypeWords[0]));
+
+// The pieces around a number that link it to its chart series.
+const char* const kLinkOpen = "≤2U#"_mr;
+const char* const kLinkCode = "≥"_mr;
+const char* const kLinkClose = "≤P0≥"_mr;
+
+// A number after the text in out, as "%lu", "%ld" (isSigned) or "%lx"
+// (base 16) write it: the values of a poll are printed many times over,
+// and the formatter costs more than the digits.
+void AppendNumber(unsigned char* out, UInt32 value, UInt32 base, Boolean isSigned) {
+    const Boolean minus = isSigned && SInt32(value) < 0;
+    UInt32 magnitude = minus ? 0u - value : value;
+    char digits[12];
+    SInt32 n = 0;
+    do {
+        digits[n++] = "0123456789abcdef"[magnitude % base];
+        magnitude /= base;
+    } while (magnitude != 0);
+    if (minus) UString::ConcatPChar(out, '-');
+    while (n > 0) UString::ConcatPChar(out, static_cast<unsigned char>(digits[--n]));
+}
+
+void AppendText(unsigned char* out, const char* text) { UString::ConcatPStrings(out, text, SInt32(strlen(text))); }
 
 const char kLegendPattern[] = ",\\s*\"([^\"]+)\"";
 const char kLinePattern[] = "^\\s*([A-Z0-9_.-]+)\\s*,\\s*([^,\\r\\n\\t]+)\\s*,\\s*([A-Z0-9_-]+)";
@@ -38,6 +62,40 @@ void RouterParamFill(CStream* stream, const unsigned char* name, void* data, con
     static_cast<CRouter*>(data)->PrintTCPProbeParam(name, stream);
 }
 const FormFillEntry kRouterParamFillers[] = {{nullptr, RouterParamFill}};
+
+// The text with each ${name} filled as the form filler with the device's
+// parameters would fill it (a missing parameter as "(Undefined: name)"),
+// without a stream: identifiers are filled twice a poll. False for a text
+// holding anything but plain references (escapes, arguments, nesting).
+Boolean FillPlainReferences(const unsigned char* text, CRouter* router, unsigned char* out) {
+    out[0] = 0;
+    SInt32 i = 1;
+    while (i <= text[0]) {
+        SInt32 end = i;
+        while (end <= text[0] && text[end] != '$') ++end;
+        UString::ConcatPStrings(out, text + i, end - i);
+        if (end > text[0]) break;
+        if (end + 1 > text[0] || text[end + 1] != '{') return FALSE;
+        const SInt32 start = end + 2;
+        end = start;
+        while (end <= text[0] && text[end] != '}') {
+            if (text[end] == '$' || text[end] == '{' || text[end] == ':') return FALSE;
+            ++end;
+        }
+        if (end > text[0]) return FALSE;
+        Str255 name, value;
+        UString::CopyFromVoidPtr(text + start, end - start, name);
+        if (router->GetTCPProbeParam(name, value)) {
+            UString::ConcatPStrings(out, value);
+        } else {
+            UString::ConcatPStrings(out, "(Undefined: "_p);
+            UString::ConcatPStrings(out, name);
+            UString::ConcatPChar(out, ')');
+        }
+        i = end + 1;
+    }
+    return TRUE;
+}
 
 // The identifier text, or empty when it does not parse (probe files and
 // parameters are outside input: too long or malformed texts).
@@ -73,6 +131,11 @@ void CSNMPRouterQueryItem::ISNMPRouterQueryItem() {
 void CSNMPRouterQueryItem::SetID(UInt32 queryID, UInt32 index) {
     itsID = queryID * 1000 + index;
     UString::Printf(itsTypeParam, "_!TYPE%lu", itsID);
+    Str255 code;
+    UString::Printf(code, "c%3.3ld", SInt32(itsID % 1000));
+    const SInt32 n = std::min<SInt32>(code[0], 7);
+    memcpy(itsIDStr, code + 1, size_t(n));
+    itsIDStr[n] = 0;
 }
 
 Boolean CSNMPRouterQueryItem::ParseRouterQueryLine(const unsigned char* line, SInt32 len) {
@@ -130,7 +193,7 @@ void CSNMPRouterQueryItem::SetupOID(CRouter* router) {
     if (itsOIDText.empty()) return;
     Str255 text, filled;
     UString::CopyFromVoidPtr(itsOIDText.data(), SInt32(std::min<size_t>(itsOIDText.size(), 255)), text);
-    FormFillStr(text, filled, kRouterParamFillers, 1, router, nullptr);
+    if (!FillPlainReferences(text, router, filled)) FormFillStr(text, filled, kRouterParamFillers, 1, router, nullptr);
     if (UString::EqualsExactMatch(filled, itsFilledOIDText)) return;
     ParseOIDText(filled, &itsOID);
     UString::CopyPString(filled, itsFilledOIDText);
@@ -242,17 +305,14 @@ SNMPValueType CSNMPRouterQueryItem::LookupValueType(const unsigned char* word) {
     Str255 trimmed;
     UString::CopyPString(word, trimmed);
     UString::RemoveWhiteSpace(trimmed);
-    for (SInt32 n = 0; n < kValueTypeCount; ++n) {
-        Str255 known;
-        UString::CtoPcopy(kValueTypeStrings[n], known);
-        if (UString::EqualsCaseInsens(trimmed, known)) return SNMPValueType(n);
-    }
+    for (SInt32 n = 0; n < kValueTypeCount; ++n)
+        if (UString::EqualsCaseInsens(trimmed, kValueTypeWords[n])) return SNMPValueType(n);
     return kSNMPTypeDefault;
 }
 
 void CSNMPRouterQueryItem::LookupTypeString(SInt32 type, unsigned char* out) {
     out[0] = 0;
-    if (type >= 0 && type < kValueTypeCount) UString::CtoPcopy(kValueTypeStrings[type], out);
+    if (type >= 0 && type < kValueTypeCount) UString::CopyPString(kValueTypeWords[type], out);
 }
 
 // ---------------------------------------------------------------------------
@@ -312,70 +372,83 @@ void CSNMPRouterQueryItem::GetStringValue(CRouter* router, unsigned char* out) c
 // ---------------------------------------------------------------------------
 // Printing
 
-// The stored text as hexadecimal bytes ("00 11 22").
-void CSNMPRouterQueryItem::PrintHexBytes(CRouter* router, CStream* stream) const {
-    Str255 bytes, text;
-    if (!GetStringCache(router)->FetchString(itsID, bytes)) {
-        stream->Printf("<UNKNOWN>");
-        return;
-    }
-    UString::PtrToHexString(bytes, text);
-    stream->Printf("%#s", text);
-}
-
 void CSNMPRouterQueryItem::PrintVariable(CRouter* router, CStream* stream) const {
     char code[8];
-    GetIDStr(code);
     const SNMPValueType type = GetType(router);
     Str255 text, prefix;
+    text[0] = 0;
     switch (type) {
-        case kSNMPTypeDefault: stream->Printf("[N/A]"); break;
-        case kSNMPTypeTotalValue: stream->Printf("≤2U#%s≥%lu≤P0≥"_mr, code, GetTotalValue(router)); break;
+        case kSNMPTypeDefault: stream->Printf("[N/A]"); return;
+        case kSNMPTypeTotalValue:
+        case kSNMPTypeInteger:
+        case kSNMPTypeHexNumber:
+            GetIDStr(code);
+            AppendText(text, kLinkOpen);
+            AppendText(text, code);
+            AppendText(text, kLinkCode);
+            if (type == kSNMPTypeHexNumber) AppendText(text, "0x");
+            AppendNumber(text, GetTotalValue(router), type == kSNMPTypeHexNumber ? 16 : 10, type == kSNMPTypeInteger);
+            AppendText(text, kLinkClose);
+            break;
         case kSNMPTypePerSecond:
         case kSNMPTypePerMinute: {
-            UString::Printf(prefix, "≤2U#%s≥"_mr, code);
+            GetIDStr(code);
+            prefix[0] = 0;
+            AppendText(prefix, kLinkOpen);
+            AppendText(prefix, code);
+            AppendText(prefix, kLinkCode);
             const UInt32 rate = UInt32(type == kSNMPTypePerSecond ? GetRatePerSec(router) : GetRatePerMin(router));
             RRatePerSec::ValueToString(rate, text, prefix);
-            stream->Printf("%#s≤P0≥"_mr, text);
+            AppendText(text, kLinkClose);
             break;
         }
         case kSNMPTypeString:
             if (!GetStringCache(router)->FetchString(itsID, text)) {
                 stream->Printf("<UNKNOWN>");
-                break;
+                return;
             }
             // Agent text must not open style sections in the device's text.
             UTQMLText::NeutralizeBrackets(text + 1, text[0]);
-            stream->Printf("%#s", text);
             break;
-        case kSNMPTypeInteger: stream->Printf("≤2U#%s≥%ld≤P0≥"_mr, code, SInt32(GetTotalValue(router))); break;
-        case kSNMPTypeHexadecimal: PrintHexBytes(router, stream); break;
-        case kSNMPTypeHexNumber: stream->Printf("≤2U#%s≥0x%lx≤P0≥"_mr, code, GetTotalValue(router)); break;
-        case kSNMPTypeNoSuchName: stream->Printf("[noSuchName]"); break;
+        case kSNMPTypeHexadecimal: GetValueText(router, text); break;
+        case kSNMPTypeNoSuchName: stream->Printf("[noSuchName]"); return;
     }
+    stream->Put(text + 1, text[0]);
 }
 
 void CSNMPRouterQueryItem::PrintValue(CRouter* router, CStream* stream) const {
-    const SNMPValueType type = GetType(router);
     Str255 text;
+    GetValueText(router, text);
+    stream->Put(text + 1, text[0]);
+}
+
+void CSNMPRouterQueryItem::GetValueText(CRouter* router, unsigned char* out) const {
+    const SNMPValueType type = GetType(router);
+    Str255 bytes;
+    out[0] = 0;
     switch (type) {
-        case kSNMPTypeTotalValue: stream->Printf("%lu", GetTotalValue(router)); break;
+        case kSNMPTypeTotalValue: AppendNumber(out, GetTotalValue(router), 10, FALSE); break;
         case kSNMPTypePerSecond:
         case kSNMPTypePerMinute:
             RRatePerSec::ValueToString(
-                UInt32(type == kSNMPTypePerSecond ? GetRatePerSec(router) : GetRatePerMin(router)), text, nullptr);
-            stream->Printf("%#s", text);
+                UInt32(type == kSNMPTypePerSecond ? GetRatePerSec(router) : GetRatePerMin(router)), out, nullptr);
             break;
         case kSNMPTypeString:
-            if (GetStringCache(router)->FetchString(itsID, text))
-                stream->Printf("%#s", text);
-            else
-                stream->Printf("<UNKNOWN>");
+            if (!GetStringCache(router)->FetchString(itsID, out)) UString::CopyPString("<UNKNOWN>"_p, out);
             break;
-        case kSNMPTypeInteger: stream->Printf("%ld", SInt32(GetTotalValue(router))); break;
-        case kSNMPTypeHexadecimal: PrintHexBytes(router, stream); break;
-        case kSNMPTypeHexNumber: stream->Printf("0x%lx", GetTotalValue(router)); break;
-        default: stream->Printf("***UNKNOWN_TYPE_%ld***", SInt32(type)); break;
+        case kSNMPTypeInteger: AppendNumber(out, GetTotalValue(router), 10, TRUE); break;
+        case kSNMPTypeHexadecimal:
+            // The stored bytes as hexadecimal ("00 11 22").
+            if (GetStringCache(router)->FetchString(itsID, bytes))
+                UString::PtrToHexString(bytes, out);
+            else
+                UString::CopyPString("<UNKNOWN>"_p, out);
+            break;
+        case kSNMPTypeHexNumber:
+            AppendText(out, "0x");
+            AppendNumber(out, GetTotalValue(router), 16, FALSE);
+            break;
+        default: UString::Printf(out, "***UNKNOWN_TYPE_%ld***", SInt32(type)); break;
     }
 }
 
@@ -418,10 +491,4 @@ void CSNMPRouterQueryItem::GetName(unsigned char* out) const { UString::CopyPStr
 
 void CSNMPRouterQueryItem::GetVariableName(unsigned char* out) const { UString::Printf(out, "${%#s}", itsName); }
 
-void CSNMPRouterQueryItem::GetIDStr(char* out) const {
-    Str255 text;
-    UString::Printf(text, "c%3.3ld", SInt32(itsID % 1000));
-    const SInt32 n = std::min<SInt32>(text[0], 7);
-    memcpy(out, text + 1, size_t(n));
-    out[n] = 0;
-}
+void CSNMPRouterQueryItem::GetIDStr(char* out) const { memcpy(out, itsIDStr, strlen(itsIDStr) + 1); }

@@ -78,6 +78,8 @@ public:
     // The display form (with its chart link) and the bare value.
     void PrintVariable(CRouter* router, CStream* stream) const;
     void PrintValue(CRouter* router, CStream* stream) const;
+    // The bare value as text (at most 255 bytes).
+    void GetValueText(CRouter* router, unsigned char* out) const;
     // The legend, else "name for device".
     void GetDataTitle(CRouter* router, unsigned char* out) const;
     // A chart point of the value now; false for texts and unknown rates.
@@ -117,12 +119,13 @@ private:
     // Rebuilds the identifier from its text with the device's parameters.
     void SetupOID(CRouter* router);
     void ReportUnexpectedOID(CRouter* router, SInt32 index) const;
-    void PrintHexBytes(CRouter* router, CStream* stream) const;
 
     UInt32 itsID = 0;
     // The device parameter holding the learned type, "_!TYPE<ID>": read
     // on every use of a value, so it is made once.
     Str255 itsTypeParam = {0};
+    // The chart code "cNNN", made with the ID for the same reason.
+    char itsIDStr[8] = {0};
     // The identifier text last filled from a device's parameters and the
     // identifier it made: devices of one map mostly fill it alike.
     Str255 itsFilledOIDText = {0};

@@ -70,15 +70,19 @@ void RRatePerSec::ValueToString(UInt32 value, unsigned char* out, const unsigned
         else
             UString::Print(out, "   n/a");
     } else if (value <= 999999) {
-        if (prefix) {
-            Str255 number, padding;
-            UString::Printf(number, "%lu", value);
-            padding[0] = 0;
-            for (SInt32 n = number[0]; n < 6; ++n) UString::ConcatPChar(padding, ' ');
-            UString::Printf(out, "%#s%#s%#s", padding, prefix, number);
-        } else {
-            UString::Printf(out, "%6lu", value);
-        }
+        // Six columns, right-aligned, the prefix between the padding and
+        // the digits. Without the formatter: rates are shown many times a
+        // poll.
+        char digits[6];
+        SInt32 n = 0;
+        do {
+            digits[n++] = char('0' + value % 10);
+            value /= 10;
+        } while (value != 0);
+        out[0] = 0;
+        for (SInt32 pad = n; pad < 6; ++pad) UString::ConcatPChar(out, ' ');
+        if (prefix) UString::ConcatPStrings(out, prefix);
+        while (n > 0) UString::ConcatPChar(out, static_cast<unsigned char>(digits[--n]));
     } else {
         if (!prefix) prefix = kNoPrefix;
         double megs = double(value) / 1048576.0;
