@@ -10,18 +10,16 @@
 // A finding is any sanitizer report, an assertion, a reply that is not a
 // well-formed KR with numeric id and response, two replies with one id, or
 // a command answered not at all at once (except a host name being looked
-// up, a test notification waiting for its mail server's or trap
-// target's name, and an image icon queued as a file), or output that is not ASCII
+// up and an image icon queued as a file), or output that is not ASCII
 // text.
 //
 // Host names are never looked up outside this machine: a name given to
 // the name look-up that is not a literal address becomes "localhost", and
-// no trap recipient is tested (its target would come from the input).
+// test notifications come only from the user, who is refused.
 //
 // Built by the fuzz build (see tests/fuzz/CMakeLists.txt).
 #include <unistd.h>
 
-#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -53,6 +51,7 @@
 #include "RXMLParser.h"
 #include "UString.h"
 #include "XMemory.h"
+#include "XGetAddrInfoIP.h"
 #include "XPlatform.h"
 
 namespace {
@@ -148,12 +147,6 @@ const char* const kWords[] = {"",        "ann",       "carl",         "Event Log
                               "remoteaccess", "label", "5",           "-1",          "1000000",   "defaultrouter",
                               "devicelabels", "mapcolors"};
 
-bool NamesTraps(const std::string& bytes) {
-    std::string lower = bytes;
-    for (char& ch : lower) ch = char(tolower(static_cast<unsigned char>(ch)));
-    return lower.find("snmptrap") != std::string::npos;
-}
-
 bool IsLiteral(const std::string& name) {
     for (char ch : name)
         if ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || ch == '-') return false;
@@ -186,7 +179,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::map<UInt32, int> answered;
     for (UInt32 index = 1; index < 256 && in.More(); index++) {
         uint8_t head = in.Byte();
-        tqfuzz::FuzzConnection* c = connections[head & 1];
         UInt32 code;
         uint8_t which = in.Byte();
         switch (head >> 6) {
@@ -195,6 +187,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             case 2: code = UInt32(which) << 16 | in.Byte(); break;
             default: code = UInt32(kTarnEventTypeCommand) | UInt32(which % 0x30); break;
         }
+        // A test notification from an administrator really sends mail,
+        // traps and pages, to whatever address the input names: only the
+        // user's (refused) one is fuzzed here; the recipient reader it uses
+        // has a target of its own.
+        tqfuzz::FuzzConnection* c = connections[code == 0x10019 ? 1 : head & 1];
         UInt32 id = UInt32(in.Byte()) << 8 | index;
         CTarnEvent* event = New<CTarnEvent>(&CTarnEvent::ITarnEvent, static_cast<CTarnConnection*>(c));
         event->SetEventID(id);
@@ -205,16 +202,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 uint8_t pick = in.Byte();
                 std::string value = pick & 0x80 ? kWords[pick % std::size(kWords)] : in.Bytes(pick % 64);
                 if (code == 0x10023 && p == 0 && !IsLiteral(value)) value = "localhost";
-                // A test notification of a trap recipient would send to
-                // (or look up) the target the input names: such tests are
-                // left out. Only a method token "snmptrap" (any case)
-                // chooses traps.
-                if (code == 0x10019 && p == 0 && NamesTraps(value)) throw 0;
                 event->AddParam(value.data(), SInt32(value.size()));
             }
         } catch (...) {
-            // An eleventh parameter (the reader would have ended the
-            // connection instead), or a test notification left out.
+            // An eleventh parameter: the reader would have ended the
+            // connection instead.
             event->Dispose();
             continue;
         }
@@ -226,12 +218,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (++answered[reply] > 1) tqfuzz::Finding("two replies with one id");
             if (reply == id) mine++;
         }
-        // Look-ups (of a name, or of the name a test notification needs)
-        // and icon files answer later.
-        Boolean later = code == 0x10023 || code == 0x10019 || code == 0x1001C;
+        // Look-ups and icon files answer later.
+        Boolean later = code == 0x10023 || code == 0x1001C;
         // A connection that said goodbye (a quit) answers nothing more.
         if ((code & 0xFFFF0000u) == UInt32(kTarnEventTypeCommand) && mine == 0 && !later && c->IsOutputOpen())
             tqfuzz::Finding("a command without a reply");
+        // Look-ups run on workers: each is waited for and answered before
+        // the next event, so none is left running when the input ends.
+        for (int wait = 0; XGetAddrInfoIP::CountLiveBlocks() > 0; wait++) {
+            if (wait == 5000) tqfuzz::Finding("a look-up of a local name never finished");
+            gTarnDispatcher->Poll();
+            if (XGetAddrInfoIP::CountLiveBlocks() > 0) usleep(1000);
+        }
         gTarnDispatcher->Poll();
         for (tqfuzz::FuzzConnection* each : connections)
             for (UInt32 reply : tqfuzz::TakeReplies(each))
