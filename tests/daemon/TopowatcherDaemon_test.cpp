@@ -1195,9 +1195,9 @@ TEST_F(DaemonTest, ASampleMapChartRecordsFromTheStartAndIsServedAsAPicture) {
 
     Daemon d({{"-d", "-f", Config(BaseConfig()), "-A", "ops:pw@127.0.0.1"}, log.Path()});
     ASSERT_TRUE(WaitForEventLines(Settings(), "Opening map \"Sample Map\"", 1)) << d.Err();
-    // The chart took its first point as the map opened, before anyone asks
-    // for it.
-    std::this_thread::sleep_for(2s);
+    // The line comes just before the file is read; the chart takes its
+    // first point once it has been, well before the request below.
+    std::this_thread::sleep_for(3s);
 
     const std::string url = "http://127.0.0.1:" + std::to_string(webPort) + "/Sample%20Map/chart/Demo%20RTT/";
     auto curl = [&](const std::string& method, const std::string& out) {
