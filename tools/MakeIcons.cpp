@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "WriteBytes.h"
+
 namespace {
 
 struct Bits {
@@ -195,13 +197,6 @@ std::vector<uint8_t> Resource(const Bits& icon) {
     return out;
 }
 
-bool Write(const std::string& path, const std::vector<uint8_t>& bytes) {
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return fclose(f) == 0 && ok;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -214,13 +209,13 @@ int main(int argc, char** argv) {
     for (const Icon& icon : Icons()) {
         Bits bits;
         icon.draw(bits);
-        if (!Write(folder + "/ICN%23/" + std::to_string(icon.id) + " " + icon.name, Resource(bits))) return 1;
+        if (!WriteBytes(folder + "/ICN%23/" + std::to_string(icon.id) + " " + icon.name, Resource(bits))) return 1;
         list.push_back(uint8_t(icon.id >> 8));
         list.push_back(uint8_t(icon.id));
     }
     Bits fallback;
     DrawFallback(fallback);
-    if (!Write(folder + "/ICN%23/1000 Unknown", Resource(fallback))) return 1;
-    if (!Write(folder + "/pIC%23/128", list)) return 1;
+    if (!WriteBytes(folder + "/ICN%23/1000 Unknown", Resource(fallback))) return 1;
+    if (!WriteBytes(folder + "/pIC%23/128", list)) return 1;
     return 0;
 }

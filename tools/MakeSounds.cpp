@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "WriteBytes.h"
+
 namespace {
 
 constexpr int kRate = 8000;
@@ -45,13 +47,6 @@ std::vector<uint8_t> Au(double seconds, const std::function<double(double)>& wav
 
 double Square(double phase) { return std::sin(phase) >= 0 ? 0.8 : -0.8; }
 
-bool Write(const std::string& path, const std::vector<uint8_t>& bytes) {
-    FILE* f = fopen(path.c_str(), "wb");
-    if (f == nullptr) return false;
-    bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return fclose(f) == 0 && ok;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -72,8 +67,8 @@ int main(int argc, char** argv) {
         double f = 1800 - 880 * t + 60 * std::sin(2 * kPi * 30 * t);
         return 0.9 * std::sin(2 * kPi * f * t);
     });
-    bool ok = Write(folder + "/128 Klaxon.au", klaxon) && Write(folder + "/129 Yahoo!.au", yahoo) &&
-              Write(folder + "/130 Scream.au", scream);
+    bool ok = WriteBytes(folder + "/128 Klaxon.au", klaxon) && WriteBytes(folder + "/129 Yahoo!.au", yahoo) &&
+              WriteBytes(folder + "/130 Scream.au", scream);
     if (!ok) {
         perror(folder.c_str());
         return 1;

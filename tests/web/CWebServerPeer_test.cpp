@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "CHandleStream.h"
@@ -113,6 +115,92 @@ TEST(CWebServerPeer, PagesRedirectsAndCredentials) {
     EXPECT_TRUE(WebWorld::Logged("http|HTTP   - 127.0.0.1 (ann) Rejected Password -- GET /~admin/test.html"));
     EXPECT_TRUE(WebWorld::Logged("http|HTTP   - 127.0.0.1 () Guest Read-only -- GET /~guest/!index.html"));
     EXPECT_TRUE(WebWorld::Logged("****|Starting web server on port " + std::to_string(w.itsPort)));
+}
+
+// The built-in pictures as a browser gets them: each decoded by Pillow,
+// of its format and size, with its colours where they tell what it shows
+// (a status picture its state's colour, the acknowledged forms hollow).
+// A PNG goes to a client that does not name image/png as image/x-png.
+TEST(CWebServerPeer, BuiltInPicturesAreServedAsDrawn) {
+    TQ_REQUIRE_TOOL("curl");
+    struct Pixel {
+        int x, y, r, g, b, a;  // a 0: clear, its colour not compared
+    };
+    struct Picture {
+        const char* path;
+        const char* type;
+        const char* format;
+        int width, height;
+        std::vector<Pixel> pixels;
+    };
+    const Pixel kClear{0, 0, 0, 0, 0, 0};
+    auto disc = [&](int r, int g, int b, bool ack) {
+        Pixel centre = ack ? Pixel{6, 6, 255, 255, 254, 255} : Pixel{6, 6, r, g, b, 255};
+        return std::vector<Pixel>{kClear, {2, 6, r, g, b, 255}, centre};
+    };
+    const std::vector<Pixel> broken = {{16, 16, 200, 0, 0, 255}, {2, 16, 232, 232, 232, 255}, {0, 16, 96, 96, 96, 255}};
+    const std::vector<Picture> pictures = {
+        {"/~image/!blank.gif", "image/gif", "GIF", 1, 1, {kClear}},
+        {"/~image/!wspace.gif", "image/gif", "GIF", 1, 1, {kClear}},
+        {"/~image/!wspace5.gif", "image/gif", "GIF", 5, 1, {kClear, {4, 0, 0, 0, 0, 0}}},
+        {"/~image/!jpegerror.jpg", "image/jpeg", "JPEG", 32, 32, broken},
+        {"/~image/!pngerror.png", "image/x-png", "PNG", 32, 32, broken},
+        {"/~image/!status_okay.gif", "image/gif", "GIF", 12, 12, disc(0, 176, 0, false)},
+        {"/~image/!status_warning.gif", "image/gif", "GIF", 12, 12, disc(255, 204, 0, false)},
+        {"/~image/!status_warning_ack.gif", "image/gif", "GIF", 12, 12, disc(255, 204, 0, true)},
+        {"/~image/!status_alarm.gif", "image/gif", "GIF", 12, 12, disc(255, 128, 0, false)},
+        {"/~image/!status_alarm_ack.gif", "image/gif", "GIF", 12, 12, disc(255, 128, 0, true)},
+        {"/~image/!status_down.gif", "image/gif", "GIF", 12, 12, disc(224, 0, 0, false)},
+        {"/~image/!status_down_ack.gif", "image/gif", "GIF", 12, 12, disc(224, 0, 0, true)},
+        {"/~image/!status_unknown.gif", "image/gif", "GIF", 12, 12, disc(144, 144, 144, false)},
+        {"/~image/fade.gif", "image/gif", "GIF", 16, 16, {{8, 0, 176, 192, 216, 255}, {8, 15, 232, 238, 246, 255}}},
+        {"/~image/fade2.gif", "image/gif", "GIF", 16, 16, {{8, 0, 208, 220, 236, 255}, {8, 15, 246, 249, 252, 255}}},
+        {"/~image/stop_icon.gif", "image/gif", "GIF", 16, 16,
+         {kClear, {8, 2, 220, 0, 0, 255}, {8, 7, 255, 255, 254, 255}}},
+        {"/~image/topowatcher_app_icon.gif", "image/gif", "GIF", 32, 32, {kClear, {1, 16, 40, 120, 200, 255}}},
+        {"/~image/topowatcher_doc_icon.gif", "image/gif", "GIF", 32, 32,
+         {{2, 16, 0, 0, 0, 0}, {6, 28, 240, 240, 240, 255}}},
+        {"/~image/MadeWithTopowatcher.gif", "image/gif", "GIF", 88, 31,
+         {{0, 0, 20, 60, 100, 255}, {85, 28, 40, 120, 200, 255}}},
+        {"/~image/webglobalheader.gif", "image/gif", "GIF", 400, 20,
+         {{300, 10, 51, 102, 153, 255}, {300, 19, 102, 153, 204, 255}}},
+        {"/favicon.ico", "image/vnd.microsoft.icon", "ICO", 16, 16, {kClear, {1, 8, 40, 120, 200, 255}}},
+    };
+    WebWorld w;
+    w.Users()->AddUser("ann"_p, "pw"_p);
+    w.Users()->AddUserToGroup("ann"_p, "Administrators"_p);
+    w.Start(kLoopbackOnly);
+    const std::string file = w.Scratch("picture");
+    for (const Picture& p : pictures) {
+        SCOPED_TRACE(p.path);
+        // The image folder is open to guests; the top folder asks for a login.
+        std::vector<std::string> args{"-o", file, w.URL(p.path)};
+        if (!std::string_view(p.path).starts_with("/~image/")) args.insert(args.begin(), {"-u", "ann:pw"});
+        std::string reply = w.Curl(args);
+        EXPECT_TRUE(Has(reply, "HTTP/1.1 200 OK\r\n")) << reply;
+        EXPECT_TRUE(Has(reply, std::string("Content-type: ") + p.type + "\r\n")) << reply;
+        std::string command = "/usr/bin/python3 " TQ_TEST_DATA_DIR "/read_picture.py '" + file + "'";
+        for (const Pixel& px : p.pixels) command += " " + std::to_string(px.x) + "," + std::to_string(px.y);
+        std::istringstream decoded(tqtest::RunOracle(command));
+        std::string format;
+        int width = 0, height = 0;
+        decoded >> format >> width >> height;
+        EXPECT_EQ(format, p.format);
+        EXPECT_EQ(width, p.width);
+        EXPECT_EQ(height, p.height);
+        // JPEG keeps colours only near what was drawn.
+        const int slack = format == "JPEG" ? 24 : 0;
+        for (const Pixel& px : p.pixels) {
+            int r = -1, g = -1, b = -1, a = -1;
+            decoded >> r >> g >> b >> a;
+            SCOPED_TRACE(std::to_string(px.x) + "," + std::to_string(px.y));
+            EXPECT_EQ(a, px.a);
+            if (px.a == 0) continue;
+            EXPECT_NEAR(r, px.r, slack);
+            EXPECT_NEAR(g, px.g, slack);
+            EXPECT_NEAR(b, px.b, slack);
+        }
+    }
 }
 
 // The header's times are the second the reply was written, formatted
