@@ -147,9 +147,14 @@ TEST_F(DaemonRemoteMapListTest, ResponsibilitiesListEveryDeviceAnIconShowsForEac
         SKNodeAddr at;
         SInt16 error = 0;
         EXPECT_TRUE(at->SpecifyAddress(tqtest::MakeP(address).data(), &error));
+        // The map view would give every new device an icon: it is held off
+        // while the device is made, and the icon added by hand.
+        auto* view = static_cast<CInternetPane*>(doc.GetMainGraph());
+        view->SetIgnoreChanges(TRUE);
         CRouter* device = doc.GetInternet()->AddRouter(RProbeTypeID("com.quillbay.ping"_p), at, nullptr, 0);
+        view->SetIgnoreChanges(FALSE);
         if (!icon) return {device, ""};
-        CVertexPane* vertex = static_cast<CInternetPane*>(doc.GetMainGraph())->AddRouter(device);
+        CVertexPane* vertex = view->AddRouter(device, FALSE);
         char id[16];
         snprintf(id, sizeof id, "v%x", vertex->GetObjectID());
         return {device, id};
