@@ -11,9 +11,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
+#include <vector>
+
 #include "CFileStream.h"
 #include "CNodeList.h"
 #include "CTQFile.h"
+#include "CGraphPaneUtil.h"
+#include "CInternetPane.h"
+#include "TaskKeeper.h"
+#include "XGraphics.h"
 #include "support/SampleMap.h"
 #include "support/SettingsFolder.h"
 #include "UTQFileFormat.h"
@@ -119,6 +126,55 @@ TEST_F(CTQFileTest, ALongerOldFileKeepsNothingAfterTheEnd) {
     saver->Dispose();
     stream->Dispose();
     EXPECT_EQ(ReadFileBytes(path), SaveBytes(doc));
+}
+
+TEST_F(CTQFileTest, UndoingEveryEditOfTheMapViewBringsBackItsFileBytes) {
+    // The map view edited as a client would, on a surface of its own; each
+    // edit is undone, redone and undone again, and the map file written
+    // after it must be the first one byte for byte.
+    XGraphics surface(100, 100);
+    XGraphics* previous = gXGraphics;
+    gXGraphics = &surface;
+    MapDoc* doc = NewDoc();
+    BuildSampleMap(doc, this, itsUsers);
+    CInternetPane* view = doc->itsGraph;
+    TaskKeeper* keeper = New<TaskKeeper>(&TaskKeeper::ITaskKeeper);
+    view->SetSupervisor(keeper);
+    ASSERT_GE(view->GetNumVertices(), 3);
+    ASSERT_GE(view->GetNumEdges(), 1);
+    CVertexPane* a = view->GetNthVertex(1);
+    CVertexPane* b = view->GetNthVertex(2);
+    CVertexPane* c = view->GetNthVertex(3);
+    auto select = [view](std::initializer_list<CVertexPane*> vertices) {
+        view->EmptySelection();
+        for (CVertexPane* v : vertices) view->SelectVertex(v, TRUE);
+    };
+    const std::string first = SaveBytes(doc);
+    std::vector<std::function<void()>> edits = {
+        [&] { select({a, b}), view->DoColorVertices(7); },
+        [&] { select({b, c}), view->DoRotate(45); },
+        [&] { select({a, b, c}), view->DoAlignment(CGraphPaneUtil::kAlignTop, CGraphPaneUtil::kPackHoriz); },
+        [&] { select({c}), view->DoShapeVertices(CVertexPane::kShapeOval); },
+        [&] { select({a}), view->DoHide(); },
+        [&] { view->EmptySelection(), view->DoStarLayout(); },
+        [&] { view->DoVertBusLayout(); },
+    };
+    for (size_t i = 0; i < edits.size(); ++i) {
+        SCOPED_TRACE(i);
+        edits[i]();
+        ASSERT_NE(keeper->itsTask, nullptr);
+        const std::string changed = SaveBytes(doc);
+        EXPECT_NE(changed, first);
+        keeper->Undo();
+        keeper->Undo();
+        EXPECT_EQ(SaveBytes(doc), changed);
+        keeper->Undo();
+        CObject::ForgetCObject(&keeper->itsTask);
+        EXPECT_EQ(SaveBytes(doc), first);
+    }
+    view->SetSupervisor(nullptr);
+    CObject::ForgetCObject(&keeper);
+    gXGraphics = previous;
 }
 
 TEST_F(CTQFileTest, SecondDeviceWithAnIDTakenGetsNoneAndTheLastIDRises) {
