@@ -259,6 +259,34 @@ TEST(CTarnOpenServerSettingsPeer, InfoValuesAreReadWithoutTheEditor) {
     EXPECT_EQ(Value(ask("pref.info.tq.name")), "a&lt;b&amp;&apos;c");
 }
 
+// The network address and mask are those of the first IPv4 interface that
+// is not loopback, as `ip` lists it; with loopback alone there is none.
+TEST(CTarnOpenServerSettingsPeer, TheNetworkAddressAndMaskAreTheFirstInterfacesAsIpListsThem) {
+    TQ_REQUIRE_TOOL("ip");
+    tqtest::NetNamespace ns("rinfo");
+    ASSERT_TRUE(ns.Ok());
+    tqtest::EnterNetns inside(ns);
+    ASSERT_TRUE(inside.Ok());
+    TarnWorld w;
+    w.Start(kLoopback);
+    Unconnected c;
+    c.LogIn("carl"_p, FALSE);
+    auto ask = [&c](const char* name) { return Value(c.Command(0x10005, {name, ""})); };
+    EXPECT_EQ(ask("pref.info.sys.network.ipaddress"), "Error -1");
+    // The host end stays without an address.
+    ASSERT_TRUE(ns.AddVeth("", "10.9.8.7/21"));
+    std::string listing;
+    ASSERT_EQ(ns.Run({"ip", "-4", "-o", "addr", "show", "dev", ns.InsideInterface()}, &listing), 0);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(listing, m, std::regex(R"(inet (\d+\.\d+\.\d+\.\d+)/(\d+))"))) << listing;
+    const UInt32 bits = UInt32(std::stoul(m[2].str()));
+    const UInt32 mask = bits == 0 ? 0 : ~UInt32(0) << (32 - bits);
+    const std::string dotted = std::to_string(mask >> 24) + "." + std::to_string((mask >> 16) & 0xFF) + "." +
+                               std::to_string((mask >> 8) & 0xFF) + "." + std::to_string(mask & 0xFF);
+    EXPECT_EQ(ask("pref.info.sys.network.ipaddress"), m[1].str());
+    EXPECT_EQ(ask("pref.info.sys.network.ipnetmask"), dotted);
+}
+
 // A list applies its pairs in order through the message reader, stops at
 // the first key the table lacks with one 300, and what came before is
 // stored in the preferences file; values come back escaped; shapes and
