@@ -436,7 +436,13 @@ void RTQDaemonConfig::KeySoundCommand(const char* value) {
     if (CheckAbsolutePath("SoundCommand", value)) SetSoundCommand(value);
 }
 
-void RTQDaemonConfig::KeyLocalAdmin(const char* value) { SetLocalAdmin(strcasecmp(value, "yes") == 0); }
+void RTQDaemonConfig::KeyLocalAdmin(const char* value) {
+    if (value == nullptr) {
+        fprintf(stderr, "no argument to %s\n", "LocalAdmin");
+        return;
+    }
+    SetLocalAdmin(strcasecmp(value, "yes") == 0);
+}
 
 void RTQDaemonConfig::KeyControlSocket(const char* value) {
     if (!CheckAbsolutePath("ControlSocket", value)) return;

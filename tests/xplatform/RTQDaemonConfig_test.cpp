@@ -177,6 +177,30 @@ TEST(DaemonConfig, AppleTalkOverUDPNamesTheStandInsBasePort) {
     }
 }
 
+TEST(DaemonConfig, LocalAdminIsYesInAnyCaseAndAKeyWithoutValueChangesNothing) {
+    tqtest::TempDir dir;
+    std::string path = dir.File("topowatcherd.conf");
+    struct {
+        std::string text;
+        bool local;
+        std::string message;
+    } cases[] = {
+        {"LocalAdmin yes\n", true, ""},
+        {"localadmin YES\n", true, ""},
+        {"LocalAdmin no\n", false, ""},
+        {"LocalAdmin yes\nLocalAdmin\n", true, "no argument to LocalAdmin\n"},
+        {"LocalAdmin\n", false, "no argument to LocalAdmin\n"},
+    };
+    for (const auto& c : cases) {
+        tqtest::WriteFileBytes(path, c.text);
+        RTQDaemonConfig config;
+        testing::internal::CaptureStderr();
+        config.ParseConfigFile(path.c_str());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message) << c.text;
+        EXPECT_EQ(bool(config.IsLocalAdmin()), c.local) << c.text;
+    }
+}
+
 TEST(DaemonConfig, ConfigurationFileIsKeptAsAnAbsolutePath) {
     tqtest::TempDir dir;
     tqtest::WriteFileBytes(dir.File("a.conf"), "");
