@@ -15,6 +15,7 @@
 #include "CCSRUtils.h"
 #include "CColorDefinitions.h"
 #include "CHandleStream.h"
+#include "CNodeAddr.h"
 #include "CNetworkPaneDefaults.h"
 #include "CRouterDefaults.h"
 #include "CRouterPaneDefaults.h"
@@ -281,10 +282,10 @@ TEST(CTarnOpenServerSettingsPeer, TheNetworkAddressAndMaskAreTheFirstInterfacesA
     ASSERT_TRUE(std::regex_search(listing, m, std::regex(R"(inet (\d+\.\d+\.\d+\.\d+)/(\d+))"))) << listing;
     const UInt32 bits = UInt32(std::stoul(m[2].str()));
     const UInt32 mask = bits == 0 ? 0 : ~UInt32(0) << (32 - bits);
-    const std::string dotted = std::to_string(mask >> 24) + "." + std::to_string((mask >> 16) & 0xFF) + "." +
-                               std::to_string((mask >> 8) & 0xFF) + "." + std::to_string(mask & 0xFF);
+    Str255 dotted;
+    CNodeAddr::IP2String(mask, dotted);
     EXPECT_EQ(ask("pref.info.sys.network.ipaddress"), m[1].str());
-    EXPECT_EQ(ask("pref.info.sys.network.ipnetmask"), dotted);
+    EXPECT_EQ(ask("pref.info.sys.network.ipnetmask"), std::string(reinterpret_cast<const char*>(dotted + 1), dotted[0]));
 }
 
 // A list applies its pairs in order through the message reader, stops at

@@ -151,6 +151,15 @@ TEST(DaemonConfig, PrivilegedPortsKeyAndTheHelpersReadingOfIt) {
     }
 }
 
+// Writes the text as the configuration file, parses it and answers what
+// the parser reported on standard error.
+std::string ParseReportingErrors(const std::string& path, const std::string& text, RTQDaemonConfig* config) {
+    tqtest::WriteFileBytes(path, text);
+    testing::internal::CaptureStderr();
+    config->ParseConfigFile(path.c_str());
+    return testing::internal::GetCapturedStderr();
+}
+
 TEST(DaemonConfig, AppleTalkOverUDPNamesTheStandInsBasePort) {
     tqtest::TempDir dir;
     std::string path = dir.File("topowatcherd.conf");
@@ -168,11 +177,8 @@ TEST(DaemonConfig, AppleTalkOverUDPNamesTheStandInsBasePort) {
         {"AppleTalkOverUDP\n", 0, "no argument to AppleTalkOverUDP\n"},
     };
     for (const auto& c : cases) {
-        tqtest::WriteFileBytes(path, c.text);
         RTQDaemonConfig config;
-        testing::internal::CaptureStderr();
-        config.ParseConfigFile(path.c_str());
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message) << c.text;
+        EXPECT_EQ(ParseReportingErrors(path, c.text, &config), c.message) << c.text;
         EXPECT_EQ(config.GetAppleTalkOverUDP(), c.base) << c.text;
     }
 }
@@ -192,11 +198,8 @@ TEST(DaemonConfig, LocalAdminIsYesInAnyCaseAndAKeyWithoutValueChangesNothing) {
         {"LocalAdmin\n", false, "no argument to LocalAdmin\n"},
     };
     for (const auto& c : cases) {
-        tqtest::WriteFileBytes(path, c.text);
         RTQDaemonConfig config;
-        testing::internal::CaptureStderr();
-        config.ParseConfigFile(path.c_str());
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message) << c.text;
+        EXPECT_EQ(ParseReportingErrors(path, c.text, &config), c.message) << c.text;
         EXPECT_EQ(bool(config.IsLocalAdmin()), c.local) << c.text;
     }
 }
