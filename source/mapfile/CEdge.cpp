@@ -7,10 +7,12 @@
 #include "CColorDefinitions.h"
 #include "CGraphPane.h"
 #include "CStream.h"
+#include "CTQFileSaver.h"
 #include "CVertexPane.h"
 #include "RObjectCounter.h"
 #include "UGraphGeometry.h"
 #include "UResource.h"
+#include "UTQFileFormat.h"
 #include "XByteOrder.h"
 #include "XGraphics.h"
 #include "XMemory.h"
@@ -359,6 +361,21 @@ void CEdge::Save(CStream* stream) {
     stream->PutShort(itsThickness);
     stream->PutShort(itsStyle);
     stream->PutBoolean(itsVisible ? 1 : 0);
+}
+
+void CEdge::SaveRecord(CStream* stream, CTQFileSaver* saver) {
+    using namespace UTQFileFormat;
+    if (CLink* link = GetLink()) {
+        saver->WriteRecordCode(kLinkEdge);
+        WriteReference(stream, kTypeEdge, saver->EnterObject(kTypeEdge, this));
+        WriteReference(stream, kTypeLink, saver->GetObjectNumber(kTypeLink, link));
+    } else {
+        saver->WriteRecordCode(kGenericEdge);
+        WriteReference(stream, kTypeEdge, saver->EnterObject(kTypeEdge, this));
+        WriteReference(stream, kTypeVertex, saver->GetObjectNumber(kTypeVertex, itsV1));
+        WriteReference(stream, kTypeVertex, saver->GetObjectNumber(kTypeVertex, itsV2));
+    }
+    Save(stream);
 }
 
 void CEdge::Load(CStream* stream, CTQFileLoader*) {

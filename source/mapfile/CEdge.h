@@ -26,6 +26,7 @@ class CGraphPane;
 class CLink;
 class CStream;
 class CTQFileLoader;
+class CTQFileSaver;
 class CVertexPane;
 
 class CEdge : public CCollaborator, public RReachability {
@@ -116,6 +117,10 @@ public:
     // Thickness (16-bit), style (16-bit), visible (byte).
     void Save(CStream* stream);
     void Load(CStream* stream, CTQFileLoader* loader);
+    // The edge's record: 'LEg0' with the edge's and its link's references
+    // when it shows a link, else 'GEg0' with its two ends' (vertices are
+    // written before edges); then the contents.
+    void SaveRecord(CStream* stream, CTQFileSaver* saver);
 
 protected:
     ~CEdge() override = default;

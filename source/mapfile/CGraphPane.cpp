@@ -9,9 +9,11 @@
 #include "CEdge.h"
 #include "CStream.h"
 #include "CTQFileLoader.h"
+#include "CTQFileSaver.h"
 #include "CVertexPane.h"
 #include "RXMLWriter.h"
 #include "UString.h"
+#include "UTQFileFormat.h"
 #include "XDateTime.h"
 #include "XGraphics.h"
 
@@ -567,6 +569,46 @@ void CGraphPane::Load(CStream* stream, CTQFileLoader* loader) {
         itsUsesColorDefinitions = FALSE;
     }
     if (loader->IsVersion17()) itsGraphID = loader->VerifyGraphUniqueID(UInt32(stream->SafeGetLong()), this);
+}
+
+void CGraphPane::SaveRecord(CStream* stream, CTQFileSaver* saver) {
+    saver->WriteRecordCode(UTQFileFormat::kGraph);
+    Save(stream);
+}
+
+void CGraphPane::LoadVertexRecord(UInt32 code, CStream* stream, CTQFileLoader* loader) {
+    SInt32 number = loader->ReadNewReference(UTQFileFormat::kTypeVertex);
+    CVertexPane* vertex = MakeVertexOfRecord(code, stream, loader);
+    loader->EnterObject(UTQFileFormat::kTypeVertex, number, vertex);
+    vertex->Load(stream, loader);
+    if (loader->IsPasting() && vertex->GetObject()) SelectVertex(vertex, TRUE);
+}
+
+CVertexPane* CGraphPane::MakeVertexOfRecord(UInt32 code, CStream*, CTQFileLoader* loader) {
+    switch (code) {
+        case UTQFileFormat::kBackgroundVertex: return AddBackgroundVertex();
+        case UTQFileFormat::kGenericVertex: return AddGenericVertex();
+        // Only a map view shows devices and networks.
+        default: loader->Fail();
+    }
+}
+
+void CGraphPane::LoadEdgeRecord(UInt32 code, CStream* stream, CTQFileLoader* loader) {
+    SInt32 number = loader->ReadNewReference(UTQFileFormat::kTypeEdge);
+    CEdge* edge = MakeEdgeOfRecord(code, stream, loader);
+    loader->EnterObject(UTQFileFormat::kTypeEdge, number, edge);
+    edge->Load(stream, loader);
+}
+
+CEdge* CGraphPane::MakeEdgeOfRecord(UInt32 code, CStream* stream, CTQFileLoader* loader) {
+    if (code != UTQFileFormat::kGenericEdge) loader->Fail();
+    CVertexPane* v1 = loader->LookupVertex(UTQFileFormat::ReadReference(stream, UTQFileFormat::kTypeVertex));
+    CVertexPane* v2 = loader->LookupVertex(UTQFileFormat::ReadReference(stream, UTQFileFormat::kTypeVertex));
+    if (!v1 || !v2) loader->Fail();
+    // An edge from a vertex to itself: the graph refuses it.
+    CEdge* edge = AddEdge(v1, v2);
+    if (!edge) loader->Fail();
+    return edge;
 }
 
 // ---------------------------------------------------------------------------

@@ -35,6 +35,7 @@ class CLink;
 class CNetCollaborator;
 class CStream;
 class CTQFileLoader;
+class CTQFileSaver;
 class CTopologyChore;
 class CVertexPane;
 
@@ -206,9 +207,25 @@ public:
     // From version 11 the flag and colours, from 17 the graph ID (made
     // unique among the open maps by the loader).
     void Load(CStream* stream, CTQFileLoader* loader);
+    // The graph's record: 'Grp0' and the contents above.
+    void SaveRecord(CStream* stream, CTQFileSaver* saver);
+    // A vertex record ('RVx0', 'NVx0', 'BVx0', 'GVx0') after its code: the
+    // vertex's reference, the vertex made for it (MakeVertexOfRecord), then
+    // its contents; a pasted device or network vertex is selected. An edge
+    // record ('LEg0', 'GEg0') likewise. A reference of another class, or
+    // naming nothing the stream made, ends the read with 2052.
+    void LoadVertexRecord(UInt32 code, CStream* stream, CTQFileLoader* loader);
+    void LoadEdgeRecord(UInt32 code, CStream* stream, CTQFileLoader* loader);
 
 protected:
     ~CGraphPane() override = default;
+
+    // The object of a record, after the record's own reference: the rest
+    // of its references read and the vertex or edge made. A plain graph
+    // makes background and plain vertices and plain edges; a record that
+    // shows a device, network or link is a read error here.
+    virtual CVertexPane* MakeVertexOfRecord(UInt32 code, CStream* stream, CTQFileLoader* loader);
+    virtual CEdge* MakeEdgeOfRecord(UInt32 code, CStream* stream, CTQFileLoader* loader);
 
     // Walks over a copy of the vertices, in subview order.
     std::vector<CVertexPane*> Vertices() const;

@@ -13,6 +13,8 @@
 #include "CRouter.h"
 #include "CRouterPane.h"
 #include "CStream.h"
+#include "CTQFileLoader.h"
+#include "UTQFileFormat.h"
 
 namespace {
 
@@ -160,6 +162,27 @@ CLinkEdge* CInternetPane::RestoreLink(CLink* link) {
     CLinkEdge* edge = MakeLinkEdge(link, v1, v2);
     BroadcastChange(kEdgeAdded, edge);
     return edge;
+}
+
+CVertexPane* CInternetPane::MakeVertexOfRecord(UInt32 code, CStream* stream, CTQFileLoader* loader) {
+    if (code == UTQFileFormat::kRouterVertex) {
+        CRouter* router = loader->LookupRouter(UTQFileFormat::ReadReference(stream, UTQFileFormat::kTypeRouter));
+        if (!router) loader->Fail();
+        return RestoreRouter(router);
+    }
+    if (code == UTQFileFormat::kNetworkVertex) {
+        CNetwork* network = loader->LookupNetwork(UTQFileFormat::ReadReference(stream, UTQFileFormat::kTypeNetwork));
+        if (!network) loader->Fail();
+        return RestoreNetwork(network);
+    }
+    return CAnimGraphPane::MakeVertexOfRecord(code, stream, loader);
+}
+
+CEdge* CInternetPane::MakeEdgeOfRecord(UInt32 code, CStream* stream, CTQFileLoader* loader) {
+    if (code != UTQFileFormat::kLinkEdge) return CAnimGraphPane::MakeEdgeOfRecord(code, stream, loader);
+    CLink* link = loader->LookupLink(UTQFileFormat::ReadReference(stream, UTQFileFormat::kTypeLink));
+    if (!link) loader->Fail();
+    return RestoreLink(link);
 }
 
 // ---------------------------------------------------------------------------

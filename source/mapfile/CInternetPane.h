@@ -104,6 +104,11 @@ public:
 protected:
     ~CInternetPane() override = default;
 
+    // Device and network vertices and link edges of the map file, made
+    // with the Restore calls; the rest as any graph makes them.
+    CVertexPane* MakeVertexOfRecord(UInt32 code, CStream* stream, CTQFileLoader* loader) override;
+    CEdge* MakeEdgeOfRecord(UInt32 code, CStream* stream, CTQFileLoader* loader) override;
+
 private:
     CRouterPane* MakeRouterPane(CRouter* router);
     CNetworkPane* MakeNetworkPane(CNetwork* network);

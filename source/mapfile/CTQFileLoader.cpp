@@ -197,11 +197,11 @@ Boolean CTQFileLoader::ReadRecordContents(UInt32 code) {
         case kNetworkVertex:
         case kBackgroundVertex:
         case kGenericVertex:
-            ReadVertex(code);
+            graph->LoadVertexRecord(code, itsStream, this);
             break;
         case kLinkEdge:
         case kGenericEdge:
-            ReadEdge(code);
+            graph->LoadEdgeRecord(code, itsStream, this);
             break;
         case kReferencePoint:
             ReadReferencePoint();
@@ -391,56 +391,6 @@ void CTQFileLoader::ReadLink() {
     }
 }
 
-void CTQFileLoader::ReadVertex(UInt32 code) {
-    SInt32 number = ReadReference(itsStream, kTypeVertex);
-    if (number == 0 || Find(itsVertices, number)) Fail();
-    CGraphPane* graph = itsDoc.GetMainGraph();
-    CVertexPane* vertex = nullptr;
-    if (code == kRouterVertex || code == kNetworkVertex) {
-        // Only a map view shows devices and networks.
-        CInternetPane* view = dynamic_cast<CInternetPane*>(graph);
-        if (!view) Fail();
-        if (code == kRouterVertex) {
-            CRouter* router = LookupRouter(ReadReference(itsStream, kTypeRouter));
-            if (!router) Fail();
-            vertex = view->RestoreRouter(router);
-        } else {
-            CNetwork* network = LookupNetwork(ReadReference(itsStream, kTypeNetwork));
-            if (!network) Fail();
-            vertex = view->RestoreNetwork(network);
-        }
-        Enter(itsVertices, number, vertex);
-        vertex->Load(itsStream, this);
-        if (itsSelectionMode) graph->SelectVertex(vertex, TRUE);
-    } else {
-        vertex = code == kBackgroundVertex ? graph->AddBackgroundVertex() : graph->AddGenericVertex();
-        Enter(itsVertices, number, vertex);
-        vertex->Load(itsStream, this);
-    }
-}
-
-void CTQFileLoader::ReadEdge(UInt32 code) {
-    SInt32 number = ReadReference(itsStream, kTypeEdge);
-    if (number == 0 || Find(itsEdges, number)) Fail();
-    CGraphPane* graph = itsDoc.GetMainGraph();
-    CEdge* edge = nullptr;
-    if (code == kLinkEdge) {
-        CLink* link = LookupLink(ReadReference(itsStream, kTypeLink));
-        CInternetPane* view = dynamic_cast<CInternetPane*>(graph);
-        if (!link || !view) Fail();
-        edge = view->RestoreLink(link);
-    } else {
-        CVertexPane* v1 = LookupVertex(ReadReference(itsStream, kTypeVertex));
-        CVertexPane* v2 = LookupVertex(ReadReference(itsStream, kTypeVertex));
-        if (!v1 || !v2) Fail();
-        edge = graph->AddEdge(v1, v2);
-        // An edge from a vertex to itself: the graph refuses it.
-        if (!edge) Fail();
-    }
-    Enter(itsEdges, number, edge);
-    edge->Load(itsStream, this);
-}
-
 void CTQFileLoader::ReadReferencePoint() {
     UInt32 kind;
     SInt32 number;
@@ -546,6 +496,25 @@ void CTQFileLoader::ReadChartRect() {
 void CTQFileLoader::Enter(std::unordered_map<SInt32, CObject*>& map, SInt32 number, CObject* object) {
     map.emplace(number, object);
 }
+
+std::unordered_map<SInt32, CObject*>& CTQFileLoader::TableOf(UInt32 type) {
+    switch (type) {
+        case kTypeRouter: return itsRouters;
+        case kTypeNetwork: return itsNetworks;
+        case kTypeLink: return itsLinks;
+        case kTypeVertex: return itsVertices;
+        case kTypeEdge: return itsEdges;
+        default: XAssertText(FALSE, "reference class"); return itsVertices;
+    }
+}
+
+SInt32 CTQFileLoader::ReadNewReference(UInt32 type) {
+    SInt32 number = ReadReference(itsStream, type);
+    if (number == 0 || Find(TableOf(type), number)) Fail();
+    return number;
+}
+
+void CTQFileLoader::EnterObject(UInt32 type, SInt32 number, CObject* object) { Enter(TableOf(type), number, object); }
 
 CObject* CTQFileLoader::Find(const std::unordered_map<SInt32, CObject*>& map, SInt32 number) const {
     if (number == 0) return nullptr;

@@ -68,6 +68,18 @@ public:
     CLink* LookupLink(SInt32 number) const;
     CVertexPane* LookupVertex(SInt32 number) const;
     CEdge* LookupEdge(SInt32 number) const;
+    // --- For the objects that read their own records (the graph's
+    // vertices and edges)
+    // A reference of the class type (a class code, 'tVtx'...) naming an
+    // object this stream has not named yet: its number. Another class, 0
+    // or a number already taken is a read error.
+    SInt32 ReadNewReference(UInt32 type);
+    // The object a record made, under the number its reference gave.
+    void EnterObject(UInt32 type, SInt32 number, CObject* object);
+    // Whether the stream is a pasted selection.
+    Boolean IsPasting() const { return itsSelectionMode; }
+    // Ends the read with the stream's bad-data error (2052).
+    [[noreturn]] void Fail() const;
     // The icon file (and image file) of stored codes, by name: true when
     // found (file code 0: the built-in icons, empty name); false when a
     // table does not know its code.
@@ -124,8 +136,6 @@ private:
     void ReadRouter(Boolean old);
     void ReadNetwork();
     void ReadLink();
-    void ReadVertex(UInt32 code);
-    void ReadEdge(UInt32 code);
     void ReadReferencePoint();
     void ReadBackgroundImage();
     void ReadChartWindow();
@@ -139,7 +149,7 @@ private:
     UInt32 VerifyUniqueID(UInt32 id, const char* kind);
     void Enter(std::unordered_map<SInt32, CObject*>& map, SInt32 number, CObject* object);
     CObject* Find(const std::unordered_map<SInt32, CObject*>& map, SInt32 number) const;
-    [[noreturn]] void Fail() const;
+    std::unordered_map<SInt32, CObject*>& TableOf(UInt32 type);
 
     CStream* itsStream = nullptr;
     Str255 itsFileName = {};

@@ -112,7 +112,7 @@ void CTQFileSaver::Reset() {
 }
 
 void CTQFileSaver::Record(UInt32 code, Boolean counted) {
-    WriteRecordCode(itsStream, code);
+    UTQFileFormat::WriteRecordCode(itsStream, code);
     if (counted) itsRecordCount += 1;
 }
 
@@ -120,6 +120,32 @@ SInt32 CTQFileSaver::Assign(std::unordered_map<const void*, SInt32>& map, const 
     SInt32 number = SInt32(map.size()) + 1;
     map.emplace(object, number);
     return number;
+}
+
+std::unordered_map<const void*, SInt32>& CTQFileSaver::TableOf(UInt32 type) {
+    switch (type) {
+        case kTypeRouter: return itsRouters;
+        case kTypeNetwork: return itsNetworks;
+        case kTypeLink: return itsLinks;
+        case kTypeVertex: return itsVertices;
+        case kTypeEdge: return itsEdges;
+        default: XAssertText(FALSE, "reference class"); return itsVertices;
+    }
+}
+
+SInt32 CTQFileSaver::EnterObject(UInt32 type, const void* object) { return Assign(TableOf(type), object); }
+
+SInt32 CTQFileSaver::GetObjectNumber(UInt32 type, const void* object) const {
+    return NumberOf(const_cast<CTQFileSaver*>(this)->TableOf(type), object);
+}
+
+void CTQFileSaver::GetIconFileCodes(const CVertexPane* vertex, SInt16* iconCode, SInt16* imageCode) const {
+    *iconCode = *imageCode = 0;
+    if (!vertex->NamesIcon()) return;
+    auto icon = itsIconCodes.find(vertex->GetIconFile());
+    if (icon != itsIconCodes.end()) *iconCode = icon->second;
+    auto image = itsImageCodes.find(vertex->GetImageFile());
+    if (image != itsImageCodes.end()) *imageCode = image->second;
 }
 
 SInt32 CTQFileSaver::NumberOf(const std::unordered_map<const void*, SInt32>& map, const void* object) const {
@@ -150,9 +176,9 @@ void CTQFileSaver::Save(RTQDoc doc, XDateTime creationDate) {
     SaveInternet(doc);
     for (CRouter* router : routers) saveOneRouter(router);
     for (CNetwork* network : NetworksOf(internet)) saveOneNetwork(network);
-    for (CVertexPane* vertex : vertices) saveOneVertex(vertex);
+    for (CVertexPane* vertex : vertices) vertex->SaveRecord(itsStream, this);
     for (CLink* link : LinksOf(routers)) saveOneLink(link);
-    for (CEdge* edge : EdgesOf(graph)) saveOneEdge(edge);
+    for (CEdge* edge : EdgesOf(graph)) edge->SaveRecord(itsStream, this);
     SaveReferencePoint(doc);
     SaveBackgroundImage(doc);
     SaveChartWindows(doc);
@@ -192,7 +218,7 @@ void CTQFileSaver::SaveSelection(RTQDoc doc) {
     for (CRouter* router : routers) saveOneRouter(router);
     for (CNetwork* network : networks) saveOneNetwork(network);
     SaveSelectionRect(doc);
-    for (CVertexPane* vertex : vertices) saveOneVertex(vertex);
+    for (CVertexPane* vertex : vertices) vertex->SaveRecord(itsStream, this);
     // Only what the selection holds both ends of can be pasted: a link of a
     // device or network left out, or an edge to a vertex left out, would
     // name an object the clipboard does not carry.
@@ -202,7 +228,7 @@ void CTQFileSaver::SaveSelection(RTQDoc doc) {
         if (!edge->IsSelected()) continue;
         Boolean complete = edge->GetLink() ? NumberOf(itsLinks, edge->GetLink()) != 0
                                            : NumberOf(itsVertices, edge->GetV1()) && NumberOf(itsVertices, edge->GetV2());
-        if (complete) saveOneEdge(edge);
+        if (complete) edge->SaveRecord(itsStream, this);
     }
     Record(kEndOfMain, FALSE);
     itsStream->Truncate(itsStream->Position());
@@ -306,10 +332,7 @@ void CTQFileSaver::SaveIconFileMap(const std::vector<CVertexPane*>& vertices) {
     XForgetHandle(&imageTable);
 }
 
-void CTQFileSaver::SaveGraph(RTQDoc doc) {
-    Record(kGraph);
-    doc.GetMainGraph()->Save(itsStream);
-}
+void CTQFileSaver::SaveGraph(RTQDoc doc) { doc.GetMainGraph()->SaveRecord(itsStream, this); }
 
 void CTQFileSaver::SaveInternet(RTQDoc doc) {
     Record(kInternet);
@@ -329,39 +352,6 @@ void CTQFileSaver::saveOneNetwork(CNetwork* network) {
     network->Save(itsStream);
 }
 
-void CTQFileSaver::saveOneVertex(CVertexPane* vertex) {
-    SInt16 iconCode = 0, imageCode = 0;
-    if (vertex->NamesIcon()) {
-        auto icon = itsIconCodes.find(vertex->GetIconFile());
-        if (icon != itsIconCodes.end()) iconCode = icon->second;
-        auto image = itsImageCodes.find(vertex->GetImageFile());
-        if (image != itsImageCodes.end()) imageCode = image->second;
-    }
-    switch (vertex->GetKind()) {
-        case CVertexPane::kRouterVertex: {
-            CRouter* router = vertex->GetRouter();
-            XAssertText(router, "router");
-            Record(kRouterVertex);
-            WriteReference(itsStream, kTypeVertex, Assign(itsVertices, vertex));
-            WriteReference(itsStream, kTypeRouter, NumberOf(itsRouters, router));
-            break;
-        }
-        case CVertexPane::kNetworkVertex: {
-            CNetwork* network = vertex->GetNetwork();
-            XAssertText(network, "network");
-            Record(kNetworkVertex);
-            WriteReference(itsStream, kTypeVertex, Assign(itsVertices, vertex));
-            WriteReference(itsStream, kTypeNetwork, NumberOf(itsNetworks, network));
-            break;
-        }
-        default:
-            Record(kBackgroundVertex);
-            WriteReference(itsStream, kTypeVertex, Assign(itsVertices, vertex));
-            break;
-    }
-    vertex->Save(itsStream, iconCode, imageCode);
-}
-
 void CTQFileSaver::saveOneLink(CLink* link) {
     XAssertText(link->GetRouter(), "router");
     XAssertText(link->GetNetwork(), "network");
@@ -370,20 +360,6 @@ void CTQFileSaver::saveOneLink(CLink* link) {
     WriteReference(itsStream, kTypeRouter, NumberOf(itsRouters, link->GetRouter()));
     WriteReference(itsStream, kTypeNetwork, NumberOf(itsNetworks, link->GetNetwork()));
     link->Save(itsStream);
-}
-
-void CTQFileSaver::saveOneEdge(CEdge* edge) {
-    if (CLink* link = edge->GetLink()) {
-        Record(kLinkEdge);
-        WriteReference(itsStream, kTypeEdge, Assign(itsEdges, edge));
-        WriteReference(itsStream, kTypeLink, NumberOf(itsLinks, link));
-    } else {
-        Record(kGenericEdge);
-        WriteReference(itsStream, kTypeEdge, Assign(itsEdges, edge));
-        WriteReference(itsStream, kTypeVertex, NumberOf(itsVertices, edge->GetV1()));
-        WriteReference(itsStream, kTypeVertex, NumberOf(itsVertices, edge->GetV2()));
-    }
-    edge->Save(itsStream);
 }
 
 void CTQFileSaver::SaveReferencePoint(RTQDoc doc) {

@@ -50,6 +50,19 @@ public:
     // and 'Icf0').
     SInt32 GetRecordCount() const { return itsRecordCount; }
 
+    // --- For the objects that write their own records (the graph, its
+    // vertices and edges)
+    // A record code, counted.
+    void WriteRecordCode(UInt32 code) { Record(code); }
+    // The next number of the class (a reference class code, 'tVtx'...) for
+    // object, which this stream now names by it.
+    SInt32 EnterObject(UInt32 type, const void* object);
+    // The number this stream gave object; 0 when it was not written.
+    SInt32 GetObjectNumber(UInt32 type, const void* object) const;
+    // The codes of the vertex's icon file and image file in the stream's
+    // icon file maps (0 for none).
+    void GetIconFileCodes(const CVertexPane* vertex, SInt16* iconCode, SInt16* imageCode) const;
+
 protected:
     ~CTQFileSaver() override = default;
 
@@ -66,9 +79,7 @@ private:
     void SaveInternet(RTQDoc doc);
     void saveOneRouter(CRouter* router);
     void saveOneNetwork(CNetwork* network);
-    void saveOneVertex(CVertexPane* vertex);
     void saveOneLink(CLink* link);
-    void saveOneEdge(CEdge* edge);
     void SaveReferencePoint(RTQDoc doc);
     void SaveBackgroundImage(RTQDoc doc);
     void SaveChartWindows(RTQDoc doc);
@@ -82,6 +93,7 @@ private:
     // 0 when the object was not written.
     SInt32 NumberOf(const std::unordered_map<const void*, SInt32>& map, const void* object) const;
     static SInt32 Assign(std::unordered_map<const void*, SInt32>& map, const void* object);
+    std::unordered_map<const void*, SInt32>& TableOf(UInt32 type);
 
     CStream* itsStream = nullptr;
     SInt32 itsRecordCount = 0;

@@ -19,6 +19,7 @@
 #include "CSNMPRouter.h"
 #include "CStream.h"
 #include "CTQFileLoader.h"
+#include "CTQFileSaver.h"
 #include "RObjectCounter.h"
 #include "UString.h"
 #include "UTQFileFormat.h"
@@ -233,6 +234,31 @@ void CVertexPane::Save(CStream* stream, SInt16 iconFileCode, SInt16 imageFileCod
         stream->SafePutShort(iconFileCode);
         stream->SafePutShort(imageFileCode);
     }
+}
+
+void CVertexPane::SaveRecord(CStream* stream, CTQFileSaver* saver) {
+    using namespace UTQFileFormat;
+    switch (itsKind) {
+        case kRouterVertex:
+            XAssertText(GetRouter(), "router");
+            saver->WriteRecordCode(UTQFileFormat::kRouterVertex);
+            WriteReference(stream, kTypeVertex, saver->EnterObject(kTypeVertex, this));
+            WriteReference(stream, kTypeRouter, saver->GetObjectNumber(kTypeRouter, GetRouter()));
+            break;
+        case kNetworkVertex:
+            XAssertText(GetNetwork(), "network");
+            saver->WriteRecordCode(UTQFileFormat::kNetworkVertex);
+            WriteReference(stream, kTypeVertex, saver->EnterObject(kTypeVertex, this));
+            WriteReference(stream, kTypeNetwork, saver->GetObjectNumber(kTypeNetwork, GetNetwork()));
+            break;
+        default:
+            saver->WriteRecordCode(UTQFileFormat::kBackgroundVertex);
+            WriteReference(stream, kTypeVertex, saver->EnterObject(kTypeVertex, this));
+            break;
+    }
+    SInt16 iconCode, imageCode;
+    saver->GetIconFileCodes(this, &iconCode, &imageCode);
+    Save(stream, iconCode, imageCode);
 }
 
 void CVertexPane::Load(CStream* stream, CTQFileLoader* loader) {

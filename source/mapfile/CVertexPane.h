@@ -43,6 +43,7 @@ class CNetwork;
 class CRouter;
 class CStream;
 class CTQFileLoader;
+class CTQFileSaver;
 class CVertexLabel;
 
 struct VertexInfo {
@@ -229,6 +230,11 @@ public:
     // paste offsets to the position, turns a negative width or height into
     // 5 and translates the icon through the loader's file maps.
     void Load(CStream* stream, CTQFileLoader* loader);
+    // The vertex's record: 'RVx0' with the vertex's and its device's
+    // references, 'NVx0' with its network's, 'BVx0' (every other kind)
+    // with its own alone; then the contents, with the icon's codes in the
+    // saver's icon file maps. The device or network must be written first.
+    void SaveRecord(CStream* stream, CTQFileSaver* saver);
 
 protected:
     ~CVertexPane() override = default;
