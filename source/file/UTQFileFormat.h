@@ -19,6 +19,7 @@
 // stream's bad-data error (2052), never an assertion.
 #pragma once
 
+#include "XPlatform.h"
 #include "XTypes.h"
 
 class CStream;
@@ -83,6 +84,20 @@ constexpr UInt16 kFirstBuiltInShape = 61536;
 constexpr SInt16 kNoIcon = 0x7FFF;
 // Polling intervals below this (and above 0) are raised to it on reading.
 constexpr SInt32 kMinPollInterval = 30;
+
+// The one of five things kept per reference class (a writer's or reader's
+// object table) that the class code type names; another code is a program
+// error.
+template <typename T>
+T& PerReferenceClass(UInt32 type, T& routers, T& networks, T& links, T& vertices, T& edges) {
+    switch (type) {
+        case kTypeRouter: return routers;
+        case kTypeNetwork: return networks;
+        case kTypeLink: return links;
+        case kTypeVertex: return vertices;
+        default: XAssertText(type == kTypeEdge, "reference class"); return edges;
+    }
+}
 
 inline Boolean ShapeNamesIcon(SInt16 shape) { return UInt16(shape) < kFirstBuiltInShape; }
 inline SInt32 ClampPollInterval(SInt32 seconds) {

@@ -498,14 +498,7 @@ void CTQFileLoader::Enter(std::unordered_map<SInt32, CObject*>& map, SInt32 numb
 }
 
 std::unordered_map<SInt32, CObject*>& CTQFileLoader::TableOf(UInt32 type) {
-    switch (type) {
-        case kTypeRouter: return itsRouters;
-        case kTypeNetwork: return itsNetworks;
-        case kTypeLink: return itsLinks;
-        case kTypeVertex: return itsVertices;
-        case kTypeEdge: return itsEdges;
-        default: XAssertText(FALSE, "reference class"); return itsVertices;
-    }
+    return PerReferenceClass(type, itsRouters, itsNetworks, itsLinks, itsVertices, itsEdges);
 }
 
 SInt32 CTQFileLoader::ReadNewReference(UInt32 type) {

@@ -123,14 +123,7 @@ SInt32 CTQFileSaver::Assign(std::unordered_map<const void*, SInt32>& map, const 
 }
 
 std::unordered_map<const void*, SInt32>& CTQFileSaver::TableOf(UInt32 type) {
-    switch (type) {
-        case kTypeRouter: return itsRouters;
-        case kTypeNetwork: return itsNetworks;
-        case kTypeLink: return itsLinks;
-        case kTypeVertex: return itsVertices;
-        case kTypeEdge: return itsEdges;
-        default: XAssertText(FALSE, "reference class"); return itsVertices;
-    }
+    return PerReferenceClass(type, itsRouters, itsNetworks, itsLinks, itsVertices, itsEdges);
 }
 
 SInt32 CTQFileSaver::EnterObject(UInt32 type, const void* object) { return Assign(TableOf(type), object); }

@@ -288,12 +288,19 @@ void CVertexPane::Load(CStream* stream, CTQFileLoader* loader) {
     itsIconFile.clear();
     itsImageFile.clear();
     if (UTQFileFormat::ShapeNamesIcon(info.shape)) {
-        // Before version 14 a shape is an icon of the built-in set.
         Boolean found = TRUE;
         if (loader->IsVersion14()) {
             SInt16 fileCode = stream->SafeGetShort();
             SInt16 imageCode = loader->IsVersion26() ? stream->SafeGetShort() : 0;
             found = loader->LookupIconID(fileCode, imageCode, &itsIconFile, &itsImageFile);
+        } else if (SInt32 number = gIconDatabase ? gIconDatabase->ConvertOldIconID(info.shape) : 0) {
+            // Before version 14 a shape is an old icon number: the store's
+            // icon of that number, by its set and resource number. One the
+            // store does not know stays a number of the built-in set.
+            Str255 set;
+            gIconDatabase->GetFileName(number, set);
+            itsIconFile = UString::PToStd(set);
+            info.shape = gIconDatabase->GetIconResID(number);
         }
         if (!found) {
             info.shape = UTQFileFormat::kNoIcon;

@@ -158,6 +158,13 @@ def put_vertex(w, x, v):
         if v >= 32: w.tshort(x["image_file"])
 
 
+def put_refs(w, f, classes, keys):
+    # A record may give its own reference classes ("classes"), to make
+    # files that name an object by the wrong class.
+    for kind, key in zip(f.get("classes", classes), keys):
+        w.ref(kind, f[key])
+
+
 def put_chart(w, c, v):
     if v >= 20: w.long(c["uid"])
     if v <= 15: w.rect(c["rect"])
@@ -237,13 +244,13 @@ def encode(doc):
                     w.byte(b)
                 w.byte(f["status"]); w.string(f["ifname"]); w.string(f["alias"])
         elif code in ("RVx0", "NVx0"):
-            w.ref("tVtx", f["num"]); w.ref("tRtr" if code == "RVx0" else "tNet", f["obj"]); put_vertex(w, f, v)
-        elif code in ("BVx0", "GVx0"): w.ref("tVtx", f["num"]); put_vertex(w, f, v)
+            put_refs(w, f, ["tVtx", "tRtr" if code == "RVx0" else "tNet"], ["num", "obj"]); put_vertex(w, f, v)
+        elif code in ("BVx0", "GVx0"): put_refs(w, f, ["tVtx"], ["num"]); put_vertex(w, f, v)
         elif code == "LEg0":
-            w.ref("tEdg", f["num"]); w.ref("tLnk", f["link"])
+            put_refs(w, f, ["tEdg", "tLnk"], ["num", "link"])
             w.short(f["thickness"]); w.short(f["style"]); w.byte(f["visible"])
         elif code == "GEg0":
-            w.ref("tEdg", f["num"]); w.ref("tVtx", f["v1"]); w.ref("tVtx", f["v2"])
+            put_refs(w, f, ["tEdg", "tVtx", "tVtx"], ["num", "v1", "v2"])
             w.short(f["thickness"]); w.short(f["style"]); w.byte(f["visible"])
         elif code == "RfP0": w.tref("tVtx", f["vertex"])
         elif code == "BIm0": w.tblock(f["block"]); w.short(f.get("short", 100))

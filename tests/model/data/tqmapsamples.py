@@ -4,7 +4,11 @@
     tqmapsamples.py <folder>
 
 v<N>.map       one device, network, link, vertices, edges and a chart in the
-               form of format version N (0, 11, 12, 15, 16, 19, 23, 30, 32, 33)
+               form of format version N (0, 10, 11, 12, 14, 15, 16, 19, 23, 30,
+               31, 32, 33)
+oldicons.map   version 10 whose vertices name icons by their old numbers
+rec-*.map      graph records every reader must refuse (rec-ok-*: must load)
+sel-*.map      pasted selections, likewise
 v12script.map  version 12 with an old-style device record: protocol 11 (a
                TCP script) and script number 2 in the device's fields
 v15trail.map   version 15 with bytes after 'END0'
@@ -98,7 +102,7 @@ def write(folder, name, doc=None, raw=None):
 
 def main():
     folder = sys.argv[1]
-    for v in (0, 11, 12, 15, 16, 17, 19, 20, 21, 22, 23, 30, 32, 33, 34):
+    for v in (0, 10, 11, 12, 14, 15, 16, 17, 19, 20, 21, 22, 23, 30, 31, 32, 33, 34):
         write(folder, "v%d.map" % v, sample(v))
     script = sample(12)
     script["records"] = [["Rtr0", {"num": 1, "protocol": 11, "device": device(old_script=2)}] if r[0] == "Rtr1" else r
@@ -137,6 +141,69 @@ def main():
                                                        ["raw", {"hex": "f7" + b"RfP0".hex() + "fe" + b"tEdg".hex() + "00000001"}]
                                                        for r in base["records"]]})
     write(folder, "bad-negativeversion.map", replace(base, "TQh0", {"version": -1}))
+    graph_records(folder, base)
+
+
+def insert_after(doc, code, record):
+    doc = copy.deepcopy(doc)
+    at = next(i for i, r in enumerate(doc["records"]) if r[0] == code)
+    doc["records"].insert(at + 1, record)
+    return doc
+
+
+def selection(*records):
+    """A pasted block: the device and network it shows, then the records."""
+    keep = [copy.deepcopy(r) for r in sample(33)["records"] if r[0] in ("TQh0", "PCm0", "Icf0", "Rtr1", "Net0")]
+    return {"records": keep + [["SelR", {"rect": [0, 0, 100, 100]}]] + list(records) + [["END0", {}]]}
+
+
+def graph_records(folder, base):
+    old = replace(replace(sample(10), "RVx0", {"shape": 133}), "BVx0", {"shape": 7})
+    write(folder, "oldicons.map", insert_after(old, "BVx0", ["GVx0", vertex(4, 0, shape=300)]))
+
+    rows = {
+        "vertexclass": replace(base, "RVx0", {"classes": ["tRtr", "tRtr"]}),
+        "deviceclass": replace(base, "RVx0", {"classes": ["tVtx", "tNet"]}),
+        "networkclass": replace(base, "NVx0", {"classes": ["tVtx", "tRtr"]}),
+        "linkclass": replace(base, "LEg0", {"classes": ["tEdg", "tRtr"]}),
+        "edgeclass": replace(base, "GEg0", {"classes": ["tVtx", "tVtx", "tVtx"]}),
+        "endclass": replace(base, "GEg0", {"classes": ["tEdg", "tVtx", "tNet"]}),
+        "unknownnetwork": replace(base, "NVx0", {"obj": 9}),
+        "unknownend": replace(base, "GEg0", {"v1": 9}),
+        "vertexzero": replace(base, "BVx0", {"num": 0}),
+        "edgezero": replace(base, "LEg0", {"num": 0}),
+        "loop": replace(base, "GEg0", {"v2": 1}),
+        "edgetwice": insert_after(base, "GEg0", ["GEg0", {"num": 2, "v1": 1, "v2": 2, "thickness": 1, "style": 0,
+                                                          "visible": 1}]),
+        "linkedgetwice": insert_after(base, "LEg0", ["LEg0", {"num": 1, "link": 1, "thickness": 1, "style": 0,
+                                                              "visible": 1}]),
+        "iconmappast": {"records": [r if r[0] != "Icf0" else
+                                    ["raw", {"hex": "f7" + b"Icf0".hex() + tqmapfile_block([[1, "Shapes"]])
+                                             + "7ffffff0" + "00" * 16}] for r in base["records"]]},
+        "ok-plainvertex": insert_after(base, "BVx0", ["GVx0", vertex(4, 0, shape=-1, label="x" * 255)]),
+        "ok-label255": replace(base, "BVx0", {"shape": -2, "label": "y" * 255}),
+    }
+    for name, doc in rows.items():
+        write(folder, "rec-%s.map" % name, doc)
+
+    device = vertex(1, 1)
+    plain = vertex(2, 0, left=40)
+    edge = {"num": 1, "v1": 1, "v2": 2, "thickness": 2, "style": 1, "visible": 1}
+    pasted = {
+        "deviceclass": [["RVx0", {**device, "classes": ["tVtx", "tNet"]}]],
+        "unknowndevice": [["RVx0", {**device, "obj": 9}]],
+        "loop": [["RVx0", device], ["BVx0", plain], ["GEg0", {**edge, "v2": 1}]],
+        "edgetwice": [["RVx0", device], ["BVx0", plain], ["GEg0", edge], ["GEg0", edge]],
+        "vertextwice": [["RVx0", device], ["BVx0", {**plain, "num": 1}]],
+        "ok": [["RVx0", device], ["BVx0", plain], ["GEg0", edge]],
+    }
+    for name, records in pasted.items():
+        write(folder, "sel-%s.map" % name, selection(*records))
+
+
+def tqmapfile_block(pairs):
+    table = bytes.fromhex(tqmapfile.code_table(pairs))
+    return len(table).to_bytes(4, "big").hex() + table.hex()
 
 
 if __name__ == "__main__":
