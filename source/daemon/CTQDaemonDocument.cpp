@@ -22,6 +22,7 @@
 #include "CVertexPane.h"
 #include "CWebDispatcher.h"
 #include "CWebStream.h"
+#include "RXMLWriter.h"
 #include "UMapPicture.h"
 #include "UString.h"
 #include "UWholeFile.h"
@@ -453,14 +454,17 @@ Boolean CTQDaemonDocument::DoHTMLMethod(CWebStream* stream, const unsigned char*
         DoHTMLMethod_MapMap(stream);
         return TRUE;
     }
+    if (UString::EqualsCaseInsens(method, "*map.xml"_p)) {
+        DoHTMLMethod_MapXML(stream);
+        return TRUE;
+    }
     // Answered with nothing written: the daemon makes no PICT or JPEG
-    // pictures and no map XML or spreadsheets for the web.
+    // pictures and no spreadsheets for the web.
     static const unsigned char* const kQuiet[] = {
         reinterpret_cast<const unsigned char*>("\x09*map.pict"),
         reinterpret_cast<const unsigned char*>("\x09*map.jpeg"),
         reinterpret_cast<const unsigned char*>("\x0C*devices.xls"),
         reinterpret_cast<const unsigned char*>("\x0A*links.xls"),
-        reinterpret_cast<const unsigned char*>("\x08*map.xml"),
     };
     for (const unsigned char* quiet : kQuiet)
         if (UString::EqualsCaseInsens(method, quiet)) return TRUE;
@@ -505,6 +509,18 @@ void CTQDaemonDocument::DoHTMLMethod_MapMap(CWebStream* stream) {
     // A document without its graph has no picture to describe.
     if (!itsMainGraph || !stream->GetOutputStream()) return;
     WriteImageMap(itsMainGraph, stream->GetOutputStream());
+}
+
+void CTQDaemonDocument::DoHTMLMethod_MapXML(CWebStream* stream) {
+    XAssertText(stream, "stream");
+    XAssertText(itsMainGraph, "graph");
+    // The body goes to the output as it is: the reply stream itself would
+    // escape it as HTML.
+    CStream* out = stream->GetOutputStream();
+    XAssertText(out, "out");
+    stream->WriteHTTPHeader_Okay_XML();
+    out->Put(kXMLHeader, SInt32(strlen(kXMLHeader)));
+    itsMainGraph->SaveXML(out, FALSE, FALSE, ""_p);
 }
 
 void CTQDaemonDocument::WriteImageMap(CInternetPane* graph, CStream* out) {

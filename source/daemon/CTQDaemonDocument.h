@@ -25,7 +25,8 @@
 // (AnnounceOpened), when it is renamed, and when it closes, if they heard
 // of it opening; a map whose opening failed is never announced.
 //
-// "*imagemap.html" answers the AREA lines of the picture's image map.
+// "*imagemap.html" answers the AREA lines of the picture's image map;
+// "*map.xml" the map XML of every vertex and edge.
 //
 // Not here yet: charts beyond what the map file keeps. Main thread only.
 #pragma once
@@ -152,6 +153,9 @@ private:
     // The image map into the reply's body as it is (WriteImageMap); no
     // header. Nothing without a graph.
     void DoHTMLMethod_MapMap(CWebStream* stream);
+    // The map XML of every object, unlocked and without a title, after the
+    // XML header and the declaration, as the GUI serves it.
+    void DoHTMLMethod_MapXML(CWebStream* stream);
     // Tells the map lists of remote clients (a CTarnDispatcher::MapChange);
     // an error is logged, never passed on.
     void TellMapLists(SInt32 kind);

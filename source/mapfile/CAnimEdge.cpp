@@ -1,6 +1,7 @@
 #include "CAnimEdge.h"
 
 #include "CAnimGraphPane.h"
+#include "CStream.h"
 #include "CVertexPane.h"
 #include "UGraphGeometry.h"
 
@@ -145,4 +146,19 @@ void CAnimEdge::Animate(Rect* area) {
     if (itsLeftPattern) itsLeftPhase = NextLinePhase(itsLeftPhase);
     if (itsStartPhase) itsStartPhase = NextCirclePhase(itsStartPhase);
     if (itsEndPhase) itsEndPhase = NextCirclePhase(itsEndPhase);
+}
+
+// ---------------------------------------------------------------------------
+// Map XML
+
+void CAnimEdge::SaveAntsXML(CStream* stream) {
+    XAssert(stream);
+    const SInt16 modes[4] = {GetAnimModeLeft(), GetAnimModeRight(), GetAnimModeStart(), GetAnimModeEnd()};
+    static const char* const kSides[4] = {"left", "right", "start", "end"};
+    static const char* const kModes[4] = {"", "less", "more", "long"};
+    if (modes[0] == 0 && modes[1] == 0 && modes[2] == 0 && modes[3] == 0) return;
+    stream->Printf("<ants");
+    for (int i = 0; i < 4; ++i)
+        if (modes[i] > 0 && modes[i] <= 3) stream->Printf(" %s='%s'", kSides[i], kModes[modes[i]]);
+    stream->Printf("/>");
 }

@@ -53,6 +53,9 @@ public:
     void Recalibrate();
     void ComputeEndpoints();
     Boolean IsGraphAnimated() const;
+    // "<ants" with left, right, start and end for each one set ("less",
+    // "more", "long"), then "/>"; nothing when none is set.
+    void SaveAntsXML(CStream* stream) override;
 
 protected:
     ~CAnimEdge() override = default;

@@ -399,6 +399,7 @@ void CEdge::SaveXML(CStream* stream) {
     if (itsHaloColor != 0)
         stream->Printf(" halo='%s'", CColorDefinitions::LookupColorName(CColorDefinitions::CheckColorCode(itsHaloColor)));
     stream->Printf("/>");
+    SaveAntsXML(stream);
     if (itsXColor != 0)
         stream->Printf("<mark type='x' color='%s'/>",
                        CColorDefinitions::LookupColorName(CColorDefinitions::CheckColorCode(itsXColor)));

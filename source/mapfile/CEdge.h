@@ -47,8 +47,11 @@ public:
     // The edge's identity in map XML ("e" and hexadecimal): a counter.
     UInt32 GetObjectID() const { return itsObjectID; }
     // The edge element of the map XML: its ends, dimming, visibility, the
-    // line (width, style, halo) and the block mark.
+    // line (width, style, halo), the animation and the block mark.
     void SaveXML(CStream* stream);
+    // The ants element of an animated edge, between its line and its mark;
+    // nothing for an edge that cannot animate.
+    virtual void SaveAntsXML(CStream*) {}
     CVertexPane* GetV1() const { return itsV1; }
     CVertexPane* GetV2() const { return itsV2; }
     // The end that is not v; NULL when v is no end.

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "CChore.h"
+#include "CCompressStream.h"
 #include "CColorDefinitions.h"
 #include "CEdge.h"
 #include "CStream.h"
@@ -12,6 +13,7 @@
 #include "CTQFileSaver.h"
 #include "CVertexPane.h"
 #include "RXMLWriter.h"
+#include "SKForgetObject.h"
 #include "UString.h"
 #include "UTQFileFormat.h"
 #include "XDateTime.h"
@@ -614,13 +616,36 @@ CEdge* CGraphPane::MakeEdgeOfRecord(UInt32 code, CStream* stream, CTQFileLoader*
 // ---------------------------------------------------------------------------
 // Map XML
 
+void CGraphPane::SaveZippedXML(CStream* stream, Boolean locked, const unsigned char* title) {
+    XAssert(stream);
+    stream->Printf("<zip>");
+    {
+        SKForgetObject<CCompressStream> zipped(New<CCompressStream>(&CCompressStream::ICompressStream, stream));
+        zipped->Open(WriteStream);
+        SaveXML(zipped.Get(), TRUE, locked, title);
+        // Closed here, not by the keeper, so an error of the last bytes
+        // reaches the caller.
+        zipped->Close();
+    }
+    stream->Printf("</zip>");
+}
+
+void CGraphPane::EncodeXMLAttribute(unsigned char* text) {
+    XAssert(text);
+    unsigned char kept = 0;
+    for (SInt32 i = 1; i <= text[0]; ++i)
+        if (!IsXMLControlByte(text[i])) text[++kept] = text[i];
+    text[0] = kept;
+    RXMLWriter::EncodeString(text);
+}
+
 void CGraphPane::SaveXML(CStream* stream, Boolean visibleOnly, Boolean locked, const unsigned char* title) {
     XAssert(stream);
     CColorDefinitions* colors = GetColorDefinitions();
     XAssertText(colors, "colorDefs");
     Str255 escaped;
     UString::CopyPString(title, escaped);
-    RXMLWriter::EncodeString(escaped);
+    EncodeXMLAttribute(escaped);
     stream->Printf("<graph id='g%lx' elems='%ld' title='%#s'>", itsGraphID, GetNumVertices() + GetNumEdges(), escaped);
     if (locked) stream->Printf("<lock/>");
     if (itsReferencePoint) stream->Printf("<reference>v%lx,</reference>", itsReferencePoint->GetObjectID());

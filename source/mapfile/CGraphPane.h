@@ -159,6 +159,20 @@ public:
     // elements, the colour table, then each vertex and each edge (only the
     // visible ones when asked).
     void SaveXML(CStream* stream, Boolean visibleOnly, Boolean locked, const unsigned char* title);
+    // The compressed transfer of the map XML: "<zip>", the document of the
+    // visible objects only, deflated as one zlib stream and written as
+    // Base64 text (CCompressStream), then "</zip>". Memory and zlib errors
+    // pass to the caller.
+    void SaveZippedXML(CStream* stream, Boolean locked, const unsigned char* title);
+    // In place: a stored Mac Roman text (a title, URL, sound, font or icon
+    // name) becomes attribute text of the map XML. Control bytes other
+    // than tab, line feed and carriage return go first, as XML cannot hold
+    // them; then the XML writer's escaping (RXMLWriter::EncodeString), so
+    // no stored value can close its attribute or add an element.
+    static void EncodeXMLAttribute(unsigned char* text);
+    // True for a byte the map XML leaves out of titles, labels and other
+    // stored texts.
+    static Boolean IsXMLControlByte(unsigned char c) { return c < 0x20 && c != '\t' && c != '\n' && c != '\r'; }
     // Between the reference point and the colour table.
     virtual void SaveSubclassXML(CStream*) {}
     void SetReferencePoint(CVertexPane* vertex);

@@ -264,6 +264,12 @@ UInt16 CRouterPane::GetStatusEventBits() const {
     }
 }
 
+void CRouterPane::GetVertexSoundRules(unsigned char* sound, unsigned char* rules) const {
+    sound[0] = rules[0] = 0;
+    // A vertex whose device has gone has no rules to read.
+    if (CRouter* device = GetRouter()) device->GetSoundRules(GetStatusEventBits(), sound, rules);
+}
+
 const char* CRouterPane::GetVertexStatus() const {
     CRouter* device = GetRouter();
     if (!device) return "none";

@@ -277,13 +277,20 @@ void CVertexLabel::SaveXML(CStream* stream) const {
     Str255 fontName;
     fontName[0] = 0;
     if (gXGraphics) gXGraphics->GetFontName(font, fontName);
+    CGraphPane::EncodeXMLAttribute(fontName);
     static const char* const kStyles[] = {"plain", "bold", "italic", "bolditalic"};
     stream->Printf("<label pos='%s' font='%#s' size='%d' style='%s'%s>", GetPositionStr(itsPosition), fontName, size,
                    kStyles[style & 3], itsVisible ? "" : " visible='false'");
     if (!itsLabel.empty()) {
+        // Escaped into a scratch buffer that grows as needed, then through
+        // the styled-text writer, which rewrites the scratch bytes in place.
+        std::string text = itsLabel;
+        text.erase(std::remove_if(text.begin(), text.end(),
+                                  [](char c) { return CGraphPane::IsXMLControlByte(static_cast<unsigned char>(c)); }),
+                   text.end());
         SKForgetObject scratch(New<CHandleStream>(&CHandleStream::IHandleStream, Handle(nullptr), SInt32(2048)));
         scratch->Open(WriteStream);
-        RXMLWriter(scratch.Get()).WritePCData(itsLabel.data(), SInt32(itsLabel.size()));
+        RXMLWriter(scratch.Get()).WritePCData(text.data(), SInt32(text.size()));
         Handle escaped = static_cast<CHandleStream*>(scratch.Get())->GetStreamHandle();
         RTQMLWriter(stream).ModifyWrite(escaped);
     }

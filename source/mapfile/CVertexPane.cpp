@@ -845,10 +845,19 @@ void CVertexPane::SaveXML(CStream* stream) {
     if (CRouter* router = GetRouter()) {
         if (router->IsAcknowledged()) stream->Printf(" ack='true'");
     }
+    Str255 sound, delay;
+    GetVertexSoundRules(sound, delay);
+    if (sound[0] > 0) {
+        CGraphPane::EncodeXMLAttribute(sound);
+        CGraphPane::EncodeXMLAttribute(delay);
+        stream->Printf(" sound='%#s' delay='%#s'", sound, delay);
+    }
     if (IsDimmed()) stream->Printf(" shadow='true'");
     if (CRouter* router = GetRouter()) {
         Str255 url;
         router->GetURL(url);
+        // A URL comes from outside: escaped, it cannot end its attribute.
+        CGraphPane::EncodeXMLAttribute(url);
         if (url[0] > 0) stream->Printf(" url='%#s'", url);
     }
     stream->Printf(">");
@@ -868,6 +877,8 @@ void CVertexPane::SaveXML(CStream* stream) {
         default: {
             Str255 name;
             GetIconID().GetName(name);
+            // Custom icons are named after their files.
+            CGraphPane::EncodeXMLAttribute(name);
             stream->Printf("<icon x='%ld' y='%ld' iconid='%#s'/>", c.h, c.v, name);
             break;
         }

@@ -95,6 +95,9 @@ public:
     // acknowledgement, dimming and URL, the shape with the centre (a wire's
     // ends, an icon's name), then the label.
     void SaveXML(CStream* stream);
+    // The notification sound and its delay for the status change being
+    // announced, both empty outside one; only a device's vertex has them.
+    virtual void GetVertexSoundRules(unsigned char* sound, unsigned char* rules) const { sound[0] = rules[0] = 0; }
 
     // The selected flag only; the graph keeps the selection list.
     Boolean IsSelected() const { return itsSelected; }

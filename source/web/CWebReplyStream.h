@@ -68,7 +68,7 @@ public:
     void WriteHTTPHeader_Okay_PICT();
     void WriteHTTPHeader_Okay_JPEG();
     void WriteHTTPHeader_Okay_XLS();
-    void WriteHTTPHeader_Okay_XML();
+    void WriteHTTPHeader_Okay_XML() override;
     void WriteHTTPHeader_Okay_AudioBasic();
     void WriteHTTPHeader_Okay(const unsigned char* mimeType);
     void WriteHTTPHeader_Unauthorized_HTML(const unsigned char* realm);

@@ -16,6 +16,8 @@ class CWebStream : public CStream {
 public:
     // The status line and header lines for a PNG body.
     virtual void WriteHTTPHeader_Okay_PNG() = 0;
+    // The status line and header lines for an XML body.
+    virtual void WriteHTTPHeader_Okay_XML() = 0;
     // The stream that receives a reply's body.
     virtual CStream* GetOutputStream() = 0;
     // Writes the page name from the map's web folder, its template filled

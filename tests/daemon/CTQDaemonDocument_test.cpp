@@ -649,7 +649,7 @@ TEST_F(DaemonDocTest, WebMethodsForPicturesAndTablesWriteNothingAndOthersWriteTh
     ASSERT_EQ(RTQDoc::NewFile(&doc), 0);
     auto* stream = New<tqtest::FakeWebStream>(&tqtest::FakeWebStream::IFakeWebStream);
     for (const char* method :
-         {"*map.pict", "*map.jpeg", "*imagemap.html", "*Devices.xls", "*links.xls", "*map.xml"}) {
+         {"*map.pict", "*map.jpeg", "*imagemap.html", "*Devices.xls", "*links.xls"}) {
         EXPECT_TRUE(doc.DoHTMLMethod(stream, tqtest::MakeP(method).data())) << method;
         EXPECT_TRUE(stream->itsPages.empty()) << method;
         EXPECT_EQ(stream->itsHeader, "") << method;
@@ -682,6 +682,35 @@ TEST_F(DaemonDocTest, WebMethodsForPicturesAndTablesWriteNothingAndOthersWriteTh
     doc.SetWebFolderName(tqtest::MakeP(std::string(80, 'w')).data());
     doc.GetWebFolderName(title);
     EXPECT_EQ(tqtest::P(title), std::string(63, 'w'));
+}
+
+// The map XML, as the GUI serves it: the XML header, the declaration, then
+// the document of every object, unlocked and without a title; a hidden
+// vertex is in it. xmllint validates it against the test tree's DTD.
+TEST_F(DaemonDocTest, TheMapXMLIsServedWithEveryObject) {
+    Start();
+    RTQDoc doc;
+    ASSERT_EQ(RTQDoc::NewFile(&doc), 0);
+    CGraphPane* graph = doc.GetMainGraph();
+    CVertexPane* a = graph->AddGenericVertex();
+    CVertexPane* b = graph->AddGenericVertex();
+    graph->AddEdge(a, b);
+    b->Hide();
+    auto* stream = New<tqtest::FakeWebStream>(&tqtest::FakeWebStream::IFakeWebStream);
+    EXPECT_TRUE(doc.DoHTMLMethod(stream, "*MAP.XML"_p));
+    EXPECT_EQ(stream->itsHeader, "HTTP/1.1 200 OK\r\nContent-type: text/xml\r\n\r\n");
+    const std::string body = stream->Body();
+    stream->Dispose();
+    char start[128];
+    snprintf(start, sizeof start, "<?xml version='1.0' encoding='iso-8859-1' ?><graph id='g%x' elems='3' title=''><pollinterval",
+             unsigned(graph->GetUniqueGraphID()));
+    EXPECT_EQ(body.rfind(start, 0), 0u) << body;
+    char hidden[64];
+    snprintf(hidden, sizeof hidden, "<vertex id='v%x' kind='none' visible='false'>", unsigned(b->GetObjectID()));
+    EXPECT_NE(body.find(hidden), std::string::npos) << body;
+    tqtest::TempDir dir;
+    tqtest::WriteFileBytes(dir.File("map.xml"), body);
+    tqtest::RunOracle("xmllint --noout --dtdvalid '" TQ_SOURCE_DIR "/tests/mapfile/data/mapxml.dtd' '" + dir.File("map.xml") + "'");
 }
 
 // A context naming a device of the map: the picture is that device's
