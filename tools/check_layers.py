@@ -15,7 +15,8 @@ by its path).
 Only the window system stand-in (source/xplatform/qt and its tests)
 includes Qt headers; a Qt include anywhere else under source/ or tests/
 is a violation too. The screen services (alerts, progress, cursor, window)
-have two bodies, the daemon's (tq_headless) and the GUI's (in tq_tclgui):
+have two bodies, the daemon's (tq_headless) and the GUI's (in tq_tclgui,
+and the drawing surface's in tq_qt):
 no target may link both, directly or through others.
 
 Usage: check_layers.py <source tree root>
@@ -66,7 +67,7 @@ QT_INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]((?:Qt[A-Za-z]*/)?Q[A-Za-z]*(?:\
 QT_FOLDER = "xplatform/qt"
 # The two bodies of the screen services, which no target may hold both of.
 DAEMON_BODIES = "tq_headless"
-GUI_BODIES = "tq_tclgui"
+GUI_BODIES = ("tq_tclgui", "tq_qt")
 LINK = re.compile(r"target_link_libraries\(\s*([\w:.-]+)([^)]*)\)", re.S)
 DEFINE = re.compile(r"(?:tq_add_library|add_library|add_executable)\(\s*([\w:.-]+)")
 STATIC = re.compile(r"(?:tq_add_library\(\s*|add_library\(\s*(?=[\w:.-]+\s+STATIC\b))([\w:.-]+)")
@@ -201,8 +202,9 @@ def check_links(root, problems):
 
     for node in sorted(graph):
         both = reach(node) | {node}
-        if DAEMON_BODIES in both and GUI_BODIES in both:
-            problems.append(f"{node} links both {DAEMON_BODIES} and {GUI_BODIES}: one program, one body of each screen service")
+        gui = [b for b in GUI_BODIES if b in both]
+        if DAEMON_BODIES in both and gui:
+            problems.append(f"{node} links both {DAEMON_BODIES} and {gui[0]}: one program, one body of each screen service")
 
 
 def write_file(root, rel, text):

@@ -35,7 +35,10 @@ void CPane::IPane(CView* enclosure, CBureaucrat* supervisor, SInt16 theWidth, SI
     itsBorder = nullptr;
     if (enclosure) {
         enclosure->AddSubview(this);
-        if (auto* pane = dynamic_cast<CPane*>(enclosure)) itsWindow = pane->itsWindow;
+        if (auto* pane = dynamic_cast<CPane*>(enclosure)) {
+            itsWindow = pane->itsWindow;
+            itsPort = pane->itsPort;
+        }
     }
     printing = FALSE;
     CalcFrame();
@@ -412,13 +415,20 @@ Boolean CPane::SectAperture(const LongRect* rect, Rect* qd) {
 // ---------------------------------------------------------------------------
 // Drawing
 
+void CPane::SetPort(XGraphics* port) {
+    itsPort = port;
+    if (cPreparedView == this) ForceNextPrepare();
+}
+
 void CPane::Prepare() {
-    if (cPreparedView == this) return;
+    // Prepared once, until something else takes the port.
+    if (cPreparedView == this && (!itsPort || gXGraphics == itsPort)) return;
     cPreparedView = this;
     if (printing) {
         PrepareToPrint();
         return;
     }
+    if (itsPort) gXGraphics = itsPort;
     if (!gXGraphics) return;
     SInt16 ph, pv;
     GetPortOrigin(&ph, &pv);

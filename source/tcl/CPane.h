@@ -10,7 +10,10 @@
 // by 8192 (C++ %, so 20000 gives 3616 and -20000 gives -3616); drawing
 // coordinates then stay small while frame coordinates run to 2^31.
 //
-// Panes draw into gXGraphics; there is no window here. A pane may stand
+// Panes draw into gXGraphics. A pane shown in a window of the GUI has the
+// window's surface as its port, taken from its enclosure, and Prepare
+// makes it current; a pane without a port (the daemon's) draws into the
+// surface current at the time. A pane may stand
 // without an enclosure (a map canvas of the daemon); a NULL enclosure is
 // then the absence of one: location and origin (0, 0), and the surface's
 // aperture bounds the pane's own. Plain pane borders compute their
@@ -24,6 +27,7 @@
 class CMouseTask;
 class CPaneBorder;
 class CWindow;
+class XGraphics;
 
 enum SizingOption : SInt32 {
     sizingFollowLeft = 0,
@@ -65,6 +69,10 @@ public:
     // off screen.
     CWindow* GetWindow() const { return itsWindow; }
     void SetWindow(CWindow* window) { itsWindow = window; }
+    // The surface the pane draws on (a pane takes its enclosure's); NULL
+    // for one that draws on whichever is current.
+    XGraphics* GetPort() const { return itsPort; }
+    void SetPort(XGraphics* port);
     Boolean IsUndimmed() const { return undimmed; }
     void SetUndimmed(Boolean on) { undimmed = on; }
     // Owns the border from here; the old one is disposed.
@@ -157,6 +165,7 @@ protected:
     CPaneBorder* itsBorder = nullptr;
     Boolean undimmed = TRUE;
     CWindow* itsWindow = nullptr;
+    XGraphics* itsPort = nullptr;
 
 private:
     void EnclosureOrigin(SInt32* h, SInt32* v) const;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "UWebURL.h"
+#include "XGraphics.h"
 #include "RHTMLWriter.h"
 
 void CWebStream::SetTitle(const unsigned char* title) {
@@ -54,3 +55,16 @@ Boolean CWebStream::FindParamValue(std::string_view params, const unsigned char*
         params.remove_prefix(amp + 1);
     }
 }
+
+// ---------------------------------------------------------------------------
+// Picture replies: the current surface as PNG
+
+void CWebStream::WritePictureAsPng(Handle, SInt32) {
+    XAssert(gXGraphics);
+    WriteHTTPHeader_Okay_PNG();
+    gXGraphics->WriteAsPNG(GetOutputStream());
+}
+
+void CWebStream::WritePictureAsPict(Handle) { XImpossible(); }
+
+void CWebStream::WritePictureAsJpeg(Handle) { XImpossible(); }

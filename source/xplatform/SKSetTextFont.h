@@ -8,11 +8,14 @@
 //   SKSetTextFont   the font family    SKSetTextSize  the font size
 //   SKSetTextFace   the style bits     SKSetTextMode  the transfer mode
 //
-// SKSetPort keeps gXGraphics itself; its setting form asserts the surface.
+// SKSetPort keeps gXGraphics itself; its setting forms assert the surface
+// or the pane, whose port becomes current when it has one.
 #pragma once
 
 #include "XGraphics.h"
 #include "XPlatform.h"
+
+class CPane;
 
 template <SInt16 (XGraphics::*Get)(), void (XGraphics::*Set)(SInt16)>
 class SKSetTextSetting {
@@ -46,6 +49,7 @@ public:
         XAssert(port);
         gXGraphics = port;
     }
+    explicit SKSetPort(CPane* pane);
     ~SKSetPort() { gXGraphics = itsSaved; }
     SKSetPort(const SKSetPort&) = delete;
     SKSetPort& operator=(const SKSetPort&) = delete;

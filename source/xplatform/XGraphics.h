@@ -4,11 +4,19 @@
 // rectangles, ovals and arcs that are erased, framed or painted; text with
 // a font family, size, style and mode; a clip rectangle and an origin.
 //
-// Every surface here is off-screen: a 256-colour palette image that can be
-// written as PNG. Local coordinates become pixels by subtracting the
-// aperture's top-left. Rectangles handed to the drawing operations include
-// their right and bottom edges. Arc angles are degrees, 0 at twelve
-// o'clock, positive clockwise, with a signed extent.
+// Each program links one body of this class. The daemon's
+// (source/headless) is described below. The GUI's (source/xplatform/qt)
+// draws through a port of the window system, into a window's backing image
+// or an image of its own, as QuickDraw does: rectangles exclude their
+// right and bottom edges, the pen is the baseline's left end, any number
+// of colours, text in the DejaVu families at sizes in pixels; its regions
+// are the window system's and GetImage is NULL.
+//
+// The daemon's body: every surface is off-screen, a 256-colour palette
+// image that can be written as PNG. Local coordinates become pixels by
+// subtracting the aperture's top-left. Rectangles handed to the drawing
+// operations include their right and bottom edges. Arc angles are
+// degrees, 0 at twelve o'clock, positive clockwise, with a signed extent.
 //
 // Colours: the first background colour set on a new surface takes palette
 // entry 0, which every pixel already holds, so it becomes the colour of the
@@ -50,7 +58,8 @@ struct BitMap {
     Rect bounds;
 };
 
-// A clip area: a handle of 16 bytes holding one LongRect.
+// A clip area: in the daemon a handle of 16 bytes holding one LongRect, in
+// the GUI a region of the window system (source/xplatform/qt/XRegion.h).
 typedef Handle RgnHandle;
 
 // Pattern transfer modes.
@@ -84,6 +93,11 @@ public:
     // the bytes are neither or name a larger picture. Throws nothing, as a
     // broken picture file is an ordinary case.
     static XGraphics* NewFromPictureData(const void* data, SInt32 size, SInt64 maxPixels);
+    // The GUI's body only: a surface drawing through a port of the window
+    // system, which it takes over (see XQtGraphics.h).
+    struct Port;
+    explicit XGraphics(Port* port);
+    Port* GetPort() { return itsPort; }
     ~XGraphics();
     XGraphics(const XGraphics&) = delete;
     XGraphics& operator=(const XGraphics&) = delete;
@@ -113,7 +127,9 @@ public:
     void PenSize(SInt16 width, SInt16 height);
     void GetPenSize(SInt16* width, SInt16* height);
     void PenPat(const Pattern* pat);
+    void GetPenPat(Pattern* pat);
     void PenMode(SInt16 mode);
+    SInt16 GetPenMode();
     // 1 x 1, black pattern, pattern copy.
     void PenNormal();
     void GetBlackPat(Pattern* pat);
@@ -210,6 +226,9 @@ private:
     int AllocateOrClosest(RGBColor color);
     void AdjustAngles(SInt16 start, SInt16 arc, int* begin, int* end);
 
+    // The GUI's body draws through the port and of the members below uses
+    // only itsBackgroundSet; the daemon's has no port.
+    Port* itsPort = nullptr;
     tqgd::gdImage* itsImage = nullptr;
     tqgd::gdImage* itsLineBrush = nullptr;
     UInt64 itsLineBrushKey = 0;

@@ -4,7 +4,9 @@
 
 #include "CPanorama.h"
 #include "CScrollPane.h"
+#include "SKSetTextFont.h"
 #include "TestSupport.h"
+#include "XGraphics.h"
 
 namespace {
 
@@ -82,6 +84,48 @@ TEST(CPane, SurfaceOriginIsTheRemainderOfTheOriginWithLongCoordinates) {
     pane->QDToFrame(qd, &back);
     EXPECT_EQ(back.h, 20010);
     pane->Dispose();
+}
+
+// A pane with a port makes it current when it prepares, its subpanes take
+// it, and a pane prepared before prepares again once another surface was
+// made current; a pane without one draws on the current surface. The
+// keeper of the current surface takes a pane's port for its scope, and
+// puts the previous surface back also when an exception passes.
+TEST(CPane, PreparingMakesThePanesPortCurrent) {
+    XGraphics window(40, 40), other(10, 10);
+    XGraphics* saved = gXGraphics;
+    TestPane* top = NewPane(nullptr, 40, 40, 0, 0);
+    top->SetPort(&window);
+    TestPane* sub = NewPane(top, 10, 10, 5, 5);
+    TestPane* loose = NewPane(nullptr, 10, 10, 0, 0);
+    EXPECT_EQ(sub->GetPort(), &window);
+    gXGraphics = &other;
+    sub->Prepare();
+    EXPECT_EQ(gXGraphics, &window);
+    gXGraphics = &other;
+    sub->Prepare();  // still the prepared view, but the port was taken away
+    EXPECT_EQ(gXGraphics, &window);
+    loose->Prepare();
+    EXPECT_EQ(gXGraphics, &window);
+
+    gXGraphics = &other;
+    EXPECT_XTHROW(
+        {
+            SKSetPort port(sub);
+            EXPECT_EQ(gXGraphics, &window);
+            XThrow(kErrParam);
+        },
+        kErrParam);
+    EXPECT_EQ(gXGraphics, &other);
+    {
+        SKSetPort port(loose);  // no port of its own: the current one stays
+        EXPECT_EQ(gXGraphics, &other);
+    }
+    EXPECT_ASSERTION(SKSetPort port(static_cast<CPane*>(nullptr)), "pane");
+    gXGraphics = saved;
+    CView::ForceNextPrepare();
+    top->Dispose();
+    loose->Dispose();
 }
 
 // A pane is really visible while its frame, less its origin, stays in the

@@ -63,7 +63,7 @@ TEST(TextKeepers, SetPortSwitchesForTheScopeAndRefusesNoSurface) {
         EXPECT_EQ(gXGraphics, &surface);
     }
     EXPECT_EQ(gXGraphics, nullptr);
-    EXPECT_ASSERTION(SKSetPort port(nullptr), "port");
+    EXPECT_ASSERTION(SKSetPort port(static_cast<XGraphics*>(nullptr)), "port");
     gXGraphics = saved;
 }
 

@@ -1,16 +1,20 @@
 #include "XQtPort.h"
 
 #include <QBitmap>
+#include <QBuffer>
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
 
 #include "UString.h"
 #include "XCanvasWindow.h"
+#include "XPlatform.h"
+#include "XRegionQt.h"
 
 namespace {
 
@@ -20,10 +24,26 @@ QColor ToQColor(const RGBColor& c) { return QColor::fromRgb(c.red >> 8, c.green 
 
 QRect ToQRect(const Rect* r) { return QRect(r->left, r->top, r->right - r->left, r->bottom - r->top); }
 
-QString FromMacRoman(const unsigned char* text) {
+QString FromMacRoman(const unsigned char* bytes, int count) {
     QString s;
-    for (int i = 1; i <= text[0]; ++i) s.append(QChar(UString::MacRomanToUnicode(text[i])));
+    for (int i = 0; i < count; ++i) s.append(QChar(UString::MacRomanToUnicode(bytes[i])));
     return s;
+}
+
+QString FromMacRoman(const unsigned char* text) { return FromMacRoman(text + 1, text[0]); }
+
+// QuickDraw's arc (degrees from twelve o'clock, clockwise) as a wedge of
+// the oval: from the centre along the arc and back.
+QPainterPath Wedge(const QRect& oval, SInt16 start, SInt16 arc) {
+    QPainterPath path;
+    if (arc >= 360 || arc <= -360) {
+        path.addEllipse(oval);
+        return path;
+    }
+    path.moveTo(QRectF(oval).center());
+    path.arcTo(oval, 90.0 - start, -double(arc));
+    path.closeSubpath();
+    return path;
 }
 
 // The pattern's set bits (or its clear bits) as an 8 x 8 bitmap.
@@ -57,6 +77,21 @@ struct XQtPort::Impl {
     SInt16 textMode = srcOr;
     bool clipped = false;
     QPainterPath clip;
+    bool transparent = false;
+    RGBColor transparentColor = {0, 0, 0};
+
+    // The image with the transparent colour's pixels cleared.
+    QImage WithTransparency() const {
+        if (!transparent) return *image;
+        QImage out = image->convertToFormat(QImage::Format_ARGB32);
+        QRgb key = ToQColor(transparentColor).rgb();
+        for (int y = 0; y < out.height(); ++y) {
+            QRgb* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+            for (int x = 0; x < out.width(); ++x)
+                if ((row[x] | 0xFF000000u) == key) row[x] = 0;
+        }
+        return out;
+    }
 
     // A painter in local coordinates with the clip set.
     void Begin(QPainter& p, const Point& origin) {
@@ -111,10 +146,47 @@ XQtPort::XQtPort(XCanvasWindow* window) : itsImpl(std::make_unique<Impl>()), its
     itsImpl->image = static_cast<QImage*>(window->GetImage());
 }
 
-XQtPort::XQtPort(SInt16 width, SInt16 height) : itsImpl(std::make_unique<Impl>()) {
+XQtPort::XQtPort(int width, int height) : itsImpl(std::make_unique<Impl>()) {
     itsImpl->ownImage = QImage(width, height, QImage::Format_RGB32);
+    if (itsImpl->ownImage.isNull()) XThrow(kErrMemFull);
     itsImpl->ownImage.fill(Qt::white);
     itsImpl->image = &itsImpl->ownImage;
+}
+
+namespace {
+
+// The picture when it is a PNG or JPEG of at most maxPixels pixels (any
+// number for a negative maxPixels), known before it is decoded; null else.
+QImage ReadPicture(QImageReader& reader, SInt64 maxPixels) {
+    QByteArray format = reader.format();
+    if (format != "png" && format != "jpeg") return QImage();
+    QSize size = reader.size();
+    if (!size.isValid() || (maxPixels >= 0 && SInt64(size.width()) * size.height() > maxPixels)) return QImage();
+    return reader.read().convertToFormat(QImage::Format_RGB32);
+}
+
+}  // namespace
+
+XQtPort* XQtPort::NewFromFile(const char* path) {
+    QImageReader reader(QString::fromLocal8Bit(path));
+    return NewOnPicture(&reader, -1);
+}
+
+XQtPort* XQtPort::NewFromData(const void* data, SInt32 size, SInt64 maxPixels) {
+    if (!data || size <= 0) return nullptr;
+    QByteArray bytes = QByteArray::fromRawData(static_cast<const char*>(data), size);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    return NewOnPicture(&reader, maxPixels);
+}
+
+XQtPort* XQtPort::NewOnPicture(void* reader, SInt64 maxPixels) {
+    QImage picture = ReadPicture(*static_cast<QImageReader*>(reader), maxPixels);
+    if (picture.isNull()) return nullptr;
+    auto* port = new XQtPort(1, 1);
+    port->itsImpl->ownImage = picture;
+    return port;
 }
 
 XQtPort::~XQtPort() = default;
@@ -143,6 +215,20 @@ void XQtPort::ClipOval(const Rect* r) {
 
 void XQtPort::NoClip() { itsImpl->clipped = false; }
 
+void XQtPort::GetClipRegion(RgnHandle rgn) const {
+    QRegion& region = QRegionOf(rgn);
+    if (itsImpl->clipped)
+        region = QRegion(itsImpl->clip.toFillPolygon().toPolygon());
+    else
+        region = QRegion(-32767, -32767, 65534, 65534);
+}
+
+void XQtPort::SetClipRegion(RgnHandle rgn) {
+    itsImpl->clip = QPainterPath();
+    itsImpl->clip.addRegion(QRegionOf(rgn));
+    itsImpl->clipped = true;
+}
+
 // ---------------------------------------------------------------- colours and pen
 
 void XQtPort::RGBForeColor(const RGBColor* color) { itsImpl->fore = *color; }
@@ -159,6 +245,17 @@ void XQtPort::PenNormal() {
     PenSize(1, 1);
     itsImpl->penMode = patCopy;
     itsImpl->penPat = Pattern{{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
+}
+
+RGBColor XQtPort::GetForeColor() const { return itsImpl->fore; }
+RGBColor XQtPort::GetBackColor() const { return itsImpl->back; }
+SInt16 XQtPort::GetPenMode() const { return itsImpl->penMode; }
+Pattern XQtPort::GetPenPat() const { return itsImpl->penPat; }
+Point XQtPort::GetPen() const { return itsImpl->pen; }
+
+void XQtPort::GetPenSize(SInt16* width, SInt16* height) const {
+    *width = itsImpl->penWidth;
+    *height = itsImpl->penHeight;
 }
 
 RGBColor XQtPort::GetHilite() {
@@ -246,6 +343,35 @@ void XQtPort::PaintOval(const Rect* r) {
     itsImpl->FillPattern(p, path, itsImpl->penMode);
 }
 
+void XQtPort::EraseOval(const Rect* r) {
+    QPainterPath path;
+    path.addEllipse(ToQRect(r));
+    QPainter p;
+    itsImpl->Begin(p, itsOrigin);
+    p.fillPath(path, ToQColor(itsImpl->back));
+}
+
+void XQtPort::FrameArc(const Rect* r, SInt16 start, SInt16 arc) {
+    // The wedge less the wedge of the oval one pen inside it.
+    QRect outer = ToQRect(r);
+    QPainterPath path = Wedge(outer, start, arc);
+    QRect inner = outer.adjusted(itsImpl->penWidth, itsImpl->penHeight, -itsImpl->penWidth, -itsImpl->penHeight);
+    if (inner.isValid()) {
+        QPainterPath hole;
+        hole.addEllipse(inner);
+        path = path.subtracted(hole);
+    }
+    QPainter p;
+    itsImpl->Begin(p, itsOrigin);
+    itsImpl->FillPattern(p, path, itsImpl->penMode);
+}
+
+void XQtPort::EraseArc(const Rect* r, SInt16 start, SInt16 arc) {
+    QPainter p;
+    itsImpl->Begin(p, itsOrigin);
+    p.fillPath(Wedge(ToQRect(r), start, arc), ToQColor(itsImpl->back));
+}
+
 // ---------------------------------------------------------------- text
 
 void XQtPort::TextFont(SInt16 family) { itsImpl->family = family; }
@@ -253,12 +379,25 @@ void XQtPort::TextSize(SInt16 size) { itsImpl->size = size; }
 void XQtPort::TextFace(SInt16 face) { itsImpl->face = face; }
 void XQtPort::TextMode(SInt16 mode) { itsImpl->textMode = mode; }
 
-SInt16 XQtPort::StringWidth(const unsigned char* text) {
-    return SInt16(QFontMetrics(itsImpl->Font()).horizontalAdvance(FromMacRoman(text)));
+SInt16 XQtPort::GetTextFont() const { return itsImpl->family; }
+SInt16 XQtPort::GetTextSize() const { return itsImpl->size; }
+SInt16 XQtPort::GetTextFace() const { return itsImpl->face; }
+SInt16 XQtPort::GetTextMode() const { return itsImpl->textMode; }
+
+SInt16 XQtPort::StringWidth(const unsigned char* text) { return TextWidth(text + 1, text[0]); }
+
+SInt16 XQtPort::TextWidth(const unsigned char* bytes, int count) {
+    return SInt16(QFontMetrics(itsImpl->Font()).horizontalAdvance(FromMacRoman(bytes, count)));
 }
 
-void XQtPort::DrawString(const unsigned char* text) {
-    QString s = FromMacRoman(text);
+SInt16 XQtPort::GetAscent() { return SInt16(QFontMetrics(itsImpl->Font()).ascent()); }
+SInt16 XQtPort::GetDescent() { return SInt16(QFontMetrics(itsImpl->Font()).descent()); }
+SInt16 XQtPort::GetLeading() { return SInt16(std::max(0, QFontMetrics(itsImpl->Font()).leading())); }
+
+void XQtPort::DrawString(const unsigned char* text) { DrawText(text + 1, text[0]); }
+
+void XQtPort::DrawText(const unsigned char* bytes, int count) {
+    QString s = FromMacRoman(bytes, count);
     QFont font = itsImpl->Font();
     QFontMetrics metrics(font);
     int width = metrics.horizontalAdvance(s);
@@ -306,9 +445,28 @@ void XQtPort::CopyBits(const BitMap* source, const Rect* sourceRect, const Rect*
     p.drawImage(ToQRect(destRect), colored);
 }
 
+void XQtPort::DrawPort(const XQtPort& source, Point where) {
+    QPainter p;
+    itsImpl->Begin(p, itsOrigin);
+    p.drawImage(QPoint(where.h, where.v), source.itsImpl->WithTransparency());
+}
+
+void XQtPort::SetTransparentColor(const RGBColor* color) {
+    itsImpl->transparent = color != nullptr;
+    if (color) itsImpl->transparentColor = *color;
+}
+
+std::string XQtPort::EncodePNG() const {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    itsImpl->WithTransparency().save(&buffer, "PNG");
+    return std::string(bytes.constData(), size_t(bytes.size()));
+}
+
 SInt16 XQtPort::GetWidth() const { return SInt16(itsImpl->image->width()); }
 SInt16 XQtPort::GetHeight() const { return SInt16(itsImpl->image->height()); }
 
 Boolean XQtPort::WritePNG(const std::string& path) const {
-    return itsImpl->image->save(QString::fromStdString(path), "PNG");
+    return itsImpl->WithTransparency().save(QString::fromStdString(path), "PNG");
 }

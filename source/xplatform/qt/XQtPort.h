@@ -30,7 +30,13 @@ class XCanvasWindow;
 class XQtPort {
 public:
     explicit XQtPort(XCanvasWindow* window);
-    XQtPort(SInt16 width, SInt16 height);
+    // An image of its own, white; one too large to make throws kErrMemFull.
+    XQtPort(int width, int height);
+    // A port on a PNG or JPEG picture; NULL when the file or bytes are
+    // neither, or (data) name a picture of more than maxPixels pixels,
+    // which is known before anything is decoded.
+    static XQtPort* NewFromFile(const char* path);
+    static XQtPort* NewFromData(const void* data, SInt32 size, SInt64 maxPixels);
     ~XQtPort();
     XQtPort(const XQtPort&) = delete;
     XQtPort& operator=(const XQtPort&) = delete;
@@ -42,6 +48,10 @@ public:
     void ClipRect(const Rect* r);
     void ClipOval(const Rect* r);
     void NoClip();
+    // The clip as a region of XRegion.h (unclipped: the whole 16-bit
+    // plane), and a region as the clip.
+    void GetClipRegion(RgnHandle rgn) const;
+    void SetClipRegion(RgnHandle rgn);
 
     // Colours and pen.
     void RGBForeColor(const RGBColor* color);
@@ -51,6 +61,13 @@ public:
     void PenSize(SInt16 width, SInt16 height);
     void PenNormal();
     static RGBColor GetHilite();
+    // What was last set.
+    RGBColor GetForeColor() const;
+    RGBColor GetBackColor() const;
+    SInt16 GetPenMode() const;
+    Pattern GetPenPat() const;
+    void GetPenSize(SInt16* width, SInt16* height) const;
+    Point GetPen() const;
 
     // Shapes.
     void MoveTo(SInt16 h, SInt16 v);
@@ -61,27 +78,54 @@ public:
     void InvertRect(const Rect* r);
     void FrameOval(const Rect* r);
     void PaintOval(const Rect* r);
+    void EraseOval(const Rect* r);
+    // Angles in degrees, 0 at twelve o'clock, clockwise, signed extent.
+    // The frame is the outline of the arc alone, the erase its wedge.
+    void FrameArc(const Rect* r, SInt16 start, SInt16 arc);
+    void EraseArc(const Rect* r, SInt16 start, SInt16 arc);
 
     // Text.
     void TextFont(SInt16 family);
     void TextSize(SInt16 size);
     void TextFace(SInt16 face);
     void TextMode(SInt16 mode);
+    SInt16 GetTextFont() const;
+    SInt16 GetTextSize() const;
+    SInt16 GetTextFace() const;
+    SInt16 GetTextMode() const;
     // At the pen (the baseline's left end); the pen moves past it.
     void DrawString(const unsigned char* text);
+    void DrawText(const unsigned char* bytes, int count);
     SInt16 StringWidth(const unsigned char* text);
+    SInt16 TextWidth(const unsigned char* bytes, int count);
+    // The current font's.
+    SInt16 GetAscent();
+    SInt16 GetDescent();
+    SInt16 GetLeading();
 
     // 1-bit pixels: set bits in the fore colour; srcCopy (0) paints clear
     // ones in the back colour, srcOr (1) leaves them.
     void CopyBits(const BitMap* source, const Rect* sourceRect, const Rect* destRect, SInt16 mode);
 
+    // The source port's whole image with its top-left at where; pixels of
+    // the source's transparent colour are left out.
+    void DrawPort(const XQtPort& source, Point where);
+    // Pixels of this colour become transparent in the PNG form and where
+    // the port is drawn into another (NULL: none).
+    void SetTransparentColor(const RGBColor* color);
+
     SInt16 GetWidth() const;
     SInt16 GetHeight() const;
     Boolean WritePNG(const std::string& path) const;
+    // The PNG form's bytes.
+    std::string EncodePNG() const;
     // The window drawn into, NULL for a port with an image of its own.
     XCanvasWindow* GetWindow() const { return itsWindow; }
 
 private:
+    // reader: a QImageReader.
+    static XQtPort* NewOnPicture(void* reader, SInt64 maxPixels);
+
     struct Impl;
     std::unique_ptr<Impl> itsImpl;
     XCanvasWindow* itsWindow = nullptr;

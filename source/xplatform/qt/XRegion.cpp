@@ -7,16 +7,19 @@
 #include <QRegion>
 #include <new>
 
+#include "XRegionQt.h"
 #include "XMemory.h"
 #include "XPlatform.h"
 
-namespace {
-
-QRegion& Of(RgnHandle rgn) {
+QRegion& QRegionOf(RgnHandle rgn) {
     XAssert(rgn);
     XAssert(*rgn);  // a region already disposed
     return *std::launder(reinterpret_cast<QRegion*>(*rgn));
 }
+
+namespace {
+
+QRegion& Of(RgnHandle rgn) { return QRegionOf(rgn); }
 
 QRect ToQRect(const Rect* r) { return QRect(QPoint(r->left, r->top), QPoint(r->right - 1, r->bottom - 1)); }
 

@@ -1,6 +1,6 @@
 // The GUI's first real window, for the tests that watch it from outside:
 // a CGenericApp whose one director shows one canvas window drawn through
-// the port. SIGTERM quits it (exit 0). With TQ_DEMO_IMAGE set, the window's
+// the drawing surface (gXGraphics) on the window's port. SIGTERM quits it (exit 0). With TQ_DEMO_IMAGE set, the window's
 // backing image is written there after every drawing; with
 // TQ_INSPECT_FILE set, the inspector file is kept.
 #include <cstdlib>
@@ -11,8 +11,10 @@
 #include "CGenericApp.h"
 #include "CWindow.h"
 #include "TCLSystem.h"
+#include "SKSetTextFont.h"
 #include "XCanvasWindow.h"
 #include "XQtEventSource.h"
+#include "XQtGraphics.h"
 #include "XQtPort.h"
 
 namespace {
@@ -26,7 +28,7 @@ public:
         itsCanvas = std::make_unique<XCanvasWindow>(kTitle, 320, 200);
         itsCanvas->SetKind(CApplication::kFrameworkWindowKind);
         itsCanvas->SetRefCon(this);
-        itsPort = std::make_unique<XQtPort>(itsCanvas.get());
+        itsSurface.reset(XQtGraphics::NewOnWindow(itsCanvas.get()));
     }
     void Show() override {
         CWindow::Show();
@@ -46,7 +48,8 @@ private:
         const RGBColor background = {0xDDDD, 0xEEEE, 0xFFFF};
         const RGBColor up = {0, 0xAAAA, 0};
         const RGBColor black = {0, 0, 0};
-        XQtPort& p = *itsPort;
+        SKSetPort port(itsSurface.get());
+        XGraphics& p = *gXGraphics;
         p.PenNormal();
         p.RGBBackColor(&background);
         Rect all = {0, 0, 200, 320};
@@ -56,18 +59,18 @@ private:
         p.LineTo(240, 120);
         p.RGBForeColor(&up);
         Rect router = {40, 30, 80, 90};
-        p.PaintOval(&router);
+        XQtGraphics::PortOf(&p)->PaintOval(&router);
         Rect server = {100, 210, 140, 270};
         p.PaintRect(&server);
         p.RGBForeColor(&black);
         p.FrameRect(&server);
-        p.TextSize(13);
+        p.FontSize(13);
         p.MoveTo(30, 180);
         p.DrawString(reinterpret_cast<const unsigned char*>("\x0FRouter and host"));
     }
 
     std::unique_ptr<XCanvasWindow> itsCanvas;
-    std::unique_ptr<XQtPort> itsPort;
+    std::unique_ptr<XGraphics> itsSurface;
 };
 
 class CDemoDirector : public CDirector {

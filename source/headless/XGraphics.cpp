@@ -1,4 +1,4 @@
-// The off-screen surface: XGraphics on a palette image.
+// The daemon's body of the drawing surface: XGraphics on a palette image.
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -6,7 +6,6 @@
 #include <string>
 
 #include "CStream.h"
-#include "CWebStream.h"
 #include "XFile.h"
 #include "XGraphics.h"
 #include "XMemory.h"
@@ -323,7 +322,11 @@ void XGraphics::GetPenSize(SInt16* width, SInt16* height) {
 
 void XGraphics::PenPat(const Pattern* pat) { itsPenPat = *pat; }
 
+void XGraphics::GetPenPat(Pattern* pat) { *pat = itsPenPat; }
+
 void XGraphics::PenMode(SInt16 mode) { itsPenMode = mode; }
+
+SInt16 XGraphics::GetPenMode() { return SInt16(itsPenMode); }
 
 void XGraphics::PenNormal() {
     itsPenWidth = 1;
@@ -615,16 +618,3 @@ void XGraphics::DrawXGraphics(XGraphics* source, Point where) {
 }
 
 void XGraphics::WriteAsPNG(CStream* stream) { tqgd::WritePng(itsImage, PutToStream, stream); }
-
-// ---------------------------------------------------------------------------
-// The web server's picture replies
-
-void CWebStream::WritePictureAsPng(Handle, SInt32) {
-    XAssert(gXGraphics);
-    WriteHTTPHeader_Okay_PNG();
-    gXGraphics->WriteAsPNG(GetOutputStream());
-}
-
-void CWebStream::WritePictureAsPict(Handle) { XImpossible(); }
-
-void CWebStream::WritePictureAsJpeg(Handle) { XImpossible(); }
