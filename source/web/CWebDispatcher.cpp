@@ -335,10 +335,16 @@ CStripChartWindow* CWebDispatcher::FindChartInstance(const unsigned char* argume
 // URLs
 
 void CWebDispatcher::GetDeviceInstanceID(CRouter* device, unsigned char* out) {
-    Str255 protocol;
-    // "address:probe", the address written in place; cut at 255 bytes.
-    device->GetAddressStr(out);
+    Str255 address, protocol;
+    device->GetAddressStr(address);
     device->GetShortProtocolString(protocol);
+    GetDeviceInstanceID(device, address, protocol, out);
+}
+
+void CWebDispatcher::GetDeviceInstanceID(CRouter* device, const unsigned char* address, const unsigned char* protocol,
+                                         unsigned char* out) {
+    // "address:probe"; cut at 255 bytes.
+    UString::CopyPString(address, out);
     UString::ConcatPChar(out, ':');
     UString::ConcatPStrings(out, protocol);
     CTCPProbeInfo* info = device->GetTCPProbeInfo();
@@ -361,39 +367,70 @@ void CWebDispatcher::ConstructLinkWebID(CLink* link, unsigned char* out) {
 
 namespace {
 
+// Adds to a URL, cut at 255 bytes as a formatted one would be.
+void AddToURL(unsigned char* out, const void* bytes, size_t n) {
+    n = std::min(n, size_t(255) - out[0]);
+    memcpy(out + 1 + out[0], bytes, n);
+    out[0] = UInt8(out[0] + n);
+}
+
+void AddToURL(unsigned char* out, const char* text) { AddToURL(out, text, strlen(text)); }
+
+// "/map/class/", the map's name escaped.
+void BuildURLStart(const unsigned char* mapName, const char* cls, unsigned char* out) {
+    Str255 map;
+    UWebURL::EscapeStr(mapName, map);
+    out[0] = 0;
+    AddToURL(out, "/");
+    AddToURL(out, map + 1, map[0]);
+    AddToURL(out, "/");
+    AddToURL(out, cls);
+    AddToURL(out, "/");
+}
+
+// The start, then the escaped instance, "/" and the method.
+void EndURL(const unsigned char* start, const unsigned char* instance, const char* method, unsigned char* out) {
+    Str255 inst;
+    UWebURL::EscapeStr(instance, inst);
+    UString::CopyPString(start, out);
+    AddToURL(out, inst + 1, inst[0]);
+    AddToURL(out, "/");
+    AddToURL(out, method);
+}
+
+// "/map/class/instance/method", each part cut and escaped.
 void BuildURL(const unsigned char* mapName, const char* cls, const unsigned char* instance, const char* method,
               unsigned char* out) {
-    Str255 map, inst;
-    UWebURL::EscapeStr(mapName, map);
-    UWebURL::EscapeStr(instance, inst);
-    // "/map/class/instance/method", cut at 255 bytes as a formatted one
-    // would be. A device list builds one for every row.
-    size_t used = 0;
-    auto add = [&](const void* bytes, size_t n) {
-        n = std::min(n, size_t(255) - used);
-        memcpy(out + 1 + used, bytes, n);
-        used += n;
-    };
-    add("/", 1);
-    add(map + 1, map[0]);
-    add("/", 1);
-    add(cls, strlen(cls));
-    add("/", 1);
-    add(inst + 1, inst[0]);
-    add("/", 1);
-    add(method, strlen(method));
-    out[0] = UInt8(used);
+    Str255 start;
+    BuildURLStart(mapName, cls, start);
+    EndURL(start, instance, method, out);
 }
 
 }  // namespace
 
 void CWebDispatcher::ConstructDeviceURL(CRouter* device, unsigned char* out) {
+    Str255 address, protocol;
+    device->GetAddressStr(address);
+    device->GetShortProtocolString(protocol);
+    DeviceURLs().Construct(device, address, protocol, out);
+}
+
+void CWebDispatcher::DeviceURLs::Construct(CRouter* device, const unsigned char* address,
+                                           const unsigned char* protocol, unsigned char* out) {
     out[0] = 0;
-    Str255 map, id;
-    MapNameOf(device->GetInternet(), map);
-    if (map[0] == 0) return;
-    GetDeviceInstanceID(device, id);
-    BuildURL(map, "device", id, "!device.html", out);
+    CInternet* map = device->GetInternet();
+    if (!itsMapKnown || map != itsMap) {
+        Str255 name;
+        MapNameOf(map, name);
+        itsMap = map;
+        itsMapKnown = TRUE;
+        itsStart[0] = 0;
+        if (name[0] != 0) BuildURLStart(name, "device", itsStart);
+    }
+    if (itsStart[0] == 0) return;
+    Str255 id;
+    GetDeviceInstanceID(device, address, protocol, id);
+    EndURL(itsStart, id, "!device.html", out);
 }
 
 void CWebDispatcher::ConstructLinkURL(CLink* link, unsigned char* out) {

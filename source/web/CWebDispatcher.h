@@ -24,6 +24,7 @@
 
 #include "UWebURL.h"
 
+class CInternet;
 class CLink;
 class CNetwork;
 class CRouter;
@@ -84,9 +85,28 @@ public:
     static void ConstructNetworkURL(CNetwork* network, unsigned char* out);
     static void ConstructDocumentURL(const unsigned char* mapName, unsigned char* out);
     static void ConstructChartURL(const unsigned char* mapName, CStripChartWindow* chart, unsigned char* out);
+    // The device URLs of a long list, equal to ConstructDeviceURL's: the
+    // map's part is looked up and escaped once for each run of devices of
+    // one map, and the caller gives the device's address and short
+    // protocol, which it writes into the list as well. For one fill only:
+    // a map may close or be renamed between two.
+    class DeviceURLs {
+    public:
+        void Construct(CRouter* device, const unsigned char* address, const unsigned char* protocol,
+                       unsigned char* out);
+
+    private:
+        CInternet* itsMap = nullptr;
+        Boolean itsMapKnown = FALSE;
+        // "/map/device/"; empty when the map is not open.
+        Str255 itsStart = {0};
+    };
     // The device's address, ":", its short protocol, and ":port:set" for a
     // TCP probe with a port.
     static void GetDeviceInstanceID(CRouter* device, unsigned char* out);
+    // The same from the address and short protocol the caller has.
+    static void GetDeviceInstanceID(CRouter* device, const unsigned char* address, const unsigned char* protocol,
+                                    unsigned char* out);
     // The device instance id of the link's device, ":", the link's id.
     static void GetLinkWebID(CLink* link, unsigned char* out);
     static void ConstructLinkWebID(CLink* link, unsigned char* out);

@@ -86,6 +86,15 @@ std::string Count4(UInt32 value) {
     return S(text);
 }
 
+// The most bytes one byte grows to when escaped.
+size_t LongestEscape() {
+    size_t most = 1;
+    for (const char* repl : RHTMLWriter::cCompleteISOCharSet)
+        if (repl != nullptr) most = std::max(most, strlen(repl));
+    return most;
+}
+const size_t kMostEscapedBytes = LongestEscape();
+
 // Writes into a plug-in's output: tags as they are, texts escaped, whatever
 // the reply's raw mode. When the output is the reply, both go straight to
 // the connection's stream (the reply's own Put would escape a second time
@@ -99,11 +108,21 @@ public:
           itsEscape(out == reply && reply != nullptr) {}
     void Raw(const char* text) { Raw(text, SInt32(strlen(text))); }
     void Raw(const std::string& text) { Raw(text.data(), SInt32(text.size())); }
+    // A row of a long table is a few dozen short pieces: while gathering,
+    // a piece that fits is copied here, where the compiler sees its
+    // length, and only the rest leaves for PutLong.
     void Raw(const void* bytes, SInt32 n) {
-        if (itsGathering)
-            Gather(bytes, n);
-        else
-            itsTarget->Put(bytes, n);
+        if (itsGathering && size_t(n) <= size_t(itsEnd - itsNext)) {
+            memcpy(itsNext, bytes, size_t(n));
+            itsNext += n;
+        } else {
+            PutLong(bytes, n);
+        }
+    }
+    // A tag of the program's own, its length known where it is written.
+    template <size_t N>
+    void Tag(const char (&tag)[N]) {
+        Raw(tag, SInt32(N - 1));
     }
     void Text(const void* bytes, SInt32 n) {
         if (!itsEscape) {
@@ -126,6 +145,8 @@ public:
     void StartGathering() {
         itsGathering = TRUE;
         if (itsPending.empty()) itsPending.resize(kPieceBytes);
+        itsNext = itsPending.data();
+        itsEnd = itsNext + kPieceBytes;
     }
     void Flush() {
         PutPending();
@@ -169,40 +190,63 @@ public:
 
 private:
     static constexpr size_t kPieceBytes = 16384;
-    void Gather(const void* bytes, SInt32 n) {
-        if (size_t(n) > kPieceBytes - itsUsed) {
+    void PutLong(const void* bytes, SInt32 n) {
+        if (!itsGathering) {
+            itsTarget->Put(bytes, n);
+            return;
+        }
+        PutPending();
+        if (size_t(n) > kPieceBytes) {
+            itsTarget->Put(bytes, n);
+            return;
+        }
+        memcpy(itsNext, bytes, size_t(n));
+        itsNext += n;
+    }
+    void GatherEscaped(const unsigned char* bytes, SInt32 n) {
+        if (size_t(n) * kMostEscapedBytes > size_t(itsEnd - itsNext)) {
             PutPending();
-            if (size_t(n) > kPieceBytes) {
-                itsTarget->Put(bytes, n);
+            if (size_t(n) * kMostEscapedBytes > kPieceBytes) {
+                // A text that may not fit the piece goes in runs.
+                SInt32 start = 0;
+                for (SInt32 i = 0; i < n; i++) {
+                    const char* repl = RHTMLWriter::cCompleteISOCharSet[bytes[i]];
+                    if (repl == nullptr) continue;
+                    Raw(bytes + start, i - start);
+                    Raw(repl, SInt32(strlen(repl)));
+                    start = i + 1;
+                }
+                Raw(bytes + start, n - start);
                 return;
             }
         }
-        memcpy(itsPending.data() + itsUsed, bytes, size_t(n));
-        itsUsed += size_t(n);
-    }
-    // Runs of bytes that stay as they are go in one copy each.
-    void GatherEscaped(const unsigned char* bytes, SInt32 n) {
-        SInt32 start = 0;
+        // Room for the worst case: escaped byte by byte, unchecked.
+        char* to = itsNext;
         for (SInt32 i = 0; i < n; i++) {
             const char* repl = RHTMLWriter::cCompleteISOCharSet[bytes[i]];
-            if (repl == nullptr) continue;
-            Gather(bytes + start, i - start);
-            Gather(repl, SInt32(strlen(repl)));
-            start = i + 1;
+            if (repl == nullptr) {
+                *to++ = char(bytes[i]);
+            } else {
+                size_t length = strlen(repl);
+                memcpy(to, repl, length);
+                to += length;
+            }
         }
-        Gather(bytes + start, n - start);
+        itsNext = to;
     }
     void PutPending() {
-        if (itsUsed == 0) return;
-        itsTarget->Put(itsPending.data(), SInt32(itsUsed));
-        itsUsed = 0;
+        if (itsNext == itsPending.data()) return;
+        itsTarget->Put(itsPending.data(), SInt32(itsNext - itsPending.data()));
+        itsNext = itsPending.data();
     }
 
     CStream* itsTarget;
     Boolean itsEscape;
     Boolean itsGathering = FALSE;
     std::vector<char> itsPending;
-    size_t itsUsed = 0;
+    // The free part of the piece while gathering.
+    char* itsNext = nullptr;
+    char* itsEnd = nullptr;
 };
 
 CWebReplyStream* Reply(void* data) { return static_cast<CWebReplyStream*>(data); }
@@ -521,30 +565,48 @@ void DeviceListHTML(CStream* out, const unsigned char*, void* data, const unsign
           "<TH align=left>Date</TH><TH align=left>Time</TH><TH align=left>Probe</TH>"
           "<TH align=center>Port</TH></TR>");
     // Devices that changed in the same second (a poll's worth) share the
-    // date and time texts.
-    Str255 date, time;
+    // date and time texts, devices of one probe kind its name.
+    Str255 date, time, probe;
     UInt32 shownSeconds = 0;
     Boolean shown = FALSE;
+    SInt32 probeID = 0;
+    Boolean probeKnown = FALSE, tcpProbe = FALSE;
+    CWebDispatcher::DeviceURLs urls;
+    const SInt32 width = WebPluginAccess::Width();
     for (const auto& [level, device] : devices) {
-        Str255 gif, condition, probe;
+        Str255 gif, name, address, href, condition;
         UWebURL::LookupStatusGifName(level, gif);
-        w.Raw("<TR><TD ALIGN=CENTER VALIGN=MIDDLE>");
-        w.Raw("<IMG SRC=\"/~image/");
+        SInt32 id = device->GetProbeTypeID().GetProbeTypeID();
+        if (!probeKnown || id != probeID) {
+            device->GetShortProtocolString(probe);
+            tcpProbe = gProbeTypeDatabase != nullptr && gProbeTypeDatabase->IsTcpProbeID(id);
+            probeID = id;
+            probeKnown = TRUE;
+        }
+        // The name is the address unless the user gave one: the address
+        // is written once for both.
+        device->GetAddressStr(address);
+        device->GetUserDefinedName(name);
+        if (name[0] == 0) UString::CopyPString(address, name);
+        urls.Construct(device, address, probe, href);
         // The picture names, dates and times are texts of our own, with
-        // nothing to escape.
+        // nothing to escape; so is the link, whose parts are URL-escaped,
+        // which leaves none of the bytes HTML escapes.
+        w.Tag("<TR><TD ALIGN=CENTER VALIGN=MIDDLE><IMG SRC=\"/~image/");
         w.Raw(gif + 1, gif[0]);
-        w.Raw("\" alt=\"\">");
-        w.Raw("</TD>");
-        w.Raw(kCell);
-        DeviceLink(w, device, WebPluginAccess::Width());
-        w.Raw("</TD>");
-        w.Raw(kCell);
+        w.Tag("\" alt=\"\"></TD><TD ALIGN=LEFT VALIGN=MIDDLE><A HREF=\"");
+        w.Raw(href + 1, href[0]);
+        w.Tag("\">");
+        w.Text(name + 1, width >= 0 && width < name[0] ? width : name[0]);
+        w.Tag("</A>");
+        if (width > name[0]) w.Blanks(width - name[0]);
+        w.Tag("</TD><TD ALIGN=LEFT VALIGN=MIDDLE>");
         device->GetStatusLevelCondition(condition);
         if (condition[0] == 0)
-            w.Raw("&nbsp;");
+            w.Tag("&nbsp;");
         else
             w.Text(condition);
-        w.Raw("</TD>");
+        w.Tag("</TD><TD ALIGN=LEFT VALIGN=MIDDLE>");
         XDateTime changed = device->GetTimeLastStatusChange();
         if (!shown || changed.GetSeconds() != shownSeconds) {
             changed.GetString_MMDD(date);
@@ -552,22 +614,17 @@ void DeviceListHTML(CStream* out, const unsigned char*, void* data, const unsign
             shownSeconds = changed.GetSeconds();
             shown = TRUE;
         }
-        w.Raw(kCell);
         w.Raw(date + 1, date[0]);
-        w.Raw("</TD>");
-        w.Raw(kCell);
+        w.Tag("</TD><TD ALIGN=LEFT VALIGN=MIDDLE>");
         w.Raw(time + 1, time[0]);
-        w.Raw("</TD>");
-        w.Raw(kCell);
-        device->GetShortProtocolString(probe);
+        w.Tag("</TD><TD ALIGN=LEFT VALIGN=MIDDLE>");
         w.Text(probe);
-        w.Raw("</TD><TD ALIGN=CENTER VALIGN=MIDDLE>");
-        if (gProbeTypeDatabase != nullptr && gProbeTypeDatabase->IsTcpProbeID(device->GetProbeTypeID().GetProbeTypeID()) &&
-            device->GetTCPProbeInfo() != nullptr)
+        w.Tag("</TD><TD ALIGN=CENTER VALIGN=MIDDLE>");
+        if (tcpProbe && device->GetTCPProbeInfo() != nullptr)
             w.TextF("%u", UInt32(device->GetTCPPort()));
         else
-            w.Raw("N/A");
-        w.Raw("</TD></TR>");
+            w.Tag("N/A");
+        w.Tag("</TD></TR>");
     }
     w.Raw("<TR>");
     for (const char* space : {"25", "60", "90", "20", "35", "70", "20"}) {

@@ -14,9 +14,11 @@
 #include "CStripChartData.h"
 #include "CStripChartFrame.h"
 #include "CStripChartPane.h"
+#include "CTCPProbeInfo.h"
 #include "CWebDispatcher.h"
 #include "CWebPlugins.h"
 #include "PngRead.h"
+#include "RHTMLWriter.h"
 #include "support/WebMapWorld.h"
 #include "TestSupport.h"
 
@@ -215,6 +217,81 @@ TEST_F(WebPluginsTest, ALongDeviceListComesOutWholeAndEscaped) {
     for (int i = 0; i < 85; i++) spaces += "%20";
     EXPECT_EQ(tqtest::P(url), ("/" + spaces).substr(0, 255));
     (void)blank;
+}
+
+// The administrator's device list covers every open map: the link of each
+// row is the device's own URL while the rows switch between maps and probe
+// kinds, and a device of a map no longer open links nowhere. The links go
+// into the page unescaped, which is sound only while URL escaping covers
+// every byte HTML escapes.
+TEST_F(WebPluginsTest, TheDeviceListLinksEachDeviceOfEveryMap) {
+    for (int byte = 1; byte < 256; byte++) {
+        Str255 text = {1, UInt8(byte)}, url;
+        CWebDispatcher::EscapeStr(text, url);
+        if (RHTMLWriter::cCompleteISOCharSet[byte] != nullptr) {
+            EXPECT_EQ(url[0], 3) << "byte " << byte;
+        }
+    }
+
+    AddMap("Lab");
+    CInternet* labMap = itsMap;
+    AddMap("A&B <x>");
+    CInternet* oddMap = itsMap;
+    AddMap(std::string(100, ' ').c_str());
+    CInternet* blankMap = itsMap;
+    ModelDoc* closed = New<ModelDoc>(&ModelDoc::IModelDoc, "Closed");
+    itsMapDispatcher->DependUponInternet(closed->itsInternet);
+    struct Row {
+        CInternet* map;
+        const char* address;
+        SInt32 probe;
+        std::string href, port, probeName;
+    };
+    std::vector<Row> rows = {
+        {labMap, "10.4.0.1", kPing, "/Lab/device/10.4.0.1%3APing/!device.html", "N/A", "Ping"},
+        {oddMap, "10.4.0.2", kSNMPv2c, "/A%26B%20%3Cx%3E/device/10.4.0.2%3ASNMP%20v2c/!device.html", "N/A",
+         "SNMP v2c"},
+        {closed->itsInternet, "10.4.0.3", kPing, "", "N/A", "Ping"},
+        {oddMap, "10.4.0.4", kHTTP, "", "8080", "HTTP"},
+        {labMap, "10.4.0.5", kSNMPv2c, "/Lab/device/10.4.0.5%3ASNMP%20v2c/!device.html", "N/A", "SNMP v2c"},
+        {blankMap, "10.4.0.6", kPing, "", "N/A", "Ping"},
+        {labMap, "10.4.0.7", kHTTP, "/Lab/device/10.4.0.7%3AHTTP/!device.html", "0", "HTTP"},
+    };
+    std::string spaces;
+    for (int i = 0; i < 85; i++) spaces += "%20";
+    rows[5].href = ("/" + spaces).substr(0, 255);
+    std::vector<CRouter*> devices;
+    for (Row& row : rows) {
+        itsMap = row.map;
+        devices.push_back(Add(row.address, row.probe));
+    }
+    Handle params = XNewHandle(0);
+    devices[3]->SetTCPProbeInfo(8080, RProbeTypeID(kHTTP), params);
+    XDisposeHandle(params);
+    char hash[16];
+    snprintf(hash, sizeof hash, "%lx", (unsigned long)devices[3]->GetTCPProbeInfo()->GetTCPHashCode());
+    rows[3].href = "/A%26B%20%3Cx%3E/device/10.4.0.4%3AHTTP%3A8080%3A" + std::string(hash) + "/!device.html";
+    itsMap = labMap;
+    tqtest::RunProgram({"mkdir", "-p", W().WebPages() + "/~AdminHTML"});
+    tqtest::WriteFileBytes(W().WebPages() + "/~AdminHTML/list.html", "#template \"none\"\n${devicelist}");
+    Start();
+
+    std::string page = Body(Get("/~admin/list.html", Basic("ann:pw")));
+    size_t at = 0;
+    for (size_t i = 0; i < rows.size(); i++) {
+        Str255 url;
+        CWebDispatcher::ConstructDeviceURL(devices[i], url);
+        EXPECT_EQ(tqtest::P(url), rows[i].href) << rows[i].address;
+        std::string cell = "<A HREF=\"" + rows[i].href + "\">" + rows[i].address + "</A>";
+        size_t found = page.find(cell, at);
+        ASSERT_NE(found, std::string::npos) << cell << "\n" << page;
+        std::string row = page.substr(found, page.find("</TR>", found) - found);
+        std::string end = "<TD ALIGN=LEFT VALIGN=MIDDLE>" + rows[i].probeName + "</TD><TD ALIGN=CENTER VALIGN=MIDDLE>" +
+                          rows[i].port + "</TD>";
+        EXPECT_EQ(row.substr(row.size() - std::min(row.size(), end.size())), end) << row;
+        at = found;
+    }
+    CObject::ForgetCObject(&closed);
 }
 
 TEST_F(WebPluginsTest, ListsRequestValuesAndEscaping) {
