@@ -81,7 +81,7 @@ public:
     // The view owns the new one and disposes the old.
     void SetNetworkDecorator(CNetworkDecorator* decorator);
     // After vertices were removed: the next one is placed from scratch.
-    void LayoutChanged();
+    void LayoutChanged() override;
 
     // --- Link thresholds
     void SetLinkThresholds(const SInt32 values[4]);

@@ -1,10 +1,10 @@
 // Reads a map document or a clipboard selection (the record form of
 // UTQFileFormat.h, every version from 0 to 33) into an open document: one
 // record at a time, dispatched by its code; objects are made for the
-// device, network, link, vertex and edge records and read their own
-// contents, asking the loader for the format version, the objects that
-// earlier records made (by object number) and the codes of the file's
-// probe and icon tables. Duplicate unique IDs are dropped to 0 and logged;
+// device, network and link records (the graph makes those of the vertex
+// and edge records) and read their own contents, asking the loader for
+// the format version, the objects that earlier records made (by object
+// number) and the codes of the file's probe and icon tables. Duplicate unique IDs are dropped to 0 and logged;
 // a graph ID another open map has moves up.
 //
 // A map file or pasted block is outside input. Everything a record

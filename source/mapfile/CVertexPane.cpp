@@ -547,7 +547,11 @@ Point CVertexPane::GetCenter() const {
 }
 
 void CVertexPane::SetCenter(SInt16 h, SInt16 v) {
-    Place(SInt32(h) - width / 2, SInt32(v) - height / 2, FALSE);
+    // The whole frame stays in the 16-bit plane: a vertex at its edge that
+    // grows about its centre (a pasted one sized from its label) would
+    // otherwise wrap to the far side.
+    Place(std::clamp<SInt32>(SInt32(h) - width / 2, -32768, 32767 - width),
+          std::clamp<SInt32>(SInt32(v) - height / 2, -32768, 32767 - height), FALSE);
 }
 
 void CVertexPane::SetSize(SInt16 w, SInt16 h) {

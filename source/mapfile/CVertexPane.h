@@ -179,6 +179,7 @@ public:
 
     // --- Geometry, in the graph's coordinates
     Point GetCenter() const;
+    // As near the centre as the frame stays inside the 16-bit plane.
     void SetCenter(SInt16 h, SInt16 v);
     // Keeps the centre.
     virtual void SetSize(SInt16 width, SInt16 height);

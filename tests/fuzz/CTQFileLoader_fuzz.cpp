@@ -13,187 +13,14 @@
 // or a disagreement.
 //
 // Built by the fuzz build (see tests/fuzz/CMakeLists.txt).
-#include <sanitizer/allocator_interface.h>
+#include "FuzzMapFile.h"
 
-#include <cstdint>
-#include <cstring>
-#include <string>
-#include <vector>
-
-#include "CHandleStream.h"
-#include "CInternet.h"
-#include "CInternetPane.h"
-#include "CProbeTypeDatabase.h"
-#include "CRouter.h"
-#include "CStreamAccessList.h"
-#include "CStripChartWindow.h"
-#include "CEdge.h"
-#include "CTQClipping.h"
-#include "CTQDaemonDoc.h"
-#include "CTQFileLoader.h"
-#include "CTQFileSaver.h"
-#include "CUserList.h"
-#include "CVertexPane.h"
-#include "FuzzSupport.h"
-#include "FuzzUserList.h"
-#include "UStandardAlert.h"
-#include "XDateClock.h"
-#include "XMemory.h"
-#include "../model/support/TestMapDoc.h"
-
-namespace {
-
-using tqfuzz::Finding;
-
-constexpr size_t kMargin = 256 * 1024;
-size_t gLimit = 0;  // 0: not checking
-size_t gLargest = 0;
-
-void MallocHook(const volatile void*, size_t size) {
-    if (gLimit != 0 && size > gLimit) {
-        gLargest = size;
-        gLimit = 0;
-        Finding("an allocation larger than the input plus the margin");
-    }
-}
-void FreeHook(const volatile void*) {}
-
-using tqfuzz::FuzzUserList;
-
-class FuzzDevice : public CRouter {
-protected:
-    ~FuzzDevice() override = default;
-};
-
-const char* const kNames[] = {"com.quillbay.ping", "com.quillbay.snmp", "com.quillbay.nonpolling",
-                              "com.quillbay.tcp.http"};
-
-// 3 ping, 4 snmp, 5 non-polling, 6 HTTP script; a negative ID is an old
-// protocol code without a definition, which gets a placeholder name (as
-// the database gives it).
-class FuzzProbes : public CProbeTypeDatabase {
-public:
-    SInt32 LookupByHumanName(const unsigned char*) override { return 0; }
-    SInt32 LookupByName(const unsigned char* name) override {
-        std::string n(reinterpret_cast<const char*>(name + 1), name[0]);
-        for (SInt32 i = 0; i < 4; i++)
-            if (n == kNames[i]) return i + 3;
-        if (n.rfind(kUnknown, 0) == 0 && n.size() > strlen(kUnknown) && n.size() < strlen(kUnknown) + 6)
-            return -atoi(n.c_str() + strlen(kUnknown));
-        return 0;
-    }
-    // Script 2 of the old TCP script protocol 11 is the HTTP script.
-    SInt32 LookupByOldProtocolCode(SInt32 protocol, SInt32 script) override {
-        if (script != 0) return protocol == 11 && script == 2 ? 6 : 0;
-        return protocol == 2 ? 4 : protocol == 9 ? 5 : 0;
-    }
-    Boolean ProbeExists(SInt32 id) override { return (id >= 3 && id <= 6) || (id < 0 && id > -32768); }
-    void GetProbeHumanName(SInt32 id, unsigned char* out) override { GetProbeName(id, out); }
-    void GetProbeName(SInt32 id, unsigned char* out) override {
-        if (!ProbeExists(id)) Finding("asked about a probe type that does not exist");
-        std::string name = id < 0 ? kUnknown + std::to_string(-id) : kNames[id - 3];
-        out[0] = static_cast<unsigned char>(name.size());
-        memcpy(out + 1, name.data(), out[0]);
-    }
-    Boolean IsAddressTypeLegal(SInt32, NodeAddrType) override { return TRUE; }
-    Boolean IsSnmpProbeID(SInt32 id) override { return id == 4; }
-    Boolean IsTcpProbeID(SInt32 id) override { return id == 6; }
-    Boolean IsUrlProbeID(SInt32) override { return FALSE; }
-    CRouter* AllocRouter(SInt32 id) override {
-        if (!ProbeExists(id)) Finding("a device made for a probe type that does not exist");
-        return new FuzzDevice;
-    }
-
-protected:
-    ~FuzzProbes() override = default;
-
-private:
-    static constexpr const char* kUnknown = "com.quillbay.unknown.";
-};
-
-using FuzzDoc = tqtest::MapDoc;
-
-std::vector<SInt16> gAlerts;
-void RecordAlert(SInt16 number, const unsigned char* const*) { gAlerts.push_back(number); }
-
-// 0 when the load succeeded, else the exception's code.
-SInt32 Load(FuzzDoc* doc, const uint8_t* data, size_t size, bool selection, bool limited) {
-    Handle h = XNewHandle(data, SInt32(size));
-    if (!h) Finding("no memory");
-    SInt32 code = 0;
-    gAlerts.clear();
-    if (limited) gLimit = size + kMargin;
-    if (selection) {
-        // A paste, as the clipboard and the remote-access server make it.
-        CTQClipping* clipping = New<CTQClipping>(&CTQClipping::ITQClipping);
-        try {
-            clipping->LoadSelection(RTQDoc(doc), h);
-        } catch (const XPlatform_Exception& e) {
-            code = e.code;
-        }
-        CObject::ForgetCObject(&clipping);
-    } else {
-        CHandleStream* in = New<CHandleStream>(&CHandleStream::IHandleStream, h, 4096);
-        CTQFileLoader* loader = New<CTQFileLoader>(&CTQFileLoader::ITQFileLoader, in, "fuzz"_p);
-        try {
-            loader->Load(RTQDoc(doc));
-        } catch (const XPlatform_Exception& e) {
-            code = e.code;
-        }
-        CObject::ForgetCObject(&loader);
-        CObject::ForgetCObject(&in);
-    }
-    gLimit = 0;
-    XForgetHandle(&h);
-    if (code == 0 && !gAlerts.empty()) Finding("an alert for a map that loaded");
-    if (code != 0) {
-        if (code != 1) Finding("the load ended with another error than 1");
-        if (gAlerts.size() != 1) Finding("a failed load did not show exactly one alert");
-        SInt16 a = gAlerts[0];
-        if (a != 7114 && a != 7115 && a != 7126 && a != 7127) Finding("an unknown alert");
-    }
-    return code;
-}
-
-// Everything in the document's view selected, copied through a block.
-std::string Copy(FuzzDoc* doc) {
-    CInternetPane* view = doc->itsGraph;
-    for (SInt32 i = 1; i <= view->GetNumVertices(); i++) view->GetNthVertex(i)->SetSelected(TRUE);
-    for (SInt32 i = 1; i <= view->GetNumEdges(); i++) view->GetNthEdge(i)->SetSelected(TRUE);
-    Handle block = XNewHandle(0);
-    if (!block) Finding("no memory");
-    CTQClipping* clipping = New<CTQClipping>(&CTQClipping::ITQClipping);
-    clipping->SaveSelection(RTQDoc(doc), block);
-    CObject::ForgetCObject(&clipping);
-    std::string bytes(*block, size_t(XGetHandleSize(block)));
-    XForgetHandle(&block);
-    return bytes;
-}
-
-std::string Save(FuzzDoc* doc) {
-    CHandleStream* out = New<CHandleStream>(&CHandleStream::IHandleStream, nullptr, 4096);
-    CTQFileSaver* saver = New<CTQFileSaver>(&CTQFileSaver::ITQFileSaver, out);
-    saver->Save(RTQDoc(doc), XDateTime(0x5F000000u));
-    Handle h = out->GetStreamHandle();
-    std::string bytes(*h, size_t(XGetHandleSize(h)));
-    CObject::ForgetCObject(&saver);
-    CObject::ForgetCObject(&out);
-    return bytes;
-}
-
-}  // namespace
+using namespace tqfuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool ready = false;
     if (!ready) {
-        tqfuzz::Setup("CTQFileLoader_fuzz", true);
-        gUserList = New<FuzzUserList>(&FuzzUserList::IUserList);
-        gProbeTypeDatabase = New<FuzzProbes>(&CProbeTypeDatabase::IProbeTypeDatabaseEmpty);
-        UStandardAlert::SetRecorder(RecordAlert);
-        // A copy's header carries the time: one fixed time, so that copies
-        // compare.
-        XSetDateClock([] { return UInt32(0x60000000); });
-        __sanitizer_install_malloc_and_free_hooks(MallocHook, FreeHook);
+        tqfuzz::SetUpMapFile("CTQFileLoader_fuzz");
         ready = true;
     }
     if (size > (1 << 20)) return 0;
@@ -206,16 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // so the first copy may sit off the view's centre; from then on,
         // pasted into views with the same centre, a copy pastes and copies
         // to the same bytes: the same objects, in the same places.
-        std::string copies[3] = {Copy(doc)};
-        for (int i = 1; i < 3; i++) {
-            FuzzDoc* again = New<FuzzDoc>(&FuzzDoc::IMapDoc);
-            const std::string& last = copies[i - 1];
-            if (Load(again, reinterpret_cast<const uint8_t*>(last.data()), last.size(), true, false) != 0)
-                Finding("a copied selection does not paste");
-            copies[i] = Copy(again);
-            again->Dispose();
-        }
-        if (copies[2] != copies[1]) Finding("a pasted selection copies differently");
+        CheckCopiesSettle(doc, 2);
     }
     if (code == 0) {
         // A foreign file may change on its first load (the map's interval

@@ -112,7 +112,7 @@ TEST_F(CMapRecords, EveryFixtureMapSavesBackTheSameBytesAndTheCodecWritesThem) {
 TEST_F(CMapRecords, RecordsOutsideTheRulesAreBadFilesInFilesAndPastedBlocks) {
     const std::vector<std::string> files = Named("rec-"), pasted = Named("sel-");
     ASSERT_EQ(files.size(), 16u);
-    ASSERT_EQ(pasted.size(), 6u);
+    ASSERT_EQ(pasted.size(), 7u);
     for (const std::string& name : files) {
         gAlerts.clear();
         MapDoc* doc;
@@ -124,10 +124,24 @@ TEST_F(CMapRecords, RecordsOutsideTheRulesAreBadFilesInFilesAndPastedBlocks) {
     for (const std::string& name : pasted) {
         gAlerts.clear();
         MapDoc* doc;
-        bool good = name == "sel-ok.map";
+        bool good = name.rfind("sel-ok", 0) == 0;
         EXPECT_EQ(LoadBytes(Sample(name), &doc, true), good ? 0 : 1) << name;
         EXPECT_EQ(gAlerts, good ? std::vector<SInt16>{} : std::vector<SInt16>{7114}) << name;
-        if (good) {
+        // Whatever was pasted lies inside the plane: a vertex at its
+        // corner that grows from its label does not wrap to the far side.
+        CGraphPane* view = doc->GetMainGraph();
+        for (SInt32 i = 1; i <= view->GetNumVertices(); i++) {
+            Point ul = view->GetNthVertex(i)->GetUpperLeft(), lr = view->GetNthVertex(i)->GetLowerRight();
+            EXPECT_TRUE(ul.h <= lr.h && ul.v <= lr.v) << name << " vertex " << i;
+        }
+        if (name == "sel-ok-corner.map") {
+            ASSERT_EQ(view->GetNumVertices(), 1);
+            VertexInfo corner = Info(view->GetNthVertex(1));
+            EXPECT_EQ(corner.left, -32768);
+            EXPECT_EQ(corner.top, -32768);
+            EXPECT_EQ(corner.width, 16);
+        }
+        if (name == "sel-ok.map") {
             // Pasted into the view's centre, the device's vertex selected,
             // the edge between the pasted vertices.
             CGraphPane* graph = doc->GetMainGraph();

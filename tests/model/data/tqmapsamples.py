@@ -196,6 +196,9 @@ def graph_records(folder, base):
         "edgetwice": [["RVx0", device], ["BVx0", plain], ["GEg0", edge], ["GEg0", edge]],
         "vertextwice": [["RVx0", device], ["BVx0", {**plain, "num": 1}]],
         "ok": [["RVx0", device], ["BVx0", plain], ["GEg0", edge]],
+        # At the plane's corner, sized from its empty label about its centre.
+        "ok-corner": [["SelR", {"rect": [-32768, -32768, 32767, 32767]}],
+                      ["BVx0", vertex(1, 0, shape=-1, left=-32768, top=-32768, width=-3, height=-3, label="")]],
     }
     for name, records in pasted.items():
         write(folder, "sel-%s.map" % name, selection(*records))
