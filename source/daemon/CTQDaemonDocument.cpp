@@ -10,6 +10,7 @@
 #include "CEdge.h"
 #include "CInternet.h"
 #include "CInternetDispatcher.h"
+#include "CInterPaneUtil.h"
 #include "CInternetPane.h"
 #include "CLink.h"
 #include "CNetwork.h"
@@ -82,7 +83,7 @@ void CTQDaemonDocument::MakeMapAndGraph() {
     itsInternet = New<CInternet>(&CInternet::IInternet, RTQDoc(this));
     // The view depends on the model from its first moment, so the loader's
     // vertices and edges follow the model's objects.
-    itsMainGraph = New<CInternetPane>(&CInternetPane::IInternetPane, itsInternet);
+    itsMainGraph = New<CInterPaneUtil>(&CInterPaneUtil::IInterPaneUtil, itsInternet);
     itsMainGraph->SetUniqueGraphID(NewGraphID());
 }
 

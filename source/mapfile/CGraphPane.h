@@ -175,7 +175,7 @@ public:
     static Boolean IsXMLControlByte(unsigned char c) { return c < 0x20 && c != '\t' && c != '\n' && c != '\r'; }
     // Between the reference point and the colour table.
     virtual void SaveSubclassXML(CStream*) {}
-    void SetReferencePoint(CVertexPane* vertex);
+    virtual void SetReferencePoint(CVertexPane* vertex);
     void CalculateReachableFromRP();
     void ResetReachableFromRP();
     void TopologyChange();

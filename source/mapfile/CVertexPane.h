@@ -150,6 +150,13 @@ public:
     void SetColor(SInt16 color) { itsInfo.color = color; }
     SInt16 GetBackColor() const { return itsBackColor; }
     void SetBackColor(SInt16 color) { itsBackColor = color; }
+    // 0 none, 1 the reference point's badge (the only one; others are
+    // asserted).
+    SInt16 GetBadge() const { return itsBadge; }
+    void SetBadge(SInt16 badge) {
+        XAssertText(badge == 0 || badge == 1, "badge");
+        itsBadge = badge;
+    }
     CVertexLabel* GetVertexLabel() const { return itsLabel; }
     // Another border replaces the label without disposing it.
     void SetBorder(CPaneBorder* border) override;
@@ -276,5 +283,6 @@ private:
     // Owned: the pane's border while installed, else parked here too.
     CVertexLabel* itsLabel = nullptr;
     SInt16 itsBackColor = 0;
+    SInt16 itsBadge = 0;
     SInt32 itsMiscData = 0;
 };

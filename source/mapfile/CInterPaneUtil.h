@@ -1,0 +1,176 @@
+// The map view with the map's own commands: finding, selecting devices and
+// networks, adding and removing them, acknowledging, refreshing, the
+// reference point, labels by variable list, and the auto-discovery started
+// from this map with its status (CDiscoverStatus).
+//
+// This is the body without a screen (the daemon's, and the one the
+// remote-access server drives): every command that would ask the user
+// stops where the question would be, and a question through the alerts
+// is answered with no. Removing and hiding devices and networks for remote
+// callers go through RemoveDevices and RemoveNetworks, which ask nothing.
+//
+// Broadcasts to its dependents (codes in UMapChangeCodes.h):
+//   0xBF010001 the map is closing (Dispose)      no info
+//   0xBF010002 the selection acknowledged        the message (Str255)
+//   0xBF010003 the selection unacknowledged      no info
+//   0xBF010004 the polling interval changed      no info
+//   0xBF010005 a discovery began                 its CMapMaker
+//   0xBF010006 the discovery ended               no info
+//   0x12340030 / 0x12340031 reference point set / cleared (the vertex)
+//   0x12340015 vertices about to go              "device" or "network"
+//   0x1234001B networks hidden                   the hide task
+//   0x1234001C / 0x1234001D labels hidden / shown no info
+//
+// The view owns its discovery status; the status ends the discovery when
+// it goes, and the view ends both when it goes. Main thread only.
+#pragma once
+
+#include <vector>
+
+#include "CInternetPane.h"
+#include "RNetidDiscFlags.h"
+
+class CDiscoverStatus;
+class CMapMaker;
+class CNetworkID;
+class CNodeAddr;
+
+class CInterPaneUtil : public CInternetPane {
+public:
+    // Variable lists the label commands offer.
+    enum : SInt32 { kDeviceVarList = 601, kNetworkVarList = 602 };
+
+    void IInterPaneUtil(CInternet* internet);
+    // Announces the close (0xBF010001), ends a running discovery, then
+    // goes as a map view.
+    void Dispose() override;
+
+    // --- Counting and finding
+    SInt32 GetNumSelRouters() const;
+    SInt32 GetNumSelNetworks() const;
+    void FindReset() { itsLastFound = nullptr; }
+    // The next visible vertex after the last one found, in the graph's
+    // order, whose label holds text (ignoring case), whose device has the
+    // address, or whose device's resolved name holds text (ignoring
+    // case). NULL when none is left; the next search then starts at the
+    // first vertex again. An empty or missing text matches no label or
+    // name; a missing address matches no device.
+    CVertexPane* FindNext(const unsigned char* text, CNodeAddr* address);
+    void RmvVertexFromList(CVertexPane* vertex) override;
+
+    // --- Selecting (each empties the selection first; only visible
+    // vertices are selected)
+    void SelectRouters();
+    void SelectRoutersDown();
+    void SelectRoutersUp();
+    void SelectNetworks();
+    // Networks with exactly count visible edges.
+    void SelectNetworksBySize(SInt32 count);
+
+    // --- Adding and discovery
+    // A network without a number joins the model; its vertex becomes the
+    // only selection. No subnet dialog here.
+    void DoAddNetwork();
+    // While a discovery runs, asks whether to cancel it (never yes here)
+    // and stops; otherwise ends the discovery and stops where the dialog
+    // would open.
+    void DoAddDevices();
+    void DoAutoDiscover();
+    // Ends a running discovery first (nothing starts when its status stays),
+    // starts the model's discovery, makes the status under the map's
+    // document and announces 0xBF010005 with the map maker.
+    void StartAutoDiscovery(CRouter* start, SInt32 hops, const unsigned char* community, RNetidDiscFlags flags);
+    void StartAutoDiscovery(CNetworkID* start, SInt32 hops, const unsigned char* community, RNetidDiscFlags flags);
+    // Disposes the status, ends the model's discovery and announces
+    // 0xBF010006; nothing without a status.
+    void EndAutoDiscovery();
+    CDiscoverStatus* GetDiscoverStatus() const { return itsDiscoverStatus; }
+
+    // --- Removing
+    // Networks first (a refusal stops everything), then devices.
+    void DoRemoveSelection();
+    // After VerifyRemoveDevice: the selected devices go (RemoveDevices).
+    void DoRemoveDevice();
+    // Asks VerifyRemoveNetwork only when a selected network has a link that
+    // is not a fake link; then the selected networks go or are hidden.
+    void DoRemoveNetwork();
+    // The questions; no here (an unanswered network question removes
+    // nothing). Overridable so the commands can be driven.
+    virtual Boolean VerifyRemoveDevice();
+    virtual Boolean VerifyRemoveNetwork(Boolean* hide);
+    // Disposes exactly the devices given (repeats and devices of other maps
+    // are passed over); each device's going removes its vertices and its
+    // links' edges. 0x12340015 "device" first.
+    void RemoveDevices(const std::vector<CRouter*>& devices);
+    // With hide, every vertex of the given networks is hidden as one
+    // undoable hide task (0x1234001B with the task); otherwise the networks
+    // are disposed (0x12340015 "network" first), their vertices and their
+    // links' edges going with them. Networks of other maps are passed over.
+    void RemoveNetworks(const std::vector<CNetwork*>& networks, Boolean hide);
+
+    // --- Acknowledging and refreshing
+    // Asks for the message; there is no dialog here, so nothing happens.
+    void DoAcknowledge() {}
+    // The acknowledgement once its message is known: 0xBF010002 with the
+    // message, then every selected device is acknowledged with it. The
+    // quiet period of the notifications is the caller's.
+    void AcknowledgeSelected(const unsigned char* message);
+    void DoUnacknowledge();
+    // Without selected devices every device polls at once and the map
+    // spreads its poll times; otherwise each selected device polls at once
+    // with its next poll 90 ticks after the previous one's (0 for the
+    // first), and more than 5 also spread the map's poll times.
+    void DoRefreshMap();
+    void DoNotificationNow();
+    void DoDistributeStations();
+    void DoResolveEthernetAddresses();
+
+    // --- Settings of the selection: each reads the current value and
+    // stops where the dialog would open; nothing changes. A selected
+    // network reads the defaults.
+    void DoEditWatermarks() {}
+    void DoEditThresholds() {}
+    void DoEditCommunity();
+    void DoEditTimeout();
+    void DoEditComment();
+
+    // --- Reference point
+    // With exactly one vertex selected: it becomes the reference point, or
+    // none when it already is; 0x12340031 with the old one, 0x12340030
+    // with the new one, and the change is handed up. Otherwise nothing.
+    void DoSetReferencePoint();
+    // The old reference point loses its badge, the new one gets badge 1.
+    void SetReferencePoint(CVertexPane* vertex) override;
+
+    // --- Labels
+    // 601 with only devices selected, 602 with only networks; with both the
+    // question (alert 7108, no answer here: 0); with none 0. TRUE when a
+    // list was chosen.
+    Boolean GetVertexVarListID(SInt32* list) override;
+    // 0x1234001C (hide) or 0x1234001D; then each selected vertex of the
+    // list's kind (all for another list) gets the format and visibility.
+    void SetSelectedVertexLabels(const unsigned char* format, SInt32 list, Boolean hide) override;
+
+    void PollIntervalChanged() override;
+
+protected:
+    ~CInterPaneUtil() override = default;
+
+private:
+    // FALSE when the question was refused.
+    Boolean RemoveSelectedNetworks();
+    // Ends a running discovery and answers whether none runs now.
+    Boolean ReadyToDiscover();
+    template <class Start>
+    void BeginDiscovery(Start* start, const char* startText, SInt32 hops, const unsigned char* community,
+                        RNetidDiscFlags flags);
+    void KeepDiscovery(CMapMaker* maker);
+    // The single selected device vertex's device; NULL otherwise.
+    CRouter* SingleSelectedDevice() const;
+    std::vector<CRouter*> SelectedDevices() const;
+    std::vector<CNetwork*> SelectedNetworks() const;
+    void SelectVerticesOfKind(SInt32 kind, SInt16 state);
+
+    CDiscoverStatus* itsDiscoverStatus = nullptr;
+    CVertexPane* itsLastFound = nullptr;
+};
