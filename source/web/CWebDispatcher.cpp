@@ -367,35 +367,49 @@ void CWebDispatcher::ConstructLinkWebID(CLink* link, unsigned char* out) {
 
 namespace {
 
-// Adds to a URL, cut at 255 bytes as a formatted one would be.
-void AddToURL(unsigned char* out, const void* bytes, size_t n) {
-    n = std::min(n, size_t(255) - out[0]);
-    memcpy(out + 1 + out[0], bytes, n);
-    out[0] = UInt8(out[0] + n);
-}
+// A URL being written, cut at 255 bytes as a formatted one would be. Its
+// length is kept apart and set once at the end: a device list writes one
+// for every row.
+class URLText {
+public:
+    URLText(unsigned char* out, const unsigned char* start) : itsOut(out), itsUsed(start[0]) {
+        memcpy(out + 1, start + 1, itsUsed);
+    }
+    ~URLText() { itsOut[0] = UInt8(itsUsed); }
+    URLText(const URLText&) = delete;
+    URLText& operator=(const URLText&) = delete;
+    void Add(const void* bytes, size_t n) {
+        n = std::min(n, size_t(255) - itsUsed);
+        memcpy(itsOut + 1 + itsUsed, bytes, n);
+        itsUsed += n;
+    }
+    void Add(const char* text) { Add(text, strlen(text)); }
+    void Add(const unsigned char* p) { Add(p + 1, p[0]); }
 
-void AddToURL(unsigned char* out, const char* text) { AddToURL(out, text, strlen(text)); }
+private:
+    unsigned char* itsOut;
+    size_t itsUsed;
+};
 
 // "/map/class/", the map's name escaped.
 void BuildURLStart(const unsigned char* mapName, const char* cls, unsigned char* out) {
     Str255 map;
     UWebURL::EscapeStr(mapName, map);
-    out[0] = 0;
-    AddToURL(out, "/");
-    AddToURL(out, map + 1, map[0]);
-    AddToURL(out, "/");
-    AddToURL(out, cls);
-    AddToURL(out, "/");
+    URLText url(out, "/"_p);
+    url.Add(map);
+    url.Add("/");
+    url.Add(cls);
+    url.Add("/");
 }
 
 // The start, then the escaped instance, "/" and the method.
 void EndURL(const unsigned char* start, const unsigned char* instance, const char* method, unsigned char* out) {
     Str255 inst;
     UWebURL::EscapeStr(instance, inst);
-    UString::CopyPString(start, out);
-    AddToURL(out, inst + 1, inst[0]);
-    AddToURL(out, "/");
-    AddToURL(out, method);
+    URLText url(out, start);
+    url.Add(inst);
+    url.Add("/");
+    url.Add(method);
 }
 
 // "/map/class/instance/method", each part cut and escaped.

@@ -565,7 +565,8 @@ void DeviceListHTML(CStream* out, const unsigned char*, void* data, const unsign
           "<TH align=left>Date</TH><TH align=left>Time</TH><TH align=left>Probe</TH>"
           "<TH align=center>Port</TH></TR>");
     // Devices that changed in the same second (a poll's worth) share the
-    // date and time texts, devices of one probe kind its name.
+    // date and time texts, devices of one probe kind its name, devices of
+    // one level (the table is sorted by level) the picture's name.
     Str255 date, time, probe;
     UInt32 shownSeconds = 0;
     Boolean shown = FALSE;
@@ -573,9 +574,16 @@ void DeviceListHTML(CStream* out, const unsigned char*, void* data, const unsign
     Boolean probeKnown = FALSE, tcpProbe = FALSE;
     CWebDispatcher::DeviceURLs urls;
     const SInt32 width = WebPluginAccess::Width();
+    Str255 gif;
+    SInt16 gifLevel = 0;
+    Boolean gifKnown = FALSE;
     for (const auto& [level, device] : devices) {
-        Str255 gif, name, address, href, condition;
-        UWebURL::LookupStatusGifName(level, gif);
+        Str255 name, address, href, condition;
+        if (!gifKnown || level != gifLevel) {
+            UWebURL::LookupStatusGifName(level, gif);
+            gifLevel = level;
+            gifKnown = TRUE;
+        }
         SInt32 id = device->GetProbeTypeID().GetProbeTypeID();
         if (!probeKnown || id != probeID) {
             device->GetShortProtocolString(probe);
