@@ -5,7 +5,9 @@
 // probe file put in the settings' "Probes" folder is loaded at the start,
 // and a device of it polls snmpd in a network namespace of the test's.
 // With AppleTalkOverUDP in the configuration an RTMP device's request goes
-// out through the loop-back stand-in of AppleTalk.
+// out through the loop-back stand-in of AppleTalk. An auto-discovery
+// started from a map's view runs to its end in the loop against snmpd in
+// a namespace.
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -19,7 +21,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "CDNSServerList.h"
+#include "CDiscoverStatus.h"
+#include "CInterPaneUtil.h"
 #include "CInternet.h"
+#include "CMapMaker.h"
+#include "CNameResolutionTaskList.h"
+#include "CNetworkID.h"
 #include "CInternetDispatcher.h"
 #include "CNotifyUserList.h"
 #include "CPktTimer.h"
@@ -255,6 +263,99 @@ TEST_F(DaemonScriptDevicesTest, AppleTalkOverUDPInTheConfigurationSendsAnRTMPReq
     EXPECT_EQ(request[10], 1);
     EXPECT_EQ(request[12], 5);
     EXPECT_EQ(request[13], 3);
+}
+
+// The codes a collaborator broadcasts, in order.
+class CodeRecorder : public CCollaborator {
+public:
+    void ICodeRecorder() { ICollaborator(); }
+    void ProviderChanged(CCollaborator*, SInt32 reason, void*) override { itsCodes.push_back(reason); }
+    std::vector<SInt32> itsCodes;
+
+protected:
+    ~CodeRecorder() override = default;
+};
+
+// The view's discovery of the subnet an agent sits on, in the daemon's
+// loop: the scan runs, the map maker finishes, the map ends it, and its
+// status goes in the next turn with the counts it kept; the daemon writes
+// nothing to stderr on the way.
+TEST_F(DaemonScriptDevicesTest, ADiscoveryStartedFromTheMapsViewEndsWithItsCountsAndNothingOnStderr) {
+    TQ_REQUIRE_TOOL("snmpd");
+    tqtest::NetNamespace ns("ddisc");
+    ASSERT_TRUE(ns.Ok());
+    ASSERT_TRUE(ns.AddVeth());
+    tqtest::WriteFileBytes(dir.File("snmpd.conf"), "agentAddress udp:161\nrocommunity tq-disc\nsysName router.test\n");
+    tqtest::PeerProcess snmpd({"snmpd", "-f", "-Lo", "-C", "-c", dir.File("snmpd.conf")},
+                              tqtest::PeerProcess::Options{.netns = ns.Name(),
+                                                           .env = {"MIBS=", "MIBDIRS=/dev/null",
+                                                                   "SNMP_PERSISTENT_DIR=" + dir.File("state")}});
+    ASSERT_TRUE(snmpd.WaitForUdpPort(161)) << snmpd.Output();
+    Start();
+    // The devices discovery adds look their names up: with no server.
+    ASSERT_NE(gNameResolverTasks, nullptr);
+    gNameResolverTasks->GetDNSServers()->RemoveAllDNSServers();
+    auto* doc = static_cast<CTQDaemonDocument*>(app->CreateDocument());
+    ASSERT_NE(doc, nullptr);
+    auto* view = dynamic_cast<CInterPaneUtil*>(doc->GetMainGraph());
+    ASSERT_NE(view, nullptr);
+    auto* heard = New<CodeRecorder>(&CodeRecorder::ICodeRecorder);
+    heard->DependUpon(view);
+    // The veth's /30: the host's end and the agent.
+    UInt32 ip = 0;
+    ASSERT_TRUE(CNodeAddr::IsIPAddress(ns.InsideAddress().c_str(), &ip));
+    CNetworkID* netid = New<CNetworkID>(&CNetworkID::INetworkIDOld, CNetworkID::kNetIDIP, ip & 0xFFFFFFFC, 0u,
+                                         0xFFFFFFFCu);
+    ASSERT_NE(doc->GetInternet()->AddNetwork(netid), nullptr);
+
+    // The discovery starts once the loop has opened the start-up maps,
+    // which greet the console.
+    CDiscoverStatus* status = nullptr;
+    bool capturing = false;
+    struct Kept {
+        SInt32 queued = -1, subnets = -1;
+        bool advancing = true, finished = false;
+    } kept;
+    auto* watch = New<CodeRecorder>(&CodeRecorder::ICodeRecorder);
+    const size_t steps = Run(
+        {{[&] { return RTQDoc("Sample Map"_p).Exists(); },
+          [&] {
+              testing::internal::CaptureStderr();
+              capturing = true;
+              view->StartAutoDiscovery(netid, -1, "tq-disc"_p, RNetidDiscFlags());
+              status = view->GetDiscoverStatus();
+              watch->DependUpon(doc->GetInternet()->GetMapMaker());
+          }},
+         {[&] { return doc->GetInternet()->GetMapMaker() == nullptr; },
+          [&] {
+              kept = {status->GetQueueCount(), status->GetSubnetCount(), bool(status->IsAdvancing()),
+                      bool(status->IsFinished())};
+          }},
+         {[&] { return view->GetDiscoverStatus() == nullptr; }, {}}});
+    netid->Dispose();
+    const std::string stderrText = capturing ? testing::internal::GetCapturedStderr() : "";
+    std::vector<SInt32> codes = watch->itsCodes;
+    std::erase_if(codes, [](SInt32 c) { return c == CMapMaker::kDiscoveryProgress; });
+    std::string heardText;
+    for (SInt32 c : codes) heardText += " " + std::to_string(c - 0x6000);
+    ASSERT_EQ(steps, 3u) << "the map maker said:" << heardText << "\n" << AllLines();
+    EXPECT_EQ(stderrText, "");
+    // The agent is no router (no forwarding in its namespace): the scan of
+    // the starting subnet ends the discovery with nothing added.
+    EXPECT_EQ(kept.queued, 0);
+    EXPECT_EQ(kept.subnets, 0);
+    EXPECT_FALSE(kept.advancing);
+    EXPECT_TRUE(kept.finished);
+    EXPECT_EQ(codes, (std::vector<SInt32>{CMapMaker::kSubnetScanEnded, CMapMaker::kDiscoveryDone,
+                                          CMapMaker::kMapMakerGoing}));
+    EXPECT_EQ(doc->GetInternet()->GetNumRouters(), 0);
+    std::vector<SInt32> mapCodes;
+    for (SInt32 c : heard->itsCodes)
+        if ((UInt32(c) & 0xFFFF0000u) == 0xBF010000u) mapCodes.push_back(c);
+    EXPECT_EQ(mapCodes, (std::vector<SInt32>{SInt32(0xBF010005), SInt32(0xBF010006)}));
+    EXPECT_TRUE(doc->GetInternet()->IsPollingEnabled());
+    CObject::ForgetCObject(&watch);
+    CObject::ForgetCObject(&heard);
 }
 
 }  // namespace
