@@ -125,7 +125,7 @@ void BuildMap(ToolMapDocument* doc) {
     }
     view->SetUniqueGraphID(1);
     // Drawn in the shared colour definitions, not a table of its own.
-    view->SetUsingColorDefinitions(TRUE);
+    view->SetUsingColorDefinitions(FALSE);
     map->SetPollingInterval(kPollSeconds);
 }
 

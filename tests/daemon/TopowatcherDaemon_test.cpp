@@ -24,11 +24,13 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "AccessListPrefs.h"
+#include "CColorDefinitions.h"
 #include "CTQPrefs.h"
 #include "CTarnServer.h"
 #include "CTelnetServer.h"
@@ -38,6 +40,7 @@
 #include "RTQDaemonConfig.h"
 #include "TestPeers.h"
 #include "TestSupport.h"
+#include "XMemory.h"
 
 namespace {
 
@@ -1172,6 +1175,13 @@ TEST_F(DaemonTest, TelnetReloadAndTheCommandLineAdministrator) {
 }
 
 
+// The web server on, at the port, answering 127.0.0.1 only.
+void ServeWebTo127001(CTQPrefs* prefs, UInt16 port) {
+    prefs->SetPrefBoolean(CWebServer::kPrefWebOn, TRUE);
+    prefs->SetPrefShort(CWebServer::kPrefWebPort, SInt16(port));
+    tqtest::StoreAccessListPref(prefs, CWebServer::kPrefWebAccessList, {{kAllow, "127.0.0.1"}, {kDeny, "*.*.*.*"}});
+}
+
 // A copy of the sample map with a chart of Demo Device 1's round-trip time
 // and two hours of history in the chart's file, run by the daemon on the
 // loopback: the chart records from the map's opening (a break, then the
@@ -1184,9 +1194,7 @@ TEST_F(DaemonTest, ASampleMapChartRecordsFromTheStartAndIsServedAsAPicture) {
     ASSERT_TRUE(EnterOwnNamespace());
     const UInt16 webPort = tqtest::FreeTcpPort();
     WritePrefs(Settings(), [&](CTQPrefs* prefs) {
-        prefs->SetPrefBoolean(CWebServer::kPrefWebOn, TRUE);
-        prefs->SetPrefShort(CWebServer::kPrefWebPort, SInt16(webPort));
-        tqtest::StoreAccessListPref(prefs, CWebServer::kPrefWebAccessList, {{kAllow, "127.0.0.1"}, {kDeny, "*.*.*.*"}});
+        ServeWebTo127001(prefs, webPort);
     });
     const std::string data = std::string(TQ_SOURCE_DIR) + "/tests/daemon/data/";
     const std::string chartFile = tqtest::OracleLine("/usr/bin/python3 '" + data + "chart_map.py' '" + TQ_SAMPLE_MAP +
@@ -1230,6 +1238,81 @@ TEST_F(DaemonTest, ASampleMapChartRecordsFromTheStartAndIsServedAsAPicture) {
     EXPECT_EQ(tqtest::OracleLine("/usr/bin/python3 '" + data + "chart_readback.py' '" + png + "' '" + chartFile + "' " +
                                  end + " 10 0 100 2>&1"),
               "ok");
+}
+
+// The sample map's XML over the web on the loopback: curl fetches it, with
+// the XML content type; xmllint validates it against the DTD of the test
+// tree; every device of the map is in it, and the statuses it gives agree
+// with the colours of the map's picture fetched beside it (the image map
+// places each device in the picture).
+TEST_F(DaemonTest, TheSampleMapsXMLIsServedAndAgreesWithItsPicture) {
+    ASSERT_TRUE(EnterOwnNamespace());
+    const UInt16 webPort = tqtest::FreeTcpPort();
+    WritePrefs(Settings(), [&](CTQPrefs* prefs) {
+        ServeWebTo127001(prefs, webPort);
+        // A colour of its own for each status, so that the picture tells
+        // them apart.
+        const std::string colours =
+            "<colortable><color name='warning' r='250' g='200' b='0'/><color name='alarm' r='250' g='120' b='0'/>"
+            "<color name='down' r='230' g='0' b='0'/><color name='up' r='0' g='190' b='0'/>"
+            "<color name='acknowledge' r='0' g='0' b='230'/><color name='discover' r='0' g='220' b='220'/>"
+            "<color name='background' r='255' g='255' b='255'/><color name='links' r='40' g='40' b='40'/>"
+            "<color name='ants' r='128' g='128' b='128'/><color name='networks' r='90' g='90' b='160'/>"
+            "<color name='labels' r='0' g='0' b='0'/><color name='unknown' r='170' g='170' b='170'/></colortable>";
+        Handle h = XNewHandle(colours.data(), SInt32(colours.size()));
+        prefs->SetPrefHandle(CColorDefinitions::kPrefXML, h);
+        XDisposeHandle(h);
+    });
+    Daemon d({{"-d", "-f", Config(BaseConfig()), "-A", "ops:pw@127.0.0.1"}, log.Path()});
+    ASSERT_TRUE(WaitForEventLines(Settings(), "Opening map \"Sample Map\"", 1)) << d.Err();
+
+    const std::string url = "http://127.0.0.1:" + std::to_string(webPort) + "/Sample%20Map/document/_/";
+    // The image map is bare AREA lines, meant for a page template: no
+    // header, which curl takes as an HTTP/0.9 reply.
+    auto curl = [&](const std::string& method, const std::string& out) {
+        return tqtest::OracleLine("curl -s -g --http0.9 -u ops:pw -o '" + out +
+                                  "' -w '%{http_code} %{content_type}' '" + url + method + "'");
+    };
+    const std::string xml = dir.File("map.xml"), again = dir.File("again.xml"), png = dir.File("map.png"),
+                      areas = dir.File("imagemap.html");
+    auto statuses = [](const std::string& path) {
+        std::string text = tqtest::ReadFileBytes(path), words;
+        for (size_t at = text.find(" status='"); at != std::string::npos; at = text.find(" status='", at + 1))
+            words += text.substr(at + 9, text.find('\'', at + 9) - at - 9) + " ";
+        return words;
+    };
+    // A status that changes between the fetches asks for another round;
+    // so does a map whose devices all show one status (at first they are
+    // all unknown), which would check one colour only.
+    auto kinds = [&](const std::string& words) {
+        std::set<std::string> seen;
+        for (size_t at = 0, end; (end = words.find(' ', at)) != std::string::npos; at = end + 1)
+            seen.insert(words.substr(at, end - at));
+        return seen.size();
+    };
+    std::string checked;
+    for (int round = 0; round < 60; ++round) {
+        ASSERT_EQ(curl("*map.xml", xml), "200 text/xml");
+        ASSERT_EQ(curl("*map.png", png), "200 image/x-png");
+        curl("*imagemap.html", areas);
+        ASSERT_EQ(curl("*map.xml", again), "200 text/xml");
+        if (statuses(xml) == statuses(again) && kinds(statuses(xml)) >= 2) {
+            checked = tqtest::OracleLine("/usr/bin/python3 '" TQ_SOURCE_DIR "/tests/daemon/data/map_xml_status.py' '" +
+                                         xml + "' '" + png + "' '" + areas + "'");
+            break;
+        }
+        std::this_thread::sleep_for(1s);
+    }
+    EXPECT_EQ(checked.substr(0, 3), "ok ") << checked;
+    EXPECT_GE(kinds(checked.substr(checked.find(' ') + 1) + " "), 2u) << checked;
+    const std::string text = tqtest::ReadFileBytes(xml);
+    EXPECT_EQ(text.rfind("<?xml version='1.0' encoding='iso-8859-1' ?><graph id='g", 0), 0u) << text;
+    EXPECT_NE(text.find("' title=''><pollinterval seconds='30'/><colortable>"), std::string::npos) << text;
+    tqtest::RunOracle("xmllint --noout --dtdvalid '" TQ_SOURCE_DIR "/tests/mapfile/data/mapxml.dtd' '" + xml + "'");
+    EXPECT_EQ(CountText(text, " kind='device'"), 11u) << text;
+    EXPECT_NE(text.find("<color name='up' r='0' g='190' b='0'/>"), std::string::npos) << text;
+    ASSERT_EQ(kill(d.Pid(), SIGTERM), 0);
+    EXPECT_EQ(d.Wait(), 0) << d.Err();
 }
 
 }  // namespace
