@@ -142,3 +142,13 @@ void XLauncher::Reap() {
         return waitpid(child, &status, WNOHANG) != 0;
     });
 }
+
+Boolean XLauncher::IsRunning(pid_t pid) {
+    Reap();
+    auto& children = Children();
+    return pid > 0 && std::find(children.begin(), children.end(), pid) != children.end();
+}
+
+void XLauncher::Stop(pid_t pid) {
+    if (IsRunning(pid)) kill(pid, SIGTERM);
+}

@@ -44,4 +44,10 @@ public:
     static int Wait(pid_t pid);
     // Collects every finished child of ours without waiting.
     static void Reap();
+    // Whether the child is ours and still running (collecting it when it
+    // has ended).
+    static Boolean IsRunning(pid_t pid);
+    // Asks a child of ours to end (SIGTERM); Reap collects it. Nothing for
+    // a process that is not ours.
+    static void Stop(pid_t pid);
 };
