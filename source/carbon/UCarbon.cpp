@@ -6,6 +6,9 @@
 
 #include "UString.h"
 #include "XCanvasWindow.h"
+#include "XQtGraphics.h"
+#include "XQtPort.h"
+#include "XRegion.h"
 #include "XEventSource.h"
 #include "XMemory.h"
 #include "XPlatform.h"
@@ -105,6 +108,87 @@ OSStatus UCarbon::GetWindowContentBounds(WindowRef window, Rect* bounds) {
 void UCarbon::QDFlushPortBuffer(WindowRef window, const Rect* region) {
     XAssert(window);
     window->Flush(region);
+}
+
+void UCarbon::InvalWindowRect(WindowRef window, const Rect* bounds) {
+    XAssertText(window, "window");
+    XAssertText(bounds, "bounds");
+    window->InvalRect(bounds);
+}
+
+// ---------------------------------------------------------------- ports
+
+namespace {
+
+XGraphics& PortArgument(XGraphics* port) {
+    XAssertText(port, "port");
+    return *port;
+}
+
+}  // namespace
+
+XGraphics* UCarbon::GetCurrentPort() {
+    XAssertText(gXGraphics != nullptr, "currentPort != NULL");
+    return gXGraphics;
+}
+
+XGraphics* UCarbon::GetWindowPort(WindowRef window) {
+    XAssertText(window, "window");
+    return window->GetPort();
+}
+
+WindowRef UCarbon::GetWindowFromPort(XGraphics* port) {
+    WindowRef window = XQtGraphics::PortOf(&PortArgument(port))->GetWindow();
+    XAssertText(window, "wind");
+    return window;
+}
+
+SInt16 UCarbon::GetPortPenMode(XGraphics* port) { return PortArgument(port).GetPenMode(); }
+
+Point* UCarbon::GetPortPenSize(XGraphics* port, Point* size) {
+    XAssertText(size, "size");
+    PortArgument(port).GetPenSize(&size->h, &size->v);
+    return size;
+}
+
+SInt16 UCarbon::GetPortTextFont(XGraphics* port) { return PortArgument(port).GetFontFamily(); }
+SInt16 UCarbon::GetPortTextFace(XGraphics* port) { return PortArgument(port).GetFontStyle(); }
+SInt16 UCarbon::GetPortTextSize(XGraphics* port) { return PortArgument(port).GetFontSize(); }
+SInt16 UCarbon::GetPortTextMode(XGraphics* port) { return PortArgument(port).GetTextMode(); }
+
+Rect* UCarbon::GetPortBounds(XGraphics* port, Rect* r) {
+    XAssertText(r, "r");
+    PortArgument(port).GetAperture(r);
+    return r;
+}
+
+RGBColor* UCarbon::GetPortHiliteColor(XGraphics* port, RGBColor* color) {
+    PortArgument(port);
+    XAssertText(color, "color");
+    *color = XQtPort::GetHilite();
+    return color;
+}
+
+void UCarbon::GetPortClipRegion(XGraphics* port, RgnHandle region) {
+    XAssertText(region, "region");
+    PortArgument(port).GetClip(region);
+}
+
+void UCarbon::SetPortClipRegion(XGraphics* port, RgnHandle region) {
+    XAssertText(region, "region");
+    PortArgument(port).SetClip(region);
+}
+
+Boolean UCarbon::IsRegionRectangular(RgnHandle region) {
+    XAssertText(region, "region");
+    return ::IsRegionRectangular(region);
+}
+
+void UCarbon::InvalEntirePort(XGraphics* port) {
+    WindowRef window = GetWindowFromPort(port);
+    Rect all;
+    GetPortBounds(port, &all);
+    window->InvalRect(&all);
 }
 
 // ---------------------------------------------------------------- descriptors

@@ -10,6 +10,7 @@
 
 #include "XAppleEvents.h"
 #include "XEvents.h"
+#include "XGraphics.h"
 #include "XMenus.h"
 
 class XCanvasWindow;
@@ -41,6 +42,29 @@ public:
     static OSStatus GetWindowContentBounds(WindowRef window, Rect* bounds);
     // Shows what was drawn now (the region's bounds; NULL: all).
     static void QDFlushPortBuffer(WindowRef window, const Rect* region);
+    // Posts an update of the rectangle (local coordinates of the window).
+    static void InvalWindowRect(WindowRef window, const Rect* bounds);
+
+    // ---- Ports: a port is a drawing surface, the current one gXGraphics.
+    // A window's port is its own surface, on its backing image.
+    static XGraphics* GetCurrentPort();
+    static XGraphics* GetWindowPort(WindowRef window);
+    // The window a port draws into; every caller draws in a window.
+    static WindowRef GetWindowFromPort(XGraphics* port);
+    static SInt16 GetPortPenMode(XGraphics* port);
+    static Point* GetPortPenSize(XGraphics* port, Point* size);
+    static SInt16 GetPortTextFont(XGraphics* port);
+    static SInt16 GetPortTextFace(XGraphics* port);
+    static SInt16 GetPortTextSize(XGraphics* port);
+    static SInt16 GetPortTextMode(XGraphics* port);
+    // The port's rectangle in its local coordinates.
+    static Rect* GetPortBounds(XGraphics* port, Rect* r);
+    static RGBColor* GetPortHiliteColor(XGraphics* port, RGBColor* color);
+    static void GetPortClipRegion(XGraphics* port, RgnHandle region);
+    static void SetPortClipRegion(XGraphics* port, RgnHandle region);
+    static Boolean IsRegionRectangular(RgnHandle region);
+    // The whole port's rectangle to be drawn again in its window.
+    static void InvalEntirePort(XGraphics* port);
 
     // ---- Apple-event descriptors
     static SInt32 AEGetDescDataSize(const AEDesc* desc);

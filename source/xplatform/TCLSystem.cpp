@@ -2,8 +2,15 @@
 
 #include <sys/utsname.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+
+#include "SKHandleLock.h"
+#include "UResource.h"
+#include "XGraphics.h"
+#include "XMemory.h"
+#include "XPlatform.h"
 
 void TCLSystem::GestaltVersionToString(UInt32 version, unsigned char* text) {
     if (version < 0x10000) {
@@ -33,4 +40,24 @@ void TCLSystem::GetSystemVersionStr(unsigned char* text) {
     size_t length = strnlen(names.release, 255);
     text[0] = UInt8(length);
     memcpy(text + 1, names.release, length);
+}
+
+void TCLDrawSICN(SInt16 sicnID, SInt16 index, Point where, SInt16 width, SInt16 height) {
+    constexpr SInt32 kIconBytes = 32;
+    Handle list = UResource::GetResource(FourCC("SICN"), sicnID);
+    if (!list) XThrow(kErrResNotFound);
+    if (index < 1 || SInt32(index) * kIconBytes > XGetHandleSize(list)) {
+        UResource::ReleaseResource(list);
+        XThrow(kErrResNotFound);
+    }
+    if (gXGraphics) {
+        SKHandleLock lock(list);
+        SInt16 w = std::clamp<SInt16>(width, 0, 16), h = std::clamp<SInt16>(height, 0, 16);
+        BitMap icon = {*list + (index - 1) * kIconBytes, 2, Rect{0, 0, 16, 16}};
+        Rect from = {0, 0, h, w};
+        Rect to = {where.v, where.h, SInt16(where.v + h), SInt16(where.h + w)};
+        const SInt16 srcOr = 1;
+        gXGraphics->CopyBits(&icon, &from, &to, srcOr);
+    }
+    UResource::ReleaseResource(list);
 }

@@ -8,6 +8,7 @@
 // Preferences. The version shown to people is the kernel's (uname).
 #pragma once
 
+#include "XGeometry.h"
 #include "XTypes.h"
 
 class TCLSystem {
@@ -29,3 +30,13 @@ public:
     // The kernel's release as uname gives it, at most 255 bytes.
     static void GetSystemVersionStr(unsigned char* text);
 };
+
+// Whether the key with that virtual key code is held now (58 is Option).
+// Only the GUI has a keyboard, so only the GUI has a body of this.
+Boolean TCLKeyIsDown(SInt16 keyCode);
+
+// Draws small icon number index (from 1) of the 'SICN' resource sicnID
+// (16 x 16 pixels, 32 bytes each, 2 bytes a row) into the current surface,
+// its top-left at where, copying width x height of it; the set bits take
+// the foreground colour. A missing resource or icon throws -192.
+void TCLDrawSICN(SInt16 sicnID, SInt16 index, Point where, SInt16 width, SInt16 height);

@@ -12,6 +12,7 @@
 
 #include "XEventSource.h"
 #include "XKeyTable.h"
+#include "XQtGraphics.h"
 
 namespace {
 
@@ -62,7 +63,10 @@ protected:
         PostFront(itsOwner);
         Post(activateEvt, itsOwner->GetNumber(), Point{0, 0}, activeFlag);
     }
-    void focusOutEvent(QFocusEvent*) override { Post(activateEvt, itsOwner->GetNumber(), Point{0, 0}, 0); }
+    void focusOutEvent(QFocusEvent*) override {
+        XReleaseAllKeys();
+        Post(activateEvt, itsOwner->GetNumber(), Point{0, 0}, 0);
+    }
     void closeEvent(QCloseEvent* event) override {
         // Closing is the program's decision, made in its loop.
         event->ignore();
@@ -71,7 +75,10 @@ protected:
 private:
     void Key(UInt16 what, QKeyEvent* event) {
         EventRecord e;
-        if (XTranslateKey(what, event->key(), event->modifiers(), event->text().toStdU16String(), &e)) Post(e);
+        if (XTranslateKey(what, event->key(), event->modifiers(), event->text().toStdU16String(), &e)) {
+            XNoteKey(e);
+            Post(e);
+        }
     }
     void Post(UInt16 what, UInt32 message, Point where, UInt16 modifiers) {
         Post(EventRecord{what, message, 0, where, modifiers});
@@ -145,6 +152,11 @@ void XCanvasWindow::Flush(const Rect* r) {
 
 Boolean XCanvasWindow::SaveImage(const std::string& path) const {
     return itsImpl->widget->itsImage.save(QString::fromStdString(path), "PNG");
+}
+
+XGraphics* XCanvasWindow::GetPort() {
+    if (!itsPort) itsPort.reset(XQtGraphics::NewOnWindow(this));
+    return itsPort.get();
 }
 
 void* XCanvasWindow::GetImage() const { return &itsImpl->widget->itsImage; }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "XGeometry.h"
+#include "XGraphics.h"
 #include "XTypes.h"
 
 class XCanvasWindow {
@@ -54,6 +55,9 @@ public:
     void Flush(const Rect* r);
     // The backing image as a PNG file; FALSE when it cannot be written.
     Boolean SaveImage(const std::string& path) const;
+    // The window's own drawing surface, on its backing image (made on
+    // first use, gone with the window).
+    XGraphics* GetPort();
 
     // The QImage* and QWidget* behind the window, for the port and tests
     // of the stand-in folder.
@@ -63,6 +67,7 @@ public:
 private:
     struct Impl;
     std::unique_ptr<Impl> itsImpl;
+    std::unique_ptr<XGraphics> itsPort;
     UInt32 itsNumber;
     void* itsRefCon = nullptr;
     SInt16 itsKind = 0;

@@ -1,6 +1,8 @@
 #include "XKeyTable.h"
 
+#include <QGuiApplication>
 #include <Qt>
+#include <bitset>
 
 #include "UString.h"
 
@@ -95,4 +97,34 @@ std::vector<EventRecord> XTranslateCommittedText(const std::u16string& text, UIn
                                      Point{0, 0}, XTranslateModifiers(qtModifiers)});
     }
     return events;
+}
+
+namespace {
+
+std::bitset<128>& HeldKeys() {
+    static std::bitset<128> held;
+    return held;
+}
+
+}  // namespace
+
+void XNoteKey(const EventRecord& event) {
+    size_t code = (event.message & keyCodeMask) >> 8;
+    if (code >= 128) return;
+    if (event.what == keyDown || event.what == autoKey) HeldKeys().set(code);
+    if (event.what == keyUp) HeldKeys().reset(code);
+}
+
+void XReleaseAllKeys() { HeldKeys().reset(); }
+
+Boolean XKeyIsDown(SInt16 keyCode) {
+    Qt::KeyboardModifier modifier;
+    switch (keyCode) {
+        case 55: modifier = Qt::ControlModifier; break;
+        case 56: modifier = Qt::ShiftModifier; break;
+        case 58: modifier = Qt::AltModifier; break;
+        case 59: modifier = Qt::MetaModifier; break;
+        default: return keyCode >= 0 && keyCode < 128 && HeldKeys().test(size_t(keyCode));
+    }
+    return qApp && (QGuiApplication::queryKeyboardModifiers() & modifier) ? TRUE : FALSE;
 }

@@ -21,3 +21,12 @@ UInt16 XTranslateModifiers(UInt32 qtModifiers);
 Boolean XTranslateKey(UInt16 what, SInt32 qtKey, UInt32 qtModifiers, const std::u16string& text, EventRecord* out);
 // One key down per character of committed text that Mac Roman has.
 std::vector<EventRecord> XTranslateCommittedText(const std::u16string& text, UInt32 qtModifiers);
+
+// The keyboard as the windows saw it: a key down or repeat holds its key
+// until the key's key up (every key is let go when a window loses the
+// keyboard: no key up reaches it after). The modifier keys are asked of
+// the window system: 55 Command (Ctrl), 56 Shift, 58 Option (Alt), 59
+// Control (Meta).
+void XNoteKey(const EventRecord& event);
+void XReleaseAllKeys();
+Boolean XKeyIsDown(SInt16 keyCode);

@@ -30,8 +30,6 @@ QString FromMacRoman(const unsigned char* bytes, int count) {
     return s;
 }
 
-QString FromMacRoman(const unsigned char* text) { return FromMacRoman(text + 1, text[0]); }
-
 // QuickDraw's arc (degrees from twelve o'clock, clockwise) as a wedge of
 // the oval: from the centre along the arc and back.
 QPainterPath Wedge(const QRect& oval, SInt16 start, SInt16 arc) {
@@ -372,6 +370,21 @@ void XQtPort::EraseArc(const Rect* r, SInt16 start, SInt16 arc) {
     p.fillPath(Wedge(ToQRect(r), start, arc), ToQColor(itsImpl->back));
 }
 
+void XQtPort::PaintArc(const Rect* r, SInt16 start, SInt16 arc) {
+    QPainter p;
+    itsImpl->Begin(p, itsOrigin);
+    itsImpl->FillPattern(p, Wedge(ToQRect(r), start, arc), itsImpl->penMode);
+}
+
+void XQtPort::InvertOval(const Rect* r) { InvertArc(r, 0, 360); }
+
+void XQtPort::InvertArc(const Rect* r, SInt16 start, SInt16 arc) {
+    QPainter p;
+    itsImpl->Begin(p, itsOrigin);
+    p.setCompositionMode(QPainter::RasterOp_NotDestination);
+    p.fillPath(Wedge(ToQRect(r), start, arc), Qt::black);
+}
+
 // ---------------------------------------------------------------- text
 
 void XQtPort::TextFont(SInt16 family) { itsImpl->family = family; }
@@ -462,6 +475,12 @@ std::string XQtPort::EncodePNG() const {
     buffer.open(QIODevice::WriteOnly);
     itsImpl->WithTransparency().save(&buffer, "PNG");
     return std::string(bytes.constData(), size_t(bytes.size()));
+}
+
+void XQtPort::GetCPixel(SInt16 h, SInt16 v, RGBColor* color) const {
+    QPoint at(h - itsOrigin.h, v - itsOrigin.v);
+    QColor c = itsImpl->image->rect().contains(at) ? QColor(itsImpl->image->pixel(at)) : QColor(Qt::white);
+    *color = RGBColor{UInt16(c.red() * 257), UInt16(c.green() * 257), UInt16(c.blue() * 257)};
 }
 
 SInt16 XQtPort::GetWidth() const { return SInt16(itsImpl->image->width()); }

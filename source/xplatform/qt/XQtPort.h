@@ -83,6 +83,10 @@ public:
     // The frame is the outline of the arc alone, the erase its wedge.
     void FrameArc(const Rect* r, SInt16 start, SInt16 arc);
     void EraseArc(const Rect* r, SInt16 start, SInt16 arc);
+    void PaintArc(const Rect* r, SInt16 start, SInt16 arc);
+    // Inverted as InvertRect inverts (the highlight).
+    void InvertOval(const Rect* r);
+    void InvertArc(const Rect* r, SInt16 start, SInt16 arc);
 
     // Text.
     void TextFont(SInt16 family);
@@ -113,6 +117,9 @@ public:
     // Pixels of this colour become transparent in the PNG form and where
     // the port is drawn into another (NULL: none).
     void SetTransparentColor(const RGBColor* color);
+
+    // The colour of the pixel at a local point (white outside the image).
+    void GetCPixel(SInt16 h, SInt16 v, RGBColor* color) const;
 
     SInt16 GetWidth() const;
     SInt16 GetHeight() const;

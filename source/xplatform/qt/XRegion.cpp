@@ -68,6 +68,8 @@ Boolean RectInRgn(const Rect* r, RgnHandle rgn) {
     return Of(rgn).intersects(ToQRect(r));
 }
 
+Boolean IsRegionRectangular(RgnHandle rgn) { return Of(rgn).rectCount() == 1; }
+
 Rect* GetRegionBounds(RgnHandle rgn, Rect* bounds) {
     XAssert(bounds);
     QRect b = Of(rgn).boundingRect();

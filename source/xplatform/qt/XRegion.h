@@ -29,5 +29,7 @@ Boolean EqualRgn(RgnHandle a, RgnHandle b);
 Boolean PtInRgn(Point p, RgnHandle rgn);
 // Whether the rectangle shares any pixel with the region.
 Boolean RectInRgn(const Rect* r, RgnHandle rgn);
+// Whether the region is one rectangle (an empty one is not).
+Boolean IsRegionRectangular(RgnHandle rgn);
 // The smallest rectangle holding the region; all zero when it is empty.
 Rect* GetRegionBounds(RgnHandle rgn, Rect* bounds);

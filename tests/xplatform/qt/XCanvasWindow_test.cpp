@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "XAppleEvents.h"
+#include "XKeyTable.h"
 #include "XQtEventSource.h"
 #include "TestSupport.h"
 #include "support/QtTestInput.h"
@@ -56,6 +57,25 @@ TEST_F(CanvasTest, KeysAndCommittedTextArriveAsKeyDowns) {
         if (e.what == keyDown) downs.push_back(e.message & 0xFFFF);
     EXPECT_EQ(downs, (std::vector<UInt32>{0x351B, 0x0400 | 'h', 0x7F8E}));
     EXPECT_TRUE(events.size() >= 4u && events[1].what == keyUp);
+}
+
+// A key is down from its press to its release, auto-repeat included;
+// losing the keyboard lets every key go.
+TEST_F(CanvasTest, AKeyIsDownFromItsPressToItsRelease) {
+    const SInt16 kF1 = 0x7A, kEsc = 0x35;
+    EXPECT_FALSE(XKeyIsDown(kF1));
+    qttest::KeyPress(&window, qttest::kKeyF1, 0);
+    EXPECT_TRUE(XKeyIsDown(kF1));
+    EXPECT_FALSE(XKeyIsDown(kEsc));
+    qttest::KeyRelease(&window, qttest::kKeyF1, 0);
+    EXPECT_FALSE(XKeyIsDown(kF1));
+    qttest::KeyPress(&window, qttest::kKeyEscape, 0);
+    EXPECT_TRUE(XKeyIsDown(kEsc));
+    XReleaseAllKeys();
+    EXPECT_FALSE(XKeyIsDown(kEsc));
+    EXPECT_FALSE(XKeyIsDown(-1));
+    EXPECT_FALSE(XKeyIsDown(200));
+    Drain();
 }
 
 TEST_F(CanvasTest, TheIdleTimerFiresWhileTheWaitSleepsAndEndsItWithANullEvent) {

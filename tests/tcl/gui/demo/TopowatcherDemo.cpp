@@ -10,12 +10,12 @@
 #include "CDirector.h"
 #include "CGenericApp.h"
 #include "CWindow.h"
-#include "TCLSystem.h"
 #include "SKSetTextFont.h"
+#include "TCLSystem.h"
+#include "UGraphics.h"
 #include "XCanvasWindow.h"
 #include "XQtEventSource.h"
 #include "XQtGraphics.h"
-#include "XQtPort.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ private:
         p.LineTo(240, 120);
         p.RGBForeColor(&up);
         Rect router = {40, 30, 80, 90};
-        XQtGraphics::PortOf(&p)->PaintOval(&router);
+        UGraphics::PaintOval(&router);
         Rect server = {100, 210, 140, 270};
         p.PaintRect(&server);
         p.RGBForeColor(&black);

@@ -52,6 +52,14 @@ void KeyClick(XCanvasWindow* window, SInt32 qtKey, UInt32 modifiers) {
     QTest::keyClick(Widget(window), Qt::Key(qtKey), Qt::KeyboardModifiers(modifiers));
 }
 
+void KeyPress(XCanvasWindow* window, SInt32 qtKey, UInt32 modifiers) {
+    QTest::keyPress(Widget(window), Qt::Key(qtKey), Qt::KeyboardModifiers(modifiers));
+}
+
+void KeyRelease(XCanvasWindow* window, SInt32 qtKey, UInt32 modifiers) {
+    QTest::keyRelease(Widget(window), Qt::Key(qtKey), Qt::KeyboardModifiers(modifiers));
+}
+
 void PostKeyPress(XCanvasWindow* window, SInt32 qtKey, UInt32 modifiers) {
     QString text = qtKey == Qt::Key_Escape ? QString(QChar(0x1B)) : QString();
     QCoreApplication::postEvent(Widget(window),

@@ -16,7 +16,7 @@ namespace qttest {
 
 enum : UInt32 { kCtrl = 0x04000000, kShift = 0x02000000, kAlt = 0x08000000, kMeta = 0x10000000 };
 enum : SInt32 { kLeft = 1, kRight = 2 };
-enum : SInt32 { kKeyEscape = 0x01000000 };
+enum : SInt32 { kKeyEscape = 0x01000000, kKeyF1 = 0x01000030 };
 
 // The offscreen platform with a fixed style and font, scaling off; call
 // before the event source makes the application.
@@ -26,6 +26,9 @@ void PinPlatform();
 XQtEventSource* Source();
 void Click(XCanvasWindow* window, SInt32 button, UInt32 modifiers, SInt16 h, SInt16 v);
 void KeyClick(XCanvasWindow* window, SInt32 qtKey, UInt32 modifiers);
+// A key pressed, and let go, each on its own.
+void KeyPress(XCanvasWindow* window, SInt32 qtKey, UInt32 modifiers);
+void KeyRelease(XCanvasWindow* window, SInt32 qtKey, UInt32 modifiers);
 void PostKeyPress(XCanvasWindow* window, SInt32 qtKey, UInt32 modifiers);
 // Committed input-method text (UTF-8).
 void Commit(XCanvasWindow* window, const char* utf8);
