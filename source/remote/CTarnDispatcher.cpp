@@ -27,6 +27,7 @@
 #include "CTarnOpenFileList.h"
 #include "CTarnOpenLog.h"
 #include "CTarnOpenMapList.h"
+#include "CTarnOpenMapStatus.h"
 #include "CTarnOpenNotificationList.h"
 #include "CTarnOpenServerSettings.h"
 #include "CUser.h"
@@ -203,6 +204,50 @@ void CTarnDispatcher::RemoveClosedLogs() {
 
 void CTarnDispatcher::CloseLog(CTarnOpenLog*) { itsLogClosed = TRUE; }
 
+void CTarnDispatcher::RemoveClosedMapStatuses() {
+    if (!itsMapStatusClosed) return;
+    for (SInt32 i = SInt32(itsOpenMapStatuses.size()) - 1; i >= 0; i--) {
+        CTarnOpenMapStatus* status = itsOpenMapStatuses[size_t(i)];
+        if (!status->IsDone()) continue;
+        gDebug->Printf("Removed closed map status -- \r");
+        itsOpenMapStatuses.erase(itsOpenMapStatuses.begin() + i);
+        status->Dispose();
+    }
+    itsMapStatusClosed = FALSE;
+}
+
+void CTarnDispatcher::CloseMapStatus(CTarnOpenMapStatus*) { itsMapStatusClosed = TRUE; }
+
+CTarnOpenMapStatus* CTarnDispatcher::FindTarnOpenMapStatus(const unsigned char* name) {
+    RemoveClosedMapStatuses();
+    for (CTarnOpenMapStatus* status : itsOpenMapStatuses)
+        if (status->EqualName(name)) return status;
+    return nullptr;
+}
+
+// "m" and the graph's id in lower-case hexadecimal exactly, else the map's
+// name (or "g" id); an empty handle for no map with a graph.
+static RTQDoc FindMapStatusDoc(const unsigned char* name) {
+    if (name[0] == 0) return RTQDoc();
+    UInt32 id = 0;
+    if (name[0] > 1 && name[1] == 'm' && UString::Scanf(name, "m%lx", &id) == 1 && id != 0) {
+        Str255 exact;
+        UString::Printf(exact, "m%lx", id);
+        RTQDoc byID(id);
+        if (byID.Exists() && UString::EqualsExactMatch(exact, name)) return byID;
+    }
+    RTQDoc doc(name);
+    return doc.Exists() && doc.GetMainGraph() != nullptr ? doc : RTQDoc();
+}
+
+CTarnOpenMapStatus* CTarnDispatcher::NewTarnOpenMapStatus(const unsigned char* name) {
+    RTQDoc doc = FindMapStatusDoc(name);
+    if (!doc.Exists()) return nullptr;
+    auto* status = New<CTarnOpenMapStatus>(&CTarnOpenMapStatus::ITarnOpenMapStatus, doc);
+    itsOpenMapStatuses.push_back(status);
+    return status;
+}
+
 CTarnOpenLog* CTarnDispatcher::FindTarnOpenLog(const unsigned char* name) {
     RemoveClosedLogs();
     for (CTarnOpenLog* log : itsOpenLogs)
@@ -250,6 +295,7 @@ void CTarnDispatcher::CloseWithReply(CTarnEvent* event, CTarnListener* object, S
 
 void CTarnDispatcher::Forget(CTarnListener* object) {
     EraseItem(itsOpenMapLists, object);
+    EraseItem(itsOpenMapStatuses, object);
     EraseItem(itsOpenLogLists, object);
     EraseItem(itsOpenLogs, object);
     if (object == itsSoundSetList) itsSoundSetList = nullptr;
@@ -266,6 +312,7 @@ void CTarnDispatcher::CloseAll(CTarnConnection* connection) {
     }
     std::vector<CTarnListener*> all;
     all.insert(all.end(), itsOpenMapLists.rbegin(), itsOpenMapLists.rend());
+    all.insert(all.end(), itsOpenMapStatuses.rbegin(), itsOpenMapStatuses.rend());
     all.insert(all.end(), itsOpenLogLists.rbegin(), itsOpenLogLists.rend());
     all.insert(all.end(), itsOpenLogs.rbegin(), itsOpenLogs.rend());
     if (itsSoundSetList != nullptr) all.push_back(reinterpret_cast<CTarnListener*>(itsSoundSetList));
@@ -290,6 +337,7 @@ void CTarnDispatcher::CloseAllTarnConnections() {
     itsLookups.clear();
     std::vector<CTarnListener*> all;
     all.insert(all.end(), itsOpenMapLists.begin(), itsOpenMapLists.end());
+    all.insert(all.end(), itsOpenMapStatuses.begin(), itsOpenMapStatuses.end());
     all.insert(all.end(), itsOpenLogLists.begin(), itsOpenLogLists.end());
     all.insert(all.end(), itsOpenLogs.begin(), itsOpenLogs.end());
     if (itsSoundSetList != nullptr) all.push_back(reinterpret_cast<CTarnListener*>(itsSoundSetList));
@@ -297,11 +345,14 @@ void CTarnDispatcher::CloseAllTarnConnections() {
     for (CTarnListener* object : all) Forget(object);
     DisposeServerSettings();
     itsLogClosed = FALSE;
+    itsMapStatusClosed = FALSE;
 }
 
 void CTarnDispatcher::DoCmdList(CStream* out) {
+    RemoveClosedMapStatuses();
     RemoveClosedLogs();
     for (CTarnOpenMapList* o : itsOpenMapLists) o->DoCmdList(out);
+    for (CTarnOpenMapStatus* o : itsOpenMapStatuses) o->DoCmdList(out);
     for (CTarnOpenLogList* o : itsOpenLogLists) o->DoCmdList(out);
     for (CTarnOpenLog* o : itsOpenLogs) o->DoCmdList(out);
     if (itsSoundSetList != nullptr) itsSoundSetList->DoCmdList(out);
@@ -343,6 +394,7 @@ Boolean CTarnDispatcher::IsPermittedUser(const unsigned char* user) {
 void CTarnDispatcher::DoTarnEvent(CTarnEvent* event) {
     CTarnConnection* c = event->GetConnection();
     if (c == nullptr) return;
+    RemoveClosedMapStatuses();
     RemoveClosedLogs();
     UInt32 code = event->GetEventCode();
     SInt32 least = MinParamCount(code);
@@ -369,6 +421,8 @@ void CTarnDispatcher::DoTarnEvent(CTarnEvent* event) {
         case 0x10008: DoTarnCloseServerSettings(event); break;
         case 0x10009: DoTarnOpenMapList(event); break;
         case 0x1000A: DoTarnCloseMapList(event); break;
+        case 0x1000D: DoTarnOpenMapStatus(event); break;
+        case 0x1000E: DoTarnCloseMapStatus(event); break;
         case 0x10011: DoTarnOpenLogList(event); break;
         case 0x10012: DoTarnCloseLogList(event); break;
         case 0x10013: DoTarnOpenLog(event); break;
@@ -409,7 +463,6 @@ void CTarnDispatcher::DoTarnMapCommand(CTarnEvent* event) {
     switch (event->GetEventCode()) {
         case 0x1000C:
         case 0x1001E: Say(c, event, kTarnRespOkay, "Map '", name, "' not open."); break;
-        case 0x1000E: Say(c, event, kTarnRespOkay, "Map status '", name, "' not open."); break;
         case 0x10024:
             if (name[0] == 0 || name[1] != 'g') {
                 DoTarnFileListCommand(event);
@@ -555,6 +608,47 @@ void CTarnDispatcher::DoTarnCloseMapList(CTarnEvent* event) {
     }
     CTarnOpenMapList* list = FindTarnOpenMapList(user);
     CloseWithReply(event, list, kTarnRespFailed, "Map list not open.");
+}
+
+void CTarnDispatcher::DoTarnOpenMapStatus(CTarnEvent* event) {
+    CTarnConnection* c = event->GetConnection();
+    Str255 name;
+    event->GetNthParam(1, name);
+    CTarnOpenMapStatus* status = FindTarnOpenMapStatus(name);
+    // The access check comes before any object is made for the client.
+    RTQDoc doc = status != nullptr ? status->GetDocument() : FindMapStatusDoc(name);
+    if (!doc.Exists()) {
+        Say(c, event, kTarnRespNotFound, "Map status '", name, "' not found.");
+        return;
+    }
+    Boolean readWrite = FALSE;
+    Str255 user;
+    if (!c->IsAccessPermitted(doc.GetTarnAccessList(), &readWrite, user)) {
+        Say(c, event, kTarnRespPermissionDenied, "Denied access to map status '", name, "'.");
+        return;
+    }
+    if (status == nullptr) status = NewTarnOpenMapStatus(name);
+    if (status == nullptr) {
+        Say(c, event, kTarnRespNotFound, "Map status '", name, "' not found.");
+        return;
+    }
+    OpenWithReply(event, status, [status](CTarnConnection* to) {
+        CTarnListener::WriteBody(to, [status](CStream* out) { status->KRWriteMapStatus(out); });
+    });
+}
+
+void CTarnDispatcher::DoTarnCloseMapStatus(CTarnEvent* event) {
+    CTarnConnection* c = event->GetConnection();
+    Str255 name;
+    event->GetNthParam(1, name);
+    CTarnOpenMapStatus* status = FindTarnOpenMapStatus(name);
+    if (status == nullptr || !c->IsProvider(status)) {
+        Say(c, event, kTarnRespOkay, "Map status '", name, "' not open.");
+        return;
+    }
+    c->CancelDependency(status);
+    c->KROkay(event);
+    CloseFor(c, status);
 }
 
 void CTarnDispatcher::DoTarnOpenLogList(CTarnEvent* event) {

@@ -30,10 +30,16 @@
 // "pref.info." names (this case), read without the editor, and
 // "pref.snmp.rocommunity" (this case), the default community.
 //
-// Not yet here, answered under their owners' names: open maps, map
-// statuses, pop-ups and locks answer 404 "Map not found." (an edit from a
-// 0.5 client too; nothing for 0.4); the telnet URL is the telnet server's
-// while it listens and admits the client, else empty.
+// Map statuses (CTarnOpenMapStatus): one per map, named by its "m" id or
+// the map's name; 404 "Map status 'NAME' not found." for no such map, 401
+// "Denied access to map status 'NAME'." when the map's remote-access list
+// refuses the connection. A status whose map closed is removed before the
+// next command, listing or look-up.
+//
+// Not yet here, answered under their owners' names: open maps, pop-ups
+// and locks answer 404 "Map not found." (an edit from a 0.5 client too;
+// nothing for 0.4); the telnet URL is the telnet server's while it listens
+// and admits the client, else empty.
 //
 // KC_nametoaddr answers literal addresses at once; a host name is looked
 // up on a worker (XGetAddrInfoIP) and the command answered when the
@@ -65,6 +71,7 @@ class CTarnListener;
 class CTarnOpenLog;
 class CTarnOpenLogList;
 class CTarnOpenMapList;
+class CTarnOpenMapStatus;
 class CTarnOpenNotificationList;
 class CTarnOpenServerSettings;
 class CTarnOpenSoundSetList;
@@ -87,6 +94,8 @@ public:
     virtual void CloseAllTarnConnections();
     // A log that went away marks its open object done.
     void CloseLog(CTarnOpenLog* log);
+    // A map status whose map closed (inside the map's broadcast).
+    void CloseMapStatus(CTarnOpenMapStatus* status);
 
     // Maps added, removed or renamed in the server, and a map's remote
     // access list about to be replaced, told to every open map list.
@@ -103,10 +112,18 @@ public:
     CTarnOpenLog* FindTarnOpenLog(const unsigned char* name);
     CTarnOpenLogList* FindTarnOpenLogList(UInt32 address, const unsigned char* user);
     CTarnOpenMapList* FindTarnOpenMapList(const unsigned char* user);
+    CTarnOpenMapStatus* FindTarnOpenMapStatus(const unsigned char* name);
+    // NULL when no open map has that name or "m" id.
+    CTarnOpenMapStatus* NewTarnOpenMapStatus(const unsigned char* name);
     CTarnOpenSoundSetList* FindTarnOpenSoundSetList() const { return itsSoundSetList; }
     CTarnOpenNotificationList* FindTarnOpenNotificationList() const { return itsNotificationList; }
     // The settings editor, NULL while nobody holds it.
     CTarnOpenServerSettings* GetServerSettings() const { return itsServerSettings; }
+
+    // The connection whose reply is being written, for what names this
+    // server as that client reaches it; NULL at any other time.
+    CTarnConnection* GetCurrentConnection() const { return itsCurrentConnection; }
+    void SetCurrentConnection(CTarnConnection* connection) { itsCurrentConnection = connection; }
 
     // The fewest parameters an event of this code must carry (its row's
     // attributes and content); -1 for a code of no row.
@@ -119,6 +136,7 @@ private:
     struct Lookup;
 
     void RemoveClosedLogs();
+    void RemoveClosedMapStatuses();
     // Step 3 and 4 of every open and close: one dependency however often
     // a connection opens; disposed with its last connection.
     void OpenWithReply(CTarnEvent* event, CTarnListener* object, const std::function<void(CTarnConnection*)>& body);
@@ -132,6 +150,8 @@ private:
     void DoTarnEditEvent(CTarnEvent* event);
     void DoTarnOpenMapList(CTarnEvent* event);
     void DoTarnCloseMapList(CTarnEvent* event);
+    void DoTarnOpenMapStatus(CTarnEvent* event);
+    void DoTarnCloseMapStatus(CTarnEvent* event);
     void DoTarnOpenLogList(CTarnEvent* event);
     void DoTarnCloseLogList(CTarnEvent* event);
     void DoTarnOpenLog(CTarnEvent* event);
@@ -167,12 +187,15 @@ private:
     void AnswerLookup(Lookup& lookup);
 
     std::vector<CTarnOpenMapList*> itsOpenMapLists;
+    std::vector<CTarnOpenMapStatus*> itsOpenMapStatuses;
     std::vector<CTarnOpenLogList*> itsOpenLogLists;
     std::vector<CTarnOpenLog*> itsOpenLogs;
     CTarnOpenSoundSetList* itsSoundSetList = nullptr;
     CTarnOpenNotificationList* itsNotificationList = nullptr;
     CTarnOpenServerSettings* itsServerSettings = nullptr;
     Boolean itsLogClosed = FALSE;
+    Boolean itsMapStatusClosed = FALSE;
+    CTarnConnection* itsCurrentConnection = nullptr;
     // Owned; deleted when answered or when their connection goes.
     std::vector<Lookup*> itsLookups;
 };

@@ -183,15 +183,7 @@ std::string DNSServers() {
     if (!text.empty() && text.back() == ',') text.pop_back();
     return text;
 }
-std::string ServerName() {
-    Str255 name = {0};
-    if (gPrefs != nullptr) gPrefs->GetPrefString(CTarnServer::kPrefServerName, name);
-    Boolean blank = TRUE;
-    for (SInt32 i = 1; i <= name[0]; i++)
-        if (!isspace(name[i])) blank = FALSE;
-    if (blank) XGetMachineName(name);
-    return P(name);
-}
+std::string ServerName() { return UTarnPreferences::GetServerName(); }
 std::string Version() {
     Str255 version, build, target;
     XGetApplicationVersionStr(version);
@@ -464,4 +456,14 @@ SInt16 UTarnPreferences::ConvertStringToShape(const unsigned char* text) {
         if (icon.IsValid() && icon.GetNumber() <= 0x7FFF) return SInt16(icon.GetNumber());
     }
     return -1;
+}
+
+std::string UTarnPreferences::GetServerName() {
+    Str255 name = {0};
+    if (gPrefs != nullptr) gPrefs->GetPrefString(CTarnServer::kPrefServerName, name);
+    Boolean blank = TRUE;
+    for (SInt32 i = 1; i <= name[0]; i++)
+        if (!isspace(name[i])) blank = FALSE;
+    if (blank) XGetMachineName(name);
+    return P(name);
 }

@@ -53,6 +53,10 @@ public:
     static void ConvertShapeToString(SInt16 shape, unsigned char* text);
     static SInt16 ConvertStringToShape(const unsigned char* text);
 
+    // The server's name: preference 2500, or the machine's name when that
+    // is blank (not escaped).
+    static std::string GetServerName();
+
     // The name-resolution minimum interval's preference.
     enum : SInt16 { kPrefMinInterval = 1024 };
 };

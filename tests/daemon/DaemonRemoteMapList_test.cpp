@@ -33,11 +33,6 @@ namespace {
 
 class DaemonRemoteMapListTest : public tqtest::DaemonRemoteTest {
 protected:
-    bool PollUntil(tqtest::PeerProcess& client, const std::string& text) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (client.Output().find(text) == std::string::npos && std::chrono::steady_clock::now() < end) PollFor(10);
-        return client.Output().find(text) != std::string::npos;
-    }
     static std::string Id(RTQDoc doc) {
         char id[16];
         snprintf(id, sizeof id, "g%x", doc.GetUniqueGraphID());

@@ -16,7 +16,14 @@
 
 #include <gtest/gtest.h>
 
+#include "CInternet.h"
 #include "CInternetDispatcher.h"
+#include "CInternetPane.h"
+#include "CRouter.h"
+#include "RProbeTypeID.h"
+#include "RTQDoc.h"
+#include "SKNodeAddr.h"
+#include "XFile.h"
 #include "CNetworkServices.h"
 #include "CNotifyUserList.h"
 #include "CTQDaemonApplication.h"
@@ -128,6 +135,33 @@ protected:
             CNetworkServices::Poll();
             usleep(300);
         }
+    }
+    // A new map saved under the path (its name the file's).
+    static RTQDoc NamedMap(const std::string& path) {
+        RTQDoc doc;
+        EXPECT_EQ(RTQDoc::NewFile(&doc), 0);
+        XFile file(path.c_str());
+        EXPECT_EQ(doc.SaveFileAs(&file), 0);
+        return doc;
+    }
+    // A device of the probe type with an icon on the map: the icon is what
+    // broadcasts its status changes.
+    static CRouter* AddDevice(RTQDoc doc, const char* address, const char* probe = "com.quillbay.ping") {
+        SKNodeAddr at;
+        SInt16 error = 0;
+        EXPECT_TRUE(at->SpecifyAddress(MakeP(address).data(), &error));
+        auto* view = static_cast<CInternetPane*>(doc.GetMainGraph());
+        view->SetIgnoreChanges(TRUE);
+        CRouter* device = doc.GetInternet()->AddRouter(RProbeTypeID(MakeP(probe).data()), at, nullptr, 0);
+        view->SetIgnoreChanges(FALSE);
+        if (device != nullptr) view->AddRouter(device, FALSE);
+        return device;
+    }
+    // Polls until the client has printed the text (20 s at most).
+    bool PollUntil(PeerProcess& client, const std::string& text) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (client.Output().find(text) == std::string::npos && std::chrono::steady_clock::now() < end) PollFor(10);
+        return client.Output().find(text) != std::string::npos;
     }
 
     UInt16 itsPort = 0;
