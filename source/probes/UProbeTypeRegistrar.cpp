@@ -1,5 +1,7 @@
 #include "UProbeTypeRegistrar.h"
 
+#include <cstring>
+
 #include "CAutomaticRouter.h"
 #include "CBoltWatchRouter.h"
 #include "CBootpRouter.h"
@@ -52,8 +54,13 @@ const KindRow kKinds[] = {
     {"com.quillbay.snmp.airport", kSNMPRouter},
     {"com.quillbay.snmp.aironet", kSNMPRouter},
     {"com.quillbay.snmp.karlnet", kSNMPRouter},
-    {"com.quillbay.map.status", nullptr},  // CMapStatusRouter
+    {"com.quillbay.map.status", nullptr},  // CMapStatusRouter, handed down
 };
+constexpr const char* kMapStatusKind = "com.quillbay.map.status";
+
+// Constant-initialised: the layer above may install it before or after
+// this file's own start-up code runs.
+RouterAllocator gMapStatusAllocator = nullptr;
 
 }  // namespace
 
@@ -63,10 +70,12 @@ CTCPProber* MakeTCPProbeServer();
 void UProbeTypeRegistrar::RegisterRouters(CProbeTypeDatabase* database) {
     CProbeType::cSnmpAllocator = kSNMPRouter;
     for (const KindRow& row : kKinds) {
-        if (row.allocator == nullptr) continue;
+        RouterAllocator allocator = row.allocator;
+        if (allocator == nullptr && strcmp(row.name, kMapStatusKind) == 0) allocator = gMapStatusAllocator;
+        if (allocator == nullptr) continue;
         Str255 name;
         UString::CtoPcopy(row.name, name);
-        database->RegisterRouter(row.allocator, name);
+        database->RegisterRouter(allocator, name);
     }
     database->RegisterRouterType(kTCPProbeRouter, kProbeTCPScript);
     database->RegisterRouterType(kSNMPRouter, kProbeCustomSNMP);
@@ -78,6 +87,11 @@ CRouter* UProbeTypeRegistrar::AllocUnknownRouter() { return CNonPollingRouter::A
 
 CRouter* UProbeTypeRegistrar::AllocTCPProbeRouter() {
     return kTCPProbeRouter();
+}
+
+bool UProbeTypeRegistrar::InstallMapStatusAllocator(CRouter* (*allocator)()) {
+    gMapStatusAllocator = allocator;
+    return true;
 }
 
 bool UProbeTypeRegistrar::Install() {

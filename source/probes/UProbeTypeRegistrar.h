@@ -26,4 +26,9 @@ public:
     // TCP probe server's maker into the network services; runs once at
     // start-up by itself.
     static bool Install();
+    // The map-status kind lives in a layer above the probes (it is a client
+    // of the remote-access server): that layer hands its allocator down
+    // here when the program starts. Without it the kind is reported as not
+    // built, like any other kind this program lacks.
+    static bool InstallMapStatusAllocator(CRouter* (*allocator)());
 };

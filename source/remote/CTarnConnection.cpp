@@ -785,19 +785,23 @@ void CTarnConnection::NotifyAccepted() {
 
 void CTarnConnection::NotifyConnected() {
     CStreamConnection::NotifyConnected();
-    itsClientList->StartClients();
+    itsClientList->StartClients(this);
 }
 
 void CTarnConnection::NotifyConnectFailure() {
-    itsClientList->ConnectFailure();
+    itsClientList->NotifyConnectFailure(this);
     CStreamConnection::NotifyConnectFailure();
+}
+
+void CTarnConnection::AddTarnClient(CTarnClient* client, CTarnClient* prerequisite) {
+    itsClientList->AddTarnClient(client, prerequisite);
 }
 
 void CTarnConnection::Disconnected() {
     if (itsDisconnectedOnce) return;
     itsDisconnectedOnce = TRUE;
     TarnConnectionCloseAll();
-    itsClientList->Disconnected();
+    itsClientList->NotifyDisconnected(this);
     CCollaborator::BroadcastChange(kTarnDisconnected, nullptr);
 }
 

@@ -49,6 +49,7 @@
 #include "CStreamConnection.h"
 #include "RTarnXmlHandler.h"
 
+class CTarnClient;
 class CTarnClientList;
 class CTarnEvent;
 class CTarnUpdate;
@@ -141,6 +142,8 @@ public:
     Boolean IsOutgoingConnection() const { return itsAcceptTime == 0; }
     UInt32 GetSerial() const { return itsSerial; }
     CTarnClientList* GetClientList() const { return itsClientList; }
+    // A request of ours on an outgoing connection (see CTarnClientList).
+    void AddTarnClient(CTarnClient* client, CTarnClient* prerequisite);
     // The challenge last sent (empty once used).
     void GetChallenge(unsigned char* text) const;
 

@@ -340,7 +340,8 @@ CTarnConnection* CTarnServer::FindRemoteServerConnection(const unsigned char* ho
         if (c->IsIncomingConnection() || c->GetRemotePort() != port) continue;
         Str255 id;
         c->GetClientID(id);
-        if (id[0] != 0 && UString::HasPrefixCaseInsens(id, host)) return c;
+        // The whole host: "127.0.0.1" is not "127.0.0.10".
+        if (id[0] != 0 && UString::EqualsCaseInsens(id, host)) return c;
     }
     return nullptr;
 }

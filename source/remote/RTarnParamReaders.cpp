@@ -563,6 +563,31 @@ private:
     SInt32 itsStream = 0;
 };
 
+// addressdata: each element a new parameter of three tokens, resolve
+// ("never" when absent), name and address; text inside is ignored.
+class RTarnAddressInfoXmlHandler : public Reader {
+public:
+    explicit RTarnAddressInfoXmlHandler(RTarnXmlHandler* main) : Reader(main, "addressdata") {}
+
+protected:
+    void Start(const unsigned char* name, RXMLAttrList* attrs) override {
+        if (!Is(name, itsRoot) || Depth() != itsRootDepth) return;
+        SInt32 stream = OpenStream();
+        std::string resolve = Attr(attrs, "resolve");
+        if (!HasAttr(attrs, "resolve")) resolve = "never";
+        PutToken(stream, resolve);
+        PutToken(stream, Attr(attrs, "name"));
+        PutToken(stream, Attr(attrs, "address"));
+    }
+
+private:
+    static Boolean HasAttr(RXMLAttrList* attrs, const char* name) {
+        Str255 key;
+        UString::CtoPcopy(name, key);
+        return attrs->GetAttrValue(key) != nullptr;
+    }
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -583,7 +608,8 @@ struct RTarnParamReaders::Readers {
           attach(main, "notifylist", "notify",
                  {"id", "down", "up", "alarm", "warn", "okay", "trap", "delay", "repeat", "count"}),
           behavior(main, "behaviorlist", "behavior",
-                   {"mapping", "displayunnumberedinterfaces", "ignoreappletalk", "ignorediscards", "ignoreerrors"}) {}
+                   {"mapping", "displayunnumberedinterfaces", "ignoreappletalk", "ignorediscards", "ignoreerrors"}),
+          addressInfo(main) {}
     ProbeDataReader probeData;
     ServerReader server;
     UsersGroupsReader usersGroups;
@@ -594,6 +620,7 @@ struct RTarnParamReaders::Readers {
     NotificationListReader notificationList;
     ModemPageReader modemPage;
     TokenRowReader csrInfo, attach, behavior;
+    RTarnAddressInfoXmlHandler addressInfo;
 };
 
 RTarnParamReaders::RTarnParamReaders(RTarnXmlHandler* main) : itsReaders(std::make_unique<Readers>(main)) {}
@@ -603,10 +630,12 @@ RTarnParamReaders::~RTarnParamReaders() = default;
 RTarnSubHandler* RTarnParamReaders::Select(const unsigned char* name, RXMLParser::ContentHandler* supervisor) {
     Readers& r = *itsReaders;
     Reader* all[] = {&r.probeData,   &r.server,   &r.usersGroups, &r.accessList, &r.prefList, &r.massExec,
-                     &r.logFileList, &r.notificationList, &r.modemPage, &r.csrInfo, &r.attach, &r.behavior};
+                     &r.logFileList, &r.notificationList, &r.modemPage, &r.csrInfo, &r.attach, &r.behavior,
+                     &r.addressInfo};
     static const char* const kRoots[] = {"probedata",   "server",           "usersgroups",       "accesslist",
                                          "preflist",    "value",            "logfilelist",       "notificationlist",
-                                         "modempagesettings", "csrinfo",    "notifylist",        "behaviorlist"};
+                                         "modempagesettings", "csrinfo",    "notifylist",        "behaviorlist",
+                                         "addressdata"};
     for (size_t i = 0; i < sizeof kRoots / sizeof kRoots[0]; i++) {
         if (!Is(name, kRoots[i])) continue;
         all[i]->Begin(supervisor);

@@ -370,12 +370,41 @@ private:
     std::unique_ptr<Base64Piecewise> itsDecoder;
 };
 
-// A reply's body, collected as text until the client side reads replies
-// itself.
+// A reply's body (parameter 2): its text, except that a "mapstatus"
+// element puts its record there in the tagged stream form: the strings
+// name and status, then the counts down, alarm, warn and okay (absent or
+// not a number: 0). The record replaces what came before it, so that the
+// reader finds it at the start.
 class ResponseHandler : public RTarnSubHandler {
 public:
     using RTarnSubHandler::RTarnSubHandler;
-    void StartElement(const unsigned char*, RXMLAttrList*) override {}
+    void StartElement(const unsigned char* name, RXMLAttrList* attrs) override {
+        if (!SameName(name, "mapstatus") || Event()->GetParamCount() < 2) return;
+        CHandleStream* out = CHandleStream::OpenOutputStream(nullptr, 128);
+        try {
+            for (const char* text : {"name", "status"}) {
+                Str255 key;
+                UString::CtoPcopy(text, key);
+                const unsigned char* value = attrs->GetAttrValue(key);
+                out->SafePutStr255(value != nullptr ? value : reinterpret_cast<const unsigned char*>(""));
+            }
+            for (const char* count : {"down", "alarm", "warn", "okay"}) {
+                Str255 key;
+                UString::CtoPcopy(count, key);
+                const unsigned char* value = attrs->GetAttrValue(key);
+                SInt32 number = 0;
+                if (value == nullptr || UString::Scanf(value, "%ld", &number) != 1) number = 0;
+                out->SafePutLong(number);
+            }
+            Handle h = out->GetBufferHandle();
+            SKHandleLock lock(h);
+            Event()->ReplaceParam(2, *h, out->Size());
+        } catch (...) {
+            out->Dispose();
+            throw;
+        }
+        out->Dispose();
+    }
     void EndElement(const unsigned char* name) override {
         if (Depth() == 0) EndMessage(name);
     }

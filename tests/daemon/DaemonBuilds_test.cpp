@@ -1,7 +1,7 @@
 // The daemon's own forms of shared server classes, one row each: how it
 // names itself to clients, its -A administrator, its telnet command table
 // with RELOAD, the network version it reports, the device names of event
-// lines and the Debug log's line ends. Run on the in-process daemon's
+// lines, the map-status device kind and the Debug log's line ends. Run on the in-process daemon's
 // server core.
 #include <sys/utsname.h>
 
@@ -14,6 +14,7 @@
 #include "CNetworkSoftware.h"
 #include "AccessListPrefs.h"
 #include "CInternet.h"
+#include "CMapStatusRouter.h"
 #include "CRouter.h"
 #include "CStreamAccessList.h"
 #include "CTarnConnection.h"
@@ -146,6 +147,21 @@ TEST_F(DaemonBuildsTest, EachDaemonFormOfASharedClassBehavesAsTheDaemonNeeds) {
              CInternetDispatcher::ConcatRouterName(&line, device);
              std::string expected = std::string(10, 'n') + std::string(54, 'n');
              EXPECT_EQ(std::string(line.GetCStr(), line.GetLength()), expected);
+             map->Dispose();
+         }},
+        {"the map-status probe type makes the map-status device, on port 8181 unless told otherwise",
+         [] {
+             CInternet* map = New<CInternet>(&CInternet::IInternet, RTQDoc());
+             SKNodeAddr address;
+             SInt16 error = 0;
+             ASSERT_TRUE(address->SpecifyAddress("10.0.0.2"_p, &error));
+             auto* device = dynamic_cast<CMapStatusRouter*>(
+                 map->AddRouter(RProbeTypeID("com.quillbay.map.status"_p), address, nullptr, 0));
+             ASSERT_NE(device, nullptr);
+             device->SetTCPProbeParam("Map Name"_p, "Lab"_p);
+             Str255 url;
+             device->GetURL(url);
+             EXPECT_EQ(P(url), "topowatcher://10.0.0.2:8181/Lab");
              map->Dispose();
          }},
         {"the system information is this system's, with no secondary system",

@@ -1004,15 +1004,15 @@ TEST_F(DaemonTest, DebugModeShowsTheEventLinesAndWhereTheLogsAreAndKeepsNormalLi
     for (size_t at = 0, end; (end = events.find('\n', at)) != std::string::npos; at = end + 1)
         EXPECT_NE(d.Err().find(events.substr(at, end + 1 - at)), std::string::npos) << events.substr(at, end - at);
     EXPECT_NE(events.find("****  Quitting Topowatcher"), std::string::npos);
-    // Normal lines that read like faults stay in the Debug log; the probe
-    // kinds not built yet are named once on the console.
+    // Normal lines that read like faults stay in the Debug log; every probe
+    // kind the shipped definitions name is built, the map status's too.
     std::string debugLog = tqtest::ReadFileBytes(FindLog(Settings(), "Debug"));
-    for (const char* normal : {"No allocator function for \"com.quillbay.map.status\"", "GetNumNetworks called"}) {
+    for (const char* normal : {"GetNumNetworks called"}) {
         EXPECT_NE(debugLog.find(normal), std::string::npos) << normal;
         EXPECT_EQ(d.Err().find(normal), std::string::npos) << normal;
     }
-    EXPECT_EQ(CountText(d.Err(), "probe kinds not built yet"), 1u);
-    EXPECT_NE(d.Err().find("com.quillbay.map.status"), std::string::npos);
+    EXPECT_EQ(debugLog.find("No allocator function for"), std::string::npos) << debugLog;
+    EXPECT_EQ(CountText(d.Err(), "probe kinds not built yet"), 0u);
 }
 
 // The settings folder on a file system of its own, mounted in a mount

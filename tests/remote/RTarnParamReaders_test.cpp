@@ -143,6 +143,11 @@ TEST(RTarnParamReaders, EachElementGivesItsParameters) {
           "\\x010\\x00\\x01u\\x013\\x00\\x019"}},
         {Set("csrinfo", "<csrinfo name='n' organization='o' country='DE' newkey='true'/>"),
          {"csrinfo", "", "\\x01n\\x01o\\x00\\x02DE\\x00\\x00\\x04true\\x00\\x00"}},
+        // Each address record a parameter of three tokens: only the address
+        // gives resolve "never" and an empty name; text inside is ignored.
+        {Set("x", "<addressdata address='10.0.0.1'/><addressdata resolve='dns' name='a&amp;b' address='h'>t"
+                  "</addressdata>"),
+         {"x", "", "\\x05never\\x00\\x0810.0.0.1", "\\x03dns\\x03a&b\\x01h"}},
     };
     for (const Case& c : cases) EXPECT_EQ(ReadOne(c.input), c.params) << c.input;
 }
