@@ -23,6 +23,7 @@
 #include "CTarnClientMapStatus.h"
 #include "CTarnConnection.h"
 #include "FuzzSupport.h"
+#include "FuzzTarn.h"
 #include "RXMLParser.h"
 #include "UString.h"
 #include "XMemory.h"
@@ -30,15 +31,6 @@
 namespace {
 
 CStreamServer* gServer = nullptr;
-
-// An outgoing connection that counts as connected without a socket.
-class FuzzConnection : public CTarnConnection {
-public:
-    void MarkConnected() { itsState = kStreamConnected; }
-
-protected:
-    ~FuzzConnection() override = default;
-};
 
 // What a map-status device hears.
 class Watcher : public CCollaborator {
@@ -90,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Setup();
     if (size < 1) return 0;
     size_t piece = size_t(data[0]) % 64 + 1;
-    auto* c = New<FuzzConnection>(&FuzzConnection::IStreamConnection, gServer);
+    auto* c = New<tqfuzz::FuzzConnection>(&tqfuzz::FuzzConnection::IStreamConnection, gServer);
     c->MarkConnected();
     auto* login = New<CTarnClientLogin>(&CTarnClientLogin::ITarnClientLogin, "ann"_p, "pw"_p);
     auto* request = New<CTarnClientMapStatus>(&CTarnClientMapStatus::ITarnClientMapStatus, "M"_p);
