@@ -6,6 +6,7 @@
 #include "CEventLogFile.h"
 #include "CEventLogFileList.h"
 #include "CInternetDispatcher.h"
+#include "CPktDispatcher.h"
 #include "CNameResolutionTaskList.h"
 #include "CNetworkPaneDefaults.h"
 #include "CNetworkServices.h"
@@ -179,7 +180,11 @@ void UTQGlobals::DestroyGlobals() {
     }
     CObject::ForgetCObject(&gNameResolverTasks);
     dispose(kUserList);
-    // Each of these copes with never having been set up.
+    // The maps' dispatchers listen to the shared sockets and the probe
+    // server that go next: kept, they would stay deaf to the ones a new
+    // start makes. Each of these copes with never having been set up.
+    CPktDispatcher::Destroy();
+    CTrapDispatcher::Destroy();
     UMIB::Destroy();
     CNetworkServicesTCP::Destroy();
     CNetworkServices::Destroy();

@@ -170,6 +170,26 @@ TEST_F(DaemonScriptDevicesTest, WebScriptDevicesGoUpDownAndOverThresholdInTheDae
     EXPECT_EQ(info.find("${"), std::string::npos) << info;
 }
 
+// The server core stopped by a sleep and started again by the wake: a map
+// opened after it hears its devices' results from the new probe server.
+TEST_F(DaemonScriptDevicesTest, AWebDeviceIsHeardAfterTheDaemonSleepsAndWakes) {
+    TQ_REQUIRE_TOOL("python3");
+    Start();
+    ASSERT_NE(app->CreateDocument(), nullptr);
+    app->DaemonSleep();
+    app->DaemonWakeUp();
+    Listen();
+    const UInt16 port = tqtest::FreeTcpPort();
+    tqtest::PeerProcess web({"/usr/bin/python3", std::string(TQ_SOURCE_DIR) + "/tests/probes/data/peers/web_peer.py",
+                             std::to_string(port)});
+    ASSERT_TRUE(web.WaitForTcpPort(port)) << web.Output();
+    auto* doc = static_cast<CTQDaemonDocument*>(app->CreateDocument());
+    ASSERT_NE(doc, nullptr);
+    CRouter* page = AddWebDevice(doc->GetInternet(), port, "/", "page.test");
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(Run({{[&] { return page->GetStatus() == kNodeUp; }, {}}}), 1u) << AllLines();
+}
+
 TEST_F(DaemonScriptDevicesTest, ACustomSNMPProbeFileInTheProbesFolderPollsTheAgent) {
     TQ_REQUIRE_TOOL("snmpd");
     tqtest::NetNamespace ns("dsnmp");
