@@ -13,7 +13,9 @@
 //   reserved for documentation: demo devices send nothing), simulated with
 //   three links each (com.quillbay.demo, "Link Count" 3);
 // - the network "Loopback" (127.0.0.0/8) with a link from each loopback
-//   device, drawn as edges.
+//   device, drawn as edges: the placeholder link (interface 0) that a
+//   device polled without an interface table keeps on its address's
+//   network, so the first answer updates it instead of adding a second.
 // Each label is the object's name as plain text, so the name it gives its
 // object when the map opens is the one above.
 // Its web and remote-access lists keep a new list's one rule, which denies
@@ -117,7 +119,7 @@ void BuildMap(ToolMapDocument* doc) {
     doc->SetLastUniqueID(uniqueID);
     SetVertex(view->RestoreNetwork(loopback), 280, 190, kNetworkShape, "Loopback"_p);
     for (CRouter* device : onLoopback) {
-        CLink* link = New<CLink>([device, loopback](CLink* l) { l->ILink(device, loopback, 1); });
+        CLink* link = New<CLink>([device, loopback](CLink* l) { l->ILink(device, loopback, 0); });
         link->AddLinkAddress(device->GetAddress(), kLoopbackMask);
         // Numbered now, after the devices, so the file carries every ID.
         link->GetUniqueID();

@@ -447,11 +447,14 @@ CStripChartWindow* CTQDaemonDocument::NewChartWindow() {
 Boolean CTQDaemonDocument::DoHTMLMethod(CWebStream* stream, const unsigned char* method) {
     XAssertText(stream, "stream");
     XAssertText(method, "method");
+    // A document without its graph has no picture: not found.
     if (UString::EqualsCaseInsens(method, "*map.png"_p)) {
+        if (!itsMainGraph) return FALSE;
         DoHTMLMethod_MapPNG(stream);
         return TRUE;
     }
     if (UString::EqualsCaseInsens(method, "*imagemap.html"_p)) {
+        if (!itsMainGraph) return FALSE;
         DoHTMLMethod_MapMap(stream);
         return TRUE;
     }
@@ -507,8 +510,11 @@ void WriteRectArea(ImageMapWalk* walk, CVertexPane* v, const unsigned char* url)
 
 void CTQDaemonDocument::DoHTMLMethod_MapMap(CWebStream* stream) {
     XAssertText(stream, "stream");
-    // A document without its graph has no picture to describe.
-    if (!itsMainGraph || !stream->GetOutputStream()) return;
+    XAssertText(itsMainGraph, "itsMainGraph");
+    // An HTML reply like every page, whose body is the bare AREA lines for
+    // a page's MAP element.
+    stream->WriteHTTPHeader_Okay_HTML();
+    if (!stream->GetOutputStream()) return;
     WriteImageMap(itsMainGraph, stream->GetOutputStream());
 }
 

@@ -48,6 +48,7 @@ public:
 
     // CWebStream.
     void WriteHTTPHeader_Okay_PNG() override;
+    void WriteHTTPHeader_Okay_HTML() override;
     CStream* GetOutputStream() override;
     Boolean WriteMapResource(const unsigned char* name) override;
     Boolean WriteImageResource(const unsigned char* name) override;
@@ -63,7 +64,6 @@ public:
     void SetRawMode(Boolean raw) { itsRawMode = raw; }
 
     // Headers.
-    void WriteHTTPHeader_Okay_HTML();
     void WriteHTTPHeader_Okay_GIF(Boolean longLived);
     void WriteHTTPHeader_Okay_PICT();
     void WriteHTTPHeader_Okay_JPEG();

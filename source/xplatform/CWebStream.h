@@ -18,6 +18,8 @@ public:
     virtual void WriteHTTPHeader_Okay_PNG() = 0;
     // The status line and header lines for an XML body.
     virtual void WriteHTTPHeader_Okay_XML() = 0;
+    // The status line and header lines for an HTML body.
+    virtual void WriteHTTPHeader_Okay_HTML() = 0;
     // The stream that receives a reply's body.
     virtual CStream* GetOutputStream() = 0;
     // Writes the page name from the map's web folder, its template filled

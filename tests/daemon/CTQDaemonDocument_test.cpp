@@ -648,12 +648,17 @@ TEST_F(DaemonDocTest, WebMethodsForPicturesAndTablesWriteNothingAndOthersWriteTh
     RTQDoc doc;
     ASSERT_EQ(RTQDoc::NewFile(&doc), 0);
     auto* stream = New<tqtest::FakeWebStream>(&tqtest::FakeWebStream::IFakeWebStream);
-    for (const char* method :
-         {"*map.pict", "*map.jpeg", "*imagemap.html", "*Devices.xls", "*links.xls"}) {
+    for (const char* method : {"*map.pict", "*map.jpeg", "*Devices.xls", "*links.xls"}) {
         EXPECT_TRUE(doc.DoHTMLMethod(stream, tqtest::MakeP(method).data())) << method;
         EXPECT_TRUE(stream->itsPages.empty()) << method;
         EXPECT_EQ(stream->itsHeader, "") << method;
     }
+    // The empty map's image map: an HTML reply without areas.
+    auto* areas = New<tqtest::FakeWebStream>(&tqtest::FakeWebStream::IFakeWebStream);
+    EXPECT_TRUE(doc.DoHTMLMethod(areas, "*imagemap.html"_p));
+    EXPECT_EQ(areas->itsHeader, "HTTP/1.1 200 OK\r\nContent-type: text/html\r\n\r\n");
+    EXPECT_EQ(areas->Body(), "");
+    areas->Dispose();
     // The map picture, in any case, and with a context that names no
     // device of the map: the whole (empty) map as PNG, the surface put back.
     XGraphics* surface = gXGraphics;

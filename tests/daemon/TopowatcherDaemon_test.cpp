@@ -1315,4 +1315,111 @@ TEST_F(DaemonTest, TheSampleMapsXMLIsServedAndAgreesWithItsPicture) {
     EXPECT_EQ(d.Wait(), 0) << d.Err();
 }
 
+// The sample map's picture and image map from a running daemon, fetched
+// with curl on loopback: an indexed PNG that pngcheck accepts; an HTML
+// reply of AREA lines ending in CR, a RECT per device and network (the
+// rectangle exactly the drawn vertex, filled with its status colour from
+// the shipped colours) and a POLY per link around its drawn line;
+// "*MAP.PNG" answers the same picture. When a demo device goes down, its
+// rectangle turns to the down colour.
+TEST_F(DaemonTest, TheSampleMapsPictureAndImageMapShowTheDevicesStatusColours) {
+    ASSERT_TRUE(EnterOwnNamespace());
+    const UInt16 webPort = tqtest::FreeTcpPort();
+    WritePrefs(Settings(), [&](CTQPrefs* prefs) {
+        prefs->SetPrefBoolean(CWebServer::kPrefWebOn, TRUE);
+        prefs->SetPrefShort(CWebServer::kPrefWebPort, SInt16(webPort));
+        tqtest::StoreAccessListPref(prefs, CWebServer::kPrefWebAccessList, {{kAllow, "127.0.0.*"}, {kDeny, "*.*.*.*"}});
+    });
+    // With the helper, echo requests go out and the loopback devices come
+    // up: a demo device goes down only while at most two devices of its
+    // map are down.
+    Daemon d({{"-d", "-f", Config(BaseConfig() + "PrivilegedSocketTool " TQ_HELPER_PROGRAM "\n"), "-A", "ops:pw@127.0.0.1"},
+              log.Path()});
+    ASSERT_TRUE(WaitForEventLines(Settings(), "Opening map \"Sample Map\"", 1)) << d.Err();
+
+    const std::string base = "http://127.0.0.1:" + std::to_string(webPort) + "/Sample%20Map/document/_/";
+    const std::string check = std::string(TQ_SOURCE_DIR) + "/tests/daemon/data/map_picture_check.py";
+    // The map colours as the daemon ships them: its factory colour record,
+    // 13 big-endian RGB triples in the record's code order.
+    const std::string factory = tqtest::ReadFileBytes(std::string(TQ_SOURCE_DIR) + "/source/daemon/Resources/PREF/1002");
+    ASSERT_EQ(factory.size(), size_t(6 * CColorDefinitions::kStoredCount));
+    std::map<SInt16, std::string> rgbOf;
+    for (SInt32 i = 0; i < CColorDefinitions::kStoredCount; i++) {
+        auto high = [&](int k) { return std::to_string(UInt8(factory[size_t(6 * i + 2 * k)])); };
+        rgbOf[CColorDefinitions::kStoredCodes[i]] = high(0) + " " + high(1) + " " + high(2);
+    }
+    auto rgb = [&rgbOf](SInt16 code) { return rgbOf.at(code); };
+    // url -> "r g b frame" for the RECTs; the POLY lines as printed.
+    auto fetch = [&](int round, std::map<std::string, std::string>* rects, std::vector<std::string>* polys) {
+        const std::string png = dir.File("map" + std::to_string(round) + ".png");
+        const std::string areas = dir.File("areas" + std::to_string(round) + ".html");
+        EXPECT_EQ(tqtest::OracleLine("curl -s -u ops:pw -o '" + png + "' -w '%{http_code} %{content_type}' '" + base + "*map.png'"),
+                  "200 image/x-png");
+        // Straight after, before a poll can change a colour.
+        if (round == 0) {
+            EXPECT_EQ(tqtest::OracleLine("curl -s -u ops:pw '" + base + "*MAP.PNG' | cmp - '" + png + "' && echo same"),
+                      "same");
+        }
+        EXPECT_EQ(tqtest::OracleLine("curl -s -u ops:pw -o '" + areas + "' -w '%{http_code} %{content_type}' '" + base +
+                                     "*imagemap.html'"),
+                  "200 text/html");
+        std::string pngcheck = tqtest::RunOracle("pngcheck -v '" + png + "'");
+        EXPECT_NE(pngcheck.find("-bit palette"), std::string::npos) << pngcheck;
+        EXPECT_NE(pngcheck.find("No errors detected"), std::string::npos) << pngcheck;
+        std::string body = tqtest::ReadFileBytes(areas);
+        EXPECT_EQ(body.find('\n'), std::string::npos);
+        EXPECT_EQ(body.find("0x"), std::string::npos);
+        std::istringstream out(tqtest::RunOracle("/usr/bin/python3 '" + check + "' '" + png + "' '" + areas + "'"));
+        for (std::string line; std::getline(out, line);) {
+            std::istringstream words(line);
+            std::string kind, url, rest;
+            words >> kind >> url;
+            std::getline(words, rest);
+            if (kind == "rect")
+                (*rects)[url] = rest.substr(1);
+            else
+                polys->push_back(line);
+        }
+    };
+    std::map<std::string, std::string> before, after;
+    std::vector<std::string> polys;
+    fetch(0, &before, &polys);
+    // 11 devices and the loopback network; 5 links on the loopback.
+    ASSERT_EQ(before.size(), 12u);
+    ASSERT_EQ(polys.size(), 5u);
+    for (const std::string& p : polys) EXPECT_EQ(p.substr(p.rfind(' ') + 1), "inside") << p;
+    for (const auto& [url, look] : before) {
+        EXPECT_EQ(look.substr(look.rfind(' ') + 1), "frame") << url;
+        // Devices show a status colour (known up, down, unknown or
+        // acknowledged); the network its own.
+        const std::string colour = look.substr(0, look.rfind(' '));
+        if (url.find("/network/") != std::string::npos)
+            EXPECT_EQ(colour, rgb(18)) << url;
+        else
+            EXPECT_TRUE(colour == rgb(12) || colour == rgb(11) || colour == rgb(20) || colour == rgb(13))
+                << url << " " << colour;
+    }
+
+    // The demo devices go down and up at random, once every poll (30 s).
+    std::string downLine;
+    auto deadline = std::chrono::steady_clock::now() + 240s;
+    while (downLine.empty() && std::chrono::steady_clock::now() < deadline) {
+        std::istringstream events(EventLogText(Settings()));
+        for (std::string line; std::getline(events, line);)
+            if (Has(line, "DOWN") && Has(line, "Demo Device")) downLine = line;
+        if (downLine.empty()) std::this_thread::sleep_for(500ms);
+    }
+    ASSERT_FALSE(downLine.empty()) << EventLogText(Settings());
+    const std::string name = downLine.substr(downLine.find("Demo Device"), 13);
+    polys.clear();
+    fetch(1, &after, &polys);
+    // "Demo Device n" is 192.0.2.n.
+    const std::string key = "/Sample%20Map/device/192.0.2." + name.substr(12) + "%3ADemo%20Probe/!device.html";
+    ASSERT_EQ(after.count(key), 1u) << key;
+    EXPECT_EQ(after[key], rgb(11) + " frame") << name;
+    EXPECT_NE(after[key], before[key]) << name;
+    ASSERT_EQ(kill(d.Pid(), SIGTERM), 0);
+    EXPECT_EQ(d.Wait(), 0) << d.Err();
+}
+
 }  // namespace

@@ -29,6 +29,7 @@ public:
     }
     void WriteHTTPHeader_Okay_PNG() override { itsHeader += "HTTP/1.1 200 OK\r\nContent-type: image/png\r\n\r\n"; }
     void WriteHTTPHeader_Okay_XML() override { itsHeader += "HTTP/1.1 200 OK\r\nContent-type: text/xml\r\n\r\n"; }
+    void WriteHTTPHeader_Okay_HTML() override { itsHeader += "HTTP/1.1 200 OK\r\nContent-type: text/html\r\n\r\n"; }
     CStream* GetOutputStream() override { return itsBody; }
     Boolean WriteMapResource(const unsigned char* name) override {
         itsPages.push_back(P(name));
