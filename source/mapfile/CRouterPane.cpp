@@ -7,6 +7,7 @@
 #include "CRouter.h"
 #include "CRouterPaneDefaults.h"
 #include "CThresholdLevel.h"
+#include "CUserMessage.h"
 #include "RNodeStats.h"
 #include "UMapLabelVariables.h"
 #include "UTQGlobals.h"
@@ -255,11 +256,11 @@ void CRouterPane::RouterTrapReceived() {
 
 UInt16 CRouterPane::GetStatusEventBits() const {
     switch (itsStatusChange) {
-        case kChangeOkay: return 16;
-        case kChangeWarning: return 8;
-        case kChangeAlarm: return 4;
-        case kChangeDown: return 1;
-        case kChangeUp: return 2;
+        case kChangeOkay: return CUserMessage::kEventOK;
+        case kChangeWarning: return CUserMessage::kEventWarning;
+        case kChangeAlarm: return CUserMessage::kEventAlarm;
+        case kChangeDown: return CUserMessage::kEventDown;
+        case kChangeUp: return CUserMessage::kEventUp;
         default: return 0;
     }
 }
@@ -268,6 +269,16 @@ void CRouterPane::GetVertexSoundRules(unsigned char* sound, unsigned char* rules
     sound[0] = rules[0] = 0;
     // A vertex whose device has gone has no rules to read.
     if (CRouter* device = GetRouter()) device->GetSoundRules(GetStatusEventBits(), sound, rules);
+}
+
+void CRouterPane::GetVertexPendingSoundRules(unsigned char* sound, unsigned char* rules) const {
+    sound[0] = rules[0] = 0;
+    if (CRouter* device = GetRouter()) device->GetPendingSoundRules(sound, rules);
+}
+
+void CRouterPane::GetVertexTrapSound(unsigned char* sound, unsigned char* rules) const {
+    sound[0] = rules[0] = 0;
+    if (CRouter* device = GetRouter()) device->GetSoundRules(CUserMessage::kEventTrap, sound, rules);
 }
 
 const char* CRouterPane::GetVertexStatus() const {

@@ -87,8 +87,12 @@ public:
     // Notification event bits of the status change being announced: 16
     // okay, 8 warning, 4 alarm, 1 down, 2 up, 0 otherwise.
     UInt16 GetStatusEventBits() const;
-    // The device's sound rules for those bits.
+    // The device's sound rules for those bits (none outside a status
+    // broadcast), its pending ones, and those of a trap (bit 256); empty
+    // without a device.
     void GetVertexSoundRules(unsigned char* sound, unsigned char* rules) const override;
+    void GetVertexPendingSoundRules(unsigned char* sound, unsigned char* rules) const override;
+    void GetVertexTrapSound(unsigned char* sound, unsigned char* rules) const override;
 
     // "NICKNAME,SHORTNICKNAME,...,TCPPORT," (each name ends with a comma).
     static void GetLabelFormatVariables(unsigned char* text);

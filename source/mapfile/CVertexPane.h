@@ -98,6 +98,11 @@ public:
     // The notification sound and its delay for the status change being
     // announced, both empty outside one; only a device's vertex has them.
     virtual void GetVertexSoundRules(unsigned char* sound, unsigned char* rules) const { sound[0] = rules[0] = 0; }
+    // The same for the device's pending notification and for a trap.
+    virtual void GetVertexPendingSoundRules(unsigned char* sound, unsigned char* rules) const {
+        sound[0] = rules[0] = 0;
+    }
+    virtual void GetVertexTrapSound(unsigned char* sound, unsigned char* rules) const { sound[0] = rules[0] = 0; }
 
     // The selected flag only; the graph keeps the selection list.
     Boolean IsSelected() const { return itsSelected; }

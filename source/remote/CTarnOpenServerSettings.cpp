@@ -15,9 +15,9 @@
 #include "CDeviceUserList.h"
 #include "CEventLogFile.h"
 #include "CEventLogFileList.h"
-#include "CInternetPane.h"
 #include "CNotifyUserList.h"
 #include "CRouter.h"
+#include "CRouterPane.h"
 #include "CStream.h"
 #include "CStreamAccessList.h"
 #include "CStreamServer.h"
@@ -33,7 +33,6 @@
 #include "CUsersAndGroupsBuiltin.h"
 #include "CUsersAndGroupsDatabase.h"
 #include "CUsersAndGroupsFactory.h"
-#include "CVertexPane.h"
 #include "CWebServer.h"
 #include "RTQDoc.h"
 #include "RTarnParamReaders.h"
@@ -938,8 +937,7 @@ void AddShownDevice(CRouter* device, void* data) {
     CInternet* map = device->GetInternet();
     RTQDoc doc([](RTQDoc d, void* m) { return Boolean(d.GetInternet() == m && d.GetMainGraph() != nullptr); }, map);
     if (!doc.Exists()) return;
-    auto* pane = dynamic_cast<CInternetPane*>(doc.GetMainGraph());
-    CVertexPane* vertex = pane != nullptr ? pane->FindVertex(device) : nullptr;
+    CRouterPane* vertex = device->FirstRouterPane();
     if (vertex != nullptr) shown->push_back({device, vertex->GetObjectID(), doc.GetUniqueGraphID()});
 }
 

@@ -11,6 +11,7 @@
 
 #include "CInternet.h"
 #include "CDeviceConditionList.h"
+#include "CDeviceUserList.h"
 #include "CInternetPane.h"
 #include "CLink.h"
 #include "CNetwork.h"
@@ -18,9 +19,11 @@
 #include "CNetworkID.h"
 #include "CNetworkList.h"
 #include "CRouter.h"
+#include "CSNMPRouter.h"
 #include "CThresholdLevel.h"
 #include "CVertexLabel.h"
 #include "RLinkStyleTable.h"
+#include "RNetidDiscFlags.h"
 #include "RNodeStats.h"
 #include "SKNodeAddr.h"
 #include "UString.h"
@@ -317,7 +320,9 @@ TEST_F(MapViewTest, DeviceCodesGiveTheStatusColourInPriorityOrder) {
         device->BroadcastChange(c.code, nullptr);
         EXPECT_EQ(v->GetBackColor(), c.colour);
         EXPECT_EQ(bool(v->IsAnimated()), c.flashing);
-        if (c.flashing) EXPECT_EQ(v->GetAnimColor(), 11);
+        if (c.flashing) {
+            EXPECT_EQ(v->GetAnimColor(), 11);
+        }
     }
 }
 
@@ -346,6 +351,99 @@ TEST_F(MapViewTest, AThresholdChangeMovesTheVertexOnTopAndAnnouncesItsStatusChan
     EXPECT_EQ(during, CRouterPane::kChangeOkay);
     EXPECT_EQ(bits, 16);
     EXPECT_EQ(v->GetBackColor(), 12);
+}
+
+// Discovery reads an SNMP device's routes: the map maker starts it on the
+// device, which then answers IsAutoDiscover. A poll shows the discovery
+// colour over down and thresholds, below unknown and acknowledged.
+TEST_F(MapViewTest, ADeviceReadingItsRoutesShowsTheDiscoveryColourBelowUnknownAndAcknowledged) {
+    itsProbes->itsKinds[kSNMP] = &CSNMPRouter::Alloc;
+    struct Case {
+        const char* name;
+        std::function<void(CRouter*)> state;
+        SInt16 colour;
+    } cases[] = {
+        {"up", [](CRouter* d) { d->SetStatusUP(); }, 14},
+        {"alarm", [](CRouter* d) { d->SetStatusUP(), d->SetThreshLevel(kThresholdAlarm); }, 14},
+        {"down", [](CRouter* d) { d->SetStatusDOWN(); }, 14},
+        {"unknown", [](CRouter* d) { d->SetStatusUNKNOWN(); }, 20},
+        {"acknowledged", [](CRouter* d) { d->SetStatusDOWN(), d->Acknowledge("x"_p); }, 13},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SKNodeAddr addr;
+        SInt16 error = 0;
+        addr->SpecifyAddress(MakeP("10.0.2." + std::to_string(++n)).data(), &error);
+        CRouter* device = Map()->AddRouter(RProbeTypeID(kSNMP), addr, nullptr, 0);
+        ASSERT_NE(dynamic_cast<CSNMPRouter*>(device), nullptr);
+        CRouterPane* v = itsView->LookupRouter(device);
+        ASSERT_NE(v, nullptr);
+        device->StartAutoDiscovery(RNetidDiscFlags());
+        ASSERT_TRUE(device->IsAutoDiscover());
+        c.state(device);
+        device->BroadcastChange(CRouter::kRouterUpdate, nullptr);
+        EXPECT_EQ(v->GetBackColor(), c.colour);
+        // Discovery over, the next poll shows the state beneath.
+        device->EndAutoDiscovery();
+        ASSERT_FALSE(device->IsAutoDiscover());
+        device->BroadcastChange(CRouter::kRouterUpdate, nullptr);
+        EXPECT_NE(v->GetBackColor(), 14);
+    }
+}
+
+namespace {
+
+// Recipient 7 is notified by sound.
+class SoundRecipient : public FakeUserList {
+public:
+    SInt32 GetUserCount() override { return 1; }
+    UInt32 GetUserIDAt(SInt32) override { return 7; }
+    SInt16 GetUserMethod(UInt32 id) override { return id == 7 ? SInt16(kMethodAudible) : SInt16(0); }
+
+protected:
+    ~SoundRecipient() override = default;
+};
+
+}  // namespace
+
+// Remote clients read a device vertex's sound rules while its status
+// change is broadcast: those of the change's event, and a trap's.
+TEST_F(MapViewTest, TheVertexGivesTheSoundRulesOfTheChangeBeingAnnouncedAndATraps) {
+    SoundRecipient* sound = New<SoundRecipient>(&SoundRecipient::IUserList);
+    gUserList = sound;
+    CRouter* device = AddDevice("10.0.0.1");
+    // Down, warning and trap; down and warning after 60 s, then every
+    // 30 s, three times.
+    device->GetUserList()->SetUserFilter(7, RUserFilter{0x1 | 0x8 | 0x100, 30, 60, 3});
+    CRouterPane* v = itsView->LookupRouter(device);
+    ASSERT_NE(v, nullptr);
+    auto text = [](auto get) {
+        Str255 s, r;
+        get(s, r);
+        return P2S(s) + "|" + P2S(r);
+    };
+    auto rules = [&] { return text([&](unsigned char* s, unsigned char* r) { v->GetVertexSoundRules(s, r); }); };
+    std::string during;
+    itsGraphRecorder->itsProbe = [&](SInt32 code, void* info) {
+        if (code == CRouterPane::kStatusBroadcast && info == v) during = rules();
+    };
+    EXPECT_EQ(rules(), "|") << "no change being announced";
+    device->SetStatusDOWN();
+    device->BroadcastChange(CRouter::kRouterDown, nullptr);
+    EXPECT_EQ(during, "s7|60:30:3");
+    device->SetStatusUP();
+    device->BroadcastChange(CRouter::kRouterUp, nullptr);
+    EXPECT_EQ(during, "|") << "up is not in the filter";
+    device->SetStatusUP(), device->SetThreshLevel(kThresholdWarning);
+    device->BroadcastChange(CRouter::kRouterThreshChanged, nullptr);
+    EXPECT_EQ(during, "s7|60:30:3");
+    EXPECT_EQ(text([&](unsigned char* s, unsigned char* r) { v->GetVertexTrapSound(s, r); }), "s7|");
+
+    // Nothing queued for the recipient: no pending rules.
+    EXPECT_EQ(text([&](unsigned char* s, unsigned char* r) { v->GetVertexPendingSoundRules(s, r); }), "|");
+    gUserList = itsUsers;
+    sound->Dispose();
 }
 
 TEST_F(MapViewTest, NetworkCodesGiveFlashingAndTheDiscoveryColour) {
