@@ -49,7 +49,9 @@ Boolean ULocalClient::DaemonCmd(const char* cmd, const char* reply) {
             return FALSE;
         }
         sock.Write(cmd, UInt32(strlen(cmd) + 1));
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        // Rounded up: a wait cut to whole milliseconds would give up before
+        // the time-out is over.
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0 || !sock.WaitReadable(SInt32(left.count()))) {
             if (gDebug) gDebug->Printf("No reply to \"%s\" on the control socket %s in time.\r", cmd, path);
             return FALSE;
