@@ -109,7 +109,8 @@ TEST_F(BootpRouterPeer, DnsmasqAnswersInformsAndDiscoversAndTheOptionsAreChecked
                                 "fields", "-e", "ip.dst", "-e", "udp.length", "-e", "dhcp.ip.client", "-e",
                                 "dhcp.option.dhcp", "-e", "dhcp.option.type", "-e", "dhcp.option.length"},
                                there);
-    ASSERT_TRUE(tshark.WaitForOutput("Capturing on", 20000)) << tshark.Output();
+    // dumpcap is capturing only once tshark says the capture started.
+    ASSERT_TRUE(tshark.WaitForOutput("Capture started", 30000)) << tshark.Output();
     tqtest::PeerProcess dnsmasq({"dnsmasq", "--keep-in-foreground", "--no-resolv", "--no-hosts",
                                  "--conf-file=" + dir.File("empty.conf"), "--log-facility=-", "--log-dhcp",
                                  "--port=0", "--interface=dhs", "--dhcp-range=10.213.0.50,10.213.0.150,255.255.255.0",
