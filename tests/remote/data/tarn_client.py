@@ -158,7 +158,12 @@ def main(argv):
         print(text, flush=True)
 
     def send(data):
-        sock.sendall(data)
+        # A server that has said goodbye and closed may reset what we send
+        # after it; what it sent before is still read by the steps that follow.
+        try:
+            sock.sendall(data)
+        except (BrokenPipeError, ConnectionResetError):
+            pass
 
     for step in args:
         kind, _, rest = step.partition(":")
