@@ -43,10 +43,9 @@ CTQDaemonApp* Application() {
     return gDaemon;
 }
 
+// A map without a graph has no graph id to match.
 Boolean HasGraphID(CTQDaemonDoc* doc, void* data) {
-    CGraphPane* graph = doc->GetMainGraph();
-    XAssert(graph);
-    return doc->GetUniqueGraphID() == *static_cast<const UInt32*>(data);
+    return doc->GetMainGraph() != nullptr && doc->GetUniqueGraphID() == *static_cast<const UInt32*>(data);
 }
 
 Boolean HasSameFile(CTQDaemonDoc* doc, void* data) {

@@ -225,11 +225,6 @@ CTarnOpenMapStatus* CTarnDispatcher::FindTarnOpenMapStatus(const unsigned char* 
     return nullptr;
 }
 
-// Whether the map has a graph and it has the id `data` points to.
-static Boolean HasGraphOfID(RTQDoc doc, void* data) {
-    return doc.GetMainGraph() != nullptr && doc.GetUniqueGraphID() == *static_cast<const UInt32*>(data);
-}
-
 // "m" and the graph's id in lower-case hexadecimal exactly, else the map's
 // name (or "g" id); an empty handle for no map with a graph.
 static RTQDoc FindMapStatusDoc(const unsigned char* name) {
@@ -238,7 +233,7 @@ static RTQDoc FindMapStatusDoc(const unsigned char* name) {
     if (name[0] > 1 && name[1] == 'm' && UString::Scanf(name, "m%lx", &id) == 1 && id != 0) {
         Str255 exact;
         UString::Printf(exact, "m%lx", id);
-        RTQDoc byID(HasGraphOfID, &id);
+        RTQDoc byID(id);
         if (byID.Exists() && UString::EqualsExactMatch(exact, name)) return byID;
     }
     RTQDoc doc(name);
