@@ -79,10 +79,12 @@ TEST_F(RTQDocTest, BrokenPreconditionsAreAssertions) {
     EXPECT_ASSERTION(RTQDoc(static_cast<const XFile*>(nullptr)), "file");
     EXPECT_ASSERTION(RTQDoc::OpenFile(nullptr, nullptr), "file");
 
-    // A map without a main graph stops a search by graph ID once reached.
+    // A map without a main graph never matches a search by graph ID; asking
+    // it for its graph ID is still an assertion.
     app.AddDoc("Sketch", 0, "", false);
     EXPECT_EQ(RTQDoc(UInt32(0x30)).AsTQDoc(), third);
-    EXPECT_ASSERTION(RTQDoc(UInt32(0x99)), "graph");
+    EXPECT_FALSE(RTQDoc(UInt32(0x99)).Exists());
+    EXPECT_FALSE(RTQDoc(UInt32(0)).Exists());
     EXPECT_ASSERTION(RTQDoc("Sketch"_p).GetUniqueGraphID(), "graph");
 
     FakeDaemonApp* saved = &app;
