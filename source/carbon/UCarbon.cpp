@@ -1,5 +1,6 @@
 #include "UCarbon.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <unistd.h>
@@ -16,7 +17,7 @@
 namespace {
 
 XMenuItem* Item(MenuHandle menu, SInt16 item) {
-    XAssert(menu);
+    XAssertText(menu, "menu");
     if (item < 1 || size_t(item) > menu->items.size()) return nullptr;
     return &menu->items[size_t(item) - 1];
 }
@@ -31,14 +32,62 @@ Boolean IsLiveWindow(WindowRef window) {
 
 // ---------------------------------------------------------------- menus
 
+SInt16 UCarbon::GetMenuWidth(MenuHandle menu) {
+    XAssertText(menu, "menu");
+    return menu->width;
+}
+
+SInt16 UCarbon::GetMenuHeight(MenuHandle menu) {
+    XAssertText(menu, "menu");
+    return menu->height;
+}
+
+void UCarbon::SetMenuWidth(MenuHandle menu, SInt16 width) {
+    XAssertText(menu, "menu");
+    XAssertText(width >= 0, "width >= 0");
+    menu->width = width;
+}
+
+void UCarbon::SetMenuHeight(MenuHandle menu, SInt16 height) {
+    XAssertText(menu, "menu");
+    XAssertText(height >= 0, "height >= 0");
+    menu->height = height;
+}
+
 namespace {
 // Item 0 is the whole menu.
 void SetEnabled(MenuHandle menu, SInt16 item, Boolean enabled) {
-    XAssert(menu);
+    XAssertText(menu, "menu");
     if (item == 0)
         menu->enabled = enabled;
     else if (XMenuItem* i = Item(menu, item))
         i->enabled = enabled;
+}
+
+XMenuItem ItemOfText(const unsigned char* text) {
+    XAssertText(text, "inString");
+    return XMenuItem{std::string(reinterpret_cast<const char*>(text) + 1, text[0])};
+}
+
+// The event's Shift, Option and Control as an item's modifiers.
+UInt8 HeldModifiers(UInt16 modifiers) {
+    return UInt8(((modifiers & shiftKey) ? kMenuShiftModifier : 0) | ((modifiers & optionKey) ? kMenuOptionModifier : 0) |
+                 ((modifiers & controlKey) ? kMenuControlModifier : 0));
+}
+
+// The first enabled item of an enabled menu of the bar with the key and
+// exactly the modifiers held.
+SInt32 FindKey(int key, UInt8 held) {
+    for (MenuHandle menu : GetMenuBarMenus()) {
+        if (!menu->enabled) continue;
+        for (size_t i = 0; i < menu->items.size(); ++i) {
+            const XMenuItem& item = menu->items[i];
+            if (item.enabled && item.commandKey && tolower(item.commandKey) == key &&
+                !(item.modifiers & kMenuNoCommandModifier) && item.modifiers == held)
+                return (SInt32(menu->id) << 16) | SInt32(i + 1);
+        }
+    }
+    return 0;
 }
 }  // namespace
 
@@ -47,46 +96,64 @@ void UCarbon::EnableMenuItem(MenuHandle menu, SInt16 item) { SetEnabled(menu, it
 void UCarbon::DisableMenuItem(MenuHandle menu, SInt16 item) { SetEnabled(menu, item, FALSE); }
 
 Boolean UCarbon::IsMenuItemEnabled(MenuHandle menu, SInt16 item) {
-    XAssert(menu);
+    XAssertText(menu, "menu");
     if (item == 0) return menu->enabled;
     XMenuItem* i = Item(menu, item);
     return i && i->enabled;
 }
 
+void UCarbon::DisableAllMenuItems(MenuHandle menu) {
+    XAssertText(menu, "menu");
+    for (XMenuItem& item : menu->items) item.enabled = FALSE;
+}
+
+Boolean UCarbon::MenuHasEnabledItems(MenuHandle menu) {
+    XAssertText(menu, "menu");
+    return std::any_of(menu->items.begin(), menu->items.end(), [](const XMenuItem& item) { return item.enabled; });
+}
+
 SInt16 UCarbon::CountMenuItems(MenuHandle menu) {
-    XAssert(menu);
+    XAssertText(menu, "menu");
     return SInt16(menu->items.size());
 }
 
 void UCarbon::AppendMenuItemText(MenuHandle menu, const unsigned char* text) {
-    XAssert(menu);
-    XAssert(text);
-    menu->items.push_back(XMenuItem{std::string(reinterpret_cast<const char*>(text) + 1, text[0]), TRUE, 0});
+    XAssertText(menu, "menu");
+    menu->items.push_back(ItemOfText(text));
+}
+
+void UCarbon::InsertMenuItemText(MenuHandle menu, const unsigned char* text, SInt16 afterItem) {
+    XAssertText(menu, "menu");
+    size_t at = std::clamp<size_t>(size_t(std::max<SInt16>(afterItem, 0)), 0, menu->items.size());
+    menu->items.insert(menu->items.begin() + ptrdiff_t(at), ItemOfText(text));
 }
 
 void UCarbon::SetItemCmd(MenuHandle menu, SInt16 item, char key) {
     if (XMenuItem* i = Item(menu, item)) i->commandKey = key;
 }
 
+void UCarbon::SetMenuItemModifiers(MenuHandle menu, SInt16 item, UInt8 modifiers) {
+    if (XMenuItem* i = Item(menu, item)) i->modifiers = modifiers;
+}
+
+void UCarbon::SetMenuItemKeyGlyph(MenuHandle menu, SInt16 item, SInt16 glyph) {
+    if (XMenuItem* i = Item(menu, item)) i->keyGlyph = glyph;
+}
+
 SInt32 UCarbon::MenuEvent(const EventRecord* event) {
-    XAssert(event);
+    XAssertText(event, "event");
     if (event->what != keyDown && event->what != autoKey) return 0;
     if (!(event->modifiers & cmdKey)) return 0;
-    int c = tolower(int(event->message & charCodeMask));
-    for (MenuHandle menu : GetMenuBarMenus()) {
-        if (!menu->enabled) continue;
-        for (size_t i = 0; i < menu->items.size(); ++i) {
-            const XMenuItem& item = menu->items[i];
-            if (item.enabled && item.commandKey && tolower(item.commandKey) == c)
-                return (SInt32(menu->id) << 16) | SInt32(i + 1);
-        }
-    }
-    return 0;
+    int key = tolower(int(event->message & charCodeMask));
+    UInt8 held = HeldModifiers(event->modifiers);
+    SInt32 choice = FindKey(key, held);
+    if (!choice && (held & kMenuShiftModifier)) choice = FindKey(key, UInt8(held & ~kMenuShiftModifier));
+    return choice;
 }
 
 SInt16 UCarbon::DeleteAllMenuItems(MenuHandle menu, SInt16 itemsLeft) {
-    XAssert(menu);
-    XAssert(itemsLeft >= 0);
+    XAssertText(menu, "menu");
+    XAssertText(itemsLeft >= 0, "itemsLeft >= 0");
     SInt16 count = SInt16(menu->items.size());
     if (count > itemsLeft) menu->items.resize(size_t(itemsLeft));
     return count;

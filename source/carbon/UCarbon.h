@@ -21,17 +21,37 @@ enum : OSErr { errInvalidWindowRef = -5600 };
 class UCarbon {
 public:
     // ---- Menus
+    // The size set (0 until then).
+    static SInt16 GetMenuWidth(MenuHandle menu);
+    static SInt16 GetMenuHeight(MenuHandle menu);
+    static void SetMenuWidth(MenuHandle menu, SInt16 width);
+    static void SetMenuHeight(MenuHandle menu, SInt16 height);
+    // Item 0 is the whole menu; an item the menu lacks is left alone.
     static void EnableMenuItem(MenuHandle menu, SInt16 item);
     static void DisableMenuItem(MenuHandle menu, SInt16 item);
     static Boolean IsMenuItemEnabled(MenuHandle menu, SInt16 item);
+    // Every item; the menu itself keeps its state.
+    static void DisableAllMenuItems(MenuHandle menu);
+    // Whether any item is enabled, whatever the menu's own state.
+    static Boolean MenuHasEnabledItems(MenuHandle menu);
     static SInt16 CountMenuItems(MenuHandle menu);
-    // Taken literally.
+    // Taken literally. The insert puts the item after item afterItem: 0 (or
+    // less) makes it the first, past the last appends it.
     static void AppendMenuItemText(MenuHandle menu, const unsigned char* text);
+    static void InsertMenuItemText(MenuHandle menu, const unsigned char* text, SInt16 afterItem);
     static void SetItemCmd(MenuHandle menu, SInt16 item, char key);
+    // The keys an item's Command key needs with it (kMenuShiftModifier ...)
+    // and the glyph it shows; an item the menu lacks is left alone.
+    static void SetMenuItemModifiers(MenuHandle menu, SInt16 item, UInt8 modifiers);
+    static void SetMenuItemKeyGlyph(MenuHandle menu, SInt16 item, SInt16 glyph);
     // The menu choice (menu id << 16 | item) of a key down with Command:
     // the first enabled item of an enabled menu of the bar whose key is
-    // the event's character (either case); 0 when none. Disabled items are
-    // skipped, so a later menu's item with the same key can answer.
+    // the event's character (either case) and whose modifiers are the
+    // Shift, Option and Control held; 0 when none. When no item asks for
+    // what is held, one that differs only by not asking for Shift answers
+    // (Shift is part of typing many characters). Disabled items are
+    // skipped, so a later menu's item with the same key can answer; items
+    // reached without Command (kMenuNoCommandModifier) never answer.
     static SInt32 MenuEvent(const EventRecord* event);
     // Deletes from the last item down until itemsLeft remain; returns the
     // count it found.

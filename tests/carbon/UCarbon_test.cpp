@@ -24,6 +24,81 @@ TEST(Carbon, DeleteAllMenuItemsKeepsTheLeadingItemsAndCountsWhatItFound) {
     DisposeMenu(menu);
 }
 
+TEST(Carbon, InsertedItemsLandAfterTheirItemAndDisablingAllLeavesTheMenu) {
+    // afterItem -> the new item's number in a menu of "A", "B".
+    const struct {
+        SInt16 afterItem;
+        SInt16 lands;
+    } cases[] = {{-1, 1}, {0, 1}, {1, 2}, {2, 3}, {99, 3}};
+    for (const auto& c : cases) {
+        MenuHandle menu = NewMenu(131, "Edit");
+        UCarbon::AppendMenuItemText(menu, tqtest::MakeP("A").data());
+        UCarbon::AppendMenuItemText(menu, tqtest::MakeP("B").data());
+        UCarbon::InsertMenuItemText(menu, tqtest::MakeP("-(New").data(), c.afterItem);
+        ASSERT_EQ(UCarbon::CountMenuItems(menu), 3) << c.afterItem;
+        EXPECT_EQ(menu->items[size_t(c.lands) - 1].text, "-(New") << c.afterItem;
+        DisposeMenu(menu);
+    }
+
+    MenuHandle menu = NewMenu(132, "View");
+    EXPECT_FALSE(UCarbon::MenuHasEnabledItems(menu));  // no items
+    UCarbon::AppendMenuItemText(menu, tqtest::MakeP("A").data());
+    UCarbon::AppendMenuItemText(menu, tqtest::MakeP("B").data());
+    UCarbon::DisableAllMenuItems(menu);
+    EXPECT_FALSE(UCarbon::MenuHasEnabledItems(menu));
+    EXPECT_TRUE(UCarbon::IsMenuItemEnabled(menu, 0));  // the menu itself stays
+    UCarbon::EnableMenuItem(menu, 2);
+    UCarbon::DisableMenuItem(menu, 0);
+    EXPECT_TRUE(UCarbon::MenuHasEnabledItems(menu));
+
+    UCarbon::SetMenuWidth(menu, 120);
+    UCarbon::SetMenuHeight(menu, 0);
+    EXPECT_EQ(UCarbon::GetMenuWidth(menu), 120);
+    EXPECT_EQ(UCarbon::GetMenuHeight(menu), 0);
+    EXPECT_ASSERTION(UCarbon::SetMenuWidth(menu, -1), "width >= 0");
+    EXPECT_ASSERTION(UCarbon::SetMenuHeight(menu, -1), "height >= 0");
+    EXPECT_ASSERTION(UCarbon::InsertMenuItemText(menu, nullptr, 0), "inString");
+    EXPECT_ASSERTION(UCarbon::GetMenuWidth(nullptr), "menu");
+    DisposeMenu(menu);
+}
+
+TEST(Carbon, AKeyEquivalentAnswersTheItemWhoseModifiersAreHeld) {
+    MenuHandle file = NewMenu(129, "File");
+    for (const char* text : {"Save", "Save As", "Save Copy", "Next"}) {
+        UCarbon::AppendMenuItemText(file, tqtest::MakeP(text).data());
+        UCarbon::SetItemCmd(file, UCarbon::CountMenuItems(file), text[0] == 'N' ? 'N' : 'S');
+    }
+    UCarbon::SetMenuItemModifiers(file, 2, kMenuShiftModifier);
+    UCarbon::SetMenuItemModifiers(file, 3, kMenuOptionModifier);
+    UCarbon::SetMenuItemModifiers(file, 4, kMenuNoCommandModifier);
+    UCarbon::SetMenuItemKeyGlyph(file, 2, 0x18);
+    UCarbon::SetMenuItemModifiers(file, 9, kMenuShiftModifier);  // no such item: left alone
+    EXPECT_EQ(file->items[1].keyGlyph, 0x18);
+    InsertMenu(file, 0);
+    const struct {
+        char key;
+        UInt16 modifiers;
+        SInt16 item;  // 0: no choice
+    } cases[] = {
+        {'s', cmdKey, 1},
+        {'S', cmdKey | shiftKey, 2},
+        {'s', cmdKey | optionKey, 3},
+        {'s', cmdKey | optionKey | shiftKey, 3},  // no Shift-Option item: Shift is dropped
+        {'s', cmdKey | controlKey, 0},
+        {'s', shiftKey, 0},
+        {'n', cmdKey, 0},  // reached without Command only
+    };
+    for (const auto& c : cases) {
+        EventRecord key = {keyDown, UInt32(UInt8(c.key)), 0, {0, 0}, c.modifiers};
+        EXPECT_EQ(UCarbon::MenuEvent(&key), c.item ? (129 << 16) | c.item : 0) << c.key << " " << c.modifiers;
+    }
+    // With the Shift item disabled, Command-Shift-S falls back to the plain item.
+    UCarbon::DisableMenuItem(file, 2);
+    EventRecord shifted = {keyDown, 'S', 0, {0, 0}, UInt16(cmdKey | shiftKey)};
+    EXPECT_EQ(UCarbon::MenuEvent(&shifted), (129 << 16) | 1);
+    DisposeMenu(file);
+}
+
 TEST(Carbon, AnUncoercibleDescriptorGivesNoHandleAndStaysAsItWas) {
     AEDesc text = XAEMakeText("not a number");
     EXPECT_EQ(UCarbon::AEGetDescDataHandle(&text, typeSInt32), nullptr);

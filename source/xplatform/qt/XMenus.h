@@ -1,5 +1,6 @@
 // Menus of the window system stand-in: numbered items (from 1) with their
-// text, enabled state and Command key, and the bar of installed menus that
+// text, enabled state, Command key, the modifiers the key needs besides
+// Command and the glyph shown for it, and the bar of installed menus that
 // a key equivalent is looked up in.
 //
 // The menu bar manager of the framework builds on these; nothing here
@@ -11,10 +12,22 @@
 
 #include "XTypes.h"
 
+// An item's modifiers: which keys its Command key needs with it.
+enum : UInt8 {
+    kMenuNoModifiers = 0,
+    kMenuShiftModifier = 1,
+    kMenuOptionModifier = 2,
+    kMenuControlModifier = 4,
+    kMenuNoCommandModifier = 8
+};
+
 struct XMenuItem {
     std::string text;
     Boolean enabled = TRUE;
     char commandKey = 0;
+    UInt8 modifiers = kMenuNoModifiers;
+    // The glyph shown in place of the key (0: the key itself).
+    SInt16 keyGlyph = 0;
 };
 
 // The platform layer's menu handle names this structure.
@@ -22,6 +35,9 @@ struct OpaqueMenuRef {
     SInt16 id = 0;
     std::string title;
     Boolean enabled = TRUE;
+    // The size the menu shows at, in pixels; 0 until set.
+    SInt16 width = 0;
+    SInt16 height = 0;
     std::vector<XMenuItem> items;
 };
 typedef OpaqueMenuRef XMenu;
