@@ -161,26 +161,185 @@ SInt16 UCarbon::DeleteAllMenuItems(MenuHandle menu, SInt16 itemsLeft) {
 
 // ---------------------------------------------------------------- windows
 
-OSStatus UCarbon::GetWindowContentBounds(WindowRef window, Rect* bounds) {
-    XAssert(window);
-    XAssert(bounds);
-    if (!IsLiveWindow(window)) {
-        *bounds = Rect{0, 0, 0, 0};
-        return errInvalidWindowRef;
+namespace {
+
+// The window when the window system still has it; NULL else.
+WindowRef Live(WindowRef window) {
+    XAssertText(window, "window");
+    return IsLiveWindow(window) ? window : nullptr;
+}
+
+// The local coordinates of the top-left of the window's port.
+Point PortOrigin(WindowRef window) { return XQtGraphics::PortOf(window->GetPort())->GetOrigin(); }
+
+// A rectangle in the port's local coordinates in window coordinates.
+Rect InWindow(WindowRef window, const Rect* local) {
+    Point o = PortOrigin(window);
+    return Rect{SInt16(local->top - o.v), SInt16(local->left - o.h), SInt16(local->bottom - o.v),
+                SInt16(local->right - o.h)};
+}
+
+// A copy of region moved by (dh, dv), handed to use, then freed.
+template <class Use>
+void WithMovedCopy(RgnHandle region, SInt16 dh, SInt16 dv, Use use) {
+    RgnHandle moved = NewRgn();
+    try {
+        CopyRgn(region, moved);
+        OffsetRgn(moved, dh, dv);
+        use(moved);
+    } catch (...) {
+        DisposeRgn(moved);
+        throw;
     }
-    *bounds = window->GetScreenBounds();
+    DisposeRgn(moved);
+}
+
+// The window's region, in global coordinates; empty for a rejected window.
+OSStatus GlobalRegion(WindowRef window, RgnHandle region, void (*fill)(WindowRef, RgnHandle)) {
+    XAssertText(region, "region");
+    SetEmptyRgn(region);
+    if (!Live(window)) return errInvalidWindowRef;
+    fill(window, region);
     return 0;
 }
 
-void UCarbon::QDFlushPortBuffer(WindowRef window, const Rect* region) {
-    XAssert(window);
-    window->Flush(region);
+OSStatus WindowRect(WindowRef window, Rect* bounds, Rect (XCanvasWindow::*get)() const) {
+    XAssertText(bounds, "bounds");
+    if (!Live(window)) {
+        *bounds = Rect{0, 0, 0, 0};
+        return errInvalidWindowRef;
+    }
+    *bounds = (window->*get)();
+    return 0;
 }
 
+}  // namespace
+
 void UCarbon::InvalWindowRect(WindowRef window, const Rect* bounds) {
-    XAssertText(window, "window");
     XAssertText(bounds, "bounds");
-    window->InvalRect(bounds);
+    if (!Live(window)) return;
+    Rect r = InWindow(window, bounds);
+    window->InvalRect(&r);
+}
+
+void UCarbon::ValidWindowRect(WindowRef window, const Rect* bounds) {
+    XAssertText(bounds, "bounds");
+    if (!Live(window)) return;
+    Rect r = InWindow(window, bounds);
+    window->ValidRect(&r);
+}
+
+void UCarbon::InvalWindowRgn(WindowRef window, RgnHandle region) {
+    XAssertText(region, "region");
+    if (!Live(window)) return;
+    Point o = PortOrigin(window);
+    WithMovedCopy(region, SInt16(-o.h), SInt16(-o.v), [window](RgnHandle moved) { window->InvalRgn(moved); });
+}
+
+Boolean UCarbon::IsWindowUpdatePending(WindowRef window) { return Live(window) && window->IsUpdatePending(); }
+
+OSStatus UCarbon::GetWindowUpdateRgn(WindowRef window, RgnHandle region) {
+    return GlobalRegion(window, region, [](WindowRef w, RgnHandle rgn) {
+        Rect content = w->GetScreenBounds();
+        w->GetUpdateRgn(rgn);
+        OffsetRgn(rgn, content.left, content.top);
+    });
+}
+
+OSStatus UCarbon::GetWindowStructureRgn(WindowRef window, RgnHandle region) {
+    return GlobalRegion(window, region, [](WindowRef w, RgnHandle rgn) {
+        Rect r = w->GetStructureBounds();
+        RectRgn(rgn, &r);
+    });
+}
+
+OSStatus UCarbon::GetWindowContentRgn(WindowRef window, RgnHandle region) {
+    return GlobalRegion(window, region, [](WindowRef w, RgnHandle rgn) {
+        Rect r = w->GetScreenBounds();
+        RectRgn(rgn, &r);
+    });
+}
+
+OSStatus UCarbon::GetWindowStructureBounds(WindowRef window, Rect* bounds) {
+    return WindowRect(window, bounds, &XCanvasWindow::GetStructureBounds);
+}
+
+OSStatus UCarbon::GetWindowContentBounds(WindowRef window, Rect* bounds) {
+    return WindowRect(window, bounds, &XCanvasWindow::GetScreenBounds);
+}
+
+Rect* UCarbon::GetWindowPortBounds(WindowRef window, Rect* bounds) {
+    XAssertText(window, "window");
+    return GetPortBounds(window->GetPort(), bounds);
+}
+
+SInt16 UCarbon::GetWindowKind(WindowRef window) {
+    XAssertText(window, "window");
+    return window->GetKind();
+}
+
+void UCarbon::SetWindowKind(WindowRef window, SInt16 kind) {
+    XAssertText(window, "window");
+    window->SetKind(kind);
+}
+
+Boolean UCarbon::GetWindowSpareFlag(WindowRef window) {
+    return Live(window) && (window->GetAttributes() & kWindowFullZoomAttribute) != 0;
+}
+
+OSStatus UCarbon::GetWindowStandardState(WindowRef window, Rect* rect) {
+    XAssertText(rect, "rect");
+    return WindowRect(window, rect, &XCanvasWindow::GetStandardState);
+}
+
+OSStatus UCarbon::GetWindowUserState(WindowRef window, Rect* rect) {
+    XAssertText(rect, "rect");
+    return WindowRect(window, rect, &XCanvasWindow::GetUserState);
+}
+
+OSStatus UCarbon::SetWindowStandardState(WindowRef window, const Rect* rect) {
+    XAssertText(rect, "rect");
+    if (!Live(window)) return errInvalidWindowRef;
+    window->SetStandardState(*rect);
+    return 0;
+}
+
+OSStatus UCarbon::SetWindowUserState(WindowRef window, const Rect* rect) {
+    XAssertText(rect, "rect");
+    if (!Live(window)) return errInvalidWindowRef;
+    window->SetUserState(*rect);
+    return 0;
+}
+
+Boolean UCarbon::IsWindowVisible(WindowRef window) { return Live(window) && window->IsVisible(); }
+
+Boolean UCarbon::IsWindowCollapsable(WindowRef window) {
+    return Live(window) && (window->GetAttributes() & kWindowCollapseBoxAttribute) != 0;
+}
+
+Boolean UCarbon::IsWindowCollapsed(WindowRef window) { return Live(window) && window->IsCollapsed(); }
+
+OSStatus UCarbon::CollapseWindow(WindowRef window, Boolean collapse) {
+    if (!Live(window)) return errInvalidWindowRef;
+    if (collapse && !IsWindowCollapsable(window)) return kErrParam;
+    window->SetCollapsed(collapse);
+    return 0;
+}
+
+OSStatus UCarbon::UpdateCollapsedWindowDockTile(WindowRef window) {
+    return Live(window) ? OSStatus(0) : OSStatus(errInvalidWindowRef);
+}
+
+WindowRef UCarbon::GetWindowList() {
+    std::vector<XCanvasWindow*> windows = XCanvasWindow::AllWindows();
+    return windows.empty() ? nullptr : windows.front();
+}
+
+WindowRef UCarbon::GetNextWindow(WindowRef window) {
+    XAssertText(window, "window");
+    std::vector<XCanvasWindow*> windows = XCanvasWindow::AllWindows();
+    auto at = std::find(windows.begin(), windows.end(), window);
+    return at == windows.end() || at + 1 == windows.end() ? nullptr : *(at + 1);
 }
 
 // ---------------------------------------------------------------- ports
@@ -251,12 +410,71 @@ Boolean UCarbon::IsRegionRectangular(RgnHandle region) {
     return ::IsRegionRectangular(region);
 }
 
-void UCarbon::InvalEntirePort(XGraphics* port) {
-    WindowRef window = GetWindowFromPort(port);
-    Rect all;
-    GetPortBounds(port, &all);
-    window->InvalRect(&all);
+void UCarbon::GetPortVisibleRegion(XGraphics* port, RgnHandle region) {
+    XAssertText(region, "region");
+    XQtGraphics::PortOf(&PortArgument(port))->GetVisibleRegion(region);
 }
+
+void UCarbon::SetPortVisibleRegion(XGraphics* port, RgnHandle region) {
+    XAssertText(region, "region");
+    XQtGraphics::PortOf(&PortArgument(port))->SetVisibleRegion(region);
+}
+
+Rect* UCarbon::GetRegionBounds(RgnHandle region, Rect* bounds) {
+    XAssertText(region, "region");
+    XAssertText(bounds, "bounds");
+    return ::GetRegionBounds(region, bounds);
+}
+
+// A window's port covers the whole window.
+void UCarbon::InvalEntirePort(XGraphics* port) { GetWindowFromPort(port)->InvalRect(nullptr); }
+
+void UCarbon::ValidEntirePort(XGraphics* port) { GetWindowFromPort(port)->ValidRect(nullptr); }
+
+void UCarbon::QDFlushPortBuffer(XGraphics* port, RgnHandle region) {
+    XQtPort* qtPort = XQtGraphics::PortOf(&PortArgument(port));
+    WindowRef window = qtPort->GetWindow();
+    if (!window || !IsLiveWindow(window)) return;
+    if (!region) return window->FlushRgn(nullptr);
+    Point o = qtPort->GetOrigin();
+    WithMovedCopy(region, SInt16(-o.h), SInt16(-o.v), [window](RgnHandle moved) { window->FlushRgn(moved); });
+}
+
+const BitMap* UCarbon::GetPortBitMapForCopyBits(XGraphics* port) {
+    return XQtGraphics::PortOf(&PortArgument(port))->GetBitMapForCopyBits();
+}
+
+XGraphics* UCarbon::CreateNewPort() {
+    Rect screen = XQtPort::GetScreenBounds();
+    return new XGraphics(UInt16(std::max(1, screen.right - screen.left)), UInt16(std::max(1, screen.bottom - screen.top)));
+}
+
+void UCarbon::DisposePort(XGraphics* port) {
+    XAssertText(XQtGraphics::PortOf(&PortArgument(port))->GetWindow() == nullptr, "GetWindowFromPort(port) == NULL");
+    if (gXGraphics == port) gXGraphics = nullptr;
+    delete port;
+}
+
+// ---------------------------------------------------------------- drawing globals
+
+namespace {
+// The value in the asserted output argument, which is returned.
+template <class T>
+T* Answer(T* out, const T& value, const char* name) {
+    XAssertText(out, name);
+    *out = value;
+    return out;
+}
+}  // namespace
+
+BitMap* UCarbon::GetQDGlobalsScreenBits(BitMap* screenBits) {
+    return Answer(screenBits, BitMap{nullptr, 0, XQtPort::GetScreenBounds()}, "screenBits");
+}
+
+RCursor* UCarbon::GetQDGlobalsArrow(RCursor* arrow) { return Answer(arrow, RCursor(RCursor::kArrowID), "arrow"); }
+Pattern* UCarbon::GetQDGlobalsGray(Pattern* gray) { return Answer(gray, kGrayPattern, "gray"); }
+Pattern* UCarbon::GetQDGlobalsBlack(Pattern* black) { return Answer(black, kBlackPattern, "black"); }
+Pattern* UCarbon::GetQDGlobalsWhite(Pattern* white) { return Answer(white, kWhitePattern, "white"); }
 
 // ---------------------------------------------------------------- descriptors
 

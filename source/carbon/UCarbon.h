@@ -12,6 +12,7 @@
 #include "XEvents.h"
 #include "XGraphics.h"
 #include "XMenus.h"
+#include "RCursor.h"
 
 class XCanvasWindow;
 typedef XCanvasWindow* WindowRef;
@@ -58,12 +59,45 @@ public:
     static SInt16 DeleteAllMenuItems(MenuHandle menu, SInt16 itemsLeft);
 
     // ---- Windows
-    // 0,0,0,0 for a window the window system rejects.
-    static OSStatus GetWindowContentBounds(WindowRef window, Rect* bounds);
-    // Shows what was drawn now (the region's bounds; NULL: all).
-    static void QDFlushPortBuffer(WindowRef window, const Rect* region);
-    // Posts an update of the rectangle (local coordinates of the window).
+    // The update region: invalidating adds to it and posts an update of
+    // the window, validating takes from it; in the local coordinates of
+    // the window's port.
     static void InvalWindowRect(WindowRef window, const Rect* bounds);
+    static void ValidWindowRect(WindowRef window, const Rect* bounds);
+    static void InvalWindowRgn(WindowRef window, RgnHandle region);
+    static Boolean IsWindowUpdatePending(WindowRef window);
+    // The update region, the structure (the window with its frame) and
+    // the content as regions or bounds, in global coordinates. A window
+    // the window system rejects gets an empty region or 0,0,0,0.
+    static OSStatus GetWindowUpdateRgn(WindowRef window, RgnHandle region);
+    static OSStatus GetWindowStructureRgn(WindowRef window, RgnHandle region);
+    static OSStatus GetWindowContentRgn(WindowRef window, RgnHandle region);
+    static OSStatus GetWindowStructureBounds(WindowRef window, Rect* bounds);
+    static OSStatus GetWindowContentBounds(WindowRef window, Rect* bounds);
+    // The window port's bounds (local coordinates).
+    static Rect* GetWindowPortBounds(WindowRef window, Rect* bounds);
+    static SInt16 GetWindowKind(WindowRef window);
+    static void SetWindowKind(WindowRef window, SInt16 kind);
+    // Whether the window has a zoom box (either zoom attribute); FALSE for
+    // a window the window system rejects.
+    static Boolean GetWindowSpareFlag(WindowRef window);
+    // The zoomed and unzoomed rectangles (global coordinates).
+    static OSStatus GetWindowStandardState(WindowRef window, Rect* rect);
+    static OSStatus SetWindowStandardState(WindowRef window, const Rect* rect);
+    static OSStatus GetWindowUserState(WindowRef window, Rect* rect);
+    static OSStatus SetWindowUserState(WindowRef window, const Rect* rect);
+    static Boolean IsWindowVisible(WindowRef window);
+    // Whether the window has a collapse box.
+    static Boolean IsWindowCollapsable(WindowRef window);
+    static Boolean IsWindowCollapsed(WindowRef window);
+    // Minimises the window or brings it back; kErrParam for collapsing a
+    // window without a collapse box.
+    static OSStatus CollapseWindow(WindowRef window, Boolean collapse);
+    // The task bar shows a collapsed window by its title: nothing to draw.
+    static OSStatus UpdateCollapsedWindowDockTile(WindowRef window);
+    // Front to back; NULL past the last (or for a window that is gone).
+    static WindowRef GetWindowList();
+    static WindowRef GetNextWindow(WindowRef window);
 
     // ---- Ports: a port is a drawing surface, the current one gXGraphics.
     // A window's port is its own surface, on its backing image.
@@ -83,8 +117,32 @@ public:
     static void GetPortClipRegion(XGraphics* port, RgnHandle region);
     static void SetPortClipRegion(XGraphics* port, RgnHandle region);
     static Boolean IsRegionRectangular(RgnHandle region);
-    // The whole port's rectangle to be drawn again in its window.
+    static void GetPortVisibleRegion(XGraphics* port, RgnHandle region);
+    static void SetPortVisibleRegion(XGraphics* port, RgnHandle region);
+    static Rect* GetRegionBounds(RgnHandle region, Rect* bounds);
+    // The whole port's rectangle to be drawn again in its window, or no
+    // longer.
     static void InvalEntirePort(XGraphics* port);
+    static void ValidEntirePort(XGraphics* port);
+    // Shows what was drawn into the port's window now, within the region
+    // (local coordinates; NULL: all). A port without a window has nothing
+    // to show.
+    static void QDFlushPortBuffer(XGraphics* port, RgnHandle region);
+    // The port's pixels for the port's CopyBits.
+    static const BitMap* GetPortBitMapForCopyBits(XGraphics* port);
+    // A port of its own image, the screen's size; DisposePort frees it
+    // (and stops it being current). A window's port is the window's.
+    static XGraphics* CreateNewPort();
+    static void DisposePort(XGraphics* port);
+
+    // ---- Drawing globals
+    // The screen's bounds; the screen's pixels cannot be reached
+    // (baseAddr NULL).
+    static BitMap* GetQDGlobalsScreenBits(BitMap* screenBits);
+    static RCursor* GetQDGlobalsArrow(RCursor* arrow);
+    static Pattern* GetQDGlobalsGray(Pattern* gray);
+    static Pattern* GetQDGlobalsBlack(Pattern* black);
+    static Pattern* GetQDGlobalsWhite(Pattern* white);
 
     // ---- Apple-event descriptors
     static SInt32 AEGetDescDataSize(const AEDesc* desc);

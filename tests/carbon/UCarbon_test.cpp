@@ -7,6 +7,7 @@
 
 #include "TestSupport.h"
 #include "XMemory.h"
+#include "XRegion.h"
 
 namespace {
 
@@ -116,13 +117,41 @@ TEST(Carbon, AnUncoercibleDescriptorGivesNoHandleAndStaysAsItWas) {
     EXPECT_EQ(UCarbon::AEGetDescDataCoerced(&text, typeSInt32, buffer, sizeof buffer), errAECoercionFail);
 }
 
-TEST(Carbon, ARejectedWindowHasEmptyContentBounds) {
+TEST(Carbon, ARejectedWindowGetsTheFallbacksAndIsNeverTouched) {
     // Not a window of the window system: only compared, never touched.
     int notAWindow = 0;
-    Rect bounds = {1, 2, 3, 4};
-    EXPECT_EQ(UCarbon::GetWindowContentBounds(reinterpret_cast<WindowRef>(&notAWindow), &bounds),
-              errInvalidWindowRef);
-    EXPECT_EQ(bounds.top | bounds.left | bounds.bottom | bounds.right, 0);
+    WindowRef window = reinterpret_cast<WindowRef>(&notAWindow);
+    OSStatus (*const rects[])(WindowRef, Rect*) = {UCarbon::GetWindowContentBounds,
+                                                   UCarbon::GetWindowStructureBounds,
+                                                   UCarbon::GetWindowStandardState, UCarbon::GetWindowUserState};
+    for (auto get : rects) {
+        Rect bounds = {1, 2, 3, 4};
+        EXPECT_EQ(get(window, &bounds), errInvalidWindowRef);
+        EXPECT_EQ(bounds.top | bounds.left | bounds.bottom | bounds.right, 0);
+    }
+    OSStatus (*const regions[])(WindowRef, RgnHandle) = {UCarbon::GetWindowUpdateRgn, UCarbon::GetWindowStructureRgn,
+                                                         UCarbon::GetWindowContentRgn};
+    RgnHandle rgn = NewRgn();
+    Rect full = {0, 0, 10, 10};
+    for (auto get : regions) {
+        RectRgn(rgn, &full);
+        EXPECT_EQ(get(window, rgn), errInvalidWindowRef);
+        EXPECT_TRUE(EmptyRgn(rgn));
+    }
+    UCarbon::InvalWindowRect(window, &full);
+    UCarbon::ValidWindowRect(window, &full);
+    UCarbon::InvalWindowRgn(window, rgn);
+    DisposeRgn(rgn);
+    EXPECT_FALSE(UCarbon::GetWindowSpareFlag(window));
+    EXPECT_FALSE(UCarbon::IsWindowVisible(window));
+    EXPECT_FALSE(UCarbon::IsWindowUpdatePending(window));
+    EXPECT_FALSE(UCarbon::IsWindowCollapsed(window));
+    EXPECT_EQ(UCarbon::CollapseWindow(window, TRUE), errInvalidWindowRef);
+    EXPECT_EQ(UCarbon::SetWindowUserState(window, &full), errInvalidWindowRef);
+    EXPECT_EQ(UCarbon::GetNextWindow(window), nullptr);
+    EXPECT_ASSERTION(UCarbon::GetWindowContentBounds(window, nullptr), "bounds");
+    EXPECT_ASSERTION(UCarbon::InvalWindowRgn(window, nullptr), "region");
+    EXPECT_ASSERTION(UCarbon::IsWindowVisible(nullptr), "window");
 }
 
 TEST(Carbon, AKeyEquivalentSkipsDisabledItemsAndMenus) {

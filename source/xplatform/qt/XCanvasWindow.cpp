@@ -7,12 +7,15 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
+#include <QScreen>
 #include <QWidget>
 #include <algorithm>
 
 #include "XEventSource.h"
 #include "XKeyTable.h"
 #include "XQtGraphics.h"
+#include "XRegionQt.h"
 
 namespace {
 
@@ -38,13 +41,18 @@ public:
     }
 
     QImage itsImage;
+    // Window coordinates.
+    QRegion itsUpdate;
 
 protected:
     void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);
         painter.drawImage(event->rect(), itsImage, event->rect());
     }
-    void showEvent(QShowEvent*) override { PostUpdate(); }
+    void showEvent(QShowEvent*) override {
+        itsUpdate = QRegion(rect());
+        PostUpdate();
+    }
     void mousePressEvent(QMouseEvent* event) override {
         UInt32 message = event->button() == Qt::RightButton ? UInt32(kMouseContextual) : 0;
         Post(mouseDown, message, GlobalPoint(event->globalPosition()), XTranslateModifiers(event->modifiers()));
@@ -140,7 +148,67 @@ Rect XCanvasWindow::GetScreenBounds() const {
                 SInt16(topLeft.x() + itsWidth)};
 }
 
-void XCanvasWindow::InvalRect(const Rect*) { itsImpl->widget->PostUpdate(); }
+Rect XCanvasWindow::GetStructureBounds() const {
+    // Before it is shown the window has no frame yet.
+    if (!itsImpl->widget->isVisible()) return GetScreenBounds();
+    QRect frame = itsImpl->widget->frameGeometry();
+    return Rect{SInt16(frame.top()), SInt16(frame.left()), SInt16(frame.top() + frame.height()),
+                SInt16(frame.left() + frame.width())};
+}
+
+void XCanvasWindow::SetCollapsed(Boolean collapsed) {
+    QWidget* widget = itsImpl->widget.get();
+    Qt::WindowStates state = widget->windowState();
+    widget->setWindowState(collapsed ? state | Qt::WindowMinimized : state & ~Qt::WindowMinimized);
+}
+
+Boolean XCanvasWindow::IsCollapsed() const { return itsImpl->widget->isMinimized(); }
+
+Rect XCanvasWindow::GetStandardState() const {
+    if (itsStandardStateSet) return itsStandardState;
+    QScreen* screen = itsImpl->widget->screen();
+    QRect free = screen ? screen->availableGeometry() : QRect(0, 0, itsWidth, itsHeight);
+    return Rect{SInt16(free.top()), SInt16(free.left()), SInt16(free.top() + free.height()),
+                SInt16(free.left() + free.width())};
+}
+
+Rect XCanvasWindow::GetUserState() const { return itsUserStateSet ? itsUserState : GetScreenBounds(); }
+
+void XCanvasWindow::SetStandardState(const Rect& r) {
+    itsStandardState = r;
+    itsStandardStateSet = TRUE;
+}
+
+void XCanvasWindow::SetUserState(const Rect& r) {
+    itsUserState = r;
+    itsUserStateSet = TRUE;
+}
+
+namespace {
+QRegion RegionOfRect(const Rect* r, const QWidget* widget) {
+    if (!r) return QRegion(widget->rect());
+    if (r->right <= r->left || r->bottom <= r->top) return QRegion();
+    return QRegion(r->left, r->top, r->right - r->left, r->bottom - r->top);
+}
+}  // namespace
+
+void XCanvasWindow::InvalRect(const Rect* r) {
+    itsImpl->widget->itsUpdate += RegionOfRect(r, itsImpl->widget.get());
+    itsImpl->widget->PostUpdate();
+}
+
+void XCanvasWindow::InvalRgn(RgnHandle rgn) {
+    itsImpl->widget->itsUpdate += QRegionOf(rgn);
+    itsImpl->widget->PostUpdate();
+}
+
+void XCanvasWindow::ValidRect(const Rect* r) {
+    itsImpl->widget->itsUpdate -= RegionOfRect(r, itsImpl->widget.get());
+}
+
+void XCanvasWindow::GetUpdateRgn(RgnHandle rgn) const { QRegionOf(rgn) = itsImpl->widget->itsUpdate; }
+
+Boolean XCanvasWindow::IsUpdatePending() const { return !itsImpl->widget->itsUpdate.isEmpty(); }
 
 void XCanvasWindow::Flush(const Rect* r) {
     if (!itsImpl->widget->isVisible()) return;
@@ -148,6 +216,11 @@ void XCanvasWindow::Flush(const Rect* r) {
         itsImpl->widget->repaint(QRect(r->left, r->top, r->right - r->left, r->bottom - r->top));
     else
         itsImpl->widget->repaint();
+}
+
+void XCanvasWindow::FlushRgn(RgnHandle rgn) {
+    if (!rgn) return Flush(nullptr);
+    if (itsImpl->widget->isVisible()) itsImpl->widget->repaint(QRegionOf(rgn));
 }
 
 Boolean XCanvasWindow::SaveImage(const std::string& path) const {

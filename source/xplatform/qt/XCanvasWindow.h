@@ -8,6 +8,12 @@
 // update event whenever the window system exposes it or InvalRect asks.
 // Events name the window by its number (the message of update and activate
 // events); FromNumber finds it again, NULL once it is gone.
+//
+// A window keeps an update region, the part of it to be drawn again, in
+// window coordinates (the content's top-left is 0,0): an expose or an
+// invalidation adds to it, a validation takes from it. It also keeps its
+// attributes (which boxes its frame has), its collapsed state and its two
+// zoom rectangles (global coordinates).
 #pragma once
 
 #include <memory>
@@ -17,6 +23,15 @@
 #include "XGeometry.h"
 #include "XGraphics.h"
 #include "XTypes.h"
+
+// Window attributes.
+enum : UInt32 {
+    kWindowCloseBoxAttribute = 1u << 0,
+    kWindowHorizontalZoomAttribute = 1u << 1,
+    kWindowVerticalZoomAttribute = 1u << 2,
+    kWindowFullZoomAttribute = kWindowHorizontalZoomAttribute | kWindowVerticalZoomAttribute,
+    kWindowCollapseBoxAttribute = 1u << 3
+};
 
 class XCanvasWindow {
 public:
@@ -42,17 +57,38 @@ public:
     // The window system's id of the window (X11: the window id), 0 before
     // it is shown.
     UInt64 GetNativeId() const;
-    // Global coordinates of the content.
+    // Global coordinates of the content, and of the whole window with the
+    // frame the window system puts around it.
     Rect GetScreenBounds() const;
+    Rect GetStructureBounds() const;
+    void SetAttributes(UInt32 attributes) { itsAttributes = attributes; }
+    UInt32 GetAttributes() const { return itsAttributes; }
+    // Collapsing minimises the window (a hidden one stays hidden).
+    void SetCollapsed(Boolean collapsed);
+    Boolean IsCollapsed() const;
+    // The zoomed (standard) and unzoomed (user) rectangles: as set, else
+    // the screen's free area and the content's bounds now.
+    Rect GetStandardState() const;
+    Rect GetUserState() const;
+    void SetStandardState(const Rect& r);
+    void SetUserState(const Rect& r);
     SInt16 GetWidth() const { return itsWidth; }
     SInt16 GetHeight() const { return itsHeight; }
 
-    // Posts an update event for the window (drawing happens when the
+    // Adds r (NULL: the whole window) or a region to the update region
+    // and posts an update event for the window (drawing happens when the
     // loop dispatches it).
     void InvalRect(const Rect* r);
-    // Shows what was drawn into the backing image now, within r (NULL:
-    // all of it).
+    void InvalRgn(RgnHandle rgn);
+    // Takes r (NULL: the whole window) from the update region.
+    void ValidRect(const Rect* r);
+    // The update region, copied.
+    void GetUpdateRgn(RgnHandle rgn) const;
+    Boolean IsUpdatePending() const;
+    // Shows what was drawn into the backing image now, within r or the
+    // region (NULL: all of it).
     void Flush(const Rect* r);
+    void FlushRgn(RgnHandle rgn);
     // The backing image as a PNG file; FALSE when it cannot be written.
     Boolean SaveImage(const std::string& path) const;
     // The window's own drawing surface, on its backing image (made on
@@ -71,6 +107,11 @@ private:
     UInt32 itsNumber;
     void* itsRefCon = nullptr;
     SInt16 itsKind = 0;
+    UInt32 itsAttributes = 0;
+    Boolean itsStandardStateSet = FALSE;
+    Boolean itsUserStateSet = FALSE;
+    Rect itsStandardState = {0, 0, 0, 0};
+    Rect itsUserState = {0, 0, 0, 0};
     std::string itsTitle;
     SInt16 itsWidth;
     SInt16 itsHeight;

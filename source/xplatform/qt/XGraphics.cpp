@@ -29,9 +29,6 @@ struct XGraphics::Port {
 
 namespace {
 
-constexpr Pattern kBlackPat = {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
-constexpr Pattern kWhitePat = {{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}};
-constexpr Pattern kGrayPat = {{0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55}};
 
 constexpr RGBColor kWhite = {0xFFFF, 0xFFFF, 0xFFFF};
 constexpr RGBColor kBlue = {0, 0, 0xFFFF};
@@ -173,9 +170,9 @@ void XGraphics::GetPenPat(Pattern* pat) { *pat = itsPort->port->GetPenPat(); }
 void XGraphics::PenMode(SInt16 mode) { itsPort->port->PenMode(mode); }
 SInt16 XGraphics::GetPenMode() { return itsPort->port->GetPenMode(); }
 void XGraphics::PenNormal() { itsPort->port->PenNormal(); }
-void XGraphics::GetBlackPat(Pattern* pat) { *pat = kBlackPat; }
-void XGraphics::GetWhitePat(Pattern* pat) { *pat = kWhitePat; }
-void XGraphics::GetGrayPat(Pattern* pat) { *pat = kGrayPat; }
+void XGraphics::GetBlackPat(Pattern* pat) { *pat = kBlackPattern; }
+void XGraphics::GetWhitePat(Pattern* pat) { *pat = kWhitePattern; }
+void XGraphics::GetGrayPat(Pattern* pat) { *pat = kGrayPattern; }
 
 // ---------------------------------------------------------------------------
 // Shapes

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
+#include <QScreen>
 
 #include "UString.h"
 #include "XCanvasWindow.h"
@@ -65,7 +66,7 @@ struct XQtPort::Impl {
     RGBColor fore = {0, 0, 0};
     RGBColor back = {0xFFFF, 0xFFFF, 0xFFFF};
     SInt16 penMode = patCopy;
-    Pattern penPat = {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
+    Pattern penPat = kBlackPattern;
     SInt16 penWidth = 1;
     SInt16 penHeight = 1;
     Point pen = {0, 0};
@@ -75,6 +76,10 @@ struct XQtPort::Impl {
     SInt16 textMode = srcOr;
     bool clipped = false;
     QPainterPath clip;
+    // Image coordinates.
+    bool visibleSet = false;
+    QRegion visible;
+    BitMap pixMap = {nullptr, 0, {0, 0, 0, 0}};
     bool transparent = false;
     RGBColor transparentColor = {0, 0, 0};
 
@@ -97,7 +102,8 @@ struct XQtPort::Impl {
         p.setRenderHint(QPainter::Antialiasing, false);
         p.setRenderHint(QPainter::TextAntialiasing, false);
         p.translate(-origin.h, -origin.v);
-        if (clipped) p.setClipPath(clip);
+        if (visibleSet) p.setClipRegion(visible.translated(origin.h, origin.v));
+        if (clipped) p.setClipPath(clip, visibleSet ? Qt::IntersectClip : Qt::ReplaceClip);
     }
 
     QFont Font() const {
@@ -227,6 +233,16 @@ void XQtPort::SetClipRegion(RgnHandle rgn) {
     itsImpl->clipped = true;
 }
 
+void XQtPort::GetVisibleRegion(RgnHandle rgn) const {
+    QRegionOf(rgn) = (itsImpl->visibleSet ? itsImpl->visible : QRegion(itsImpl->image->rect()))
+                         .translated(itsOrigin.h, itsOrigin.v);
+}
+
+void XQtPort::SetVisibleRegion(RgnHandle rgn) {
+    itsImpl->visible = QRegionOf(rgn).translated(-itsOrigin.h, -itsOrigin.v);
+    itsImpl->visibleSet = true;
+}
+
 // ---------------------------------------------------------------- colours and pen
 
 void XQtPort::RGBForeColor(const RGBColor* color) { itsImpl->fore = *color; }
@@ -242,7 +258,7 @@ void XQtPort::PenSize(SInt16 width, SInt16 height) {
 void XQtPort::PenNormal() {
     PenSize(1, 1);
     itsImpl->penMode = patCopy;
-    itsImpl->penPat = Pattern{{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
+    itsImpl->penPat = kBlackPattern;
 }
 
 RGBColor XQtPort::GetForeColor() const { return itsImpl->fore; }
@@ -432,8 +448,36 @@ void XQtPort::DrawText(const unsigned char* bytes, int count) {
 
 // ---------------------------------------------------------------- images
 
+namespace {
+constexpr SInt16 kPixMapFlag = SInt16(0x8000);
+}
+
+const BitMap* XQtPort::GetBitMapForCopyBits() {
+    itsImpl->pixMap.baseAddr = reinterpret_cast<Ptr>(this);
+    itsImpl->pixMap.rowBytes = kPixMapFlag;
+    itsImpl->pixMap.bounds = Rect{itsOrigin.v, itsOrigin.h, SInt16(itsOrigin.v + GetHeight()),
+                                  SInt16(itsOrigin.h + GetWidth())};
+    return &itsImpl->pixMap;
+}
+
+Rect XQtPort::GetScreenBounds() {
+    QScreen* screen = qGuiApp ? QGuiApplication::primaryScreen() : nullptr;
+    if (!screen) return Rect{0, 0, 0, 0};
+    QRect r = screen->geometry();
+    return Rect{SInt16(r.top()), SInt16(r.left()), SInt16(r.top() + r.height()), SInt16(r.left() + r.width())};
+}
+
 void XQtPort::CopyBits(const BitMap* source, const Rect* sourceRect, const Rect* destRect, SInt16 mode) {
     const Rect& b = source->bounds;
+    if (source->rowBytes & kPixMapFlag) {
+        const XQtPort* from = reinterpret_cast<const XQtPort*>(source->baseAddr);
+        // A copy first: the source may be the image drawn into.
+        QImage pixels = from->itsImpl->image->copy(ToQRect(sourceRect).translated(-b.left, -b.top));
+        QPainter p;
+        itsImpl->Begin(p, itsOrigin);
+        p.drawImage(ToQRect(destRect), pixels);
+        return;
+    }
     int width = b.right - b.left;
     int height = b.bottom - b.top;
     if (width <= 0 || height <= 0) return;

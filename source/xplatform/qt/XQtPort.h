@@ -27,6 +27,11 @@
 
 class XCanvasWindow;
 
+// The standard patterns.
+inline constexpr Pattern kBlackPattern = {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
+inline constexpr Pattern kGrayPattern = {{0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55}};
+inline constexpr Pattern kWhitePattern = {{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}};
+
 class XQtPort {
 public:
     explicit XQtPort(XCanvasWindow* window);
@@ -52,6 +57,11 @@ public:
     // plane), and a region as the clip.
     void GetClipRegion(RgnHandle rgn) const;
     void SetClipRegion(RgnHandle rgn);
+    // The visible region: where drawing can land at all, whatever the
+    // clip (the whole image until set). It stays where it is on the image
+    // when the origin moves; both calls speak local coordinates.
+    void GetVisibleRegion(RgnHandle rgn) const;
+    void SetVisibleRegion(RgnHandle rgn);
 
     // Colours and pen.
     void RGBForeColor(const RGBColor* color);
@@ -108,8 +118,18 @@ public:
     SInt16 GetLeading();
 
     // 1-bit pixels: set bits in the fore colour; srcCopy (0) paints clear
-    // ones in the back colour, srcOr (1) leaves them.
+    // ones in the back colour, srcOr (1) leaves them. A port's pixel map
+    // (GetBitMapForCopyBits) is copied as it is, whatever the mode, and
+    // scaled to the destination; the source may be this port.
     void CopyBits(const BitMap* source, const Rect* sourceRect, const Rect* destRect, SInt16 mode);
+    // The port's pixels as CopyBits takes them: bounds is the image in
+    // local coordinates, the high bit of rowBytes marks a pixel map and
+    // baseAddr names the port (not pixels). Valid while the port lives;
+    // the next call refreshes the bounds.
+    const BitMap* GetBitMapForCopyBits();
+    // The main screen's rectangle (global coordinates); 0,0,0,0 without a
+    // screen.
+    static Rect GetScreenBounds();
 
     // The source port's whole image with its top-left at where; pixels of
     // the source's transparent colour are left out.

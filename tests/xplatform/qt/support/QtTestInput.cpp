@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -73,6 +74,12 @@ void Commit(XCanvasWindow* window, const char* utf8) {
 }
 
 Boolean WaitExposed(XCanvasWindow* window) { return QTest::qWaitForWindowExposed(Widget(window)); }
+
+RGBColor ShownPixel(XCanvasWindow* window, SInt16 h, SInt16 v) {
+    QWidget* widget = Widget(window);
+    QColor c = widget->screen()->grabWindow(widget->winId(), h, v, 1, 1).toImage().pixelColor(0, 0);
+    return RGBColor{UInt16(c.red() * 257), UInt16(c.green() * 257), UInt16(c.blue() * 257)};
+}
 
 namespace {
 std::string sAnsweredText;

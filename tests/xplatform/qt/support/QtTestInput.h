@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "XGeometry.h"
 #include "XTypes.h"
 
 class XCanvasWindow;
@@ -34,6 +35,9 @@ void PostKeyPress(XCanvasWindow* window, SInt32 qtKey, UInt32 modifiers);
 void Commit(XCanvasWindow* window, const char* utf8);
 // Waits until the window is exposed.
 Boolean WaitExposed(XCanvasWindow* window);
+// The colour the screen shows at a point of the window's content: what
+// was last flushed there, not what the backing image holds since.
+RGBColor ShownPixel(XCanvasWindow* window, SInt16 h, SInt16 v);
 // Answers the next modal alert box once it shows: presses the button with
 // that title, or types Escape for NULL. AnsweredAlertText is the text the
 // box showed (UTF-8), empty until one was answered.
