@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 #include <unistd.h>
+#include <utility>
 
 #include "UString.h"
 #include "XCanvasWindow.h"
@@ -476,6 +477,28 @@ Pattern* UCarbon::GetQDGlobalsGray(Pattern* gray) { return Answer(gray, kGrayPat
 Pattern* UCarbon::GetQDGlobalsBlack(Pattern* black) { return Answer(black, kBlackPattern, "black"); }
 Pattern* UCarbon::GetQDGlobalsWhite(Pattern* white) { return Answer(white, kWhitePattern, "white"); }
 
+// ---------------------------------------------------------------- scrap
+
+OSStatus UCarbon::GetCurrentScrap(ScrapRef* scrap) { return ::GetCurrentScrap(scrap); }
+OSStatus UCarbon::ClearCurrentScrap() { return ::ClearCurrentScrap(); }
+
+OSStatus UCarbon::GetScrapFlavorFlags(ScrapRef scrap, ScrapFlavorType type, ScrapFlavorFlags* flags) {
+    return ::GetScrapFlavorFlags(scrap, type, flags);
+}
+
+OSStatus UCarbon::GetScrapFlavorSize(ScrapRef scrap, ScrapFlavorType type, SInt32* size) {
+    return ::GetScrapFlavorSize(scrap, type, size);
+}
+
+OSStatus UCarbon::GetScrapFlavorData(ScrapRef scrap, ScrapFlavorType type, SInt32* byteCount, void* destination) {
+    return ::GetScrapFlavorData(scrap, type, byteCount, destination);
+}
+
+OSStatus UCarbon::PutScrapFlavor(ScrapRef scrap, ScrapFlavorType type, ScrapFlavorFlags flags, SInt32 size,
+                                 const void* data) {
+    return ::PutScrapFlavor(scrap, type, flags, size, data);
+}
+
 // ---------------------------------------------------------------- descriptors
 
 SInt32 UCarbon::AEGetDescDataSize(const AEDesc* desc) {
@@ -508,6 +531,19 @@ Handle UCarbon::AEGetDescDataHandle(const AEDesc* desc, DescType type) {
     AEDesc coerced;
     if (AECoerceDesc(desc, type, &coerced) != 0) return nullptr;
     return XNewHandle(coerced.data.data(), SInt32(coerced.data.size()));
+}
+
+OSErr UCarbon::AEReplaceDescData(DescType typeCode, const void* dataPtr, SInt32 dataSize, AEDesc* theAEDesc) {
+    XAssertText(theAEDesc, "theAEDesc");
+    XAssertText(dataPtr != nullptr, "dataPtr != NULL");
+    XAssertText(typeCode != typeNull, "typeCode != typeNull");
+    if (dataSize < 0) return kErrParam;
+    const UInt8* bytes = static_cast<const UInt8*>(dataPtr);
+    AEDesc replaced;
+    replaced.descriptorType = typeCode;
+    replaced.data.assign(bytes, bytes + dataSize);
+    *theAEDesc = std::move(replaced);
+    return 0;
 }
 
 // ---------------------------------------------------------------- system names and events

@@ -12,6 +12,7 @@
 #include "XEvents.h"
 #include "XGraphics.h"
 #include "XMenus.h"
+#include "XScrap.h"
 #include "RCursor.h"
 
 class XCanvasWindow;
@@ -144,6 +145,15 @@ public:
     static Pattern* GetQDGlobalsBlack(Pattern* black);
     static Pattern* GetQDGlobalsWhite(Pattern* white);
 
+    // ---- The scrap (the system clipboard, XScrap.h); no assertions.
+    static OSStatus GetCurrentScrap(ScrapRef* scrap);
+    static OSStatus ClearCurrentScrap();
+    static OSStatus GetScrapFlavorFlags(ScrapRef scrap, ScrapFlavorType type, ScrapFlavorFlags* flags);
+    static OSStatus GetScrapFlavorSize(ScrapRef scrap, ScrapFlavorType type, SInt32* size);
+    static OSStatus GetScrapFlavorData(ScrapRef scrap, ScrapFlavorType type, SInt32* byteCount, void* destination);
+    static OSStatus PutScrapFlavor(ScrapRef scrap, ScrapFlavorType type, ScrapFlavorFlags flags, SInt32 size,
+                                   const void* data);
+
     // ---- Apple-event descriptors
     static SInt32 AEGetDescDataSize(const AEDesc* desc);
     static OSErr AEGetDescData(const AEDesc* desc, void* dataPtr, SInt32 maximumSize);
@@ -151,6 +161,10 @@ public:
     // A new handle of the data (coerced to type when needed); NULL when
     // the coercion fails, the descriptor untouched.
     static Handle AEGetDescDataHandle(const AEDesc* desc, DescType type);
+    // The descriptor becomes a value of type holding a copy of the bytes
+    // (items, parameters and attributes it had are gone); a negative size
+    // is kErrParam and changes nothing.
+    static OSErr AEReplaceDescData(DescType typeCode, const void* dataPtr, SInt32 dataSize, AEDesc* theAEDesc);
 
     // ---- System names and events
     // Lets the window system deliver what it holds, then looks for a key

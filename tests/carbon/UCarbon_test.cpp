@@ -117,6 +117,26 @@ TEST(Carbon, AnUncoercibleDescriptorGivesNoHandleAndStaysAsItWas) {
     EXPECT_EQ(UCarbon::AEGetDescDataCoerced(&text, typeSInt32, buffer, sizeof buffer), errAECoercionFail);
 }
 
+// Replacing the data makes a plain value of the new type, even of a list;
+// a bad size changes nothing.
+TEST(Carbon, ReplacedDescriptorDataIsAPlainValueOfTheNewType) {
+    AEDesc desc = XAEMakeList({XAEMakeText("a"), XAEMakeSInt32(7)});
+    SInt32 value = 42;
+    ASSERT_EQ(UCarbon::AEReplaceDescData(typeSInt32, &value, sizeof value, &desc), 0);
+    EXPECT_EQ(desc.descriptorType, typeSInt32);
+    EXPECT_TRUE(desc.items.empty());
+    char text[8] = {};
+    ASSERT_EQ(UCarbon::AEGetDescDataCoerced(&desc, typeChar, text, sizeof text - 1), 0);
+    EXPECT_STREQ(text, "42");
+
+    EXPECT_EQ(UCarbon::AEReplaceDescData(typeChar, "x", -1, &desc), kErrParam);
+    EXPECT_EQ(desc.descriptorType, typeSInt32);
+    EXPECT_EQ(UCarbon::AEGetDescDataSize(&desc), 4);
+    EXPECT_ASSERTION(UCarbon::AEReplaceDescData(typeChar, "x", 1, nullptr), "theAEDesc");
+    EXPECT_ASSERTION(UCarbon::AEReplaceDescData(typeChar, nullptr, 0, &desc), "dataPtr != NULL");
+    EXPECT_ASSERTION(UCarbon::AEReplaceDescData(typeNull, "x", 1, &desc), "typeCode != typeNull");
+}
+
 TEST(Carbon, ARejectedWindowGetsTheFallbacksAndIsNeverTouched) {
     // Not a window of the window system: only compared, never touched.
     int notAWindow = 0;

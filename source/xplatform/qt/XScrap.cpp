@@ -1,0 +1,155 @@
+#include "XScrap.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "UString.h"
+#include "XPlatform.h"
+
+struct OpaqueScrapRef {};
+
+namespace {
+
+constexpr OSType kText = FourCC("TEXT");
+
+struct Flavor {
+    ScrapFlavorFlags flags;
+    std::string bytes;
+};
+
+OpaqueScrapRef sScrap;
+// What this program last put on the clipboard, and its flavours.
+const QMimeData* sOurs = nullptr;
+std::map<OSType, Flavor> sFlavors;
+
+QClipboard* Clipboard() { return QGuiApplication::clipboard(); }
+
+bool IsOurs() { return sOurs && Clipboard()->mimeData() == sOurs; }
+
+// Any change of the clipboard, ours included, forgets what was ours; a
+// put says it again once its change is through.
+void Watch() {
+    static bool watching = false;
+    if (watching) return;
+    QObject::connect(Clipboard(), &QClipboard::dataChanged, [] { sOurs = nullptr; });
+    watching = true;
+}
+
+QString FormatOf(OSType type) {
+    char name[48];
+    snprintf(name, sizeof name, "application/x-topowatcher-scrap-%08x", unsigned(type));
+    return QString::fromLatin1(name);
+}
+
+// Mac Roman with CR line ends to the system's text.
+QString ToSystemText(const std::string& bytes) {
+    QString text;
+    for (unsigned char c : bytes) text.append(c == '\r' ? QChar('\n') : QChar(UString::MacRomanToUnicode(c)));
+    return text;
+}
+
+std::string FromSystemText(const QString& text) {
+    std::string bytes;
+    QList<uint> points = text.toUcs4();
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        uint u = points[i];
+        if (u == '\r' && i + 1 < points.size() && points[i + 1] == '\n') continue;  // CR LF: one line end
+        bytes.push_back(char(u == '\n' ? '\r' : u > 0xFFFF ? 0xA5 : UString::UnicodeToMacRoman(UInt16(u))));
+    }
+    return bytes;
+}
+
+// Puts every flavour others may see on the clipboard.
+void Publish() {
+    Watch();
+    auto* data = new QMimeData;
+    for (const auto& [type, flavor] : sFlavors) {
+        if (flavor.flags & kScrapFlavorMaskSenderOnly) continue;
+        if (type == kText)
+            data->setText(ToSystemText(flavor.bytes));
+        else
+            data->setData(FormatOf(type), QByteArray(flavor.bytes.data(), qsizetype(flavor.bytes.size())));
+    }
+    Clipboard()->setMimeData(data);
+    sOurs = data;
+}
+
+// The flavour's bytes; false when the scrap lacks it.
+bool Read(OSType type, std::string* bytes, ScrapFlavorFlags* flags) {
+    if (IsOurs()) {
+        auto found = sFlavors.find(type);
+        if (found == sFlavors.end()) return false;
+        *bytes = found->second.bytes;
+        *flags = found->second.flags;
+        return true;
+    }
+    const QMimeData* data = Clipboard()->mimeData();
+    if (!data) return false;
+    *flags = kScrapFlavorMaskNone;
+    if (type == kText) {
+        if (!data->hasText()) return false;
+        *bytes = FromSystemText(data->text());
+        return true;
+    }
+    if (!data->hasFormat(FormatOf(type))) return false;
+    QByteArray raw = data->data(FormatOf(type));
+    bytes->assign(raw.constData(), size_t(raw.size()));
+    return true;
+}
+
+// Sizes are 32-bit: a larger flavour of another program is cut.
+SInt32 SizeOf(const std::string& bytes) { return SInt32(std::min<size_t>(bytes.size(), 0x7FFFFFFF)); }
+
+}  // namespace
+
+OSStatus GetCurrentScrap(ScrapRef* scrap) {
+    if (!scrap) return kErrParam;
+    *scrap = &sScrap;
+    return 0;
+}
+
+OSStatus ClearCurrentScrap() {
+    sFlavors.clear();
+    Publish();
+    return 0;
+}
+
+OSStatus GetScrapFlavorFlags(ScrapRef scrap, ScrapFlavorType type, ScrapFlavorFlags* flags) {
+    if (scrap != &sScrap || !flags) return kErrParam;
+    std::string bytes;
+    return Read(type, &bytes, flags) ? 0 : noTypeErr;
+}
+
+OSStatus GetScrapFlavorSize(ScrapRef scrap, ScrapFlavorType type, SInt32* size) {
+    if (scrap != &sScrap || !size) return kErrParam;
+    std::string bytes;
+    ScrapFlavorFlags flags;
+    if (!Read(type, &bytes, &flags)) return noTypeErr;
+    *size = SizeOf(bytes);
+    return 0;
+}
+
+OSStatus GetScrapFlavorData(ScrapRef scrap, ScrapFlavorType type, SInt32* byteCount, void* destination) {
+    if (scrap != &sScrap || !byteCount || *byteCount < 0 || !destination) return kErrParam;
+    std::string bytes;
+    ScrapFlavorFlags flags;
+    if (!Read(type, &bytes, &flags)) return noTypeErr;
+    *byteCount = std::min(*byteCount, SizeOf(bytes));
+    memcpy(destination, bytes.data(), size_t(*byteCount));
+    return 0;
+}
+
+OSStatus PutScrapFlavor(ScrapRef scrap, ScrapFlavorType type, ScrapFlavorFlags flags, SInt32 size, const void* data) {
+    if (scrap != &sScrap || size < 0 || (!data && size > 0)) return kErrParam;
+    if (!IsOurs()) sFlavors.clear();
+    const char* bytes = static_cast<const char*>(data);
+    sFlavors[type] = Flavor{flags, std::string(bytes, bytes ? size_t(size) : 0)};
+    Publish();
+    return 0;
+}
