@@ -160,6 +160,27 @@ SInt16 UCarbon::DeleteAllMenuItems(MenuHandle menu, SInt16 itemsLeft) {
     return count;
 }
 
+// ---------------------------------------------------------------- controls
+
+Rect* UCarbon::GetControlBounds(ControlRef control, Rect* bounds) {
+    XAssertText(control, "control");
+    XAssertText(bounds, "bounds");
+    *bounds = control->bounds;
+    return bounds;
+}
+
+MenuHandle UCarbon::GetControlPopupMenuHandle(ControlRef control) {
+    XAssertText(control, "control");
+    return control->popupMenu;
+}
+
+SInt16 UCarbon::GetControlPopupMenuID(ControlRef control) {
+    XAssertText(control, "control");
+    return control->popupMenuID;
+}
+
+Boolean UCarbon::IsControlVisible(ControlRef control) { return control && control->visible; }
+
 // ---------------------------------------------------------------- windows
 
 namespace {
@@ -369,6 +390,18 @@ WindowRef UCarbon::GetWindowFromPort(XGraphics* port) {
     XAssertText(window, "wind");
     return window;
 }
+
+XGraphics* UCarbon::GetDialogPort(DialogRef dialog) {
+    XAssertText(dialog, "dialog");
+    return dialog->GetPort();
+}
+
+WindowRef UCarbon::GetDialogWindow(DialogRef dialog) {
+    XAssertText(dialog, "dialog");
+    return dialog;
+}
+
+void UCarbon::SetPortDialogPort(DialogRef dialog) { gXGraphics = GetDialogPort(dialog); }
 
 SInt16 UCarbon::GetPortPenMode(XGraphics* port) { return PortArgument(port).GetPenMode(); }
 

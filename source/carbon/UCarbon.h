@@ -11,12 +11,15 @@
 #include "XAppleEvents.h"
 #include "XEvents.h"
 #include "XGraphics.h"
+#include "XControls.h"
 #include "XMenus.h"
 #include "XScrap.h"
 #include "RCursor.h"
 
 class XCanvasWindow;
 typedef XCanvasWindow* WindowRef;
+// A dialog is a canvas window whose items the framework draws.
+typedef XCanvasWindow* DialogRef;
 
 enum : OSErr { errInvalidWindowRef = -5600 };
 
@@ -58,6 +61,14 @@ public:
     // Deletes from the last item down until itemsLeft remain; returns the
     // count it found.
     static SInt16 DeleteAllMenuItems(MenuHandle menu, SInt16 itemsLeft);
+
+    // ---- Controls
+    static Rect* GetControlBounds(ControlRef control, Rect* bounds);
+    // NULL and 0 for a control without a pop-up menu.
+    static MenuHandle GetControlPopupMenuHandle(ControlRef control);
+    static SInt16 GetControlPopupMenuID(ControlRef control);
+    // FALSE for NULL.
+    static Boolean IsControlVisible(ControlRef control);
 
     // ---- Windows
     // The update region: invalidating adds to it and posts an update of
@@ -106,6 +117,10 @@ public:
     static XGraphics* GetWindowPort(WindowRef window);
     // The window a port draws into; every caller draws in a window.
     static WindowRef GetWindowFromPort(XGraphics* port);
+    static XGraphics* GetDialogPort(DialogRef dialog);
+    static WindowRef GetDialogWindow(DialogRef dialog);
+    // Makes the dialog's port current.
+    static void SetPortDialogPort(DialogRef dialog);
     static SInt16 GetPortPenMode(XGraphics* port);
     static Point* GetPortPenSize(XGraphics* port, Point* size);
     static SInt16 GetPortTextFont(XGraphics* port);

@@ -73,8 +73,11 @@ TEST(CarbonPorts, AWindowsPortReadsBackItsSettingsAndLeadsToTheWindow) {
     XGraphics* saved = gXGraphics;
     gXGraphics = nullptr;
     EXPECT_ASSERTION(UCarbon::GetCurrentPort(), "currentPort != NULL");
-    gXGraphics = port;
+    // A dialog is a window: its port is the window's, made current.
+    UCarbon::SetPortDialogPort(&window);
     EXPECT_EQ(UCarbon::GetCurrentPort(), port);
+    EXPECT_EQ(UCarbon::GetDialogWindow(&window), &window);
+    EXPECT_ASSERTION(UCarbon::SetPortDialogPort(nullptr), "dialog");
     gXGraphics = saved;
 }
 

@@ -100,6 +100,25 @@ TEST(Carbon, AKeyEquivalentAnswersTheItemWhoseModifiersAreHeld) {
     DisposeMenu(file);
 }
 
+TEST(Carbon, AControlAnswersItsBoundsVisibilityAndPopUpMenu) {
+    ControlRef control = NewControl(nullptr, Rect{10, 20, 30, 120}, FALSE);
+    Rect bounds;
+    UCarbon::GetControlBounds(control, &bounds);
+    EXPECT_TRUE(bounds.top == 10 && bounds.left == 20 && bounds.bottom == 30 && bounds.right == 120);
+    EXPECT_FALSE(UCarbon::IsControlVisible(control));
+    EXPECT_FALSE(UCarbon::IsControlVisible(nullptr));
+    EXPECT_EQ(UCarbon::GetControlPopupMenuHandle(control), nullptr);
+    EXPECT_EQ(UCarbon::GetControlPopupMenuID(control), 0);
+    MenuHandle menu = NewMenu(300, "Speed");
+    SetControlPopupMenuHandle(control, menu);
+    EXPECT_EQ(UCarbon::GetControlPopupMenuHandle(control), menu);
+    EXPECT_EQ(UCarbon::GetControlPopupMenuID(control), 300);
+    EXPECT_ASSERTION(UCarbon::GetControlBounds(control, nullptr), "bounds");
+    EXPECT_ASSERTION(UCarbon::GetControlPopupMenuID(nullptr), "control");
+    DisposeControl(control);
+    DisposeMenu(menu);
+}
+
 TEST(Carbon, AnUncoercibleDescriptorGivesNoHandleAndStaysAsItWas) {
     AEDesc text = XAEMakeText("not a number");
     EXPECT_EQ(UCarbon::AEGetDescDataHandle(&text, typeSInt32), nullptr);
