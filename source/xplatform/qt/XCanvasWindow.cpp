@@ -14,7 +14,10 @@
 
 #include "XEventSource.h"
 #include "XKeyTable.h"
+#include "XPlatform.h"
 #include "XQtGraphics.h"
+#include "XQtPort.h"
+#include "XRegion.h"
 #include "XRegionQt.h"
 
 namespace {
@@ -108,6 +111,11 @@ private:
 
 struct XCanvasWindow::Impl {
     std::unique_ptr<CanvasWidget> widget;
+    // Inside the update bracket: the port's visible region before it, at
+    // the port's origin then.
+    bool updating = false;
+    QRegion savedVisible;
+    Point savedOrigin = {0, 0};
 };
 
 XCanvasWindow::XCanvasWindow(const std::string& title, SInt16 width, SInt16 height)
@@ -209,6 +217,43 @@ void XCanvasWindow::ValidRect(const Rect* r) {
 void XCanvasWindow::GetUpdateRgn(RgnHandle rgn) const { QRegionOf(rgn) = itsImpl->widget->itsUpdate; }
 
 Boolean XCanvasWindow::IsUpdatePending() const { return !itsImpl->widget->itsUpdate.isEmpty(); }
+
+namespace {
+// The port's visible region as a Qt region (local coordinates), and back.
+QRegion VisibleOf(XQtPort* port) {
+    RgnHandle rgn = NewRgn();
+    port->GetVisibleRegion(rgn);
+    QRegion visible = QRegionOf(rgn);
+    DisposeRgn(rgn);
+    return visible;
+}
+
+void SetVisible(XQtPort* port, const QRegion& visible) {
+    RgnHandle rgn = NewRgn();
+    QRegionOf(rgn) = visible;
+    port->SetVisibleRegion(rgn);
+    DisposeRgn(rgn);
+}
+}  // namespace
+
+void XCanvasWindow::BeginUpdate() {
+    XAssertText(!itsImpl->updating, "!updating");
+    XQtPort* port = XQtGraphics::PortOf(GetPort());
+    Point o = port->GetOrigin();
+    itsImpl->savedVisible = VisibleOf(port);
+    itsImpl->savedOrigin = o;
+    itsImpl->updating = true;
+    SetVisible(port, itsImpl->savedVisible & itsImpl->widget->itsUpdate.translated(o.h, o.v));
+    itsImpl->widget->itsUpdate = QRegion();
+}
+
+void XCanvasWindow::EndUpdate() {
+    XAssertText(itsImpl->updating, "updating");
+    XQtPort* port = XQtGraphics::PortOf(GetPort());
+    Point o = port->GetOrigin();
+    SetVisible(port, itsImpl->savedVisible.translated(o.h - itsImpl->savedOrigin.h, o.v - itsImpl->savedOrigin.v));
+    itsImpl->updating = false;
+}
 
 void XCanvasWindow::Flush(const Rect* r) {
     if (!itsImpl->widget->isVisible()) return;

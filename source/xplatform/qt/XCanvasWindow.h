@@ -85,6 +85,13 @@ public:
     // The update region, copied.
     void GetUpdateRgn(RgnHandle rgn) const;
     Boolean IsUpdatePending() const;
+    // The update bracket: between the two, drawing through the window's
+    // port lands only in what was to be drawn again (the port's visible
+    // region is cut to it), and the update region is empty from the
+    // beginning on; the end gives the port its visible region back. Not
+    // nested.
+    void BeginUpdate();
+    void EndUpdate();
     // Shows what was drawn into the backing image now, within r or the
     // region (NULL: all of it).
     void Flush(const Rect* r);

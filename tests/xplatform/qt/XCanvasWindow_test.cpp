@@ -7,6 +7,8 @@
 #include "XAppleEvents.h"
 #include "XKeyTable.h"
 #include "XQtEventSource.h"
+#include "XQtGraphics.h"
+#include "XQtPort.h"
 #include "TestSupport.h"
 #include "support/QtTestInput.h"
 
@@ -111,6 +113,38 @@ TEST_F(CanvasTest, TheBackingImageIsSavedAsPNG) {
     EXPECT_TRUE(window.SaveImage(dir.File("canvas.png")));
     EXPECT_EQ(tqtest::ReadFileBytes(dir.File("canvas.png")).substr(1, 3), "PNG");
     EXPECT_NE(XCanvasWindow::FromNumber(window.GetNumber()), nullptr);
+}
+
+// Inside the update bracket drawing lands only in what was invalid (the
+// port's origin moved meanwhile), the region is empty from the start, and
+// afterwards the port draws everywhere again.
+TEST_F(CanvasTest, DrawingInsideTheUpdateBracketLandsOnlyInTheUpdateRegion) {
+    window.BeginUpdate();  // the expose's
+    window.EndUpdate();
+    EXPECT_FALSE(window.IsUpdatePending());
+    Rect invalid = {10, 10, 20, 20};
+    window.InvalRect(&invalid);
+    XQtPort* port = XQtGraphics::PortOf(window.GetPort());
+    port->SetOrigin(5, 5);
+    window.BeginUpdate();
+    EXPECT_FALSE(window.IsUpdatePending());
+    EXPECT_ASSERTION(window.BeginUpdate(), "!updating");
+    Rect all = {5, 5, 125, 205};
+    port->PaintRect(&all);
+    RGBColor in, out;
+    port->GetCPixel(20, 20, &in);    // window 15,15
+    port->GetCPixel(35, 35, &out);   // window 30,30
+    EXPECT_EQ(in.red, 0);
+    EXPECT_EQ(out.red, 0xFFFF);
+    port->SetOrigin(0, 0);
+    window.EndUpdate();
+    Rect whole = {0, 0, 120, 200};
+    port->PaintRect(&whole);
+    port->GetCPixel(30, 30, &out);
+    EXPECT_EQ(out.red, 0);
+    port->GetCPixel(199, 119, &out);
+    EXPECT_EQ(out.red, 0);
+    EXPECT_ASSERTION(window.EndUpdate(), "updating");
 }
 
 }  // namespace
