@@ -13,6 +13,8 @@
 #include "CHandleStream.h"
 #include "CMapStatusRouter.h"
 #include "CTCPProbeInfo.h"
+#include "CTarnClientList.h"
+#include "CTarnConnection.h"
 #include "CTarnServer.h"
 #include "CUsersAndGroupsBuiltin.h"
 #include "CUsersAndGroupsDatabase.h"
@@ -70,6 +72,18 @@ protected:
             PollFor(5);
         }
         return test();
+    }
+    // A server on a port of its own that says "<KR id='1' response='201'>ann</KR>"
+    // (the log-in), then the bytes, whatever it is asked.
+    std::unique_ptr<tqtest::PeerProcess> CannedServer(const std::string& bytes, UInt16* port) {
+        std::string file = dir.File("reply");
+        tqtest::WriteFileBytes(file, "<KR id='1' response='201'>ann</KR>" + bytes);
+        *port = tqtest::FreeTcpPort();
+        auto server = std::make_unique<tqtest::PeerProcess>(
+            std::vector<std::string>{"socat", "TCP-LISTEN:" + std::to_string(*port) + ",bind=127.0.0.1,reuseaddr",
+                                     "SYSTEM:sleep 0.3; cat '" + file + "'; sleep 30"});
+        EXPECT_TRUE(server->WaitForTcpPort(*port));
+        return server;
     }
     static std::string Reason(CRouter* device) {
         Str255 text;
@@ -179,12 +193,8 @@ TEST_F(DaemonMapStatusDeviceTest, WhatARemoteServerSaysIsReadAsOutsideInput) {
     RTQDoc w = NamedMap(dir.File("W"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string file = dir.File("reply");
-        tqtest::WriteFileBytes(file, "<KR id='1' response='201'>ann</KR>" + c.reply);
-        UInt16 port = tqtest::FreeTcpPort();
-        tqtest::PeerProcess server({"socat", "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr",
-                                    "SYSTEM:sleep 0.3; cat '" + file + "'; sleep 30"});
-        ASSERT_TRUE(server.WaitForTcpPort(port));
+        UInt16 port = 0;
+        auto server = CannedServer(c.reply, &port);
         CMapStatusRouter* device = Watcher(w, port, "M", "ann", "pw");
         ASSERT_NE(device, nullptr);
         EXPECT_TRUE(PollWUntil(w, [&] { return device->GetStatusLevel() == c.level; })) << device->GetStatusLevel();
@@ -198,8 +208,31 @@ TEST_F(DaemonMapStatusDeviceTest, WhatARemoteServerSaysIsReadAsOutsideInput) {
         EXPECT_NE(info.find(c.info), std::string::npos) << info;
         EXPECT_NE(info.find(c.reason), std::string::npos) << info;
         device->Dispose();
-        server.Stop();
+        server->Stop();
     }
+    ASSERT_EQ(w.CloseFile(), 0);
+}
+
+// The stream layer may still report a failed connect once a status has
+// come: the request reads it as any other change, to no response, and
+// the device goes down saying so.
+TEST_F(DaemonMapStatusDeviceTest, AConnectFailureAfterAStatusReadsAsNoResponse) {
+    TQ_REQUIRE_TOOL("socat");
+    RTQDoc w = NamedMap(dir.File("W"));
+    UInt16 port = 0;
+    auto server = CannedServer("<KR id='2' response='200'><mapstatus name='m1' status='okay' okay='2'/></KR>", &port);
+    CMapStatusRouter* device = Watcher(w, port, "M", "ann", "pw");
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(PollWUntil(w, [&] { return device->GetStatus() == kNodeUp; }));
+    CTarnClientMapStatus* request = device->GetMapStatus();
+    ASSERT_NE(request, nullptr);
+    CTarnConnection* connection = request->GetConnection();
+    ASSERT_NE(connection, nullptr);
+    connection->GetClientList()->NotifyConnectFailure(connection);
+    EXPECT_EQ(request->GetMapStatus(), CTarnClientMapStatus::kMapStatusNoResponse);
+    ASSERT_TRUE(PollWUntil(w, [&] { return device->GetStatus() == kNodeDown; }));
+    EXPECT_EQ(Reason(device), "No response");
+    device->Dispose();
     ASSERT_EQ(w.CloseFile(), 0);
 }
 

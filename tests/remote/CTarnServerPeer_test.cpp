@@ -416,3 +416,26 @@ TEST(CTarnServerPeer, AClientThatStopsReadingIsCutAtTheOutputCapAndAReaderKeepsI
     EXPECT_TRUE(Has(reader.Output(), "KR id=1 response=200|" + Version() + "\nKU_goodbye x1\nKU_log x6000\n[closed]\n"))
         << reader.Output();
 }
+
+// Outgoing connections to another server are shared by host text and port
+// as a whole: one to 127.0.0.10 never serves 127.0.0.1, nor the other way
+// round, whichever was made first.
+TEST(CTarnServerPeer, AnOutgoingConnectionIsReusedOnlyForTheSameHostAndPort) {
+    TarnWorld w;
+    w.Start(kLoopback);
+    CTarnServer* s = w.itsServer;
+    CTarnConnection* ten = s->ConnectToRemoteServer("127.0.0.10"_p, w.itsPort, FALSE);
+    CTarnConnection* one = s->ConnectToRemoteServer("127.0.0.1"_p, w.itsPort, FALSE);
+    ASSERT_NE(ten, nullptr);
+    ASSERT_NE(one, nullptr);
+    EXPECT_NE(one, ten);
+    EXPECT_EQ(s->ConnectToRemoteServer("127.0.0.10"_p, w.itsPort, FALSE), ten);
+    EXPECT_EQ(s->ConnectToRemoteServer("127.0.0.1"_p, w.itsPort, FALSE), one);
+    UInt16 otherPort = 0;
+    int other = tqtest::ListenLoopbackTcp(&otherPort);
+    ASSERT_GE(other, 0);
+    CTarnConnection* elsewhere = s->ConnectToRemoteServer("127.0.0.1"_p, otherPort, FALSE);
+    EXPECT_NE(elsewhere, one);
+    EXPECT_EQ(s->FindRemoteServerConnection("127.0.0.1"_p, otherPort), elsewhere);
+    close(other);
+}
