@@ -48,6 +48,8 @@ enum : TarnEventCode {
     KU_closemapstatus = 0x40004,
     KU_goodbye = 0x40010,
     KU_statuschange = 0x40014,
+    KU_popupclose = 0x4001C,
+    KU_popupchange = 0x4001D,
     KU_fontchange = 0x4002A,
     KU_shadowchange = 0x4003A,
     KU_urlchange = 0x4003B,

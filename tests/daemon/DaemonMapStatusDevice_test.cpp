@@ -26,11 +26,7 @@
 
 namespace {
 
-size_t Count(const std::string& text, const std::string& part) {
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) n++;
-    return n;
-}
+using tqtest::CountOf;
 
 class DaemonMapStatusDeviceTest : public tqtest::DaemonRemoteTest {
 protected:
@@ -114,10 +110,10 @@ TEST_F(DaemonMapStatusDeviceTest, DevicesFollowTheRemoteMapShareOneSubscriptionA
     Str255 url;
     first->GetURL(url);
     EXPECT_EQ(tqtest::P(url), "topowatcher://ann@${LOCALHOST}:" + std::to_string(port) + "/m");
-    EXPECT_EQ(Count(relay->Output(), "<KC_login "), 1u) << relay->Output();
-    EXPECT_EQ(Count(relay->Output(), "<KC_authenticate "), 1u);
-    EXPECT_EQ(Count(relay->Output(), "<KC_openmapstatus "), 1u);
-    EXPECT_EQ(Count(relay->Output(), "pw"), 0u) << "the password crossed the wire";
+    EXPECT_EQ(CountOf(relay->Output(), "<KC_login "), 1u) << relay->Output();
+    EXPECT_EQ(CountOf(relay->Output(), "<KC_authenticate "), 1u);
+    EXPECT_EQ(CountOf(relay->Output(), "<KC_openmapstatus "), 1u);
+    EXPECT_EQ(CountOf(relay->Output(), "pw"), 0u) << "the password crossed the wire";
 
     // A device of M goes down: both watchers go down, saying how many.
     remote[0]->TimerExpired();
@@ -156,7 +152,7 @@ TEST_F(DaemonMapStatusDeviceTest, DevicesFollowTheRemoteMapShareOneSubscriptionA
     })) << relay->Output();
     second->Dispose();
     PollFor(200);
-    EXPECT_EQ(Count(relay->Output(), "<KC_closemapstatus"), 0u);
+    EXPECT_EQ(CountOf(relay->Output(), "<KC_closemapstatus"), 0u);
     first->Dispose();
     std::string close = "<KC_closemapstatus id='", quit = "<KC_quit/>";
     ASSERT_TRUE(PollWUntil(w, [&] { return relay->Output().find(quit) != std::string::npos; })) << relay->Output();

@@ -40,6 +40,13 @@
 
 namespace tqtest {
 
+// How many times the part stands in the text (overlaps counted).
+inline size_t CountOf(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) n++;
+    return n;
+}
+
 class DaemonLogTest : public testing::Test {
 protected:
     void SetUp() override {

@@ -1,0 +1,201 @@
+// The pop-ups of a map's devices, networks and links as remote clients
+// open them, on the daemon's own map documents: what each target's
+// element holds, the updates connections that have it open receive as the
+// target changes, is replaced and goes, and how many one map may hold.
+// Connections here never connected: what they are sent stays in their
+// output.
+#include <string>
+#include <vector>
+
+#include "CHandleStream.h"
+#include "CInternet.h"
+#include "CInternetPane.h"
+#include "CLink.h"
+#include "CNetwork.h"
+#include "CNetworkID.h"
+#include "CRouter.h"
+#include "CStreamServer.h"
+#include "CTarnConnection.h"
+#include "CTarnOpenPopup.h"
+#include "CTarnPopupList.h"
+#include "SKForgetObject.h"
+#include "TestSupport.h"
+#include "support/DaemonFixture.h"
+
+namespace {
+
+using tqtest::CountOf;
+using tqtest::MakeP;
+
+class DaemonRemotePopupTest : public tqtest::DaemonRemoteTest {
+protected:
+    void SetUp() override {
+        DaemonRemoteTest::SetUp();
+        if (HasFatalFailure()) return;
+        Start();
+        doc = NamedMap(dir.File("P"));
+        graph = static_cast<CInternetPane*>(doc.GetMainGraph());
+        popups = New<CTarnPopupList>(&CTarnPopupList::ITarnPopupList, doc);
+        server = New<CStreamServer>(&CStreamServer::IStreamServer);
+    }
+    void TearDown() override {
+        CObject::ForgetCObject(&popups);
+        for (CTarnConnection* c : connections) c->Dispose();
+        CObject::ForgetCObject(&server);
+        if (doc.Exists()) {
+            EXPECT_EQ(doc.CloseFile(), 0);
+        }
+        DaemonRemoteTest::TearDown();
+    }
+    // "v%lx" of the object's vertex, "e%lx" of the link's edge.
+    std::string VertexName(const void* object) {
+        char name[16];
+        snprintf(name, sizeof name, "v%x", unsigned(graph->FindVertex(object)->GetObjectID()));
+        return name;
+    }
+    std::string EdgeName(const CLink* link) {
+        char name[16];
+        snprintf(name, sizeof name, "e%x", unsigned(graph->FindLinkEdge(link)->GetObjectID()));
+        return name;
+    }
+    CTarnOpenPopup* Open(const std::string& name) { return popups->NewTarnOpenPopup(MakeP(name).data()); }
+    // A connection that has the pop-up open.
+    CTarnConnection* Watch(CTarnOpenPopup* popup) {
+        auto* c = New<CTarnConnection>(&CTarnConnection::IStreamConnection, server);
+        connections.push_back(c);
+        c->DependUpon(popup);
+        return c;
+    }
+    static std::string Element(CTarnOpenPopup* popup) {
+        SKForgetObject<CHandleStream> out(CHandleStream::OpenOutputStream(nullptr, 256));
+        popup->WritePopup(out.Get());
+        return tqtest::TakeStreamText(out.Get());
+    }
+    static std::string Sent(CTarnConnection* c) { return tqtest::TakeStreamText(c->GetOutputStream()); }
+    std::string GraphID() const {
+        char id[16];
+        snprintf(id, sizeof id, "g%x", unsigned(doc.GetUniqueGraphID()));
+        return id;
+    }
+
+    RTQDoc doc;
+    CInternetPane* graph = nullptr;
+    CTarnPopupList* popups = nullptr;
+    CStreamServer* server = nullptr;
+    std::vector<CTarnConnection*> connections;
+};
+
+TEST_F(DaemonRemotePopupTest, EachKindOfTargetHasItsTitleAndOtherNamesMakeNoPopup) {
+    CRouter* device = AddDevice(doc, "10.0.0.1", "com.quillbay.demo");
+    device->SetUserDefinedName("Core <1> & 'x'"_p);
+    CNetworkID* id = New<CNetworkID>(&CNetworkID::INetworkIDOld, CNetworkID::kNetIDIP, 0x0A000000u, 0u, 0xFFFFFF00u);
+    CLink* link = doc.GetInternet()->CreateLink(device, id, 3);
+    id->Dispose();
+    ASSERT_NE(link, nullptr);
+    CNetwork* network = link->GetNetwork();
+    network->SetUserDefinedName("Lab\rsecond line"_p);
+    Str255 linkID;
+    link->GetIDString(linkID);
+
+    struct Case {
+        std::string name;
+        std::string title;  // empty: no pop-up
+    } cases[] = {
+        {VertexName(device), "Core &lt;1&gt; &amp; &apos;x&apos;"},
+        {VertexName(network), "Lab"},
+        {EdgeName(link), "Core &lt;1&gt; &amp; &apos;x&apos;: " + tqtest::P(linkID)},
+        {"v0", ""},
+        {"vzz", ""},
+        {"x" + VertexName(device).substr(1), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTarnOpenPopup* popup = Open(c.name);
+        if (c.title.empty()) {
+            EXPECT_EQ(popup, nullptr);
+            continue;
+        }
+        ASSERT_NE(popup, nullptr);
+        EXPECT_EQ(popups->FindTarnOpenPopup(MakeP(c.name).data()), popup);
+        std::string element = Element(popup);
+        std::string head = "<popup name='" + c.title + "'><TQML>";
+        EXPECT_EQ(element.substr(0, head.size()), head) << element;
+        EXPECT_EQ(element.substr(element.size() - 15), "</TQML></popup>");
+        // The text is the long information in its transfer form, escaped.
+        EXPECT_GT(element.size(), head.size() + 15);
+        EXPECT_EQ(element.find('\r'), std::string::npos) << element;
+    }
+}
+
+TEST_F(DaemonRemotePopupTest, ChangesReachEveryWatcherTheReplacementIsFollowedAndTheEndIsSaidOnce) {
+    CRouter* device = AddDevice(doc, "10.0.0.1", "com.quillbay.demo");
+    device->SetUserDefinedName("Caf\x8e"_p);  // Mac Roman: the e with an acute accent
+    const std::string name = VertexName(device);
+    CTarnOpenPopup* popup = Open(name);
+    ASSERT_NE(popup, nullptr);
+    CTarnConnection* one = Watch(popup);
+    CTarnConnection* two = Watch(popup);
+
+    // The title's byte is written by the connection as a reference; the
+    // text's, already Latin-1 in the transfer form, as one here.
+    const std::string unknown = Element(popup), title = "<popup name='Caf\x8e'>";
+    EXPECT_EQ(unknown.substr(0, title.size()), title);
+    EXPECT_NE(unknown.find("Caf&#233;"), std::string::npos) << unknown;
+    for (unsigned char ch : unknown.substr(title.size())) EXPECT_LT(ch, 0x80) << unknown;
+
+    // Each poll of the device sends the whole new element to both.
+    device->Receive(nullptr);
+    const std::string up = Element(popup);
+    EXPECT_NE(up, unknown);
+    const std::string change = "<KU_popupchange name='" + GraphID() + "' target='" + name + "'>";
+    for (CTarnConnection* c : {one, two}) {
+        std::string sent = Sent(c);
+        const std::string head = change + "<popup name='Caf&#233;'><TQML>";
+        EXPECT_EQ(sent.substr(0, head.size()), head) << sent;
+        EXPECT_NE(sent.find("Status:\\0\\    UP"), std::string::npos) << sent;
+        EXPECT_EQ(sent.substr(sent.size() - 32), "</TQML></popup></KU_popupchange>") << sent;
+    }
+
+    // A new probe kind: the successor is the target from then on.
+    CRouter* ping = device->ChangeProtocol(RProbeTypeID("com.quillbay.ping"_p));
+    ASSERT_NE(ping, nullptr);
+    ASSERT_NE(ping, device);
+    EXPECT_FALSE(popup->IsDone());
+    EXPECT_EQ(popup->GetTarget(), ping);
+    ping->Receive(nullptr);
+    std::string sent = Sent(one);
+    EXPECT_EQ(CountOf(sent, "<KU_popupchange "), 1u) << sent;
+    EXPECT_NE(Element(popup), up);
+
+    // Gone: one close each, nobody holds the pop-up, and the next look-up
+    // drops it.
+    Sent(two);
+    ping->Dispose();
+    const std::string close = "<KU_popupclose name='" + GraphID() + "' target='" + name + "'/>";
+    EXPECT_EQ(Sent(one), close);
+    EXPECT_EQ(Sent(two), close);
+    EXPECT_TRUE(popup->IsDone());
+    EXPECT_EQ(popup->GetDependentCount(), 0);
+    EXPECT_EQ(popups->GetCount(), 1);
+    EXPECT_EQ(popups->FindTarnOpenPopup(MakeP(name).data()), nullptr);
+    EXPECT_EQ(popups->GetCount(), 0);
+}
+
+// The name is kept cut to 31 bytes, so a client that kept reopening with
+// a longer name would make a pop-up each time: one map holds 256 at most,
+// and a pop-up closed makes room for one more.
+TEST_F(DaemonRemotePopupTest, AMapHoldsAtMostTwoHundredFiftySixPopups) {
+    std::vector<std::string> names;
+    for (int i = 0; i < CTarnPopupList::kMaxPopups + 1; i++) {
+        CRouter* device = AddDevice(doc, ("10.1." + std::to_string(i / 200) + "." + std::to_string(i % 200 + 1)).c_str());
+        ASSERT_NE(device, nullptr);
+        names.push_back(VertexName(device));
+    }
+    for (int i = 0; i < CTarnPopupList::kMaxPopups; i++) ASSERT_NE(Open(names[size_t(i)]), nullptr) << i;
+    EXPECT_EQ(Open(names.back()), nullptr);
+    EXPECT_EQ(popups->GetCount(), CTarnPopupList::kMaxPopups);
+    popups->DisposeTarnOpenPopup(popups->FindTarnOpenPopup(MakeP(names[0]).data()));
+    EXPECT_NE(Open(names.back()), nullptr);
+}
+
+}  // namespace
