@@ -8,7 +8,9 @@
 // 128 bytes of mask (every pixel that the outside cannot reach through
 // clear pixels); the fallback icon 1000 drawn for unknown icons; and
 // <folder>/pIC%23/128, the list of the built-in ids (16-bit count, then
-// the ids, high byte first). The output is the same on every run.
+// the ids, high byte first); and the reference point's badge 9005, a
+// 16 x 16 target in the top-left corner, which is no map icon and so not
+// in the list. The output is the same on every run.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -174,6 +176,14 @@ void DrawFallback(Bits& b) {
     b.Fill(15, 22, 17, 24);
 }
 
+// The badge: a ring around a dot, white between them (the mask fills
+// the ring).
+void DrawBadge(Bits& b) {
+    b.Ellipse(0, 0, 15, 15, false);
+    b.Ellipse(1, 1, 14, 14, false);
+    b.Ellipse(5, 5, 10, 10, true);
+}
+
 std::vector<uint8_t> Resource(const Bits& icon) {
     // The mask: what the outside cannot reach through clear pixels.
     bool outside[32][32] = {};
@@ -216,6 +226,9 @@ int main(int argc, char** argv) {
     Bits fallback;
     DrawFallback(fallback);
     if (!WriteBytes(folder + "/ICN%23/1000 Unknown", Resource(fallback))) return 1;
+    Bits badge;
+    DrawBadge(badge);
+    if (!WriteBytes(folder + "/ICN%23/9005 Reference Point", Resource(badge))) return 1;
     if (!WriteBytes(folder + "/pIC%23/128", list)) return 1;
     return 0;
 }

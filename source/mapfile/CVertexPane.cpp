@@ -13,6 +13,7 @@
 #include "UGraphGeometry.h"
 #include "UMapChangeCodes.h"
 #include "UMapLabelVariables.h"
+#include "UResource.h"
 #include "CGraphPane.h"
 #include "CNetwork.h"
 #include "CRouter.h"
@@ -676,8 +677,80 @@ void CVertexPane::Draw(Rect*) {
         case kShapeWireRising: DrawWire(hilite); break;
         default: DrawIcon(hilite); break;
     }
+    if (itsBadge != 0) {
+        LongPt at = BadgeCentre();
+        DrawBadge(at.h, at.v, hilite);
+    }
     gXGraphics->RGBForeColor(&fore);
     if (hadBack) gXGraphics->UseBackColor(&back);
+}
+
+// ---------------------------------------------------------------------------
+// The reference point's badge
+
+namespace {
+
+constexpr ResType kBadgeIconType = FourCC("ICN#");
+constexpr SInt16 kBadgeIconID = 9005;
+constexpr SInt32 kBadgeHalf = 8;
+
+}  // namespace
+
+void CVertexPane::SetBadge(SInt16 badge) {
+    XAssertText(badge == 0 || badge == 1, "badge");
+    if (badge == itsBadge) return;
+    if (badge == 0) {
+        Refresh();
+        itsBadge = 0;
+    } else {
+        itsBadge = badge;
+        Refresh();
+    }
+}
+
+LongPt CVertexPane::BadgeCentre() {
+    if (!IsWireShape(itsInfo.shape)) return LongPt{itsFrame.bottom - 1, itsFrame.left + 1};
+    Point p1, p2;
+    GetEndPts(&p1, &p2);
+    // The lower end; of a level wire, the left one (p1: ends come in
+    // order of h).
+    Point end = p2.v > p1.v ? p2 : p1;
+    LongPt at{end.v, end.h};
+    EnclToFrame(&at);
+    return at;
+}
+
+void CVertexPane::Refresh() {
+    CPane::Refresh();
+    if (itsBadge != 0) RefreshBadge();
+}
+
+void CVertexPane::RefreshBadge() {
+    if (!itsGraph) return;
+    LongPt at = BadgeCentre();
+    LongRect r;
+    SetLongRect(&r, at.h - kBadgeHalf, at.v - kBadgeHalf, at.h + kBadgeHalf, at.v + kBadgeHalf);
+    FrameToEnclR(&r);
+    itsGraph->RefreshLongRect(&r);
+}
+
+void CVertexPane::DrawBadge(SInt32 h, SInt32 v, Boolean hilite) {
+    XAssertText(itsBadge == 1, "badge");
+    if (!gXGraphics || !itsGraph) return;
+    Handle icon = UResource::GetResource(kBadgeIconType, kBadgeIconID);
+    if (!icon) return;
+    LongRect r;
+    SetLongRect(&r, h - kBadgeHalf, v - kBadgeHalf, h + kBadgeHalf, v + kBadgeHalf);
+    FrameToEnclR(&r);
+    ForceNextPrepare();
+    itsGraph->Prepare();
+    Rect drawn;
+    itsGraph->FrameToQDR(&r, &drawn);
+    const SInt16 side = 2 * kBadgeHalf;
+    gXGraphics->DrawBlackAndWhiteIcon(icon, Point{drawn.top, drawn.left}, side, side, hilite, FALSE);
+    UResource::ReleaseResource(icon);
+    ForceNextPrepare();
+    Prepare();
 }
 
 RIconID CVertexPane::GetIconID() const {
@@ -800,8 +873,11 @@ void CVertexPane::DrawLabelText(Boolean hilite) {
 }
 
 // A 4-pixel line in the vertex's colour with a 2-pixel core in its back
-// colour, both centred on the segment.
+// colour, both centred on the segment; the foreground is put back (the
+// badge draws in it).
 void CVertexPane::DrawWire(Boolean) {
+    RGBColor fore;
+    gXGraphics->GetForeColor(&fore);
     Rect r;
     GetDrawingRect(&r);
     Point p1, p2;
@@ -819,6 +895,7 @@ void CVertexPane::DrawWire(Boolean) {
     gXGraphics->MoveTo(SInt16(p1.h - 1), SInt16(p1.v - 1));
     gXGraphics->LineTo(SInt16(p2.h - 1), SInt16(p2.v - 1));
     gXGraphics->PenNormal();
+    gXGraphics->RGBForeColor(&fore);
 }
 
 // ---------------------------------------------------------------------------

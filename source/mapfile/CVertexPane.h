@@ -156,12 +156,14 @@ public:
     SInt16 GetBackColor() const { return itsBackColor; }
     void SetBackColor(SInt16 color) { itsBackColor = color; }
     // 0 none, 1 the reference point's badge (the only one; others are
-    // asserted).
+    // asserted). A change refreshes the vertex, a badge going away while
+    // it is still drawn.
     SInt16 GetBadge() const { return itsBadge; }
-    void SetBadge(SInt16 badge) {
-        XAssertText(badge == 0 || badge == 1, "badge");
-        itsBadge = badge;
-    }
+    void SetBadge(SInt16 badge);
+    // The badge's 16 by 16 square in the graph: centred one pixel inside
+    // the frame's lower-left corner, or on a wire's lower end (a level
+    // wire's left end).
+    void RefreshBadge();
     CVertexLabel* GetVertexLabel() const { return itsLabel; }
     // Another border replaces the label without disposing it.
     void SetBorder(CPaneBorder* border) override;
@@ -231,12 +233,20 @@ public:
     void ProviderChanged(CCollaborator* provider, SInt32 reason, void* info) override;
 
     void Draw(Rect* area) override;
+    // The pane and, with a badge, the badge's square, which reaches past
+    // the frame.
+    void Refresh() override;
     void DrawLabelRect(Boolean hilite);
     void DrawLabelOval(Boolean hilite);
     void DrawLabelCloud(Boolean hilite);
     void DrawLabelText(Boolean hilite);
     void DrawIcon(Boolean hilite);
     void DrawWire(Boolean hilite);
+    // The badge's icon ('ICN#' 9005 of the program's resources) on the
+    // 16 by 16 square centred on (h, v) of the vertex's frame, drawn in the
+    // graph's preparation so that it may pass the frame; nothing without
+    // the resource.
+    void DrawBadge(SInt32 h, SInt32 v, Boolean hilite);
 
     // The vertex contents of the map file: every field tagged; the icon's
     // file codes (from the writer's icon and image file maps) follow only
@@ -273,6 +283,8 @@ private:
     void DrawLabelInside(const Rect* r);
     // The frame in drawing coordinates.
     void GetDrawingRect(Rect* r);
+    // Where the badge is centred, in the vertex's frame.
+    LongPt BadgeCentre();
 
     CGraphPane* itsGraph = nullptr;
     VertexKind itsKind = kGenericVertex;

@@ -5,11 +5,14 @@
 // store writes; xmllint reads its icon set XML.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "CGraphPane.h"
 #include "CHandleStream.h"
 #include "CIconDatabase.h"
+#include "CInterPaneUtil.h"
 #include "RIconID.h"
 #include "SKForgetObject.h"
 #include "TestSupport.h"
@@ -373,4 +376,79 @@ TEST_F(IconVertex, DrawsItsIconAndTheFallbackForAnUnknownOne) {
         EXPECT_EQ(wrong, 0) << c.file;
         itsGraph->RemoveVertex(v);
     }
+}
+
+namespace {
+
+// A map view that keeps what it was asked to refresh.
+class RefreshRecordingPane : public CInterPaneUtil {
+public:
+    void RefreshLongRect(const LongRect* r) override { refreshed.push_back(*r); }
+    bool Refreshed(const LongRect& r) const {
+        for (const LongRect& one : refreshed)
+            if (memcmp(&one, &r, sizeof r) == 0) return true;
+        return false;
+    }
+    std::vector<LongRect> refreshed;
+
+protected:
+    ~RefreshRecordingPane() override = default;
+};
+
+}  // namespace
+
+// The reference point wears the badge ('ICN#' 9005 of the program's
+// resources) centred one pixel inside its lower-left corner, a wire on its
+// lower end; the badge's square is refreshed as it comes and goes, and
+// once the point is cleared the picture is as before.
+TEST_F(IconVertex, AReferencePointWearsItsBadgeUntilItIsCleared) {
+    const std::string bits = ReadFileBytes(std::string(TQ_BUILT_ICONS) + "/9005 Reference Point");
+    ASSERT_EQ(bits.size(), 256u);
+    auto* pane = New<RefreshRecordingPane>(&RefreshRecordingPane::IInterPaneUtil, NewDoc()->itsInternet);
+    struct Case {
+        bool wire;
+        SInt32 h, v;  // the badge's centre
+    };
+    for (const Case& c : {Case{false, 41, 61}, Case{true, 70, 60}}) {
+        CVertexPane* v = pane->AddGenericVertex();
+        v->SetLabelVisible(FALSE);
+        if (c.wire)
+            v->SetEndPts(Point{60, 70}, Point{30, 40});
+        else
+            PlaceVertex(v, 40, 30, 32, 32);
+        LongRect area, square;
+        SetLongRect(&area, 20, 20, 91, 81);
+        SetLongRect(&square, c.h - 8, c.v - 8, c.h + 8, c.v + 8);
+        const Picture plain = TakePicture(pane, &area);
+        pane->refreshed.clear();
+        pane->SetReferencePoint(v);
+        EXPECT_TRUE(pane->Refreshed(square)) << c.wire;
+        const Picture badged = TakePicture(pane, &area);
+        // Icon bits black, the rest of the mask in the back colour (white).
+        int wrong = 0, black = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                auto set = [&](size_t offset) {
+                    return UInt8(bits[offset + size_t(y * 4 + x / 8)]) & (0x80 >> (x % 8));
+                };
+                UInt32 at = badged.At(square.left - 20 + x, square.top - 20 + y);
+                if (set(0)) {
+                    wrong += at != kBlack;
+                    black++;
+                } else if (set(128)) {
+                    wrong += at != kWhite;
+                }
+            }
+        EXPECT_EQ(wrong, 0) << c.wire;
+        EXPECT_GT(black, 20);
+        // The same badge again refreshes nothing.
+        pane->refreshed.clear();
+        v->SetBadge(1);
+        EXPECT_TRUE(pane->refreshed.empty());
+        pane->SetReferencePoint(nullptr);
+        EXPECT_TRUE(pane->Refreshed(square)) << c.wire;
+        EXPECT_EQ(TakePicture(pane, &area).rgb, plain.rgb) << c.wire;
+        pane->RemoveVertex(v);
+    }
+    pane->Dispose();
 }
