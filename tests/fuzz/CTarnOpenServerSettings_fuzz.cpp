@@ -29,7 +29,6 @@
 #include "CStreamAccessList.h"
 #include "CStreamServer.h"
 #include "CTQPrefs.h"
-#include "CTQDaemonApp.h"
 #include "CTarnConnection.h"
 #include "CTarnDispatcher.h"
 #include "CTarnEvent.h"
@@ -37,6 +36,7 @@
 #include "CUsersAndGroupsDatabase.h"
 #include "CUsersAndGroupsFactory.h"
 #include "FuzzIconStore.h"
+#include "FuzzOneMapApp.h"
 #include "FuzzSupport.h"
 #include "FuzzTarn.h"
 #include "NullDaemonDoc.h"
@@ -62,20 +62,7 @@ private:
     CStreamAccessList* itsTarn = nullptr;
 };
 
-class FuzzApp : public CTQDaemonApp {
-public:
-    CTQDaemonDoc* FindDocumentInstance(const unsigned char* name) override {
-        return UString::EqualsCaseInsens(name, "Net"_p) ? itsDoc : nullptr;
-    }
-    CTQDaemonDoc* FindDocument1(DocTest test, void* data) override { return test(itsDoc, data) ? itsDoc : nullptr; }
-    void DoForDocuments1(DocFunc function, void* data) override { function(itsDoc, data); }
-    CTQDaemonDoc* CreateDocument() override { return nullptr; }
-    CTQDaemonDoc* OpenDocument(XFile*) override { return nullptr; }
-    Boolean IsSleeping() const override { return FALSE; }
-    void DaemonSleep() override {}
-    void DaemonWakeUp() override {}
-    FuzzDoc* itsDoc = nullptr;
-};
+using FuzzApp = tqfuzz::OneMapApp<FuzzDoc>;
 
 // A server whose listener is only recorded: ports whose number is a
 // multiple of 7 "cannot be opened".
@@ -106,6 +93,7 @@ void Setup() {
     gTelnetStreamServer = New<FuzzServer>(&FuzzServer::IStreamServer);
     auto* app = new FuzzApp;
     app->itsDoc = New<FuzzDoc>(&FuzzDoc::IFuzzDoc);
+    UString::CopyPString("Net"_p, app->itsName);
     gDaemon = app;
     CEventLogFile::SetLogFolderOverride((scratch + "/logs").c_str());
     CEventLogFileList::InitEventLogList();

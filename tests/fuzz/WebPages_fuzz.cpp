@@ -28,7 +28,6 @@
 #include "CRouter.h"
 #include "CStreamAccessList.h"
 #include "CStreamServer.h"
-#include "CTQDaemonApp.h"
 #include "CUsersAndGroupsBuiltin.h"
 #include "CUsersAndGroupsDatabase.h"
 #include "CUsersAndGroupsFactory.h"
@@ -38,6 +37,7 @@
 #include "CWebFileDatabase.h"
 #include "CWebFileList.h"
 #include "CWebStream.h"
+#include "FuzzOneMapApp.h"
 #include "FuzzSupport.h"
 #include "FuzzUserList.h"
 #include "NullDaemonDoc.h"
@@ -109,18 +109,7 @@ protected:
     ~FuzzDoc() override = default;
 };
 
-class FuzzApp : public CTQDaemonApp {
-public:
-    CTQDaemonDoc* FindDocumentInstance(const unsigned char*) override { return nullptr; }
-    CTQDaemonDoc* FindDocument1(DocTest test, void* data) override { return test(itsDoc, data) ? itsDoc : nullptr; }
-    void DoForDocuments1(DocFunc function, void* data) override { function(itsDoc, data); }
-    CTQDaemonDoc* CreateDocument() override { return nullptr; }
-    CTQDaemonDoc* OpenDocument(XFile*) override { return nullptr; }
-    Boolean IsSleeping() const override { return FALSE; }
-    void DaemonSleep() override {}
-    void DaemonWakeUp() override {}
-    FuzzDoc* itsDoc = nullptr;
-};
+using FuzzApp = tqfuzz::OneMapApp<FuzzDoc>;
 
 // A connection that counts as connected without a socket.
 class FuzzConnection : public CWebConnection {

@@ -1,0 +1,34 @@
+// The daemon's application object for fuzz targets that keep one map
+// open: itsDoc is every document there is (none while it is NULL), and
+// FindDocumentInstance answers it for itsName, ignoring case (an empty
+// name names nothing).
+#pragma once
+
+#include "CTQDaemonApp.h"
+#include "UString.h"
+
+namespace tqfuzz {
+
+template <class Doc>
+class OneMapApp : public CTQDaemonApp {
+public:
+    CTQDaemonDoc* FindDocumentInstance(const unsigned char* name) override {
+        return itsDoc && itsName[0] != 0 && UString::EqualsCaseInsens(name, itsName) ? itsDoc : nullptr;
+    }
+    CTQDaemonDoc* FindDocument1(DocTest test, void* data) override {
+        return itsDoc && test(itsDoc, data) ? itsDoc : nullptr;
+    }
+    void DoForDocuments1(DocFunc function, void* data) override {
+        if (itsDoc) function(itsDoc, data);
+    }
+    CTQDaemonDoc* CreateDocument() override { return nullptr; }
+    CTQDaemonDoc* OpenDocument(XFile*) override { return nullptr; }
+    Boolean IsSleeping() const override { return FALSE; }
+    void DaemonSleep() override {}
+    void DaemonWakeUp() override {}
+
+    Doc* itsDoc = nullptr;
+    Str255 itsName = {0};
+};
+
+}  // namespace tqfuzz
