@@ -21,6 +21,7 @@
 #include "CRouter.h"
 #include "CSNMPRouter.h"
 #include "CThresholdLevel.h"
+#include "CUserMessage.h"
 #include "CVertexLabel.h"
 #include "RLinkStyleTable.h"
 #include "RNetidDiscFlags.h"
@@ -440,8 +441,16 @@ TEST_F(MapViewTest, TheVertexGivesTheSoundRulesOfTheChangeBeingAnnouncedAndATrap
     EXPECT_EQ(during, "s7|60:30:3");
     EXPECT_EQ(text([&](unsigned char* s, unsigned char* r) { v->GetVertexTrapSound(s, r); }), "s7|");
 
-    // Nothing queued for the recipient: no pending rules.
-    EXPECT_EQ(text([&](unsigned char* s, unsigned char* r) { v->GetVertexPendingSoundRules(s, r); }), "|");
+    // The first notification queued for the recipient: how long until it
+    // is due, its interval, the repeats after it and its status word.
+    auto pending = [&] {
+        return text([&](unsigned char* s, unsigned char* r) { v->GetVertexPendingSoundRules(s, r); });
+    };
+    EXPECT_EQ(pending(), "|") << "nothing queued";
+    CUserMessage* down = New<CUserMessage>(&CUserMessage::IUserMessage, CUserMessage::kEventDown, device, 0);
+    device->GetUserList()->Notify(down);
+    down->Dispose();
+    EXPECT_EQ(pending(), "s7|60:30:2:down");
     gUserList = itsUsers;
     sound->Dispose();
 }
