@@ -2,20 +2,27 @@
 // own remote-access server serves map M, and devices of map W watch it
 // through socat relays that record every byte between the two ends (the
 // outgoing connection of the watching side, the accepted one of the served
-// side). Only W is polled; M's devices change when the test says.
+// side). Only W is polled; M's devices change when the test says. The
+// last test runs two daemons as processes instead, one watching a map of
+// the other.
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "AccessListPrefs.h"
 #include "CHandleStream.h"
 #include "CMapStatusRouter.h"
 #include "CTCPProbeInfo.h"
+#include "CTQPrefs.h"
 #include "CTarnClientList.h"
 #include "CTarnConnection.h"
 #include "CTarnServer.h"
+#include "CWebServer.h"
 #include "CUsersAndGroupsBuiltin.h"
 #include "CUsersAndGroupsDatabase.h"
 #include "CUsersAndGroupsFactory.h"
@@ -23,6 +30,7 @@
 #include "TestPeers.h"
 #include "TestSupport.h"
 #include "support/DaemonFixture.h"
+#include "support/DaemonPrefs.h"
 
 namespace {
 
@@ -230,6 +238,121 @@ TEST_F(DaemonMapStatusDeviceTest, AConnectFailureAfterAStatusReadsAsNoResponse) 
     EXPECT_EQ(Reason(device), "No response");
     device->Dispose();
     ASSERT_EQ(w.CloseFile(), 0);
+}
+
+// Two daemons as processes, on the loopback of a namespace of the test's
+// own: A watches map M of B through a map-status device, a socat relay in
+// between recording every byte. M's one device is polled with echo
+// requests at an address the namespace's loopback holds; taking the
+// address away leaves it unreachable, a real DOWN. A's map is read from
+// A's web server, as its clients see it.
+TEST_F(DaemonMapStatusDeviceTest, TwoDaemonsOneWatchingAMapOfTheOtherThroughARelay) {
+    TQ_REQUIRE_TOOL("socat");
+    TQ_REQUIRE_TOOL("curl");
+    tqtest::NetNamespace ns("mapstatus");
+    ASSERT_TRUE(ns.Ok());
+    const std::string target = "10.77.0.2";
+    ASSERT_EQ(ns.Run({"ip", "addr", "add", target + "/32", "dev", "lo"}), 0);
+
+    // The maps, made here and read by the daemons at their start.
+    const std::string a = dir.File("a"), b = dir.File("b");
+    const UInt16 tarnB = tqtest::FreeTcpPort(), relayPort = tqtest::FreeTcpPort(), webA = tqtest::FreeTcpPort();
+    std::filesystem::create_directories(a + "/Maps");
+    std::filesystem::create_directories(b + "/Maps");
+    // One lost request a cycle makes the device DOWN (a map file keeps a
+    // poll interval of 30 seconds at least).
+    RTQDoc m = NamedMap(b + "/Maps/M");
+    m.GetInternet()->SetMaxLostPkts(1);
+    AddDevice(m, target.c_str())->SetTimeout(1);
+    ASSERT_EQ(m.SaveFile(), 0);
+    ASSERT_EQ(m.CloseFile(), 0);
+    RTQDoc w = NamedMap(a + "/Maps/W");
+    ASSERT_NE(Watcher(w, relayPort, "M", "ann", "pw"), nullptr);
+    ASSERT_EQ(w.SaveFile(), 0);
+    ASSERT_EQ(w.CloseFile(), 0);
+
+    tqtest::WritePrefs(b, [&](CTQPrefs* prefs) {
+        prefs->SetPrefBoolean(CTarnServer::kPrefTarnOn, TRUE);
+        prefs->SetPrefShort(CTarnServer::kPrefTarnPort, SInt16(tarnB));
+        tqtest::StoreAccessListPref(prefs, CTarnServer::kPrefTarnAccessList, {{kAllow, "127.0.0.1"}, {kDeny, "*.*.*.*"}});
+    });
+    tqtest::WritePrefs(a, [&](CTQPrefs* prefs) {
+        prefs->SetPrefBoolean(CWebServer::kPrefWebOn, TRUE);
+        prefs->SetPrefShort(CWebServer::kPrefWebPort, SInt16(webA));
+        tqtest::StoreAccessListPref(prefs, CWebServer::kPrefWebAccessList, {{kAllow, "127.0.0.1"}, {kDeny, "*.*.*.*"}});
+    });
+    // Each in the foreground, in the namespace, with the helper that sends
+    // echo requests; B knows ann, A's web pages ops.
+    auto daemon = [&](const std::string& folder, const std::string& user) {
+        const std::string conf = folder + "/topowatcherd.conf";
+        tqtest::WriteFileBytes(conf, "SettingsFolder " + folder + "\nControlSocket " + folder +
+                                         "/ipc\nPrivilegedSocketTool " TQ_HELPER_PROGRAM "\n");
+        tqtest::PeerProcess::Options options;
+        options.netns = ns.Name();
+        options.env = {"TOPOWATCHER_SYSLOG_SOCKET=" + folder + "/no-log", "TOPOWATCHER_RESOLV_CONF=/dev/null"};
+        return std::make_unique<tqtest::PeerProcess>(
+            std::vector<std::string>{TQ_DAEMON_PATH, "-d", "-f", conf, "-A", user + ":pw@127.0.0.1"}, options);
+    };
+    auto daemonB = daemon(b, "ann");
+    ASSERT_TRUE(daemonB->WaitForTcpPort(tarnB, 30000)) << daemonB->Output();
+    tqtest::PeerProcess::Options inside;
+    inside.netns = ns.Name();
+    auto relay = std::make_unique<tqtest::PeerProcess>(
+        std::vector<std::string>{"socat", "-v", "TCP-LISTEN:" + std::to_string(relayPort) + ",bind=127.0.0.1,reuseaddr,fork",
+                                 "TCP:127.0.0.1:" + std::to_string(tarnB)},
+        inside);
+    ASSERT_TRUE(relay->WaitForTcpPort(relayPort));
+    auto daemonA = daemon(a, "ops");
+    ASSERT_TRUE(daemonA->WaitForTcpPort(webA, 30000)) << daemonA->Output();
+
+    // A's map as its web clients see it: the watcher's vertex in the map
+    // XML (its status and URL) and the device's page (the reason).
+    auto fetch = [&](const std::string& path) {
+        std::string body;
+        tqtest::RunProgram({"curl", "-s", "-g", "--http0.9", "-u", "ops:pw",
+                            "http://127.0.0.1:" + std::to_string(webA) + path},
+                           &body, ns.Name());
+        return body;
+    };
+    auto watcher = [&] {
+        std::string xml = fetch("/W/document/_/*map.xml");
+        size_t at = xml.find(" kind='device'");
+        return at == std::string::npos ? xml : xml.substr(at, xml.find('>', at) - at);
+    };
+    auto page = [&] {
+        std::string areas = fetch("/W/document/_/*imagemap.html");
+        size_t at = areas.find("/W/device/");
+        return at == std::string::npos ? areas : fetch(areas.substr(at, areas.find('"', at) - at));
+    };
+    // Until the text stands in what the reader gives (a minute at most:
+    // M's device is polled every 30 seconds).
+    auto waitFor = [](const std::function<std::string()>& read, const std::string& text) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (read().find(text) == std::string::npos && std::chrono::steady_clock::now() < end) usleep(200000);
+        return read().find(text) != std::string::npos;
+    };
+    ASSERT_TRUE(waitFor(watcher, " status='up'")) << watcher() << relay->Output();
+    const std::string shown = watcher();
+    EXPECT_NE(shown.find(" url='topowatcher://ann@"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(":" + std::to_string(relayPort) + "/M'"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("pw"), std::string::npos) << shown;
+
+    // M's device loses its address: down on B, and so on A.
+    ASSERT_EQ(ns.Run({"ip", "addr", "del", target + "/32", "dev", "lo"}), 0);
+    ASSERT_TRUE(waitFor(watcher, " status='down'")) << watcher() << relay->Output();
+    std::string record = relay->Output();
+    EXPECT_NE(record.find("<KU_mapstatuschange name='m"), std::string::npos) << record;
+    EXPECT_NE(record.find("status='down' down='1'"), std::string::npos) << record;
+    EXPECT_EQ(CountOf(record, "<KC_login "), 1u) << record;
+    EXPECT_EQ(CountOf(record, "pw"), 0u) << "the password crossed the wire";
+    EXPECT_NE(page().find("1 devices down"), std::string::npos) << page();
+
+    // The relay and B stop: nothing answers A's next attempt.
+    relay->Stop();
+    daemonB->Stop();
+    EXPECT_TRUE(waitFor(page, "No response")) << page();
+    EXPECT_NE(watcher().find(" status='down'"), std::string::npos) << watcher();
+    daemonA->Stop();
 }
 
 }  // namespace

@@ -41,6 +41,7 @@
 #include "TestPeers.h"
 #include "TestSupport.h"
 #include "XMemory.h"
+#include "support/DaemonPrefs.h"
 
 namespace {
 
@@ -1089,17 +1090,7 @@ TEST_F(DaemonTest, AFullDiskNeitherEndsNorSilencesTheDaemonAndItsLogsResumeWhenT
 // The servers of a running daemon
 
 // Preferences written into the settings folder before a daemon starts.
-void WritePrefs(const std::string& settings, const std::function<void(CTQPrefs*)>& fill) {
-    RTQDaemonConfig config;
-    config.SetSettingsFolder(settings.c_str());
-    RTQDaemonConfig* saved = gDaemonConfig;
-    gDaemonConfig = &config;
-    CTQPrefs* prefs = New<CTQPrefs>(&CTQPrefs::ITQPrefs, static_cast<const XFile*>(nullptr));
-    fill(prefs);
-    prefs->WritePrefsToDisk();
-    CObject::ForgetCObject(&prefs);
-    gDaemonConfig = saved;
-}
+using tqtest::WritePrefs;
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
