@@ -40,7 +40,9 @@ CTarnOpenPopup* CTarnPopupList::FindTarnOpenPopup(const unsigned char* name) {
 
 CTarnOpenPopup* CTarnPopupList::NewTarnOpenPopup(const unsigned char* name) {
     XAssertText(name[0] > 0, "name[0] > 0");
-    if (GetCount() >= kMaxPopups || !itsDoc.Exists()) return nullptr;
+    if (!itsDoc.Exists()) return nullptr;
+    if (GetCount() >= kMaxPopups) DisposeUnheldPopups();
+    if (GetCount() >= kMaxPopups) return nullptr;
     CNetCollaborator* target = nullptr;
     if (name[1] == 'v') {
         if (CRouter* device = itsDoc.FindRouterPtrInstance(name))
@@ -78,6 +80,15 @@ void CTarnPopupList::RemoveClosedPopups() {
         CTarnOpenPopup* popup = itsPopups[i];
         XAssertText(popup, "popup");
         if (!popup->IsDone()) continue;
+        itsPopups.erase(itsPopups.begin() + SInt32(i));
+        popup->Dispose();
+    }
+}
+
+void CTarnPopupList::DisposeUnheldPopups() {
+    for (size_t i = itsPopups.size(); i-- > 0;) {
+        CTarnOpenPopup* popup = itsPopups[i];
+        if (popup->GetDependentCount() > 0) continue;
         itsPopups.erase(itsPopups.begin() + SInt32(i));
         popup->Dispose();
     }

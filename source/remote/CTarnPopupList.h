@@ -6,9 +6,11 @@
 // names the device or network of that vertex, "e" and an edge id the
 // link of that edge (ids as the map document resolves them). Any other
 // text, a vertex of neither kind, an edge of no link, and any name once
-// kMaxPopups pop-ups are open on the map give no pop-up. The cap matters
-// because the name is kept cut to 31 bytes: a look-up by a longer name
-// never finds the pop-up it made, so each reopen would make one more.
+// kMaxPopups pop-ups that connections hold are open on the map give no
+// pop-up (those nobody holds any more, left by connections that went,
+// make room first). The cap matters because the name is kept cut to 31
+// bytes: a look-up by a longer name never finds the pop-up it made, so
+// each reopen would make one more.
 //
 // A pop-up whose target went away asks to be dropped (ClosePopup) from
 // inside the target's broadcast; it is disposed at the next look-up, or
@@ -52,6 +54,8 @@ protected:
     ~CTarnPopupList() override = default;
 
 private:
+    void DisposeUnheldPopups();
+
     RTQDoc itsDoc;
     UInt32 itsGraphID = 0;
     std::vector<CTarnOpenPopup*> itsPopups;

@@ -182,8 +182,8 @@ TEST_F(DaemonRemotePopupTest, ChangesReachEveryWatcherTheReplacementIsFollowedAn
 }
 
 // The name is kept cut to 31 bytes, so a client that kept reopening with
-// a longer name would make a pop-up each time: one map holds 256 at most,
-// and a pop-up closed makes room for one more.
+// a longer name would make a pop-up each time: one map holds 256 that
+// connections hold at most; one that nobody holds any more makes room.
 TEST_F(DaemonRemotePopupTest, AMapHoldsAtMostTwoHundredFiftySixPopups) {
     std::vector<std::string> names;
     for (int i = 0; i < CTarnPopupList::kMaxPopups + 1; i++) {
@@ -191,11 +191,20 @@ TEST_F(DaemonRemotePopupTest, AMapHoldsAtMostTwoHundredFiftySixPopups) {
         ASSERT_NE(device, nullptr);
         names.push_back(VertexName(device));
     }
-    for (int i = 0; i < CTarnPopupList::kMaxPopups; i++) ASSERT_NE(Open(names[size_t(i)]), nullptr) << i;
+    std::vector<CTarnOpenPopup*> opened;
+    for (int i = 0; i < CTarnPopupList::kMaxPopups; i++) {
+        opened.push_back(Open(names[size_t(i)]));
+        ASSERT_NE(opened.back(), nullptr) << i;
+    }
+    CTarnConnection* holder = Watch(opened[0]);
+    for (size_t i = 1; i < opened.size(); i++) holder->DependUpon(opened[i]);
     EXPECT_EQ(Open(names.back()), nullptr);
     EXPECT_EQ(popups->GetCount(), CTarnPopupList::kMaxPopups);
-    popups->DisposeTarnOpenPopup(popups->FindTarnOpenPopup(MakeP(names[0]).data()));
+    // One let go (its connection went) makes room.
+    holder->CancelDependency(opened[7]);
     EXPECT_NE(Open(names.back()), nullptr);
+    EXPECT_EQ(popups->FindTarnOpenPopup(MakeP(names[7]).data()), nullptr);
+    EXPECT_EQ(popups->GetCount(), CTarnPopupList::kMaxPopups);
 }
 
 }  // namespace
