@@ -12,6 +12,18 @@
 //   dashes and the text with its toy font; Pillow has no patterned lines,
 //   so its lines are solid, and it writes with its default font.
 // - The PNG of one built-in icon, as the web server sends it.
+// - The benchmark map (tools/MakeBenchMap.cpp writes it at build time),
+//   loaded from its file: 1,000 devices in a 1600 x 1000 area, icons and
+//   rectangles with labels of two lines, in five statuses by turns
+//   (unknown, up, warning, alarm, down), 100 networks and 1,100 link
+//   edges, every tenth on a halo, in the shipped status colours. Ours is
+//   the whole map's picture drawn and written as PNG into memory (what
+//   "*map.png" does before the reply stream takes the bytes), and the
+//   map's image map. The scene is exported as drawn (frames, colours,
+//   label lines, edge ends) as JSON; cairo draws the export, Pillow reads
+//   it from the JSON file.
+//   Goals: the picture within 50 ms and within 1.3 times the faster of
+//   the two; the image map within 5 ms.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
@@ -25,6 +37,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "BenchMap.h"
 #include "BenchMapScene.h"
 #include "BenchPython.h"
 #include "BenchResources.h"
@@ -33,12 +46,21 @@
 #include "CGraphPane.h"
 #include "CHandleStream.h"
 #include "CIconDatabase.h"
+#include "CInternetPane.h"
+#include "CLinkEdge.h"
+#include "CRouter.h"
+#include "CTQDaemonDocument.h"
+#include "CTQFileLoader.h"
+#include "CVertexLabel.h"
 #include "CVertexPane.h"
+#include "OneMapApp.h"
 #include "RIconID.h"
+#include "UResource.h"
 #include "UMapPicture.h"
 #include "XGraphics.h"
 #include "XMemory.h"
 #include "XPlatform.h"
+#include "support/TestMapDoc.h"
 
 namespace {
 
@@ -185,13 +207,34 @@ cairo_surface_t* BitsSurface(const std::string& bits, size_t offset) {
     return s;
 }
 
-void BM_CairoRGB24MapWithIconsAndEdges(benchmark::State& state) {
-    std::vector<cairo_surface_t*> icons, masks;
-    for (int k = 0; k < kIconCount; ++k) {
-        const std::string bits = IconBits(kFirstIcon + k);
-        icons.push_back(BitsSurface(bits, 0));
-        masks.push_back(BitsSurface(bits, 128));
+// The built-in icons and their masks as cairo surfaces, by resource number
+// from kFirstIcon.
+struct CairoIcons {
+    CairoIcons() {
+        for (int k = 0; k < kIconCount; ++k) {
+            const std::string bits = IconBits(kFirstIcon + k);
+            icons.push_back(BitsSurface(bits, 0));
+            masks.push_back(BitsSurface(bits, 128));
+        }
     }
+    ~CairoIcons() {
+        for (cairo_surface_t* s : icons) cairo_surface_destroy(s);
+        for (cairo_surface_t* s : masks) cairo_surface_destroy(s);
+    }
+    std::vector<cairo_surface_t*> icons, masks;
+};
+
+// A cairo picture written as PNG, and gone.
+void WriteCairoPNG(cairo_t* cr, cairo_surface_t* surface, const std::string& path) {
+    cairo_destroy(cr);
+    cairo_surface_write_to_png(surface, path.c_str());
+    cairo_surface_destroy(surface);
+}
+
+void BM_CairoRGB24MapWithIconsAndEdges(benchmark::State& state) {
+    const CairoIcons cairoIcons;
+    const std::vector<cairo_surface_t*>& icons = cairoIcons.icons;
+    const std::vector<cairo_surface_t*>& masks = cairoIcons.masks;
     const double kDashes[5][2] = {{1, 0}, {1, 3}, {4, 4}, {1, 1}, {1, 7}};
     std::string path = "/tmp/MapPicture_bench." + std::to_string(getpid()) + ".png";
     for (auto _ : state) {
@@ -240,20 +283,14 @@ void BM_CairoRGB24MapWithIconsAndEdges(benchmark::State& state) {
             }
             cairo_show_text(cr, v.label.c_str());
         }
-        cairo_destroy(cr);
-        cairo_surface_write_to_png(surface, path.c_str());
-        cairo_surface_destroy(surface);
+        WriteCairoPNG(cr, surface, path);
     }
-    for (cairo_surface_t* s : icons) cairo_surface_destroy(s);
-    for (cairo_surface_t* s : masks) cairo_surface_destroy(s);
     unlink(path.c_str());
 }
 BENCHMARK(BM_CairoRGB24MapWithIconsAndEdges)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
-const char* const kPillowMap = R"(
-import io, os, sys, time
-from PIL import Image, ImageDraw, ImageFont
-folder = sys.argv[1]
+// Pillow's reading of the built-in icons (bits, mask) from `folder`.
+const std::string kPillowIcons = R"(
 icons = {}
 for name in os.listdir(folder):
     n = int(name.split(' ')[0])
@@ -261,6 +298,13 @@ for name in os.listdir(folder):
         bits = open(os.path.join(folder, name), 'rb').read()
         icons[n] = (Image.frombytes('1', (32, 32), bits[:128]), Image.frombytes('1', (32, 32), bits[128:256]))
 font = ImageFont.load_default()
+)";
+
+const std::string kPillowMap = R"(
+import io, os, sys, time
+from PIL import Image, ImageDraw, ImageFont
+folder = sys.argv[1]
+)" + kPillowIcons + R"(
 def vertex(i):
     cl, ct = (i % 40) * 50, (i // 40) * 40
     if i % 2 == 0:
@@ -293,7 +337,7 @@ def draw():
 )";
 
 void BM_PillowModePMapWithIconsAndEdges(benchmark::State& state) {
-    RunTimedPythonScript(state, "MapPicture_bench", kPillowMap, std::string(" '") + TQ_BUILT_ICONS + "'");
+    RunTimedPythonScript(state, "MapPicture_bench", kPillowMap.c_str(), std::string(" '") + TQ_BUILT_ICONS + "'");
 }
 BENCHMARK(BM_PillowModePMapWithIconsAndEdges)
     ->Unit(benchmark::kMillisecond)
@@ -317,5 +361,337 @@ void BM_OurBuiltInIconPNG(benchmark::State& state) {
     state.counters["pngBytes"] = double(bytes);
 }
 BENCHMARK(BM_OurBuiltInIconPNG)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+
+}  // namespace
+
+namespace {
+
+// --- The benchmark map
+
+// The map as the picture shows it: frames, colours and label lines of the
+// vertices (0 rectangle, 1 icon, 2 wire), and each edge's ends, thickness
+// and halo.
+struct SceneRGB {
+    int r, g, b;
+};
+struct SceneVertex {
+    int kind, left, top, right, bottom, icon;
+    SceneRGB fore, back;
+    std::vector<std::string> lines;
+};
+struct SceneEdge {
+    int h1, v1, h2, v2, thickness;
+    bool halo;
+    SceneRGB haloColor;
+};
+struct MapExport {
+    int left = 0, top = 0, width = 0, height = 0;
+    std::vector<SceneVertex> vertices;
+    std::vector<SceneEdge> edges;
+};
+
+SceneRGB RGBOf(CGraphPane* graph, SInt16 code) {
+    RGBColor c;
+    graph->GetColorDefinitions()->GetColor(CColorDefinitions::CheckColorCode(code), &c);
+    return SceneRGB{c.red / 257, c.green / 257, c.blue / 257};
+}
+
+// Loads the map, puts its devices in their statuses and its halos on.
+struct BenchMap {
+    tqtest::MapDoc* doc = nullptr;
+    tqtest::OneMapApp<tqtest::MapDoc> app;
+    MapExport scene;
+};
+
+BenchMap* LoadBenchMap() {
+    static BenchMap* loaded = nullptr;
+    if (loaded) return loaded;
+    static tqbench::QuietDebug quiet;
+    gDebug = &quiet;
+    tqbench::MakeIconStore();
+    gUserList = New<tqbench::BenchUsers>(&tqbench::BenchUsers::IUserList);
+    gProbeTypeDatabase = New<tqbench::BenchProbes>(&CProbeTypeDatabase::IProbeTypeDatabaseEmpty);
+    loaded = new BenchMap;
+    loaded->doc = New<tqtest::MapDoc>(&tqtest::MapDoc::IMapDoc);
+    loaded->app.itsDoc = loaded->doc;
+    gDaemon = &loaded->app;
+    std::ifstream in(TQ_BENCH_MAP, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    Handle h = XNewHandle(bytes.data(), SInt32(bytes.size()));
+    CHandleStream* stream = New<CHandleStream>(&CHandleStream::IHandleStream, h, 65536);
+    CTQFileLoader* loader = New<CTQFileLoader>(&CTQFileLoader::ITQFileLoader, stream, "Bench Map"_p);
+    loader->Load(RTQDoc(loaded->doc));
+    CObject::ForgetCObject(&loader);
+    CObject::ForgetCObject(&stream);
+    XDisposeHandle(h);
+    CInternetPane* graph = loaded->doc->itsGraph;
+    // The map is drawn in the shared colours: the program's factory record.
+    if (Handle record = UResource::GetResource(FourCC("PREF"), CColorDefinitions::kPrefOldRecord)) {
+        const UInt8* p = reinterpret_cast<const UInt8*>(*record);
+        for (SInt32 i = 0; i < CColorDefinitions::kStoredCount && XGetHandleSize(record) >= 6 * (i + 1); ++i, p += 6) {
+            RGBColor c = {UInt16(p[0] << 8 | p[1]), UInt16(p[2] << 8 | p[3]), UInt16(p[4] << 8 | p[5])};
+            graph->GetColorDefinitions()->SetColor(CColorDefinitions::kStoredCodes[i], &c);
+        }
+        UResource::ReleaseResource(record);
+    }
+    graph->SetIgnoreChanges(FALSE);
+    // Unknown, up, warning, alarm, down by turns.
+    for (SInt32 i = 1; i <= graph->GetNumVertices(); ++i) {
+        CRouter* device = graph->GetNthVertex(i)->GetRouter();
+        if (!device) continue;
+        switch (device->GetUniqueID() % 5) {
+            case 1: device->SetStatusUP(), device->BroadcastChange(CRouter::kRouterUp, nullptr); break;
+            case 2:
+            case 3:
+                device->SetStatusUP();
+                device->SetThreshLevel(device->GetUniqueID() % 5 == 2 ? kThresholdWarning : kThresholdAlarm);
+                device->BroadcastChange(CRouter::kRouterThreshChanged, nullptr);
+                break;
+            case 4: device->SetStatusDOWN(), device->BroadcastChange(CRouter::kRouterDown, nullptr); break;
+            default: break;
+        }
+    }
+    for (SInt32 j = 1; j <= graph->GetNumEdges(); ++j)
+        if (j % 10 == 1) graph->GetNthEdge(j)->SetHaloColor(CColorDefinitions::kAcknowledge);
+
+    // The export, in the picture's coordinates.
+    MapExport& s = loaded->scene;
+    LongRect content;
+    graph->GetContentArea(&content);
+    s.left = content.left, s.top = content.top;
+    s.width = content.right - content.left, s.height = content.bottom - content.top;
+    for (SInt32 i = 1; i <= graph->GetNumVertices(); ++i) {
+        CVertexPane* v = graph->GetNthVertex(i);
+        if (!v->IsVisible()) continue;
+        Point ul = v->GetUpperLeft(), lr = v->GetLowerRight();
+        SceneVertex out{0, ul.h - s.left, ul.v - s.top, lr.h - s.left, lr.v - s.top, 0,
+                        RGBOf(graph, v->GetColor()), RGBOf(graph, v->GetBackColor()), {}};
+        if (CVertexPane::IsWireShape(v->GetShape())) {
+            Point p1, p2;
+            v->GetEndPts(&p1, &p2);
+            out.kind = 2;
+            out.left = p1.h - s.left, out.top = p1.v - s.top, out.right = p2.h - s.left, out.bottom = p2.v - s.top;
+        } else if (v->NamesIcon()) {
+            out.kind = 1;
+            out.icon = v->GetShape();
+        }
+        const std::string& text = v->GetVertexLabel()->GetText();
+        for (size_t at = 0; at <= text.size();) {
+            size_t end = text.find('\r', at);
+            if (end == std::string::npos) end = text.size();
+            out.lines.push_back(text.substr(at, end - at));
+            at = end + 1;
+        }
+        s.vertices.push_back(out);
+    }
+    for (SInt32 j = 1; j <= graph->GetNumEdges(); ++j) {
+        CEdge* e = graph->GetNthEdge(j);
+        if (!e->IsVisible() || !e->GetV1() || !e->GetV2()) continue;
+        Point a = e->GetV1()->GetIncidentPt(e->GetV2()->GetCenter(), e->GetV2());
+        Point b = e->GetV2()->GetIncidentPt(e->GetV1()->GetCenter(), e->GetV1());
+        s.edges.push_back(SceneEdge{a.h - s.left, a.v - s.top, b.h - s.left, b.v - s.top,
+                                    std::max<int>(1, e->GetThickness()), e->GetHaloColor() != 0,
+                                    RGBOf(graph, e->GetHaloColor())});
+    }
+    return loaded;
+}
+
+std::string JSONString(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        if (c < 0x20 || c > 0x7E) {
+            char esc[8];
+            snprintf(esc, sizeof esc, "\\u%04x", c);
+            out += esc;
+        } else {
+            out += char(c);
+        }
+    }
+    return out + "\"";
+}
+
+// The export as a JSON file, for Pillow.
+std::string SceneFile() {
+    static std::string path;
+    if (!path.empty()) return path;
+    const MapExport& s = LoadBenchMap()->scene;
+    path = "/tmp/MapPicture_bench." + std::to_string(getpid()) + ".json";
+    static struct Remove {
+        ~Remove() { unlink(path.c_str()); }
+    } remove;
+    std::ofstream out(path);
+    auto rgb = [](const SceneRGB& c) {
+        char text[40];
+        snprintf(text, sizeof text, "[%d,%d,%d]", c.r, c.g, c.b);
+        return std::string(text);
+    };
+    out << "{\"width\":" << s.width << ",\"height\":" << s.height << ",\"vertices\":[";
+    for (size_t i = 0; i < s.vertices.size(); ++i) {
+        const SceneVertex& v = s.vertices[i];
+        out << (i ? "," : "") << "{\"kind\":" << v.kind << ",\"r\":[" << v.left << "," << v.top << "," << v.right
+            << "," << v.bottom << "],\"icon\":" << v.icon << ",\"fore\":" << rgb(v.fore) << ",\"back\":" << rgb(v.back)
+            << ",\"lines\":[";
+        for (size_t k = 0; k < v.lines.size(); ++k) out << (k ? "," : "") << JSONString(v.lines[k]);
+        out << "]}";
+    }
+    out << "],\"edges\":[";
+    for (size_t j = 0; j < s.edges.size(); ++j) {
+        const SceneEdge& e = s.edges[j];
+        out << (j ? "," : "") << "{\"p\":[" << e.h1 << "," << e.v1 << "," << e.h2 << "," << e.v2
+            << "],\"w\":" << e.thickness << ",\"halo\":" << (e.halo ? rgb(e.haloColor) : "null") << "}";
+    }
+    out << "]}\n";
+    return path;
+}
+
+void BM_OurBenchMapPicture(benchmark::State& state) {
+    CInternetPane* graph = LoadBenchMap()->doc->itsGraph;
+    size_t bytes = 0;
+    for (auto _ : state) {
+        CHandleStream* out = CHandleStream::OpenOutputStream(nullptr, 65536);
+        UMapPicture::WriteMapPicture(graph, nullptr, out);
+        bytes = size_t(XGetHandleSize(out->GetStreamHandle()));
+        CObject::ForgetCObject(&out);
+    }
+    state.counters["pngBytes"] = double(bytes);
+}
+BENCHMARK(BM_OurBenchMapPicture)->Unit(benchmark::kMillisecond)->Repetitions(5);
+
+void BM_OurBenchMapImageMap(benchmark::State& state) {
+    CInternetPane* graph = LoadBenchMap()->doc->itsGraph;
+    size_t bytes = 0;
+    for (auto _ : state) {
+        CHandleStream* out = CHandleStream::OpenOutputStream(nullptr, 65536);
+        CTQDaemonDocument::WriteImageMap(graph, out);
+        bytes = size_t(XGetHandleSize(out->GetStreamHandle()));
+        CObject::ForgetCObject(&out);
+    }
+    state.counters["bytes"] = double(bytes);
+}
+BENCHMARK(BM_OurBenchMapImageMap)->Unit(benchmark::kMillisecond)->Repetitions(5);
+
+void SetSource(cairo_t* cr, const SceneRGB& c) { cairo_set_source_rgb(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0); }
+
+void BM_CairoRGB24BenchMap(benchmark::State& state) {
+    const MapExport& s = LoadBenchMap()->scene;
+    const CairoIcons cairoIcons;
+    const std::vector<cairo_surface_t*>& icons = cairoIcons.icons;
+    const std::vector<cairo_surface_t*>& masks = cairoIcons.masks;
+    std::string path = "/tmp/MapPicture_bench." + std::to_string(getpid()) + ".png";
+    for (auto _ : state) {
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, s.width, s.height);
+        cairo_t* cr = cairo_create(surface);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+        for (const SceneEdge& e : s.edges) {
+            if (e.halo) {
+                cairo_set_line_width(cr, 8);
+                SetSource(cr, e.haloColor);
+                cairo_move_to(cr, e.h1, e.v1);
+                cairo_line_to(cr, e.h2, e.v2);
+                cairo_stroke(cr);
+            }
+            cairo_set_line_width(cr, e.thickness);
+            cairo_set_source_rgb(cr, 0, 0, 0);
+            cairo_move_to(cr, e.h1 + 0.5, e.v1 + 0.5);
+            cairo_line_to(cr, e.h2 + 0.5, e.v2 + 0.5);
+            cairo_stroke(cr);
+        }
+        cairo_select_font_face(cr, "monospace", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+        cairo_set_font_size(cr, 9);
+        for (const SceneVertex& v : s.vertices) {
+            double textH = v.left + 4, textV = v.top + 11;
+            if (v.kind == 2) {
+                cairo_set_line_width(cr, 4);
+                SetSource(cr, v.fore);
+                cairo_move_to(cr, v.left, v.top);
+                cairo_line_to(cr, v.right, v.bottom);
+                cairo_stroke(cr);
+                cairo_set_line_width(cr, 2);
+                SetSource(cr, v.back);
+                cairo_move_to(cr, v.left, v.top);
+                cairo_line_to(cr, v.right, v.bottom);
+                cairo_stroke(cr);
+                textV = v.bottom + 12;
+            } else if (v.kind == 1 && v.icon >= kFirstIcon && v.icon < kFirstIcon + kIconCount) {
+                SetSource(cr, v.back);
+                cairo_mask_surface(cr, masks[size_t(v.icon - kFirstIcon)], v.left, v.top);
+                SetSource(cr, v.fore);
+                cairo_mask_surface(cr, icons[size_t(v.icon - kFirstIcon)], v.left, v.top);
+                textV = v.bottom + 11;
+            } else {
+                cairo_set_line_width(cr, 1);
+                cairo_rectangle(cr, v.left + 0.5, v.top + 0.5, v.right - v.left - 1, v.bottom - v.top - 1);
+                SetSource(cr, v.back);
+                cairo_fill_preserve(cr);
+                SetSource(cr, v.fore);
+                cairo_stroke(cr);
+            }
+            cairo_set_source_rgb(cr, 0, 0, 0);
+            for (const std::string& line : v.lines) {
+                cairo_move_to(cr, textH, textV);
+                cairo_show_text(cr, line.c_str());
+                textV += 11;
+            }
+        }
+        WriteCairoPNG(cr, surface, path);
+    }
+    unlink(path.c_str());
+}
+BENCHMARK(BM_CairoRGB24BenchMap)->Unit(benchmark::kMillisecond)->Repetitions(5);
+
+const std::string kPillowBenchMap = R"(
+import io, json, os, sys, time
+from PIL import Image, ImageDraw, ImageFont
+scene = json.load(open(sys.argv[1]))
+folder = sys.argv[2]
+)" + kPillowIcons + R"(
+def draw():
+    img = Image.new('P', (scene['width'], scene['height']), 0)
+    palette = {(255, 255, 255): 0}
+    def colour(c):
+        c = tuple(c)
+        if c not in palette:
+            palette[c] = len(palette)
+        return palette[c]
+    black = colour([0, 0, 0])
+    d = ImageDraw.Draw(img)
+    for e in scene['edges']:
+        p = e['p']
+        if e['halo'] is not None:
+            d.line(p, fill=colour(e['halo']), width=8)
+        d.line(p, fill=black, width=e['w'])
+    for v in scene['vertices']:
+        l, t, r, b = v['r']
+        fore, back = colour(v['fore']), colour(v['back'])
+        x, y = l + 4, t + 2
+        if v['kind'] == 2:
+            d.line([l, t, r, b], fill=fore, width=4)
+            d.line([l, t, r, b], fill=back, width=2)
+            y = b + 3
+        elif v['kind'] == 1 and v['icon'] in icons:
+            img.paste(back, (l, t), icons[v['icon']][1])
+            img.paste(fore, (l, t), icons[v['icon']][0])
+            y = b + 2
+        else:
+            d.rectangle([l, t, r - 1, b - 1], fill=back, outline=fore)
+        for line in v['lines']:
+            d.text((x, y), line, fill=black, font=font)
+            y += 11
+    flat = [0] * 768
+    for c, i in palette.items():
+        flat[3 * i:3 * i + 3] = c
+    img.putpalette(flat)
+    out = io.BytesIO()
+    img.save(out, 'PNG')
+)";
+
+void BM_PillowModePBenchMap(benchmark::State& state) {
+    RunTimedPythonScript(state, "MapPicture_bench", kPillowBenchMap.c_str(),
+                         " '" + SceneFile() + "' '" + std::string(TQ_BUILT_ICONS) + "'");
+}
+BENCHMARK(BM_PillowModePBenchMap)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3)->Repetitions(5);
 
 }  // namespace

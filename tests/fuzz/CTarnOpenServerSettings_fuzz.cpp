@@ -36,10 +36,10 @@
 #include "CUsersAndGroupsDatabase.h"
 #include "CUsersAndGroupsFactory.h"
 #include "FuzzIconStore.h"
-#include "FuzzOneMapApp.h"
 #include "FuzzSupport.h"
 #include "FuzzTarn.h"
 #include "NullDaemonDoc.h"
+#include "OneMapApp.h"
 #include "UString.h"
 #include "XMemory.h"
 #include "XPlatform.h"
@@ -62,7 +62,7 @@ private:
     CStreamAccessList* itsTarn = nullptr;
 };
 
-using FuzzApp = tqfuzz::OneMapApp<FuzzDoc>;
+using FuzzApp = tqtest::OneMapApp<FuzzDoc>;
 
 // A server whose listener is only recorded: ports whose number is a
 // multiple of 7 "cannot be opened".

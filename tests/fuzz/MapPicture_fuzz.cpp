@@ -32,7 +32,7 @@
 #include "CTQDaemonDocument.h"
 #include "CVertexPane.h"
 #include "FuzzMapFile.h"
-#include "FuzzOneMapApp.h"
+#include "OneMapApp.h"
 #include "UMapPicture.h"
 #include "XGraphics.h"
 #include "XMemory.h"
@@ -110,11 +110,11 @@ void Bend(CInternetPane* graph, const uint8_t* script, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The image map names each device's map through the open documents:
     // the input's map is the only one open.
-    static tqfuzz::OneMapApp<tqfuzz::FuzzDoc>* app = nullptr;
+    static tqtest::OneMapApp<tqfuzz::FuzzDoc>* app = nullptr;
     if (!app) {
         tqfuzz::SetUpMapFile("MapPicture_fuzz");
         gXGraphics = new XGraphics(16, 16);
-        app = new tqfuzz::OneMapApp<tqfuzz::FuzzDoc>;
+        app = new tqtest::OneMapApp<tqfuzz::FuzzDoc>;
         gDaemon = app;
     }
     if (size < 1 || size > (1 << 20)) return 0;

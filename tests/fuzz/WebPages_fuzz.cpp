@@ -37,10 +37,10 @@
 #include "CWebFileDatabase.h"
 #include "CWebFileList.h"
 #include "CWebStream.h"
-#include "FuzzOneMapApp.h"
 #include "FuzzSupport.h"
 #include "FuzzUserList.h"
 #include "NullDaemonDoc.h"
+#include "OneMapApp.h"
 #include "SKNodeAddr.h"
 #include "UString.h"
 #include "XMemory.h"
@@ -109,7 +109,7 @@ protected:
     ~FuzzDoc() override = default;
 };
 
-using FuzzApp = tqfuzz::OneMapApp<FuzzDoc>;
+using FuzzApp = tqtest::OneMapApp<FuzzDoc>;
 
 // A connection that counts as connected without a socket.
 class FuzzConnection : public CWebConnection {

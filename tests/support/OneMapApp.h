@@ -1,13 +1,13 @@
-// The daemon's application object for fuzz targets that keep one map
-// open: itsDoc is every document there is (none while it is NULL), and
-// FindDocumentInstance answers it for itsName, ignoring case (an empty
-// name names nothing).
+// The daemon's application object for fuzz targets and benchmarks that
+// keep one map open: itsDoc is every document there is (none while it is
+// NULL), and FindDocumentInstance answers it for itsName, ignoring case
+// (an empty name names nothing).
 #pragma once
 
 #include "CTQDaemonApp.h"
 #include "UString.h"
 
-namespace tqfuzz {
+namespace tqtest {
 
 template <class Doc>
 class OneMapApp : public CTQDaemonApp {
@@ -31,4 +31,4 @@ public:
     Str255 itsName = {0};
 };
 
-}  // namespace tqfuzz
+}  // namespace tqtest
