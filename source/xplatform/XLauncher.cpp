@@ -1,6 +1,7 @@
 #include "XLauncher.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <chrono>
 #include <map>
 
 #include "XPlatform.h"
@@ -31,7 +33,9 @@ Boolean IsExecutableFile(const std::string& path) {
 }
 
 // In the child, between fork and exec: only async-signal-safe calls.
-[[noreturn]] void ExecChild(const char* path, char* const* argv) {
+// output: the descriptor that becomes the standard output, -1 to keep it.
+[[noreturn]] void ExecChild(const char* path, char* const* argv, int output = -1) {
+    if (output >= 0) dup2(output, 1);
     int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (null >= 0) dup2(null, 0);
     // Whatever the parent had open (sockets, the map files) stays with it.
@@ -74,21 +78,79 @@ std::string XLauncher::FindProgram(const std::string& name) {
     return std::string();
 }
 
-SInt32 XLauncher::Launch(const std::vector<std::string>& argv, pid_t* pid) {
-    if (pid) *pid = 0;
+namespace {
+
+// Forks the program with its output on `output` (-1: ours); the child is
+// not recorded.
+SInt32 Start(const std::vector<std::string>& argv, pid_t* pid, int output) {
+    *pid = 0;
     if (argv.empty() || argv[0].empty()) return kErrParam;
-    std::string program = FindProgram(argv[0]);
+    std::string program = XLauncher::FindProgram(argv[0]);
     if (program.empty()) return kErrFileNotFound;
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
-    Reap();
     pid_t child = fork();
     if (child < 0) return errno;
-    if (child == 0) ExecChild(program.c_str(), args.data());
+    if (child == 0) ExecChild(program.c_str(), args.data(), output);
+    *pid = child;
+    return 0;
+}
+
+}  // namespace
+
+SInt32 XLauncher::Launch(const std::vector<std::string>& argv, pid_t* pid) {
+    if (pid) *pid = 0;
+    Reap();
+    pid_t child = 0;
+    if (SInt32 err = Start(argv, &child, -1)) return err;
     Children().push_back(child);
     if (pid) *pid = child;
     return 0;
+}
+
+SInt32 XLauncher::RunForOutput(const std::vector<std::string>& argv, std::string* output, size_t maxBytes,
+                               int milliseconds) {
+    output->clear();
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0) return errno;
+    pid_t child = 0;
+    SInt32 err = Start(argv, &child, pipeEnds[1]);
+    close(pipeEnds[1]);
+    if (err != 0) {
+        close(pipeEnds[0]);
+        return err;
+    }
+    // Read to the end of the output or of the time, whichever comes first.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    Boolean timedOut = FALSE;
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            timedOut = TRUE;
+            break;
+        }
+        pollfd wait = {pipeEnds[0], POLLIN, 0};
+        int ready = poll(&wait, 1, int(left.count()));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) {
+            timedOut = ready == 0;
+            break;
+        }
+        char buffer[4096];
+        ssize_t n = read(pipeEnds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        output->append(buffer, std::min(size_t(n), maxBytes - std::min(maxBytes, output->size())));
+    }
+    close(pipeEnds[0]);
+    if (timedOut) kill(child, SIGKILL);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (timedOut) return kErrTimedOut;
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : kErrTimedOut;
 }
 
 // ---------------------------------------------------------------- opening

@@ -32,6 +32,13 @@ public:
     static SInt32 OpenURL(const std::string& url, pid_t* pid = nullptr);
     static SInt32 OpenFile(const std::string& absolutePath, pid_t* pid = nullptr);
     static SInt32 RunInTerminal(const std::vector<std::string>& command, pid_t* pid = nullptr);
+    // Runs the program to its end and keeps at most maxBytes of what it
+    // writes to its standard output (the rest is read and dropped). 0 when
+    // it exits with status 0 within the time; else the error of Launch,
+    // the exit status, or kErrTimedOut when it had to be killed.
+    enum : SInt32 { kErrTimedOut = -1 };
+    static SInt32 RunForOutput(const std::vector<std::string>& argv, std::string* output, size_t maxBytes,
+                               int milliseconds);
 
     // Whether OpenURL takes the URL.
     static Boolean IsAllowedURL(const std::string& url);

@@ -67,4 +67,35 @@ TEST_F(LauncherTest, AMissingProgramOrEmptyVectorIsAnError) {
     EXPECT_EQ(XLauncher::Wait(pid), -1);
 }
 
+// A program run for its output: what it writes, cut to the size asked for;
+// its exit status; and one that outlives its time is killed and collected
+// (the call waits for it, so it returns long before the sleep would end)
+// and reported as timed out.
+TEST(LauncherOutput, TheOutputIsKeptToItsSizeAndAProgramPastItsTimeIsKilled) {
+    tqtest::TempDir dir;
+    struct Case {
+        std::string script;
+        size_t maxBytes;
+        int milliseconds;
+        SInt32 result;
+        std::string output;
+    } cases[] = {
+        {"printf 'a b\\n'; printf '%s' \"$1\"", 100, 5000, 0, "a b\nx;y"},
+        {"printf '0123456789'", 4, 5000, 0, "0123"},
+        {"printf 'half'; exit 3", 100, 5000, 3, "half"},
+        {"printf 'late'; exec sleep 600", 100, 200, XLauncher::kErrTimedOut, "late"},
+    };
+    for (const Case& c : cases) {
+        std::string program = dir.File("program");
+        tqtest::WriteFileBytes(program, "#!/bin/sh\n" + c.script + "\n");
+        chmod(program.c_str(), 0700);
+        std::string output = "left over";
+        EXPECT_EQ(XLauncher::RunForOutput({program, "x;y"}, &output, c.maxBytes, c.milliseconds), c.result)
+            << c.script;
+        EXPECT_EQ(output, c.output) << c.script;
+    }
+    std::string output;
+    EXPECT_EQ(XLauncher::RunForOutput({"tq-no-such-program-anywhere"}, &output, 10, 100), kErrFileNotFound);
+}
+
 }  // namespace

@@ -6,11 +6,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "CResFile.h"
 #include "SKHandleLock.h"
 #include "UResource.h"
 #include "XBundle.h"
+#include "XLauncher.h"
 #include "XMemory.h"
 #include "XPlatform.h"
+#include "XSoundFormat.h"
 #include "XString.h"
 
 namespace {
@@ -37,6 +40,8 @@ std::string WriteSoundFile(Handle sound) {
     }
     return path;
 }
+
+enum : SInt32 { kSoundManager32 = 0x0320, kSoundManager30 = 0x0300 };
 
 // A program built without resources (a test's) has no sound resources.
 Boolean IsResource(Handle h) {
@@ -117,4 +122,58 @@ void USound::StopPlayingSoundFile() {
 void USound::StopPlaying() {
     StopPlayingSoundResource(nullptr);
     StopPlayingSoundFile();
+}
+
+SInt16 USound::PlaySoundResourceFile(XFile* file, SInt32 volume) {
+    try {
+        CResFile* resFile = CResFile::OpenInputFile(file);
+        Handle sound = nullptr;
+        try {
+            if (resFile->CountResources(kSoundType) > 0)
+                sound = resFile->GetResource(kSoundType, resFile->GetIndResourceID(kSoundType, 1, nullptr));
+        } catch (...) {
+            resFile->Dispose();
+            throw;
+        }
+        // The sound is the caller's copy: it outlives the file.
+        resFile->Dispose();
+        if (!sound) return 0;
+        return PlaySoundResource(sound, volume);
+    } catch (...) {
+        SInt32 code = XCaughtException();
+        XCatchLog();
+        return SInt16(code);
+    }
+}
+
+SInt16 USound::ParseSoundResource(Handle sound, OSType* format, SInt32* offset) {
+    XAssertText(sound, "sndResource");
+    if (GetSoundManagerVersion() < kSoundManager32) return -1;
+    SKHandleLock lock(sound);
+    return XSoundFormat::ParseAuHeader(*sound, XGetHandleSize(sound), format, offset);
+}
+
+SInt16 USound::ParseSoundResourceName(const unsigned char* name, OSType* format, SInt32* offset) {
+    if (!name || name[0] == 0) return kErrParam;
+    Handle sound = XBundle::ProgramHasResources() ? UResource::GetResourceByName(kSoundType, name) : nullptr;
+    if (!sound) return SInt16(kErrResNotFound);
+    SInt16 err = ParseSoundResource(sound, format, offset);
+    UResource::ReleaseResource(sound);
+    return err;
+}
+
+SInt32 USound::GetSoundManagerVersion() {
+    if (cSndMgrVersion < 0) cSndMgrVersion = kSoundManager32;
+    return cSndMgrVersion;
+}
+
+SInt32 USound::GetDefaultSoundVolume() {
+    if (GetSoundManagerVersion() < kSoundManager30) return kSoundMaxVolume;
+    // A server that does not answer within the second must not hold the
+    // program up.
+    std::string report;
+    if (XLauncher::RunForOutput({"pactl", "get-sink-volume", "@DEFAULT_SINK@"}, &report, 4096, 1000) != 0)
+        return kSoundMaxVolume;
+    SInt32 volume;
+    return XSoundFormat::ParseVolumeReport(report, &volume) ? volume : SInt32(kSoundMaxVolume);
 }

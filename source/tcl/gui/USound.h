@@ -4,8 +4,12 @@
 // written to a file of our own first), so without a player or audio the
 // answer is an error code (kErrFileNotFound: no player) and nothing throws.
 //
-// The program's sounds are .au files, kept as resources of type 'Snds'.
-// Volumes are 0 to 256 (full); a resource plays louder values up to 512.
+// The program's sounds are .au files, kept as resources of type 'Snds';
+// a sound resource file is a resource file holding them (the first one
+// plays). Volumes are 0 to 256 (full); a resource plays louder values up
+// to 512. The player stands in for a Sound Manager 3.2 (0x0320): it has a
+// volume per channel, and sound headers are read here. The system's
+// volume is the sound server's ("pactl", found through the launcher).
 // Main thread only.
 #pragma once
 
@@ -33,6 +37,23 @@ public:
     static void StopPlayingSoundFile();
     static void StopPlaying();
 
+    // Plays the first sound resource of the resource file (none: 0 and
+    // nothing plays); the file is closed again. An exception is logged
+    // and its code returned.
+    static SInt16 PlaySoundResourceFile(XFile* file, SInt32 volume);
+
+    // The sound's format code and the byte offset of its samples: 0, or
+    // the error of the header (see XSoundFormat). sound must be given.
+    static SInt16 ParseSoundResource(Handle sound, OSType* format, SInt32* offset);
+    // -50 for an empty name, -192 when there is no such sound resource.
+    static SInt16 ParseSoundResourceName(const unsigned char* name, OSType* format, SInt32* offset);
+
+    // major * 256 + the minor-revision byte; asked once.
+    static SInt32 GetSoundManagerVersion();
+    // The system's output volume (its first channel) on the 0-to-256
+    // scale; 256 when it cannot be read.
+    static SInt32 GetDefaultSoundVolume();
+
     static Handle GetPlayingSound() { return cPlayingSound; }
     static Movie GetSoundChannel() { return cSoundChannel; }
     static Movie GetPlayingMovie() { return cPlayingMovie; }
@@ -42,4 +63,5 @@ private:
     static inline Handle cPlayingSound = nullptr;
     static inline Boolean cPlayingIsResource = FALSE;
     static inline Movie cPlayingMovie = nullptr;
+    static inline SInt32 cSndMgrVersion = -1;
 };

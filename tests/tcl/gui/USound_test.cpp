@@ -11,9 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "CResFile.h"
 #include "TestSupport.h"
+#include "XByteOrder.h"
 #include "XLauncher.h"
 #include "XMemory.h"
+#include "XSoundFormat.h"
 
 namespace {
 
@@ -160,6 +163,136 @@ TEST(Movies, ASecondMovieWhileOnePlaysFailsItsAssertion) {
     UMovies::Destroy();  // disposes of the playing one, clears its holder
     EXPECT_EQ(one, nullptr);
     for (pid_t pid : pids) XLauncher::Wait(pid);
+}
+
+// An .au header: magic, data offset, data size, encoding, rate, channels,
+// then `extra` bytes of samples.
+std::string AuBytes(UInt32 offset, UInt32 size, UInt32 encoding, UInt32 rate, UInt32 channels, size_t extra,
+                    UInt32 magic = FourCC(".snd")) {
+    std::string bytes(24 + extra, '\0');
+    unsigned char* p = reinterpret_cast<unsigned char*>(bytes.data());
+    for (UInt32 v : {magic, offset, size, encoding, rate, channels}) {
+        PutBE32(p, v);
+        p += 4;
+    }
+    return bytes;
+}
+
+// A sound's header gives its format code and where its samples start; a
+// header whose lengths leave the bytes given, or that is no usable sound,
+// is refused. The named sounds are the program's resources.
+TEST(Sound, AHeaderGivesFormatAndSampleOffsetAndBadOnesAreRefused) {
+    const SInt16 bad = XSoundFormat::kErrBadFormat;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        SInt16 err;
+        OSType format;
+        SInt32 offset;
+    } cases[] = {
+        {"mu-law", AuBytes(24, 8, 1, 8000, 1, 8), 0, FourCC("ulaw"), 24},
+        {"16-bit with a note", AuBytes(40, 16, 3, 44100, 2, 32), 0, FourCC("twos"), 40},
+        {"size unknown", AuBytes(24, 0xFFFFFFFF, 6, 8000, 1, 4), 0, FourCC("fl32"), 24},
+        {"no samples", AuBytes(24, 0, 27, 8000, 1, 0), 0, FourCC("alaw"), 24},
+        {"short header", AuBytes(24, 0, 1, 8000, 1, 0).substr(0, 23), bad, 0, 0},
+        {"other magic", AuBytes(24, 8, 1, 8000, 1, 8, FourCC("RIFF")), bad, 0, 0},
+        {"offset inside the header", AuBytes(20, 8, 1, 8000, 1, 8), bad, 0, 0},
+        {"offset past the end", AuBytes(33, 0, 1, 8000, 1, 8), bad, 0, 0},
+        {"size past the end", AuBytes(24, 9, 1, 8000, 1, 8), bad, 0, 0},
+        {"size wrapping round", AuBytes(24, 0xFFFFFFF0, 1, 8000, 1, 8), bad, 0, 0},
+        {"unknown encoding", AuBytes(24, 8, 23, 8000, 1, 8), bad, 0, 0},
+        {"no channel", AuBytes(24, 8, 1, 8000, 0, 8), bad, 0, 0},
+        {"no rate", AuBytes(24, 8, 1, 0, 1, 8), bad, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Handle sound = SoundBytes(c.bytes);
+        OSType format = 1;
+        SInt32 offset = 1;
+        EXPECT_EQ(USound::ParseSoundResource(sound, &format, &offset), c.err) << c.what;
+        EXPECT_EQ(format, c.format) << c.what;
+        EXPECT_EQ(offset, c.offset) << c.what;
+        XDisposeHandle(sound);
+    }
+    EXPECT_ASSERTION(USound::ParseSoundResource(nullptr, nullptr, nullptr), "sndResource");
+
+    OSType format;
+    SInt32 offset;
+    EXPECT_EQ(USound::ParseSoundResourceName("Chirp"_p, &format, &offset), 0);
+    EXPECT_EQ(format, FourCC("ulaw"));
+    EXPECT_EQ(offset, 32);
+    EXPECT_EQ(USound::ParseSoundResourceName("Broken"_p, &format, &offset), bad);
+    EXPECT_EQ(USound::ParseSoundResourceName("Quiet"_p, &format, &offset), kErrResNotFound);
+    EXPECT_EQ(USound::ParseSoundResourceName(""_p, &format, &offset), kErrParam);
+    EXPECT_EQ(USound::GetSoundManagerVersion(), 0x0320);
+}
+
+// The system's volume is the sound server's report of its first channel,
+// on the 0-to-256 scale; whatever keeps it from being read (no server
+// program, a failure, no volume in the report) answers 256.
+TEST(Sound, TheDefaultVolumeIsTheServersFirstChannelElse256) {
+    tqtest::TempDir dir;
+    const std::string pactl = dir.File("pactl");
+    struct Case {
+        const char* report;
+        int status;
+        SInt32 volume;
+    } cases[] = {
+        {"Volume: front-left: 32768 /  50% / -18.06 dB,   front-right: 65536 / 100% / 0.00 dB\n"
+         "        balance 0.00\n",
+         0, 128},
+        {"Volume: mono: 65536 / 100% / 0.00 dB\n", 0, 256},
+        {"Volume: mono: 0 /   0% / -inf dB\n", 0, 0},
+        {"Volume: front-left: 98304 / 150% / 10.57 dB\n", 0, 256},
+        {"Volume: front-left: 32768 /  50% / -18.06 dB\n", 1, 256},
+        {"Volume: front-left: loud\n", 0, 256},
+        {"Volume: front-left\n: 32768\n", 0, 256},
+        {"", 0, 256},
+    };
+    XLauncher::SetProgramPath("pactl", pactl);
+    for (const Case& c : cases) {
+        // It answers only when asked for the default output's volume.
+        tqtest::WriteFileBytes(pactl, "#!/bin/sh\n[ \"$1 $2\" = 'get-sink-volume @DEFAULT_SINK@' ] || exit 2\n"
+                                      "printf '%s' '" + std::string(c.report) + "'\nexit " +
+                                          std::to_string(c.status) + "\n");
+        chmod(pactl.c_str(), 0700);
+        EXPECT_EQ(USound::GetDefaultSoundVolume(), c.volume) << c.report;
+    }
+    unlink(pactl.c_str());
+    EXPECT_EQ(USound::GetDefaultSoundVolume(), 256);
+    XLauncher::SetProgramPath("pactl", "");
+}
+
+// A sound resource file plays its first sound resource; one without a
+// sound plays nothing and answers 0; a file that is no resource file gives
+// its error as the answer, not as an exception.
+TEST(Sound, AResourceFilePlaysItsFirstSound) {
+    RecordingPlayer player;
+    player.Hold(true);
+    const std::string path = player.Folder().File("Bells");
+    XFile file(path.c_str());
+    CResFile* out = CResFile::OpenOutputFile(&file, FourCC("TQdm"), FourCC("sfil"));
+    out->PutResourcePtr(FourCC("TEXT"), 128, "not a sound", 11, nullptr);
+    out->Update();
+    out->Dispose();
+    EXPECT_EQ(USound::PlaySoundResourceFile(&file, 256), 0);
+    EXPECT_EQ(USound::GetSoundChannel(), nullptr);
+
+    out = CResFile::OpenOutputFile(&file, FourCC("TQdm"), FourCC("sfil"));
+    out->PutResourcePtr(USound::kSoundType, 200, "first", 5, nullptr);
+    out->PutResourcePtr(USound::kSoundType, 300, "second", 6, nullptr);
+    out->Update();
+    out->Dispose();
+    ASSERT_EQ(USound::PlaySoundResourceFile(&file, 64), 0);
+    EXPECT_EQ(player.TakeArguments()[0], "--volume=16384");
+    EXPECT_EQ(player.Played(), "first");
+    ASSERT_NE(USound::GetPlayingSound(), nullptr);  // the caller's copy, freed when it stops
+    USound::StopPlaying();
+
+    const std::string junk = player.Folder().File("junk");
+    tqtest::WriteFileBytes(junk, "no resource file here at all");
+    XFile junkFile(junk.c_str());
+    EXPECT_NE(USound::PlaySoundResourceFile(&junkFile, 256), 0);
+    EXPECT_EQ(USound::GetSoundChannel(), nullptr);
 }
 
 }  // namespace
