@@ -42,6 +42,11 @@ void TCLSystem::GetSystemVersionStr(unsigned char* text) {
     memcpy(text + 1, names.release, length);
 }
 
+void TCLPinInRect(const LongRect* rect, LongPt* point) {
+    point->h = std::max(rect->left, std::min(point->h, rect->right));
+    point->v = std::max(rect->top, std::min(point->v, rect->bottom));
+}
+
 void TCLDrawSICN(SInt16 sicnID, SInt16 index, Point where, SInt16 width, SInt16 height) {
     constexpr SInt32 kIconBytes = 32;
     Handle list = UResource::GetResource(FourCC("SICN"), sicnID);

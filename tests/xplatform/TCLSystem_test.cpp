@@ -36,4 +36,25 @@ TEST(SmallIcons, TheIndexedIconIsCopiedInTheForegroundColourAndAMissingOneThrows
     gXGraphics = saved;
 }
 
+// A point is moved onto the rectangle's nearest edge on each axis; the
+// edges themselves belong to it.
+TEST(PinInRect, APointOutsideMovesOntoTheEdgeAndOneInsideStays) {
+    const LongRect rect = {-100, 10, 200, 70000};  // top, left, bottom, right
+    struct Case {
+        LongPt point, pinned;
+    } cases[] = {
+        {{50, 500}, {50, 500}},          // inside
+        {{50, 9}, {50, 10}},             // left of it: onto the left edge
+        {{-100, 70000}, {-100, 70000}},  // the top-right corner is inside
+        {{201, 70001}, {200, 70000}},    // beyond the bottom-right
+        {{-2147483647 - 1, -5}, {-100, 10}},
+    };
+    for (const Case& c : cases) {
+        LongPt p = c.point;
+        TCLPinInRect(&rect, &p);
+        EXPECT_EQ(p.h, c.pinned.h) << c.point.h << "," << c.point.v;
+        EXPECT_EQ(p.v, c.pinned.v) << c.point.h << "," << c.point.v;
+    }
+}
+
 }  // namespace

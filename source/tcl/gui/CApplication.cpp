@@ -66,7 +66,8 @@ void CApplication::IApplication(OSType creator) {
     IDirectorOwner(nullptr);
     // 5. With no application bundle, the folder of the program stands in
     // for it: the privileged helper is looked for there.
-    TCLSystem::cSignature = creator;
+    TCLSystem::Initialize(creator);
+    TCLSystem::cSignature = creator;  // the record is made once; a later application names itself
     XString programFolder(256);
     XSocketUtils::GetProgramFolder(&programFolder);
     if (programFolder.GetCStr()[0] != '\0') XSocketUtils::SetBundleFolder(programFolder.GetCStr());

@@ -10,6 +10,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -115,6 +116,13 @@ OSErr XQtEventSource::InstallIdleTimer(UInt32 milliseconds, IdleProc proc, void*
 OSErr XQtEventSource::RemoveIdleTimer() {
     itsImpl->idleTimer.stop();
     return XEventSource::RemoveIdleTimer();
+}
+
+UInt32 XQtEventSource::GetToolkitVersion() {
+    // The library's own version at run time, "6.4.2".
+    unsigned major = 0, minor = 0, patch = 0;
+    sscanf(qVersion(), "%u.%u.%u", &major, &minor, &patch);
+    return (std::min(major, 255u) << 24) | (std::min(minor, 15u) << 20) | (std::min(patch, 15u) << 16) | (0x80 << 8);
 }
 
 void XQtEventSource::PostQuitOnTermination() {

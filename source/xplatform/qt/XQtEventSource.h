@@ -28,6 +28,11 @@ public:
     OSErr InstallIdleTimer(UInt32 milliseconds, IdleProc proc, void* data) override;
     OSErr RemoveIdleTimer() override;
 
+    // The version of the Qt library the program runs on, in the four-byte
+    // version form (major in bits 24-31, minor 20-23, patch 16-19; a
+    // release): the toolbox version the framework shows.
+    static UInt32 GetToolkitVersion();
+
     void PostQuitOnTermination();
     // Posts the quit Apple event (what SIGTERM does).
     void PostQuit();

@@ -45,6 +45,10 @@ QPainterPath Wedge(const QRect& oval, SInt16 start, SInt16 arc) {
     return path;
 }
 
+// What family 0 and size 0 draw in.
+SInt16 sSystemFamily = 0;
+SInt16 sSystemSize = 12;
+
 // The pattern's set bits (or its clear bits) as an 8 x 8 bitmap.
 QBitmap PatternBitmap(const Pattern& pattern, bool inverted) {
     QImage image(8, 8, QImage::Format_Mono);
@@ -107,9 +111,10 @@ struct XQtPort::Impl {
     }
 
     QFont Font() const {
-        const char* name = family == 2 ? "DejaVu Serif" : family == 4 ? "DejaVu Sans Mono" : "DejaVu Sans";
+        SInt16 drawn = family == 0 ? sSystemFamily : family;
+        const char* name = drawn == 2 ? "DejaVu Serif" : drawn == 4 ? "DejaVu Sans Mono" : "DejaVu Sans";
         QFont f(name);
-        f.setPixelSize(std::max<int>(size, 1));
+        f.setPixelSize(std::max<int>(size == 0 ? sSystemSize : size, 1));
         f.setBold(face & bold);
         f.setItalic(face & italic);
         f.setUnderline(face & underline);
@@ -270,6 +275,16 @@ Point XQtPort::GetPen() const { return itsImpl->pen; }
 void XQtPort::GetPenSize(SInt16* width, SInt16* height) const {
     *width = itsImpl->penWidth;
     *height = itsImpl->penHeight;
+}
+
+void XQtPort::SetSystemFont(SInt16 family, SInt16 size) {
+    sSystemFamily = family;
+    sSystemSize = size;
+}
+
+void XQtPort::GetSystemFont(SInt16* family, SInt16* size) {
+    *family = sSystemFamily;
+    *size = sSystemSize;
 }
 
 RGBColor XQtPort::GetHilite() {

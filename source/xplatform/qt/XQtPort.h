@@ -71,6 +71,10 @@ public:
     void PenSize(SInt16 width, SInt16 height);
     void PenNormal();
     static RGBColor GetHilite();
+    // The system font: the family that family 0 draws in and the size that
+    // size 0 draws at, for every port.
+    static void SetSystemFont(SInt16 family, SInt16 size);
+    static void GetSystemFont(SInt16* family, SInt16* size);
     // What was last set.
     RGBColor GetForeColor() const;
     RGBColor GetBackColor() const;
