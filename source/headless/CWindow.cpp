@@ -25,3 +25,5 @@ void CWindow::Select() {
 void CWindow::Hide() { visible = FALSE; }
 
 CPane* CWindow::FindViewByID(SInt32) { return nullptr; }
+
+XGraphics* CWindow::GetPort() { return nullptr; }

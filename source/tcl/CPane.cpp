@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "CWindow.h"
 #include "XGraphics.h"
 #include "XPlatform.h"
 #include "XPointRect.h"
@@ -415,6 +416,11 @@ Boolean CPane::SectAperture(const LongRect* rect, Rect* qd) {
 // ---------------------------------------------------------------------------
 // Drawing
 
+XGraphics* CPane::GetPort() const {
+    if (itsPort) return itsPort;
+    return itsWindow ? itsWindow->GetPort() : nullptr;
+}
+
 void CPane::SetPort(XGraphics* port) {
     itsPort = port;
     if (cPreparedView == this) ForceNextPrepare();
@@ -422,13 +428,14 @@ void CPane::SetPort(XGraphics* port) {
 
 void CPane::Prepare() {
     // Prepared once, until something else takes the port.
-    if (cPreparedView == this && (!itsPort || gXGraphics == itsPort)) return;
+    XGraphics* port = GetPort();
+    if (cPreparedView == this && (!port || gXGraphics == port)) return;
     cPreparedView = this;
     if (printing) {
         PrepareToPrint();
         return;
     }
-    if (itsPort) gXGraphics = itsPort;
+    if (port) gXGraphics = port;
     if (!gXGraphics) return;
     SInt16 ph, pv;
     GetPortOrigin(&ph, &pv);

@@ -11,8 +11,8 @@
 // coordinates then stay small while frame coordinates run to 2^31.
 //
 // Panes draw into gXGraphics. A pane shown in a window of the GUI has the
-// window's surface as its port, taken from its enclosure, and Prepare
-// makes it current; a pane without a port (the daemon's) draws into the
+// window's surface as its port (the window is taken from the enclosure),
+// and Prepare makes it current; a pane without a port (the daemon's) draws into the
 // surface current at the time. A pane may stand
 // without an enclosure (a map canvas of the daemon); a NULL enclosure is
 // then the absence of one: location and origin (0, 0), and the surface's
@@ -69,9 +69,10 @@ public:
     // off screen.
     CWindow* GetWindow() const { return itsWindow; }
     void SetWindow(CWindow* window) { itsWindow = window; }
-    // The surface the pane draws on (a pane takes its enclosure's); NULL
-    // for one that draws on whichever is current.
-    XGraphics* GetPort() const { return itsPort; }
+    // The surface the pane draws on: its own, taken from its enclosure or
+    // set; else its window's; NULL for one that draws on whichever is
+    // current.
+    XGraphics* GetPort() const;
     void SetPort(XGraphics* port);
     Boolean IsUndimmed() const { return undimmed; }
     void SetUndimmed(Boolean on) { undimmed = on; }

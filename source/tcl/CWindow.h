@@ -1,16 +1,18 @@
 // The smallest forms of the GUI framework's window and menu bar that the
 // chain of command needs. The window has one body per program: the
-// daemon's (source/headless) only keeps its flags; the GUI's
-// (source/tcl/gui) also shows and hides the canvas windows whose reference
-// names it. Neither has views yet. The menu bar enables nothing (the
-// daemon has none); the GUI's menu manager takes its place. Panes are
-// CPane.
+// daemon's (source/headless) only keeps its flags and has no surface; the
+// GUI's (source/tcl/gui) also shows and hides the canvas windows whose
+// reference names it, and its surface is theirs. Neither holds views yet:
+// a pane shows in a window by naming it (CPane::SetWindow), and draws on
+// the window's surface. The menu bar enables nothing (the daemon has
+// none); the GUI's menu manager takes its place. Panes are CPane.
 #pragma once
 
 #include "CBureaucrat.h"
 
 class CDirectorOwner;
 class CPane;
+class XGraphics;
 
 struct EventRecord;
 
@@ -38,6 +40,8 @@ public:
     virtual void Hide();
     // The view with that number, NULL when there is none.
     virtual CPane* FindViewByID(SInt32 id);
+    // The surface the window's panes draw on; NULL without one.
+    virtual XGraphics* GetPort();
 
 protected:
     ~CWindow() override = default;

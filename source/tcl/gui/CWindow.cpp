@@ -1,6 +1,8 @@
 // The GUI's smallest window: it keeps its flags as the daemon's does and
 // shows, hides and brings forward the canvas windows whose reference names
 // it (a window built on a canvas sets the canvas's reference to itself).
+// Its surface is the first such canvas's, so its panes draw into that
+// canvas's backing image.
 #include "CWindow.h"
 
 #include "CDirectorOwner.h"
@@ -45,3 +47,11 @@ void CWindow::Hide() {
 }
 
 CPane* CWindow::FindViewByID(SInt32) { return nullptr; }
+
+XGraphics* CWindow::GetPort() {
+    XGraphics* port = nullptr;
+    ForEachCanvasOf(this, [&port](XCanvasWindow* canvas) {
+        if (!port) port = canvas->GetPort();
+    });
+    return port;
+}
