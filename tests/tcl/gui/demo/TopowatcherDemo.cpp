@@ -1,6 +1,6 @@
 // The GUI's first real window, for the tests that watch it from outside:
-// a CGenericApp whose one director shows one canvas window drawn through
-// the drawing surface (gXGraphics) on the window's port. SIGTERM quits it (exit 0). With TQ_DEMO_IMAGE set, the window's
+// a CGenericApp whose one director shows one canvas window, drawn by a
+// pane through the drawing surface (gXGraphics) on the window's port. SIGTERM quits it (exit 0). With TQ_DEMO_IMAGE set, the window's
 // backing image is written there after every drawing; with
 // TQ_INSPECT_FILE set, the inspector file is kept.
 #include <cstdlib>
@@ -9,46 +9,30 @@
 #include "CApplication.h"
 #include "CDirector.h"
 #include "CGenericApp.h"
+#include "CPane.h"
 #include "CWindow.h"
 #include "SKSetTextFont.h"
 #include "TCLSystem.h"
 #include "UGraphics.h"
 #include "XCanvasWindow.h"
 #include "XQtEventSource.h"
-#include "XQtGraphics.h"
 
 namespace {
 
 const char kTitle[] = "Topowatcher Demo";
 
-class CDemoWindow : public CWindow {
+// The window's one pane: it draws on the window's surface, which it finds
+// through its window.
+class CDemoPane : public CPane {
 public:
-    void IDemoWindow(CDirectorOwner* director) {
-        IWindow(director, FALSE);
-        itsCanvas = std::make_unique<XCanvasWindow>(kTitle, 320, 200);
-        itsCanvas->SetKind(CApplication::kFrameworkWindowKind);
-        itsCanvas->SetRefCon(this);
-        itsSurface.reset(XQtGraphics::NewOnWindow(itsCanvas.get()));
+    void IDemoPane(CWindow* window) {
+        IPane(nullptr, nullptr, 320, 200, 0, 0, sizingFollowLeft, sizingFollowTop);
+        SetWindow(window);
     }
-    void Show() override {
-        CWindow::Show();
-        itsCanvas->Show();
-    }
-    void Update() override {
-        Draw();
-        itsCanvas->Flush(nullptr);
-        if (const char* path = getenv("TQ_DEMO_IMAGE")) itsCanvas->SaveImage(path);
-    }
-
-protected:
-    ~CDemoWindow() override = default;
-
-private:
-    void Draw() {
+    void Draw(Rect*) override {
         const RGBColor background = {0xDDDD, 0xEEEE, 0xFFFF};
         const RGBColor up = {0, 0xAAAA, 0};
         const RGBColor black = {0, 0, 0};
-        SKSetPort port(itsSurface.get());
         XGraphics& p = *gXGraphics;
         p.PenNormal();
         p.RGBBackColor(&background);
@@ -69,8 +53,43 @@ private:
         p.DrawString(reinterpret_cast<const unsigned char*>("\x0FRouter and host"));
     }
 
+protected:
+    ~CDemoPane() override = default;
+};
+
+class CDemoWindow : public CWindow {
+public:
+    void IDemoWindow(CDirectorOwner* director) {
+        IWindow(director, FALSE);
+        itsCanvas = std::make_unique<XCanvasWindow>(kTitle, 320, 200);
+        itsCanvas->SetKind(CApplication::kFrameworkWindowKind);
+        itsCanvas->SetRefCon(this);
+        itsPane = New<CDemoPane>(&CDemoPane::IDemoPane, static_cast<CWindow*>(this));
+    }
+    void Dispose() override {
+        CObject::ForgetCObject(&itsPane);
+        CWindow::Dispose();
+    }
+    void Show() override {
+        CWindow::Show();
+        itsCanvas->Show();
+    }
+    void Update() override {
+        {
+            SKSetPort keep;
+            Rect all = {0, 0, 200, 320};
+            itsPane->DrawAll(&all);
+        }
+        itsCanvas->Flush(nullptr);
+        if (const char* path = getenv("TQ_DEMO_IMAGE")) itsCanvas->SaveImage(path);
+    }
+
+protected:
+    ~CDemoWindow() override = default;
+
+private:
     std::unique_ptr<XCanvasWindow> itsCanvas;
-    std::unique_ptr<XGraphics> itsSurface;
+    CDemoPane* itsPane = nullptr;
 };
 
 class CDemoDirector : public CDirector {
