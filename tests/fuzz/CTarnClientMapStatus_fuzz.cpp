@@ -7,8 +7,9 @@
 // A finding is any sanitizer report, an assertion, a map status outside 0
 // to 6, a received status whose level is not one a status text gives, a
 // change heard after the request said it goes, or output that is not
-// ASCII text reading back as whole KC_ elements (and the goodbye the
-// connection gives a server that breaks the protocol).
+// ASCII text reading back as whole KC_ elements (with the KR reply the
+// connection gives a command the server sends it, and the goodbye it gives
+// a server that breaks the protocol).
 //
 // Built by the fuzz build (see tests/fuzz/CMakeLists.txt).
 #include <cstddef>
@@ -60,7 +61,9 @@ class CommandChecker : public RXMLParser::ContentHandler {
 public:
     explicit CommandChecker(RXMLParser** parser) : itsParser(parser) {}
     void StartElement(const unsigned char* name, RXMLAttrList*) override {
-        if ((*itsParser)->GetElementDepth() != 1 || UString::EqualsExactMatch(name, "KU_goodbye"_p)) return;
+        if ((*itsParser)->GetElementDepth() != 1 || UString::EqualsExactMatch(name, "KU_goodbye"_p) ||
+            UString::EqualsExactMatch(name, "KR"_p))
+            return;
         if (name[0] < 3 || memcmp(name + 1, "KC_", 3) != 0) tqfuzz::Finding("an element that is no command");
     }
     void EndElement(const unsigned char*) override {}
