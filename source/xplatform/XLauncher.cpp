@@ -144,11 +144,23 @@ SInt32 XLauncher::RunForOutput(const std::vector<std::string>& argv, std::string
         output->append(buffer, std::min(size_t(n), maxBytes - std::min(maxBytes, output->size())));
     }
     close(pipeEnds[0]);
-    if (timedOut) kill(child, SIGKILL);
+    // A program that closed its output may still run: it too has only
+    // until the end of the time.
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    while (!timedOut) {
+        pid_t done = waitpid(child, &status, WNOHANG);
+        if (done == child || (done < 0 && errno != EINTR)) break;
+        if (std::chrono::steady_clock::now() >= deadline)
+            timedOut = TRUE;
+        else
+            usleep(5000);
     }
-    if (timedOut) return kErrTimedOut;
+    if (timedOut) {
+        kill(child, SIGKILL);
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        return kErrTimedOut;
+    }
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : kErrTimedOut;
 }

@@ -68,9 +68,9 @@ TEST_F(LauncherTest, AMissingProgramOrEmptyVectorIsAnError) {
 }
 
 // A program run for its output: what it writes, cut to the size asked for;
-// its exit status; and one that outlives its time is killed and collected
-// (the call waits for it, so it returns long before the sleep would end)
-// and reported as timed out.
+// its exit status; and one that outlives its time, writing on or with its
+// output closed, is killed and collected (the call waits for it, so it
+// returns long before the sleep would end) and reported as timed out.
 TEST(LauncherOutput, TheOutputIsKeptToItsSizeAndAProgramPastItsTimeIsKilled) {
     tqtest::TempDir dir;
     struct Case {
@@ -84,6 +84,7 @@ TEST(LauncherOutput, TheOutputIsKeptToItsSizeAndAProgramPastItsTimeIsKilled) {
         {"printf '0123456789'", 4, 5000, 0, "0123"},
         {"printf 'half'; exit 3", 100, 5000, 3, "half"},
         {"printf 'late'; exec sleep 600", 100, 200, XLauncher::kErrTimedOut, "late"},
+        {"printf 'gone'; exec >&-; exec sleep 600", 100, 200, XLauncher::kErrTimedOut, "gone"},
     };
     for (const Case& c : cases) {
         std::string program = dir.File("program");
