@@ -26,6 +26,7 @@
 #include "CTarnEvent.h"
 #include "CTarnOpenFileList.h"
 #include "CTarnOpenLog.h"
+#include "CTarnOpenMap.h"
 #include "CTarnOpenMapList.h"
 #include "CTarnOpenMapStatus.h"
 #include "CTarnOpenNotificationList.h"
@@ -190,33 +191,46 @@ SInt32 CTarnDispatcher::MinParamCount(UInt32 code) {
 // ---------------------------------------------------------------------------
 // The registry
 
-void CTarnDispatcher::RemoveClosedLogs() {
-    if (!itsLogClosed) return;
-    for (SInt32 i = SInt32(itsOpenLogs.size()) - 1; i >= 0; i--) {
-        CTarnOpenLog* log = itsOpenLogs[size_t(i)];
-        if (!log->IsDone()) continue;
-        gDebug->Printf("Removed closed log -- \r");
-        itsOpenLogs.erase(itsOpenLogs.begin() + i);
-        log->Dispose();
+// The objects that said they are done, last first; then the flag clears.
+template <class T>
+static void RemoveClosed(std::vector<T*>& list, Boolean* closed, const char* what) {
+    if (!*closed) return;
+    for (SInt32 i = SInt32(list.size()) - 1; i >= 0; i--) {
+        T* object = list[size_t(i)];
+        if (!object->IsDone()) continue;
+        gDebug->Printf("Removed closed %s -- \r", what);
+        list.erase(list.begin() + i);
+        object->Dispose();
     }
-    itsLogClosed = FALSE;
+    *closed = FALSE;
 }
+
+void CTarnDispatcher::RemoveClosedLogs() { RemoveClosed(itsOpenLogs, &itsLogClosed, "log"); }
 
 void CTarnDispatcher::CloseLog(CTarnOpenLog*) { itsLogClosed = TRUE; }
 
-void CTarnDispatcher::RemoveClosedMapStatuses() {
-    if (!itsMapStatusClosed) return;
-    for (SInt32 i = SInt32(itsOpenMapStatuses.size()) - 1; i >= 0; i--) {
-        CTarnOpenMapStatus* status = itsOpenMapStatuses[size_t(i)];
-        if (!status->IsDone()) continue;
-        gDebug->Printf("Removed closed map status -- \r");
-        itsOpenMapStatuses.erase(itsOpenMapStatuses.begin() + i);
-        status->Dispose();
-    }
-    itsMapStatusClosed = FALSE;
-}
+void CTarnDispatcher::RemoveClosedMapStatuses() { RemoveClosed(itsOpenMapStatuses, &itsMapStatusClosed, "map status"); }
 
 void CTarnDispatcher::CloseMapStatus(CTarnOpenMapStatus*) { itsMapStatusClosed = TRUE; }
+
+void CTarnDispatcher::RemoveClosedMaps() { RemoveClosed(itsOpenMaps, &itsMapClosed, "map"); }
+
+void CTarnDispatcher::CloseMap(CTarnOpenMap*) { itsMapClosed = TRUE; }
+
+CTarnOpenMap* CTarnDispatcher::FindTarnOpenMap(const unsigned char* name) {
+    RemoveClosedMaps();
+    for (CTarnOpenMap* map : itsOpenMaps)
+        if (map->EqualName(name)) return map;
+    return nullptr;
+}
+
+CTarnOpenMap* CTarnDispatcher::NewTarnOpenMap(const unsigned char* name) {
+    RTQDoc doc = name[0] > 0 ? RTQDoc(name) : RTQDoc();
+    if (!doc.Exists() || doc.GetMainGraph() == nullptr) return nullptr;
+    auto* map = New<CTarnOpenMap>(&CTarnOpenMap::ITarnOpenMap, doc);
+    itsOpenMaps.push_back(map);
+    return map;
+}
 
 CTarnOpenMapStatus* CTarnDispatcher::FindTarnOpenMapStatus(const unsigned char* name) {
     RemoveClosedMapStatuses();
@@ -296,6 +310,7 @@ void CTarnDispatcher::CloseWithReply(CTarnEvent* event, CTarnListener* object, S
 void CTarnDispatcher::Forget(CTarnListener* object) {
     EraseItem(itsOpenMapLists, object);
     EraseItem(itsOpenMapStatuses, object);
+    EraseItem(itsOpenMaps, object);
     EraseItem(itsOpenLogLists, object);
     EraseItem(itsOpenLogs, object);
     if (object == itsSoundSetList) itsSoundSetList = nullptr;
@@ -312,6 +327,7 @@ void CTarnDispatcher::CloseAll(CTarnConnection* connection) {
     }
     std::vector<CTarnListener*> all;
     all.insert(all.end(), itsOpenMapLists.rbegin(), itsOpenMapLists.rend());
+    all.insert(all.end(), itsOpenMaps.rbegin(), itsOpenMaps.rend());
     all.insert(all.end(), itsOpenMapStatuses.rbegin(), itsOpenMapStatuses.rend());
     all.insert(all.end(), itsOpenLogLists.rbegin(), itsOpenLogLists.rend());
     all.insert(all.end(), itsOpenLogs.rbegin(), itsOpenLogs.rend());
@@ -337,6 +353,7 @@ void CTarnDispatcher::CloseAllTarnConnections() {
     itsLookups.clear();
     std::vector<CTarnListener*> all;
     all.insert(all.end(), itsOpenMapLists.begin(), itsOpenMapLists.end());
+    all.insert(all.end(), itsOpenMaps.begin(), itsOpenMaps.end());
     all.insert(all.end(), itsOpenMapStatuses.begin(), itsOpenMapStatuses.end());
     all.insert(all.end(), itsOpenLogLists.begin(), itsOpenLogLists.end());
     all.insert(all.end(), itsOpenLogs.begin(), itsOpenLogs.end());
@@ -346,12 +363,15 @@ void CTarnDispatcher::CloseAllTarnConnections() {
     DisposeServerSettings();
     itsLogClosed = FALSE;
     itsMapStatusClosed = FALSE;
+    itsMapClosed = FALSE;
 }
 
 void CTarnDispatcher::DoCmdList(CStream* out) {
+    RemoveClosedMaps();
     RemoveClosedMapStatuses();
     RemoveClosedLogs();
     for (CTarnOpenMapList* o : itsOpenMapLists) o->DoCmdList(out);
+    for (CTarnOpenMap* o : itsOpenMaps) o->DoCmdList(out);
     for (CTarnOpenMapStatus* o : itsOpenMapStatuses) o->DoCmdList(out);
     for (CTarnOpenLogList* o : itsOpenLogLists) o->DoCmdList(out);
     for (CTarnOpenLog* o : itsOpenLogs) o->DoCmdList(out);
@@ -394,6 +414,7 @@ Boolean CTarnDispatcher::IsPermittedUser(const unsigned char* user) {
 void CTarnDispatcher::DoTarnEvent(CTarnEvent* event) {
     CTarnConnection* c = event->GetConnection();
     if (c == nullptr) return;
+    RemoveClosedMaps();
     RemoveClosedMapStatuses();
     RemoveClosedLogs();
     UInt32 code = event->GetEventCode();
@@ -421,6 +442,8 @@ void CTarnDispatcher::DoTarnEvent(CTarnEvent* event) {
         case 0x10008: DoTarnCloseServerSettings(event); break;
         case 0x10009: DoTarnOpenMapList(event); break;
         case 0x1000A: DoTarnCloseMapList(event); break;
+        case 0x1000B: DoTarnOpenMap(event); break;
+        case 0x1000C: DoTarnCloseMap(event); break;
         case 0x1000D: DoTarnOpenMapStatus(event); break;
         case 0x1000E: DoTarnCloseMapStatus(event); break;
         case 0x10011: DoTarnOpenLogList(event); break;
@@ -449,6 +472,7 @@ void CTarnDispatcher::DoTarnEvent(CTarnEvent* event) {
 }
 
 void CTarnDispatcher::DoTarnEditEvent(CTarnEvent* event) {
+    if (DoTarnMapEdit(event)) return;
     // No map is open: an old client hears nothing, as for a map it does
     // not have open.
     if (event->IsProtocolVersion5())
@@ -461,7 +485,6 @@ void CTarnDispatcher::DoTarnMapCommand(CTarnEvent* event) {
     Str255 name = {0};
     if (event->GetParamCount() >= 1) event->GetNthParam(1, name);
     switch (event->GetEventCode()) {
-        case 0x1000C:
         case 0x1001E: Say(c, event, kTarnRespOkay, "Map '", name, "' not open."); break;
         case 0x10024:
             if (name[0] == 0 || name[1] != 'g') {
@@ -649,6 +672,79 @@ void CTarnDispatcher::DoTarnCloseMapStatus(CTarnEvent* event) {
     c->CancelDependency(status);
     c->KROkay(event);
     CloseFor(c, status);
+}
+
+void CTarnDispatcher::DoTarnOpenMap(CTarnEvent* event) {
+    CTarnConnection* c = event->GetConnection();
+    Str255 name, compressText;
+    event->GetNthParam(1, name);
+    event->GetNthParam(2, compressText);
+    CTarnOpenMap* map = FindTarnOpenMap(name);
+    RTQDoc doc = map != nullptr ? map->GetDocument() : name[0] > 0 ? RTQDoc(name) : RTQDoc();
+    if (!doc.Exists() || doc.GetMainGraph() == nullptr) {
+        Say(c, event, kTarnRespNotFound, "Map '", name, "' not found.");
+        return;
+    }
+    Boolean readWrite = FALSE;
+    Str255 user;
+    if (!c->IsAccessPermitted(doc.GetTarnAccessList(), &readWrite, user)) {
+        Say(c, event, kTarnRespPermissionDenied, "Denied access to map '", name, "'.");
+        return;
+    }
+    if (map == nullptr) map = NewTarnOpenMap(name);
+    if (map == nullptr) {
+        Say(c, event, kTarnRespNotFound, "Map '", name, "' not found.");
+        return;
+    }
+    if (!c->IsOutputOpen()) return;
+    const Boolean compress = c->IsCompressionEnabled() && UString::EqualsCaseInsens(compressText, "true"_p);
+    const Boolean writable = readWrite && event->IsProtocolVersion5();
+    // What the map says of this server (a map-status device's address)
+    // reads as this client reaches it.
+    SetCurrentConnection(c);
+    try {
+        OpenWithReply(event, map, [map, compress, writable](CTarnConnection* to) {
+            CTarnListener::WriteBody(to, [map, compress, writable](CStream* out) { map->KRWriteMap(out, compress, writable); });
+        });
+        if (compress)
+            CTarnListener::WriteBody(c, [map](CStream* out) { map->KRWriteRestOfCompressedMap(out); });
+    } catch (...) {
+        SetCurrentConnection(nullptr);
+        throw;
+    }
+    SetCurrentConnection(nullptr);
+}
+
+void CTarnDispatcher::DoTarnCloseMap(CTarnEvent* event) {
+    CTarnConnection* c = event->GetConnection();
+    Str255 name;
+    event->GetNthParam(1, name);
+    CTarnOpenMap* map = FindTarnOpenMap(name);
+    if (map == nullptr || !c->IsProvider(map)) {
+        Say(c, event, kTarnRespOkay, "Map '", name, "' not open.");
+        return;
+    }
+    if (!map->CanCloseMap()) {
+        Str255 mapName;
+        map->GetName(mapName);
+        Say(c, event, kTarnRespDecisionMissing, "Save changes to '", mapName, "' before closing?");
+        return;
+    }
+    c->CancelDependency(map);
+    c->KROkay(event);
+    CloseFor(c, map);
+}
+
+Boolean CTarnDispatcher::DoTarnMapEdit(CTarnEvent* event) {
+    Str255 name;
+    event->GetNthParam(1, name);
+    CTarnOpenMap* map = FindTarnOpenMap(name);
+    if (map == nullptr) return FALSE;
+    // Nobody holds a map's edit lock yet.
+    Str255 mapName;
+    map->GetName(mapName);
+    Say(event->GetConnection(), event, kTarnRespPermissionDenied, "Map '", mapName, "' is not locked.");
+    return TRUE;
 }
 
 void CTarnDispatcher::DoTarnOpenLogList(CTarnEvent* event) {

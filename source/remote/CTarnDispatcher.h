@@ -36,10 +36,21 @@
 // refuses the connection. A status whose map closed is removed before the
 // next command, listing or look-up.
 //
-// Not yet here, answered under their owners' names: open maps, pop-ups
-// and locks answer 404 "Map not found." (an edit from a 0.5 client too;
-// nothing for 0.4); the telnet URL is the telnet server's while it listens
-// and admits the client, else empty.
+// Open maps (CTarnOpenMap): one per map document, named by its "g" id
+// (exactly) or the document's name (any case); 404 "Map 'NAME' not
+// found." for no such map, 401 "Denied access to map 'NAME'." when the
+// map's remote-access list refuses the connection. While the map is
+// written for a connection, that connection is the current one. Closing
+// a map that has no file from its only connection is answered 307 "Save
+// changes to 'NAME' before closing?" and the map stays open. An open map
+// whose map closed is removed before the next command, listing or
+// look-up. Edits to an open map answer 401 "Map 'NAME' is not locked.":
+// nobody holds a map's lock yet.
+//
+// Not yet here, answered under their owners' names: pop-ups and locks
+// answer 404 "Map not found." (an edit of a map that is not open too from
+// a 0.5 client; nothing for 0.4); the telnet URL is the telnet server's
+// while it listens and admits the client, else empty.
 //
 // KC_nametoaddr answers literal addresses at once; a host name is looked
 // up on a worker (XGetAddrInfoIP) and the command answered when the
@@ -70,6 +81,7 @@ class CTarnEvent;
 class CTarnListener;
 class CTarnOpenLog;
 class CTarnOpenLogList;
+class CTarnOpenMap;
 class CTarnOpenMapList;
 class CTarnOpenMapStatus;
 class CTarnOpenNotificationList;
@@ -96,6 +108,8 @@ public:
     void CloseLog(CTarnOpenLog* log);
     // A map status whose map closed (inside the map's broadcast).
     void CloseMapStatus(CTarnOpenMapStatus* status);
+    // An open map whose map closed (inside the map's broadcast).
+    void CloseMap(CTarnOpenMap* map);
 
     // Maps added, removed or renamed in the server, and a map's remote
     // access list about to be replaced, told to every open map list.
@@ -113,6 +127,9 @@ public:
     CTarnOpenLogList* FindTarnOpenLogList(UInt32 address, const unsigned char* user);
     CTarnOpenMapList* FindTarnOpenMapList(const unsigned char* user);
     CTarnOpenMapStatus* FindTarnOpenMapStatus(const unsigned char* name);
+    CTarnOpenMap* FindTarnOpenMap(const unsigned char* name);
+    // NULL when no map has that name or "g" id.
+    CTarnOpenMap* NewTarnOpenMap(const unsigned char* name);
     // NULL when no open map has that name or "m" id.
     CTarnOpenMapStatus* NewTarnOpenMapStatus(const unsigned char* name);
     CTarnOpenSoundSetList* FindTarnOpenSoundSetList() const { return itsSoundSetList; }
@@ -137,6 +154,7 @@ private:
 
     void RemoveClosedLogs();
     void RemoveClosedMapStatuses();
+    void RemoveClosedMaps();
     // Step 3 and 4 of every open and close: one dependency however often
     // a connection opens; disposed with its last connection.
     void OpenWithReply(CTarnEvent* event, CTarnListener* object, const std::function<void(CTarnConnection*)>& body);
@@ -152,6 +170,10 @@ private:
     void DoTarnCloseMapList(CTarnEvent* event);
     void DoTarnOpenMapStatus(CTarnEvent* event);
     void DoTarnCloseMapStatus(CTarnEvent* event);
+    void DoTarnOpenMap(CTarnEvent* event);
+    void DoTarnCloseMap(CTarnEvent* event);
+    // An edit of an open map; FALSE when no open map has its name.
+    Boolean DoTarnMapEdit(CTarnEvent* event);
     void DoTarnOpenLogList(CTarnEvent* event);
     void DoTarnCloseLogList(CTarnEvent* event);
     void DoTarnOpenLog(CTarnEvent* event);
@@ -188,6 +210,7 @@ private:
 
     std::vector<CTarnOpenMapList*> itsOpenMapLists;
     std::vector<CTarnOpenMapStatus*> itsOpenMapStatuses;
+    std::vector<CTarnOpenMap*> itsOpenMaps;
     std::vector<CTarnOpenLogList*> itsOpenLogLists;
     std::vector<CTarnOpenLog*> itsOpenLogs;
     CTarnOpenSoundSetList* itsSoundSetList = nullptr;
@@ -195,6 +218,7 @@ private:
     CTarnOpenServerSettings* itsServerSettings = nullptr;
     Boolean itsLogClosed = FALSE;
     Boolean itsMapStatusClosed = FALSE;
+    Boolean itsMapClosed = FALSE;
     CTarnConnection* itsCurrentConnection = nullptr;
     // Owned; deleted when answered or when their connection goes.
     std::vector<Lookup*> itsLookups;

@@ -5,6 +5,7 @@
 #include "SKHandleLock.h"
 #include "CTarnConnection.h"
 #include "CTarnUpdate.h"
+#include "UString.h"
 #include "UTarnEscape.h"
 
 namespace {
@@ -64,6 +65,13 @@ void CTarnListener::WriteBody(CTarnConnection* connection, const std::function<v
 }
 
 std::string CTarnListener::EscapedText(const unsigned char* text) { return UTarnEscape::Escaped(text); }
+
+Boolean CTarnListener::EqualsIDOrName(const unsigned char* name, const unsigned char* id,
+                                      const unsigned char* mapName) {
+    if (name[0] == 0) return FALSE;
+    if (id[0] > 0 && name[1] == id[1] && UString::EqualsExactMatch(id, name)) return TRUE;
+    return UString::EqualsCaseInsens(mapName, name);
+}
 
 void CTarnListener::Answer(CTarnConnection* connection, CTarnEvent* event, SInt32 code, const char* before,
                            const unsigned char* name, const char* after) {

@@ -44,6 +44,9 @@ public:
     // The text with its five markup characters as entities; the connection
     // turns bytes above 0x7F into references.
     static std::string EscapedText(const unsigned char* text);
+    // How a client names a map's object: the id exactly when the name
+    // starts with the id's letter, else the map's name in any case.
+    static Boolean EqualsIDOrName(const unsigned char* name, const unsigned char* id, const unsigned char* mapName);
     // One reply whose text quotes a name, escaped, between two fixed pieces.
     static void Answer(CTarnConnection* connection, CTarnEvent* event, SInt32 code, const char* before,
                        const unsigned char* name = nullptr, const char* after = "");

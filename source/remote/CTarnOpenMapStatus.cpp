@@ -41,15 +41,11 @@ void CTarnOpenMapStatus::GetMapStatusID(unsigned char* id) const {
 }
 
 Boolean CTarnOpenMapStatus::EqualName(const unsigned char* name) const {
-    if (name[0] == 0 || IsDone()) return FALSE;
-    if (name[1] == 'm') {
-        Str255 id;
-        GetMapStatusID(id);
-        if (UString::EqualsExactMatch(id, name)) return TRUE;
-    }
-    Str255 docName;
+    if (IsDone()) return FALSE;
+    Str255 id, docName;
+    GetMapStatusID(id);
     itsDoc.GetName(docName);
-    return UString::EqualsCaseInsens(docName, name);
+    return EqualsIDOrName(name, id, docName);
 }
 
 void CTarnOpenMapStatus::GetServerName(unsigned char* out) {

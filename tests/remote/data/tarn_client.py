@@ -26,7 +26,9 @@ Steps, run in order:
 Messages are read with expat, fed as one stream inside a dummy root, and
 printed one a line: the element, its attributes in order as name=value,
 then "|" and its text (line feeds as \\n), a child element as
-[name attr=value...|content]. A data reply prints "base64
+[name attr=value...|content]. The text of a zip element (Base64 of zlib
+data) is decoded, inflated and parsed: [zip|content] shows what it holds,
+[zip|BAD reason] what could not be read. A data reply prints "base64
 name=N bytes=B sha256=H" for its decoded content instead of the text.
 """
 import base64
@@ -38,6 +40,7 @@ import ssl
 import sys
 import time
 import xml.parsers.expat
+import zlib
 
 
 class Reader:
@@ -95,12 +98,30 @@ class Reader:
         return got
 
 
+def unzip(parts):
+    """The parsed content of a zip element's Base64 text."""
+    try:
+        data = zlib.decompress(base64.b64decode("".join(p for p in parts if isinstance(p, str))))
+        stack = [["zip", [], []]]
+        parser = xml.parsers.expat.ParserCreate()
+        parser.ordered_attributes = True
+        parser.StartElementHandler = lambda name, attrs: stack.append([name, list(zip(attrs[0::2], attrs[1::2])), []])
+        parser.EndElementHandler = lambda name: stack[-2][2].append(stack.pop())
+        parser.CharacterDataHandler = lambda text: stack[-1][2].append(text)
+        parser.Parse(b"<zip>" + data + b"</zip>", True)
+        return stack[0][2][0][2]
+    except Exception as error:  # what the server sent is under test
+        return ["BAD " + type(error).__name__]
+
+
 def flat(parts):
     """The text, with each child element as [name attr=value...|content]."""
     out = []
     for p in parts:
         if isinstance(p, str):
             out.append(p)
+        elif p[0] == "zip":
+            out.append("[zip|" + flat(unzip(p[2])) + "]")
         else:
             out.append("[" + p[0] + "".join(" %s=%s" % a for a in p[1]) + "|" + flat(p[2]) + "]")
     return "".join(out)

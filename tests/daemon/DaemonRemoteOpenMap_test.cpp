@@ -1,0 +1,268 @@
+// Maps the daemon's remote clients open, against the Python client of the
+// protocol: the whole map in the reply, plain and compressed, the names a
+// map answers to, closing, and what clients that have a map open hear as
+// it changes.
+#include <string>
+#include <vector>
+
+#include "CDeviceUserList.h"
+#include "CEdge.h"
+#include "CGraphPaneUtil.h"
+#include "CGraphPane.h"
+#include "CHandleStream.h"
+#include "CInternetPane.h"
+#include "CNotifyUserList.h"
+#include "CRouter.h"
+#include "CRouterPane.h"
+#include "CTarnConnection.h"
+#include "CTarnOpenMap.h"
+#include "CTarnUpdate.h"
+#include "CUser.h"
+#include "CUsersAndGroupsBuiltin.h"
+#include "CUsersAndGroupsDatabase.h"
+#include "CUsersAndGroupsFactory.h"
+#include "CVertexPane.h"
+#include "CVertexTask.h"
+#include "RTQDoc.h"
+#include "TestPeers.h"
+#include "TestSupport.h"
+#include "support/DaemonFixture.h"
+
+namespace {
+
+// What a connection of protocol 0.4 and one of 0.5 would write for each
+// update the open map broadcasts.
+class UpdateRecorder : public CCollaborator {
+public:
+    void ProviderChanged(CCollaborator*, SInt32 reason, void* info) override {
+        if (reason != CTarnConnection::kTarnUpdateChange) return;
+        for (UInt32 version : {4u, 5u}) {
+            CHandleStream* out = CHandleStream::OpenOutputStream(nullptr, 256);
+            static_cast<CTarnUpdate*>(info)->Write(out, version, "127.0.0.1"_p);
+            (version == 4 ? old : now).push_back(tqtest::TakeStreamText(out));
+            out->Dispose();
+        }
+    }
+    std::vector<std::string> old, now;
+};
+
+class DaemonRemoteOpenMapTest : public tqtest::DaemonRemoteTest {
+protected:
+    void AddUsers() {
+        CUsersAndGroupsDatabase* users = CUsersAndGroupsFactory::GetUsersAndGroups()->GetDatabase();
+        users->AddUser("ann"_p, "pw"_p);
+        if (users->FindGroupID("Administrators"_p) == 0) users->AddGroup("Administrators"_p);
+        users->AddUserToGroup("ann"_p, "Administrators"_p);
+    }
+    static CRouterPane* PaneOf(RTQDoc doc, CRouter* device) {
+        return static_cast<CInternetPane*>(doc.GetMainGraph())->LookupRouter(device);
+    }
+    static std::string ID(const char* prefix, UInt32 id) {
+        char text[16];
+        snprintf(text, sizeof text, "%s%x", prefix, id);
+        return text;
+    }
+    static size_t Count(const std::string& text, const std::string& part) {
+        size_t n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) n++;
+        return n;
+    }
+};
+
+TEST_F(DaemonRemoteOpenMapTest, TheWholeMapGoesOutPlainOrCompressedAndAMapIsNamedByIdOrName) {
+    Start();
+    AddUsers();
+    // Three devices in a row, the last one hidden with its edge.
+    RTQDoc doc = NamedMap(dir.File("Core Map"));
+    std::vector<CRouterPane*> panes;
+    for (const char* address : {"10.0.0.1", "10.0.0.2", "10.0.0.3"}) panes.push_back(PaneOf(doc, AddDevice(doc, address)));
+    CGraphPane* graph = doc.GetMainGraph();
+    CEdge* shownEdge = graph->AddEdge(panes[0], panes[1]);
+    CEdge* hiddenEdge = graph->AddEdge(panes[1], panes[2]);
+    panes[2]->Hide();
+    ASSERT_FALSE(hiddenEdge->IsVisible());
+    RTQDoc plain = NamedMap(dir.File("Flat"));
+    AddDevice(plain, "10.0.1.1");
+    // A map-status device watching this server: its URL names the server
+    // as the client reaches it.
+    ASSERT_NE(AddDevice(plain, "127.0.0.1", "com.quillbay.map.status"), nullptr);
+    const std::string id = ID("g", doc.GetUniqueGraphID()), flat = ID("g", plain.GetUniqueGraphID());
+    std::string upper = id;
+    for (size_t i = 1; i < upper.size(); i++) upper[i] = char(toupper(upper[i]));
+    StartServer();
+
+    tqtest::PeerProcess ann(Client({"login:1:ann:pw", "send:<KC_openmap id='2' name='" + id + "' compress='true'/>",
+                                    "recv:3", "send:<KC_openmap id='3' name='core MAP'/>", "recv:1",
+                                    "send:<KC_openmap id='4' name='" + flat + "' compress='TRUE'/>",
+                                    "send:<KC_openmap id='5' name='" + upper + "'/>", "recv:2", "send:<KC_quit/>",
+                                    "rest"}));
+    ASSERT_TRUE(PollUntil(ann, "[closed]")) << ann.Output();
+    std::vector<std::string> lines = tqtest::SplitLines(ann.Output());
+    ASSERT_EQ(lines.size(), 9u) << ann.Output();
+    const std::string v1 = ID("v", panes[0]->GetObjectID()), v3 = ID("v", panes[2]->GetObjectID());
+    const std::string e1 = ID("e", shownEdge->GetObjectID()), e2 = ID("e", hiddenEdge->GetObjectID());
+
+    // Compressed: the visible map, then the hidden vertex and its edge.
+    const std::string& zipped = lines[2];
+    EXPECT_EQ(zipped.rfind("KR id=2 response=200|[zip|[graph id=" + id + " elems=5 title=Core Map|", 0), 0u) << zipped;
+    EXPECT_NE(zipped.find("[vertex id=" + v1), std::string::npos) << zipped;
+    EXPECT_NE(zipped.find("[edge id=" + e1), std::string::npos) << zipped;
+    EXPECT_EQ(zipped.find(v3 + " "), std::string::npos) << zipped;
+    EXPECT_EQ(zipped.find(e2), std::string::npos) << zipped;
+    EXPECT_EQ(lines[3].rfind("KU_addvertex name=" + id + "|[zip|[vertex id=" + v3, 0), 0u) << lines[3];
+    EXPECT_EQ(Count(lines[3], "[vertex "), 1u) << lines[3];
+    EXPECT_EQ(lines[4].rfind("KU_addedge name=" + id + "|[zip|[edge id=" + e2, 0), 0u) << lines[4];
+    EXPECT_EQ(Count(lines[4], "[edge "), 1u) << lines[4];
+    // Plain, by name in another case: everything, the hidden ones marked.
+    const std::string& whole = lines[5];
+    EXPECT_EQ(whole.rfind("KR id=3 response=200|[graph id=" + id + " elems=5 title=Core Map|", 0), 0u) << whole;
+    EXPECT_NE(whole.find("[vertex id=" + v3), std::string::npos) << whole;
+    EXPECT_NE(whole.find("[edge id=" + e2), std::string::npos) << whole;
+    EXPECT_EQ(Count(whole, "visible=false"), 2u) << whole;
+    // Nothing hidden: the reply alone. The id in another case names nothing.
+    EXPECT_EQ(lines[6].rfind("KR id=4 response=200|[zip|[graph id=" + flat, 0), 0u) << lines[6];
+    EXPECT_NE(lines[6].find(" url=topowatcher://127.0.0.1:8181/"), std::string::npos) << lines[6];
+    EXPECT_EQ(lines[6].find("LOCALHOST"), std::string::npos) << lines[6];
+    EXPECT_EQ(lines[7], "KR id=5 response=404|Map '" + upper + "' not found.");
+    ASSERT_EQ(plain.CloseFile(), 0);
+    ASSERT_EQ(doc.CloseFile(), 0);
+}
+
+TEST_F(DaemonRemoteOpenMapTest, AnUnsavedMapStaysOpenForItsOnlyClientAndEditsWantTheLock) {
+    Start();
+    AddUsers();
+    RTQDoc scratch;
+    ASSERT_EQ(RTQDoc::NewFile(&scratch), 0);
+    const std::string id = ID("g", scratch.GetUniqueGraphID());
+    StartServer();
+
+    tqtest::PeerProcess ann(Client({"login:1:ann:pw", "send:<KC_openmap id='2' name='" + id + "'/>",
+                                    "send:<KC_closemap id='3' name='" + id + "'/>",
+                                    "send:<KE_translate name='" + id + "' dx='1' dy='1'>v1,</KE_translate>", "recv:3",
+                                    "hold:1", "send:<KC_closemap id='4' name='Nowhere'/>", "rest"}));
+    ASSERT_TRUE(PollUntil(ann, "KR id=3")) << ann.Output();
+    tqtest::PeerProcess bob(Client({"login:1:ann:pw", "send:<KC_openmap id='2' name='" + id + "'/>",
+                                    "send:<KC_closemap id='3' name='" + id + "'/>", "recv:2", "send:<KC_quit/>",
+                                    "rest"}));
+    ASSERT_TRUE(PollUntil(bob, "[closed]")) << bob.Output();
+    ASSERT_TRUE(PollUntil(ann, "KR id=4")) << ann.Output();
+    ASSERT_EQ(scratch.CloseFile(), 0);
+    ASSERT_TRUE(PollUntil(ann, "KU_closemap")) << ann.Output();
+
+    std::vector<std::string> a = tqtest::SplitLines(ann.Output());
+    ASSERT_GE(a.size(), 7u) << ann.Output();
+    EXPECT_EQ(a[3], "KR id=3 response=307|Save changes to 'Untitled' before closing?") << ann.Output();
+    EXPECT_EQ(a[4], "KR id=0 response=401|Map 'Untitled' is not locked.");
+    EXPECT_EQ(a[5], "KR id=4 response=200|Map 'Nowhere' not open.");
+    EXPECT_EQ(a[6], "KU_closemap name=" + id + "|");
+    std::vector<std::string> b = tqtest::SplitLines(bob.Output());
+    ASSERT_EQ(b.size(), 5u) << bob.Output();
+    EXPECT_EQ(b[3], "KR id=3 response=200|");
+}
+
+TEST_F(DaemonRemoteOpenMapTest, EachChangeOfTheMapReachesTheClientsAsItsUpdate) {
+    Start();
+    CNotifyUserList* recipients = GetNotifyUserList();
+    ASSERT_NE(recipients, nullptr);
+    CUser* bell = recipients->NewUser("Bell"_p);
+    bell->SetNotifyMethod(CUser::kMethodSound);
+    recipients->AddUser(bell);
+    RTQDoc doc = NamedMap(dir.File("Table"));
+    std::vector<CRouter*> devices;
+    std::vector<CRouterPane*> panes;
+    for (const char* address : {"10.0.0.1", "10.0.0.2", "10.0.0.3"}) {
+        devices.push_back(AddDevice(doc, address));
+        panes.push_back(PaneOf(doc, devices.back()));
+    }
+    // Down, then a trap: a sound and its rules for each, Bell's alone.
+    CDeviceUserList* subscribers = devices[0]->GetUserList();
+    for (SInt32 n = 1; n <= subscribers->GetNumUsers(); n++) subscribers->SetNthUserFilter(n, 0);
+    subscribers->SetUserFilter(bell->GetID(), RUserFilter{0x1 | 0x100, 30, 5, 3});
+    auto* graph = static_cast<CGraphPaneUtil*>(doc.GetMainGraph());
+    CVertexPane* note = graph->AddGenericVertex();
+    CTarnOpenMap* map = New<CTarnOpenMap>(&CTarnOpenMap::ITarnOpenMap, doc);
+    UpdateRecorder* recorder = New<UpdateRecorder>(&UpdateRecorder::ICollaborator);
+    recorder->DependUpon(map);
+
+    const std::string g = ID("g", doc.GetUniqueGraphID());
+    const std::string v1 = ID("v", panes[0]->GetObjectID()), v2 = ID("v", panes[1]->GetObjectID()),
+                      v3 = ID("v", panes[2]->GetObjectID()), vn = ID("v", note->GetObjectID());
+    auto select = [&](std::vector<CVertexPane*> chosen) {
+        graph->EmptySelection();
+        for (CVertexPane* v : chosen) graph->SelectVertex(v, TRUE);
+    };
+    auto colorTask = [&]() {
+        select({panes[0]});
+        return New<CVertexColorTask>([&](CVertexColorTask* t) { t->IVertexTask(3, graph, FALSE); });
+    };
+    struct Row {
+        const char* what;
+        std::function<void()> change;
+        std::vector<std::string> now;
+        // Empty: as for 0.5.
+        std::vector<std::string> old;
+    } rows[] = {
+        {"the selection moved",
+         [&] {
+             select({panes[0], panes[1], panes[2]});
+             graph->MoveSelection(5, -2);
+         },
+         {"<KU_translate name='" + g + "' dx='5' dy='-2'>" + v1 + "," + v2 + "," + v3 + ",</KU_translate>"}},
+        {"a layout made a rectangle a wire: from the default wire on the old centre",
+         [&] {
+             select({panes[1]});
+             auto* task = New<CVertexLayoutTask>([&](CVertexLayoutTask* t) { t->IVertexTask(9, graph, FALSE); });
+             panes[1]->SetShape(CVertexPane::kShapeWireFalling);
+             graph->BroadcastTarnChange(SInt32(0x12340012), task);
+             task->Dispose();
+         },
+         {"<KU_shapechange name='" + g + "' shape='wire'>" + v2 + ",</KU_shapechange>",
+          "<KU_wireresize name='" + g + "' dsx='-2' dsy='-2' dex='2' dey='2'>" + v2 + ",</KU_wireresize>"}},
+        {"everything hidden: never a device",
+         [&] {
+             SInt32 selectionOnly = 0;
+             graph->BroadcastTarnChange(SInt32(0x12340019), &selectionOnly);
+         },
+         {"<KU_hidevertex name='" + g + "'>" + vn + ",</KU_hidevertex>"}},
+        {"a colour undone to the colour it has: nothing",
+         [&] {
+             CVertexColorTask* task = colorTask();
+             task->Undo();
+             task->Dispose();
+         },
+         {}},
+        {"a colour undone to another",
+         [&] {
+             CVertexColorTask* task = colorTask();
+             panes[0]->SetColor(2);
+             task->Undo();
+             task->Dispose();
+         },
+         {"<KU_colorchange name='" + g + "' color='black'>" + v1 + ",</KU_colorchange>"}},
+        {"a device went down: its sound and rules to 0.5 clients only",
+         [&] { devices[0]->TimerExpired(); },
+         {"<KU_statuschange name='" + g + "' status='down' sound='s" + ID("", bell->GetID()) + "' delay='5:30:3'>" +
+          v1 + ",</KU_statuschange>"},
+         {"<KU_statuschange name='" + g + "' status='down'>" + v1 + ",</KU_statuschange>"}},
+        {"a trap", [&] { panes[0]->RouterTrapReceived(); },
+         {"<KU_notify name='" + g + "' sound='s" + ID("", bell->GetID()) + "' delay='0:0:0:trap'>" + v1 +
+          ",</KU_notify>"}},
+        {"a label with markup", [&] { note->SetLabelHandle("a'<&b", 5), graph->BroadcastTarnChange(SInt32(0xDFEF0002), note); },
+         {"<KU_labelchange name='" + g + "' target='" + vn + "'>a&apos;&lt;&amp;b</KU_labelchange>"}},
+        {"the map closed", [&] { ASSERT_EQ(doc.CloseFile(), 0); },
+         {"<KU_closemap name='" + g + "'/>"}},
+    };
+    for (const Row& row : rows) {
+        recorder->now.clear();
+        recorder->old.clear();
+        row.change();
+        EXPECT_EQ(recorder->now, row.now) << row.what;
+        EXPECT_EQ(recorder->old, row.old.empty() ? row.now : row.old) << row.what;
+    }
+    EXPECT_TRUE(map->IsDone());
+    EXPECT_FALSE(map->EqualName("Table"_p));
+    recorder->Dispose();
+    map->Dispose();
+}
+
+}  // namespace
