@@ -358,7 +358,7 @@ TEST(CTarnDispatcherPeer, EachCommandGetsOneReply) {
         {"<KC_setproperty id='10' name='other'>x</KC_setproperty>", "KR id=10 response=300|Property not defined."},
         {"<KC_getattribute id='11' name='g1' key='label'/>", "KR id=11 response=404|Map 'g1' not found/open."},
         {"<KC_getattribute id='12' name='g1' key='RemoteAccess'/>", "KR id=12 response=407|Server settings not open."},
-        {"<KC_openmap id='13' name='Net' compress='false'/>", "KR id=13 response=404|Map not found."},
+        {"<KC_openmap id='13' name='Net' compress='false'/>", "KR id=13 response=404|Map 'Net' not found."},
         {"<KC_closemap id='14' name='a&amp;b'/>", "KR id=14 response=200|Map 'a&b' not open."},
         {"<KC_closesoundsetlist id='15'/>", "KR id=15 response=200|Sound set list not open."},
         {"<KE_translate id='16' name='g1' dx='1' dy='2'>v1</KE_translate>", "KR id=16 response=404|Map not found."},

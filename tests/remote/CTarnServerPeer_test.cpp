@@ -123,7 +123,7 @@ TEST(CTarnServerPeer, VersionsPropertiesAndTheChallenge) {
     // The same response again: the challenge served once.
     EXPECT_EQ(lines[9], "KR id=9 response=305|Invalid Password.");
     // Logged in, other commands go to the dispatcher.
-    EXPECT_EQ(lines[10], "KR id=10 response=404|Map not found.");
+    EXPECT_EQ(lines[10], "KR id=10 response=404|Map 'Net' not found.");
     EXPECT_EQ(lines[11], "KR id=11 response=200|");
     EXPECT_EQ(lines[12], "KR id=12 response=403|Not logged in.");
     EXPECT_EQ(lines[13], "[closed]");
