@@ -8,6 +8,9 @@
 #include "CDeviceUserList.h"
 #include "CEdge.h"
 #include "CGraphPaneUtil.h"
+#include "CInterPaneUtil.h"
+#include "CMapMaker.h"
+#include "FakeTicks.h"
 #include "CGraphPane.h"
 #include "CHandleStream.h"
 #include "CInternetPane.h"
@@ -53,6 +56,21 @@ protected:
         users->AddUser("ann"_p, "pw"_p);
         if (users->FindGroupID("Administrators"_p) == 0) users->AddGroup("Administrators"_p);
         users->AddUserToGroup("ann"_p, "Administrators"_p);
+    }
+    // A recipient told by sound.
+    static CUser* AddBell() {
+        CNotifyUserList* recipients = GetNotifyUserList();
+        if (recipients == nullptr) return nullptr;
+        CUser* bell = recipients->NewUser("Bell"_p);
+        bell->SetNotifyMethod(CUser::kMethodSound);
+        recipients->AddUser(bell);
+        return bell;
+    }
+    // The recipient alone hears of the device, as the filter says.
+    static void Subscribe(CRouter* device, CUser* recipient, const RUserFilter& filter) {
+        CDeviceUserList* subscribers = device->GetUserList();
+        for (SInt32 n = 1; n <= subscribers->GetNumUsers(); n++) subscribers->SetNthUserFilter(n, 0);
+        subscribers->SetUserFilter(recipient->GetID(), filter);
     }
     static CRouterPane* PaneOf(RTQDoc doc, CRouter* device) {
         return static_cast<CInternetPane*>(doc.GetMainGraph())->LookupRouter(device);
@@ -162,11 +180,8 @@ TEST_F(DaemonRemoteOpenMapTest, AnUnsavedMapStaysOpenForItsOnlyClientAndEditsWan
 
 TEST_F(DaemonRemoteOpenMapTest, EachChangeOfTheMapReachesTheClientsAsItsUpdate) {
     Start();
-    CNotifyUserList* recipients = GetNotifyUserList();
-    ASSERT_NE(recipients, nullptr);
-    CUser* bell = recipients->NewUser("Bell"_p);
-    bell->SetNotifyMethod(CUser::kMethodSound);
-    recipients->AddUser(bell);
+    CUser* bell = AddBell();
+    ASSERT_NE(bell, nullptr);
     RTQDoc doc = NamedMap(dir.File("Table"));
     std::vector<CRouter*> devices;
     std::vector<CRouterPane*> panes;
@@ -174,10 +189,8 @@ TEST_F(DaemonRemoteOpenMapTest, EachChangeOfTheMapReachesTheClientsAsItsUpdate) 
         devices.push_back(AddDevice(doc, address));
         panes.push_back(PaneOf(doc, devices.back()));
     }
-    // Down, then a trap: a sound and its rules for each, Bell's alone.
-    CDeviceUserList* subscribers = devices[0]->GetUserList();
-    for (SInt32 n = 1; n <= subscribers->GetNumUsers(); n++) subscribers->SetNthUserFilter(n, 0);
-    subscribers->SetUserFilter(bell->GetID(), RUserFilter{0x1 | 0x100, 30, 5, 3});
+    // Down, then a trap: a sound and its rules for each.
+    Subscribe(devices[0], bell, RUserFilter{0x1 | 0x100, 30, 5, 3});
     auto* graph = static_cast<CGraphPaneUtil*>(doc.GetMainGraph());
     CVertexPane* note = graph->AddGenericVertex();
     CTarnOpenMap* map = New<CTarnOpenMap>(&CTarnOpenMap::ITarnOpenMap, doc);
@@ -263,6 +276,73 @@ TEST_F(DaemonRemoteOpenMapTest, EachChangeOfTheMapReachesTheClientsAsItsUpdate) 
     EXPECT_FALSE(map->EqualName("Table"_p));
     recorder->Dispose();
     map->Dispose();
+}
+
+TEST_F(DaemonRemoteOpenMapTest, BothClientsOfAMapHearADeviceGoDownWithItsSoundRules) {
+    Start();
+    AddUsers();
+    CUser* bell = AddBell();
+    ASSERT_NE(bell, nullptr);
+    RTQDoc doc = NamedMap(dir.File("Ops '<&"));
+    CRouter* device = AddDevice(doc, "10.0.0.9");
+    Subscribe(device, bell, RUserFilter{0x1, 60, 10, 2});
+    const std::string id = ID("g", doc.GetUniqueGraphID()), v = ID("v", PaneOf(doc, device)->GetObjectID());
+    StartServer();
+
+    std::vector<std::string> steps = {"login:1:ann:pw", "send:<KC_openmap id='2' name='" + id + "'/>", "recv:1", "recv:1",
+                                      "send:<KC_quit/>", "rest"};
+    tqtest::PeerProcess first(Client(steps)), second(Client(steps));
+    ASSERT_TRUE(PollUntil(first, "KR id=2")) << first.Output();
+    ASSERT_TRUE(PollUntil(second, "KR id=2")) << second.Output();
+    device->TimerExpired();
+    ASSERT_TRUE(PollUntil(first, "[closed]")) << first.Output();
+    ASSERT_TRUE(PollUntil(second, "[closed]")) << second.Output();
+
+    for (tqtest::PeerProcess* client : {&first, &second}) {
+        std::vector<std::string> lines = tqtest::SplitLines(client->Output());
+        ASSERT_EQ(lines.size(), 5u) << client->Output();
+        // The map's name came escaped: the client read it back whole.
+        EXPECT_EQ(lines[2].rfind("KR id=2 response=200|[graph id=" + id + " elems=1 title=Ops '<&|", 0), 0u) << lines[2];
+        EXPECT_EQ(lines[3], "KU_statuschange name=" + id + " status=down sound=s" + ID("", bell->GetID()) +
+                                " delay=10:60:2|" + v + ",");
+    }
+    ASSERT_EQ(doc.CloseFile(), 0);
+}
+
+TEST_F(DaemonRemoteOpenMapTest, ARunningDiscoveryIsReportedAboutOnceASecondUntilItEnds) {
+    Start();
+    tqtest::FakeTicks clock;
+    RTQDoc doc = NamedMap(dir.File("Found"));
+    CRouter* start = AddDevice(doc, "127.0.0.1", "com.quillbay.snmp");
+    ASSERT_NE(start, nullptr);
+    CTarnOpenMap* map = New<CTarnOpenMap>(&CTarnOpenMap::ITarnOpenMap, doc);
+    UpdateRecorder* recorder = New<UpdateRecorder>(&UpdateRecorder::ICollaborator);
+    recorder->DependUpon(map);
+    auto* view = static_cast<CInterPaneUtil*>(doc.GetMainGraph());
+    view->StartAutoDiscovery(start, 1, "public"_p, RNetidDiscFlags());
+    CMapMaker* maker = doc.GetInternet()->GetMapMaker();
+    ASSERT_NE(maker, nullptr);
+    // Ten seconds of polls every tenth of a second.
+    std::vector<UInt32> heard;
+    for (UInt32 tick = 0; tick <= 600; tick += 6) {
+        clock.Set(tick);
+        size_t before = recorder->now.size();
+        maker->Poll();
+        if (recorder->now.size() > before) heard.push_back(tick);
+    }
+    ASSERT_GE(heard.size(), 9u);
+    ASSERT_LE(heard.size(), 11u);
+    for (size_t i = 1; i < heard.size(); i++) EXPECT_EQ(heard[i] - heard[i - 1], 60u) << i;
+    view->EndAutoDiscovery();
+    const std::string g = ID("g", doc.GetUniqueGraphID());
+    ASSERT_FALSE(recorder->now.empty());
+    for (const std::string& update : recorder->now)
+        EXPECT_EQ(update.rfind("<KU_autodiscoverystatus name='" + g + "' status='", 0), 0u) << update;
+    EXPECT_EQ(recorder->now.back(),
+              "<KU_autodiscoverystatus name='" + g + "' status='done' queued='0' subnets='0' left='0' total='0'/>");
+    recorder->Dispose();
+    map->Dispose();
+    ASSERT_EQ(doc.CloseFile(), 0);
 }
 
 }  // namespace
