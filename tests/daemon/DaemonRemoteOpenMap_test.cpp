@@ -193,6 +193,7 @@ TEST_F(DaemonRemoteOpenMapTest, EachChangeOfTheMapReachesTheClientsAsItsUpdate) 
     Subscribe(devices[0], bell, RUserFilter{0x1 | 0x100, 30, 5, 3});
     auto* graph = static_cast<CGraphPaneUtil*>(doc.GetMainGraph());
     CVertexPane* note = graph->AddGenericVertex();
+    CEdge* wire = graph->AddEdge(panes[1], panes[2]);
     CTarnOpenMap* map = New<CTarnOpenMap>(&CTarnOpenMap::ITarnOpenMap, doc);
     UpdateRecorder* recorder = New<UpdateRecorder>(&UpdateRecorder::ICollaborator);
     recorder->DependUpon(map);
@@ -260,6 +261,25 @@ TEST_F(DaemonRemoteOpenMapTest, EachChangeOfTheMapReachesTheClientsAsItsUpdate) 
         {"a trap", [&] { panes[0]->RouterTrapReceived(); },
          {"<KU_notify name='" + g + "' sound='s" + ID("", bell->GetID()) + "' delay='0:0:0:trap'>" + v1 +
           ",</KU_notify>"}},
+        {"labels shown that show already: nothing",
+         [&] {
+             select({panes[0]});
+             graph->BroadcastTarnChange(SInt32(0x1234001D), nullptr);
+         },
+         {}},
+        {"an edge removed", [&] { graph->BroadcastTarnChange(SInt32(0x12340018), wire); },
+         {"<KU_removeedge name='" + g + "'>" + ID("e", wire->GetObjectID()) + ",</KU_removeedge>"}},
+        {"the reference point set", [&] { graph->BroadcastTarnChange(SInt32(0x12340030), panes[1]); },
+         {"<KU_addreference name='" + g + "'>" + v2 + ",</KU_addreference>"}},
+        {"the polling interval changed", [&] { graph->BroadcastTarnChange(SInt32(0xBF010004), nullptr); },
+         {"<KU_pollintervalchange name='" + g + "' seconds='30'/>"}},
+        {"the selection acknowledged: the devices not OK and not acknowledged, the message escaped",
+         [&] {
+             select({panes[1], note});
+             graph->BroadcastTarnChange(SInt32(0xBF010002), const_cast<unsigned char*>("ok <now>"_p));
+         },
+         {"<KU_acknowledge name='" + g + "'><msg>ok &lt;now&gt;</msg><vertices>" + v2 +
+          ",</vertices></KU_acknowledge>"}},
         {"a label with markup", [&] { note->SetLabelHandle("a'<&b", 5), graph->BroadcastTarnChange(SInt32(0xDFEF0002), note); },
          {"<KU_labelchange name='" + g + "' target='" + vn + "'>a&apos;&lt;&amp;b</KU_labelchange>"}},
         {"the map closed", [&] { ASSERT_EQ(doc.CloseFile(), 0); },
