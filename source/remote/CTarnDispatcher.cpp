@@ -30,7 +30,9 @@
 #include "CTarnOpenMapList.h"
 #include "CTarnOpenMapStatus.h"
 #include "CTarnOpenNotificationList.h"
+#include "CTarnOpenPopup.h"
 #include "CTarnOpenServerSettings.h"
+#include "CTarnPopupList.h"
 #include "CUser.h"
 #include "CUserMessage.h"
 #include "RIconID.h"
@@ -290,6 +292,11 @@ void CTarnDispatcher::OpenWithReply(CTarnEvent* event, CTarnListener* object,
     c->KRClose();
 }
 
+void CTarnDispatcher::OpenWithBody(CTarnEvent* event, CTarnListener* object,
+                                   const std::function<void(CStream*)>& write) {
+    OpenWithReply(event, object, [&write](CTarnConnection* to) { CTarnListener::WriteBody(to, write); });
+}
+
 void CTarnDispatcher::CloseFor(CTarnConnection* connection, CTarnListener* object) {
     if (connection->IsProvider(object)) connection->CancelDependency(object);
     if (object->GetDependentCount() == 0) Forget(object);
@@ -444,6 +451,8 @@ void CTarnDispatcher::DoTarnEvent(CTarnEvent* event) {
         case 0x1000A: DoTarnCloseMapList(event); break;
         case 0x1000B: DoTarnOpenMap(event); break;
         case 0x1000C: DoTarnCloseMap(event); break;
+        case 0x1001D: DoTarnOpenPopup(event); break;
+        case 0x1001E: DoTarnClosePopup(event); break;
         case 0x1000D: DoTarnOpenMapStatus(event); break;
         case 0x1000E: DoTarnCloseMapStatus(event); break;
         case 0x10011: DoTarnOpenLogList(event); break;
@@ -485,7 +494,6 @@ void CTarnDispatcher::DoTarnMapCommand(CTarnEvent* event) {
     Str255 name = {0};
     if (event->GetParamCount() >= 1) event->GetNthParam(1, name);
     switch (event->GetEventCode()) {
-        case 0x1001E: Say(c, event, kTarnRespOkay, "Map '", name, "' not open."); break;
         case 0x10024:
             if (name[0] == 0 || name[1] != 'g') {
                 DoTarnFileListCommand(event);
@@ -655,9 +663,7 @@ void CTarnDispatcher::DoTarnOpenMapStatus(CTarnEvent* event) {
         Say(c, event, kTarnRespNotFound, "Map status '", name, "' not found.");
         return;
     }
-    OpenWithReply(event, status, [status](CTarnConnection* to) {
-        CTarnListener::WriteBody(to, [status](CStream* out) { status->KRWriteMapStatus(out); });
-    });
+    OpenWithBody(event, status, [status](CStream* out) { status->KRWriteMapStatus(out); });
 }
 
 void CTarnDispatcher::DoTarnCloseMapStatus(CTarnEvent* event) {
@@ -745,6 +751,57 @@ Boolean CTarnDispatcher::DoTarnMapEdit(CTarnEvent* event) {
     map->GetName(mapName);
     Say(event->GetConnection(), event, kTarnRespPermissionDenied, "Map '", mapName, "' is not locked.");
     return TRUE;
+}
+
+// ---------------------------------------------------------------------------
+// Pop-ups of an open map
+
+CTarnOpenMap* CTarnDispatcher::FindMapOpenOn(CTarnConnection* connection, const unsigned char* name) {
+    CTarnOpenMap* map = FindTarnOpenMap(name);
+    return map != nullptr && connection->IsProvider(map) ? map : nullptr;
+}
+
+void CTarnDispatcher::DoTarnOpenPopup(CTarnEvent* event) {
+    CTarnConnection* c = event->GetConnection();
+    Str255 name, target;
+    event->GetNthParam(1, name);
+    event->GetNthParam(2, target);
+    CTarnOpenMap* map = FindMapOpenOn(c, name);
+    if (map == nullptr) {
+        Say(c, event, kTarnRespNotFound, "Map '", name, "' not found.");
+        return;
+    }
+    // An empty target names nothing.
+    CTarnOpenPopup* popup = nullptr;
+    if (target[0] > 0) {
+        popup = map->GetPopups()->FindTarnOpenPopup(target);
+        if (popup == nullptr) popup = map->GetPopups()->NewTarnOpenPopup(target);
+    }
+    if (popup == nullptr) {
+        Say(c, event, kTarnRespNotFound, "Popup '", target, "' not found.");
+        return;
+    }
+    OpenWithBody(event, popup, [popup](CStream* out) { popup->WritePopup(out); });
+}
+
+void CTarnDispatcher::DoTarnClosePopup(CTarnEvent* event) {
+    CTarnConnection* c = event->GetConnection();
+    Str255 name, target;
+    event->GetNthParam(1, name);
+    event->GetNthParam(2, target);
+    CTarnOpenMap* map = FindMapOpenOn(c, name);
+    if (map == nullptr) {
+        Say(c, event, kTarnRespOkay, "Map '", name, "' not open.");
+        return;
+    }
+    CTarnOpenPopup* popup = map->GetPopups()->FindTarnOpenPopup(target);
+    if (popup == nullptr || !c->IsProvider(popup)) {
+        Say(c, event, kTarnRespNotFound, "Popup '", target, "' not found.");
+        return;
+    }
+    c->CancelDependency(popup);
+    c->KROkay(event);
+    if (popup->GetDependentCount() == 0) map->GetPopups()->DisposeTarnOpenPopup(popup);
 }
 
 void CTarnDispatcher::DoTarnOpenLogList(CTarnEvent* event) {

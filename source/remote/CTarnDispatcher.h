@@ -47,10 +47,17 @@
 // look-up. Edits to an open map answer 401 "Map 'NAME' is not locked.":
 // nobody holds a map's lock yet.
 //
-// Not yet here, answered under their owners' names: pop-ups and locks
-// answer 404 "Map not found." (an edit of a map that is not open too from
-// a 0.5 client; nothing for 0.4); the telnet URL is the telnet server's
-// while it listens and admits the client, else empty.
+// Pop-ups (CTarnOpenPopup) belong to their open map's list; the
+// connection must have the map open (404 "Map 'NAME' not found.", and for
+// KC_closepopup 200 "Map 'NAME' not open."). An empty target, one that
+// names nothing pop-up-able and one past the map's pop-ups get 404 "Popup
+// 'TARGET' not found."; a pop-up goes with the last connection that
+// closes it.
+//
+// Not yet here, answered under their owners' names: locks answer 404
+// "Map not found." (an edit of a map that is not open too from a 0.5
+// client; nothing for 0.4); the telnet URL is the telnet server's while it
+// listens and admits the client, else empty.
 //
 // KC_nametoaddr answers literal addresses at once; a host name is looked
 // up on a worker (XGetAddrInfoIP) and the command answered when the
@@ -158,6 +165,8 @@ private:
     // Step 3 and 4 of every open and close: one dependency however often
     // a connection opens; disposed with its last connection.
     void OpenWithReply(CTarnEvent* event, CTarnListener* object, const std::function<void(CTarnConnection*)>& body);
+    // The same with the writer's output as the body.
+    void OpenWithBody(CTarnEvent* event, CTarnListener* object, const std::function<void(CStream*)>& write);
     void CloseFor(CTarnConnection* connection, CTarnListener* object);
     void Forget(CTarnListener* object);
     // A close with its reply: the text when the connection does not have
@@ -174,6 +183,10 @@ private:
     void DoTarnCloseMap(CTarnEvent* event);
     // An edit of an open map; FALSE when no open map has its name.
     Boolean DoTarnMapEdit(CTarnEvent* event);
+    // The open map of that name when the connection has it open, else NULL.
+    CTarnOpenMap* FindMapOpenOn(CTarnConnection* connection, const unsigned char* name);
+    void DoTarnOpenPopup(CTarnEvent* event);
+    void DoTarnClosePopup(CTarnEvent* event);
     void DoTarnOpenLogList(CTarnEvent* event);
     void DoTarnCloseLogList(CTarnEvent* event);
     void DoTarnOpenLog(CTarnEvent* event);

@@ -16,6 +16,7 @@
 #include "CStream.h"
 #include "CTarnConnection.h"
 #include "CTarnDispatcher.h"
+#include "CTarnPopupList.h"
 #include "CTarnUpdate.h"
 #include "CVertexLabel.h"
 #include "CVertexPane.h"
@@ -140,10 +141,12 @@ void CTarnOpenMap::ITarnOpenMap(RTQDoc doc) {
     itsGraph = doc.GetMainGraph();
     XAssertText(itsGraph, "itsGraph");
     itsGraphID = itsGraph->GetUniqueGraphID();
+    itsPopups = New<CTarnPopupList>(&CTarnPopupList::ITarnPopupList, doc);
     DependUpon(itsGraph);
 }
 
 void CTarnOpenMap::Dispose() {
+    CObject::ForgetCObject(&itsPopups);
     itsDoc = RTQDoc();
     itsGraph = nullptr;
     itsMapMaker = nullptr;
@@ -228,6 +231,7 @@ void CTarnOpenMap::DoCmdList(CStream* out) {
     if (itsDoc.Exists()) itsDoc.GetName(name);
     out->Printf("+ CTarnOpenMap [%lx] name='%#s'\r\n", itsSerial, name);
     DoCmdListDependents(out, nullptr);
+    if (itsPopups != nullptr) itsPopups->DoCmdList(out);
 }
 
 // ---------------------------------------------------------------------------

@@ -30,6 +30,7 @@
 class CEdge;
 class CGraphPane;
 class CMapMaker;
+class CTarnPopupList;
 class CVertexPane;
 
 class CTarnOpenMap : public CTarnListener {
@@ -41,6 +42,8 @@ public:
 
     RTQDoc GetDocument() const { return itsDoc; }
     CGraphPane* GetGraph() const { return itsGraph; }
+    // The pop-ups opened on this map (KC_openpopup), owned.
+    CTarnPopupList* GetPopups() const { return itsPopups; }
     void GetName(unsigned char* name) const;
     // "g%lx"; empty once the map has gone.
     void GetGraphID(unsigned char* id) const;
@@ -113,4 +116,5 @@ private:
     CGraphPane* itsGraph = nullptr;
     UInt32 itsGraphID = 0;
     CMapMaker* itsMapMaker = nullptr;
+    CTarnPopupList* itsPopups = nullptr;
 };

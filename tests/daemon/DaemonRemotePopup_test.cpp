@@ -18,6 +18,9 @@
 #include "CTarnConnection.h"
 #include "CTarnOpenPopup.h"
 #include "CTarnPopupList.h"
+#include "CUsersAndGroupsBuiltin.h"
+#include "CUsersAndGroupsDatabase.h"
+#include "CUsersAndGroupsFactory.h"
 #include "SKForgetObject.h"
 #include "TestSupport.h"
 #include "support/DaemonFixture.h"
@@ -205,6 +208,66 @@ TEST_F(DaemonRemotePopupTest, AMapHoldsAtMostTwoHundredFiftySixPopups) {
     EXPECT_NE(Open(names.back()), nullptr);
     EXPECT_EQ(popups->FindTarnOpenPopup(MakeP(names[7]).data()), nullptr);
     EXPECT_EQ(popups->GetCount(), CTarnPopupList::kMaxPopups);
+}
+
+// Through the server, against the Python client: a client that has the
+// map open opens a device's pop-up, hears it change and close, and an
+// empty target is refused while the server runs on; another pop-up is
+// closed.
+TEST_F(DaemonRemotePopupTest, AClientOpensADevicesPopupHearsItChangeAndCloseAndAnEmptyTargetIsRefused) {
+    CUsersAndGroupsDatabase* users = CUsersAndGroupsFactory::GetUsersAndGroups()->GetDatabase();
+    users->AddUser("ann"_p, "pw"_p);
+    if (users->FindGroupID("Administrators"_p) == 0) users->AddGroup("Administrators"_p);
+    users->AddUserToGroup("ann"_p, "Administrators"_p);
+    CRouter* device = AddDevice(doc, "10.0.0.1", "com.quillbay.demo");
+    device->SetUserDefinedName("Caf\x8e <1>"_p);
+    const std::string name = VertexName(device), other = VertexName(AddDevice(doc, "10.0.0.2"));
+    StartServer();
+
+    // The client holds its end without reading while the device changes
+    // and goes, then reads all that came.
+    tqtest::PeerProcess ann(Client({"login:1:ann:pw", "send:<KC_openmap id='2' name='P'/>", "recv:1",
+                                    "send:<KC_openpopup id='3' name='" + GraphID() + "' target='" + name +
+                                        "'/><KC_openpopup id='4' name='P' target=''/>"
+                                        "<KC_openpopup id='6' name='P' target='" + other + "'/>"
+                                        "<KC_closepopup id='7' name='P' target='" + other + "'/>"
+                                        "<KC_closepopup id='8' name='P' target='" + other + "'/>"
+                                        "<KC_closepopup id='9' name='Nowhere' target='" + other + "'/>",
+                                    "recv:6", "hold:3", "send:<KC_version id='5'>0.5</KC_version>", "recv:1",
+                                    "send:<KC_quit/>", "rest"}));
+    ASSERT_TRUE(PollUntil(ann, "KR id=9")) << ann.Output();
+    device->Receive(nullptr);
+    PollFor(100);
+    device->Dispose();
+    ASSERT_TRUE(PollUntil(ann, "[closed]")) << ann.Output();
+
+    std::vector<std::string> lines = tqtest::SplitLines(ann.Output());
+    auto line = [&](const std::string& start) {
+        std::vector<std::string> found;
+        for (const std::string& l : lines)
+            if (l.rfind(start, 0) == 0) found.push_back(l);
+        return found;
+    };
+    // Expat's reading of the element: the title, then the text in its
+    // transfer form (line feeds shown as \n).
+    const std::string popup = "[popup name=Caf\xc3\xa9 <1>|[TQML|";
+    ASSERT_EQ(line("KR id=3 ").size(), 1u) << ann.Output();
+    const std::string opened = line("KR id=3 ")[0];
+    EXPECT_EQ(opened.rfind("KR id=3 response=200|" + popup, 0), 0u) << opened;
+    EXPECT_NE(opened.find("Name:\\0\\      Caf\xc3\xa9 <1>\\n"), std::string::npos) << opened;
+    EXPECT_EQ(line("KR id=4 "), std::vector<std::string>{"KR id=4 response=404|Popup '' not found."});
+    std::vector<std::string> changes = line("KU_popupchange ");
+    ASSERT_EQ(changes.size(), 1u) << ann.Output();
+    const std::string target = "name=" + GraphID() + " target=" + name + "|";
+    EXPECT_EQ(changes[0].rfind("KU_popupchange " + target + popup, 0), 0u) << changes[0];
+    EXPECT_NE(changes[0].find("Status:\\0\\    UP"), std::string::npos) << changes[0];
+    EXPECT_EQ(line("KU_popupclose "), std::vector<std::string>{"KU_popupclose " + target});
+    EXPECT_EQ(line("KR id=5 "), std::vector<std::string>{"KR id=5 response=200|0.5"});
+    // Closed by its one connection, the other pop-up is gone.
+    EXPECT_EQ(line("KR id=6 ").size(), 1u);
+    EXPECT_EQ(line("KR id=7 "), std::vector<std::string>{"KR id=7 response=200|"});
+    EXPECT_EQ(line("KR id=8 "), std::vector<std::string>{"KR id=8 response=404|Popup '" + other + "' not found."});
+    EXPECT_EQ(line("KR id=9 "), std::vector<std::string>{"KR id=9 response=200|Map 'Nowhere' not open."});
 }
 
 }  // namespace
