@@ -36,6 +36,7 @@
 #include "UMapPicture.h"
 #include "XGraphics.h"
 #include "XMemory.h"
+#include "XPlatform.h"
 
 namespace {
 
@@ -106,6 +107,13 @@ void Bend(CInternetPane* graph, const uint8_t* script, size_t size) {
 }
 
 }  // namespace
+
+// The badge's picture comes from the program's own resources, found
+// through the program's path.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    XPlatformParseArguments(*argc, *argv);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The image map names each device's map through the open documents:
