@@ -24,6 +24,7 @@
 #include "CWebDispatcher.h"
 #include "CWebStream.h"
 #include "RXMLWriter.h"
+#include "UMapChangeCodes.h"
 #include "UMapPicture.h"
 #include "UString.h"
 #include "UWholeFile.h"
@@ -258,6 +259,11 @@ OSErr CTQDaemonDocument::RenameFile(const unsigned char* name) {
     itsFile->ChangeName(name);
     if (itsAnnounced) TellMapLists(CTarnDispatcher::kMapRenamed);
     return 0;
+}
+
+void CTQDaemonDocument::ConsoleLockReleased() {
+    if (itsMainGraph != nullptr)
+        itsMainGraph->BroadcastTarnChange(SInt32(UMapChangeCodes::kMapConsoleLockReleased), nullptr);
 }
 
 void CTQDaemonDocument::AnnounceOpened() {

@@ -64,6 +64,8 @@ public:
     Boolean Close(Boolean quitting) override;
     // Renames the file on disk; 0, or nothing to do without a file.
     OSErr RenameFile(const unsigned char* name) override;
+    // Told to the main graph's dependents (the map views).
+    void ConsoleLockReleased() override;
     void GetName(unsigned char* name) override;
     Boolean HasFile() override { return itsFile != nullptr; }
     // The document must have a file ("itsFile").

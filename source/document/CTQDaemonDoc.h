@@ -71,6 +71,9 @@ public:
     virtual void DoSaveAs(XFile* file, OSType type) = 0;
     // 0, or the error that stopped the renaming.
     virtual OSErr RenameFile(const unsigned char* name) = 0;
+    // A remote administrator took the edit lock from the console: the
+    // map's views leave edit mode.
+    virtual void ConsoleLockReleased() {}
 
 protected:
     ~CTQDaemonDoc() override = default;

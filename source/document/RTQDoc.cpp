@@ -229,7 +229,7 @@ void RTQDoc::DoGetRouterInfo(CRouter*) const { Doc(); }
 
 void RTQDoc::DoGetNetworkInfo(CNetwork*) const { Doc(); }
 
-void RTQDoc::ConsoleLockReleased() const { Doc(); }
+void RTQDoc::ConsoleLockReleased() const { Doc()->ConsoleLockReleased(); }
 
 Boolean RTQDoc::HasFile() const { return Doc()->HasFile(); }
 

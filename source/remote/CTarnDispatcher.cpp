@@ -340,6 +340,7 @@ void CTarnDispatcher::CloseAll(CTarnConnection* connection) {
     all.insert(all.end(), itsOpenLogs.rbegin(), itsOpenLogs.rend());
     if (itsSoundSetList != nullptr) all.push_back(reinterpret_cast<CTarnListener*>(itsSoundSetList));
     if (itsNotificationList != nullptr) all.push_back(reinterpret_cast<CTarnListener*>(itsNotificationList));
+    for (CTarnOpenMap* map : itsOpenMaps) map->ReleaseLock(connection);
     for (CTarnListener* object : all)
         if (connection->IsProvider(object)) CloseFor(connection, object);
     // The editor's lock dies with its owner's session.
@@ -476,6 +477,8 @@ void CTarnDispatcher::DoTarnEvent(CTarnEvent* event) {
         case 0x10028:
         case 0x10029: DoTarnFileListCommand(event); break;
         case 0x1002A: DoTarnImportMap(event); break;
+        case 0x1001F:
+        case 0x10020: DoTarnLockCommand(event); break;
         default: DoTarnMapCommand(event); break;
     }
 }
@@ -738,7 +741,36 @@ void CTarnDispatcher::DoTarnCloseMap(CTarnEvent* event) {
     }
     c->CancelDependency(map);
     c->KROkay(event);
+    map->ReleaseLock(c);
     CloseFor(c, map);
+}
+
+void CTarnDispatcher::DoTarnLockCommand(CTarnEvent* event) {
+    CTarnConnection* c = event->GetConnection();
+    Str255 name;
+    event->GetNthParam(1, name);
+    CTarnOpenMap* map = FindTarnOpenMap(name);
+    if (map == nullptr || !c->IsProvider(map)) {
+        Say(c, event, kTarnRespNotFound, "Map '", name, "' not found/open.");
+        return;
+    }
+    if (event->GetEventCode() == 0x1001F)
+        map->DoTarnAcquireLock(event);
+    else
+        map->DoTarnReleaseLock(event);
+}
+
+Boolean CTarnDispatcher::ConsoleAcquireLock(const unsigned char* mapID, unsigned char* holder, Boolean force) {
+    CTarnOpenMap* map = FindTarnOpenMap(mapID);
+    if (map == nullptr) {
+        if (holder != nullptr) holder[0] = 0;
+        return TRUE;
+    }
+    return map->ConsoleAcquireLock(holder, force);
+}
+
+void CTarnDispatcher::ConsoleReleaseLock(const unsigned char* mapID) {
+    if (CTarnOpenMap* map = FindTarnOpenMap(mapID)) map->ConsoleReleaseLock();
 }
 
 Boolean CTarnDispatcher::DoTarnMapEdit(CTarnEvent* event) {
@@ -746,10 +778,15 @@ Boolean CTarnDispatcher::DoTarnMapEdit(CTarnEvent* event) {
     event->GetNthParam(1, name);
     CTarnOpenMap* map = FindTarnOpenMap(name);
     if (map == nullptr) return FALSE;
-    // Nobody holds a map's edit lock yet.
-    Str255 mapName;
-    map->GetName(mapName);
-    Say(event->GetConnection(), event, kTarnRespPermissionDenied, "Map '", mapName, "' is not locked.");
+    switch (event->GetEventCode()) {
+        // Acknowledging, unacknowledging and refreshing need no lock.
+        case 0x80000:
+        case 0x80001:
+        case 0x80008: break;
+        default: map->CheckLockOwner(event); break;
+    }
+    // The edits themselves are not here yet: what passes the gate changes
+    // nothing and is not answered.
     return TRUE;
 }
 

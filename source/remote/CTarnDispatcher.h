@@ -44,8 +44,7 @@
 // a map that has no file from its only connection is answered 307 "Save
 // changes to 'NAME' before closing?" and the map stays open. An open map
 // whose map closed is removed before the next command, listing or
-// look-up. Edits to an open map answer 401 "Map 'NAME' is not locked.":
-// nobody holds a map's lock yet.
+// look-up.
 //
 // Pop-ups (CTarnOpenPopup) belong to their open map's list; the
 // connection must have the map open (404 "Map 'NAME' not found.", and for
@@ -54,10 +53,18 @@
 // 'TARGET' not found."; a pop-up goes with the last connection that
 // closes it.
 //
-// Not yet here, answered under their owners' names: locks answer 404
-// "Map not found." (an edit of a map that is not open too from a 0.5
-// client; nothing for 0.4); the telnet URL is the telnet server's while it
-// listens and admits the client, else empty.
+// The edit lock of an open map (see CTarnOpenMap): KC_acquirelock and
+// KC_releaselock need the map open on this connection, else 404 "Map 'NAME'
+// not found/open."; every edit but acknowledging, unacknowledging and
+// refreshing passes the lock's gate first (401 for anyone but the holder).
+// A connection that closes the map, logs out, quits or goes away lets go
+// of every lock it holds. The console (the local user's map view) takes
+// and gives back the lock of a map by its "g" id; a map that no client has
+// open needs no lock. An edit of a map that is not open gets 404 "Map not
+// found." from a 0.5 client, nothing for 0.4.
+//
+// Not yet here, answered under their owners' names: the telnet URL is
+// the telnet server's while it listens and admits the client, else empty.
 //
 // KC_nametoaddr answers literal addresses at once; a host name is looked
 // up on a worker (XGetAddrInfoIP) and the command answered when the
@@ -117,6 +124,12 @@ public:
     void CloseMapStatus(CTarnOpenMapStatus* status);
     // An open map whose map closed (inside the map's broadcast).
     void CloseMap(CTarnOpenMap* map);
+
+    // The console's edit lock of the map with this "g" id: TRUE when the
+    // console holds it now (always, with an empty holder text, when no
+    // client has the map open); see CTarnOpenMap::ConsoleAcquireLock.
+    Boolean ConsoleAcquireLock(const unsigned char* mapID, unsigned char* holder, Boolean force);
+    void ConsoleReleaseLock(const unsigned char* mapID);
 
     // Maps added, removed or renamed in the server, and a map's remote
     // access list about to be replaced, told to every open map list.
@@ -181,6 +194,8 @@ private:
     void DoTarnCloseMapStatus(CTarnEvent* event);
     void DoTarnOpenMap(CTarnEvent* event);
     void DoTarnCloseMap(CTarnEvent* event);
+    // KC_acquirelock, KC_releaselock.
+    void DoTarnLockCommand(CTarnEvent* event);
     // An edit of an open map; FALSE when no open map has its name.
     Boolean DoTarnMapEdit(CTarnEvent* event);
     // The open map of that name when the connection has it open, else NULL.

@@ -1,5 +1,6 @@
 #include "CTarnOpenMap.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "CCompressStream.h"
@@ -10,6 +11,7 @@
 #include "CInternet.h"
 #include "CInternetPane.h"
 #include "CMapMaker.h"
+#include "CNodeAddr.h"
 #include "CNetworkPane.h"
 #include "CRouter.h"
 #include "CRouterPane.h"
@@ -17,6 +19,8 @@
 #include "CTarnConnection.h"
 #include "CTarnDispatcher.h"
 #include "CTarnPopupList.h"
+#include "CTarnEvent.h"
+#include "CTarnServer.h"
 #include "CTarnUpdate.h"
 #include "CVertexLabel.h"
 #include "CVertexPane.h"
@@ -37,6 +41,7 @@ enum : TarnEventCode {
     kAcknowledge = 0x4000D,
     kUnacknowledge = 0x4000E,
     kCloseMap = 0x4000F,
+    kReleaseLock = 0x40011,
     kStatusChange = 0x40014,
     kNotify = 0x40015,
     kColorTableChange = 0x40016,
@@ -232,6 +237,148 @@ void CTarnOpenMap::DoCmdList(CStream* out) {
     out->Printf("+ CTarnOpenMap [%lx] name='%#s'\r\n", itsSerial, name);
     DoCmdListDependents(out, nullptr);
     if (itsPopups != nullptr) itsPopups->DoCmdList(out);
+}
+
+// ---------------------------------------------------------------------------
+// The edit lock
+
+Boolean CTarnOpenMap::IsLockOwner(CTarnConnection* connection) const {
+    if (connection == nullptr || itsLockOwner == 0 || itsLockOwner != connection->GetSerial() || itsLockUser[0] == 0)
+        return FALSE;
+    return connection->IsBaseUserName(itsLockUser) || connection->IsSuperUserName(itsLockUser);
+}
+
+CTarnConnection* CTarnOpenMap::GetLockOwner() const {
+    if (!IsLocked() || itsLockOwner == kConsoleOwner || gTarnServer == nullptr) return nullptr;
+    UInt32 serial = itsLockOwner;
+    CStreamConnection* found = gTarnServer->FindConnection1(
+        [](CObject* object, void* data) -> Boolean {
+            auto* connection = dynamic_cast<CTarnConnection*>(object);
+            return connection != nullptr && connection->GetSerial() == *static_cast<UInt32*>(data);
+        },
+        &serial);
+    return dynamic_cast<CTarnConnection*>(found);
+}
+
+void CTarnOpenMap::SetLockOwner(CTarnConnection* connection, const unsigned char* user) {
+    if (connection == nullptr) {
+        itsLockOwner = 0;
+        itsLockUser[0] = 0;
+        return;
+    }
+    XAssertText(user != nullptr, "user != NULL");
+    XAssertText(user[0] > 0, "user[0] > 0");
+    itsLockOwner = connection->GetSerial();
+    itsLockUser[0] = std::min<unsigned char>(user[0], 31);
+    memcpy(itsLockUser + 1, user + 1, itsLockUser[0]);
+}
+
+void CTarnOpenMap::GetHolderText(unsigned char* text) const {
+    Str255 address;
+    CTarnConnection* holder = GetLockOwner();
+    if (holder != nullptr)
+        CNodeAddr::IP2String(holder->GetRemoteAddress(), address);
+    else
+        UString::Print(address, "Unknown");
+    UString::Printf(text, "%#s [%#s]", itsLockUser, address);
+}
+
+// "Map 'NAME' TEXT USER." with both names escaped.
+static void SayLocked(CTarnConnection* c, CTarnEvent* event, SInt32 code, const unsigned char* map, const char* text,
+                      const unsigned char* user) {
+    std::string reply = "Map '" + CTarnListener::EscapedText(map) + "' " + text + " " +
+                        CTarnListener::EscapedText(user) + ".";
+    c->KRMessageC(event, code, reply.c_str());
+}
+
+Boolean CTarnOpenMap::CheckLockOwner(CTarnEvent* event) {
+    CTarnConnection* c = event->GetConnection();
+    XAssertText(c, "conn");
+    if (IsLockOwner(c)) return TRUE;
+    Str255 name = {0};
+    if (itsDoc.Exists()) itsDoc.GetName(name);
+    if (IsLocked())
+        SayLocked(c, event, kTarnRespPermissionDenied, name, "already locked by", itsLockUser);
+    else
+        Answer(c, event, kTarnRespPermissionDenied, "Map '", name, "' is not locked.");
+    return FALSE;
+}
+
+void CTarnOpenMap::DoTarnAcquireLock(CTarnEvent* event) {
+    CTarnConnection* c = event->GetConnection();
+    XAssertText(c, "conn");
+    Boolean readWrite = FALSE;
+    Str255 user, force;
+    // A lock is held under a name: a guest without one cannot take it.
+    if (!itsDoc.Exists() || !c->IsAccessPermitted(itsDoc.GetTarnAccessList(), &readWrite, user) || !readWrite ||
+        user[0] == 0) {
+        c->KRMessageC(event, kTarnRespPermissionDenied, "Permission denied.");
+        return;
+    }
+    event->GetNthParam(2, force);
+    if (IsLocked()) {
+        if (IsLockOwner(c)) {
+            c->KROkay(event);
+            return;
+        }
+        if (UString::EqualsCaseInsens(force, "true"_p) && c->IsAdminConnection()) {
+            if (itsLockOwner == kConsoleOwner) {
+                itsDoc.ConsoleLockReleased();
+            } else {
+                CTarnConnection* holder = GetLockOwner();
+                if (holder != nullptr && holder != c) TarnUpdateReleaseLock(holder);
+            }
+        } else {
+            Str255 name, holder;
+            itsDoc.GetName(name);
+            if (itsLockOwner == kConsoleOwner)
+                UString::CopyPString(itsLockUser, holder);
+            else
+                GetHolderText(holder);
+            SayLocked(c, event, kTarnRespAlreadyLocked, name, "is already locked by", holder);
+            return;
+        }
+    }
+    SetLockOwner(c, user);
+    c->KROkay(event);
+}
+
+void CTarnOpenMap::DoTarnReleaseLock(CTarnEvent* event) {
+    CTarnConnection* c = event->GetConnection();
+    XAssertText(c, "conn");
+    // A connection that does not hold the lock has its one answer, the 401.
+    if (!CheckLockOwner(event)) return;
+    SetLockOwner(nullptr, nullptr);
+    c->KROkay(event);
+}
+
+void CTarnOpenMap::ReleaseLock(CTarnConnection* connection) {
+    XAssertText(connection, "conn");
+    if (IsLockOwner(connection)) SetLockOwner(nullptr, nullptr);
+}
+
+Boolean CTarnOpenMap::ConsoleAcquireLock(unsigned char* holder, Boolean force) {
+    if (IsLocked()) {
+        if (holder != nullptr) GetHolderText(holder);
+        if (!force) return FALSE;
+        CTarnConnection* client = GetLockOwner();
+        if (client != nullptr) TarnUpdateReleaseLock(client);
+    }
+    static const char kConsole[] = "[Console]";
+    itsLockOwner = kConsoleOwner;
+    itsLockUser[0] = sizeof kConsole - 1;
+    memcpy(itsLockUser + 1, kConsole, sizeof kConsole - 1);
+    return TRUE;
+}
+
+void CTarnOpenMap::ConsoleReleaseLock() {
+    if (itsLockOwner == kConsoleOwner) SetLockOwner(nullptr, nullptr);
+}
+
+void CTarnOpenMap::TarnUpdateReleaseLock(CTarnConnection* connection) {
+    XAssertText(connection, "conn");
+    Start(kReleaseLock);
+    connection->ProviderChanged(this, CTarnConnection::kTarnUpdateChange, itsUpdate);
 }
 
 // ---------------------------------------------------------------------------

@@ -19,7 +19,18 @@
 //
 // When the map closes under it, every connection gets KU_closemap and is
 // let go, and the dispatcher removes the object at its next command
-// (CTarnDispatcher::CloseMap). Main thread only.
+// (CTarnDispatcher::CloseMap).
+//
+// The edit lock: one party at a time changes the map, a client or the
+// console (the local user's map view in edit mode). A client's lock is
+// kept as its connection's serial number and the user name it was granted
+// under, never as an address: a holder is looked up among the server's
+// live connections whenever it is needed, so one that has gone is found
+// by nobody, and a new connection can never inherit a lock it did not take.
+// A holder that is no longer logged in under the granted name is not the
+// owner any more, though the lock stays until it is forced away. The
+// console holds it under the reserved serial kConsoleOwner and the name
+// "[Console]". The lock lives and dies with this object. Main thread only.
 #pragma once
 
 #include <string>
@@ -57,6 +68,32 @@ public:
     // The reply body of KC_openmap, and what follows a compressed one.
     void KRWriteMap(CStream* stream, Boolean compress, Boolean writable);
     void KRWriteRestOfCompressedMap(CStream* stream);
+    // --- The edit lock.
+    static constexpr UInt32 kConsoleOwner = 0xFFFFFFFFu;
+    Boolean IsLocked() const { return itsLockOwner != 0 && itsLockUser[0] > 0; }
+    Boolean IsLockOwner(CTarnConnection* connection) const;
+    // The holding connection; NULL when unlocked, for the console, and when
+    // the holder has gone.
+    CTarnConnection* GetLockOwner() const;
+    // A connection takes the lock under the user name (not empty, cut to 31
+    // characters); NULL clears it. Nobody is told.
+    void SetLockOwner(CTarnConnection* connection, const unsigned char* user);
+    // The gate of every edit that needs the lock: TRUE for the owner, else
+    // the event is answered 401 and the answer is FALSE.
+    Boolean CheckLockOwner(CTarnEvent* event);
+    // KC_acquirelock (map, force) and KC_releaselock (map) of a connection
+    // that has the map open; each answers once.
+    void DoTarnAcquireLock(CTarnEvent* event);
+    void DoTarnReleaseLock(CTarnEvent* event);
+    // The connection lets the map go (close, log-out, disconnection).
+    void ReleaseLock(CTarnConnection* connection);
+    // The console: TRUE when it holds the lock now. Without force a lock of
+    // someone else is kept and the holder text (when a buffer is given) says
+    // whose it is; with force it is taken and a holding client is told.
+    Boolean ConsoleAcquireLock(unsigned char* holder, Boolean force);
+    // Only a lock the console holds is cleared.
+    void ConsoleReleaseLock();
+
     // The connection loses the map: it alone hears KU_closemap.
     void CloseAccess(CTarnConnection* connection);
     // The map went away inside a broadcast.
@@ -111,10 +148,17 @@ private:
     void TarnUpdateAutoDiscoverEnd();
     void TarnUpdateVertexOnly(TarnEventCode code, CVertexPane* vertex);
     void TarnUpdateEdgeOnly(TarnEventCode code, CEdge* edge, const std::string* attributes, SInt32 count);
+    // KU_releaselock to that one connection.
+    void TarnUpdateReleaseLock(CTarnConnection* connection);
+    // "user [address]" of the lock, "Unknown" for a holder not found.
+    void GetHolderText(unsigned char* text) const;
 
     RTQDoc itsDoc;
     CGraphPane* itsGraph = nullptr;
     UInt32 itsGraphID = 0;
     CMapMaker* itsMapMaker = nullptr;
     CTarnPopupList* itsPopups = nullptr;
+    // 0: unlocked; kConsoleOwner; else the holding connection's serial.
+    UInt32 itsLockOwner = 0;
+    unsigned char itsLockUser[32] = {0};
 };

@@ -2,6 +2,8 @@
 // protocol: the whole map in the reply, plain and compressed, the names a
 // map answers to, closing, and what clients that have a map open hear as
 // it changes.
+#include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,7 +19,10 @@
 #include "CNotifyUserList.h"
 #include "CRouter.h"
 #include "CRouterPane.h"
+#include "CStreamAccessList.h"
 #include "CTarnConnection.h"
+#include "CTarnDispatcher.h"
+#include "CTarnServer.h"
 #include "CTarnOpenMap.h"
 #include "CTarnUpdate.h"
 #include "CUser.h"
@@ -27,8 +32,11 @@
 #include "CVertexPane.h"
 #include "CVertexTask.h"
 #include "RTQDoc.h"
+#include "SKForgetObject.h"
 #include "TestPeers.h"
 #include "TestSupport.h"
+#include "UMapChangeCodes.h"
+#include "UString.h"
 #include "support/DaemonFixture.h"
 
 namespace {
@@ -47,6 +55,35 @@ public:
         }
     }
     std::vector<std::string> old, now;
+};
+
+// The local user's map view as the edit lock sees it: it enters edit mode
+// with the console's lock and leaves it when a remote administrator takes
+// the lock away.
+class FakeMapView : public CCollaborator {
+public:
+    void Watch(RTQDoc doc) {
+        UString::Printf(itsID, "g%lx", doc.GetUniqueGraphID());
+        DependUpon(doc.GetMainGraph());
+    }
+    Boolean EnterEditMode(Boolean force) {
+        itsHolder[0] = 0;
+        editing = gTarnDispatcher->ConsoleAcquireLock(itsID, itsHolder, force);
+        return editing;
+    }
+    void LeaveEditMode() {
+        gTarnDispatcher->ConsoleReleaseLock(itsID);
+        editing = FALSE;
+    }
+    std::string Holder() const { return std::string(reinterpret_cast<const char*>(itsHolder) + 1, itsHolder[0]); }
+    void ProviderChanged(CCollaborator*, SInt32 reason, void*) override {
+        if (UInt32(reason) == UMapChangeCodes::kMapConsoleLockReleased) editing = FALSE;
+    }
+    Boolean editing = FALSE;
+
+private:
+    Str255 itsID = {0};
+    Str255 itsHolder = {0};
 };
 
 class DaemonRemoteOpenMapTest : public tqtest::DaemonRemoteTest {
@@ -362,6 +399,127 @@ TEST_F(DaemonRemoteOpenMapTest, ARunningDiscoveryIsReportedAboutOnceASecondUntil
               "<KU_autodiscoverystatus name='" + g + "' status='done' queued='0' subnets='0' left='0' total='0'/>");
     recorder->Dispose();
     map->Dispose();
+    ASSERT_EQ(doc.CloseFile(), 0);
+}
+
+TEST_F(DaemonRemoteOpenMapTest, OneClientOrTheConsoleHoldsTheEditLock) {
+    Start();
+    AddUsers();
+    CUsersAndGroupsDatabase* users = CUsersAndGroupsFactory::GetUsersAndGroups()->GetDatabase();
+    users->AddUser("admin"_p, "pw"_p);
+    users->AddUserToGroup("admin"_p, "Administrators"_p);
+    users->AddUser("bob"_p, "pw"_p);
+    users->AddUser("carl"_p, "pw"_p);
+    RTQDoc doc = NamedMap(dir.File("Backbone"));
+    doc.GetTarnAccessList()->AddPermission(kAllow, "*.*.*.*"_p, TRUE, kUser, "bob"_p, TRUE);
+    doc.GetTarnAccessList()->AddPermission(kAllow, "*.*.*.*"_p, TRUE, kUser, "carl"_p, FALSE);
+    const std::string g = ID("g", doc.GetUniqueGraphID());
+    StartServer();
+    ASSERT_TRUE(gTarnServer->GetServerAccessList()->PutPermissionFirst(kAllow, "127.0.0.2"_p));
+    SKForgetObject<FakeMapView> view(New<FakeMapView>(&FakeMapView::ICollaborator));
+    view->Watch(doc);
+    // No client has the map open: the console needs no lock.
+    EXPECT_TRUE(view->EnterEditMode(FALSE));
+    EXPECT_EQ(view->Holder(), "");
+    view->LeaveEditMode();
+    // The clients take their turns when the test lays down these files.
+    auto go = [&](int n) { std::ofstream(dir.File("go" + std::to_string(n))); };
+    auto wait = [&](int n) { return "wait:" + dir.File("go" + std::to_string(n)); };
+    const std::string open = "send:<KC_openmap id='2' name='Backbone'/>";
+    auto acquire = [](int id, const char* force) {
+        return "send:<KC_acquirelock id='" + std::to_string(id) + "' name='Backbone' force='" + force + "'/>";
+    };
+    auto release = [](int id) { return "send:<KC_releaselock id='" + std::to_string(id) + "' name='Backbone'/>"; };
+    const std::string edit = "send:<KE_translate name='" + g + "' dx='1' dy='1'>v1,</KE_translate>";
+    auto after = [](const tqtest::PeerProcess& client) {
+        std::vector<std::string> lines = tqtest::SplitLines(client.Output());
+        // The log-in's two replies and the map.
+        return std::vector<std::string>(lines.begin() + std::min<size_t>(3, lines.size()), lines.end());
+    };
+
+    // Read-only: no lock, forced or not.
+    tqtest::PeerProcess carl(Client({"login:1:carl:pw", open, "recv:1", acquire(3, "false"), acquire(4, "true"),
+                                     "recv:2", "send:<KC_quit/>", "rest"}));
+    ASSERT_TRUE(PollUntil(carl, "[closed]")) << carl.Output();
+    EXPECT_EQ(after(carl), (std::vector<std::string>{"KR id=3 response=401|Permission denied.",
+                                                      "KR id=4 response=401|Permission denied.", "[closed]"}));
+
+    tqtest::PeerProcess admin(Client({"login:1:admin:pw", open, "recv:1", acquire(3, "false"), acquire(4, "false"),
+                                      "recv:2", wait(1), release(5), "recv:1", wait(3), acquire(6, "TRUE"), "recv:1",
+                                      wait(5)}));
+    ASSERT_TRUE(PollUntil(admin, "KR id=4")) << admin.Output();
+    std::vector<std::string> argv = Client({});
+    argv.insert(argv.begin() + 2, {"--source", "127.0.0.2"});
+    for (const std::string& step :
+         {std::string("login:1:bob:pw"), open, std::string("recv:1"), acquire(3, "false"), acquire(4, "true"),
+          std::string("recv:2"), wait(2), acquire(5, "false"), std::string("recv:1"), std::string("recv:1"), edit,
+          release(6), std::string("recv:2"), wait(6), acquire(7, "false"), std::string("recv:1"), wait(7),
+          std::string("recv:1"), edit, acquire(8, "false"), std::string("recv:2"), wait(9), acquire(9, "false"),
+          std::string("recv:1"), wait(10), release(10), std::string("recv:1"), std::string("send:<KC_quit/>"),
+          std::string("rest")})
+        argv.push_back(step);
+    tqtest::PeerProcess bob(argv);
+    ASSERT_TRUE(PollUntil(bob, "KR id=4")) << bob.Output();
+    // The holder lets go: nobody is told, and bob takes it.
+    go(1);
+    ASSERT_TRUE(PollUntil(admin, "KR id=5")) << admin.Output();
+    go(2);
+    ASSERT_TRUE(PollUntil(bob, "KR id=5")) << bob.Output();
+    // An administrator forces it away from bob, then goes away.
+    go(3);
+    ASSERT_TRUE(PollUntil(bob, "KR id=6")) << bob.Output();
+    go(5);
+    CTarnOpenMap* map = gTarnDispatcher->FindTarnOpenMap("Backbone"_p);
+    ASSERT_NE(map, nullptr);
+    for (int i = 0; i < 2000 && map->IsLocked(); i++) PollFor(10);
+    EXPECT_FALSE(map->IsLocked()) << "the holder's disconnection releases the lock";
+    EXPECT_EQ(after(admin), (std::vector<std::string>{"KR id=3 response=200|", "KR id=4 response=200|",
+                                                       "KR id=5 response=200|", "KR id=6 response=200|"}));
+    go(6);
+    ASSERT_TRUE(PollUntil(bob, "KR id=7")) << bob.Output();
+
+    // The console: refused while bob holds the lock, then forced.
+    EXPECT_FALSE(view->EnterEditMode(FALSE));
+    EXPECT_EQ(view->Holder(), "bob [127.0.0.2]");
+    EXPECT_TRUE(view->EnterEditMode(TRUE));
+    go(7);
+    ASSERT_TRUE(PollUntil(bob, "KR id=8")) << bob.Output();
+    // An administrator forces the console's lock: the view leaves edit mode.
+    tqtest::PeerProcess chief(Client({"login:1:admin:pw", open, "recv:1", acquire(3, "true"), "recv:1", wait(8),
+                                      release(4), "recv:1", "send:<KC_quit/>", "rest"}));
+    ASSERT_TRUE(PollUntil(chief, "KR id=3")) << chief.Output();
+    EXPECT_FALSE(view->editing);
+    EXPECT_FALSE(view->EnterEditMode(FALSE));
+    EXPECT_EQ(view->Holder(), "admin [127.0.0.1]");
+    go(8);
+    ASSERT_TRUE(PollUntil(chief, "[closed]")) << chief.Output();
+    EXPECT_EQ(after(chief), (std::vector<std::string>{"KR id=3 response=200|", "KR id=4 response=200|", "[closed]"}));
+    // Unlocked: the console takes it and gives it back.
+    EXPECT_TRUE(view->EnterEditMode(FALSE));
+    view->LeaveEditMode();
+    go(9);
+    ASSERT_TRUE(PollUntil(bob, "KR id=9")) << bob.Output();
+    // Leaving edit mode leaves a client's lock alone.
+    view->LeaveEditMode();
+    EXPECT_TRUE(map->IsLocked());
+    go(10);
+    ASSERT_TRUE(PollUntil(bob, "[closed]")) << bob.Output();
+    const std::string held = "Map 'Backbone' is already locked by ";
+    EXPECT_EQ(after(bob), (std::vector<std::string>{
+                              "KR id=3 response=402|" + held + "admin [127.0.0.1].",
+                              "KR id=4 response=402|" + held + "admin [127.0.0.1].",
+                              "KR id=5 response=200|",
+                              "KU_releaselock name=" + g + "|",
+                              "KR id=0 response=401|Map 'Backbone' already locked by admin.",
+                              "KR id=6 response=401|Map 'Backbone' already locked by admin.",
+                              "KR id=7 response=200|",
+                              "KU_releaselock name=" + g + "|",
+                              "KR id=0 response=401|Map 'Backbone' already locked by [Console].",
+                              "KR id=8 response=402|" + held + "[Console].",
+                              "KR id=9 response=200|",
+                              "KR id=10 response=200|",
+                              "[closed]",
+                          }));
     ASSERT_EQ(doc.CloseFile(), 0);
 }
 

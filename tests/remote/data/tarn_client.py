@@ -17,6 +17,8 @@ Steps, run in order:
   replay               send the last KC_authenticate again, print its reply
   upload:ID:NAME:BYTES KC_importmap with a file of BYTES random bytes
   hold:SECONDS         keep the connection without reading
+  wait:PATH            keep the connection without reading until the file
+                       PATH exists (20 s at most), so a test orders clients
   count:SECONDS        read for SECONDS or until closed; print how many
                        messages of each element arrived, then "[closed]"
                        or "[open]"
@@ -240,6 +242,10 @@ def main(argv):
             send(("<KC_importmap id='%s'><zip name='%s'>" % (ident, name)).encode() + data + b"</zip></KC_importmap>")
         elif kind == "hold":
             time.sleep(float(rest))
+        elif kind == "wait":
+            end = time.time() + 20
+            while not os.path.exists(rest) and time.time() < end:
+                time.sleep(0.02)
         elif kind == "count":
             end = time.time() + float(rest)
             counts = {}
