@@ -518,6 +518,10 @@ void CTarnDispatcher::DoTarnMapCommand(CTarnEvent* event) {
                 DoTarnFileListCommand(event);
                 break;
             }
+            if (event->GetEventCode() == 0x10027) {
+                DoTarnSaveMap(event);
+                break;
+            }
             c->KRMessageC(event, kTarnRespNotFound, "Map not found.");
             break;
         default: c->KRMessageC(event, kTarnRespNotFound, "Map not found."); break;
@@ -683,23 +687,32 @@ void CTarnDispatcher::DoTarnCloseMapStatus(CTarnEvent* event) {
     CloseFor(c, status);
 }
 
+Boolean CTarnDispatcher::FindMapWithAccess(CTarnEvent* event, const unsigned char* name, CTarnOpenMap** map,
+                                           RTQDoc* doc, Boolean* readWrite) {
+    CTarnConnection* c = event->GetConnection();
+    *map = FindTarnOpenMap(name);
+    *doc = *map != nullptr ? (*map)->GetDocument() : name[0] > 0 ? RTQDoc(name) : RTQDoc();
+    if (!doc->Exists() || doc->GetMainGraph() == nullptr) {
+        Say(c, event, kTarnRespNotFound, "Map '", name, "' not found.");
+        return FALSE;
+    }
+    Str255 user;
+    if (!c->IsAccessPermitted(doc->GetTarnAccessList(), readWrite, user)) {
+        Say(c, event, kTarnRespPermissionDenied, "Denied access to map '", name, "'.");
+        return FALSE;
+    }
+    return TRUE;
+}
+
 void CTarnDispatcher::DoTarnOpenMap(CTarnEvent* event) {
     CTarnConnection* c = event->GetConnection();
     Str255 name, compressText;
     event->GetNthParam(1, name);
     event->GetNthParam(2, compressText);
-    CTarnOpenMap* map = FindTarnOpenMap(name);
-    RTQDoc doc = map != nullptr ? map->GetDocument() : name[0] > 0 ? RTQDoc(name) : RTQDoc();
-    if (!doc.Exists() || doc.GetMainGraph() == nullptr) {
-        Say(c, event, kTarnRespNotFound, "Map '", name, "' not found.");
-        return;
-    }
+    CTarnOpenMap* map = nullptr;
+    RTQDoc doc;
     Boolean readWrite = FALSE;
-    Str255 user;
-    if (!c->IsAccessPermitted(doc.GetTarnAccessList(), &readWrite, user)) {
-        Say(c, event, kTarnRespPermissionDenied, "Denied access to map '", name, "'.");
-        return;
-    }
+    if (!FindMapWithAccess(event, name, &map, &doc, &readWrite)) return;
     if (map == nullptr) map = NewTarnOpenMap(name);
     if (map == nullptr) {
         Say(c, event, kTarnRespNotFound, "Map '", name, "' not found.");
@@ -743,6 +756,33 @@ void CTarnDispatcher::DoTarnCloseMap(CTarnEvent* event) {
     c->KROkay(event);
     map->ReleaseLock(c);
     CloseFor(c, map);
+}
+
+void CTarnDispatcher::DoTarnSaveMap(CTarnEvent* event) {
+    CTarnConnection* c = event->GetConnection();
+    Str255 name;
+    event->GetNthParam(1, name);
+    CTarnOpenMap* map = nullptr;
+    RTQDoc doc;
+    Boolean readWrite = FALSE;
+    if (!FindMapWithAccess(event, name, &map, &doc, &readWrite)) return;
+    if (!readWrite) {
+        Say(c, event, kTarnRespPermissionDenied, "Denied access to map '", name, "'.");
+        return;
+    }
+    if (map != nullptr) {
+        map->DoTarnSaveMap(event);
+        return;
+    }
+    // A map no client has open saves through an open map of its own.
+    auto* temporary = New<CTarnOpenMap>(&CTarnOpenMap::ITarnOpenMap, doc);
+    try {
+        temporary->DoTarnSaveMap(event);
+    } catch (...) {
+        temporary->Dispose();
+        throw;
+    }
+    temporary->Dispose();
 }
 
 void CTarnDispatcher::DoTarnLockCommand(CTarnEvent* event) {

@@ -63,6 +63,11 @@
 // open needs no lock. An edit of a map that is not open gets 404 "Map not
 // found." from a 0.5 client, nothing for 0.4.
 //
+// KC_savemap of a map (an "f" id goes to the editor's file list while it is
+// open): 404 for no such map, 401 "Denied access to map 'NAME'." without
+// read-write access, else the open map saves it (a map no client has open
+// through an open map made for that save alone).
+//
 // Not yet here, answered under their owners' names: the telnet URL is
 // the telnet server's while it listens and admits the client, else empty.
 //
@@ -194,6 +199,13 @@ private:
     void DoTarnCloseMapStatus(CTarnEvent* event);
     void DoTarnOpenMap(CTarnEvent* event);
     void DoTarnCloseMap(CTarnEvent* event);
+    // The open map (NULL when none) or the document a command names, and
+    // the connection's access to it; FALSE when answered: 404 "Map 'NAME'
+    // not found.", 401 "Denied access to map 'NAME'.".
+    Boolean FindMapWithAccess(CTarnEvent* event, const unsigned char* name, CTarnOpenMap** map, RTQDoc* doc,
+                              Boolean* readWrite);
+    // KC_savemap of a map (not of the editor's file list).
+    void DoTarnSaveMap(CTarnEvent* event);
     // KC_acquirelock, KC_releaselock.
     void DoTarnLockCommand(CTarnEvent* event);
     // An edit of an open map; FALSE when no open map has its name.

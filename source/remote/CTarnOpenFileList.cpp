@@ -213,6 +213,7 @@ Boolean CTarnOpenFileList::FileNameExists(const unsigned char* name) const {
 Boolean CTarnOpenFileList::GetRunningMapsFolder(XFile* folder) { return LocateMapsFolder(kRunningMapsFolder, folder); }
 Boolean CTarnOpenFileList::GetDisabledMapsFolder(XFile* folder) { return LocateMapsFolder(kDisabledMapsFolder, folder); }
 Boolean CTarnOpenFileList::GetDeletedMapsFolder(XFile* folder) { return LocateMapsFolder(kDeletedMapsFolder, folder); }
+void CTarnOpenFileList::MoveWithoutReplacing(const XFile& from, const XFile& to) { MoveNoReplace(from, to); }
 
 // ---------------------------------------------------------------------------
 // Listing

@@ -80,6 +80,10 @@ public:
     static Boolean GetRunningMapsFolder(XFile* folder);
     static Boolean GetDisabledMapsFolder(XFile* folder);
     static Boolean GetDeletedMapsFolder(XFile* folder);
+    // A move that never replaces what stands at the target: throws -43
+    // when the source is gone, -48 when the target is taken, or the
+    // system's error.
+    static void MoveWithoutReplacing(const XFile& from, const XFile& to);
 
     // Moves the uploaded file into the disabled folder under `name`, or a
     // unique name made from it when that is taken (the name is changed to

@@ -1,6 +1,7 @@
 #include "CTarnOpenMap.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "CCompressStream.h"
@@ -20,6 +21,7 @@
 #include "CTarnDispatcher.h"
 #include "CTarnPopupList.h"
 #include "CTarnEvent.h"
+#include "CTarnOpenFileList.h"
 #include "CTarnServer.h"
 #include "CTarnUpdate.h"
 #include "CVertexLabel.h"
@@ -31,7 +33,9 @@
 #include "UMapChangeCodes.h"
 #include "UString.h"
 #include "UTarnEscape.h"
+#include "XFile.h"
 #include "XGraphics.h"
+#include "XPlatform.h"
 
 using namespace UMapChangeCodes;
 
@@ -379,6 +383,60 @@ void CTarnOpenMap::TarnUpdateReleaseLock(CTarnConnection* connection) {
     XAssertText(connection, "conn");
     Start(kReleaseLock);
     connection->ProviderChanged(this, CTarnConnection::kTarnUpdateChange, itsUpdate);
+}
+
+// ---------------------------------------------------------------------------
+// Saving
+
+SInt32 CTarnOpenMap::SaveUnderTitle(const unsigned char* title) {
+    XFile running, disabled, previous;
+    if (!XFile::IsLegalFileName(title) || !CTarnOpenFileList::GetRunningMapsFolder(&running)) return kErrFileNotFound;
+    XFile target(&running, title);
+    if (target.Exists() || target.IsSymbolicLink()) return kErrDuplicateName;
+    const Boolean hadFile = itsDoc.HasFile();
+    if (hadFile) itsDoc.GetFile(&previous);
+    SInt32 result = itsDoc.SaveFileAs(&target);
+    if (result != 0 || !hadFile) return result;
+    Str255 name;
+    previous.GetName(name);
+    try {
+        if (!CTarnOpenFileList::GetDisabledMapsFolder(&disabled)) XThrow(kErrFileNotFound);
+        CTarnOpenFileList::MoveWithoutReplacing(previous, XFile(&disabled, name));
+    } catch (...) {
+        // Saved under the new title all the same: the old file stays.
+        XCatchLog();
+    }
+    return 0;
+}
+
+void CTarnOpenMap::DoTarnSaveMap(CTarnEvent* event) {
+    CTarnConnection* c = event->GetConnection();
+    XAssertText(c, "conn");
+    Str255 title = {0}, name;
+    if (event->GetParamCount() >= 2) event->GetNthParam(2, title);
+    itsDoc.GetName(name);
+    const Boolean renaming = title[0] > 0 && (!itsDoc.HasFile() || !UString::EqualsCaseInsens(title, name));
+    if (renaming && !c->IsAdminConnection()) {
+        c->KRMessageC(event, kTarnRespPermissionDenied, "You must be an administrator to change the name of map.");
+        return;
+    }
+    SInt32 result = renaming ? SaveUnderTitle(title) : itsDoc.SaveFile();
+    if (result == 0) {
+        c->KROkay(event);
+        return;
+    }
+    if (result == -1) {
+        c->KRMessageC(event, kTarnRespDecisionMissing, "Must specify 'title' parameter.");
+        return;
+    }
+    if (result > 0) result = result == EINVAL ? kErrFileNotFound : XNormalizeError(UInt32(result));
+    if (result == kErrFileNotFound)
+        c->KRMessageC(event, kTarnRespFailed, "Could not save map: Directory non-existent or illegal characters in filename.");
+    else if (result == kErrDuplicateName)
+        Answer(c, event, kTarnRespFailed, "Could not save map: File of name ", title, " already exists.");
+    else
+        c->KRMessageC(event, kTarnRespFailed,
+                      ("Could not save the map because an error occurred. (" + std::to_string(result) + ")").c_str());
 }
 
 // ---------------------------------------------------------------------------

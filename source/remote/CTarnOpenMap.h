@@ -94,6 +94,12 @@ public:
     // Only a lock the console holds is cleared.
     void ConsoleReleaseLock();
 
+    // KC_savemap (map, title): in place, or under a new title (an
+    // administrator's renaming) as that file of the running maps folder,
+    // the old file moved to the disabled maps folder. A title is one file
+    // name, never a path; a file that exists is never replaced.
+    void DoTarnSaveMap(CTarnEvent* event);
+
     // The connection loses the map: it alone hears KU_closemap.
     void CloseAccess(CTarnConnection* connection);
     // The map went away inside a broadcast.
@@ -150,6 +156,8 @@ private:
     void TarnUpdateEdgeOnly(TarnEventCode code, CEdge* edge, const std::string* attributes, SInt32 count);
     // KU_releaselock to that one connection.
     void TarnUpdateReleaseLock(CTarnConnection* connection);
+    // 0 or the error of a renaming save.
+    SInt32 SaveUnderTitle(const unsigned char* title);
     // "user [address]" of the lock, "Unknown" for a holder not found.
     void GetHolderText(unsigned char* text) const;
 

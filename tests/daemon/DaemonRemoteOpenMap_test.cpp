@@ -22,6 +22,7 @@
 #include "CStreamAccessList.h"
 #include "CTarnConnection.h"
 #include "CTarnDispatcher.h"
+#include "CTarnOpenFileList.h"
 #include "CTarnServer.h"
 #include "CTarnOpenMap.h"
 #include "CTarnUpdate.h"
@@ -520,6 +521,59 @@ TEST_F(DaemonRemoteOpenMapTest, OneClientOrTheConsoleHoldsTheEditLock) {
                               "KR id=10 response=200|",
                               "[closed]",
                           }));
+    ASSERT_EQ(doc.CloseFile(), 0);
+}
+
+TEST_F(DaemonRemoteOpenMapTest, AMapSavesInPlaceOrAnAdministratorSavesItUnderANewTitle) {
+    Start();
+    AddUsers();
+    CUsersAndGroupsFactory::GetUsersAndGroups()->GetDatabase()->AddUser("bob"_p, "pw"_p);
+    XFile running, disabled;
+    ASSERT_TRUE(CTarnOpenFileList::GetRunningMapsFolder(&running));
+    ASSERT_TRUE(CTarnOpenFileList::GetDisabledMapsFolder(&disabled));
+    XString path("");
+    running.GetFullPath(&path);
+    const std::string folder(path.GetCStr());
+    disabled.GetFullPath(&path);
+    const std::string old(path.GetCStr());
+    RTQDoc doc = NamedMap(folder + "/Core");
+    doc.GetTarnAccessList()->AddPermission(kAllow, "*.*.*.*"_p, TRUE, kUser, "bob"_p, TRUE);
+    ASSERT_EQ(doc.SaveFile(), 0);
+    std::ofstream(folder + "/Taken") << "another map";
+    StartServer();
+    auto save = [](int id, const std::string& title) {
+        return "send:<KC_savemap id='" + std::to_string(id) + "' name='Core' title='" + title + "'/>";
+    };
+
+    // The map's own name in other letters saves in place, for anyone who may write it.
+    tqtest::PeerProcess bob(Client({"login:1:bob:pw", save(2, "CORE"), save(3, "Other"), "recv:2", "send:<KC_quit/>",
+                                    "rest"}));
+    ASSERT_TRUE(PollUntil(bob, "[closed]")) << bob.Output();
+    std::vector<std::string> b = tqtest::SplitLines(bob.Output());
+    ASSERT_EQ(b.size(), 5u) << bob.Output();
+    EXPECT_EQ(b[2], "KR id=2 response=200|");
+    EXPECT_EQ(b[3], "KR id=3 response=401|You must be an administrator to change the name of map.");
+
+    tqtest::PeerProcess ann(Client({"login:1:ann:pw", save(2, "Taken"), save(3, "../x"), save(4, "a/b"),
+                                    save(5, "Edge"), "recv:4", "send:<KC_quit/>", "rest"}));
+    ASSERT_TRUE(PollUntil(ann, "[closed]")) << ann.Output();
+    std::vector<std::string> a = tqtest::SplitLines(ann.Output());
+    ASSERT_EQ(a.size(), 7u) << ann.Output();
+    const std::string illegal = "response=500|Could not save map: Directory non-existent or illegal characters in filename.";
+    EXPECT_EQ(a[2], "KR id=2 response=500|Could not save map: File of name Taken already exists.");
+    EXPECT_EQ(a[3], "KR id=3 " + illegal);
+    EXPECT_EQ(a[4], "KR id=4 " + illegal);
+    EXPECT_EQ(a[5], "KR id=5 response=200|");
+    // Saved as the new file; the old one is kept among the disabled maps,
+    // and the file that was there is untouched.
+    Str255 name;
+    doc.GetName(name);
+    EXPECT_EQ(tqtest::P(name), "Edge");
+    EXPECT_TRUE(XFile((folder + "/Edge").c_str()).IsFile());
+    EXPECT_FALSE(XFile((folder + "/Core").c_str()).Exists());
+    EXPECT_TRUE(XFile((old + "/Core").c_str()).IsFile());
+    EXPECT_FALSE(XFile((folder + "/../x").c_str()).Exists());
+    EXPECT_EQ(tqtest::ReadFileBytes(folder + "/Taken"), "another map");
     ASSERT_EQ(doc.CloseFile(), 0);
 }
 
