@@ -64,9 +64,11 @@ SInt16 CLineStream::Poll() {
     return itsResult;
 }
 
+SInt16 CLineStream::Refill() { return itsReadsHeld ? 0 : Poll(); }
+
 SInt16 CLineStream::PollMore(Boolean* gotMore) {
     SInt32 before = GetBufferedCount();
-    SInt16 result = Poll();
+    SInt16 result = Refill();
     *gotMore = GetBufferedCount() > before;
     return result;
 }
@@ -232,7 +234,7 @@ SInt16 CLineStream::Getchunk(void* buffer, SInt32 count) {
     SInt32 len = count;
     XAssert(len <= itsLineBufferLen);
     if (itsPos >= itsEnd) {
-        SInt16 result = Poll();
+        SInt16 result = Refill();
         if (result != 0) return result;
     }
     while (GetBufferedCount() < count) {
@@ -250,7 +252,7 @@ SInt16 CLineStream::Getchunk(void* buffer, SInt32 count) {
 SInt16 CLineStream::GetchunkBER(void* buffer, SInt32* len_p) {
     XAssert(*len_p <= itsLineBufferLen);
     if (itsPos >= itsEnd) {
-        SInt16 result = Poll();
+        SInt16 result = Refill();
         if (result != 0) return result;
     }
     SInt32 total;
@@ -307,7 +309,7 @@ SInt16 CLineStream::Read(void* buffer, SInt32* count) {
     if (got > 0) itsBERReported = FALSE;
     // The stream is read only when nothing was buffered: a stream error
     // after buffered bytes were taken would lose them.
-    if (got == 0 && room > 0) {
+    if (got == 0 && room > 0 && !itsReadsHeld) {
         SInt32 n = room;
         SInt16 result = itsStream->Read(out, &n);
         if (result != 0) return result;

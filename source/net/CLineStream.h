@@ -74,6 +74,11 @@ public:
     SInt16 Putline(const char* text);
     // Drops everything buffered.
     void Reset();
+    // While held, the reading operations take only what is buffered and
+    // never ask the stream: a caller whose Poll of this turn found nothing
+    // new spares the stream a second read that would find nothing either.
+    // Poll itself always reads.
+    void HoldReads(Boolean hold) { itsReadsHeld = hold; }
 
     // These drop the buffered input first.
     SInt16 Connect(const char* host, UInt16 port, Boolean active, SInt32 bufferSize);
@@ -134,8 +139,11 @@ private:
     Scan ScanLineHTML(SInt32* used) const;
     // Getline and GetlineHTML.
     SInt16 CutLine(char* line, Boolean form);
-    // Poll that tells whether it brought new bytes.
+    // Poll that tells whether it brought new bytes (never while reads are
+    // held).
     SInt16 PollMore(Boolean* gotMore);
+    // Poll, unless reads are held.
+    SInt16 Refill();
 
     unsigned char* itsBuffer = nullptr;
     unsigned char* itsEnd = nullptr;
@@ -151,4 +159,5 @@ private:
     // element is logged once, not on every poll. Cleared when input is
     // consumed.
     Boolean itsBERReported = FALSE;
+    Boolean itsReadsHeld = FALSE;
 };

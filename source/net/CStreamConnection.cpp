@@ -156,9 +156,33 @@ void CStreamConnection::Close() {
 // ---------------------------------------------------------------------------
 // The poll
 
+namespace {
+
+// A connected stream whose poll found nothing new is not read again in
+// the same turn: every turn of a long reply would otherwise cost a read
+// that finds nothing. A listening stream is: a client's first bytes may
+// come just after its connection.
+class HeldReads {
+public:
+    HeldReads(CLineStream* stream, StreamConnState state) : itsStream(stream) {
+        Boolean connected = state == kStreamConnected || state == kStreamClosing;
+        SInt32 before = stream->GetBufferedCount();
+        SInt16 result = stream->Poll();
+        stream->HoldReads(connected && result == 0 && stream->GetBufferedCount() == before);
+    }
+    ~HeldReads() { itsStream->HoldReads(FALSE); }
+    HeldReads(const HeldReads&) = delete;
+    HeldReads& operator=(const HeldReads&) = delete;
+
+private:
+    CLineStream* itsStream;
+};
+
+}  // namespace
+
 void CStreamConnection::Poll() {
     XAssert(itsStream != NULL);
-    itsStream->Poll();
+    HeldReads held(itsStream, itsState);
     switch (itsState) {
         case kStreamListening: {
             // A client may have sent its request and closed before this

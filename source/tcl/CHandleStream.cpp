@@ -41,13 +41,29 @@ void CHandleStream::Close() {
     CStream::Close();
 }
 
-void CHandleStream::Drain() {
+void CHandleStream::Drain() { Grow(SInt64(bufMax) + 1); }
+
+void CHandleStream::Grow(SInt64 least) {
     // A block size below 1 still grows the handle, or a write would never
     // find room. A large buffer grows by half its size, so filling it
     // copies each byte a bounded number of times, not once per block.
-    SInt64 grown = SInt64(bufMax) + std::max<SInt32>(std::max<SInt32>(blockSize, 1), bufMax / 2);
+    SInt64 grown = std::max(least, SInt64(bufMax) + std::max<SInt32>(std::max<SInt32>(blockSize, 1), bufMax / 2));
     if (grown > INT32_MAX) XThrow(kErrMemFull);
     SetBufferSize(SInt32(grown));
+}
+
+char* CHandleStream::WriteRoom(SInt32 n) {
+    XAssert(itsMode >= WriteStream && n >= 0);
+    if (n > bufMax - bufPos) Grow(SInt64(bufPos) + n);
+    return *bufHandle + bufPos;
+}
+
+void CHandleStream::Wrote(SInt32 n) {
+    XAssert(n >= 0 && n <= bufMax - bufPos);
+    if (n == 0) return;
+    bufPos += n;
+    if (bufValid < bufPos) bufValid = bufPos;
+    bufDirty = TRUE;
 }
 
 void CHandleStream::Bracket(SInt32) {

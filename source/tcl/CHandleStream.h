@@ -50,6 +50,13 @@ public:
     // moves to the front and the position goes to its end. The handle is
     // trimmed to whole blocks, never beyond its old size.
     void ThrowAway(SInt32 n);
+    // Writing in place: room for at least n bytes at the position (the
+    // handle grows as Put would grow it), to be filled by the caller and
+    // then counted with Wrote. The pointer holds only until the next call
+    // on the stream.
+    char* WriteRoom(SInt32 n);
+    // n bytes were written at the pointer WriteRoom gave (at most its n).
+    void Wrote(SInt32 n);
 
     // A new stream over h, open for reading or for writing. With h NULL the
     // stream makes and owns its handle.
@@ -63,6 +70,8 @@ protected:
     Boolean ownsHandle = FALSE;
 
 private:
+    // To at least least bytes, and by at least one growth step.
+    void Grow(SInt64 least);
     static CHandleStream* OpenStream(Handle h, SInt32 blockSize, TCLStreamMode mode);
 
     // A handle the stream made holds only spare room until the stream is

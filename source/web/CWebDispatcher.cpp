@@ -341,15 +341,27 @@ void CWebDispatcher::GetDeviceInstanceID(CRouter* device, unsigned char* out) {
     GetDeviceInstanceID(device, address, protocol, out);
 }
 
+namespace {
+
+// ":port:set" for a TCP probe with a port, else empty.
+void DeviceIDTail(CRouter* device, unsigned char* out) {
+    out[0] = 0;
+    CTCPProbeInfo* info = device->GetTCPProbeInfo();
+    if (info != nullptr && info->GetTCPPort() != 0)
+        UString::Printf(out, ":%lu:%lx", UInt32(info->GetTCPPort()), info->GetTCPHashCode());
+}
+
+}  // namespace
+
 void CWebDispatcher::GetDeviceInstanceID(CRouter* device, const unsigned char* address, const unsigned char* protocol,
                                          unsigned char* out) {
     // "address:probe"; cut at 255 bytes.
     UString::CopyPString(address, out);
     UString::ConcatPChar(out, ':');
     UString::ConcatPStrings(out, protocol);
-    CTCPProbeInfo* info = device->GetTCPProbeInfo();
-    if (info != nullptr && info->GetTCPPort() != 0)
-        UString::Concatf(out, ":%lu:%lx", UInt32(info->GetTCPPort()), info->GetTCPHashCode());
+    Str255 tail;
+    DeviceIDTail(device, tail);
+    UString::ConcatPStrings(out, tail);
 }
 
 void CWebDispatcher::GetLinkWebID(CLink* link, unsigned char* out) {
@@ -442,9 +454,29 @@ void CWebDispatcher::DeviceURLs::Construct(CRouter* device, const unsigned char*
         if (name[0] != 0) BuildURLStart(name, "device", itsStart);
     }
     if (itsStart[0] == 0) return;
-    Str255 id;
-    GetDeviceInstanceID(device, address, protocol, id);
-    EndURL(itsStart, id, "!device.html", out);
+    // The id's parts go straight into the URL, escaped, when nothing of
+    // it can be cut: the id fits 255 bytes, and so does the URL with
+    // every byte of the id escaped.
+    static const char kMethod[] = "/!device.html";
+    constexpr SInt32 kMethodLength = sizeof kMethod - 1;
+    Str255 tail;
+    DeviceIDTail(device, tail);
+    const SInt32 idLength = address[0] + 1 + protocol[0] + tail[0];
+    if (idLength > 255 || itsStart[0] + 3 * idLength + kMethodLength > 255) {
+        Str255 id;
+        GetDeviceInstanceID(device, address, protocol, id);
+        EndURL(itsStart, id, kMethod + 1, out);
+        return;
+    }
+    static const unsigned char kColon = ':';
+    unsigned char* to = out + 1;
+    memcpy(to, itsStart + 1, itsStart[0]);
+    to = UWebURL::EscapeInto(address + 1, address[0], to + itsStart[0]);
+    to = UWebURL::EscapeInto(&kColon, 1, to);
+    to = UWebURL::EscapeInto(protocol + 1, protocol[0], to);
+    to = UWebURL::EscapeInto(tail + 1, tail[0], to);
+    memcpy(to, kMethod, kMethodLength);
+    out[0] = UInt8(to + kMethodLength - (out + 1));
 }
 
 void CWebDispatcher::ConstructLinkURL(CLink* link, unsigned char* out) {

@@ -86,14 +86,20 @@ std::string Count4(UInt32 value) {
     return S(text);
 }
 
-// The most bytes one byte grows to when escaped.
-size_t LongestEscape() {
+// The length of each byte's HTML escape (0: written as it is) and the
+// most bytes one byte grows to.
+struct HTMLEscapes {
+    HTMLEscapes() {
+        for (int c = 0; c < 256; c++) {
+            const char* repl = RHTMLWriter::cCompleteISOCharSet[c];
+            length[c] = repl != nullptr ? UInt8(strlen(repl)) : 0;
+            most = std::max<size_t>(most, length[c]);
+        }
+    }
+    UInt8 length[256];
     size_t most = 1;
-    for (const char* repl : RHTMLWriter::cCompleteISOCharSet)
-        if (repl != nullptr) most = std::max(most, strlen(repl));
-    return most;
-}
-const size_t kMostEscapedBytes = LongestEscape();
+};
+const HTMLEscapes kHTMLEscapes;
 
 // Writes into a plug-in's output: tags as they are, texts escaped, whatever
 // the reply's raw mode. When the output is the reply, both go straight to
@@ -122,7 +128,13 @@ public:
     // A tag of the program's own, its length known where it is written.
     template <size_t N>
     void Tag(const char (&tag)[N]) {
-        Raw(tag, SInt32(N - 1));
+        constexpr size_t n = N - 1;
+        if (itsGathering && n <= size_t(itsEnd - itsNext)) {
+            memcpy(itsNext, tag, n);
+            itsNext += n;
+        } else {
+            PutLong(tag, SInt32(n));
+        }
     }
     void Text(const void* bytes, SInt32 n) {
         if (!itsEscape) {
@@ -142,11 +154,13 @@ public:
     // large pieces: a long table put a few bytes at a time costs a stream
     // call for every piece of every row. Nothing else may write to the
     // output meanwhile, or its bytes would come before the gathered ones.
+    // Into the reply's own buffer the pieces are written in place, not
+    // gathered aside and copied.
     void StartGathering() {
         itsGathering = TRUE;
-        if (itsPending.empty()) itsPending.resize(kPieceBytes);
-        itsNext = itsPending.data();
-        itsEnd = itsNext + kPieceBytes;
+        itsInPlace = dynamic_cast<CHandleStream*>(itsTarget);
+        if (itsInPlace == nullptr && itsPending.empty()) itsPending.resize(kPieceBytes);
+        NewPiece();
     }
     void Flush() {
         PutPending();
@@ -198,22 +212,24 @@ private:
         PutPending();
         if (size_t(n) > kPieceBytes) {
             itsTarget->Put(bytes, n);
+            NewPiece();
             return;
         }
+        NewPiece();
         memcpy(itsNext, bytes, size_t(n));
         itsNext += n;
     }
     void GatherEscaped(const unsigned char* bytes, SInt32 n) {
-        if (size_t(n) * kMostEscapedBytes > size_t(itsEnd - itsNext)) {
+        if (size_t(n) * kHTMLEscapes.most > size_t(itsEnd - itsNext)) {
             PutPending();
-            if (size_t(n) * kMostEscapedBytes > kPieceBytes) {
+            NewPiece();
+            if (size_t(n) * kHTMLEscapes.most > kPieceBytes) {
                 // A text that may not fit the piece goes in runs.
                 SInt32 start = 0;
                 for (SInt32 i = 0; i < n; i++) {
-                    const char* repl = RHTMLWriter::cCompleteISOCharSet[bytes[i]];
-                    if (repl == nullptr) continue;
+                    if (kHTMLEscapes.length[bytes[i]] == 0) continue;
                     Raw(bytes + start, i - start);
-                    Raw(repl, SInt32(strlen(repl)));
+                    Raw(RHTMLWriter::cCompleteISOCharSet[bytes[i]], kHTMLEscapes.length[bytes[i]]);
                     start = i + 1;
                 }
                 Raw(bytes + start, n - start);
@@ -223,28 +239,40 @@ private:
         // Room for the worst case: escaped byte by byte, unchecked.
         char* to = itsNext;
         for (SInt32 i = 0; i < n; i++) {
-            const char* repl = RHTMLWriter::cCompleteISOCharSet[bytes[i]];
-            if (repl == nullptr) {
+            UInt8 length = kHTMLEscapes.length[bytes[i]];
+            if (length == 0) {
                 *to++ = char(bytes[i]);
             } else {
-                size_t length = strlen(repl);
-                memcpy(to, repl, length);
+                memcpy(to, RHTMLWriter::cCompleteISOCharSet[bytes[i]], length);
                 to += length;
             }
         }
         itsNext = to;
     }
+    // The gathered bytes join the output: written in place they are only
+    // counted, else copied. The piece is used up.
     void PutPending() {
-        if (itsNext == itsPending.data()) return;
-        itsTarget->Put(itsPending.data(), SInt32(itsNext - itsPending.data()));
-        itsNext = itsPending.data();
+        SInt32 n = SInt32(itsNext - itsPiece);
+        if (itsInPlace != nullptr)
+            itsInPlace->Wrote(n);
+        else if (n > 0)
+            itsTarget->Put(itsPiece, n);
+        itsPiece = itsNext = itsEnd = nullptr;
+    }
+    void NewPiece() {
+        itsPiece = itsInPlace != nullptr ? itsInPlace->WriteRoom(SInt32(kPieceBytes)) : itsPending.data();
+        itsNext = itsPiece;
+        itsEnd = itsPiece + kPieceBytes;
     }
 
     CStream* itsTarget;
     Boolean itsEscape;
     Boolean itsGathering = FALSE;
+    // While gathering: the output written in place, if it can be.
+    CHandleStream* itsInPlace = nullptr;
     std::vector<char> itsPending;
-    // The free part of the piece while gathering.
+    // The piece being gathered and its free part.
+    char* itsPiece = nullptr;
     char* itsNext = nullptr;
     char* itsEnd = nullptr;
 };

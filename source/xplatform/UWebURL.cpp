@@ -35,9 +35,10 @@ struct EscapeSets {
 };
 constexpr EscapeSets kEscapeSets;
 
+const char kHex[] = "0123456789ABCDEF";
+
 // A byte that would not fit whole ends the text there.
 void Escape(const unsigned char* in, unsigned char* out, Boolean highBytes) {
-    static const char kHex[] = "0123456789ABCDEF";
     const Boolean* escapes = highBytes ? kEscapeSets.all : kEscapeSets.ascii;
     unsigned char result[256];
     SInt32 len = 0;
@@ -86,6 +87,21 @@ void UWebURL::UnescapeStr(unsigned char* text) {
 }
 
 void UWebURL::EscapeStr(const unsigned char* in, unsigned char* out) { Escape(in, out, TRUE); }
+
+unsigned char* UWebURL::EscapeInto(const unsigned char* in, SInt32 n, unsigned char* to) {
+    for (SInt32 i = 0; i < n; i++) {
+        unsigned char c = in[i];
+        if (!kEscapeSets.all[c]) {
+            *to++ = c;
+        } else {
+            to[0] = '%';
+            to[1] = UInt8(kHex[c >> 4]);
+            to[2] = UInt8(kHex[c & 15]);
+            to += 3;
+        }
+    }
+    return to;
+}
 
 void UWebURL::EscapeAsciiStr(const unsigned char* in, unsigned char* out) { Escape(in, out, FALSE); }
 

@@ -40,6 +40,9 @@ public:
     static void EscapeStr(const unsigned char* in, unsigned char* out);
     // The same, but bytes above 126 are copied.
     static void EscapeAsciiStr(const unsigned char* in, unsigned char* out);
+    // n bytes escaped as EscapeStr escapes them, written at to without any
+    // cut (the caller has room for 3 n bytes); returns the end.
+    static unsigned char* EscapeInto(const unsigned char* in, SInt32 n, unsigned char* to);
 
     // "/~" (exact case) and exactly two parts from the third byte.
     static Boolean ParseWebArgumentGlobal(const unsigned char* argument, unsigned char* folder, unsigned char* name);

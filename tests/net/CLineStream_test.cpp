@@ -3,6 +3,8 @@
 // reads and telnet refusal.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -228,6 +230,78 @@ TEST(CLineStream, ReadGivesBufferedBytesFirstAndLosesNone) {
     count = sizeof out;
     ASSERT_EQ(f.stream->Read(out, &count), 0);
     EXPECT_EQ(std::string(out, size_t(count)), "direct");
+}
+
+TEST(CLineStream, HeldReadsTakeOnlyWhatIsBufferedUntilReleased) {
+    // Each reader with a unit and a half buffered and the rest waiting in
+    // the stream: held, the whole unit comes and the half waits, without
+    // the stream being read; released, the rest is read and completes it.
+    struct Case {
+        const char* name;
+        std::function<SInt16(CLineStream*, std::string*)> get;
+        const char* buffered;
+        const char* first;
+        const char* rest;
+    } cases[] = {
+        {"line", [](CLineStream* s, std::string* out) {
+             char line[300];
+             SInt16 r = s->Getline(line);
+             *out = line;
+             return r;
+         }, "one\ntw", "one", "o\n"},
+        {"form line", [](CLineStream* s, std::string* out) {
+             char line[300];
+             SInt16 r = s->GetlineHTML(line);
+             *out = line;
+             return r;
+         }, "one%0Atw", "one", "o%0A"},
+        {"chunk", [](CLineStream* s, std::string* out) {
+             char chunk[3];
+             SInt16 r = s->Getchunk(chunk, 3);
+             out->assign(chunk, r == 0 ? 3 : 0);
+             return r;
+         }, "onetw", "one", "o"},
+        {"BER", [](CLineStream* s, std::string* out) {
+             char element[16];
+             SInt32 count = sizeof element;
+             SInt16 r = s->GetchunkBER(element, &count);
+             out->assign(element, r == 0 ? size_t(count) : 0);
+             return r;
+         }, "\x04\x01o\x04\x01", "\x04\x01o", "t"},
+    };
+    for (const Case& c : cases) {
+        LineStreamFixture f;
+        f.fake->Add(c.buffered);
+        ASSERT_EQ(f.stream->Poll(), 0);
+        f.fake->Add(c.rest);
+        f.stream->HoldReads(TRUE);
+        std::string unit;
+        ASSERT_EQ(c.get(f.stream, &unit), 0) << c.name;
+        EXPECT_EQ(unit, c.first) << c.name;
+        EXPECT_EQ(c.get(f.stream, &unit), CLineStream::kNoUnitYet) << c.name;
+        EXPECT_EQ(f.fake->itsDelivered, strlen(c.buffered)) << c.name;
+        f.stream->HoldReads(FALSE);
+        ASSERT_EQ(c.get(f.stream, &unit), 0) << c.name;
+        EXPECT_EQ(f.fake->itsDelivered, strlen(c.buffered) + strlen(c.rest)) << c.name;
+    }
+    // Raw reads: buffered bytes come, the stream waits; Poll reads even
+    // while held.
+    LineStreamFixture f;
+    f.fake->Add("abc");
+    ASSERT_EQ(f.stream->Poll(), 0);
+    f.fake->Add("def");
+    f.stream->HoldReads(TRUE);
+    char out[16];
+    SInt32 count = sizeof out;
+    ASSERT_EQ(f.stream->Read(out, &count), 0);
+    EXPECT_EQ(std::string(out, size_t(count)), "abc");
+    count = sizeof out;
+    ASSERT_EQ(f.stream->Read(out, &count), 0);
+    EXPECT_EQ(count, 0);
+    ASSERT_EQ(f.stream->Poll(), 0);
+    count = sizeof out;
+    ASSERT_EQ(f.stream->Read(out, &count), 0);
+    EXPECT_EQ(std::string(out, size_t(count)), "def");
 }
 
 TEST(CLineStream, RefusesTelnetOptions) {

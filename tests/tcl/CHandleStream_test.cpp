@@ -1,3 +1,4 @@
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,27 @@ TEST(CHandleStream, GrowsByBlocksAndClosesToTheExactSize) {
     EXPECT_FALSE(out->IsOpen());
     EXPECT_EQ(Contents(h), data);
     CObject::ForgetCObject(&out);  // the stream made h, and frees it
+}
+
+TEST(CHandleStream, BytesWrittenInPlaceJoinTheDataAtThePosition) {
+    CHandleStream* out = CHandleStream::OpenOutputStream(nullptr, 2048);
+    out->Put("head", 4);
+    // Room within the handle, then room it has to grow for: what was
+    // there stays, and only the counted bytes become data.
+    char* room = out->WriteRoom(10);
+    memcpy(room, "0123456789", 10);
+    out->Wrote(6);
+    EXPECT_EQ(out->Size(), 10);
+    EXPECT_EQ(XGetHandleSize(out->GetBufferHandle()), 2048);
+    std::string big = Pattern(5000);
+    room = out->WriteRoom(SInt32(big.size()));
+    EXPECT_GE(XGetHandleSize(out->GetBufferHandle()), 5010);
+    memcpy(room, big.data(), big.size());
+    out->Wrote(SInt32(big.size()));
+    out->Put("tail", 4);
+    EXPECT_EQ(out->Position(), 5014);
+    EXPECT_EQ(Contents(out->GetStreamHandle()), "head012345" + big + "tail");
+    CObject::ForgetCObject(&out);
 }
 
 TEST(CHandleStream, InputStreamOverTheCallersHandle) {

@@ -294,6 +294,26 @@ TEST_F(WebPluginsTest, TheDeviceListLinksEachDeviceOfEveryMap) {
     CObject::ForgetCObject(&closed);
 }
 
+TEST_F(WebPluginsTest, DeviceURLsOfLongMapNamesAreCutAt255) {
+    // Map names around the lengths where the URL is escaped straight into
+    // place (up to 194 here), where it no longer fits whole (from 219 on)
+    // and where it is cut inside an escape.
+    struct Case {
+        size_t nameLength;
+        std::string nameEnd;
+    } cases[] = {{193, ""}, {194, ""}, {195, ""}, {218, ""}, {219, ""}, {230, ""}, {214, "&"}, {216, "&"}};
+    for (const Case& c : cases) {
+        std::string name = std::string(c.nameLength - c.nameEnd.size(), 'm') + c.nameEnd;
+        AddMap(name.c_str());
+        CRouter* device = Add("10.4.0.9", kPing);
+        std::string escaped = name.substr(0, name.size() - c.nameEnd.size()) + (c.nameEnd.empty() ? "" : "%26");
+        std::string want = ("/" + escaped + "/device/10.4.0.9%3APing/!device.html").substr(0, 255);
+        Str255 url;
+        CWebDispatcher::ConstructDeviceURL(device, url);
+        EXPECT_EQ(tqtest::P(url), want) << c.nameLength;
+    }
+}
+
 TEST_F(WebPluginsTest, ListsRequestValuesAndEscaping) {
     ModelDoc* lab = AddMap("Lab");
     lab->SetWebFolderName("T"_p);
