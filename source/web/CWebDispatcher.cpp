@@ -452,6 +452,7 @@ void CWebDispatcher::DeviceURLs::Construct(CRouter* device, const unsigned char*
         itsMapKnown = TRUE;
         itsStart[0] = 0;
         if (name[0] != 0) BuildURLStart(name, "device", itsStart);
+        itsStartLength = itsStart[0];
     }
     if (itsStart[0] == 0) return;
     // The id's parts go straight into the URL, escaped, when nothing of
@@ -470,8 +471,8 @@ void CWebDispatcher::DeviceURLs::Construct(CRouter* device, const unsigned char*
     }
     static const unsigned char kColon = ':';
     unsigned char* to = out + 1;
-    memcpy(to, itsStart + 1, itsStart[0]);
-    to = UWebURL::EscapeInto(address + 1, address[0], to + itsStart[0]);
+    memcpy(to, itsStart + 1, size_t(itsStartLength));
+    to = UWebURL::EscapeInto(address + 1, address[0], to + itsStartLength);
     to = UWebURL::EscapeInto(&kColon, 1, to);
     to = UWebURL::EscapeInto(protocol + 1, protocol[0], to);
     to = UWebURL::EscapeInto(tail + 1, tail[0], to);

@@ -100,6 +100,10 @@ public:
         Boolean itsMapKnown = FALSE;
         // "/map/device/"; empty when the map is not open.
         Str255 itsStart = {0};
+        // Its length, apart: copied by a length the compiler cannot bound,
+        // the start is copied by the library, not by a slow inline string
+        // move.
+        SInt32 itsStartLength = 0;
     };
     // The device's address, ":", its short protocol, and ":port:set" for a
     // TCP probe with a port.

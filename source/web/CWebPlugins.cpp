@@ -623,7 +623,7 @@ void DeviceListHTML(CStream* out, const unsigned char*, void* data, const unsign
         // is written once for both.
         device->GetAddressStr(address);
         device->GetUserDefinedName(name);
-        if (name[0] == 0) UString::CopyPString(address, name);
+        const unsigned char* nick = name[0] != 0 ? name : address;
         urls.Construct(device, address, probe, href);
         // The picture names, dates and times are texts of our own, with
         // nothing to escape; so is the link, whose parts are URL-escaped,
@@ -633,9 +633,9 @@ void DeviceListHTML(CStream* out, const unsigned char*, void* data, const unsign
         w.Tag("\" alt=\"\"></TD><TD ALIGN=LEFT VALIGN=MIDDLE><A HREF=\"");
         w.Raw(href + 1, href[0]);
         w.Tag("\">");
-        w.Text(name + 1, width >= 0 && width < name[0] ? width : name[0]);
+        w.Text(nick + 1, width >= 0 && width < nick[0] ? width : nick[0]);
         w.Tag("</A>");
-        if (width > name[0]) w.Blanks(width - name[0]);
+        if (width > nick[0]) w.Blanks(width - nick[0]);
         w.Tag("</TD><TD ALIGN=LEFT VALIGN=MIDDLE>");
         device->GetStatusLevelCondition(condition);
         if (condition[0] == 0)
