@@ -119,6 +119,10 @@ public:
     // length, and only the rest leaves for PutLong.
     void Raw(const void* bytes, SInt32 n) {
         if (itsGathering && size_t(n) <= size_t(itsEnd - itsNext)) {
+            // The length is hidden from the optimiser: one it can bound
+            // (a short text's) it copies with a string move, which costs
+            // more than the library's copy of a few dozen bytes.
+            asm("" : "+r"(n));
             memcpy(itsNext, bytes, size_t(n));
             itsNext += n;
         } else {
