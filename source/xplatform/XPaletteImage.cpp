@@ -9,6 +9,7 @@
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "XMemory.h"
 #include "XPlatform.h"
@@ -311,15 +312,12 @@ int gdImageGetPixel(const gdImage* im, int x, int y) {
     return gdImageBoundsSafe(im, x, y) ? *PixelAt(im, x, y) : 0;
 }
 
-void gdImageLine(gdImage* im, int x1, int y1, int x2, int y2, int color) {
-    CopyXorPixels(im);
-    // A plain colour writes nothing outside the bounds, so a horizontal
-    // line need not walk there.
-    if (color >= 0 && y1 == y2) {
-        if (y1 < im->minY || y1 > im->maxY) return;
-        FillSpan(im, std::max(std::min(x1, x2), im->minX), std::min(std::max(x1, x2), im->maxX), y1, color);
-        return;
-    }
+namespace {
+
+// Visits the points of the line from (x1, y1) to (x2, y2), one per step
+// along its longer axis, from its left (or upper) end.
+template <class Plot>
+void WalkLine(int x1, int y1, int x2, int y2, Plot plot) {
     SInt64 dx = std::abs(SInt64(x2) - x1);
     SInt64 dy = std::abs(SInt64(y2) - y1);
     if (dy <= dx) {
@@ -338,7 +336,7 @@ void gdImageLine(gdImage* im, int x1, int y1, int x2, int y2, int color) {
             ydirflag = 1;
             xend = x2;
         }
-        gdImageSetPixel(im, x, y, color);
+        plot(x, y);
         int step = (SInt64(y2) - y1) * ydirflag > 0 ? 1 : -1;
         while (x < xend) {
             ++x;
@@ -348,7 +346,7 @@ void gdImageLine(gdImage* im, int x1, int y1, int x2, int y2, int color) {
                 y += step;
                 d += incr2;
             }
-            gdImageSetPixel(im, x, y, color);
+            plot(x, y);
         }
     } else {
         SInt64 d = 2 * dx - dy;
@@ -366,7 +364,7 @@ void gdImageLine(gdImage* im, int x1, int y1, int x2, int y2, int color) {
             yend = y2;
             xdirflag = 1;
         }
-        gdImageSetPixel(im, x, y, color);
+        plot(x, y);
         int step = (SInt64(x2) - x1) * xdirflag > 0 ? 1 : -1;
         while (y < yend) {
             ++y;
@@ -376,9 +374,75 @@ void gdImageLine(gdImage* im, int x1, int y1, int x2, int y2, int color) {
                 x += step;
                 d += incr2;
             }
-            gdImageSetPixel(im, x, y, color);
+            plot(x, y);
         }
     }
+}
+
+// The brush's one colour in the picture, or -1 when its pixels differ or
+// any is transparent.
+int UniformBrushColor(const gdImage* im) {
+    const gdImage* brush = im->brush;
+    SInt64 n = SInt64(brush->sx) * brush->sy;
+    int p = brush->pixels[0];
+    if (p == brush->transparent) return -1;
+    for (SInt64 i = 1; i < n; ++i)
+        if (brush->pixels[i] != p) return -1;
+    int color = im->brushColorMap[p];
+    return color >= 0 && color < kMaxColors ? color : -1;
+}
+
+// A line drawn with a brush of one colour: the union of the brush's
+// stamps, one per point of the line, filled a row at a time. The points
+// move by at most one pixel along each axis per step and never turn back,
+// so the stamps covering a row are those of a run of consecutive points;
+// its ends, in the first and last rows the row reaches, bound its span.
+// Every write depends only on the pixel's place and the snapshot, so the
+// order of the writes does not change the picture.
+void BrushedLine(gdImage* im, int x1, int y1, int x2, int y2, int color) {
+    const int w = im->brush->sx, h = im->brush->sy;
+    const int hx = w / 2, hy = h / 2;
+    // A stamp at row py covers rows py - hy to py - hy + h - 1; only the
+    // points whose stamps reach the bounds count.
+    const SInt64 pyLo = std::max<SInt64>(std::min(y1, y2), SInt64(im->minY) + hy - h + 1);
+    const SInt64 pyHi = std::min<SInt64>(std::max(y1, y2), SInt64(im->maxY) + hy);
+    if (pyLo > pyHi) return;
+    std::vector<int> rowMin(size_t(pyHi - pyLo + 1), INT_MAX), rowMax(size_t(pyHi - pyLo + 1), INT_MIN);
+    WalkLine(x1, y1, x2, y2, [&](int x, int y) {
+        if (y < pyLo || y > pyHi) return;
+        size_t i = size_t(y - pyLo);
+        rowMin[i] = std::min(rowMin[i], x);
+        rowMax[i] = std::max(rowMax[i], x);
+    });
+    const SInt64 yFrom = std::max<SInt64>(im->minY, pyLo - hy), yTo = std::min<SInt64>(im->maxY, pyHi - hy + h - 1);
+    for (SInt64 y = yFrom; y <= yTo; ++y) {
+        size_t a = size_t(std::max(pyLo, y + hy - h + 1) - pyLo);
+        size_t b = size_t(std::min(pyHi, y + hy) - pyLo);
+        SInt64 lo = SInt64(std::min(rowMin[a], rowMin[b])) - hx;
+        SInt64 hi = SInt64(std::max(rowMax[a], rowMax[b])) - hx + w - 1;
+        FillSpan(im, int(std::max<SInt64>(lo, im->minX)), int(std::min<SInt64>(hi, im->maxX)), int(y), color);
+    }
+}
+
+}  // namespace
+
+void gdImageLine(gdImage* im, int x1, int y1, int x2, int y2, int color) {
+    CopyXorPixels(im);
+    // A plain colour writes nothing outside the bounds, so a horizontal
+    // line need not walk there.
+    if (color >= 0 && y1 == y2) {
+        if (y1 < im->minY || y1 > im->maxY) return;
+        FillSpan(im, std::max(std::min(x1, x2), im->minX), std::min(std::max(x1, x2), im->maxX), y1, color);
+        return;
+    }
+    if (color == kBrushed && im->brush) {
+        int brushColor = UniformBrushColor(im);
+        if (brushColor >= 0) {
+            BrushedLine(im, x1, y1, x2, y2, brushColor);
+            return;
+        }
+    }
+    WalkLine(x1, y1, x2, y2, [im, color](int x, int y) { gdImageSetPixel(im, x, y, color); });
 }
 
 void gdImageRectangle(gdImage* im, int x1, int y1, int x2, int y2, int color) {

@@ -150,6 +150,93 @@ TEST(XPaletteImage, ExclusiveOrLineTwiceRestoresThePicture) {
     EXPECT_EQ(Snapshot(im), original);
 }
 
+// A brushed line is the brush stamped on every point of the plain line:
+// the points come from the same line drawn in a plain colour on a larger
+// scratch picture, each stamped through the per-pixel brush.
+TEST(XPaletteImage, BrushedLineIsTheBrushStampedOnEveryPointOfTheLine) {
+    struct Case {
+        int x1, y1, x2, y2;
+        int penW, penH;
+        int mode;
+        const unsigned char* pat;
+        bool bounded;
+    };
+    const Case cases[] = {
+        {3, 4, 30, 4, 3, 3, kPatCopy, kBlack, false},     // level
+        {7, 2, 7, 25, 2, 4, kPatCopy, kBlack, false},     // upright, even pen
+        {2, 3, 33, 17, 4, 4, kPatCopy, kBlack, false},    // shallow, down
+        {33, 17, 2, 3, 4, 4, kPatCopy, kBlack, false},    // the same drawn back
+        {5, 26, 31, 9, 8, 8, kPatCopy, kBlack, false},    // shallow, up, halo-sized
+        {10, 2, 16, 27, 3, 2, kPatCopy, kBlack, false},   // steep, down
+        {16, 27, 10, 2, 5, 1, kPatCopy, kBlack, false},   // steep, drawn upward
+        {4, 4, 24, 24, 1, 1, kPatCopy, kBlack, false},    // diagonal, one pixel
+        {12, 12, 12, 12, 6, 3, kPatCopy, kBlack, false},  // a single point
+        {-20, -6, 55, 40, 8, 8, kPatCopy, kBlack, false}, // past every edge
+        {-3, 14, 45, 11, 7, 5, kPatCopy, kBlack, true},   // across the bounds
+        {30, -9, 20, 50, 4, 6, kPatCopy, kBlack, true},
+        {3, 5, 34, 22, 4, 4, kPatCopy, kGray, false},     // patterned
+        {3, 5, 34, 22, 4, 4, kPatOr, kGray, false},
+        {3, 5, 34, 22, 4, 4, kNotPatCopy, kGray, false},
+        {3, 5, 34, 22, 4, 4, kPatBic, kBlack, false},
+        {28, 3, 6, 24, 5, 5, kPatXor, kBlack, false},     // exclusive-or
+        {28, 3, 6, 24, 5, 5, kNotPatXor, kGray, false},
+    };
+    const int kW = 40, kH = 30, kOff = 40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << " to " << c.x2 << "," << c.y2 << " pen "
+                                        << c.penW << "x" << c.penH << " mode " << c.mode);
+        ImageHolder fast(kW, kH), slow(kW, kH);
+        ImageHolder brush(c.penW, c.penH);
+        gdImageColorAllocate(brush, 0, 0, 0);
+        for (gdImage* im : {fast.im, slow.im}) {
+            gdImageColorAllocate(im, 255, 255, 255);
+            gdImageColorAllocate(im, 0, 0, 0);
+            gdImageColorAllocate(im, 200, 0, 0);
+            im->background = 2;
+            // Something already drawn under part of the line.
+            gdImageFilledRectangle(im, 10, 0, 19, kH - 1, 1);
+            if (c.bounded) gdImageSetBounds(im, 6, 33, 23, 4);
+            gdImageSetBrush(im, brush);
+            gdImageSetPat(im, c.pat);
+            gdImageSetMode(im, c.mode);
+        }
+        gdImageLine(fast, c.x1, c.y1, c.x2, c.y2, kBrushed);
+
+        ImageHolder path(kW + 2 * kOff, kH + 2 * kOff);
+        gdImageLine(path, c.x1 + kOff, c.y1 + kOff, c.x2 + kOff, c.y2 + kOff, 1);
+        CopyXorPixels(slow);
+        int points = 0;
+        for (int y = 0; y < path->sy; ++y) {
+            for (int x = 0; x < path->sx; ++x) {
+                if (Raw(path, x, y) != 1) continue;
+                gdImageSetPixel(slow, x - kOff, y - kOff, kBrushed);
+                ++points;
+            }
+        }
+        ASSERT_GT(points, 0);
+        EXPECT_EQ(Snapshot(fast), Snapshot(slow));
+    }
+
+    // A brush of two colours is stamped point by point, each stamp over
+    // the last: only the last point keeps its red corner.
+    ImageHolder im(20, 20);
+    ImageHolder twoTone(2, 2);
+    gdImageColorAllocate(im, 255, 255, 255);
+    gdImageColorAllocate(twoTone, 0, 0, 0);
+    gdImageColorAllocate(twoTone, 200, 0, 0);
+    twoTone->pixels[3] = 1;
+    gdImageSetBrush(im, twoTone);
+    gdImageLine(im, 5, 5, 5, 8, kBrushed);
+    int black = gdImageColorExact(im, 0, 0, 0), red = gdImageColorExact(im, 200, 0, 0);
+    for (int y = 0; y < 20; ++y) {
+        for (int x = 0; x < 20; ++x) {
+            bool stroke = x >= 4 && x <= 5 && y >= 4 && y <= 8;
+            int want = !stroke ? 0 : (x == 5 && y == 8) ? red : black;
+            ASSERT_EQ(Raw(im, x, y), want) << x << "," << y;
+        }
+    }
+}
+
 TEST(XPaletteImage, BoundsLimitWritesAndReads) {
     ImageHolder im(30, 30);
     im->pixels[5 * 30 + 5] = 7;
