@@ -344,7 +344,13 @@ void CStripChartPane::AutoAdjustUpperBound(Boolean force) {
 }
 
 SInt32 CStripChartPane::ScaleValue(SInt32 value, SInt16 places) const {
-    if (places < itsDecimalCount) return Clamp32(value * Power64(itsDecimalCount - places));
+    if (places < itsDecimalCount) {
+        // A factor past 32 bits puts any value but 0 outside the 32-bit range
+        // (and the product could pass 64 bits).
+        const SInt64 factor = Power64(itsDecimalCount - places);
+        if (factor > INT32_MAX) return value == 0 ? 0 : value > 0 ? INT32_MAX : INT32_MIN;
+        return Clamp32(value * factor);
+    }
     if (places > itsDecimalCount) return Clamp32(value / Power64(places - itsDecimalCount));
     return value;
 }
