@@ -303,10 +303,10 @@ void CTarnDispatcher::CloseFor(CTarnConnection* connection, CTarnListener* objec
 }
 
 void CTarnDispatcher::CloseWithReply(CTarnEvent* event, CTarnListener* object, SInt32 notOpenCode,
-                                     const char* notOpenText) {
+                                     const char* notOpenText, const unsigned char* name, const char* after) {
     CTarnConnection* c = event->GetConnection();
     if (object == nullptr || !c->IsProvider(object)) {
-        c->KRMessageC(event, notOpenCode, notOpenText);
+        Say(c, event, notOpenCode, notOpenText, name, after);
         return;
     }
     c->CancelDependency(object);
@@ -674,17 +674,9 @@ void CTarnDispatcher::DoTarnOpenMapStatus(CTarnEvent* event) {
 }
 
 void CTarnDispatcher::DoTarnCloseMapStatus(CTarnEvent* event) {
-    CTarnConnection* c = event->GetConnection();
     Str255 name;
     event->GetNthParam(1, name);
-    CTarnOpenMapStatus* status = FindTarnOpenMapStatus(name);
-    if (status == nullptr || !c->IsProvider(status)) {
-        Say(c, event, kTarnRespOkay, "Map status '", name, "' not open.");
-        return;
-    }
-    c->CancelDependency(status);
-    c->KROkay(event);
-    CloseFor(c, status);
+    CloseWithReply(event, FindTarnOpenMapStatus(name), kTarnRespOkay, "Map status '", name, "' not open.");
 }
 
 Boolean CTarnDispatcher::FindMapWithAccess(CTarnEvent* event, const unsigned char* name, CTarnOpenMap** map,
@@ -942,17 +934,9 @@ void CTarnDispatcher::DoTarnOpenLog(CTarnEvent* event) {
 }
 
 void CTarnDispatcher::DoTarnCloseLog(CTarnEvent* event) {
-    CTarnConnection* c = event->GetConnection();
     Str255 name;
     event->GetNthParam(1, name);
-    CTarnOpenLog* open = FindTarnOpenLog(name);
-    if (open == nullptr || !c->IsProvider(open)) {
-        Say(c, event, kTarnRespOkay, "Log '", name, "' not open.");
-        return;
-    }
-    c->CancelDependency(open);
-    c->KROkay(event);
-    CloseFor(c, open);
+    CloseWithReply(event, FindTarnOpenLog(name), kTarnRespOkay, "Log '", name, "' not open.");
 }
 
 void CTarnDispatcher::DoTarnOpenSoundSetList(CTarnEvent* event) {

@@ -187,9 +187,11 @@ private:
     void OpenWithBody(CTarnEvent* event, CTarnListener* object, const std::function<void(CStream*)>& write);
     void CloseFor(CTarnConnection* connection, CTarnListener* object);
     void Forget(CTarnListener* object);
-    // A close with its reply: the text when the connection does not have
-    // the object open, else 200 and step 4.
-    void CloseWithReply(CTarnEvent* event, CTarnListener* object, SInt32 notOpenCode, const char* notOpenText);
+    // A close with its reply: the text (with the object's name escaped in
+    // it, when given) when the connection does not have the object open,
+    // else 200 and step 4.
+    void CloseWithReply(CTarnEvent* event, CTarnListener* object, SInt32 notOpenCode, const char* notOpenText,
+                        const unsigned char* name = nullptr, const char* after = "");
 
     Boolean CheckUser(CTarnEvent* event, unsigned char* user, Boolean* emptyUser);
     void DoTarnEditEvent(CTarnEvent* event);

@@ -252,7 +252,7 @@ TEST_F(DaemonRemoteOpenMapTest, EachChangeOfTheMapReachesTheClientsAsItsUpdate) 
         std::function<void()> change;
         std::vector<std::string> now;
         // Empty: as for 0.5.
-        std::vector<std::string> old;
+        std::vector<std::string> old = {};
     } rows[] = {
         {"the selection moved",
          [&] {
