@@ -811,14 +811,22 @@ Boolean CTarnDispatcher::DoTarnMapEdit(CTarnEvent* event) {
     CTarnOpenMap* map = FindTarnOpenMap(name);
     if (map == nullptr) return FALSE;
     switch (event->GetEventCode()) {
-        // Acknowledging, unacknowledging and refreshing need no lock.
+        // Acknowledging, unacknowledging and refreshing need no lock, but
+        // only a client that has the map open (and so passed its access
+        // list) may do them.
         case 0x80000:
         case 0x80001:
-        case 0x80008: break;
-        default: map->CheckLockOwner(event); break;
+        case 0x80008:
+            if (!event->GetConnection()->IsProvider(map)) {
+                if (event->IsProtocolVersion5())
+                    Say(event->GetConnection(), event, kTarnRespNotFound, "Map '", name, "' not found.");
+                return TRUE;
+            }
+            break;
+        default: break;
     }
-    // The edits themselves are not here yet: what passes the gate changes
-    // nothing and is not answered.
+    // The open map checks the lock of every other edit.
+    map->DoTarnEditEvent(event);
     return TRUE;
 }
 

@@ -34,6 +34,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "CTarnListener.h"
 #include "RTQDoc.h"
@@ -100,6 +101,47 @@ public:
     // name, never a path; a file that exists is never replaced.
     void DoTarnSaveMap(CTarnEvent* event);
 
+    // --- Edits (KE_; handlers in CTarnOpenMapEdits.cpp). The dispatcher
+    // hands every edit for this map here. Each handler checks the lock
+    // when its edit needs it, changes the map, marks the document changed
+    // and, for a mirrored edit, sends the matching KU_ to every other
+    // client of the map. Edits are answered only when refused.
+    void DoTarnEditEvent(CTarnEvent* event);
+
+    // An id list of an edit: comma-separated "v%lx" (vertices) or "e%lx"
+    // (edges) tokens, white space ignored. Each token is looked up by its
+    // counter among this map's objects; a token naming nothing, or an
+    // object of a kind not asked for, is skipped. `text` is the list
+    // rebuilt from the tokens that resolved ("v%lx," each), in order, and
+    // `present` tells whether the list parameter was there at all.
+    enum IDKinds : UInt8 { kVertexIDs = 1, kEdgeIDs = 2 };
+    struct IDList {
+        std::vector<CVertexPane*> vertices;
+        std::vector<CEdge*> edges;
+        std::string text;
+        Boolean present = FALSE;
+    };
+    IDList ResolveIDList(const std::string& list, UInt8 kinds) const;
+    // Parameter n of the event as an id list (not present when absent).
+    IDList ResolveIDParam(CTarnEvent* event, SInt32 n, UInt8 kinds) const;
+    // The object one token names ("v1f", "e2"); NULL when none.
+    CVertexPane* FindVertexToken(const std::string& token) const;
+    CEdge* FindEdgeToken(const std::string& token) const;
+    // Parameter n whole; empty when absent.
+    static std::string ParamText(CTarnEvent* event, SInt32 n);
+    // Parameter n as a decimal number; 0 when absent or not a number.
+    static SInt32 ParamNumber(CTarnEvent* event, SInt32 n);
+    // A client's text as an update attribute value: control bytes dropped,
+    // markup escaped, cut so that the escaped value fits the 255 bytes of
+    // an attribute without splitting a reference.
+    static std::string AttributeText(const std::string& text);
+    // The mirror of an edit: the update with the map id and these values
+    // (already normalised and escaped, never the client's raw bytes) to
+    // every client of the map but the sender.
+    void DoReflectUpdate(CTarnEvent* event, TarnEventCode code, const std::vector<std::string>& values);
+    // The document has unsaved changes.
+    void TarnSetDirtyBit();
+
     // The connection loses the map: it alone hears KU_closemap.
     void CloseAccess(CTarnConnection* connection);
     // The map went away inside a broadcast.
@@ -154,6 +196,26 @@ private:
     void TarnUpdateAutoDiscoverEnd();
     void TarnUpdateVertexOnly(TarnEventCode code, CVertexPane* vertex);
     void TarnUpdateEdgeOnly(TarnEventCode code, CEdge* edge, const std::string* attributes, SInt32 count);
+    // The edits, one handler each.
+    void TarnEditUnknown(CTarnEvent* event);
+    void TarnEditAcknowledge(CTarnEvent* event);
+    void TarnEditUnacknowledge(CTarnEvent* event);
+    void TarnEditColorTableChange(CTarnEvent* event);
+    void TarnEditTranslate(CTarnEvent* event);
+    void TarnEditLabelPositionChange(CTarnEvent* event);
+    void TarnEditFontChange(CTarnEvent* event);
+    void TarnEditShapeChange(CTarnEvent* event);
+    void TarnEditWireResize(CTarnEvent* event);
+    void TarnEditRefreshDevice(CTarnEvent* event);
+    // KE_showvertex, KE_hidevertex, KE_showedge and KE_hideedge.
+    void TarnEditShowHide(CTarnEvent* event);
+    void TarnEditColorChange(CTarnEvent* event);
+    void TarnEditLabelFormatChange(CTarnEvent* event);
+    void TarnEditShowHideLabel(CTarnEvent* event);
+    void TarnEditAddReference(CTarnEvent* event);
+    void TarnEditRemoveReference(CTarnEvent* event);
+    // The map pane's scroll bounds after a change of geometry.
+    void UpdatePaneBounds();
     // KU_releaselock to that one connection.
     void TarnUpdateReleaseLock(CTarnConnection* connection);
     // 0 or the error of a renaming save.

@@ -110,14 +110,6 @@ protected:
         for (SInt32 n = 1; n <= subscribers->GetNumUsers(); n++) subscribers->SetNthUserFilter(n, 0);
         subscribers->SetUserFilter(recipient->GetID(), filter);
     }
-    static CRouterPane* PaneOf(RTQDoc doc, CRouter* device) {
-        return static_cast<CInternetPane*>(doc.GetMainGraph())->LookupRouter(device);
-    }
-    static std::string ID(const char* prefix, UInt32 id) {
-        char text[16];
-        snprintf(text, sizeof text, "%s%x", prefix, id);
-        return text;
-    }
     static size_t Count(const std::string& text, const std::string& part) {
         size_t n = 0;
         for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) n++;

@@ -20,6 +20,7 @@
 #include "CInternetDispatcher.h"
 #include "CInternetPane.h"
 #include "CRouter.h"
+#include "CRouterPane.h"
 #include "RProbeTypeID.h"
 #include "RTQDoc.h"
 #include "SKNodeAddr.h"
@@ -163,6 +164,15 @@ protected:
         view->SetIgnoreChanges(FALSE);
         if (device != nullptr) view->AddRouter(device, FALSE);
         return device;
+    }
+    static CRouterPane* PaneOf(RTQDoc doc, CRouter* device) {
+        return static_cast<CInternetPane*>(doc.GetMainGraph())->LookupRouter(device);
+    }
+    // A map object's id in the protocol: the letter and the hexadecimal number.
+    static std::string ID(const char* prefix, UInt32 id) {
+        char text[16];
+        snprintf(text, sizeof text, "%s%x", prefix, id);
+        return text;
     }
     // Polls until the client has printed the text (20 s at most).
     bool PollUntil(PeerProcess& client, const std::string& text) {
