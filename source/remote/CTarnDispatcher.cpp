@@ -1082,9 +1082,12 @@ void CTarnDispatcher::DoTarnGetAttribute(CTarnEvent* event) {
     Str255 map, key;
     event->GetNthParam(1, map);
     event->GetNthParam(2, key);
-    if (!NameIs(key, "webaccess") && !NameIs(key, "remoteaccess"))
-        Say(c, event, kTarnRespNotFound, "Map '", map, "' not found/open.");
-    else if (itsServerSettings == nullptr)
+    if (!NameIs(key, "webaccess") && !NameIs(key, "remoteaccess")) {
+        if (CTarnOpenMap* open = FindMapOpenOn(c, map))
+            open->DoTarnGetAttribute(event);
+        else
+            Say(c, event, kTarnRespNotFound, "Map '", map, "' not found/open.");
+    } else if (itsServerSettings == nullptr)
         c->KRMessageC(event, kTarnRespSettingsNotOpen, "Server settings not open.");
     else
         itsServerSettings->GetAccessAttributes(event, key);
@@ -1096,7 +1099,10 @@ void CTarnDispatcher::DoTarnSetAttribute(CTarnEvent* event) {
     event->GetNthParam(1, map);
     event->GetNthParam(2, key);
     if (!NameIs(key, "webaccess") && !NameIs(key, "remoteaccess")) {
-        Say(c, event, kTarnRespNotFound, "Map '", map, "' not found/open.");
+        if (CTarnOpenMap* open = FindMapOpenOn(c, map))
+            open->DoTarnSetAttribute(event);
+        else
+            Say(c, event, kTarnRespNotFound, "Map '", map, "' not found/open.");
     } else if (itsServerSettings == nullptr) {
         c->KRMessageC(event, kTarnRespSettingsNotOpen, "Server settings not open.");
     } else {

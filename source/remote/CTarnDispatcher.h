@@ -63,6 +63,10 @@
 // open needs no lock. An edit of a map that is not open gets 404 "Map not
 // found." from a 0.5 client, nothing for 0.4.
 //
+// Every other attribute key of KC_getattribute and KC_setattribute is the
+// open map's (see CTarnOpenMap): the connection must have the map open,
+// else 404 "Map 'NAME' not found/open.".
+//
 // KC_savemap of a map (an "f" id goes to the editor's file list while it is
 // open): 404 for no such map, 401 "Denied access to map 'NAME'." without
 // read-write access, else the open map saves it (a map no client has open

@@ -142,6 +142,14 @@ public:
     // The document has unsaved changes.
     void TarnSetDirtyBit();
 
+    // --- Map attributes (CTarnOpenMapAttributes.cpp): KC_getattribute
+    // (map, key, targets) and KC_setattribute (map, key, value, targets,
+    // the key's data) of a connection that has the map open. An unknown
+    // key gets 406 "Unrecognized key."; every other key, reading included,
+    // passes the lock's gate first. Each answers once.
+    void DoTarnGetAttribute(CTarnEvent* event);
+    void DoTarnSetAttribute(CTarnEvent* event);
+
     // The connection loses the map: it alone hears KU_closemap.
     void CloseAccess(CTarnConnection* connection);
     // The map went away inside a broadcast.
