@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "CColorDefinitions.h"
+#include "CEdge.h"
+#include "CHandleStream.h"
+#include "FakeTicks.h"
 #include "CGraphPane.h"
 #include "CGraphPaneUtil.h"
 #include "CInternetPane.h"
@@ -22,6 +25,7 @@
 #include "CUsersAndGroupsFactory.h"
 #include "CVertexPane.h"
 #include "RTQDoc.h"
+#include "SKForgetObject.h"
 #include "TestPeers.h"
 #include "TestSupport.h"
 #include "UString.h"
@@ -42,6 +46,45 @@ protected:
         doc.GetTarnAccessList()->AddPermission(kAllow, "*.*.*.*"_p, TRUE, kUser, "bob"_p, TRUE);
         doc.GetTarnAccessList()->AddPermission(kAllow, "*.*.*.*"_p, TRUE, kUser, "carl"_p, TRUE);
     }
+    // A logged-in connection without a socket: the test feeds it messages
+    // and reads what it wrote.
+    class Local : public CTarnConnection {
+    public:
+        void MarkConnected() { itsState = kStreamConnected; }
+
+    protected:
+        ~Local() override = default;
+    };
+    Local* Connect(const unsigned char* user, Boolean admin) {
+        auto* c = New<Local>(&Local::IStreamConnection, static_cast<CStreamServer*>(gTarnServer));
+        c->MarkConnected();
+        c->SetAuthLevel(kTarnAuthLevelBase);
+        c->SetBaseUserName(user);
+        c->SetAdminConnection(admin);
+        itsLocals.push_back(c);
+        return c;
+    }
+    static void Send(CTarnConnection* c, const std::string& text) {
+        std::string bytes = text;
+        c->NotifyReceivedData(bytes.data(), SInt16(bytes.size()));
+    }
+    // What the connection wrote since the last call.
+    static std::string Take(CTarnConnection* c) {
+        CHandleStream* out = c->GetOutputStream();
+        Handle h = out->GetBufferHandle();
+        std::string text(*h, size_t(out->Size()));
+        out->ThrowAway(out->Size());
+        return text;
+    }
+    void TearDown() override {
+        for (Local* c : itsLocals) {
+            gTarnDispatcher->CloseAll(c);
+            c->Dispose();
+        }
+        DaemonRemoteTest::TearDown();
+    }
+    std::vector<Local*> itsLocals;
+
     // What a client printed after its log-in and the map's reply.
     static std::vector<std::string> After(const tqtest::PeerProcess& client, size_t skip) {
         std::vector<std::string> lines = tqtest::SplitLines(client.Output());
@@ -146,6 +189,124 @@ TEST_F(DaemonRemoteMapEditsTest, TheLockHoldersEditsReachTheOtherClientsAsTheSer
     graph->GetPrivateColorDefinitions()->GetColor(3, &now);
     EXPECT_EQ(now.red, 200 * 257);
     EXPECT_TRUE(doc.GetDirtyBit());
+    ASSERT_EQ(doc.CloseFile(), 0);
+}
+
+TEST_F(DaemonRemoteMapEditsTest, AlarmsAndPollsNeedTheMapOpenAndOtherEditsTheirOwnRules) {
+    Start();
+    tqtest::FakeTicks clock(1000);
+    RTQDoc doc = NamedMap(dir.File("Ring"));
+    AddUsers(doc);
+    std::vector<CRouter*> devices;
+    for (const char* address : {"10.0.1.1", "10.0.1.2", "10.0.1.3"}) devices.push_back(AddDevice(doc, address));
+    CRouterPane* d1 = PaneOf(doc, devices[0]);
+    CRouterPane* d2 = PaneOf(doc, devices[1]);
+    CRouterPane* d3 = PaneOf(doc, devices[2]);
+    auto* graph = static_cast<CGraphPaneUtil*>(doc.GetMainGraph());
+    d3->SetShape(CVertexPane::kShapeWireFalling);
+    CEdge* link = graph->AddEdge(d1, d2);
+    graph->SetUsingColorDefinitions(TRUE);
+    const std::string g = ID("g", doc.GetUniqueGraphID()), v1 = ID("v", d1->GetObjectID()),
+                      v2 = ID("v", d2->GetObjectID()), v3 = ID("v", d3->GetObjectID()),
+                      e1 = ID("e", link->GetObjectID());
+    StartServer();
+    CTarnConnection* a = Connect("admin"_p, TRUE);
+    CTarnConnection* b = Connect("bob"_p, FALSE);
+    CTarnConnection* c = Connect("carl"_p, FALSE);
+    Send(a, "<KC_openmap id='2' name='Ring'/><KC_acquirelock id='3' name='Ring'/>");
+    Send(b, "<KC_openmap id='2' name='Ring'/>");
+    ASSERT_NE(Take(a).find("<KR id='3' response='200'/>"), std::string::npos);
+    Take(b);
+    CTarnOpenMap* map = gTarnDispatcher->FindTarnOpenMap("Ring"_p);
+    ASSERT_NE(map, nullptr);
+    auto edit = [&g](const std::string& element, const std::string& attributes, const std::string& content) {
+        return "<" + element + " name='" + g + "'" + attributes + ">" + content + "</" + element + ">";
+    };
+
+    // Colours that change nothing: nobody hears of it, and nothing is left to save.
+    const std::string red = "<colortable><color name='red' r='200' g='0' b='0'/></colortable>";
+    Send(a, edit("KE_colortablechange", "", red));
+    ASSERT_NE(Take(b).find("<KU_colortablechange"), std::string::npos);
+    ASSERT_EQ(doc.SaveFile(), 0);
+    Send(a, edit("KE_colortablechange", "", red));
+    EXPECT_EQ(Take(b), "");
+    EXPECT_FALSE(doc.GetDirtyBit());
+
+    // A client that has not opened the map acknowledges or refreshes nothing.
+    devices[0]->TimerExpired();
+    ASSERT_NE(devices[0]->GetStatusLevel(), CRouter::kLevelOK);
+    Take(a);
+    Take(b);
+    Send(c, edit("KE_acknowledge", "", "<msg>mine</msg><vertices>" + v1 + ",</vertices>") +
+                edit("KE_refreshdevice", "", "") + edit("KE_unacknowledge", "", v1));
+    const std::string notFound = "<KR id='0' response='404'>Map '" + g + "' not found.</KR>";
+    EXPECT_EQ(Take(c), notFound + notFound + notFound);
+    EXPECT_FALSE(devices[0]->IsAcknowledged());
+    EXPECT_EQ(Take(a) + Take(b), "");
+    // One that has it open needs no lock; the others hear it.
+    Send(b, edit("KE_acknowledge", "", "<msg>on it &lt;&amp;&gt;</msg><vertices>" + v1 + ", vffffff,</vertices>"));
+    EXPECT_TRUE(devices[0]->IsAcknowledged());
+    std::string heard = Take(a);
+    EXPECT_NE(heard.find("<KU_acknowledge name='" + g + "'><msg>on it &lt;&amp;&gt;</msg><vertices>" + v1 +
+                         ",</vertices></KU_acknowledge>"),
+              std::string::npos)
+        << heard;
+    EXPECT_EQ(Take(b).find("<KU_acknowledge"), std::string::npos);
+
+    // Refreshing named devices polls them one after the other; an empty
+    // list polls the whole map and spreads its polls out again.
+    const UInt32 now = clock.At(0);
+    for (CRouter* device : devices) device->SetNextPollTime(1000);
+    Send(b, edit("KE_refreshdevice", "", v3 + "," + v1 + ",e1"));
+    EXPECT_EQ(devices[2]->GetWakeTick(now), now);
+    EXPECT_EQ(devices[0]->GetWakeTick(now), now + 90);
+    EXPECT_EQ(devices[1]->GetWakeTick(now), now + 1000);
+    for (CRouter* device : devices) device->SetNextPollTime(1000);
+    Send(b, edit("KE_refreshdevice", "", ""));
+    const UInt32 spread = UInt32(doc.GetInternet()->GetPollingInterval() - 1) * 60;
+    EXPECT_EQ(devices[0]->GetWakeTick(now), now);
+    for (CRouter* device : devices) EXPECT_LE(device->GetWakeTick(now) - now, spread);
+    EXPECT_EQ(Take(a) + Take(b), "") << "a refresh is not mirrored";
+
+    // A wire is resized, a device's box is not; the mirror names the wire alone.
+    Point start, end;
+    d3->GetEndPts(&start, &end);
+    Send(a, edit("KE_wireresize", " dsx='5' dsy='0' dex='0' dey='-5'", v3 + "," + v1 + ","));
+    Point start2, end2;
+    d3->GetEndPts(&start2, &end2);
+    // The ends come back leftmost first: the moved end is now the first.
+    EXPECT_EQ(std::vector<SInt32>({start2.h, start2.v, end2.h, end2.v}),
+              std::vector<SInt32>({end.h, end.v - 5, start.h + 5, start.v}));
+    EXPECT_EQ(Take(b), "<KU_wireresize name='" + g + "' dsx='5' dsy='0' dex='0' dey='-5'>" + v3 + ",</KU_wireresize>");
+    // The last vertex listed becomes the reference point; removing another leaves it.
+    Send(a, edit("KE_addreference", "", v1 + "," + v2));
+    EXPECT_EQ(graph->GetReferencePoint(), d2);
+    Send(a, edit("KE_removereference", "", v1));
+    EXPECT_EQ(graph->GetReferencePoint(), d2);
+    Send(a, edit("KE_removereference", "", v2 + ","));
+    EXPECT_EQ(graph->GetReferencePoint(), nullptr);
+    Send(a, edit("KE_hideedge", "", e1 + "," + v1 + ","));
+    EXPECT_FALSE(link->IsVisible());
+    heard = Take(b);
+    for (const std::string& update :
+         {"<KU_addreference name='" + g + "'>" + v1 + "," + v2 + ",</KU_addreference>",
+          "<KU_removereference name='" + g + "'>" + v1 + ",</KU_removereference>",
+          "<KU_removereference name='" + g + "'>" + v2 + ",</KU_removereference>",
+          "<KU_hideedge name='" + g + "'>" + e1 + ",</KU_hideedge>"})
+        EXPECT_EQ(tqtest::CountOf(heard, update), 1u) << update << "\n" << heard;
+    EXPECT_EQ(Take(a).find("<KU_addreference"), std::string::npos);
+
+    // An edit this server does not know: 500 to a client of the present
+    // protocol, nothing to an old one.
+    SKForgetObject<CTarnEvent> unknown(New<CTarnEvent>(&CTarnEvent::ITarnEvent, a));
+    unknown->SetEventCode(0x8001F);
+    unknown->AddParamC(g.c_str());
+    map->DoTarnEditEvent(unknown.Get());
+    EXPECT_EQ(Take(a), "<KR id='0' response='500'>Unknown edit.</KR>");
+    Send(a, "<KC_version id='4'>0.4</KC_version>");
+    Take(a);
+    map->DoTarnEditEvent(unknown.Get());
+    EXPECT_EQ(Take(a) + Take(b), "");
     ASSERT_EQ(doc.CloseFile(), 0);
 }
 
