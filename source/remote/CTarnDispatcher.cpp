@@ -502,15 +502,9 @@ void CTarnDispatcher::DoTarnMapCommand(CTarnEvent* event) {
                 DoTarnFileListCommand(event);
                 break;
             }
-            Say(c, event, kTarnRespNotFound, "Map '", name, "' not found.");
+            DoTarnKillMap(event, name);
             break;
-        case 0x10026:
-            if (!c->IsAdminConnection()) {
-                c->KRMessageC(event, kTarnRespPermissionDenied, "You must be an administrator to create a new map.");
-                break;
-            }
-            c->KRMessageC(event, kTarnRespNotFound, "Map not found.");
-            break;
+        case 0x10026: DoTarnCreateMap(event); break;
         case 0x10027:
         case 0x1002B:
             // A map file of the editor's file list.
@@ -775,6 +769,67 @@ void CTarnDispatcher::DoTarnSaveMap(CTarnEvent* event) {
         throw;
     }
     temporary->Dispose();
+}
+
+void CTarnDispatcher::DoTarnCreateMap(CTarnEvent* event) {
+    CTarnConnection* c = event->GetConnection();
+    if (!c->IsOutputOpen()) return;
+    if (!c->IsAdminConnection()) {
+        c->KRMessageC(event, kTarnRespPermissionDenied, "You must be an administrator to create a new map.");
+        return;
+    }
+    RTQDoc doc;
+    OSErr error = RTQDoc::NewFile(&doc);
+    if (error == 0 && (!doc.Exists() || doc.GetMainGraph() == nullptr)) error = kErrParam;
+    if (error != 0) {
+        c->KRMessageC(event, kTarnRespFailed,
+                      ("Could not create new map because an error occurred. " + std::to_string(error)).c_str());
+        return;
+    }
+    auto* map = New<CTarnOpenMap>(&CTarnOpenMap::ITarnOpenMap, doc);
+    itsOpenMaps.push_back(map);
+    c->DependUpon(map);
+    // The map stays open for the connection either way; it may kill it.
+    Boolean readWrite = FALSE;
+    Str255 user;
+    if (!c->IsAccessPermitted(doc.GetTarnAccessList(), &readWrite, user) || user[0] == 0) {
+        c->KRMessageC(event, kTarnRespPermissionDenied,
+                      "Could not create the map because your connection does not have the required privileges.");
+        return;
+    }
+    map->SetLockOwner(c, user);
+    c->KROpen(event, kTarnRespOkay);
+    CTarnListener::WriteBody(c, [map](CStream* out) { map->KRWriteMap(out, FALSE, TRUE); });
+    c->KRClose();
+    // The new document has told the map lists of itself.
+}
+
+void CTarnDispatcher::DoTarnKillMap(CTarnEvent* event, const unsigned char* name) {
+    CTarnConnection* c = event->GetConnection();
+    CTarnOpenMap* map = FindTarnOpenMap(name);
+    if (map == nullptr) {
+        Say(c, event, kTarnRespNotFound, "Map '", name, "' not found.");
+        return;
+    }
+    if (map->GetDependentCount() != 1 || !c->IsProvider(map)) {
+        Say(c, event, kTarnRespBadParameter, "Map '", name, "' cannot be killed because other users have the map open.");
+        return;
+    }
+    // A map with a file is refused before anything changes: the client
+    // keeps it open.
+    RTQDoc doc = map->GetDocument();
+    if (!doc.Exists() || doc.HasFile()) {
+        Say(c, event, kTarnRespBadParameter, "Map '", name, "' cannot be killed because it owns a file.");
+        return;
+    }
+    c->CancelDependency(map);
+    CloseFor(c, map);
+    OSErr error = doc.CloseFile();
+    if (error != 0) {
+        Say(c, event, kTarnRespFailed, "Map '", name, ("' could not be closed. (" + std::to_string(error) + ")").c_str());
+        return;
+    }
+    c->KROkay(event);
 }
 
 void CTarnDispatcher::DoTarnLockCommand(CTarnEvent* event) {

@@ -67,6 +67,13 @@
 // open map's (see CTarnOpenMap): the connection must have the map open,
 // else 404 "Map 'NAME' not found/open.".
 //
+// KC_createmap (administrators only, else 401) makes a new map, opens it
+// on the connection and gives that connection its edit lock; the reply is
+// the map. KC_killmap of a map's "g" id closes a map without a file that
+// only this connection has open (404 "Map 'ID' not found." when no open
+// map has that id; 406 when another connection has it open, or when it has
+// a file, and then the map stays open).
+//
 // KC_savemap of a map (an "f" id goes to the editor's file list while it is
 // open): 404 for no such map, 401 "Denied access to map 'NAME'." without
 // read-write access, else the open map saves it (a map no client has open
@@ -212,6 +219,12 @@ private:
                               Boolean* readWrite);
     // KC_savemap of a map (not of the editor's file list).
     void DoTarnSaveMap(CTarnEvent* event);
+    // KC_createmap: an administrator's new map, open on the connection,
+    // which holds its edit lock.
+    void DoTarnCreateMap(CTarnEvent* event);
+    // KC_killmap of a map's "g" id: an unsaved map that only this
+    // connection has open is closed.
+    void DoTarnKillMap(CTarnEvent* event, const unsigned char* name);
     // KC_acquirelock, KC_releaselock.
     void DoTarnLockCommand(CTarnEvent* event);
     // An edit of an open map; FALSE when no open map has its name.

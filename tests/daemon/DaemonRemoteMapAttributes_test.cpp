@@ -1,6 +1,8 @@
 // The attributes of an open map as the edit lock's holder reads and writes
 // them, and maps made and killed by remote clients, against the Python
 // client of the protocol.
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "CNotifyUserList.h"
 #include "CRouter.h"
 #include "CRouterPane.h"
+#include "CStreamAccessList.h"
 #include "CTCPProbeInfo.h"
 #include "CTarnDispatcher.h"
 #include "CTarnOpenMap.h"
@@ -239,6 +242,73 @@ TEST_F(DaemonRemoteMapAttributesTest, TheLockHolderReadsAndWritesTheDevicesSetti
                              "count=0|]]");
     EXPECT_TRUE(doc.GetDirtyBit());
     ASSERT_EQ(doc.CloseFile(), 0);
+}
+
+TEST_F(DaemonRemoteMapAttributesTest, AnAdministratorMakesAMapHoldingItsLockAndKillsItUnsaved) {
+    Start();
+    AddUsers();
+    RTQDoc kept = NamedMap(dir.File("Kept"));
+    kept.GetTarnAccessList()->AddPermission(kAllow, "*.*.*.*"_p, TRUE, kUser, "bob"_p, TRUE);
+    const std::string k = ID("g", kept.GetUniqueGraphID());
+    StartServer();
+    // Commands only the test learns (the new map's id) come as files.
+    auto later = [&](int n, const std::string& text) {
+        const std::string path = dir.File("cmd" + std::to_string(n));
+        std::ofstream(path + ".tmp") << text;
+        ASSERT_EQ(rename((path + ".tmp").c_str(), path.c_str()), 0);
+    };
+    auto sendLater = [&](int n) { return "sendfile:" + dir.File("cmd" + std::to_string(n)); };
+
+    tqtest::PeerProcess bob(Client({"login:1:bob:pw", "send:<KC_createmap id='2'/>", "recv:1", "send:<KC_quit/>",
+                                    "rest"}));
+    tqtest::PeerProcess ann(Client(
+        {"login:1:ann:pw", "send:<KC_createmap id='2'/>", "recv:1",
+         "send:<KC_setattribute id='3' name='untitled' key='mapspecificcolors' value='true'/>", "recv:1",
+         "send:<KC_openmap id='4' name='Kept'/><KC_killmap id='5' name='" + k + "' force='true'/>"
+         "<KC_closemap id='6' name='Kept'/><KC_killmap id='7' name='g0'/>",
+         "recv:4", sendLater(1), "recv:1", sendLater(2), "recv:2", "send:<KC_quit/>", "rest"}));
+    ASSERT_TRUE(PollUntil(ann, "KR id=3")) << ann.Output();
+    RTQDoc made("Untitled"_p);
+    ASSERT_TRUE(made.Exists());
+    const std::string g = ID("g", made.GetUniqueGraphID());
+    // A second connection of the same administrator has the new map open
+    // and does not hold its lock.
+    tqtest::PeerProcess other(Client({"login:1:ann:pw", "send:<KC_openmap id='2' name='" + g + "'/>", "recv:1",
+                                      "send:<KC_setattribute id='3' name='" + g +
+                                          "' key='mapspecificcolors' value='false'/>",
+                                      "recv:1", sendLater(3), "recv:1", "send:<KC_quit/>", "rest"}));
+    ASSERT_TRUE(PollUntil(other, "KR id=3")) << other.Output();
+    later(1, "<KC_killmap id='8' name='" + g + "'/>");
+    ASSERT_TRUE(PollUntil(ann, "KR id=8")) << ann.Output();
+    later(3, "<KC_closemap id='4' name='" + g + "'/>");
+    ASSERT_TRUE(PollUntil(other, "[closed]")) << other.Output();
+    later(2, "<KC_killmap id='9' name='" + g + "'/><KC_killmap id='10' name='" + g + "'/>");
+    ASSERT_TRUE(PollUntil(ann, "[closed]")) << ann.Output();
+    ASSERT_TRUE(PollUntil(bob, "[closed]")) << bob.Output();
+
+    EXPECT_EQ(Replies(bob), (std::vector<std::string>{
+                                "KR id=2 response=401|You must be an administrator to create a new map.", "[closed]"}));
+    std::vector<std::string> a = Replies(ann);
+    ASSERT_EQ(a.size(), 10u) << ann.Output();
+    EXPECT_EQ(a[0].rfind("KR id=2 response=200|[graph id=" + g + " ", 0), 0u) << a[0];
+    EXPECT_NE(a[0].find(" title=Untitled|"), std::string::npos) << a[0];
+    EXPECT_EQ(a[1], "KR id=3 response=200|") << "the creator holds the lock";
+    EXPECT_EQ(a[2].rfind("KR id=4 response=200|", 0), 0u);
+    // A map with a file is not killed, and stays open.
+    EXPECT_EQ(a[3], "KR id=5 response=406|Map '" + k + "' cannot be killed because it owns a file.");
+    EXPECT_EQ(a[4], "KR id=6 response=200|");
+    EXPECT_EQ(a[5], "KR id=7 response=404|Map 'g0' not found.");
+    EXPECT_EQ(a[6], "KR id=8 response=406|Map '" + g + "' cannot be killed because other users have the map open.");
+    EXPECT_EQ(a[7], "KR id=9 response=200|");
+    EXPECT_EQ(a[8], "KR id=10 response=404|Map '" + g + "' not found.");
+    EXPECT_EQ(Replies(other), (std::vector<std::string>{
+                                  "KR id=2 response=200|" + a[0].substr(std::string("KR id=2 response=200|").size()),
+                                  "KR id=3 response=401|Map 'Untitled' already locked by ann.",
+                                  "KR id=4 response=200|", "[closed]"}));
+    // The unsaved map is gone; the saved one stays.
+    EXPECT_FALSE(RTQDoc("Untitled"_p).Exists());
+    EXPECT_TRUE(kept.Exists());
+    ASSERT_EQ(kept.CloseFile(), 0);
 }
 
 }  // namespace

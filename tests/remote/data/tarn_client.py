@@ -19,6 +19,8 @@ Steps, run in order:
   hold:SECONDS         keep the connection without reading
   wait:PATH            keep the connection without reading until the file
                        PATH exists (20 s at most), so a test orders clients
+  sendfile:PATH        wait as for wait:PATH, then send the file's bytes (a
+                       command only the test learns while the client runs)
   count:SECONDS        read for SECONDS or until closed; print how many
                        messages of each element arrived, then "[closed]"
                        or "[open]"
@@ -242,10 +244,13 @@ def main(argv):
             send(("<KC_importmap id='%s'><zip name='%s'>" % (ident, name)).encode() + data + b"</zip></KC_importmap>")
         elif kind == "hold":
             time.sleep(float(rest))
-        elif kind == "wait":
+        elif kind in ("wait", "sendfile"):
             end = time.time() + 20
             while not os.path.exists(rest) and time.time() < end:
                 time.sleep(0.02)
+            if kind == "sendfile" and os.path.exists(rest):
+                with open(rest, "rb") as f:
+                    send(f.read())
         elif kind == "count":
             end = time.time() + float(rest)
             counts = {}
