@@ -4,6 +4,7 @@
 // it changes.
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,27 @@ protected:
         CDeviceUserList* subscribers = device->GetUserList();
         for (SInt32 n = 1; n <= subscribers->GetNumUsers(); n++) subscribers->SetNthUserFilter(n, 0);
         subscribers->SetUserFilter(recipient->GetID(), filter);
+    }
+    // The text with every map, vertex and edge id ("g1f", "v2", "e3a" after
+    // a blank, "=" or ",") replaced by its order of first appearance.
+    static std::string WithoutIDs(const std::string& text) {
+        std::map<std::string, size_t> seen;
+        std::string out;
+        for (size_t i = 0; i < text.size();) {
+            const bool starts = (text[i] == 'g' || text[i] == 'v' || text[i] == 'e') && i > 0 &&
+                                (text[i - 1] == ' ' || text[i - 1] == '=' || text[i - 1] == ',');
+            size_t end = i + 1;
+            while (starts && end < text.size() && isxdigit(static_cast<unsigned char>(text[end]))) end++;
+            const bool ends = end == text.size() || text[end] == ' ' || text[end] == ',' || text[end] == '|';
+            if (!starts || end == i + 1 || !ends) {
+                out += text[i++];
+                continue;
+            }
+            const std::string id = text.substr(i, end - i);
+            out += text[i] + std::string("#") + std::to_string(seen.emplace(id, seen.size()).first->second);
+            i = end;
+        }
+        return out;
     }
     static size_t Count(const std::string& text, const std::string& part) {
         size_t n = 0;
@@ -530,6 +552,9 @@ TEST_F(DaemonRemoteOpenMapTest, AMapSavesInPlaceOrAnAdministratorSavesItUnderANe
     const std::string old(path.GetCStr());
     RTQDoc doc = NamedMap(folder + "/Core");
     doc.GetTarnAccessList()->AddPermission(kAllow, "*.*.*.*"_p, TRUE, kUser, "bob"_p, TRUE);
+    CRouter* core = AddDevice(doc, "10.0.0.1");
+    CRouter* edge = AddDevice(doc, "10.0.0.2");
+    doc.GetMainGraph()->AddEdge(PaneOf(doc, core), PaneOf(doc, edge));
     ASSERT_EQ(doc.SaveFile(), 0);
     std::ofstream(folder + "/Taken") << "another map";
     StartServer();
@@ -546,27 +571,56 @@ TEST_F(DaemonRemoteOpenMapTest, AMapSavesInPlaceOrAnAdministratorSavesItUnderANe
     EXPECT_EQ(b[2], "KR id=2 response=200|");
     EXPECT_EQ(b[3], "KR id=3 response=401|You must be an administrator to change the name of map.");
 
+    // After the renaming save, the map as a client sees it, then through
+    // the file list: killed (its file goes to the disabled maps), loaded
+    // again, and seen again.
+    const std::string commands = dir.File("commands");
     tqtest::PeerProcess ann(Client({"login:1:ann:pw", save(2, "Taken"), save(3, "../x"), save(4, "a/b"),
-                                    save(5, "Edge"), "recv:4", "send:<KC_quit/>", "rest"}));
+                                    save(5, "Edge"), "recv:4", "send:<KC_openmap id='6' name='Edge'/>",
+                                    "send:<KC_closemap id='7' name='Edge'/>", "recv:2", "wait:" + commands + ".go",
+                                    "send:<KC_openserversettings id='8'/><KC_openfilelist id='9'/>", "recv:2",
+                                    "sendfile:" + commands, "send:<KC_quit/>", "rest"}));
+    ASSERT_TRUE(PollUntil(ann, "KR id=7")) << ann.Output();
+    // The file that was there is untouched (the file list, once open, moves
+    // what is not a map out of the running folder).
+    EXPECT_EQ(tqtest::ReadFileBytes(folder + "/Taken"), "another map");
+    std::ofstream(commands + ".go").close();
+    ASSERT_TRUE(PollUntil(ann, "KR id=9")) << ann.Output();
+    const std::string list = ann.Output().substr(ann.Output().find("KR id=9"));
+    const size_t named = list.find(" name=Edge running=true");
+    ASSERT_NE(named, std::string::npos) << list;
+    const std::string file = list.substr(list.rfind("[file id=", named) + 9, named - list.rfind("[file id=", named) - 9);
+    {
+        std::ofstream(commands + ".tmp") << "<KC_killmap id='10' name='" << file << "' force='true'/><KC_loadmap id='11' name='"
+                                         << file << "'/><KC_openmap id='12' name='Edge'/>";
+    }
+    ASSERT_EQ(rename((commands + ".tmp").c_str(), commands.c_str()), 0);
     ASSERT_TRUE(PollUntil(ann, "[closed]")) << ann.Output();
     std::vector<std::string> a = tqtest::SplitLines(ann.Output());
-    ASSERT_EQ(a.size(), 7u) << ann.Output();
+    ASSERT_EQ(a.size(), 14u) << ann.Output();
     const std::string illegal = "response=500|Could not save map: Directory non-existent or illegal characters in filename.";
     EXPECT_EQ(a[2], "KR id=2 response=500|Could not save map: File of name Taken already exists.");
     EXPECT_EQ(a[3], "KR id=3 " + illegal);
     EXPECT_EQ(a[4], "KR id=4 " + illegal);
     EXPECT_EQ(a[5], "KR id=5 response=200|");
-    // Saved as the new file; the old one is kept among the disabled maps,
-    // and the file that was there is untouched.
-    Str255 name;
-    doc.GetName(name);
-    EXPECT_EQ(tqtest::P(name), "Edge");
+    // Saved as the new file; the old one is kept among the disabled maps.
+    // (The document, now named Edge, closed and came back: see below.)
     EXPECT_TRUE(XFile((folder + "/Edge").c_str()).IsFile());
     EXPECT_FALSE(XFile((folder + "/Core").c_str()).Exists());
     EXPECT_TRUE(XFile((old + "/Core").c_str()).IsFile());
     EXPECT_FALSE(XFile((folder + "/../x").c_str()).Exists());
-    EXPECT_EQ(tqtest::ReadFileBytes(folder + "/Taken"), "another map");
-    ASSERT_EQ(doc.CloseFile(), 0);
+    // The reloaded map is the saved one: the same map but for the ids a
+    // run gives its objects.
+    EXPECT_EQ(a[10], "KR id=10 response=200|");
+    EXPECT_EQ(a[11], "KR id=11 response=200|");
+    const std::string before = WithoutIDs(a[6]), after = WithoutIDs(a[12]);
+    EXPECT_EQ(before.rfind("KR id=6 response=200|[graph ", 0), 0u) << a[6];
+    EXPECT_EQ(Count(before, "[vertex "), 2u) << before;
+    EXPECT_NE(before.find("[edge id=e#3 start=v#1 end=v#2|"), std::string::npos) << before;
+    EXPECT_EQ(after, "KR id=12" + before.substr(std::string("KR id=6").size()));
+    RTQDoc reloaded("Edge"_p);
+    ASSERT_TRUE(reloaded.Exists());
+    ASSERT_EQ(reloaded.CloseFile(), 0);
 }
 
 }  // namespace
