@@ -547,6 +547,17 @@ private:
                     return Refuse("Can't parse address '",
                                   std::string(reinterpret_cast<char*>(addressText + 1), addressText[0]), "'.");
                 }
+                // A device is never given an address its probe cannot poll.
+                for (const std::string& token : Targets(4)) {
+                    CRouter* device = DeviceOf(token);
+                    if (device == nullptr || !address->IsValid() || device->GetProbeTypeID().IsAddressLegal(address))
+                        continue;
+                    Changed(any);
+                    return Refuse("Can't use address '",
+                                  std::string(reinterpret_cast<char*>(addressText + 1), addressText[0]) + "' for " +
+                                      token,
+                                  ".");
+                }
                 any = ForDevices(4, [&](const std::string&, CRouter* device) {
                     if (address->IsValid()) device->SetAddress(address.Get());
                     if (name[0] > 0 || address->IsAppleTalk()) device->SetDNSNBPName(name);

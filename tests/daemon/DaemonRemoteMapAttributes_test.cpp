@@ -136,13 +136,14 @@ TEST_F(DaemonRemoteMapAttributesTest, TheLockHolderReadsAndWritesTheDevicesSetti
         get(29, "mapspecificcolors", ""),
         set(30, "defaultnotifylist", "", "<notifylist>" + notify(horn, "trap='true' delay='5'") + "</notifylist>"),
         get(31, "defaultnotifylist", ""),
-        "recv:30",
+        set(32, "address", "", on(v1) + "<addressdata resolve='never' name='' address='12/34'/>"),
+        "recv:31",
         "send:<KC_quit/>",
         "rest"};
     tqtest::PeerProcess ann(Client(steps));
     ASSERT_TRUE(PollUntil(ann, "[closed]")) << ann.Output();
     std::vector<std::string> got = Replies(ann);
-    ASSERT_EQ(got.size(), 31u) << ann.Output();
+    ASSERT_EQ(got.size(), 32u) << ann.Output();
     auto reply = [&](int id) { return got[size_t(id - 2)]; };
     const std::string ok = "response=200|";
     auto okay = [&](int id) { return "KR id=" + std::to_string(id) + " " + ok; };
@@ -231,6 +232,10 @@ TEST_F(DaemonRemoteMapAttributesTest, TheLockHolderReadsAndWritesTheDevicesSetti
     Str255 address;
     DeviceOf(doc, v3)->GetAddressStr(address);
     EXPECT_EQ(tqtest::P(address), "10.9.9.9");
+    // Nor does a device take an address its probe cannot poll.
+    EXPECT_EQ(reply(32), "KR id=32 response=406|Can't use address '12/34' for " + v1 + ".");
+    DeviceOf(doc, v1)->GetAddressStr(address);
+    EXPECT_EQ(tqtest::P(address), "127.0.0.1");
 
     // The map's own colours and its default subscriptions.
     EXPECT_EQ(reply(28), okay(28));
