@@ -703,6 +703,10 @@ SInt32 WritePngFrame(const gdImage* im, PngSink* sink, const png_color* palette,
     png_set_write_fn(png, sink, PngWriteData, PngFlush);
     png_set_IHDR(png, info, png_uint_32(im->sx), png_uint_32(im->sy), bitDepth, PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // Level 4 is the fastest with lazy matching: on a busy map it takes
+    // about 60 % of the default level's time for some 15 % more bytes,
+    // and pictures are drawn for every request.
+    png_set_compression_level(png, 4);
     png_set_PLTE(png, info, palette, colors);
     if (alphaCount > 0) png_set_tRNS(png, info, alpha, alphaCount, nullptr);
     png_write_info(png, info);
