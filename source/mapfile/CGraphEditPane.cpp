@@ -293,9 +293,13 @@ void CGraphEditPane::SetBackgroundImage(const std::string& file) {
         if (file == "." || file == ".." || file.find('/') != std::string::npos || file.find('\0') != std::string::npos)
             XThrow(-50);
         Boolean added = GetNumBackgroundVertices() == 0;
-        CVertexPane* v = added ? AddBackgroundVertex() : NthBackgroundVertex(1);
+        // A new background vertex is announced with its picture.
+        CVertexPane* v = added ? AddBackgroundVertex(FALSE) : NthBackgroundVertex(1);
         v->SetIcon(1, kBackgroundSet, file);
-        if (!added) BroadcastTarnChange(kGraphBackgroundReplaced, v);
+        if (added)
+            AddVertex(v);
+        else
+            BroadcastTarnChange(kGraphBackgroundReplaced, v);
     }
     Refresh();
     UpdateScrollBars();

@@ -137,10 +137,10 @@ void CGraphPane::AddVertex(CVertexPane* vertex) {
     BroadcastChange(kVertexAdded, vertex);
 }
 
-CVertexPane* CGraphPane::AddBackgroundVertex() {
+CVertexPane* CGraphPane::AddBackgroundVertex(Boolean announce) {
     CVertexPane* vertex =
         New<CVertexPane>([this](CVertexPane* v) { v->IVertexPane(this, CVertexPane::kBackgroundVertex, nullptr); });
-    AddVertex(vertex);
+    if (announce) AddVertex(vertex);
     return vertex;
 }
 

@@ -83,7 +83,9 @@ public:
     Boolean HasEdge(const CEdge* edge) const;
     // The dependents alone hear of the change (not the supervisor).
     void BroadcastTarnChange(SInt32 reason, void* info) { CCollaborator::BroadcastChange(reason, info); }
-    CVertexPane* AddBackgroundVertex();
+    // Announced (0x12340014) unless told not to: the caller that still
+    // gives it its picture announces it then.
+    CVertexPane* AddBackgroundVertex(Boolean announce = TRUE);
     CVertexPane* AddGenericVertex();
     // A drawn edge between two vertices of this graph; announced. NULL
     // (nothing made) when the two ends are one vertex.

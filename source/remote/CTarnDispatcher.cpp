@@ -33,6 +33,7 @@
 #include "CTarnOpenPopup.h"
 #include "CTarnOpenServerSettings.h"
 #include "CTarnPopupList.h"
+#include "CTarnServer.h"
 #include "CUser.h"
 #include "CUserMessage.h"
 #include "RIconID.h"
@@ -401,7 +402,49 @@ void CTarnDispatcher::TarnMapChanged(RTQDoc doc, MapChange kind) {
 
 void CTarnDispatcher::TarnAccessListChanged(RTQDoc doc, CStreamAccessList* newList) {
     if (!doc.Exists() || newList == nullptr) return;
+    DoTarnAccessChange(doc, newList);
     for (CTarnOpenMapList* list : std::vector<CTarnOpenMapList*>(itsOpenMapLists)) list->DoTarnAccessChange(doc, newList);
+}
+
+void CTarnDispatcher::DoTarnAccessChange(RTQDoc doc, CStreamAccessList* newList) {
+    // A document without a map view is never open remotely.
+    if (doc.GetMainGraph() == nullptr) return;
+    Str255 id;
+    UString::Printf(id, "g%lx", doc.GetUniqueGraphID());
+    CTarnOpenMap* map = FindTarnOpenMap(id);
+    if (map == nullptr || gTarnServer == nullptr) return;
+    struct Found {
+        CTarnOpenMap* map;
+        std::vector<CTarnConnection*> connections;
+    } found = {map, {}};
+    gTarnServer->DoForConnections1(
+        [](CObject* object, void* data) {
+            auto* f = static_cast<Found*>(data);
+            auto* connection = dynamic_cast<CTarnConnection*>(object);
+            if (connection != nullptr && connection->GetAuthLevel() >= kTarnAuthLevelBase &&
+                !connection->IsAdminConnection() && connection->IsProvider(f->map))
+                f->connections.push_back(connection);
+        },
+        &found);
+    for (CTarnConnection* connection : found.connections) {
+        // The map goes with its last connection.
+        if (std::find(itsOpenMaps.begin(), itsOpenMaps.end(), map) == itsOpenMaps.end()) break;
+        Boolean readWrite = FALSE;
+        Str255 user;
+        if (!connection->IsAccessPermitted(newList, &readWrite, user))
+            CloseAccess(connection, map);
+        else if (!readWrite)
+            map->RevokeLock(connection);
+    }
+}
+
+void CTarnDispatcher::CloseAccess(CTarnConnection* connection, CTarnOpenMap* map) {
+    XAssertText(connection && map, "conn && map");
+    XAssertText(map->IsDependent(connection), "map->IsDependent( conn)");
+    map->ReleaseLock(connection);
+    map->GetPopups()->LetGo(connection);
+    map->CloseAccess(connection);
+    CloseFor(connection, map);
 }
 
 Boolean CTarnDispatcher::IsPermittedUser(const unsigned char* user) {

@@ -150,7 +150,13 @@ public:
     // Maps added, removed or renamed in the server, and a map's remote
     // access list about to be replaced, told to every open map list.
     void TarnMapChanged(RTQDoc doc, MapChange kind);
+    // Also takes the map from every connection of a user the new list no
+    // longer lets read it, and the edit lock from one it no longer lets
+    // write it (administrators keep both).
     void TarnAccessListChanged(RTQDoc doc, CStreamAccessList* newList);
+    // The connection, which has the map open, loses it: it alone hears
+    // KU_closemap, and it lets go of the map's lock and its pop-ups.
+    void CloseAccess(CTarnConnection* connection, CTarnOpenMap* map);
 
     // Look-ups that ended are answered.
     void Poll();
@@ -197,6 +203,7 @@ private:
     // The same with the writer's output as the body.
     void OpenWithBody(CTarnEvent* event, CTarnListener* object, const std::function<void(CStream*)>& write);
     void CloseFor(CTarnConnection* connection, CTarnListener* object);
+    void DoTarnAccessChange(RTQDoc doc, CStreamAccessList* newList);
     void Forget(CTarnListener* object);
     // A close with its reply: the text (with the object's name escaped in
     // it, when given) when the connection does not have the object open,

@@ -95,6 +95,9 @@ std::string ColorName(SInt32 code) {
     return CColorDefinitions::LookupColorName(CColorDefinitions::CheckColorCode(code));
 }
 
+// An edge's mark or halo colour: "none" when it has none.
+std::string ColorNameOrNone(SInt16 code) { return code != 0 ? ColorName(code) : "none"; }
+
 std::string FontName(SInt16 font) {
     Str255 name = {0};
     if (gXGraphics != nullptr) gXGraphics->GetFontName(font, name);
@@ -359,6 +362,13 @@ void CTarnOpenMap::DoTarnReleaseLock(CTarnEvent* event) {
 void CTarnOpenMap::ReleaseLock(CTarnConnection* connection) {
     XAssertText(connection, "conn");
     if (IsLockOwner(connection)) SetLockOwner(nullptr, nullptr);
+}
+
+void CTarnOpenMap::RevokeLock(CTarnConnection* connection) {
+    XAssertText(connection, "conn");
+    if (!IsLockOwner(connection)) return;
+    SetLockOwner(nullptr, nullptr);
+    TarnUpdateReleaseLock(connection);
 }
 
 Boolean CTarnOpenMap::ConsoleAcquireLock(unsigned char* holder, Boolean force) {
@@ -733,25 +743,29 @@ void CTarnOpenMap::HandleChange(UInt32 code, void* info) {
         }
         case kLinkMarkChanged: {
             CEdge* e = edge();
-            const std::string values[2] = {e->GetXColor() != 0 ? "x" : "", e->GetXColor() != 0 ? ColorName(e->GetXColor()) : ""};
+            const std::string values[2] = {e->GetXColor() != 0 ? "x" : "none", ColorNameOrNone(e->GetXColor())};
             TarnUpdateEdgeOnly(kMarkChange, e, values, 2);
             break;
         }
         case kLinkHaloChanged: {
             CEdge* e = edge();
-            const std::string values[1] = {e->GetHaloColor() != 0 ? ColorName(e->GetHaloColor()) : ""};
+            const std::string values[1] = {ColorNameOrNone(e->GetHaloColor())};
             TarnUpdateEdgeOnly(kHaloChange, e, values, 1);
             break;
         }
         case kLinkAntsChanged: {
             CEdge* e = edge();
-            static const char* const kModes[4] = {"", "less", "more", "long"};
+            // The lines either side run "less", "more" or "long"; an end
+            // has its "circle" or nothing.
+            static const char* const kLines[4] = {"", "less", "more", "long"};
             std::string values[4];
             if (auto* anim = dynamic_cast<CAnimEdge*>(e)) {
                 const SInt16 modes[4] = {anim->GetAnimModeLeft(), anim->GetAnimModeRight(), anim->GetAnimModeStart(),
                                          anim->GetAnimModeEnd()};
-                for (int i = 0; i < 4; i++)
-                    if (modes[i] > 0 && modes[i] <= 3) values[i] = kModes[modes[i]];
+                for (int i = 0; i < 2; i++)
+                    if (modes[i] > 0 && modes[i] <= 3) values[i] = kLines[modes[i]];
+                for (int i = 2; i < 4; i++)
+                    if (modes[i] == 1) values[i] = "circle";
             }
             TarnUpdateEdgeOnly(kAntsChange, e, values, 4);
             break;

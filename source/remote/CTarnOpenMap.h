@@ -88,6 +88,9 @@ public:
     void DoTarnReleaseLock(CTarnEvent* event);
     // The connection lets the map go (close, log-out, disconnection).
     void ReleaseLock(CTarnConnection* connection);
+    // The holder may no longer write the map: the lock is cleared and it
+    // hears KU_releaselock.
+    void RevokeLock(CTarnConnection* connection);
     // The console: TRUE when it holds the lock now. Without force a lock of
     // someone else is kept and the holder text (when a buffer is given) says
     // whose it is; with force it is taken and a holding client is told.

@@ -68,6 +68,15 @@ void CTarnPopupList::DisposeTarnOpenPopup(CTarnOpenPopup* popup) {
     popup->Dispose();
 }
 
+void CTarnPopupList::LetGo(CCollaborator* connection) {
+    XAssertText(connection, "conn");
+    for (CTarnOpenPopup* popup : std::vector<CTarnOpenPopup*>(itsPopups)) {
+        if (!connection->IsProvider(popup)) continue;
+        connection->CancelDependency(popup);
+        if (popup->GetDependentCount() == 0) DisposeTarnOpenPopup(popup);
+    }
+}
+
 void CTarnPopupList::ClosePopup(CTarnOpenPopup* popup) {
     XAssertText(popup, "popup");
     itsPopupClosed = TRUE;

@@ -22,6 +22,7 @@
 #include "CObject.h"
 #include "RTQDoc.h"
 
+class CCollaborator;
 class CStream;
 class CTarnOpenPopup;
 
@@ -42,6 +43,9 @@ public:
     // A new pop-up of that name, or NULL (see above).
     CTarnOpenPopup* NewTarnOpenPopup(const unsigned char* name);
     void DisposeTarnOpenPopup(CTarnOpenPopup* popup);
+    // The connection no longer has any pop-up of the map open; those it
+    // alone held are disposed.
+    void LetGo(CCollaborator* connection);
     // The pop-up's target went: it is dropped later.
     void ClosePopup(CTarnOpenPopup* popup);
     void RemoveClosedPopups();

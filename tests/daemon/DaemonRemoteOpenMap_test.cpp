@@ -4,14 +4,22 @@
 // it changes.
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "CDeviceUserList.h"
 #include "CEdge.h"
+#include "CGraphEditTask.h"
 #include "CGraphPaneUtil.h"
 #include "CInterPaneUtil.h"
+#include "CLink.h"
+#include "CLinkEdge.h"
+#include "CMapStatusRouter.h"
+#include "CNetwork.h"
+#include "CNetworkID.h"
+#include "RPercent.h"
 #include "CMapMaker.h"
 #include "FakeTicks.h"
 #include "CGraphPane.h"
@@ -132,6 +140,15 @@ protected:
         }
         return out;
     }
+    // The text against a pattern in which "*" stands for any run of text.
+    static bool Matches(const std::string& text, const std::string& pattern) {
+        size_t star = pattern.find('*');
+        if (star == std::string::npos) return text == pattern;
+        if (text.compare(0, star, pattern, 0, star) != 0) return false;
+        for (size_t at = star; at <= text.size(); at++)
+            if (Matches(text.substr(at), pattern.substr(star + 1))) return true;
+        return false;
+    }
     static size_t Count(const std::string& text, const std::string& part) {
         size_t n = 0;
         for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) n++;
@@ -241,9 +258,11 @@ TEST_F(DaemonRemoteOpenMapTest, EachChangeOfTheMapReachesTheClientsAsItsUpdate) 
         devices.push_back(AddDevice(doc, address));
         panes.push_back(PaneOf(doc, devices.back()));
     }
+    auto* watcher = dynamic_cast<CMapStatusRouter*>(AddDevice(doc, "127.0.0.1", "com.quillbay.map.status"));
+    ASSERT_NE(watcher, nullptr);
     // Down, then a trap: a sound and its rules for each.
     Subscribe(devices[0], bell, RUserFilter{0x1 | 0x100, 30, 5, 3});
-    auto* graph = static_cast<CGraphPaneUtil*>(doc.GetMainGraph());
+    auto* graph = static_cast<CInterPaneUtil*>(doc.GetMainGraph());
     CVertexPane* note = graph->AddGenericVertex();
     CEdge* wire = graph->AddEdge(panes[1], panes[2]);
     CTarnOpenMap* map = New<CTarnOpenMap>(&CTarnOpenMap::ITarnOpenMap, doc);
@@ -252,7 +271,11 @@ TEST_F(DaemonRemoteOpenMapTest, EachChangeOfTheMapReachesTheClientsAsItsUpdate) 
 
     const std::string g = ID("g", doc.GetUniqueGraphID());
     const std::string v1 = ID("v", panes[0]->GetObjectID()), v2 = ID("v", panes[1]->GetObjectID()),
-                      v3 = ID("v", panes[2]->GetObjectID()), vn = ID("v", note->GetObjectID());
+                      v3 = ID("v", panes[2]->GetObjectID()), vn = ID("v", note->GetObjectID()),
+                      vs = ID("v", PaneOf(doc, watcher)->GetObjectID()), ew = ID("e", wire->GetObjectID());
+    // Ids of what a row makes, for the rows after it: "{name}" in an
+    // expected update stands for late[name]; "*" matches any text.
+    std::map<std::string, std::string> late;
     auto select = [&](std::vector<CVertexPane*> chosen) {
         graph->EmptySelection();
         for (CVertexPane* v : chosen) graph->SelectVertex(v, TRUE);
@@ -261,6 +284,19 @@ TEST_F(DaemonRemoteOpenMapTest, EachChangeOfTheMapReachesTheClientsAsItsUpdate) 
         select({panes[0]});
         return New<CVertexColorTask>([&](CVertexColorTask* t) { t->IVertexTask(3, graph, FALSE); });
     };
+    // A label style undone on v1 (v2 recorded too, and unchanged).
+    auto styleUndo = [&](SInt16 name, const std::function<void(CVertexPane*)>& change) {
+        select({panes[0], panes[1]});
+        auto* task = New<CVertexStyleTask>([&](CVertexStyleTask* t) { t->IVertexTask(name, graph, FALSE); });
+        change(panes[0]);
+        task->Undo();
+        task->Dispose();
+    };
+    CNetworkID* lan = New<CNetworkID>(&CNetworkID::INetworkIDOld, CNetworkID::kNetIDIP, 0x0A000100, 0, 0xFFFFFF00);
+    CLink* link = nullptr;
+    CLinkEdge* linkEdge = nullptr;
+    CNetwork* net = nullptr;
+    CEdge* leaf = nullptr;
     struct Row {
         const char* what;
         std::function<void()> change;
@@ -320,34 +356,243 @@ TEST_F(DaemonRemoteOpenMapTest, EachChangeOfTheMapReachesTheClientsAsItsUpdate) 
          },
          {}},
         {"an edge removed", [&] { graph->BroadcastTarnChange(SInt32(0x12340018), wire); },
-         {"<KU_removeedge name='" + g + "'>" + ID("e", wire->GetObjectID()) + ",</KU_removeedge>"}},
-        {"the reference point set", [&] { graph->BroadcastTarnChange(SInt32(0x12340030), panes[1]); },
+         {"<KU_removeedge name='" + g + "'>" + ew + ",</KU_removeedge>"}},
+        {"the reference point set",
+         [&] {
+             select({panes[1]});
+             graph->DoSetReferencePoint();
+         },
          {"<KU_addreference name='" + g + "'>" + v2 + ",</KU_addreference>"}},
-        {"the polling interval changed", [&] { graph->BroadcastTarnChange(SInt32(0xBF010004), nullptr); },
+        {"the polling interval changed", [&] { graph->PollIntervalChanged(); },
          {"<KU_pollintervalchange name='" + g + "' seconds='30'/>"}},
         {"the selection acknowledged: the devices not OK and not acknowledged, the message escaped",
          [&] {
              select({panes[1], note});
-             graph->BroadcastTarnChange(SInt32(0xBF010002), const_cast<unsigned char*>("ok <now>"_p));
+             graph->AcknowledgeSelected("ok <now>"_p);
          },
          {"<KU_acknowledge name='" + g + "'><msg>ok &lt;now&gt;</msg><vertices>" + v2 +
           ",</vertices></KU_acknowledge>"}},
         {"a label with markup", [&] { note->SetLabelHandle("a'<&b", 5), graph->BroadcastTarnChange(SInt32(0xDFEF0002), note); },
          {"<KU_labelchange name='" + g + "' target='" + vn + "'>a&apos;&lt;&amp;b</KU_labelchange>"}},
+        {"the colour table applied", [&] { graph->ApplyBackgroundColor(); },
+         {"<KU_colortablechange name='" + g + "'>*</KU_colortablechange>"}},
+        {"a network and its link joined the map",
+         [&] {
+             link = doc.GetInternet()->CreateLink(devices[0], lan, 4);
+             ASSERT_NE(link, nullptr);
+             net = link->GetNetwork();
+             linkEdge = dynamic_cast<CLinkEdge*>(graph->FindLinkEdge(link));
+             ASSERT_NE(linkEdge, nullptr);
+             late["net"] = ID("v", graph->LookupNetwork(net)->GetObjectID());
+             late["link"] = ID("e", linkEdge->GetObjectID());
+         },
+         {"<KU_addvertex name='" + g + "'><vertex id='{net}'*</vertex></KU_addvertex>",
+          "<KU_addedge name='" + g + "'><edge id='{link}'*</edge></KU_addedge>"}},
+        {"a link's line", [&] {
+             SInt16 warn, alarm;
+             linkEdge->UpdateLinkType(6, 100000000, &warn, &alarm);
+         },
+         {"<KU_linechange name='" + g + "' width='*' style='*' dimmed='false'>{link},</KU_linechange>"}},
+        {"a link's traffic: ants on the left and a circle at the start", [&] {
+             LinkTrafficStats prev = {}, now = {};
+             prev.sysUpTime = 100;
+             now.sysUpTime = 100 + 6000;
+             now.inUcastPkts = 60 * 20;
+             now.inOctetsLo = 60 * 20 * 100;
+             now.inErrors = 10;
+             link->SetStatus(kLinkUp);
+             link->SetPrevStats(prev);
+             link->SetCurrStats(now);
+             link->SetPrevStats(prev);
+             linkEdge->LinkUpdate(link);
+         },
+         {"<KU_antschange name='" + g + "' left='less' start='circle'>{link},</KU_antschange>"}},
+        {"a link down: its mark", [&] {
+             link->SetStatus(kLinkDown);
+             linkEdge->LinkUpdate(link);
+         },
+         {"<KU_markchange name='" + g + "' type='x' color='down'>{link},</KU_markchange>"}},
+        {"a link busy: its halo", [&] {
+             linkEdge->UpdateLinkUtilization(RPercent(95, 100, 1, 1), 50, 90);
+         },
+         {"<KU_halochange name='" + g + "' color='alarm'>{link},</KU_halochange>"}},
+        {"a link quiet and up again: no halo, no mark", [&] {
+             linkEdge->UpdateLinkUtilization(RPercent(5, 100, 1, 1), 50, 90);
+             link->SetStatus(kLinkUp);
+             linkEdge->UpdateLinkStatus(link);
+         },
+         {"<KU_halochange name='" + g + "' color='none'>{link},</KU_halochange>",
+          "<KU_markchange name='" + g + "' type='none' color='none'>{link},</KU_markchange>"}},
+        {"a background image set",
+         [&] {
+             graph->SetBackgroundImage("floor.png");
+             late["bg"] = ID("v", graph->NthBackgroundVertex(1)->GetObjectID());
+         },
+         {"<KU_addvertex name='" + g + "'><vertex id='{bg}' kind='background'><icon *</vertex></KU_addvertex>"}},
+        {"the background image replaced", [&] { graph->SetBackgroundImage("roof.png"); },
+         {"<KU_shapechange name='" + g + "' shape='icon' iconid='*'>{bg},</KU_shapechange>"}},
+        {"the background image removed", [&] { graph->SetBackgroundImage(""); },
+         {"<KU_removevertex name='" + g + "'>{bg},</KU_removevertex>"}},
+        {"hiding undone, then redone: a device is shown but never hidden",
+         [&] {
+             select({panes[1], note});
+             auto* task = New<CVertexHideTask>([&](CVertexHideTask* t) { t->IVertexTask(18, graph, FALSE); });
+             panes[1]->Hide();
+             note->Hide();
+             task->Undo();
+             task->Undo();
+             task->Dispose();
+             panes[1]->Show();
+             note->Show();
+         },
+         {"<KU_showvertex name='" + g + "'>" + v2 + "," + vn + ",</KU_showvertex>",
+          "<KU_hidevertex name='" + g + "'>" + vn + ",</KU_hidevertex>"}},
+        {"labels shown and hidden undone",
+         [&] {
+             note->SetLabelVisible(FALSE);
+             select({panes[0], note});
+             auto* task = New<CVertexLabelTask>([&](CVertexLabelTask* t) { t->IVertexTask(16, graph, FALSE); });
+             panes[0]->SetLabelVisible(FALSE);
+             note->SetLabelVisible(TRUE);
+             task->Undo();
+             task->Dispose();
+         },
+         {"<KU_showlabel name='" + g + "'>" + v1 + ",</KU_showlabel>",
+          "<KU_hidelabel name='" + g + "'>" + vn + ",</KU_hidelabel>"}},
+        {"an edge removed, and the removal undone",
+         [&] {
+             auto* task = New<CGraphEditTask>([&](CGraphEditTask* t) { t->IGraphEditTask(12, graph); });
+             task->RmvEdge(wire);
+             task->Undo();
+             task->Dispose();
+         },
+         {"<KU_hideedge name='" + g + "'>" + ew + ",</KU_hideedge>",
+          "<KU_showedge name='" + g + "'>" + ew + ",</KU_showedge>"}},
+        {"label positions set",
+         [&] {
+             select({panes[0], panes[1]});
+             graph->DoSetPosition(1);
+         },
+         {"<KU_labelpositionchange name='" + g + "' pos='top'>" + v1 + "," + v2 + ",</KU_labelpositionchange>"}},
+        {"label fonts set", [&] { graph->DoSetFont(3); },
+         {"<KU_fontchange name='" + g + "' font='Geneva'>" + v1 + "," + v2 + ",</KU_fontchange>"}},
+        {"label sizes set", [&] { graph->DoSetSize(14); },
+         {"<KU_fontchange name='" + g + "' size='14'>" + v1 + "," + v2 + ",</KU_fontchange>"}},
+        {"label styles set", [&] { graph->DoSetStyle(1); },
+         {"<KU_fontchange name='" + g + "' style='bold'>" + v1 + "," + v2 + ",</KU_fontchange>"}},
+        {"a label position undone: only the vertex it changes",
+         [&] { styleUndo(15, [](CVertexPane* v) { v->SetLabelPosition(7); }); },
+         {"<KU_labelpositionchange name='" + g + "' pos='top'>" + v1 + ",</KU_labelpositionchange>"}},
+        {"a label font undone", [&] { styleUndo(6, [](CVertexPane* v) { v->SetLabelParams(4, 14, 1); }); },
+         {"<KU_fontchange name='" + g + "' font='Geneva'>" + v1 + ",</KU_fontchange>"}},
+        {"a label size undone", [&] { styleUndo(7, [](CVertexPane* v) { v->SetLabelParams(3, 9, 1); }); },
+         {"<KU_fontchange name='" + g + "' size='14'>" + v1 + ",</KU_fontchange>"}},
+        {"a label style undone", [&] { styleUndo(8, [](CVertexPane* v) { v->SetLabelParams(3, 14, 2); }); },
+         {"<KU_fontchange name='" + g + "' style='bold'>" + v1 + ",</KU_fontchange>"}},
+        {"the selection shaped",
+         [&] {
+             select({panes[1]});
+             graph->DoShapeVertices(CVertexPane::kShapeOval);
+         },
+         {"<KU_shapechange name='" + g + "' shape='oval'>" + v2 + ",</KU_shapechange>"}},
+        {"a shape undone back to a wire: from the default wire",
+         [&] {
+             note->SetShape(CVertexPane::kShapeWireFalling);
+             select({note});
+             auto* task = New<CVertexLayoutTask>([&](CVertexLayoutTask* t) { t->IVertexTask(14, graph, FALSE); });
+             note->SetShape(CVertexPane::kShapeRect);
+             task->Undo();
+             task->Dispose();
+         },
+         {"<KU_shapechange name='" + g + "' shape='wire'>" + vn + ",</KU_shapechange>",
+          "<KU_wireresize name='" + g + "' dsx='-2' dsy='-2' dex='2' dey='2'>" + vn + ",</KU_wireresize>"}},
+        {"a wire's free end dragged",
+         [&] {
+             Point start, end;
+             note->GetEndPts(&start, &end);
+             auto* task = New<CVertexResizeTask>([&](CVertexResizeTask* t) { t->IVertexResizeTask(graph, note, start); });
+             task->MoveFreeEnd(Point{SInt16(end.v + 30), SInt16(end.h + 40)});
+             task->Dispose();
+         },
+         {"<KU_wireresize name='" + g + "' dsx='0' dsy='0' dex='40' dey='30'>" + vn + ",</KU_wireresize>"}},
+        {"an edge drawn",
+         [&] {
+             leaf = graph->AddEdge(panes[2], note);
+             ASSERT_NE(leaf, nullptr);
+             leaf->SetXColor(11);
+             late["leaf"] = ID("e", leaf->GetObjectID());
+         },
+         {"<KU_addedge name='" + g + "'><edge id='{leaf}'*</edge></KU_addedge>"}},
+        {"a device down cuts off what lies behind it: the shadow falls",
+         [&] { devices[2]->TimerExpired(); },
+         {"<KU_shadowchange name='" + g + "' shadow='true'><vertices>" + vn + ",</vertices><edges>{leaf},</edges></KU_shadowchange>",
+          "<KU_statuschange name='" + g + "' status='down' sound='s*' delay='0:0:0'>" + v3 + ",</KU_statuschange>"},
+         {"<KU_shadowchange name='" + g + "' shadow='true'><vertices>" + vn + ",</vertices><edges>{leaf},</edges></KU_shadowchange>",
+          "<KU_statuschange name='" + g + "' status='down'>" + v3 + ",</KU_statuschange>"}},
+        {"the reference point moved behind the down device: the shadow turns round",
+         [&] {
+             select({note});
+             graph->DoSetReferencePoint();
+         },
+         {"<KU_removereference name='" + g + "'>" + v2 + ",</KU_removereference>",
+          "<KU_shadowchange name='" + g + "' shadow='false'><vertices>" + vn + ",</vertices></KU_shadowchange>",
+          "<KU_shadowchange name='" + g + "' shadow='true'><edges>" + ew + ",</edges></KU_shadowchange>",
+          "<KU_addreference name='" + g + "'>" + vn + ",</KU_addreference>"}},
+        {"the reference point cleared", [&] { graph->DoSetReferencePoint(); },
+         {"<KU_removereference name='" + g + "'>" + vn + ",</KU_removereference>"}},
+        {"an edge's end moved",
+         [&] { graph->DoMoveEdge(wire, panes[2], panes[0]); },
+         {"<KU_moveedge name='" + g + "' old='" + v3 + "' new='" + v1 + "'>" + ew + "</KU_moveedge>"}},
+        {"a map-status device's URL: the server as the client reaches it, no password",
+         [&] { watcher->InformUrlChange(); },
+         {"<KU_urlchange name='" + g + "' url='topowatcher://127.0.0.1:8181/'>" + vs + ",</KU_urlchange>"}},
+        {"acknowledgements removed: the acknowledged devices of the selection",
+         [&] {
+             select({panes[0], panes[1], note});
+             graph->DoUnacknowledge();
+         },
+         {"<KU_unacknowledge name='" + g + "'><vertices>" + v2 + ",</vertices></KU_unacknowledge>"}},
+        {"a network hidden by its removal: its link's ants stop with it",
+         [&] { graph->RemoveNetworks({net}, TRUE); },
+         {"<KU_antschange name='" + g + "'>{link},</KU_antschange>", "<KU_hidevertex name='" + g + "'>{net},</KU_hidevertex>"}},
+        {"the selected networks removed",
+         [&] {
+             select({graph->LookupNetwork(net), panes[0]});
+             graph->RemoveNetworks({net}, FALSE);
+         },
+         {"<KU_removevertex name='" + g + "'>{net},</KU_removevertex>"}},
+        {"the selected devices removed",
+         [&] {
+             select({panes[2], note});
+             graph->RemoveDevices({devices[2]});
+         },
+         {"<KU_removevertex name='" + g + "'>" + v3 + ",</KU_removevertex>"}},
         {"the map closed", [&] { ASSERT_EQ(doc.CloseFile(), 0); },
          {"<KU_closemap name='" + g + "'/>"}},
+    };
+    auto matches = [&](const std::vector<std::string>& got, std::vector<std::string> want) {
+        if (got.size() != want.size()) return false;
+        for (size_t i = 0; i < got.size(); i++) {
+            for (const auto& [key, value] : late)
+                for (size_t at; (at = want[i].find("{" + key + "}")) != std::string::npos;)
+                    want[i].replace(at, key.size() + 2, value);
+            if (!Matches(got[i], want[i])) return false;
+        }
+        return true;
     };
     for (const Row& row : rows) {
         recorder->now.clear();
         recorder->old.clear();
         row.change();
-        EXPECT_EQ(recorder->now, row.now) << row.what;
-        EXPECT_EQ(recorder->old, row.old.empty() ? row.now : row.old) << row.what;
+        EXPECT_TRUE(matches(recorder->now, row.now)) << row.what << "\n" << testing::PrintToString(recorder->now);
+        EXPECT_TRUE(matches(recorder->old, row.old.empty() ? row.now : row.old))
+            << row.what << "\n" << testing::PrintToString(recorder->old);
     }
     EXPECT_TRUE(map->IsDone());
     EXPECT_FALSE(map->EqualName("Table"_p));
     recorder->Dispose();
     map->Dispose();
+    lan->Dispose();
 }
 
 TEST_F(DaemonRemoteOpenMapTest, BothClientsOfAMapHearADeviceGoDownWithItsSoundRules) {
@@ -378,6 +623,67 @@ TEST_F(DaemonRemoteOpenMapTest, BothClientsOfAMapHearADeviceGoDownWithItsSoundRu
         EXPECT_EQ(lines[3], "KU_statuschange name=" + id + " status=down sound=s" + ID("", bell->GetID()) +
                                 " delay=10:60:2|" + v + ",");
     }
+    ASSERT_EQ(doc.CloseFile(), 0);
+}
+
+TEST_F(DaemonRemoteOpenMapTest, AClientThatMayNoLongerReadAMapLosesItAndOneThatMayNoLongerWriteLosesTheLock) {
+    Start();
+    AddUsers();
+    CUsersAndGroupsDatabase* users = CUsersAndGroupsFactory::GetUsersAndGroups()->GetDatabase();
+    users->AddUser("bob"_p, "pw"_p);
+    users->AddUser("carl"_p, "pw"_p);
+    RTQDoc doc = NamedMap(dir.File("Shared"));
+    CRouter* device = AddDevice(doc, "10.0.0.5");
+    doc.GetTarnAccessList()->AddPermission(kAllow, "*.*.*.*"_p, TRUE, kUser, "bob"_p, TRUE);
+    doc.GetTarnAccessList()->AddPermission(kAllow, "*.*.*.*"_p, TRUE, kUser, "carl"_p, FALSE);
+    const std::string g = ID("g", doc.GetUniqueGraphID()), v = ID("v", PaneOf(doc, device)->GetObjectID());
+    const std::string bobID = ID("u", users->FindUserID("bob"_p));
+    StartServer();
+    const std::string open = "send:<KC_openmap id='2' name='Shared'/>", go = dir.File("go");
+    auto tail = [](const tqtest::PeerProcess& client) {
+        std::vector<std::string> lines = tqtest::SplitLines(client.Output());
+        // After the log-in's two replies and the map's.
+        return std::vector<std::string>(lines.begin() + std::min<size_t>(3, lines.size()), lines.end());
+    };
+
+    // carl reads the map and a device's pop-up; bob holds the lock.
+    tqtest::PeerProcess carl(Client({"login:1:carl:pw", open, "recv:1",
+                                     "send:<KC_openpopup id='3' name='Shared' target='" + v + "'/>", "recv:1",
+                                     "wait:" + go, "send:<KC_quit/>", "rest"}));
+    tqtest::PeerProcess bob(Client({"login:1:bob:pw", open, "recv:1",
+                                    "send:<KC_acquirelock id='3' name='Shared' force='false'/>", "recv:1",
+                                    "wait:" + go, "send:<KC_quit/>", "rest"}));
+    ASSERT_TRUE(PollUntil(carl, "KR id=3")) << carl.Output();
+    ASSERT_TRUE(PollUntil(bob, "KR id=3")) << bob.Output();
+    // An administrator's new list: bob may only read, carl nothing.
+    tqtest::PeerProcess ann(Client(
+        {"login:1:ann:pw", open, "recv:1", "send:<KC_openserversettings id='3'/>", "recv:1",
+         "send:<KC_setattribute id='4' name='Shared' key='remoteaccess' value=''><accesslist><access allow='true' "
+         "address='*.*.*.*' user='" + bobID + "' readwrite='false'/></accesslist></KC_setattribute>",
+         "recv:1", "wait:" + go, "send:<KC_quit/>", "rest"}));
+    ASSERT_TRUE(PollUntil(ann, "KR id=4")) << ann.Output();
+    // Whatever happens on the map now reaches bob and ann only.
+    device->TimerExpired();
+    device->BroadcastChange(CRouter::kRouterUpdate, nullptr);
+    PollFor(200);
+    ASSERT_NE(gTarnDispatcher->FindTarnOpenMap("Shared"_p), nullptr);
+    EXPECT_FALSE(gTarnDispatcher->FindTarnOpenMap("Shared"_p)->IsLocked());
+    std::ofstream(go.c_str());
+    for (tqtest::PeerProcess* client : {&carl, &bob, &ann}) ASSERT_TRUE(PollUntil(*client, "[closed]")) << client->Output();
+
+    std::vector<std::string> c = tail(carl), b = tail(bob), a = tail(ann);
+    ASSERT_EQ(c.size(), 3u) << carl.Output();
+    EXPECT_EQ(c[0].rfind("KR id=3 response=200|[popup ", 0), 0u) << c[0];
+    EXPECT_EQ(c[1], "KU_closemap name=" + g + "|");
+    EXPECT_EQ(c[2], "[closed]");
+    const std::string down = "KU_statuschange name=" + g + " status=down";
+    ASSERT_EQ(b.size(), 4u) << bob.Output();
+    EXPECT_EQ(b[0], "KR id=3 response=200|");
+    EXPECT_EQ(b[1], "KU_releaselock name=" + g + "|");
+    EXPECT_EQ(b[2].rfind(down, 0), 0u) << b[2];
+    ASSERT_EQ(a.size(), 4u) << ann.Output();
+    EXPECT_EQ(a[1], "KR id=4 response=200|");
+    EXPECT_EQ(a[2].rfind(down, 0), 0u) << a[2];
     ASSERT_EQ(doc.CloseFile(), 0);
 }
 
