@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "CDemoRouter.h"
 #include "CDeviceUserList.h"
 #include "CEdge.h"
 #include "CGraphEditTask.h"
@@ -194,8 +195,9 @@ TEST_F(DaemonRemoteOpenMapTest, TheWholeMapGoesOutPlainOrCompressedAndAMapIsName
     EXPECT_EQ(zipped.rfind("KR id=2 response=200|[zip|[graph id=" + id + " elems=5 title=Core Map|", 0), 0u) << zipped;
     EXPECT_NE(zipped.find("[vertex id=" + v1), std::string::npos) << zipped;
     EXPECT_NE(zipped.find("[edge id=" + e1), std::string::npos) << zipped;
-    EXPECT_EQ(zipped.find(v3 + " "), std::string::npos) << zipped;
-    EXPECT_EQ(zipped.find(e2), std::string::npos) << zipped;
+    // Whole ids only: the random map id may hold "e2" or "v3".
+    EXPECT_EQ(zipped.find("id=" + v3 + " "), std::string::npos) << zipped;
+    EXPECT_EQ(zipped.find("id=" + e2 + " "), std::string::npos) << zipped;
     EXPECT_EQ(lines[3].rfind("KU_addvertex name=" + id + "|[zip|[vertex id=" + v3, 0), 0u) << lines[3];
     EXPECT_EQ(Count(lines[3], "[vertex "), 1u) << lines[3];
     EXPECT_EQ(lines[4].rfind("KU_addedge name=" + id + "|[zip|[edge id=" + e2, 0), 0u) << lines[4];
@@ -595,13 +597,24 @@ TEST_F(DaemonRemoteOpenMapTest, EachChangeOfTheMapReachesTheClientsAsItsUpdate) 
     lan->Dispose();
 }
 
-TEST_F(DaemonRemoteOpenMapTest, BothClientsOfAMapHearADeviceGoDownWithItsSoundRules) {
+// The demo devices' random values, in the order they are drawn.
+std::vector<int> gDemoScript;
+int ScriptedDemoRandom() {
+    EXPECT_FALSE(gDemoScript.empty()) << "a demo device drew an unscripted value";
+    if (gDemoScript.empty()) return RAND_MAX;
+    int value = gDemoScript.front();
+    gDemoScript.erase(gDemoScript.begin());
+    return value;
+}
+
+TEST_F(DaemonRemoteOpenMapTest, BothClientsOfAMapHearADemoDeviceGoDownWithItsSoundRules) {
     Start();
     AddUsers();
     CUser* bell = AddBell();
     ASSERT_NE(bell, nullptr);
     RTQDoc doc = NamedMap(dir.File("Ops '<&"));
-    CRouter* device = AddDevice(doc, "10.0.0.9");
+    auto* device = dynamic_cast<CDemoRouter*>(AddDevice(doc, "10.0.0.9", "com.quillbay.demo"));
+    ASSERT_NE(device, nullptr);
     Subscribe(device, bell, RUserFilter{0x1, 60, 10, 2});
     const std::string id = ID("g", doc.GetUniqueGraphID()), v = ID("v", PaneOf(doc, device)->GetObjectID());
     StartServer();
@@ -611,7 +624,14 @@ TEST_F(DaemonRemoteOpenMapTest, BothClientsOfAMapHearADeviceGoDownWithItsSoundRu
     tqtest::PeerProcess first(Client(steps)), second(Client(steps));
     ASSERT_TRUE(PollUntil(first, "KR id=2")) << first.Output();
     ASSERT_TRUE(PollUntil(second, "KR id=2")) << second.Output();
-    device->TimerExpired();
+    // One poll cycle that draws "down" (a value at most 0.3 of the range).
+    gDemoScript = {0};
+    CDemoRouter::RandomSource previous = CDemoRouter::SetRandomSource(&ScriptedDemoRandom);
+    device->ForceImmediateAndCompletePoll();
+    device->Poll();
+    CDemoRouter::SetRandomSource(previous);
+    EXPECT_TRUE(gDemoScript.empty());
+    EXPECT_EQ(device->GetStatus(), kNodeDown);
     ASSERT_TRUE(PollUntil(first, "[closed]")) << first.Output();
     ASSERT_TRUE(PollUntil(second, "[closed]")) << second.Output();
 
