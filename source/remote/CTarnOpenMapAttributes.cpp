@@ -10,9 +10,10 @@
 // gave (see RTarnParamReaders). A target list is "v" ids separated by
 // commas; white space is removed and every target written back is the token
 // the client sent, escaped. Device keys count device vertices only; a
-// target that names nothing is skipped. Targets are looked up again for
-// every record, so a device that a probe type change replaced is found as
-// its successor.
+// target that names nothing is skipped. A change reaches each target
+// vertex once however often the list names it, and asks the vertex for its
+// device at every record, so a device that a probe type change replaced is
+// found as its successor.
 //
 // Every text the map holds (community, comment, label format, names) is
 // escaped in a reply, control bytes other than tab, line feed and carriage
@@ -29,7 +30,9 @@
 
 #include <cctype>
 #include <cstring>
+#include <algorithm>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "CDeviceUserList.h"
@@ -127,8 +130,7 @@ Boolean IsExactly(const unsigned char* token, const char* text) {
 class AttributeCommand {
 public:
     AttributeCommand(CTarnOpenMap* map, CTarnEvent* event)
-        : itsMap(map),
-          itsDoc(map->GetDocument()),
+        : itsDoc(map->GetDocument()),
           itsGraph(map->GetGraph()),
           itsEvent(event),
           itsConnection(event->GetConnection()) {}
@@ -167,38 +169,72 @@ private:
     // --- Parameters and targets
 
     std::string Param(SInt32 n) const { return CTarnOpenMap::ParamText(itsEvent, n); }
-    // The tokens of the target list in parameter n, white space removed.
-    std::vector<std::string> Targets(SInt32 n) const {
+    struct Target {
+        std::string token;
+        CVertexPane* vertex;
+    };
+    // The targets of parameter n that name a vertex of the map, in the
+    // list's order: its tokens, white space removed, looked up by their
+    // numbers in a table of the map's vertices made once per command.
+    std::vector<Target> Targets(SInt32 n) {
+        if (itsVertices.empty())
+            for (SInt32 v = 1; itsGraph != nullptr && v <= itsGraph->GetNumVertices(); v++)
+                itsVertices.emplace(itsGraph->GetNthVertex(v)->GetObjectID(), itsGraph->GetNthVertex(v));
         std::string list;
         for (char c : Param(n))
             if (!isspace(static_cast<unsigned char>(c))) list += c;
-        std::vector<std::string> tokens;
+        std::vector<Target> targets;
         size_t at = 0;
-        while (at <= list.size()) {
-            size_t comma = list.find(',', at);
-            if (comma == std::string::npos) comma = list.size();
-            if (comma > at) tokens.push_back(list.substr(at, comma - at));
+        while (at < list.size()) {
+            size_t comma = std::min(list.find(',', at), list.size());
+            std::string token = list.substr(at, comma - at);
             at = comma + 1;
+            UInt32 id = 0;
+            Boolean number = token.size() >= 2 && token.size() <= 9 && token[0] == 'v';
+            for (size_t i = 1; number && i < token.size(); i++) {
+                const SInt32 digit = UString::HexValue(static_cast<unsigned char>(token[i]));
+                number = digit >= 0;
+                id = id << 4 | UInt32(digit & 0xF);
+            }
+            if (!number) continue;
+            auto found = itsVertices.find(id);
+            if (found != itsVertices.end()) targets.push_back({token, found->second});
         }
-        return tokens;
+        return targets;
     }
-    CVertexPane* VertexOf(const std::string& token) const { return itsMap->FindVertexToken(token); }
-    CRouter* DeviceOf(const std::string& token) const {
-        CVertexPane* vertex = VertexOf(token);
-        return vertex != nullptr && vertex->GetKind() == CVertexPane::kRouterVertex ? vertex->GetRouter() : nullptr;
+    static CRouter* DeviceOf(CVertexPane* vertex) {
+        return vertex->GetKind() == CVertexPane::kRouterVertex ? vertex->GetRouter() : nullptr;
     }
-    // fn(token, device) for every target of parameter n that is a device;
-    // TRUE when one was.
+    // fn(token, device) for every target of parameter n that is a device
+    // (the device it shows now); TRUE when one was.
     template <class Fn>
-    Boolean ForDevices(SInt32 n, Fn fn) const {
+    Boolean ForDevices(SInt32 n, Fn fn) {
         Boolean any = FALSE;
-        for (const std::string& token : Targets(n)) {
-            if (CRouter* device = DeviceOf(token)) {
-                fn(token, device);
+        for (const Target& target : Targets(n)) {
+            if (CRouter* device = DeviceOf(target.vertex)) {
+                fn(target.token, device);
                 any = TRUE;
             }
         }
         return any;
+    }
+    // The device vertices of parameter n, each once, in the list's order:
+    // what a change applies to.
+    std::vector<CVertexPane*> DeviceVertices(SInt32 n) {
+        std::vector<CVertexPane*> vertices;
+        for (const Target& target : Targets(n))
+            if (DeviceOf(target.vertex) != nullptr &&
+                std::find(vertices.begin(), vertices.end(), target.vertex) == vertices.end())
+                vertices.push_back(target.vertex);
+        return vertices;
+    }
+    // fn(device) for each of those, with the device each shows at the call;
+    // TRUE when there was one.
+    template <class Fn>
+    static Boolean Change(const std::vector<CVertexPane*>& vertices, Fn fn) {
+        for (CVertexPane* vertex : vertices)
+            if (CRouter* device = DeviceOf(vertex)) fn(device);
+        return !vertices.empty();
     }
 
     // --- Replies
@@ -229,14 +265,12 @@ private:
 
     void DoGetLabelFormatAttribute() {
         std::string body;
-        for (const std::string& token : Targets(3)) {
-            CVertexPane* vertex = VertexOf(token);
-            if (vertex == nullptr) continue;
+        for (const Target& target : Targets(3)) {
             Str255 format;
-            vertex->GetLabelFormatString(format);
+            target.vertex->GetLabelFormatString(format);
             for (SInt32 i = 1; i <= format[0]; i++)
                 if (format[i] == '\r') format[i] = '\n';
-            body += "<value target='" + XmlText(token) + ",'>" + XmlText(format) + "</value>";
+            body += "<value target='" + XmlText(target.token) + ",'>" + XmlText(format) + "</value>";
         }
         Reply(body);
     }
@@ -378,8 +412,9 @@ private:
         Str255 community;
         itsEvent->GetNthParam(7, community);
         const Boolean settable = type.HasSettableParameters();
-        for (const std::string& token : Targets(4)) {
-            CRouter* device = DeviceOf(token);
+        const std::vector<CVertexPane*> vertices = DeviceVertices(4);
+        for (CVertexPane* vertex : vertices) {
+            CRouter* device = DeviceOf(vertex);
             if (device == nullptr) continue;
             if (!settable) {
                 CRouter* now = device->ChangeProtocol(type);
@@ -400,7 +435,7 @@ private:
             now->SetTCPProbeInfo(UInt16(port), type, list.Get());
             now->ResetStatusUnknown();
         }
-        Changed(!Targets(4).empty());
+        Changed(!vertices.empty());
         itsConnection->KROkay(itsEvent);
     }
 
@@ -408,7 +443,7 @@ private:
         if (!Enough(3, "Badly formed community XML. Did you forget the vertices tag or community tag?")) return;
         Str255 community;
         itsEvent->GetNthParam(3, community);
-        Changed(ForDevices(4, [&](const std::string&, CRouter* device) { device->SetCommunity(community); }));
+        Changed(Change(DeviceVertices(4), [&](CRouter* device) { device->SetCommunity(community); }));
         itsConnection->KROkay(itsEvent);
     }
 
@@ -417,14 +452,14 @@ private:
         Str255 text;
         itsEvent->GetNthParam(3, text);
         const SInt16 seconds = SInt16(UString::ParseNumber(text) & 0xFFFF);
-        Changed(ForDevices(4, [&](const std::string&, CRouter* device) { device->SetTimeout(seconds); }));
+        Changed(Change(DeviceVertices(4), [&](CRouter* device) { device->SetTimeout(seconds); }));
         itsConnection->KROkay(itsEvent);
     }
 
     void DoSetCommentAttribute() {
         if (!Enough(4, "Badly formed comment XML. Did you forget the vertices tag or comment tag?")) return;
         Handle comment = itsEvent->GetNthParam(5);
-        Changed(ForDevices(4, [&](const std::string&, CRouter* device) { device->SetUserComment(comment); }));
+        Changed(Change(DeviceVertices(4), [&](CRouter* device) { device->SetUserComment(comment); }));
         itsConnection->KROkay(itsEvent);
     }
 
@@ -476,12 +511,10 @@ private:
         if (!Enough(4, "Badly formed notify list XML. Did you forget the vertices tag or notifylist tag?")) return;
         std::vector<NotifyRecord> records;
         if (!ReadNotifyRecords(5, &records)) return;
-        Boolean any = FALSE;
+        const std::vector<CVertexPane*> vertices = DeviceVertices(4);
         for (const NotifyRecord& record : records)
-            any = ForDevices(4, [&](const std::string&, CRouter* device) {
-                ApplyNotifyRecord(device->GetUserList(), record);
-            }) || any;
-        Changed(any);
+            Change(vertices, [&](CRouter* device) { ApplyNotifyRecord(device->GetUserList(), record); });
+        Changed(!records.empty() && !vertices.empty());
         itsConnection->KROkay(itsEvent);
     }
     void DoSetDefaultNotifyListAttribute() {
@@ -503,6 +536,7 @@ private:
         RTarnTokenReader reader(stream);
         Str255 mapping, flags[4];
         Boolean any = FALSE;
+        const std::vector<CVertexPane*> vertices = DeviceVertices(4);
         while (reader.NextToken(mapping)) {
             Boolean whole = TRUE;
             for (unsigned char* flag : flags) whole = whole && reader.NextToken(flag);
@@ -517,7 +551,7 @@ private:
                 return Refuse("Unknown mapping type '", std::string(reinterpret_cast<char*>(mapping + 1), mapping[0]),
                               "' sent.");
             }
-            any = ForDevices(4, [&](const std::string&, CRouter* device) {
+            any = Change(vertices, [&](CRouter* device) {
                 device->SetFunction(function->value);
                 for (size_t b = 0; b < 4; b++) device->SetAttribute(kBehaviorBits[b], IsExactly(flags[b], "true"));
             }) || any;
@@ -530,6 +564,8 @@ private:
         if (!Enough(4, "Badly formed address XML. Did you forget the vertices tag or addressdata tag?")) return;
         SKNodeAddr address;
         Boolean any = FALSE;
+        const std::vector<Target> targets = Targets(4);
+        const std::vector<CVertexPane*> vertices = DeviceVertices(4);
         // Each addressdata element is a parameter of its own.
         for (SInt32 n = 5; n <= itsEvent->GetParamCount(); n++) {
             const std::string stream = Param(n);
@@ -548,17 +584,17 @@ private:
                                   std::string(reinterpret_cast<char*>(addressText + 1), addressText[0]), "'.");
                 }
                 // A device is never given an address its probe cannot poll.
-                for (const std::string& token : Targets(4)) {
-                    CRouter* device = DeviceOf(token);
+                for (const Target& target : targets) {
+                    CRouter* device = DeviceOf(target.vertex);
                     if (device == nullptr || !address->IsValid() || device->GetProbeTypeID().IsAddressLegal(address))
                         continue;
                     Changed(any);
                     return Refuse("Can't use address '",
                                   std::string(reinterpret_cast<char*>(addressText + 1), addressText[0]) + "' for " +
-                                      token,
+                                      target.token,
                                   ".");
                 }
-                any = ForDevices(4, [&](const std::string&, CRouter* device) {
+                any = Change(vertices, [&](CRouter* device) {
                     if (address->IsValid()) device->SetAddress(address.Get());
                     if (name[0] > 0 || address->IsAppleTalk()) device->SetDNSNBPName(name);
                     device->SetNameQueryHint(hint);
@@ -571,7 +607,7 @@ private:
         itsConnection->KROkay(itsEvent);
     }
 
-    CTarnOpenMap* itsMap;
+    std::unordered_map<UInt32, CVertexPane*> itsVertices;
     RTQDoc itsDoc;
     CGraphPane* itsGraph;
     CTarnEvent* itsEvent;
