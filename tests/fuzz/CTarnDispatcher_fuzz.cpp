@@ -79,28 +79,9 @@ private:
     CStreamAccessList* itsList = nullptr;
 };
 
-class FuzzApp : public CTQDaemonApp {
-public:
-    CTQDaemonDoc* FindDocumentInstance(const unsigned char*) override { return nullptr; }
-    CTQDaemonDoc* FindDocument1(DocTest test, void* data) override {
-        for (FuzzDoc* doc : itsDocs)
-            if (test(doc, data)) return doc;
-        return nullptr;
-    }
-    void DoForDocuments1(DocFunc function, void* data) override {
-        for (FuzzDoc* doc : itsDocs) function(doc, data);
-    }
-    CTQDaemonDoc* CreateDocument() override { return nullptr; }
-    CTQDaemonDoc* OpenDocument(XFile*) override { return nullptr; }
-    Boolean IsSleeping() const override { return FALSE; }
-    void DaemonSleep() override {}
-    void DaemonWakeUp() override {}
-    std::vector<FuzzDoc*> itsDocs;
-};
-
 CStreamServer* gServer = nullptr;
 // Never destroyed: what it holds stays reachable to the end.
-FuzzApp* gApp = nullptr;
+tqfuzz::DocApp* gApp = nullptr;
 
 void Setup() {
     tqfuzz::Setup("CTarnDispatcher_fuzz", true);
@@ -109,15 +90,7 @@ void Setup() {
     std::string scratch = icons.substr(0, icons.rfind('/'));
     // The server core's network services (the default router's property).
     CNetworkServices::Initialize();
-    gServer = New<CStreamServer>(&CStreamServer::IStreamServer);
-    gTarnDispatcher = New<CTarnDispatcher>(&CTarnDispatcher::ITarnDispatcher);
-    gApp = new FuzzApp;
-    gDaemon = gApp;
-    CUsersAndGroupsDatabase* users = CUsersAndGroupsFactory::GetUsersAndGroups()->GetDatabase();
-    users->AddUser("ann"_p, "pw"_p);
-    users->AddGroup("Administrators"_p);
-    users->AddUserToGroup("ann"_p, "Administrators"_p);
-    users->AddUser("carl"_p, "pw"_p);
+    gApp = tqfuzz::StartDispatcher(&gServer, "carl"_p);
     for (auto [name, id] : {std::pair<const char*, UInt32>{"Net", 0x1a}, {"R&D \xD2x\xD3", 0x2b}}) {
         FuzzDoc* doc = New<FuzzDoc>(&FuzzDoc::IFuzzDoc, name, id);
         gApp->itsDocs.push_back(doc);

@@ -13,7 +13,14 @@
 #include <vector>
 
 #include "CHandleStream.h"
+#include "CTQDaemonApp.h"
+#include "CTQDaemonDoc.h"
+#include "CStreamServer.h"
 #include "CTarnConnection.h"
+#include "CTarnDispatcher.h"
+#include "CUsersAndGroupsBuiltin.h"
+#include "CUsersAndGroupsDatabase.h"
+#include "CUsersAndGroupsFactory.h"
 #include "FuzzSupport.h"
 #include "RXMLParser.h"
 #include "UString.h"
@@ -38,6 +45,50 @@ private:
     size_t itsSize;
     size_t itsAt = 0;
 };
+
+// The daemon as the dispatcher sees it: the documents the target made.
+class DocApp : public CTQDaemonApp {
+public:
+    // By its name in any case, or "g" and its graph id.
+    CTQDaemonDoc* FindDocumentInstance(const unsigned char* name) override {
+        for (CTQDaemonDoc* doc : itsDocs) {
+            Str255 own, id;
+            doc->GetName(own);
+            UString::Printf(id, "g%lx", doc->GetUniqueGraphID());
+            if (UString::EqualsCaseInsens(name, own) || UString::EqualsExactMatch(name, id)) return doc;
+        }
+        return nullptr;
+    }
+    CTQDaemonDoc* FindDocument1(DocTest test, void* data) override {
+        for (CTQDaemonDoc* doc : itsDocs)
+            if (test(doc, data)) return doc;
+        return nullptr;
+    }
+    void DoForDocuments1(DocFunc function, void* data) override {
+        for (CTQDaemonDoc* doc : itsDocs) function(doc, data);
+    }
+    CTQDaemonDoc* CreateDocument() override { return nullptr; }
+    CTQDaemonDoc* OpenDocument(XFile*) override { return nullptr; }
+    Boolean IsSleeping() const override { return FALSE; }
+    void DaemonSleep() override {}
+    void DaemonWakeUp() override {}
+    std::vector<CTQDaemonDoc*> itsDocs;
+};
+
+// The server, its dispatcher and the daemon of the documents, with the
+// administrator "ann" and one more user; the daemon is returned.
+inline DocApp* StartDispatcher(CStreamServer** server, const unsigned char* user) {
+    *server = New<CStreamServer>(&CStreamServer::IStreamServer);
+    gTarnDispatcher = New<CTarnDispatcher>(&CTarnDispatcher::ITarnDispatcher);
+    auto* app = new DocApp;
+    gDaemon = app;
+    CUsersAndGroupsDatabase* users = CUsersAndGroupsFactory::GetUsersAndGroups()->GetDatabase();
+    users->AddUser("ann"_p, "pw"_p);
+    users->AddGroup("Administrators"_p);
+    users->AddUserToGroup("ann"_p, "Administrators"_p);
+    users->AddUser(user, "pw"_p);
+    return app;
+}
 
 // A connection that counts as connected without a socket.
 class FuzzConnection : public CTarnConnection {
