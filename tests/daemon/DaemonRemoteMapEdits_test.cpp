@@ -253,6 +253,7 @@ TEST_F(DaemonRemoteMapEditsTest, AlarmsAndPollsNeedTheMapOpenAndOtherEditsTheirO
         << heard;
     EXPECT_EQ(Take(b).find("<KU_acknowledge"), std::string::npos);
 
+    ASSERT_EQ(doc.SaveFile(), 0);
     // Refreshing named devices polls them one after the other; an empty
     // list polls the whole map and spreads its polls out again.
     const UInt32 now = clock.At(0);
@@ -267,6 +268,22 @@ TEST_F(DaemonRemoteMapEditsTest, AlarmsAndPollsNeedTheMapOpenAndOtherEditsTheirO
     EXPECT_EQ(devices[0]->GetWakeTick(now), now);
     for (CRouter* device : devices) EXPECT_LE(device->GetWakeTick(now) - now, spread);
     EXPECT_EQ(Take(a) + Take(b), "") << "a refresh is not mirrored";
+    EXPECT_FALSE(doc.GetDirtyBit()) << "polls leave nothing to save";
+
+    // A name whose references make it too long for an attribute is cut
+    // before a whole character, never inside the reference for one.
+    for (size_t pad : {236u, 245u, 249u, 250u, 251u, 252u}) {
+        Send(a, edit("KE_fontchange", " font=\"" + std::string(pad, 'f') + "'''\" size='' style=''", v2));
+        std::string font = Take(b);
+        size_t from = font.find("font='"), to = font.find("'", from + 6);
+        ASSERT_NE(to, std::string::npos) << font;
+        std::string value = font.substr(from + 6, to - from - 6);
+        EXPECT_LE(value.size(), 255u) << pad;
+        EXPECT_EQ(value.substr(0, pad), std::string(pad, 'f')) << pad;
+        EXPECT_EQ((value.size() - pad) % 6, 0u) << pad << " " << value;
+        for (size_t at = pad; at + 6 <= value.size(); at += 6) EXPECT_EQ(value.substr(at, 6), "&apos;") << pad;
+    }
+    EXPECT_EQ(Take(a), "");
 
     // A wire is resized, a device's box is not; the mirror names the wire alone.
     Point start, end;
