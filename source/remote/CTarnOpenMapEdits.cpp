@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "CColorDefinitions.h"
 #include "CEdge.h"
@@ -291,10 +292,13 @@ void CTarnOpenMap::TarnEditUnacknowledge(CTarnEvent* event) {
 void CTarnOpenMap::TarnEditRefreshDevice(CTarnEvent* event) {
     IDList list = ResolveIDParam(event, 2, kVertexIDs);
     if (!list.present) return;
+    // Each device once, where the list first names it: however long the
+    // list, the last poll comes within 90 ticks per device of the map.
     std::vector<CRouter*> named;
+    std::unordered_set<CRouter*> seen;
     for (CVertexPane* v : list.vertices)
         if (CRouter* device = v->GetKind() == CVertexPane::kRouterVertex ? v->GetRouter() : nullptr)
-            named.push_back(device);
+            if (seen.insert(device).second) named.push_back(device);
     if (!named.empty()) {
         SInt32 delay = 0;
         for (CRouter* device : named) {

@@ -258,7 +258,8 @@ TEST_F(DaemonRemoteMapEditsTest, AlarmsAndPollsNeedTheMapOpenAndOtherEditsTheirO
     // list polls the whole map and spreads its polls out again.
     const UInt32 now = clock.At(0);
     for (CRouter* device : devices) device->SetNextPollTime(1000);
-    Send(b, edit("KE_refreshdevice", "", v3 + "," + v1 + ",e1"));
+    // A device named again keeps its first turn.
+    Send(b, edit("KE_refreshdevice", "", v3 + "," + v1 + ",e1," + v3));
     EXPECT_EQ(devices[2]->GetWakeTick(now), now);
     EXPECT_EQ(devices[0]->GetWakeTick(now), now + 90);
     EXPECT_EQ(devices[1]->GetWakeTick(now), now + 1000);
