@@ -13,13 +13,15 @@
 //   so its lines are solid, and it writes with its default font.
 // - The PNG of one built-in icon, as the web server sends it.
 // - The benchmark map (tools/MakeBenchMap.cpp writes it at build time),
-//   loaded from its file: 1,000 devices in a 1600 x 1000 area, icons and
-//   rectangles with labels of two lines, in five statuses by turns
-//   (unknown, up, warning, alarm, down), 100 networks and 1,100 link
-//   edges, every tenth on a halo, in the shipped status colours. Ours is
-//   the whole map's picture drawn and written as PNG into memory (what
-//   "*map.png" does before the reply stream takes the bytes), and the
-//   map's image map. The scene is exported as drawn (frames, colours,
+//   opened from its file by the daemon's application object: 1,000
+//   devices in a 1600 x 1000 area, icons and rectangles with labels of two
+//   lines, in five statuses by turns (unknown, up, warning, alarm, down),
+//   100 networks and 1,100 link edges, every tenth on a halo, in the
+//   shipped status colours. Ours is the whole map's picture as the daemon
+//   serves it: the map document's web method for "*map.png", from the
+//   request to the last PNG byte in a reply stream in memory; beside it
+//   the same picture drawn and written as PNG directly, without the
+//   request, and the map's image map. The scene is exported as drawn (frames, colours,
 //   label lines, edge ends) as JSON; cairo draws the export, Pillow reads
 //   it from the JSON file.
 //   Goals: the picture within 50 ms and within 1.3 times the faster of
@@ -33,10 +35,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "BenchDaemonCore.h"
 #include "BenchMap.h"
 #include "BenchMapScene.h"
 #include "BenchPython.h"
@@ -50,17 +54,17 @@
 #include "CLinkEdge.h"
 #include "CRouter.h"
 #include "CTQDaemonDocument.h"
-#include "CTQFileLoader.h"
 #include "CVertexLabel.h"
 #include "CVertexPane.h"
-#include "OneMapApp.h"
+#include "FakeWebStream.h"
 #include "RIconID.h"
-#include "UResource.h"
+#include "RTQDoc.h"
 #include "UMapPicture.h"
+#include "UResource.h"
+#include "XFile.h"
 #include "XGraphics.h"
 #include "XMemory.h"
 #include "XPlatform.h"
-#include "support/TestMapDoc.h"
 
 namespace {
 
@@ -396,35 +400,41 @@ SceneRGB RGBOf(CGraphPane* graph, SInt16 code) {
     return SceneRGB{c.red / 257, c.green / 257, c.blue / 257};
 }
 
-// Loads the map, puts its devices in their statuses and its halos on.
+// The benchmark map opened from its file as the daemon opens a map, on
+// the server core as the daemon tests run it.
 struct BenchMap {
-    tqtest::MapDoc* doc = nullptr;
-    tqtest::OneMapApp<tqtest::MapDoc> app;
+    BenchMap() {
+        XFile file(TQ_BENCH_MAP);
+        if (RTQDoc::OpenFile(&file, &doc) == 0) graph = dynamic_cast<CInternetPane*>(doc.GetMainGraph());
+        core.DropLog();
+    }
+    ~BenchMap() {
+        if (doc.Exists()) doc.CloseFile();
+    }
+    BenchMap(const BenchMap&) = delete;
+    BenchMap& operator=(const BenchMap&) = delete;
+
+    tqbench::DaemonCore core;
+    RTQDoc doc;
+    CInternetPane* graph = nullptr;
     MapExport scene;
 };
 
+// Loads the map, puts its devices in their statuses and its halos on.
 BenchMap* LoadBenchMap() {
-    static BenchMap* loaded = nullptr;
-    if (loaded) return loaded;
+    static std::unique_ptr<BenchMap> loaded;
+    if (loaded) return loaded.get();
     static tqbench::QuietDebug quiet;
     gDebug = &quiet;
+    // The built-in icons, from the program's resources: the core's start
+    // makes an icon store only when the daemon program installs one.
     tqbench::MakeIconStore();
-    gUserList = New<tqbench::BenchUsers>(&tqbench::BenchUsers::IUserList);
-    gProbeTypeDatabase = New<tqbench::BenchProbes>(&CProbeTypeDatabase::IProbeTypeDatabaseEmpty);
-    loaded = new BenchMap;
-    loaded->doc = New<tqtest::MapDoc>(&tqtest::MapDoc::IMapDoc);
-    loaded->app.itsDoc = loaded->doc;
-    gDaemon = &loaded->app;
-    std::ifstream in(TQ_BENCH_MAP, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    Handle h = XNewHandle(bytes.data(), SInt32(bytes.size()));
-    CHandleStream* stream = New<CHandleStream>(&CHandleStream::IHandleStream, h, 65536);
-    CTQFileLoader* loader = New<CTQFileLoader>(&CTQFileLoader::ITQFileLoader, stream, "Bench Map"_p);
-    loader->Load(RTQDoc(loaded->doc));
-    CObject::ForgetCObject(&loader);
-    CObject::ForgetCObject(&stream);
-    XDisposeHandle(h);
-    CInternetPane* graph = loaded->doc->itsGraph;
+    loaded = std::make_unique<BenchMap>();
+    if (!loaded->graph) {
+        fprintf(stderr, "The benchmark map %s could not be opened\n", TQ_BENCH_MAP);
+        exit(1);
+    }
+    CInternetPane* graph = loaded->graph;
     // The map is drawn in the shared colours: the program's factory record.
     if (Handle record = UResource::GetResource(FourCC("PREF"), CColorDefinitions::kPrefOldRecord)) {
         const UInt8* p = reinterpret_cast<const UInt8*>(*record);
@@ -434,7 +444,6 @@ BenchMap* LoadBenchMap() {
         }
         UResource::ReleaseResource(record);
     }
-    graph->SetIgnoreChanges(FALSE);
     // Unknown, up, warning, alarm, down by turns.
     for (SInt32 i = 1; i <= graph->GetNumVertices(); ++i) {
         CRouter* device = graph->GetNthVertex(i)->GetRouter();
@@ -493,7 +502,7 @@ BenchMap* LoadBenchMap() {
                                     std::max<int>(1, e->GetThickness()), e->GetHaloColor() != 0,
                                     RGBOf(graph, e->GetHaloColor())});
     }
-    return loaded;
+    return loaded.get();
 }
 
 std::string JSONString(const std::string& text) {
@@ -546,7 +555,7 @@ std::string SceneFile() {
 }
 
 void BM_OurBenchMapPicture(benchmark::State& state) {
-    CInternetPane* graph = LoadBenchMap()->doc->itsGraph;
+    CInternetPane* graph = LoadBenchMap()->graph;
     size_t bytes = 0;
     for (auto _ : state) {
         CHandleStream* out = CHandleStream::OpenOutputStream(nullptr, 65536);
@@ -558,8 +567,28 @@ void BM_OurBenchMapPicture(benchmark::State& state) {
 }
 BENCHMARK(BM_OurBenchMapPicture)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
+// The same picture as the daemon serves it: the map document's web method
+// for "*map.png", from the request to the last byte of the PNG in the
+// reply stream (memory here, a socket in the server).
+void BM_OurBenchMapPNGRequest(benchmark::State& state) {
+    BenchMap* map = LoadBenchMap();
+    size_t bytes = 0;
+    for (auto _ : state) {
+        auto* reply = New<tqtest::FakeWebStream>(&tqtest::FakeWebStream::IFakeWebStream);
+        if (!map->doc.DoHTMLMethod(reply, "*map.png"_p) || reply->itsHeader.empty()) {
+            reply->Dispose();
+            state.SkipWithError("the map document wrote no picture");
+            break;
+        }
+        bytes = size_t(XGetHandleSize(reply->itsBody->GetStreamHandle()));
+        reply->Dispose();
+    }
+    state.counters["pngBytes"] = double(bytes);
+}
+BENCHMARK(BM_OurBenchMapPNGRequest)->Unit(benchmark::kMillisecond)->Repetitions(5);
+
 void BM_OurBenchMapImageMap(benchmark::State& state) {
-    CInternetPane* graph = LoadBenchMap()->doc->itsGraph;
+    CInternetPane* graph = LoadBenchMap()->graph;
     size_t bytes = 0;
     for (auto _ : state) {
         CHandleStream* out = CHandleStream::OpenOutputStream(nullptr, 65536);

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchDaemonCore.h"
 #include "BenchMap.h"
 #include "BenchResources.h"
 #include "BenchTarnClients.h"
@@ -43,15 +44,12 @@
 #include "CUsersAndGroupsDatabase.h"
 #include "CUsersAndGroupsFactory.h"
 #include "RProbeTypeID.h"
-#include "RTQDaemonConfig.h"
 #include "RTQDoc.h"
 #include "SKNodeAddr.h"
-#include "SysLogMessages.h"
 #include "TestPeers.h"
 #include "TestSupport.h"
 #include "UTQGlobals.h"
 #include "XFile.h"
-#include "XSysLog.h"
 
 namespace {
 
@@ -64,17 +62,6 @@ const char* const kUpdate = "KU_statuschange";
 class OpenMapWorld {
 public:
     OpenMapWorld() {
-        itsConfig.SetSettingsFolder(itsDir.File("settings").c_str());
-        itsConfig.SetControlSocket(itsDir.File("ipc").c_str());
-        gDaemonConfig = &itsConfig;
-        // The core's system log goes to a socket of ours, read and dropped.
-        itsLogFd = tqtest::BindSysLogSocket(itsDir.File("log"));
-        XSysLog::SetSocketPath(itsDir.File("log").c_str());
-        CNotifyUserList::InstallInServerCore();
-        itsApp = New<CTQDaemonApplication>([](CTQDaemonApplication* a) {
-            gDaemon = a;
-            a->ITQDaemonApp();
-        });
         CUsersAndGroupsDatabase* users = CUsersAndGroupsFactory::GetUsersAndGroups()->GetDatabase();
         users->AddUser("ann"_p, "pw"_p);
         if (users->FindGroupID("Administrators"_p) == 0) users->AddGroup("Administrators"_p);
@@ -93,14 +80,8 @@ public:
             if (c.fd >= 0) close(c.fd);
         if (itsDoc.Exists()) itsDoc.CloseFile();
         CObject::ForgetCObject(&gTarnServer);
-        itsApp->Exit();
-        CObject::ForgetCObject(&itsApp);
-        gDaemon = nullptr;
-        UTQGlobals::InstallSubsystem(UTQGlobals::kUserList, {});
+        itsCore.End();
         UTQGlobals::InstallSubsystem(UTQGlobals::kTarnServer, {});
-        XSysLog::SetSocketPath(nullptr);
-        if (itsLogFd >= 0) close(itsLogFd);
-        gDaemonConfig = nullptr;
         CUsersAndGroupsFactory::Dispose();
     }
     OpenMapWorld(const OpenMapWorld&) = delete;
@@ -111,7 +92,7 @@ public:
     std::string MakeMap() {
         if (!gTarnServer->IsListening()) return "the server does not listen";
         if (RTQDoc::NewFile(&itsDoc) != 0) return "no new map";
-        XFile file(itsDir.File("Ops").c_str());
+        XFile file(itsCore.File("Ops").c_str());
         if (itsDoc.SaveFileAs(&file) != 0) return "the map was not saved";
         SKNodeAddr at;
         SInt16 error = 0;
@@ -140,7 +121,7 @@ public:
     // maps' polls make theirs.
     void Turn(const std::function<void()>& change = nullptr) {
         UTQGlobals::PollGlobals();
-        itsApp->PollDocuments();
+        itsCore.App()->PollDocuments();
         if (change) change();
     }
     void Down() { itsDevice->TimerExpired(); }
@@ -159,15 +140,12 @@ public:
         return "";
     }
 
-    void DropLog() { tqtest::SysLogMessages(itsLogFd); }
+    void DropLog() { itsCore.DropLog(); }
 
     std::vector<TarnClient> itsClients;
 
 private:
-    tqtest::TempDir itsDir;
-    RTQDaemonConfig itsConfig;
-    int itsLogFd = -1;
-    CTQDaemonApplication* itsApp = nullptr;
+    tqbench::DaemonCore itsCore;
     UInt16 itsPort = 0;
     RTQDoc itsDoc;
     CRouter* itsDevice = nullptr;
