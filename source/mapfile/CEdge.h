@@ -79,6 +79,10 @@ public:
     Boolean SetXColor(SInt16 v);
     Boolean GetBlockMark() const { return itsBlockMark; }
     void SetBlockMark(Boolean on) { itsBlockMark = on; }
+    // Whether the graph announces the edge's removal (0x12340018) while it
+    // still has both ends; on for a new edge.
+    Boolean GetNotifyOnDispose() const { return itsNotifyOnDispose; }
+    void SetNotifyOnDispose(Boolean on) { itsNotifyOnDispose = on; }
     // Length-prefixed; empty for none.
     void GetLabel(unsigned char* label) const;
     void SetLabel(const unsigned char* label);
@@ -149,6 +153,7 @@ private:
     SInt16 itsHaloColor = 0;
     SInt16 itsXColor = 0;
     Boolean itsBlockMark = FALSE;
+    Boolean itsNotifyOnDispose = TRUE;
     Str255 itsLabel = {};
     SInt16 itsMultiEdgeMax = 1;
     SInt16 itsMultiEdgeIndex = 1;

@@ -197,6 +197,8 @@ void CGraphPane::AddEdgeObject(CEdge* edge, Boolean announce) {
 void CGraphPane::RemoveEdge(CEdge* edge) {
     auto it = std::find(itsEdges.begin(), itsEdges.end(), edge);
     if (it == itsEdges.end()) return;
+    if (edge->GetNotifyOnDispose() && edge->GetV1() != nullptr && edge->GetV2() != nullptr)
+        BroadcastChange(kEdgeRemoved, edge);
     RmvEdgeFromList(edge);
     edge->Dispose();
 }

@@ -10,7 +10,7 @@
 // Broadcasts (codes and info in UMapChangeCodes.h): 0x12340014 a vertex
 // added, 0x12340017 an edge added, 0x12340019/0x1234001A selection hidden
 // or shown, 0x12340010 the colour table applied, 0x12340032 reachability
-// changed (info: VertexEdgeLists).
+// changed (info: VertexEdgeLists), 0x12340018 an edge removed.
 //
 // Reachability: from the reference point every visible vertex and edge is
 // marked 1 when reached and 2 when reached without crossing an element that
@@ -47,7 +47,8 @@ public:
         kBackgroundColor = 0x12340010,
         kHideSelection = 0x12340019,
         kShowSelection = 0x1234001A,
-        kReachabilityChanged = 0x12340032
+        kReachabilityChanged = 0x12340032,
+        kEdgeRemoved = 0x12340018
     };
     static constexpr SInt32 kColorCount = 13;
     // The colour numbers of the shared definitions behind the table's 13
@@ -96,6 +97,7 @@ public:
     void AddEdgeObject(CEdge* edge, Boolean announce = TRUE);
     // Disposes the vertex, its edges, and the reference point if it is.
     void RemoveVertex(CVertexPane* vertex);
+    // Announced (0x12340018) when the edge has both ends and says so.
     void RemoveEdge(CEdge* edge);
     // The vertex becomes the last subview: drawn above the others.
     void MoveVertexToFront(CVertexPane* vertex);

@@ -322,7 +322,12 @@ void CInternetPane::ProviderChanged(CCollaborator* provider, SInt32 reason, void
             break;
         }
         case CInternet::kLinkGoing:
-            while (CEdge* edge = FindLinkEdge(static_cast<CLink*>(info))) RemoveEdge(edge);
+            while (CEdge* edge = FindLinkEdge(static_cast<CLink*>(info))) {
+                // A device's or network's links going all at once go with
+                // their vertex; a single link going is announced.
+                if (CLink::cDisposingOfLinks && !CLink::cCopyingOfRouter) edge->SetNotifyOnDispose(FALSE);
+                RemoveEdge(edge);
+            }
             break;
         case CInternet::kInternetGoing:
             for (CVertexPane* vertex : Vertices()) vertex->ForgetObject();

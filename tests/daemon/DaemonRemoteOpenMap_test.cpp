@@ -17,6 +17,7 @@
 #include "CInterPaneUtil.h"
 #include "CLink.h"
 #include "CLinkEdge.h"
+#include "CListOfLinks.h"
 #include "CMapStatusRouter.h"
 #include "CNetwork.h"
 #include "CNetworkID.h"
@@ -357,8 +358,14 @@ TEST_F(DaemonRemoteOpenMapTest, EachChangeOfTheMapReachesTheClientsAsItsUpdate) 
              graph->BroadcastTarnChange(SInt32(0x1234001D), nullptr);
          },
          {}},
-        {"an edge removed", [&] { graph->BroadcastTarnChange(SInt32(0x12340018), wire); },
-         {"<KU_removeedge name='" + g + "'>" + ew + ",</KU_removeedge>"}},
+        {"an edge drawn and removed",
+         [&] {
+             CEdge* spare = graph->AddEdge(panes[0], note);
+             late["spare"] = ID("e", spare->GetObjectID());
+             graph->RemoveEdge(spare);
+         },
+         {"<KU_addedge name='" + g + "'><edge id='{spare}'*</edge></KU_addedge>",
+          "<KU_removeedge name='" + g + "'>{spare},</KU_removeedge>"}},
         {"the reference point set",
          [&] {
              select({panes[1]});
@@ -425,6 +432,16 @@ TEST_F(DaemonRemoteOpenMapTest, EachChangeOfTheMapReachesTheClientsAsItsUpdate) 
          },
          {"<KU_halochange name='" + g + "' color='none'>{link},</KU_halochange>",
           "<KU_markchange name='" + g + "' type='none' color='none'>{link},</KU_markchange>"}},
+        {"a link aged out on its own: its edge removed",
+         [&] {
+             CLink* old = doc.GetInternet()->CreateLink(devices[1], lan, 5);
+             ASSERT_NE(old, nullptr);
+             late["old"] = ID("e", graph->FindLinkEdge(old)->GetObjectID());
+             old->SetAgeFlagUpdated(FALSE);
+             devices[1]->GetLinks()->RemoveOldLinks(devices[1], TRUE);
+         },
+         {"<KU_addedge name='" + g + "'><edge id='{old}'*</edge></KU_addedge>",
+          "<KU_removeedge name='" + g + "'>{old},</KU_removeedge>"}},
         {"a background image set",
          [&] {
              graph->SetBackgroundImage("floor.png");
@@ -563,12 +580,13 @@ TEST_F(DaemonRemoteOpenMapTest, EachChangeOfTheMapReachesTheClientsAsItsUpdate) 
              graph->RemoveNetworks({net}, FALSE);
          },
          {"<KU_removevertex name='" + g + "'>{net},</KU_removevertex>"}},
-        {"the selected devices removed",
+        {"the selected devices removed: a drawn edge to one goes with it",
          [&] {
              select({panes[2], note});
              graph->RemoveDevices({devices[2]});
          },
-         {"<KU_removevertex name='" + g + "'>" + v3 + ",</KU_removevertex>"}},
+         {"<KU_removevertex name='" + g + "'>" + v3 + ",</KU_removevertex>",
+          "<KU_removeedge name='" + g + "'>{leaf},</KU_removeedge>"}},
         {"the map closed", [&] { ASSERT_EQ(doc.CloseFile(), 0); },
          {"<KU_closemap name='" + g + "'/>"}},
     };
