@@ -175,6 +175,9 @@ TEST_F(DaemonRemoteOpenMapTest, TheWholeMapGoesOutPlainOrCompressedAndAMapIsName
     // A map-status device watching this server: its URL names the server
     // as the client reaches it.
     ASSERT_NE(AddDevice(plain, "127.0.0.1", "com.quillbay.map.status"), nullptr);
+    // The id in another case must differ from it: a random id may be all
+    // digits, so its first hex digit is made a letter.
+    graph->SetUniqueGraphID((graph->GetUniqueGraphID() & 0x0FFFFFFFu) | 0xA0000000u);
     const std::string id = ID("g", doc.GetUniqueGraphID()), flat = ID("g", plain.GetUniqueGraphID());
     std::string upper = id;
     for (size_t i = 1; i < upper.size(); i++) upper[i] = char(toupper(upper[i]));
