@@ -1,5 +1,6 @@
-// libFuzzer entry point for the edits of an open map: the input is a
-// series of edits (a row of the table below) with any parameters, handed
+// libFuzzer entry point for the edits and attributes of an open map: the
+// input is a series of edits and attribute commands (a row of the table
+// below) with any parameters, handed
 // to the dispatcher as the connection hands it what it reads. The map has
 // two devices, a wire, a plain vertex and a link; an administrator's
 // connection has it open and holds its edit lock, a user's connection has
@@ -12,7 +13,8 @@
 // reached the stream unescaped.
 //
 // Edits that add devices or start a discovery are not in the table: the
-// addresses they poll would come from the input.
+// addresses they poll would come from the input. An address attribute may
+// name a host; its look-up fails at once.
 //
 // Built by the fuzz build (see tests/fuzz/CMakeLists.txt).
 #include <cstdint>
@@ -82,6 +84,9 @@ const Row kRows[] = {
     {0x8001C, 2},  // KE_removereference
     {0x8001D, 2},  // KE_copy
     {0x8001E, 3},  // KE_paste: type, data
+    {0x10021, 3},  // KC_getattribute: key, targets
+    {0x10022, 5},  // KC_setattribute: key, value, targets, data
+    {0x10022, 8},  // KC_setattribute of probe data: ..., id, port, community, parameters
 };
 
 // Texts that reach past the look-ups; the map's own ids are added per run.
@@ -90,6 +95,25 @@ const char* const kWords[] = {"",       "red",     "Blue",  "nosuch", "icon",   
                               "bold",   "plain",   "Geneva", "128.png", "Custom Icons.big.png", "5",
                               "-1",     "0",       "40000", "-2147483648", "2147483647", "red=ff0000,blue=00ff00,",
                               "a\nb",   "tQ!r",    "'\"<&>", "10.1.2.0/24", "e0", "v0"};
+
+// Attribute keys and the data their readers give: token streams of
+// subscription, behaviour and address records, a probe parameter list.
+std::vector<std::string> AttributeWords() {
+    using namespace std::string_literals;
+    return {"labelformat", "mapspecificcolors", "probedata", "community", "timeout", "comment", "notifylist",
+            "defaultnotifylist", "behavior", "address", "TimeOut", "webaccess", "com.quillbay.ping",
+            "com.quillbay.tcp.http", "com.quillbay.snmp", "65536", "8080", "true", "TRUE",
+            "\x01" "3\x04true\x00\x04TRUE\x05" "false\x00\x04true\x02" "60\x00\x01" "3"s,
+            "\x01" "0\x00\x00\x00\x00\x00\x00\x00\x00\x00"s,
+            "\x06switch\x04true\x00\x04TRUE\x05" "false"s, "\x06" "bridge\x00\x00\x00\x00"s,
+            "\x04name\x0c" "core.example\x08" "10.9.9.9"s, "\x07" "address\x00\x05" "12/34"s,
+            "\x05" "never\x05" "a'b<&\x00"s, "\x04name\x04host\x09host.test"s,
+            "\x00\x04\x08URL Path\x02/x\x0a_!TYPE4001\x01" "2"s};
+}
+
+// A host name in an address is looked up by the daemon without waiting;
+// here every look-up fails at once.
+SInt32 NoHost(unsigned char*, UInt32*) { return -23044; }
 
 // Every update's element has only its row's attributes, and children only
 // where its row has them.
@@ -181,6 +205,7 @@ void Setup() {
     UStandardAlert::SetRecorder(IgnoreAlert);
     gXGraphics = new XGraphics(16, 16);
     gApp = tqfuzz::StartDispatcher(&gServer, "bob"_p);
+    CNodeAddr::SetHostLookup(NoHost);
 }
 
 CRouter* AddDevice(tqtest::MapDoc* doc, const unsigned char* address) {
@@ -223,6 +248,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CVertexPane* note = doc->itsGraph->AddGenericVertex();
     CEdge* link = doc->itsGraph->AddEdge(d1, d2);
     std::vector<std::string> words(std::begin(kWords), std::end(kWords));
+    for (const std::string& word : AttributeWords()) words.push_back(word);
     const std::string v1 = Token('v', d1->GetObjectID()), v2 = Token('v', d2->GetObjectID()),
                       v3 = Token('v', wire->GetObjectID()), v4 = Token('v', note->GetObjectID()),
                       e1 = Token('e', link->GetObjectID());
