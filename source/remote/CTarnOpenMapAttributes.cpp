@@ -28,11 +28,12 @@
 // changed. Main thread only.
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <algorithm>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "CDeviceUserList.h"
@@ -222,9 +223,9 @@ private:
     // what a change applies to.
     std::vector<CVertexPane*> DeviceVertices(SInt32 n) {
         std::vector<CVertexPane*> vertices;
+        std::unordered_set<CVertexPane*> seen;
         for (const Target& target : Targets(n))
-            if (DeviceOf(target.vertex) != nullptr &&
-                std::find(vertices.begin(), vertices.end(), target.vertex) == vertices.end())
+            if (DeviceOf(target.vertex) != nullptr && seen.insert(target.vertex).second)
                 vertices.push_back(target.vertex);
         return vertices;
     }
