@@ -83,7 +83,7 @@ constexpr size_t kAttributeBytes = 255;
 
 std::string Number(SInt32 value) { return std::to_string(value); }
 
-SInt16 Clamp16(SInt32 value) { return SInt16(std::clamp<SInt32>(value, -32768, 32767)); }
+SInt16 Clamp16(SInt64 value) { return SInt16(std::clamp<SInt64>(value, -32768, 32767)); }
 
 // At most 255 bytes, as a Pascal string.
 void ToPString(const std::string& text, unsigned char* out) {
@@ -449,8 +449,8 @@ void CTarnOpenMap::TarnEditWireResize(CTarnEvent* event) {
         if (dynamic_cast<CWireVertex*>(v) == nullptr || !CVertexPane::IsWireShape(v->GetShape())) continue;
         Point start, end;
         v->GetEndPts(&start, &end);
-        start = {Clamp16(SInt32(start.v) + moves[1]), Clamp16(SInt32(start.h) + moves[0])};
-        end = {Clamp16(SInt32(end.v) + moves[3]), Clamp16(SInt32(end.h) + moves[2])};
+        start = {Clamp16(SInt64(start.v) + moves[1]), Clamp16(SInt64(start.h) + moves[0])};
+        end = {Clamp16(SInt64(end.v) + moves[3]), Clamp16(SInt64(end.h) + moves[2])};
         v->SetEndPts(start, end);
         resized += VertexIDList(v);
     }
