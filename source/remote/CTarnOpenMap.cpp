@@ -566,7 +566,7 @@ void CTarnOpenMap::ProviderChanged(CCollaborator* provider, SInt32 reason, void*
         if (itsGraph != nullptr) TarnUpdateAutoDiscoveryStatus(maker);
         return;
     }
-    if (provider == nullptr || provider != itsGraph) return;
+    if (provider == nullptr || provider != itsGraph || itsQuiet) return;
     HandleChange(code, info);
 }
 

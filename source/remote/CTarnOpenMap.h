@@ -42,6 +42,9 @@
 class CEdge;
 class CGraphPane;
 class CMapMaker;
+class CNetwork;
+class CRouter;
+class RProbeTypeID;
 class CTarnPopupList;
 class CVertexPane;
 
@@ -227,6 +230,39 @@ private:
     void TarnEditRemoveReference(CTarnEvent* event);
     // The map pane's scroll bounds after a change of geometry.
     void UpdatePaneBounds();
+    // The edits that add, remove and rewire objects, poll and discover,
+    // set the background, copy and paste (CTarnOpenMapObjects.cpp).
+    void TarnEditMoveEdge(CTarnEvent* event);
+    void TarnEditAddEdge(CTarnEvent* event);
+    void TarnEditRemoveEdge(CTarnEvent* event);
+    void TarnEditRemoveVertex(CTarnEvent* event);
+    void TarnEditAddNetwork(CTarnEvent* event);
+    void TarnEditAddDevice(CTarnEvent* event);
+    void TarnEditAutoDiscover(CTarnEvent* event);
+    void TarnEditAutoDiscoveryCancel(CTarnEvent* event);
+    void TarnEditPollIntervalChange(CTarnEvent* event);
+    void TarnEditSetBackground(CTarnEvent* event);
+    void TarnEditCopy(CTarnEvent* event);
+    void TarnEditPaste(CTarnEvent* event);
+    // The one vertex parameter n names; NULL when it names none or several.
+    CVertexPane* OneVertex(CTarnEvent* event, SInt32 n) const;
+    // One device of an address line; NULL, with a debug line, for an
+    // address that cannot be used. A host name is looked up by the
+    // name-resolution tasks, never here.
+    CRouter* DoAddOneDevice(RProbeTypeID probe, const std::string& name, const std::string& address, UInt16 port,
+                            const std::string& community, Handle params);
+    // A device or network goes with its vertex; another vertex goes alone.
+    void RemoveVertexObject(CVertexPane* vertex);
+    // 0, or the error that refused the clipboard records (nothing of them
+    // is left in the map then).
+    SInt32 PasteRecords(Handle records);
+    struct MapObjects {
+        std::vector<CVertexPane*> vertices;
+        std::vector<CEdge*> edges;
+        std::vector<CRouter*> devices;
+        std::vector<CNetwork*> networks;
+    };
+    MapObjects CurrentObjects() const;
     // KU_releaselock to that one connection.
     void TarnUpdateReleaseLock(CTarnConnection* connection);
     // 0 or the error of a renaming save.
@@ -242,4 +278,7 @@ private:
     // 0: unlocked; kConsoleOwner; else the holding connection's serial.
     UInt32 itsLockOwner = 0;
     unsigned char itsLockUser[32] = {0};
+    // While a paste reads its records, the graph's announcements are not
+    // passed on (see PasteRecords).
+    Boolean itsQuiet = FALSE;
 };

@@ -53,7 +53,19 @@ enum : TarnEventCode {
     kEditShowLabel = 0x80012,
     kEditHideLabel = 0x80013,
     kEditAddReference = 0x8001B,
-    kEditRemoveReference = 0x8001C
+    kEditRemoveReference = 0x8001C,
+    kEditMoveEdge = 0x80009,
+    kEditAddEdge = 0x8000D,
+    kEditRemoveEdge = 0x8000E,
+    kEditRemoveVertex = 0x80014,
+    kEditAddNetwork = 0x80015,
+    kEditAddDevice = 0x80016,
+    kEditAutoDiscover = 0x80017,
+    kEditAutoDiscoveryCancel = 0x80018,
+    kEditPollIntervalChange = 0x80019,
+    kEditSetBackground = 0x8001A,
+    kEditCopy = 0x8001D,
+    kEditPaste = 0x8001E
 };
 
 enum : TarnEventCode {
@@ -256,6 +268,18 @@ void CTarnOpenMap::DoTarnEditEvent(CTarnEvent* event) {
         case kEditHideLabel: TarnEditShowHideLabel(event); break;
         case kEditAddReference: TarnEditAddReference(event); break;
         case kEditRemoveReference: TarnEditRemoveReference(event); break;
+        case kEditMoveEdge: TarnEditMoveEdge(event); break;
+        case kEditAddEdge: TarnEditAddEdge(event); break;
+        case kEditRemoveEdge: TarnEditRemoveEdge(event); break;
+        case kEditRemoveVertex: TarnEditRemoveVertex(event); break;
+        case kEditAddNetwork: TarnEditAddNetwork(event); break;
+        case kEditAddDevice: TarnEditAddDevice(event); break;
+        case kEditAutoDiscover: TarnEditAutoDiscover(event); break;
+        case kEditAutoDiscoveryCancel: TarnEditAutoDiscoveryCancel(event); break;
+        case kEditPollIntervalChange: TarnEditPollIntervalChange(event); break;
+        case kEditSetBackground: TarnEditSetBackground(event); break;
+        case kEditCopy: TarnEditCopy(event); break;
+        case kEditPaste: TarnEditPaste(event); break;
         default: TarnEditUnknown(event); break;
     }
 }

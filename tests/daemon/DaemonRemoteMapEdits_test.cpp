@@ -35,17 +35,6 @@ namespace {
 
 class DaemonRemoteMapEditsTest : public tqtest::DaemonRemoteTest {
 protected:
-    // admin (an administrator) and bob, who may change the map.
-    void AddUsers(RTQDoc doc) {
-        CUsersAndGroupsDatabase* users = CUsersAndGroupsFactory::GetUsersAndGroups()->GetDatabase();
-        users->AddUser("admin"_p, "pw"_p);
-        if (users->FindGroupID("Administrators"_p) == 0) users->AddGroup("Administrators"_p);
-        users->AddUserToGroup("admin"_p, "Administrators"_p);
-        users->AddUser("bob"_p, "pw"_p);
-        users->AddUser("carl"_p, "pw"_p);
-        doc.GetTarnAccessList()->AddPermission(kAllow, "*.*.*.*"_p, TRUE, kUser, "bob"_p, TRUE);
-        doc.GetTarnAccessList()->AddPermission(kAllow, "*.*.*.*"_p, TRUE, kUser, "carl"_p, TRUE);
-    }
     // A logged-in connection without a socket: the test feeds it messages
     // and reads what it wrote.
     class Local : public CTarnConnection {
@@ -95,7 +84,7 @@ protected:
 TEST_F(DaemonRemoteMapEditsTest, TheLockHoldersEditsReachTheOtherClientsAsTheServerMadeThem) {
     Start();
     RTQDoc doc = NamedMap(dir.File("Backbone"));
-    AddUsers(doc);
+    AddAdminAndWriters(doc, {"bob", "carl"});
     CRouterPane* d1 = PaneOf(doc, AddDevice(doc, "10.0.0.1"));
     CRouterPane* d2 = PaneOf(doc, AddDevice(doc, "10.0.0.2"));
     auto* graph = static_cast<CGraphPaneUtil*>(doc.GetMainGraph());
@@ -196,7 +185,7 @@ TEST_F(DaemonRemoteMapEditsTest, AlarmsAndPollsNeedTheMapOpenAndOtherEditsTheirO
     Start();
     tqtest::FakeTicks clock(1000);
     RTQDoc doc = NamedMap(dir.File("Ring"));
-    AddUsers(doc);
+    AddAdminAndWriters(doc, {"bob", "carl"});
     std::vector<CRouter*> devices;
     for (const char* address : {"10.0.1.1", "10.0.1.2", "10.0.1.3"}) devices.push_back(AddDevice(doc, address));
     CRouterPane* d1 = PaneOf(doc, devices[0]);

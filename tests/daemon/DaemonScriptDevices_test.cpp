@@ -195,13 +195,9 @@ TEST_F(DaemonScriptDevicesTest, ACustomSNMPProbeFileInTheProbesFolderPollsTheAge
     tqtest::NetNamespace ns("dsnmp");
     ASSERT_TRUE(ns.Ok());
     ASSERT_TRUE(ns.AddVeth());
-    tqtest::WriteFileBytes(dir.File("snmpd.conf"), "agentAddress udp:161\nrocommunity tq-peer\n"
+    auto snmpd = tqtest::StartSnmpdInside(ns, dir, "agentAddress udp:161\nrocommunity tq-peer\n"
                                                    "sysName agent.test\nsysServices 72\n");
-    tqtest::PeerProcess snmpd({"snmpd", "-f", "-Lo", "-C", "-c", dir.File("snmpd.conf")},
-                              tqtest::PeerProcess::Options{.netns = ns.Name(),
-                                                           .env = {"MIBS=", "MIBDIRS=/dev/null",
-                                                                   "SNMP_PERSISTENT_DIR=" + dir.File("state")}});
-    ASSERT_TRUE(snmpd.WaitForUdpPort(161)) << snmpd.Output();
+    ASSERT_TRUE(snmpd->WaitForUdpPort(161)) << snmpd->Output();
     // The folder exists before the first start: the shipped files are
     // added beside the test's.
     ASSERT_EQ(mkdir(Settings().c_str(), 0755), 0);
@@ -305,12 +301,8 @@ TEST_F(DaemonScriptDevicesTest, ADiscoveryStartedFromTheMapsViewEndsWithItsCount
     tqtest::NetNamespace ns("ddisc");
     ASSERT_TRUE(ns.Ok());
     ASSERT_TRUE(ns.AddVeth());
-    tqtest::WriteFileBytes(dir.File("snmpd.conf"), "agentAddress udp:161\nrocommunity tq-disc\nsysName router.test\n");
-    tqtest::PeerProcess snmpd({"snmpd", "-f", "-Lo", "-C", "-c", dir.File("snmpd.conf")},
-                              tqtest::PeerProcess::Options{.netns = ns.Name(),
-                                                           .env = {"MIBS=", "MIBDIRS=/dev/null",
-                                                                   "SNMP_PERSISTENT_DIR=" + dir.File("state")}});
-    ASSERT_TRUE(snmpd.WaitForUdpPort(161)) << snmpd.Output();
+    auto snmpd = tqtest::StartSnmpdInside(ns, dir, "agentAddress udp:161\nrocommunity tq-disc\nsysName router.test\n");
+    ASSERT_TRUE(snmpd->WaitForUdpPort(161)) << snmpd->Output();
     Start();
     // The devices discovery adds look their names up: with no server.
     ASSERT_NE(gNameResolverTasks, nullptr);

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,9 @@
 #include "CTQDaemonApplication.h"
 #include "CTQPrefs.h"
 #include "CTarnServer.h"
+#include "CStreamAccessList.h"
+#include "CUsersAndGroupsBuiltin.h"
+#include "CUsersAndGroupsDatabase.h"
 #include "CUsersAndGroupsFactory.h"
 #include "LineRecorder.h"
 #include "RTQDaemonConfig.h"
@@ -46,6 +51,17 @@ inline size_t CountOf(const std::string& text, const std::string& part) {
     size_t n = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) n++;
     return n;
+}
+
+// snmpd answering on port 161 inside the namespace with the configuration
+// text: no MIB files read, its state kept in the test's folder.
+inline std::unique_ptr<PeerProcess> StartSnmpdInside(const NetNamespace& ns, const TempDir& dir,
+                                                     const std::string& configuration) {
+    WriteFileBytes(dir.File("snmpd.conf"), configuration);
+    return std::make_unique<PeerProcess>(
+        std::vector<std::string>{"snmpd", "-f", "-Lo", "-C", "-c", dir.File("snmpd.conf")},
+        PeerProcess::Options{.netns = ns.Name(),
+                             .env = {"MIBS=", "MIBDIRS=/dev/null", "SNMP_PERSISTENT_DIR=" + dir.File("state")}});
 }
 
 class DaemonLogTest : public testing::Test {
@@ -164,6 +180,18 @@ protected:
         view->SetIgnoreChanges(FALSE);
         if (device != nullptr) view->AddRouter(device, FALSE);
         return device;
+    }
+    // "admin", an administrator, and users who may change the map.
+    static void AddAdminAndWriters(RTQDoc doc, std::initializer_list<const char*> writers) {
+        CUsersAndGroupsDatabase* users = CUsersAndGroupsFactory::GetUsersAndGroups()->GetDatabase();
+        users->AddUser("admin"_p, "pw"_p);
+        if (users->FindGroupID("Administrators"_p) == 0) users->AddGroup("Administrators"_p);
+        users->AddUserToGroup("admin"_p, "Administrators"_p);
+        for (const char* name : writers) {
+            std::vector<unsigned char> user = MakeP(name);
+            users->AddUser(user.data(), "pw"_p);
+            doc.GetTarnAccessList()->AddPermission(kAllow, "*.*.*.*"_p, TRUE, kUser, user.data(), TRUE);
+        }
     }
     static CRouterPane* PaneOf(RTQDoc doc, CRouter* device) {
         return static_cast<CInternetPane*>(doc.GetMainGraph())->LookupRouter(device);

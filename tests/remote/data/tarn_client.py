@@ -26,6 +26,9 @@ Steps, run in order:
                        or "[open]"
   rest                 read until the server closes; print the messages and
                        "[closed]"
+  paste:MAP[:cut]      KE_paste to MAP of the map records of the last reply
+                       that carried a 'tQ!r' flavour (with cut, their first
+                       half only)
 
 Messages are read with expat, fed as one stream inside a dummy root, and
 printed one a line: the element, its attributes in order as name=value,
@@ -33,7 +36,9 @@ then "|" and its text (line feeds as \\n), a child element as
 [name attr=value...|content]. The text of a zip element (Base64 of zlib
 data) is decoded, inflated and parsed: [zip|content] shows what it holds,
 [zip|BAD reason] what could not be read. A data reply prints "base64
-name=N bytes=B sha256=H" for its decoded content instead of the text.
+name=N bytes=B sha256=H" for its decoded content instead of the text. A
+'tQ!r' flavour (map records in Base64) prints as "[flavor type=tQ!r|map
+records, B bytes]", or "|BAD ..." when it does not decode to map records.
 """
 import base64
 import hashlib
@@ -118,6 +123,23 @@ def unzip(parts):
         return ["BAD " + type(error).__name__]
 
 
+# The map records of the last 'tQ!r' flavour read.
+last_records = b""
+
+
+def records(parts):
+    """The shown form of a 'tQ!r' flavour's Base64 text; keeps the records."""
+    global last_records
+    try:
+        data = base64.b64decode("".join(p for p in parts if isinstance(p, str)), validate=True)
+    except ValueError as error:
+        return "BAD " + type(error).__name__
+    if not data.startswith(b"\xf7TQh0"):
+        return "BAD no map records"
+    last_records = data
+    return "map records, %d bytes" % len(data)
+
+
 def flat(parts):
     """The text, with each child element as [name attr=value...|content]."""
     out = []
@@ -126,6 +148,8 @@ def flat(parts):
             out.append(p)
         elif p[0] == "zip":
             out.append("[zip|" + flat(unzip(p[2])) + "]")
+        elif p[0] == "flavor" and dict(p[1]).get("type") == "tQ!r":
+            out.append("[flavor type=tQ!r|" + records(p[2]) + "]")
         else:
             out.append("[" + p[0] + "".join(" %s=%s" % a for a in p[1]) + "|" + flat(p[2]) + "]")
     return "".join(out)
@@ -242,6 +266,11 @@ def main(argv):
             ident, name, size = rest.split(":")
             data = base64.b64encode(os.urandom(int(size)))
             send(("<KC_importmap id='%s'><zip name='%s'>" % (ident, name)).encode() + data + b"</zip></KC_importmap>")
+        elif kind == "paste":
+            target, _, how = rest.partition(":")
+            data = last_records[:len(last_records) // 2] if how == "cut" else last_records
+            send(("<KE_paste name='%s'><flavor type='tQ!r'>" % target).encode() + base64.b64encode(data) +
+                 b"</flavor></KE_paste>")
         elif kind == "hold":
             time.sleep(float(rest))
         elif kind in ("wait", "sendfile"):

@@ -1,0 +1,322 @@
+// Remote clients that hold a map's edit lock add and remove its objects,
+// copy and paste them between maps and start discoveries, against the
+// Python client of the protocol: an administrator holds the lock, a user
+// who may write the map watches what the others hear.
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "CEdge.h"
+#include "CGraphEditPane.h"
+#include "CGraphPane.h"
+#include "CInternet.h"
+#include "CInternetPane.h"
+#include "CDNSServerList.h"
+#include "CNameResolutionTaskList.h"
+#include "CTQDaemonApplication.h"
+#include "CRouter.h"
+#include "CRouterPane.h"
+#include "CStreamAccessList.h"
+#include "CTarnServer.h"
+#include "CUsersAndGroupsBuiltin.h"
+#include "CUsersAndGroupsDatabase.h"
+#include "CUsersAndGroupsFactory.h"
+#include "RProbeTypeID.h"
+#include "RTQDoc.h"
+#include "TestPeers.h"
+#include "TestSupport.h"
+#include "UString.h"
+#include "support/DaemonFixture.h"
+
+namespace {
+
+class DaemonRemoteMapObjectsTest : public tqtest::DaemonRemoteTest {
+protected:
+    static std::string VertexID(RTQDoc doc, CRouter* device) { return ID("v", PaneOf(doc, device)->GetObjectID()); }
+    static std::vector<CRouter*> Devices(RTQDoc doc) {
+        std::vector<CRouter*> all;
+        doc.GetInternet()->DoForRouters1(
+            [](CObject* r, void* v) { static_cast<std::vector<CRouter*>*>(v)->push_back(static_cast<CRouter*>(r)); },
+            &all);
+        return all;
+    }
+    static std::string Address(CRouter* device) {
+        Str255 text;
+        device->GetAddress()->GetString(text);
+        return tqtest::P(text);
+    }
+    static std::string Probe(CRouter* device) {
+        Str255 text;
+        device->GetProbeTypeID().GetStringValue(text);
+        return tqtest::P(text);
+    }
+    static std::string Name(CRouter* device) {
+        Str255 text;
+        device->GetUserDefinedName(text);
+        return tqtest::P(text);
+    }
+    // The client's lines after its log-in and its first `skip` replies.
+    static std::vector<std::string> After(const tqtest::PeerProcess& client, size_t skip) {
+        std::vector<std::string> lines = tqtest::SplitLines(client.Output());
+        size_t from = 0;
+        while (from < lines.size() && lines[from].rfind("KR id=1 ", 0) == 0) from++;
+        from = std::min(lines.size(), from + skip);
+        return std::vector<std::string>(lines.begin() + long(from), lines.end());
+    }
+    static bool StartsWith(const std::string& line, const std::string& start) { return line.rfind(start, 0) == 0; }
+};
+
+TEST_F(DaemonRemoteMapObjectsTest, TheLockHolderAddsEdgesAndDevicesAndCopiesThemIntoAnotherMap) {
+    Start();
+    RTQDoc core = NamedMap(dir.File("Core"));
+    RTQDoc spare = NamedMap(dir.File("Spare"));
+    AddAdminAndWriters(core, {"bob"});
+    CRouter* first = AddDevice(core, "10.0.0.1");
+    CRouter* second = AddDevice(core, "10.0.0.2");
+    ASSERT_TRUE(first && second);
+    const std::string v1 = VertexID(core, first), v2 = VertexID(core, second);
+    StartServer();
+
+    tqtest::PeerProcess bob(Client({"login:1:bob:pw", "send:<KC_openmap id='2' name='Core'/>", "recv:1",
+                                    "wait:" + dir.File("done"), "send:<KC_quit/>", "rest"}));
+    ASSERT_TRUE(PollUntil(bob, "KR id=2")) << bob.Output();
+    auto addDevice = [](const std::string& addresses, const std::string& port) {
+        return "send:<KE_adddevice name='Core'><addresses>" + addresses + "</addresses><probedata id='' port='" + port +
+               "' community=''><parameters/></probedata></KE_adddevice>";
+    };
+    const std::string text = "send:<KE_paste name='Spare'><flavor type='text'>alpha\\nbeta</flavor></KE_paste>";
+    tqtest::PeerProcess admin(Client(
+        {"login:1:admin:pw", "send:<KC_openmap id='2' name='Core'/>", "recv:1",
+         "send:<KC_acquirelock id='3' name='Core'/>", "recv:1",
+         "send:<KE_addedge name='Core'><edge start='" + v1 + "' end='" + v2 + "'/></KE_addedge>", "recv:1",
+         "send:<KE_addedge name='Core'><edge start='" + v1 + "' end='v7fffffff'/></KE_addedge>", "recv:1",
+         addDevice("10.1.1.9", "70000"), "recv:1", addDevice("core=10.1.1.1\\n10.1.1.2", ""), "recv:2",
+         "send:<KE_copy name='Core'>" + v1 + "," + v2 + ",</KE_copy>", "recv:1",
+         "send:<KC_openmap id='4' name='Spare'/>", "recv:1", "send:<KC_acquirelock id='5' name='Spare'/>", "recv:1",
+         text, "paste:Spare:cut", "recv:1", "paste:Spare", "recv:3", "send:<KC_quit/>", "rest"}));
+    ASSERT_TRUE(PollUntil(admin, "[closed]")) << admin.Output();
+    std::ofstream(dir.File("done"));
+    ASSERT_TRUE(PollUntil(bob, "[closed]")) << bob.Output();
+
+    std::vector<std::string> a = After(admin, 2);
+    ASSERT_EQ(a.size(), 13u) << admin.Output();
+    // The sender hears of its own edge, as everyone does.
+    EXPECT_TRUE(StartsWith(a[0], "KU_addedge name=g")) << a[0];
+    EXPECT_NE(a[0].find("start=" + v1), std::string::npos) << a[0];
+    EXPECT_EQ(a[1], "KR id=0 response=406|Invalid vertex.");
+    EXPECT_EQ(a[2], "KR id=0 response=406|Illegal port number \"70000\".");
+    EXPECT_TRUE(StartsWith(a[3], "KU_addvertex")) << a[3];
+    EXPECT_TRUE(StartsWith(a[4], "KU_addvertex")) << a[4];
+    // Both flavours: the records the client decoded, and the names as text.
+    EXPECT_EQ(a[5].rfind("KR id=0 response=200|[flavor type=tQ!r|map records, ", 0), 0u) << a[5];
+    EXPECT_NE(a[5].find("[flavor type=text|10.0.0.1\\n10.0.0.2\\n]"), std::string::npos) << a[5];
+    // The text flavour changed nothing; half a block is refused whole.
+    EXPECT_EQ(a[8], "KR id=0 response=406|Could not paste: the clipboard data is damaged. (2052)");
+    EXPECT_TRUE(StartsWith(a[9], "KU_addvertex")) << a[9];
+    EXPECT_TRUE(StartsWith(a[10], "KU_addvertex")) << a[10];
+    EXPECT_TRUE(StartsWith(a[11], "KU_addedge")) << a[11];
+
+    // The user who watches heard the edge and the devices, none of the
+    // refusals, and nothing of the other map.
+    std::vector<std::string> b = After(bob, 1);
+    ASSERT_EQ(b.size(), 4u) << bob.Output();
+    EXPECT_EQ(b[0], a[0]);
+    EXPECT_EQ(b[1], a[3]);
+    EXPECT_EQ(b[2], a[4]);
+    EXPECT_EQ(b[3], "[closed]");
+
+    // The two address lines made a device named core and an unnamed one,
+    // both with the automatic probe.
+    std::vector<CRouter*> devices = Devices(core);
+    ASSERT_EQ(devices.size(), 4u);
+    EXPECT_EQ(Address(devices[2]), "10.1.1.1");
+    EXPECT_EQ(Name(devices[2]), "core");
+    EXPECT_EQ(Address(devices[3]), "10.1.1.2");
+    EXPECT_EQ(Name(devices[3]), "");
+    for (CRouter* device : {devices[2], devices[3]}) EXPECT_EQ(Probe(device), "com.quillbay.automatic");
+    EXPECT_EQ(core.GetMainGraph()->GetNumEdges(), 1);
+
+    // The pasted devices, with their addresses and probes, and the edge
+    // between them; the damaged paste left nothing behind.
+    std::vector<CRouter*> pasted = Devices(spare);
+    ASSERT_EQ(pasted.size(), 2u);
+    EXPECT_EQ(Address(pasted[0]), "10.0.0.1");
+    EXPECT_EQ(Address(pasted[1]), "10.0.0.2");
+    for (CRouter* device : pasted) EXPECT_EQ(Probe(device), "com.quillbay.ping");
+    EXPECT_EQ(spare.GetMainGraph()->GetNumVertices(), 2);
+    EXPECT_EQ(spare.GetMainGraph()->GetNumEdges(), 1);
+    ASSERT_EQ(core.CloseFile(), 0);
+    ASSERT_EQ(spare.CloseFile(), 0);
+}
+
+TEST_F(DaemonRemoteMapObjectsTest, BadInputChangesNothingAndEveryChangeReachesTheOtherClient) {
+    Start();
+    RTQDoc core = NamedMap(dir.File("Core"));
+    AddAdminAndWriters(core, {"bob"});
+    CRouter* first = AddDevice(core, "10.0.0.1");
+    CRouter* second = AddDevice(core, "10.0.0.2");
+    CRouter* third = AddDevice(core, "10.0.0.3");
+    CRouter* fourth = AddDevice(core, "10.0.0.4");
+    ASSERT_TRUE(first && second && third && fourth);
+    const std::string v1 = VertexID(core, first), v2 = VertexID(core, second), v3 = VertexID(core, third),
+                      v4 = VertexID(core, fourth);
+    auto* view = static_cast<CInternetPane*>(core.GetMainGraph());
+    CEdge* edge = view->AddEdge(view->LookupRouter(first), view->LookupRouter(second));
+    char e[16];
+    snprintf(e, sizeof e, "e%x", unsigned(edge->GetObjectID()));
+    StartServer();
+
+    tqtest::PeerProcess bob(Client({"login:1:bob:pw", "send:<KC_openmap id='2' name='Core'/>", "recv:1",
+                                    "wait:" + dir.File("done"), "send:<KC_quit/>", "rest"}));
+    ASSERT_TRUE(PollUntil(bob, "KR id=2")) << bob.Output();
+    auto move = [&](const std::string& from, const std::string& to) {
+        return "send:<KE_moveedge name='Core' old='" + from + "' new='" + to + "'>" + e + ",</KE_moveedge>";
+    };
+    tqtest::PeerProcess admin(Client(
+        {"login:1:admin:pw", "send:<KC_openmap id='2' name='Core'/>", "recv:1",
+         "send:<KC_acquirelock id='3' name='Core'/>", "recv:1",
+         // Neither an edge that does not end at the old vertex nor one that
+         // already ends at the new one moves; then one that may.
+         move(v3, v1), move(v1, v2), move(v1, v3), "send:<KE_removeedge name='Core'>e7fffffff,</KE_removeedge>",
+         "recv:1", "send:<KE_addnetwork name='Core'>10.9.0.0/junk</KE_addnetwork>", "recv:1",
+         "send:<KE_addnetwork name='Core'> 10.9.0.0/16 </KE_addnetwork>", "recv:1",
+         // An empty line, a name without address, a host name.
+         "send:<KE_adddevice name='Core'><addresses>\\nlonely=\\n10.2.2.2\\nhost.invalid</addresses>"
+         "<probedata id='com.quillbay.ping' port='' community='x'><parameters><param name='p'>1</param>"
+         "</parameters></probedata></KE_adddevice>",
+         "recv:2", "send:<KE_setbackground name='Core'/>", "recv:1",
+         "send:<KE_setbackground name='Core'><zip name='bg.png'>QUJD</zip></KE_setbackground>", "recv:1",
+         "send:<KE_pollintervalchange name='Core' seconds='soon'/>", "recv:1",
+         "send:<KE_pollintervalchange name='Core' seconds='45'/>", "recv:1",
+         "send:<KE_removevertex name='Core'>x1, " + v4 + ",v7fffffff</KE_removevertex>",
+         "send:<KC_quit/>", "rest"}));
+    ASSERT_TRUE(PollUntil(admin, "[closed]")) << admin.Output();
+    std::ofstream(dir.File("done"));
+    ASSERT_TRUE(PollUntil(bob, "[closed]")) << bob.Output();
+
+    std::vector<std::string> a = After(admin, 2);
+    ASSERT_EQ(a.size(), 10u) << admin.Output();
+    EXPECT_EQ(a[0], "KR id=0 response=406|Invalid edge.");
+    EXPECT_EQ(a[1], "KR id=0 response=406|Can't parse network ID.");
+    EXPECT_TRUE(StartsWith(a[2], "KU_addvertex")) << a[2];
+    EXPECT_NE(a[2].find("kind=network"), std::string::npos) << a[2];
+    EXPECT_TRUE(StartsWith(a[3], "KU_addvertex")) << a[3];
+    EXPECT_TRUE(StartsWith(a[4], "KU_addvertex")) << a[4];
+    EXPECT_EQ(a[5], "KR id=0 response=406|Expected one named background file.");
+    EXPECT_TRUE(StartsWith(a[6], "KU_addvertex")) << a[6];
+    EXPECT_NE(a[6].find("kind=background"), std::string::npos) << a[6];
+    EXPECT_EQ(a[7], "KR id=0 response=406|Illegal polling interval.");
+    EXPECT_TRUE(StartsWith(a[8], "KU_pollintervalchange")) << a[8];
+    EXPECT_NE(a[8].find("seconds=45"), std::string::npos) << a[8];
+    EXPECT_EQ(a[9], "[closed]");
+
+    // The other client heard the one move, the additions and the removal,
+    // in normalised form.
+    std::vector<std::string> b = After(bob, 1);
+    ASSERT_EQ(b.size(), 8u) << bob.Output();
+    char g[16];
+    snprintf(g, sizeof g, "g%x", unsigned(core.GetUniqueGraphID()));
+    EXPECT_EQ(b[0], "KU_moveedge name=" + std::string(g) + " old=" + v1 + " new=" + v3 + "|" + e);
+    EXPECT_EQ(b[1], a[2]);
+    EXPECT_EQ(b[2], a[3]);
+    EXPECT_EQ(b[3], a[4]);
+    EXPECT_EQ(b[4], a[6]);
+    EXPECT_EQ(b[5], a[8]);
+    EXPECT_EQ(b[6], "KU_removevertex name=" + std::string(g) + "|" + v4 + ",");
+    EXPECT_EQ(b[7], "[closed]");
+
+    EXPECT_EQ(edge->GetV1(), view->LookupRouter(third));
+    EXPECT_EQ(edge->GetV2(), view->LookupRouter(second));
+    std::vector<CRouter*> devices = Devices(core);
+    ASSERT_EQ(devices.size(), 5u);
+    EXPECT_EQ(Address(devices[2]), "10.0.0.3");
+    EXPECT_EQ(Address(devices[3]), "10.2.2.2");
+    // The host name waits for the name-resolution tasks.
+    EXPECT_FALSE(devices[4]->GetAddress()->IsValid());
+    Str255 dns;
+    devices[4]->GetDNSNBPName(dns);
+    EXPECT_EQ(tqtest::P(dns), "host.invalid");
+    Str255 community;
+    devices[3]->GetCommunity(community);
+    EXPECT_EQ(tqtest::P(community), "x");
+    EXPECT_EQ(core.GetInternet()->GetPollingInterval(), 45);
+    std::string background;
+    ASSERT_TRUE(static_cast<CGraphEditPane*>(view)->GetBackgroundImage(&background));
+    EXPECT_EQ(background, "bg.png");
+    EXPECT_EQ(tqtest::ReadFileBytes(Settings() + "/Custom Icons/bg.png"), "ABC");
+    ASSERT_EQ(core.CloseFile(), 0);
+}
+
+// Inside a network namespace of the test's own: snmpd answers on the inside
+// end of a veth pair. The user who may write the map starts a discovery from
+// an address the map does not hold yet; once his access is read-only, the
+// lock he still holds starts no other.
+TEST_F(DaemonRemoteMapObjectsTest, ADiscoveryFromAClientStartsAtANewDeviceOnlyWhileItsHolderMayWrite) {
+    TQ_REQUIRE_TOOL("snmpd");
+    tqtest::NetNamespace ns("rdisc");
+    ASSERT_TRUE(ns.Ok());
+    ASSERT_TRUE(ns.AddVeth());
+    auto snmpd = tqtest::StartSnmpdInside(ns, dir, "agentAddress udp:161\nrocommunity tq-disc\nsysName agent.test\n");
+    ASSERT_TRUE(snmpd->WaitForUdpPort(161)) << snmpd->Output();
+    Start();
+    // The new device looks its name up: with no server.
+    gNameResolverTasks->GetDNSServers()->RemoveAllDNSServers();
+    RTQDoc core = NamedMap(dir.File("Core"));
+    AddAdminAndWriters(core, {"bob"});
+    CInternet* internet = core.GetInternet();
+    StartServer();
+
+    const std::string discover = "send:<KE_autodiscover name='Core' address='agent=" + ns.InsideAddress() +
+                                 "' community='tq-disc' hops='1'><filters></filters></KE_autodiscover>";
+    tqtest::PeerProcess bob(Client({"login:1:bob:pw", "send:<KC_openmap id='2' name='Core'/>", "recv:1",
+                                    "send:<KC_acquirelock id='3' name='Core'/>", "recv:1", discover,
+                                    "wait:" + dir.File("started"), "send:<KE_autodiscoverycancel name='Core'/>",
+                                    "wait:" + dir.File("revoked"), discover, "send:<KC_quit/>", "rest"}));
+    // The discovery runs in the map's polls until the client cancels it.
+    auto poll = [&](const std::function<bool()>& done) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < end && !done()) {
+            PollFor(5);
+            app->PollDocuments();
+        }
+        return done();
+    };
+    ASSERT_TRUE(poll([&] { return internet->GetMapMaker() != nullptr; })) << bob.Output();
+    std::ofstream(dir.File("started"));
+    ASSERT_TRUE(poll([&] { return internet->GetMapMaker() == nullptr; })) << bob.Output();
+    std::vector<CRouter*> devices = Devices(core);
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_EQ(Address(devices[0]), ns.InsideAddress());
+    EXPECT_EQ(Name(devices[0]), "agent");
+    Str255 community;
+    devices[0]->GetCommunity(community);
+    EXPECT_EQ(tqtest::P(community), "tq-disc");
+
+    CStreamAccessList* access = core.GetTarnAccessList();
+    for (SInt32 n = 1; n <= access->GetNumItems(); n++) {
+        Str255 user;
+        access->NthUserName(n, user);
+        if (tqtest::P(user) == "bob") access->SetPermission(n, kAllow, "*.*.*.*"_p, TRUE, kUser, "bob"_p, FALSE);
+    }
+    std::ofstream(dir.File("revoked"));
+    ASSERT_TRUE(PollUntil(bob, "[closed]")) << bob.Output();
+    EXPECT_EQ(internet->GetMapMaker(), nullptr);
+    std::vector<std::string> b = After(bob, 2);
+    ASSERT_GE(b.size(), 4u) << bob.Output();
+    // The start device first; the discovery's reports, the last one saying
+    // it is done; then the refusal and nothing after it.
+    EXPECT_TRUE(StartsWith(b[0], "KU_addvertex")) << bob.Output();
+    EXPECT_EQ(b[b.size() - 2], "KR id=0 response=401|Permission denied.");
+    std::vector<std::string> reports;
+    for (const std::string& line : b)
+        if (StartsWith(line, "KU_autodiscoverystatus")) reports.push_back(line);
+    ASSERT_FALSE(reports.empty()) << bob.Output();
+    EXPECT_NE(reports.back().find(" status=done "), std::string::npos) << reports.back();
+    EXPECT_EQ(std::count(b.begin(), b.end(), reports.back()), 1) << bob.Output();
+    ASSERT_EQ(core.CloseFile(), 0);
+}
+
+}  // namespace
