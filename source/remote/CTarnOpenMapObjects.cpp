@@ -153,6 +153,7 @@ void CTarnOpenMap::TarnEditRemoveEdge(CTarnEvent* event) {
     }
     CEdge* edge = edges.edges.front();
     // A link's edge goes with its link; the mirror is the only announcement.
+    edge->SetNotifyOnDispose(FALSE);
     if (CLink* link = edge->GetLink())
         link->Dispose();
     else

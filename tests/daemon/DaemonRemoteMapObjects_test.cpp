@@ -165,8 +165,8 @@ TEST_F(DaemonRemoteMapObjectsTest, BadInputChangesNothingAndEveryChangeReachesTh
                       v4 = VertexID(core, fourth);
     auto* view = static_cast<CInternetPane*>(core.GetMainGraph());
     CEdge* edge = view->AddEdge(view->LookupRouter(first), view->LookupRouter(second));
-    char e[16];
-    snprintf(e, sizeof e, "e%x", unsigned(edge->GetObjectID()));
+    const std::string e = ID("e", edge->GetObjectID());
+    const std::string drawn = ID("e", view->AddEdge(view->LookupRouter(first), view->LookupRouter(fourth))->GetObjectID());
     StartServer();
 
     tqtest::PeerProcess bob(Client({"login:1:bob:pw", "send:<KC_openmap id='2' name='Core'/>", "recv:1",
@@ -181,7 +181,7 @@ TEST_F(DaemonRemoteMapObjectsTest, BadInputChangesNothingAndEveryChangeReachesTh
          // Neither an edge that does not end at the old vertex nor one that
          // already ends at the new one moves; then one that may.
          move(v3, v1), move(v1, v2), move(v1, v3), "send:<KE_removeedge name='Core'>e7fffffff,</KE_removeedge>",
-         "recv:1", "send:<KE_addnetwork name='Core'>10.9.0.0/junk</KE_addnetwork>", "recv:1",
+         "recv:1", "send:<KE_removeedge name='Core'>" + drawn + "</KE_removeedge>", "send:<KE_addnetwork name='Core'>10.9.0.0/junk</KE_addnetwork>", "recv:1",
          "send:<KE_addnetwork name='Core'> 10.9.0.0/16 </KE_addnetwork>", "recv:1",
          // An empty line, a name without address, a host name.
          "send:<KE_adddevice name='Core'><addresses>\\nlonely=\\n10.2.2.2\\nhost.invalid</addresses>"
@@ -213,20 +213,20 @@ TEST_F(DaemonRemoteMapObjectsTest, BadInputChangesNothingAndEveryChangeReachesTh
     EXPECT_NE(a[8].find("seconds=45"), std::string::npos) << a[8];
     EXPECT_EQ(a[9], "[closed]");
 
-    // The other client heard the one move, the additions and the removal,
-    // in normalised form.
+    // The other client heard the one move, the edge's removal once, the
+    // additions and the vertex's removal, in normalised form.
     std::vector<std::string> b = After(bob, 1);
-    ASSERT_EQ(b.size(), 8u) << bob.Output();
-    char g[16];
-    snprintf(g, sizeof g, "g%x", unsigned(core.GetUniqueGraphID()));
-    EXPECT_EQ(b[0], "KU_moveedge name=" + std::string(g) + " old=" + v1 + " new=" + v3 + "|" + e);
-    EXPECT_EQ(b[1], a[2]);
-    EXPECT_EQ(b[2], a[3]);
-    EXPECT_EQ(b[3], a[4]);
-    EXPECT_EQ(b[4], a[6]);
-    EXPECT_EQ(b[5], a[8]);
-    EXPECT_EQ(b[6], "KU_removevertex name=" + std::string(g) + "|" + v4 + ",");
-    EXPECT_EQ(b[7], "[closed]");
+    ASSERT_EQ(b.size(), 9u) << bob.Output();
+    const std::string g = ID("g", core.GetUniqueGraphID());
+    EXPECT_EQ(b[0], "KU_moveedge name=" + g + " old=" + v1 + " new=" + v3 + "|" + e);
+    EXPECT_EQ(b[1], "KU_removeedge name=" + g + "|" + drawn + ",");
+    EXPECT_EQ(b[2], a[2]);
+    EXPECT_EQ(b[3], a[3]);
+    EXPECT_EQ(b[4], a[4]);
+    EXPECT_EQ(b[5], a[6]);
+    EXPECT_EQ(b[6], a[8]);
+    EXPECT_EQ(b[7], "KU_removevertex name=" + g + "|" + v4 + ",");
+    EXPECT_EQ(b[8], "[closed]");
 
     EXPECT_EQ(edge->GetV1(), view->LookupRouter(third));
     EXPECT_EQ(edge->GetV2(), view->LookupRouter(second));
@@ -243,6 +243,7 @@ TEST_F(DaemonRemoteMapObjectsTest, BadInputChangesNothingAndEveryChangeReachesTh
     devices[3]->GetCommunity(community);
     EXPECT_EQ(tqtest::P(community), "x");
     EXPECT_EQ(core.GetInternet()->GetPollingInterval(), 45);
+    EXPECT_EQ(core.GetMainGraph()->GetNumEdges(), 1);
     std::string background;
     ASSERT_TRUE(static_cast<CGraphEditPane*>(view)->GetBackgroundImage(&background));
     EXPECT_EQ(background, "bg.png");
