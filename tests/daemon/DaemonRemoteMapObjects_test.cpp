@@ -169,9 +169,13 @@ TEST_F(DaemonRemoteMapObjectsTest, BadInputChangesNothingAndEveryChangeReachesTh
     const std::string drawn = ID("e", view->AddEdge(view->LookupRouter(first), view->LookupRouter(fourth))->GetObjectID());
     StartServer();
 
+    // Without the lock an upload is refused and left nowhere.
     tqtest::PeerProcess bob(Client({"login:1:bob:pw", "send:<KC_openmap id='2' name='Core'/>", "recv:1",
-                                    "wait:" + dir.File("done"), "send:<KC_quit/>", "rest"}));
-    ASSERT_TRUE(PollUntil(bob, "KR id=2")) << bob.Output();
+                                    "send:<KE_setbackground name='Core'><zip name='other.png'>QUJD</zip>"
+                                    "</KE_setbackground>",
+                                    "recv:1", "wait:" + dir.File("done"), "send:<KC_quit/>", "rest"}));
+    ASSERT_TRUE(PollUntil(bob, "KR id=0")) << bob.Output();
+    EXPECT_NE(bob.Output().find("KR id=0 response=401|Map 'Core' is not locked."), std::string::npos) << bob.Output();
     auto move = [&](const std::string& from, const std::string& to) {
         return "send:<KE_moveedge name='Core' old='" + from + "' new='" + to + "'>" + e + ",</KE_moveedge>";
     };
@@ -215,7 +219,7 @@ TEST_F(DaemonRemoteMapObjectsTest, BadInputChangesNothingAndEveryChangeReachesTh
 
     // The other client heard the one move, the edge's removal once, the
     // additions and the vertex's removal, in normalised form.
-    std::vector<std::string> b = After(bob, 1);
+    std::vector<std::string> b = After(bob, 2);
     ASSERT_EQ(b.size(), 9u) << bob.Output();
     const std::string g = ID("g", core.GetUniqueGraphID());
     EXPECT_EQ(b[0], "KU_moveedge name=" + g + " old=" + v1 + " new=" + v3 + "|" + e);
@@ -248,6 +252,7 @@ TEST_F(DaemonRemoteMapObjectsTest, BadInputChangesNothingAndEveryChangeReachesTh
     ASSERT_TRUE(static_cast<CGraphEditPane*>(view)->GetBackgroundImage(&background));
     EXPECT_EQ(background, "bg.png");
     EXPECT_EQ(tqtest::ReadFileBytes(Settings() + "/Custom Icons/bg.png"), "ABC");
+    EXPECT_FALSE(XFile((Settings() + "/Custom Icons/other.png").c_str()).Exists());
     ASSERT_EQ(core.CloseFile(), 0);
 }
 
