@@ -12,6 +12,7 @@
 // element its row does not have: a quote or a '<' of the input that
 // reached the stream unescaped.
 //
+// Pastes may carry the map's own clipboard records, whole or cut short.
 // Edits that add devices or start a discovery are not in the table: the
 // addresses they poll would come from the input. An address attribute may
 // name a host; its look-up fails at once.
@@ -28,6 +29,7 @@
 #include "CProbeTypeDatabase.h"
 #include "CRouter.h"
 #include "CStreamAccessList.h"
+#include "CTQClipping.h"
 #include "CTarnEvent.h"
 #include "CVertexPane.h"
 #include "FuzzIconStore.h"
@@ -37,6 +39,7 @@
 #include "FuzzUserList.h"
 #include "RProbeTypeID.h"
 #include "RXMLParser.h"
+#include "SKForgetObject.h"
 #include "SKNodeAddr.h"
 #include "UStandardAlert.h"
 #include "UString.h"
@@ -228,6 +231,18 @@ void Feed(CTarnConnection* c, const std::string& text) {
     c->NotifyReceivedData(bytes.data(), SInt16(bytes.size()));
 }
 
+// The map's own clipboard records of the vertices, as a copy makes them.
+std::string CopiedRecords(tqtest::MapDoc* doc, const std::vector<CVertexPane*>& vertices) {
+    for (CVertexPane* vertex : vertices) doc->itsGraph->SelectVertex(vertex, TRUE);
+    Handle block = XNewHandle(0);
+    SKForgetObject<CTQClipping> clipping(New<CTQClipping>(&CTQClipping::ITQClipping));
+    clipping->SaveSelection(RTQDoc(doc), block);
+    std::string records(*block, size_t(XGetHandleSize(block)));
+    XDisposeHandle(block);
+    doc->itsGraph->EmptySelection();
+    return records;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -254,6 +269,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                       e1 = Token('e', link->GetObjectID());
     for (const std::string& word : {v1, v2, v3, v4, e1, v1 + "," + v2 + ",", " " + v3 + " ,\n" + v4 + ",e0,",
                                     e1 + "," + v1, v1 + "'/><KU_goodbye/>,"})
+        words.push_back(word);
+    // Whole records paste devices; records cut short are refused part-way,
+    // and what they made must go again.
+    const std::string records = CopiedRecords(doc, {d1, d2, note});
+    for (const std::string& word : {records, records.substr(0, records.size() / 2), records.substr(0, 200)})
         words.push_back(word);
 
     uint8_t flags = data != nullptr && size > 0 ? data[0] : 0;
