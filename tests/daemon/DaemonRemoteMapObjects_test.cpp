@@ -191,7 +191,12 @@ TEST_F(DaemonRemoteMapObjectsTest, BadInputChangesNothingAndEveryChangeReachesTh
          "send:<KE_adddevice name='Core'><addresses>\\nlonely=\\n10.2.2.2\\nhost.invalid</addresses>"
          "<probedata id='com.quillbay.ping' port='' community='x'><parameters><param name='p'>1</param>"
          "</parameters></probedata></KE_adddevice>",
-         "recv:2", "send:<KE_setbackground name='Core'/>", "recv:1",
+         "recv:2",
+         // Of the parameters only those the probe type knows are kept.
+         "send:<KE_adddevice name='Core'><addresses>10.3.3.3</addresses><probedata id='com.quillbay.tcp.http' "
+         "port='8080' community=''><parameters><param name='URL Path'>/status</param><param name='Bogus'>1</param>"
+         "</parameters></probedata></KE_adddevice>",
+         "recv:1", "send:<KE_setbackground name='Core'/>", "recv:1",
          "send:<KE_setbackground name='Core'><zip name='bg.png'>QUJD</zip></KE_setbackground>", "recv:1",
          "send:<KE_pollintervalchange name='Core' seconds='soon'/>", "recv:1",
          "send:<KE_pollintervalchange name='Core' seconds='45'/>", "recv:1",
@@ -202,40 +207,37 @@ TEST_F(DaemonRemoteMapObjectsTest, BadInputChangesNothingAndEveryChangeReachesTh
     ASSERT_TRUE(PollUntil(bob, "[closed]")) << bob.Output();
 
     std::vector<std::string> a = After(admin, 2);
-    ASSERT_EQ(a.size(), 10u) << admin.Output();
+    ASSERT_EQ(a.size(), 11u) << admin.Output();
     EXPECT_EQ(a[0], "KR id=0 response=406|Invalid edge.");
     EXPECT_EQ(a[1], "KR id=0 response=406|Can't parse network ID.");
     EXPECT_TRUE(StartsWith(a[2], "KU_addvertex")) << a[2];
     EXPECT_NE(a[2].find("kind=network"), std::string::npos) << a[2];
-    EXPECT_TRUE(StartsWith(a[3], "KU_addvertex")) << a[3];
-    EXPECT_TRUE(StartsWith(a[4], "KU_addvertex")) << a[4];
-    EXPECT_EQ(a[5], "KR id=0 response=406|Expected one named background file.");
-    EXPECT_TRUE(StartsWith(a[6], "KU_addvertex")) << a[6];
-    EXPECT_NE(a[6].find("kind=background"), std::string::npos) << a[6];
-    EXPECT_EQ(a[7], "KR id=0 response=406|Illegal polling interval.");
-    EXPECT_TRUE(StartsWith(a[8], "KU_pollintervalchange")) << a[8];
-    EXPECT_NE(a[8].find("seconds=45"), std::string::npos) << a[8];
-    EXPECT_EQ(a[9], "[closed]");
+    for (size_t i : {3u, 4u, 5u}) EXPECT_TRUE(StartsWith(a[i], "KU_addvertex")) << a[i];
+    EXPECT_EQ(a[6], "KR id=0 response=406|Expected one named background file.");
+    EXPECT_TRUE(StartsWith(a[7], "KU_addvertex")) << a[7];
+    EXPECT_NE(a[7].find("kind=background"), std::string::npos) << a[7];
+    EXPECT_EQ(a[8], "KR id=0 response=406|Illegal polling interval.");
+    EXPECT_TRUE(StartsWith(a[9], "KU_pollintervalchange")) << a[9];
+    EXPECT_NE(a[9].find("seconds=45"), std::string::npos) << a[9];
+    EXPECT_EQ(a[10], "[closed]");
 
     // The other client heard the one move, the edge's removal once, the
     // additions and the vertex's removal, in normalised form.
     std::vector<std::string> b = After(bob, 2);
-    ASSERT_EQ(b.size(), 9u) << bob.Output();
+    ASSERT_EQ(b.size(), 10u) << bob.Output();
     const std::string g = ID("g", core.GetUniqueGraphID());
     EXPECT_EQ(b[0], "KU_moveedge name=" + g + " old=" + v1 + " new=" + v3 + "|" + e);
     EXPECT_EQ(b[1], "KU_removeedge name=" + g + "|" + drawn + ",");
-    EXPECT_EQ(b[2], a[2]);
-    EXPECT_EQ(b[3], a[3]);
-    EXPECT_EQ(b[4], a[4]);
-    EXPECT_EQ(b[5], a[6]);
-    EXPECT_EQ(b[6], a[8]);
-    EXPECT_EQ(b[7], "KU_removevertex name=" + g + "|" + v4 + ",");
-    EXPECT_EQ(b[8], "[closed]");
+    for (size_t i : {2u, 3u, 4u, 5u}) EXPECT_EQ(b[i], a[i]) << i;
+    EXPECT_EQ(b[6], a[7]);
+    EXPECT_EQ(b[7], a[9]);
+    EXPECT_EQ(b[8], "KU_removevertex name=" + g + "|" + v4 + ",");
+    EXPECT_EQ(b[9], "[closed]");
 
     EXPECT_EQ(edge->GetV1(), view->LookupRouter(third));
     EXPECT_EQ(edge->GetV2(), view->LookupRouter(second));
     std::vector<CRouter*> devices = Devices(core);
-    ASSERT_EQ(devices.size(), 5u);
+    ASSERT_EQ(devices.size(), 6u);
     EXPECT_EQ(Address(devices[2]), "10.0.0.3");
     EXPECT_EQ(Address(devices[3]), "10.2.2.2");
     // The host name waits for the name-resolution tasks.
@@ -246,6 +248,12 @@ TEST_F(DaemonRemoteMapObjectsTest, BadInputChangesNothingAndEveryChangeReachesTh
     Str255 community;
     devices[3]->GetCommunity(community);
     EXPECT_EQ(tqtest::P(community), "x");
+    Str255 value;
+    EXPECT_EQ(Probe(devices[5]), "com.quillbay.tcp.http");
+    EXPECT_EQ(devices[5]->GetTCPPort(), 8080);
+    EXPECT_TRUE(devices[5]->GetTCPProbeParam("URL Path"_p, value));
+    EXPECT_EQ(tqtest::P(value), "/status");
+    EXPECT_FALSE(devices[5]->GetTCPProbeParam("Bogus"_p, value));
     EXPECT_EQ(core.GetInternet()->GetPollingInterval(), 45);
     EXPECT_EQ(core.GetMainGraph()->GetNumEdges(), 1);
     std::string background;
