@@ -174,6 +174,9 @@ void CTQDaemonApplication::ITQDaemonApp() {
     cChoreApplication = this;
     SetUrgentChoreSink([](CChore* chore) { cChoreApplication->AssignUrgentChore(chore); });
     itsLocalServer = New<CLocalServer>(&CLocalServer::ILocalServer, nullptr);
+    // Asleep the loop waits in the control server: a signal must end that
+    // wait too.
+    itsLocalServer->SetWakeDescriptor(cSignalFd.load());
     if (locked) {
         DaemonSleep();
         // The wake deadline; the server tells gDaemon, which may be this.
@@ -223,11 +226,13 @@ void CTQDaemonApplication::Run() {
         while (itsSleeping.load()) {
             try {
                 XYieldProcessor();
-                // Waits up to a minute for a client; may wake the daemon.
+                // Waits up to a minute for a client or a signal; may wake
+                // the daemon.
                 if (itsLocalServer) itsLocalServer->Poll();
             } catch (...) {
                 XExceptionCaught(kLoopFile, kAsleepLine);
             }
+            DrainSignalCounter();
             HandleSignals();
         }
     } while (itsAwake.load() || itsSleeping.load());
@@ -247,11 +252,15 @@ void CTQDaemonApplication::WaitForWork() {
     int signalFd = cSignalFd.load();
     wait.AddDescriptor(signalFd);
     wait.Wait();
-    if (signalFd >= 0) {
-        // Only wakes the wait: the flags say which signals came.
-        UInt64 count;
-        while (read(signalFd, &count, sizeof count) > 0) {
-        }
+    DrainSignalCounter();
+}
+
+void CTQDaemonApplication::DrainSignalCounter() {
+    // The counter only wakes a wait: the flags say which signals came.
+    int signalFd = cSignalFd.load();
+    if (signalFd < 0) return;
+    UInt64 count;
+    while (read(signalFd, &count, sizeof count) > 0) {
     }
 }
 

@@ -129,6 +129,8 @@ private:
     void PerformUrgentChores();
     // Sleeps until something has work (see above).
     void WaitForWork();
+    // Empties the signal counter after a wait it ended.
+    static void DrainSignalCounter();
     // Opening the start-up maps as the loop wakes; an error is logged.
     void OpenStartupItemsLogged();
     CTQDaemonDocument* MakeDocument();

@@ -176,6 +176,7 @@ void CLocalServer::WaitForClients() {
     GetWatchedDescriptors(fds);
     std::vector<struct pollfd> watched;
     for (int fd : fds) watched.push_back({fd, POLLIN, 0});
+    if (itsWakeFd >= 0) watched.push_back({itsWakeFd, POLLIN, 0});
     // A signal ends the wait as if nothing had come: the loop looks at its
     // signal flags before it polls again.
     if (poll(watched.data(), nfds_t(watched.size()), waitMs) < 0 && errno != EINTR) XThrow(errno);

@@ -115,6 +115,12 @@ public:
     void GetWatchedDescriptors(std::vector<int>& fds) const;
     UInt32 GetNextDeadline() const;
 
+    // A descriptor whose readiness also ends the blocking wait (the
+    // daemon's signal counter, so a signal that comes just before the
+    // wait does not sit for the block seconds); the owner drains it. -1
+    // for none.
+    void SetWakeDescriptor(int fd) { itsWakeFd = fd; }
+
     // Tests shorten the waits and ask their own lock question.
     typedef Boolean (*LockQuestion)();
     void SetReadTimeout(SInt32 milliseconds);
@@ -143,6 +149,7 @@ private:
     UInt32 itsWakeDeadline = 0;
     // What every connection, also one added later, may wait in a poll.
     SInt32 itsBlockSecs = 0;
+    int itsWakeFd = -1;
     UInt32 itsSocketMode = 0600;
     Boolean itsHasGroup = FALSE;
     UInt32 itsGroup = 0;

@@ -121,6 +121,9 @@ TEST(CUDPSocketXPeer, PrivilegedPortsComeFromTheHelperAndATakenTrapPortIsReporte
         CObject::ForgetCObject(&traps);
 
         // socat holds the trap port: the shared trap socket reports it once.
+        // The port must be free first: a socket just closed may still be
+        // listed, and socat would fail on it while its entry is seen.
+        ASSERT_TRUE(tqtest::WaitForUdpPortFree(162));
         PeerProcess::Options options;
         options.netns = ns.Name();
         auto socat = std::make_unique<PeerProcess>(std::vector<std::string>{"socat", "-u", "UDP4-RECV:162", "STDOUT"}, options);

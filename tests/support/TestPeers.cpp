@@ -409,6 +409,30 @@ bool PeerProcess::WaitForUdpPort(UInt16 port, int timeoutMs) { return WaitForPor
 bool PeerProcess::WaitForTcpPort(UInt16 port, int timeoutMs) { return WaitForPort("tcp", port, timeoutMs); }
 
 UInt16 FreeUdpPort() { return FreePort(SOCK_DGRAM); }
+
+bool WaitForUdpPortFree(UInt16 port, int timeoutMs) {
+    auto start = std::chrono::steady_clock::now();
+    char want[8];
+    snprintf(want, sizeof want, ":%04X", port);
+    for (;;) {
+        bool bound = false;
+        for (const char* table : {"udp", "udp6"}) {
+            std::ifstream in(std::string("/proc/thread-self/net/") + table);
+            std::string line;
+            std::getline(in, line);  // the heading
+            while (!bound && std::getline(in, line)) {
+                std::istringstream fields(line);
+                std::string slot, local;
+                fields >> slot >> local;
+                auto colon = local.rfind(':');
+                bound = colon != std::string::npos && local.compare(colon, std::string::npos, want) == 0;
+            }
+        }
+        if (!bound) return true;
+        if (Elapsed(start, timeoutMs)) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
 UInt16 FreeTcpPort() { return FreePort(SOCK_STREAM); }
 
 int EstablishedTo(UInt16 port) {

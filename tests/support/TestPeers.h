@@ -147,6 +147,9 @@ std::string ProcessSubnetPrefix();
 
 // A port of 127.0.0.1 that nothing holds at the moment of the call.
 UInt16 FreeUdpPort();
+// True once no UDP socket of this thread's network namespace is bound to
+// the port (within the time-out).
+bool WaitForUdpPortFree(UInt16 port, int timeoutMs = 5000);
 UInt16 FreeTcpPort();
 
 // Plain TCP on 127.0.0.1 for the other side of socket tests: a connected
