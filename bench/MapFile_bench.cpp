@@ -58,7 +58,7 @@ tqtest::MapDoc* BuildMap() {
         net->AddID(id);
         id->Dispose();
         nets.push_back(net);
-        view->AddNetwork(net);
+        view->AddNetwork(net, FALSE);
     }
     for (int d = 0; d < kDevices; d++) {
         SKNodeAddr addr;
@@ -69,13 +69,13 @@ tqtest::MapDoc* BuildMap() {
         CNetwork* net = nets[size_t(d / 10)];
         CLink* link = New<CLink>([router, net](CLink* l) { l->ILink(router, net, 1); });
         link->AddLinkAddress(addr, 0xFFFFFF00u);
-        CVertexPane* v = view->AddRouter(router);
+        CVertexPane* v = view->AddRouter(router, FALSE);
         VertexInfo info;
         info.left = SInt16(d % 100 * 40);
         info.top = SInt16(d / 100 * 40);
         UString::CopyPString("^A"_p, info.labelFormat);
         v->SetVertexInfo(&info);
-        view->AddLink(link);
+        view->AddLink(link, FALSE, FALSE);
     }
     return doc;
 }
