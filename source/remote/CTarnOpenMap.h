@@ -133,6 +133,9 @@ public:
     // The object one token names ("v1f", "e2"); NULL when none.
     CVertexPane* FindVertexToken(const std::string& token) const;
     CEdge* FindEdgeToken(const std::string& token) const;
+    // "v" or "e" (the letter), then one to eight hexadecimal digits and
+    // nothing else: TRUE with the number.
+    static Boolean ParseIDToken(const std::string& token, char letter, UInt32* id);
     // Parameter n whole; empty when absent.
     static std::string ParamText(CTarnEvent* event, SInt32 n);
     // Parameter n as a decimal number; 0 when absent or not a number.

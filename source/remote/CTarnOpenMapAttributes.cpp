@@ -191,13 +191,7 @@ private:
             std::string token = list.substr(at, comma - at);
             at = comma + 1;
             UInt32 id = 0;
-            Boolean number = token.size() >= 2 && token.size() <= 9 && token[0] == 'v';
-            for (size_t i = 1; number && i < token.size(); i++) {
-                const SInt32 digit = UString::HexValue(static_cast<unsigned char>(token[i]));
-                number = digit >= 0;
-                id = id << 4 | UInt32(digit & 0xF);
-            }
-            if (!number) continue;
+            if (!CTarnOpenMap::ParseIDToken(token, 'v', &id)) continue;
             auto found = itsVertices.find(id);
             if (found != itsVertices.end()) targets.push_back({token, found->second});
         }

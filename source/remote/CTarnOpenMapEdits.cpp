@@ -97,25 +97,6 @@ std::string Number(SInt32 value) { return std::to_string(value); }
 
 SInt16 Clamp16(SInt64 value) { return SInt16(std::clamp<SInt64>(value, -32768, 32767)); }
 
-// At most 255 bytes, as a Pascal string.
-void ToPString(const std::string& text, unsigned char* out) {
-    out[0] = UInt8(std::min<size_t>(text.size(), 255));
-    memcpy(out + 1, text.data(), out[0]);
-}
-
-// "v" or "e", then one to eight hexadecimal digits, nothing else.
-Boolean ParseToken(const std::string& token, char letter, UInt32* id) {
-    if (token.size() < 2 || token.size() > 9 || token[0] != letter) return FALSE;
-    UInt32 value = 0;
-    for (size_t i = 1; i < token.size(); i++) {
-        SInt32 digit = UString::HexValue(static_cast<unsigned char>(token[i]));
-        if (digit < 0) return FALSE;
-        value = value << 4 | UInt32(digit);
-    }
-    *id = value;
-    return TRUE;
-}
-
 std::string IDText(char letter, UInt32 id) {
     char text[16];
     snprintf(text, sizeof text, "%c%lx,", letter, static_cast<unsigned long>(id));
@@ -139,6 +120,18 @@ SInt16 GetShapeNum(const std::string& text) {
 
 // ---------------------------------------------------------------------------
 // What every edit shares
+
+Boolean CTarnOpenMap::ParseIDToken(const std::string& token, char letter, UInt32* id) {
+    if (token.size() < 2 || token.size() > 9 || token[0] != letter) return FALSE;
+    UInt32 value = 0;
+    for (size_t i = 1; i < token.size(); i++) {
+        SInt32 digit = UString::HexValue(static_cast<unsigned char>(token[i]));
+        if (digit < 0) return FALSE;
+        value = value << 4 | UInt32(digit);
+    }
+    *id = value;
+    return TRUE;
+}
 
 std::string CTarnOpenMap::ParamText(CTarnEvent* event, SInt32 n) {
     if (n < 1 || n > event->GetParamCount()) return std::string();
@@ -164,7 +157,7 @@ std::string CTarnOpenMap::AttributeText(const std::string& text) {
 
 CVertexPane* CTarnOpenMap::FindVertexToken(const std::string& token) const {
     UInt32 id = 0;
-    if (itsGraph == nullptr || !ParseToken(token, 'v', &id)) return nullptr;
+    if (itsGraph == nullptr || !ParseIDToken(token, 'v', &id)) return nullptr;
     for (SInt32 n = 1; n <= itsGraph->GetNumVertices(); n++)
         if (itsGraph->GetNthVertex(n)->GetObjectID() == id) return itsGraph->GetNthVertex(n);
     return nullptr;
@@ -172,7 +165,7 @@ CVertexPane* CTarnOpenMap::FindVertexToken(const std::string& token) const {
 
 CEdge* CTarnOpenMap::FindEdgeToken(const std::string& token) const {
     UInt32 id = 0;
-    if (itsGraph == nullptr || !ParseToken(token, 'e', &id)) return nullptr;
+    if (itsGraph == nullptr || !ParseIDToken(token, 'e', &id)) return nullptr;
     for (SInt32 n = 1; n <= itsGraph->GetNumEdges(); n++)
         if (itsGraph->GetNthEdge(n)->GetObjectID() == id) return itsGraph->GetNthEdge(n);
     return nullptr;
@@ -194,13 +187,13 @@ CTarnOpenMap::IDList CTarnOpenMap::ResolveIDList(const std::string& list, UInt8 
     std::string token;
     auto take = [&]() {
         UInt32 id = 0;
-        if ((kinds & kVertexIDs) && ParseToken(token, 'v', &id)) {
+        if ((kinds & kVertexIDs) && ParseIDToken(token, 'v', &id)) {
             auto found = vertices.find(id);
             if (found != vertices.end()) {
                 result.vertices.push_back(found->second);
                 result.text += IDText('v', id);
             }
-        } else if ((kinds & kEdgeIDs) && ParseToken(token, 'e', &id)) {
+        } else if ((kinds & kEdgeIDs) && ParseIDToken(token, 'e', &id)) {
             auto found = edges.find(id);
             if (found != edges.end()) {
                 result.edges.push_back(found->second);
@@ -297,7 +290,7 @@ void CTarnOpenMap::TarnEditAcknowledge(CTarnEvent* event) {
     IDList list = ResolveIDParam(event, 3, kVertexIDs);
     if (!list.present) return;
     Str255 text;
-    ToPString(message, text);
+    UString::StdToP(message, text);
     for (CVertexPane* v : list.vertices)
         if (CRouter* device = v->GetKind() == CVertexPane::kRouterVertex ? v->GetRouter() : nullptr)
             device->Acknowledge(text);
@@ -419,7 +412,7 @@ void CTarnOpenMap::TarnEditFontChange(CTarnEvent* event) {
     SInt16 font = -1;
     if (!fontName.empty() && gXGraphics != nullptr) {
         Str255 name;
-        ToPString(fontName, name);
+        UString::StdToP(fontName, name);
         font = gXGraphics->GetFontNumber(name);
     }
     // A size the label cannot take is left alone, as 0 is.
@@ -444,7 +437,7 @@ void CTarnOpenMap::TarnEditShapeChange(CTarnEvent* event) {
     SInt16 shape = GetShapeNum(shapeText);
     if (shape == 0) {
         Str255 name;
-        ToPString(iconName, name);
+        UString::StdToP(iconName, name);
         RIconID icon = iconName.empty() || iconName.size() > 255 ? RIconID() : RIconID(name);
         if (!icon.IsValid() || icon.GetNumber() > 0x7FFF) {
             event->GetConnection()->KRMessageC(event, kTarnRespBadParameter, "Invalid shape.");
@@ -523,7 +516,7 @@ void CTarnOpenMap::TarnEditLabelFormatChange(CTarnEvent* event) {
     IDList list = ResolveIDParam(event, 3, kVertexIDs);
     if (!list.present) return;
     Str255 text;
-    ToPString(format, text);
+    UString::StdToP(format, text);
     for (CVertexPane* v : list.vertices) v->SetLabelFormatString(text);
     TarnSetDirtyBit();
     // Not mirrored: the labels the new format makes are announced as they change.
