@@ -3,7 +3,6 @@
 #include <strings.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
 #include "UBase64.h"
@@ -60,6 +59,12 @@ std::string CHTTPRequest::TakeRest() {
     return rest;
 }
 
+Boolean CHTTPRequest::HoldsControlByte(const std::string& text) {
+    for (char c : text)
+        if (IsControlByte(static_cast<unsigned char>(c))) return TRUE;
+    return FALSE;
+}
+
 Boolean CHTTPRequest::EndsHeader(const std::string& line) {
     return line.empty() || static_cast<signed char>(line[0]) <= 0;
 }
@@ -79,6 +84,9 @@ void CHTTPRequest::ReadRequestLine(const std::string& line) {
     size_t last = rest.rfind(' ');
     std::string uri = last == std::string::npos ? rest : rest.substr(0, last);
     itsVersion = last == std::string::npos ? std::string() : rest.substr(last + 1).substr(0, 255);
+    // Lines are cut at LF only, so a CR (or any other control byte) can sit
+    // inside the target; the whole target counts, its host part too.
+    const Boolean controlled = HoldsControlByte(uri);
 
     if (strcasecmp(itsMethod.c_str(), "GET") == 0 && itsMethod.size() == 3)
         itsKind = kGet;
@@ -103,6 +111,10 @@ void CHTTPRequest::ReadRequestLine(const std::string& line) {
     // faults is a version fault.
     if (last == std::string::npos || !(StartsCaseInsens(itsVersion, "http/1.") || StartsCaseInsens(itsVersion, "http/0.")))
         itsKind = kBadVersion;
+    if (itsKind != kBadVersion && itsKind != kUnknownMethod && controlled) {
+        itsKind = kBadRequest;
+        itsArgument[0] = itsParams[0] = 0;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -140,9 +152,13 @@ void CHTTPRequest::ReadHeaderLine(const std::string& line) {
         itsHasCredentials = TRUE;
         DecodeBasicCredentials(line.substr(21), itsUserName, itsPassword);
     } else if (StartsCaseInsens(line, "Host:")) {
-        std::string host;
-        for (char c : line.substr(5))
-            if (!isspace(static_cast<unsigned char>(c))) host.push_back(c);
+        size_t start = line.find_first_not_of(" \t", 5), end = line.find_last_not_of(" \t");
+        std::string host = start == std::string::npos ? std::string() : line.substr(start, end + 1 - start);
+        if (HoldsControlByte(host)) {
+            // Never kept, whatever the reply: nothing may copy it on.
+            host.clear();
+            if (itsKind == kGet || itsKind == kPost || itsKind == kHead) itsKind = kBadRequest;
+        }
         ToStr(host, itsHostName, 255);
     } else if (StartsCaseInsens(line, "Content-Type:")) {
         if (ContainsCaseInsens(line, "x-www-form-urlencoded"))

@@ -11,6 +11,12 @@
 // user name and password 31 bytes, as the credentials always were: a longer
 // password cannot log in over the web). Nothing of a request is ever a
 // format or a path.
+//
+// A request whose target or "Host:" value holds a control byte (below
+// 0x21, or DEL) is a bad request (kBadRequest, answered 400): both reach
+// the reply's header and its pages, where such a byte could start a header
+// line of the client's choosing. Blanks and tabs around the host are no
+// part of it.
 #pragma once
 
 #include <string>
@@ -19,7 +25,15 @@
 
 class CHTTPRequest {
 public:
-    enum Kind : SInt32 { kNone = 0, kGet = 1, kPost = 2, kHead = 3, kBadVersion = 4, kUnknownMethod = 5 };
+    enum Kind : SInt32 {
+        kNone = 0,
+        kGet = 1,
+        kPost = 2,
+        kHead = 3,
+        kBadVersion = 4,
+        kUnknownMethod = 5,
+        kBadRequest = 6
+    };
     enum Flags : UInt32 {
         kFlagPNG = 0x01,        // takes PNG as image/png
         kFlagRewritten = 0x02,  // the path was rewritten: the reply redirects
@@ -44,11 +58,18 @@ public:
     // The bytes received after the last line cut (a POST body's start).
     std::string TakeRest();
 
-    // The request line: "GET /path?query HTTP/1.1". Returns the line's
-    // method (for the log) and sets the kind, argument and params.
+    // The request line: "GET /path?query HTTP/1.1". Keeps the line's
+    // method (for the log) and sets the kind, argument and params; a
+    // version fault outranks an unknown method, which outranks a control
+    // byte in the target.
     void ReadRequestLine(const std::string& line);
-    // One header line; recognised names in any case.
+    // One header line; recognised names in any case. A "Host:" value with
+    // a control byte turns a GET, POST or HEAD into a bad request.
     void ReadHeaderLine(const std::string& line);
+    // A byte that never stands in a request target or host: below 0x21,
+    // or DEL.
+    static Boolean IsControlByte(unsigned char c) { return c < 0x21 || c == 0x7F; }
+    static Boolean HoldsControlByte(const std::string& text);
     // True for a line that ends the header: empty, or its first byte 0x80
     // or above.
     static Boolean EndsHeader(const std::string& line);

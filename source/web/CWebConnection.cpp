@@ -106,7 +106,10 @@ void CWebConnection::HandleLine(const std::string& line) {
         return;
     }
     if (itsRequest.itsKind != CHTTPRequest::kNone) {
+        const CHTTPRequest::Kind before = itsRequest.itsKind;
         itsRequest.ReadHeaderLine(line);
+        if (before != CHTTPRequest::kBadRequest && itsRequest.itsKind == CHTTPRequest::kBadRequest)
+            LogBadRequest("Host header");
         return;
     }
     itsRequest.ReadRequestLine(line);
@@ -125,6 +128,9 @@ void CWebConnection::HandleLine(const std::string& line) {
                 ForLog(itsRequest.itsVersion, version);
                 UServerLog::Printf("http"_p, "HTTP   - %#s -- Unknown HTTP Version: %#s", address, version);
             }
+            break;
+        case CHTTPRequest::kBadRequest:
+            LogBadRequest("request line");
             break;
         default:
             break;
@@ -153,7 +159,8 @@ void CWebConnection::HandleLine(const std::string& line) {
             itsAuthLevel = kAuthRejectedSource;
         }
         SendHTTPResponse(0);
-        if (itsRequest.itsKind != CHTTPRequest::kBadVersion && itsRequest.itsKind != CHTTPRequest::kUnknownMethod)
+        if (itsRequest.itsKind != CHTTPRequest::kBadVersion && itsRequest.itsKind != CHTTPRequest::kUnknownMethod &&
+            itsRequest.itsKind != CHTTPRequest::kBadRequest)
             LogRequest();
     }
 }
@@ -176,6 +183,12 @@ void CWebConnection::HeaderEnded() {
             return;
         case CHTTPRequest::kUnknownMethod:
             SendHTTPResponse(501);
+            return;
+        case CHTTPRequest::kBadRequest:
+            // Whatever the request line earned, nothing of it is answered
+            // (and no password is checked).
+            itsAuthLevel = kAuthUnknown;
+            SendHTTPResponse(400);
             return;
     }
 }
@@ -362,6 +375,12 @@ void CWebConnection::FinishPost() {
     itsWebStream->WriteHTTPHeader_NotFound_HTML();
     itsWebStream->GetOutputStream()->Printf("Not implemented.");
     OrderlyClose();
+}
+
+void CWebConnection::LogBadRequest(const char* where) {
+    Str255 address;
+    CNodeAddr::IP2String(GetRemoteAddress(), address);
+    UServerLog::Printf("http"_p, "HTTP   - %#s -- Bad Request: a control byte in the %s.", address, where);
 }
 
 void CWebConnection::LogRequest() {

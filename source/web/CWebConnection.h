@@ -20,7 +20,9 @@
 // names or the 403 page, and the connection closes without a header line
 // being read. Every client is dropped after 30 s without traffic, and one
 // whose request breaks the reader's bounds (CHTTPRequest) is closed without
-// an answer. Control bytes of the method, path and user name are blanked
+// an answer. A request whose target or "Host:" holds a control byte is
+// answered 400 "Bad Request" (CHTTPRequest::kBadRequest), with no other
+// header line. Control bytes of the method, path and user name are blanked
 // before they reach the event log.
 #pragma once
 
@@ -99,6 +101,8 @@ private:
     // Starts reading a POST body (true), or refuses it.
     Boolean BeginPostBody();
     void LogRequest();
+    // "Bad Request: a control byte in the <where>." for the client.
+    void LogBadRequest(const char* where);
     void LogLine(const char* format, const std::string& text);
     void FinishPost();
 

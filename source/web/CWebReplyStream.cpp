@@ -109,16 +109,18 @@ void CWebReplyStream::BeginHeader(const char* statusLine) {
     Raw(statusLine);
 }
 
-void CWebReplyStream::WriteDefaultHeaderStuff(UInt32 lastModified, UInt32 expires) {
+void CWebReplyStream::WriteDefaultHeaderStuff(UInt32 lastModified, UInt32 expires, Boolean location) {
     Str255 date;
     HTTPDate(XDateTime::GetUnixDateTime(), date);
     itsOutput->Printf("Date: %#s\r\n", date);
     itsOutput->Printf("Server: Topowatcher/%#s\r\n", XPlatform::gAppSoftwareVersion);
     Raw("Connection: close\r\n");
-    if (GetServerURLRewritten()) {
-        Str255 location;
-        GetAbsoluteURI(location);
-        itsOutput->Printf("Location: %#s\r\n", location);
+    // Only a redirect names a place: a 401 or a page of a rewritten path
+    // has nothing to send the client to.
+    if (location) {
+        Str255 uri;
+        GetAbsoluteURI(uri);
+        itsOutput->Printf("Location: %#s\r\n", uri);
     }
     HTTPDate(lastModified, date);
     itsOutput->Printf("Last-Modified: %#s\r\n", date);
@@ -170,11 +172,11 @@ void CWebReplyStream::WriteHTTPHeader_Unauthorized_HTML(const unsigned char* rea
     Raw("Content-type: text/html\r\n\r\n");
 }
 
-void CWebReplyStream::WriteHTMLHeader(const char* statusLine) {
+void CWebReplyStream::WriteHTMLHeader(const char* statusLine, Boolean location) {
     if (itsHeaderWritten) return;
     BeginHeader(statusLine);
     UInt32 now = XDateTime::GetUnixDateTime();
-    WriteDefaultHeaderStuff(now, now);
+    WriteDefaultHeaderStuff(now, now, location);
     Raw("Content-type: text/html\r\n\r\n");
 }
 
@@ -182,7 +184,7 @@ void CWebReplyStream::WriteHTTPHeader_Forbidden_HTML() { WriteHTMLHeader("HTTP/1
 
 void CWebReplyStream::WriteHTTPHeader_NotFound_HTML() { WriteHTMLHeader("HTTP/1.1 404 Not Found\r\n"); }
 
-void CWebReplyStream::WriteHTTPHeader_Moved_HTML() { WriteHTMLHeader("HTTP/1.1 301 Moved Permanently\r\n"); }
+void CWebReplyStream::WriteHTTPHeader_Moved_HTML() { WriteHTMLHeader("HTTP/1.1 301 Moved Permanently\r\n", TRUE); }
 
 void CWebReplyStream::WriteHTTPHeader_Error_HTML(SInt32 code, const unsigned char* text) {
     if (itsHeaderWritten) return;
@@ -414,7 +416,9 @@ void CWebReplyStream::GetServerURL(unsigned char* out) const {
     Str255 host;
     itsConnection->GetHostName(host);
     if (host[0] != 0) {
-        UString::Printf(out, "%s://%#s/", itsConnection->GetSecureServer() ? "https" : "http", host);
+        Str255 url;
+        UString::Printf(url, "%s://%#s/", itsConnection->GetSecureServer() ? "https" : "http", host);
+        UWebURL::EscapeURL(url, out);
         return;
     }
     itsConnection->GetStreamServer()->GetURL(out);
@@ -426,7 +430,11 @@ void CWebReplyStream::GetAbsoluteURI(unsigned char* out) const {
     GetServerURL(server);
     if (server[0] > 0 && server[server[0]] == '/') server[0]--;
     itsConnection->GetArgument(argument);
-    UString::Printf(out, "%#s%#s", server, argument);
+    // The path as the client sent it: already escaped, but for what a
+    // client may send unescaped (high bytes, quotes).
+    Str255 uri;
+    UString::Printf(uri, "%#s%#s", server, argument);
+    UWebURL::EscapeURL(uri, out);
 }
 
 Boolean CWebReplyStream::GetClientSupportsPngImageFormat() const {

@@ -6,7 +6,7 @@
 // nothing once a header was written; RevertStream cuts the output back to
 // where the header began, so a new reply can replace a half-written one.
 // Headers: the status line, "Date:", "Server: Topowatcher/<version>",
-// "Connection: close", "Location:" (only for a rewritten path),
+// "Connection: close", "Location:" (only on a 301 redirect),
 // "Last-Modified:", "Expires:", then "Content-type:" and the empty line;
 // no Content-Length (the connection closes after the reply).
 //
@@ -113,9 +113,11 @@ public:
     UInt32 GetRemoteAddress() const;
     void GetLocalAddress(unsigned char* out) const;
     // "http(s)://<Host>/" when the client named a host, else the server's
-    // URL.
+    // URL; escaped as UWebURL::EscapeURL escapes (nothing outside the
+    // printable ASCII bytes).
     void GetServerURL(unsigned char* out) const;
-    // The server URL without its last "/", then the request path.
+    // The server URL without its last "/", then the request path, escaped
+    // the same way.
     void GetAbsoluteURI(unsigned char* out) const;
     Boolean GetClientSupportsPngImageFormat() const;
     Boolean GetServerURLRewritten() const;
@@ -126,11 +128,12 @@ protected:
 private:
     void BeginHeader(const char* statusLine);
     // A header of the default lines and text/html under the status line.
-    void WriteHTMLHeader(const char* statusLine);
+    void WriteHTMLHeader(const char* statusLine, Boolean location = FALSE);
     void WriteHTTPHeader_Okay_LongLivedGIF();
     Boolean WriteBinaryResource(const unsigned char* folder, const unsigned char* name,
                                 void (CWebReplyStream::*header)());
-    void WriteDefaultHeaderStuff(UInt32 lastModified, UInt32 expires);
+    // "Location:" (GetAbsoluteURI) only with location.
+    void WriteDefaultHeaderStuff(UInt32 lastModified, UInt32 expires, Boolean location = FALSE);
     void Raw(const char* text);
     // The file of the folder, or false; the page type is set first.
     Boolean Obtain(const unsigned char* folder, const unsigned char* name, WebResource* resource);

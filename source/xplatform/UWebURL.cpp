@@ -22,15 +22,18 @@ SInt32 HexValue(char c) { return UString::HexValue(static_cast<unsigned char>(c)
 
 // One look-up per byte: every device row of a page escapes its link. The
 // sets hold the reserved characters, the control bytes and DEL; the second
-// also every byte above "~".
+// also every byte above "~"; the third only what no URL may hold as it is.
 struct EscapeSets {
     Boolean ascii[256] = {};
     Boolean all[256] = {};
+    Boolean url[256] = {};
     constexpr EscapeSets() {
         for (const char* c = " <>#%{}|\\^~[];/?:@=&\"'`"; *c != 0; c++) ascii[UInt8(*c)] = TRUE;
         for (int c = 0; c < 32; c++) ascii[c] = TRUE;
         ascii[127] = TRUE;
         for (int c = 0; c < 256; c++) all[c] = ascii[c] || c > 126;
+        for (int c = 0; c < 256; c++) url[c] = c <= 32 || c >= 127;
+        for (const char* c = "\"<>\\^`{|}#"; *c != 0; c++) url[UInt8(*c)] = TRUE;
     }
 };
 constexpr EscapeSets kEscapeSets;
@@ -38,8 +41,7 @@ constexpr EscapeSets kEscapeSets;
 const char kHex[] = "0123456789ABCDEF";
 
 // A byte that would not fit whole ends the text there.
-void Escape(const unsigned char* in, unsigned char* out, Boolean highBytes) {
-    const Boolean* escapes = highBytes ? kEscapeSets.all : kEscapeSets.ascii;
+void Escape(const unsigned char* in, unsigned char* out, const Boolean* escapes) {
     unsigned char result[256];
     SInt32 len = 0;
     for (SInt32 i = 1; i <= in[0]; i++) {
@@ -86,7 +88,9 @@ void UWebURL::UnescapeStr(unsigned char* text) {
     memcpy(text + 1, s.data(), s.size());
 }
 
-void UWebURL::EscapeStr(const unsigned char* in, unsigned char* out) { Escape(in, out, TRUE); }
+void UWebURL::EscapeStr(const unsigned char* in, unsigned char* out) { Escape(in, out, kEscapeSets.all); }
+
+void UWebURL::EscapeURL(const unsigned char* in, unsigned char* out) { Escape(in, out, kEscapeSets.url); }
 
 unsigned char* UWebURL::EscapeInto(const unsigned char* in, SInt32 n, unsigned char* to) {
     for (SInt32 i = 0; i < n; i++) {
@@ -103,7 +107,7 @@ unsigned char* UWebURL::EscapeInto(const unsigned char* in, SInt32 n, unsigned c
     return to;
 }
 
-void UWebURL::EscapeAsciiStr(const unsigned char* in, unsigned char* out) { Escape(in, out, FALSE); }
+void UWebURL::EscapeAsciiStr(const unsigned char* in, unsigned char* out) { Escape(in, out, kEscapeSets.ascii); }
 
 // ---------------------------------------------------------------------------
 // Paths

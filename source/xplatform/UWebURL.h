@@ -40,6 +40,13 @@ public:
     static void EscapeStr(const unsigned char* in, unsigned char* out);
     // The same, but bytes above 126 are copied.
     static void EscapeAsciiStr(const unsigned char* in, unsigned char* out);
+    // For a URL that leaves the server whole (a "Location:" header, a
+    // page's own address): only the bytes that may not stand in a URL as
+    // they are (control bytes, blank, DEL, bytes above "~", and
+    // " < > \ ^ ` { | } #) become "%" and two upper-case hexadecimal
+    // digits; "%" and the separators stay, so a path that is escaped
+    // already comes out as it went in. Cut as EscapeStr cuts.
+    static void EscapeURL(const unsigned char* in, unsigned char* out);
     // n bytes escaped as EscapeStr escapes them, written at to without any
     // cut (the caller has room for 3 n bytes); returns the end.
     static unsigned char* EscapeInto(const unsigned char* in, SInt32 n, unsigned char* to);

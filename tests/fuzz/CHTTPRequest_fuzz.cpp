@@ -10,6 +10,10 @@
 //     any case are known; a line without a blank, or whose text after the
 //     last blank does not begin with "http/1." or "http/0." in any case, is
 //     a bad version unless the method is unknown and the version fine;
+//     a known method with a good version whose target (between the first
+//     and the last blank) holds a byte below 0x21 or DEL is a bad request,
+//     and so is one whose "Host:" value (blanks and tabs around it aside)
+//     holds one, which is then not kept;
 //   - path and query are at most 255 bytes, credentials at most 31.
 //
 // Input: a byte giving the piece size (1 to 256), then the request bytes.
@@ -35,10 +39,14 @@ CHTTPRequest::Kind ModelKind(const std::string& line) {
     if (last == std::string::npos) return CHTTPRequest::kBadVersion;
     std::string version = rest.substr(last + 1);
     if (!StartsCI(version, "http/1.") && !StartsCI(version, "http/0.")) return CHTTPRequest::kBadVersion;
-    if (strcasecmp(method.c_str(), "GET") == 0 && method.size() == 3) return CHTTPRequest::kGet;
-    if (strcasecmp(method.c_str(), "POST") == 0 && method.size() == 4) return CHTTPRequest::kPost;
-    if (strcasecmp(method.c_str(), "HEAD") == 0 && method.size() == 4) return CHTTPRequest::kHead;
-    return CHTTPRequest::kUnknownMethod;
+    CHTTPRequest::Kind kind = CHTTPRequest::kUnknownMethod;
+    if (strcasecmp(method.c_str(), "GET") == 0 && method.size() == 3) kind = CHTTPRequest::kGet;
+    if (strcasecmp(method.c_str(), "POST") == 0 && method.size() == 4) kind = CHTTPRequest::kPost;
+    if (strcasecmp(method.c_str(), "HEAD") == 0 && method.size() == 4) kind = CHTTPRequest::kHead;
+    if (kind == CHTTPRequest::kUnknownMethod) return kind;
+    for (unsigned char c : rest.substr(0, last))
+        if (c < 0x21 || c == 0x7F) return CHTTPRequest::kBadRequest;
+    return kind;
 }
 
 }  // namespace
@@ -80,7 +88,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 if (request.itsKind != ModelKind(line)) tqfuzz::Finding("the request kind differs from the model");
             } else {
                 headerLines++;
+                const CHTTPRequest::Kind before = request.itsKind;
                 request.ReadHeaderLine(line);
+                if (StartsCI(line, "host:")) {
+                    size_t start = line.find_first_not_of(" \t", 5), end = line.find_last_not_of(" \t");
+                    std::string host = start == std::string::npos ? "" : line.substr(start, end + 1 - start);
+                    bool control = false;
+                    for (unsigned char c : host) control = control || c < 0x21 || c == 0x7F;
+                    const bool known = before == CHTTPRequest::kGet || before == CHTTPRequest::kPost ||
+                                       before == CHTTPRequest::kHead;
+                    if (request.itsKind != (control && known ? CHTTPRequest::kBadRequest : before))
+                        tqfuzz::Finding("the kind after a host differs from the model");
+                }
+                for (int i = 1; i <= request.itsHostName[0]; i++)
+                    if (request.itsHostName[i] < 0x21 || request.itsHostName[i] == 0x7F)
+                        tqfuzz::Finding("a host with a control byte was kept");
             }
         }
     }
@@ -90,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (request.itsUserName[0] > CHTTPRequest::kMaxCredential || request.itsPassword[0] > CHTTPRequest::kMaxCredential)
         tqfuzz::Finding("credentials above 31 bytes");
     if (request.itsContentLength < 0) tqfuzz::Finding("a negative content length");
-    if (request.itsKind < CHTTPRequest::kNone || request.itsKind > CHTTPRequest::kUnknownMethod)
+    if (request.itsKind < CHTTPRequest::kNone || request.itsKind > CHTTPRequest::kBadRequest)
         tqfuzz::Finding("a kind out of range");
     return 0;
 }

@@ -202,16 +202,22 @@ TEST(UWebURL, EscapesAndPaths) {
         EXPECT_EQ(P(out), e.ascii);
     }
     // Every byte: the reserved characters, control bytes and DEL always
-    // escaped, bytes above "~" only by EscapeStr.
-    const std::string reserved = " <>#%{}|\\^~[];/?:@=&\"'`";
+    // escaped, bytes above "~" only by EscapeStr; for a whole URL only
+    // what may not stand in one (the separators and "%" stay).
+    const std::string reserved = " <>#%{}|\\^~[];/?:@=&\"'`", unsafe = "\"<>\\^`{|}#";
     for (int c = 1; c < 256; c++) {
-        Str255 one = {1, UInt8(c)}, all, ascii;
+        Str255 one = {1, UInt8(c)}, all, ascii, url;
         CWebDispatcher::EscapeStr(one, all);
         CWebDispatcher::EscapeAsciiStr(one, ascii);
+        CWebDispatcher::EscapeURL(one, url);
         Boolean always = c < 32 || c == 127 || reserved.find(char(c)) != std::string::npos;
         EXPECT_EQ(all[0], always || c > 126 ? 3 : 1) << c;
         EXPECT_EQ(ascii[0], always ? 3 : 1) << c;
+        EXPECT_EQ(url[0], c <= 32 || c >= 127 || unsafe.find(char(c)) != std::string::npos ? 3 : 1) << c;
     }
+    Str255 url;
+    CWebDispatcher::EscapeURL("http://h\xE9:81/Main%20Map/a\rb?x=\"1\""_p, url);
+    EXPECT_EQ(P(url), "http://h%E9:81/Main%20Map/a%0Db?x=%221%22");
     Str255 cut;
     CWebDispatcher::EscapeStr(MakeP(std::string(200, ' ')).data(), cut);
     EXPECT_EQ(cut[0], 255);  // 85 whole escapes

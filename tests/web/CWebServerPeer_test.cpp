@@ -284,8 +284,9 @@ TEST(CWebServerPeer, MalformedRequestsGetTheirStatus) {
     EXPECT_TRUE(WebWorld::Logged("http|HTTP   - 127.0.0.1 -- Missing HTTP Version."));
     EXPECT_TRUE(WebWorld::Logged("http|HTTP   - 127.0.0.1 () PENDING -- POST /~guest/index.html"));
 
-    // Control bytes of the request never reach the log as such.
-    std::string evil = Raw(w, "send", "GET /~guest/x\x1b[2J\rline HTTP/1.1\r\n\r\n");
+    // Control bytes of the request never reach the log as such: here those
+    // of the user name ("\x1b[2J\rline:pw").
+    std::string evil = Raw(w, "send", "GET /~guest/x HTTP/1.1\r\nAuthorization: Basic G1sySg1saW5lOnB3\r\n\r\n");
     EXPECT_EQ(StatusLine(evil), "HTTP/1.1 404 Not Found") << evil;
     bool found = false;
     for (const std::string& line : webtest::EventLines()) {
@@ -294,6 +295,50 @@ TEST(CWebServerPeer, MalformedRequestsGetTheirStatus) {
         for (char c : line) EXPECT_FALSE((unsigned char)c < 32) << line;
     }
     EXPECT_TRUE(found);
+}
+
+// Nothing a client sends reaches a reply's header as a control byte: a
+// target or host holding one is refused, "Location:" is written only on a
+// redirect and escaped there.
+TEST(CWebServerPeer, RequestBytesNeverReachAReplyHeader) {
+    WebWorld w;
+    w.Users()->AddUser("ann"_p, "pw"_p);
+    w.Users()->AddUserToGroup("ann"_p, "Administrators"_p);
+    w.Start(kLoopbackOnly);
+    const std::string ann = "Authorization: Basic YW5uOnB3\r\n";  // "ann:pw"
+    const std::string bad[] = {
+        "GET /foo\rSet-Cookie:x=1 HTTP/1.0\r\n\r\n",
+        "GET /foo\rSet-Cookie:x=1 HTTP/1.0\r\n" + ann + "\r\n",
+        "GET /~guest/index.html HTTP/1.0\r\nHost: h\x01Set-Cookie:x=1\r\n\r\n",
+        "GET /foo HTTP/1.0\r\nHost: h\x7FSet-Cookie:x=1\r\n" + ann + "\r\n",
+    };
+    for (const std::string& request : bad) {
+        std::string reply = Raw(w, "send", request);
+        EXPECT_EQ(StatusLine(reply), "HTTP/1.1 400 Bad Request") << request << reply;
+        EXPECT_TRUE(Has(reply, "<H1>400 Bad Request</H1>")) << reply;
+        EXPECT_FALSE(Has(reply, "Set-Cookie")) << reply;
+        EXPECT_FALSE(Has(reply, "Location")) << reply;
+    }
+    EXPECT_TRUE(WebWorld::Logged("http|HTTP   - 127.0.0.1 -- Bad Request: a control byte in the request line."));
+    EXPECT_TRUE(WebWorld::Logged("http|HTTP   - 127.0.0.1 -- Bad Request: a control byte in the Host header."));
+
+    // A refusal of a rewritten path names no place to go.
+    std::string locked = Raw(w, "send", "GET /foo HTTP/1.0\r\nHost: h\r\n\r\n");
+    EXPECT_EQ(StatusLine(locked), "HTTP/1.1 401 Unauthorized") << locked;
+    EXPECT_FALSE(Has(locked, "Location")) << locked;
+    // A redirect's place is escaped where a byte may not stand in a URL;
+    // a path the client escaped itself stays as it came.
+    struct Moved {
+        std::string path, host, location;
+    } moves[] = {
+        {"/caf\x8E\"<x>", "h\xE9:81", "http://h%E9:81/caf%8E%22%3Cx%3E/document/~/!index.html"},
+        {"/Main%20Map", "127.0.0.1", "http://127.0.0.1/Main%20Map/document/~/!index.html"},
+    };
+    for (const Moved& m : moves) {
+        std::string reply = Raw(w, "send", "GET " + m.path + " HTTP/1.0\r\nHost: " + m.host + "\r\n" + ann + "\r\n");
+        EXPECT_EQ(StatusLine(reply), "HTTP/1.1 301 Moved Permanently") << reply;
+        EXPECT_TRUE(Has(reply, "\r\nLocation: " + m.location + "\r\n")) << reply;
+    }
 }
 
 TEST(CWebServerPeer, AClientThatEndsItsSendingSideGetsItsReply) {

@@ -1,0 +1,90 @@
+// The request reader's rule for control bytes: a request target or "Host:"
+// value holding a byte below 0x21 or DEL makes a bad request, and nothing
+// of it is kept; the other faults of a request line keep their rank.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "CHTTPRequest.h"
+#include "TestSupport.h"
+
+namespace {
+
+using tqtest::P;
+
+const char* KindName(CHTTPRequest::Kind kind) {
+    static const char* const kNames[] = {"none", "GET", "POST", "HEAD", "bad version", "unknown method", "bad request"};
+    return kind >= 0 && kind <= CHTTPRequest::kBadRequest ? kNames[kind] : "?";
+}
+
+}  // namespace
+
+TEST(CHTTPRequest, AControlByteInTheTargetMakesABadRequest) {
+    struct Case {
+        std::string line;
+        CHTTPRequest::Kind kind;
+        const char* argument;
+    } cases[] = {
+        {"GET /foo\rSet-Cookie:x=1 HTTP/1.0", CHTTPRequest::kBadRequest, ""},
+        {"GET /a\x01" "b HTTP/1.0", CHTTPRequest::kBadRequest, ""},
+        {"POST /a\x7F" "b HTTP/1.1", CHTTPRequest::kBadRequest, ""},
+        {"HEAD /a\tb HTTP/1.1", CHTTPRequest::kBadRequest, ""},
+        {std::string("GET /a\0b HTTP/1.1", 17), CHTTPRequest::kBadRequest, ""},
+        // A blank inside the target: the line had more than two.
+        {"GET /a b HTTP/1.0", CHTTPRequest::kBadRequest, ""},
+        {"GET  /a HTTP/1.0", CHTTPRequest::kBadRequest, ""},
+        // The host part of an absolute target counts too, though it is
+        // dropped.
+        {"GET http://h\x1b/x HTTP/1.0", CHTTPRequest::kBadRequest, ""},
+        {"GET /x?q=\x0b HTTP/1.0", CHTTPRequest::kBadRequest, ""},
+        // Bytes above DEL are no control bytes (map names in Mac Roman).
+        {"GET /caf\x8E/x?y=\xFF HTTP/1.0", CHTTPRequest::kGet, "/caf\x8E/x"},
+        {"GET /~guest/index.html HTTP/1.1", CHTTPRequest::kGet, "/~guest/index.html"},
+        {"GET /!\"#$%&'()*+,-.:;<=>@[\\]^_`{|}~ HTTP/1.1", CHTTPRequest::kGet, "/!\"#$%&'()*+,-.:;<=>@[\\]^_`{|}~"},
+        // A version fault and an unknown method outrank it.
+        {"GET /a\rb HTTP/2.0", CHTTPRequest::kBadVersion, "/a\rb"},
+        {"FOO /a\rb HTTP/1.0", CHTTPRequest::kUnknownMethod, ""},
+    };
+    for (const Case& c : cases) {
+        CHTTPRequest request;
+        request.ReadRequestLine(c.line);
+        EXPECT_STREQ(KindName(request.itsKind), KindName(c.kind)) << c.line;
+        EXPECT_EQ(P(request.itsArgument), c.argument) << c.line;
+        if (c.kind == CHTTPRequest::kBadRequest) {
+            EXPECT_EQ(request.itsParams[0], 0) << c.line;
+        }
+    }
+}
+
+TEST(CHTTPRequest, AControlByteInTheHostMakesABadRequest) {
+    struct Case {
+        std::string requestLine, header;
+        CHTTPRequest::Kind kind;
+        const char* host;
+    } cases[] = {
+        {"GET / HTTP/1.0", "Host: example.org", CHTTPRequest::kGet, "example.org"},
+        {"GET / HTTP/1.0", "host:  \texample.org:8080 \t", CHTTPRequest::kGet, "example.org:8080"},
+        {"GET / HTTP/1.0", "Host:", CHTTPRequest::kGet, ""},
+        {"GET / HTTP/1.0", "Host: h\xE9te", CHTTPRequest::kGet, "h\xE9te"},
+        {"GET / HTTP/1.0", "Host: ex\x01" "ample", CHTTPRequest::kBadRequest, ""},
+        {"POST / HTTP/1.0", "Host: ex\x7F" "ample", CHTTPRequest::kBadRequest, ""},
+        {"HEAD / HTTP/1.0", "Host: h\rSet-Cookie: x=1", CHTTPRequest::kBadRequest, ""},
+        {"GET / HTTP/1.0", "Host: a b", CHTTPRequest::kBadRequest, ""},
+        // The reply of another fault copies no host either.
+        {"GET / HTTP/3.0", "Host: a\x01", CHTTPRequest::kBadVersion, ""},
+        {"BREW / HTTP/1.0", "Host: a\x01", CHTTPRequest::kUnknownMethod, ""},
+    };
+    for (const Case& c : cases) {
+        CHTTPRequest request;
+        request.ReadRequestLine(c.requestLine);
+        request.ReadHeaderLine(c.header);
+        EXPECT_STREQ(KindName(request.itsKind), KindName(c.kind)) << c.header;
+        EXPECT_EQ(P(request.itsHostName), c.host) << c.header;
+    }
+    // A good host after a bad one leaves the request bad.
+    CHTTPRequest request;
+    request.ReadRequestLine("GET / HTTP/1.1");
+    request.ReadHeaderLine("Host: a\x01");
+    request.ReadHeaderLine("Host: a");
+    EXPECT_EQ(request.itsKind, CHTTPRequest::kBadRequest);
+}
