@@ -260,7 +260,12 @@ void CWebDispatcher::GetSpecificWebFolder(const unsigned char* argument, unsigne
     RTQDoc doc = FindDocument(argument);
     if (doc.Exists()) {
         doc.GetWebFolderName(out);
-        if (out[0] != 0 && gWebFileDatabase != nullptr && gWebFileDatabase->HasWebFolder(out)) return;
+        // A map that names a built-in folder would hand its readers the
+        // administrators' pages (or fill the guests' for them): its own
+        // folder can only be one of the operator's.
+        if (out[0] != 0 && !CWebFileDatabase::IsBuiltInFolderName(out) && gWebFileDatabase != nullptr &&
+            gWebFileDatabase->HasWebFolder(out))
+            return;
     }
     UString::CopyPString(CWebFileDatabase::kPerMapFolder, out);
 }

@@ -62,7 +62,8 @@ public:
     static Boolean IsRewrittenResource(unsigned char* argument);
     // The web access list of the open map the path names; NULL when none.
     static CStreamAccessList* GetSpecificAccessList(const unsigned char* argument);
-    // The map's web folder when it exists, else "PerMapHTML".
+    // The map's web folder when it exists and is not one of the built-in
+    // "admin", "guest" or "image" (any case), else "PerMapHTML".
     static void GetSpecificWebFolder(const unsigned char* argument, unsigned char* out);
     // "<map> - Topowatcher" for a path of an open map, else "Topowatcher".
     static void GetWebRealmName(const unsigned char* argument, unsigned char* out);

@@ -14,6 +14,7 @@
 #include "CWebFileList.h"
 #include "UResource.h"
 #include "UString.h"
+#include "USharedAccess.h"
 #include "UWholeFile.h"
 #include "XBundle.h"
 #include "XFile.h"
@@ -52,6 +53,29 @@ Boolean NameFromDisk(const char* utf8, SInt32 max, unsigned char* name) {
 std::string Lower(std::string s) {
     for (char& c : s) c = char(tolower(static_cast<unsigned char>(c)));
     return s;
+}
+
+// A file of "Web Pages" as it may be served: opened without following a
+// link and without waiting on a FIFO, a plain file with no other name,
+// left blocking for the reads. A hard link is refused as the writers
+// refuse one: whoever can write "Web Pages" could otherwise publish any
+// file of that file system the daemon can read. -1 for anything else.
+int OpenServedFile(int dirfd, const char* name, const std::string& folderPath, off_t* size) {
+    int fd = openat(dirfd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return -1;  // a link (ELOOP), or gone
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    if (st.st_nlink > 1) {
+        USharedAccess::ReportRefused("File", (folderPath + "/" + name).c_str(), "it has other names (hard links)");
+        close(fd);
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (size != nullptr) *size = st.st_size;
+    return fd;
 }
 
 }  // namespace
@@ -125,7 +149,7 @@ void CWebFileDatabase::LoadBundleFiles(XBundle* bundle) {
     }
 }
 
-void CWebFileDatabase::LoadFolderFiles(int dirfd, CWebFileList* list) {
+void CWebFileDatabase::LoadFolderFiles(int dirfd, CWebFileList* list, const std::string& folderPath) {
     DIR* dir = fdopendir(dirfd);
     if (dir == nullptr) {
         close(dirfd);
@@ -136,16 +160,8 @@ void CWebFileDatabase::LoadFolderFiles(int dirfd, CWebFileList* list) {
         if (entry->d_name[0] == '.') continue;
         Str255 name;
         if (!NameFromDisk(entry->d_name, CWebFile::kMaxNameLength, name)) continue;
-        int fd = openat(dirfd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-        if (fd < 0) continue;  // a link (ELOOP), or gone
-        struct stat st;
-        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            close(fd);
-            continue;
-        }
-        // Blocking reads from here on.
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        list->AddWebFile(fd, name);
+        int fd = OpenServedFile(dirfd, entry->d_name, folderPath, nullptr);
+        if (fd >= 0) list->AddWebFile(fd, name);
     }
     closedir(dir);
 }
@@ -179,27 +195,26 @@ void CWebFileDatabase::LoadExternalWebFiles() {
         if (S_ISDIR(st.st_mode)) {
             Str255 alias;
             if (!NameFromDisk(entry->d_name, 31, alias)) continue;
-            for (const BuiltinFolder& b : kBuiltins)
-                if (strcmp(entry->d_name, b.folder) == 0) UString::CopyPString(b.alias, alias);
-            std::string lower = Lower(entry->d_name);
-            if (lower == "admin" || lower == "guest" || lower == "image") {
+            if (IsBuiltInFolderName(alias)) {
                 Str255 named;
                 UString::Printf(named, "(%#s)", alias);
                 UString::CopyPString(named, alias, 31);
             }
+            for (const BuiltinFolder& b : kBuiltins)
+                if (strcmp(entry->d_name, b.folder) == 0) UString::CopyPString(b.alias, alias);
             int sub = openat(top, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (sub < 0) continue;
-            LoadFolderFiles(sub, FolderForName(alias));
+            LoadFolderFiles(sub, FolderForName(alias), std::string(path.GetCStr()) + "/" + entry->d_name);
         } else if (S_ISREG(st.st_mode)) {
             Str255 name;
             if (!NameFromDisk(entry->d_name, CWebFile::kMaxNameLength, name)) continue;
-            int fd = openat(top, entry->d_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+            off_t size = 0;
+            int fd = OpenServedFile(top, entry->d_name, path.GetCStr(), &size);
             if (fd < 0) continue;
-            struct stat fst;
             if (Lower(entry->d_name) == "mimetypes") {
                 std::string text;
-                if (fstat(fd, &fst) == 0 && S_ISREG(fst.st_mode) && fst.st_size <= CWebFile::kMaxFilledFile) {
-                    text.resize(size_t(fst.st_size));
+                if (size <= CWebFile::kMaxFilledFile) {
+                    text.resize(size_t(size));
                     ssize_t n = pread(fd, text.data(), text.size(), 0);
                     text.resize(n > 0 ? size_t(n) : 0);
                     ParseMimeTypes(text);
@@ -207,7 +222,6 @@ void CWebFileDatabase::LoadExternalWebFiles() {
                 close(fd);
                 continue;
             }
-            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
             FolderForName(""_p)->AddWebFile(fd, name);
         }
     }
@@ -318,6 +332,11 @@ void CWebFileDatabase::ParseMimeTypes(const std::string& text) {
 
 // ---------------------------------------------------------------------------
 // Lookups
+
+Boolean CWebFileDatabase::IsBuiltInFolderName(const unsigned char* name) {
+    return UString::EqualsCaseInsens(name, kAdminFolder) || UString::EqualsCaseInsens(name, kGuestFolder) ||
+           UString::EqualsCaseInsens(name, kImageFolder);
+}
 
 CWebFileList* CWebFileDatabase::FindWebFileList(const unsigned char* folder) const {
     for (CWebFileList* list : itsFolders)

@@ -18,8 +18,9 @@
 // level) and loaded at once.
 //
 // "Web Pages" is read through descriptors opened without following links:
-// a link, a dot-file or a nested folder in it is skipped, so a link placed
-// there can never publish a file from elsewhere. A request never becomes a
+// a link, a dot-file or a nested folder in it is skipped, and so is a file
+// with other names (a hard link, reported as the writers report one), so a
+// link placed there can never publish a file from elsewhere. A request never becomes a
 // path: names are only looked up among the files loaded here.
 //
 // MIME table lines: blanks, an extension of letters and digits, blanks,
@@ -75,6 +76,10 @@ public:
     void CompressExternalWebFiles();
     void CleanUpWebFiles();
 
+    // "admin", "guest" or "image" in any case: a name no folder of the
+    // operator's (nor a map's own folder) may take.
+    static Boolean IsBuiltInFolderName(const unsigned char* name);
+
     CWebFileList* FindWebFileList(const unsigned char* folder) const;
     Boolean HasWebFolder(const unsigned char* folder) const;
     SInt32 GetWebFolderCount() const { return SInt32(itsFolders.size()); }
@@ -108,7 +113,9 @@ private:
 
     void DisposeFolders();
     CWebFileList* FolderForName(const unsigned char* name);
-    void LoadFolderFiles(int dirfd, CWebFileList* list);
+    // The files of the folder open as dirfd (closed here); folderPath
+    // names it in a refusal's report.
+    void LoadFolderFiles(int dirfd, CWebFileList* list, const std::string& folderPath);
     // The four built-in folders' resources of the bundle.
     void LoadBundleFiles(XBundle* bundle);
     // "Web Pages" made whole from the program's resources, or the cache's.

@@ -13,6 +13,7 @@
 #include "CWebDispatcher.h"
 #include "CWebFileList.h"
 #include "support/SettingsFolder.h"
+#include "support/WebWorld.h"
 #include "TestPeers.h"
 #include "TestSupport.h"
 #include "UString.h"
@@ -79,6 +80,12 @@ TEST(CWebFileDatabase, OperatorFilesDirectivesLinksAndTypes) {
     tqtest::WriteFileBytes(pages + "/guest/x.html", "in parentheses");
     tqtest::WriteFileBytes(pages + "/Ops/link.html", "Go \"Other\".\n");
     tqtest::WriteFileBytes(pages + "/mimetypes", "  css\ttext/css\npdf, application/pdf\n#x y\n");
+    // A file of the settings folder, outside "Web Pages", and hard links to
+    // it from three of its folders.
+    const std::string secret = folder.Item("secret.txt");
+    tqtest::WriteFileBytes(secret, "secret");
+    for (const char* name : {"/~GuestHTML/hard.html", "/Ops/hard.html", "/hard.txt"})
+        ASSERT_EQ(link(secret.c_str(), (pages + name).c_str()), 0) << name;
     std::string big(20000, 'x');
     tqtest::WriteFileBytes(pages + "/~GuestHTML/big.pdf", big);
     tqtest::WriteFileBytes(pages + "/~GuestHTML/big.html", big);
@@ -110,7 +117,10 @@ TEST(CWebFileDatabase, OperatorFilesDirectivesLinksAndTypes) {
     ASSERT_NE(r.templateData, nullptr);
     EXPECT_NE(r.templateData->find("${BODYTEXT}"), std::string::npos);
 
-    for (const char* name : {".hidden.html", "deep.html", "passwd.html"}) EXPECT_EQ(Data(db, "guest", name), "<missing>");
+    for (const char* name : {".hidden.html", "deep.html", "passwd.html", "hard.html"})
+        EXPECT_EQ(Data(db, "guest", name), "<missing>") << name;
+    EXPECT_EQ(Data(db, "Ops", "hard.html"), "<missing>");
+    EXPECT_EQ(Data(db, "", "hard.txt"), "<missing>");
     EXPECT_TRUE(db->HasWebFolder("(guest)"_p));
     EXPECT_EQ(Data(db, "(guest)", "x.html"), "in parentheses");
     EXPECT_EQ(Data(db, "guest", "big.pdf"), "<on disk>");
@@ -262,6 +272,35 @@ TEST(UWebURL, EscapesAndPaths) {
         std::vector<unsigned char> s = MakeP(r.in);
         EXPECT_EQ(bool(CWebDispatcher::IsRewrittenResource(s.data())), r.rewritten) << r.in;
         EXPECT_EQ(P(s.data()), r.out);
+    }
+    CObject::ForgetCObject(&gWebFileDatabase);
+}
+
+// A map's own web folder is one of the operator's: one that names a built-in
+// folder gets the per-map pages, or its readers would be served the
+// administrators' pages.
+TEST(CWebDispatcher, AMapsWebFolderIsNeverABuiltInOne) {
+    tqtest::SettingsFolder folder;
+    std::string pages = folder.Item("Web Pages");
+    ASSERT_EQ(tqtest::RunProgram({"mkdir", "-p", pages + "/Ops", pages + "/admin"}), 0);
+    tqtest::WriteFileBytes(pages + "/Ops/map.html", "ops");
+    tqtest::WriteFileBytes(pages + "/admin/map.html", "the operator's own");
+    gWebFileDatabase = New<CWebFileDatabase>(&CWebFileDatabase::IWebFileDatabase);
+    webtest::WebApp app;
+    webtest::WebDoc* doc = app.AddDoc("Main");
+    struct Case {
+        const char* named;
+        const char* used;
+    } cases[] = {
+        {"Ops", "Ops"},         {"OPS", "OPS"},         {"(admin)", "(admin)"}, {"admin", "PerMapHTML"},
+        {"ADMIN", "PerMapHTML"}, {"Guest", "PerMapHTML"}, {"iMage", "PerMapHTML"}, {"missing", "PerMapHTML"},
+        {"", "PerMapHTML"},
+    };
+    for (const Case& c : cases) {
+        doc->SetWebFolderName(MakeP(c.named).data());
+        Str255 used;
+        CWebDispatcher::GetSpecificWebFolder("/Main/document/_/map.html"_p, used);
+        EXPECT_EQ(P(used), c.used) << c.named;
     }
     CObject::ForgetCObject(&gWebFileDatabase);
 }

@@ -609,6 +609,19 @@ TEST(CWebServerPeer, WebPagesFolderFilesAndMaps) {
     doc->SetWebFolderName("Ops"_p);
     std::string ops = w.Curl({w.URL("/Main%20Map/document/_/map.html")});
     EXPECT_TRUE(Has(ops, "<P>ops page</P>")) << ops;
+    // A map whose folder names a built-in one gets the per-map pages: its
+    // readers see no administrator's or guest's page through it.
+    struct Builtin {
+        const char* folder;
+        const char* file;
+    } builtins[] = {{"admin", "test.html"}, {"ADMIN", "test.html"}, {"Guest", "index.html"}, {"image", "!blank.gif"}};
+    for (const Builtin& b : builtins) {
+        doc->SetWebFolderName(tqtest::MakeP(b.folder).data());
+        std::string reply = w.Curl({w.URL(std::string("/Main%20Map/document/_/") + b.file)});
+        EXPECT_EQ(StatusLine(reply), "HTTP/1.1 404 Not Found") << b.folder << reply;
+        EXPECT_TRUE(Has(reply, "<H2>Template Not Found</H2>")) << b.folder << reply;
+    }
+    doc->SetWebFolderName("Ops"_p);
     std::string moved = w.Curl({w.URL("/Main%20Map")});
     EXPECT_TRUE(Has(moved, "Location: " + w.URL("/Main%20Map/document/~/!index.html") + "\r\n")) << moved;
     struct Case {
