@@ -34,10 +34,11 @@ std::vector<CLink*> LinksOf(const std::vector<CRouter*>& devices) {
 Boolean IsDown(CRouter* device) { return device->GetStatus() == kNodeDown; }
 
 // A counter not known (all ones) reads 0.
-SInt32 Known(UInt32 value) { return value == 0xFFFFFFFF ? 0 : SInt32(value); }
+// Counters are unsigned: one above 2^31 bytes is no negative number.
+UInt32 Known(UInt32 value) { return value == 0xFFFFFFFF ? 0 : value; }
 
 struct Marks {
-    SInt32 txErrs, txDisc, rxErrs, rxDisc;
+    UInt32 txErrs, txDisc, rxErrs, rxDisc;
     Boolean txErrFlag, txDiscFlag, rxErrFlag, rxDiscFlag, utilFlag;
     RPercent util;
 };
@@ -195,7 +196,7 @@ void CTelnetResponse::LinkStatusLine(CLink* link, CStream* stream) {
     } else {
         UString::Print(segment, "<NULL>");
     }
-    stream->Printf("%4ld %6ld %4ld%c%4ld%c %4ld %6ld %4ld%c%4ld%c %#s%%%c %#s\r\n", Known(link->GetOutTotalPacketsNoErr()),
+    stream->Printf("%4lu %6lu %4lu%c%4lu%c %4lu %6lu %4lu%c%4lu%c %#s%%%c %#s\r\n", Known(link->GetOutTotalPacketsNoErr()),
                    Known(link->GetOutTotalBytes()), m.txErrs, Mark(m.txErrFlag), m.txDisc, Mark(m.txDiscFlag),
                    Known(link->GetInTotalPacketsNoErr()), Known(link->GetInTotalBytes()), m.rxErrs,
                    Mark(m.rxErrFlag), m.rxDisc, Mark(m.rxDiscFlag), util, Mark(m.utilFlag), segment);

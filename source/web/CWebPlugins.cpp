@@ -79,10 +79,11 @@ struct MakeP {
     Str255 bytes;
 };
 
-// A count right-aligned in four places, as "%4ld" writes it.
+// A count right-aligned in four places; counters are unsigned, so one
+// above 2^31 is no negative number.
 std::string Count4(UInt32 value) {
     Str255 text;
-    UString::Printf(text, "%4ld", SInt32(value));
+    UString::Printf(text, "%4lu", value);
     return S(text);
 }
 
@@ -1222,10 +1223,10 @@ void CWebPlugins::LinkStatusLine(CLink* link, CStream* out, CWebReplyStream* str
     w.TextF("%#-4.4s", state);
     if (red) w.Raw("</FONT>");
     LinkMarks m = MarkLink(link);
-    w.TextF(" %4ld %6ld ", SInt32(link->GetOutTotalPacketsNoErr()), SInt32(link->GetOutTotalBytes()));
+    w.TextF(" %4lu %6lu ", link->GetOutTotalPacketsNoErr(), link->GetOutTotalBytes());
     w.Flagged(m.txErrFlag, Count4(m.txErrs));
     w.Flagged(m.txDiscFlag, Count4(m.txDisc));
-    w.TextF("%4ld %6ld ", SInt32(link->GetInTotalPacketsNoErr()), SInt32(link->GetInTotalBytes()));
+    w.TextF("%4lu %6lu ", link->GetInTotalPacketsNoErr(), link->GetInTotalBytes());
     w.Flagged(m.rxErrFlag, Count4(m.rxErrs));
     w.Flagged(m.rxDiscFlag, Count4(m.rxDisc));
     Str255 util;

@@ -131,6 +131,18 @@ TEST_F(TelnetReportsTest, FullReportCutsNamesMarksStatesAndFlagsTheBusyLink) {
     EXPECT_FALSE(Has(full, "12*")) << full;
 }
 
+// Counters are unsigned 32-bit differences: one above 2^31 is written as
+// the count it is, never as a negative number.
+TEST_F(TelnetReportsTest, CountersAbove2To31AreWrittenUnsigned) {
+    MakeLab();
+    itsBusy->SetCurrStats(Sample(200, 0x90000000, 0x80000001));
+    itsBusy->SetPrevStats(Sample(100, 0, 0));
+    std::string full = Report([](CStream* s) { CTelnetResponse::FullStatus(s, nullptr); });
+    EXPECT_TRUE(Has(full, "\r\ncore                 7  UP     0 2415919104    0    0     0      0 2147483649*   0 "))
+        << full;
+    EXPECT_FALSE(Has(full, " -")) << full;
+}
+
 TEST_F(TelnetReportsTest, ErrorReportKeepsOnlyDevicesAndLinksInTrouble) {
     MakeLab();
     // Up again, the errors the device ignores no longer list the link.

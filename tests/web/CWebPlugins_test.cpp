@@ -132,6 +132,27 @@ TEST_F(WebPluginsTest, StatusTablesOfAMap) {
               "<TABLE BORDER=0><TR bgcolor=\"#90FF90\"><TH width=\"500\" height=\"20\">None</TH></TR></TABLE>");
 }
 
+// Counters are unsigned 32-bit differences: one above 2^31 is written as
+// the count it is, never as a negative number.
+TEST_F(WebPluginsTest, CountersAbove2To31AreWrittenUnsigned) {
+    ModelDoc* doc = AddMap("Lab");
+    doc->SetWebFolderName("T"_p);
+    Permit(doc, "bob");
+    CRouter* core = Add("10.0.0.1", kPing, "core");
+    CNetworkList* nets = itsMap->GetNetworkList();
+    CNetwork* net = New<CNetwork>([nets](CNetwork* n) { n->INetwork(nets); });
+    CLink* link = New<CLink>([core, net](CLink* l) { l->ILink(core, net, 7); });
+    LinkTrafficStats now = Sample(200, 0x90000000), before = Sample(100, 0);
+    now.inErrors = 0x80000001;
+    link->SetCurrStats(now);
+    link->SetPrevStats(before);
+    Page("status.html", "#template \"none\"\n${fullstatus}");
+    Start();
+    std::string page = Body(Get("/Lab/document/Lab/status.html", Basic("bob:pw")));
+    EXPECT_TRUE(Has(page, " UP      0 2415919104    0    0    0      0 <FONT COLOR=\"#FF0000\">2147483649*</FONT>")) << page;
+    EXPECT_FALSE(Has(page, " -")) << page;
+}
+
 // The device list of a map far longer than the pieces the list is gathered
 // in, byte for byte: hostile and long names escaped (a name of 200 "<"
 // grows to 1,000 bytes), worst status first, names whole at a negative
