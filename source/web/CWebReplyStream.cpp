@@ -166,7 +166,14 @@ void CWebReplyStream::WriteHTTPHeader_Okay_AudioBasic() { WriteHTTPHeader_Okay("
 void CWebReplyStream::WriteHTTPHeader_Unauthorized_HTML(const unsigned char* realm) {
     if (itsHeaderWritten) return;
     BeginHeader("HTTP/1.1 401 Unauthorized\r\n");
-    itsOutput->Printf("WWW-Authenticate: Basic realm=\"%#s\"\r\n", realm);
+    // The realm holds a map's name, which may hold any byte: none of it
+    // may end the header line or the quoted text.
+    Str255 text;
+    UString::CopyPString(realm, text);
+    UString::BlankControlCharacters(text + 1, text[0]);
+    for (SInt32 i = 1; i <= text[0]; i++)
+        if (text[i] == '"' || text[i] == '\\') text[i] = '\'';
+    itsOutput->Printf("WWW-Authenticate: Basic realm=\"%#s\"\r\n", text);
     UInt32 now = XDateTime::GetUnixDateTime();
     WriteDefaultHeaderStuff(now, now);
     Raw("Content-type: text/html\r\n\r\n");

@@ -322,10 +322,15 @@ TEST(CWebServerPeer, RequestBytesNeverReachAReplyHeader) {
     EXPECT_TRUE(WebWorld::Logged("http|HTTP   - 127.0.0.1 -- Bad Request: a control byte in the request line."));
     EXPECT_TRUE(WebWorld::Logged("http|HTTP   - 127.0.0.1 -- Bad Request: a control byte in the Host header."));
 
-    // A refusal of a rewritten path names no place to go.
+    // A refusal of a rewritten path names no place to go; its realm, a
+    // map's name, neither ends its line nor its quoted text.
     std::string locked = Raw(w, "send", "GET /foo HTTP/1.0\r\nHost: h\r\n\r\n");
     EXPECT_EQ(StatusLine(locked), "HTTP/1.1 401 Unauthorized") << locked;
     EXPECT_FALSE(Has(locked, "Location")) << locked;
+    w.itsApp.AddDoc("Lab\r\nSet-Cookie: \"x\\");
+    std::string realm = Raw(w, "send", "GET /Lab%0D%0ASet-Cookie%3A%20%22x%5C/document/_/x.html HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(StatusLine(realm), "HTTP/1.1 401 Unauthorized") << realm;
+    EXPECT_TRUE(Has(realm, "\r\nWWW-Authenticate: Basic realm=\"Lab  Set-Cookie: 'x' - Topowatcher\"\r\n")) << realm;
     // A redirect's place is escaped where a byte may not stand in a URL;
     // a path the client escaped itself stays as it came.
     struct Moved {
