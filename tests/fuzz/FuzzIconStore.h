@@ -1,7 +1,8 @@
 // A settings folder with an empty "Custom Icons" folder, made once per
 // process in memory-backed scratch space and removed at exit, with its
-// preference store open as gPrefs, for the icon store's fuzz targets. The
-// program carries the daemon's resources (the built-in icons).
+// preference store open as gPrefs, for the icon store's fuzz targets (and
+// the web request's, which makes its "Web Pages" beside). The program
+// carries the daemon's resources (the built-in icons).
 #pragma once
 
 #include <sys/stat.h>

@@ -38,6 +38,7 @@
 #include "CWebFileList.h"
 #include "CWebStream.h"
 #include "FuzzSupport.h"
+#include "FuzzWeb.h"
 #include "FuzzUserList.h"
 #include "NullDaemonDoc.h"
 #include "OneMapApp.h"
@@ -68,15 +69,6 @@ public:
 
 protected:
     ~FuzzProbes() override = default;
-};
-
-// The users-and-groups tables start empty.
-class NoPrefs : public XPrefsReader {
-public:
-    Boolean GetPrefBoolean(SInt16) override { return FALSE; }
-    void GetPrefString(SInt16, unsigned char* text) override { text[0] = 0; }
-    Handle GetPrefHandle(SInt16) override { return nullptr; }
-    void SetPrefHandle(SInt16, Handle) override {}
 };
 
 // One map whose name and devices the input sets.
@@ -111,15 +103,6 @@ protected:
 
 using FuzzApp = tqtest::OneMapApp<FuzzDoc>;
 
-// A connection that counts as connected without a socket.
-class FuzzConnection : public CWebConnection {
-public:
-    void MarkConnected() { itsState = kStreamConnected; }
-
-protected:
-    ~FuzzConnection() override = default;
-};
-
 CStreamServer* gServer = nullptr;
 FuzzApp* gApp = nullptr;
 CRouter* gDevices[2] = {};
@@ -139,21 +122,12 @@ void AddDevice(const char* address, int n) {
 void Setup() {
     tqfuzz::Setup("WebPages_fuzz", true);
     if (gServer != nullptr) return;
-    // The built-in pages are the program's resources, found through its
-    // own path.
-    static char exe[4096];
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0) Finding("the program's path");
-    exe[n] = '\0';
-    const char* argv[] = {exe};
-    XPlatformParseArguments(1, argv);
-    static NoPrefs prefs;
+    tqfuzz::UseProgramResources();
+    static tqfuzz::NoPrefs prefs;
     gPrefsReader = &prefs;
     gUserList = New<tqfuzz::FuzzUserList>(&tqfuzz::FuzzUserList::IUserList);
     gProbeTypeDatabase = new FuzzProbes;
-    gServer = New<CStreamServer>(&CStreamServer::IStreamServer);
-    gServer->GetServerAccessList()->EmptyContents();
-    gServer->GetServerAccessList()->AddPermission(kAllow, "*.*.*.*"_p);
+    gServer = tqfuzz::MakeOpenServer();
     gWebFileDatabase = New<CWebFileDatabase>(&CWebFileDatabase::IWebFileDatabase);
     gApp = new FuzzApp;
     gDaemon = gApp;
@@ -225,7 +199,7 @@ std::string MapPagePath(const std::string& file) {
 }
 
 std::string Answer(const std::string& request) {
-    auto* c = New<FuzzConnection>(&FuzzConnection::IStreamConnection, gServer);
+    auto* c = New<tqfuzz::FuzzWebConnection>(&tqfuzz::FuzzWebConnection::IStreamConnection, gServer);
     c->MarkConnected();
     for (size_t at = 0; at < request.size(); at += 4000) {
         std::string part = request.substr(at, 4000);
