@@ -316,6 +316,9 @@ void BM_OurWebServer(benchmark::State& state) {
     tqtest::WriteFileBytes(pages + "/MIMETYPES", "txt text/plain\n");
     tqtest::WriteFileBytes(pages + "/~GuestHTML/page.txt", Page(size));
     w.Start({{kAllow, "127.0.0.1"}, {kDeny, "*.*.*.*"}});
+    // The load client's connections all come from 127.0.0.1, more of them
+    // at once than one address may hold by default.
+    w.itsServer->SetMostClientsPerAddress(CStreamServer::kDefaultMostClients);
     std::string check = w.Curl({w.URL("/~guest/page.txt")});
     if (check.find(Page(size)) == std::string::npos) {
         state.SkipWithError(("the page is not served: " + check.substr(0, 200)).c_str());

@@ -62,6 +62,9 @@ public:
     // already has must be looked at now. A stream that cannot tell (this
     // base) is looked at again soon.
     virtual void AddWaits(XWaitSet& wait, Boolean opening);
+    // A listening stream whose last accept failed for want of descriptors
+    // or memory: the error number (it stopped accepting); else 0.
+    virtual SInt32 GetAcceptError() { return 0; }
 
 protected:
     ~CNetStream() override = default;

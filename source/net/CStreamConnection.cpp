@@ -192,7 +192,10 @@ void CStreamConnection::Poll() {
             if (connected || (itsStream->Disconnected() && itsStream->OnceConnected())) {
                 itsState = kStreamConnected;
                 itsConnectedTick = XTickCount();
+                itsAccepted = TRUE;
                 UpdateLastChange();
+                // Beyond the server's caps: already closed, and no one to tell.
+                if (!itsServer->TakeClient(this)) break;
                 NotifyAccepted();
                 // A client's first bytes usually come with its connection:
                 // they are read in this turn, not the next. The stream was
@@ -265,6 +268,7 @@ void CStreamConnection::AddWaits(XWaitSet& wait) {
             break;
         case kStreamConnected:
             if (itsMoreInput || (AmountOfPendingData() > 0 && !itsStream->IsWriting())) wait.WakeNow();
+            if (itsHasDeadline) wait.WakePast(itsDeadline);
             break;
         case kStreamClosing:
             // Either the rest of the output goes or the stream is closed.
@@ -302,6 +306,8 @@ void CStreamConnection::PollConnectedStream(Boolean knownConnected) {
         itsInputEnded = TRUE;
         OrderlyClose();
     }
+    CheckDeadline();
+    if (itsState == kStreamDisconnected) return;
     CheckIdle();
     if (!itsStream->IsWriting()) WriteOutput();
 }
@@ -327,6 +333,19 @@ void CStreamConnection::CheckIdle() {
     NotifyIdle(itsIdleCount);
     itsIdleCount++;
     itsLastChange = XTickCount();
+}
+
+void CStreamConnection::SetDeadline(UInt32 ticks) {
+    itsDeadline = XTickCount() + ticks;
+    // 0 reads as "never set", which is always past.
+    if (itsDeadline == 0) itsDeadline = 1;
+    itsHasDeadline = TRUE;
+}
+
+void CStreamConnection::CheckDeadline() {
+    if (!itsHasDeadline || itsState != kStreamConnected || !RTickCount::IsPast(itsDeadline)) return;
+    itsHasDeadline = FALSE;
+    NotifyDeadline();
 }
 
 void CStreamConnection::CheckConnectTimeout() {
@@ -556,6 +575,11 @@ void CStreamConnection::NotifyDisconnected() { BroadcastChange(streamConnectionD
 void CStreamConnection::NotifyMiscFailure() { BroadcastChange(streamConnectionDisconnected, nullptr); }
 void CStreamConnection::NotifyIdle(UInt16) { BroadcastChange(streamConnectionIdle, nullptr); }
 
+void CStreamConnection::NotifyDeadline() {
+    Close();
+    NotifyDisconnected();
+}
+
 // ---------------------------------------------------------------------------
 // Forwarded
 
@@ -572,6 +596,10 @@ void CStreamConnection::SetAcceptCRDelimiter(Boolean accept) {
 Boolean CStreamConnection::IsSecureConnection() { return CNetSocketFactory::IsSecureStream(itsStream->GetNetStream()); }
 
 SInt16 CStreamConnection::GetStreamError() { return itsStream->Result(); }
+
+SInt32 CStreamConnection::GetAcceptError() {
+    return itsState == kStreamListening ? itsStream->GetNetStream()->GetAcceptError() : 0;
+}
 
 UInt32 CStreamConnection::GetRemoteAddress() {
     XAssert(itsStream);

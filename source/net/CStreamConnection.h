@@ -27,6 +27,13 @@
 // period without traffic, also while closing (output the peer does not
 // take is no traffic); an outgoing connection that does not connect
 // within the connect time-out (7200 ticks unless changed; 0 never) fails.
+// A deadline (SetDeadline) is not moved by traffic: once it passes while
+// the connection is connected, NotifyDeadline is called once (by default
+// the connection ends at once, reported as a disconnect).
+//
+// An accepted client is offered to the server (CStreamServer::TakeClient)
+// before anything is notified: one the server's caps refuse is closed
+// without a word and no hook hears of it.
 #pragma once
 
 #include "CCollaborator.h"
@@ -112,6 +119,8 @@ public:
     virtual void NotifyDisconnected();
     virtual void NotifyMiscFailure();
     virtual void NotifyIdle(UInt16 count);
+    // The deadline passed; see the class comment.
+    virtual void NotifyDeadline();
     virtual void NotifySentData(void*, SInt32) {}
     virtual void NotifyNeedMoreData() {}
 
@@ -165,6 +174,16 @@ public:
     char* GetInputLine() const { return itsInputLine; }
     UInt32 GetIdleTicks() const { return itsIdleTicks; }
     void SetIdleTicks(UInt32 ticks) { itsIdleTicks = ticks; }
+    // NotifyDeadline once `ticks` from now have passed, whatever the
+    // traffic; ClearDeadline takes it back.
+    void SetDeadline(UInt32 ticks);
+    void ClearDeadline() { itsHasDeadline = FALSE; }
+    Boolean HasDeadline() const { return itsHasDeadline; }
+    // Handed a client by its listener (not a connection out).
+    Boolean WasAccepted() const { return itsAccepted; }
+    // A listening connection whose stream stopped accepting for want of
+    // descriptors or memory: the error number; else 0.
+    SInt32 GetAcceptError();
     UInt32 GetConnectTicks() const { return itsConnectTimeout; }
     void SetConnectTicks(UInt32 ticks) { itsConnectTimeout = ticks; }
     CLineStream* GetLineStream() const { return itsStream; }
@@ -178,6 +197,7 @@ protected:
     // reported so when it ends at once).
     void FinishClosing();
     void CheckIdle();
+    void CheckDeadline();
     void CheckConnectTimeout();
     // Removes the written bytes from the front of the output.
     void DropDrainedOutput();
@@ -202,6 +222,9 @@ protected:
     UInt32 itsIdleTicks = 0;
     UInt32 itsLastChange = 0;
     UInt16 itsIdleCount = 0;
+    UInt32 itsDeadline = 0;
+    Boolean itsHasDeadline = FALSE;
+    Boolean itsAccepted = FALSE;
     // The peer ended its input while a reply was under way.
     Boolean itsInputEnded = FALSE;
     // The last ReadInput stopped at its count, not for want of a unit.

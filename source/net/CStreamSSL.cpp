@@ -114,6 +114,8 @@ UInt32 CStreamSSL::GetActiveMilliseconds() {
     return itsSSL->GetMillisecsConnected();
 }
 
+SInt32 CStreamSSL::GetAcceptError() { return itsSSL != nullptr ? itsSSL->GetAcceptError() : 0; }
+
 void CStreamSSL::AddWaits(XWaitSet& wait, Boolean) {
     if (itsSSL != nullptr) wait.AddDescriptor(itsSSL->GetSocketID());
     wait.WakeSoon();

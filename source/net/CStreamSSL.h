@@ -34,6 +34,7 @@ public:
     void GetTCPState(unsigned char* text) override;
     UInt32 GetConnectMilliseconds() override;
     UInt32 GetActiveMilliseconds() override;
+    SInt32 GetAcceptError() override;
     // The socket's descriptor, readable; and soon all the same, because the
     // TLS layer may hold decrypted input or want to write during a
     // handshake without the descriptor showing it.

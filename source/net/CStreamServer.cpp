@@ -1,6 +1,7 @@
 #include "CStreamServer.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include "UServerLog.h"
 #include "CList.h"
@@ -106,6 +107,7 @@ void CStreamServer::StartListening(UInt16 portNum) {
 
 void CStreamServer::StopListening() {
     itsNextListenerCheck = XTickCount() + kListenerCheckTicks;
+    ForgetPausedListener();
     try {
         itsConnections->DisposeItems();
     } catch (...) {
@@ -178,8 +180,10 @@ void CStreamServer::Poll() {
     // By position, counted afresh each time: a hook may add connections.
     for (SInt32 i = 1; i <= itsConnections->GetNumItems(); i++) {
         CStreamConnection* connection = static_cast<CStreamConnection*>(itsConnections->NthItem(i));
+        if (connection == itsPausedListener && !RTickCount::IsPast(itsAcceptPauseEnd)) continue;
         try {
             connection->Poll();
+            if (connection->GetStreamState() == kStreamListening) CheckAcceptFailure(connection);
         } catch (...) {
             XCatchLog();
             gDebug->Printf("pollConnection: Exception thrown. err = %d\r", XCaughtException());
@@ -209,6 +213,9 @@ void CStreamServer::Poll() {
         }
     }
 
+    // Refusals counted since the last line, once their minute is over.
+    if (itsRefusedSinceLine > 0 && RTickCount::IsPast(itsNextRefusalLine)) LogRefusal(0);
+
     if (itsUrgentChores->GetNumItems() > 0) {
         for (SInt32 i = 1; i <= itsUrgentChores->GetNumItems(); i++)
             static_cast<CStreamChore*>(itsUrgentChores->NthItem(i))->Perform(this);
@@ -220,8 +227,39 @@ void CStreamServer::AddWaits(XWaitSet& wait) {
     if (itsUrgentChores->GetNumItems() > 0) wait.WakeNow();
     if (itsListenersToRearm > 0) wait.WakeSoon();
     if (IsListening()) wait.WakePast(itsNextListenerCheck);
-    for (SInt32 i = 1; i <= itsConnections->GetNumItems(); i++)
-        static_cast<CStreamConnection*>(itsConnections->NthItem(i))->AddWaits(wait);
+    // A paused listener's descriptor stays readable with the clients it
+    // cannot take: waiting on it would spin.
+    Boolean paused = IsAcceptPaused();
+    if (paused) wait.WakePast(itsAcceptPauseEnd);
+    for (SInt32 i = 1; i <= itsConnections->GetNumItems(); i++) {
+        CStreamConnection* connection = static_cast<CStreamConnection*>(itsConnections->NthItem(i));
+        if (paused && connection == itsPausedListener) continue;
+        connection->AddWaits(wait);
+    }
+}
+
+Boolean CStreamServer::IsAcceptPaused() {
+    return itsPausedListener != nullptr && !RTickCount::IsPast(itsAcceptPauseEnd);
+}
+
+void CStreamServer::CheckAcceptFailure(CStreamConnection* listener) {
+    SInt32 error = listener->GetAcceptError();
+    if (error == 0) {
+        // Only the listener that failed can say the failure is over.
+        if (listener == itsPausedListener) ForgetPausedListener();
+        return;
+    }
+    itsPausedListener = listener;
+    itsAcceptPauseEnd = XTickCount() + kAcceptPauseTicks;
+    if (itsAcceptFailing) return;
+    itsAcceptFailing = TRUE;
+    UServerLog::Printf("ERR!"_p, "The %#s server on port %u cannot accept clients (%s); it tries again every second.",
+                       itsServerKind[0] != 0 ? itsServerKind : "tcp"_p, UInt32(itsPort), strerror(int(error)));
+}
+
+void CStreamServer::ForgetPausedListener() {
+    itsPausedListener = nullptr;
+    itsAcceptFailing = FALSE;
 }
 
 void CStreamServer::RemoveDisconnected() {
@@ -229,6 +267,7 @@ void CStreamServer::RemoveDisconnected() {
         CStreamConnection* aConnection = static_cast<CStreamConnection*>(itsConnections->NthItem(i));
         XAssert(aConnection != NULL);
         if (aConnection->GetStreamState() != kStreamDisconnected) continue;
+        if (aConnection == itsPausedListener) ForgetPausedListener();
         itsConnections->Remove(aConnection);
         aConnection->Dispose();
     }
@@ -270,6 +309,50 @@ void CStreamServer::ProviderChanged(CCollaborator* aProvider, SInt32 reason, voi
             CCollaborator::ProviderChanged(aProvider, reason, info);
             break;
     }
+}
+
+// ---------------------------------------------------------------------------
+// Caps
+
+Boolean CStreamServer::TakeClient(CStreamConnection* client) {
+    if (HasRoomFor(client)) return TRUE;
+    LogRefusal(client->GetRemoteAddress());
+    client->Close();
+    // Taken and gone in one: its listener is replaced, and it is removed
+    // in this poll.
+    itsAcceptsThisPoll++;
+    itsDisconnectsThisPoll++;
+    return FALSE;
+}
+
+Boolean CStreamServer::HasRoomFor(CStreamConnection* client) {
+    return CountClients() <= itsMostClients && CountClients(client->GetRemoteAddress()) <= itsMostClientsPerAddress;
+}
+
+SInt32 CStreamServer::CountClients(UInt32 address) {
+    SInt32 count = 0;
+    for (SInt32 i = 1; i <= itsConnections->GetNumItems(); i++) {
+        auto* c = static_cast<CStreamConnection*>(itsConnections->NthItem(i));
+        if (!c->WasAccepted() || c->GetStreamState() == kStreamDisconnected) continue;
+        if (address == 0 || c->GetRemoteAddress() == address) count++;
+    }
+    return count;
+}
+
+void CStreamServer::LogRefusal(UInt32 address) {
+    // A flood of clients must not become a flood of lines: the first
+    // refusal is told at once, the others once a minute as a count.
+    if (address != 0) {
+        itsRefusedSinceLine++;
+        itsLastRefusedAddress = address;
+        if (!RTickCount::IsPast(itsNextRefusalLine)) return;
+    }
+    Str255 from;
+    CNodeAddr::IP2String(itsLastRefusedAddress, from);
+    UServerLog::Printf("****"_p, "The %#s server on port %u refused %ld client(s): too many connections (the last from %#s).",
+                       itsServerKind[0] != 0 ? itsServerKind : "tcp"_p, UInt32(itsPort), itsRefusedSinceLine, from);
+    itsRefusedSinceLine = 0;
+    itsNextRefusalLine = XTickCount() + kRefusalLineTicks;
 }
 
 // ---------------------------------------------------------------------------

@@ -24,6 +24,18 @@
 // once the text is sent. When SetupListener changes anything the server
 // broadcasts 0x7701 to its own dependents. Main thread only.
 //
+// Caps: a server holds at most GetMostClients accepted clients at once, and
+// at most GetMostClientsPerAddress from one address (defaults 256 and 32);
+// a subclass may count otherwise (HasRoomFor). A client beyond them is
+// closed as it is accepted, before a byte of it is read or any hook hears
+// of it; the refusals are an event line at most once a minute, with their
+// count.
+//
+// When the listening port cannot accept for want of descriptors or memory
+// (EMFILE, ENFILE, ENOBUFS, ENOMEM), the server stops accepting for a
+// second (kAcceptPauseTicks) and tries again; the clients wait in the
+// kernel's queue meanwhile. Each such episode is one "ERR!" line.
+//
 // The output blocks of disposed connections are kept (up to 16, none above
 // 2 MB) for the connections made next: a server that sends large replies
 // then fills memory it has used before instead of fresh pages each time.
@@ -55,6 +67,10 @@ public:
     static constexpr UInt32 kListenerCheckTicks = 3600;
     // Debug switch value for the event lines of ProviderChanged.
     static constexpr UInt32 kDebugStreamEvents = 4;
+    static constexpr SInt32 kDefaultMostClients = 256;
+    static constexpr SInt32 kDefaultMostClientsPerAddress = 32;
+    static constexpr UInt32 kAcceptPauseTicks = 60;
+    static constexpr UInt32 kRefusalLineTicks = 3600;
 
     virtual void IStreamServer();
     // Disposes the chores, every connection and the access list.
@@ -98,6 +114,20 @@ public:
     // A new, uninitialised connection of the server's own class.
     virtual CStreamConnection* AllocStreamConnection();
 
+    // A listening connection was just handed a client: true keeps it; false
+    // closes it at once (it is removed in this poll, no hook hears of it).
+    Boolean TakeClient(CStreamConnection* client);
+    // The caps for a client just accepted (counted among the clients).
+    virtual Boolean HasRoomFor(CStreamConnection* client);
+    // The accepted clients not yet gone; with an address, those from it.
+    SInt32 CountClients(UInt32 address = 0);
+    SInt32 GetMostClients() const { return itsMostClients; }
+    void SetMostClients(SInt32 n) { itsMostClients = n; }
+    SInt32 GetMostClientsPerAddress() const { return itsMostClientsPerAddress; }
+    void SetMostClientsPerAddress(SInt32 n) { itsMostClientsPerAddress = n; }
+    // Accepting stopped for want of resources: until this tick passes.
+    Boolean IsAcceptPaused();
+
     SInt32 GetNumConnections();
     void DoForConnections1(CObjectFunc1 fn, void* data);
     CStreamConnection* FindConnection1(CObjectTest1 test, void* data);
@@ -140,6 +170,11 @@ protected:
     // A connection of this server's class, initialised; disposed again
     // when its initialiser throws.
     CStreamConnection* NewConnection();
+    // After polling a listening connection: its accept failure starts or
+    // goes on with a pause, a look without one ends the episode.
+    void CheckAcceptFailure(CStreamConnection* listener);
+    void LogRefusal(UInt32 address);
+    void ForgetPausedListener();
 
     Str255 itsServerKind = {0};
     CList* itsConnections = nullptr;
@@ -155,6 +190,17 @@ protected:
     SInt16 itsListenError = 0;
     UInt32 itsNextListenerCheck = 0;
     std::vector<Handle> itsSpareOutputs;
+    SInt32 itsMostClients = kDefaultMostClients;
+    SInt32 itsMostClientsPerAddress = kDefaultMostClientsPerAddress;
+    // The listener that stopped accepting, not polled until the tick.
+    CStreamConnection* itsPausedListener = nullptr;
+    UInt32 itsAcceptPauseEnd = 0;
+    // An episode of failed accepts was logged and has not ended.
+    Boolean itsAcceptFailing = FALSE;
+    SInt32 itsRefusedSinceLine = 0;
+    UInt32 itsLastRefusedAddress = 0;
+    // 0, never set, is past: the first refusal is told at once.
+    UInt32 itsNextRefusalLine = 0;
 };
 
 // The telnet server as the layers below it see it (the web pages' and the

@@ -126,6 +126,8 @@ UInt32 CStreamX::GetActiveMilliseconds() {
     return itsTCP->GetMillisecsConnected();
 }
 
+SInt32 CStreamX::GetAcceptError() { return itsTCP != nullptr ? itsTCP->GetAcceptError() : 0; }
+
 void CStreamX::AddWaits(XWaitSet& wait, Boolean opening) {
     if (itsTCP == nullptr) return;
     int fd = itsTCP->GetSocketID();

@@ -40,6 +40,7 @@ public:
     void GetTCPState(unsigned char* text) override;
     UInt32 GetConnectMilliseconds() override;
     UInt32 GetActiveMilliseconds() override;
+    SInt32 GetAcceptError() override;
     // The socket's descriptor while it connects (writable), is connected or
     // listens (readable); a running name lookup is looked at soon; a socket
     // that has failed or closed, or connected while its owner is opening,

@@ -16,7 +16,11 @@
 // client arriving while none waits stays in the kernel's queue (backlog
 // kListenBacklog) for the next worker; a master that never had one (a
 // lone listener) accepts every client and closes it at once. Ports 1 to
-// 1024 are opened by the privileged helper (XSocketUtils).
+// 1024 are opened by the privileged helper (XSocketUtils). An accept that
+// fails for want of descriptors or memory (EMFILE, ENFILE, ENOBUFS,
+// ENOMEM) is not thrown: the master stops there and keeps the error
+// (GetAcceptError) for its owner, who decides when to try again; the
+// client stays in the kernel's queue.
 //
 // Writing: what the kernel does not take at once is kept in a write buffer
 // of at most 65534 bytes and sent by later calls (CanWrite is false until
@@ -105,6 +109,13 @@ public:
     // Why the last connect out failed: the system's error number, or
     // kErrHostNotFound when the name did not resolve; 0 otherwise.
     SInt32 GetConnectError() const { return itsConnectError; }
+    // A master: the error number of the last accept when it failed for
+    // want of resources (see the class comment), 0 once a look at the
+    // queue ends without that failure.
+    SInt32 GetAcceptError() const { return itsAcceptError; }
+    // EMFILE, ENFILE, ENOBUFS and ENOMEM: failures that another try at
+    // once would only repeat.
+    static Boolean IsResourceError(int error);
     enum : SInt32 { kErrHostNotFound = -23045 };
     UInt32 GetWriteBufferLength() const { return itsWriteBuffer.GetLength(); }
 
@@ -162,6 +173,7 @@ private:
     // A master: a worker has been opened on its port.
     Boolean itsHasPool = FALSE;
     SInt32 itsConnectError = 0;
+    SInt32 itsAcceptError = 0;
 
     static XSocketTCP* cListeners;
 };

@@ -267,9 +267,19 @@ void XSocketTCP::AcceptListenWorkers() {
         int fd = accept4(itsSocketID, reinterpret_cast<sockaddr*>(&remote), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == ECONNABORTED || errno == EINTR) continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                itsAcceptError = 0;
+                return;
+            }
+            // Thrown, it would come back on every turn of the loop while
+            // the client waits in the queue: a spin, and a log line each.
+            if (IsResourceError(errno)) {
+                itsAcceptError = errno;
+                return;
+            }
             XThrow(errno);
         }
+        itsAcceptError = 0;
         XSocketTCP* worker = RmvListenWorker(itsListenPort);
         if (worker == nullptr) {
             close(fd);
@@ -287,6 +297,10 @@ void XSocketTCP::AcceptListenWorkers() {
         // Its own address is asked for only when wanted (LearnLocalAddress).
         worker->itsLocalKnown = FALSE;
     }
+}
+
+Boolean XSocketTCP::IsResourceError(int error) {
+    return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
 }
 
 UInt32 XSocketTCP::GetLocalAddress() const {
