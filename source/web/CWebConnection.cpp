@@ -73,6 +73,17 @@ void CWebConnection::NotifyIdle(UInt16) {
     NotifyDisconnected();
 }
 
+void CWebConnection::NotifyAccepted() {
+    // Traffic moves the idle time, not this: a request that trickles in a
+    // byte at a time would otherwise hold its descriptor for ever.
+    SetDeadline(kRequestTicks);
+    CStreamConnection::NotifyAccepted();
+}
+
+void CWebConnection::NotifyDeadline() {
+    if (itsWebState == kReadHeader || itsWebState == kReadPostData) NotifyIdle(0);
+}
+
 // ---------------------------------------------------------------------------
 // Reading the request
 
@@ -98,6 +109,8 @@ void CWebConnection::NotifyReceivedData(void* data, SInt16 length) {
         }
         HandleLine(line);
     }
+    // Read whole: the reply goes out at the pace the client reads it.
+    if (itsWebState == kResponseSent) ClearDeadline();
 }
 
 void CWebConnection::HandleLine(const std::string& line) {
@@ -371,6 +384,7 @@ void CWebConnection::FinishPost() {
     if (itsWebState != kReadPostData) return;
     if (SInt32(itsBody.size()) < itsRequest.itsContentLength) return;
     itsWebState = kPostComplete;
+    ClearDeadline();
     itsBody.clear();
     itsWebStream->WriteHTTPHeader_NotFound_HTML();
     itsWebStream->GetOutputStream()->Printf("Not implemented.");

@@ -18,11 +18,13 @@
 // A client whose address the server's list refuses (SetRefusedSource, at
 // accept) may send one request line within 10 s: it gets the public file it
 // names or the 403 page, and the connection closes without a header line
-// being read. Every client is dropped after 30 s without traffic, and one
-// whose request breaks the reader's bounds (CHTTPRequest) is closed without
-// an answer. A request whose target or "Host:" holds a control byte is
-// answered 400 "Bad Request" (CHTTPRequest::kBadRequest), with no other
-// header line. Control bytes of the method, path and user name are blanked
+// being read. Every client is dropped after 30 s without traffic, one whose
+// request (the header, and a POST's body) is not whole 10 s after it
+// connected however it trickles in, and one whose request breaks the
+// reader's bounds (CHTTPRequest); each is closed without an answer. A
+// request whose target or "Host:" holds a control byte is answered 400 "Bad
+// Request" (CHTTPRequest::kBadRequest), with no other header line. Control
+// bytes of the method, path and user name are blanked
 // before they reach the event log.
 #pragma once
 
@@ -48,6 +50,7 @@ public:
     enum WebState : SInt32 { kReadHeader = 0, kResponseSent = 1, kReadPostData = 2, kPostComplete = 3 };
     static constexpr UInt32 kIdleTicks = 30 * 60;
     static constexpr UInt32 kRefusedIdleTicks = 10 * 60;
+    static constexpr UInt32 kRequestTicks = 10 * 60;
     static constexpr SInt32 kMaxPostBody = 16384;
 
     void IStreamConnection(CStreamServer* server) override;
@@ -57,6 +60,8 @@ public:
     void NotifyDisconnected() override;
     void NotifyNeedMoreData() override;
     void NotifyIdle(UInt16 count) override;
+    void NotifyAccepted() override;
+    void NotifyDeadline() override;
 
     // The server's list refused the client's address.
     void SetRefusedSource();

@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <poll.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -456,14 +457,82 @@ TEST(CWebServerPeer, AbusiveClientsAreClosedWhileOthersAreServed) {
     EXPECT_TRUE(silent.Running()) << longLine << many << big;
     std::string served = Raw(w, "send", "GET /~guest/index.html HTTP/1.1\r\n\r\n");
     EXPECT_EQ(StatusLine(served), "HTTP/1.1 200 OK");
-    // The silent one is dropped after its idle time.
+    // The silent one is dropped when its request is not there 10 s on.
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(45);
     while (silent.Running() && std::chrono::steady_clock::now() < end) {
         w.itsServer->Poll();
         usleep(1000);
     }
     EXPECT_FALSE(silent.Running());
-    EXPECT_TRUE(Has(silent.Output(), "[closed after 3")) << silent.Output();
+    EXPECT_TRUE(Has(silent.Output(), "[closed after 1")) << silent.Output();
+}
+
+TEST(CWebServerPeer, ARequestThatTricklesInIsCutTenSecondsAfterTheConnect) {
+    struct Case {
+        const char* name;
+        std::string head, trickle;
+    } cases[] = {
+        {"the header", "GET /~guest/index.html HTTP/1.1\r\n", "X-Slow: " + std::string(60, 'a')},
+        {"a POST's body", "POST /~guest/index.html HTTP/1.1\r\nContent-Length: 200\r\n\r\n",
+         std::string(150, 'b')},
+    };
+    for (const Case& c : cases) {
+        tqtest::FakeTicks ticks(5000);
+        WebWorld w;
+        w.Start(kLoopbackOnly);
+        int client = tqtest::ConnectLoopbackTcp(w.itsPort);
+        ASSERT_GE(client, 0);
+        send(client, c.head.data(), c.head.size(), MSG_NOSIGNAL);
+        w.PollFor(100);
+        // A byte every 10 ticks: the idle time never runs out.
+        bool closed = false;
+        UInt32 at = 0;
+        for (char byte : c.trickle) {
+            at += 10;
+            ticks.Set(at);
+            send(client, &byte, 1, MSG_NOSIGNAL);
+            w.PollFor(3);
+            char got;
+            ssize_t n = recv(client, &got, 1, MSG_DONTWAIT);
+            closed = n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+            if (closed) break;
+        }
+        EXPECT_TRUE(closed) << c.name;
+        EXPECT_GT(at, CWebConnection::kRequestTicks) << c.name;
+        EXPECT_LE(at, CWebConnection::kRequestTicks + 10) << c.name;
+        close(client);
+    }
+}
+
+TEST(CWebServerPeer, ACrowdOfSlowClientsFromOneAddressLeavesTheServerToOthers) {
+    TQ_REQUIRE_TOOL("curl");
+    // As a daemon whose open-file limit is that of a login session.
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+    rlimit low = old;
+    low.rlim_cur = 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    {
+        WebWorld w;
+        w.Start({{kAllow, "127.0.0.1-2"}, {kDeny, "*.*.*.*"}});
+        tqtest::PeerProcess crowd({"/usr/bin/python3", std::string(TQ_TEST_DATA_DIR) + "/slow_crowd.py",
+                                   std::to_string(w.itsPort), "127.0.0.2", "2000", "30"});
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!Has(crowd.Output(), "opened") && crowd.Running() && std::chrono::steady_clock::now() < end)
+            w.PollFor(20);
+        ASSERT_TRUE(Has(crowd.Output(), "opened 2000")) << crowd.Output();
+        w.PollFor(2000);
+        EXPECT_LE(w.itsServer->CountClients(0x7F000002), CStreamServer::kDefaultMostClientsPerAddress);
+        std::string page = w.Curl({w.URL("/~guest/index.html")});
+        EXPECT_EQ(StatusLine(page), "HTTP/1.1 200 OK") << page;
+        EXPECT_TRUE(crowd.Running());
+        crowd.Stop();
+        // The refusals were a line, not a line each.
+        size_t refusals = std::count_if(webtest::EventLines().begin(), webtest::EventLines().end(),
+                                        [](const std::string& l) { return Has(l, " refused "); });
+        EXPECT_EQ(refusals, 1u);
+    }
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &old), 0);
 }
 
 TEST(CWebServerPeer, AClientThatStopsReadingAStreamedFileIsClosedAfterTheIdleTime) {
