@@ -16,6 +16,7 @@
 #include "CTarnClientList.h"
 #include "CTarnDispatcher.h"
 #include "CTarnEvent.h"
+#include "CTarnServer.h"
 #include "CTarnUpdate.h"
 #include "RMesgDigest5.h"
 #include "RXMLWriter.h"
@@ -403,18 +404,19 @@ void CTarnConnection::DoTarnEvent(CTarnEvent* event) {
         default:
             break;
     }
+    Boolean wasLoggedIn = IsLoggedIn();
     switch (event->GetEventCode()) {
         case KC_version:
             DoTarnVersion(event);
             break;
         case KC_login:
-            DoTarnLogin(event);
+            if (!RefusedForUsers()) DoTarnLogin(event);
             break;
         case KC_logout:
             DoTarnLogout(event);
             break;
         case KC_authenticate:
-            DoTarnAuthenticate(event);
+            if (!RefusedForUsers()) DoTarnAuthenticate(event);
             break;
         case KC_quit:
             DoTarnQuit(event);
@@ -426,6 +428,21 @@ void CTarnConnection::DoTarnEvent(CTarnEvent* event) {
             DoTarnOther(event);
             break;
     }
+    // The log-in time runs while a client is not logged in.
+    if (IsIncomingConnection() && wasLoggedIn != IsLoggedIn()) {
+        if (IsLoggedIn())
+            ClearDeadline();
+        else
+            SetDeadline(kLogInTicks);
+    }
+}
+
+Boolean CTarnConnection::RefusedForUsers() {
+    if (IsLoggedIn() || !IsIncomingConnection()) return FALSE;
+    auto* server = dynamic_cast<CTarnServer*>(GetStreamServer());
+    if (server == nullptr || server->HasRoomForUser()) return FALSE;
+    server->RefuseUser(this);
+    return TRUE;
 }
 
 void CTarnConnection::DoTarnOther(CTarnEvent* event) {
@@ -779,6 +796,7 @@ void CTarnConnection::GetLocalhostText(unsigned char* text) {
 
 void CTarnConnection::NotifyAccepted() {
     itsAcceptTime = XDateTime::GetUnixDateTime();
+    SetDeadline(kLogInTicks);
     CStreamConnection::NotifyAccepted();
     CCollaborator::BroadcastChange(kTarnAccepted, nullptr);
 }
@@ -827,6 +845,13 @@ void CTarnConnection::NotifyIdle(UInt16 count) {
         return;
     }
     KU_Goodbye("Connection idle for too long.");
+    OrderlyClose();
+}
+
+void CTarnConnection::NotifyDeadline() {
+    // Until it logs in a client counts against its address's few places;
+    // a silent one must not keep one for long.
+    KU_Goodbye("Log-in time expired.");
     OrderlyClose();
 }
 

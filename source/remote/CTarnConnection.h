@@ -38,6 +38,14 @@
 // KU_version, after another 7200 the goodbye "Connection idle for too
 // long." and the close.
 //
+// Before a log-in: an accepted client must be logged in within 600 ticks
+// of its connect (again after it logged out), else it gets the goodbye
+// "Log-in time expired." and the close. A log-in while the server holds
+// its most users ends the connection (CTarnServer::RefuseUser) before the
+// credentials are looked at. File and clipboard content is read only from
+// a logged-in client: before, such a message is skipped unread, held to the
+// 1 MB bound of the others, and answered as any command (301).
+//
 // Broadcasts to its own dependents (not to the server): 8 data received and
 // 9 data sent (info: a ReceivedDataInfo), 10 accepted, 11 disconnected.
 #pragma once
@@ -68,6 +76,7 @@ public:
     static constexpr SInt32 kMaxPendingOutput = 8 << 20;
     static constexpr SInt32 kDataBlock = 8190;
     static constexpr SInt32 kChallengeLength = 22;
+    static constexpr UInt32 kLogInTicks = 600;
 
     void IStreamConnection(CStreamServer* server) override;
     void Dispose() override;
@@ -82,6 +91,7 @@ public:
     // RTarnEventTarget: a finished message, a parse error.
     void DoTarnEvent(CTarnEvent* event) override;
     void DoTarnError(const char* text) override;
+    Boolean TakesFileContent() override { return IsLoggedIn(); }
 
     // Replies. Each writes only while the output is open.
     void KROkay(CTarnEvent* event);
@@ -130,6 +140,7 @@ public:
 
     UInt32 GetProtocolVersion() const { return itsProtocolVersion; }
     TarnAuthLevel GetAuthLevel() const { return itsAuthLevel; }
+    Boolean IsLoggedIn() const { return itsAuthLevel != kTarnAuthLevelNone; }
     void SetAuthLevel(TarnAuthLevel level) { itsAuthLevel = level; }
     UInt32 GetBytesSent() const { return itsBytesSent; }
     UInt32 GetBytesReceived() const { return itsBytesReceived; }
@@ -166,6 +177,7 @@ public:
     void NotifyDisconnected() override;
     void NotifyMiscFailure() override;
     void NotifyIdle(UInt16 count) override;
+    void NotifyDeadline() override;
     void NotifySentData(void* data, SInt32 length) override;
 
 protected:
@@ -187,6 +199,9 @@ private:
     void DoTarnQuit(CTarnEvent* event);
     void DoTarnGetProperty(CTarnEvent* event);
     void DoTarnOther(CTarnEvent* event);
+    // A log-in step of a client not logged in while the server holds its
+    // most users: refused (true), the connection ends.
+    Boolean RefusedForUsers();
     Boolean IsPermittedUser(const unsigned char* user);
     Boolean LoginByAddress(CTarnEvent* event, const unsigned char* user);
     void SendChallenge(CTarnEvent* event);

@@ -242,7 +242,30 @@ Boolean CTarnServer::CheckAccessList(CStreamConnection* connection) {
     return IsAdmitted(connection->GetRemoteAddress());
 }
 
-Boolean CTarnServer::TooManyConnections() { return GetNumConnections() - kListeners > itsMaxConnections; }
+SInt32 CTarnServer::CountTarnClients(Boolean loggedIn, UInt32 address) {
+    SInt32 count = 0;
+    for (SInt32 i = 1; i <= GetNumConnections(); i++) {
+        auto* c = static_cast<CTarnConnection*>(itsConnections->NthItem(i));
+        if (!c->WasAccepted() || c->GetStreamState() == kStreamDisconnected || c->IsLoggedIn() != loggedIn) continue;
+        if (address == 0 || c->GetRemoteAddress() == address) count++;
+    }
+    return count;
+}
+
+Boolean CTarnServer::HasRoomFor(CStreamConnection* client) {
+    // Silent clients cannot take the users' places: they have their own.
+    return CountTarnClients(FALSE, 0) <= kMostWaiting &&
+           CountTarnClients(FALSE, client->GetRemoteAddress()) <= kMostWaitingPerAddress;
+}
+
+Boolean CTarnServer::HasRoomForUser() { return CountTarnClients(TRUE, 0) < itsMaxConnections; }
+
+void CTarnServer::RefuseUser(CTarnConnection* connection) {
+    LogLine("Remote - %#s denied; too many connections.", connection);
+    connection->KU_Goodbye(
+        "Connection failed.\nThe server cannot accept any more connections because there are too many users.");
+    connection->OrderlyClose();
+}
 
 void CTarnServer::Poll() {
     CStreamServer::Poll();
@@ -261,14 +284,6 @@ void CTarnServer::LogLine(const char* format, CStreamConnection* connection) {
 }
 
 void CTarnServer::ConnectionAccepted(CStreamConnection* connection) {
-    auto* tarn = static_cast<CTarnConnection*>(connection);
-    if (TooManyConnections()) {
-        LogLine("Remote - %#s denied; too many connections.", connection);
-        tarn->KU_Goodbye(
-            "Connection failed.\nThe server cannot accept any more connections because there are too many users.");
-        tarn->OrderlyClose();
-        return;
-    }
     if (connection->GetStreamState() == kStreamDisconnected) return;
     LogLine("Remote - Accepted user connection from %#s.", connection);
 }

@@ -582,6 +582,11 @@ void RTarnXmlHandler::StartMessage(TarnEventType type, const unsigned char* name
                        (type == kTarnEventTypeResponse && kind == kTarnContentStructured) ||
                        (type == kTarnEventTypeUpdate && kind == kTarnContentText);
     if (!honoured) return;
+    if ((kind == kTarnContentFile || kind == kTarnContentFlavor) && !itsTarget->TakesFileContent()) {
+        itsSubs->ignore.Begin(name);
+        RestoreHandler(&itsSubs->ignore);
+        return;
+    }
     itsKind = kind;
     switch (kind) {
         case kTarnContentText:

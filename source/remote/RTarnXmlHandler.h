@@ -20,7 +20,9 @@
 // the upload folder (SetUploadFolder; no folder, no file), never under the
 // peer's name; the event holds its path and deletes it when it is reset
 // unless the command took it. A name with "/" or NUL, "." or "..", empty
-// or longer than 255 bytes opens nothing and gives an empty parameter.
+// or longer than 255 bytes opens nothing and gives an empty parameter. A
+// target that takes no file content (TakesFileContent) has such messages
+// read as kTarnContentNone, their content skipped.
 #pragma once
 
 #include <memory>
@@ -38,6 +40,9 @@ public:
     virtual ~RTarnEventTarget() = default;
     virtual void DoTarnEvent(CTarnEvent* event) = 0;
     virtual void DoTarnError(const char* text) = 0;
+    // False: the content of files and clipboard flavours is skipped unread
+    // (nothing is written or kept); the message arrives without it.
+    virtual Boolean TakesFileContent() { return TRUE; }
 };
 
 class RTarnXmlHandler;

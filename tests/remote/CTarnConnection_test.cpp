@@ -3,6 +3,7 @@
 // the log-in levels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "CHandleStream.h"
@@ -159,25 +160,34 @@ protected:
 }  // namespace
 
 TEST(CTarnConnection, MessagesBeyondTheirBoundEndTheConnection) {
+    // A file is held to 16 MB once its client is logged in, to the 1 MB of
+    // every other message before.
     struct Case {
         std::string head, tail;
         size_t size;
-        bool cut;
+        bool loggedIn, cut;
     } cases[] = {
-        {"<KC_nametoaddr id='1'>", "</KC_nametoaddr>", 1000000, false},
-        {"<KC_nametoaddr id='1'>", "</KC_nametoaddr>", 1100000, true},
-        {"<KC_importmap id='1'><zip name='m'>", "</zip></KC_importmap>", 16000000, false},
-        {"<KC_importmap id='1'><zip name='m'>", "</zip></KC_importmap>", 17000000, true},
+        {"<KC_nametoaddr id='1'>", "</KC_nametoaddr>", 1000000, false, false},
+        {"<KC_nametoaddr id='1'>", "</KC_nametoaddr>", 1100000, false, true},
+        {"<KC_importmap id='1'><zip name='m'>", "</zip></KC_importmap>", 1000000, false, false},
+        {"<KC_importmap id='1'><zip name='m'>", "</zip></KC_importmap>", 1100000, false, true},
+        {"<KC_importmap id='1'><zip name='m'>", "</zip></KC_importmap>", 16000000, true, false},
+        {"<KC_importmap id='1'><zip name='m'>", "</zip></KC_importmap>", 17000000, true, true},
     };
     CStreamServer* server = New<CStreamServer>(&CStreamServer::IStreamServer);
     for (const Case& c : cases) {
         auto* connection = New<Connected>(&Connected::IStreamConnection, server);
         connection->MarkConnected();
+        if (c.loggedIn) connection->SetAuthLevel(kTarnAuthLevelBase);
         connection->Feed(c.head + std::string(c.size, 'A') + c.tail + "<KC_version id='2'>0.4</KC_version>");
+        std::string out = connection->Output();
+        const std::string version = "<KR id='2' response='200'>0.4</KR>";
         if (c.cut)
-            EXPECT_EQ(connection->Output(), "<KU_goodbye>Protocol Error: message too large</KU_goodbye>") << c.size;
+            EXPECT_EQ(out, "<KU_goodbye>Protocol Error: message too large</KU_goodbye>") << c.size;
+        else if (!c.loggedIn)
+            EXPECT_EQ(out, "<KR id='1' response='301'/>" + version) << c.size;
         else
-            EXPECT_EQ(connection->Output(), "<KR id='1' response='301'/><KR id='2' response='200'>0.4</KR>") << c.size;
+            EXPECT_EQ(out.substr(out.size() - std::min(out.size(), version.size())), version) << c.size << out;
         connection->Dispose();
     }
     server->Dispose();

@@ -5,6 +5,7 @@
 
 #include <linux/sockios.h>
 #include <netinet/in.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -167,18 +168,23 @@ TEST(CTarnServerPeer, GuestsLogInByAddress) {
 
 TEST(CTarnServerPeer, AdmissionLimitsAndTheirEventLines) {
     TarnWorld w;
+    AddUser(w, "ann", "pw", "", true);
     w.Start(kLoopback, false, 1);
-    std::vector<std::string> hold = {"send:<KC_version id='1'>0.5</KC_version>", "recv:1", "hold:300"};
-    tqtest::PeerProcess a(w.ClientArgv({}, hold));
-    tqtest::PeerProcess b(w.ClientArgv({}, hold));
+    // With a maximum of one: a user logged in, and a client that is not,
+    // which takes no user's place.
+    tqtest::PeerProcess a(w.ClientArgv({}, {"login:1:ann:pw", "hold:300"}));
+    tqtest::PeerProcess b(w.ClientArgv({}, {"send:<KC_version id='1'>0.5</KC_version>", "recv:1", "hold:300"}));
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while ((!Has(a.Output(), "KR id=1") || !Has(b.Output(), "KR id=1")) && std::chrono::steady_clock::now() < end)
+    while ((!Has(a.Output(), "KR id=1 response=200") || !Has(b.Output(), "KR id=1")) &&
+           std::chrono::steady_clock::now() < end)
         w.PollFor(20);
     ASSERT_EQ(Clients(w.itsServer).size(), 2u);
-    // With a maximum of one, the two are in and the third is turned away.
-    std::string third = w.Client({"--source", "127.0.0.2"}, {"rest"});
+    // A third client is served until its log-in, which is turned away
+    // before its credentials are looked at.
+    std::string third = w.Client({"--source", "127.0.0.2"}, {"send:<KC_version id='1'>0.4</KC_version>", "recv:1",
+                                                              "send:<KC_login id='2' user='ann'/>", "rest"});
     EXPECT_EQ(third,
-              "KU_goodbye|Connection failed.\\nThe server cannot accept any more connections because there are too "
+              "KR id=1 response=200|0.4\nKU_goodbye|Connection failed.\\nThe server cannot accept any more connections because there are too "
               "many users.\n[closed]\n");
     std::string denied = w.Client({"--source", "127.0.0.3"}, {"send:<KC_version id='1'>0.4</KC_version>", "rest"});
     EXPECT_EQ(denied, "KU_goodbye|Access not allowed for 127.0.0.3.\n[closed]\n");
@@ -279,11 +285,13 @@ TEST(CTarnServerPeer, DataRepliesArriveInOrderThroughASlowTLSReader) {
 
 TEST(CTarnServerPeer, OversizedMessagesEndTheConnection) {
     TarnWorld w;
+    AddUser(w, "ann", "pw");
     w.Start(kLoopback);
-    // Text beyond 1 MB; a file may be larger, but not beyond 16 MB.
+    // Text beyond 1 MB; a file (of a client logged in) may be larger, but
+    // not beyond 16 MB.
     std::string text = w.Client({}, {"big:text:2000000", "rest"});
     EXPECT_TRUE(Has(text, "KU_goodbye|Protocol Error: message too large\n[closed]")) << text;
-    std::string file = w.Client({}, {"big:file:20000000", "rest"});
+    std::string file = w.Client({}, {"login:1:ann:pw", "big:file:20000000", "rest"});
     EXPECT_TRUE(Has(file, "KU_goodbye|Protocol Error: message too large\n[closed]")) << file;
     // Eleven parameters.
     std::string many = w.Client({}, {"send:<KC_setproperty id='1' name='n'><a/><b/><c/><d/><e/><f/><g/><h/><i/>"
@@ -311,23 +319,95 @@ TEST(CTarnServerPeer, ServiceLocationAnswersAdmittedSourcesOnly) {
 
 TEST(CTarnServerPeer, IdleClientsGetAVersionNoticeThenTheGoodbye) {
     TarnWorld w;
+    AddUser(w, "viewer", "pw", "127.0.0.1");
+    AddMap(w, "Net", {"viewer"});
     w.Start(kLoopback);
     tqtest::FakeTicks ticks(1000);
-    tqtest::PeerProcess client(w.ClientArgv({}, {"send:<KC_version id='1'>0.4</KC_version>", "rest"}));
+    const std::string in = "KR id=1 response=200|0.4\nKR id=2 response=200|" + Version() + "\n";
+    tqtest::PeerProcess client(
+        w.ClientArgv({}, {"send:<KC_version id='1'>0.4</KC_version><KC_login id='2' user=''/>", "rest"}));
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!Has(client.Output(), "KR id=1") && std::chrono::steady_clock::now() < end) w.PollFor(20);
+    while (!Has(client.Output(), "KR id=2") && std::chrono::steady_clock::now() < end) w.PollFor(20);
     ticks.Set(7199);
     w.PollFor(200);
-    EXPECT_EQ(client.Output(), "KR id=1 response=200|0.4\n");
+    EXPECT_EQ(client.Output(), in);
     ticks.Set(7300);
     w.PollFor(300);
     ticks.Set(7300 + 7199);
     w.PollFor(200);
-    EXPECT_EQ(client.Output(), "KR id=1 response=200|0.4\nKU_version|0.4\n");
+    EXPECT_EQ(client.Output(), in + "KU_version|0.4\n");
     ticks.Set(7300 + 7300);
     while (client.Running() && std::chrono::steady_clock::now() < end) w.PollFor(20);
-    EXPECT_EQ(client.Output(), "KR id=1 response=200|0.4\nKU_version|0.4\nKU_goodbye|Connection idle for too long.\n"
-                               "[closed]\n");
+    EXPECT_EQ(client.Output(), in + "KU_version|0.4\nKU_goodbye|Connection idle for too long.\n[closed]\n");
+}
+
+// A plain client from 127.0.0.n that says nothing.
+int SilentFrom(int n, UInt16 port) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in from{}, to{};
+    from.sin_family = to.sin_family = AF_INET;
+    from.sin_addr.s_addr = htonl(0x7F000000u + UInt32(n));
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from), 0);
+    EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    return fd;
+}
+
+// What the server sent a silent client until it closed ("[open]" when it
+// has not closed).
+std::string ReadSilent(int fd) {
+    std::string text;
+    char buffer[512];
+    for (;;) {
+        ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n > 0) {
+            text.append(buffer, size_t(n));
+            continue;
+        }
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return text + "[closed]";
+        return text + "[open]";
+    }
+}
+
+TEST(CTarnServerPeer, SilentClientsHaveTheirOwnFewPlacesAndTenSecondsToLogIn) {
+    TarnWorld w;
+    AddUser(w, "ann", "pw", "", true);
+    w.Start({{kAllow, "127.0.0.1-20"}, {kDeny, "*.*.*.*"}});
+    tqtest::FakeTicks ticks(1000);
+    // Twelve silent clients from twelve addresses, and six from one more.
+    std::vector<int> crowd, loners;
+    for (int i = 0; i < 6; i++) crowd.push_back(SilentFrom(2, w.itsPort));
+    for (int n = 3; n <= 14; n++) loners.push_back(SilentFrom(n, w.itsPort));
+    w.PollFor(500);
+    std::vector<std::string> states;
+    for (int fd : crowd) states.push_back(ReadSilent(fd));
+    // One address holds four places; the others are closed unheard.
+    EXPECT_EQ(std::count(states.begin(), states.end(), "[open]"), CTarnServer::kMostWaitingPerAddress);
+    EXPECT_EQ(std::count(states.begin(), states.end(), "[closed]"), 6 - CTarnServer::kMostWaitingPerAddress);
+    for (int fd : loners) EXPECT_EQ(ReadSilent(fd), "[open]");
+    ASSERT_EQ(Clients(w.itsServer).size(), size_t(CTarnServer::kMostWaitingPerAddress + 12));
+
+    // Another logs in: the silent ones are no users.
+    tqtest::PeerProcess user(w.ClientArgv({}, {"login:1:ann:pw", "count:60"}));
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!Has(user.Output(), "KR id=1 response=200") && user.Running() && std::chrono::steady_clock::now() < end)
+        w.PollFor(20);
+    EXPECT_TRUE(Has(user.Output(), "KR id=1 response=200|" + Version())) << user.Output();
+
+    // Ten seconds on, the silent ones are let go; the user stays.
+    ticks.Set(CTarnConnection::kLogInTicks - 10);
+    w.PollFor(200);
+    for (int fd : loners) EXPECT_EQ(ReadSilent(fd), "[open]");
+    ticks.Set(CTarnConnection::kLogInTicks + 1);
+    w.PollFor(500);
+    for (int fd : loners) EXPECT_EQ(ReadSilent(fd), "<KU_goodbye>Log-in time expired.</KU_goodbye>[closed]");
+    std::vector<CTarnConnection*> left = Clients(w.itsServer);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(left[0]->IsLoggedIn());
+    EXPECT_TRUE(user.Running());
+    for (int fd : crowd) close(fd);
+    for (int fd : loners) close(fd);
 }
 
 TEST(CTarnServerPeer, UploadsOfClientsNotLoggedInLeaveNoFile) {
@@ -335,6 +415,15 @@ TEST(CTarnServerPeer, UploadsOfClientsNotLoggedInLeaveNoFile) {
     AddUser(w, "ann", "pw", "", true);
     w.Start(kLoopback);
     std::string before = tqtest::RunOracle("find '" + w.Settings() + "' | sort");
+    // Before a log-in file content is not even written for a while, and a
+    // file is held to the bound of other messages.
+    int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(inotify_add_watch(watch, (w.Settings() + "/Remote Uploads").c_str(), IN_CREATE), 0);
+    std::string early = w.Client({}, {"upload:1:evil.map:300000", "recv:1", "big:file:2000000", "rest"});
+    EXPECT_EQ(early, "KR id=1 response=301|\nKU_goodbye|Protocol Error: message too large\n[closed]\n");
+    char events[4096];
+    EXPECT_LT(read(watch, events, sizeof events), 0) << "a file was made in Remote Uploads";
+    close(watch);
     std::string out = w.Client({}, {"upload:1:evil.map:300000", "recv:1", "login:2:ann:pw", "upload:3:map2:1000",
                                     "recv:1", "send:<KC_quit/>", "rest"});
     EXPECT_TRUE(Has(out, "KR id=1 response=301|\n")) << out;
