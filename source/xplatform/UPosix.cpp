@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -94,6 +95,27 @@ SInt32 UPosix::Chmod(const char* path, UInt32 mode) {
 
 SInt32 UPosix::Chown(const char* path, UInt32 uid, UInt32 gid) {
     return chown(path, uid_t(uid), gid_t(gid)) == 0 ? 0 : errno;
+}
+
+SInt32 UPosix::RaiseOpenFileLimit(UInt64* before, UInt64* after) {
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return errno;
+    *before = *after = UInt64(limit.rlim_cur);
+    rlim_t wanted = limit.rlim_max;
+    if (wanted == RLIM_INFINITY) {
+        // The kernel refuses an unlimited count of descriptors.
+        wanted = 1 << 20;
+        if (FILE* f = fopen("/proc/sys/fs/nr_open", "re")) {
+            unsigned long long most = 0;
+            if (fscanf(f, "%llu", &most) == 1 && most > 0) wanted = rlim_t(most);
+            fclose(f);
+        }
+    }
+    if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= wanted) return 0;
+    limit.rlim_cur = wanted;
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return errno;
+    *after = UInt64(wanted);
+    return 0;
 }
 
 void UPosix::PrepareChildForExec() {

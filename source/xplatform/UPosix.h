@@ -47,6 +47,12 @@ public:
     static SInt32 Chmod(const char* path, UInt32 mode);
     static SInt32 Chown(const char* path, UInt32 uid, UInt32 gid);
 
+    // The soft limit of open descriptors raised to the hard one (to the
+    // kernel's most, /proc/sys/fs/nr_open, when the hard one is
+    // unlimited). 0, or the error number of setrlimit; *before and *after
+    // are the soft limit before and after (equal when nothing changed).
+    static SInt32 RaiseOpenFileLimit(UInt64* before, UInt64* after);
+
     // Starts `path` with the argument array (never through a shell) as the
     // real user, with nothing open but standard input, output and error,
     // every signal unblocked and at its default action.

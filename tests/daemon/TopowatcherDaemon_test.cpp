@@ -478,6 +478,17 @@ TEST_F(DaemonTest, DebugModeDumpsItsConfigurationAndEndsOnSigint) {
     EXPECT_EQ(debugLog.find('\r'), std::string::npos);  // lines end with line feeds, for less and grep
 }
 
+TEST_F(DaemonTest, TheOpenFileLimitIsRaisedToTheHardOneAtStart) {
+    TQ_REQUIRE_TOOL("prlimit");
+    ASSERT_TRUE(EnterOwnNamespace());
+    Daemon d({{"-d", "-f", Config(BaseConfig())}, log.Path(), 0, 0, {"prlimit", "--nofile=256:4096", "--"}});
+    ASSERT_TRUE(log.WaitFor("The open-file limit was raised from 256 to 4096.")) << d.Err();
+    std::string limits = tqtest::ReadFileBytes("/proc/" + std::to_string(d.Pid()) + "/limits");
+    EXPECT_NE(limits.find("Max open files            4096                 4096"), std::string::npos) << limits;
+    kill(d.Pid(), SIGTERM);
+    EXPECT_EQ(d.Wait(), 0);
+}
+
 TEST_F(DaemonTest, SigintWithoutDebugModeDoesNotEndTheDaemon) {
     ASSERT_TRUE(EnterOwnNamespace());
     std::string pidFile = dir.File("int.pid");

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -239,3 +240,25 @@ TEST(UPosix, ForkAndExecvReadingHandsBackTheChildsOutput) {
 }
 
 }  // namespace
+
+TEST(UPosix, TheOpenFileLimitIsRaisedToTheHardOne) {
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+    ASSERT_NE(old.rlim_max, RLIM_INFINITY);
+    ASSERT_GT(old.rlim_max, 200u);
+    // From a session's small limit, and from the hard one already.
+    for (rlim_t soft : {rlim_t(200), old.rlim_max}) {
+        rlimit start = old;
+        start.rlim_cur = soft;
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &start), 0);
+        UInt64 before = 0, after = 0;
+        EXPECT_EQ(UPosix::RaiseOpenFileLimit(&before, &after), 0);
+        rlimit now{};
+        ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &now), 0);
+        EXPECT_EQ(now.rlim_cur, old.rlim_max) << soft;
+        EXPECT_EQ(now.rlim_max, old.rlim_max) << soft;
+        EXPECT_EQ(before, UInt64(soft));
+        EXPECT_EQ(after, UInt64(old.rlim_max));
+    }
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &old), 0);
+}
