@@ -2,13 +2,15 @@
 // sub-handlers.
 //
 // Each input is read twice by a fresh reader: whole, and in the pieces its
-// first byte chooses (piece lengths cycle through the next bytes). Files
-// in the messages go to a private scratch folder.
+// first byte chooses (piece lengths cycle through the next bytes); a bit of
+// that byte also decides whether the target takes file content (a client
+// logged in) or not. Files in the messages go to a private scratch folder.
 //
 // A finding is any sanitizer report, an assertion, readings that differ
 // (events, their parameters and upload bytes, or errors) while neither
-// reading met an exception, an event with more than ten parameters, or a
-// file left in the upload folder once the reader is gone.
+// reading met an exception, an event with more than ten parameters, an
+// upload handed to a target that takes no file content, or a file left in
+// the upload folder once the reader is gone.
 //
 // Built by the fuzz build (see tests/fuzz/CMakeLists.txt).
 #include <dirent.h>
@@ -51,8 +53,11 @@ bool FolderEmpty() {
 
 class Recorder : public RTarnEventTarget {
 public:
+    explicit Recorder(bool takesFiles) : takes(takesFiles) {}
+    Boolean TakesFileContent() override { return takes; }
     void DoTarnEvent(CTarnEvent* event) override {
         if (event->GetParamCount() > CTarnEvent::kMaxParams) tqfuzz::Finding("more than ten parameters");
+        if (!takes && !event->GetUpload().empty()) tqfuzz::Finding("an upload for a target that takes no files");
         std::string line = std::to_string(event->GetEventCode()) + " " + std::to_string(event->GetEventID());
         for (SInt32 n = 1; n <= event->GetParamCount(); n++) {
             Handle h = event->GetNthParam(n);
@@ -73,6 +78,7 @@ public:
     void DoTarnError(const char* text) override { log += std::string("error ") + text + "\n"; }
     std::string log;
     bool thrown = false;
+    bool takes;
 };
 
 void Feed(RTarnXmlHandler& handler, Recorder& recorder, const char* data, size_t size) {
@@ -93,12 +99,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* input = reinterpret_cast<const char*>(data) + std::min(size, pattern);
     size_t length = size - std::min(size, pattern);
 
-    Recorder whole;
+    bool takesFiles = (data[0] & 8) == 0;
+    Recorder whole(takesFiles);
     {
         RTarnXmlHandler handler(nullptr, &whole);
         Feed(handler, whole, input, length);
     }
-    Recorder pieces;
+    Recorder pieces(takesFiles);
     {
         RTarnXmlHandler handler(nullptr, &pieces);
         size_t at = 0, k = 1;
