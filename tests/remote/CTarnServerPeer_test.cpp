@@ -410,6 +410,24 @@ TEST(CTarnServerPeer, SilentClientsHaveTheirOwnFewPlacesAndTenSecondsToLogIn) {
     for (int fd : loners) close(fd);
 }
 
+TEST(CTarnServerPeer, AClientThatLogsOutHasTenSecondsToLogInAgain) {
+    TarnWorld w;
+    AddUser(w, "ann", "pw", "", true);
+    w.Start(kLoopback);
+    tqtest::FakeTicks ticks(1000);
+    tqtest::PeerProcess client(
+        w.ClientArgv({}, {"login:1:ann:pw", "send:<KC_logout id='2' user='ann'/>", "recv:1", "rest"}));
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!Has(client.Output(), "KR id=2") && std::chrono::steady_clock::now() < end) w.PollFor(20);
+    ticks.Set(CTarnConnection::kLogInTicks - 10);
+    w.PollFor(200);
+    EXPECT_FALSE(Has(client.Output(), "KU_goodbye")) << client.Output();
+    ticks.Set(CTarnConnection::kLogInTicks + 1);
+    while (client.Running() && std::chrono::steady_clock::now() < end) w.PollFor(20);
+    EXPECT_TRUE(Has(client.Output(), "KR id=2 response=200|\nKU_goodbye|Log-in time expired.\n[closed]\n"))
+        << client.Output();
+}
+
 TEST(CTarnServerPeer, UploadsOfClientsNotLoggedInLeaveNoFile) {
     TarnWorld w;
     AddUser(w, "ann", "pw", "", true);
