@@ -11,7 +11,8 @@
 // probe type NAME (default com.quillbay.ping) and the map's poll interval
 // (default 60 seconds). "--names off" stores each device's name lookups
 // as "never"; on (the default) keeps a new device's setting. Vertices are
-// laid out on a grid. The map has no networks or links.
+// laid out on a grid, drawn in the shared status colours. Every device has
+// the community of new devices. The map has no networks or links.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -114,7 +115,9 @@ void BuildMap(ToolMapDocument* doc, const Options& o) {
     }
     doc->SetLastUniqueID(uniqueID);
     doc->GetView()->SetUniqueGraphID(1);
-    doc->GetView()->SetUsingColorDefinitions(TRUE);
+    // Drawn in the shared status colours: the map has no colour table of
+    // its own to fill.
+    doc->GetView()->SetUsingColorDefinitions(FALSE);
     map->SetPollingInterval(SInt32(o.interval));
 }
 

@@ -16,6 +16,7 @@
 //   device, drawn as edges: the placeholder link (interface 0) that a
 //   device polled without an interface table keeps on its address's
 //   network, so the first answer updates it instead of adding a second.
+// Every device has the community of new devices ("public" as shipped).
 // Each label is the object's name as plain text, so the name it gives its
 // object when the map opens is the one above.
 // Its web and remote-access lists keep a new list's one rule, which denies

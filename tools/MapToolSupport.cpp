@@ -9,7 +9,10 @@
 
 #include "CHandleStream.h"
 #include "CProbeTypeDatabase.h"
+#include "CResFile.h"
+#include "CRouterDefaults.h"
 #include "CTQFileSaver.h"
+#include "CTQPrefs.h"
 #include "CUserList.h"
 #include "CVertexPane.h"
 #include "RTQDoc.h"
@@ -65,6 +68,26 @@ void LoadProbeTypes(CProbeTypeDatabase* database, const fs::path& folder) {
     }
     database->SortAndRemoveOldVersions();
     UProbeTypeRegistrar::RegisterRouters(database);
+}
+
+// A tool has no settings folder: its devices take the community that a new
+// settings folder gives new devices, the program's shipped preference.
+// Without it every device would ask with an empty community, which no
+// stock agent answers.
+void LoadDefaultCommunity() {
+    CResFile* resources = New<CResFile>(&CResFile::IResFile, nullptr);
+    Str255 community = {0};
+    try {
+        resources->Open(CFile::kReadPermission);
+        SInt32 count = resources->GetResourcePtr(CTQPrefs::kPrefType, CRouterDefaults::kPrefDefaultCommunity,
+                                                 community, sizeof community);
+        if (count == 0 || community[0] > count - 1) throw Failure{"no default community among the resources"};
+    } catch (...) {
+        resources->Dispose();
+        throw;
+    }
+    resources->Dispose();
+    CRouterDefaults::SetDefaultCommunity(community);
 }
 
 }  // namespace
@@ -159,6 +182,7 @@ int RunMapTool(int argc, char** argv, const char* toolName, const fs::path& prob
     int status = 1;
     try {
         LoadProbeTypes(probes, fs::absolute(probeFolder));
+        LoadDefaultCommunity();
         doc = New<ToolMapDocument>(&ToolMapDocument::IToolMapDocument, mapName);
         work(doc);
         status = 0;

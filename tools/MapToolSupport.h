@@ -4,7 +4,8 @@
 // into memory, and the file written beside its place and renamed over it.
 //
 // A tool's main hands its work to RunMapTool, which sets up the platform,
-// an empty recipient list and probe type database, keeps the debug lines
+// an empty recipient list and probe type database, the community of new
+// devices (the shipped default preference), keeps the debug lines
 // and shows them (with an assertion's report) only when the map cannot be
 // written, and turns every failure into a message and status 1.
 #pragma once

@@ -152,7 +152,14 @@ void CAutomaticRouter::InformStatusDown() {
     SpawnNewRouter();
 }
 
-CRouter* CAutomaticRouter::SpawnNewRouter() { return ChangeProtocol(itsTriedType); }
+CRouter* CAutomaticRouter::SpawnNewRouter() {
+    // Its requests went with the default community: an SNMP device that
+    // kept the empty one would ask with a community no agent answers.
+    Str255 community;
+    GetCommunity(community);
+    if (community[0] == 0) SetCommunity(CRouterDefaults::GetDefaultCommunity(nullptr));
+    return ChangeProtocol(itsTriedType);
+}
 
 void CAutomaticRouter::DebugSendSNMPMesg() {
     Str255 community;

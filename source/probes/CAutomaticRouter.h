@@ -4,16 +4,18 @@
 //
 // Each poll cycle sends SNMP system-information requests (a GetNext of the
 // system group and the interface, bridge and Ethernet markers) with the
-// device's community, on the timer's schedule of first request and
-// re-sends, each re-send with the next request identifier. The first
-// valid reply to the present cycle makes the map replace the device by
-// one of probe type com.quillbay.snmp; a cycle whose every request is
-// lost, or an ICMP destination-unreachable answer to a request
-// (CSocket::IsUnreachable), makes it a ping device (com.quillbay.ping).
-// The replacement keeps the unique ID, names, address, community,
-// statistics and recipients (CRouter::ChangeProtocol); this device is
-// disposed during the call that decided it, so nothing may touch it after
-// SpawnNewRouter or InformStatusDown.
+// device's community (the default of new devices when it has none), on
+// the timer's schedule of first request and re-sends, each re-send with
+// the next request identifier. The first valid reply to the present cycle
+// makes the map replace the device by one of probe type
+// com.quillbay.snmp; a cycle whose every request is lost, or an ICMP
+// destination-unreachable answer to a request (CSocket::IsUnreachable),
+// makes it a ping device (com.quillbay.ping). The replacement keeps the
+// unique ID, names, address, community (the one that was asked: a device
+// without one takes the default), statistics and recipients
+// (CRouter::ChangeProtocol); this device is disposed during the call that
+// decided it, so nothing may touch it after SpawnNewRouter or
+// InformStatusDown.
 //
 // The device itself never reports down, up or a threshold: it counts no
 // requests and no losses, and its poll ignores the hold-off. A reply is

@@ -1424,4 +1424,53 @@ TEST_F(DaemonTest, TheSampleMapsPictureAndImageMapShowTheDevicesStatusColours) {
     EXPECT_EQ(d.Wait(), 0) << d.Err();
 }
 
+// The sample map with a stock snmpd on "Automatic Host"'s address (port
+// 161 of 127.0.1.4, in the test's own namespace), answering the community
+// "public" only: the automatic device is answered and becomes an SNMP
+// device (the image map's link to it names its probe), and that device's
+// own polls are answered: it comes up.
+TEST_F(DaemonTest, TheSampleMapsAutomaticHostBecomesAnSNMPDeviceThatAStockAgentAnswers) {
+    TQ_REQUIRE_TOOL("snmpd");
+    ASSERT_TRUE(EnterOwnNamespace());
+    const UInt16 webPort = tqtest::FreeTcpPort();
+    WritePrefs(Settings(), [&](CTQPrefs* prefs) { ServeWebTo127001(prefs, webPort); });
+    tqtest::WriteFileBytes(dir.File("snmpd.conf"),
+                           "agentAddress udp:127.0.1.4:161\nrocommunity public\nsysName automatic.test\n");
+    tqtest::PeerProcess snmpd({"snmpd", "-f", "-Lo", "-C", "-c", dir.File("snmpd.conf")},
+                              {.netns = ns->Name(),
+                               .env = {"MIBS=", "MIBDIRS=/dev/null", "SNMP_PERSISTENT_DIR=" + dir.File("state")}});
+    ASSERT_TRUE(snmpd.WaitForUdpPort(161)) << snmpd.Output();
+
+    Daemon d({{"-d", "-f", Config(BaseConfig()), "-A", "ops:pw@127.0.0.1"}, log.Path()});
+    ASSERT_TRUE(WaitForEventLines(Settings(), "Opening map \"Sample Map\"", 1)) << d.Err();
+    const std::string base = "http://127.0.0.1:" + std::to_string(webPort) + "/Sample%20Map/document/_/";
+    auto fetch = [&](const std::string& method) {
+        const std::string out = dir.File("reply");
+        tqtest::RunOracle("curl -s --http0.9 -u ops:pw -o '" + out + "' '" + base + method + "'");
+        return tqtest::ReadFileBytes(out);
+    };
+    // The status of the vertex labelled "Automatic Host" in the map's XML.
+    auto status = [](const std::string& xml) {
+        size_t label = xml.find(">Automatic Host<");
+        size_t vertex = label == std::string::npos ? label : xml.rfind("<vertex ", label);
+        if (vertex == std::string::npos) return std::string("no vertex");
+        size_t at = xml.find(" status='", vertex);
+        if (at == std::string::npos || at > label) return std::string("none");
+        return xml.substr(at + 9, xml.find('\'', at + 9) - at - 9);
+    };
+    std::string areas, xml;
+    // The deadline only bounds the wait: the first request goes out as the
+    // map opens, the SNMP device polls at once.
+    for (auto deadline = std::chrono::steady_clock::now() + 90s; std::chrono::steady_clock::now() < deadline;
+         std::this_thread::sleep_for(500ms)) {
+        areas = fetch("*imagemap.html");
+        xml = fetch("*map.xml");
+        if (Has(areas, "/device/127.0.1.4%3ASNMP/") && status(xml) != "unknown") break;
+    }
+    EXPECT_TRUE(Has(areas, "/device/127.0.1.4%3ASNMP/")) << areas << "\n" << snmpd.Output();
+    EXPECT_EQ(status(xml), "up") << xml;
+    ASSERT_EQ(kill(d.Pid(), SIGTERM), 0);
+    EXPECT_EQ(d.Wait(), 0) << d.Err();
+}
+
 }  // namespace

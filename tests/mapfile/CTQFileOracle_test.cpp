@@ -14,6 +14,7 @@
 #include "CRouter.h"
 #include "CTQFile.h"
 #include "CVertexPane.h"
+#include "TestPeers.h"
 #include "XPlatform.h"
 #include "support/SampleMap.h"
 
@@ -490,6 +491,8 @@ TEST_F(CTQFileOracle, ShippedSampleMapIsThisWritersAndReadsThroughPython) {
         Expect(at + ".device.name", Json(d.name));
         Expect(at + ".device.addr", Json(d.address));
         Expect(at + ".device.interval", "30");
+        // A stock agent answers "public"; an empty community no agent.
+        Expect(at + ".device.community", Json("public"));
         bool demo = std::string(d.probe) == "com.quillbay.demo";
         if (demo) Expect(at + ".device.tcp_data", Json(hex));
         Str255 text;
@@ -523,10 +526,33 @@ TEST_F(CTQFileOracle, ShippedSampleMapIsThisWritersAndReadsThroughPython) {
     }
     Expect("IPo1.interval", "30");
     Expect("IPo1.enabled", "1");
+    Expect("Grp0.use_colors", "0");
     // Served to nobody until told to: both lists keep a new list's rule.
     for (const char* list : {"WAc0", "KAc0"})
         Expect(std::string(list) + ".acl.rules", "[[[0, 0, 0, 0], [255, 255, 255, 255], [2, 0, 0, 0], \"\"]]");
     EXPECT_EQ(Check(bytes), "ok");
+}
+
+// The tool that writes maps of many devices for measurements: each device
+// asks with the community of new devices, and the map is drawn in the
+// shared status colours (a table of its own, never filled, drew every
+// device black).
+TEST_F(CTQFileOracle, TheDeviceMapToolWritesDevicesWithTheDefaultCommunityInTheStatusColours) {
+    const std::string out = itsDir.File("devices.map");
+    std::string output;
+    ASSERT_EQ(RunProgram({TQ_DEVICE_MAP_TOOL, std::string(TQ_SOURCE_DIR) + "/source/daemon/Resources/PrTy", out, "3",
+                          "--first", "127.0.3.1"},
+                         &output),
+              0)
+        << output;
+    for (int i = 1; i <= 3; i++) {
+        const std::string at = "Rtr1#" + std::to_string(i);
+        Expect(at + ".device.name", Json("Device " + std::to_string(i)));
+        Expect(at + ".device.addr", Json(0x7F000300 + i));
+        Expect(at + ".device.community", Json("public"));
+    }
+    Expect("Grp0.use_colors", "0");
+    EXPECT_EQ(Check(ReadFileBytes(out)), "ok");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // is the test's.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -99,9 +100,22 @@ protected:
     tqtest::DispatcherInstalled itsEventLines;
 };
 
+// A device without a community asks with the default one, and the SNMP
+// device it becomes keeps that one.
 TEST_F(AutomaticRouterTest, AReplyToTheSecondRequestMakesAnSNMPDeviceWithTheSameIdentity) {
-    for (UInt32 from : {kDevice, kElsewhere}) {
-        SCOPED_TRACE(from == kDevice ? "from the device" : "from another address, by identifier");
+    struct Case {
+        UInt32 from;
+        const char* community;  // the device's own
+        const char* asked;      // what the requests and the SNMP device carry
+    } cases[] = {
+        {kDevice, "tq-auto", "tq-auto"},
+        {kElsewhere, "tq-auto", "tq-auto"},
+        {kDevice, "", "tq-default"},
+    };
+    for (const Case& c : cases) {
+        const UInt32 from = c.from;
+        SCOPED_TRACE(std::string(from == kDevice ? "from the device" : "from another address, by identifier") +
+                     ", community \"" + c.community + "\"");
         // The tick count never goes back: each round starts later.
         const UInt32 start = itsNow = itsNow + 1000;
         itsTicks.Set(start);
@@ -109,7 +123,7 @@ TEST_F(AutomaticRouterTest, AReplyToTheSecondRequestMakesAnSNMPDeviceWithTheSame
         TestAutomatic* device = AddAutomatic("127.0.2.7");
         device->SetUserDefinedName("core"_p);
         device->SetUniqueID(55);
-        device->SetCommunity("tq-auto"_p);
+        device->SetCommunity(MakeP(c.community).data());
         device->SetHoldOffTimer(1);
         tqtest::CapturingDebug debug;
         gDebugFlags = 4;
@@ -119,9 +133,11 @@ TEST_F(AutomaticRouterTest, AReplyToTheSecondRequestMakesAnSNMPDeviceWithTheSame
         gDebugFlags = 0;
         EXPECT_EQ(device->GetPacketHistory().GetCurrentID(), x + 1) << "a re-send is one more";
         EXPECT_EQ(itsNow - start, 180u) << "the first request's three seconds";
-        EXPECT_NE(debug.itsText.find("core: Send SNMP automatic probe.  comm = ****(7)\r"), std::string::npos)
+        EXPECT_NE(debug.itsText.find("core: Send SNMP automatic probe.  comm = ****(" +
+                                     std::to_string(strlen(c.asked)) + ")\r"),
+                  std::string::npos)
             << debug.itsText;
-        EXPECT_EQ(debug.itsText.find("tq-auto"), std::string::npos) << "the community is never logged";
+        EXPECT_EQ(debug.itsText.find(c.asked), std::string::npos) << "the community is never logged";
         EXPECT_EQ(device->itsHoldOffs, 0u) << "the hold-off is not this kind's";
         EXPECT_EQ(device->GetStats().itsPktsSent, 0u);
         EXPECT_EQ(device->GetStats().itsPktsLost, 0u) << "the lost first request is not counted";
@@ -136,7 +152,7 @@ TEST_F(AutomaticRouterTest, AReplyToTheSecondRequestMakesAnSNMPDeviceWithTheSame
         snmp->GetUserDefinedName(text);
         EXPECT_EQ(P(text), "core");
         snmp->GetCommunity(text);
-        EXPECT_EQ(P(text), "tq-auto");
+        EXPECT_EQ(P(text), c.asked);
         EXPECT_EQ(snmp->GetStatus(), kNodeUnknown) << "the reply changes no status";
         ASSERT_EQ(itsRecorder->itsPairs.size(), 1u);
         EXPECT_EQ(itsRecorder->itsPairs[0].newRouter, snmp);
