@@ -71,6 +71,12 @@ void CMailServer::LoadPrefSettings() {
     if (gPrefs == nullptr) return;
     gPrefs->GetPrefString(kPrefSender, itsSender);
     gPrefs->GetPrefString(kPrefErrorsTo, itsErrorsTo);
+    // A preferences file edited by hand is outside input too.
+    for (unsigned char* address : {itsSender, itsErrorsTo})
+        if (!UMailText::IsStorableAddress(address)) {
+            gDebug->Printf("CMailServer::LoadPrefSettings: address refused: %s\r", UMailText::kNotStorableText);
+            address[0] = 0;
+        }
     gPrefs->GetPrefString(kPrefServer, itsServer);
     gPrefs->GetPrefString(kPrefBackupServer, itsBackupServer);
 }
@@ -89,9 +95,17 @@ CStreamConnection* CMailServer::AllocStreamConnection() { return new (std::nothr
 // Settings
 
 void CMailServer::GetEmailAddress(unsigned char* out) const { UString::CopyPString(itsSender, out); }
-void CMailServer::SetEmailAddress(const unsigned char* text) { UString::CopyPString(text, itsSender, 255); }
+Boolean CMailServer::SetEmailAddress(const unsigned char* text) {
+    if (!UMailText::IsStorableAddress(text)) return FALSE;
+    UString::CopyPString(text, itsSender, 255);
+    return TRUE;
+}
 void CMailServer::GetErrorsTo(unsigned char* out) const { UString::CopyPString(itsErrorsTo, out); }
-void CMailServer::SetErrorsTo(const unsigned char* text) { UString::CopyPString(text, itsErrorsTo, 255); }
+Boolean CMailServer::SetErrorsTo(const unsigned char* text) {
+    if (!UMailText::IsStorableAddress(text)) return FALSE;
+    UString::CopyPString(text, itsErrorsTo, 255);
+    return TRUE;
+}
 void CMailServer::GetMailServerAddr(unsigned char* out) const { UString::CopyPString(itsServer, out); }
 void CMailServer::SetMailServerAddr(const unsigned char* text) { UString::CopyPString(text, itsServer, 255); }
 void CMailServer::GetBackupMailServerAddr(unsigned char* out) const { UString::CopyPString(itsBackupServer, out); }

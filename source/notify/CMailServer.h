@@ -11,6 +11,9 @@
 // same for both servers (25 unless SetEmailPort). Settings: sender 1019,
 // errors-to 1020, primary 1018, backup 2100 (string preferences).
 //
+// Sender and errors-to hold printable ASCII only: the setters refuse
+// anything else, and a stored one that is not is read as empty.
+//
 // The server texts hold secrets: no debug, trace or event line ever shows
 // more than the host part.
 //
@@ -57,9 +60,11 @@ public:
     CMailConnection* FindMailConnection(SInt32 serverID);
 
     void GetEmailAddress(unsigned char* out) const;
-    void SetEmailAddress(const unsigned char* text);
+    // False, with the setting unchanged, for an address that is not
+    // printable ASCII (UMailText::IsStorableAddress).
+    Boolean SetEmailAddress(const unsigned char* text);
     void GetErrorsTo(unsigned char* out) const;
-    void SetErrorsTo(const unsigned char* text);
+    Boolean SetErrorsTo(const unsigned char* text);
     void GetMailServerAddr(unsigned char* out) const;
     void SetMailServerAddr(const unsigned char* text);
     void GetBackupMailServerAddr(unsigned char* out) const;

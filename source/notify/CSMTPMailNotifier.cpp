@@ -6,6 +6,7 @@
 #include "CStream.h"
 #include "SKHandleLock.h"
 #include "RXMLParser.h"
+#include "UMailText.h"
 #include "UString.h"
 #include "XMemory.h"
 
@@ -58,7 +59,11 @@ Boolean CSMTPMailNotifier::IsConfigured(SInt16* messageID) const {
 }
 
 void CSMTPMailNotifier::GetEmailAddress(unsigned char* out) const { UString::CopyPString(itsAddress, out); }
-void CSMTPMailNotifier::SetEmailAddress(const unsigned char* address) { UString::CopyPString(address, itsAddress, 255); }
+Boolean CSMTPMailNotifier::SetEmailAddress(const unsigned char* address) {
+    if (!UMailText::IsStorableAddress(address)) return FALSE;
+    UString::CopyPString(address, itsAddress, 255);
+    return TRUE;
+}
 
 Boolean CSMTPMailNotifier::IsValidEmailAddress(const unsigned char* address) {
     for (SInt32 i = 1; i <= address[0]; ++i)
@@ -74,7 +79,9 @@ void CSMTPMailNotifier::CopyNotifier(const CSMTPMailNotifier* other) {
 }
 
 Boolean CSMTPMailNotifier::LoadXML(RXMLAttrList* attrs) {
-    if (const unsigned char* address = attrs->GetAttrValue("address"_p)) SetEmailAddress(address);
+    const unsigned char* address = attrs->GetAttrValue("address"_p);
+    if (address != nullptr && !SetEmailAddress(address))
+        gDebug->Printf("CSMTPMailNotifier::LoadXML: address refused: %s\r", UMailText::kNotStorableText);
     return TRUE;
 }
 

@@ -2,6 +2,9 @@
 // (several may be separated by commas) and the subject and message
 // templates (lines end in CR), by default TEXT 8996 and 8998.
 //
+// An address holding a byte outside printable ASCII is never stored: the
+// setter refuses it and the loaders leave the address as it was.
+//
 // XML: "<smtpmail address='...'><message subject='...'>" the message
 // template as element text "</message></smtpmail>"; the subject is at
 // most 255 bytes of its template. A delivery fills the templates (the
@@ -25,7 +28,9 @@ public:
     void CopyNotifier(const CSMTPMailNotifier* other);
 
     void GetEmailAddress(unsigned char* out) const;
-    void SetEmailAddress(const unsigned char* address);
+    // False, with the address unchanged, for one that is not printable
+    // ASCII (UMailText::IsStorableAddress).
+    Boolean SetEmailAddress(const unsigned char* address);
     Handle GetEmailMessage() const { return itsMessage; }
     void SetEmailMessage(Handle h) { TakeHandle(&itsMessage, h); }
     void SetDefaultEmailMessage() { SetEmailMessage(NewDefaultText(kDefaultMailMessage)); }

@@ -17,6 +17,7 @@
 #include "CUserMessage.h"
 #include "CWeeklySchedule.h"
 #include "RXMLParser.h"
+#include "UMailText.h"
 #include "UString.h"
 #include "XMemory.h"
 #include "XPrefsReader.h"
@@ -378,7 +379,8 @@ void CUser::IUser(CStream* stream, SInt16 version) {
     itsID = UInt32(stream->SafeGetLong());
     stream->SafeGetStr255(itsName);
     stream->SafeGetStr255(text);
-    itsMail->SetEmailAddress(text);
+    if (!itsMail->SetEmailAddress(text))
+        gDebug->Printf("CUser::IUser: address of %#s refused: %s\r", itsName, UMailText::kNotStorableText);
     Handle alias = stream->SafeGetHandle();
     itsAppleEvent->SetAlias(alias);
     stream->SafeGetStr255(text);

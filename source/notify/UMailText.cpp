@@ -30,7 +30,10 @@ std::string UMailText::CopyEmailAddress(const std::string& text) {
     if (SInt64(start) < end) {
         int depth = 0;
         for (SInt64 i = SInt64(start); i <= end; ++i) {
-            unsigned char c = (unsigned char)text[size_t(i)];
+            // The top bit goes before the blank test: Mac Roman 0x8D, 0x8A
+            // and 0xA0 would otherwise pass as letters and reach the
+            // server as CR, LF and a blank inside MAIL FROM or RCPT TO.
+            unsigned char c = (unsigned char)text[size_t(i)] & 0x7F;
             if (c == '(') {
                 depth++;
                 continue;
@@ -40,10 +43,20 @@ std::string UMailText::CopyEmailAddress(const std::string& text) {
                 continue;
             }
             if (depth > 0 || IsBlank(c)) continue;
-            out += char(c & 0x7F);
+            out += char(c);
         }
     }
     return out + ">";
+}
+
+Boolean UMailText::IsStorableAddress(const std::string& address) {
+    for (char c : address)
+        if ((unsigned char)c < 0x20 || (unsigned char)c > 0x7E) return FALSE;
+    return TRUE;
+}
+
+Boolean UMailText::IsStorableAddress(const unsigned char* address) {
+    return IsStorableAddress(std::string(reinterpret_cast<const char*>(address + 1), address[0]));
 }
 
 std::vector<std::string> UMailText::CopyEmailAddressList(const std::string& destinations) {

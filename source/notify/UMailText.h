@@ -4,10 +4,16 @@
 // Address reduction (CopyEmailAddress): the span inside the first "<" and
 // the last ">" (the whole text without them; its last character is the
 // span's end, so one character alone reduces to nothing), less comments in
-// parentheses (nested ones counted), parentheses and white space, each byte
-// with its top bit cleared, inside "<" ">". Nothing remains: "<>".
+// parentheses (nested ones counted), parentheses and white space, inside
+// "<" ">". Each byte loses its top bit before anything else is decided, so
+// no byte of the span can become CR, LF or a blank on the wire. Nothing
+// remains: "<>".
 // A destination list is split at commas; entries that reduce to "<>" are
 // left out (a RCPT TO must name someone).
+//
+// Stored addresses (sender, errors-to, a recipient's destinations) hold
+// printable ASCII only (IsStorableAddress): whoever stores one refuses any
+// other byte with kNotStorableText, so what is sent is what was typed.
 //
 // Header: Date, From, To, Subject, "Errors-to:" (when set; no blank after
 // the colon), the mailer lines, an empty line; each line at most 255 bytes
@@ -36,6 +42,11 @@ public:
 
     // "<...>" or "<>".
     static std::string CopyEmailAddress(const std::string& text);
+    // True when every byte is printable ASCII, blank to "~".
+    static Boolean IsStorableAddress(const std::string& address);
+    static Boolean IsStorableAddress(const unsigned char* address);
+    static constexpr const char* kNotStorableText =
+        "An e-mail address may hold printable ASCII characters only.";
     // The usable addresses of a comma-separated list, in order.
     static std::vector<std::string> CopyEmailAddressList(const std::string& destinations);
 

@@ -34,6 +34,7 @@
 #include "SKForgetHandle.h"
 #include "SKHandleLock.h"
 #include "UAboutBoxInfo.h"
+#include "UMailText.h"
 #include "UString.h"
 #include "UTarnEscape.h"
 #include "XGraphics.h"
@@ -249,11 +250,23 @@ Boolean SetAltTrap(CTarnEvent* event, Boolean on, UInt16 port) {
     if (on && !CTrapDispatcher::IsSetOtherTrapListen(port)) return AltTrapFailed(event, port);
     return TRUE;
 }
-void SetMail(void (CMailServer::*set)(const unsigned char*), SInt16 pref, const unsigned char* value) {
+template <typename Result>
+void SetMail(Result (CMailServer::*set)(const unsigned char*), SInt16 pref, const unsigned char* value) {
     if (gMailServer != nullptr)
         (gMailServer->*set)(value);
     else if (gPrefs != nullptr)
         gPrefs->SetPrefString(pref, value);
+}
+// The sender and errors-to addresses: refused with the protocol's error
+// when they hold a byte outside printable ASCII.
+Boolean SetMailAddress(CTarnEvent* event, Boolean (CMailServer::*set)(const unsigned char*), SInt16 pref,
+                       const unsigned char* value) {
+    if (!UMailText::IsStorableAddress(value)) {
+        event->GetConnection()->KRMessageC(event, kTarnRespBadParameter, UMailText::kNotStorableText);
+        return FALSE;
+    }
+    SetMail(set, pref, value);
+    return TRUE;
 }
 
 struct Entry {
@@ -330,14 +343,12 @@ const Entry kTable[] = {
          return TRUE;
      }},
     {"email.smtp.sender", [] { return MailText(&CMailServer::GetEmailAddress, CMailServer::kPrefSender); },
-     [](CTarnEvent*, const unsigned char* v) -> Boolean {
-         SetMail(&CMailServer::SetEmailAddress, CMailServer::kPrefSender, v);
-         return TRUE;
+     [](CTarnEvent* e, const unsigned char* v) -> Boolean {
+         return SetMailAddress(e, &CMailServer::SetEmailAddress, CMailServer::kPrefSender, v);
      }},
     {"email.smtp.errorsto", [] { return MailText(&CMailServer::GetErrorsTo, CMailServer::kPrefErrorsTo); },
-     [](CTarnEvent*, const unsigned char* v) -> Boolean {
-         SetMail(&CMailServer::SetErrorsTo, CMailServer::kPrefErrorsTo, v);
-         return TRUE;
+     [](CTarnEvent* e, const unsigned char* v) -> Boolean {
+         return SetMailAddress(e, &CMailServer::SetErrorsTo, CMailServer::kPrefErrorsTo, v);
      }},
     PANE("device", Devices),
     PANE("network", Networks),

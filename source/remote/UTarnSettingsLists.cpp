@@ -28,6 +28,7 @@
 #include "CWeeklySchedule.h"
 #include "RTQDoc.h"
 #include "RTarnParamReaders.h"
+#include "UMailText.h"
 #include "URandom.h"
 #include "UString.h"
 #include "XMemory.h"
@@ -379,6 +380,8 @@ std::string ReadRecipients(RTarnTokenReader& reader, std::vector<RecipientEntry>
             }
             if (!reader.NextToken(token)) return kUnexpectedEnd;
             if (Text(token) != end) return kUnexpectedValue;
+            if (block.kind == "smtpmail" && !UMailText::IsStorableAddress(block.values[0]))
+                return UMailText::kNotStorableText;
             e.blocks.push_back(block);
         }
         entries->push_back(e);

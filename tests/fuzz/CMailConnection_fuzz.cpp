@@ -7,7 +7,8 @@
 // A finding is any sanitizer report, an assertion, a state outside the
 // dialogue's, or output that is not whole CR LF lines: a command line
 // longer than 255 bytes with its CR LF, a bare CR or LF, an empty RCPT
-// TO, or the password in clear.
+// TO, a command that a recipient's text started, or the password in
+// clear.
 //
 // Built by the fuzz build (see tests/fuzz/CMakeLists.txt).
 #include <cstddef>
@@ -59,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     c->IStreamConnection(gServer);
     c->SetServerID(1);
     c->EnqueueMessage("a@x.test, Second <b@y.test>"_p, "subject"_p, "body\r.line", 10);
-    c->EnqueueMessage("c@z.test"_p, "two"_p, "", 0);
+    // Mac Roman letters that are CR, LF and a blank once their top bit goes.
+    c->EnqueueMessage("c@z.test, d\x8D\x8AVRFY\xA0x@z.test"_p, "two"_p, "", 0);
     std::string input(reinterpret_cast<const char*>(data), size);
     size_t at = 0;
     while (at <= input.size() && c->GetStreamState() != kStreamDisconnected) {
@@ -92,6 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         bool command = line.rfind("EHLO ", 0) == 0 || line.rfind("HELO ", 0) == 0 || line.rfind("MAIL ", 0) == 0 ||
                        line.rfind("RCPT ", 0) == 0 || line.rfind("AUTH ", 0) == 0;
         if (command && line.size() + 2 > 255) tqfuzz::Finding("a command line too long");
+        if (line.rfind("VRFY", 0) == 0) tqfuzz::Finding("a recipient started a command");
         start = crlf + 2;
     }
     c->Dispose();

@@ -4,7 +4,8 @@
 // The first byte picks the part; the rest is the text.
 //
 // A finding is any sanitizer report, an assertion, a reduced address or
-// list that differs from the model, or a body that has a byte with its top
+// list that differs from the model, a reduced address holding CR, LF or a
+// blank, or a body that has a byte with its top
 // bit set, a CR or LF outside CR LF pairs, a line longer than 120
 // characters, a line starting with one "." only, or (with the CR LF line
 // ends and the doubled periods taken out) other bytes than the input's
@@ -36,13 +37,15 @@ std::string Model(const std::string& text) {
     if (start < end) {
         int depth = 0;
         for (long i = start; i <= end; ++i) {
-            unsigned char c = (unsigned char)text[size_t(i)];
+            // The top bit goes first: a Mac Roman letter is never sent as
+            // the CR, LF or blank its low bits spell.
+            unsigned char c = (unsigned char)text[size_t(i)] & 0x7F;
             if (c == '(') {
                 ++depth;
             } else if (c == ')') {
                 depth = depth > 0 ? depth - 1 : 0;
             } else if (depth == 0 && !Space(c)) {
-                kept += char(c & 0x7F);
+                kept += char(c);
             }
         }
     }
@@ -84,9 +87,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
     switch (data[0] % 3) {
-        case 0:
-            if (UMailText::CopyEmailAddress(text) != Model(text)) tqfuzz::Finding("the reduction differs");
+        case 0: {
+            std::string reduced = UMailText::CopyEmailAddress(text);
+            if (reduced != Model(text)) tqfuzz::Finding("the reduction differs");
+            if (reduced.find_first_of("\r\n ") != std::string::npos) tqfuzz::Finding("a line end or blank kept");
             break;
+        }
         case 1: {
             std::vector<std::string> want;
             size_t from = 0;

@@ -317,6 +317,31 @@ TEST_F(MailPeerTest, TheDialogueHandlesEachRefusalOfAScriptedServer) {
     }
 }
 
+// A stored recipient whose Mac Roman letters are CR, LF and a blank once
+// their top bit goes: one RCPT TO at the server, never three commands.
+TEST_F(MailPeerTest, ARecipientCannotAddCommandsToTheDialogue) {
+    TQ_REQUIRE_AIOSMTPD();
+    tqtest::SmtpPeer peer(std::vector<std::string>{});
+    ASSERT_TRUE(peer.Ok()) << peer.Output();
+    UseServer("127.0.0.1", peer.Port());
+    ASSERT_EQ(Send("ops@example.com\x8D\x8ARSET\x8D\x8AMAIL\xA0" "FROM:evil@x.test, j\x8Ager@example.test", "s",
+                   "text"),
+              0);
+    ASSERT_TRUE(PollUntil([&] { return Drained(); })) << peer.Output();
+    std::vector<std::string> sent;
+    for (const std::string& l : tqtest::SplitLines(peer.Output()))
+        if (l.rfind("C: ", 0) == 0 && l.find(':', 3) != std::string::npos && l.rfind("C: Date", 0) != 0)
+            sent.push_back(l.substr(3));
+    ASSERT_GE(sent.size(), 3u) << peer.Output();
+    EXPECT_EQ(std::vector<std::string>(sent.begin(), sent.begin() + 3),
+              (std::vector<std::string>{"MAIL FROM:<watcher@example.test>",
+                                        "RCPT TO:<ops@example.comRSETMAILFROM:evil@x.test>",
+                                        "RCPT TO:<jger@example.test>"}))
+        << peer.Output();
+    EXPECT_EQ(peer.Output().find("C: RSET"), std::string::npos) << peer.Output();
+    EXPECT_EQ(peer.Output().find("C: MAIL FROM:evil"), std::string::npos) << peer.Output();
+}
+
 TEST_F(MailPeerTest, ASilentServerIsDroppedAfterFourMinutes) {
     TQ_REQUIRE_AIOSMTPD();
     tqtest::SmtpPeer peer(std::vector<std::string>{"GREETING=SILENT"});

@@ -242,6 +242,31 @@ TEST_F(CUserTest, LoaderDefaultsAndRefusals) {
     EXPECT_EQ(itsList->FindUserByID(7)->GetMacPagerInfo()->GetServerSignature(), 0u) << "three characters keep 0";
 }
 
+// A users file edited by hand: an address that is not printable ASCII is
+// not taken (the recipient stays, without an address); "ç" and "ä" are
+// 0x8D and 0x8A, CR and LF once their top bit goes.
+TEST_F(CUserTest, MailAddressesBeyondPrintableASCIIAreNotLoaded) {
+    Handle xml = NewText(
+        "<notificationlist><notification id='5' name='J' method='smtpmail'>"
+        "<smtpmail address='j\xC3\xA4ger@example.test'/></notification>"
+        "<notification id='6' name='T' method='smtpmail'><smtpmail address='ops@example.com\xC3\xA7\xC3\xA4RSET'/></notification>"
+        "<notification id='7' name='Ok' method='smtpmail'><smtpmail address='ops@example.test'/></notification>"
+        "</notificationlist>");
+    EXPECT_EQ(itsList->LoadUserListXML(xml), 3);
+    XDisposeHandle(xml);
+    const struct {
+        UInt32 id;
+        const char* address;
+    } cases[] = {{5, ""}, {6, ""}, {7, "ops@example.test"}};
+    for (const auto& c : cases) {
+        CUser* user = itsList->FindUserByID(c.id);
+        ASSERT_NE(user, nullptr) << c.id;
+        Str255 text;
+        user->GetEmailInfo()->GetEmailAddress(text);
+        EXPECT_EQ(P(text), c.address) << c.id;
+    }
+}
+
 TEST_F(CUserTest, ARecipientOpenedInsideAnotherDropsTheUnfinishedOne) {
     // Depth 2 again inside the list (through a missing end tag the parser
     // still reports) or a document cut short: never an assertion, no leak.

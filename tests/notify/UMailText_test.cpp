@@ -7,6 +7,7 @@
 
 #include "CMailConnection.h"
 #include "CMailServer.h"
+#include "CSMTPMailNotifier.h"
 #include "TestSupport.h"
 #include "UMailText.h"
 
@@ -46,6 +47,11 @@ TEST(UMailText, AddressesReduceToTheirBracketedForm) {
         {" ops (the (night) team) @ example.test ", "<ops@example.test>"},
         {"<a\r\nRCPT TO:evil@x>", "<aRCPTTO:evil@x>"},
         {"\xE1@x", "<a@x>"},
+        // Mac Roman letters whose low seven bits are CR, LF and a blank are
+        // dropped as those, never sent as them.
+        {"ops@example.com\x8D\x8ARSET\x8D\x8AMAIL\xA0" "FROM:evil@x.test", "<ops@example.comRSETMAILFROM:evil@x.test>"},
+        {"j\x8Ager@example.test", "<jger@example.test>"},
+        {"<a\xA0(c\x8D)@x>", "<a@x>"},
         {"a", "<>"},
         {"   ", "<>"},
         {"<>", "<>"},
@@ -56,19 +62,32 @@ TEST(UMailText, AddressesReduceToTheirBracketedForm) {
               (std::vector<std::string>{"<a@x>", "<b@y>"}));
 }
 
-TEST(UMailText, ReplyCodesAndContinuations) {
-    struct Case {
-        const char* line;
-        SInt32 code;
-        bool continued;
-    } cases[] = {{"250 OK", 250, false}, {"250-AUTH PLAIN", 250, true}, {"354", 354, false},
-                 {"25 x", 0, false},     {"2500", 0, false},            {"abc def", 0, false},
-                 {"", 0, false}};
-    for (const Case& c : cases) {
-        Boolean continued = TRUE;
-        EXPECT_EQ(CMailConnection::GetServerCode(c.line, &continued), c.code) << c.line;
-        EXPECT_EQ(bool(continued), c.continued) << c.line;
+// Every place an address is stored refuses one that is not printable
+// ASCII, and leaves what it held.
+TEST(UMailText, AddressesOutsidePrintableASCIIAreNeverStored) {
+    const std::string bad[] = {"ops@example.com\x8D\x8ARSET", "j\x8Ager@example.test", "a\r\nb@x", "a\tb@x",
+                               "a\x7F@x", std::string("a\0@x", 4)};
+    CMailServer* mail = New<CMailServer>(&CMailServer::IMailServer);
+    CSMTPMailNotifier* notifier = New<CSMTPMailNotifier>(&CSMTPMailNotifier::ISMTPMailNotifier);
+    ASSERT_TRUE(mail->SetEmailAddress("Watcher <w@x.test>"_p));
+    ASSERT_TRUE(mail->SetErrorsTo("postmaster@x.test"_p));
+    ASSERT_TRUE(notifier->SetEmailAddress("ops@x.test, ~night@x.test"_p));
+    for (const std::string& address : bad) {
+        EXPECT_FALSE(UMailText::IsStorableAddress(address));
+        std::vector<unsigned char> p = tqtest::MakeP(address);
+        EXPECT_FALSE(mail->SetEmailAddress(p.data()));
+        EXPECT_FALSE(mail->SetErrorsTo(p.data()));
+        EXPECT_FALSE(notifier->SetEmailAddress(p.data()));
     }
+    Str255 text;
+    mail->GetEmailAddress(text);
+    EXPECT_EQ(P(text), "Watcher <w@x.test>");
+    mail->GetErrorsTo(text);
+    EXPECT_EQ(P(text), "postmaster@x.test");
+    notifier->GetEmailAddress(text);
+    EXPECT_EQ(P(text), "ops@x.test, ~night@x.test");
+    notifier->Dispose();
+    mail->Dispose();
 }
 
 TEST(UMailText, CramMD5AnswersTheExampleOfItsRFC) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -21,11 +22,15 @@
 #include "CSMTPMailNotifier.h"
 #include "CStreamServer.h"
 #include "CTarnConnection.h"
+#include "CTQPrefs.h"
 #include "CTarnEvent.h"
 #include "CUser.h"
+#include "RTarnParamReaders.h"
 #include "RTarnXmlHandler.h"
 #include "SmtpPeer.h"
 #include "TestSupport.h"
+#include "UString.h"
+#include "UTarnPreferences.h"
 #include "UTarnSettingsLists.h"
 #include "XMemory.h"
 #include "support/TarnDispatch.h"
@@ -302,6 +307,10 @@ TEST_F(SettingsListsTest, MalformedRecipientStreamsAndUnknownIdsChangeNothing) {
          "Recipient '4000000000' not found."},
         {fresh + "</notification><notification id='' name='Nobody' method='' delete='true'/>",
          "Recipient 'Nobody' not found."},
+        // "ç" and "ä": CR and LF once their top bit goes.
+        {fresh + "</notification><notification id='' name='x' method='smtpmail' delete='false'>"
+                 "<smtpmail address='ops@example.com\xC3\xA7\xC3\xA4RSET'/></notification>",
+         "An e-mail address may hold printable ASCII characters only."},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Set(&UTarnSettingsLists::SetNotificationList, "notificationlist",
@@ -313,6 +322,47 @@ TEST_F(SettingsListsTest, MalformedRecipientStreamsAndUnknownIdsChangeNothing) {
     EXPECT_EQ(Set(&UTarnSettingsLists::SetNotificationList, "notificationlist", ""),
               Reply(406, "Badly formed notificationlist XML. Did you forget the notification tags?"));
     EXPECT_EQ(itsUsers->GetUserCount(), 1);
+}
+
+// The sender and errors-to preferences refuse an address that is not
+// printable ASCII with the protocol's error and keep what they held.
+TEST_F(SettingsListsTest, MailAddressPreferencesHoldPrintableASCIIOnly) {
+    ASSERT_NE(gPrefs, nullptr);
+    // The editor's preference writer, reading its list as the editor does.
+    const Writer setPrefs = [](CTarnEvent* event, Boolean* answered, std::string*) -> Boolean {
+        Handle h = event->GetNthParam(3);
+        const std::string bytes(*h, size_t(event->GetNthParamSize(3)));
+        RTarnTokenReader reader(bytes);
+        Str255 key;
+        std::string text;
+        Boolean ok = TRUE;
+        while (ok && reader.NextToken(key)) {
+            reader.NextText(&text);
+            Str255 value;
+            UString::CopyFromVoidPtr(text.data(), SInt32(std::min<size_t>(text.size(), 255)), value);
+            ok = UTarnPreferences::SetOne(event, key, value);
+        }
+        *answered = !ok;
+        return ok;
+    };
+    const struct {
+        const char* key;
+        SInt16 pref;
+    } prefs[] = {{"pref.email.smtp.sender", CMailServer::kPrefSender},
+                 {"pref.email.smtp.errorsto", CMailServer::kPrefErrorsTo}};
+    for (const auto& p : prefs) {
+        auto list = [&](const std::string& value) {
+            return "<preflist><pref key='" + std::string(p.key) + "'>" + value + "</pref></preflist>";
+        };
+        EXPECT_EQ(Set(setPrefs, "pref.list", list("Watcher &lt;w@example.test&gt;")), Okay()) << p.key;
+        for (const char* bad : {"ops@example.com\xC3\xA7\xC3\xA4RSET", "j\xC3\xA4ger@example.test"})
+            EXPECT_EQ(Set(setPrefs, "pref.list", list(bad)),
+                      Reply(406, "An e-mail address may hold printable ASCII characters only."))
+                << p.key << " " << bad;
+        Str255 stored;
+        gPrefs->GetPrefString(p.pref, stored);
+        EXPECT_EQ(P(stored), "Watcher <w@example.test>") << p.key;
+    }
 }
 
 TEST_F(SettingsListsTest, ModemServicesTakeDefaultsAndSubscribersFindTheirServiceByName) {
