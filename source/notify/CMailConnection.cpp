@@ -1,16 +1,12 @@
 #include "CMailConnection.h"
 
-#include <cctype>
 #include <cstring>
 #include <new>
 
-#include "CHandleStream.h"
-#include "CLineStream.h"
 #include "CMailServer.h"
 #include "RMesgDigest5.h"
 #include "UBase64.h"
 #include "UString.h"
-#include "XApplicationFlags.h"
 
 namespace {
 
@@ -26,47 +22,25 @@ std::string PString(const unsigned char* text) { return std::string(reinterpret_
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// The queue
-
-Boolean CMailQueue::NextMessage(Message* message) {
-    if (itsMessages.empty()) return FALSE;
-    *message = std::move(itsMessages.front());
-    itsMessages.pop_front();
-    return TRUE;
-}
-
-// ---------------------------------------------------------------------------
 // Life
 
 void CMailConnection::IStreamConnection(CStreamServer* server) {
-    CStreamConnection::IStreamConnection(server);
-    itsQueue = New<CMailQueue>(&CMailQueue::IMailQueue);
-    // Lines up to the input line arrive whole; a longer one is noticed by
-    // the cut count and ends the dialogue.
-    SetMaxLineLength(kMaxReplyLine);
-    SetIdleTicks(kIdleTicks);
+    CReplyCodeConnection::IStreamConnection(server);
+    SetProtocol("SMTP", kMaxCommandLine);
     itsState = kWaitForGreeting;
     itsServerID = 0;
 }
 
 CMailServer* CMailConnection::GetMailServer() const { return static_cast<CMailServer*>(GetStreamServer()); }
 
-void CMailConnection::Dispose() {
-    if (itsQueue != nullptr) {
-        // A message whose dialogue was cut off did not go out either.
-        if (itsHasMessage) ReportUnsent(itsMessage);
-        itsHasMessage = FALSE;
-        CMailQueue::Message message;
-        while (itsQueue->NextMessage(&message)) ReportUnsent(message);
-        CObject::ForgetCObject(&itsQueue);
-    }
-    CStreamConnection::Dispose();
-}
-
 void CMailConnection::ReportUnsent(const CMailQueue::Message& message) {
     std::string list;
     for (const std::string& r : message.recipients) list += (list.empty() ? "" : ",") + r;
     if (GetMailServer() != nullptr) GetMailServer()->OtherFailure(this, list, "none", 0);
+}
+
+void CMailConnection::ReportFailure(const char* step, SInt32 code) {
+    GetMailServer()->OtherFailure(this, itsCurrentRecipient, step, code);
 }
 
 // ---------------------------------------------------------------------------
@@ -118,51 +92,13 @@ SInt16 CMailConnection::EnqueueMessages(CMailConnection* other) {
 // ---------------------------------------------------------------------------
 // Replies
 
-SInt32 CMailConnection::GetServerCode(const char* line, Boolean* continued) {
-    *continued = FALSE;
-    if (!isdigit((unsigned char)line[0]) || !isdigit((unsigned char)line[1]) || !isdigit((unsigned char)line[2]))
-        return 0;
-    char fourth = line[3];
-    if (fourth != 0 && fourth != ' ' && fourth != '-') return 0;
-    *continued = fourth == '-';
-    return (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0');
-}
-
 void CMailConnection::NotifyConnected() {
     itsState = kWaitForGreeting;
-    CStreamConnection::NotifyConnected();
+    CReplyCodeConnection::NotifyConnected();
 }
 
-void CMailConnection::NotifyReceivedLine(char* line) {
-    CStreamConnection::NotifyReceivedLine(line);
-    if (GetStreamState() == kStreamDisconnected) return;
-    if ((gDebugFlags & kDebugTraceSMTP) != 0) gDebug->Printf("Recv'd:  %s\r", line);
-    Boolean continued = FALSE;
-    SInt32 code = GetServerCode(line, &continued);
-    UInt32 cuts = GetLineStream()->GetCutCount();
-    if (cuts != itsCutCount) {
-        itsCutCount = cuts;
-        BadReply(code);
-        return;
-    }
-    if (code == 421) return;
-    if (continued) {
-        if (++itsContinuations > kMaxContinuationLines) {
-            BadReply(code);
-            return;
-        }
-        if (itsState == kWaitForEHLOReply && code == 250) NoteAuthLine(line);
-        return;
-    }
-    itsContinuations = 0;
+void CMailConnection::HandleContinuation(SInt32 code, const char* line) {
     if (itsState == kWaitForEHLOReply && code == 250) NoteAuthLine(line);
-    HandleFinalReply(code, line);
-}
-
-void CMailConnection::BadReply(SInt32 code) {
-    if (itsState != kWaitForQUITReply) GetMailServer()->OtherFailure(this, itsCurrentRecipient, StepName(), code);
-    itsState = kWaitForQUITReply;
-    Close();
 }
 
 const char* CMailConnection::StepName() const {
@@ -202,27 +138,28 @@ void CMailConnection::NoteAuthLine(const char* line) {
     }
 }
 
-void CMailConnection::HandleFinalReply(SInt32 code, const char* line) {
+void CMailConnection::HandleReply(SInt32 code, const char* line) {
+    if (itsState == kWaitForEHLOReply && code == 250) NoteAuthLine(line);
     switch (itsState) {
         case kWaitForGreeting:
             if (code == 220)
                 SendEHLO();
             else
-                UnexpectedReply("Connection Establishment", code), SendQUIT();
+                ReportFailure("Connection Establishment", code), Send("QUIT", kWaitForQUITReply);
             break;
         case kWaitForEHLOReply:
             if (code == 250)
                 CheckAuthentication();
             else if (code == 500)
-                SendRSETHELO();
+                Send("RSET", kWaitForRSETHELOReply);
             else
-                UnexpectedReply("EHLO", code), SendQUIT();
+                ReportFailure("EHLO", code), Send("QUIT", kWaitForQUITReply);
             break;
         case kWaitForHELOReply:
             if (code == 250)
                 CheckMailQueue();
             else
-                UnexpectedReply("HELO", code), SendQUIT();
+                ReportFailure("HELO", code), Send("QUIT", kWaitForQUITReply);
             break;
         case kWaitForMAILReply:
             if (!itsHasMessage) break;  // a stray reply while nothing is sent
@@ -231,9 +168,8 @@ void CMailConnection::HandleFinalReply(SInt32 code, const char* line) {
             } else {
                 std::string sender = GetMailServer()->GetReversePath();
                 GetMailServer()->MailFromFailed(this, sender, code);
-                itsHasMessage = FALSE;
-                itsMessage = {};
-                SendQUIT();
+                DropMessage();
+                Send("QUIT", kWaitForQUITReply);
             }
             break;
         case kWaitForRCPTReply:
@@ -247,13 +183,12 @@ void CMailConnection::HandleFinalReply(SInt32 code, const char* line) {
             if (code == 354)
                 SendMesg();
             else
-                UnexpectedReply("DATA", code), SendRSET();
+                ReportFailure("DATA", code), Send("RSET", kWaitForRSETReply);
             break;
         case kWaitForMesgReply:
-            if (code != 250 && code != 251) UnexpectedReply("Message Text", code);
+            if (code != 250 && code != 251) ReportFailure("Message Text", code);
             // Delivered, or refused and reported: either way it is done.
-            itsHasMessage = FALSE;
-            itsMessage = {};
+            DropMessage();
             CheckMailQueue();
             break;
         case kWaitForQUITReply:
@@ -263,7 +198,7 @@ void CMailConnection::HandleFinalReply(SInt32 code, const char* line) {
             if (code == 250)
                 CheckMailQueue();
             else
-                UnexpectedReply("RSET", code), SendHELO();
+                ReportFailure("RSET", code), SendHELO();
             break;
         case kWaitForRSETHELOReply:
             SendHELO();
@@ -276,38 +211,31 @@ void CMailConnection::HandleFinalReply(SInt32 code, const char* line) {
                 std::string user, password;
                 GetMailServer()->GetUserPassword(itsServerID, &user, &password);
                 GetMailServer()->AuthFailed(this, user, code);
-                SendQUIT();
+                Send("QUIT", kWaitForQUITReply);
             }
             break;
         case kWaitForAUTH_CRAM_MD5Challenge:
             if (code == 334)
                 SendCRAMResponse(line);
             else
-                UnexpectedReply("AUTH CRAM-MD5", code), SendQUIT();
+                ReportFailure("AUTH CRAM-MD5", code), Send("QUIT", kWaitForQUITReply);
             break;
     }
 }
 
-void CMailConnection::UnexpectedReply(const char* step, SInt32 code) {
-    GetMailServer()->OtherFailure(this, itsCurrentRecipient, step, code);
-}
-
 void CMailConnection::CheckAuthentication() {
     if (GetMailServer()->IsPasswordAvailable(itsServerID)) {
-        if (itsOfferedAuth & kAuthCRAM_MD5) return SendAUTH_CRAM_MD5();
+        if (itsOfferedAuth & kAuthCRAM_MD5) return Send("AUTH CRAM-MD5", kWaitForAUTH_CRAM_MD5Challenge);
         if (itsOfferedAuth & kAuthPLAIN) return SendAUTH_PLAIN();
     }
     CheckMailQueue();
 }
 
 void CMailConnection::CheckMailQueue() {
-    itsHasMessage = FALSE;
-    itsMessage = {};
-    if (!itsQueue->NextMessage(&itsMessage)) {
-        SendQUIT();
+    if (!TakeNextMessage()) {
+        Send("QUIT", kWaitForQUITReply);
         return;
     }
-    itsHasMessage = TRUE;
     itsRecipients = itsMessage.recipients;
     itsAcceptedRecipients = 0;
     itsNextRecipient = 1;
@@ -320,38 +248,20 @@ void CMailConnection::NextRecipient() {
         itsCurrentRecipient = itsRecipients[itsNextRecipient++];
         SendRCPT();
     } else if (itsAcceptedRecipients > 0) {
-        SendDATA();
+        Send("DATA", kWaitForDATAReply);
     } else {
         // Nobody takes it: dropped, the queue goes on after the RSET.
-        itsHasMessage = FALSE;
-        itsMessage = {};
-        SendRSET();
+        DropMessage();
+        Send("RSET", kWaitForRSETReply);
     }
 }
 
 // ---------------------------------------------------------------------------
 // Commands
 
-void CMailConnection::Trace(const std::string& text) {
-    if ((gDebugFlags & kDebugTraceSMTP) == 0) return;
-    Str255 p;
-    UString::CopyFromVoidPtr(text.data(), SInt32(std::min<size_t>(text.size(), 255)), p);
-    gDebug->Printf("Sent: %#s\r", p);
+void CMailConnection::Send(const std::string& command, SendingState next, const char* traceAs) {
+    if (WriteCommand(command, traceAs)) itsState = next;
 }
-
-void CMailConnection::WriteSMTPCommand(const std::string& command, const std::string& argument,
-                                       const char* traceAs) {
-    std::string line = command + argument;
-    if (line.size() > kMaxCommandLine) {
-        gDebug->Printf("CMailConnection::WriteSMTPCommand -- cmd line too long.\r");
-        line.resize(kMaxCommandLine);
-    }
-    Trace(traceAs ? std::string(traceAs) : line);
-    line += "\r\n";
-    WriteBytes(line.data(), SInt32(line.size()));
-}
-
-void CMailConnection::WriteSMTPLine(const std::string& line) { WriteBytes(line.data(), SInt32(line.size())); }
 
 void CMailConnection::GetMyDomainName(std::string* name) {
     if (itsDomainName.empty()) {
@@ -368,8 +278,7 @@ void CMailConnection::SendEHLO() {
     std::string name;
     GetMyDomainName(&name);
     itsOfferedAuth = 0;
-    WriteSMTPCommand("EHLO ", name);
-    itsState = kWaitForEHLOReply;
+    Send("EHLO " + name, kWaitForEHLOReply);
 }
 
 void CMailConnection::SendHELO() {
@@ -377,8 +286,7 @@ void CMailConnection::SendHELO() {
     GetMyDomainName(&name);
     // No authentication after HELO.
     itsOfferedAuth = 0;
-    WriteSMTPCommand("HELO ", name);
-    itsState = kWaitForHELOReply;
+    Send("HELO " + name, kWaitForHELOReply);
 }
 
 void CMailConnection::SendAUTH_PLAIN() {
@@ -387,16 +295,10 @@ void CMailConnection::SendAUTH_PLAIN() {
     std::string token = Base64(std::string(1, '\0') + user + std::string(1, '\0') + password);
     if (token.size() > 255) {
         GetMailServer()->CredentialsTooLong(this);
-        SendQUIT();
+        Send("QUIT", kWaitForQUITReply);
         return;
     }
-    WriteSMTPCommand("AUTH ", "PLAIN " + token, "AUTH PLAIN ****");
-    itsState = kWaitForAUTH_PLAINReply;
-}
-
-void CMailConnection::SendAUTH_CRAM_MD5() {
-    WriteSMTPCommand("AUTH ", "CRAM-MD5");
-    itsState = kWaitForAUTH_CRAM_MD5Challenge;
+    Send("AUTH PLAIN " + token, kWaitForAUTH_PLAINReply, "AUTH PLAIN ****");
 }
 
 std::string CMailConnection::CramMD5Response(const std::string& user, const std::string& password,
@@ -439,46 +341,20 @@ void CMailConnection::SendCRAMResponse(const char* line) {
     std::string response = CramMD5Response(user, password, challenge);
     if (response.size() > 255) {
         GetMailServer()->CredentialsTooLong(this);
-        SendQUIT();
+        Send("QUIT", kWaitForQUITReply);
         return;
     }
-    Trace("****");
-    WriteSMTPLine(response + "\r\n");
-    itsState = kWaitForAUTH_CRAM_MD5Reply;
+    // Bounded above and never cut: a cut response is a wrong one.
+    if (WriteCommand(response, "****", FALSE)) itsState = kWaitForAUTH_CRAM_MD5Reply;
 }
 
-void CMailConnection::SendMAIL() {
-    std::string sender = GetMailServer()->GetReversePath();
-    WriteSMTPCommand("MAIL FROM:", sender);
-    itsState = kWaitForMAILReply;
-}
+void CMailConnection::SendMAIL() { Send("MAIL FROM:" + GetMailServer()->GetReversePath(), kWaitForMAILReply); }
 
-void CMailConnection::SendRCPT() {
-    WriteSMTPCommand("RCPT TO:", itsCurrentRecipient);
-    itsState = kWaitForRCPTReply;
-}
-
-void CMailConnection::SendDATA() {
-    WriteSMTPCommand("DATA", "");
-    itsState = kWaitForDATAReply;
-}
+void CMailConnection::SendRCPT() { Send("RCPT TO:" + itsCurrentRecipient, kWaitForRCPTReply); }
 
 void CMailConnection::SendMesg() {
-    WriteSMTPLine(itsMessage.data);
+    // The message data is no command: its lines were made safe by the
+    // formatter and end in the terminator.
+    WriteBytes(itsMessage.data.data(), SInt32(itsMessage.data.size()));
     itsState = kWaitForMesgReply;
-}
-
-void CMailConnection::SendRSET() {
-    WriteSMTPCommand("RSET", "");
-    itsState = kWaitForRSETReply;
-}
-
-void CMailConnection::SendRSETHELO() {
-    WriteSMTPCommand("RSET", "");
-    itsState = kWaitForRSETHELOReply;
-}
-
-void CMailConnection::SendQUIT() {
-    WriteSMTPCommand("QUIT", "");
-    itsState = kWaitForQUITReply;
 }

@@ -1,7 +1,9 @@
 // One outgoing SMTP connection of the mail service (CMailServer) to its
 // primary (server 1) or backup (server 2) server, with the queue of
-// messages for that server. The stream base connects, reads reply lines
-// and writes; this class runs the dialogue: greeting, EHLO (AUTH CRAM-MD5
+// messages for that server. The stream base connects; the reply-code base
+// reads the replies, writes the commands and keeps the queue (see
+// CReplyCodeConnection for the bounds and what is never written); this
+// class runs the dialogue: greeting, EHLO (AUTH CRAM-MD5
 // when offered, else AUTH PLAIN, when the server text has credentials) or
 // HELO after a refused EHLO, then MAIL, RCPT for each recipient, DATA and
 // the message for each queued message, QUIT when the queue is empty.
@@ -14,10 +16,9 @@
 // queued, and one whose dialogue was cut off, is reported as not sent when
 // the connection is disposed.
 //
-// Replies are bounded: a line longer than the 4096-byte input line, or
-// more than 100 continuation lines in one reply, end the connection with
-// the step's failure line. No reply for 4 minutes: the service's idle
-// line.
+// A reply that cannot be read ends the connection with the step's failure
+// line. No reply for 4 minutes: the service's idle line. Command lines are
+// cut to 253 bytes.
 //
 // Credentials never appear in a trace or log line: the 0x40 trace shows
 // "AUTH PLAIN ****" and the CRAM-MD5 response as "****". The CRAM-MD5
@@ -25,37 +26,15 @@
 // Base64 form is longer than 255 bytes are refused with one event line.
 #pragma once
 
-#include <deque>
 #include <string>
 #include <vector>
 
-#include "CStreamConnection.h"
+#include "CReplyCodeConnection.h"
 #include "UMailText.h"
 
 class CMailServer;
 
-// The messages waiting for one connection, first in, first out.
-class CMailQueue : public CObject {
-public:
-    struct Message {
-        std::vector<std::string> recipients;  // bracketed addresses
-        std::string data;                     // the whole text after DATA
-    };
-    void IMailQueue() {}
-    void AddMessage(Message message) { itsMessages.push_back(std::move(message)); }
-    // False when empty.
-    Boolean NextMessage(Message* message);
-    SInt32 GetCount() const { return SInt32(itsMessages.size()); }
-    void Swap(CMailQueue* other) { itsMessages.swap(other->itsMessages); }
-
-protected:
-    ~CMailQueue() override = default;
-
-private:
-    std::deque<Message> itsMessages;
-};
-
-class CMailConnection : public CStreamConnection {
+class CMailConnection : public CReplyCodeConnection {
 public:
     enum SendingState : SInt32 {
         kWaitForGreeting = 1,
@@ -73,16 +52,10 @@ public:
         kWaitForAUTH_CRAM_MD5Reply = 13
     };
     enum : UInt32 { kAuthPLAIN = 1, kAuthLOGIN = 2, kAuthCRAM_MD5 = 4 };
-    static constexpr UInt32 kIdleTicks = 14400;
-    static constexpr SInt32 kMaxReplyLine = 4096;
-    static constexpr SInt32 kMaxContinuationLines = 100;
     static constexpr size_t kMaxCommandLine = 253;
-    static constexpr UInt32 kDebugTraceSMTP = 0x40;
+    static constexpr UInt32 kDebugTraceSMTP = kDebugTrace;
 
     void IStreamConnection(CStreamServer* server) override;
-    // Reports every message not sent, then closes.
-    void Dispose() override;
-    void NotifyReceivedLine(char* line) override;
     void NotifyConnected() override;
 
     // 0 queued (also when no usable address remains: nothing is queued);
@@ -99,11 +72,7 @@ public:
     void SetServerID(SInt32 id) { itsServerID = id; }
     SendingState GetSendingState() const { return itsState; }
     UInt32 GetOfferedAuth() const { return itsOfferedAuth; }
-    SInt32 GetQueuedCount() const { return itsQueue->GetCount(); }
 
-    // "CODE" of a reply line and its continuation mark; 0 (final) for a
-    // line that has no code.
-    static SInt32 GetServerCode(const char* line, Boolean* continued);
     // The CRAM-MD5 response to a Base64 challenge: Base64 of
     // "user <32 lower-case hex digits>".
     static std::string CramMD5Response(const std::string& user, const std::string& password,
@@ -117,45 +86,35 @@ public:
 protected:
     ~CMailConnection() override = default;
 
+    void HandleReply(SInt32 code, const char* line) override;
+    void HandleContinuation(SInt32 code, const char* line) override;
+    const char* StepName() const override;
+    void ReportFailure(const char* step, SInt32 code) override;
+    void ReportUnsent(const CMailQueue::Message& message) override;
+    Boolean IsQuitting() const override { return itsState == kWaitForQUITReply; }
+    void SetQuitting() override { itsState = kWaitForQUITReply; }
+
 private:
-    void HandleFinalReply(SInt32 code, const char* line);
     void NoteAuthLine(const char* line);
     void CheckAuthentication();
     void CheckMailQueue();
     void NextRecipient();
-    void UnexpectedReply(const char* step, SInt32 code);
-    // Ends the dialogue after a reply that cannot be read.
-    void BadReply(SInt32 code);
-    const char* StepName() const;
-
-    void WriteSMTPCommand(const std::string& command, const std::string& argument, const char* traceAs = nullptr);
-    void WriteSMTPLine(const std::string& line);
-    void Trace(const std::string& text);
+    // Writes the command; the state follows only when it was written.
+    void Send(const std::string& command, SendingState next, const char* traceAs = nullptr);
     void SendEHLO();
     void SendHELO();
     void SendAUTH_PLAIN();
-    void SendAUTH_CRAM_MD5();
     void SendCRAMResponse(const char* line);
     void SendMAIL();
     void SendRCPT();
-    void SendDATA();
     void SendMesg();
-    void SendRSET();
-    void SendRSETHELO();
-    void SendQUIT();
-    void ReportUnsent(const CMailQueue::Message& message);
 
     SInt32 itsServerID = 0;
     SendingState itsState = kWaitForGreeting;
-    CMailQueue* itsQueue = nullptr;
     std::vector<std::string> itsRecipients;
     size_t itsNextRecipient = 0;
     SInt32 itsAcceptedRecipients = 0;
     std::string itsCurrentRecipient;
-    Boolean itsHasMessage = FALSE;
-    CMailQueue::Message itsMessage;
     UInt32 itsOfferedAuth = 0;
-    SInt32 itsContinuations = 0;
-    UInt32 itsCutCount = 0;
     std::string itsDomainName;
 };

@@ -4,12 +4,15 @@
 #include <new>
 
 #include "CSNPPPageServer.h"
+#include "UMailText.h"
 #include "UString.h"
-#include "XApplicationFlags.h"
 
 namespace {
 
-Boolean Tracing() { return (gDebugFlags & CSNPPPageConnection::kDebugTraceSNPP) != 0; }
+// "VERB argument", or the verb alone for an empty argument.
+std::string Command(const char* verb, const std::string& argument) {
+    return argument.empty() ? std::string(verb) : std::string(verb) + " " + argument;
+}
 
 }  // namespace
 
@@ -17,26 +20,17 @@ Boolean Tracing() { return (gDebugFlags & CSNPPPageConnection::kDebugTraceSNPP) 
 // Life
 
 void CSNPPPageConnection::IStreamConnection(CStreamServer* server) {
-    CStreamConnection::IStreamConnection(server);
-    itsQueue = New<CMailQueue>(&CMailQueue::IMailQueue);
-    SetIdleTicks(kIdleTicks);
+    CReplyCodeConnection::IStreamConnection(server);
+    SetProtocol("SNPP", 0);
     itsState = kWaitForGreeting;
     itsOptions = kOptionCALL | kOptionDATA;
     itsCurrentPager.clear();
-    itsHasMessage = FALSE;
     itsServerHost[0] = 0;
     itsServerPort = 0;
 }
 
 CSNPPPageServer* CSNPPPageConnection::GetPageServer() const {
     return static_cast<CSNPPPageServer*>(GetStreamServer());
-}
-
-void CSNPPPageConnection::Dispose() {
-    itsHasMessage = FALSE;
-    itsCurrentMessage.clear();
-    CObject::ForgetCObject(&itsQueue);
-    CStreamConnection::Dispose();
 }
 
 void CSNPPPageConnection::ConnectTo(const unsigned char* host, UInt16 port) {
@@ -112,62 +106,51 @@ SInt16 CSNPPPageConnection::EnqueueMessage(const unsigned char* pager, const voi
 // ---------------------------------------------------------------------------
 // Replies
 
-SInt32 CSNPPPageConnection::GetServerCode(const char* line) {
-    for (int i = 0; i < 3; ++i)
-        if (!isdigit(static_cast<unsigned char>(line[i]))) return 0;
-    if (isdigit(static_cast<unsigned char>(line[3]))) return 0;
-    return (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0');
-}
-
-void CSNPPPageConnection::NotifyReceivedLine(char* line) {
-    CStreamConnection::NotifyReceivedLine(line);
-    if (GetStreamState() == kStreamDisconnected) return;
-    if (Tracing()) gDebug->Printf("Recv'd:  %s\r", line);
-    SInt32 code = GetServerCode(line);
-    if (code == 421) return;
+void CSNPPPageConnection::HandleReply(SInt32 code, const char*) {
     switch (itsState) {
         case kWaitForGreeting:
             if (code == 220)
                 CheckMesgQueue();
             else
-                UnexpectedReply("Connection Establishment", code), SendQUIT();
+                ReportFailure("Connection Establishment", code), Send("QUIT", kWaitForQUITReply);
             break;
         case kWaitForPAGEReply:
             if (code == 250) {
                 if (itsOptions & kOptionDATA)
-                    SendDATA();
+                    Send("DATA", kWaitForDATAReply);
                 else
-                    SendMESS();
+                    Send(Command("MESS", MESSText(itsMessage.data)), kWaitForMESSReply);
             } else if (code == 550) {
-                UnexpectedReply("PAGE", code);
+                ReportFailure("PAGE", code);
                 CheckMesgQueue();
             } else {
-                UnexpectedReply("PAGE", code), SendQUIT();
+                ReportFailure("PAGE", code), Send("QUIT", kWaitForQUITReply);
             }
             break;
         case kWaitForMESSReply:
             if (code == 250)
-                SendSEND();
+                Send("SEND", kWaitForSENDReply);
             else
-                UnexpectedReply("MESS", code), SendQUIT();
+                ReportFailure("MESS", code), Send("QUIT", kWaitForQUITReply);
             break;
         case kWaitForDATAReply:
             if (code == 354) {
                 SendMesg();
             } else if (code == 500) {
                 itsOptions &= ~UInt32(kOptionDATA);
-                SendMESS();
+                Send(Command("MESS", MESSText(itsMessage.data)), kWaitForMESSReply);
             } else {
-                UnexpectedReply("DATA", code), SendQUIT();
+                ReportFailure("DATA", code), Send("QUIT", kWaitForQUITReply);
             }
             break;
         case kWaitForMesgReply:
             if (code == 250)
-                SendSEND();
+                Send("SEND", kWaitForSENDReply);
             else
-                UnexpectedReply("Message", code), SendQUIT();
+                ReportFailure("Message", code), Send("QUIT", kWaitForQUITReply);
             break;
         case kWaitForSENDReply:
+            DropMessage();
             CheckMesgQueue();
             break;
         case kWaitForQUITReply:
@@ -176,71 +159,55 @@ void CSNPPPageConnection::NotifyReceivedLine(char* line) {
     }
 }
 
-void CSNPPPageConnection::UnexpectedReply(const char* step, SInt32 code) {
+const char* CSNPPPageConnection::StepName() const {
+    switch (itsState) {
+        case kWaitForGreeting: return "Connection Establishment";
+        case kWaitForPAGEReply: return "PAGE";
+        case kWaitForMESSReply: return "MESS";
+        case kWaitForDATAReply: return "DATA";
+        case kWaitForMesgReply: return "Message";
+        case kWaitForSENDReply: return "SEND";
+        case kWaitForQUITReply: return "QUIT";
+    }
+    return "none";
+}
+
+void CSNPPPageConnection::ReportFailure(const char* step, SInt32 code) {
     Str255 pager;
     UString::StdToP(itsCurrentPager, pager);
     GetPageServer()->OtherFailure(this, pager, step, code);
+    // Reported once: the queue's report at the end does not name it again.
+    DropMessage();
+}
+
+void CSNPPPageConnection::ReportUnsent(const CMailQueue::Message& message) {
+    if (GetPageServer() == nullptr) return;
+    Str255 pager;
+    UString::StdToP(PAGEArgument(message.recipients.empty() ? std::string() : message.recipients[0]), pager);
+    GetPageServer()->OtherFailure(this, pager, "none", 0);
 }
 
 void CSNPPPageConnection::CheckMesgQueue() {
-    itsHasMessage = FALSE;
-    itsCurrentMessage.clear();
-    CMailQueue::Message page;
-    if (!itsQueue->NextMessage(&page)) {
-        SendQUIT();
+    if (!TakeNextMessage()) {
+        itsCurrentPager.clear();
+        Send("QUIT", kWaitForQUITReply);
         return;
     }
-    itsHasMessage = TRUE;
-    itsCurrentPager = PAGEArgument(page.recipients.empty() ? std::string() : page.recipients[0]);
-    itsCurrentMessage = std::move(page.data);
-    SendPAGE();
+    itsCurrentPager = PAGEArgument(itsMessage.recipients.empty() ? std::string() : itsMessage.recipients[0]);
+    Send(Command("PAGE", itsCurrentPager), kWaitForPAGEReply);
 }
 
 // ---------------------------------------------------------------------------
 // Commands
 
-void CSNPPPageConnection::WriteSNPPCommand(const std::string& command, const std::string& argument) {
-    std::string line = argument.empty() ? command : command + " " + argument;
-    if (Tracing()) {
-        Str255 c, a;
-        UString::StdToP(command, c);
-        UString::StdToP(argument, a);
-        if (argument.empty())
-            gDebug->Printf("Send: %#s\r", c);
-        else
-            gDebug->Printf("Sent: %#s %#s\r", c, a);
-    }
-    line += "\r\n";
-    WriteBytes(line.data(), SInt32(line.size()));
-}
-
-void CSNPPPageConnection::SendPAGE() {
-    WriteSNPPCommand("PAGE", itsCurrentPager);
-    itsState = kWaitForPAGEReply;
-}
-
-void CSNPPPageConnection::SendMESS() {
-    WriteSNPPCommand("MESS", MESSText(itsCurrentMessage));
-    itsState = kWaitForMESSReply;
-}
-
-void CSNPPPageConnection::SendDATA() {
-    WriteSNPPCommand("DATA", "");
-    itsState = kWaitForDATAReply;
+void CSNPPPageConnection::Send(const std::string& command, SendingState next) {
+    if (WriteCommand(command)) itsState = next;
 }
 
 void CSNPPPageConnection::SendMesg() {
-    std::string text = itsCurrentMessage + "\r\n.\r\n";
+    // The page's text is no command: the formatter made its line ends CR LF
+    // and doubled its leading dots.
+    std::string text = itsMessage.data + "\r\n.\r\n";
     WriteBytes(text.data(), SInt32(text.size()));
     itsState = kWaitForMesgReply;
-}
-
-void CSNPPPageConnection::SendSEND() {
-    WriteSNPPCommand("SEND", "");
-    itsState = kWaitForSENDReply;
-}
-
-void CSNPPPageConnection::SendQUIT() {
-    WriteSNPPCommand("QUIT", "");
-    itsState = kWaitForQUITReply;
 }

@@ -1,15 +1,17 @@
 // One outgoing SNPP (RFC 1861) connection of the paging service
 // (CSNPPPageServer) to one paging server, with the pages queued for it. The
-// stream base connects, reads reply lines and writes; this class runs the
-// dialogue: after the greeting, PAGE, then DATA and the text (or MESS with
-// the text on one line) and SEND for each queued page, QUIT when the queue
-// is empty.
+// stream base connects; the reply-code base reads the replies, writes the
+// commands and keeps the queue (see CReplyCodeConnection for the bounds
+// and what is never written); this class runs the dialogue: after the
+// greeting, PAGE, then DATA and the text (or MESS with the text on one
+// line) and SEND for each queued page, QUIT when the queue is empty.
 //
 // A server that answers DATA with 500 gets this page and every later page
 // of the connection by MESS. A PAGE refused with 550 loses only that page;
-// any other refusal ends the dialogue with QUIT, and the pages still queued
-// are dropped when the connection goes. The reply to SEND plays no part.
-// 421 is never acted on: the server closes.
+// any other refusal, or a reply that cannot be read, ends the dialogue
+// with QUIT. Each refusal is one failure line for its page; every page
+// still queued when the connection goes is one "none Reply = 0" line. The
+// reply to SEND plays no part. 421 is never acted on: the server closes.
 //
 // Outside text cannot start further commands: the pager identifier loses
 // CR and LF, and the MESS line has every CR LF of the formatted text as a
@@ -18,11 +20,11 @@
 
 #include <string>
 
-#include "CMailConnection.h"
+#include "CReplyCodeConnection.h"
 
 class CSNPPPageServer;
 
-class CSNPPPageConnection : public CStreamConnection {
+class CSNPPPageConnection : public CReplyCodeConnection {
 public:
     enum SendingState : SInt32 {
         kWaitForGreeting = 1,
@@ -34,15 +36,11 @@ public:
         kWaitForQUITReply = 9
     };
     enum : UInt32 { kOptionCALL = 1, kOptionDATA = 2 };
-    static constexpr UInt32 kIdleTicks = 14400;
     static constexpr size_t kMaxMESSText = 255;
-    static constexpr UInt32 kDebugTraceSNPP = 0x40;
+    static constexpr UInt32 kDebugTraceSNPP = kDebugTrace;
 
     void IStreamConnection(CStreamServer* server) override;
-    // Drops every page still queued, without a report.
-    void Dispose() override;
     void ConnectTo(const unsigned char* host, UInt16 port) override;
-    void NotifyReceivedLine(char* line) override;
 
     // 0 queued (also for an empty pager identifier: nothing is queued);
     // the stream's error when the connection already failed; -108 when
@@ -55,10 +53,7 @@ public:
     void GetServerAddress(unsigned char* text) const;
     SendingState GetSendingState() const { return itsState; }
     UInt32 GetOptions() const { return itsOptions; }
-    SInt32 GetQueuedCount() const { return itsQueue ? itsQueue->GetCount() : 0; }
 
-    // The three-digit code of a reply line; 0 for a line without one.
-    static SInt32 GetServerCode(const char* line);
     // The formatted text of a page: 7-bit, wrapped at 80 with CR LF line
     // ends, leading dots doubled.
     static std::string CreateMesgData(const void* text, SInt32 length);
@@ -71,23 +66,23 @@ public:
 protected:
     ~CSNPPPageConnection() override = default;
 
+    void HandleReply(SInt32 code, const char* line) override;
+    const char* StepName() const override;
+    // The failure line names the page in progress, which is then done with.
+    void ReportFailure(const char* step, SInt32 code) override;
+    void ReportUnsent(const CMailQueue::Message& message) override;
+    Boolean IsQuitting() const override { return itsState == kWaitForQUITReply; }
+    void SetQuitting() override { itsState = kWaitForQUITReply; }
+
 private:
     CSNPPPageServer* GetPageServer() const;
     void CheckMesgQueue();
-    void UnexpectedReply(const char* step, SInt32 code);
-    void WriteSNPPCommand(const std::string& command, const std::string& argument);
-    void SendPAGE();
-    void SendMESS();
-    void SendDATA();
+    // Writes the command; the state follows only when it was written.
+    void Send(const std::string& command, SendingState next);
     void SendMesg();
-    void SendSEND();
-    void SendQUIT();
 
     SendingState itsState = kWaitForGreeting;
-    CMailQueue* itsQueue = nullptr;
     std::string itsCurrentPager;
-    Boolean itsHasMessage = FALSE;
-    std::string itsCurrentMessage;
     UInt32 itsOptions = kOptionCALL | kOptionDATA;
     Str255 itsServerHost = {0};
     UInt16 itsServerPort = 0;

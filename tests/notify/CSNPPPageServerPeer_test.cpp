@@ -16,59 +16,14 @@
 #include "CSNPPPageConnection.h"
 #include "CSNPPPageServer.h"
 #include "NotifyFixture.h"
+#include "SnppPeer.h"
 #include "TestPeers.h"
 #include "XApplicationFlags.h"
 
 using tqtest::MakeP;
+using tqtest::SnppPeer;
 
 namespace {
-
-bool HaveNetSNPP() { return tqtest::RunProgram({"/usr/bin/perl", "-MNet::SNPP::Server", "-e", "1"}) == 0; }
-
-#define TQ_REQUIRE_NET_SNPP()                                                        \
-    do {                                                                             \
-        if (!HaveNetSNPP()) {                                                        \
-            if (tqtest::UnderCI())                                                   \
-                FAIL() << "libnet-snpp-perl is not installed";                       \
-            else                                                                     \
-                GTEST_SKIP() << "libnet-snpp-perl is not installed";                 \
-        }                                                                            \
-    } while (0)
-
-// A peer on a free port of 127.0.0.1 until the object goes.
-class SnppPeer {
-public:
-    // Net::SNPP::Server.
-    SnppPeer() : itsPort(tqtest::FreeTcpPort()) {
-        Start({"/usr/bin/perl", Script("snpp_peer.pl"), std::to_string(itsPort)});
-    }
-    // The scripted peer with its rules.
-    explicit SnppPeer(const std::vector<std::string>& rules) : itsPort(tqtest::FreeTcpPort()) {
-        std::vector<std::string> argv = {"/usr/bin/python3", Script("snpp_script_peer.py"), std::to_string(itsPort)};
-        argv.insert(argv.end(), rules.begin(), rules.end());
-        Start(argv);
-    }
-    bool Ok() const { return itsOk; }
-    UInt16 Port() const { return itsPort; }
-    std::string Output() const { return itsProcess->Output(); }
-    // The peer's lines that start with `prefix`, without it.
-    std::vector<std::string> Lines(const std::string& prefix) const {
-        std::vector<std::string> out;
-        for (const std::string& l : tqtest::SplitLines(Output()))
-            if (l.rfind(prefix, 0) == 0) out.push_back(l.substr(prefix.size()));
-        return out;
-    }
-
-private:
-    static std::string Script(const char* name) { return std::string(TQ_SOURCE_DIR) + "/tests/support/" + name; }
-    void Start(const std::vector<std::string>& argv) {
-        itsProcess = std::make_unique<tqtest::PeerProcess>(argv);
-        itsOk = itsProcess->WaitForTcpPort(itsPort, 10000);
-    }
-    UInt16 itsPort;
-    std::unique_ptr<tqtest::PeerProcess> itsProcess;
-    bool itsOk = false;
-};
 
 class SNPPPeerTest : public tqtest::NotifyFixture {
 protected:
@@ -170,20 +125,30 @@ TEST_F(SNPPPeerTest, PagerIDsAreSplitCheckedAndQuoted) {
     EXPECT_EQ(CSNPPPageConnection::PAGEArgument(" "), " ");
 }
 
-TEST_F(SNPPPeerTest, PortZeroAndRefusedConnectionsFailOnceAndDropTheirPages) {
+TEST_F(SNPPPeerTest, PortZeroAndRefusedConnectionsFailOnceAndReportEachPage) {
     const UInt16 closed = tqtest::FreeTcpPort();
-    ASSERT_EQ(Page("1@127.0.0.1:" + std::to_string(closed), "one"), 0);
-    ASSERT_EQ(Page("2@127.0.0.1:" + std::to_string(closed), "two"), 0);
+    const std::string server = "127.0.0.1:" + std::to_string(closed);
+    ASSERT_EQ(Page("1@" + server, "one"), 0);
+    ASSERT_EQ(Page("2@" + server, "two"), 0);
     ASSERT_EQ(Page("3@127.0.0.1:0", "three"), 0);
     ASSERT_TRUE(PollUntil([&] { return Drained(); }));
     std::vector<std::string> failures = Failures();
-    ASSERT_EQ(failures.size(), 2u);
-    EXPECT_EQ(failures[0].rfind("SNPP Failure: Can't connect to \"127.0.0.1:" + std::to_string(closed) +
-                                    "\". Error = ",
-                                0),
-              0u)
-        << failures[0];
-    EXPECT_EQ(failures[1].rfind("SNPP Failure: Can't connect to \"127.0.0.1:0\". Error = ", 0), 0u) << failures[1];
+    ASSERT_EQ(failures.size(), 5u);
+    auto notSent = [](const std::string& where, const std::string& pager) {
+        return "SNPP Failure: Server \"" + where + "\" failed when sending page to " + pager +
+               ".  Page not sent. (none Reply = 0)";
+    };
+    std::vector<std::string> reports;
+    for (const std::string& f : failures) {
+        if (f.rfind("SNPP Failure: Can't connect to \"", 0) == 0)
+            EXPECT_NE(f.find("\". Error = "), std::string::npos) << f;
+        else
+            reports.push_back(f);
+    }
+    std::vector<std::string> expected = {notSent(server, "1"), notSent(server, "2"), notSent("127.0.0.1:0", "3")};
+    std::sort(reports.begin(), reports.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(reports, expected);
 }
 
 TEST_F(SNPPPeerTest, ScriptedRepliesSteerTheDialogue) {
@@ -211,17 +176,17 @@ TEST_F(SNPPPeerTest, ScriptedRepliesSteerTheDialogue) {
                                "\" failed when sending page to second.  Page not sent. (PAGE Reply = 550)");
 }
 
-TEST_F(SNPPPeerTest, ARefusedStepEndsTheDialogueWithOneLine) {
+TEST_F(SNPPPeerTest, ARefusedStepEndsTheDialogueAndEveryPageLeftIsReported) {
     SnppPeer peer({"MESS=554 nope", "DATA=500 no"});
     ASSERT_TRUE(peer.Ok()) << peer.Output();
     ASSERT_EQ(Page("a@" + Server(peer), "one"), 0);
-    ASSERT_EQ(Page("b@" + Server(peer), "two"), 0);
+    ASSERT_EQ(Page("b c@" + Server(peer), "two"), 0);
     ASSERT_TRUE(PollUntil([&] { return Drained(); })) << peer.Output();
     std::vector<std::string> lines = peer.Lines("LINE ");
     EXPECT_EQ(lines, (std::vector<std::string>{"PAGE a", "DATA", "MESS one", "QUIT"})) << peer.Output();
-    std::vector<std::string> failures = Failures();
-    ASSERT_EQ(failures.size(), 1u);
-    EXPECT_NE(failures[0].find("sending page to a.  Page not sent. (MESS Reply = 554)"), std::string::npos);
+    const std::string server = "SNPP Failure: Server \"" + Server(peer) + "\" failed when sending page to ";
+    EXPECT_EQ(Failures(), (std::vector<std::string>{server + "a.  Page not sent. (MESS Reply = 554)",
+                                                    server + "\"b c\".  Page not sent. (none Reply = 0)"}));
 }
 
 TEST_F(SNPPPeerTest, ANetworkPagerRecipientPagesThroughTheService) {
