@@ -7,17 +7,6 @@
 #include "UString.h"
 #include "XSocketSerial.h"
 
-struct CModemPageConnection::Element {
-    Boolean control = FALSE;
-    std::string pager;  // the pager number, or the control text
-    std::string text;
-};
-
-struct CModemPageConnection::Report {
-    std::string text;
-    SInt16 code = 0;
-};
-
 namespace {
 
 const char* const kUnknownPager = "unknown or unreliable";
@@ -35,8 +24,8 @@ void CModemPageConnection::IModemPageConnection(const modemPageServiceInfo& sett
     itsActive = settings;
     itsPending = settings;
     itsActiveServiceID = settings.serviceID;
-    itsMessages = new XPQueue(sizeof(Element*), kQueueCapacity);
-    itsReports = new XPQueue(sizeof(Report*), kQueueCapacity);
+    itsMessages = std::make_unique<XPOwnedQueue<Element>>(kQueueCapacity);
+    itsReports = std::make_unique<XPOwnedQueue<Report>>(kQueueCapacity);
     itsCallState = kOnHook;
     itsDebugMode = FALSE;
     itsHasMessage = FALSE;
@@ -53,18 +42,10 @@ void CModemPageConnection::Dispose() {
         itsThread.Forget();
     }
     if (itsReports) Poll();
-    FreeElements();
-    delete itsMessages;
-    delete itsReports;
-    itsMessages = itsReports = nullptr;
+    // What the worker left queued goes with the queues.
+    itsMessages.reset();
+    itsReports.reset();
     CObject::Dispose();
-}
-
-void CModemPageConnection::FreeElements() {
-    Element* e = nullptr;
-    while (itsMessages && itsMessages->Dequeue(&e, false)) delete e;
-    Report* r = nullptr;
-    while (itsReports && itsReports->Dequeue(&r, false)) delete r;
 }
 
 Boolean CModemPageConnection::IsStopping() {
@@ -97,17 +78,15 @@ SInt16 CModemPageConnection::EnqueueMessage(const unsigned char* pagerNumber, co
         gDebug->Printf("CModemPageConnection::EnqueueMessage called with empty pager number\r");
         return -1;
     }
-    Element* e = new (std::nothrow) Element;
+    std::unique_ptr<Element> e(new (std::nothrow) Element);
     if (e == nullptr) return kErrMemFull;
     try {
         e->pager = UString::PToStd(pagerNumber);
         e->text = TranslateTAPText(text, length);
     } catch (const std::bad_alloc&) {
-        delete e;
         return kErrMemFull;
     }
-    if (!itsMessages->Enqueue(&e, false)) {
-        delete e;
+    if (!itsMessages->Enqueue(e, false)) {
         if (gInternetDispatcher)
             gInternetDispatcher->CustomLogPrintf(
                 "ERR!"_p, "Modem Page Server Failure: Too many pages queued. Page not sent for pager number %#s.",
@@ -119,14 +98,12 @@ SInt16 CModemPageConnection::EnqueueMessage(const unsigned char* pagerNumber, co
 }
 
 Boolean CModemPageConnection::PostControl(const char* control) {
-    Element* e = new (std::nothrow) Element;
+    std::unique_ptr<Element> e(new (std::nothrow) Element);
     if (e == nullptr) return FALSE;
     e->control = TRUE;
     e->pager = control;
     e->text = control;
-    if (itsMessages->Enqueue(&e, false)) return TRUE;
-    delete e;
-    return FALSE;
+    return itsMessages->Enqueue(e, false);
 }
 
 void CModemPageConnection::EnqueueControl(const char* control) {
@@ -187,17 +164,16 @@ const char* CModemPageConnection::ReportFormat(SInt16 code) {
 }
 
 void CModemPageConnection::SendReport(const std::string& text, SInt16 code) {
-    Report* r = new (std::nothrow) Report;
+    std::unique_ptr<Report> r(new (std::nothrow) Report);
     if (r == nullptr) return;
     r->text = text;
     r->code = code;
     // A full queue drops the report.
-    if (!itsReports->Enqueue(&r, false)) delete r;
+    itsReports->Enqueue(r, false);
 }
 
 void CModemPageConnection::Poll() {
-    Report* r = nullptr;
-    while (itsReports->Dequeue(&r, false)) {
+    while (std::unique_ptr<Report> r = itsReports->Dequeue(false)) {
         if (r->code == kReportDebug || r->code == kReportDebugAlways) {
             if (gDebug) gDebug->PrintPtr(r->text.data(), SInt32(r->text.size()));
         } else if (gInternetDispatcher) {
@@ -205,7 +181,6 @@ void CModemPageConnection::Poll() {
             UString::StdToP(r->text, pager);
             gInternetDispatcher->CustomLogPrintf("ERR!"_p, ReportFormat(r->code), pager, SInt32(r->code));
         }
-        delete r;
     }
 }
 
@@ -240,18 +215,14 @@ void CModemPageConnection::ThreadLoop() {
 void CModemPageConnection::Pass(XSocketSerial* port) {
     itsCurrentPager = kUnknownPager;
     port->TestCancel();
-    Element* e = nullptr;
     // On hook with nothing to do, the worker sleeps on its queue: every
     // change of plan (a page, new settings, the stop) arrives there.
     Boolean waitForWork = itsCallState == kOnHook;
-    if (!itsMessages->Dequeue(&e, waitForWork)) e = nullptr;
+    std::unique_ptr<Element> e = itsMessages->Dequeue(waitForWork);
     Boolean page = FALSE;
     if (e != nullptr) {
         if (e->control) {
-            if (e->pager == "CANCEL THREAD") {
-                delete e;
-                throw XSocketSerial::Cancelled();
-            }
+            if (e->pager == "CANCEL THREAD") throw XSocketSerial::Cancelled();
             if (e->pager == "UPDATE SERVICE INFO") {
                 itsMutex.Lock();
                 itsActive = itsPending;
@@ -267,7 +238,6 @@ void CModemPageConnection::Pass(XSocketSerial* port) {
             itsCurrentMessage = e->text;
             itsHasMessage = TRUE;
         }
-        delete e;
     }
 
     if (!page) {

@@ -6,9 +6,10 @@
 // closely go out in one call: the call ends at the first pass of the
 // worker that finds no page waiting.
 //
-// The two threads meet in two queues of 64 pointer-sized elements (pages
-// and control messages to the worker; reports back, drained by Poll on the
-// main thread into debug output or "ERR!" event lines), in the pending
+// The two threads meet in two queues of 64 owned elements (pages and
+// control messages to the worker; reports back, drained by Poll on the
+// main thread into debug output or "ERR!" event lines; each element has
+// one owner at a time, see XPOwnedQueue), in the pending
 // settings under the connection's mutex, and in the stop flag. The worker
 // is never cancelled: Dispose sets the flag under the mutex, queues
 // "CANCEL THREAD" and joins; every wait of the worker lasts at most 100 ms
@@ -28,8 +29,10 @@
 #include <vector>
 
 #include "CModemPageService.h"
+#include <memory>
+
 #include "XPMutex.h"
-#include "XPQueue.h"
+#include "XPOwnedQueue.h"
 #include "XPThread.h"
 
 class XSocketSerial;
@@ -86,8 +89,18 @@ protected:
     ~CModemPageConnection() override = default;
 
 private:
-    struct Element;
-    struct Report;
+    // A page, or a control message to the worker.
+    struct Element {
+        Boolean control = FALSE;
+        std::string pager;  // the pager number, or the control text
+        std::string text;
+    };
+    // A report to the main thread: a pager number and its code, or debug
+    // text.
+    struct Report {
+        std::string text;
+        SInt16 code = 0;
+    };
 
     void LaunchThread();
     Boolean PostControl(const char* control);
@@ -100,7 +113,6 @@ private:
     Boolean StartTAPSession(XSocketSerial* port);
     Boolean SendTAPMessage(XSocketSerial* port);
     Boolean SignoffTAPSession(XSocketSerial* port);
-    void FreeElements();
 
     // Worker side.
     modemPageServiceInfo itsActive;
@@ -114,8 +126,8 @@ private:
     XPMutex itsMutex;
     modemPageServiceInfo itsPending;
     Boolean itsStopping = FALSE;
-    XPQueue* itsMessages = nullptr;
-    XPQueue* itsReports = nullptr;
+    std::unique_ptr<XPOwnedQueue<Element>> itsMessages;
+    std::unique_ptr<XPOwnedQueue<Report>> itsReports;
 
     // Main side.
     UInt32 itsActiveServiceID = 0;

@@ -5,12 +5,15 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 #include "CArray.h"
 #include "UString.h"
@@ -40,6 +43,11 @@ speed_t SpeedOf(UInt32 baud) {
 }
 
 std::string gDeviceClassFolderOverride;
+
+std::string ReadTTYDrivers() {
+    std::ifstream in("/proc/tty/drivers");
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 bool IsSerialName(const std::string& name) {
     return name.rfind("ttyS", 0) == 0 || name.rfind("ttyUSB", 0) == 0 || name.rfind("ttyACM", 0) == 0;
@@ -159,22 +167,68 @@ void XSocketSerial::SetParameters(UInt32 baud, UInt8 dataBits, UInt8 parity, UIn
 // ---------------------------------------------------------------------------
 // The port
 
+Boolean XSocketSerial::IsSerialTerminal(UInt32 major, UInt32 minor, const std::string& drivers) {
+    size_t at = 0;
+    while (at < drivers.size()) {
+        size_t end = drivers.find('\n', at);
+        if (end == std::string::npos) end = drivers.size();
+        std::istringstream line(drivers.substr(at, end - at));
+        at = end + 1;
+        std::string name, node, majorText, minors, type;
+        if (!(line >> name >> node >> majorText >> minors >> type)) continue;
+        // Only lines to a modem: not the controlling terminal, the console
+        // or the pty multiplexer ("system"), not a pty master.
+        if (type != "serial" && type != "pty:slave") continue;
+        char* stop = nullptr;
+        unsigned long driverMajor = strtoul(majorText.c_str(), &stop, 10);
+        if (*stop != 0 || driverMajor != major) continue;
+        unsigned long low = strtoul(minors.c_str(), &stop, 10), high = low;
+        if (*stop == '-') high = strtoul(stop + 1, &stop, 10);
+        if (*stop != 0) continue;
+        if (minor >= low && minor <= high) return TRUE;
+    }
+    return FALSE;
+}
+
 SInt16 XSocketSerial::OpenSerialPort() {
     const char* path = itsDevicePath.c_str();
+    int handle = -1;
     auto fail = [&](const char* format, int error) {
         DebugPrintf(format, path, strerror(error), SInt32(error));
         if (itsFD >= 0) close(itsFD);
+        if (handle >= 0) close(handle);
         itsFD = -1;
         return SInt16(kDialOpenFailed);
     };
+    // A settings mistake rather than a line fault: said even outside debug
+    // mode.
+    auto refuse = [&]() {
+        Boolean debug = itsDebug;
+        itsDebug = TRUE;
+        SInt16 result = fail("Device %s is not a serial line or terminal; it was not opened. (%s)(%d).\r", ENOTTY);
+        itsDebug = debug;
+        return result;
+    };
     if (itsDevicePath.empty()) return fail("Error opening device %s. (%s)(%d).\r", ENOENT);
-    itsFD = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (itsFD < 0) return fail("Error opening device %s. (%s)(%d).\r", errno);
-    // Checked on the descriptor: a file, a FIFO or a device that is no
-    // terminal is never written to.
+    // The device is looked at before it is opened for use: opening a
+    // device can itself act (a FIFO's writer wakes, a watchdog starts), so
+    // a path-only handle, which opens nothing, is asked first. Links are
+    // not followed: the path names the device itself.
+    handle = open(path, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (handle < 0) return fail("Error opening device %s. (%s)(%d).\r", errno);
     struct stat st;
-    if (fstat(itsFD, &st) != 0) return fail("Error opening device %s. (%s)(%d).\r", errno);
-    if (!S_ISCHR(st.st_mode) || !isatty(itsFD)) return fail("Error opening device %s. (%s)(%d).\r", ENOTTY);
+    if (fstat(handle, &st) != 0) return fail("Error opening device %s. (%s)(%d).\r", errno);
+    if (!S_ISCHR(st.st_mode) || !IsSerialTerminal(major(st.st_rdev), minor(st.st_rdev), ReadTTYDrivers()))
+        return refuse();
+    // The same device, not whatever the path names by now.
+    const std::string again = "/proc/self/fd/" + std::to_string(handle);
+    itsFD = open(again.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (itsFD < 0) return fail("Error opening device %s. (%s)(%d).\r", errno);
+    close(handle);
+    handle = -1;
+    struct stat opened;
+    if (fstat(itsFD, &opened) != 0) return fail("Error opening device %s. (%s)(%d).\r", errno);
+    if (opened.st_rdev != st.st_rdev || !S_ISCHR(opened.st_mode) || !isatty(itsFD)) return refuse();
     if (ioctl(itsFD, TIOCEXCL) != 0) return fail("Cannot gain exclusive access to device %s. (%s)(%d).\r", errno);
     int flags = fcntl(itsFD, F_GETFL);
     if (flags < 0 || fcntl(itsFD, F_SETFL, flags & ~O_NONBLOCK) != 0)

@@ -6,10 +6,13 @@
 // /sys/class/tty (ttyS, ttyUSB, ttyACM with a device behind them) as
 // "/dev/<name>". A device id is such a path, any absolute path, or a bare
 // name taken under /dev. The id comes from the settings a remote
-// administrator writes, so the port is opened without becoming the
-// controlling terminal and accepted only when the descriptor is a
-// character device that is a terminal: anything else fails with 6 before
-// a byte is written. A pseudo-terminal's slave passes.
+// administrator writes, so the path is first taken without being opened
+// (no link followed, nothing of the device's own opening run) and its
+// type checked: only a character device of one of the kernel's serial or
+// pseudo-terminal slave drivers (/proc/tty/drivers) is then opened, through
+// that same handle, without becoming the controlling terminal and without
+// blocking, and kept only when it is a terminal. Anything else fails with
+// 6 (and a debug line naming it) before a byte is read or written.
 //
 // Waits (the replies awaited up to 60 s) use the tick clock, which tests
 // may replace, in slices of at most 100 ms; before each slice the cancel
@@ -87,6 +90,9 @@ public:
     // Tests may name another folder to read in place of /sys/class/tty;
     // nullptr gives it back.
     static void SetDeviceClassFolderOverride(const char* path);
+    // True when the device major:minor belongs to a driver of type
+    // "serial" or "pty:slave" in drivers (the text of /proc/tty/drivers).
+    static Boolean IsSerialTerminal(UInt32 major, UInt32 minor, const std::string& drivers);
     // The path of a device id (a new block the caller frees with free()),
     // or NULL for an empty id or a relative one holding "/" or dots only.
     static char* GetDevicePathFromName(XSocketSerial* port, const unsigned char* name);

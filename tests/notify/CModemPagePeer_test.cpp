@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -281,28 +282,43 @@ TEST_F(ModemPeerTest, DisposeEndsAWaitingWorkerAtOnce) {
     gModemPageServer = nullptr;
 }
 
-TEST_F(ModemPeerTest, DevicesThatAreNoTerminalsAreNeverWritten) {
+// What a remote administrator can name as the device: a file, a FIFO, a
+// link to a real terminal, a device that is no terminal. None is opened
+// for use, so none is written or woken: inotify sees no open of the
+// folder's entries, the modem behind the link hears nothing.
+TEST_F(ModemPeerTest, DevicesThatAreNoTerminalsAreNeverOpened) {
+    ModemPeer modem;
+    ASSERT_FALSE(modem.Path().empty()) << modem.Output();
     tqtest::TempDir dir;
-    const std::string fifo = dir.File("fifo");
+    const std::string fifo = dir.File("fifo"), file = dir.File("file"), link = dir.File("modem");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const std::string passwd = tqtest::ReadFileBytes("/etc/passwd");
+    tqtest::WriteFileBytes(file, "kept\n");
+    ASSERT_EQ(symlink(modem.Path().c_str(), link.c_str()), 0);
     int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
-    AddService(1, "/etc/passwd");
-    AddService(2, fifo);
-    AddService(3, dir.File("missing"));
-    AddSubscriber("a", "1", 1);
-    AddSubscriber("b", "2", 2);
-    AddSubscriber("c", "3", 3);
-    for (const char* who : {"a", "b", "c"}) ASSERT_EQ(Page(who, "x"), 0);
-    ASSERT_TRUE(PollUntil([&] { return itsLines->itsLines.size() >= 3; }, 30000, true));
+    int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, dir.Path().c_str(), IN_OPEN | IN_ACCESS | IN_MODIFY), 0);
+    const std::string devices[] = {file, fifo, link, dir.File("missing"), "/dev/null"};
+    UInt32 id = 1;
+    for (const std::string& device : devices) {
+        AddService(id, device);
+        AddSubscriber("u" + std::to_string(id), std::to_string(id), id);
+        ASSERT_EQ(Page("u" + std::to_string(id), "x"), 0);
+        ++id;
+    }
+    ASSERT_TRUE(PollUntil([&] { return itsLines->itsLines.size() >= 5; }, 30000, true));
     std::vector<std::string> failures = Failures();
-    ASSERT_EQ(failures.size(), 3u);
+    ASSERT_EQ(failures.size(), 5u);
     for (const std::string& f : failures) EXPECT_NE(f.find("Line error."), std::string::npos) << f;
-    EXPECT_EQ(tqtest::ReadFileBytes("/etc/passwd"), passwd);
+    char events[4096];
+    EXPECT_LE(read(watch, events, sizeof events), 0) << "a device of the folder was opened";
+    close(watch);
+    EXPECT_EQ(tqtest::ReadFileBytes(file), "kept\n");
     char byte;
     EXPECT_LE(read(reader, &byte, 1), 0);
     close(reader);
+    EXPECT_TRUE(modem.Events().empty()) << modem.Output();
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include "XPQueue.h"
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
 #include "TestSupport.h"
+#include "XPOwnedQueue.h"
 #include "XPThread.h"
 
 namespace {
@@ -160,6 +162,44 @@ TEST(XPQueue, BlockingSidesSurviveWakeUpsWithoutChange) {
 
 TEST(XPQueue, AQueueTooLargeToHoldIsRefused) {
     EXPECT_XTHROW(XPQueue(0x10000, 0x10000), kErrMemFull);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Owned elements
+
+namespace {
+
+struct Tracked {
+    static inline int cLive = 0;
+    explicit Tracked(int v) : value(v) { ++cLive; }
+    ~Tracked() { --cLive; }
+    int value;
+};
+
+TEST(XPOwnedQueue, EachObjectHasOneOwnerAndNoneIsLostOrFreedTwice) {
+    {
+        XPOwnedQueue<Tracked> queue(2);
+        for (int i = 1; i <= 2; ++i) {
+            auto item = std::make_unique<Tracked>(i);
+            ASSERT_TRUE(queue.Enqueue(item, false));
+            EXPECT_EQ(item, nullptr) << "the queue owns it now";
+        }
+        // Full: the sender keeps its object.
+        auto extra = std::make_unique<Tracked>(3);
+        EXPECT_FALSE(queue.Enqueue(extra, false));
+        ASSERT_NE(extra, nullptr);
+        EXPECT_EQ(extra->value, 3);
+        std::unique_ptr<Tracked> empty;
+        EXPECT_FALSE(queue.Enqueue(empty, false));
+        std::unique_ptr<Tracked> first = queue.Dequeue(false);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->value, 1);
+        EXPECT_EQ(Tracked::cLive, 3);
+        // One still queued when the queue goes.
+    }
+    EXPECT_EQ(Tracked::cLive, 0);
 }
 
 }  // namespace

@@ -48,6 +48,34 @@ TEST(XSocketDaemonForms, SerialPortIDsArePathsAndThePortsAreTheKernels) {
     EXPECT_EQ(listed, expected);
 }
 
+// Which devices the modem worker may open: those of the kernel's serial
+// and pseudo-terminal slave drivers, by major number and minor range.
+TEST(XSocketDaemonForms, OnlySerialAndPtySlaveDriversAreModemLines) {
+    const std::string drivers =
+        "/dev/tty             /dev/tty        5       0 system:/dev/tty\n"
+        "/dev/console         /dev/console    5       1 system:console\n"
+        "/dev/ptmx            /dev/ptmx       5       2 system\n"
+        "serial               /dev/ttyS       4 64-111 serial\n"
+        "usbserial            /dev/ttyUSB   188 0-511 serial\n"
+        "pty_slave            /dev/pts      136 0-1048575 pty:slave\n"
+        "pty_master           /dev/ptm      128 0-1048575 pty:master\n"
+        "unknown              /dev/tty        4 1-63 console\n"
+        "broken line\n"
+        "odd                  /dev/odd      7x 0 serial\n";
+    const struct {
+        UInt32 major, minor;
+        bool modem;
+    } cases[] = {
+        {4, 64, true},   {4, 111, true},  {4, 112, false}, {4, 5, false},   {188, 0, true}, {188, 512, false},
+        {136, 3, true},  {128, 3, false}, {5, 0, false},   {5, 1, false},   {5, 2, false},  {1, 3, false},
+        {10, 130, false}, {7, 0, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(bool(XSocketSerial::IsSerialTerminal(c.major, c.minor, drivers)), c.modem)
+            << c.major << ":" << c.minor;
+    EXPECT_FALSE(XSocketSerial::IsSerialTerminal(4, 64, ""));
+}
+
 TEST(XSocketDaemonForms, HelperPathIsTheConfiguredOneElseTheInstalledOne) {
     XString path(256);
     XSocketUtils::GetAuthDaemonPathName(&path);
