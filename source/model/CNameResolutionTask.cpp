@@ -413,17 +413,28 @@ void CNameResolutionTask::LogNameUnknown() {
     gInternetDispatcher->CustomLogPrintf(kEventKind, "No domain name for %#s. (DNS %#s)", address, server);
 }
 
+void CNameResolutionTask::NoteErrorAnswer(UInt32 server, UInt16 rcode) {
+    itsErrorServer = server;
+    itsErrorRCode = rcode;
+}
+
 void CNameResolutionTask::LogNoResponseFromDNS() {
     if (!gInternetDispatcher) return;
     Str255 server, what;
-    CNodeAddr::IP2String(itsDNSAddress, server);
-    if (itsQueryType == kDNRPointer) {
+    const Boolean pointer = itsQueryType == kDNRPointer;
+    if (pointer)
         GetAddress()->GetString(what);
-        gInternetDispatcher->CustomLogPrintf(kEventKind, "No response from DNS %#s when resolving '%#s' to a name.",
-                                             server, what);
-    } else {
+    else
         GetName(what);
-        gInternetDispatcher->CustomLogPrintf(kEventKind,
-                                             "No response from DNS %#s when resolving '%#s' to an address.", server, what);
+    const char* target = pointer ? "a name" : "an address";
+    if (itsErrorServer != 0) {
+        char number[16];
+        CNodeAddr::IP2String(itsErrorServer, server);
+        gInternetDispatcher->CustomLogPrintf(kEventKind, "DNS %#s answered %s when resolving '%#s' to %s.", server,
+                                             DNSMessage::RCodeName(itsErrorRCode, number), what, target);
+        return;
     }
+    CNodeAddr::IP2String(itsDNSAddress, server);
+    gInternetDispatcher->CustomLogPrintf(kEventKind, "No response from DNS %#s when resolving '%#s' to %s.", server,
+                                         what, target);
 }

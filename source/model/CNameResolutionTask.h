@@ -82,6 +82,10 @@ public:
     void UpdateNameUnknown();
     void UpdateNoResponseFromDNS();
     virtual void UpdateTTL(UInt32 ttl);
+    // A server answered the query with an error code (REFUSED, SERVFAIL...)
+    // instead of an answer: the task goes on, and if it gives up its event
+    // line says what the server answered rather than that none did.
+    void NoteErrorAnswer(UInt32 server, UInt16 rcode);
 
     // Empty, holding a space, or holding no '.'.
     static Boolean InvalidDomainName(const unsigned char* name);
@@ -117,6 +121,8 @@ private:
     UInt32 itsDNSAddress = 0;
     UInt32 itsNextSend = 0;
     UInt16 itsTries = 0;
+    UInt32 itsErrorServer = 0;  // the last error answer's server, 0 for none
+    UInt16 itsErrorRCode = 0;
 
     // Kept by the list: the queue the task is on and its neighbours there.
     friend class CNameResolutionTaskList;

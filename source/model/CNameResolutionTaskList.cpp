@@ -407,10 +407,10 @@ void CNameResolutionTaskList::ParseDNS(CSocket* socket) {
             return;
         }
         UInt16 rcode = reply.GetRCode();
-        if (rcode != 0 && rcode != kDNSRCodeNameError) {
+        const Boolean refused = rcode != 0 && rcode != kDNSRCodeNameError;
+        if (refused) {
             DebugLine(" DNSMessage ignored.  RCODE = %u\r", UInt32(rcode));
             itsDNSServers->SkipCurrentServer();
-            return;
         }
         Str255 name;
         name[0] = 0;
@@ -425,6 +425,11 @@ void CNameResolutionTaskList::ParseDNS(CSocket* socket) {
         (void)rrClass;
         UInt32 id = CNameResolutionTask::kDNSIDBase + reply.GetID();
         CNameResolutionTask* task = FindDNSTask(id, name, type);
+        if (refused) {
+            // Remembered for the event line should the task give up.
+            if (task != nullptr) task->NoteErrorAnswer(socket->GetSource(), rcode);
+            return;
+        }
         if (task == nullptr) {
             DebugLine(" DNSMessage discarded: itemID = %lu unknown, domainName = %#s\r", id, name);
             return;

@@ -79,6 +79,13 @@ DNSMessage::~DNSMessage() {
 
 UInt16 DNSMessage::GetHeader(SInt32 offset) const { return GetBE16(itsBuffer + offset); }
 
+const char* DNSMessage::RCodeName(UInt16 rcode, char* out) {
+    static const char* const kNames[] = {"NOERROR", "FORMERR", "SERVFAIL", "NXDOMAIN", "NOTIMP", "REFUSED"};
+    if (rcode < std::size(kNames)) return kNames[rcode];
+    snprintf(out, 16, "RCODE %u", unsigned(rcode & kDNSFlagRCode));
+    return out;
+}
+
 void DNSMessage::SetHeader(SInt32 offset, UInt16 value) { PutBE16(itsBuffer + offset, value); }
 
 void DNSMessage::IncrementHeader(SInt32 offset) { SetHeader(offset, UInt16(GetHeader(offset) + 1)); }

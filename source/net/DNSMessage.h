@@ -81,6 +81,9 @@ public:
     UInt16 GetFlags() const { return GetHeader(2); }
     void SetFlags(UInt16 flags) { SetHeader(2, flags); }
     UInt16 GetRCode() const { return GetFlags() & kDNSFlagRCode; }
+    // The response code's name ("REFUSED", "SERVFAIL"...), "RCODE <n>" for
+    // one without a name here; `out` holds at least 16 bytes.
+    static const char* RCodeName(UInt16 rcode, char* out);
     Boolean IsResponse() const { return (GetFlags() & kDNSFlagQR) != 0; }
     UInt16 GetQuestionCount() const { return GetHeader(4); }
     UInt16 GetAnswerCount() const { return GetHeader(6); }

@@ -142,6 +142,19 @@ TEST_F(DNSPeerTest, ARefusingServerIsSkipped) {
     EXPECT_FALSE(task->IsDone());
     EXPECT_EQ(gNameResolverTasks->AssignDNSAddress(), 0x0A000035u);
     EXPECT_EQ(task->GetDNSAddress(), first);
+    // Refused at every try, the task gives up saying so, not that the
+    // server was silent.
+    for (int i = 0; i < 100 && node->itsTask; ++i) {
+        Advance(91);
+        gNameResolverTasks->Poll();
+        for (int j = 0; j < 5; ++j) {
+            usleep(2000);
+            CNetworkServices::Poll();
+        }
+    }
+    EXPECT_EQ(node->itsTask, nullptr);
+    EXPECT_EQ(Events(), std::vector<std::string>{"****|DNS " + itsServer +
+                                                 " answered REFUSED when resolving 'outside.example' to an address."});
 }
 
 TEST_F(DNSPeerTest, WithTheServerStoppedFourTriesThenTheEventLine) {

@@ -170,6 +170,35 @@ TEST_F(NameResolutionTest, FourTriesThenNoResponse) {
     EXPECT_EQ(gNameResolverTasks->GetFreeDNSIDCount(), 65536);
 }
 
+// A server that answers with an error code is not silent: the task that
+// gives up says what it answered, by the code's name.
+TEST_F(NameResolutionTest, AnErrorAnswerIsNamedWhenTheTaskGivesUp) {
+    struct Case {
+        UInt16 rcode;
+        const char* said;
+    } cases[] = {{1, "FORMERR"}, {2, "SERVFAIL"}, {4, "NOTIMP"}, {5, "REFUSED"}, {9, "RCODE 9"}};
+    std::vector<std::string> want;
+    std::vector<FakeNode*> nodes;
+    for (const Case& c : cases) {
+        const UInt32 address = 0x0A000001 + UInt32(nodes.size());
+        nodes.push_back(MakeNode("", kIPTransport, address));
+        CNameResolutionTask* task = nodes.back()->StartTask(kNameQueryName);
+        gNameResolverTasks->Poll();
+        Str255 question;
+        task->GetIPInAddrDotArpa(question);
+        itsSocket->Deliver(Reply(UInt16(task->GetID()), P(question).c_str(), kDNSTypePTR, c.rcode), kServer, 53);
+        EXPECT_FALSE(task->IsDone()) << c.said;
+        want.push_back("****|DNS 10.11.12.13 answered " + std::string(c.said) + " when resolving '10.0.0." +
+                       std::to_string(address & 0xFF) + "' to a name.");
+    }
+    for (int i = 0; i < 40; ++i) {
+        Advance(91);
+        gNameResolverTasks->Poll();
+    }
+    for (FakeNode* node : nodes) EXPECT_EQ(node->itsTask, nullptr);
+    EXPECT_EQ(Events(), want);
+}
+
 TEST_F(NameResolutionTest, QueriesArePacedAndStepsBoundedPerTurn) {
     // Without a server nothing is sent and nothing is paced, but one turn
     // takes at most its bound of steps.
