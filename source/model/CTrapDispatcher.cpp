@@ -5,10 +5,12 @@
 #include "CInternet.h"
 #include "CInternetDispatcher.h"
 #include "CNetworkServices.h"
+#include "CNodeAddr.h"
 #include "CSocket.h"
 #include "SKNodeAddr.h"
 #include "UMIB_Traps.h"
 #include "USNMPReader.h"
+#include "UString.h"
 #include "XDateTime.h"
 #include "XPrefsReader.h"
 #include "XWaitSet.h"
@@ -21,6 +23,26 @@ const unsigned char* const kTrapKind = "trap"_p;
 // What SpecifyTrap answers for a well-formed message of another PDU type.
 constexpr SInt32 kNotAV1Trap = -13;
 constexpr UInt16 kNoOtherPort = 161;
+
+// Mutes the devices' trap lines for one trap and restores the switch as
+// it was, also when a map throws.
+class SKMuteTrapLines {
+public:
+    explicit SKMuteTrapLines(Boolean mute) : itsDispatcher(mute ? gInternetDispatcher : nullptr) {
+        if (itsDispatcher == nullptr) return;
+        itsWas = itsDispatcher->AreTrapLinesMuted();
+        itsDispatcher->SetTrapLinesMuted(TRUE);
+    }
+    ~SKMuteTrapLines() {
+        if (itsDispatcher != nullptr && gInternetDispatcher == itsDispatcher) itsDispatcher->SetTrapLinesMuted(itsWas);
+    }
+    SKMuteTrapLines(const SKMuteTrapLines&) = delete;
+    SKMuteTrapLines& operator=(const SKMuteTrapLines&) = delete;
+
+private:
+    CInternetDispatcher* itsDispatcher;
+    Boolean itsWas = FALSE;
+};
 
 }  // namespace
 
@@ -45,6 +67,8 @@ void CTrapDispatcher::ITrapDispatcher() {
     itsListen162 = !gPrefsReader->GetPrefBoolean(XPrefsReader::kPrefNoTrapListen);
     itsListenOther = gPrefsReader->GetPrefBoolean(XPrefsReader::kPrefOtherTrapListen);
     itsOtherPort = UInt16(gPrefsReader->GetPrefShort(XPrefsReader::kPrefOtherTrapPort));
+    SInt32 perSecond = gPrefsReader->GetPrefLong(XPrefsReader::kPrefTrapLinesPerSecond);
+    itsLineLimit.SetPerSecond(perSecond > 0 ? UInt32(perSecond) : 0);
     if (itsListen162) CNetworkServices::DependsOnIP_UDPTraps(this);
     if (itsListenOther && itsOtherPort != 0)
         CNetworkServices::DependsOnIP_UDPTrapsAlternate(this, itsOtherPort);
@@ -153,6 +177,10 @@ void CTrapDispatcher::HandlePacket(CSocket* sock) {
         return;
     }
     ++itsTotals.traps;
+    // Limited by the datagram's real source: the agent address is free
+    // for any sender to write, so a flood could spread over many of them.
+    const Boolean logged = itsLineLimit.Admit(sock->GetSource(), XTickCount());
+    if (!logged) Count(&IntakeCounts::overLimit, 1);
     // The agent address is the sender's own claim; where the datagram
     // really came from ends the trap's text when the two differ, so a
     // forged or forwarded trap can be told in its event line.
@@ -161,9 +189,12 @@ void CTrapDispatcher::HandlePacket(CSocket* sock) {
     CNodeAddr* addr = agent;
     auto byMainAddress = [addr, sock](CInternet* map) { return map->ReceiveTrap(addr, sock); };
     auto byAnyAddress = [addr, sock](CInternet* map) { return map->ReceiveTrapByAddress(addr, sock); };
-    if (CInternet::AskEveryMap(this, byMainAddress) > 0) return;
-    if (CInternet::AskEveryMap(this, byAnyAddress) > 0) return;
-    if (gInternetDispatcher == nullptr) return;
+    {
+        SKMuteTrapLines mute(!logged);
+        if (CInternet::AskEveryMap(this, byMainAddress) > 0) return;
+        if (CInternet::AskEveryMap(this, byAnyAddress) > 0) return;
+    }
+    if (gInternetDispatcher == nullptr || !logged) return;
     Str255 agentText, trapText;
     agent->GetString(agentText);
     // The text has no control byte left (UMIB_Traps), and it is an
@@ -186,11 +217,22 @@ void CTrapDispatcher::WriteSummaryIfDue(Boolean now) {
     if (itsSummaryDue == 0) return;
     if (!now && !RTickCount::IsPast(itsSummaryDue)) return;
     const IntakeCounts& m = itsMinute;
+    for (const RTrapRateLimit::Suppressed& s : itsLineLimit.TakeSuppressed()) {
+        if (gInternetDispatcher == nullptr) break;
+        Str255 from;
+        if (s.source == RTrapRateLimit::kOtherSources)
+            UString::CopyPString("other sources"_p, from);
+        else
+            CNodeAddr::IP2String(s.source, from);
+        gInternetDispatcher->CustomLogPrintf(kTrapKind, "%lu traps from %#s suppressed (more than %lu a second)",
+                                             s.count, from, itsLineLimit.GetPerSecond());
+    }
     if (gDebug) {
         gDebug->Timestamp();
         gDebug->Printf(" Trap ports: %lu datagrams not logged in the last minute (%lu SNMPv2 or other PDUs, %lu "
-                       "undecodable, %lu dropped by the kernel)\r",
-                       UInt32(m.notV1 + m.undecodable + m.kernelDrops), m.notV1, m.undecodable, m.kernelDrops);
+                       "undecodable, %lu dropped by the kernel, %lu traps over their source's limit)\r",
+                       UInt32(m.notV1 + m.undecodable + m.kernelDrops + m.overLimit), m.notV1, m.undecodable,
+                       m.kernelDrops, m.overLimit);
     }
     itsMinute = IntakeCounts();
     itsSummaryDue = 0;

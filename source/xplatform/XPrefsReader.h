@@ -28,7 +28,8 @@ public:
         // Read and written by the trap dispatcher.
         kPrefNoTrapListen = 1602,          // boolean: NOT listening on port 162
         kPrefOtherTrapListen = 1603,       // boolean: also a second trap port
-        kPrefOtherTrapPort = 1604          // short: that port
+        kPrefOtherTrapPort = 1604,         // short: that port
+        kPrefTrapLinesPerSecond = 1605     // long: trap lines one source may write a second (0: 100)
     };
 
     // False when unset.

@@ -9,6 +9,8 @@
 #include <string>
 #include <utility>
 
+#include "CInternet.h"
+#include "CInternetDispatcher.h"
 #include "CNetworkServices.h"
 #include "CTrapDispatcher.h"
 #include "RSNMPPkt.h"
@@ -17,6 +19,7 @@
 #include "UMIB.h"
 #include "XPrefsReader.h"
 #include "support/FakeMap.h"
+#include "support/LoggedMapFixture.h"
 #include "support/FakePrefs.h"
 #include "support/FakeTicks.h"
 #include "support/SocketTestSupport.h"
@@ -193,7 +196,7 @@ TEST_F(TrapDispatcher, WhatIsNotLoggedIsCountedAndSummedOnceAMinute) {
     CTrapDispatcher::Poll();
     CTrapDispatcher::Poll();
     const std::string line = " Trap ports: 1007 datagrams not logged in the last minute (1 SNMPv2 or other PDUs, "
-                             "1001 undecodable, 5 dropped by the kernel)\r";
+                             "1001 undecodable, 5 dropped by the kernel, 0 traps over their source's limit)\r";
     ASSERT_NE(debug.itsText.find(line), std::string::npos) << debug.itsText;
     EXPECT_EQ(debug.itsText.find("Trap ports", debug.itsText.find(line) + line.size()), std::string::npos) << "one line";
 
@@ -202,7 +205,7 @@ TEST_F(TrapDispatcher, WhatIsNotLoggedIsCountedAndSummedOnceAMinute) {
     deliver(v2Trap, 2);
     ticks.Set(2 * CTrapDispatcher::kSummaryTicks + 10);
     CTrapDispatcher::Poll();
-    EXPECT_NE(debug.itsText.find("(1 SNMPv2 or other PDUs, 0 undecodable, 2 dropped by the kernel)"),
+    EXPECT_NE(debug.itsText.find("(1 SNMPv2 or other PDUs, 0 undecodable, 2 dropped by the kernel, 0 traps over"),
               std::string::npos)
         << debug.itsText;
     d->ProviderChanged(sock, CSocket::kSocketDataReceived, sock);
@@ -210,4 +213,99 @@ TEST_F(TrapDispatcher, WhatIsNotLoggedIsCountedAndSummedOnceAMinute) {
     CObject::ForgetCObject(&sock);
     CTrapDispatcher::Destroy();
     UMIB::Destroy();
+}
+
+namespace {
+
+// A map with a real event-line dispatcher, for the lines traps write.
+class TrapLines : public tqtest::LoggedMapFixture {
+protected:
+    // An SNMPv1 coldStart trap naming the agent.
+    static std::string ColdStart(UInt32 agent) {
+        RSNMPPkt pkt(RSNMPPkt::kTrapV1);
+        pkt.SetEnterprise(RSNMPObjectID("1.3.6.1.4.1.8072.2.3"));
+        pkt.SetAgentIPAddress(agent);
+        pkt.SetGenericTrap(0);
+        pkt.AddVariable("1.3.6.1.2.1.1.3.0");
+        unsigned char bytes[200];
+        SInt32 length = sizeof bytes;
+        EXPECT_EQ(pkt.Encode(bytes, length), 0);
+        return std::string(reinterpret_cast<char*>(bytes), size_t(length));
+    }
+    // The lines since the last call, less their time stamp.
+    std::vector<std::string> TakeLines() {
+        std::vector<std::string> out;
+        for (const std::string& line : itsLog->itsLines) out.push_back(line.size() > 16 ? line.substr(16) : line);
+        itsLog->itsLines.clear();
+        return out;
+    }
+    SInt32 TrapChanges() const {
+        SInt32 n = 0;
+        for (SInt32 code : itsRecorder->Codes()) n += code == CInternet::kRouterTrap ? 1 : 0;
+        return n;
+    }
+};
+
+}  // namespace
+
+// A flood from one source writes its limit of lines a second, whether its
+// traps go to a device or to nobody, and one line per source once the
+// minute is over; the devices still take every trap.
+TEST_F(TrapLines, EachSourceWritesAtMostItsLimitASecondAndOneSumAMinute) {
+    tqtest::MemoryPrefs prefs;
+    prefs.itsValues[XPrefsReader::kPrefNoTrapListen] = 1;
+    prefs.itsValues[XPrefsReader::kPrefTrapLinesPerSecond] = 3;
+    CNetworkServices::Initialize();
+    UMIB::Initialize();
+    Add("10.1.2.3");
+    CTrapDispatcher::DependsOnTrapInfo(itsMap);
+    CTrapDispatcher* d = CTrapDispatcher::GetDispatcher();
+    tqtest::HeldDatagram* sock = New<tqtest::HeldDatagram>([](tqtest::HeldDatagram* s) {
+        s->IHeldDatagram(CSocket::kIPUDPSocket, CNetworkServices::kUDPTrapSocketID);
+    });
+    const std::string device = ColdStart(0x0A010203), nobody = ColdStart(0x0A090909);
+    auto deliver = [&](UInt32 source, const std::string& trap, int times) {
+        for (int i = 0; i < times; ++i) {
+            sock->Hold(source, 40000, trap, FALSE);
+            d->ProviderChanged(sock, CSocket::kSocketDataReceived, sock);
+        }
+    };
+    const UInt32 a = 0x0A010203, b = 0x7F000002;
+    const std::string deviceLine = "TRAP  10.1.2.3::  coldStart";
+    const std::string nobodyLine = "trap  10.9.9.9 (not on map) :: coldStart (via 127.0.0.2)";
+
+    deliver(a, device, 10);
+    deliver(b, nobody, 10);
+    using Lines = std::vector<std::string>;
+    EXPECT_EQ(TakeLines(), (Lines{deviceLine, deviceLine, deviceLine, nobodyLine, nobodyLine, nobodyLine}));
+    EXPECT_EQ(TrapChanges(), 10) << "the device took every trap";
+    EXPECT_EQ(CTrapDispatcher::GetIntakeTotals().traps, 20u);
+    EXPECT_EQ(CTrapDispatcher::GetIntakeTotals().overLimit, 14u);
+
+    // The next second: the limit again.
+    itsTicks.Set(60);
+    deliver(a, device, 4);
+    EXPECT_EQ(TakeLines(), (Lines{deviceLine, deviceLine, deviceLine}));
+
+    tqtest::CapturingDebug debug;
+    itsTicks.Set(CTrapDispatcher::kSummaryTicks + 2);
+    CTrapDispatcher::Poll();
+    EXPECT_EQ(TakeLines(), (Lines{"trap  8 traps from 10.1.2.3 suppressed (more than 3 a second)",
+                                  "trap  7 traps from 127.0.0.2 suppressed (more than 3 a second)"}));
+    EXPECT_NE(debug.itsText.find(" Trap ports: 15 datagrams not logged in the last minute (0 SNMPv2 or other PDUs, "
+                                 "0 undecodable, 0 dropped by the kernel, 15 traps over their source's limit)\r"),
+              std::string::npos)
+        << debug.itsText;
+    CTrapDispatcher::Poll();
+    EXPECT_EQ(TakeLines(), Lines{}) << "one line per source and minute";
+
+    // A device's trap lines are muted only for that trap.
+    deliver(a, device, 1);
+    EXPECT_EQ(TakeLines(), Lines{deviceLine});
+    EXPECT_FALSE(gInternetDispatcher->AreTrapLinesMuted());
+
+    CObject::ForgetCObject(&sock);
+    CTrapDispatcher::Destroy();
+    UMIB::Destroy();
+    CNetworkServices::Destroy();
 }

@@ -5,11 +5,13 @@
 // SNMPv2 trap and a datagram that does not decode are only counted. The
 // second trap port carries traps the same way. Then the texts: each
 // generic trap through a real map and the event-line dispatcher, as the
-// event log gets it.
+// event log gets it; and a flood, whose lines each source's limit bounds.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -127,6 +129,17 @@ namespace {
 
 class TrapTextPeer : public tqtest::LoggedMapFixture {
 protected:
+    // Traps on the second port alone, for a map with a device at 127.0.0.1.
+    void ListenOnSecondPort(UInt16 port) {
+        itsPrefs.itsValues[XPrefsReader::kPrefNoTrapListen] = 1;
+        itsPrefs.itsValues[XPrefsReader::kPrefOtherTrapListen] = 1;
+        itsPrefs.itsValues[XPrefsReader::kPrefOtherTrapPort] = port;
+        CNetworkServices::Initialize();
+        UMIB::Initialize();
+        Add("127.0.0.1", kPing);
+        CTrapDispatcher::DependsOnTrapInfo(itsMap);
+    }
+
     // The lines since the last call, less their 14-character time stamp
     // and its two blanks.
     Lines TakeLines() {
@@ -135,6 +148,8 @@ protected:
         itsLog->itsLines.clear();
         return out;
     }
+
+    tqtest::MemoryPrefs itsPrefs;
 };
 
 }  // namespace
@@ -149,14 +164,7 @@ TEST_F(TrapTextPeer, EachGenericTrapAsTheEventLogGetsIt) {
     tqtest::EnterNetns inside(ns);
     ASSERT_TRUE(inside.Ok());
     const UInt16 port = 16210;
-    tqtest::MemoryPrefs prefs;
-    prefs.itsValues[XPrefsReader::kPrefNoTrapListen] = 1;
-    prefs.itsValues[XPrefsReader::kPrefOtherTrapListen] = 1;
-    prefs.itsValues[XPrefsReader::kPrefOtherTrapPort] = port;
-    CNetworkServices::Initialize();
-    UMIB::Initialize();
-    Add("127.0.0.1", kPing);
-    CTrapDispatcher::DependsOnTrapInfo(itsMap);
+    ListenOnSecondPort(port);
     ASSERT_TRUE(CTrapDispatcher::IsSetOtherTrapListen(port));
 
     // Sends one trap and polls until a line came or the counts moved.
@@ -213,9 +221,96 @@ TEST_F(TrapTextPeer, EachGenericTrapAsTheEventLogGetsIt) {
     itsTicks.Set(CTrapDispatcher::kSummaryTicks + 2);
     CTrapDispatcher::Poll();
     EXPECT_NE(debug.itsText.find(" Trap ports: 1 datagrams not logged in the last minute (1 SNMPv2 or other PDUs, 0 "
-                                 "undecodable, 0 dropped by the kernel)\r"),
+                                 "undecodable, 0 dropped by the kernel, 0 traps over their source's limit)\r"),
               std::string::npos)
         << debug.itsText;
+
+    CTrapDispatcher::Destroy();
+    UMIB::Destroy();
+    CNetworkServices::Destroy();
+}
+
+// 200,000 traps as fast as Python sends them, half from 127.0.0.1 for the
+// device there and half from 127.0.0.2 for an agent on no map, each one
+// first made by snmptrap: with the tick clock held within one second, each
+// source writes its 100 lines at most, and one line each once the minute
+// is over sums the rest of what came in.
+TEST_F(TrapTextPeer, AFloodOfTrapsWritesAtMostItsLimitOfLinesPerSourceASecond) {
+    TQ_REQUIRE_TOOL("snmptrap");
+    const UInt16 port = tqtest::FreeUdpPort();
+    ListenOnSecondPort(port);
+    ASSERT_TRUE(CTrapDispatcher::IsSetOtherTrapListen(port));
+
+    const char* const kFlood = R"(
+import socket, subprocess, sys
+port = int(sys.argv[1])
+capture = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+capture.bind(("127.0.0.1", 0))
+capture.settimeout(10)
+def made_by_snmptrap(agent):
+    subprocess.run(["snmptrap", "-m", "", "-M", "/dev/null", "-v", "1", "-c", "public",
+                    "127.0.0.1:%d" % capture.getsockname()[1], "1.3.6.1.4.1.8072.2.3", agent, "0", "0", ""],
+                   check=True)
+    return capture.recv(2048)
+device, nobody = made_by_snmptrap("127.0.0.1"), made_by_snmptrap("10.9.9.9")
+a = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+a.bind(("127.0.0.1", 0))
+b = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+b.bind(("127.0.0.2", 0))
+sent = 0
+for i in range(100000):
+    for s, trap in ((a, device), (b, nobody)):
+        try:
+            s.sendto(trap, ("127.0.0.1", port))
+            sent += 1
+        except OSError:
+            pass
+print("sent", sent, flush=True)
+)";
+    tqtest::PeerProcess flood({"/usr/bin/python3", "-c", kFlood, std::to_string(port)});
+    ASSERT_NE(flood.Pid(), 0);
+    // Bounds the wait only; the clock the limit reads stays where it is.
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (flood.Running() && std::chrono::steady_clock::now() < end) CNetworkServices::Poll();
+    ASSERT_NE(flood.Output().find("sent "), std::string::npos) << flood.Output();
+    for (int quiet = 0; quiet < 20 && std::chrono::steady_clock::now() < end; ++quiet) {
+        const UInt32 before = CTrapDispatcher::GetIntakeTotals().traps;
+        for (int i = 0; i < 1000; ++i) CNetworkServices::Poll();
+        if (CTrapDispatcher::GetIntakeTotals().traps != before) quiet = 0;
+        usleep(5000);
+    }
+    const UInt32 received = CTrapDispatcher::GetIntakeTotals().traps;
+    ASSERT_GT(received, 400u) << "too few traps came through to tell";
+
+    size_t deviceLines = 0, nobodyLines = 0;
+    const Lines lines = TakeLines();
+    for (const std::string& line : lines) {
+        if (line == "TRAP  127.0.0.1::  coldStart")
+            ++deviceLines;
+        else if (line == "trap  10.9.9.9 (not on map) :: coldStart (via 127.0.0.2)")
+            ++nobodyLines;
+        else
+            ADD_FAILURE() << line;
+    }
+    EXPECT_LE(deviceLines, 100u);
+    EXPECT_LE(nobodyLines, 100u);
+    EXPECT_EQ(CTrapDispatcher::GetIntakeTotals().overLimit, received - lines.size());
+
+    itsTicks.Set(CTrapDispatcher::kSummaryTicks + 2);
+    CTrapDispatcher::Poll();
+    const Lines sums = TakeLines();
+    ASSERT_LE(sums.size(), 2u);
+    UInt32 suppressed = 0;
+    for (const std::string& line : sums) {
+        unsigned count = 0, last = 0;
+        char tail[64] = {};
+        ASSERT_EQ(sscanf(line.c_str(), "trap  %u traps from 127.0.0.%u suppressed %63[^\n]", &count, &last, tail), 3)
+            << line;
+        EXPECT_TRUE(last == 1 || last == 2) << line;
+        EXPECT_EQ(std::string(tail), "(more than 100 a second)") << line;
+        suppressed += count;
+    }
+    EXPECT_EQ(suppressed + lines.size(), received);
 
     CTrapDispatcher::Destroy();
     UMIB::Destroy();
