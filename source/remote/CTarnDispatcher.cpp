@@ -1131,6 +1131,12 @@ void CTarnDispatcher::DoTarnGetProperty(CTarnEvent* event) {
         CTarnOpenServerSettings::GetAboutBoxPreferences(event, name);
         return;
     } else if (UString::EqualsExactMatch(name, "pref.snmp.rocommunity"_p)) {
+        // The community reads every device that keeps the default: a
+        // secret, like the passwords, for administrators only.
+        if (!c->IsAdminConnection()) {
+            c->KRMessageC(event, kTarnRespPermissionDenied, "Permission denied.");
+            return;
+        }
         Str255 community;
         CRouterDefaults::GetDefaultCommunity(community);
         std::string text = "<preflist><pref key=\"pref.snmp.rocommunity\">" + Escaped(community) + "</pref></preflist>";

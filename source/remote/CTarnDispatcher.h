@@ -28,7 +28,9 @@
 // names, the map access-list keys and the file-list commands go to it;
 // without it they answer 407 "Server settings not open.", except
 // "pref.info." names (this case), read without the editor, and
-// "pref.snmp.rocommunity" (this case), the default community.
+// "pref.snmp.rocommunity" (this case), the default community, which is a
+// secret: read by administrator connections only, 401 "Permission
+// denied." for anyone else.
 //
 // Map statuses (CTarnOpenMapStatus): one per map, named by its "m" id or
 // the map's name; 404 "Map status 'NAME' not found." for no such map, 401

@@ -340,7 +340,9 @@ TEST(CTarnDispatcherPeer, EachCommandGetsOneReply) {
     ASSERT_GT(klaxon.size(), 24u);
     Str255 communityText;
     CRouterDefaults::GetDefaultCommunity(communityText);
-    std::string community = tqtest::P(communityText);
+    const std::string savedCommunity = tqtest::P(communityText);
+    const std::string community = "tq-s3cret";
+    CRouterDefaults::SetDefaultCommunity(tqtest::MakeP(community).data());
     struct Case {
         std::string send, reply;
     } cases[] = {
@@ -392,14 +394,18 @@ TEST(CTarnDispatcherPeer, EachCommandGetsOneReply) {
     ordered.erase(ordered.find(lookup), lookup.size());
     EXPECT_TRUE(got == expected || got == ordered + lookup) << got;
 
-    // Mail, traps and pages through the server are for administrators.
+    // Mail, traps and pages through the server, and the default community,
+    // are for administrators.
     std::string guest = w.Client({}, {"login:1:carl:pw", "send:<KC_testnotification id='2'/><KE_translate id='3' "
                                       "name='g1' dx='1' dy='2'>v1</KE_translate><KC_version id='4'>0.4</KC_version>"
-                                      "<KE_translate id='5' name='g1' dx='1' dy='2'>v1</KE_translate>",
-                                      "recv:3", "send:<KC_quit/>", "rest"});
+                                      "<KE_translate id='5' name='g1' dx='1' dy='2'>v1</KE_translate>"
+                                      "<KC_getproperty id='6' name='pref.snmp.rocommunity'/>",
+                                      "recv:4", "send:<KC_quit/>", "rest"});
     EXPECT_TRUE(Has(guest, "KR id=2 response=401|Permission denied.\nKR id=3 response=404|Map not found.\n"
-                           "KR id=4 response=200|0.4\n[closed]\n"))
+                           "KR id=4 response=200|0.4\nKR id=6 response=401|Permission denied.\n[closed]\n"))
         << guest;
+    EXPECT_FALSE(Has(guest, community)) << guest;
+    CRouterDefaults::SetDefaultCommunity(tqtest::MakeP(savedCommunity).data());
     CObject::ForgetCObject(&gSoundDatabase);
 }
 
