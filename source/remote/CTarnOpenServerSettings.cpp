@@ -655,11 +655,16 @@ Boolean CheckUsersGroups(const std::vector<std::string>& users, const std::vecto
     return TRUE;
 }
 
-std::string InUse(const unsigned char* name, const std::string& made) {
-    std::string text = "The name \"" + Escaped(P(name)) + "\" is already in use.";
-    if (!made.empty()) text += " Made before it: " + made;
-    return text;
+// The error that stops the users and groups, with the ids made before it.
+std::string Stopped(const std::string& text, const std::string& made) {
+    return made.empty() ? text : text + " Made before it: " + made;
 }
+
+std::string InUse(const unsigned char* name, const std::string& made) {
+    return Stopped("The name \"" + Escaped(P(name)) + "\" is already in use.", made);
+}
+
+const char* const kKeepAnAdministrator = "The group \"Administrators\" must keep at least one member.";
 
 // Applies the users in order; false with the error at a refused name.
 Boolean ApplyUsers(CUsersAndGroupsDatabase* db, const std::vector<std::string>& users, std::string* made,
@@ -673,6 +678,10 @@ Boolean ApplyUsers(CUsersAndGroupsDatabase* db, const std::vector<std::string>& 
         UInt32 number = CTarnOpenServerSettings::StrID2Long(id);
         if (UString::EqualsCaseInsensC(users[i + 1].c_str(), "true")) {
             if (name[0] == 0) db->FindUserName(number, name);
+            if (db->IsLastAdministrator(name)) {
+                *error = Stopped(kKeepAnAdministrator, *made);
+                return FALSE;
+            }
             db->RemoveUser(name);
             continue;
         }
@@ -709,20 +718,45 @@ Boolean ApplyGroups(CUsersAndGroupsDatabase* db, const std::vector<std::string>&
         ToP(groups[i], id);
         ToP(groups[i + 2], name);
         UInt32 number = CTarnOpenServerSettings::StrID2Long(id);
+        const UInt32 admins = db->FindGroupID("Administrators"_p);
         if (UString::EqualsCaseInsensC(groups[i + 1].c_str(), "true")) {
             if (name[0] == 0) db->FindGroupName(number, name);
+            // Names are unique in any case: this is the group itself.
+            if (UString::EqualsCaseInsens(name, "Administrators"_p)) {
+                *error = Stopped(kKeepAnAdministrator, *made);
+                return FALSE;
+            }
             db->RemoveGroup(name);
             continue;
         }
+        // The members are read before the group changes: a list the
+        // database cannot read (names on one line, "ann,bob") would
+        // otherwise empty the group without a word.
+        const std::string& members = groups[i + 3];
+        Str255 current;
+        if (number == 0 || !db->FindGroupName(number, current)) UString::CopyPString(name, current);
+        std::string bad;
+        switch (db->CheckGroupMembers(current, members, &bad)) {
+            case CUsersAndGroupsDatabase::kUnknownMember:
+                *error = Stopped("Unknown user \"" + Escaped(bad) + "\" among the members of \"" + Escaped(P(name)) +
+                                     "\"; members are given one per line.",
+                                 *made);
+                return FALSE;
+            case CUsersAndGroupsDatabase::kNoAdministrator:
+                *error = Stopped(kKeepAnAdministrator, *made);
+                return FALSE;
+            default:
+                break;
+        }
         if (number != 0) {
+            // Renamed, "Administrators" would be a group like any other.
+            if (number == admins && !UString::EqualsExactMatch(name, "Administrators"_p)) {
+                *error = Stopped("The group \"Administrators\" cannot be renamed.", *made);
+                return FALSE;
+            }
             if (!db->ChangeGroup(number, name)) {
                 *error = InUse(name, *made);
                 return FALSE;
-            }
-            for (SInt32 n = db->GetUserCountInGroup(name); n >= 1; n--) {
-                Str255 member;
-                db->GetNthUserInGroup(n, name, member);
-                db->RemoveUserFromGroup(member, name);
             }
         } else {
             UInt32 added = db->AddGroup(name);
@@ -735,16 +769,7 @@ Boolean ApplyGroups(CUsersAndGroupsDatabase* db, const std::vector<std::string>&
             *made += text;
         }
         // The members become exactly the lines given.
-        const std::string& members = groups[i + 3];
-        size_t start = 0;
-        while (start < members.size()) {
-            size_t end = members.find_first_of("\r\n", start);
-            if (end == std::string::npos) end = members.size();
-            Str255 member;
-            ToP(members.substr(start, end - start), member);
-            if (member[0] > 0) db->AddUserToGroup(member, name);
-            start = end + 1;
-        }
+        db->SetGroupMembers(name, members, nullptr);
     }
     return TRUE;
 }

@@ -25,7 +25,13 @@
 // user "administrators" among them) stops the users and groups with 406
 // "The name "N" is already in use." followed by the ids made before it;
 // what came before stays and is saved. Guest lists are checked as address
-// patterns first.
+// patterns first. A group's members are one user name per line: a line
+// that names no user (names on one line, "ann,bob") stops them the same
+// way with 406 "Unknown user "L" among the members of "G"; members are
+// given one per line.", the group untouched. The group "Administrators"
+// always keeps a member: removing it, renaming it, emptying it or
+// removing its last member stops them with 406 (the group stays as it
+// was), so no editor can leave the server without an administrator.
 //
 // Certificate requests: 2048-bit RSA keys (the key file mode 0600) and
 // SHA-256; the subject's common name becomes the alternative name only

@@ -488,6 +488,71 @@ void CUsersAndGroupsDatabase::RemoveUserFromGroup(const unsigned char* user, con
 }
 
 // ---------------------------------------------------------------------------
+// Member lists
+
+namespace {
+// The non-empty lines of a member list.
+std::vector<std::string> MemberLines(const std::string& members) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < members.size()) {
+        size_t end = members.find_first_of("\r\n", start);
+        if (end == std::string::npos) end = members.size();
+        if (end > start) lines.push_back(members.substr(start, std::min<size_t>(end - start, 255)));
+        start = end + 1;
+    }
+    return lines;
+}
+
+void LineToP(const std::string& line, unsigned char* out) {
+    out[0] = UInt8(line.size());
+    memcpy(out + 1, line.data(), line.size());
+}
+}  // namespace
+
+CUsersAndGroupsDatabase::MembersCheck CUsersAndGroupsDatabase::CheckGroupMembers(const unsigned char* group,
+                                                                                 const std::string& members,
+                                                                                 std::string* bad) const {
+    std::vector<std::string> lines = MemberLines(members);
+    for (const std::string& line : lines) {
+        Str255 name;
+        LineToP(line, name);
+        if (FindUser(name) == nullptr) {
+            if (bad != nullptr) *bad = line;
+            return kUnknownMember;
+        }
+    }
+    // Groups are found in any case: "administrators" names that group too.
+    const Record* g = FindGroup(group);
+    if (lines.empty() && g != nullptr && g->id == FindGroupID("Administrators"_p)) return kNoAdministrator;
+    return kMembersOkay;
+}
+
+CUsersAndGroupsDatabase::MembersCheck CUsersAndGroupsDatabase::SetGroupMembers(const unsigned char* group,
+                                                                               const std::string& members,
+                                                                               std::string* bad) {
+    MembersCheck check = CheckGroupMembers(group, members, bad);
+    if (check != kMembersOkay) return check;
+    for (SInt32 n = GetUserCountInGroup(group); n >= 1; n--) {
+        Str255 member;
+        GetNthUserInGroup(n, group, member);
+        RemoveUserFromGroup(member, group);
+    }
+    for (const std::string& line : MemberLines(members)) {
+        Str255 name;
+        LineToP(line, name);
+        AddUserToGroup(name, group);
+    }
+    return kMembersOkay;
+}
+
+Boolean CUsersAndGroupsDatabase::IsLastAdministrator(const unsigned char* user) const {
+    const Record* u = FindUser(user);
+    const Record* admins = FindByID(itsGroups, FindGroupID("Administrators"_p));
+    return u != nullptr && admins != nullptr && admins->links.size() == 1 && admins->links[0] == u->id;
+}
+
+// ---------------------------------------------------------------------------
 // Guest lists
 
 void CUsersAndGroupsDatabase::GetUserGuestList(const unsigned char* user, unsigned char* list) const {

@@ -36,6 +36,7 @@
 // line, as is an empty one. Main thread only.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "CObject.h"
@@ -66,6 +67,23 @@ public:
     // new membership goes first in both lists.
     Boolean AddUserToGroup(const unsigned char* user, const unsigned char* group);
     void RemoveUserFromGroup(const unsigned char* user, const unsigned char* group);
+
+    // Member lists as editors send them: one user name per line (a carriage
+    // return or a line feed ends a line; empty lines are skipped, a line
+    // is cut to 255 characters). A line that names no user, as a list of
+    // names on one line ("ann,bob") does, is kUnknownMember with the line
+    // in *bad; a list that would leave the group "Administrators" without
+    // a member is kNoAdministrator: nobody could administer the server any
+    // more. Checked in that order.
+    enum MembersCheck : SInt32 { kMembersOkay = 0, kUnknownMember, kNoAdministrator };
+    MembersCheck CheckGroupMembers(const unsigned char* group, const std::string& members, std::string* bad) const;
+    // The members of the group become exactly the users listed, added in
+    // the list's order (AddUserToGroup); nothing changes unless the list
+    // passes CheckGroupMembers, whose answer it returns.
+    MembersCheck SetGroupMembers(const unsigned char* group, const std::string& members, std::string* bad);
+    // The user is the only member of "Administrators": removing it would
+    // leave the server without an administrator.
+    Boolean IsLastAdministrator(const unsigned char* user) const;
 
     SInt32 GetUserCount() const { return SInt32(itsUsers.size()); }
     SInt32 GetGroupCount() const { return SInt32(itsGroups.size()); }

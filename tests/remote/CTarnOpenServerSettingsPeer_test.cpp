@@ -101,6 +101,19 @@ std::string CurlStatus(TarnWorld& w, UInt16 port) {
     return curl.Output();
 }
 
+// A user's or a group's id on the wire: "u" or "h" and the id in hex.
+std::string WireID(char kind, UInt32 id) {
+    char text[16];
+    snprintf(text, sizeof text, "%c%x", kind, unsigned(id));
+    return text;
+}
+
+// The users and groups written in one request.
+std::string SetUsersGroups(const std::string& id, const std::string& body) {
+    return "<KC_setproperty id='" + id + "' name='usersgroups'><usersgroups>" + body +
+           "</usersgroups></KC_setproperty>";
+}
+
 // A reply as the connection writes it; the plain 200 when text is empty.
 std::string Reply(UInt32 id, int code, const std::string& text) {
     std::string head = "<KR id='" + std::to_string(id) + "' response='" + std::to_string(code) + "'";
@@ -521,15 +534,9 @@ TEST(CTarnOpenServerSettingsPeer, UsersAndGroupsChangeInOrder) {
     AddUser(w, "bob", false);
     w.Start(kLoopback);
     CUsersAndGroupsDatabase* db = w.Users();
-    char bobID[16];
-    snprintf(bobID, sizeof bobID, "u%x", unsigned(db->FindUserID("bob"_p)));
-    UInt32 admins = db->FindGroupID("Administrators"_p);
-    char adminsID[16];
-    snprintf(adminsID, sizeof adminsID, "h%x", unsigned(admins));
-    auto ug = [](const std::string& id, const std::string& body) {
-        return "<KC_setproperty id='" + id + "' name='usersgroups'><usersgroups>" + body +
-               "</usersgroups></KC_setproperty>";
-    };
+    const std::string bobID = WireID('u', db->FindUserID("bob"_p));
+    const std::string adminsID = WireID('h', db->FindGroupID("Administrators"_p));
+    auto ug = SetUsersGroups;
     std::string out = w.Client(
         {}, {"login:1:ann:pw", "send:<KC_openserversettings id='2'/>", "recv:1",
              "send:" + ug("3", std::string("<user id='") + bobID +
@@ -573,6 +580,55 @@ TEST(CTarnOpenServerSettingsPeer, UsersAndGroupsChangeInOrder) {
     // Stored: the preferences hold the new user after a reload.
     CUsersAndGroupsFactory::Dispose();
     EXPECT_NE(w.Users()->FindUserID("c<d"_p), 0u);
+}
+
+// Members are one name per line: the form with commas is refused with an
+// error instead of emptying the group, and no change leaves the group
+// "Administrators" without a member.
+TEST(CTarnOpenServerSettingsPeer, AdministratorsAlwaysKeepAMember) {
+    TarnWorld w;
+    AddUser(w, "ann", true);
+    AddUser(w, "bob", false);
+    w.Start(kLoopback);
+    CUsersAndGroupsDatabase* db = w.Users();
+    const std::string annID = WireID('u', db->FindUserID("ann"_p));
+    const std::string adminsID = WireID('h', db->FindGroupID("Administrators"_p));
+    const std::string admins = "<group id='" + adminsID + "' name='Administrators'";
+    const std::string keep = "response=406|The group \"Administrators\" must keep at least one member.";
+    struct Case {
+        std::string body, reply;
+    } cases[] = {
+        {admins + ">ann,bob</group>", "response=406|Unknown user \"ann,bob\" among the members of \"Administrators\"; "
+                                      "members are given one per line."},
+        // What came before the refusal stays.
+        {"<user name='cy' password='x'/>" + admins + ">ann\nghost\n</group>",
+         "response=406|Unknown user \"ghost\" among the members of \"Administrators\"; members are given one per "
+         "line. Made before it: u"},
+        {admins + "></group>", keep},
+        {"<group id='" + adminsID + "' delete='true'/>", keep},
+        {"<group delete='true' name='administrators'/>", keep},
+        {"<user id='" + annID + "' delete='true'/>", keep},
+        {"<group id='" + adminsID + "' name='Admins'>ann\n</group>",
+         "response=406|The group \"Administrators\" cannot be renamed."},
+        {admins + ">bob\nann\n</group>", "response=200"},
+    };
+    std::vector<std::string> steps = {"login:1:ann:pw", "send:<KC_openserversettings id='2'/>", "recv:1"};
+    for (size_t i = 0; i < std::size(cases); i++) {
+        steps.push_back("send:" + SetUsersGroups(std::to_string(10 + i), cases[i].body));
+        steps.push_back("recv:1");
+    }
+    steps.insert(steps.end(), {"send:<KC_quit/>", "rest"});
+    std::string out = w.Client({}, steps);
+    for (size_t i = 0; i < std::size(cases); i++) {
+        SCOPED_TRACE(cases[i].body);
+        EXPECT_EQ(Line(out, std::to_string(10 + i)).rfind("KR id=" + std::to_string(10 + i) + " " + cases[i].reply, 0),
+                  0u)
+            << out;
+    }
+    EXPECT_NE(db->FindUserID("cy"_p), 0u);
+    EXPECT_TRUE(db->IsGroupMember("ann"_p, "Administrators"_p));
+    EXPECT_TRUE(db->IsGroupMember("bob"_p, "Administrators"_p));
+    EXPECT_EQ(db->GetUserCountInGroup("Administrators"_p), 2);
 }
 
 // A map's access lists: every address forced to "*.*.*.*", user and group

@@ -323,3 +323,52 @@ TEST(CUsersAndGroups, AccessListsAskTheServiceAboutUsers) {
     EXPECT_EQ(P(name), "u0");
     list->Dispose();
 }
+
+// Member lists as the editors send them: one name per line, read whole or
+// not at all; "Administrators" never left without a member.
+TEST(CUsersAndGroups, MemberListsAreOneNamePerLineAndKeepAnAdministrator) {
+    Fixture f;
+    CUsersAndGroupsDatabase* db = f.Db();
+    db->AddUser("ann"_p, "pw"_p);
+    db->AddUser("bob"_p, "pw"_p);
+    db->AddUser("a,b"_p, "pw"_p);
+    db->AddGroup("Ops"_p);
+    using Check = CUsersAndGroupsDatabase::MembersCheck;
+    struct Case {
+        const char* group;
+        std::string members;
+        Check check;
+        std::string bad;
+        std::vector<std::string> after;  // the members, newest first
+    } cases[] = {
+        {"Administrators", "ann\n", Check::kMembersOkay, "", {"ann"}},
+        {"Administrators", "ann,bob", Check::kUnknownMember, "ann,bob", {"ann"}},
+        {"Administrators", "ann, bob\n", Check::kUnknownMember, "ann, bob", {"ann"}},
+        {"Administrators", "bob\nghost\n", Check::kUnknownMember, "ghost", {"ann"}},
+        {"Administrators", "", Check::kNoAdministrator, "", {"ann"}},
+        {"administrators", "\r\n\n", Check::kNoAdministrator, "", {"ann"}},
+        {"Administrators", "ANN\r\nbob", Check::kMembersOkay, "", {"bob", "ann"}},
+        {"Ops", "a,b\n", Check::kMembersOkay, "", {"a,b"}},
+        {"Ops", "", Check::kMembersOkay, "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.group + (": " + c.members));
+        std::string bad = "-";
+        EXPECT_EQ(db->SetGroupMembers(MakeP(c.group).data(), c.members, &bad), c.check);
+        EXPECT_EQ(bad, c.check == Check::kUnknownMember ? c.bad : "-");
+        std::vector<std::string> members;
+        for (SInt32 n = 1; n <= db->GetUserCountInGroup(MakeP(c.group).data()); ++n) {
+            Str255 name;
+            db->GetNthUserInGroup(n, MakeP(c.group).data(), name);
+            members.push_back(P(name));
+        }
+        EXPECT_EQ(members, c.after);
+    }
+
+    // Only the last member of "Administrators" holds it up.
+    EXPECT_FALSE(db->IsLastAdministrator("ann"_p));
+    ASSERT_EQ(db->SetGroupMembers("Administrators"_p, "bob", nullptr), Check::kMembersOkay);
+    EXPECT_TRUE(db->IsLastAdministrator("BOB"_p));
+    EXPECT_FALSE(db->IsLastAdministrator("ann"_p));
+    EXPECT_FALSE(db->IsLastAdministrator("ghost"_p));
+}
