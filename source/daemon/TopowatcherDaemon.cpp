@@ -142,7 +142,11 @@ void DropPrivileges(RTQDaemonConfig* config) {
 // while whoever started it still sees its status.
 void RefuseSecondDaemon(RTQDaemonConfig* config) {
     const char* path = config->GetControlSocket();
-    if (!XSocketUNIX::IsServed(path)) return;
+    // Only a server of the identity the daemon runs as (or root's) is a
+    // daemon: another user's is a squatter, whose socket the control
+    // server replaces.
+    uid_t owner = config->HasRunAsUser() ? config->GetRunAsUser() : geteuid();
+    if (!XSocketUNIX::IsServedBy(path, UInt32(owner))) return;
     fprintf(stderr, "Another Topowatcher daemon answers on the control socket %s; not starting.\n", path);
     if (const char* log = getenv(kSysLogPathVariable)) XSysLog::SetSocketPath(log);
     XSysLog::Open("topowatcherd");
@@ -167,13 +171,18 @@ void PrepareControlSocketFolder(RTQDaemonConfig* config) {
     const char* path = config->GetControlSocket();
     SInt32 err = UControlSocketFolder::Prepare(path, uid, gid, config->HasRunAsGroup());
     if (err == 0) return;
-    const char* why = err == ELOOP    ? "it is a symbolic link"
-                      : err == ENOTDIR ? "it is not a folder"
-                      : err == EPERM   ? "it belongs to another user"
-                                       : strerror(int(err));
-    XSysLog::Log(XSysLog::kError, "The folder of the control socket %s cannot be used: %s.", path, why);
-    fprintf(stderr, "The folder of the control socket %s cannot be used: %s.\n", path, why);
-    if (err == ELOOP || err == ENOTDIR || err == EPERM) exit(1);
+    const bool refused = err == ELOOP || err == ENOTDIR || err == EPERM || err == UControlSocketFolder::kErrOpenToAll;
+    const char* why = err == ELOOP                               ? "it is a symbolic link"
+                      : err == ENOTDIR                           ? "it is not a folder"
+                      : err == EPERM                             ? "it belongs to another user"
+                      : err == UControlSocketFolder::kErrOpenToAll ? "every user may write it"
+                                                                 : strerror(int(err));
+    std::string folder(path);
+    if (size_t slash = folder.rfind('/'); slash != std::string::npos && slash > 0) folder.erase(slash);
+    XSysLog::Log(XSysLog::kError, "The folder %s of the control socket %s cannot be used: %s.", folder.c_str(), path,
+                 why);
+    fprintf(stderr, "The folder %s of the control socket %s cannot be used: %s.\n", folder.c_str(), path, why);
+    if (refused) exit(1);
 }
 
 // ---------------------------------------------------------------------------

@@ -57,7 +57,12 @@ SInt32 UControlSocketFolder::Prepare(const char* socketPath, uid_t owner, gid_t 
     struct stat info;
     if (fstat(fd.Get(), &info) != 0) return errno;
     if (!S_ISDIR(info.st_mode)) return ENOTDIR;
-    if (!made) return info.st_uid == 0 || info.st_uid == owner ? 0 : EPERM;
+    if (!made) {
+        if (info.st_uid != 0 && info.st_uid != owner) return EPERM;
+        // Anyone could put a listening socket of their own at the path
+        // first (the sticky bit of /tmp keeps nobody from that).
+        return (info.st_mode & S_IWOTH) != 0 ? kErrOpenToAll : 0;
+    }
     // Swapped for another's folder between the make and the open.
     if (info.st_uid != geteuid()) return EPERM;
     if ((info.st_uid != owner || info.st_gid != group) && fchown(fd.Get(), owner, group) != 0) return errno;

@@ -9,10 +9,12 @@
 // followed, they are the administrator's).
 //
 // An existing folder is used as it is, never changed, when it belongs to
-// root or to the daemon's user. A symbolic link at the folder's name,
-// anything that is no folder, and a folder of any other owner are refused
-// (someone else could swap the socket there). A socket directly in "/"
-// needs nothing.
+// root or to the daemon's user and not every user may write it. A
+// symbolic link at the folder's name, anything that is no folder, a folder
+// of any other owner (someone else could swap the socket there) and a
+// folder every user may write, sticky or not (anyone could squat the
+// socket's name there before the daemon: /tmp) are refused. A socket
+// directly in "/" needs nothing.
 #pragma once
 
 #include <sys/types.h>
@@ -21,9 +23,12 @@
 
 class UControlSocketFolder {
 public:
+    enum : SInt32 { kErrOpenToAll = -1 };
+
     // 0 when the folder of `socketPath` is ready for a daemon that runs as
     // `owner`, else the error: ELOOP for a link, ENOTDIR for something
-    // that is no folder, EPERM for a folder of another owner, or what the
-    // system answered while making it.
+    // that is no folder, EPERM for a folder of another owner,
+    // kErrOpenToAll for a folder every user may write, or what the system
+    // answered while making it.
     static SInt32 Prepare(const char* socketPath, uid_t owner, gid_t group, Boolean groupShared);
 };

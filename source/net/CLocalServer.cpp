@@ -81,7 +81,7 @@ void CLocalServer::ILocalServer(const char* path) {
     if (GetListeningCount() == 0) {
         // Two daemons on one socket would both monitor, and the one that
         // ends first would take the other's socket with it.
-        if (itsListenError == EADDRINUSE && XSocketUNIX::IsServed(itsSocketPath)) {
+        if (itsListenError == EADDRINUSE && XSocketUNIX::IsServedBy(itsSocketPath, UInt32(geteuid()))) {
             XSysLog::Log(XSysLog::kError, "Another Topowatcher daemon answers on the control socket %s.",
                          itsSocketPath);
             CObject::ForgetCObject(&itsConnections);

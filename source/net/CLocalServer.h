@@ -9,10 +9,12 @@
 // runs with a configured group. Only root, the daemon's own user and
 // members of that group may use it: any other client is closed without a
 // reply as soon as it is accepted. A socket at the path where another
-// server answers is never replaced: the initialiser then throws EADDRINUSE
-// (two daemons must not share one socket); a listening end that cannot be
-// made for another reason is reported in the system log, and the daemon
-// runs on without control socket.
+// server of root or of the daemon's user answers is never replaced: the
+// initialiser then throws EADDRINUSE (two daemons must not share one
+// socket); one where another user's server answers is a squatter's and is
+// replaced (XSocketUNIX). A listening end that cannot be made for another
+// reason is reported in the system log, and the daemon runs on without
+// control socket.
 //
 // Protocol, one command per connection: the client writes the command and
 // one NUL byte; the request is what it sent up to that NUL (at most 256

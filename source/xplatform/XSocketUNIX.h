@@ -9,10 +9,13 @@
 // waiting the connection is accepted and closed at once. A master must be
 // closed after its workers.
 //
-// A new master replaces only a stale socket file: it first connects to
-// what stands at the path, and when a server answers there it fails with
+// A new master replaces only a stale or a squatted socket file: it first
+// connects to what stands at the path, and when a server that runs as
+// root or as this process's effective user answers there it fails with
 // EADDRINUSE and leaves the file alone (so a second server can never take
-// a live server's path). At its close it removes the path only while the
+// a live server's path). A server of any other user is a squatter: its
+// file is removed (a line in the system log names its user) and the
+// master binds in its place. At its close it removes the path only while the
 // path still names the socket file it bound (same device and inode):
 // another server may have replaced it since.
 //
@@ -84,9 +87,11 @@ public:
 
     // Something of that name exists (the entry itself, links not followed).
     static Boolean Exists(const char* path);
-    // A server accepts connections at the path (a connection is made and
-    // closed at once; it may wait up to a second for room in its queue).
-    static Boolean IsServed(const char* path);
+    // A server that runs as root or as the user `owner` accepts connections
+    // at the path (a connection is made and closed at once; it may wait up
+    // to a second for room in its queue). Its user is the one it listened
+    // as (SO_PEERCRED), or the socket file's owner when its queue is full.
+    static Boolean IsServedBy(const char* path, UInt32 owner);
 
 private:
     void OpenListenMaster(const char* path, UInt32 mode);

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "XPlatform.h"
+#include "XSysLog.h"
 
 XSocketUNIX* XSocketUNIX::cListeners = nullptr;
 
@@ -30,8 +31,11 @@ socklen_t MakeAddress(struct sockaddr_un* unaddr, const char* path) {
 
 // A connection to the path made and closed at once: 0 when a server took
 // it, else the error number (EAGAIN: a server whose queue stayed full,
-// ECONNREFUSED: a socket file nobody listens on).
-int ProbeConnect(const char* path) {
+// ECONNREFUSED: a socket file nobody listens on). For a server, *uid is
+// the user it listened as (SO_PEERCRED); one whose queue stays full
+// tells nothing that way, and the owner of the socket file, whoever
+// bound it, stands in.
+int ProbeServer(const char* path, uid_t* uid) {
     struct sockaddr_un address;
     socklen_t len = MakeAddress(&address, path);
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -39,8 +43,27 @@ int ProbeConnect(const char* path) {
     struct timeval wait = {1, 0};
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
     int err = connect(fd, reinterpret_cast<struct sockaddr*>(&address), len) == 0 ? 0 : errno;
+    struct ucred cred;
+    socklen_t credLen = sizeof cred;
+    struct stat file;
+    if (err == 0 && getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &credLen) == 0)
+        *uid = cred.uid;
+    else if (err == 0 || err == EAGAIN)
+        *uid = lstat(path, &file) == 0 ? file.st_uid : 0;
     close(fd);
     return err;
+}
+
+// Who answers at a socket path. A server that runs as root or as `owner`
+// is one of ours, whose path must never be taken; any other user's is a
+// squatter, who could otherwise keep the daemon from starting.
+enum class Server { kNone, kOwn, kOther, kUnknown };
+Server WhoServes(const char* path, uid_t owner, uid_t* uid) {
+    *uid = 0;
+    int probe = ProbeServer(path, uid);
+    if (probe == ECONNREFUSED) return Server::kNone;
+    if (probe != 0 && probe != EAGAIN) return Server::kUnknown;
+    return *uid == 0 || *uid == owner ? Server::kOwn : Server::kOther;
 }
 }  // namespace
 
@@ -109,17 +132,23 @@ void XSocketUNIX::OpenListenMaster(const char* path, UInt32 mode) {
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) XThrow(errno);
     // A socket file left by an earlier run would make the bind fail; it is
-    // removed only when nothing answers there, so a live server keeps its
-    // path. Whatever else stands at the path (a file, a device) is not
-    // ours, and the bind then fails with EADDRINUSE.
+    // removed when nothing answers there, or when what answers runs as
+    // another user than root and this program's (a squatter in a folder
+    // others may write), so a live server of ours keeps its path.
+    // Whatever else stands at the path (a file, a device) is not ours, and
+    // the bind then fails with EADDRINUSE.
     struct stat existing;
     if (lstat(path, &existing) == 0 && S_ISSOCK(existing.st_mode)) {
-        int probe = ProbeConnect(path);
-        if (probe == 0 || probe == EAGAIN) {
+        uid_t uid;
+        Server server = WhoServes(path, geteuid(), &uid);
+        if (server == Server::kOwn) {
             close(fd);
             XThrow(EADDRINUSE);
         }
-        if (probe == ECONNREFUSED) unlink(path);
+        if (server == Server::kOther)
+            XSysLog::Log(XSysLog::kError, "The socket %s was served by user %u, not by this program's: replaced.",
+                         path, unsigned(uid));
+        if (server == Server::kOther || server == Server::kNone) unlink(path);
     }
     // The bind gives the file the unbound socket's mode (less the mask):
     // set here, it is in place before any client can connect, and nothing
@@ -273,10 +302,10 @@ Boolean XSocketUNIX::Exists(const char* path) {
     return lstat(path, &info) == 0;
 }
 
-Boolean XSocketUNIX::IsServed(const char* path) {
+Boolean XSocketUNIX::IsServedBy(const char* path, UInt32 owner) {
     XAssert(path);
-    int probe = ProbeConnect(path);
-    return probe == 0 || probe == EAGAIN;
+    uid_t uid;
+    return WhoServes(path, uid_t(owner), &uid) == Server::kOwn;
 }
 
 // ---------------------------------------------------------------------------

@@ -725,6 +725,48 @@ TEST_F(DaemonTest, ASecondDaemonOnALiveControlSocketRefusesToStartAndTouchesNoth
     EXPECT_FALSE(tqtest::PathExists(dir.File("ipc")));
 }
 
+// The control socket's name taken first by another user: in a folder
+// every user may write, the start ends naming the folder; in the daemon's
+// own folder shared with a group, a listener of another user is no daemon
+// of ours, so the daemon starts and takes the socket over.
+TEST_F(DaemonTest, AControlSocketAnotherUserCanSquatIsRefusedOrTakenOver) {
+    using tqtest::PythonControlClient;
+    ASSERT_TRUE(EnterOwnNamespace());
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0711), 0);
+    const std::string open = dir.File("open");
+    ASSERT_EQ(mkdir(open.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(open.c_str(), 01777), 0);
+    Daemon refused(
+        {{"-d", "-f", Config("SettingsFolder " + Settings() + "\nControlSocket " + open + "/ipc\n", "open.conf")},
+         log.Path()});
+    EXPECT_EQ(refused.Wait(), 1);
+    const std::string why = "The folder " + open + " of the control socket " + open +
+                            "/ipc cannot be used: every user may write it.";
+    EXPECT_NE(refused.Err().find(why), std::string::npos) << refused.Err();
+    EXPECT_TRUE(log.WaitFor(why));
+    EXPECT_FALSE(tqtest::PathExists(Settings()));
+
+    // Root's folder, shared with nobody's group, where nobody listens.
+    const std::string shared = dir.File("shared"), path = shared + "/ipc";
+    ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(chown(shared.c_str(), 0, 65534), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 0770), 0);
+    tqtest::PeerProcess squatter({"/usr/bin/python3", "-c",
+                                  "import socket, sys, time\n"
+                                  "s = socket.socket(socket.AF_UNIX)\ns.bind(sys.argv[1])\ns.listen(5)\n"
+                                  "print('listening', flush=True)\ntime.sleep(120)\n",
+                                  path},
+                                 {.user = "nobody"});
+    ASSERT_TRUE(squatter.WaitForOutput("listening")) << squatter.Output();
+    Daemon d({{"-d", "-f", Config("SettingsFolder " + Settings() + "\nControlSocket " + path + "\n", "shared.conf")},
+              log.Path()});
+    ASSERT_TRUE(WaitForEventLines(Settings(), "Opening map \"", 1)) << d.Err();
+    EXPECT_TRUE(log.WaitFor("The socket " + path + " was served by user 65534, not by this program's: replaced."));
+    EXPECT_EQ(PythonControlClient(path, "tq-wake\0"s).Reply(), "tq-awakened\0"s);
+    ASSERT_EQ(kill(d.Pid(), SIGTERM), 0);
+    EXPECT_EQ(d.Wait(), 0) << d.Err();
+}
+
 // Another program (a Python process) holds the preferences file's lock
 // when the daemon starts: it sleeps, refuses to wake while the lock is
 // held, and wakes by itself 45 seconds after it fell asleep once the lock

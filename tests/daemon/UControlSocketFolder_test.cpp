@@ -42,7 +42,7 @@ TEST_F(ControlFolderTest, AMissingFolderIsMadeForTheDaemonsUserAndGroup) {
     }
 }
 
-TEST_F(ControlFolderTest, ALinkAFileOrAnotherUsersFolderIsRefusedAndLeftAlone) {
+TEST_F(ControlFolderTest, ALinkAFileAnotherUsersOrAnOpenFolderIsRefusedAndLeftAlone) {
     // What a link may point at: a folder of root's that must keep its mode.
     ASSERT_EQ(mkdir(dir.File("target").c_str(), 0700), 0);
     ASSERT_EQ(symlink(dir.File("target").c_str(), dir.File("link").c_str()), 0);
@@ -51,6 +51,12 @@ TEST_F(ControlFolderTest, ALinkAFileOrAnotherUsersFolderIsRefusedAndLeftAlone) {
     ASSERT_EQ(chmod(dir.File("theirs").c_str(), 0777), 0);
     ASSERT_EQ(chown(dir.File("theirs").c_str(), 1, 1), 0);  // daemon(1), neither root nor nobody
     ASSERT_EQ(mkdir(dir.File("roots").c_str(), 0755), 0);
+    // Folders anyone may write, where anyone could listen at the path first.
+    for (const char* open : {"open", "sticky", "nobodys open"}) ASSERT_EQ(mkdir(dir.File(open).c_str(), 0700), 0);
+    ASSERT_EQ(chmod(dir.File("open").c_str(), 0777), 0);
+    ASSERT_EQ(chmod(dir.File("sticky").c_str(), 01777), 0);
+    ASSERT_EQ(chmod(dir.File("nobodys open").c_str(), 0773), 0);
+    ASSERT_EQ(chown(dir.File("nobodys open").c_str(), kNobody, kNogroup), 0);
     struct Case {
         std::string folder;
         SInt32 error;
@@ -59,6 +65,9 @@ TEST_F(ControlFolderTest, ALinkAFileOrAnotherUsersFolderIsRefusedAndLeftAlone) {
         {"file", ENOTDIR},
         {"theirs", EPERM},
         {"roots", 0},             // root's folder: used as it is
+        {"open", UControlSocketFolder::kErrOpenToAll},
+        {"sticky", UControlSocketFolder::kErrOpenToAll},
+        {"nobodys open", UControlSocketFolder::kErrOpenToAll},
         {"missing/sub", ENOENT},  // only the last component is made
     };
     for (const Case& c : cases)

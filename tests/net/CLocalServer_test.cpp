@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include "TestSupport.h"
 #include "XDateTime.h"
 #include "XPlatform.h"
+#include "XSocketUNIX.h"
 #include "XSysLog.h"
 
 namespace {
@@ -330,6 +332,57 @@ TEST_F(LocalServerTest, ASecondServerNeverTakesALiveSocketAndEachRemovesOnlyItsO
     CObject::ForgetCObject(&server);
     EXPECT_TRUE(tqtest::PathExists(Path()));
     close(replacement);
+}
+
+// Another user listens at the path first (a folder that user may write):
+// not a daemon of ours, so the server takes the path instead of refusing
+// to start, and says whose socket it replaced.
+TEST_F(LocalServerTest, AnotherUsersListenerAtThePathIsASquatterAndIsReplaced) {
+    constexpr uid_t kNobody = 65534;
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0711), 0);
+    const std::string folder = dir.File("shared"), path = folder + "/ipc";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(chown(folder.c_str(), kNobody, kNobody), 0);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t squatter = fork();
+    if (squatter == 0) {
+        close(ready[0]);
+        if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(2);
+        int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        struct sockaddr_un addr {};
+        addr.sun_family = AF_UNIX;
+        snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+        if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 5) != 0) _exit(3);
+        if (write(ready[1], "x", 1) != 1) _exit(4);
+        pause();
+        _exit(0);
+    }
+    close(ready[1]);
+    char byte;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+    EXPECT_FALSE(XSocketUNIX::IsServedBy(path.c_str(), 0)) << "not root's";
+    EXPECT_TRUE(XSocketUNIX::IsServedBy(path.c_str(), kNobody)) << "nobody's";
+    LogLines();
+
+    CLocalServer* taken = nullptr;
+    try {
+        taken = New<CLocalServer>(&CLocalServer::ILocalServer, path.c_str());
+    } catch (const XPlatform_Exception& e) {
+        ADD_FAILURE() << "refused to start: " << e.code;
+    }
+    kill(squatter, SIGKILL);
+    waitpid(squatter, nullptr, 0);
+    ASSERT_NE(taken, nullptr);
+    EXPECT_EQ(taken->GetListeningCount(), 2);
+    EXPECT_EQ(LogLines(), std::vector<std::string>{"The socket " + path +
+                                                   " was served by user 65534, not by this program's: replaced."});
+    struct stat info;
+    ASSERT_EQ(lstat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 0u);
+    EXPECT_TRUE(XSocketUNIX::IsServedBy(path.c_str(), kNobody)) << "root's server counts for every daemon";
+    CObject::ForgetCObject(&taken);
 }
 
 TEST_F(LocalServerTest, AServerThatCannotListenSaysSoInTheSystemLogAndPollsOn) {
