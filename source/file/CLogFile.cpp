@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "XMemory.h"
 #include "XString.h"
@@ -15,6 +16,19 @@ SInt32 CLogFile::cFailingLogs = 0;
 
 namespace {
 constexpr SInt64 kMaxLogEnd = 0x7FFFFFFF;
+}
+
+void CLogFile::ILogFileIn(SInt32 pageSize, std::shared_ptr<XFolderHandle> folder, const XFile* file, SInt32 access) {
+    XAssert(folder != nullptr);
+    itsFolder = std::move(folder);
+    ILogFile(pageSize, file, access);
+}
+
+void CLogFile::OpenHandle() {
+    if (itsFolder != nullptr)
+        itsFileHandle.OpenAt(itsFolder->GetDescriptor(), &itsFile, "rwca", itsAccess);
+    else
+        itsFileHandle.Open(&itsFile, "rwca", nullptr, itsAccess);
 }
 
 void CLogFile::ILogFile(SInt32 pageSize, const XFile* file, SInt32 access) {
@@ -32,7 +46,7 @@ void CLogFile::ILogFile(SInt32 pageSize, const XFile* file, SInt32 access) {
     XThrowIfNULL(itsBuffer);
 
     CloseOneLogFileIfNecessary();
-    itsFileHandle.Open(&itsFile, "rwca", nullptr, itsAccess);
+    OpenHandle();
     XAssert(itsFileHandle.IsOpen());
     AddToList(&cOpenLogs, this);
     ++cOpenLogsCount;
@@ -60,6 +74,7 @@ void CLogFile::Dispose() {
         RmvFromList(&cClosedLogs, this);
     }
     itsFileHandle.Close();
+    itsFolder.reset();
     CCollaborator::Dispose();
 }
 
@@ -356,7 +371,7 @@ void CLogFile::ReopenClosedLogFile() {
     CloseOneLogFileIfNecessary();
     RmvFromList(&cClosedLogs, this);
     try {
-        itsFileHandle.Open(&itsFile, "rwca", nullptr, itsAccess);
+        OpenHandle();
     } catch (...) {
         AddToList(&cClosedLogs, this);
         throw;

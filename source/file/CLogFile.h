@@ -32,6 +32,9 @@
 #include "CCollaborator.h"
 #include "XFile.h"
 #include "XFileHandle.h"
+#include "XFolderHandle.h"
+
+#include <memory>
 
 class CLogFile : public CCollaborator {
 public:
@@ -46,6 +49,10 @@ public:
     // less the process's mask. Throws -108 when memory is short, the file
     // layer's error when the file cannot be opened.
     void ILogFile(SInt32 pageSize, const XFile* file, SInt32 access = XFileHandle::kDefaultAccess);
+    // The same for a file of the open folder `folder`, which the file keeps
+    // (shared) so that every later open, also after the open-file limit
+    // closed it, is made inside that folder (XFileHandle::OpenAt).
+    void ILogFileIn(SInt32 pageSize, std::shared_ptr<XFolderHandle> folder, const XFile* file, SInt32 access);
     void Dispose() override;
 
     void Append(const void* data, SInt32 len);
@@ -100,6 +107,8 @@ private:
     void Resync(SInt32 diskLength);
     void AnnounceResync();
 
+    // Opens the handle, inside the folder when there is one.
+    void OpenHandle();
     void TouchOpenLogFile();
     void ReopenClosedLogFile();
     void PrepareHandle();
@@ -116,6 +125,7 @@ private:
     char* itsBuffer = nullptr;
     SInt32 itsBufLen = 0;
     XFile itsFile;
+    std::shared_ptr<XFolderHandle> itsFolder;
     SInt32 itsAccess = XFileHandle::kDefaultAccess;
     CLogFile* itsPrev = nullptr;
     CLogFile* itsNext = nullptr;

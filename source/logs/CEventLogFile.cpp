@@ -1,5 +1,6 @@
 #include "CEventLogFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "CEventLogArray.h"
 #include "CInternetDispatcher.h"
@@ -19,6 +21,7 @@
 #include "RXMLWriter.h"
 #include "USharedAccess.h"
 #include "UString.h"
+#include "XFolderHandle.h"
 #include "XMemory.h"
 #include "XString.h"
 
@@ -30,6 +33,8 @@ constexpr SInt32 kMaxStoredName = 31;
 
 std::atomic<UInt32> gNextLogID{0};
 std::string gLogFolderOverride;
+// The logs folder as opened and checked; every log file is opened in it.
+std::shared_ptr<XFolderHandle> gLogFolder;
 
 const char* const kDayNames[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 
@@ -150,7 +155,10 @@ void CEventLogFile::SetLogFolderOverride(const char* path) {
     gLogFolderOverride = path ? path : "";
 }
 
-// The folder, made when missing; throws when it cannot be had.
+// The folder open, made when missing; throws when it cannot be had. The
+// folder opened before is kept while the configured path is the same and
+// the folder still exists: whatever is later put at its name (a link,
+// another folder) is not where the logs go.
 void CEventLogFile::LocateLogFolder(XFile* folder) {
     if (!gLogFolderOverride.empty()) {
         folder->SpecifyFile(gLogFolderOverride.c_str());
@@ -158,20 +166,29 @@ void CEventLogFile::LocateLogFolder(XFile* folder) {
         if (gPrefs == nullptr) XThrow(kErrFileNotFound);
         gPrefs->GetPrefFolderItem(kEventLogFolderName, folder);
     }
+    XString path(256);
+    folder->GetFullPath(&path);
+    std::string text(path.GetCStr());
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    if (gLogFolder != nullptr && gLogFolder->GetPath() == text && !gLogFolder->IsRemoved()) return;
+    gLogFolder.reset();
     // Made with its final access; a link or anything else planted in its
     // place is refused, never followed.
     XThrowIfError(USharedAccess::MakeFolder(folder, USharedAccess::FolderMode()));
+    gLogFolder = std::make_shared<XFolderHandle>(folder);
 }
 
 Boolean CEventLogFile::GetLogFolder(XFile* folder) {
     try {
         LocateLogFolder(folder);
-        return folder->IsDirectory();
+        return TRUE;
     } catch (...) {
         XCatchLog();
         return FALSE;
     }
 }
+
+void CEventLogFile::ForgetLogFolder() { gLogFolder.reset(); }
 
 void CEventLogFile::CheckLogFolder() {
     XFile folder;
@@ -180,15 +197,15 @@ void CEventLogFile::CheckLogFolder() {
     try {
         LocateLogFolder(&folder);
         folder.GetFullPath(&path);
-        if (!folder.IsDirectory()) XThrow(ENOTDIR);
+        const int dir = gLogFolder->GetDescriptor();
         // Whether a file can be made there, asked by making a nameless one
         // (which vanishes with its descriptor): the permission bits do not
         // say it for root, nor on a read-only file system.
-        int fd = open(path.GetCStr(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        int fd = openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
         if (fd >= 0) {
             close(fd);
         } else if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
-            if (access(path.GetCStr(), W_OK | X_OK) != 0) XThrow(errno);
+            if (faccessat(dir, ".", W_OK | X_OK, 0) != 0) XThrow(errno);
         } else if (errno != ENOSPC && errno != EDQUOT) {
             // A full disk is no reason to stay down: the logs are written
             // again when space returns.
@@ -318,7 +335,9 @@ void CEventLogFile::OpenLogFile() {
     XFile file;
     if (!GetEventLogFile(&file)) return;
     // A new file is made with the shared access; one found keeps its own.
-    itsLogFile = New<CLogFile>(&CLogFile::ILogFile, SInt32(kLogPageSize), &file, USharedAccess::FileMode());
+    // GetEventLogFile has the folder open.
+    itsLogFile =
+        New<CLogFile>(&CLogFile::ILogFileIn, SInt32(kLogPageSize), gLogFolder, &file, USharedAccess::FileMode());
     Str255 fileName;
     file.GetName(fileName);
     itsLogArray = New<CEventLogArray>(&CEventLogArray::IEventLogArray, itsLogFile, fileName);
@@ -447,52 +466,48 @@ void CEventLogFile::DeleteOldLogFiles() {
     XDateTimeRecord rec;
     XDateTime(XDateTime::kNow).GetDateTimeRecord(&rec);
     XDateTime cutOff = At(rec, -SInt32(GetMaxDaysOld()), 0, 0);
-
-    // Only this log's own rotated files: its name, twelve digits of the
-    // period start, ".txt"; their age is the stamp in the name.
-    class Visitor : public XFileVisitor {
-    public:
-        Visitor(const unsigned char* name, XDateTime cut, CLogFile* current) : itsName(PString(name)), itsCut(cut), itsCurrent(current) {}
-        Boolean Visit(XFile* file) override {
-            Str255 fileName;
-            file->GetName(fileName);
-            std::string n = PString(fileName);
-            if (n.size() != itsName.size() + 16 || n.compare(0, itsName.size(), itsName) != 0) return FALSE;
-            if (n.compare(n.size() - 4, 4, ".txt") != 0) return FALSE;
-            std::string digits = n.substr(itsName.size(), 12);
-            if (digits.find_first_not_of("0123456789") != std::string::npos) return FALSE;
-            XDateTimeRecord r{};
-            r.year = SInt16(std::stoi(digits.substr(0, 4)));
-            r.month = SInt16(std::stoi(digits.substr(4, 2)));
-            r.day = SInt16(std::stoi(digits.substr(6, 2)));
-            r.hour = SInt16(std::stoi(digits.substr(8, 2)));
-            r.minute = SInt16(std::stoi(digits.substr(10, 2)));
-            XDateTime stamp(&r);
-            if (!stamp.IsValid() || stamp.GetSeconds() >= itsCut.GetSeconds()) return FALSE;
-            if (itsCurrent != nullptr) {
-                XFile current;
-                itsCurrent->GetFile(&current);
-                if (current.EqualFile(file)) return FALSE;
-            }
-            try {
-                file->Delete();
-            } catch (...) {
-                XCatchLog();
-            }
-            return FALSE;
-        }
-
-    private:
-        std::string itsName;
-        XDateTime itsCut;
-        CLogFile* itsCurrent;
-    } visitor(itsName, cutOff, itsLogFile);
-    visitor.itsSkipDirectories = 1;
-    try {
-        folder.DoForFiles(&visitor);
-    } catch (...) {
-        XCatchLog();
+    std::string current;
+    if (itsLogFile != nullptr) {
+        XFile file;
+        XString path(256);
+        itsLogFile->GetFile(&file);
+        file.GetFullPath(&path);
+        current = path.GetCStr();
+        current.erase(0, current.rfind('/') + 1);
     }
+
+    // Read and removed through the folder's descriptor: the folder the
+    // logs were written in, whatever stands at its path now.
+    const int dir = gLogFolder->GetDescriptor();
+    int listFd = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* list = listFd >= 0 ? fdopendir(listFd) : nullptr;
+    if (list == nullptr) {
+        if (listFd >= 0) close(listFd);
+        return;
+    }
+    const std::string name = PString(itsName);
+    while (struct dirent* entry = readdir(list)) {
+        // Only this log's own rotated files: its name, twelve digits of
+        // the period start, ".txt"; their age is the stamp in the name.
+        const std::string n = entry->d_name;
+        if (n.size() != name.size() + 16 || n.compare(0, name.size(), name) != 0) continue;
+        if (n.compare(n.size() - 4, 4, ".txt") != 0 || n == current) continue;
+        std::string digits = n.substr(name.size(), 12);
+        if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        XDateTimeRecord r{};
+        r.year = SInt16(std::stoi(digits.substr(0, 4)));
+        r.month = SInt16(std::stoi(digits.substr(4, 2)));
+        r.day = SInt16(std::stoi(digits.substr(6, 2)));
+        r.hour = SInt16(std::stoi(digits.substr(8, 2)));
+        r.minute = SInt16(std::stoi(digits.substr(10, 2)));
+        XDateTime stamp(&r);
+        if (!stamp.IsValid() || stamp.GetSeconds() >= cutOff.GetSeconds()) continue;
+        struct stat info;
+        if (fstatat(dir, n.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) continue;
+        if (unlinkat(dir, n.c_str(), 0) != 0 && gDebug)
+            gDebug->Printf("CEventLogFile::DeleteOldLogFiles: %s: %s\r", n.c_str(), strerror(errno));
+    }
+    closedir(list);
 }
 
 void CEventLogFile::Poll() {

@@ -139,10 +139,18 @@ public:
     void Load(CStream* stream, SInt16 version);
     void SaveXML(CStream* stream) const;
 
-    // The folder "Topowatcher Logs" beside the preferences (made 0775 when
-    // missing); false when it cannot be had. Tests may name another folder.
+    // The folder "Topowatcher Logs" beside the preferences (made with the
+    // shared folder access when missing); false when it cannot be had.
+    // Tests may name another folder. The folder is opened once and kept
+    // open: log files are made, read and removed inside the folder that
+    // was opened (XFolderHandle), never again by its path, so a link or
+    // another folder put at its name later takes nothing. It is opened
+    // anew only when it was removed or another path is configured.
     static Boolean GetLogFolder(XFile* folder);
     static void SetLogFolderOverride(const char* path);
+    // Closes the kept folder (the logs still open keep it until they
+    // close); the next use opens it by its path again.
+    static void ForgetLogFolder();
     // At start: a logs folder that cannot be had, is no folder or takes no
     // new file ends the process (XExitProcess) with its path and the
     // reason, since a daemon running without its event, outage and debug

@@ -194,6 +194,8 @@ void UTQGlobals::DestroyGlobals() {
     LogQuitMessage();
     dispose(kSoundDatabase);
     CEventLogFileList::DisposeEventLogList();
+    // The next start checks the folder anew (the settings may have moved).
+    CEventLogFile::ForgetLogFolder();
     if (cSubsystems[kInternetDispatcher].dispose)
         dispose(kInternetDispatcher);
     else

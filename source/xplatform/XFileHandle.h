@@ -50,6 +50,11 @@ public:
     // set on the descriptor before anything is written.
     // `codes` (a creator and type) means nothing here.
     void Open(const XFile* file, const char* mode, const char* codes = nullptr, SInt32 access = kDefaultAccess);
+    // The same for the file `file` names inside the folder open as
+    // `folder` (XFolderHandle), opened by the last component of its path
+    // alone, whatever stands at the folder's path by now. The descriptor
+    // stays the caller's.
+    void OpenAt(int folder, const XFile* file, const char* mode, SInt32 access = kDefaultAccess);
     void Close();
     Boolean IsOpen() const { return itsFiledes != kInvalidFileDescriptor; }
 
@@ -102,5 +107,9 @@ public:
     static SInt32 CopyContents(SInt32 fromFd, SInt32 toFd);
 
 private:
+    // `where` is opened relative to `folder` (AT_FDCWD: the working
+    // folder); `shown` names the file in refusals and debug lines.
+    void OpenIn(int folder, const char* where, const char* shown, const char* mode, SInt32 access);
+
     SInt32 itsFiledes;
 };

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "XFile.h"
 #include "XFileHandle.h"
@@ -54,6 +55,24 @@ XFileHandle::~XFileHandle() {
 
 void XFileHandle::Open(const XFile* file, const char* mode, const char*, SInt32 access) {
     XAssert(file);
+    XString path(256);
+    file->GetFullPath(&path);
+    OpenIn(AT_FDCWD, path.GetCStr(), path.GetCStr(), mode, access);
+}
+
+void XFileHandle::OpenAt(int folder, const XFile* file, const char* mode, SInt32 access) {
+    XAssert(file);
+    XAssert(folder >= 0);
+    // The last component of the path, in the file system's encoding.
+    XString path(256);
+    file->GetFullPath(&path);
+    std::string full(path.GetCStr());
+    std::string leaf = full.substr(full.rfind('/') + 1);
+    if (leaf.empty() || leaf == "." || leaf == "..") XThrow(EINVAL);
+    OpenIn(folder, leaf.c_str(), full.c_str(), mode, access);
+}
+
+void XFileHandle::OpenIn(int folder, const char* where, const char* shown, const char* mode, SInt32 access) {
     XAssert(itsFiledes == kInvalidFileDescriptor);
     XAssert(mode);
     XAssert((access & ~0777) == 0);
@@ -87,42 +106,40 @@ void XFileHandle::Open(const XFile* file, const char* mode, const char*, SInt32 
     oflag |= O_NOCTTY | O_NONBLOCK;
     if (writing) oflag |= O_NOFOLLOW;
 
-    XString path(256);
-    file->GetFullPath(&path);
     bool created = false;
     int fd;
     if ((oflag & O_CREAT) != 0 && (oflag & O_EXCL) == 0) {
         // Made here or found: only a file this open made takes the shared
         // group, so the two cases are told apart by an exclusive try first.
         for (int tries = 0;; ++tries) {
-            fd = open(path.GetCStr(), oflag | O_EXCL, mode_t(access));
+            fd = openat(folder, where, oflag | O_EXCL, mode_t(access));
             if (fd >= 0) {
                 created = true;
                 break;
             }
             if (errno != EEXIST || tries == 3) break;
-            fd = open(path.GetCStr(), oflag & ~O_CREAT);
+            fd = openat(folder, where, oflag & ~O_CREAT);
             if (fd >= 0 || errno != ENOENT) break;
         }
     } else {
-        fd = open(path.GetCStr(), oflag, mode_t(access));
+        fd = openat(folder, where, oflag, mode_t(access));
         created = fd >= 0 && (oflag & O_EXCL) != 0;
     }
     if (fd < 0) {
         SInt32 err = errno;
         if (err == ELOOP && writing) {
-            USharedAccess::ReportRefused("File", path.GetCStr(), "a link stands where the file belongs");
+            USharedAccess::ReportRefused("File", shown, "a link stands where the file belongs");
         } else if (err == ENXIO) {
             // A FIFO without a reader (or a device without its driver)
             // refuses a non-blocking writer.
-            USharedAccess::ReportRefused("File", path.GetCStr(), "not a plain file (a FIFO or a device)");
+            USharedAccess::ReportRefused("File", shown, "not a plain file (a FIFO or a device)");
             err = kErrNotAFile;
         } else if (gDebug) {
-            gDebug->Printf("open(%s): %s\n", path.GetCStr(), strerror(err));
+            gDebug->Printf("open(%s): %s\n", shown, strerror(err));
         }
         XThrow(err == EEXIST && (oflag & O_EXCL) ? SInt32(kErrFileExists) : err);
     }
-    if (SInt32 err = CheckOpened(fd, path.GetCStr(), writing)) {
+    if (SInt32 err = CheckOpened(fd, shown, writing)) {
         close(fd);
         XThrow(err);
     }
@@ -141,7 +158,7 @@ void XFileHandle::Open(const XFile* file, const char* mode, const char*, SInt32 
     if ((lockFlag && flock(fd, LOCK_EX | LOCK_NB) != 0) || (truncFlag && ftruncate(fd, 0) != 0)) {
         SInt32 err = errno;
         close(fd);
-        if (gDebug) gDebug->Printf("open(%s): %s\n", path.GetCStr(), strerror(err));
+        if (gDebug) gDebug->Printf("open(%s): %s\n", shown, strerror(err));
         XThrow(err);
     }
     itsFiledes = fd;

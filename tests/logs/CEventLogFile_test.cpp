@@ -1,7 +1,9 @@
 #include "CEventLogFile.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -184,6 +186,45 @@ TEST_F(EventLogTest, ALinkOrFifoPlantedAsTheNextPeriodsFileIsRefused) {
     EXPECT_EQ(tqtest::ReadFileBytes(target), "secret\n");
     ASSERT_EQ(lstat(LogFile("Event Log202501030000.txt").c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// Whoever can write the settings folder renames the checked logs folder
+// away and makes another one at its name: the logs are still written,
+// rotated and pruned in the folder that was checked, and the other one
+// gets nothing and loses nothing.
+TEST_F(EventLogTest, LogsStayInTheFolderThatWasCheckedWhateverTakesItsNameLater) {
+    gLogTestNow = LocalTime(2025, 1, 1, 23, 59, 0);
+    CEventLogFile::CheckLogFolder();
+    const std::string moved = dir.File("moved"), planted = dir.File("Topowatcher Logs");
+    ASSERT_EQ(rename(planted.c_str(), moved.c_str()), 0);
+    ASSERT_EQ(mkdir(planted.c_str(), 0777), 0);
+    for (const std::string& folder : {moved, planted}) tqtest::WriteFileBytes(folder + "/Event Log202412300000.txt", "old\n");
+    CEventLogFile* log = MakeEventLog("Event Log"_p, 0x0FFFFFFF);
+    log->SetKeepLastCount(1);
+    log->StartLogging();
+    ASSERT_TRUE(log->IsLogging());
+    log->Append("before\n", 7);
+    gLogTestNow = LocalTime(2025, 1, 2, 0, 0, 30);
+    log->Poll();  // the period is over: rotate, then delete
+    log->Append("after\n", 6);
+    log->Flush();
+    EXPECT_EQ(tqtest::ReadFileBytes(moved + "/Event Log202501010000.txt"), "before\n");
+    EXPECT_NE(tqtest::ReadFileBytes(moved + "/Event Log202501020000.txt").find("after\n"), std::string::npos);
+    EXPECT_FALSE(tqtest::PathExists(moved + "/Event Log202412300000.txt"));
+    EXPECT_EQ(tqtest::ReadFileBytes(planted + "/Event Log202412300000.txt"), "old\n");
+    EXPECT_FALSE(tqtest::PathExists(planted + "/Event Log202501010000.txt"));
+    EXPECT_FALSE(tqtest::PathExists(planted + "/Event Log202501020000.txt"));
+    log->Dispose();
+
+    // A folder removed is had by its path again.
+    for (const char* f : {"/Event Log202501010000.txt", "/Event Log202501020000.txt"})
+        ASSERT_EQ(unlink((moved + f).c_str()), 0);
+    ASSERT_EQ(rmdir(moved.c_str()), 0);
+    log = MakeEventLog("Event Log"_p, 0x0FFFFFFF);
+    log->StartLogging();
+    log->Append("again\n", 6);
+    log->Dispose();
+    EXPECT_EQ(tqtest::ReadFileBytes(planted + "/Event Log202501020000.txt"), "again\n");
 }
 
 TEST_F(EventLogTest, KeepLastDeletesOnlyThisLogsOwnOldRotatedFiles) {
