@@ -212,9 +212,10 @@ SInt16 XSocketSerial::OpenSerialPort() {
     if (itsDevicePath.empty()) return fail("Error opening device %s. (%s)(%d).\r", ENOENT);
     // The device is looked at before it is opened for use: opening a
     // device can itself act (a FIFO's writer wakes, a watchdog starts), so
-    // a path-only handle, which opens nothing, is asked first. Links are
-    // not followed: the path names the device itself.
-    handle = open(path, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    // a path-only handle, which opens nothing, is asked first. A link is
+    // followed (operators name modems by their stable links under
+    // /dev/serial): what it leads to is what is checked and opened.
+    handle = open(path, O_PATH | O_CLOEXEC);
     if (handle < 0) return fail("Error opening device %s. (%s)(%d).\r", errno);
     struct stat st;
     if (fstat(handle, &st) != 0) return fail("Error opening device %s. (%s)(%d).\r", errno);

@@ -7,11 +7,12 @@
 // "/dev/<name>". A device id is such a path, any absolute path, or a bare
 // name taken under /dev. The id comes from the settings a remote
 // administrator writes, so the path is first taken without being opened
-// (no link followed, nothing of the device's own opening run) and its
-// type checked: only a character device of one of the kernel's serial or
-// pseudo-terminal slave drivers (/proc/tty/drivers) is then opened, through
-// that same handle, without becoming the controlling terminal and without
-// blocking, and kept only when it is a terminal. Anything else fails with
+// (a link is followed to what it names, but nothing of the device's own
+// opening is run) and its type checked: only a character device of one of
+// the kernel's serial or pseudo-terminal slave drivers (/proc/tty/drivers)
+// is then opened, through that same handle, without becoming the
+// controlling terminal and without blocking, and kept only when it is a
+// terminal. Anything else fails with
 // 6 (and a debug line naming it) before a byte is read or written.
 //
 // Waits (the replies awaited up to 60 s) use the tick clock, which tests

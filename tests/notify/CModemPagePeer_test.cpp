@@ -283,9 +283,8 @@ TEST_F(ModemPeerTest, DisposeEndsAWaitingWorkerAtOnce) {
 }
 
 // What a remote administrator can name as the device: a file, a FIFO, a
-// link to a real terminal, a device that is no terminal. None is opened
-// for use, so none is written or woken: inotify sees no open of the
-// folder's entries, the modem behind the link hears nothing.
+// link to a FIFO, a device that is no terminal. None is opened for use, so
+// none is written or woken: inotify sees no open of the folder's entries.
 TEST_F(ModemPeerTest, DevicesThatAreNoTerminalsAreNeverOpened) {
     ModemPeer modem;
     ASSERT_FALSE(modem.Path().empty()) << modem.Output();
@@ -293,7 +292,7 @@ TEST_F(ModemPeerTest, DevicesThatAreNoTerminalsAreNeverOpened) {
     const std::string fifo = dir.File("fifo"), file = dir.File("file"), link = dir.File("modem");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     tqtest::WriteFileBytes(file, "kept\n");
-    ASSERT_EQ(symlink(modem.Path().c_str(), link.c_str()), 0);
+    ASSERT_EQ(symlink(fifo.c_str(), link.c_str()), 0);
     int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
     int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -319,6 +318,22 @@ TEST_F(ModemPeerTest, DevicesThatAreNoTerminalsAreNeverOpened) {
     EXPECT_LE(read(reader, &byte, 1), 0);
     close(reader);
     EXPECT_TRUE(modem.Events().empty()) << modem.Output();
+}
+
+// A modem named by a link (as under /dev/serial/by-id) is the line the
+// link leads to: it is checked there and dialled.
+TEST_F(ModemPeerTest, AModemNamedByALinkIsDialled) {
+    ModemPeer modem;
+    ASSERT_FALSE(modem.Path().empty()) << modem.Output();
+    tqtest::TempDir dir;
+    const std::string link = dir.File("by-id-modem");
+    ASSERT_EQ(symlink(modem.Path().c_str(), link.c_str()), 0);
+    AddService(7, link);
+    AddSubscriber("carol", "0123456789", 7);
+    ASSERT_EQ(Page("carol", "through the link"), 0);
+    ASSERT_TRUE(PollUntil([&] { return modem.Count("HANGUP") == 1; })) << modem.Output();
+    EXPECT_EQ(modem.Count("EOT"), 1) << modem.Output();
+    EXPECT_TRUE(Failures().empty());
 }
 
 }  // namespace
