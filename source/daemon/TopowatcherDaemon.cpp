@@ -31,6 +31,9 @@
 #include "CSoundDatabase.h"
 #include "CTarnServer.h"
 #include "CTelnetServer.h"
+#include "CUsersAndGroupsBuiltin.h"
+#include "CUsersAndGroupsDatabase.h"
+#include "CUsersAndGroupsFactory.h"
 #include "CWebServer.h"
 #include "CEventLogFileList.h"
 #include "CLogFile.h"
@@ -252,8 +255,29 @@ void DumpDaemonConfig(int argc, char** argv) {
     gDebug->Flush();
 }
 
+// The servers that listen, each with its port, and the local
+// administrator's log-in when it has no password: the rest of the start line.
+std::string ListeningServers() {
+    std::string text;
+    auto add = [&text](CStreamServer* server, const char* before, const char* after) {
+        if (server == nullptr || !server->IsListening()) return;
+        text += before + std::to_string(server->GetPortNumber()) + after;
+    };
+    add(gWebServer, "; web: http://127.0.0.1:", "/");
+    add(gTarnServer, "; remote access: port ", "");
+    add(gTelnetServer, "; telnet: port ", "");
+    Str255 password = {0};
+    CUsersAndGroupsDatabase* users = CUsersAndGroupsFactory::GetUsersAndGroups()->GetDatabase();
+    if (!text.empty() && gDaemonConfig->IsLocalAdmin() && users->GetUserPassword("Admin"_p, password) &&
+        password[0] == 0)
+        text += "; log in as \"Admin\" without a password from 127.0.0.1";
+    memset(password, 0, sizeof password);
+    return text;
+}
+
 // Debug mode's one line on where to look: the event log's file now (it
-// starts a new one at its rotation times) and the settings folder.
+// starts a new one at its rotation times), the settings folder and the
+// servers a user can reach.
 void ShowWhereTheLogsAre() {
     XString path(256);
     std::string where;
@@ -269,7 +293,8 @@ void ShowWhereTheLogsAre() {
     } else {
         where = "none while the daemon sleeps";
     }
-    fprintf(stderr, "TQ> Event log: %s; settings folder: %s\n", where.c_str(), gDaemonConfig->GetSettingsFolder());
+    fprintf(stderr, "TQ> Event log: %s; settings folder: %s%s\n", where.c_str(), gDaemonConfig->GetSettingsFolder(),
+            ListeningServers().c_str());
 }
 
 // A start that fails leaves no pid file behind; exit runs this too.

@@ -1226,6 +1226,40 @@ void ServeWebTo127001(CTQPrefs* prefs, UInt16 port) {
     tqtest::StoreAccessListPref(prefs, CWebServer::kPrefWebAccessList, {{kAllow, "127.0.0.1"}, {kDeny, "*.*.*.*"}});
 }
 
+// The first steps of the README, on a settings folder prepared as
+// scripts/run prepares it (tq_set_run_prefs with its three ports, then
+// LocalAdmin): the start line names the servers and the log-in, telnet
+// greets "Admin" from 127.0.0.1 without asking, and tools/add_device.py
+// adds a ping device at 127.0.1.9 that goes DOWN while the kernel ignores
+// echo requests and UP when it answers again, as the event log says.
+TEST_F(DaemonTest, TheRunScriptsServersLetTheLocalAdministratorInAndTheToolAddsADevice) {
+    ASSERT_TRUE(EnterOwnNamespace());
+    ASSERT_EQ(ns->Run({"sysctl", "-qw", "net.ipv4.icmp_echo_ignore_all=1"}), 0);
+    ASSERT_EQ(tqtest::RunProgram({TQ_SET_RUN_PREFS, Settings(), "8480", "8481", "8423"}), 0);
+    // -A names the same administrator LocalAdmin makes, so the log-in the
+    // README gives holds however the folder got its users.
+    Daemon d({{"-d", "-f", Config(BaseConfig() + "PrivilegedSocketTool " TQ_HELPER_PROGRAM "\nLocalAdmin yes\n"), "-A",
+               "Admin@127.0.0.1"},
+              log.Path()});
+    ASSERT_TRUE(d.ErrHas("  ****  Opening map \"Sample Map\"\n")) << d.Err();
+    EXPECT_TRUE(d.ErrHas("; settings folder: " + Settings() +
+                         "; web: http://127.0.0.1:8480/; remote access: port 8481; telnet: port 8423; log in as "
+                         "\"Admin\" without a password from 127.0.0.1\n"))
+        << d.Err();
+
+    const std::string telnet = std::string(TQ_SOURCE_DIR) + "/tests/telnet/data/telnet_client.py";
+    std::string out = RunPeer({"/usr/bin/python3", telnet, "8423", "expect:Welcome", "expect:> ", "send:quit", "eof"});
+    EXPECT_FALSE(Has(out, "FAILED")) << out;
+
+    out = RunPeer({"/usr/bin/python3", std::string(TQ_SOURCE_DIR) + "/tools/add_device.py", "127.0.1.9", "Test Host"});
+    EXPECT_TRUE(Has(out, "KU_addvertex")) << out;
+    EXPECT_TRUE(WaitForEventLines(Settings(), "DOWN  Test Host::", 1, 90s)) << EventLogText(Settings());
+    ASSERT_EQ(ns->Run({"sysctl", "-qw", "net.ipv4.icmp_echo_ignore_all=0"}), 0);
+    EXPECT_TRUE(WaitForEventLines(Settings(), "UP    Test Host::", 1, 60s)) << EventLogText(Settings());
+    ASSERT_EQ(kill(d.Pid(), SIGTERM), 0);
+    EXPECT_EQ(d.Wait(), 0) << d.Err();
+}
+
 // A copy of the sample map with a chart of Demo Device 1's round-trip time
 // and two hours of history in the chart's file, run by the daemon on the
 // loopback: the chart records from the map's opening (a break, then the
