@@ -392,10 +392,16 @@ void XSocketSSL::DoHandshake(Boolean server) {
     SocketState failed = server ? kSSLAcceptFailed : kSSLConnectFailed;
     if (HandshakeTimedOut()) {
         itsSSLState = failed;
+        itsHandshakeFailure = "no answer within " + std::to_string(cHandshakeTicks / 60) + " seconds";
         return;
     }
     ERR_clear_error();
     int result = server ? SSL_accept(itsSSL) : SSL_connect(itsSSL);
+    if (result <= 0) {
+        // Read before CheckSSLErrorValue logs and clears the queue.
+        const char* reason = ERR_reason_error_string(ERR_peek_last_error());
+        itsHandshakeFailure = reason != nullptr ? reason : "the peer closed the connection";
+    }
     if (result > 0) {
         itsSSLState = kSSLConnectCompleted;
         if (server && gDebugFlags == 4) {
@@ -408,6 +414,7 @@ void XSocketSSL::DoHandshake(Boolean server) {
     CheckSSLErrorValue(result, failed);
     // A peer that went away during the handshake ends it now.
     if (itsSSLState == issued && XSocketTCP::IsDisconnected()) itsSSLState = failed;
+    if (itsSSLState != failed) itsHandshakeFailure.clear();
 }
 
 Boolean XSocketSSL::HandshakeTimedOut() {

@@ -102,6 +102,9 @@ public:
     // Why the server's certificate was refused (OpenSSL's words); empty
     // when it was not.
     const std::string& GetVerifyFailure() const { return itsVerifyFailure; }
+    // Why the handshake failed (OpenSSL's reason, the peer closing, or the
+    // time-out); empty while it has not.
+    const std::string& GetHandshakeFailure() const { return itsHandshakeFailure; }
     Boolean GetAcceptSelfSigned() const { return itsAcceptSelfSigned; }
     // The negotiated protocol ("TLSv1.3"), empty before a session.
     void GetProtocolVersion(unsigned char* text) const;
@@ -157,6 +160,7 @@ private:
     Boolean itsAcceptSelfSigned = FALSE;
     std::string itsVerifyHostName;
     std::string itsVerifyFailure;
+    std::string itsHandshakeFailure;
     // Output OpenSSL asked to retry, and the length of the write in flight
     // (a retry must offer the same bytes).
     std::string itsPending;

@@ -55,8 +55,8 @@ public:
     virtual UInt32 GetLifeTimeInSeconds() = 0;
 
     // Why the connect failed when the connection knows better than the
-    // script's own words (a TLS server certificate it refused); empty
-    // otherwise.
+    // script's own words (a TLS server certificate it refused, a secure
+    // handshake that failed and why); empty otherwise.
     virtual void GetConnectFailureReason(unsigned char* reason) { reason[0] = 0; }
 
     // The script ended: report the result as done, then close in an

@@ -168,8 +168,12 @@ void CTCPProbeStreamConnection::GetConnectFailureReason(unsigned char* reason) {
     CStreamSSL* tls = dynamic_cast<CStreamSSL*>(GetLineStream()->GetNetStream());
     if (tls == nullptr) return;
     const std::string& refused = tls->GetSocket()->GetVerifyFailure();
-    if (refused.empty()) return;
-    UString::Printf(reason, "The server's certificate was refused: %s.", refused.c_str());
+    const std::string& failed = tls->GetSocket()->GetHandshakeFailure();
+    // The TCP connection was made: it is the secure session that failed.
+    if (!refused.empty())
+        UString::Printf(reason, "The server's certificate was refused: %s.", refused.c_str());
+    else if (!failed.empty())
+        UString::Printf(reason, "The secure handshake failed: %s.", failed.c_str());
 }
 
 void CTCPProbeStreamConnection::ScriptNotifyDone() {

@@ -231,6 +231,25 @@ TEST_F(ShippedScriptTest, ASelfSignedServerOutsideCertificatesIsRefused) {
     EXPECT_NE(out.reason.find("self-signed"), std::string::npos) << out.reason;
 }
 
+// A server that ends the handshake (TLS 1.2 only, it demands a client
+// certificate the probe does not have): the connection was made, so the
+// reason is the failed handshake in OpenSSL's words, not a connect that
+// gave up.
+TEST_F(ShippedScriptTest, AFailedHandshakeIsReportedWithOpenSSLsReason) {
+    TQ_REQUIRE_TOOL("openssl");
+    MakeServerCertificate("IP:127.0.0.1", true);
+    const UInt16 port = tqtest::FreeTcpPort();
+    PeerProcess server({"openssl", "s_server", "-WWW", "-tls1_2", "-Verify", "1", "-accept",
+                        "127.0.0.1:" + std::to_string(port), "-cert", itsDir.File("server.pem"), "-key",
+                        itsDir.File("server.key")},
+                       {.workDir = itsDir.Path()});
+    ASSERT_TRUE(server.WaitForTcpPort(port)) << server.Output();
+    Outcome out = Poll(Shipped("156 tcp.https"), port, {{"URL Path", "/index.html"}});
+    EXPECT_EQ(out.status, kNodeDown);
+    EXPECT_EQ(out.reason.rfind("The secure handshake failed: ", 0), 0u) << out.reason;
+    EXPECT_NE(out.reason.find("alert handshake failure"), std::string::npos) << out.reason;
+}
+
 TEST_F(ShippedScriptTest, MailScriptsAgainstAiosmtpd) {
     TQ_REQUIRE_TOOL("python3");
     MakeServerCertificate("IP:127.0.0.1", true);
