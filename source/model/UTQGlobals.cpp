@@ -6,6 +6,7 @@
 #include "CEventLogFile.h"
 #include "CEventLogFileList.h"
 #include "CInternetDispatcher.h"
+#include "CLoginFailures.h"
 #include "CPktDispatcher.h"
 #include "CNameResolutionTaskList.h"
 #include "CNetworkPaneDefaults.h"
@@ -100,6 +101,9 @@ void UTQGlobals::InitGlobals() {
         make(kProbeTypeDatabase);
     else
         gProbeTypeDatabase = New<CProbeTypeDatabase>(&CProbeTypeDatabase::IProbeTypeDatabase);
+    // The failed log-ins that the telnet, web and remote-access servers
+    // share, before them.
+    CLoginFailures::MakeGlobal();
     for (SubsystemKind kind : {kMailServer, kSNPPServer, kTelnetServer, kWebFileDatabase, kWebServer, kTarnServer})
         make(kind);
     // 11: the off-screen drawing context and, in the daemon, its region.
@@ -130,6 +134,7 @@ void UTQGlobals::PollGlobals() {
     CNetworkServices::Poll();
     CNetworkServicesTCP::Poll();
     for (SubsystemKind kind : {kMailServer, kSNPPServer, kTelnetServer, kWebServer, kTarnServer}) poll(kind);
+    if (gLoginFailures) gLoginFailures->Poll();
     if (gNameResolverTasks) gNameResolverTasks->Poll();
     poll(kUserList);
     if (gEventLogList) gEventLogList->Poll();
@@ -151,6 +156,7 @@ void UTQGlobals::AddWaits(XWaitSet& wait) {
         else if (s.poll)
             wait.WakeSoon();
     }
+    if (gLoginFailures) gLoginFailures->AddWaits(wait);
     UInt32 tick = 0;
     if (gNameResolverTasks && gNameResolverTasks->GetWakeTick(wait.GetNow(), &tick)) wait.WakeAt(tick);
     // The list runs once its tick is reached.
@@ -178,6 +184,8 @@ void UTQGlobals::DestroyGlobals() {
         else
             dispose(kind);
     }
+    // Its last summary lines go while the logs are there to take them.
+    CLoginFailures::DisposeGlobal();
     CObject::ForgetCObject(&gNameResolverTasks);
     dispose(kUserList);
     // The maps' dispatchers listen to the shared sockets and the probe

@@ -267,6 +267,16 @@ void CStreamConnection::AddWaits(XWaitSet& wait) {
             if (itsConnectTimeout != 0) wait.WakePast(itsLastChange + itsConnectTimeout);
             break;
         case kStreamConnected:
+            if (UInt32 ready = InputWaitsUntil()) {
+                // The stream's descriptor would wake the loop at every byte
+                // the peer sends meanwhile: output still owed is looked at
+                // soon instead.
+                wait.WakeAt(ready);
+                if (AmountOfPendingData() > 0 || itsStream->IsWriting()) wait.WakeSoon();
+                if (itsIdleTicks != 0) wait.WakePast(itsLastChange + itsIdleTicks);
+                if (itsHasDeadline) wait.WakePast(itsDeadline);
+                return;
+            }
             if (itsMoreInput || (AmountOfPendingData() > 0 && !itsStream->IsWriting())) wait.WakeNow();
             if (itsHasDeadline) wait.WakePast(itsDeadline);
             break;
@@ -283,8 +293,8 @@ void CStreamConnection::AddWaits(XWaitSet& wait) {
 }
 
 void CStreamConnection::PollConnectedStream(Boolean knownConnected) {
-    if (itsInputEnded) {
-        // Nothing more to read: the output goes on.
+    if (itsInputEnded || InputWaitsUntil() != 0) {
+        // Nothing more to read, or not yet: the output goes on.
     } else if (knownConnected || itsStream->Connected()) {
         itsAnswerEarly = TRUE;
         ReadInput(10);
@@ -348,6 +358,12 @@ void CStreamConnection::CheckDeadline() {
     NotifyDeadline();
 }
 
+UInt32 CStreamConnection::InputWaitsUntil() {
+    UInt32 ready = GetInputReadyTick();
+    if (ready == 0 || static_cast<SInt32>(XTickCount() - ready) >= 0) return 0;
+    return ready;
+}
+
 void CStreamConnection::CheckConnectTimeout() {
     XAssert(itsConnectTimeout);
     if (itsState != kStreamConnecting) return;
@@ -379,6 +395,8 @@ void CStreamConnection::ReadInput(SInt32 count) {
     Boolean answered = FALSE;
     Boolean wasClosing = itsState == kStreamClosing;
     for (SInt32 i = 0; i < count; i++) {
+        // The unit before may have made the peer wait.
+        if (i > 0 && InputWaitsUntil() != 0) return;
         // The answer to the unit before goes out before the stream is read
         // again: a peer waiting for it (a mail server, a client) starts on
         // it without waiting for this poll to end. Once per poll, so the

@@ -23,6 +23,13 @@
 // tick), work at once where the connection has it without the descriptor
 // showing it, and the idle and connect time-outs as ticks.
 //
+// A subclass may make its peer wait (GetInputReadyTick: a client whose
+// address waits after failed log-ins): until that tick nothing is read,
+// what the peer sends stays in the stream and the socket, the output still
+// goes and the idle time-out still runs; the main loop wakes at the tick,
+// not at the peer's bytes. It is asked before every unit, so the unit that
+// starts a wait stops the reading behind it.
+//
 // Times are in ticks. With an idle time set, NotifyIdle repeats every idle
 // period without traffic, also while closing (output the peer does not
 // take is no traffic); an outgoing connection that does not connect
@@ -123,6 +130,8 @@ public:
     virtual void NotifyDeadline();
     virtual void NotifySentData(void*, SInt32) {}
     virtual void NotifyNeedMoreData() {}
+    // The tick from which the peer's input may be read; 0 when it may now.
+    virtual UInt32 GetInputReadyTick() { return 0; }
 
     // Queues the characters of a length-prefixed string.
     void WriteStr(const unsigned char* text);
@@ -199,6 +208,9 @@ protected:
     void CheckIdle();
     void CheckDeadline();
     void CheckConnectTimeout();
+    // The tick from which input may be read while it is not yet reached;
+    // else 0.
+    UInt32 InputWaitsUntil();
     // Removes the written bytes from the front of the output.
     void DropDrainedOutput();
     // A line stream over a new, uninitialised network stream; throws the
