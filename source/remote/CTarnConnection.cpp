@@ -11,6 +11,7 @@
 
 #include "CHandleStream.h"
 #include "CLineStream.h"
+#include "CLoginFailures.h"
 #include "CNodeAddr.h"
 #include "CStreamAccessList.h"
 #include "CTarnClientList.h"
@@ -550,7 +551,21 @@ void CTarnConnection::DoTarnLogin(CTarnEvent* event) {
     }
 }
 
+void CTarnConnection::AuthenticationFailed(CTarnEvent* event, SInt32 code, const char* text, Boolean counted) {
+    if (counted) CLoginFailures::Failed(GetRemoteAddress(), "tqrm"_p);
+    KRMessageC(event, code, text);
+    if (++itsFailedAuthentications < kMaxFailedAuthentications) return;
+    KU_Goodbye("Too many failed log-ins.");
+    OrderlyClose();
+}
+
 void CTarnConnection::DoTarnAuthenticate(CTarnEvent* event) {
+    if (CLoginFailures::ReadyTick(GetRemoteAddress()) != 0) {
+        // Not a guess: nothing about the credential is looked at.
+        memset(itsChallenge, 0, sizeof itsChallenge);
+        AuthenticationFailed(event, kTarnRespBadPassword, "Too many failed log-ins; try again later.", FALSE);
+        return;
+    }
     Str255 user, response, password;
     event->GetNthParam(1, user);
     event->GetNthParam(2, response);
@@ -558,7 +573,7 @@ void CTarnConnection::DoTarnAuthenticate(CTarnEvent* event) {
     Boolean admin = itsAdmin;
     if (!IsPermittedUser(user)) {
         itsAdmin = admin;
-        KRMessageC(event, kTarnRespUnknownUser, "Invalid user.");
+        AuthenticationFailed(event, kTarnRespUnknownUser, "Invalid user.", TRUE);
         return;
     }
     // The flag IsPermittedUser set waits for a valid response.
@@ -566,15 +581,16 @@ void CTarnConnection::DoTarnAuthenticate(CTarnEvent* event) {
     itsAdmin = admin;
     password[0] = 0;
     if (!CStreamAccessList::GetPassword(user, password)) {
-        KRMessageC(event, kTarnRespBadPassword, "The server is unable to locate the user's password.");
+        AuthenticationFailed(event, kTarnRespBadPassword, "The server is unable to locate the user's password.", TRUE);
         return;
     }
     Boolean valid = ValidChallengeResponse(response, user, password);
     memset(password, 0, sizeof password);
     if (!valid) {
-        KRMessageC(event, kTarnRespBadPassword, "Invalid Password.");
+        AuthenticationFailed(event, kTarnRespBadPassword, "Invalid Password.", TRUE);
         return;
     }
+    CLoginFailures::Succeeded(GetRemoteAddress());
     if (userAdmin) itsAdmin = TRUE;
     KROkayWithVersion(event);
     switch (itsAuthLevel) {
@@ -668,6 +684,11 @@ Boolean CTarnConnection::ValidChallengeResponse(const unsigned char* response, c
         hex[2 + 2 * i] = UInt8(kHex[digest[i] & 15]);
     }
     return UString::EqualsCaseInsens(hex, response);
+}
+
+UInt32 CTarnConnection::GetInputReadyTick() {
+    if (itsAuthLevel != kTarnAuthLevelNone || !IsIncomingConnection()) return 0;
+    return CLoginFailures::ReadyTick(GetRemoteAddress());
 }
 
 // ---------------------------------------------------------------------------

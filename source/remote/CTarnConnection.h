@@ -34,6 +34,15 @@
 // getrandom() and the serial; it serves one attempt. The response is the
 // MD5 of "response:" + user + password + challenge in hexadecimal.
 //
+// Failed authentications (an unknown user, a wrong response) go to the
+// shared record of failed log-ins (CLoginFailures), a right one clears the
+// address's failures. While the client's address waits there, a client
+// not yet logged in reads nothing; an authenticate that comes anyway (one
+// sent behind another in the same block, or a super-user log-in) is
+// refused unread with 305 "Too many failed log-ins; try again later.". The
+// third failed authentication of a connection ends it with the goodbye
+// "Too many failed log-ins.".
+//
 // Idle: after 7200 ticks without traffic an accepted client gets
 // KU_version, after another 7200 the goodbye "Connection idle for too
 // long." and the close.
@@ -179,6 +188,12 @@ public:
     void NotifyIdle(UInt16 count) override;
     void NotifyDeadline() override;
     void NotifySentData(void* data, SInt32 length) override;
+    // Incoming and not logged in: the tick the address waits for after
+    // failed log-ins.
+    UInt32 GetInputReadyTick() override;
+
+    static constexpr SInt32 kMaxFailedAuthentications = 3;
+    SInt32 GetFailedAuthentications() const { return itsFailedAuthentications; }
 
 protected:
     ~CTarnConnection() override = default;
@@ -206,6 +221,9 @@ private:
     Boolean LoginByAddress(CTarnEvent* event, const unsigned char* user);
     void SendChallenge(CTarnEvent* event);
     void UserAccess(const unsigned char* user, CStreamAccessList* list, Boolean* permitted, Boolean* readWrite);
+    // A failed authenticate, answered with the code and text; counted for
+    // the address unless it was refused unread.
+    void AuthenticationFailed(CTarnEvent* event, SInt32 code, const char* text, Boolean counted);
     // Ends a connection whose peer broke a bound.
     void Cut(const char* reason);
     void CheckPendingOutput();
@@ -226,6 +244,7 @@ private:
     Str255 itsBaseUser = {0};
     Str255 itsSuperUser = {0};
     TarnAuthLevel itsAuthLevel = kTarnAuthLevelNone;
+    SInt32 itsFailedAuthentications = 0;
     Boolean itsAdmin = FALSE;
     Boolean itsCompression = TRUE;
     Boolean itsOutputOpen = TRUE;

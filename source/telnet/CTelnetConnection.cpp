@@ -4,6 +4,7 @@
 
 #include "CHandleStream.h"
 #include "CInternetDispatcher.h"
+#include "CLoginFailures.h"
 #include "CNetwork.h"
 #include "CNodeAddr.h"
 #include "CRouter.h"
@@ -121,6 +122,10 @@ void CTelnetConnection::SetSavedUserName(const unsigned char* name) {
     if (itsSavedUserName[0] > kMaxNameLength) itsSavedUserName[0] = kMaxNameLength;
 }
 
+UInt32 CTelnetConnection::GetInputReadyTick() {
+    return itsLoggedIn ? 0 : CLoginFailures::ReadyTick(GetRemoteAddress());
+}
+
 void CTelnetConnection::WriteLoginPrompt() {
     if (GetStreamState() != kStreamConnected) return;
     if (itsSavedUserName[0] == 0) {
@@ -157,9 +162,11 @@ void CTelnetConnection::ReceivedLoginLine(const char* line) {
     Boolean ok = Authenticate(itsSavedUserName, password);
     memset(password, 0, sizeof password);
     if (ok) {
+        CLoginFailures::Succeeded(GetRemoteAddress());
         SetLoggedIn(TRUE);
         return;
     }
+    CLoginFailures::Failed(GetRemoteAddress(), "tlnt"_p);
     WriteStr("Login incorrect.\r\n\r\n"_p);
     itsSavedUserName[0] = 0;
     itsFailedLogins++;

@@ -7,7 +7,11 @@
 // "Password: ", IAC WONT ECHO after the answer); the password is never
 // echoed, logged or kept. A client that stays silent for 120 s at either
 // prompt is closed, so silent clients cannot hold every slot; the third
-// wrong log-in closes the connection too.
+// wrong log-in closes the connection too. Each wrong or right password
+// goes to the shared record of failed log-ins (CLoginFailures); while the
+// client's address waits there, a connection that is not logged in reads
+// no line (neither name nor password), however many connections the
+// client opens.
 //
 // Logged in, the connection runs commands (see CTelnetServer) and may keep
 // one update going: a timed one that writes a report again every interval
@@ -41,6 +45,8 @@ public:
     void Dispose() override;
     void Poll() override;
     void ProviderChanged(CCollaborator* provider, SInt32 reason, void* info) override;
+    // Logged out: the tick the address waits for after failed log-ins.
+    UInt32 GetInputReadyTick() override;
 
     // The text resource, CR as CR LF and ${version} filled; -192 when the
     // program has no such text.

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "CHandleStream.h"
+#include "CLoginFailures.h"
 #include "CNodeAddr.h"
 #include "CStreamAccessList.h"
 #include "CWebDispatcher.h"
@@ -15,6 +16,7 @@
 #include "CWebServer.h"
 #include "UServerLog.h"
 #include "UString.h"
+#include "XWaitSet.h"
 
 namespace {
 
@@ -188,8 +190,14 @@ void CWebConnection::HeaderEnded() {
         case CHTTPRequest::kGet:
         case CHTTPRequest::kPost:
         case CHTTPRequest::kHead:
-            SendHTTPResponse(0);
-            LogRequest();
+            if (ChecksCredentials() && (itsAnswerTick = CLoginFailures::ReadyTick(GetRemoteAddress())) != 0) {
+                // The address waits after failed log-ins: the answer, and
+                // with it the look at the credentials, waits in Poll, which
+                // may take longer than the idle time-out allows.
+                SetIdleTicks(0);
+                return;
+            }
+            Answer();
             return;
         case CHTTPRequest::kBadVersion:
             SendHTTPResponse(505);
@@ -237,10 +245,15 @@ void CWebConnection::InitAuthLevel(const unsigned char* argument) {
         itsAuthLevel = readWrite ? kAuthGuestReadWrite : kAuthGuestReadOnly;
 }
 
+Boolean CWebConnection::ChecksCredentials() const {
+    return itsAuthLevel == kAuthRejectedGuest && itsRequest.itsHasCredentials;
+}
+
 void CWebConnection::UpdateAuthLevel(const unsigned char* argument) {
     if (itsAuthLevel != kAuthRejectedGuest) return;
     const unsigned char* user = itsRequest.itsUserName;
     Boolean valid = CStreamAccessList::IsValidPassword(user, itsRequest.itsPassword);
+    itsPasswordValid = valid;
     if (CStreamAccessList::IsWebAdmin(user)) {
         itsAuthLevel = valid ? kAuthUserReadWrite : kAuthRejectedPassword;
         return;
@@ -308,8 +321,38 @@ void CWebConnection::SendRedirect() {
     SendPage("!moved.html"_p);
 }
 
+void CWebConnection::Answer() {
+    SendHTTPResponse(0);
+    LogRequest();
+}
+
+void CWebConnection::Poll() {
+    CStreamConnection::Poll();
+    if (itsAnswerTick == 0 || GetStreamState() != kStreamConnected) return;
+    // Another client of the address may have failed meanwhile.
+    UInt32 ready = CLoginFailures::ReadyTick(GetRemoteAddress());
+    if (ready != 0) {
+        itsAnswerTick = ready;
+        return;
+    }
+    itsAnswerTick = 0;
+    SetIdleTicks(kIdleTicks);
+    UpdateLastChange();
+    Answer();
+}
+
+void CWebConnection::AddWaits(XWaitSet& wait) {
+    CStreamConnection::AddWaits(wait);
+    if (itsAnswerTick != 0) wait.WakeAt(itsAnswerTick);
+}
+
 void CWebConnection::SendHTTPResponse(SInt32 error) {
+    Boolean checked = ChecksCredentials();
     UpdateAuthLevel(itsRequest.itsArgument);
+    if (checked && itsPasswordValid)
+        CLoginFailures::Succeeded(GetRemoteAddress());
+    else if (checked)
+        itsCredentialsFailed = CLoginFailures::Failed(GetRemoteAddress(), "http"_p);
     XAssert(itsWebStream == nullptr);
     itsWebStream = New<CWebReplyStream>(&CWebReplyStream::IWebReplyStream, this);
     try {
@@ -398,6 +441,9 @@ void CWebConnection::LogBadRequest(const char* where) {
 }
 
 void CWebConnection::LogRequest() {
+    // Counted for the failed log-ins' summary line instead, so a guesser
+    // cannot fill the logs.
+    if (itsCredentialsFailed) return;
     Str255 address, user, level, argument;
     CNodeAddr::IP2String(GetRemoteAddress(), address);
     ForLog(itsRequest.itsUserName, user);

@@ -26,6 +26,14 @@
 // Request" (CHTTPRequest::kBadRequest), with no other header line. Control
 // bytes of the method, path and user name are blanked
 // before they reach the event log.
+//
+// Basic credentials that are looked at (a request that is not public and
+// whose client is no guest with rights of its own) go to the shared
+// record of failed log-ins (CLoginFailures): a wrong one counted there
+// gets no event line of its own, a right one clears the address.
+// While the address waits there, such a request is answered, and its
+// credentials looked at, only once the wait is over; the connection waits
+// that long, however long its idle time-out.
 #pragma once
 
 #include "CHTTPRequest.h"
@@ -62,6 +70,9 @@ public:
     void NotifyIdle(UInt16 count) override;
     void NotifyAccepted() override;
     void NotifyDeadline() override;
+    // The answer that waits for its address, once the wait is over.
+    void Poll() override;
+    void AddWaits(XWaitSet& wait) override;
 
     // The server's list refused the client's address.
     void SetRefusedSource();
@@ -96,6 +107,9 @@ protected:
 private:
     void HandleLine(const std::string& line);
     void HeaderEnded();
+    // The request is answered with the Basic credentials looked at.
+    Boolean ChecksCredentials() const;
+    void Answer();
     void InitAuthLevel(const unsigned char* argument);
     void UpdateAuthLevel(const unsigned char* argument);
     void SendHTTPResponse(SInt32 error);
@@ -120,4 +134,8 @@ private:
     int itsDataFd = -1;
     SInt64 itsDataOffset = 0;
     SInt64 itsDataLeft = 0;
+    // The answer waits for this tick (0: it does not).
+    UInt32 itsAnswerTick = 0;
+    Boolean itsPasswordValid = FALSE;
+    Boolean itsCredentialsFailed = FALSE;
 };

@@ -16,11 +16,13 @@
 #include <vector>
 
 #include "CList.h"
+#include "CLoginFailures.h"
 #include "CTarnConnection.h"
 #include "CTarnEvent.h"
 #include "CTarnUpdate.h"
 #include "UTarnTables.h"
 #include "support/FakeTicks.h"
+#include "support/LoginFailuresMade.h"
 #include "support/TarnWorld.h"
 
 namespace {
@@ -164,6 +166,69 @@ TEST(CTarnServerPeer, GuestsLogInByAddress) {
     // From an address in no guest list, even the guest's name asks.
     std::string local = w.Client({}, {"send:<KC_login id='5' user='viewer'/>", "recv:1", "send:<KC_quit/>", "rest"});
     EXPECT_TRUE(Has(local, "KR id=5 response=301|")) << local;
+}
+
+// A guesser over the remote protocol: a connection ends at its third
+// failed authentication; once the address has failed three times, a new
+// connection's log-in is not read before the address's wait is over, and
+// an authenticate sent anyway behind it in the same block is refused
+// unread. The right password after the wait lets the user in and clears
+// the address.
+TEST(CTarnServerPeer, AGuessingAddressWaitsAndEachConnectionEndsAtItsThirdFailure) {
+    tqtest::FakeTicks ticks(1000);
+    tqtest::LoginFailuresMade record;
+    const UInt32 loopback = 0x7F000001;
+    TarnWorld w;
+    AddUser(w, "bob", "s3cret");
+    AddMap(w, "Net", {"bob"});
+    w.Start(kLoopback);
+    std::vector<std::string> lines = Lines(w.Client({}, {"login:1:bob:a", "login:2:bob:b", "login:3:bob:c", "rest"}));
+    ASSERT_EQ(lines.size(), 8u);
+    for (size_t i = 1; i < 6; i += 2)
+        EXPECT_EQ(lines[i], "KR id=" + std::to_string(i / 2 + 1) + " response=305|Invalid Password.");
+    EXPECT_EQ(lines[6], "KU_goodbye|Too many failed log-ins.");
+    EXPECT_EQ(lines[7], "[closed]");
+    EXPECT_EQ(tqtest::LoginFailuresMade::WaitOf(loopback), 60u);
+
+    // A new client is not read until the wait is over; then its first
+    // authenticate fails and the one behind it in the same block is refused
+    // unread. A wrong user counts as well, and is its connection's third.
+    tqtest::PeerProcess second(w.ClientArgv(
+        {}, {"send:<KC_authenticate id='4' user='bob'>00</KC_authenticate>"
+             "<KC_authenticate id='5' user='bob'>00</KC_authenticate>",
+             "recv:2", "login:6:nobody:x", "rest"}));
+    w.PollFor(300);
+    EXPECT_EQ(second.Output(), "");
+    const UInt32 now = XTickCount() - ticks.At(0);
+    ticks.Set(now + 59);
+    w.PollFor(300);
+    EXPECT_EQ(second.Output(), "");
+    ticks.Set(now + 60);
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (Lines(second.Output()).size() < 2 && std::chrono::steady_clock::now() < end) w.PollFor(20);
+    w.PollFor(300);
+    EXPECT_EQ(second.Output(), "KR id=4 response=305|Invalid Password.\n"
+                               "KR id=5 response=305|Too many failed log-ins; try again later.\n");
+    EXPECT_EQ(tqtest::LoginFailuresMade::WaitOf(loopback), 120u);
+    ticks.Set(now + 60 + 120);
+    while (second.Running() && std::chrono::steady_clock::now() < end) w.PollFor(20);
+    lines = Lines(second.Output());
+    ASSERT_EQ(lines.size(), 6u) << second.Output();
+    EXPECT_EQ(lines[3], "KR id=6 response=303|Invalid user.");
+    EXPECT_EQ(lines[4], "KU_goodbye|Too many failed log-ins.");
+    // The fifth failure: four seconds, for the right password too.
+    EXPECT_EQ(tqtest::LoginFailuresMade::WaitOf(loopback), 240u);
+    tqtest::PeerProcess third(w.ClientArgv({}, {"login:7:bob:s3cret", "send:<KC_quit/>", "rest"}));
+    ticks.Set(now + 60 + 120 + 239);
+    w.PollFor(300);
+    EXPECT_EQ(third.Output(), "");
+    ticks.Set(now + 60 + 120 + 240);
+    while (third.Running() && std::chrono::steady_clock::now() < end) w.PollFor(20);
+    lines = Lines(third.Output());
+    ASSERT_EQ(lines.size(), 3u) << third.Output();
+    EXPECT_EQ(lines[1], "KR id=7 response=200|" + Version());
+    EXPECT_EQ(gLoginFailures->GetFailures(loopback), 0);
+    EXPECT_TRUE(TarnWorld::Logged("tqrm|1 failed log-in from 127.0.0.1"));
 }
 
 TEST(CTarnServerPeer, AdmissionLimitsAndTheirEventLines) {

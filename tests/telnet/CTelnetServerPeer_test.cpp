@@ -21,6 +21,7 @@
 #include "CEventLogFileList.h"
 #include "CInternet.h"
 #include "CInternetDispatcher.h"
+#include "CLoginFailures.h"
 #include "CLink.h"
 #include "CModemPageServer.h"
 #include "CModemPageService.h"
@@ -38,6 +39,7 @@
 #include "TestPeers.h"
 #include "TestSupport.h"
 #include "XMemory.h"
+#include "support/LoginFailuresMade.h"
 #include "support/WebMapWorld.h"
 
 namespace {
@@ -196,6 +198,15 @@ protected:
         EXPECT_FALSE(peer.Running());
         return peer.Output();
     }
+    // Polls until done says so, for 10 s at most; what done says last.
+    bool PollUntil(const std::function<bool()>& done) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done() && std::chrono::steady_clock::now() < end) {
+            Poll();
+            usleep(300);
+        }
+        return done();
+    }
     void PollFor(int ms) {
         auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (std::chrono::steady_clock::now() < end) {
@@ -305,14 +316,7 @@ TEST_F(TelnetPeerTest, GuestsByAddressDeniedAddressesAndTheConnectionLimit) {
 TEST_F(TelnetPeerTest, AClientSilentAtTheNamePromptIsClosedAfterTwoMinutes) {
     StartTelnet(kLoopback);
     RawClient silent(itsPort), busy(itsPort);
-    auto pollUntil = [&](const std::function<bool()>& done) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done() && std::chrono::steady_clock::now() < end) {
-            Poll();
-            usleep(300);
-        }
-        return done();
-    };
+    auto pollUntil = [&](const std::function<bool()>& done) { return PollUntil(done); };
     ASSERT_TRUE(pollUntil([&] { return silent.Read() && silent.itsReceived == "Name: "; }));
     busy.Send("ann");
     ASSERT_TRUE(pollUntil([&] { return busy.Read() && Has(busy.itsReceived, "Password: "); }));
@@ -328,6 +332,67 @@ TEST_F(TelnetPeerTest, AClientSilentAtTheNamePromptIsClosedAfterTwoMinutes) {
     busy.Send("telnet");
     EXPECT_TRUE(pollUntil([&] { return busy.Read() && Has(busy.itsReceived, "\r\n> "); }));
     EXPECT_TRUE(Has(busy.itsReceived, " ann          127.0.0.1:")) << busy.itsReceived;
+}
+
+// A guesser who opens a new connection after every third wrong password
+// gains nothing: once the address has failed three times, no connection of
+// it that is not logged in reads a line (the name neither) before the
+// address's wait is over, and the wait doubles with each failure. The
+// right password after the wait lets the administrator in and clears the
+// address; the failures make one event line, not one each.
+TEST_F(TelnetPeerTest, AGuessingAddressWaitsOnEveryConnectionLongerAfterEachFailure) {
+    tqtest::LoginFailuresMade record;
+    const UInt32 loopback = 0x7F000001;
+    StartTelnet(kLoopback);
+    auto pollUntil = [&](const std::function<bool()>& done) { return PollUntil(done); };
+    auto count = [](const std::string& text, const std::string& part) {
+        size_t n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) n++;
+        return n;
+    };
+    RawClient first(itsPort);
+    ASSERT_TRUE(pollUntil([&] { return first.Read() && first.itsReceived == "Name: "; }));
+    for (const char* guess : {"a", "b", "c"}) {
+        first.Send("ann");
+        first.Send(guess);
+    }
+    ASSERT_TRUE(pollUntil([&] { return !first.Read(); }));
+    EXPECT_EQ(count(first.itsReceived, "Login incorrect."), 3u) << Shown(first.itsReceived);
+    EXPECT_EQ(gLoginFailures->GetFailures(loopback), 3);
+    EXPECT_EQ(tqtest::LoginFailuresMade::WaitOf(loopback), 60u);
+
+    // A new connection is greeted, but nothing it sends is read yet.
+    RawClient second(itsPort);
+    ASSERT_TRUE(pollUntil([&] { return second.Read() && second.itsReceived == "Name: "; }));
+    second.Send("ann");
+    second.Send("d");
+    PollFor(300);
+    second.Read();
+    EXPECT_EQ(second.itsReceived, "Name: ");
+    const UInt32 now = XTickCount() - itsTicks.At(0);
+    itsTicks.Set(now + 59);
+    PollFor(300);
+    second.Read();
+    EXPECT_EQ(second.itsReceived, "Name: ");
+    itsTicks.Set(now + 60);
+    ASSERT_TRUE(pollUntil([&] { return second.Read() && count(second.itsReceived, "Name: ") == 2; }));
+    EXPECT_TRUE(Has(second.itsReceived, "Login incorrect.")) << Shown(second.itsReceived);
+    // The fourth failure: two seconds now, and the right password waits too.
+    EXPECT_EQ(tqtest::LoginFailuresMade::WaitOf(loopback), 120u);
+    second.Send("ann");
+    second.Send("pw");
+    PollFor(300);
+    second.Read();
+    EXPECT_FALSE(Has(second.itsReceived, "Welcome")) << Shown(second.itsReceived);
+    itsTicks.Set(now + 60 + 120);
+    ASSERT_TRUE(pollUntil([&] { return second.Read() && Has(second.itsReceived, "> "); })) << Shown(second.itsReceived);
+    EXPECT_TRUE(Has(second.itsReceived, "Welcome")) << Shown(second.itsReceived);
+    EXPECT_EQ(gLoginFailures->GetFailures(loopback), 0);
+
+    size_t lines = 0;
+    for (const std::string& line : webtest::EventLines()) lines += Has(line, "failed log-in") ? 1 : 0;
+    EXPECT_EQ(lines, 1u);
+    EXPECT_TRUE(WebWorld::Logged("tlnt|1 failed log-in from 127.0.0.1"));
 }
 
 TEST_F(TelnetPeerTest, ReportsRefreshFollowAndStop) {

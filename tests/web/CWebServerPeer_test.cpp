@@ -24,6 +24,7 @@
 #include "CWebConnection.h"
 #include "CWebServer.h"
 #include "support/FakeTicks.h"
+#include "support/LoginFailuresMade.h"
 #include "support/WebWorld.h"
 #include "TestPeers.h"
 #include "TestSupport.h"
@@ -116,6 +117,49 @@ TEST(CWebServerPeer, PagesRedirectsAndCredentials) {
     EXPECT_TRUE(WebWorld::Logged("http|HTTP   - 127.0.0.1 (ann) Rejected Password -- GET /~admin/test.html"));
     EXPECT_TRUE(WebWorld::Logged("http|HTTP   - 127.0.0.1 () Guest Read-only -- GET /~guest/!index.html"));
     EXPECT_TRUE(WebWorld::Logged("****|Starting web server on port " + std::to_string(w.itsPort)));
+}
+
+// A guesser on the web pages: once the address has failed three times, a
+// request with credentials is answered, and its credentials looked at,
+// only when the address's wait is over, however long the connection's
+// idle time-out; the right password then clears the address. Requests
+// without credentials do not wait. A wrong password is counted for the
+// summary line instead of a line of its own.
+TEST(CWebServerPeer, CredentialsFromAGuessingAddressWaitForTheirAnswer) {
+    TQ_REQUIRE_TOOL("curl");
+    tqtest::FakeTicks ticks(1000);
+    tqtest::LoginFailuresMade record;
+    const UInt32 loopback = 0x7F000001;
+    WebWorld w;
+    w.Users()->AddUser("ann"_p, "s3cret"_p);
+    w.Users()->AddUserToGroup("ann"_p, "Administrators"_p);
+    w.Start(kLoopbackOnly);
+    for (const char* guess : {"a", "b", "c"}) {
+        std::string wrong = w.Curl({"-u", std::string("ann:") + guess, w.URL("/~admin/test.html")});
+        EXPECT_TRUE(Has(wrong, "<H2>Bad Password</H2>")) << wrong;
+    }
+    EXPECT_EQ(tqtest::LoginFailuresMade::WaitOf(loopback), 60u);
+    EXPECT_EQ(StatusLine(w.Curl({w.URL("/~guest/index.html")})), "HTTP/1.1 200 OK");
+    // Five more at the other servers: a wait longer than the idle time-out.
+    for (int i = 0; i < 5; i++) gLoginFailures->NoteFailure(loopback, "tlnt"_p);
+    ASSERT_EQ(tqtest::LoginFailuresMade::WaitOf(loopback), 1920u);
+    ASSERT_GT(1920u, CWebConnection::kIdleTicks);
+
+    tqtest::PeerProcess client({"curl", "-sS", "-D-", "--max-time", "30", "-u", "ann:s3cret", w.URL("/~admin/test.html")});
+    w.PollFor(300);
+    const UInt32 now = XTickCount() - ticks.At(0);
+    ticks.Set(now + 1919);
+    w.PollFor(300);
+    EXPECT_TRUE(client.Running());
+    EXPECT_EQ(client.Output(), "");
+    ticks.Set(now + 1920);
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (client.Running() && std::chrono::steady_clock::now() < end) w.PollFor(20);
+    EXPECT_EQ(StatusLine(client.Output()), "HTTP/1.1 200 OK") << client.Output();
+    EXPECT_EQ(gLoginFailures->GetFailures(loopback), 0);
+    for (const std::string& line : webtest::EventLines()) EXPECT_FALSE(Has(line, "Rejected Password")) << line;
+    EXPECT_TRUE(WebWorld::Logged("http|1 failed log-in from 127.0.0.1"));
+    EXPECT_TRUE(WebWorld::Logged("http|HTTP   - 127.0.0.1 (ann) User Read-write -- GET /~admin/test.html"));
 }
 
 // The built-in pictures as a browser gets them: each decoded by Pillow,
