@@ -10,9 +10,17 @@
 // Names compare without regard to case; passwords exactly. No answer ever
 // carries a password except GetPassword, whose callers need the plain text
 // (the remote-access log-in computes its challenge reply from it).
+//
+// The local administrator is the user "Admin" (any case) while it has no
+// password: the one the daemon's LocalAdmin setting makes for a new
+// settings folder. It is let in only from 127.0.0.1, as a guest or by the
+// remote-access log-in, whatever guest lists and access lists say; every
+// other client's guest look-up passes it by.
 #pragma once
 
 #include "CObject.h"
+#include "MacRomanLiteral.h"
+#include "UString.h"
 
 class CUsersAndGroups : public CObject {
 public:
@@ -27,6 +35,12 @@ public:
     // A new handle with every group (user) name, each followed by a CR.
     virtual Handle BuildGroupList() = 0;
     virtual Handle BuildUserList() = 0;
+
+    static constexpr UInt32 kLocalAdminAddress = 0x7F000001;
+    // The user and its stored password make the local administrator.
+    static Boolean IsLocalAdmin(const unsigned char* user, const unsigned char* password) {
+        return password[0] == 0 && UString::EqualsCaseInsens(user, "Admin"_p);
+    }
 
     static void Install(CUsersAndGroups* service) { cInstalled = service; }
     static CUsersAndGroups* Get() { return cInstalled; }

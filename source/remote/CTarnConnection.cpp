@@ -19,6 +19,7 @@
 #include "CTarnEvent.h"
 #include "CTarnServer.h"
 #include "CTarnUpdate.h"
+#include "CUsersAndGroups.h"
 #include "RMesgDigest5.h"
 #include "RXMLWriter.h"
 #include "SKHandleLock.h"
@@ -673,6 +674,13 @@ Boolean CTarnConnection::ValidChallengeResponse(const unsigned char* response, c
     text.append(reinterpret_cast<const char*>(itsChallenge + 1), itsChallenge[0]);
     // One attempt a challenge.
     memset(itsChallenge, 0, sizeof itsChallenge);
+    // An empty password would be known to everyone: only the local
+    // administrator has none, and only at the machine itself.
+    if (password[0] == 0 &&
+        !(CUsersAndGroups::IsLocalAdmin(user, password) && GetRemoteAddress() == CUsersAndGroups::kLocalAdminAddress)) {
+        std::fill(text.begin(), text.end(), '\0');
+        return FALSE;
+    }
     UInt8 digest[16];
     RMesgDigest5::MakeDigest(text.data(), SInt32(text.size()), digest);
     std::fill(text.begin(), text.end(), '\0');

@@ -32,7 +32,9 @@
 // Log-in: a challenge is the first 22 characters of the Base64 of an MD5
 // over a fixed text, a counter, both addresses, a random number from
 // getrandom() and the serial; it serves one attempt. The response is the
-// MD5 of "response:" + user + password + challenge in hexadecimal.
+// MD5 of "response:" + user + password + challenge in hexadecimal. A user
+// without a password is refused, except the local administrator
+// (CUsersAndGroups::IsLocalAdmin) from 127.0.0.1.
 //
 // Failed authentications (an unknown user, a wrong response) go to the
 // shared record of failed log-ins (CLoginFailures), a right one clears the

@@ -106,6 +106,14 @@ void CTarnServer::LoadPrefSettings() {
     SInt16 most = gPrefsReader->GetPrefShort(kPrefTarnMaxConnections);
     if (most > 0) itsMaxConnections = most;
     Boolean secure = gPrefsReader->GetPrefBoolean(kPrefTarnSecure);
+    if (gDaemonConfig != nullptr && gDaemonConfig->IsLocalAdmin() && !UsersStored()) {
+        // Stored at once, so this is decided once (an administrator removed
+        // later stays removed), and before the -A user, who is for this
+        // run only, joins the tables.
+        AddAdminUserLocalhost();
+        CUsersAndGroupsFactory::SavePrefSettings();
+        if (gPrefs != nullptr) gPrefs->WritePrefsToDisk();
+    }
     // The daemon's -A administrator, on every load: the stored access list
     // just replaced the one it was added to.
     const char* admin = gDaemonConfig != nullptr ? gDaemonConfig->GetAdminAddress() : "";
@@ -115,9 +123,6 @@ void CTarnServer::LoadPrefSettings() {
         AddAdminAddress(text);
         memset(text, 0, sizeof text);
     }
-    if (gPrefs != nullptr && gPrefs->IsCreatedSharedPrefs() && gDaemonConfig != nullptr &&
-        gDaemonConfig->IsLocalAdmin())
-        AddAdminUserLocalhost();
     MakeUploadFolder();
     Boolean on = gPrefsReader->GetPrefBoolean(kPrefTarnOn);
     if (IsListening() && (port != itsPort || secure != itsSecure || !on)) StopListening();
@@ -442,9 +447,18 @@ void CTarnServer::AddAdminAddress(const unsigned char* text) {
     memset(password, 0, sizeof password);
 }
 
+Boolean CTarnServer::UsersStored() {
+    Handle users = gPrefsReader != nullptr ? gPrefsReader->GetPrefHandle(CUsersAndGroupsDatabase::kPrefUsers) : nullptr;
+    if (users == nullptr) return FALSE;
+    XDisposeHandle(users);
+    return TRUE;
+}
+
 void CTarnServer::AddAdminUserLocalhost() {
     CUsersAndGroupsDatabase* db = CUsersAndGroupsFactory::GetUsersAndGroups()->GetDatabase();
     if (db->FindUserID("Admin"_p) == 0) db->AddUser("Admin"_p, ""_p);
+    if (db->FindGroupID("Administrators"_p) == 0) db->AddGroup("Administrators"_p);
+    db->AddUserToGroup("Admin"_p, "Administrators"_p);
     Str255 list;
     db->GetUserGuestList("Admin"_p, list);
     if (list[0] == 0) {

@@ -96,9 +96,15 @@ public:
     // (by the rule's addresses when no password), the rule allowed ahead
     // of every other. Anything else only writes a debug line. The daemon's
     // -A value goes through here on every LoadPrefSettings, after the
-    // stored settings and before the local administrator.
+    // stored settings and the local administrator.
     void AddAdminAddress(const unsigned char* text);
-    // "Admin", no password, for 127.0.0.1.
+    // "Admin", no password, a member of "Administrators", with 127.0.0.1 in
+    // its guest list: the local administrator (see CUsersAndGroups), let in
+    // from 127.0.0.1 only. LoadPrefSettings adds it when the daemon's
+    // configuration says LocalAdmin and the settings folder is new to
+    // users: its users table was never stored (the preferences themselves
+    // may be older, written by scripts/run's tool before the first start).
+    // The tables are stored then.
     void AddAdminUserLocalhost();
     void HandlePacket(CSocket* socket);
 
@@ -109,6 +115,8 @@ protected:
     ~CTarnServer() override = default;
 
 private:
+    // The preferences hold a users table.
+    static Boolean UsersStored();
     void RegisterURL();
     void UnregisterURL();
     void LogLine(const char* format, CStreamConnection* connection);

@@ -6,6 +6,7 @@
 
 #include "CStream.h"
 #include "CStreamAccessList.h"
+#include "CUsersAndGroups.h"
 #include "RXMLWriter.h"
 #include "UString.h"
 #include "XByteOrder.h"
@@ -601,6 +602,12 @@ Boolean CUsersAndGroupsDatabase::CheckGuestLists(UInt32 address, unsigned char* 
     const Guest* best = nullptr;
     UInt32 bestSize = 0;
     for (const Guest& g : itsGuests) {
+        // The password-less administrator stays at the machine, whatever
+        // its list was made to say.
+        if (address != CUsersAndGroups::kLocalAdminAddress) {
+            const Record* u = FindByID(itsUsers, g.userID);
+            if (u != nullptr && CUsersAndGroups::IsLocalAdmin(u->name, u->password)) continue;
+        }
         Boolean matched = FALSE;
         UInt32 size = 0;
         SInt32 index = 1;

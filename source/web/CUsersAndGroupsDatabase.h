@@ -108,7 +108,8 @@ public:
     // White space is removed; an empty list removes the user's record.
     Boolean SetUserGuestList(const unsigned char* user, const unsigned char* list);
     // The user whose guest list matches the address with the smallest
-    // pattern; a tie keeps the earlier record.
+    // pattern; a tie keeps the earlier record. The local administrator
+    // (CUsersAndGroups::IsLocalAdmin) is found only for 127.0.0.1.
     Boolean CheckGuestLists(UInt32 address, unsigned char* user) const;
 
     // "<usersgroups>", per user <user id="u%x" name= password="length"

@@ -123,10 +123,11 @@ public:
     // absolute path; "" when none: sounds are not played).
     const char* GetSoundCommand() const { return sound_command.GetCStr(); }
     void SetSoundCommand(const char* path) { SetPath(sound_command, path); }
-    // Key LocalAdmin "yes" (any case; anything else is no): a new settings
-    // folder gets the remote-access user "Admin" without a password for
-    // the address 127.0.0.1, which lets every local account administer the
-    // server. Off unless the file says so.
+    // Key LocalAdmin "yes" (any case; anything else is no): a settings
+    // folder without users gets the administrator "Admin" without a
+    // password for the address 127.0.0.1 (see CTarnServer), which lets
+    // every local account administer the server. Off unless the file says
+    // so.
     Boolean IsLocalAdmin() const { return local_admin; }
     void SetLocalAdmin(Boolean on) { local_admin = on; }
     // The base UDP port of the AppleTalk stand-in (key AppleTalkOverUDP;

@@ -1147,6 +1147,20 @@ using tqtest::WritePrefs;
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// The telnet and remote-access servers on, at their ports, each answering
+// the addresses of its rule.
+void ServeTelnetTo(CTQPrefs* prefs, UInt16 port, const char* rule) {
+    prefs->SetPrefBoolean(CTelnetServer::kPrefTelnetOn, TRUE);
+    prefs->SetPrefShort(CTelnetServer::kPrefTelnetPort, SInt16(port));
+    tqtest::StoreAccessListPref(prefs, CTelnetServer::kPrefTelnetAccessList, {{kAllow, rule}, {kDeny, "*.*.*.*"}});
+}
+
+void ServeRemoteTo(CTQPrefs* prefs, UInt16 port, const char* rule) {
+    prefs->SetPrefBoolean(CTarnServer::kPrefTarnOn, TRUE);
+    prefs->SetPrefShort(CTarnServer::kPrefTarnPort, SInt16(port));
+    tqtest::StoreAccessListPref(prefs, CTarnServer::kPrefTarnAccessList, {{kAllow, rule}, {kDeny, "*.*.*.*"}});
+}
+
 // A peer program run to its end; its output.
 std::string RunPeer(const std::vector<std::string>& argv) {
     tqtest::PeerProcess peer(argv);
@@ -1166,12 +1180,8 @@ TEST_F(DaemonTest, TelnetReloadAndTheCommandLineAdministrator) {
     ASSERT_TRUE(EnterOwnNamespace());
     const UInt16 telnetPort = tqtest::FreeTcpPort(), tarnPort = tqtest::FreeTcpPort(), webPort = tqtest::FreeTcpPort();
     WritePrefs(Settings(), [&](CTQPrefs* prefs) {
-        prefs->SetPrefBoolean(CTelnetServer::kPrefTelnetOn, TRUE);
-        prefs->SetPrefShort(CTelnetServer::kPrefTelnetPort, SInt16(telnetPort));
-        tqtest::StoreAccessListPref(prefs, CTelnetServer::kPrefTelnetAccessList, {{kAllow, "127.0.0.*"}, {kDeny, "*.*.*.*"}});
-        prefs->SetPrefBoolean(CTarnServer::kPrefTarnOn, TRUE);
-        prefs->SetPrefShort(CTarnServer::kPrefTarnPort, SInt16(tarnPort));
-        tqtest::StoreAccessListPref(prefs, CTarnServer::kPrefTarnAccessList, {{kAllow, "127.0.0.1"}, {kDeny, "*.*.*.*"}});
+        ServeTelnetTo(prefs, telnetPort, "127.0.0.*");
+        ServeRemoteTo(prefs, tarnPort, "127.0.0.1");
         prefs->SetPrefBoolean(CWebServer::kPrefWebOn, TRUE);
         prefs->SetPrefShort(CWebServer::kPrefWebPort, SInt16(webPort));
         tqtest::StoreAccessListPref(prefs, CWebServer::kPrefWebAccessList, {{kAllow, "127.0.0.*"}, {kDeny, "*.*.*.*"}});
@@ -1218,6 +1228,46 @@ TEST_F(DaemonTest, TelnetReloadAndTheCommandLineAdministrator) {
     EXPECT_EQ(d.Wait(), 0) << d.Err();
 }
 
+// The settings folder as scripts/run prepares it: tq_set_run_prefs writes
+// the web server's port and list before the daemon's first start (so the
+// daemon never makes the preferences itself), and the configuration says
+// LocalAdmin. The daemon makes "Admin" an administrator without a password
+// for 127.0.0.1 only: from there the guest index lists the sample map,
+// the status pages open, telnet greets it and the remote log-in takes it;
+// from 127.0.0.2, which the telnet and remote lists admit, none of that.
+TEST_F(DaemonTest, LocalAdminOnAFolderPreparedByTheRunScriptIsAnAdministratorAtTheMachineOnly) {
+    ASSERT_TRUE(EnterOwnNamespace());
+    const UInt16 telnetPort = tqtest::FreeTcpPort(), tarnPort = tqtest::FreeTcpPort(), webPort = tqtest::FreeTcpPort();
+    ASSERT_EQ(tqtest::RunProgram({TQ_SET_RUN_PREFS, Settings(), std::to_string(webPort)}), 0);
+    WritePrefs(Settings(), [&](CTQPrefs* prefs) {
+        ServeTelnetTo(prefs, telnetPort, "127.0.0.*");
+        ServeRemoteTo(prefs, tarnPort, "127.0.0.*");
+    });
+    Daemon d({{"-d", "-f", Config(BaseConfig() + "LocalAdmin yes\n")}, log.Path()});
+    ASSERT_TRUE(WaitForEventLines(Settings(), "Opening map \"Sample Map\"", 1)) << d.Err();
+
+    const std::string web = "http://127.0.0.1:" + std::to_string(webPort);
+    std::string index = RunPeer({"curl", "-s", "--max-time", "20", web + "/~guest/!index.html"});
+    EXPECT_TRUE(Has(index, "Sample Map")) << index;
+    EXPECT_EQ(tqtest::OracleLine("curl -s -o /dev/null -w '%{http_code}' '" + web + "/~admin/!index.html'"), "200");
+
+    const std::string telnet = std::string(TQ_SOURCE_DIR) + "/tests/telnet/data/telnet_client.py";
+    std::string out = RunPeer({"/usr/bin/python3", telnet, std::to_string(telnetPort), "expect:Welcome", "expect:> ",
+                               "send:quit", "eof"});
+    EXPECT_FALSE(Has(out, "FAILED")) << out;
+    out = RunPeer({"/usr/bin/python3", telnet, "--bind", "127.0.0.2", std::to_string(telnetPort), "expect:Name: "});
+    EXPECT_FALSE(Has(out, "FAILED")) << out;
+
+    const std::string tarn = std::string(TQ_SOURCE_DIR) + "/tests/remote/data/tarn_client.py";
+    out = RunPeer({"/usr/bin/python3", tarn, std::to_string(tarnPort), "send:<KC_login id='1' user=''/>", "recv:1",
+                   "send:<KC_quit/>", "rest"});
+    EXPECT_TRUE(Has(out, "KR id=1 response=201|Admin\n")) << out;
+    out = RunPeer({"/usr/bin/python3", tarn, "--source", "127.0.0.2", std::to_string(tarnPort), "login:2:Admin:",
+                   "send:<KC_quit/>", "rest"});
+    EXPECT_TRUE(Has(out, "KR id=2 response=305|Invalid Password.\n")) << out;
+    ASSERT_EQ(kill(d.Pid(), SIGTERM), 0);
+    EXPECT_EQ(d.Wait(), 0) << d.Err();
+}
 
 // The web server on, at the port, answering 127.0.0.1 only.
 void ServeWebTo127001(CTQPrefs* prefs, UInt16 port) {

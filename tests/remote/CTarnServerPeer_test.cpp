@@ -231,6 +231,39 @@ TEST(CTarnServerPeer, AGuessingAddressWaitsAndEachConnectionEndsAtItsThirdFailur
     EXPECT_TRUE(TarnWorld::Logged("tqrm|1 failed log-in from 127.0.0.1"));
 }
 
+// A password nobody set is known to everyone: the remote log-in refuses
+// it, except for the local administrator ("Admin" without a password) at
+// 127.0.0.1. Nor does the local administrator's guest list let anyone in
+// from another address, whatever it holds.
+TEST(CTarnServerPeer, AnEmptyPasswordLetsOnlyTheLocalAdministratorInAndOnlyFromTheMachine) {
+    TarnWorld w;
+    AddUser(w, "ops", "", "", true);
+    AddUser(w, "Admin", "", "", true);
+    w.Start(kLoopback);
+    struct Case {
+        const char* user;
+        const char* source;
+        std::string reply;
+    } cases[] = {
+        {"ops", "127.0.0.1", "KR id=1 response=305|Invalid Password."},
+        {"Admin", "127.0.0.2", "KR id=1 response=305|Invalid Password."},
+        {"admin", "127.0.0.2", "KR id=1 response=305|Invalid Password."},
+        {"Admin", "127.0.0.1", "KR id=1 response=200|" + Version()},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> lines =
+            Lines(w.Client({"--source", c.source}, {std::string("login:1:") + c.user + ":", "send:<KC_quit/>", "rest"}));
+        ASSERT_EQ(lines.size(), 3u) << c.user << " " << c.source;
+        EXPECT_EQ(lines[1], c.reply) << c.user << " " << c.source;
+    }
+    w.Users()->SetUserGuestList("Admin"_p, "127.0.0.*"_p);
+    std::string guest = w.Client({}, {"send:<KC_login id='2' user=''/>", "recv:1", "send:<KC_quit/>", "rest"});
+    EXPECT_TRUE(Has(guest, "KR id=2 response=201|Admin\n")) << guest;
+    std::string other = w.Client({"--source", "127.0.0.2"},
+                                 {"send:<KC_login id='3' user=''/>", "recv:1", "send:<KC_quit/>", "rest"});
+    EXPECT_TRUE(Has(other, "KR id=3 response=301|")) << other;
+}
+
 TEST(CTarnServerPeer, AdmissionLimitsAndTheirEventLines) {
     TarnWorld w;
     AddUser(w, "ann", "pw", "", true);
