@@ -107,12 +107,12 @@ void CTarnServer::LoadPrefSettings() {
     if (most > 0) itsMaxConnections = most;
     Boolean secure = gPrefsReader->GetPrefBoolean(kPrefTarnSecure);
     if (gDaemonConfig != nullptr && gDaemonConfig->IsLocalAdmin() && !UsersStored()) {
-        // Stored at once, so this is decided once (an administrator removed
-        // later stays removed), and before the -A user, who is for this
-        // run only, joins the tables.
+        // Stored at once (the file follows with the other preferences), so
+        // this is decided once: an administrator removed later stays
+        // removed. Before the -A user, who is for this run only, joins the
+        // tables.
         AddAdminUserLocalhost();
         CUsersAndGroupsFactory::SavePrefSettings();
-        if (gPrefs != nullptr) gPrefs->WritePrefsToDisk();
     }
     // The daemon's -A administrator, on every load: the stored access list
     // just replaced the one it was added to.

@@ -1134,11 +1134,13 @@ void CWebPlugins::SetFilterInternet(const unsigned char* mapName) {
 
 Boolean CWebPlugins::ClientHasReadAccess(CWebReplyStream* stream, const RTQDoc& doc) {
     if (stream->IsAdminType()) return TRUE;
-    CStreamAccessList* list = doc.GetWebAccessList();
-    Str255 user;
-    stream->GetWebConnection()->GetUserName(user);
-    Boolean readWrite = FALSE;
-    return list != nullptr && user[0] > 0 && list->IsPermitted(user, &readWrite);
+    // As a request for the map's own page would be let in: a public page
+    // such as the guest index names no user, yet its client may be a guest
+    // by address, or an administrator, who reads every map.
+    Str255 name, url;
+    doc.GetName(name);
+    CWebDispatcher::ConstructDocumentURL(name, url);
+    return stream->GetWebConnection()->MayRead(url);
 }
 
 Boolean CWebPlugins::IsTitleHidden(const std::string& name) {

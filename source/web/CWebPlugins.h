@@ -53,6 +53,9 @@ public:
     static void PluginArgFormFill(const unsigned char* text, unsigned char* out, CWebReplyStream* stream);
 
     static void SetFilterInternet(const unsigned char* mapName);
+    // On an administrators' page every map; else whether the client may
+    // read the map's page (CWebConnection::MayRead), by its credentials or
+    // as a guest by address.
     static Boolean ClientHasReadAccess(CWebReplyStream* stream, const RTQDoc& doc);
     static Boolean IsTitleHidden(const unsigned char* name);
     static Boolean IsTitleHidden(const std::string& name);

@@ -1248,8 +1248,9 @@ TEST_F(DaemonTest, LocalAdminOnAFolderPreparedByTheRunScriptIsAnAdministratorAtT
 
     const std::string web = "http://127.0.0.1:" + std::to_string(webPort);
     std::string index = RunPeer({"curl", "-s", "--max-time", "20", web + "/~guest/!index.html"});
-    EXPECT_TRUE(Has(index, "Sample Map")) << index;
-    EXPECT_EQ(tqtest::OracleLine("curl -s -o /dev/null -w '%{http_code}' '" + web + "/~admin/!index.html'"), "200");
+    EXPECT_TRUE(Has(index, "<A HREF=\"/Sample%20Map/document/_/!index.html\">Sample Map</A>")) << index;
+    for (const char* page : {"/Sample%20Map/document/_/!index.html", "/~admin/!index.html"})
+        EXPECT_EQ(tqtest::OracleLine("curl -s -o /dev/null -w '%{http_code}' '" + web + page + "'"), "200") << page;
 
     const std::string telnet = std::string(TQ_SOURCE_DIR) + "/tests/telnet/data/telnet_client.py";
     std::string out = RunPeer({"/usr/bin/python3", telnet, std::to_string(telnetPort), "expect:Welcome", "expect:> ",

@@ -169,6 +169,31 @@ TEST(CUsersAndGroups, GuestsByTheNarrowestPattern) {
     EXPECT_EQ(Guest(s, 0x0A000005), "net");
 }
 
+// The local administrator ("Admin" without a password) is a guest of
+// 127.0.0.1 alone, however wide its list; a narrower guest of the address
+// or a wider one is found instead. With a password it is a user as any.
+TEST(CUsersAndGroups, ThePasswordlessAdminIsAGuestOf127001Only) {
+    Fixture f;
+    CUsersAndGroupsDatabase* db = f.Db();
+    db->AddUser("ADMIN"_p, ""_p);
+    db->AddUser("wide"_p, "x"_p);
+    EXPECT_TRUE(db->SetUserGuestList("ADMIN"_p, "127.0.0.1,10.0.0.*"_p));
+    EXPECT_TRUE(db->SetUserGuestList("wide"_p, "*.*.*.*"_p));
+    CUsersAndGroupsBuiltin* s = f.Service();
+    struct Case {
+        UInt32 address;
+        const char* guest;
+    } cases[] = {{0x7F000001, "ADMIN"}, {0x0A000001, "wide"}, {0x7F000002, "wide"}, {0x00000000, "wide"}};
+    for (const Case& c : cases) EXPECT_EQ(Guest(s, c.address), c.guest) << std::hex << c.address;
+    db->SetUserGuestList("wide"_p, ""_p);
+    EXPECT_EQ(Guest(s, 0x0A000001), "-");
+    EXPECT_TRUE(CUsersAndGroups::IsLocalAdmin("admin"_p, ""_p));
+    EXPECT_FALSE(CUsersAndGroups::IsLocalAdmin("Admin"_p, "pw"_p));
+    EXPECT_FALSE(CUsersAndGroups::IsLocalAdmin("Admins"_p, ""_p));
+    db->ChangeUser(db->FindUserID("ADMIN"_p), "ADMIN"_p, "pw"_p);
+    EXPECT_EQ(Guest(s, 0x0A000001), "ADMIN");
+}
+
 TEST(CUsersAndGroups, TablesSurviveThePreferencesAndDamageIsRepaired) {
     Fixture f;
     f.Db()->AddUser("ann"_p, "topsecret"_p);

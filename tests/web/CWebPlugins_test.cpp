@@ -389,6 +389,28 @@ TEST_F(WebPluginsTest, ListsRequestValuesAndEscaping) {
     EXPECT_TRUE(Has(hostile, "&#60;script&#62;&#34;q&#34;")) << hostile;
 }
 
+// The guest index, a public page, lists the maps its client may read: as
+// a guest by address (every map for an administrator, those of the map's
+// own rules for another user), or by its credentials; nothing for a
+// stranger.
+TEST_F(WebPluginsTest, TheGuestIndexListsWhatAGuestByAddressMayRead) {
+    ModelDoc* lab = AddMap("Lab");
+    Permit(lab, "bob");
+    AddMap("Other");
+    Start();
+    auto listed = [&](const std::string& headers) {
+        std::string page = Body(Get("/~guest/!index.html", headers));
+        return std::string(Has(page, ">Lab</A>") ? "Lab" : "") + (Has(page, ">Other</A>") ? " Other" : "");
+    };
+    EXPECT_EQ(listed(""), "");
+    EXPECT_EQ(listed(Basic("bob:pw")), "Lab");
+    W().Users()->SetUserGuestList("bob"_p, "127.0.0.1"_p);
+    EXPECT_EQ(listed(""), "Lab");
+    W().Users()->SetUserGuestList("bob"_p, ""_p);
+    W().Users()->SetUserGuestList("ann"_p, "127.0.0.1"_p);
+    EXPECT_EQ(listed(""), "Lab Other");
+}
+
 TEST_F(WebPluginsTest, IncludesKeepTheConnectionsLevelAndStopAtDepthEight) {
     ModelDoc* lab = AddMap("Lab");
     lab->SetWebFolderName("T"_p);
