@@ -317,6 +317,37 @@ Boolean CTCPStringMap::HasPrefix(Handle data, Handle prefix) {
     return memcmp(*data + 2, *prefix + 2, size_t(prefixSize - 2)) == 0;
 }
 
+UInt32 CTCPStringMap::GetPermanentHash(Handle block) {
+    // FNV-1a over each permanent pair's name and value with their length
+    // bytes (so that "ab"+"c" and "a"+"bc" differ); a secret's value is
+    // left out and stands as one byte no length can be.
+    UInt32 hash = 2166136261u;
+    auto mix = [&hash](const unsigned char* p, SInt32 n) {
+        for (SInt32 i = 0; i < n; ++i) hash = (hash ^ p[i]) * 16777619u;
+    };
+    if (block != nullptr) {
+        for (SInt32 offset : PairOffsets(block)) {
+            const unsigned char* name = Bytes(block) + offset;
+            if (IsMarker(block, offset)) break;
+            if (IsTempName(block, offset)) continue;
+            const unsigned char* value = name + 1 + name[0];
+            mix(name, 1 + name[0]);
+            if (IsSecretName(name)) {
+                static const unsigned char kHidden = 0xFF;
+                mix(&kHidden, 1);
+            } else {
+                mix(value, 1 + value[0]);
+            }
+        }
+    }
+    return hash != 0 ? hash : 1;
+}
+
+Boolean CTCPStringMap::IsSecretName(const unsigned char* name) {
+    return UString::FindSubstringCaseInsens(name, "password"_p, 1) > 0 ||
+           UString::FindSubstringCaseInsens(name, "secret"_p, 1) > 0;
+}
+
 Boolean CTCPStringMap::StripValueList(unsigned char* name, unsigned char* list) {
     list[0] = 0;
     SInt32 len = name[0];

@@ -81,6 +81,16 @@ public:
     // part of prefix: everything before prefix's first pair whose name is
     // three bytes beginning with "_!" (the whole block without one).
     static Boolean HasPrefix(Handle data, Handle prefix);
+    // A value derived from the bytes of the block's permanent pairs (the
+    // temporary part and the "_!" pairs left out), for identifiers that
+    // leave the process: the same list gives the same value in every run;
+    // the values of secret parameters do not enter it, so the value tells
+    // nothing about them. Never 0 (which callers use for "any"); NULL and
+    // malformed blocks are read as far as they hold whole pairs.
+    static UInt32 GetPermanentHash(Handle block);
+    // A parameter whose value is a secret: its name holds "password" or
+    // "secret" in any case. Debug lines show such values as asterisks.
+    static Boolean IsSecretName(const unsigned char* name);
     // "Mode[fast,slow]" becomes "Mode" with the list "fast\rslow": the name
     // is cut at the first "[", the list is what lies between it and the
     // last "]" with commas turned into carriage returns. False, with the

@@ -31,10 +31,7 @@ Boolean CTCPProbeInfo::EqualsTCPData(Handle list) const {
     return XEqualHandle(list, itsData);
 }
 
-UInt32 CTCPProbeInfo::GetTCPHashCode() const {
-    UInt64 identity = reinterpret_cast<uintptr_t>(itsData);
-    return UInt32(identity ^ (identity >> 32));
-}
+UInt32 CTCPProbeInfo::GetTCPHashCode() const { return CTCPStringMap::GetPermanentHash(itsData); }
 
 Boolean CTCPProbeInfo::GetTCPParam(const unsigned char* name, unsigned char* value) const {
     value[0] = 0;

@@ -5,9 +5,11 @@
 // type 0, port 0 and no list; the map file keeps its port and list with
 // the device.
 //
-// The record owns its list and reason. The list handle's identity is what
-// remote texts and running tests recognise a parameter set by (its hash
-// code): replacing the list changes it, editing values in place does not.
+// The record owns its list and reason. Web links and device texts name a
+// parameter set by its hash code, a value of the list's permanent bytes
+// (CTCPStringMap::GetPermanentHash): stable from run to run and the same
+// for equal lists, it changes when a value changes, not when a probe run
+// adds its temporary part; it shows nothing of secrets or of memory.
 // Lists handed in are not checked here: blocks from outside are checked
 // when they arrive (CTCPStringMap::CheckHandle). Main thread only.
 #pragma once
@@ -38,8 +40,8 @@ public:
     Boolean EqualsTCPProbeID(RProbeTypeID type) const { return type == itsProbeType; }
     // Byte for byte; two missing lists are equal.
     Boolean EqualsTCPData(Handle list) const;
-    // The list handle's identity (its address folded to 32 bits); 0
-    // without a list.
+    // The hash of the list's permanent pairs; a missing list hashes as an
+    // empty one (a device gets its empty list at its first probe). Never 0.
     UInt32 GetTCPHashCode() const;
     Boolean EqualsTCPHashCode(UInt32 code) const { return code == GetTCPHashCode(); }
 

@@ -21,8 +21,9 @@
 // line beyond the end reads "DONE OKAY"), whatever a filled line holds; a
 // jump below line 1 fails. BER errors end their command with a failure and
 // never leave the run. At most kMaxUDPSockets UDP sockets are opened per
-// test; they close with the script. Values of parameters whose name
-// contains "Password" show as asterisks in the debug lines.
+// test; they close with the script. Values of secret parameters (a name
+// holding "password" or "secret", CTCPStringMap::IsSecretName) show as
+// asterisks in the debug lines.
 #pragma once
 
 #include "CCollaborator.h"

@@ -140,10 +140,6 @@ void FillFloat(CStream* s, const unsigned char*, void* data, const unsigned char
         PutP(s, text);
 }
 
-Boolean IsSecretName(const unsigned char* name) {
-    return UString::FindSubstringCaseInsens(name, "password"_p, 1) > 0;
-}
-
 void FillVariable(CStream* s, const unsigned char* rawName, void* data, const unsigned char*) {
     // A name holding a "$" is filled first: names can be built from
     // other variables (any other name is copied as it is).
@@ -155,7 +151,7 @@ void FillVariable(CStream* s, const unsigned char* rawName, void* data, const un
         s->Printf("(NOT FOUND: %#s)", name);
         return;
     }
-    if (Context(data)->masked && IsSecretName(name)) {
+    if (Context(data)->masked && CTCPStringMap::IsSecretName(name)) {
         s->Put("****", 4);
         return;
     }

@@ -1,6 +1,7 @@
 // Parameter lists: the stored block against Python's struct module, the
 // object's broadcasts, temporary values, prefixes of running tests, choice
 // lists in names, and forged blocks refused on entry.
+#include <cstring>
 #include <map>
 #include <string>
 #include <utility>
@@ -175,6 +176,67 @@ TEST(CTCPStringMap, PrefixesOfRunningTestsAndValuesAfterTheMarker) {
     CTCPStringMap::AddToHandle(params, "New"_p, ""_p);
     EXPECT_EQ(Bytes(params), PythonBlock("[(b'Host', b'a'), (b'Port', b'8080'), (b'New', b'')]"));
     for (Handle h : {params, running, changed, otherMark, shortOne}) XDisposeHandle(h);
+}
+
+// The hash that names a parameter set in web links: a value of the
+// permanent pairs' bytes, the same for equal lists in any two blocks (and
+// so from run to run), blind to a run's temporary part and to secrets.
+TEST(CTCPStringMap, PermanentHashFollowsTheBytesOfThePermanentPairsAndNoSecret) {
+    using Pairs = std::vector<std::pair<std::string, std::string>>;
+    auto block = [](const Pairs& pairs) {
+        Handle h = CTCPStringMap::NewEmptyHandle();
+        for (const auto& [n, v] : pairs) {
+            std::vector<unsigned char> name = PS(n), value = PS(v);
+            // Appended as they come, repeats too (AddToHandle would replace).
+            const SInt32 at = XGetHandleSize(h);
+            XResizeHandle(h, at + 2 + SInt32(n.size() + v.size()));
+            memcpy(*h + at, name.data(), 1 + n.size());
+            memcpy(*h + at + 1 + n.size(), value.data(), 1 + v.size());
+            const SInt16 count = SInt16((UInt8((*h)[0]) << 8 | UInt8((*h)[1])) + 2);
+            (*h)[0] = char(count >> 8);
+            (*h)[1] = char(count & 0xFF);
+        }
+        return h;
+    };
+    auto hash = [&](const Pairs& pairs) {
+        Handle h = block(pairs);
+        const UInt32 value = CTCPStringMap::GetPermanentHash(h);
+        XDisposeHandle(h);
+        return value;
+    };
+    const Pairs base = {{"Host", "a"}, {"Port", "80"}, {"Password", "one"}};
+    struct Case {
+        const char* what;
+        Pairs other;
+        bool same;
+    } cases[] = {
+        {"an equal list in another block", base, true},
+        {"a run's values after the marker",
+         {{"Host", "a"}, {"Port", "80"}, {"Password", "one"}, {"_!_", ""}, {"Port", "x"}, {"_connect", "1"}}, true},
+        {"a temporary pair before the marker", {{"Host", "a"}, {"_!TYPE4001", "t"}, {"Port", "80"}, {"Password", "one"}},
+         true},
+        {"another password", {{"Host", "a"}, {"Port", "80"}, {"Password", "two"}}, true},
+        {"another shared secret's value", {{"Host", "a"}, {"Port", "80"}, {"Password", "one"}, {"Shared SECRET", "s"}},
+         false},
+        {"another value", {{"Host", "b"}, {"Port", "80"}, {"Password", "one"}}, false},
+        {"bytes moved from a name to its value", {{"Hos", "ta"}, {"Port", "80"}, {"Password", "one"}}, false},
+        {"a pair less", {{"Host", "a"}, {"Port", "80"}}, false},
+        {"the pairs in another order", {{"Port", "80"}, {"Host", "a"}, {"Password", "one"}}, false},
+    };
+    const UInt32 mine = hash(base);
+    for (const Case& c : cases) EXPECT_EQ(hash(c.other) == mine, c.same) << c.what;
+    EXPECT_EQ(hash({{"Shared SECRET", "s"}}), hash({{"Shared SECRET", "t"}}));
+
+    // No block reads as the empty list; a block cut inside a pair counts
+    // the whole pairs before the cut; the value is never 0.
+    Handle empty = CTCPStringMap::NewEmptyHandle();
+    EXPECT_EQ(CTCPStringMap::GetPermanentHash(nullptr), CTCPStringMap::GetPermanentHash(empty));
+    EXPECT_NE(CTCPStringMap::GetPermanentHash(empty), 0u);
+    XDisposeHandle(empty);
+    Handle cut = block({{"Host", "a"}, {"Port", "80"}});
+    XResizeHandle(cut, XGetHandleSize(cut) - 1);
+    EXPECT_EQ(CTCPStringMap::GetPermanentHash(cut), hash({{"Host", "a"}}));
+    XDisposeHandle(cut);
 }
 
 TEST(CTCPStringMap, ChoiceListsCutAtTheFirstOpeningAndLastClosingBracket) {

@@ -145,11 +145,15 @@ TEST_F(CRouterIdentityTest, TcpProbeRecordChangesOnlyWhatDiffersAndMatchesItsOwn
               }),
               "/test(Undefined: host)");
 
-    // The list is recognised by the handle itself, not by equal contents.
+    // The list is recognised by its contents, not by where it lies in
+    // memory: an equal copy elsewhere has the same code, an edited value
+    // another.
     const UInt32 mine = info->GetTCPHashCode();
     Handle twin = XNewHandle(info->GetTCPData());
     CTCPProbeInfo* other = New<CTCPProbeInfo>(&CTCPProbeInfo::ITCPProbeInfo);
     other->SetTCPData(twin);
+    EXPECT_EQ(other->GetTCPHashCode(), mine);
+    other->SetTCPParam("page"_p, "/elsewhere"_p);
     struct Case {
         SInt32 type;
         UInt16 port;
@@ -163,7 +167,7 @@ TEST_F(CRouterIdentityTest, TcpProbeRecordChangesOnlyWhatDiffersAndMatchesItsOwn
             << c.type << " port " << c.port << " hash " << c.hash;
     other->Dispose();
     d->SetTCPProbeParam("page"_p, "/other"_p);
-    EXPECT_TRUE(d->IsEqualProbe(RProbeTypeID(kHTTP), 8080, mine)) << "edited in place: still the same list";
+    EXPECT_FALSE(d->IsEqualProbe(RProbeTypeID(kHTTP), 8080, mine)) << "an edited value names another set";
 }
 
 TEST_F(CRouterIdentityTest, UniqueIDsComeFromTheDocumentOnFirstUse) {
