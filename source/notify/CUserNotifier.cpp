@@ -66,20 +66,14 @@ void CUserNotifier::WriteAttrText(CStream* stream, const unsigned char* text) {
     std::string out;
     for (SInt32 i = 1; i <= text[0]; ++i) {
         unsigned char c = text[i];
-        switch (c) {
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '&': out += "&amp;"; break;
-            case '\'': out += "&apos;"; break;
-            case '"': out += "&quot;"; break;
-            default:
-                if (c >= 0x20 && c < 0x7F) {
-                    out += char(c);
-                } else {
-                    char ref[16];
-                    snprintf(ref, sizeof ref, "&#x%X;", unsigned(UString::MacRomanToUnicode(c)));
-                    out += ref;
-                }
+        if (const char* reference = RXMLWriter::AttributeReference(c)) {
+            out += reference;
+        } else if (c >= 0x20 && c < 0x7F) {
+            out += char(c);
+        } else {
+            char ref[16];
+            snprintf(ref, sizeof ref, "&#x%X;", unsigned(UString::MacRomanToUnicode(c)));
+            out += ref;
         }
     }
     stream->Put(out.data(), SInt32(out.size()));

@@ -1,12 +1,15 @@
 // Text for remote-access replies: the markup characters of outside text
-// (names, community strings, mail addresses, subject fields) written as
-// references, so that the text can stand inside an element or an
-// attribute with either quote. Bytes above 0x7F pass; the connection turns
-// them into references on the wire.
+// (names, community strings, mail addresses, subject fields, DNS names)
+// written as references, so that the text can stand inside an element or
+// an attribute with either quote; tab, line feed and carriage return as
+// references too, so that a conforming parser reads them back as they
+// were (RXMLWriter::AttributeReference, the one rule for both). Bytes
+// above 0x7F pass; the connection turns them into references on the wire.
 #pragma once
 
 #include <string>
 
+#include "RXMLWriter.h"
 #include "XTypes.h"
 
 namespace UTarnEscape {
@@ -15,14 +18,10 @@ inline std::string Escaped(const char* text, size_t length) {
     std::string out;
     out.reserve(length);
     for (size_t i = 0; i < length; i++) {
-        switch (text[i]) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '\'': out += "&apos;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += text[i];
-        }
+        if (const char* reference = RXMLWriter::AttributeReference(static_cast<unsigned char>(text[i])))
+            out += reference;
+        else
+            out += text[i];
     }
     return out;
 }

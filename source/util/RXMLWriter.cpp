@@ -28,10 +28,13 @@ const char* PCDataEntity(unsigned char c) {
 
 // The replacement of byte i of element content, or NULL. A '>' closing
 // "]]" is replaced too: that sequence is not allowed in element content.
+// A parser turns a raw carriage return (and CR LF) into a line feed, so
+// it goes as a reference: a message template reads back as it was.
 const char* ElementEntity(const unsigned char* p, SInt32 i) {
     switch (p[i]) {
         case '<': return "&lt;";
         case '&': return "&amp;";
+        case '\r': return "&#13;";
         case '>': return (i >= 2 && p[i - 1] == ']' && p[i - 2] == ']') ? "&gt;" : nullptr;
         default: return nullptr;
     }
@@ -54,8 +57,8 @@ void WriteEscaped(CStream* stream, const unsigned char* p, SInt32 len, Escape es
 
 const char kHexDigits[] = "0123456789ABCDEF";
 
-// The ASCII form of byte c into out (at least 9 bytes): its entity when
-// markup is escaped, "&#N;" above 0x7F, "?" for a control byte that no
+// The ASCII form of byte c into out (at least 9 bytes): its attribute
+// reference when markup is escaped, "&#N;" above 0x7F, "?" for a control byte that no
 // XML document may hold (not even as a reference); 0 when it passes
 // unchanged.
 SInt32 ASCIIForm(unsigned char c, Boolean markup, char* out) {
@@ -78,7 +81,7 @@ SInt32 ASCIIForm(unsigned char c, Boolean markup, char* out) {
         out[len++] = ';';
         return len;
     }
-    const char* entity = markup ? PCDataEntity(c) : nullptr;
+    const char* entity = markup ? RXMLWriter::AttributeReference(c) : nullptr;
     if (entity == nullptr) return 0;
     SInt32 len = SInt32(strlen(entity));
     memcpy(out, entity, size_t(len));
@@ -101,6 +104,18 @@ void WriteASCIIForm(CStream* stream, const unsigned char* p, SInt32 len, Boolean
 }  // namespace
 
 RXMLWriter::RXMLWriter(CStream* stream) : itsStream(stream) { XAssert(stream); }
+
+const char* RXMLWriter::AttributeReference(unsigned char c) {
+    // A parser normalises an attribute value: each tab, line feed and
+    // carriage return (CR LF together) becomes one blank. Only references
+    // keep them, in element text as well.
+    switch (c) {
+        case '\t': return "&#9;";
+        case '\n': return "&#10;";
+        case '\r': return "&#13;";
+        default: return PCDataEntity(c);
+    }
+}
 
 void RXMLWriter::WriteHeader() { itsStream->Put(kXMLHeader, SInt32(sizeof kXMLHeader - 1)); }
 
@@ -175,7 +190,7 @@ void RXMLWriter::EncodeString(unsigned char* strP) {
             for (int k = 0; k < 4; ++k) encoded[3 + k] = kLowerHex[(u >> (12 - 4 * k)) & 0x0F];
             encoded[7] = ';';
             n = 8;
-        } else if (const char* entity = PCDataEntity(static_cast<unsigned char>(u))) {
+        } else if (const char* entity = AttributeReference(static_cast<unsigned char>(u))) {
             n = SInt32(strlen(entity));
             memcpy(encoded, entity, size_t(n));
         } else {

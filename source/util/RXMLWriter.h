@@ -38,7 +38,9 @@ public:
     void WritePCData(Handle h);
 
     // Element content: '<' and '&' become entities, and so does the '>' of
-    // a "]]>" inside the text, which element content cannot hold.
+    // a "]]>" inside the text, which element content cannot hold; a
+    // carriage return becomes "&#13;" (a parser would read a raw one, and
+    // CR LF, as a line feed).
     void WriteElementValue(const void* bytes, SInt32 len);
     void WriteElementValue(Handle h);
 
@@ -46,9 +48,16 @@ public:
     void WriteHexValue(const void* bytes, SInt32 len);
     void WriteHexValue(Handle h);
 
+    // The reference that stands for byte c in attribute text, or NULL when
+    // the byte stands for itself: the five markup characters' entities,
+    // and "&#9;", "&#10;" and "&#13;" for tab, line feed and carriage
+    // return, which a parser would otherwise turn into blanks. The same
+    // references read back exactly in element text.
+    static const char* AttributeReference(unsigned char c);
+
     // In place: a Mac Roman string becomes attribute text. Characters
-    // outside Latin-1 become "&#x%4.4x;", the five markup characters their
-    // entities, the rest their Latin-1 byte. The result is cut at 255
+    // outside Latin-1 become "&#x%4.4x;", bytes with an attribute reference
+    // that reference, the rest their Latin-1 byte. The result is cut at 255
     // characters before a character whose encoding no longer fits whole,
     // so it never ends in part of a reference.
     static void EncodeString(unsigned char* strP);
@@ -58,12 +67,13 @@ public:
     // Unicode code point, and a control byte other than tab, line feed and
     // carriage return (which XML cannot carry) becomes "?".
     // WriteASCII leaves markup as it is (text already
-    // escaped, or markup itself); WritePCDataASCII also escapes the five
-    // markup characters, as WritePCData does.
+    // escaped, or markup itself); WritePCDataASCII also writes the bytes
+    // that have an attribute reference as that reference.
     void WriteASCII(const void* bytes, SInt32 len);
     void WritePCDataASCII(const void* bytes, SInt32 len);
-    // In place: a Mac Roman string becomes ASCII attribute text, markup
-    // characters and bytes above 0x7F as references; cut at 255 characters
+    // In place: a Mac Roman string becomes ASCII attribute text, the bytes
+    // with an attribute reference and bytes above 0x7F as references; cut
+    // at 255 characters
     // before a reference that no longer fits whole.
     static void EncodeStringASCII(unsigned char* strP);
 

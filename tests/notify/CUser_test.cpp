@@ -170,7 +170,7 @@ TEST(CUserStatic, MethodNamesAndIcons) {
 const char kFull[] =
     "<notificationlist><notification id='4242' name='Ann &amp; Bob' method='winpopup'>"
     "<weeklyschedule active='false' bitmap='0102030405060708090A0B0C0D0E0F1011121314FF'/>"
-    "<smtpmail address='a@b.c, d@e.f'><message subject='Hey ${Event}'>Line 1\rName: ${Name} &lt;x></message></smtpmail>"
+    "<smtpmail address='a@b.c, d@e.f'><message subject='Hey ${Event}'>Line 1&#13;Name: ${Name} &lt;x></message></smtpmail>"
     "<applescript><script>alis0102A0FF</script></applescript>"
     "<macpager subscriber='Pat&apos;s' signature='XMac'><server>sign584D6163</server><message>Page ${Name}</message></macpager>"
     "<audible down='Bell' up_vol='3' alarm='Horn' alarm_vol='7' okay='Chime' trap='Klaxon'/>"

@@ -44,8 +44,11 @@ TEST(RXMLWriter, EscapesCharacterDataAndElementValues) {
         {"&&", "&amp;&amp;", "&amp;&amp;"},
         // Element content may not hold "]]>": only that '>' is replaced.
         {"a]]>b]>c]] >", "a]]&gt;b]&gt;c]] &gt;", "a]]&gt;b]>c]] >"},
-        // No character-set conversion: Mac Roman bytes and controls pass.
-        {std::string("\x8E\xDB\t\r", 4), std::string("\x8E\xDB\t\r", 4), std::string("\x8E\xDB\t\r", 4)},
+        // No character-set conversion: Mac Roman bytes and controls pass,
+        // but for a carriage return in element content (a parser would
+        // read it as a line feed). Character data keeps it for the styled
+        // text writer, which reads the line ends.
+        {std::string("\x8E\xDB\t\r\n", 5), std::string("\x8E\xDB\t\r\n", 5), std::string("\x8E\xDB\t&#13;\n", 9)},
     };
     for (const Case& c : cases) {
         SInt32 len = SInt32(c.in.size());
@@ -214,6 +217,8 @@ class Collect : public RXMLParser::ContentHandler {
 public:
     void StartElement(const unsigned char* name, RXMLAttrList* attrs) override {
         if (P(name) == "item") itsNames.push_back(P(attrs->GetAttrValue("name"_p)));
+        if (P(name) == "i")
+            for (const unsigned char* a : {"a"_p, "b"_p}) itsAttrs.push_back(P(attrs->GetAttrValue(a)));
         itsText.clear();
     }
     void EndElement(const unsigned char* name) override {
@@ -221,7 +226,7 @@ public:
     }
     void Characters(char* data, SInt32 length) override { itsText.append(data, size_t(length)); }
     void Error(const char* message) override { itsError = message; }
-    std::vector<std::string> itsNames, itsTexts;
+    std::vector<std::string> itsNames, itsTexts, itsAttrs;
     std::string itsText, itsError;
 };
 
@@ -240,6 +245,53 @@ TEST(RXMLWriter, TheSystemsParserReadsTheBodyBack) {
     ASSERT_EQ(handler.itsNames.size(), names.size());
     for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(handler.itsNames[i], AsParsed(names[i]));
     EXPECT_EQ(handler.itsTexts, std::vector<std::string>(2 * names.size(), text));
+}
+
+// Line ends and tabs in outside text (a message template's CR lines, a DNS
+// name with CR LF from a hostile server) read back exactly through a
+// conforming parser (Python's), which normalises raw ones: in attribute
+// values from EncodeString and EncodeStringASCII, in element text from
+// WriteElementValue and EncodeElementValue; the system's own parser reads
+// the same references back too.
+TEST(RXMLWriter, LineEndsAndTabsReadBackExactlyThroughAConformingParser) {
+    const std::vector<std::string> texts = {"a\rb", "a\r\nb", "\r\n", "a\nb\tc", "\r\r\n\n", "x <&> \t 'q' \"q\""};
+    std::string doc = "<doc>";
+    for (const std::string& t : texts) {
+        std::vector<unsigned char> attr = MakeP(t), ascii = MakeP(t);
+        RXMLWriter::EncodeString(attr.data());
+        RXMLWriter::EncodeStringASCII(ascii.data());
+        Handle h = XNewHandle(t.data(), SInt32(t.size()));
+        RXMLWriter::EncodeElementValue(h);
+        doc += "<i a='" + P(attr.data()) + "' b=\"" + P(ascii.data()) + "\">" +
+               Written([&](RXMLWriter& x) { x.WriteElementValue(t.data(), SInt32(t.size())); }) + "</i><e>" +
+               Contents(h) + "</e>";
+        XDisposeHandle(h);
+    }
+    doc += "</doc>";
+    tqtest::TempDir dir;
+    const std::string file = dir.File("ends.xml");
+    tqtest::WriteFileBytes(file, doc);
+    std::string expected;
+    for (const std::string& t : texts) expected += Hex(t) + " " + Hex(t) + " " + Hex(t) + " " + Hex(t) + "\n";
+    EXPECT_EQ(tqtest::RunOracle("/usr/bin/python3 -c \"import sys, xml.etree.ElementTree as ET\n"
+                                "kids = list(ET.parse(sys.argv[1]).getroot())\n"
+                                "for i, e in zip(kids[0::2], kids[1::2]):\n"
+                                "    print(*[s.encode('latin-1').hex() for s in (i.get('a'), i.get('b'), i.text or '', e.text or '')])\n"
+                                "\" '" + file + "'"),
+              expected)
+        << doc;
+
+    Collect handler;
+    RXMLParser parser(&handler, kXMLParseDocInit);
+    parser.Parse(doc.data(), SInt32(doc.size()));
+    EXPECT_EQ(handler.itsError, "");
+    ASSERT_EQ(handler.itsAttrs.size(), 2 * texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(handler.itsAttrs[2 * i], texts[i]);
+        EXPECT_EQ(handler.itsAttrs[2 * i + 1], texts[i]);
+        EXPECT_EQ(handler.itsTexts[2 * i], texts[i]);
+        EXPECT_EQ(handler.itsTexts[2 * i + 1], texts[i]);
+    }
 }
 
 }  // namespace
