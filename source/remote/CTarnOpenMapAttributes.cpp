@@ -54,6 +54,7 @@
 #include "SKNodeAddr.h"
 #include "UString.h"
 #include "UTarnEscape.h"
+#include "UTarnSettingsLists.h"
 #include "XMemory.h"
 
 namespace {
@@ -315,7 +316,7 @@ private:
         std::string body;
         for (SInt32 n = 1; list != nullptr && n <= list->GetNumUsers(); n++) {
             const RUserFilter& filter = list->NthUserFilter(n);
-            body += "<notify id='" + std::to_string(list->NthUserID(n)) + "'";
+            body += "<notify id='" + UTarnSettingsLists::RecipientIDText(list->NthUserID(n)) + "'";
             for (size_t b = 0; b < 6; b++)
                 body += std::string(" ") + kNotifyNames[b] + "='" + Bool((filter.itsEventFilter & kNotifyBits[b]) != 0) +
                         "'";
@@ -476,8 +477,9 @@ private:
             Boolean whole = TRUE;
             for (unsigned char* field : record.fields) whole = whole && reader.NextToken(field);
             if (!whole) break;
-            record.user = UInt32(UString::ParseNumber(id));
-            if (record.user == 0 || (recipients != nullptr && recipients->FindUserByID(record.user) == nullptr)) {
+            record.user = 0;
+            if (!UTarnSettingsLists::ReadRecipientID(std::string(reinterpret_cast<char*>(id + 1), id[0]), &record.user) ||
+                (recipients != nullptr && recipients->FindUserByID(record.user) == nullptr)) {
                 Refuse("Unknown notification recipient '", std::string(reinterpret_cast<char*>(id + 1), id[0]), "'.");
                 return FALSE;
             }

@@ -983,14 +983,14 @@ void CTarnOpenServerSettings::GetResponsibilities(CTarnEvent* event) {
         for (char ch : ids.substr(start, comma - start))
             if (!isspace(UInt8(ch))) token += ch;
         start = comma + 1;
-        if (token.empty() || token.size() > 10 || token.find_first_not_of("0123456789") != std::string::npos) continue;
-        unsigned long id = strtoul(token.c_str(), nullptr, 10);
-        if (recipients == nullptr || id == 0 || id > 0xFFFFFFFFul || recipients->FindUserByID(UInt32(id)) == nullptr)
+        UInt32 id = 0;
+        if (!UTarnSettingsLists::ReadRecipientID(token, &id) || recipients == nullptr ||
+            recipients->FindUserByID(id) == nullptr)
             continue;
         text += "<notifylist target='" + Escaped(token) + "'>";
         for (const ShownDevice& d : shown) {
             RUserFilter filter;
-            if (d.device->GetUserList() == nullptr || !d.device->GetUserList()->GetUserFilter(UInt32(id), &filter))
+            if (d.device->GetUserList() == nullptr || !d.device->GetUserList()->GetUserFilter(id, &filter))
                 filter = RUserFilter();
             auto flag = [&](UInt16 bit) { return (filter.itsEventFilter & bit) != 0 ? "true" : "false"; };
             char element[320];

@@ -441,8 +441,8 @@ Boolean UTarnSettingsLists::SetNotificationList(CTarnEvent* event, Boolean* answ
     if (!error.empty()) return Refuse(event, answered, error);
     for (RecipientEntry& e : entries) {
         if (e.id[0] == 0 && Text(e.remove) != "true") continue;
-        long id = 0;
-        if (e.id[0] > 0 && ParseDecimal(Text(e.id), 1, 0xFFFFFFFFL, &id)) e.user = list->FindUserByID(UInt32(id));
+        UInt32 id = 0;
+        if (e.id[0] > 0 && ReadRecipientID(Text(e.id), &id)) e.user = list->FindUserByID(id);
         if (e.user == nullptr && e.id[0] == 0) e.user = list->FindUserByName(e.name);
         if (e.user == nullptr)
             return Refuse(event, answered,
@@ -457,7 +457,7 @@ Boolean UTarnSettingsLists::SetNotificationList(CTarnEvent* event, Boolean* answ
         Boolean isNew = e.user == nullptr;
         if (isNew) {
             e.user = list->NewUser(e.name);
-            *replyText += std::to_string(e.user->GetID()) + ",";
+            *replyText += RecipientIDText(e.user->GetID()) + ",";
         } else {
             e.user->SetName(e.name);
         }
@@ -469,6 +469,16 @@ Boolean UTarnSettingsLists::SetNotificationList(CTarnEvent* event, Boolean* answ
             list->UpdateUser(e.user);
     }
     list->SaveImmediately();
+    return TRUE;
+}
+
+std::string UTarnSettingsLists::RecipientIDText(UInt32 id) { return std::to_string(SInt32(id)); }
+
+Boolean UTarnSettingsLists::ReadRecipientID(const std::string& text, UInt32* id) {
+    const Boolean negative = !text.empty() && text[0] == '-';
+    long value = 0;
+    if (!ParseDecimal(negative ? text.substr(1) : text, 1, negative ? 0x80000000L : 0xFFFFFFFFL, &value)) return FALSE;
+    *id = negative ? UInt32(-value) : UInt32(value);
     return TRUE;
 }
 

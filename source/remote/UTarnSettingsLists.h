@@ -55,6 +55,14 @@ public:
     // new recipient in no list, owned by the caller; NULL when the stream
     // is malformed, which has been answered with 406.
     static CUser* ReadTestRecipient(CTarnEvent* event);
+    // Recipient ids in remote texts. Replies write them signed ("%d", so a
+    // new id above 0x7FFFFFFF is negative) where the recipient list writes
+    // them unsigned ("%lu"): the reader takes both forms of the same 32-bit
+    // id, with no blanks; false for 0, a number outside both ranges or any
+    // other text.
+    static std::string RecipientIDText(UInt32 id);
+    static Boolean ReadRecipientID(const std::string& text, UInt32* id);
+
     static void GetModemPageSettings(CTarnEvent* event);
     static Boolean SetModemPageSettings(CTarnEvent* event, Boolean* answered, std::string* replyText);
 

@@ -194,9 +194,10 @@ TEST_F(DaemonRemoteMapAttributesTest, TheLockHolderReadsAndWritesTheDevicesSetti
         }
     }
     const std::string off = " warn=false okay=false trap=false ";
-    EXPECT_EQ(reply(13), okay(13) + "[notifylist target=" + v1 + "|[notify id=" + std::to_string(bell) +
+    // Recipient ids are written signed, as in every reply.
+    EXPECT_EQ(reply(13), okay(13) + "[notifylist target=" + v1 + "|[notify id=" + std::to_string(SInt32(bell)) +
                              " down=true up=false alarm=true" + off + "delay=60 repeat=9 count=3|][notify id=" +
-                             std::to_string(horn) + " down=false up=false alarm=true" + off +
+                             std::to_string(SInt32(horn)) + " down=false up=false alarm=true" + off +
                              "delay=0 repeat=0 count=0|]]");
 
     // Behaviour: the mapping in any case, the flags exactly "true".
@@ -242,7 +243,7 @@ TEST_F(DaemonRemoteMapAttributesTest, TheLockHolderReadsAndWritesTheDevicesSetti
     EXPECT_EQ(reply(29), okay(29) + "true");
     EXPECT_TRUE(doc.GetMainGraph()->IsUsingColorDefinitions());
     EXPECT_EQ(reply(30), okay(30));
-    EXPECT_EQ(reply(31), okay(31) + "[notifylist|[notify id=" + std::to_string(horn) +
+    EXPECT_EQ(reply(31), okay(31) + "[notifylist|[notify id=" + std::to_string(SInt32(horn)) +
                              " down=false up=false alarm=false warn=false okay=false trap=true delay=5 repeat=0 "
                              "count=0|]]");
     EXPECT_TRUE(doc.GetDirtyBit());

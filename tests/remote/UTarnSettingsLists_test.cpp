@@ -265,7 +265,8 @@ TEST_F(SettingsListsTest, RecipientsAreMadeChangedAndRemovedAndAMailRecipientIsN
             "</notificationlist>");
     CUser* ops = itsUsers->FindUserByName("Ops <1>"_p);
     ASSERT_NE(ops, nullptr) << reply;
-    EXPECT_EQ(reply, Reply(200, std::to_string(ops->GetID()) + ","));
+    // New ids are written signed, as every reply writes recipient ids.
+    EXPECT_EQ(reply, Reply(200, std::to_string(SInt32(ops->GetID())) + ","));
     EXPECT_EQ(ops->GetNotifyMethod(), CUser::kMethodEmail);
     EXPECT_EQ(itsUsers->FindUserByName("Gone"_p), nullptr);
     EXPECT_EQ(itsUsers->FindUserByName("Renamed"_p), old);
@@ -289,6 +290,49 @@ TEST_F(SettingsListsTest, RecipientsAreMadeChangedAndRemovedAndAMailRecipientIsN
     gMailSender = nullptr;
     gMailServer = nullptr;
     mail->Dispose();
+}
+
+// Replies write recipient ids signed, the recipient list unsigned: both
+// forms of one id name the same recipient.
+TEST(UTarnSettingsLists, RecipientIDsAreWrittenSignedAndReadInEitherForm) {
+    const struct {
+        UInt32 id;
+        const char* text;
+    } written[] = {{5, "5"}, {0x7FFFFFFF, "2147483647"}, {0x80000000, "-2147483648"}, {0xFFFFFFF0, "-16"}};
+    for (const auto& w : written) EXPECT_EQ(UTarnSettingsLists::RecipientIDText(w.id), w.text) << w.id;
+    const struct {
+        const char* text;
+        bool ok;
+        UInt32 id;
+    } read[] = {{"5", true, 5},          {"-16", true, 0xFFFFFFF0}, {"4294967280", true, 0xFFFFFFF0},
+                {"-2147483648", true, 0x80000000}, {"4294967295", true, 0xFFFFFFFF},
+                {"0", false, 0},         {"-0", false, 0},          {"4294967296", false, 0},
+                {"-2147483649", false, 0}, {"+5", false, 0},        {" 5", false, 0},
+                {"5x", false, 0},        {"", false, 0},            {"-", false, 0}};
+    for (const auto& r : read) {
+        UInt32 id = 0;
+        EXPECT_EQ(bool(UTarnSettingsLists::ReadRecipientID(r.text, &id)), r.ok) << r.text;
+        if (r.ok) {
+            EXPECT_EQ(id, r.id) << r.text;
+        }
+    }
+}
+
+// A recipient whose id is above 0x7FFFFFFF is found by the signed form the
+// replies give and by the unsigned form the list gives.
+TEST_F(SettingsListsTest, ARecipientIsFoundByTheSignedAndTheUnsignedFormOfItsId) {
+    CUser* high = itsUsers->NewUser("High"_p);
+    high->SetID(0xFFFFFFF0);
+    itsUsers->AddUser(high);
+    for (const char* id : {"-16", "4294967280"}) {
+        const std::string name = std::string("Named ") + id;
+        EXPECT_EQ(Set(&UTarnSettingsLists::SetNotificationList, "notificationlist",
+                      "<notificationlist><notification id='" + std::string(id) + "' name='" + name +
+                          "' method='audible' delete='false'></notification></notificationlist>"),
+                  Okay())
+            << id;
+        EXPECT_EQ(itsUsers->FindUserByName(tqtest::MakeP(name).data()), high) << id;
+    }
 }
 
 TEST_F(SettingsListsTest, MalformedRecipientStreamsAndUnknownIdsChangeNothing) {
