@@ -142,7 +142,9 @@ SInt32 UMIB_Traps::GetIfIndex(SInt16 varNum) {
     XAssertText(varNum >= 1, "varNum >= 1");
     const RSNMPObjectID& ifEntry = UMIB_RFC1213::GetIfEntryOID();
     const UInt32 ifIndex = UMIB_RFC1213::GetIfIndexSUBID();
-    if (varNum > USNMPReader::GetVariableCount() || !USNMPReader::CheckGroup(ifEntry, ifIndex, varNum)) {
+    // A binding whose value is NULL carries no index (its name's last
+    // number is only what was asked about), as for egpNeighAddr below.
+    if (varNum > USNMPReader::GetVariableCount() || !USNMPReader::VariableExists(varNum, ifEntry, ifIndex)) {
         if (gDebug) {
             gDebug->Timestamp();
             gDebug->Printf(" trap : no ifIndex variable in trap!\r");

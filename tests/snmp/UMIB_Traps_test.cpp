@@ -96,6 +96,9 @@ TEST(TrapTextTest, GenericEnterpriseAndUnknownTraps) {
          kAgent, "linkUp, ifIndex = 0", " trap : no ifIndex variable in trap!\r"},
         {"linkDown, no bindings", V1Trap("1.3.6.1.4.1.9", kAgent, 2, 0, {}), kAgent, "linkDown, ifIndex = 0",
          " trap : no ifIndex variable in trap!\r"},
+        // A NULL value carries no index, whatever its name ends in.
+        {"linkDown, ifIndex NULL", V1Trap("1.3.6.1.4.1.9", kAgent, 2, 0, {Binding(kIfIndex + "3", TLV(0x05, {}))}),
+         kAgent, "linkDown, ifIndex = 0", " trap : no ifIndex variable in trap!\r"},
         {"authenticationFailure", V1Trap("1.3.6.1.4.1.9", kAgent, 4, 0, {}), kAgent, "authenticationFailure", ""},
         {"authenticationFailure with bindings",
          V1Trap("1.3.6.1.4.1.9", kAgent, 4, 0,
