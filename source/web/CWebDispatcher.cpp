@@ -229,8 +229,9 @@ Boolean CWebDispatcher::IsRewrittenResource(unsigned char* argument) {
         if (parts == 0) UString::CopyPString(token, part);
         parts++;
     }
-    // "/name/" has a second, empty part: it is left alone too.
-    if (parts != 1 || argument[argument[0]] == '/') return FALSE;
+    // "/name/" is one part too: a separator at the end makes no empty
+    // token, so a map's address with its slash reaches the map's index.
+    if (parts != 1) return FALSE;
     if (gWebFileDatabase != nullptr && gWebFileDatabase->HasRootFile(part)) return FALSE;
     if (UString::EqualsCaseInsens(part, "~admin"_p)) {
         UString::Printf(argument, "%#s%#s/!index.html", "/~"_p, CWebFileDatabase::kAdminFolder);

@@ -264,6 +264,11 @@ TEST(UWebURL, EscapesAndPaths) {
         {"/~ADMIN", "/~admin/!index.html", true},
         {"/Main%20Map", "/Main%20Map/document/~/!index.html", true},
         {"/~guest", "/~guest/document/~/!index.html", true},
+        // A trailing slash adds no part.
+        {"/Main%20Map/", "/Main%20Map/document/~/!index.html", true},
+        {"/~admin/", "/~admin/!index.html", true},
+        {"/a/b/", "/a/b/", false},
+        {"/a//", "/a//", false},
         {"/favicon.ico", "/favicon.ico", false},
         {"/a/b", "/a/b", false},
         {"/" + std::string(240, 'm'), "/" + std::string(240, 'm'), false},
