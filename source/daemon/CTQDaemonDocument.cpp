@@ -454,9 +454,10 @@ Boolean CTQDaemonDocument::DoHTMLMethod(CWebStream* stream, const unsigned char*
     XAssertText(stream, "stream");
     XAssertText(method, "method");
     // A document without its graph has no picture: not found.
-    if (UString::EqualsCaseInsens(method, "*map.png"_p)) {
+    const Boolean png = UString::EqualsCaseInsens(method, "*map.png"_p);
+    if (png || UString::EqualsCaseInsens(method, "*map.jpeg"_p)) {
         if (!itsMainGraph) return FALSE;
-        DoHTMLMethod_MapPNG(stream);
+        DoHTMLMethod_MapPicture(stream, !png);
         return TRUE;
     }
     if (UString::EqualsCaseInsens(method, "*imagemap.html"_p)) {
@@ -468,16 +469,15 @@ Boolean CTQDaemonDocument::DoHTMLMethod(CWebStream* stream, const unsigned char*
         DoHTMLMethod_MapXML(stream);
         return TRUE;
     }
-    // Answered with nothing written: the daemon makes no PICT or JPEG
-    // pictures and no spreadsheets for the web.
-    static const unsigned char* const kQuiet[] = {
+    // The daemon makes no PICT pictures and no spreadsheets for the web:
+    // not found, never a connection closed without a reply.
+    static const unsigned char* const kNotMade[] = {
         reinterpret_cast<const unsigned char*>("\x09*map.pict"),
-        reinterpret_cast<const unsigned char*>("\x09*map.jpeg"),
         reinterpret_cast<const unsigned char*>("\x0C*devices.xls"),
         reinterpret_cast<const unsigned char*>("\x0A*links.xls"),
     };
-    for (const unsigned char* quiet : kQuiet)
-        if (UString::EqualsCaseInsens(method, quiet)) return TRUE;
+    for (const unsigned char* notMade : kNotMade)
+        if (UString::EqualsCaseInsens(method, notMade)) return FALSE;
     Str255 name;
     GetName(name);
     stream->SetTitle(name);
@@ -485,7 +485,7 @@ Boolean CTQDaemonDocument::DoHTMLMethod(CWebStream* stream, const unsigned char*
     return TRUE;
 }
 
-void CTQDaemonDocument::DoHTMLMethod_MapPNG(CWebStream* stream) {
+void CTQDaemonDocument::DoHTMLMethod_MapPicture(CWebStream* stream, Boolean jpeg) {
     XAssertText(itsMainGraph, "itsMainGraph");
     // With a "context" naming a device of this map: that device and its
     // neighbours; else the whole map.
@@ -496,7 +496,12 @@ void CTQDaemonDocument::DoHTMLMethod_MapPNG(CWebStream* stream) {
         CVertexPane* vertex = router != nullptr ? itsMainGraph->LookupRouter(router) : nullptr;
         if (vertex != nullptr) GetContextArea(vertex, &area);
     }
-    UMapPicture::WithMapPicture(itsMainGraph, &area, [stream] { stream->WritePictureAsPng(nullptr, FALSE); });
+    UMapPicture::WithMapPicture(itsMainGraph, &area, [stream, jpeg] {
+        if (jpeg)
+            stream->WritePictureAsJpeg(nullptr, FALSE);
+        else
+            stream->WritePictureAsPng(nullptr, FALSE);
+    });
 }
 
 namespace {

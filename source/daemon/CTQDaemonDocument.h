@@ -15,10 +15,13 @@
 // failed safe save leaves the old file as it was. Look-ups by identifier
 // take outside text and answer NULL for anything malformed.
 //
-// The web method "*map.png" (any case) answers the map's picture as PNG:
-// the whole map, or with the parameter "context" naming a device of this
-// map that device and its neighbours; the reply stream sends its error
-// picture when no picture can be written.
+// The web method "*map.png" (any case) answers the map's picture as PNG,
+// "*map.jpeg" the same pixels as JPEG (the pages name it for browsers that
+// do not say they take PNG): the whole map, or with the parameter
+// "context" naming a device of this map that device and its neighbours;
+// the reply stream sends its error picture when no picture can be written.
+// The forms the daemon does not make ("*map.pict", "*devices.xls",
+// "*links.xls") are not found, so the client gets a reply.
 //
 // Remote clients' map lists hear of the map (gTarnDispatcher's
 // TarnMapChanged) once the application has opened or made it
@@ -151,7 +154,7 @@ private:
     void ConnectMap();
     void SafeWriteFile();
     void WriteAndClose();
-    void DoHTMLMethod_MapPNG(CWebStream* stream);
+    void DoHTMLMethod_MapPicture(CWebStream* stream, Boolean jpeg);
     // The image map into the reply's body as it is (WriteImageMap); no
     // header. Nothing without a graph.
     void DoHTMLMethod_MapMap(CWebStream* stream);

@@ -618,3 +618,5 @@ void XGraphics::DrawXGraphics(XGraphics* source, Point where) {
 }
 
 void XGraphics::WriteAsPNG(CStream* stream) { tqgd::WritePng(itsImage, PutToStream, stream); }
+
+void XGraphics::WriteAsJPEG(CStream* stream) { tqgd::WriteJpeg(itsImage, PutToStream, stream); }

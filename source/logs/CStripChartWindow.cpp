@@ -115,24 +115,26 @@ XDateTime CStripChartWindow::GetChartFirstEndTime(SInt32 width) { return GetChar
 XDateTime CStripChartWindow::GetChartLastEndTime(SInt32 width) { return GetChart()->GetChartLastEndTime(width); }
 
 Boolean CStripChartWindow::DoHTMLMethod(CWebStream* stream, const unsigned char* method) {
-    if (UString::EqualsCaseInsens(method, "*chart.png"_p)) {
-        DoHTMLMethod_ChartPNG(stream);
+    const Boolean png = UString::EqualsCaseInsens(method, "*chart.png"_p);
+    if (png || UString::EqualsCaseInsens(method, "*chart.jpeg"_p)) {
+        DoHTMLMethod_ChartPicture(stream, !png);
         return TRUE;
     }
-    // Neither form is made here: the request is not available.
-    if (UString::EqualsCaseInsens(method, "p*chart.pict"_p) || UString::EqualsCaseInsens(method, "*chart.jpeg"_p))
-        return FALSE;
+    // PICT is not made here: the request is not available.
     return FALSE;
 }
 
-void CStripChartWindow::DoHTMLMethod_ChartPNG(CWebStream* stream) {
+void CStripChartWindow::DoHTMLMethod_ChartPicture(CWebStream* stream, Boolean jpeg) {
     XAssertText(itsChart, "chart");
     CStripChartFrame::PictParams params;
     CStripChartFrame::ObtainChartPictParams(stream->GetParams(), &params);
     CStripChartFrame* chart = GetChart();
     SKRestoreSurface keep;
     chart->SavePicture(&params);
-    stream->WritePictureAsPng(nullptr, 0);
+    if (jpeg)
+        stream->WritePictureAsJpeg(nullptr, 0);
+    else
+        stream->WritePictureAsPng(nullptr, 0);
 }
 
 void CStripChartWindow::ForgetProvider(const CNetCollaborator* provider) {

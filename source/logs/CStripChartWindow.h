@@ -10,7 +10,8 @@
 // opens, so the data sets record from then on. A chart log the record
 // names that the event log list has becomes the chart pane's dependent
 // and writes its lines. It answers
-// the web's chart pictures ("*chart.png"; PICT and JPEG are not made) and
+// the web's chart pictures ("*chart.png" and "*chart.jpeg"; PICT is not
+// made) and
 // the paging times of chart pages.
 //
 // The map document owns its charts. A data set does not own its provider;
@@ -62,11 +63,12 @@ public:
     XDateTime GetChartFirstEndTime(SInt32 width);
     XDateTime GetChartLastEndTime(SInt32 width);
     // The chart's web methods: true when method was a chart picture that
-    // was answered; the PICT and JPEG forms answer false (not available)
-    // and leave gXGraphics as it was.
+    // was answered ("*chart.png", or "*chart.jpeg" for the same pixels as
+    // JPEG); the PICT form answers false (not available) and leaves
+    // gXGraphics as it was.
     Boolean DoHTMLMethod(CWebStream* stream, const unsigned char* method);
-    // The PNG answer: the picture the request's parameters ask for.
-    void DoHTMLMethod_ChartPNG(CWebStream* stream);
+    // The PNG or JPEG answer: the picture the request's parameters ask for.
+    void DoHTMLMethod_ChartPicture(CWebStream* stream, Boolean jpeg);
 
     UInt32 GetUniqueID() const { return itsUniqueID; }
     void SetUniqueID(UInt32 id) { itsUniqueID = id; }

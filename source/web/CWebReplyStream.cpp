@@ -268,20 +268,29 @@ Boolean CWebReplyStream::WriteImageResource(const unsigned char* name) {
 }
 
 void CWebReplyStream::WritePictureAsPng(Handle, SInt32) {
+    WritePicture(&CWebReplyStream::WriteHTTPHeader_Okay_PNG, &XGraphics::WriteAsPNG, "PNG", "!pngerror.png"_p);
+}
+
+void CWebReplyStream::WritePictureAsJpeg(Handle, SInt32) {
+    WritePicture(&CWebReplyStream::WriteHTTPHeader_Okay_JPEG, &XGraphics::WriteAsJPEG, "JPEG", "!jpegerror.jpg"_p);
+}
+
+void CWebReplyStream::WritePicture(void (CWebReplyStream::*header)(), void (XGraphics::*write)(CStream*),
+                                   const char* format, const unsigned char* errorName) {
     tqgd::gdImage* image = gXGraphics != nullptr ? gXGraphics->GetImage() : nullptr;
     if (image == nullptr || image->sx <= 0 || image->sy <= 0) {
-        WriteImageResource("!pngerror.png"_p);
+        WriteImageResource(errorName);
         return;
     }
-    WriteHTTPHeader_Okay_PNG();
+    (this->*header)();
     try {
-        gXGraphics->WriteAsPNG(GetOutputStream());
+        (gXGraphics->*write)(GetOutputStream());
     } catch (...) {
         SInt32 error = XCaughtException();
         RevertStream();
-        UServerLog::Printf("http"_p, "HTTP   - ERROR: Unable to create %ld x %ld PNG image. (Error = %d)",
-                           SInt32(image->sx), SInt32(image->sy), error);
-        WriteImageResource("!pngerror.png"_p);
+        UServerLog::Printf("http"_p, "HTTP   - ERROR: Unable to create %ld x %ld %s image. (Error = %d)",
+                           SInt32(image->sx), SInt32(image->sy), format, error);
+        WriteImageResource(errorName);
     }
 }
 

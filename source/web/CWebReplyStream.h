@@ -28,6 +28,7 @@
 
 class CWebConnection;
 class CHandleStream;
+class XGraphics;
 struct WebResource;
 
 class CWebReplyStream : public CWebStream {
@@ -56,6 +57,8 @@ public:
     // become PNG (the output cut back and an "http" event line written):
     // the image folder's "!pngerror.png" instead.
     void WritePictureAsPng(Handle picture, SInt32 option) override;
+    // The same for JPEG, with "!jpegerror.jpg".
+    void WritePictureAsJpeg(Handle picture, SInt32 option) override;
     Boolean GetReadWrite() override;
     std::string_view GetParams() override;
 
@@ -66,7 +69,7 @@ public:
     // Headers.
     void WriteHTTPHeader_Okay_GIF(Boolean longLived);
     void WriteHTTPHeader_Okay_PICT();
-    void WriteHTTPHeader_Okay_JPEG();
+    void WriteHTTPHeader_Okay_JPEG() override;
     void WriteHTTPHeader_Okay_XLS();
     void WriteHTTPHeader_Okay_XML() override;
     void WriteHTTPHeader_Okay_AudioBasic();
@@ -127,6 +130,10 @@ protected:
 
 private:
     void BeginHeader(const char* statusLine);
+    // The current picture in one format: the header, then write's bytes;
+    // the error picture errorName when there is none or it fails.
+    void WritePicture(void (CWebReplyStream::*header)(), void (XGraphics::*write)(CStream*), const char* format,
+                      const unsigned char* errorName);
     // A header of the default lines and text/html under the status line.
     void WriteHTMLHeader(const char* statusLine, Boolean location = FALSE);
     void WriteHTTPHeader_Okay_LongLivedGIF();

@@ -57,7 +57,7 @@ Boolean CWebStream::FindParamValue(std::string_view params, const unsigned char*
 }
 
 // ---------------------------------------------------------------------------
-// Picture replies: the current surface as PNG
+// Picture replies: the current surface as PNG or JPEG
 
 void CWebStream::WritePictureAsPng(Handle, SInt32) {
     XAssert(gXGraphics);
@@ -65,6 +65,10 @@ void CWebStream::WritePictureAsPng(Handle, SInt32) {
     gXGraphics->WriteAsPNG(GetOutputStream());
 }
 
-void CWebStream::WritePictureAsPict(Handle) { XImpossible(); }
+void CWebStream::WritePictureAsJpeg(Handle, SInt32) {
+    XAssert(gXGraphics);
+    WriteHTTPHeader_Okay_JPEG();
+    gXGraphics->WriteAsJPEG(GetOutputStream());
+}
 
-void CWebStream::WritePictureAsJpeg(Handle) { XImpossible(); }
+void CWebStream::WritePictureAsPict(Handle) { XImpossible(); }

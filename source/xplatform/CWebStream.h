@@ -1,6 +1,6 @@
 // The reply stream of the web server, as far as the daemon's pictures and
-// the map objects' pages need it: the web server supplies the PNG reply
-// header, the stream that receives the reply's body, the pages of the
+// the map objects' pages need it: the web server supplies the PNG and JPEG
+// reply headers, the stream that receives the reply's body, the pages of the
 // map's web folder and the pictures of the image folder (both from its web
 // file database, by plain file name), the request's parameters and whether
 // the connection may change things; the page title, marked-up text and
@@ -16,6 +16,8 @@ class CWebStream : public CStream {
 public:
     // The status line and header lines for a PNG body.
     virtual void WriteHTTPHeader_Okay_PNG() = 0;
+    // The status line and header lines for a JPEG body.
+    virtual void WriteHTTPHeader_Okay_JPEG() = 0;
     // The status line and header lines for an XML body.
     virtual void WriteHTTPHeader_Okay_XML() = 0;
     // The status line and header lines for an HTML body.
@@ -57,10 +59,12 @@ public:
     // sends its error picture instead when there is no picture or it
     // cannot be written.
     virtual void WritePictureAsPng(Handle picture, SInt32 option);
-    // The daemon serves no PICT or JPEG pictures: requests for them are
-    // declined before they get here.
+    // The same picture as JPEG, for the clients that the pages send the
+    // JPEG name (those that do not say they take PNG).
+    virtual void WritePictureAsJpeg(Handle picture, SInt32 option);
+    // The daemon serves no PICT pictures: requests for them are declined
+    // before they get here.
     void WritePictureAsPict(Handle picture);
-    void WritePictureAsJpeg(Handle picture);
 
 protected:
     ~CWebStream() override = default;

@@ -192,6 +192,8 @@ public:
     // An indexed PNG of the picture: every pixel keeps its palette index,
     // and a transparent index is written as PNG transparency.
     void WriteAsPNG(CStream* stream);
+    // A JPEG of the same pixels, for clients that do not ask for PNG.
+    void WriteAsJPEG(CStream* stream);
 
     // The pixels drawn into.
     tqgd::gdImage* GetImage() { return itsImage; }

@@ -3,12 +3,16 @@
 #include <gd.h>
 #include <gdfonts.h>
 #include <png.h>
+// libjpeg's header uses FILE and size_t without including their headers.
+#include <cstdio>
+#include <jpeglib.h>
 
 #include <algorithm>
 #include <climits>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "XMemory.h"
@@ -739,6 +743,122 @@ void WritePng(const gdImage* im, PngWriteProc proc, void* refCon) {
     int bitDepth = colors <= 2 ? 1 : colors <= 4 ? 2 : colors <= 16 ? 4 : 8;
     PngSink sink{proc, refCon, 0};
     SInt32 err = WritePngFrame(im, &sink, palette, colors, alpha, alphaCount, bitDepth);
+    if (err) XThrow(err);
+}
+
+// ---------------------------------------------------------------------------
+// JPEG output through libjpeg. Its errors end in error_exit, which must not
+// return: a long jump back to the frame that set up the compression, as for
+// PNG; the caller's exception is carried across the jump as a code.
+
+namespace {
+
+struct JpegSink {
+    jpeg_destination_mgr manager;
+    jpeg_error_mgr errors;
+    std::jmp_buf jump;
+    PngWriteProc proc;
+    void* refCon;
+    SInt32 error;
+    JOCTET buffer[4096];
+};
+
+JpegSink* SinkOf(j_common_ptr cinfo) { return static_cast<JpegSink*>(cinfo->client_data); }
+JpegSink* SinkOf(j_compress_ptr cinfo) { return static_cast<JpegSink*>(cinfo->client_data); }
+
+void JpegSend(j_compress_ptr cinfo, size_t length) {
+    JpegSink* sink = SinkOf(cinfo);
+    try {
+        sink->proc(sink->buffer, SInt32(length), sink->refCon);
+    } catch (const XPlatform_Exception& e) {
+        sink->error = e.code ? e.code : kErrParam;
+    } catch (...) {
+        sink->error = kErrForeignException;
+    }
+    // As for PNG: the jump only once the handler has ended.
+    if (sink->error) std::longjmp(sink->jump, 1);
+    sink->manager.next_output_byte = sink->buffer;
+    sink->manager.free_in_buffer = sizeof sink->buffer;
+}
+
+void JpegInit(j_compress_ptr cinfo) {
+    JpegSink* sink = SinkOf(cinfo);
+    sink->manager.next_output_byte = sink->buffer;
+    sink->manager.free_in_buffer = sizeof sink->buffer;
+}
+
+boolean JpegEmpty(j_compress_ptr cinfo) {
+    JpegSend(cinfo, sizeof SinkOf(cinfo)->buffer);
+    return TRUE;
+}
+
+void JpegTerm(j_compress_ptr cinfo) {
+    JpegSink* sink = SinkOf(cinfo);
+    const size_t used = sizeof sink->buffer - sink->manager.free_in_buffer;
+    if (used > 0) JpegSend(cinfo, used);
+}
+
+[[noreturn]] void JpegErrorExit(j_common_ptr cinfo) { std::longjmp(SinkOf(cinfo)->jump, 1); }
+
+void JpegSilent(j_common_ptr, int) {}
+
+// Only plain data lives in this frame and the row buffer is the caller's:
+// it may be left by a long jump.
+SInt32 WriteJpegFrame(const gdImage* im, JpegSink* sink, JSAMPLE* row) {
+    jpeg_compress_struct cinfo{};
+    cinfo.err = jpeg_std_error(&sink->errors);
+    sink->errors.error_exit = JpegErrorExit;
+    sink->errors.emit_message = JpegSilent;
+    // jpeg_create_compress keeps err and client_data: the error exit finds
+    // the sink even when the creation fails.
+    cinfo.client_data = sink;
+    if (setjmp(sink->jump)) {
+        jpeg_destroy_compress(&cinfo);
+        return sink->error ? sink->error : kErrMemFull;
+    }
+    jpeg_create_compress(&cinfo);
+    cinfo.dest = &sink->manager;
+    sink->manager.init_destination = JpegInit;
+    sink->manager.empty_output_buffer = JpegEmpty;
+    sink->manager.term_destination = JpegTerm;
+    cinfo.image_width = JDIMENSION(im->sx);
+    cinfo.image_height = JDIMENSION(im->sy);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    // Map pictures are thin lines, small text and flat colour: a high
+    // quality and colour at full resolution (no 4:2:0 subsampling) keep
+    // a one-pixel coloured line its colour.
+    jpeg_set_quality(&cinfo, 90, TRUE);
+    cinfo.comp_info[0].h_samp_factor = 1;
+    cinfo.comp_info[0].v_samp_factor = 1;
+    jpeg_start_compress(&cinfo, TRUE);
+    for (int y = 0; y < im->sy; ++y) {
+        const unsigned char* index = im->pixels + SInt64(y) * im->sx;
+        for (int x = 0; x < im->sx; ++x) {
+            row[3 * x] = JSAMPLE(im->red[index[x]]);
+            row[3 * x + 1] = JSAMPLE(im->green[index[x]]);
+            row[3 * x + 2] = JSAMPLE(im->blue[index[x]]);
+        }
+        JSAMPROW rows[1] = {row};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    return 0;
+}
+
+}  // namespace
+
+void WriteJpeg(const gdImage* im, PngWriteProc proc, void* refCon) {
+    // libjpeg refuses an empty picture, and JPEG sizes end at 65500.
+    if (im->sx <= 0 || im->sy <= 0 || im->sx > JPEG_MAX_DIMENSION || im->sy > JPEG_MAX_DIMENSION) XThrow(kErrParam);
+    std::vector<JSAMPLE> row(size_t(im->sx) * 3);
+    auto sink = std::make_unique<JpegSink>();
+    sink->proc = proc;
+    sink->refCon = refCon;
+    sink->error = 0;
+    SInt32 err = WriteJpegFrame(im, sink.get(), row.data());
     if (err) XThrow(err);
 }
 

@@ -166,6 +166,11 @@ typedef void (*PngWriteProc)(const void* data, SInt32 length, void* refCon);
 // 4 or 8 bits deep, with every pixel keeping its index; a transparent index
 // becomes a tRNS chunk. An image without colours gets one black entry.
 void WritePng(const gdImage* im, PngWriteProc proc, void* refCon);
+// A baseline JFIF JPEG of the same pixels (each pixel its palette entry's
+// colour; JPEG has no transparency, so a transparent index keeps its own
+// colour), through libjpeg at quality 90. Errors of proc are thrown again
+// once libjpeg's state is gone; libjpeg's own failures throw -108.
+void WriteJpeg(const gdImage* im, PngWriteProc proc, void* refCon);
 // A PNG file, else a JPEG file, as a palette image (true-colour pictures
 // are reduced to 256 colours). NULL when the file is neither.
 gdImage* CreateFromPngOrJpeg(FILE* file);

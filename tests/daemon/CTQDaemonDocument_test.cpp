@@ -3,6 +3,7 @@
 // document handle's file operations, look-ups by identifier and the map's
 // web methods; and a daemon started while another program holds the
 // preferences.
+#include <gd.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -643,13 +644,15 @@ TEST_F(DaemonDocTest, IdentifiersAreCountersAndStaleOnesFindNothing) {
     EXPECT_EQ(doc.FindVertexPtrInstance(aID), nullptr);
 }
 
-TEST_F(DaemonDocTest, WebMethodsForPicturesAndTablesWriteNothingAndOthersWriteTheMapsPage) {
+TEST_F(DaemonDocTest, WebMethodsForFormsNotMadeAreNotFoundPicturesComeAsPngOrJpegAndOthersWriteTheMapsPage) {
     Start();
     RTQDoc doc;
     ASSERT_EQ(RTQDoc::NewFile(&doc), 0);
     auto* stream = New<tqtest::FakeWebStream>(&tqtest::FakeWebStream::IFakeWebStream);
-    for (const char* method : {"*map.pict", "*map.jpeg", "*Devices.xls", "*links.xls"}) {
-        EXPECT_TRUE(doc.DoHTMLMethod(stream, tqtest::MakeP(method).data())) << method;
+    // Not found, so that the web server answers (a method answered with
+    // nothing written would close the connection without a reply).
+    for (const char* method : {"*map.pict", "*Devices.xls", "*links.xls"}) {
+        EXPECT_FALSE(doc.DoHTMLMethod(stream, tqtest::MakeP(method).data())) << method;
         EXPECT_TRUE(stream->itsPages.empty()) << method;
         EXPECT_EQ(stream->itsHeader, "") << method;
     }
@@ -678,6 +681,19 @@ TEST_F(DaemonDocTest, WebMethodsForPicturesAndTablesWriteNothingAndOthersWriteTh
     EXPECT_EQ(tqtest::Hex(bodies[0].substr(16, 8)), "0000001500000015");
     EXPECT_EQ(bodies[1], bodies[0]);
     EXPECT_EQ(bodies[2], bodies[0]);
+    // The JPEG name, which the pages give browsers that do not say they
+    // take PNG: the same picture as JPEG (libgd reads it back).
+    auto* jpeg = New<tqtest::FakeWebStream>(&tqtest::FakeWebStream::IFakeWebStream);
+    EXPECT_TRUE(doc.DoHTMLMethod(jpeg, "*Map.JPEG"_p));
+    EXPECT_EQ(jpeg->itsHeader, "HTTP/1.1 200 OK\r\nContent-type: image/jpeg\r\n\r\n");
+    const std::string jpegBody = jpeg->Body();
+    jpeg->Dispose();
+    EXPECT_EQ(gXGraphics, surface);
+    gdImagePtr decoded = gdImageCreateFromJpegPtr(int(jpegBody.size()), const_cast<char*>(jpegBody.data()));
+    ASSERT_NE(decoded, nullptr);
+    EXPECT_EQ(gdImageSX(decoded), 21);
+    EXPECT_EQ(gdImageSY(decoded), 21);
+    gdImageDestroy(decoded);
     EXPECT_TRUE(doc.DoHTMLMethod(stream, "status.html"_p));
     EXPECT_EQ(stream->itsPages, (std::vector<std::string>{"status.html"}));
     Str255 title;

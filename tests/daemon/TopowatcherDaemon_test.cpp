@@ -1311,6 +1311,47 @@ TEST_F(DaemonTest, TheRunScriptsServersLetTheLocalAdministratorInAndTheToolAddsA
     EXPECT_EQ(d.Wait(), 0) << d.Err();
 }
 
+// A new user's first look at the sample map in a browser: headless
+// Chromium with a new, empty profile has no cookie of the pages yet and
+// names no PNG type, so the page asks for "*map.jpeg"; the daemon answers
+// it with the map's picture, which the browser shows with the pixels of
+// the PNG form (a few demo devices may change colour in between).
+TEST_F(DaemonTest, AFreshBrowsersFirstVisitShowsTheMapsPicture) {
+    TQ_REQUIRE_TOOL("chromium");
+    TQ_REQUIRE_TOOL("chromedriver");
+    if (tqtest::RunProgram({"/usr/bin/python3", "-c", "import selenium"}) != 0) {
+        if (tqtest::UnderCI()) FAIL() << "python3-selenium is not installed";
+        GTEST_SKIP() << "python3-selenium is not installed";
+    }
+    ASSERT_TRUE(EnterOwnNamespace());
+    const UInt16 webPort = tqtest::FreeTcpPort();
+    WritePrefs(Settings(), [&](CTQPrefs* prefs) { ServeWebTo127001(prefs, webPort); });
+    Daemon d({{"-d", "-f", Config(BaseConfig()), "-A", "ops:pw@127.0.0.1"}, log.Path()});
+    ASSERT_TRUE(WaitForEventLines(Settings(), "Opening map \"Sample Map\"", 1)) << d.Err();
+
+    std::string out = tqtest::RunOracle("/usr/bin/python3 '" TQ_SOURCE_DIR "/tests/daemon/data/map_first_visit.py' " +
+                                        std::to_string(webPort) + " '" + dir.File("chromium-profile") +
+                                        "' ops pw '/Sample%20Map/document/_/map.html' 2>&1");
+    auto seen = [&out](const std::string& name) {
+        for (const std::string& line : tqtest::SplitLines(out))
+            if (line.rfind(name + "|", 0) == 0) return line.substr(name.size() + 1);
+        return std::string();
+    };
+    ASSERT_EQ(seen("done"), "true") << out;
+    const std::string image = seen("image");
+    EXPECT_EQ(image.rfind("[\"*map.jpeg\", ", 0), 0u) << out;
+    EXPECT_EQ(image.find(", 0"), std::string::npos) << "no picture shown: " << out;
+    // ["ok", mean difference per channel, colours of the PNG]
+    const std::string compared = seen("compared");
+    ASSERT_EQ(compared.rfind("[\"ok\", ", 0), 0u) << out;
+    const double mean = std::stod(compared.substr(7));
+    const int colours = std::stoi(compared.substr(compared.rfind(' ') + 1));
+    EXPECT_LT(mean, 4.0) << out;
+    EXPECT_GE(colours, 3) << out;
+    ASSERT_EQ(kill(d.Pid(), SIGTERM), 0);
+    EXPECT_EQ(d.Wait(), 0) << d.Err();
+}
+
 // A copy of the sample map with a chart of Demo Device 1's round-trip time
 // and two hours of history in the chart's file, run by the daemon on the
 // loopback: the chart records from the map's opening (a break, then the
@@ -1351,7 +1392,7 @@ TEST_F(DaemonTest, ASampleMapChartRecordsFromTheStartAndIsServedAsAPicture) {
     tqtest::PngIndexed normal = tqtest::ReadIndexedPng(std::vector<unsigned char>(plain.begin(), plain.end()));
     ASSERT_TRUE(normal.ok) << normal.error;
 
-    EXPECT_EQ(curl("*chart.jpeg", dir.File("chart.jpeg")).substr(0, 4), "404 ");
+    EXPECT_EQ(curl("*chart.jpeg", dir.File("chart.jpeg")), "200 image/jpeg");
     const std::string widePath = dir.File("wide.png");
     EXPECT_EQ(curl("*chart.png?width=100000", widePath), "200 image/x-png");
     const std::string wideBytes = tqtest::ReadFileBytes(widePath);

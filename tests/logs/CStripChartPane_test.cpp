@@ -25,6 +25,7 @@
 #include "support/MapFixture.h"
 #include "PngRead.h"
 #include "support/SettingsFolder.h"
+#include "XPaletteImage.h"
 
 namespace {
 
@@ -313,13 +314,20 @@ TEST_F(ChartTest, PictureSizesTitlesAndRepeatedRequests) {
     EXPECT_EQ(topInk(Decode(Picture("showtitle=false"))), 0);
     EXPECT_FALSE(itsChart->IsTitleVisible());
 
-    // PICT and JPEG are not made, and the surface stays as it was.
+    // PICT is not made; JPEG is the same picture; the surface stays as
+    // it was.
     auto* web = New<tqtest::FakeWebStream>(&tqtest::FakeWebStream::IFakeWebStream);
     XGraphics* before = gXGraphics;
-    EXPECT_FALSE(itsWindow->DoHTMLMethod(web, "*chart.jpeg"_p));
     EXPECT_FALSE(itsWindow->DoHTMLMethod(web, "P*Chart.pict"_p));
+    EXPECT_EQ(web->itsHeader, "");
+    EXPECT_TRUE(itsWindow->DoHTMLMethod(web, "*Chart.JPEG"_p));
     EXPECT_EQ(gXGraphics, before);
-    EXPECT_TRUE(web->Body().empty());
+    EXPECT_EQ(web->itsHeader, "HTTP/1.1 200 OK\r\nContent-type: image/jpeg\r\n\r\n");
+    const std::string jpeg = web->Body();
+    SInt32 width = 0, height = 0;
+    ASSERT_TRUE(tqgd::GetPngOrJpegSize(jpeg.data(), SInt32(jpeg.size()), &width, &height));
+    EXPECT_EQ(width, SInt32(580 + growH));
+    EXPECT_EQ(height, SInt32(300 + growV));
     web->Dispose();
 
     // A data set that goes away leaves the chart, which still draws.

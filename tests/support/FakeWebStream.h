@@ -28,6 +28,7 @@ public:
         CWebStream::Dispose();
     }
     void WriteHTTPHeader_Okay_PNG() override { itsHeader += "HTTP/1.1 200 OK\r\nContent-type: image/png\r\n\r\n"; }
+    void WriteHTTPHeader_Okay_JPEG() override { itsHeader += "HTTP/1.1 200 OK\r\nContent-type: image/jpeg\r\n\r\n"; }
     void WriteHTTPHeader_Okay_XML() override { itsHeader += "HTTP/1.1 200 OK\r\nContent-type: text/xml\r\n\r\n"; }
     void WriteHTTPHeader_Okay_HTML() override { itsHeader += "HTTP/1.1 200 OK\r\nContent-type: text/html\r\n\r\n"; }
     CStream* GetOutputStream() override { return itsBody; }

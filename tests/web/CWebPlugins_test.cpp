@@ -21,6 +21,7 @@
 #include "RHTMLWriter.h"
 #include "support/WebMapWorld.h"
 #include "TestSupport.h"
+#include "XPaletteImage.h"
 
 namespace {
 
@@ -459,8 +460,20 @@ TEST_F(WebPluginsTest, ChartPicturesAndPagingThroughTime) {
     SInt32 grow = 0;
     for (CView* view : frame->GetSubviews()) grow += dynamic_cast<CPane*>(view)->GetHEncl();
     EXPECT_EQ(png.width, unsigned(400 + grow));
-    // Not made by the daemon: the not-found answer, no picture.
-    EXPECT_TRUE(Has(Get("/Lab/chart/Lab%20RTT/*chart.jpeg", Basic("bob:pw")), " 404 "));
+    // The JPEG name, which pages give browsers that do not ask for PNG:
+    // the same picture as JPEG; PICT is not made (not found).
+    std::string jpeg = Get("/Lab/chart/Lab%20RTT/*chart.jpeg?width=400&showtitle=false", Basic("bob:pw"));
+    EXPECT_TRUE(Has(jpeg, " 200 ")) << jpeg.substr(0, 300);
+    EXPECT_TRUE(Has(jpeg, "Content-type: image/jpeg\r\n")) << jpeg.substr(0, 300);
+    SInt32 jpegWidth = 0, jpegHeight = 0;
+    const std::string jpegBody = Body(jpeg);
+    ASSERT_TRUE(tqgd::GetPngOrJpegSize(jpegBody.data(), SInt32(jpegBody.size()), &jpegWidth, &jpegHeight));
+    const std::string again = Body(Get("/Lab/chart/Lab%20RTT/*chart.png?width=400&showtitle=false", Basic("bob:pw")));
+    tqtest::PngIndexed pngAgain = tqtest::ReadIndexedPng(std::vector<unsigned char>(again.begin(), again.end()));
+    ASSERT_TRUE(pngAgain.ok) << pngAgain.error;
+    EXPECT_EQ(jpegWidth, SInt32(pngAgain.width));
+    EXPECT_EQ(jpegHeight, SInt32(pngAgain.height)) << png.height;
+    EXPECT_TRUE(Has(Get("/Lab/chart/Lab%20RTT/p*chart.pict", Basic("bob:pw")), " 404 "));
 
     // A page of w = 400 - axis - 5 pixels spans s seconds: one page back
     // from the end, and never before the first page; forward; both ends.

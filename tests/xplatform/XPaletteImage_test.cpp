@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <exception>
+#include <string>
 #include <vector>
 
 #include "TestSupport.h"
@@ -423,21 +424,69 @@ TEST(XPaletteImage, SmallFontIsSixByThirteen) {
 
 // A receiver that fails ends the image with its error, and leaves nothing
 // of the failure behind once the caller has handled it.
-TEST(XPaletteImage, FailingPngReceiverEndsTheImageCleanly) {
-    ImageHolder im(40, 40);
+TEST(XPaletteImage, FailingPngOrJpegReceiverEndsTheImageCleanly) {
+    // Big enough that the JPEG fills its output buffer more than once.
+    ImageHolder im(400, 400);
     gdImageColorAllocate(im, 0, 0, 0);
+    gdImageColorAllocate(im, 250, 10, 10);
+    for (int y = 0; y < 400; y += 3) gdImageLine(im, 0, y, 399, 399 - y, 1);
     struct Counter {
         int calls = 0;
-    } counter;
-    auto fail = [](const void*, SInt32, void* refCon) {
-        ++static_cast<Counter*>(refCon)->calls;
-        XThrow(-36);
+        int failAt = 1;
     };
-    for (int round = 0; round < 3; ++round) {
-        EXPECT_XTHROW(WritePng(im, fail, &counter), -36);
-        EXPECT_EQ(std::current_exception(), nullptr);
+    auto fail = [](const void*, SInt32, void* refCon) {
+        auto* c = static_cast<Counter*>(refCon);
+        if (++c->calls == c->failAt) XThrow(-36);
+    };
+    for (auto write : {&WritePng, &WriteJpeg}) {
+        // The first call, and a later one, fail.
+        for (int failAt : {1, 2}) {
+            Counter counter;
+            counter.failAt = failAt;
+            for (int round = 0; round < 3; ++round) {
+                counter.calls = 0;
+                EXPECT_XTHROW(write(im, fail, &counter), -36);
+                EXPECT_EQ(std::current_exception(), nullptr);
+                EXPECT_EQ(counter.calls, failAt);
+            }
+        }
     }
-    EXPECT_EQ(counter.calls, 3);
+}
+
+// The JPEG of a picture decodes (libjpeg's reader through libgd) to the
+// palette's colours, block by block, at the picture's size; a picture
+// JPEG cannot hold is refused.
+TEST(XPaletteImage, JpegHoldsThePalettesColours) {
+    ImageHolder im(32, 16);
+    const int colours[4][3] = {{255, 255, 255}, {200, 0, 0}, {0, 150, 0}, {20, 20, 220}};
+    for (const auto& c : colours) gdImageColorAllocate(im, c[0], c[1], c[2]);
+    for (int i = 0; i < 4; ++i) gdImageFilledRectangle(im, 8 * i, 0, 8 * i + 7, 15, i);
+    std::string bytes;
+    WriteJpeg(
+        im,
+        [](const void* data, SInt32 n, void* refCon) {
+            static_cast<std::string*>(refCon)->append(static_cast<const char*>(data), size_t(n));
+        },
+        &bytes);
+    ASSERT_GT(bytes.size(), 4u);
+    EXPECT_EQ(bytes.substr(0, 3), "\xFF\xD8\xFF");
+    ImageHolder decoded(1, 1);
+    gdImageDestroy(decoded.im);
+    decoded.im = CreateFromPngOrJpegData(bytes.data(), SInt32(bytes.size()), 1000);
+    ASSERT_NE(decoded.im, nullptr);
+    EXPECT_EQ(decoded->sx, 32);
+    EXPECT_EQ(decoded->sy, 16);
+    for (int i = 0; i < 4; ++i)
+        for (int y : {0, 7, 8, 15})
+            for (int x : {8 * i, 8 * i + 7}) {
+                const int got = Raw(decoded, x, y);
+                EXPECT_NEAR(decoded->red[got], colours[i][0], 6) << x << "," << y;
+                EXPECT_NEAR(decoded->green[got], colours[i][1], 6) << x << "," << y;
+                EXPECT_NEAR(decoded->blue[got], colours[i][2], 6) << x << "," << y;
+            }
+
+    ImageHolder tooWide(70000, 1);
+    if (tooWide.im != nullptr) EXPECT_XTHROW(WriteJpeg(tooWide, [](const void*, SInt32, void*) {}, nullptr), kErrParam);
 }
 
 }  // namespace

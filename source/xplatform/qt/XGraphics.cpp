@@ -319,3 +319,8 @@ void XGraphics::WriteAsPNG(CStream* stream) {
     std::string png = itsPort->port->EncodePNG();
     stream->Put(png.data(), SInt32(png.size()));
 }
+
+void XGraphics::WriteAsJPEG(CStream* stream) {
+    std::string jpeg = itsPort->port->EncodeJPEG();
+    stream->Put(jpeg.data(), SInt32(jpeg.size()));
+}

@@ -528,13 +528,21 @@ void XQtPort::SetTransparentColor(const RGBColor* color) {
     if (color) itsImpl->transparentColor = *color;
 }
 
-std::string XQtPort::EncodePNG() const {
+namespace {
+
+std::string Encoded(const QImage& image, const char* format, int quality) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    itsImpl->WithTransparency().save(&buffer, "PNG");
+    image.save(&buffer, format, quality);
     return std::string(bytes.constData(), size_t(bytes.size()));
 }
+
+}  // namespace
+
+std::string XQtPort::EncodePNG() const { return Encoded(itsImpl->WithTransparency(), "PNG", -1); }
+
+std::string XQtPort::EncodeJPEG() const { return Encoded(*itsImpl->image, "JPEG", 90); }
 
 void XQtPort::GetCPixel(SInt16 h, SInt16 v, RGBColor* color) const {
     QPoint at(h - itsOrigin.h, v - itsOrigin.v);

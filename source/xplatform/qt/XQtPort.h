@@ -150,6 +150,8 @@ public:
     Boolean WritePNG(const std::string& path) const;
     // The PNG form's bytes.
     std::string EncodePNG() const;
+    // The JPEG form's bytes (no transparency: the image's own colours).
+    std::string EncodeJPEG() const;
     // The window drawn into, NULL for a port with an image of its own.
     XCanvasWindow* GetWindow() const { return itsWindow; }
 
