@@ -182,7 +182,10 @@ void RTQDaemonConfig::PrintVersion() {
     UString::MacRomanToUTF8(version);
     fprintf(stderr, "%.*s\n", int(version[0]), reinterpret_cast<const char*>(version + 1));
     fflush(stderr);
-    XExitProcess("Printed the version number, now exiting.");
+    // Asked for and done: a success, not the failure exit of XExitProcess
+    // (which would also log the end as an error).
+    if (gDebug) gDebug->Flush();
+    exit(0);
 }
 
 namespace {

@@ -137,8 +137,8 @@ public:
     Boolean IsDebug() const { return debug_flag; }
     Boolean IsVersion() const { return version_flag; }
 
-    // Prints the version text to standard error and ends the process
-    // through XExitProcess (status 1).
+    // Prints the version text to standard error and ends the process with
+    // status 0.
     [[noreturn]] void PrintVersion();
     // Writes the process id and "\n" to the pid file, mode 0644, owned by
     // the configured User when root writes it (call it before the change of

@@ -303,14 +303,14 @@ TEST_F(DaemonTest, ConfigurationFaultsAreReportedAndTheFatalOnesEndTheDaemon) {
     struct Case {
         std::string text;
         std::string err;  // the whole of standard error before -v's version
-        int status;       // 1 for -v's ordinary end too
+        int status;       // 0 for -v's ordinary end, 1 for a fatal fault
         std::string logged = "";  // a system log line it writes
     } cases[] = {
-        {"  # comment\n\n\t\n", "", 1},
-        {"9PidFile /x\n", "bad cmd start\n", 1},
-        {"PidFile=/x\n", "bad cmd name\n", 1},
-        {"PidFile\n", "no argument to PidFile\n", 1},
-        {"PidFile run/x.pid\n", "PidFile argument must be fully qualified\n", 1},
+        {"  # comment\n\n\t\n", "", 0},
+        {"9PidFile /x\n", "bad cmd start\n", 0},
+        {"PidFile=/x\n", "bad cmd name\n", 0},
+        {"PidFile\n", "no argument to PidFile\n", 0},
+        {"PidFile run/x.pid\n", "PidFile argument must be fully qualified\n", 0},
         // A settings folder that is not where the configuration says is
         // never quietly replaced by another: the start ends, and says so.
         {"SettingsFolder settings\n", "SettingsFolder argument must be fully qualified\n", 1,
@@ -318,10 +318,10 @@ TEST_F(DaemonTest, ConfigurationFaultsAreReportedAndTheFatalOnesEndTheDaemon) {
         {"SettingsFolder \"\"\n", "SettingsFolder argument must be fully qualified\n", 1,
          "SettingsFolder \"\" is not an absolute path"},
         {"SettingsFolder\n", "no argument to SettingsFolder\n", 1, "SettingsFolder \"\" is not an absolute path"},
-        {"FontFolder\n", "no argument to FontFolder\n", 1},
-        {"PrivilegedSocketTool \"\"\n", "no argument to AuthSockDaemon\n", 1},
-        {"Frobnicate yes\nUser\n", "Unrecognized cmd: Frobnicate (line 1)\nno argument to User\n", 1},
-        {"PidFile \"/tmp/x\n", "unterminated quoted param\n", 1},
+        {"FontFolder\n", "no argument to FontFolder\n", 0},
+        {"PrivilegedSocketTool \"\"\n", "no argument to AuthSockDaemon\n", 0},
+        {"Frobnicate yes\nUser\n", "Unrecognized cmd: Frobnicate (line 1)\nno argument to User\n", 0},
+        {"PidFile \"/tmp/x\n", "unterminated quoted param\n", 0},
         {"User nobody #x\n", "bad user name: nobody \n", 1},
         {"User nobody\r\n", "bad user name: nobody\r\n", 1},
         {"Group no-such-group-here\n", "bad group name: no-such-group-here\n", 1},
@@ -364,14 +364,15 @@ TEST_F(DaemonTest, VersionPrintsAndEndsWithoutDetaching) {
     // -f counts.
     std::string conf = Config("user \"nobody\" # the unprivileged one\npidfile " + dir.File("v.pid") + "\n");
     Daemon d({{"-v", "-f", conf, "-f", dir.File("missing.conf"), "trailing", "words"}, log.Path()});
-    EXPECT_EQ(d.Wait(), 1);
-    // The version, then the reason the platform layer's exit writes to the
-    // debug output (echoed to standard error).
-    EXPECT_EQ(d.Err(), "1.0\nXExitProcess: Printed the version number, now exiting.\n");
-    ASSERT_TRUE(log.WaitFor("Topowatcher daemon exited. Printed the version number, now exiting."));
+    // What was asked for was done: status 0, the version alone, and no
+    // end logged as an error.
+    EXPECT_EQ(d.Wait(), 0);
+    EXPECT_EQ(d.Err(), "1.0\n");
     // It changed user (and, with no group configured, to the user's own
     // group) before logging its start line; -v writes no pid file.
+    ASSERT_TRUE(log.WaitFor("Topowatcher daemon started. (euid=nobody[65534], egid=nogroup[65534])"));
     EXPECT_EQ(log.Count("Topowatcher daemon started. (euid=nobody[65534], egid=nogroup[65534])"), 1u);
+    EXPECT_EQ(log.Count("Topowatcher daemon exited. Printed the version number, now exiting."), 0u);
     EXPECT_FALSE(tqtest::PathExists(dir.File("v.pid")));
     // RFC 3164 form: priority user.info, then "Mmm dd hh:mm:ss ident[pid]: ".
     bool found = false;
@@ -1035,11 +1036,9 @@ TEST_F(DaemonTest, ALogsFolderThatTakesNoFileEndsTheStartNamingIt) {
 
 TEST_F(DaemonTest, WithoutASystemLogItsLinesGoToStandardErrorWhileAttached) {
     Daemon d({{"-v", "-f", Config("")}, dir.File("no-log-here")});
-    EXPECT_EQ(d.Wait(), 1);
+    EXPECT_EQ(d.Wait(), 0);
     EXPECT_EQ(d.Err(), "topowatcherd: Topowatcher daemon started. (euid=root[0], egid=root[0])\n"
-                       "1.0\n"
-                       "topowatcherd: Topowatcher daemon exited. Printed the version number, now exiting.\n"
-                       "XExitProcess: Printed the version number, now exiting.\n");
+                       "1.0\n");
 }
 
 TEST_F(DaemonTest, DebugModeShowsTheEventLinesAndWhereTheLogsAreAndKeepsNormalLinesInTheDebugLog) {
