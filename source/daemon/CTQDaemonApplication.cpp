@@ -19,6 +19,7 @@
 #include "CTQFileLoader.h"
 #include "CTQPrefs.h"
 #include "RTQDaemonConfig.h"
+#include "UFileError.h"
 #include "USharedAccess.h"
 #include "UTQGlobals.h"
 #include "XDateTime.h"
@@ -66,17 +67,13 @@ std::string MapFailureReason(SInt32 code, SInt16 alert) {
             default: break;
         }
     }
-    if (code > 0 && code != 1) return strerror(code);
     switch (code) {
-        case kErrEndOfFile: return "the file is empty or cut short";
         case kErrFileNotFound: return "the file is gone";
-        case kErrMemFull: return "not enough memory";
         case kStreamErrDataEnded:
         case kStreamErrBadPosition:
         case kStreamErrBadData: return "the file is damaged or cut short";
-        default: break;
+        default: return UFileError::Text(code);
     }
-    return "error " + std::to_string(code);
 }
 
 // The event line of a map left closed, naming its file.

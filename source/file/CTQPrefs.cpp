@@ -13,6 +13,7 @@
 #include "CResFile.h"
 #include "RTQDaemonConfig.h"
 #include "SKHandleLock.h"
+#include "UFileError.h"
 #include "UPosix.h"
 #include "UPrintf.h"
 #include "UStandardAlert.h"
@@ -144,7 +145,7 @@ void CTQPrefs::ITQPrefs(const XFile* defaults) {
         GetPrefFile(&prefFile);
         OpenPrefFile(&prefFile);
     } catch (...) {
-        FailStart();
+        FailStart(&prefFile);
     }
     // Holding the lock, this program is the one writer of its settings: a
     // temporary file there, among the maps or among the sounds was left by
@@ -178,23 +179,42 @@ void CTQPrefs::OpenPrefFile(const XFile* prefFile) {
     if (!IsLockedBySelf()) XThrow(kErrFileOpenForWriting);
 }
 
-void CTQPrefs::FailStart() {
-    const char* file = nullptr;
-    SInt32 line = 0;
-    SInt32 err = XCaughtException(&file, &line);
+void CTQPrefs::FailStart(const XFile* prefFile) {
+    SInt32 err = XCaughtException();
     if (err == kErrFileOpenForWriting) {
         UStandardAlert::MessageAlert(0, kAlertFileInUse);
     } else {
         UStandardAlert::SetAlertString1(err);
         UStandardAlert::MessageAlert(0, kAlertCantOpen);
     }
-    Str255 text;
-    text[0] = 0;
-    UPrintf::Format(UPrintf::AppendToPString, text, "Preference file can't be opened or created. error=%ld at %s:%d",
-                    err, file ? file : "", line);
-    char message[256];
-    UString::CopyPStringToC(text, message);
-    XExitProcess(message);
+    // The operator needs the file and the reason; where in the code it
+    // failed is in the debug output's exception lines.
+    // Without a file found, the one the configuration asks for.
+    std::string where;
+    if (prefFile->IsValid()) {
+        XString path(256);
+        prefFile->GetFullPath(&path);
+        where = path.GetCStr();
+    } else if (gDaemonConfig) {
+        char name[256];
+        UString::CopyPStringToC(kPrefFileName, name);
+        where = std::string(gDaemonConfig->GetSettingsFolder()) + "/" + name;
+    }
+    std::string message = "Preference file";
+    if (!where.empty()) message += " \"" + where + "\"";
+    message += " can't be opened or created: " + FailureReason(err) + ". (error " + std::to_string(err) + ")";
+    XExitProcess(message.c_str());
+}
+
+std::string CTQPrefs::FailureReason(SInt32 err) {
+    switch (err) {
+        case kErrFileOpenForWriting: return "another program holds these settings";
+        // What the resource file's checks throw for a header or map that
+        // does not add up.
+        case kErrResNotFound: return "it is not a preferences file (damaged, or a file of another kind)";
+        case kErrFileNotFound: return "its folder could not be found or made";
+        default: return UFileError::Text(err);
+    }
 }
 
 void CTQPrefs::Dispose() {

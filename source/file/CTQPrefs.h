@@ -32,6 +32,8 @@
 // installs itself as the platform layer's gPrefsReader.
 #pragma once
 
+#include <string>
+
 #include "CObject.h"
 #include "XFile.h"
 #include "XGeometry.h"
@@ -122,7 +124,10 @@ private:
     void GetPrefFile(XFile* prefFile);
     void GetPrefFileMacOSX(XFile* prefFile);
     void OpenPrefFile(const XFile* prefFile);
-    [[noreturn]] void FailStart();
+    // The alert, then the end of the process with a line naming the file
+    // (when one was found) and the reason.
+    [[noreturn]] void FailStart(const XFile* prefFile);
+    static std::string FailureReason(SInt32 err);
 
     CResFile* itsPrefFile;
     CResFile* itsDefaultPrefFile;

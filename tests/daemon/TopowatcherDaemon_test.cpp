@@ -562,7 +562,10 @@ TEST_F(DaemonTest, ASettingsFolderItCannotMakeEndsTheDaemon) {
     EXPECT_EQ(d.Wait(60s), 1);
     EXPECT_NE(d.Err().find("TQ> Saving PID file: " + pidFile), std::string::npos);
     EXPECT_FALSE(tqtest::PathExists(pidFile));
-    const std::string report = "Preference file can't be opened or created. error=-43 at source/file/CTQPrefs:";
+    // The file the configuration names and why, not where in the code.
+    const std::string report = "Preference file \"" + Settings() +
+                               "/Topowatcher Prefs\" can't be opened or created: its folder could not be found or made. "
+                               "(error -43)";
     EXPECT_NE(d.Err().find("XExitProcess: " + report), std::string::npos) << d.Err();
     EXPECT_TRUE(log.WaitFor("Topowatcher daemon exited. " + report));
     EXPECT_EQ(log.Count("Topowatcher daemon exiting gracefully."), 0u);

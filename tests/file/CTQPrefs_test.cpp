@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -163,11 +164,22 @@ protected:
     }
     // The start shows its alert and ends the process with text that
     // matches `pattern`.
-    void ExpectStartEnds(const char* pattern) {
+    void ExpectStartEnds(const std::string& pattern) {
         ForkedDeathTests forked;
         UStandardAlert::Recorder saved = UStandardAlert::SetRecorder(PrintAlert);
         EXPECT_EXIT(Open(), testing::ExitedWithCode(1), pattern);
         UStandardAlert::SetRecorder(saved);
+    }
+    // The failure line, as a pattern: the file named, then the reason and
+    // the code.
+    std::string Failure(const std::string& file, const std::string& reason, SInt32 code) const {
+        std::string quoted;
+        for (char c : "XExitProcess: Preference file \"" + file + "\" can't be opened or created: " + reason + ". (error " +
+                          std::to_string(code) + ")") {
+            if (strchr(".[]{}()\\*+?^$|", c) != nullptr) quoted += '\\';
+            quoted += c;
+        }
+        return quoted;
     }
 
     tqtest::TempDir dir;
@@ -352,8 +364,7 @@ TEST_F(PrefsTest, TheWriteLockKeepsOtherProgramsOutAndIsSeenInTheirs) {
     // A start on settings another program holds fails with -49.
     Close();
     PythonLock holder(PrefFile());
-    ExpectStartEnds("alert 1020 (.|\n)*XExitProcess: Preference file can't be opened or created\\. error=-49 at "
-                    "source/file/CTQPrefs:[0-9]+");
+    ExpectStartEnds("alert 1020 (.|\n)*" + Failure(PrefFile(), "another program holds these settings", -49));
 }
 
 // A kill during a whole-file write leaves its temporary file behind. The
@@ -388,7 +399,7 @@ TEST_F(PrefsTest, TheStartHoldingTheLockRemovesWhatInterruptedWritesLeft) {
 
     {
         PythonLock holder(PrefFile());
-        ExpectStartEnds("error=-49 ");
+        ExpectStartEnds("\\(error -49\\)");
     }
     for (const std::string& path : leftovers) EXPECT_TRUE(tqtest::PathExists(path)) << path;
 
@@ -415,8 +426,8 @@ TEST_F(PrefsTest, TheStartHoldingTheLockRemovesWhatInterruptedWritesLeft) {
 TEST_F(PrefsTest, AFileThatIsNoResourceFileEndsTheStartWithItsError) {
     mkdir(Settings().c_str(), 0700);
     tqtest::WriteFileBytes(PrefFile(), std::string("\x00\x00\x10\x00\x7f\x00\x00\x00", 8) + std::string(24, 'x'));
-    ExpectStartEnds("alert 1038 -192\n(.|\n)*XExitProcess: Preference file can't be opened or created\\. "
-                    "error=-192 at source/xplatform/XBundle_Unix:[0-9]+");
+    ExpectStartEnds("alert 1038 -192\n(.|\n)*" +
+                    Failure(PrefFile(), "it is not a preferences file (damaged, or a file of another kind)", -192));
 }
 
 // Whoever can write the settings folder plants a link to another file, or
@@ -430,11 +441,14 @@ TEST_F(PrefsTest, ALinkOrFifoPlantedAsThePreferencesFileEndsTheStart) {
     mkdir(Settings().c_str(), 0770);
     struct Case {
         std::function<void()> plant;
-        const char* pattern;
+        std::string pattern;
     } cases[] = {
-        {[&] { symlink(target.c_str(), PrefFile().c_str()); }, "a link stands where the file belongs(.|\n)*error=40 "},
-        {[&] { symlink(dir.File("gone").c_str(), PrefFile().c_str()); }, "error=-1421 "},
-        {[&] { mkfifo(PrefFile().c_str(), 0666); }, "not a plain file(.|\n)*error=-1302 "},
+        {[&] { symlink(target.c_str(), PrefFile().c_str()); },
+         "a link stands where the file belongs(.|\n)*" + Failure(PrefFile(), strerror(ELOOP), ELOOP)},
+        {[&] { symlink(dir.File("gone").c_str(), PrefFile().c_str()); },
+         Failure(PrefFile(), "something already stands at its path", -1421)},
+        {[&] { mkfifo(PrefFile().c_str(), 0666); },
+         "not a plain file(.|\n)*" + Failure(PrefFile(), "something other than a plain file stands at its path", -1302)},
     };
     for (const Case& c : cases) {
         unlink(PrefFile().c_str());
@@ -497,8 +511,9 @@ TEST_F(PrefsTest, WithoutAUsableSettingsFolderTheProgramsFolderIsSearched) {
     // Even the program's folder refuses a new folder: nothing is found.
     chmod(dir.File("bin").c_str(), 0500);
     if (geteuid() != 0) {
-        ExpectStartEnds("Failed to create 'Topowatcher Settings' folder!(.|\n)*alert 1038 -43\n(.|\n)*error=-43 at "
-                        "source/file/CTQPrefs:[0-9]+");
+        ExpectStartEnds("Failed to create 'Topowatcher Settings' folder!(.|\n)*alert 1038 -43\n(.|\n)*" +
+                        Failure(dir.File("missing/settings/Topowatcher Prefs"),
+                                "its folder could not be found or made", -43));
     }
     chmod(dir.File("bin").c_str(), 0755);
 }
