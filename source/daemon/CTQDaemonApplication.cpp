@@ -118,7 +118,8 @@ public:
         if (marker[0] != 0xF7 || memcmp(marker + 1, "TQh0", 4) != 0) {
             Str255 name;
             file->GetName(name);
-            if (gDebug) gDebug->Printf("Failed to open \"%#s\"\r", static_cast<const unsigned char*>(name));
+            // The event line below says it on the console.
+            if (gDebug) gDebug->LogOnly("Failed to open \"%#s\"\r", static_cast<const unsigned char*>(name));
             LogMapFailure(file, MapFailureReason(1, CTQFileLoader::kAlertNotMapFile));
             return FALSE;
         }

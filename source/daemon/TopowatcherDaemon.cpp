@@ -221,37 +221,39 @@ void MaskedAdminAddress(const char* text, char* out, size_t size) {
 }
 
 // ---------------------------------------------------------------------------
-// The configuration dump of debug mode
+// The configuration dump of debug mode: into the Debug log only, where
+// whoever looks into a fault finds it; the console keeps its one line on
+// where the logs are.
 
 void DumpDaemonConfig(int argc, char** argv) {
     RTQDaemonConfig* config = gDaemonConfig;
-    gDebug->Printf("******** Topowatcher Config ********\r");
-    gDebug->Printf("%d Command line arguments: ", argc);
-    for (int i = 0; i < argc; ++i) gDebug->Printf("'%s' ", argv[i]);
-    gDebug->Printf("\r");
-    gDebug->Printf("Daemon Configuration:\r");
-    gDebug->Printf("  debug_flag=%s\r", config->IsDebug() ? "true" : "false");
-    gDebug->Printf("  version_flag=%s\r", config->IsVersion() ? "true" : "false");
+    gDebug->LogOnly("******** Topowatcher Config ********\r");
+    gDebug->LogOnly("%d Command line arguments: ", argc);
+    for (int i = 0; i < argc; ++i) gDebug->LogOnly("'%s' ", argv[i]);
+    gDebug->LogOnly("\r");
+    gDebug->LogOnly("Daemon Configuration:\r");
+    gDebug->LogOnly("  debug_flag=%s\r", config->IsDebug() ? "true" : "false");
+    gDebug->LogOnly("  version_flag=%s\r", config->IsVersion() ? "true" : "false");
     char name[256];
     if (config->GetUserName(name, sizeof name))
-        gDebug->Printf("  run_as_user=%lu (%s)\r", UInt32(config->GetRunAsUser()), name);
+        gDebug->LogOnly("  run_as_user=%lu (%s)\r", UInt32(config->GetRunAsUser()), name);
     else
-        gDebug->Printf("  run_as_user=%lu (%s)\r", UInt32(config->GetRunAsUser()), "(null)");
+        gDebug->LogOnly("  run_as_user=%lu (%s)\r", UInt32(config->GetRunAsUser()), "(null)");
     if (config->GetGroupName(name, sizeof name))
-        gDebug->Printf("  run_as_group=%lu (%s)\r", UInt32(config->GetRunAsGroup()), name);
+        gDebug->LogOnly("  run_as_group=%lu (%s)\r", UInt32(config->GetRunAsGroup()), name);
     else
-        gDebug->Printf("  run_as_group=%lu (%s)\r", UInt32(config->GetRunAsGroup()), "(null)");
-    gDebug->Printf("  settings_folder_path=\"%s\"\r", config->GetSettingsFolder());
-    gDebug->Printf("  font_folder_path=\"%s\"\r", config->GetFontFolder());
+        gDebug->LogOnly("  run_as_group=%lu (%s)\r", UInt32(config->GetRunAsGroup()), "(null)");
+    gDebug->LogOnly("  settings_folder_path=\"%s\"\r", config->GetSettingsFolder());
+    gDebug->LogOnly("  font_folder_path=\"%s\"\r", config->GetFontFolder());
     if (const char* helper = config->GetAuthSockDaemon())
-        gDebug->Printf("  auth_sock_daemon=\"%s\"\r", helper);
+        gDebug->LogOnly("  auth_sock_daemon=\"%s\"\r", helper);
     else
-        gDebug->Printf("  auth_sock_daemon=(null)\r");
+        gDebug->LogOnly("  auth_sock_daemon=(null)\r");
     char admin[RGetOpt::kMaxArgLen + 8];
     MaskedAdminAddress(config->GetAdminAddress(), admin, sizeof admin);
-    gDebug->Printf("  admin_address=\"%s\"\r", admin);
+    gDebug->LogOnly("  admin_address=\"%s\"\r", admin);
     UTQGlobals::DumpConfig();
-    gDebug->Printf("************************************\r");
+    gDebug->LogOnly("************************************\r");
     gDebug->Flush();
 }
 

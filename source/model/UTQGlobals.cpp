@@ -240,31 +240,31 @@ void UTQGlobals::DumpConfig() {
         "gSoundDatabase", "CStripChartPaneDefaults"};
     Str255 version;
     GetVersionText(version);
-    gDebug->Printf("Configuration of Topowatcher %#s\r", version);
+    gDebug->LogOnly("Configuration of Topowatcher %#s\r", version);
     if (gDaemonConfig) {
-        gDebug->Printf("  SettingsFolder: %s\r", gDaemonConfig->GetSettingsFolder());
-        gDebug->Printf("  Group: %s\r", gDaemonConfig->GetGroup());
+        gDebug->LogOnly("  SettingsFolder: %s\r", gDaemonConfig->GetSettingsFolder());
+        gDebug->LogOnly("  Group: %s\r", gDaemonConfig->GetGroup());
     }
-    gDebug->Printf("  gPrefs: %s\r", gPrefs ? "made" : "none");
-    gDebug->Printf("  gInternetDispatcher: %s\r", gInternetDispatcher ? "made" : "none");
-    gDebug->Printf("  gEventLogList: %s\r", gEventLogList ? "made" : "none");
-    gDebug->Printf("  gNameResolverTasks: %s\r", gNameResolverTasks ? "made" : "none");
-    gDebug->Printf("  gXGraphics: %s\r", gXGraphics ? "made" : "none");
+    gDebug->LogOnly("  gPrefs: %s\r", gPrefs ? "made" : "none");
+    gDebug->LogOnly("  gInternetDispatcher: %s\r", gInternetDispatcher ? "made" : "none");
+    gDebug->LogOnly("  gEventLogList: %s\r", gEventLogList ? "made" : "none");
+    gDebug->LogOnly("  gNameResolverTasks: %s\r", gNameResolverTasks ? "made" : "none");
+    gDebug->LogOnly("  gXGraphics: %s\r", gXGraphics ? "made" : "none");
     for (SInt32 kind = 0; kind < kSubsystemCount; ++kind) {
         if (kind == kInternetDispatcher) continue;  // listed above
         const Subsystem& s = cSubsystems[kind];
         if (s.make == nullptr && kind == kProbeTypeDatabase) {
-            gDebug->Printf("  %s: %s\r", kNames[kind], gProbeTypeDatabase ? "made" : "none");  // the real one
+            gDebug->LogOnly("  %s: %s\r", kNames[kind], gProbeTypeDatabase ? "made" : "none");  // the real one
         } else if (s.make == nullptr && kind == kDeviceList) {
-            gDebug->Printf("  %s: %s\r", kNames[kind], gDeviceList ? "made" : "none");  // the real one
+            gDebug->LogOnly("  %s: %s\r", kNames[kind], gDeviceList ? "made" : "none");  // the real one
         } else if (s.make == nullptr && kind == kColorDefs) {
-            gDebug->Printf("  %s: %s\r", kNames[kind], gColorDefs ? "made" : "none");  // the real one
+            gDebug->LogOnly("  %s: %s\r", kNames[kind], gColorDefs ? "made" : "none");  // the real one
         } else if (s.make == nullptr) {
-            gDebug->Printf("  %s: not installed\r", kNames[kind]);
+            gDebug->LogOnly("  %s: not installed\r", kNames[kind]);
         } else if (s.configuredPort) {
-            gDebug->Printf("  %s: port %ld\r", kNames[kind], s.configuredPort());
+            gDebug->LogOnly("  %s: port %ld\r", kNames[kind], s.configuredPort());
         } else {
-            gDebug->Printf("  %s: installed\r", kNames[kind]);
+            gDebug->LogOnly("  %s: installed\r", kNames[kind]);
         }
     }
 }

@@ -214,7 +214,8 @@ void CDemoRouter::MakeUpNetworkID(UInt32* address, UInt32* mask) {
     cBaseAddr += 1;
     *address = (cBaseAddr << 8) + 1;
     *mask = 0xFFFFFF00;
-    gDebug->Printf("MakeUpNetworkID: %lx, %lx\r", *address, *mask);
+    // Normal for a demo device: the Debug log keeps it, the console not.
+    gDebug->LogOnly("MakeUpNetworkID: %lx, %lx\r", *address, *mask);
 }
 
 // ---------------------------------------------------------------------------

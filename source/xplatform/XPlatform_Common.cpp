@@ -28,6 +28,15 @@ void AppendPrintf(unsigned char* s, const char* format, const Args&... args) {
     UPrintf::Format(UPrintf::AppendToPString, s, format, args...);
 }
 
+// "HH:MM:SS" of the local time into text (16 bytes), as Timestamp writes
+// it; the length.
+int TimeText(char* text) {
+    time_t now = time(nullptr);
+    struct tm local;
+    localtime_r(&now, &local);
+    return snprintf(text, 16, "%2.2d:%2.2d:%2.2d", local.tm_hour, local.tm_min, local.tm_sec);
+}
+
 void DebugWrite(void* data, const char* bytes, SInt32 len) {
     static_cast<XDebugBase*>(data)->PrintPtr(bytes, len);
 }
@@ -60,9 +69,12 @@ void XThrowException(SInt32 code, const char* file, SInt32 line) {
     XStackwalk(nullptr).WalkStackToLog(15, FALSE);
     UInt32 count = ++XPlatform::gExceptionCount;
     if (code != kErrMemFull && gDebug && count <= kMaxLoggedExceptions) {
-        gDebug->Timestamp();
-        gDebug->Printf(" XPlatform_ThrowException #%ld: code=%ld, file=%s, line=%ld\r", count, code,
-                       file ? file : "NULL", line);
+        // Like the walk before it, for the Debug log: what the operator
+        // must know is said by the code that handles the error.
+        char stamp[16];
+        TimeText(stamp);
+        gDebug->LogOnly("%s XPlatform_ThrowException #%ld: code=%ld, file=%s, line=%ld\r", stamp, count, code,
+                        file ? file : "NULL", line);
     }
     throw XPlatform_Exception{code, file, line};
 }
@@ -102,9 +114,10 @@ void XExceptionCaught(const char* file, SInt32 line) {
     SInt32 code = XCaughtException();
     UInt32 count = XPlatform::gExceptionCount;
     if (code != kErrMemFull && gDebug && count <= kMaxLoggedExceptions) {
-        gDebug->Timestamp();
-        gDebug->Printf(" XPlatform_CatchException #%ld: code=%ld, file=%s, line=%ld\r", count, code,
-                       file ? file : "NULL", line);
+        char stamp[16];
+        TimeText(stamp);
+        gDebug->LogOnly("%s XPlatform_CatchException #%ld: code=%ld, file=%s, line=%ld\r", stamp, count, code,
+                        file ? file : "NULL", line);
     }
 }
 
@@ -146,12 +159,8 @@ XDebugBase::~XDebugBase() = default;
 
 void XDebugBase::Timestamp() {
     XAssert(gDebug);
-    time_t now = time(nullptr);
-    struct tm local;
-    localtime_r(&now, &local);
     char text[16];
-    int n = snprintf(text, sizeof text, "%2.2d:%2.2d:%2.2d", local.tm_hour, local.tm_min, local.tm_sec);
-    PrintPtr(text, n);
+    PrintPtr(text, TimeText(text));
 }
 
 void XDebugBase::VPrintf(const char* format, const UPrintf::ArgList& args) {

@@ -198,7 +198,7 @@ __attribute__((noinline)) void XStackwalk::WalkStackToLog(int limit, Boolean wit
     itsStackSize = get_backtrace_glibc(itsStack, kMaxFrames, __builtin_return_address(0));
     if (limit > 0 && limit < itsStackSize) itsStackSize = limit;
     if (itsStackSize <= 0) {
-        gDebug->Printf("Stackwalk failed.\r");
+        gDebug->LogOnly("Stackwalk failed.\r");
         return;
     }
     if (withSymbols && SymbolToolUsable())
@@ -211,24 +211,24 @@ void XStackwalk::WriteLine(const unsigned char* line) {
     if (itsWriter)
         itsWriter->Write(line);
     else
-        gDebug->Printf("%#s", line);
+        gDebug->LogOnly("%#s", line);
 }
 
 void XStackwalk::PrintNumericResults() {
     XAssert(itsStackSize > 0);
-    if (!itsWriter) gDebug->Printf("%#s", kBeginLine);
+    if (!itsWriter) gDebug->LogOnly("%#s", kBeginLine);
     for (SInt32 i = 0; i < itsStackSize; ++i) {
         unsigned char line[256] = {0};
         AppendAddress(line, reinterpret_cast<uintptr_t>(itsStack[i]), FALSE);
         AppendText(line, "\r", 1);
         WriteLine(line);
     }
-    if (!itsWriter) gDebug->Printf("%#s", kEndLine);
+    if (!itsWriter) gDebug->LogOnly("%#s", kEndLine);
 }
 
 void XStackwalk::PrintSymbolicResults() {
     XAssert(itsStackSize > 0);
-    if (!itsWriter) gDebug->Printf("%#s", kBeginLine);
+    if (!itsWriter) gDebug->LogOnly("%#s", kBeginLine);
     try {
         std::vector<LoadedObject> objects;
         dl_iterate_phdr(CollectObject, &objects);
@@ -267,8 +267,8 @@ void XStackwalk::PrintSymbolicResults() {
             WriteLine(line);
         }
     } catch (...) {
-        gDebug->Printf("Stack walk failed.\r");
+        gDebug->LogOnly("Stack walk failed.\r");
         XCatchLog();
     }
-    if (!itsWriter) gDebug->Printf("%#s", kEndLine);
+    if (!itsWriter) gDebug->LogOnly("%#s", kEndLine);
 }

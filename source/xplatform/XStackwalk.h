@@ -21,7 +21,9 @@ class XStackwalk {
 public:
     enum { kMaxFrames = 100 };
 
-    // No writer: the lines go to gDebug, between a begin and an end line.
+    // No writer: the lines go to gDebug, between a begin and an end line,
+    // as lines the Debug log keeps and the console leaves out (LogOnly):
+    // an operator gets the one line that says what failed, not the walk.
     explicit XStackwalk(XStackwalkWriter* writer = nullptr);
     ~XStackwalk();
     XStackwalk(const XStackwalk&) = delete;

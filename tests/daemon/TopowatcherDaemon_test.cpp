@@ -440,7 +440,8 @@ TEST_F(DaemonTest, DebugModeDumpsItsConfigurationAndEndsOnSigint) {
     ASSERT_TRUE(EnterOwnNamespace());
     std::string conf = Config(BaseConfig());
     Daemon d({{"-d", "-f", conf, "-A", "admin:secret@10.1.2.3"}, log.Path()});
-    ASSERT_TRUE(d.ErrHas("************************************\n"));
+    // The line on where the logs are comes just after the dump.
+    ASSERT_TRUE(d.ErrHas("TQ> Event log: ")) << d.Err();
     const std::string dump = "******** Topowatcher Config ********\n"
                              "6 Command line arguments: '" + DaemonPath() + "' '-d' '-f' '" + conf +
                              "' '-A' 'admin:******@10.1.2.3' \n"
@@ -454,7 +455,6 @@ TEST_F(DaemonTest, DebugModeDumpsItsConfigurationAndEndsOnSigint) {
                              "/Topowatcher Settings/Fonts\"\n"
                              "  auth_sock_daemon=(null)\n"
                              "  admin_address=\"admin:****@10.1.2.3\"\n";
-    EXPECT_NE(d.Err().find(dump), std::string::npos) << d.Err();
     EXPECT_EQ(d.Err().find("TQ> Reading configuration file: " + conf + "\n"), 0u);
     // The password is gone from the process's command line.
     std::string cmdline = tqtest::ReadFileBytes("/proc/" + std::to_string(d.Pid()) + "/cmdline");
@@ -473,9 +473,14 @@ TEST_F(DaemonTest, DebugModeDumpsItsConfigurationAndEndsOnSigint) {
     EXPECT_EQ(log.Count("sig_term called."), 1u);
     EXPECT_EQ(d.Err().substr(d.Err().size() - 13), "TQ> Exiting.\n");
 
-    // The Debug log of the settings folder took the debug output.
+    // The Debug log of the settings folder took the debug output, the
+    // configuration dump too, which the console leaves out.
     std::string debugLog = tqtest::ReadFileBytes(FindLog(Settings(), "Debug"));
     EXPECT_NE(debugLog.find(" Starting Topowatcher Debug Log File (1.0/daemon)."), std::string::npos) << debugLog;
+    EXPECT_NE(debugLog.find(dump), std::string::npos) << debugLog;
+    EXPECT_NE(debugLog.find("Configuration of Topowatcher "), std::string::npos) << debugLog;
+    for (const char* dumped : {"Topowatcher Config", "Daemon Configuration:", "Configuration of Topowatcher", "gWebServer: "})
+        EXPECT_EQ(d.Err().find(dumped), std::string::npos) << dumped << "\n" << d.Err();
     EXPECT_EQ(debugLog.find('\r'), std::string::npos);  // lines end with line feeds, for less and grep
 }
 
@@ -1049,10 +1054,12 @@ TEST_F(DaemonTest, DebugModeShowsTheEventLinesAndWhereTheLogsAreAndKeepsNormalLi
     Daemon d({{"-d", "-f", Config(BaseConfig())}, log.Path()});
     ASSERT_TRUE(d.ErrHas("  ****  Opening map \"Sample Map\"\n")) << d.Err();
     std::string eventLog = FindLog(Settings(), "Event Log");
-    // The demo devices' made-up networks come with the map's network
-    // count asked for.
-    EXPECT_TRUE(d.ErrHas("MakeUpNetworkID: ")) << d.Err();
     EXPECT_TRUE(d.ErrHas("TQ> Event log: " + eventLog + "; settings folder: " + Settings() + "\n", 0ms)) << d.Err();
+    // The demo devices make up their networks in their first polls.
+    for (int i = 0; i < 400; ++i) {
+        if (tqtest::ReadFileBytes(FindLog(Settings(), "Debug")).find("MakeUpNetworkID: ") != std::string::npos) break;
+        std::this_thread::sleep_for(50ms);
+    }
     ASSERT_EQ(kill(d.Pid(), SIGTERM), 0);
     EXPECT_EQ(d.Wait(), 0);
     // Every event line, as the Event Log has it (line feeds there too).
@@ -1063,12 +1070,53 @@ TEST_F(DaemonTest, DebugModeShowsTheEventLinesAndWhereTheLogsAreAndKeepsNormalLi
     // Normal lines that read like faults stay in the Debug log; every probe
     // kind the shipped definitions name is built, the map status's too.
     std::string debugLog = tqtest::ReadFileBytes(FindLog(Settings(), "Debug"));
-    for (const char* normal : {"GetNumNetworks called"}) {
+    // The demo devices' made-up networks come with the map's network
+    // count asked for.
+    for (const char* normal : {"GetNumNetworks called", "MakeUpNetworkID: "}) {
         EXPECT_NE(debugLog.find(normal), std::string::npos) << normal;
         EXPECT_EQ(d.Err().find(normal), std::string::npos) << normal;
     }
     EXPECT_EQ(debugLog.find("No allocator function for"), std::string::npos) << debugLog;
     EXPECT_EQ(CountText(d.Err(), "probe kinds not built yet"), 0u);
+}
+
+// A damaged map among the maps: the console says so in one line (the
+// event line naming the file and the reason); the exception lines and the
+// stack walk behind it stay in the Debug log for whoever looks into it.
+TEST_F(DaemonTest, ADamagedMapIsOneLineOnTheConsoleAndItsStackWalkStaysInTheDebugLog) {
+    ASSERT_TRUE(EnterOwnNamespace());
+    {
+        // The first start makes the settings folder and its maps.
+        Daemon first({{"-d", "-f", Config(BaseConfig())}, log.Path()});
+        ASSERT_TRUE(first.ErrHas("Opening map \"Sample Map\"")) << first.Err();
+        ASSERT_EQ(kill(first.Pid(), SIGTERM), 0);
+        ASSERT_EQ(first.Wait(), 0);
+    }
+    // The sample map cut short (its reader throws) and a file that is no
+    // map at all.
+    const std::string sample = tqtest::ReadFileBytes(Settings() + "/Maps/Sample Map");
+    ASSERT_GT(sample.size(), 200u);
+    tqtest::WriteFileBytes(Settings() + "/Maps/Broken Map", sample.substr(0, sample.size() / 2));
+    tqtest::WriteFileBytes(Settings() + "/Maps/Not A Map", std::string(4000, '\x5A'));
+    Daemon d({{"-d", "-f", Config(BaseConfig())}, log.Path()});
+    ASSERT_TRUE(d.ErrHas("Opening map \"Sample Map\"")) << d.Err();
+    ASSERT_TRUE(d.ErrHas("Cannot open map \"Broken Map\": the file is damaged or cut short\n")) << d.Err();
+    ASSERT_TRUE(d.ErrHas("Cannot open map \"Not A Map\": it is not a map file\n")) << d.Err();
+    ASSERT_EQ(kill(d.Pid(), SIGTERM), 0);
+    EXPECT_EQ(d.Wait(), 0);
+    // The map that opened and failed has its event lines around the fault
+    // (opening, closing) as every map; the fault itself is one line.
+    EXPECT_EQ(CountText(d.Err(), "Cannot open map \"Broken Map\""), 1u) << d.Err();
+    EXPECT_EQ(CountText(d.Err(), "Not A Map"), 1u) << d.Err();
+    for (const char* detail : {"Stack Walk", "XPlatform_ThrowException", "XPlatform_CatchException", "\n0x0000"})
+        EXPECT_EQ(d.Err().find(detail), std::string::npos) << detail << "\n" << d.Err();
+    // This start's part of the Debug log.
+    std::string debugLog = tqtest::ReadFileBytes(FindLog(Settings(), "Debug"));
+    const size_t start = debugLog.rfind(" Starting Topowatcher Debug Log File");
+    ASSERT_NE(start, std::string::npos) << debugLog;
+    debugLog.erase(0, start);
+    for (const char* detail : {"======= Begin Stack Walk ========\n", "XPlatform_ThrowException #"})
+        EXPECT_NE(debugLog.find(detail), std::string::npos) << detail << "\n" << debugLog;
 }
 
 // The settings folder on a file system of its own, mounted in a mount
