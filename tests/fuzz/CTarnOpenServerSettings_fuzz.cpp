@@ -13,8 +13,8 @@
 // names are replaced.
 //
 // A finding is any sanitizer report, an assertion, a reply that is not a
-// well-formed KR, two replies with one id, or a command answered not at
-// all.
+// well-formed KR, two replies with one id, a command answered not at all,
+// or the group "Administrators" left without a member.
 //
 // Built by the fuzz build (see tests/fuzz/CMakeLists.txt).
 #include <cstddef>
@@ -120,7 +120,7 @@ const char* const kNames[] = {"webserver", "telnetserver", "remoteserver", "user
 const char* const kValues[] = {"",     "true",  "false", "TRUE", "web", "telnet", "remote", "WEB", "8123", "0",
                                "65536", "-1",   "7",     "127.0.0.1", "*.*.*.*", "10.1-2.*.3", "1.2.3.300", "u1",
                                "u2",   "g1",    "h1",    "h99", "ann", "bob", "Ops", "Administrators",
-                               "administrators", "ann\nbob\n", "Event Log", "L1", "L99", "pref.snmp.rocommunity",
+                               "administrators", "ann\nbob\n", "ann,bob", "Event Log", "L1", "L99", "pref.snmp.rocommunity",
                                "pref.email.smtp.server1", "pref.device.default.shape", "pref.network.default.color",
                                "pref.info.tq.name", "pref.dns.mininterval", "icon,x", "oval", "red", "<&'\">"};
 
@@ -226,6 +226,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (reply == index) mine++;
         }
         if (mine == 0) tqfuzz::Finding("a command without a reply");
+        CUsersAndGroupsDatabase* users = CUsersAndGroupsFactory::GetUsersAndGroups()->GetDatabase();
+        if (users->GetUserCountInGroup("Administrators"_p) == 0 || users->FindGroupID("Administrators"_p) == 0)
+            tqfuzz::Finding("the group Administrators without a member");
     }
     for (tqfuzz::FuzzConnection* c : connections) {
         gTarnDispatcher->CloseAll(c);
