@@ -1337,10 +1337,7 @@ TEST_F(DaemonTest, TheRunScriptsServersLetTheLocalAdministratorInAndTheToolAddsA
     ASSERT_TRUE(EnterOwnNamespace());
     ASSERT_EQ(ns->Run({"sysctl", "-qw", "net.ipv4.icmp_echo_ignore_all=1"}), 0);
     ASSERT_EQ(tqtest::RunProgram({TQ_SET_RUN_PREFS, Settings(), "8480", "8481", "8423"}), 0);
-    // -A names the same administrator LocalAdmin makes, so the log-in the
-    // README gives holds however the folder got its users.
-    Daemon d({{"-d", "-f", Config(BaseConfig() + "PrivilegedSocketTool " TQ_HELPER_PROGRAM "\nLocalAdmin yes\n"), "-A",
-               "Admin@127.0.0.1"},
+    Daemon d({{"-d", "-f", Config(BaseConfig() + "PrivilegedSocketTool " TQ_HELPER_PROGRAM "\nLocalAdmin yes\n")},
               log.Path()});
     ASSERT_TRUE(d.ErrHas("  ****  Opening map \"Sample Map\"\n")) << d.Err();
     EXPECT_TRUE(d.ErrHas("; settings folder: " + Settings() +
