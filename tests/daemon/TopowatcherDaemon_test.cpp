@@ -523,7 +523,7 @@ TEST_F(DaemonTest, RunsAsTheConfiguredUserAndGroup) {
     std::string conf = Config(BaseConfig() + "User nobody\nGroup nogroup\nControlSocket " + socket + "\n");
     Daemon d({{"-d", "-f", conf}, log.Path()});
     ASSERT_TRUE(log.WaitFor("Topowatcher daemon started. (euid=nobody[65534], egid=nogroup[65534])"));
-    ASSERT_TRUE(d.ErrHas("************************************\n"));
+    ASSERT_TRUE(d.ErrHas("TQ> Event log: ")) << d.Err();
     struct stat folder, file;
     ASSERT_EQ(lstat(dir.File("run").c_str(), &folder), 0);
     EXPECT_EQ(folder.st_mode & 07777, 0770u);
@@ -540,7 +540,10 @@ TEST_F(DaemonTest, RunsAsTheConfiguredUserAndGroup) {
     EXPECT_TRUE(groups == "\t" || groups == "\t65534 ") << "[" << groups << "]";
     // With a group the mask lets the group write.
     EXPECT_EQ(ProcStatusLine(d.Pid(), "Umask"), "\t0002");
-    EXPECT_NE(d.Err().find("  run_as_user=65534 (nobody)\n  run_as_group=65534 (nogroup)\n"), std::string::npos);
+    // The configuration dump goes to the Debug log, not the console.
+    std::string debugLog = tqtest::ReadFileBytes(FindLog(Settings(), "Debug"));
+    EXPECT_NE(debugLog.find("  run_as_user=65534 (nobody)\n  run_as_group=65534 (nogroup)\n"), std::string::npos)
+        << debugLog;
     kill(d.Pid(), SIGTERM);
     EXPECT_EQ(d.Wait(), 0);
 }
@@ -592,7 +595,7 @@ TEST_F(DaemonTest, ThePidFileIsWrittenBeforeTheChangeOfUserAndGivenToThatUser) {
     ASSERT_EQ(stat(pidFile.c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, uid_t(65534));
     EXPECT_EQ(st.st_mode & 0777, 0644u);
-    ASSERT_TRUE(d.ErrHas("************************************\n"));
+    ASSERT_TRUE(d.ErrHas("TQ> Event log: ")) << d.Err();
     kill(d.Pid(), SIGTERM);
     EXPECT_EQ(d.Wait(), 0);
     EXPECT_EQ(tqtest::ReadFileBytes(pidFile), "");
@@ -617,7 +620,7 @@ TEST_F(DaemonTest, ALinkOrFifoAtThePidFilesPathIsRefusedAndTheDaemonRuns) {
         std::string refusal = "Error creating pid file \"" + pidFile + "\": a link or not a plain file stands there";
         EXPECT_TRUE(log.WaitFor(refusal));
         EXPECT_TRUE(d.ErrHas(refusal + "\n"));
-        ASSERT_TRUE(d.ErrHas("************************************\n"));
+        ASSERT_TRUE(d.ErrHas("TQ> Event log: ")) << d.Err();
         kill(d.Pid(), SIGTERM);
         EXPECT_EQ(d.Wait(), 0);
         struct stat st;
