@@ -93,7 +93,8 @@ protected:
 };
 
 TEST_F(ModemPeerTest, PagesInARowGoOutInOneCallAsCheckedTAPBlocks) {
-    ModemPeer peer;
+    tqtest::TempDir dir;
+    ModemPeer peer({"--hold", dir.File("go")});
     ASSERT_FALSE(peer.Path().empty()) << peer.Output();
     AddService(5, peer.Path());
     AddSubscriber("alice", "0123456789", 5);
@@ -102,6 +103,7 @@ TEST_F(ModemPeerTest, PagesInARowGoOutInOneCallAsCheckedTAPBlocks) {
     ASSERT_EQ(Page("alice", text), 0);
     ASSERT_EQ(Page("alice", "second page"), 0);
     ASSERT_EQ(Page("alice", "third page"), 0);
+    tqtest::WriteFileBytes(dir.File("go"), "");
     ASSERT_TRUE(PollUntil([&] { return peer.Count("HANGUP") == 1; })) << peer.Output();
 
     std::vector<std::string> events = peer.Events();
@@ -146,15 +148,23 @@ TEST_F(ModemPeerTest, ResendsAbandonedBlocksAndSilenceFollowTheTerminal) {
     // Log-on: NAK, then "ID=" again, then accepted. Page 1: its block is
     // refused once and resent as it was. Page 2: abandoned with RS.
     // Page 3 (after a new call): no reply counts as accepted.
-    ModemPeer peer({"--logon", "NAK,ID,ACK", "--blocks", "NAK,ACK,RS,SILENT"});
+    tqtest::TempDir dir;
+    ModemPeer peer({"--logon", "NAK,ID,ACK", "--blocks", "NAK,ACK,RS,SILENT", "--hold", dir.File("go")});
     ASSERT_FALSE(peer.Path().empty()) << peer.Output();
     AddService(5, peer.Path());
     AddSubscriber("bob", "77", 5);
     ASSERT_EQ(Page("bob", "one"), 0);
     ASSERT_EQ(Page("bob", "two"), 0);
-    ASSERT_TRUE(PollUntil([&] { return peer.Count("HANGUP") == 1; })) << peer.Output();
+    tqtest::WriteFileBytes(dir.File("go"), "");
+    // The worker reports the abandoned page as it hangs up: its report can
+    // reach the log after the terminal has seen the hang-up.
+    std::vector<std::string> failures;
+    ASSERT_TRUE(PollUntil([&] {
+        for (std::string& f : Failures()) failures.push_back(std::move(f));
+        return peer.Count("HANGUP") == 1 && !failures.empty();
+    })) << peer.Output();
+    for (std::string& f : Failures()) failures.push_back(std::move(f));
     EXPECT_EQ(peer.Count("LOGON s3cret"), 3);
-    std::vector<std::string> failures = Failures();
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0],
               "Modem Page Server Failure: Protocol error trying to send TAP message. Page may not have been sent for "
@@ -218,6 +228,8 @@ TEST_F(ModemPeerTest, DialFailuresAreReportedWithTheirCodes) {
         std::vector<std::string> failures = Failures();
         ASSERT_EQ(failures.size(), 1u) << c.dial;
         EXPECT_EQ(failures[0], "Modem Page Server Failure: " + c.line);
+        // The terminal notes the last hang-up on its own time.
+        EXPECT_TRUE(PollUntil([&] { return peer.Count("HANGUP") >= 3; })) << c.dial;
         EXPECT_EQ(peer.Count("DIAL"), 3) << c.dial;
         EXPECT_EQ(peer.Count("HANGUP"), 3) << c.dial;
         ++id;

@@ -8,6 +8,7 @@
 #include <pwd.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -137,7 +138,22 @@ bool Elapsed(std::chrono::steady_clock::time_point start, int timeoutMs) {
     return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(timeoutMs);
 }
 
-UInt16 FreePort(int type) {
+// True when a socket of the type can bind the port of 127.0.0.1 now.
+bool CanBind(int type, UInt16 port) {
+    int fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_in sin{};
+    sin.sin_family = AF_INET;
+    sin.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sin.sin_port = htons(port);
+    bool ok = bind(fd, reinterpret_cast<sockaddr*>(&sin), sizeof sin) == 0;
+    close(fd);
+    return ok;
+}
+
+// A port the kernel picks for a bind to port 0.
+UInt16 KernelPickedPort(int type) {
     int fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return 0;
@@ -149,6 +165,47 @@ UInt16 FreePort(int type) {
     if (bind(fd, reinterpret_cast<sockaddr*>(&sin), sizeof sin) == 0 &&
         getsockname(fd, reinterpret_cast<sockaddr*>(&sin), &len) == 0)
         port = ntohs(sin.sin_port);
+    close(fd);
+    return port;
+}
+
+// The first port of the kernel's ephemeral range, which every outgoing
+// connection and every bind to port 0 draws from.
+UInt16 EphemeralLow() {
+    std::ifstream in("/proc/sys/net/ipv4/ip_local_port_range");
+    unsigned low = 0;
+    if (!(in >> low) || low <= 12000 || low > 65535)
+        return 32768;
+    return UInt16(low);
+}
+
+// A port that a test binds some time after asking must not be given to
+// anything else meanwhile. A port the kernel picked for a bind to port 0
+// can be picked again at once for another test's outgoing connection, so
+// ports come from below the ephemeral range instead, handed out in turn
+// by a counter that every test process of the machine shares (a locked
+// file): a port comes round again only after all the others.
+UInt16 FreePort(int type) {
+    const unsigned first = 10000, count = EphemeralLow() - first;
+    int fd = open("/tmp/topowatcher-test-ports", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return KernelPickedPort(type);
+    fchmod(fd, 0666);  // tests that run as another user share it too
+    UInt16 port = 0;
+    if (flock(fd, LOCK_EX) == 0) {
+        char text[16] = {};
+        ssize_t got = pread(fd, text, sizeof text - 1, 0);
+        unsigned next = got > 0 ? unsigned(strtoul(text, nullptr, 10)) : unsigned(getpid());
+        for (unsigned tries = 0; tries < count && port == 0; ++tries) {
+            UInt16 candidate = UInt16(first + next++ % count);
+            if (CanBind(type, candidate))
+                port = candidate;
+        }
+        int len = snprintf(text, sizeof text, "%u", next % count);
+        if (ftruncate(fd, 0) != 0 || pwrite(fd, text, size_t(len), 0) != len)
+            port = 0;
+        flock(fd, LOCK_UN);
+    }
     close(fd);
     return port;
 }

@@ -145,7 +145,9 @@ private:
 // a test routes into its namespace with RouteInside, one test at a time.
 std::string ProcessSubnetPrefix();
 
-// A port of 127.0.0.1 that nothing holds at the moment of the call.
+// A port of 127.0.0.1 that nothing holds at the moment of the call and
+// that no other caller on the machine is given soon after, below the
+// kernel's ephemeral range.
 UInt16 FreeUdpPort();
 // True once no UDP socket of this thread's network namespace is bound to
 // the port (within the time-out).

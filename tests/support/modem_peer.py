@@ -8,17 +8,20 @@ Options (comma-separated lists, used up in order, then the default):
   --logon   ACK (default), NAK, ID, EOT, SILENT
   --blocks  ACK (default), NAK, RS, SILENT
   --id      ID (default) or SILENT: the answer to a CR before the log-on
+  --hold    a path: the first dial is answered once that file exists, so
+            a test can queue several pages before the call starts
 The checksum is recomputed here from the TAP rule."""
 import argparse
 import os
 import pty
 import select
 import sys
+import time
 
 STX, ETX, EOT, ACK, NAK, ESC, RS, US, CR = b"\x02", b"\x03", b"\x04", b"\x06", b"\x15", b"\x1b", b"\x1e", b"\x1f", b"\r"
 
 parser = argparse.ArgumentParser()
-for name, default in (("--dial", ""), ("--logon", ""), ("--blocks", ""), ("--id", "ID")):
+for name, default in (("--dial", ""), ("--logon", ""), ("--blocks", ""), ("--id", "ID"), ("--hold", "")):
     parser.add_argument(name, default=default)
 args = parser.parse_args()
 
@@ -81,6 +84,9 @@ while True:
                 send(b"\r\nOK\r\n")
             elif line.startswith("ATDT"):
                 event("DIAL " + line[4:])
+                while args.hold and not os.path.exists(args.hold):
+                    time.sleep(0.01)
+                args.hold = ""
                 result = take(dial, "CONNECT")
                 if result != "SILENT":
                     send(b"\r\n" + result.encode() + (b" 9600" if result == "CONNECT" else b"") + b"\r\n")
