@@ -8,9 +8,10 @@ layer stands on), and the link graph may hold no cycle. Test folders mirror
 the source folders and obey the same order.
 
 A library may span several folders of one rank (the foundation's three, the
-model with its logs and map files); they may include each other. A sub-folder
-may be a library of its own with a rank of its own (the rank table names it
-by its path).
+model's five); they may include each other, in the directions the table of
+the library's inner order allows where it has one. A sub-folder may be a
+library of its own with a rank of its own (the rank table names it by its
+path).
 
 Only the window system stand-in (source/xplatform/qt and its tests)
 includes Qt headers; a Qt include anywhere else under source/ or tests/
@@ -47,10 +48,14 @@ RANKS = {
     "file": 2,
     "net": 3,
     "ot": 3.5,
-    # The map canvas and the colours: the map file's graph classes stand on
-    # them, so they sit below the model.
+    # The colours and the keepers of an off-screen picture, which the map
+    # view and the chart panes share: below the model.
     "draw": 3.8,
-    "model": 4, "logs": 4, "mapfile": 4,
+    # One library by design, not by accident: the map file reader makes the
+    # map's objects, vertices, edges and charts, which read and write
+    # themselves through it, and the chart and event-log files name the
+    # objects they belong to. INNER_USES says which way includes run inside.
+    "model": 4, "logs": 4, "mapfile": 4, "mapview": 4, "charts": 4,
     "probes": 5,
     "notify": 6,
     "web": 7,
@@ -60,7 +65,35 @@ RANKS = {
     "daemon": 10, "authsockd": 10,
 }
 LIBRARY_OF = {"xplatform": "foundation", "util": "foundation", "tcl": "foundation",
-              "model": "model", "logs": "model", "mapfile": "model"}
+              "model": "model", "logs": "model", "mapfile": "model", "mapview": "model",
+              "charts": "model"}
+
+# Which folders of its own library a folder of source/ may include. The map's
+# data (model: the objects; logs: their event logs and chart data files)
+# name each other and the map file's reader and writer, through which they
+# read and write themselves, but never a view. The reader and writer
+# (mapfile) build and save everything, the views included. The views
+# (mapview: the graph canvas, vertices, edges, layouts, the icon store;
+# charts: the strip-chart panes) stand on the data and the reader and
+# never on each other. A library without an entry here (the foundation)
+# is not ordered inside. Tests and their fixtures build whole maps with
+# their views and are not held to this order.
+INNER_USES = {
+    "model": {"logs", "mapfile"},
+    "logs": {"model", "mapfile"},
+    "mapfile": {"model", "logs", "mapview", "charts"},
+    "mapview": {"model", "logs", "mapfile"},
+    "charts": {"model", "logs", "mapfile"},
+}
+# The files of source/ that may reach a view from the data all the same, and
+# why.
+INNER_EXCEPTIONS = {
+    # The start-up table makes and loads every subsystem of the model, the
+    # chart defaults among them.
+    ("source/model/UTQGlobals.cpp", "charts"),
+    # A device finds the vertex that shows it among its dependents.
+    ("source/model/CRouter_Links.cpp", "mapview"),
+}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 QT_INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]((?:Qt[A-Za-z]*/)?Q[A-Za-z]*(?:\.h)?)[>"]', re.M)
@@ -96,6 +129,14 @@ def may_use(user, used):
     return RANKS[used] < RANKS[user]
 
 
+def inner_order_allows(rel, user, used):
+    """Whether the source file `rel` (relative to the root) of folder `user`
+    may include a header of folder `used` of the same library."""
+    if user == used or user not in INNER_USES or library(user) != library(used):
+        return True
+    return used in INNER_USES[user] or (rel, used) in INNER_EXCEPTIONS
+
+
 def header_folders(root):
     """Maps each header name to the source folders that hold it."""
     where = {}
@@ -129,11 +170,13 @@ def check_includes(root, where, problems):
                     if folder != QT_FOLDER:
                         rel = os.path.relpath(path, root)
                         problems.append(f"{rel} includes the Qt header {name} outside {QT_FOLDER}")
+                rel = os.path.relpath(path, root).replace(os.sep, "/")
                 for name in INCLUDE.findall(text):
                     owners = where.get(os.path.basename(name), set())
                     if owners and not any(may_use(folder, o) for o in owners):
-                        rel = os.path.relpath(path, root)
                         problems.append(f"{rel} includes {name} from {sorted(owners)[0]}, a higher layer")
+                    elif top == "source" and owners and not any(inner_order_allows(rel, folder, o) for o in owners):
+                        problems.append(f"{rel} includes {name} from {sorted(owners)[0]}, against the order inside its library")
 
 
 def read_targets(root):
@@ -242,15 +285,23 @@ def self_test():
         write("source/net/CSocket.h", "#include \"UString.h\"\n")
         # Transport reaching into the map model.
         write("source/net/CStreamServer.cpp", "#include \"CSocket.h\"\n#include \"CInternet.h\"\n")
-        # The model and its logs and map files: one library over three
-        # folders, which include each other freely; the model may not link
-        # the device kinds above it.
+        # The model, its logs, map files and views: one library over five
+        # folders, which include each other in the library's inner order;
+        # the model may not link the device kinds above it.
         write("source/model/CMakeLists.txt",
-              "tq_add_library(tq_model FOLDERS . ../logs ../mapfile)\n"
+              "tq_add_library(tq_model FOLDERS . ../logs ../mapfile ../mapview ../charts)\n"
               "target_link_libraries(tq_model PUBLIC tq_net tq_probes)\n")
         write("source/model/CInternet.h", "#include \"CSocket.h\"\n#include \"CTQFileLoader.h\"\n")
-        write("source/mapfile/CTQFileLoader.h", "#include \"CInternet.h\"\n#include \"CEventLogFile.h\"\n")
+        write("source/mapfile/CTQFileLoader.h",
+              "#include \"CInternet.h\"\n#include \"CEventLogFile.h\"\n#include \"CVertexPane.h\"\n")
         write("source/logs/CEventLogFile.h", "#include \"CInternet.h\"\n")
+        write("source/mapview/CVertexPane.h", "#include \"CInternet.h\"\n#include \"CTQFileLoader.h\"\n")
+        # A view on another view, and the data on a view: only the listed
+        # file may, and the tests' fixtures may.
+        write("source/charts/CStripChartPane.h", "#include \"CEventLogFile.h\"\n#include \"CVertexPane.h\"\n")
+        write("source/model/CRouter.cpp", "#include \"CVertexPane.h\"\n")
+        write("source/model/CRouter_Links.cpp", "#include \"CVertexPane.h\"\n")
+        write("tests/model/support/MapDocFixture.h", "#include \"CVertexPane.h\"\n#include \"CStripChartPane.h\"\n")
         write("source/probes/CMakeLists.txt", "tq_add_library(tq_probes)\ntarget_link_libraries(tq_probes PUBLIC tq_model)\n")
         write("source/probes/CPingRouter.h", "#include \"CInternet.h\"\n")
         # The drawing layer below the model reaching up to a device kind.
@@ -287,6 +338,8 @@ def self_test():
                     "tq_snmp (snmp) links tq_net (net)",
                     "link cycle:",
                     "source/net/CStreamServer.cpp includes CInternet.h",
+                    "source/charts/CStripChartPane.h includes CVertexPane.h from mapview, against the order",
+                    "source/model/CRouter.cpp includes CVertexPane.h from mapview, against the order",
                     "tq_model (model) links tq_probes (probes)",
                     "link cycle:",
                     "source/draw/CGraphPane.h includes CPingRouter.h",

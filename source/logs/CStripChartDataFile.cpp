@@ -1,6 +1,5 @@
 #include "CStripChartDataFile.h"
 
-#include "CGraphPane.h"
 #include "CInternet.h"
 #include "CLink.h"
 #include "CRouter.h"

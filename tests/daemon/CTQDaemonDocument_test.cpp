@@ -731,7 +731,7 @@ TEST_F(DaemonDocTest, TheMapXMLIsServedWithEveryObject) {
     EXPECT_NE(body.find(hidden), std::string::npos) << body;
     tqtest::TempDir dir;
     tqtest::WriteFileBytes(dir.File("map.xml"), body);
-    tqtest::RunOracle("xmllint --noout --dtdvalid '" TQ_SOURCE_DIR "/tests/mapfile/data/mapxml.dtd' '" + dir.File("map.xml") + "'");
+    tqtest::RunOracle("xmllint --noout --dtdvalid '" TQ_SOURCE_DIR "/tests/mapview/data/mapxml.dtd' '" + dir.File("map.xml") + "'");
 }
 
 // A context naming a device of the map: the picture is that device's

@@ -1528,7 +1528,7 @@ TEST_F(DaemonTest, TheSampleMapsXMLIsServedAndAgreesWithItsPicture) {
     const std::string text = tqtest::ReadFileBytes(xml);
     EXPECT_EQ(text.rfind("<?xml version='1.0' encoding='iso-8859-1' ?><graph id='g", 0), 0u) << text;
     EXPECT_NE(text.find("' title=''><pollinterval seconds='30'/><colortable>"), std::string::npos) << text;
-    tqtest::RunOracle("xmllint --noout --dtdvalid '" TQ_SOURCE_DIR "/tests/mapfile/data/mapxml.dtd' '" + xml + "'");
+    tqtest::RunOracle("xmllint --noout --dtdvalid '" TQ_SOURCE_DIR "/tests/mapview/data/mapxml.dtd' '" + xml + "'");
     EXPECT_EQ(CountText(text, " kind='device'"), 11u) << text;
     EXPECT_NE(text.find("<color name='up' r='0' g='190' b='0'/>"), std::string::npos) << text;
     ASSERT_EQ(kill(d.Pid(), SIGTERM), 0);

@@ -34,7 +34,7 @@ namespace {
 
 using namespace tqtest;
 
-const std::string kDTD = std::string(TQ_SOURCE_DIR) + "/tests/mapfile/data/mapxml.dtd";
+const std::string kDTD = std::string(TQ_SOURCE_DIR) + "/tests/mapview/data/mapxml.dtd";
 
 // A device whose probe kind fetches a URL the test chooses.
 class URLDevice : public MapDevice {
@@ -573,7 +573,7 @@ protected:
 
 TEST_F(MapXMLGolden, TheFixtureMapEqualsThePythonGolden) {
     Check(Write(FixtureMap(), FALSE));
-    RunOracle("python3 '" TQ_SOURCE_DIR "/tests/mapfile/data/map_xml_golden.py' '" + itsDir.File("map.xml") + "'");
+    RunOracle("python3 '" TQ_SOURCE_DIR "/tests/mapview/data/map_xml_golden.py' '" + itsDir.File("map.xml") + "'");
 }
 
 // The compressed transfer: "<zip>", Base64 text of one zlib stream, then
