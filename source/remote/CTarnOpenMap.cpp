@@ -276,8 +276,7 @@ void CTarnOpenMap::SetLockOwner(CTarnConnection* connection, const unsigned char
     XAssertText(user != nullptr, "user != NULL");
     XAssertText(user[0] > 0, "user[0] > 0");
     itsLockOwner = connection->GetSerial();
-    itsLockUser[0] = std::min<unsigned char>(user[0], 31);
-    memcpy(itsLockUser + 1, user + 1, itsLockUser[0]);
+    UString::CopyPString(user, itsLockUser);
 }
 
 void CTarnOpenMap::GetHolderText(unsigned char* text) const {

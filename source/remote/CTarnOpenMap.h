@@ -79,8 +79,10 @@ public:
     // The holding connection; NULL when unlocked, for the console, and when
     // the holder has gone.
     CTarnConnection* GetLockOwner() const;
-    // A connection takes the lock under the user name (not empty, cut to 31
-    // characters); NULL clears it. Nobody is told.
+    // A connection takes the lock under the user name (not empty), kept
+    // whole: a name cut short would no longer be the holder's, who could
+    // then never edit under the lock he was granted. NULL clears it.
+    // Nobody is told.
     void SetLockOwner(CTarnConnection* connection, const unsigned char* user);
     // The gate of every edit that needs the lock: TRUE for the owner, else
     // the event is answered 401 and the answer is FALSE.
@@ -280,7 +282,7 @@ private:
     CTarnPopupList* itsPopups = nullptr;
     // 0: unlocked; kConsoleOwner; else the holding connection's serial.
     UInt32 itsLockOwner = 0;
-    unsigned char itsLockUser[32] = {0};
+    Str255 itsLockUser = {0};
     // While a paste reads its records, the graph's announcements are not
     // passed on (see PasteRecords).
     Boolean itsQuiet = FALSE;
