@@ -632,6 +632,9 @@ void CTarnConnection::DoTarnLogout(CTarnEvent* event) {
             }
             itsAuthLevel = kTarnAuthLevelBase;
             itsAdmin = CStreamAccessList::IsAdministrator(itsBaseUser);
+            // Rights the session no longer has must not stay with what it
+            // opened under them.
+            if (gTarnDispatcher != nullptr) gTarnDispatcher->LogInChanged(this);
             KROkay(event);
             return;
     }

@@ -348,6 +348,17 @@ void CTarnDispatcher::CloseAll(CTarnConnection* connection) {
     if (itsServerSettings != nullptr && itsServerSettings->IsLockOwner(connection)) DisposeServerSettings();
 }
 
+void CTarnDispatcher::LogInChanged(CTarnConnection* connection) {
+    if (itsServerSettings == nullptr || !itsServerSettings->IsLockOwner(connection)) return;
+    Str255 admin, granted, owner;
+    itsServerSettings->GetLockOwnerName(owner);
+    // Compared as the editor keeps it: cut to its length.
+    granted[0] = 0;
+    if (connection->GetAdminName(admin))
+        UString::CopyPString(admin, granted, CTarnOpenServerSettings::kMaxOwnerName);
+    if (granted[0] == 0 || !UString::EqualsCaseInsens(granted, owner)) DisposeServerSettings();
+}
+
 void CTarnDispatcher::DisposeServerSettings() {
     CTarnOpenServerSettings* editor = itsServerSettings;
     if (editor == nullptr) return;

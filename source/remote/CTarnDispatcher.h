@@ -136,6 +136,10 @@ public:
     virtual void CloseAll(CTarnConnection* connection);
     // Disposes every open object (the server stops listening).
     virtual void CloseAllTarnConnections();
+    // The connection's log-in changed without ending (a super-user's
+    // log-out): the settings editor it holds goes unless it still carries
+    // the administrator name the editor was granted under.
+    void LogInChanged(CTarnConnection* connection);
     // A log that went away marks its open object done.
     void CloseLog(CTarnOpenLog* log);
     // A map status whose map closed (inside the map's broadcast).

@@ -1,9 +1,11 @@
 // The remote settings editor: the one object through which one
 // administrator at a time reads and changes the server's settings. The
 // dispatcher (gTarnDispatcher) makes it for KC_openserversettings, holds at
-// most one, and disposes it for KC_closeserversettings and when the
-// connection that opened it closes or logs out. Its only dependent is that
-// connection, the lock owner; every request of any other connection is
+// most one, and disposes it for KC_closeserversettings, when the
+// connection that opened it closes or logs out, and when that connection no
+// longer carries the administrator name it was granted under (a
+// super-user's log-out that leaves no administrator). Its only dependent is
+// that connection, the lock owner; every request of any other connection is
 // refused with 401 "Permission denied." (the info preferences, read
 // without an editor, and the serial device list excepted).
 //

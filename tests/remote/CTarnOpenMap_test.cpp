@@ -103,7 +103,7 @@ TEST_F(CTarnOpenMapLockTest, OnlyTheGrantedConnectionStillLoggedInUnderTheGrante
         if (row.owner)
             EXPECT_EQ(reply, "");
         else
-            EXPECT_EQ(reply, "<KR id='" + std::to_string(asker.itsID) + "' response='401'>" + row.refusal + "</KR>");
+            EXPECT_EQ(reply, tarntest::Reply(asker.itsID, 401, row.refusal));
         // A release by anyone but the owner leaves the lock where it was.
         itsMap->ReleaseLock(asker.itsConnection);
         EXPECT_EQ(bool(itsMap->IsLocked()), row.holder != kNobody && !row.owner);

@@ -114,12 +114,6 @@ std::string SetUsersGroups(const std::string& id, const std::string& body) {
            "</usersgroups></KC_setproperty>";
 }
 
-// A reply as the connection writes it; the plain 200 when text is empty.
-std::string Reply(UInt32 id, int code, const std::string& text) {
-    std::string head = "<KR id='" + std::to_string(id) + "' response='" + std::to_string(code) + "'";
-    return text.empty() ? head + "/>" : head + ">" + text + "</KR>";
-}
-
 }  // namespace
 
 // The lock: one owner, named to a second administrator, refused to

@@ -42,17 +42,34 @@ public:
     // The command with its parameters through the dispatcher; the output
     // it left (taken away).
     std::string Command(UInt32 code, const std::vector<std::string>& params) {
-        itsEvent->Reset();
-        itsEvent->SetEventID(++itsID);
-        itsEvent->SetEventCode(code);
-        for (const std::string& p : params) itsEvent->AddParam(p.data(), SInt32(p.size()));
-        gTarnDispatcher->DoTarnEvent(itsEvent);
-        return tqtest::TakeStreamText(itsConnection->GetOutputStream());
+        gTarnDispatcher->DoTarnEvent(Event(code, params));
+        return Output();
+    }
+    // The same as the message reader hands it over: to the connection,
+    // which answers log-in and log-out itself and hands the rest on.
+    std::string Received(UInt32 code, const std::vector<std::string>& params) {
+        itsConnection->DoTarnEvent(Event(code, params));
+        return Output();
     }
     CStreamServer* itsServer;
     CTarnConnection* itsConnection;
     CTarnEvent* itsEvent;
     UInt32 itsID = 0;
+
+private:
+    CTarnEvent* Event(UInt32 code, const std::vector<std::string>& params) {
+        itsEvent->Reset();
+        itsEvent->SetEventID(++itsID);
+        itsEvent->SetEventCode(code);
+        for (const std::string& p : params) itsEvent->AddParam(p.data(), SInt32(p.size()));
+        return itsEvent;
+    }
 };
+
+// A reply as a connection writes it; the plain one when the text is empty.
+inline std::string Reply(UInt32 id, int code, const std::string& text) {
+    std::string head = "<KR id='" + std::to_string(id) + "' response='" + std::to_string(code) + "'";
+    return text.empty() ? head + "/>" : head + ">" + text + "</KR>";
+}
 
 }  // namespace tarntest
