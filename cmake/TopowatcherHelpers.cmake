@@ -56,6 +56,14 @@ endfunction()
 # and TQ_PROGRAMS_<name> lists those programs for the folder's further
 # settings. TQ_PROGRAM_<stem> names the program of every test.
 #
+# Every test carries the label of its folder below tests/ ("remote",
+# "xplatform/qt"), so that `ctest -L` picks a layer's tests. Tests that
+# exercise another layer than the one their folder is named for (the
+# daemon's scenarios of the remote-access server) carry that layer's label
+# too: tq_test_labels(<label> <stem>...) names them before tq_add_tests,
+# by file stem. Their programs stay as they are: the labels go to each test
+# by its suite, read from the file (see tq_label_suites).
+#
 # The folder's support/*.cpp are compiled once, into an object library every
 # program of the folder links; USES names lower test folders whose support
 # the programs take too (objects, and their folder on the include path, so
@@ -66,19 +74,63 @@ macro(tq_test_program name)
   list(APPEND tq_test_program_names ${name})
 endmacro()
 
+macro(tq_test_labels label)
+  foreach(tq_stem IN ITEMS ${ARGN})
+    list(APPEND tq_test_labels_${tq_stem} ${label})
+    list(APPEND tq_test_labelled ${tq_stem})
+  endforeach()
+endmacro()
+
 macro(tq_add_tests)
   tq_add_tests_in_folder(${ARGN})
   foreach(tq_name IN LISTS tq_test_program_names)
     unset(tq_test_program_${tq_name})
   endforeach()
   unset(tq_test_program_names)
+  foreach(tq_stem IN LISTS tq_test_labelled)
+    unset(tq_test_labels_${tq_stem})
+  endforeach()
+  unset(tq_test_labelled)
 endmacro()
+
+# tq_label_suites(<program> <labels> <test file>...): after the program's
+# tests are discovered, each of them gets the labels, and each test of a
+# suite that one of the files defines those tq_test_labels gave its file
+# too. CTest reads the tests' names only when the program has been built,
+# so the labels are set by a script that runs after the discovered list;
+# they stay out of the discovery's own properties, which are part of the
+# program's link step (a new label would link every program again).
+function(tq_label_suites program labels)
+  set(script "foreach(tq_test IN LISTS ${program}_TESTS)\n  set(tq_labels \"${labels}\")\n")
+  foreach(t IN LISTS ARGN)
+    get_filename_component(stem ${t} NAME_WE)
+    file(STRINGS ${t} heads REGEX "^(TYPED_)?TEST(_F|_P)?\\([A-Za-z0-9_]+,")
+    set(suites "")
+    foreach(head IN LISTS heads)
+      string(REGEX REPLACE "^[A-Z_]+\\(([A-Za-z0-9_]+),.*" "\\1" suite "${head}")
+      list(APPEND suites ${suite})
+    endforeach()
+    list(REMOVE_DUPLICATES suites)
+    if(NOT suites)
+      message(FATAL_ERROR "tq_test_labels: no test suite found in ${t}")
+    endif()
+    string(JOIN "|" alternatives ${suites})
+    # A parameterised test's name starts with its instantiation's prefix.
+    string(APPEND script "  if(tq_test MATCHES \"^([^/]+/)?(${alternatives})[.]\")\n"
+                         "    list(APPEND tq_labels ${tq_test_labels_${stem}})\n  endif()\n")
+  endforeach()
+  string(APPEND script "  set_tests_properties(\"\${tq_test}\" PROPERTIES LABELS \"\${tq_labels}\")\nendforeach()\n")
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/${program}_labels.cmake)
+  file(WRITE ${file} "${script}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
+endfunction()
 
 function(tq_add_tests_in_folder)
   cmake_parse_arguments(PARSE_ARGV 0 arg "" "DATA" "PEER;ORACLE;USES;XVFB")
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
   get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  file(RELATIVE_PATH layer ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
   if(NOT arg_DATA)
     set(arg_DATA ${CMAKE_CURRENT_SOURCE_DIR}/data)
   endif()
@@ -177,6 +229,20 @@ function(tq_add_tests_in_folder)
       set(timeout 300)
     endif()
     gtest_discover_tests(${program} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${timeout} LABELS "${labels_of_${program}}")
+    set(labelled "")
+    foreach(t IN LISTS sources_of_${program})
+      get_filename_component(stem ${t} NAME_WE)
+      if(DEFINED tq_test_labels_${stem})
+        list(APPEND labelled ${t})
+      endif()
+    endforeach()
+    set(labels ${layer} ${labels_of_${program}})
+    tq_label_suites(${program} "${labels}" ${labelled})
+  endforeach()
+  foreach(stem IN LISTS tq_test_labelled)
+    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${stem}.cpp)
+      message(FATAL_ERROR "tq_test_labels: no test ${stem}.cpp in ${CMAKE_CURRENT_SOURCE_DIR}")
+    endif()
   endforeach()
 endfunction()
 
