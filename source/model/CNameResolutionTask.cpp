@@ -419,6 +419,11 @@ void CNameResolutionTask::NoteErrorAnswer(UInt32 server, UInt16 rcode) {
 }
 
 void CNameResolutionTask::LogNoResponseFromDNS() {
+    // A server that stops answering leaves every device's lookup
+    // unanswered: the event log says so once per outage (the list keeps
+    // count), the lookups after the first only in the Debug log.
+    const Boolean news =
+        itsErrorServer == 0 && (!gNameResolverTasks || gNameResolverTasks->NoteServerSilent(itsDNSAddress));
     if (!gInternetDispatcher) return;
     Str255 server, what;
     const Boolean pointer = itsQueryType == kDNRPointer;
@@ -435,6 +440,12 @@ void CNameResolutionTask::LogNoResponseFromDNS() {
         return;
     }
     CNodeAddr::IP2String(itsDNSAddress, server);
-    gInternetDispatcher->CustomLogPrintf(kEventKind, "No response from DNS %#s when resolving '%#s' to %s.", server,
+    if (!news) {
+        if (gDebugFlags == 4)
+            gDebug->Printf(" No response from DNS %#s when resolving '%#s' to %s.\r", server, what, target);
+        return;
+    }
+    gInternetDispatcher->CustomLogPrintf(kEventKind,
+                                         "DNS %#s stopped answering: no response when resolving '%#s' to %s.", server,
                                          what, target);
 }

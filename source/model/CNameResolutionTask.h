@@ -8,9 +8,11 @@
 // takes its identifier from the list just before its first query (none
 // while it waits; 0 when none is free, and then it sends nothing and
 // counts no try) and gives it back when it finishes. Every outcome
-// (Update...) reports to the device and to the event log ("****" lines)
-// and finishes the task (query kind kNoQuery); the list disposes finished
-// tasks, and Dispose tells the device to forget the task.
+// (Update...) reports to the device and to the event log ("****" lines;
+// a server that gives no response writes one line per outage, see
+// CNameResolutionTaskList::NoteServerSilent) and finishes the task (query
+// kind kNoQuery); the list disposes finished tasks, and Dispose tells the
+// device to forget the task.
 //
 // A DNS reply belongs to a task only when its identifier, its question name
 // and its question type all match, so a host that cannot see the query

@@ -334,6 +334,29 @@ Boolean CNameResolutionTaskList::IsDNSServerReply(CSocket* socket) const {
     return itsDNSServers->IsDNSServer(socket->GetSource()) && socket->GetType() == kDNSPort;
 }
 
+Boolean CNameResolutionTaskList::NoteServerSilent(UInt32 server) {
+    for (SilentServer& silent : itsSilentServers) {
+        if (silent.address != server) continue;
+        if (silent.unanswered < 0x7FFFFFFF) ++silent.unanswered;
+        return FALSE;
+    }
+    itsSilentServers.push_back({server, 1});
+    return TRUE;
+}
+
+void CNameResolutionTaskList::NoteServerAnswered(UInt32 server) {
+    auto silent = std::find_if(itsSilentServers.begin(), itsSilentServers.end(),
+                               [server](const SilentServer& s) { return s.address == server; });
+    if (silent == itsSilentServers.end()) return;
+    const SInt32 unanswered = silent->unanswered;
+    itsSilentServers.erase(silent);
+    if (!gInternetDispatcher) return;
+    Str255 text;
+    CNodeAddr::IP2String(server, text);
+    gInternetDispatcher->CustomLogPrintf("****"_p, "DNS %#s answers again; %ld %s got no response.", text, unanswered,
+                                         unanswered == 1 ? "lookup" : "lookups");
+}
+
 // ---------------------------------------------------------------------------
 // Replies
 
@@ -425,6 +448,10 @@ void CNameResolutionTaskList::ParseDNS(CSocket* socket) {
         (void)rrClass;
         UInt32 id = CNameResolutionTask::kDNSIDBase + reply.GetID();
         CNameResolutionTask* task = FindDNSTask(id, name, type);
+        // Only an answer to a question of ours ends an outage: any host can
+        // send a datagram from the server's address, few can guess the
+        // identifier and the question.
+        if (task != nullptr) NoteServerAnswered(socket->GetSource());
         if (refused) {
             // Remembered for the event line should the task give up.
             if (task != nullptr) task->NoteErrorAnswer(socket->GetSource(), rcode);

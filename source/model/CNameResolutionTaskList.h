@@ -108,6 +108,15 @@ public:
     // The datagram comes from a listed DNS server's port 53.
     Boolean IsDNSServerReply(CSocket* socket) const;
 
+    // Outages, per server: a lookup that got no response from `server`
+    // counts against it; TRUE for the first since the server last
+    // answered, whose task writes the event line that it stopped
+    // answering. A reply of a silent server that a task asked for ends the
+    // outage with one line, "DNS <server> answers again; <n> lookups got
+    // no response.".
+    Boolean NoteServerSilent(UInt32 server);
+    void NoteServerAnswered(UInt32 server);
+
 protected:
     ~CNameResolutionTaskList() override = default;
 
@@ -153,6 +162,13 @@ private:
     std::vector<UInt16> itsFreeDNSIDs;
     UInt8 itsNBPIDCounter = 1;
     CDNSServerList* itsDNSServers = nullptr;
+    // The servers in an outage, with the lookups each left unanswered;
+    // a server is added only by a task it was given from the list.
+    struct SilentServer {
+        UInt32 address;
+        SInt32 unanswered;
+    };
+    std::vector<SilentServer> itsSilentServers;
     SInt32 itsMinDNSCheckTicks = kDefaultMinDNSCheckTicks;
     Boolean itsAppleTalk = FALSE;
 };

@@ -36,6 +36,12 @@ protected:
         tqtest::WriteFileBytes(itsDir.File("hosts"),
                                "10.9.8.7 alpha.test\n10.9.8.8 multi.test\n10.9.8.9 multi.test\n");
         tqtest::WriteFileBytes(itsDir.File("empty.conf"), "");
+        StartServer();
+        UInt32 server = 0;
+        ASSERT_TRUE(CNodeAddr::IsIPAddress(itsServer.c_str(), &server));
+        gNameResolverTasks->GetDNSServers()->AddDNSServer(server);
+    }
+    void StartServer() {
         itsPeer = std::make_unique<tqtest::PeerProcess>(
             std::vector<std::string>{"dnsmasq", "--keep-in-foreground", "--no-resolv", "--no-hosts",
                                      "--conf-file=" + itsDir.File("empty.conf"), "--log-facility=-",
@@ -44,9 +50,6 @@ protected:
                                      "--local=/10.in-addr.arpa/", "--user=root", "--group=root", "--pid-file="},
             tqtest::PeerProcess::Options{itsNamespace->Name()});
         ASSERT_TRUE(itsPeer->WaitForUdpPort(53)) << itsPeer->Output();
-        UInt32 server = 0;
-        ASSERT_TRUE(CNodeAddr::IsIPAddress(itsServer.c_str(), &server));
-        gNameResolverTasks->GetDNSServers()->AddDNSServer(server);
     }
     void TearDown() override {
         itsPeer.reset();
@@ -157,7 +160,7 @@ TEST_F(DNSPeerTest, ARefusingServerIsSkipped) {
                                                  " answered REFUSED when resolving 'outside.example' to an address."});
 }
 
-TEST_F(DNSPeerTest, WithTheServerStoppedFourTriesThenTheEventLine) {
+TEST_F(DNSPeerTest, WithTheServerStoppedFourTriesThenTheEventLineAndOneWhenItAnswersAgain) {
     itsPeer->Stop();
     FakeNode* node = MakeNode("alpha.test", kIPTransport, 0x0A000001);
     CNameResolutionTask* task = node->StartTask(kNameQueryName);
@@ -178,7 +181,17 @@ TEST_F(DNSPeerTest, WithTheServerStoppedFourTriesThenTheEventLine) {
         EXPECT_GE(sent[i] - sent[i - 1], 360u);
         EXPECT_LT(sent[i] - sent[i - 1], 360u + 91u);
     }
-    EXPECT_EQ(Events(), std::vector<std::string>{"****|No response from DNS " + itsServer +
-                                                 " when resolving 'alpha.test' to an address."});
+    EXPECT_EQ(Events(), std::vector<std::string>{"****|DNS " + itsServer +
+                                                 " stopped answering: no response when resolving 'alpha.test' to "
+                                                 "an address."});
     EXPECT_EQ(node->itsCalls, "");
+
+    ClearEvents();
+    StartServer();
+    FakeNode* later = MakeNode("alpha.test", kIPTransport, 0x0A000002);
+    later->StartTask(kNameQueryName);
+    Resolve(later);
+    EXPECT_EQ(later->itsCalls, "address 10.9.8.7;ttl 77;") << itsPeer->Output();
+    ASSERT_FALSE(Events().empty());
+    EXPECT_EQ(Events().front(), "****|DNS " + itsServer + " answers again; 1 lookup got no response.");
 }

@@ -163,11 +163,87 @@ TEST_F(NameResolutionTest, FourTriesThenNoResponse) {
     }
     EXPECT_EQ(a->itsTask, nullptr);
     EXPECT_EQ(b->itsTask, nullptr);
-    EXPECT_EQ(Events(), (std::vector<std::string>{
-                            "****|No response from DNS 10.11.12.13 when resolving 'alpha.test' to an address.",
-                            "****|No response from DNS 10.11.12.13 when resolving '10.0.0.2' to a name."}));
+    // The second lookup the silent server left unanswered is no news.
+    EXPECT_EQ(Events(), (std::vector<std::string>{"****|DNS 10.11.12.13 stopped answering: no response when "
+                                                  "resolving 'alpha.test' to an address."}));
     EXPECT_EQ(a->itsCalls, "");
     EXPECT_EQ(gNameResolverTasks->GetFreeDNSIDCount(), 65536);
+}
+
+// A map of many devices whose server stops answering: one line per server
+// when it stops, one when it answers again, whatever the number of
+// lookups in between.
+TEST_F(NameResolutionTest, ASilentServerWritesOneLineWhenItStopsAndOneWhenItAnswersAgain) {
+    const UInt32 second = 0x0A0B0C0E;  // 10.11.12.14
+    gNameResolverTasks->GetDNSServers()->AddDNSServer(second);
+    gNameResolverTasks->SetQueryPace(100000);
+    // Tasks take the current server when they are made.
+    auto start = [this](UInt32 count, UInt32 first) {
+        std::vector<FakeNode*> nodes;
+        for (UInt32 i = 0; i < count; ++i) {
+            nodes.push_back(MakeNode(("host" + std::to_string(first + i) + ".test").c_str(), kIPTransport,
+                                     0x0A400000 + first + i));
+            nodes.back()->StartTask(kNameQueryName);
+        }
+        return nodes;
+    };
+    auto giveUp = [this] {
+        for (int i = 0; i < 400 && gNameResolverTasks->GetTaskCount() > 0; ++i) {
+            Advance(91);
+            gNameResolverTasks->Poll();
+        }
+        ASSERT_EQ(gNameResolverTasks->GetTaskCount(), 0);
+    };
+    auto answer = [this](FakeNode* node, UInt32 server) {
+        CNameResolutionTask* task = node->itsTask;
+        Str255 name;
+        task->GetName(name);
+        itsSocket->Deliver(Reply(UInt16(task->GetID()), P(name).c_str(), kDNSTypeA, 0, {0x0A090807}), server, 53);
+    };
+    const std::string stopped = "****|DNS 10.11.12.13 stopped answering: no response when resolving 'host0.test' to "
+                                "an address.";
+    start(600, 0);
+    gNameResolverTasks->GetDNSServers()->SkipCurrentServer();
+    start(400, 1000);
+    giveUp();
+    EXPECT_EQ(Events(), (std::vector<std::string>{stopped, "****|DNS 10.11.12.14 stopped answering: no response when "
+                                                           "resolving 'host1000.test' to an address."}));
+    ClearEvents();
+
+    // A datagram from the server that answers no question of ours proves
+    // nothing; an answer to one ends that server's outage alone.
+    std::vector<FakeNode*> later = start(2, 2000);
+    gNameResolverTasks->Poll();
+    ASSERT_EQ(later[0]->itsTask->GetDNSAddress(), second);
+    itsSocket->Deliver(Reply(UInt16(later[0]->itsTask->GetID() ^ 1), "host2000.test", kDNSTypeA, 0, {1}), second, 53);
+    EXPECT_EQ(Events(), std::vector<std::string>{});
+    answer(later[0], second);
+    answer(later[1], second);
+    EXPECT_EQ(later[0]->itsCalls, "address 10.9.8.7;ttl 300;");
+    EXPECT_EQ(Events(), (std::vector<std::string>{
+                            "****|DNS 10.11.12.14 answers again; 400 lookups got no response.",
+                            "****|Address Change: \"host2000.test\" changed from 10.64.7.208 to 10.9.8.7. (DNS "
+                            "10.11.12.14)",
+                            "****|Address Change: \"host2001.test\" changed from 10.64.7.209 to 10.9.8.7. (DNS "
+                            "10.11.12.14)"}));
+    ClearEvents();
+    // The first server is still silent: its next lookups write nothing.
+    gNameResolverTasks->GetDNSServers()->SkipCurrentServer();
+    start(50, 3000);
+    giveUp();
+    EXPECT_EQ(Events(), std::vector<std::string>{});
+    // It answers (an error is an answer), then stops again: a new outage.
+    std::vector<FakeNode*> again = start(1, 4000);
+    gNameResolverTasks->Poll();
+    ASSERT_EQ(again[0]->itsTask->GetDNSAddress(), kServer);
+    itsSocket->Deliver(Reply(UInt16(again[0]->itsTask->GetID()), "host4000.test", kDNSTypeA, 3), kServer, 53);
+    EXPECT_EQ(Events(), (std::vector<std::string>{"****|DNS 10.11.12.13 answers again; 650 lookups got no response.",
+                                                  "****|No IP address for \"host4000.test\". (DNS 10.11.12.13)"}));
+    ClearEvents();
+    start(1, 5000);
+    giveUp();
+    EXPECT_EQ(Events(), (std::vector<std::string>{"****|DNS 10.11.12.13 stopped answering: no response when resolving "
+                                                  "'host5000.test' to an address."}));
 }
 
 // A server that answers with an error code is not silent: the task that
