@@ -104,6 +104,8 @@ function(tq_label_suites program labels)
   set(script "foreach(tq_test IN LISTS ${program}_TESTS)\n  set(tq_labels \"${labels}\")\n")
   foreach(t IN LISTS ARGN)
     get_filename_component(stem ${t} NAME_WE)
+    # A suite added to the file later is read again by the next build.
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${t})
     file(STRINGS ${t} heads REGEX "^(TYPED_)?TEST(_F|_P)?\\([A-Za-z0-9_]+,")
     set(suites "")
     foreach(head IN LISTS heads)
