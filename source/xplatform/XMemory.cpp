@@ -1,8 +1,8 @@
 // Pointer blocks and handles on the ordinary heap.
 //
 // A handle is the address of a master pointer. Master pointers live in
-// blocks of 256 slots chained from one static first block and never move,
-// so a handle stays valid for its whole life while its bytes move on
+// blocks of 256 slots that never move (see "Master pointers" below), so a
+// handle stays valid for its whole life while its bytes move on
 // resize. Each handle's bytes follow a 16-byte header holding the size and
 // the lock state (16 bytes keep the bytes aligned as the heap's own blocks
 // are). Pointer blocks carry the same header so that their size is known.
@@ -14,6 +14,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
+#include <vector>
 
 #include "XByteOrder.h"
 #include "XPlatform.h"
@@ -62,61 +64,156 @@ BlockHeader* AllocBlock(SInt32 size, Boolean clear) {
 
 // ---------------------------------------------------------------------------
 // Master pointers
+//
+// Slots come in blocks of 256, taken in the order the blocks were made: a
+// block's never-used slots first, in order; its freed slots (lowest first)
+// only while at most 70 percent of it is in use, so a busy block is not
+// picked over for one free slot; else the next block; a new block when
+// every block is passed over. A block's free slots are a bitmap, and the
+// blocks that can give a slot are a two-level bitmap by block number, so a
+// slot is found and given back in constant time however many are in use.
+//
+// Each block's slots are aligned to their own size: the block holding an
+// address is found from the address's high bits through a hash table, so
+// an address that is no slot is refused without being read.
 
 namespace {
 const SInt32 kSlotsPerBlock = 256;
+const size_t kSlotBytes = kSlotsPerBlock * sizeof(char*);
+const SInt32 kWordBits = 64;
 
 struct MasterBlock {
-    MasterBlock* next;
-    SInt32 handedOut;
+    char** slots;
+    SInt32 handedOut;  // slots below this have been handed out at least once
     SInt32 inUse;
-    char* slots[kSlotsPerBlock];
+    UInt64 used[kSlotsPerBlock / kWordBits];
 };
 
-MasterBlock sMasterList = {nullptr, 0, 0, {}};
+// Set bits by number; finds the lowest set one in two steps.
+class BlockSet {
+public:
+    void Put(UInt32 n, Boolean on) {
+        const size_t w = n / kWordBits;
+        if (w >= itsWords.size()) {
+            if (!on) return;
+            itsWords.resize(w + 1, 0);
+            itsSummary.resize(w / kWordBits + 1, 0);
+        }
+        const UInt64 bit = UInt64(1) << (n % kWordBits);
+        itsWords[w] = on ? (itsWords[w] | bit) : (itsWords[w] & ~bit);
+        const UInt64 summaryBit = UInt64(1) << (w % kWordBits);
+        UInt64& summary = itsSummary[w / kWordBits];
+        summary = itsWords[w] ? (summary | summaryBit) : (summary & ~summaryBit);
+    }
+    // The lowest set number, or -1.
+    SInt64 First() const {
+        for (size_t s = 0; s < itsSummary.size(); ++s) {
+            if (itsSummary[s] == 0) continue;
+            const size_t w = s * kWordBits + size_t(__builtin_ctzll(itsSummary[s]));
+            return SInt64(w * kWordBits + size_t(__builtin_ctzll(itsWords[w])));
+        }
+        return -1;
+    }
+
+private:
+    std::vector<UInt64> itsWords;
+    std::vector<UInt64> itsSummary;  // a bit for each word that has one set
+};
+
+// The first block's slots need no allocation, so that the first handles of
+// a program cannot fail.
+alignas(kSlotBytes) char* sFirstSlots[kSlotsPerBlock];
+
+struct MasterDirectory {
+    std::vector<MasterBlock> blocks;                  // in the order made
+    std::unordered_map<uintptr_t, UInt32> byAddress;  // slots' address / kSlotBytes to block number
+    BlockSet canGive;                                 // blocks the next slot may come from
+
+    MasterDirectory() { Add(sFirstSlots); }
+
+    void Add(char** slots) {
+        const UInt32 n = UInt32(blocks.size());
+        blocks.push_back(MasterBlock{slots, 0, 0, {}});
+        byAddress.emplace(reinterpret_cast<uintptr_t>(slots) / kSlotBytes, n);
+        canGive.Put(n, TRUE);
+    }
+    void Refile(UInt32 n) {
+        const MasterBlock& b = blocks[n];
+        canGive.Put(n, b.handedOut < kSlotsPerBlock || double(b.inUse) < kSlotsPerBlock * 0.7);
+    }
+    // The block holding the slot, or null.
+    MasterBlock* Holding(char** slot, SInt32* index) {
+        const uintptr_t address = reinterpret_cast<uintptr_t>(slot);
+        if (address % sizeof(char*) != 0) return nullptr;
+        auto it = byAddress.find(address / kSlotBytes);
+        if (it == byAddress.end()) return nullptr;
+        MasterBlock& b = blocks[it->second];
+        *index = SInt32(slot - b.slots);
+        return &b;
+    }
+};
+
+// Never destroyed: handles are still given back by other objects' static
+// destructors at exit.
+MasterDirectory& Directory() {
+    static MasterDirectory* directory = new MasterDirectory;
+    return *directory;
+}
+
+Boolean IsUsed(const MasterBlock& b, SInt32 i) { return (b.used[i / kWordBits] >> (i % kWordBits)) & 1; }
 }  // namespace
 
 char** NewMasterPtr() {
-    MasterBlock* block = &sMasterList;
-    for (;;) {
-        if (block->handedOut < kSlotsPerBlock) {
-            block->inUse++;
-            return &block->slots[block->handedOut++];
+    MasterDirectory& d = Directory();
+    SInt64 first = d.canGive.First();
+    if (first < 0) {
+        char** slots = static_cast<char**>(aligned_alloc(kSlotBytes, kSlotBytes));
+        if (!slots) return nullptr;
+        memset(slots, 0, kSlotBytes);
+        try {
+            d.Add(slots);
+        } catch (...) {
+            free(slots);
+            return nullptr;
         }
-        // Freed slots are reused only while the block is at most 70
-        // percent full, so the search for one stays short.
-        if (double(block->inUse) < kSlotsPerBlock * 0.7) {
-            for (SInt32 i = 0; i < kSlotsPerBlock; ++i) {
-                if (block->slots[i] == nullptr) {
-                    block->inUse++;
-                    return &block->slots[i];
-                }
-            }
-        }
-        if (!block->next) {
-            block->next = static_cast<MasterBlock*>(calloc(1, sizeof(MasterBlock)));
-            if (!block->next) return nullptr;
-        }
-        block = block->next;
+        first = SInt64(d.blocks.size() - 1);
     }
+    MasterBlock& b = d.blocks[size_t(first)];
+    SInt32 i = b.handedOut;
+    if (i < kSlotsPerBlock) {
+        b.handedOut++;
+    } else {
+        i = 0;
+        while (~b.used[i / kWordBits] == 0) i += kWordBits;
+        i += __builtin_ctzll(~b.used[i / kWordBits]);
+    }
+    b.used[i / kWordBits] |= UInt64(1) << (i % kWordBits);
+    b.inUse++;
+    d.Refile(UInt32(first));
+    return &b.slots[i];
+}
+
+Boolean DeleteMasterPtr(char** slot) {
+    MasterDirectory& d = Directory();
+    SInt32 i = 0;
+    MasterBlock* b = d.Holding(slot, &i);
+    // A slot given back twice would count its block's use down twice.
+    if (!b || !IsUsed(*b, i)) return FALSE;
+    b->used[i / kWordBits] &= ~(UInt64(1) << (i % kWordBits));
+    b->inUse--;
+    if (i == kSlotsPerBlock - 1) b->handedOut--;
+    *slot = nullptr;
+    d.Refile(UInt32(b - d.blocks.data()));
+    return TRUE;
 }
 
 namespace {
-MasterBlock* BlockHolding(char** slot) {
-    for (MasterBlock* block = &sMasterList; block; block = block->next)
-        if (slot >= block->slots && slot < block->slots + kSlotsPerBlock) return block;
-    return nullptr;
+Boolean IsLiveSlot(char** slot) {
+    SInt32 i = 0;
+    MasterBlock* b = Directory().Holding(slot, &i);
+    return b && IsUsed(*b, i);
 }
 }  // namespace
-
-Boolean DeleteMasterPtr(char** slot) {
-    MasterBlock* block = BlockHolding(slot);
-    if (!block) return FALSE;
-    block->inUse--;
-    if (slot == &block->slots[kSlotsPerBlock - 1]) block->handedOut--;
-    *slot = nullptr;
-    return TRUE;
-}
 
 // ---------------------------------------------------------------------------
 // Pointer blocks
@@ -193,7 +290,7 @@ Boolean XDisposeHandle(Handle hndl) {
     // Only a live slot is read: an address that is no handle, or a handle
     // already disposed (its slot cleared), frees nothing and leaves the
     // slot counts alone.
-    if (!BlockHolding(hndl) || *hndl == nullptr) return FALSE;
+    if (!IsLiveSlot(hndl) || *hndl == nullptr) return FALSE;
     char* bytes = *hndl;
     DeleteMasterPtr(hndl);
     free(HeaderOf(bytes));

@@ -276,6 +276,15 @@ TEST_F(MasterPtrTest, SlotRulesOfTheList) {
     EXPECT_EQ(TakeAsModel(), Slot(0, 255));
     EXPECT_EQ(TakeAsModel(), Slot(1, 3));
 
+    // A slot given back twice counts once: the second time is refused, and
+    // the block, back at 180 in use once the slot is taken again, is passed
+    // over.
+    char** again = Slot(0, freed[0]);
+    Give(again);
+    EXPECT_FALSE(DeleteMasterPtr(again));
+    EXPECT_EQ(TakeAsModel(), again);
+    EXPECT_EQ(TakeAsModel(), Slot(1, 4));
+
     // An address outside every block is not a slot.
     char* notASlot = nullptr;
     EXPECT_FALSE(DeleteMasterPtr(&notASlot));
