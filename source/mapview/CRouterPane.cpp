@@ -67,7 +67,7 @@ void CRouterPane::ProviderChanged(CCollaborator* provider, SInt32 reason, void* 
     switch (reason) {
         case CRouter::kRouterUpdate:
             RouterUpdate();
-            InformLabelFormatChange(TRUE);
+            InformDeviceUpdate();
             break;
         case CRouter::kRouterDown:
             RouterCrash();

@@ -375,6 +375,7 @@ Boolean CVertexPane::SetLabelHandle(const char* text, SInt32 length) {
     if (now.size() == size_t(length) && (length == 0 || now.compare(0, now.size(), text, size_t(length)) == 0))
         return FALSE;
     itsLabel->SetLabelHandle(text, length);
+    itsLabelInputs.clear();
     if (IsLabelInterior(itsInfo.shape)) UpdateLabelFrame();
     return TRUE;
 }
@@ -404,6 +405,7 @@ void CVertexPane::InformLabelFormatChange(Boolean notify) {
     Boolean changed = FALSE;
     if (CRouter* device = GetRouter()) {
         changed = ConstructLabel(UMapLabelVariables::kDeviceVariables, UMapLabelVariables::kDeviceVariableCount, device);
+        GetDeviceLabelInputs(device, &itsLabelInputs);
         if (changed) {
             Str255 name;
             GetNameFromLabel(name);
@@ -419,6 +421,16 @@ void CVertexPane::InformLabelFormatChange(Boolean notify) {
         }
     }
     if (changed && notify && itsGraph) itsGraph->BroadcastChange(SInt32(UMapChangeCodes::kVertexLabelChanged), this);
+}
+
+void CVertexPane::InformDeviceUpdate() {
+    CRouter* device = GetRouter();
+    if (!device) return;
+    // Sent with every reply, where the label seldom changes: filling it
+    // costs far more than comparing what it reads.
+    static std::string inputs;  // kept, so that no reply allocates
+    GetDeviceLabelInputs(device, &inputs);
+    if (inputs != itsLabelInputs) InformLabelFormatChange(TRUE);
 }
 
 void CVertexPane::GetNameFromLabel(unsigned char* name) const {
@@ -447,6 +459,8 @@ void CVertexPane::ProviderChanged(CCollaborator* provider, SInt32 reason, void* 
     if (itsKind == kRouterVertex) {
         switch (reason) {
             case CRouter::kRouterUpdate:
+                InformDeviceUpdate();
+                break;
             case CRouter::kRouterDNSNameChanged:
             case CSNMPRouter::kRouterInfoChanged:
                 InformLabelFormatChange(TRUE);
@@ -472,7 +486,15 @@ void CVertexPane::ProviderChanged(CCollaborator* provider, SInt32 reason, void* 
     }
 }
 
+void CVertexPane::GetDeviceLabelInputs(CRouter* device, std::string* out) const {
+    out->assign(reinterpret_cast<const char*>(itsInfo.labelFormat), size_t(itsInfo.labelFormat[0]) + 1);
+    UMapLabelVariables::AppendDeviceInputs(device, out);
+}
+
+UInt32 CVertexPane::sLabelBuilds = 0;
+
 Boolean CVertexPane::ConstructLabel(const FormFillEntry* entries, SInt16 count, void* context) {
+    ++sLabelBuilds;
     if (itsInfo.labelFormat[0] == 0) return SetLabelHandle(nullptr, 0);
     Boolean changed = FALSE;
     Handle format = XNewHandle(itsInfo.labelFormat[0]);

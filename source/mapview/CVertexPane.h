@@ -180,11 +180,17 @@ public:
     // The label text from the format, filled with the entry table; FALSE
     // when the label already held that text.
     Boolean ConstructLabel(const FormFillEntry* entries, SInt16 count, void* context);
+    // How many times ConstructLabel ran in this process (for tests).
+    static UInt32 GetLabelBuildCount() { return sLabelBuilds; }
     // A device or network vertex fills its label from its object's texts;
     // when the text changed, the object's user-defined name becomes the
     // label's first non-blank line and, with notify, the graph broadcasts
     // 0xDFEF0002. Other vertices keep their label.
     void InformLabelFormatChange(Boolean notify);
+    // A device's routine update, sent with every reply: the same, only when
+    // the format or one of the texts the device variables read changed
+    // since the label was last filled.
+    void InformDeviceUpdate();
     // The label's first line holding more than white space (none: the
     // last line), at most 255 bytes; empty without label text.
     void GetNameFromLabel(unsigned char* name) const;
@@ -285,6 +291,10 @@ private:
     void GetDrawingRect(Rect* r);
     // Where the badge is centred, in the vertex's frame.
     LongPt BadgeCentre();
+    // The label format and what the device variables read from the device.
+    void GetDeviceLabelInputs(CRouter* device, std::string* out) const;
+
+    static UInt32 sLabelBuilds;
 
     CGraphPane* itsGraph = nullptr;
     VertexKind itsKind = kGenericVertex;
@@ -299,6 +309,9 @@ private:
     std::vector<CEdge*> itsEdges;
     // Owned: the pane's border while installed, else parked here too.
     CVertexLabel* itsLabel = nullptr;
+    // What a device's label was last filled from (GetDeviceLabelInputs),
+    // while the label still holds that fill; else empty.
+    std::string itsLabelInputs;
     SInt16 itsBackColor = 0;
     SInt16 itsBadge = 0;
     SInt32 itsMiscData = 0;

@@ -7,6 +7,7 @@
 #include "CRouter.h"
 #include "CTCPProbeInfo.h"
 #include "UString.h"
+#include "XByteOrder.h"
 #include "XMemory.h"
 
 namespace {
@@ -57,6 +58,31 @@ const FormFillEntry UMapLabelVariables::kDeviceVariables[] = {
     {"COMMENT"_p, FillComment},
     {"TCPPORT"_p, FillTCPPort},
 };
+
+void UMapLabelVariables::AppendDeviceInputs(CRouter* d, std::string* out) {
+    // The smart and short names are made from the DNS name, the system name
+    // and the address alone, so those stand for them.
+    auto text = [out](const unsigned char* t) { out->append(reinterpret_cast<const char*>(t), size_t(t[0]) + 1); };
+    Str255 t;
+    d->GetDNSNBPName(t);
+    text(t);
+    for (CRouter::SysText which : {CRouter::kSysName, CRouter::kSysLocation, CRouter::kSysDescr, CRouter::kSysContact}) {
+        d->GetSysText(which, t);
+        text(t);
+    }
+    d->GetAddressStr(t);
+    text(t);
+    d->GetShortProtocolString(t);
+    text(t);
+    Handle comment = d->GetUserComment();
+    const SInt32 length = comment ? XGetHandleSize(comment) : 0;
+    unsigned char number[4];
+    PutBE32(number, UInt32(length));
+    out->append(reinterpret_cast<const char*>(number), 4);
+    if (length > 0) out->append(*comment, size_t(length));
+    PutBE16(number, d->GetTCPProbeInfo() ? d->GetTCPPort(0) : 0);
+    out->append(reinterpret_cast<const char*>(number), 2);
+}
 
 namespace {
 

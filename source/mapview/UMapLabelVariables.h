@@ -17,7 +17,11 @@
 // "(NOT_FOUND: name)".
 #pragma once
 
+#include <string>
+
 #include "FormFill.h"
+
+class CRouter;
 
 namespace UMapLabelVariables {
 
@@ -25,6 +29,12 @@ enum : SInt16 { kDeviceVariableCount = 12, kNetworkVariableCount = 10 };
 
 extern const FormFillEntry kDeviceVariables[kDeviceVariableCount];
 extern const FormFillEntry kNetworkVariables[kNetworkVariableCount];
+
+// Appends everything the device variables read from the device (its
+// names, system texts, address, probe kind, comment and TCP port), each
+// item with its length: two devices, or one device at two moments, that
+// append the same bytes fill every device label alike.
+void AppendDeviceInputs(CRouter* device, std::string* out);
 
 // Every variable name of the table in its order, each followed by "," (the
 // last one too), as a length-prefixed string; what the label editors offer.

@@ -4,6 +4,7 @@
 // label when a map is read.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -256,6 +257,45 @@ TEST_F(MapLabelTest, ObjectChangesRefillTheLabel) {
     EXPECT_EQ(Label(nv), "4");
     link->Dispose();
     EXPECT_EQ(Label(nv), "");
+}
+
+// Every reply updates the device; its label is filled again only when one
+// of the texts it shows changed, even quietly (no broadcast of its own).
+TEST_F(MapLabelTest, RepliesRefillTheLabelOnlyWhenWhatItShowsChanged) {
+    CRouter* d = AddDevice("10.0.0.7");
+    CVertexPane* v = itsDoc->itsGraph->RestoreRouter(d);
+    Fill(v, "${NICKNAME}/${SYSLOCATION}/${COMMENT}/${TCPPORT}");
+    ASSERT_EQ(Label(v), "10.0.0.7///0");
+    UInt32 built = CVertexPane::GetLabelBuildCount();
+    for (int i = 0; i < 1000; ++i) ASSERT_TRUE(d->Receive(nullptr));
+    EXPECT_EQ(CVertexPane::GetLabelBuildCount(), built);
+
+    Handle note = XNewHandle("spare", 5);
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        const char* label;
+    } cases[] = {
+        {"location", [&] { d->SetSysText(CRouter::kSysLocation, "hall C"_p); }, "10.0.0.7/hall C//0"},
+        {"system name, in the smart name", [&] { d->SetSysText(CRouter::kSysName, "sw9"_p); }, "sw9/hall C//0"},
+        {"comment", [&] { d->SetUserComment(note); }, "sw9/hall C/spare/0"},
+        {"port", [&] { d->SetTCPProbeInfo(8080, d->GetProbeTypeID(), nullptr); }, "sw9/hall C/spare/8080"},
+        {"a text this format does not show: one fill all the same", [&] { d->SetSysText(CRouter::kSysDescr, "Switch OS 5"_p); },
+         "sw9/hall C/spare/8080"},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        built = CVertexPane::GetLabelBuildCount();
+        for (int i = 0; i < 1000; ++i) ASSERT_TRUE(d->Receive(nullptr));
+        EXPECT_EQ(CVertexPane::GetLabelBuildCount() - built, 1u) << c.what;
+        EXPECT_EQ(Label(v), c.label) << c.what;
+    }
+    XDisposeHandle(note);
+
+    // A label set by hand is filled again by the next reply.
+    v->SetLabelHandle("by hand", 7);
+    d->Receive(nullptr);
+    EXPECT_EQ(Label(v), "sw9/hall C/spare/8080");
 }
 
 // Reading a map fills every label and sizes the shapes that hold it from
