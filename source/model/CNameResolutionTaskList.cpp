@@ -40,9 +40,9 @@ void CNameResolutionTaskList::INameResolutionTaskList(Boolean withAppleTalk) {
     ICollaborator();
     itsAppleTalk = withAppleTalk;
     itsNBPIDCounter = 1;
-    itsQueriesPerSecond = kQueriesPerSecond;
-    itsCredit = itsQueriesPerSecond * kCreditPerQuery;
-    itsCreditTick = XTickCount();
+    itsWindow = kFirstWindow;
+    itsLeastOutstanding = 1;
+    itsMostOutstanding = kMostOutstanding;
     itsDNSServers = New<CDNSServerList>(&CDNSServerList::IDNSServerList);
     if (itsAppleTalk) {
         CNetworkServices::DependsOnAT_DDP(this);
@@ -191,6 +191,9 @@ void CNameResolutionTaskList::RemoveTask(CNameResolutionTask* task) {
 }
 
 void CNameResolutionTaskList::TaskFinished(CNameResolutionTask* task) {
+    // Only a reply finishes a task that is waiting for one; a task that
+    // gives up finishes in its own step, off every queue.
+    if (task->itsQueue == kInRunning) itsWindow = std::min(itsMostOutstanding, itsWindow + 1);
     ReleaseDNSID(task->itsID);
     if ((task->itsID & 0xFFFF0000) == CNameResolutionTask::kDNSIDBase) task->itsID = 0;
     // A task being stepped is on no queue: Step files it.
@@ -218,21 +221,10 @@ CNameResolutionTask* CNameResolutionTaskList::FindDNSTask(UInt32 id, const unsig
 // ---------------------------------------------------------------------------
 // The turn
 
-void CNameResolutionTaskList::SetQueryPace(SInt32 perSecond) {
-    itsQueriesPerSecond = perSecond < 1 ? 1 : perSecond;
-    itsCredit = itsQueriesPerSecond * kCreditPerQuery;
-}
-
-void CNameResolutionTaskList::Refill(UInt32 now) {
-    SInt32 elapsed = SInt32(now - itsCreditTick);
-    itsCreditTick = now;
-    if (elapsed <= 0) return;
-    SInt32 most = itsQueriesPerSecond * kCreditPerQuery;
-    // Compared before multiplying: a long pause must not overflow.
-    if (elapsed >= kCreditPerQuery)
-        itsCredit = most;
-    else
-        itsCredit = std::min(most, itsCredit + elapsed * itsQueriesPerSecond);
+void CNameResolutionTaskList::SetQueryWindow(SInt32 least, SInt32 most) {
+    itsLeastOutstanding = std::max<SInt32>(1, least);
+    itsMostOutstanding = std::max(itsLeastOutstanding, most);
+    itsWindow = std::clamp<SInt32>(itsWindow, itsLeastOutstanding, itsMostOutstanding);
 }
 
 void CNameResolutionTaskList::DisposeFinished() {
@@ -241,14 +233,11 @@ void CNameResolutionTaskList::DisposeFinished() {
 
 Boolean CNameResolutionTaskList::CanStart(const CNameResolutionTask* task) const {
     if (!task->SendsOnNextStep()) return TRUE;
-    return HasCredit() && (!task->NeedsDNSID() || GetFreeDNSIDCount() > 0);
+    return HasRoom() && (!task->NeedsDNSID() || GetFreeDNSIDCount() > 0);
 }
 
 void CNameResolutionTaskList::Step(CNameResolutionTask* task) {
     Unlink(task);
-    // Charged before the step, so a query that fails to go out is paced
-    // like one that went.
-    if (task->SendsOnNextStep()) itsCredit -= kCreditPerQuery;
     auto file = [this, task]() {
         if (task->IsDone())
             Link(task, kInDone, FALSE);
@@ -268,13 +257,12 @@ void CNameResolutionTaskList::Step(CNameResolutionTask* task) {
 
 void CNameResolutionTaskList::Poll() {
     DisposeFinished();
-    Refill(XTickCount());
     SInt32 steps = 0;
     // Tasks that asked, oldest first: their retry times come in that order.
+    // Each one due went unanswered.
     while (steps < kMaxStepsPerTurn && itsRunning.first && itsRunning.first->IsStepDue()) {
-        CNameResolutionTask* task = itsRunning.first;
-        if (task->SendsOnNextStep() && !HasCredit()) break;
-        Step(task);
+        itsWindow = std::max(itsLeastOutstanding, itsWindow / 2);
+        Step(itsRunning.first);
         ++steps;
     }
     while (steps < kMaxStepsPerTurn && itsWaiting.first && CanStart(itsWaiting.first)) {
@@ -290,27 +278,13 @@ Boolean CNameResolutionTaskList::GetWakeTick(UInt32 now, UInt32* tick) const {
         if (!any || SInt32(t - *tick) < 0) *tick = t;
         any = TRUE;
     };
-    // When the pace has room for the next query.
-    UInt32 credited = now;
-    if (!HasCredit()) {
-        SInt32 missing = kCreditPerQuery - itsCredit;
-        credited = itsCreditTick + UInt32((missing + itsQueriesPerSecond - 1) / itsQueriesPerSecond);
-    }
     if (itsDone.first) at(now);
-    if (const CNameResolutionTask* task = itsRunning.first) {
-        // Due once its retry time has passed.
-        UInt32 due = task->GetNextSend() + 1;
-        if (task->SendsOnNextStep() && SInt32(credited - due) > 0) due = credited;
-        at(due);
-    }
-    if (const CNameResolutionTask* task = itsWaiting.first) {
-        if (!task->SendsOnNextStep())
-            at(now);
-        else if (!task->NeedsDNSID() || GetFreeDNSIDCount() > 0)
-            at(credited);
-        // Otherwise an identifier comes free with a reply (the socket wakes
-        // the loop) or a give-up (the running tasks' tick).
-    }
+    // Due once its retry time has passed.
+    if (const CNameResolutionTask* task = itsRunning.first) at(task->GetNextSend() + 1);
+    // A full window or no free identifier opens with a reply (the socket
+    // wakes the loop) or a give-up (the running tasks' tick).
+    if (const CNameResolutionTask* task = itsWaiting.first)
+        if (CanStart(task)) at(now);
     if (any && SInt32(*tick - now) < 0) *tick = now;
     return any;
 }

@@ -8,13 +8,16 @@
 //   a waiting task holds no DNS identifier. Started tasks that sent a
 //   query wait for their reply or their next try, oldest first. Finished
 //   tasks are disposed on the next Poll.
-// - Queries are paced: at most kQueriesPerSecond on average, never more
-//   than one second's worth at once, so that opening a large map does not
-//   throw every device's question at the name server in one burst (a
-//   caching resolver forwards only some 150 questions at a time, and
-//   answers that come faster than the loop reads them are lost in the
-//   socket's buffer). At that pace 100,000 names take about half an hour;
-//   names change rarely, and the devices are polled meanwhile. Steps that
+// - Queries are paced by the answers: at most a window of queries is
+//   outstanding (sent and neither answered nor given up). The window
+//   starts small, grows by one with every answer and halves with every
+//   query left unanswered until its retry, between 1 and
+//   kMostOutstanding. A resolver that answers at once so gets a thousand
+//   questions a second and more, one that is slow or drops questions
+//   (a caching resolver forwards only some 150 at a time; answers that
+//   come faster than the loop reads them are lost in the socket's buffer)
+//   gets what it answers, and one that never answers gets one query at a
+//   time. Retries of outstanding queries are not held back. Steps that
 //   send nothing (no DNS server, an invalid name) are not paced, only
 //   bounded per turn (kMaxStepsPerTurn) so one turn never holds the loop.
 // - A DNS identifier (kDNSIDBase plus 16 bits) is drawn at random from the
@@ -48,7 +51,8 @@ public:
     enum : SInt32 {
         kDefaultMinDNSCheckTicks = 1800,
         kDNSPort = 53,
-        kQueriesPerSecond = 50,
+        kFirstWindow = 16,
+        kMostOutstanding = 512,
         kMaxStepsPerTurn = 64,
         kDNSIDCount = 0x10000
     };
@@ -93,8 +97,11 @@ public:
                                   const unsigned char* type) const;
     CNameResolutionTask* FindDNSTask(UInt32 id, const unsigned char* name, UInt16 type) const;
     SInt32 GetTaskCount() const;
-    // Queries a second, on average and at most at once; tests speed it up.
-    void SetQueryPace(SInt32 perSecond);
+    // The window of outstanding queries now, and the bounds it moves
+    // between (1 and kMostOutstanding; tests fix it).
+    SInt32 GetQueryWindow() const { return itsWindow; }
+    SInt32 GetOutstandingCount() const { return itsRunning.count; }
+    void SetQueryWindow(SInt32 least, SInt32 most);
 
     SInt32 GetMinDNSCheckTicks() const { return itsMinDNSCheckTicks; }
     void SetMinDNSCheckTicks(SInt32 ticks) { itsMinDNSCheckTicks = ticks; }
@@ -137,21 +144,17 @@ private:
     void Link(CNameResolutionTask* task, QueueKind kind, Boolean atFront);
     void Unlink(CNameResolutionTask* task);
     void DisposeFinished();
-    void Refill(UInt32 now);
-    // Whether the pace allows a query now.
-    Boolean HasCredit() const { return itsCredit >= kCreditPerQuery; }
+    // Whether the window has room for one more query.
+    Boolean HasRoom() const { return itsRunning.count < itsWindow; }
     // Runs one step of the task, taken off its queue, and files it again
     // by its state.
     void Step(CNameResolutionTask* task);
     // Whether the first waiting task may start now.
     Boolean CanStart(const CNameResolutionTask* task) const;
 
-    // The pace in credit units: a query costs 60, each tick brings
-    // itsQueriesPerSecond.
-    enum : SInt32 { kCreditPerQuery = 60 };
-    SInt32 itsQueriesPerSecond = kQueriesPerSecond;
-    SInt32 itsCredit = 0;
-    UInt32 itsCreditTick = 0;
+    SInt32 itsWindow = kFirstWindow;
+    SInt32 itsLeastOutstanding = 1;
+    SInt32 itsMostOutstanding = kMostOutstanding;
 
     Queue itsWaiting;
     Queue itsRunning;

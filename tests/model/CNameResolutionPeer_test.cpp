@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,8 @@ namespace {
 
 class DNSPeerTest : public NameResolutionFixture {
 protected:
+    static constexpr UInt32 kManyHosts = 3000;
+
     void SetUp() override {
         NameResolutionFixture::SetUp();
         TQ_REQUIRE_TOOL("dnsmasq");
@@ -33,8 +36,11 @@ protected:
         ASSERT_TRUE(itsNamespace->Ok());
         ASSERT_TRUE(itsNamespace->AddVeth());
         itsServer = itsNamespace->InsideAddress();
-        tqtest::WriteFileBytes(itsDir.File("hosts"),
-                               "10.9.8.7 alpha.test\n10.9.8.8 multi.test\n10.9.8.9 multi.test\n");
+        std::string hosts = "10.9.8.7 alpha.test\n10.9.8.8 multi.test\n10.9.8.9 multi.test\n";
+        for (UInt32 i = 0; i < kManyHosts; ++i)
+            hosts += "10.64." + std::to_string(i >> 8) + "." + std::to_string(i & 0xFF) + " host" + std::to_string(i) +
+                     ".test\n";
+        tqtest::WriteFileBytes(itsDir.File("hosts"), hosts);
         tqtest::WriteFileBytes(itsDir.File("empty.conf"), "");
         StartServer();
         UInt32 server = 0;
@@ -110,6 +116,33 @@ TEST_F(DNSPeerTest, AnswersChangeAddressesNamesAndTTLs) {
         gNameResolverTasks->Poll();  // disposes the finished task
         EXPECT_EQ(node->itsTask, nullptr);
     }
+}
+
+// The clock stands still, so only the answers can let more questions out:
+// a server that answers at once gets them all, never more outstanding at a
+// time than the window allows.
+TEST_F(DNSPeerTest, AServerAnsweringAtOnceGetsEveryQuestionWithoutWaiting) {
+    for (UInt32 i = 0; i < kManyHosts; ++i) MakeNode("", kIPTransport, 0x0A400000 + i)->StartTask(kNameQueryName);
+    auto named = [this] {
+        UInt32 n = 0;
+        for (FakeNode* node : itsNodes) n += !node->itsCalls.empty();
+        return n;
+    };
+    SInt32 most = 0;
+    // Real time only bounds the wait: the answers cross the veth pair.
+    for (int i = 0; i < 20000 && named() < kManyHosts; ++i) {
+        gNameResolverTasks->Poll();
+        most = std::max(most, gNameResolverTasks->GetOutstandingCount());
+        ASSERT_LE(gNameResolverTasks->GetOutstandingCount(), SInt32(CNameResolutionTaskList::kMostOutstanding));
+        const UInt32 before = named();
+        CNetworkServices::Poll();
+        if (named() == before) usleep(1000);
+    }
+    ASSERT_EQ(named(), kManyHosts) << itsPeer->Output();
+    EXPECT_GT(most, SInt32(CNameResolutionTaskList::kFirstWindow));
+    for (UInt32 i = 0; i < kManyHosts; ++i)
+        ASSERT_EQ(itsNodes[i]->itsCalls, "name host" + std::to_string(i) + ".test.;ttl 77;") << i;
+    EXPECT_EQ(Events(), std::vector<std::string>{});
 }
 
 TEST_F(DNSPeerTest, WithNoServerInThePreferencesTheResolversServerAnswersAPTR) {

@@ -176,7 +176,7 @@ TEST_F(NameResolutionTest, FourTriesThenNoResponse) {
 TEST_F(NameResolutionTest, ASilentServerWritesOneLineWhenItStopsAndOneWhenItAnswersAgain) {
     const UInt32 second = 0x0A0B0C0E;  // 10.11.12.14
     gNameResolverTasks->GetDNSServers()->AddDNSServer(second);
-    gNameResolverTasks->SetQueryPace(100000);
+    gNameResolverTasks->SetQueryWindow(100000, 100000);
     // Tasks take the current server when they are made.
     auto start = [this](UInt32 count, UInt32 first) {
         std::vector<FakeNode*> nodes;
@@ -275,7 +275,7 @@ TEST_F(NameResolutionTest, AnErrorAnswerIsNamedWhenTheTaskGivesUp) {
     EXPECT_EQ(Events(), want);
 }
 
-TEST_F(NameResolutionTest, QueriesArePacedAndStepsBoundedPerTurn) {
+TEST_F(NameResolutionTest, QueriesArePacedByTheAnswersAndStepsBoundedPerTurn) {
     // Without a server nothing is sent and nothing is paced, but one turn
     // takes at most its bound of steps.
     gNameResolverTasks->GetDNSServers()->RemoveAllDNSServers();
@@ -286,24 +286,55 @@ TEST_F(NameResolutionTest, QueriesArePacedAndStepsBoundedPerTurn) {
     EXPECT_EQ(gNameResolverTasks->GetTaskCount(), 0);
 
     gNameResolverTasks->GetDNSServers()->AddDNSServer(kServer);
-    for (UInt32 i = 0; i < 200; ++i) MakeNode("", kIPTransport, 0x0A000001 + i)->StartTask(kNameQueryAddress);
-    auto sent = [this] {
-        int n = 0;
-        for (FakeNode* node : itsNodes) n += node->itsTask && node->itsTask->GetTries() > 0;
-        return n;
+    for (UInt32 i = 0; i < 400; ++i) MakeNode("", kIPTransport, 0x0A000001 + i)->StartTask(kNameQueryAddress);
+    auto asking = [this] {
+        std::vector<CNameResolutionTask*> tasks;
+        for (FakeNode* node : itsNodes)
+            if (node->itsTask && node->itsTask->GetTries() > 0 && !node->itsTask->IsDone())
+                tasks.push_back(node->itsTask);
+        return tasks;
     };
-    // One second's worth at once, then as the pace allows.
+    auto answerAll = [&] {
+        for (CNameResolutionTask* task : asking()) {
+            Str255 question;
+            task->GetIPInAddrDotArpa(question);
+            itsSocket->Deliver(Reply(UInt16(task->GetID()), P(question).c_str(), kDNSTypePTR, 3), kServer, 53);
+            EXPECT_TRUE(task->IsDone());
+        }
+    };
+    // The first window at once, then nothing while no answer comes: the
+    // loop may sleep until the first retry.
     gNameResolverTasks->Poll();
-    EXPECT_EQ(sent(), CNameResolutionTaskList::kQueriesPerSecond);
+    EXPECT_EQ(asking().size(), size_t(CNameResolutionTaskList::kFirstWindow));
     gNameResolverTasks->Poll();
-    EXPECT_EQ(sent(), CNameResolutionTaskList::kQueriesPerSecond);
+    EXPECT_EQ(asking().size(), size_t(CNameResolutionTaskList::kFirstWindow));
     UInt32 now = XTickCount(), wake = 0;
     ASSERT_TRUE(gNameResolverTasks->GetWakeTick(now, &wake));
-    EXPECT_GT(SInt32(wake - now), 0);
-    EXPECT_LE(SInt32(wake - now), 2);
-    Advance(30);
+    EXPECT_GT(SInt32(wake - now), 300);
+    // Each answer widens the window by one, so it doubles with every round.
+    answerAll();
+    UInt32 wakeAfterAnswers = 0;
+    ASSERT_TRUE(gNameResolverTasks->GetWakeTick(now, &wakeAfterAnswers));
+    EXPECT_EQ(wakeAfterAnswers, now);
     gNameResolverTasks->Poll();
-    EXPECT_EQ(sent(), CNameResolutionTaskList::kQueriesPerSecond * 3 / 2);
+    EXPECT_EQ(asking().size(), size_t(2 * CNameResolutionTaskList::kFirstWindow));
+    answerAll();
+    gNameResolverTasks->Poll();
+    EXPECT_EQ(asking().size(), size_t(4 * CNameResolutionTaskList::kFirstWindow));
+    // Each query left unanswered until its retry halves it: a server gone
+    // silent gets its retries, then one query at a time.
+    Advance(361);
+    gNameResolverTasks->Poll();
+    EXPECT_EQ(gNameResolverTasks->GetQueryWindow(), 1);
+    EXPECT_EQ(asking().size(), size_t(4 * CNameResolutionTaskList::kFirstWindow));
+    for (int i = 0; i < 40 && !asking().empty(); ++i) {
+        Advance(91);
+        gNameResolverTasks->Poll();
+    }
+    ASSERT_TRUE(asking().empty());
+    gNameResolverTasks->Poll();
+    EXPECT_EQ(asking().size(), 1u);
+    EXPECT_EQ(gNameResolverTasks->GetQueryWindow(), 1);
 }
 
 // A map of 70,000 devices whose names are checked at once.
@@ -329,7 +360,7 @@ TEST_F(NameResolutionTest, SeventyThousandTasksWithoutServerEndWithoutIdentifier
 }
 
 TEST_F(NameResolutionTest, IdentifiersAreUniqueAndExhaustionWaits) {
-    gNameResolverTasks->SetQueryPace(100000);
+    gNameResolverTasks->SetQueryWindow(100000, 100000);
     const UInt32 count = 70000;
     for (UInt32 i = 0; i < count; ++i) MakeNode("", kIPTransport, 0x0A400001 + i)->StartTask(kNameQueryAddress);
     // No tick passes: no task gives up or retries meanwhile.
