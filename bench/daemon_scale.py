@@ -9,8 +9,13 @@ Writes a map of N devices at 10.64.0.1 onwards (tq_make_device_map of the
 build, polled every 60 s, name lookups on or off per device) into the
 "Maps" folder of a new settings folder, and runs the build's topowatcherd
 -d on it in a network namespace of its own (unshare --net), where
-10.64.0.0/14 is a local route: the kernel answers every echo request. Once
-the map is open and the settle time has passed, it reads over the window:
+10.64.0.0/14 is a local route: the kernel answers every echo request. With
+names on, a dnsmasq in the same namespace (on 10.63.0.53, an address of
+the loopback interface) answers every reverse name of 10.64.0.0/14 and is the daemon's
+only name server (TOPOWATCHER_RESOLV_CONF); the rate at which it answered
+the daemon's questions, from its query log, is printed as names a second.
+Once the map is open and the settle time has passed, it reads over the
+window:
 - the daemon's CPU time (utime + stime of /proc/<pid>/stat) as a share of
   one core,
 - its resident memory (VmRSS) and that per device,
@@ -18,9 +23,10 @@ the map is open and the settle time has passed, it reads over the window:
   /proc/<pid>/net/snmp) as polls a minute,
 - DOWN lines in the Event Log since the map opened (every address answers,
   so each is a false one).
-With --fping it then runs fping -l -p 60000 on the same addresses in the
-same namespace (addresses beyond what fping is given are left out) and
-reads its CPU time per echo over the same window. With --baseline a plain
+With --fping it then runs fping -l -p 60000 on the same addresses in a
+namespace of the same kind, paced as the daemon is (-i 60000/N ms between
+echo requests, not fping's default 10 ms, which sends at most 6,000 a
+minute), and reads its CPU time per echo over the same window. With --baseline a plain
 poll() loop with the idle daemon's timers (bench/idle_poll_baseline.c,
 compiled here) runs beside the daemon and its CPU time is read over the
 same window.
@@ -76,6 +82,27 @@ def address(i):
     return "%d.%d.%d.%d" % (a >> 24, (a >> 16) & 255, (a >> 8) & 255, a & 255)
 
 
+DNS_SERVER = "10.63.0.53"
+QUERY_TIME = re.compile(r"^(\w{3} +\d+ \d\d:\d\d:\d\d) dnsmasq\[\d+\]: query\[PTR\]")
+
+
+def names_rate(log):
+    """PTR questions dnsmasq logged, and their rate from the first to the last."""
+    stamps = []
+    try:
+        with open(log, errors="replace") as f:
+            for line in f:
+                m = QUERY_TIME.match(line)
+                if m:
+                    stamps.append(time.mktime(time.strptime("2000 " + m.group(1), "%Y %b %d %H:%M:%S")))
+    except FileNotFoundError:
+        pass
+    if len(stamps) < 2:
+        return len(stamps), 0.0, 0.0
+    span = max(stamps[-1] - stamps[0], 1.0)
+    return len(stamps), span, len(stamps) / span
+
+
 def measure(pid, window):
     c0, e0 = cpu_seconds(pid), in_echos(pid)
     time.sleep(window)
@@ -111,12 +138,25 @@ def main():
                     os.path.join(source, "source", "daemon", "topowatcherd.conf.sample"), config,
                     "SettingsFolder=" + settings, "PidFile=" + os.path.join(work, "pid"),
                     "ControlSocket=" + os.path.join(work, "ipc"),
-                    "PrivilegedSocketTool=" + os.path.join(build, "source", "authsockd", "topowatcherauthd")],
+                    "PrivilegedSocketTool=" + os.path.join(build, "source", "authsockd", "topowatcherauthd"),
+                    "-User", "-Group"],
                    check=True)
-    env = dict(os.environ, TOPOWATCHER_SYSLOG_SOCKET=os.path.join(work, "log"))
+    resolv = os.path.join(work, "resolv.conf")
+    with open(resolv, "w") as f:
+        f.write("nameserver %s\n" % DNS_SERVER)
+    env = dict(os.environ, TOPOWATCHER_SYSLOG_SOCKET=os.path.join(work, "log"), TOPOWATCHER_RESOLV_CONF=resolv)
+    dns_log = os.path.join(work, "dnsmasq.log")
+    dns_pid = os.path.join(work, "dnsmasq.pid")
+    # dnsmasq goes to the background and writes its process id, so that it
+    # can be stopped with the daemon.
+    dns = ("ip addr add %s/32 dev lo && "
+           "dnsmasq --conf-file=/dev/null --no-resolv --no-hosts --listen-address=%s --bind-interfaces "
+           "--synth-domain=bench.test,10.64.0.0/14,dev- --local=/bench.test/ --local=/in-addr.arpa/ "
+           "--cache-size=0 --log-queries --log-facility=%s --pid-file=%s --user=root --group=root && " %
+           (DNS_SERVER, DNS_SERVER, dns_log, dns_pid)) if a.names == "on" else ""
     started = time.monotonic()
     proc = subprocess.Popen(["unshare", "--net", "--", "sh", "-c",
-                             "ip link set lo up && ip route add local 10.64.0.0/14 dev lo && "
+                             "ip link set lo up && ip route add local 10.64.0.0/14 dev lo && " + dns +
                              'exec "$0" -d -f "$1"', os.path.join(build, "source", "daemon", "topowatcherd"), config],
                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                             stderr=open(os.path.join(work, "stderr"), "wb"), env=env)
@@ -145,6 +185,9 @@ def main():
                rss / a.count, len(down), *load))
         if cpu > 0 and echos > 0:
             print("topowatcherd cpu-per-echo=%.1fus" % (1e6 * cpu / echos))
+        if a.names == "on":
+            count, span, rate = names_rate(dns_log)
+            print("names: dnsmasq answered %d reverse questions in %.0f s (%.0f a second)" % (count, span, rate))
         if baseline:
             print("plain poll() loop, same timers: cpu=%.3f%% (%.3f s in %.0f s)" %
                   (100 * (b1 - b0) / a.window, b1 - b0, a.window))
@@ -157,7 +200,8 @@ def main():
             # In a namespace of its own with the same local route.
             fping = subprocess.Popen(["unshare", "--net", "--", "sh", "-c",
                                       "ip link set lo up && ip route add local 10.64.0.0/14 dev lo && "
-                                      'exec fping -l -p 60000 -q -f "$0"', targets],
+                                      'exec fping -l -p 60000 -i "$1" -q -f "$0"', targets,
+                                      "%g" % (60000 / a.count)],
                                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             time.sleep(a.settle)
             if fping.poll() is not None:
@@ -168,6 +212,11 @@ def main():
                       (a.count, a.window, fechos * 60 / a.window, 100 * fcpu / a.window,
                        1e6 * fcpu / max(fechos, 1), rss_kb(fping.pid)))
     finally:
+        try:
+            with open(dns_pid) as f:
+                os.kill(int(f.read().split()[0]), signal.SIGTERM)
+        except (FileNotFoundError, ValueError, ProcessLookupError):
+            pass
         for p in (proc, fping, baseline):
             if p is not None and p.poll() is None:
                 p.send_signal(signal.SIGTERM)
