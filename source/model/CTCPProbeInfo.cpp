@@ -85,7 +85,10 @@ void CTCPProbeInfo::ValidateParamList() {
         SInt32 n = CTCPStringMap::GetNumItemsInHandle(defaults);
         for (SInt32 i = 1; i <= n; ++i) {
             if (!CTCPStringMap::FindNthItemInHandle(defaults, i, name, value)) break;
-            if (!CTCPStringMap::FindInHandle(itsData, name, mine)) CTCPStringMap::AddToHandle(itsData, name, value);
+            if (CTCPStringMap::FindInHandle(itsData, name, mine)) continue;
+            // A list made for a retired probe type keeps its value under the
+            // new name; the old pair stays with the device's extra pairs.
+            CTCPStringMap::AddToHandle(itsData, name, RProbeTypeID::FindParameter(itsData, name, mine) ? mine : value);
         }
     } catch (...) {
         XForgetHandle(&defaults);

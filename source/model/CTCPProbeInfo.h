@@ -90,6 +90,7 @@ public:
     // Brings a valid list in line with the probe type's defaults: the
     // temporary part of the last run and the "_connect" and "_active"
     // values go, and every default the list lacks is appended with its
+    // value under a former name (RProbeTypeID::FindParameter), else its
     // default value. The device's own values and extra pairs stay.
     void ValidateParamList();
 

@@ -86,8 +86,7 @@ Handle RProbeTypeID::ValidateParameters(Handle newList, Handle oldList) const {
         for (SInt32 n = 1; n <= CTCPStringMap::GetNumItemsInHandle(defaults); ++n) {
             Str255 name, value;
             if (!CTCPStringMap::FindNthItemInHandle(defaults, n, name, value)) break;
-            if (!(newList && CTCPStringMap::FindInHandle(newList, name, value)))
-                CTCPStringMap::FindInHandle(oldList, name, value);
+            if (!(newList && FindParameter(newList, name, value))) FindParameter(oldList, name, value);
             CTCPStringMap::AddToHandle(result, name, value);
         }
     } catch (...) {
@@ -95,6 +94,22 @@ Handle RProbeTypeID::ValidateParameters(Handle newList, Handle oldList) const {
         throw;
     }
     return result;
+}
+
+Boolean RProbeTypeID::FindParameter(Handle list, const unsigned char* name, unsigned char* value) {
+    static const struct {
+        const unsigned char* name;
+        const unsigned char* former;
+    } kFormerNames[] = {
+        {"Expected Text"_p, "String to verify"_p},
+        {"User Name"_p, "User ID"_p},
+        {"Post Data"_p, "Form Data"_p},
+    };
+    if (CTCPStringMap::FindInHandle(list, name, value)) return TRUE;
+    for (const auto& renamed : kFormerNames)
+        if (UString::EqualsExactMatch(name, renamed.name))
+            return CTCPStringMap::FindInHandle(list, renamed.former, value);
+    return FALSE;
 }
 
 Handle RProbeTypeID::GetProbeNameMapHandle() {

@@ -60,10 +60,19 @@ public:
     Handle MakeCopyOfDefaultParameters() const;
     // A new list with exactly the default keys in the default order, each
     // value from newList, else from oldList (NULL: the defaults), else the
-    // default. The caller's.
+    // default (each list read through FindParameter). The caller's.
     Handle ValidateParameters(Handle newList, Handle oldList) const;
     // A new, uninitialised device of the probe type's kind.
     CRouter* AllocRouter() const;
+
+    // The value of the parameter in a list from a map file or a client:
+    // under its name or, when the list lacks that, under the name the
+    // retired URL probe types gave it ("String to verify" for "Expected
+    // Text", "User ID" for "User Name", "Form Data" for "Post Data"), since
+    // those types now lead to the secure web scripts and their devices
+    // must keep checking what they checked. False, value untouched, when
+    // neither is there.
+    static Boolean FindParameter(Handle list, const unsigned char* name, unsigned char* value);
 
     // The name map's block (NULL before the first registration).
     static Handle GetProbeNameMapHandle();

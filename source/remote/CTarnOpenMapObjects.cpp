@@ -77,7 +77,8 @@ std::vector<std::string> Tokens(const std::string& list) {
 
 // The probe parameters a client sent, kept only when they are a sound
 // list of at most kMaxProbeParams pairs that the probe type's defaults
-// name; anything else becomes the empty list. The caller's block.
+// name (by their names or their former ones, RProbeTypeID::FindParameter);
+// anything else becomes the empty list. The caller's block.
 Handle CleanProbeParameters(CTarnEvent* event, RProbeTypeID probe) {
     Handle sent = event->GetNthParam(6);
     Handle defaults = probe.GetDefaultParameters();
@@ -86,11 +87,11 @@ Handle CleanProbeParameters(CTarnEvent* event, RProbeTypeID probe) {
         return CTCPStringMap::NewEmptyHandle();
     Handle kept = CTCPStringMap::NewEmptyHandle();
     try {
-        const SInt32 count = CTCPStringMap::GetNumItemsInHandle(sent);
+        const SInt32 count = CTCPStringMap::GetNumItemsInHandle(defaults);
         for (SInt32 n = 1; n <= count; n++) {
-            Str255 name, value, ignored;
-            if (!CTCPStringMap::FindNthItemInHandle(sent, n, name, value)) break;
-            if (CTCPStringMap::FindInHandle(defaults, name, ignored)) CTCPStringMap::AddToHandle(kept, name, value);
+            Str255 name, value;
+            if (!CTCPStringMap::FindNthItemInHandle(defaults, n, name, value)) break;
+            if (RProbeTypeID::FindParameter(sent, name, value)) CTCPStringMap::AddToHandle(kept, name, value);
         }
     } catch (...) {
         XDisposeHandle(kept);

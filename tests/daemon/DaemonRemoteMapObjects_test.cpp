@@ -16,16 +16,19 @@
 #include "CInternetPane.h"
 #include "CDNSServerList.h"
 #include "CNameResolutionTaskList.h"
+#include "CProbeTypeDatabase.h"
 #include "CTQDaemonApplication.h"
 #include "CRouter.h"
 #include "CRouterPane.h"
 #include "CStreamAccessList.h"
+#include "CTCPStringMap.h"
 #include "CTarnServer.h"
 #include "CUsersAndGroupsBuiltin.h"
 #include "CUsersAndGroupsDatabase.h"
 #include "CUsersAndGroupsFactory.h"
 #include "RProbeTypeID.h"
 #include "RTQDoc.h"
+#include "SKForgetHandle.h"
 #include "TestPeers.h"
 #include "TestSupport.h"
 #include "UString.h"
@@ -261,6 +264,87 @@ TEST_F(DaemonRemoteMapObjectsTest, BadInputChangesNothingAndEveryChangeReachesTh
     EXPECT_EQ(background, "bg.png");
     EXPECT_EQ(tqtest::ReadFileBytes(Settings() + "/Custom Icons/bg.png"), "ABC");
     EXPECT_FALSE(XFile((Settings() + "/Custom Icons/other.png").c_str()).Exists());
+    ASSERT_EQ(core.CloseFile(), 0);
+}
+
+// The retired URL probe type leads to the secure web script: a URL device
+// keeps its search string and its user as that script's "Expected Text"
+// and "User Name" wherever it comes from, and a client reads them back.
+TEST_F(DaemonRemoteMapObjectsTest, AURLDeviceKeepsItsSearchStringAsASecureWebDeviceWhereverItComesFrom) {
+    Start();
+    const std::vector<std::pair<const char*, const char*>> urlParams = {
+        {"URL Path", "/status"}, {"String to verify", "Welcome"}, {"User ID", "probe"}, {"Password", "pw"}};
+    // A map saved with a device of the URL type itself, as older maps hold.
+    CProbeType* urlType = gProbeTypeDatabase->FindByName("com.quillbay.url.https"_p, FALSE);
+    ASSERT_NE(urlType, nullptr);
+    {
+        RTQDoc old = NamedMap(dir.File("Old"));
+        SKNodeAddr at;
+        SInt16 error = 0;
+        ASSERT_TRUE(at->SpecifyAddress("10.0.0.9"_p, &error));
+        const RProbeTypeID url(urlType->GetID());
+        CRouter* device = old.GetInternet()->AddRouter(url, at, nullptr, 0);
+        ASSERT_NE(device, nullptr);
+        SKForgetHandle list(CTCPStringMap::NewEmptyHandle());
+        for (const auto& [name, value] : urlParams)
+            CTCPStringMap::AddToHandle(list.Get(), tqtest::MakeP(name).data(), tqtest::MakeP(value).data());
+        device->SetTCPProbeInfo(8443, url, list.Get());
+        old.SetDirtyBit();
+        ASSERT_EQ(old.SaveFile(), 0);
+        ASSERT_EQ(old.CloseFile(), 0);
+    }
+    RTQDoc core = NamedMap(dir.File("Core"));
+    AddAdminAndWriters(core, {});
+    CRouter* ping = AddDevice(core, "10.0.0.1");
+    ASSERT_NE(ping, nullptr);
+    const std::string v1 = VertexID(core, ping);
+    StartServer();
+
+    std::string probe = "<probedata id='com.quillbay.url.https' port='8443' community=''><parameters>";
+    for (const auto& [name, value] : urlParams)
+        probe += std::string("<param name='") + name + "'>" + value + "</param>";
+    probe += "</parameters></probedata>";
+    tqtest::PeerProcess admin(Client(
+        {"login:1:admin:pw", "send:<KC_openmap id='2' name='Core'/>", "recv:1",
+         "send:<KC_acquirelock id='3' name='Core'/>", "recv:1",
+         "send:<KE_adddevice name='Core'><addresses>10.0.0.2</addresses>" + probe + "</KE_adddevice>", "recv:1",
+         "send:<KC_setattribute id='4' name='Core' key='probedata' value=''><vertices>" + v1 + "</vertices>" + probe +
+             "</KC_setattribute>",
+         "recv:1", "send:<KC_getattribute id='5' name='Core' key='probedata'>" + v1 + "</KC_getattribute>", "recv:1",
+         "send:<KC_quit/>", "rest"}));
+    ASSERT_TRUE(PollUntil(admin, "[closed]")) << admin.Output();
+    for (const char* param : {"[param name=Expected Text|Welcome]", "[param name=User Name|probe]"})
+        EXPECT_NE(admin.Output().find(param), std::string::npos) << admin.Output();
+
+    XFile oldFile(dir.File("Old").c_str());
+    RTQDoc old;
+    ASSERT_EQ(RTQDoc::OpenFile(&oldFile, &old), 0);
+    auto at = [](RTQDoc doc, const std::string& address) -> CRouter* {
+        for (CRouter* device : Devices(doc))
+            if (Address(device) == address) return device;
+        return nullptr;
+    };
+    const struct {
+        const char* entry;
+        CRouter* device;
+    } entries[] = {
+        {"added by a client", at(core, "10.0.0.2")},
+        {"probe changed by a client", at(core, "10.0.0.1")},
+        {"read from a map file", at(old, "10.0.0.9")},
+    };
+    for (const auto& e : entries) {
+        SCOPED_TRACE(e.entry);
+        ASSERT_NE(e.device, nullptr);
+        EXPECT_EQ(Probe(e.device), "com.quillbay.tcp.https");
+        EXPECT_EQ(e.device->GetTCPPort(), 8443);
+        for (const auto& [name, value] : std::vector<std::pair<const char*, const char*>>{
+                 {"URL Path", "/status"}, {"Expected Text", "Welcome"}, {"User Name", "probe"}, {"Password", "pw"}}) {
+            Str255 got;
+            EXPECT_TRUE(e.device->GetTCPProbeParam(tqtest::MakeP(name).data(), got)) << name;
+            EXPECT_EQ(tqtest::P(got), value) << name;
+        }
+    }
+    ASSERT_EQ(old.CloseFile(), 0);
     ASSERT_EQ(core.CloseFile(), 0);
 }
 

@@ -123,4 +123,55 @@ TEST_F(TCPProbeRecordTest, AnOldListGainsNewDefaultsAndKeepsItsOwnPairs) {
     EXPECT_EQ(pairs, (std::vector<std::string>{"Page=/mine", "Gone From Type=kept", "Added Later=yes"}));
 }
 
+// The lists of the retired URL probe types name three parameters of the
+// secure web scripts differently: their values are taken under the new
+// names, the new name winning where a list holds both.
+TEST_F(TCPProbeRecordTest, ListsOfTheRetiredURLTypesKeepTheirValuesUnderTheNewNames) {
+    const RProbeTypeID secure(itsTypes.Add(itsProbes, "tq.secure", "DONE OKAY",
+                                           {{"Expected Text", ""}, {"User Name", ""}, {"Post Data", "a=1"}}, 443));
+    auto pairs = [](Handle list) {
+        std::string text;
+        Str255 name, value;
+        for (SInt32 i = 1; CTCPStringMap::FindNthItemInHandle(list, i, name, value); i++)
+            text += P(name) + "=" + P(value) + ";";
+        return text;
+    };
+    struct Case {
+        const char* what;
+        ScriptParams sent, held;
+        std::string changed, loaded;
+    } cases[] = {
+        {"every former name",
+         {{"String to verify", "Welcome"}, {"User ID", "probe"}, {"Form Data", "b=2"}},
+         {},
+         "Expected Text=Welcome;User Name=probe;Post Data=b=2;",
+         "String to verify=Welcome;User ID=probe;Form Data=b=2;Expected Text=Welcome;User Name=probe;Post Data=b=2;"},
+        {"the new name wins",
+         {{"String to verify", "old"}, {"Expected Text", "new"}},
+         {},
+         "Expected Text=new;User Name=;Post Data=a=1;",
+         "String to verify=old;Expected Text=new;User Name=;Post Data=a=1;"},
+        {"a change keeps the device's value under its former name",
+         {{"Post Data", "c=3"}},
+         {{"String to verify", "Kept"}},
+         "Expected Text=Kept;User Name=;Post Data=c=3;",
+         "Post Data=c=3;Expected Text=;User Name=;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Handle sent = tqtest::ScriptTypes::List(c.sent);
+        Handle held = c.held.empty() ? nullptr : tqtest::ScriptTypes::List(c.held);
+        // A probe change: the client's list over the device's.
+        Handle changed = secure.ValidateParameters(sent, held);
+        EXPECT_EQ(pairs(changed), c.changed);
+        XDisposeHandle(changed);
+        XForgetHandle(&held);
+        // A map file's list, brought in line as it is read.
+        Info()->SetTCPProbeID(secure);
+        Info()->SetTCPData(sent);
+        Info()->ValidateParamList();
+        EXPECT_EQ(pairs(Info()->GetTCPData()), c.loaded);
+    }
+}
+
 }  // namespace

@@ -178,6 +178,16 @@ TEST_F(ShippedScriptTest, SecureWebScriptsAgainstTLSServers) {
                        kNodeUp, kThresholdOkay, "", "200 OK");
         ExpectOutcome(Poll(https, port, {{"URL Path", "/missing"}}), kNodeUp, kThresholdAlarm,
                        "HTTP/1.0 404 Not Found", "404");
+        // The text to look for in the answer, as URL devices that became
+        // secure web devices give it.
+        ExpectOutcome(Poll(https, port,
+                           {{"URL Path", "/private"},
+                            {"Expected Text", "ok"},
+                            {"User Name", "probe"},
+                            {"Password", "s3cret word"}}),
+                      kNodeUp, kThresholdOkay, "", "200 OK");
+        ExpectOutcome(Poll(https, port, {{"URL Path", "/"}, {"Expected Text", "Welcome"}}), kNodeUp, kThresholdAlarm,
+                      "The answer did not contain the expected text.", "200 OK");
     }
     tqtest::WriteFileBytes(itsDir.File("index.html"), "<html>hello</html>\n");
     const UInt16 port = tqtest::FreeTcpPort();
