@@ -87,13 +87,10 @@ Boolean CICMPSocket::TakeUnreachable() {
 }
 
 void CICMPSocket::AddWaits(XWaitSet& wait) {
-    if (itsLoopbackAddr != 0 || itsImpl->HasHeldReports()) {
-        wait.WakeNow();
-        return;
-    }
+    if (itsLoopbackAddr != 0 || itsImpl->HasHeldReports()) wait.WakeNow();
     int fd = itsImpl->GetDescriptor();
     if (fd < 0)
         wait.WakeSoon();
     else
-        wait.AddDescriptor(fd);
+        wait.AddDescriptor(fd, POLLIN, itsImpl->GetReadiness());
 }

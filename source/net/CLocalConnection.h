@@ -60,6 +60,7 @@ public:
     UInt32 GetDeadline() const { return itsDeadline; }
     SInt32 GetState() const { return itsState; }
     int GetDescriptor() const { return itsSocket.GetDescriptor(); }
+    XReadiness* GetReadiness() { return itsSocket.GetReadiness(); }
     // The ids the connected client ran as.
     void GetPeerIDs(UInt32* uid, UInt32* gid) { itsSocket.GetPeerIDs(uid, gid); }
 

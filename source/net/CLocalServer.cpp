@@ -184,8 +184,9 @@ void CLocalServer::WaitForClients() {
 
 void CLocalServer::AddWaits(XWaitSet& wait) {
     std::vector<int> fds;
-    GetWatchedDescriptors(fds);
-    for (int fd : fds) wait.AddDescriptor(fd);
+    std::vector<XReadiness*> readiness;
+    GetWatchedDescriptors(fds, &readiness);
+    for (size_t i = 0; i < fds.size(); ++i) wait.AddDescriptor(fds[i], POLLIN, readiness[i]);
     if (UInt32 next = GetNextDeadline()) wait.WakePast(next);
 }
 
@@ -357,7 +358,7 @@ SInt32 CLocalServer::GetWaitingCount() const {
     return count;
 }
 
-void CLocalServer::GetWatchedDescriptors(std::vector<int>& fds) const {
+void CLocalServer::GetWatchedDescriptors(std::vector<int>& fds, std::vector<XReadiness*>* readiness) const {
     Boolean accepting = GetWaitingCount() < kMaxWaitingClients;
     for (SInt32 i = 1; i <= itsConnections->GetNumItems(); ++i) {
         auto* conn = static_cast<CLocalConnection*>(itsConnections->NthItem(i));
@@ -365,8 +366,11 @@ void CLocalServer::GetWatchedDescriptors(std::vector<int>& fds) const {
         int fd = conn->GetDescriptor();
         // Waiting ends have no descriptor until the listening end hands
         // them a client.
-        if (fd >= 0 && (state == CLocalConnection::kConnected || (state == CLocalConnection::kListening && accepting)))
+        if (fd < 0) continue;
+        if (state == CLocalConnection::kConnected || (state == CLocalConnection::kListening && accepting)) {
             fds.push_back(fd);
+            if (readiness) readiness->push_back(conn->GetReadiness());
+        }
     }
 }
 

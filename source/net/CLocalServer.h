@@ -56,6 +56,7 @@
 class CList;
 class CLocalConnection;
 
+class XReadiness;
 class XWaitSet;
 class CLocalServer : public CCollaborator {
 public:
@@ -114,7 +115,9 @@ public:
     // nearest tick at which a poll has something to do without any of
     // them (a client's time-out, the wake deadline while asleep), 0 when
     // there is none.
-    void GetWatchedDescriptors(std::vector<int>& fds) const;
+    // readiness, when given: beside each descriptor, where the main loop's
+    // wait leaves what it saw.
+    void GetWatchedDescriptors(std::vector<int>& fds, std::vector<XReadiness*>* readiness = nullptr) const;
     UInt32 GetNextDeadline() const;
 
     // A descriptor whose readiness also ends the blocking wait (the

@@ -131,29 +131,30 @@ SInt32 CStreamX::GetAcceptError() { return itsTCP != nullptr ? itsTCP->GetAccept
 void CStreamX::AddWaits(XWaitSet& wait, Boolean opening) {
     if (itsTCP == nullptr) return;
     int fd = itsTCP->GetSocketID();
+    XReadiness* readiness = itsTCP->GetReadiness();
     switch (itsTCP->GetState()) {
         case XSocketTCP::kLookupIssued:
             // The answer comes on a worker thread, which has no descriptor.
             wait.WakeSoon();
             break;
         case XSocketTCP::kConnectIssued:
-            wait.AddDescriptor(fd, POLLOUT);
+            wait.AddDescriptor(fd, POLLOUT, readiness);
             break;
         case XSocketTCP::kSocketConnected:
             // A listening worker is handed its connection by the master.
             if (opening) wait.WakeNow();
-            wait.AddDescriptor(fd, itsTCP->GetWriteBufferLength() > 0 ? POLLIN | POLLOUT : POLLIN);
+            wait.AddDescriptor(fd, itsTCP->GetWriteBufferLength() > 0 ? POLLIN | POLLOUT : POLLIN, readiness);
             break;
         case XSocketTCP::kListenMaster:
             // A client queued for a worker not yet opened waits for the
             // server's refill, which names its own wake.
-            if (itsTCP->WaitsForClients()) wait.AddDescriptor(fd);
+            if (itsTCP->WaitsForClients()) wait.AddDescriptor(fd, POLLIN, readiness);
             break;
         case XSocketTCP::kSocketDisconnected:
             // A peer that only ended its sending side may still take the
             // rest of a reply.
             if (itsTCP->GetWriteBufferLength() > 0) {
-                wait.AddDescriptor(fd, POLLOUT);
+                wait.AddDescriptor(fd, POLLOUT, readiness);
                 break;
             }
             wait.WakeNow();

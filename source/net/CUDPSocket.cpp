@@ -66,5 +66,5 @@ void CUDPSocketX::DropMulticastIPAddr(UInt32 group) {
 }
 
 void CUDPSocketX::AddWaits(XWaitSet& wait) {
-    if (itsUDP) wait.AddDescriptor(itsUDP->GetSocketID());
+    if (itsUDP) wait.AddDescriptor(itsUDP->GetSocketID(), POLLIN, itsUDP->GetReadiness());
 }

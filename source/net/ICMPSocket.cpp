@@ -119,6 +119,8 @@ Boolean ICMPSocketX::Receive(UInt32& addr, UInt16& id, UInt32& rttMilliseconds) 
 
 int ICMPSocketX::GetDescriptor() const { return itsICMP ? itsICMP->GetSocketID() : -1; }
 
+XReadiness* ICMPSocketX::GetReadiness() { return itsICMP ? itsICMP->GetReadiness() : nullptr; }
+
 Boolean ICMPSocketX::TakeUnreachable(UInt32& destination, UInt16& sourcePort, UInt16& destinationPort) {
     if (itsUnreachables.empty()) return FALSE;
     const Unreachable& u = itsUnreachables.front();

@@ -32,6 +32,7 @@
 
 #include "XTypes.h"
 
+class XReadiness;
 class XSocketICMP;
 
 // The Internet checksum (RFC 1071) of `len` bytes added to `sum`: 0 over
@@ -58,6 +59,9 @@ public:
     // What becomes readable when a message arrives; -1 when there is none
     // to wait on.
     virtual int GetDescriptor() const { return -1; }
+    // Where the main loop's wait leaves what it saw on that descriptor;
+    // NULL when the socket is read whatever the wait saw.
+    virtual XReadiness* GetReadiness() { return nullptr; }
 };
 
 class ICMPSocketX : public ICMPSocket {
@@ -94,6 +98,7 @@ public:
     Boolean TakeUnreachable(UInt32& destination, UInt16& sourcePort, UInt16& destinationPort) override;
     Boolean HasHeldReports() const override { return !itsUnreachables.empty(); }
     int GetDescriptor() const override;
+    XReadiness* GetReadiness() override;
 
     SInt32 GetTag() const { return itsTag; }
     UInt32 GetRequestLength() const { return itsRequestLen; }

@@ -12,9 +12,13 @@
 // to the debug output only. Receive returns the whole IP datagram (IP
 // header first), -1 when nothing is waiting, kDropped for a datagram too
 // big for the buffer (with a debug line); other receive errors are raised.
+// Added to the main loop's wait with GetReadiness, the socket is read only
+// while that wait says a message or an error may be there, and not again
+// in the same turn once a read found nothing.
 #pragma once
 
 #include "XTypes.h"
+#include "XWaitSet.h"
 
 struct XTimeStamp;
 
@@ -41,7 +45,9 @@ public:
     SInt32 Receive(UInt32* addr, void* data, SInt32 maxLen, XTimeStamp* when);
     UInt32 GetLocalAddress();
     int GetSocketID() const { return itsSocketID; }
+    XReadiness* GetReadiness() { return &itsReadiness; }
 
 private:
     int itsSocketID = kNullSocketID;
+    XReadiness itsReadiness;
 };

@@ -46,6 +46,7 @@ void XSocketICMP::Open() {
 void XSocketICMP::Close() {
     if (itsSocketID != kNullSocketID) close(itsSocketID);
     itsSocketID = kNullSocketID;
+    itsReadiness = XReadiness();
 }
 
 void XSocketICMP::Send(UInt32 addr, const void* data, UInt16 len) {
@@ -67,12 +68,16 @@ SInt32 XSocketICMP::Receive(UInt32* addr, void* data, SInt32 maxLen, XTimeStamp*
         gDebug->Printf("XSocketICMP_BSD: socket is null.\r");
         return kNothingWaiting;
     }
+    if (!itsReadiness.Shows(POLLIN | POLLERR)) return kNothingWaiting;
     sockaddr_in source{};
     iovec piece{data, size_t(maxLen)};
     int flags = 0;
     SInt32 n = XReceiveDatagram(itsSocketID, &source, sizeof(source), &piece, 1, when, &flags);
     if (n < 0) {
-        if (n == -EAGAIN || n == -EWOULDBLOCK) return kNothingWaiting;
+        if (n == -EAGAIN || n == -EWOULDBLOCK) {
+            itsReadiness.Clear(POLLIN | POLLERR);
+            return kNothingWaiting;
+        }
         gDebug->Printf("XSocketICMP_BSD: recvmsg error is %d.\r", -n);
         XThrow(-n);
     }

@@ -27,6 +27,14 @@
 // then); new output always goes behind it. A peer that lets the buffer
 // overflow is dropped: the socket is shut down and reads as disconnected.
 //
+// The main loop's wait: a socket added to it with GetReadiness is looked
+// at only when that wait saw something on it. A master with no client
+// waiting does not accept, a connected socket with nothing to read is not
+// read (nor peeked at for its peer: it is still there), a connect not yet
+// answered is not asked. A read or accept that found nothing (EAGAIN)
+// holds for the rest of the turn. A socket the last wait did not watch
+// (one accepted in this turn among them) is looked at every time.
+//
 // Addresses and ports are host-order values. Unexpected system failures
 // throw XPlatform_Exception with the errno as code (positive); a reset or
 // broken pipe only marks the socket disconnected. Opening a listening port
@@ -39,6 +47,7 @@
 #include "XDateTime.h"
 #include "XString.h"
 #include "XTypes.h"
+#include "XWaitSet.h"
 
 class XGetAddrInfoIP;
 
@@ -104,6 +113,8 @@ public:
     // looked up, for a listening worker (its master holds the port's) and
     // once closed.
     int GetSocketID() const { return itsSocketID; }
+    // What the main loop's last wait saw on the descriptor.
+    XReadiness* GetReadiness() { return &itsReadiness; }
     // True once the socket reached kSocketConnected, whatever came after.
     Boolean WasConnected() const { return itsWasConnected; }
     // Why the last connect out failed: the system's error number, or
@@ -174,6 +185,7 @@ private:
     Boolean itsHasPool = FALSE;
     SInt32 itsConnectError = 0;
     SInt32 itsAcceptError = 0;
+    XReadiness itsReadiness;
 
     static XSocketTCP* cListeners;
 };

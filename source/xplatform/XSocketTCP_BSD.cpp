@@ -19,6 +19,9 @@ XSocketTCP* XSocketTCP::cListeners = nullptr;
 
 namespace {
 
+// What makes a read worth a call: bytes, the peer's end, an error.
+constexpr short kReadEvents = POLLIN | POLLHUP | POLLERR;
+
 // One poll() at zero time-out; poll rather than select, which cannot take
 // descriptors above FD_SETSIZE. True when the descriptor is ready for
 // `events` or has an error or hang-up to report.
@@ -55,6 +58,8 @@ void XSocketTCP::Close() {
     itsGetAddrInfo = nullptr;
     itsState = kSocketClosed;
     itsSocketID = kNullSocketID;
+    // A descriptor opened later under this object was never waited on.
+    itsReadiness = XReadiness();
 }
 
 // ---------------------------------------------------------------------------
@@ -174,7 +179,10 @@ void XSocketTCP::CheckLookup() {
 }
 
 void XSocketTCP::CheckConnect() {
-    if (!IsReady(itsSocketID, POLLOUT)) return;
+    // The loop's wait may have looked already.
+    Boolean ready = itsReadiness.IsKnown() ? itsReadiness.Shows(POLLOUT | POLLHUP | POLLERR)
+                                           : IsReady(itsSocketID, POLLOUT);
+    if (!ready) return;
     XTimeStamp now;
     now.SetCurrentTime();
     itsConnectMillisecs = now.MillisecondsSince(itsTimeStamp);
@@ -194,10 +202,16 @@ void XSocketTCP::CheckAlive() {
         itsAliveSeen = FALSE;
         return;
     }
+    // A peer that closed or failed makes the descriptor readable.
+    if (!itsReadiness.Shows(kReadEvents)) return;
     // A one-byte peek: nothing is consumed.
     char byte;
     ssize_t n = recv(itsSocketID, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-    if (n > 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))) return;
+    if (n > 0 || (n < 0 && errno == EINTR)) return;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        itsReadiness.Clear(kReadEvents);
+        return;
+    }
     itsState = kSocketDisconnected;
 }
 
@@ -253,6 +267,11 @@ Boolean XSocketTCP::WaitsForClients() const {
 
 void XSocketTCP::AcceptListenWorkers() {
     XAssert(itsState == kListenMaster);
+    // Nothing waiting is no failure either: a paused episode ends.
+    if (!itsReadiness.Shows(POLLIN | POLLERR)) {
+        itsAcceptError = 0;
+        return;
+    }
     // One call serves every waiting worker: a burst of clients is not
     // held to one accept per turn of the loop.
     for (;;) {
@@ -269,6 +288,7 @@ void XSocketTCP::AcceptListenWorkers() {
             if (errno == ECONNABORTED || errno == EINTR) continue;
             if (errno == EAGAIN || errno == EWOULDBLOCK) {
                 itsAcceptError = 0;
+                itsReadiness.Clear(POLLIN | POLLERR);
                 return;
             }
             // Thrown, it would come back on every turn of the loop while
@@ -404,6 +424,10 @@ SInt32 XSocketTCP::Read(void* data, SInt32 len) {
     // A receive of zero bytes returns 0, which would read as the peer
     // closing.
     if (len <= 0) return -1;
+    if (!itsReadiness.Shows(kReadEvents)) {
+        itsAliveSeen = TRUE;
+        return -1;
+    }
     ssize_t n;
     do {
         n = recv(itsSocketID, data, size_t(len), 0);
@@ -419,6 +443,7 @@ SInt32 XSocketTCP::Read(void* data, SInt32 len) {
     int error = errno;
     if (error == EAGAIN || error == EWOULDBLOCK) {
         itsAliveSeen = TRUE;
+        itsReadiness.Clear(kReadEvents);
         return -1;
     }
     itsState = kSocketDisconnected;

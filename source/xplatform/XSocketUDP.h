@@ -25,6 +25,11 @@
 // to a burst of requests fit while the loop is busy; where the system
 // refuses, the socket keeps its default.
 //
+// The main loop's wait: a socket added to it with GetReadiness is read
+// only while that wait says it may have something (data for Receive, a
+// report for ReceiveUnreachable), and not again in the same turn once a
+// read found nothing.
+//
 // Failures: Open raises the system error number (positive) or the
 // helper's result (negative; -1 when there is no helper) and leaves the
 // socket closed. Send writes its failures to the debug output only and
@@ -34,6 +39,7 @@
 #pragma once
 
 #include "XTypes.h"
+#include "XWaitSet.h"
 
 struct XTimeStamp;
 
@@ -81,6 +87,7 @@ public:
     UInt32 GetLocalAddress() const { return itsLocalAddress; }
     UInt16 GetLocalPort() const { return itsLocalPort; }
     int GetSocketID() const { return itsSocketID; }
+    XReadiness* GetReadiness() { return &itsReadiness; }
 
     // Join or leave an IPv4 multicast group (224.0.0.0/4) on all
     // interfaces; nothing when closed; a failure raises the error number.
@@ -96,4 +103,5 @@ private:
     // The kernel's running drop count as last read, and as last taken.
     UInt32 itsDrops = 0;
     UInt32 itsDropsTaken = 0;
+    XReadiness itsReadiness;
 };

@@ -92,8 +92,9 @@ SInt32 XSocketUDP::OpenRegular(UInt16 port, int* fd) {
 void XSocketUDP::Close() {
     if (itsSocketID != kNullSocketID) close(itsSocketID);
     itsSocketID = kNullSocketID;
-    // A new descriptor counts from 0.
+    // A new descriptor counts from 0, and was never waited on.
     itsDrops = itsDropsTaken = 0;
+    itsReadiness = XReadiness();
 }
 
 void XSocketUDP::Send(UInt32 addr, UInt16 port, const void* data, UInt16 len) {
@@ -116,7 +117,7 @@ void XSocketUDP::Send(UInt32 addr, UInt16 port, const void* data, UInt16 len) {
 SInt32 XSocketUDP::Receive(UInt32* addr, UInt16* port, void* data, SInt32 maxLen, XTimeStamp* when) {
     XAssert(data != NULL);
     XAssert(when != NULL);
-    if (itsSocketID == kNullSocketID) return -1;
+    if (itsSocketID == kNullSocketID || !itsReadiness.Shows(POLLIN)) return -1;
     sockaddr_in source{};
     iovec piece{data, size_t(maxLen)};
     int flags = 0;
@@ -127,7 +128,10 @@ SInt32 XSocketUDP::Receive(UInt32* addr, UInt16* port, void* data, SInt32 maxLen
         n = XReceiveDatagram(itsSocketID, &source, sizeof(source), &piece, 1, when, &flags, &itsDrops);
     if (n < 0 && IsReportedError(-n)) return -1;
     if (n < 0) {
-        if (n == -EAGAIN || n == -EWOULDBLOCK) return -1;
+        if (n == -EAGAIN || n == -EWOULDBLOCK) {
+            itsReadiness.Clear(POLLIN);
+            return -1;
+        }
         gDebug->Printf("XSocketUDP_BSD: recvmsg error is %d.\r", -n);
         XThrow(-n);
     }
@@ -169,7 +173,8 @@ Boolean XSocketUDP::IsReportedError(int error) {
 }
 
 Boolean XSocketUDP::ReceiveUnreachable(UInt32* addr, UInt16* port, UInt8* code) {
-    if (itsSocketID == kNullSocketID) return FALSE;
+    // A waiting report shows as POLLERR, never as POLLIN.
+    if (itsSocketID == kNullSocketID || !itsReadiness.Shows(POLLERR)) return FALSE;
     sockaddr_in destination;
     sock_extended_err report;
     while (XReceiveErrorReport(itsSocketID, &destination, &report)) {
@@ -183,6 +188,15 @@ Boolean XSocketUDP::ReceiveUnreachable(UInt32* addr, UInt16* port, UInt8* code) 
         if (code) *code = report.ee_code;
         return TRUE;
     }
+    // The queue is empty. An error the kernel set without queueing its
+    // report (it had no memory for one) would keep POLLERR up, and the
+    // loop awake, until a plain receive took it: it is taken here.
+    if (itsReadiness.IsKnown()) {
+        int error = 0;
+        socklen_t len = sizeof(error);
+        (void)getsockopt(itsSocketID, SOL_SOCKET, SO_ERROR, &error, &len);
+    }
+    itsReadiness.Clear(POLLERR);
     return FALSE;
 }
 

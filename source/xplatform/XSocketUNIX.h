@@ -22,6 +22,10 @@
 // One class-wide list, cListeners, holds every master and every waiting
 // worker, newest first; it has no lock (main thread only).
 //
+// A master added to the main loop's wait with GetReadiness asks the
+// system whether a client waits (the look at no time-out) only when that
+// wait saw the listening socket readable.
+//
 // A signal arriving while the master waits for a connection ends the wait
 // as if no client had come, so a process that blocks there still reacts
 // to its signals at once.
@@ -32,6 +36,7 @@
 #pragma once
 
 #include "XTypes.h"
+#include "XWaitSet.h"
 
 class XSocketUNIX {
 public:
@@ -84,6 +89,8 @@ public:
     // The descriptor to watch (a master's: readable when a client waits),
     // -1 when closed.
     int GetDescriptor() const { return itsSocketID != kNullSocketID ? itsSocketID : -1; }
+    // What the main loop's last wait saw on that descriptor.
+    XReadiness* GetReadiness() { return &itsReadiness; }
 
     // Something of that name exists (the entry itself, links not followed).
     static Boolean Exists(const char* path);
@@ -109,6 +116,7 @@ private:
 
     SInt32 itsSocketID;
     SInt32 itsState;
+    XReadiness itsReadiness;
     char* itsPath;
     XSocketUNIX* itsNext;
     // A master's socket file, as it was bound.

@@ -188,6 +188,7 @@ void XSocketUNIX::CheckState(int timeoutSeconds) {
 Boolean XSocketUNIX::IsAcceptPending(int timeoutSeconds) {
     XAssert(itsState == kListenMaster);
     XAssert(itsSocketID != kNullSocketID);
+    if (timeoutSeconds == 0 && !itsReadiness.Shows(POLLIN | POLLERR)) return FALSE;
     struct pollfd wait = {itsSocketID, POLLIN, 0};
     int timeout = timeoutSeconds < 0 ? -1 : timeoutSeconds * 1000;
     // A signal ends the wait as "no client": the caller looks at its
@@ -195,7 +196,9 @@ Boolean XSocketUNIX::IsAcceptPending(int timeoutSeconds) {
     int ready = poll(&wait, 1, timeout);
     if (ready < 0 && errno == EINTR) return FALSE;
     if (ready < 0) XThrow(errno);
-    return ready > 0 && (wait.revents & POLLIN) != 0;
+    if (ready > 0 && (wait.revents & POLLIN) != 0) return TRUE;
+    itsReadiness.Clear(POLLIN | POLLERR);
+    return FALSE;
 }
 
 // The connection is accepted before a worker is taken, so a failed accept
@@ -294,6 +297,7 @@ void XSocketUNIX::Close() {
     // A worker's path was its master's.
     itsPath = nullptr;
     itsState = kSocketClosed;
+    itsReadiness = XReadiness();
 }
 
 Boolean XSocketUNIX::Exists(const char* path) {

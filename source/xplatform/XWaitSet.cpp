@@ -11,11 +11,28 @@ XWaitSet::PollFunction sPoll = nullptr;
 
 }  // namespace
 
+UInt32 XWaitSet::cWaitNumber = 1;
+
+// ---------------------------------------------------------------------------
+// What the last wait saw
+
+Boolean XReadiness::IsKnown() const { return itsWait == XWaitSet::GetWaitNumber(); }
+
+Boolean XReadiness::Shows(short events) const { return !IsKnown() || (itsEvents & events) != 0; }
+
+void XReadiness::Clear(short events) {
+    if (IsKnown()) itsEvents = short(itsEvents & ~events);
+}
+
+// ---------------------------------------------------------------------------
+// The wait
+
 XWaitSet::XWaitSet(UInt32 now, UInt32 longestTicks) : itsNow(now), itsTicks(longestTicks) {}
 
-void XWaitSet::AddDescriptor(int fd, short events) {
+void XWaitSet::AddDescriptor(int fd, short events, XReadiness* readiness) {
     if (fd < 0) return;
     itsFds.push_back({fd, events, 0});
+    itsReadiness.push_back(readiness);
 }
 
 void XWaitSet::WakeAt(UInt32 tick) {
@@ -47,9 +64,21 @@ int XWaitSet::Wait() {
     int timeout = GetTimeoutMilliseconds();
     PollFunction function = sPoll ? sPoll : [](pollfd* fds, nfds_t count, int ms) { return poll(fds, count, ms); };
     int ready = function(itsFds.data(), nfds_t(itsFds.size()), timeout);
-    if (ready >= 0) return ready;
-    if (errno == EINTR) return 0;
-    XThrow(errno);
+    int error = errno;
+    // A new number first: what earlier waits saw is stale from now on,
+    // also when this one fails and records nothing.
+    if (++cWaitNumber == 0) cWaitNumber = 1;
+    if (ready < 0) {
+        if (error == EINTR) return 0;
+        XThrow(error);
+    }
+    for (size_t i = 0; i < itsFds.size(); ++i) {
+        if (XReadiness* r = itsReadiness[i]) {
+            r->itsWait = cWaitNumber;
+            r->itsEvents = itsFds[i].revents;
+        }
+    }
+    return ready;
 }
 
 XWaitSet::PollFunction XWaitSet::SetPollFunction(PollFunction function) {

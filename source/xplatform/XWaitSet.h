@@ -15,6 +15,15 @@
 // the wait ends when the tick count has reached the tick, not a rounding
 // before it. The poll call can be replaced for tests (SetPollFunction);
 // the replacement is handed the time-out in milliseconds. Main thread only.
+//
+// What a wait found is kept for the turn that follows it: a descriptor
+// added with an XReadiness has its ready events written there when the
+// wait ends, and its reader asks before each system call, so a socket
+// that nothing was sent to is not read, and a listener with no client
+// waiting is not asked to accept. That answer holds until the next wait
+// ends; a reader that found nothing (EAGAIN) clears it, so the socket is
+// not read again in the same turn. A reader whose descriptor was not in
+// the last wait reads as it always did.
 #pragma once
 
 #include <poll.h>
@@ -22,6 +31,27 @@
 #include <vector>
 
 #include "XTypes.h"
+
+// The events the last wait saw on one descriptor, kept by the object
+// that reads the descriptor. Only the main loop's wait writes it.
+class XReadiness {
+public:
+    // Whether any of `events` may be there: true unless the last wait
+    // watched the descriptor and saw none of them, or a read since found
+    // them gone. POLLERR and POLLHUP are reported whether asked or not.
+    Boolean Shows(short events) const;
+    // A read found nothing for `events` (EAGAIN): they stay off until the
+    // next wait sees them. Nothing when the last wait did not watch the
+    // descriptor.
+    void Clear(short events);
+    // The last wait watched the descriptor.
+    Boolean IsKnown() const;
+
+private:
+    friend class XWaitSet;
+    UInt32 itsWait = 0;
+    short itsEvents = 0;
+};
 
 class XWaitSet {
 public:
@@ -32,7 +62,9 @@ public:
     XWaitSet(UInt32 now, UInt32 longestTicks);
 
     // Negative descriptors are ignored. events: POLLIN, POLLOUT or both.
-    void AddDescriptor(int fd, short events = POLLIN);
+    // readiness: where Wait leaves what it saw on the descriptor; it must
+    // live until Wait returns.
+    void AddDescriptor(int fd, short events = POLLIN, XReadiness* readiness = nullptr);
     void WakeAt(UInt32 tick);
     void WakePast(UInt32 tick);
     void WakeNow() { itsTicks = 0; }
@@ -47,8 +79,12 @@ public:
 
     // The number of ready descriptors, 0 when the time ran out or a signal
     // ended the wait. Other failures of poll() are thrown as their error
-    // number.
+    // number. Every XReadiness added is written, also when nothing was
+    // ready; after a signal or a failure none is known.
     int Wait();
+    // Counts the waits that ended; an XReadiness holds the count of the
+    // wait that wrote it. Never 0.
+    static UInt32 GetWaitNumber() { return cWaitNumber; }
 
     typedef int (*PollFunction)(pollfd* fds, nfds_t count, int timeoutMilliseconds);
     // NULL: poll() again. Returns the previous function.
@@ -58,4 +94,8 @@ private:
     UInt32 itsNow;
     UInt32 itsTicks;
     std::vector<pollfd> itsFds;
+    // Beside itsFds, one for one.
+    std::vector<XReadiness*> itsReadiness;
+
+    static UInt32 cWaitNumber;
 };

@@ -1,7 +1,8 @@
 // A connection's queued output against a plain loopback socket of the
 // test's own: however the output is written in pieces and however much is
 // queued meanwhile, the peer gets every byte once and in order, and the
-// pending count says what is still to go.
+// pending count says what is still to go. And its input across turns of
+// the main loop: what is already buffered is served whatever the wait saw.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -13,13 +14,16 @@
 #include <cerrno>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "CHandleStream.h"
 #include "CStreamConnection.h"
 #include "CStreamServer.h"
 #include "support/StreamServerPolling.h"
 #include "TestSupport.h"
+#include "XDateTime.h"
 #include "XMemory.h"
+#include "XWaitSet.h"
 
 namespace {
 
@@ -145,6 +149,60 @@ TEST_F(OutputTest, TheNextConnectionGetsTheBlockOfTheLastButNoneOfItsBytes) {
     connection->OrderlyClose();
     ASSERT_TRUE(Poll([&] { return !Take(); }));
     EXPECT_EQ(received, "short reply");
+}
+
+// poll() that finds nothing ready, whatever is queued.
+int NothingReady(pollfd* fds, nfds_t count, int) {
+    for (nfds_t i = 0; i < count; ++i) fds[i].revents = 0;
+    return 0;
+}
+
+// Keeps the lines its connections deliver.
+class LineServer : public CStreamServer {
+public:
+    std::vector<std::string> itsLines;
+    void ConnectionReceivedLine(CStreamConnection*, char* line) override { itsLines.push_back(line); }
+
+protected:
+    ~LineServer() override = default;
+};
+
+TEST_F(OutputTest, ARequestAlreadyBufferedIsServedInTheTurnTheWaitFoundTheSocketIdle) {
+    LineServer* lines = New<LineServer>(&LineServer::IStreamServer);
+    CStreamServer* plain = server;
+    server = lines;
+    Connect();
+    // The server's turn: its wait, then its poll. idle: the wait's poll()
+    // finds nothing ready, as when bytes come just after it.
+    auto turn = [&](bool idle) {
+        XWaitSet::PollFunction before = XWaitSet::SetPollFunction(idle ? NothingReady : nullptr);
+        XWaitSet wait(XTickCount(), 60);
+        server->AddWaits(wait);
+        wait.Wait();
+        XWaitSet::SetPollFunction(before);
+        server->Poll();
+    };
+    auto numbered = [](int from, int to) {
+        std::vector<std::string> expected;
+        for (int i = from; i <= to; i++) expected.push_back("line " + std::to_string(i));
+        return expected;
+    };
+    // More units than one poll delivers: the last stays buffered.
+    std::string burst;
+    for (int i = 1; i <= 11; i++) burst += "line " + std::to_string(i) + "\r\n";
+    ASSERT_EQ(send(peer, burst.data(), burst.size(), 0), ssize_t(burst.size()));
+    turn(false);
+    ASSERT_EQ(lines->itsLines, numbered(1, 10));
+
+    // The wait saw nothing on the socket: the buffered line is served in
+    // this turn, and the one sent since is not read until a wait sees it.
+    ASSERT_EQ(send(peer, "line 12\r\n", 9, 0), 9);
+    turn(true);
+    EXPECT_EQ(lines->itsLines, numbered(1, 11));
+    turn(false);
+    EXPECT_EQ(lines->itsLines, numbered(1, 12));
+    lines->Dispose();
+    server = plain;
 }
 
 }  // namespace
