@@ -248,9 +248,11 @@ void CTQDaemonApplication::WaitForWork() {
     }
     if (itsLocalServer) itsLocalServer->AddWaits(wait);
     int signalFd = cSignalFd.load();
-    wait.AddDescriptor(signalFd);
+    XReadiness signals;
+    wait.AddDescriptor(signalFd, POLLIN, &signals);
     wait.Wait();
-    DrainSignalCounter();
+    // A counter with nothing in it would cost a read that fails each turn.
+    if (signals.Shows(POLLIN)) DrainSignalCounter();
 }
 
 void CTQDaemonApplication::DrainSignalCounter() {

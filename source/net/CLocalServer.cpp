@@ -163,6 +163,9 @@ void CLocalServer::Poll() {
 void CLocalServer::WaitForClients() {
     SInt32 waitMs = itsBlockSecs * 1000;
     if (waitMs <= 0) return;
+    // Asleep, the main loop's wait does not run: what it saw last on the
+    // control socket would keep a client from being accepted.
+    XWaitSet::ForgetReadiness();
     // Asleep, the wait ends by the wake deadline, so a daemon whose
     // preferences became free wakes then, not up to a minute later; and
     // by a waiting client's time-out, so its "read error" is not late.

@@ -65,9 +65,9 @@ int XWaitSet::Wait() {
     PollFunction function = sPoll ? sPoll : [](pollfd* fds, nfds_t count, int ms) { return poll(fds, count, ms); };
     int ready = function(itsFds.data(), nfds_t(itsFds.size()), timeout);
     int error = errno;
-    // A new number first: what earlier waits saw is stale from now on,
-    // also when this one fails and records nothing.
-    if (++cWaitNumber == 0) cWaitNumber = 1;
+    // What earlier waits saw is stale from now on, also when this one
+    // fails and records nothing.
+    ForgetReadiness();
     if (ready < 0) {
         if (error == EINTR) return 0;
         XThrow(error);
@@ -79,6 +79,10 @@ int XWaitSet::Wait() {
         }
     }
     return ready;
+}
+
+void XWaitSet::ForgetReadiness() {
+    if (++cWaitNumber == 0) cWaitNumber = 1;
 }
 
 XWaitSet::PollFunction XWaitSet::SetPollFunction(PollFunction function) {

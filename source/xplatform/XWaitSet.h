@@ -85,6 +85,9 @@ public:
     // Counts the waits that ended; an XReadiness holds the count of the
     // wait that wrote it. Never 0.
     static UInt32 GetWaitNumber() { return cWaitNumber; }
+    // What the last wait saw is stale from now on: for a loop that waits
+    // by other means and then reads sockets this set watched.
+    static void ForgetReadiness();
 
     typedef int (*PollFunction)(pollfd* fds, nfds_t count, int timeoutMilliseconds);
     // NULL: poll() again. Returns the previous function.

@@ -25,6 +25,7 @@
 #include "XPlatform.h"
 #include "XSocketUNIX.h"
 #include "XSysLog.h"
+#include "XWaitSet.h"
 
 namespace {
 
@@ -395,6 +396,26 @@ TEST_F(LocalServerTest, AServerThatCannotListenSaysSoInTheSystemLogAndPollsOn) {
     std::vector<int> fds;
     server->GetWatchedDescriptors(fds);
     EXPECT_TRUE(fds.empty());
+}
+
+TEST_F(LocalServerTest, AsleepAClientIsAcceptedWhateverTheAwakeLoopsLastWaitSaw) {
+    Start();
+    // The awake loop's last wait found no client at the control socket.
+    XWaitSet::PollFunction before = XWaitSet::SetPollFunction([](pollfd* fds, nfds_t count, int) {
+        for (nfds_t i = 0; i < count; ++i) fds[i].revents = 0;
+        return 0;
+    });
+    XWaitSet wait(XTickCount(), 60);
+    server->AddWaits(wait);
+    wait.Wait();
+    XWaitSet::SetPollFunction(before);
+    // Asleep, the server waits by itself, and the client it sees is taken.
+    server->SetBlockSecs(1);
+    int fd = ConnectRaw(Path());
+    ASSERT_GE(fd, 0);
+    server->Poll();
+    EXPECT_EQ(server->GetWaitingCount(), 1);
+    close(fd);
 }
 
 TEST_F(LocalServerTest, RequestsAreTheBytesOfOneReadEndingInTheirNul) {
