@@ -1,0 +1,302 @@
+#!/usr/bin/env python3
+"""The real daemon's web server beside nginx, both under wrk.
+
+Usage: daemon_web.py [--build DIR] [--duration SECONDS] [--server-cpu N]
+                     [--client-cpus LIST] [--strace] [--idle-clients N]
+
+Starts the build's topowatcherd as scripts/run starts it (the run
+configuration from the sample, the run preferences: web server on port
+8480 for 127.0.0.1, remote access on 8481, telnet on 8423), with a page of
+1 KB and one of 4 KB in the guest folder of its "Web Pages", and nginx
+(one worker, no access log) serving the same bytes, in one network
+namespace the script makes and removes. Each server runs on the server
+CPU alone; wrk runs on the client CPUs. For each page, wrk -t1 -c16 and
+-t4 -c64, with "Connection: close" on every request (the daemon answers
+one request per connection), measures each server in turn.
+
+Reported per row: requests a second, the 99th percentile latency, the
+server's CPU time per request (utime + stime of every process of the
+server, over the run, divided by the requests wrk counted), wrk's socket
+errors, and the daemon's share of nginx's figures.
+
+wrk counts a request whose reply ends with the connection, without a
+length, and then finds the connection's end after it as a read error and
+opens a second connection that it closes unused: so each request it
+counts for the daemon costs the daemon two accepted connections (nginx
+sends a length and costs one). The read errors column shows it. The
+daemon also writes an "http" event line for every request, where nginx
+logs nothing, and by default takes at most 32 clients at once from one
+address (all of wrk's come from 127.0.0.1).
+
+With --strace, one more run of each page at -t1 -c16 under
+strace -c -f on the daemon gives its system calls per request and the
+failed ones among them; --idle-clients N keeps N connections open to the
+remote-access port meanwhile (each is one more socket the loop owns).
+strace slows the daemon down: those runs count calls, not speed.
+
+Needs root (the namespace), wrk, nginx and strace. The machine's load
+average goes with the results: the figures are only comparable within one
+run.
+"""
+import argparse
+import glob
+import os
+import re
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+CLK_TCK = os.sysconf("SC_CLK_TCK")
+WEB_PORT, REMOTE_PORT, TELNET_PORT, NGINX_PORT = 8480, 8481, 8423, 8490
+ROWS = [(1, 16), (4, 64)]
+PAGES = [("1k.txt", 1024), ("4k.txt", 4096)]
+
+
+def page(size):
+    text = ""
+    i = 0
+    while len(text) < size:
+        text += "line %d of the page\n" % i
+        i += 1
+    return text[:size].encode()
+
+
+def process_tree(pid):
+    """The process and all its descendants."""
+    found, todo = [], [pid]
+    while todo:
+        p = todo.pop()
+        found.append(p)
+        for path in glob.glob("/proc/%d/task/*/children" % p):
+            try:
+                with open(path) as f:
+                    todo += [int(c) for c in f.read().split()]
+            except OSError:
+                pass
+    return found
+
+
+def cpu_seconds(pids):
+    total = 0
+    for pid in pids:
+        try:
+            with open("/proc/%d/stat" % pid) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            total += int(fields[11]) + int(fields[12])  # utime, stime
+        except OSError:
+            pass
+    return total / CLK_TCK
+
+
+def in_ns(ns, argv):
+    return ["ip", "netns", "exec", ns] + argv
+
+
+def wait_for_page(ns, url, deadline):
+    while time.monotonic() < deadline:
+        r = subprocess.run(in_ns(ns, ["curl", "-s", "-o", "/dev/null", "-w", "%{http_code}", "-m", "2", url]),
+                           capture_output=True, text=True)
+        if r.stdout.strip() == "200":
+            return True
+        time.sleep(0.5)
+    return False
+
+
+def parse_wrk(text):
+    def number(pattern, default=0.0):
+        m = re.search(pattern, text)
+        return float(m.group(1)) if m else default
+
+    def latency_ms(value, unit):
+        return float(value) * {"us": 0.001, "ms": 1.0, "s": 1000.0}[unit]
+
+    m = re.search(r"^\s*99%\s+([\d.]+)(us|ms|s)\s*$", text, re.M)
+    p99 = latency_ms(*m.groups()) if m else float("nan")
+    errors = re.search(r"Socket errors: connect (\d+), read (\d+), write (\d+), timeout (\d+)", text)
+    return {
+        "requests": int(number(r"(\d+) requests in")),
+        "rps": number(r"Requests/sec:\s+([\d.]+)"),
+        "p99": p99,
+        "errors": tuple(int(x) for x in errors.groups()) if errors else (0, 0, 0, 0),
+        "non2xx": int(number(r"Non-2xx or 3xx responses: (\d+)")),
+    }
+
+
+def run_wrk(ns, cpus, threads, connections, duration, url):
+    argv = ["taskset", "-c", cpus, "wrk", "-t%d" % threads, "-c%d" % connections, "-d%ds" % duration,
+            "--latency", "-H", "Connection: close", url]
+    r = subprocess.run(in_ns(ns, argv), capture_output=True, text=True)
+    if r.returncode != 0:
+        sys.exit("wrk failed: %s%s" % (r.stdout, r.stderr))
+    return parse_wrk(r.stdout)
+
+
+def measure(ns, server_pid, cpus, threads, connections, duration, url):
+    pids = process_tree(server_pid)
+    c0 = cpu_seconds(pids)
+    w = run_wrk(ns, cpus, threads, connections, duration, url)
+    c1 = cpu_seconds(pids)
+    w["cpu_us"] = 1e6 * (c1 - c0) / max(w["requests"], 1)
+    return w
+
+
+def strace_calls(ns, pid, cpus, duration, url, out):
+    """System calls and failed calls per request of one -t1 -c16 run."""
+    tracer = subprocess.Popen(["strace", "-c", "-f", "-p", str(pid), "-o", out],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    time.sleep(1)
+    w = run_wrk(ns, cpus, 1, 16, duration, url)
+    tracer.send_signal(signal.SIGINT)
+    tracer.wait(60)
+    calls = failed = 0
+    top = []
+    with open(out) as f:
+        for line in f:
+            parts = line.split()
+            if parts and parts[-1] == "total":
+                nums = [p for p in parts[:-1]]
+                calls = int(nums[3])
+                failed = int(nums[4]) if len(nums) > 4 else 0
+            elif len(parts) >= 5 and re.match(r"^[\d.]+$", parts[0]) and parts[-1] != "total":
+                n = int(parts[3])
+                e = int(parts[4]) if len(parts) == 6 else 0
+                top.append((n, e, parts[-1]))
+    top.sort(reverse=True)
+    return w, calls, failed, top[:8]
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    source = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    ap.add_argument("--build", default=os.path.join(source, "build", "release"))
+    ap.add_argument("--duration", type=int, default=10)
+    ap.add_argument("--server-cpu", default="2")
+    ap.add_argument("--client-cpus", default="4-7")
+    ap.add_argument("--strace", action="store_true")
+    ap.add_argument("--idle-clients", type=int, default=0)
+    ap.add_argument("--only", choices=["both", "daemon", "nginx"], default="both")
+    a = ap.parse_args()
+    if os.geteuid() != 0:
+        sys.exit("daemon_web.py: needs root (a network namespace)")
+    for tool in ("wrk", "nginx", "strace", "curl"):
+        if shutil.which(tool) is None:
+            sys.exit("daemon_web.py: %s is missing (apt-get install %s)" % (tool, tool))
+    build = os.path.abspath(a.build)
+    daemon = os.path.join(build, "source", "daemon", "topowatcherd")
+    helper = os.path.join(build, "source", "authsockd", "topowatcherauthd")
+    run_prefs = os.path.join(build, "source", "daemon", "tq_set_run_prefs")
+    for program in (daemon, helper, run_prefs):
+        if not os.access(program, os.X_OK):
+            sys.exit("daemon_web.py: %s is missing; build it (scripts/run builds build/release)" % program)
+
+    work = tempfile.mkdtemp(prefix="tq-web-bench-")
+    os.chmod(work, 0o755)
+    settings = os.path.join(work, "Topowatcher Settings")
+    guest = os.path.join(settings, "Web Pages", "~GuestHTML")
+    docroot = os.path.join(work, "nginx-root")
+    for folder in (guest, docroot, os.path.join(work, "control")):
+        os.makedirs(folder)
+    # Without a type for its extension a file is not served.
+    with open(os.path.join(settings, "Web Pages", "MIMETYPES"), "w") as f:
+        f.write("txt text/plain\n")
+    for name, size in PAGES:
+        for folder in (guest, docroot):
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(page(size))
+    config = os.path.join(work, "topowatcherd.conf")
+    subprocess.run([sys.executable, os.path.join(source, "tools", "make_run_config.py"),
+                    os.path.join(source, "source", "daemon", "topowatcherd.conf.sample"), config,
+                    "SettingsFolder=" + settings, "PidFile=" + os.path.join(work, "topowatcherd.pid"),
+                    "PrivilegedSocketTool=" + helper, "ControlSocket=" + os.path.join(work, "control", "ipc"),
+                    "LocalAdmin=yes", "-User", "-Group"], check=True)
+    subprocess.run([run_prefs, settings, str(WEB_PORT), str(REMOTE_PORT), str(TELNET_PORT)], check=True,
+                   stdout=subprocess.DEVNULL)
+    with open(os.path.join(work, "nginx.conf"), "w") as f:
+        f.write("user root;\nworker_processes 1;\ndaemon off;\npid %s/nginx.pid;\nerror_log %s/nginx-error.log;\n"
+                "events { worker_connections 4096; }\nhttp {\n access_log off;\n client_body_temp_path %s/body;\n"
+                " server {\n  listen 127.0.0.1:%d;\n  root %s;\n }\n}\n" % (work, work, work, NGINX_PORT, docroot))
+
+    ns = "tq-web-%d" % os.getpid()
+    subprocess.run(["ip", "netns", "add", ns], check=True)
+    procs = []
+    try:
+        subprocess.run(in_ns(ns, ["ip", "link", "set", "lo", "up"]), check=True)
+        env = dict(os.environ, TOPOWATCHER_SYSLOG_SOCKET=os.path.join(work, "log"))
+        servers = {}
+        if a.only in ("both", "daemon"):
+            d = subprocess.Popen(in_ns(ns, ["taskset", "-c", a.server_cpu, daemon, "-d", "-f", config]),
+                                 stdin=subprocess.DEVNULL, stdout=open(os.path.join(work, "daemon.out"), "wb"),
+                                 stderr=subprocess.STDOUT, env=env)
+            procs.append(d)
+            servers["topowatcherd"] = (d, "http://127.0.0.1:%d/~guest/" % WEB_PORT)
+        if a.only in ("both", "nginx"):
+            n = subprocess.Popen(in_ns(ns, ["taskset", "-c", a.server_cpu, "nginx", "-c",
+                                            os.path.join(work, "nginx.conf"), "-p", work]),
+                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            procs.append(n)
+            servers["nginx"] = (n, "http://127.0.0.1:%d/" % NGINX_PORT)
+        for name, (proc, base) in servers.items():
+            if not wait_for_page(ns, base + PAGES[0][0], time.monotonic() + 120):
+                sys.exit("%s does not serve %s; see %s" % (name, base + PAGES[0][0], work))
+        # The processes inside `ip netns exec` are the servers themselves
+        # (exec), so their pids are the Popen ones.
+        time.sleep(2)
+        idle = []
+        results = {}
+        print("load before: %.2f %.2f %.2f" % os.getloadavg())
+        for pname, size in PAGES:
+            for threads, conns in ROWS:
+                for name, (proc, base) in servers.items():
+                    w = measure(ns, proc.pid, a.client_cpus, threads, conns, a.duration, base + pname)
+                    results[(name, pname, threads)] = w
+                    print("%-12s %4dB -t%d -c%-3d %9.0f req/s  p99 %7.2f ms  cpu/req %6.1f us  "
+                          "errors c/r/w/t %s non-2xx %d" %
+                          (name, size, threads, conns, w["rps"], w["p99"], w["cpu_us"],
+                           "/".join(str(x) for x in w["errors"]), w["non2xx"]), flush=True)
+        if len(servers) == 2:
+            print("ratios (topowatcherd / nginx):")
+            for pname, size in PAGES:
+                for threads, conns in ROWS:
+                    d, n = results[("topowatcherd", pname, threads)], results[("nginx", pname, threads)]
+                    print("  %4dB -t%d -c%-3d req/s %.2f  p99 %+.2f ms  cpu/req %.2f" %
+                          (size, threads, conns, d["rps"] / max(n["rps"], 1), d["p99"] - n["p99"],
+                           d["cpu_us"] / max(n["cpu_us"], 0.001)))
+        print("load after: %.2f %.2f %.2f" % os.getloadavg())
+        if a.strace and "topowatcherd" in servers:
+            proc, base = servers["topowatcherd"]
+            for _ in range(a.idle_clients):
+                idle.append(subprocess.Popen(in_ns(ns, ["python3", "-c",
+                                                        "import socket,time\ns=socket.create_connection(('127.0.0.1',%d))\n"
+                                                        "time.sleep(3600)" % REMOTE_PORT]),
+                                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+            procs += idle
+            time.sleep(1)
+            for pname, size in PAGES:
+                out = os.path.join(work, "strace-%s.txt" % pname)
+                w, calls, failed, top = strace_calls(ns, proc.pid, a.client_cpus, a.duration, base + pname, out)
+                requests = max(w["requests"], 1)
+                print("strace topowatcherd %4dB -t1 -c16 idle-clients=%d: %d requests, %.1f calls/request, "
+                      "%.1f failed/request" % (size, a.idle_clients, w["requests"], calls / requests,
+                                               failed / requests))
+                print("   " + ", ".join("%s %.2f%s" % (name, n / requests,
+                                                   " (%.2f failed)" % (e / requests) if e else "")
+                                        for n, e, name in top))
+    finally:
+        for p in reversed(procs):
+            if p.poll() is None:
+                p.send_signal(signal.SIGTERM)
+                try:
+                    p.wait(60)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait()
+        subprocess.run(["ip", "netns", "delete", ns])
+    print("work folder: %s" % work)
+
+
+if __name__ == "__main__":
+    main()
