@@ -9,11 +9,13 @@
 
 #include <string>
 
+#include "CMapStatusRouter.h"
 #include "CNotifyUserList.h"
 #include "CTQDaemonApplication.h"
 #include "RTQDaemonConfig.h"
 #include "SysLogMessages.h"
 #include "TestSupport.h"
+#include "UProbeTypeRegistrar.h"
 #include "UTQGlobals.h"
 #include "XSysLog.h"
 
@@ -27,6 +29,8 @@ public:
         gDaemonConfig = &itsConfig;
         itsLogFd = tqtest::BindSysLogSocket(itsDir.File("log"));
         XSysLog::SetSocketPath(itsDir.File("log").c_str());
+        UProbeTypeRegistrar::Install();
+        CMapStatusRouter::InstallKind();
         CNotifyUserList::InstallInServerCore();
         itsApp = New<CTQDaemonApplication>([](CTQDaemonApplication* a) {
             gDaemon = a;

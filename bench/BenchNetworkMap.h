@@ -9,6 +9,7 @@
 #include "CNetworkServicesTCP.h"
 #include "CPktDispatcher.h"
 #include "CSocket.h"
+#include "UProbeTypeRegistrar.h"
 #include "XMemory.h"
 
 namespace tqbench {
@@ -34,6 +35,7 @@ public:
         gUserList = New<BenchUsers>(&BenchUsers::IUserList);
         gProbeTypeDatabase = probes;
         CNetworkServices::Initialize();
+        UProbeTypeRegistrar::Install();
         CNetworkServicesTCP::Initialize();
         map = New<CInternet>(&CInternet::IInternet, RTQDoc());
         CPktDispatcher::DependsOnPktInfo(map);

@@ -41,6 +41,7 @@
 #include "SKNodeAddr.h"
 #include "TestPeers.h"
 #include "TestSupport.h"
+#include "UProbeTypeRegistrar.h"
 #include "XMemory.h"
 #include "XPlatform.h"
 #include "support/FakeTicks.h"
@@ -146,6 +147,7 @@ struct BenchMap {
         gUserList = New<tqbench::BenchUsers>(&tqbench::BenchUsers::IUserList);
         gProbeTypeDatabase = new Probes;
         CNetworkServices::Initialize();
+        UProbeTypeRegistrar::Install();
         CNetworkServicesTCP::Initialize();
         map = New<CInternet>(&CInternet::IInternet, RTQDoc());
         CPktDispatcher::DependsOnPktInfo(map);

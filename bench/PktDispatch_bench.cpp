@@ -21,6 +21,7 @@
 #include "CRouter.h"
 #include "SKNodeAddr.h"
 #include "UMIB.h"
+#include "UProbeTypeRegistrar.h"
 #include "XPlatform.h"
 
 namespace {
@@ -109,6 +110,7 @@ void BM_RouteReplies(benchmark::State& state) {
     // The replies answer requests of the first `spread` devices only.
     const UInt32 spread = UInt32(state.range(1));
     CNetworkServices::Initialize();
+    UProbeTypeRegistrar::Install();
     CNetworkServicesTCP::Initialize();
     UMIB::Initialize();
     BenchMap* map = New<BenchMap>(&BenchMap::IBenchMap);

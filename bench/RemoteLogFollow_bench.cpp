@@ -32,6 +32,7 @@
 #include "CPktDispatcher.h"
 #include "SKNodeAddr.h"
 #include "TCPProbeInfo.h"
+#include "UProbeTypeRegistrar.h"
 #include "support/TarnDispatch.h"
 #include "support/TarnWorld.h"
 
@@ -73,6 +74,7 @@ public:
         tarntest::AddUser(itsWorld, "ann", true);
         // The server's default limit is 10 connections.
         itsWorld.Start(tarntest::kLoopback, false, kClients);
+        UProbeTypeRegistrar::Install();
         CNetworkServicesTCP::Initialize();
         itsMap = New<CInternet>(&CInternet::IInternet, RTQDoc());
         CPktDispatcher::DependsOnPktInfo(itsMap);

@@ -89,6 +89,8 @@ struct BenchMap {
         static tqbench::QuietDebug debug;
         gDebug = &debug;
         gUserList = New<tqbench::BenchUsers>(&tqbench::BenchUsers::IUserList);
+        // The device kinds and the TCP probe server, as the daemon has them.
+        UProbeTypeRegistrar::Install();
         auto* db = New<CProbeTypeDatabase>(&CProbeTypeDatabase::IProbeTypeDatabaseEmpty);
         gProbeTypeDatabase = db;
         const std::string text =

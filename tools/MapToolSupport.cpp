@@ -174,6 +174,7 @@ int RunMapTool(int argc, char** argv, const char* toolName, const fs::path& prob
         fprintf(stderr, "%s%.*s\n", debug.itsText.c_str(), int(report[0]), reinterpret_cast<const char*>(report + 1));
         _exit(1);
     });
+    UProbeTypeRegistrar::Install();
     CUserList* recipients = New<NoRecipients>(&NoRecipients::IUserList);
     gUserList = recipients;
     CProbeTypeDatabase* probes = New<CProbeTypeDatabase>(&CProbeTypeDatabase::IProbeTypeDatabaseEmpty);

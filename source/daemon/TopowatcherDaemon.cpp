@@ -23,12 +23,6 @@
 #include <new>
 #include <string>
 
-#include "CIconDatabase.h"
-#include "CMailServer.h"
-#include "CModemPageServer.h"
-#include "CNotifyUserList.h"
-#include "CSNPPPageServer.h"
-#include "CSoundDatabase.h"
 #include "CTarnServer.h"
 #include "CTelnetServer.h"
 #include "CUsersAndGroupsBuiltin.h"
@@ -37,13 +31,13 @@
 #include "CWebServer.h"
 #include "CEventLogFileList.h"
 #include "CLogFile.h"
-#include "CMachineStatistics.h"
 #include "CNodeAddr.h"
 #include "CTQDaemonApplication.h"
 #include "RGetOpt.h"
 #include "RTQDaemonConfig.h"
 #include "UControlSocketFolder.h"
 #include "UDaemonHostLookup.h"
+#include "UDaemonSubsystems.h"
 #include "UPosix.h"
 #include "UTQGlobals.h"
 #include "XPlatform.h"
@@ -421,16 +415,8 @@ int realmain(int argc, char** argv) {
     }
     // Host names must never hold up the main loop.
     CNodeAddr::SetHostLookup(UDaemonHostLookup::LookupAddr);
-    CMachineStatistics::InstallInServerCore();
-    CIconDatabase::InstallInServerCore();
-    CNotifyUserList::InstallInServerCore();
-    CMailServer::InstallInServerCore();
-    CSNPPPageServer::InstallInServerCore();
-    CModemPageServer::InstallInServerCore();
-    CSoundDatabase::InstallInServerCore();
-    CWebServer::InstallInServerCore();
-    CTarnServer::InstallInServerCore();
-    CTelnetServer::InstallInServerCore();
+    // The device kinds and the server core's subsystems, in one order.
+    UDaemonSubsystems::Install();
     // The daemon's telnet server has RELOAD.
     CTelnetServer::InstallReload([] {
         if (sApplication != nullptr) sApplication->Reload();

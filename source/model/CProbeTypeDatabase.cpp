@@ -441,13 +441,9 @@ CRouter* CProbeTypeDatabase::AllocRouter(SInt32 id) {
     return type->AllocRouter();
 }
 
-// Constant-initialised: an installation from a static initialiser stays.
 CProbeTypeDatabase::RouterKinds CProbeTypeDatabase::cRouterKinds;
 
-bool CProbeTypeDatabase::InstallRouterKinds(const RouterKinds& kinds) {
-    cRouterKinds = kinds;
-    return true;
-}
+void CProbeTypeDatabase::InstallRouterKinds(const RouterKinds& kinds) { cRouterKinds = kinds; }
 
 void CProbeTypeDatabase::RegisterRouters() {
     if (cRouterKinds.registerRouters)

@@ -129,18 +129,19 @@ public:
     static SInt32 cNextProbeID;
     static SInt32 cUnknownProbeCount;
 
-    // The device kinds of the program, which the probes layer installs
-    // (UProbeTypeRegistrar): the step that binds them to the loaded probe
-    // types (and ends with FinishRegisterRouter), the kind of probe types
-    // without one of their own, and the kind of TCP script placeholders.
-    // Until they are installed every probe type takes the non-polling kind.
+    // The device kinds of the program, which the probes layer installs at
+    // start-up (UProbeTypeRegistrar): the step that binds them to the
+    // loaded probe types (and ends with FinishRegisterRouter), the kind of
+    // probe types without one of their own, and the kind of TCP script
+    // placeholders. Until they are installed every probe type takes the
+    // non-polling kind; a database made before keeps that until it reloads.
     struct RouterKinds {
         void (*registerRouters)(CProbeTypeDatabase* database) = nullptr;
         RouterAllocator unknown = nullptr;
         RouterAllocator tcpProbe = nullptr;
     };
-    // Returns TRUE, so that a static initialiser can install them.
-    static bool InstallRouterKinds(const RouterKinds& kinds);
+    // Replaces the kinds (an empty record removes them).
+    static void InstallRouterKinds(const RouterKinds& kinds);
 
 protected:
     ~CProbeTypeDatabase() override = default;

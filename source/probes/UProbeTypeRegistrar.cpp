@@ -58,8 +58,7 @@ const KindRow kKinds[] = {
 };
 constexpr const char* kMapStatusKind = "com.quillbay.map.status";
 
-// Constant-initialised: the layer above may install it before or after
-// this file's own start-up code runs.
+// Handed down by the layer above at start-up (InstallMapStatusAllocator).
 RouterAllocator gMapStatusAllocator = nullptr;
 
 }  // namespace
@@ -89,24 +88,13 @@ CRouter* UProbeTypeRegistrar::AllocTCPProbeRouter() {
     return kTCPProbeRouter();
 }
 
-bool UProbeTypeRegistrar::InstallMapStatusAllocator(CRouter* (*allocator)()) {
-    gMapStatusAllocator = allocator;
-    return true;
-}
+void UProbeTypeRegistrar::InstallMapStatusAllocator(CRouter* (*allocator)()) { gMapStatusAllocator = allocator; }
 
-bool UProbeTypeRegistrar::Install() {
+void UProbeTypeRegistrar::Install() {
     CProbeTypeDatabase::RouterKinds kinds;
     kinds.registerRouters = &RegisterRouters;
     kinds.unknown = &AllocUnknownRouter;
     kinds.tcpProbe = &AllocTCPProbeRouter;
     CNetworkServicesTCP::InstallTCPProberMaker(&MakeTCPProbeServer);
-    return CProbeTypeDatabase::InstallRouterKinds(kinds);
-}
-
-// The linker keeps this file in every program that links the probes
-// library (it is told this symbol is needed), so the kinds are installed
-// before main runs.
-extern "C" {
-extern const bool tqProbeKindsInstalled;
-const bool tqProbeKindsInstalled = UProbeTypeRegistrar::Install();
+    CProbeTypeDatabase::InstallRouterKinds(kinds);
 }

@@ -4,9 +4,10 @@
 // program does not have takes the non-polling kind and is reported by the
 // database (FinishRegisterRouter).
 //
-// The registrar installs itself into the probe type database (which lies
-// below the device kinds) when the program starts: linking the probes
-// library is all a program does to have its kinds.
+// A program installs the registrar into the probe type database (which
+// lies below the device kinds) at start-up, before it makes the database
+// (Install); until then every probe type takes the non-polling kind and
+// the network services have no TCP probe server.
 #pragma once
 
 class CProbeTypeDatabase;
@@ -23,12 +24,13 @@ public:
     // A new TCP script device.
     static CRouter* AllocTCPProbeRouter();
     // Installs the three steps above into the probe type database, and the
-    // TCP probe server's maker into the network services; runs once at
-    // start-up by itself.
-    static bool Install();
+    // TCP probe server's maker into the network services. A second call
+    // changes nothing.
+    static void Install();
     // The map-status kind lives in a layer above the probes (it is a client
     // of the remote-access server): that layer hands its allocator down
-    // here when the program starts. Without it the kind is reported as not
-    // built, like any other kind this program lacks.
-    static bool InstallMapStatusAllocator(CRouter* (*allocator)());
+    // here at start-up (CMapStatusRouter::InstallKind). Without it the
+    // kind is reported as not built, like any other kind this program
+    // lacks.
+    static void InstallMapStatusAllocator(CRouter* (*allocator)());
 };

@@ -33,15 +33,12 @@ struct Plain {
 
 }  // namespace
 
-// The probe kinds' table names this kind; its allocator lives here, above
-// the probes, and is handed down before the probe database is made.
-extern "C" {
-extern const bool tqMapStatusKindInstalled;
-const bool tqMapStatusKindInstalled = UProbeTypeRegistrar::InstallMapStatusAllocator(&CMapStatusRouter::Alloc);
-}
-
 // ---------------------------------------------------------------------------
 // Life
+
+// The probe kinds' table names this kind; its allocator lives here, above
+// the probes.
+void CMapStatusRouter::InstallKind() { UProbeTypeRegistrar::InstallMapStatusAllocator(&CMapStatusRouter::Alloc); }
 
 CRouter* CMapStatusRouter::Alloc() {
     CMapStatusRouter* router = new (std::nothrow) CMapStatusRouter;

@@ -37,6 +37,9 @@ public:
     static constexpr UInt16 kDefaultPort = 8181;
 
     static CRouter* Alloc();
+    // Hands the allocator down to the probe kinds' table; a program runs it
+    // at start-up, before it makes the probe type database.
+    static void InstallKind();
     void IRouter(CNodeList* list, RProbeTypeID type) override;
     void Dispose() override;
 

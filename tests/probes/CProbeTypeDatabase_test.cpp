@@ -71,6 +71,8 @@ class ProbeDatabaseTest : public tqtest::ProbeFixture {
 protected:
     void SetUp() override {
         ProbeFixture::SetUp();
+        // The kinds of this library, as a program installs them at start-up.
+        UProbeTypeRegistrar::Install();
         CProbeTypeDatabase::cNextProbeID = 2;
         CProbeTypeDatabase::cUnknownProbeCount = 0;
     }

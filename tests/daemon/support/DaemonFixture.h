@@ -1,7 +1,8 @@
 // Fixtures of the in-process daemon tests.
 //
 // DaemonLogTest gives a test its own settings folder, control socket and
-// system log, installed as the daemon's configuration for the test's life.
+// system log, installed as the daemon's configuration for the test's life,
+// and the daemon's device kinds.
 // DaemonCoreTest adds the daemon's application object as the program makes
 // it (the global daemon set, the server core's user list installed), and a
 // recorder of the event lines it dispatches.
@@ -21,6 +22,7 @@
 #include "CInternet.h"
 #include "CInternetDispatcher.h"
 #include "CInternetPane.h"
+#include "CMapStatusRouter.h"
 #include "CRouter.h"
 #include "CRouterPane.h"
 #include "RProbeTypeID.h"
@@ -38,6 +40,7 @@
 #include "CUsersAndGroupsFactory.h"
 #include "LineRecorder.h"
 #include "RTQDaemonConfig.h"
+#include "UProbeTypeRegistrar.h"
 #include "SysLogMessages.h"
 #include "TestPeers.h"
 #include "TestSupport.h"
@@ -73,6 +76,9 @@ protected:
         logFd = BindSysLogSocket(dir.File("log"));
         ASSERT_GE(logFd, 0);
         XSysLog::SetSocketPath(dir.File("log").c_str());
+        // The device kinds, as the daemon's start-up installs them.
+        UProbeTypeRegistrar::Install();
+        CMapStatusRouter::InstallKind();
     }
     void TearDown() override {
         XSysLog::SetSocketPath(nullptr);
