@@ -326,6 +326,24 @@ void CTarnDispatcher::Forget(CTarnListener* object) {
     object->Dispose();
 }
 
+std::vector<CTarnListener*> CTarnDispatcher::OpenObjects(Boolean newestFirst) const {
+    std::vector<CTarnListener*> all;
+    auto add = [&all, newestFirst](const auto& list) {
+        if (newestFirst)
+            all.insert(all.end(), list.rbegin(), list.rend());
+        else
+            all.insert(all.end(), list.begin(), list.end());
+    };
+    add(itsOpenMapLists);
+    add(itsOpenMaps);
+    add(itsOpenMapStatuses);
+    add(itsOpenLogLists);
+    add(itsOpenLogs);
+    if (itsSoundSetList != nullptr) all.push_back(itsSoundSetList);
+    if (itsNotificationList != nullptr) all.push_back(itsNotificationList);
+    return all;
+}
+
 void CTarnDispatcher::CloseAll(CTarnConnection* connection) {
     if (connection == nullptr) return;
     for (size_t i = itsLookups.size(); i-- > 0;) {
@@ -333,14 +351,7 @@ void CTarnDispatcher::CloseAll(CTarnConnection* connection) {
         delete itsLookups[i];
         itsLookups.erase(itsLookups.begin() + SInt32(i));
     }
-    std::vector<CTarnListener*> all;
-    all.insert(all.end(), itsOpenMapLists.rbegin(), itsOpenMapLists.rend());
-    all.insert(all.end(), itsOpenMaps.rbegin(), itsOpenMaps.rend());
-    all.insert(all.end(), itsOpenMapStatuses.rbegin(), itsOpenMapStatuses.rend());
-    all.insert(all.end(), itsOpenLogLists.rbegin(), itsOpenLogLists.rend());
-    all.insert(all.end(), itsOpenLogs.rbegin(), itsOpenLogs.rend());
-    if (itsSoundSetList != nullptr) all.push_back(reinterpret_cast<CTarnListener*>(itsSoundSetList));
-    if (itsNotificationList != nullptr) all.push_back(reinterpret_cast<CTarnListener*>(itsNotificationList));
+    const std::vector<CTarnListener*> all = OpenObjects(TRUE);
     for (CTarnOpenMap* map : itsOpenMaps) map->ReleaseLock(connection);
     for (CTarnListener* object : all)
         if (connection->IsProvider(object)) CloseFor(connection, object);
@@ -371,15 +382,7 @@ void CTarnDispatcher::DisposeServerSettings() {
 void CTarnDispatcher::CloseAllTarnConnections() {
     for (Lookup* lookup : itsLookups) delete lookup;
     itsLookups.clear();
-    std::vector<CTarnListener*> all;
-    all.insert(all.end(), itsOpenMapLists.begin(), itsOpenMapLists.end());
-    all.insert(all.end(), itsOpenMaps.begin(), itsOpenMaps.end());
-    all.insert(all.end(), itsOpenMapStatuses.begin(), itsOpenMapStatuses.end());
-    all.insert(all.end(), itsOpenLogLists.begin(), itsOpenLogLists.end());
-    all.insert(all.end(), itsOpenLogs.begin(), itsOpenLogs.end());
-    if (itsSoundSetList != nullptr) all.push_back(reinterpret_cast<CTarnListener*>(itsSoundSetList));
-    if (itsNotificationList != nullptr) all.push_back(reinterpret_cast<CTarnListener*>(itsNotificationList));
-    for (CTarnListener* object : all) Forget(object);
+    for (CTarnListener* object : OpenObjects(FALSE)) Forget(object);
     DisposeServerSettings();
     itsLogClosed = FALSE;
     itsMapStatusClosed = FALSE;

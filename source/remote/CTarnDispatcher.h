@@ -257,6 +257,10 @@ private:
     void DoTarnOpenServerSettings(CTarnEvent* event);
     void DoTarnCloseServerSettings(CTarnEvent* event);
     void DisposeServerSettings();
+    // The open objects of every connection: map lists, maps, map statuses,
+    // log lists and logs (each kind in the order opened, or newest first),
+    // then the sound-set and notification lists; not the settings editor.
+    std::vector<CTarnListener*> OpenObjects(Boolean newestFirst) const;
     // A file-list command: to the editor, else 407.
     void DoTarnFileListCommand(CTarnEvent* event);
     void DoTarnImportMap(CTarnEvent* event);
