@@ -1,8 +1,9 @@
 // A map whose devices of probe type kPing are ping devices (and, when a
 // test asks, those of kAutomatic automatic ones), with the network
-// services and the packet dispatcher running. The helper program
-// given to SetUpPing decides whether the shared raw echo socket opens: a
-// path that does not exist keeps every echo on the machine.
+// services (the TCP probe server among them) and the packet dispatcher
+// running. The helper program given to SetUpPing decides whether the
+// shared raw echo socket opens: a path that does not exist keeps every
+// echo on the machine.
 #pragma once
 
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include "CRouterDefaults.h"
 #include "UMIB.h"
 #include "TestSupport.h"
+#include "UProbeTypeRegistrar.h"
 #include "XApplicationFlags.h"
 #include "XSocketUtils.h"
 #include "support/MapFixture.h"
@@ -31,6 +33,8 @@ protected:
         XSocketUtils::StopAuthDaemon();
         XSocketUtils::SetAuthDaemonPathName(helper.c_str());
         CNetworkServices::Initialize();
+        // The TCP probe server, as a program's start-up installs it.
+        UProbeTypeRegistrar::Install();
         CNetworkServicesTCP::Initialize();
         MakeMap();
         CPktDispatcher::DependsOnPktInfo(itsMap);
