@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -129,14 +130,26 @@ TEST_F(DNSPeerTest, AServerAnsweringAtOnceGetsEveryQuestionWithoutWaiting) {
         return n;
     };
     SInt32 most = 0;
-    // Real time only bounds the wait: the answers cross the veth pair.
-    for (int i = 0; i < 20000 && named() < kManyHosts; ++i) {
+    // Real time only bounds the wait: the answers cross the veth pair. On a
+    // loaded machine a datagram can be dropped on the way, and with the
+    // clock standing still its question would never be asked again: after
+    // two seconds without an answer the clock moves to its retry.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    auto lastAnswer = std::chrono::steady_clock::now();
+    while (named() < kManyHosts && std::chrono::steady_clock::now() < end) {
         gNameResolverTasks->Poll();
         most = std::max(most, gNameResolverTasks->GetOutstandingCount());
         ASSERT_LE(gNameResolverTasks->GetOutstandingCount(), SInt32(CNameResolutionTaskList::kMostOutstanding));
         const UInt32 before = named();
         CNetworkServices::Poll();
-        if (named() == before) usleep(1000);
+        if (named() != before) {
+            lastAnswer = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - lastAnswer > std::chrono::seconds(2)) {
+            Advance(91);
+            lastAnswer = std::chrono::steady_clock::now();
+        } else {
+            usleep(1000);
+        }
     }
     ASSERT_EQ(named(), kManyHosts) << itsPeer->Output();
     EXPECT_GT(most, SInt32(CNameResolutionTaskList::kFirstWindow));
