@@ -477,7 +477,15 @@ TEST(CTarnServerPeer, SilentClientsHaveTheirOwnFewPlacesAndTenSecondsToLogIn) {
     std::vector<int> crowd, loners;
     for (int i = 0; i < 6; i++) crowd.push_back(SilentFrom(2, w.itsPort));
     for (int n = 3; n <= 14; n++) loners.push_back(SilentFrom(n, w.itsPort));
-    w.PollFor(500);
+    // Real time only bounds the waits: a loaded machine takes its time.
+    auto until = [&](size_t clients) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (Clients(w.itsServer).size() != clients && std::chrono::steady_clock::now() < end) w.PollFor(20);
+        w.PollFor(200);
+    };
+    // The listener's queue is served in order: once the last loner is in,
+    // the crowd has had its answer.
+    until(size_t(CTarnServer::kMostWaitingPerAddress + 12));
     std::vector<std::string> states;
     for (int fd : crowd) states.push_back(ReadSilent(fd));
     // One address holds four places; the others are closed unheard.
@@ -498,7 +506,7 @@ TEST(CTarnServerPeer, SilentClientsHaveTheirOwnFewPlacesAndTenSecondsToLogIn) {
     w.PollFor(200);
     for (int fd : loners) EXPECT_EQ(ReadSilent(fd), "[open]");
     ticks.Set(CTarnConnection::kLogInTicks + 1);
-    w.PollFor(500);
+    until(1);
     for (int fd : loners) EXPECT_EQ(ReadSilent(fd), "<KU_goodbye>Log-in time expired.</KU_goodbye>[closed]");
     std::vector<CTarnConnection*> left = Clients(w.itsServer);
     ASSERT_EQ(left.size(), 1u);
