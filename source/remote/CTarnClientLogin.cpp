@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "CTarnConnection.h"
 #include "CTarnEvent.h"
-#include "RMesgDigest5.h"
 #include "UString.h"
 #include "UTarnEscape.h"
 
@@ -38,21 +38,10 @@ void CTarnClientLogin::SendLogin() {
 }
 
 void CTarnClientLogin::SendAuthenticate(const unsigned char* challenge) {
-    std::string text = "response:";
-    text.append(reinterpret_cast<const char*>(itsUser + 1), itsUser[0]);
-    text.append(reinterpret_cast<const char*>(itsPassword + 1), itsPassword[0]);
-    text.append(reinterpret_cast<const char*>(challenge + 1), challenge[0]);
-    UInt8 digest[RMesgDigest5::kDigestSize];
-    RMesgDigest5::MakeDigest(text.data(), SInt32(text.size()), digest);
-    std::fill(text.begin(), text.end(), '\0');
-    static const char kHex[] = "0123456789abcdef";
-    std::string hex;
-    for (UInt8 byte : digest) {
-        hex += kHex[byte >> 4];
-        hex += kHex[byte & 15];
-    }
-    Write(StartCommand("KC_authenticate") + " user='" + UTarnEscape::Escaped(itsUser) + "'>" + hex +
-          "</KC_authenticate>");
+    Str255 hex;
+    CTarnConnection::ChallengeResponse(itsUser, itsPassword, challenge, hex);
+    Write(StartCommand("KC_authenticate") + " user='" + UTarnEscape::Escaped(itsUser) + "'>" +
+          std::string(reinterpret_cast<const char*>(hex + 1), hex[0]) + "</KC_authenticate>");
 }
 
 void CTarnClientLogin::SendQuit() { Write(StartCommand("KC_quit") + "/>"); }

@@ -499,10 +499,7 @@ Boolean CTarnConnection::IsPermittedUser(const unsigned char* user) {
         gDebug->Printf("CTarnConnection::IsPermittedUser - empty user name\r");
         return FALSE;
     }
-    if (CStreamAccessList::IsAdministrator(user)) {
-        itsAdmin = TRUE;
-        return TRUE;
-    }
+    if (CStreamAccessList::IsAdministrator(user)) return TRUE;
     return gTarnDispatcher != nullptr && gTarnDispatcher->IsPermittedUser(user);
 }
 
@@ -511,14 +508,10 @@ Boolean CTarnConnection::LoginByAddress(CTarnEvent* event, const unsigned char* 
     guest[0] = 0;
     if (!CStreamAccessList::IsGuest(GetRemoteAddress(), guest) || guest[0] == 0) return FALSE;
     if (user[0] != 0 && !UString::EqualsCaseInsens(user, guest)) return FALSE;
-    Boolean admin = itsAdmin;
-    if (!IsPermittedUser(guest)) {
-        itsAdmin = admin;
-        return FALSE;
-    }
-    itsAdmin = CStreamAccessList::IsAdministrator(guest);
+    if (!IsPermittedUser(guest)) return FALSE;
     SetBaseUserName(guest);
     itsAuthLevel = kTarnAuthLevelBase;
+    UpdateAdminRight();
     if (itsProtocolVersion > kVersion04)
         KROkayWithNewName(event, guest);
     else
@@ -571,15 +564,10 @@ void CTarnConnection::DoTarnAuthenticate(CTarnEvent* event) {
     event->GetNthParam(1, user);
     event->GetNthParam(2, response);
     UString::RemoveWhiteSpace(response);
-    Boolean admin = itsAdmin;
     if (!IsPermittedUser(user)) {
-        itsAdmin = admin;
         AuthenticationFailed(event, kTarnRespUnknownUser, "Invalid user.", TRUE);
         return;
     }
-    // The flag IsPermittedUser set waits for a valid response.
-    Boolean userAdmin = itsAdmin;
-    itsAdmin = admin;
     password[0] = 0;
     if (!CStreamAccessList::GetPassword(user, password)) {
         AuthenticationFailed(event, kTarnRespBadPassword, "The server is unable to locate the user's password.", TRUE);
@@ -592,19 +580,27 @@ void CTarnConnection::DoTarnAuthenticate(CTarnEvent* event) {
         return;
     }
     CLoginFailures::Succeeded(GetRemoteAddress());
-    if (userAdmin) itsAdmin = TRUE;
     KROkayWithVersion(event);
-    switch (itsAuthLevel) {
-        case kTarnAuthLevelNone:
-            SetBaseUserName(user);
-            itsAuthLevel = kTarnAuthLevelBase;
-            break;
-        case kTarnAuthLevelBase:
-        case kTarnAuthLevelSuper:
-            SetSuperUserName(user);
-            itsAuthLevel = kTarnAuthLevelSuper;
-            break;
+    TarnAuthLevel was = itsAuthLevel;
+    if (was == kTarnAuthLevelNone) {
+        SetBaseUserName(user);
+        itsAuthLevel = kTarnAuthLevelBase;
+    } else {
+        SetSuperUserName(user);
+        itsAuthLevel = kTarnAuthLevelSuper;
     }
+    UpdateAdminRight();
+    // A super-user who replaces another takes the other's rights with him,
+    // the administrator name the editor was granted under among them.
+    if (was == kTarnAuthLevelSuper && gTarnDispatcher != nullptr) gTarnDispatcher->LogInChanged(this);
+}
+
+// The session acts as its base user and, above him, its super-user: it is
+// an administrator while one of those it holds now is one, whatever an
+// earlier log-in was.
+void CTarnConnection::UpdateAdminRight() {
+    itsAdmin = (itsAuthLevel != kTarnAuthLevelNone && CStreamAccessList::IsAdministrator(itsBaseUser)) ||
+               (itsAuthLevel == kTarnAuthLevelSuper && CStreamAccessList::IsAdministrator(itsSuperUser));
 }
 
 void CTarnConnection::DoTarnLogout(CTarnEvent* event) {
@@ -617,7 +613,6 @@ void CTarnConnection::DoTarnLogout(CTarnEvent* event) {
         case kTarnAuthLevelBase:
             TarnConnectionCloseAll();
             itsBaseUser[0] = 0;
-            itsAdmin = FALSE;
             KROkay(event);
             return;
         case kTarnAuthLevelSuper:
@@ -631,7 +626,7 @@ void CTarnConnection::DoTarnLogout(CTarnEvent* event) {
                 return;
             }
             itsAuthLevel = kTarnAuthLevelBase;
-            itsAdmin = CStreamAccessList::IsAdministrator(itsBaseUser);
+            UpdateAdminRight();
             // Rights the session no longer has must not stay with what it
             // opened under them.
             if (gTarnDispatcher != nullptr) gTarnDispatcher->LogInChanged(this);
@@ -668,32 +663,37 @@ void CTarnConnection::GenerateUniqueChallenge() {
 
 void CTarnConnection::GetChallenge(unsigned char* text) const { UString::CopyPString(itsChallenge, text); }
 
-Boolean CTarnConnection::ValidChallengeResponse(const unsigned char* response, const unsigned char* user,
-                                                const unsigned char* password) {
-    if (itsChallenge[0] == 0) return FALSE;
+void CTarnConnection::ChallengeResponse(const unsigned char* user, const unsigned char* password,
+                                        const unsigned char* challenge, unsigned char* hex) {
     std::string text = "response:";
     text.append(reinterpret_cast<const char*>(user + 1), user[0]);
     text.append(reinterpret_cast<const char*>(password + 1), password[0]);
-    text.append(reinterpret_cast<const char*>(itsChallenge + 1), itsChallenge[0]);
+    text.append(reinterpret_cast<const char*>(challenge + 1), challenge[0]);
+    UInt8 digest[RMesgDigest5::kDigestSize];
+    RMesgDigest5::MakeDigest(text.data(), SInt32(text.size()), digest);
+    std::fill(text.begin(), text.end(), '\0');
+    static const char kHex[] = "0123456789abcdef";
+    hex[0] = 2 * RMesgDigest5::kDigestSize;
+    for (int i = 0; i < RMesgDigest5::kDigestSize; i++) {
+        hex[1 + 2 * i] = UInt8(kHex[digest[i] >> 4]);
+        hex[2 + 2 * i] = UInt8(kHex[digest[i] & 15]);
+    }
+}
+
+Boolean CTarnConnection::ValidChallengeResponse(const unsigned char* response, const unsigned char* user,
+                                                const unsigned char* password) {
+    if (itsChallenge[0] == 0) return FALSE;
+    unsigned char challenge[sizeof itsChallenge];
+    memcpy(challenge, itsChallenge, sizeof challenge);
     // One attempt a challenge.
     memset(itsChallenge, 0, sizeof itsChallenge);
     // An empty password would be known to everyone: only the local
     // administrator has none, and only at the machine itself.
     if (password[0] == 0 &&
-        !(CUsersAndGroups::IsLocalAdmin(user, password) && GetRemoteAddress() == CUsersAndGroups::kLocalAdminAddress)) {
-        std::fill(text.begin(), text.end(), '\0');
+        !(CUsersAndGroups::IsLocalAdmin(user, password) && GetRemoteAddress() == CUsersAndGroups::kLocalAdminAddress))
         return FALSE;
-    }
-    UInt8 digest[16];
-    RMesgDigest5::MakeDigest(text.data(), SInt32(text.size()), digest);
-    std::fill(text.begin(), text.end(), '\0');
-    static const char kHex[] = "0123456789abcdef";
     Str255 hex;
-    hex[0] = 32;
-    for (int i = 0; i < 16; i++) {
-        hex[1 + 2 * i] = UInt8(kHex[digest[i] >> 4]);
-        hex[2 + 2 * i] = UInt8(kHex[digest[i] & 15]);
-    }
+    ChallengeResponse(user, password, challenge, hex);
     return UString::EqualsCaseInsens(hex, response);
 }
 
@@ -816,6 +816,7 @@ void CTarnConnection::TarnConnectionCloseAll() {
     if (itsAuthLevel == kTarnAuthLevelNone) return;
     if (gTarnDispatcher != nullptr) gTarnDispatcher->CloseAll(this);
     itsAuthLevel = kTarnAuthLevelNone;
+    UpdateAdminRight();
 }
 
 void CTarnConnection::GetLocalhostText(unsigned char* text) {

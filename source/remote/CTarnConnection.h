@@ -34,7 +34,9 @@
 // getrandom() and the serial; it serves one attempt. The response is the
 // MD5 of "response:" + user + password + challenge in hexadecimal. A user
 // without a password is refused, except the local administrator
-// (CUsersAndGroups::IsLocalAdmin) from 127.0.0.1.
+// (CUsersAndGroups::IsLocalAdmin) from 127.0.0.1. The administrator right
+// is the base user's or the super-user's, as the session holds them now:
+// set again at every log-in and log-out, never kept from an earlier user.
 //
 // Failed authentications (an unknown user, a wrong response) go to the
 // shared record of failed log-ins (CLoginFailures), a right one clears the
@@ -177,6 +179,10 @@ public:
     void GenerateUniqueChallenge();
     Boolean ValidChallengeResponse(const unsigned char* response, const unsigned char* user,
                                    const unsigned char* password);
+    // The response to a challenge as clients compute it (32 lower-case
+    // hexadecimal digits), for this server's check and its own log-ins.
+    static void ChallengeResponse(const unsigned char* user, const unsigned char* password,
+                                  const unsigned char* challenge, unsigned char* hex);
 
     // The stream layer's hooks.
     void WriteOutput() override;
@@ -220,6 +226,8 @@ private:
     // most users: refused (true), the connection ends.
     Boolean RefusedForUsers();
     Boolean IsPermittedUser(const unsigned char* user);
+    // The administrator flag for the users the session holds now.
+    void UpdateAdminRight();
     Boolean LoginByAddress(CTarnEvent* event, const unsigned char* user);
     void SendChallenge(CTarnEvent* event);
     void UserAccess(const unsigned char* user, CStreamAccessList* list, Boolean* permitted, Boolean* readWrite);

@@ -46,7 +46,6 @@
 #include "FuzzLogin.h"
 #include "FuzzSupport.h"
 #include "FuzzTarn.h"
-#include "RMesgDigest5.h"
 #include "RXMLParser.h"
 #include "UString.h"
 #include "XDateTime.h"
@@ -145,16 +144,11 @@ void EndClient(FuzzConnection* c) {
 
 // The hexadecimal response of the user with the password to the challenge.
 std::string Response(const std::string& user, const std::string& password, const unsigned char* challenge) {
-    std::string text = "response:" + user + password + std::string(reinterpret_cast<const char*>(challenge + 1), challenge[0]);
-    UInt8 digest[16];
-    RMesgDigest5::MakeDigest(text.data(), SInt32(text.size()), digest);
-    static const char kHex[] = "0123456789abcdef";
-    std::string hex;
-    for (UInt8 b : digest) {
-        hex += kHex[b >> 4];
-        hex += kHex[b & 15];
-    }
-    return hex;
+    Str255 u, p, hex;
+    UString::CtoPcopy(user.c_str(), u);
+    UString::CtoPcopy(password.c_str(), p);
+    CTarnConnection::ChallengeResponse(u, p, challenge, hex);
+    return std::string(reinterpret_cast<const char*>(hex + 1), hex[0]);
 }
 
 void Substitute(std::string* block, const char* token, const std::string& with) {

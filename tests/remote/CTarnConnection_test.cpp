@@ -1,6 +1,6 @@
 // The connection's log-in arithmetic: the challenge and its one-time
-// response, checked against Python's hashlib, and the access decision of
-// the log-in levels.
+// response, checked against Python's hashlib, the access decision of the
+// log-in levels, and the administrator right after sequences of log-ins.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +14,7 @@
 #include "CUsersAndGroups.h"
 #include "TestSupport.h"
 #include "UString.h"
+#include "support/TarnDispatch.h"
 
 namespace {
 
@@ -133,6 +134,63 @@ TEST(CTarnConnection, AccessFollowsTheLogInLevels) {
     list->Dispose();
     CUsersAndGroups::Install(nullptr);
     users->Dispose();
+}
+
+TEST(CTarnConnection, TheAdministratorRightFollowsTheUsersTheSessionHoldsNow) {
+    tarntest::TarnWorld w;
+    for (const char* admin : {"ann", "eve"}) tarntest::AddUser(w, admin, true);
+    for (const char* user : {"carl", "dave"}) tarntest::AddUser(w, user, false);
+    // The users who are no administrators are let in by a map's list.
+    webtest::WebDoc* doc = w.itsApp.AddDoc("Net");
+    for (const char* user : {"carl", "dave"})
+        doc->itsTarn->AddPermission(kAllow, "*.*.*.*"_p, TRUE, kUser, tqtest::MakeP(user).data(), FALSE);
+    w.Start(tarntest::kLoopback);
+    Str255 version;
+    CTarnConnection::GetServerVersion(version);
+
+    // Steps: "name" logs in with the password "pw" (the first as the base
+    // user, the others as super-users), "name/password" fails with another,
+    // "-name" logs out.
+    struct Row {
+        const char* what;
+        std::vector<std::string> steps;
+        const char* admin;  // the administrator name after them; "" none
+    } rows[] = {
+        {"a user", {"carl"}, ""},
+        {"an administrator", {"eve"}, "eve"},
+        {"an administrator over a user", {"carl", "eve"}, "eve"},
+        {"a user over an administrator", {"eve", "carl"}, "eve"},
+        {"a second super-user who is none", {"carl", "eve", "dave"}, ""},
+        {"a second super-user who is one", {"carl", "dave", "ann"}, "ann"},
+        {"a wrong password changes nothing", {"carl", "eve/wrong"}, ""},
+        {"the super-user gone", {"carl", "eve", "-eve"}, ""},
+        {"the base user gone, the administrator now the base", {"carl", "eve", "-carl"}, "eve"},
+        {"the administrator gone from under a user", {"eve", "carl", "-eve"}, ""},
+        {"logged out, then a user", {"eve", "-eve", "carl"}, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        tarntest::Unconnected c;
+        for (const std::string& step : row.steps) {
+            const size_t slash = step.find('/');
+            std::string reply, expected;
+            if (step[0] == '-') {
+                reply = c.Received(KC_logout, {step.substr(1)});
+                expected = tarntest::Reply(c.itsID, 200, "");
+            } else if (slash == std::string::npos) {
+                reply = c.Authenticate(step, "pw");
+                expected = tarntest::Reply(c.itsID, 200, tqtest::P(version));
+            } else {
+                reply = c.Authenticate(step.substr(0, slash), step.substr(slash + 1));
+                expected = tarntest::Reply(c.itsID, 305, "Invalid Password.");
+            }
+            EXPECT_EQ(reply, expected) << step;
+        }
+        Str255 name;
+        const bool named = c.itsConnection->GetAdminName(name);
+        EXPECT_EQ(bool(c.itsConnection->IsAdminConnection()), row.admin[0] != 0);
+        EXPECT_EQ(named ? tqtest::P(name) : "", row.admin);
+    }
 }
 
 namespace {

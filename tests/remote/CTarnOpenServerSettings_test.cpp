@@ -17,9 +17,11 @@ using namespace tarntest;
 TEST(CTarnOpenServerSettings, OneAdministratorHoldsTheEditorAndLosesItWithHisAdministratorSession) {
     TarnWorld w;
     for (const char* admin : {"ann", "bob", "eve"}) AddUser(w, admin, true);
-    AddUser(w, "carl", false);
+    for (const char* user : {"carl", "dave"}) AddUser(w, user, false);
+    // dave, no administrator, is let in by a map's list.
+    w.itsApp.AddDoc("Net")->itsTarn->AddPermission(kAllow, "*.*.*.*"_p, TRUE, kUser, "dave"_p, FALSE);
     w.Start(kLoopback);
-    Unconnected ann, bob, carl, eve, bobAndEve;
+    Unconnected ann, bob, carl, eve, bobAndEve, eveThenDave;
     ann.LogIn("ann"_p, TRUE);
     bob.LogIn("bob"_p, TRUE);
     carl.LogIn("carl"_p, FALSE);
@@ -30,6 +32,9 @@ TEST(CTarnOpenServerSettings, OneAdministratorHoldsTheEditorAndLosesItWithHisAdm
         c->itsConnection->SetSuperUserName("eve"_p);
         c->itsConnection->SetAuthLevel(kTarnAuthLevelSuper);
     }
+    eveThenDave.LogIn("carl"_p, FALSE);
+    Str255 version;
+    CTarnConnection::GetServerVersion(version);
 
     enum : UInt32 {
         kLogout = 0x10002,
@@ -37,7 +42,9 @@ TEST(CTarnOpenServerSettings, OneAdministratorHoldsTheEditorAndLosesItWithHisAdm
         kOpen = 0x10007,
         kClose = 0x10008,
         kCloseFileList = 0x10010,
-        kImportMap = 0x1002A
+        kImportMap = 0x1002A,
+        // Not a code: the step logs in as the user with the password.
+        kAuthenticate = 0
     };
     const std::string denied = "Permission denied.", notOpen = "Server settings not open.",
                       noList = "File list is not open.";
@@ -81,11 +88,21 @@ TEST(CTarnOpenServerSettings, OneAdministratorHoldsTheEditorAndLosesItWithHisAdm
         {&bobAndEve, kLogout, {"eve"}, 200, ""},
         {&bobAndEve, kCloseFileList, {}, 200, noList},
         {&bobAndEve, kClose, {}, 200, ""},
+        // Held under the super-user's name, whom a second super-user who
+        // is no administrator replaces: the editor goes with her rights.
+        {&eveThenDave, kAuthenticate, {"eve", "pw"}, 200, tqtest::P(version)},
+        {&eveThenDave, kOpen, {}, 200, ""},
+        {&eveThenDave, kAuthenticate, {"dave", "pw"}, 200, tqtest::P(version)},
+        {&eveThenDave, kSetProperty, {"pref.dns.mininterval", "5"}, 407, notOpen},
+        {&eveThenDave, kOpen, {}, 401, denied},
+        {&bob, kOpen, {}, 200, ""},
+        {&bob, kClose, {}, 200, ""},
     };
     int n = 0;
     for (const Step& step : steps) {
         SCOPED_TRACE("step " + std::to_string(++n));
-        const std::string reply = step.who->Received(step.code, step.params);
+        const std::string reply = step.code == kAuthenticate ? step.who->Authenticate(step.params[0], step.params[1])
+                                                             : step.who->Received(step.code, step.params);
         EXPECT_EQ(reply, Reply(step.who->itsID, step.response, step.text));
     }
 }

@@ -12,6 +12,7 @@
 #include "CTarnDispatcher.h"
 #include "CTarnEvent.h"
 #include "TestSupport.h"
+#include "UTarnTables.h"
 #include "XMemory.h"
 
 namespace tarntest {
@@ -51,6 +52,11 @@ public:
         itsConnection->DoTarnEvent(Event(code, params));
         return Output();
     }
+    // A log-in as a client makes it: KC_login for a challenge, then
+    // KC_authenticate with the response for the password; the output of
+    // the authenticate. A super-user session is handed no challenge by
+    // KC_login, so there the connection makes one directly.
+    std::string Authenticate(const std::string& user, const std::string& password);
     CStreamServer* itsServer;
     CTarnConnection* itsConnection;
     CTarnEvent* itsEvent;
@@ -70,6 +76,21 @@ private:
 inline std::string Reply(UInt32 id, int code, const std::string& text) {
     std::string head = "<KR id='" + std::to_string(id) + "' response='" + std::to_string(code) + "'";
     return text.empty() ? head + "/>" : head + ">" + text + "</KR>";
+}
+
+inline std::string Unconnected::Authenticate(const std::string& user, const std::string& password) {
+    Str255 challenge;
+    if (itsConnection->GetAuthLevel() == kTarnAuthLevelSuper) {
+        itsConnection->GenerateUniqueChallenge();
+        itsConnection->GetChallenge(challenge);
+    } else {
+        const std::string reply = Received(KC_login, {user});
+        itsConnection->GetChallenge(challenge);
+        EXPECT_EQ(reply, Reply(itsID, 301, tqtest::P(challenge)));
+    }
+    Str255 response;
+    CTarnConnection::ChallengeResponse(tqtest::MakeP(user).data(), tqtest::MakeP(password).data(), challenge, response);
+    return Received(KC_authenticate, {user, tqtest::P(response)});
 }
 
 }  // namespace tarntest
