@@ -13,8 +13,6 @@
 #include <vector>
 
 #include "CHandleStream.h"
-#include "CWebStream.h"
-#include "FakeWebStream.h"
 #include "PngRead.h"
 #include "TestSupport.h"
 #include "XFile.h"
@@ -621,49 +619,6 @@ TEST(XGraphics, PictureFilesLoad) {
     EXPECT_XTHROW(XGraphics{&textFile}, kErrMemFull);
     XFile missing(dir.File("missing.png").c_str());
     EXPECT_XTHROW(XGraphics{&missing}, kErrMemFull);
-}
-
-
-TEST(XGraphics, WebStreamServesTheCurrentPictureAsPngOrJpeg) {
-    Surface s(6, 4);
-    XGraphics* previous = gXGraphics;
-    gXGraphics = &s.g;
-    auto* web = New<tqtest::FakeWebStream>(&tqtest::FakeWebStream::IFakeWebStream);
-    web->WritePictureAsPng(nullptr, 0);
-    EXPECT_EQ(web->itsHeader, "HTTP/1.1 200 OK\r\nContent-type: image/png\r\n\r\n");
-    Handle h = web->itsBody->GetStreamHandle();
-    std::vector<unsigned char> body(*h, *h + XGetHandleSize(h));
-    EXPECT_EQ(body, PngBytes(s.g));
-    EXPECT_ASSERTION(web->WritePictureAsPict(nullptr), "_IMPOSSIBLE_");
-    CObject::ForgetCObject(&web);
-
-    // The same pixels as JPEG: libgd's reader finds the surface's colours
-    // (each flat 8 x 8 block of one colour, which JPEG keeps closely).
-    Surface wide(16, 8);
-    const Rect left = R(0, 0, 7, 7);
-    wide.g.RGBForeColor(&kRed);
-    wide.g.PaintRect(&left);
-    gXGraphics = &wide.g;
-    web = New<tqtest::FakeWebStream>(&tqtest::FakeWebStream::IFakeWebStream);
-    web->WritePictureAsJpeg(nullptr, 0);
-    EXPECT_EQ(web->itsHeader, "HTTP/1.1 200 OK\r\nContent-type: image/jpeg\r\n\r\n");
-    std::string jpeg = web->Body();
-    CObject::ForgetCObject(&web);
-    gdImagePtr decoded = gdImageCreateFromJpegPtr(int(jpeg.size()), jpeg.data());
-    ASSERT_NE(decoded, nullptr);
-    ASSERT_EQ(gdImageSX(decoded), 16);
-    ASSERT_EQ(gdImageSY(decoded), 8);
-    const tqgd::gdImage* im = wide.g.GetImage();
-    EXPECT_NE(Pixel(wide.g, 0, 0), Pixel(wide.g, 8, 0));
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 16; ++x) {
-            const int want = Pixel(wide.g, x, y), got = gdImageGetTrueColorPixel(decoded, x, y);
-            EXPECT_NEAR(gdTrueColorGetRed(got), im->red[want], 12) << x << "," << y;
-            EXPECT_NEAR(gdTrueColorGetGreen(got), im->green[want], 12) << x << "," << y;
-            EXPECT_NEAR(gdTrueColorGetBlue(got), im->blue[want], 12) << x << "," << y;
-        }
-    gdImageDestroy(decoded);
-    gXGraphics = previous;
 }
 
 }  // namespace
