@@ -26,7 +26,7 @@ public:
     DaemonCore() {
         itsConfig.SetSettingsFolder(itsDir.File("settings").c_str());
         itsConfig.SetControlSocket(itsDir.File("ipc").c_str());
-        gDaemonConfig = &itsConfig;
+        RTQDaemonConfig::Install(&itsConfig);
         itsLogFd = tqtest::BindSysLogSocket(itsDir.File("log"));
         XSysLog::SetSocketPath(itsDir.File("log").c_str());
         UProbeTypeRegistrar::Install();
@@ -50,7 +50,7 @@ public:
         XSysLog::SetSocketPath(nullptr);
         if (itsLogFd >= 0) close(itsLogFd);
         itsLogFd = -1;
-        gDaemonConfig = nullptr;
+        RTQDaemonConfig::Install(nullptr);
     }
     void DropLog() { tqtest::SysLogMessages(itsLogFd); }
     // A path in the core's own folder.

@@ -135,7 +135,7 @@ struct World {
         gDebug = &quiet;
         config.SetSettingsFolder((dir + "/settings").c_str());
         config.SetGroup("");
-        gDaemonConfig = &config;
+        RTQDaemonConfig::Install(&config);
         XFile defaults((dir + "/defaults").c_str());
         CResFile* res = CResFile::OpenOutputFile(&defaults, FourCC("????"), FourCC("rsrc"));
         res->Update();

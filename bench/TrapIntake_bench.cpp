@@ -173,7 +173,7 @@ struct Ours {
         folder = mkdtemp(dir);
         config.SetSettingsFolder((folder + "/settings").c_str());
         config.SetGroup("");
-        gDaemonConfig = &config;
+        RTQDaemonConfig::Install(&config);
         XFile defaults((folder + "/defaults").c_str());
         CResFile* res = CResFile::OpenOutputFile(&defaults, FourCC("????"), FourCC("rsrc"));
         res->Update();
@@ -218,7 +218,7 @@ struct Ours {
         CObject::ForgetCObject(&gInternetDispatcher);
         gPrefs = nullptr;
         CObject::ForgetCObject(&prefs);
-        gDaemonConfig = nullptr;
+        RTQDaemonConfig::Install(nullptr);
     }
     UInt16 Port() { return envelope->GetSocketPortNum(); }
     // One turn of the server core, as far as traps go.

@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     RTQDaemonConfig config;
     config.SetSettingsFolder(argv[1]);
     config.SetGroup("");
-    gDaemonConfig = &config;
+    RTQDaemonConfig::Install(&config);
     const Server servers[] = {
         {CWebServer::kPrefWebOn, CWebServer::kPrefWebPort, CWebServer::kPrefWebAccessList},
         {CTarnServer::kPrefTarnOn, CTarnServer::kPrefTarnPort, CTarnServer::kPrefTarnAccessList},

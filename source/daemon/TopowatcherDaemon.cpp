@@ -339,7 +339,7 @@ int realmain(int argc, char** argv) {
     // are logged too, so the log's socket is set first).
     if (const char* path = getenv(kSysLogPathVariable)) XSysLog::SetSocketPath(path);
     RGetOpt options(argc, argv, "df:vA:", kUsage);
-    gDaemonConfig = new RTQDaemonConfig(&options);
+    RTQDaemonConfig::Install(new RTQDaemonConfig(&options));
     RTQDaemonConfig* config = gDaemonConfig;
     if (!config->IsVersion()) RefuseSecondDaemon(config);
 

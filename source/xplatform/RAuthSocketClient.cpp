@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "RTQDaemonConfig.h"
+#include "XConfigReader.h"
 #include "XPlatform.h"
 #include "XSysLog.h"
 
@@ -45,7 +45,7 @@ void RAuthSocketClient::StartServer(Boolean allowRepair) {
     }
     // The daemon's configuration names the ports the helper may open; the
     // helper itself decides whether it believes the file.
-    const char* config = gDaemonConfig ? gDaemonConfig->GetConfigFile() : "";
+    const char* config = gConfigReader ? gConfigReader->GetConfigFile() : "";
     const char* argv[] = {path, config[0] ? "-f" : nullptr, config, nullptr};
     itsCoprocess.Open(path, argv, FALSE, TRUE);
     WriteCommand("init authsockd");

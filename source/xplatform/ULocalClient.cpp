@@ -8,13 +8,13 @@
 #include <cstring>
 #include <string>
 
-#include "RTQDaemonConfig.h"
+#include "XConfigReader.h"
 #include "XPlatform.h"
 #include "XSocketUNIX.h"
 
 namespace {
 constexpr UInt32 kReplySize = 128;
-std::string sSocketPath = RTQDaemonConfig::kDefaultControlSocket;
+std::string sSocketPath = ULocalClient::kDefaultControlSocket;
 SInt32 sDaemonUser = ULocalClient::kNoUser;
 SInt32 sTimeoutMs = ULocalClient::kDefaultTimeoutMs;
 
@@ -24,7 +24,7 @@ SInt32 sTimeoutMs = ULocalClient::kDefaultTimeoutMs;
 Boolean IsTrustedServer(UInt32 uid) {
     if (uid == 0 || uid == UInt32(geteuid())) return TRUE;
     if (sDaemonUser != ULocalClient::kNoUser && uid == UInt32(sDaemonUser)) return TRUE;
-    return gDaemonConfig && gDaemonConfig->HasRunAsUser() && uid == UInt32(gDaemonConfig->GetRunAsUser());
+    return gConfigReader && gConfigReader->HasRunAsUser() && uid == UInt32(gConfigReader->GetRunAsUser());
 }
 }  // namespace
 
@@ -70,7 +70,7 @@ Boolean ULocalClient::DaemonCmd(const char* cmd, const char* reply) {
 
 void ULocalClient::SetSocketPath(const char* path) {
     if (!path) {
-        sSocketPath = RTQDaemonConfig::kDefaultControlSocket;
+        sSocketPath = kDefaultControlSocket;
         return;
     }
     if (strlen(path) >= sizeof(sockaddr_un::sun_path)) XThrow(kErrParam);

@@ -6,8 +6,7 @@
 // connection to the daemon's UNIX-domain socket: the command with its NUL
 // goes out, and at most 128 bytes come back.
 //
-// The socket is RTQDaemonConfig::kDefaultControlSocket unless another path
-// is set. Whoever serves the socket must be the daemon: before anything is
+// The socket is kDefaultControlSocket unless another path is set. Whoever serves the socket must be the daemon: before anything is
 // sent, the server's credentials (taken by the kernel when it listened)
 // must name root, the daemon's user (SetDaemonUser, or the configuration's
 // User in the daemon's own process) or this process's own user; any other
@@ -25,6 +24,10 @@
 class ULocalClient {
 public:
     enum : SInt32 { kDefaultTimeoutMs = 20000, kNoUser = -1 };
+    // Where the daemon's control socket lives unless its configuration
+    // (ControlSocket) names another path: in a folder the daemon makes for
+    // itself at start.
+    static constexpr const char* kDefaultControlSocket = "/run/topowatcher/topowatcherd_ipc";
 
     static Boolean DaemonSleep();   // "tq-sleep" -> "tq-sleeping"
     static Boolean DaemonWakeUp();  // "tq-wake" -> "tq-awakened"

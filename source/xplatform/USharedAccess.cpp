@@ -10,17 +10,17 @@
 #include <cstring>
 #include <string>
 
-#include "RTQDaemonConfig.h"
+#include "XConfigReader.h"
 #include "XFile.h"
 #include "XPlatform.h"
 #include "XString.h"
 #include "XSysLog.h"
 
 Boolean USharedAccess::GetGroup(gid_t* group) {
-    if (gDaemonConfig == nullptr || gDaemonConfig->GetGroup()[0] == '\0') return FALSE;
+    if (gConfigReader == nullptr || gConfigReader->GetGroup()[0] == '\0') return FALSE;
     struct group entry, *found = nullptr;
     char buffer[4096];
-    if (getgrnam_r(gDaemonConfig->GetGroup(), &entry, buffer, sizeof buffer, &found) != 0 || found == nullptr)
+    if (getgrnam_r(gConfigReader->GetGroup(), &entry, buffer, sizeof buffer, &found) != 0 || found == nullptr)
         return FALSE;
     *group = found->gr_gid;
     return TRUE;

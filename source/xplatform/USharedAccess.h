@@ -11,7 +11,7 @@
 // Everything here acts on descriptors: a folder is made with its final mode
 // and then given its group through a descriptor opened without following a
 // link, so an item swapped in by someone who can write the parent is
-// refused, never changed. Outside the daemon (no gDaemonConfig) there is no
+// refused, never changed. Outside the daemon (no gConfigReader) there is no
 // group: the private forms apply.
 #pragma once
 

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "RTQDaemonConfig.h"
 #include "XBundle.h"
+#include "XConfigReader.h"
 #include "XMemory.h"
 #include "XPlatform.h"
 #include "XSysLog.h"
@@ -74,8 +74,8 @@ const char* XGetApplicationName(Boolean copy) { return CopyOrBuffer(sAppName, co
 const char* XGetApplicationDir(Boolean copy) { return CopyOrBuffer(sAppDir, copy); }
 
 const char* XGetSystemFontDir(Boolean copy) {
-    XAssert(gDaemonConfig);
-    return CopyOrBuffer(gDaemonConfig->GetFontFolder(), copy);
+    XAssertText(gConfigReader, "gDaemonConfig");
+    return CopyOrBuffer(gConfigReader->GetFontFolder(), copy);
 }
 
 unsigned char* XGetMachineName(unsigned char* buffer) {
@@ -160,7 +160,7 @@ void XDaemonBugReport(const unsigned char* report) {
     }
     XSysLog::LogText(XSysLog::kError, text);
     // The pid file must not outlive the process and name another one.
-    if (gDaemonConfig) gDaemonConfig->RemovePidFile();
+    if (gConfigReader) gConfigReader->RemovePidFile();
     sleep(gBugReportExitDelay);
     // Nothing after a failed assertion can be trusted: leave without
     // running destructors of a process in an unknown state.

@@ -408,7 +408,7 @@ TEST_F(HelperTest, TheDaemonsClientPassesItsConfigurationFile) {
     chmod(dir.File("topowatcherd.conf").c_str(), 0644);
     RTQDaemonConfig config;
     config.ParseConfigFile(dir.File("topowatcherd.conf").c_str());
-    gDaemonConfig = &config;
+    RTQDaemonConfig::Install(&config);
     XSocketUtils::SetAuthDaemonPathName(kHelper);
     SInt32 fd = -1;
     EXPECT_EQ(XSocketUtils::OpenPrivilegedTCP(22, &fd), 0);
@@ -416,7 +416,7 @@ TEST_F(HelperTest, TheDaemonsClientPassesItsConfigurationFile) {
     close(fd);
     EXPECT_EQ(XSocketUtils::OpenPrivilegedUDP(161, &fd), -EACCES);
     XSocketUtils::StopAuthDaemon();
-    gDaemonConfig = nullptr;
+    RTQDaemonConfig::Install(nullptr);
 }
 
 }  // namespace

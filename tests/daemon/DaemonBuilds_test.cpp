@@ -42,7 +42,7 @@ class DaemonBuildsTest : public tqtest::DaemonCoreTest {
 protected:
     void TearDown() override {
         CObject::ForgetCObject(&gTarnServer);
-        if (itsConfig != nullptr) gDaemonConfig = &config;
+        if (itsConfig != nullptr) RTQDaemonConfig::Install(&config);
         DaemonCoreTest::TearDown();
         CUsersAndGroupsFactory::Dispose();
     }
@@ -54,7 +54,7 @@ protected:
         itsConfig = std::make_unique<RTQDaemonConfig>(&options);
         itsConfig->SetSettingsFolder(Settings().c_str());
         itsConfig->SetControlSocket(dir.File("ipc").c_str());
-        gDaemonConfig = itsConfig.get();
+        RTQDaemonConfig::Install(itsConfig.get());
     }
     // The remote-access server made anew over a stored access list that
     // admits 127.0.0.1 and denies everyone else.

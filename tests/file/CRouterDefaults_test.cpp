@@ -39,11 +39,11 @@ class DefaultsTest : public testing::Test {
 protected:
     void SetUp() override {
         config.SetSettingsFolder(dir.File("settings").c_str());
-        gDaemonConfig = &config;
+        RTQDaemonConfig::Install(&config);
     }
     void TearDown() override {
         Close();
-        gDaemonConfig = nullptr;
+        RTQDaemonConfig::Install(nullptr);
     }
     // `defaults` NULL: the program's own resources, the shipped defaults.
     void Open(const XFile* defaults) {

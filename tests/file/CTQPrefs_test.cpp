@@ -133,7 +133,7 @@ protected:
         group = SharedGroup();
         config.SetSettingsFolder(Settings().c_str());
         config.SetGroup(group.c_str());
-        gDaemonConfig = &config;
+        RTQDaemonConfig::Install(&config);
         WriteResources(dir.File("defaults"), CTQPrefs::kPrefType,
                        {{1001, "\x06public"},
                         {2000, std::string("\x12\x34", 2)},
@@ -144,7 +144,7 @@ protected:
     }
     void TearDown() override {
         Close();
-        gDaemonConfig = nullptr;
+        RTQDaemonConfig::Install(nullptr);
         SetProgram(savedProgram);
     }
     static void SetProgram(const std::string& path) {
@@ -472,7 +472,7 @@ TEST_F(PrefsTest, WithoutAUsableSettingsFolderTheProgramsFolderIsSearched) {
     std::vector<Case> cases = {
         {"no configuration, an old folder",
          [&] {
-             gDaemonConfig = nullptr;
+             RTQDaemonConfig::Install(nullptr);
              mkdir(dir.File("bin/Topowatcher Folder").c_str(), 0700);
              tqtest::WriteFileBytes(dir.File("bin/Topowatcher Folder/Topowatcher Prefs"), "");
          },
@@ -500,7 +500,7 @@ TEST_F(PrefsTest, WithoutAUsableSettingsFolderTheProgramsFolderIsSearched) {
         EXPECT_EQ(bool(prefs->IsCreatedSharedPrefs()), c.createdShared) << c.what;
         EXPECT_FALSE(prefs->IsOverrideSharedPrefs()) << c.what;
         Close();
-        gDaemonConfig = &config;
+        RTQDaemonConfig::Install(&config);
         if (c.createdShared) {
             EXPECT_EQ(ModeOf(dir.File("bin/Topowatcher Settings")).mode, 0770u) << c.what;
         }

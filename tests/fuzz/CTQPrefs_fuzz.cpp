@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string base = stat("/dev/shm", &info) == 0 && S_ISDIR(info.st_mode) ? "/dev/shm" : "/tmp";
         gFolder = base + "/tq-prefs-fuzz-" + std::to_string(getpid());
         gConfig.SetSettingsFolder(gFolder.c_str());
-        gDaemonConfig = &gConfig;
+        RTQDaemonConfig::Install(&gConfig);
         atexit(RemoveScratch);
     }
     Values own, shipped;

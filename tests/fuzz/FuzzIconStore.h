@@ -38,7 +38,7 @@ inline std::string SetUpIconStore() {
         atexit(RemoveIconScratch);
         config.SetSettingsFolder((gIconScratch + "/settings").c_str());
         config.SetGroup("");
-        gDaemonConfig = &config;
+        RTQDaemonConfig::Install(&config);
         XFile defaults((gIconScratch + "/defaults").c_str());
         CResFile* res = CResFile::OpenOutputFile(&defaults, FourCC("????"), FourCC("rsrc"));
         res->Update();

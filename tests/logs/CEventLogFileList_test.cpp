@@ -62,7 +62,7 @@ protected:
         SetProgram(dir.File("bin/topowatcherd"));
         config.SetSettingsFolder(dir.File("settings").c_str());
         config.SetGroup(getgrgid(getegid())->gr_name);
-        gDaemonConfig = &config;
+        RTQDaemonConfig::Install(&config);
         XFile defaults(dir.File("defaults").c_str());
         CResFile* res = CResFile::OpenOutputFile(&defaults, FourCC("????"), FourCC("rsrc"));
         res->Update();
@@ -87,7 +87,7 @@ protected:
         XSetDateClock(savedClock);
         gPrefs = nullptr;
         CObject::ForgetCObject(&prefs);
-        gDaemonConfig = nullptr;
+        RTQDaemonConfig::Install(nullptr);
         SetProgram(savedProgram);
     }
     static void SetProgram(const std::string& path) {

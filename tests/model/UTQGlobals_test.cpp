@@ -141,7 +141,7 @@ class ServerCore : public testing::Test {
 protected:
     void SetUp() override {
         config.SetSettingsFolder(dir.File("settings").c_str());
-        gDaemonConfig = &config;
+        RTQDaemonConfig::Install(&config);
         InstallAll(std::make_integer_sequence<int, UTQGlobals::kSubsystemCount>());
         gCalls.clear();
         Str255 version;
@@ -152,7 +152,7 @@ protected:
         gThrowAt = UTQGlobals::kSubsystemCount;
         UTQGlobals::DestroyGlobals();
         for (int k = 0; k < UTQGlobals::kSubsystemCount; ++k) UTQGlobals::InstallSubsystem(Kind(k), {});
-        gDaemonConfig = nullptr;
+        RTQDaemonConfig::Install(nullptr);
     }
 
     // The log from the first entry that starts with `from` up to the one

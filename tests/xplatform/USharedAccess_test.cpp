@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "RTQDaemonConfig.h"
 #include "TestSupport.h"
+#include "XConfigReader.h"
 #include "XFile.h"
 #include "XFileHandle.h"
 
@@ -24,6 +24,22 @@ Item Stat(const std::string& path) {
     return {unsigned(info.st_mode & 07777), info.st_gid};
 }
 
+// The daemon's configuration as this layer reads it, with a group and
+// nothing else.
+class GroupConfig : public XConfigReader {
+public:
+    const char* GetFontFolder() override { return ""; }
+    const char* GetConfigFile() const override { return ""; }
+    const char* GetGroup() const override { return group.c_str(); }
+    Boolean HasRunAsUser() const override { return FALSE; }
+    uid_t GetRunAsUser() const override { return 0; }
+    void RemovePidFile() override {}
+    void SetGroup(const char* name) { group = name; }
+
+private:
+    std::string group;
+};
+
 // A group other than the process's own when it can give files one.
 std::string OtherGroup() {
     if (geteuid() == 0 && getgrnam("daemon")) return "daemon";
@@ -34,14 +50,14 @@ class SharedAccessTest : public testing::Test {
 protected:
     void SetUp() override {
         savedMask = umask(022);  // the rule holds whatever the mask takes
-        gDaemonConfig = &config;
+        gConfigReader = &config;
     }
     void TearDown() override {
-        gDaemonConfig = nullptr;
+        gConfigReader = nullptr;
         umask(savedMask);
     }
     tqtest::TempDir dir;
-    RTQDaemonConfig config;
+    GroupConfig config;
     mode_t savedMask = 0;
 };
 

@@ -72,7 +72,7 @@ protected:
     void SetUp() override {
         config.SetSettingsFolder(Settings().c_str());
         config.SetControlSocket(dir.File("ipc").c_str());
-        gDaemonConfig = &config;
+        RTQDaemonConfig::Install(&config);
         logFd = BindSysLogSocket(dir.File("log"));
         ASSERT_GE(logFd, 0);
         XSysLog::SetSocketPath(dir.File("log").c_str());
@@ -83,7 +83,7 @@ protected:
     void TearDown() override {
         XSysLog::SetSocketPath(nullptr);
         if (logFd >= 0) close(logFd);
-        gDaemonConfig = nullptr;
+        RTQDaemonConfig::Install(nullptr);
     }
     // The messages of the test's log so far, without their headers.
     std::vector<std::string> LogLines() { return SysLogMessages(logFd); }

@@ -16,12 +16,12 @@ inline void WritePrefs(const std::string& settings, const std::function<void(CTQ
     RTQDaemonConfig config;
     config.SetSettingsFolder(settings.c_str());
     RTQDaemonConfig* saved = gDaemonConfig;
-    gDaemonConfig = &config;
+    RTQDaemonConfig::Install(&config);
     CTQPrefs* prefs = New<CTQPrefs>(&CTQPrefs::ITQPrefs, static_cast<const XFile*>(nullptr));
     fill(prefs);
     prefs->WritePrefsToDisk();
     CObject::ForgetCObject(&prefs);
-    gDaemonConfig = saved;
+    RTQDaemonConfig::Install(saved);
 }
 
 }  // namespace tqtest

@@ -18,7 +18,7 @@ public:
     SettingsFolder() {
         itsConfig.SetSettingsFolder(itsDir.File("settings").c_str());
         itsConfig.SetGroup("");
-        gDaemonConfig = &itsConfig;
+        RTQDaemonConfig::Install(&itsConfig);
         XFile defaults(itsDir.File("defaults").c_str());
         CResFile* res = CResFile::OpenOutputFile(&defaults, FourCC("????"), FourCC("rsrc"));
         res->Update();
@@ -29,7 +29,7 @@ public:
     ~SettingsFolder() {
         gPrefs = nullptr;
         CObject::ForgetCObject(&itsPrefs);
-        gDaemonConfig = nullptr;
+        RTQDaemonConfig::Install(nullptr);
     }
     SettingsFolder(const SettingsFolder&) = delete;
     SettingsFolder& operator=(const SettingsFolder&) = delete;

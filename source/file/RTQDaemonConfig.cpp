@@ -22,7 +22,11 @@
 #include "XSocketDDP.h"
 #include "XSysLog.h"
 
-RTQDaemonConfig* gDaemonConfig = nullptr;
+namespace {
+RTQDaemonConfig* sInstalled = nullptr;
+}  // namespace
+
+RTQDaemonConfig* const& gDaemonConfig = sInstalled;
 RTQDaemonConfig::FatalExit RTQDaemonConfig::cFatalExit = exit;
 
 // Telnet, the DHCP probe's client port, web, NTP, SNMP, SNMP traps. The
@@ -60,6 +64,11 @@ bool ReadLine(FILE* file, char (&line)[kMaxLineLength + 1], bool& tooLong) {
 }
 
 }  // namespace
+
+void RTQDaemonConfig::Install(RTQDaemonConfig* config) {
+    sInstalled = config;
+    gConfigReader = config;
+}
 
 RTQDaemonConfig::RTQDaemonConfig()
     : pid_file(""),

@@ -1,5 +1,6 @@
 #include "RTQDaemonConfig.h"
 
+#include <grp.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "USharedAccess.h"
 #include "XMemory.h"
 #include "XPlatform.h"
 
@@ -20,10 +22,10 @@ protected:
     void SetUp() override {
         savedName = XGetApplicationName(FALSE);
         ASSERT_EQ(gDaemonConfig, nullptr);  // nothing makes one outside the daemon
-        gDaemonConfig = &config;
+        RTQDaemonConfig::Install(&config);
     }
     void TearDown() override {
-        gDaemonConfig = nullptr;
+        RTQDaemonConfig::Install(nullptr);
         SetProgram(savedName.c_str());
     }
     static void SetProgram(const char* path) {
@@ -248,6 +250,26 @@ TEST(DaemonConfig, LongLinesAreRefusedWholeWithTheirLineNumber) {
 
 TEST(DaemonConfig, FontFolderNeedsTheConfiguration) {
     ASSERT_EQ(gDaemonConfig, nullptr);
+    EXPECT_ASSERTION(XGetSystemFontDir(FALSE), "gDaemonConfig");
+}
+
+// The configuration installed is the one the platform layer reads: its
+// group decides the modes of what is made, its font folder is the
+// system's; installing none takes both away again.
+TEST(DaemonConfig, TheInstalledConfigurationIsThePlatformLayers) {
+    ASSERT_EQ(gDaemonConfig, nullptr);
+    RTQDaemonConfig config;
+    config.SetGroup(getgrgid(getegid())->gr_name);
+    config.SetFontFolder("/opt/fonts");
+    RTQDaemonConfig::Install(&config);
+    EXPECT_EQ(gDaemonConfig, &config);
+    EXPECT_EQ(gConfigReader, &config);
+    EXPECT_EQ(USharedAccess::FileMode(), 0660);
+    EXPECT_STREQ(XGetSystemFontDir(FALSE), "/opt/fonts");
+    RTQDaemonConfig::Install(nullptr);
+    EXPECT_EQ(gDaemonConfig, nullptr);
+    EXPECT_EQ(gConfigReader, nullptr);
+    EXPECT_EQ(USharedAccess::FileMode(), 0600);
     EXPECT_ASSERTION(XGetSystemFontDir(FALSE), "gDaemonConfig");
 }
 

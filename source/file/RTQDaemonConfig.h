@@ -2,8 +2,11 @@
 // the process shell reads them and the rest of the program consults them.
 //
 // One object, gDaemonConfig, which the daemon makes from its command line
-// and configuration file before the platform layer starts; it lives for the
-// whole process. NULL before that (and in every other program).
+// and configuration file and installs (Install) before the platform layer
+// starts; it lives for the whole process. NULL before that (and in every
+// other program). The platform layer reads the installed one through the
+// interface it declares (gConfigReader): the font folder, the file handed
+// to the privileged helper, the group, the user and the pid file.
 //
 // Command line (checked by RGetOpt with "df:vA:"): -d debug mode, -v print
 // the version, -f the configuration file, -A an administrator
@@ -29,16 +32,23 @@
 #include <cstdio>
 #include <vector>
 
+#include "ULocalClient.h"
+#include "XConfigReader.h"
 #include "XString.h"
 #include "XTypes.h"
 
 class RGetOpt;
 
-class RTQDaemonConfig {
+class RTQDaemonConfig : public XConfigReader {
 public:
     // Where the control socket lives unless ControlSocket names another
-    // path: in a folder the daemon makes for itself at start.
-    static constexpr const char* kDefaultControlSocket = "/run/topowatcher/topowatcherd_ipc";
+    // path (the control client's default).
+    static constexpr const char* kDefaultControlSocket = ULocalClient::kDefaultControlSocket;
+
+    // Makes config the process's configuration, gDaemonConfig, and the one
+    // the platform layer reads (gConfigReader); NULL for none. The caller
+    // keeps it and installs NULL (or another) before it goes.
+    static void Install(RTQDaemonConfig* config);
 
     // The result of splitting one line: pointers into the line, NULL when
     // absent.
@@ -68,7 +78,7 @@ public:
     void SetGroup(const char* name);
 
     // The font folder ("" when none is configured).
-    const char* GetFontFolder();
+    const char* GetFontFolder() override;
     // The privileged helper's path, or NULL when none is configured (the
     // default path applies then).
     const char* GetAuthSockDaemon();
@@ -76,12 +86,12 @@ public:
     // to one installation; by default "Topowatcher Settings" in the
     // program's folder.
     const char* GetSettingsFolder();
-    const char* GetGroup() const { return group_name.GetCStr(); }
+    const char* GetGroup() const override { return group_name.GetCStr(); }
 
     // The identities to run as; Has... is false when none is configured.
-    Boolean HasRunAsUser() const { return has_user; }
+    Boolean HasRunAsUser() const override { return has_user; }
     Boolean HasRunAsGroup() const { return has_group; }
-    uid_t GetRunAsUser() const { return run_as_user; }
+    uid_t GetRunAsUser() const override { return run_as_user; }
     gid_t GetRunAsGroup() const { return run_as_group; }
     // The name of the configured id from the system's databases; FALSE
     // (and "") when none is configured or the id is unknown.
@@ -109,7 +119,7 @@ public:
     static Boolean ReadPrivilegedPorts(FILE* file, std::vector<UInt16>* ports);
     // The configuration file read with -f, as an absolute path without
     // links ("" when none).
-    const char* GetConfigFile() const { return config_file.GetCStr(); }
+    const char* GetConfigFile() const override { return config_file.GetCStr(); }
 
     const char* GetPidFile() const { return pid_file.GetCStr(); }
     // The path of the local control socket (key ControlSocket), by default
@@ -149,7 +159,7 @@ public:
     // Removes the pid file this process wrote (at the end, and at a failed
     // start) when it still names this process; where its folder forbids
     // that, empties it.
-    void RemovePidFile();
+    void RemovePidFile() override;
 
     void ParseConfigFile(const char* path);
     void ParseConfigLine(char* line, SInt32 lineNumber);
@@ -203,4 +213,6 @@ private:
     static FatalExit cFatalExit;
 };
 
-extern RTQDaemonConfig* gDaemonConfig;
+// Read-only, so that nothing makes a configuration current behind the
+// platform layer's back: Install sets it.
+extern RTQDaemonConfig* const& gDaemonConfig;
