@@ -239,6 +239,8 @@ void CDeviceUserList::CancelPendingNotifications() { itsQueue->CancelAll(); }
 
 void CDeviceUserList::Poll(CRouter* device) { itsQueue->Poll(device); }
 
+Boolean CDeviceUserList::HasPendingNotifications() const { return itsQueue->GetNumEntries() > 0; }
+
 // ---------------------------------------------------------------------------
 // Following the recipient list
 

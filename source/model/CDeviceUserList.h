@@ -103,6 +103,8 @@ public:
     void NotifyNewlyActiveUser(UInt32 userID, CUserMessage* message);
     void CancelPendingNotifications();
     void Poll(CRouter* device);
+    // The queue holds a notification, sent or waiting to be sent again.
+    Boolean HasPendingNotifications() const;
 
     // One item per recipient of gUserList in its order, the missing ones
     // empty; follows gUserList until RemoveUnnecessaryUsers.

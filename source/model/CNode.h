@@ -217,5 +217,6 @@ private:
     UInt32 itsSlot = 0;
     UInt32 itsWakeTick = 0;
     UInt64 itsWakeStamp = 0;  // 0: not queued
+    Boolean itsNotifyListed = FALSE;  // on the list's notification round
     std::vector<PacketClaim> itsClaims;
 };

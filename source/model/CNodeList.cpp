@@ -75,6 +75,9 @@ void CNodeList::AddNode(CNode* node) {
     }
     if (node->GetAddress()) itsAddrIndex->Add(node->GetAddress(), node);
     Reschedule(node);
+    // A device that joins with notifications queued (one moved from
+    // another list) keeps them going out.
+    if (CRouter* router = AsRouter(node); router && router->HasPendingNotifications()) NotificationsPending(node);
 }
 
 void CNodeList::RmvNode(CNode* node) {
@@ -87,6 +90,7 @@ void CNodeList::RmvNode(CNode* node) {
     itsFreeSlots.push_back(node->itsSlot);
     node->itsListOrder = 0;
     node->itsWakeStamp = 0;
+    node->itsNotifyListed = FALSE;
 }
 
 void CNodeList::AddNodeAddress(CNodeAddr* addr, CNode* node) {
@@ -197,7 +201,7 @@ void CNodeList::Poll() {
 
 void CNodeList::AddWaits(XWaitSet& wait) const {
     if (!itsDue.empty()) wait.WakeAt(itsDue.front().tick);
-    if (!itsNodes->IsEmpty()) wait.WakePast(itsNextNotifyTime);
+    if (!itsNotifyRound.empty()) wait.WakePast(itsNextNotifyTime);
 }
 
 CNode* CNodeList::LiveSlot(const DueNode& d) const {
@@ -205,11 +209,30 @@ CNode* CNodeList::LiveSlot(const DueNode& d) const {
     return node && node->itsListOrder == d.order ? node : nullptr;
 }
 
+void CNodeList::NotificationsPending(CNode* node) {
+    if (node->itsListOrder == 0 || node->itsNotifyListed) return;
+    node->itsNotifyListed = TRUE;
+    itsNotifyRound.push_back({node->itsListOrder, node->itsSlot});
+}
+
 void CNodeList::PollNotifyQueue() {
     UInt32 now = XTickCount();
     if (!RTickCount::IsPast(itsNextNotifyTime)) return;
-    for (LListIter it(itsNodes); !it.AtEnd(); it.Advance())
-        if (CRouter* router = AsRouter(it.Item())) router->PollNotifyQueue();
+    // Taken out first: a device told of its own or another's notification
+    // while the round runs joins the next round.
+    std::vector<DueNode> round;
+    round.swap(itsNotifyRound);
+    std::sort(round.begin(), round.end(), [](const DueNode& a, const DueNode& b) { return a.order < b.order; });
+    for (const DueNode& d : round) {
+        CNode* node = LiveSlot(d);
+        if (!node) continue;  // left the list meanwhile
+        node->itsNotifyListed = FALSE;
+        CRouter* router = AsRouter(node);
+        if (!router) continue;
+        router->PollNotifyQueue();
+        // The poll may have taken it off the list.
+        if (LiveSlot(d) == router && router->HasPendingNotifications()) NotificationsPending(router);
+    }
     itsNextNotifyTime = now + kNotifyPollTicks;
     if (itsNextNotifyTime == 0) itsNextNotifyTime = 1;
 }

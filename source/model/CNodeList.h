@@ -71,9 +71,13 @@ public:
     // Some device is due at `now` (a device queued again may leave an
     // entry that only looks due; Poll drops it).
     Boolean HasDueDevices(UInt32 now) const { return !itsDue.empty() && SInt32(itsDue.front().tick - now) <= 0; }
-    // At most once per 60 ticks: every device's notification queue, in
-    // list order.
+    // At most once per 60 ticks: the notification queues of the devices
+    // that have something in them, in list order. A device that queued a
+    // notification says so (NotificationsPending) and stays on the round
+    // until its queue is empty, so a map of many quiet devices costs
+    // nothing here.
     void PollNotifyQueue();
+    void NotificationsPending(CNode* node);
 
     // Every device indexed under the datagram's sender (a DDP datagram of
     // type 124 comes from a Campus device: its network number, sign
@@ -172,6 +176,7 @@ private:
     std::vector<UInt32> itsFreeSlots;
     std::vector<DueEntry> itsDue;  // a heap, earliest first
     std::vector<DueNode> itsDueNow;
+    std::vector<DueNode> itsNotifyRound;  // listed devices, any order
     std::vector<CNode*> itsClaimants;
     UInt64 itsNextStamp = 1;
     UInt64 itsNextOrder = 1;

@@ -151,6 +151,8 @@ void CRouter::PollNotifyQueue() {
     if (itsUsers) itsUsers->Poll(this);
 }
 
+Boolean CRouter::HasPendingNotifications() { return itsUsers && itsUsers->HasPendingNotifications(); }
+
 CNetAttribute* CRouter::GetNetAttribute(UInt32 code) {
     return itsNetAttributes ? itsNetAttributes->Find(code) : nullptr;
 }
@@ -412,6 +414,7 @@ void CRouter::NotifyUser(UInt16 event, UInt32 userID, SInt16 extra) {
         throw;
     }
     message->Dispose();
+    if (CNodeList* list = GetNodeList(); list && HasPendingNotifications()) list->NotificationsPending(this);
 }
 
 void CRouter::GetSoundRules(UInt16 event, unsigned char* up, unsigned char* down) {

@@ -491,8 +491,10 @@ public:
 
     // The device's address is known and equals addr, or a link holds addr.
     virtual Boolean HasAddress(CNodeAddr* addr);
-    // Runs the device's notification queue.
+    // Runs the device's notification queue; the node list calls it only
+    // while HasPendingNotifications (it is told by NotifyUser).
     virtual void PollNotifyQueue();
+    virtual Boolean HasPendingNotifications();
 
     // The ring's record with the code; NULL without a ring or record.
     CNetAttribute* GetNetAttribute(UInt32 code);

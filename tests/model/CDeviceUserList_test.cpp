@@ -113,6 +113,23 @@ TEST_F(CDeviceUserListTest, ADelayedDownGoesOutOnceWhenDue) {
     EXPECT_TRUE(PollAt(900).empty());
 }
 
+// Through the map: a device that queued a notification is on its node
+// list's round until the notification went out, and then off it.
+TEST_F(CDeviceUserListTest, AQueuedNotificationGoesOutThroughTheNodeListsRound) {
+    itsList->AddUserFilter(1, RUserFilter{CUserMessage::kEventDown, 0, 300, 0});
+    itsDevice->NotifyUser(CUserMessage::kEventDown, 0, 0);
+    EXPECT_TRUE(itsDevice->HasPendingNotifications());
+    auto roundAt = [this](UInt32 second) {
+        itsTicks.Set(UInt64(second) * 60);
+        itsMap->GetNodeList()->PollNotifyQueue();
+        return Take();
+    };
+    EXPECT_TRUE(roundAt(299).empty());
+    EXPECT_EQ(roundAt(301), (Sent{"1 Down 1/1"}));
+    EXPECT_FALSE(itsDevice->HasPendingNotifications());
+    EXPECT_TRUE(roundAt(900).empty());
+}
+
 // Pending copies go out with the device's texts at the time they fall due,
 // every due entry alike, and frozen.
 TEST_F(CDeviceUserListTest, DueEntriesCarryTheDevicesCurrentTexts) {

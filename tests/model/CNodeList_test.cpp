@@ -166,12 +166,25 @@ TEST_F(CNodeListTest, ByIdentifierOnlyTheFirstClaimantIsOffered) {
 
 TEST_F(CNodeListTest, NotificationQueuesArePolledAtMostOncePerSixtyTicks) {
     FakeDevice* d = Make(0x0A000001);
+    FakeDevice* quiet = Make(0x0A000002);
+    d->itsNotifyPending = TRUE;
+    itsList->NotificationsPending(d);
     for (UInt32 t = 1; t <= 150; t++) {
         itsTicks.Set(t);
         itsList->PollNotifyQueue();
     }
     // At 1 (the first call), then once the next time was passed: 62, 123.
     EXPECT_EQ(d->itsNotifyPolls, 3u);
+    // A device with nothing queued is not visited; one whose queue ran
+    // empty is visited once more (at 184) and then left alone.
+    EXPECT_EQ(quiet->itsNotifyPolls, 0u);
+    d->itsNotifyPending = FALSE;
+    for (UInt32 t = 151; t <= 400; t++) {
+        itsTicks.Set(t);
+        itsList->PollNotifyQueue();
+    }
+    EXPECT_EQ(d->itsNotifyPolls, 4u);
+    EXPECT_EQ(quiet->itsNotifyPolls, 0u);
 }
 
 TEST_F(CNodeListTest, ThresholdAndDownCounts) {

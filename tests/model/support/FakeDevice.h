@@ -107,6 +107,7 @@ public:
         return CRouter::HasAddress(addr) || (itsInterface != 0 && addr->IsIP() && addr->GetAddress() == itsInterface);
     }
     void PollNotifyQueue() override { itsNotifyPolls += 1; }
+    Boolean HasPendingNotifications() override { return itsNotifyPending; }
 
     void InformStatusDown() override {
         Log("down");
@@ -143,6 +144,7 @@ public:
     UInt32 itsPolls = 0;
     UInt32 itsAsked = 0;
     UInt32 itsNotifyPolls = 0;
+    Boolean itsNotifyPending = FALSE;
     std::string itsLog;
 
 protected:
