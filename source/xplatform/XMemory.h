@@ -25,7 +25,9 @@ inline void XForgetPtr(T** p) {
     if (old) XDisposePtr(old);
 }
 
-// Master-pointer slots behind the handles (exposed for tests).
+// Master-pointer slots behind the handles (exposed for tests). Both take
+// constant time; DeleteMasterPtr refuses (FALSE) an address that is no
+// slot and a slot already given back.
 char** NewMasterPtr();
 Boolean DeleteMasterPtr(char** slot);
 
