@@ -20,6 +20,13 @@
 //           comment to the end of the line
 //   .text   a text (UTF-8, stored as Mac Roman) whose line ends, LF or
 //           CR LF, become the carriage returns of the system's texts
+//   .wind   a window template, one field a line ("#" starts a comment):
+//             bounds <top> <left> <bottom> <right>   (required)
+//             proc <definition id>      visible <0|1>
+//             closebox <0|1>            refcon <32-bit number>
+//             title <text to the end of the line, UTF-8>
+//           numbers are 16-bit (refcon 32-bit), decimal or 0x hex; a
+//           field given twice or unknown is an error
 // Names beginning with "." are ignored. A program that already carries an
 // image has it replaced.
 #include <algorithm>
@@ -137,6 +144,21 @@ std::string Text(const std::string& text, const fs::path& where) {
     return data;
 }
 
+// A 16- or 32-bit number of a text form, range-checked.
+long long Number(const std::string& word, long long least, long long most, const char* what,
+                 const fs::path& where) {
+    size_t used = 0;
+    long long n = 0;
+    try {
+        n = std::stoll(word, &used, 0);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (word.empty() || used != word.size() || n < least || n > most)
+        throw Failure(std::string("not a ") + what + ": \"" + word + "\" in " + where.string());
+    return n;
+}
+
 std::string Numbers(const std::string& text, const fs::path& where) {
     std::string data;
     std::istringstream lines(text);
@@ -150,16 +172,7 @@ std::string Numbers(const std::string& text, const fs::path& where) {
             if (word.size() == 6 && word.front() == '\'' && word.back() == '\'') {
                 value = GetBE32(reinterpret_cast<const unsigned char*>(word.data() + 1));
             } else {
-                size_t used = 0;
-                long long n = 0;
-                try {
-                    n = std::stoll(word, &used, 0);
-                } catch (const std::exception&) {
-                    used = 0;
-                }
-                if (used != word.size() || n < -0x80000000LL || n > 0xFFFFFFFFLL)
-                    throw Failure("not a 32-bit number: \"" + word + "\" in " + where.string());
-                value = UInt32(n);
+                value = UInt32(Number(word, -0x80000000LL, 0xFFFFFFFFLL, "32-bit number", where));
             }
             unsigned char bytes[4];
             PutBE32(bytes, value);
@@ -167,6 +180,60 @@ std::string Numbers(const std::string& text, const fs::path& where) {
         }
     }
     return data;
+}
+
+std::string WindowTemplate(const std::string& text, const fs::path& where) {
+    SInt16 bounds[4] = {0, 0, 0, 0};
+    SInt16 proc = 0, visible = 0, closeBox = 0;
+    UInt32 refCon = 0;
+    std::string title;
+    std::vector<std::string> seen;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::istringstream words(line);
+        std::string field;
+        if (!(words >> field) || field[0] == '#') continue;
+        if (std::find(seen.begin(), seen.end(), field) != seen.end())
+            throw Failure("the field " + field + " twice in " + where.string());
+        seen.push_back(field);
+        if (field == "title") {
+            size_t start = line.find("title") + 5;
+            while (start < line.size() && (line[start] == ' ' || line[start] == '\t')) ++start;
+            title = ToMacRoman(line.substr(start), where);
+            if (title.size() > 255) throw Failure("a title longer than 255 bytes in " + where.string());
+            continue;
+        }
+        std::vector<std::string> args;
+        for (std::string w; words >> w && w[0] != '#';) args.push_back(w);
+        const size_t want = field == "bounds" ? 4 : 1;
+        if (field != "bounds" && field != "proc" && field != "visible" && field != "closebox" && field != "refcon")
+            throw Failure("an unknown field " + field + " in " + where.string());
+        if (args.size() != want) throw Failure("the field " + field + " takes " + std::to_string(want) +
+                                               " number(s) in " + where.string());
+        if (field == "bounds")
+            for (size_t i = 0; i < 4; ++i) bounds[i] = SInt16(Number(args[i], -32768, 32767, "16-bit number", where));
+        else if (field == "proc")
+            proc = SInt16(Number(args[0], -32768, 32767, "16-bit number", where));
+        else if (field == "visible")
+            visible = SInt16(Number(args[0], -32768, 32767, "16-bit number", where));
+        else if (field == "closebox")
+            closeBox = SInt16(Number(args[0], -32768, 32767, "16-bit number", where));
+        else
+            refCon = UInt32(Number(args[0], -0x80000000LL, 0xFFFFFFFFLL, "32-bit number", where));
+    }
+    if (std::find(seen.begin(), seen.end(), "bounds") == seen.end())
+        throw Failure("a window template without bounds: " + where.string());
+    std::string data(18, '\0');
+    auto* p = reinterpret_cast<unsigned char*>(data.data());
+    for (int i = 0; i < 4; ++i) PutBE16(p + 2 * i, UInt16(bounds[i]));
+    PutBE16(p + 8, UInt16(proc));
+    PutBE16(p + 10, UInt16(visible));
+    PutBE16(p + 12, UInt16(closeBox));
+    PutBE32(p + 14, refCon);
+    data.push_back(char(title.size()));
+    return data + title;
 }
 
 struct Resource {
@@ -178,7 +245,7 @@ struct Resource {
 
 Resource ReadResourceSource(ResType type, const fs::path& path) {
     std::string fileName = path.filename().string();
-    enum { kRaw, kStrings, kNumbers, kText } form = kRaw;
+    enum { kRaw, kStrings, kNumbers, kText, kWindow } form = kRaw;
     if (EndsWith(fileName, ".strs")) {
         form = kStrings;
         fileName.resize(fileName.size() - 5);
@@ -187,6 +254,9 @@ Resource ReadResourceSource(ResType type, const fs::path& path) {
         fileName.resize(fileName.size() - 6);
     } else if (EndsWith(fileName, ".text")) {
         form = kText;
+        fileName.resize(fileName.size() - 5);
+    } else if (EndsWith(fileName, ".wind")) {
+        form = kWindow;
         fileName.resize(fileName.size() - 5);
     }
     size_t space = fileName.find(' ');
@@ -206,6 +276,7 @@ Resource ReadResourceSource(ResType type, const fs::path& path) {
     r.data = form == kStrings   ? StringList(bytes, path)
              : form == kNumbers ? Numbers(bytes, path)
              : form == kText    ? Text(bytes, path)
+             : form == kWindow  ? WindowTemplate(bytes, path)
                                 : bytes;
     return r;
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -53,6 +54,10 @@ TEST(XBundleProgram, TheAppendedImageHoldsTheFolder) {
     EXPECT_EQ(Contents(app->GetResource(FourCC("MENu"), 128)),
               std::string("\0\0\0\0quit\0\0\x03\xea\x7f\xff\xff\xff\xff\xff\xff\xff", 20));
     EXPECT_EQ(Contents(app->GetResource(FourCC("STRi"), 300)), std::string("\0\0\0\1\0\0\0\x64\0\0\0\2\0\0\0\xc8", 16));
+    // A window template: bounds, definition id, visible, close box,
+    // reference word, then the title in Mac Roman.
+    EXPECT_EQ(Contents(app->GetResource(FourCC("WIND"), 128)),
+              std::string("\0\x28\0\x14\0\xf0\x01\xa4\0\x08\0\0\0\x01\x80\0\0\x01\x08" "Caf\x8E map", 27));
     EXPECT_FALSE(app->HasWriteLock());
 }
 
@@ -71,12 +76,31 @@ TEST(XBundleProgram, PackingRefusesBadSourcesAndReplacesAnEarlierImage) {
         {"MENu/1.longs", "not a 32-bit number"},
         {"STR#/1.strs", "not UTF-8"},
         {"TEXT/1.text", "not UTF-8"},
+        {"WIND/1.wind", "without bounds"},
+        {"WIND/2.wind", "not a 16-bit number: \"32768\""},
+        {"WIND/3.wind", "takes 4 number(s)"},
+        {"WIND/4.wind", "an unknown field size"},
+        {"WIND/5.wind", "the field proc twice"},
+        {"WIND/6.wind", "not a 32-bit number"},
+        {"WIND/7.wind", "a title longer than 255 bytes"},
+    };
+    const std::map<std::string, std::string> windowSources = {
+        {"WIND/1.wind", "proc 8\ntitle No bounds\n"},
+        {"WIND/2.wind", "bounds 0 0 32768 10\n"},
+        {"WIND/3.wind", "bounds 0 0 10\n"},
+        {"WIND/4.wind", "bounds 0 0 10 10\nsize 3\n"},
+        {"WIND/5.wind", "bounds 0 0 10 10\nproc 8\nproc 4\n"},
+        {"WIND/6.wind", "bounds 0 0 10 10\nrefcon 0x100000000\n"},
+        {"WIND/7.wind", "bounds 0 0 10 10\ntitle " + std::string(256, 'x') + "\n"},
     };
     for (const Case& c : cases) {
         tqtest::TempDir sources;
         std::string path = sources.File(c.file);
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        tqtest::WriteFileBytes(path, std::string(c.file).find("longs") != std::string::npos ? "12 0x1g" : "\xff\xfe");
+        auto window = windowSources.find(c.file);
+        tqtest::WriteFileBytes(path, window != windowSources.end()                          ? window->second
+                                     : std::string(c.file).find("longs") != std::string::npos ? "12 0x1g"
+                                                                                               : "\xff\xfe");
         tqtest::WriteFileBytes(program, original);
         auto [status, errors] = Pack(sources.Path(), program);
         EXPECT_EQ(status, 1) << c.file;

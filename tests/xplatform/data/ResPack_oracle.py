@@ -12,6 +12,22 @@ import struct
 import sys
 
 
+def window_template(text):
+    fields = {'bounds': [0, 0, 0, 0], 'proc': [0], 'visible': [0], 'closebox': [0], 'refcon': [0]}
+    title = b''
+    for line in text.splitlines():
+        words = line.split()
+        if words and words[0] == 'title':
+            title = line.split('title', 1)[1].lstrip(' \t').encode('mac_roman')
+            continue
+        words = line.split('#')[0].split()
+        if words:
+            fields[words[0]] = [int(w, 0) for w in words[1:]]
+    return (struct.pack('>4hhhhI', *fields['bounds'], fields['proc'][0], fields['visible'][0],
+                        fields['closebox'][0], fields['refcon'][0] & 0xFFFFFFFF)
+            + bytes([len(title)]) + title)
+
+
 def expected(folder, res):
     for type_name in sorted(os.listdir(folder)):
         if type_name.startswith('.'):
@@ -35,6 +51,9 @@ def expected(folder, res):
             elif stem.endswith('.text'):
                 stem = stem[:-5]
                 data = raw.decode('utf-8').replace('\r\n', '\n').replace('\n', '\r').encode('mac_roman')
+            elif stem.endswith('.wind'):
+                stem = stem[:-5]
+                data = window_template(raw.decode('utf-8'))
             elif stem.endswith('.longs'):
                 stem = stem[:-6]
                 data = b''
