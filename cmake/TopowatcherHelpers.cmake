@@ -258,13 +258,14 @@ endfunction()
 #   <folder>/<type>/<id>            the file's bytes are the resource
 #   <folder>/<type>/<id> <name>     the same, with a name
 # <type> is the four characters of the type ("%XX" for a byte a file name
-# cannot hold, e.g. "snd%20"); <id> a signed 16-bit number. Four text forms,
+# cannot hold, e.g. "snd%20"); <id> a signed 16-bit number. Six text forms,
 # chosen by a suffix that is not part of the name: ".strs" (a string list,
 # one string per line, UTF-8 stored as Mac Roman), ".longs" (32-bit
 # numbers: decimal, 0x hex or 'four' codes; "#" starts a comment), ".text"
-# (UTF-8 stored as Mac Roman, line ends as carriage returns) and ".wind" (a
+# (UTF-8 stored as Mac Roman, line ends as carriage returns), ".wind" (a
 # window template, one field a line: bounds, proc, visible, closebox,
-# refcon, title; see tools/ResPack.cpp). Names beginning with "." are
+# refcon, title; see tools/ResPack.cpp), ".menu" and ".mbar" (a menu and a
+# menu bar, source/tcl/UMenuResource.h). Names beginning with "." are
 # ignored.
 function(tq_append_resources target)
   if(NOT TARGET tq_respack)

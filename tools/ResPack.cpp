@@ -27,6 +27,10 @@
 //             title <text to the end of the line, UTF-8>
 //           numbers are 16-bit (refcon 32-bit), decimal or 0x hex; a
 //           field given twice or unknown is an error
+//   .menu   a menu (UTF-8 text): the title line, then one line per item
+//   .mbar   a menu bar: its menu ids
+// (the last two are described in source/tcl/UMenuResource.h; a malformed
+// one fails the pack with the reason).
 // Names beginning with "." are ignored. A program that already carries an
 // image has it replaced.
 #include <algorithm>
@@ -41,6 +45,7 @@
 #include <string>
 #include <vector>
 
+#include "UMenuResource.h"
 #include "UString.h"
 #include "XBundle.h"
 #include "XByteOrder.h"
@@ -245,7 +250,7 @@ struct Resource {
 
 Resource ReadResourceSource(ResType type, const fs::path& path) {
     std::string fileName = path.filename().string();
-    enum { kRaw, kStrings, kNumbers, kText, kWindow } form = kRaw;
+    enum { kRaw, kStrings, kNumbers, kText, kWindow, kMenu, kMenuBar } form = kRaw;
     if (EndsWith(fileName, ".strs")) {
         form = kStrings;
         fileName.resize(fileName.size() - 5);
@@ -257,6 +262,12 @@ Resource ReadResourceSource(ResType type, const fs::path& path) {
         fileName.resize(fileName.size() - 5);
     } else if (EndsWith(fileName, ".wind")) {
         form = kWindow;
+        fileName.resize(fileName.size() - 5);
+    } else if (EndsWith(fileName, ".menu")) {
+        form = kMenu;
+        fileName.resize(fileName.size() - 5);
+    } else if (EndsWith(fileName, ".mbar")) {
+        form = kMenuBar;
         fileName.resize(fileName.size() - 5);
     }
     size_t space = fileName.find(' ');
@@ -273,6 +284,14 @@ Resource ReadResourceSource(ResType type, const fs::path& path) {
     Resource r{type, SInt16(id), space == std::string::npos ? std::string() : fileName.substr(space + 1), {}};
     if (r.name.size() > 255) throw Failure("a resource name longer than 255 bytes: " + path.string());
     std::string bytes = ReadFile(path);
+    if (form == kMenu || form == kMenuBar) {
+        std::string why;
+        Boolean ok = form == kMenu ? UMenuResource::CompileMenu(r.id, ToMacRoman(bytes, path), &r.data, &why)
+                                   : UMenuResource::CompileMenuBar(bytes, &r.data, &why);
+        if (!ok) throw Failure("malformed " + std::string(form == kMenu ? "menu" : "menu bar") + " " + path.string() +
+                               ": " + why);
+        return r;
+    }
     r.data = form == kStrings   ? StringList(bytes, path)
              : form == kNumbers ? Numbers(bytes, path)
              : form == kText    ? Text(bytes, path)

@@ -2,11 +2,14 @@
 
 #include <unistd.h>
 
+#include <memory>
+
 #include "CAppleEvent.h"
 #include "CChore.h"
 #include "CDesktop.h"
 #include "CDirector.h"
 #include "CList.h"
+#include "CMenuBartender.h"
 #include "CSwitchboard.h"
 #include "CTask.h"
 #include "CView.h"
@@ -36,7 +39,7 @@ CApplication::MaxBlockProbe sMaxBlock = AnswerPlenty;
 
 void QueueUrgentChore(CChore* chore) { gApplication->AssignUrgentChore(chore); }
 
-enum : SInt16 { kMemoryStrings = 129, kUndoStrings = 128, kUndoWording = 3, kLowMemoryAlert = 1 };
+enum : SInt16 { kMemoryStrings = 129, kUndoStrings = 128, kUndoWording = 3, kLowMemoryAlert = 1, kMenuBarID = 1 };
 
 }  // namespace
 
@@ -127,7 +130,11 @@ void CApplication::MakeClipboard() {
 
 void CApplication::MakeDecorator() { gDecorator = New<CDecorator>(&CDecorator::IDecorator); }
 
-void CApplication::MakeBartender() { gBartender = new CBartender; }
+void CApplication::MakeBartender() {
+    auto bartender = std::make_unique<CMenuBartender>();
+    bartender->IBartender(kMenuBarID);
+    gBartender = bartender.release();
+}
 
 void CApplication::SetUpMenus() {
     MakeBartender();

@@ -4,6 +4,7 @@
 
 namespace {
 std::vector<MenuHandle> sBar;
+UInt32 sDraws = 0;
 }
 
 MenuHandle NewMenu(SInt16 menuID, const std::string& title) {
@@ -15,8 +16,9 @@ MenuHandle NewMenu(SInt16 menuID, const std::string& title) {
 
 void InsertMenu(MenuHandle menu, SInt16 beforeID) {
     if (std::find(sBar.begin(), sBar.end(), menu) != sBar.end()) return;
+    menu->submenu = beforeID == -1;
     auto before = std::find_if(sBar.begin(), sBar.end(), [beforeID](MenuHandle m) { return m->id == beforeID; });
-    sBar.insert(beforeID == 0 ? sBar.end() : before, menu);
+    sBar.insert(beforeID <= 0 ? sBar.end() : before, menu);
 }
 
 void DeleteMenu(SInt16 menuID) {
@@ -29,3 +31,13 @@ void DisposeMenu(MenuHandle menu) {
 }
 
 const std::vector<MenuHandle>& GetMenuBarMenus() { return sBar; }
+
+MenuHandle GetMenuHandle(SInt16 menuID) {
+    for (MenuHandle m : sBar)
+        if (m->id == menuID) return m;
+    return nullptr;
+}
+
+void DrawMenuBar() { ++sDraws; }
+
+UInt32 CountMenuBarDraws() { return sDraws; }

@@ -28,7 +28,14 @@ struct XMenuItem {
     UInt8 modifiers = kMenuNoModifiers;
     // The glyph shown in place of the key (0: the key itself).
     SInt16 keyGlyph = 0;
+    // The mark shown before the text (0: none; for an item whose key is
+    // the submenu marker 27, the submenu's id) and the icon number.
+    UInt8 mark = 0;
+    UInt8 icon = 0;
 };
+
+// The mark characters the framework sets.
+enum : UInt8 { kMenuCheckMark = 18, kMenuDiamondMark = 19, kMenuSubmenuKey = 27 };
 
 // The platform layer's menu handle names this structure.
 struct OpaqueMenuRef {
@@ -39,15 +46,25 @@ struct OpaqueMenuRef {
     SInt16 width = 0;
     SInt16 height = 0;
     std::vector<XMenuItem> items;
+    // In the bar as a submenu or pop-up (inserted before -1): its key
+    // equivalents answer, but it shows no title.
+    Boolean submenu = FALSE;
 };
 typedef OpaqueMenuRef XMenu;
 typedef struct OpaqueMenuRef* MenuHandle;
 
 MenuHandle NewMenu(SInt16 menuID, const std::string& title);
-// Puts the menu in the bar before the menu beforeID (0: at the end).
+// Puts the menu in the bar before the menu beforeID (0 or an id not in
+// the bar: at the end; -1: as a submenu).
 void InsertMenu(MenuHandle menu, SInt16 beforeID);
 void DeleteMenu(SInt16 menuID);
 // Leaves the bar first.
 void DisposeMenu(MenuHandle menu);
 // Front to back as in the bar.
 const std::vector<MenuHandle>& GetMenuBarMenus();
+// The menu of the bar with that id, NULL when none.
+MenuHandle GetMenuHandle(SInt16 menuID);
+// Shows the bar's titles and their states as they are now.
+void DrawMenuBar();
+// How many times the bar was drawn (for tests).
+UInt32 CountMenuBarDraws();
