@@ -186,12 +186,13 @@ void CSwitchboard::DispatchEvent(EventRecord* event) {
 }
 
 void CSwitchboard::DoIdle() {
-    if (!idleAllowed || idleHeldOff > 0) {
+    if (!idleAllowed || idleHeldOff > 0 || inIdle) {
         ++itsCounters.idleHeldOff;
         return;
     }
     {
         SKSetFlag noIdle(&idleAllowed, 0);
+        SKSetFlag inTurn(&inIdle, 1);
         ++itsCounters.idleTurns;
         idleRanInWait = TRUE;
         gApplication->Idle();
@@ -199,6 +200,16 @@ void CSwitchboard::DoIdle() {
     // The loop may sleep through many idle turns: the inspector hears of
     // each.
     XInspector::Write(itsCounters);
+}
+
+SKIdleAllowed::SKIdleAllowed() : itsSwitchboard(gSwitchboard) {
+    if (!itsSwitchboard) return;
+    itsOld = itsSwitchboard->idleAllowed;
+    itsSwitchboard->idleAllowed = 1;
+}
+
+SKIdleAllowed::~SKIdleAllowed() {
+    if (itsSwitchboard) itsSwitchboard->idleAllowed = itsOld;
 }
 
 void CSwitchboard::CmdKeyEventFilter(EventRecord* event) {

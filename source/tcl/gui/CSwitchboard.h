@@ -7,8 +7,11 @@
 // the dispatch of an event (and out of itself): it is 1 while a main or
 // modal loop waits, 0 during each dispatch and each idle turn, and every
 // change is put back on every way out, exceptions included. A modal loop
-// entered from a handler allows idle again for its own length. A bar menu
-// being tracked holds idle off as well (HoldOffIdle).
+// entered from a handler allows idle again for its own length, and so does
+// a box of the window system's that runs a loop of its own (an alert shown
+// by a command: SKIdleAllowed). An idle turn never starts inside another,
+// whatever loop runs in it. A bar menu being tracked holds idle off as
+// well (HoldOffIdle).
 //
 // An exception escaping one turn is caught by the loop: code 1 (an
 // assertion that reported itself, a cancel, a modal loop unwinding on quit)
@@ -76,6 +79,9 @@ protected:
     SInt32 running = 0;
     SInt32 idleAllowed = 0;
     SInt32 idleHeldOff = 0;
+    // An idle turn is running: a loop it enters allows idle, but no idle
+    // turn may start until it ends.
+    SInt32 inIdle = 0;
     // An idle turn ran from the timer during the current wait: the null
     // event that ends the wait needs none of its own.
     Boolean idleRanInWait = FALSE;
@@ -85,10 +91,26 @@ protected:
     XInspectorCounters itsCounters = {};
 
 private:
+    friend class SKIdleAllowed;
     // One turn of a loop and its exception handling; mainLoop tells the
     // main loop's extra steps (debug line, menu title).
     void Turn(Boolean mainLoop);
     static void IdleTimerFired(void* switchboard);
+};
+
+// For the length of a loop that is not the framework's (QMessageBox's,
+// QFileDialog's) entered from a handler: idle turns run from the timer as
+// in ModalEventLoop. Does nothing without a switchboard.
+class SKIdleAllowed {
+public:
+    SKIdleAllowed();
+    ~SKIdleAllowed();
+    SKIdleAllowed(const SKIdleAllowed&) = delete;
+    SKIdleAllowed& operator=(const SKIdleAllowed&) = delete;
+
+private:
+    CSwitchboard* itsSwitchboard;
+    SInt32 itsOld = 0;
 };
 
 extern CSwitchboard* gSwitchboard;

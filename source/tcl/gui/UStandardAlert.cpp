@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "CSwitchboard.h"
 #include "UPrintf.h"
 #include "XQtAlert.h"
 
@@ -26,18 +27,25 @@ void JoinTexts(unsigned char* message) {
     }
 }
 
+// The box runs Qt's loop, not the framework's: polling must not stop for
+// as long as it waits for an answer.
+SInt16 Show(SInt16 kind, const unsigned char* message) {
+    SKIdleAllowed idle;
+    return XQtAlert::Run(kind, message, {});
+}
+
 }  // namespace
 
 SInt16 UStandardAlert::MessageAlert(SInt16, SInt16 alertNumber) {
     if (Recorded(alertNumber)) return 1;
     Str255 message;
     JoinTexts(message);
-    return XQtAlert::Run(1, message, {});
+    return Show(1, message);
 }
 
 void UStandardAlert::CustomAlert(SInt16 kind) {
     if (Recorded(0)) return;
-    XQtAlert::Run(kind, GetAlertString(0), {});
+    Show(kind, GetAlertString(0));
 }
 
 void UStandardAlert::ErrorAlert(SInt32 code) {
@@ -45,5 +53,5 @@ void UStandardAlert::ErrorAlert(SInt32 code) {
     Str255 message;
     message[0] = 0;
     UPrintf::Format(UPrintf::AppendToPString, message, "An error occurred (error code %ld).", code);
-    XQtAlert::Run(0, message, {});
+    Show(0, message);
 }

@@ -285,7 +285,11 @@ const LoopCase kLoopCases[] = {
          SInt32 runs = 0;
          CountingChore* chore = New<CountingChore>(&CountingChore::ICountingChore, &h.log, std::string("idle"),
                                                    [&] {
-                                                       ++runs;
+                                                       if (++runs > 1) return;
+                                                       h.source.FireIdleTimer();
+                                                       // Nor inside a loop the turn enters,
+                                                       // which allows idle (an alert's).
+                                                       SKIdleAllowed alert;
                                                        h.source.FireIdleTimer();
                                                    });
          h.app->AssignIdleChore(chore);

@@ -10,7 +10,9 @@
 #include "CChore.h"
 #include "CDesktop.h"
 #include "CGenericApp.h"
+#include "TestSupport.h"
 #include "UCarbon.h"
+#include "UStandardAlert.h"
 #include "XCanvasWindow.h"
 #include "XQtEventSource.h"
 #include "support/QtTestInput.h"
@@ -100,6 +102,35 @@ TEST_F(OffscreenLoop, IdleGoesOnInsideAModalLoopEnteredFromAClick) {
     EXPECT_TRUE(clicked);
     EXPECT_EQ(idleInModal, 5);
     EXPECT_GT(gSwitchboard->GetCounters().idleHeldOff, 0u);
+}
+
+// An alert runs Qt's loop, not ours: polling goes on while it waits, and
+// never re-enters itself.
+TEST_F(OffscreenLoop, IdleGoesOnWhileAnAlertFromAClickCommandWaits) {
+    SInt32 depth = 0;
+    SInt32 reentered = 0;
+    SInt32 idleInAlert = 0;
+    Boolean inAlert = FALSE;
+    whenIdle = [&] {
+        if (++depth > 1) ++reentered;
+        if (inAlert && ++idleInAlert == 5) qttest::AnswerShownAlert("OK");
+        --depth;
+    };
+    Desktop()->onClick = [&] {
+        // Answered from the fifth idle turn; the time only bounds a
+        // failing wait.
+        qttest::AnswerNextAlert("OK", 5000);
+        UStandardAlert::SetAlertStrings("Device down"_p);
+        inAlert = TRUE;
+        UStandardAlert::MessageAlert(0, 1038);
+        inAlert = FALSE;
+        EXPECT_FALSE(gSwitchboard->IsIdleAllowed());
+        gApplication->RequestQuit();
+    };
+    app->Run();
+    EXPECT_EQ(idleInAlert, 5);
+    EXPECT_EQ(qttest::AnsweredAlertText(), "Device down");
+    EXPECT_EQ(reentered, 0);
 }
 
 TEST_F(OffscreenLoop, AnEscapeTypedDuringALongDispatchIsSeenAsACancel) {

@@ -1,16 +1,19 @@
 #include "QtTestInput.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <cstdlib>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -82,35 +85,66 @@ RGBColor ShownPixel(XCanvasWindow* window, SInt16 h, SInt16 v) {
 }
 
 namespace {
+
 std::string sAnsweredText;
+
+QMessageBox* ShownAlert() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    return box != nullptr && box->isVisible() ? box : nullptr;
+}
+
+void Answer(QMessageBox* box, const std::string& title, bool escape) {
+    sAnsweredText = box->text().toStdString();
+    if (escape) {
+        QTest::keyClick(box, Qt::Key_Escape);
+        return;
+    }
+    for (QAbstractButton* button : box->buttons())
+        if (button->text().toStdString() == title) {
+            button->click();
+            return;
+        }
+    ADD_FAILURE() << "no button " << title << " in the alert";
+    box->done(0);
+}
+
 }  // namespace
 
-void AnswerNextAlert(const char* buttonTitle) {
+void AnswerNextAlert(const char* buttonTitle, int afterMs) {
     sAnsweredText.clear();
     std::string title = buttonTitle ? buttonTitle : "";
     bool escape = buttonTitle == nullptr;
     // The box runs a loop of its own: look for it from Qt's timer.
     auto* timer = new QTimer;
     timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, title, escape] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr || !box->isVisible()) return;
-        timer->stop();
-        timer->deleteLater();
-        sAnsweredText = box->text().toStdString();
-        if (escape) {
-            QTest::keyClick(box, Qt::Key_Escape);
+    auto seen = std::make_shared<QPointer<QMessageBox>>();
+    auto since = std::make_shared<QElapsedTimer>();
+    QObject::connect(timer, &QTimer::timeout, [timer, title, escape, afterMs, seen, since] {
+        if (seen->isNull() && since->isValid()) {
+            // Answered by someone else.
+            timer->stop();
+            timer->deleteLater();
             return;
         }
-        for (QAbstractButton* button : box->buttons())
-            if (button->text().toStdString() == title) {
-                button->click();
-                return;
-            }
-        ADD_FAILURE() << "no button " << title << " in the alert";
-        box->done(0);
+        if (!since->isValid()) {
+            QMessageBox* box = ShownAlert();
+            if (box == nullptr) return;
+            *seen = box;
+            since->start();
+        }
+        if (!since->hasExpired(afterMs)) return;
+        timer->stop();
+        timer->deleteLater();
+        Answer(seen->data(), title, escape);
     });
     timer->start();
+}
+
+Boolean AnswerShownAlert(const char* buttonTitle) {
+    QMessageBox* box = ShownAlert();
+    if (box == nullptr) return FALSE;
+    Answer(box, buttonTitle ? buttonTitle : "", buttonTitle == nullptr);
+    return TRUE;
 }
 
 std::string AnsweredAlertText() { return sAnsweredText; }

@@ -38,10 +38,15 @@ Boolean WaitExposed(XCanvasWindow* window);
 // The colour the screen shows at a point of the window's content: what
 // was last flushed there, not what the backing image holds since.
 RGBColor ShownPixel(XCanvasWindow* window, SInt16 h, SInt16 v);
-// Answers the next modal alert box once it shows: presses the button with
-// that title, or types Escape for NULL. AnsweredAlertText is the text the
-// box showed (UTF-8), empty until one was answered.
-void AnswerNextAlert(const char* buttonTitle);
+// Answers the next modal alert box once it shows (or once it has shown
+// for afterMs): presses the button with that title, or types Escape for
+// NULL. The answer is dropped when the box goes before it is given.
+// AnsweredAlertText is the text the box showed (UTF-8), empty until one
+// was answered.
+void AnswerNextAlert(const char* buttonTitle, int afterMs = 0);
+// Answers the alert box showing now, as AnswerNextAlert does; FALSE when
+// none shows.
+Boolean AnswerShownAlert(const char* buttonTitle);
 std::string AnsweredAlertText();
 
 }  // namespace qttest
