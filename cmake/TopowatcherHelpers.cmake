@@ -121,7 +121,11 @@ function(tq_label_suites program labels)
     string(APPEND script "  if(tq_test MATCHES \"^([^/]+/)?(${alternatives})[.]\")\n"
                          "    list(APPEND tq_labels ${tq_test_labels_${stem}})\n  endif()\n")
   endforeach()
-  string(APPEND script "  set_tests_properties(\"\${tq_test}\" PROPERTIES LABELS \"\${tq_labels}\")\nendforeach()\n")
+  # The libraries that keep caches for the life of the process (Qt's font,
+  # bus and X client libraries) leak by LeakSanitizer's count: every test
+  # runs with the suite's one suppressions file, as scripts/test names it.
+  set(leaks "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan_suppressions.txt")
+  string(APPEND script "  set_tests_properties(\"\${tq_test}\" PROPERTIES LABELS \"\${tq_labels}\" ENVIRONMENT \"${leaks}\")\nendforeach()\n")
   set(file ${CMAKE_CURRENT_BINARY_DIR}/${program}_labels.cmake)
   file(WRITE ${file} "${script}")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})

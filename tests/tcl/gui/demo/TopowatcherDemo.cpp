@@ -133,8 +133,3 @@ int main(int argc, char** argv) {
     SetEventSource(nullptr);
     return 0;
 }
-
-// Qt's font and bus libraries keep caches for the life of the process.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\nleak:libdbus-1.so\nleak:libxcb\nleak:libX11\n";
-}

@@ -150,9 +150,3 @@ Boolean AnswerShownAlert(const char* buttonTitle) {
 std::string AnsweredAlertText() { return sAnsweredText; }
 
 }  // namespace qttest
-
-// Qt's font and bus libraries keep caches for the life of the process,
-// which LeakSanitizer reports at exit.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
-}

@@ -1,0 +1,280 @@
+#include "XvfbServer.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+#include "TestSupport.h"
+
+namespace qttest {
+
+// ---------------------------------------------------------------- tools
+
+namespace {
+
+// Sets a variable in the environment of the child about to exec.
+void SetAll(const std::vector<std::pair<std::string, std::string>>& environment) {
+    for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
+}
+
+[[noreturn]] void Exec(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+}
+
+}  // namespace
+
+std::string RunTool(const std::vector<std::string>& argv, int* status,
+                    const std::vector<std::pair<std::string, std::string>>& environment) {
+    std::string out;
+    int fds[2];
+    if (argv.empty() || pipe2(fds, O_CLOEXEC) != 0) {
+        if (status) *status = 127 << 8;
+        return out;
+    }
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], 1);
+        dup2(fds[1], 2);
+        int null = open("/dev/null", O_RDONLY);
+        if (null >= 0) dup2(null, 0);
+        SetAll(environment);
+        Exec(argv);
+    }
+    close(fds[1]);
+    char buffer[512];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        out.append(buffer, size_t(n));
+    }
+    close(fds[0]);
+    int s = 127 << 8;
+    if (pid > 0)
+        while (waitpid(pid, &s, 0) < 0 && errno == EINTR) {
+        }
+    if (status) *status = s;
+    return out;
+}
+
+Boolean HaveTool(const std::string& name) {
+    const char* path = getenv("PATH");
+    std::istringstream folders(path ? path : "/usr/bin:/bin");
+    for (std::string folder; std::getline(folders, folder, ':');)
+        if (!folder.empty() && access((folder + "/" + name).c_str(), X_OK) == 0) return TRUE;
+    return FALSE;
+}
+
+std::string MissingTool(const std::vector<std::string>& names) {
+    for (const std::string& name : names)
+        if (!HaveTool(name)) return name;
+    return std::string();
+}
+
+std::string LeakSuppressionsFile() { return std::string(TQ_SOURCE_DIR) + "/tests/support/lsan_suppressions.txt"; }
+
+long ImageDifference(const std::string& first, const std::string& second) {
+    int status = 0;
+    // compare exits 1 when the images differ and still prints the count.
+    std::string out = RunTool({"compare", "-metric", "AE", first, second, "null:"}, &status);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) return -1;
+    char* end = nullptr;
+    double n = strtod(out.c_str(), &end);
+    return end == out.c_str() ? -1 : long(n);
+}
+
+// ---------------------------------------------------------------- server
+
+XvfbServer::XvfbServer(int width, int height) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    itsPid = fork();
+    if (itsPid == 0) {
+        close(fds[0]);
+        Exec({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+              std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp"});
+    }
+    close(fds[1]);
+    // The server writes its display number and a newline once it listens.
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (!number.empty()) itsDisplay = ":" + number;
+}
+
+XvfbServer::~XvfbServer() {
+    if (itsPid > 0) {
+        kill(itsPid, SIGTERM);
+        int status;
+        waitpid(itsPid, &status, 0);
+    }
+}
+
+pid_t XvfbServer::Launch(const std::string& program,
+                         const std::vector<std::pair<std::string, std::string>>& environment) {
+    pid_t pid = fork();
+    if (pid != 0) return pid;
+    setenv("DISPLAY", itsDisplay.c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
+    setenv("QT_SCALE_FACTOR", "1", 1);
+    setenv("LSAN_OPTIONS", ("suppressions=" + LeakSuppressionsFile()).c_str(), 1);
+    // libxkbcommon-x11 hands strndup a name that is not NUL-terminated
+    // (with its length): strict string checks would stop the program
+    // inside the X keyboard set-up, which is not ours.
+    if (const char* asan = getenv("ASAN_OPTIONS")) {
+        std::string options = asan;
+        for (size_t at; (at = options.find("strict_string_checks=1")) != std::string::npos;)
+            options.replace(at, 22, "strict_string_checks=0");
+        setenv("ASAN_OPTIONS", options.c_str(), 1);
+    }
+    SetAll(environment);
+    Exec({program});
+}
+
+std::string XvfbServer::Run(const std::vector<std::string>& argv, int* status) const {
+    return RunTool(argv, status, {{"DISPLAY", itsDisplay}});
+}
+
+std::string XvfbServer::FindWindow(const std::string& name, int boundSeconds) const {
+    int status = 0;
+    std::string out = Run({"timeout", std::to_string(boundSeconds), "xdotool", "search", "--sync", "--onlyvisible",
+                           "--name", name},
+                          &status);
+    if (status != 0) return std::string();
+    return out.substr(0, out.find('\n'));
+}
+
+Boolean XvfbServer::Key(const std::string& keys) const {
+    int status = 0;
+    Run({"xdotool", "key", keys}, &status);
+    return status == 0;
+}
+
+Boolean XvfbServer::ClickAt(SInt16 h, SInt16 v) const {
+    int status = 0;
+    Run({"xdotool", "mousemove", "--sync", std::to_string(h), std::to_string(v), "click", "1"}, &status);
+    return status == 0;
+}
+
+Boolean XvfbServer::WindowSize(const std::string& windowId, SInt16 width, SInt16 height) const {
+    int status = 0;
+    Run({"xdotool", "windowsize", windowId, std::to_string(width), std::to_string(height)}, &status);
+    return status == 0;
+}
+
+Boolean XvfbServer::Photograph(const std::string& windowId, const std::string& path) const {
+    int status = 0;
+    Run({"import", "-window", windowId, path}, &status);
+    return status == 0;
+}
+
+// ---------------------------------------------------------------- inspector
+
+const InspectorWindow* InspectorState::FindWindow(const std::string& title) const {
+    for (const InspectorWindow& w : windows)
+        if (w.title == title) return &w;
+    return nullptr;
+}
+
+const InspectorMenu* InspectorState::FindMenu(const std::string& title) const {
+    for (const InspectorMenu& m : menus)
+        if (m.title == title) return &m;
+    return nullptr;
+}
+
+namespace {
+
+// The rest of the line after the fields read, without its first blank.
+std::string Rest(std::istringstream& line) {
+    std::string rest;
+    std::getline(line, rest);
+    if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+    return rest;
+}
+
+Boolean ReadRect(std::istringstream& line, Rect* r) {
+    return bool(line >> r->top >> r->left >> r->bottom >> r->right);
+}
+
+}  // namespace
+
+InspectorState ReadInspector(const std::string& path) {
+    InspectorState state;
+    std::string text = tqtest::ReadFileBytes(path);
+    // The file is replaced whole; a complete one ends with its counters.
+    if (text.empty() || text.back() != '\n') return state;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) {
+        std::istringstream line(l);
+        std::string word;
+        line >> word;
+        if (word == "turns") {
+            line >> state.turns;
+        } else if (word == "idle") {
+            line >> state.idle;
+        } else if (word == "idle-held-off") {
+            line >> state.idleHeldOff;
+        } else if (word == "window") {
+            InspectorWindow w;
+            if (line >> w.number >> w.nativeId >> w.kind && ReadRect(line, &w.bounds)) {
+                w.title = Rest(line);
+                state.windows.push_back(w);
+            }
+        } else if (word == "view") {
+            InspectorView v;
+            if (line >> v.window >> v.id >> v.className && ReadRect(line, &v.frame)) state.views.push_back(v);
+        } else if (word == "menu") {
+            InspectorMenu m;
+            std::string open;
+            if (line >> m.id >> open >> m.enabled) {
+                m.open = open == "open";
+                m.title = Rest(line);
+                state.menus.push_back(m);
+            }
+        }
+    }
+    state.read = TRUE;
+    return state;
+}
+
+InspectorState WaitInspector(const std::string& path, const std::function<bool(const InspectorState&)>& until,
+                             int boundSeconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(boundSeconds);
+    std::string folder = path.substr(0, path.rfind('/'));
+    int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    // The writer renames a finished file over the old one.
+    if (watch >= 0) inotify_add_watch(watch, folder.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE);
+    InspectorState state = ReadInspector(path);
+    while (!(state.read && until(state))) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || watch < 0) break;
+        pollfd p = {watch, POLLIN, 0};
+        if (poll(&p, 1, int(left.count())) > 0) {
+            char events[4096];
+            while (read(watch, events, sizeof events) > 0) {
+            }
+        }
+        state = ReadInspector(path);
+    }
+    if (watch >= 0) close(watch);
+    return state;
+}
+
+InspectorState WaitNextTurn(const std::string& path, const InspectorState& after, int boundSeconds) {
+    return WaitInspector(path, [&](const InspectorState& s) { return s.turns > after.turns; }, boundSeconds);
+}
+
+}  // namespace qttest
