@@ -50,6 +50,24 @@ TEST_F(CanvasTest, AClickArrivesAsMouseDownAndUpWithCommandShiftOption) {
     EXPECT_EQ(events[2].message & kMouseContextual, kMouseContextual);
 }
 
+// A held button is down for whoever asks Qt until the loop that tracks it
+// (here: pumping until it is up) lets the release through.
+TEST_F(CanvasTest, AHeldButtonStaysDownUntilLetGoFromQtsLoop) {
+    qttest::Press(&window, qttest::kLeft, 0, 30, 40);
+    EXPECT_TRUE(qttest::AnyButtonDown());
+    SInt32 asked = 0;
+    qttest::ReleaseWhen(&window, qttest::kLeft, 31, 42, [&] { return ++asked == 3; });
+    while (qttest::AnyButtonDown()) source->PumpEvents();
+    EXPECT_EQ(asked, 3);
+    std::vector<EventRecord> events = Drain();
+    ASSERT_EQ(events.size(), 2u);
+    Rect bounds = window.GetScreenBounds();
+    EXPECT_EQ(events[0].what, mouseDown);
+    EXPECT_EQ(events[0].where.h, bounds.left + 30);
+    EXPECT_EQ(events[1].what, mouseUp);
+    EXPECT_EQ(events[1].where.v, bounds.top + 42);
+}
+
 TEST_F(CanvasTest, KeysAndCommittedTextArriveAsKeyDowns) {
     qttest::KeyClick(&window, qttest::kKeyEscape, 0);
     qttest::Commit(&window, "h\xc3\xa9\xe4\xb8\xad");

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <cstdlib>
 #include <memory>
 
@@ -51,6 +52,37 @@ void Click(XCanvasWindow* window, SInt32 button, UInt32 modifiers, SInt16 h, SIn
     QTest::mouseClick(Widget(window), button == kRight ? Qt::RightButton : Qt::LeftButton,
                       Qt::KeyboardModifiers(modifiers), QPoint(h, v));
 }
+
+namespace {
+Qt::MouseButton QtButton(SInt32 button) { return button == kRight ? Qt::RightButton : Qt::LeftButton; }
+QWindow* Handle(XCanvasWindow* window) { return Widget(window)->windowHandle(); }
+}  // namespace
+
+void Press(XCanvasWindow* window, SInt32 button, UInt32 modifiers, SInt16 h, SInt16 v) {
+    QTest::mousePress(Handle(window), QtButton(button), Qt::KeyboardModifiers(modifiers), QPoint(h, v));
+}
+
+void Release(XCanvasWindow* window, SInt32 button, UInt32 modifiers, SInt16 h, SInt16 v) {
+    QTest::mouseRelease(Handle(window), QtButton(button), Qt::KeyboardModifiers(modifiers), QPoint(h, v));
+}
+
+void ReleaseWhen(XCanvasWindow* window, SInt32 button, SInt16 h, SInt16 v, std::function<bool()> until,
+                 int boundMs) {
+    auto* timer = new QTimer;
+    timer->setInterval(2);
+    auto since = std::make_shared<QElapsedTimer>();
+    since->start();
+    QPointer<QWindow> handle = Handle(window);
+    QObject::connect(timer, &QTimer::timeout, [timer, handle, button, h, v, until, boundMs, since] {
+        if (!handle.isNull() && !until() && !since->hasExpired(boundMs)) return;
+        timer->stop();
+        timer->deleteLater();
+        if (!handle.isNull()) QTest::mouseRelease(handle.data(), QtButton(button), Qt::KeyboardModifiers(), QPoint(h, v));
+    });
+    timer->start();
+}
+
+Boolean AnyButtonDown() { return QGuiApplication::mouseButtons() != Qt::NoButton; }
 
 void KeyClick(XCanvasWindow* window, SInt32 qtKey, UInt32 modifiers) {
     QTest::keyClick(Widget(window), Qt::Key(qtKey), Qt::KeyboardModifiers(modifiers));

@@ -5,6 +5,7 @@
 // Qt's values: 0x04000000 Ctrl, 0x02000000 Shift, 0x08000000 Alt.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "XGeometry.h"
@@ -26,6 +27,17 @@ void PinPlatform();
 // with the platform pinned, and installed as the current event source.
 XQtEventSource* Source();
 void Click(XCanvasWindow* window, SInt32 button, UInt32 modifiers, SInt16 h, SInt16 v);
+// A button pressed on the window and held, through the window system's
+// path: Qt's button state says it is down (as a loop that tracks the
+// mouse asks) until Release. ReleaseWhen lets it go from Qt's loop (which
+// a tracking loop runs) once the condition holds, or once boundMs have
+// passed, which only bounds a failing wait.
+void Press(XCanvasWindow* window, SInt32 button, UInt32 modifiers, SInt16 h, SInt16 v);
+void Release(XCanvasWindow* window, SInt32 button, UInt32 modifiers, SInt16 h, SInt16 v);
+void ReleaseWhen(XCanvasWindow* window, SInt32 button, SInt16 h, SInt16 v, std::function<bool()> until,
+                 int boundMs = 10000);
+// Whether Qt holds a mouse button down.
+Boolean AnyButtonDown();
 void KeyClick(XCanvasWindow* window, SInt32 qtKey, UInt32 modifiers);
 // A key pressed, and let go, each on its own.
 void KeyPress(XCanvasWindow* window, SInt32 qtKey, UInt32 modifiers);
