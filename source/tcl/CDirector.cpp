@@ -1,6 +1,7 @@
 #include "CDirector.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "CList.h"
 #include "CPane.h"
@@ -177,3 +178,7 @@ void CDirector::ForgetGopher(CBureaucrat* gone) {
     for (CDirector* director : LiveDirectors())
         if (director->itsGopher == gone) director->itsGopher = director;
 }
+
+void CDirector::GetName(unsigned char* name) { memcpy(name, itsName, size_t(itsName[0]) + 1); }
+
+void CDirector::SetName(const unsigned char* name) { memcpy(itsName, name, size_t(name[0]) + 1); }

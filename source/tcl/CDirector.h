@@ -47,6 +47,10 @@ public:
     virtual Boolean IsFloatingWindow();
     virtual void ShowWindow();
     virtual void HideWindow();
+    // The name a document is listed by (empty until set); a document's
+    // class answers its own.
+    virtual void GetName(unsigned char* name);
+    void SetName(const unsigned char* name);
 
     // When the application is suspended with oldWind active but is to come
     // back with newWind active.
@@ -62,6 +66,7 @@ protected:
     CBureaucrat* itsGopher = nullptr;
     Boolean deactivatedOnSuspend = FALSE;
     Boolean closing = FALSE;
+    Str255 itsName = {0};
 
 private:
     static std::vector<CDirector*>& LiveDirectors();

@@ -49,6 +49,8 @@ CApplication::MaxBlockProbe CApplication::SetMaxBlockProbe(MaxBlockProbe probe) 
     return previous;
 }
 
+SInt32 CApplication::MaxBlock() { return sMaxBlock(); }
+
 // ---------------------------------------------------------------- start-up
 
 void CApplication::IApplication(OSType creator) {

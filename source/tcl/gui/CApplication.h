@@ -102,6 +102,8 @@ public:
     typedef SInt32 (*MaxBlockProbe)();
     // Returns the previous probe; NULL puts back the one answering plenty.
     static MaxBlockProbe SetMaxBlockProbe(MaxBlockProbe probe);
+    // The largest block the probe says can be had.
+    static SInt32 MaxBlock();
 
     virtual void Exit() {}
     virtual CDirectorOwner* CreateDocument() { return nullptr; }

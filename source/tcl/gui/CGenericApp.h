@@ -1,15 +1,126 @@
-// The application class the program's own builds on. For now it adds only
-// Poll, the work a CGenericChore runs on every idle turn (the program's
-// server core polls from it); the generic application's commands come
-// later.
+// The application class the program's own builds on: it keeps the list of
+// open documents and the Window menu in step with them and with other
+// windows, handles the window and debug commands, answers the reopen Apple
+// event, and polls from a CGenericChore on every idle turn.
+//
+// Documents are directors listed by name (CDirector::GetName), sorted
+// without regard to case, a new one after those of an equal name; the list
+// exists only while one is open. Window menu 129: its fixed items (those
+// loaded, less Zoom), then one item per document, then, while documents
+// and other windows are both listed, a "-" separator, then one item per
+// other window by its title ("<Window has no name>" for an empty one).
+// Adding, removing and renaming a document broadcasts 3, 4 and 5 with the
+// document as info.
+//
+// The Debug menu 128 is out of the bar until Command-Shift-Option-Z
+// (DoShowDebug); command 2001 takes it out again. 2009 stops in a
+// debugger only when one is tracing the program; 2015 and 2016 show the
+// program's threads (gdb) and memory map (pmap) in a terminal window and
+// are disabled when the tool is not installed.
+//
+// new_by_name makes an object of a class named in a dialog description,
+// not initialised, from a registry the classes' issues fill; an unknown
+// name writes one debug line and answers NULL.
+//
+// Assertions: a NULL document, a window listed twice, a Window menu item
+// naming no listed document or window.
 #pragma once
+
+#include <string>
 
 #include "CApplication.h"
 
+class CChore;
+class CDirector;
+class CList;
+
 class CGenericApp : public CApplication {
 public:
+    enum : SInt16 { kDebugMenuID = 128, kWindowMenuID = 129 };
+    enum : SInt32 {
+        cmdAbout = 256,
+        cmdHideDebug = 2001,
+        cmdPrintMemory = 2003,
+        cmdPrintChainOfCmd = 2004,
+        cmdDebugFlag = 2006,
+        cmdDebugger = 2009,
+        cmdSampleProcess = 2015,
+        cmdVMMapProcess = 2016,
+        cmdTest1 = 2101,
+        cmdTest2 = 2102,
+        cmdTest3 = 2103,
+        cmdTest4 = 2104,
+        cmdHelp = 2200,
+        cmdZoom = 2501,
+        cmdCloseAll = 2503,
+        cmdMinimize = 2505
+    };
+    // Document list changes broadcast to the application's dependents.
+    enum : SInt32 { kDocumentAdded = 3, kDocumentRemoved = 4, kDocumentRenamed = 5 };
+
+    // choreSleep >= 0 assigns a CGenericChore with that sleep, so Poll runs
+    // on every idle turn.
+    virtual void IGenericApp(OSType creator, SInt32 choreSleep);
+    void Dispose() override;
+
     virtual void Poll() {}
+    virtual void DoAbout() {}
+    virtual void DoHelp() {}
+
+    void SetUpMenus() override;
+    void UpdateMenus() override;
+    void DoCommand(SInt32 theCommand) override;
+    void DoKeyDown(char theChar, UInt8 keyCode, EventRecord* event) override;
+    void DoAppleEvent(CAppleEvent* appleEvent) override;
+
+    virtual void UpdateDebugMenu();
+    virtual void DoCloseAll();
+
+    // ---- Documents
+    SInt32 GetNumDocuments() const;
+    CDirector* NthDocument(SInt32 n) const;
+    Boolean IsDocument(CDirector* director) const;
+    virtual void AddDocument(CDirector* doc);
+    virtual void RemoveDocument(CDirector* doc);
+    virtual void ChangeDocument(CDirector* doc);
+    // The place a document of that name takes in the list.
+    virtual SInt32 IndexDocName(const unsigned char* name);
+
+    // ---- Other windows of the Window menu
+    virtual void AddWindowToMenu(CWindow* window);
+    virtual void RemoveWindowFromMenu(CWindow* window);
+    virtual void ChangeWindowInMenu(CWindow* window);
+    virtual void HandleWindowMenuItem(SInt16 item);
+    SInt16 GetFixedItemCount() const { return fixedCount; }
+
+    // ---- Debugging
+    virtual void DoShowDebug();
+    virtual void DoHideDebug();
+    virtual void DoSampleProcess(SInt32 seconds);
+    virtual void DoVMMapProcess();
+    virtual void PrintMemory();
+    virtual void PrintChainOfCmd();
+    // Whether a debugger traces the process, from the TracerPid line of
+    // /proc/<pid>/status text.
+    static Boolean IsTracedStatus(const std::string& statusText);
+
+    // ---- Classes by name
+    typedef CObject* (*Allocator)();
+    // Later registrations of a name replace earlier ones.
+    static void RegisterClass(const char* className, Allocator allocate);
+    static CObject* new_by_name(const char* className);
 
 protected:
     ~CGenericApp() override = default;
+
+private:
+    SInt16 DivideIndex() const;
+    void SyncDivider();
+
+    CList* itsDocuments = nullptr;
+    CList* itsWindows = nullptr;
+    CChore* itsChore = nullptr;
+    SInt16 fixedCount = 0;
+    // The "-" between documents and other windows is in the menu.
+    Boolean hasDivider = FALSE;
 };

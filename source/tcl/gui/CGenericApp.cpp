@@ -1,0 +1,394 @@
+#include "CGenericApp.h"
+
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <vector>
+
+#include "CAppleEvent.h"
+#include "CDesktop.h"
+#include "CDirector.h"
+#include "CGenericChore.h"
+#include "CList.h"
+#include "CScrollPane.h"
+#include "CTerminalApp.h"
+#include "CWindow.h"
+#include "UCarbon.h"
+#include "UString.h"
+#include "XApplicationFlags.h"
+#include "XCanvasWindow.h"
+#include "XKeyTable.h"
+#include "XLauncher.h"
+#include "XMemory.h"
+#include "XPlatform.h"
+#include "XSocketUtils.h"
+#include "XString.h"
+
+namespace {
+
+enum : SInt32 { cmdSave = 5 };
+enum : UInt8 { kKeyZ = 6, kKeyOption = 58 };
+enum : UInt16 { kShowDebugModifiers = cmdKey | shiftKey | optionKey };
+constexpr AEEventID kAEReopenApplication = FourCC("rapp");
+
+std::map<std::string, CGenericApp::Allocator>& Registry() {
+    static std::map<std::string, CGenericApp::Allocator> registry = [] {
+        std::map<std::string, CGenericApp::Allocator> r;
+        CGenericApp::Allocator scrollPane = []() -> CObject* { return new (std::nothrow) CScrollPane; };
+        r["CScrollPane"] = scrollPane;
+        // The bordered form is drawn by its enclosure: a plain scroll pane.
+        r["CBorderedScrollPane"] = scrollPane;
+        return r;
+    }();
+    return registry;
+}
+
+MenuHandle WindowMenu() { return gBartender ? gBartender->FindMacMenu(CGenericApp::kWindowMenuID) : nullptr; }
+
+std::string NameOf(CDirector* doc) {
+    Str255 name;
+    doc->GetName(name);
+    return std::string(reinterpret_cast<const char*>(name) + 1, name[0]);
+}
+
+// A window's title is its canvas's (the canvas whose reference names it).
+std::string TitleOf(CWindow* window) {
+    for (XCanvasWindow* canvas : XCanvasWindow::AllWindows())
+        if (canvas->GetRefCon() == window) return canvas->GetTitle().substr(0, 255);
+    return std::string();
+}
+
+void InsertItem(MenuHandle menu, const std::string& text, SInt16 afterItem) {
+    std::vector<unsigned char> p(text.size() + 1);
+    p[0] = UInt8(text.size());
+    memcpy(p.data() + 1, text.data(), text.size());
+    UCarbon::InsertMenuItemText(menu, p.data(), afterItem);
+}
+
+std::string ProcessID() { return std::to_string(getpid()); }
+
+void RunInTerminal(const std::vector<std::string>& argv) {
+    CTerminalApp* terminal = New<CTerminalApp>(&CTerminalApp::ITerminalApp);
+    try {
+        terminal->ExecuteCommand(argv);
+    } catch (...) {
+        CObject::ForgetCObject(&terminal);
+        throw;
+    }
+    CObject::ForgetCObject(&terminal);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- set-up
+
+void CGenericApp::IGenericApp(OSType creator, SInt32 choreSleep) {
+    itsDocuments = nullptr;
+    itsWindows = nullptr;
+    fixedCount = 0;
+    IApplication(creator);
+    if (choreSleep >= 0) {
+        itsChore = New<CGenericChore>(&CGenericChore::IGenericChore, choreSleep > 0 ? choreSleep : SInt32(1));
+        AssignIdleChore(itsChore);
+    }
+}
+
+void CGenericApp::Dispose() {
+    // The directors leave the lists as the application disposes them.
+    CObject::ForgetCObject(&itsDocuments);
+    CObject::ForgetCObject(&itsWindows);
+    if (itsChore) CancelIdleChore(itsChore);
+    CObject::ForgetCObject(&itsChore);
+    CApplication::Dispose();
+}
+
+void CGenericApp::SetUpMenus() {
+    CApplication::SetUpMenus();
+    CObject::ForgetCObject(&itsDocuments);
+    CObject::ForgetCObject(&itsWindows);
+    hasDivider = FALSE;
+    if (!WindowMenu()) return;
+    gBartender->SetDimOption(kWindowMenuID, 1);
+    gBartender->SetUnchecking(kWindowMenuID, TRUE);
+    // The window manager zooms from the title bar.
+    gBartender->RemoveMenuCmd(cmdZoom);
+    fixedCount = gBartender->CountMenuItems(kWindowMenuID);
+}
+
+// ---------------------------------------------------------------- menus and commands
+
+void CGenericApp::UpdateMenus() {
+    CApplication::UpdateMenus();
+    UpdateDebugMenu();
+    // Option-Save reaches the documents' Save All.
+    if (XKeyIsDown(kKeyOption)) gBartender->EnableCmd(cmdSave);
+}
+
+void CGenericApp::UpdateDebugMenu() {
+    if (!gBartender) return;
+    gBartender->CheckMarkCmd(cmdDebugFlag, (gDebugFlags & 1) != 0);
+    if (XLauncher::FindProgram("gdb").empty()) gBartender->DisableCmd(cmdSampleProcess);
+    if (XLauncher::FindProgram("pmap").empty()) gBartender->DisableCmd(cmdVMMapProcess);
+}
+
+void CGenericApp::DoCommand(SInt32 theCommand) {
+    if (theCommand < 0 && (UInt32(0) - UInt32(theCommand)) >> 16 == UInt32(kWindowMenuID)) {
+        HandleWindowMenuItem(SInt16((UInt32(0) - UInt32(theCommand)) & 0xFFFF));
+        return;
+    }
+    switch (theCommand) {
+        case cmdAbout: DoAbout(); break;
+        case cmdHideDebug: DoHideDebug(); break;
+        case cmdPrintMemory: PrintMemory(); break;
+        case cmdPrintChainOfCmd: PrintChainOfCmd(); break;
+        case cmdDebugFlag: gDebugFlags ^= 1; break;
+        case cmdDebugger: {
+            // Without a tracer SIGTRAP would end the program.
+            std::ifstream status("/proc/self/status");
+            std::stringstream text;
+            text << status.rdbuf();
+            if (IsTracedStatus(text.str())) raise(SIGTRAP);
+            break;
+        }
+        case cmdSampleProcess: DoSampleProcess(300); break;
+        case cmdVMMapProcess: DoVMMapProcess(); break;
+        case cmdTest2: {
+            XString folder(256);
+            XSocketUtils::GetProgramFolder(&folder);
+            struct statvfs fs;
+            if (gDebug && statvfs(folder.GetCStr()[0] ? folder.GetCStr() : "/", &fs) == 0)
+                gDebug->Printf("%lu MB free, %lu MB total\r", SInt32(UInt64(fs.f_bavail) * fs.f_frsize / 1048576),
+                               SInt32(UInt64(fs.f_blocks) * fs.f_frsize / 1048576));
+            break;
+        }
+        case cmdTest1:
+        case cmdTest3:
+        case cmdTest4: break;
+        case cmdHelp: DoHelp(); break;
+        case cmdCloseAll: DoCloseAll(); break;
+        default: CApplication::DoCommand(theCommand); break;
+    }
+}
+
+void CGenericApp::DoKeyDown(char theChar, UInt8 keyCode, EventRecord* event) {
+    if (keyCode == kKeyZ && (event->modifiers & kShowDebugModifiers) == kShowDebugModifiers)
+        DoShowDebug();
+    else if (keyCode == kVKHelp && !(gDesktop && gDesktop->GetTopWindow() && gDesktop->IsTopWindowModal()))
+        DoHelp();
+    else
+        CApplication::DoKeyDown(theChar, keyCode, event);
+}
+
+void CGenericApp::DoAppleEvent(CAppleEvent* appleEvent) {
+    if (appleEvent->GetEventClass() == kCoreEventClass && appleEvent->GetEventID() == kAEReopenApplication) {
+        if (appleEvent->GotRequiredParams() && GetNumDocuments() == 0 && gGopher) gGopher->DoCommand(cmdNew);
+        return;
+    }
+    CApplication::DoAppleEvent(appleEvent);
+}
+
+void CGenericApp::DoCloseAll() {
+    if (!itsDirectors) return;
+    // A closing director leaves the list: walk a copy.
+    std::vector<CDirector*> directors;
+    for (SInt32 i = 1; i <= itsDirectors->GetNumItems(); ++i)
+        directors.push_back(static_cast<CDirector*>(itsDirectors->NthItem(i)));
+    for (CDirector* director : directors)
+        if (!director->Close(FALSE)) break;
+}
+
+// ---------------------------------------------------------------- documents
+
+SInt32 CGenericApp::GetNumDocuments() const { return itsDocuments ? itsDocuments->GetNumItems() : 0; }
+
+CDirector* CGenericApp::NthDocument(SInt32 n) const {
+    XAssertText(itsDocuments, "itsDocuments");
+    return static_cast<CDirector*>(itsDocuments->NthItem(n));
+}
+
+Boolean CGenericApp::IsDocument(CDirector* director) const {
+    return itsDocuments && itsDocuments->Includes(director);
+}
+
+SInt32 CGenericApp::IndexDocName(const unsigned char* name) {
+    for (SInt32 i = GetNumDocuments(); i >= 1; --i) {
+        Str255 other;
+        NthDocument(i)->GetName(other);
+        if (UString::CompareCaseInsens(other, name) <= 0) return i + 1;
+    }
+    return 1;
+}
+
+SInt16 CGenericApp::DivideIndex() const {
+    SInt32 docs = GetNumDocuments();
+    return SInt16(docs > 0 ? fixedCount + docs + 1 : fixedCount);
+}
+
+void CGenericApp::SyncDivider() {
+    MenuHandle menu = WindowMenu();
+    if (!menu) return;
+    SInt32 docs = GetNumDocuments();
+    Boolean wanted = docs > 0 && itsWindows && itsWindows->GetNumItems() > 0;
+    if (wanted && !hasDivider)
+        InsertItem(menu, "-", SInt16(fixedCount + docs));
+    else if (!wanted && hasDivider)
+        gBartender->DeleteMenuItem(kWindowMenuID, SInt16(fixedCount + docs + 1));
+    hasDivider = wanted;
+}
+
+void CGenericApp::AddDocument(CDirector* doc) {
+    XAssertText(doc, "doc");
+    if (!itsDocuments) itsDocuments = New<CList>(&CList::IList);
+    Str255 name;
+    doc->GetName(name);
+    SInt32 at = IndexDocName(name);
+    itsDocuments->InsertAt(doc, at);
+    if (MenuHandle menu = WindowMenu()) {
+        InsertItem(menu, NameOf(doc), SInt16(fixedCount + at - 1));
+        SyncDivider();
+    }
+    BroadcastChange(kDocumentAdded, doc);
+}
+
+void CGenericApp::RemoveDocument(CDirector* doc) {
+    SInt32 at = itsDocuments ? itsDocuments->FindIndex(doc) : 0;
+    if (at > 0) {
+        itsDocuments->Remove(doc);
+        if (itsDocuments->GetNumItems() == 0) CObject::ForgetCObject(&itsDocuments);
+        if (WindowMenu()) {
+            gBartender->DeleteMenuItem(kWindowMenuID, SInt16(fixedCount + at));
+            SyncDivider();
+        }
+    }
+    BroadcastChange(kDocumentRemoved, doc);
+}
+
+void CGenericApp::ChangeDocument(CDirector* doc) {
+    SInt32 at = itsDocuments ? itsDocuments->FindIndex(doc) : 0;
+    if (at > 0) {
+        itsDocuments->Remove(doc);
+        MenuHandle menu = WindowMenu();
+        if (menu) gBartender->DeleteMenuItem(kWindowMenuID, SInt16(fixedCount + at));
+        Str255 name;
+        doc->GetName(name);
+        SInt32 now = IndexDocName(name);
+        itsDocuments->InsertAt(doc, now);
+        if (menu) InsertItem(menu, NameOf(doc), SInt16(fixedCount + now - 1));
+    }
+    BroadcastChange(kDocumentRenamed, doc);
+}
+
+// ---------------------------------------------------------------- other windows
+
+void CGenericApp::AddWindowToMenu(CWindow* window) {
+    XAssertText(window, "wind");
+    if (!itsWindows) itsWindows = New<CList>(&CList::IList);
+    XAssertText(!itsWindows->Includes(window), "!itsWindows->Includes(wind)");
+    itsWindows->Append(window);
+    MenuHandle menu = WindowMenu();
+    if (!menu) return;
+    SyncDivider();
+    std::string title = TitleOf(window);
+    InsertItem(menu, title.empty() ? "<Window has no name>" : title, UCarbon::CountMenuItems(menu));
+}
+
+void CGenericApp::RemoveWindowFromMenu(CWindow* window) {
+    SInt32 at = itsWindows ? itsWindows->FindIndex(window) : 0;
+    if (at == 0) {
+        if (gDebug) {
+            std::string title = TitleOf(window);
+            Str255 p;
+            p[0] = UInt8(title.size());
+            memcpy(p + 1, title.data(), title.size());
+            gDebug->Printf("CGenericApp::RemoveWindowFromMenu -- window \"%#s\" not in list!\r", p);
+        }
+        return;
+    }
+    if (WindowMenu()) gBartender->DeleteMenuItem(kWindowMenuID, SInt16(DivideIndex() + at));
+    itsWindows->Remove(window);
+    SyncDivider();
+}
+
+void CGenericApp::ChangeWindowInMenu(CWindow* window) {
+    SInt32 at = itsWindows ? itsWindows->FindIndex(window) : 0;
+    std::string title = TitleOf(window);
+    MenuHandle menu = WindowMenu();
+    if (at == 0 || title.empty() || !menu) return;
+    SInt16 item = SInt16(DivideIndex() + at);
+    if (item <= UCarbon::CountMenuItems(menu)) menu->items[size_t(item) - 1].text = title;
+}
+
+void CGenericApp::HandleWindowMenuItem(SInt16 item) {
+    SInt16 divide = DivideIndex();
+    if (item > divide) {
+        XAssertText(itsWindows, "itsWindows");
+        CWindow* window = static_cast<CWindow*>(itsWindows->NthItem(item - divide));
+        XAssertText(window, "wind");
+        window->Select();
+        return;
+    }
+    XAssertText(itsDocuments, "itsDocuments");
+    CDirector* doc = static_cast<CDirector*>(itsDocuments->NthItem(item - fixedCount));
+    XAssertText(doc, "doc");
+    if (CWindow* window = doc->GetWindow()) window->Select();
+}
+
+// ---------------------------------------------------------------- debugging
+
+void CGenericApp::DoShowDebug() {
+    if (!gBartender || GetMenuHandle(kDebugMenuID)) return;
+    gBartender->InsertInBar(kDebugMenuID, 0);
+    gBartender->SetDimOption(kDebugMenuID, 0);
+}
+
+void CGenericApp::DoHideDebug() {
+    if (gBartender) gBartender->DeleteFromBar(kDebugMenuID);
+}
+
+void CGenericApp::DoSampleProcess(SInt32) {
+    std::string gdb = XLauncher::FindProgram("gdb");
+    if (!gdb.empty()) RunInTerminal({gdb, "-p", ProcessID(), "-batch", "-ex", "thread apply all bt"});
+}
+
+void CGenericApp::DoVMMapProcess() {
+    std::string pmap = XLauncher::FindProgram("pmap");
+    if (!pmap.empty()) RunInTerminal({pmap, "-x", ProcessID()});
+}
+
+void CGenericApp::PrintMemory() {
+    if (!gDebug) return;
+    gDebug->Printf(" Size of largest free block: %ld\r", CApplication::MaxBlock());
+    gDebug->Printf(" Total free bytes in heap:   %ld\r", XFreeMemory());
+}
+
+void CGenericApp::PrintChainOfCmd() {
+    if (gDebug) gDebug->Printf("PrintChainOfCmd() not implemented under TCL 2.0\r");
+}
+
+Boolean CGenericApp::IsTracedStatus(const std::string& statusText) {
+    size_t at = statusText.find("\nTracerPid:");
+    if (at == std::string::npos) {
+        if (statusText.compare(0, 10, "TracerPid:") != 0) return FALSE;
+        at = 0;
+    } else {
+        ++at;
+    }
+    long pid = strtol(statusText.c_str() + at + 10, nullptr, 10);
+    return pid > 0;
+}
+
+// ---------------------------------------------------------------- classes by name
+
+void CGenericApp::RegisterClass(const char* className, Allocator allocate) { Registry()[className] = allocate; }
+
+CObject* CGenericApp::new_by_name(const char* className) {
+    auto found = Registry().find(className ? className : "");
+    if (found != Registry().end()) return found->second();
+    if (gDebug) gDebug->Printf("new_by_name( %s) failed!\r", className ? className : "");
+    return nullptr;
+}
