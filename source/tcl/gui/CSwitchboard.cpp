@@ -5,6 +5,7 @@
 #include "CDesktop.h"
 #include "CWindow.h"
 #include "UCarbon.h"
+#include "UInspectorViews.h"
 #include "UStandardAlert.h"
 #include "XAppleEvents.h"
 #include "XCanvasWindow.h"
@@ -48,9 +49,11 @@ void CSwitchboard::ISwitchboard() {
     idleAllowed = 0;
     mouseRgn = nullptr;
     InstallIdleTimer(kIdleInterval);
+    XInspector::Start(&itsCounters, UInspectorViews::AppendLines);
 }
 
 void CSwitchboard::Dispose() {
+    XInspector::Stop();
     RemoveIdleTimer();
     CObject::Dispose();
 }
@@ -102,7 +105,6 @@ void CSwitchboard::Turn(Boolean mainLoop) {
         XCatchLog();
     }
     ++itsCounters.turns;
-    XInspector::Write(itsCounters);
 }
 
 void CSwitchboard::ProcessEvent() {
@@ -197,9 +199,6 @@ void CSwitchboard::DoIdle() {
         idleRanInWait = TRUE;
         gApplication->Idle();
     }
-    // The loop may sleep through many idle turns: the inspector hears of
-    // each.
-    XInspector::Write(itsCounters);
 }
 
 SKIdleAllowed::SKIdleAllowed() : itsSwitchboard(gSwitchboard) {

@@ -17,8 +17,9 @@
 // assertion that reported itself, a cancel, a modal loop unwinding on quit)
 // silently, any other code with one debug line and the error alert; the
 // loop goes on with the next event and EventProcessed is skipped for the
-// turn that threw. After every turn the inspector file is rewritten when
-// one is asked for (XInspector).
+// turn that threw. The counters of turns and idle turns are what the
+// inspector file shows when one is asked for (XInspector, started with the
+// switchboard).
 #pragma once
 
 #include "CObject.h"

@@ -1,23 +1,82 @@
 #include "XInspector.h"
 
+#include <QCoreApplication>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
+#include <cstring>
+#include <memory>
 
+#include "UString.h"
 #include "XCanvasWindow.h"
+#include "XMenus.h"
 
 namespace {
+
 const char* Path() {
     const char* path = getenv("TQ_INSPECT_FILE");
     return path && *path ? path : nullptr;
 }
+
+struct Inspector {
+    const XInspectorCounters* counters = nullptr;
+    XInspectorViewLines views = nullptr;
+    std::unique_ptr<QTimer> timer;
+    std::string written;
+};
+
+Inspector& The() {
+    static Inspector inspector;
+    return inspector;
+}
+
+// Menu titles are Mac Roman, as every text inside the program.
+std::string UTF8Of(const std::string& macRoman) {
+    Str255 p;
+    p[0] = UInt8(std::min<size_t>(macRoman.size(), 255));
+    memcpy(p + 1, macRoman.data(), p[0]);
+    char text[UString::kMaxUTF8OfPString];
+    return std::string(text, size_t(UString::MacRomanToUTF8(p, text)));
+}
+
+void AppendMenuLines(std::string* text) {
+    for (MenuHandle m : GetMenuBarMenus()) {
+        if (m->submenu) continue;
+        std::string enabled;
+        if (m->enabled)
+            for (size_t i = 0; i < m->items.size(); ++i)
+                if (m->items[i].enabled) enabled += (enabled.empty() ? "" : ",") + std::to_string(i + 1);
+        *text += "menu " + std::to_string(m->id) + (m->open ? " open " : " closed ") +
+                 (enabled.empty() ? "-" : enabled) + " " + UTF8Of(m->title) + "\n";
+    }
+}
+
 }  // namespace
 
 Boolean XInspector::IsOn() { return Path() != nullptr; }
 
-void XInspector::Write(const XInspectorCounters& counters) {
-    const char* path = Path();
-    if (!path) return;
+void XInspector::Start(const XInspectorCounters* counters, XInspectorViewLines views) {
+    if (!IsOn() || QCoreApplication::instance() == nullptr) return;
+    Inspector& in = The();
+    in.counters = counters;
+    in.views = views;
+    in.written.clear();
+    if (!in.timer) {
+        in.timer = std::make_unique<QTimer>();
+        QObject::connect(in.timer.get(), &QTimer::timeout, [] { WriteIfChanged(); });
+    }
+    in.timer->start(kIntervalMs);
+}
+
+void XInspector::Stop() {
+    Inspector& in = The();
+    in.timer.reset();
+    in.counters = nullptr;
+    in.views = nullptr;
+}
+
+std::string XInspector::Text() {
+    const Inspector& in = The();
     std::string text;
     char line[160];
     for (XCanvasWindow* w : XCanvasWindow::AllWindows()) {
@@ -28,14 +87,28 @@ void XInspector::Write(const XInspectorCounters& counters) {
         text += w->GetTitle();
         text += '\n';
     }
-    snprintf(line, sizeof line, "turns %llu\nidle %llu\nidle-held-off %llu\n",
-             static_cast<unsigned long long>(counters.turns), static_cast<unsigned long long>(counters.idleTurns),
-             static_cast<unsigned long long>(counters.idleHeldOff));
-    text += line;
+    if (in.views) in.views(&text);
+    AppendMenuLines(&text);
+    if (in.counters) {
+        snprintf(line, sizeof line, "turns %llu\nidle %llu\nidle-held-off %llu\n",
+                 static_cast<unsigned long long>(in.counters->turns),
+                 static_cast<unsigned long long>(in.counters->idleTurns),
+                 static_cast<unsigned long long>(in.counters->idleHeldOff));
+        text += line;
+    }
+    return text;
+}
+
+void XInspector::WriteIfChanged() {
+    const char* path = Path();
+    if (!path) return;
+    std::string text = Text();
+    Inspector& in = The();
+    if (text == in.written) return;
     std::string temporary = std::string(path) + ".new";
     FILE* f = fopen(temporary.c_str(), "we");
     if (!f) return;
     bool ok = fwrite(text.data(), 1, text.size(), f) == text.size();
     ok = fclose(f) == 0 && ok;
-    if (ok) rename(temporary.c_str(), path);
+    if (ok && rename(temporary.c_str(), path) == 0) in.written = std::move(text);
 }

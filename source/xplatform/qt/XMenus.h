@@ -49,6 +49,9 @@ struct OpaqueMenuRef {
     // In the bar as a submenu or pop-up (inserted before -1): its key
     // equivalents answer, but it shows no title.
     Boolean submenu = FALSE;
+    // Shown on the screen now (between its Qt menu's aboutToShow and
+    // aboutToHide).
+    Boolean open = FALSE;
 };
 typedef OpaqueMenuRef XMenu;
 typedef struct OpaqueMenuRef* MenuHandle;

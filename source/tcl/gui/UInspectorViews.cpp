@@ -1,0 +1,50 @@
+#include "UInspectorViews.h"
+
+#include <cxxabi.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+
+#include "CApplication.h"
+#include "CView.h"
+#include "CWindow.h"
+#include "LongRect.h"
+#include "XCanvasWindow.h"
+
+void UInspectorViews::AppendLines(std::string* text) {
+    for (XCanvasWindow* w : XCanvasWindow::AllWindows()) {
+        if (w->GetKind() != CApplication::kFrameworkWindowKind || !w->IsVisible() || !w->GetRefCon()) continue;
+        auto* window = static_cast<CBureaucrat*>(static_cast<CWindow*>(w->GetRefCon()));
+        if (auto* root = dynamic_cast<CView*>(window)) AppendTree(w->GetNumber(), root, text);
+    }
+}
+
+void UInspectorViews::AppendTree(UInt32 windowNumber, CView* root, std::string* text) {
+    for (CView* view : root->GetSubviews()) {
+        if (!view->ReallyVisible()) continue;
+        LongRect frame;
+        view->GetFrame(&frame);
+        Rect r;
+        view->FrameToGlobalR(&frame, &r);
+        char line[96];
+        snprintf(line, sizeof line, "view %u %d ", unsigned(windowNumber), int(view->GetID()));
+        *text += line;
+        *text += ClassName(view);
+        snprintf(line, sizeof line, " %d %d %d %d\n", r.top, r.left, r.bottom, r.right);
+        *text += line;
+        AppendTree(windowNumber, view, text);
+    }
+}
+
+std::string UInspectorViews::ClassName(CView* view) {
+    const char* mangled = typeid(*view).name();
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
+                                                      std::free);
+    std::string name = status == 0 && demangled ? demangled.get() : mangled;
+    // "(anonymous namespace)::CDemoPane" is written "CDemoPane".
+    size_t colons = name.rfind("::");
+    return colons == std::string::npos ? name : name.substr(colons + 2);
+}

@@ -1,0 +1,23 @@
+// The view lines of the inspector file (XInspector): for every shown
+// framework window (kind 1001, its reference the CWindow), one line per
+// view of its tree that is really visible, depth first in drawing order:
+//   view <window number> <view id> <class> <top> <left> <bottom> <right>
+// with the view's frame in its window's coordinates and the class's own
+// name (no namespace). A hidden view's subviews are left out with it.
+#pragma once
+
+#include <string>
+
+#include "XTypes.h"
+
+class CView;
+
+class UInspectorViews {
+public:
+    // Installed as the inspector's view-line source.
+    static void AppendLines(std::string* text);
+    // The lines of the views under root (not root itself).
+    static void AppendTree(UInt32 windowNumber, CView* root, std::string* text);
+    // The dynamic class of the view, as written: "CScrollPane".
+    static std::string ClassName(CView* view);
+};
