@@ -39,6 +39,8 @@ void CPane::IPane(CView* enclosure, CBureaucrat* supervisor, SInt16 theWidth, SI
         if (auto* pane = dynamic_cast<CPane*>(enclosure)) {
             itsWindow = pane->itsWindow;
             itsPort = pane->itsPort;
+        } else if (auto* window = dynamic_cast<CWindow*>(enclosure)) {
+            itsWindow = window;
         }
     }
     printing = FALSE;

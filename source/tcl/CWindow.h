@@ -1,55 +1,157 @@
-// The smallest forms of the GUI framework's window and menu bar that the
-// chain of command needs. The window has one body per program: the
-// daemon's (source/headless) only keeps its flags and has no surface; the
-// GUI's (source/tcl/gui) also shows and hides the canvas windows whose
-// reference names it, and its surface is theirs. Neither holds views yet:
-// a pane shows in a window by naming it (CPane::SetWindow), and draws on
-// the window's surface. The menu bar enables nothing (the daemon has
-// none); the GUI's menu manager takes its place. Panes are CPane.
+// The window: the root view of one window's view tree, owned by its
+// director (its supervisor, which it names) and, in the GUI, registered
+// with the desktop, which keeps the window order. It has one body per
+// program: the daemon's (source/headless) keeps flags, sizes and a content
+// rectangle in memory and has no surface; the GUI's (source/tcl/gui) makes
+// a canvas window (XCanvasWindow) from a 'WIND' template, whose reference
+// names the window and whose surface its panes draw on. A window made
+// without a template has no canvas of its own: it shows and hides the
+// canvases that name it.
+//
+// Sizes: the size rectangle holds the least content height and width
+// (top, left) and the greatest (bottom, right), 100 and 32367 at first;
+// with a step not 0, a size snaps to the least plus a whole number of
+// steps (ConstrainSize). ChangeSize keeps a size within the rectangle and
+// on a step, then tells every subview (SizeChanged). A floating window is
+// never modal (assertion "!fModal || !isFloating", source/tcl/CWindow).
+// The menu bar enables nothing (the daemon has none); the GUI's menu
+// manager takes its place. Panes are CPane.
 #pragma once
 
-#include "CBureaucrat.h"
+#include "CView.h"
 
+class CDesktop;
 class CDirectorOwner;
 class CPane;
 class XGraphics;
 
 struct EventRecord;
 
-class CWindow : public CBureaucrat {
+class CWindow : public CView {
 public:
-    // The owner is the window's supervisor and the director it names.
-    void IWindow(CDirectorOwner* owner, Boolean floating);
+    enum : SInt16 { kFrameworkWindowKind = 1001 };
+    enum : SInt16 { kDefaultMinSize = 100, kDefaultMaxSize = 32367 };
+    enum : SInt32 { cmdCloseAll = 2503 };
+
+    // A window without a template: no canvas of its own. The owner is the
+    // window's supervisor and the director it names.
+    void IBareWindow(CDirectorOwner* owner, Boolean floating);
+    // A window made hidden from the 'WIND' template of that number and
+    // registered with the desktop (NULL: none). Error -192 when the
+    // template is missing, -50 when it is damaged.
+    void IWindow(SInt16 templateId, Boolean floating, CDesktop* desktop, CDirectorOwner* director);
+    void Dispose() override;
 
     CDirectorOwner* GetDirector() const { return itsDirector; }
-    Boolean IsVisible() const { return visible; }
+    // The window system's window (the GUI's XCanvasWindow), NULL without a
+    // template.
+    void* GetWindowPtr() const { return macWind; }
     Boolean IsFloating() const { return isFloating; }
+    Boolean IsDialog() const { return isDialog; }
+    Boolean IsModal() const { return fModal; }
+    Boolean IsSheet() const { return isSheet; }
+    void SetModal(Boolean modal);
+    void SetActClick(Boolean on) { actClick = on; }
+    Boolean WantsActClick() const { return actClick; }
+    SInt32 GetZoomCmd() const { return zoomCmd; }
+    void SetZoomCmd(SInt32 command) { zoomCmd = command; }
+    SInt32 GetToolBarCmd() const { return toolBarCmd; }
+    void SetToolBarCmd(SInt32 command) { toolBarCmd = command; }
 
-    virtual Boolean IsActive();
-    virtual void Activate();
-    virtual void Deactivate();
-    // Draws what the window system asks to be drawn again.
-    virtual void Update() {}
+    Boolean IsActive() override;
+    void Activate() override;
+    void Deactivate() override;
+    // Draws every subview that meets what is to be drawn again.
+    virtual void Update();
     // A mouse-down in the window (global coordinates in the event).
     virtual void DispatchClick(EventRecord* /*event*/) {}
-    // Puts the content's top-left at a global point.
-    virtual void Move(SInt16 /*hGlobal*/, SInt16 /*vGlobal*/) {}
-    virtual void Show();
+    void Show() override;
     // Shows the window and brings it to the front, where it is active.
     virtual void Select();
-    virtual void Hide();
-    // The view with that number, NULL when there is none.
+    void Hide() override;
+    // The close box: with Option held the application gets the close-all
+    // command, else the director closes the window.
+    virtual void Close(UInt16 modifiers);
+    // The zoom box (part 7 zooms in to the user size, 8 out to the
+    // standard size); zoomCmd, when set, goes through the chain of command
+    // instead and the window stays as it is.
+    virtual void Zoom(SInt16 part);
+    virtual void TitleButton(SInt16 part);
+    // The pane with that number, NULL when there is none.
     virtual CPane* FindViewByID(SInt32 id);
     // The surface the window's panes draw on; NULL without one.
     virtual XGraphics* GetPort();
 
+    // --- Geometry: content size, frame {-1, -1, h + 1, w + 1}, interior
+    // and aperture {0, 0, h, w}.
+    void GetFrame(LongRect* frame) override;
+    void GetInterior(LongRect* interior) override;
+    void GetAperture(LongRect* aperture) override;
+    // The content in global coordinates, and with the frame around it.
+    virtual void GetContentRect(Rect* r);
+    virtual void GetStructureRect(Rect* r);
+    // The free area of the window's screen.
+    virtual void GetScreenRect(Rect* r);
+    // Puts the content's top-left at a global point.
+    virtual void Move(SInt16 hGlobal, SInt16 vGlobal);
+
+    // --- Sizes
+    void GetSizeRect(Rect* r) const { *r = sizeRect; }
+    void SetSizeRect(const Rect* r);
+    void SetMinWindowSize(SInt16 width, SInt16 height);
+    void SetMaxWindowSize(SInt16 width, SInt16 height);
+    void SetDeltaWindowSize(SInt16 hStep, SInt16 vStep);
+    void ConstrainSize(SInt16* width, SInt16* height) const;
+    virtual void ChangeSize(SInt16 width, SInt16 height, Boolean animate);
+    // The content grew by delta's right (width) and bottom (height):
+    // every subview follows; with drawNow the window draws at once, else
+    // it is all to be drawn again.
+    virtual void SizeChanged(const Rect* delta, Boolean drawNow);
+    // Moves and sizes the content to a global rectangle (steps ignored),
+    // only when IsSafeWindowPosition accepts it.
+    void SetContentRect(const Rect* globalContent);
+    // Some of the content is on screen and more than half of the 20-pixel
+    // title strip above it.
+    virtual Boolean IsSafeWindowPosition(const Rect* content);
+    // The zoomed-out content rectangle: the standard size (GetStandardRect)
+    // at the content's top-left, moved or cut to fit the screen.
+    virtual void DetermineStdState(Rect* r);
+    virtual void GetStandardRect(Rect* r);
+    Boolean HasZoomBox();
+
+    // How far to move the range [lo, hi) so that it fits the screen
+    // [screenLo, screenHi), given its intersection [sectLo, sectHi).
+    static SInt16 CalcOffsetAmount(SInt16 lo, SInt16 hi, SInt16 sectLo, SInt16 sectHi, SInt16 screenLo,
+                                   SInt16 screenHi);
+
 protected:
     ~CWindow() override = default;
+    void InitWindowFields();
+    // The window system's part: the content's size now, and making it so.
+    void GetContentSize(SInt16* width, SInt16* height);
+    // Calls SizeChanged when the size changes (in the GUI once the window
+    // system has resized the canvas).
+    void SetContentSize(SInt16 width, SInt16 height);
+    void InvalidateContent();
+    // The size rectangle and steps changed: the window system hears them.
+    void ApplySizeRules();
 
     CDirectorOwner* itsDirector = nullptr;
-    Boolean visible = FALSE;
+    CDesktop* itsDesktop = nullptr;
+    // The GUI's canvas window (XCanvasWindow), NULL without a template.
+    void* macWind = nullptr;
+    Rect sizeRect = {kDefaultMinSize, kDefaultMinSize, kDefaultMaxSize, kDefaultMaxSize};
+    SInt16 vStep = 0;
+    SInt16 hStep = 0;
     Boolean isFloating = FALSE;
-    Boolean active = FALSE;
+    Boolean isDialog = FALSE;
+    Boolean fModal = FALSE;
+    Boolean isSheet = FALSE;
+    Boolean actClick = FALSE;
+    SInt32 zoomCmd = 0;
+    SInt32 toolBarCmd = 0;
+    // The daemon's content, in global coordinates.
+    Rect itsContent = {0, 0, 0, 0};
 };
 
 

@@ -22,7 +22,7 @@ std::vector<std::string> TakeLog() {
 class FakeWindow : public CWindow {
 public:
     void IFakeWindow(CDirectorOwner* owner, Boolean floating, const std::string& name) {
-        IWindow(owner, floating);
+        IBareWindow(owner, floating);
         itsName = name;
     }
     void Dispose() override {

@@ -1,26 +1,352 @@
+// The desktop: window order, click dispatch with the framework's
+// modality, and the screens; the decorator: where windows go.
 #include "CDesktop.h"
+
+#include <algorithm>
 
 #include "CApplication.h"
 #include "CDirector.h"
 #include "CList.h"
 #include "CWindow.h"
+#include "UResource.h"
+#include "XByteOrder.h"
 #include "XCanvasWindow.h"
 #include "XEvents.h"
+#include "XMemory.h"
+#include "XPlatform.h"
 
 CDesktop* gDesktop = nullptr;
 CClipboard* gClipboard = nullptr;
 CDecorator* gDecorator = nullptr;
 
-CWindow* CDesktop::GetTopWindow() { return gApplication ? gApplication->GetFrontWindow() : nullptr; }
+namespace {
+
+// The window system brings no bar of its own to a screen; the on-screen
+// area still keeps the main screen's top 20 pixels for one.
+const SInt16 kMenuBarHeight = 20;
+
+CWindow* FrameworkWindowOf(XCanvasWindow* canvas) {
+    if (!canvas || canvas->GetKind() != CWindow::kFrameworkWindowKind) return nullptr;
+    return static_cast<CWindow*>(canvas->GetRefCon());
+}
+
+SInt32 Area(const Rect& a, const Rect& b) {
+    SInt32 w = std::min<SInt32>(a.right, b.right) - std::max<SInt32>(a.left, b.left);
+    SInt32 h = std::min<SInt32>(a.bottom, b.bottom) - std::max<SInt32>(a.top, b.top);
+    return w > 0 && h > 0 ? w * h : 0;
+}
+
+Boolean Holds(const Rect& r, Point p) { return p.h >= r.left && p.h < r.right && p.v >= r.top && p.v < r.bottom; }
+
+std::vector<Rect> Screens() {
+    std::vector<Rect> screens = XCanvasWindow::ScreenRects();
+    if (screens.empty()) screens.push_back(Rect{0, 0, 0, 0});
+    return screens;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Making and disposing
+
+void CDesktop::IDesktop(CBureaucrat* supervisor) {
+    IView(nullptr, supervisor);
+    visible = TRUE;
+    active = TRUE;
+    wantsClicks = TRUE;
+    itsWindows = New<CList>(&CList::IList);
+    itsFloats = New<CList>(&CList::IList);
+}
+
+void CDesktop::Dispose() {
+    for (CList* list : {itsFloats, itsWindows}) {
+        if (!list) continue;
+        // Each window leaves the list as it goes.
+        while (list->GetNumItems() > 0) {
+            CObject* window = list->LastItem();
+            list->Remove(window);
+            window->Dispose();
+        }
+    }
+    CObject::ForgetCObject(&itsFloats);
+    CObject::ForgetCObject(&itsWindows);
+    CView::Dispose();
+}
+
+// ---------------------------------------------------------------------------
+// Window order
+
+void CDesktop::AddWind(CWindow* window) {
+    if (window->IsFloating())
+        itsFloats->Prepend(window);
+    else
+        itsWindows->Append(window);
+}
+
+void CDesktop::RemoveWind(CWindow* window) {
+    if (window->IsVisible()) HideWind(window);
+    if (itsFloats) itsFloats->Remove(window);
+    if (itsWindows) itsWindows->Remove(window);
+}
+
+void CDesktop::SelectWind(CWindow* window) {
+    for (XCanvasWindow* canvas : XCanvasWindow::AllWindows())
+        if (FrameworkWindowOf(canvas) == window) canvas->Show();
+}
+
+void CDesktop::ShowWind(CWindow* window) { SelectWind(window); }
+
+void CDesktop::HideWind(CWindow* window) {
+    for (XCanvasWindow* canvas : XCanvasWindow::AllWindows())
+        if (FrameworkWindowOf(canvas) == window) canvas->Hide();
+}
+
+void CDesktop::UpdateWindows() {
+    for (XCanvasWindow* canvas : XCanvasWindow::AllWindows()) {
+        CWindow* window = FrameworkWindowOf(canvas);
+        if (window && !window->IsFloating() && canvas->IsUpdatePending()) window->Update();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Queries
+
+std::vector<CWindow*> CDesktop::WindowsFrontToBack() {
+    std::vector<CWindow*> windows;
+    for (XCanvasWindow* canvas : XCanvasWindow::AllWindows())
+        if (CWindow* window = FrameworkWindowOf(canvas); window && canvas->IsVisible() && window->IsVisible())
+            windows.push_back(window);
+    return windows;
+}
+
+CWindow* CDesktop::GetFirstWindow(SInt32 n) {
+    for (CWindow* window : WindowsFrontToBack())
+        if (!window->IsFloating() && --n == 0) return window;
+    return nullptr;
+}
+
+CWindow* CDesktop::GetFirstFloat() {
+    for (CWindow* window : WindowsFrontToBack())
+        if (window->IsFloating()) return window;
+    return nullptr;
+}
+
+CWindow* CDesktop::CalcTopWindow() { return GetFirstWindow(1); }
+
+CWindow* CDesktop::CalcTopFloat() { return GetFirstFloat(); }
+
+CWindow* CDesktop::GetTopWindow() {
+    if (CWindow* top = CalcTopWindow()) return top;
+    return gApplication ? gApplication->GetFrontWindow() : nullptr;
+}
+
+Boolean CDesktop::IsTopWindowModal() {
+    CWindow* top = GetTopWindow();
+    return top && top->IsModal();
+}
+
+CWindow* CDesktop::NextWindow(CWindow* window) {
+    if (!window->IsVisible()) return nullptr;
+    std::vector<CWindow*> windows = WindowsFrontToBack();
+    auto it = std::find(windows.begin(), windows.end(), window);
+    if (it == windows.end()) return nullptr;
+    for (++it; it != windows.end(); ++it)
+        if (!(*it)->IsFloating()) return *it;
+    return nullptr;
+}
+
+Boolean CDesktop::CanSendToBack() {
+    CWindow* top = CalcTopWindow();
+    return top && !top->IsModal() && GetFirstWindow(2) != nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Clicks
 
 void CDesktop::DispatchClick(EventRecord* event) {
-    for (XCanvasWindow* w : XCanvasWindow::AllWindows()) {
-        Rect r = w->GetScreenBounds();
-        if (!w->IsVisible() || event->where.h < r.left || event->where.h >= r.right || event->where.v < r.top ||
-            event->where.v >= r.bottom)
-            continue;
-        if (w->GetKind() == CApplication::kFrameworkWindowKind && w->GetRefCon())
-            static_cast<CWindow*>(w->GetRefCon())->DispatchClick(event);
+    XCanvasWindow* canvas = nullptr;
+    const SInt16 part = XCanvasWindow::FindWindowPart(*event, &canvas);
+    CWindow* window = FrameworkWindowOf(canvas);
+    if (canvas && !window) return;  // a window of the window system's own
+    CWindow* top = GetTopWindow();
+    if (top && top->IsModal() && window != top) {
+        // Not the top window while a modal one is: refused.
+        SysBeep(3);
         return;
     }
+    switch (part) {
+        case inContent: {
+            // Activation follows the window system's focus, which may lag:
+            // a window behind the top one counts as inactive already.
+            const Boolean behind = window->IsFloating() ? XCanvasWindow::AllWindows().front() != canvas
+                                                        : window != CalcTopWindow();
+            if (!window->IsActive() || behind) {
+                window->Select();
+                if (!window->WantsActClick()) return;
+                window->Activate();
+            }
+            if (window->GetWantsClicks()) {
+                UpdateWindows();
+                window->DispatchClick(event);
+                return;
+            }
+            DoClick(event->where, SInt16(event->modifiers), event->when);
+            return;
+        }
+        case inGoAway:
+            window->Close(event->modifiers);
+            return;
+        case inZoomIn:
+        case inZoomOut:
+            window->Zoom(part);
+            return;
+        default:
+            DoClick(event->where, SInt16(event->modifiers), event->when);
+            return;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Screens
+
+void CDesktop::GetMainScreenRectNMB(Rect* rect) { *rect = Screens().front(); }
+
+void CDesktop::GetScreenRectNMB(Point point, Rect* rect) {
+    std::vector<Rect> screens = Screens();
+    for (const Rect& screen : screens)
+        if (Holds(screen, point)) {
+            *rect = screen;
+            return;
+        }
+    *rect = screens.front();
+}
+
+void CDesktop::GetRectScreenNMB(const Rect* r, Rect* rect) {
+    std::vector<Rect> screens = Screens();
+    *rect = screens.front();
+    SInt32 best = 0;
+    for (const Rect& screen : screens)
+        if (SInt32 a = Area(*r, screen); a > best) {
+            best = a;
+            *rect = screen;
+        }
+}
+
+SInt32 CDesktop::GetOnScreenAreaNMB(const Rect* r) {
+    std::vector<Rect> screens = XCanvasWindow::ScreenRects();
+    SInt32 area = 0;
+    for (size_t i = 0; i < screens.size(); ++i) {
+        Rect screen = screens[i];
+        if (i == 0) screen.top = SInt16(screen.top + kMenuBarHeight);
+        area += Area(*r, screen);
+    }
+    return area;
+}
+
+// ---------------------------------------------------------------------------
+// The decorator
+
+void CDecorator::GetWindowFrameSize(CWindow* window, Rect* frame) {
+    Rect content, structure;
+    window->GetContentRect(&content);
+    window->GetStructureRect(&structure);
+    *frame = Rect{SInt16(content.top - structure.top), SInt16(content.left - structure.left),
+                  SInt16(structure.bottom - content.bottom), SInt16(structure.right - content.right)};
+}
+
+void CDecorator::DetermineScreenRect(DecoratorScreen screen, Rect* rect) {
+    CWindow* top = gDesktop ? gDesktop->GetTopWindow() : nullptr;
+    if (screen == kTopWindowScreen && top) {
+        top->GetScreenRect(rect);
+    } else if (screen == kMouseScreen) {
+        CDesktop::GetScreenRectNMB(XCanvasWindow::MousePosition(), rect);
+    } else {
+        CDesktop::GetMainScreenRectNMB(rect);
+    }
+}
+
+void CDecorator::GetNextStaggerLocation(const Rect* screenRect, Point* location) {
+    auto same = [screenRect](const Stagger& s) {
+        return s.screen.top == screenRect->top && s.screen.left == screenRect->left &&
+               s.screen.bottom == screenRect->bottom && s.screen.right == screenRect->right;
+    };
+    const Point first = {SInt16(screenRect->top + 2), SInt16(screenRect->left + 4)};
+    auto it = std::find_if(itsStaggers.begin(), itsStaggers.end(), same);
+    if (it == itsStaggers.end()) it = itsStaggers.insert(itsStaggers.end(), Stagger{*screenRect, 1, first});
+    *location = it->next;
+    if (it->step < 5) {
+        ++it->step;
+        it->next = Point{SInt16(it->next.v + 16), SInt16(it->next.h + 8)};
+    } else {
+        it->step = 1;
+        it->next = first;
+    }
+}
+
+void CDecorator::StaggerWindow(CWindow* window, DecoratorScreen screen) {
+    Rect screenRect, frame;
+    DetermineScreenRect(screen, &screenRect);
+    Point location;
+    GetNextStaggerLocation(&screenRect, &location);
+    GetWindowFrameSize(window, &frame);
+    window->Move(SInt16(location.h + frame.left), SInt16(location.v + frame.top));
+}
+
+void CDecorator::PlaceNewWindow(CWindow* window) {
+    StaggerWindow(window, kMainScreen);
+    Rect screen, frame;
+    CDesktop::GetMainScreenRectNMB(&screen);
+    GetWindowFrameSize(window, &frame);
+    window->ChangeSize(SInt16(screen.right - screen.left - frame.left - frame.right - 40),
+                       SInt16(screen.bottom - screen.top - frame.top - frame.bottom - 70), FALSE);
+}
+
+Point CDecorator::CenteredTopLeft(const Rect* area, SInt16 width, SInt16 height, Boolean thirds) {
+    const SInt32 dh = (SInt32(area->right - area->left) - width) / 2;
+    const SInt32 dv = (SInt32(area->bottom - area->top) - height) / (thirds ? 3 : 2);
+    return Point{SInt16(area->top + dv), SInt16(area->left + dh)};
+}
+
+namespace {
+void CenterIn(CWindow* window, const Rect& area) {
+    Rect structure, frame;
+    window->GetStructureRect(&structure);
+    CDecorator::GetWindowFrameSize(window, &frame);
+    Point at = CDecorator::CenteredTopLeft(&area, SInt16(structure.right - structure.left),
+                                           SInt16(structure.bottom - structure.top),
+                                           window->IsModal() || window->IsDialog());
+    window->Move(SInt16(at.h + frame.left), SInt16(at.v + frame.top));
+    CView::ForceNextPrepare();
+}
+}  // namespace
+
+void CDecorator::CenterWindow(CWindow* window, DecoratorScreen screen) {
+    Rect area;
+    DetermineScreenRect(screen, &area);
+    CenterIn(window, area);
+}
+
+void CDecorator::CenterWindow(CWindow* window, CWindow* overWindow) {
+    XAssertText(window, "window");
+    XAssertText(overWindow, "overWindow");
+    XAssertText(window != overWindow, "window != overWindow");
+    Rect area;
+    overWindow->GetContentRect(&area);
+    CenterIn(window, area);
+}
+
+void CDecorator::PositionDialog(ResType type, SInt16 id) {
+    Handle h = UResource::GetMutableResource(type, id);
+    if (!h) XThrow(kErrResNotFound);
+    if (XGetHandleSize(h) < 8) XThrow(kErrParam);
+    auto* bytes = reinterpret_cast<unsigned char*>(*h);
+    const SInt16 top = SInt16(GetBE16(bytes)), left = SInt16(GetBE16(bytes + 2));
+    const SInt16 height = SInt16(GetBE16(bytes + 4) - top), width = SInt16(GetBE16(bytes + 6) - left);
+    Rect screen;
+    DetermineScreenRect(kMouseScreen, &screen);
+    Point at = CenteredTopLeft(&screen, width, height, TRUE);
+    PutBE16(bytes, UInt16(at.v));
+    PutBE16(bytes + 2, UInt16(at.h));
+    PutBE16(bytes + 4, UInt16(at.v + height));
+    PutBE16(bytes + 6, UInt16(at.h + width));
 }

@@ -1,32 +1,93 @@
-// The smallest forms of the desktop, the clipboard and the window
-// decorator: what the application object makes at start-up and the event
-// loop calls. The desktop's windows are those of the application's
-// directors, the most recently activated first; a click goes to the
-// framework window under it; no window is modal, the cursor is always the
-// arrow and the clipboard has no window. Later forms replace these through
-// the application's Make operations.
+// The desktop, the clipboard and the window decorator: what the
+// application object makes at start-up and the event loop calls.
+//
+// The desktop is the view at the root of every window. It keeps the
+// windows registered with it in two lists (floating windows, newest first;
+// the others in the order added), owns them and disposes them at its end.
+// Its queries walk the window system's order, front to back, and see only
+// framework windows (a canvas of kind 1001 whose reference is its
+// CWindow); with none of those, the top window is the application's front
+// window (windows without a canvas of their own). Modality is the
+// framework's: while the top window is modal a click on another window or
+// on the desktop beeps (SysBeep) and does nothing else. The cursor is
+// always the arrow and the clipboard has no window.
+//
+// Screens are the window system's free areas (XCanvasWindow::ScreenRects,
+// the main screen first); the menu bar lives inside the windows, so the
+// screens have no bar of their own, except that the on-screen area counts
+// the main screen from 20 pixels below its top.
+//
+// The decorator places windows: new document windows staggered in five
+// places per screen (from top + 2, left + 4, each 16 down and 8 right of
+// the one before, the sixth where the first was) and sized to the main
+// screen, others centred across and at a third of the free height
+// (windows that are neither modal nor dialog-style: at half). Placing a
+// dialog template rewrites the program's changeable copy of the template
+// (error -192 when there is none, -50 when it is damaged).
 #pragma once
 
-#include "CBureaucrat.h"
+#include <vector>
+
+#include "CView.h"
 #include "XGraphics.h"
 
+class CList;
 class CWindow;
 struct EventRecord;
 
-class CDesktop : public CBureaucrat {
+class CDesktop : public CView {
 public:
-    void IDesktop(CBureaucrat* supervisor) { IBureaucrat(supervisor); }
-    // The front visible window, NULL when there is none.
+    void IDesktop(CBureaucrat* supervisor);
+    void Dispose() override;
+
+    // --- Window order
+    virtual void AddWind(CWindow* window);
+    // A visible window is hidden first.
+    virtual void RemoveWind(CWindow* window);
+    // Brings the window to the front and shows it (a modal one becomes
+    // the top window).
+    virtual void SelectWind(CWindow* window);
+    virtual void ShowWind(CWindow* window);
+    virtual void HideWind(CWindow* window);
+    virtual void UpdateWindows();
+
+    // --- Queries
+    // The front visible window that is not floating, NULL when none.
     virtual CWindow* GetTopWindow();
-    virtual Boolean IsTopWindowModal() { return FALSE; }
+    CWindow* GetTopFloat() { return CalcTopFloat(); }
+    virtual Boolean IsTopWindowModal();
+    CWindow* CalcTopWindow();
+    CWindow* CalcTopFloat();
+    // The n-th visible window that is not floating (n from 1).
+    CWindow* GetFirstWindow(SInt32 n);
+    CWindow* GetFirstFloat();
+    // The visible non-floating window behind it; NULL for a hidden one.
+    CWindow* NextWindow(CWindow* window);
+    Boolean CanSendToBack();
+
+    // --- Event loop
     virtual void Prepare() {}
     virtual void DispatchCursor(Point /*where*/, RgnHandle /*mouseRgn*/) {}
     virtual void DispatchClick(EventRecord* event);
     virtual void ValidateWindowList() {}
-    virtual void UpdateWindows() {}
+
+    // --- Screens (global coordinates)
+    static void GetMainScreenRectNMB(Rect* rect);
+    // The first screen holding the point, else the main one.
+    static void GetScreenRectNMB(Point point, Rect* rect);
+    // The screen sharing the most area with the rectangle, else the main
+    // one.
+    static void GetRectScreenNMB(const Rect* r, Rect* rect);
+    // Square pixels of the rectangle on all screens together.
+    static SInt32 GetOnScreenAreaNMB(const Rect* r);
 
 protected:
     ~CDesktop() override = default;
+    // Front to back: the framework windows the window system shows.
+    std::vector<CWindow*> WindowsFrontToBack();
+
+    CList* itsWindows = nullptr;
+    CList* itsFloats = nullptr;
 };
 
 class CClipboard : public CBureaucrat {
@@ -38,12 +99,44 @@ protected:
     ~CClipboard() override = default;
 };
 
+// Which screen a placement uses.
+enum DecoratorScreen : SInt16 { kMainScreen = 0, kTopWindowScreen = 1, kMouseScreen = 2 };
+
 class CDecorator : public CObject {
 public:
     void IDecorator() {}
 
+    // Staggers the window on the main screen and sizes its content to the
+    // screen less the frame, 40 pixels across and 70 down.
+    virtual void PlaceNewWindow(CWindow* window);
+    virtual void StaggerWindow(CWindow* window, DecoratorScreen screen);
+    virtual void CenterWindow(CWindow* window, DecoratorScreen screen);
+    // Over another window's content; the two exist and differ (assertions
+    // "window", "overWindow", "window != overWindow").
+    virtual void CenterWindow(CWindow* window, CWindow* overWindow);
+    // Rewrites the rectangle at the start of the template.
+    virtual void PositionDialog(ResType type, SInt16 id);
+
+    // The frame's width on each side (top, left, bottom, right).
+    static void GetWindowFrameSize(CWindow* window, Rect* frame);
+    static void DetermineScreenRect(DecoratorScreen screen, Rect* rect);
+    // Where the next window staggered on that screen goes (its frame's
+    // top-left, global).
+    void GetNextStaggerLocation(const Rect* screenRect, Point* location);
+    // A rectangle of that size placed in the area: centred across, at a
+    // third of the free height (at half unless thirds).
+    static Point CenteredTopLeft(const Rect* area, SInt16 width, SInt16 height, Boolean thirds);
+
 protected:
     ~CDecorator() override = default;
+
+private:
+    struct Stagger {
+        Rect screen;
+        SInt16 step;
+        Point next;
+    };
+    std::vector<Stagger> itsStaggers;
 };
 
 extern CDesktop* gDesktop;

@@ -1,12 +1,20 @@
-// The GUI's smallest window: it keeps its flags as the daemon's does and
-// shows, hides and brings forward the canvas windows whose reference names
-// it (a window built on a canvas sets the canvas's reference to itself).
-// Its surface is the first such canvas's, so its panes draw into that
-// canvas's backing image.
+// The GUI's window: a window made from a template owns a canvas window
+// (XCanvasWindow) whose reference names it and whose kind marks it as the
+// framework's; the canvas's resize handler keeps sizes on their steps and
+// tells the window's views. A window made without a template shows, hides
+// and brings forward the canvases that name it, and draws on the first
+// one's surface.
 #include "CWindow.h"
 
-#include "CDirectorOwner.h"
+#include "CApplication.h"
+#include "CDesktop.h"
+#include "CDirector.h"
+#include "CPane.h"
+#include "RWindowTemplate.h"
+#include "UResource.h"
 #include "XCanvasWindow.h"
+#include "XMemory.h"
+#include "XPlatform.h"
 
 namespace {
 
@@ -16,42 +24,243 @@ void ForEachCanvasOf(CWindow* window, F step) {
         if (canvas->GetRefCon() == window) step(canvas);
 }
 
+XCanvasWindow* FirstCanvasOf(CWindow* window) {
+    XCanvasWindow* first = nullptr;
+    ForEachCanvasOf(window, [&first](XCanvasWindow* canvas) {
+        if (!first) first = canvas;
+    });
+    return first;
+}
+
+std::string Text(const unsigned char* s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
+
 }  // namespace
 
-void CWindow::IWindow(CDirectorOwner* owner, Boolean floating) {
-    IBureaucrat(owner);
+// ---------------------------------------------------------------------------
+// Making and disposing
+
+void CWindow::IBareWindow(CDirectorOwner* owner, Boolean floating) {
+    IView(nullptr, owner);
     itsDirector = owner;
     isFloating = floating;
+    InitWindowFields();
 }
+
+void CWindow::IWindow(SInt16 templateId, Boolean floating, CDesktop* desktop, CDirectorOwner* director) {
+    IView(desktop, director);
+    itsDirector = director;
+    itsDesktop = desktop;
+    isFloating = floating;
+    isSheet = FALSE;
+    isDialog = FALSE;
+
+    Handle h = UResource::GetMutableWindowResource(templateId);
+    RWindowTemplate t;
+    if (!t.Read(reinterpret_cast<const unsigned char*>(*h), XGetHandleSize(h))) XThrow(kErrParam);
+    // Every window is made hidden; its director shows it.
+    (*h)[RWindowTemplate::kVisibleOffset] = 0;
+    (*h)[RWindowTemplate::kVisibleOffset + 1] = 0;
+    RWindowTemplate::Kind kind = t.Classify();
+    isDialog = kind.isDialog;
+    isSheet = kind.isSheet;
+
+    SInt16 width = std::max<SInt16>(SInt16(t.bounds.right - t.bounds.left), 1);
+    SInt16 height = std::max<SInt16>(SInt16(t.bounds.bottom - t.bounds.top), 1);
+    auto* canvas = new XCanvasWindow(Text(t.title), width, height);
+    macWind = canvas;
+    canvas->SetWindowClass(kind.windowClass);
+    canvas->SetAttributes(kind.attributes);
+    canvas->MoveTo(t.bounds.left, t.bounds.top);
+    canvas->SetRefCon(this);
+    canvas->SetKind(kFrameworkWindowKind);
+    canvas->itsConstrainHook = [this](SInt16* w, SInt16* h) { ConstrainSize(w, h); };
+    canvas->itsResizedHook = [this](SInt16 dw, SInt16 dh) {
+        Rect delta = {0, 0, dh, dw};
+        SizeChanged(&delta, TRUE);
+    };
+
+    InitWindowFields();
+    ApplySizeRules();
+    if (desktop) desktop->AddWind(this);
+}
+
+void CWindow::Dispose() {
+    if (visible) Hide();
+    while (!itsSubviews.empty()) itsSubviews.back()->Dispose();
+    if (itsDesktop) itsDesktop->RemoveWind(this);
+    auto* canvas = static_cast<XCanvasWindow*>(macWind);
+    macWind = nullptr;
+    delete canvas;
+    CView::Dispose();
+}
+
+void CWindow::ApplySizeRules() {
+    if (auto* canvas = static_cast<XCanvasWindow*>(macWind))
+        canvas->SetSizeLimits(sizeRect.left, sizeRect.top, sizeRect.right, sizeRect.bottom, hStep, vStep);
+}
+
+// ---------------------------------------------------------------------------
+// State
 
 Boolean CWindow::IsActive() { return active; }
 
-void CWindow::Activate() { active = TRUE; }
+void CWindow::Activate() {
+    if (active) return;
+    CView::Activate();
+    if (auto* director = dynamic_cast<CDirector*>(itsDirector)) director->ActivateWind(this);
+}
 
-void CWindow::Deactivate() { active = FALSE; }
+void CWindow::Deactivate() {
+    if (!active) return;
+    CView::Deactivate();
+    if (auto* director = dynamic_cast<CDirector*>(itsDirector)) director->DeactivateWind(this);
+}
 
 void CWindow::Show() {
-    visible = TRUE;
-    ForEachCanvasOf(this, [](XCanvasWindow* canvas) { canvas->Show(); });
+    Boolean was = visible;
+    CView::Show();
+    if (macWind && itsDesktop) {
+        if (!was) itsDesktop->ShowWind(this);
+    } else {
+        ForEachCanvasOf(this, [](XCanvasWindow* canvas) { canvas->Show(); });
+    }
 }
 
 // The canvas comes to the front when it is shown.
 void CWindow::Select() {
-    Show();
+    if (macWind && itsDesktop) {
+        itsDesktop->SelectWind(this);
+    } else {
+        Show();
+    }
+    visible = TRUE;
     active = TRUE;
 }
 
 void CWindow::Hide() {
-    visible = FALSE;
-    ForEachCanvasOf(this, [](XCanvasWindow* canvas) { canvas->Hide(); });
+    Boolean was = visible;
+    CView::Hide();
+    if (macWind && itsDesktop) {
+        if (was) itsDesktop->HideWind(this);
+    } else {
+        ForEachCanvasOf(this, [](XCanvasWindow* canvas) { canvas->Hide(); });
+    }
 }
 
-CPane* CWindow::FindViewByID(SInt32) { return nullptr; }
+void CWindow::Close(UInt16 modifiers) {
+    if ((modifiers & optionKey) && gApplication)
+        gApplication->DoCommand(cmdCloseAll);
+    else if (auto* director = dynamic_cast<CDirector*>(itsDirector))
+        director->CloseWind(this);
+}
+
+void CWindow::Zoom(SInt16 part) {
+    if (zoomCmd != 0) {
+        DoCommand(zoomCmd);
+        return;
+    }
+    auto* canvas = static_cast<XCanvasWindow*>(macWind);
+    if (!canvas) return;
+    Rect target;
+    if (part == inZoomOut) {
+        Rect content;
+        GetContentRect(&content);
+        canvas->SetUserState(content);
+        DetermineStdState(&target);
+        canvas->SetStandardState(target);
+    } else {
+        target = canvas->GetUserState();
+    }
+    canvas->MoveTo(target.left, target.top);
+    canvas->SetSize(SInt16(target.right - target.left), SInt16(target.bottom - target.top));
+    if (isFloating && itsDesktop) itsDesktop->SelectWind(this);
+}
+
+Boolean CWindow::HasZoomBox() {
+    auto* canvas = static_cast<XCanvasWindow*>(macWind);
+    return canvas && (canvas->GetAttributes() & kWindowFullZoomAttribute) != 0;
+}
+
+// ---------------------------------------------------------------------------
+// Geometry
+
+void CWindow::GetContentSize(SInt16* width, SInt16* height) {
+    XCanvasWindow* canvas = macWind ? static_cast<XCanvasWindow*>(macWind) : FirstCanvasOf(this);
+    *width = canvas ? canvas->GetWidth() : 0;
+    *height = canvas ? canvas->GetHeight() : 0;
+}
+
+void CWindow::SetContentSize(SInt16 width, SInt16 height) {
+    if (auto* canvas = static_cast<XCanvasWindow*>(macWind)) canvas->SetSize(width, height);
+}
+
+void CWindow::InvalidateContent() {
+    if (auto* canvas = static_cast<XCanvasWindow*>(macWind)) canvas->InvalRect(nullptr);
+}
+
+void CWindow::GetContentRect(Rect* r) {
+    XCanvasWindow* canvas = macWind ? static_cast<XCanvasWindow*>(macWind) : FirstCanvasOf(this);
+    *r = canvas ? canvas->GetScreenBounds() : Rect{0, 0, 0, 0};
+}
+
+void CWindow::GetStructureRect(Rect* r) {
+    XCanvasWindow* canvas = macWind ? static_cast<XCanvasWindow*>(macWind) : FirstCanvasOf(this);
+    *r = canvas ? canvas->GetStructureBounds() : Rect{0, 0, 0, 0};
+}
+
+void CWindow::GetScreenRect(Rect* r) {
+    Rect structure;
+    GetStructureRect(&structure);
+    CDesktop::GetRectScreenNMB(&structure, r);
+}
+
+void CWindow::Move(SInt16 h, SInt16 v) {
+    auto* canvas = static_cast<XCanvasWindow*>(macWind);
+    if (!canvas) return;
+    Rect content = canvas->GetScreenBounds();
+    Rect user = canvas->GetUserState();
+    const SInt16 dh = SInt16(h - content.left), dv = SInt16(v - content.top);
+    canvas->MoveTo(h, v);
+    canvas->SetUserState(Rect{SInt16(user.top + dv), SInt16(user.left + dh), SInt16(user.bottom + dv),
+                              SInt16(user.right + dh)});
+}
+
+Boolean CWindow::IsSafeWindowPosition(const Rect* content) {
+    if (content->right <= content->left || content->bottom <= content->top) return FALSE;
+    Rect strip = {SInt16(content->top - 20), content->left, content->top, content->right};
+    const SInt32 stripArea = SInt32(strip.right - strip.left) * 20;
+    return CDesktop::GetOnScreenAreaNMB(content) > 0 && 2 * CDesktop::GetOnScreenAreaNMB(&strip) > stripArea;
+}
+
+// ---------------------------------------------------------------------------
+// Drawing
+
+void CWindow::Update() {
+    auto* canvas = static_cast<XCanvasWindow*>(macWind);
+    if (!canvas) return;
+    XGraphics* port = canvas->GetPort();
+    Rect all = {0, 0, canvas->GetHeight(), canvas->GetWidth()};
+    canvas->BeginUpdate();
+    try {
+        const RGBColor white = {0xFFFF, 0xFFFF, 0xFFFF};
+        port->SetOrigin(0, 0);
+        port->RGBBackColor(&white);
+        port->EraseRect(&all);
+        // Each pane prepares the window's surface for itself.
+        for (CView* view : std::vector<CView*>(itsSubviews))
+            if (auto* pane = dynamic_cast<CPane*>(view); pane && pane->IsVisible()) pane->DrawAll(&all);
+    } catch (...) {
+        canvas->EndUpdate();
+        ForceNextPrepare();
+        throw;
+    }
+    canvas->EndUpdate();
+    canvas->Flush(nullptr);
+    ForceNextPrepare();
+}
 
 XGraphics* CWindow::GetPort() {
-    XGraphics* port = nullptr;
-    ForEachCanvasOf(this, [&port](XCanvasWindow* canvas) {
-        if (!port) port = canvas->GetPort();
-    });
-    return port;
+    if (macWind) return static_cast<XCanvasWindow*>(macWind)->GetPort();
+    XCanvasWindow* canvas = FirstCanvasOf(this);
+    return canvas ? canvas->GetPort() : nullptr;
 }

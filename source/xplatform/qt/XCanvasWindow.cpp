@@ -1,6 +1,9 @@
 #include "XCanvasWindow.h"
 
+#include <QApplication>
 #include <QCursor>
+#include <QGuiApplication>
+#include <QWindow>
 #include <QFocusEvent>
 #include <QImage>
 #include <QInputMethodEvent>
@@ -24,6 +27,12 @@ namespace {
 
 std::vector<XCanvasWindow*> sWindows;
 UInt32 sNextNumber = 1;
+std::vector<Rect> sTestScreens;
+UInt32 sBeeps = 0;
+
+Rect RectOf(const QRect& r) {
+    return Rect{SInt16(r.top()), SInt16(r.left()), SInt16(r.top() + r.height()), SInt16(r.left() + r.width())};
+}
 
 Point GlobalPoint(const QPointF& p) { return Point{SInt16(p.y()), SInt16(p.x())}; }
 
@@ -37,7 +46,7 @@ public:
     CanvasWidget(XCanvasWindow* owner, int width, int height)
         : itsImage(width, height, QImage::Format_RGB32), itsOwner(owner) {
         itsImage.fill(Qt::white);
-        setFixedSize(width, height);
+        resize(width, height);
         setAttribute(Qt::WA_OpaquePaintEvent);
         setAttribute(Qt::WA_InputMethodEnabled);
         setFocusPolicy(Qt::StrongFocus);
@@ -81,6 +90,19 @@ protected:
     void closeEvent(QCloseEvent* event) override {
         // Closing is the program's decision, made in its loop.
         event->ignore();
+        itsOwner->PostFrameClick(inGoAway);
+    }
+    void changeEvent(QEvent* event) override {
+        // Maximising is the zoom box: the program zooms to its own
+        // standard size, so the window system's maximising is undone.
+        if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMaximized)) {
+            setWindowState(windowState() & ~Qt::WindowMaximized);
+            itsOwner->PostFrameClick(inZoomOut);
+        }
+        QWidget::changeEvent(event);
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        itsOwner->WindowSystemResized(event->size().width(), event->size().height());
     }
 
 private:
@@ -122,10 +144,146 @@ XCanvasWindow::XCanvasWindow(const std::string& title, SInt16 width, SInt16 heig
     : itsImpl(std::make_unique<Impl>()), itsNumber(sNextNumber++), itsTitle(title), itsWidth(width), itsHeight(height) {
     itsImpl->widget = std::make_unique<CanvasWidget>(this, width, height);
     itsImpl->widget->setWindowTitle(QString::fromStdString(title));
+    ApplyLimits();
     sWindows.push_back(this);
 }
 
 XCanvasWindow::~XCanvasWindow() { std::erase(sWindows, this); }
+
+void XCanvasWindow::SetWindowClass(SInt16 windowClass) {
+    itsClass = windowClass;
+    Qt::WindowFlags kind = windowClass == kFloatingWindowClass ? Qt::Tool
+                           : windowClass == kModalWindowClass || windowClass == kMovableModalWindowClass ||
+                                   windowClass == kSheetWindowClass
+                               ? Qt::Dialog
+                               : Qt::Window;
+    itsImpl->widget->setWindowFlags(kind);
+}
+
+void XCanvasWindow::SetAttributes(UInt32 attributes) {
+    itsAttributes = attributes;
+    ApplyLimits();
+}
+
+void XCanvasWindow::SetSizeLimits(SInt16 minWidth, SInt16 minHeight, SInt16 maxWidth, SInt16 maxHeight,
+                                  SInt16 hStep, SInt16 vStep) {
+    itsMin = {std::max<SInt16>(minWidth, 1), std::max<SInt16>(minHeight, 1)};
+    itsMax = {std::max(maxWidth, itsMin[0]), std::max(maxHeight, itsMin[1])};
+    itsStep = {std::max<SInt16>(hStep, 0), std::max<SInt16>(vStep, 0)};
+    ApplyLimits();
+}
+
+void XCanvasWindow::ApplyLimits() {
+    QWidget* widget = itsImpl->widget.get();
+    if (itsAttributes & kWindowResizableAttribute) {
+        widget->setMinimumSize(itsMin[0], itsMin[1]);
+        widget->setMaximumSize(itsMax[0], itsMax[1]);
+        widget->setSizeIncrement(itsStep[0], itsStep[1]);
+        widget->setBaseSize(itsMin[0], itsMin[1]);
+    } else {
+        widget->setFixedSize(itsWidth, itsHeight);
+    }
+}
+
+void XCanvasWindow::SetSize(SInt16 width, SInt16 height) {
+    width = std::max<SInt16>(width, 1);
+    height = std::max<SInt16>(height, 1);
+    QWidget* widget = itsImpl->widget.get();
+    itsSizing = TRUE;
+    if (!(itsAttributes & kWindowResizableAttribute)) widget->setFixedSize(width, height);
+    widget->resize(width, height);
+    itsSizing = FALSE;
+    ApplySize(width, height);
+}
+
+void XCanvasWindow::WindowSystemResized(int width, int height) {
+    SInt16 w = SInt16(std::clamp(width, 1, 32767));
+    SInt16 h = SInt16(std::clamp(height, 1, 32767));
+    if (itsConstrainHook && !itsSizing) itsConstrainHook(&w, &h);
+    w = std::max<SInt16>(w, 1);
+    h = std::max<SInt16>(h, 1);
+    // One correction, never a loop: the hook gives a size it made back
+    // unchanged, so the resize asked for here ends at the next event.
+    if (w != width || h != height) itsImpl->widget->resize(w, h);
+    ApplySize(w, h);
+}
+
+void XCanvasWindow::ApplySize(SInt16 width, SInt16 height) {
+    if (width == itsWidth && height == itsHeight) return;
+    CanvasWidget* widget = itsImpl->widget.get();
+    QImage grown(width, height, QImage::Format_RGB32);
+    grown.fill(Qt::white);
+    {
+        QPainter p(&grown);
+        p.drawImage(0, 0, widget->itsImage);
+    }
+    // The port holds the image by address: the object stays, its pixels
+    // change.
+    widget->itsImage = grown;
+    const SInt16 dw = SInt16(width - itsWidth), dh = SInt16(height - itsHeight);
+    itsWidth = width;
+    itsHeight = height;
+    widget->itsUpdate &= QRegion(0, 0, width, height);
+    InvalRect(nullptr);
+    if (itsResizedHook) itsResizedHook(dw, dh);
+}
+
+void XCanvasWindow::MoveTo(SInt16 h, SInt16 v) {
+    QWidget* widget = itsImpl->widget.get();
+    widget->setGeometry(h, v, widget->width(), widget->height());
+}
+
+SInt16 XCanvasWindow::FindWindowPart(const EventRecord& event, XCanvasWindow** window) {
+    *window = nullptr;
+    if (event.message & kMouseFramePart) {
+        const UInt32 number = event.message >> 16;
+        for (XCanvasWindow* w : sWindows)
+            if ((w->itsNumber & 0xFFFF) == number) {
+                *window = w;
+                return SInt16((event.message >> 8) & 0xFF);
+            }
+        return inDesk;
+    }
+    for (XCanvasWindow* w : sWindows) {
+        if (!w->IsVisible()) continue;
+        Rect r = w->GetScreenBounds();
+        if (event.where.h >= r.left && event.where.h < r.right && event.where.v >= r.top && event.where.v < r.bottom) {
+            *window = w;
+            return inContent;
+        }
+    }
+    return inDesk;
+}
+
+void XCanvasWindow::PostFrameClick(SInt16 part) {
+    EventRecord e{mouseDown, kMouseFramePart | (UInt32(UInt8(part)) << 8) | ((itsNumber & 0xFFFF) << 16), 0,
+                  MousePosition(), XTranslateModifiers(QGuiApplication::queryKeyboardModifiers())};
+    GetEventSource()->Post(e);
+}
+
+std::vector<Rect> XCanvasWindow::ScreenRects() {
+    if (!sTestScreens.empty()) return sTestScreens;
+    std::vector<Rect> screens;
+    QScreen* primary = QGuiApplication::primaryScreen();
+    if (primary) screens.push_back(RectOf(primary->availableGeometry()));
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen != primary) screens.push_back(RectOf(screen->availableGeometry()));
+    return screens;
+}
+
+void XCanvasWindow::SetScreenRectsForTesting(const std::vector<Rect>& screens) { sTestScreens = screens; }
+
+Point XCanvasWindow::MousePosition() {
+    QPoint p = QCursor::pos();
+    return Point{SInt16(p.y()), SInt16(p.x())};
+}
+
+void SysBeep(SInt16) {
+    ++sBeeps;
+    QApplication::beep();
+}
+
+UInt32 SysBeepCount() { return sBeeps; }
 
 XCanvasWindow* XCanvasWindow::FromNumber(UInt32 number) {
     for (XCanvasWindow* w : sWindows)
@@ -136,6 +294,18 @@ XCanvasWindow* XCanvasWindow::FromNumber(UInt32 number) {
 std::vector<XCanvasWindow*> XCanvasWindow::AllWindows() { return sWindows; }
 
 void XCanvasWindow::Show() {
+    QWidget* widget = itsImpl->widget.get();
+    // A modal window stays above the window that was in front.
+    if ((widget->windowFlags() & Qt::WindowType_Mask) == Qt::Dialog && !widget->isVisible()) {
+        for (XCanvasWindow* w : sWindows)
+            if (w != this && w->IsVisible()) {
+                widget->winId();
+                static_cast<QWidget*>(w->GetWidget())->winId();
+                if (QWindow* handle = widget->windowHandle())
+                    handle->setTransientParent(static_cast<QWidget*>(w->GetWidget())->windowHandle());
+                break;
+            }
+    }
     itsImpl->widget->show();
     itsImpl->widget->raise();
     itsImpl->widget->activateWindow();
@@ -159,9 +329,7 @@ Rect XCanvasWindow::GetScreenBounds() const {
 Rect XCanvasWindow::GetStructureBounds() const {
     // Before it is shown the window has no frame yet.
     if (!itsImpl->widget->isVisible()) return GetScreenBounds();
-    QRect frame = itsImpl->widget->frameGeometry();
-    return Rect{SInt16(frame.top()), SInt16(frame.left()), SInt16(frame.top() + frame.height()),
-                SInt16(frame.left() + frame.width())};
+    return RectOf(itsImpl->widget->frameGeometry());
 }
 
 void XCanvasWindow::SetCollapsed(Boolean collapsed) {
@@ -175,9 +343,7 @@ Boolean XCanvasWindow::IsCollapsed() const { return itsImpl->widget->isMinimized
 Rect XCanvasWindow::GetStandardState() const {
     if (itsStandardStateSet) return itsStandardState;
     QScreen* screen = itsImpl->widget->screen();
-    QRect free = screen ? screen->availableGeometry() : QRect(0, 0, itsWidth, itsHeight);
-    return Rect{SInt16(free.top()), SInt16(free.left()), SInt16(free.top() + free.height()),
-                SInt16(free.left() + free.width())};
+    return RectOf(screen ? screen->availableGeometry() : QRect(0, 0, itsWidth, itsHeight));
 }
 
 Rect XCanvasWindow::GetUserState() const { return itsUserStateSet ? itsUserState : GetScreenBounds(); }

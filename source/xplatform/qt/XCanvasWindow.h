@@ -1,5 +1,5 @@
 // A top-level window of the GUI: a Qt widget showing a backing image that
-// the program draws into (XQtPort), of a fixed size.
+// the program draws into (XQtPort), as large as the window's content.
 //
 // Its handlers translate the window system's input into events on the
 // current event source and nothing more: mouse downs and ups (global
@@ -14,8 +14,23 @@
 // invalidation adds to it, a validation takes from it. It also keeps its
 // attributes (which boxes its frame has), its collapsed state and its two
 // zoom rectangles (global coordinates).
+//
+// Sizes: the window system resizes a resizable window (the image follows,
+// keeping what was drawn, the new part white and to be drawn again); the
+// size limits and steps go to the window system as hints, and every size it
+// proposes first passes the constrain hook once (the size it returns is
+// final: the hook must give the same size again for a size it made). The
+// resized hook hears every change of the content's size. Window classes
+// map to Qt's kinds: document to a window, modal and movable modal to a
+// dialog over the front window, floating to a tool window; a sheet is a
+// dialog too. The close box and the zoom box never act at once: the close
+// event is refused and, as a maximising, turned into a mouse-down posted
+// for the program's loop, a frame click (kMouseFramePart) that names the
+// window and the part.
 #pragma once
 
+#include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,14 +39,42 @@
 #include "XGraphics.h"
 #include "XTypes.h"
 
+struct EventRecord;
+
 // Window attributes.
 enum : UInt32 {
     kWindowCloseBoxAttribute = 1u << 0,
     kWindowHorizontalZoomAttribute = 1u << 1,
     kWindowVerticalZoomAttribute = 1u << 2,
     kWindowFullZoomAttribute = kWindowHorizontalZoomAttribute | kWindowVerticalZoomAttribute,
-    kWindowCollapseBoxAttribute = 1u << 3
+    kWindowCollapseBoxAttribute = 1u << 3,
+    kWindowResizableAttribute = 1u << 4,
+    kWindowSideTitlebarAttribute = 1u << 5,
+    kWindowToolbarButtonAttribute = 1u << 6,
+    kWindowLiveResizeAttribute = 1u << 28
 };
+
+// Window classes.
+enum : SInt16 {
+    kModalWindowClass = 3,
+    kMovableModalWindowClass = 4,
+    kFloatingWindowClass = 5,
+    kDocumentWindowClass = 6,
+    kSheetWindowClass = 11
+};
+
+// Where a mouse-down fell (FindWindowPart).
+enum : SInt16 {
+    inDesk = 0,
+    inContent = 3,
+    inGoAway = 6,
+    inZoomIn = 7,
+    inZoomOut = 8
+};
+
+// A frame click's message: this flag, the part in bits 8-15 and the
+// window's number (low 16 bits) in bits 16-31.
+enum : UInt32 { kMouseFramePart = 0x0002 };
 
 class XCanvasWindow {
 public:
@@ -61,7 +104,12 @@ public:
     // frame the window system puts around it.
     Rect GetScreenBounds() const;
     Rect GetStructureBounds() const;
-    void SetAttributes(UInt32 attributes) { itsAttributes = attributes; }
+    // Before the window is first shown.
+    void SetWindowClass(SInt16 windowClass);
+    SInt16 GetWindowClass() const { return itsClass; }
+    // A window without kWindowResizableAttribute keeps the size the
+    // program gives it.
+    void SetAttributes(UInt32 attributes);
     UInt32 GetAttributes() const { return itsAttributes; }
     // Collapsing minimises the window (a hidden one stays hidden).
     void SetCollapsed(Boolean collapsed);
@@ -74,6 +122,32 @@ public:
     void SetUserState(const Rect& r);
     SInt16 GetWidth() const { return itsWidth; }
     SInt16 GetHeight() const { return itsHeight; }
+    // The content's least and greatest size and its steps (0: free), for
+    // the window system.
+    void SetSizeLimits(SInt16 minWidth, SInt16 minHeight, SInt16 maxWidth, SInt16 maxHeight, SInt16 hStep,
+                       SInt16 vStep);
+    // Resizes the content now (the resized hook runs; the constrain hook
+    // does not: the program's sizes are final).
+    void SetSize(SInt16 width, SInt16 height);
+    // Puts the content's top-left at a global point.
+    void MoveTo(SInt16 h, SInt16 v);
+    std::function<void(SInt16* width, SInt16* height)> itsConstrainHook;
+    std::function<void(SInt16 dWidth, SInt16 dHeight)> itsResizedHook;
+
+    // The part of a window a mouse-down fell in, and the window (NULL in
+    // the desktop): a frame click names both, else the front visible
+    // window whose content holds the point gets inContent.
+    static SInt16 FindWindowPart(const EventRecord& event, XCanvasWindow** window);
+    // Posts a frame click on the window with the keys held now.
+    void PostFrameClick(SInt16 part);
+
+    // The free areas of the screens (the primary first), global
+    // coordinates. A test may put screens of its own in place (an empty
+    // list: the window system's again).
+    static std::vector<Rect> ScreenRects();
+    static void SetScreenRectsForTesting(const std::vector<Rect>& screens);
+    // The mouse, global coordinates.
+    static Point MousePosition();
 
     // Adds r (NULL: the whole window) or a region to the update region
     // and posts an update event for the window (drawing happens when the
@@ -107,7 +181,16 @@ public:
     void* GetImage() const;
     void* GetWidget() const;
 
+    // For the widget's resize handler: the window system proposes a size;
+    // the constrain hook has its say once, and the content takes it.
+    void WindowSystemResized(int width, int height);
+
 private:
+    void ApplyLimits();
+    // The content is now this size (from either side): the image follows
+    // and the resized hook hears it.
+    void ApplySize(SInt16 width, SInt16 height);
+
     struct Impl;
     std::unique_ptr<Impl> itsImpl;
     std::unique_ptr<XGraphics> itsPort;
@@ -115,6 +198,12 @@ private:
     void* itsRefCon = nullptr;
     SInt16 itsKind = 0;
     UInt32 itsAttributes = 0;
+    SInt16 itsClass = kDocumentWindowClass;
+    std::array<SInt16, 2> itsMin = {1, 1};
+    std::array<SInt16, 2> itsMax = {32767, 32767};
+    std::array<SInt16, 2> itsStep = {0, 0};
+    // Inside SetSize: the program's size is not constrained again.
+    Boolean itsSizing = FALSE;
     Boolean itsStandardStateSet = FALSE;
     Boolean itsUserStateSet = FALSE;
     Rect itsStandardState = {0, 0, 0, 0};
@@ -123,3 +212,8 @@ private:
     SInt16 itsWidth;
     SInt16 itsHeight;
 };
+
+// The alert sound (QApplication::beep), and how many sounded so far, for
+// tests.
+void SysBeep(SInt16 duration);
+UInt32 SysBeepCount();

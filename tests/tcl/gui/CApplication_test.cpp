@@ -118,7 +118,7 @@ public:
         itsRefuse = refuse;
         itsLog = log;
         itsName = std::move(name);
-        itsWindow = New<CWindow>(&CWindow::IWindow, static_cast<CDirectorOwner*>(this), Boolean(FALSE));
+        itsWindow = New<CWindow>(&CWindow::IBareWindow, static_cast<CDirectorOwner*>(this), Boolean(FALSE));
         itsWindow->Select();
     }
     Boolean Close(Boolean quitting) override {

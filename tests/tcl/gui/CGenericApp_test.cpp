@@ -82,7 +82,7 @@ protected:
     }
     // A window shown by a canvas of that title.
     CWindow* NewWindow(const char* title) {
-        CWindow* window = New<CWindow>(&CWindow::IWindow, static_cast<CDirectorOwner*>(app), Boolean(FALSE));
+        CWindow* window = New<CWindow>(&CWindow::IBareWindow, static_cast<CDirectorOwner*>(app), Boolean(FALSE));
         canvases.push_back(std::make_unique<XCanvasWindow>(title, 60, 40));
         canvases.back()->SetRefCon(window);
         windows.push_back(window);

@@ -1,25 +1,73 @@
-// The GUI's smallest window drives the canvas windows that name it; the
-// cursor and the highlight colour are the window system's.
+// The GUI's windows: a window without a template drives the canvas
+// windows that name it; one made from a template owns its canvas, keeps
+// its sizes on their steps and is placed by the decorator; the desktop
+// refuses clicks behind a modal window. The cursor and the highlight
+// colour are the window system's.
 #include "CWindow.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
+#include "CDesktop.h"
+#include "CDirector.h"
 #include "CPane.h"
 #include "RCursor.h"
+#include "RWindowTemplate.h"
+#include "UResource.h"
 #include "UColor.h"
 #include "XCanvasWindow.h"
 #include "XQtCursor.h"
 #include "XQtGraphics.h"
+#include "XByteOrder.h"
+#include "XEventSource.h"
+#include "XEvents.h"
+#include "XMemory.h"
 #include "XQtPort.h"
 #include "support/QtTestInput.h"
 
 namespace {
 
+// Screens of the test's own for as long as it lives.
+struct TestScreens {
+    explicit TestScreens(std::vector<Rect> screens) { XCanvasWindow::SetScreenRectsForTesting(screens); }
+    ~TestScreens() { XCanvasWindow::SetScreenRectsForTesting({}); }
+};
+
+// A desktop of the test's own, installed as gDesktop.
+struct TestDesktop {
+    TestDesktop() {
+        desktop = New<CDesktop>(&CDesktop::IDesktop, static_cast<CBureaucrat*>(nullptr));
+        gDesktop = desktop;
+    }
+    ~TestDesktop() {
+        gDesktop = nullptr;
+        desktop->Dispose();
+    }
+    CDesktop* desktop;
+};
+
+CWindow* NewWindow(SInt16 templateId, CDesktop* desktop, CDirectorOwner* director = nullptr) {
+    return New<CWindow>([&](CWindow* w) { w->IWindow(templateId, FALSE, desktop, director); });
+}
+
+XCanvasWindow* CanvasOf(CWindow* window) { return static_cast<XCanvasWindow*>(window->GetWindowPtr()); }
+
+Rect ContentOf(CWindow* window) {
+    Rect r;
+    window->GetContentRect(&r);
+    return r;
+}
+
+std::string Str(const Rect& r) {
+    return std::to_string(r.top) + "," + std::to_string(r.left) + "," + std::to_string(r.bottom) + "," +
+           std::to_string(r.right);
+}
+
 TEST(GUIWindow, ShowSelectAndHideReachItsCanvasOnly) {
     qttest::Source();
-    CWindow* window = New<CWindow>(&CWindow::IWindow, static_cast<CDirectorOwner*>(nullptr), Boolean(FALSE));
+    CWindow* window = New<CWindow>(&CWindow::IBareWindow, static_cast<CDirectorOwner*>(nullptr), Boolean(FALSE));
     XCanvasWindow mine("Mine", 40, 30);
     XCanvasWindow other("Other", 40, 30);
     mine.SetRefCon(window);
@@ -65,7 +113,7 @@ RedPane* NewRedPane(CView* enclosure, SInt16 w, SInt16 h, SInt32 hEncl, SInt32 v
 // is left alone. A window without a canvas gives its panes no surface.
 TEST(GUIWindow, ItsPanesDrawIntoItsCanvasThroughTheCanvasSurface) {
     qttest::Source();
-    CWindow* window = New<CWindow>(&CWindow::IWindow, static_cast<CDirectorOwner*>(nullptr), Boolean(FALSE));
+    CWindow* window = New<CWindow>(&CWindow::IBareWindow, static_cast<CDirectorOwner*>(nullptr), Boolean(FALSE));
     XCanvasWindow canvas("Panes", 60, 40);
     canvas.SetRefCon(window);
     RedPane* top = NewRedPane(nullptr, 60, 40, 0, 0);
@@ -93,7 +141,7 @@ TEST(GUIWindow, ItsPanesDrawIntoItsCanvasThroughTheCanvasSurface) {
     for (const Case& c : cases) EXPECT_EQ(isRed(reader.get(), c.h, c.v), c.red) << c.h << "," << c.v;
     EXPECT_FALSE(isRed(&other, 35, 25));
 
-    CWindow* bare = New<CWindow>(&CWindow::IWindow, static_cast<CDirectorOwner*>(nullptr), Boolean(FALSE));
+    CWindow* bare = New<CWindow>(&CWindow::IBareWindow, static_cast<CDirectorOwner*>(nullptr), Boolean(FALSE));
     RedPane* loose = NewRedPane(nullptr, 10, 10, 0, 0);
     loose->SetWindow(bare);
     EXPECT_EQ(loose->GetPort(), nullptr);
@@ -128,6 +176,334 @@ TEST(GUIColor, TheHighlightIsTheWindowSystemsNotBlack) {
     qttest::Source();
     RGBColor hilite = UColor::GetHilite();
     EXPECT_NE(hilite.red | hilite.green | hilite.blue, 0);
+}
+
+// The template's definition id decides the window's class and boxes; the
+// program's own floating ids (2048 to 2063) become the system's.
+TEST(WindowTemplate, DefinitionIdsGiveTheClassAndTheBoxes) {
+    const UInt32 close = kWindowCloseBoxAttribute, collapse = kWindowCollapseBoxAttribute;
+    const UInt32 resize = kWindowResizableAttribute | kWindowLiveResizeAttribute;
+    const UInt32 zoom = kWindowFullZoomAttribute, side = kWindowSideTitlebarAttribute;
+    const UInt32 toolbar = kWindowToolbarButtonAttribute;
+    struct Case {
+        SInt16 procID, goAway;
+        UInt32 refCon;
+        SInt16 mapped, windowClass;
+        UInt32 attributes;
+        Boolean dialog, sheet;
+    } cases[] = {
+        {2051, 1, 0, 1987, kFloatingWindowClass, close | resize, FALSE, FALSE},
+        {2051, 0, 0, 1987, kFloatingWindowClass, resize, FALSE, FALSE},
+        // The default floating kind has both boxes, asked for or not.
+        {2050, 0, 0, 1986, kFloatingWindowClass, close | collapse, FALSE, FALSE},
+        {1993, 1, 0, 1993, kFloatingWindowClass, close | side, FALSE, FALSE},
+        {1999, 1, 0, 1999, kFloatingWindowClass, close | side | zoom | resize, FALSE, FALSE},
+        {8, 1, 0, 8, kDocumentWindowClass, zoom | collapse | resize | close, FALSE, FALSE},
+        {4, 0, 1, 4, kDocumentWindowClass, collapse | toolbar, TRUE, FALSE},
+        {5, 1, 0, 5, kMovableModalWindowClass, 0, TRUE, FALSE},
+        {1046, 0, 0, 1046, kMovableModalWindowClass, resize, FALSE, FALSE},
+        {2, 1, 1, 2, kModalWindowClass, 0, TRUE, FALSE},
+        {0, 1, 0, 0, kDocumentWindowClass, close, FALSE, FALSE},
+        {8, 1, 2, 8, kSheetWindowClass, zoom | collapse | resize | close, FALSE, TRUE},
+    };
+    for (const Case& c : cases) {
+        RWindowTemplate t;
+        t.procID = c.procID;
+        t.goAwayFlag = c.goAway;
+        t.refCon = c.refCon;
+        RWindowTemplate::Kind k = t.Classify();
+        EXPECT_EQ(k.procID, c.mapped) << c.procID;
+        EXPECT_EQ(k.windowClass, c.windowClass) << c.procID;
+        EXPECT_EQ(k.attributes, c.attributes) << c.procID << " refCon " << c.refCon;
+        EXPECT_EQ(k.isDialog, c.dialog) << c.procID;
+        EXPECT_EQ(k.isSheet, c.sheet) << c.procID;
+    }
+}
+
+// A damaged template is refused before any window is made: too short for
+// its fields, or with a title running past its end.
+TEST(WindowTemplate, ADamagedTemplateIsRefused) {
+    const unsigned char whole[] = {0, 10, 0, 20, 0, 110, 0, 220, 0, 8, 0, 1, 0, 1, 0, 0, 0, 2, 2, 'O', 'k'};
+    RWindowTemplate t;
+    ASSERT_TRUE(t.Read(whole, sizeof whole));
+    EXPECT_EQ(Str(t.bounds), "10,20,110,220");
+    EXPECT_EQ(t.procID, 8);
+    EXPECT_EQ(t.refCon, 2u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(t.title + 1), t.title[0]), "Ok");
+    EXPECT_FALSE(t.Read(whole, sizeof whole - 1));
+    EXPECT_FALSE(t.Read(whole, 18));
+    EXPECT_FALSE(t.Read(nullptr, 0));
+
+    qttest::Source();
+    TestDesktop d;
+    for (SInt16 id : {130, 999}) {
+        try {
+            NewWindow(id, d.desktop);
+            ADD_FAILURE() << id;
+        } catch (const XPlatform_Exception& e) {
+            EXPECT_EQ(e.code, id == 999 ? kErrResNotFound : kErrParam) << id;
+        }
+    }
+    EXPECT_EQ(d.desktop->GetFirstWindow(1), nullptr);
+}
+
+// Sizes snap to the least size plus whole steps, the half step rounding
+// up; a change of size also stays within the least and greatest sizes.
+TEST(GUIWindow, SizesSnapToTheirStepAndStayWithinTheLimits) {
+    qttest::Source();
+    TestDesktop d;
+    CWindow* window = NewWindow(128, d.desktop);
+    window->SetDeltaWindowSize(10, 10);
+    struct Case {
+        SInt16 in, out;
+    } cases[] = {{134, 130}, {135, 140}, {100, 100}, {104, 100}, {105, 110}, {96, 100}, {95, 100}, {300, 300}};
+    for (const Case& c : cases) {
+        SInt16 w = c.in, h = c.in;
+        window->ConstrainSize(&w, &h);
+        EXPECT_EQ(w, c.out) << c.in;
+        EXPECT_EQ(h, c.out) << c.in;
+    }
+    window->SetDeltaWindowSize(0, 7);
+    SInt16 w = 134, h = 134;
+    window->ConstrainSize(&w, &h);
+    EXPECT_EQ(w, 134);  // no step across
+    EXPECT_EQ(h, 135);  // 100 + 5 steps of 7
+
+    window->SetDeltaWindowSize(10, 10);
+    window->SetMaxWindowSize(300, 250);
+    struct Change {
+        SInt16 w, h;
+        SInt16 endW, endH;
+    } changes[] = {{1000, 10, 300, 100}, {134, 135, 130, 140}, {251, 251, 250, 250}, {-5, 32767, 100, 250}};
+    for (const Change& c : changes) {
+        window->ChangeSize(c.w, c.h, FALSE);
+        LongRect interior;
+        window->GetInterior(&interior);
+        EXPECT_EQ(interior.right, c.endW) << c.w << "x" << c.h;
+        EXPECT_EQ(interior.bottom, c.endH) << c.w << "x" << c.h;
+        EXPECT_EQ(CanvasOf(window)->GetWidth(), c.endW);
+        EXPECT_EQ(CanvasOf(window)->GetHeight(), c.endH);
+    }
+    window->Dispose();
+}
+
+// Remembers how its enclosure grew.
+class DeltaPane : public CPane {
+public:
+    void IDeltaPane(CView* enclosure) {
+        IPane(enclosure, nullptr, 50, 50, 10, 10, sizingElastic, sizingElastic);
+    }
+    void AdjustToEnclosure(const Rect* delta) override {
+        deltas.push_back(*delta);
+        CPane::AdjustToEnclosure(delta);
+    }
+    std::vector<Rect> deltas;
+
+protected:
+    ~DeltaPane() override = default;
+};
+
+// The window system proposes a size; the window takes it on its step and
+// its panes hear by how much it grew, once.
+TEST(GUIWindow, AWindowResizedByTheWindowSystemSnapsToItsStep) {
+    qttest::Source();
+    TestDesktop d;
+    CWindow* window = NewWindow(128, d.desktop);  // 200 x 200
+    window->SetDeltaWindowSize(10, 10);
+    auto* pane = New<DeltaPane>([&](DeltaPane* p) { p->IDeltaPane(window); });
+    EXPECT_EQ(pane->GetWindow(), window);
+    window->Select();
+    XCanvasWindow* canvas = CanvasOf(window);
+    ASSERT_TRUE(qttest::WaitExposed(canvas));
+
+    qttest::Resize(canvas, 134, 134);
+    EXPECT_EQ(canvas->GetWidth(), 130);
+    EXPECT_EQ(canvas->GetHeight(), 130);
+    ASSERT_EQ(pane->deltas.size(), 1u);
+    EXPECT_EQ(Str(pane->deltas[0]), "0,0,-70,-70");
+    LongRect frame;
+    pane->GetFrame(&frame);
+    EXPECT_EQ(frame.right - frame.left, -20);
+    qttest::Resize(canvas, 130, 130);  // already on the step: nothing more
+    EXPECT_EQ(pane->deltas.size(), 1u);
+    window->Dispose();
+}
+
+// While a modal window is in front, a click on another window or on the
+// desktop beeps and brings nothing forward; a click on the modal window
+// itself goes through.
+TEST(GUIDesktop, AClickBehindAModalWindowBeeps) {
+    qttest::Source();
+    TestDesktop d;
+    CWindow* back = NewWindow(128, d.desktop);
+    CWindow* modal = NewWindow(129, d.desktop);
+    modal->SetModal(TRUE);
+    back->Select();
+    ASSERT_TRUE(qttest::WaitExposed(CanvasOf(back)));
+    modal->Select();
+    ASSERT_TRUE(qttest::WaitExposed(CanvasOf(modal)));
+    ASSERT_EQ(d.desktop->GetTopWindow(), modal);
+    EXPECT_TRUE(d.desktop->IsTopWindowModal());
+
+    auto clickAt = [&](const Rect& r) {
+        EventRecord e{mouseDown, 0, 0, Point{SInt16(r.top + 5), SInt16(r.left + 5)}, 0};
+        d.desktop->DispatchClick(&e);
+    };
+    const UInt32 beeps = SysBeepCount();
+    clickAt(ContentOf(back));
+    EXPECT_EQ(SysBeepCount(), beeps + 1);
+    EXPECT_EQ(XCanvasWindow::AllWindows().front(), CanvasOf(modal));
+    EXPECT_EQ(d.desktop->GetTopWindow(), modal);
+    clickAt(Rect{2000, 2000, 2001, 2001});  // the desktop
+    EXPECT_EQ(SysBeepCount(), beeps + 2);
+    clickAt(ContentOf(modal));
+    EXPECT_EQ(SysBeepCount(), beeps + 2);
+
+    // Not modal any more: the click brings the window behind forward.
+    modal->SetModal(FALSE);
+    clickAt(ContentOf(back));
+    EXPECT_EQ(SysBeepCount(), beeps + 2);
+    EXPECT_EQ(XCanvasWindow::AllWindows().front(), CanvasOf(back));
+    back->Dispose();
+    modal->Dispose();
+}
+
+// Closes nothing itself: remembers which window its close box asked for.
+class CloseDirector : public CDirector {
+public:
+    void ICloseDirector() { IDirector(nullptr); }
+    void CloseWind(CWindow* window) override { closed.push_back(window); }
+    std::vector<CWindow*> closed;
+
+protected:
+    ~CloseDirector() override = default;
+};
+
+// The close box closes nothing while the window system handles it: it
+// posts a click for the loop, which the desktop hands to the window.
+TEST(GUIDesktop, TheCloseBoxIsAClickTheLoopHandsToTheWindow) {
+    qttest::Source();
+    TestDesktop d;
+    auto* director = New<CloseDirector>(&CloseDirector::ICloseDirector);
+    CWindow* window = NewWindow(128, d.desktop, director);
+    window->Select();
+    ASSERT_TRUE(qttest::WaitExposed(CanvasOf(window)));
+    XQueuedEvent q;
+    while (GetEventSource()->WaitNextEvent(EventMaskOf(mouseDown), &q, 0)) {
+    }
+    qttest::ClickCloseBox(CanvasOf(window));
+    EXPECT_TRUE(CanvasOf(window)->IsVisible());
+    ASSERT_TRUE(GetEventSource()->WaitNextEvent(EventMaskOf(mouseDown), &q, 0));
+    EventRecord e = q.event;
+    XCanvasWindow* hit = nullptr;
+    EXPECT_EQ(XCanvasWindow::FindWindowPart(e, &hit), inGoAway);
+    EXPECT_EQ(hit, CanvasOf(window));
+    EXPECT_TRUE(director->closed.empty());
+    d.desktop->DispatchClick(&e);
+    ASSERT_EQ(director->closed.size(), 1u);
+    EXPECT_EQ(director->closed[0], window);
+    window->Dispose();
+    director->Dispose();
+}
+
+// A window is placed only where more than half of its title strip (the 20
+// pixels above the content) is on a screen; the main screen keeps 20
+// pixels at its top for a menu bar.
+TEST(GUIWindow, APositionIsSafeWhenMostOfTheTitleStripIsOnScreen) {
+    qttest::Source();
+    TestScreens screens({Rect{0, 0, 768, 1024}, Rect{0, 1024, 768, 2048}});
+    TestDesktop d;
+    CWindow* window = NewWindow(128, d.desktop);
+    struct Case {
+        Rect content;
+        Boolean safe;
+    } cases[] = {
+        {{100, 100, 300, 400}, TRUE},
+        {{25, 100, 300, 400}, FALSE},   // 5 of 20 rows of the strip below the bar
+        {{30, 100, 300, 400}, FALSE},   // half is not enough
+        {{31, 100, 300, 400}, TRUE},
+        {{100, 1000, 300, 1100}, TRUE}, // across two screens
+        {{10, 1100, 200, 1300}, FALSE}, // the second screen has no bar: 10 of 20
+        {{11, 1100, 200, 1300}, TRUE},
+        {{-500, -500, -300, -300}, FALSE},
+        {{100, 3000, 300, 3300}, FALSE},
+        {{100, 100, 100, 400}, FALSE},  // empty
+    };
+    for (const Case& c : cases) EXPECT_EQ(window->IsSafeWindowPosition(&c.content), c.safe) << Str(c.content);
+
+    // An unsafe rectangle leaves the window where it was; a safe one moves
+    // and sizes it, steps aside.
+    window->SetDeltaWindowSize(10, 10);
+    const Rect before = ContentOf(window);
+    Rect unsafe = {25, 100, 300, 400};
+    window->SetContentRect(&unsafe);
+    EXPECT_EQ(Str(ContentOf(window)), Str(before));
+    Rect safe = {120, 110, 253, 374};
+    window->SetContentRect(&safe);
+    EXPECT_EQ(Str(ContentOf(window)), Str(safe));
+    window->Dispose();
+}
+
+// Five places per screen, each 16 down and 8 right of the one before;
+// the sixth window lands on the first; another screen cascades on its own.
+TEST(GUIDecorator, NewWindowsCascadeInFivePlacesPerScreen) {
+    qttest::Source();
+    auto* decorator = New<CDecorator>(&CDecorator::IDecorator);
+    const Rect a = {22, 0, 822, 1280}, b = {0, 1280, 1024, 2560};
+    std::vector<std::string> places;
+    auto next = [&](const Rect& screen) {
+        Point p;
+        decorator->GetNextStaggerLocation(&screen, &p);
+        places.push_back(std::to_string(p.v) + "," + std::to_string(p.h));
+    };
+    for (int i = 0; i < 3; ++i) next(a);
+    next(b);
+    for (int i = 0; i < 3; ++i) next(a);
+    next(b);
+    EXPECT_EQ(places, (std::vector<std::string>{"24,4", "40,12", "56,20", "2,1284", "72,28", "88,36", "24,4",
+                                                "18,1292"}));
+
+    // Staggering moves the window's frame to the place.
+    TestScreens screens({a});
+    TestDesktop d;
+    CWindow* window = NewWindow(128, d.desktop);
+    decorator->StaggerWindow(window, kMainScreen);  // a's next place
+    Rect structure;
+    window->GetStructureRect(&structure);
+    EXPECT_EQ(structure.top, 40);
+    EXPECT_EQ(structure.left, 12);
+    window->Dispose();
+    decorator->Dispose();
+}
+
+// A dialog template is moved in the program's changeable copy: centred
+// across the screen, at a third of the free height down.
+TEST(GUIDecorator, ADialogTemplateIsPlacedAtAThirdOfTheFreeHeight) {
+    qttest::Source();
+    TestScreens screens({Rect{22, 0, 822, 1280}});
+    auto* decorator = New<CDecorator>(&CDecorator::IDecorator);
+    decorator->PositionDialog(FourCC("DLOG"), 130);
+    Handle h = UResource::GetMutableResource(FourCC("DLOG"), 130);
+    ASSERT_NE(h, nullptr);
+    ASSERT_GE(XGetHandleSize(h), 8);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(*h);
+    EXPECT_EQ(GetBE16(bytes), 222);      // 22 + (800 - 200) / 3
+    EXPECT_EQ(GetBE16(bytes + 2), 490);  // (1280 - 300) / 2
+    EXPECT_EQ(GetBE16(bytes + 4), 422);
+    EXPECT_EQ(GetBE16(bytes + 6), 790);
+    // The program's own resource is left as it was.
+    Handle original = UResource::GetResource(FourCC("DLOG"), 130);
+    ASSERT_NE(original, nullptr);
+    EXPECT_EQ(GetBE16(reinterpret_cast<const unsigned char*>(*original)), 0);
+    for (SInt16 id : {131, 999}) {
+        try {
+            decorator->PositionDialog(FourCC("DLOG"), id);
+            ADD_FAILURE() << id;
+        } catch (const XPlatform_Exception& e) {
+            EXPECT_EQ(e.code, id == 999 ? kErrResNotFound : kErrParam) << id;
+        }
+    }
+    decorator->Dispose();
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ protected:
 class CDemoWindow : public CWindow {
 public:
     void IDemoWindow(CDirectorOwner* director) {
-        IWindow(director, FALSE);
+        IBareWindow(director, FALSE);
         itsCanvas = std::make_unique<XCanvasWindow>(kTitle, 320, 200);
         itsCanvas->SetKind(CApplication::kFrameworkWindowKind);
         itsCanvas->SetRefCon(this);

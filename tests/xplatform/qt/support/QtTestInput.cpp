@@ -108,6 +108,16 @@ void Commit(XCanvasWindow* window, const char* utf8) {
     QCoreApplication::sendEvent(Widget(window), &event);
 }
 
+void Resize(XCanvasWindow* window, SInt16 width, SInt16 height) {
+    QWidget* widget = Widget(window);
+    widget->resize(width, height);
+    // A shown window hears of it from the window system, later.
+    QApplication::sendPostedEvents(widget, QEvent::Resize);
+    QApplication::processEvents();
+}
+
+void ClickCloseBox(XCanvasWindow* window) { Widget(window)->close(); }
+
 Boolean WaitExposed(XCanvasWindow* window) { return QTest::qWaitForWindowExposed(Widget(window)); }
 
 RGBColor ShownPixel(XCanvasWindow* window, SInt16 h, SInt16 v) {

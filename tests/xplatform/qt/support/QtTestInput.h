@@ -45,6 +45,11 @@ void KeyRelease(XCanvasWindow* window, SInt32 qtKey, UInt32 modifiers);
 void PostKeyPress(XCanvasWindow* window, SInt32 qtKey, UInt32 modifiers);
 // Committed input-method text (UTF-8).
 void Commit(XCanvasWindow* window, const char* utf8);
+// The window system resizes the window (as a user dragging its edge
+// would) and delivers the resize; the content's size it ends at.
+void Resize(XCanvasWindow* window, SInt16 width, SInt16 height);
+// The user clicks the window's close box.
+void ClickCloseBox(XCanvasWindow* window);
 // Waits until the window is exposed.
 Boolean WaitExposed(XCanvasWindow* window);
 // The colour the screen shows at a point of the window's content: what
