@@ -1,17 +1,18 @@
 // The GUI's first real window, for the tests that watch it from outside:
-// a CGenericApp whose one director shows one canvas window, drawn by a
-// pane through the drawing surface (gXGraphics) on the window's port. SIGTERM quits it (exit 0). With TQ_DEMO_IMAGE set, the window's
+// a CGenericApp whose director shows a window made from the demo's
+// template ("Topowatcher Demo"), drawn by a pane through the drawing
+// surface (gXGraphics) on the window's port; each new one cascades below
+// and right of the one before. SIGTERM quits it (exit 0). With TQ_DEMO_IMAGE set, the window's
 // backing image is written there after every drawing; with
 // TQ_INSPECT_FILE set, the inspector file is kept.
 #include <cstdlib>
-#include <memory>
 
 #include "CApplication.h"
+#include "CDesktop.h"
 #include "CDirector.h"
 #include "CGenericApp.h"
 #include "CPane.h"
 #include "CWindow.h"
-#include "SKSetTextFont.h"
 #include "TCLSystem.h"
 #include "UGraphics.h"
 #include "XCanvasWindow.h"
@@ -19,16 +20,13 @@
 
 namespace {
 
-const char kTitle[] = "Topowatcher Demo";
+const SInt16 kDemoWindowID = 128;
 
 // The window's one pane: it draws on the window's surface, which it finds
 // through its window.
 class CDemoPane : public CPane {
 public:
-    void IDemoPane(CWindow* window) {
-        IPane(nullptr, nullptr, 320, 200, 0, 0, sizingFollowLeft, sizingFollowTop);
-        SetWindow(window);
-    }
+    void IDemoPane(CWindow* window) { IPane(window, nullptr, 320, 200, 0, 0, sizingFollowLeft, sizingFollowTop); }
     void Draw(Rect*) override {
         const RGBColor background = {0xDDDD, 0xEEEE, 0xFFFF};
         const RGBColor up = {0, 0xAAAA, 0};
@@ -57,39 +55,24 @@ protected:
     ~CDemoPane() override = default;
 };
 
+// A document window from the demo's template: placed by the decorator in
+// the cascade of new windows, and sized in steps of 10 pixels.
 class CDemoWindow : public CWindow {
 public:
     void IDemoWindow(CDirectorOwner* director) {
-        IBareWindow(director, FALSE);
-        itsCanvas = std::make_unique<XCanvasWindow>(kTitle, 320, 200);
-        itsCanvas->SetKind(CApplication::kFrameworkWindowKind);
-        itsCanvas->SetRefCon(this);
-        itsPane = New<CDemoPane>(&CDemoPane::IDemoPane, static_cast<CWindow*>(this));
-    }
-    void Dispose() override {
-        CObject::ForgetCObject(&itsPane);
-        CWindow::Dispose();
-    }
-    void Show() override {
-        CWindow::Show();
-        itsCanvas->Show();
+        IWindow(kDemoWindowID, FALSE, gDesktop, director);
+        SetDeltaWindowSize(10, 10);
+        New<CDemoPane>(&CDemoPane::IDemoPane, static_cast<CWindow*>(this));
+        gDecorator->StaggerWindow(this, kMainScreen);
     }
     void Update() override {
-        {
-            SKSetPort keep;
-            Rect all = {0, 0, 200, 320};
-            itsPane->DrawAll(&all);
-        }
-        itsCanvas->Flush(nullptr);
-        if (const char* path = getenv("TQ_DEMO_IMAGE")) itsCanvas->SaveImage(path);
+        CWindow::Update();
+        if (const char* path = getenv("TQ_DEMO_IMAGE"))
+            static_cast<XCanvasWindow*>(GetWindowPtr())->SaveImage(path);
     }
 
 protected:
     ~CDemoWindow() override = default;
-
-private:
-    std::unique_ptr<XCanvasWindow> itsCanvas;
-    CDemoPane* itsPane = nullptr;
 };
 
 class CDemoDirector : public CDirector {
