@@ -7,7 +7,6 @@
 #include <memory>
 #include <typeinfo>
 
-#include "CApplication.h"
 #include "CView.h"
 #include "CWindow.h"
 #include "LongRect.h"
@@ -15,9 +14,8 @@
 
 void UInspectorViews::AppendLines(std::string* text) {
     for (XCanvasWindow* w : XCanvasWindow::AllWindows()) {
-        if (w->GetKind() != CApplication::kFrameworkWindowKind || !w->IsVisible() || !w->GetRefCon()) continue;
-        auto* window = static_cast<CBureaucrat*>(static_cast<CWindow*>(w->GetRefCon()));
-        if (auto* root = dynamic_cast<CView*>(window)) AppendTree(w->GetNumber(), root, text);
+        if (w->GetKind() != CWindow::kFrameworkWindowKind || !w->IsVisible() || !w->GetRefCon()) continue;
+        AppendTree(w->GetNumber(), static_cast<CWindow*>(w->GetRefCon()), text);
     }
 }
 
