@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "CBureaucrat.h"
+#include "CSwitchboard.h"
 #include "UCarbon.h"
 #include "UMenuResource.h"
 #include "UResource.h"
@@ -30,6 +31,19 @@ UMenuResource::Menu ReadMenuResource(SInt16 menuID) {
     return record;
 }
 
+// While a bar menu is open idle stays off, even in the loop Qt runs for
+// the menu; the chain of command brings the items up to date before it
+// shows.
+void TrackMenu(Boolean opening) {
+    if (gSwitchboard) gSwitchboard->HoldOffIdle(opening);
+    if (!opening || !gBartender) return;
+    try {
+        gBartender->UpdateAllMenus();
+    } catch (...) {
+        XCatchLog();
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- loading
@@ -47,6 +61,7 @@ void CMenuBartender::IBartender(SInt16 mbarID) {
         InsertMenu(entry.menu, 0);
         AddSubmenus(&itsMenus.back());
     }
+    SetMenuTrackingProc(TrackMenu);
     DrawMenuBar();
     redrawPending = FALSE;
     barChanged = FALSE;
@@ -54,6 +69,7 @@ void CMenuBartender::IBartender(SInt16 mbarID) {
 
 CMenuBartender::~CMenuBartender() {
     for (Entry& entry : itsMenus) DisposeMenu(entry.menu);
+    SetMenuTrackingProc(nullptr);
 }
 
 CMenuBartender::Entry CMenuBartender::LoadMenu(SInt16 menuID, Boolean submenu) {

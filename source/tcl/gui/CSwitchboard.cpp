@@ -168,6 +168,9 @@ void CSwitchboard::DispatchEvent(EventRecord* event) {
                     else
                         DoSuspend(event);
                     break;
+                case menuChoiceMessage:
+                    DoMenuChoice(event);
+                    break;
                 case mouseMovedMessage:
                     // Held off by the dispatch, as any idle turn inside it.
                     DoIdle();
@@ -226,6 +229,11 @@ void CSwitchboard::DoMouseDown(EventRecord* event) {
         gDesktop->DispatchClick(event);
     }
     gLastMouseDown = *event;
+}
+
+void CSwitchboard::DoMenuChoice(EventRecord* event) {
+    SInt32 command = gBartender ? gBartender->FindCmdNumber(event->where.v, event->where.h) : 0;
+    if (command && gGopher) gGopher->DoCommand(command);
 }
 
 void CSwitchboard::DoMouseUp(EventRecord* event) {

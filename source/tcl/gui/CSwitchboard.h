@@ -69,6 +69,8 @@ protected:
 
     virtual void DoMouseDown(EventRecord* event);
     virtual void DoMouseUp(EventRecord* event);
+    // A bar menu's item chosen: its command goes to the gopher.
+    virtual void DoMenuChoice(EventRecord* event);
     virtual void DoKeyEvent(EventRecord* event);
     virtual void DoDiskEvent(EventRecord* event);
     virtual void DoActivate(EventRecord* event);

@@ -63,6 +63,8 @@ enum : UInt32 {
     // Operating-system events: the kind in bits 24-31.
     suspendResumeMessage = 0x01,
     mouseMovedMessage = 0xFA,
+    // A menu item chosen: where.v is the menu id, where.h the item.
+    menuChoiceMessage = 0xFB,
     resumeFlag = 0x01
 };
 

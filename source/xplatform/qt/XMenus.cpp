@@ -1,11 +1,92 @@
 #include "XMenus.h"
 
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
 #include <algorithm>
+#include <map>
+#include <memory>
+
+#include "UString.h"
+#include "XEventSource.h"
 
 namespace {
+
 std::vector<MenuHandle> sBar;
 UInt32 sDraws = 0;
+XMenuTrackingProc sTracking = nullptr;
+std::map<const XMenu*, std::unique_ptr<QMenu>> sWidgets;
+std::vector<QPointer<QMenuBar>> sMenuBars;
+
+QString Shown(const std::string& macRoman) {
+    QString s;
+    for (unsigned char c : macRoman) s += QChar(char16_t(UString::MacRomanToUnicode(c)));
+    // Texts are literal: "&" marks no mnemonic.
+    s.replace(QLatin1Char('&'), QLatin1String("&&"));
+    return s;
 }
+
+QMenu* WidgetOf(MenuHandle menu);
+
+// The menu's items as they are now.
+void Fill(MenuHandle menu, QMenu* widget) {
+    widget->clear();
+    widget->setTitle(Shown(menu->title));
+    for (size_t i = 0; i < menu->items.size(); ++i) {
+        const XMenuItem& item = menu->items[i];
+        if (item.text == "-") {
+            widget->addSeparator();
+            continue;
+        }
+        QString text = Shown(item.text);
+        Boolean submenu = UInt8(item.commandKey) == kMenuSubmenuKey;
+        if (item.commandKey && !submenu) {
+            text += QLatin1Char('\t');
+            if (!(item.modifiers & kMenuNoCommandModifier)) text += QLatin1String("Ctrl+");
+            if (item.modifiers & kMenuControlModifier) text += QLatin1String("Meta+");
+            if (item.modifiers & kMenuOptionModifier) text += QLatin1String("Alt+");
+            if (item.modifiers & kMenuShiftModifier) text += QLatin1String("Shift+");
+            text += QChar(char16_t(UString::MacRomanToUnicode(UInt8(item.commandKey)))).toUpper();
+        }
+        QAction* action = widget->addAction(text);
+        action->setEnabled(item.enabled && menu->enabled);
+        if (submenu) {
+            MenuHandle child = GetMenuHandle(item.mark);
+            if (child && child != menu) action->setMenu(WidgetOf(child));
+            continue;
+        }
+        if (item.mark) {
+            action->setCheckable(true);
+            action->setChecked(true);
+        }
+        const SInt16 menuID = menu->id, number = SInt16(i + 1);
+        QObject::connect(action, &QAction::triggered, [menuID, number] {
+            GetEventSource()->Post(
+                EventRecord{osEvt, UInt32(menuChoiceMessage) << 24, 0, Point{menuID, number}, 0});
+        });
+    }
+}
+
+QMenu* WidgetOf(MenuHandle menu) {
+    std::unique_ptr<QMenu>& widget = sWidgets[menu];
+    if (widget) return widget.get();
+    widget = std::make_unique<QMenu>();
+    QMenu* w = widget.get();
+    Fill(menu, w);
+    QObject::connect(w, &QMenu::aboutToShow, [menu, w] {
+        menu->open = TRUE;
+        if (sTracking) sTracking(TRUE);
+        Fill(menu, w);
+    });
+    QObject::connect(w, &QMenu::aboutToHide, [menu] {
+        menu->open = FALSE;
+        if (sTracking) sTracking(FALSE);
+    });
+    return w;
+}
+
+}  // namespace
 
 MenuHandle NewMenu(SInt16 menuID, const std::string& title) {
     MenuHandle menu = new XMenu;
@@ -27,6 +108,13 @@ void DeleteMenu(SInt16 menuID) {
 
 void DisposeMenu(MenuHandle menu) {
     std::erase(sBar, menu);
+    auto widget = sWidgets.find(menu);
+    if (widget != sWidgets.end()) {
+        // An open menu closing now must not report to a record that is gone.
+        QObject::disconnect(widget->second.get(), nullptr, nullptr, nullptr);
+        if (menu->open && sTracking) sTracking(FALSE);
+        sWidgets.erase(widget);
+    }
     delete menu;
 }
 
@@ -38,6 +126,31 @@ MenuHandle GetMenuHandle(SInt16 menuID) {
     return nullptr;
 }
 
-void DrawMenuBar() { ++sDraws; }
+void DrawMenuBar() {
+    ++sDraws;
+    std::erase_if(sMenuBars, [](const QPointer<QMenuBar>& bar) { return bar.isNull(); });
+    for (const QPointer<QMenuBar>& bar : sMenuBars) FillMenuBar(bar.data());
+}
+
+void SetMenuTrackingProc(XMenuTrackingProc proc) { sTracking = proc; }
+
+void* GetMenuWidget(MenuHandle menu) { return WidgetOf(menu); }
+
+void FillMenuBar(void* menuBar) {
+    QMenuBar* bar = static_cast<QMenuBar*>(menuBar);
+    if (std::find(sMenuBars.begin(), sMenuBars.end(), bar) == sMenuBars.end()) sMenuBars.emplace_back(bar);
+    bar->clear();
+    for (MenuHandle menu : sBar) {
+        if (menu->submenu) continue;
+        QMenu* widget = WidgetOf(menu);
+        widget->setTitle(Shown(menu->title));
+        widget->menuAction()->setEnabled(menu->enabled);
+        bar->addMenu(widget);
+    }
+}
+
+void ForgetMenuBar(void* menuBar) {
+    std::erase_if(sMenuBars, [menuBar](const QPointer<QMenuBar>& bar) { return bar.data() == menuBar; });
+}
 
 UInt32 CountMenuBarDraws() { return sDraws; }

@@ -5,6 +5,17 @@
 //
 // The menu bar manager of the framework builds on these; nothing here
 // interprets item texts (no metacharacters).
+//
+// On screen each menu is one Qt menu, shared by every bar that shows it.
+// Its items are made again from the record each time it opens, after the
+// tracking procedure has been told (so the program brings the states up
+// to date first): texts literal ("&" shown as is), "-" a separator line,
+// the Command key shown after a tab but never a Qt shortcut (keys reach
+// the program as key events and MenuEvent), a mark as a check, an item
+// whose key is the submenu marker opening that submenu. Choosing an item
+// only posts an operating-system event of kind menuChoiceMessage whose
+// where holds the menu id (v) and the item (h); the program's loop acts
+// on it.
 #pragma once
 
 #include <string>
@@ -71,3 +82,15 @@ MenuHandle GetMenuHandle(SInt16 menuID);
 void DrawMenuBar();
 // How many times the bar was drawn (for tests).
 UInt32 CountMenuBarDraws();
+
+// Told TRUE when a menu is about to open and FALSE when it has closed
+// (each opening of a submenu too); NULL for none. It must not throw.
+typedef void (*XMenuTrackingProc)(Boolean opening);
+void SetMenuTrackingProc(XMenuTrackingProc proc);
+// The QMenu* showing the menu (made on first use, gone with the menu).
+void* GetMenuWidget(MenuHandle menu);
+// Adds every bar menu's title, in bar order, to a QMenuBar* (what was in
+// it before goes); DrawMenuBar does it again for every bar made this way.
+void FillMenuBar(void* menuBar);
+// Stops DrawMenuBar from filling a bar that is going away.
+void ForgetMenuBar(void* menuBar);

@@ -15,21 +15,10 @@
 #include "UStandardAlert.h"
 #include "XCanvasWindow.h"
 #include "XQtEventSource.h"
+#include "support/FunctionChore.h"
 #include "support/QtTestInput.h"
 
 namespace {
-
-class FunctionChore : public CChore {
-public:
-    void IFunctionChore(std::function<void()> fn) { itsFunction = std::move(fn); }
-    void Perform(SInt32*) override { itsFunction(); }
-
-protected:
-    ~FunctionChore() override = default;
-
-private:
-    std::function<void()> itsFunction;
-};
 
 class ClickDesktop : public CDesktop {
 public:
