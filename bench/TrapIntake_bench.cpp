@@ -14,6 +14,9 @@
 // traps, "v1_logged_per_s" ours' event lines; the last line gives the
 // ratio.
 //
+// BM_Paced/N: 10 seconds sent at N traps a second, the receiver's socket
+// as it opens: the kernel's drops.
+//
 // BM_FloodAtTwiceTheRate: a sender thread sends for 10 seconds at twice
 // the rate ours handled while ours polls; reports the resident memory
 // grown over idle ("rss_growth_MB") and that every datagram is accounted
@@ -33,6 +36,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -56,9 +60,11 @@
 #include "SKNodeAddr.h"
 #include "UMIB.h"
 #include "UString.h"
+#include "XDateTime.h"
 #include "XFile.h"
 #include "XPrefsReader.h"
 #include "XSocketUDP.h"
+#include "XWaitSet.h"
 
 namespace {
 
@@ -183,6 +189,10 @@ struct Ours {
         // No shared port 162: the dispatcher listens on the socket below.
         gPrefsReader->SetPrefBoolean(XPrefsReader::kPrefNoTrapListen, TRUE);
         gPrefsReader->SetPrefBoolean(XPrefsReader::kPrefOtherTrapListen, FALSE);
+        // Every datagram comes from 127.0.0.1: with the default budget of
+        // trap lines a source may write, all but 100 a second would be
+        // suppressed and nothing measured past the decode and the match.
+        gPrefsReader->SetPrefLong(XPrefsReader::kPrefTrapLinesPerSecond, 1 << 30);
         gUserList = New<BenchUsers>(&BenchUsers::IUserList);
         gProbeTypeDatabase = New<BenchProbes>(&CProbeTypeDatabase::IProbeTypeDatabaseEmpty);
         CEventLogFile::CheckLogFolder();
@@ -221,8 +231,13 @@ struct Ours {
         RTQDaemonConfig::Install(nullptr);
     }
     UInt16 Port() { return envelope->GetSocketPortNum(); }
-    // One turn of the server core, as far as traps go.
+    // One turn of the server core, as far as traps go: the daemon's wait
+    // (at most a tick when nothing is ready), then the socket and the logs.
     void Turn() {
+        XWaitSet wait(XTickCount(), 1);
+        envelope->AddWaits(wait);
+        CTrapDispatcher::AddWaits(wait);
+        wait.Wait();
         envelope->Poll();
         CTrapDispatcher::Poll();
         gEventLogList->Poll();
@@ -232,6 +247,12 @@ struct Ours {
         return long(t.traps + t.notV1 + t.undecodable + t.kernelDrops);
     }
 };
+
+double ThreadCPUSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
 
 long ResidentKB() {
     std::ifstream status("/proc/self/status");
@@ -332,13 +353,16 @@ void BM_QueuedOurs(benchmark::State& state) {
             const long sent = Send(sender, ours.Port(), Traps(), kQueuedOurs);
             state.ResumeTiming();
             const auto start = Clock::now();
+            const double cpu0 = ThreadCPUSeconds();
             int idle = 0;
-            while (ours.Handled() < handled0 + sent && idle < 100000) {
+            // An idle turn waits a tick: 200 of them end a drain that lost some.
+            while (ours.Handled() < handled0 + sent && idle < 200) {
                 long before = ours.Handled();
                 ours.Turn();
                 idle = ours.Handled() == before ? idle + 1 : 0;
             }
             const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            const double cpu = ThreadCPUSeconds() - cpu0;
             const auto t1 = CTrapDispatcher::GetIntakeTotals();
             const long logged = ours.lines->itsLines - lines0;
             const long v2 = long(t1.notV1 - t0.notV1);
@@ -346,6 +370,7 @@ void BM_QueuedOurs(benchmark::State& state) {
             state.counters["v1_logged_per_s"] = double(logged) / seconds;
             state.counters["kernel_drops"] = double(t1.kernelDrops - t0.kernelDrops);
             state.counters["unaccounted"] = double(sent - logged - v2 - long(t1.kernelDrops - t0.kernelDrops));
+            state.counters["cpu_us_per_trap"] = cpu * 1e6 / double(logged + v2);
             gOursRate = double(logged + v2) / seconds;
         }
         close(sender);
@@ -444,6 +469,30 @@ void BM_QueuedSnmptrapd(benchmark::State& state) {
 }
 BENCHMARK(BM_QueuedSnmptrapd)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Ten seconds of the stream at `rate` after a warm-up, counted; the
+// resident memory after the warm-up and at its peak.
+struct StreamCounts {
+    long sent = 0, logged = 0, v2 = 0, kernelDrops = 0, undecodable = 0;
+    long idleKB = 0, peakKB = 0;
+    long Unaccounted() const { return sent - logged - v2 - kernelDrops - undecodable; }
+};
+
+StreamCounts RunStream(Ours& ours, double rate) {
+    StreamCounts c;
+    // Idle: the map, the logs and the dispatcher, after a warm-up.
+    RunOurs(ours, Traps(), 20000, 0, &c.sent, nullptr);
+    c.idleKB = c.peakKB = ResidentKB();
+    const auto t0 = CTrapDispatcher::GetIntakeTotals();
+    const long lines0 = ours.lines->itsLines;
+    RunOurs(ours, Traps(), long(rate * 10), rate, &c.sent, &c.peakKB);
+    const auto t1 = CTrapDispatcher::GetIntakeTotals();
+    c.logged = ours.lines->itsLines - lines0;
+    c.v2 = long(t1.notV1 - t0.notV1);
+    c.kernelDrops = long(t1.kernelDrops - t0.kernelDrops);
+    c.undecodable = long(t1.undecodable - t0.undecodable);
+    return c;
+}
+
 void BM_FloodAtTwiceTheRate(benchmark::State& state) {
     std::string folder;
     {
@@ -451,30 +500,39 @@ void BM_FloodAtTwiceTheRate(benchmark::State& state) {
         folder = ours.folder;
         const double rate = 2 * (gOursRate > 0 ? gOursRate : 50000);
         for (auto _ : state) {
-            // Idle: the map, the logs and the dispatcher, after a warm-up.
-            long sent = 0;
-            RunOurs(ours, Traps(), 20000, 0, &sent, nullptr);
-            const long idleKB = ResidentKB();
-            long peakKB = idleKB;
-            const auto t0 = CTrapDispatcher::GetIntakeTotals();
-            const long lines0 = ours.lines->itsLines;
-            RunOurs(ours, Traps(), long(rate * 10), rate, &sent, &peakKB);
-            const auto t1 = CTrapDispatcher::GetIntakeTotals();
-            const long logged = ours.lines->itsLines - lines0;
-            const long v2 = long(t1.notV1 - t0.notV1);
-            const long drops = long(t1.kernelDrops - t0.kernelDrops + t1.undecodable - t0.undecodable);
+            const StreamCounts c = RunStream(ours, rate);
             state.counters["rate_sent_per_s"] = rate;
-            state.counters["sent"] = double(sent);
-            state.counters["logged"] = double(logged);
-            state.counters["v2c_dropped"] = double(v2);
-            state.counters["counted_drops"] = double(drops);
-            state.counters["unaccounted"] = double(sent - logged - v2 - drops);
-            state.counters["rss_idle_MB"] = double(idleKB) / 1024;
-            state.counters["rss_growth_MB"] = double(peakKB - idleKB) / 1024;
+            state.counters["sent"] = double(c.sent);
+            state.counters["logged"] = double(c.logged);
+            state.counters["v2c_dropped"] = double(c.v2);
+            state.counters["counted_drops"] = double(c.kernelDrops + c.undecodable);
+            state.counters["unaccounted"] = double(c.Unaccounted());
+            state.counters["rss_idle_MB"] = double(c.idleKB) / 1024;
+            state.counters["rss_growth_MB"] = double(c.peakKB - c.idleKB) / 1024;
         }
     }
     RemoveFolder(folder);
 }
 BENCHMARK(BM_FloodAtTwiceTheRate)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A paced stream at the argument's rate (traps a second), the receiver's
+// socket as Open leaves it: what the kernel dropped.
+void BM_Paced(benchmark::State& state) {
+    std::string folder;
+    {
+        Ours ours;
+        folder = ours.folder;
+        for (auto _ : state) {
+            const StreamCounts c = RunStream(ours, double(state.range(0)));
+            state.counters["sent"] = double(c.sent);
+            state.counters["logged"] = double(c.logged);
+            state.counters["kernel_drops"] = double(c.kernelDrops);
+            state.counters["kernel_drop_share"] = double(c.kernelDrops) / double(c.sent);
+            state.counters["unaccounted"] = double(c.Unaccounted());
+        }
+    }
+    RemoveFolder(folder);
+}
+BENCHMARK(BM_Paced)->Arg(50000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
