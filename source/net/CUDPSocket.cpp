@@ -66,5 +66,8 @@ void CUDPSocketX::DropMulticastIPAddr(UInt32 group) {
 }
 
 void CUDPSocketX::AddWaits(XWaitSet& wait) {
-    if (itsUDP) wait.AddDescriptor(itsUDP->GetSocketID(), POLLIN, itsUDP->GetReadiness());
+    if (itsUDP == nullptr) return;
+    // Held datagrams are work now, whatever the descriptor says.
+    if (itsUDP->HasHeld()) wait.WakeNow();
+    wait.AddDescriptor(itsUDP->GetSocketID(), POLLIN, itsUDP->GetReadiness());
 }

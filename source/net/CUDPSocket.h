@@ -42,7 +42,8 @@ public:
     void AddMulticastIPAddr(UInt32 group) override;
     UInt32 TakeDropCount() override;
     void DropMulticastIPAddr(UInt32 group) override;
-    // Its descriptor: a datagram or an error report makes it ready.
+    // Its descriptor: a datagram or an error report makes it ready;
+    // datagrams already read and held are work at once.
     void AddWaits(XWaitSet& wait) override;
 
     XSocketUDP* GetXSocket() const { return itsUDP; }

@@ -14,9 +14,7 @@ void MakeAddress(sockaddr_in* sa, UInt32 addr, UInt16 port) {
 
 SInt32 XReceiveDatagram(int fd, void* from, socklen_t fromLen, iovec* pieces, int count, XTimeStamp* when,
                         int* flags, UInt32* drops) {
-    // Room for the time stamp, the drop count and whatever else the kernel
-    // adds; the stamp itself is CMSG_LEN(sizeof(timeval)) bytes here.
-    alignas(cmsghdr) unsigned char control[CMSG_SPACE(sizeof(timeval)) + CMSG_SPACE(sizeof(UInt32)) + 64];
+    alignas(cmsghdr) unsigned char control[kDatagramRecordBytes];
     msghdr msg{};
     msg.msg_name = from;
     msg.msg_namelen = fromLen;
@@ -32,7 +30,15 @@ SInt32 XReceiveDatagram(int fd, void* from, socklen_t fromLen, iovec* pieces, in
     *flags = 0;
     if (n < 0) return -errno;
     *flags = msg.msg_flags;
-    for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
+    XReadDatagramRecords(msg, when, drops);
+    return SInt32(n);
+}
+
+void XReadDatagramRecords(const msghdr& msg, XTimeStamp* when, UInt32* drops) {
+    when->SetInvalid();
+    // CMSG_NXTHDR takes a non-const header; it only reads it.
+    msghdr* m = const_cast<msghdr*>(&msg);
+    for (cmsghdr* c = CMSG_FIRSTHDR(m); c != nullptr; c = CMSG_NXTHDR(m, c)) {
         if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMP && c->cmsg_len == CMSG_LEN(sizeof(timeval))) {
             timeval tv;
             std::memcpy(&tv, CMSG_DATA(c), sizeof(tv));
@@ -43,7 +49,14 @@ SInt32 XReceiveDatagram(int fd, void* from, socklen_t fromLen, iovec* pieces, in
             std::memcpy(drops, CMSG_DATA(c), sizeof(*drops));
         }
     }
-    return SInt32(n);
+}
+
+SInt32 XReceiveDatagrams(int fd, mmsghdr* msgs, unsigned count) {
+    int n;
+    do {
+        n = recvmmsg(fd, msgs, count, 0, nullptr);
+    } while (n < 0 && errno == EINTR);
+    return n < 0 ? -errno : SInt32(n);
 }
 
 SInt32 XMakeNonBlocking(int fd) {

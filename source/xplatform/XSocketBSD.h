@@ -1,6 +1,7 @@
 // What the BSD datagram sockets (UDP, DDP, ICMP) share: building IPv4
 // socket addresses, one non-blocking receive with the kernel's time stamp,
-// one read of the error queue, and making a descriptor non-blocking.
+// a batch of them in one call, one read of the error queue, and making a
+// descriptor non-blocking.
 #pragma once
 
 // errqueue.h uses timespec without declaring it.
@@ -9,6 +10,7 @@
 #include <linux/errqueue.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/uio.h>
 
 #include "XDateTime.h"
@@ -26,6 +28,23 @@ void MakeAddress(sockaddr_in* sa, UInt32 addr, UInt16 port = 0);
 // there (left alone when the record is missing).
 SInt32 XReceiveDatagram(int fd, void* from, socklen_t fromLen, iovec* pieces, int count, XTimeStamp* when,
                         int* flags, UInt32* drops = nullptr);
+
+// Room for the kernel's records of one datagram: the time stamp, the drop
+// count and whatever else the kernel adds.
+constexpr size_t kDatagramRecordBytes = CMSG_SPACE(sizeof(timeval)) + CMSG_SPACE(sizeof(UInt32)) + 64;
+
+// The records of a datagram received into `msg`, as XReceiveDatagram
+// reads them: the SCM_TIMESTAMP record into `*when` (cleared when there is
+// none) and, with `drops` given, the SO_RXQ_OVFL count (left alone when
+// there is none).
+void XReadDatagramRecords(const msghdr& msg, XTimeStamp* when, UInt32* drops);
+
+// One recvmmsg without flags or time-out (retried after a signal) into
+// `count` prepared messages: the number received, each with its length in
+// msg_len and its flags, sender and records in msg_hdr; or minus the error
+// number when none was. A non-blocking socket gives what is waiting, up to
+// `count`.
+SInt32 XReceiveDatagrams(int fd, mmsghdr* msgs, unsigned count);
 
 // Reads one report from a socket's error queue (IP_RECVERR on), without
 // waiting: true with the original destination of the datagram it reports

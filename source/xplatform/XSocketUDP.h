@@ -25,6 +25,15 @@
 // to a burst of requests fit while the loop is busy; where the system
 // refuses, the socket keeps its default.
 //
+// Batches: Receive reads what is waiting with one system call, up to
+// kBatchDatagrams datagrams, holds them in the socket and hands them out
+// one per call, in arrival order, before it reads the socket again; each
+// keeps its own time stamp, and the drop count is learnt as each is handed
+// out. HasHeld tells the main loop's wait that there is work without the
+// descriptor being readable. A batch that came back short emptied the
+// socket: like a read that found nothing, it is not read again until the
+// next wait. Close drops what is held.
+//
 // The main loop's wait: a socket added to it with GetReadiness is read
 // only while that wait says it may have something (data for Receive, a
 // report for ReceiveUnreachable), and not again in the same turn once a
@@ -38,6 +47,8 @@
 // closes the descriptor.
 #pragma once
 
+#include <memory>
+
 #include "XTypes.h"
 #include "XWaitSet.h"
 
@@ -50,8 +61,10 @@ public:
     static constexpr int kNullSocketID = -1;
     // The receive buffer Open asks for.
     static constexpr int kReceiveBufferBytes = 4 << 20;
+    // The datagrams one read takes at most.
+    static constexpr int kBatchDatagrams = 32;
 
-    XSocketUDP() = default;
+    XSocketUDP();
     ~XSocketUDP();
     XSocketUDP(const XSocketUDP&) = delete;
     XSocketUDP& operator=(const XSocketUDP&) = delete;
@@ -68,8 +81,11 @@ public:
     void Send(UInt32 addr, UInt16 port, const void* data, UInt16 len);
     // The datagram's length, or -1 when nothing (usable) was read; the
     // sender's address and port, and the kernel's receive time (0/0 when it
-    // gave none).
+    // gave none). `maxLen` is the longest datagram taken whole; the same
+    // length is expected on every call.
     SInt32 Receive(UInt32* addr, UInt16* port, void* data, SInt32 maxLen, XTimeStamp* when);
+    // Datagrams already read from the descriptor wait for Receive.
+    Boolean HasHeld() const;
     // True when an ICMP destination-unreachable report of a datagram this
     // socket sent was waiting, with that datagram's destination address
     // and port; the ICMP code (3 port unreachable, 1 host...) goes to
@@ -95,7 +111,10 @@ public:
     void DropMulticast(UInt32 group);
 
 private:
+    struct Batch;
     void Membership(int option, UInt32 group);
+    // Reads the next batch: false when nothing came.
+    Boolean ReadBatch(SInt32 maxLen);
 
     int itsSocketID = kNullSocketID;
     UInt32 itsLocalAddress = 0;
@@ -104,4 +123,6 @@ private:
     UInt32 itsDrops = 0;
     UInt32 itsDropsTaken = 0;
     XReadiness itsReadiness;
+    // Made by the first read; kept while the socket lives.
+    std::unique_ptr<Batch> itsBatch;
 };

@@ -5,11 +5,51 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <new>
 
 #include "SKSetEffectiveUID.h"
 #include "XPlatform.h"
 #include "XSocketBSD.h"
 #include "XSocketUtils.h"
+
+// Datagrams read by one call, handed out one at a time.
+struct XSocketUDP::Batch {
+    explicit Batch(SInt32 length) : slotBytes(length) {}
+    void Prepare() {
+        for (int i = 0; i < kBatchDatagrams; ++i) {
+            pieces[i] = {data.get() + size_t(i) * size_t(slotBytes), size_t(slotBytes)};
+            msghdr& h = msgs[i].msg_hdr;
+            h = msghdr{};
+            h.msg_name = &sources[i];
+            h.msg_iov = &pieces[i];
+            h.msg_iovlen = 1;
+            h.msg_control = records[i];
+        }
+    }
+    // The kernel writes these back; they must be whole before each read.
+    void Reset() {
+        for (int i = 0; i < kBatchDatagrams; ++i) {
+            msghdr& h = msgs[i].msg_hdr;
+            h.msg_namelen = sizeof(sources[i]);
+            h.msg_controllen = sizeof(records[i]);
+            h.msg_flags = 0;
+            msgs[i].msg_len = 0;
+        }
+        count = next = 0;
+    }
+
+    const SInt32 slotBytes;
+    std::unique_ptr<unsigned char[]> data;
+    mmsghdr msgs[kBatchDatagrams];
+    iovec pieces[kBatchDatagrams];
+    sockaddr_in sources[kBatchDatagrams];
+    alignas(cmsghdr) unsigned char records[kBatchDatagrams][kDatagramRecordBytes];
+    int count = 0;  // read by the last call
+    int next = 0;   // the next one to hand out
+};
+
+XSocketUDP::XSocketUDP() = default;
 
 XSocketUDP::~XSocketUDP() {
     try {
@@ -95,6 +135,7 @@ void XSocketUDP::Close() {
     // A new descriptor counts from 0, and was never waited on.
     itsDrops = itsDropsTaken = 0;
     itsReadiness = XReadiness();
+    if (itsBatch) itsBatch->Reset();
 }
 
 void XSocketUDP::Send(UInt32 addr, UInt16 port, const void* data, UInt16 len) {
@@ -114,36 +155,69 @@ void XSocketUDP::Send(UInt32 addr, UInt16 port, const void* data, UInt16 len) {
     if (n < 0 && errno != EHOSTDOWN) gDebug->Printf("XSocketUDP_BSD: sendto errno %ld\r", errno);
 }
 
-SInt32 XSocketUDP::Receive(UInt32* addr, UInt16* port, void* data, SInt32 maxLen, XTimeStamp* when) {
-    XAssert(data != NULL);
-    XAssert(when != NULL);
-    if (itsSocketID == kNullSocketID || !itsReadiness.Shows(POLLIN)) return -1;
-    sockaddr_in source{};
-    iovec piece{data, size_t(maxLen)};
-    int flags = 0;
-    SInt32 n = XReceiveDatagram(itsSocketID, &source, sizeof(source), &piece, 1, when, &flags, &itsDrops);
+// ---------------------------------------------------------------------------
+// Receiving, a batch at a time
+
+Boolean XSocketUDP::HasHeld() const { return itsBatch && itsBatch->next < itsBatch->count; }
+
+Boolean XSocketUDP::ReadBatch(SInt32 maxLen) {
+    if (!itsBatch || itsBatch->slotBytes != maxLen) {
+        itsBatch.reset();
+        std::unique_ptr<Batch> batch(new (std::nothrow) Batch(maxLen));
+        XThrowIfNULL(batch.get());
+        batch->data.reset(new (std::nothrow) unsigned char[size_t(maxLen) * kBatchDatagrams]);
+        XThrowIfNULL(batch->data.get());
+        batch->Prepare();
+        itsBatch = std::move(batch);
+    }
+    Batch& b = *itsBatch;
+    b.Reset();
+    SInt32 n = XReceiveDatagrams(itsSocketID, b.msgs, kBatchDatagrams);
     // A report of an earlier datagram is no failure of this socket; its
     // error is gone once given, and the report waits in the error queue.
-    if (n < 0 && IsReportedError(-n))
-        n = XReceiveDatagram(itsSocketID, &source, sizeof(source), &piece, 1, when, &flags, &itsDrops);
-    if (n < 0 && IsReportedError(-n)) return -1;
+    if (n < 0 && IsReportedError(-n)) {
+        b.Reset();
+        n = XReceiveDatagrams(itsSocketID, b.msgs, kBatchDatagrams);
+    }
+    if (n < 0 && IsReportedError(-n)) return FALSE;
     if (n < 0) {
         if (n == -EAGAIN || n == -EWOULDBLOCK) {
             itsReadiness.Clear(POLLIN);
-            return -1;
+            return FALSE;
         }
         gDebug->Printf("XSocketUDP_BSD: recvmsg error is %d.\r", -n);
         XThrow(-n);
     }
-    XAssert(source.sin_family == AF_INET);
-    if (flags & MSG_TRUNC) {
+    b.count = n;
+    // Short: the call stopped at an empty socket, so another now would
+    // only find nothing.
+    if (n < kBatchDatagrams) itsReadiness.Clear(POLLIN);
+    return n > 0;
+}
+
+SInt32 XSocketUDP::Receive(UInt32* addr, UInt16* port, void* data, SInt32 maxLen, XTimeStamp* when) {
+    XAssert(data != NULL);
+    XAssert(when != NULL);
+    if (itsSocketID == kNullSocketID) return -1;
+    if (!HasHeld() && (!itsReadiness.Shows(POLLIN) || !ReadBatch(maxLen))) {
+        when->SetInvalid();
+        return -1;
+    }
+    Batch& b = *itsBatch;
+    const int i = b.next++;
+    const msghdr& h = b.msgs[i].msg_hdr;
+    XReadDatagramRecords(h, when, &itsDrops);
+    XAssert(b.sources[i].sin_family == AF_INET);
+    const SInt32 n = SInt32(b.msgs[i].msg_len);
+    if ((h.msg_flags & MSG_TRUNC) || n > maxLen) {
         gDebug->Printf("XSocketUDP_BSD: UDP packet is too big. Data ignored. %ld\r", maxLen);
         when->SetInvalid();
         return -1;
     }
-    if (flags & MSG_CTRUNC) gDebug->Printf("XSocketUDP_BSD: MSG_CTRUNC seen.\r");
-    *addr = ntohl(source.sin_addr.s_addr);
-    *port = ntohs(source.sin_port);
+    if (h.msg_flags & MSG_CTRUNC) gDebug->Printf("XSocketUDP_BSD: MSG_CTRUNC seen.\r");
+    std::memcpy(data, b.pieces[i].iov_base, size_t(n));
+    *addr = ntohl(b.sources[i].sin_addr.s_addr);
+    *port = ntohs(b.sources[i].sin_port);
     return n;
 }
 

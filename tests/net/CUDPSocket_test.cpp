@@ -10,6 +10,7 @@
 #include "TestPeers.h"
 #include "TestSupport.h"
 #include "XSocketUDP.h"
+#include "XWaitSet.h"
 #include "support/SocketTestSupport.h"
 
 namespace {
@@ -153,6 +154,35 @@ TEST(CUDPSocketX, HoldsTheRepliesOfAWholeBurstBeforeItIsRead) {
     CObject::ForgetCObject(&s);
 }
 
+// Datagrams read ahead are held in the socket: the loop must not sleep on
+// them while the descriptor shows nothing.
+TEST(CUDPSocketX, HeldDatagramsEndTheLoopsWaitAtOnce) {
+    CUDPSocketX* s = OpenUDP(0);
+    PlainUDP peer;
+    for (const char* text : {"a", "b", "c"}) peer.SendTo(s->GetSocketPortNum(), text);
+    XWaitSet first(XTickCount(), 600);
+    s->AddWaits(first);
+    ASSERT_EQ(first.Wait(), 1);
+    ASSERT_EQ(s->Receive(), s);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(s->GetPkt()), size_t(s->GetLength())), "a");
+
+    XWaitSet second(XTickCount(), 600);
+    s->AddWaits(second);
+    EXPECT_EQ(second.GetWaitTicks(), 0u) << "two datagrams are held";
+    second.Wait();
+    Listening dependent(s);
+    s->Poll();
+    std::vector<Datagram> seen = dependent.Take();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].data, "b");
+    EXPECT_EQ(seen[1].data, "c");
+
+    XWaitSet idle(XTickCount(), 600);
+    s->AddWaits(idle);
+    EXPECT_EQ(idle.GetWaitTicks(), 600u);
+    CObject::ForgetCObject(&s);
+}
+
 TEST(CUDPSocketX, OversizedDatagramIsDroppedAndEndsThePollForThisTurn) {
     CUDPSocketX* s = OpenUDP(0);
     PlainUDP peer;
@@ -172,6 +202,34 @@ TEST(CUDPSocketX, OversizedDatagramIsDroppedAndEndsThePollForThisTurn) {
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].data, "after");
     CObject::ForgetCObject(&s);
+}
+
+// One system call takes what is waiting, up to a batch; the rest stays in
+// the kernel's queue until the batch is handed out.
+TEST(XSocketUDP, ABurstIsReadABatchAtATimeAndHandedOutInOrder) {
+    XSocketUDP udp;
+    udp.Open(0);
+    PlainUDP peer;
+    const int sent = XSocketUDP::kBatchDatagrams + 1;
+    for (int i = 0; i < sent; ++i) peer.SendTo(udp.GetLocalPort(), std::to_string(i));
+    auto receive = [&udp] { return tqtest::ReceiveText(udp); };
+    // The first datagram the kernel still holds.
+    auto nextQueued = [&udp] {
+        char buffer[64];
+        ssize_t n = recv(udp.GetSocketID(), buffer, sizeof buffer, MSG_PEEK | MSG_DONTWAIT);
+        return n < 0 ? std::string("(none)") : std::string(buffer, size_t(n));
+    };
+    EXPECT_FALSE(udp.HasHeld());
+    EXPECT_EQ(receive(), "0");
+    EXPECT_EQ(nextQueued(), std::to_string(sent - 1)) << "a whole batch was read at once";
+    for (int i = 1; i < sent - 1; ++i) {
+        EXPECT_TRUE(udp.HasHeld());
+        EXPECT_EQ(receive(), std::to_string(i));
+    }
+    EXPECT_FALSE(udp.HasHeld());
+    EXPECT_EQ(nextQueued(), std::to_string(sent - 1));
+    EXPECT_EQ(receive(), std::to_string(sent - 1));
+    EXPECT_EQ(receive(), "(none)");
 }
 
 TEST(XSocketUDP, OpenFailuresRaiseTheSystemErrorAndLeaveTheSocketClosed) {

@@ -24,6 +24,9 @@
 #include <sstream>
 #include <thread>
 
+#include "XDateTime.h"
+#include "XSocketUDP.h"
+
 namespace tqtest {
 
 namespace {
@@ -466,6 +469,15 @@ bool PeerProcess::WaitForUdpPort(UInt16 port, int timeoutMs) { return WaitForPor
 bool PeerProcess::WaitForTcpPort(UInt16 port, int timeoutMs) { return WaitForPort("tcp", port, timeoutMs); }
 
 UInt16 FreeUdpPort() { return FreePort(SOCK_DGRAM); }
+
+std::string ReceiveText(XSocketUDP& socket) {
+    char buffer[64];
+    UInt32 addr = 0;
+    UInt16 port = 0;
+    XTimeStamp when;
+    SInt32 n = socket.Receive(&addr, &port, buffer, sizeof buffer, &when);
+    return n < 0 ? std::string("(none)") : std::string(buffer, size_t(n));
+}
 
 bool WaitForUdpPortFree(UInt16 port, int timeoutMs) {
     auto start = std::chrono::steady_clock::now();

@@ -20,6 +20,8 @@
 
 #include "XTypes.h"
 
+class XSocketUDP;
+
 namespace tqtest {
 
 // An IPv4 address of host byte order as dotted text ("10.250.0.1").
@@ -152,6 +154,9 @@ UInt16 FreeUdpPort();
 // True once no UDP socket of this thread's network namespace is bound to
 // the port (within the time-out).
 bool WaitForUdpPortFree(UInt16 port, int timeoutMs = 5000);
+// The next datagram the socket's Receive hands out, as text (its first 64
+// bytes); "(none)" when it gives nothing.
+std::string ReceiveText(XSocketUDP& socket);
 UInt16 FreeTcpPort();
 
 // Plain TCP on 127.0.0.1 for the other side of socket tests: a connected

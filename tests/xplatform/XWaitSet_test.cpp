@@ -156,14 +156,7 @@ TEST(WaitSetTurn, ADatagramSocketIsReadOnlyWhenTheWaitSawIt) {
         ASSERT_EQ(sendto(sender, text, strlen(text), 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
                   ssize_t(strlen(text)));
     };
-    auto receive = [&]() {
-        char buffer[64];
-        UInt32 addr = 0;
-        UInt16 port = 0;
-        XTimeStamp when;
-        SInt32 n = socket.Receive(&addr, &port, buffer, sizeof buffer, &when);
-        return n < 0 ? std::string("(none)") : std::string(buffer, size_t(n));
-    };
+    auto receive = [&]() { return tqtest::ReceiveText(socket); };
     std::vector<std::pair<int, XReadiness*>> watched = {{socket.GetSocketID(), socket.GetReadiness()}};
 
     // Not watched yet: read whenever asked, as before any wait.
