@@ -105,6 +105,9 @@ SInt32 CEventLogArray::GetByteCount() const {
 }
 
 void CEventLogArray::AddLineStart(SInt32 offset) {
+    // A log holds up to millions of lines: grown by a fixed block, the
+    // index would be copied whole every few hundred lines.
+    if (numItems >= slots) Resize(numItems + std::max<SInt32>(kLineBlock, numItems / 4));
     InsertAtEnd(&offset);
 }
 
