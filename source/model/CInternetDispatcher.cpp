@@ -1,5 +1,6 @@
 #include "CInternetDispatcher.h"
 
+#include <iterator>
 #include <string>
 
 #include "CInternet.h"
@@ -78,7 +79,17 @@ void CInternetDispatcher::GetTimestamp(XDateTime when, unsigned char* out) {
     XDateTimeRecord r;
     when.GetDateTimeRecord(&r);
     // Month first: the event logs and their readers sort by this column.
-    UString::Printf(out, "%2.2d/%2.2d %2.2d:%2.2d:%2.2d", r.month, r.day, r.hour, r.minute, r.second);
+    // "MM/DD hh:mm:ss", written digit by digit: every event line has one,
+    // and each field is known to take two.
+    const SInt16 fields[] = {r.month, r.day, r.hour, r.minute, r.second};
+    static const char kAfter[] = "/ ::";
+    unsigned char* p = out + 1;
+    for (size_t i = 0; i < std::size(fields); ++i) {
+        *p++ = static_cast<unsigned char>('0' + fields[i] / 10 % 10);
+        *p++ = static_cast<unsigned char>('0' + fields[i] % 10);
+        if (i + 1 < std::size(fields)) *p++ = static_cast<unsigned char>(kAfter[i]);
+    }
+    out[0] = static_cast<unsigned char>(p - out - 1);
 }
 
 void CInternetDispatcher::ConcatRouterName(XString* xs, CRouter* router) {
