@@ -71,4 +71,73 @@ TEST(DemoUnderXvfb, TheWindowIsFoundDrawnIdlesAndQuitsOnSigterm) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// The demo driven as a user would, read through its inspector: a second
+// window cascades from the first, each pane's rectangle shows, the window
+// system's resize snaps to the window's step, and Command-Q quits.
+TEST(DemoUnderXvfb, WindowsCascadeShowTheirPanesResizesSnapAndCtrlQQuits) {
+    const Boolean ci = getenv("CI") && std::string(getenv("CI")) == "true";
+    std::string missing = qttest::MissingTool({"Xvfb", "xdotool"});
+    if (!missing.empty()) {
+        if (ci) FAIL() << missing << " is missing";
+        GTEST_SKIP() << missing << " is missing";
+    }
+    using qttest::InspectorState;
+    qttest::XvfbServer server;
+    ASSERT_FALSE(server.Display().empty());
+    tqtest::TempDir dir;
+    const std::string inspector = dir.File("inspector");
+    pid_t demo = server.Launch(TQ_DEMO_PROGRAM, {{"TQ_INSPECT_FILE", inspector}});
+    ASSERT_GT(demo, 0);
+    ASSERT_FALSE(server.FindWindow("Topowatcher Demo").empty());
+    auto windows = [](size_t n) { return [n](const InspectorState& s) { return s.windows.size() == n; }; };
+    InspectorState state = qttest::WaitInspector(inspector, windows(1));
+    ASSERT_EQ(state.windows.size(), 1u) << tqtest::ReadFileBytes(inspector);
+    const qttest::InspectorWindow first = state.windows[0];
+
+    // File > New by its key: the second window lands 16 down and 8 right.
+    ASSERT_TRUE(server.Key("ctrl+n"));
+    state = qttest::WaitInspector(inspector, windows(2));
+    ASSERT_EQ(state.windows.size(), 2u) << tqtest::ReadFileBytes(inspector);
+    const qttest::InspectorWindow* second = nullptr;
+    for (const qttest::InspectorWindow& w : state.windows)
+        if (w.number != first.number) second = &w;
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->bounds.top, first.bounds.top + 16);
+    EXPECT_EQ(second->bounds.left, first.bounds.left + 8);
+    // Each window shows its pane, at the content's top-left.
+    for (UInt32 number : {first.number, second->number}) {
+        Boolean found = FALSE;
+        for (const qttest::InspectorView& v : state.views)
+            if (v.window == number && v.className == "CDemoPane") {
+                found = TRUE;
+                EXPECT_EQ(v.frame.top, 0);
+                EXPECT_EQ(v.frame.left, 0);
+                EXPECT_EQ(v.frame.bottom, 200);
+                EXPECT_EQ(v.frame.right, 320);
+            }
+        EXPECT_TRUE(found) << "no pane in window " << number << "\n" << tqtest::ReadFileBytes(inspector);
+    }
+    const std::string secondId = second->nativeId;
+
+    // The window system's resize to 134 x 134 ends on the step: 130 x 130.
+    ASSERT_TRUE(server.WindowSize(secondId, 134, 134));
+    state = qttest::WaitInspector(inspector, [&](const InspectorState& s) {
+        for (const qttest::InspectorWindow& w : s.windows)
+            if (w.nativeId == secondId) return w.bounds.right - w.bounds.left == 130;
+        return false;
+    });
+    for (const qttest::InspectorWindow& w : state.windows)
+        if (w.nativeId == secondId) {
+            EXPECT_EQ(w.bounds.right - w.bounds.left, 130);
+            EXPECT_EQ(w.bounds.bottom - w.bounds.top, 130);
+        }
+
+    // Command-Q quits with status 0.
+    ASSERT_TRUE(server.Key("ctrl+q"));
+    int status = 0;
+    ASSERT_TRUE(qttest::WaitForExit(demo, &status));
+    EXPECT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 }  // namespace

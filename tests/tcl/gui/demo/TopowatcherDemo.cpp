@@ -1,8 +1,9 @@
 // The GUI's first real window, for the tests that watch it from outside:
 // a CGenericApp whose director shows a window made from the demo's
 // template ("Topowatcher Demo"), drawn by a pane through the drawing
-// surface (gXGraphics) on the window's port; each new one cascades below
-// and right of the one before. SIGTERM quits it (exit 0). With TQ_DEMO_IMAGE set, the window's
+// surface (gXGraphics) on the window's port; each new one (File > New)
+// cascades below and right of the one before. A click in a window shows an
+// alert. SIGTERM quits it (exit 0). With TQ_DEMO_IMAGE set, the window's
 // backing image is written there after every drawing; with
 // TQ_INSPECT_FILE set, the inspector file is kept.
 #include <cstdlib>
@@ -15,18 +16,25 @@
 #include "CWindow.h"
 #include "TCLSystem.h"
 #include "UGraphics.h"
+#include "UStandardAlert.h"
 #include "XCanvasWindow.h"
 #include "XQtEventSource.h"
 
 namespace {
 
 const SInt16 kDemoWindowID = 128;
+// Shows an alert ("The router is down.") until it is answered.
+const SInt32 cmdShowAlert = 3001;
 
 // The window's one pane: it draws on the window's surface, which it finds
-// through its window.
+// through its window; a click in it is the command that shows an alert.
 class CDemoPane : public CPane {
 public:
-    void IDemoPane(CWindow* window) { IPane(window, nullptr, 320, 200, 0, 0, sizingFollowLeft, sizingFollowTop); }
+    void IDemoPane(CWindow* window) {
+        IPane(window, window, 320, 200, 0, 0, sizingFollowLeft, sizingFollowTop);
+        SetWantsClicks(TRUE);
+    }
+    void DoClick(Point, SInt16, UInt32) override { DoCommand(cmdShowAlert); }
     void Draw(Rect*) override {
         const RGBColor background = {0xDDDD, 0xEEEE, 0xFFFF};
         const RGBColor up = {0, 0xAAAA, 0};
@@ -91,10 +99,14 @@ class CDemoApp : public CGenericApp {
 public:
     // Open application: the one window.
     void DoCommand(SInt32 command) override {
-        if (command == cmdNew)
+        if (command == cmdNew) {
             New<CDemoDirector>(&CDemoDirector::IDemoDirector, static_cast<CDirectorOwner*>(this));
-        else
+        } else if (command == cmdShowAlert) {
+            UStandardAlert::SetAlertStrings("The router is down."_p);
+            UStandardAlert::CustomAlert(2);
+        } else {
             CGenericApp::DoCommand(command);
+        }
     }
 
 protected:

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -92,6 +93,20 @@ long ImageDifference(const std::string& first, const std::string& second) {
     char* end = nullptr;
     double n = strtod(out.c_str(), &end);
     return end == out.c_str() ? -1 : long(n);
+}
+
+Boolean WaitForExit(pid_t pid, int* status, int boundSeconds) {
+    // The child's descriptor becomes readable when it ends.
+    int fd = int(syscall(SYS_pidfd_open, pid, 0));
+    if (fd >= 0) {
+        pollfd p = {fd, POLLIN, 0};
+        int ready = poll(&p, 1, boundSeconds * 1000);
+        close(fd);
+        if (ready > 0) return waitpid(pid, status, 0) == pid;
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, status, 0);
+    return FALSE;
 }
 
 // ---------------------------------------------------------------- server

@@ -40,6 +40,10 @@ std::string LeakSuppressionsFile();
 // metric); -1 when they cannot be compared.
 long ImageDifference(const std::string& first, const std::string& second);
 
+// Waits for the child to end, at most the bound; then it is killed and
+// waited for, and the answer is FALSE.
+Boolean WaitForExit(pid_t pid, int* status, int boundSeconds = 60);
+
 class XvfbServer {
 public:
     XvfbServer(int width = 1024, int height = 768);
