@@ -80,3 +80,24 @@ Boolean CWindow::IsSafeWindowPosition(const Rect*) { return FALSE; }
 void CWindow::Update() {}
 
 XGraphics* CWindow::GetPort() { return nullptr; }
+
+void CWindow::SimulateZoomClick() {}
+
+void CWindow::HideSuspend() {}
+
+void CWindow::ShowResume() {}
+
+void CWindow::SetTitle(const unsigned char*) {}
+
+void CWindow::GetTitle(unsigned char* title) { title[0] = 0; }
+
+Boolean CWindow::IsCollapsable() { return FALSE; }
+
+Boolean CWindow::IsCollapsed() { return FALSE; }
+
+void CWindow::SetCollapsed(Boolean) {}
+
+Boolean CWindow::Contains(Point global) {
+    return global.h >= itsContent.left && global.h < itsContent.right && global.v >= itsContent.top &&
+           global.v < itsContent.bottom;
+}

@@ -22,6 +22,7 @@ void CWindow::InitWindowFields() {
     wantsClicks = TRUE;
     zoomCmd = 0;
     toolBarCmd = 0;
+    hiddenPos = Point{0x7FFF, 0x7FFF};
 }
 
 void CWindow::SetModal(Boolean modal) {

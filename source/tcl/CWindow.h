@@ -77,6 +77,27 @@ public:
     // instead and the window stays as it is.
     virtual void Zoom(SInt16 part);
     virtual void TitleButton(SInt16 part);
+    // Zooms out when the window is at its user size, else back in
+    // (assertions "HasZoomBox()", "IsVisible()").
+    void SimulateZoomClick();
+    // The application is suspended: a shown window is hidden and
+    // remembers where it was; on resume it comes back there.
+    virtual void HideSuspend();
+    virtual void ShowResume();
+    // The title, from and to Mac Roman (assertions "macWind", "title").
+    void SetTitle(const unsigned char* title);
+    void GetTitle(unsigned char* title);
+    Boolean IsCollapsable();
+    Boolean IsCollapsed();
+    void SetCollapsed(Boolean collapsed);
+    // The global point lies in the content.
+    Boolean Contains(Point global) override;
+    // Title-bar proxy icons, path menus and Dock tiles do not exist here:
+    // the clicks are never theirs and the calls change nothing.
+    virtual Boolean TrackProxyIconDrag(EventRecord*) { return FALSE; }
+    virtual Boolean TrackPathSelectClick(EventRecord*) { return FALSE; }
+    void SetProxyIconModified(Boolean) {}
+    void UpdateDockTile() {}
     // The pane with that number, NULL when there is none.
     virtual CPane* FindViewByID(SInt32 id);
     // The surface the window's panes draw on; NULL without one.
@@ -150,6 +171,9 @@ protected:
     Boolean actClick = FALSE;
     SInt32 zoomCmd = 0;
     SInt32 toolBarCmd = 0;
+    // Where a window hidden on suspend was (global top-left); h 0x7FFF:
+    // none.
+    Point hiddenPos = {0x7FFF, 0x7FFF};
     // The daemon's content, in global coordinates.
     Rect itsContent = {0, 0, 0, 0};
 };

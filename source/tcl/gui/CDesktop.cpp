@@ -3,17 +3,20 @@
 #include "CDesktop.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "CApplication.h"
 #include "CDirector.h"
 #include "CList.h"
 #include "CWindow.h"
+#include "RCursor.h"
 #include "UResource.h"
 #include "XByteOrder.h"
 #include "XCanvasWindow.h"
 #include "XEvents.h"
 #include "XMemory.h"
 #include "XPlatform.h"
+#include "XRegion.h"
 
 CDesktop* gDesktop = nullptr;
 CClipboard* gClipboard = nullptr;
@@ -204,6 +207,137 @@ void CDesktop::DispatchClick(EventRecord* event) {
             DoClick(event->where, SInt16(event->modifiers), event->when);
             return;
     }
+}
+
+Boolean CDesktop::HitSamePart(Point a, Point b) { return std::abs(a.h - b.h) <= 4 && std::abs(a.v - b.v) <= 4; }
+
+// ---------------------------------------------------------------------------
+// Window commands
+
+void CDesktop::SendToBack() {
+    CWindow* top = CalcTopWindow();
+    if (!top || top->IsModal()) return;
+    CWindow* second = GetFirstWindow(2);
+    if (!second) return;
+    XAssertText(top->IsVisible() && !top->IsFloating(), "topWindow->IsVisible() && !topWindow->IsFloating()");
+    XAssertText(second != top, "secondWindow != topWindow");
+    second->Select();
+    for (XCanvasWindow* canvas : XCanvasWindow::AllWindows())
+        if (FrameworkWindowOf(canvas) == top) canvas->SendToBack();
+}
+
+void CDesktop::ZoomTopWindow() {
+    CWindow* top = GetTopWindow();
+    if (top && top->HasZoomBox()) top->SimulateZoomClick();
+}
+
+void CDesktop::CollapseTopWindow() {
+    CWindow* top = GetTopWindow();
+    if (top && top->IsCollapsable() && !top->IsCollapsed()) top->SetCollapsed(TRUE);
+}
+
+void CDesktop::BringAllToFront() {
+    // Back to front, so that the order stays.
+    std::vector<XCanvasWindow*> canvases = XCanvasWindow::AllWindows();
+    for (auto it = canvases.rbegin(); it != canvases.rend(); ++it)
+        if (FrameworkWindowOf(*it) && (*it)->IsVisible()) (*it)->Show();
+}
+
+// ---------------------------------------------------------------------------
+// The desktop view
+
+void CDesktop::Show() {
+    if (visible) return;
+    CView::Show();
+    for (CList* list : {itsFloats, itsWindows})
+        for (SInt32 i = 1; i <= list->GetNumItems(); ++i) static_cast<CWindow*>(list->NthItem(i))->Show();
+}
+
+void CDesktop::Hide() {
+    if (!visible) return;
+    CView::Hide();
+    for (CList* list : {itsWindows, itsFloats})
+        for (SInt32 i = 1; i <= list->GetNumItems(); ++i) static_cast<CWindow*>(list->NthItem(i))->Hide();
+}
+
+void CDesktop::Activate() {
+    if (active) return;
+    active = TRUE;
+    if (CWindow* top = GetTopWindow()) top->Activate();
+    for (SInt32 i = 1; i <= itsFloats->GetNumItems(); ++i)
+        if (auto* window = static_cast<CWindow*>(itsFloats->NthItem(i)); window->IsVisible()) window->Activate();
+}
+
+void CDesktop::Deactivate() {
+    if (!active) return;
+    active = FALSE;
+    for (SInt32 i = 1; i <= itsFloats->GetNumItems(); ++i)
+        if (auto* window = static_cast<CWindow*>(itsFloats->NthItem(i)); window->IsVisible()) window->Deactivate();
+    if (CWindow* top = GetTopWindow()) top->Deactivate();
+}
+
+// ---------------------------------------------------------------------------
+// The window list's order
+
+void CDesktop::ValidateWindowList() {
+    if (itsFloats->GetNumItems() == 0) return;
+    AssertWindowList();
+}
+
+void CDesktop::AssertWindowList() {
+    // Sheets aside, the class never decreases toward the back.
+    SInt32 last = 0;
+    for (XCanvasWindow* canvas : XCanvasWindow::AllWindows()) {
+        CWindow* window = FrameworkWindowOf(canvas);
+        if (!window || !canvas->IsVisible() || window->IsSheet()) continue;
+        const SInt32 layer = window->IsModal() ? 1 : window->IsFloating() ? 2 : 3;
+        if (layer < last) {
+            gDebug->Printf("\xA5 Detected a problem with the Window List Ordering. (AssertWindowList) \xA5\r");
+            return;
+        }
+        last = layer;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The cursor
+
+void CDesktop::DispatchCursor(Point where, RgnHandle mouseRgn) {
+    if (!mouseRgn) return;
+    AdjustCursor(where, mouseRgn);
+}
+
+void CDesktop::AdjustCursor(Point where, RgnHandle mouseRgn) {
+    RCursor::SetArrowCursor();
+    RgnHandle part = NewRgn();
+    SetEmptyRgn(mouseRgn);
+    for (const Rect& screen : Screens()) {
+        RectRgn(part, &screen);
+        UnionRgn(mouseRgn, part, mouseRgn);
+    }
+    if (CWindow* top = CalcTopWindow()) {
+        Rect content;
+        top->GetContentRect(&content);
+        RectRgn(part, &content);
+        DiffRgn(mouseRgn, part, mouseRgn);
+    }
+    for (SInt32 i = 1; i <= itsFloats->GetNumItems(); ++i) {
+        auto* window = static_cast<CWindow*>(itsFloats->NthItem(i));
+        if (!window->IsVisible()) continue;
+        Rect r;
+        window->GetStructureRect(&r);
+        RectRgn(part, &r);
+        UnionRgn(mouseRgn, part, mouseRgn);
+        window->GetContentRect(&r);
+        RectRgn(part, &r);
+        DiffRgn(mouseRgn, part, mouseRgn);
+    }
+    if (!PtInRgn(where, mouseRgn)) {
+        // The next movement must end the wait.
+        Rect around = {SInt16(where.v - 1), SInt16(where.h - 1), SInt16(where.v + 1), SInt16(where.h + 1)};
+        RectRgn(mouseRgn, &around);
+    }
+    DisposeRgn(part);
 }
 
 // ---------------------------------------------------------------------------

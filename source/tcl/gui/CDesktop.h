@@ -65,11 +65,40 @@ public:
     CWindow* NextWindow(CWindow* window);
     Boolean CanSendToBack();
 
+    // --- Window commands
+    // The second window comes to the front and the top one goes behind
+    // all others; nothing with one window or a modal top window.
+    void SendToBack();
+    void ZoomTopWindow();
+    void CollapseTopWindow();
+    void BringAllToFront();
+    // A window of the window system's own (a file chooser, a standard
+    // alert) is up between the two.
+    void BeginSystemWindow(Boolean) { usingSystemWindow = TRUE; }
+    void EndSystemWindow(Boolean) { usingSystemWindow = FALSE; }
+    Boolean IsUsingSystemWindow() const { return usingSystemWindow; }
+
     // --- Event loop
     virtual void Prepare() {}
-    virtual void DispatchCursor(Point /*where*/, RgnHandle /*mouseRgn*/) {}
+    // The arrow, and the region in which it stays right: the desktop
+    // less the top window's content (and the floating windows' contents),
+    // always holding the point.
+    virtual void DispatchCursor(Point where, RgnHandle mouseRgn);
+    virtual void AdjustCursor(Point where, RgnHandle mouseRgn);
     virtual void DispatchClick(EventRecord* event);
-    virtual void ValidateWindowList() {}
+    // Two clicks within 4 pixels each way count as one place.
+    static Boolean HitSamePart(Point a, Point b);
+    // With floating windows up, checks the layers' order (modal, floating,
+    // document from front to back; sheets aside) and writes a line to the
+    // debug output when it is wrong.
+    virtual void ValidateWindowList();
+    void AssertWindowList();
+
+    // --- The desktop view
+    void Show() override;
+    void Hide() override;
+    void Activate() override;
+    void Deactivate() override;
 
     // --- Screens (global coordinates)
     static void GetMainScreenRectNMB(Rect* rect);
@@ -88,6 +117,7 @@ protected:
 
     CList* itsWindows = nullptr;
     CList* itsFloats = nullptr;
+    Boolean usingSystemWindow = FALSE;
 };
 
 class CClipboard : public CBureaucrat {

@@ -12,6 +12,7 @@
 #include "CPane.h"
 #include "RWindowTemplate.h"
 #include "UResource.h"
+#include "UString.h"
 #include "XCanvasWindow.h"
 #include "XMemory.h"
 #include "XPlatform.h"
@@ -32,7 +33,10 @@ XCanvasWindow* FirstCanvasOf(CWindow* window) {
     return first;
 }
 
-std::string Text(const unsigned char* s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
+std::string UTF8Of(const unsigned char* s) {
+    char utf8[UString::kMaxUTF8OfPString];
+    return std::string(utf8, size_t(UString::MacRomanToUTF8(s, utf8)));
+}
 
 }  // namespace
 
@@ -66,7 +70,7 @@ void CWindow::IWindow(SInt16 templateId, Boolean floating, CDesktop* desktop, CD
 
     SInt16 width = std::max<SInt16>(SInt16(t.bounds.right - t.bounds.left), 1);
     SInt16 height = std::max<SInt16>(SInt16(t.bounds.bottom - t.bounds.top), 1);
-    auto* canvas = new XCanvasWindow(Text(t.title), width, height);
+    auto* canvas = new XCanvasWindow(UTF8Of(t.title), width, height);
     macWind = canvas;
     canvas->SetWindowClass(kind.windowClass);
     canvas->SetAttributes(kind.attributes);
@@ -174,6 +178,68 @@ void CWindow::Zoom(SInt16 part) {
     canvas->MoveTo(target.left, target.top);
     canvas->SetSize(SInt16(target.right - target.left), SInt16(target.bottom - target.top));
     if (isFloating && itsDesktop) itsDesktop->SelectWind(this);
+}
+
+void CWindow::SimulateZoomClick() {
+    XAssertText(HasZoomBox(), "HasZoomBox()");
+    XAssertText(IsVisible(), "IsVisible()");
+    Rect content, user = static_cast<XCanvasWindow*>(macWind)->GetUserState();
+    GetContentRect(&content);
+    const Boolean atUserSize =
+        content.right - content.left == user.right - user.left && content.bottom - content.top == user.bottom - user.top;
+    Zoom(atUserSize ? inZoomOut : inZoomIn);
+}
+
+void CWindow::HideSuspend() {
+    auto* canvas = static_cast<XCanvasWindow*>(macWind);
+    if (!visible || !canvas) return;
+    CView::Hide();
+    Rect content = canvas->GetScreenBounds();
+    hiddenPos = Point{content.top, content.left};
+    // The window system hides the window itself; nothing is moved away.
+    canvas->Hide();
+}
+
+void CWindow::ShowResume() {
+    auto* canvas = static_cast<XCanvasWindow*>(macWind);
+    if (visible || !canvas || hiddenPos.h == 0x7FFF) return;
+    CView::Show();
+    canvas->MoveTo(hiddenPos.h, hiddenPos.v);
+    canvas->Show();
+    hiddenPos = Point{0x7FFF, 0x7FFF};
+}
+
+void CWindow::SetTitle(const unsigned char* title) {
+    XAssertText(macWind, "macWind");
+    XAssertText(title, "title");
+    static_cast<XCanvasWindow*>(macWind)->SetTitle(UTF8Of(title));
+}
+
+void CWindow::GetTitle(unsigned char* title) {
+    XAssertText(macWind, "macWind");
+    XAssertText(title, "title");
+    const std::string& utf8 = static_cast<XCanvasWindow*>(macWind)->GetTitle();
+    UString::UTF8ToMacRoman(utf8.data(), SInt32(utf8.size()), title);
+}
+
+Boolean CWindow::IsCollapsable() {
+    auto* canvas = static_cast<XCanvasWindow*>(macWind);
+    return canvas && (canvas->GetAttributes() & kWindowCollapseBoxAttribute) != 0;
+}
+
+Boolean CWindow::IsCollapsed() {
+    auto* canvas = static_cast<XCanvasWindow*>(macWind);
+    return canvas && canvas->IsCollapsed();
+}
+
+void CWindow::SetCollapsed(Boolean collapsed) {
+    if (auto* canvas = static_cast<XCanvasWindow*>(macWind)) canvas->SetCollapsed(collapsed);
+}
+
+Boolean CWindow::Contains(Point global) {
+    Rect r;
+    GetContentRect(&r);
+    return global.h >= r.left && global.h < r.right && global.v >= r.top && global.v < r.bottom;
 }
 
 Boolean CWindow::HasZoomBox() {

@@ -314,6 +314,17 @@ void XCanvasWindow::Show() {
 
 void XCanvasWindow::Hide() { itsImpl->widget->hide(); }
 
+void XCanvasWindow::SendToBack() {
+    itsImpl->widget->lower();
+    std::erase(sWindows, this);
+    sWindows.push_back(this);
+}
+
+void XCanvasWindow::SetTitle(const std::string& title) {
+    itsTitle = title;
+    itsImpl->widget->setWindowTitle(QString::fromStdString(title));
+}
+
 Boolean XCanvasWindow::IsVisible() const { return itsImpl->widget->isVisible(); }
 
 UInt64 XCanvasWindow::GetNativeId() const {

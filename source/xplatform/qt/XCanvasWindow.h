@@ -92,10 +92,14 @@ public:
     void* GetRefCon() const { return itsRefCon; }
     void SetKind(SInt16 kind) { itsKind = kind; }
     SInt16 GetKind() const { return itsKind; }
+    // UTF-8.
     const std::string& GetTitle() const { return itsTitle; }
+    void SetTitle(const std::string& title);
 
     void Show();
     void Hide();
+    // Behind every other window, without activating another.
+    void SendToBack();
     Boolean IsVisible() const;
     // The window system's id of the window (X11: the window id), 0 before
     // it is shown.

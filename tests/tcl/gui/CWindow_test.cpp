@@ -20,7 +20,9 @@
 #include "XCanvasWindow.h"
 #include "XQtCursor.h"
 #include "XQtGraphics.h"
+#include "TestSupport.h"
 #include "XByteOrder.h"
+#include "XRegion.h"
 #include "XEventSource.h"
 #include "XEvents.h"
 #include "XMemory.h"
@@ -504,6 +506,146 @@ TEST(GUIDecorator, ADialogTemplateIsPlacedAtAThirdOfTheFreeHeight) {
         }
     }
     decorator->Dispose();
+}
+
+// Sends the window's commands up and remembers them.
+class CommandDirector : public CDirector {
+public:
+    void ICommandDirector() { IDirector(nullptr); }
+    void DoCommand(SInt32 command) override { commands.push_back(command); }
+    std::vector<SInt32> commands;
+
+protected:
+    ~CommandDirector() override = default;
+};
+
+// Send to back, zoom and suspend: the window order and the windows'
+// places as the Window menu and the application change them.
+TEST(GUIDesktop, WindowCommandsChangeTheOrderAndPlaces) {
+    qttest::Source();
+    TestScreens screens({Rect{0, 0, 768, 1024}});
+    TestDesktop d;
+    CWindow* first = NewWindow(128, d.desktop);
+    first->Select();
+    d.desktop->SendToBack();  // one window: nothing
+    EXPECT_EQ(d.desktop->GetTopWindow(), first);
+    EXPECT_FALSE(d.desktop->CanSendToBack());
+
+    CWindow* second = NewWindow(128, d.desktop);
+    second->Select();
+    ASSERT_EQ(d.desktop->GetTopWindow(), second);
+    EXPECT_TRUE(d.desktop->CanSendToBack());
+    d.desktop->SendToBack();
+    EXPECT_EQ(d.desktop->GetTopWindow(), first);
+    EXPECT_EQ(d.desktop->NextWindow(first), second);
+    first->SetModal(TRUE);
+    EXPECT_FALSE(d.desktop->CanSendToBack());
+    d.desktop->SendToBack();  // a modal top window stays
+    EXPECT_EQ(d.desktop->GetTopWindow(), first);
+    first->SetModal(FALSE);
+
+    // With a zoom command the zoom box sends it and the window stays.
+    auto* director = New<CommandDirector>(&CommandDirector::ICommandDirector);
+    CWindow* zoomed = NewWindow(128, d.desktop, director);
+    zoomed->Select();
+    const Rect before = ContentOf(zoomed);
+    zoomed->SetZoomCmd(4711);
+    d.desktop->ZoomTopWindow();
+    EXPECT_EQ(director->commands, std::vector<SInt32>{4711});
+    EXPECT_EQ(Str(ContentOf(zoomed)), Str(before));
+    // Without one it zooms out to the standard size, cut to the screen,
+    // and back in to where it was.
+    zoomed->SetZoomCmd(0);
+    zoomed->SetMaxWindowSize(600, 5000);
+    Rect standard;
+    zoomed->DetermineStdState(&standard);
+    Rect frame;  // the window system's, around the content
+    CDecorator::GetWindowFrameSize(zoomed, &frame);
+    EXPECT_EQ(Str(standard), Str(Rect{SInt16(2 + frame.top), before.left, SInt16(766 - frame.bottom),
+                                      SInt16(before.left + 600)}));
+    d.desktop->ZoomTopWindow();
+    EXPECT_EQ(ContentOf(zoomed).right - ContentOf(zoomed).left, 600);
+    d.desktop->ZoomTopWindow();
+    EXPECT_EQ(Str(ContentOf(zoomed)), Str(before));
+
+    // Hidden on suspend, back in its place on resume.
+    Rect place = {200, 300, 300, 400};
+    zoomed->SetContentRect(&place);
+    zoomed->HideSuspend();
+    EXPECT_FALSE(CanvasOf(zoomed)->IsVisible());
+    CanvasOf(zoomed)->MoveTo(10, 10);
+    zoomed->ShowResume();
+    EXPECT_TRUE(CanvasOf(zoomed)->IsVisible());
+    EXPECT_EQ(Str(ContentOf(zoomed)), Str(place));
+    zoomed->Dispose();
+    director->Dispose();
+    first->Dispose();
+    second->Dispose();
+}
+
+// The range's shift onto the screen: none when it sticks out on both
+// sides, onto the near edge (2 pixels in) when it is all off, else by
+// what sticks out (and 2 more).
+TEST(GUIWindow, TheStandardStateIsShiftedOntoTheScreen) {
+    struct Case {
+        SInt16 lo, hi, sectLo, sectHi, screenLo, screenHi, shift;
+    } cases[] = {
+        {-10, 1100, 0, 1000, 0, 1000, 0},    // wider than the screen
+        {-300, -100, 0, 0, 0, 1000, 302},    // all before it
+        {1100, 1300, 1000, 1000, 0, 1000, -302},  // all after it
+        {-50, 200, 0, 200, 0, 1000, 52},
+        {900, 1100, 900, 1000, 0, 1000, -102},
+        {100, 200, 100, 200, 0, 1000, 0},    // inside
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CWindow::CalcOffsetAmount(c.lo, c.hi, c.sectLo, c.sectHi, c.screenLo, c.screenHi), c.shift)
+            << c.lo << ".." << c.hi;
+}
+
+// The cursor's region always holds the mouse; two clicks 4 pixels apart
+// are one place, 5 apart are not.
+TEST(GUIDesktop, TheCursorRegionHoldsTheMouseAndClicksMatchWithinFourPixels) {
+    qttest::Source();
+    TestScreens screens({Rect{0, 0, 768, 1024}});
+    TestDesktop d;
+    CWindow* window = NewWindow(128, d.desktop);
+    window->Select();
+    const Rect content = ContentOf(window);
+    RgnHandle rgn = NewRgn();
+    for (Point p : {Point{500, 700}, Point{SInt16(content.top + 10), SInt16(content.left + 10)}, Point{-50, -50}}) {
+        d.desktop->DispatchCursor(p, rgn);
+        EXPECT_TRUE(PtInRgn(p, rgn)) << p.v << "," << p.h;
+    }
+    // Outside the window the region is the desktop less the window.
+    d.desktop->DispatchCursor(Point{500, 700}, rgn);
+    EXPECT_FALSE(PtInRgn(Point{SInt16(content.top + 10), SInt16(content.left + 10)}, rgn));
+    DisposeRgn(rgn);
+    EXPECT_TRUE(CDesktop::HitSamePart(Point{10, 10}, Point{14, 6}));
+    EXPECT_FALSE(CDesktop::HitSamePart(Point{10, 10}, Point{15, 10}));
+    EXPECT_FALSE(CDesktop::HitSamePart(Point{10, 10}, Point{10, 5}));
+    window->Dispose();
+}
+
+// A floating window behind a document window breaks the layers' order:
+// one line to the debug output, nothing else.
+TEST(GUIDesktop, AFloatingWindowBehindADocumentIsReported) {
+    qttest::Source();
+    TestDesktop d;
+    CWindow* floating = New<CWindow>([&](CWindow* w) { w->IWindow(128, TRUE, d.desktop, nullptr); });
+    CWindow* document = NewWindow(128, d.desktop);
+    tqtest::CapturingDebug debug;
+    floating->Select();
+    document->Select();
+    d.desktop->ValidateWindowList();
+    EXPECT_NE(debug.itsText.find("\xA5 Detected a problem with the Window List Ordering. (AssertWindowList) \xA5\r"),
+              std::string::npos)
+        << debug.itsText;
+    debug.itsText.clear();
+    floating->Select();
+    d.desktop->ValidateWindowList();
+    EXPECT_EQ(debug.itsText, "");
+    floating->Dispose();
+    document->Dispose();
 }
 
 }  // namespace
