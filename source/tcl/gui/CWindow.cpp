@@ -74,6 +74,8 @@ void CWindow::IWindow(SInt16 templateId, Boolean floating, CDesktop* desktop, CD
     macWind = canvas;
     canvas->SetWindowClass(kind.windowClass);
     canvas->SetAttributes(kind.attributes);
+    // The menu bar lives in each document window (there is no screen bar).
+    if (kind.windowClass == kDocumentWindowClass && gBartender) canvas->ShowMenuBar(TRUE);
     canvas->MoveTo(t.bounds.left, t.bounds.top);
     canvas->SetRefCon(this);
     canvas->SetKind(kFrameworkWindowKind);

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegion>
@@ -17,6 +18,7 @@
 
 #include "XEventSource.h"
 #include "XKeyTable.h"
+#include "XMenus.h"
 #include "XPlatform.h"
 #include "XQtGraphics.h"
 #include "XQtPort.h"
@@ -55,14 +57,20 @@ public:
     QImage itsImage;
     // Window coordinates.
     QRegion itsUpdate;
+    // The menu bar above the content, NULL without one.
+    QMenuBar* itsBar = nullptr;
+    // The content starts this far below the widget's top.
+    int Bar() const { return itsBar ? itsBar->sizeHint().height() : 0; }
 
 protected:
     void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);
-        painter.drawImage(event->rect(), itsImage, event->rect());
+        const int bar = Bar();
+        QRect r = event->rect().translated(0, -bar) & itsImage.rect();
+        if (!r.isEmpty()) painter.drawImage(r.translated(0, bar), itsImage, r);
     }
     void showEvent(QShowEvent*) override {
-        itsUpdate = QRegion(rect());
+        itsUpdate = QRegion(itsImage.rect());
         PostUpdate();
     }
     void mousePressEvent(QMouseEvent* event) override {
@@ -102,7 +110,8 @@ protected:
         QWidget::changeEvent(event);
     }
     void resizeEvent(QResizeEvent* event) override {
-        itsOwner->WindowSystemResized(event->size().width(), event->size().height());
+        if (itsBar) itsBar->setGeometry(0, 0, event->size().width(), Bar());
+        itsOwner->WindowSystemResized(event->size().width(), event->size().height() - Bar());
     }
 
 private:
@@ -174,24 +183,51 @@ void XCanvasWindow::SetSizeLimits(SInt16 minWidth, SInt16 minHeight, SInt16 maxW
 }
 
 void XCanvasWindow::ApplyLimits() {
-    QWidget* widget = itsImpl->widget.get();
+    CanvasWidget* widget = itsImpl->widget.get();
+    // The window system sizes the whole widget: the bar comes on top.
+    const int bar = widget->Bar();
     if (itsAttributes & kWindowResizableAttribute) {
-        widget->setMinimumSize(itsMin[0], itsMin[1]);
-        widget->setMaximumSize(itsMax[0], itsMax[1]);
+        widget->setMinimumSize(itsMin[0], itsMin[1] + bar);
+        widget->setMaximumSize(itsMax[0], itsMax[1] + bar);
         widget->setSizeIncrement(itsStep[0], itsStep[1]);
-        widget->setBaseSize(itsMin[0], itsMin[1]);
+        widget->setBaseSize(itsMin[0], itsMin[1] + bar);
     } else {
-        widget->setFixedSize(itsWidth, itsHeight);
+        widget->setFixedSize(itsWidth, itsHeight + bar);
     }
 }
+
+void XCanvasWindow::ShowMenuBar(Boolean shown) {
+    CanvasWidget* widget = itsImpl->widget.get();
+    if (Boolean(widget->itsBar != nullptr) == shown) return;
+    if (shown) {
+        widget->itsBar = new QMenuBar(widget);
+        // Inside the window on every platform, never a global bar.
+        widget->itsBar->setNativeMenuBar(false);
+        FillMenuBar(widget->itsBar);
+        widget->itsBar->setGeometry(0, 0, itsWidth, widget->Bar());
+        widget->itsBar->show();
+    } else {
+        ForgetMenuBar(widget->itsBar);
+        delete widget->itsBar;
+        widget->itsBar = nullptr;
+    }
+    itsSizing = TRUE;
+    ApplyLimits();
+    widget->resize(itsWidth, itsHeight + widget->Bar());
+    itsSizing = FALSE;
+}
+
+Boolean XCanvasWindow::HasMenuBar() const { return itsImpl->widget->itsBar != nullptr; }
+
+void* XCanvasWindow::GetMenuBar() const { return itsImpl->widget->itsBar; }
 
 void XCanvasWindow::SetSize(SInt16 width, SInt16 height) {
     width = std::max<SInt16>(width, 1);
     height = std::max<SInt16>(height, 1);
-    QWidget* widget = itsImpl->widget.get();
+    CanvasWidget* widget = itsImpl->widget.get();
     itsSizing = TRUE;
-    if (!(itsAttributes & kWindowResizableAttribute)) widget->setFixedSize(width, height);
-    widget->resize(width, height);
+    if (!(itsAttributes & kWindowResizableAttribute)) widget->setFixedSize(width, height + widget->Bar());
+    widget->resize(width, height + widget->Bar());
     itsSizing = FALSE;
     ApplySize(width, height);
 }
@@ -204,7 +240,7 @@ void XCanvasWindow::WindowSystemResized(int width, int height) {
     h = std::max<SInt16>(h, 1);
     // One correction, never a loop: the hook gives a size it made back
     // unchanged, so the resize asked for here ends at the next event.
-    if (w != width || h != height) itsImpl->widget->resize(w, h);
+    if (w != width || h != height) itsImpl->widget->resize(w, h + itsImpl->widget->Bar());
     ApplySize(w, h);
 }
 
@@ -229,8 +265,8 @@ void XCanvasWindow::ApplySize(SInt16 width, SInt16 height) {
 }
 
 void XCanvasWindow::MoveTo(SInt16 h, SInt16 v) {
-    QWidget* widget = itsImpl->widget.get();
-    widget->setGeometry(h, v, widget->width(), widget->height());
+    CanvasWidget* widget = itsImpl->widget.get();
+    widget->setGeometry(h, v - widget->Bar(), widget->width(), widget->height());
 }
 
 SInt16 XCanvasWindow::FindWindowPart(const EventRecord& event, XCanvasWindow** window) {
@@ -332,7 +368,7 @@ UInt64 XCanvasWindow::GetNativeId() const {
 }
 
 Rect XCanvasWindow::GetScreenBounds() const {
-    QPoint topLeft = itsImpl->widget->mapToGlobal(QPoint(0, 0));
+    QPoint topLeft = itsImpl->widget->mapToGlobal(QPoint(0, itsImpl->widget->Bar()));
     return Rect{SInt16(topLeft.y()), SInt16(topLeft.x()), SInt16(topLeft.y() + itsHeight),
                 SInt16(topLeft.x() + itsWidth)};
 }
@@ -370,8 +406,8 @@ void XCanvasWindow::SetUserState(const Rect& r) {
 }
 
 namespace {
-QRegion RegionOfRect(const Rect* r, const QWidget* widget) {
-    if (!r) return QRegion(widget->rect());
+QRegion RegionOfRect(const Rect* r, const CanvasWidget* widget) {
+    if (!r) return QRegion(widget->itsImage.rect());
     if (r->right <= r->left || r->bottom <= r->top) return QRegion();
     return QRegion(r->left, r->top, r->right - r->left, r->bottom - r->top);
 }
@@ -435,14 +471,14 @@ void XCanvasWindow::EndUpdate() {
 void XCanvasWindow::Flush(const Rect* r) {
     if (!itsImpl->widget->isVisible()) return;
     if (r)
-        itsImpl->widget->repaint(QRect(r->left, r->top, r->right - r->left, r->bottom - r->top));
+        itsImpl->widget->repaint(QRect(r->left, r->top + itsImpl->widget->Bar(), r->right - r->left, r->bottom - r->top));
     else
         itsImpl->widget->repaint();
 }
 
 void XCanvasWindow::FlushRgn(RgnHandle rgn) {
     if (!rgn) return Flush(nullptr);
-    if (itsImpl->widget->isVisible()) itsImpl->widget->repaint(QRegionOf(rgn));
+    if (itsImpl->widget->isVisible()) itsImpl->widget->repaint(QRegionOf(rgn).translated(0, itsImpl->widget->Bar()));
 }
 
 Boolean XCanvasWindow::SaveImage(const std::string& path) const {

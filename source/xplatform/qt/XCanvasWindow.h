@@ -110,6 +110,13 @@ public:
     Rect GetStructureBounds() const;
     // Before the window is first shown.
     void SetWindowClass(SInt16 windowClass);
+    // A menu bar above the content, showing the bar's menus (XMenus): the
+    // content keeps its size and its place in window coordinates, the
+    // window grows by the bar's height.
+    void ShowMenuBar(Boolean shown);
+    Boolean HasMenuBar() const;
+    // The QMenuBar*, NULL without one.
+    void* GetMenuBar() const;
     SInt16 GetWindowClass() const { return itsClass; }
     // A window without kWindowResizableAttribute keeps the size the
     // program gives it.

@@ -48,6 +48,10 @@ TEST(DemoUnderXvfb, TheWindowIsFoundDrawnIdlesAndQuitsOnSigterm) {
         state = qttest::WaitNextTurn(inspector, state);
         if (tqtest::ReadFileBytes(image).empty()) continue;
         ASSERT_TRUE(server.Photograph(id, shot));
+        // The window shows its menu bar above the content: the content is
+        // the image's size at the window's bottom left.
+        std::string size = qttest::RunTool({"identify", "-format", "%wx%h", image});
+        qttest::RunTool({"convert", shot, "-gravity", "SouthWest", "-crop", size + "+0+0", "+repage", shot});
         difference = qttest::ImageDifference(shot, image);
     }
     EXPECT_EQ(difference, 0);

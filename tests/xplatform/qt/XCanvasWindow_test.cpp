@@ -1,11 +1,15 @@
 #include "XCanvasWindow.h"
 
 #include <gtest/gtest.h>
+#include <QAction>
+#include <QMenuBar>
+#include <QWidget>
 #include <signal.h>
 #include <unistd.h>
 
 #include "XAppleEvents.h"
 #include "XKeyTable.h"
+#include "XMenus.h"
 #include "XQtEventSource.h"
 #include "XQtGraphics.h"
 #include "XQtPort.h"
@@ -163,6 +167,44 @@ TEST_F(CanvasTest, DrawingInsideTheUpdateBracketLandsOnlyInTheUpdateRegion) {
     port->GetCPixel(199, 119, &out);
     EXPECT_EQ(out.red, 0);
     EXPECT_ASSERTION(window.EndUpdate(), "updating");
+}
+
+TEST_F(CanvasTest, AMenuBarSitsAboveTheContentWhichKeepsItsSizeAndPlace) {
+    MenuHandle file = NewMenu(2, "File & Co");
+    MenuHandle edit = NewMenu(3, "Edit");
+    MenuHandle sub = NewMenu(4, "Recent");
+    InsertMenu(file, 0);
+    InsertMenu(sub, -1);
+    auto* widget = static_cast<QWidget*>(window.GetWidget());
+    const Rect before = window.GetScreenBounds();
+    window.ShowMenuBar(TRUE);
+    source->PumpEvents();
+    auto* bar = static_cast<QMenuBar*>(window.GetMenuBar());
+    ASSERT_NE(bar, nullptr);
+    const int barHeight = bar->sizeHint().height();
+    EXPECT_GT(barHeight, 0);
+    EXPECT_EQ(widget->height(), 120 + barHeight);
+    EXPECT_EQ(window.GetWidth(), 200);
+    EXPECT_EQ(window.GetHeight(), 120);
+    const Rect after = window.GetScreenBounds();
+    EXPECT_EQ(after.top, widget->mapToGlobal(QPoint(0, 0)).y() + barHeight);
+    EXPECT_EQ(after.bottom - after.top, before.bottom - before.top);
+    // The bar's titles follow the bar, literally; submenus show no title.
+    auto titles = [&] {
+        std::vector<std::pair<std::string, bool>> t;
+        for (QAction* a : bar->actions()) t.emplace_back(a->text().toStdString(), a->isEnabled());
+        return t;
+    };
+    EXPECT_EQ(titles(), (std::vector<std::pair<std::string, bool>>{{"File && Co", true}}));
+    InsertMenu(edit, 0);
+    file->enabled = FALSE;
+    DrawMenuBar();
+    EXPECT_EQ(titles(), (std::vector<std::pair<std::string, bool>>{{"File && Co", false}, {"Edit", true}}));
+    window.ShowMenuBar(FALSE);
+    EXPECT_EQ(window.GetMenuBar(), nullptr);
+    EXPECT_EQ(widget->height(), 120);
+    EXPECT_EQ(window.GetScreenBounds().top, widget->mapToGlobal(QPoint(0, 0)).y());
+    for (MenuHandle m : {file, edit, sub}) DisposeMenu(m);
 }
 
 }  // namespace
