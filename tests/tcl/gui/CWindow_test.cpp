@@ -478,6 +478,32 @@ TEST(GUIDecorator, NewWindowsCascadeInFivePlacesPerScreen) {
     decorator->Dispose();
 }
 
+// A new window takes the next place of the cascade and the screen's size
+// less margins; centred windows sit at half the free height, dialog-style
+// and modal ones at a third.
+TEST(GUIDecorator, NewWindowsFillTheScreenAndDialogsSitAtAThird) {
+    qttest::Source();
+    TestScreens screens({Rect{22, 0, 822, 1280}});
+    TestDesktop d;
+    auto* decorator = New<CDecorator>(&CDecorator::IDecorator);
+    CWindow* document = NewWindow(128, d.desktop);  // 200 x 200, hidden: no frame yet
+    CWindow* dialog = NewWindow(129, d.desktop);    // 200 x 100, dialog-style
+    decorator->PlaceNewWindow(document);
+    EXPECT_EQ(Str(ContentOf(document)), Str(Rect{24, 4, 24 + 730, 4 + 1240}));
+
+    document->ChangeSize(200, 200, FALSE);
+    decorator->CenterWindow(document, kMainScreen);
+    EXPECT_EQ(Str(ContentOf(document)), Str(Rect{322, 540, 522, 740}));
+    decorator->CenterWindow(dialog, kMainScreen);
+    EXPECT_EQ(Str(ContentOf(dialog)), Str(Rect{255, 540, 355, 740}));  // 22 + 700 / 3
+    document->Move(40, 60);
+    decorator->CenterWindow(dialog, document);
+    EXPECT_EQ(Str(ContentOf(dialog)), Str(Rect{93, 40, 193, 240}));
+    dialog->Dispose();
+    document->Dispose();
+    decorator->Dispose();
+}
+
 // A dialog template is moved in the program's changeable copy: centred
 // across the screen, at a third of the free height down.
 TEST(GUIDecorator, ADialogTemplateIsPlacedAtAThirdOfTheFreeHeight) {
