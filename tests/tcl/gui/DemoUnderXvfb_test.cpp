@@ -123,7 +123,9 @@ TEST(DemoUnderXvfb, WindowsCascadeShowTheirPanesResizesSnapAndCtrlQQuits) {
     }
     const std::string secondId = second->nativeId;
 
-    // The window system's resize to 134 x 134 ends on the step: 130 x 130.
+    // The window system's resize to 134 x 134 ends on the step: the
+    // content 130 wide, and below the menu bar at the step nearest to what
+    // is left.
     ASSERT_TRUE(server.WindowSize(secondId, 134, 134));
     state = qttest::WaitInspector(inspector, [&](const InspectorState& s) {
         for (const qttest::InspectorWindow& w : s.windows)
@@ -132,8 +134,18 @@ TEST(DemoUnderXvfb, WindowsCascadeShowTheirPanesResizesSnapAndCtrlQQuits) {
     });
     for (const qttest::InspectorWindow& w : state.windows)
         if (w.nativeId == secondId) {
+            const int height = w.bounds.bottom - w.bounds.top;
             EXPECT_EQ(w.bounds.right - w.bounds.left, 130);
-            EXPECT_EQ(w.bounds.bottom - w.bounds.top, 130);
+            // The X window holds the bar and the content.
+            std::string geometry = server.Run({"xdotool", "getwindowgeometry", secondId});
+            int outerWidth = 0, outerHeight = 0;
+            size_t at = geometry.find("Geometry: ");
+            ASSERT_NE(at, std::string::npos) << geometry;
+            ASSERT_EQ(sscanf(geometry.c_str() + at, "Geometry: %dx%d", &outerWidth, &outerHeight), 2) << geometry;
+            const int bar = outerHeight - height;
+            EXPECT_EQ(outerWidth, 130);
+            // The nearest step, half a step up: 134 wide is 130.
+            EXPECT_EQ(height, 100 + (134 - bar - 100 + 5) / 10 * 10) << "bar " << bar;
         }
 
     // Command-Q quits with status 0.
