@@ -12,6 +12,7 @@
 
 #include "CDesktop.h"
 #include "CDirector.h"
+#include "CGenericApp.h"
 #include "CPane.h"
 #include "RCursor.h"
 #include "RWindowTemplate.h"
@@ -406,6 +407,35 @@ TEST(GUIDesktop, TheCloseBoxIsAClickTheLoopHandsToTheWindow) {
     EXPECT_EQ(director->closed[0], window);
     window->Dispose();
     director->Dispose();
+}
+
+// Takes the commands that reach the application.
+class CommandApp : public CGenericApp {
+public:
+    void DoCommand(SInt32 command) override { commands.push_back(command); }
+    std::vector<SInt32> commands;
+
+protected:
+    ~CommandApp() override = default;
+};
+
+// With Option (Alt) held, the close box of any window is the close-all
+// command of the application; the window's director hears nothing.
+TEST(GUIDesktop, TheCloseBoxWithOptionHeldClosesAll) {
+    qttest::Source();
+    auto* app = New<CommandApp>(&CommandApp::IGenericApp, FourCC("TQcw"), SInt32(-1));
+    auto* director = New<CloseDirector>(&CloseDirector::ICloseDirector);
+    CWindow* window = NewWindow(128, gDesktop, director);
+    window->Select();
+    XCanvasWindow* canvas = CanvasOf(window);
+    EventRecord e{mouseDown, kMouseFramePart | (UInt32(inGoAway) << 8) | ((canvas->GetNumber() & 0xFFFF) << 16), 0,
+                  Point{0, 0}, optionKey};
+    gDesktop->DispatchClick(&e);
+    EXPECT_EQ(app->commands, std::vector<SInt32>{CWindow::cmdCloseAll});
+    EXPECT_TRUE(director->closed.empty());
+    window->Dispose();
+    director->Dispose();
+    CObject::ForgetCObject(&app);
 }
 
 // A window is placed only where more than half of its title strip (the 20
