@@ -76,9 +76,10 @@ TEST(DemoUnderXvfb, TheWindowIsFoundDrawnIdlesAndQuitsOnSigterm) {
 }
 
 // The demo driven as a user would, read through its inspector: a second
-// window cascades from the first, each pane's rectangle shows, the window
-// system's resize snaps to the window's step, and Command-Q quits.
-TEST(DemoUnderXvfb, WindowsCascadeShowTheirPanesResizesSnapAndCtrlQQuits) {
+// window cascades from the first, each pane's rectangle shows, the File
+// menu opens from the bar and holds idle while open, the window system's
+// resize snaps to the window's step, and Command-Q quits.
+TEST(DemoUnderXvfb, WindowsCascadeMenusOpenResizesSnapAndCtrlQQuits) {
     const Boolean ci = getenv("CI") && std::string(getenv("CI")) == "true";
     std::string missing = qttest::MissingTool({"Xvfb", "xdotool"});
     if (!missing.empty()) {
@@ -122,6 +123,53 @@ TEST(DemoUnderXvfb, WindowsCascadeShowTheirPanesResizesSnapAndCtrlQQuits) {
         EXPECT_TRUE(found) << "no pane in window " << number << "\n" << tqtest::ReadFileBytes(inspector);
     }
     const std::string secondId = second->nativeId;
+    const Rect secondBounds = second->bounds;
+
+    // The File title opens a real menu: while it is open the inspector
+    // shows it open with its enabled items, and idle stands still. The
+    // bar's titles are found by the pointer: a click on the first opens
+    // its menu, and moving along the bar opens the one under the pointer.
+    const SInt16 barV = SInt16(secondBounds.top - 8);
+    ASSERT_TRUE(server.ClickAt(SInt16(secondBounds.left + 8), barV));
+    auto anyOpen = [](const InspectorState& s) {
+        for (const qttest::InspectorMenu& m : s.menus)
+            if (m.open) return true;
+        return false;
+    };
+    state = qttest::WaitInspector(inspector, anyOpen);
+    ASSERT_TRUE(anyOpen(state)) << tqtest::ReadFileBytes(inspector);
+    auto fileOpen = [](const InspectorState& s) {
+        const qttest::InspectorMenu* file = s.FindMenu("File");
+        return file && file->open;
+    };
+    for (SInt16 h = SInt16(secondBounds.left + 8); !fileOpen(state) && h < secondBounds.right; h += 6) {
+        server.Run({"xdotool", "mousemove", std::to_string(h), std::to_string(barV)});
+        // The next rewrite (idle is refused every 16 ms while a menu is
+        // open) shows what the move did.
+        const UInt64 refused = state.idleHeldOff;
+        state = qttest::WaitInspector(inspector, [&](const InspectorState& s) {
+            return fileOpen(s) || s.idleHeldOff > refused;
+        });
+    }
+    ASSERT_TRUE(fileOpen(state)) << tqtest::ReadFileBytes(inspector);
+    const UInt64 idleWhileOpen = state.idle;
+    const UInt64 refusedWhileOpen = state.idleHeldOff;
+    state = qttest::WaitInspector(inspector, [&](const InspectorState& s) {
+        return s.idleHeldOff >= refusedWhileOpen + 20;
+    });
+    ASSERT_TRUE(fileOpen(state));
+    EXPECT_EQ(state.idle, idleWhileOpen);
+    // New (1) and Quit (6) are enabled by the application.
+    const std::string enabled = "," + state.FindMenu("File")->enabled + ",";
+    EXPECT_NE(enabled.find(",1,"), std::string::npos) << enabled;
+    EXPECT_NE(enabled.find(",6,"), std::string::npos) << enabled;
+    // Escape closes it, and idle goes on.
+    ASSERT_TRUE(server.Key("Escape"));
+    state = qttest::WaitInspector(inspector, [&](const InspectorState& s) {
+        return !anyOpen(s) && s.idle > idleWhileOpen;
+    });
+    EXPECT_FALSE(anyOpen(state)) << tqtest::ReadFileBytes(inspector);
+    EXPECT_GT(state.idle, idleWhileOpen);
 
     // The window system's resize to 134 x 134 ends on the step: the
     // content 130 wide, and below the menu bar at the step nearest to what
