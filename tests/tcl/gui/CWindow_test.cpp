@@ -371,6 +371,47 @@ TEST(GUIDesktop, AClickBehindAModalWindowBeeps) {
     modal->Dispose();
 }
 
+// Counts the clicks the desktop hands it.
+class ClickWindow : public CWindow {
+public:
+    void DispatchClick(EventRecord*) override { ++clicks; }
+    int clicks = 0;
+
+protected:
+    ~ClickWindow() override = default;
+};
+
+// A click in a window behind the top one brings it forward and ends
+// there, unless the window takes the first click; a click in the top
+// window reaches it.
+TEST(GUIDesktop, AClickInAWindowBehindSelectsItAndGoesOnOnlyWithFirstClick) {
+    qttest::Source();
+    TestDesktop d;
+    auto newWindow = [&](SInt16 id) {
+        return New<ClickWindow>([&](ClickWindow* w) { w->IWindow(id, FALSE, d.desktop, nullptr); });
+    };
+    ClickWindow* back = newWindow(128);
+    ClickWindow* front = newWindow(129);
+    back->Select();
+    front->Select();
+    auto clickIn = [&](CWindow* window) {
+        Rect r = ContentOf(window);
+        EventRecord e{mouseDown, 0, 0, Point{SInt16(r.top + 5), SInt16(r.left + 5)}, 0};
+        d.desktop->DispatchClick(&e);
+    };
+    clickIn(back);
+    EXPECT_EQ(d.desktop->GetTopWindow(), back);
+    EXPECT_EQ(back->clicks, 0);
+    clickIn(back);
+    EXPECT_EQ(back->clicks, 1);
+    front->SetActClick(TRUE);
+    clickIn(front);
+    EXPECT_EQ(d.desktop->GetTopWindow(), front);
+    EXPECT_EQ(front->clicks, 1);
+    back->Dispose();
+    front->Dispose();
+}
+
 // Closes nothing itself: remembers which window its close box asked for.
 class CloseDirector : public CDirector {
 public:
