@@ -21,18 +21,43 @@ namespace qttest {
 
 namespace {
 
-// Sets a variable in the environment of the child about to exec.
-void SetAll(const std::vector<std::pair<std::string, std::string>>& environment) {
-    for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
-}
+typedef std::vector<std::pair<std::string, std::string>> Environment;
 
-[[noreturn]] void Exec(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-}
+// A program's arguments and environment (this process's, with the given
+// variables set, a later setting over an earlier one), made before the
+// fork: the child of a process that may run threads can only exec.
+class Prepared {
+public:
+    Prepared(const std::vector<std::string>& argv, const Environment& set) : itsArgStrings(argv) {
+        for (char** e = environ; *e; ++e) {
+            std::string entry = *e;
+            std::string name = entry.substr(0, entry.find('='));
+            bool replaced = false;
+            for (const auto& [n, v] : set) replaced = replaced || n == name;
+            if (!replaced) itsEnvStrings.push_back(entry);
+        }
+        // A variable set twice takes its last value.
+        for (size_t i = 0; i < set.size(); ++i) {
+            bool later = false;
+            for (size_t j = i + 1; j < set.size(); ++j) later = later || set[j].first == set[i].first;
+            if (!later) itsEnvStrings.push_back(set[i].first + "=" + set[i].second);
+        }
+        for (std::string& a : itsArgStrings) itsArgs.push_back(a.data());
+        itsArgs.push_back(nullptr);
+        for (std::string& e : itsEnvStrings) itsEnv.push_back(e.data());
+        itsEnv.push_back(nullptr);
+    }
+    [[noreturn]] void Exec() const {
+        execvpe(itsArgs[0], itsArgs.data(), itsEnv.data());
+        _exit(127);
+    }
+
+private:
+    std::vector<std::string> itsArgStrings;
+    std::vector<std::string> itsEnvStrings;
+    std::vector<char*> itsArgs;
+    std::vector<char*> itsEnv;
+};
 
 }  // namespace
 
@@ -44,15 +69,16 @@ std::string RunTool(const std::vector<std::string>& argv, int* status,
         if (status) *status = 127 << 8;
         return out;
     }
+    Prepared command(argv, environment);
+    int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
     pid_t pid = fork();
     if (pid == 0) {
         dup2(fds[1], 1);
         dup2(fds[1], 2);
-        int null = open("/dev/null", O_RDONLY);
         if (null >= 0) dup2(null, 0);
-        SetAll(environment);
-        Exec(argv);
+        command.Exec();
     }
+    if (null >= 0) close(null);
     close(fds[1]);
     char buffer[512];
     for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) != 0;) {
@@ -114,11 +140,13 @@ Boolean WaitForExit(pid_t pid, int* status, int boundSeconds) {
 XvfbServer::XvfbServer(int width, int height) {
     int fds[2];
     if (pipe(fds) != 0) return;
+    Prepared command({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                      std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp"},
+                     {});
     itsPid = fork();
     if (itsPid == 0) {
         close(fds[0]);
-        Exec({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-              std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp"});
+        command.Exec();
     }
     close(fds[1]);
     // The server writes its display number and a newline once it listens.
@@ -139,13 +167,11 @@ XvfbServer::~XvfbServer() {
 
 pid_t XvfbServer::Launch(const std::string& program,
                          const std::vector<std::pair<std::string, std::string>>& environment) {
-    pid_t pid = fork();
-    if (pid != 0) return pid;
-    setenv("DISPLAY", itsDisplay.c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
-    setenv("QT_SCALE_FACTOR", "1", 1);
-    setenv("LSAN_OPTIONS", ("suppressions=" + LeakSuppressionsFile()).c_str(), 1);
+    Environment set = {{"DISPLAY", itsDisplay},
+                       {"QT_QPA_PLATFORM", "xcb"},
+                       {"QT_ENABLE_HIGHDPI_SCALING", "0"},
+                       {"QT_SCALE_FACTOR", "1"},
+                       {"LSAN_OPTIONS", "suppressions=" + LeakSuppressionsFile()}};
     // libxkbcommon-x11 hands strndup a name that is not NUL-terminated
     // (with its length): strict string checks would stop the program
     // inside the X keyboard set-up, which is not ours.
@@ -153,10 +179,13 @@ pid_t XvfbServer::Launch(const std::string& program,
         std::string options = asan;
         for (size_t at; (at = options.find("strict_string_checks=1")) != std::string::npos;)
             options.replace(at, 22, "strict_string_checks=0");
-        setenv("ASAN_OPTIONS", options.c_str(), 1);
+        set.emplace_back("ASAN_OPTIONS", options);
     }
-    SetAll(environment);
-    Exec({program});
+    set.insert(set.end(), environment.begin(), environment.end());
+    Prepared command({program}, set);
+    pid_t pid = fork();
+    if (pid == 0) command.Exec();
+    return pid;
 }
 
 std::string XvfbServer::Run(const std::vector<std::string>& argv, int* status) const {
