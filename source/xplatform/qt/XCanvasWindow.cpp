@@ -374,9 +374,11 @@ Rect XCanvasWindow::GetScreenBounds() const {
 }
 
 Rect XCanvasWindow::GetStructureBounds() const {
-    // Before it is shown the window has no frame yet.
-    if (!itsImpl->widget->isVisible()) return GetScreenBounds();
-    return RectOf(itsImpl->widget->frameGeometry());
+    // Before it is shown the window has no frame yet: the structure is
+    // the widget, menu bar and content.
+    const QWidget* widget = itsImpl->widget.get();
+    if (!widget->isVisible()) return RectOf(QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()));
+    return RectOf(widget->frameGeometry());
 }
 
 void XCanvasWindow::SetCollapsed(Boolean collapsed) {

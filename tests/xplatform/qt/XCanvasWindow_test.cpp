@@ -207,4 +207,26 @@ TEST_F(CanvasTest, AMenuBarSitsAboveTheContentWhichKeepsItsSizeAndPlace) {
     for (MenuHandle m : {file, edit, sub}) DisposeMenu(m);
 }
 
+// Before a window is shown its structure is the widget: the menu bar on
+// top of the content, so that placing the structure keeps the bar on the
+// screen.
+TEST(CanvasStructure, AHiddenWindowsStructureHoldsItsMenuBar) {
+    qttest::Source();
+    MenuHandle file = NewMenu(2, "File");
+    InsertMenu(file, 0);
+    XCanvasWindow window("Hidden", 200, 120);
+    window.ShowMenuBar(TRUE);
+    window.MoveTo(40, 100);
+    const int bar = static_cast<QMenuBar*>(window.GetMenuBar())->sizeHint().height();
+    ASSERT_GT(bar, 0);
+    const Rect content = window.GetScreenBounds(), structure = window.GetStructureBounds();
+    EXPECT_EQ(content.top, 100);
+    EXPECT_EQ(structure.top, 100 - bar);
+    EXPECT_EQ(structure.left, 40);
+    EXPECT_EQ(structure.bottom, content.bottom);
+    EXPECT_EQ(structure.right, content.right);
+    window.ShowMenuBar(FALSE);
+    DisposeMenu(file);
+}
+
 }  // namespace
