@@ -124,9 +124,19 @@ void CGenericApp::SetUpMenus() {
 
 void CGenericApp::UpdateMenus() {
     CApplication::UpdateMenus();
+    UpdateWindowMenu();
     UpdateDebugMenu();
     // Option-Save reaches the documents' Save All.
     if (XKeyIsDown(kKeyOption)) gBartender->EnableCmd(cmdSave);
+}
+
+void CGenericApp::UpdateWindowMenu() {
+    CWindow* top = gDesktop ? gDesktop->GetTopWindow() : nullptr;
+    if (!gBartender || !top || gDesktop->IsTopWindowModal()) return;
+    if (gDesktop->CanSendToBack()) gBartender->EnableCmd(cmdSendToBack);
+    gBartender->EnableCmd(cmdBringAllToFront);
+    if (top->HasZoomBox()) gBartender->EnableCmd(cmdZoom);
+    if (top->IsCollapsable() && !top->IsCollapsed()) gBartender->EnableCmd(cmdMinimize);
 }
 
 void CGenericApp::UpdateDebugMenu() {
@@ -171,6 +181,18 @@ void CGenericApp::DoCommand(SInt32 theCommand) {
         case cmdTest4: break;
         case cmdHelp: DoHelp(); break;
         case cmdCloseAll: DoCloseAll(); break;
+        case cmdZoom:
+            if (gDesktop) gDesktop->ZoomTopWindow();
+            break;
+        case cmdSendToBack:
+            if (gDesktop) gDesktop->SendToBack();
+            break;
+        case cmdMinimize:
+            if (gDesktop) gDesktop->CollapseTopWindow();
+            break;
+        case cmdBringAllToFront:
+            if (gDesktop) gDesktop->BringAllToFront();
+            break;
         default: CApplication::DoCommand(theCommand); break;
     }
 }

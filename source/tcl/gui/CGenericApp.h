@@ -52,8 +52,11 @@ public:
         cmdTest4 = 2104,
         cmdHelp = 2200,
         cmdZoom = 2501,
+        cmdSendToBack = 2502,
         cmdCloseAll = 2503,
-        cmdMinimize = 2505
+        cmdSaveAll = 2504,
+        cmdMinimize = 2505,
+        cmdBringAllToFront = 2506
     };
     // Document list changes broadcast to the application's dependents.
     enum : SInt32 { kDocumentAdded = 3, kDocumentRemoved = 4, kDocumentRenamed = 5 };
@@ -73,6 +76,9 @@ public:
     void DoKeyDown(char theChar, UInt8 keyCode, EventRecord* event) override;
     void DoAppleEvent(CAppleEvent* appleEvent) override;
 
+    // Enables the window commands the top window allows (none while it is
+    // modal).
+    virtual void UpdateWindowMenu();
     virtual void UpdateDebugMenu();
     virtual void DoCloseAll();
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CAppleEvent.h"
+#include "CDesktop.h"
 #include "CDirector.h"
 #include "CScrollPane.h"
 #include "CSwitchboard.h"
@@ -207,6 +208,39 @@ TEST_F(GenericApp, TheDebugMenuComesWithCommandShiftOptionZAndGoesWith2001) {
     EXPECT_EQ(menu->items[size_t(item) - 1].mark, (gDebugFlags & 1) ? kMenuCheckMark : 0);
     EXPECT_NE(gDebugFlags & 1, flags & 1);
     gDebugFlags = flags;
+}
+
+TEST_F(GenericApp, TheWindowCommandsFollowTheTopWindowAndNoneServesAModalOne) {
+    gGopher = app;
+    auto enabled = [](SInt32 command) {
+        SInt16 menuID = 0, item = 0;
+        OpaqueMenuRef* menu = nullptr;
+        gBartender->FindMenuItem(command, &menuID, &menu, &item);
+        return menu && menu->items[size_t(item) - 1].enabled;
+    };
+    auto states = [&] {
+        gBartender->UpdateAllMenus();
+        return std::vector<bool>{enabled(CGenericApp::cmdMinimize), enabled(CGenericApp::cmdBringAllToFront),
+                                 enabled(CGenericApp::cmdSendToBack)};
+    };
+    EXPECT_EQ(states(), (std::vector<bool>{false, false, false}));
+    Doc* doc = NewDoc("doc");
+    CWindow* first = New<CWindow>(&CWindow::IWindow, SInt16(128), Boolean(FALSE), gDesktop,
+                                  static_cast<CDirectorOwner*>(doc));
+    first->Select();
+    EXPECT_EQ(states(), (std::vector<bool>{true, true, false}));
+    CWindow* second = New<CWindow>(&CWindow::IWindow, SInt16(128), Boolean(FALSE), gDesktop,
+                                   static_cast<CDirectorOwner*>(doc));
+    second->Select();
+    EXPECT_EQ(states(), (std::vector<bool>{true, true, true}));
+    app->DoCommand(CGenericApp::cmdSendToBack);
+    EXPECT_EQ(gDesktop->GetTopWindow(), first);
+    CWindow* modal = New<CWindow>(&CWindow::IWindow, SInt16(129), Boolean(FALSE), gDesktop,
+                                  static_cast<CDirectorOwner*>(doc));
+    modal->SetModal(TRUE);
+    modal->Select();
+    ASSERT_TRUE(gDesktop->IsTopWindowModal());
+    EXPECT_EQ(states(), (std::vector<bool>{false, false, false}));
 }
 
 struct RecorderProgram : tqtest::ArgumentRecorder {
