@@ -281,6 +281,27 @@ void CDesktop::Deactivate() {
 
 void CDesktop::ValidateWindowList() {
     if (itsFloats->GetNumItems() == 0) return;
+    // The front of the window system's order, shown or not: a hidden
+    // floating window brought there once stays there, and is not brought
+    // (and reported) again before every event.
+    std::vector<XCanvasWindow*> canvases = XCanvasWindow::AllWindows();
+    CWindow* window = canvases.empty() ? nullptr : FrameworkWindowOf(canvases.front());
+    if (!window) {
+        gDebug->Printf(" CDesktop::ValidateWindowList() - first window is not mine.\r");
+    } else if (!window->IsSheet() && !window->IsFloating() && !window->IsModal()) {
+        // A document window in front although floating windows exist.
+        for (SInt32 i = itsFloats->GetNumItems(); i >= 1; --i) {
+            auto* floating = static_cast<CWindow*>(itsFloats->NthItem(i));
+            XCanvasWindow* canvas = static_cast<XCanvasWindow*>(floating->GetWindowPtr());
+            if (canvas && canvas->IsVisible()) {
+                gDebug->Timestamp();
+                gDebug->Printf(" CDesktop::ValidateWindowList() - visible floater found.\r");
+                return;
+            }
+            if (canvas) canvas->BringToFront();
+            gDebug->Printf(" CDesktop::ValidateWindowList() - brought invisble floater to front.\r");
+        }
+    }
     AssertWindowList();
 }
 

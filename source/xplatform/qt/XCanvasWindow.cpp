@@ -356,6 +356,11 @@ void XCanvasWindow::SendToBack() {
     sWindows.push_back(this);
 }
 
+void XCanvasWindow::BringToFront() {
+    itsImpl->widget->raise();
+    PostFront(this);
+}
+
 void XCanvasWindow::SetTitle(const std::string& title) {
     itsTitle = title;
     itsImpl->widget->setWindowTitle(QString::fromStdString(title));

@@ -98,8 +98,10 @@ public:
 
     void Show();
     void Hide();
-    // Behind every other window, without activating another.
+    // Behind every other window, without activating another; first in
+    // the order without being shown.
     void SendToBack();
+    void BringToFront();
     Boolean IsVisible() const;
     // The window system's id of the window (X11: the window id), 0 before
     // it is shown.

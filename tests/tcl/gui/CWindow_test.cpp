@@ -733,13 +733,27 @@ TEST(GUIDesktop, AFloatingWindowBehindADocumentIsReported) {
     tqtest::CapturingDebug debug;
     floating->Select();
     document->Select();
+    d.desktop->AssertWindowList();
+    EXPECT_EQ(debug.itsText, "\xA5 Detected a problem with the Window List Ordering. (AssertWindowList) \xA5\r");
+    // Before each event: the document is in front while a floating window
+    // shows, which is noted without checking the order.
+    debug.itsText.clear();
     d.desktop->ValidateWindowList();
-    EXPECT_NE(debug.itsText.find("\xA5 Detected a problem with the Window List Ordering. (AssertWindowList) \xA5\r"),
-              std::string::npos)
+    EXPECT_NE(debug.itsText.find(" CDesktop::ValidateWindowList() - visible floater found.\r"), std::string::npos)
         << debug.itsText;
+    EXPECT_EQ(debug.itsText.find("Detected"), std::string::npos) << debug.itsText;
     debug.itsText.clear();
     floating->Select();
     d.desktop->ValidateWindowList();
+    EXPECT_EQ(debug.itsText, "");
+    // A hidden floating window behind the document is brought forward
+    // behind the scenes.
+    floating->Hide();
+    document->Select();
+    d.desktop->ValidateWindowList();
+    EXPECT_EQ(debug.itsText, " CDesktop::ValidateWindowList() - brought invisble floater to front.\r");
+    debug.itsText.clear();
+    d.desktop->ValidateWindowList();  // once only
     EXPECT_EQ(debug.itsText, "");
     floating->Dispose();
     document->Dispose();
