@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cstring>
 
+#include <errno.h>
+
+#include "CApplication.h"
 #include "CBureaucrat.h"
 #include "CSwitchboard.h"
 #include "UCarbon.h"
 #include "UMenuResource.h"
 #include "UResource.h"
+#include "XCanvasWindow.h"
 #include "XMemory.h"
 #include "XPlatform.h"
 
@@ -68,6 +72,7 @@ void CMenuBartender::IBartender(SInt16 mbarID) {
 }
 
 CMenuBartender::~CMenuBartender() {
+    ShowApplicationBar(FALSE, std::string());
     for (Entry& entry : itsMenus) DisposeMenu(entry.menu);
     SetMenuTrackingProc(nullptr);
 }
@@ -451,6 +456,15 @@ void CMenuBartender::CheckMenuBarTitles() {
         }
     }
     if (changed) DeleteFromBar(0);
+    UpdateApplicationBar();
+}
+
+void CMenuBartender::UpdateApplicationBar() {
+    Boolean carried = FALSE;
+    for (XCanvasWindow* w : XCanvasWindow::AllWindows())
+        if (w->IsVisible() && w->HasMenuBar()) carried = TRUE;
+    Boolean wanted = !carried && gApplication && gApplication->GetRunState() == 1;
+    if (wanted != IsApplicationBarShown()) ShowApplicationBar(wanted, program_invocation_short_name);
 }
 
 void CMenuBartender::SimulateMenuCmd(SInt32 command) {

@@ -87,6 +87,9 @@ public:
 
     // Run by the CMBarChore after the event.
     void RedrawNow();
+    // While the main loop runs and no visible window carries the bar, a
+    // small application window does (checked after every event).
+    void UpdateApplicationBar();
     Boolean IsRedrawPending() const { return redrawPending; }
     SInt16 GetMenuCount() const { return SInt16(itsMenus.size()); }
     UInt32 GetMenuFlags(SInt16 menuID);

@@ -1,6 +1,8 @@
 #include "XMenus.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -10,6 +12,7 @@
 
 #include "UString.h"
 #include "XEventSource.h"
+#include "XKeyTable.h"
 
 namespace {
 
@@ -86,6 +89,41 @@ QMenu* WidgetOf(MenuHandle menu) {
     return w;
 }
 
+// The application window: the bar and nothing else.
+class BarWindow : public QWidget {
+public:
+    BarWindow() {
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        itsBar = new QMenuBar(this);
+        itsBar->setNativeMenuBar(false);
+        FillMenuBar(itsBar);
+    }
+    ~BarWindow() override { ForgetMenuBar(itsBar); }
+    void Fit() {
+        QSize size = itsBar->sizeHint();
+        setFixedSize(std::max(size.width(), 240), size.height());
+        itsBar->setGeometry(0, 0, width(), size.height());
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override { Key(event->isAutoRepeat() ? autoKey : keyDown, event); }
+    void keyReleaseEvent(QKeyEvent* event) override {
+        if (!event->isAutoRepeat()) Key(keyUp, event);
+    }
+
+private:
+    void Key(UInt16 what, QKeyEvent* event) {
+        EventRecord e;
+        if (XTranslateKey(what, event->key(), event->modifiers(), event->text().toStdU16String(), &e)) {
+            XNoteKey(e);
+            GetEventSource()->Post(e);
+        }
+    }
+    QMenuBar* itsBar;
+};
+
+std::unique_ptr<BarWindow> sBarWindow;
+
 }  // namespace
 
 MenuHandle NewMenu(SInt16 menuID, const std::string& title) {
@@ -154,3 +192,17 @@ void ForgetMenuBar(void* menuBar) {
 }
 
 UInt32 CountMenuBarDraws() { return sDraws; }
+
+void ShowApplicationBar(Boolean shown, const std::string& title) {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+    if (!shown) {
+        sBarWindow.reset();
+        return;
+    }
+    if (!sBarWindow) sBarWindow = std::make_unique<BarWindow>();
+    sBarWindow->setWindowTitle(QString::fromStdString(title));
+    sBarWindow->Fit();
+    sBarWindow->show();
+}
+
+Boolean IsApplicationBarShown() { return sBarWindow && sBarWindow->isVisible(); }

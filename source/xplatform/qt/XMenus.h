@@ -94,3 +94,10 @@ void* GetMenuWidget(MenuHandle menu);
 void FillMenuBar(void* menuBar);
 // Stops DrawMenuBar from filling a bar that is going away.
 void ForgetMenuBar(void* menuBar);
+// The small application window that carries the bar while no window of
+// the program does: a window of its own, titled with the program's name,
+// holding only the bar (its keys reach the program as key events). It
+// comes up without taking the focus, and goes for good when hidden.
+// Nothing without a window system.
+void ShowApplicationBar(Boolean shown, const std::string& title);
+Boolean IsApplicationBarShown();

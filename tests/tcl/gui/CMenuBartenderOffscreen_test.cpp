@@ -7,6 +7,8 @@
 #include "CChore.h"
 #include "CGenericApp.h"
 #include "CSwitchboard.h"
+#include "CDesktop.h"
+#include "CWindow.h"
 #include "TestSupport.h"
 #include "XQtEventSource.h"
 #include "support/FunctionChore.h"
@@ -126,6 +128,43 @@ TEST_F(BarMenus, LiteralTextsAndMarksShowAsTheyAre) {
     EXPECT_EQ(shown.at(1).text, "Open\tCtrl+Alt+Shift+O");
     EXPECT_TRUE(shown.at(1).checked);
     EXPECT_FALSE(FileMenu()->open);
+}
+
+TEST_F(BarMenus, TheApplicationWindowCarriesTheBarWhileNoWindowDoes) {
+    std::vector<Boolean> shown;
+    SInt32 step = 0;
+    CWindow* window = nullptr;
+    firstIdle = [&] {
+        EXPECT_FALSE(IsApplicationBarShown());
+        // Each step posts a mouse-up marked with its number; the next step
+        // runs once the loop has dispatched it, after which the bar's
+        // carrier has been checked.
+        source->Post(EventRecord{mouseUp, 1000, 0, {0, 0}, 0});
+        qttest::RepeatFromQt([&] {
+            if (gLastMouseUp.message != UInt32(1000 + step)) return false;
+            switch (step) {
+                case 0:  // no window: the application's carries the bar
+                    shown.push_back(IsApplicationBarShown());
+                    window = New<CWindow>(&CWindow::IWindow, SInt16(128), Boolean(FALSE), gDesktop,
+                                          static_cast<CDirectorOwner*>(app));
+                    window->Select();
+                    break;
+                case 1:  // a document window carries it
+                    shown.push_back(IsApplicationBarShown());
+                    window->Hide();
+                    break;
+                default:
+                    shown.push_back(IsApplicationBarShown());
+                    gApplication->RequestQuit();
+                    return true;
+            }
+            ++step;
+            source->Post(EventRecord{mouseUp, UInt32(1000 + step), 0, {0, 0}, 0});
+            return false;
+        });
+    };
+    app->Run();
+    EXPECT_EQ(shown, (std::vector<Boolean>{TRUE, FALSE, TRUE}));
 }
 
 }  // namespace
