@@ -101,3 +101,17 @@ Boolean CWindow::Contains(Point global) {
     return global.h >= itsContent.left && global.h < itsContent.right && global.v >= itsContent.top &&
            global.v < itsContent.bottom;
 }
+void CWindow::InvalRect(const Rect*) {}
+
+void CWindow::ValidRect(const Rect*) {}
+
+Boolean CWindow::RectPendingUpdate(const Rect*) { return FALSE; }
+
+void CWindow::ScrollRect(const Rect*, SInt16, SInt16) {}
+
+void CWindow::WindToGlobal(Point* point) {
+    point->h = SInt16(point->h + itsContent.left);
+    point->v = SInt16(point->v + itsContent.top);
+}
+
+Boolean CWindow::TrackMouseLocation(Point*) { return FALSE; }

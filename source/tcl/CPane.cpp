@@ -4,7 +4,10 @@
 
 #include <algorithm>
 
+#include "CMouseTask.h"
 #include "CWindow.h"
+#include "TCLSystem.h"
+#include "XDateTime.h"
 #include "XGraphics.h"
 #include "XPlatform.h"
 #include "XPointRect.h"
@@ -73,9 +76,27 @@ void CPane::GetPixelExtent(SInt32* h, SInt32* v) {
     *v = height;
 }
 
+// Only the border's area is drawn again: the aperture is validated unless
+// it was waiting for an update already.
 void CPane::SetBorder(CPaneBorder* border) {
-    if (itsBorder && itsBorder != border) itsBorder->Dispose();
+    Rect aperture;
+    FrameToWindR(&itsAperture, &aperture);
+    Boolean pending = itsWindow && itsWindow->RectPendingUpdate(&aperture);
+    Rect frame;
+    FrameToWindR(&itsFrame, &frame);
+    if (itsBorder && itsBorder != border) {
+        InvalBorderRect(itsBorder, frame);
+        itsBorder->Dispose();
+    }
     itsBorder = border;
+    if (itsBorder) InvalBorderRect(itsBorder, frame);
+    if (itsWindow && !pending) itsWindow->ValidRect(&aperture);
+}
+
+void CPane::InvalBorderRect(CPaneBorder* border, Rect frame) {
+    if (!itsWindow) return;
+    border->CalcBorderRect(&frame);
+    itsWindow->InvalRect(&frame);
 }
 
 void CPane::EnclosureOrigin(SInt32* h, SInt32* v) const {
@@ -167,9 +188,35 @@ void CPane::ChangeSize(const Rect* delta, Boolean redraw) {
         Refresh();
         RefreshBorder();
     }
+    LongRect oldAperture = itsAperture, oldFrame = itsFrame;
+    SInt32 oldH = hOrigin, oldV = vOrigin;
     ResizeFrame(delta);
     CalcAperture();
-    // Off screen there is no window area to invalidate or validate.
+    if (redraw) {
+        Refresh();
+        RefreshBorder();
+        // Only what the resize uncovered is drawn again: the part of the
+        // aperture that showed before and still shows is validated, and
+        // so is the part the old and new border rectangles share.
+        if (!autoRefresh && itsWindow && ReallyVisible()) {
+            LongRect kept;
+            if (SectLongRect(&oldAperture, &itsAperture, &kept)) {
+                Rect r;
+                FrameToWindR(&kept, &r);
+                itsWindow->ValidRect(&r);
+            }
+            if (itsBorder) {
+                Rect before = {Clamp16(SInt64(oldFrame.top) - oldV), Clamp16(SInt64(oldFrame.left) - oldH),
+                               Clamp16(SInt64(oldFrame.bottom) - oldV), Clamp16(SInt64(oldFrame.right) - oldH)};
+                Rect after;
+                FrameToWindR(&itsFrame, &after);
+                itsBorder->CalcBorderRect(&before);
+                itsBorder->CalcBorderRect(&after);
+                Rect both;
+                if (SectRect(&before, &after, &both)) itsWindow->ValidRect(&both);
+            }
+        }
+    }
     for (CView* view : std::vector<CView*>(itsSubviews))
         if (auto* pane = dynamic_cast<CPane*>(view)) pane->AdjustToEnclosure(delta);
 }
@@ -300,6 +347,15 @@ void CPane::Hide() { CView::Hide(); }
 // ---------------------------------------------------------------------------
 // Conversions
 
+void CPane::FrameToGlobalR(const LongRect* frame, Rect* global) {
+    FrameToWindR(frame, global);
+    if (!itsWindow) return;
+    Point topLeft = {global->top, global->left}, botRight = {global->bottom, global->right};
+    itsWindow->WindToGlobal(&topLeft);
+    itsWindow->WindToGlobal(&botRight);
+    *global = Rect{topLeft.v, topLeft.h, botRight.v, botRight.h};
+}
+
 void CPane::GetPortOrigin(SInt16* h, SInt16* v) const {
     if (usingLongCoord) {
         *h = SInt16(hOrigin % 8192);
@@ -428,17 +484,21 @@ void CPane::SetPort(XGraphics* port) {
     if (cPreparedView == this) ForceNextPrepare();
 }
 
-void CPane::Prepare() {
+Boolean CPane::TakePort() {
     // Prepared once, until something else takes the port.
     XGraphics* port = GetPort();
-    if (cPreparedView == this && (!port || gXGraphics == port)) return;
+    if (cPreparedView == this && (!port || gXGraphics == port)) return FALSE;
     cPreparedView = this;
     if (printing) {
         PrepareToPrint();
-        return;
+        return FALSE;
     }
     if (port) gXGraphics = port;
-    if (!gXGraphics) return;
+    return gXGraphics != nullptr;
+}
+
+void CPane::Prepare() {
+    if (!TakePort()) return;
     SInt16 ph, pv;
     GetPortOrigin(&ph, &pv);
     gXGraphics->SetOrigin(ph, pv);
@@ -537,7 +597,7 @@ void CPane::Pane_Draw(CView* view, Rect* area) {
     if (SectRect(&ap, area, &sub)) pane->DrawAll(&sub);
 }
 
-// Off screen nothing is invalidated: there is no window to update.
+// A pane without a window (the daemon's) has nothing to invalidate.
 void CPane::Refresh() { RefreshLongRect(&itsFrame); }
 
 void CPane::RefreshRect(const Rect* rect) {
@@ -546,9 +606,21 @@ void CPane::RefreshRect(const Rect* rect) {
     RefreshLongRect(&r);
 }
 
-void CPane::RefreshLongRect(const LongRect*) {}
+void CPane::RefreshLongRect(const LongRect* rect) {
+    if (!itsWindow || !ReallyVisible()) return;
+    LongRect shown;
+    if (!SectLongRect(rect, &itsAperture, &shown)) return;
+    Rect r;
+    FrameToWindR(&shown, &r);
+    if (r.top < r.bottom && r.left < r.right) itsWindow->InvalRect(&r);
+}
 
-void CPane::RefreshBorder() {}
+void CPane::RefreshBorder() {
+    if (!itsBorder) return;
+    Rect frame;
+    FrameToWindR(&itsFrame, &frame);
+    InvalBorderRect(itsBorder, frame);
+}
 
 // ---------------------------------------------------------------------------
 // Printing
@@ -579,7 +651,37 @@ void CPane::DonePrinting() {
 // ---------------------------------------------------------------------------
 // Mouse
 
-void CPane::TrackMouse(CMouseTask* task, LongPt*, const LongRect*) { XAssertText(task, "theTask"); }
+// The window is asked for the mouse about every 15 ms even while it stays
+// still, so a task that auto-scrolls goes on scrolling at the edge. The
+// release ends the loop and is recorded as the last mouse-up.
+void CPane::TrackMouse(CMouseTask* task, LongPt* start, const LongRect* pin) {
+    XAssertText(task, "theTask");
+    Prepare();
+    task->BeginTracking(start);
+    LongPt previous = *start, current = *start;
+    // Where the tracking ends when the window cannot follow the mouse.
+    Point where;
+    FrameToWind(start, &where);
+    Boolean released = FALSE;
+    while (itsWindow) {
+        Prepare();
+        Boolean held = itsWindow->TrackMouseLocation(&where);
+        released = !held;
+        WindToFrame(where, &current);
+        if (!held) break;
+        if (pin) TCLPinInRect(pin, &current);
+        task->KeepTracking(&current, &previous, start);
+        previous = current;
+    }
+    if (released && itsWindow) {
+        Point global = where;
+        itsWindow->WindToGlobal(&global);
+        gLastMouseUp = EventRecord{mouseUp, 0, XTickCount(), global, 0};
+    }
+    Prepare();
+    if (pin) TCLPinInRect(pin, &current);
+    task->EndTracking(&current, &previous, start);
+}
 
 // ---------------------------------------------------------------------------
 // Borders

@@ -17,8 +17,14 @@
 // without an enclosure (a map canvas of the daemon); a NULL enclosure is
 // then the absence of one: location and origin (0, 0), and the surface's
 // aperture bounds the pane's own. Plain pane borders compute their
-// rectangle but draw nothing. Mouse tracking belongs to the GUI: TrackMouse
-// only checks its task. Assertions: "theWidth >= 0", "theHeight >= 0",
+// rectangle but draw nothing.
+//
+// The window's side (CWindow): refreshing invalidates the shown part of
+// a rectangle in the window, a resize with redraw validates what it left
+// in place, a new border redraws only the border's area, and TrackMouse
+// follows the mouse through the window until the button comes up. A pane
+// without a window (the daemon's) invalidates nothing, and its TrackMouse
+// begins and ends its task at the start point. Assertions: "theWidth >= 0", "theHeight >= 0",
 // "itsEnvironment == NULL", "theTask" (source/tcl/CPane).
 #pragma once
 
@@ -114,7 +120,7 @@ public:
     virtual void QDToFrameR(const Rect* rect, LongRect* frame);
     virtual void FrameToQD(const LongPt* frame, Point* point);
     virtual void FrameToQDR(const LongRect* frame, Rect* rect);
-    void FrameToGlobalR(const LongRect* frame, Rect* global) override { FrameToWindR(frame, global); }
+    void FrameToGlobalR(const LongRect* frame, Rect* global) override;
     // The aperture's part of the rectangle in drawing coordinates, TRUE;
     // or all zero and FALSE when nothing of it shows.
     virtual Boolean SectAperture(const LongRect* rect, Rect* qd);
@@ -149,6 +155,10 @@ protected:
     ~CPane() override = default;
 
     void GrayOut(const Rect* area);
+    // The first half of Prepare: makes the pane's port current and this
+    // pane the prepared view; FALSE when nothing is left to set up (it was
+    // prepared already, it prints, or there is no surface).
+    Boolean TakePort();
 
     SInt16 width = 0;
     SInt16 height = 0;
@@ -170,6 +180,8 @@ protected:
 
 private:
     void EnclosureOrigin(SInt32* h, SInt32* v) const;
+    // Invalidates the border's rectangle around a frame (window coordinates).
+    void InvalBorderRect(CPaneBorder* border, Rect frame);
 };
 
 // The border a pane may own. Flags: sides 1 left, 2 top, 4 right, 8

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "CScrollPane.h"
+#include "CWindow.h"
 
 void CPanorama::IPanorama(CView* enclosure, CBureaucrat* supervisor, SInt16 theWidth, SInt16 theHeight,
                           SInt32 theHEncl, SInt32 theVEncl, SizingOption theHSizing, SizingOption theVSizing) {
@@ -80,12 +81,19 @@ void CPanorama::GetHomePosition(LongPt* home) { SetLongPt(home, itsBounds.left, 
 void CPanorama::Scroll(SInt32 dh, SInt32 dv, Boolean redraw) {
     SInt32 hp = dh * hScale, vp = dv * vScale;
     if (redraw) {
-        // No bits to move off screen: a small move only prepares, a large
-        // one refreshes the whole pane (which invalidates nothing here).
-        if (std::abs(hp) < width && std::abs(vp) < height)
+        // A move shorter than the pane moves the pixels that stay in view
+        // and leaves only the uncovered strip to draw; a longer one has
+        // nothing to keep, and the whole pane is drawn again.
+        if (std::abs(hp) < width && std::abs(vp) < height) {
             Prepare();
-        else
+            if (itsWindow && ReallyVisible()) {
+                Rect shown;
+                FrameToWindR(&itsAperture, &shown);
+                itsWindow->ScrollRect(&shown, SInt16(-hp), SInt16(-vp));
+            }
+        } else {
             Refresh();
+        }
     }
     OffsetLongRect(&itsFrame, hp, vp);
     OffsetLongRect(&itsAperture, hp, vp);
@@ -96,6 +104,8 @@ void CPanorama::Scroll(SInt32 dh, SInt32 dv, Boolean redraw) {
     cPreparedView = nullptr;
     for (CView* view : std::vector<CView*>(itsSubviews))
         if (auto* pane = dynamic_cast<CPane*>(view)) pane->EnclosureScrolled(hp, vp);
+    // The uncovered strip is drawn before the scroll returns.
+    if (redraw && itsWindow) itsWindow->Update();
 }
 
 void CPanorama::ScrollTo(const LongPt* position, Boolean redraw) {
@@ -107,6 +117,30 @@ void CPanorama::ScrollTo(const LongPt* position, Boolean redraw) {
 }
 
 void CPanorama::ScrollToSelection() {}
+
+// One axis: toward the point when it lies outside the frame, at most one
+// step, never past the bounds.
+static SInt32 AutoScrollAxis(SInt32 point, SInt32 low, SInt32 high, SInt32 boundLow, SInt32 boundHigh, SInt32 position,
+                             SInt32 span, SInt32 step) {
+    if (point < low) return std::min<SInt32>(0, std::max(boundLow - position, -step));
+    if (point >= high) return std::max<SInt32>(0, std::min(boundHigh - position - span, step));
+    return 0;
+}
+
+Boolean CPanorama::AutoScroll(const LongPt* point) {
+    SInt16 hSpan, vSpan, hStep, vStep;
+    GetFrameSpan(&hSpan, &vSpan);
+    GetSteps(&hStep, &vStep);
+    SInt32 dh = AutoScrollAxis(point->h, itsFrame.left, itsFrame.right, itsBounds.left, itsBounds.right, itsPosition.h,
+                               hSpan, hStep);
+    SInt32 dv = AutoScrollAxis(point->v, itsFrame.top, itsFrame.bottom, itsBounds.top, itsBounds.bottom, itsPosition.v,
+                               vSpan, vStep);
+    if (dh == 0 && dv == 0) return FALSE;
+    Scroll(dh, dv, TRUE);
+    if (itsScrollPane) itsScrollPane->Calibrate();
+    Prepare();
+    return TRUE;
+}
 
 void CPanorama::ScrollToBeginning() {
     if (!itsScrollPane) return;

@@ -4,8 +4,13 @@
 // frame, aperture and origin together, so frame coordinates of the content
 // stay put while its window coordinates change.
 //
-// Off screen no pixels move: Scroll keeps the bookkeeping (frame, origin,
-// position, sticky subviews) and redraws nothing. The scroll pane that
+// Scroll with redraw moves the pixels still in view through the pane's
+// window and has the window draw the uncovered strip before it returns
+// (a move of the pane's size or more draws it all again); without a window
+// (the daemon's) it only keeps the bookkeeping (frame, origin, position,
+// sticky subviews). AutoScroll scrolls at most one step toward a point
+// (frame coordinates) outside the frame, within the bounds, and answers
+// whether it scrolled. The scroll pane that
 // shows the panorama (if any) hears of every change of extent
 // (AdjustScrollMax) and position (Calibrate).
 #pragma once
@@ -44,6 +49,7 @@ public:
     virtual void ScrollToSelection();
     virtual void ScrollToBeginning();
     virtual void ScrollToEnd();
+    virtual Boolean AutoScroll(const LongPt* point);
 
     void ResizeFrame(const Rect* delta) override;
     void AboutToPrint(SInt16* first, SInt16* last) override;

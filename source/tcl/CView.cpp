@@ -3,9 +3,19 @@
 
 #include <algorithm>
 
+#include "RCursor.h"
 #include "XPlatform.h"
 
 CView* CView::cPreparedView = nullptr;
+UInt32 CView::cDoubleClickTime = 30;
+CView* gLastViewHit = nullptr;
+SInt16 gClicks = 0;
+EventRecord gLastMouseDown = {};
+EventRecord gLastMouseUp = {};
+
+namespace {
+CView::MouseRegionProc sMouseRegionProc = nullptr;
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Construction
@@ -22,6 +32,7 @@ void CView::Dispose() {
     if (itsEnclosure) itsEnclosure->RemoveSubview(this);
     itsEnclosure = nullptr;
     if (cPreparedView == this) cPreparedView = nullptr;
+    if (gLastViewHit == this) gLastViewHit = nullptr;
     CBureaucrat::Dispose();
 }
 
@@ -133,4 +144,86 @@ CView* CView::FindViewByID(SInt32 id) {
                      &id);
 }
 
+// ---------------------------------------------------------------------------
+// Clicks, cursor and drags
+
+void CView::DispatchClick(EventRecord* event) {
+    if (CView* view = FindSubview(event->where)) {
+        view->DispatchClick(event);
+        return;
+    }
+    CountClicks(event);
+    if (canBeGopher && gGopher != this && !BecomeGopher(TRUE)) return;
+    Prepare();
+    // Window to drawing coordinates, in 16 bits as the port has them: a
+    // long-coordinate view draws with the port's own origin.
+    SInt32 dh = 0, dv = 0;
+    if (usingLongCoord) {
+        if (gXGraphics) {
+            Rect bounds;
+            gXGraphics->GetAperture(&bounds);
+            dh = bounds.left;
+            dv = bounds.top;
+        }
+    } else {
+        GetOrigin(&dh, &dv);
+    }
+    Point point = {SInt16(event->where.v + dv), SInt16(event->where.h + dh)};
+    DoClick(point, SInt16(event->modifiers), event->when);
+}
+
+void CView::CountClicks(const EventRecord* event) {
+    // Unsigned, so a tick count that wrapped between the two still counts.
+    if (gLastViewHit == this && UInt32(event->when - gLastMouseUp.when) < cDoubleClickTime &&
+        HitSamePart(gLastMouseDown.where, event->where))
+        ++gClicks;
+    else
+        gClicks = 1;
+    gLastViewHit = this;
+}
+
 void CView::DoClick(Point, SInt16, UInt32) {}
+
+CView::MouseRegionProc CView::SetMouseRegionProc(MouseRegionProc proc) {
+    MouseRegionProc previous = sMouseRegionProc;
+    sMouseRegionProc = proc;
+    return previous;
+}
+
+void CView::DispatchCursor(Point point, RgnHandle mouseRgn) {
+    if (CView* view = FindSubview(point)) {
+        view->DispatchCursor(point, mouseRgn);
+        return;
+    }
+    if (mouseRgn && sMouseRegionProc) {
+        LongRect aperture;
+        GetAperture(&aperture);
+        Rect area;
+        FrameToGlobalR(&aperture, &area);
+        // Where a subview that takes clicks lies, another view sets the
+        // cursor: the region leaves it out.
+        std::vector<Rect> holes;
+        for (CView* view : itsSubviews) {
+            if (!view->visible || !view->wantsClicks) continue;
+            LongRect frame;
+            view->GetFrame(&frame);
+            Rect global;
+            view->FrameToGlobalR(&frame, &global);
+            holes.push_back(global);
+        }
+        sMouseRegionProc(this, mouseRgn, &area, holes);
+    }
+    AdjustCursor(point, mouseRgn);
+}
+
+void CView::AdjustCursor(Point, RgnHandle) { RCursor::SetArrowCursor(); }
+
+CView* CView::FindDropViewByCoord(DragReference drag, Point point) {
+    for (auto it = itsSubviews.rbegin(); it != itsSubviews.rend(); ++it) {
+        CView* view = *it;
+        if (!view->visible || !view->Contains(point)) continue;
+        if (view->DragWillAccept(drag)) return view->FindDropViewByCoord(drag, point);
+        break;
+    }
+    return this;
+}

@@ -9,15 +9,31 @@
 // and no window system here, so nothing of this class blocks or asks the
 // user. cPreparedView names the view whose origin and clip the drawing
 // surface holds; anything that changes geometry or visibility clears it.
+//
+// Clicks, cursor updates and drags travel down the tree to the innermost
+// view under the mouse (points in window coordinates): a visible view in
+// front that does not want clicks stops the search, so nothing behind it
+// gets the click; its enclosure takes it instead. Click counting keeps
+// gClicks, gLastViewHit and the last mouse-down and mouse-up (gLastMouseDown,
+// gLastMouseUp, which the event loop and TrackMouse record). The system's
+// double-click time (ticks) is cDoubleClickTime, which the GUI sets from
+// the window system. The cursor's mouse region is computed by the region
+// procedure the GUI installs (SetMouseRegionProc); without one the region
+// is left as it was (the daemon has no cursor).
 #pragma once
 
 #include <vector>
 
 #include "CBureaucrat.h"
 #include "LongRect.h"
+#include "XEventRecord.h"
+#include "XGraphics.h"
 
 class CView;
 typedef Boolean (*ViewMatchFunc)(CView* view, void* data);
+// A drag of the window system; views only pass it on.
+struct OpaqueDragRef;
+typedef OpaqueDragRef* DragReference;
 
 class CView : public CBureaucrat {
 public:
@@ -74,8 +90,42 @@ public:
     CView* MatchView(ViewMatchFunc match, void* data);
     CView* FindViewByID(SInt32 id);
 
-    // --- Clicks (the GUI delivers them; here only the hooks)
+    // --- Clicks, cursor and drags (points in window coordinates)
+    // The innermost view under the click takes it: counted, made the
+    // gopher when it can be one, prepared, and given the point in its
+    // drawing coordinates.
+    virtual void DispatchClick(EventRecord* event);
+    // gClicks goes up for a click on this view again within the double-click
+    // time and on the same part, else back to 1; this view becomes
+    // gLastViewHit.
+    void CountClicks(const EventRecord* event);
+    // point: in drawing coordinates.
     virtual void DoClick(Point point, SInt16 modifiers, UInt32 when);
+    // Whether two points (window coordinates) lie on the same part of the
+    // view, for click counting.
+    virtual Boolean HitSamePart(Point /*first*/, Point /*second*/) { return TRUE; }
+    virtual void DoMouseUp(EventRecord* /*event*/) {}
+    // The innermost view under the point sets the cursor; mouseRgn becomes
+    // where the cursor may move without another update (global).
+    virtual void DispatchCursor(Point point, RgnHandle mouseRgn);
+    // The arrow.
+    virtual void AdjustCursor(Point point, RgnHandle mouseRgn);
+    virtual void DragMouseEnter(DragReference /*drag*/) {}
+    virtual void DragMouseInside(DragReference /*drag*/) {}
+    virtual void DragMouseLeave(DragReference /*drag*/) {}
+    virtual Boolean DragWillAccept(DragReference /*drag*/) { return FALSE; }
+    virtual Boolean DragDropped(DragReference /*drag*/) { return FALSE; }
+    // The innermost view under the point that accepts the drag, through
+    // accepting views only; this view when the one in front refuses.
+    virtual CView* FindDropViewByCoord(DragReference drag, Point point);
+
+    // Ticks; a click later than this after the last mouse-up is a new one.
+    static UInt32 cDoubleClickTime;
+    // Sets rgn to the area (global) less the holes, within the visible part
+    // of the view's port.
+    typedef void (*MouseRegionProc)(CView* view, RgnHandle rgn, const Rect* area, const std::vector<Rect>& holes);
+    // Returns the previous procedure; NULL leaves regions alone.
+    static MouseRegionProc SetMouseRegionProc(MouseRegionProc proc);
 
 protected:
     ~CView() override = default;
@@ -89,3 +139,10 @@ protected:
     Boolean canBeGopher = FALSE;
     Boolean usingLongCoord = FALSE;
 };
+
+// The view that took the last mouse-down, the count of clicks on it in a
+// row, and the last mouse-down and mouse-up events (global points).
+extern CView* gLastViewHit;
+extern SInt16 gClicks;
+extern EventRecord gLastMouseDown;
+extern EventRecord gLastMouseUp;

@@ -180,3 +180,27 @@ void CWindow::DetermineStdState(Rect* stdState) {
 void CWindow::TitleButton(SInt16) {
     if (toolBarCmd != 0) DoCommand(toolBarCmd);
 }
+
+// ---------------------------------------------------------------------------
+// Clicks and the cursor
+
+namespace {
+
+Point GlobalToWindow(CWindow* window, Point global) {
+    Point origin = {0, 0};
+    window->WindToGlobal(&origin);
+    return Point{SInt16(global.v - origin.v), SInt16(global.h - origin.h)};
+}
+
+}  // namespace
+
+void CWindow::DispatchClick(EventRecord* event) {
+    Prepare();
+    EventRecord local = *event;
+    local.where = GlobalToWindow(this, event->where);
+    CView::DispatchClick(&local);
+}
+
+void CWindow::DispatchCursor(Point where, RgnHandle mouseRgn) {
+    CView::DispatchCursor(GlobalToWindow(this, where), mouseRgn);
+}

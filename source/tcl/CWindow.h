@@ -63,8 +63,11 @@ public:
     void Deactivate() override;
     // Draws every subview that meets what is to be drawn again.
     virtual void Update();
-    // A mouse-down in the window (global coordinates in the event).
-    virtual void DispatchClick(EventRecord* /*event*/) {}
+    // A mouse-down in the window (global coordinates in the event), and
+    // the mouse at a global point: dispatched as a view, in window
+    // coordinates.
+    void DispatchClick(EventRecord* event) override;
+    void DispatchCursor(Point where, RgnHandle mouseRgn) override;
     void Show() override;
     // Shows the window and brings it to the front, where it is active.
     virtual void Select();
@@ -144,6 +147,24 @@ public:
     // [screenLo, screenHi), given its intersection [sectLo, sectHi).
     static SInt16 CalcOffsetAmount(SInt16 lo, SInt16 hi, SInt16 sectLo, SInt16 sectHi, SInt16 screenLo,
                                    SInt16 screenHi);
+    // --- What panes ask of the window system (window coordinates: the
+    // content's top-left is 0,0). The daemon's window has no screen:
+    // nothing waits to be drawn, nothing moves and no mouse is tracked.
+    // Adds r to the part to be drawn again at the next update, or takes it
+    // from there.
+    virtual void InvalRect(const Rect* r);
+    virtual void ValidRect(const Rect* r);
+    // Whether any of r waits to be drawn again.
+    virtual Boolean RectPendingUpdate(const Rect* r);
+    // Moves the pixels inside r by (dh, dv); the part they leave waits to
+    // be drawn again.
+    virtual void ScrollRect(const Rect* r, SInt16 dh, SInt16 dv);
+    virtual void WindToGlobal(Point* point);
+    // One step of following the mouse while its button is held: waits at
+    // most a tick for the button to come up, then gives the mouse's place;
+    // FALSE once the button is up (the place is the release's, and the
+    // release is taken from the queue) or when no mouse can be followed.
+    virtual Boolean TrackMouseLocation(Point* where);
 
 protected:
     ~CWindow() override = default;

@@ -28,8 +28,6 @@
 #include "XString.h"
 
 CApplication* gApplication = nullptr;
-CView* gLastViewHit = nullptr;
-SInt16 gClicks = 0;
 Boolean gInBackground = FALSE;
 
 namespace {
@@ -57,8 +55,11 @@ void CApplication::IApplication(OSType creator) {
     // 1.
     gApplication = this;
     runState = 0;
-    // 2. The toolbox needs no set-up here; the cursor starts as the arrow.
+    // 2. The toolbox needs no set-up here; the cursor starts as the arrow,
+    // and views count clicks and bound the cursor as the window system does.
     RCursor::SetArrowCursor();
+    CView::cDoubleClickTime = GetEventSource()->GetDoubleClickTime();
+    CView::SetMouseRegionProc(CDesktop::ViewMouseRegion);
     // 3. Memory: the reserve and its policy.
     reserveSize = normalReserveFloor = criticalReserveFloor = kReserveSize;
     canFail_ = TRUE;

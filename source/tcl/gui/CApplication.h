@@ -20,6 +20,7 @@
 #pragma once
 
 #include "CDirectorOwner.h"
+#include "CView.h"
 #include "XAppleEvents.h"
 #include "XEvents.h"
 
@@ -146,6 +147,4 @@ private:
 };
 
 extern CApplication* gApplication;
-extern CView* gLastViewHit;
-extern SInt16 gClicks;
 extern Boolean gInBackground;

@@ -8,6 +8,7 @@
 #include "CApplication.h"
 #include "CDirector.h"
 #include "CList.h"
+#include "CPane.h"
 #include "CWindow.h"
 #include "RCursor.h"
 #include "UResource.h"
@@ -16,6 +17,9 @@
 #include "XEvents.h"
 #include "XMemory.h"
 #include "XPlatform.h"
+#include "XPointRect.h"
+#include "XQtGraphics.h"
+#include "XQtPort.h"
 #include "XRegion.h"
 
 CDesktop* gDesktop = nullptr;
@@ -323,8 +327,30 @@ void CDesktop::AssertWindowList() {
 // ---------------------------------------------------------------------------
 // The cursor
 
+namespace {
+
+// The next movement must end the wait: a region that misses the point
+// becomes the square around it.
+void KeepPointInRegion(Point where, RgnHandle mouseRgn) {
+    if (PtInRgn(where, mouseRgn)) return;
+    Rect around = {SInt16(where.v - 1), SInt16(where.h - 1), SInt16(where.v + 1), SInt16(where.h + 1)};
+    RectRgn(mouseRgn, &around);
+}
+
+}  // namespace
+
+// Over the content of the active top window its views set the cursor.
 void CDesktop::DispatchCursor(Point where, RgnHandle mouseRgn) {
     if (!mouseRgn) return;
+    if (CWindow* top = CalcTopWindow(); top && top->IsActive()) {
+        Rect content;
+        top->GetContentRect(&content);
+        if (PtInRect(where, &content)) {
+            top->DispatchCursor(where, mouseRgn);
+            KeepPointInRegion(where, mouseRgn);
+            return;
+        }
+    }
     AdjustCursor(where, mouseRgn);
 }
 
@@ -353,11 +379,7 @@ void CDesktop::AdjustCursor(Point where, RgnHandle mouseRgn) {
         RectRgn(part, &r);
         DiffRgn(mouseRgn, part, mouseRgn);
     }
-    if (!PtInRgn(where, mouseRgn)) {
-        // The next movement must end the wait.
-        Rect around = {SInt16(where.v - 1), SInt16(where.h - 1), SInt16(where.v + 1), SInt16(where.h + 1)};
-        RectRgn(mouseRgn, &around);
-    }
+    KeepPointInRegion(where, mouseRgn);
     DisposeRgn(part);
 }
 
@@ -504,4 +526,26 @@ void CDecorator::PositionDialog(ResType type, SInt16 id) {
     PutBE16(bytes + 2, UInt16(at.h));
     PutBE16(bytes + 4, UInt16(at.v + height));
     PutBE16(bytes + 6, UInt16(at.h + width));
+}
+
+void CDesktop::ViewMouseRegion(CView* view, RgnHandle rgn, const Rect* area, const std::vector<Rect>& holes) {
+    RectRgn(rgn, area);
+    RgnHandle other = NewRgn();
+    for (const Rect& hole : holes) {
+        RectRgn(other, &hole);
+        DiffRgn(rgn, other, rgn);
+    }
+    // The port's visible region is in its local coordinates: moved by its
+    // origin to the window's, then by the content's place to global ones.
+    auto* pane = dynamic_cast<CPane*>(view);
+    XGraphics* surface = pane ? pane->GetPort() : nullptr;
+    XQtPort* port = surface ? XQtGraphics::PortOf(surface) : nullptr;
+    if (port && port->GetWindow()) {
+        port->GetVisibleRegion(other);
+        Point origin = port->GetOrigin();
+        Rect content = port->GetWindow()->GetScreenBounds();
+        OffsetRgn(other, SInt16(content.left - origin.h), SInt16(content.top - origin.v));
+        SectRgn(rgn, other, rgn);
+    }
+    DisposeRgn(other);
 }

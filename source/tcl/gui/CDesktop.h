@@ -87,7 +87,7 @@ public:
     virtual void AdjustCursor(Point where, RgnHandle mouseRgn);
     virtual void DispatchClick(EventRecord* event);
     // Two clicks within 4 pixels each way count as one place.
-    static Boolean HitSamePart(Point a, Point b);
+    Boolean HitSamePart(Point a, Point b) override;
     // With floating windows up, checks the layers' order (modal, floating,
     // document from front to back; sheets aside) and writes a line to the
     // debug output when it is wrong.
@@ -109,6 +109,11 @@ public:
     static void GetRectScreenNMB(const Rect* r, Rect* rect);
     // Square pixels of the rectangle on all screens together.
     static SInt32 GetOnScreenAreaNMB(const Rect* r);
+
+    // The mouse region of a view (CView::SetMouseRegionProc): the area
+    // less the holes, within the visible part of the view's port (global
+    // coordinates). The application installs it at start-up.
+    static void ViewMouseRegion(CView* view, RgnHandle rgn, const Rect* area, const std::vector<Rect>& holes);
 
 protected:
     ~CDesktop() override = default;

@@ -14,8 +14,6 @@
 
 CSwitchboard* gSwitchboard = nullptr;
 EventRecord gCurrentEvent = {};
-EventRecord gLastMouseDown = {};
-EventRecord gLastMouseUp = {};
 
 namespace {
 

@@ -23,6 +23,7 @@
 #pragma once
 
 #include "CObject.h"
+#include "CView.h"
 #include "XAppleEvents.h"
 #include "XEvents.h"
 #include "XGraphics.h"
@@ -118,5 +119,3 @@ private:
 
 extern CSwitchboard* gSwitchboard;
 extern EventRecord gCurrentEvent;
-extern EventRecord gLastMouseDown;
-extern EventRecord gLastMouseUp;

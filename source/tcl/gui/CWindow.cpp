@@ -16,6 +16,8 @@
 #include "XCanvasWindow.h"
 #include "XMemory.h"
 #include "XPlatform.h"
+#include "XEventSource.h"
+#include "XRegion.h"
 
 namespace {
 
@@ -36,6 +38,12 @@ XCanvasWindow* FirstCanvasOf(CWindow* window) {
 std::string UTF8Of(const unsigned char* s) {
     char utf8[UString::kMaxUTF8OfPString];
     return std::string(utf8, size_t(UString::MacRomanToUTF8(s, utf8)));
+}
+
+// The canvas the window draws on: its own, else the first that names it.
+XCanvasWindow* CanvasOf(CWindow* window) {
+    if (void* own = window->GetWindowPtr()) return static_cast<XCanvasWindow*>(own);
+    return FirstCanvasOf(window);
 }
 
 }  // namespace
@@ -328,7 +336,52 @@ void CWindow::Update() {
 }
 
 XGraphics* CWindow::GetPort() {
-    if (macWind) return static_cast<XCanvasWindow*>(macWind)->GetPort();
-    XCanvasWindow* canvas = FirstCanvasOf(this);
+    XCanvasWindow* canvas = CanvasOf(this);
     return canvas ? canvas->GetPort() : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Drawing and tracking on the canvas
+
+void CWindow::InvalRect(const Rect* r) {
+    if (XCanvasWindow* canvas = CanvasOf(this)) canvas->InvalRect(r);
+}
+
+void CWindow::ValidRect(const Rect* r) {
+    if (XCanvasWindow* canvas = CanvasOf(this)) canvas->ValidRect(r);
+}
+
+Boolean CWindow::RectPendingUpdate(const Rect* r) {
+    XCanvasWindow* canvas = CanvasOf(this);
+    if (!canvas) return FALSE;
+    RgnHandle rgn = NewRgn();
+    canvas->GetUpdateRgn(rgn);
+    Boolean pending = RectInRgn(r, rgn);
+    DisposeRgn(rgn);
+    return pending;
+}
+
+void CWindow::ScrollRect(const Rect* r, SInt16 dh, SInt16 dv) {
+    if (XCanvasWindow* canvas = CanvasOf(this)) canvas->ScrollRect(r, dh, dv, nullptr);
+}
+
+void CWindow::WindToGlobal(Point* point) {
+    XCanvasWindow* canvas = CanvasOf(this);
+    if (!canvas) return;
+    Rect content = canvas->GetScreenBounds();
+    point->h = SInt16(point->h + content.left);
+    point->v = SInt16(point->v + content.top);
+}
+
+Boolean CWindow::TrackMouseLocation(Point* where) {
+    XCanvasWindow* canvas = CanvasOf(this);
+    if (!canvas) return FALSE;
+    XEventSource* source = GetEventSource();
+    XQueuedEvent release;
+    // Only the release is taken; keys and other clicks wait for the loop.
+    Boolean released = source->WaitNextEvent(EventMaskOf(mouseUp), &release, 1);
+    Point global = released ? release.event.where : source->GetMouse();
+    Rect content = canvas->GetScreenBounds();
+    *where = Point{SInt16(global.v - content.top), SInt16(global.h - content.left)};
+    return !released;
 }

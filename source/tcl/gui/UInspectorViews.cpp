@@ -7,6 +7,7 @@
 #include <memory>
 #include <typeinfo>
 
+#include "CPane.h"
 #include "CView.h"
 #include "CWindow.h"
 #include "LongRect.h"
@@ -24,8 +25,13 @@ void UInspectorViews::AppendTree(UInt32 windowNumber, CView* root, std::string* 
         if (!view->ReallyVisible()) continue;
         LongRect frame;
         view->GetFrame(&frame);
-        Rect r;
-        view->FrameToGlobalR(&frame, &r);
+        Rect r = {0, 0, 0, 0};
+        // Window coordinates: a pane's global rectangle would move with
+        // its window.
+        if (auto* pane = dynamic_cast<CPane*>(view))
+            pane->FrameToWindR(&frame, &r);
+        else
+            view->FrameToGlobalR(&frame, &r);
         char line[96];
         snprintf(line, sizeof line, "view %u %d ", unsigned(windowNumber), int(view->GetID()));
         *text += line;

@@ -145,6 +145,8 @@ struct XCanvasWindow::Impl {
     // Inside the update bracket: the port's visible region before it, at
     // the port's origin then.
     bool updating = false;
+    // What the bracket was opened to draw (window coordinates).
+    QRegion drawn;
     QRegion savedVisible;
     Point savedOrigin = {0, 0};
 };
@@ -463,6 +465,7 @@ void XCanvasWindow::BeginUpdate() {
     itsImpl->savedVisible = VisibleOf(port);
     itsImpl->savedOrigin = o;
     itsImpl->updating = true;
+    itsImpl->drawn = itsImpl->widget->itsUpdate;
     SetVisible(port, itsImpl->savedVisible & itsImpl->widget->itsUpdate.translated(o.h, o.v));
     itsImpl->widget->itsUpdate = QRegion();
 }
@@ -473,6 +476,28 @@ void XCanvasWindow::EndUpdate() {
     Point o = port->GetOrigin();
     SetVisible(port, itsImpl->savedVisible.translated(o.h - itsImpl->savedOrigin.h, o.v - itsImpl->savedOrigin.v));
     itsImpl->updating = false;
+    itsImpl->widget->update(itsImpl->drawn);
+}
+
+void XCanvasWindow::ScrollRect(const Rect* r, SInt16 dh, SInt16 dv, RgnHandle exposed) {
+    CanvasWidget* widget = itsImpl->widget.get();
+    QRect area = QRect(r->left, r->top, r->right - r->left, r->bottom - r->top) & widget->itsImage.rect();
+    QRegion uncovered;
+    if (!area.isEmpty()) {
+        QImage moved = widget->itsImage.copy(area);
+        {
+            QPainter painter(&widget->itsImage);
+            painter.setClipRect(area);
+            painter.drawImage(area.topLeft() + QPoint(dh, dv), moved);
+        }
+        uncovered = QRegion(area) - QRegion(area.translated(dh, dv));
+        // A part that was still to be drawn has moved with the pixels.
+        QRegion pending = widget->itsUpdate & area;
+        widget->itsUpdate = (widget->itsUpdate - area) + (pending.translated(dh, dv) & area) + uncovered;
+        widget->update(area);
+        if (!uncovered.isEmpty()) widget->PostUpdate();
+    }
+    if (exposed) QRegionOf(exposed) = uncovered;
 }
 
 void XCanvasWindow::Flush(const Rect* r) {

@@ -175,10 +175,16 @@ public:
     // The update bracket: between the two, drawing through the window's
     // port lands only in what was to be drawn again (the port's visible
     // region is cut to it), and the update region is empty from the
-    // beginning on; the end gives the port its visible region back. Not
-    // nested.
+    // beginning on; the end gives the port its visible region back and
+    // has the screen show what was drawn at its next paint. Not nested.
     void BeginUpdate();
     void EndUpdate();
+    // Moves the pixels inside r by (dh, dv), cut to r; the part of r they
+    // left is added to the update region (and to exposed, when given,
+    // which is set to it), and what was waiting for an update inside r
+    // moves with the pixels. The screen shows the result at its next
+    // paint.
+    void ScrollRect(const Rect* r, SInt16 dh, SInt16 dv, RgnHandle exposed);
     // Shows what was drawn into the backing image now, within r or the
     // region (NULL: all of it).
     void Flush(const Rect* r);

@@ -40,6 +40,9 @@ public:
     virtual void PumpEvents() {}
     // The global mouse position.
     virtual Point GetMouse() { return Point{0, 0}; }
+    // The longest time between a mouse-up and the next mouse-down of a
+    // double click, in ticks (half a second without a window system).
+    virtual UInt32 GetDoubleClickTime() { return 30; }
 
     // One repeating timer; installing again replaces it. 0 or an error code.
     virtual OSErr InstallIdleTimer(UInt32 milliseconds, IdleProc proc, void* data);

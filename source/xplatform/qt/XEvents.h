@@ -18,32 +18,11 @@
 #include <deque>
 #include <memory>
 
+#include "XEventRecord.h"
 #include "XGeometry.h"
 #include "XTypes.h"
 
 struct XAEDesc;
-
-struct EventRecord {
-    UInt16 what;
-    UInt32 message;
-    UInt32 when;
-    Point where;
-    UInt16 modifiers;
-};
-
-enum : UInt16 {
-    nullEvent = 0,
-    mouseDown = 1,
-    mouseUp = 2,
-    keyDown = 3,
-    keyUp = 4,
-    autoKey = 5,
-    updateEvt = 6,
-    diskEvt = 7,
-    activateEvt = 8,
-    osEvt = 15,
-    kHighLevelEvent = 23
-};
 
 // Modifier bits.
 enum : UInt16 {

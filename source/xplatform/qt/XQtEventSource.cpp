@@ -107,6 +107,10 @@ Point XQtEventSource::GetMouse() {
     return Point{SInt16(p.y()), SInt16(p.x())};
 }
 
+UInt32 XQtEventSource::GetDoubleClickTime() {
+    return UInt32(std::max(0, QApplication::doubleClickInterval())) * 60 / 1000;
+}
+
 OSErr XQtEventSource::InstallIdleTimer(UInt32 milliseconds, IdleProc proc, void* data) {
     XEventSource::InstallIdleTimer(milliseconds, proc, data);
     itsImpl->idleTimer.start(int(milliseconds));

@@ -25,6 +25,8 @@ public:
     Boolean WaitNextEvent(UInt16 mask, XQueuedEvent* out, UInt32 sleep) override;
     void PumpEvents() override;
     Point GetMouse() override;
+    // The style's double-click interval.
+    UInt32 GetDoubleClickTime() override;
     OSErr InstallIdleTimer(UInt32 milliseconds, IdleProc proc, void* data) override;
     OSErr RemoveIdleTimer() override;
 

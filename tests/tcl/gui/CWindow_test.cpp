@@ -28,6 +28,10 @@
 #include "XEvents.h"
 #include "XMemory.h"
 #include "XQtPort.h"
+#include "CMouseTask.h"
+#include "CPanorama.h"
+#include "XRegion.h"
+#include "support/PaneWindow.h"
 #include "support/QtTestInput.h"
 
 namespace {
@@ -717,9 +721,9 @@ TEST(GUIDesktop, TheCursorRegionHoldsTheMouseAndClicksMatchWithinFourPixels) {
     d.desktop->DispatchCursor(Point{500, 700}, rgn);
     EXPECT_FALSE(PtInRgn(Point{SInt16(content.top + 10), SInt16(content.left + 10)}, rgn));
     DisposeRgn(rgn);
-    EXPECT_TRUE(CDesktop::HitSamePart(Point{10, 10}, Point{14, 6}));
-    EXPECT_FALSE(CDesktop::HitSamePart(Point{10, 10}, Point{15, 10}));
-    EXPECT_FALSE(CDesktop::HitSamePart(Point{10, 10}, Point{10, 5}));
+    EXPECT_TRUE(d.desktop->HitSamePart(Point{10, 10}, Point{14, 6}));
+    EXPECT_FALSE(d.desktop->HitSamePart(Point{10, 10}, Point{15, 10}));
+    EXPECT_FALSE(d.desktop->HitSamePart(Point{10, 10}, Point{10, 5}));
     window->Dispose();
 }
 
@@ -757,6 +761,214 @@ TEST(GUIDesktop, AFloatingWindowBehindADocumentIsReported) {
     EXPECT_EQ(debug.itsText, "");
     floating->Dispose();
     document->Dispose();
+}
+
+// ---------------------------------------------------------------------------
+// What panes ask of their window: invalidation, bit scrolling, tracking.
+
+class PlainPane : public CPane {
+public:
+    void IPlainPane(CView* enclosure, SInt16 w, SInt16 h, SInt32 hEncl, SInt32 vEncl, Boolean refreshAll) {
+        IPane(enclosure, nullptr, w, h, hEncl, vEncl, sizingFollowLeft, sizingFollowTop);
+        autoRefresh = refreshAll;
+    }
+
+protected:
+    ~PlainPane() override = default;
+};
+
+PlainPane* NewPlainPane(CView* enclosure, SInt16 w, SInt16 h, SInt32 hEncl, SInt32 vEncl, Boolean refreshAll = TRUE) {
+    return New<PlainPane>([&](PlainPane* p) { p->IPlainPane(enclosure, w, h, hEncl, vEncl, refreshAll); });
+}
+
+bool SameRect(const Rect& a, const Rect& b) {
+    return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
+}
+
+// Only the part of a pane its aperture shows is invalidated, and nothing
+// of a pane that is not really visible (hidden, or past 16-bit window
+// coordinates).
+TEST(GUIPaneWindow, ARefreshInvalidatesWhatThePaneShows) {
+    qttest::Source();
+    guitest::PaneWindow w(100, 100);
+    PlainPane* clipped = NewPlainPane(w.top, 40, 40, 80, 70);
+    PlainPane* hidden = NewPlainPane(w.top, 20, 20, 10, 10);
+    hidden->Hide();
+    PlainPane* far = NewPlainPane(w.top, 20, 20, 40000, 10);
+    struct Case {
+        CPane* pane;
+        Rect pending;
+    } cases[] = {{clipped, {70, 80, 100, 100}}, {hidden, {0, 0, 0, 0}}, {far, {0, 0, 0, 0}}};
+    for (const Case& c : cases) {
+        w.canvas.ValidRect(nullptr);
+        c.pane->Refresh();
+        EXPECT_TRUE(SameRect(w.UpdateBounds(), c.pending)) << c.pane->GetHEncl();
+    }
+}
+
+// A resize redraws only what it uncovered unless the pane asks to be drawn
+// whole; a new border redraws only the border.
+TEST(GUIPaneWindow, AResizeAndANewBorderRedrawOnlyWhatChanged) {
+    qttest::Source();
+    guitest::PaneWindow w(100, 100);
+    Rect wider = {0, 0, 0, 10};
+    struct Case {
+        Boolean refreshAll;
+        Rect pending;
+    } cases[] = {{FALSE, {10, 40, 40, 50}}, {TRUE, {10, 10, 40, 50}}};
+    for (const Case& c : cases) {
+        PlainPane* p = NewPlainPane(w.top, 30, 30, 10, 10, c.refreshAll);
+        w.canvas.ValidRect(nullptr);
+        p->ChangeSize(&wider, TRUE);
+        EXPECT_TRUE(SameRect(w.UpdateBounds(), c.pending)) << c.refreshAll;
+        p->Dispose();
+    }
+    PlainPane* p = NewPlainPane(w.top, 30, 30, 10, 10);
+    w.canvas.ValidRect(nullptr);
+    CPaneBorder* border = New<CPaneBorder>(&CPaneBorder::IPaneBorder, SInt32(15));
+    p->SetBorder(border);
+    RgnHandle pending = NewRgn();
+    w.canvas.GetUpdateRgn(pending);
+    EXPECT_TRUE(PtInRgn(Point{9, 9}, pending));
+    EXPECT_TRUE(PtInRgn(Point{40, 25}, pending));
+    EXPECT_FALSE(PtInRgn(Point{25, 25}, pending));
+    // An aperture already waiting stays waiting.
+    w.canvas.InvalRect(nullptr);
+    p->SetBorder(nullptr);
+    w.canvas.GetUpdateRgn(pending);
+    EXPECT_TRUE(PtInRgn(Point{25, 25}, pending));
+    DisposeRgn(pending);
+}
+
+// Rows 10 pixels high, red and blue by the row's frame coordinate, so a
+// picture that moved shows where it came from.
+class Stripes : public CPanorama {
+public:
+    void IStripes(CView* enclosure) {
+        IPanorama(enclosure, nullptr, 50, 50, 0, 0, sizingFollowLeft, sizingFollowTop);
+        LongRect bounds = {0, 0, 1000, 1000};
+        SetBounds(&bounds);
+    }
+    void Draw(Rect* area) override {
+        const RGBColor red = {0xFFFF, 0, 0}, blue = {0, 0, 0xFFFF};
+        for (SInt16 v = SInt16(area->top / 10 * 10); v < area->bottom; v = SInt16(v + 10)) {
+            gXGraphics->RGBForeColor((v / 10) % 2 ? &blue : &red);
+            Rect row = {v, area->left, SInt16(v + 10), area->right};
+            gXGraphics->PaintRect(&row);
+        }
+    }
+
+protected:
+    ~Stripes() override = default;
+};
+
+bool IsBlue(guitest::PaneWindow& w, SInt16 h, SInt16 v) {
+    RGBColor c;
+    XQtGraphics::PortOf(w.canvas.GetPort())->GetCPixel(h, v, &c);
+    CView::ForceNextPrepare();
+    return c.blue == 0xFFFF && c.red == 0;
+}
+
+// A short scroll moves the pixels that stay in view and leaves only the
+// uncovered strip to draw, and has the window update at once; a scroll of
+// the pane's height or more leaves the whole pane to draw.
+TEST(GUIPaneWindow, AScrollMovesThePixelsAndLeavesTheUncoveredStripToDraw) {
+    qttest::Source();
+    guitest::PaneWindow w(100, 100);
+    Stripes* s = New<Stripes>(&Stripes::IStripes, static_cast<CView*>(w.top));
+    Rect all = {0, 0, 50, 50};
+    s->DrawAll(&all);
+    ASSERT_FALSE(IsBlue(w, 20, 7));
+    ASSERT_TRUE(IsBlue(w, 20, 12));
+    w.canvas.ValidRect(nullptr);
+    s->Scroll(0, 5, TRUE);
+    EXPECT_FALSE(IsBlue(w, 20, 4));   // what was at 9
+    EXPECT_TRUE(IsBlue(w, 20, 7));    // what was at 12
+    EXPECT_FALSE(IsBlue(w, 20, 16));  // what was at 21
+    EXPECT_FALSE(IsBlue(w, 60, 12));  // outside the pane nothing moved
+    EXPECT_TRUE(SameRect(w.UpdateBounds(), Rect{45, 0, 50, 50}));
+    EXPECT_EQ(w.window->updates, 1);
+
+    w.canvas.ValidRect(nullptr);
+    s->Scroll(0, 50, TRUE);
+    EXPECT_TRUE(SameRect(w.UpdateBounds(), all));
+    EXPECT_EQ(w.window->updates, 2);
+}
+
+class RecordingTask : public CMouseTask {
+public:
+    void IRecordingTask() { ITask(0); }
+    void KeepTracking(LongPt* current, LongPt*, LongPt*) override { kept.push_back(*current); }
+    void EndTracking(LongPt* current, LongPt*, LongPt*) override { end = *current; }
+    std::vector<LongPt> kept;
+    LongPt end = {-1, -1};
+
+protected:
+    ~RecordingTask() override = default;
+};
+
+// The mouse is followed at every step while the button is held, still or
+// not, pinned to the limits; the release ends the tracking and is recorded
+// as the last mouse-up, at its global point.
+TEST(GUIPaneWindow, TrackingFollowsTheHeldMouseUntilTheRelease) {
+    qttest::Source();
+    guitest::PaneWindow w(100, 100);
+    PlainPane* p = NewPlainPane(w.top, 50, 50, 10, 10);
+    RecordingTask* task = New<RecordingTask>(&RecordingTask::IRecordingTask);
+    guitest::HeldMouse mouse;
+    mouse.mouse = w.Global(20, 20);
+    mouse.onStep = [&](int step) {
+        if (step == 2) mouse.mouse = w.Global(100, 30);
+        if (step == 4) mouse.Release();
+    };
+    LongPt start = {10, 10};
+    LongRect pin = {0, 0, 50, 50};
+    gLastMouseUp = EventRecord{};
+    p->TrackMouse(task, &start, &pin);
+    EXPECT_EQ(task->kept.size(), 4u);
+    if (task->kept.size() == 4) {
+        EXPECT_EQ(task->kept[0].h, 10);
+        EXPECT_EQ(task->kept[1].h, 50);  // pinned
+        EXPECT_EQ(task->kept[3].v, 20);
+    }
+    EXPECT_EQ(task->end.h, 50);
+    EXPECT_EQ(gLastMouseUp.what, mouseUp);
+    EXPECT_EQ(gLastMouseUp.where.h, w.Global(100, 30).h);
+    XQueuedEvent left;
+    EXPECT_FALSE(mouse.Queue().Take(EventMaskOf(mouseUp), &left));
+    CObject::ForgetCObject(&task);
+}
+
+// A click and the cursor reach the window at global points and its views
+// in window coordinates: the pane under the mouse gets the click in its
+// own frame coordinates.
+TEST(GUIPaneWindow, AClickOnAWindowReachesThePaneUnderIt) {
+    qttest::Source();
+    TestDesktop d;
+    CWindow* window = NewWindow(128, d.desktop);
+
+    class ClickPane : public CPane {
+    public:
+        void IClickPane(CView* enclosure) {
+            IPane(enclosure, nullptr, 50, 50, 30, 20, sizingFollowLeft, sizingFollowTop);
+            wantsClicks = TRUE;
+        }
+        void DoClick(Point point, SInt16, UInt32) override { clicked = point; }
+        void AdjustCursor(Point point, RgnHandle) override { cursor = point; }
+        Point clicked = {-1, -1}, cursor = {-1, -1};
+
+    protected:
+        ~ClickPane() override = default;
+    };
+    ClickPane* pane = New<ClickPane>(&ClickPane::IClickPane, static_cast<CView*>(window));
+    Rect content = ContentOf(window);
+    EventRecord e = {mouseDown, 0, 0, Point{SInt16(content.top + 25), SInt16(content.left + 35)}, 0};
+    window->DispatchClick(&e);
+    EXPECT_EQ(pane->clicked.h, 5);
+    EXPECT_EQ(pane->clicked.v, 5);
+    window->DispatchCursor(e.where, nullptr);
+    EXPECT_EQ(pane->cursor.h, 35);  // the cursor's point stays in window coordinates
+    window->Dispose();
 }
 
 }  // namespace
