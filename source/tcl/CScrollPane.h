@@ -1,26 +1,72 @@
 // The pane that shows one panorama, keeping the scroll arithmetic in step
 // with it: extents, units (bar values stay 16-bit by counting hUnit or
-// vUnit panorama units each), spans, steps and overlaps. Off screen there
-// are no scroll bars and no size box: the interior is the whole frame and
-// the parts a bar would report (20 and 21 arrows, 22 and 23 pages) are
-// taken by DoHorizScroll and DoVertScroll directly. Assertions:
-// "hExtent >= 0", "vExtent >= 0" (source/tcl/CScrollPane).
+// vUnit panorama units each), spans, steps and overlaps; and, when the
+// pane has them, its scroll bars' values and ranges, its size box, small
+// panes beside the bars and a ruler above the content that scrolls
+// horizontally with it.
+//
+// Bars and size boxes are the GUI's: the pane makes them through the makers
+// the GUI installs (SetPartMakers), and asks its bars only what
+// CScrollPaneBar offers. Without makers (the daemon) a pane has no bars
+// and no size box: its interior is the whole frame, and the parts a bar
+// would report (20 and 21 arrows, 22 and 23 pages, 129 the thumb) are taken
+// by DoHorizScroll and DoVertScroll directly. Assertions: "hExtent >= 0",
+// "vExtent >= 0", "hUnit != 0", "vUnit != 0", "sbar",
+// "GetBorder() == NULL" (source/tcl/CScrollPane).
 #pragma once
 
 #include "CPane.h"
 
 class CPanorama;
+class CScrollPane;
+
+// What a scroll pane asks of one of its bars (values in bar units).
+class CScrollPaneBar {
+public:
+    virtual CPane* GetBarPane() = 0;
+    virtual SInt16 GetBarValue() = 0;
+    virtual void SetBarValue(SInt16 value) = 0;
+    virtual SInt16 GetBarMin() = 0;
+    virtual SInt16 GetBarMax() = 0;
+    virtual void SetBarMax(SInt16 value) = 0;
+    virtual void SetBarViewSize(SInt16 units) = 0;
+
+protected:
+    ~CScrollPaneBar() = default;
+};
 
 class CScrollPane : public CPane {
 public:
-    enum : SInt16 { kPartUpButton = 20, kPartDownButton = 21, kPartPageUp = 22, kPartPageDown = 23 };
+    enum : SInt16 {
+        kPartUpButton = 20,
+        kPartDownButton = 21,
+        kPartPageUp = 22,
+        kPartPageDown = 23,
+        kPartThumb = 129
+    };
+    // A bar of the given length at (hEncl, vEncl) of the pane, wired to the
+    // pane's scrolling; a size box in the pane's bottom-right corner.
+    typedef CScrollPaneBar* (*BarMaker)(CScrollPane* pane, Boolean vertical, SInt16 length, SInt32 hEncl,
+                                        SInt32 vEncl);
+    typedef CPane* (*SizeBoxMaker)(CScrollPane* pane);
+    // NULL makers: no bars and no size box.
+    static void SetPartMakers(BarMaker bar, SizeBoxMaker sizeBox);
 
+    // Units 1, spans 0, steps 1, overlaps 1; wants clicks; the bars and
+    // the size box asked for (when the makers are installed).
+    void IScrollPane(CView* enclosure, CBureaucrat* supervisor, SInt16 width, SInt16 height, SInt32 hEncl, SInt32 vEncl,
+                     SizingOption hSizing, SizingOption vSizing, Boolean hasHoriz, Boolean hasVert, Boolean hasSizeBox);
+    // Without bars or size box.
     void IScrollPane(CView* enclosure, CBureaucrat* supervisor, SInt16 width, SInt16 height, SInt32 hEncl, SInt32 vEncl,
                      SizingOption hSizing, SizingOption vSizing);
+    virtual void IScrollPaneX(Boolean hasHoriz, Boolean hasVert, Boolean hasSizeBox);
 
     virtual void InstallPanorama(CPanorama* panorama);
     CPanorama* GetPanorama() const { return itsPanorama; }
     void ForgetPanorama() { itsPanorama = nullptr; }
+    CScrollPaneBar* GetHorizScrollBar() const { return itsHorizSBar; }
+    CScrollPaneBar* GetVertScrollBar() const { return itsVertSBar; }
+    CPane* GetSizeBox() const { return itsSizeBox; }
     SInt16 GetHSpan() const { return hSpan; }
     SInt16 GetVSpan() const { return vSpan; }
     void GetUnits(SInt16* h, SInt16* v) const;
@@ -28,8 +74,21 @@ public:
     virtual void GetSteps(SInt16* h, SInt16* v);
     virtual void SetOverlaps(SInt16 h, SInt16 v);
     void SetWhiteBackground(Boolean on) { whiteBackground = on; }
+    void SetInteriorBorder(Boolean on) { interiorBorder = on; }
+    // Asserts that there is none yet; a list-box frame inside the frame.
+    void CreateBorder(SInt32 flags);
 
-    void GetInterior(LongRect* interior) override { *interior = itsFrame; }
+    // Small panes beside the bars, and a ruler above the content; each
+    // asserts its bar ("sbar").
+    void InstallHorizSubpaneLeft(CPane* pane, SInt16 vOffset);
+    void InstallHorizSubpaneRight(CPane* pane, SInt16 vOffset);
+    void InstallVertSubpaneTop(CPane* pane, SInt16 hOffset);
+    void InstallRulerTop(CPanorama* ruler);
+    CPanorama* GetRuler() const { return itsRuler; }
+
+    // The frame inset by 1, less the bars' 15 and the ruler's height; the
+    // whole frame for a pane without bars, size box or ruler.
+    void GetInterior(LongRect* interior) override;
     void ChangeSize(const Rect* delta, Boolean redraw) override;
     void Draw(Rect* area) override;
 
@@ -37,6 +96,8 @@ public:
     virtual void Calibrate();
     virtual void DoHorizScroll(SInt16 part);
     virtual void DoVertScroll(SInt16 part);
+    // Live thumb movement, in bar units.
+    virtual void DoThumbDrag(SInt16 dh, SInt16 dv);
     virtual void DoScroll(SInt32 h, SInt32 v);
 
 protected:
@@ -47,6 +108,10 @@ protected:
     SInt32 PartDelta(SInt16 part, SInt32 step, SInt32 span, SInt32 overlap, SInt32 pos, SInt32 extent) const;
 
     CPanorama* itsPanorama = nullptr;
+    CPanorama* itsRuler = nullptr;
+    CScrollPaneBar* itsHorizSBar = nullptr;
+    CScrollPaneBar* itsVertSBar = nullptr;
+    CPane* itsSizeBox = nullptr;
     SInt32 hExtent = 0;
     SInt32 vExtent = 0;
     SInt16 hUnit = 1;
@@ -58,4 +123,9 @@ protected:
     SInt16 hOverlap = 1;
     SInt16 vOverlap = 1;
     Boolean whiteBackground = FALSE;
+    Boolean interiorBorder = FALSE;
+
+private:
+    // The bars' ranges and values for one axis.
+    void AdjustBarMax(CScrollPaneBar* bar, SInt16 unit, SInt32 pos, SInt32 extent, SInt16 span);
 };

@@ -10,6 +10,7 @@
 #include "CDirector.h"
 #include "CList.h"
 #include "CMenuBartender.h"
+#include "CScrollBar.h"
 #include "CSwitchboard.h"
 #include "CTask.h"
 #include "CView.h"
@@ -60,6 +61,7 @@ void CApplication::IApplication(OSType creator) {
     RCursor::SetArrowCursor();
     CView::cDoubleClickTime = GetEventSource()->GetDoubleClickTime();
     CView::SetMouseRegionProc(CDesktop::ViewMouseRegion);
+    CScrollBar::MakeForScrollPanes();
     // 3. Memory: the reserve and its policy.
     reserveSize = normalReserveFloor = criticalReserveFloor = kReserveSize;
     canFail_ = TRUE;

@@ -1,0 +1,65 @@
+// The grow box.
+#include "CSizeBox.h"
+
+#include "CWindow.h"
+#include "RCursor.h"
+#include "UColor.h"
+#include "XPointRect.h"
+#include "XRegion.h"
+
+namespace {
+const RGBColor kBlack = {0, 0, 0};
+const RGBColor kMarkColor = {0x7777, 0x7777, 0x7777};
+}  // namespace
+
+void CSizeBox::ISizeBox(CView* enclosure, CBureaucrat* supervisor) {
+    LongRect frame = {0, 0, 0, 0};
+    if (enclosure) enclosure->GetFrame(&frame);
+    IPane(enclosure, supervisor, kSize, kSize, frame.right - kSize, frame.bottom - kSize, sizingFollowRight,
+          sizingFollowBottom);
+    wantsClicks = TRUE;
+}
+
+void CSizeBox::Draw(Rect*) {
+    if (!gXGraphics) return;
+    Rect r;
+    LongToQDRect(&itsFrame, &r);
+    gXGraphics->PenNormal();
+    gXGraphics->RGBBackColor(&UColor::kWhite);
+    gXGraphics->EraseRect(&r);
+    gXGraphics->RGBForeColor(&kBlack);
+    gXGraphics->FrameRect(&r);
+    if (!IsActive()) return;
+    // Three diagonal ridges toward the corner.
+    gXGraphics->RGBForeColor(&kMarkColor);
+    for (SInt16 i = 4; i <= 12; i += 4) {
+        gXGraphics->MoveTo(SInt16(r.right - 2), SInt16(r.bottom - 2 - i));
+        gXGraphics->LineTo(SInt16(r.right - 2 - i), SInt16(r.bottom - 2));
+    }
+    gXGraphics->RGBForeColor(&kBlack);
+}
+
+void CSizeBox::Activate() {
+    if (active) return;
+    CPane::Activate();
+    Refresh();
+}
+
+void CSizeBox::Deactivate() {
+    if (!active) return;
+    active = FALSE;
+    cPreparedView = nullptr;
+    if (!ReallyVisible()) return;
+    Rect area;
+    FrameToWindR(&itsAperture, &area);
+    DrawAll(&area);
+    if (itsWindow) itsWindow->ValidRect(&area);
+}
+
+void CSizeBox::AdjustCursor(Point, RgnHandle mouseRgn) {
+    RCursor::SetArrowCursor();
+    if (!mouseRgn) return;
+    Rect global;
+    FrameToGlobalR(&itsAperture, &global);
+    RectRgn(mouseRgn, &global);
+}

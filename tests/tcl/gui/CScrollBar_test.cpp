@@ -1,0 +1,186 @@
+// Scroll bars and size boxes in a scroll pane of a window: the bars follow
+// the panorama, a held arrow keeps scrolling, the dragged thumb scrolls
+// live to the very end, and the size box takes its corner.
+#include "CScrollBar.h"
+
+#include <gtest/gtest.h>
+
+#include "CPanorama.h"
+#include "CScrollPane.h"
+#include "CSizeBox.h"
+#include "support/PaneWindow.h"
+#include "support/QtTestInput.h"
+
+namespace {
+
+class Content : public CPanorama {
+public:
+    void IContent(CView* enclosure, SInt16 w, SInt16 h) {
+        IPanorama(enclosure, enclosure, w, h, 1, 1, sizingElastic, sizingElastic);
+    }
+
+protected:
+    ~Content() override = default;
+};
+
+struct ScrolledWindow : guitest::PaneWindow {
+    CScrollPane* pane;
+    Content* content;
+
+    // A 100 x 100 scroll pane at the window's top-left with the bars asked
+    // for, showing a panorama of the given extent.
+    ScrolledWindow(Boolean horiz, Boolean vert, Boolean sizeBox, SInt32 hExtent, SInt32 vExtent)
+        : PaneWindow(200, 200) {
+        CScrollBar::MakeForScrollPanes();
+        pane = New<CScrollPane>([&](CScrollPane* p) {
+            p->IScrollPane(top, top, 100, 100, 0, 0, sizingFollowLeft, sizingFollowTop, horiz, vert, sizeBox);
+        });
+        LongRect interior;
+        pane->GetInterior(&interior);
+        content = New<Content>(&Content::IContent, static_cast<CView*>(pane), SInt16(interior.right - interior.left),
+                               SInt16(interior.bottom - interior.top));
+        LongRect bounds = {0, 0, vExtent, hExtent};
+        content->SetBounds(&bounds);
+        pane->InstallPanorama(content);
+    }
+    CScrollBar* VBar() const { return static_cast<CScrollBar*>(pane->GetVertScrollBar()->GetBarPane()); }
+    CScrollBar* HBar() const { return static_cast<CScrollBar*>(pane->GetHorizScrollBar()->GetBarPane()); }
+    LongPt Position() const {
+        LongPt p;
+        content->GetPosition(&p);
+        return p;
+    }
+};
+
+}  // namespace
+
+// Bar values stay 16-bit: a bar counts units of 4 for a 100000 panorama and
+// its range ends where the last span begins; the size box (or a second
+// bar) shortens a bar by 15, and the pane's interior leaves the bars out.
+TEST(GUIScrollBar, BarsTakeTheirPlaceAndRangeFromThePaneAndThePanorama) {
+    struct Case {
+        Boolean horiz, vert, sizeBox;
+        SInt16 vBarLength;
+        LongRect interior;
+    } cases[] = {
+        {FALSE, TRUE, FALSE, 100, {1, 1, 99, 84}},
+        {FALSE, TRUE, TRUE, 85, {1, 1, 99, 84}},
+        {TRUE, TRUE, FALSE, 85, {1, 1, 84, 84}},
+    };
+    for (const Case& c : cases) {
+        ScrolledWindow w(c.horiz, c.vert, c.sizeBox, 1000, 100000);
+        SInt16 bw, bh;
+        w.VBar()->GetLengths(&bw, &bh);
+        EXPECT_EQ(bw, 16);
+        EXPECT_EQ(bh, c.vBarLength) << c.sizeBox;
+        EXPECT_EQ(w.VBar()->GetHEncl(), 84);
+        LongRect in;
+        w.pane->GetInterior(&in);
+        EXPECT_EQ(in.bottom, c.interior.bottom);
+        EXPECT_EQ(in.right, c.interior.right);
+        SInt16 hu, vu;
+        w.pane->GetUnits(&hu, &vu);
+        EXPECT_EQ(vu, 4);
+        EXPECT_EQ(w.VBar()->GetMaxValue(), (100000 - w.pane->GetVSpan()) / 4);
+        EXPECT_EQ(w.VBar()->GetMacControl()->viewSize, w.pane->GetVSpan() / 4);
+        EXPECT_EQ(w.pane->GetSizeBox() != nullptr, c.sizeBox);
+    }
+    // The size box keeps to the corner and the bar to the edge as the pane
+    // grows.
+    ScrolledWindow w(FALSE, TRUE, TRUE, 1000, 1000);
+    Rect grow = {0, 0, 10, 20};
+    w.pane->ChangeSize(&grow, FALSE);
+    auto* box = static_cast<CSizeBox*>(w.pane->GetSizeBox());
+    EXPECT_EQ(box->GetHEncl(), 104);
+    EXPECT_EQ(box->GetVEncl(), 94);
+    SInt16 bw, bh;
+    w.VBar()->GetLengths(&bw, &bh);
+    EXPECT_EQ(w.VBar()->GetHEncl(), 104);
+    EXPECT_EQ(bh, 95);
+}
+
+// The mouse held on the down arrow scrolls one step at every turn of the
+// tracking loop, until the button comes up; the release is the loop's and
+// leaves nothing queued.
+TEST(GUIScrollBar, AHeldArrowRepeatsUntilTheButtonComesUp) {
+    ScrolledWindow w(FALSE, TRUE, FALSE, 1000, 1000);
+    guitest::HeldMouse mouse;
+    mouse.mouse = w.Global(92, 92);  // the down arrow: the bar's last 16 pixels
+    mouse.onStep = [&](int step) {
+        if (step == 3) mouse.Release();
+    };
+    w.Click(92, 92);
+    // One scroll before the first look at the mouse, one after each look
+    // that found the button still down.
+    EXPECT_EQ(w.Position().v, 4);
+    EXPECT_EQ(mouse.steps, 4);
+    EXPECT_EQ(w.VBar()->GetValue(), 4);
+    EXPECT_EQ(w.VBar()->GetMacControl()->hilite, 0);
+    XQueuedEvent left;
+    EXPECT_FALSE(mouse.Queue().Take(EventMaskOf(mouseUp), &left));
+
+    // Leaving the arrow stops the scrolling while the button stays down.
+    mouse.steps = 0;
+    mouse.onStep = [&](int step) {
+        if (step == 1) mouse.mouse = w.Global(150, 150);
+        if (step == 4) mouse.Release();
+    };
+    mouse.mouse = w.Global(92, 92);
+    w.Click(92, 92);
+    EXPECT_EQ(w.Position().v, 5);
+}
+
+// The thumb dragged past the bottom scrolls live to the very end, although
+// the extent is not a whole number of bar units; dragged back past the top
+// it reaches the start.
+TEST(GUIScrollBar, TheDraggedThumbReachesTheVeryEnd) {
+    ScrolledWindow w(FALSE, TRUE, FALSE, 1000, 100003);
+    SInt16 hu, vu;
+    w.pane->GetUnits(&hu, &vu);
+    ASSERT_EQ(vu, 4);
+    guitest::HeldMouse mouse;
+    mouse.mouse = w.Global(92, 20);  // the thumb, at the top of the track
+    mouse.onStep = [&](int step) {
+        if (step == 1) mouse.mouse = w.Global(92, 150);
+        if (step == 2) mouse.Release();
+    };
+    w.Click(92, 20);
+    EXPECT_EQ(w.VBar()->GetValue(), w.VBar()->GetMaxValue());
+    EXPECT_EQ(w.Position().v, 100003 - w.pane->GetVSpan());
+
+    mouse.steps = 0;
+    mouse.mouse = w.Global(92, 80);  // the thumb, now at the bottom
+    mouse.onStep = [&](int step) {
+        if (step == 1) mouse.mouse = w.Global(92, -50);
+        if (step == 2) mouse.Release();
+    };
+    w.Click(92, 80);
+    EXPECT_EQ(w.VBar()->GetValue(), 0);
+    EXPECT_EQ(w.Position().v, 0);
+}
+
+// A thumb moved without live feedback: at either end of the bar the
+// content goes all the way, elsewhere by the bar's units.
+TEST(GUIScrollBar, AThumbMovedWithoutLiveFeedbackGoesToTheEndsExactly) {
+    ScrolledWindow w(FALSE, TRUE, FALSE, 1000, 100003);
+    const SInt32 end = 100003 - w.pane->GetVSpan();
+    const SInt16 max = w.VBar()->GetMaxValue();
+    struct Case {
+        SInt16 value;
+        SInt32 startV;
+        SInt16 delta;
+        SInt32 expected;
+    } cases[] = {
+        {0, 4001, -1000, 0},          // at the top: the start
+        {max, 99000, 100, end},       // at the bottom: the end
+        {500, 1000, 250, 2000},       // between: units of 4
+        {500, 1000, 0, 1000},         // no movement
+    };
+    for (const Case& c : cases) {
+        LongPt start = {c.startV, 0};
+        w.content->ScrollTo(&start, FALSE);
+        w.VBar()->GetMacControl()->value = c.value;
+        w.pane->DoThumbDrag(0, c.delta);
+        EXPECT_EQ(w.Position().v, c.expected) << c.value;
+    }
+}
