@@ -8,8 +8,9 @@
 #include "XPlatform.h"
 
 CStripChartData* CRouter::GetChartDataSet(RouterChartDataStat stat) {
-    if (!itsChartData) return nullptr;
-    if (CStripChartData* set = itsChartData->FindDataSet(stat)) return set;
+    CStripChartDataList* sets = GetChartDataList();
+    if (!sets) return nullptr;
+    if (CStripChartData* set = sets->FindDataSet(stat)) return set;
     // Codes come from map files, probe files and clients: one that names
     // no file, or a map without a chart folder, gives no set (the file
     // lookup wrote its debug line).
@@ -22,6 +23,6 @@ CStripChartData* CRouter::GetChartDataSet(RouterChartDataStat stat) {
         XCatchLog();
         return nullptr;
     }
-    itsChartData->Append(set);
+    sets->Append(set);
     return set;
 }

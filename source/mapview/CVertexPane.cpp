@@ -64,7 +64,8 @@ void CVertexPane::IVertexPane(CGraphPane* graph, VertexKind kind, CNetCollaborat
     itsGraph = graph;
     itsKind = kind;
     itsObject = object;
-    itsInfo = VertexInfo();
+    itsInfo = VertexFields();
+    itsLabelFormat = RLabelFormat();
     itsLabel = New<CVertexLabel>(&CVertexLabel::IVertexLabel, this);
     InstallLabel(FALSE);
     if (kind == kBackgroundVertex) {
@@ -89,7 +90,8 @@ void CVertexPane::Dispose() {
 // Geometry and looks
 
 void CVertexPane::GetVertexInfo(VertexInfo* info) const {
-    *info = itsInfo;
+    static_cast<VertexFields&>(*info) = itsInfo;
+    UString::CopyPString(itsLabelFormat.Get(), info->labelFormat);
     info->labelPosition = itsLabel->GetPosition();
     itsLabel->GetTextParams(&info->labelFont, &info->labelSize, &info->labelStyle);
     info->labelVisible = itsLabel->IsVisible();
@@ -107,6 +109,7 @@ void CVertexPane::SetVertexInfo(const VertexInfo* info) {
     if (in.width < 0) in.width = 5;
     if (in.height < 0) in.height = 5;
     itsInfo = in;
+    itsLabelFormat.Set(in.labelFormat);
     StoreShape(in.shape);
     ApplyGeometry(in);
     ApplyLabelInfo(in);
@@ -312,6 +315,7 @@ void CVertexPane::Load(CStream* stream, CTQFileLoader* loader) {
     // A shape 0 names no icon and no built-in shape.
     if (info.shape == 0) info.shape = kShapeRect;
     itsInfo = info;
+    itsLabelFormat.Set(info.labelFormat);
     StoreShape(info.shape);
     ApplyGeometry(info);
     ApplyLabelInfo(info);
@@ -394,10 +398,10 @@ void CVertexPane::SetLabelVisible(Boolean on) {
     if (!IsLabelInterior(itsInfo.shape)) InstallLabel(on);
 }
 
-void CVertexPane::GetLabelFormatString(unsigned char* out) const { UString::CopyPString(itsInfo.labelFormat, out); }
+void CVertexPane::GetLabelFormatString(unsigned char* out) const { UString::CopyPString(itsLabelFormat.Get(), out); }
 
 void CVertexPane::SetLabelFormatString(const unsigned char* format) {
-    UString::CopyPString(format, itsInfo.labelFormat);
+    itsLabelFormat.Set(format);
     InformLabelFormatChange(TRUE);
 }
 
@@ -487,7 +491,8 @@ void CVertexPane::ProviderChanged(CCollaborator* provider, SInt32 reason, void* 
 }
 
 void CVertexPane::GetDeviceLabelInputs(CRouter* device, std::string* out) const {
-    out->assign(reinterpret_cast<const char*>(itsInfo.labelFormat), size_t(itsInfo.labelFormat[0]) + 1);
+    const unsigned char* format = itsLabelFormat.Get();
+    out->assign(reinterpret_cast<const char*>(format), size_t(format[0]) + 1);
     UMapLabelVariables::AppendDeviceInputs(device, out);
 }
 
@@ -495,11 +500,12 @@ UInt32 CVertexPane::sLabelBuilds = 0;
 
 Boolean CVertexPane::ConstructLabel(const FormFillEntry* entries, SInt16 count, void* context) {
     ++sLabelBuilds;
-    if (itsInfo.labelFormat[0] == 0) return SetLabelHandle(nullptr, 0);
+    const unsigned char* stored = itsLabelFormat.Get();
+    if (stored[0] == 0) return SetLabelHandle(nullptr, 0);
     Boolean changed = FALSE;
-    Handle format = XNewHandle(itsInfo.labelFormat[0]);
+    Handle format = XNewHandle(stored[0]);
     XThrowIfNULL(format);
-    memcpy(*format, itsInfo.labelFormat + 1, itsInfo.labelFormat[0]);
+    memcpy(*format, stored + 1, stored[0]);
     CHandleStream* out = nullptr;
     try {
         out = CHandleStream::OpenOutputStream(nullptr, 2048);

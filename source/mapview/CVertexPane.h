@@ -34,6 +34,7 @@
 #include "CPane.h"
 #include "FormFill.h"
 #include "RIconID.h"
+#include "RLabelFormat.h"
 #include "RReachability.h"
 
 class CEdge;
@@ -46,15 +47,19 @@ class CTQFileLoader;
 class CTQFileSaver;
 class CVertexLabel;
 
-struct VertexInfo {
+// The stored fields of a vertex but its label format.
+struct VertexFields {
     SInt16 left = 0, top = 0, width = 32, height = 32;
     Boolean visible = TRUE;
     SInt16 shape = -1;
     SInt16 color = 1;
     SInt16 labelPosition = 5;
     SInt16 labelFont = 3, labelSize = 9, labelStyle = 0;
-    Str255 labelFormat = {};
     Boolean labelVisible = TRUE;
+};
+
+struct VertexInfo : VertexFields {
+    Str255 labelFormat = {};
 };
 
 class CVertexPane : public CPane, public RReachability {
@@ -300,8 +305,10 @@ private:
     VertexKind itsKind = kGenericVertex;
     CNetCollaborator* itsObject = nullptr;
     // The stored fields other than geometry and visibility, which the pane
-    // holds.
-    VertexInfo itsInfo;
+    // holds, and the label format, shared with the vertices that have the
+    // same.
+    VertexFields itsInfo;
+    RLabelFormat itsLabelFormat;
     std::string itsIconFile;
     UInt32 itsObjectID = 0;
     std::string itsImageFile;

@@ -19,8 +19,18 @@
 
 void CDeviceUserList::IDeviceUserList() {
     ICollaborator();
-    itsQueue = New<CDeviceNotifyQueue>(&CDeviceNotifyQueue::IDeviceNotifyQueue);
-    itsConditions = New<CDeviceConditionList>(&CDeviceConditionList::IDeviceConditionList);
+}
+
+// Made on first use: most devices of a large map never queue a
+// notification, and each would otherwise hold both objects for nothing.
+CDeviceNotifyQueue* CDeviceUserList::GetQueue() {
+    if (!itsQueue) itsQueue = New<CDeviceNotifyQueue>(&CDeviceNotifyQueue::IDeviceNotifyQueue);
+    return itsQueue;
+}
+
+CDeviceConditionList* CDeviceUserList::GetConditionList() {
+    if (!itsConditions) itsConditions = New<CDeviceConditionList>(&CDeviceConditionList::IDeviceConditionList);
+    return itsConditions;
 }
 
 void CDeviceUserList::Dispose() {
@@ -185,7 +195,7 @@ void CDeviceUserList::Notify(CUserMessage* message) {
     XAssertText(message, "message");
     const UInt16 event = message->GetEvent();
     const UInt16 ackCode = event == kEventAck ? message->GetAckEventCode() : 0;
-    auto blocked = [&] { return itsConditions->IsMessageBlocked(message); };
+    auto blocked = [&] { return GetConditionList()->IsMessageBlocked(message); };
     // A copy: a delivery may change the items (an editor's answer to an
     // event line), and the walk must not run off them.
     const std::vector<Entry> items = itsItems;
@@ -199,24 +209,24 @@ void CDeviceUserList::Notify(CUserMessage* message) {
                 case kEventLinkUp: mask = kEventLinkDown; break;
                 case kEventOK:
                     if (!CUserMessage::MatchEvent(message->GetPrevThreshEvent(), filter, 0)) {
-                        itsQueue->Cancel(e.userID, CDeviceNotifyQueue::kAllEvents);
+                        Cancel(e.userID, CDeviceNotifyQueue::kAllEvents);
                         continue;
                     }
                     mask = kEventAlarm | kEventWarning;
                     break;
                 default:
                     if (!blocked())
-                        itsQueue->Notify(e.userID, message, e.filter.itsDelay, e.filter.itsRepeatInterval,
+                        GetQueue()->Notify(e.userID, message, e.filter.itsDelay, e.filter.itsRepeatInterval,
                                          e.filter.itsRepeatCount);
                     continue;
             }
-            if (!blocked()) itsQueue->NotifyImmediately(e.userID, message, mask);
+            if (!blocked()) GetQueue()->NotifyImmediately(e.userID, message, mask);
         } else if (event == kEventTrap) {
             continue;
         } else if ((event & (kEventLinkDown | kEventLinkUp)) == 0) {
-            itsQueue->Cancel(e.userID, CDeviceNotifyQueue::kDeviceEvents);
+            Cancel(e.userID, CDeviceNotifyQueue::kDeviceEvents);
         } else {
-            itsQueue->Cancel(e.userID, CDeviceNotifyQueue::kAllEvents);
+            Cancel(e.userID, CDeviceNotifyQueue::kAllEvents);
         }
     }
 }
@@ -228,18 +238,26 @@ void CDeviceUserList::NotifyNewlyActiveUser(UInt32 userID, CUserMessage* message
     const RUserFilter filter = Nth(n).filter;
     const UInt16 event = message->GetEvent();
     if (event != kEventUp && event != kEventOK && CUserMessage::MatchEvent(event, filter.itsEventFilter, 0)) {
-        if (!itsConditions->IsMessageBlocked(message))
-            itsQueue->Notify(userID, message, filter.itsDelay, filter.itsRepeatInterval, filter.itsRepeatCount);
+        if (!GetConditionList()->IsMessageBlocked(message))
+            GetQueue()->Notify(userID, message, filter.itsDelay, filter.itsRepeatInterval, filter.itsRepeatCount);
     } else {
-        itsQueue->Cancel(userID, CDeviceNotifyQueue::kAllEvents);
+        Cancel(userID, CDeviceNotifyQueue::kAllEvents);
     }
 }
 
-void CDeviceUserList::CancelPendingNotifications() { itsQueue->CancelAll(); }
+void CDeviceUserList::Cancel(UInt32 userID, UInt16 mask) {
+    if (itsQueue) itsQueue->Cancel(userID, mask);
+}
 
-void CDeviceUserList::Poll(CRouter* device) { itsQueue->Poll(device); }
+void CDeviceUserList::CancelPendingNotifications() {
+    if (itsQueue) itsQueue->CancelAll();
+}
 
-Boolean CDeviceUserList::HasPendingNotifications() const { return itsQueue->GetNumEntries() > 0; }
+void CDeviceUserList::Poll(CRouter* device) {
+    if (itsQueue) itsQueue->Poll(device);
+}
+
+Boolean CDeviceUserList::HasPendingNotifications() const { return itsQueue && itsQueue->GetNumEntries() > 0; }
 
 // ---------------------------------------------------------------------------
 // Following the recipient list
@@ -343,7 +361,7 @@ void CDeviceUserList::GetPendingSoundRules(unsigned char* sound, unsigned char* 
     sound[0] = rules[0] = 0;
     const std::vector<UInt32> ids = SoundUsers();
     const CDeviceNotifyQueue::Entry* found = nullptr;
-    for (SInt32 n = 1; n <= itsQueue->GetNumEntries() && !found; ++n) {
+    for (SInt32 n = 1; itsQueue && n <= itsQueue->GetNumEntries() && !found; ++n) {
         const CDeviceNotifyQueue::Entry& e = itsQueue->NthEntry(n);
         if (std::find(ids.begin(), ids.end(), e.userID) != ids.end()) found = &e;
     }

@@ -121,8 +121,9 @@ public:
     // "remaining:interval:repeats:status".
     void GetPendingSoundRules(unsigned char* sound, unsigned char* rules);
 
-    CDeviceNotifyQueue* GetQueue() const { return itsQueue; }
-    CDeviceConditionList* GetConditionList() const { return itsConditions; }
+    // Both are made when first asked for.
+    CDeviceNotifyQueue* GetQueue();
+    CDeviceConditionList* GetConditionList();
 
 protected:
     ~CDeviceUserList() override = default;
@@ -137,6 +138,8 @@ private:
     void Changed(SInt32 index);
     Boolean UserExists(UInt32 userID) const;
     void DropMissingUsers();
+    // Drops the recipient's pending entry of an event in mask, if any.
+    void Cancel(UInt32 userID, UInt16 mask);
     std::vector<UInt32> SoundUsers() const;
 
     std::vector<Entry> itsItems;

@@ -35,7 +35,6 @@ void CRouter::IRouter(CNodeList* list, RProbeTypeID type) {
     itsUniqueID = 0;
     itsOperatedOn = FALSE;
     itsUsers = New<CDeviceUserList>(&CDeviceUserList::IDeviceUserList);
-    itsChartData = New<CStripChartDataList>(&CStripChartDataList::IStripChartDataList);
     itsLinks = New<CListOfLinks>(&CListOfLinks::IListOfLinks);
     UString::CopyToStringHandle(CRouterDefaults::GetDefaultCommunity(nullptr), &itsCommunity);
     AddNetAttribute(New<CTCPProbeInfo>(&CTCPProbeInfo::ITCPProbeInfo));
@@ -62,6 +61,13 @@ void CRouter::Dispose() {
     CNode::Dispose();
 }
 
+
+// Made on first use: most devices of a large map are never charted, and
+// each would otherwise hold an empty list.
+CStripChartDataList* CRouter::GetChartDataList() {
+    if (!itsChartData && itsUsers) itsChartData = New<CStripChartDataList>(&CStripChartDataList::IStripChartDataList);
+    return itsChartData;
+}
 
 void CRouter::AddLink(CLink* link) {
     XAssertText(itsLinks, "itsLinks");

@@ -408,8 +408,9 @@ public:
     void SetAttribute(UInt32 bits, Boolean on) { itsAttributes = on ? (itsAttributes | bits) : (itsAttributes & ~bits); }
     // NULL for a device that was never initialised with IRouter.
     CDeviceUserList* GetUserList() const { return itsUsers; }
-    // The device's chart data sets; NULL as the notification list.
-    CStripChartDataList* GetChartDataList() const { return itsChartData; }
+    // The device's chart data sets, made when first asked for; NULL as the
+    // notification list.
+    CStripChartDataList* GetChartDataList();
     // The set charting stat (a four-character statistic code), made on
     // first use (CRouterChartData over CStripChartDataFile's file for the
     // device and code) and owned by the chart list; the same set for the

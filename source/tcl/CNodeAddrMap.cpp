@@ -44,4 +44,12 @@ void* CNodeAddrMap::Lookup(const CNodeAddr* addr) const {
     return itsRoot->Lookup(kTrieDepth, key);
 }
 
+void CNodeAddrMap::Replace(const CNodeAddr* addr, void* obj) {
+    UInt8 key[kTrieDepth];
+    NodeAddrToTrieStr(addr, key);
+    itsRoot->Replace(kTrieDepth, key, obj);
+}
+
 void CNodeAddrMap::DisposeItems() { itsRoot->DisposeItems(kTrieDepth, 0); }
+
+void CNodeAddrMap::ReleaseItems(void (*release)(void*)) { itsRoot->ReleaseItems(kTrieDepth, 0, release); }

@@ -20,8 +20,13 @@ public:
     // The object, or NULL when the address's path does not exist.
     void* Remove(const CNodeAddr* addr);
     void* Lookup(const CNodeAddr* addr) const;
+    // Stores obj in place of the address's object, which must exist (an
+    // assertion otherwise). Allocates nothing, so it cannot fail.
+    void Replace(const CNodeAddr* addr, void* obj);
     // Disposes every stored object (framework objects) and empties the trie.
     void DisposeItems();
+    // Hands every stored object to release and empties the trie.
+    void ReleaseItems(void (*release)(void*));
 
     static void NodeAddrToTrieStr(const CNodeAddr* addr, UInt8 key[kTrieDepth]);
 

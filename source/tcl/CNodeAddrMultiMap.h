@@ -1,6 +1,12 @@
 // Finds the devices of an address: each known address holds a linked list
 // of its device objects, the one added last first. The map never disposes
 // the devices; an address whose list runs empty is removed.
+//
+// An address with one device, the common case, holds the device itself
+// rather than a list of one: a map of many devices would otherwise spend a
+// list and a list node on each. The list is made when a second device
+// joins and stays until the address is empty, so a walk of the list never
+// sees it replaced under it.
 #pragma once
 
 #include "CLList.h"
@@ -34,7 +40,16 @@ protected:
     ~CNodeAddrMultiMap() override = default;
 
 private:
-    CLList* ListOf(const CNodeAddr* addr) const { return static_cast<CLList*>(itsMap->Lookup(addr)); }
+    // What the trie holds for an address: a device, or a list tagged in
+    // its lowest bit (objects are aligned, so the bit is free).
+    struct Entry {
+        CObject* node = nullptr;
+        CLList* list = nullptr;
+        Boolean IsEmpty() const { return node == nullptr && list == nullptr; }
+    };
+    Entry EntryOf(const CNodeAddr* addr) const;
+    static void* Tagged(CLList* list);
+    static void DisposeListEntry(void* stored);
 
     CNodeAddrMap* itsMap = nullptr;
 };

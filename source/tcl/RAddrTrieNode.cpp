@@ -126,6 +126,18 @@ void* RAddrTrieNode::Lookup(SInt32 trieDepth, const UInt8* key) const {
     return node->GetNode(key[trieDepth - 1]);
 }
 
+void RAddrTrieNode::Replace(SInt32 trieDepth, const UInt8* key, void* theObject) {
+    XAssertText(theObject, "theObject");
+    RAddrTrieNode* node = this;
+    for (SInt32 d = 0; d < trieDepth - 1 && node; ++d) node = static_cast<RAddrTrieNode*>(node->GetNode(key[d]));
+    XAssertText(node && node->GetNode(key[trieDepth - 1]), "node->GetNode(key) != NULL");
+    const SInt32 i = key[trieDepth - 1];
+    if (node->mNodeCount == 1)
+        node->mNodeData = theObject;
+    else
+        ((VoidPtrArray) node->mNodeData)[i] = theObject;
+}
+
 void* RAddrTrieNode::Remove(SInt32 trieDepth, const UInt8* key) {
     XAssertLine(trieDepth <= kMaxTrieDepth, 166);
     RAddrTrieNode* path[kMaxTrieDepth];
@@ -145,16 +157,16 @@ void* RAddrTrieNode::Remove(SInt32 trieDepth, const UInt8* key) {
     return obj;
 }
 
-void RAddrTrieNode::EmptySubtree(SInt32 trieDepth, SInt32 depth, Boolean disposeObjects) {
+void RAddrTrieNode::EmptySubtree(SInt32 trieDepth, SInt32 depth, void (*release)(void*)) {
     for (SInt32 i = 0; i < kMaxChildCount && mNodeCount > 0; ++i) {
         void* child = GetNode(i);
         if (child == nullptr) continue;
         ClearNode(i);
         if (depth == trieDepth - 1) {
-            if (disposeObjects) static_cast<CObject*>(child)->Dispose();
+            if (release) release(child);
         } else {
             RAddrTrieNode* node = static_cast<RAddrTrieNode*>(child);
-            node->EmptySubtree(trieDepth, depth + 1, disposeObjects);
+            node->EmptySubtree(trieDepth, depth + 1, release);
             delete node;
         }
     }
@@ -163,13 +175,19 @@ void RAddrTrieNode::EmptySubtree(SInt32 trieDepth, SInt32 depth, Boolean dispose
 void RAddrTrieNode::DisposeItems(SInt32 trieDepth, SInt32 depth) {
     XAssertLine(depth >= 0, 244);
     XAssertLine(depth <= trieDepth - 1, 245);
-    EmptySubtree(trieDepth, depth, TRUE);
+    EmptySubtree(trieDepth, depth, [](void* obj) { static_cast<CObject*>(obj)->Dispose(); });
 }
 
 void RAddrTrieNode::DisposeNodes(SInt32 trieDepth, SInt32 depth) {
     XAssertLine(depth >= 0, 278);
     XAssertLine(depth <= trieDepth - 1, 279);
-    EmptySubtree(trieDepth, depth, FALSE);
+    EmptySubtree(trieDepth, depth, nullptr);
+}
+
+void RAddrTrieNode::ReleaseItems(SInt32 trieDepth, SInt32 depth, void (*release)(void*)) {
+    XAssertLine(depth >= 0, 278);
+    XAssertLine(depth <= trieDepth - 1, 279);
+    EmptySubtree(trieDepth, depth, release);
 }
 
 void RAddrTrieNode::DumpMemoryStats() {

@@ -37,6 +37,9 @@ public:
     // Key strings are trieDepth bytes.
     void Add(SInt32 trieDepth, const UInt8* key, void* theObject);
     void* Lookup(SInt32 trieDepth, const UInt8* key) const;
+    // Puts theObject in place of the object stored under key, which must
+    // exist (an assertion otherwise); allocates nothing.
+    void Replace(SInt32 trieDepth, const UInt8* key, void* theObject);
     // Takes the object out and frees every node left without children on
     // its path (never this node). NULL when the path does not exist.
     void* Remove(SInt32 trieDepth, const UInt8* key);
@@ -45,6 +48,8 @@ public:
     // DisposeNodes leaves them alone.
     void DisposeItems(SInt32 trieDepth, SInt32 depth);
     void DisposeNodes(SInt32 trieDepth, SInt32 depth);
+    // As DisposeNodes, handing every stored object to release first.
+    void ReleaseItems(SInt32 trieDepth, SInt32 depth, void (*release)(void*));
 
     static void DumpMemoryStats();
 
@@ -52,7 +57,7 @@ public:
     static SInt32 cNodeTotalMemUsed;
 
 private:
-    void EmptySubtree(SInt32 trieDepth, SInt32 depth, Boolean disposeObjects);
+    void EmptySubtree(SInt32 trieDepth, SInt32 depth, void (*release)(void*));
 
     void* mNodeData = nullptr;
     SInt16 mNodeCount = 0;
