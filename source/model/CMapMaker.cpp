@@ -68,13 +68,11 @@ void CMapMaker::IMapMaker(CInternet* internet, CNetworkID* netid, SInt32 maxHops
 }
 
 void CMapMaker::Dispose() {
-    if (itsProviders) {
-        itsProviders->DoForEach1(
-            [](CObject* p, void*) {
-                if (CRouter* r = AsRouter(static_cast<CCollaborator*>(p))) r->EndAutoDiscovery();
-            },
-            nullptr);
-    }
+    itsProviders.DoForEach1(
+        [](CObject* p, void*) {
+            if (CRouter* r = AsRouter(static_cast<CCollaborator*>(p))) r->EndAutoDiscovery();
+        },
+        nullptr);
     if (itsInternet) {
         // Going away: the scans that end now must not start others here.
         CNetworkDiscoveryList* list = itsInternet->GetNetworkDiscoveryList();

@@ -229,25 +229,56 @@ TEST_F(CollaboratorTest, DisposingTheBroadcasterDuringItsBroadcastFails) {
     A->itsOnChange = nullptr;
 }
 
-TEST_F(CollaboratorTest, FailedListAllocationLeavesNoOneSidedDependency) {
-    // The dependent's list is made, the provider's fails.
-    gNothrowAllocationsBeforeFailure = 1;
-    EXPECT_XTHROW(A->DependUpon(P), kErrMemFull);
+// A side of one entry holds it inline: only a second entry makes a list,
+// and a list that cannot be had leaves no one-sided dependency.
+TEST_F(CollaboratorTest, OneEntryNeedsNoListAndAFailedListLeavesNoOneSidedDependency) {
+    gNothrowAllocationsBeforeFailure = 0;
+    A->DependUpon(P);
     gNothrowAllocationsBeforeFailure = -1;
-    EXPECT_FALSE(A->HasProviderList());
+    EXPECT_EQ(A->GetNthProvider(1), P);
+    EXPECT_EQ(P->GetNthDependent(1), A);
+    B->DependUpon(P);
+    EXPECT_EQ(P->GetDependentCount(), 2);
+    B->CancelDependency(P);
+    EXPECT_EQ(P->GetNthDependent(1), A) << "back to one entry";
+    A->CancelDependency(P);
     EXPECT_FALSE(P->HasDependentList());
 
-    // With the dependent's list already there, it keeps its other entry.
+    // Both sides need a list: the dependent's fails first, or the
+    // provider's after the dependent's was made.
     A->DependUpon(B);
-    gNothrowAllocationsBeforeFailure = 0;
-    EXPECT_XTHROW(A->DependUpon(P), kErrMemFull);
-    gNothrowAllocationsBeforeFailure = -1;
-    EXPECT_EQ(A->GetProviderCount(), 1);
-    EXPECT_EQ(A->GetNthProvider(1), B);
-    EXPECT_FALSE(P->HasDependentList());
+    C->DependUpon(P);
+    for (int allowed : {0, 1}) {
+        SCOPED_TRACE(allowed);
+        gNothrowAllocationsBeforeFailure = allowed;
+        EXPECT_XTHROW(A->DependUpon(P), kErrMemFull);
+        gNothrowAllocationsBeforeFailure = -1;
+        EXPECT_EQ(A->GetProviderCount(), 1);
+        EXPECT_EQ(A->GetNthProvider(1), B);
+        EXPECT_EQ(P->GetDependentCount(), 1);
+        EXPECT_EQ(P->GetNthDependent(1), C);
+    }
 
     A->DependUpon(P);
     EXPECT_TRUE(P->IsDependent(A));
+    EXPECT_EQ(A->GetNthProvider(2), P);
+}
+
+// A walk of a side of one entry is locked as a list's: a change from inside
+// is refused, and walks nest.
+TEST_F(CollaboratorTest, AWalkOfOneEntryIsLockedAsAListsWalk) {
+    A->DependUpon(P);
+    A->itsOnChange = [](TestCollab* self, CCollaborator* provider, SInt32 reason, void*) {
+        if (reason == 1) provider->BroadcastChange(2, nullptr);
+        if (reason == 2) self->CancelDependency(provider);
+    };
+    EXPECT_ASSERTION(P->BroadcastChange(1, nullptr), "lockChanges == FALSE");
+    EXPECT_EQ(A->itsChanges.size(), 2u);
+    EXPECT_TRUE(P->IsDependent(A));
+    EXPECT_TRUE(A->IsProvider(P));
+    A->itsOnChange = nullptr;
+    A->CancelDependency(P);
+    EXPECT_FALSE(A->HasProviderList());
 }
 
 }  // namespace

@@ -29,8 +29,8 @@ public:
     void Dispose() override;
     void ProviderChanged(CCollaborator* provider, SInt32 reason, void* info) override;
 
-    Boolean HasProviderList() const { return itsProviders != nullptr; }
-    Boolean HasDependentList() const { return itsDependents != nullptr; }
+    Boolean HasProviderList() const { return !itsProviders.IsEmpty(); }
+    Boolean HasDependentList() const { return !itsDependents.IsEmpty(); }
 
     std::string itsName;
     std::vector<Change> itsChanges;
