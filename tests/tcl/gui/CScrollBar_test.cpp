@@ -184,3 +184,34 @@ TEST(GUIScrollBar, AThumbMovedWithoutLiveFeedbackGoesToTheEndsExactly) {
         EXPECT_EQ(w.Position().v, c.expected) << c.value;
     }
 }
+
+// Small panes beside the bars take their room from the bar's near end,
+// and keep to the bottom or the right as the pane grows.
+TEST(GUIScrollBar, PanesBesideTheBarsShortenThem) {
+    ScrolledWindow w(TRUE, TRUE, FALSE, 1000, 1000);
+    CPane* left = New<CPane>(&CPane::IPane, static_cast<CView*>(w.pane), static_cast<CBureaucrat*>(w.pane),
+                             SInt16(30), SInt16(15), SInt32(0), SInt32(0), sizingFollowLeft, sizingFollowTop);
+    CPane* top = New<CPane>(&CPane::IPane, static_cast<CView*>(w.pane), static_cast<CBureaucrat*>(w.pane),
+                            SInt16(15), SInt16(20), SInt32(0), SInt32(0), sizingFollowLeft, sizingFollowTop);
+    w.pane->InstallHorizSubpaneLeft(left, 0);
+    w.pane->InstallVertSubpaneTop(top, 0);
+    SInt16 bw, bh;
+    w.HBar()->GetLengths(&bw, &bh);
+    EXPECT_EQ(w.HBar()->GetHEncl(), 30);
+    EXPECT_EQ(bw, 85 - 30);
+    EXPECT_EQ(left->GetHEncl(), 0);
+    EXPECT_EQ(left->GetVEncl(), 85);
+    w.VBar()->GetLengths(&bw, &bh);
+    EXPECT_EQ(w.VBar()->GetVEncl(), 19);
+    EXPECT_EQ(bh, 85 - 19);
+    EXPECT_EQ(top->GetHEncl(), 85);
+    EXPECT_EQ(top->GetVEncl(), 0);
+    // The bar's control follows the pane's place.
+    Rect bounds;
+    w.HBar()->GetControlBounds(&bounds);
+    EXPECT_EQ(bounds.left, 30);
+    Rect grow = {0, 0, 10, 10};
+    w.pane->ChangeSize(&grow, FALSE);
+    EXPECT_EQ(left->GetVEncl(), 95);
+    EXPECT_EQ(top->GetHEncl(), 95);
+}
