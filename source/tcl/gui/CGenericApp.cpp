@@ -19,6 +19,7 @@
 #include "CTerminalApp.h"
 #include "CWindow.h"
 #include "UCarbon.h"
+#include "UResource.h"
 #include "UString.h"
 #include "XApplicationFlags.h"
 #include "XCanvasWindow.h"
@@ -222,6 +223,21 @@ void CGenericApp::DoCloseAll() {
         directors.push_back(static_cast<CDirector*>(itsDirectors->NthItem(i)));
     for (CDirector* director : directors)
         if (!director->Close(FALSE)) break;
+}
+
+void CGenericApp::LoadResourceMenu(SInt16 menuID, ResType resType) {
+    MenuHandle menu = gBartender ? gBartender->FindMacMenu(menuID) : nullptr;
+    XAssertText(menu, "macMenu != NULL");
+    UResource::DoForAppResources1(
+        resType,
+        [](Handle h, void* refCon) {
+            Str255 name;
+            if (UResource::LookupResourceName(h, name) == 0 && name[0] > 0)
+                UCarbon::AppendMenuItemText(static_cast<MenuHandle>(refCon), name);
+        },
+        menu);
+    gBartender->SetDimOption(menuID, 0);
+    gBartender->SetUnchecking(menuID, TRUE);
 }
 
 // ---------------------------------------------------------------- documents

@@ -81,6 +81,10 @@ public:
     virtual void UpdateWindowMenu();
     virtual void UpdateDebugMenu();
     virtual void DoCloseAll();
+    // Appends the name of every resource of the type to the known menu
+    // (in the resource file's order; literal texts, no commands of their
+    // own) and leaves its items undimmed and unchecked before each update.
+    virtual void LoadResourceMenu(SInt16 menuID, ResType resType);
 
     // ---- Documents
     SInt32 GetNumDocuments() const;

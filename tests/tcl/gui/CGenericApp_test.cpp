@@ -243,6 +243,22 @@ TEST_F(GenericApp, TheWindowCommandsFollowTheTopWindowAndNoneServesAModalOne) {
     EXPECT_EQ(states(), (std::vector<bool>{false, false, false}));
 }
 
+TEST_F(GenericApp, AResourceMenuListsTheNamesOfItsTypeUndimmed) {
+    const size_t loaded = size_t(gBartender->CountMenuItems(1));
+    app->LoadResourceMenu(1, FourCC("WIND"));
+    MenuHandle menu = gBartender->FindMacMenu(1);
+    std::vector<std::string> added;
+    for (size_t i = loaded; i < menu->items.size(); ++i) added.push_back(menu->items[i].text);
+    // The test program's window templates, by name.
+    EXPECT_EQ(added, (std::vector<std::string>{"Document", "Modal", "Damaged"}));
+    gGopher = app;
+    menu->items.back().mark = kMenuCheckMark;
+    gBartender->UpdateAllMenus();
+    EXPECT_TRUE(menu->items.back().enabled);
+    EXPECT_EQ(menu->items.back().mark, 0);
+    EXPECT_ASSERTION(app->LoadResourceMenu(77, FourCC("WIND")), "macMenu != NULL");
+}
+
 struct RecorderProgram : tqtest::ArgumentRecorder {
     explicit RecorderProgram(const char* asName) : itsName(asName) { XLauncher::SetProgramPath(itsName, Program()); }
     ~RecorderProgram() { XLauncher::SetProgramPath(itsName, ""); }
