@@ -108,6 +108,11 @@ void CWindow::SizeChanged(const Rect* delta, Boolean drawNow) {
     }
 }
 
+void CWindow::SetContentColor(const RGBColor* color) {
+    itsContentColor = *color;
+    InvalidateContent();
+}
+
 void CWindow::SetContentRect(const Rect* content) {
     if (!IsSafeWindowPosition(content)) return;
     Move(content->left, content->top);

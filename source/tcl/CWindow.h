@@ -61,8 +61,12 @@ public:
     Boolean IsActive() override;
     void Activate() override;
     void Deactivate() override;
-    // Draws every subview that meets what is to be drawn again.
+    // Draws every subview that meets what is to be drawn again, on the
+    // content colour.
     virtual void Update();
+    // The colour the content shows where no pane draws (white at first);
+    // the whole content is to be drawn again.
+    void SetContentColor(const RGBColor* color);
     // A mouse-down in the window (global coordinates in the event), and
     // the mouse at a global point: dispatched as a view, in window
     // coordinates.
@@ -192,6 +196,7 @@ protected:
     Boolean actClick = FALSE;
     SInt32 zoomCmd = 0;
     SInt32 toolBarCmd = 0;
+    RGBColor itsContentColor = {0xFFFF, 0xFFFF, 0xFFFF};
     // Where a window hidden on suspend was (global top-left); h 0x7FFF:
     // none.
     Point hiddenPos = {0x7FFF, 0x7FFF};

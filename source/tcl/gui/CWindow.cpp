@@ -318,9 +318,10 @@ void CWindow::Update() {
     Rect all = {0, 0, canvas->GetHeight(), canvas->GetWidth()};
     canvas->BeginUpdate();
     try {
-        const RGBColor white = {0xFFFF, 0xFFFF, 0xFFFF};
+        // A pane drawn last left its own clip behind.
         port->SetOrigin(0, 0);
-        port->RGBBackColor(&white);
+        port->ClipRect(&all);
+        port->RGBBackColor(&itsContentColor);
         port->EraseRect(&all);
         // Each pane prepares the window's surface for itself.
         for (CView* view : std::vector<CView*>(itsSubviews))

@@ -333,6 +333,17 @@ TEST(GUIWindow, AWindowResizedByTheWindowSystemSnapsToItsStep) {
     EXPECT_EQ(frame.right - frame.left, -20);
     qttest::Resize(canvas, 130, 130);  // already on the step: nothing more
     EXPECT_EQ(pane->deltas.size(), 1u);
+
+    // Where no pane draws, the content shows its colour.
+    pane->Dispose();
+    const RGBColor teal = {0, 0x8080, 0x8080};
+    window->SetContentColor(&teal);
+    EXPECT_TRUE(canvas->IsUpdatePending());
+    window->Update();
+    RGBColor shown;
+    XQtGraphics::PortOf(canvas->GetPort())->GetCPixel(125, 125, &shown);
+    EXPECT_EQ(shown.green, 0x8080);
+    EXPECT_EQ(shown.red, 0);
     window->Dispose();
 }
 
