@@ -77,9 +77,10 @@ TEST(DemoUnderXvfb, TheWindowIsFoundDrawnIdlesAndQuitsOnSigterm) {
 
 // The demo driven as a user would, read through its inspector: a second
 // window cascades from the first, each pane's rectangle shows, the File
-// menu opens from the bar and holds idle while open, the window system's
-// resize snaps to the window's step, and Command-Q quits.
-TEST(DemoUnderXvfb, WindowsCascadeMenusOpenResizesSnapAndCtrlQQuits) {
+// menu opens from the bar and holds idle while open, an alert raised by a
+// click stays while idle goes on, the window system's resize snaps to the
+// window's step, and Command-Q quits.
+TEST(DemoUnderXvfb, WindowsCascadeMenusOpenAlertsLeaveIdleRunningResizesSnapAndCtrlQQuits) {
     const Boolean ci = getenv("CI") && std::string(getenv("CI")) == "true";
     std::string missing = qttest::MissingTool({"Xvfb", "xdotool"});
     if (!missing.empty()) {
@@ -170,6 +171,21 @@ TEST(DemoUnderXvfb, WindowsCascadeMenusOpenResizesSnapAndCtrlQQuits) {
     });
     EXPECT_FALSE(anyOpen(state)) << tqtest::ReadFileBytes(inspector);
     EXPECT_GT(state.idle, idleWhileOpen);
+
+    // A click in the front window's pane shows an alert. Turns go on with
+    // idle turns until it shows; then they stand (the command waits for an
+    // answer) while idle turns go on.
+    ASSERT_TRUE(server.ClickAt(SInt16(secondBounds.left + 100), SInt16(secondBounds.top + 100)));
+    InspectorState since;
+    state = qttest::WaitInspector(inspector, [&](const InspectorState& s) {
+        if (s.turns != since.turns) since = s;
+        return s.idle >= since.idle + 30;
+    });
+    EXPECT_GE(state.idle, since.idle + 30) << "no alert held the loop while idle went on";
+    // Its default button answers Return; the loop turns again.
+    ASSERT_TRUE(server.Key("Return"));
+    state = qttest::WaitNextTurn(inspector, state);
+    EXPECT_GT(state.turns, since.turns);
 
     // The window system's resize to 134 x 134 ends on the step: the
     // content 130 wide, and below the menu bar at the step nearest to what
