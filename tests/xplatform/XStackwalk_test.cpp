@@ -1,6 +1,7 @@
 #include "XStackwalk.h"
 
 #include <dlfcn.h>
+#include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,20 @@
 using tqtest::CapturingDebug;
 
 namespace {
+
+// What the loader added to this program's addresses: 0 for a program linked
+// at a fixed address, its load address when position-independent. The symbol
+// tool reads addresses of the file, so this is what a walk takes off.
+uintptr_t ProgramBias() {
+    uintptr_t bias = 0;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* out) {
+            *static_cast<uintptr_t*>(out) = info->dlpi_addr;
+            return 1;  // the program itself comes first
+        },
+        &bias);
+    return bias;
+}
 const std::string kBegin = "======= Begin Stack Walk ========";
 const std::string kEnd = "======= End Stack Walk ========";
 
@@ -142,7 +157,7 @@ TEST_F(XStackwalkTest, SymbolicLinesMatchAddr2lineOnThisProgram) {
         Dl_info info;
         if (dladdr(reinterpret_cast<void*>(address - 1), &info) == 0 || info.dli_fbase != self.dli_fbase) continue;
         char offset[32];
-        snprintf(offset, sizeof offset, "0x%lx", (unsigned long)(address - uintptr_t(self.dli_fbase) - 1));
+        snprintf(offset, sizeof offset, "0x%lx", (unsigned long)(address - ProgramBias() - 1));
         std::string expected = tqtest::RunOracle("/usr/bin/addr2line -C -f -p -e " + exe + " " + offset);
         if (!expected.empty() && expected.back() == '\n') expected.pop_back();
         EXPECT_EQ(l.substr(19), expected);
@@ -165,7 +180,7 @@ TEST_F(XStackwalkTest, ToolArgumentsAndAnswersLineUpWithTheAddresses) {
     Dl_info self;
     ASSERT_NE(dladdr(reinterpret_cast<void*>(&WalkHere), &self), 0);
     char offset[32];
-    snprintf(offset, sizeof offset, "0x%016lx", (unsigned long)(AddressOf(walk[0]) - uintptr_t(self.dli_fbase) - 1));
+    snprintf(offset, sizeof offset, "0x%016lx", (unsigned long)(AddressOf(walk[0]) - ProgramBias() - 1));
     EXPECT_EQ(walk[0].substr(19), std::string("sym ") + offset);
     EXPECT_EQ(walk[1].substr(19), std::string(198, 'x'));
     EXPECT_EQ(walk[2].substr(19), "??");
