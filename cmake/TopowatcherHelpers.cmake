@@ -221,7 +221,14 @@ function(tq_add_tests_in_folder)
 
   foreach(program IN LISTS programs)
     add_executable(${program} ${sources_of_${program}})
-    tq_set_source_names(${sources_of_${program}})
+    # A program's tests compile eight files to a unit: most of a test file's
+    # compile is the test framework's and the object model's headers and
+    # the code they expand to, which a unit then pays for once. So names a
+    # test file keeps to itself must not clash with its neighbours'; and the
+    # files get no XSOURCE_FILE of their own (a file with its own
+    # definitions stays out of the units), so an assertion in a test names
+    # the test's path as the compiler gives it.
+    set_target_properties(${program} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
     target_include_directories(${program} PRIVATE ${include_dirs})
     target_link_libraries(${program} PRIVATE ${support_targets} ${libraries})
     target_compile_definitions(${program} PRIVATE

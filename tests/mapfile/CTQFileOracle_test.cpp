@@ -94,7 +94,7 @@ protected:
     bool itsSamplesMade = false;
 };
 
-std::vector<CRouter*> Routers(CInternet* map) {
+std::vector<CRouter*> RoutersOf(CInternet* map) {
     std::vector<CRouter*> all;
     map->DoForRouters1([](CObject* r, void* v) { static_cast<std::vector<CRouter*>*>(v)->push_back(static_cast<CRouter*>(r)); },
                        &all);
@@ -238,7 +238,7 @@ TEST_F(CTQFileOracle, EveryFormatVersionLoadsWithItsFields) {
         ASSERT_EQ(LoadBytes(Sample("v" + std::to_string(v) + ".map"), &doc), 0);
         EXPECT_TRUE(gAlerts.empty());
         EXPECT_EQ(itsCreationDate, v > 15 ? 0x12345678u : 0u);
-        std::vector<CRouter*> routers = Routers(doc->itsInternet);
+        std::vector<CRouter*> routers = RoutersOf(doc->itsInternet);
         ASSERT_EQ(routers.size(), 1u);
         CRouter* r = routers[0];
         Str255 text;
@@ -306,7 +306,7 @@ TEST_F(CTQFileOracle, OldScriptNumberPicksTheProbeTypeOfAVersion12Device) {
     itsProbes->itsOldCodes[{11, 2}] = kHTTP;
     MapDoc* doc;
     ASSERT_EQ(LoadBytes(Sample("v12script.map"), &doc), 0);
-    std::vector<CRouter*> routers = Routers(doc->itsInternet);
+    std::vector<CRouter*> routers = RoutersOf(doc->itsInternet);
     ASSERT_EQ(routers.size(), 1u);
     EXPECT_EQ(routers[0]->GetProbeTypeID(), RProbeTypeID(kHTTP));
     EXPECT_EQ(routers[0]->GetTCPPort(0), 25);
@@ -318,7 +318,7 @@ TEST_F(CTQFileOracle, OldScriptNumberPicksTheProbeTypeOfAVersion12Device) {
 TEST_F(CTQFileOracle, Version15EndsAtItsMainPartAndANewerVersionIsRefused) {
     MapDoc* doc;
     EXPECT_EQ(LoadBytes(Sample("v15trail.map"), &doc), 0);
-    EXPECT_EQ(Routers(doc->itsInternet).size(), 1u);
+    EXPECT_EQ(RoutersOf(doc->itsInternet).size(), 1u);
     EXPECT_TRUE(gAlerts.empty());
     EXPECT_EQ(LoadBytes(Sample("v34.map"), &doc), 1);
     EXPECT_EQ(gAlerts, std::vector<SInt16>{7115});
@@ -331,7 +331,7 @@ TEST_F(CTQFileOracle, Version15EndsAtItsMainPartAndANewerVersionIsRefused) {
 TEST_F(CTQFileOracle, UnknownProbeLoadsAsNonPollingAndPollingIntervalsAreKeptInRange) {
     MapDoc* doc;
     ASSERT_EQ(LoadBytes(Sample("unknownprobe.map"), &doc), 0);
-    EXPECT_EQ(Routers(doc->itsInternet)[0]->GetProbeTypeID().GetProbeTypeID(), 8);
+    EXPECT_EQ(RoutersOf(doc->itsInternet)[0]->GetProbeTypeID().GetProbeTypeID(), 8);
     EXPECT_TRUE(Logged(
         "dbug|Device 'edge-gw' was using non-existent probe 'com.example.gone', now set to non-polling."));
     ASSERT_EQ(LoadBytes(Sample("interval10.map"), &doc), 0);
@@ -483,7 +483,7 @@ TEST_F(CTQFileOracle, ShippedSampleMapIsThisWritersAndReadsThroughPython) {
         snprintf(two, sizeof two, "%02x", c);
         hex += two;
     }
-    std::vector<CRouter*> loaded = Routers(doc->itsInternet);
+    std::vector<CRouter*> loaded = RoutersOf(doc->itsInternet);
     ASSERT_EQ(loaded.size(), std::size(devices));
     for (size_t i = 0; i < std::size(devices); i++) {
         const Device& d = devices[i];

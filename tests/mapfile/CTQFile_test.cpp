@@ -35,7 +35,7 @@ UInt32 LongAt(const std::string& bytes, size_t at) {
            (UInt32(UInt8(bytes[at + 2])) << 8) | UInt8(bytes[at + 3]);
 }
 
-std::vector<CRouter*> Routers(CInternet* map) {
+std::vector<CRouter*> DevicesOf(CInternet* map) {
     std::vector<CRouter*> all;
     map->DoForRouters1([](CObject* r, void* v) { static_cast<std::vector<CRouter*>*>(v)->push_back(static_cast<CRouter*>(r)); },
                        &all);
@@ -79,7 +79,7 @@ TEST_F(CTQFileTest, PopulatedMapSavesTwiceAlikeAndLoadsBackToTheSameBytes) {
     ASSERT_EQ(map->GetNumRouters(), 3);
     ASSERT_EQ(map->GetNumNetworks(), 3 - 1);
     EXPECT_EQ(map->GetNumLinks(), 3);
-    CRouter* alpha = Routers(map)[0];
+    CRouter* alpha = DevicesOf(map)[0];
     Str255 text;
     alpha->GetUserDefinedName(text);
     EXPECT_EQ(P(text), "alpha");
@@ -105,7 +105,7 @@ TEST_F(CTQFileTest, PopulatedMapSavesTwiceAlikeAndLoadsBackToTheSameBytes) {
     auto& sets = loaded->itsCharts[0]->DataSets();
     ASSERT_EQ(sets.size(), 2u);
     EXPECT_EQ(sets[0].provider, view->GetNthEdge(1)->GetLink());
-    EXPECT_EQ(sets[1].provider, static_cast<CNetCollaborator*>(Routers(map)[1]));
+    EXPECT_EQ(sets[1].provider, static_cast<CNetCollaborator*>(DevicesOf(map)[1]));
     EXPECT_TRUE(loaded->itsCharts[0]->Settings().hidden);
     EXPECT_EQ(loaded->itsFolder, "MyMap");
     EXPECT_TRUE(loaded->itsTarn->IsPermitted(0xC0A80301));
@@ -186,7 +186,7 @@ TEST_F(CTQFileTest, SecondDeviceWithAnIDTakenGetsNoneAndTheLastIDRises) {
     itsApp->Remove(doc);
     MapDoc* loaded;
     ASSERT_EQ(LoadBytes(bytes, &loaded), 0);
-    std::vector<CRouter*> routers = Routers(loaded->itsInternet);
+    std::vector<CRouter*> routers = DevicesOf(loaded->itsInternet);
     EXPECT_EQ(routers[0]->GetUniqueID(), 101u);
     EXPECT_EQ(routers[2]->GetStoredUniqueID(), 0u);
     EXPECT_TRUE(Logged("dbug|UniqueID (router) 101 removed."));
@@ -262,7 +262,7 @@ TEST_F(CTQFileTest, PastedSelectionMakesNewObjectsCentredInTheView) {
         ASSERT_EQ(target->itsGraph->GetNumVertices(), 2 * paste);
         ASSERT_EQ(target->itsGraph->GetNumEdges(), paste);
     }
-    EXPECT_EQ(Routers(target->itsInternet)[1]->GetStoredUniqueID(), 0u);
+    EXPECT_EQ(DevicesOf(target->itsInternet)[1]->GetStoredUniqueID(), 0u);
     // The oval sized by its two label lines is 80 x 37 around (16, 36): the
     // selection spans left -24..112 (network vertex at 80 plus 32) and top
     // 18..72, and its centre lands on the view's (h 500, v 300).

@@ -21,7 +21,7 @@ namespace {
 
 using namespace tqtest;
 
-const char* const kModel = R"(
+const char* const kLabelModel = R"(
 import sys
 import numpy as np
 f32 = np.float32
@@ -69,7 +69,7 @@ TEST_F(VertexLabelOracle, FrameSizesEqualTheSinglePrecisionModelForEveryShape) {
                                             "ab\rcd\ref", "Caf\x8E", std::string(40, 'w')};
     std::string args;
     for (const std::string& t : texts) args += " '" + (t.empty() ? std::string("") : Hex(t)) + "'";
-    WriteFileBytes(itsDir.File("model.py"), kModel);
+    WriteFileBytes(itsDir.File("model.py"), kLabelModel);
     std::istringstream model(RunOracle("/usr/bin/python3 '" + itsDir.File("model.py") + "'" + args));
     int checked = 0;
     for (SInt16 shape : {CVertexPane::kShapeRect, CVertexPane::kShapeOval, CVertexPane::kShapeCloud,

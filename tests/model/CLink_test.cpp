@@ -319,7 +319,7 @@ bool LoadLink(CLink* link, Handle h, SInt32 version) {
     return all;
 }
 
-std::string Bytes(Handle h) { return std::string(*h, size_t(XGetHandleSize(h))); }
+std::string HandleBytes(Handle h) { return std::string(*h, size_t(XGetHandleSize(h))); }
 
 TEST_F(LinkTest, SavedLinkLoadsIntoAnIdenticalOne) {
     CLink* link = MakeLink(itsNet, 7);
@@ -345,7 +345,7 @@ TEST_F(LinkTest, SavedLinkLoadsIntoAnIdenticalOne) {
     CLink* copy = MakeLink(itsNet, 0);
     EXPECT_TRUE(LoadLink(copy, saved, 23));
     Handle again = SaveLink(copy);
-    EXPECT_EQ(Bytes(again), Bytes(saved));
+    EXPECT_EQ(HandleBytes(again), HandleBytes(saved));
     EXPECT_EQ(copy->GetUniqueID(), 0u);  // a map without a document numbers nothing
     EXPECT_EQ(copy->GetStatus(), kLinkAcked);
     XForgetHandle(&saved);
@@ -413,7 +413,7 @@ TEST_F(LinkTest, StreamsOfAnIndependentWriterLoadWithTheirVersionsDefaults) {
         if (c.version == 23) {
             // The newest form saves back to the same bytes.
             Handle again = SaveLink(link);
-            EXPECT_EQ(Bytes(again), bytes);
+            EXPECT_EQ(HandleBytes(again), bytes);
             XForgetHandle(&again);
         }
         link->Dispose();
@@ -447,7 +447,7 @@ TEST_F(LinkTest, StreamsOfAnIndependentWriterLoadWithTheirVersionsDefaults) {
             CHandleStream* out = CHandleStream::OpenOutputStream(nullptr, 64);
             net->Save(out);
             Handle saved = out->GetStreamHandle();
-            EXPECT_EQ(Bytes(saved), bytes);
+            EXPECT_EQ(HandleBytes(saved), bytes);
             out->Dispose();
         }
         net->Dispose();

@@ -14,13 +14,13 @@ namespace {
 
 using tqtest::FakeTrafficLink;
 
-struct Case {
+struct TrafficCase {
     LinkTrafficStats prev, cur;
     UInt32 speed;
     int has64, fullDuplex, highSpeed, ignoreErrors, ignoreDiscards;
 };
 
-std::vector<Case> MakeCases(size_t n) {
+std::vector<TrafficCase> MakeTrafficCases(size_t n) {
     std::mt19937 random(20261212);
     auto counter = [&]() -> UInt32 {
         switch (random() % 4) {
@@ -29,9 +29,9 @@ std::vector<Case> MakeCases(size_t n) {
             default: return random();
         }
     };
-    std::vector<Case> cases;
+    std::vector<TrafficCase> cases;
     for (size_t i = 0; i < n; ++i) {
-        Case c{};
+        TrafficCase c{};
         UInt32* prev = &c.prev.inOctetsLo;
         UInt32* cur = &c.cur.inOctetsLo;
         for (int f = 0; f < 14; ++f) {
@@ -57,7 +57,7 @@ std::vector<Case> MakeCases(size_t n) {
 std::string Rate(UInt32 value) { return std::to_string(value); }
 std::string Pct(const RPercent& p) { return std::to_string(p.GetWhole()) + "." + std::to_string(p.GetHundredths()); }
 
-std::string Ours(const Case& c) {
+std::string Ours(const TrafficCase& c) {
     FakeTrafficLink link;
     link.speed = c.speed;
     link.fullDuplex = c.fullDuplex;
@@ -208,10 +208,10 @@ for line in open(sys.argv[1]):
 )PY";
 
 TEST(RLinkTrafficOracle, AgreesWithPython) {
-    const std::vector<Case> cases = MakeCases(4000);
+    const std::vector<TrafficCase> cases = MakeTrafficCases(4000);
     tqtest::TempDir dir;
     std::string input;
-    for (const Case& c : cases) {
+    for (const TrafficCase& c : cases) {
         const UInt32* prev = &c.prev.inOctetsLo;
         const UInt32* cur = &c.cur.inOctetsLo;
         for (int f = 0; f < 16; ++f) input += std::to_string(prev[f]) + " ";
@@ -228,7 +228,7 @@ TEST(RLinkTrafficOracle, AgreesWithPython) {
     std::istringstream theirs(python);
     std::string line;
     size_t n = 0, differing = 0;
-    for (const Case& c : cases) {
+    for (const TrafficCase& c : cases) {
         ASSERT_TRUE(std::getline(theirs, line)) << "Python ends at case " << n;
         const std::string ours = Ours(c);
         if (ours != line && ++differing <= 5) ADD_FAILURE() << "case " << n << "\nours:   " << ours << "\npython: " << line;

@@ -101,10 +101,10 @@ protected:
     ~TLSServer() override = default;
 };
 
-struct Fixture {
+struct SSLFixture {
     tlstest::SettingsWorld world;
     TLSServer* server = New<TLSServer>(&TLSServer::IStreamServer);
-    ~Fixture() { server->Dispose(); }
+    ~SSLFixture() { server->Dispose(); }
     bool PollUntil(const std::function<bool()>& done, int ms = 10000) {
         return tqtest::PollServerUntil(server, done, ms);
     }
@@ -178,7 +178,7 @@ TEST(StreamSSLPeer, SClientTalksToOurServerWithEveryFileLayout) {
         {"SSLCertificateFile.pem", "SSLCertificateKeyFile.pem", "our own phrase", "our own phrase"},
     };
     for (const Layout& layout : layouts) {
-        Fixture f;
+        SSLFixture f;
         f.InstallCredentials(layout.cert, layout.key, layout.keyPassPhrase);
         Str255 setting;
         UString::CopyCStringToP(layout.passPhraseSetting, setting, 255);
@@ -212,7 +212,7 @@ TEST(StreamSSLPeer, OutputAClientDoesNotTakeWaitsAndArrivesWhole) {
     ASSERT_EQ(ns.Run({"sysctl", "-q", "-w", "net.ipv4.tcp_rmem=4096 4096 4096"}), 0);
     tqtest::EnterNetns inside(ns);
     ASSERT_TRUE(inside.Ok());
-    Fixture f;
+    SSLFixture f;
     f.InstallCredentials("SSLCertificateFile.pem", "SSLCertificateKeyFile.pem");
     UInt16 port = f.Listen();
     tqtest::TempDir dir;
@@ -238,7 +238,7 @@ TEST(StreamSSLPeer, OutputAClientDoesNotTakeWaitsAndArrivesWhole) {
 TEST(StreamSSLPeer, OldProtocolsAndMissingCredentialsAreRefused) {
     TQ_REQUIRE_TOOL("openssl");
     {
-        Fixture f;
+        SSLFixture f;
         f.InstallCredentials("SSLCertificateFile.pem", "SSLCertificateKeyFile.pem");
         UInt16 port = f.Listen();
         tqtest::TempDir dir;
@@ -252,7 +252,7 @@ TEST(StreamSSLPeer, OldProtocolsAndMissingCredentialsAreRefused) {
     }
     {
         // No files and no preference 6000: logged, and handshakes fail.
-        Fixture f;
+        SSLFixture f;
         tqtest::CapturingDebug debug;
         UInt16 port = f.Listen();
         tqtest::TempDir dir;
@@ -266,7 +266,7 @@ TEST(StreamSSLPeer, OldProtocolsAndMissingCredentialsAreRefused) {
 TEST(StreamSSLPeer, AClientThatNeverHandshakesIsDroppedAfterTheTimeOut) {
     TQ_REQUIRE_TOOL("openssl");
     TQ_REQUIRE_TOOL("nc");
-    Fixture f;
+    SSLFixture f;
     f.InstallCredentials("SSLCertificateFile.pem", "SSLCertificateKeyFile.pem");
     tqtest::FakeTicks ticks(1000);
     UInt16 port = f.Listen();
@@ -293,7 +293,7 @@ TEST(StreamSSLPeer, AClientThatNeverHandshakesIsDroppedAfterTheTimeOut) {
 
 TEST(StreamSSLPeer, AClientGoneWithoutACloseAlertEndsDisconnectedAfterItsLastLine) {
     TQ_REQUIRE_TOOL("openssl");
-    Fixture f;
+    SSLFixture f;
     f.InstallCredentials("SSLCertificateFile.pem", "SSLCertificateKeyFile.pem");
     UInt16 port = f.Listen();
     f.server->itsAnswer = FALSE;
@@ -326,7 +326,7 @@ TEST(StreamSSLPeer, OurClientVerifiesTheServerUnlessToldToTakeASelfSignedOne) {
         {"unknown CA, self-signed taken", false, true, "IP:127.0.0.1", true, false},
     };
     for (const ClientCase& c : cases) {
-        Fixture f;
+        SSLFixture f;
         std::string cert = f.world.Scratch("server.pem"), key = f.world.Scratch("server.key");
         if (c.signedByCA) {
             std::string ca = f.world.Scratch("ca.pem"), caKey = f.world.Scratch("ca.key");

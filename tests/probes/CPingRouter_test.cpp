@@ -81,16 +81,16 @@ protected:
     tqtest::DispatcherInstalled itsEventLines;
 };
 
-const UInt32 kDevice = 0x7F000205;    // 127.0.2.5
-const UInt32 kElsewhere = 0x7F000909;  // an address no device has
+const UInt32 kPingDevice = 0x7F000205;    // 127.0.2.5
+const UInt32 kNoDevice = 0x7F000909;  // an address no device has
 
 TEST_F(PingRouterTest, OnlyRepliesOfThePresentCycleAreTakenAndCopiesCountAsDuplicates) {
     CPingRouter* device = AddPing("127.0.2.5");
     UInt32 x = NextCycleID();
     // Before the first request the history is clear: not even the
     // identifier the first request will carry is taken.
-    Reply(kDevice, x, 1);
-    Reply(kElsewhere, x, 1);
+    Reply(kPingDevice, x, 1);
+    Reply(kNoDevice, x, 1);
     EXPECT_EQ(device->GetStatus(), kNodeUnknown);
     EXPECT_EQ(Record(device), nullptr);
 
@@ -108,12 +108,12 @@ TEST_F(PingRouterTest, OnlyRepliesOfThePresentCycleAreTakenAndCopiesCountAsDupli
         UInt32 last, min, max, dups;
     };
     const Step steps[] = {
-        {"the second request's reply", kDevice, x + 1, 42, true, 42, 42, 42, 0},
-        {"a copy of it", kDevice, x + 1, 57, true, 42, 42, 42, 1},
-        {"the next cycle's identifier", kDevice, x + 16, 5, false, 42, 42, 42, 1},
-        {"the last cycle's identifier", kDevice, x - 16, 5, false, 42, 42, 42, 1},
-        {"the third request's, from another address", kElsewhere, x + 2, 7, true, 7, 7, 42, 0},
-        {"the next cycle's, from another address", kElsewhere, x + 16, 5, false, 7, 7, 42, 0},
+        {"the second request's reply", kPingDevice, x + 1, 42, true, 42, 42, 42, 0},
+        {"a copy of it", kPingDevice, x + 1, 57, true, 42, 42, 42, 1},
+        {"the next cycle's identifier", kPingDevice, x + 16, 5, false, 42, 42, 42, 1},
+        {"the last cycle's identifier", kPingDevice, x - 16, 5, false, 42, 42, 42, 1},
+        {"the third request's, from another address", kNoDevice, x + 2, 7, true, 7, 7, 42, 0},
+        {"the next cycle's, from another address", kNoDevice, x + 16, 5, false, 7, 7, 42, 0},
     };
     UInt32 received = 0;
     for (const Step& s : steps) {
@@ -133,7 +133,7 @@ TEST_F(PingRouterTest, OnlyRepliesOfThePresentCycleAreTakenAndCopiesCountAsDupli
         char refused[160];
         snprintf(refused, sizeof refused, "CPingRouter::ParsePacket - do not recognize pkt ID = %x; expected id is %x\r",
                  unsigned(UInt16(s.id)), unsigned(x + 1));
-        bool sender = s.from == kDevice;
+        bool sender = s.from == kPingDevice;
         EXPECT_EQ(debug.itsText.find(refused) != std::string::npos, sender && !s.taken) << s.what << debug.itsText;
         EXPECT_EQ(debug.itsText.find(" ICMP pkt not handled from 127.0.9.9") != std::string::npos, !sender && !s.taken)
             << s.what << debug.itsText;
@@ -179,7 +179,7 @@ TEST_F(PingRouterTest, DevicesSharingIdentifierGroupsTakeOnlyTheirOwnReplies) {
     ASSERT_NE(first, nullptr);
     EXPECT_NE(first, devices[count - 1]) << "the group is shared";
     UInt32 before = first->GetStats().itsPktsReceived;
-    Reply(kElsewhere, shared, 3);
+    Reply(kNoDevice, shared, 3);
     UInt32 taken = 0;
     for (CPingRouter* d : devices) taken += d->GetStats().itsPktsReceived;
     EXPECT_EQ(taken, count / 2 + 1);
@@ -195,7 +195,7 @@ TEST_F(PingRouterTest, ACycleNeverUsesTheDiscoveryIdentifierZero) {
     TurnAt(0);
     UInt32 id = device->GetPacketHistory().GetCurrentID();
     EXPECT_EQ(id, 0x10010u);
-    Reply(kElsewhere, id, 3);
+    Reply(kNoDevice, id, 3);
     EXPECT_EQ(device->GetStatus(), kNodeUp);
     RPacketHistory::cUniqueID = saved;
 }
@@ -248,7 +248,7 @@ TEST_F(PingRouterTest, ThePlaceholderLinkFollowsTheAddressBeforeEachBroadcast) {
     watcher->DependUpon(device);
 
     TurnAt(0);
-    Reply(kDevice, device->GetPacketHistory().GetCurrentID(), 1);
+    Reply(kPingDevice, device->GetPacketHistory().GetCurrentID(), 1);
     EXPECT_EQ(seen, (std::vector<std::string>{"update A"}));
 
     // The address moves to the other network; the next reply's update
@@ -269,7 +269,7 @@ TEST_F(PingRouterTest, ThePlaceholderLinkFollowsTheAddressBeforeEachBroadcast) {
 
     // Back again, and silent: the down broadcast 9 seconds after the cycle
     // began (three requests, three seconds each) finds it back on A.
-    moved->SetNodeAddr(kIPTransport, kDevice);
+    moved->SetNodeAddr(kIPTransport, kPingDevice);
     device->SetAddress(moved);
     before = device->GetPacketHistory().GetCurrentID();
     UInt32 start = RunUntil([&] { return device->GetPacketHistory().GetCurrentID() != before; });
@@ -298,7 +298,7 @@ TEST_F(PingRouterTest, TheInformationTextHasNoScriptOutput) {
         XDisposeHandle(text);
     }
     TurnAt(0);
-    Reply(kDevice, ping->GetPacketHistory().GetCurrentID(), 12);
+    Reply(kPingDevice, ping->GetPacketHistory().GetCurrentID(), 12);
 
     // In order: device information with the 'Ping' record's lines, last
     // update, comment with its two URLs marked up; no script output.

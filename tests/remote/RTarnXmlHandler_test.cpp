@@ -21,7 +21,7 @@ namespace {
 
 // Records every event as "code id [p1|p2|...]" and, for a file, its bytes
 // and mode while the event is handled.
-class Recorder : public RTarnEventTarget {
+class EventRecorder : public RTarnEventTarget {
 public:
     void DoTarnEvent(CTarnEvent* event) override {
         char head[64];
@@ -57,9 +57,9 @@ struct Reading {
     std::string debug;
 };
 
-Reading Read(const std::string& input, bool bytewise) {
+Reading ReadInput(const std::string& input, bool bytewise) {
     tqtest::CapturingDebug debug;
-    Recorder recorder;
+    EventRecorder recorder;
     {
         RTarnXmlHandler handler(nullptr, &recorder);
         if (bytewise) {
@@ -73,14 +73,14 @@ Reading Read(const std::string& input, bool bytewise) {
 
 // Reads the input both ways and checks they agree.
 Reading ReadBothWays(const std::string& input) {
-    Reading whole = Read(input, false);
-    Reading bytes = Read(input, true);
+    Reading whole = ReadInput(input, false);
+    Reading bytes = ReadInput(input, true);
     EXPECT_EQ(whole.events, bytes.events) << input;
     EXPECT_EQ(whole.errors, bytes.errors) << input;
     return whole;
 }
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 std::vector<std::string> FolderEntries(const std::string& path) {
     std::vector<std::string> names;
@@ -147,12 +147,12 @@ TEST(RTarnXmlHandler, MessagesBecomeEventsWithTheirParametersInOrder) {
 TEST(RTarnXmlHandler, UnknownElementsAreSkippedAndTheNextMessageRead) {
     Reading unknown = ReadBothWays("<KC_foo id='3'/><KC_quit id='4'/>");
     EXPECT_EQ(unknown.events, std::vector<std::string>{"10004 4 []"});
-    EXPECT_TRUE(Has(unknown.debug, "RTarnXmlHandler::EndElement - event code \"KC_foo\" is unknown.\r")) << unknown.debug;
+    EXPECT_TRUE(Holds(unknown.debug, "RTarnXmlHandler::EndElement - event code \"KC_foo\" is unknown.\r")) << unknown.debug;
 
     Reading edit = ReadBothWays("<KE_foo name='m'><a>x</a><b/></KE_foo><KC_quit id='5'/>");
     EXPECT_EQ(edit.events, std::vector<std::string>{"10004 5 []"});
-    EXPECT_TRUE(Has(edit.debug, "IgnoreTarnStartElement(a)\r")) << edit.debug;
-    EXPECT_TRUE(Has(edit.debug, "IgnoreTarnEndElement(a)\r")) << edit.debug;
+    EXPECT_TRUE(Holds(edit.debug, "IgnoreTarnStartElement(a)\r")) << edit.debug;
+    EXPECT_TRUE(Holds(edit.debug, "IgnoreTarnEndElement(a)\r")) << edit.debug;
 
     // "KC" alone is a command in no row; one letter, lower case and other
     // names are no protocol elements at all.
@@ -177,7 +177,7 @@ TEST(RTarnXmlHandler, BoundsAndMalformedInputAreOrdinaryErrors) {
     std::string many = "<KC_setproperty id='1' name='n'>";
     for (int i = 0; i < 9; i++) many += "<x" + std::to_string(i) + "/>";
     many += "</KC_setproperty>";
-    Recorder recorder;
+    EventRecorder recorder;
     RTarnXmlHandler handler(nullptr, &recorder);
     EXPECT_XTHROW(handler.Parse(many.data(), SInt32(many.size())), CTarnEvent::kErrTooManyParams);
     EXPECT_TRUE(recorder.events.empty());
@@ -221,7 +221,7 @@ TEST(RTarnXmlHandler, FilesGoToAnAnonymousPrivateFileThatTheEventDeletes) {
     EXPECT_TRUE(folder.Entries().empty());
 
     // A connection that ends in the middle of a file leaves nothing.
-    Recorder recorder;
+    EventRecorder recorder;
     {
         RTarnXmlHandler handler(nullptr, &recorder);
         std::string partial = "<KC_importmap id='10'><zip name='a'>aGVsbG8=";

@@ -28,7 +28,7 @@ using namespace snmptest;
 
 namespace {
 
-const std::vector<std::string> kNoMibs = {"MIBS=", "MIBDIRS=/dev/null"};
+const std::vector<std::string> kNoMibFiles = {"MIBS=", "MIBDIRS=/dev/null"};
 
 // A datagram socket bound to an address of this namespace.
 class ClientSocket {
@@ -97,7 +97,7 @@ public:
                 "sysobjectid .1.3.6.1.4.1.318.1.3.5.3\n"
                 "pass_persist .1.3.6.1.4.1.318 /usr/bin/python3 " + script + " " + itsDir.File("apc.txt") + "\n" +
                 "pass_persist .1.3.6.1.2.1.17 /usr/bin/python3 " + script + " " + itsDir.File("bridge.txt") + "\n");
-        std::vector<std::string> env = kNoMibs;
+        std::vector<std::string> env = kNoMibFiles;
         env.push_back("SNMP_PERSISTENT_DIR=" + itsDir.File("persistent"));
         itsSnmpd = std::make_unique<tqtest::PeerProcess>(
             std::vector<std::string>{"snmpd", "-f", "-Lo", "-C", "-c", itsDir.File("snmpd.conf")},

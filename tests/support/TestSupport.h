@@ -12,6 +12,9 @@ class CHandleStream;
 
 namespace tqtest {
 
+// Whether `text` holds `part` anywhere.
+inline bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
 // Every bug report handed to XBugReport during the run, as text.
 std::vector<std::string>& RecordedBugReports();
 

@@ -14,10 +14,10 @@ namespace {
 using tqtest::MakeP;
 using tqtest::P;
 
-constexpr UInt32 AT(UInt32 network, UInt32 node) { return network << 16 | node << 8; }
-constexpr UInt32 IP(UInt32 a, UInt32 b, UInt32 c, UInt32 d) { return a << 24 | b << 16 | c << 8 | d; }
+constexpr UInt32 AppleTalkAddress(UInt32 network, UInt32 node) { return network << 16 | node << 8; }
+constexpr UInt32 Address4(UInt32 a, UInt32 b, UInt32 c, UInt32 d) { return a << 24 | b << 16 | c << 8 | d; }
 
-CNodeAddr* MakeAddr(NodeAddrType transport = kNoTransport, UInt32 value = 0) {
+CNodeAddr* NewAddr(NodeAddrType transport = kNoTransport, UInt32 value = 0) {
     CNodeAddr* addr = New<CNodeAddr>([](CNodeAddr* a) { a->INodeAddr(); });
     addr->SetNodeAddr(transport, value);
     return addr;
@@ -61,7 +61,7 @@ protected:
         UInt32 value;
     };
     Result Specify(const std::string& text) {
-        SKForgetObject<CNodeAddr> addr(MakeAddr(kNoTransport, 0));
+        SKForgetObject<CNodeAddr> addr(NewAddr(kNoTransport, 0));
         SInt16 error = -99;
         Boolean ok = addr->SpecifyAddress(MakeP(text).data(), &error);
         return {ok, error, addr->GetTransport(), addr->GetAddress()};
@@ -79,8 +79,8 @@ TEST_F(NodeAddrTest, SpecifiesLiteralAddresses) {
         UInt32 value;
         const char* printed;  // NULL: not checked
     } cases[] = {
-        {"12/34", TRUE, 0, kAppleTalkTransport, AT(12, 34), "12/34"},
-        {"65535/255", TRUE, 0, kAppleTalkTransport, AT(65535, 255), "65535/255"},
+        {"12/34", TRUE, 0, kAppleTalkTransport, AppleTalkAddress(12, 34), "12/34"},
+        {"65535/255", TRUE, 0, kAppleTalkTransport, AppleTalkAddress(65535, 255), "65535/255"},
         {"70000/1", FALSE, 10, kAppleTalkTransport, 0, nullptr},
         {"5/256", FALSE, 10, kAppleTalkTransport, 0, nullptr},
         {"99999999999/1", FALSE, 10, kAppleTalkTransport, 0, nullptr},
@@ -98,7 +98,7 @@ TEST_F(NodeAddrTest, SpecifiesLiteralAddresses) {
         {"Node ", FALSE, 14, kCampusTransport, 0, nullptr},
         // Would wrap back into range if the digits were not capped.
         {"Node 40000000001", FALSE, 14, kCampusTransport, 0, nullptr},
-        {"10.1.2.3", TRUE, 0, kIPTransport, IP(10, 1, 2, 3), "10.1.2.3"},
+        {"10.1.2.3", TRUE, 0, kIPTransport, Address4(10, 1, 2, 3), "10.1.2.3"},
         {"255.255.255.255", TRUE, 0, kIPTransport, 0xFFFFFFFF, "255.255.255.255"},
     };
     for (const Case& c : cases) {
@@ -109,7 +109,7 @@ TEST_F(NodeAddrTest, SpecifiesLiteralAddresses) {
         EXPECT_EQ(r.value, c.value) << c.text;
         EXPECT_EQ(P(CNodeAddr::GetLastSpecifyName()), c.text);
         if (c.printed) {
-            SKForgetObject<CNodeAddr> addr(MakeAddr(r.transport, r.value));
+            SKForgetObject<CNodeAddr> addr(NewAddr(r.transport, r.value));
             EXPECT_EQ(Text(addr.Get()), c.printed) << c.text;
         }
     }
@@ -127,12 +127,12 @@ TEST_F(NodeAddrTest, HostNamesGoToTheLookup) {
     }
 
     CNodeAddr::SetHostLookup(&FakeLookup::Lookup);
-    FakeLookup::address = IP(192, 168, 1, 9);
+    FakeLookup::address = Address4(192, 168, 1, 9);
     FakeLookup::canonical = "www.example.org";
     Result r = Specify("www");
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.error, 0);
-    EXPECT_EQ(r.value, IP(192, 168, 1, 9));
+    EXPECT_EQ(r.value, Address4(192, 168, 1, 9));
     EXPECT_EQ(P(CNodeAddr::GetLastSpecifyName()), "www.example.org");
     EXPECT_EQ(CNodeAddr::GetLastSpecifyError(), 0);
 
@@ -172,9 +172,9 @@ TEST_F(NodeAddrTest, NumericTextTests) {
         Boolean at;
         UInt32 atValue;
     } cases[] = {
-        {"10.1.2.3", TRUE, IP(10, 1, 2, 3), FALSE, 0},
+        {"10.1.2.3", TRUE, Address4(10, 1, 2, 3), FALSE, 0},
         {"0.0.0.0", TRUE, 0, FALSE, 0},
-        {"010.001.2.3", TRUE, IP(10, 1, 2, 3), FALSE, 0},
+        {"010.001.2.3", TRUE, Address4(10, 1, 2, 3), FALSE, 0},
         {"10.1.2.300", FALSE, 0, FALSE, 0},
         {"1.2.3", FALSE, 0, FALSE, 0},
         {"1.2.3.4.", FALSE, 0, FALSE, 0},
@@ -185,12 +185,12 @@ TEST_F(NodeAddrTest, NumericTextTests) {
         {"-1.2.3.4", FALSE, 0, FALSE, 0},
         {"4294967297.1.1.1", FALSE, 0, FALSE, 0},
         {"", FALSE, 0, FALSE, 0},
-        {"12/34", FALSE, 0, TRUE, AT(12, 34)},
-        {"$FF00/80", FALSE, 0, TRUE, AT(0xFF00, 0x80)},
-        {"$ff00/8a", FALSE, 0, TRUE, AT(0xFF00, 0x8A)},
-        {"o17/3", FALSE, 0, TRUE, AT(15, 3)},
+        {"12/34", FALSE, 0, TRUE, AppleTalkAddress(12, 34)},
+        {"$FF00/80", FALSE, 0, TRUE, AppleTalkAddress(0xFF00, 0x80)},
+        {"$ff00/8a", FALSE, 0, TRUE, AppleTalkAddress(0xFF00, 0x8A)},
+        {"o17/3", FALSE, 0, TRUE, AppleTalkAddress(15, 3)},
         {"o18/3", FALSE, 0, FALSE, 0},
-        {"65535/255", FALSE, 0, TRUE, AT(65535, 255)},
+        {"65535/255", FALSE, 0, TRUE, AppleTalkAddress(65535, 255)},
         {"65536/1", FALSE, 0, FALSE, 0},
         {"1/256", FALSE, 0, FALSE, 0},
         {"$10000/1", FALSE, 0, FALSE, 0},
@@ -234,23 +234,23 @@ TEST_F(NodeAddrTest, TransportByText) {
 
 TEST_F(NodeAddrTest, EqualityAndOrder) {
     auto equal = [](NodeAddrType ta, UInt32 a, NodeAddrType tb, UInt32 b) {
-        SKForgetObject<CNodeAddr> x(MakeAddr(ta, a)), y(MakeAddr(tb, b));
+        SKForgetObject<CNodeAddr> x(NewAddr(ta, a)), y(NewAddr(tb, b));
         Boolean forward = x->IsEqual(y.Get()), backward = y->IsEqual(x.Get());
         EXPECT_EQ(forward, backward);
         return forward;
     };
-    EXPECT_TRUE(equal(kAppleTalkTransport, AT(5, 255), kAppleTalkTransport, AT(5, 7)));
-    EXPECT_FALSE(equal(kAppleTalkTransport, AT(5, 7), kAppleTalkTransport, AT(5, 8)));
-    EXPECT_FALSE(equal(kAppleTalkTransport, AT(5, 7), kAppleTalkTransport, AT(6, 255)));
-    EXPECT_TRUE(equal(kAppleTalkTransport, AT(5, 7) | 0x42, kAppleTalkTransport, AT(5, 7)));
-    EXPECT_TRUE(equal(kIPTransport, IP(10, 0, 0, 1), kIPTransport, IP(10, 0, 0, 1)));
-    EXPECT_FALSE(equal(kIPTransport, IP(10, 0, 0, 1), kIPTransport, IP(10, 0, 0, 2)));
+    EXPECT_TRUE(equal(kAppleTalkTransport, AppleTalkAddress(5, 255), kAppleTalkTransport, AppleTalkAddress(5, 7)));
+    EXPECT_FALSE(equal(kAppleTalkTransport, AppleTalkAddress(5, 7), kAppleTalkTransport, AppleTalkAddress(5, 8)));
+    EXPECT_FALSE(equal(kAppleTalkTransport, AppleTalkAddress(5, 7), kAppleTalkTransport, AppleTalkAddress(6, 255)));
+    EXPECT_TRUE(equal(kAppleTalkTransport, AppleTalkAddress(5, 7) | 0x42, kAppleTalkTransport, AppleTalkAddress(5, 7)));
+    EXPECT_TRUE(equal(kIPTransport, Address4(10, 0, 0, 1), kIPTransport, Address4(10, 0, 0, 1)));
+    EXPECT_FALSE(equal(kIPTransport, Address4(10, 0, 0, 1), kIPTransport, Address4(10, 0, 0, 2)));
     EXPECT_FALSE(equal(kIPTransport, 15, kCampusTransport, 15));
     EXPECT_TRUE(equal(kCampusTransport, 15, kCampusTransport, 15));
 
-    std::vector<CNodeAddr*> addrs = {MakeAddr(kIPTransport, IP(200, 0, 0, 1)), MakeAddr(kCampusTransport, 3),
-                                     MakeAddr(kIPTransport, IP(10, 0, 0, 1)), MakeAddr(kAppleTalkTransport, AT(65000, 1)),
-                                     MakeAddr(kAppleTalkTransport, AT(2, 1))};
+    std::vector<CNodeAddr*> addrs = {NewAddr(kIPTransport, Address4(200, 0, 0, 1)), NewAddr(kCampusTransport, 3),
+                                     NewAddr(kIPTransport, Address4(10, 0, 0, 1)), NewAddr(kAppleTalkTransport, AppleTalkAddress(65000, 1)),
+                                     NewAddr(kAppleTalkTransport, AppleTalkAddress(2, 1))};
     std::vector<CNodeAddr*> sorted = addrs;
     std::sort(sorted.begin(), sorted.end(), [](CNodeAddr* a, CNodeAddr* b) { return CNodeAddr::CompareAddress(a, b) < 0; });
     std::vector<std::string> texts;
@@ -268,15 +268,15 @@ TEST_F(NodeAddrTest, Classification) {
         Boolean multicast;
     } cases[] = {{0, TRUE, FALSE},
                  {0xFFFFFFFF, TRUE, FALSE},
-                 {IP(127, 0, 0, 1), TRUE, FALSE},
-                 {IP(127, 255, 255, 255), TRUE, FALSE},
-                 {IP(126, 255, 255, 255), FALSE, FALSE},
-                 {IP(128, 0, 0, 0), FALSE, FALSE},
-                 {IP(255, 255, 255, 254), FALSE, FALSE},
-                 {IP(223, 255, 255, 255), FALSE, FALSE},
-                 {IP(224, 0, 0, 0), FALSE, TRUE},
-                 {IP(239, 255, 255, 255), FALSE, TRUE},
-                 {IP(240, 0, 0, 0), FALSE, FALSE}};
+                 {Address4(127, 0, 0, 1), TRUE, FALSE},
+                 {Address4(127, 255, 255, 255), TRUE, FALSE},
+                 {Address4(126, 255, 255, 255), FALSE, FALSE},
+                 {Address4(128, 0, 0, 0), FALSE, FALSE},
+                 {Address4(255, 255, 255, 254), FALSE, FALSE},
+                 {Address4(223, 255, 255, 255), FALSE, FALSE},
+                 {Address4(224, 0, 0, 0), FALSE, TRUE},
+                 {Address4(239, 255, 255, 255), FALSE, TRUE},
+                 {Address4(240, 0, 0, 0), FALSE, FALSE}};
     for (const Case& c : cases) {
         EXPECT_EQ(CNodeAddr::SpecialIPAddress(c.value), c.special) << std::hex << c.value;
         EXPECT_EQ(CNodeAddr::MulticastIPAddress(c.value), c.multicast) << std::hex << c.value;
@@ -296,17 +296,17 @@ TEST_F(NodeAddrTest, TextForms) {
         NodeAddrType transport;
         UInt32 value;
         const char* text;
-    } cases[] = {{kAppleTalkTransport, AT(12, 34) | 0x80, "12/34"}, {kAppleTalkTransport, 0, "0/0"},
-                 {kIPTransport, IP(192, 168, 0, 255), "192.168.0.255"}, {kIPTransport, 0, "0.0.0.0"},
+    } cases[] = {{kAppleTalkTransport, AppleTalkAddress(12, 34) | 0x80, "12/34"}, {kAppleTalkTransport, 0, "0/0"},
+                 {kIPTransport, Address4(192, 168, 0, 255), "192.168.0.255"}, {kIPTransport, 0, "0.0.0.0"},
                  {kCampusTransport, 8, "Node 10"}, {kNoTransport, 5, "Unknown"}, {NodeAddrType(3), 5, "Unknown"}};
     for (const Case& c : cases) {
-        SKForgetObject<CNodeAddr> addr(MakeAddr(c.transport, c.value));
+        SKForgetObject<CNodeAddr> addr(NewAddr(c.transport, c.value));
         EXPECT_EQ(Text(addr.Get()), c.text);
     }
     Str255 out;
-    CNodeAddr::AT2String(AT(12, 34) | 5, out);
+    CNodeAddr::AT2String(AppleTalkAddress(12, 34) | 5, out);
     EXPECT_EQ(P(out), "12.34");
-    CNodeAddr::IP2String(IP(1, 22, 133, 244), out);
+    CNodeAddr::IP2String(Address4(1, 22, 133, 244), out);
     EXPECT_EQ(P(out), "1.22.133.244");
     const std::pair<NodeAddrType, const char*> names[] = {
         {kAppleTalkTransport, "AppleTalk"}, {kIPTransport, "IP"}, {kCampusTransport, "Campus"}, {kNoTransport, "Unknown"}};
@@ -319,7 +319,7 @@ TEST_F(NodeAddrTest, TextForms) {
 }
 
 TEST_F(NodeAddrTest, CopyAndInvalid) {
-    SKForgetObject<CNodeAddr> source(MakeAddr(kIPTransport, IP(10, 0, 0, 9)));
+    SKForgetObject<CNodeAddr> source(NewAddr(kIPTransport, Address4(10, 0, 0, 9)));
     CNodeAddr* copy = New<CNodeAddr>([](CNodeAddr* a, CNodeAddr* from) { a->INodeAddr(from); }, source.Get());
     EXPECT_TRUE(copy->IsEqual(source.Get()));
     EXPECT_TRUE(copy->IsIP() && copy->IsValid());
@@ -336,10 +336,10 @@ TEST_F(NodeAddrTest, SaveAndLoad) {
     struct Case {
         NodeAddrType transport;
         UInt32 value;
-    } cases[] = {{kIPTransport, IP(200, 1, 2, 3)}, {kAppleTalkTransport, AT(65280, 12) | 0x04},
+    } cases[] = {{kIPTransport, Address4(200, 1, 2, 3)}, {kAppleTalkTransport, AppleTalkAddress(65280, 12) | 0x04},
                  {kCampusTransport, 255}, {kNoTransport, 0}};
     for (const Case& c : cases) {
-        SKForgetObject<CNodeAddr> addr(MakeAddr(c.transport, c.value));
+        SKForgetObject<CNodeAddr> addr(NewAddr(c.transport, c.value));
         addr->Save(out);
     }
     Handle data = out->GetStreamHandle();
@@ -350,7 +350,7 @@ TEST_F(NodeAddrTest, SaveAndLoad) {
 
     SKForgetObject<CHandleStream> in(CHandleStream::OpenInputStream(data, 64));
     for (const Case& c : cases) {
-        SKForgetObject<CNodeAddr> addr(MakeAddr(kIPTransport, 99));
+        SKForgetObject<CNodeAddr> addr(NewAddr(kIPTransport, 99));
         addr->Load(in.Get());
         EXPECT_EQ(addr->GetTransport(), c.transport);
         EXPECT_EQ(addr->GetAddress(), c.value);
@@ -364,7 +364,7 @@ TEST_F(NodeAddrTest, LoadedAddressesHaveEveryText) {
     Handle h = XNewHandle(unset, 8);
     {
         SKForgetObject<CHandleStream> in(CHandleStream::OpenInputStream(h, 64));
-        SKForgetObject<CNodeAddr> addr(MakeAddr(kIPTransport, 99));
+        SKForgetObject<CNodeAddr> addr(NewAddr(kIPTransport, 99));
         addr->Load(in.Get());
         Str255 out;
         CNodeAddr::GetTransportName(addr->GetTransport(), out);
@@ -389,7 +389,7 @@ TEST_F(NodeAddrTest, LoadRefusesBadData) {
         Handle h = XNewHandle(c.bytes.data(), SInt32(c.bytes.size()));
         {
             SKForgetObject<CHandleStream> in(CHandleStream::OpenInputStream(h, 64));
-            SKForgetObject<CNodeAddr> addr(MakeAddr(kCampusTransport, 7));
+            SKForgetObject<CNodeAddr> addr(NewAddr(kCampusTransport, 7));
             EXPECT_XTHROW(addr->Load(in.Get()), c.error);
             // Nothing half-loaded.
             EXPECT_EQ(addr->GetTransport(), kCampusTransport);
@@ -413,7 +413,7 @@ TEST_F(NodeAddrTest, WithoutIPNetworkingIPAddressesFailWithError13) {
         EXPECT_EQ(r.value, 0u) << text;
     }
     EXPECT_TRUE(FakeLookup::names.empty());  // nothing was looked up
-    // The other transports do not need IP.
+    // The other transports do not need Address4.
     EXPECT_TRUE(Specify("12/34").ok);
     EXPECT_TRUE(Specify("Node 17").ok);
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-std::string Contents(Handle h) { return h ? std::string(*h, size_t(XGetHandleSize(h))) : "<none>"; }
+std::string ResText(Handle h) { return h ? std::string(*h, size_t(XGetHandleSize(h))) : "<none>"; }
 
 CResFile* NewResFile(XFile* file) { return New<CResFile>(&CResFile::IResFile, file); }
 
@@ -27,13 +27,13 @@ TEST(CResFile, WithoutAFileItIsTheProgramsResourcesAndNeverClosesThem) {
     EXPECT_TRUE(app->IsOpen());
     EXPECT_EQ(app->GetBundle(), XBundle::ApplicationResFile());
     Handle text = app->GetResource(FourCC("TEXT"), 1);
-    EXPECT_EQ(Contents(text), "text");
+    EXPECT_EQ(ResText(text), "text");
     XDisposeHandle(text);  // detached: the caller's
     EXPECT_EQ(app->CountResources(FourCC("WEBf")), 6);
     EXPECT_ASSERTION(app->Open(CFile::kReadPermission), "!IsOpen()");
     CObject::ForgetCObject(&app);
     // Still there for everyone else.
-    EXPECT_EQ(Contents(XBundle::ApplicationResFile()->GetResource(FourCC("TEXT"), 1)), "text");
+    EXPECT_EQ(ResText(XBundle::ApplicationResFile()->GetResource(FourCC("TEXT"), 1)), "text");
 
     app = NewResFile(nullptr);
     EXPECT_ASSERTION(app->OpenDataFork(CFile::kReadPermission), "itsFile.IsValid()");
@@ -49,11 +49,11 @@ TEST(CResFile, PutUpdateAndGetBack) {
     prefs->PutResourcePtr(kPref, 1, "one", 3, "first"_p);
     // Not written yet: a copy comes back and the file keeps its own.
     Handle copy = prefs->GetResource(kPref, 1);
-    EXPECT_EQ(Contents(copy), "one");
+    EXPECT_EQ(ResText(copy), "one");
     XDisposeHandle(copy);
     prefs->Update();
     Handle h = prefs->GetResource(kPref, 1);
-    EXPECT_EQ(Contents(h), "one");
+    EXPECT_EQ(ResText(h), "one");
     XDisposeHandle(h);  // the caller may free it
 
     // A new name for an existing resource is ignored; the data changes.

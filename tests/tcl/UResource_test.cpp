@@ -18,7 +18,7 @@
 
 namespace {
 
-std::string Contents(Handle h) { return h ? std::string(*h, size_t(XGetHandleSize(h))) : "<none>"; }
+std::string ResourceText(Handle h) { return h ? std::string(*h, size_t(XGetHandleSize(h))) : "<none>"; }
 
 std::vector<std::string> Listing(const std::string& folder) {
     std::vector<std::string> names;
@@ -32,14 +32,14 @@ constexpr ResType kWeb = FourCC("WEBf");
 }  // namespace
 
 TEST(UResource, ResourcesByTypeNumberAndName) {
-    EXPECT_EQ(Contents(UResource::GetResource(FourCC("TEXT"), 1)), "text");
-    EXPECT_EQ(Contents(UResource::GetTEXTResource(1)), "text");
-    EXPECT_EQ(Contents(UResource::GetSTYLResource(1)), "style");
-    EXPECT_EQ(Contents(UResource::GetDLOGResource(1)), "dialog");
-    EXPECT_EQ(Contents(UResource::GetDITLResource(1)), "items");
+    EXPECT_EQ(ResourceText(UResource::GetResource(FourCC("TEXT"), 1)), "text");
+    EXPECT_EQ(ResourceText(UResource::GetTEXTResource(1)), "text");
+    EXPECT_EQ(ResourceText(UResource::GetSTYLResource(1)), "style");
+    EXPECT_EQ(ResourceText(UResource::GetDLOGResource(1)), "dialog");
+    EXPECT_EQ(ResourceText(UResource::GetDITLResource(1)), "items");
     EXPECT_EQ(UResource::GetTEXTResource(2), nullptr);
     Handle page = UResource::GetResourceByName(kWeb, "index.html"_p);
-    EXPECT_EQ(Contents(page), "<html></html>");
+    EXPECT_EQ(ResourceText(page), "<html></html>");
     EXPECT_EQ(UResource::GetResourceByName(kWeb, "INDEX.HTML"_p), nullptr);
 
     Str255 name;
@@ -108,18 +108,18 @@ TEST(UResource, StringListsMappingsAndMenuValues) {
 
 TEST(UResource, MutableTemplatesAreCachedUntilReleased) {
     Handle window = UResource::GetMutableWindowResource(128);
-    EXPECT_EQ(Contents(window), "window template");
+    EXPECT_EQ(ResourceText(window), "window template");
     (*window)[0] = 'W';
     EXPECT_EQ(UResource::GetMutableWindowResource(128), window);
-    EXPECT_EQ(Contents(UResource::GetMutableResource(FourCC("WIND"), 128)), "Window template");
+    EXPECT_EQ(ResourceText(UResource::GetMutableResource(FourCC("WIND"), 128)), "Window template");
     // The copy is the caller's: the file's own stays as it was.
-    EXPECT_EQ(Contents(UResource::GetResource(FourCC("WIND"), 128)), "window template");
+    EXPECT_EQ(ResourceText(UResource::GetResource(FourCC("WIND"), 128)), "window template");
     UResource::ReleaseMutableResource(window);
     Handle again = UResource::GetMutableWindowResource(128);
-    EXPECT_EQ(Contents(again), "window template");  // a new copy
+    EXPECT_EQ(ResourceText(again), "window template");  // a new copy
     UResource::ReleaseMutableResource(again);
 
-    EXPECT_EQ(Contents(UResource::GetMutableControlResource(129)), "control");
+    EXPECT_EQ(ResourceText(UResource::GetMutableControlResource(129)), "control");
     UResource::ReleaseMutableResource(UResource::GetMutableControlResource(129));
     EXPECT_XTHROW(UResource::GetMutableControlResource(130), XBundle::kErrResNotFound);
     EXPECT_XTHROW(UResource::GetMutableWindowResource(1), XBundle::kErrResNotFound);
@@ -129,7 +129,7 @@ TEST(UResource, MutableTemplatesAreCachedUntilReleased) {
 
 TEST(UResource, WalksOverTheResourcesOfAType) {
     std::vector<std::string> seen;
-    auto collect = [](Handle h, void* refCon) { static_cast<std::vector<std::string>*>(refCon)->push_back(Contents(h)); };
+    auto collect = [](Handle h, void* refCon) { static_cast<std::vector<std::string>*>(refCon)->push_back(ResourceText(h)); };
     UResource::DoForAppResources1(kWeb, collect, &seen);
     const std::vector<std::string> all = {"<html></html>", "p {}", "unnamed", "", "dots", "dot"};
     EXPECT_EQ(seen, all);
@@ -210,7 +210,7 @@ TEST(UResource, PackingAFolderAndUnpackingItGiveTheSameFiles) {
         EXPECT_EQ(tqtest::P(name), expected);
         Handle data = packed->GetResource(kWeb, id);
         ASSERT_NE(data, nullptr);
-        EXPECT_EQ(Contents(data), tqtest::ReadFileBytes(source + "/" + expected));
+        EXPECT_EQ(ResourceText(data), tqtest::ReadFileBytes(source + "/" + expected));
         XDisposeHandle(data);
     }
     EXPECT_EQ(id, 132);

@@ -233,10 +233,10 @@ protected:
     UInt16 itsTarnPort = 0;
 };
 
-const Rules kLoopback = {{kAllow, "127.0.0.1"}, {kDeny, "*.*.*.*"}};
+const Rules kLoopbackOnly = {{kAllow, "127.0.0.1"}, {kDeny, "*.*.*.*"}};
 
 TEST_F(TelnetPeerTest, AnAdministratorLogsInWithTheEchoOffAndTheAnswersAreExact) {
-    StartTelnet(kLoopback);
+    StartTelnet(kLoopbackOnly);
     std::string got = Client(Then(LogIn("ann", "pw"), {"expect:\\xff\\xfc\\x01\\r\\n\\r\\nWelcome", "expect:> ",
                                                        "send:foo", "send:help full", "send:help quit", "send:?",
                                                        "raw:\\xff\\xfd\\x01quit\\r\\n", "eof"}));
@@ -262,7 +262,7 @@ TEST_F(TelnetPeerTest, AnAdministratorLogsInWithTheEchoOffAndTheAnswersAreExact)
 }
 
 TEST_F(TelnetPeerTest, ThreeWrongPasswordsCloseAndOnlyAdministratorsGetIn) {
-    StartTelnet(kLoopback);
+    StartTelnet(kLoopbackOnly);
     std::vector<std::string> steps;
     for (int i = 0; i < 2; i++) steps = Then(steps, Then(LogIn("ann", "wrong"), {"expect:Login incorrect.\\r\\n\\r\\n"}));
     steps = Then(steps, Then(LogIn("ann", "wrong"), {"expect:Login incorrect.\\r\\n\\r\\n", "eof"}));
@@ -314,7 +314,7 @@ TEST_F(TelnetPeerTest, GuestsByAddressDeniedAddressesAndTheConnectionLimit) {
 }
 
 TEST_F(TelnetPeerTest, AClientSilentAtTheNamePromptIsClosedAfterTwoMinutes) {
-    StartTelnet(kLoopback);
+    StartTelnet(kLoopbackOnly);
     RawClient silent(itsPort), busy(itsPort);
     auto pollUntil = [&](const std::function<bool()>& done) { return PollUntil(done); };
     ASSERT_TRUE(pollUntil([&] { return silent.Read() && silent.itsReceived == "Name: "; }));
@@ -343,7 +343,7 @@ TEST_F(TelnetPeerTest, AClientSilentAtTheNamePromptIsClosedAfterTwoMinutes) {
 TEST_F(TelnetPeerTest, AGuessingAddressWaitsOnEveryConnectionLongerAfterEachFailure) {
     tqtest::LoginFailuresMade record;
     const UInt32 loopback = 0x7F000001;
-    StartTelnet(kLoopback);
+    StartTelnet(kLoopbackOnly);
     auto pollUntil = [&](const std::function<bool()>& done) { return PollUntil(done); };
     auto count = [](const std::string& text, const std::string& part) {
         size_t n = 0;
@@ -404,7 +404,7 @@ TEST_F(TelnetPeerTest, ReportsRefreshFollowAndStop) {
     r2->SetUserDefinedName("router-2"_p);
     core->SetUserDefinedName("core"_p);
     core->SetStatusDOWN();
-    StartTelnet(kLoopback);
+    StartTelnet(kLoopbackOnly);
     std::string got = Client(Then(LogIn("ann", "pw"),
                                   {"expect:> ", "send:Full", "expect:To abort response, type 'stop' and press return.",
                                    "expect:Device ", "expect:\\r\\n\\r\\n", "send:", "expect:Device ",
@@ -437,7 +437,7 @@ TEST_F(TelnetPeerTest, LogFollowsNewLinesWithoutTheirControlBytes) {
     itsLogs->itsText = "01/01 10:00:00  okay  first\r01/01 10:00:01  okay  second\r";
     CRouter* evil = Add("10.0.0.9", kPing, "evil");
     evil->SetUserDefinedName("\x1b[2J\x1b]0;owned\x07gw"_p);
-    StartTelnet(kLoopback);
+    StartTelnet(kLoopbackOnly);
     bool sent = false;
     std::string got = Client(Then(LogIn("ann", "pw"),
                                   {"expect:> ", "send:log 5", "expect:[Last 5 log lines...]\\r\\n01/01 10:00:00  okay  "
@@ -457,7 +457,7 @@ TEST_F(TelnetPeerTest, LogFollowsNewLinesWithoutTheirControlBytes) {
 }
 
 TEST_F(TelnetPeerTest, ServerCommandsStartTheWebServerAndKeepTelnet) {
-    StartTelnet(kLoopback);
+    StartTelnet(kLoopbackOnly);
     W().Start({{kAllow, "127.0.0.1"}, {kDeny, "*.*.*.*"}});
     gWebServer = W().itsServer;
     UInt16 webPort = tqtest::FreeTcpPort();
@@ -488,7 +488,7 @@ TEST_F(TelnetPeerTest, ServerCommandsStartTheWebServerAndKeepTelnet) {
 // (the bytes it receives and sends) and ends another with a goodbye; TARND
 // lists the open objects with the connections that hold them.
 TEST_F(TelnetPeerTest, TarnListsFollowsAndKillsRemoteConnectionsAndTarndListsOpenObjects) {
-    StartTelnet(kLoopback);
+    StartTelnet(kLoopbackOnly);
     StartTarn();
     // A logged-in client holding the map list, reading until it is closed.
     tqtest::PeerProcess held({"/usr/bin/python3", std::string(TQ_SOURCE_DIR) + "/tests/remote/data/tarn_client.py",
@@ -583,7 +583,7 @@ TEST_F(TelnetPeerTest, PageSendsTheSecondTestPageASecondAfterTheFirst) {
         user->SetServiceID(5);
         gModemPageServer->AddPageUser(user);
     }
-    StartTelnet(kLoopback);
+    StartTelnet(kLoopbackOnly);
     RawClient admin(itsPort);
     auto pollUntil = [&](const std::function<bool()>& done) {
         auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);

@@ -60,12 +60,12 @@ TEST(RMesgDigest5, FinishClearsTheContext) {
     EXPECT_EQ(Hex(digest), "900150983cd24fb0d6963f7d28e17f72");
 }
 
-bool HavePython() { return std::system("python3 -c 'import hashlib' >/dev/null 2>&1") == 0; }
+bool HavePythonHashlib() { return std::system("python3 -c 'import hashlib' >/dev/null 2>&1") == 0; }
 
 // Lengths around the padding boundaries (55, 56, 63, 64, 119, 120 ...) and
 // every byte value.
 TEST(RMesgDigest5, AgreesWithPython) {
-    if (!HavePython()) GTEST_SKIP() << "python3 is not installed";
+    if (!HavePythonHashlib()) GTEST_SKIP() << "python3 is not installed";
     std::istringstream oracle(tqtest::RunOracle(
         "python3 -c 'import hashlib\n"
         "for n in range(300): print(hashlib.md5(bytes((i * 131 + n) % 256 for i in range(n))).hexdigest())'"));

@@ -620,10 +620,10 @@ TEST(RXMLParser, EventsDoNotDependOnHowTheInputIsCut) {
     }
 }
 
-bool HavePython() { return std::system("python3 -c 'import xml.sax' >/dev/null 2>&1") == 0; }
+bool HavePythonSax() { return std::system("python3 -c 'import xml.sax' >/dev/null 2>&1") == 0; }
 
 TEST(RXMLParser, AgreesWithPythonsReaderOnTheDialect) {
-    if (!HavePython()) GTEST_SKIP() << "python3 is not installed";
+    if (!HavePythonSax()) GTEST_SKIP() << "python3 is not installed";
     std::vector<std::string> docs = Corpus(300);
     tqtest::TempDir dir;
     {

@@ -50,7 +50,7 @@ std::vector<std::vector<std::string>> OracleCases(char kind) {
 }
 
 UInt32 U32(const std::string& s) { return UInt32(std::stoull(s)); }
-double Hex(const std::string& s) { return std::strtod(s.c_str(), nullptr); }
+double HexValue(const std::string& s) { return std::strtod(s.c_str(), nullptr); }
 
 TEST(RPercent, TextsOfTheRoundingEdges) {
     struct Case {
@@ -165,25 +165,25 @@ TEST(RRatePerSec, SixtyFourBitCounters) {
 TEST(RRatePerSec, AgreesWithThePythonOracle) {
     for (const auto& f : OracleCases('R')) {
         SCOPED_TRACE(f[0] + " / " + f[1] + " x" + f[2]);
-        RRatePerSec r(U32(f[0]), Hex(f[1]), U32(f[2]));
+        RRatePerSec r(U32(f[0]), HexValue(f[1]), U32(f[2]));
         EXPECT_EQ(r.GetValue(), U32(f[3]));
         EXPECT_EQ(RateText(r.GetValue()), f[4]);
         EXPECT_EQ(RateText(r.GetValue(), "<b>"_p), f[5]);
         if (U32(f[2]) == 1) {
-            EXPECT_EQ(RRatePerSec(U32(f[0]), Hex(f[1])).GetValue(), U32(f[3]));
+            EXPECT_EQ(RRatePerSec(U32(f[0]), HexValue(f[1])).GetValue(), U32(f[3]));
         }
     }
     for (const auto& f : OracleCases('Q')) {
         SCOPED_TRACE(f[0] + " / " + f[1] + " x" + f[2]);
         UInt64 count = std::stoull(f[0]);
         bool tooBig = false;
-        RRatePerSec r(&count, Hex(f[1]), U32(f[2]), &tooBig);
+        RRatePerSec r(&count, HexValue(f[1]), U32(f[2]), &tooBig);
         EXPECT_EQ(r.GetValue(), U32(f[3]));
         EXPECT_EQ(tooBig, f[4] == "1");
     }
     for (const auto& f : OracleCases('M')) {
         SCOPED_TRACE(f[0] + " / " + f[1]);
-        EXPECT_EQ(RRatePerMin(U32(f[0]), Hex(f[1])).GetValue(), U32(f[2]));
+        EXPECT_EQ(RRatePerMin(U32(f[0]), HexValue(f[1])).GetValue(), U32(f[2]));
     }
 }
 

@@ -117,10 +117,10 @@ TEST(UBase64, PreconditionsAreAssertions) {
     EXPECT_ASSERTION(UBase64::Base64Char(64), "x < 64");
 }
 
-bool HavePython() { return std::system("python3 -c 'import base64' >/dev/null 2>&1") == 0; }
+bool HavePythonBase64() { return std::system("python3 -c 'import base64' >/dev/null 2>&1") == 0; }
 
 TEST(UBase64, AgreesWithPython) {
-    if (!HavePython()) GTEST_SKIP() << "python3 is not installed";
+    if (!HavePythonBase64()) GTEST_SKIP() << "python3 is not installed";
     tqtest::TempDir dir;
     std::mt19937 rng(4648);
     std::vector<std::string> inputs;

@@ -58,7 +58,7 @@ std::string Raw(WebWorld& w, const std::string& mode, const std::string& bytes =
     return w.Run(argv, 70000);
 }
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 std::string StatusLine(const std::string& reply) { return reply.substr(0, reply.find("\r\n")); }
 
@@ -75,8 +75,8 @@ TEST(CWebServerPeer, PagesRedirectsAndCredentials) {
     // "/" leads to the guest index page, for everyone the server admits.
     std::string root = w.Curl({"-u", "ann:s3cret", w.URL("/")});
     EXPECT_EQ(StatusLine(root), "HTTP/1.1 301 Moved Permanently") << root;
-    EXPECT_TRUE(Has(root, "Location: " + w.URL("/~guest/!index.html") + "\r\n")) << root;
-    EXPECT_TRUE(Has(root, "<H2>Moved</H2>")) << root;
+    EXPECT_TRUE(Holds(root, "Location: " + w.URL("/~guest/!index.html") + "\r\n")) << root;
+    EXPECT_TRUE(Holds(root, "<H2>Moved</H2>")) << root;
     std::string anonymous = w.Curl({w.URL("/")});
     EXPECT_EQ(StatusLine(anonymous), "HTTP/1.1 301 Moved Permanently") << anonymous;
 
@@ -84,33 +84,33 @@ TEST(CWebServerPeer, PagesRedirectsAndCredentials) {
     EXPECT_EQ(StatusLine(page), "HTTP/1.1 200 OK") << page;
     for (const char* line : {"\r\nDate: ", "\r\nServer: Topowatcher/", "\r\nConnection: close\r\n",
                              "\r\nContent-type: text/html\r\n\r\n"})
-        EXPECT_TRUE(Has(page, line)) << line << page;
-    EXPECT_FALSE(Has(page, "Content-Length")) << page;
+        EXPECT_TRUE(Holds(page, line)) << line << page;
+    EXPECT_FALSE(Holds(page, "Content-Length")) << page;
     // The page in its template, its directive lines gone.
-    EXPECT_TRUE(Has(page, "<H1>Welcome to Topowatcher</H1>")) << page;
-    EXPECT_TRUE(Has(page, "<BODY>")) << page;
-    EXPECT_FALSE(Has(page, "#title")) << page;
+    EXPECT_TRUE(Holds(page, "<H1>Welcome to Topowatcher</H1>")) << page;
+    EXPECT_TRUE(Holds(page, "<BODY>")) << page;
+    EXPECT_FALSE(Holds(page, "#title")) << page;
 
     std::string locked = w.Curl({w.URL("/~admin/test.html")});
     EXPECT_EQ(StatusLine(locked), "HTTP/1.1 401 Unauthorized") << locked;
-    EXPECT_TRUE(Has(locked, "\r\nWWW-Authenticate: Basic realm=\"Topowatcher\"\r\n")) << locked;
-    EXPECT_TRUE(Has(locked, "<H2>Unauthorized</H2>")) << locked;
+    EXPECT_TRUE(Holds(locked, "\r\nWWW-Authenticate: Basic realm=\"Topowatcher\"\r\n")) << locked;
+    EXPECT_TRUE(Holds(locked, "<H2>Unauthorized</H2>")) << locked;
 
     std::string admin = w.Curl({"-u", "ann:s3cret", w.URL("/~admin/test.html")});
     EXPECT_EQ(StatusLine(admin), "HTTP/1.1 200 OK") << admin;
-    EXPECT_TRUE(Has(admin, "<H1>Test Page</H1>")) << admin;
+    EXPECT_TRUE(Holds(admin, "<H1>Test Page</H1>")) << admin;
     std::string wrong = w.Curl({"-u", "ann:S3cret", w.URL("/~admin/test.html")});
     EXPECT_EQ(StatusLine(wrong), "HTTP/1.1 401 Unauthorized") << wrong;
-    EXPECT_TRUE(Has(wrong, "<H2>Bad Password</H2>")) << wrong;
+    EXPECT_TRUE(Holds(wrong, "<H2>Bad Password</H2>")) << wrong;
     // A user who is no web administrator gets no admin pages.
     std::string user = w.Curl({"-u", "bob:pw", w.URL("/~admin/test.html")});
-    EXPECT_TRUE(Has(user, "<H2>Unauthorized</H2>")) << user;
+    EXPECT_TRUE(Holds(user, "<H2>Unauthorized</H2>")) << user;
     // The admin index redirects inside the folder to its status page.
     std::string index = w.Curl({"-u", "ann:s3cret", w.URL("/~admin/!index.html")});
-    EXPECT_TRUE(Has(index, "<H1>Server Status</H1>")) << index;
+    EXPECT_TRUE(Holds(index, "<H1>Server Status</H1>")) << index;
     // Pictures are served byte for byte, as GIF.
     std::string gif = w.Curl({w.URL("/~image/!status_okay.gif")});
-    EXPECT_TRUE(Has(gif, "Content-type: image/gif\r\n\r\nGIF89a")) << gif;
+    EXPECT_TRUE(Holds(gif, "Content-type: image/gif\r\n\r\nGIF89a")) << gif;
 
     EXPECT_TRUE(WebWorld::Logged("http|HTTP   - 127.0.0.1 () Guest Read-only -- GET /~guest/index.html"));
     EXPECT_TRUE(WebWorld::Logged("http|HTTP   - 127.0.0.1 (ann) User Read-write -- GET /~admin/test.html"));
@@ -136,7 +136,7 @@ TEST(CWebServerPeer, CredentialsFromAGuessingAddressWaitForTheirAnswer) {
     w.Start(kLoopbackOnly);
     for (const char* guess : {"a", "b", "c"}) {
         std::string wrong = w.Curl({"-u", std::string("ann:") + guess, w.URL("/~admin/test.html")});
-        EXPECT_TRUE(Has(wrong, "<H2>Bad Password</H2>")) << wrong;
+        EXPECT_TRUE(Holds(wrong, "<H2>Bad Password</H2>")) << wrong;
     }
     EXPECT_EQ(tqtest::LoginFailuresMade::WaitOf(loopback), 60u);
     EXPECT_EQ(StatusLine(w.Curl({w.URL("/~guest/index.html")})), "HTTP/1.1 200 OK");
@@ -157,7 +157,7 @@ TEST(CWebServerPeer, CredentialsFromAGuessingAddressWaitForTheirAnswer) {
     while (client.Running() && std::chrono::steady_clock::now() < end) w.PollFor(20);
     EXPECT_EQ(StatusLine(client.Output()), "HTTP/1.1 200 OK") << client.Output();
     EXPECT_EQ(gLoginFailures->GetFailures(loopback), 0);
-    for (const std::string& line : webtest::EventLines()) EXPECT_FALSE(Has(line, "Rejected Password")) << line;
+    for (const std::string& line : webtest::EventLines()) EXPECT_FALSE(Holds(line, "Rejected Password")) << line;
     EXPECT_TRUE(WebWorld::Logged("http|1 failed log-in from 127.0.0.1"));
     EXPECT_TRUE(WebWorld::Logged("http|HTTP   - 127.0.0.1 (ann) User Read-write -- GET /~admin/test.html"));
 }
@@ -222,8 +222,8 @@ TEST(CWebServerPeer, BuiltInPicturesAreServedAsDrawn) {
         std::vector<std::string> args{"-o", file, w.URL(p.path)};
         if (!std::string_view(p.path).starts_with("/~image/")) args.insert(args.begin(), {"-u", "ann:pw"});
         std::string reply = w.Curl(args);
-        EXPECT_TRUE(Has(reply, "HTTP/1.1 200 OK\r\n")) << reply;
-        EXPECT_TRUE(Has(reply, std::string("Content-type: ") + p.type + "\r\n")) << reply;
+        EXPECT_TRUE(Holds(reply, "HTTP/1.1 200 OK\r\n")) << reply;
+        EXPECT_TRUE(Holds(reply, std::string("Content-type: ") + p.type + "\r\n")) << reply;
         std::string command = "/usr/bin/python3 " TQ_TEST_DATA_DIR "/read_picture.py '" + file + "'";
         for (const Pixel& px : p.pixels) command += " " + std::to_string(px.x) + "," + std::to_string(px.y);
         std::istringstream decoded(tqtest::RunOracle(command));
@@ -265,7 +265,7 @@ TEST(CWebServerPeer, EveryReplyCarriesTheSecondItWasWritten) {
         sNow = seconds;
         std::string page = w.Curl({w.URL("/~guest/index.html")});
         for (const char* name : {"Date", "Last-Modified", "Expires"})
-            EXPECT_TRUE(Has(page, "\r\n" + std::string(name) + ": " + text + "\r\n")) << name << " " << text << page;
+            EXPECT_TRUE(Holds(page, "\r\n" + std::string(name) + ": " + text + "\r\n")) << name << " " << text << page;
     }
     XSetDateClock(previous);
 }
@@ -291,7 +291,7 @@ TEST(CWebServerPeer, GuestsByAddressAndRefusedSources) {
     // A refused address: the public pages, else 403, and no header read.
     std::string refused = w.Curl({"--interface", "127.0.0.3", w.URL("/~admin/test.html")});
     EXPECT_EQ(StatusLine(refused), "HTTP/1.1 403 Forbidden") << refused;
-    EXPECT_TRUE(Has(refused, "<H2>Forbidden</H2>")) << refused;
+    EXPECT_TRUE(Holds(refused, "<H2>Forbidden</H2>")) << refused;
     std::string open = w.Curl({"--interface", "127.0.0.3", w.URL("/~guest/index.html")});
     EXPECT_EQ(StatusLine(open), "HTTP/1.1 200 OK") << open;
     std::string rootRefused = w.Curl({"--interface", "127.0.0.3", w.URL("/")});
@@ -319,10 +319,10 @@ TEST(CWebServerPeer, MalformedRequestsGetTheirStatus) {
     };
     for (const Case& c : cases) {
         std::string request = c.request;
-        if (Has(request, "POST")) request += "cde";
+        if (Holds(request, "POST")) request += "cde";
         std::string reply = Raw(w, "send", request);
         EXPECT_EQ(StatusLine(reply), c.status) << c.request << reply;
-        EXPECT_TRUE(Has(reply, c.body)) << c.request << reply;
+        EXPECT_TRUE(Holds(reply, c.body)) << c.request << reply;
     }
     EXPECT_TRUE(WebWorld::Logged("http|HTTP   - 127.0.0.1 -- Unknown HTTP Command: FOO"));
     EXPECT_TRUE(WebWorld::Logged("http|HTTP   - 127.0.0.1 -- Unknown HTTP Version: HTTP/2.0"));
@@ -335,7 +335,7 @@ TEST(CWebServerPeer, MalformedRequestsGetTheirStatus) {
     EXPECT_EQ(StatusLine(evil), "HTTP/1.1 404 Not Found") << evil;
     bool found = false;
     for (const std::string& line : webtest::EventLines()) {
-        if (!Has(line, "GET /~guest/x")) continue;
+        if (!Holds(line, "GET /~guest/x")) continue;
         found = true;
         for (char c : line) EXPECT_FALSE((unsigned char)c < 32) << line;
     }
@@ -360,9 +360,9 @@ TEST(CWebServerPeer, RequestBytesNeverReachAReplyHeader) {
     for (const std::string& request : bad) {
         std::string reply = Raw(w, "send", request);
         EXPECT_EQ(StatusLine(reply), "HTTP/1.1 400 Bad Request") << request << reply;
-        EXPECT_TRUE(Has(reply, "<H1>400 Bad Request</H1>")) << reply;
-        EXPECT_FALSE(Has(reply, "Set-Cookie")) << reply;
-        EXPECT_FALSE(Has(reply, "Location")) << reply;
+        EXPECT_TRUE(Holds(reply, "<H1>400 Bad Request</H1>")) << reply;
+        EXPECT_FALSE(Holds(reply, "Set-Cookie")) << reply;
+        EXPECT_FALSE(Holds(reply, "Location")) << reply;
     }
     EXPECT_TRUE(WebWorld::Logged("http|HTTP   - 127.0.0.1 -- Bad Request: a control byte in the request line."));
     EXPECT_TRUE(WebWorld::Logged("http|HTTP   - 127.0.0.1 -- Bad Request: a control byte in the Host header."));
@@ -371,11 +371,11 @@ TEST(CWebServerPeer, RequestBytesNeverReachAReplyHeader) {
     // map's name, neither ends its line nor its quoted text.
     std::string locked = Raw(w, "send", "GET /foo HTTP/1.0\r\nHost: h\r\n\r\n");
     EXPECT_EQ(StatusLine(locked), "HTTP/1.1 401 Unauthorized") << locked;
-    EXPECT_FALSE(Has(locked, "Location")) << locked;
+    EXPECT_FALSE(Holds(locked, "Location")) << locked;
     w.itsApp.AddDoc("Lab\r\nSet-Cookie: \"x\\");
     std::string realm = Raw(w, "send", "GET /Lab%0D%0ASet-Cookie%3A%20%22x%5C/document/_/x.html HTTP/1.0\r\n\r\n");
     EXPECT_EQ(StatusLine(realm), "HTTP/1.1 401 Unauthorized") << realm;
-    EXPECT_TRUE(Has(realm, "\r\nWWW-Authenticate: Basic realm=\"Lab  Set-Cookie: 'x' - Topowatcher\"\r\n")) << realm;
+    EXPECT_TRUE(Holds(realm, "\r\nWWW-Authenticate: Basic realm=\"Lab  Set-Cookie: 'x' - Topowatcher\"\r\n")) << realm;
     // A redirect's place is escaped where a byte may not stand in a URL;
     // a path the client escaped itself stays as it came.
     struct Moved {
@@ -387,7 +387,7 @@ TEST(CWebServerPeer, RequestBytesNeverReachAReplyHeader) {
     for (const Moved& m : moves) {
         std::string reply = Raw(w, "send", "GET " + m.path + " HTTP/1.0\r\nHost: " + m.host + "\r\n" + ann + "\r\n");
         EXPECT_EQ(StatusLine(reply), "HTTP/1.1 301 Moved Permanently") << reply;
-        EXPECT_TRUE(Has(reply, "\r\nLocation: " + m.location + "\r\n")) << reply;
+        EXPECT_TRUE(Holds(reply, "\r\nLocation: " + m.location + "\r\n")) << reply;
     }
 }
 
@@ -396,12 +396,12 @@ TEST(CWebServerPeer, AClientThatEndsItsSendingSideGetsItsReply) {
     w.Start(kLoopbackOnly);
     std::string page = Raw(w, "half", "GET /~guest/index.html HTTP/1.1\r\n\r\n");
     EXPECT_EQ(StatusLine(page), "HTTP/1.1 200 OK") << page;
-    EXPECT_TRUE(Has(page, "<H1>Welcome to Topowatcher</H1>")) << page;
+    EXPECT_TRUE(Holds(page, "<H1>Welcome to Topowatcher</H1>")) << page;
     EXPECT_TRUE(WebWorld::Logged("http|HTTP   - 127.0.0.1 () Guest Read-only -- GET /~guest/index.html"));
     // A request cut short by the end gets no answer.
     std::string cut = Raw(w, "half", "GET /~guest/index.html HTTP/1.1\r\n");
-    EXPECT_FALSE(Has(cut, "HTTP/1.1")) << cut;
-    EXPECT_TRUE(Has(cut, "[closed after 0.")) << cut;
+    EXPECT_FALSE(Holds(cut, "HTTP/1.1")) << cut;
+    EXPECT_TRUE(Holds(cut, "[closed after 0.")) << cut;
     EXPECT_TRUE(WebWorld::Logged("http|HTTP   - 127.0.0.1 -- Disconnected before response was sent."));
 }
 
@@ -477,8 +477,8 @@ TEST(CWebServerPeer, PathsNeverReachFilesOutsideTheFolders) {
           "/~guest/" + std::string(300, 'a') + ".html", std::string("/%2e%2e/document/_/passwd")}) {
         std::string reply = w.Curl({"--path-as-is", "-u", "ann:pw", w.URL(path)});
         EXPECT_EQ(StatusLine(reply), "HTTP/1.1 404 Not Found") << path << reply;
-        EXPECT_FALSE(Has(reply, "root:")) << path;
-        EXPECT_TRUE(Has(reply, "Not Found</H2>") || Has(reply, "Invalid Path")) << path << reply;
+        EXPECT_FALSE(Holds(reply, "root:")) << path;
+        EXPECT_TRUE(Holds(reply, "Not Found</H2>") || Holds(reply, "Invalid Path")) << path << reply;
     }
 }
 
@@ -488,14 +488,14 @@ TEST(CWebServerPeer, AbusiveClientsAreClosedWhileOthersAreServed) {
     tqtest::PeerProcess silent({"/usr/bin/python3", std::string(TQ_TEST_DATA_DIR) + "/raw_client.py",
                                 std::to_string(w.itsPort), "silent"});
     std::string longLine = Raw(w, "send", "GET /" + std::string(5000, 'a') + " HTTP/1.1\r\n");
-    EXPECT_TRUE(Has(longLine, "[closed after")) << longLine;
-    EXPECT_FALSE(Has(longLine, "HTTP/1.1")) << longLine;
+    EXPECT_TRUE(Holds(longLine, "[closed after")) << longLine;
+    EXPECT_FALSE(Holds(longLine, "HTTP/1.1")) << longLine;
     std::string headers = "GET /~guest/index.html HTTP/1.1\r\n";
     for (int i = 0; i < 200; i++) headers += "X-Filler-" + std::to_string(i) + ": 1\r\n";
     std::string many = Raw(w, "send", headers + "\r\n");
-    EXPECT_FALSE(Has(many, "HTTP/1.1")) << many;
+    EXPECT_FALSE(Holds(many, "HTTP/1.1")) << many;
     std::string big = Raw(w, "send", "POST /~guest/index.html HTTP/1.1\r\nContent-Length: 16385\r\n\r\nxyz");
-    EXPECT_FALSE(Has(big, "HTTP/1.1")) << big;
+    EXPECT_FALSE(Holds(big, "HTTP/1.1")) << big;
     // Meanwhile the silent client holds its connection, and others are
     // served.
     EXPECT_TRUE(silent.Running()) << longLine << many << big;
@@ -508,7 +508,7 @@ TEST(CWebServerPeer, AbusiveClientsAreClosedWhileOthersAreServed) {
         usleep(1000);
     }
     EXPECT_FALSE(silent.Running());
-    EXPECT_TRUE(Has(silent.Output(), "[closed after 1")) << silent.Output();
+    EXPECT_TRUE(Holds(silent.Output(), "[closed after 1")) << silent.Output();
 }
 
 TEST(CWebServerPeer, ARequestThatTricklesInIsCutTenSecondsAfterTheConnect) {
@@ -562,9 +562,9 @@ TEST(CWebServerPeer, ACrowdOfSlowClientsFromOneAddressLeavesTheServerToOthers) {
         tqtest::PeerProcess crowd({"/usr/bin/python3", std::string(TQ_TEST_DATA_DIR) + "/slow_crowd.py",
                                    std::to_string(w.itsPort), "127.0.0.2", "2000", "30"});
         auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!Has(crowd.Output(), "opened") && crowd.Running() && std::chrono::steady_clock::now() < end)
+        while (!Holds(crowd.Output(), "opened") && crowd.Running() && std::chrono::steady_clock::now() < end)
             w.PollFor(20);
-        ASSERT_TRUE(Has(crowd.Output(), "opened 2000")) << crowd.Output();
+        ASSERT_TRUE(Holds(crowd.Output(), "opened 2000")) << crowd.Output();
         w.PollFor(2000);
         EXPECT_LE(w.itsServer->CountClients(0x7F000002), CStreamServer::kDefaultMostClientsPerAddress);
         std::string page = w.Curl({w.URL("/~guest/index.html")});
@@ -573,7 +573,7 @@ TEST(CWebServerPeer, ACrowdOfSlowClientsFromOneAddressLeavesTheServerToOthers) {
         crowd.Stop();
         // The refusals were a line, not a line each.
         size_t refusals = std::count_if(webtest::EventLines().begin(), webtest::EventLines().end(),
-                                        [](const std::string& l) { return Has(l, " refused "); });
+                                        [](const std::string& l) { return Holds(l, " refused "); });
         EXPECT_EQ(refusals, 1u);
     }
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &old), 0);
@@ -647,7 +647,7 @@ TEST(CWebServerPeer, AClientThatStopsReadingAStreamedFileIsClosedAfterTheIdleTim
             listeners++;
         else if (row == stalled)
             stalledRows++;
-        else if (row.substr(0, 23) == pad("<Unknown>", 12) + " 127.0.0.1:" && Has(row, rest))
+        else if (row.substr(0, 23) == pad("<Unknown>", 12) + " 127.0.0.1:" && Holds(row, rest))
             others++;
         else
             ADD_FAILURE() << row;
@@ -705,9 +705,9 @@ TEST(CWebServerPeer, WebPagesFolderFilesAndMaps) {
     w.Users()->SetUserGuestList("ann"_p, "127.0.0.1"_p);
 
     std::string root = w.Curl({w.URL("/")});
-    EXPECT_TRUE(Has(root, "Location: " + w.URL("/~guest/!index.html") + "\r\n")) << root;
+    EXPECT_TRUE(Holds(root, "Location: " + w.URL("/~guest/!index.html") + "\r\n")) << root;
     std::string index = w.Curl({w.URL("/~guest/!index.html")});
-    EXPECT_TRUE(Has(index, "<P>our index</P>")) << index;
+    EXPECT_TRUE(Holds(index, "<P>our index</P>")) << index;
 
     std::string file = w.Scratch("big.out");
     w.Curl({"-o", file, w.URL("/~image/big.png")});
@@ -715,10 +715,10 @@ TEST(CWebServerPeer, WebPagesFolderFilesAndMaps) {
     for (const char* link : {"/~guest/passwd.html", "/~image/passwd.png"}) {
         std::string reply = w.Curl({w.URL(link)});
         EXPECT_EQ(StatusLine(reply), "HTTP/1.1 404 Not Found") << reply;
-        EXPECT_FALSE(Has(reply, "root:")) << reply;
+        EXPECT_FALSE(Holds(reply, "root:")) << reply;
     }
     std::string text = w.Curl({w.URL("/~guest/notes.txt")});
-    EXPECT_TRUE(Has(text, "Content-type: text/plain\r\n\r\nplain (NOT_FOUND: nothing) text")) << text;
+    EXPECT_TRUE(Holds(text, "Content-type: text/plain\r\n\r\nplain (NOT_FOUND: nothing) text")) << text;
 
     // The map's pages: its own folder when it names one, else PerMapHTML.
     std::string map = w.Curl({w.URL("/Main%20Map/document/_/!index.html")});
@@ -726,7 +726,7 @@ TEST(CWebServerPeer, WebPagesFolderFilesAndMaps) {
     EXPECT_TRUE(WebWorld::Logged("http|HTTP   - 127.0.0.1 (ann) Guest Read-only -- GET /Main%20Map/document/_/!index.html"));
     doc->SetWebFolderName("Ops"_p);
     std::string ops = w.Curl({w.URL("/Main%20Map/document/_/map.html")});
-    EXPECT_TRUE(Has(ops, "<P>ops page</P>")) << ops;
+    EXPECT_TRUE(Holds(ops, "<P>ops page</P>")) << ops;
     // A map whose folder names a built-in one gets the per-map pages: its
     // readers see no administrator's or guest's page through it.
     struct Builtin {
@@ -737,11 +737,11 @@ TEST(CWebServerPeer, WebPagesFolderFilesAndMaps) {
         doc->SetWebFolderName(tqtest::MakeP(b.folder).data());
         std::string reply = w.Curl({w.URL(std::string("/Main%20Map/document/_/") + b.file)});
         EXPECT_EQ(StatusLine(reply), "HTTP/1.1 404 Not Found") << b.folder << reply;
-        EXPECT_TRUE(Has(reply, "<H2>Template Not Found</H2>")) << b.folder << reply;
+        EXPECT_TRUE(Holds(reply, "<H2>Template Not Found</H2>")) << b.folder << reply;
     }
     doc->SetWebFolderName("Ops"_p);
     std::string moved = w.Curl({w.URL("/Main%20Map")});
-    EXPECT_TRUE(Has(moved, "Location: " + w.URL("/Main%20Map/document/~/!index.html") + "\r\n")) << moved;
+    EXPECT_TRUE(Holds(moved, "Location: " + w.URL("/Main%20Map/document/~/!index.html") + "\r\n")) << moved;
     struct Case {
         const char* path;
         const char* page;
@@ -758,7 +758,7 @@ TEST(CWebServerPeer, WebPagesFolderFilesAndMaps) {
     for (const Case& c : cases) {
         std::string reply = w.Curl({"-u", "boss:pw", w.URL(c.path)});
         EXPECT_EQ(StatusLine(reply), "HTTP/1.1 404 Not Found") << c.path << reply;
-        EXPECT_TRUE(Has(reply, std::string("<H2>") + c.page + "</H2>")) << c.path << reply;
+        EXPECT_TRUE(Holds(reply, std::string("<H2>") + c.page + "</H2>")) << c.path << reply;
     }
 }
 
@@ -783,8 +783,8 @@ TEST(CWebServerPeer, MapPicturesAndTheErrorPicture) {
     // A client that names image/png gets that type, others image/x-png.
     gXGraphics = new XGraphics(7, 5);
     std::string reply = w.Curl({"-u", "ann:pw", "-H", "Accept: image/png", "-o", out, url});
-    EXPECT_TRUE(Has(reply, "HTTP/1.1 200 OK\r\n")) << reply;
-    EXPECT_TRUE(Has(reply, "Content-type: image/png\r\n")) << reply;
+    EXPECT_TRUE(Holds(reply, "HTTP/1.1 200 OK\r\n")) << reply;
+    EXPECT_TRUE(Holds(reply, "Content-type: image/png\r\n")) << reply;
     std::string png = tqtest::ReadFileBytes(out);
     ASSERT_GT(png.size(), 24u);
     EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
@@ -798,8 +798,8 @@ TEST(CWebServerPeer, MapPicturesAndTheErrorPicture) {
     for (bool none : {true, false}) {
         gXGraphics = none ? nullptr : new XGraphics(&wide);
         reply = w.Curl({"-u", "ann:pw", "-o", out, url});
-        EXPECT_TRUE(Has(reply, "HTTP/1.1 200 OK\r\n")) << reply;
-        EXPECT_TRUE(Has(reply, "Content-type: image/x-png\r\n")) << reply;
+        EXPECT_TRUE(Holds(reply, "HTTP/1.1 200 OK\r\n")) << reply;
+        EXPECT_TRUE(Holds(reply, "Content-type: image/x-png\r\n")) << reply;
         EXPECT_EQ(tqtest::RunProgram({"cmp", out, w.WebPages() + "/~GuestImages/!pngerror.png"}), 0) << none;
         delete gXGraphics;
     }
@@ -820,19 +820,19 @@ TEST(CWebServerPeer, TLSServesTheSamePages) {
     Str255 url;
     w.itsServer->GetURL(url);
     EXPECT_EQ(tqtest::P(url).substr(0, 8), "https://");
-    EXPECT_TRUE(Has(tqtest::P(url), ":" + std::to_string(w.itsPort))) << tqtest::P(url);
+    EXPECT_TRUE(Holds(tqtest::P(url), ":" + std::to_string(w.itsPort))) << tqtest::P(url);
     std::string page = w.Curl({"--cacert", ca, w.URL("/~guest/index.html", true)});
     EXPECT_EQ(StatusLine(page), "HTTP/1.1 200 OK") << page;
-    EXPECT_TRUE(Has(page, "<H1>Welcome to Topowatcher</H1>")) << page;
+    EXPECT_TRUE(Holds(page, "<H1>Welcome to Topowatcher</H1>")) << page;
     std::string sclient = w.Run({"sh", "-c",
                                  "printf 'GET /~guest/index.html HTTP/1.0\\r\\n\\r\\n' | openssl s_client -quiet "
                                  "-connect 127.0.0.1:" + std::to_string(w.itsPort) + " 2>/dev/null"});
-    EXPECT_TRUE(Has(sclient, "HTTP/1.1 200 OK")) << sclient;
-    EXPECT_TRUE(Has(sclient, "<H1>Welcome to Topowatcher</H1>")) << sclient;
+    EXPECT_TRUE(Holds(sclient, "HTTP/1.1 200 OK")) << sclient;
+    EXPECT_TRUE(Holds(sclient, "<H1>Welcome to Topowatcher</H1>")) << sclient;
     std::string old = w.Run({"sh", "-c",
                              "printf 'GET / HTTP/1.0\\r\\n\\r\\n' | openssl s_client -tls1_1 -quiet -connect 127.0.0.1:" +
                                  std::to_string(w.itsPort) + " 2>&1; echo status=$?"});
-    EXPECT_FALSE(Has(old, "HTTP/1.1")) << old;
-    EXPECT_FALSE(Has(old, "status=0")) << old;
+    EXPECT_FALSE(Holds(old, "HTTP/1.1")) << old;
+    EXPECT_FALSE(Holds(old, "status=0")) << old;
     EXPECT_TRUE(WebWorld::Logged("****|Starting secure web server on port " + std::to_string(w.itsPort)));
 }

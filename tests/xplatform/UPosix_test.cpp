@@ -15,9 +15,9 @@
 namespace {
 
 const char* const kPython = "/usr/bin/python3";
-constexpr uid_t kNobody = 65534;
+constexpr uid_t kNobodyUid = 65534;
 
-bool IsRoot() { return geteuid() == 0; }
+bool RunsAsRoot() { return geteuid() == 0; }
 
 std::string Trim(std::string s) {
     while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
@@ -44,7 +44,7 @@ TEST(UPosix, LooksUpUsersAndGroupsAsTheSystemDoes) {
 }
 
 TEST(UPosix, GroupMembershipCoversEffectiveAndSupplementaryGroups) {
-    if (!IsRoot()) GTEST_SKIP() << "needs root to change the group list";
+    if (!RunsAsRoot()) GTEST_SKIP() << "needs root to change the group list";
     auto result = tqtest::RunInChild([] {
         if (setgroups(0, nullptr) != 0) return 10;
         if (!UPosix::IsGroupMember(getegid())) return 11;  // even with no supplementary groups
@@ -84,23 +84,23 @@ TEST(UPosix, StatChmodChownMatchTheFileSystem) {
     EXPECT_EQ(UPosix::Chmod(path.c_str(), 0640), 0);
     EXPECT_EQ(Trim(tqtest::RunOracle("stat -c %a '" + path + "'")), "640");
     EXPECT_EQ(UPosix::Chmod(dir.File("missing").c_str(), 0640), ENOENT);
-    if (IsRoot()) {
-        EXPECT_EQ(UPosix::Chown(path.c_str(), kNobody, kNobody), 0);
+    if (RunsAsRoot()) {
+        EXPECT_EQ(UPosix::Chown(path.c_str(), kNobodyUid, kNobodyUid), 0);
         EXPECT_EQ(Trim(tqtest::RunOracle("stat -c %u:%g '" + path + "'")), "65534:65534");
     }
     EXPECT_EQ(UPosix::Chown(dir.File("missing").c_str(), 0, 0), ENOENT);
 }
 
 TEST(UPosix, FailedIdChangesReportAndReturnTheCallsResult) {
-    if (!IsRoot()) GTEST_SKIP() << "needs root to become nobody";
+    if (!RunsAsRoot()) GTEST_SKIP() << "needs root to become nobody";
     auto result = tqtest::RunInChild([] {
-        if (setresgid(kNobody, kNobody, kNobody) != 0 || setresuid(kNobody, kNobody, kNobody) != 0) return 10;
+        if (setresgid(kNobodyUid, kNobodyUid, kNobodyUid) != 0 || setresuid(kNobodyUid, kNobodyUid, kNobodyUid) != 0) return 10;
         int bad = 0;
         if (UPosix::Setuid(0) != -1) bad |= 1;
         if (UPosix::Setgid(0) != -1) bad |= 2;
         if (UPosix::Seteuid(0) != -1) bad |= 4;
         if (UPosix::Setegid(0) != -1) bad |= 8;
-        if (UPosix::Seteuid(kNobody) != 0) bad |= 16;
+        if (UPosix::Seteuid(kNobodyUid) != 0) bad |= 16;
         return bad;
     });
     EXPECT_EQ(result.exitCode, 0);
@@ -154,12 +154,12 @@ TEST(UPosix, AChildThatCannotExecuteEndsWithStatusOne) {
 }
 
 TEST(UPosix, TheChildRunsAsTheRealUserWithNoSavedPrivilege) {
-    if (!IsRoot()) GTEST_SKIP() << "needs root to act as a set-user-id program";
+    if (!RunsAsRoot()) GTEST_SKIP() << "needs root to act as a set-user-id program";
     // A set-user-id root program started by nobody, before and after it
     // gave up its effective privilege (the saved id still holds root).
-    for (uid_t euid : {uid_t(0), kNobody}) {
+    for (uid_t euid : {uid_t(0), kNobodyUid}) {
         auto result = tqtest::RunInChild([euid] {
-            if (setresuid(kNobody, euid, 0) != 0) return 97;
+            if (setresuid(kNobodyUid, euid, 0) != 0) return 97;
             const char* argv[] = {kPython, "-c", kReport, "x", nullptr};
             SInt32 pid = UPosix::ForkAndExecv(kPython, argv);
             int status = pid > 0 ? tqtest::WaitForExit(pid) : 98;

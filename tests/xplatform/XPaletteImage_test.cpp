@@ -13,13 +13,41 @@ using namespace tqgd;
 
 namespace {
 
-const unsigned char kBlack[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-const unsigned char kWhite[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-const unsigned char kGray[8] = {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55};
+// The program's other tests may see the drawing library's own types.
+using tqgd::gdFont;
+using tqgd::gdImage;
+using tqgd::gdCosT;
+using tqgd::gdFontGetSmall;
+using tqgd::gdImageBoundsSafe;
+using tqgd::gdImageColorAllocate;
+using tqgd::gdImageColorClosest;
+using tqgd::gdImageColorExact;
+using tqgd::gdImageColorResolve;
+using tqgd::gdImageColorTransparent;
+using tqgd::gdImageCopy;
+using tqgd::gdImageCreate;
+using tqgd::gdImageDestroy;
+using tqgd::gdImageFilledArc;
+using tqgd::gdImageFilledRectangle;
+using tqgd::gdImageGetPixel;
+using tqgd::gdImageLine;
+using tqgd::gdImageSetBounds;
+using tqgd::gdImageSetBrush;
+using tqgd::gdImageSetMode;
+using tqgd::gdImageSetPat;
+using tqgd::gdImageSetPixel;
+using tqgd::gdImageSetStyle;
+using tqgd::gdImageSetTile;
+using tqgd::gdImageString;
+using tqgd::gdSinT;
+
+const unsigned char kBlackPattern[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+const unsigned char kWhitePattern[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+const unsigned char kGrayPattern[8] = {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55};
 
 struct ImageHolder {
     explicit ImageHolder(int sx, int sy) : im(gdImageCreate(sx, sy)) {
-        if (im) gdImageSetPat(im, kBlack);
+        if (im) gdImageSetPat(im, kBlackPattern);
     }
     ~ImageHolder() { gdImageDestroy(im); }
     gdImage* operator->() const { return im; }
@@ -77,10 +105,10 @@ TEST(XPaletteImage, TransferModesFollowThePatternBit) {
         bool (*bit)(int x, int y);
     };
     const PatCase pats[] = {
-        {"black", kBlack, [](int, int) { return true; }},
-        {"white", kWhite, [](int, int) { return false; }},
+        {"black", kBlackPattern, [](int, int) { return true; }},
+        {"white", kWhitePattern, [](int, int) { return false; }},
         // Anchored at pixel (0, 0): (0, 0) set, (1, 0) clear.
-        {"gray", kGray, [](int x, int y) { return (x + y) % 2 == 0; }},
+        {"gray", kGrayPattern, [](int x, int y) { return (x + y) % 2 == 0; }},
     };
     const int W = 16, H = 12;
     auto before = [](int x, int y) { return ((x / 3 + y / 5) % 2) ? 5 : 0; };
@@ -105,7 +133,7 @@ TEST(XPaletteImage, TransferModesFollowThePatternBit) {
 
 TEST(XPaletteImage, PatternIsAnchoredAtTheImageOrigin) {
     ImageHolder im(20, 20);
-    gdImageSetPat(im, kGray);
+    gdImageSetPat(im, kGrayPattern);
     gdImageFilledRectangle(im, 0, 0, 7, 7, 4);
     EXPECT_EQ(Raw(im, 0, 0), 4);
     EXPECT_EQ(Raw(im, 1, 0), 0);
@@ -163,24 +191,24 @@ TEST(XPaletteImage, BrushedLineIsTheBrushStampedOnEveryPointOfTheLine) {
         bool bounded;
     };
     const Case cases[] = {
-        {3, 4, 30, 4, 3, 3, kPatCopy, kBlack, false},     // level
-        {7, 2, 7, 25, 2, 4, kPatCopy, kBlack, false},     // upright, even pen
-        {2, 3, 33, 17, 4, 4, kPatCopy, kBlack, false},    // shallow, down
-        {33, 17, 2, 3, 4, 4, kPatCopy, kBlack, false},    // the same drawn back
-        {5, 26, 31, 9, 8, 8, kPatCopy, kBlack, false},    // shallow, up, halo-sized
-        {10, 2, 16, 27, 3, 2, kPatCopy, kBlack, false},   // steep, down
-        {16, 27, 10, 2, 5, 1, kPatCopy, kBlack, false},   // steep, drawn upward
-        {4, 4, 24, 24, 1, 1, kPatCopy, kBlack, false},    // diagonal, one pixel
-        {12, 12, 12, 12, 6, 3, kPatCopy, kBlack, false},  // a single point
-        {-20, -6, 55, 40, 8, 8, kPatCopy, kBlack, false}, // past every edge
-        {-3, 14, 45, 11, 7, 5, kPatCopy, kBlack, true},   // across the bounds
-        {30, -9, 20, 50, 4, 6, kPatCopy, kBlack, true},
-        {3, 5, 34, 22, 4, 4, kPatCopy, kGray, false},     // patterned
-        {3, 5, 34, 22, 4, 4, kPatOr, kGray, false},
-        {3, 5, 34, 22, 4, 4, kNotPatCopy, kGray, false},
-        {3, 5, 34, 22, 4, 4, kPatBic, kBlack, false},
-        {28, 3, 6, 24, 5, 5, kPatXor, kBlack, false},     // exclusive-or
-        {28, 3, 6, 24, 5, 5, kNotPatXor, kGray, false},
+        {3, 4, 30, 4, 3, 3, kPatCopy, kBlackPattern, false},     // level
+        {7, 2, 7, 25, 2, 4, kPatCopy, kBlackPattern, false},     // upright, even pen
+        {2, 3, 33, 17, 4, 4, kPatCopy, kBlackPattern, false},    // shallow, down
+        {33, 17, 2, 3, 4, 4, kPatCopy, kBlackPattern, false},    // the same drawn back
+        {5, 26, 31, 9, 8, 8, kPatCopy, kBlackPattern, false},    // shallow, up, halo-sized
+        {10, 2, 16, 27, 3, 2, kPatCopy, kBlackPattern, false},   // steep, down
+        {16, 27, 10, 2, 5, 1, kPatCopy, kBlackPattern, false},   // steep, drawn upward
+        {4, 4, 24, 24, 1, 1, kPatCopy, kBlackPattern, false},    // diagonal, one pixel
+        {12, 12, 12, 12, 6, 3, kPatCopy, kBlackPattern, false},  // a single point
+        {-20, -6, 55, 40, 8, 8, kPatCopy, kBlackPattern, false}, // past every edge
+        {-3, 14, 45, 11, 7, 5, kPatCopy, kBlackPattern, true},   // across the bounds
+        {30, -9, 20, 50, 4, 6, kPatCopy, kBlackPattern, true},
+        {3, 5, 34, 22, 4, 4, kPatCopy, kGrayPattern, false},     // patterned
+        {3, 5, 34, 22, 4, 4, kPatOr, kGrayPattern, false},
+        {3, 5, 34, 22, 4, 4, kNotPatCopy, kGrayPattern, false},
+        {3, 5, 34, 22, 4, 4, kPatBic, kBlackPattern, false},
+        {28, 3, 6, 24, 5, 5, kPatXor, kBlackPattern, false},     // exclusive-or
+        {28, 3, 6, 24, 5, 5, kNotPatXor, kGrayPattern, false},
     };
     const int kW = 40, kH = 30, kOff = 40;
     for (const Case& c : cases) {

@@ -134,7 +134,7 @@ void Turn(const std::vector<std::pair<int, XReadiness*>>& sockets, bool idle) {
 }
 
 // The clients in a listening socket's accept queue.
-UInt32 Queued(int listening) {
+UInt32 QueuedClients(int listening) {
     tcp_info info{};
     socklen_t len = sizeof info;
     if (getsockopt(listening, IPPROTO_TCP, TCP_INFO, &info, &len) < 0) return ~0u;
@@ -163,7 +163,7 @@ TEST(WaitSetTurn, ADatagramSocketIsReadOnlyWhenTheWaitSawIt) {
     send("first");
     EXPECT_EQ(receive(), "first");
 
-    // Queued after the wait looked: left for the next turn, not lost.
+    // QueuedClients after the wait looked: left for the next turn, not lost.
     send("late");
     Turn(watched, true);
     EXPECT_EQ(receive(), "(none)");
@@ -194,7 +194,7 @@ TEST(WaitSetTurn, AListenerAcceptsOnlyWhenTheWaitSawAClient) {
     ASSERT_GE(a, 0);
     Turn(watched, true);
     EXPECT_FALSE(master.IsConnected());
-    EXPECT_EQ(Queued(master.GetSocketID()), 1u) << "the client is still queued";
+    EXPECT_EQ(QueuedClients(master.GetSocketID()), 1u) << "the client is still queued";
     EXPECT_FALSE(second.IsConnected());
     EXPECT_FALSE(first.IsConnected());
 

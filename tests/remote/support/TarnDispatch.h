@@ -52,7 +52,7 @@ public:
 // The server's list in most tests: the two loopback addresses clients use.
 inline const Rules kLoopback = {{kAllow, "127.0.0.1-2"}, {kDeny, "*.*.*.*"}};
 
-inline bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using tqtest::Has;
 
 // A user with the password "pw", in "Administrators" when admin.
 inline void AddUser(TarnWorld& w, const char* name, bool admin) {

@@ -45,7 +45,7 @@ inline std::string Base64(const std::string& in) {
     return out;
 }
 
-inline bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using tqtest::Has;
 
 // A map of the web test world with a map model of its own.
 class ModelDoc : public webtest::WebDoc {

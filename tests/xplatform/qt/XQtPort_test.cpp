@@ -12,10 +12,10 @@
 
 namespace {
 
-const RGBColor kBlack = {0, 0, 0};
-const RGBColor kRed = {0xFFFF, 0, 0};
-const RGBColor kWhite = {0xFFFF, 0xFFFF, 0xFFFF};
-const Pattern kGray = {{0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55}};
+const RGBColor kBlackColor = {0, 0, 0};
+const RGBColor kRedColor = {0xFFFF, 0, 0};
+const RGBColor kWhiteColor = {0xFFFF, 0xFFFF, 0xFFFF};
+const Pattern kGrayPattern = {{0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55}};
 
 // The sheet of drawing the golden picture holds.
 void DrawSheet(XQtPort& port) {
@@ -28,13 +28,13 @@ void DrawSheet(XQtPort& port) {
     port.LineTo(115, 35);
     port.PenNormal();
     // Mode 9 (patOr) with a gray pattern in red: the gaps keep white.
-    port.RGBForeColor(&kRed);
-    port.PenPat(&kGray);
+    port.RGBForeColor(&kRedColor);
+    port.PenPat(&kGrayPattern);
     port.PenMode(patOr);
     Rect patterned = {40, 10, 70, 110};
     port.PaintRect(&patterned);
     port.PenNormal();
-    port.RGBForeColor(&kBlack);
+    port.RGBForeColor(&kBlackColor);
     // Text, then inverted as a selection is.
     port.TextFont(0);
     port.TextSize(14);
