@@ -229,6 +229,10 @@ function(tq_add_tests_in_folder)
     # definitions stays out of the units), so an assertion in a test names
     # the test's path as the compiler gives it.
     set_target_properties(${program} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    # Inside a unit a test file reads as a header, and a test class derived
+    # from a fixture the file keeps to itself would be warned about as if a
+    # header did so.
+    target_compile_options(${program} PRIVATE -Wno-subobject-linkage)
     target_include_directories(${program} PRIVATE ${include_dirs})
     target_link_libraries(${program} PRIVATE ${support_targets} ${libraries})
     target_compile_definitions(${program} PRIVATE
