@@ -233,6 +233,10 @@ function(tq_add_tests_in_folder)
     # from a fixture the file keeps to itself would be warned about as if a
     # header did so.
     target_compile_options(${program} PRIVATE -Wno-subobject-linkage)
+    # g++ 12 sees more of the standard library inlined together in a unit
+    # and then warns falsely inside <regex> (a std::function of the
+    # compiled expression "may be used uninitialized") where tests use it.
+    target_compile_options(${program} PRIVATE -Wno-maybe-uninitialized)
     target_include_directories(${program} PRIVATE ${include_dirs})
     target_link_libraries(${program} PRIVATE ${support_targets} ${libraries})
     target_compile_definitions(${program} PRIVATE

@@ -478,7 +478,7 @@ TEST_F(NameResolutionTest, ForeignAndMalformedRepliesTouchNoTask) {
          " DNSMessage discarded: itemID = ", ""},
         {"a query, not a reply", [&] { auto b = Reply(id, "alpha.test", 1, 0); b[2] &= 0x7F; return b; }(), kServer,
          53, " DNSMessage not a response.\r", ""},
-        {"cut short", [&] { auto b = Reply(id, "alpha.test", 1, 0, {0x0A000005}); b.resize(b.size() - 2); return b; }(),
+        {"cut short", [&] { auto b = Reply(id, "alpha.test", 1, 0, {0x0A000005}); b.erase(b.end() - 2, b.end()); return b; }(),
          kServer, 53, "", "dbug|DNS packet with bad format from 10.11.12.13"},
         {"shorter than a header", {0x12, 0x34, 0x81}, kServer, 53, "", "dbug|DNS packet with bad format from 10.11.12.13"},
         {"no address in the answers", Reply(id, "alpha.test", 1, 0), kServer, 53, "", ""},
