@@ -6,6 +6,7 @@
 
 #include "CAppleEvent.h"
 #include "CChore.h"
+#include "CClipboard.h"
 #include "CDesktop.h"
 #include "CDirector.h"
 #include "CList.h"
@@ -130,7 +131,7 @@ void CApplication::MakeSwitchboard() {
 void CApplication::MakeDesktop() { gDesktop = New<CDesktop>(&CDesktop::IDesktop, this); }
 
 void CApplication::MakeClipboard() {
-    gClipboard = New<CClipboard>(&CClipboard::IClipboard, this, Boolean(TRUE));
+    gClipboard = New<CClipboard>(&CClipboard::IClipboard, static_cast<CDirectorOwner*>(this), Boolean(TRUE));
 }
 
 void CApplication::MakeDecorator() { gDecorator = New<CDecorator>(&CDecorator::IDecorator); }
@@ -234,7 +235,10 @@ void CApplication::AssignIdleChore(CChore* chore) {
     gSleepTime = 0;
 }
 
-void CApplication::CancelIdleChore(CChore* chore) { itsIdleChores->Remove(chore); }
+// A director going with the application may cancel after the list went.
+void CApplication::CancelIdleChore(CChore* chore) {
+    if (itsIdleChores) itsIdleChores->Remove(chore);
+}
 
 void CApplication::AssignUrgentChore(CChore* chore) {
     itsUrgentChores->Append(chore);

@@ -23,7 +23,6 @@
 #include "XRegion.h"
 
 CDesktop* gDesktop = nullptr;
-CClipboard* gClipboard = nullptr;
 CDecorator* gDecorator = nullptr;
 
 namespace {

@@ -1,5 +1,5 @@
-// The desktop, the clipboard and the window decorator: what the
-// application object makes at start-up and the event loop calls.
+// The desktop and the window decorator: what the application object makes
+// at start-up and the event loop calls (the clipboard is CClipboard.h).
 //
 // The desktop is the view at the root of every window. It keeps the
 // windows registered with it in two lists (floating windows, newest first;
@@ -10,7 +10,7 @@
 // window (windows without a canvas of their own). Modality is the
 // framework's: while the top window is modal a click on another window or
 // on the desktop beeps (SysBeep) and does nothing else. The cursor is
-// always the arrow and the clipboard has no window.
+// always the arrow.
 //
 // Screens are the window system's free areas (XCanvasWindow::ScreenRects,
 // the main screen first); the menu bar lives inside the windows, so the
@@ -125,15 +125,6 @@ protected:
     Boolean usingSystemWindow = FALSE;
 };
 
-class CClipboard : public CBureaucrat {
-public:
-    void IClipboard(CBureaucrat* supervisor, Boolean /*hasWindow*/) { IBureaucrat(supervisor); }
-    virtual void ShowClipboardWindow() {}
-
-protected:
-    ~CClipboard() override = default;
-};
-
 // Which screen a placement uses.
 enum DecoratorScreen : SInt16 { kMainScreen = 0, kTopWindowScreen = 1, kMouseScreen = 2 };
 
@@ -175,5 +166,4 @@ private:
 };
 
 extern CDesktop* gDesktop;
-extern CClipboard* gClipboard;
 extern CDecorator* gDecorator;

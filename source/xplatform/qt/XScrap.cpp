@@ -17,6 +17,8 @@ struct OpaqueScrapRef {};
 namespace {
 
 constexpr OSType kText = FourCC("TEXT");
+constexpr OSType kPicture = FourCC("PICT");
+const QString kPNG = QStringLiteral("image/png");
 
 struct Flavor {
     ScrapFlavorFlags flags;
@@ -27,6 +29,7 @@ OpaqueScrapRef sScrap;
 // What this program last put on the clipboard, and its flavours.
 const QMimeData* sOurs = nullptr;
 std::map<OSType, Flavor> sFlavors;
+UInt32 sChanges = 0;
 
 QClipboard* Clipboard() { return QGuiApplication::clipboard(); }
 
@@ -36,8 +39,11 @@ bool IsOurs() { return sOurs && Clipboard()->mimeData() == sOurs; }
 // put says it again once its change is through.
 void Watch() {
     static bool watching = false;
-    if (watching) return;
-    QObject::connect(Clipboard(), &QClipboard::dataChanged, [] { sOurs = nullptr; });
+    if (watching || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
+    QObject::connect(Clipboard(), &QClipboard::dataChanged, [] {
+        sOurs = nullptr;
+        ++sChanges;
+    });
     watching = true;
 }
 
@@ -75,6 +81,7 @@ void Publish() {
             data->setText(ToSystemText(flavor.bytes));
         else
             data->setData(FormatOf(type), QByteArray(flavor.bytes.data(), qsizetype(flavor.bytes.size())));
+        if (type == kPicture) data->setData(kPNG, QByteArray(flavor.bytes.data(), qsizetype(flavor.bytes.size())));
     }
     Clipboard()->setMimeData(data);
     sOurs = data;
@@ -97,8 +104,10 @@ bool Read(OSType type, std::string* bytes, ScrapFlavorFlags* flags) {
         *bytes = FromSystemText(data->text());
         return true;
     }
-    if (!data->hasFormat(FormatOf(type))) return false;
-    QByteArray raw = data->data(FormatOf(type));
+    QString format = FormatOf(type);
+    if (!data->hasFormat(format) && type == kPicture) format = kPNG;
+    if (!data->hasFormat(format)) return false;
+    QByteArray raw = data->data(format);
     bytes->assign(raw.constData(), size_t(raw.size()));
     return true;
 }
@@ -109,6 +118,7 @@ SInt32 SizeOf(const std::string& bytes) { return SInt32(std::min<size_t>(bytes.s
 }  // namespace
 
 OSStatus GetCurrentScrap(ScrapRef* scrap) {
+    Watch();
     if (!scrap) return kErrParam;
     *scrap = &sScrap;
     return 0;
@@ -152,4 +162,9 @@ OSStatus PutScrapFlavor(ScrapRef scrap, ScrapFlavorType type, ScrapFlavorFlags f
     sFlavors[type] = Flavor{flags, std::string(bytes, bytes ? size_t(size) : 0)};
     Publish();
     return 0;
+}
+
+UInt32 GetScrapChangeCount() {
+    Watch();
+    return sChanges;
 }

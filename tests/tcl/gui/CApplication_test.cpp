@@ -8,6 +8,7 @@
 
 #include "CAppleEvent.h"
 #include "CArray.h"
+#include "CClipboard.h"
 #include "CDesktop.h"
 #include "CDirector.h"
 #include "CGenericApp.h"

@@ -249,8 +249,8 @@ TEST_F(GenericApp, AResourceMenuListsTheNamesOfItsTypeUndimmed) {
     MenuHandle menu = gBartender->FindMacMenu(1);
     std::vector<std::string> added;
     for (size_t i = loaded; i < menu->items.size(); ++i) added.push_back(menu->items[i].text);
-    // The test program's window templates, by name.
-    EXPECT_EQ(added, (std::vector<std::string>{"Document", "Modal", "Damaged"}));
+    // The framework's window template and the test program's, by name.
+    EXPECT_EQ(added, (std::vector<std::string>{"Clipboard", "Document", "Modal", "Damaged"}));
     gGopher = app;
     menu->items.back().mark = kMenuCheckMark;
     gBartender->UpdateAllMenus();

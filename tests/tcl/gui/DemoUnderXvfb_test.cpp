@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -218,6 +219,35 @@ TEST(DemoUnderXvfb, WindowsCascadeMenusOpenAlertsLeaveIdleRunningResizesSnapAndC
     ASSERT_TRUE(qttest::WaitForExit(demo, &status));
     EXPECT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// What the program copies, other programs paste: xclip reads the
+// clipboard's text as UTF-8.
+TEST(DemoUnderXvfb, CopiedTextReachesOtherProgramsAsUTF8) {
+    const Boolean ci = getenv("CI") && std::string(getenv("CI")) == "true";
+    std::string missing = qttest::MissingTool({"Xvfb", "xdotool", "xclip"});
+    if (!missing.empty()) {
+        if (ci) FAIL() << missing << " is missing";
+        GTEST_SKIP() << missing << " is missing";
+    }
+    qttest::XvfbServer server;
+    ASSERT_FALSE(server.Display().empty());
+    pid_t demo = server.Launch(TQ_DEMO_PROGRAM, {});
+    ASSERT_GT(demo, 0);
+    ASSERT_FALSE(server.FindWindow("Topowatcher Demo").empty());
+    ASSERT_TRUE(server.Key("ctrl+c"));
+    // The copy is made in the program's own time: ask until it is there
+    // (the bound only ends a failing wait).
+    std::string pasted;
+    for (int attempt = 0; attempt < 300 && pasted != "Caf\xC3\xA9"; ++attempt) {
+        if (attempt) usleep(100000);
+        pasted = server.Run({"timeout", "10", "xclip", "-o", "-selection", "clipboard"});
+    }
+    EXPECT_EQ(pasted, "Caf\xC3\xA9");
+    kill(demo, SIGTERM);
+    int status = 0;
+    ASSERT_TRUE(qttest::WaitForExit(demo, &status));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 }  // namespace

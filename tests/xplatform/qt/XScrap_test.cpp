@@ -61,4 +61,28 @@ TEST(Scrap, AnotherProgramsTextArrivesAsMacRoman) {
     EXPECT_EQ(Data(scrap, kPicture), "pq");
 }
 
+// Pictures are PNG bytes: others see them as image/png, and theirs read
+// as 'PICT'. Every change of the clipboard counts, ours and theirs.
+TEST(Scrap, PicturesTravelAsPNGAndEveryChangeCounts) {
+    qttest::Source();
+    ScrapRef scrap;
+    GetCurrentScrap(&scrap);
+    const UInt32 before = GetScrapChangeCount();
+    const std::string png("\x89PNG\r\n\x1A\n", 8);
+    ASSERT_EQ(ClearCurrentScrap(), 0);
+    ASSERT_EQ(PutScrapFlavor(scrap, kPicture, 0, SInt32(png.size()), png.data()), 0);
+    const QMimeData* shown = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->data("image/png").toStdString(), png);
+    const UInt32 afterOurs = GetScrapChangeCount();
+    EXPECT_GE(afterOurs - before, 2u);
+
+    auto* theirs = new QMimeData;
+    theirs->setData("image/png", QByteArray("\x89PNG-theirs"));
+    QGuiApplication::clipboard()->setMimeData(theirs);
+    EXPECT_EQ(GetScrapChangeCount(), afterOurs + 1);
+    EXPECT_EQ(Data(scrap, kPicture), "\x89PNG-theirs");
+    EXPECT_EQ(Data(scrap, kText), "<none>");
+}
+
 }  // namespace

@@ -3,12 +3,13 @@
 // template ("Topowatcher Demo"), drawn by a pane through the drawing
 // surface (gXGraphics) on the window's port; each new one (File > New)
 // cascades below and right of the one before. A click in a window shows an
-// alert. SIGTERM quits it (exit 0). With TQ_DEMO_IMAGE set, the window's
+// alert. Edit > Copy puts "Café" on the clipboard. SIGTERM quits it (exit 0). With TQ_DEMO_IMAGE set, the window's
 // backing image is written there after every drawing; with
 // TQ_INSPECT_FILE set, the inspector file is kept.
 #include <cstdlib>
 
 #include "CApplication.h"
+#include "CClipboard.h"
 #include "CDesktop.h"
 #include "CDirector.h"
 #include "CGenericApp.h"
@@ -18,6 +19,7 @@
 #include "UGraphics.h"
 #include "UStandardAlert.h"
 #include "XCanvasWindow.h"
+#include "XMemory.h"
 #include "XQtEventSource.h"
 
 namespace {
@@ -101,12 +103,22 @@ public:
     void DoCommand(SInt32 command) override {
         if (command == cmdNew) {
             New<CDemoDirector>(&CDemoDirector::IDemoDirector, static_cast<CDirectorOwner*>(this));
+        } else if (command == cmdCopy) {
+            // Mac Roman inside the program.
+            Handle text = XNewHandle("Caf\x8E", 4);
+            gClipboard->PutData(FourCC("TEXT"), text, TRUE);
+            XForgetHandle(&text);
         } else if (command == cmdShowAlert) {
             UStandardAlert::SetAlertStrings("The router is down."_p);
             UStandardAlert::CustomAlert(2);
         } else {
             CGenericApp::DoCommand(command);
         }
+    }
+
+    void UpdateMenus() override {
+        CGenericApp::UpdateMenus();
+        gBartender->EnableCmd(cmdCopy);
     }
 
 protected:

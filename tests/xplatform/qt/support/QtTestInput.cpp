@@ -1,6 +1,7 @@
 #include "QtTestInput.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QFont>
 #include <QInputMethodEvent>
@@ -190,5 +191,7 @@ Boolean AnswerShownAlert(const char* buttonTitle) {
 }
 
 std::string AnsweredAlertText() { return sAnsweredText; }
+
+void PutForeignClipboardText(const char* utf8) { QGuiApplication::clipboard()->setText(QString::fromUtf8(utf8)); }
 
 }  // namespace qttest

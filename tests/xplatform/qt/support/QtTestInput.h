@@ -66,4 +66,7 @@ void AnswerNextAlert(const char* buttonTitle, int afterMs = 0);
 Boolean AnswerShownAlert(const char* buttonTitle);
 std::string AnsweredAlertText();
 
+// Another program puts text (UTF-8) on the system clipboard.
+void PutForeignClipboardText(const char* utf8);
+
 }  // namespace qttest
