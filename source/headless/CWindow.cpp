@@ -71,6 +71,20 @@ void CWindow::GetStructureRect(Rect* r) { *r = itsContent; }
 
 void CWindow::GetScreenRect(Rect* r) { *r = Rect{0, 0, 0, 0}; }
 
+SInt16 CWindow::GetRectDevice(const Rect*) { return 1; }
+
+SInt16 CWindow::GetDevice() { return 1; }
+
+void CWindow::GetDeviceRect(Rect* r) { *r = Rect{0, 0, 0, 0}; }
+
+void CWindow::GetDeviceRectNMB(Rect* r) { *r = Rect{0, 0, 0, 0}; }
+
+SInt16 CWindow::GetMinDevice(const Rect*) { return 1; }
+
+SInt16 CWindow::GetScreenDepth() { return 32; }
+
+SInt16 CWindow::GetMinScreenDepth() { return 32; }
+
 void CWindow::Move(SInt16 h, SInt16 v) {
     itsContent = Rect{v, h, SInt16(v + itsContent.bottom - itsContent.top), SInt16(h + itsContent.right - itsContent.left)};
 }

@@ -3,6 +3,7 @@
 #include "CScrollPane.h"
 
 #include <algorithm>
+#include <new>
 
 #include "CPanorama.h"
 #include "UColor.h"
@@ -30,6 +31,8 @@ void CScrollPane::SetPartMakers(BarMaker bar, SizeBoxMaker sizeBox) {
 
 // ---------------------------------------------------------------------------
 // Construction
+
+CObject* CScrollPane::Constructor() { return new (std::nothrow) CScrollPane; }
 
 void CScrollPane::IScrollPane(CView* enclosure, CBureaucrat* supervisor, SInt16 theWidth, SInt16 theHeight,
                               SInt32 theHEncl, SInt32 theVEncl, SizingOption theHSizing, SizingOption theVSizing,

@@ -60,6 +60,9 @@ public:
     void IScrollPane(CView* enclosure, CBureaucrat* supervisor, SInt16 width, SInt16 height, SInt32 hEncl, SInt32 vEncl,
                      SizingOption hSizing, SizingOption vSizing);
     virtual void IScrollPaneX(Boolean hasHoriz, Boolean hasVert, Boolean hasSizeBox);
+    // A new scroll pane, not yet initialised, for panes made by class name
+    // (the caller runs an initialiser or disposes it); NULL without memory.
+    static CObject* Constructor();
 
     virtual void InstallPanorama(CPanorama* panorama);
     CPanorama* GetPanorama() const { return itsPanorama; }

@@ -120,6 +120,25 @@ public:
     virtual void GetStructureRect(Rect* r);
     // The free area of the window's screen.
     virtual void GetScreenRect(Rect* r);
+
+    // --- Screens, numbered from 1 with the main screen first (0: there
+    // is no screen at all). Without a window system there is one screen
+    // with no area, at 32 bits, so drawing takes its colour paths.
+    // The screen sharing the most area with r; the main one when none.
+    static SInt16 GetRectDevice(const Rect* r);
+    // That screen for the window's structure.
+    SInt16 GetDevice();
+    // Its whole area, and the part free for windows.
+    void GetDeviceRect(Rect* r);
+    void GetDeviceRectNMB(Rect* r);
+    // Among the screens r touches, the one with the fewest bits per pixel,
+    // starting from the main screen (which wins a tie and is the answer
+    // when r touches none).
+    static SInt16 GetMinDevice(const Rect* r);
+    // Bits per pixel of the window's screen, and the fewest of the screens
+    // under its structure.
+    SInt16 GetScreenDepth();
+    SInt16 GetMinScreenDepth();
     // Puts the content's top-left at a global point.
     virtual void Move(SInt16 hGlobal, SInt16 vGlobal);
 

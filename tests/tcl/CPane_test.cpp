@@ -348,3 +348,23 @@ TEST(CScrollPane, UnitsSpansAndPartsFollowThePanorama) {
     EXPECT_EQ(pos.v, 900);  // never past the extent less the span
     sp->Dispose();
 }
+
+// A scroll pane made by class name is bare until its caller initialises
+// it, and then works as one made with New.
+TEST(CScrollPane, OneMadeByClassNameWaitsForItsInitialiser) {
+    CObject* made = CScrollPane::Constructor();
+    auto* sp = dynamic_cast<CScrollPane*>(made);
+    ASSERT_NE(sp, nullptr);
+    EXPECT_TRUE(CObject::IsCObject(sp));
+    EXPECT_EQ(sp->GetPanorama(), nullptr);
+    sp->IScrollPane(nullptr, nullptr, 100, 60, 0, 0, sizingFollowLeft, sizingFollowTop);
+    TestPanorama* p = New<TestPanorama>([&](TestPanorama* t) { t->ITestPanorama(sp, 100, 60); });
+    LongRect bounds = LR(0, 0, 1000, 100);
+    p->SetBounds(&bounds);
+    sp->InstallPanorama(p);
+    sp->DoVertScroll(CScrollPane::kPartDownButton);
+    LongPt pos;
+    p->GetPosition(&pos);
+    EXPECT_EQ(pos.v, 1);
+    sp->Dispose();
+}

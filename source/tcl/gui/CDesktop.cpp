@@ -331,17 +331,29 @@ namespace {
 // The next movement must end the wait: a region that misses the point
 // becomes the square around it.
 void KeepPointInRegion(Point where, RgnHandle mouseRgn) {
-    if (PtInRgn(where, mouseRgn)) return;
+    if (!mouseRgn || PtInRgn(where, mouseRgn)) return;
     Rect around = {SInt16(where.v - 1), SInt16(where.h - 1), SInt16(where.v + 1), SInt16(where.h + 1)};
     RectRgn(mouseRgn, &around);
 }
 
 }  // namespace
 
-// Over the content of the active top window its views set the cursor.
+// The menu bar is inside the top window, above its content: the arrow
+// there. Over the content of the active top window its views set the
+// cursor, with or without a region to keep (the switchboard keeps none:
+// it sets the cursor again each turn).
 void CDesktop::DispatchCursor(Point where, RgnHandle mouseRgn) {
-    if (!mouseRgn) return;
-    if (CWindow* top = CalcTopWindow(); top && top->IsActive()) {
+    if (gInBackground) return;
+    CWindow* top = CalcTopWindow();
+    if (auto* canvas = top ? static_cast<XCanvasWindow*>(top->GetWindowPtr()) : nullptr) {
+        Rect bar = canvas->GetMenuBarBounds();
+        if (PtInRect(where, &bar)) {
+            RCursor::SetArrowCursor();
+            if (mouseRgn) RectRgn(mouseRgn, &bar);
+            return;
+        }
+    }
+    if (top && top->IsActive()) {
         Rect content;
         top->GetContentRect(&content);
         if (PtInRect(where, &content)) {
@@ -355,6 +367,7 @@ void CDesktop::DispatchCursor(Point where, RgnHandle mouseRgn) {
 
 void CDesktop::AdjustCursor(Point where, RgnHandle mouseRgn) {
     RCursor::SetArrowCursor();
+    if (!mouseRgn) return;
     RgnHandle part = NewRgn();
     SetEmptyRgn(mouseRgn);
     for (const Rect& screen : Screens()) {
@@ -525,6 +538,14 @@ void CDecorator::PositionDialog(ResType type, SInt16 id) {
     PutBE16(bytes + 2, UInt16(at.h));
     PutBE16(bytes + 4, UInt16(at.v + height));
     PutBE16(bytes + 6, UInt16(at.h + width));
+}
+
+void CDecorator::PositionDialog(XCanvasWindow* dialog) {
+    if (!dialog) return;
+    Rect screen;
+    DetermineScreenRect(kMouseScreen, &screen);
+    Point at = CenteredTopLeft(&screen, dialog->GetWidth(), dialog->GetHeight(), TRUE);
+    dialog->MoveTo(at.h, at.v);
 }
 
 void CDesktop::ViewMouseRegion(CView* view, RgnHandle rgn, const Rect* area, const std::vector<Rect>& holes) {

@@ -23,7 +23,8 @@
 // screen, others centred across and at a third of the free height
 // (windows that are neither modal nor dialog-style: at half). Placing a
 // dialog template rewrites the program's changeable copy of the template
-// (error -192 when there is none, -50 when it is damaged).
+// (error -192 when there is none, -50 when it is damaged); a dialog
+// already made is moved to the same place.
 #pragma once
 
 #include <vector>
@@ -33,6 +34,7 @@
 
 class CList;
 class CWindow;
+class XCanvasWindow;
 struct EventRecord;
 
 class CDesktop : public CView {
@@ -142,6 +144,9 @@ public:
     virtual void CenterWindow(CWindow* window, CWindow* overWindow);
     // Rewrites the rectangle at the start of the template.
     virtual void PositionDialog(ResType type, SInt16 id);
+    // The same place for a dialog already made (its content keeps its
+    // size and moves); nothing for NULL.
+    virtual void PositionDialog(XCanvasWindow* dialog);
 
     // The frame's width on each side (top, left, bottom, right).
     static void GetWindowFrameSize(CWindow* window, Rect* frame);

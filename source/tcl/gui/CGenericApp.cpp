@@ -40,10 +40,9 @@ constexpr AEEventID kAEReopenApplication = FourCC("rapp");
 std::map<std::string, CGenericApp::Allocator>& Registry() {
     static std::map<std::string, CGenericApp::Allocator> registry = [] {
         std::map<std::string, CGenericApp::Allocator> r;
-        CGenericApp::Allocator scrollPane = []() -> CObject* { return new (std::nothrow) CScrollPane; };
-        r["CScrollPane"] = scrollPane;
+        r["CScrollPane"] = &CScrollPane::Constructor;
         // The bordered form is drawn by its enclosure: a plain scroll pane.
-        r["CBorderedScrollPane"] = scrollPane;
+        r["CBorderedScrollPane"] = &CScrollPane::Constructor;
         return r;
     }();
     return registry;
@@ -93,11 +92,14 @@ void CGenericApp::IGenericApp(OSType creator, SInt32 choreSleep) {
     itsWindows = nullptr;
     fixedCount = 0;
     IApplication(creator);
+    gInBackground = InBackground();
     if (choreSleep >= 0) {
         itsChore = New<CGenericChore>(&CGenericChore::IGenericChore, choreSleep > 0 ? choreSleep : SInt32(1));
         AssignIdleChore(itsChore);
     }
 }
+
+Boolean CGenericApp::InBackground() { return XCanvasWindow::ProgramInBackground(); }
 
 void CGenericApp::Dispose() {
     // The directors leave the lists as the application disposes them.

@@ -62,8 +62,11 @@ public:
     enum : SInt32 { kDocumentAdded = 3, kDocumentRemoved = 4, kDocumentRenamed = 5 };
 
     // choreSleep >= 0 assigns a CGenericChore with that sleep, so Poll runs
-    // on every idle turn.
+    // on every idle turn. gInBackground starts as InBackground says.
     virtual void IGenericApp(OSType creator, SInt32 choreSleep);
+    // Another program is in front of this one (XCanvasWindow::
+    // ProgramInBackground).
+    static Boolean InBackground();
     void Dispose() override;
 
     virtual void Poll() {}

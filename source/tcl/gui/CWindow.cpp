@@ -15,6 +15,7 @@
 #include "UString.h"
 #include "XCanvasWindow.h"
 #include "XMemory.h"
+#include "XPointRect.h"
 #include "XPlatform.h"
 #include "XEventSource.h"
 #include "XRegion.h"
@@ -288,6 +289,79 @@ void CWindow::GetScreenRect(Rect* r) {
     Rect structure;
     GetStructureRect(&structure);
     CDesktop::GetRectScreenNMB(&structure, r);
+}
+
+namespace {
+
+SInt32 SharedArea(const Rect& a, const Rect& b) {
+    Rect shared;
+    if (!SectRect(&a, &b, &shared)) return 0;
+    return SInt32(shared.right - shared.left) * (shared.bottom - shared.top);
+}
+
+// The screen numbered n (from 1), NULL for none.
+const XCanvasWindow::ScreenDevice* DeviceOf(const std::vector<XCanvasWindow::ScreenDevice>& devices, SInt16 n) {
+    return n >= 1 && size_t(n) <= devices.size() ? &devices[size_t(n - 1)] : nullptr;
+}
+
+}  // namespace
+
+SInt16 CWindow::GetRectDevice(const Rect* r) {
+    std::vector<XCanvasWindow::ScreenDevice> devices = XCanvasWindow::ScreenDevices();
+    if (devices.empty()) return 0;
+    SInt16 best = 1;
+    SInt32 bestArea = 0;
+    for (size_t i = 0; i < devices.size(); ++i)
+        if (SInt32 a = SharedArea(*r, devices[i].bounds); a > bestArea) {
+            bestArea = a;
+            best = SInt16(i + 1);
+        }
+    return best;
+}
+
+SInt16 CWindow::GetDevice() {
+    Rect structure;
+    GetStructureRect(&structure);
+    return GetRectDevice(&structure);
+}
+
+void CWindow::GetDeviceRect(Rect* r) {
+    const auto devices = XCanvasWindow::ScreenDevices();
+    const XCanvasWindow::ScreenDevice* device = DeviceOf(devices, GetDevice());
+    *r = device ? device->bounds : Rect{0, 0, 0, 0};
+}
+
+void CWindow::GetDeviceRectNMB(Rect* r) {
+    const auto devices = XCanvasWindow::ScreenDevices();
+    const XCanvasWindow::ScreenDevice* device = DeviceOf(devices, GetDevice());
+    *r = device ? device->available : Rect{0, 0, 0, 0};
+}
+
+SInt16 CWindow::GetMinDevice(const Rect* r) {
+    std::vector<XCanvasWindow::ScreenDevice> devices = XCanvasWindow::ScreenDevices();
+    if (devices.empty()) return 0;
+    SInt16 best = 1;
+    SInt16 least = devices.front().depth;
+    for (size_t i = 0; i < devices.size(); ++i)
+        if (SharedArea(*r, devices[i].bounds) > 0 && devices[i].depth < least) {
+            least = devices[i].depth;
+            best = SInt16(i + 1);
+        }
+    return best;
+}
+
+SInt16 CWindow::GetScreenDepth() {
+    const auto devices = XCanvasWindow::ScreenDevices();
+    const XCanvasWindow::ScreenDevice* device = DeviceOf(devices, GetDevice());
+    return device ? device->depth : 32;
+}
+
+SInt16 CWindow::GetMinScreenDepth() {
+    Rect structure;
+    GetStructureRect(&structure);
+    const auto devices = XCanvasWindow::ScreenDevices();
+    const XCanvasWindow::ScreenDevice* device = DeviceOf(devices, GetMinDevice(&structure));
+    return device ? device->depth : 32;
 }
 
 void CWindow::Move(SInt16 h, SInt16 v) {

@@ -29,7 +29,7 @@ namespace {
 
 std::vector<XCanvasWindow*> sWindows;
 UInt32 sNextNumber = 1;
-std::vector<Rect> sTestScreens;
+std::vector<XCanvasWindow::ScreenDevice> sTestScreens;
 UInt32 sBeeps = 0;
 
 Rect RectOf(const QRect& r) {
@@ -223,6 +223,13 @@ Boolean XCanvasWindow::HasMenuBar() const { return itsImpl->widget->itsBar != nu
 
 void* XCanvasWindow::GetMenuBar() const { return itsImpl->widget->itsBar; }
 
+Rect XCanvasWindow::GetMenuBarBounds() const {
+    const int bar = itsImpl->widget->Bar();
+    if (!bar || !IsVisible()) return Rect{0, 0, 0, 0};
+    Rect content = GetScreenBounds();
+    return Rect{SInt16(content.top - bar), content.left, content.top, content.right};
+}
+
 void XCanvasWindow::SetSize(SInt16 width, SInt16 height) {
     width = std::max<SInt16>(width, 1);
     height = std::max<SInt16>(height, 1);
@@ -300,20 +307,43 @@ void XCanvasWindow::PostFrameClick(SInt16 part) {
 }
 
 std::vector<Rect> XCanvasWindow::ScreenRects() {
-    if (!sTestScreens.empty()) return sTestScreens;
     std::vector<Rect> screens;
-    QScreen* primary = QGuiApplication::primaryScreen();
-    if (primary) screens.push_back(RectOf(primary->availableGeometry()));
-    for (QScreen* screen : QGuiApplication::screens())
-        if (screen != primary) screens.push_back(RectOf(screen->availableGeometry()));
+    for (const ScreenDevice& device : ScreenDevices()) screens.push_back(device.available);
     return screens;
 }
 
-void XCanvasWindow::SetScreenRectsForTesting(const std::vector<Rect>& screens) { sTestScreens = screens; }
+void XCanvasWindow::SetScreenRectsForTesting(const std::vector<Rect>& screens) {
+    std::vector<ScreenDevice> devices;
+    for (const Rect& r : screens) devices.push_back(ScreenDevice{r, r, 32});
+    sTestScreens = devices;
+}
+
+std::vector<XCanvasWindow::ScreenDevice> XCanvasWindow::ScreenDevices() {
+    if (!sTestScreens.empty()) return sTestScreens;
+    std::vector<ScreenDevice> screens;
+    auto add = [&](QScreen* screen) {
+        screens.push_back(
+            ScreenDevice{RectOf(screen->geometry()), RectOf(screen->availableGeometry()), SInt16(screen->depth())});
+    };
+    QScreen* primary = QGuiApplication::primaryScreen();
+    if (primary) add(primary);
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen != primary) add(screen);
+    return screens;
+}
+
+void XCanvasWindow::SetScreenDevicesForTesting(const std::vector<ScreenDevice>& screens) { sTestScreens = screens; }
 
 Point XCanvasWindow::MousePosition() {
     QPoint p = QCursor::pos();
     return Point{SInt16(p.y()), SInt16(p.x())};
+}
+
+Boolean XCanvasWindow::ProgramInBackground() {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return FALSE;
+    const QWidgetList shown = QApplication::topLevelWidgets();
+    if (std::none_of(shown.begin(), shown.end(), [](QWidget* w) { return w->isVisible(); })) return FALSE;
+    return QGuiApplication::applicationState() != Qt::ApplicationActive;
 }
 
 void SysBeep(SInt16) {

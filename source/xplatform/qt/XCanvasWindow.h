@@ -119,6 +119,9 @@ public:
     Boolean HasMenuBar() const;
     // The QMenuBar*, NULL without one.
     void* GetMenuBar() const;
+    // Where the bar is, global coordinates: the strip above the content
+    // (empty without a bar, or while the window is hidden).
+    Rect GetMenuBarBounds() const;
     SInt16 GetWindowClass() const { return itsClass; }
     // A window without kWindowResizableAttribute keeps the size the
     // program gives it.
@@ -156,11 +159,25 @@ public:
 
     // The free areas of the screens (the primary first), global
     // coordinates. A test may put screens of its own in place (an empty
-    // list: the window system's again).
+    // list: the window system's again); those have no panels and 32 bits.
     static std::vector<Rect> ScreenRects();
     static void SetScreenRectsForTesting(const std::vector<Rect>& screens);
+    // A screen: its whole area, the part the window system leaves free
+    // for windows (global coordinates), and its bits per pixel.
+    struct ScreenDevice {
+        Rect bounds;
+        Rect available;
+        SInt16 depth;
+    };
+    // The primary first; empty without a screen.
+    static std::vector<ScreenDevice> ScreenDevices();
+    static void SetScreenDevicesForTesting(const std::vector<ScreenDevice>& screens);
     // The mouse, global coordinates.
     static Point MousePosition();
+    // Another program is in front: the program shows a window and none of
+    // its windows is active. A program with no window up (at start) is
+    // not behind anyone; nor is one without a window system.
+    static Boolean ProgramInBackground();
 
     // Adds r (NULL: the whole window) or a region to the update region
     // and posts an update event for the window (drawing happens when the

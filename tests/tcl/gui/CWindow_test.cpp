@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "CApplication.h"
 #include "CDesktop.h"
 #include "CDirector.h"
 #include "CGenericApp.h"
@@ -27,6 +28,7 @@
 #include "XEventSource.h"
 #include "XEvents.h"
 #include "XMemory.h"
+#include "XMenus.h"
 #include "XQtPort.h"
 #include "CMouseTask.h"
 #include "CPanorama.h"
@@ -980,6 +982,125 @@ TEST(GUIPaneWindow, AClickOnAWindowReachesThePaneUnderIt) {
     window->DispatchCursor(e.where, nullptr);
     EXPECT_EQ(pane->cursor.h, 35);  // the cursor's point stays in window coordinates
     window->Dispose();
+}
+
+// The desktop hands the cursor to the active top window's views even
+// when no region is asked for (the loop asks for none); over the window's
+// menu bar it is the arrow with the bar as its region; in the background
+// nothing is touched.
+TEST(GUIDesktop, TheTopWindowsViewsSetTheCursorAndItsMenuBarShowsTheArrow) {
+    qttest::Source();
+    TestScreens screens({Rect{0, 0, 768, 1024}});
+    TestDesktop d;
+    CWindow* window = NewWindow(128, d.desktop);
+    window->Select();
+    class BeamPane : public CPane {
+    public:
+        void IBeamPane(CView* enclosure) {
+            IPane(enclosure, nullptr, 50, 50, 30, 20, sizingFollowLeft, sizingFollowTop);
+            wantsClicks = TRUE;
+        }
+        void AdjustCursor(Point, RgnHandle) override { RCursor::SetIBeamCursor(); }
+
+    protected:
+        ~BeamPane() override = default;
+    };
+    New<BeamPane>(&BeamPane::IBeamPane, static_cast<CView*>(window));
+    ASSERT_TRUE(window->IsActive());
+    const Rect content = ContentOf(window);
+    const Point overPane = {SInt16(content.top + 25), SInt16(content.left + 35)};
+    RCursor::SetArrowCursor();
+    d.desktop->DispatchCursor(overPane, nullptr);
+    EXPECT_EQ(XQtCursor::Current(), XQtCursor::kIBeam);
+    d.desktop->DispatchCursor(Point{SInt16(content.bottom + 40), SInt16(content.left)}, nullptr);
+    EXPECT_EQ(XQtCursor::Current(), XQtCursor::kArrow);
+
+    MenuHandle menu = NewMenu(300, "Test");
+    InsertMenu(menu, 0);
+    CanvasOf(window)->ShowMenuBar(TRUE);
+    const Rect bar = CanvasOf(window)->GetMenuBarBounds();
+    ASSERT_LT(bar.top, bar.bottom);
+    EXPECT_EQ(bar.bottom, ContentOf(window).top);
+    RgnHandle rgn = NewRgn();
+    RCursor::SetIBeamCursor();
+    d.desktop->DispatchCursor(Point{SInt16(bar.top + 2), SInt16(bar.left + 10)}, rgn);
+    EXPECT_EQ(XQtCursor::Current(), XQtCursor::kArrow);
+    Rect rgnBounds;
+    GetRegionBounds(rgn, &rgnBounds);
+    EXPECT_EQ(Str(rgnBounds), Str(bar));
+    EXPECT_TRUE(IsRegionRectangular(rgn));
+
+    gInBackground = TRUE;
+    RgnHandle untouched = NewRgn();
+    d.desktop->DispatchCursor(Point{SInt16(bar.top + 2), SInt16(bar.left + 10)}, untouched);
+    RCursor::SetIBeamCursor();
+    d.desktop->DispatchCursor(Point{500, 900}, untouched);
+    gInBackground = FALSE;
+    EXPECT_EQ(XQtCursor::Current(), XQtCursor::kIBeam);
+    EXPECT_TRUE(EmptyRgn(untouched));
+    DisposeRgn(untouched);
+    DisposeRgn(rgn);
+    window->Dispose();
+    DisposeMenu(menu);
+}
+
+// Screens are numbered from the main one; a window's screen is the one it
+// shares the most area with, and the shallowest screen under it counts
+// only screens it touches, from the main one's depth.
+TEST(GUIWindow, AWindowsScreenAndTheShallowestScreenUnderIt) {
+    qttest::Source();
+    using Device = XCanvasWindow::ScreenDevice;
+    XCanvasWindow::SetScreenDevicesForTesting({Device{Rect{0, 0, 768, 1024}, Rect{22, 0, 768, 1024}, 24},
+                                               Device{Rect{0, 1024, 768, 2048}, Rect{0, 1024, 740, 2048}, 16},
+                                               Device{Rect{768, 0, 1536, 1024}, Rect{768, 0, 1536, 1024}, 8}});
+    struct Case {
+        Rect r;
+        SInt16 device, minDevice;
+    } cases[] = {
+        {{100, 100, 200, 200}, 1, 1},
+        {{100, 1000, 200, 1100}, 2, 2},      // more on the second; the first is deeper
+        {{100, 900, 200, 1030}, 1, 2},       // more on the first, touching the second
+        {{700, 100, 800, 200}, 1, 3},        // as much on each: the first found
+        {{-500, -500, -400, -400}, 1, 1},    // on none: the main one
+        {{700, 1000, 1000, 1100}, 3, 3},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CWindow::GetRectDevice(&c.r), c.device) << Str(c.r);
+        EXPECT_EQ(CWindow::GetMinDevice(&c.r), c.minDevice) << Str(c.r);
+    }
+    TestDesktop d;
+    CWindow* window = NewWindow(128, d.desktop);
+    window->Move(1500, 100);
+    Rect r;
+    window->GetDeviceRect(&r);
+    EXPECT_EQ(Str(r), Str(Rect{0, 1024, 768, 2048}));
+    window->GetDeviceRectNMB(&r);
+    EXPECT_EQ(Str(r), Str(Rect{0, 1024, 740, 2048}));
+    EXPECT_EQ(window->GetScreenDepth(), 16);
+    EXPECT_EQ(window->GetMinScreenDepth(), 16);
+    window->Move(900, 600);  // mostly on the first, over the second and third
+    EXPECT_EQ(window->GetScreenDepth(), 24);
+    EXPECT_EQ(window->GetMinScreenDepth(), 8);
+    window->Dispose();
+    // The window system's own screens, as Qt tells them.
+    XCanvasWindow::SetScreenDevicesForTesting({});
+    std::vector<Device> real = XCanvasWindow::ScreenDevices();
+    ASSERT_FALSE(real.empty());
+    EXPECT_GT(real.front().depth, 0);
+    EXPECT_EQ(Str(real.front().available), Str(XCanvasWindow::ScreenRects().front()));
+}
+
+// A dialog already made goes where its template would have: centred
+// across the screen under the mouse, a third of the free height down.
+TEST(GUIDecorator, AMadeDialogMovesWhereItsTemplateWouldGo) {
+    qttest::Source();
+    TestScreens screens({Rect{22, 0, 822, 1280}});
+    auto* decorator = New<CDecorator>(&CDecorator::IDecorator);
+    XCanvasWindow dialog("Dialog", 300, 200);
+    decorator->PositionDialog(&dialog);
+    EXPECT_EQ(Str(dialog.GetScreenBounds()), Str(Rect{222, 490, 422, 790}));
+    decorator->PositionDialog(static_cast<XCanvasWindow*>(nullptr));
+    decorator->Dispose();
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <QAction>
+#include <QGuiApplication>
 #include <QMenuBar>
 #include <QWidget>
+#include <QWindow>
 #include <signal.h>
 #include <unistd.h>
 
@@ -189,6 +191,11 @@ TEST_F(CanvasTest, AMenuBarSitsAboveTheContentWhichKeepsItsSizeAndPlace) {
     const Rect after = window.GetScreenBounds();
     EXPECT_EQ(after.top, widget->mapToGlobal(QPoint(0, 0)).y() + barHeight);
     EXPECT_EQ(after.bottom - after.top, before.bottom - before.top);
+    const Rect barBounds = window.GetMenuBarBounds();
+    EXPECT_EQ(barBounds.top, after.top - barHeight);
+    EXPECT_EQ(barBounds.bottom, after.top);
+    EXPECT_EQ(barBounds.left, after.left);
+    EXPECT_EQ(barBounds.right, after.right);
     // The bar's titles follow the bar, literally; submenus show no title.
     auto titles = [&] {
         std::vector<std::pair<std::string, bool>> t;
@@ -227,6 +234,26 @@ TEST(CanvasStructure, AHiddenWindowsStructureHoldsItsMenuBar) {
     EXPECT_EQ(structure.right, content.right);
     window.ShowMenuBar(FALSE);
     DisposeMenu(file);
+}
+
+// In the background means another program is in front: none of the
+// program's shown windows is active. With no window shown the program is
+// behind nobody, though nothing of it has the focus. (The offscreen
+// platform activates every window it shows, so the third case, shown and
+// inactive, needs a real display.)
+TEST(CanvasApplication, TheProgramIsNotBehindAnotherWithoutAWindowNorWithAnActiveOne) {
+    qttest::Source();
+    // Nothing of the program has had the focus yet (each test is a
+    // process of its own).
+    ASSERT_NE(QGuiApplication::applicationState(), Qt::ApplicationActive);
+    XCanvasWindow window("Shown", 40, 30);
+    EXPECT_FALSE(XCanvasWindow::ProgramInBackground());
+    window.Show();
+    ASSERT_TRUE(qttest::WaitExposed(&window));
+    for (int i = 0; i < 200 && QGuiApplication::applicationState() != Qt::ApplicationActive; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_EQ(QGuiApplication::applicationState(), Qt::ApplicationActive);
+    EXPECT_FALSE(XCanvasWindow::ProgramInBackground());
 }
 
 }  // namespace
