@@ -102,9 +102,10 @@ private:
     static void IdleTimerFired(void* switchboard);
 };
 
-// For the length of a loop that is not the framework's (QMessageBox's,
-// QFileDialog's) entered from a handler: idle turns run from the timer as
-// in ModalEventLoop. Does nothing without a switchboard.
+// For the length of a loop that is not the framework's (an alert's
+// QMessageBox) entered from a handler: idle turns run from the timer as
+// in ModalEventLoop. The file and print dialogs hold idle off instead
+// (SKSystemWindow). Does nothing without a switchboard.
 class SKIdleAllowed {
 public:
     SKIdleAllowed();

@@ -6,8 +6,10 @@
 
 #include "UString.h"
 
+Boolean XQtAlert::CanShow() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+
 SInt16 XQtAlert::Run(SInt16 kind, const unsigned char* message, const std::vector<std::string>& buttons) {
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return 1;
+    if (!CanShow()) return 1;
     char text[UString::kMaxUTF8OfPString];
     SInt32 length = UString::MacRomanToUTF8(message, text);
     QMessageBox box;

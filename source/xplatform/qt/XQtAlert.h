@@ -14,4 +14,6 @@
 class XQtAlert {
 public:
     static SInt16 Run(SInt16 kind, const unsigned char* message, const std::vector<std::string>& buttons);
+    // Whether a box can be shown at all (a GUI application exists).
+    static Boolean CanShow();
 };

@@ -21,6 +21,7 @@
 
 #include "XCanvasWindow.h"
 #include "XQtEventSource.h"
+#include "support/QtTestModal.h"
 
 namespace qttest {
 
@@ -157,30 +158,7 @@ void AnswerNextAlert(const char* buttonTitle, int afterMs) {
     sAnsweredText.clear();
     std::string title = buttonTitle ? buttonTitle : "";
     bool escape = buttonTitle == nullptr;
-    // The box runs a loop of its own: look for it from Qt's timer.
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    auto seen = std::make_shared<QPointer<QMessageBox>>();
-    auto since = std::make_shared<QElapsedTimer>();
-    QObject::connect(timer, &QTimer::timeout, [timer, title, escape, afterMs, seen, since] {
-        if (seen->isNull() && since->isValid()) {
-            // Answered by someone else.
-            timer->stop();
-            timer->deleteLater();
-            return;
-        }
-        if (!since->isValid()) {
-            QMessageBox* box = ShownAlert();
-            if (box == nullptr) return;
-            *seen = box;
-            since->start();
-        }
-        if (!since->hasExpired(afterMs)) return;
-        timer->stop();
-        timer->deleteLater();
-        Answer(seen->data(), title, escape);
-    });
-    timer->start();
+    AnswerWhenShown<QMessageBox>(ShownAlert, afterMs, [title, escape](QMessageBox* box) { Answer(box, title, escape); });
 }
 
 Boolean AnswerShownAlert(const char* buttonTitle) {

@@ -1,0 +1,48 @@
+// Asks the user for one existing file or several, through the window
+// system's open dialog, run as a system window (SKSystemWindow: polling
+// pauses while it is up).
+//
+// The type specification decides what the dialog lists; folders always
+// show. "application" (any case) lists executable regular files (a file
+// with an execute bit); "quicktimeimage" lists the images the window
+// system reads, by suffix; anything else is a type list for
+// XFileVisitor::MatchFileTypeSuffix. Files here carry no creator or type,
+// so only ".suffix" tokens (exact case) and "********" ever match: every
+// specification the program uses carries its suffixes. An empty
+// specification lists every file.
+//
+// A cancelled dialog is an ordinary answer: false (the file made invalid)
+// or NULL. The preview form shows the same dialog (the window system has
+// no preview area).
+#pragma once
+
+#include "CFileList.h"
+#include "XFile.h"
+#include "XTypes.h"
+
+class RStandardGetFile {
+public:
+    RStandardGetFile();
+
+    void SetFileTypes(const unsigned char* spec);
+    Boolean IsApplicationFileType() const { return itsTypeCount == 1 && itsType == FourCC("APPL"); }
+    Boolean IsQuickTimeImageFileType() const { return itsTypeCount == 1 && itsType == FourCC("qtif"); }
+    static Boolean MatchFileTypeSuffix(const unsigned char* spec, OSType creator, OSType type,
+                                       const unsigned char* extension);
+
+    Boolean ChooseFile(XFile* file) { return NavChooseFile(file, FALSE); }
+    Boolean ChooseFilePreview(XFile* file) { return NavChooseFile(file, TRUE); }
+    // The caller owns the list and disposes it; NULL on cancel.
+    CFileList* ChooseFiles();
+
+    // Whether the dialog lists this entry.
+    Boolean Lists(const XFile& file) const;
+
+private:
+    Boolean NavChooseFile(XFile* file, Boolean preview);
+
+    Str255 itsFileTypes;
+    // 1 for a keyword specification (itsType says which), -1 for a list.
+    SInt32 itsTypeCount = -1;
+    OSType itsType = FourCC("????");
+};
