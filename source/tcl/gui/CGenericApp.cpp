@@ -14,6 +14,7 @@
 #include "CDesktop.h"
 #include "CDirector.h"
 #include "CGenericChore.h"
+#include "CGenericDoc.h"
 #include "CList.h"
 #include "CScrollPane.h"
 #include "CTerminalApp.h"
@@ -25,6 +26,7 @@
 #include "XCanvasWindow.h"
 #include "XKeyTable.h"
 #include "XLauncher.h"
+#include "XMenus.h"
 #include "XMemory.h"
 #include "XPlatform.h"
 #include "XSocketUtils.h"
@@ -33,6 +35,7 @@
 namespace {
 
 enum : SInt32 { cmdSave = 5 };
+enum : UInt8 { kChangedMark = kMenuDiamondMark };
 enum : UInt8 { kKeyZ = 6, kKeyOption = 58 };
 enum : UInt16 { kShowDebugModifiers = cmdKey | shiftKey | optionKey };
 constexpr AEEventID kAEReopenApplication = FourCC("rapp");
@@ -140,6 +143,16 @@ void CGenericApp::UpdateWindowMenu() {
     gBartender->EnableCmd(cmdBringAllToFront);
     if (top->HasZoomBox()) gBartender->EnableCmd(cmdZoom);
     if (top->IsCollapsable() && !top->IsCollapsed()) gBartender->EnableCmd(cmdMinimize);
+    CheckWindowItems();
+}
+
+void CGenericApp::CheckWindowItems() {
+    if (!gBartender || !WindowMenu()) return;
+    for (SInt32 i = 1; i <= GetNumDocuments(); ++i) {
+        auto* doc = dynamic_cast<CDocument*>(NthDocument(i));
+        if (doc && doc->GetChanged())
+            gBartender->OtherMarkCmd(-(SInt32(kWindowMenuID) * 65536 + fixedCount + i), kChangedMark);
+    }
 }
 
 void CGenericApp::UpdateDebugMenu() {
@@ -184,6 +197,7 @@ void CGenericApp::DoCommand(SInt32 theCommand) {
         case cmdTest4: break;
         case cmdHelp: DoHelp(); break;
         case cmdCloseAll: DoCloseAll(); break;
+        case cmdSaveAll: DoSaveAll(); break;
         case cmdZoom:
             if (gDesktop) gDesktop->ZoomTopWindow();
             break;
@@ -225,6 +239,17 @@ void CGenericApp::DoCloseAll() {
         directors.push_back(static_cast<CDirector*>(itsDirectors->NthItem(i)));
     for (CDirector* director : directors)
         if (!director->Close(FALSE)) break;
+}
+
+void CGenericApp::DoSaveAll() {
+    // A save may rename a document, which moves it in the list: walk a copy.
+    for (CDirector* director : DocumentsNow())
+        if (auto* doc = dynamic_cast<CDocument*>(director); doc && doc->GetChanged()) doc->DoSave();
+}
+
+void CGenericApp::Poll() {
+    for (CDirector* director : DocumentsNow())
+        if (auto* doc = dynamic_cast<CGenericDoc*>(director)) doc->Poll();
 }
 
 void CGenericApp::LoadResourceMenu(SInt16 menuID, ResType resType) {
@@ -323,6 +348,68 @@ void CGenericApp::ChangeDocument(CDirector* doc) {
     BroadcastChange(kDocumentRenamed, doc);
 }
 
+std::vector<CDirector*> CGenericApp::DocumentsNow() const {
+    std::vector<CDirector*> docs;
+    for (SInt32 i = 1; i <= GetNumDocuments(); ++i) docs.push_back(NthDocument(i));
+    return docs;
+}
+
+CGenericDoc* CGenericApp::FrontMostDocument() const {
+    CWindow* top = gDesktop ? gDesktop->GetTopWindow() : nullptr;
+    if (!top) return nullptr;
+    for (SInt32 i = 1; i <= GetNumDocuments(); ++i)
+        if (NthDocument(i)->GetWindow() == top) return dynamic_cast<CGenericDoc*>(NthDocument(i));
+    return nullptr;
+}
+
+CGenericDoc* CGenericApp::DocumentExists(const XFile* file) {
+    for (SInt32 i = 1; i <= GetNumDocuments(); ++i)
+        if (auto* doc = dynamic_cast<CGenericDoc*>(NthDocument(i)); doc && doc->SameFile(file)) return doc;
+    return nullptr;
+}
+
+CDocument* CGenericApp::AllocDocument(OSType) {
+    CGenericDoc* doc = new (std::nothrow) CGenericDoc;
+    XThrowIfNULL(doc);
+    return doc;
+}
+
+OSType CGenericApp::GetDocumentType(const XFile*) { return 0; }
+
+namespace {
+
+// The initialised document, or the half-made one disposed and the error
+// passed on.
+CGenericDoc* StartDocument(CDocument* allocated, CGenericApp* app, void (*start)(CGenericDoc*, void*), void* data) {
+    auto* doc = dynamic_cast<CGenericDoc*>(allocated);
+    if (!doc && allocated) allocated->Dispose();
+    XAssertText(doc, "(doc) && INSTANCEOF(doc, CGenericDoc)");
+    try {
+        doc->IGenericDoc(app);
+        start(doc, data);
+    } catch (...) {
+        if (CObject::IsCObject(doc)) doc->Dispose();
+        throw;
+    }
+    return doc;
+}
+
+}  // namespace
+
+CDirectorOwner* CGenericApp::CreateDocument() {
+    return StartDocument(AllocDocument(0), this, [](CGenericDoc* doc, void*) { doc->NewFile(); }, nullptr);
+}
+
+CDirectorOwner* CGenericApp::OpenDocument(XFile* file) {
+    XAssert(file);
+    if (CGenericDoc* open = DocumentExists(file)) {
+        open->BringToFront();
+        return open;
+    }
+    return StartDocument(AllocDocument(GetDocumentType(file)), this,
+                         [](CGenericDoc* doc, void* data) { doc->OpenFile(static_cast<XFile*>(data)); }, file);
+}
+
 // ---------------------------------------------------------------- other windows
 
 void CGenericApp::AddWindowToMenu(CWindow* window) {
@@ -375,7 +462,10 @@ void CGenericApp::HandleWindowMenuItem(SInt16 item) {
     XAssertText(itsDocuments, "itsDocuments");
     CDirector* doc = static_cast<CDirector*>(itsDocuments->NthItem(item - fixedCount));
     XAssertText(doc, "doc");
-    if (CWindow* window = doc->GetWindow()) window->Select();
+    if (auto* generic = dynamic_cast<CGenericDoc*>(doc))
+        generic->BringToFront();
+    else if (CWindow* window = doc->GetWindow())
+        window->Select();
 }
 
 // ---------------------------------------------------------------- debugging

@@ -22,16 +22,27 @@
 // not initialised, from a registry the classes' issues fill; an unknown
 // name writes one debug line and answers NULL.
 //
+// New (2) makes a document of AllocDocument's class (a CGenericDoc, or
+// the assertion "(doc) && INSTANCEOF(doc, CGenericDoc)"); Open (3) and
+// the open-documents event open a file in one, or bring forward the
+// document already open on it. A document that fails to open is disposed
+// and the error passes on to the event loop's alert. Save All (2504)
+// saves every changed document; each changed document's Window menu item
+// carries the diamond mark. Poll polls every document in list order.
+//
 // Assertions: a NULL document, a window listed twice, a Window menu item
 // naming no listed document or window.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "CApplication.h"
 
 class CChore;
 class CDirector;
+class CDocument;
+class CGenericDoc;
 class CList;
 
 class CGenericApp : public CApplication {
@@ -69,7 +80,7 @@ public:
     static Boolean InBackground();
     void Dispose() override;
 
-    virtual void Poll() {}
+    virtual void Poll();
     virtual void DoAbout() {}
     virtual void DoHelp() {}
 
@@ -84,6 +95,9 @@ public:
     virtual void UpdateWindowMenu();
     virtual void UpdateDebugMenu();
     virtual void DoCloseAll();
+    virtual void DoSaveAll();
+    // The diamond mark on the item of every changed document.
+    virtual void CheckWindowItems();
     // Appends the name of every resource of the type to the known menu
     // (in the resource file's order; literal texts, no commands of their
     // own) and leaves its items undimmed and unchecked before each update.
@@ -98,6 +112,19 @@ public:
     virtual void ChangeDocument(CDirector* doc);
     // The place a document of that name takes in the list.
     virtual SInt32 IndexDocName(const unsigned char* name);
+    // The document whose window is the desktop's top window, or NULL.
+    CGenericDoc* FrontMostDocument() const;
+    // The open document on that file, or NULL.
+    virtual CGenericDoc* DocumentExists(const XFile* file);
+    // A document not yet initialised for a file of that type (0 for a new
+    // one); the program's application makes its own.
+    virtual CDocument* AllocDocument(OSType fileType);
+    // The type AllocDocument is asked for when a file opens: files carry
+    // no type here, so 0; the program's application tells its own files
+    // by their first bytes.
+    virtual OSType GetDocumentType(const XFile* file);
+    CDirectorOwner* CreateDocument() override;
+    CDirectorOwner* OpenDocument(XFile* file) override;
 
     // ---- Other windows of the Window menu
     virtual void AddWindowToMenu(CWindow* window);
@@ -128,6 +155,8 @@ protected:
 
 private:
     SInt16 DivideIndex() const;
+    // The documents listed now, for walks during which the list changes.
+    std::vector<CDirector*> DocumentsNow() const;
     void SyncDivider();
 
     CList* itsDocuments = nullptr;

@@ -149,7 +149,10 @@ void CWindow::Select() {
         Show();
     }
     visible = TRUE;
-    active = TRUE;
+    // Active at once, as the window system's focus-in would make it (and
+    // the offscreen platform never gives one): the director must hear of
+    // it, or the document behind the window never takes its commands.
+    Activate();
 }
 
 void CWindow::Hide() {

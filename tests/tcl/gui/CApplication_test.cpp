@@ -363,12 +363,12 @@ const LoopCase kLoopCases[] = {
     {"QuitStopsAtARefusingDirector",
      [](Harness& h) {
          std::vector<std::string> asked;
-         // Directors in the order made, none activated since: the first is
-         // in front.
-         New<QuitDirector>(&QuitDirector::IQuitDirector, static_cast<CDirectorOwner*>(h.app), Boolean(FALSE), &asked,
-                           std::string("agrees"));
+         // Each director's window is selected, which activates it: the
+         // last made is in front.
          CDirector* refusing = New<QuitDirector>(&QuitDirector::IQuitDirector, static_cast<CDirectorOwner*>(h.app),
                                                  Boolean(TRUE), &asked, std::string("refuses"));
+         New<QuitDirector>(&QuitDirector::IQuitDirector, static_cast<CDirectorOwner*>(h.app), Boolean(FALSE), &asked,
+                           std::string("agrees"));
          EXPECT_FALSE(h.app->RequestQuit());
          EXPECT_EQ(asked, (std::vector<std::string>{"agrees", "refuses"}));
          EXPECT_EQ(h.app->GetFrontWindow(), refusing->GetWindow());

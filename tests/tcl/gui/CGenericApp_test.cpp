@@ -250,7 +250,7 @@ TEST_F(GenericApp, AResourceMenuListsTheNamesOfItsTypeUndimmed) {
     std::vector<std::string> added;
     for (size_t i = loaded; i < menu->items.size(); ++i) added.push_back(menu->items[i].text);
     // The framework's window template and the test program's, by name.
-    EXPECT_EQ(added, (std::vector<std::string>{"Clipboard", "Document", "Modal", "Damaged"}));
+    EXPECT_EQ(added, (std::vector<std::string>{"Clipboard", "Document", "Modal", "Damaged", "Untitled"}));
     gGopher = app;
     menu->items.back().mark = kMenuCheckMark;
     gBartender->UpdateAllMenus();
