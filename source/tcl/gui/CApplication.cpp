@@ -304,10 +304,18 @@ void CApplication::DoCommand(SInt32 theCommand) {
         case cmdShowClipboard:
             if (gClipboard) gClipboard->ShowClipboardWindow();
             break;
+        case cmdOpen: {
+            XFile file;
+            if (itsFileChooser.ChooseFile(&file)) {
+                RCursor::SetWatchCursor();
+                OpenDocument(&file);
+            }
+            break;
+        }
         default:
-            // Open waits for the file chooser; the edit commands go to the
-            // system only on the old platform, and a desk accessory
-            // (negative commands of menu 1) does not exist here.
+            // The edit commands go to the system only on the old
+            // platform, and a desk accessory (negative commands of menu
+            // 1) does not exist here.
             break;
     }
 }

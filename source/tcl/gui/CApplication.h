@@ -21,6 +21,7 @@
 
 #include "CDirectorOwner.h"
 #include "CView.h"
+#include "RStandardGetFile.h"
 #include "XAppleEvents.h"
 #include "XEvents.h"
 
@@ -117,6 +118,9 @@ public:
     // a visible one.
     CWindow* GetFrontWindow();
     CTask* GetLastTask() const { return lastTask; }
+    // What the Open command (3) asks with; it lists every file until the
+    // program gives it its types.
+    RStandardGetFile* GetFileChooser() { return &itsFileChooser; }
 
 protected:
     ~CApplication() override = default;
@@ -141,6 +145,7 @@ protected:
     Boolean alertShown = FALSE;
     Boolean canFail_ = TRUE;
     Boolean criticalOperation = FALSE;
+    RStandardGetFile itsFileChooser;
 
 private:
     void ReplenishReserve();

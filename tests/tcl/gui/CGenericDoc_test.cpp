@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "CDataFile.h"
+#include "CSwitchboard.h"
 #include "CDesktop.h"
 #include "CGenericApp.h"
 #include "CWindow.h"
 #include "TestSupport.h"
 #include "XCanvasWindow.h"
+#include "XAppleEvents.h"
 #include "XMenus.h"
 #include "XMemory.h"
 #include "support/FunctionChore.h"
@@ -280,6 +282,29 @@ TEST_F(GenericDoc, AFileOpenTwiceIsOneDocumentMarkedInTheWindowMenuWhileChanged)
     XFile missing(folder.File("missing.txt").c_str());
     EXPECT_THROW(app->OpenDocument(&missing), XPlatform_Exception);
     EXPECT_EQ(app->GetNumDocuments(), 2);
+}
+
+TEST_F(GenericDoc, OpenAndTheOpenDocumentsEventOpenEachFileOnce) {
+    tqtest::WriteFileBytes(folder.File("one.txt"), "1");
+    tqtest::WriteFileBytes(folder.File("two.txt"), "2");
+    // Open, cancelled: nothing.
+    qttest::AnswerNextFileDialog(nullptr);
+    app->DoCommand(CApplication::cmdOpen);
+    EXPECT_EQ(app->GetNumDocuments(), 0);
+    qttest::AnswerNextFileDialog(folder.File("one.txt").c_str());
+    app->DoCommand(CApplication::cmdOpen);
+    ASSERT_EQ(app->GetNumDocuments(), 1);
+    EXPECT_EQ(static_cast<BytesDoc*>(app->NthDocument(1))->bytes, "1");
+    // The event names one.txt again: it is brought forward, not reopened.
+    AppleEvent odoc = XAEMakeEvent(kCoreEventClass, kAEOpenDocuments);
+    XAEPutParam(&odoc, keyDirectObject,
+                XAEMakeList({XAEMakeFilePath(folder.File("two.txt").c_str()),
+                             XAEMakeFilePath(folder.File("one.txt").c_str())}));
+    AppleEvent reply;
+    EXPECT_EQ(gSwitchboard->DoAppleEvent(&odoc, &reply, 0), 0);
+    ASSERT_EQ(app->GetNumDocuments(), 2);
+    EXPECT_EQ(static_cast<BytesDoc*>(app->NthDocument(2))->bytes, "2");
+    EXPECT_EQ(static_cast<BytesDoc*>(app->FrontMostDocument())->bytes, "1");
 }
 
 // The program's loop: Ctrl+S reaches Save through the menu bar's key; the
