@@ -109,7 +109,7 @@ void CSwitchboard::ProcessEvent() {
     XEventSource* source = GetEventSource();
     if (gDesktop) {
         gDesktop->Prepare();
-        gDesktop->DispatchCursor(source->GetMouse(), mouseRgn);
+        gDesktop->DispatchCursor(source->GetLastMouse(), mouseRgn);
     }
     XQueuedEvent queued;
     idleRanInWait = FALSE;

@@ -34,7 +34,7 @@ Boolean XEventSource::WaitNextEvent(UInt16 mask, XQueuedEvent* out, UInt32) {
     ReleaseLaunchEvents();
     PumpEvents();
     if (itsQueue.Take(mask, out)) return TRUE;
-    *out = XQueuedEvent{EventRecord{nullEvent, 0, XEventTicks(), GetMouse(), 0}, nullptr};
+    *out = XQueuedEvent{EventRecord{nullEvent, 0, XEventTicks(), GetLastMouse(), 0}, nullptr};
     return FALSE;
 }
 

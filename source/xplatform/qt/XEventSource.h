@@ -38,8 +38,12 @@ public:
     // Lets the window system deliver what it holds, without waiting, so
     // that typed keys reach the queue during a long operation.
     virtual void PumpEvents() {}
-    // The global mouse position.
+    // The global mouse position, asked of the window system now.
     virtual Point GetMouse() { return Point{0, 0}; }
+    // Where the last mouse event left the mouse, without asking the window
+    // system (the loop's every turn wants it; only moves over the
+    // program's windows are seen, and the cursor matters only there).
+    virtual Point GetLastMouse() { return GetMouse(); }
     // The longest time between a mouse-up and the next mouse-down of a
     // double click, in ticks (half a second without a window system).
     virtual UInt32 GetDoubleClickTime() { return 30; }

@@ -23,6 +23,9 @@ Qt::CursorShape QtShape(XQtCursor::Shape shape) {
 }  // namespace
 
 void XQtCursor::Set(Shape shape) {
+    // The loop sets the cursor every turn; a change costs a request to
+    // the display for every window, so the same shape again costs nothing.
+    if (sOverridden && shape == sCurrent) return;
     sCurrent = shape;
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) return;
     if (sOverridden) {

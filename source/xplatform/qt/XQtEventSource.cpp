@@ -7,6 +7,8 @@
 #include <QCursor>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QEvent>
+#include <QMouseEvent>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <csignal>
@@ -27,10 +29,40 @@ void OnTerminate(int) {
     [[maybe_unused]] ssize_t n = write(sTermPipe[1], &byte, 1);
 }
 
+// Notes where each mouse event Qt delivers leaves the pointer, whichever
+// object it goes to. Enter events are left out: the offscreen platform
+// gives them the window's own coordinates; the next move brings the place
+// up to date.
+class PointerWatch : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::MouseMove:
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+                Note(static_cast<QMouseEvent*>(event)->globalPosition());
+                break;
+            default:
+                break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+    void Note(QPointF global) {
+        last = Point{SInt16(global.y()), SInt16(global.x())};
+        known = true;
+    }
+    Point last = {0, 0};
+    bool known = false;
+};
+
+UInt32 sPointerQueries = 0;
+
 }  // namespace
 
 struct XQtEventSource::Impl {
     std::unique_ptr<QApplication> application;
+    PointerWatch pointer;
     QTimer idleTimer;
     std::unique_ptr<QSocketNotifier> termNotifier;
     QElapsedTimer sincePump;  // since Qt was last let deliver what it holds
@@ -46,10 +78,12 @@ constexpr qint64 kPumpIntervalMs = 4;
 XQtEventSource::XQtEventSource(int& argc, char** argv) : itsImpl(std::make_unique<Impl>()) {
     if (!QCoreApplication::instance()) itsImpl->application = std::make_unique<QApplication>(argc, argv);
     QObject::connect(&itsImpl->idleTimer, &QTimer::timeout, [this] { FireIdleTimer(); });
+    QCoreApplication::instance()->installEventFilter(&itsImpl->pointer);
 }
 
 XQtEventSource::~XQtEventSource() {
     itsImpl->idleTimer.stop();
+    if (QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(&itsImpl->pointer);
     if (itsImpl->termNotifier) {
         signal(SIGTERM, SIG_DFL);
         itsImpl->termNotifier.reset();
@@ -87,7 +121,7 @@ Boolean XQtEventSource::WaitNextEvent(UInt16 mask, XQueuedEvent* out, UInt32 sle
     wake.setTimerType(Qt::PreciseTimer);
     while (!itsQueue.Take(mask, out)) {
         if (deadline.hasExpired() || itsIdleFired) {
-            *out = XQueuedEvent{EventRecord{nullEvent, 0, XEventTicks(), GetMouse(), 0}, nullptr};
+            *out = XQueuedEvent{EventRecord{nullEvent, 0, XEventTicks(), GetLastMouse(), 0}, nullptr};
             return FALSE;
         }
         if (!wake.isActive())
@@ -103,9 +137,15 @@ void XQtEventSource::PumpEvents() {
 }
 
 Point XQtEventSource::GetMouse() {
+    ++sPointerQueries;
     QPoint p = QCursor::pos();
-    return Point{SInt16(p.y()), SInt16(p.x())};
+    itsImpl->pointer.Note(p);
+    return itsImpl->pointer.last;
 }
+
+Point XQtEventSource::GetLastMouse() { return itsImpl->pointer.known ? itsImpl->pointer.last : GetMouse(); }
+
+UInt32 XQtEventSource::CountPointerQueries() { return sPointerQueries; }
 
 UInt32 XQtEventSource::GetDoubleClickTime() {
     return UInt32(std::max(0, QApplication::doubleClickInterval())) * 60 / 1000;

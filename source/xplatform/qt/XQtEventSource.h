@@ -5,7 +5,8 @@
 // waits or pumps). Qt's handlers (the canvas windows') only translate and
 // post; only the framework's loops dispatch. An event already queued is
 // handed out without a pass of Qt's dispatcher unless Qt last delivered
-// more than a few milliseconds ago.
+// more than a few milliseconds ago. Where the mouse is comes from the mouse
+// events Qt delivers, so that a quiet loop never waits on the display.
 //
 // It makes the QApplication when the process has none and disposes it with
 // itself. After PostQuitOnTermination, SIGTERM reaches the queue as a quit
@@ -25,6 +26,12 @@ public:
     Boolean WaitNextEvent(UInt16 mask, XQueuedEvent* out, UInt32 sleep) override;
     void PumpEvents() override;
     Point GetMouse() override;
+    // From the mouse events Qt delivered to any of the program's windows;
+    // the window system is asked only before the first of them.
+    Point GetLastMouse() override;
+    // How many times the window system was asked where the mouse is, each
+    // a round trip to the display (for tests).
+    static UInt32 CountPointerQueries();
     // The style's double-click interval.
     UInt32 GetDoubleClickTime() override;
     OSErr InstallIdleTimer(UInt32 milliseconds, IdleProc proc, void* data) override;

@@ -24,6 +24,11 @@ class ClickDesktop : public CDesktop {
 public:
     std::function<void()> onClick;
     void DispatchClick(EventRecord*) override { onClick(); }
+    void DispatchCursor(Point where, RgnHandle mouseRgn) override {
+        lastCursor = where;
+        CDesktop::DispatchCursor(where, mouseRgn);
+    }
+    Point lastCursor = {-1, -1};
 
 protected:
     ~ClickDesktop() override = default;
@@ -155,6 +160,28 @@ TEST_F(OffscreenLoop, QtStillDeliversWhileEveryDispatchQueuesAnother) {
     app->Run();
     EXPECT_TRUE(arrived) << clicks << " clicks";
     EXPECT_GT(clicks, 1);
+}
+
+// A quiet loop never asks the display where the mouse is (each answer is
+// a round trip): the cursor is set where the last mouse event left it.
+TEST_F(OffscreenLoop, IdleTurnsTakeTheMouseFromItsLastEventNotFromTheDisplay) {
+    Desktop()->onClick = [] {};
+    SInt32 turns = 0;
+    UInt32 queriesBefore = 0;
+    whenIdle = [&] {
+        ++turns;
+        if (turns == 2) {
+            queriesBefore = XQtEventSource::CountPointerQueries();
+            qttest::MoveMouse(&window, 30, 20);
+        }
+        if (turns == 30) gApplication->RequestQuit();
+    };
+    app->Run();
+    ASSERT_GE(turns, 30);
+    EXPECT_EQ(XQtEventSource::CountPointerQueries(), queriesBefore);
+    const Rect content = window.GetScreenBounds();
+    EXPECT_EQ(Desktop()->lastCursor.h, content.left + 30);
+    EXPECT_EQ(Desktop()->lastCursor.v, content.top + 20);
 }
 
 }  // namespace

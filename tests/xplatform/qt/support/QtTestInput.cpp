@@ -68,6 +68,8 @@ void Release(XCanvasWindow* window, SInt32 button, UInt32 modifiers, SInt16 h, S
     QTest::mouseRelease(Handle(window), QtButton(button), Qt::KeyboardModifiers(modifiers), QPoint(h, v));
 }
 
+void MoveMouse(XCanvasWindow* window, SInt16 h, SInt16 v) { QTest::mouseMove(Handle(window), QPoint(h, v)); }
+
 void ReleaseWhen(XCanvasWindow* window, SInt32 button, SInt16 h, SInt16 v, std::function<bool()> until,
                  int boundMs) {
     auto* timer = new QTimer;

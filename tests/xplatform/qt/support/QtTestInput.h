@@ -36,6 +36,8 @@ void Press(XCanvasWindow* window, SInt32 button, UInt32 modifiers, SInt16 h, SIn
 void Release(XCanvasWindow* window, SInt32 button, UInt32 modifiers, SInt16 h, SInt16 v);
 void ReleaseWhen(XCanvasWindow* window, SInt32 button, SInt16 h, SInt16 v, std::function<bool()> until,
                  int boundMs = 10000);
+// The mouse moves over the window to a point of it (no button held).
+void MoveMouse(XCanvasWindow* window, SInt16 h, SInt16 v);
 // Whether Qt holds a mouse button down.
 Boolean AnyButtonDown();
 void KeyClick(XCanvasWindow* window, SInt32 qtKey, UInt32 modifiers);
