@@ -3,6 +3,7 @@
 // turns going on with no input, and SIGTERM ending it cleanly.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -248,6 +249,90 @@ TEST(DemoUnderXvfb, CopiedTextReachesOtherProgramsAsUTF8) {
     int status = 0;
     ASSERT_TRUE(qttest::WaitForExit(demo, &status));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// A document opened from the command line, saved by its key as a user
+// would: Ctrl+S writes the file anew (a new inode, the right bytes); after
+// the file is moved behind the program's back, Ctrl+S writes it at its
+// new place; closing it changed asks the save-changes question, and
+// Escape keeps it open, unsaved.
+TEST(DemoUnderXvfb, CtrlSSavesFollowsAMovedFileAndEscapeAtTheCloseQuestionKeepsTheDocument) {
+    const Boolean ci = getenv("CI") && std::string(getenv("CI")) == "true";
+    std::string missing = qttest::MissingTool({"Xvfb", "xdotool"});
+    if (!missing.empty()) {
+        if (ci) FAIL() << missing << " is missing";
+        GTEST_SKIP() << missing << " is missing";
+    }
+    qttest::XvfbServer server;
+    ASSERT_FALSE(server.Display().empty());
+    tqtest::TempDir dir;
+    const std::string inspector = dir.File("inspector");
+    tqtest::WriteFileBytes(dir.File("report.txt"), "Router 1\n");
+    auto inode = [](const std::string& path) {
+        struct stat info;
+        return stat(path.c_str(), &info) == 0 ? info.st_ino : ino_t(0);
+    };
+    // The program saves in its own time: read until the bytes are there
+    // (the bound only ends a failing wait).
+    auto waitBytes = [](const std::string& path, const std::string& bytes) {
+        std::string now;
+        for (int attempt = 0; attempt < 600 && (now = tqtest::ReadFileBytes(path)) != bytes; ++attempt) usleep(50000);
+        return now;
+    };
+    auto focused = [&] { return server.Run({"xdotool", "getwindowfocus"}); };
+    pid_t demo = server.Launch(TQ_DEMO_PROGRAM, {{"TQ_INSPECT_FILE", inspector}}, {dir.File("report.txt")});
+    ASSERT_GT(demo, 0);
+    std::string id = server.FindWindow("report.txt");
+    ASSERT_FALSE(id.empty());
+    server.Run({"xdotool", "windowfocus", "--sync", id});
+    const std::string document = focused();
+
+    ino_t before = inode(dir.File("report.txt"));
+    ASSERT_TRUE(server.Key("x"));
+    ASSERT_TRUE(server.Key("ctrl+s"));
+    EXPECT_EQ(waitBytes(dir.File("report.txt"), "Router 1\nx"), "Router 1\nx");
+    EXPECT_NE(inode(dir.File("report.txt")), before);
+
+    // Moved behind its back, twice saved: both land at the new place.
+    ASSERT_EQ(rename(dir.File("report.txt").c_str(), dir.File("moved.txt").c_str()), 0);
+    for (const char* key : {"y", "z"}) {
+        ASSERT_TRUE(server.Key(key));
+        ASSERT_TRUE(server.Key("ctrl+s"));
+    }
+    EXPECT_EQ(waitBytes(dir.File("moved.txt"), "Router 1\nxyz"), "Router 1\nxyz");
+    EXPECT_FALSE(tqtest::PathExists(dir.File("report.txt")));
+    EXPECT_FALSE(server.FindWindow("moved.txt", 30).empty());
+
+    // Changed, then closed: the question takes the keyboard; Escape
+    // answers Cancel and the document stays, its change unsaved.
+    ASSERT_TRUE(server.Key("w"));
+    ASSERT_TRUE(server.Key("ctrl+w"));
+    std::string question;
+    for (int attempt = 0; attempt < 600; ++attempt) {
+        question = focused();
+        if (!question.empty() && question != document) break;
+        usleep(50000);
+    }
+    ASSERT_NE(question, document) << "no question took the keyboard";
+    // A window of its own, not one of the program's framework windows.
+    std::string name = server.Run({"xdotool", "getwindowname", question});
+    EXPECT_FALSE(tqtest::Has(name, "moved.txt") || tqtest::Has(name, "Topowatcher Demo")) << name;
+    ASSERT_TRUE(server.Key("Escape"));
+    qttest::InspectorState state = qttest::WaitInspector(inspector, [&](const qttest::InspectorState& s) {
+        return s.FindWindow("moved.txt") != nullptr && qttest::ReadInspector(inspector).turns > 0 &&
+               server.Run({"xdotool", "getwindowfocus"}) != question;
+    });
+    EXPECT_TRUE(state.FindWindow("moved.txt")) << tqtest::ReadFileBytes(inspector);
+    state = qttest::WaitNextTurn(inspector, state);
+    EXPECT_TRUE(state.FindWindow("moved.txt")) << tqtest::ReadFileBytes(inspector);
+    EXPECT_EQ(tqtest::ReadFileBytes(dir.File("moved.txt")), "Router 1\nxyz");
+    // Still changed: Save (File item 4) is enabled.
+    ASSERT_TRUE(state.FindMenu("File"));
+    EXPECT_TRUE(tqtest::Has("," + state.FindMenu("File")->enabled + ",", ",4,")) << tqtest::ReadFileBytes(inspector);
+
+    kill(demo, SIGKILL);
+    int status = 0;
+    EXPECT_TRUE(qttest::WaitForExit(demo, &status));
 }
 
 }  // namespace

@@ -3,22 +3,30 @@
 // template ("Topowatcher Demo"), drawn by a pane through the drawing
 // surface (gXGraphics) on the window's port; each new one (File > New)
 // cascades below and right of the one before. A click in a window shows an
-// alert. Edit > Copy puts "Café" on the clipboard. SIGTERM quits it (exit 0). With TQ_DEMO_IMAGE set, the window's
-// backing image is written there after every drawing; with
+// alert. Edit > Copy puts "Café" on the clipboard. A file named on the
+// command line opens in a document window titled with the file's name,
+// holding the file's bytes: each character typed into it is added at the
+// end, and Save writes the bytes back. SIGTERM quits it (exit 0). With
+// TQ_DEMO_IMAGE set, the window's backing image is written there after
+// every drawing; with
 // TQ_INSPECT_FILE set, the inspector file is kept.
 #include <cstdlib>
+#include <string>
 
 #include "CApplication.h"
+#include "CDataFile.h"
 #include "CClipboard.h"
 #include "CDesktop.h"
 #include "CDirector.h"
 #include "CGenericApp.h"
+#include "CGenericDoc.h"
 #include "CPane.h"
 #include "CWindow.h"
 #include "TCLSystem.h"
 #include "UGraphics.h"
 #include "UStandardAlert.h"
 #include "XCanvasWindow.h"
+#include "XMemory.h"
 #include "XMemory.h"
 #include "XQtEventSource.h"
 
@@ -97,8 +105,42 @@ protected:
     ~CDemoDirector() override = default;
 };
 
+// A document of the file's bytes.
+class CDemoDoc : public CGenericDoc {
+public:
+    void ReadFile() override {
+        Handle h = itsFile->ReadAll();
+        itsBytes.assign(*h, size_t(XGetHandleSize(h)));
+        XDisposeHandle(h);
+    }
+    void WriteFile() override {
+        itsFile->SetMark(0);
+        itsFile->WriteSome(itsBytes.data(), SInt32(itsBytes.size()));
+        itsFile->SetLength(SInt32(itsBytes.size()));
+    }
+    void DoKeyDown(char theChar, UInt8 keyCode, EventRecord* event) override {
+        if (theChar >= ' ' && !(event->modifiers & cmdKey)) {
+            itsBytes += theChar;
+            SetChanged(TRUE);
+        } else {
+            CGenericDoc::DoKeyDown(theChar, keyCode, event);
+        }
+    }
+
+protected:
+    ~CDemoDoc() override = default;
+
+private:
+    std::string itsBytes;
+};
+
 class CDemoApp : public CGenericApp {
 public:
+    CDocument* AllocDocument(OSType) override {
+        auto* doc = new (std::nothrow) CDemoDoc;
+        XThrowIfNULL(doc);
+        return doc;
+    }
     // Open application: the one window.
     void DoCommand(SInt32 command) override {
         if (command == cmdNew) {

@@ -166,7 +166,8 @@ XvfbServer::~XvfbServer() {
 }
 
 pid_t XvfbServer::Launch(const std::string& program,
-                         const std::vector<std::pair<std::string, std::string>>& environment) {
+                         const std::vector<std::pair<std::string, std::string>>& environment,
+                         const std::vector<std::string>& arguments) {
     Environment set = {{"DISPLAY", itsDisplay},
                        {"QT_QPA_PLATFORM", "xcb"},
                        {"QT_ENABLE_HIGHDPI_SCALING", "0"},
@@ -182,7 +183,9 @@ pid_t XvfbServer::Launch(const std::string& program,
         set.emplace_back("ASAN_OPTIONS", options);
     }
     set.insert(set.end(), environment.begin(), environment.end());
-    Prepared command({program}, set);
+    std::vector<std::string> argv = {program};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    Prepared command(argv, set);
     pid_t pid = fork();
     if (pid == 0) command.Exec();
     return pid;

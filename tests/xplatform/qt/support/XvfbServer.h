@@ -53,9 +53,10 @@ public:
 
     const std::string& Display() const { return itsDisplay; }
 
-    // Starts the program on this display with the extra environment; its
-    // pid, or -1.
-    pid_t Launch(const std::string& program, const std::vector<std::pair<std::string, std::string>>& environment);
+    // Starts the program on this display with the extra environment and
+    // arguments; its pid, or -1.
+    pid_t Launch(const std::string& program, const std::vector<std::pair<std::string, std::string>>& environment,
+                 const std::vector<std::string>& arguments = {});
 
     // A tool run on this display.
     std::string Run(const std::vector<std::string>& argv, int* status = nullptr) const;
