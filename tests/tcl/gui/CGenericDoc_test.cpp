@@ -10,6 +10,7 @@
 
 #include "CDataFile.h"
 #include "CSwitchboard.h"
+#include "CTask.h"
 #include "CDesktop.h"
 #include "CGenericApp.h"
 #include "CWindow.h"
@@ -305,6 +306,63 @@ TEST_F(GenericDoc, OpenAndTheOpenDocumentsEventOpenEachFileOnce) {
     ASSERT_EQ(app->GetNumDocuments(), 2);
     EXPECT_EQ(static_cast<BytesDoc*>(app->NthDocument(2))->bytes, "2");
     EXPECT_EQ(static_cast<BytesDoc*>(app->FrontMostDocument())->bytes, "1");
+}
+
+// A task that counts what is done to it and tells when it goes.
+class CountedTask : public CTask {
+public:
+    SInt32 undos = 0;
+    Boolean* gone = nullptr;
+    void Undo() override {
+        ++undos;
+        CTask::Undo();
+    }
+    void Dispose() override {
+        if (gone) *gone = TRUE;
+        CTask::Dispose();
+    }
+
+protected:
+    ~CountedTask() override = default;
+};
+
+TEST_F(GenericDoc, UndoAndRedoAlternateAndTheUndoItemNamesTheTask) {
+    BytesDoc* doc = Open("undo.txt", "u");
+    ASSERT_TRUE(doc->IsActive());
+    auto undoText = [] {
+        gBartender->UpdateAllMenus();
+        Str255 text;
+        gBartender->GetCmdText(CDocument::cmdUndo, text);
+        return tqtest::P(text);
+    };
+    Boolean firstGone = FALSE;
+    auto* typing = New<CountedTask>(&CountedTask::ITask, SInt16(1));
+    typing->gone = &firstGone;
+    doc->Notify(typing);
+    EXPECT_TRUE(doc->GetChanged());
+    EXPECT_EQ(undoText(), "Undo Typing");
+    doc->DoCommand(CDocument::cmdUndo);
+    EXPECT_TRUE(typing->IsUndone());
+    EXPECT_EQ(undoText(), "Redo Typing");
+    // Twice: back to done, and the undo wording again.
+    doc->DoCommand(CDocument::cmdUndo);
+    EXPECT_FALSE(typing->IsUndone());
+    EXPECT_EQ(typing->undos, 2);
+    EXPECT_EQ(undoText(), "Undo Typing");
+    // A new task takes the old one's place (and disposes it); a clean one
+    // leaves the document unchanged.
+    doc->SetChanged(FALSE);
+    auto* move = New<CountedTask>(&CountedTask::ITask, SInt16(2));
+    doc->NotifyClean(move);
+    EXPECT_TRUE(firstGone);
+    EXPECT_FALSE(doc->GetChanged());
+    EXPECT_EQ(undoText(), "Undo Move");
+    // Inactive, the item shows the wording alone.
+    doc->Deactivate();
+    doc->UpdateUndo();
+    Str255 text;
+    gBartender->GetCmdText(CDocument::cmdUndo, text);
+    EXPECT_EQ(tqtest::P(text), "Undo ");
 }
 
 // The program's loop: Ctrl+S reaches Save through the menu bar's key; the
