@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The real daemon's web server beside nginx, both under wrk.
 
-Usage: daemon_web.py [--build DIR] [--duration SECONDS] [--server-cpu N]
-                     [--client-cpus LIST] [--strace] [--idle-clients N]
+Usage: daemon_web.py [--build DIR] [--daemon PROGRAM] [--duration SECONDS]
+                     [--runs N] [--server-cpu N] [--client-cpus LIST]
+                     [--strace] [--idle-clients N]
 
 Starts the build's topowatcherd as scripts/run starts it (the run
 configuration from the sample, the run preferences: web server on port
@@ -14,10 +15,14 @@ CPU alone; wrk runs on the client CPUs. For each page, wrk -t1 -c16 and
 -t4 -c64, with "Connection: close" on every request (the daemon answers
 one request per connection), measures each server in turn.
 
-Reported per row: requests a second, the 99th percentile latency, the
+The machine may be shared: each row is measured --runs times (3 by
+default), the two servers taking turns within a row, so that a passing
+load falls on both. Reported per run and row: requests a second, the 99th percentile latency, the
 server's CPU time per request (utime + stime of every process of the
 server, over the run, divided by the requests wrk counted), wrk's socket
-errors, and the daemon's share of nginx's figures.
+errors; then per row the median of the runs with their least and greatest
+value (the spread is the noise of the machine), and the daemon's share of
+nginx's medians.
 
 wrk counts a request whose reply ends with the connection, without a
 length, and then finds the connection's end after it as a read error and
@@ -33,6 +38,9 @@ strace -c -f on the daemon gives its system calls per request and the
 failed ones among them; --idle-clients N keeps N connections open to the
 remote-access port meanwhile (each is one more socket the loop owns).
 strace slows the daemon down: those runs count calls, not speed.
+
+--daemon runs another topowatcherd program (an earlier build, say) with the
+build's helper and preferences tool.
 
 Needs root (the namespace), wrk, nginx and strace. The machine's load
 average goes with the results: the figures are only comparable within one
@@ -126,6 +134,14 @@ def parse_wrk(text):
     }
 
 
+def spread(values):
+    """The median, least and greatest of the values."""
+    ordered = sorted(values)
+    middle = len(ordered) // 2
+    median = ordered[middle] if len(ordered) % 2 else (ordered[middle - 1] + ordered[middle]) / 2
+    return median, ordered[0], ordered[-1]
+
+
 def run_wrk(ns, cpus, threads, connections, duration, url):
     argv = ["taskset", "-c", cpus, "wrk", "-t%d" % threads, "-c%d" % connections, "-d%ds" % duration,
             "--latency", "-H", "Connection: close", url]
@@ -173,7 +189,9 @@ def main():
     ap = argparse.ArgumentParser()
     source = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     ap.add_argument("--build", default=os.path.join(source, "build", "release"))
+    ap.add_argument("--daemon", help="the topowatcherd program (default: the build's)")
     ap.add_argument("--duration", type=int, default=10)
+    ap.add_argument("--runs", type=int, default=3)
     ap.add_argument("--server-cpu", default="2")
     ap.add_argument("--client-cpus", default="4-7")
     ap.add_argument("--strace", action="store_true")
@@ -186,7 +204,7 @@ def main():
         if shutil.which(tool) is None:
             sys.exit("daemon_web.py: %s is missing (apt-get install %s)" % (tool, tool))
     build = os.path.abspath(a.build)
-    daemon = os.path.join(build, "source", "daemon", "topowatcherd")
+    daemon = os.path.abspath(a.daemon) if a.daemon else os.path.join(build, "source", "daemon", "topowatcherd")
     helper = os.path.join(build, "source", "authsockd", "topowatcherauthd")
     run_prefs = os.path.join(build, "source", "daemon", "tq_set_run_prefs")
     for program in (daemon, helper, run_prefs):
@@ -248,20 +266,33 @@ def main():
         idle = []
         results = {}
         print("load before: %.2f %.2f %.2f" % os.getloadavg())
-        for pname, size in PAGES:
-            for threads, conns in ROWS:
-                for name, (proc, base) in servers.items():
-                    w = measure(ns, proc.pid, a.client_cpus, threads, conns, a.duration, base + pname)
-                    results[(name, pname, threads)] = w
-                    print("%-12s %4dB -t%d -c%-3d %9.0f req/s  p99 %7.2f ms  cpu/req %6.1f us  "
-                          "errors c/r/w/t %s non-2xx %d" %
-                          (name, size, threads, conns, w["rps"], w["p99"], w["cpu_us"],
-                           "/".join(str(x) for x in w["errors"]), w["non2xx"]), flush=True)
-        if len(servers) == 2:
-            print("ratios (topowatcherd / nginx):")
+        for run in range(1, a.runs + 1):
             for pname, size in PAGES:
                 for threads, conns in ROWS:
-                    d, n = results[("topowatcherd", pname, threads)], results[("nginx", pname, threads)]
+                    for name, (proc, base) in servers.items():
+                        w = measure(ns, proc.pid, a.client_cpus, threads, conns, a.duration, base + pname)
+                        results.setdefault((name, pname, threads), []).append(w)
+                        print("run %d %-12s %4dB -t%d -c%-3d %9.0f req/s  p99 %7.2f ms  cpu/req %6.1f us  "
+                              "errors c/r/w/t %s non-2xx %d  load %.1f" %
+                              (run, name, size, threads, conns, w["rps"], w["p99"], w["cpu_us"],
+                               "/".join(str(x) for x in w["errors"]), w["non2xx"], os.getloadavg()[0]),
+                              flush=True)
+        print("medians of %d runs [least - greatest]:" % a.runs)
+        medians = {}
+        for pname, size in PAGES:
+            for threads, conns in ROWS:
+                for name in servers:
+                    runs = results[(name, pname, threads)]
+                    m = {k: spread([w[k] for w in runs]) for k in ("rps", "p99", "cpu_us")}
+                    medians[(name, pname, threads)] = {k: v[0] for k, v in m.items()}
+                    print("%-12s %4dB -t%d -c%-3d %s req/s  p99 %s ms  cpu/req %s us" %
+                          (name, size, threads, conns, "%7.0f [%.0f - %.0f]" % m["rps"],
+                           "%6.2f [%.2f - %.2f]" % m["p99"], "%5.1f [%.1f - %.1f]" % m["cpu_us"]))
+        if len(servers) == 2:
+            print("ratios of the medians (topowatcherd / nginx):")
+            for pname, size in PAGES:
+                for threads, conns in ROWS:
+                    d, n = medians[("topowatcherd", pname, threads)], medians[("nginx", pname, threads)]
                     print("  %4dB -t%d -c%-3d req/s %.2f  p99 %+.2f ms  cpu/req %.2f" %
                           (size, threads, conns, d["rps"] / max(n["rps"], 1), d["p99"] - n["p99"],
                            d["cpu_us"] / max(n["cpu_us"], 0.001)))
