@@ -284,8 +284,8 @@ endfunction()
 # (UTF-8 stored as Mac Roman, line ends as carriage returns), ".wind" (a
 # window template, one field a line: bounds, proc, visible, closebox,
 # refcon, title; see tools/ResPack.cpp), ".menu" and ".mbar" (a menu and a
-# menu bar, source/tcl/UMenuResource.h). Names beginning with "." are
-# ignored.
+# menu bar, source/tcl/UMenuResource.h), ".curs" (a cursor,
+# source/tcl/UCursorResource.h). Names beginning with "." are ignored.
 function(tq_append_resources target)
   if(NOT TARGET tq_respack)
     add_executable(tq_respack ${PROJECT_SOURCE_DIR}/tools/ResPack.cpp)

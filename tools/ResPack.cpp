@@ -29,8 +29,10 @@
 //           field given twice or unknown is an error
 //   .menu   a menu (UTF-8 text): the title line, then one line per item
 //   .mbar   a menu bar: its menu ids
-// (the last two are described in source/tcl/UMenuResource.h; a malformed
-// one fails the pack with the reason).
+//   .curs   a cursor: 16 rows of 16 pixels and its hot spot
+// (the menus are described in source/tcl/UMenuResource.h, the cursor in
+// source/tcl/UCursorResource.h; a malformed one fails the pack with the
+// reason).
 // Names beginning with "." are ignored. A program that already carries an
 // image has it replaced.
 #include <algorithm>
@@ -45,6 +47,7 @@
 #include <string>
 #include <vector>
 
+#include "UCursorResource.h"
 #include "UMenuResource.h"
 #include "UString.h"
 #include "XBundle.h"
@@ -250,7 +253,7 @@ struct Resource {
 
 Resource ReadResourceSource(ResType type, const fs::path& path) {
     std::string fileName = path.filename().string();
-    enum { kRaw, kStrings, kNumbers, kText, kWindow, kMenu, kMenuBar } form = kRaw;
+    enum { kRaw, kStrings, kNumbers, kText, kWindow, kMenu, kMenuBar, kCursor } form = kRaw;
     if (EndsWith(fileName, ".strs")) {
         form = kStrings;
         fileName.resize(fileName.size() - 5);
@@ -268,6 +271,9 @@ Resource ReadResourceSource(ResType type, const fs::path& path) {
         fileName.resize(fileName.size() - 5);
     } else if (EndsWith(fileName, ".mbar")) {
         form = kMenuBar;
+        fileName.resize(fileName.size() - 5);
+    } else if (EndsWith(fileName, ".curs")) {
+        form = kCursor;
         fileName.resize(fileName.size() - 5);
     }
     size_t space = fileName.find(' ');
@@ -290,6 +296,11 @@ Resource ReadResourceSource(ResType type, const fs::path& path) {
                                    : UMenuResource::CompileMenuBar(bytes, &r.data, &why);
         if (!ok) throw Failure("malformed " + std::string(form == kMenu ? "menu" : "menu bar") + " " + path.string() +
                                ": " + why);
+        return r;
+    }
+    if (form == kCursor) {
+        std::string why;
+        if (!UCursorResource::Compile(bytes, &r.data, &why)) throw Failure("malformed cursor " + path.string() + ": " + why);
         return r;
     }
     r.data = form == kStrings   ? StringList(bytes, path)

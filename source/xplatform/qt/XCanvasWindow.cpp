@@ -74,7 +74,10 @@ protected:
         PostUpdate();
     }
     void mousePressEvent(QMouseEvent* event) override {
-        UInt32 message = event->button() == Qt::RightButton ? UInt32(kMouseContextual) : 0;
+        // The Control key of the key table (Meta) makes a click contextual
+        // too; Ctrl is Command, whose clicks are the program's own.
+        const bool contextual = event->button() == Qt::RightButton || (event->modifiers() & Qt::MetaModifier);
+        UInt32 message = contextual ? UInt32(kMouseContextual) : 0;
         Post(mouseDown, message, GlobalPoint(event->globalPosition()), XTranslateModifiers(event->modifiers()));
     }
     void mouseReleaseEvent(QMouseEvent* event) override {

@@ -3,7 +3,8 @@
 //
 // Its handlers translate the window system's input into events on the
 // current event source and nothing more: mouse downs and ups (global
-// coordinates; the right button marks the down kMouseContextual), keys
+// coordinates; the right button, or Control (Meta) held, marks the down
+// kMouseContextual), keys
 // through the key table, committed input-method text, activation, and an
 // update event whenever the window system exposes it or InvalRect asks.
 // Events name the window by its number (the message of update and activate

@@ -7,12 +7,14 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 
 #include "UString.h"
 #include "XEventSource.h"
 #include "XKeyTable.h"
+#include "XQtCursor.h"
 
 namespace {
 
@@ -32,8 +34,16 @@ QString Shown(const std::string& macRoman) {
 
 QMenu* WidgetOf(MenuHandle menu);
 
+// How a filled menu reaches its submenus and what choosing an item does.
+struct FillForm {
+    std::function<QMenu*(MenuHandle)> submenuOf;
+    // Bar menus post the choice; a contextual menu's caller reads it from
+    // the action's data (menu id * 65536 + item).
+    bool post;
+};
+
 // The menu's items as they are now.
-void Fill(MenuHandle menu, QMenu* widget) {
+void Fill(MenuHandle menu, QMenu* widget, const FillForm& form) {
     widget->clear();
     widget->setTitle(Shown(menu->title));
     for (size_t i = 0; i < menu->items.size(); ++i) {
@@ -56,7 +66,7 @@ void Fill(MenuHandle menu, QMenu* widget) {
         action->setEnabled(item.enabled && menu->enabled);
         if (submenu) {
             MenuHandle child = GetMenuHandle(item.mark);
-            if (child && child != menu) action->setMenu(WidgetOf(child));
+            if (child && child != menu) action->setMenu(form.submenuOf(child));
             continue;
         }
         if (item.mark) {
@@ -64,12 +74,16 @@ void Fill(MenuHandle menu, QMenu* widget) {
             action->setChecked(true);
         }
         const SInt16 menuID = menu->id, number = SInt16(i + 1);
+        action->setData(int((SInt32(menuID) << 16) | number));
+        if (!form.post) continue;
         QObject::connect(action, &QAction::triggered, [menuID, number] {
             GetEventSource()->Post(
                 EventRecord{osEvt, UInt32(menuChoiceMessage) << 24, 0, Point{menuID, number}, 0});
         });
     }
 }
+
+void Fill(MenuHandle menu, QMenu* widget) { Fill(menu, widget, FillForm{WidgetOf, true}); }
 
 QMenu* WidgetOf(MenuHandle menu) {
     std::unique_ptr<QMenu>& widget = sWidgets[menu];
@@ -206,3 +220,38 @@ void ShowApplicationBar(Boolean shown, const std::string& title) {
 }
 
 Boolean IsApplicationBarShown() { return sBarWindow && sBarWindow->isVisible(); }
+
+Boolean PopUpMenuSelect(MenuHandle menu, Point global, SInt16* chosenMenu, SInt16* chosenItem) {
+    *chosenMenu = 0;
+    *chosenItem = 0;
+    if (!menu || !qobject_cast<QApplication*>(QCoreApplication::instance())) return FALSE;
+    // Open first: the program brings the items up to date as for a bar
+    // menu, and may ask which menu is open.
+    menu->open = TRUE;
+    if (sTracking) sTracking(TRUE);
+    QMenu popup;
+    // Submenus of its own, so no choice inside it is posted; a menu that
+    // names itself again further down gets no submenu there.
+    std::vector<MenuHandle> path{menu};
+    std::function<QMenu*(MenuHandle)> submenuOf = [&](MenuHandle child) -> QMenu* {
+        if (std::find(path.begin(), path.end(), child) != path.end()) return nullptr;
+        auto* widget = new QMenu(&popup);
+        path.push_back(child);
+        Fill(child, widget, FillForm{submenuOf, false});
+        path.pop_back();
+        return widget;
+    };
+    Fill(menu, &popup, FillForm{submenuOf, false});
+    QAction* chosen = nullptr;
+    {
+        SKArrowCursor arrow;
+        chosen = popup.exec(QPoint(global.h, global.v));
+    }
+    menu->open = FALSE;
+    if (sTracking) sTracking(FALSE);
+    if (!chosen || !chosen->data().isValid()) return FALSE;
+    const int code = chosen->data().toInt();
+    *chosenMenu = SInt16(code >> 16);
+    *chosenItem = SInt16(code & 0xFFFF);
+    return TRUE;
+}

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "XGeometry.h"
 #include "XTypes.h"
 
 // An item's modifiers: which keys its Command key needs with it.
@@ -94,6 +95,13 @@ void* GetMenuWidget(MenuHandle menu);
 void FillMenuBar(void* menuBar);
 // Stops DrawMenuBar from filling a bar that is going away.
 void ForgetMenuBar(void* menuBar);
+// Shows the menu as a contextual menu with its top-left at a global point
+// and waits for the user; the tracking procedure is told around it, as for
+// a bar menu, and the menu is open meanwhile. TRUE with the chosen item of
+// it or of one of its submenus (*chosenMenu that menu's id); FALSE, with
+// both 0, when it was dismissed (or there is no window system). The choice
+// is only answered, never posted.
+Boolean PopUpMenuSelect(MenuHandle menu, Point global, SInt16* chosenMenu, SInt16* chosenItem);
 // The small application window that carries the bar while no window of
 // the program does: a window of its own, titled with the program's name,
 // holding only the bar (its keys reach the program as key events). It

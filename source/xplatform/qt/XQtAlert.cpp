@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "UString.h"
+#include "XQtCursor.h"
 
 Boolean XQtAlert::CanShow() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
 
@@ -26,6 +27,7 @@ SInt16 XQtAlert::Run(SInt16 kind, const unsigned char* message, const std::vecto
     if (made.empty()) made.push_back(box.addButton(QMessageBox::Ok));
     box.setDefaultButton(made.front());
     if (made.size() > 1) box.setEscapeButton(made.back());
+    SKArrowCursor arrow;
     box.exec();
     for (size_t i = 0; i < made.size(); ++i)
         if (box.clickedButton() == made[i]) return SInt16(i + 1);

@@ -1,11 +1,14 @@
 #include "QtTestInput.h"
 
 #include <QApplication>
+#include <QBitmap>
+#include <QCursor>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QFont>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -171,6 +174,67 @@ Boolean AnswerShownAlert(const char* buttonTitle) {
 }
 
 std::string AnsweredAlertText() { return sAnsweredText; }
+
+namespace {
+std::vector<std::string> sMenuItems;
+}  // namespace
+
+void AnswerNextMenu(const char* itemText) {
+    sMenuItems.clear();
+    const bool escape = itemText == nullptr;
+    const QString wanted = QString::fromUtf8(itemText ? itemText : "");
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, escape, wanted] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr || !menu->isVisible()) return;
+        timer->stop();
+        timer->deleteLater();
+        QAction* target = nullptr;
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator() || !action->isEnabled()) continue;
+            QString text = action->text().section(QLatin1Char('\t'), 0, 0);
+            sMenuItems.push_back(text.toStdString());
+            if (!escape && text == wanted) target = action;
+        }
+        if (escape) {
+            QTest::keyClick(menu, Qt::Key_Escape);
+            return;
+        }
+        if (target == nullptr) {
+            ADD_FAILURE() << "no enabled item " << wanted.toStdString() << " in the menu";
+            QTest::keyClick(menu, Qt::Key_Escape);
+            return;
+        }
+        menu->setActiveAction(target);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    timer->start();
+}
+
+std::vector<std::string> AnsweredMenuItems() { return sMenuItems; }
+
+ShownCursorState ShownCursor() {
+    ShownCursorState state;
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    if (cursor == nullptr) return state;
+    state.shape = SInt32(cursor->shape());
+    if (cursor->shape() != Qt::BitmapCursor) return state;
+    state.hotV = SInt16(cursor->hotSpot().y());
+    state.hotH = SInt16(cursor->hotSpot().x());
+    QImage image = cursor->bitmap().toImage().convertToFormat(QImage::Format_RGB32);
+    QImage mask = cursor->mask().toImage().convertToFormat(QImage::Format_RGB32);
+    for (int v = 0; v < image.height(); ++v) {
+        std::string row;
+        for (int h = 0; h < image.width(); ++h) {
+            const bool shown = qGray(mask.pixel(h, v)) < 128;
+            const bool black = qGray(image.pixel(h, v)) < 128;
+            row += !shown ? '.' : black ? 'X' : 'o';
+        }
+        state.rows.push_back(row);
+    }
+    return state;
+}
 
 void PutForeignClipboardText(const char* utf8) { QGuiApplication::clipboard()->setText(QString::fromUtf8(utf8)); }
 

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "XGeometry.h"
 #include "XTypes.h"
@@ -67,6 +68,24 @@ void AnswerNextAlert(const char* buttonTitle, int afterMs = 0);
 // none shows.
 Boolean AnswerShownAlert(const char* buttonTitle);
 std::string AnsweredAlertText();
+
+// Answers the next contextual menu once it shows: chooses the item with
+// that text (what shows before any key, UTF-8), or types Escape for NULL.
+// AnsweredMenuItems lists the enabled item texts the menu showed.
+void AnswerNextMenu(const char* itemText);
+std::vector<std::string> AnsweredMenuItems();
+
+// The cursor the program shows now (Qt's override cursor): Qt's shape
+// number (-1 for none; 24 a picture of the program's), and for a picture
+// its hot spot and its 16 rows as the resource text form draws them ("X"
+// black, "o" white, "." clear).
+struct ShownCursorState {
+    SInt32 shape = -1;
+    SInt16 hotV = 0;
+    SInt16 hotH = 0;
+    std::vector<std::string> rows;
+};
+ShownCursorState ShownCursor();
 
 // Another program puts text (UTF-8) on the system clipboard.
 void PutForeignClipboardText(const char* utf8);
