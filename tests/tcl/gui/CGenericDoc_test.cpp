@@ -48,6 +48,14 @@ public:
         itsFile->SetLength(SInt32(bytes.size()));
     }
     void Poll() override { ++polls; }
+    // Counts the times a new name was asked for; with noChooser set the
+    // user is not asked and the answer is a cancel.
+    SInt32 namesAsked = 0;
+    Boolean noChooser = FALSE;
+    Boolean DoSaveFileAs() override {
+        ++namesAsked;
+        return noChooser ? FALSE : CGenericDoc::DoSaveFileAs();
+    }
     CWindow* Window() const { return itsWindow; }
     std::string Title() {
         Str255 title;
@@ -157,24 +165,28 @@ TEST_F(GenericDoc, ClosingAChangedDocumentAsksAndDoesWhatTheAnswerSays) {
 
 TEST_F(GenericDoc, AFileRenamedBehindItsBackIsWrittenAtItsNewPlaceEverySave) {
     BytesDoc* doc = Open("a.txt", "one");
-    ASSERT_EQ(rename(folder.File("a.txt").c_str(), folder.File("b.txt").c_str()), 0);
+    doc->noChooser = TRUE;
     // Twice: each save puts a new inode under the name, so the second
-    // follows only if the first renewed the alias.
-    for (const char* bytes : {"two", "three"}) {
-        ino_t before = InodeOf(folder.File("b.txt"));
+    // follows only if the first made its alias again.
+    for (const auto& [name, bytes] : {std::pair<std::string, std::string>{"b.txt", "two"}, {"c.txt", "three"}}) {
+        XFile now;
+        doc->GetFile(&now);
+        XString from(256);
+        now.GetFullPath(&from);
+        ASSERT_EQ(rename(from.GetCStr(), folder.File(name).c_str()), 0);
+        ino_t before = InodeOf(folder.File(name));
         doc->Edit(bytes);
-        EXPECT_TRUE(doc->DoSave()) << bytes;
-        EXPECT_EQ(tqtest::ReadFileBytes(folder.File("b.txt")), bytes);
-        EXPECT_NE(InodeOf(folder.File("b.txt")), before) << bytes;
-        EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"b.txt"}) << bytes;
+        EXPECT_TRUE(doc->DoSave()) << name;
+        EXPECT_EQ(doc->namesAsked, 0) << name;
+        EXPECT_EQ(tqtest::ReadFileBytes(folder.File(name)), bytes);
+        EXPECT_NE(InodeOf(folder.File(name)), before) << name;
+        EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{name});
         EXPECT_FALSE(doc->GetChanged());
-        ASSERT_EQ(rename(folder.File("b.txt").c_str(), folder.File("c.txt").c_str()), 0);
-        ASSERT_EQ(rename(folder.File("c.txt").c_str(), folder.File("b.txt").c_str()), 0);
     }
     // The new name shows, in the title and the Window menu.
-    EXPECT_EQ(doc->Title(), "b.txt");
+    EXPECT_EQ(doc->Title(), "c.txt");
     MenuHandle menu = gBartender->FindMacMenu(CGenericApp::kWindowMenuID);
-    EXPECT_EQ(menu->items[size_t(app->GetFixedItemCount())].text, "b.txt");
+    EXPECT_EQ(menu->items[size_t(app->GetFixedItemCount())].text, "c.txt");
 }
 
 TEST_F(GenericDoc, AFileDeletedBehindItsBackIsSavedUnderANewName) {
