@@ -170,7 +170,9 @@ void XCanvasWindow::SetWindowClass(SInt16 windowClass) {
                            : windowClass == kModalWindowClass || windowClass == kMovableModalWindowClass ||
                                    windowClass == kSheetWindowClass
                                ? Qt::Dialog
-                               : Qt::Window;
+                           : windowClass == kHelpWindowClass ? Qt::ToolTip | Qt::FramelessWindowHint
+                           : windowClass == kMenuPopupWindowClass ? Qt::Popup | Qt::FramelessWindowHint
+                                                                  : Qt::Window;
     itsImpl->widget->setWindowFlags(kind);
 }
 

@@ -24,7 +24,8 @@
 // resized hook hears every change of the content's size. Window classes
 // map to Qt's kinds: document to a window, modal and movable modal to a
 // dialog over the front window, floating to a tool window; a sheet is a
-// dialog too. The close box and the zoom box never act at once: the close
+// dialog too; help (a tag, or an outline dragged about) to a frameless
+// window that never takes the focus; a menu the program draws to a pop-up. The close box and the zoom box never act at once: the close
 // event is refused and, as a maximising, turned into a mouse-down posted
 // for the program's loop, a frame click (kMouseFramePart) that names the
 // window and the part.
@@ -61,7 +62,10 @@ enum : SInt16 {
     kMovableModalWindowClass = 4,
     kFloatingWindowClass = 5,
     kDocumentWindowClass = 6,
-    kSheetWindowClass = 11
+    kHelpWindowClass = 10,
+    kSheetWindowClass = 11,
+    // Ours: a menu the program draws, popped up over everything.
+    kMenuPopupWindowClass = 100
 };
 
 // Where a mouse-down fell (FindWindowPart).

@@ -44,6 +44,9 @@ public:
     // system (the loop's every turn wants it; only moves over the
     // program's windows are seen, and the cursor matters only there).
     virtual Point GetLastMouse() { return GetMouse(); }
+    // A mouse button is held (as the window system last told; FALSE
+    // without one).
+    virtual Boolean StillDown() { return FALSE; }
     // The longest time between a mouse-up and the next mouse-down of a
     // double click, in ticks (half a second without a window system).
     virtual UInt32 GetDoubleClickTime() { return 30; }

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "UString.h"
+#include "XCanvasWindow.h"
 #include "XEventSource.h"
 #include "XKeyTable.h"
 #include "XQtCursor.h"
@@ -23,6 +24,7 @@ UInt32 sDraws = 0;
 XMenuTrackingProc sTracking = nullptr;
 std::map<const XMenu*, std::unique_ptr<QMenu>> sWidgets;
 std::vector<QPointer<QMenuBar>> sMenuBars;
+std::map<SInt16, XMenuDefProc> sDefProcs;
 
 QString Shown(const std::string& macRoman) {
     QString s;
@@ -225,6 +227,12 @@ Boolean PopUpMenuSelect(MenuHandle menu, Point global, SInt16* chosenMenu, SInt1
     *chosenMenu = 0;
     *chosenItem = 0;
     if (!menu || !qobject_cast<QApplication*>(QCoreApplication::instance())) return FALSE;
+    if (menu->definitionID && GetMenuDefProc(menu->definitionID)) {
+        const SInt32 choice = PopUpDrawnMenu(menu, global.v, global.h, 1);
+        *chosenMenu = SInt16(choice >> 16);
+        *chosenItem = SInt16(choice & 0xFFFF);
+        return choice != 0;
+    }
     // Open first: the program brings the items up to date as for a bar
     // menu, and may ask which menu is open.
     menu->open = TRUE;
@@ -254,4 +262,64 @@ Boolean PopUpMenuSelect(MenuHandle menu, Point global, SInt16* chosenMenu, SInt1
     *chosenMenu = SInt16(code >> 16);
     *chosenItem = SInt16(code & 0xFFFF);
     return TRUE;
+// ---------------------------------------------------------------------------
+// Menus drawn by the program
+
+void SetMenuDefProc(SInt16 definitionID, XMenuDefProc proc) {
+    if (proc)
+        sDefProcs[definitionID] = proc;
+    else
+        sDefProcs.erase(definitionID);
+}
+
+XMenuDefProc GetMenuDefProc(SInt16 definitionID) {
+    auto found = sDefProcs.find(definitionID);
+    return found == sDefProcs.end() ? nullptr : found->second;
+}
+
+SInt32 PopUpDrawnMenu(MenuHandle menu, SInt16 top, SInt16 left, SInt16 popUpItem) {
+    XMenuDefProc proc = menu && menu->definitionID ? GetMenuDefProc(menu->definitionID) : nullptr;
+    if (!proc) return 0;
+    XEventSource* source = GetEventSource();
+    Rect r = {top, left, top, left};
+    proc(kMenuSizeMsg, menu, &r, Point{top, left}, nullptr);
+    proc(kMenuPopUpMsg, menu, &r, Point{top, left}, &popUpItem);
+    XCanvasWindow popup(menu->title, SInt16(std::max(r.right - r.left, 1)), SInt16(std::max(r.bottom - r.top, 1)));
+    popup.SetWindowClass(kMenuPopupWindowClass);
+    popup.MoveTo(r.left, r.top);
+    popup.Show();
+    menu->open = TRUE;
+    if (sTracking) sTracking(TRUE);
+    {
+        // The procedure draws in global coordinates.
+        XGraphics* port = popup.GetPort();
+        XGraphics* saved = gXGraphics;
+        gXGraphics = port;
+        port->SetOrigin(r.left, r.top);
+        port->ClipRect(&r);
+        proc(kMenuDrawMsg, menu, &r, Point{top, left}, nullptr);
+        gXGraphics = saved;
+        popup.Flush(nullptr);
+    }
+    // The mouse comes from the events Qt delivers while the button is
+    // held (they all reach the program, whichever window is under it).
+    MenuTrackingData tracking;
+    for (;;) {
+        XQueuedEvent up;
+        const Boolean released = source->WaitNextEvent(EventMaskOf(mouseUp), &up, 1);
+        // A procedure that tore the menu off took the release itself.
+        if (!released && !source->StillDown()) break;
+        const Point mouse = released ? up.event.where : source->GetLastMouse();
+        const SInt16 before = tracking.itemSelected;
+        proc(kMenuFindItemMsg, menu, &r, mouse, &tracking);
+        if (tracking.itemSelected != before) {
+            HiliteMenuItemData hilite = {before, tracking.itemSelected};
+            proc(kMenuHiliteItemMsg, menu, &r, mouse, &hilite);
+            popup.Flush(nullptr);
+        }
+        if (released) break;
+    }
+    menu->open = FALSE;
+    if (sTracking) sTracking(FALSE);
+    return tracking.itemSelected > 0 ? (SInt32(menu->id) << 16) | UInt16(tracking.itemSelected) : 0;
 }

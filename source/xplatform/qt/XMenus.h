@@ -64,6 +64,8 @@ struct OpaqueMenuRef {
     // Shown on the screen now (between its Qt menu's aboutToShow and
     // aboutToHide).
     Boolean open = FALSE;
+    // The menu definition that draws it (0: the standard list of items).
+    SInt16 definitionID = 0;
 };
 typedef OpaqueMenuRef XMenu;
 typedef struct OpaqueMenuRef* MenuHandle;
@@ -100,7 +102,8 @@ void ForgetMenuBar(void* menuBar);
 // a bar menu, and the menu is open meanwhile. TRUE with the chosen item of
 // it or of one of its submenus (*chosenMenu that menu's id); FALSE, with
 // both 0, when it was dismissed (or there is no window system). The choice
-// is only answered, never posted.
+// is only answered, never posted. A menu drawn by the program (below) is
+// popped up by PopUpDrawnMenu instead.
 Boolean PopUpMenuSelect(MenuHandle menu, Point global, SInt16* chosenMenu, SInt16* chosenItem);
 // The small application window that carries the bar while no window of
 // the program does: a window of its own, titled with the program's name,
@@ -109,3 +112,46 @@ Boolean PopUpMenuSelect(MenuHandle menu, Point global, SInt16* chosenMenu, SInt1
 // Nothing without a window system.
 void ShowApplicationBar(Boolean shown, const std::string& title);
 Boolean IsApplicationBarShown();
+
+// Menus drawn by the program. A procedure registered for a definition id
+// draws and tracks every menu of that id: it hears the window system's
+// menu definition messages, with the menu's rectangle in global
+// coordinates and the mouse where tracking has it.
+enum : SInt16 {
+    kMenuDrawMsg = 0,
+    kMenuSizeMsg = 2,
+    kMenuPopUpMsg = 3,
+    kMenuThemeSavvyMsg = 7,
+    kMenuInitMsg = 8,
+    kMenuDisposeMsg = 9,
+    kMenuFindItemMsg = 10,
+    kMenuHiliteItemMsg = 11
+};
+// What the find-item message fills in: the item selected (0: none), the
+// item under the mouse and its rectangle.
+struct MenuTrackingData {
+    SInt16 itemSelected = 0;
+    SInt16 itemUnderMouse = 0;
+    Rect itemRect = {0, 0, 0, 0};
+};
+// The highlight message: the item to show plain and the one to show
+// highlighted (0: none).
+struct HiliteMenuItemData {
+    SInt16 previousItem = 0;
+    SInt16 newItem = 0;
+};
+// data: the pop-up item (SInt16*) for kMenuPopUpMsg, MenuTrackingData* for
+// kMenuFindItemMsg, HiliteMenuItemData* for kMenuHiliteItemMsg, else NULL.
+// The procedure must not throw.
+typedef SInt32 (*XMenuDefProc)(SInt16 message, MenuHandle menu, Rect* menuRect, Point hitPt, void* data);
+// NULL forgets the definition.
+void SetMenuDefProc(SInt16 definitionID, XMenuDefProc proc);
+XMenuDefProc GetMenuDefProc(SInt16 definitionID);
+// Pops a menu drawn by the program up with its pop-up item's top-left at
+// (left, top), global coordinates, while the mouse button is held: its
+// procedure sizes and places it, draws it in a pop-up window of its own,
+// and follows the mouse (find and highlight messages) until the button
+// comes up. The procedure may end the tracking itself by taking the
+// release (tearing the menu off). The choice as (menu id << 16) | item; 0
+// when nothing was chosen or the menu has no registered procedure.
+SInt32 PopUpDrawnMenu(MenuHandle menu, SInt16 top, SInt16 left, SInt16 popUpItem);

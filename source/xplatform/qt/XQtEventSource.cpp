@@ -147,6 +147,8 @@ Point XQtEventSource::GetLastMouse() { return itsImpl->pointer.known ? itsImpl->
 
 UInt32 XQtEventSource::CountPointerQueries() { return sPointerQueries; }
 
+Boolean XQtEventSource::StillDown() { return QGuiApplication::mouseButtons() != Qt::NoButton; }
+
 UInt32 XQtEventSource::GetDoubleClickTime() {
     return UInt32(std::max(0, QApplication::doubleClickInterval())) * 60 / 1000;
 }

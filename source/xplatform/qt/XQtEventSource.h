@@ -29,6 +29,7 @@ public:
     // From the mouse events Qt delivered to any of the program's windows;
     // the window system is asked only before the first of them.
     Point GetLastMouse() override;
+    Boolean StillDown() override;
     // How many times the window system was asked where the mouse is, each
     // a round trip to the display (for tests).
     static UInt32 CountPointerQueries();

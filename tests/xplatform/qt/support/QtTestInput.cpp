@@ -73,20 +73,36 @@ void Release(XCanvasWindow* window, SInt32 button, UInt32 modifiers, SInt16 h, S
 
 void MoveMouse(XCanvasWindow* window, SInt16 h, SInt16 v) { QTest::mouseMove(Handle(window), QPoint(h, v)); }
 
-void ReleaseWhen(XCanvasWindow* window, SInt32 button, SInt16 h, SInt16 v, std::function<bool()> until,
-                 int boundMs) {
+namespace {
+
+// Acts from Qt's loop once the condition holds (or boundMs have passed),
+// unless the window went first.
+void When(XCanvasWindow* window, std::function<bool()> until, int boundMs, std::function<void(QWindow*)> act) {
     auto* timer = new QTimer;
     timer->setInterval(2);
     auto since = std::make_shared<QElapsedTimer>();
     since->start();
     QPointer<QWindow> handle = Handle(window);
-    QObject::connect(timer, &QTimer::timeout, [timer, handle, button, h, v, until, boundMs, since] {
+    QObject::connect(timer, &QTimer::timeout, [timer, handle, until, boundMs, since, act] {
         if (!handle.isNull() && !until() && !since->hasExpired(boundMs)) return;
         timer->stop();
         timer->deleteLater();
-        if (!handle.isNull()) QTest::mouseRelease(handle.data(), QtButton(button), Qt::KeyboardModifiers(), QPoint(h, v));
+        if (!handle.isNull()) act(handle.data());
     });
     timer->start();
+}
+
+}  // namespace
+
+void ReleaseWhen(XCanvasWindow* window, SInt32 button, SInt16 h, SInt16 v, std::function<bool()> until,
+                 int boundMs) {
+    When(window, std::move(until), boundMs, [button, h, v](QWindow* handle) {
+        QTest::mouseRelease(handle, QtButton(button), Qt::KeyboardModifiers(), QPoint(h, v));
+    });
+}
+
+void MoveWhen(XCanvasWindow* window, SInt16 h, SInt16 v, std::function<bool()> until, int boundMs) {
+    When(window, std::move(until), boundMs, [h, v](QWindow* handle) { QTest::mouseMove(handle, QPoint(h, v)); });
 }
 
 Boolean AnyButtonDown() { return QGuiApplication::mouseButtons() != Qt::NoButton; }

@@ -39,6 +39,9 @@ void ReleaseWhen(XCanvasWindow* window, SInt32 button, SInt16 h, SInt16 v, std::
                  int boundMs = 10000);
 // The mouse moves over the window to a point of it (no button held).
 void MoveMouse(XCanvasWindow* window, SInt16 h, SInt16 v);
+// Moves the mouse (a button pressed stays held) from Qt's loop once the
+// condition holds, as ReleaseWhen lets go.
+void MoveWhen(XCanvasWindow* window, SInt16 h, SInt16 v, std::function<bool()> until, int boundMs = 10000);
 // Whether Qt holds a mouse button down.
 Boolean AnyButtonDown();
 void KeyClick(XCanvasWindow* window, SInt32 qtKey, UInt32 modifiers);
