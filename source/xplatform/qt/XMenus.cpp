@@ -262,6 +262,8 @@ Boolean PopUpMenuSelect(MenuHandle menu, Point global, SInt16* chosenMenu, SInt1
     *chosenMenu = SInt16(code >> 16);
     *chosenItem = SInt16(code & 0xFFFF);
     return TRUE;
+}
+
 // ---------------------------------------------------------------------------
 // Menus drawn by the program
 

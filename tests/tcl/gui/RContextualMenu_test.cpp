@@ -11,6 +11,7 @@
 #include "CDesktop.h"
 #include "CGenericApp.h"
 #include "CSwitchboard.h"
+#include "CWindow.h"
 #include "TestSupport.h"
 #include "XCanvasWindow.h"
 #include "XMenus.h"
