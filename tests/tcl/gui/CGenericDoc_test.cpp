@@ -377,6 +377,27 @@ TEST_F(GenericDoc, UndoAndRedoAlternateAndTheUndoItemNamesTheTask) {
     EXPECT_EQ(tqtest::P(text), "Undo ");
 }
 
+// An application whose documents are not of this program's kind.
+class PlainDocApp : public CGenericApp {
+public:
+    CDocument* AllocDocument(OSType) override {
+        auto* doc = new (std::nothrow) CDocument;
+        XThrowIfNULL(doc);
+        return doc;
+    }
+
+protected:
+    ~PlainDocApp() override = default;
+};
+
+TEST(GenericDocKind, ADocumentThatIsNotAGenericDocIsRefused) {
+    qttest::Source();
+    auto* app = New<PlainDocApp>(&PlainDocApp::IGenericApp, FourCC("TQgt"), SInt32(-1));
+    EXPECT_ASSERTION(app->CreateDocument(), "(doc) && INSTANCEOF(doc, CGenericDoc)");
+    EXPECT_EQ(app->GetNumDocuments(), 0);
+    CObject::ForgetCObject(&app);
+}
+
 // The program's loop: Ctrl+S reaches Save through the menu bar's key; the
 // close box asks the save-changes question, where Escape keeps the
 // document; quitting asks again, in its own words.
