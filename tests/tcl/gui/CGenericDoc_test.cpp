@@ -207,6 +207,17 @@ TEST_F(GenericDoc, AFileDeletedBehindItsBackIsSavedUnderANewName) {
     doc->Edit("again");
     EXPECT_TRUE(doc->DoSave());
     EXPECT_EQ(tqtest::ReadFileBytes(folder.File("new.txt")), "again");
+    // Saved as a file that cannot be made: the error passes on, the
+    // document is left with no file and still changed, and asks again.
+    doc->Edit("nowhere");
+    XFile impossible(folder.File("no/such/folder.txt").c_str());
+    EXPECT_THROW(doc->DoSaveAs(&impossible, FourCC("????")), XPlatform_Exception);
+    EXPECT_FALSE(doc->HasFile());
+    EXPECT_TRUE(doc->GetChanged());
+    doc->noChooser = TRUE;
+    EXPECT_FALSE(doc->DoSave());
+    EXPECT_EQ(doc->namesAsked, 3);
+    EXPECT_EQ(tqtest::ReadFileBytes(folder.File("new.txt")), "again");
 }
 
 TEST_F(GenericDoc, AFailedWriteLeavesTheFileAsItWas) {
