@@ -223,6 +223,7 @@ void CTQDaemonApplication::Run() {
         }
         while (itsSleeping.load()) {
             try {
+                FlushConsole();
                 XYieldProcessor();
                 // Waits up to a minute for a client or a signal; may wake
                 // the daemon.
@@ -250,9 +251,15 @@ void CTQDaemonApplication::WaitForWork() {
     int signalFd = cSignalFd.load();
     XReadiness signals;
     wait.AddDescriptor(signalFd, POLLIN, &signals);
+    FlushConsole();
     wait.Wait();
     // A counter with nothing in it would cost a read that fails each turn.
     if (signals.Shows(POLLIN)) DrainSignalCounter();
+}
+
+void CTQDaemonApplication::FlushConsole() {
+    // Nothing buffered costs no call.
+    fflush(stderr);
 }
 
 void CTQDaemonApplication::DrainSignalCounter() {

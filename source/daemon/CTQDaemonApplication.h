@@ -21,6 +21,11 @@
 // kLongestWaitTicks, which stays below the stall that a map's devices
 // count as a stopped loop.
 //
+// Standard error (the console echo of event and debug lines) is written
+// once a turn: the loop empties its buffer before it waits, awake or
+// asleep, so a line is out before its turn ends while a busy turn's lines
+// cost one write between them. The shell makes the buffer (see Run).
+//
 // Signals: the handlers only raise lock-free flags (NoteSignal); the loop
 // looks at them at the end of every turn, writes "sig_term called.",
 // "sig_hup called." or "sig_chld called." to the system log, and quits
@@ -131,6 +136,8 @@ private:
     void WaitForWork();
     // Empties the signal counter after a wait it ended.
     static void DrainSignalCounter();
+    // Writes what standard error holds.
+    static void FlushConsole();
     // Opening the start-up maps as the loop wakes; an error is logged.
     void OpenStartupItemsLogged();
     CTQDaemonDocument* MakeDocument();

@@ -8,7 +8,8 @@
 // the system log (ident "topowatcherd", with the process id, user
 // facility), or to standard error while the process is attached and no
 // system log listens; everything else to the debug output, echoed to
-// standard error.
+// standard error. Once the main loop runs, standard error is buffered and
+// written at the end of each turn of the loop.
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -441,6 +442,14 @@ int realmain(int argc, char** argv) {
         DumpDaemonConfig(argc, argv);
         ShowWhereTheLogsAre();
     }
+    // From here standard error is written a turn at a time (the loop
+    // empties the buffer before it waits): a busy web server's event lines
+    // would otherwise cost a write each.
+    // The buffer is the program's: glibc would keep unbuffered stderr's
+    // one byte as the buffer if given none.
+    static char consoleBuffer[1 << 16];
+    fflush(stderr);
+    setvbuf(stderr, consoleBuffer, _IOFBF, sizeof consoleBuffer);
     sApplication->Run();
     sApplication->Exit();
 

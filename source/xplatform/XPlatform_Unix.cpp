@@ -161,6 +161,9 @@ void XDaemonBugReport(const unsigned char* report) {
     XSysLog::LogText(XSysLog::kError, text);
     // The pid file must not outlive the process and name another one.
     if (gConfigReader) gConfigReader->RemovePidFile();
+    // The daemon's standard error is written a turn at a time: the lines
+    // before the failure go out now, not never.
+    fflush(stderr);
     sleep(gBugReportExitDelay);
     // Nothing after a failed assertion can be trusted: leave without
     // running destructors of a process in an unknown state.

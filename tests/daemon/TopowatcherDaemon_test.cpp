@@ -122,11 +122,17 @@ public:
         // A program that runs the daemon (its arguments before the daemon's
         // path), such as strace.
         std::vector<std::string> wrapper = {};
+        // Standard error is a packet socket, so each write the daemon makes
+        // arrives as one record (ErrRecords).
+        bool errRecords = false;
     };
 
     explicit Daemon(const Options& options) {
         int pipeFds[2];
-        EXPECT_EQ(pipe2(pipeFds, O_CLOEXEC), 0);
+        if (options.errRecords)
+            EXPECT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pipeFds), 0);
+        else
+            EXPECT_EQ(pipe2(pipeFds, O_CLOEXEC), 0);
         std::vector<std::string> args = options.wrapper;
         args.push_back(DaemonPath());
         args.insert(args.end(), options.args.begin(), options.args.end());
@@ -186,15 +192,19 @@ public:
         return true;
     }
     const std::string& Err() const { return itsErrText; }
+    // With errRecords: standard error so far, one string per write.
+    const std::vector<std::string>& ErrRecords() const { return itsErrRecords; }
 
 private:
     bool ReadErr(int ms) {
         struct pollfd p = {itsErr, POLLIN, 0};
         if (poll(&p, 1, ms) <= 0) return false;
-        char buffer[4096];
-        ssize_t n = read(itsErr, buffer, sizeof buffer);
+        // A record larger than the buffer would be cut.
+        std::vector<char> buffer(1 << 16);
+        ssize_t n = read(itsErr, buffer.data(), buffer.size());
         if (n <= 0) return false;
-        itsErrText.append(buffer, size_t(n));
+        itsErrText.append(buffer.data(), size_t(n));
+        itsErrRecords.emplace_back(buffer.data(), size_t(n));
         return true;
     }
 
@@ -202,6 +212,7 @@ private:
     int itsErr = -1;
     bool itsReaped = false;
     std::string itsErrText;
+    std::vector<std::string> itsErrRecords;
 };
 
 class DaemonTest : public testing::Test {
@@ -1328,6 +1339,56 @@ void ServeWebTo127001(CTQPrefs* prefs, UInt16 port) {
     prefs->SetPrefBoolean(CWebServer::kPrefWebOn, TRUE);
     prefs->SetPrefShort(CWebServer::kPrefWebPort, SInt16(port));
     tqtest::StoreAccessListPref(prefs, CWebServer::kPrefWebAccessList, {{kAllow, "127.0.0.1"}, {kDeny, "*.*.*.*"}});
+}
+
+// A busy turn on the console: five clients whose requests wait in the web
+// port's queue while the daemon is stopped are all answered in its next
+// turn, and their five "http" lines reach standard error in one write,
+// before the daemon waits again (no line waits for a later turn).
+TEST_F(DaemonTest, TheEventLinesOfOneTurnReachTheConsoleInOneWrite) {
+    ASSERT_TRUE(EnterOwnNamespace());
+    const UInt16 webPort = tqtest::FreeTcpPort();
+    WritePrefs(Settings(), [&](CTQPrefs* prefs) { ServeWebTo127001(prefs, webPort); });
+    Daemon::Options options{{"-d", "-f", Config(BaseConfig())}, log.Path()};
+    options.errRecords = true;
+    Daemon d(options);
+    ASSERT_TRUE(d.ErrHas("  ****  Opening map \"Sample Map\"\n")) << d.Err();
+    ASSERT_TRUE(d.ErrHas("Starting web server on port " + std::to_string(webPort))) << d.Err();
+
+    ASSERT_EQ(kill(d.Pid(), SIGSTOP), 0);
+    std::vector<int> clients;
+    for (int i = 0; i < 5; ++i) {
+        int fd = tqtest::ConnectLoopbackTcp(webPort);
+        ASSERT_GE(fd, 0);
+        clients.push_back(fd);
+        const std::string request = "GET /~guest/turn" + std::to_string(i) + ".html HTTP/1.0\r\n\r\n";
+        ASSERT_EQ(send(fd, request.data(), request.size(), MSG_NOSIGNAL), ssize_t(request.size()));
+    }
+    ASSERT_EQ(kill(d.Pid(), SIGCONT), 0);
+    for (int fd : clients) {
+        std::string reply;
+        char buffer[4096];
+        struct pollfd p = {fd, POLLIN, 0};
+        for (ssize_t n = 1; n > 0 && poll(&p, 1, 20000) == 1;) {
+            n = recv(fd, buffer, sizeof buffer, 0);
+            if (n > 0) reply.append(buffer, size_t(n));
+        }
+        close(fd);
+        EXPECT_EQ(reply.rfind("HTTP/1.1 ", 0), 0u) << reply;
+    }
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(d.ErrHas("GET /~guest/turn" + std::to_string(i) + ".html\n")) << d.Err();
+    std::vector<size_t> writes;
+    std::string shown;
+    for (size_t r = 0; r < d.ErrRecords().size(); ++r) {
+        if (d.ErrRecords()[r].find("GET /~guest/turn") == std::string::npos) continue;
+        writes.push_back(r);
+        shown += "[" + d.ErrRecords()[r] + "]\n";
+    }
+    ASSERT_EQ(writes.size(), 1u) << shown;
+    EXPECT_EQ(CountText(d.ErrRecords()[writes[0]], "GET /~guest/turn"), 5u) << d.ErrRecords()[writes[0]];
+    ASSERT_EQ(kill(d.Pid(), SIGTERM), 0);
+    EXPECT_EQ(d.Wait(), 0) << d.Err();
 }
 
 // The first steps of the README, on a settings folder prepared as
