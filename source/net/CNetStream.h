@@ -43,7 +43,9 @@ public:
     virtual SInt16 Connect(const char* host, UInt16 port, Boolean active, SInt32 bufferSize) = 0;
     // At most *len bytes; *len becomes the count read (0: nothing yet).
     virtual SInt16 Read(void* buffer, SInt32* len) = 0;
-    // len > 0. The flag is ignored by the plain stream.
+    // len > 0. flag FALSE: these are the stream's last bytes and Disconnect
+    // follows, so the plain stream sends them with the connection's end
+    // (XSocketTCP::Write); TRUE sends them at once. Other streams ignore it.
     virtual SInt16 Write(const void* data, SInt32 len, Boolean flag) = 0;
     // Reads and drops everything that has arrived; returns the last result.
     virtual SInt16 Drain();

@@ -551,10 +551,13 @@ void CStreamConnection::WriteOutput() {
     // One poll writes at most this much, so one connection cannot hold
     // up the others.
     n = std::min(n, kMaxWritePerPoll);
+    // The reply's last bytes, the connection closing behind them (this
+    // poll closes it, FinishClosing): they may leave with its end.
+    const Boolean last = itsState == kStreamClosing && AmountOfPendingData() == n;
     Handle h = itsOutput->GetBufferHandle();
     {
         SKHandleLock lock(h);
-        itsStream->Write(*h + itsDrained, n, TRUE);
+        itsStream->Write(*h + itsDrained, n, !last);
         NotifySentData(*h + itsDrained, n);
     }
     UpdateLastChange();

@@ -89,9 +89,9 @@ SInt16 CStreamX::Read(void* buffer, SInt32* len) {
     return 0;
 }
 
-SInt16 CStreamX::Write(const void* data, SInt32 len, Boolean) {
+SInt16 CStreamX::Write(const void* data, SInt32 len, Boolean flag) {
     XAssert(itsTCP);
-    itsTCP->Write(data, len);
+    itsTCP->Write(data, len, !flag);
     return 0;
 }
 

@@ -26,6 +26,9 @@
 // of at most 65534 bytes and sent by later calls (CanWrite is false until
 // then); new output always goes behind it. A peer that lets the buffer
 // overflow is dropped: the socket is shut down and reads as disconnected.
+// Bytes written as the last before Close wait in the kernel for the close
+// and leave with the connection's end in one segment (should no close
+// come, the kernel sends them after a short while all the same).
 //
 // The main loop's wait: a socket added to it with GetReadiness is looked
 // at only when that wait saw something on it. A master with no client
@@ -95,7 +98,8 @@ public:
     Boolean IsDisconnected();
     // Sends what it can of the write buffer; true when it is empty.
     Boolean CanWrite();
-    void Write(const void* data, SInt32 len);
+    // last: the owner closes the socket next (see the class comment).
+    void Write(const void* data, SInt32 len, Boolean last = FALSE);
     // Bytes read (> 0), or -1 when there are none now or the socket is not
     // connected (the peer closing marks it disconnected).
     SInt32 Read(void* data, SInt32 len);

@@ -456,7 +456,7 @@ Boolean XSocketTCP::CanWrite() {
     return itsWriteBuffer.GetLength() == 0;
 }
 
-void XSocketTCP::Write(const void* data, SInt32 len) {
+void XSocketTCP::Write(const void* data, SInt32 len, Boolean last) {
     XAssert(data != NULL);
     // Earlier output goes first. Its rest, if the kernel takes no more
     // now, stays buffered and the new data joins it: nothing waits here.
@@ -469,9 +469,13 @@ void XSocketTCP::Write(const void* data, SInt32 len) {
         return;
     }
     ssize_t n = 0;
+    // MSG_NOSIGNAL: a peer that has gone raises EPIPE here, not SIGPIPE.
+    // MSG_MORE holds the last bytes for the close, whose end of stream
+    // then goes with them: a segment less for each connection that ends
+    // with a reply, for the kernel and for the peer.
+    const int flags = MSG_NOSIGNAL | (last ? MSG_MORE : 0);
     while (offset < len) {
-        // MSG_NOSIGNAL: a peer that has gone raises EPIPE here, not SIGPIPE.
-        n = send(itsSocketID, bytes + offset, size_t(len - offset), MSG_NOSIGNAL);
+        n = send(itsSocketID, bytes + offset, size_t(len - offset), flags);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         offset += SInt32(n);

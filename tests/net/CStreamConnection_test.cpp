@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <linux/tcp.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -149,6 +150,23 @@ TEST_F(OutputTest, TheNextConnectionGetsTheBlockOfTheLastButNoneOfItsBytes) {
     connection->OrderlyClose();
     ASSERT_TRUE(Poll([&] { return !Take(); }));
     EXPECT_EQ(received, "short reply");
+}
+
+// The segments the socket has received since it was made.
+UInt32 SegmentsIn(int fd) {
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    EXPECT_EQ(getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length), 0);
+    return info.tcpi_segs_in;
+}
+
+TEST_F(OutputTest, AShortReplyThatEndsTheConnectionArrivesWithItsEndInOneSegment) {
+    const UInt32 before = SegmentsIn(peer);
+    Queue("a reply of a few bytes");
+    connection->OrderlyClose();
+    ASSERT_TRUE(Poll([&] { return !Take(); }));
+    EXPECT_EQ(received, queued);
+    EXPECT_EQ(SegmentsIn(peer) - before, 1u);
 }
 
 // poll() that finds nothing ready, whatever is queued.
