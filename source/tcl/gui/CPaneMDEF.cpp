@@ -20,6 +20,8 @@ const SInt16 kMenuBarHeight = 20;
 
 }  // namespace
 
+RCursor CPaneMDEF::cTearOffRgnCursor(RCursor::kTearOffID);
+
 void CPaneMDEF::IPaneMDEF(SInt16 id, CPane* pane, CDirector* director, RMenuHiliter* hiliter) {
     XAssert(pane);
     XAssert(director);
@@ -144,6 +146,7 @@ Boolean CPaneMDEF::TearOffMenu(const Rect* rect, Point point) {
         };
         place(final);
         outline.Show();
+        cTearOffRgnCursor.SetCursor();
         UInt32 moved = XEventTicks();
         for (;;) {
             XQueuedEvent up;
@@ -161,6 +164,7 @@ Boolean CPaneMDEF::TearOffMenu(const Rect* rect, Point point) {
     } catch (...) {
         if (gDebug) gDebug->Printf("Caught & ignored exception in CPaneMDEF::TrackDragNew().\r");
     }
+    RCursor::SetArrowCursor();
     DoTearOff(final, dh, dv);
     return TRUE;
 }

@@ -14,14 +14,16 @@
 // button comes up. Where it was grabbed is kept by thirds of the menu's
 // size: from the left third the window's left edge follows the mouse,
 // from the middle its centre, from the right third its right edge (the
-// same down the height). At the release a CTearChore moves the
-// director's window there (pulled onto the screen under the point) and
-// selects it, after the menu has closed; DidTearOff then answers TRUE.
+// same down the height), and the cursor is the tear-off cursor. At the
+// release a CTearChore moves the director's window there (pulled onto the
+// screen under the point) and selects it, after the menu has closed;
+// DidTearOff then answers TRUE.
 // An exception while the outline is dragged is logged and the drag
 // counts as completed. Assertions: "pane", "director".
 #pragma once
 
 #include "CMenuDefProc.h"
+#include "RCursor.h"
 
 class CDirector;
 class CPane;
@@ -65,6 +67,10 @@ public:
     // The grab offset along one side of the menu, by thirds: 0, half or
     // all of the length.
     static SInt16 GrabOffset(SInt16 at, SInt16 length);
+
+    // The cursor while the outline is dragged (the program may load its
+    // own at start-up); the arrow again afterwards.
+    static RCursor cTearOffRgnCursor;
 
 protected:
     ~CPaneMDEF() override = default;

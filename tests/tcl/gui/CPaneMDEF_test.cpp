@@ -253,4 +253,39 @@ TEST(PaneMenuDef, ATornOffPaneMenuAppearsAtTheDropPoint) {
     CObject::ForgetCObject(&app);
 }
 
+// Where a torn-off window lands is pulled onto the screen under the drop
+// point; one above the screen's top comes down 30 pixels below it (room
+// for its title bar).
+TEST(PaneMenuDef, ATornOffWindowIsPulledOntoTheScreen) {
+    qttest::Source();
+    XCanvasWindow::SetScreenRectsForTesting({Rect{0, 0, 600, 800}});
+    auto* app = New<PaneMenuApp>(&PaneMenuApp::IApplication, FourCC("TQpm"));
+    auto* director = New<PaneMenuDirector>(&PaneMenuDirector::IPaneMenuDirector, static_cast<CDirectorOwner*>(app));
+    auto* def = New<CPaneMDEF>(&CPaneMDEF::IPaneMDEF, SInt16(kPaneMenuDef), director->pane,
+                               static_cast<CDirector*>(director), static_cast<RMenuHiliter*>(nullptr));
+    struct Case {
+        Point drop;
+        SInt16 dh, dv;
+        Point at;  // the content's top-left, pane 120 x 80
+    } cases[] = {
+        {{300, 400}, 120, 40, {260, 280}},
+        {{300, 50}, 120, 40, {260, 0}},    // past the left edge
+        {{300, 790}, 0, 40, {260, 680}},   // past the right edge
+        {{10, 400}, 60, 40, {30, 340}},    // above the top
+        {{590, 400}, 60, 0, {520, 340}},   // past the bottom
+    };
+    for (const Case& c : cases) {
+        def->DoTearOff(c.drop, c.dh, c.dv);
+        app->EventProcessed();  // the urgent chore moves the window
+        Rect content;
+        director->GetWindow()->GetContentRect(&content);
+        EXPECT_EQ(content.top, c.at.v) << c.drop.v << "," << c.drop.h;
+        EXPECT_EQ(content.left, c.at.h) << c.drop.v << "," << c.drop.h;
+    }
+    EXPECT_TRUE(def->DidTearOff());
+    def->Dispose();
+    CObject::ForgetCObject(&app);
+    XCanvasWindow::SetScreenRectsForTesting({});
+}
+
 }  // namespace
