@@ -25,7 +25,7 @@ TQ_PACKAGES=(
   chromium chromium-driver python3-selenium
   qt6-base-dev xvfb xdotool imagemagick fonts-dejavu-core xterm xdg-utils
   python3-pyftpdlib ngircd pygopherd inetutils-telnetd inn2
-  xclip
+  xclip poppler-utils
 )
 
 tq_install_packages() {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "CMouseTask.h"
+#include "CPrinter.h"
 #include "CWindow.h"
 #include "TCLSystem.h"
 #include "XDateTime.h"
@@ -632,11 +633,17 @@ void CPane::AboutToPrint(SInt16* first, SInt16* last) {
         if (auto* pane = dynamic_cast<CPane*>(view)) pane->AboutToPrint(first, last);
 }
 
-void CPane::PrintPage(SInt16, SInt16 pageWidth, SInt16 pageHeight) {
-    LongRect page;
-    SetLongRect(&page, itsFrame.left, itsFrame.top, itsFrame.left + pageWidth, itsFrame.top + pageHeight);
+void CPane::Paginate(CPrinter* printer, SInt16, SInt16) { printer->SetStrips(1, 1); }
+
+void CPane::PrintPage(SInt16 page, SInt16 pageWidth, SInt16 pageHeight, CPrinter* printer) {
+    LongRect pageArea;
+    printer->GetPageArea(page, &pageArea);
+    FrameToWindR(&pageArea, &cPageArea);
+    cPreparedView = nullptr;
+    LongRect drawn;
+    SetLongRect(&drawn, itsFrame.left, itsFrame.top, itsFrame.left + pageWidth, itsFrame.top + pageHeight);
     Rect area;
-    FrameToWindR(&page, &area);
+    FrameToWindR(&drawn, &area);
     DrawAll(&area);
     cPageArea = {0, 0, 0, 0};
 }

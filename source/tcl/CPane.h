@@ -30,6 +30,8 @@
 
 #include "CView.h"
 
+class CPrinter;
+
 class CMouseTask;
 class CPaneBorder;
 class CWindow;
@@ -144,8 +146,12 @@ public:
     virtual void RefreshBorder();
 
     // --- Printing
+    // One page: the printer gets one strip each way.
+    virtual void Paginate(CPrinter* printer, SInt16 pageWidth, SInt16 pageHeight);
     virtual void AboutToPrint(SInt16* first, SInt16* last);
-    virtual void PrintPage(SInt16 page, SInt16 pageWidth, SInt16 pageHeight);
+    // Draws the page's part of the pane on the current surface, with
+    // cPageArea set to the printer's area of the page while it does.
+    virtual void PrintPage(SInt16 page, SInt16 pageWidth, SInt16 pageHeight, CPrinter* printer);
     virtual void DonePrinting();
 
     // --- Mouse

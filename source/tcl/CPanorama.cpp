@@ -3,8 +3,10 @@
 
 #include <algorithm>
 
+#include "CPrinter.h"
 #include "CScrollPane.h"
 #include "CWindow.h"
+#include "XGraphics.h"
 
 void CPanorama::IPanorama(CView* enclosure, CBureaucrat* supervisor, SInt16 theWidth, SInt16 theHeight,
                           SInt32 theHEncl, SInt32 theVEncl, SizingOption theHSizing, SizingOption theVSizing) {
@@ -173,6 +175,37 @@ void CPanorama::ResizeFrame(const Rect* delta) {
     itsPosition.h += delta->left / hScale;
     itsPosition.v += delta->top / vScale;
     cPreparedView = nullptr;
+}
+
+void CPanorama::Paginate(CPrinter* printer, SInt16 pageWidth, SInt16 pageHeight) {
+    if (pageWidth <= 0 || pageHeight <= 0) {
+        printer->ResetPagination();
+        return;
+    }
+    SInt32 h, v;
+    GetPixelExtent(&h, &v);
+    // A picture exactly a page long is one page, not one and a blank one.
+    auto strips = [](SInt32 extent, SInt16 page) { return SInt16(std::clamp<SInt32>((extent + page - 1) / page, 1, 0x7FFF)); };
+    printer->SetStrips(strips(h, pageWidth), strips(v, pageHeight));
+    printer->SetAllStripWidths(pageWidth);
+    printer->SetAllStripHeights(pageHeight);
+}
+
+void CPanorama::PrintPage(SInt16 page, SInt16, SInt16, CPrinter* printer) {
+    LongRect area;
+    printer->GetPageArea(page, &area);
+    // Scrolling must not take the printing surface away.
+    XGraphics* printing = gXGraphics;
+    LongPt position;
+    SetLongPt(&position, area.left / hScale, area.top / vScale);
+    ScrollTo(&position, FALSE);
+    gXGraphics = printing;
+    FrameToWindR(&area, &cPageArea);
+    cPreparedView = nullptr;
+    Prepare();
+    Rect drawn = cPageArea;
+    DrawAll(&drawn);
+    cPageArea = {0, 0, 0, 0};
 }
 
 void CPanorama::AboutToPrint(SInt16* first, SInt16* last) {

@@ -52,7 +52,13 @@ public:
     virtual Boolean AutoScroll(const LongPt* point);
 
     void ResizeFrame(const Rect* delta) override;
+    // As many page-sized strips as cover the pixel extent (at least one
+    // each way).
+    void Paginate(CPrinter* printer, SInt16 pageWidth, SInt16 pageHeight) override;
     void AboutToPrint(SInt16* first, SInt16* last) override;
+    // Scrolls (without drawing on screen) so that the page's area shows,
+    // then draws it.
+    void PrintPage(SInt16 page, SInt16 pageWidth, SInt16 pageHeight, CPrinter* printer) override;
     void DonePrinting() override;
 
 protected:

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "CDataFile.h"
+#include "CPane.h"
+#include "CPrinterCarbon.h"
 #include "CTask.h"
 #include "CWindow.h"
 #include "RCursor.h"
@@ -12,7 +14,10 @@
 #include "UResource.h"
 #include "UString.h"
 
-void CDocument::IDocument(CDirectorOwner* owner) {
+SInt16 CDocument::cPrintingWidth = 0;
+SInt16 CDocument::cPrintingHeight = 0;
+
+void CDocument::IDocument(CDirectorOwner* owner, Boolean printable) {
     IDirector(owner);
     pageWidth = kDefaultPageWidth;
     pageHeight = kDefaultPageHeight;
@@ -20,9 +25,13 @@ void CDocument::IDocument(CDirectorOwner* owner) {
     lastTask = nullptr;
     undone = FALSE;
     changed = FALSE;
+    itsMainPane = nullptr;
+    itsPrinter = nullptr;
+    if (printable) InitPrinter(nullptr);
 }
 
 void CDocument::Dispose() {
+    CObject::ForgetCObject(&itsPrinter);
     CObject::ForgetCObject(&itsFile);
     CObject::ForgetCObject(&lastTask);
     CDirector::Dispose();
@@ -135,6 +144,12 @@ void CDocument::DoCommand(SInt32 theCommand) {
             break;
         case cmdSaveAs: DoSaveFileAs(); break;
         case cmdRevert: DoRevert(); break;
+        case cmdPageSetup:
+            if (itsPrinter) itsPrinter->DoPageSetup();
+            break;
+        case cmdPrint:
+            if (itsPrinter) itsPrinter->DoPrint();
+            break;
         case cmdUndo:
             if (!lastTask) break;
             if (undone)
@@ -156,8 +171,84 @@ void CDocument::UpdateMenus() {
         gBartender->EnableCmd(cmdSave);
         if (itsFile) gBartender->EnableCmd(cmdRevert);
     }
+    if (itsPrinter) {
+        gBartender->EnableCmd(cmdPageSetup);
+        gBartender->EnableCmd(cmdPrint);
+    }
     if (lastTask) {
         gBartender->EnableCmd(cmdUndo);
         UpdateUndo();
     }
+}
+
+// ---------------------------------------------------------------- printing
+
+void CDocument::InitPrinter(Handle printRecord) {
+    XAssertText(itsPrinter == nullptr, "itsPrinter == NULL");
+    itsPrinter = CPrinterFactory::CreatePrinter(this, printRecord);
+}
+
+Handle CDocument::GetPrinterRecord() {
+    if (!itsPrinter) return nullptr;
+    try {
+        return itsPrinter->GetSavablePrinterRecord();
+    } catch (const XPlatform_Exception& e) {
+        gDebug->Printf("The printer record could not be made (%ld).\r", e.code);
+        return nullptr;
+    }
+}
+
+void CDocument::SetPrinterRecord(Handle printRecord) {
+    CObject::ForgetCObject(&itsPrinter);
+    try {
+        InitPrinter(printRecord);
+    } catch (const XPlatform_Exception& e) {
+        CObject::ForgetCObject(&itsPrinter);
+        gDebug->Printf("The printer could not be made from its record (%ld).\r", e.code);
+    }
+    if (!itsPrinter) InitPrinter(nullptr);
+}
+
+SInt16 CDocument::PageCount() {
+    if (!itsPrinter) return 0;
+    if (!itsPrinter->HavePagination()) Paginate();
+    SInt16 columns, rows;
+    itsPrinter->GetStripCount(&columns, &rows);
+    SInt32 pages = SInt32(columns) * rows;
+    if (pages >= kMaxPages) XThrow(CPrinterCarbon::kPrintCancelled);
+    return SInt16(pages);
+}
+
+void CDocument::Paginate() {
+    if (!itsPrinter) return;
+    itsPrinter->GetPageSize(&pageWidth, &pageHeight, FALSE);
+    if (itsMainPane)
+        itsMainPane->Paginate(itsPrinter, pageWidth, pageHeight);
+    else
+        itsPrinter->ResetPagination();
+}
+
+void CDocument::AboutToPrint(SInt16* first, SInt16* last) {
+    if (itsPrinter) itsPrinter->GetPageSize(&pageWidth, &pageHeight, FALSE);
+    cPrintingWidth = pageWidth;
+    cPrintingHeight = pageHeight;
+    if (*last < *first) std::swap(*first, *last);
+    SInt16 pages = PageCount();
+    if (*last > pages) *last = pages;
+    if (itsMainPane) itsMainPane->AboutToPrint(first, last);
+}
+
+void CDocument::PrintPageOfDoc(SInt16 page) {
+    if (itsMainPane && itsPrinter) itsMainPane->PrintPage(page, pageWidth, pageHeight, itsPrinter);
+}
+
+void CDocument::DonePrinting() {
+    if (itsMainPane) itsMainPane->DonePrinting();
+    cPrintingWidth = 0;
+    cPrintingHeight = 0;
+}
+
+void CDocument::GetPrintingPageSize(SInt16* width, SInt16* height) {
+    *width = cPrintingWidth;
+    *height = cPrintingHeight;
 }

@@ -250,7 +250,13 @@ void CGenericDoc::DoCommand(SInt32 theCommand) {
 void CGenericDoc::PrintDocInfo() {
     if (!gDebug) return;
     gDebug->Printf(" dirty = %d\r", SInt32(changed));
-    gDebug->Printf(" page count = %d\r", SInt32(0));
+    SInt32 pages = 0;
+    try {
+        pages = PageCount();
+    } catch (const XPlatform_Exception&) {
+        pages = kMaxPages;  // too many to print
+    }
+    gDebug->Printf(" page count = %d\r", pages);
     gDebug->Printf(" page width = %d\r", SInt32(pageWidth));
     gDebug->Printf(" page height = %d\r", SInt32(pageHeight));
 }
