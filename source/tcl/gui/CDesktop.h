@@ -9,8 +9,11 @@
 // CWindow); with none of those, the top window is the application's front
 // window (windows without a canvas of their own). Modality is the
 // framework's: while the top window is modal a click on another window or
-// on the desktop beeps (SysBeep) and does nothing else. The cursor is
-// always the arrow.
+// on the desktop beeps (SysBeep) and does nothing else. The cursor is set
+// by the views of the active top window over its content (a region to
+// keep is optional: the loop sets the cursor every turn and keeps none),
+// and is the arrow elsewhere, over the top window's menu bar too; in the
+// background the desktop leaves it alone.
 //
 // Screens are the window system's free areas (XCanvasWindow::ScreenRects,
 // the main screen first); the menu bar lives inside the windows, so the
@@ -82,9 +85,12 @@ public:
 
     // --- Event loop
     virtual void Prepare() {}
-    // The arrow, and the region in which it stays right: the desktop
-    // less the top window's content (and the floating windows' contents),
-    // always holding the point.
+    // The cursor, and (with a region) where it stays right: over the top
+    // window's menu bar the arrow and the bar; over the active top
+    // window's content what its views set; elsewhere the arrow and the
+    // desktop less the top window's content (and the floating windows'
+    // contents). The region always holds the point. Nothing in the
+    // background.
     virtual void DispatchCursor(Point where, RgnHandle mouseRgn);
     virtual void AdjustCursor(Point where, RgnHandle mouseRgn);
     virtual void DispatchClick(EventRecord* event);
