@@ -1,6 +1,7 @@
 #include "CVertexPane.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -21,9 +22,11 @@
 #include "CStream.h"
 #include "CTQFileLoader.h"
 #include "CTQFileSaver.h"
+#include "RMesgDigest5.h"
 #include "RObjectCounter.h"
 #include "UString.h"
 #include "UTQFileFormat.h"
+#include "URandom.h"
 #include "XGraphics.h"
 #include "XMemory.h"
 
@@ -210,8 +213,27 @@ CNetwork* CVertexPane::GetNetwork() const {
 
 void CVertexPane::SetIcon(SInt16 resourceNumber, const std::string& iconFile, const std::string& imageFile) {
     itsInfo.shape = resourceNumber;
-    itsIconFile = iconFile;
-    itsImageFile = imageFile;
+    StoreIconFiles(iconFile, imageFile);
+}
+
+void CVertexPane::StoreIconFiles(const std::string& iconFile, const std::string& imageFile) {
+    if (iconFile.empty() && imageFile.empty()) {
+        itsIconFiles.reset();
+        return;
+    }
+    if (!itsIconFiles) itsIconFiles = std::make_unique<IconFiles>();
+    itsIconFiles->icon = iconFile;
+    itsIconFiles->image = imageFile;
+}
+
+const std::string& CVertexPane::GetIconFile() const {
+    static const std::string none;
+    return itsIconFiles ? itsIconFiles->icon : none;
+}
+
+const std::string& CVertexPane::GetImageFile() const {
+    static const std::string none;
+    return itsIconFiles ? itsIconFiles->image : none;
 }
 
 Boolean CVertexPane::NamesIcon() const { return UTQFileFormat::ShapeNamesIcon(itsInfo.shape); }
@@ -289,29 +311,30 @@ void CVertexPane::Load(CStream* stream, CTQFileLoader* loader) {
     stream->SafeGetStr255(info.labelFormat);
     ConvertPlaceholderFormat(info.labelFormat);
     info.labelVisible = loader->IsVersion15() ? stream->SafeGetBoolean() != 0 : TRUE;
-    itsIconFile.clear();
-    itsImageFile.clear();
+    itsIconFiles.reset();
+    std::string iconFile, imageFile;
     if (UTQFileFormat::ShapeNamesIcon(info.shape)) {
         Boolean found = TRUE;
         if (loader->IsVersion14()) {
             SInt16 fileCode = stream->SafeGetShort();
             SInt16 imageCode = loader->IsVersion26() ? stream->SafeGetShort() : 0;
-            found = loader->LookupIconID(fileCode, imageCode, &itsIconFile, &itsImageFile);
+            found = loader->LookupIconID(fileCode, imageCode, &iconFile, &imageFile);
         } else if (SInt32 number = gIconDatabase ? gIconDatabase->ConvertOldIconID(info.shape) : 0) {
             // Before version 14 a shape is an old icon number: the store's
             // icon of that number, by its set and resource number. One the
             // store does not know stays a number of the built-in set.
             Str255 set;
             gIconDatabase->GetFileName(number, set);
-            itsIconFile = UString::PToStd(set);
+            iconFile = UString::PToStd(set);
             info.shape = gIconDatabase->GetIconResID(number);
         }
         if (!found) {
             info.shape = UTQFileFormat::kNoIcon;
-            itsIconFile.clear();
-            itsImageFile.clear();
+            iconFile.clear();
+            imageFile.clear();
         }
     }
+    StoreIconFiles(iconFile, imageFile);
     // A shape 0 names no icon and no built-in shape.
     if (info.shape == 0) info.shape = kShapeRect;
     itsInfo = info;
@@ -379,7 +402,7 @@ Boolean CVertexPane::SetLabelHandle(const char* text, SInt32 length) {
     if (now.size() == size_t(length) && (length == 0 || now.compare(0, now.size(), text, size_t(length)) == 0))
         return FALSE;
     itsLabel->SetLabelHandle(text, length);
-    itsLabelInputs.clear();
+    itsLabelFilled = FALSE;
     if (IsLabelInterior(itsInfo.shape)) UpdateLabelFrame();
     return TRUE;
 }
@@ -409,7 +432,8 @@ void CVertexPane::InformLabelFormatChange(Boolean notify) {
     Boolean changed = FALSE;
     if (CRouter* device = GetRouter()) {
         changed = ConstructLabel(UMapLabelVariables::kDeviceVariables, UMapLabelVariables::kDeviceVariableCount, device);
-        GetDeviceLabelInputs(device, &itsLabelInputs);
+        DigestDeviceLabelInputs(device, itsLabelInputs);
+        itsLabelFilled = TRUE;
         if (changed) {
             Str255 name;
             GetNameFromLabel(name);
@@ -432,9 +456,9 @@ void CVertexPane::InformDeviceUpdate() {
     if (!device) return;
     // Sent with every reply, where the label seldom changes: filling it
     // costs far more than comparing what it reads.
-    static std::string inputs;  // kept, so that no reply allocates
-    GetDeviceLabelInputs(device, &inputs);
-    if (inputs != itsLabelInputs) InformLabelFormatChange(TRUE);
+    UInt8 inputs[sizeof itsLabelInputs];
+    DigestDeviceLabelInputs(device, inputs);
+    if (!itsLabelFilled || memcmp(inputs, itsLabelInputs, sizeof inputs) != 0) InformLabelFormatChange(TRUE);
 }
 
 void CVertexPane::GetNameFromLabel(unsigned char* name) const {
@@ -490,10 +514,20 @@ void CVertexPane::ProviderChanged(CCollaborator* provider, SInt32 reason, void* 
     }
 }
 
-void CVertexPane::GetDeviceLabelInputs(CRouter* device, std::string* out) const {
+void CVertexPane::DigestDeviceLabelInputs(CRouter* device, UInt8* digest) const {
+    static_assert(sizeof itsLabelInputs == RMesgDigest5::kDigestSize);
+    // The key is secret to this process, so that names and system texts a
+    // peer chooses cannot be made to collide and hold a stale label.
+    static const std::array<SInt32, 4> key = {URandom::NewUniqueSInt32(), URandom::NewUniqueSInt32(),
+                                              URandom::NewUniqueSInt32(), URandom::NewUniqueSInt32()};
+    static std::string inputs;  // kept, so that no reply allocates
     const unsigned char* format = itsLabelFormat.Get();
-    out->assign(reinterpret_cast<const char*>(format), size_t(format[0]) + 1);
-    UMapLabelVariables::AppendDeviceInputs(device, out);
+    inputs.assign(reinterpret_cast<const char*>(format), size_t(format[0]) + 1);
+    UMapLabelVariables::AppendDeviceInputs(device, &inputs);
+    RMesgDigest5 md5;
+    md5.Update(key.data(), SInt32(sizeof key));
+    md5.Update(inputs.data(), SInt32(inputs.size()));
+    md5.Finish(digest);
 }
 
 UInt32 CVertexPane::sLabelBuilds = 0;
@@ -784,14 +818,14 @@ void CVertexPane::DrawBadge(SInt32 h, SInt32 v, Boolean hilite) {
 RIconID CVertexPane::GetIconID() const {
     if (!gIconDatabase || !NamesIcon() || itsInfo.shape == UTQFileFormat::kNoIcon) return RIconID();
     Str255 set, file;
-    UString::StdToP(itsIconFile, set);
-    if (!itsImageFile.empty()) {
-        UString::StdToP(itsImageFile, file);
+    UString::StdToP(GetIconFile(), set);
+    if (!GetImageFile().empty()) {
+        UString::StdToP(GetImageFile(), file);
         return RIconID(gIconDatabase->FindIconID(set, file, itsInfo.shape));
     }
     if (SInt32 number = gIconDatabase->FindIconID(set, itsInfo.shape)) return RIconID(number);
     // An old map's shape code stands for a built-in icon.
-    return RIconID(itsIconFile.empty() ? gIconDatabase->ConvertOldIconID(itsInfo.shape) : 0);
+    return RIconID(GetIconFile().empty() ? gIconDatabase->ConvertOldIconID(itsInfo.shape) : 0);
 }
 
 void CVertexPane::DrawIcon(Boolean hilite) {

@@ -28,6 +28,7 @@
 // image file. An icon that cannot be found is the shape 0x7FFF.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -85,8 +86,8 @@ public:
     // label from the format and sizes an interior shape from the label.
     void SetVertexInfo(const VertexInfo* info);
     // The icon's files by name (empty: none).
-    const std::string& GetIconFile() const { return itsIconFile; }
-    const std::string& GetImageFile() const { return itsImageFile; }
+    const std::string& GetIconFile() const;
+    const std::string& GetImageFile() const;
     void SetIcon(SInt16 resourceNumber, const std::string& iconFile, const std::string& imageFile);
     Boolean NamesIcon() const;
     // The icon the shape and the icon's files name in the icon store (no
@@ -286,6 +287,8 @@ private:
     void ApplyLabelFormat();
     // A stored label format of earlier map tools becomes the object's name.
     void ConvertPlaceholderFormat(unsigned char* format) const;
+    // Keeps the names; the block for them goes when both are empty.
+    void StoreIconFiles(const std::string& iconFile, const std::string& imageFile);
     // Stores the shape and moves the label in or out of the border.
     void StoreShape(SInt16 shape);
     void InstallLabel(Boolean asBorder);
@@ -296,30 +299,42 @@ private:
     void GetDrawingRect(Rect* r);
     // Where the badge is centred, in the vertex's frame.
     LongPt BadgeCentre();
-    // The label format and what the device variables read from the device.
-    void GetDeviceLabelInputs(CRouter* device, std::string* out) const;
+    // A keyed digest of the label format and of what the device variables
+    // read from the device.
+    void DigestDeviceLabelInputs(CRouter* device, UInt8* digest) const;
 
     static UInt32 sLabelBuilds;
 
-    CGraphPane* itsGraph = nullptr;
+    // Packed, since a map may hold a vertex for each of a hundred thousand
+    // devices: the kind fills the reachability mark's padding, pointers
+    // come next and the small fields last.
     VertexKind itsKind = kGenericVertex;
+    CGraphPane* itsGraph = nullptr;
     CNetCollaborator* itsObject = nullptr;
     // The stored fields other than geometry and visibility, which the pane
     // holds, and the label format, shared with the vertices that have the
     // same.
     VertexFields itsInfo;
     RLabelFormat itsLabelFormat;
-    std::string itsIconFile;
-    UInt32 itsObjectID = 0;
-    std::string itsImageFile;
-    Boolean itsSelected = FALSE;
+    // The icon's files, made only for a vertex that names one: most show a
+    // built-in icon or shape.
+    struct IconFiles {
+        std::string icon, image;
+    };
+    std::unique_ptr<IconFiles> itsIconFiles;
     std::vector<CEdge*> itsEdges;
     // Owned: the pane's border while installed, else parked here too.
     CVertexLabel* itsLabel = nullptr;
-    // What a device's label was last filled from (GetDeviceLabelInputs),
-    // while the label still holds that fill; else empty.
-    std::string itsLabelInputs;
+    // The digest of what a device's label was last filled from, kept in
+    // place of the inputs themselves (a hundred bytes or so, in a block of
+    // their own).
+    UInt8 itsLabelInputs[16] = {};
+    UInt32 itsObjectID = 0;
+    SInt32 itsMiscData = 0;
     SInt16 itsBackColor = 0;
     SInt16 itsBadge = 0;
-    SInt32 itsMiscData = 0;
+    Boolean itsSelected = FALSE;
+    // The label still holds the fill of the inputs digested in
+    // itsLabelInputs.
+    Boolean itsLabelFilled = FALSE;
 };
