@@ -2,6 +2,8 @@
 // lookups.
 #include "CNode.h"
 
+#include <algorithm>
+
 #include "CNameResolutionTask.h"
 #include "CNodeList.h"
 #include "CPktTimer.h"
@@ -268,24 +270,45 @@ void CNode::ResetStats() { itsStats.ResetPktStats(); }
 // Reply identifiers
 
 void CNode::ClaimPacketID(UInt32 id, UInt32 mask) {
-    for (const PacketClaim& c : itsClaims)
-        if (c.mask == mask && (c.id & mask) == (id & mask)) return;
-    itsClaims.push_back({id & mask, mask});
+    auto same = [&](const PacketClaim& c) { return c.mask == mask && (c.id & mask) == (id & mask); };
+    if (itsClaimed && same(itsClaim)) return;
+    if (itsMoreClaims && std::any_of(itsMoreClaims->begin(), itsMoreClaims->end(), same)) return;
+    if (!itsClaimed) {
+        itsClaim = {id & mask, mask};
+        itsClaimed = TRUE;
+    } else {
+        if (!itsMoreClaims) itsMoreClaims = std::make_unique<std::vector<PacketClaim>>();
+        itsMoreClaims->push_back({id & mask, mask});
+    }
     itsSupervisor->AddPacketID(this, id, mask);
 }
 
 void CNode::ReleasePacketID(UInt32 id, UInt32 mask) {
-    for (size_t i = 0; i < itsClaims.size(); i++) {
-        if (itsClaims[i].mask == mask && itsClaims[i].id == (id & mask)) {
-            itsSupervisor->RmvPacketID(this, id, mask);
-            itsClaims.erase(itsClaims.begin() + SInt32(i));
-            return;
+    auto same = [&](const PacketClaim& c) { return c.mask == mask && c.id == (id & mask); };
+    if (itsClaimed && same(itsClaim)) {
+        itsSupervisor->RmvPacketID(this, id, mask);
+        if (itsMoreClaims) {
+            itsClaim = itsMoreClaims->front();
+            itsMoreClaims->erase(itsMoreClaims->begin());
+            if (itsMoreClaims->empty()) itsMoreClaims.reset();
+        } else {
+            itsClaimed = FALSE;
         }
+        return;
     }
+    if (!itsMoreClaims) return;
+    auto found = std::find_if(itsMoreClaims->begin(), itsMoreClaims->end(), same);
+    if (found == itsMoreClaims->end()) return;
+    itsSupervisor->RmvPacketID(this, id, mask);
+    itsMoreClaims->erase(found);
+    if (itsMoreClaims->empty()) itsMoreClaims.reset();
 }
 
 void CNode::ReleasePacketIDs() {
-    while (!itsClaims.empty()) ReleasePacketID(itsClaims.back().id, itsClaims.back().mask);
+    while (itsClaimed) {
+        const PacketClaim last = itsMoreClaims ? itsMoreClaims->back() : itsClaim;
+        ReleasePacketID(last.id, last.mask);
+    }
 }
 
 // ---------------------------------------------------------------------------

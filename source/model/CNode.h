@@ -26,6 +26,7 @@
 // refused and changes nothing. Main thread only.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "CNetCollaborator.h"
@@ -218,5 +219,10 @@ private:
     UInt32 itsWakeTick = 0;
     UInt64 itsWakeStamp = 0;  // 0: not queued
     Boolean itsNotifyListed = FALSE;  // on the list's notification round
-    std::vector<PacketClaim> itsClaims;
+    // The claims, in the order made: the first in place, since a probe
+    // kind has one request out at a time, the rest in a list made only for
+    // them.
+    Boolean itsClaimed = FALSE;
+    PacketClaim itsClaim = {0, 0};
+    std::unique_ptr<std::vector<PacketClaim>> itsMoreClaims;
 };

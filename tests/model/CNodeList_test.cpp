@@ -1,6 +1,8 @@
 // The node list: which devices a turn polls and in what order, the stall
 // rule, replies by identifier, notification-queue polling, the counts and
 // the address index.
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "CNode.h"
@@ -162,6 +164,53 @@ TEST_F(CNodeListTest, ByIdentifierOnlyTheFirstClaimantIsOffered) {
     UInt32 asked = first->itsAsked + second->itsAsked;
     EXPECT_EQ(itsList->ReceivePktByID(itsSocket, 0x12345670), 0);
     EXPECT_EQ(first->itsAsked + second->itsAsked, asked);
+}
+
+// A device may hold several claims at once: each is offered until it is
+// released, in whatever order they go, and a repeated claim adds nothing.
+TEST_F(CNodeListTest, EveryClaimOfADeviceIsOfferedUntilItIsReleased) {
+    FakeDevice* d = Make(0x0A000001);
+    d->itsRefuseIDs = TRUE;
+    auto offered = [&](UInt32 id) {
+        UInt32 asked = d->itsAsked;
+        itsSocket->Load(0x0A000001, id);
+        itsList->ReceivePktByID(itsSocket, SInt32(id));
+        return d->itsAsked > asked;
+    };
+    const UInt32 a = 0x1230, b = 0x4560, c = 0x7800;
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool a, b, c;
+    } steps[] = {
+        {"three claims, the first made twice",
+         [&] {
+             d->ClaimPacketID(a, 0xFFF0);
+             d->ClaimPacketID(b, 0xFFF0);
+             d->ClaimPacketID(c, 0xFF00);
+             d->ClaimPacketID(a + 4, 0xFFF0);
+         },
+         true, true, true},
+        {"the middle one released", [&] { d->ReleasePacketID(b, 0xFFF0); }, true, false, true},
+        {"the first one released", [&] { d->ReleasePacketID(a, 0xFFF0); }, false, false, true},
+        {"a claim not held released", [&] { d->ReleasePacketID(a, 0xFFF0); }, false, false, true},
+        {"all released", [&] { d->ReleasePacketIDs(); }, false, false, false},
+        {"claimed again",
+         [&] {
+             d->ClaimPacketID(b, 0xFFF0);
+             d->ClaimPacketID(c, 0xFF00);
+         },
+         false, true, true},
+        {"the last one released", [&] { d->ReleasePacketID(c, 0xFF00); }, false, true, false},
+        {"all released again", [&] { d->ReleasePacketIDs(); }, false, false, false},
+    };
+    for (const Step& s : steps) {
+        s.change();
+        EXPECT_EQ(offered(a + 2), s.a) << s.what;
+        EXPECT_EQ(offered(b), s.b) << s.what;
+        EXPECT_EQ(offered(c + 0x12), s.c) << s.what;
+        EXPECT_FALSE(offered(0x9990)) << s.what;
+    }
 }
 
 TEST_F(CNodeListTest, NotificationQueuesArePolledAtMostOncePerSixtyTicks) {
