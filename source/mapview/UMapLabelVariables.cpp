@@ -5,7 +5,6 @@
 #include "CNetwork.h"
 #include "CNetworkID.h"
 #include "CRouter.h"
-#include "CTCPProbeInfo.h"
 #include "UString.h"
 #include "XByteOrder.h"
 #include "XMemory.h"
@@ -39,7 +38,7 @@ void FillComment(CStream* s, const unsigned char*, void* data, const unsigned ch
 // A device without a probe record (only one never set up) has no port.
 void FillTCPPort(CStream* s, const unsigned char*, void* data, const unsigned char*) {
     CRouter* device = Device(data);
-    s->Printf("%u", UInt32(device->GetTCPProbeInfo() ? device->GetTCPPort(0) : 0));
+    s->Printf("%u", UInt32(device->GetTCPPort(0)));
 }
 
 }  // namespace
@@ -80,7 +79,7 @@ void UMapLabelVariables::AppendDeviceInputs(CRouter* d, std::string* out) {
     PutBE32(number, UInt32(length));
     out->append(reinterpret_cast<const char*>(number), 4);
     if (length > 0) out->append(*comment, size_t(length));
-    PutBE16(number, d->GetTCPProbeInfo() ? d->GetTCPPort(0) : 0);
+    PutBE16(number, d->GetTCPPort(0));
     out->append(reinterpret_cast<const char*>(number), 2);
 }
 

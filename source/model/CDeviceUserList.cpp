@@ -40,6 +40,13 @@ void CDeviceUserList::Dispose() {
     CCollaborator::Dispose();
 }
 
+void CDeviceUserList::Save(const CDeviceUserList* list, CStream* stream) {
+    if (list)
+        const_cast<CDeviceUserList*>(list)->Save(stream);
+    else
+        stream->PutLong(0);
+}
+
 void CDeviceUserList::Save(CStream* stream) {
     stream->PutLong(SInt32(itsItems.size()));
     for (const Entry& e : itsItems) {

@@ -57,6 +57,8 @@ public:
     void Dispose() override;
 
     void Save(CStream* stream);
+    // A device's list, an empty one for NULL.
+    static void Save(const CDeviceUserList* list, CStream* stream);
     // Empties the list, reads the stored form, then drops repeated
     // recipients (the first stays) and recipients gUserList does not have
     // (all stay while there is no list), each with a debug line. loader

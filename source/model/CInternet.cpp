@@ -326,7 +326,9 @@ CRouter* CInternet::MakeRouter(RProbeTypeID probe, CNodeAddr* addr) {
         router->IRouter(itsRouters, probe);
         router->SetPollInterval(SInt16(itsPollInterval));
         router->SetMaxLostPkts(itsMaxLostPkts);
-        if (router->GetUserList()) router->GetUserList()->CopyUserList(itsDefaultUserList);
+        // An empty default leaves the device's list unmade, which reads
+        // the same.
+        if (itsDefaultUserList->GetNumUsers() > 0) router->GetUserList()->CopyUserList(itsDefaultUserList);
         if (addr) router->SetAddress(addr);
     } catch (...) {
         // Disposing takes the device off the node list again; silently,

@@ -75,7 +75,7 @@ void CInternet::SaveDevicesXLS(CStream* stream) {
         PutField(stream, text);
 
         // The recipient names are texts from outside too.
-        if (CDeviceUserList* users = router->GetUserList()) {
+        if (CDeviceUserList* users = router->FindUserList()) {
             for (SInt32 n = 1; n <= users->GetNumUsers(); ++n) {
                 users->NthUserName(n, text);
                 UString::ConvertToTabDelimited(text);

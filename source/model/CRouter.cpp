@@ -34,10 +34,9 @@ void CRouter::IRouter(CNodeList* list, RProbeTypeID type) {
     itsLastTrapTime = XDateTime();
     itsUniqueID = 0;
     itsOperatedOn = FALSE;
-    itsUsers = New<CDeviceUserList>(&CDeviceUserList::IDeviceUserList);
+    itsKeepsUsers = TRUE;
     itsLinks = New<CListOfLinks>(&CListOfLinks::IListOfLinks);
     UString::CopyToStringHandle(CRouterDefaults::GetDefaultCommunity(nullptr), &itsCommunity);
-    AddNetAttribute(New<CTCPProbeInfo>(&CTCPProbeInfo::ITCPProbeInfo));
     itsHopCount = 0;
 }
 
@@ -62,10 +61,15 @@ void CRouter::Dispose() {
 }
 
 
+CDeviceUserList* CRouter::GetUserList() {
+    if (!itsUsers && itsKeepsUsers) itsUsers = New<CDeviceUserList>(&CDeviceUserList::IDeviceUserList);
+    return itsUsers;
+}
+
 // Made on first use: most devices of a large map are never charted, and
 // each would otherwise hold an empty list.
 CStripChartDataList* CRouter::GetChartDataList() {
-    if (!itsChartData && itsUsers) itsChartData = New<CStripChartDataList>(&CStripChartDataList::IStripChartDataList);
+    if (!itsChartData && itsKeepsUsers) itsChartData = New<CStripChartDataList>(&CStripChartDataList::IStripChartDataList);
     return itsChartData;
 }
 
@@ -408,6 +412,7 @@ void CRouter::NotifyNewlyActiveUser(UInt32 userID) {
 }
 
 void CRouter::NotifyUser(UInt16 event, UInt32 userID, SInt16 extra) {
+    // No list is an empty one: it has nobody to tell.
     if (!itsUsers) return;
     CUserMessage* message = New<CUserMessage>(&CUserMessage::IUserMessage, event, this, extra);
     try {
@@ -424,13 +429,19 @@ void CRouter::NotifyUser(UInt16 event, UInt32 userID, SInt16 extra) {
 }
 
 void CRouter::GetSoundRules(UInt16 event, unsigned char* up, unsigned char* down) {
-    XAssertText(itsUsers, "itsUsers");
-    itsUsers->GetSoundRules(event, up, down);
+    XAssertText(itsKeepsUsers, "itsUsers");
+    if (itsUsers)
+        itsUsers->GetSoundRules(event, up, down);
+    else
+        up[0] = down[0] = 0;
 }
 
 void CRouter::GetPendingSoundRules(unsigned char* up, unsigned char* down) {
-    XAssertText(itsUsers, "itsUsers");
-    itsUsers->GetPendingSoundRules(up, down);
+    XAssertText(itsKeepsUsers, "itsUsers");
+    if (itsUsers)
+        itsUsers->GetPendingSoundRules(up, down);
+    else
+        up[0] = down[0] = 0;
 }
 
 // ---------------------------------------------------------------------------

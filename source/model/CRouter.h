@@ -406,8 +406,13 @@ public:
     UInt32 GetAttributes() const { return itsAttributes; }
     void SetAttributes(UInt32 bits) { itsAttributes = bits; }
     void SetAttribute(UInt32 bits, Boolean on) { itsAttributes = on ? (itsAttributes | bits) : (itsAttributes & ~bits); }
-    // NULL for a device that was never initialised with IRouter.
-    CDeviceUserList* GetUserList() const { return itsUsers; }
+    // The notification list, made when first asked for: most devices of a
+    // large map have no recipients, and until then the device behaves as
+    // with an empty list. NULL for a device that handed its list to the
+    // device that replaced it (CopyRouter) or was never initialised.
+    CDeviceUserList* GetUserList();
+    // The list once made, else NULL (read it as empty).
+    CDeviceUserList* FindUserList() const { return itsUsers; }
     // The device's chart data sets, made when first asked for; NULL as the
     // notification list.
     CStripChartDataList* GetChartDataList();
@@ -457,9 +462,17 @@ public:
     void GetShortProtocolString(unsigned char* out);
     void GetProtocolString(unsigned char* out);
 
-    // --- TCP probe record ('TCPi', every device has one from IRouter)
-    // NULL when the device has none.
+    // --- TCP probe record ('TCPi')
+    // Every device has one, made when first asked for: until then it is
+    // port 0, no list, no reason and the probe type the map file gave it
+    // (none on a new device), and those who only read it take those values
+    // without making it (FindTCPProbeInfo). Never NULL.
     CTCPProbeInfo* GetTCPProbeInfo();
+    // The record once made, else NULL.
+    CTCPProbeInfo* FindTCPProbeInfo();
+    // This device's record takes port, probe type and list of from's
+    // (CTCPProbeInfo::StealData), made or not.
+    void StealTCPProbeInfo(CRouter* from);
     // The record's parameter; false and an empty value without record or
     // parameter.
     Boolean GetTCPProbeParam(const unsigned char* name, unsigned char* value);
@@ -472,8 +485,7 @@ public:
     // (kinds that build state from their parameters rebuild it). The same
     // port, type and parameters change nothing and send nothing.
     void SetTCPProbeInfo(UInt16 port, RProbeTypeID type, Handle params);
-    // The record's port, or defaultPort when it is 0; the record must
-    // exist.
+    // The record's port, or defaultPort when it is 0.
     UInt16 GetTCPPort(UInt16 defaultPort = 0);
 
     // The device part of the map file's device record (see
@@ -522,24 +534,31 @@ private:
     void WalkSwitchedNetworks(Boolean markStart, Boolean stepNetsFirst, void (*step)(CNetwork*, void*),
                               void* data, const char* walkName);
 
+    // Pointers first, then the smaller fields packed: a map may hold a
+    // hundred thousand devices.
     CNetAttribute* itsNetAttributes = nullptr;
-    RProbeTypeID itsProbeType;
     CDeviceUserList* itsUsers = nullptr;
     CStripChartDataList* itsChartData = nullptr;
     CThresholdLevel* itsThresh = nullptr;
-    ThresholdLevel itsThreshLevel = kThresholdOkay;
-    SInt16 itsThreshReason = 0;
     Handle itsLastTrapMessage = nullptr;
-    XDateTime itsLastTrapTime;
-    UInt32 itsAttributes = 0;
     CListOfLinks* itsLinks = nullptr;
-    SInt16 itsFunction = 0;
-    SInt16 itsHopCount = 0;
-    Boolean itsOperatedOn = FALSE;
-    UInt32 itsUniqueID = 0;
     Handle itsCommunity = nullptr;
     Handle itsSysTexts[4] = {};
+    Handle itsComment = nullptr;
+    RProbeTypeID itsProbeType;
+    // The probe type of the TCP probe record while it is not made.
+    RProbeTypeID itsUnmadeTCPProbeType;
+    ThresholdLevel itsThreshLevel = kThresholdOkay;
+    XDateTime itsLastTrapTime;
+    UInt32 itsAttributes = 0;
+    UInt32 itsUniqueID = 0;
+    SInt16 itsThreshReason = 0;
+    SInt16 itsFunction = 0;
+    SInt16 itsHopCount = 0;
     SInt16 itsSysEnterprise = 0;
     SInt16 itsSysServices = 0;
-    Handle itsComment = nullptr;
+    Boolean itsOperatedOn = FALSE;
+    // Set by IRouter; cleared when the notification list goes to a
+    // successor.
+    Boolean itsKeepsUsers = FALSE;
 };

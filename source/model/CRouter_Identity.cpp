@@ -75,16 +75,40 @@ void CRouter::AutoSetFunction(SInt16 function) {
 // ---------------------------------------------------------------------------
 // TCP probe record
 
-CTCPProbeInfo* CRouter::GetTCPProbeInfo() { return static_cast<CTCPProbeInfo*>(GetNetAttribute(CTCPProbeInfo::kKey)); }
+// Most devices of a large map never run a TCP probe, and each would
+// otherwise hold a record of defaults.
+CTCPProbeInfo* CRouter::GetTCPProbeInfo() {
+    if (CTCPProbeInfo* info = FindTCPProbeInfo()) return info;
+    CTCPProbeInfo* info = New<CTCPProbeInfo>(&CTCPProbeInfo::ITCPProbeInfo);
+    info->SetTCPProbeID(itsUnmadeTCPProbeType);
+    AddNetAttribute(info);
+    return info;
+}
+
+CTCPProbeInfo* CRouter::FindTCPProbeInfo() {
+    return static_cast<CTCPProbeInfo*>(GetNetAttribute(CTCPProbeInfo::kKey));
+}
+
+void CRouter::StealTCPProbeInfo(CRouter* from) {
+    if (CTCPProbeInfo* theirs = from->FindTCPProbeInfo()) {
+        GetTCPProbeInfo()->StealData(theirs);
+    } else if (CTCPProbeInfo* mine = FindTCPProbeInfo()) {
+        mine->SetTCPPort(0);
+        mine->SetTCPProbeID(from->itsUnmadeTCPProbeType);
+        mine->SetTCPData(nullptr);
+    } else {
+        itsUnmadeTCPProbeType = from->itsUnmadeTCPProbeType;
+    }
+}
 
 Boolean CRouter::GetTCPProbeParam(const unsigned char* name, unsigned char* value) {
     value[0] = 0;
-    CTCPProbeInfo* info = GetTCPProbeInfo();
+    CTCPProbeInfo* info = FindTCPProbeInfo();
     return info && info->GetTCPParam(name, value);
 }
 
 void CRouter::SetTCPProbeParam(const unsigned char* name, const unsigned char* value) {
-    if (CTCPProbeInfo* info = GetTCPProbeInfo()) info->SetTCPParam(name, value);
+    GetTCPProbeInfo()->SetTCPParam(name, value);
 }
 
 void CRouter::PrintTCPProbeParam(const unsigned char* name, CStream* stream) {
@@ -97,7 +121,6 @@ void CRouter::PrintTCPProbeParam(const unsigned char* name, CStream* stream) {
 
 void CRouter::SetTCPProbeInfo(UInt16 port, RProbeTypeID type, Handle params) {
     CTCPProbeInfo* info = GetTCPProbeInfo();
-    if (!info) return;
     if (!info->EqualsTCPPort(port)) {
         info->SetTCPPort(port);
         BroadcastChange(kRouterTCPPortChanged, nullptr);
@@ -116,16 +139,16 @@ void CRouter::SetTCPProbeInfo(UInt16 port, RProbeTypeID type, Handle params) {
 }
 
 UInt16 CRouter::GetTCPPort(UInt16 defaultPort) {
-    CTCPProbeInfo* info = GetTCPProbeInfo();
-    XAssertText(info, "tcpInfo");
-    return info->GetTCPPort() != 0 ? info->GetTCPPort() : defaultPort;
+    CTCPProbeInfo* info = FindTCPProbeInfo();
+    return info && info->GetTCPPort() != 0 ? info->GetTCPPort() : defaultPort;
 }
 
 Boolean CRouter::IsEqualProbe(RProbeTypeID type, UInt16 port, UInt32 hashCode) {
     if (type != itsProbeType) return FALSE;
     if (port == 0) return TRUE;
-    CTCPProbeInfo* info = GetTCPProbeInfo();
-    if (!info) return TRUE;
+    // A record not made has port 0, which port is not.
+    CTCPProbeInfo* info = FindTCPProbeInfo();
+    if (!info) return FALSE;
     return info->EqualsTCPProbeID(type) && info->EqualsTCPPort(port) &&
            (hashCode == 0 || info->EqualsTCPHashCode(hashCode));
 }
@@ -165,12 +188,11 @@ void CRouter::CopyRouter(CRouter* from) {
     CObject::ForgetCObject(&itsUsers);
     itsUsers = from->itsUsers;
     from->itsUsers = nullptr;
+    from->itsKeepsUsers = FALSE;
     SetTimeout(from->GetTimeout());
     itsStats = from->itsStats;
     itsHopCount = from->itsHopCount;
-    CTCPProbeInfo* mine = GetTCPProbeInfo();
-    CTCPProbeInfo* theirs = from->GetTCPProbeInfo();
-    if (mine && theirs) mine->StealData(theirs);
+    StealTCPProbeInfo(from);
     XForgetHandle(&itsComment);
     itsComment = from->itsComment;
     from->itsComment = nullptr;

@@ -96,11 +96,11 @@ void CRouter::Save(CStream* stream) {
     stream->PutLong(GetPollInterval());
     stream->PutLong(itsFunction);
     stream->PutBoolean(IsAcknowledged() ? 1 : 0);
-    itsUsers->Save(stream);
+    CDeviceUserList::Save(itsUsers, stream);
     stream->PutShort(SInt16(GetNameQueryHint()));
     stream->PutHandle(itsComment);
     stream->PutLong(SInt32(itsAttributes));
-    CTCPProbeInfo* tcp = GetTCPProbeInfo();
+    CTCPProbeInfo* tcp = FindTCPProbeInfo();
     stream->PutShort(SInt16(tcp ? tcp->GetTCPPort() : 0));
     stream->PutShort(0);
     stream->PutHandle(tcp ? tcp->GetTCPData() : nullptr);
@@ -139,7 +139,11 @@ void CRouter::Load(CStream* stream, CTQFileLoader* loader) {
     SetPollInterval(SInt16(interval));
     SetFunction(SInt16(stream->GetLong()));
     Boolean acked = stream->GetBoolean() != 0;
-    itsUsers->Load(stream, loader);
+    {
+        const Boolean made = itsUsers != nullptr;
+        GetUserList()->Load(stream, loader);
+        if (!made && itsUsers->GetNumUsers() == 0) CObject::ForgetCObject(&itsUsers);
+    }
     if (loader->IsVersion1()) {
         SInt16 hint = stream->GetShort();
         if (hint < kNameQueryAddress || hint > kNameQueryNever) stream->FailStream(kStreamErrBadData);
@@ -166,7 +170,11 @@ void CRouter::Load(CStream* stream, CTQFileLoader* loader) {
             probe.SetProbeTypeID_OldScriptID(oldScript);
             SetProbeTypeID(probe);
         }
-        if (CTCPProbeInfo* tcp = GetTCPProbeInfo()) {
+        if (port == 0 && !data && !FindTCPProbeInfo()) {
+            // What the record would hold: it stays unmade.
+            itsUnmadeTCPProbeType = GetProbeTypeID();
+        } else {
+            CTCPProbeInfo* tcp = GetTCPProbeInfo();
             tcp->SetTCPPort(port);
             tcp->SetTCPProbeID(GetProbeTypeID());
             tcp->SetTCPData(data);

@@ -43,7 +43,7 @@ Boolean IsPunctuationOrSpace(unsigned char c) {
 
 // The device's parameter list, or NULL.
 Handle DeviceList(CRouter* device) {
-    CTCPProbeInfo* info = device ? device->GetTCPProbeInfo() : nullptr;
+    CTCPProbeInfo* info = device ? device->FindTCPProbeInfo() : nullptr;
     return info ? info->GetTCPData() : nullptr;
 }
 

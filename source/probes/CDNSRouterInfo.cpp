@@ -44,7 +44,7 @@ void CDNSRouterInfo::Reset() {
 }
 
 void CDNSRouterInfo::Print(CStream* s, CInternet*) {
-    if (!itsRouter || !itsRouter->GetTCPProbeInfo()) return;
+    if (!itsRouter) return;
     Str255 text, plain;
     s->Printf("≤B5≥DNS Information≤0P≥\r"_mr);
     itsRouter->GetTCPProbeParam("Domain Name"_p, text);

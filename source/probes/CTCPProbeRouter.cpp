@@ -108,5 +108,5 @@ void CTCPProbeRouter::TakeResult(const TCPProbeInfo* record, const std::function
 
 void CTCPProbeRouter::GetThreshReason(unsigned char* out) {
     out[0] = 0;
-    if (CTCPProbeInfo* info = GetTCPProbeInfo()) info->GetTCPReason(out);
+    if (CTCPProbeInfo* info = FindTCPProbeInfo()) info->GetTCPReason(out);
 }

@@ -16,5 +16,5 @@ Boolean UProbeParams::GetIPAddress(CRouter* device, const unsigned char* name, U
 }
 
 UInt16 UProbeParams::GetProbePort(CRouter* device, UInt16 defaultPort) {
-    return device->GetTCPProbeInfo() ? device->GetTCPPort(defaultPort) : defaultPort;
+    return device->GetTCPPort(defaultPort);
 }

@@ -279,7 +279,7 @@ private:
             Str255 id, community;
             device->GetProbeTypeID().GetStringValue(id);
             device->GetCommunity(community);
-            CTCPProbeInfo* info = device->GetTCPProbeInfo();
+            CTCPProbeInfo* info = device->FindTCPProbeInfo();
             body += "<probedata target='" + XmlText(token) + "' id='" + XmlText(id) + "' port='" +
                     std::to_string(info != nullptr ? info->GetTCPPort() : 0) + "' community='" + XmlText(community) +
                     "'><parameters>";
@@ -329,7 +329,7 @@ private:
     void DoGetNotifyListAttribute() {
         std::string body;
         ForDevices(3, [&](const std::string& token, CRouter* device) {
-            body += "<notifylist target='" + XmlText(token) + "'>" + NotifyRecords(device->GetUserList()) +
+            body += "<notifylist target='" + XmlText(token) + "'>" + NotifyRecords(device->FindUserList()) +
                     "</notifylist>";
         });
         Reply(body);
@@ -419,10 +419,6 @@ private:
                 now->SetTCPProbeInfo(0, type, nullptr);
                 continue;
             }
-            // Every device is made with its TCP probe record; one that
-            // lost it gets a new one rather than failing here.
-            if (device->GetTCPProbeInfo() == nullptr)
-                device->AddNetAttribute(New<CTCPProbeInfo>(&CTCPProbeInfo::ITCPProbeInfo));
             SKForgetHandle list(type.ValidateParameters(params, device->GetTCPProbeInfo()->GetTCPData()));
             device->SetTCPProbeInfo(UInt16(port), type, list.Get());
             CRouter* now = device->ChangeProtocol(type);

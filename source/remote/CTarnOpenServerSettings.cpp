@@ -990,7 +990,7 @@ void CTarnOpenServerSettings::GetResponsibilities(CTarnEvent* event) {
         text += "<notifylist target='" + Escaped(token) + "'>";
         for (const ShownDevice& d : shown) {
             RUserFilter filter;
-            if (d.device->GetUserList() == nullptr || !d.device->GetUserList()->GetUserFilter(id, &filter))
+            if (d.device->FindUserList() == nullptr || !d.device->FindUserList()->GetUserFilter(id, &filter))
                 filter = RUserFilter();
             auto flag = [&](UInt16 bit) { return (filter.itsEventFilter & bit) != 0 ? "true" : "false"; };
             char element[320];

@@ -352,7 +352,7 @@ namespace {
 // ":port:set" for a TCP probe with a port, else empty.
 void DeviceIDTail(CRouter* device, unsigned char* out) {
     out[0] = 0;
-    CTCPProbeInfo* info = device->GetTCPProbeInfo();
+    CTCPProbeInfo* info = device->FindTCPProbeInfo();
     if (info != nullptr && info->GetTCPPort() != 0)
         UString::Printf(out, ":%lu:%lx", UInt32(info->GetTCPPort()), info->GetTCPHashCode());
 }

@@ -661,7 +661,7 @@ void DeviceListHTML(CStream* out, const unsigned char*, void* data, const unsign
         w.Tag("</TD><TD ALIGN=LEFT VALIGN=MIDDLE>");
         w.Text(probe);
         w.Tag("</TD><TD ALIGN=CENTER VALIGN=MIDDLE>");
-        if (tcpProbe && device->GetTCPProbeInfo() != nullptr)
+        if (tcpProbe)
             w.TextF("%u", UInt32(device->GetTCPPort()));
         else
             w.Tag("N/A");

@@ -61,6 +61,24 @@ protected:
         (d->*get)(s);
         return P(s);
     }
+    // A new document whose map holds one ping device at 10.0.0.9.
+    std::pair<MapDoc*, CRouter*> DocWithDevice() {
+        MapDoc* doc = NewDoc();
+        CRouter* d = doc->itsInternet->AddRouter(RProbeTypeID(kPing), Address(), nullptr, 0);
+        return {doc, d};
+    }
+    // The device at 10.0.0.9 of the map the bytes load into.
+    CRouter* LoadedDevice(const std::string& bytes) {
+        MapDoc* loaded = nullptr;
+        EXPECT_EQ(LoadBytes(bytes, &loaded), 0);
+        return static_cast<CRouter*>(loaded->itsInternet->GetNodeList()->FindFirstNodeWithAddress(Address()));
+    }
+    CNodeAddr* Address() {
+        SInt16 error = 0;
+        EXPECT_TRUE(itsAddress->SpecifyAddress("10.0.0.9"_p, &error));
+        return itsAddress;
+    }
+    SKNodeAddr itsAddress;
     std::vector<ChangeRecorder*> itsWatchers;
 };
 
@@ -168,6 +186,78 @@ TEST_F(CRouterIdentityTest, TcpProbeRecordChangesOnlyWhatDiffersAndMatchesItsOwn
     other->Dispose();
     d->SetTCPProbeParam("page"_p, "/other"_p);
     EXPECT_FALSE(d->IsEqualProbe(RProbeTypeID(kHTTP), 8080, mine)) << "an edited value names another set";
+}
+
+// The record is made only when something writes to it or asks for it
+// itself; until then readers, the map file and a change of probe kind see
+// what a made one would hold.
+TEST_F(CRouterIdentityTest, TcpProbeRecordIsMadeOnFirstUseAndReadsTheSameUntilThen) {
+    auto [madeDoc, made] = DocWithDevice();
+    made->GetTCPProbeInfo();
+    auto [doc, d] = DocWithDevice();
+    auto unmade = [](CRouter* device) { return device->GetNetAttribute(CTCPProbeInfo::kKey) == nullptr; };
+    ASSERT_TRUE(unmade(d));
+    for (CRouter* device : {made, d}) {
+        Str255 value;
+        EXPECT_EQ(device->GetTCPPort(80), 80);
+        EXPECT_FALSE(device->GetTCPProbeParam("page"_p, value));
+        EXPECT_TRUE(device->IsEqualProbe(RProbeTypeID(kPing), 0, 0));
+        EXPECT_FALSE(device->IsEqualProbe(RProbeTypeID(kPing), 8080, 0));
+        EXPECT_EQ(Text(&CRouter::GetShortProtocolString, device), "Ping");
+    }
+    const std::string bytes = SaveBytes(doc);
+    EXPECT_EQ(bytes, SaveBytes(madeDoc));
+    EXPECT_TRUE(unmade(d)) << "reading and saving make no record";
+    EXPECT_FALSE(d->GetTCPProbeInfo()->GetTCPProbeID().Valid()) << "a new device's record names no probe";
+
+    // A loaded record takes its device's probe type, made or not, and a
+    // change of probe kind hands it on.
+    CRouter* ld = LoadedDevice(bytes);
+    ASSERT_NE(ld, nullptr);
+    EXPECT_TRUE(unmade(ld));
+    CRouter* http = ld->ChangeProtocol(RProbeTypeID(kHTTP));
+    ASSERT_NE(http, ld);
+    EXPECT_EQ(http->GetTCPProbeInfo()->GetTCPProbeID(), RProbeTypeID(kPing));
+    EXPECT_EQ(http->GetTCPPort(80), 80);
+}
+
+// The notification list is made when first asked for; until then the
+// device tells nobody, has no sound rules and saves an empty list, and an
+// empty list read from a map file leaves it unmade.
+TEST_F(CRouterIdentityTest, NotificationListIsMadeOnFirstUseAndReadsAsEmptyUntilThen) {
+    auto [madeDoc, made] = DocWithDevice();
+    made->GetUserList();
+    auto [doc, d] = DocWithDevice();
+    ASSERT_EQ(d->FindUserList(), nullptr);
+    d->NotifyDown(0);
+    d->NotifyTrap();
+    EXPECT_FALSE(d->HasPendingNotifications());
+    Str255 sound, rules;
+    d->GetSoundRules(CUserMessage::kEventDown, sound, rules);
+    EXPECT_EQ(P(sound) + P(rules), "");
+    d->GetPendingSoundRules(sound, rules);
+    EXPECT_EQ(P(sound) + P(rules), "");
+    const std::string bytes = SaveBytes(doc);
+    EXPECT_EQ(bytes, SaveBytes(madeDoc));
+    EXPECT_EQ(d->FindUserList(), nullptr) << "nothing above makes the list";
+    CRouter* ld = LoadedDevice(bytes);
+    ASSERT_NE(ld, nullptr);
+    EXPECT_EQ(ld->FindUserList(), nullptr);
+
+    // Asked for, it is made and kept, and saved with its recipient.
+    CDeviceUserList* list = d->GetUserList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(d->GetUserList(), list);
+    list->AddUserFilter(9, {0x1FF, 0, 0, 0});
+    EXPECT_EQ(SaveBytes(doc).size(), bytes.size() + CDeviceUserList::kStoredEntrySize);
+
+    // A device replaced by another kind keeps none, and its successor of
+    // an unmade list has none made either.
+    CRouter* snmp = made->ChangeProtocol(RProbeTypeID(kSNMP));
+    ASSERT_NE(snmp, made);
+    EXPECT_NE(snmp->FindUserList(), nullptr);
+    CRouter* other = LoadedDevice(bytes)->ChangeProtocol(RProbeTypeID(kSNMP));
+    EXPECT_EQ(other->FindUserList(), nullptr);
 }
 
 TEST_F(CRouterIdentityTest, UniqueIDsComeFromTheDocumentOnFirstUse) {
