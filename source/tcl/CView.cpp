@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "CWindow.h"
 #include "RCursor.h"
 #include "XPlatform.h"
 
@@ -33,6 +34,7 @@ void CView::Dispose() {
     itsEnclosure = nullptr;
     if (cPreparedView == this) cPreparedView = nullptr;
     if (gLastViewHit == this) gLastViewHit = nullptr;
+    if (CWindow::cViewInDropArea == this) CWindow::cViewInDropArea = nullptr;
     CBureaucrat::Dispose();
 }
 

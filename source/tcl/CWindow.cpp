@@ -10,6 +10,9 @@
 #include "CPane.h"
 #include "XPlatform.h"
 
+CView* CWindow::cViewInDropArea = nullptr;
+Boolean CWindow::cDragLeftSender = FALSE;
+
 // ---------------------------------------------------------------------------
 // Fields
 

@@ -183,6 +183,22 @@ public:
     // be drawn again.
     virtual void ScrollRect(const Rect* r, SInt16 dh, SInt16 dv);
     virtual void WindToGlobal(Point* point);
+    // --- Drags over the GUI's windows (the daemon's take none). The view
+    // under the drag now (it hears enter, inside and leave), and whether
+    // the drag has left the window it started in. A disposed view is
+    // forgotten.
+    static CView* cViewInDropArea;
+    static Boolean cDragLeftSender;
+    // A message of the window system about a drag over the window (XDrag's
+    // enter, in-window and leave); TRUE when a view there takes the drop.
+    // Never throws: an exception is logged.
+    static Boolean DragTrackingHandler(SInt16 message, CWindow* window, DragReference drag);
+    // The drop: 0 when the view under it took it, else -1857, or the code
+    // of an exception (logged).
+    static OSErr DragReceiveHandler(CWindow* window, DragReference drag);
+    // The view under the drag's mouse takes over from the one before.
+    static void TrackDragInWindow(CWindow* window, DragReference drag);
+
     // One step of following the mouse while its button is held: waits at
     // most a tick for the button to come up, then gives the mouse's place;
     // FALSE once the button is up (the place is the release's, and the

@@ -14,6 +14,7 @@
 #include "UResource.h"
 #include "UString.h"
 #include "XCanvasWindow.h"
+#include "XDrag.h"
 #include "XMemory.h"
 #include "XPointRect.h"
 #include "XPlatform.h"
@@ -93,6 +94,10 @@ void CWindow::IWindow(SInt16 templateId, Boolean floating, CDesktop* desktop, CD
         Rect delta = {0, 0, dh, dw};
         SizeChanged(&delta, TRUE);
     };
+    canvas->itsDragTrackHook = [this](SInt16 message, DragReference drag) {
+        return DragTrackingHandler(message, this, drag);
+    };
+    canvas->itsDragReceiveHook = [this](DragReference drag) { return DragReceiveHandler(this, drag); };
 
     InitWindowFields();
     ApplySizeRules();
@@ -462,4 +467,70 @@ Boolean CWindow::TrackMouseLocation(Point* where) {
     Rect content = canvas->GetScreenBounds();
     *where = Point{SInt16(global.v - content.top), SInt16(global.h - content.left)};
     return !released;
+}
+
+// ---------------------------------------------------------------------------
+// Drags over the window
+
+Boolean CWindow::DragTrackingHandler(SInt16 message, CWindow* window, DragReference drag) {
+    try {
+        switch (message) {
+            case kDragTrackingEnterWindow: {
+                UInt32 attributes = 0;
+                GetDragAttributes(drag, &attributes);
+                cDragLeftSender = (attributes & kDragHasLeftSenderWindow) != 0;
+                break;
+            }
+            case kDragTrackingInWindow:
+                TrackDragInWindow(window, drag);
+                break;
+            case kDragTrackingLeaveWindow:
+                if (CView* view = cViewInDropArea) {
+                    cViewInDropArea = nullptr;
+                    view->DragMouseLeave(drag);
+                }
+                cDragLeftSender = TRUE;
+                break;
+            default:
+                break;
+        }
+    } catch (...) {
+        XCatchLog();
+    }
+    return cViewInDropArea != nullptr;
+}
+
+void CWindow::TrackDragInWindow(CWindow* window, DragReference drag) {
+    Point where = {0, 0};
+    GetDragMouse(drag, &where);
+    Rect content;
+    window->GetContentRect(&content);
+    where.h = SInt16(where.h - content.left);
+    where.v = SInt16(where.v - content.top);
+    CView* view = window->FindDropViewByCoord(drag, where);
+    if (view == window) view = nullptr;
+    CView* previous = cViewInDropArea;
+    if (view && view == previous) {
+        view->DragMouseInside(drag);
+        return;
+    }
+    cViewInDropArea = nullptr;
+    if (previous) previous->DragMouseLeave(drag);
+    if (!view) return;
+    cViewInDropArea = view;
+    view->DragMouseEnter(drag);
+    view->DragMouseInside(drag);
+}
+
+OSErr CWindow::DragReceiveHandler(CWindow*, DragReference drag) {
+    try {
+        CView* view = cViewInDropArea;
+        if (!view) return dragNotAcceptedErr;
+        cViewInDropArea = nullptr;
+        return view->DragDropped(drag) ? OSErr(0) : OSErr(dragNotAcceptedErr);
+    } catch (...) {
+        SInt32 code = XCaughtException();
+        XCatchLog();
+        return OSErr(code);
+    }
 }

@@ -2,6 +2,10 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QWindow>
 #include <QFocusEvent>
@@ -16,6 +20,7 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "XDrag.h"
 #include "XEventSource.h"
 #include "XKeyTable.h"
 #include "XMenus.h"
@@ -52,6 +57,7 @@ public:
         setAttribute(Qt::WA_OpaquePaintEvent);
         setAttribute(Qt::WA_InputMethodEnabled);
         setFocusPolicy(Qt::StrongFocus);
+        setAcceptDrops(true);
     }
 
     QImage itsImage;
@@ -112,6 +118,27 @@ protected:
         }
         QWidget::changeEvent(event);
     }
+    // The enter is taken whenever the window has drag hooks, so that Qt
+    // goes on telling it where the drag moves; whether a drop would be
+    // taken is the move's answer.
+    void dragEnterEvent(QDragEnterEvent* event) override {
+        if (!itsOwner->itsDragTrackHook) return event->ignore();
+        itsOwner->DragEntered(event->mimeData(), GlobalOf(event->position()));
+        event->acceptProposedAction();
+    }
+    void dragMoveEvent(QDragMoveEvent* event) override {
+        if (itsOwner->DragMovedTo(GlobalOf(event->position())))
+            event->acceptProposedAction();
+        else
+            event->ignore();
+    }
+    void dragLeaveEvent(QDragLeaveEvent*) override { itsOwner->DragLeft(); }
+    void dropEvent(QDropEvent* event) override {
+        if (itsOwner->DragDropped(GlobalOf(event->position())))
+            event->acceptProposedAction();
+        else
+            event->ignore();
+    }
     void resizeEvent(QResizeEvent* event) override {
         if (itsBar) itsBar->setGeometry(0, 0, event->size().width(), Bar());
         itsOwner->WindowSystemResized(event->size().width(), event->size().height() - Bar());
@@ -136,6 +163,7 @@ private:
         GetEventSource()->Post(e);
     }
     void PostUpdate() { Post(updateEvt, itsOwner->GetNumber(), Point{0, 0}, 0); }
+    Point GlobalOf(const QPointF& local) { return GlobalPoint(mapToGlobal(local)); }
 
     XCanvasWindow* itsOwner;
     friend class ::XCanvasWindow;
@@ -152,6 +180,8 @@ struct XCanvasWindow::Impl {
     QRegion drawn;
     QRegion savedVisible;
     Point savedOrigin = {0, 0};
+    // The drag over the window, between its enter and its leave or drop.
+    DragReference drag = nullptr;
 };
 
 XCanvasWindow::XCanvasWindow(const std::string& title, SInt16 width, SInt16 height)
@@ -162,7 +192,50 @@ XCanvasWindow::XCanvasWindow(const std::string& title, SInt16 width, SInt16 heig
     sWindows.push_back(this);
 }
 
-XCanvasWindow::~XCanvasWindow() { std::erase(sWindows, this); }
+XCanvasWindow::~XCanvasWindow() {
+    std::erase(sWindows, this);
+    if (itsImpl->drag) DisposeDrag(itsImpl->drag);
+}
+
+// ---------------------------------------------------------------------------
+// Drags over the window
+
+// Qt follows the enter with a move to the same point: the views hear of
+// the drag from there.
+void XCanvasWindow::DragEntered(const void* mimeData, Point mouse) {
+    if (itsImpl->drag) DisposeDrag(itsImpl->drag);
+    itsImpl->drag = XDragReceived(mimeData, itsNumber, mouse);
+    if (itsDragTrackHook) itsDragTrackHook(kDragTrackingEnterWindow, itsImpl->drag);
+}
+
+Boolean XCanvasWindow::DragMovedTo(Point mouse) {
+    if (!itsImpl->drag || !itsDragTrackHook) return FALSE;
+    XDragMoved(itsImpl->drag, mouse);
+    return itsDragTrackHook(kDragTrackingInWindow, itsImpl->drag);
+}
+
+void XCanvasWindow::DragLeft() {
+    if (!itsImpl->drag) return;
+    if (itsDragTrackHook) itsDragTrackHook(kDragTrackingLeaveWindow, itsImpl->drag);
+    DisposeDrag(itsImpl->drag);
+    itsImpl->drag = nullptr;
+}
+
+// The drop lands where the drag is now: the views hear the last move
+// first.
+Boolean XCanvasWindow::DragDropped(Point mouse) {
+    if (!itsImpl->drag) return FALSE;
+    DragReference drag = itsImpl->drag;
+    itsImpl->drag = nullptr;
+    Boolean taken = FALSE;
+    if (itsDragTrackHook && itsDragReceiveHook) {
+        XDragMoved(drag, mouse);
+        itsDragTrackHook(kDragTrackingInWindow, drag);
+        taken = itsDragReceiveHook(drag) == 0;
+    }
+    DisposeDrag(drag);
+    return taken;
+}
 
 void XCanvasWindow::SetWindowClass(SInt16 windowClass) {
     itsClass = windowClass;

@@ -4,10 +4,14 @@
 // Its handlers translate the window system's input into events on the
 // current event source and nothing more: mouse downs and ups (global
 // coordinates; the right button, or Control (Meta) held, marks the down
-// kMouseContextual), keys
-// through the key table, committed input-method text, activation, and an
-// update event whenever the window system exposes it or InvalRect asks.
-// Events name the window by its number (the message of update and activate
+// kMouseContextual), keys through the key table, committed input-method
+// text, activation, and an update event whenever the window system
+// exposes it or InvalRect asks. Drags over a window go to its two drag
+// hooks at once (a window without them takes no drag): the tracking hook
+// hears the drag entering the window, moving in it and leaving it
+// (XDrag's messages) and answers whether a view under the mouse takes the
+// drop there; the receive hook hears the drop and answers 0 when it was
+// taken. Events name the window by its number (the message of update and activate
 // events); FromNumber finds it again, NULL once it is gone.
 //
 // A window keeps an update region, the part of it to be drawn again, in
@@ -42,6 +46,7 @@
 #include "XTypes.h"
 
 struct EventRecord;
+struct OpaqueDragRef;
 
 // Window attributes.
 enum : UInt32 {
@@ -154,6 +159,14 @@ public:
     void MoveTo(SInt16 h, SInt16 v);
     std::function<void(SInt16* width, SInt16* height)> itsConstrainHook;
     std::function<void(SInt16 dWidth, SInt16 dHeight)> itsResizedHook;
+    std::function<Boolean(SInt16 message, OpaqueDragRef* drag)> itsDragTrackHook;
+    std::function<OSErr(OpaqueDragRef* drag)> itsDragReceiveHook;
+    // For the widget's drag handlers (mimeData a QMimeData*, the mouse
+    // global): whether a view takes the drop there, and whether it took it.
+    void DragEntered(const void* mimeData, Point mouse);
+    Boolean DragMovedTo(Point mouse);
+    void DragLeft();
+    Boolean DragDropped(Point mouse);
 
     // The part of a window a mouse-down fell in, and the window (NULL in
     // the desktop): a frame click names both, else the front visible

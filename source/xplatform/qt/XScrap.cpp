@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "UString.h"
+#include "XQtText.h"
 #include "XPlatform.h"
 
 struct OpaqueScrapRef {};
@@ -53,24 +53,6 @@ QString FormatOf(OSType type) {
     return QString::fromLatin1(name);
 }
 
-// Mac Roman with CR line ends to the system's text.
-QString ToSystemText(const std::string& bytes) {
-    QString text;
-    for (unsigned char c : bytes) text.append(c == '\r' ? QChar('\n') : QChar(UString::MacRomanToUnicode(c)));
-    return text;
-}
-
-std::string FromSystemText(const QString& text) {
-    std::string bytes;
-    QList<uint> points = text.toUcs4();
-    for (qsizetype i = 0; i < points.size(); ++i) {
-        uint u = points[i];
-        if (u == '\r' && i + 1 < points.size() && points[i + 1] == '\n') continue;  // CR LF: one line end
-        bytes.push_back(char(u == '\n' ? '\r' : u > 0xFFFF ? 0xA5 : UString::UnicodeToMacRoman(UInt16(u))));
-    }
-    return bytes;
-}
-
 // Puts every flavour others may see on the clipboard.
 void Publish() {
     Watch();
@@ -78,7 +60,7 @@ void Publish() {
     for (const auto& [type, flavor] : sFlavors) {
         if (flavor.flags & kScrapFlavorMaskSenderOnly) continue;
         if (type == kText)
-            data->setText(ToSystemText(flavor.bytes));
+            data->setText(XSystemTextOf(flavor.bytes));
         else
             data->setData(FormatOf(type), QByteArray(flavor.bytes.data(), qsizetype(flavor.bytes.size())));
         if (type == kPicture) data->setData(kPNG, QByteArray(flavor.bytes.data(), qsizetype(flavor.bytes.size())));
@@ -101,7 +83,7 @@ bool Read(OSType type, std::string* bytes, ScrapFlavorFlags* flags) {
     *flags = kScrapFlavorMaskNone;
     if (type == kText) {
         if (!data->hasText()) return false;
-        *bytes = FromSystemText(data->text());
+        *bytes = XMacRomanTextOf(data->text());
         return true;
     }
     QString format = FormatOf(type);

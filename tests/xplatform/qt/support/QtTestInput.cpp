@@ -7,7 +7,12 @@
 #include <QElapsedTimer>
 #include <QFont>
 #include <QInputMethodEvent>
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -250,6 +255,67 @@ ShownCursorState ShownCursor() {
         state.rows.push_back(row);
     }
     return state;
+}
+
+namespace {
+
+// A content point in the widget's coordinates (a menu bar may sit above
+// the content).
+QPoint WidgetPoint(XCanvasWindow* window, SInt16 h, SInt16 v) {
+    const Rect content = window->GetScreenBounds();
+    const QPoint top = Widget(window)->mapToGlobal(QPoint(0, 0));
+    return QPoint(h + content.left - top.x(), v + content.top - top.y());
+}
+
+const QMimeData* MimeOf(const void* data) { return static_cast<const QMimeData*>(data); }
+
+}  // namespace
+
+void* NewDragData(const std::vector<std::pair<std::string, std::string>>& formats) {
+    auto* data = new QMimeData;
+    for (const auto& [type, bytes] : formats)
+        data->setData(QString::fromStdString(type), QByteArray(bytes.data(), qsizetype(bytes.size())));
+    return data;
+}
+
+void DeleteDragData(void* data) { delete static_cast<QMimeData*>(data); }
+
+std::string DragDataOf(const void* data, const char* type) {
+    return MimeOf(data)->data(QString::fromUtf8(type)).toStdString();
+}
+
+Boolean DragEnter(XCanvasWindow* window, const void* data, SInt16 h, SInt16 v) {
+    QDragEnterEvent enter(WidgetPoint(window, h, v), Qt::CopyAction | Qt::MoveAction, MimeOf(data), Qt::LeftButton,
+                          Qt::NoModifier);
+    QCoreApplication::sendEvent(Widget(window), &enter);
+    if (!enter.isAccepted()) return FALSE;
+    // Qt follows an accepted enter with a move to the same point.
+    return DragMove(window, data, h, v);
+}
+
+Boolean DragMove(XCanvasWindow* window, const void* data, SInt16 h, SInt16 v) {
+    QDragMoveEvent move(WidgetPoint(window, h, v), Qt::CopyAction | Qt::MoveAction, MimeOf(data), Qt::LeftButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(Widget(window), &move);
+    return move.isAccepted();
+}
+
+void DragLeave(XCanvasWindow* window) {
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(Widget(window), &leave);
+}
+
+Boolean Drop(XCanvasWindow* window, const void* data, SInt16 h, SInt16 v) {
+    QDropEvent drop(QPointF(WidgetPoint(window, h, v)), Qt::CopyAction | Qt::MoveAction, MimeOf(data), Qt::LeftButton,
+                    Qt::NoModifier);
+    QCoreApplication::sendEvent(Widget(window), &drop);
+    return drop.isAccepted();
+}
+
+void MovePointer(XCanvasWindow* window, SInt16 h, SInt16 v) {
+    const QPoint local = WidgetPoint(window, h, v);
+    QCursor::setPos(Widget(window)->mapToGlobal(local));
+    QTest::mouseMove(Handle(window), local);
 }
 
 void PutForeignClipboardText(const char* utf8) { QGuiApplication::clipboard()->setText(QString::fromUtf8(utf8)); }

@@ -90,6 +90,24 @@ struct ShownCursorState {
 };
 ShownCursorState ShownCursor();
 
+// Drags over a canvas window, delivered to it as the window system would
+// (points in the content's coordinates). The data is a drag's QMimeData*:
+// one made from MIME types and their bytes (NewDragData, freed by
+// DeleteDragData), or a drag the program tracks (the drag hook's
+// argument). DragEnter and DragMove answer whether the window takes the
+// drop there, Drop whether it took it.
+void* NewDragData(const std::vector<std::pair<std::string, std::string>>& formats);
+void DeleteDragData(void* data);
+// The bytes a drag's data holds for a MIME type (empty when none).
+std::string DragDataOf(const void* data, const char* type);
+Boolean DragEnter(XCanvasWindow* window, const void* data, SInt16 h, SInt16 v);
+Boolean DragMove(XCanvasWindow* window, const void* data, SInt16 h, SInt16 v);
+void DragLeave(XCanvasWindow* window);
+Boolean Drop(XCanvasWindow* window, const void* data, SInt16 h, SInt16 v);
+// The window system's pointer goes to a point of the window's content
+// (with the buttons as they are), and the window hears the move.
+void MovePointer(XCanvasWindow* window, SInt16 h, SInt16 v);
+
 // Another program puts text (UTF-8) on the system clipboard.
 void PutForeignClipboardText(const char* utf8);
 
