@@ -17,6 +17,7 @@
 #include "CView.h"
 #include "CWindow.h"
 #include "RCursor.h"
+#include "RStandardGetFile.h"
 #include "TCLSystem.h"
 #include "UCarbon.h"
 #include "UResource.h"
@@ -54,6 +55,7 @@ SInt32 CApplication::MaxBlock() { return sMaxBlock(); }
 // ---------------------------------------------------------------- start-up
 
 void CApplication::IApplication(OSType creator) {
+    itsFileChooser = new RStandardGetFile;
     // 1.
     gApplication = this;
     runState = 0;
@@ -105,6 +107,8 @@ void CApplication::IApplication(OSType creator) {
 }
 
 void CApplication::Dispose() {
+    delete itsFileChooser;
+    itsFileChooser = nullptr;
     SetUrgentChoreSink(nullptr);
     CObject::ForgetCObject(&lastTask);
     if (itsUrgentChores) itsUrgentChores->DisposeItems();
@@ -306,7 +310,7 @@ void CApplication::DoCommand(SInt32 theCommand) {
             break;
         case cmdOpen: {
             XFile file;
-            if (itsFileChooser.ChooseFile(&file)) {
+            if (itsFileChooser && itsFileChooser->ChooseFile(&file)) {
                 RCursor::SetWatchCursor();
                 OpenDocument(&file);
             }

@@ -21,7 +21,6 @@
 
 #include "CDirectorOwner.h"
 #include "CView.h"
-#include "RStandardGetFile.h"
 #include "XAppleEvents.h"
 #include "XEvents.h"
 
@@ -35,6 +34,7 @@ class CDesktop;
 class CClipboard;
 class CDecorator;
 class CSwitchboard;
+class RStandardGetFile;
 class XFile;
 
 class CApplication : public CDirectorOwner {
@@ -120,7 +120,7 @@ public:
     CTask* GetLastTask() const { return lastTask; }
     // What the Open command (3) asks with; it lists every file until the
     // program gives it its types.
-    RStandardGetFile* GetFileChooser() { return &itsFileChooser; }
+    RStandardGetFile* GetFileChooser() { return itsFileChooser; }
 
 protected:
     ~CApplication() override = default;
@@ -145,7 +145,9 @@ protected:
     Boolean alertShown = FALSE;
     Boolean canFail_ = TRUE;
     Boolean criticalOperation = FALSE;
-    RStandardGetFile itsFileChooser;
+    // Owned; a pointer, so that this header (which Qt-using code includes)
+    // stays clear of the containers that clash with Qt's keywords.
+    RStandardGetFile* itsFileChooser = nullptr;
 
 private:
     void ReplenishReserve();
