@@ -10,12 +10,61 @@ function(tq_set_source_names)
   endforeach()
 endfunction()
 
+# tq_source_units(<out> <name> <source>...) writes the units that compile a
+# library's sources eight to a file, each source of one folder, in name
+# order, under its own XSOURCE_FILE, and sets <out> to their paths. Most of
+# a source file's compile is the object model's and the standard library's
+# headers, which a unit pays for once; so names a source file keeps to
+# itself must not clash with those of its folder's other files. A unit
+# includes its sources by paths relative to itself, so that trees at the
+# same depth share their compiles through the compiler cache.
+function(tq_source_units out name)
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/units)
+  set(units "")
+  set(groups "")
+  foreach(src IN LISTS ARGN)
+    get_filename_component(folder ${src} DIRECTORY)
+    string(MAKE_C_IDENTIFIER "${folder}" key)
+    if(NOT key IN_LIST groups)
+      list(APPEND groups ${key})
+      set(files_${key} "")
+    endif()
+    list(APPEND files_${key} ${src})
+  endforeach()
+  set(n 0)
+  foreach(key IN LISTS groups)
+    list(SORT files_${key})
+    set(count 0)
+    set(content "")
+    list(LENGTH files_${key} total)
+    foreach(src IN LISTS files_${key})
+      file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
+      string(REGEX REPLACE "\\.[^./]*$" "" rel "${rel}")
+      file(RELATIVE_PATH inc ${dir} ${src})
+      string(APPEND content "#undef XSOURCE_FILE\n#define XSOURCE_FILE \"${rel}\"\n#include \"${inc}\"\n")
+      math(EXPR count "${count} + 1")
+      math(EXPR total "${total} - 1")
+      if(count EQUAL 8 OR total EQUAL 0)
+        math(EXPR n "${n} + 1")
+        set(unit ${dir}/${name}_${n}.cpp)
+        file(CONFIGURE OUTPUT ${unit} CONTENT "${content}" @ONLY)
+        list(APPEND units ${unit})
+        set(count 0)
+        set(content "")
+      endif()
+    endforeach()
+  endforeach()
+  set(${out} ${units} PARENT_SCOPE)
+endfunction()
+
 # tq_add_library(<name> [FOLDERS <folder>...] [EXCLUDE <file>...]) builds one
 # static library from every source file of the given folders (default: the
 # current one), relative to the current folder. EXCLUDE names source files,
-# relative to the current folder, that belong to another target.
+# relative to the current folder, that belong to another target; SEPARATE
+# names those compiled on their own rather than in a unit (a file with
+# definitions of its own, or one that changes with every commit).
 function(tq_add_library name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "FOLDERS;EXCLUDE")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "FOLDERS;EXCLUDE;SEPARATE")
   if(NOT arg_FOLDERS)
     set(arg_FOLDERS .)
   endif()
@@ -31,10 +80,22 @@ function(tq_add_library name)
     get_filename_component(file ${CMAKE_CURRENT_SOURCE_DIR}/${x} ABSOLUTE)
     list(REMOVE_ITEM srcs ${file})
   endforeach()
-  add_library(${name} STATIC ${srcs})
+  if(TQ_UNITY)
+    set(alone "")
+    foreach(x IN LISTS arg_SEPARATE)
+      get_filename_component(file ${CMAKE_CURRENT_SOURCE_DIR}/${x} ABSOLUTE)
+      list(REMOVE_ITEM srcs ${file})
+      list(APPEND alone ${file})
+    endforeach()
+    tq_source_units(units ${name} ${srcs})
+    add_library(${name} STATIC ${units} ${alone})
+    tq_set_source_names(${alone})
+  else()
+    add_library(${name} STATIC ${srcs})
+    tq_set_source_names(${srcs})
+  endif()
   # The symbol check of the layers reads every library's archive.
   set_property(GLOBAL APPEND PROPERTY TQ_LIBRARIES ${name})
-  tq_set_source_names(${srcs})
   target_include_directories(${name} PUBLIC ${dirs})
 endfunction()
 
@@ -237,6 +298,13 @@ function(tq_add_tests_in_folder)
     # and then warns falsely inside <regex> (a std::function of the
     # compiled expression "may be used uninitialized") where tests use it.
     target_compile_options(${program} PRIVATE -Wno-maybe-uninitialized)
+    # The sanitizer gives every global of a test, each assertion's texts
+    # included, a guard zone, and the leak check reads all writable data at
+    # each program's exit: megabytes, once per test. The code under test
+    # keeps its globals guarded; the tests' own are not.
+    if(TQ_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${program} PRIVATE --param=asan-globals=0)
+    endif()
     target_include_directories(${program} PRIVATE ${include_dirs})
     target_link_libraries(${program} PRIVATE ${support_targets} ${libraries})
     target_compile_definitions(${program} PRIVATE

@@ -81,10 +81,6 @@ std::string LocalText(XDateTime when, const char* format) {
     return text;
 }
 
-std::string PString(const unsigned char* s) {
-    return std::string(reinterpret_cast<const char*>(s + 1), s[0]);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -92,7 +88,7 @@ std::string PString(const unsigned char* s) {
 
 Boolean CEventLogFile::IsLegalName(const unsigned char* name) {
     if (name == nullptr || name[0] < 1 || name[0] > kMaxEventLogName) return FALSE;
-    std::string text = PString(name);
+    std::string text = UString::PToStd(name);
     if (text == "." || text == "..") return FALSE;
     return text.find('/') == std::string::npos && text.find('\0') == std::string::npos;
 }
@@ -444,7 +440,7 @@ void CEventLogFile::ReopenLogFile() {
         unsigned char stamp[256], now[256], line[256];
         CInternetDispatcher::GetTimestamp(itsLogOpenTime, stamp);
         XDateTime(XDateTime::kNow).GetString_HHMMSS(now);
-        std::string text = PString(stamp) + "  ****  Re-opening log file. (" + PString(now) + ")\n";
+        std::string text = UString::PToStd(stamp) + "  ****  Re-opening log file. (" + UString::PToStd(now) + ")\n";
         UString::CtoPcopy(text.c_str(), SInt32(text.size()), line);
         itsLogFile->Append(line + 1, line[0]);
         itsUnflushed = TRUE;
@@ -485,7 +481,7 @@ void CEventLogFile::DeleteOldLogFiles() {
         if (listFd >= 0) close(listFd);
         return;
     }
-    const std::string name = PString(itsName);
+    const std::string name = UString::PToStd(itsName);
     while (struct dirent* entry = readdir(list)) {
         // Only this log's own rotated files: its name, twelve digits of
         // the period start, ".txt"; their age is the stamp in the name.

@@ -37,10 +37,6 @@ void DisposeLog(CObject* obj, void*) {
     obj->Dispose();
 }
 
-std::string PString(const unsigned char* s) {
-    return std::string(reinterpret_cast<const char*>(s + 1), s[0]);
-}
-
 }  // namespace
 
 void CEventLogFileList::InitEventLogList() {
@@ -141,7 +137,7 @@ void CEventLogFileList::Synchronize() {
 CEventLogFile* CEventLogFileList::FindEventLog(const unsigned char* text, Boolean byId) {
     UInt32 id = 0;
     if (byId && text[0] >= 2 && text[1] == 'L') {
-        std::string digits = PString(text).substr(1);
+        std::string digits = UString::PToStd(text).substr(1);
         size_t n = digits.find_first_not_of("0123456789abcdefABCDEF");
         digits = digits.substr(0, n);
         if (!digits.empty() && digits.size() <= 8) id = UInt32(strtoul(digits.c_str(), nullptr, 16));
@@ -197,7 +193,7 @@ SInt32 CEventLogFileList::EqualNameCount(const unsigned char* name, CEventLogFil
 }
 
 void CEventLogFileList::DuplicateName(unsigned char* name) {
-    std::string base = PString(name);
+    std::string base = UString::PToStd(name);
     for (SInt32 n = 1; n < kMaxDuplicateNumber; ++n) {
         std::string digits = std::to_string(n);
         std::string candidate = base.substr(0, CEventLogFile::kMaxEventLogName - digits.size()) + digits;
@@ -365,7 +361,7 @@ class LogListReader : public RXMLParser::ContentHandler {
 public:
     explicit LogListReader(std::vector<CEventLogFileList::LogSettings>* logs) : itsLogs(logs) {}
     void StartElement(const unsigned char* name, RXMLAttrList* attrs) override {
-        std::string n = PString(name);
+        std::string n = UString::PToStd(name);
         ++itsDepth;
         if (itsDepth == 1) {
             itsSeenList = n == "logfilelist";
@@ -382,7 +378,7 @@ public:
             UString::CopyCStringToP(key, k, 63);
             const unsigned char* v = attrs->GetAttrValue(k);
             if (v == nullptr) itsOK = FALSE;
-            return v ? PString(v) : std::string();
+            return v ? UString::PToStd(v) : std::string();
         };
         std::string id = attr("id"), special = attr("special"), logName = attr("name"), rotate = attr("rotate"),
                     del = attr("deletefile"), after = attr("deletefileafter");

@@ -9,7 +9,7 @@
 namespace {
 
 // A percentage as hundredths.
-SInt32 Hundredths(RPercent percent) { return SInt32(percent.GetWhole()) * 100 + percent.GetHundredths(); }
+SInt32 LinkHundredths(RPercent percent) { return SInt32(percent.GetWhole()) * 100 + percent.GetHundredths(); }
 // A rate that is not available as 0.
 SInt32 Rate(UInt32 value) { return value == RRatePerSec::kNotAvailable ? 0 : SInt32(value); }
 
@@ -27,16 +27,16 @@ struct LinkStat {
 #define TITLE(what) what " for %#s [%#s] - \xD2%#s\xD3"
 
 const LinkStat kLinkStats[] = {
-    {FourCC("Util"), TITLE("%% Utilization"), [](CLink* l, UInt8* s) { return Hundredths(l->GetUtilization(s)); }, 2},
+    {FourCC("Util"), TITLE("%% Utilization"), [](CLink* l, UInt8* s) { return LinkHundredths(l->GetUtilization(s)); }, 2},
     {FourCC("UtTr"), TITLE("%% Utilization of outgoing traffic"),
-     [](CLink* l, UInt8*) { return Hundredths(l->GetOutUtil()); }, 2},
+     [](CLink* l, UInt8*) { return LinkHundredths(l->GetOutUtil()); }, 2},
     {FourCC("UtRc"), TITLE("%% Utilization of incoming traffic"),
-     [](CLink* l, UInt8*) { return Hundredths(l->GetInUtil()); }, 2},
-    {FourCC("EPct"), TITLE("%% Errors"), [](CLink* l, UInt8*) { return Hundredths(l->GetErrorPercent()); }, 2},
+     [](CLink* l, UInt8*) { return LinkHundredths(l->GetInUtil()); }, 2},
+    {FourCC("EPct"), TITLE("%% Errors"), [](CLink* l, UInt8*) { return LinkHundredths(l->GetErrorPercent()); }, 2},
     {FourCC("EPTr"), TITLE("%% Errors in outgoing traffic"),
-     [](CLink* l, UInt8*) { return Hundredths(l->GetOutErrPercent()); }, 2},
+     [](CLink* l, UInt8*) { return LinkHundredths(l->GetOutErrPercent()); }, 2},
     {FourCC("EPRc"), TITLE("%% Errors in incoming traffic"),
-     [](CLink* l, UInt8*) { return Hundredths(l->GetInErrPercent()); }, 2},
+     [](CLink* l, UInt8*) { return LinkHundredths(l->GetInErrPercent()); }, 2},
     {FourCC("PktT"), TITLE("Outgoing packets/second"), [](CLink* l, UInt8*) { return Rate(l->GetOutPkts().GetValue()); },
      0},
     {FourCC("PktR"), TITLE("Incoming packets/second"), [](CLink* l, UInt8*) { return Rate(l->GetInPkts().GetValue()); },
@@ -50,13 +50,13 @@ const LinkStat kLinkStats[] = {
     {FourCC("BitR"), TITLE("Incoming bits/second"), [](CLink* l, UInt8* s) { return Rate(l->GetInBits(s).GetValue()); },
      0},
     {FourCC("MPTr"), TITLE("%% Multicast in outgoing traffic"),
-     [](CLink* l, UInt8*) { return Hundredths(l->GetOutMulticastPercent()); }, 2},
+     [](CLink* l, UInt8*) { return LinkHundredths(l->GetOutMulticastPercent()); }, 2},
     {FourCC("MPRc"), TITLE("%% Multicast in incoming traffic"),
-     [](CLink* l, UInt8*) { return Hundredths(l->GetInMulticastPercent()); }, 2},
+     [](CLink* l, UInt8*) { return LinkHundredths(l->GetInMulticastPercent()); }, 2},
     {FourCC("BPTr"), TITLE("%% Broadcast in outgoing traffic"),
-     [](CLink* l, UInt8*) { return Hundredths(l->GetOutBroadcastPercent()); }, 2},
+     [](CLink* l, UInt8*) { return LinkHundredths(l->GetOutBroadcastPercent()); }, 2},
     {FourCC("BPRc"), TITLE("%% Broadcast in incoming traffic"),
-     [](CLink* l, UInt8*) { return Hundredths(l->GetInBroadcastPercent()); }, 2},
+     [](CLink* l, UInt8*) { return LinkHundredths(l->GetInBroadcastPercent()); }, 2},
     {FourCC("EMTr"), TITLE("Outgoing errors/minute"), [](CLink* l, UInt8*) { return Rate(l->GetOutErrs().GetValue()); },
      0},
     {FourCC("EMRc"), TITLE("Incoming errors/minute"), [](CLink* l, UInt8*) { return Rate(l->GetInErrs().GetValue()); },
@@ -80,7 +80,7 @@ const LinkStat kLinkStats[] = {
 
 #undef TITLE
 
-const LinkStat* FindStat(LinkChartDataStat code) {
+const LinkStat* FindLinkStat(LinkChartDataStat code) {
     for (const LinkStat& stat : kLinkStats)
         if (stat.code == code) return &stat;
     return nullptr;
@@ -97,7 +97,7 @@ void CLinkChartData::ILinkChartData(CLink* link, LinkChartDataStat stat, const X
 }
 
 SInt16 CLinkChartData::CalcDecimalPlaces(LinkChartDataStat stat) {
-    const LinkStat* row = FindStat(stat);
+    const LinkStat* row = FindLinkStat(stat);
     return row ? row->decimals : 0;
 }
 
@@ -116,7 +116,7 @@ void CLinkChartData::UpdateLinkData(CLink* link) {
     XDateTime updated = link->GetTimeWhenStatsUpdated();
     if (!link->StatsAvailable() || !updated.IsValid()) return;
     UInt8 status = RLinkTraffic::kStatsGood;
-    const LinkStat* row = FindStat(GetCode());
+    const LinkStat* row = FindLinkStat(GetCode());
     SInt32 value = row ? row->value(link, &status) : 0;
     if (status != RLinkTraffic::kStatsGood) return;
     AddDataPoint(updated, value);
@@ -132,7 +132,7 @@ void CLinkChartData::GetDefaultDataTitle(unsigned char* text) {
     router->GetNickName(nick);
     link->GetIDString(id);
     link->GetIfDescr(descr);
-    if (const LinkStat* row = FindStat(GetCode())) {
+    if (const LinkStat* row = FindLinkStat(GetCode())) {
         UString::Printf(text, row->title, nick, id, descr);
     } else {
         const OSType code = GetCode();

@@ -151,7 +151,7 @@ const RouterStat kRouterStats[] = {
      FromUPS<[](const CUPSPowerNetInfo* u) { return SInt32(u->GetTemperatureCelsius()); }>, 0},
 };
 
-const RouterStat* FindStat(RouterChartDataStat code) {
+const RouterStat* FindRouterStat(RouterChartDataStat code) {
     for (const RouterStat& stat : kRouterStats)
         if (stat.code == code) return &stat;
     return nullptr;
@@ -168,7 +168,7 @@ void CRouterChartData::IRouterChartData(CRouter* device, RouterChartDataStat sta
 }
 
 SInt16 CRouterChartData::CalcDecimalPlaces(RouterChartDataStat stat) {
-    const RouterStat* row = FindStat(stat);
+    const RouterStat* row = FindRouterStat(stat);
     return row ? row->decimals : 0;
 }
 
@@ -189,7 +189,7 @@ void CRouterChartData::UpdateRouterData(CRouter* device) {
     SInt32 value = 0;
     XDateTime when;
     const OSType code = GetCode();
-    const RouterStat* row = FindStat(code);
+    const RouterStat* row = FindRouterStat(code);
     Boolean read = FALSE;
     if (row) {
         read = row->read(device, &value, &when);
@@ -209,7 +209,7 @@ void CRouterChartData::GetDefaultDataTitle(unsigned char* text) {
     device->GetNickName(nick);
     const OSType code = GetCode();
     const char chars[] = {char(code >> 24), char(code >> 16), char(code >> 8), char(code), 0};
-    if (const RouterStat* row = FindStat(code))
+    if (const RouterStat* row = FindRouterStat(code))
         UString::Printf(text, row->title, nick);
     else if (chars[0] == 'c' && CustomQuery(device))
         CustomQuery(device)->GetRouterDataTitle(code, device, text);

@@ -31,7 +31,7 @@ namespace {
 
 // Lines of the Debug event log; nothing while there is no dispatcher.
 template <typename... Args>
-void DebugLog(const char* format, const Args&... args) {
+void LoaderDebugLog(const char* format, const Args&... args) {
     if (gInternetDispatcher) gInternetDispatcher->CustomLogPrintf("dbug"_p, format, args...);
 }
 
@@ -253,7 +253,7 @@ Boolean CTQFileLoader::ReadRecordContents(UInt32 code) {
             return TRUE;
         default: {
             unsigned char text[5] = {4, UInt8(code >> 24), UInt8(code >> 16), UInt8(code >> 8), UInt8(code)};
-            DebugLog("Unrecognized record type: '%#s'", text);
+            LoaderDebugLog("Unrecognized record type: '%#s'", text);
             break;
         }
     }
@@ -351,7 +351,7 @@ void CTQFileLoader::ReadRouter(Boolean old) {
         Str255 name, probeName;
         router->GetUserDefinedName(name);
         UString::CopyCStringToP(missing.c_str(), probeName, 255);
-        DebugLog("Device '%#s' was using non-existent probe '%#s', now set to non-polling.", name, probeName);
+        LoaderDebugLog("Device '%#s' was using non-existent probe '%#s', now set to non-polling.", name, probeName);
     }
 }
 
@@ -373,7 +373,7 @@ void CTQFileLoader::ReadLink() {
     if (!router) Fail();
     CNetwork* network = LookupNetwork(networkNumber);
     if (!network) {
-        DebugLog("CTQFileLoader::LoadLink -- Can't find network %ld", networkNumber);
+        LoaderDebugLog("CTQFileLoader::LoadLink -- Can't find network %ld", networkNumber);
         CNetworkList* list = itsDoc.GetInternet()->GetNetworkList();
         network = New<CNetwork>([list](CNetwork* n) { n->INetwork(list); });
     }
@@ -409,7 +409,7 @@ void CTQFileLoader::ReadBackgroundImage() {
     Handle block = itsStream->SafeGetHandle();
     itsStream->GetShort();
     // A stored file reference is another machine's: it is never followed.
-    if (block) DebugLog("CTQFileLoader::LoadBackgroundImage -- file reference of %ld bytes ignored",
+    if (block) LoaderDebugLog("CTQFileLoader::LoadBackgroundImage -- file reference of %ld bytes ignored",
                         XGetHandleSize(block));
     XForgetHandle(&block);
 }
@@ -455,7 +455,7 @@ void CTQFileLoader::ReadAccessList(Boolean web) {
         Boolean slash = memchr(folder + 1, '/', folder[0]) != nullptr;
         Boolean dots = (folder[0] == 1 && folder[1] == '.') || (folder[0] == 2 && folder[1] == '.' && folder[2] == '.');
         if (slash || dots)
-            DebugLog("CTQFileLoader::LoadWebAccessList -- web folder name '%#s' refused", folder);
+            LoaderDebugLog("CTQFileLoader::LoadWebAccessList -- web folder name '%#s' refused", folder);
         else
             itsDoc.SetWebFolderName(folder);
     }
@@ -552,7 +552,7 @@ UInt32 CTQFileLoader::VerifyUniqueID(UInt32 id, const char* kind) {
     if (itsSelectionMode || id == 0) return 0;
     if (id > itsHighestUniqueID) itsHighestUniqueID = id;
     if (!itsUniqueIDs.insert(id).second) {
-        DebugLog("UniqueID (%s) %ld removed.", kind, id);
+        LoaderDebugLog("UniqueID (%s) %ld removed.", kind, id);
         return 0;
     }
     return id;
@@ -580,7 +580,7 @@ UInt32 CTQFileLoader::VerifyGraphUniqueID(UInt32 id, CGraphPane* graph) {
             },
             &search);
         if (!search.taken) return id;
-        DebugLog("GraphID is not unique.");
+        LoaderDebugLog("GraphID is not unique.");
         id += 1;
         // Every ID taken cannot happen with fewer than 2^32 open maps; 0
         // stays "none".

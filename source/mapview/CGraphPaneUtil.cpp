@@ -21,8 +21,6 @@ SInt16 Trunc16(float v) {
     return SInt16(std::clamp(v, -32768.0f, 32767.0f));
 }
 
-SInt16 Pin16(SInt32 v) { return SInt16(std::clamp<SInt32>(v, -32768, 32767)); }
-
 Boolean EmptyRect16(const Rect& r) { return r.right <= r.left || r.bottom <= r.top; }
 
 template <class Task>

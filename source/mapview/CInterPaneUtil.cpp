@@ -22,7 +22,7 @@ using namespace UMapChangeCodes;
 
 namespace {
 
-enum : SInt16 { kNameHide = 18 };
+enum : SInt16 { kHideTaskName = 18 };
 enum : SInt16 { kAlertVarList = 7108, kAlertRemoveDevice = 7107, kAlertRemoveNetwork = 7113 };
 // Ticks between the next polls of the devices one refresh touches, and
 // the selection above which the map's poll times are spread as well.
@@ -272,7 +272,7 @@ void CInterPaneUtil::RemoveNetworks(const std::vector<CNetwork*>& networks, Bool
             chosen.push_back(net);
     if (chosen.empty()) return;
     if (hide) {
-        auto* task = New<CVertexHideTask>([this](CVertexHideTask* t) { t->IVertexTask(kNameHide, this, TRUE); });
+        auto* task = New<CVertexHideTask>([this](CVertexHideTask* t) { t->IVertexTask(kHideTaskName, this, TRUE); });
         for (CVertexPane* v : Vertices())
             if (dynamic_cast<CNetworkPane*>(v) &&
                 std::find(chosen.begin(), chosen.end(), v->GetNetwork()) != chosen.end())

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr SInt16 kDownColor = 11, kDiscoverColor = 14, kNetworkColor = 18;
+constexpr SInt16 kNetworkDownColor = 11, kNetworkDiscoverColor = 14, kNetworkColor = 18;
 
 }  // namespace
 
@@ -50,7 +50,7 @@ void CNetworkPane::ProviderChanged(CCollaborator* provider, SInt32 reason, void*
             InformLabelFormatChange(TRUE);
             break;
         case CNetwork::kUtilizationHigh:
-            StartAnimate(kDownColor);
+            StartAnimate(kNetworkDownColor);
             break;
         case CNetwork::kUtilizationNormal:
             StopAnimate();
@@ -67,7 +67,7 @@ void CNetworkPane::ProviderChanged(CCollaborator* provider, SInt32 reason, void*
 void CNetworkPane::NetworkDiscoveryChange() {
     CNetwork* net = GetNetwork();
     XAssertText(net, "net");
-    SInt16 wanted = net->IsAnyNetidInDiscovery() ? kDiscoverColor : kNetworkColor;
+    SInt16 wanted = net->IsAnyNetidInDiscovery() ? kNetworkDiscoverColor : kNetworkColor;
     if (GetBackColor() == wanted) return;
     SetBackColor(wanted);
     NetworkStatusChange();

@@ -8,6 +8,7 @@
 
 #include "CEdge.h"
 #include "CGraphPane.h"
+#include "LongRect.h"
 
 Point CTreeVertex::cStarCenter = {0, 0};
 
@@ -16,8 +17,6 @@ namespace {
 constexpr SInt32 kUnreached = 0x7FFFFFFF;
 // The star layout's half turn, as single precision.
 constexpr float kPi = 3.14159f;
-
-SInt16 Pin16(SInt32 v) { return SInt16(std::clamp<SInt32>(v, -32768, 32767)); }
 
 SInt16 Trunc16(float v) {
     if (!std::isfinite(v)) return 0;

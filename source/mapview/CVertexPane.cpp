@@ -11,6 +11,7 @@
 #include "CEdge.h"
 #include "CHandleStream.h"
 #include "CVertexLabel.h"
+#include "LongRect.h"
 #include "UGraphGeometry.h"
 #include "UMapChangeCodes.h"
 #include "UMapLabelVariables.h"
@@ -53,7 +54,6 @@ Rect MakeRect(SInt32 left, SInt32 top, SInt32 width, SInt32 height) {
 }
 
 // A text or client value as a 16-bit coordinate.
-SInt16 Pin16(SInt32 v) { return SInt16(std::clamp<SInt32>(v, -32768, 32767)); }
 
 }  // namespace
 

@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr UInt32 kDebugPolling = 4;
 
 // The type characters of link types -1 .. -8; -5 (Internet) names no CAMar
 // link of its own.

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr UInt16 kDNSPort = 53;
+constexpr UInt16 kItemDNSPort = 53;
 constexpr UInt16 kSNMPPort = 161;
 // SNMP over AppleTalk: the agent's DDP socket and the DDP type.
 constexpr UInt32 kSNMPDDPSocket = 8;
@@ -184,7 +184,7 @@ void CNetworkDiscoveryItem::SendDNSProbe(CNodeAddr* addr) {
         return;
     }
     DebugSend("DNS", addr);
-    CNetworkServices::SendIP_UDP(server, mesg.GetBuffer(), UInt16(mesg.GetLength()), kDNSPort);
+    CNetworkServices::SendIP_UDP(server, mesg.GetBuffer(), UInt16(mesg.GetLength()), kItemDNSPort);
 }
 
 void CNetworkDiscoveryItem::SendSNMPProbe(CNodeAddr* addr) {
@@ -214,7 +214,7 @@ Boolean CNetworkDiscoveryItem::Answers(UInt32 method, CSocket* sock, const unsig
             return (sock->IsIP_ICMP() && sock->GetType() == 0) ||
                    (sock->IsAT_DDP() && sock->GetType() == CNetworkServices::kATEchoDDPType);
         case RNetidDiscFlags::kDiscoverNamed:
-            return sock->IsIP_UDP() && sock->GetType() == kDNSPort && name[0] > 0;
+            return sock->IsIP_UDP() && sock->GetType() == kItemDNSPort && name[0] > 0;
         case RNetidDiscFlags::kDiscoverSNMP:
         case RNetidDiscFlags::kDiscoverRouters:
             return UMIB::IsSNMPType(sock);

@@ -16,12 +16,12 @@
 
 namespace {
 
-constexpr UInt16 kDNSPort = 53;
+constexpr UInt16 kDiscoveryDNSPort = 53;
 
 // A reverse DNS answer to one of the scans' queries: UDP from port 53
 // with identifier 0 (the name-resolution tasks never use 0).
 Boolean IsDNSDiscoveryReply(CSocket* sock) {
-    return sock->IsIP_UDP() && sock->GetType() == kDNSPort && sock->GetLength() >= DNSMessage::kHeaderSize &&
+    return sock->IsIP_UDP() && sock->GetType() == kDiscoveryDNSPort && sock->GetLength() >= DNSMessage::kHeaderSize &&
            GetBE16(sock->GetPkt()) == 0;
 }
 

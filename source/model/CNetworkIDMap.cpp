@@ -3,17 +3,7 @@
 #include <new>
 
 #include "CNetworkID.h"
-
-namespace {
-
-void PutBE32(UInt8* p, UInt32 v) {
-    p[0] = UInt8(v >> 24);
-    p[1] = UInt8(v >> 16);
-    p[2] = UInt8(v >> 8);
-    p[3] = UInt8(v);
-}
-
-}  // namespace
+#include "XByteOrder.h"
 
 void NetworkIDToTrieStr(const CNetworkID* netid, UInt8 key[CNetworkIDMap::kTrieDepth]) {
     if (netid->IsIP()) {

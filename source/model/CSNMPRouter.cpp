@@ -37,7 +37,6 @@
 
 namespace {
 
-constexpr UInt32 kDebugPolling = 4;
 // SNMP over AppleTalk: the agent's DDP socket.
 constexpr UInt32 kSNMPDDPSocket = 8;
 // Error status noSuchName: an agent's normal answer past a table's end.

@@ -28,8 +28,8 @@ UInt16 CSNMPRouterQuery::cID = 1;
 namespace {
 
 const RSNMPObjectID kSysUpTime("1.3.6.1.2.1.1.3");
-constexpr SInt32 kNoSuchName = 2;
-constexpr SInt32 kNothingToSend = -1;
+constexpr SInt32 kQueryNoSuchName = 2;
+constexpr SInt32 kQueryNothingToSend = -1;
 
 const char kThresholdPattern[] = "([^!<>=~]+)([!<>=~]+)\\s*(.+)";
 const char kQuotedRightPattern[] = "\\s*(\"[^\"]+\")\\s*\"([^\"]+)\"";
@@ -484,7 +484,7 @@ SInt32 CSNMPRouterQuery::BuildRouterRequest(unsigned char* buf, SInt32* len, SIn
     XAssertText(router, "router");
     const Boolean mib2 = (itsFlags & kNoMIB2) == 0;
     // A message needs one binding at least.
-    if (!HasRequest()) return kNothingToSend;
+    if (!HasRequest()) return kQueryNothingToSend;
     if (itsFlags & kGetRequest) {
         USNMPWriter::BeginGetRequest(requestID, version);
         if (mib2) USNMPWriter::AddVariable(kSysUpTime, 0);
@@ -499,7 +499,7 @@ SInt32 CSNMPRouterQuery::BuildRouterRequest(unsigned char* buf, SInt32* len, SIn
 
 Boolean CSNMPRouterQuery::ParseRouterResponse(CRouter* router) {
     const Boolean mib2 = (itsFlags & kNoMIB2) == 0;
-    if ((itsFlags & kGetRequest) && USNMPReader::GetErrorStatus() == kNoSuchName) {
+    if ((itsFlags & kGetRequest) && USNMPReader::GetErrorStatus() == kQueryNoSuchName) {
         router->DebugMessage();
         gDebug->Printf("CSNMPRouterQuery::ParseRouterResponse -- No Such Name at index: %d\r",
                        USNMPReader::GetErrorIndex());

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr UInt32 kDebugPolling = 4;
 
 std::string AsString(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
 

@@ -17,8 +17,6 @@ std::string Base64(const std::string& bytes) {
     return out;
 }
 
-std::string PString(const unsigned char* text) { return std::string(reinterpret_cast<const char*>(text + 1), text[0]); }
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -53,7 +51,7 @@ SInt16 CMailConnection::EnqueueMessage(const unsigned char* destinations, const 
         gDebug->Printf("CMailConnection::EnqueueMessage called when stream status = %d\r", SInt32(error));
         return error;
     }
-    std::string to = PString(destinations), topic = PString(subject);
+    std::string to = UString::PToStd(destinations), topic = UString::PToStd(subject);
     CMailQueue::Message message;
     message.recipients = UMailText::CopyEmailAddressList(to);
     if (message.recipients.empty()) {
@@ -269,7 +267,7 @@ void CMailConnection::GetMyDomainName(std::string* name) {
         UInt32 a = GetLocalAddress();
         UString::Printf(dotted, "[%ld.%ld.%ld.%ld]", SInt32(a >> 24), SInt32((a >> 16) & 255),
                         SInt32((a >> 8) & 255), SInt32(a & 255));
-        itsDomainName = PString(dotted);
+        itsDomainName = UString::PToStd(dotted);
     }
     *name = itsDomainName;
 }

@@ -34,8 +34,6 @@ constexpr SInt16 kMailerStrings = 320;
 
 Str255 kEmptyP = {0};
 
-std::string PString(const unsigned char* text) { return std::string(reinterpret_cast<const char*>(text + 1), text[0]); }
-
 void ToP(const std::string& text, unsigned char* out) {
     UString::CopyFromVoidPtr(text.data(), SInt32(std::min<size_t>(text.size(), 255)), out);
 }
@@ -123,7 +121,7 @@ void CMailServer::GetMailServerAddr(SInt32 serverID, unsigned char* out, Boolean
 
 void CMailServer::ParseServerAddr(const unsigned char* text, unsigned char* host, unsigned char* user,
                                   unsigned char* password) {
-    std::string all = PString(text);
+    std::string all = UString::PToStd(text);
     size_t at = all.rfind('@');
     std::string credentials = at == std::string::npos ? std::string() : all.substr(0, at);
     ToP(at == std::string::npos ? all : all.substr(at + 1), host);
@@ -135,32 +133,32 @@ void CMailServer::ParseServerAddr(const unsigned char* text, unsigned char* host
 
 Boolean CMailServer::IsPasswordAvailable(SInt32 serverID) const {
     const unsigned char* text = serverID == 1 ? itsServer : itsBackupServer;
-    return PString(text).find('@') != std::string::npos;
+    return UString::PToStd(text).find('@') != std::string::npos;
 }
 
 void CMailServer::GetUserPassword(SInt32 serverID, std::string* user, std::string* password) const {
     Str255 host, u, p;
     ParseServerAddr(serverID == 1 ? itsServer : itsBackupServer, host, u, p);
-    *user = PString(u);
-    *password = PString(p);
+    *user = UString::PToStd(u);
+    *password = UString::PToStd(p);
     memset(p, 0, sizeof p);
 }
 
-std::string CMailServer::GetReversePath() const { return UMailText::CopyEmailAddress(PString(itsSender)); }
+std::string CMailServer::GetReversePath() const { return UMailText::CopyEmailAddress(UString::PToStd(itsSender)); }
 
 void CMailServer::FillHeader(UMailText::Header* header) const {
     Str255 date;
     XDateTime(XDateTime::kNow).GetString_RFC822(date);
-    header->date = PString(date);
-    header->from = PString(itsSender);
-    header->errorsTo = PString(itsErrorsTo);
+    header->date = UString::PToStd(date);
+    header->from = UString::PToStd(itsSender);
+    header->errorsTo = UString::PToStd(itsErrorsTo);
     header->mailerLines.clear();
     SInt16 count = UResource::GetIndStringCount(kMailerStrings);
     for (SInt16 i = 1; i <= count && i <= 10; ++i) {
         Str255 line;
         UResource::GetIndString(line, kMailerStrings, i);
         if (line[0] == 0) break;
-        header->mailerLines.push_back(PString(line));
+        header->mailerLines.push_back(UString::PToStd(line));
     }
 }
 

@@ -22,8 +22,6 @@ std::vector<CSNMPTrapNotifier*>& Looking() {
     return *list;
 }
 
-std::string Text(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
-
 void ToP(const std::string& text, unsigned char* out) {
     UString::CopyFromVoidPtr(text.data(), SInt32(std::min<size_t>(text.size(), 255)), out);
 }
@@ -50,7 +48,7 @@ SInt16 CSNMPTrapNotifier::Notify(const unsigned char* userName, CUserMessage* me
 
 SInt16 CSNMPTrapNotifier::SendTrap(const unsigned char* event, const unsigned char* device,
                                    const unsigned char* timestamp, const unsigned char* condition) {
-    Trap trap{Text(event), Text(device), Text(timestamp), Text(condition)};
+    Trap trap{UString::PToStd(event), UString::PToStd(device), UString::PToStd(timestamp), UString::PToStd(condition)};
     if (itsTarget != 0) return SendTo(itsTarget, trap);
     UInt32 address = 0;
     if (XSocketInterfaces::StringToIPAddress(itsAddress, &address) && address != 0) {

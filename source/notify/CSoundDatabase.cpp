@@ -22,8 +22,6 @@ CSoundDatabase* gSoundDatabase = nullptr;
 
 namespace {
 
-std::string Text(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
-
 bool SameName(const std::string& a, const std::string& b) {
     return a.size() == b.size() &&
            std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return tolower(x) == tolower(y); });
@@ -59,7 +57,7 @@ void CSoundDatabase::ISoundDatabase(const std::string& folder) {
         [](Handle h, void* me) {
             Str255 name;
             UResource::LookupResourceName(h, name);
-            std::string text = Text(name);
+            std::string text = UString::PToStd(name);
             const size_t n = sizeof kBuiltinSuffix - 1;
             if (text.size() > n && text.compare(text.size() - n, n, kBuiltinSuffix) == 0)
                 static_cast<CSoundDatabase*>(me)->AddSound(text.substr(0, text.size() - n), kBuiltin);
@@ -104,7 +102,7 @@ std::string CSoundDatabase::FileOf(const Entry& entry) const {
 }
 
 SInt16 CSoundDatabase::PlaySound(const unsigned char* name, SInt32 volume) {
-    SInt32 i = FindSoundByName(Text(name));
+    SInt32 i = FindSoundByName(UString::PToStd(name));
     if (i < 0) {
         gDebug->Printf("CSoundDatabase: Sound %#s not found.\r", name);
         return kErrNotFound;
@@ -115,7 +113,7 @@ SInt16 CSoundDatabase::PlaySound(const unsigned char* name, SInt32 volume) {
 }
 
 void CSoundDatabase::PlayBuiltinSoundResource(const unsigned char* name) {
-    Entry entry{Text(name), kBuiltin};
+    Entry entry{UString::PToStd(name), kBuiltin};
     XSoundPlayer::Play(FileOf(entry), kDefaultVolume);
 }
 
@@ -128,7 +126,7 @@ Handle CSoundDatabase::BuildSoundList() const {
 }
 
 Handle CSoundDatabase::SaveSound(const unsigned char* name) const {
-    SInt32 i = FindSoundByName(Text(name));
+    SInt32 i = FindSoundByName(UString::PToStd(name));
     // A built-in sound is sent as the file it was expanded into.
     if (i < 0 || (itsEntries[size_t(i - 1)].type != kSoundFile && itsEntries[size_t(i - 1)].type != kBuiltin))
         return nullptr;

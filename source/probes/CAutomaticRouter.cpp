@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr UInt32 kDebugPolling = 4;
 
 RProbeTypeID ProbeTypeNamed(const char* name) {
     Str255 canonical;

@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr UInt32 kDebugPolling = 4;
 const UInt8 kCookie[4] = {99, 130, 83, 99};
 constexpr const unsigned char* kMessageTypeParam = "DHCP Message Type[DHCP-INFORM,DHCP-DISCOVER]"_p;
 

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr UInt32 kDebugPolling = 4;
 
 // Digits and points only: a value meant as an address, even when it is
 // not a valid one.

@@ -10,7 +10,6 @@
 #include "XPlatform.h"
 
 namespace {
-constexpr UInt32 kDebugPolling = 4;
 // Leap indicator 3 (clock not synchronised), version 2, mode 3 (client).
 constexpr UInt8 kClientHeader = 0xD3;
 constexpr SInt32 kOriginateOffset = 24;

@@ -9,7 +9,6 @@
 #include "XPlatform.h"
 
 namespace {
-constexpr UInt32 kDebugPolling = 4;
 }
 
 CRouter* CPingRouter::Alloc() {

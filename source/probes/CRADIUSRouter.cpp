@@ -11,7 +11,6 @@
 #include "XPlatform.h"
 
 namespace {
-constexpr UInt32 kDebugPolling = 4;
 }  // namespace
 
 CRouter* CRADIUSRouter::Alloc() {

@@ -15,7 +15,6 @@
 #include "XPlatform.h"
 
 namespace {
-constexpr UInt32 kDebugPolling = 4;
 constexpr UInt8 kExtendedFlag = 0x80;
 constexpr SInt32 kTupleLength = 3;
 constexpr SInt32 kExtendedTupleLength = 6;

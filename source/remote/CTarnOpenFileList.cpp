@@ -113,8 +113,6 @@ UInt32 ParseFileID(const unsigned char* text) {
     return id;
 }
 
-std::string Text(const unsigned char* name) { return std::string(reinterpret_cast<const char*>(name + 1), name[0]); }
-
 void MakeFileID(UInt32 id, unsigned char* text) { UString::Printf(text, "f%lx", id); }
 
 // The names of a folder's regular files, in byte order.
@@ -129,8 +127,8 @@ public:
         Str255 name;
         file->GetName(name);
         // What an interrupted safe save left, or one under way, is no map.
-        if (!IsRegularFile(*file) || XFile::IsTemporaryFileName(Text(name).c_str())) return FALSE;
-        itsNames.push_back(Text(name));
+        if (!IsRegularFile(*file) || XFile::IsTemporaryFileName(UString::PToStd(name).c_str())) return FALSE;
+        itsNames.push_back(UString::PToStd(name));
         return FALSE;
     }
     std::vector<std::string> itsNames;

@@ -93,7 +93,7 @@ constexpr SInt32 kRefreshSpacing = 90;
 // Longest attribute value an update writes.
 constexpr size_t kAttributeBytes = 255;
 
-std::string Number(SInt32 value) { return std::to_string(value); }
+std::string EditNumber(SInt32 value) { return std::to_string(value); }
 
 SInt16 Clamp16(SInt64 value) { return SInt16(std::clamp<SInt64>(value, -32768, 32767)); }
 
@@ -389,7 +389,7 @@ void CTarnOpenMap::TarnEditTranslate(CTarnEvent* event) {
     }
     UpdatePaneBounds();
     TarnSetDirtyBit();
-    DoReflectUpdate(event, kUpdateTranslate, {Number(dx), Number(dy), list.text});
+    DoReflectUpdate(event, kUpdateTranslate, {EditNumber(dx), EditNumber(dy), list.text});
 }
 
 void CTarnOpenMap::TarnEditLabelPositionChange(CTarnEvent* event) {
@@ -427,7 +427,7 @@ void CTarnOpenMap::TarnEditFontChange(CTarnEvent* event) {
     UpdatePaneBounds();
     TarnSetDirtyBit();
     DoReflectUpdate(event, kUpdateFontChange,
-                    {AttributeText(fontName), newSize != 0 ? Number(newSize) : std::string(),
+                    {AttributeText(fontName), newSize != 0 ? EditNumber(newSize) : std::string(),
                      style != -1 ? std::string(CVertexLabel::GetStyleStr(style)) : std::string(), list.text});
 }
 
@@ -475,7 +475,7 @@ void CTarnOpenMap::TarnEditWireResize(CTarnEvent* event) {
     TarnSetDirtyBit();
     if (!resized.empty())
         DoReflectUpdate(event, kUpdateWireResize,
-                        {Number(moves[0]), Number(moves[1]), Number(moves[2]), Number(moves[3]), resized});
+                        {EditNumber(moves[0]), EditNumber(moves[1]), EditNumber(moves[2]), EditNumber(moves[3]), resized});
 }
 
 void CTarnOpenMap::TarnEditShowHide(CTarnEvent* event) {

@@ -40,7 +40,7 @@ using namespace UMapChangeCodes;
 
 namespace {
 
-enum : TarnEventCode { kRemoveVertex = 0x40019, kRemoveEdge = 0x4001B, kMoveEdge = 0x4002E };
+enum : TarnEventCode { kObjectsRemoveVertex = 0x40019, kObjectsRemoveEdge = 0x4001B, kObjectsMoveEdge = 0x4002E };
 
 constexpr SInt32 kMaxProbeParams = 20;
 constexpr SInt32 kLinkedEdgeStyle = 0;
@@ -125,7 +125,7 @@ void CTarnOpenMap::TarnEditMoveEdge(CTarnEvent* event) {
     TarnSetDirtyBit();
     // As the graph's own announcement of a move reads: each id alone.
     auto alone = [](std::string list) { return list.substr(0, list.size() - 1); };
-    DoReflectUpdate(event, kMoveEdge, {alone(VertexIDList(from)), alone(VertexIDList(to)), alone(edges.text)});
+    DoReflectUpdate(event, kObjectsMoveEdge, {alone(VertexIDList(from)), alone(VertexIDList(to)), alone(edges.text)});
 }
 
 void CTarnOpenMap::TarnEditAddEdge(CTarnEvent* event) {
@@ -160,7 +160,7 @@ void CTarnOpenMap::TarnEditRemoveEdge(CTarnEvent* event) {
     else
         itsGraph->RemoveEdge(edge);
     TarnSetDirtyBit();
-    DoReflectUpdate(event, kRemoveEdge, {edges.text});
+    DoReflectUpdate(event, kObjectsRemoveEdge, {edges.text});
 }
 
 // ---------------------------------------------------------------------------
@@ -180,7 +180,7 @@ void CTarnOpenMap::TarnEditRemoveVertex(CTarnEvent* event) {
         RemoveVertexObject(vertex);
     }
     TarnSetDirtyBit();
-    if (!removed.empty()) DoReflectUpdate(event, kRemoveVertex, {removed});
+    if (!removed.empty()) DoReflectUpdate(event, kObjectsRemoveVertex, {removed});
 }
 
 void CTarnOpenMap::TarnEditAddNetwork(CTarnEvent* event) {

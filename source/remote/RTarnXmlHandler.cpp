@@ -19,7 +19,7 @@ namespace {
 
 std::string gUploadFolder;
 
-Boolean SameName(const unsigned char* a, const char* b) {
+Boolean SameXmlName(const unsigned char* a, const char* b) {
     size_t len = strlen(b);
     return a[0] == len && memcmp(a + 1, b, len) == 0;
 }
@@ -142,10 +142,10 @@ class EdgeHandler : public RTarnSubHandler {
 public:
     using RTarnSubHandler::RTarnSubHandler;
     void StartElement(const unsigned char* name, RXMLAttrList* attrs) override {
-        if (SameName(name, "edge")) {
+        if (SameXmlName(name, "edge")) {
             AddAttrParamC(Event(), attrs, "start");
             AddAttrParamC(Event(), attrs, "end");
-        } else if (SameName(name, "line")) {
+        } else if (SameXmlName(name, "line")) {
             AddAttrParamC(Event(), attrs, "width");
             AddAttrParamC(Event(), attrs, "style");
         }
@@ -153,7 +153,7 @@ public:
     void EndElement(const unsigned char* name) override {
         if (Depth() == 0)
             EndMessage(name);
-        else if (SameName(name, "edge"))
+        else if (SameXmlName(name, "edge"))
             ReturnToSupervisor(name);
     }
     void Characters(char*, SInt32) override {}
@@ -164,12 +164,12 @@ class ColorTableHandler : public RTarnSubHandler {
 public:
     using RTarnSubHandler::RTarnSubHandler;
     void StartElement(const unsigned char* name, RXMLAttrList* attrs) override {
-        if (SameName(name, "colortable")) {
+        if (SameXmlName(name, "colortable")) {
             Event()->AddParam(SInt32(0));
             itsOpen = TRUE;
             return;
         }
-        if (!itsOpen || !SameName(name, "color")) return;
+        if (!itsOpen || !SameXmlName(name, "color")) return;
         const unsigned char* values[4];
         const char* names[4] = {"name", "r", "g", "b"};
         for (int i = 0; i < 4; i++) {
@@ -188,7 +188,7 @@ public:
         if (Depth() == 0) {
             itsOpen = FALSE;
             EndMessage(name);
-        } else if (SameName(name, "colortable")) {
+        } else if (SameXmlName(name, "colortable")) {
             itsOpen = FALSE;
             ReturnToSupervisor(name);
         }
@@ -242,7 +242,7 @@ public:
 private:
     static Boolean IsLegalName(const unsigned char* name) {
         if (name[0] == 0) return FALSE;
-        if (SameName(name, ".") || SameName(name, "..")) return FALSE;
+        if (SameXmlName(name, ".") || SameXmlName(name, "..")) return FALSE;
         for (SInt32 i = 1; i <= name[0]; i++)
             if (name[i] == '/' || name[i] == 0) return FALSE;
         return TRUE;
@@ -331,7 +331,7 @@ public:
     void Begin(const unsigned char* name) { CopyName(name, itsMessage, RTarnXmlHandler::kMaxElementName); }
     void StartElement(const unsigned char* name, RXMLAttrList* attrs) override {
         CloseStream();
-        if (!SameName(name, "flavor")) return;
+        if (!SameXmlName(name, "flavor")) return;
         const unsigned char* type = attrs->GetAttrValue(reinterpret_cast<const unsigned char*>("\x04type"));
         if (type == nullptr) return;
         CopyName(type, itsType, 7);
@@ -339,7 +339,7 @@ public:
         gDebug->Printf("Flavor OpenStream - %#s\r", itsType);
         Event()->AddParam(SInt32(0));
         itsOpen = TRUE;
-        if (SameName(itsType, "tQ!r")) itsDecoder = std::make_unique<Base64Piecewise>();
+        if (SameXmlName(itsType, "tQ!r")) itsDecoder = std::make_unique<Base64Piecewise>();
     }
     void EndElement(const unsigned char* name) override {
         CloseStream();
@@ -379,7 +379,7 @@ class ResponseHandler : public RTarnSubHandler {
 public:
     using RTarnSubHandler::RTarnSubHandler;
     void StartElement(const unsigned char* name, RXMLAttrList* attrs) override {
-        if (!SameName(name, "mapstatus") || Event()->GetParamCount() < 2) return;
+        if (!SameXmlName(name, "mapstatus") || Event()->GetParamCount() < 2) return;
         CHandleStream* out = CHandleStream::OpenOutputStream(nullptr, 128);
         try {
             for (const char* text : {"name", "status"}) {
@@ -456,7 +456,7 @@ public:
 
 private:
     void Select(const unsigned char* name, RXMLAttrList* attrs) {
-        if (SameName(name, "colortable")) {
+        if (SameXmlName(name, "colortable")) {
             itsColors->SetSupervisor(this);
             itsMain->RestoreHandler(itsColors);
             itsColors->StartElement(name, attrs);

@@ -35,8 +35,6 @@
 
 namespace {
 
-std::string Text(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
-
 void ToP(const std::string& text, unsigned char* out) {
     size_t n = std::min<size_t>(text.size(), 255);
     out[0] = UInt8(n);
@@ -230,12 +228,12 @@ Boolean UTarnSettingsLists::SetLogFileList(CTarnEvent* event, Boolean* answered,
             if (e.log == nullptr)
                 return Refuse(event, answered, "Log '" + CTarnListener::EscapedText(e.id) + "' not found.");
         }
-        if (Text(e.remove) == "true") continue;
+        if (UString::PToStd(e.remove) == "true") continue;
         if (e.log != nullptr && UString::EqualsExactMatch(e.log->GetNamePtr(), e.name)) continue;
         if (!CEventLogFile::IsLegalName(e.name))
             return Refuse(event, answered,
                           "The name \"" + CTarnListener::EscapedText(e.name) + "\" is not a valid log name.");
-        std::string lower = Text(e.name);
+        std::string lower = UString::PToStd(e.name);
         std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
         Boolean taken = gEventLogList->EqualNameCount(e.name, e.log) > 0 ||
                         std::find(newNames.begin(), newNames.end(), lower) != newNames.end();
@@ -246,7 +244,7 @@ Boolean UTarnSettingsLists::SetLogFileList(CTarnEvent* event, Boolean* answered,
     }
     Boolean badRotation = FALSE;
     for (LogEntry& e : entries) {
-        if (Text(e.remove) == "true") {
+        if (UString::PToStd(e.remove) == "true") {
             gEventLogList->RemoveEventLog(e.log);
             e.log->Dispose();
             continue;
@@ -263,10 +261,10 @@ Boolean UTarnSettingsLists::SetLogFileList(CTarnEvent* event, Boolean* answered,
             e.log->SetName(e.name);
             nameChanged = TRUE;
         }
-        e.log->SetKeepLastCount(Text(e.deleteFile) == "true" ? UInt16(std::clamp<SInt32>(e.keepAfter, 0, 0xFFFE))
+        e.log->SetKeepLastCount(UString::PToStd(e.deleteFile) == "true" ? UInt16(std::clamp<SInt32>(e.keepAfter, 0, 0xFFFE))
                                                              : UInt16(CEventLogFile::kKeepAll));
         Rotation r;
-        if (!DecodeRotation(Text(e.rotate), &r)) badRotation = TRUE;
+        if (!DecodeRotation(UString::PToStd(e.rotate), &r)) badRotation = TRUE;
         e.log->SetCloseEnabled(r.enabled);
         if (r.perDay > 0) {
             e.log->SetClosePerDay(r.perDay);
@@ -309,7 +307,7 @@ SInt16 UTarnSettingsLists::ConvertNotifyStringToShort(const unsigned char* text)
     static const char* const kMethods[] = {"smtpmail", "applescript", "macpager", "audible",
                                            "snmptrap", "snpppager",   "modempager", "winpopup"};
     for (SInt16 i = 0; i < 8; i++)
-        if (UString::EqualsCaseInsensC(Text(text).c_str(), kMethods[i])) return SInt16(i + 1);
+        if (UString::EqualsCaseInsensC(UString::PToStd(text).c_str(), kMethods[i])) return SInt16(i + 1);
     return CUser::kMethodSound;
 }
 
@@ -349,37 +347,37 @@ std::string ReadRecipients(RTarnTokenReader& reader, std::vector<RecipientEntry>
     Str255 token;
     while (!reader.AtEnd()) {
         if (!reader.NextToken(token)) return kUnexpectedEnd;
-        if (Text(token) != "begin notification") return kUnexpectedValue;
+        if (UString::PToStd(token) != "begin notification") return kUnexpectedValue;
         RecipientEntry e;
         if (!reader.NextToken(e.id) || !reader.NextToken(e.name) || !reader.NextToken(e.method) ||
             !reader.NextToken(e.remove))
             return kUnexpectedEnd;
         for (;;) {
             if (!reader.NextToken(token)) return kUnexpectedValue;
-            std::string t = Text(token);
+            std::string t = UString::PToStd(token);
             if (t == "end notification") break;
             const BlockForm* form = nullptr;
             for (const BlockForm& f : kBlockForms)
                 if (t == std::string("begin ") + f.kind) form = &f;
-            if (form == nullptr || (Text(e.remove) == "true" && !markIgnored)) return kUnexpectedValue;
+            if (form == nullptr || (UString::PToStd(e.remove) == "true" && !markIgnored)) return kUnexpectedValue;
             RecipientEntry::Block block;
             block.kind = form->kind;
             Str255 value;
             for (SInt32 i = 0; i < form->tokens; i++) {
                 if (!reader.NextToken(value)) return kUnexpectedEnd;
-                block.values.push_back(Text(value));
+                block.values.push_back(UString::PToStd(value));
             }
             const std::string end = std::string("end ") + form->kind;
             // The message (a subject and its text) is there only when the
             // block had one.
             RTarnTokenReader ahead = reader;
-            if (form->message && (!ahead.NextToken(token) || Text(token) != end)) {
+            if (form->message && (!ahead.NextToken(token) || UString::PToStd(token) != end)) {
                 if (!reader.NextToken(value)) return kUnexpectedEnd;
-                block.values.push_back(Text(value));
+                block.values.push_back(UString::PToStd(value));
                 if (!reader.NextText(&block.text, &block.hasText)) return kUnexpectedEnd;
             }
             if (!reader.NextToken(token)) return kUnexpectedEnd;
-            if (Text(token) != end) return kUnexpectedValue;
+            if (UString::PToStd(token) != end) return kUnexpectedValue;
             if (block.kind == "smtpmail" && !UMailText::IsStorableAddress(block.values[0]))
                 return UMailText::kNotStorableText;
             e.blocks.push_back(block);
@@ -440,16 +438,16 @@ Boolean UTarnSettingsLists::SetNotificationList(CTarnEvent* event, Boolean* answ
     std::string error = ReadRecipients(reader, &entries);
     if (!error.empty()) return Refuse(event, answered, error);
     for (RecipientEntry& e : entries) {
-        if (e.id[0] == 0 && Text(e.remove) != "true") continue;
+        if (e.id[0] == 0 && UString::PToStd(e.remove) != "true") continue;
         UInt32 id = 0;
-        if (e.id[0] > 0 && ReadRecipientID(Text(e.id), &id)) e.user = list->FindUserByID(id);
+        if (e.id[0] > 0 && ReadRecipientID(UString::PToStd(e.id), &id)) e.user = list->FindUserByID(id);
         if (e.user == nullptr && e.id[0] == 0) e.user = list->FindUserByName(e.name);
         if (e.user == nullptr)
             return Refuse(event, answered,
                           "Recipient '" + CTarnListener::EscapedText(e.id[0] > 0 ? e.id : e.name) + "' not found.");
     }
     for (RecipientEntry& e : entries) {
-        if (Text(e.remove) == "true") {
+        if (UString::PToStd(e.remove) == "true") {
             list->RemoveUser(e.user);
             e.user->Dispose();
             continue;
@@ -529,7 +527,7 @@ const char kNameRequired[] = "Badly formed modempagesettings XML. Name attribute
 // An id of an existing entry: not empty and not beginning with "0".
 Boolean NamesExisting(const unsigned char* id, UInt32* value) {
     long v;
-    if (id[0] == 0 || id[1] == '0' || !ParseDecimal(Text(id), 1, 0xFFFFFFFFL, &v)) return FALSE;
+    if (id[0] == 0 || id[1] == '0' || !ParseDecimal(UString::PToStd(id), 1, 0xFFFFFFFFL, &v)) return FALSE;
     *value = UInt32(v);
     return TRUE;
 }
@@ -537,7 +535,7 @@ Boolean NamesExisting(const unsigned char* id, UInt32* value) {
 UInt8 ParityOf(const unsigned char* text) {
     static const char* const kParities[] = {"none", "even", "odd", "mark", "space"};
     for (UInt8 i = 0; i < 5; i++)
-        if (Text(text) == kParities[i]) return i;
+        if (UString::PToStd(text) == kParities[i]) return i;
     return 1;
 }
 
@@ -577,7 +575,7 @@ Boolean UTarnSettingsLists::SetModemPageSettings(CTarnEvent* event, Boolean* ans
     // a subscriber without a service.
     for (auto& s : services) {
         UInt32 id;
-        if (Text(s[1].data()) == "true") {
+        if (UString::PToStd(s[1].data()) == "true") {
             if (!NamesExisting(s[0].data(), &id) || gModemPageServer->FindPageService(id) == nullptr)
                 return Refuse(event, answered, "Modem paging service '" + CTarnListener::EscapedText(s[0].data()) +
                                                    "' not found.");
@@ -590,7 +588,7 @@ Boolean UTarnSettingsLists::SetModemPageSettings(CTarnEvent* event, Boolean* ans
     }
     for (auto& u : users) {
         UInt32 id;
-        if (Text(u[1].data()) == "true") {
+        if (UString::PToStd(u[1].data()) == "true") {
             if (!NamesExisting(u[0].data(), &id) || gModemPageServer->FindPageUser(id) == nullptr)
                 return Refuse(event, answered,
                               "Modem paging user '" + CTarnListener::EscapedText(u[0].data()) + "' not found.");
@@ -606,7 +604,7 @@ Boolean UTarnSettingsLists::SetModemPageSettings(CTarnEvent* event, Boolean* ans
         if (u[3][0] == 0 || u[3][1] == '0') {
             Boolean named = FALSE;
             for (auto& s : services)
-                if (Text(s[2].data()) == Text(u[4].data()) && Text(s[1].data()) != "true") named = TRUE;
+                if (UString::PToStd(s[2].data()) == UString::PToStd(u[4].data()) && UString::PToStd(s[1].data()) != "true") named = TRUE;
             if (u[4][0] == 0 || (!named && gModemPageServer->FindPageService(u[4].data()) == nullptr))
                 return Refuse(event, answered,
                               "Badly formed modempagesettings XML. User has neither valid service id or valid service "
@@ -617,7 +615,7 @@ Boolean UTarnSettingsLists::SetModemPageSettings(CTarnEvent* event, Boolean* ans
     for (auto& s : services) {
         UInt32 id = 0;
         NamesExisting(s[0].data(), &id);
-        if (Text(s[1].data()) == "true") {
+        if (UString::PToStd(s[1].data()) == "true") {
             gModemPageServer->RemovePageService(id);
             continue;
         }
@@ -632,19 +630,19 @@ Boolean UTarnSettingsLists::SetModemPageSettings(CTarnEvent* event, Boolean* ans
             serviceIDs += std::to_string(newID) + ",";
         }
         long number;
-        service->SetBaudRate(ParseDecimal(Text(s[6].data()), 1, 0x7FFFFFFF, &number) ? UInt32(number) : 300);
-        service->SetBits(ParseDecimal(Text(s[3].data()), 5, 8, &number) ? UInt8(number) : 7);
+        service->SetBaudRate(ParseDecimal(UString::PToStd(s[6].data()), 1, 0x7FFFFFFF, &number) ? UInt32(number) : 300);
+        service->SetBits(ParseDecimal(UString::PToStd(s[3].data()), 5, 8, &number) ? UInt8(number) : 7);
         service->SetDeviceID(s[10].data());
         service->SetModemInit(s[9].data());
         service->SetParity(ParityOf(s[4].data()));
         service->SetPassword(s[8].data());
-        service->SetStopBits(ParseDecimal(Text(s[5].data()), 1, 2, &number) ? UInt8(number) : 1);
+        service->SetStopBits(ParseDecimal(UString::PToStd(s[5].data()), 1, 2, &number) ? UInt8(number) : 1);
         service->SetTelNo(s[7].data());
     }
     for (auto& u : users) {
         UInt32 id = 0;
         NamesExisting(u[0].data(), &id);
-        if (Text(u[1].data()) == "true") {
+        if (UString::PToStd(u[1].data()) == "true") {
             gModemPageServer->RemovePageUser(id);
             continue;
         }

@@ -25,7 +25,7 @@
 namespace {
 
 enum : UInt8 { kIAC = 255, kWILL = 251, kWONT = 252, kEcho = 1 };
-constexpr SInt16 kTextIntro = 5000;
+constexpr SInt16 kConnectionTextIntro = 5000;
 
 UInt32 sNextSerial = 0;
 

@@ -23,6 +23,9 @@ struct LongRect {
     SInt32 right;
 };
 
+// One coordinate clamped to -32768..32767, as the conversions clamp.
+inline SInt16 Pin16(SInt32 v) { return SInt16(v < -32768 ? -32768 : v > 32767 ? 32767 : v); }
+
 void QDToLongPt(const Point* pt, LongPt* lp);
 void LongToQDPt(const LongPt* lp, Point* pt);
 void SetLongPt(LongPt* lp, SInt32 h, SInt32 v);

@@ -23,7 +23,7 @@ Boolean EndsWithCaseInsens(const unsigned char* name, const char* suffix) {
     return strncasecmp(reinterpret_cast<const char*>(name + 1 + name[0] - n), suffix, n) == 0;
 }
 
-void ToStr(const std::string& text, unsigned char* out, size_t max) {
+void ToFileStr(const std::string& text, unsigned char* out, size_t max) {
     size_t len = std::min(text.size(), max);
     out[0] = UInt8(len);
     memcpy(out + 1, text.data(), len);
@@ -109,9 +109,9 @@ Boolean CWebFile::ApplyDirective(const std::string& line) {
     for (char& c : name) c = char(tolower(static_cast<unsigned char>(c)));
 
     Str255 v;
-    ToStr(value, v, 255);
+    ToFileStr(value, v, 255);
     if (name == "filename") {
-        ToStr(value, itsFileName, kMaxNameLength);
+        ToFileStr(value, itsFileName, kMaxNameLength);
     } else if (name == "title") {
         itsTitles[0] = value.substr(0, 255);
     } else if (name == "alt_title") {
@@ -126,9 +126,9 @@ Boolean CWebFile::ApplyDirective(const std::string& line) {
         if (value.empty() || strcasecmp(value.c_str(), "none") == 0)
             itsTemplateName[0] = 0;
         else
-            ToStr(value, itsTemplateName, kMaxNameLength);
+            ToFileStr(value, itsTemplateName, kMaxNameLength);
     } else if (name == "redirect") {
-        ToStr(value, itsRedirectName, kMaxNameLength);
+        ToFileStr(value, itsRedirectName, kMaxNameLength);
     } else if (name == "target") {
         itsTargetMain = strcasecmp(value.c_str(), "main") == 0;
     }
@@ -174,7 +174,7 @@ void CWebFile::PreprocessHtmlLinks(CWebFileDatabase* database, const unsigned ch
         if (close >= s.size()) break;
         std::string text = s.substr(i + 1, close - i - 1);
         Str255 title, path;
-        ToStr(text, title, 255);
+        ToFileStr(text, title, 255);
         Boolean targetMain = FALSE;
         if (text.size() <= 255 && database->LookupWebPathByTitle(folder, title, path, &targetMain)) {
             std::string anchor = "<A${ATTR}HREF=\"" + std::string(reinterpret_cast<char*>(path + 1), path[0]) + "\"";
@@ -218,7 +218,7 @@ void CWebFile::PreprocessHtmlRedirect(CWebFileList* list, const unsigned char* f
 
 void CWebFile::GetFileName(unsigned char* name) const { UString::CopyPString(itsFileName, name); }
 
-void CWebFile::GetPageTitle(unsigned char* title) const { ToStr(itsTitles[0], title, 255); }
+void CWebFile::GetPageTitle(unsigned char* title) const { ToFileStr(itsTitles[0], title, 255); }
 
 Boolean CWebFile::IsHtmlFile() const { return EndsWithCaseInsens(itsFileName, ".html"); }
 
@@ -229,7 +229,7 @@ Boolean CWebFile::EqualsFileName(const unsigned char* name) const {
 Boolean CWebFile::EqualsPageTitle(const unsigned char* title) const {
     for (const std::string& t : itsTitles) {
         Str255 s;
-        ToStr(t, s, 255);
+        ToFileStr(t, s, 255);
         if (UString::EqualsCaseInsens(s, title)) return TRUE;
     }
     return FALSE;

@@ -25,6 +25,7 @@ private:
     static Boolean cCriticalOperation;
 };
 
-// The debug switches of both programs; while the value 4 is set, server
+// The debug switches of both programs; while kDebugPolling is set, server
 // code writes extra lines to the debug output.
 extern UInt32 gDebugFlags;
+constexpr UInt32 kDebugPolling = 4;

@@ -30,9 +30,9 @@ struct XGraphics::Port {
 namespace {
 
 
-constexpr RGBColor kWhite = {0xFFFF, 0xFFFF, 0xFFFF};
+constexpr RGBColor kWhiteRGB = {0xFFFF, 0xFFFF, 0xFFFF};
 constexpr RGBColor kBlue = {0, 0, 0xFFFF};
-constexpr RGBColor kBlack = {0, 0, 0};
+constexpr RGBColor kBlackRGB = {0, 0, 0};
 
 // The port's families (see XQtPort.h) by number, with their style names.
 struct Family {
@@ -292,11 +292,11 @@ void XGraphics::DrawBlackAndWhiteIcon(Handle icon, Point where, SInt16 width, SI
     Rect area = {where.v, where.h, SInt16(where.v + h), SInt16(where.h + w)};
     if (transparent) {
         if (!itsBackgroundSet) {
-            AddBackgroundColor(kWhite);
+            AddBackgroundColor(kWhiteRGB);
             MakeBackgroundTransparent();
         }
         maskColor = kBlue;
-        iconColor = kBlack;
+        iconColor = kBlackRGB;
         if (w > 0 && h > 0) port.EraseRect(&area);
     }
     Rect from = {0, 0, h, w};

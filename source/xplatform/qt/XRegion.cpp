@@ -21,7 +21,7 @@ namespace {
 
 QRegion& Of(RgnHandle rgn) { return QRegionOf(rgn); }
 
-QRect ToQRect(const Rect* r) { return QRect(QPoint(r->left, r->top), QPoint(r->right - 1, r->bottom - 1)); }
+QRect RegionQRect(const Rect* r) { return QRect(QPoint(r->left, r->top), QPoint(r->right - 1, r->bottom - 1)); }
 
 }  // namespace
 
@@ -43,7 +43,7 @@ void SetEmptyRgn(RgnHandle rgn) { Of(rgn) = QRegion(); }
 void RectRgn(RgnHandle rgn, const Rect* r) {
     XAssert(r);
     // QRegion keeps an empty rectangle as nothing, as QuickDraw does.
-    Of(rgn) = r->right > r->left && r->bottom > r->top ? QRegion(ToQRect(r)) : QRegion();
+    Of(rgn) = r->right > r->left && r->bottom > r->top ? QRegion(RegionQRect(r)) : QRegion();
 }
 
 void CopyRgn(RgnHandle from, RgnHandle to) { Of(to) = Of(from); }
@@ -65,7 +65,7 @@ Boolean PtInRgn(Point p, RgnHandle rgn) { return Of(rgn).contains(QPoint(p.h, p.
 Boolean RectInRgn(const Rect* r, RgnHandle rgn) {
     XAssert(r);
     if (r->right <= r->left || r->bottom <= r->top) return FALSE;
-    return Of(rgn).intersects(ToQRect(r));
+    return Of(rgn).intersects(RegionQRect(r));
 }
 
 Boolean IsRegionRectangular(RgnHandle rgn) { return Of(rgn).rectCount() == 1; }
