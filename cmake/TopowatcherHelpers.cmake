@@ -62,9 +62,10 @@ endfunction()
 # current one), relative to the current folder. EXCLUDE names source files,
 # relative to the current folder, that belong to another target; SEPARATE
 # names those compiled on their own rather than in a unit (a file with
-# definitions of its own, or one that changes with every commit).
+# definitions of its own, or one that changes with every commit);
+# ONE_BY_ONE compiles every file on its own.
 function(tq_add_library name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "FOLDERS;EXCLUDE;SEPARATE")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "ONE_BY_ONE" "" "FOLDERS;EXCLUDE;SEPARATE")
   if(NOT arg_FOLDERS)
     set(arg_FOLDERS .)
   endif()
@@ -80,7 +81,7 @@ function(tq_add_library name)
     get_filename_component(file ${CMAKE_CURRENT_SOURCE_DIR}/${x} ABSOLUTE)
     list(REMOVE_ITEM srcs ${file})
   endforeach()
-  if(TQ_UNITY)
+  if(TQ_UNITY AND NOT arg_ONE_BY_ONE)
     set(alone "")
     foreach(x IN LISTS arg_SEPARATE)
       get_filename_component(file ${CMAKE_CURRENT_SOURCE_DIR}/${x} ABSOLUTE)

@@ -131,7 +131,7 @@ Boolean NameInUse(const std::string& path) {
 }
 
 template <typename... Args>
-void FileDebug(const char* format, const Args&... args) {
+void Debug(const char* format, const Args&... args) {
     if (gDebug) gDebug->Printf(format, args...);
 }
 
@@ -438,7 +438,7 @@ OSErr UFile::GetTemporaryFileName(SInt16 /*vRefNum*/, const unsigned char* suffi
     XAssert(out);
     std::string folder;
     XThrowIfError(FindTemporaryFolder(TRUE, &folder));
-    FileDebug("GetTempFileName = %s\r", folder.c_str());
+    Debug("GetTempFileName = %s\r", folder.c_str());
     std::string signature = SignatureText();
     for (UInt32 number = XTickCount();; ++number) {
         std::string name = TemporaryName(signature, number, suffix);
