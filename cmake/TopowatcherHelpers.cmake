@@ -306,6 +306,12 @@ function(tq_add_tests_in_folder)
     if(TQ_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
       target_compile_options(${program} PRIVATE --param=asan-globals=0)
     endif()
+    # In the sanitized builds the tests' own code is not optimised: most of
+    # a test file's compile is generating its long test bodies, which run
+    # once, while the code under test keeps -O1.
+    if(TQ_SANITIZE OR TQ_TSAN)
+      target_compile_options(${program} PRIVATE -O0)
+    endif()
     target_include_directories(${program} PRIVATE ${include_dirs})
     target_link_libraries(${program} PRIVATE ${support_targets} ${libraries})
     target_compile_definitions(${program} PRIVATE
