@@ -8,7 +8,7 @@
 #include "XRegion.h"
 
 namespace {
-const RGBColor kBlack = {0, 0, 0};
+const RGBColor kBoxBlack = {0, 0, 0};
 const RGBColor kMarkColor = {0x7777, 0x7777, 0x7777};
 }  // namespace
 
@@ -27,7 +27,7 @@ void CSizeBox::Draw(Rect*) {
     gXGraphics->PenNormal();
     gXGraphics->RGBBackColor(&UColor::kWhite);
     gXGraphics->EraseRect(&r);
-    gXGraphics->RGBForeColor(&kBlack);
+    gXGraphics->RGBForeColor(&kBoxBlack);
     gXGraphics->FrameRect(&r);
     if (!IsActive()) return;
     // Three diagonal ridges toward the corner.
@@ -36,7 +36,7 @@ void CSizeBox::Draw(Rect*) {
         gXGraphics->MoveTo(SInt16(r.right - 2), SInt16(r.bottom - 2 - i));
         gXGraphics->LineTo(SInt16(r.right - 2 - i), SInt16(r.bottom - 2));
     }
-    gXGraphics->RGBForeColor(&kBlack);
+    gXGraphics->RGBForeColor(&kBoxBlack);
 }
 
 void CSizeBox::Activate() {
