@@ -114,10 +114,12 @@ TEST_F(XStackwalkTest, NumericLinesAreFullAddressesInnermostFirst) {
     std::vector<std::string> walk = WalkLines(debug.itsText);
     ASSERT_EQ(walk.size(), 5u) << debug.itsText;
     for (const std::string& line : walk) EXPECT_TRUE(IsNumericLine(line)) << line;
-    // The first frame is the caller of the walk.
+    // The first frame is the caller of the walk: an address inside
+    // WalkHere, which unoptimised and with the sanitizer's stack guards
+    // runs to a few hundred bytes.
     uintptr_t caller = reinterpret_cast<uintptr_t>(&WalkHere);
     EXPECT_GT(AddressOf(walk[0]), caller);
-    EXPECT_LT(AddressOf(walk[0]), caller + 256);
+    EXPECT_LT(AddressOf(walk[0]), caller + 1024);
 
     // Without a limit the whole stack, up to the most kept.
     debug.itsText.clear();
