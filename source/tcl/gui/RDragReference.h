@@ -63,7 +63,7 @@ public:
     SInt32 GetFlavorData(UInt16 index, OSType type, void* buffer, SInt32 size, UInt32 offset = 0);
     Boolean HasFlavor(UInt16 index, OSType type);
 
-    Boolean GetDropLocation(void* /*spec*/) { return FALSE; }
+    Boolean GetDropLocation(void* /*location*/) { return FALSE; }
     Boolean DropLocationIsFinderTrash() { return FALSE; }
 
     // --- A drag of this program's. Items are added under a reference of

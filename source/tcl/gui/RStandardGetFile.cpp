@@ -14,9 +14,9 @@
 
 RStandardGetFile::RStandardGetFile() { itsFileTypes[0] = 0; }
 
-void RStandardGetFile::SetFileTypes(const unsigned char* spec) {
-    if (spec)
-        UString::CopyPString(spec, itsFileTypes);
+void RStandardGetFile::SetFileTypes(const unsigned char* types) {
+    if (types)
+        UString::CopyPString(types, itsFileTypes);
     else
         itsFileTypes[0] = 0;
     itsTypeCount = -1;
@@ -30,9 +30,9 @@ void RStandardGetFile::SetFileTypes(const unsigned char* spec) {
     }
 }
 
-Boolean RStandardGetFile::MatchFileTypeSuffix(const unsigned char* spec, OSType creator, OSType type,
+Boolean RStandardGetFile::MatchFileTypeSuffix(const unsigned char* types, OSType creator, OSType type,
                                               const unsigned char* extension) {
-    return XFileVisitor::MatchFileTypeSuffix(spec, creator, type, extension);
+    return XFileVisitor::MatchFileTypeSuffix(types, creator, type, extension);
 }
 
 // ---------------------------------------------------------------------------

@@ -2,14 +2,14 @@
 // system's open dialog, run as a system window (SKSystemWindow: polling
 // pauses while it is up).
 //
-// The type specification decides what the dialog lists; folders always
+// The list of file types decides what the dialog lists; folders always
 // show. "application" (any case) lists executable regular files (a file
 // with an execute bit); "quicktimeimage" lists the images the window
 // system reads, by suffix; anything else is a type list for
 // XFileVisitor::MatchFileTypeSuffix. Files here carry no creator or type,
 // so only ".suffix" tokens (exact case) and "********" ever match: every
-// specification the program uses carries its suffixes. An empty
-// specification lists every file.
+// type list the program uses carries its suffixes. An empty list shows
+// every file.
 //
 // A cancelled dialog is an ordinary answer: false (the file made invalid)
 // or NULL. The preview form shows the same dialog (the window system has
@@ -24,10 +24,10 @@ class RStandardGetFile {
 public:
     RStandardGetFile();
 
-    void SetFileTypes(const unsigned char* spec);
+    void SetFileTypes(const unsigned char* types);
     Boolean IsApplicationFileType() const { return itsTypeCount == 1 && itsType == FourCC("APPL"); }
     Boolean IsQuickTimeImageFileType() const { return itsTypeCount == 1 && itsType == FourCC("qtif"); }
-    static Boolean MatchFileTypeSuffix(const unsigned char* spec, OSType creator, OSType type,
+    static Boolean MatchFileTypeSuffix(const unsigned char* types, OSType creator, OSType type,
                                        const unsigned char* extension);
 
     Boolean ChooseFile(XFile* file) { return NavChooseFile(file, FALSE); }
@@ -42,7 +42,8 @@ private:
     Boolean NavChooseFile(XFile* file, Boolean preview);
 
     Str255 itsFileTypes;
-    // 1 for a keyword specification (itsType says which), -1 for a list.
+    // 1 for a keyword ("application", "quicktimeimage"; itsType says which),
+    // -1 for a list.
     SInt32 itsTypeCount = -1;
     OSType itsType = FourCC("????");
 };

@@ -1,5 +1,5 @@
 // The file choosers and the save-changes question: what the open dialog
-// lists for each kind of type specification, and what each dialog answers
+// lists for each kind of type list, and what each dialog answers
 // when the user confirms or cancels.
 #include "RStandardGetFile.h"
 
@@ -24,7 +24,7 @@ std::string ChosenPath(const XFile& file) {
     return path.GetCStr();
 }
 
-TEST(FileChooser, TheTypeSpecificationDecidesWhichFilesAreListedAndFoldersAlwaysAre) {
+TEST(FileChooser, TheTypeListDecidesWhichFilesAreListedAndFoldersAlwaysAre) {
     tqtest::TempDir dir;
     for (const char* name : {"a.txt", "a.TXT", "b.gif", "pic.png", "SHOT.PNG", "notes"})
         tqtest::WriteFileBytes(dir.File(name), "x");
@@ -37,7 +37,7 @@ TEST(FileChooser, TheTypeSpecificationDecidesWhichFilesAreListedAndFoldersAlways
     ASSERT_EQ(symlink(dir.File("tool").c_str(), dir.File("tool-link").c_str()), 0);
 
     struct Case {
-        const char* spec;
+        const char* types;
         const char* listed;  // every entry listed, in the order below
     } cases[] = {
         {".txt,TEXT****", "a.txt grouptool.txt sub.d"},
@@ -49,13 +49,13 @@ TEST(FileChooser, TheTypeSpecificationDecidesWhichFilesAreListedAndFoldersAlways
     };
     for (const Case& c : cases) {
         RStandardGetFile chooser;
-        std::vector<unsigned char> spec = tqtest::MakeP(c.spec);
-        chooser.SetFileTypes(spec.data());
+        std::vector<unsigned char> types = tqtest::MakeP(c.types);
+        chooser.SetFileTypes(types.data());
         std::string listed;
         for (const char* name :
              {"a.txt", "a.TXT", "b.gif", "pic.png", "SHOT.PNG", "notes", "tool", "grouptool.txt", "sub.d", "tool-link"})
             if (chooser.Lists(XFile(dir.File(name).c_str()))) listed += (listed.empty() ? "" : " ") + std::string(name);
-        EXPECT_EQ(listed, c.listed) << c.spec;
+        EXPECT_EQ(listed, c.listed) << c.types;
     }
     RStandardGetFile keyword;
     keyword.SetFileTypes("APPLICATION"_p);
