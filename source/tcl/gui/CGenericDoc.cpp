@@ -168,16 +168,8 @@ Boolean CGenericDoc::DoSave() {
         TakeFileName();
     }
     if (!itsFile->ExistsOnDisk()) return DoSaveFileAs();
-    try {
-        itsFile->Open(CFile::kReadWritePermission);
-        SafeWriteFile();
-        itsFile->Close();
-    } catch (...) {
-        itsFile->Close();
-        throw;
-    }
-    SetChanged(FALSE);
-    return TRUE;
+    itsFile->Open(CFile::kReadWritePermission);
+    return WriteOpenFileAndClose();
 }
 
 Boolean CGenericDoc::DoSaveAs(XFile* file, OSType fileType) {
@@ -205,6 +197,10 @@ Boolean CGenericDoc::DoSaveAs(XFile* file, OSType fileType) {
         itsWindow->SetTitle(name);
     }
     if (CGenericApp* app = TheApp()) app->ChangeDocument(this);
+    return WriteOpenFileAndClose();
+}
+
+Boolean CGenericDoc::WriteOpenFileAndClose() {
     try {
         SafeWriteFile();
         itsFile->Close();

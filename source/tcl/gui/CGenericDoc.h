@@ -76,6 +76,9 @@ private:
     // The file's new name, after it was renamed behind the document's
     // back, goes to the title and the Window menu.
     void TakeFileName();
+    // Writes the open file safely, closes it whatever happens and marks
+    // the document unchanged; TRUE.
+    Boolean WriteOpenFileAndClose();
 
     static SInt32 cUntitledCount;
 };
