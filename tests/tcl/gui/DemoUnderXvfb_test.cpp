@@ -18,12 +18,7 @@
 namespace {
 
 TEST(DemoUnderXvfb, TheWindowIsFoundDrawnIdlesAndQuitsOnSigterm) {
-    const Boolean ci = getenv("CI") && std::string(getenv("CI")) == "true";
-    std::string missing = qttest::MissingTool({"Xvfb", "xdotool", "import", "compare", "convert"});
-    if (!missing.empty()) {
-        if (ci) FAIL() << missing << " is missing";
-        GTEST_SKIP() << missing << " is missing";
-    }
+    TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool", "import", "compare", "convert");
     qttest::XvfbServer server;
     ASSERT_FALSE(server.Display().empty());
     tqtest::TempDir dir;
@@ -83,12 +78,7 @@ TEST(DemoUnderXvfb, TheWindowIsFoundDrawnIdlesAndQuitsOnSigterm) {
 // click stays while idle goes on, the window system's resize snaps to the
 // window's step, and Command-Q quits.
 TEST(DemoUnderXvfb, WindowsCascadeMenusOpenAlertsLeaveIdleRunningResizesSnapAndCtrlQQuits) {
-    const Boolean ci = getenv("CI") && std::string(getenv("CI")) == "true";
-    std::string missing = qttest::MissingTool({"Xvfb", "xdotool"});
-    if (!missing.empty()) {
-        if (ci) FAIL() << missing << " is missing";
-        GTEST_SKIP() << missing << " is missing";
-    }
+    TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool");
     using qttest::InspectorState;
     qttest::XvfbServer server;
     ASSERT_FALSE(server.Display().empty());
@@ -225,12 +215,7 @@ TEST(DemoUnderXvfb, WindowsCascadeMenusOpenAlertsLeaveIdleRunningResizesSnapAndC
 // What the program copies, other programs paste: xclip reads the
 // clipboard's text as UTF-8.
 TEST(DemoUnderXvfb, CopiedTextReachesOtherProgramsAsUTF8) {
-    const Boolean ci = getenv("CI") && std::string(getenv("CI")) == "true";
-    std::string missing = qttest::MissingTool({"Xvfb", "xdotool", "xclip"});
-    if (!missing.empty()) {
-        if (ci) FAIL() << missing << " is missing";
-        GTEST_SKIP() << missing << " is missing";
-    }
+    TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool", "xclip");
     qttest::XvfbServer server;
     ASSERT_FALSE(server.Display().empty());
     pid_t demo = server.Launch(TQ_DEMO_PROGRAM, {});
@@ -257,12 +242,7 @@ TEST(DemoUnderXvfb, CopiedTextReachesOtherProgramsAsUTF8) {
 // new place; closing it changed asks the save-changes question, and
 // Escape keeps it open, unsaved.
 TEST(DemoUnderXvfb, CtrlSSavesFollowsAMovedFileAndEscapeAtTheCloseQuestionKeepsTheDocument) {
-    const Boolean ci = getenv("CI") && std::string(getenv("CI")) == "true";
-    std::string missing = qttest::MissingTool({"Xvfb", "xdotool"});
-    if (!missing.empty()) {
-        if (ci) FAIL() << missing << " is missing";
-        GTEST_SKIP() << missing << " is missing";
-    }
+    TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool");
     qttest::XvfbServer server;
     ASSERT_FALSE(server.Display().empty());
     tqtest::TempDir dir;

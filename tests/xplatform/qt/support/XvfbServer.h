@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "TestPeers.h"
 #include "XGeometry.h"
 #include "XTypes.h"
 
@@ -126,3 +127,14 @@ InspectorState WaitInspector(const std::string& path, const std::function<bool(c
 InspectorState WaitNextTurn(const std::string& path, const InspectorState& after, int boundSeconds = 30);
 
 }  // namespace qttest
+
+// Ends the test when one of the named tools is missing: a failure under
+// CI=true, a skip elsewhere.
+#define TQ_REQUIRE_X_TOOLS(...)                                                  \
+    do {                                                                         \
+        const std::string tq_missing = qttest::MissingTool({__VA_ARGS__});       \
+        if (!tq_missing.empty()) {                                               \
+            if (tqtest::UnderCI()) FAIL() << tq_missing << " is missing";        \
+            GTEST_SKIP() << tq_missing << " is missing";                         \
+        }                                                                        \
+    } while (0)
