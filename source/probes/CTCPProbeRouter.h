@@ -23,8 +23,6 @@
 
 class CTCPProbeRouter : public CRouter {
 public:
-    enum : UInt32 { kDebugPolling = 4 };
-
     static CRouter* Alloc();
     // A CRouter whose map assigns it the shared script threshold.
     void IRouter(CNodeList* list, RProbeTypeID type) override;
