@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "CEnvironment.h"
 #include "CMouseTask.h"
 #include "CPrinter.h"
 #include "CWindow.h"
@@ -54,6 +55,7 @@ void CPane::IPane(CView* enclosure, CBureaucrat* supervisor, SInt16 theWidth, SI
 }
 
 void CPane::Dispose() {
+    CObject::ForgetCObject(&itsEnvironment);
     if (itsBorder) itsBorder->Dispose();
     itsBorder = nullptr;
     CView::Dispose();
@@ -506,6 +508,7 @@ void CPane::Prepare() {
     Rect clip;
     FrameToQDR(&itsAperture, &clip);
     gXGraphics->ClipRect(&clip);
+    RestoreEnvironment();
 }
 
 void CPane::PrepareToPrint() {
@@ -567,6 +570,7 @@ void CPane::DrawAll(Rect* area) {
         }
         DrawSubviews(&sub);
     }
+    PutBackEnvironment();
 }
 
 void CPane::DrawSubviews(Rect* area) {
@@ -621,6 +625,22 @@ void CPane::RefreshBorder() {
     Rect frame;
     FrameToWindR(&itsFrame, &frame);
     InvalBorderRect(itsBorder, frame);
+}
+
+// ---------------------------------------------------------------------------
+// Environment
+
+void CPane::AppendEnvironment(CEnvironment* environment) {
+    XAssertText(itsEnvironment == nullptr, "itsEnvironment == NULL");
+    itsEnvironment = environment;
+}
+
+void CPane::RestoreEnvironment() {
+    if (itsEnvironment) itsEnvironment->Restore();
+}
+
+void CPane::PutBackEnvironment() {
+    if (itsEnvironment) itsEnvironment->PutBack();
 }
 
 // ---------------------------------------------------------------------------

@@ -32,6 +32,7 @@
 
 class CPrinter;
 
+class CEnvironment;
 class CMouseTask;
 class CPaneBorder;
 class CWindow;
@@ -86,6 +87,11 @@ public:
     void SetUndimmed(Boolean on) { undimmed = on; }
     // Owns the border from here; the old one is disposed.
     virtual void SetBorder(CPaneBorder* border);
+    // Owns the environment from here (a pane has one at most: a second
+    // fails "itsEnvironment == NULL"). Prepare restores it, the end of
+    // DrawAll puts it back, Dispose disposes it.
+    virtual void AppendEnvironment(CEnvironment* environment);
+    CEnvironment* GetEnvironment() const { return itsEnvironment; }
 
     // --- Geometry
     virtual void SetFrameOrigin(SInt32 h, SInt32 v);
@@ -144,6 +150,10 @@ public:
     virtual void RefreshRect(const Rect* rect);
     virtual void RefreshLongRect(const LongRect* rect);
     virtual void RefreshBorder();
+    // Ask the environment, when there is one, to apply itself and to put
+    // back what it changed.
+    virtual void RestoreEnvironment();
+    virtual void PutBackEnvironment();
 
     // --- Printing
     // One page: the printer gets one strip each way.
@@ -180,6 +190,7 @@ protected:
     ClipOption printClip = printClipFrame;
     Boolean printing = FALSE;
     CPaneBorder* itsBorder = nullptr;
+    CEnvironment* itsEnvironment = nullptr;
     Boolean undimmed = TRUE;
     CWindow* itsWindow = nullptr;
     XGraphics* itsPort = nullptr;

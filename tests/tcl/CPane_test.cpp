@@ -2,6 +2,9 @@
 // bookkeeping, checked against hand-computed values.
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "CEnvironment.h"
 #include "CPanorama.h"
 #include "CScrollPane.h"
 #include "SKSetTextFont.h"
@@ -36,6 +39,35 @@ public:
 
 protected:
     ~TestPanorama() override = default;
+};
+
+// Records, in one shared log, when it is applied, put back and disposed.
+class LogEnvironment : public CEnvironment {
+public:
+    void ILogEnvironment(std::string* log) { itsLog = log; }
+    void Restore() override { *itsLog += "restore "; }
+    void PutBack() override { *itsLog += "putback "; }
+    void Dispose() override {
+        *itsLog += "dispose ";
+        CEnvironment::Dispose();
+    }
+
+protected:
+    ~LogEnvironment() override = default;
+    std::string* itsLog = nullptr;
+};
+
+class DrawLogPane : public CPane {
+public:
+    void IDrawLogPane(std::string* log) {
+        IPane(nullptr, nullptr, 20, 20, 0, 0, sizingFollowLeft, sizingFollowTop);
+        itsLog = log;
+    }
+    void Draw(Rect*) override { *itsLog += "draw "; }
+
+protected:
+    ~DrawLogPane() override = default;
+    std::string* itsLog = nullptr;
 };
 
 TestPane* NewPane(CView* enclosure, SInt16 w, SInt16 h, SInt32 hEncl, SInt32 vEncl,
@@ -253,6 +285,37 @@ TEST(CPane, NegativeLengthsAndTrackingWithoutATaskFailTheirAssertions) {
     LongRect pin = LR(0, 0, 10, 10);
     EXPECT_ASSERTION(pane->TrackMouse(nullptr, &start, &pin), "theTask");
     pane->Dispose();
+}
+
+// The environment is applied when the pane is prepared, not again while
+// it stays prepared, put back after the pane and its subviews are drawn,
+// and disposed with the pane; a pane takes one.
+TEST(CPane, EnvironmentIsAppliedOnPrepareAndPutBackAfterDrawing) {
+    std::string log;
+    XGraphics surface(40, 40);
+    XGraphics* saved = gXGraphics;
+    gXGraphics = &surface;
+    CView::ForceNextPrepare();
+    DrawLogPane* pane = New<DrawLogPane>(&DrawLogPane::IDrawLogPane, &log);
+    pane->Prepare();  // nothing to apply yet
+    CView::ForceNextPrepare();
+    pane->AppendEnvironment(New<LogEnvironment>(&LogEnvironment::ILogEnvironment, &log));
+    pane->Prepare();
+    pane->Prepare();
+    EXPECT_EQ(log, "restore ");
+    CView::ForceNextPrepare();
+    Rect area = {0, 0, 20, 20};
+    pane->DrawAll(&area);
+    EXPECT_EQ(log, "restore restore draw putback ");
+
+    LogEnvironment* second = New<LogEnvironment>(&LogEnvironment::ILogEnvironment, &log);
+    EXPECT_ASSERTION(pane->AppendEnvironment(second), "itsEnvironment == NULL");
+    second->Dispose();
+    log.clear();
+    pane->Dispose();
+    EXPECT_EQ(log, "dispose ");
+    gXGraphics = saved;
+    CView::ForceNextPrepare();
 }
 
 // Scrolling moves frame, aperture and origin together; the content keeps
