@@ -170,7 +170,8 @@ public:
     // backspace removes the selection or the character before the caret;
     // forward delete the selection or the character after it; the arrows
     // move the caret (left and right from a selection to its start or end,
-    // up and down to the nearest offset on the line above or below, keeping
+    // up and down to the nearest offset on the line above or below (from
+    // the first or last line: to the text's start or end), keeping
     // the horizontal position of a run of up and down moves). Other control
     // characters do nothing. Throws -50 when the text would pass kMaxLength.
     void Key(UInt8 ch);
@@ -323,7 +324,7 @@ private:
     void NormaliseRuns();
     void InvalidateLines(SInt32 first, SInt32 last);
     void InvalidateSelection();
-    void SetSelectionInternal(SInt32 start, SInt32 end, Boolean keepPending);
+    void SetSelectionInternal(SInt32 start, SInt32 end);
     SInt32 WrapWidth() const;
 
     XTextMetrics* itsMetrics;
