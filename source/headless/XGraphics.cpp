@@ -476,6 +476,10 @@ void XGraphics::FontStyle(SInt16 style) { itsFontStyle = style; }
 
 void XGraphics::TextMode(SInt16 mode) { itsTextMode = mode; }
 
+void XGraphics::TextKerning(Boolean on) { itsTextKerning = on; }
+
+Boolean XGraphics::GetTextKerning() { return itsTextKerning; }
+
 SInt16 XGraphics::GetFontSize() { return itsFontSize; }
 
 SInt16 XGraphics::GetFontStyle() { return itsFontStyle; }

@@ -150,6 +150,11 @@ public:
     void FontSize(SInt16 size);
     void FontStyle(SInt16 style);
     void TextMode(SInt16 mode);
+    // Pair kerning of drawn and measured text, on for a new surface. Off,
+    // each character advances by its own width, as the text engine
+    // measures it. The daemon's one font has no kerning to turn off.
+    void TextKerning(Boolean on);
+    Boolean GetTextKerning();
     SInt16 GetFontFamily();
     SInt16 GetFontSize();
     SInt16 GetFontStyle();
@@ -249,6 +254,7 @@ private:
     SInt16 itsFontSize = 12;
     SInt16 itsFontStyle = 0;
     SInt16 itsTextMode = 0;
+    Boolean itsTextKerning = TRUE;
     const tqgd::gdFont* itsFont = nullptr;
     SInt32 itsPenHeight = 1;
     SInt32 itsPenWidth = 1;

@@ -897,6 +897,8 @@ void XTextEngine::Draw(XGraphics* g, const LongRect* area) {
 
     // The surface's state, restored at the end.
     SInt16 oldFont = g->GetFontFamily(), oldSize = g->GetFontSize(), oldFace = g->GetFontStyle();
+    Boolean oldKerning = g->GetTextKerning();
+    g->TextKerning(FALSE);
     RGBColor oldFore, oldBack;
     g->GetForeColor(&oldFore);
     g->GetBackColor(&oldBack);
@@ -947,35 +949,25 @@ void XTextEngine::Draw(XGraphics* g, const LongRect* area) {
             g->PaintRect(&r);
         }
 
-        // Each run's words at the positions this engine measured, so that
-        // what shows matches the caret and the clicks.
+        // Each run of the line in one piece: without kerning the surface
+        // advances each character by the width measured here.
         SInt32 x = left;
         SInt32 baseline = top + l.ascent;
-        size_t r = size_t(RunIndexAt(start));
-        SInt32 i = start;
-        while (i < end) {
+        SInt32 drawEnd = end > start && t[end - 1] == kTextEngineCR ? end - 1 : end;
+        for (size_t r = size_t(RunIndexAt(start)); r < itsRuns.size() && itsRuns[r].start < drawEnd; ++r) {
             const Run& run = itsRuns[r];
-            SInt32 runEnd = r + 1 < itsRuns.size() ? std::min(itsRuns[r + 1].start, end) : end;
+            SInt32 from = std::max(run.start, start);
+            SInt32 to = r + 1 < itsRuns.size() ? std::min(itsRuns[r + 1].start, drawEnd) : drawEnd;
             const SInt16* w = itsMetrics->Measure(run.style.font, run.style.size, run.style.face)->widths;
+            SInt32 runX = x;
+            for (SInt32 i = from; i < to; ++i) x += w[t[i]];
+            if (x <= clip.left || runX >= clip.right) continue;
             if (run.style.font != curFont) g->FontFamily(curFont = run.style.font);
             if (run.style.size != curSize) g->FontSize(curSize = run.style.size);
             if (run.style.face != curFace) g->FontStyle(curFace = run.style.face);
             g->RGBForeColor(&run.style.color);
-            while (i < runEnd) {
-                if (t[i] == kTextEngineSpace || t[i] == kTextEngineCR) {
-                    x += w[t[i]];
-                    ++i;
-                    continue;
-                }
-                SInt32 wordStart = i;
-                SInt32 wordX = x;
-                while (i < runEnd && t[i] != kTextEngineSpace && t[i] != kTextEngineCR) x += w[t[i++]];
-                if (x > clip.left && wordX < clip.right) {
-                    g->MoveTo(Pin16(wordX), Pin16(baseline));
-                    g->DrawText(chars, SInt16(wordStart), SInt16(i - wordStart));
-                }
-            }
-            ++r;
+            g->MoveTo(Pin16(runX), Pin16(baseline));
+            g->DrawText(chars, SInt16(from), SInt16(to - from));
         }
     }
 
@@ -996,4 +988,5 @@ void XTextEngine::Draw(XGraphics* g, const LongRect* area) {
     g->FontFamily(oldFont);
     g->FontSize(oldSize);
     g->FontStyle(oldFace);
+    g->TextKerning(oldKerning);
 }

@@ -192,6 +192,8 @@ void XGraphics::FontFamily(SInt16 family) { itsPort->port->TextFont(family); }
 void XGraphics::FontSize(SInt16 size) { itsPort->port->TextSize(size); }
 void XGraphics::FontStyle(SInt16 style) { itsPort->port->TextFace(style); }
 void XGraphics::TextMode(SInt16 mode) { itsPort->port->TextMode(mode); }
+void XGraphics::TextKerning(Boolean on) { itsPort->port->TextKerning(on); }
+Boolean XGraphics::GetTextKerning() { return itsPort->port->GetTextKerning() ? TRUE : FALSE; }
 SInt16 XGraphics::GetFontFamily() { return itsPort->port->GetTextFont(); }
 SInt16 XGraphics::GetFontSize() { return itsPort->port->GetTextSize(); }
 SInt16 XGraphics::GetFontStyle() { return itsPort->port->GetTextFace(); }

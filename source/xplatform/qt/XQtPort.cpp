@@ -78,6 +78,7 @@ struct XQtPort::Impl {
     SInt16 size = 12;
     SInt16 face = 0;
     SInt16 textMode = srcOr;
+    bool kerning = true;
     bool clipped = false;
     QPainterPath clip;
     // Image coordinates.
@@ -118,6 +119,7 @@ struct XQtPort::Impl {
         f.setBold(face & bold);
         f.setItalic(face & italic);
         f.setUnderline(face & underline);
+        f.setKerning(kerning);
         f.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::NoSubpixelAntialias));
         f.setHintingPreference(QFont::PreferFullHinting);
         return f;
@@ -427,6 +429,8 @@ SInt16 XQtPort::GetTextFont() const { return itsImpl->family; }
 SInt16 XQtPort::GetTextSize() const { return itsImpl->size; }
 SInt16 XQtPort::GetTextFace() const { return itsImpl->face; }
 SInt16 XQtPort::GetTextMode() const { return itsImpl->textMode; }
+void XQtPort::TextKerning(bool on) { itsImpl->kerning = on; }
+bool XQtPort::GetTextKerning() const { return itsImpl->kerning; }
 
 SInt16 XQtPort::StringWidth(const unsigned char* text) { return TextWidth(text + 1, text[0]); }
 

@@ -111,6 +111,9 @@ public:
     SInt16 GetTextSize() const;
     SInt16 GetTextFace() const;
     SInt16 GetTextMode() const;
+    // Pair kerning, on for a new port (see XGraphics::TextKerning).
+    void TextKerning(bool on);
+    bool GetTextKerning() const;
     // At the pen (the baseline's left end); the pen moves past it.
     void DrawString(const unsigned char* text);
     void DrawText(const unsigned char* bytes, int count);

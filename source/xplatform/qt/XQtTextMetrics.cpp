@@ -28,6 +28,7 @@ const XTextFontMeasures* XQtTextMetrics::Measure(SInt16 font, SInt16 size, SInt1
         f.setPixelSize(pixels);
         f.setBold(face & bold);
         f.setItalic(face & italic);
+        f.setKerning(false);
         f.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::NoSubpixelAntialias));
         f.setHintingPreference(QFont::PreferFullHinting);
         QFontMetrics m(f);

@@ -132,4 +132,22 @@ TEST(QtPort, TheHighlightIsThePalettes) {
     EXPECT_FALSE(hilite.red == hilite.green && hilite.green == hilite.blue && hilite.red == 0);
 }
 
+// Without kerning a text is as wide as its characters one by one, as the
+// text engine measures it; with it (the default) pairs such as "AV" close up.
+TEST(QtPort, KerningOffAdvancesEachCharacterByItsOwnWidth) {
+    qttest::Source();
+    XQtPort port(10, 10);
+    const unsigned char text[] = "AVAVAVTo";
+    int count = 8;
+    int sum = 0;
+    for (int i = 0; i < count; ++i) sum += port.TextWidth(text + i, 1);
+    EXPECT_TRUE(port.GetTextKerning());
+    EXPECT_LT(port.TextWidth(text, count), sum);
+    port.TextKerning(false);
+    EXPECT_EQ(port.TextWidth(text, count), sum);
+    port.MoveTo(0, 20);
+    port.DrawText(text, count);
+    EXPECT_EQ(port.GetPen().h, sum);
+}
+
 }  // namespace

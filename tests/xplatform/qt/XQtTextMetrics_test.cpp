@@ -1,0 +1,102 @@
+// The GUI's font measures for the text engine, against the port that
+// draws the text: every byte as wide as the port measures it, the same
+// heights, and engine text drawn where the engine says it is.
+#include "XQtTextMetrics.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "TestSupport.h"
+#include "XGraphics.h"
+#include "XQtGraphics.h"
+#include "XQtPort.h"
+#include "XTextEngine.h"
+#include "support/QtTestInput.h"
+
+namespace {
+
+TEST(QtTextMetrics, EveryByteMeasuresAsThePortDrawsIt) {
+    qttest::Source();
+    XQtTextMetrics metrics;
+    XQtPort port(10, 10);
+    for (SInt16 family : {0, 2, 4}) {
+        for (SInt16 size : {9, 12, 24}) {
+            for (SInt16 face : {SInt16(0), SInt16(bold), SInt16(bold | italic)}) {
+                port.TextFont(family);
+                port.TextSize(size);
+                port.TextFace(face);
+                const XTextFontMeasures* m = metrics.Measure(family, size, face);
+                EXPECT_EQ(m->ascent, port.GetAscent());
+                EXPECT_EQ(m->descent, port.GetDescent());
+                EXPECT_EQ(m->leading, port.GetLeading());
+                for (int c = 32; c < 256; ++c) {
+                    unsigned char b = UInt8(c);
+                    ASSERT_EQ(m->widths[c], port.TextWidth(&b, 1))
+                        << "byte " << c << " family " << family << " size " << size << " face " << face;
+                }
+                EXPECT_EQ(m->widths[13], 0);
+                EXPECT_EQ(m->widths[9], m->widths[32]);
+            }
+        }
+    }
+}
+
+TEST(QtTextMetrics, KeepsEachFontsMeasures) {
+    qttest::Source();
+    XQtTextMetrics metrics;
+    const XTextFontMeasures* plain = metrics.Measure(0, 12, 0);
+    const XTextFontMeasures* big = metrics.Measure(0, 24, 0);
+    EXPECT_NE(plain, big);
+    EXPECT_GT(big->ascent, plain->ascent);
+    EXPECT_EQ(metrics.Measure(0, 12, 0), plain);
+    // Underline and the faces the port does not draw change no measure.
+    EXPECT_EQ(metrics.Measure(0, 12, underline | outline), plain);
+    EXPECT_NE(metrics.Measure(0, 12, bold), plain);
+    // Families 1 and 3 are family 0's.
+    EXPECT_EQ(metrics.Measure(1, 12, 0), plain);
+    EXPECT_EQ(metrics.Measure(3, 12, 0), plain);
+}
+
+// The darkest column of ink in rows top..bottom, scanning from the right.
+int RightmostInk(XQtPort* port, int top, int bottom) {
+    for (int x = port->GetWidth() - 1; x >= 0; --x)
+        for (int y = top; y < bottom; ++y) {
+            RGBColor c;
+            port->GetCPixel(SInt16(x), SInt16(y), &c);
+            if (c.red < 0x8000) return x;
+        }
+    return -1;
+}
+
+TEST(QtTextMetrics, EngineTextIsDrawnWhereTheEngineMeasuresIt) {
+    qttest::Source();
+    const char* lines[] = {"AVAVAVAVAVAV", "To WAVE Tomato", "caf\x8E na\x9Cve Wyoming", "mmmmmmmmmmmmmmmmmm iiiii"};
+    for (const char* text : lines) {
+        for (SInt16 face : {SInt16(0), SInt16(bold), SInt16(italic)}) {
+            XGraphics g(400, 40);
+            XQtPort* port = XQtGraphics::PortOf(&g);
+            RGBColor white = {0xFFFF, 0xFFFF, 0xFFFF};
+            g.RGBBackColor(&white);
+            Rect all = {0, 0, 40, 400};
+            g.EraseRect(&all);
+            LongRect dest = {0, 0, 40, 400};
+            XTextStyle style;
+            style.face = face;
+            XTextEngine e(XQtTextMetrics::Shared(), &dest, &dest, &style, FALSE);
+            SInt32 len = SInt32(strlen(text));
+            e.SetText(text, len);
+            e.Draw(&g, &dest);
+            LongPt end;
+            e.GetPoint(len, &end);
+            int ink = RightmostInk(port, 0, 40);
+            // The last glyph's ink ends inside its advance, a pixel or two
+            // short of it (italic leans a little past it).
+            EXPECT_LE(ink, end.h + (face == italic ? 2 : 0)) << text << " face " << face;
+            EXPECT_GE(ink, end.h - 3) << text << " face " << face;
+        }
+    }
+}
+
+}  // namespace
