@@ -201,18 +201,18 @@ void CTCPScriptHandle::SetScriptOutput(Handle text) {
 
 namespace {
 
-void PutNeutral(CStream* stream, unsigned char* text) {
+void ScriptPutNeutral(CStream* stream, unsigned char* text) {
     UTQMLText::NeutralizeBrackets(text + 1, text[0]);
     stream->Put(text + 1, text[0]);
 }
 
-void FillDeviceName(CStream* stream, const unsigned char*, void* data, const unsigned char*);
-void FillDeviceAddress(CStream* stream, const unsigned char*, void* data, const unsigned char*);
+void ScriptFillDeviceName(CStream* stream, const unsigned char*, void* data, const unsigned char*);
+void ScriptFillDeviceAddress(CStream* stream, const unsigned char*, void* data, const unsigned char*);
 void FillOutputVariable(CStream* stream, const unsigned char* name, void* data, const unsigned char*);
 
 const FormFillEntry kOutputFillers[] = {
-    {"devicename"_p, FillDeviceName},
-    {"deviceaddress"_p, FillDeviceAddress},
+    {"devicename"_p, ScriptFillDeviceName},
+    {"deviceaddress"_p, ScriptFillDeviceAddress},
     {nullptr, FillOutputVariable},
 };
 constexpr SInt32 kOutputFillerCount = SInt32(sizeof(kOutputFillers) / sizeof(kOutputFillers[0]));
@@ -221,16 +221,16 @@ constexpr SInt32 kOutputFillerCount = SInt32(sizeof(kOutputFillers) / sizeof(kOu
 
 namespace {
 
-void FillDeviceName(CStream* stream, const unsigned char*, void* data, const unsigned char*) {
+void ScriptFillDeviceName(CStream* stream, const unsigned char*, void* data, const unsigned char*) {
     Str255 name;
     static_cast<CTCPScriptHandle::PrintContext*>(data)->device->GetNickName(name);
-    PutNeutral(stream, name);
+    ScriptPutNeutral(stream, name);
 }
 
-void FillDeviceAddress(CStream* stream, const unsigned char*, void* data, const unsigned char*) {
+void ScriptFillDeviceAddress(CStream* stream, const unsigned char*, void* data, const unsigned char*) {
     Str255 address;
     static_cast<CTCPScriptHandle::PrintContext*>(data)->device->GetAddressStr(address);
-    PutNeutral(stream, address);
+    ScriptPutNeutral(stream, address);
 }
 
 void FillOutputVariable(CStream* stream, const unsigned char* name, void* data, const unsigned char*) {

@@ -1,17 +1,12 @@
-// Network identifiers: their text forms, containment, host-address walks,
-// stored form, the sorted list, the maps keyed by identifier and the
-// scratch keeper.
+// Network identifiers: their text forms, containment, host-address walks
+// and stored form.
 #include <string>
 #include <vector>
 
 #include "CHandleStream.h"
 #include "CLinkAddr.h"
 #include "CNetworkID.h"
-#include "CNetworkIDList.h"
-#include "CNetworkIDMap.h"
-#include "CNetworkIDMultiMap.h"
-#include "SKNetworkID.h"
-#include "SKNodeAddr.h"
+#include "SKForgetObject.h"
 #include "TestSupport.h"
 #include "XMemory.h"
 
@@ -36,14 +31,15 @@ struct NetID {
     operator CNetworkID*() const { return id; }
 };
 
-CNetworkID* MakeID(const std::string& text) {
-    CNetworkID* id = New<CNetworkID>([](CNetworkID* n) { n->SetNetworkAT(1, 1); });
-    EXPECT_TRUE(id->ParseNetworkID(MakeP(text).data())) << text;
-    return id;
-}
+// A scratch device address for one test (the map's own keeper lives a
+// layer up).
+struct ScratchAddr : SKForgetObject<CNodeAddr> {
+    ScratchAddr() : SKForgetObject(New<CNodeAddr>([](CNodeAddr* a) { a->INodeAddr(); })) {}
+    operator CNodeAddr*() const { return Get(); }
+};
 
-UInt32 IP(UInt32 a, UInt32 b, UInt32 c, UInt32 d) { return a << 24 | b << 16 | c << 8 | d; }
-UInt32 AT(UInt32 net, UInt32 node) { return net << 16 | node << 8; }
+UInt32 NetIP(UInt32 a, UInt32 b, UInt32 c, UInt32 d) { return a << 24 | b << 16 | c << 8 | d; }
+UInt32 NetAT(UInt32 net, UInt32 node) { return net << 16 | node << 8; }
 
 std::string AddrText(const CNodeAddr* addr) {
     Str255 s;
@@ -105,11 +101,11 @@ TEST(CNetworkID, TextFormsOfAddressAndMask) {
     EXPECT_EQ(P(s), "10.0.0.0");
     ip->GetMaskString(s);
     EXPECT_EQ(P(s), "255.0.0.0");
-    EXPECT_EQ(ip->GetLow(), IP(10, 0, 0, 0));
+    EXPECT_EQ(ip->GetLow(), NetIP(10, 0, 0, 0));
     EXPECT_EQ(ip->GetHigh(), 0u);
 
     // A mask as a device may report it: the leading one bits and a star.
-    ip->SetNetworkIP(IP(10, 9, 8, 7), IP(255, 0, 255, 0));
+    ip->SetNetworkIP(NetIP(10, 9, 8, 7), NetIP(255, 0, 255, 0));
     EXPECT_EQ(ip.Text(), "10.0.8.0/8*");
     ip->GetMaskString(s);
     EXPECT_EQ(P(s), "255.0.255.0");
@@ -150,30 +146,30 @@ TEST(CNetworkID, MaskFunctions) {
 
 TEST(CNetworkID, ContainsAddressesOfItsOwnKindOnly) {
     NetID ip("10.1.0.0/16");
-    SKNodeAddr a;
-    a->SetNodeAddr(kIPTransport, IP(10, 1, 255, 255));
+    ScratchAddr a;
+    a->SetNodeAddr(kIPTransport, NetIP(10, 1, 255, 255));
     EXPECT_TRUE(ip->ContainsAddr(a));
-    a->SetNodeAddr(kIPTransport, IP(10, 2, 0, 0));
+    a->SetNodeAddr(kIPTransport, NetIP(10, 2, 0, 0));
     EXPECT_FALSE(ip->ContainsAddr(a));
-    a->SetNodeAddr(kAppleTalkTransport, IP(10, 1, 0, 1));
+    a->SetNodeAddr(kAppleTalkTransport, NetIP(10, 1, 0, 1));
     EXPECT_FALSE(ip->ContainsAddr(a));
 
     NetID at("100 - 101");
-    a->SetNodeAddr(kAppleTalkTransport, AT(101, 254));
+    a->SetNodeAddr(kAppleTalkTransport, NetAT(101, 254));
     EXPECT_TRUE(at->ContainsAddr(a));
-    a->SetNodeAddr(kAppleTalkTransport, AT(102, 1));
+    a->SetNodeAddr(kAppleTalkTransport, NetAT(102, 1));
     EXPECT_FALSE(at->ContainsAddr(a));
-    a->SetNodeAddr(kIPTransport, AT(100, 1));
+    a->SetNodeAddr(kIPTransport, NetAT(100, 1));
     EXPECT_FALSE(at->ContainsAddr(a));
 
     // Network 0 is "this cable", start-up networks included.
     NetID zero("0");
     for (UInt32 net : {0u, 65280u, 65534u}) {
-        a->SetNodeAddr(kAppleTalkTransport, AT(net, 7));
+        a->SetNodeAddr(kAppleTalkTransport, NetAT(net, 7));
         EXPECT_TRUE(zero->ContainsAddr(a)) << net;
     }
     for (UInt32 net : {1u, 65279u, 65535u}) {
-        a->SetNodeAddr(kAppleTalkTransport, AT(net, 7));
+        a->SetNodeAddr(kAppleTalkTransport, NetAT(net, 7));
         EXPECT_FALSE(zero->ContainsAddr(a)) << net;
     }
 }
@@ -208,12 +204,12 @@ TEST(CNetworkID, TheDefiningInterfaceAddress) {
         CLinkAddr* addr;
         bool ip, at;
     } cases[] = {
-        {link(kIPTransport, IP(10, 1, 7, 7), 0xFFFF0000), true, false},
-        {link(kIPTransport, IP(10, 1, 7, 7), 0xFFFFFF00), false, false},  // another subnet
-        {link(kIPTransport, IP(10, 2, 7, 7), 0xFFFF0000), false, false},
-        {link(kAppleTalkTransport, AT(100, 5), 100 << 16 | 101), false, true},
-        {link(kAppleTalkTransport, AT(100, 5), 100 << 16 | 100), false, false},
-        {link(kAppleTalkTransport, IP(10, 1, 7, 7), 0xFFFF0000), false, false},
+        {link(kIPTransport, NetIP(10, 1, 7, 7), 0xFFFF0000), true, false},
+        {link(kIPTransport, NetIP(10, 1, 7, 7), 0xFFFFFF00), false, false},  // another subnet
+        {link(kIPTransport, NetIP(10, 2, 7, 7), 0xFFFF0000), false, false},
+        {link(kAppleTalkTransport, NetAT(100, 5), 100 << 16 | 101), false, true},
+        {link(kAppleTalkTransport, NetAT(100, 5), 100 << 16 | 100), false, false},
+        {link(kAppleTalkTransport, NetIP(10, 1, 7, 7), 0xFFFF0000), false, false},
     };
     for (Case& c : cases) {
         EXPECT_EQ(bool(ip->EqualsAddr(c.addr)), c.ip) << AddrText(c.addr);
@@ -223,8 +219,8 @@ TEST(CNetworkID, TheDefiningInterfaceAddress) {
 }
 
 // Every address a whole walk yields, starting from an invalid address.
-std::vector<UInt32> Walk(CNetworkID* id, size_t limit) {
-    SKNodeAddr addr;
+std::vector<UInt32> WalkAddresses(CNetworkID* id, size_t limit) {
+    ScratchAddr addr;
     std::vector<UInt32> seen;
     EXPECT_FALSE(id->GetNextAddress(addr));
     seen.push_back(addr->GetAddress());
@@ -236,20 +232,20 @@ std::vector<UInt32> Walk(CNetworkID* id, size_t limit) {
 TEST(CNetworkID, IPWalkCoversTheHostAddresses) {
     NetID net("192.168.1.77/24");
     EXPECT_EQ(net->GetAddressCount(), 254u);
-    std::vector<UInt32> seen = Walk(net, 1000);
+    std::vector<UInt32> seen = WalkAddresses(net, 1000);
     ASSERT_EQ(seen.size(), 254u);
-    EXPECT_EQ(seen.front(), IP(192, 168, 1, 1));
-    EXPECT_EQ(seen.back(), IP(192, 168, 1, 254));
+    EXPECT_EQ(seen.front(), NetIP(192, 168, 1, 1));
+    EXPECT_EQ(seen.back(), NetIP(192, 168, 1, 254));
 
     // An address outside, or of the other kind, restarts the walk.
-    SKNodeAddr addr;
-    addr->SetNodeAddr(kIPTransport, IP(192, 168, 2, 5));
+    ScratchAddr addr;
+    addr->SetNodeAddr(kIPTransport, NetIP(192, 168, 2, 5));
     EXPECT_FALSE(net->GetNextAddress(addr));
-    EXPECT_EQ(addr->GetAddress(), IP(192, 168, 1, 1));
-    addr->SetNodeAddr(kAppleTalkTransport, IP(192, 168, 1, 5));
+    EXPECT_EQ(addr->GetAddress(), NetIP(192, 168, 1, 1));
+    addr->SetNodeAddr(kAppleTalkTransport, NetIP(192, 168, 1, 5));
     EXPECT_FALSE(net->GetNextAddress(addr));
     EXPECT_TRUE(addr->IsIP());
-    EXPECT_EQ(addr->GetAddress(), IP(192, 168, 1, 1));
+    EXPECT_EQ(addr->GetAddress(), NetIP(192, 168, 1, 1));
 
     // The widest subnet ends one below its broadcast, never wrapping to 0.
     NetID all("0.0.0.0/0");
@@ -268,7 +264,7 @@ TEST(CNetworkID, SubnetsWithoutHostAddressesCountZeroAndEndAtOnce) {
     for (const char* text : {"10.0.0.0/31", "10.0.0.4/32", "0.0.0.0/32", "255.255.255.255/32"}) {
         NetID net(text);
         EXPECT_EQ(net->GetAddressCount(), 0u) << text;
-        SKNodeAddr addr;
+        ScratchAddr addr;
         EXPECT_FALSE(net->GetNextAddress(addr)) << text;
         const UInt32 first = addr->GetAddress();
         EXPECT_FALSE(net->GetNextAddress(addr)) << text;
@@ -280,22 +276,22 @@ TEST(CNetworkID, SubnetsWithoutHostAddressesCountZeroAndEndAtOnce) {
 TEST(CNetworkID, AppleTalkWalkCrossesIntoTheNextNetwork) {
     NetID range("100 - 101");
     EXPECT_EQ(range->GetAddressCount(), 508u);
-    std::vector<UInt32> seen = Walk(range, 2000);
+    std::vector<UInt32> seen = WalkAddresses(range, 2000);
     ASSERT_EQ(seen.size(), 508u);
-    EXPECT_EQ(seen[0], AT(100, 1));
-    EXPECT_EQ(seen[253], AT(100, 254));
-    EXPECT_EQ(seen[254], AT(101, 1));
-    EXPECT_EQ(seen[507], AT(101, 254));
+    EXPECT_EQ(seen[0], NetAT(100, 1));
+    EXPECT_EQ(seen[253], NetAT(100, 254));
+    EXPECT_EQ(seen[254], NetAT(101, 1));
+    EXPECT_EQ(seen[507], NetAT(101, 254));
 
     // Network 0 is walked on its own 254 nodes.
     NetID zero("0");
-    EXPECT_EQ(Walk(zero, 1000).size(), 254u);
+    EXPECT_EQ(WalkAddresses(zero, 1000).size(), 254u);
     // The last network does not wrap around to network 0.
     NetID top("65534 - 65535");
-    SKNodeAddr addr;
-    addr->SetNodeAddr(kAppleTalkTransport, AT(65535, 254));
+    ScratchAddr addr;
+    addr->SetNodeAddr(kAppleTalkTransport, NetAT(65535, 254));
     EXPECT_FALSE(top->GetNextAddress(addr));
-    EXPECT_EQ(addr->GetAddress(), AT(65534, 1));
+    EXPECT_EQ(addr->GetAddress(), NetAT(65534, 1));
     EXPECT_EQ(NetID("0 - 65535")->GetAddressCount(), 65536u * 254);
 }
 
@@ -343,7 +339,7 @@ TEST(CNetworkID, RoundTripsThroughTheTaggedStream) {
     NetID ip("10.1.2.3/8"), at("100 - 101");
     ip->SetUserEntered(TRUE);
     ip->SetMarked(TRUE);
-    EXPECT_EQ(SaveToBytes(ip), Stored(2, IP(10, 0, 0, 0), 0, 0xFF000000, 1));
+    EXPECT_EQ(SaveToBytes(ip), Stored(2, NetIP(10, 0, 0, 0), 0, 0xFF000000, 1));
     EXPECT_EQ(SaveToBytes(at), Stored(1, 100 << 16, 101 << 16, 0xFFFF0000, 0));
 
     for (CNetworkID* original : {ip.id, at.id}) {
@@ -364,8 +360,8 @@ TEST(CNetworkID, StoredIdentifiersBreakingTheFormAreReadErrors) {
         {"AppleTalk low above high", Stored(1, 6 << 16, 5 << 16, 0xFFFF0000, 0)},
         {"AppleTalk low bits in low", Stored(1, 5 << 16 | 1, 6 << 16, 0xFFFF0000, 0)},
         {"AppleTalk low bits in high", Stored(1, 5 << 16, 6 << 16 | 0x8000, 0xFFFF0000, 0)},
-        {"IP high", Stored(2, IP(10, 0, 0, 0), 1, 0xFF000000, 0)},
-        {"IP host bits", Stored(2, IP(192, 168, 1, 59), 0, 0xFFFFFF00, 0)},
+        {"IP high", Stored(2, NetIP(10, 0, 0, 0), 1, 0xFF000000, 0)},
+        {"IP host bits", Stored(2, NetIP(192, 168, 1, 59), 0, 0xFFFFFF00, 0)},
         {"type 0", Stored(0, 0, 0, 0, 0)},
         {"type 3", Stored(3, 0, 0, 0, 0)},
         {"type -1", Stored(-1, 0, 0, 0, 0)},
@@ -378,159 +374,6 @@ TEST(CNetworkID, StoredIdentifiersBreakingTheFormAreReadErrors) {
     }
     NetID id("7 - 9");
     EXPECT_XTHROW(LoadFromBytes(id, Stored(2, 0, 0, 0, 0).substr(0, 10)), 2049);
-}
-
-TEST(CNetworkIDList, KeepsIPFirstAndFindsTheNarrowestContainingSubnet) {
-    CNetworkIDList* list = New<CNetworkIDList>(&CNetworkIDList::INetworkIDList);
-    for (const char* text : {"100 - 101", "10.1.0.0/16", "10.0.0.0/8", "5", "9.0.0.0/8", "10.0.0.0/16"})
-        list->AddID(MakeID(text));
-    std::vector<std::string> order;
-    for (SInt32 i = 1; i <= list->GetNumItems(); ++i) {
-        Str255 s;
-        list->NthNetworkID(i)->GetString(s);
-        order.push_back(P(s));
-    }
-    EXPECT_EQ(order, (std::vector<std::string>{"9.0.0.0/8", "10.0.0.0/8", "10.0.0.0/16", "10.1.0.0/16", "5",
-                                               "100 - 101"}));
-    list->CheckInvariant();
-
-    SKNodeAddr addr;
-    addr->SetNodeAddr(kIPTransport, IP(10, 1, 2, 3));
-    NetID want("10.1.0.0/16");
-    ASSERT_NE(list->ContainsAddress(addr), nullptr);
-    EXPECT_TRUE(list->ContainsAddress(addr)->IsEqual(want));
-    addr->SetNodeAddr(kIPTransport, IP(11, 1, 2, 3));
-    EXPECT_EQ(list->ContainsAddress(addr), nullptr);
-    addr->SetNodeAddr(kAppleTalkTransport, AT(101, 3));
-    EXPECT_TRUE(list->ContainsAddress(addr)->IsEqual(NetID("100 - 101")));
-
-    EXPECT_EQ(list->FindNetIDIndex(want), 4);
-    EXPECT_EQ(list->FindNetIDIndex(NetID("10.1.0.0/17")), 0);
-    EXPECT_EQ(list->FindNetSameType(NetID("77")), list->NthNetworkID(5));
-    EXPECT_EQ(list->FindNetSameType(NetID("1.2.3.4/24")), list->NthNetworkID(1));
-
-    CNetworkID* removed = list->RmvID(want);
-    ASSERT_NE(removed, nullptr);
-    EXPECT_TRUE(removed->IsEqual(want));
-    EXPECT_EQ(list->GetNumItems(), 5);
-    EXPECT_EQ(list->RmvID(want), nullptr);
-    CObject::ForgetCObject(&removed);  // the caller's once removed
-    CObject::ForgetCObject(&list);      // disposes the rest
-}
-
-TEST(CNetworkIDList, OfEqualMasksTheLaterContainingIdentifierWins) {
-    CNetworkIDList* list = New<CNetworkIDList>(&CNetworkIDList::INetworkIDList);
-    list->AddID(MakeID("10 - 20"));
-    list->AddID(MakeID("15 - 30"));
-    SKNodeAddr addr;
-    addr->SetNodeAddr(kAppleTalkTransport, AT(17, 1));
-    EXPECT_TRUE(list->ContainsAddress(addr)->IsEqual(NetID("15 - 30")));
-    CObject::ForgetCObject(&list);
-}
-
-TEST(CNetworkIDMap, FindsByIdentifierNotByAddressAlone) {
-    CNetworkIDMap* map = New<CNetworkIDMap>(&CNetworkIDMap::INetworkIDMap);
-    NetID wide("10.0.0.0/8"), narrow("10.0.0.0/16"), at("10 - 20"), at2("10 - 21");
-    int a = 1, b = 2, c = 3;
-    map->Add(wide, &a);
-    map->Add(narrow, &b);
-    map->Add(at, &c);
-    EXPECT_EQ(map->Lookup(NetID("10.9.9.9/8")), &a);
-    EXPECT_EQ(map->Lookup(narrow), &b);
-    EXPECT_EQ(map->Lookup(at), &c);
-    EXPECT_EQ(map->Lookup(at2), nullptr);
-    EXPECT_EQ(map->Remove(narrow), &b);
-    EXPECT_EQ(map->Lookup(narrow), nullptr);
-    EXPECT_EQ(map->Remove(narrow), nullptr);
-    CObject::ForgetCObject(&map);  // the stored values are not objects: never touched
-
-    UInt8 key[CNetworkIDMap::kTrieDepth];
-    NetworkIDToTrieStr(NetID("192.168.1.0/24"), key);
-    EXPECT_EQ(tqtest::Hex(std::string(key, key + 8)), "ffffff00c0a80100");
-    NetworkIDToTrieStr(NetID("258 - 772"), key);
-    EXPECT_EQ(tqtest::Hex(std::string(key, key + 8)), "0000000001020304");
-}
-
-TEST(CNetworkIDMap, DisposeItemsDisposesTheStoredObjects) {
-    CNetworkIDMap* map = New<CNetworkIDMap>(&CNetworkIDMap::INetworkIDMap);
-    NetID key1("10.0.0.0/8"), key2("5");
-    map->Add(key1, MakeID("1.0.0.0/8"));
-    map->Add(key2, MakeID("6"));
-    map->DisposeItems();  // the leak check sees anything left over
-    EXPECT_EQ(map->Lookup(key1), nullptr);
-    CObject::ForgetCObject(&map);
-}
-
-TEST(CNetworkIDMultiMap, HoldsSeveralNetworksPerIdentifier) {
-    CNetworkIDMultiMap* multi = New<CNetworkIDMultiMap>(&CNetworkIDMultiMap::INetworkIDMultiMap);
-    // Any framework objects stand for the networks.
-    CNetworkID* first = MakeID("1");
-    CNetworkID* second = MakeID("2");
-    CNetworkID* third = MakeID("3");
-    NetID key("10.0.0.0/24"), other("10.0.0.0/25");
-
-    multi->Add(key, first);
-    multi->Add(key, second);
-    multi->AddOnce(key, first);
-    multi->AddOnce(key, third);
-    EXPECT_EQ(multi->CountNets(key), 3);
-    EXPECT_EQ(multi->FirstNet(key), first);
-    EXPECT_EQ(multi->CountNets(other), 0);
-    EXPECT_EQ(multi->FirstNet(other), nullptr);
-
-    std::vector<CObject*> seen;
-    multi->DoForEach1(
-        key, [](CObject* net, void* data) { static_cast<std::vector<CObject*>*>(data)->push_back(net); }, &seen);
-    EXPECT_EQ(seen, (std::vector<CObject*>{third, second, first}));
-
-    EXPECT_FALSE(multi->Remove(key, first));
-    EXPECT_EQ(multi->FirstNet(key), second);
-    EXPECT_FALSE(multi->Remove(key, second));
-    EXPECT_TRUE(multi->Remove(key, third));
-    EXPECT_EQ(multi->CountNets(key), 0);
-    {
-        tqtest::CapturingDebug debug;
-        EXPECT_FALSE(multi->Remove(key, third));
-        EXPECT_EQ(debug.itsText, "NetworkID does not exist!!\r");
-    }
-    // Lists left at the end are the map's; the networks never are.
-    multi->Add(other, first);
-    CObject::ForgetCObject(&multi);
-    for (CNetworkID* net : {first, second, third}) {
-        EXPECT_TRUE(CObject::IsCObject(net));
-        CObject::ForgetCObject(&net);
-    }
-}
-
-TEST(SKNetworkID, NestedKeepersHoldDifferentIdentifiers) {
-    CNetworkID* saved = nullptr;
-    {
-        SKNetworkID outer;
-        saved = outer;
-        outer->SetNetworkIP(IP(10, 0, 0, 0), 0xFF000000);
-        {
-            SKNetworkID inner;
-            EXPECT_NE(inner.Get(), saved);
-            inner->SetNetworkAT(5, 5);
-            {
-                SKNetworkID innermost;
-                EXPECT_NE(innermost.Get(), inner.Get());
-                EXPECT_NE(innermost.Get(), saved);
-            }
-        }
-        EXPECT_EQ(outer->GetLow(), IP(10, 0, 0, 0)) << "an inner keeper must not touch the outer identifier";
-    }
-    // Given back: the next outermost keeper gets the saved identifier again,
-    // also after an exception left the scope.
-    try {
-        SKNetworkID again;
-        EXPECT_EQ(again.Get(), saved);
-        SKNetworkID nested;
-        throw 1;
-    } catch (int) {
-    }
-    SKNetworkID last;
-    EXPECT_EQ(last.Get(), saved);
 }
 
 }  // namespace
