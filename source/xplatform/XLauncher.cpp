@@ -13,6 +13,7 @@
 #include <chrono>
 #include <map>
 
+#include "UString.h"
 #include "XPlatform.h"
 
 namespace {
@@ -182,6 +183,12 @@ SInt32 XLauncher::OpenURL(const std::string& url, pid_t* pid) {
     if (pid) *pid = 0;
     if (!IsAllowedURL(url)) return kErrParam;
     return Launch({"xdg-open", url}, pid);
+}
+
+SInt32 XLauncher::OpenMacRomanURL(const unsigned char* url, pid_t* pid) {
+    char utf8[UString::kMaxUTF8OfPString];
+    SInt32 n = UString::MacRomanToUTF8(url, utf8);
+    return OpenURL(std::string(utf8, size_t(n)), pid);
 }
 
 SInt32 XLauncher::OpenFile(const std::string& absolutePath, pid_t* pid) {

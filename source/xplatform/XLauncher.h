@@ -30,6 +30,9 @@ class XLauncher {
 public:
     static SInt32 Launch(const std::vector<std::string>& argv, pid_t* pid = nullptr);
     static SInt32 OpenURL(const std::string& url, pid_t* pid = nullptr);
+    // The same for a length-prefixed URL in the system's Mac Roman, handed
+    // over as UTF-8.
+    static SInt32 OpenMacRomanURL(const unsigned char* url, pid_t* pid = nullptr);
     static SInt32 OpenFile(const std::string& absolutePath, pid_t* pid = nullptr);
     static SInt32 RunInTerminal(const std::vector<std::string>& command, pid_t* pid = nullptr);
     // Runs the program to its end and keeps at most maxBytes of what it

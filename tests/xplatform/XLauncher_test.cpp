@@ -38,6 +38,18 @@ TEST_F(LauncherTest, AnAllowedURLReachesTheOpenerAsOneArgument) {
     }
 }
 
+// The system's text is Mac Roman; the opener gets UTF-8, and the same
+// checks hold.
+TEST_F(LauncherTest, AMacRomanURLReachesTheOpenerAsUTF8) {
+    const unsigned char url[] = "\x15http://x.example/caf\x8E";
+    pid_t pid = 0;
+    ASSERT_EQ(XLauncher::OpenMacRomanURL(url, &pid), 0);
+    ExpectExitedCleanly(pid);
+    EXPECT_EQ(recorder.Arguments(), std::vector<std::string>{"http://x.example/caf\xC3\xA9"});
+    const unsigned char option[] = "\x07-http:x";
+    EXPECT_EQ(XLauncher::OpenMacRomanURL(option, &pid), kErrParam);
+}
+
 TEST_F(LauncherTest, OtherSchemesOptionsAndSpacesAreRefusedWithoutRunningAnything) {
     for (const std::string url : {"file:///etc/passwd", "javascript:x", "-h", "--help=https://x/", "https://a b/",
                                   "https://a\nb/", "noscheme", ""}) {
