@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTextLayout>
+#include <QTextOption>
 #include <memory>
 #include <string>
 
@@ -95,6 +97,53 @@ TEST(QtTextMetrics, EngineTextIsDrawnWhereTheEngineMeasuresIt) {
             // short of it (italic leans a little past it).
             EXPECT_LE(ink, end.h + (face == italic ? 2 : 0)) << text << " face " << face;
             EXPECT_GE(ink, end.h - 3) << text << " face " << face;
+        }
+    }
+}
+
+// Qt's own line breaking of the same text, in the same font and width, is
+// the oracle for the engine's: spaces hang at a line's end, a word longer
+// than the line breaks where it stops fitting, CR forces a break.
+TEST(QtTextMetrics, EngineLinesBreakWhereQtTextLayoutBreaksThem) {
+    qttest::Source();
+    std::string text;
+    const char* words[] = {"network", "a", "monitor", "Tomato", "AVAWAVA", "polls", "each", "device", "up",
+                           "interfacesandrouterswithoutanyspaceatall", "status", "WWWW", "il"};
+    for (int i = 0; i < 700; ++i) {
+        text += words[(i * 7 + i / 13) % 13];
+        text += (i % 97 == 96) ? "\r" : (i % 11 == 5) ? "  " : " ";
+    }
+    QString q = QString::fromLatin1(text.data(), qsizetype(text.size()));
+    q.replace(QChar('\r'), QChar::LineSeparator);
+    for (SInt16 face : {SInt16(0), SInt16(bold)}) {
+        for (int width : {500, 173, 60}) {
+            QFont f("DejaVu Sans");
+            f.setPixelSize(12);
+            f.setBold(face & bold);
+            f.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::NoSubpixelAntialias));
+            f.setHintingPreference(QFont::PreferFullHinting);
+            f.setKerning(false);
+            QTextLayout layout(q, f);
+            QTextOption option;
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            layout.setTextOption(option);
+            std::vector<SInt32> qtStarts;
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(width);
+                qtStarts.push_back(SInt32(line.textStart()));
+            }
+            layout.endLayout();
+
+            LongRect dest = {0, 0, 1000, width};
+            XTextStyle style;
+            style.face = face;
+            XTextEngine e(XQtTextMetrics::Shared(), &dest, &dest, &style, FALSE);
+            e.SetText(text.data(), SInt32(text.size()));
+            std::vector<SInt32> starts;
+            for (SInt32 l = 0; l < e.GetLineCount(); ++l) starts.push_back(e.GetLineStart(l));
+            ASSERT_GT(qtStarts.size(), 20u);
+            EXPECT_EQ(starts, qtStarts) << "width " << width << " face " << face;
         }
     }
 }
