@@ -916,6 +916,14 @@ void XTextEngine::Draw(XGraphics* g, const LongRect* area) {
     Boolean highlight = itsActive && itsSelStart != itsSelEnd;
     SInt16 curFont = -1, curSize = -1, curFace = -1;
 
+    // With a background of its own the engine erases the whole area, below
+    // the last line as well: a redraw after text went away leaves nothing
+    // of it behind.
+    if (itsHasBackground) {
+        g->RGBBackColor(&itsBackground);
+        g->EraseRect(&qdClip);
+    }
+
     // The first line reaching into the clip.
     SInt32 firstV = clip.top - itsDest.top;
     auto it = std::upper_bound(itsLines.begin(), itsLines.end(), firstV,
@@ -930,13 +938,6 @@ void XTextEngine::Draw(XGraphics* g, const LongRect* area) {
         SInt32 start = l.start, end = LineEnd(line);
         SInt32 left = itsDest.left + LineLeft(line);
 
-        if (itsHasBackground) {
-            LongRect lr = {top, clip.left, bottom, clip.right};
-            Rect r;
-            LongToQDRect(&lr, &r);
-            g->RGBBackColor(&itsBackground);
-            g->EraseRect(&r);
-        }
         if (highlight && itsSelStart < end && itsSelEnd > start) {
             SInt32 from = itsSelStart <= start ? itsDest.left : left + LineWidth(line, itsSelStart);
             SInt32 to = itsSelEnd >= end && (end < length || t[end - 1] == kTextEngineCR)

@@ -285,9 +285,9 @@ public:
     void SetStyleRuns(SInt32 start, SInt32 end, const std::vector<XTextStyleRun>& runs);
 
     // ---- Drawing
-    // A colour the engine erases each line it draws with (the pane's white
-    // or theme background), or NULL: the engine erases nothing and the
-    // caller erases before Draw.
+    // A colour the engine erases the area it draws with before drawing
+    // (the pane's white or theme background), or NULL: the engine erases
+    // nothing and the caller erases before Draw.
     void SetBackground(const RGBColor* color);
     // Draws the lines of the view rectangle that meet area (in drawing
     // coordinates): the highlight of the selection when active, each run in

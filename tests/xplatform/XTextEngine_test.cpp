@@ -679,6 +679,14 @@ TEST(XTextEngine, DrawsHighlightAndCaretWhenActiveAndOnlyInsideTheView) {
         EXPECT_EQ(p.At(65, 5), kWhiteRGB);
         EXPECT_EQ(p.At(80, 20), kWhiteRGB);  // right of the view
     }
+    // Below the last line too, where deleted lines were.
+    e.SetText("abc", 3);
+    {
+        DrawProbe p;
+        e.Draw(&p.g, &all);
+        EXPECT_EQ(p.At(65, 30), 0x808080);
+        EXPECT_EQ(p.At(65, 45), kWhiteRGB);  // below the view
+    }
 }
 
 }  // namespace
