@@ -204,15 +204,22 @@ TEST(XTextEngine, AKeystrokeRedrawsOnlyTheLinesItChanged) {
 
 TEST(XTextEngine, PointsAndOffsetsRoundTripInEveryJustification) {
     const std::string text = "one two three four five\rsix\r\rseven eight nine";
-    for (SInt16 just : {XTextEngine::kJustLeft, XTextEngine::kJustCentre, XTextEngine::kJustRight}) {
-        Engine t(text, 12 * kW);
+    for (SInt16 just : {XTextEngine::kJustLeft, XTextEngine::kJustCentre, XTextEngine::kJustRight})
+    for (Boolean multi : {FALSE, TRUE}) {
+        Engine t(text, 12 * kW, multi);
         t.e.SetJustification(just);
+        if (multi) {
+            // Lines of different heights: "three" large, "six" small.
+            XTextStyle big = StyleOf(30), small = StyleOf(6);
+            t.e.SetSelection(8, 13);
+            t.e.SetStyle(XTextEngine::kModeSize, &big);
+            t.e.SetSelection(24, 27);
+            t.e.SetStyle(XTextEngine::kModeSize, &small);
+        }
         for (SInt32 o = 0; o <= t.e.GetLength(); ++o) {
-            // Offsets a click cannot reach: the far side of a wrapped line's
-            // hanging space shows at the next line's start instead.
             LongPt p;
             t.e.GetPoint(o, &p);
-            EXPECT_EQ(t.e.GetOffset(&p), o) << "offset " << o << " just " << just;
+            EXPECT_EQ(t.e.GetOffset(&p), o) << "offset " << o << " just " << just << " multi " << int(multi);
         }
     }
 }
