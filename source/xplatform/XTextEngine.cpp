@@ -406,11 +406,12 @@ void XTextEngine::GetPoint(SInt32 offset, LongPt* pt) const {
 
 SInt32 XTextEngine::GetOffset(const LongPt* pt) const {
     SInt32 length = GetLength();
-    SInt32 v = pt->v - itsDest.top;
+    // 64-bit: a point far outside must not wrap around.
+    SInt64 v = SInt64(pt->v) - itsDest.top;
     SInt32 line = 0;
     if (v > 0) {
         auto it = std::upper_bound(itsLines.begin(), itsLines.end(), v,
-                                   [](SInt32 y, const Line& l) { return y < l.top; });
+                                   [](SInt64 y, const Line& l) { return y < l.top; });
         line = SInt32(it - itsLines.begin()) - 1;
         const Line& l = itsLines[size_t(line)];
         if (v >= l.top + l.height && line == GetLineCount() - 1 && length > 0 &&
@@ -425,7 +426,7 @@ SInt32 XTextEngine::GetOffset(const LongPt* pt) const {
     SInt32 reach = end;
     if (end > start && (t[end - 1] == kTextEngineCR || (end < length && t[end - 1] == kTextEngineSpace)))
         reach = end - 1;
-    SInt32 h = pt->h - itsDest.left - LineLeft(line);
+    SInt64 h = SInt64(pt->h) - itsDest.left - LineLeft(line);
     SInt32 x = 0;
     size_t r = size_t(RunIndexAt(start));
     for (SInt32 i = start; i < reach; ++i) {

@@ -256,6 +256,8 @@ TEST(XTextEngine, ClicksPastALineEndStopBeforeItsBreak) {
         {900, 40, 11},  // the text's end
         {10, -30, 1},   // above the text: the first line
         {10, 900, 9},   // below: the last line
+        {-2147483647 - 1, -2147483647 - 1, 0},
+        {2147483647, 2147483647, 11},
     };
     for (const Case& c : cases) {
         LongPt p = {c.v, c.h};
