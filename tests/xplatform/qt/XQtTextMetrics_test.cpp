@@ -101,6 +101,46 @@ TEST(QtTextMetrics, EngineTextIsDrawnWhereTheEngineMeasuresIt) {
     }
 }
 
+// Selection and caret on the GUI's surface, by sampled pixels: the top row
+// of a line holds no ink of lower-case letters, so it shows what lies
+// behind them.
+TEST(QtTextMetrics, EngineSelectionAndCaretShowOnTheGUISurface) {
+    qttest::Source();
+    XGraphics g(200, 40);
+    XQtPort* port = XQtGraphics::PortOf(&g);
+    RGBColor white = {0xFFFF, 0xFFFF, 0xFFFF};
+    LongRect dest = {0, 0, 40, 200};
+    XTextStyle style;
+    XTextEngine e(XQtTextMetrics::Shared(), &dest, &dest, &style, FALSE);
+    e.SetText("abc def", 7);
+    e.Activate();
+    auto drawn = [&](SInt16 h) {
+        g.RGBBackColor(&white);
+        Rect all = {0, 0, 40, 200};
+        g.EraseRect(&all);
+        e.Draw(&g, &dest);
+        RGBColor c;
+        port->GetCPixel(h, 0, &c);
+        return c;
+    };
+    LongPt b, d;
+    e.GetPoint(1, &b);
+    e.GetPoint(4, &d);
+    e.SetSelection(1, 3);
+    RGBColor c = drawn(SInt16(b.h + 1));
+    EXPECT_FALSE(c.red == 0xFFFF && c.green == 0xFFFF && c.blue == 0xFFFF);  // highlighted
+    c = drawn(SInt16(d.h + 1));
+    EXPECT_TRUE(c.red == 0xFFFF && c.green == 0xFFFF && c.blue == 0xFFFF);  // "d" is not selected
+
+    e.SetSelection(4, 4);
+    ASSERT_TRUE(e.IsCaretOn());
+    c = drawn(SInt16(d.h - 1));
+    EXPECT_TRUE(c.red == 0 && c.green == 0 && c.blue == 0);
+    ASSERT_TRUE(e.Idle());  // the blink turns it off
+    c = drawn(SInt16(d.h - 1));
+    EXPECT_TRUE(c.red == 0xFFFF && c.green == 0xFFFF && c.blue == 0xFFFF);
+}
+
 // Qt's own line breaking of the same text, in the same font and width, is
 // the oracle for the engine's: spaces hang at a line's end, a word longer
 // than the line breaks where it stops fitting, CR forces a break.
