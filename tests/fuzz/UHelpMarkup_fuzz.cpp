@@ -6,7 +6,7 @@
 // text no longer than the input and free of command openers, the runs
 // starting at 0 and rising, each inside the visible text (or the one run
 // of an empty text), every anchor inside the visible text, every URL
-// anchor naming its URL, and the written style form reading back, through
+// anchor whose index the list holds naming its URL, and the written style form reading back, through
 // the style form's own reader, as the same runs.
 //
 // Built by the fuzz build (see tests/fuzz/CMakeLists.txt).
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "CAnchorList.h"
+#include "CStringArray.h"
 #include "FuzzSupport.h"
 #include "UHelpMarkup.h"
 #include "XMemory.h"
@@ -55,9 +56,12 @@ void CheckHelpMarkup(const uint8_t* data, size_t size) {
         CAnchorList::AnchorItem item;
         anchors->GetArrayItem(&item, i);
         if (item.start < 0 || item.start > length) Finding("an anchor outside the text");
+        // A "#" key may look like a URL key too; only an index the list
+        // holds names a URL.
+        const SInt32 index = SInt32(item.key & CAnchorList::kURLIndexMask);
         Str255 url;
-        if (CAnchorList::IsURLKey(item.key) && anchors->LookupKey(item.start) == item.key &&
-            !anchors->LookupURL(item.start, url))
+        if (CAnchorList::IsURLKey(item.key) && anchors->LookupKey(item.start) == item.key && index >= 1 &&
+            index <= anchors->GetURLs()->GetNumItems() && !anchors->LookupURL(item.start, url))
             Finding("a URL anchor without its URL");
     }
 
