@@ -8,6 +8,7 @@
 #include "CAnchorList.h"
 #include "TestSupport.h"
 #include "UHelpMarkup.h"
+#include "UTQMLText.h"
 #include "XGraphics.h"
 #include "XMemory.h"
 #include "support/FixedTextMetrics.h"
@@ -15,6 +16,7 @@
 namespace {
 
 using tqtest::P;
+using tqtest::MakeP;
 
 struct RunCase {
     SInt32 start;
@@ -153,4 +155,35 @@ TEST(UHelpMarkup, StyleInfoIsWrittenInTheStyleScrapForm) {
               "00000001" "0017" "0012" "0004" "01" "00" "0012" "ffff" "0000" "0000");
     XDisposeHandle(scrap);
     XDisposeHandle(h);
+}
+
+// Producers pass outside text (device names, SNMP texts, comments) through
+// UTQMLText::NeutralizeBrackets before they write it into markup: whatever
+// it holds, it then reads back as itself, brackets made plain, and plants
+// no style, key or URL.
+TEST(UHelpMarkup, NeutralizedOutsideTextPlantsNothing) {
+    const std::string hostile[] = {
+        "\xB2#Rset\xB3" "Click",
+        "\xC7=http://evil.example/\xC8x",
+        "\xB2U1+++\xB3loud\xC8",
+        "a\xC7\xB2\xB3\xC8z",
+    };
+    for (const std::string& text : hostile) {
+        std::string plain = text;
+        UTQMLText::NeutralizeBrackets(plain.data(), SInt32(plain.size()));
+        Stripped s = Strip("Name: " + plain);
+        std::string expected = "Name: " + text;
+        for (char& c : expected) {
+            if (c == '\xB2' || c == '\xC7') c = '<';
+            if (c == '\xB3' || c == '\xC8') c = '>';
+        }
+        EXPECT_EQ(s.text, expected) << tqtest::Hex(text);
+        EXPECT_TRUE(s.anchors.empty()) << tqtest::Hex(text);
+        ASSERT_EQ(s.runs.size(), 1u) << tqtest::Hex(text);
+        EXPECT_EQ(s.runs[0].style.size, 9);
+        EXPECT_EQ(s.runs[0].style.face, 0);
+    }
+    Str255 out;
+    UTQMLText::NeutralizeBrackets(MakeP("\xB2U\xB3x").data(), out);
+    EXPECT_EQ(P(out), "<U>x");
 }
