@@ -27,6 +27,10 @@ constexpr KeyEntry kSpecialKeys[] = {
     {Qt::Key_F5, 0x60, 0x10},           {Qt::Key_F6, 0x61, 0x10},       {Qt::Key_F7, 0x62, 0x10},
     {Qt::Key_F8, 0x64, 0x10},           {Qt::Key_F9, 0x65, 0x10},       {Qt::Key_F10, 0x6D, 0x10},
     {Qt::Key_F11, 0x67, 0x10},          {Qt::Key_F12, 0x6F, 0x10},      {Qt::Key_Space, 0x31, ' '},
+    // The keypad's Clear (the 5 without Num Lock): Escape's character
+    // with a code of its own, so that it edits a field where Escape
+    // cancels a dialog.
+    {Qt::Key_Clear, 0x47, 0x1B},
 };
 
 // Virtual codes of the printable keys of the US layout, by the unshifted

@@ -22,6 +22,7 @@ const KeyCase kKeys[] = {
     {"ShiftAltMetaAreShiftOptionControl", Qt::Key_Z, Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier, u"Z",
      'Z', 0x06, 0x200 | 0x800 | 0x1000},
     {"EscapeHasItsCode", Qt::Key_Escape, 0, u"\x1b", 0x1B, 0x35, 0},
+    {"KeypadClearIsEscapesCharacterWithAnotherCode", Qt::Key_Clear, Qt::KeypadModifier, u"", 0x1B, 0x47, 0},
     {"InsertIsHelp", Qt::Key_Insert, 0, u"", 0x05, 0x72, 0},
     {"Home", Qt::Key_Home, 0, u"", 0x01, 0x73, 0},
     {"F1", Qt::Key_F1, 0, u"", 0x10, 0x7A, 0},
