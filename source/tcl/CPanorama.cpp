@@ -160,6 +160,22 @@ void CPanorama::ScrollToEnd() {
     ScrollTo(&end, TRUE);
 }
 
+void CPanorama::DoKeyDown(char theChar, UInt8 keyCode, EventRecord* macEvent) {
+    enum : UInt8 { kHomeKey = 0x73, kPageUpKey = 0x74, kEndKey = 0x77, kPageDownKey = 0x79 };
+    switch (keyCode) {
+        case kHomeKey: ScrollToBeginning(); return;
+        case kEndKey: ScrollToEnd(); return;
+        case kPageUpKey:
+        case kPageDownKey:
+            if (itsScrollPane) {
+                itsScrollPane->DoVertScroll(keyCode == kPageUpKey ? CScrollPane::kPartPageUp : CScrollPane::kPartPageDown);
+                itsScrollPane->AdjustScrollMax();
+            }
+            return;
+        default: CPane::DoKeyDown(theChar, keyCode, macEvent); return;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Resizing and printing
 

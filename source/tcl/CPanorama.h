@@ -50,6 +50,9 @@ public:
     virtual void ScrollToBeginning();
     virtual void ScrollToEnd();
     virtual Boolean AutoScroll(const LongPt* point);
+    // Home and End scroll to the beginning and the end, Page Up and Page
+    // Down by a page of the scroll pane; any other key goes up the chain.
+    void DoKeyDown(char theChar, UInt8 keyCode, EventRecord* macEvent) override;
 
     void ResizeFrame(const Rect* delta) override;
     // As many page-sized strips as cover the pixel extent (at least one

@@ -3,12 +3,15 @@
 #include "CApplication.h"
 #include "CChore.h"
 #include "CDesktop.h"
+#include "CEditText.h"
 #include "CPanorama.h"
 #include "CScrollPane.h"
 #include "CWindow.h"
 #include "UCarbon.h"
 #include "XMemory.h"
 #include "XPlatform.h"
+#include "XTextEngine.h"
+#include "XTextStyleScrap.h"
 
 CClipboard* gClipboard = nullptr;
 
@@ -17,6 +20,7 @@ namespace {
 enum : SInt16 { kClipboardWindowID = 1 };
 constexpr ResType kPicture = FourCC("PICT");
 constexpr ResType kText = FourCC("TEXT");
+constexpr ResType kStyles = FourCC("styl");
 
 ScrapRef CurrentScrap() {
     ScrapRef scrap = nullptr;
@@ -156,6 +160,40 @@ Boolean CClipboard::GetGlobalScrap(ResType type, Handle data) {
 
 void CClipboard::EmptyGlobalScrap() { XThrowIfError(UCarbon::ClearCurrentScrap()); }
 
+void CClipboard::CopyTEScrapToGlobalScrap(Boolean clearFirst) {
+    if (clearFirst) EmptyGlobalScrap();
+    ScrapRef scrap = CurrentScrap();
+    const std::vector<UInt8>& text = XTextEngine::GetScrapText();
+    XThrowIfError(UCarbon::PutScrapFlavor(scrap, kText, kScrapFlavorMaskNone, SInt32(text.size()), text.data()));
+    const std::vector<XTextStyleRun>& runs = XTextEngine::GetScrapRuns();
+    if (runs.empty()) return;
+    std::vector<UInt8> styles = XTextStyleScrap::Write(runs);
+    XThrowIfError(UCarbon::PutScrapFlavor(scrap, kStyles, kScrapFlavorMaskNone, SInt32(styles.size()), styles.data()));
+}
+
+void CClipboard::CopyGlobalScrapToTEScrap() {
+    ScrapRef scrap = CurrentScrap();
+    SInt32 size = 0;
+    OSStatus err = UCarbon::GetScrapFlavorSize(scrap, kText, &size);
+    if (err == noTypeErr) {
+        XTextEngine::ClearScrap();
+        return;
+    }
+    XThrowIfError(err);
+    std::vector<UInt8> text(static_cast<size_t>(std::max<SInt32>(size, 0)));
+    XThrowIfError(UCarbon::GetScrapFlavorData(scrap, kText, &size, text.data()));
+    text.resize(size_t(size));
+    std::vector<XTextStyleRun> runs;
+    SInt32 styleSize = 0;
+    if (UCarbon::GetScrapFlavorSize(scrap, kStyles, &styleSize) == 0 && styleSize > 0) {
+        std::vector<UInt8> styles(static_cast<size_t>(styleSize));
+        if (UCarbon::GetScrapFlavorData(scrap, kStyles, &styleSize, styles.data()) == 0 &&
+            !XTextStyleScrap::Read(styles.data(), styleSize, SInt32(text.size()), &runs))
+            runs.clear();
+    }
+    XTextEngine::SetScrap(text.data(), SInt32(text.size()), runs.empty() ? nullptr : &runs);
+}
+
 // ---------------------------------------------------------------- conversion
 
 void CClipboard::ScrapConverted() {
@@ -205,11 +243,33 @@ void CClipboard::UpdateClipboardWindow() {
     itsClipView->Show();
 }
 
-// The picture pane and the text pane are not there yet: no type has a
-// view, and the scroll pane stays empty.
-CPane* CClipboard::MakeClipView(ResType, Handle data) {
+// The picture pane is not there yet: a picture shows nothing.
+CPane* CClipboard::MakeClipView(ResType type, Handle data) {
+    if (type != kText || !itsScrollPane) {
+        XForgetHandle(&data);
+        return nullptr;
+    }
+    CEditText* view = nullptr;
+    try {
+        view = New<CEditText>(&CEditText::IEditText, static_cast<CView*>(itsScrollPane),
+                              static_cast<CBureaucrat*>(itsScrollPane), SInt16(1), SInt16(1), SInt32(0), SInt32(0),
+                              sizingElastic, sizingElastic, SInt16(0));
+        view->Specify(FALSE, FALSE, FALSE);
+        FitWithMargins(view);
+        view->SetTextHandle(data);
+    } catch (...) {
+        CObject::ForgetCObject(&view);
+        XForgetHandle(&data);
+        throw;
+    }
     XForgetHandle(&data);
-    return nullptr;
+    return view;
+}
+
+void CClipboard::FitWithMargins(CPane* view) {
+    view->FitToEnclosure(TRUE, TRUE);
+    Rect margins = {2, 2, -2, -2};
+    view->ChangeSize(&margins, FALSE);
 }
 
 // ---------------------------------------------------------------- suspend, resume, close

@@ -5,7 +5,8 @@
 //
 // The clipboard keeps no copy of its own: every put goes straight to the
 // system clipboard (XScrap) and every get reads from it, flavour by
-// flavour (four-character types; 'TEXT' is Mac Roman, 'PICT' PNG bytes).
+// flavour (four-character types; 'TEXT' is Mac Roman, 'PICT' PNG bytes,
+// 'styl' the style runs of the text beside it).
 // A missing flavour is no error: false, size 0, no block. The window's
 // scroll pane shows a picture rather than text when both are there; the
 // view comes from MakeClipView, which makes none for a type it has no pane
@@ -47,10 +48,17 @@ public:
     // Resizes data to the flavour and fills it; FALSE when it is missing.
     virtual Boolean GetGlobalScrap(ResType type, Handle data);
     static void EmptyGlobalScrap();
+    // The text panes' private scrap (the text engine's) and the system
+    // clipboard: its text goes up as 'TEXT', its style runs, when it has
+    // them, as 'styl' beside it. Coming down, style data that does not fit
+    // the text is dropped and the text kept; no 'TEXT' empties the scrap.
+    static void CopyTEScrapToGlobalScrap(Boolean clearFirst);
+    static void CopyGlobalScrapToTEScrap();
 
     // --- The window.
-    // The view showing the data inside the scroll pane (it takes the
-    // block), or NULL (the block is freed).
+    // The view showing the data inside the scroll pane, or NULL: text
+    // shows in a read-only text pane with margins of 2 (the block is
+    // freed); any other type shows nothing (the block is freed).
     virtual CPane* MakeClipView(ResType type, Handle data);
     // The clipboard's data is always the system's: nothing to convert.
     virtual void ConvertGlobal() {}
@@ -73,6 +81,8 @@ public:
 protected:
     ~CClipboard() override = default;
     void MakeWindow();
+    // Fits a view to the scroll pane's inside, 2 pixels in from each edge.
+    static void FitWithMargins(CPane* view);
 
     CPane* itsClipView = nullptr;
     CScrollPane* itsScrollPane = nullptr;

@@ -4,6 +4,11 @@
 //   view <window number> <view id> <class> <top> <left> <bottom> <right>
 // with the view's frame in its window's coordinates and the class's own
 // name (no namespace). A hidden view's subviews are left out with it.
+// After the line of a text pane, its text and selection:
+//   text <window number> <view id> <selStart> <selEnd> <text>
+// the text as the pane lets it be inspected (a password field its mask),
+// in UTF-8, with CR written \r, LF \n and a backslash \\, so that the
+// line stays one line.
 #pragma once
 
 #include <string>
@@ -20,4 +25,6 @@ public:
     static void AppendTree(UInt32 windowNumber, CView* root, std::string* text);
     // The dynamic class of the view, as written: "CScrollPane".
     static std::string ClassName(CView* view);
+    // The text line's form of Mac Roman text.
+    static std::string InspectedText(const std::string& macRoman);
 };

@@ -50,6 +50,9 @@ public:
     // The longest time between a mouse-up and the next mouse-down of a
     // double click, in ticks (half a second without a window system).
     virtual UInt32 GetDoubleClickTime() { return 30; }
+    // Ticks between two blinks of a text caret (the window system's flash
+    // time is one whole on-off cycle); half a second without one.
+    virtual UInt32 GetCaretTime() { return 30; }
 
     // One repeating timer; installing again replaces it. 0 or an error code.
     virtual OSErr InstallIdleTimer(UInt32 milliseconds, IdleProc proc, void* data);

@@ -5,6 +5,7 @@
 // of the framework's windows, per bar menu and per counter:
 //   window <number> <X window id> <kind> <top> <left> <bottom> <right> <title>
 //   view <window number> <view id> <class> <top> <left> <bottom> <right>
+//   text <window number> <view id> <selStart> <selEnd> <text>
 //   menu <menu id> open|closed <enabled items, "1,3,4", or -> <title>
 //   turns <n>
 //   idle <n>

@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QSocketNotifier>
+#include <QStyleHints>
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
@@ -151,6 +152,14 @@ Boolean XQtEventSource::StillDown() { return QGuiApplication::mouseButtons() != 
 
 UInt32 XQtEventSource::GetDoubleClickTime() {
     return UInt32(std::max(0, QApplication::doubleClickInterval())) * 60 / 1000;
+}
+
+// A flash time of 0 (or less) means a caret that does not blink: the
+// longest sleep a text pane allows then is a second.
+UInt32 XQtEventSource::GetCaretTime() {
+    int flash = QGuiApplication::styleHints()->cursorFlashTime();
+    if (flash <= 0) return 60;
+    return std::max<UInt32>(1, UInt32(flash / 2) * 60 / 1000);
 }
 
 OSErr XQtEventSource::InstallIdleTimer(UInt32 milliseconds, IdleProc proc, void* data) {

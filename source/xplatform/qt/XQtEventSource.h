@@ -35,6 +35,7 @@ public:
     static UInt32 CountPointerQueries();
     // The style's double-click interval.
     UInt32 GetDoubleClickTime() override;
+    UInt32 GetCaretTime() override;
     OSErr InstallIdleTimer(UInt32 milliseconds, IdleProc proc, void* data) override;
     OSErr RemoveIdleTimer() override;
 

@@ -63,6 +63,16 @@ void Click(XCanvasWindow* window, SInt32 button, UInt32 modifiers, SInt16 h, SIn
                       Qt::KeyboardModifiers(modifiers), QPoint(h, v));
 }
 
+void ShiftClick(XCanvasWindow* window, SInt16 h, SInt16 v) { Click(window, kLeft, kShift, h, v); }
+
+// QTest's own double click adds a double-click event, which a widget takes
+// as a third press; the window system's order of two plain clicks is what
+// the framework counts.
+void DoubleClick(XCanvasWindow* window, SInt16 h, SInt16 v) {
+    Click(window, kLeft, 0, h, v);
+    Click(window, kLeft, 0, h, v);
+}
+
 namespace {
 Qt::MouseButton QtButton(SInt32 button) { return button == kRight ? Qt::RightButton : Qt::LeftButton; }
 QWindow* Handle(XCanvasWindow* window) { return Widget(window)->windowHandle(); }

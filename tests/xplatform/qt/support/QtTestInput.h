@@ -28,6 +28,12 @@ void PinPlatform();
 // with the platform pinned, and installed as the current event source.
 XQtEventSource* Source();
 void Click(XCanvasWindow* window, SInt32 button, UInt32 modifiers, SInt16 h, SInt16 v);
+// A left click with Shift held (what extends a text selection).
+void ShiftClick(XCanvasWindow* window, SInt16 h, SInt16 v);
+// Two left clicks at one point, well within the double-click time: the
+// framework counts the second as a double click when it takes both
+// within that time (run its loop between them or after, as for Click).
+void DoubleClick(XCanvasWindow* window, SInt16 h, SInt16 v);
 // A button pressed on the window and held, through the window system's
 // path: Qt's button state says it is down (as a loop that tracks the
 // mouse asks) until Release. ReleaseWhen lets it go from Qt's loop (which
