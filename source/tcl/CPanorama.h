@@ -38,7 +38,7 @@ public:
     // Values below 1 become 1.
     virtual void SetScales(SInt16 h, SInt16 v);
     void GetScales(SInt16* h, SInt16* v) const;
-    void SetScrollPane(CScrollPane* pane) { itsScrollPane = pane; }
+    virtual void SetScrollPane(CScrollPane* pane) { itsScrollPane = pane; }
     CScrollPane* GetScrollPane() const { return itsScrollPane; }
     virtual void GetSteps(SInt16* h, SInt16* v);
     virtual void GetHomePosition(LongPt* home);
