@@ -400,8 +400,10 @@ void CWindow::Update() {
     Rect all = {0, 0, canvas->GetHeight(), canvas->GetWidth()};
     canvas->BeginUpdate();
     try {
-        // A pane drawn last left its own clip behind.
+        // A pane drawn last left its own clip behind; the origin changes
+        // under the pane prepared last, which must prepare again.
         port->SetOrigin(0, 0);
+        ForceNextPrepare();
         port->ClipRect(&all);
         port->RGBBackColor(&itsContentColor);
         port->EraseRect(&all);

@@ -58,9 +58,18 @@ XQtEventSource* Source() {
     return source;
 }
 
+namespace {
+// A point of the content in the widget's own coordinates: a window with a
+// bar of its own shows its content below the bar.
+QPoint ContentPoint(XCanvasWindow* window, SInt16 h, SInt16 v) {
+    Rect content = window->GetScreenBounds();
+    return Widget(window)->mapFromGlobal(QPoint(content.left + h, content.top + v));
+}
+}  // namespace
+
 void Click(XCanvasWindow* window, SInt32 button, UInt32 modifiers, SInt16 h, SInt16 v) {
     QTest::mouseClick(Widget(window), button == kRight ? Qt::RightButton : Qt::LeftButton,
-                      Qt::KeyboardModifiers(modifiers), QPoint(h, v));
+                      Qt::KeyboardModifiers(modifiers), ContentPoint(window, h, v));
 }
 
 void ShiftClick(XCanvasWindow* window, SInt16 h, SInt16 v) { Click(window, kLeft, kShift, h, v); }
@@ -79,14 +88,17 @@ QWindow* Handle(XCanvasWindow* window) { return Widget(window)->windowHandle(); 
 }  // namespace
 
 void Press(XCanvasWindow* window, SInt32 button, UInt32 modifiers, SInt16 h, SInt16 v) {
-    QTest::mousePress(Handle(window), QtButton(button), Qt::KeyboardModifiers(modifiers), QPoint(h, v));
+    QTest::mousePress(Handle(window), QtButton(button), Qt::KeyboardModifiers(modifiers), ContentPoint(window, h, v));
 }
 
 void Release(XCanvasWindow* window, SInt32 button, UInt32 modifiers, SInt16 h, SInt16 v) {
-    QTest::mouseRelease(Handle(window), QtButton(button), Qt::KeyboardModifiers(modifiers), QPoint(h, v));
+    QTest::mouseRelease(Handle(window), QtButton(button), Qt::KeyboardModifiers(modifiers),
+                        ContentPoint(window, h, v));
 }
 
-void MoveMouse(XCanvasWindow* window, SInt16 h, SInt16 v) { QTest::mouseMove(Handle(window), QPoint(h, v)); }
+void MoveMouse(XCanvasWindow* window, SInt16 h, SInt16 v) {
+    QTest::mouseMove(Handle(window), ContentPoint(window, h, v));
+}
 
 namespace {
 
@@ -111,13 +123,15 @@ void When(XCanvasWindow* window, std::function<bool()> until, int boundMs, std::
 
 void ReleaseWhen(XCanvasWindow* window, SInt32 button, SInt16 h, SInt16 v, std::function<bool()> until,
                  int boundMs) {
-    When(window, std::move(until), boundMs, [button, h, v](QWindow* handle) {
-        QTest::mouseRelease(handle, QtButton(button), Qt::KeyboardModifiers(), QPoint(h, v));
+    QPoint at = ContentPoint(window, h, v);
+    When(window, std::move(until), boundMs, [button, at](QWindow* handle) {
+        QTest::mouseRelease(handle, QtButton(button), Qt::KeyboardModifiers(), at);
     });
 }
 
 void MoveWhen(XCanvasWindow* window, SInt16 h, SInt16 v, std::function<bool()> until, int boundMs) {
-    When(window, std::move(until), boundMs, [h, v](QWindow* handle) { QTest::mouseMove(handle, QPoint(h, v)); });
+    QPoint at = ContentPoint(window, h, v);
+    When(window, std::move(until), boundMs, [at](QWindow* handle) { QTest::mouseMove(handle, at); });
 }
 
 Boolean AnyButtonDown() { return QGuiApplication::mouseButtons() != Qt::NoButton; }
@@ -160,7 +174,8 @@ Boolean WaitExposed(XCanvasWindow* window) { return QTest::qWaitForWindowExposed
 
 RGBColor ShownPixel(XCanvasWindow* window, SInt16 h, SInt16 v) {
     QWidget* widget = Widget(window);
-    QColor c = widget->screen()->grabWindow(widget->winId(), h, v, 1, 1).toImage().pixelColor(0, 0);
+    QPoint at = ContentPoint(window, h, v);
+    QColor c = widget->screen()->grabWindow(widget->winId(), at.x(), at.y(), 1, 1).toImage().pixelColor(0, 0);
     return RGBColor{UInt16(c.red() * 257), UInt16(c.green() * 257), UInt16(c.blue() * 257)};
 }
 
@@ -329,5 +344,7 @@ void MovePointer(XCanvasWindow* window, SInt16 h, SInt16 v) {
 }
 
 void PutForeignClipboardText(const char* utf8) { QGuiApplication::clipboard()->setText(QString::fromUtf8(utf8)); }
+
+std::string ClipboardText() { return QGuiApplication::clipboard()->text().toStdString(); }
 
 }  // namespace qttest

@@ -1,7 +1,8 @@
 // Input for the GUI's tests, through QtTest, without Qt in the tests'
-// own headers: clicks and keys on a canvas window, delivered at once
-// (QTest's functions) or posted for Qt to deliver when it next runs its
-// loop (what a user typing during a long operation does). Modifiers are
+// own headers: clicks and keys on a canvas window (points in its
+// content's coordinates, below the bar of a window that has one),
+// delivered at once (QTest's functions) or posted for Qt to deliver when
+// it next runs its loop (what a user typing during a long operation does). Modifiers are
 // Qt's values: 0x04000000 Ctrl, 0x02000000 Shift, 0x08000000 Alt.
 #pragma once
 
@@ -116,5 +117,7 @@ void MovePointer(XCanvasWindow* window, SInt16 h, SInt16 v);
 
 // Another program puts text (UTF-8) on the system clipboard.
 void PutForeignClipboardText(const char* utf8);
+// The plain text the system clipboard offers other programs (UTF-8).
+std::string ClipboardText();
 
 }  // namespace qttest
