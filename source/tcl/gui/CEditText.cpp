@@ -58,17 +58,18 @@ void CEditText::IEditTextX() {
     CalcTERects();
 }
 
-void CEditText::MakeMacTE() {
-    LongRect dest, view;
-    LongRect interior;
+void CEditText::MakeMacTE() { MakeEngine(FALSE); }
+
+void CEditText::MakeEngine(Boolean multiStyle) {
+    LongRect interior, view;
     GetInterior(&interior);
     FrameToDrawingR(&interior, &view);
-    dest = view;
+    LongRect dest = view;
     dest.right = lineWidth > 0 ? dest.left + lineWidth : view.right;
     XTextStyle style;
     style.size = 12;
     try {
-        macTE = new XTextEngine(GetTextMetrics(), &dest, &view, &style, FALSE);
+        macTE = new XTextEngine(GetTextMetrics(), &dest, &view, &style, multiStyle);
     } catch (const std::bad_alloc&) {
         macTE = nullptr;
     }

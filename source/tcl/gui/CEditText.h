@@ -132,6 +132,8 @@ protected:
 
     // The engine over the interior; -108 when it cannot be made.
     virtual void MakeMacTE();
+    // A single- or multi-style engine over the interior, in 12-pixel text.
+    void MakeEngine(Boolean multiStyle);
     // Refreshes what the engine's last change touched.
     void RefreshChanged();
     // Drawing coordinates of a frame point and back.

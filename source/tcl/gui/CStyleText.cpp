@@ -31,21 +31,7 @@ void CStyleText::IStyleTextX() {
     AdjustBounds();
 }
 
-void CStyleText::MakeMacTE() {
-    LongRect interior, view;
-    GetInterior(&interior);
-    FrameToDrawingR(&interior, &view);
-    LongRect dest = view;
-    dest.right = lineWidth > 0 ? dest.left + lineWidth : view.right;
-    XTextStyle style;
-    style.size = kStyleTextDefaultSize;
-    try {
-        macTE = new XTextEngine(GetTextMetrics(), &dest, &view, &style, TRUE);
-    } catch (const std::bad_alloc&) {
-        macTE = nullptr;
-    }
-    XThrowIfNULL(macTE);
-}
+void CStyleText::MakeMacTE() { MakeEngine(TRUE); }
 
 void CStyleText::SetScrollPane(CScrollPane* pane) {
     CEditText::SetScrollPane(pane);
