@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "CEditText.h"
 #include "CPanorama.h"
 #include "TestSupport.h"
+#include "support/FixedTextMetrics.h"
 
 namespace {
 
@@ -47,6 +49,44 @@ TEST(InspectorViews, VisibleViewsInDrawingOrderWithWindowRectanglesAndTheirClass
               "view 3 9 CPanorama 0 150 80 250\n");
     EXPECT_EQ(UInspectorViews::ClassName(root), "RootPane");
     CObject::ForgetCObject(&root);
+}
+
+// Shows its text as bullets (0xA5 in Mac Roman), as a password field does.
+class MaskedText : public CEditText {
+public:
+    std::string GetInspectedText() override { return std::string(size_t(GetLength()), char(0xA5)); }
+
+protected:
+    ~MaskedText() override = default;
+};
+
+// A text pane adds its text and selection after its view line: UTF-8,
+// with CR, LF and the backslash escaped so that the line stays one line;
+// a pane may show something else than its characters.
+TEST(InspectorViews, TextPanesShowTheirTextAndSelection) {
+    FixedTextMetrics metrics;
+    XTextMetrics* saved = CEditText::SetTextMetrics(&metrics);
+    RootPane* root = New<RootPane>(&RootPane::IRootPane);
+    auto makeText = [&](auto* pane, SInt32 id, SInt32 vEncl) {
+        pane->IEditText(root, nullptr, 100, 32, 0, vEncl, sizingFollowLeft, sizingFollowTop, 0);
+        pane->SetID(id);
+    };
+    CEditText* text = New<CEditText>([&](CEditText* p) { makeText(p, 4, 0); });
+    const std::string bytes = "caf\x8E\rto\\x\n";
+    text->SetTextPtr(bytes.data(), SInt32(bytes.size()));
+    text->SetSelection(1, 3, FALSE);
+    MaskedText* masked = New<MaskedText>([&](MaskedText* p) { makeText(p, 5, 40); });
+    masked->SetTextPtr("secret", 6);
+
+    std::string lines;
+    UInspectorViews::AppendTree(2, root, &lines);
+    EXPECT_EQ(lines,
+              "view 2 4 CEditText 0 0 32 100\n"
+              "text 2 4 1 3 caf\xC3\xA9\\rto\\\\x\\n\n"
+              "view 2 5 MaskedText 40 0 72 100\n"
+              "text 2 5 6 6 \xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\n");
+    CObject::ForgetCObject(&root);
+    CEditText::SetTextMetrics(saved);
 }
 
 }  // namespace
