@@ -372,6 +372,23 @@ TEST_F(GUIEditText, WholeLinesCutTheFrameToALineAndEndNeedsAScrollPane) {
     EXPECT_EQ(Text(pane), std::string(40, '\r'));
 }
 
+// Scroll steps: twice the widest character across and a line down, unless
+// the panorama has steps or scales of its own.
+TEST_F(GUIEditText, StepsAreTwoCharactersAndALine) {
+    CEditText* pane = NewPane();
+    SInt16 h = 0, v = 0;
+    pane->GetSteps(&h, &v);
+    EXPECT_EQ(h, 14);
+    EXPECT_EQ(v, 16);
+    pane->DoCommand(CAbstractText::cmdDoubleSpace);
+    pane->GetSteps(&h, &v);
+    EXPECT_EQ(v, 32);
+    pane->SetScales(2, 2);
+    pane->GetSteps(&h, &v);
+    EXPECT_EQ(h, 1);
+    EXPECT_EQ(v, 1);
+}
+
 // The caret follows the selection out of the frame: a caret below it
 // brings its line to the bottom.
 TEST_F(GUIEditText, TypingBelowTheFrameScrollsTheCaretIntoView) {
@@ -387,6 +404,19 @@ TEST_F(GUIEditText, TypingBelowTheFrameScrollsTheCaretIntoView) {
     pane->ScrollToSelection();
     pane->GetPosition(&position);
     EXPECT_EQ(position.v, 0);
+
+    // Far past what 16-bit coordinates reach, points and offsets still
+    // agree.
+    SetText(pane, std::string(3000, '\r') + "end");
+    pane->SetSelection(3001, 3001, FALSE);
+    pane->ScrollToSelection();
+    pane->GetPosition(&position);
+    EXPECT_EQ(position.v, 3001 * 16 - 96);
+    LongPt point;
+    pane->GetCharPoint(3001, &point);
+    EXPECT_EQ(point.v, 3000 * 16 + 12);
+    EXPECT_EQ(point.h, 7);
+    EXPECT_EQ(pane->GetCharOffset(&point), 3001);
 }
 
 }  // namespace

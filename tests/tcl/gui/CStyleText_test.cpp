@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "CPrinter.h"
 #include "CScrollPane.h"
 #include "CStyleTEClipboard.h"
 #include "CStyleTEEditTask.h"
@@ -165,6 +166,49 @@ TEST_F(GUIStyleText, StyleDataThatDoesNotFitTheTextIsPassedOver) {
     pane->DoCommand(CAbstractText::cmdPaste);
     EXPECT_EQ(Text(pane), "xyz");
     EXPECT_EQ(StyleAt(pane, 1).face, 0);
+}
+
+// A printer with a page 500 x 40 points that prints nothing.
+class ShortPagePrinter : public CPrinter {
+public:
+    void GetPageSize(SInt16* width, SInt16* height, Boolean) override {
+        *width = 500;
+        *height = 40;
+    }
+
+protected:
+    ~ShortPagePrinter() override = default;
+};
+
+// Pages end at whole lines: with lines of their own heights a line that
+// does not fit whole starts the next page at its top; with one line height
+// the page is cut to a whole number of lines.
+TEST_F(GUIStyleText, PagesBreakBetweenLines) {
+    auto* printer = New<ShortPagePrinter>(&ShortPagePrinter::IPrinterGrid);
+    auto tops = [&] {
+        SInt16 columns = 0, rows = 0;
+        printer->GetStripCount(&columns, &rows);
+        std::vector<std::pair<SInt32, SInt32>> pages;
+        for (SInt16 page = 1; page <= rows; ++page) {
+            LongRect area;
+            printer->GetPageArea(page, &area);
+            pages.push_back({area.top, area.bottom - area.top});
+        }
+        return pages;
+    };
+    using Pages = std::vector<std::pair<SInt32, SInt32>>;
+    CStyleText* styled = NewStyled();
+    SetText(styled, "a\rb\rc\rd");
+    styled->SetSelection(2, 3, FALSE);
+    styled->SetFontSize(24);  // line 2 is 31 high, the others 16
+    styled->Paginate(printer, 500, 40);
+    EXPECT_EQ(tops(), (Pages{{0, 16}, {16, 31}, {47, 40}}));
+
+    CEditText* plain = NewPane();
+    SetText(plain, "a\rb\rc\rd\re");
+    plain->Paginate(printer, 500, 40);
+    EXPECT_EQ(tops(), (Pages{{0, 32}, {32, 32}, {64, 32}}));
+    printer->Dispose();
 }
 
 class StyleClipboardApp : public CApplication {
