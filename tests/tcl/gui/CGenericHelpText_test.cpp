@@ -1,0 +1,232 @@
+// Help text: markup loaded with its anchors, resources, size and the
+// text's own behaviour, measured by the fixed-width fake font (7 pixels a
+// byte; size 9 lines 12 high); then clicks on anchors in a window, whose
+// URLs go to a recorder standing in for the system's URL opener.
+#include "CGenericHelpText.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CAnchorList.h"
+#include "TestSupport.h"
+#include "XLauncher.h"
+#include "support/PaneWindow.h"
+#include "support/TextPanes.h"
+
+namespace {
+
+using guitest::TextPaneTest;
+using tqtest::MakeP;
+using tqtest::P;
+
+constexpr UInt32 kHelpRset = 0x52736574;  // 'Rset'
+constexpr SInt32 kHelpAnchorCmd = 5000;
+
+// "Press Reset or here.": "Reset" a key anchor, "here" a URL anchor.
+const std::string kHelpMarkup =
+    "Press \xB2" "2U#Rset\xB3" "Reset\xB2P0\xB3 or \xB2U=http://x.example/\xB3here\xB2P\xB3.";
+
+class GUIHelpText : public TextPaneTest {
+protected:
+    void SetUp() override {
+        TextPaneTest::SetUp();
+        window = std::make_unique<guitest::PaneWindow>(200, 200);
+        help = New<CGenericHelpText>([&](CGenericHelpText* p) {
+            p->IGenericHelpText(window->top, keeper, 180, 100, 10, 10, sizingFollowLeft, sizingFollowTop, 0);
+        });
+        XLauncher::SetProgramPath("xdg-open", opener.Program());
+    }
+    void TearDown() override {
+        XLauncher::SetProgramPath("xdg-open", "");
+        CObject::ForgetCObject(&help);
+        window.reset();
+        TextPaneTest::TearDown();
+    }
+
+    void Load(const std::string& markup, Boolean styled = TRUE) {
+        help->LoadTextFromStr255(MakeP(markup).data(), styled);
+    }
+    // The middle of the character at offset, in window coordinates.
+    Point WindowPointOf(SInt32 offset) {
+        LongPt frame;
+        help->GetCharPoint(offset, &frame);
+        frame.h += 3;
+        frame.v -= 3;
+        Point where;
+        help->FrameToWind(&frame, &where);
+        return where;
+    }
+    // A click at the character at offset, the mouse let go at the step
+    // given, after moving it to release (window coordinates) when asked.
+    void ClickAnchor(SInt32 offset, const Point* release = nullptr) {
+        Point down = WindowPointOf(offset);
+        guitest::HeldMouse mouse;
+        mouse.mouse = window->Global(down.h, down.v);
+        mouse.onStep = [&](int step) {
+            if (release && step == 1) mouse.mouse = window->Global(release->h, release->v);
+            if (step == (release ? 2 : 1)) mouse.Release();
+        };
+        window->Click(down.h, down.v);
+    }
+    // What a URL opener was given, once it ran; empty after 10 s.
+    static std::vector<std::string> OpenedURL(const tqtest::ArgumentRecorder& recorder) {
+        for (int i = 0; i < 1000; ++i) {
+            XLauncher::Reap();
+            std::vector<std::string> args = recorder.Arguments();
+            if (!args.empty()) return args;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return {};
+    }
+
+    std::unique_ptr<guitest::PaneWindow> window;
+    CGenericHelpText* help = nullptr;
+    tqtest::ArgumentRecorder opener;
+};
+
+}  // namespace
+
+// Markup gives the visible text, the underlined anchor runs and the anchor
+// list; unstyled, the runs go and the list stays. The caller's text is
+// left as it was.
+TEST_F(GUIHelpText, MarkupLoadsTheTextItsStylesAndItsAnchors) {
+    Handle markup = XNewHandle(kHelpMarkup.data(), SInt32(kHelpMarkup.size()));
+    help->LoadTextFromHandle(markup, TRUE);
+    EXPECT_EQ(std::string(*markup, size_t(XGetHandleSize(markup))), kHelpMarkup);
+    XDisposeHandle(markup);
+    EXPECT_EQ(Text(help), "Press Reset or here.");
+
+    XTextStyle style;
+    help->GetCharStyle(6, &style);
+    EXPECT_EQ(style.font, 4);
+    EXPECT_EQ(style.size, 9);
+    EXPECT_EQ(style.face, underline);
+    EXPECT_EQ(style.color.blue, 65535);
+    help->GetCharStyle(11, &style);
+    EXPECT_EQ(style.face, 0);
+    EXPECT_EQ(style.color.blue, 0);
+
+    struct Case {
+        SInt32 offset;
+        Boolean found;
+        SInt32 start, end;
+    } cases[] = {
+        {8, TRUE, 6, 11}, {6, TRUE, 6, 11}, {10, TRUE, 6, 11}, {16, TRUE, 15, 19},
+        {2, TRUE, 2, 2},  // no anchor there: an empty run
+        {20, FALSE, 0, 0}, {-1, FALSE, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SInt32 start = 0, end = 0;
+        EXPECT_EQ(help->FindAnchor(c.offset, &start, &end), c.found) << c.offset;
+        if (!c.found) continue;
+        EXPECT_EQ(start, c.start) << c.offset;
+        EXPECT_EQ(end, c.end) << c.offset;
+    }
+    EXPECT_EQ(help->FindAnchorKey(6), kHelpRset);
+    Str255 url;
+    EXPECT_TRUE(help->FindAnchorURL(15, url));
+    EXPECT_EQ(P(url), "http://x.example/");
+    EXPECT_FALSE(help->FindAnchorURL(6, url));
+    EXPECT_EQ(P(url), "");
+    EXPECT_EQ(help->FindAnchorHelpIndex(15), 5);
+    help->GetTextRange(url, 6, 11);
+    EXPECT_EQ(P(url), "Reset");
+    help->GetTextRange(url, 15, 1000);
+    EXPECT_EQ(P(url), "here.");
+
+    Load(kHelpMarkup, FALSE);
+    EXPECT_EQ(Text(help), "Press Reset or here.");
+    EXPECT_FALSE(help->CharInAnchor(8));
+    EXPECT_EQ(help->FindAnchorKey(6), kHelpRset);
+}
+
+// A text resource comes with its style resource and without anchors; a
+// missing one throws -192; clearing hands the keyboard back.
+TEST_F(GUIHelpText, ResourcesLoadWithTheirStylesAndClearingHandsTheKeyboardBack) {
+    Load(kHelpMarkup);
+    help->LoadTextFromResource(300);
+    EXPECT_EQ(Text(help), "Plain bold");
+    XTextStyle style;
+    help->GetCharStyle(7, &style);
+    EXPECT_EQ(style.face, bold);
+    help->GetCharStyle(2, &style);
+    EXPECT_EQ(style.face, 0);
+    EXPECT_EQ(help->FindAnchorKey(6), 0u);
+    EXPECT_EQ(Selection(help), (std::pair<SInt32, SInt32>{0, 0}));
+    EXPECT_EQ(CodeOf([&] { help->LoadTextFromResource(301); }), kErrResNotFound);
+    EXPECT_EQ(Text(help), "Plain bold");
+
+    help->BecomeGopher(TRUE);
+    ASSERT_EQ(gGopher, help);
+    help->ClearText();
+    EXPECT_EQ(help->GetLength(), 0);
+    EXPECT_EQ(gGopher, keeper);
+}
+
+// The size is the widest line's and all lines' height; keys go to the
+// supervisor; the text is never selected whole and hides an empty
+// selection.
+TEST_F(GUIHelpText, SizeKeysAndSelection) {
+    Load("ab\rabcd\r\xB2+\xB3x");
+    SInt16 width = 0, height = 0;
+    help->CalculateSize(&width, &height);
+    EXPECT_EQ(width, 4 * 7);
+    EXPECT_EQ(height, 12 + 12 + 16);
+
+    Key(help, 'x');
+    EXPECT_EQ(keeper->keys, std::vector<char>{'x'});
+    EXPECT_EQ(Text(help), "ab\rabcd\rx");
+
+    help->BecomeGopher(TRUE);
+    help->SetSelection(1, 3, FALSE);
+    EXPECT_TRUE(help->GetMacTE()->IsActive());
+    help->SelectAll(FALSE);
+    EXPECT_EQ(Selection(help), (std::pair<SInt32, SInt32>{1, 3}));
+    help->SetSelection(2, 2, FALSE);
+    EXPECT_FALSE(help->GetMacTE()->IsActive());
+}
+
+// A click on a key anchor with an anchor command sends the command, the
+// key left as the last anchor; nothing is opened. Released outside the
+// anchor, nothing happens at all.
+TEST_F(GUIHelpText, AClickOnAKeyAnchorSendsTheAnchorCommandUnlessReleasedOutside) {
+    Load(kHelpMarkup);
+    help->SetAnchorCmd(kHelpAnchorCmd);
+    Point outside = WindowPointOf(2);
+    ClickAnchor(8, &outside);
+    EXPECT_TRUE(keeper->commands.empty());
+    EXPECT_EQ(help->GetLastAnchor(), 0u);
+
+    ClickAnchor(8);
+    EXPECT_EQ(keeper->commands, std::vector<SInt32>{kHelpAnchorCmd});
+    EXPECT_EQ(help->GetLastAnchor(), kHelpRset);
+    EXPECT_FALSE(opener.Ran());
+}
+
+// Without an anchor command a click opens: the URL anchor's URL; the URL
+// string list 800 gives underlined words; words it lacks are opened as
+// they stand. Each case is one click and the opener's one argument.
+TEST_F(GUIHelpText, AnchorsOpenTheirURLTheirMappedURLOrTheirOwnWords) {
+    struct Case {
+        std::string markup;
+        SInt32 offset;
+        std::string url;
+    } cases[] = {
+        {kHelpMarkup, 16, "http://x.example/"},
+        {"An \xB2U\xB3SNMP\xB2P\xB3 probe", 4, "https://www.rfc-editor.org/rfc/rfc1157"},
+        {"\xB2U#Rset\xB3http://reset.example/\xB2P\xB3", 3, "http://reset.example/"},
+    };
+    for (const Case& c : cases) {
+        tqtest::ArgumentRecorder recorder;
+        XLauncher::SetProgramPath("xdg-open", recorder.Program());
+        Load(c.markup);
+        ClickAnchor(c.offset);
+        EXPECT_EQ(OpenedURL(recorder), std::vector<std::string>{c.url}) << c.markup;
+    }
+    EXPECT_TRUE(keeper->commands.empty());
+}
