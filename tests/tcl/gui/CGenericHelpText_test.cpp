@@ -230,3 +230,72 @@ TEST_F(GUIHelpText, AnchorsOpenTheirURLTheirMappedURLOrTheirOwnWords) {
     }
     EXPECT_TRUE(keeper->commands.empty());
 }
+
+// Over an anchor the cursor may move within the anchor's area (one line
+// high; across lines the rest of the first and the start of the last);
+// elsewhere within 2 x 2 pixels. The text stands at (10, 10) of the
+// window, 7 pixels a character, lines 12 high, 180 wide.
+TEST_F(GUIHelpText, TheCursorRegionIsTheAnchorsArea) {
+    RgnHandle rgn = NewRgn();
+    const Point origin = window->Global(0, 0);
+    // The region's bounds in window coordinates, as top, left, bottom, right.
+    auto regionAt = [&](Point at) {
+        help->AdjustCursor(at, rgn);
+        Rect r;
+        GetRegionBounds(rgn, &r);
+        return std::vector<int>{r.top - origin.v, r.left - origin.h, r.bottom - origin.v, r.right - origin.h};
+    };
+    Load(kHelpMarkup);
+    EXPECT_EQ(regionAt(WindowPointOf(8)), (std::vector<int>{10, 10 + 7 * 6, 22, 10 + 7 * 11}));
+    EXPECT_EQ(regionAt(Point{15, 15}), (std::vector<int>{14, 14, 16, 16}));
+
+    // 25 characters a line: "abc " ends the first line, "defghij" is the
+    // second.
+    Load("xxxxxxxxxxxxxxxxxx \xB2U\xB3" "abc defghij\xB2P\xB3");
+    ASSERT_EQ(help->FindLine(23), 1);
+    EXPECT_EQ(regionAt(WindowPointOf(20)), (std::vector<int>{10, 10, 34, 190}));
+    EXPECT_FALSE(PtInRgn(Point{SInt16(origin.v + 15), SInt16(origin.h + 20)}, rgn));
+    EXPECT_TRUE(PtInRgn(Point{SInt16(origin.v + 27), SInt16(origin.h + 20)}, rgn));
+    EXPECT_TRUE(PtInRgn(Point{SInt16(origin.v + 15), SInt16(origin.h + 180)}, rgn));
+    DisposeRgn(rgn);
+}
+
+// Menu anchors: the anchor under a point with its bounds, chosen when the
+// button comes up inside it; leaving it ends the choice at once.
+TEST_F(GUIHelpText, MenuAnchorsAreChosenByReleasingInsideThem) {
+    Load(kHelpMarkup);
+    Point at = WindowPointOf(8);
+    LongPt frame;
+    help->WindToFrame(at, &frame);
+    Point drawing;
+    help->FrameToQD(&frame, &drawing);
+    Rect bounds = {0, 0, 0, 0};
+    EXPECT_EQ(help->FindMenuAnchor(drawing, &bounds), 8);
+    EXPECT_EQ(bounds.right - bounds.left, 5 * 7);
+    EXPECT_EQ(bounds.bottom - bounds.top, 12);
+    LongPt plainFrame;
+    help->WindToFrame(WindowPointOf(2), &plainFrame);
+    Point plain;
+    help->FrameToQD(&plainFrame, &plain);
+    EXPECT_EQ(help->FindMenuAnchor(plain, &bounds), 0);
+
+    guitest::HeldMouse mouse;
+    mouse.mouse = window->Global(at.h, at.v);
+    mouse.onStep = [&](int step) {
+        if (step == 2) mouse.Release();
+    };
+    EXPECT_EQ(help->ChooseMenuAnchor(drawing), 8);
+    EXPECT_EQ(mouse.steps, 3);
+
+    mouse.steps = 0;
+    Point away = WindowPointOf(2);
+    mouse.onStep = [&](int step) {
+        if (step == 2) mouse.mouse = window->Global(away.h, away.v);
+    };
+    EXPECT_EQ(help->ChooseMenuAnchor(drawing), 0);
+    EXPECT_EQ(mouse.steps, 2);
+    EXPECT_ASSERTION(help->HiliteMenuAnchor(2, TRUE), "anchorStart < anchorEnd");
+    RgnHandle rgn = NewRgn();
+    EXPECT_ASSERTION(help->TrackAnchorDrag(6, rgn), "itsAnchorDef");
+    DisposeRgn(rgn);
+}
