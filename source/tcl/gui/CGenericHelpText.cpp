@@ -82,10 +82,12 @@ void CGenericHelpText::LoadTextFromHandle(Handle text, Boolean styled) {
         visible = XNewHandle(text);
         XThrowIfNULL(visible);
         std::vector<XTextStyleRun> runs = UHelpMarkup::StripStyleRuns(visible, anchors, GetTextMetrics());
+        // A text too long for the pane throws here, leaving text and
+        // anchors as they were.
+        SetTextHandle(visible);
         ForgetCObject(&itsAnchorList);
         itsAnchorList = anchors;
         anchors = nullptr;
-        SetTextHandle(visible);
         if (styled) SetStyleTextScrap(0, GetLength(), runs, TRUE);
     } catch (...) {
         ForgetCObject(&anchors);

@@ -143,6 +143,15 @@ TEST_F(GUIHelpText, MarkupLoadsTheTextItsStylesAndItsAnchors) {
     EXPECT_EQ(Text(help), "Press Reset or here.");
     EXPECT_FALSE(help->CharInAnchor(8));
     EXPECT_EQ(help->FindAnchorKey(6), kHelpRset);
+
+    // Too long for a text pane: refused, text and anchors kept.
+    const std::string tooLong = "\xB2#Zzzz\xB3" + std::string(32001, 'a');
+    Handle big = XNewHandle(tooLong.data(), SInt32(tooLong.size()));
+    EXPECT_EQ(CodeOf([&] { help->LoadTextFromHandle(big, TRUE); }), kErrParam);
+    XDisposeHandle(big);
+    EXPECT_EQ(Text(help), "Press Reset or here.");
+    EXPECT_EQ(help->FindAnchorKey(6), kHelpRset);
+    EXPECT_EQ(help->FindAnchorKey(0), 0u);
 }
 
 // A text resource comes with its style resource and without anchors; a
