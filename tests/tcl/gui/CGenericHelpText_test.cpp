@@ -12,8 +12,12 @@
 #include <thread>
 #include <vector>
 
+#include "CAnchorDef.h"
 #include "CAnchorList.h"
+#include "CDesktop.h"
+#include "RDragReference.h"
 #include "TestSupport.h"
+#include "XDrag.h"
 #include "XLauncher.h"
 #include "support/PaneWindow.h"
 #include "support/TextPanes.h"
@@ -307,4 +311,90 @@ TEST_F(GUIHelpText, MenuAnchorsAreChosenByReleasingInsideThem) {
     RgnHandle rgn = NewRgn();
     EXPECT_ASSERTION(help->TrackAnchorDrag(6, rgn), "itsAnchorDef");
     DisposeRgn(rgn);
+}
+
+namespace {
+
+// Says what an anchor is dragged as, and which key it was asked about.
+class TestAnchorDef : public CAnchorDef {
+public:
+    void ITestAnchorDef() {}
+    void GetAnchorDragData(UInt32 key, OSType* flavor, UInt32* value) override {
+        askedKey = key;
+        *flavor = FourCC("TQan");
+        *value = 0x01020304;
+    }
+    UInt32 askedKey = 0;
+
+protected:
+    ~TestAnchorDef() override = default;
+};
+
+// Takes drags of the anchor flavour and keeps the bytes dropped.
+class AnchorDropPane : public CPane {
+public:
+    void IAnchorDropPane(CWindow* window) {
+        IPane(window, window, 100, 50, 0, 140, sizingFollowLeft, sizingFollowTop);
+        Show();
+    }
+    Boolean DragWillAccept(DragReference drag) override { return RDragReference(drag).HasFlavor(1, FourCC("TQan")); }
+    Boolean DragDropped(DragReference dragRef) override {
+        RDragReference drag(dragRef);
+        char bytes[8];
+        SInt32 n = drag.GetFlavorData(1, FourCC("TQan"), bytes, sizeof bytes);
+        dropped = tqtest::Hex(std::string(bytes, size_t(n)));
+        return TRUE;
+    }
+    std::string dropped;
+
+protected:
+    ~AnchorDropPane() override = default;
+};
+
+}  // namespace
+
+// With an anchor definition, pulling an anchor past the drag distance
+// drags it: one item, the definition's flavour and 4-byte value for the
+// anchor's key; the anchor is not clicked.
+TEST_F(GUIHelpText, AnAnchorPulledAwayIsDraggedWithItsDefinitionsData) {
+    // A document window (template 1) holding a help text and, below it, a
+    // pane that takes the anchor's flavour.
+    CWindow* docWindow = New<CWindow>(&CWindow::IWindow, SInt16(1), Boolean(FALSE), gDesktop,
+                                      static_cast<CDirectorOwner*>(app));
+    docWindow->ChangeSize(200, 200, FALSE);
+    CObject::ForgetCObject(&help);
+    help = New<CGenericHelpText>([&](CGenericHelpText* p) {
+        p->IGenericHelpText(docWindow, keeper, 180, 100, 10, 10, sizingFollowLeft, sizingFollowTop, 0);
+    });
+    auto* target = New<AnchorDropPane>(&AnchorDropPane::IAnchorDropPane, docWindow);
+    docWindow->Select();
+    auto* canvas = static_cast<XCanvasWindow*>(docWindow->GetWindowPtr());
+    ASSERT_TRUE(qttest::WaitExposed(canvas));
+
+    Load(kHelpMarkup);
+    help->SetAnchorCmd(kHelpAnchorCmd);
+    auto* def = New<TestAnchorDef>(&TestAnchorDef::ITestAnchorDef);
+    help->SetAnchorDef(def);
+    std::vector<Boolean> answers;
+    XSetDragExecHook([&](void* data) -> SInt32 {
+        answers.push_back(qttest::DragEnter(canvas, data, 20, 160));
+        answers.push_back(qttest::Drop(canvas, data, 20, 160));
+        return answers.back() ? 1 : 0;
+    });
+    Point at = WindowPointOf(8);
+    qttest::MovePointer(canvas, at.h, at.v);
+    qttest::Press(canvas, qttest::kLeft, 0, at.h, at.v);
+    Rect content = canvas->GetScreenBounds();
+    gCurrentEvent = EventRecord{mouseDown, 0, 0, Point{SInt16(content.top + at.v), SInt16(content.left + at.h)}, 0};
+    qttest::MovePointer(canvas, SInt16(at.h + XDragStartDistance() + 2), at.v);
+    EXPECT_FALSE(help->TrackMouseInAnchor(8, TRUE));
+    qttest::Release(canvas, qttest::kLeft, 0, at.h, at.v);
+    XSetDragExecHook(nullptr);
+
+    EXPECT_EQ(def->askedKey, kHelpRset);
+    EXPECT_EQ(answers, (std::vector<Boolean>{TRUE, TRUE}));
+    EXPECT_EQ(target->dropped, "01020304");
+    EXPECT_TRUE(keeper->commands.empty());
+    CObject::ForgetCObject(&help);
+    docWindow->Dispose();
 }
