@@ -158,6 +158,28 @@ TEST_F(GUIHelpText, MarkupLoadsTheTextItsStylesAndItsAnchors) {
     EXPECT_EQ(help->FindAnchorKey(0), 0u);
 }
 
+// The short form fills its enclosure less 2 pixels a side; both forms are
+// read-only, selectable and not stylable.
+TEST_F(GUIHelpText, TheShortFormFillsItsEnclosureLessTwoPixels) {
+    auto* filled = New<CGenericHelpText>([&](CGenericHelpText* p) {
+        p->IGenericHelpText(window->top, keeper);
+    });
+    SInt16 width = 0, height = 0;
+    filled->GetLengths(&width, &height);
+    EXPECT_EQ(width, 196);
+    EXPECT_EQ(height, 196);
+    EXPECT_EQ(filled->GetHEncl(), 2);
+    EXPECT_EQ(filled->GetVEncl(), 2);
+    for (CGenericHelpText* pane : {filled, help}) {
+        Boolean editable = TRUE, selectable = FALSE, stylable = TRUE;
+        pane->GetSpecification(&editable, &selectable, &stylable);
+        EXPECT_FALSE(editable);
+        EXPECT_TRUE(selectable);
+        EXPECT_FALSE(stylable);
+    }
+    filled->Dispose();
+}
+
 // A text resource comes with its style resource and without anchors; a
 // missing one throws -192; clearing hands the keyboard back.
 TEST_F(GUIHelpText, ResourcesLoadWithTheirStylesAndClearingHandsTheKeyboardBack) {
