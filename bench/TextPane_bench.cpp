@@ -12,6 +12,11 @@
 //   reports changed (Changed). Beside it, the same insert and backspace in
 //   a QPlainTextEdit of 500 x 400 rendered to an image after each. The
 //   "keystroke" counter is the time of one keystroke. Goal: at most 2 ms.
+// - Keystroke through a text pane (Pane): the same key typed into a
+//   CEditText of 500 x 400 (its limit check, the key, its bounds and the
+//   scroll to the caret), then the pane's drawing of its visible lines on a
+//   surface of its own. Its text is one byte short of the pane's 32,000-byte
+//   limit, so that the key fits.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -23,6 +28,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "CEditText.h"
 #include "XGraphics.h"
 #include "XQtTextMetrics.h"
 #include "XTextEngine.h"
@@ -170,6 +176,36 @@ BENCHMARK(BM_Keystroke_Engine_Visible)->Unit(benchmark::kMicrosecond);
 
 void BM_Keystroke_Engine_Changed(benchmark::State& state) { EngineKeystroke(state, TRUE); }
 BENCHMARK(BM_Keystroke_Engine_Changed)->Unit(benchmark::kMicrosecond);
+
+void BM_Keystroke_Pane(benchmark::State& state) {
+    EnsureApplication();
+    XGraphics g(kBenchWidth, kBenchViewHeight);
+    auto* pane = New<CEditText>(&CEditText::IEditText, static_cast<CView*>(nullptr), static_cast<CBureaucrat*>(nullptr),
+                                SInt16(kBenchWidth), SInt16(kBenchViewHeight), SInt32(0), SInt32(0), sizingFollowLeft,
+                                sizingFollowTop, SInt16(0));
+    pane->SetPort(&g);
+    pane->SetTextPtr(BenchText().data(), CEditText::kMaxTextLength - 1);
+    pane->SetSelection(0, 0, FALSE);
+    pane->GetMacTE()->Activate();
+    Rect visible = {0, 0, SInt16(kBenchViewHeight), SInt16(kBenchWidth)};
+    auto redraw = [&] {
+        pane->Prepare();
+        Rect area = visible;
+        pane->Draw(&area);
+    };
+    redraw();
+    for (auto _ : state) {
+        pane->TypeChar('x', 0);
+        redraw();
+        pane->TypeChar(XTextEngine::kKeyBackspace, 0);
+        redraw();
+    }
+    state.counters["keystroke"] =
+        benchmark::Counter(double(2 * state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    pane->Dispose();
+    CView::ForceNextPrepare();
+}
+BENCHMARK(BM_Keystroke_Pane)->Unit(benchmark::kMicrosecond);
 
 void BM_Keystroke_QPlainTextEdit(benchmark::State& state) {
     EnsureApplication();
