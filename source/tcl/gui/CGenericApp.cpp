@@ -10,12 +10,15 @@
 #include <sstream>
 #include <vector>
 
+#include "CAddressText.h"
 #include "CAppleEvent.h"
 #include "CDesktop.h"
 #include "CDirector.h"
 #include "CGenericChore.h"
 #include "CGenericDoc.h"
 #include "CList.h"
+#include "CMultiLineDialogText.h"
+#include "CPathNameText.h"
 #include "CScrollPane.h"
 #include "CTerminalApp.h"
 #include "CWindow.h"
@@ -46,6 +49,11 @@ std::map<std::string, CGenericApp::Allocator>& Registry() {
         r["CScrollPane"] = &CScrollPane::Constructor;
         // The bordered form is drawn by its enclosure: a plain scroll pane.
         r["CBorderedScrollPane"] = &CScrollPane::Constructor;
+        // The dialog fields a dialog description may name; each is made
+        // with its members constructed and nothing initialised.
+        r["CAddressText"] = []() -> CObject* { return new CAddressText; };
+        r["CPathNameText"] = []() -> CObject* { return new CPathNameText; };
+        r["CMultiLineDialogText"] = []() -> CObject* { return new CMultiLineDialogText; };
         return r;
     }();
     return registry;

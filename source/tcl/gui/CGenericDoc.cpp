@@ -13,7 +13,7 @@
 
 namespace {
 
-enum : UInt8 { kKeyOption = 58 };
+enum : UInt8 { kGenericDocOptionKey = 58 };
 constexpr OSType kSafeSaveType = FourCC("trsh");
 constexpr OSType kAnyType = FourCC("????");
 
@@ -235,7 +235,7 @@ void CGenericDoc::SafeWriteFile() {
 // ---------------------------------------------------------------- commands
 
 void CGenericDoc::DoCommand(SInt32 theCommand) {
-    if (theCommand == cmdSave && XKeyIsDown(kKeyOption)) theCommand = cmdSaveAll;
+    if (theCommand == cmdSave && XKeyIsDown(kGenericDocOptionKey)) theCommand = cmdSaveAll;
     switch (theCommand) {
         case cmdPrintDocInfo: PrintDocInfo(); break;
         case cmdSetChanged: SetChanged(TRUE); break;

@@ -1,0 +1,100 @@
+#include "CPathNameText.h"
+
+#include <string>
+#include <vector>
+
+#include "RDragReference.h"
+#include "RStandardGetFile.h"
+#include "RStandardPutFile.h"
+#include "UTextFieldRules.h"
+#include "XDrag.h"
+
+void CPathNameText::IPathNameText(CView* enclosure, CBureaucrat* supervisor, SInt16 width, SInt16 height,
+                                  SInt32 hEncl, SInt32 vEncl, SizingOption hSizing, SizingOption vSizing) {
+    itsFile.SetInvalid();
+    hasLocation = FALSE;
+    acceptedType = FourCC("****");
+    IDialogText(enclosure, supervisor, width, height, hEncl, vEncl, hSizing, vSizing, -1);
+    Specify(FALSE, TRUE, FALSE);
+    DisplayPathName();
+}
+
+Boolean CPathNameText::GetFileLocation(XFile* file) {
+    if (hasLocation) *file = itsFile;
+    return hasLocation;
+}
+
+void CPathNameText::SetFileLocation(const XFile* file) {
+    itsFile = *file;
+    hasLocation = TRUE;
+    DisplayPathName();
+}
+
+void CPathNameText::ClearFileLocation() {
+    itsFile.SetInvalid();
+    hasLocation = FALSE;
+    DisplayPathName();
+}
+
+void CPathNameText::DisplayPathName() {
+    std::string text;
+    UTextFieldRules::GetPathDisplay(hasLocation ? &itsFile : nullptr, &text);
+    if (text.size() > size_t(kMaxTextLength)) text.resize(size_t(kMaxTextLength));
+    SetTextPtr(text.data(), SInt32(text.size()));
+}
+
+Boolean CPathNameText::ChooseExistingFile(const unsigned char* types, Boolean preview) {
+    RStandardGetFile chooser;
+    chooser.SetFileTypes(types);
+    XFile file;
+    if (!(preview ? chooser.ChooseFilePreview(&file) : chooser.ChooseFile(&file))) return FALSE;
+    SetFileLocation(&file);
+    return TRUE;
+}
+
+Boolean CPathNameText::ChooseFile(const unsigned char* types) { return ChooseExistingFile(types, FALSE); }
+
+Boolean CPathNameText::ChooseFilePreview(const unsigned char* types) { return ChooseExistingFile(types, TRUE); }
+
+Boolean CPathNameText::ChooseNewFile() {
+    RStandardPutFile chooser;
+    XFile file;
+    if (!chooser.ChooseFileName(&file)) return FALSE;
+    SetFileLocation(&file);
+    return TRUE;
+}
+
+// ---------------------------------------------------------------- drops
+
+Boolean CPathNameText::DragWillAccept(DragReference) { return TRUE; }
+
+void CPathNameText::DragMouseEnter(DragReference drag) {
+    // Around the field's border: the frame with the border's margin and
+    // pen.
+    Rect frame;
+    FrameToWindR(&itsFrame, &frame);
+    frame.top = SInt16(frame.top - 3);
+    frame.left = SInt16(frame.left - 3);
+    frame.bottom = SInt16(frame.bottom + 3);
+    frame.right = SInt16(frame.right + 3);
+    RDragReference(drag).ShowHilite(&frame, TRUE);
+}
+
+void CPathNameText::DragMouseLeave(DragReference drag) { RDragReference(drag).HideHilite(); }
+
+Boolean CPathNameText::DragDropped(DragReference drag) {
+    RDragReference dragRef(drag);
+    dragRef.HideHilite();
+    if (dragRef.GetItemCount() < 1 || !dragRef.HasFlavor(1, kDragFlavorPath)) return FALSE;
+    // The size comes from the drag's sender: checked before anything is
+    // read.
+    const SInt32 size = dragRef.GetFlavorDataSize(1, kDragFlavorPath);
+    if (size < 1 || size > UTextFieldRules::kMaxDroppedPath) return FALSE;
+    std::vector<char> path(static_cast<size_t>(size));
+    if (dragRef.GetFlavorData(1, kDragFlavorPath, path.data(), size) != size) return FALSE;
+    XFile file;
+    if (!UTextFieldRules::ReadDroppedPath(path.data(), size, &file)) return FALSE;
+    if (!UTextFieldRules::AcceptsDroppedType(acceptedType)) return FALSE;
+    SetFileLocation(&file);
+    return TRUE;
+}

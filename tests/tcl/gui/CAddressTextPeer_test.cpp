@@ -1,0 +1,178 @@
+// An address field against a real name server: dnsmasq on 127.0.0.1:53
+// with a hosts file of the test's, inside a mount and network namespace of
+// the test program's own, whose resolv.conf and nsswitch.conf (bind-mounted
+// test files) send the system's resolver there and nowhere else. A name
+// typed into the field resolves when the field is left with Tab; an
+// unknown name gives the lookup's alert of string list 5555 and keeps the
+// focus in the field.
+#include <net/if.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "CAddressText.h"
+#include "CApplication.h"
+#include "CDesktop.h"
+#include "CDocument.h"
+#include "CNodeAddr.h"
+#include "CSwitchboard.h"
+#include "CWindow.h"
+#include "TestPeers.h"
+#include "TestSupport.h"
+#include "UString.h"
+#include "UTextFieldRules.h"
+#include "XCanvasWindow.h"
+#include "XMemory.h"
+#include "support/QtTestInput.h"
+
+namespace {
+
+using tqtest::MakeP;
+using tqtest::P;
+
+// Once per process, before the first lookup (the resolver reads
+// nsswitch.conf once) and before Qt starts its threads.
+class PeerResolverNamespace : public testing::Environment {
+public:
+    void SetUp() override {
+        ASSERT_EQ(unshare(CLONE_NEWNS | CLONE_NEWNET), 0) << strerror(errno);
+        ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0) << strerror(errno);
+        int s = socket(AF_INET, SOCK_DGRAM, 0);
+        ifreq ifr{};
+        std::strcpy(ifr.ifr_name, "lo");
+        ASSERT_EQ(ioctl(s, SIOCGIFFLAGS, &ifr), 0);
+        ifr.ifr_flags |= IFF_UP;
+        ASSERT_EQ(ioctl(s, SIOCSIFFLAGS, &ifr), 0);
+        close(s);
+        itsDir = std::make_unique<tqtest::TempDir>();
+        Bind("hosts", "127.0.0.1 localhost\n");
+        Bind("resolv.conf", "nameserver 127.0.0.1\noptions timeout:2 attempts:2\n");
+        Bind("nsswitch.conf", "hosts: dns\n");
+    }
+    void TearDown() override { itsDir.reset(); }
+
+private:
+    void Bind(const std::string& name, const std::string& text) {
+        tqtest::WriteFileBytes(itsDir->File(name), text);
+        const std::string target = "/etc/" + name;
+        ASSERT_EQ(mount(itsDir->File(name).c_str(), target.c_str(), nullptr, MS_BIND, nullptr), 0)
+            << target << ": " << strerror(errno);
+    }
+    std::unique_ptr<tqtest::TempDir> itsDir;
+};
+testing::Environment* const gPeerResolverEnvironment = testing::AddGlobalTestEnvironment(new PeerResolverNamespace);
+
+// The dialog: Tab moves the focus to the next field.
+class PeerDialog : public CDocument {
+public:
+    void SetWindow(CWindow* window) { itsWindow = window; }
+    void DoKeyDown(char theChar, UInt8, EventRecord*) override {
+        if (theChar == 9 && next) next->BecomeGopher(TRUE);
+    }
+    CBureaucrat* next = nullptr;
+
+protected:
+    ~PeerDialog() override = default;
+};
+
+class AddressFieldPeer : public testing::Test {
+protected:
+    void SetUp() override {
+        TQ_REQUIRE_TOOL("dnsmasq");
+        tqtest::WriteFileBytes(itsDir.File("hosts"), "10.9.8.7 router.fields.test\n");
+        tqtest::WriteFileBytes(itsDir.File("empty.conf"), "");
+        itsPeer = std::make_unique<tqtest::PeerProcess>(std::vector<std::string>{
+            "dnsmasq", "--keep-in-foreground", "--no-resolv", "--no-hosts", "--conf-file=" + itsDir.File("empty.conf"),
+            "--log-facility=-", "--listen-address=127.0.0.1", "--bind-interfaces", "--port=53",
+            "--addn-hosts=" + itsDir.File("hosts"), "--local=/test/", "--user=root", "--group=root", "--pid-file="});
+        ASSERT_TRUE(itsPeer->WaitForUdpPort(53)) << itsPeer->Output();
+
+        qttest::Source();
+        app = New<CApplication>(&CApplication::IApplication, FourCC("TQpr"));
+        dialog = New<PeerDialog>([&](PeerDialog* d) { d->IDocument(app, FALSE); });
+        window = New<CWindow>([&](CWindow* w) { w->IWindow(1, FALSE, gDesktop, dialog); });
+        dialog->SetWindow(window);
+        field = New<CAddressText>(&CAddressText::IDialogText, static_cast<CView*>(window),
+                                  static_cast<CBureaucrat*>(dialog), SInt16(200), SInt16(20), SInt32(10), SInt32(10),
+                                  sizingFollowLeft, sizingFollowTop, SInt16(0));
+        other = New<CDialogText>(&CDialogText::IDialogText, static_cast<CView*>(window),
+                                 static_cast<CBureaucrat*>(dialog), SInt16(200), SInt16(20), SInt32(10), SInt32(40),
+                                 sizingFollowLeft, sizingFollowTop, SInt16(0));
+        dialog->next = other;
+        window->Select();
+        ASSERT_TRUE(qttest::WaitExposed(Canvas()));
+        Pump([&] { return window->IsActive(); });
+        ASSERT_TRUE(field->BecomeGopher(TRUE));
+    }
+    void TearDown() override {
+        gGopher = nullptr;
+        CObject::ForgetCObject(&dialog);
+        CObject::ForgetCObject(&app);
+        CView::ForceNextPrepare();
+        itsPeer.reset();
+    }
+    XCanvasWindow* Canvas() { return static_cast<XCanvasWindow*>(window->GetWindowPtr()); }
+    void Pump(const std::function<bool()>& until, int turns = 400) {
+        for (int i = 0; i < turns && !until(); ++i) gSwitchboard->ProcessEvent();
+    }
+    void TypeAndTab(const char* text) {
+        qttest::Commit(Canvas(), text);
+        Pump([&] { return field->GetLength() == SInt32(strlen(text)); });
+        qttest::KeyClick(Canvas(), 0x01000001, 0);  // Tab
+    }
+
+    tqtest::TempDir itsDir;
+    std::unique_ptr<tqtest::PeerProcess> itsPeer;
+    CApplication* app = nullptr;
+    PeerDialog* dialog = nullptr;
+    CWindow* window = nullptr;
+    CAddressText* field = nullptr;
+    CDialogText* other = nullptr;
+};
+
+TEST_F(AddressFieldPeer, ATypedNameResolvesThroughTheNameServer) {
+    TypeAndTab("router.fields.test");
+    Pump([&] { return gGopher == other; }, 2000);
+    EXPECT_EQ(gGopher, other) << itsPeer->Output();
+    CNodeAddr* addr = New<CNodeAddr>([](CNodeAddr* a) { a->INodeAddr(); });
+    field->CopyNodeAddr(addr);
+    EXPECT_TRUE(addr->IsIP());
+    EXPECT_EQ(addr->GetAddress(), 0x0A090807u);
+    EXPECT_EQ(P(field->GetResolvedName()), "router.fields.test");
+    CObject::ForgetCObject(&addr);
+}
+
+TEST_F(AddressFieldPeer, AnUnknownNameGivesTheLookupAlertAndKeepsTheFocus) {
+    qttest::AnswerNextAlert("OK");
+    TypeAndTab("nosuch.fields.test");
+    Pump([&] { return !qttest::AnsweredAlertText().empty(); }, 2000);
+    Str255 message;
+    Str255 code;
+    UString::Printf(code, "%ld", SInt32(-23046));  // host not found
+    UTextFieldRules::GetMessage(UTextFieldRules::kAddressStrings, 4, MakeP("nosuch.fields.test").data(), code,
+                                message);
+    char utf8[UString::kMaxUTF8OfPString];
+    EXPECT_EQ(qttest::AnsweredAlertText(), std::string(utf8, size_t(UString::MacRomanToUTF8(message, utf8))))
+        << itsPeer->Output();
+    // The keyboard stays with the field (the box had the window system's
+    // focus for a while).
+    EXPECT_EQ(dialog->GetGopher(), field);
+    window->Select();
+    Pump([&] { return window->IsActive() && gGopher == field; });
+    EXPECT_EQ(gGopher, field);
+    CNodeAddr* addr = New<CNodeAddr>([](CNodeAddr* a) { a->INodeAddr(); });
+    field->CopyNodeAddr(addr);
+    EXPECT_EQ(addr->GetTransport(), kNoTransport);  // nothing accepted
+    CObject::ForgetCObject(&addr);
+}
+
+}  // namespace
