@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "TestSupport.h"
@@ -310,6 +312,155 @@ TEST(DemoUnderXvfb, CtrlSSavesFollowsAMovedFileAndEscapeAtTheCloseQuestionKeepsT
     ASSERT_TRUE(state.FindMenu("File"));
     EXPECT_TRUE(tqtest::Has("," + state.FindMenu("File")->enabled + ",", ",4,")) << tqtest::ReadFileBytes(inspector);
 
+    kill(demo, SIGKILL);
+    int status = 0;
+    EXPECT_TRUE(qttest::WaitForExit(demo, &status));
+}
+
+// The text line the inspector writes for a pane: "text <window> <view id>
+// <selStart> <selEnd> <text>", the text UTF-8 with CR shown as "\r".
+struct DemoTextLine {
+    bool found = false;
+    int start = 0;
+    int end = 0;
+    std::string text;  // CR as CR
+};
+
+DemoTextLine DemoTextOf(const std::string& inspector, int viewID) {
+    std::istringstream lines(tqtest::ReadFileBytes(inspector));
+    std::string line;
+    DemoTextLine out;
+    while (std::getline(lines, line)) {
+        unsigned window = 0;
+        int id = 0, start = 0, end = 0, used = 0;
+        if (sscanf(line.c_str(), "text %u %d %d %d %n", &window, &id, &start, &end, &used) != 4 || id != viewID)
+            continue;
+        out.found = true;
+        out.start = start;
+        out.end = end;
+        const std::string shown = line.substr(size_t(used));
+        for (size_t i = 0; i < shown.size(); ++i) {
+            if (shown[i] == '\\' && i + 1 < shown.size() && shown[i + 1] == 'r') {
+                out.text += '\r';
+                ++i;
+            } else {
+                out.text += shown[i];
+            }
+        }
+    }
+    return out;
+}
+
+// Item n of the framework's string list file, its parameters put in.
+std::string DemoFieldMessage(int item, const std::string& p0, const std::string& p1) {
+    std::ifstream strs(std::string(TQ_SOURCE_DIR) + "/source/tcl/gui/Resources/STR#/133.strs");
+    std::string line;
+    for (int i = 0; i < item && std::getline(strs, line); ++i) {
+    }
+    for (size_t at; (at = line.find("^0")) != std::string::npos;) line.replace(at, 2, p0);
+    for (size_t at; (at = line.find("^1")) != std::string::npos;) line.replace(at, 2, p1);
+    return line;
+}
+
+// The text window as a user drives it, read through the inspector's text
+// lines: typed text and Ctrl+Z, an accented letter stored as Mac Roman,
+// letters refused by the number field and the range alert on Tab with the
+// keyboard staying in the field, and a copied selection reaching another
+// program with LF line ends.
+TEST(DemoUnderXvfb, TheTextWindowTypesUndoesKeepsAnInvalidFieldAndCopiesWithLineFeeds) {
+    TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool", "xclip");
+    qttest::XvfbServer server;
+    ASSERT_FALSE(server.Display().empty());
+    tqtest::TempDir dir;
+    const std::string inspector = dir.File("inspector");
+    const std::string alerts = dir.File("alerts");
+    pid_t demo = server.Launch(TQ_DEMO_PROGRAM,
+                               {{"TQ_INSPECT_FILE", inspector}, {"TQ_DEMO_TEXT", "1"}, {"TQ_DEMO_ALERT_LOG", alerts}});
+    ASSERT_GT(demo, 0);
+    const std::string textWindow = server.FindWindow("Topowatcher Text");
+    ASSERT_FALSE(textWindow.empty());
+    enum { kPane = 1, kField = 2 };
+    const std::string initial = "Router one\rRouter two";
+    auto textIs = [&](int view, const std::function<bool(const DemoTextLine&)>& holds) {
+        return [&, view, holds](const qttest::InspectorState&) { return holds(DemoTextOf(inspector, view)); };
+    };
+    qttest::InspectorState state = qttest::WaitInspector(
+        inspector, textIs(kPane, [&](const DemoTextLine& t) { return t.text == initial; }));
+    const qttest::InspectorWindow* window = state.FindWindow("Topowatcher Text");
+    ASSERT_NE(window, nullptr) << tqtest::ReadFileBytes(inspector);
+    const SInt16 left = window->bounds.left, top = window->bounds.top;
+
+    // A click past the end of the second line puts the caret at the end;
+    // typed text goes there, and Ctrl+Z takes the run back.
+    ASSERT_TRUE(server.ClickAt(SInt16(left + 250), SInt16(top + 30)));
+    qttest::WaitInspector(inspector, textIs(kPane, [](const DemoTextLine& t) { return t.start == 21 && t.end == 21; }));
+    server.Run({"xdotool", "type", "--delay", "50", "abc"});
+    qttest::WaitInspector(inspector, textIs(kPane, [&](const DemoTextLine& t) { return t.text == initial + "abc"; }));
+    EXPECT_EQ(DemoTextOf(inspector, kPane).text, initial + "abc") << tqtest::ReadFileBytes(inspector);
+    ASSERT_TRUE(server.Key("ctrl+z"));
+    qttest::WaitInspector(inspector, textIs(kPane, [&](const DemoTextLine& t) { return t.text == initial; }));
+    EXPECT_EQ(DemoTextOf(inspector, kPane).text, initial) << tqtest::ReadFileBytes(inspector);
+    // "é" is Mac Roman's 0x8E inside: the inspector shows the stored byte
+    // as UTF-8, and only 0x8E is "é".
+    server.Run({"xdotool", "type", "--delay", "50", "\xC3\xA9"});
+    qttest::WaitInspector(inspector,
+                          textIs(kPane, [&](const DemoTextLine& t) { return t.text == initial + "\xC3\xA9"; }));
+    EXPECT_EQ(DemoTextOf(inspector, kPane).text, initial + "\xC3\xA9") << tqtest::ReadFileBytes(inspector);
+
+    // Letters typed into the number field are refused; Tab gives the range
+    // alert (its empty text stands for 0, outside 1 to 10), and after it
+    // the keyboard is still the field's: a digit typed lands there.
+    ASSERT_TRUE(server.ClickAt(SInt16(left + 150), SInt16(top + 149)));
+    server.Run({"xdotool", "type", "--delay", "50", "abc"});
+    ASSERT_TRUE(server.Key("Tab"));
+    std::string logged;
+    for (int attempt = 0; attempt < 300 && logged.empty(); ++attempt) {
+        if (attempt) usleep(50000);
+        logged = tqtest::ReadFileBytes(alerts);
+    }
+    EXPECT_EQ(logged, DemoFieldMessage(4, "1", "10") + "\n");
+    EXPECT_EQ(DemoTextOf(inspector, kField).text, "");
+    // The box holds the loop until Return answers it; then the keyboard is
+    // back in the field.
+    const qttest::InspectorState held = qttest::ReadInspector(inspector);
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        usleep(200000);
+        ASSERT_TRUE(server.Key("Return"));
+        state = qttest::WaitInspector(
+            inspector, [&](const qttest::InspectorState& s) { return s.turns > held.turns; }, 2);
+        if (state.turns > held.turns) break;
+    }
+    // This server has no window manager to give the window the keyboard
+    // back from the box: the test does what one would.
+    server.Run({"xdotool", "windowfocus", "--sync", textWindow});
+    server.Run({"xdotool", "type", "--delay", "50", "5"});
+    qttest::WaitInspector(inspector, textIs(kField, [](const DemoTextLine& t) { return t.text == "5"; }));
+    EXPECT_EQ(DemoTextOf(inspector, kField).text, "5") << tqtest::ReadFileBytes(inspector);
+    EXPECT_EQ(DemoTextOf(inspector, kPane).text, initial + "\xC3\xA9");
+    ASSERT_TRUE(server.Key("Tab"));  // valid now: the pane takes the keyboard
+
+    // A selection across the line end, copied: another program reads it
+    // with LF for the CR.
+    ASSERT_TRUE(server.ClickAt(SInt16(left + 12), SInt16(top + 16)));
+    server.Run({"xdotool", "keydown", "shift", "mousemove", "--sync", std::to_string(left + 40),
+                std::to_string(top + 30), "click", "1", "keyup", "shift"});
+    state = qttest::WaitInspector(
+        inspector, textIs(kPane, [](const DemoTextLine& t) { return t.start < 10 && t.end > 11; }));
+    const DemoTextLine selected = DemoTextOf(inspector, kPane);
+    ASSERT_TRUE(selected.start < 10 && selected.end > 11) << tqtest::ReadFileBytes(inspector);
+    std::string expected = selected.text.substr(size_t(selected.start), size_t(selected.end - selected.start));
+    for (char& c : expected)
+        if (c == '\r') c = '\n';
+    ASSERT_TRUE(server.Key("ctrl+c"));
+    std::string pasted;
+    for (int attempt = 0; attempt < 300 && pasted != expected; ++attempt) {
+        if (attempt) usleep(100000);
+        pasted = server.Run({"timeout", "10", "xclip", "-o", "-selection", "clipboard"});
+    }
+    EXPECT_EQ(pasted, expected);
+    EXPECT_NE(expected.find('\n'), std::string::npos);
+
+    // The text was changed: quitting would ask whether to save it.
     kill(demo, SIGKILL);
     int status = 0;
     EXPECT_TRUE(qttest::WaitForExit(demo, &status));

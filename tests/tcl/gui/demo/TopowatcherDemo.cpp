@@ -10,7 +10,15 @@
 // TQ_DEMO_IMAGE set, the window's backing image is written there after
 // every drawing; with
 // TQ_INSPECT_FILE set, the inspector file is kept.
+//
+// With TQ_DEMO_TEXT set, the window New opens is the text window
+// ("Topowatcher Text") instead: a text pane holding "Router one" CR
+// "Router two", a label, and a field for a number from 1 to 10 that
+// stands for 0 when left empty; Tab moves between pane and field. With
+// TQ_DEMO_ALERT_LOG set, the text of each alert (UTF-8) is added to that
+// file as a line before the alert shows.
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "CApplication.h"
@@ -18,16 +26,22 @@
 #include "CClipboard.h"
 #include "CDesktop.h"
 #include "CDirector.h"
+#include "CDocument.h"
+#include "CEditText.h"
 #include "CGenericApp.h"
 #include "CGenericDoc.h"
+#include "CIntegerText.h"
 #include "CPane.h"
+#include "CStaticText.h"
+#include "CSwitchboard.h"
 #include "CWindow.h"
 #include "TCLSystem.h"
 #include "UGraphics.h"
 #include "UStandardAlert.h"
+#include "UString.h"
 #include "XCanvasWindow.h"
 #include "XMemory.h"
-#include "XMemory.h"
+#include "XQtAlert.h"
 #include "XQtEventSource.h"
 
 namespace {
@@ -105,6 +119,66 @@ protected:
     ~CDemoDirector() override = default;
 };
 
+// The text window: a text pane, a label and a number field, with a
+// document as their supervisor (it keeps the last task for Undo). Tab hands the keyboard to the other one,
+// as a dialog does; the field refuses to let go while its number is
+// wrong.
+const SInt16 kTextWindowID = 129;
+
+class CTextDemoDirector : public CDocument {
+public:
+    void ITextDemoDirector(CDirectorOwner* owner) {
+        IDocument(owner, FALSE);
+        itsWindow = New<CWindow>([this](CWindow* w) { w->IWindow(kTextWindowID, FALSE, gDesktop, this); });
+        CView* window = itsWindow;
+        itsPane = New<CEditText>(&CEditText::IEditText, window, static_cast<CBureaucrat*>(this), SInt16(320),
+                                 SInt16(110), SInt32(10), SInt32(10), sizingFollowLeft, sizingFollowTop, SInt16(0));
+        itsPane->SetID(1);
+        itsPane->SetTextPtr("Router one\rRouter two", 21);
+        CStaticText* label = New<CStaticText>(&CStaticText::IEditText, window, static_cast<CBureaucrat*>(this),
+                                              SInt16(110), SInt16(20), SInt32(10), SInt32(140), sizingFollowLeft,
+                                              sizingFollowTop, SInt16(-1));
+        label->SetTextString("Hops (1 to 10):"_p);
+        itsField = New<CIntegerText>(&CIntegerText::IIntegerText, window, static_cast<CBureaucrat*>(this),
+                                     SInt16(60), SInt16(18), SInt32(130), SInt32(140), sizingFollowLeft,
+                                     sizingFollowTop, SInt16(0));
+        itsField->SetID(2);
+        itsField->SpecifyRange(1, 10);
+        itsField->SpecifyDefaultValue(0);
+        itsWindow->Select();
+        itsPane->BecomeGopher(TRUE);
+    }
+    void DoKeyDown(char theChar, UInt8 keyCode, EventRecord* event) override {
+        if (theChar != '\t') {
+            CDocument::DoKeyDown(theChar, keyCode, event);
+            return;
+        }
+        if (gGopher == itsField)
+            itsPane->BecomeGopher(TRUE);
+        else
+            itsField->BecomeGopher(TRUE);
+    }
+
+protected:
+    ~CTextDemoDirector() override = default;
+
+private:
+    CEditText* itsPane = nullptr;
+    CIntegerText* itsField = nullptr;
+};
+
+// Adds each alert's text to the log, then shows it as the GUI does.
+void LogAndShowAlert(SInt16, const unsigned char* const texts[4]) {
+    Str255 message;
+    UString::CopyPString(texts[0], message);
+    if (const char* log = getenv("TQ_DEMO_ALERT_LOG")) {
+        char utf8[UString::kMaxUTF8OfPString];
+        std::ofstream(log, std::ios::app) << std::string(utf8, size_t(UString::MacRomanToUTF8(message, utf8))) << "\n";
+    }
+    SKIdleAllowed idle;
+    XQtAlert::Run(0, message, {});
+}
+
 // A document of the file's bytes.
 class CDemoDoc : public CGenericDoc {
 public:
@@ -143,7 +217,9 @@ public:
     }
     // Open application: the one window.
     void DoCommand(SInt32 command) override {
-        if (command == cmdNew) {
+        if (command == cmdNew && getenv("TQ_DEMO_TEXT")) {
+            New<CTextDemoDirector>(&CTextDemoDirector::ITextDemoDirector, static_cast<CDirectorOwner*>(this));
+        } else if (command == cmdNew) {
             New<CDemoDirector>(&CDemoDirector::IDemoDirector, static_cast<CDirectorOwner*>(this));
         } else if (command == cmdCopy) {
             // Mac Roman inside the program.
@@ -175,6 +251,7 @@ int main(int argc, char** argv) {
     SetEventSource(&source);
     source.PostQuitOnTermination();
     CDemoApp* app = New<CDemoApp>(&CDemoApp::IApplication, FourCC("TQdm"));
+    if (getenv("TQ_DEMO_ALERT_LOG")) UStandardAlert::SetRecorder(LogAndShowAlert);
     CApplication::QueueLaunchEvents(argc, argv);
     app->Run();
     app->Exit();
