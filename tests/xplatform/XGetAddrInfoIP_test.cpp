@@ -7,12 +7,8 @@
 // answering (a slow server), as the test says. getent(1), run in the same
 // namespaces, is the oracle for what the system's resolver finds.
 #include <arpa/inet.h>
-#include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sched.h>
-#include <sys/ioctl.h>
-#include <sys/mount.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -26,6 +22,7 @@
 
 #include "CNodeAddr.h"
 #include "DNRUtil.h"
+#include "ResolverNamespace.h"
 #include "TestSupport.h"
 #include "UString.h"
 #include "XDateTime.h"
@@ -79,40 +76,21 @@ private:
     std::thread itsThread;
 };
 
-// Once per process, before the first lookup (the resolver reads
-// nsswitch.conf once).
-class ResolverNamespace : public testing::Environment {
+// The namespace with the fake name server on 127.0.0.1.
+class ResolverNamespace : public tqtest::ResolverNamespace {
 public:
+    ResolverNamespace()
+        : tqtest::ResolverNamespace("10.20.30.40 alpha.test alpha\n10.20.30.41 beta.test\n",
+                                    "nameserver 127.0.0.1\noptions timeout:1 attempts:1\n", "hosts: files dns\n") {}
     void SetUp() override {
-        ASSERT_EQ(unshare(CLONE_NEWNS | CLONE_NEWNET), 0) << strerror(errno);
-        ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0) << strerror(errno);
-        int s = socket(AF_INET, SOCK_DGRAM, 0);
-        ifreq ifr{};
-        std::strcpy(ifr.ifr_name, "lo");
-        ASSERT_EQ(ioctl(s, SIOCGIFFLAGS, &ifr), 0);
-        ifr.ifr_flags |= IFF_UP;
-        ASSERT_EQ(ioctl(s, SIOCSIFFLAGS, &ifr), 0);
-        close(s);
-        itsDir = new tqtest::TempDir;
-        Bind("hosts", "10.20.30.40 alpha.test alpha\n10.20.30.41 beta.test\n");
-        Bind("resolv.conf", "nameserver 127.0.0.1\noptions timeout:1 attempts:1\n");
-        Bind("nsswitch.conf", "hosts: files dns\n");
+        tqtest::ResolverNamespace::SetUp();
         gServer = new FakeNameServer;
     }
     void TearDown() override {
         delete gServer;
-        delete itsDir;
+        tqtest::ResolverNamespace::TearDown();
     }
     static FakeNameServer* gServer;
-
-private:
-    void Bind(const std::string& name, const std::string& text) {
-        tqtest::WriteFileBytes(itsDir->File(name), text);
-        std::string target = "/etc/" + name;
-        ASSERT_EQ(mount(itsDir->File(name).c_str(), target.c_str(), nullptr, MS_BIND, nullptr), 0)
-            << target << ": " << strerror(errno);
-    }
-    tqtest::TempDir* itsDir = nullptr;
 };
 FakeNameServer* ResolverNamespace::gServer = nullptr;
 testing::Environment* const gEnvironment = testing::AddGlobalTestEnvironment(new ResolverNamespace);

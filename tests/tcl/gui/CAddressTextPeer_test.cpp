@@ -5,13 +5,6 @@
 // typed into the field resolves when the field is left with Tab; an
 // unknown name gives the lookup's alert of string list 5555 and keeps the
 // focus in the field.
-#include <net/if.h>
-#include <sched.h>
-#include <sys/ioctl.h>
-#include <sys/mount.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -26,6 +19,7 @@
 #include "CNodeAddr.h"
 #include "CSwitchboard.h"
 #include "CWindow.h"
+#include "ResolverNamespace.h"
 #include "TestPeers.h"
 #include "TestSupport.h"
 #include "UString.h"
@@ -39,37 +33,10 @@ namespace {
 using tqtest::MakeP;
 using tqtest::P;
 
-// Once per process, before the first lookup (the resolver reads
-// nsswitch.conf once) and before Qt starts its threads.
-class PeerResolverNamespace : public testing::Environment {
-public:
-    void SetUp() override {
-        ASSERT_EQ(unshare(CLONE_NEWNS | CLONE_NEWNET), 0) << strerror(errno);
-        ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0) << strerror(errno);
-        int s = socket(AF_INET, SOCK_DGRAM, 0);
-        ifreq ifr{};
-        std::strcpy(ifr.ifr_name, "lo");
-        ASSERT_EQ(ioctl(s, SIOCGIFFLAGS, &ifr), 0);
-        ifr.ifr_flags |= IFF_UP;
-        ASSERT_EQ(ioctl(s, SIOCSIFFLAGS, &ifr), 0);
-        close(s);
-        itsDir = std::make_unique<tqtest::TempDir>();
-        Bind("hosts", "127.0.0.1 localhost\n");
-        Bind("resolv.conf", "nameserver 127.0.0.1\noptions timeout:2 attempts:2\n");
-        Bind("nsswitch.conf", "hosts: dns\n");
-    }
-    void TearDown() override { itsDir.reset(); }
-
-private:
-    void Bind(const std::string& name, const std::string& text) {
-        tqtest::WriteFileBytes(itsDir->File(name), text);
-        const std::string target = "/etc/" + name;
-        ASSERT_EQ(mount(itsDir->File(name).c_str(), target.c_str(), nullptr, MS_BIND, nullptr), 0)
-            << target << ": " << strerror(errno);
-    }
-    std::unique_ptr<tqtest::TempDir> itsDir;
-};
-testing::Environment* const gPeerResolverEnvironment = testing::AddGlobalTestEnvironment(new PeerResolverNamespace);
+// Only the name server the test starts answers, and before Qt starts its
+// threads.
+testing::Environment* const gPeerResolverEnvironment = testing::AddGlobalTestEnvironment(new tqtest::ResolverNamespace(
+    "127.0.0.1 localhost\n", "nameserver 127.0.0.1\noptions timeout:2 attempts:2\n", "hosts: dns\n"));
 
 // The dialog: Tab moves the focus to the next field.
 class PeerDialog : public CDocument {
