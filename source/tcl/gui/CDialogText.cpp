@@ -23,6 +23,13 @@ void CDialogText::IDialogTextX() {
     SetWholeLines(FALSE);
 }
 
+void CDialogText::Dispose() {
+    // Its window may still show: no alert, and nothing may hold on to the
+    // focus of a field that is going.
+    constraintFlags &= ~kValidateOnResignFlag;
+    CEditText::Dispose();
+}
+
 void CDialogText::MakeBorder() {
     CPaneBorder* border = New<CPaneBorder>(&CPaneBorder::IPaneBorder, SInt32(768));
     const Rect margin = {-2, -2, 2, 2};

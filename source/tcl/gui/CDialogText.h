@@ -33,6 +33,8 @@ public:
     // The border unless the field sits directly in a scroll pane; whole
     // lines off.
     virtual void IDialogTextX();
+    // A field going away gives up the focus without checking its text.
+    void Dispose() override;
 
     virtual void SetConstraints(Boolean required, SInt32 maxLength);
     virtual void SetValidateOnResign(Boolean validate);

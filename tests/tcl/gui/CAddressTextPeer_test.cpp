@@ -81,7 +81,6 @@ protected:
         ASSERT_TRUE(field->BecomeGopher(TRUE));
     }
     void TearDown() override {
-        gGopher = nullptr;
         CObject::ForgetCObject(&dialog);
         CObject::ForgetCObject(&app);
         CView::ForceNextPrepare();

@@ -130,7 +130,6 @@ protected:
     }
     void TearDown() override {
         UStandardAlert::SetRecorder(nullptr);
-        gGopher = nullptr;  // no field is asked to let go of the focus
         CObject::ForgetCObject(&dialog);  // the window and the fields with it
         CObject::ForgetCObject(&app);
         CView::ForceNextPrepare();
@@ -282,6 +281,15 @@ TEST_F(GUIFields, IntegerFieldsKeepTheirNumber) {
     SetText(big, "-4294967295");
     EXPECT_EQ(big->GetIntValue(), 1);
     EXPECT_ASSERTION(big->SpecifyRange(5, 5), "(aMaximum > aMinimum) || (aMaximum == -1)");
+
+    // A field that goes away while its text is wrong and it holds the
+    // focus lets go without an alert.
+    SetText(big, "x");
+    ASSERT_TRUE(big->BecomeGopher(TRUE));
+    RecordedAlerts().clear();
+    CObject::ForgetCObject(&big);
+    EXPECT_EQ(RecordedAlerts(), std::vector<std::string>{});
+    EXPECT_NE(gGopher, nullptr);
 }
 
 // A password shows bullets and keeps its characters; backspace at the
