@@ -92,7 +92,7 @@ std::string FieldMessage(SInt16 list, SInt16 item, const char* p1 = nullptr, con
     return P(message);
 }
 
-std::string Utf8(const std::string& macRoman) {
+std::string FieldUtf8(const std::string& macRoman) {
     Str255 p;
     UString::CopyPString(MakeP(macRoman).data(), p);
     char out[UString::kMaxUTF8OfPString];
@@ -100,7 +100,7 @@ std::string Utf8(const std::string& macRoman) {
 }
 
 // The system clipboard's text, as the program reads it (Mac Roman).
-std::string ClipboardMacRoman() {
+std::string FieldClipboardText() {
     Handle h = nullptr;
     if (!gClipboard || !gClipboard->GetData(FourCC("TEXT"), &h) || !h) return "";
     std::string text(*h, size_t(XGetHandleSize(h)));
@@ -176,7 +176,7 @@ TEST_F(GUIFields, AnInvalidFieldKeepsTheFocusOnTab) {
     Key(kFieldQtTab);
     Pump([&] { return !qttest::AnsweredAlertText().empty(); });
     EXPECT_EQ(qttest::AnsweredAlertText(),
-              Utf8(FieldMessage(UTextFieldRules::kFieldStrings, UTextFieldRules::kOutOfRangeItem, "1", "10")));
+              FieldUtf8(FieldMessage(UTextFieldRules::kFieldStrings, UTextFieldRules::kOutOfRangeItem, "1", "10")));
     // The box took the window system's focus for a while; with the window
     // in front again, the keyboard is the field's.
     EXPECT_EQ(dialog->GetGopher(), number);
@@ -320,7 +320,7 @@ TEST_F(GUIFields, PasswordsKeepTheirCharactersAndShowBullets) {
     secret->DoCommand(CAbstractText::cmdCopy);
     secret->DoCommand(CAbstractText::cmdCut);
     PumpTurns(10);
-    EXPECT_EQ(ClipboardMacRoman(), "theirs");
+    EXPECT_EQ(FieldClipboardText(), "theirs");
     secret->GetTextString(real);
     EXPECT_EQ(P(real), "sec");
 

@@ -11,19 +11,19 @@
 
 namespace {
 
-UInt8 NeverAbort() { return 0; }
+UInt8 ProgressNeverAbort() { return 0; }
 
-void PostKey(UInt8 ch, UInt8 keyCode, UInt16 modifiers) {
+void PostProgressKey(UInt8 ch, UInt8 keyCode, UInt16 modifiers) {
     GetEventSource()->Post(EventRecord{keyDown, UInt32(keyCode) << 8 | ch, 0, Point{0, 0}, modifiers});
 }
 
 TEST(RNodeAddrProgressDialog, InstallsItsAbortFunctionAndPutsTheEarlierOneBack) {
-    DNR_SetAbortFunc(NeverAbort);
+    DNR_SetAbortFunc(ProgressNeverAbort);
     EXPECT_EQ(RNodeAddrProgressDialog::GetActive(), nullptr);
     {
         RNodeAddrProgressDialog outer;
         DNRAbortFunc installed = DNR_GetAbortFunc();
-        EXPECT_NE(installed, &NeverAbort);
+        EXPECT_NE(installed, &ProgressNeverAbort);
         EXPECT_EQ(RNodeAddrProgressDialog::GetActive(), &outer);
         {
             RNodeAddrProgressDialog inner;
@@ -32,14 +32,14 @@ TEST(RNodeAddrProgressDialog, InstallsItsAbortFunctionAndPutsTheEarlierOneBack) 
         EXPECT_EQ(RNodeAddrProgressDialog::GetActive(), &outer);
         EXPECT_EQ(DNR_GetAbortFunc(), installed);
     }
-    EXPECT_EQ(DNR_GetAbortFunc(), &NeverAbort);
+    EXPECT_EQ(DNR_GetAbortFunc(), &ProgressNeverAbort);
     EXPECT_EQ(RNodeAddrProgressDialog::GetActive(), nullptr);
     try {
         RNodeAddrProgressDialog scope;
         throw 1;
     } catch (int) {
     }
-    EXPECT_EQ(DNR_GetAbortFunc(), &NeverAbort);
+    EXPECT_EQ(DNR_GetAbortFunc(), &ProgressNeverAbort);
     DNR_SetAbortFunc(nullptr);
 }
 
@@ -49,13 +49,13 @@ TEST(RNodeAddrProgressDialog, TheCancelGestureStopsTheLookup) {
     DNRAbortFunc abort = DNR_GetAbortFunc();
     ASSERT_NE(abort, nullptr);
     EXPECT_EQ(abort(), 0);
-    PostKey('a', 0x00, 0);
-    PostKey('.', kVKPeriod, 0);  // a period without Command
+    PostProgressKey('a', 0x00, 0);
+    PostProgressKey('.', kVKPeriod, 0);  // a period without Command
     EXPECT_EQ(abort(), 0);
-    PostKey(27, kVKEscape, 0);
+    PostProgressKey(27, kVKEscape, 0);
     EXPECT_NE(abort(), 0);
     GetEventSource()->Queue().Flush(everyEvent);
-    PostKey('.', kVKPeriod, cmdKey);
+    PostProgressKey('.', kVKPeriod, cmdKey);
     EXPECT_NE(abort(), 0);
     GetEventSource()->Queue().Flush(everyEvent);
 }

@@ -16,16 +16,16 @@ namespace {
 using tqtest::MakeP;
 using tqtest::P;
 
-typedef UTextFieldRules R;
+typedef UTextFieldRules Rules;
 
 std::string RulesMessage(SInt16 list, SInt16 item, const char* p1 = nullptr, const char* p2 = nullptr) {
     Str255 message;
-    R::GetMessage(list, item, p1 ? MakeP(p1).data() : nullptr, p2 ? MakeP(p2).data() : nullptr, message);
+    Rules::GetMessage(list, item, p1 ? MakeP(p1).data() : nullptr, p2 ? MakeP(p2).data() : nullptr, message);
     return P(message);
 }
 
-R::IntegerRule Range(SInt32 min, SInt32 max, Boolean hasRange = TRUE) {
-    R::IntegerRule rule;
+Rules::IntegerRule IntegerRange(SInt32 min, SInt32 max, Boolean hasRange = TRUE) {
+    Rules::IntegerRule rule;
     rule.minimum = min;
     rule.maximum = max;
     rule.hasRange = hasRange;
@@ -55,11 +55,11 @@ TEST(UTextFieldRules, IntegerConversion) {
         {" 1", FALSE, 0},
         {"+1", FALSE, 0},
     };
-    R::IntegerRule rule;
+    Rules::IntegerRule rule;
     for (const Case& c : cases) {
         SInt32 value = 12345;
         Boolean ok = !c.ok;
-        R::ConvertToInteger(MakeP(c.text).data(), rule, &value, &ok);
+        Rules::ConvertToInteger(MakeP(c.text).data(), rule, &value, &ok);
         EXPECT_EQ(ok, c.ok) << c.text;
         EXPECT_EQ(value, c.value) << c.text;
     }
@@ -67,81 +67,81 @@ TEST(UTextFieldRules, IntegerConversion) {
     rule.defaultValue = 7;
     SInt32 value = 0;
     Boolean ok = TRUE;
-    R::ConvertToInteger(MakeP("").data(), rule, &value, &ok);
+    Rules::ConvertToInteger(MakeP("").data(), rule, &value, &ok);
     EXPECT_FALSE(ok);
     EXPECT_EQ(value, 7);
     rule.required = FALSE;
-    R::ConvertToInteger(MakeP("").data(), rule, &value, &ok);
+    Rules::ConvertToInteger(MakeP("").data(), rule, &value, &ok);
     EXPECT_TRUE(ok);
     EXPECT_EQ(value, 7);
 
     Str255 text;
-    R::ConvertToString(-1, Range(0, -1), text);
+    Rules::ConvertToString(-1, IntegerRange(0, -1), text);
     EXPECT_EQ(P(text), "4294967295");
-    R::ConvertToString(-1, Range(-5, 5), text);
+    Rules::ConvertToString(-1, IntegerRange(-5, 5), text);
     EXPECT_EQ(P(text), "-1");
-    R::ConvertToString(-2147483647 - 1, R::IntegerRule(), text);
+    Rules::ConvertToString(-2147483647 - 1, Rules::IntegerRule(), text);
     EXPECT_EQ(P(text), "-2147483648");
 }
 
 TEST(UTextFieldRules, IntegerValidationItemsAndParameters) {
     struct Case {
         const char* text;
-        R::IntegerRule rule;
+        Rules::IntegerRule rule;
         SInt16 item;
         const char* p1;
         const char* p2;
         SInt32 maxLength = 2147483647;
     } cases[] = {
-        {"1", Range(1, 10), 0, "", ""},
-        {"10", Range(1, 10), 0, "", ""},
-        {"0", Range(1, 10), 4, "1", "10"},
-        {"11", Range(1, 10), 4, "1", "10"},
-        {"-", Range(1, 10), 3, "", ""},  // no number at all
-        {"1x", Range(1, 10), 3, "", ""},
-        {"-", R::IntegerRule(), 3, "", ""},
-        {"x", R::IntegerRule(), 3, "", ""},
-        {"-2147483648", R::IntegerRule(), 0, "", ""},
+        {"1", IntegerRange(1, 10), 0, "", ""},
+        {"10", IntegerRange(1, 10), 0, "", ""},
+        {"0", IntegerRange(1, 10), 4, "1", "10"},
+        {"11", IntegerRange(1, 10), 4, "1", "10"},
+        {"-", IntegerRange(1, 10), 3, "", ""},  // no number at all
+        {"1x", IntegerRange(1, 10), 3, "", ""},
+        {"-", Rules::IntegerRule(), 3, "", ""},
+        {"x", Rules::IntegerRule(), 3, "", ""},
+        {"-2147483648", Rules::IntegerRule(), 0, "", ""},
         // Unsigned input: no range check, shown unsigned.
-        {"4294967295", Range(0, -1, FALSE), 0, "", ""},
-        {"4294967296", Range(0, -1, FALSE), 3, "", ""},
-        {"4294967296", Range(0, -1), 3, "", ""},
-        {"5", Range(6, 7, FALSE), 3, "", ""},  // a range from a template without its flag
-        {"", R::IntegerRule(), 1, "", ""},
-        {"12345", R::IntegerRule(), 2, "", "", 4},  // longer than the field's maximum
+        {"4294967295", IntegerRange(0, -1, FALSE), 0, "", ""},
+        {"4294967296", IntegerRange(0, -1, FALSE), 3, "", ""},
+        {"4294967296", IntegerRange(0, -1), 3, "", ""},
+        {"5", IntegerRange(6, 7, FALSE), 3, "", ""},  // a range from a template without its flag
+        {"", Rules::IntegerRule(), 1, "", ""},
+        {"12345", Rules::IntegerRule(), 2, "", "", 4},  // longer than the field's maximum
     };
     for (const Case& c : cases) {
         Str255 p1, p2;
-        EXPECT_EQ(R::CheckInteger(MakeP(c.text).data(), c.rule, c.maxLength, p1, p2), c.item) << c.text;
+        EXPECT_EQ(Rules::CheckInteger(MakeP(c.text).data(), c.rule, c.maxLength, p1, p2), c.item) << c.text;
         EXPECT_EQ(P(p1), c.p1) << c.text;
         EXPECT_EQ(P(p2), c.p2) << c.text;
     }
     // A default value makes the empty field valid.
-    R::IntegerRule withDefault = Range(1, 10);
+    Rules::IntegerRule withDefault = IntegerRange(1, 10);
     withDefault.required = FALSE;
     withDefault.defaultValue = 5;
     Str255 p1, p2;
-    EXPECT_EQ(R::CheckInteger(MakeP("").data(), withDefault, 4, p1, p2), 0);
+    EXPECT_EQ(Rules::CheckInteger(MakeP("").data(), withDefault, 4, p1, p2), 0);
 }
 
 TEST(UTextFieldRules, KeysOfDialogsIntegerAndPasswordFields) {
-    EXPECT_TRUE(R::IsDialogKey(3, 0x4C));
-    EXPECT_TRUE(R::IsDialogKey(9, 0x30));
-    EXPECT_TRUE(R::IsDialogKey(13, 0x24));
-    EXPECT_TRUE(R::IsDialogKey(27, 0x35));   // Escape
-    EXPECT_FALSE(R::IsDialogKey(27, 0x47));  // keypad Clear
-    EXPECT_FALSE(R::IsDialogKey('a', 0x00));
+    EXPECT_TRUE(Rules::IsDialogKey(3, 0x4C));
+    EXPECT_TRUE(Rules::IsDialogKey(9, 0x30));
+    EXPECT_TRUE(Rules::IsDialogKey(13, 0x24));
+    EXPECT_TRUE(Rules::IsDialogKey(27, 0x35));   // Escape
+    EXPECT_FALSE(Rules::IsDialogKey(27, 0x47));  // keypad Clear
+    EXPECT_FALSE(Rules::IsDialogKey('a', 0x00));
     for (UInt8 ch : {UInt8('0'), UInt8('9'), UInt8('-'), UInt8(3), UInt8(8), UInt8(9), UInt8(13), UInt8(27)})
-        EXPECT_TRUE(R::IsIntegerKey(ch)) << int(ch);
+        EXPECT_TRUE(Rules::IsIntegerKey(ch)) << int(ch);
     for (UInt8 ch : {UInt8('a'), UInt8('+'), UInt8(' '), UInt8('.'), UInt8(0x1C), UInt8(0x1F), UInt8(127)})
-        EXPECT_FALSE(R::IsIntegerKey(ch)) << int(ch);
-    EXPECT_EQ(R::CheckConstraints(0, FALSE, 2147483647), 0);
-    EXPECT_EQ(R::CheckConstraints(0, TRUE, 2147483647), 1);
-    EXPECT_EQ(R::CheckConstraints(5, TRUE, 4), 2);
+        EXPECT_FALSE(Rules::IsIntegerKey(ch)) << int(ch);
+    EXPECT_EQ(Rules::CheckConstraints(0, FALSE, 2147483647), 0);
+    EXPECT_EQ(Rules::CheckConstraints(0, TRUE, 2147483647), 1);
+    EXPECT_EQ(Rules::CheckConstraints(5, TRUE, 4), 2);
 }
 
 TEST(UTextFieldRules, NetworkNumberForms) {
-    typedef R::NetworkText N;
+    typedef Rules::NetworkText N;
     struct Case {
         const char* text;
         N::Form form;
@@ -173,18 +173,18 @@ TEST(UTextFieldRules, NetworkNumberForms) {
         {"", N::kNotNetwork, 0, 0, "", 0},
     };
     for (const Case& c : cases) {
-        N n = R::ReadNetworkText(MakeP(c.text).data());
+        N n = Rules::ReadNetworkText(MakeP(c.text).data());
         EXPECT_EQ(n.form, c.form) << c.text;
         EXPECT_EQ(n.low, c.low) << c.text;
         EXPECT_EQ(n.high, c.high) << c.text;
         EXPECT_EQ(P(n.form == N::kIPSubnet ? n.host : n.bad), c.bad) << c.text;
         EXPECT_EQ(n.bits, c.bits) << c.text;
     }
-    EXPECT_EQ(P(R::ReadNetworkText(MakeP("9-3").data()).bad2), "3");
+    EXPECT_EQ(P(Rules::ReadNetworkText(MakeP("9-3").data()).bad2), "3");
 }
 
 TEST(UTextFieldRules, PasswordRealTextFollowsTheKeys) {
-    typedef R::PasswordAction A;
+    typedef Rules::PasswordAction A;
     struct Step {
         SInt32 start, end;
         UInt8 ch;
@@ -192,24 +192,24 @@ TEST(UTextFieldRules, PasswordRealTextFollowsTheKeys) {
         A action;
         const char* real;  // after the key
     } steps[] = {
-        {0, 0, 'a', FALSE, R::kPasswordTypeMask, "a"},
-        {1, 1, 'b', FALSE, R::kPasswordTypeMask, "ab"},
-        {2, 2, 'c', FALSE, R::kPasswordTypeMask, "abc"},
-        {1, 1, 'X', FALSE, R::kPasswordTypeMask, "aXbc"},      // inside
-        {9, 9, 'd', FALSE, R::kPasswordTypeMask, "aXbcd"},     // past the end: appended
-        {1, 3, 'Y', FALSE, R::kPasswordTypeMask, "aYcd"},      // replaces the selection
-        {4, 4, 8, FALSE, R::kPasswordToField, "aYc"},          // backspace at the end
-        {1, 2, 8, FALSE, R::kPasswordToField, "ac"},           // backspace over a selection
-        {0, 0, 8, FALSE, R::kPasswordToField, "ac"},           // backspace at the start
-        {1, 1, 9, FALSE, R::kPasswordToField, "ac"},           // dialog keys pass unchanged
-        {1, 1, 'v', TRUE, R::kPasswordToField, "ac"},          // so does a command
-        {1, 1, 0x1C, FALSE, R::kPasswordIgnore, "ac"},         // an arrow
-        {1, 1, 127, FALSE, R::kPasswordIgnore, "ac"},          // forward delete
-        {1, 1, 0xA5, FALSE, R::kPasswordTypeMask, "a\xA5" "c"},  // Mac Roman letters are printable
+        {0, 0, 'a', FALSE, Rules::kPasswordTypeMask, "a"},
+        {1, 1, 'b', FALSE, Rules::kPasswordTypeMask, "ab"},
+        {2, 2, 'c', FALSE, Rules::kPasswordTypeMask, "abc"},
+        {1, 1, 'X', FALSE, Rules::kPasswordTypeMask, "aXbc"},      // inside
+        {9, 9, 'd', FALSE, Rules::kPasswordTypeMask, "aXbcd"},     // past the end: appended
+        {1, 3, 'Y', FALSE, Rules::kPasswordTypeMask, "aYcd"},      // replaces the selection
+        {4, 4, 8, FALSE, Rules::kPasswordToField, "aYc"},          // backspace at the end
+        {1, 2, 8, FALSE, Rules::kPasswordToField, "ac"},           // backspace over a selection
+        {0, 0, 8, FALSE, Rules::kPasswordToField, "ac"},           // backspace at the start
+        {1, 1, 9, FALSE, Rules::kPasswordToField, "ac"},           // dialog keys pass unchanged
+        {1, 1, 'v', TRUE, Rules::kPasswordToField, "ac"},          // so does a command
+        {1, 1, 0x1C, FALSE, Rules::kPasswordIgnore, "ac"},         // an arrow
+        {1, 1, 127, FALSE, Rules::kPasswordIgnore, "ac"},          // forward delete
+        {1, 1, 0xA5, FALSE, Rules::kPasswordTypeMask, "a\xA5" "c"},  // Mac Roman letters are printable
     };
     Str255 real = {0};
     for (const Step& s : steps) {
-        EXPECT_EQ(R::EditPassword(real, s.start, s.end, s.ch, s.command), s.action) << int(s.ch);
+        EXPECT_EQ(Rules::EditPassword(real, s.start, s.end, s.ch, s.command), s.action) << int(s.ch);
         EXPECT_EQ(P(real), s.real) << int(s.ch);
     }
 
@@ -217,29 +217,29 @@ TEST(UTextFieldRules, PasswordRealTextFollowsTheKeys) {
     // selection still works.
     std::string full(255, 'p');
     UString::CopyPString(MakeP(full).data(), real);
-    EXPECT_EQ(R::EditPassword(real, 255, 255, 'q', FALSE), R::kPasswordIgnore);
+    EXPECT_EQ(Rules::EditPassword(real, 255, 255, 'q', FALSE), Rules::kPasswordIgnore);
     EXPECT_EQ(P(real), full);
-    EXPECT_EQ(R::EditPassword(real, 0, 1, 'q', FALSE), R::kPasswordTypeMask);
+    EXPECT_EQ(Rules::EditPassword(real, 0, 1, 'q', FALSE), Rules::kPasswordTypeMask);
     EXPECT_EQ(P(real), "q" + full.substr(1));
-    R::InsertChar(real, 3, 'z');
+    Rules::InsertChar(real, 3, 'z');
     EXPECT_EQ(real[0], 255);
 
     // Deleting beyond the end is cut to the text.
     UString::CopyPString(MakeP("abcd").data(), real);
-    R::DeleteChar(real, 2, 9);
+    Rules::DeleteChar(real, 2, 9);
     EXPECT_EQ(P(real), "ab");
-    R::DeleteChar(real, 1, 1);
+    Rules::DeleteChar(real, 1, 1);
     EXPECT_EQ(P(real), "ab");
 
     // Paste: printable characters only, as far as there is room.
     UString::CopyPString(MakeP("abcd").data(), real);
     const std::string pasted = "x\ry\tz";
-    EXPECT_EQ(R::PastePassword(real, 1, 3, reinterpret_cast<const unsigned char*>(pasted.data()),
+    EXPECT_EQ(Rules::PastePassword(real, 1, 3, reinterpret_cast<const unsigned char*>(pasted.data()),
                                SInt32(pasted.size())),
               3);
     EXPECT_EQ(P(real), "axyzd");
     UString::CopyPString(MakeP(std::string(253, 'p')).data(), real);
-    EXPECT_EQ(R::PastePassword(real, 0, 0, reinterpret_cast<const unsigned char*>("12345"), 5), 2);
+    EXPECT_EQ(Rules::PastePassword(real, 0, 0, reinterpret_cast<const unsigned char*>("12345"), 5), 2);
     EXPECT_EQ(P(real), "12" + std::string(253, 'p'));
 }
 
@@ -247,30 +247,30 @@ TEST(UTextFieldRules, PathDisplay) {
     tqtest::TempDir dir;
     tqtest::WriteFileBytes(dir.File("map.tqm"), "x");
     std::string text;
-    R::GetPathDisplay(nullptr, &text);
+    Rules::GetPathDisplay(nullptr, &text);
     EXPECT_EQ(text, "(none selected)");
     XFile none;
-    R::GetPathDisplay(&none, &text);
+    Rules::GetPathDisplay(&none, &text);
     EXPECT_EQ(text, "(none selected)");
 
     tqtest::CapturingDebug debug;
     XFile existing(dir.File("map.tqm").c_str());
-    R::GetPathDisplay(&existing, &text);
+    Rules::GetPathDisplay(&existing, &text);
     EXPECT_EQ(text, dir.File("map.tqm"));
     // A file to be made (-43) still shows its path.
     XFile missing(dir.File("new.tqm").c_str());
-    EXPECT_EQ(R::GetFullPathText(missing, &text), kErrFileNotFound);
-    R::GetPathDisplay(&missing, &text);
+    EXPECT_EQ(Rules::GetFullPathText(missing, &text), kErrFileNotFound);
+    Rules::GetPathDisplay(&missing, &text);
     EXPECT_EQ(text, dir.File("new.tqm"));
     // Mac Roman letters come over; a path Mac Roman cannot write shows
     // "??" and its name.
     XFile accented((dir.Path() + "/caf\xC3\xA9").c_str());
-    R::GetPathDisplay(&accented, &text);
+    Rules::GetPathDisplay(&accented, &text);
     EXPECT_EQ(text, dir.Path() + "/caf\x8E");
     EXPECT_EQ(debug.itsText, "");
     XFile foreign((dir.Path() + "/\xE4\xB8\xAD/map").c_str());
-    EXPECT_EQ(R::GetFullPathText(foreign, &text), R::kPathNotShownErr);
-    R::GetPathDisplay(&foreign, &text);
+    EXPECT_EQ(Rules::GetFullPathText(foreign, &text), Rules::kPathNotShownErr);
+    Rules::GetPathDisplay(&foreign, &text);
     EXPECT_EQ(text, "??map");
     EXPECT_EQ(debug.itsText, "FSpGetFullPath() returned err = -37\r");
 
@@ -279,7 +279,7 @@ TEST(UTextFieldRules, PathDisplay) {
     std::string longPath = "/";
     for (int i = 0; i < 150; ++i) longPath += "\xC3\xA9";
     XFile longFile(longPath.c_str());
-    EXPECT_EQ(R::GetFullPathText(longFile, &text), kErrFileNotFound);
+    EXPECT_EQ(Rules::GetFullPathText(longFile, &text), kErrFileNotFound);
     EXPECT_EQ(text, "/" + std::string(150, '\x8E'));
 }
 
@@ -300,32 +300,32 @@ TEST(UTextFieldRules, DroppedPathsAreCheckedBeforeUse) {
     };
     for (const Case& c : cases) {
         XFile got("/kept");
-        EXPECT_EQ(R::ReadDroppedPath(c.bytes.data(), SInt32(c.bytes.size()), &got), c.ok) << c.bytes.size();
+        EXPECT_EQ(Rules::ReadDroppedPath(c.bytes.data(), SInt32(c.bytes.size()), &got), c.ok) << c.bytes.size();
         XString path(256);
         got.GetFullPath(&path);
         EXPECT_EQ(std::string(path.GetCStr()), c.ok ? c.bytes : "/kept") << c.bytes.size();
     }
-    EXPECT_FALSE(R::ReadDroppedPath(nullptr, 5, &file));
-    EXPECT_FALSE(R::ReadDroppedPath("/x", -1, &file));
-    EXPECT_TRUE(R::AcceptsDroppedType(FourCC("****")));
-    EXPECT_TRUE(R::AcceptsDroppedType(0));
-    EXPECT_FALSE(R::AcceptsDroppedType(FourCC("TEXT")));
+    EXPECT_FALSE(Rules::ReadDroppedPath(nullptr, 5, &file));
+    EXPECT_FALSE(Rules::ReadDroppedPath("/x", -1, &file));
+    EXPECT_TRUE(Rules::AcceptsDroppedType(FourCC("****")));
+    EXPECT_TRUE(Rules::AcceptsDroppedType(0));
+    EXPECT_FALSE(Rules::AcceptsDroppedType(FourCC("TEXT")));
 }
 
 TEST(UTextFieldRules, MessagesOfTheStringListsTakeTheirParameters) {
     // Every item the fields name exists.
-    EXPECT_EQ(UResource::GetIndStringCount(R::kFieldStrings), 4);
-    EXPECT_EQ(UResource::GetIndStringCount(R::kAddressStrings), 18);
-    const std::string range = RulesMessage(R::kFieldStrings, R::kOutOfRangeItem, "1", "10");
+    EXPECT_EQ(UResource::GetIndStringCount(Rules::kFieldStrings), 4);
+    EXPECT_EQ(UResource::GetIndStringCount(Rules::kAddressStrings), 18);
+    const std::string range = RulesMessage(Rules::kFieldStrings, Rules::kOutOfRangeItem, "1", "10");
     EXPECT_TRUE(tqtest::Has(range, " 1 ") && tqtest::Has(range, " 10")) << range;
     EXPECT_FALSE(tqtest::Has(range, "^")) << range;
-    const std::string reversed = RulesMessage(R::kAddressStrings, R::kReversedRangeItem, "9", "3");
+    const std::string reversed = RulesMessage(Rules::kAddressStrings, Rules::kReversedRangeItem, "9", "3");
     EXPECT_TRUE(tqtest::Has(reversed, "\xD2" "9 - 3\xD3")) << reversed;  // curly quotes in Mac Roman
     // Parameters not given leave nothing; an item the list lacks is empty.
-    EXPECT_FALSE(tqtest::Has(RulesMessage(R::kFieldStrings, R::kTooLongItem), "^"));
-    EXPECT_EQ(RulesMessage(R::kFieldStrings, 99, "x"), "");
+    EXPECT_FALSE(tqtest::Has(RulesMessage(Rules::kFieldStrings, Rules::kTooLongItem), "^"));
+    EXPECT_EQ(RulesMessage(Rules::kFieldStrings, 99, "x"), "");
     // A long parameter is cut at 255 bytes with the message.
-    const std::string cut = RulesMessage(R::kAddressStrings, R::kNetworkRequiredItem, std::string(255, 'h').c_str());
+    const std::string cut = RulesMessage(Rules::kAddressStrings, Rules::kNetworkRequiredItem, std::string(255, 'h').c_str());
     EXPECT_EQ(cut.size(), 255u);
 }
 
