@@ -193,7 +193,8 @@ TEST_F(GUITextTyping, CtrlCWithoutASelectionLeavesTheClipboardAlone) {
 }
 
 // What the screen shows: the selection in the highlight colour, the caret
-// dark on white, and nothing of either in an inactive window.
+// dark on white, no highlight once the pane has lost the keyboard, and a
+// pane's theme brush behind its text.
 TEST_F(GUITextTyping, TheScreenShowsTheHighlightAndTheCaret) {
     SetText("highlight me");
     pane->SetSelection(0, 9, TRUE);
@@ -226,6 +227,19 @@ TEST_F(GUITextTyping, TheScreenShowsTheHighlightAndTheCaret) {
     // The caret blinks: off again within a blink or two.
     Pump([&] { return !caretShown(); }, 2000);
     EXPECT_FALSE(caretShown());
+
+    pane->SetSelection(0, 9, TRUE);
+    Pump([&] { return isHilite(shownAt(1, -1)); });
+    ASSERT_TRUE(isHilite(shownAt(1, -1)));
+    ASSERT_TRUE(doc->BecomeGopher(TRUE));
+    Pump([&] { return isWhite(shownAt(1, -1)); });
+    EXPECT_TRUE(isWhite(shownAt(1, -1)));
+
+    auto isDialogGrey = [](RGBColor c) { return c.red == 0xEEEE && c.green == 0xEEEE && c.blue == 0xEEEE; };
+    pane->SetThemeBackground(1);
+    pane->Refresh();
+    Pump([&] { return isDialogGrey(shownAt(11, 4)); });
+    EXPECT_TRUE(isDialogGrey(shownAt(11, 4)));
 }
 
 }  // namespace
