@@ -135,6 +135,8 @@ TEST_F(GUIEditText, AFullTextRefusesGrowthButNotWhatAddsNothing) {
     EXPECT_EQ(CodeOf([&] { pane->DoCommand(CAbstractText::cmdPaste); }), kErrParam);
     EXPECT_EQ(pane->GetLength(), CEditText::kMaxTextLength);
     EXPECT_EQ(Text(pane).substr(10, 3), "xxx");
+    // A refused paste changed nothing, so it leaves no task to undo.
+    EXPECT_EQ(keeper->last, nullptr);
     pane->SetSelection(10, 13, FALSE);
     pane->DoCommand(CAbstractText::cmdPaste);
     EXPECT_EQ(pane->GetLength(), CEditText::kMaxTextLength);
