@@ -27,6 +27,7 @@
 #include "CSwitchboard.h"
 #include "CWindow.h"
 #include "TestSupport.h"
+#include "UCarbon.h"
 #include "UStandardAlert.h"
 #include "UString.h"
 #include "UTextFieldRules.h"
@@ -478,6 +479,25 @@ TEST_F(GUIFields, RequiredAndMaximumLength) {
     text->SetValidateOnResign(FALSE);
     ASSERT_TRUE(text->BecomeGopher(TRUE));
     EXPECT_TRUE(number->BecomeGopher(TRUE));
+}
+
+// In a modal window the Edit menu is there while a field holds the focus,
+// and goes with it.
+TEST_F(GUIFields, AFieldOfAModalWindowBringsTheEditMenu) {
+    ASSERT_NE(gBartender, nullptr);
+    MenuHandle edit = gBartender->FindMacMenu(CDialogText::kEditMenuID);
+    ASSERT_NE(edit, nullptr);
+    window->SetModal(TRUE);
+    gBartender->DisableMenu(CDialogText::kEditMenuID);
+    ASSERT_TRUE(text->BecomeGopher(TRUE));
+    EXPECT_TRUE(UCarbon::IsMenuItemEnabled(edit, 0));
+    ASSERT_TRUE(dialog->BecomeGopher(TRUE));
+    EXPECT_FALSE(UCarbon::IsMenuItemEnabled(edit, 0));
+    // Not modal: the menu is left alone.
+    window->SetModal(FALSE);
+    ASSERT_TRUE(text->BecomeGopher(TRUE));
+    EXPECT_FALSE(UCarbon::IsMenuItemEnabled(edit, 0));
+    gBartender->EnableMenu(CDialogText::kEditMenuID);
 }
 
 // The dialog descriptions' classes are made by name.
