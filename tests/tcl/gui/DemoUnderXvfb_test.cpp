@@ -402,9 +402,14 @@ TEST(DemoUnderXvfb, TheTextWindowTypesUndoesKeepsAnInvalidFieldAndCopiesWithLine
     EXPECT_EQ(DemoTextOf(inspector, kPane).text, initial) << tqtest::ReadFileBytes(inspector);
     // "é" is Mac Roman's 0x8E inside: the inspector shows the stored byte
     // as UTF-8, and only 0x8E is "é".
-    server.Run({"xdotool", "type", "--delay", "50", "\xC3\xA9"});
-    qttest::WaitInspector(inspector,
-                          textIs(kPane, [&](const DemoTextLine& t) { return t.text == initial + "\xC3\xA9"; }));
+    // xdotool maps a spare key code to "é" only for the moment it types:
+    // a program slow to read the key may find the mapping gone and get no
+    // character. Such a key is lost, never late, so it is typed again.
+    for (int attempt = 0; attempt < 5 && DemoTextOf(inspector, kPane).text == initial; ++attempt) {
+        server.Run({"xdotool", "type", "--delay", "50", "\xC3\xA9"});
+        qttest::WaitInspector(
+            inspector, textIs(kPane, [&](const DemoTextLine& t) { return t.text == initial + "\xC3\xA9"; }), 5);
+    }
     EXPECT_EQ(DemoTextOf(inspector, kPane).text, initial + "\xC3\xA9") << tqtest::ReadFileBytes(inspector);
 
     // Letters typed into the number field are refused; Tab gives the range
