@@ -1,5 +1,6 @@
 #include "UTQMLText.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -16,47 +17,14 @@
 
 namespace {
 
-const SInt16 kTextSizes[] = {9, 12, 18, 24, 36};
-const SInt32 kTextSizeCount = SInt32(sizeof kTextSizes / sizeof kTextSizes[0]);
-
-SInt32 TextSizeIndex(SInt16 size) {
-    for (SInt32 i = 0; i < kTextSizeCount; ++i)
-        if (kTextSizes[i] == size) return i;
-    return -1;
-}
-
-inline Boolean IsOpener(unsigned char c) { return c == 0xC7 || c == 0xB2; }
-inline Boolean IsCloser(unsigned char c) { return c == 0xC8 || c == 0xB3; }
+inline Boolean IsOpener(unsigned char c) { return UTQMLText::IsCommandOpener(c); }
+inline Boolean IsCloser(unsigned char c) { return UTQMLText::IsCommandCloser(c); }
 inline Boolean IsASCIILetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 void Put(RHTMLWriter* write, const char* text) { write->GetStream()->Put(text, SInt32(strlen(text))); }
 
 void ApplyCommand(UTQMLText::StyleElement& style, unsigned char c) {
-    switch (c) {
-        case '+': style.IncreaseTextSize(); break;
-        case '-': style.DecreaseTextSize(); break;
-        case '0': style.SetTextColor({0, 0, 0}); break;
-        case '1': style.SetTextColor({255, 0, 0}); break;
-        case '2': style.SetTextColor({0, 0, 255}); break;
-        case '3': style.SetTextColor({80, 80, 80}); break;
-        case '4': style.SetTextColor({64, 64, 238}); break;
-        case '5': style.SetTextColor({16, 128, 16}); break;
-        case 'B': case 'b': style.itsStyle |= UTQMLText::kStyleBold; break;
-        case 'I': case 'i': style.itsStyle |= UTQMLText::kStyleItalic; break;
-        case 'U': case 'u': style.itsStyle |= UTQMLText::kStyleUnderline; break;
-        case 'P': case 'p':
-            style.itsStyle &= ~(UTQMLText::kStyleBold | UTQMLText::kStyleItalic | UTQMLText::kStyleUnderline);
-            break;
-        case 'G': case 'g':
-            style.itsFont = 3;
-            style.itsTextSize = 9;
-            break;
-        case 'M': case 'm':
-            style.itsFont = 4;
-            style.itsTextSize = 9;
-            break;
-        default: break;
-    }
+    UTQMLText::ApplyStyleCommand(c, &style.itsFont, &style.itsTextSize, &style.itsStyle, &style.itsColor);
 }
 
 // An underlined run links to the URL string list 800 gives its text, or
@@ -108,7 +76,8 @@ void BeginStyle(RHTMLWriter* write, UTQMLText::StyleElement& style, const unsign
     if (!style.IsTextBlack()) {
         UInt16 blue = style.itsColor.blue;
         if (style.IsTextBlue() && (style.itsStyle & UTQMLText::kStyleUnderline)) blue = 0;
-        write->GetStream()->Printf("<FONT COLOR=\"#%2.2X%2.2X%2.2X\">", style.itsColor.red, style.itsColor.green, blue);
+        write->GetStream()->Printf("<FONT COLOR=\"#%2.2X%2.2X%2.2X\">", style.itsColor.red >> 8, style.itsColor.green >> 8,
+                                   blue >> 8);
     }
     if (style.itsStyle & UTQMLText::kStyleBold) Put(write, "<B>");
     if (style.itsStyle & UTQMLText::kStyleUnderline) Put(write, "<U>");
@@ -129,16 +98,45 @@ void EndStyle(RHTMLWriter* write, UTQMLText::StyleElement& style) {
 
 }  // namespace
 
+const SInt16 UTQMLText::kTextSizes[kTextSizeCount] = {9, 12, 18, 24, 36};
+const RGBColor UTQMLText::kColors[6] = {
+    {0, 0, 0}, {65535, 0, 0}, {0, 0, 65535}, {20480, 20480, 20480}, {16384, 16384, 61166}, {4096, 32768, 4096},
+};
+
+void UTQMLText::ApplyStyleCommand(UInt8 c, SInt16* font, SInt16* size, SInt16* face, RGBColor* color) {
+    SInt32 index = 0;
+    while (index < kTextSizeCount && kTextSizes[index] != *size) ++index;
+    if (index == kTextSizeCount) index = 0;
+    switch (c) {
+        case '+': *size = kTextSizes[index + 1 < kTextSizeCount ? index + 1 : index]; break;
+        case '-': *size = kTextSizes[index > 0 ? index - 1 : 0]; break;
+        case '0': case '1': case '2': case '3': case '4': case '5': *color = kColors[c - '0']; break;
+        case 'B': case 'b': *face |= kStyleBold; break;
+        case 'I': case 'i': *face |= kStyleItalic; break;
+        case 'U': case 'u': *face |= kStyleUnderline; break;
+        case 'P': case 'p': *face &= SInt16(~(kStyleBold | kStyleItalic | kStyleUnderline)); break;
+        case 'G': case 'g':
+            *font = 3;
+            *size = 9;
+            break;
+        case 'M': case 'm':
+            *font = 4;
+            *size = 9;
+            break;
+        default: break;
+    }
+}
+
 void UTQMLText::StyleElement::IncreaseTextSize() {
-    SInt32 index = TextSizeIndex(itsTextSize);
-    XAssert(index >= 0);
-    if (index + 1 < kTextSizeCount) itsTextSize = kTextSizes[index + 1];
+    XAssertText(std::find(kTextSizes, kTextSizes + kTextSizeCount, itsTextSize) != kTextSizes + kTextSizeCount,
+                "index >= 0");
+    ApplyStyleCommand('+', &itsFont, &itsTextSize, &itsStyle, &itsColor);
 }
 
 void UTQMLText::StyleElement::DecreaseTextSize() {
-    SInt32 index = TextSizeIndex(itsTextSize);
-    XAssert(index >= 0);
-    if (index > 0) itsTextSize = kTextSizes[index - 1];
+    XAssertText(std::find(kTextSizes, kTextSizes + kTextSizeCount, itsTextSize) != kTextSizes + kTextSizeCount,
+                "index >= 0");
+    ApplyStyleCommand('-', &itsFont, &itsTextSize, &itsStyle, &itsColor);
 }
 
 Boolean UTQMLText::StyleElement::IsTextBlack() const {
@@ -146,7 +144,7 @@ Boolean UTQMLText::StyleElement::IsTextBlack() const {
 }
 
 Boolean UTQMLText::StyleElement::IsTextBlue() const {
-    return itsColor.red == 0 && itsColor.green == 0 && itsColor.blue == 255;
+    return itsColor.red == 0 && itsColor.green == 0 && itsColor.blue == 65535;
 }
 
 Boolean UTQMLText::StyleElement::GetURL(unsigned char* url) const {

@@ -1,4 +1,5 @@
-// The system's styled-text markup, rendered as HTML for web pages.
+// The system's styled-text markup: its grammar, shared by every reader (the
+// web pages' HTML here, the GUI's help text), and its HTML rendering.
 //
 // Styled text is Mac Roman text in which style sections stand between
 // bracket characters: 0xC7 or 0xB2 opens a section, 0xC8 or 0xB3 closes
@@ -6,7 +7,7 @@
 // is a command, letters in either case:
 //
 //     + -        next larger / smaller size of 9 12 18 24 36
-//     0 1 2 3 4 5  black, red, blue, grey, (64,64,238), green
+//     0 1 2 3 4 5  black, red, blue, grey, light blue, green (kColors)
 //     B I U      add bold, italic, underline
 //     P          plain: clear bold, italic and underline
 //     G M        font 3 / font 4, size 9
@@ -31,6 +32,18 @@ class UTQMLText {
 public:
     enum : SInt16 { kStyleBold = 1, kStyleItalic = 2, kStyleUnderline = 4 };
     enum : SInt16 { kURLStringList = 800 };
+    enum : SInt32 { kTextSizeCount = 5 };
+    // The sizes + and - step through, and the colours of 0 to 5 (16-bit
+    // components; HTML takes the high byte of each).
+    static const SInt16 kTextSizes[kTextSizeCount];
+    static const RGBColor kColors[6];
+
+    static Boolean IsCommandOpener(UInt8 c) { return c == 0xC7 || c == 0xB2; }
+    static Boolean IsCommandCloser(UInt8 c) { return c == 0xC8 || c == 0xB3; }
+    // One byte of a section other than # and =, applied to a style: + - 0 to
+    // 5 B I U P G M in either case; any other byte changes nothing. A size
+    // not in kTextSizes steps from 9.
+    static void ApplyStyleCommand(UInt8 c, SInt16* font, SInt16* size, SInt16* face, RGBColor* color);
 
     // The style while rendering.
     struct StyleElement {
@@ -42,6 +55,7 @@ public:
         SInt32 itsInLink = 0;
         Str255 itsLink = {0};
 
+        // One step through kTextSizes; the size must be one of them.
         void IncreaseTextSize();
         void DecreaseTextSize();
         Boolean IsTextBlack() const;

@@ -18,6 +18,7 @@
 #include "CStringArray.h"
 #include "FuzzSupport.h"
 #include "UHelpMarkup.h"
+#include "UTQMLText.h"
 #include "XMemory.h"
 #include "XTextStyleScrap.h"
 
@@ -48,7 +49,7 @@ void CheckHelpMarkup(const uint8_t* data, size_t size) {
     const SInt32 length = XGetHandleSize(text);
     if (length > SInt32(size)) Finding("the visible text grew");
     for (SInt32 i = 0; i < length; ++i)
-        if (UHelpMarkup::IsCommandStart(UInt8((*text)[i]))) Finding("a command opener stayed in the text");
+        if (UTQMLText::IsCommandOpener(UInt8((*text)[i]))) Finding("a command opener stayed in the text");
     if (runs.empty() || runs[0].start != 0) Finding("the runs do not start at 0");
     for (size_t i = 1; i < runs.size(); ++i)
         if (runs[i].start <= runs[i - 1].start || runs[i].start >= length) Finding("a run out of order or place");

@@ -153,13 +153,13 @@ TEST(UTQMLText, StyleElement) {
     style.DecreaseTextSize();
     EXPECT_EQ(style.itsTextSize, 9);
 
-    style.SetTextColor({0, 0, 255});
+    style.SetTextColor({0, 0, 65535});
     EXPECT_TRUE(style.IsTextBlue());
     EXPECT_FALSE(style.IsTextBlack());
     RGBColor c;
     style.GetTextColor(&c);
-    EXPECT_EQ(c.blue, 255);
-    style.SetTextColor({1, 0, 255});
+    EXPECT_EQ(c.blue, 65535);
+    style.SetTextColor({1, 0, 65535});
     EXPECT_FALSE(style.IsTextBlue());
 
     Str255 url;
