@@ -235,7 +235,7 @@ TEST(CPane, FittingAndCentringUseSixteenBitArithmetic) {
     EXPECT_EQ(w, 300);
     EXPECT_EQ(h, 20);
     EXPECT_EQ(inner->GetHEncl(), 0);
-    // A rectangle 40000 wide is no 16-bit width: it wraps, as in the Part.
+    // A rectangle 40000 wide does not fit in 16 bits: the width wraps.
     LongRect wide = LR(0, 0, 10, 40000);
     inner->FitToEnclRect(&wide, TRUE, TRUE);
     inner->GetLengths(&w, &h);
