@@ -75,7 +75,7 @@ void CAbstractText::ForgetTask(CTask* task) {
     if (itsTypingTask == task) itsTypingTask = nullptr;
 }
 
-// ---------------------------------------------------------------- specification
+// ---------------------------------------------------------------- editable, selectable, stylable
 
 void CAbstractText::Specify(Boolean editable, Boolean selectable, Boolean stylable) {
     wantsClicks = selectable;
