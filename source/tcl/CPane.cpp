@@ -38,7 +38,26 @@ void CPane::IPane(CView* enclosure, CBureaucrat* supervisor, SInt16 theWidth, SI
     printClip = printClipFrame;
     visible = TRUE;
     active = TRUE;
+    IPaneX();
+}
+
+void CPane::IViewTemp(CView* enclosure, CBureaucrat* supervisor, const RViewTemplate& viewData) {
+    viewData.Require(kPaneTemplateLength);
+    CView::IViewTemp(enclosure, supervisor, viewData);
+    width = viewData.GetShort(6);
+    height = viewData.GetShort(8);
+    hEncl = viewData.GetShort(10);
+    vEncl = viewData.GetShort(12);
+    hSizing = SizingOption(viewData.GetShort(14));
+    vSizing = SizingOption(viewData.GetShort(16));
+    autoRefresh = viewData.GetBoolean(18);
+    printClip = ClipOption(viewData.GetShort(20));
+    IPaneX();
+}
+
+void CPane::IPaneX() {
     itsBorder = nullptr;
+    CView* enclosure = GetEnclosure();
     if (enclosure) {
         enclosure->AddSubview(this);
         if (auto* pane = dynamic_cast<CPane*>(enclosure)) {
@@ -51,6 +70,7 @@ void CPane::IPane(CView* enclosure, CBureaucrat* supervisor, SInt16 theWidth, SI
     printing = FALSE;
     CalcFrame();
     CalcAperture();
+    itsEnvironment = nullptr;
     undimmed = TRUE;
 }
 

@@ -55,6 +55,11 @@ public:
     // aperture; visible and active, printClipFrame, autoRefresh.
     void IPane(CView* enclosure, CBureaucrat* supervisor, SInt16 width, SInt16 height, SInt32 hEncl, SInt32 vEncl,
                SizingOption hSizing, SizingOption vSizing);
+    // After the view's part, 16-bit words: width (6), height (8), hEncl
+    // (10) and vEncl (12), signed; hSizing (14), vSizing (16), autoRefresh
+    // (18), printClip (20). Registers with the enclosure as IPane does.
+    void IViewTemp(CView* enclosure, CBureaucrat* supervisor, const RViewTemplate& viewData) override;
+    enum : SInt32 { kPaneTemplateLength = 22 };
     void Dispose() override;
 
     // The window rectangle of the page being printed; all zero outside
@@ -170,6 +175,10 @@ public:
 protected:
     ~CPane() override = default;
 
+    // The common tail of IPane and IViewTemp: no border, registered with
+    // the enclosure and sharing its window and port, frame and aperture
+    // computed, not printing, undimmed.
+    void IPaneX();
     void GrayOut(const Rect* area);
     // The first half of Prepare: makes the pane's port current and this
     // pane the prepared view; FALSE when nothing is left to set up (it was

@@ -19,6 +19,19 @@ void CPanorama::IPanorama(CView* enclosure, CBureaucrat* supervisor, SInt16 theW
     vScale = 1;
 }
 
+void CPanorama::IViewTemp(CView* enclosure, CBureaucrat* supervisor, const RViewTemplate& viewData) {
+    viewData.Require(kPanoramaTemplateLength);
+    CPane::IViewTemp(enclosure, supervisor, viewData);
+    Rect bounds = viewData.GetRect(22);
+    SetLongRect(&itsBounds, bounds.left, bounds.top, std::max(bounds.left, bounds.right),
+                std::max(bounds.top, bounds.bottom));
+    hScale = std::max<SInt16>(1, viewData.GetShort(30));
+    vScale = std::max<SInt16>(1, viewData.GetShort(32));
+    Point position = viewData.GetPoint(34);
+    SetLongPt(&itsPosition, position.h, position.v);
+    itsScrollPane = nullptr;
+}
+
 // ---------------------------------------------------------------------------
 // Extent and position
 

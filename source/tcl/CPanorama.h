@@ -25,6 +25,12 @@ public:
     // scales 1; no scroll pane.
     void IPanorama(CView* enclosure, CBureaucrat* supervisor, SInt16 width, SInt16 height, SInt32 hEncl, SInt32 vEncl,
                    SizingOption hSizing, SizingOption vSizing);
+    // After the pane's part, 16-bit words: bounds (22: top, left, bottom,
+    // right), hScale (30), vScale (32), position (34: v, h). Scales below
+    // 1 become 1 and a right below left or bottom above top is raised to
+    // it, as SetScales and SetBounds do. No scroll pane.
+    void IViewTemp(CView* enclosure, CBureaucrat* supervisor, const RViewTemplate& viewData) override;
+    enum : SInt32 { kPanoramaTemplateLength = 38 };
 
     virtual void GetExtent(SInt32* h, SInt32* v);
     void GetPixelExtent(SInt32* h, SInt32* v) override;

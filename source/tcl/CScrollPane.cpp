@@ -54,6 +54,22 @@ void CScrollPane::IScrollPane(CView* enclosure, CBureaucrat* supervisor, SInt16 
                 FALSE);
 }
 
+void CScrollPane::IViewTemp(CView* enclosure, CBureaucrat* supervisor, const RViewTemplate& viewData) {
+    viewData.Require(kScrollPaneTemplateLength);
+    CPane::IViewTemp(enclosure, supervisor, viewData);
+    hStep = viewData.GetShort(22);
+    vStep = viewData.GetShort(24);
+    hOverlap = viewData.GetShort(26);
+    vOverlap = viewData.GetShort(28);
+    hUnit = vUnit = 0;
+    hSpan = vSpan = 0;
+    hExtent = vExtent = 0;
+    whiteBackground = viewData.GetBoolean(36);
+    interiorBorder = FALSE;
+    IScrollPaneX(viewData.GetBoolean(30), viewData.GetBoolean(32), viewData.GetBoolean(34));
+    if (viewData.GetBoolean(38)) CreateBorder(512);
+}
+
 void CScrollPane::IScrollPaneX(Boolean hasHoriz, Boolean hasVert, Boolean hasSizeBox) {
     wantsClicks = TRUE;
     itsPanorama = nullptr;

@@ -59,6 +59,13 @@ public:
     // Without bars or size box.
     void IScrollPane(CView* enclosure, CBureaucrat* supervisor, SInt16 width, SInt16 height, SInt32 hEncl, SInt32 vEncl,
                      SizingOption hSizing, SizingOption vSizing);
+    // After the pane's part, 16-bit words: hStep (22), vStep (24),
+    // hOverlap (26), vOverlap (28), then, non-zero true: horizontal bar
+    // (30), vertical bar (32), size box (34), white background (36) and a
+    // list-box border (38). Units, spans and extents start at 0 (installing
+    // a panorama computes them).
+    void IViewTemp(CView* enclosure, CBureaucrat* supervisor, const RViewTemplate& viewData) override;
+    enum : SInt32 { kScrollPaneTemplateLength = 40 };
     virtual void IScrollPaneX(Boolean hasHoriz, Boolean hasVert, Boolean hasSizeBox);
     // A new scroll pane, not yet initialised, for panes made by class name
     // (the caller runs an initialiser or disposes it); NULL without memory.

@@ -5,6 +5,9 @@
 
 #include "CWindow.h"
 #include "RCursor.h"
+#include "SKHandleLock.h"
+#include "UResource.h"
+#include "XMemory.h"
 #include "XPlatform.h"
 
 CView* CView::cPreparedView = nullptr;
@@ -24,6 +27,26 @@ CView::MouseRegionProc sMouseRegionProc = nullptr;
 void CView::IView(CView* enclosure, CBureaucrat* supervisor) {
     IBureaucrat(supervisor);
     itsEnclosure = enclosure;
+}
+
+void CView::IViewRes(ResType type, SInt16 id, CView* enclosure, CBureaucrat* supervisor) {
+    canBeGopher = FALSE;
+    usingLongCoord = FALSE;
+    ID = 0;
+    Handle h = UResource::GetMutableResource(type, id);  // throws kErrResNotFound
+    SKHandleLock lock(h);
+    IViewTemp(enclosure, supervisor, RViewTemplate(*h, XGetHandleSize(h)));
+}
+
+void CView::IViewTemp(CView* enclosure, CBureaucrat* supervisor, const RViewTemplate& viewData) {
+    viewData.Require(kViewTemplateLength);
+    IBureaucrat(supervisor);
+    itsEnclosure = enclosure;
+    itsSubviews.clear();
+    visible = viewData.GetBoolean(0);
+    active = viewData.GetBoolean(2);
+    wantsClicks = viewData.GetBoolean(4);
+    usingLongCoord = FALSE;
 }
 
 void CView::Dispose() {

@@ -26,6 +26,7 @@
 
 #include "CBureaucrat.h"
 #include "LongRect.h"
+#include "RViewTemplate.h"
 #include "XEventRecord.h"
 #include "XGraphics.h"
 
@@ -40,6 +41,17 @@ public:
     // Records the enclosure (which may be NULL); does not register with
     // it (CPane does). Every flag false, ID 0, no subviews.
     void IView(CView* enclosure, CBureaucrat* supervisor);
+    // Made from the view template resource of that type and number: the
+    // program's changeable copy of it (UResource::GetMutableResource) is
+    // locked while IViewTemp reads it, and unlocked again also when that
+    // throws. A missing resource throws kErrResNotFound (-192).
+    virtual void IViewRes(ResType type, SInt16 id, CView* enclosure, CBureaucrat* supervisor);
+    // The view part of a template: visible (offset 0), active (2) and
+    // wantsClicks (4), 16-bit words, non-zero true. Like IView, it does not
+    // register with the enclosure. Each subclass reads its own part after
+    // its base's; a template too short for a class's part throws kErrParam.
+    virtual void IViewTemp(CView* enclosure, CBureaucrat* supervisor, const RViewTemplate& viewData);
+    enum : SInt32 { kViewTemplateLength = 6 };
     void Dispose() override;
 
     static CView* cPreparedView;

@@ -9,6 +9,7 @@
 #include "CScrollPane.h"
 #include "SKSetTextFont.h"
 #include "TestSupport.h"
+#include "ViewTemplates.h"
 #include "XGraphics.h"
 
 namespace {
@@ -430,4 +431,121 @@ TEST(CScrollPane, OneMadeByClassNameWaitsForItsInitialiser) {
     p->GetPosition(&pos);
     EXPECT_EQ(pos.v, 1);
     sp->Dispose();
+}
+
+namespace {
+
+// The fields a template sets that have no accessor of their own.
+class TemplatePanorama : public CPanorama {
+public:
+    SizingOption HSizing() const { return hSizing; }
+    SizingOption VSizing() const { return vSizing; }
+    Boolean AutoRefresh() const { return autoRefresh; }
+    ClipOption PrintClip() const { return printClip; }
+
+protected:
+    ~TemplatePanorama() override = default;
+};
+
+class TemplateScrollPane : public CScrollPane {
+public:
+    SizingOption HSizing() const { return hSizing; }
+    SizingOption VSizing() const { return vSizing; }
+    Boolean AutoRefresh() const { return autoRefresh; }
+    ClipOption PrintClip() const { return printClip; }
+    SInt16 HOverlap() const { return hOverlap; }
+    SInt16 VOverlap() const { return vOverlap; }
+    Boolean WhiteBackground() const { return whiteBackground; }
+
+protected:
+    ~TemplateScrollPane() override = default;
+};
+
+constexpr ResType kPaneTemplateType = FourCC("Ptst");
+
+}  // namespace
+
+// A scroll pane and the panorama inside it, each from its template
+// resource: every field lands, signed where the layout says so, and the
+// panorama keeps its scales at 1 or more and its bounds the right way round.
+TEST(CScrollPane, ScrollPaneAndPanoramaAreMadeFromTheirTemplates) {
+    tqtest::TemplateResource scroll(kPaneTemplateType, 2001,
+                            tqtest::MakeTemplate(40, {{0, 2, 1}, {2, 2, 1}, {4, 2, 0},        // view
+                                                      {6, 2, 200}, {8, 2, 100}, {10, 2, -10}, // pane
+                                                      {12, 2, 20}, {14, 2, sizingElastic}, {16, 2, sizingFollowBottom},
+                                                      {18, 2, 0}, {20, 2, printClipAperture},
+                                                      {22, 2, 8}, {24, 2, 12}, {26, 2, 3}, {28, 2, 4}, // scroll
+                                                      {30, 2, 1}, {32, 2, 1}, {34, 2, 1}, {36, 2, 1}, {38, 2, 1}}));
+    tqtest::TemplateResource panorama(kPaneTemplateType, 2002,
+                            tqtest::MakeTemplate(38, {{0, 2, 1}, {2, 2, 1}, {4, 2, 1},
+                                                      {6, 2, 180}, {8, 2, 80}, {10, 2, 1}, {12, 2, 1},
+                                                      {14, 2, sizingElastic}, {16, 2, sizingElastic}, {18, 2, 1},
+                                                      {20, 2, printClipPage},
+                                                      {22, 2, -10}, {24, 2, -20000}, {26, 2, 490}, {28, 2, 32000},
+                                                      {30, 2, 2}, {32, 2, 0}, {34, 2, 5}, {36, 2, 7}}));
+    // Bounds upside down and scales below 1.
+    tqtest::TemplateResource upsideDown(kPaneTemplateType, 2003,
+                            tqtest::MakeTemplate(38, {{6, 2, 10}, {8, 2, 10}, {22, 2, 100}, {24, 2, 50}, {26, 2, 0},
+                                                      {28, 2, 10}, {30, 2, -3}, {32, 2, 0}}));
+    TestPane* root = NewPane(nullptr, 400, 300, 0, 0);
+    auto* sp = New<TemplateScrollPane>(&TemplateScrollPane::IViewRes, kPaneTemplateType, SInt16(2001), root, nullptr);
+    SInt16 w, h;
+    sp->GetLengths(&w, &h);
+    EXPECT_EQ(w, 200);
+    EXPECT_EQ(h, 100);
+    EXPECT_EQ(sp->GetHEncl(), -10);
+    EXPECT_EQ(sp->GetVEncl(), 20);
+    LongRect frame;
+    sp->GetFrame(&frame);
+    ExpectRect(frame, 0, 0, 100, 200);
+    EXPECT_EQ(sp->HSizing(), sizingElastic);
+    EXPECT_EQ(sp->VSizing(), sizingFollowBottom);
+    EXPECT_FALSE(sp->AutoRefresh());
+    EXPECT_EQ(sp->PrintClip(), printClipAperture);
+    EXPECT_TRUE(sp->IsVisible());
+    EXPECT_TRUE(sp->GetWantsClicks());  // a scroll pane always takes clicks
+    EXPECT_EQ(root->NthSubview(1), sp);
+    SInt16 a, b;
+    sp->GetSteps(&a, &b);
+    EXPECT_EQ(a, 8);
+    EXPECT_EQ(b, 12);
+    EXPECT_EQ(sp->HOverlap(), 3);
+    EXPECT_EQ(sp->VOverlap(), 4);
+    EXPECT_TRUE(sp->WhiteBackground());
+    ASSERT_NE(sp->GetBorder(), nullptr);
+    EXPECT_EQ(sp->GetBorder()->GetBorderFlags(), 512);
+    sp->GetUnits(&a, &b);
+    EXPECT_EQ(a, 0);
+    EXPECT_EQ(b, 0);
+
+    auto* p = New<TemplatePanorama>(&TemplatePanorama::IViewRes, kPaneTemplateType, SInt16(2002), sp, nullptr);
+    EXPECT_TRUE(p->GetWantsClicks());
+    EXPECT_EQ(p->PrintClip(), printClipPage);
+    EXPECT_TRUE(p->AutoRefresh());
+    EXPECT_EQ(p->HSizing(), sizingElastic);
+    LongRect bounds;
+    p->GetBounds(&bounds);
+    ExpectRect(bounds, -10, -20000, 490, 32000);
+    p->GetScales(&a, &b);
+    EXPECT_EQ(a, 2);
+    EXPECT_EQ(b, 1);
+    LongPt pos;
+    p->GetPosition(&pos);
+    EXPECT_EQ(pos.v, 5);
+    EXPECT_EQ(pos.h, 7);
+    EXPECT_EQ(p->GetScrollPane(), nullptr);
+    // Installed, it gives the scroll pane its units: 52000 units across.
+    sp->InstallPanorama(p);
+    sp->GetUnits(&a, &b);
+    EXPECT_EQ(a, 2);
+    EXPECT_EQ(b, 1);
+
+    auto* odd = New<TemplatePanorama>(&TemplatePanorama::IViewRes, kPaneTemplateType, SInt16(2003), root, nullptr);
+    odd->GetBounds(&bounds);
+    ExpectRect(bounds, 100, 50, 100, 50);
+    odd->GetScales(&a, &b);
+    EXPECT_EQ(a, 1);
+    EXPECT_EQ(b, 1);
+    EXPECT_FALSE(odd->IsVisible());
+    root->Dispose();
 }

@@ -8,7 +8,11 @@
 
 #include "CPane.h"
 #include "CPanorama.h"
+#include "CScrollPane.h"
 #include "CView.h"
+#include "TestSupport.h"
+#include "UResource.h"
+#include "ViewTemplates.h"
 
 namespace {
 
@@ -216,4 +220,98 @@ TEST(CPanorama, AutoScrollStepsTowardAPointOutsideTheFrameWithinTheBounds) {
         EXPECT_EQ(pos.v, k.v) << k.pointV;
     }
     c->Dispose();
+}
+
+namespace {
+
+constexpr ResType kViewTemplateType = FourCC("Vtst");
+
+// Notes whether its template was locked while it was read, and can fail
+// after reading it.
+class TemplateView : public CView {
+public:
+    void IViewTemp(CView* enclosure, CBureaucrat* supervisor, const RViewTemplate& viewData) override {
+        CView::IViewTemp(enclosure, supervisor, viewData);
+        if (watched) lockedWhileRead = tqtest::IsLocked(watched);
+        if (failAfterReading) XThrow(kErrMemFull);
+    }
+    Boolean IsActiveFlag() const { return active; }
+    Boolean IsUsingLong() const { return usingLongCoord; }
+
+    Handle watched = nullptr;  // the template's handle
+    bool lockedWhileRead = false;
+    bool failAfterReading = false;
+
+protected:
+    ~TemplateView() override = default;
+};
+
+}  // namespace
+
+// The view part of a template: visible, active and wantsClicks; IViewRes
+// clears what no template holds and keeps the resource locked only while
+// it is read, also when reading fails.
+TEST(CView, IsMadeFromItsTemplateResourceLockedOnlyWhileItIsRead) {
+    tqtest::TemplateResource resource(kViewTemplateType, 1001,
+                                      tqtest::MakeTemplate(6, {{0, 2, 1}, {2, 2, 0}, {4, 2, 0x100}}));
+    TemplateView* view = New<TemplateView>([&](TemplateView* v) {
+        v->SetID(7);
+        v->SetCanBeGopher(TRUE);
+        v->UseLongCoordinates(TRUE);
+        v->watched = resource.Get();
+        v->IViewRes(kViewTemplateType, 1001, nullptr, nullptr);
+    });
+    EXPECT_TRUE(view->IsVisible());
+    EXPECT_FALSE(view->IsActiveFlag());
+    EXPECT_TRUE(view->GetWantsClicks());  // any non-zero word is true
+    EXPECT_EQ(view->GetID(), 0);
+    EXPECT_FALSE(view->CanBeGopher());
+    EXPECT_FALSE(view->IsUsingLong());
+    EXPECT_TRUE(view->lockedWhileRead);
+    Handle h = view->watched;
+    EXPECT_FALSE(tqtest::IsLocked(h));
+
+    // The same copy again, failing after the read: unlocked all the same.
+    view->failAfterReading = true;
+    EXPECT_XTHROW(view->IViewRes(kViewTemplateType, 1001, nullptr, nullptr), kErrMemFull);
+    EXPECT_TRUE(view->lockedWhileRead);
+    EXPECT_FALSE(tqtest::IsLocked(h));
+    view->Dispose();
+
+    EXPECT_XTHROW(New<TemplateView>(&TemplateView::IViewRes, kViewTemplateType, SInt16(1002), nullptr, nullptr),
+                  kErrResNotFound);
+}
+
+// A template shorter than a class's part is an error, raised before the
+// view takes any of it (a pane would otherwise join its enclosure half
+// made).
+TEST(CView, TemplatesShorterThanTheirClassPartAreRefused) {
+    CPane* root = New<CPane>(&CPane::IPane, nullptr, nullptr, SInt16(100), SInt16(100), SInt32(0), SInt32(0),
+                             sizingFollowLeft, sizingFollowTop);
+    const std::vector<unsigned char> bytes(64, 1);
+    struct Case {
+        const char* what;
+        SInt32 length;
+        CView* (*make)(CView* encl, const RViewTemplate& t);
+    } cases[] = {
+        {"view", CView::kViewTemplateLength,
+         [](CView* e, const RViewTemplate& t) -> CView* { return New<TemplateView>(&TemplateView::IViewTemp, e, nullptr, t); }},
+        {"pane", CPane::kPaneTemplateLength,
+         [](CView* e, const RViewTemplate& t) -> CView* { return New<CPane>(&CPane::IViewTemp, e, nullptr, t); }},
+        {"panorama", CPanorama::kPanoramaTemplateLength,
+         [](CView* e, const RViewTemplate& t) -> CView* { return New<CPanorama>(&CPanorama::IViewTemp, e, nullptr, t); }},
+        {"scroll pane", CScrollPane::kScrollPaneTemplateLength,
+         [](CView* e, const RViewTemplate& t) -> CView* {
+             return New<CScrollPane>(&CScrollPane::IViewTemp, e, nullptr, t);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_XTHROW(c.make(root, RViewTemplate(bytes.data(), c.length - 1)), kErrParam);
+        EXPECT_EQ(root->GetSubviewCount(), 0) << c.what;
+        CView* made = c.make(root, RViewTemplate(bytes.data(), c.length));
+        EXPECT_TRUE(made->IsVisible()) << c.what;
+        made->Dispose();
+    }
+    root->Dispose();
 }
