@@ -436,23 +436,25 @@ TEST(CScrollPane, OneMadeByClassNameWaitsForItsInitialiser) {
 namespace {
 
 // The fields a template sets that have no accessor of their own.
-class TemplatePanorama : public CPanorama {
+template <class Base>
+class PaneTemplateFields : public Base {
 public:
-    SizingOption HSizing() const { return hSizing; }
-    SizingOption VSizing() const { return vSizing; }
-    Boolean AutoRefresh() const { return autoRefresh; }
-    ClipOption PrintClip() const { return printClip; }
+    SizingOption HSizing() const { return this->hSizing; }
+    SizingOption VSizing() const { return this->vSizing; }
+    Boolean AutoRefresh() const { return this->autoRefresh; }
+    ClipOption PrintClip() const { return this->printClip; }
 
+protected:
+    ~PaneTemplateFields() override = default;
+};
+
+class TemplatePanorama : public PaneTemplateFields<CPanorama> {
 protected:
     ~TemplatePanorama() override = default;
 };
 
-class TemplateScrollPane : public CScrollPane {
+class TemplateScrollPane : public PaneTemplateFields<CScrollPane> {
 public:
-    SizingOption HSizing() const { return hSizing; }
-    SizingOption VSizing() const { return vSizing; }
-    Boolean AutoRefresh() const { return autoRefresh; }
-    ClipOption PrintClip() const { return printClip; }
     SInt16 HOverlap() const { return hOverlap; }
     SInt16 VOverlap() const { return vOverlap; }
     Boolean WhiteBackground() const { return whiteBackground; }
