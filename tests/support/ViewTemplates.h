@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <vector>
 
 #include "CArray.h"
@@ -23,7 +22,8 @@ struct TemplateField {
 };
 
 // `length` bytes of zero with the fields written over them.
-inline std::vector<unsigned char> MakeTemplate(SInt32 length, std::initializer_list<TemplateField> fields) {
+// A later field over an earlier one at the same offset wins.
+inline std::vector<unsigned char> MakeTemplate(SInt32 length, const std::vector<TemplateField>& fields) {
     std::vector<unsigned char> bytes(size_t(length), 0);
     for (const TemplateField& f : fields) {
         EXPECT_LE(f.offset + f.width, length) << "field at " << f.offset;

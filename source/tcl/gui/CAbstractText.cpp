@@ -45,6 +45,26 @@ SInt16 MenuOfCommand(SInt32 cmd) {
 void CAbstractText::IAbstractText(CView* enclosure, CBureaucrat* supervisor, SInt16 width, SInt16 height,
                                   SInt32 hEncl, SInt32 vEncl, SizingOption hSizing, SizingOption vSizing,
                                   SInt16 aLineWidth) {
+    InitTextFields(aLineWidth);
+    IPanorama(enclosure, supervisor, width, height, hEncl, vEncl, hSizing, vSizing);
+    // A text may be far taller than 16-bit coordinates reach.
+    UseLongCoordinates(TRUE);
+    wantsClicks = TRUE;
+    canBeGopher = TRUE;
+}
+
+void CAbstractText::IViewTemp(CView* enclosure, CBureaucrat* supervisor, const RViewTemplate& viewData) {
+    viewData.Require(kTextTemplateLength);
+    InitTextFields(viewData.GetShort(38));
+    const SInt16 options = viewData.GetShort(40);
+    if (options & kTemplateWholeLines) textFlags |= kWholeLines;
+    if (options & kTemplateHorizontalScroll) textFlags |= kHorizontalScroll;
+    CPanorama::IViewTemp(enclosure, supervisor, viewData);
+    UseLongCoordinates(TRUE);
+    Specify(viewData.GetBoolean(42), wantsClicks, viewData.GetBoolean(44));
+}
+
+void CAbstractText::InitTextFields(SInt16 aLineWidth) {
     lineWidth = aLineWidth;
     textFlags = kFixedLineHeights | kEditable | kStylable;
     cachedFont = SInt16(0x8000);
@@ -53,11 +73,6 @@ void CAbstractText::IAbstractText(CView* enclosure, CBureaucrat* supervisor, SIn
     cachedSizeCmd = 0;
     itsTypingTask = nullptr;
     itsLastTask = nullptr;
-    IPanorama(enclosure, supervisor, width, height, hEncl, vEncl, hSizing, vSizing);
-    // A text may be far taller than 16-bit coordinates reach.
-    UseLongCoordinates(TRUE);
-    wantsClicks = TRUE;
-    canBeGopher = TRUE;
 }
 
 void CAbstractText::Dispose() {

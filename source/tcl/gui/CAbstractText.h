@@ -91,6 +91,13 @@ public:
     // and the keyboard.
     void IAbstractText(CView* enclosure, CBureaucrat* supervisor, SInt16 width, SInt16 height, SInt32 hEncl,
                        SInt32 vEncl, SizingOption hSizing, SizingOption vSizing, SInt16 lineWidth);
+    // After the panorama's part, 16-bit words: line width (38), options
+    // (40: 0x100 whole lines, 0x200 horizontal scrolling), editable (42)
+    // and stylable (44), then Specify with them; whether the text is
+    // selectable is the view part's wantsClicks.
+    void IViewTemp(CView* enclosure, CBureaucrat* supervisor, const RViewTemplate& viewData) override;
+    enum : SInt32 { kTextTemplateLength = 46 };
+    enum : SInt16 { kTemplateWholeLines = 0x100, kTemplateHorizontalScroll = 0x200 };
     void Dispose() override;
 
     // The undo-text index edit tasks get (style tasks this + 5); 0 gives
@@ -195,6 +202,9 @@ protected:
     void WithFontPort(F&& use);
     // Ends a typing run: the typing task is forgotten (its owner keeps it).
     void EndTypingRun();
+    // The fields both initialisers start from: the line width, fixed line
+    // heights, editable and stylable, the menu caches empty, no tasks.
+    void InitTextFields(SInt16 aLineWidth);
     // The height of the first line of text (old numbering: line 1).
     SInt16 FirstLineHeight() { return SInt16(Get1Height(1)); }
 

@@ -18,6 +18,16 @@ void CDialogText::IDialogText(CView* enclosure, CBureaucrat* supervisor, SInt16 
     IDialogTextX();
 }
 
+void CDialogText::IViewTemp(CView* enclosure, CBureaucrat* supervisor, const RViewTemplate& viewData) {
+    viewData.Require(kDialogTextTemplateLength);
+    constraintFlags = 0;
+    if (viewData.GetBoolean(46)) constraintFlags |= kRequiredFlag;
+    if (viewData.GetBoolean(48)) constraintFlags |= kValidateOnResignFlag;
+    maxLength = viewData.GetLong(52);
+    CEditText::IViewTemp(enclosure, supervisor, viewData);
+    IDialogTextX();
+}
+
 void CDialogText::IDialogTextX() {
     if (dynamic_cast<CScrollPane*>(GetEnclosure()) == nullptr) MakeBorder();
     SetWholeLines(FALSE);

@@ -33,6 +33,11 @@ public:
     // The border unless the field sits directly in a scroll pane; whole
     // lines off.
     virtual void IDialogTextX();
+    // After the text pane's part: required (46) and validate on losing the
+    // focus (48), 16-bit words; the maximum length (52, 32-bit); then
+    // IDialogTextX.
+    void IViewTemp(CView* enclosure, CBureaucrat* supervisor, const RViewTemplate& viewData) override;
+    enum : SInt32 { kDialogTextTemplateLength = 56 };
     // A field going away gives up the focus without checking its text.
     void Dispose() override;
 

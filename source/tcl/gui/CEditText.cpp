@@ -39,6 +39,11 @@ void CEditText::IEditText(CView* enclosure, CBureaucrat* supervisor, SInt16 widt
     IEditTextX();
 }
 
+void CEditText::IViewTemp(CView* enclosure, CBureaucrat* supervisor, const RViewTemplate& viewData) {
+    CAbstractText::IViewTemp(enclosure, supervisor, viewData);
+    IEditTextX();
+}
+
 void CEditText::IEditTextX() {
     themeBrush = 0;
     whiteBackground = TRUE;

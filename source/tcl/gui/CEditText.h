@@ -40,6 +40,8 @@ public:
     // White background, no brush, the engine made, single spacing, flush
     // left, 12-pixel text.
     virtual void IEditTextX();
+    // The text pane's template, then IEditTextX.
+    void IViewTemp(CView* enclosure, CBureaucrat* supervisor, const RViewTemplate& viewData) override;
     void Dispose() override;
 
     // The measures new panes' engines use; NULL: the port's fonts through

@@ -31,6 +31,19 @@ void CIntegerText::IIntegerText(CView* enclosure, CBureaucrat* supervisor, SInt1
     SetConstraints(TRUE, maxLength);
 }
 
+void CIntegerText::IViewTemp(CView* enclosure, CBureaucrat* supervisor, const RViewTemplate& viewData) {
+    viewData.Require(kIntegerTextTemplateLength);
+    minimum = viewData.GetLong(56);
+    maximum = viewData.GetLong(60);
+    if (minimum == maximum) {
+        minimum = -2147483647 - 1;
+        maximum = 2147483647;
+    }
+    defaultValue = viewData.GetLong(64);
+    hasRange = viewData.GetBoolean(68);
+    CDialogText::IViewTemp(enclosure, supervisor, viewData);
+}
+
 UTextFieldRules::IntegerRule CIntegerText::GetRule() const {
     UTextFieldRules::IntegerRule rule;
     rule.minimum = minimum;

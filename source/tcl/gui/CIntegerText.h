@@ -23,6 +23,11 @@ public:
     // Required, the whole signed range, default 0, no range.
     void IIntegerText(CView* enclosure, CBureaucrat* supervisor, SInt16 width, SInt16 height, SInt32 hEncl,
                       SInt32 vEncl, SizingOption hSizing, SizingOption vSizing, SInt16 lineWidth);
+    // After the dialog text's part, 32-bit: minimum (56), maximum (60;
+    // equal to the minimum: the whole signed range) and default value
+    // (64); has-range (68, a 16-bit word).
+    void IViewTemp(CView* enclosure, CBureaucrat* supervisor, const RViewTemplate& viewData) override;
+    enum : SInt32 { kIntegerTextTemplateLength = 70 };
 
     virtual void SpecifyRange(SInt32 aMinimum, SInt32 aMaximum);
     // The field is then no longer required: empty, it means the value.

@@ -7,6 +7,7 @@
 #include "RStandardGetFile.h"
 #include "RStandardPutFile.h"
 #include "UTextFieldRules.h"
+#include "XByteOrder.h"
 #include "XDrag.h"
 
 void CPathNameText::IPathNameText(CView* enclosure, CBureaucrat* supervisor, SInt16 width, SInt16 height,
@@ -15,6 +16,18 @@ void CPathNameText::IPathNameText(CView* enclosure, CBureaucrat* supervisor, SIn
     hasLocation = FALSE;
     acceptedType = FourCC("****");
     IDialogText(enclosure, supervisor, width, height, hEncl, vEncl, hSizing, vSizing, -1);
+    Specify(FALSE, TRUE, FALSE);
+    DisplayPathName();
+}
+
+void CPathNameText::IViewTemp(CView* enclosure, CBureaucrat* supervisor, const RViewTemplate& viewData) {
+    viewData.Require(kDialogTextTemplateLength);
+    std::vector<unsigned char> bytes(viewData.GetBytes(), viewData.GetBytes() + viewData.GetLength());
+    PutBE16(&bytes[38], UInt16(-1));  // the line width
+    itsFile.SetInvalid();
+    hasLocation = FALSE;
+    acceptedType = FourCC("****");
+    CDialogText::IViewTemp(enclosure, supervisor, RViewTemplate(bytes.data(), SInt32(bytes.size())));
     Specify(FALSE, TRUE, FALSE);
     DisplayPathName();
 }

@@ -23,6 +23,9 @@ class CPathNameText : public CDialogText {
 public:
     void IPathNameText(CView* enclosure, CBureaucrat* supervisor, SInt16 width, SInt16 height, SInt32 hEncl,
                        SInt32 vEncl, SizingOption hSizing, SizingOption vSizing);
+    // The dialog text's template with lines as wide as the frame, whatever
+    // its line width says; selectable only, no location.
+    void IViewTemp(CView* enclosure, CBureaucrat* supervisor, const RViewTemplate& viewData) override;
 
     // Whether a file is set; file is then the file.
     virtual Boolean GetFileLocation(XFile* file);

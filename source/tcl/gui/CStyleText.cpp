@@ -24,6 +24,11 @@ void CStyleText::IStyleText(CView* enclosure, CBureaucrat* supervisor, SInt16 wi
     IStyleTextX();
 }
 
+void CStyleText::IViewTemp(CView* enclosure, CBureaucrat* supervisor, const RViewTemplate& viewData) {
+    CEditText::IViewTemp(enclosure, supervisor, viewData);
+    IStyleTextX();
+}
+
 void CStyleText::IStyleTextX() {
     textFlags &= ~kFixedLineHeights;
     SetScales(1, 1);

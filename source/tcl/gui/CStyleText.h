@@ -22,6 +22,8 @@ public:
     void IStyleText(CView* enclosure, CBureaucrat* supervisor, SInt16 width, SInt16 height, SInt32 hEncl,
                     SInt32 vEncl, SizingOption hSizing, SizingOption vSizing, SInt16 lineWidth);
     virtual void IStyleTextX();
+    // The text pane's template, then IStyleTextX.
+    void IViewTemp(CView* enclosure, CBureaucrat* supervisor, const RViewTemplate& viewData) override;
 
     // Steps of 10 pixels across and the default font size down.
     void SetScrollPane(CScrollPane* pane) override;

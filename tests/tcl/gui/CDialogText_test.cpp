@@ -31,6 +31,7 @@
 #include "UStandardAlert.h"
 #include "UString.h"
 #include "UTextFieldRules.h"
+#include "ViewTemplates.h"
 #include "XCanvasWindow.h"
 #include "XEventSource.h"
 #include "XMemory.h"
@@ -562,3 +563,116 @@ TEST_F(GUIFields, StaticTextDrawsItsText) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr ResType kFieldTemplateType = FourCC("Ftst");
+
+// A field's template: visible, active and taking clicks, 100 x 20 at (10,
+// 70), editable and not stylable, lines at the frame's width; then the
+// given fields over these.
+std::vector<unsigned char> FieldTemplate(SInt32 length, std::vector<tqtest::TemplateField> fields) {
+    std::vector<tqtest::TemplateField> all = {{0, 2, 1},  {2, 2, 1},   {4, 2, 1},   {6, 2, 100}, {8, 2, 20},
+                                              {10, 2, 10}, {12, 2, 70}, {26, 2, 20}, {28, 2, 100}, {30, 2, 1},
+                                              {32, 2, 1},  {42, 2, 1},  {48, 2, 1}};
+    all.insert(all.end(), fields.begin(), fields.end());
+    return tqtest::MakeTemplate(length, all);
+}
+
+}  // namespace
+
+// Fields from their templates, made by class name as dialogs make them:
+// a dialog text's required flag and maximum length, an integer field's
+// range, a path field's own line width, and templates too short for
+// their class.
+TEST_F(GUIFields, FieldsAreMadeFromTheirTemplates) {
+    Record();
+    tqtest::TemplateResource plain(kFieldTemplateType, 4001,
+                                   FieldTemplate(CDialogText::kDialogTextTemplateLength,
+                                                 {{46, 2, 1}, {48, 2, 0}, {52, 4, 4}}));
+    auto* field = New<CDialogText>(&CView::IViewRes, kFieldTemplateType, SInt16(4001), Encl(), Super());
+    EXPECT_TRUE(field->IsRequired());
+    EXPECT_EQ(field->GetMaxLength(), 4);
+    EXPECT_FALSE(field->IsStylable());
+    ASSERT_NE(field->GetBorder(), nullptr);
+    EXPECT_EQ(field->GetBorder()->GetBorderFlags(), 768);
+    EXPECT_FALSE(field->Validate());
+    ASSERT_TRUE(field->BecomeGopher(TRUE));  // no validation on leaving
+    qttest::PutForeignClipboardText("abcde");
+    field->DoCommand(CAbstractText::cmdPaste);
+    EXPECT_EQ(Text(field), "abcde");
+    EXPECT_FALSE(field->Validate());
+    EXPECT_EQ(RecordedAlerts(), (std::vector<std::string>{FieldMessage(UTextFieldRules::kFieldStrings, 1),
+                                                          FieldMessage(UTextFieldRules::kFieldStrings, 2, "4")}));
+    EXPECT_TRUE(number->BecomeGopher(TRUE));
+
+    const struct {
+        SInt32 minimum, maximum;
+        Boolean hasRange;
+        SInt32 expectMinimum, expectMaximum;
+    } ranges[] = {{1, 10, TRUE, 1, 10}, {7, 7, FALSE, -2147483647 - 1, 2147483647}};
+    SInt16 id = 4002;
+    for (const auto& r : ranges) {
+        tqtest::TemplateResource integer(
+            kFieldTemplateType, id,
+            FieldTemplate(CIntegerText::kIntegerTextTemplateLength,
+                          {{46, 2, 1}, {52, 4, CDialogText::kNoMaxLength}, {56, 4, r.minimum}, {60, 4, r.maximum},
+                           {64, 4, 3}, {68, 2, r.hasRange}}));
+        auto* n = New<CIntegerText>(&CView::IViewRes, kFieldTemplateType, id++, Encl(), Super());
+        EXPECT_EQ(n->GetMinimum(), r.expectMinimum);
+        EXPECT_EQ(n->GetMaximum(), r.expectMaximum);
+        EXPECT_EQ(n->HasRange(), r.hasRange);
+        EXPECT_EQ(n->GetIntValue(), 3);  // empty: the default, though required
+        RecordedAlerts().clear();
+        n->SetIntValue(11);
+        EXPECT_EQ(Text(n), r.hasRange ? "" : "11");
+        if (r.hasRange)
+            EXPECT_EQ(RecordedAlerts(), std::vector<std::string>{FieldMessage(UTextFieldRules::kFieldStrings,
+                                                                              UTextFieldRules::kOutOfRangeItem, "1",
+                                                                              "10")});
+        CObject::ForgetCObject(&n);
+    }
+
+    // A path field's lines are as wide as its frame, whatever its template
+    // says, and it only shows its path; an address field starts empty.
+    tqtest::TemplateResource path(kFieldTemplateType, 4010,
+                                  FieldTemplate(CDialogText::kDialogTextTemplateLength, {{38, 2, 300}}));
+    for (const char* name : {"CPathNameText", "CAddressText"}) {
+        SCOPED_TRACE(name);
+        CObject* made = CGenericApp::new_by_name(name);
+        auto* pane = dynamic_cast<CDialogText*>(made);
+        ASSERT_NE(pane, nullptr);
+        pane->IViewRes(kFieldTemplateType, 4010, Encl(), Super());
+        if (auto* p = dynamic_cast<CPathNameText*>(pane)) {
+            EXPECT_EQ(p->GetLineWidth(), -1);
+            EXPECT_FALSE(p->IsEditable());
+            XFile file;
+            EXPECT_FALSE(p->GetFileLocation(&file));
+        } else {
+            EXPECT_EQ(pane->GetLineWidth(), 300);
+            EXPECT_TRUE(pane->IsEditable());
+            EXPECT_EQ(static_cast<CAddressText*>(pane)->GetNodeAddr(), nullptr);
+        }
+        CObject::ForgetCObject(&made);
+    }
+
+    const std::vector<unsigned char> bytes(80, 0);
+    const struct {
+        const char* what;
+        SInt32 length;
+        std::function<void(const RViewTemplate&)> make;
+    } shortOnes[] = {
+        {"dialog text", CDialogText::kDialogTextTemplateLength,
+         [&](const RViewTemplate& t) { New<CDialogText>(&CDialogText::IViewTemp, Encl(), Super(), t); }},
+        {"path name", CDialogText::kDialogTextTemplateLength,
+         [&](const RViewTemplate& t) { New<CPathNameText>(&CPathNameText::IViewTemp, Encl(), Super(), t); }},
+        {"integer", CIntegerText::kIntegerTextTemplateLength,
+         [&](const RViewTemplate& t) { New<CIntegerText>(&CIntegerText::IViewTemp, Encl(), Super(), t); }},
+    };
+    const SInt32 subviews = window->GetSubviewCount();
+    for (const auto& c : shortOnes) {
+        SCOPED_TRACE(c.what);
+        EXPECT_XTHROW(c.make(RViewTemplate(bytes.data(), c.length - 1)), kErrParam);
+        EXPECT_EQ(window->GetSubviewCount(), subviews);
+    }
+}

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "CMenuBartender.h"
+#include "CStyleText.h"
+#include "ViewTemplates.h"
 #include "XCanvasWindow.h"
 #include "XMenus.h"
 #include "support/TextPanes.h"
@@ -422,3 +424,75 @@ TEST_F(GUIEditText, TypingBelowTheFrameScrollsTheCaretIntoView) {
 }
 
 }  // namespace
+
+namespace {
+
+template <class Base>
+class EditTextFlags : public Base {
+public:
+    UInt32 Flags() const { return this->textFlags; }
+
+protected:
+    ~EditTextFlags() override = default;
+};
+
+constexpr ResType kEditTemplateType = FourCC("Etst");
+
+}  // namespace
+
+// Text panes from their templates: the line width, whole lines and
+// horizontal scrolling from the options, editable and stylable only when
+// the view part lets the pane take clicks; a styled text keeps lines of
+// their own heights and never frames whole lines.
+TEST_F(GUIEditText, TextPanesAreMadeFromTheirTemplates) {
+    using tqtest::TemplateField;
+    struct Case {
+        const char* what;
+        bool styled;
+        SInt16 clicks, lineWidth, options, editable, stylable;
+        UInt32 flags;
+        const char* typed;
+    } cases[] = {
+        {"edit text", false, 1, 150, 0x300, 0, 1,
+         CAbstractText::kFixedLineHeights | CAbstractText::kWholeLines | CAbstractText::kHorizontalScroll |
+             CAbstractText::kStylable,
+         ""},
+        {"edit text taking no clicks", false, 0, 0, 0, 1, 1, CAbstractText::kFixedLineHeights, ""},
+        {"style text", true, 1, -1, 0x100, 1, 0, CAbstractText::kEditable, "ab"},
+    };
+    SInt16 id = 3001;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tqtest::TemplateResource resource(
+            kEditTemplateType, id,
+            tqtest::MakeTemplate(CAbstractText::kTextTemplateLength,
+                                 {{0, 2, 1}, {2, 2, 1}, {4, 2, c.clicks}, {6, 2, 200}, {8, 2, 100},
+                                  {26, 2, 100}, {28, 2, 200}, {30, 2, 1}, {32, 2, 1}, {38, 2, c.lineWidth},
+                                  {40, 2, c.options}, {42, 2, c.editable}, {44, 2, c.stylable}}));
+        CAbstractText* pane;
+        UInt32 flags;
+        if (c.styled) {
+            auto* p = New<EditTextFlags<CStyleText>>(&CView::IViewRes, kEditTemplateType, id, nullptr, keeper);
+            flags = p->Flags();
+            pane = p;
+        } else {
+            auto* p = New<EditTextFlags<CEditText>>(&CView::IViewRes, kEditTemplateType, id, nullptr, keeper);
+            flags = p->Flags();
+            pane = p;
+        }
+        panes.push_back(pane);
+        ++id;
+        EXPECT_EQ(flags, c.flags);
+        EXPECT_EQ(pane->GetLineWidth(), c.lineWidth);
+        EXPECT_EQ(pane->GetWantsClicks(), c.clicks != 0);
+        Type(pane, "ab");
+        EXPECT_EQ(Text(pane), c.typed);
+    }
+    // Short of the text pane's part by a byte: refused.
+    const std::vector<unsigned char> shortTemplate(CAbstractText::kTextTemplateLength - 1, 0);
+    EXPECT_EQ(CodeOf([&] {
+                  New<CEditText>(&CEditText::IViewTemp, nullptr, keeper,
+                                 RViewTemplate(shortTemplate.data(), SInt32(shortTemplate.size())));
+              }),
+              kErrParam);
+}
