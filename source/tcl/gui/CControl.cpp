@@ -5,6 +5,9 @@
 #include <algorithm>
 
 #include "CWindow.h"
+#include "UResource.h"
+#include "XByteOrder.h"
+#include "XMemory.h"
 #include "XPlatform.h"
 #include "XPointRect.h"
 #include "XQtGraphics.h"
@@ -18,7 +21,78 @@ enum : SInt32 { kValueChanged = 3, kClickStarted = 4 };
 // ring and default outline draw.
 constexpr SInt16 kClipMargin = 5;
 
+// The fixed fields of a control template, before its title.
+constexpr SInt32 kControlTemplateFixed = 22;
+
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Construction from a template
+
+void CControl::IControl(SInt16 resID, CView* enclosure, CBureaucrat* supervisor) {
+    IPane(enclosure, supervisor, 0, 0, 0, 0, sizingSticky, sizingSticky);
+    InitPaneMembers();
+    cPreparedView = nullptr;
+    Boolean isVisible = FALSE;
+    InitControlResource(resID, &isVisible);
+    const Rect& bounds = macControl->bounds;
+    SInt32 oh = 0, ov = 0;
+    if (itsEnclosure) itsEnclosure->GetOrigin(&oh, &ov);
+    width = SInt16(bounds.right - bounds.left);
+    height = SInt16(bounds.bottom - bounds.top);
+    hEncl = bounds.left + oh;
+    vEncl = bounds.top + ov;
+    CalcFrame();
+    CalcAperture();
+    if (isVisible) Show();
+}
+
+void CControl::InitPaneMembers() {
+    visible = FALSE;
+    wantsClicks = TRUE;
+    hSizing = sizingSticky;
+    vSizing = sizingSticky;
+    printClip = printClipFrame;
+    undimmed = FALSE;
+}
+
+void CControl::InitControlResource(SInt16 resID, Boolean* isVisible) {
+    Handle copy = UResource::GetMutableControlResource(resID);
+    try {
+        MakeControlFromTemplate(copy, isVisible);
+    } catch (...) {
+        UResource::ReleaseMutableResource(copy);
+        throw;
+    }
+    UResource::ReleaseMutableResource(copy);
+}
+
+// The template is file data: every field is checked against the handle
+// before it is read.
+void CControl::MakeControlFromTemplate(Handle controlTemplate, Boolean* isVisible) {
+    const SInt32 size = controlTemplate ? XGetHandleSize(controlTemplate) : 0;
+    if (size < kControlTemplateFixed + 1) XThrowException(kErrParam, XSOURCE_FILE, __LINE__);
+    const UInt8* bytes = reinterpret_cast<const UInt8*>(*controlTemplate);
+    const UInt8 titleLength = bytes[kControlTemplateFixed];
+    if (size < kControlTemplateFixed + 1 + titleLength) XThrowException(kErrParam, XSOURCE_FILE, __LINE__);
+    Rect bounds = {SInt16(GetBE16(bytes)), SInt16(GetBE16(bytes + 2)), SInt16(GetBE16(bytes + 4)),
+                   SInt16(GetBE16(bytes + 6))};
+    if (bounds.right < bounds.left || bounds.bottom < bounds.top) XThrowException(kErrParam, XSOURCE_FILE, __LINE__);
+    *isVisible = bytes[10] != 0;
+    // The copy keeps the flag cleared: the control is made hidden and
+    // shown once the pane is in place.
+    reinterpret_cast<UInt8*>(*controlTemplate)[10] = 0;
+    XGraphics* port = GetPort();
+    XQtPort* qtPort = port ? XQtGraphics::PortOf(port) : nullptr;
+    macControl = NewControl(qtPort ? qtPort->GetWindow() : nullptr, bounds, FALSE);
+    XThrowIfNULL(macControl);
+    macControl->value = SInt16(GetBE16(bytes + 8));
+    macControl->maximum = SInt16(GetBE16(bytes + 12));
+    macControl->minimum = SInt16(GetBE16(bytes + 14));
+    macControl->kind = SInt16(GetBE16(bytes + 16));
+    macControl->reference = reinterpret_cast<void*>(uintptr_t(GetBE32(bytes + 18)));
+    macControl->title.assign(reinterpret_cast<const char*>(bytes + kControlTemplateFixed + 1), titleLength);
+}
 
 // ---------------------------------------------------------------------------
 // Construction
@@ -94,6 +168,47 @@ SInt16 CControl::GetMinValue() {
     return macControl->minimum;
 }
 
+void CControl::SetTitle(const unsigned char* title) {
+    XAssertText(macControl, "macControl");
+    Prepare();
+    std::string text(reinterpret_cast<const char*>(title + 1), title[0]);
+    if (text == macControl->title) return;
+    macControl->title = std::move(text);
+    Refresh();
+}
+
+void CControl::GetTitle(unsigned char* title) {
+    XAssertText(macControl, "macControl");
+    const size_t length = std::min<size_t>(macControl->title.size(), 255);
+    title[0] = UInt8(length);
+    std::copy_n(macControl->title.data(), length, title + 1);
+}
+
+void CControl::GetControlData(SInt16 part, UInt32 tag, void* buffer, SInt32* ioSize) {
+    XAssertText(macControl, "macControl");
+    XAssertText(ioSize != nullptr, "ioSize != NULL");
+    XAssertText(buffer != nullptr, "ioBuffer != NULL");
+    XAssertText(*ioSize > 0, "*ioSize > 0");
+    SInt32 actual = 0;
+    OSErr err = ::GetControlData(macControl, part, tag, *ioSize, buffer, &actual);
+    if (err != 0) XThrowException(err, XSOURCE_FILE, __LINE__);
+    *ioSize = actual;
+}
+
+void CControl::SetControlData(SInt16 part, UInt32 tag, const void* buffer, SInt32 size) {
+    XAssertText(macControl, "macControl");
+    OSErr err = ::SetControlData(macControl, part, tag, size, buffer);
+    if (err != 0) XThrowException(err, XSOURCE_FILE, __LINE__);
+    Refresh();
+}
+
+void CControl::SetControlFontStyle(const ControlFontStyleRec* style) {
+    XAssertText(macControl, "macControl");
+    OSErr err = ::SetControlFontStyle(macControl, style);
+    if (err != 0) XThrowException(err, XSOURCE_FILE, __LINE__);
+    Refresh();
+}
+
 void CControl::SetActionProc(ControlActionProc proc) {
     XAssertText(macControl, "macControl");
     macControl->action = proc;
@@ -137,8 +252,52 @@ void CControl::Draw(Rect*) {
 }
 
 void CControl::DrawControl() {
+    if (DrawThemeKind()) return;
     gXGraphics->PenNormal();
     gXGraphics->FrameRect(&macControl->bounds);
+}
+
+Boolean CControl::DrawThemeKind() {
+    XThemeControlInfo info;
+    switch (macControl->kind & ~kUseWindowFont) {
+        case kPushButtonKind:
+        case kThemePushButtonKind:
+            info.kind = kThemePushButton;
+            break;
+        case kCheckBoxKind:
+        case kThemeCheckBoxKind:
+            info.kind = kThemeCheckBox;
+            break;
+        case kRadioButtonKind:
+        case kThemeRadioButtonKind:
+            info.kind = kThemeRadioButton;
+            break;
+        default:
+            return FALSE;
+    }
+    info.bounds = macControl->bounds;
+    info.title = macControl->title;
+    info.active = macControl->hilite != kInactiveHilite && active;
+    info.pressed = macControl->hilite > 0 && macControl->hilite <= 128;
+    info.isDefault = macControl->isDefault;
+    info.value = macControl->value;
+    // The system font unless the kind asks for the window's, or the font
+    // style record names one.
+    const SInt16 family = gXGraphics->GetFontFamily(), size = gXGraphics->GetFontSize(),
+                 face = gXGraphics->GetFontStyle();
+    if (!(macControl->kind & kUseWindowFont)) {
+        gXGraphics->FontFamily(0);
+        gXGraphics->FontSize(0);
+        gXGraphics->FontStyle(0);
+    }
+    if (macControl->fontFlags & kControlUseFontMask) gXGraphics->FontFamily(macControl->font);
+    if (macControl->fontFlags & kControlUseSizeMask) gXGraphics->FontSize(macControl->size);
+    if (macControl->fontFlags & kControlUseFaceMask) gXGraphics->FontStyle(macControl->style);
+    DrawThemeControl(gXGraphics, info);
+    gXGraphics->FontFamily(family);
+    gXGraphics->FontSize(size);
+    gXGraphics->FontStyle(face);
+    return TRUE;
 }
 
 void CControl::PlaceMacControl() {
@@ -216,7 +375,19 @@ void CControl::Deactivate() {
 
 SInt16 CControl::FindPart(Point where) {
     if (!macControl || !macControl->visible || macControl->hilite == kInactiveHilite) return kNoPart;
-    return PtInRect(where, &macControl->bounds) ? SInt16(1) : kNoPart;
+    if (!PtInRect(where, &macControl->bounds)) return kNoPart;
+    switch (macControl->kind & ~kUseWindowFont) {
+        case kPushButtonKind:
+        case kThemePushButtonKind:
+            return kButtonPart;
+        case kCheckBoxKind:
+        case kRadioButtonKind:
+        case kThemeCheckBoxKind:
+        case kThemeRadioButtonKind:
+            return kCheckBoxPart;
+        default:
+            return 1;
+    }
 }
 
 SInt16 CControl::TrackControl(Point start, ControlActionProc action) {

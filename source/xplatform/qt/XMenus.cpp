@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFont>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -224,6 +225,11 @@ void ShowApplicationBar(Boolean shown, const std::string& title) {
 Boolean IsApplicationBarShown() { return sBarWindow && sBarWindow->isVisible(); }
 
 Boolean PopUpMenuSelect(MenuHandle menu, Point global, SInt16* chosenMenu, SInt16* chosenItem) {
+    return PopUpMenuChoose(menu, global, 0, 0, 0, chosenMenu, chosenItem);
+}
+
+Boolean PopUpMenuChoose(MenuHandle menu, Point global, SInt16 currentItem, SInt16 fontFamily, SInt16 fontSize,
+                        SInt16* chosenMenu, SInt16* chosenItem) {
     *chosenMenu = 0;
     *chosenItem = 0;
     if (!menu || !qobject_cast<QApplication*>(QCoreApplication::instance())) return FALSE;
@@ -249,11 +255,20 @@ Boolean PopUpMenuSelect(MenuHandle menu, Point global, SInt16* chosenMenu, SInt1
         path.pop_back();
         return widget;
     };
+    if (fontSize > 0) {
+        QFont font(QLatin1String(fontFamily == 2 ? "DejaVu Serif" : fontFamily == 4 ? "DejaVu Sans Mono" : "DejaVu Sans"));
+        font.setPixelSize(fontSize);
+        popup.setFont(font);
+    }
     Fill(menu, &popup, FillForm{submenuOf, false});
+    // The current item's line (separators count as lines).
+    QAction* current = nullptr;
+    if (currentItem > 0 && currentItem <= SInt16(popup.actions().size())) current = popup.actions().at(currentItem - 1);
+    if (current && current->isSeparator()) current = nullptr;
     QAction* chosen = nullptr;
     {
         SKArrowCursor arrow;
-        chosen = popup.exec(QPoint(global.h, global.v));
+        chosen = popup.exec(QPoint(global.h, global.v), current);
     }
     menu->open = FALSE;
     if (sTracking) sTracking(FALSE);

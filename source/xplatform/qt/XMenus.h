@@ -105,6 +105,13 @@ void ForgetMenuBar(void* menuBar);
 // is only answered, never posted. A menu drawn by the program (below) is
 // popped up by PopUpDrawnMenu instead.
 Boolean PopUpMenuSelect(MenuHandle menu, Point global, SInt16* chosenMenu, SInt16* chosenItem);
+// The same for a pop-up choice: the current item (0: none) shows at the
+// global point, under the mouse, and the items are drawn in the font
+// family and pixel size given (size 0: the menus' own font). Families as
+// the ports map them (0, 1 and 3 DejaVu Sans, 2 DejaVu Serif, 4 DejaVu
+// Sans Mono).
+Boolean PopUpMenuChoose(MenuHandle menu, Point global, SInt16 currentItem, SInt16 fontFamily, SInt16 fontSize,
+                        SInt16* chosenMenu, SInt16* chosenItem);
 // The small application window that carries the bar while no window of
 // the program does: a window of its own, titled with the program's name,
 // holding only the bar (its keys reach the program as key events). It

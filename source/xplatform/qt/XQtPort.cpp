@@ -465,6 +465,13 @@ void XQtPort::DrawText(const unsigned char* bytes, int count) {
     itsImpl->pen.h = SInt16(itsImpl->pen.h + width);
 }
 
+void XQtPort::PaintNative(const std::function<void(void* painter)>& paint) {
+    QPainter p;
+    itsImpl->Begin(p, itsOrigin);
+    p.setFont(itsImpl->Font());
+    paint(&p);
+}
+
 // ---------------------------------------------------------------- images
 
 namespace {

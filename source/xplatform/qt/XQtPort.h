@@ -19,6 +19,7 @@
 // Main thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -144,6 +145,12 @@ public:
     // Pixels of this colour become transparent in the PNG form and where
     // the port is drawn into another (NULL: none).
     void SetTransparentColor(const RGBColor* color);
+
+    // Runs paint with a painter (a QPainter*) on the port's image set up
+    // as the port's own calls are: local coordinates, the clip, the
+    // current font, no antialiasing. For the window system's own pieces
+    // (controls) drawn by this folder.
+    void PaintNative(const std::function<void(void* painter)>& paint);
 
     // The colour of the pixel at a local point (white outside the image).
     void GetCPixel(SInt16 h, SInt16 v, RGBColor* color) const;

@@ -15,6 +15,7 @@
 #include "CAnchorDef.h"
 #include "CAnchorList.h"
 #include "CDesktop.h"
+#include "CSwitchboard.h"
 #include "RDragReference.h"
 #include "TestSupport.h"
 #include "XDrag.h"

@@ -96,6 +96,14 @@ void Release(XCanvasWindow* window, SInt32 button, UInt32 modifiers, SInt16 h, S
                         ContentPoint(window, h, v));
 }
 
+void PressMoveRelease(XCanvasWindow* window, SInt16 fromH, SInt16 fromV, SInt16 toH, SInt16 toV) {
+    QWindow* handle = Handle(window);
+    const QPoint to = ContentPoint(window, toH, toV);
+    QTest::mousePress(handle, Qt::LeftButton, Qt::KeyboardModifiers(), ContentPoint(window, fromH, fromV));
+    QTest::mouseMove(handle, to);
+    QTest::mouseRelease(handle, Qt::LeftButton, Qt::KeyboardModifiers(), to);
+}
+
 void MoveMouse(XCanvasWindow* window, SInt16 h, SInt16 v) {
     QTest::mouseMove(Handle(window), ContentPoint(window, h, v));
 }
@@ -259,6 +267,35 @@ void AnswerNextMenu(const char* itemText) {
 }
 
 std::vector<std::string> AnsweredMenuItems() { return sMenuItems; }
+
+namespace {
+std::string sMenuFont;
+std::string sMenuCurrent;
+}  // namespace
+
+void AnswerNextMenuByKeys(std::vector<SInt32> keys) {
+    sMenuItems.clear();
+    sMenuFont.clear();
+    sMenuCurrent.clear();
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, keys] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr || !menu->isVisible()) return;
+        timer->stop();
+        timer->deleteLater();
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator() && action->isEnabled())
+                sMenuItems.push_back(action->text().section(QLatin1Char('\t'), 0, 0).toStdString());
+        sMenuFont = menu->font().family().toStdString() + " " + std::to_string(menu->font().pixelSize());
+        if (QAction* active = menu->activeAction()) sMenuCurrent = active->text().toStdString();
+        for (SInt32 key : keys) QTest::keyClick(menu, Qt::Key(key));
+    });
+    timer->start();
+}
+
+std::string AnsweredMenuFont() { return sMenuFont; }
+std::string AnsweredMenuCurrent() { return sMenuCurrent; }
 
 ShownCursorState ShownCursor() {
     ShownCursorState state;

@@ -20,7 +20,13 @@ namespace qttest {
 
 enum : UInt32 { kCtrl = 0x04000000, kShift = 0x02000000, kAlt = 0x08000000, kMeta = 0x10000000 };
 enum : SInt32 { kLeft = 1, kRight = 2 };
-enum : SInt32 { kKeyEscape = 0x01000000, kKeyF1 = 0x01000030 };
+enum : SInt32 {
+    kKeyEscape = 0x01000000,
+    kKeyReturn = 0x01000004,
+    kKeyUp = 0x01000013,
+    kKeyDown = 0x01000015,
+    kKeyF1 = 0x01000030
+};
 
 // The offscreen platform with a fixed style and font, scaling off; call
 // before the event source makes the application.
@@ -44,6 +50,10 @@ void Press(XCanvasWindow* window, SInt32 button, UInt32 modifiers, SInt16 h, SIn
 void Release(XCanvasWindow* window, SInt32 button, UInt32 modifiers, SInt16 h, SInt16 v);
 void ReleaseWhen(XCanvasWindow* window, SInt32 button, SInt16 h, SInt16 v, std::function<bool()> until,
                  int boundMs = 10000);
+// A press at one point, a move to another with the button held and the
+// release there, all delivered before the program looks at its queue:
+// what a quick drag leaves for the program to find in one batch.
+void PressMoveRelease(XCanvasWindow* window, SInt16 fromH, SInt16 fromV, SInt16 toH, SInt16 toV);
 // The mouse moves over the window to a point of it (no button held).
 void MoveMouse(XCanvasWindow* window, SInt16 h, SInt16 v);
 // Moves the mouse (a button pressed stays held) from Qt's loop once the
@@ -84,6 +94,14 @@ std::string AnsweredAlertText();
 // AnsweredMenuItems lists the enabled item texts the menu showed.
 void AnswerNextMenu(const char* itemText);
 std::vector<std::string> AnsweredMenuItems();
+// Answers the next pop-up menu once it shows by typing keys into it (Qt's
+// key codes, e.g. kKeyDown then kKeyReturn), as a user at the keyboard
+// would; AnsweredMenuItems lists its enabled items, AnsweredMenuFont its
+// font (family and pixel size) and AnsweredMenuCurrent the item that was
+// active when it showed (empty for none).
+void AnswerNextMenuByKeys(std::vector<SInt32> keys);
+std::string AnsweredMenuFont();
+std::string AnsweredMenuCurrent();
 
 // The cursor the program shows now (Qt's override cursor): Qt's shape
 // number (-1 for none; 24 a picture of the program's), and for a picture

@@ -1,0 +1,162 @@
+// The theme's drawing of controls: each kind is one of Qt's style
+// elements, drawn with Fusion and its standard palette into the port's
+// image through the port's own painter set-up (clip, origin, font).
+#include "XControls.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QStyleOption>
+#include <algorithm>
+#include <memory>
+
+#include "UString.h"
+#include "XQtGraphics.h"
+#include "XQtPort.h"
+
+namespace {
+
+QStyle* ThemeStyle() {
+    static std::unique_ptr<QStyle> style;
+    if (!style) style.reset(QStyleFactory::create(QStringLiteral("Fusion")));
+    return style.get();
+}
+
+QString ThemeTitle(const std::string& macRoman) {
+    QString s;
+    for (unsigned char c : macRoman) s.append(QChar(char16_t(UString::MacRomanToUnicode(c))));
+    return s;
+}
+
+QRect ThemeRect(const Rect& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
+
+// The state every element shares: enabled and window-active when the
+// control is, sunken while pressed.
+void ThemeState(QStyleOption& option, const XThemeControlInfo& info, QPainter* painter) {
+    QStyle* style = ThemeStyle();
+    option.rect = ThemeRect(info.bounds);
+    option.palette = style->standardPalette();
+    option.fontMetrics = QFontMetrics(painter->font());
+    option.direction = Qt::LeftToRight;
+    option.state = QStyle::State_None;
+    if (info.active) option.state |= QStyle::State_Enabled | QStyle::State_Active;
+    if (info.pressed) option.state |= QStyle::State_Sunken;
+    if (!info.active) option.palette.setCurrentColorGroup(QPalette::Disabled);
+}
+
+void DrawThemeButton(QPainter* painter, const XThemeControlInfo& info) {
+    QStyleOptionButton option;
+    ThemeState(option, info, painter);
+    option.text = ThemeTitle(info.title);
+    QStyle::ControlElement element = QStyle::CE_PushButton;
+    switch (info.kind) {
+        case kThemeCheckBox:
+            element = QStyle::CE_CheckBox;
+            break;
+        case kThemeRadioButton:
+            element = QStyle::CE_RadioButton;
+            break;
+        case kThemeBevelButton:
+            element = QStyle::CE_PushButtonBevel;
+            option.text.clear();
+            break;
+        default:
+            break;
+    }
+    if (info.kind == kThemeCheckBox || info.kind == kThemeRadioButton) {
+        option.state |= info.value == 1   ? QStyle::State_On
+                        : info.value == 2 ? QStyle::State_NoChange
+                                          : QStyle::State_Off;
+    } else {
+        if (!info.pressed) option.state |= QStyle::State_Raised;
+        if (info.isDefault) option.features |= QStyleOptionButton::DefaultButton;
+    }
+    ThemeStyle()->drawControl(element, &option, painter, nullptr);
+}
+
+void DrawThemePopup(QPainter* painter, const XThemeControlInfo& info) {
+    QStyleOptionComboBox option;
+    ThemeState(option, info, painter);
+    option.currentText = ThemeTitle(info.title);
+    option.editable = false;
+    option.frame = true;
+    option.subControls = QStyle::SC_All;
+    if (info.pressed) option.activeSubControls = QStyle::SC_ComboBoxArrow;
+    ThemeStyle()->drawComplexControl(QStyle::CC_ComboBox, &option, painter, nullptr);
+    ThemeStyle()->drawControl(QStyle::CE_ComboBoxLabel, &option, painter, nullptr);
+}
+
+void DrawThemeTab(QPainter* painter, const XThemeControlInfo& info) {
+    QStyleOptionTab option;
+    ThemeState(option, info, painter);
+    option.text = ThemeTitle(info.title);
+    option.shape = QTabBar::RoundedNorth;
+    option.position = QStyleOptionTab::Middle;
+    if (info.value == 1) option.state |= QStyle::State_Selected;
+    ThemeStyle()->drawControl(QStyle::CE_TabBarTab, &option, painter, nullptr);
+}
+
+void DrawThemeTabPane(QPainter* painter, const XThemeControlInfo& info) {
+    QStyleOptionTabWidgetFrame option;
+    ThemeState(option, info, painter);
+    option.shape = QTabBar::RoundedNorth;
+    option.lineWidth = 1;
+    ThemeStyle()->drawPrimitive(QStyle::PE_FrameTabWidget, &option, painter, nullptr);
+}
+
+// The indeterminate bar is a block a fifth of the bar long that moves
+// along it by the phase and starts over at the end.
+void DrawThemeProgress(QPainter* painter, const XThemeControlInfo& info) {
+    QStyleOptionProgressBar option;
+    ThemeState(option, info, painter);
+    option.textVisible = false;
+    option.state |= QStyle::State_Horizontal;
+    option.minimum = info.minimum;
+    option.maximum = std::max(info.minimum, info.maximum);
+    option.progress = std::clamp(info.value, info.minimum, SInt16(option.maximum));
+    QStyle* style = ThemeStyle();
+    style->drawControl(QStyle::CE_ProgressBarGroove, &option, painter, nullptr);
+    if (!info.indeterminate) {
+        style->drawControl(QStyle::CE_ProgressBarContents, &option, painter, nullptr);
+        return;
+    }
+    const int length = std::max(option.rect.width(), 1);
+    const int block = std::max(length / 5, 4);
+    const int at = int(info.phase * 4 % UInt32(length + block)) - block;
+    QStyleOptionProgressBar moving = option;
+    moving.rect = QRect(option.rect.left() + at, option.rect.top(), block, option.rect.height())
+                      .intersected(option.rect);
+    moving.minimum = 0;
+    moving.maximum = 1;
+    moving.progress = 1;
+    if (!moving.rect.isEmpty()) style->drawControl(QStyle::CE_ProgressBarContents, &moving, painter, nullptr);
+}
+
+}  // namespace
+
+void DrawThemeControl(XGraphics* port, const XThemeControlInfo& info) {
+    if (!port || !qobject_cast<QApplication*>(QCoreApplication::instance()) || !ThemeStyle()) return;
+    XQtPort* qtPort = XQtGraphics::PortOf(port);
+    if (!qtPort) return;
+    qtPort->PaintNative([&info](void* p) {
+        auto* painter = static_cast<QPainter*>(p);
+        switch (info.kind) {
+            case kThemePopupButton:
+                DrawThemePopup(painter, info);
+                break;
+            case kThemeTab:
+                DrawThemeTab(painter, info);
+                break;
+            case kThemeTabPane:
+                DrawThemeTabPane(painter, info);
+                break;
+            case kThemeProgressBar:
+                DrawThemeProgress(painter, info);
+                break;
+            default:
+                DrawThemeButton(painter, info);
+                break;
+        }
+    });
+}
