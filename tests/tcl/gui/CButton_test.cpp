@@ -16,27 +16,13 @@
 #include "XDateTime.h"
 #include "XQtGraphics.h"
 #include "XQtPort.h"
+#include "support/CommandLog.h"
 #include "support/PaneWindow.h"
 #include "support/QtTestInput.h"
 
 namespace {
 
-class ButtonCommandLog : public CBureaucrat {
-public:
-    void DoCommand(SInt32 command) override { commands.push_back(command); }
-    std::vector<SInt32> commands;
-
-protected:
-    ~ButtonCommandLog() override = default;
-};
-
-// Made before the window and gone after it: the panes' supervisor.
-struct ButtonLogHolder {
-    ButtonCommandLog* log = New<ButtonCommandLog>(&CBureaucrat::IBureaucrat, static_cast<CBureaucrat*>(nullptr));
-    ~ButtonLogHolder() { CObject::ForgetCObject(&log); }
-};
-
-struct ButtonWindow : ButtonLogHolder, guitest::PaneWindow {
+struct ButtonWindow : guitest::CommandLogHolder, guitest::PaneWindow {
     ButtonWindow() : PaneWindow(240, 120) {}
     // A click at a window point that comes up where it went down.
     void GoodClick(SInt16 h, SInt16 v) {

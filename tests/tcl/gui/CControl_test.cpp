@@ -15,28 +15,13 @@
 #include "UResource.h"
 #include "XEventSource.h"
 #include "XPointRect.h"
+#include "support/CommandLog.h"
 #include "support/PaneWindow.h"
 #include "support/QtTestInput.h"
 
 namespace {
 
-// Every command that reaches it, in order.
-class CommandLog : public CBureaucrat {
-public:
-    void DoCommand(SInt32 command) override { commands.push_back(command); }
-    std::vector<SInt32> commands;
-
-protected:
-    ~CommandLog() override = default;
-};
-
-// Made before the window and gone after it: the panes' supervisor.
-struct CommandLogHolder {
-    CommandLog* log = New<CommandLog>(&CBureaucrat::IBureaucrat, static_cast<CBureaucrat*>(nullptr));
-    ~CommandLogHolder() { CObject::ForgetCObject(&log); }
-};
-
-struct LoggedWindow : CommandLogHolder, guitest::PaneWindow {
+struct LoggedWindow : guitest::CommandLogHolder, guitest::PaneWindow {
     LoggedWindow(SInt16 w, SInt16 h) : PaneWindow(w, h) {}
     CButton* Button(const char* title, SInt16 h, SInt16 v, SInt32 command) {
         auto* button = New<CButton>([&](CButton* b) {

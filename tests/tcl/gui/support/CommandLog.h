@@ -1,0 +1,27 @@
+// A supervisor that keeps every command sent to it, in order, for the
+// tests of what a click or a choice sends up the chain of command.
+#pragma once
+
+#include <vector>
+
+#include "CBureaucrat.h"
+
+namespace guitest {
+
+class CommandLog : public CBureaucrat {
+public:
+    void DoCommand(SInt32 command) override { commands.push_back(command); }
+    std::vector<SInt32> commands;
+
+protected:
+    ~CommandLog() override = default;
+};
+
+// Made before a window and gone after it (a base listed before the
+// window's): the log outlives the panes that send to it.
+struct CommandLogHolder {
+    CommandLog* log = New<CommandLog>(&CBureaucrat::IBureaucrat, static_cast<CBureaucrat*>(nullptr));
+    ~CommandLogHolder() { CObject::ForgetCObject(&log); }
+};
+
+}  // namespace guitest
