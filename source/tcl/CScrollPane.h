@@ -84,6 +84,7 @@ public:
     virtual void GetSteps(SInt16* h, SInt16* v);
     virtual void SetOverlaps(SInt16 h, SInt16 v);
     void SetWhiteBackground(Boolean on) { whiteBackground = on; }
+    Boolean GetWhiteBackground() const { return whiteBackground; }
     void SetInteriorBorder(Boolean on) { interiorBorder = on; }
     // Asserts that there is none yet; a list-box frame inside the frame.
     void CreateBorder(SInt32 flags);

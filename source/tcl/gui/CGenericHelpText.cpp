@@ -6,6 +6,7 @@
 
 #include "CAnchorDef.h"
 #include "CAnchorList.h"
+#include "CScrollPane.h"
 #include "CWindow.h"
 #include "RCursor.h"
 #include "RDragReference.h"
@@ -47,6 +48,18 @@ void CGenericHelpText::IGenericHelpTextX() {
     itsAnchorDef = nullptr;
     itsAnchorCmd = 0;
     itsLastAnchor = 0;
+    itsWhiteBackground = FALSE;
+    whiteBackground = FALSE;
+}
+
+void CGenericHelpText::SetWhiteBackgroundOption(Boolean on) {
+    itsWhiteBackground = on;
+    whiteBackground = on;
+    if (auto* scrollPane = dynamic_cast<CScrollPane*>(GetEnclosure())) {
+        scrollPane->SetWhiteBackground(on);
+        scrollPane->Refresh();
+    }
+    Refresh();
 }
 
 void CGenericHelpText::Dispose() {

@@ -102,6 +102,12 @@ public:
     // The widest line's width and the whole text's height, in pixels.
     virtual void CalculateSize(SInt16* width, SInt16* height);
 
+    // --- The white-background option (the dialogs' help texts take it):
+    // white behind the text and inside the scroll pane that holds it. Off
+    // at first: the text stands on whatever is behind it.
+    virtual void SetWhiteBackgroundOption(Boolean on);
+    Boolean GetWhiteBackgroundOption() const { return itsWhiteBackground; }
+
     // --- The text's own behaviour
     void SelectAll(Boolean redraw) override;
     void SetSelection(SInt32 start, SInt32 end, Boolean redraw) override;
@@ -127,4 +133,5 @@ protected:
     CAnchorDef* itsAnchorDef = nullptr;
     SInt32 itsAnchorCmd = 0;
     UInt32 itsLastAnchor = 0;
+    Boolean itsWhiteBackground = FALSE;
 };

@@ -15,6 +15,7 @@
 #include "CAnchorDef.h"
 #include "CAnchorList.h"
 #include "CDesktop.h"
+#include "CScrollPane.h"
 #include "CSwitchboard.h"
 #include "RDragReference.h"
 #include "TestSupport.h"
@@ -420,4 +421,44 @@ TEST_F(GUIHelpText, AnAnchorPulledAwayIsDraggedWithItsDefinitionsData) {
     EXPECT_TRUE(keeper->commands.empty());
     CObject::ForgetCObject(&help);
     docWindow->Dispose();
+}
+
+namespace {
+
+// Tells the background its text is drawn on.
+class BackgroundHelpText : public CGenericHelpText {
+public:
+    Boolean Background(RGBColor* color) { return BackgroundColor(color); }
+
+protected:
+    ~BackgroundHelpText() override = default;
+};
+
+}  // namespace
+
+// The white-background option: off at first, a help text stands on what is
+// behind it; on, the text and the scroll pane holding it are white, and off
+// again both are as before.
+TEST_F(GUIHelpText, TheWhiteBackgroundOptionWhitensTheTextAndItsScrollPane) {
+    CScrollPane* sp = New<CScrollPane>([&](CScrollPane* s) {
+        s->IScrollPane(window->top, keeper, 180, 70, 10, 120, sizingFollowLeft, sizingFollowTop);
+    });
+    // The window's top pane disposes of the scroll pane and its text.
+    auto* text = New<BackgroundHelpText>(
+        [&](BackgroundHelpText* t) { t->IGenericHelpText(static_cast<CView*>(sp), keeper); });
+    sp->InstallPanorama(text);
+    RGBColor color = {1, 2, 3};
+    EXPECT_FALSE(text->GetWhiteBackgroundOption());
+    EXPECT_FALSE(text->Background(&color));
+    EXPECT_FALSE(sp->GetWhiteBackground());
+    for (Boolean on : {TRUE, FALSE}) {
+        text->SetWhiteBackgroundOption(on);
+        EXPECT_EQ(text->GetWhiteBackgroundOption(), on);
+        EXPECT_EQ(text->Background(&color), on);
+        EXPECT_EQ(sp->GetWhiteBackground(), on);
+        if (on) EXPECT_TRUE(color.red == 0xFFFF && color.green == 0xFFFF && color.blue == 0xFFFF);
+    }
+    // A help text outside a scroll pane takes the option alone.
+    help->SetWhiteBackgroundOption(TRUE);
+    EXPECT_TRUE(help->GetWhiteBackgroundOption());
 }
