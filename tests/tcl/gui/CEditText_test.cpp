@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CMenuBartender.h"
+#include "CScrollPane.h"
 #include "CStyleText.h"
 #include "ViewTemplates.h"
 #include "XCanvasWindow.h"
@@ -424,6 +425,35 @@ TEST_F(GUIEditText, TypingBelowTheFrameScrollsTheCaretIntoView) {
 }
 
 }  // namespace
+
+// In a scroll pane, Page Down and Page Up scroll by the frame less the
+// overlap, within the text, and leave text and selection alone.
+TEST_F(GUIEditText, PageKeysScrollByAPageOfTheScrollPaneWithinTheText) {
+    CScrollPane* sp = New<CScrollPane>([&](CScrollPane* s) {
+        s->IScrollPane(nullptr, keeper, 200, 96, 0, 0, sizingFollowLeft, sizingFollowTop);
+    });
+    panes.push_back(sp);  // with the text inside it
+    CEditText* pane = New<CEditText>([&](CEditText* p) {
+        p->IEditText(sp, keeper, 200, 96, 0, 0, sizingFollowLeft, sizingFollowTop, 0);
+    });
+    sp->InstallPanorama(pane);
+    SetText(pane, std::string(40, '\r') + "x");  // 41 lines of 16: 656 high
+    pane->SetSelection(3, 3, FALSE);
+    sp->SetOverlaps(1, 16);
+    const struct {
+        UInt8 keyCode;
+        SInt32 v;
+    } keys[] = {{0x79, 80},  {0x79, 160}, {0x74, 80},  {0x74, 0},   {0x74, 0},   {0x79, 80},  {0x79, 160},
+                {0x79, 240}, {0x79, 320}, {0x79, 400}, {0x79, 480}, {0x79, 560}, {0x79, 560}};
+    for (const auto& k : keys) {
+        Key(pane, 0, k.keyCode);
+        LongPt position;
+        pane->GetPosition(&position);
+        EXPECT_EQ(position.v, k.v) << int(k.keyCode);
+    }
+    EXPECT_EQ(Text(pane), std::string(40, '\r') + "x");
+    EXPECT_EQ(Selection(pane), std::make_pair(SInt32(3), SInt32(3)));
+}
 
 namespace {
 
