@@ -30,8 +30,11 @@
 //   .menu   a menu (UTF-8 text): the title line, then one line per item
 //   .mbar   a menu bar: its menu ids
 //   .curs   a cursor: 16 rows of 16 pixels and its hot spot
+//   .dlog   a dialog template, .ditl an item list, .cntl a control
+//   .alrt   template, .tabs an alert template and a tab list (UTF-8 text)
 // (the menus are described in source/tcl/UMenuResource.h, the cursor in
-// source/tcl/UCursorResource.h; a malformed one fails the pack with the
+// source/tcl/UCursorResource.h, the dialog forms in
+// source/tcl/UDialogResource.h; a malformed one fails the pack with the
 // reason).
 // Names beginning with "." are ignored. A program that already carries an
 // image has it replaced.
@@ -48,6 +51,7 @@
 #include <vector>
 
 #include "UCursorResource.h"
+#include "UDialogResource.h"
 #include "UMenuResource.h"
 #include "UString.h"
 #include "XBundle.h"
@@ -253,7 +257,27 @@ struct Resource {
 
 Resource ReadResourceSource(ResType type, const fs::path& path) {
     std::string fileName = path.filename().string();
-    enum { kRaw, kStrings, kNumbers, kText, kWindow, kMenu, kMenuBar, kCursor } form = kRaw;
+    enum { kRaw, kStrings, kNumbers, kText, kWindow, kMenu, kMenuBar, kCursor, kDialogForm } form = kRaw;
+    // The dialog resources' text forms, by suffix.
+    typedef Boolean (*DialogCompiler)(const std::string&, std::string*, std::string*);
+    static const struct {
+        const char* suffix;
+        const char* what;
+        DialogCompiler compile;
+    } kDialogForms[] = {
+        {".dlog", "dialog template", UDialogResource::CompileDialog},
+        {".ditl", "item list", UDialogResource::CompileItemList},
+        {".cntl", "control template", UDialogResource::CompileControl},
+        {".alrt", "alert template", UDialogResource::CompileAlert},
+        {".tabs", "tab list", UDialogResource::CompileTabList},
+    };
+    const auto* dialogForm = &kDialogForms[0];
+    for (const auto& f : kDialogForms)
+        if (EndsWith(fileName, f.suffix)) {
+            form = kDialogForm;
+            dialogForm = &f;
+            fileName.resize(fileName.size() - 5);
+        }
     if (EndsWith(fileName, ".strs")) {
         form = kStrings;
         fileName.resize(fileName.size() - 5);
@@ -296,6 +320,12 @@ Resource ReadResourceSource(ResType type, const fs::path& path) {
                                    : UMenuResource::CompileMenuBar(bytes, &r.data, &why);
         if (!ok) throw Failure("malformed " + std::string(form == kMenu ? "menu" : "menu bar") + " " + path.string() +
                                ": " + why);
+        return r;
+    }
+    if (form == kDialogForm) {
+        std::string why;
+        if (!dialogForm->compile(ToMacRoman(bytes, path), &r.data, &why))
+            throw Failure(std::string("malformed ") + dialogForm->what + " " + path.string() + ": " + why);
         return r;
     }
     if (form == kCursor) {

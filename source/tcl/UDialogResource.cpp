@@ -1,0 +1,585 @@
+#include "UDialogResource.h"
+
+#include <cstdlib>
+#include <map>
+#include <sstream>
+
+#include "XByteOrder.h"
+
+// The helpers sit in a namespace of their own: this file shares a unit
+// with the other resource forms, whose helpers have the obvious names.
+namespace {
+namespace dialogres {
+
+// ---- Reading stored bytes: every take checks what is left first.
+
+class ByteReader {
+public:
+    ByteReader(const void* bytes, size_t size) : itsNext(static_cast<const UInt8*>(bytes)), itsLeft(bytes ? size : 0) {}
+    Boolean Byte(UInt8* out) {
+        if (itsLeft < 1) return FALSE;
+        *out = *itsNext++;
+        --itsLeft;
+        return TRUE;
+    }
+    Boolean Word(UInt16* out) {
+        if (itsLeft < 2) return FALSE;
+        *out = GetBE16(itsNext);
+        Skip(2);
+        return TRUE;
+    }
+    Boolean Signed(SInt16* out) {
+        UInt16 w;
+        if (!Word(&w)) return FALSE;
+        *out = SInt16(w);
+        return TRUE;
+    }
+    Boolean Long(UInt32* out) {
+        if (itsLeft < 4) return FALSE;
+        *out = GetBE32(itsNext);
+        Skip(4);
+        return TRUE;
+    }
+    Boolean Bytes(size_t n, std::string* out) {
+        if (itsLeft < n) return FALSE;
+        out->assign(reinterpret_cast<const char*>(itsNext), n);
+        Skip(n);
+        return TRUE;
+    }
+    Boolean String(std::string* out) {
+        UInt8 length;
+        return Byte(&length) && Bytes(length, out);
+    }
+    Boolean Rectangle(Rect* r) {
+        return Signed(&r->top) && Signed(&r->left) && Signed(&r->bottom) && Signed(&r->right);
+    }
+    Boolean Pass(size_t n) {
+        if (itsLeft < n) return FALSE;
+        Skip(n);
+        return TRUE;
+    }
+
+private:
+    void Skip(size_t n) {
+        itsNext += n;
+        itsLeft -= n;
+    }
+    const UInt8* itsNext;
+    size_t itsLeft;
+};
+
+// ---- Writing stored bytes.
+
+void PutWord(std::string* out, UInt16 value) {
+    out->push_back(char(value >> 8));
+    out->push_back(char(value & 0xFF));
+}
+
+void PutLong(std::string* out, UInt32 value) {
+    PutWord(out, UInt16(value >> 16));
+    PutWord(out, UInt16(value & 0xFFFF));
+}
+
+void PutRect(std::string* out, const Rect& r) {
+    PutWord(out, UInt16(r.top));
+    PutWord(out, UInt16(r.left));
+    PutWord(out, UInt16(r.bottom));
+    PutWord(out, UInt16(r.right));
+}
+
+// Texts longer than 255 bytes never get here: the compilers refuse them,
+// and decoded ones are at most 255 long.
+void PutText(std::string* out, const std::string& s) {
+    const size_t n = s.size() < 255 ? s.size() : 255;
+    out->push_back(char(UInt8(n)));
+    out->append(s, 0, n);
+}
+
+// ---- Reading text forms.
+
+std::vector<std::string> SourceLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\r' || c == '\n') {
+            lines.push_back(line);
+            line.clear();
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else {
+            line.push_back(c);
+        }
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+Boolean IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Blank lines and comments carry nothing.
+Boolean IsSkipped(const std::string& line) {
+    size_t first = 0;
+    while (first < line.size() && IsBlank(line[first])) ++first;
+    return first == line.size() || line[first] == '#';
+}
+
+std::vector<std::string> Words(const std::string& text) {
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
+// A whole number, decimal or 0x hex, within [low, high].
+Boolean ParseNumber(const std::string& word, long long low, long long high, long long* out, std::string* why,
+                    const char* what) {
+    const char* start = word.c_str();
+    char* end = nullptr;
+    const Boolean negative = *start == '-';
+    const char* digits = negative || *start == '+' ? start + 1 : start;
+    long long n = 0;
+    Boolean ok = *digits != '\0' && *digits != '-' && *digits != '+' && word.size() <= 20;
+    if (ok) {
+        const Boolean hex = digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X');
+        n = strtoll(digits, &end, hex ? 16 : 10);
+        ok = end != digits && *end == '\0';
+        if (negative) n = -n;
+    }
+    if (!ok || n < low || n > high) {
+        *why = std::string("not a ") + what + ": \"" + word + "\"";
+        return FALSE;
+    }
+    *out = n;
+    return TRUE;
+}
+
+Boolean Number16(const std::string& word, SInt16* out, std::string* why) {
+    long long n;
+    if (!ParseNumber(word, -32768, 32767, &n, why, "16-bit number")) return FALSE;
+    *out = SInt16(n);
+    return TRUE;
+}
+
+Boolean Flag(const std::string& word, Boolean* out, std::string* why) {
+    long long n;
+    if (!ParseNumber(word, 0, 1, &n, why, "flag (0 or 1)")) return FALSE;
+    *out = n != 0;
+    return TRUE;
+}
+
+Boolean Number32(const std::string& word, UInt32* out, std::string* why) {
+    long long n;
+    if (!ParseNumber(word, -0x80000000LL, 0xFFFFFFFFLL, &n, why, "32-bit number")) return FALSE;
+    *out = UInt32(n);
+    return TRUE;
+}
+
+Boolean ShortText(const std::string& text, std::string* out, std::string* why) {
+    if (text.size() > 255) {
+        *why = "a text longer than 255 bytes: \"" + text.substr(0, 20) + "...\"";
+        return FALSE;
+    }
+    *out = text;
+    return TRUE;
+}
+
+// A text form of "<field> <values>" lines. Each field comes once at most;
+// `text` fields take the rest of the line, the others `count` words.
+struct FieldSpec {
+    const char* name;
+    int count;  // 0: a text to the end of the line
+    Boolean required;
+};
+
+struct FieldValues {
+    std::map<std::string, std::vector<std::string>> words;
+    std::map<std::string, std::string> texts;
+    Boolean Has(const char* name) const { return words.count(name) != 0 || texts.count(name) != 0; }
+};
+
+Boolean ReadFields(const std::string& text, const std::vector<FieldSpec>& specs, FieldValues* values,
+                   std::string* why) {
+    for (const std::string& line : SourceLines(text)) {
+        if (IsSkipped(line)) continue;
+        size_t start = 0;
+        while (IsBlank(line[start])) ++start;
+        size_t end = start;
+        while (end < line.size() && !IsBlank(line[end])) ++end;
+        const std::string name = line.substr(start, end - start);
+        const FieldSpec* spec = nullptr;
+        for (const FieldSpec& s : specs)
+            if (name == s.name) spec = &s;
+        if (!spec) {
+            *why = "an unknown field " + name;
+            return FALSE;
+        }
+        if (values->Has(spec->name)) {
+            *why = "the field " + name + " twice";
+            return FALSE;
+        }
+        while (end < line.size() && IsBlank(line[end])) ++end;
+        if (spec->count == 0) {
+            if (!ShortText(line.substr(end), &values->texts[name], why)) return FALSE;
+            continue;
+        }
+        std::vector<std::string> words = Words(line.substr(end));
+        if (int(words.size()) != spec->count) {
+            *why = "the field " + name + " takes " + std::to_string(spec->count) + " number(s)";
+            return FALSE;
+        }
+        values->words[name] = words;
+    }
+    for (const FieldSpec& s : specs)
+        if (s.required && !values->Has(s.name)) {
+            *why = std::string("the field ") + s.name + " is missing";
+            return FALSE;
+        }
+    return TRUE;
+}
+
+// The fields' values, each left as it is when the field is absent.
+Boolean FieldRect(const FieldValues& v, Rect* r, std::string* why) {
+    auto found = v.words.find("bounds");
+    if (found == v.words.end()) return TRUE;
+    const std::vector<std::string>& w = found->second;
+    return Number16(w[0], &r->top, why) && Number16(w[1], &r->left, why) && Number16(w[2], &r->bottom, why) &&
+           Number16(w[3], &r->right, why);
+}
+
+Boolean Field16(const FieldValues& v, const char* name, SInt16* out, std::string* why) {
+    auto found = v.words.find(name);
+    return found == v.words.end() || Number16(found->second[0], out, why);
+}
+
+Boolean FieldFlag(const FieldValues& v, const char* name, Boolean* out, std::string* why) {
+    auto found = v.words.find(name);
+    return found == v.words.end() || Flag(found->second[0], out, why);
+}
+
+Boolean Field32(const FieldValues& v, const char* name, UInt32* out, std::string* why) {
+    auto found = v.words.find(name);
+    return found == v.words.end() || Number32(found->second[0], out, why);
+}
+
+void FieldText(const FieldValues& v, const char* name, std::string* out) {
+    auto found = v.texts.find(name);
+    if (found != v.texts.end()) *out = found->second;
+}
+
+struct ItemKindName {
+    const char* name;
+    UInt8 kind;
+};
+constexpr ItemKindName kItemKindNames[] = {
+    {"user", UDialogResource::kUserItem},       {"button", UDialogResource::kButtonItem},
+    {"check", UDialogResource::kCheckBoxItem},  {"radio", UDialogResource::kRadioItem},
+    {"control", UDialogResource::kControlItem}, {"static", UDialogResource::kStaticTextItem},
+    {"edit", UDialogResource::kEditTextItem},   {"icon", UDialogResource::kIconItem},
+    {"picture", UDialogResource::kPictureItem},
+};
+
+Boolean HoldsResourceID(UInt8 kind) {
+    return kind == UDialogResource::kControlItem || kind == UDialogResource::kIconItem ||
+           kind == UDialogResource::kPictureItem;
+}
+
+Boolean ReadItemLine(const std::string& line, UDialogResource::Item* item, std::string* why) {
+    const size_t colon = line.find(':');
+    std::vector<std::string> words = Words(line.substr(0, colon));
+    std::string data;
+    const Boolean hasData = colon != std::string::npos;
+    if (hasData) {
+        data = line.substr(colon + 1);
+        if (!data.empty() && IsBlank(data[0])) data.erase(0, 1);
+    }
+    const ItemKindName* kind = nullptr;
+    for (const ItemKindName& k : kItemKindNames)
+        if (!words.empty() && words[0] == k.name) kind = &k;
+    if (!kind) {
+        *why = "not an item kind: " + (words.empty() ? line : words[0]);
+        return FALSE;
+    }
+    item->kind = kind->kind;
+    if (words.size() == 6 && words[5] == "disabled") {
+        item->enabled = FALSE;
+        words.pop_back();
+    }
+    if (words.size() != 5) {
+        *why = "an item takes its kind, four numbers and \"disabled\": " + line;
+        return FALSE;
+    }
+    if (!Number16(words[1], &item->bounds.top, why) || !Number16(words[2], &item->bounds.left, why) ||
+        !Number16(words[3], &item->bounds.bottom, why) || !Number16(words[4], &item->bounds.right, why))
+        return FALSE;
+    if (HoldsResourceID(item->kind)) {
+        const std::vector<std::string> id = Words(data);
+        SInt16 number;
+        if (id.size() != 1) {
+            *why = "a " + std::string(kind->name) + " item needs one resource id: " + line;
+            return FALSE;
+        }
+        if (!Number16(id[0], &number, why)) return FALSE;
+        item->data.clear();
+        PutWord(&item->data, UInt16(number));
+        return TRUE;
+    }
+    if (item->kind == UDialogResource::kUserItem && !data.empty()) {
+        *why = "a user item takes no data: " + line;
+        return FALSE;
+    }
+    return ShortText(data, &item->data, why);
+}
+
+}  // namespace dialogres
+}  // namespace
+
+// ---- Stored forms.
+
+SInt16 UDialogResource::Item::ResourceID() const {
+    return data.size() == 2 ? SInt16(GetBE16(reinterpret_cast<const unsigned char*>(data.data()))) : 0;
+}
+
+Boolean UDialogResource::DecodeDialog(const void* bytes, size_t size, Dialog* dialog) {
+    dialogres::ByteReader in(bytes, size);
+    Dialog d;
+    UInt8 visible, closeBox;
+    if (!in.Rectangle(&d.bounds) || !in.Signed(&d.procID) || !in.Byte(&visible) || !in.Pass(1) ||
+        !in.Byte(&closeBox) || !in.Pass(1) || !in.Long(&d.refCon) || !in.Signed(&d.itemListID) || !in.String(&d.title))
+        return FALSE;
+    d.visible = visible != 0;
+    d.closeBox = closeBox != 0;
+    *dialog = d;
+    return TRUE;
+}
+
+std::string UDialogResource::EncodeDialog(const Dialog& d) {
+    std::string out;
+    dialogres::PutRect(&out, d.bounds);
+    dialogres::PutWord(&out, UInt16(d.procID));
+    dialogres::PutWord(&out, d.visible ? 0x0100 : 0);
+    dialogres::PutWord(&out, d.closeBox ? 0x0100 : 0);
+    dialogres::PutLong(&out, d.refCon);
+    dialogres::PutWord(&out, UInt16(d.itemListID));
+    dialogres::PutText(&out, d.title);
+    return out;
+}
+
+Boolean UDialogResource::DecodeItemList(const void* bytes, size_t size, std::vector<Item>* items) {
+    dialogres::ByteReader in(bytes, size);
+    SInt16 countLessOne;
+    if (!in.Signed(&countLessOne) || countLessOne < -1) return FALSE;
+    std::vector<Item> read;
+    for (SInt32 i = 0; i <= countLessOne; ++i) {
+        Item item;
+        UInt8 type, length;
+        if (!in.Pass(4) || !in.Rectangle(&item.bounds) || !in.Byte(&type) || !in.Byte(&length)) return FALSE;
+        // The padded length must lie inside too, so the next item starts
+        // where the list says it does.
+        if (!in.Bytes(length, &item.data) || !in.Pass(length & 1)) return FALSE;
+        item.kind = type & ~kItemDisabled;
+        item.enabled = (type & kItemDisabled) == 0;
+        if (dialogres::HoldsResourceID(item.kind) && length != 2) return FALSE;
+        read.push_back(std::move(item));
+    }
+    *items = std::move(read);
+    return TRUE;
+}
+
+std::string UDialogResource::EncodeItemList(const std::vector<Item>& items) {
+    std::string out;
+    dialogres::PutWord(&out, UInt16(items.size() - 1));
+    for (const Item& item : items) {
+        dialogres::PutLong(&out, 0);
+        dialogres::PutRect(&out, item.bounds);
+        out.push_back(char(UInt8((item.kind & ~kItemDisabled) | (item.enabled ? 0 : kItemDisabled))));
+        dialogres::PutText(&out, item.data);
+        if (out.size() & 1) out.push_back('\0');
+    }
+    return out;
+}
+
+Boolean UDialogResource::DecodeControl(const void* bytes, size_t size, Control* control) {
+    dialogres::ByteReader in(bytes, size);
+    Control c;
+    UInt8 visible;
+    if (!in.Rectangle(&c.bounds) || !in.Signed(&c.value) || !in.Byte(&visible) || !in.Pass(1) || !in.Signed(&c.max) ||
+        !in.Signed(&c.min) || !in.Signed(&c.procID) || !in.Long(&c.refCon) || !in.String(&c.title))
+        return FALSE;
+    c.visible = visible != 0;
+    *control = c;
+    return TRUE;
+}
+
+std::string UDialogResource::EncodeControl(const Control& c) {
+    std::string out;
+    dialogres::PutRect(&out, c.bounds);
+    dialogres::PutWord(&out, UInt16(c.value));
+    dialogres::PutWord(&out, c.visible ? 0x0100 : 0);
+    dialogres::PutWord(&out, UInt16(c.max));
+    dialogres::PutWord(&out, UInt16(c.min));
+    dialogres::PutWord(&out, UInt16(c.procID));
+    dialogres::PutLong(&out, c.refCon);
+    dialogres::PutText(&out, c.title);
+    return out;
+}
+
+Boolean UDialogResource::DecodeAlert(const void* bytes, size_t size, Alert* alert) {
+    dialogres::ByteReader in(bytes, size);
+    Alert a;
+    if (!in.Rectangle(&a.bounds) || !in.Signed(&a.itemListID) || !in.Word(&a.stages)) return FALSE;
+    *alert = a;
+    return TRUE;
+}
+
+std::string UDialogResource::EncodeAlert(const Alert& a) {
+    std::string out;
+    dialogres::PutRect(&out, a.bounds);
+    dialogres::PutWord(&out, UInt16(a.itemListID));
+    dialogres::PutWord(&out, a.stages);
+    return out;
+}
+
+Boolean UDialogResource::DecodeTabList(const void* bytes, size_t size, TabList* list) {
+    dialogres::ByteReader in(bytes, size);
+    TabList read;
+    SInt16 count;
+    if (!in.Signed(&read.version) || !in.Signed(&count) || count < 0) return FALSE;
+    for (SInt16 i = 0; i < count; ++i) {
+        Tab tab;
+        if (!in.Signed(&tab.iconID) || !in.String(&tab.title) || !in.Pass(6)) return FALSE;
+        read.tabs.push_back(std::move(tab));
+    }
+    *list = std::move(read);
+    return TRUE;
+}
+
+std::string UDialogResource::EncodeTabList(const TabList& list) {
+    std::string out;
+    dialogres::PutWord(&out, UInt16(list.version));
+    dialogres::PutWord(&out, UInt16(list.tabs.size()));
+    for (const Tab& tab : list.tabs) {
+        dialogres::PutWord(&out, UInt16(tab.iconID));
+        dialogres::PutText(&out, tab.title);
+        dialogres::PutLong(&out, 0);
+        dialogres::PutWord(&out, 0);
+    }
+    return out;
+}
+
+// ---- Text forms.
+
+Boolean UDialogResource::CompileDialog(const std::string& text, std::string* bytes, std::string* why) {
+    dialogres::FieldValues v;
+    Dialog d;
+    if (!dialogres::ReadFields(text,
+                               {{"bounds", 4, TRUE},
+                                {"items", 1, TRUE},
+                                {"proc", 1, FALSE},
+                                {"visible", 1, FALSE},
+                                {"closebox", 1, FALSE},
+                                {"refcon", 1, FALSE},
+                                {"title", 0, FALSE}},
+                               &v, why) ||
+        !dialogres::FieldRect(v, &d.bounds, why) || !dialogres::Field16(v, "items", &d.itemListID, why) ||
+        !dialogres::Field16(v, "proc", &d.procID, why) || !dialogres::FieldFlag(v, "visible", &d.visible, why) ||
+        !dialogres::FieldFlag(v, "closebox", &d.closeBox, why) || !dialogres::Field32(v, "refcon", &d.refCon, why))
+        return FALSE;
+    dialogres::FieldText(v, "title", &d.title);
+    *bytes = EncodeDialog(d);
+    return TRUE;
+}
+
+Boolean UDialogResource::CompileItemList(const std::string& text, std::string* bytes, std::string* why) {
+    std::vector<Item> items;
+    for (const std::string& line : dialogres::SourceLines(text)) {
+        if (dialogres::IsSkipped(line)) continue;
+        Item item;
+        if (!dialogres::ReadItemLine(line, &item, why)) return FALSE;
+        if (items.size() == 32768) {
+            *why = "more than 32768 items";
+            return FALSE;
+        }
+        items.push_back(std::move(item));
+    }
+    *bytes = EncodeItemList(items);
+    return TRUE;
+}
+
+Boolean UDialogResource::CompileControl(const std::string& text, std::string* bytes, std::string* why) {
+    dialogres::FieldValues v;
+    Control c;
+    if (!dialogres::ReadFields(text,
+                               {{"bounds", 4, TRUE},
+                                {"proc", 1, TRUE},
+                                {"value", 1, FALSE},
+                                {"visible", 1, FALSE},
+                                {"min", 1, FALSE},
+                                {"max", 1, FALSE},
+                                {"refcon", 1, FALSE},
+                                {"title", 0, FALSE}},
+                               &v, why) ||
+        !dialogres::FieldRect(v, &c.bounds, why) || !dialogres::Field16(v, "proc", &c.procID, why) ||
+        !dialogres::Field16(v, "value", &c.value, why) || !dialogres::FieldFlag(v, "visible", &c.visible, why) ||
+        !dialogres::Field16(v, "min", &c.min, why) || !dialogres::Field16(v, "max", &c.max, why) ||
+        !dialogres::Field32(v, "refcon", &c.refCon, why))
+        return FALSE;
+    dialogres::FieldText(v, "title", &c.title);
+    *bytes = EncodeControl(c);
+    return TRUE;
+}
+
+Boolean UDialogResource::CompileAlert(const std::string& text, std::string* bytes, std::string* why) {
+    dialogres::FieldValues v;
+    Alert a;
+    if (!dialogres::ReadFields(text, {{"bounds", 4, TRUE}, {"items", 1, TRUE}, {"stages", 1, FALSE}}, &v, why) ||
+        !dialogres::FieldRect(v, &a.bounds, why) || !dialogres::Field16(v, "items", &a.itemListID, why))
+        return FALSE;
+    auto found = v.words.find("stages");
+    long long stages = 0;
+    if (found != v.words.end() && !dialogres::ParseNumber(found->second[0], 0, 0xFFFF, &stages, why, "16-bit word"))
+        return FALSE;
+    a.stages = UInt16(stages);
+    *bytes = EncodeAlert(a);
+    return TRUE;
+}
+
+Boolean UDialogResource::CompileTabList(const std::string& text, std::string* bytes, std::string* why) {
+    TabList list;
+    Boolean versionSeen = FALSE;
+    for (const std::string& line : dialogres::SourceLines(text)) {
+        if (dialogres::IsSkipped(line)) continue;
+        std::vector<std::string> words = dialogres::Words(line);
+        if (words[0] == "version") {
+            if (versionSeen) {
+                *why = "the field version twice";
+                return FALSE;
+            }
+            versionSeen = TRUE;
+            if (words.size() != 2) {
+                *why = "the field version takes 1 number(s)";
+                return FALSE;
+            }
+            if (!dialogres::Number16(words[1], &list.version, why)) return FALSE;
+            continue;
+        }
+        if (words[0] != "tab" || words.size() < 2) {
+            *why = "a tab line is \"tab <icon id> <title>\": " + line;
+            return FALSE;
+        }
+        Tab tab;
+        if (!dialogres::Number16(words[1], &tab.iconID, why)) return FALSE;
+        // The title is the rest of the line after the id and one blank.
+        size_t at = line.find("tab") + 3;
+        while (dialogres::IsBlank(line[at])) ++at;
+        at += words[1].size();
+        if (at < line.size()) ++at;
+        if (!dialogres::ShortText(line.substr(at), &tab.title, why)) return FALSE;
+        if (list.tabs.size() == 32767) {
+            *why = "more than 32767 tabs";
+            return FALSE;
+        }
+        list.tabs.push_back(std::move(tab));
+    }
+    *bytes = EncodeTabList(list);
+    return TRUE;
+}
