@@ -278,6 +278,13 @@ constexpr ItemKindName kItemKindNames[] = {
     {"picture", UDialogResource::kPictureItem},
 };
 
+// Item sizes are 16-bit: a rectangle upside down or too large for one is
+// damage, not a pane of a wrapped size.
+Boolean IsItemRectangle(const Rect& r) {
+    const SInt32 width = SInt32(r.right) - r.left, height = SInt32(r.bottom) - r.top;
+    return width >= 0 && height >= 0 && width <= 32767 && height <= 32767;
+}
+
 Boolean HoldsResourceID(UInt8 kind) {
     return kind == UDialogResource::kControlItem || kind == UDialogResource::kIconItem ||
            kind == UDialogResource::kPictureItem;
@@ -311,6 +318,10 @@ Boolean ReadItemLine(const std::string& line, UDialogResource::Item* item, std::
     if (!Number16(words[1], &item->bounds.top, why) || !Number16(words[2], &item->bounds.left, why) ||
         !Number16(words[3], &item->bounds.bottom, why) || !Number16(words[4], &item->bounds.right, why))
         return FALSE;
+    if (!IsItemRectangle(item->bounds)) {
+        *why = "an item rectangle upside down or over 32767 wide or high: " + line;
+        return FALSE;
+    }
     if (HoldsResourceID(item->kind)) {
         const std::vector<std::string> id = Words(data);
         SInt16 number;
@@ -372,7 +383,9 @@ Boolean UDialogResource::DecodeItemList(const void* bytes, size_t size, std::vec
     for (SInt32 i = 0; i <= countLessOne; ++i) {
         Item item;
         UInt8 type, length;
-        if (!in.Pass(4) || !in.Rectangle(&item.bounds) || !in.Byte(&type) || !in.Byte(&length)) return FALSE;
+        if (!in.Pass(4) || !in.Rectangle(&item.bounds) || !in.Byte(&type) || !in.Byte(&length) ||
+            !dialogres::IsItemRectangle(item.bounds))
+            return FALSE;
         // The padded length must lie inside too, so the next item starts
         // where the list says it does.
         if (!in.Bytes(length, &item.data) || !in.Pass(length & 1)) return FALSE;

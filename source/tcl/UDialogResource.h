@@ -14,8 +14,10 @@
 //         item: 4 reserved bytes, display rectangle, type byte (bit 7:
 //         disabled; low bits the kind below), data length byte, data,
 //         one pad byte when the length is odd. Each item's 14 bytes and
-//         its padded data must lie inside the resource. Control, icon and
-//         picture items hold exactly two data bytes: a resource id.
+//         its padded data must lie inside the resource; its rectangle
+//         may not be upside down nor over 32767 wide or high. Control,
+//         icon and picture items hold exactly two data bytes: a resource
+//         id.
 //   CNTL  bounds, value (16), visible (byte, filler byte), maximum (16),
 //         minimum (16), definition id (16), reference word (32), title
 //   ALRT  bounds, item list id (16), stages word (16)

@@ -123,6 +123,8 @@ TEST(DialogResource, AMalformedTextFormIsRefusedWithItsReason) {
         {UDialogResource::CompileItemList, "button 0 0 1 : OK\n", "an item takes its kind, four numbers"},
         {UDialogResource::CompileItemList, "button 0 0 1 1 hidden : OK\n", "an item takes its kind, four numbers"},
         {UDialogResource::CompileItemList, "button 0 0 1 40000 : OK\n", "not a 16-bit number: \"40000\""},
+        {UDialogResource::CompileItemList, "user 10 0 5 1\n", "an item rectangle upside down"},
+        {UDialogResource::CompileItemList, "user 0 -20000 1 20000\n", "an item rectangle upside down"},
         {UDialogResource::CompileItemList, "icon 0 0 1 1\n", "a icon item needs one resource id"},
         {UDialogResource::CompileItemList, "picture 0 0 1 1 : 1 2\n", "a picture item needs one resource id"},
         {UDialogResource::CompileItemList, "control 0 0 1 1 : x\n", "not a 16-bit number: \"x\""},

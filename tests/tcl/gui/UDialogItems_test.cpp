@@ -1,0 +1,264 @@
+// Reading a dialog's items before any pane exists: the item list from the
+// program's resources (data/DialogResources, in the packer's text form)
+// and from damaged bytes, overloaded item specs, placed view templates and
+// title markers.
+#include "UDialogItems.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "CGenericApp.h"
+#include "CPane.h"
+#include "TestSupport.h"
+#include "UDialogResource.h"
+#include "UResource.h"
+#include "XGraphics.h"
+#include "XMemory.h"
+
+namespace {
+
+// The error code a call throws, 0 when it returns.
+SInt32 ThrownBy(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const XPlatform_Exception& e) {
+        return e.code;
+    }
+    return 0;
+}
+
+std::string Bytes(std::initializer_list<int> values) {
+    std::string s;
+    for (int v : values) s.push_back(char(v));
+    return s;
+}
+
+Handle HandleOf(const std::string& bytes) {
+    Handle h = XNewHandle(SInt32(bytes.size()));
+    memcpy(*h, bytes.data(), bytes.size());
+    return h;
+}
+
+TEST(DialogItems, AnItemListGivesItsItemsNumberedAfterTheOffset) {
+    std::vector<UDialogItems::Item> items = UDialogItems::ReadItemList(128, 200);
+    ASSERT_EQ(items.size(), 5u);
+    struct Want {
+        SInt32 id;
+        UInt8 kind;
+        Boolean clicks;
+        const char* text;
+        Boolean overloaded;
+    } want[] = {{201, 4, TRUE, "OK#100", FALSE},
+                {202, 8, FALSE, "Name&_", FALSE},
+                {203, 16, TRUE, "@!!20", TRUE},
+                {204, 32, TRUE, "", FALSE},
+                {205, 0, TRUE, "", FALSE}};
+    for (size_t i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(items[i].paneID, want[i].id) << i;
+        EXPECT_EQ(items[i].kind, want[i].kind) << i;
+        EXPECT_EQ(items[i].wantsClicks, want[i].clicks) << i;
+        EXPECT_EQ(tqtest::P(items[i].text), want[i].text) << i;
+        EXPECT_EQ(items[i].IsOverloaded(), want[i].overloaded) << i;
+    }
+    // After the odd "@!!20" and its pad byte the icon item is read whole.
+    EXPECT_EQ(items[3].resourceID, 1);
+    EXPECT_EQ(items[3].bounds.left, 20);
+    EXPECT_EQ(items[3].Width(), 32);
+    EXPECT_EQ(items[4].Height(), 95);
+    EXPECT_EQ(ThrownBy([] { UDialogItems::ReadItemList(129, 0); }), kErrResNotFound);
+}
+
+TEST(DialogItems, DamagedItemListsThrowInsteadOfReadingOn) {
+    // One static text "Odd" with its pad byte; count word 0 is one item.
+    const std::string one = Bytes({0, 0, 0, 0, 0, 0, 0, 1, 0, 2, 0, 3, 0, 4, 0x88, 3, 'O', 'd', 'd', 0});
+    Handle h = HandleOf(one);
+    std::vector<UDialogItems::Item> items = UDialogItems::ReadItemList(h, 0);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].paneID, 1);
+    EXPECT_FALSE(items[0].wantsClicks);
+    EXPECT_EQ(tqtest::P(items[0].text), "Odd");
+    XDisposeHandle(h);
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"no count word", Bytes({0})},
+        {"cut in the item's 14 bytes", one.substr(0, 12)},
+        {"cut in its data", one.substr(0, 18)},
+        {"no pad byte after odd data", one.substr(0, 19)},
+        {"a count of two with one item", Bytes({0, 1}) + one.substr(2)},
+        {"a count below none", Bytes({0xFF, 0xFE}) + one.substr(2)},
+        {"upside down", Bytes({0, 0, 0, 0, 0, 0, 0, 10, 0, 0, 0, 5, 0, 0, 0, 0})},
+        {"wider than 32767", Bytes({0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0, 0, 1, 0x7F, 0xFF, 0, 0})},
+        {"an icon without its id", Bytes({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 32, 0})},
+    };
+    for (const Case& c : cases) {
+        h = HandleOf(c.bytes);
+        EXPECT_EQ(ThrownBy([h] { UDialogItems::ReadItemList(h, 0); }), kErrResNotFound) << c.what;
+        const XHandleState state = XLockHandle(h);  // unlocked on the way out
+        EXPECT_EQ(state & kHandleLockedMask, 0) << c.what;
+        XRestoreHandle(h, state);
+        XDisposeHandle(h);
+    }
+}
+
+TEST(DialogItems, OverloadedSpecsNameTheirPane) {
+    const SInt32 least = -2147483647 - 1, most = 2147483647;
+    struct Case {
+        const char* spec;
+        UDialogItems::OverloadedKind kind;
+        const char* name;  // class or named pane
+        SInt32 a, b;       // template id / min, max / maxLength
+        Boolean required;
+    } cases[] = {
+        {"$CIntegerText$Pane$130", UDialogItems::kClassPane, "CIntegerText", 130, 0, FALSE},
+        {"$CPane$Pane$65666 rest", UDialogItems::kClassPane, "CPane", 130, 0, FALSE},  // low 16 bits
+        {"$$Pane$130", UDialogItems::kNoPane, "", 0, 0, FALSE},
+        {"$CPane$Pan$130", UDialogItems::kNoPane, "", 0, 0, FALSE},
+        {"$CPane$Panes$130", UDialogItems::kNoPane, "", 0, 0, FALSE},
+        {"#1#10", UDialogItems::kIntegerField, "", 1, 10, FALSE},
+        {"#-5", UDialogItems::kIntegerField, "", -5, most, FALSE},
+        {"##7", UDialogItems::kIntegerField, "", least, 7, FALSE},
+        {"#", UDialogItems::kIntegerField, "", least, most, FALSE},
+        {"!!20", UDialogItems::kTextField, "", 20, 0, TRUE},
+        {"!31", UDialogItems::kTextField, "", 31, 0, FALSE},
+        {"!", UDialogItems::kTextField, "", most, 0, FALSE},
+        {"radiogrouppane", UDialogItems::kNamedPane, "RadioGroupPane", 0, 0, FALSE},
+        {"ProgressBar", UDialogItems::kNamedPane, "ProgressBar", 0, 0, FALSE},
+        {"ProgressBars", UDialogItems::kNoPane, "", 0, 0, FALSE},
+        {"", UDialogItems::kNoPane, "", 0, 0, FALSE},
+        {"Something", UDialogItems::kNoPane, "", 0, 0, FALSE},
+    };
+    for (const Case& c : cases) {
+        UDialogItems::Overloaded o = UDialogItems::ParseOverloaded(tqtest::MakeP(c.spec).data());
+        EXPECT_EQ(o.kind, c.kind) << c.spec;
+        switch (c.kind) {
+            case UDialogItems::kClassPane:
+                EXPECT_EQ(o.className, c.name) << c.spec;
+                EXPECT_EQ(o.templateType, FourCC("Pane")) << c.spec;
+                EXPECT_EQ(o.templateID, c.a) << c.spec;
+                break;
+            case UDialogItems::kIntegerField:
+                EXPECT_EQ(o.min, c.a) << c.spec;
+                EXPECT_EQ(o.max, c.b) << c.spec;
+                break;
+            case UDialogItems::kTextField:
+                EXPECT_EQ(o.maxLength, c.a) << c.spec;
+                EXPECT_EQ(o.required, c.required) << c.spec;
+                break;
+            case UDialogItems::kNamedPane:
+                EXPECT_EQ(o.name, c.name) << c.spec;
+                break;
+            case UDialogItems::kNoPane:
+                break;
+        }
+    }
+    // A bevel button takes its title and command from the spec; the named
+    // panes say how they follow their enclosure.
+    UDialogItems::Overloaded bevel = UDialogItems::ParseOverloaded(tqtest::MakeP("bevelbutton#Add…#2051").data());
+    EXPECT_EQ(bevel.name, "BevelButton");
+    EXPECT_EQ(tqtest::P(bevel.title), "Add…");
+    EXPECT_EQ(bevel.command, 2051);
+    EXPECT_TRUE(bevel.followsTopLeft);
+    EXPECT_FALSE(UDialogItems::ParseOverloaded(tqtest::MakeP("DLOGPane").data()).followsTopLeft);
+    // A dialog that is not a generic one knows only the base forms.
+    EXPECT_EQ(UDialogItems::ParseBaseOverloaded(tqtest::MakeP("ProgressBar").data()).kind, UDialogItems::kNoPane);
+    EXPECT_EQ(UDialogItems::ParseBaseOverloaded(tqtest::MakeP("RadioGroupPane").data()).kind,
+              UDialogItems::kNamedPane);
+
+    Str255 field;
+    SInt16 pos = 2;
+    UDialogItems::CollectUntil('$', tqtest::MakeP("$ab$c").data(), &pos, field);
+    EXPECT_EQ(tqtest::P(field), "ab");
+    EXPECT_EQ(pos, 4);
+    pos = 5;
+    UDialogItems::CollectUntil('$', tqtest::MakeP("$ab$c").data(), &pos, field);
+    EXPECT_EQ(tqtest::P(field), "c");
+    EXPECT_EQ(pos, 5);  // the string's length
+}
+
+class DialogItemsNotAPane : public CObject {
+protected:
+    ~DialogItemsNotAPane() override = default;
+};
+
+TEST(DialogItems, AClassNameThatMakesNoPaneIsMinus50) {
+    tqtest::CapturingDebug debug;
+    EXPECT_EQ(ThrownBy([] { UDialogItems::NewPaneByName("CNoSuchPane"); }), kErrParam);
+    EXPECT_EQ(debug.itsText.substr(0, 34), "new_by_name( CNoSuchPane) failed!\r");
+    CGenericApp::RegisterClass("CDialogItemsNotAPane", []() -> CObject* { return new DialogItemsNotAPane; });
+    EXPECT_EQ(ThrownBy([] { UDialogItems::NewPaneByName("CDialogItemsNotAPane"); }), kErrParam);
+    CPane* pane = UDialogItems::NewPaneByName("CScrollPane");
+    EXPECT_NE(pane, nullptr);
+    CObject::ForgetCObject(&pane);
+}
+
+TEST(DialogItems, APlacedTemplateSaysTheItemsPlaceAndIsPutBackOnEveryPath) {
+    const ResType kPane = FourCC("Pane");
+    Handle copy = UResource::GetMutableResource(kPane, 130);
+    const std::string original(*copy, size_t(XGetHandleSize(copy)));
+    std::string during;
+    UDialogItems::WithPlacedTemplate(kPane, 130, 300, 20, -4, 515, [&] {
+        during = std::string(*UResource::GetMutableResource(kPane, 130), original.size());
+    });
+    EXPECT_EQ(during.substr(0, 6), original.substr(0, 6));
+    EXPECT_EQ(during.substr(6, 8), Bytes({0x01, 0x2C, 0, 20, 0xFF, 0xFC, 0x02, 0x03}));
+    EXPECT_EQ(during.substr(14), original.substr(14));
+    EXPECT_EQ(std::string(*copy, original.size()), original);
+
+    // A failing initialiser passes its error on; the template is put back.
+    EXPECT_EQ(ThrownBy([&] { UDialogItems::WithPlacedTemplate(kPane, 130, 1, 1, 1, 1, [] { XThrow(-108); }); }), -108);
+    EXPECT_EQ(std::string(*copy, original.size()), original);
+    // The resource itself never changed.
+    Handle stored = UResource::GetResource(kPane, 130);
+    EXPECT_EQ(std::string(*stored, original.size()), original);
+
+    Boolean ran = FALSE;
+    EXPECT_EQ(ThrownBy([&] { UDialogItems::WithPlacedTemplate(kPane, 131, 1, 1, 1, 1, [&] { ran = TRUE; }); }),
+              kErrResNotFound);
+    EXPECT_EQ(ThrownBy([&] { UDialogItems::WithPlacedTemplate(kPane, 132, 1, 1, 1, 1, [&] { ran = TRUE; }); }),
+              kErrResNotFound);
+    EXPECT_FALSE(ran);
+}
+
+TEST(DialogItems, TitleMarkersAtTheEndSetTheStyleAndLeaveTheText) {
+    struct Case {
+        const char* title;
+        const char* shown;
+        SInt16 font, size, face;
+        SInt32 align;
+    } cases[] = {
+        {"Name&_", "Name", 0, 12, bold | underline, 41},
+        {"Total]", "Total", 0, 12, 0, 40},
+        {"Small`", "Small", 3, 9, 0, 41},
+        {"Big~&", "Big", 0, 12, bold, 41},
+        {"A&b", "A&b", 0, 12, 0, 41},  // only markers at the end count
+        {"&_]", "", 0, 12, bold | underline, 40},
+        {"", "", 0, 12, 0, 41},
+    };
+    for (const Case& c : cases) {
+        UDialogItems::TitleStyle s = UDialogItems::ParseTextStyle(tqtest::MakeP(c.title).data(), 0, 12);
+        EXPECT_EQ(tqtest::P(s.text), c.shown) << c.title;
+        EXPECT_EQ(s.font, c.font) << c.title;
+        EXPECT_EQ(s.size, c.size) << c.title;
+        EXPECT_EQ(s.face, c.face) << c.title;
+        EXPECT_EQ(s.alignCmd, c.align) << c.title;
+    }
+    // The start values are the dialog's for the item's kind; "~" sets the
+    // system font, and the leftmost of two font markers wins.
+    UDialogItems::TitleStyle s = UDialogItems::ParseTextStyle(tqtest::MakeP("Port").data(), 4, 10);
+    EXPECT_EQ(s.font, 4);
+    EXPECT_EQ(s.size, 10);
+    s = UDialogItems::ParseTextStyle(tqtest::MakeP("Port~").data(), 4, 10);
+    EXPECT_EQ(s.font, 0);
+    EXPECT_EQ(s.size, 12);
+    s = UDialogItems::ParseTextStyle(tqtest::MakeP("Port`~").data(), 4, 10);
+    EXPECT_EQ(s.font, 3);
+    EXPECT_EQ(s.size, 9);
+}
+
+}  // namespace
