@@ -352,7 +352,7 @@ endfunction()
 #   <folder>/<type>/<id>            the file's bytes are the resource
 #   <folder>/<type>/<id> <name>     the same, with a name
 # <type> is the four characters of the type ("%XX" for a byte a file name
-# cannot hold, e.g. "snd%20"); <id> a signed 16-bit number. Six text forms,
+# cannot hold, e.g. "snd%20"); <id> a signed 16-bit number. Text forms,
 # chosen by a suffix that is not part of the name: ".strs" (a string list,
 # one string per line, UTF-8 stored as Mac Roman), ".longs" (32-bit
 # numbers: decimal, 0x hex or 'four' codes; "#" starts a comment), ".text"
@@ -360,7 +360,10 @@ endfunction()
 # window template, one field a line: bounds, proc, visible, closebox,
 # refcon, title; see tools/ResPack.cpp), ".menu" and ".mbar" (a menu and a
 # menu bar, source/tcl/UMenuResource.h), ".curs" (a cursor,
-# source/tcl/UCursorResource.h). Names beginning with "." are ignored.
+# source/tcl/UCursorResource.h), ".dlog", ".ditl", ".cntl", ".alrt" and
+# ".tabs" (dialog and control templates, item lists, alert templates and
+# tab lists, source/tcl/UDialogResource.h). Names beginning with "." are
+# ignored.
 function(tq_append_resources target)
   if(NOT TARGET tq_respack)
     add_executable(tq_respack ${PROJECT_SOURCE_DIR}/tools/ResPack.cpp)

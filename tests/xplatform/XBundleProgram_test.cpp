@@ -83,6 +83,8 @@ TEST(XBundleProgram, PackingRefusesBadSourcesAndReplacesAnEarlierImage) {
         {"WIND/5.wind", "the field proc twice"},
         {"WIND/6.wind", "not a 32-bit number"},
         {"WIND/7.wind", "a title longer than 255 bytes"},
+        {"DITL/1.ditl", "malformed item list"},
+        {"DLOG/1.dlog", "malformed dialog template"},
     };
     const std::map<std::string, std::string> windowSources = {
         {"WIND/1.wind", "proc 8\ntitle No bounds\n"},
@@ -92,6 +94,8 @@ TEST(XBundleProgram, PackingRefusesBadSourcesAndReplacesAnEarlierImage) {
         {"WIND/5.wind", "bounds 0 0 10 10\nproc 8\nproc 4\n"},
         {"WIND/6.wind", "bounds 0 0 10 10\nrefcon 0x100000000\n"},
         {"WIND/7.wind", "bounds 0 0 10 10\ntitle " + std::string(256, 'x') + "\n"},
+        {"DITL/1.ditl", "button 0 0 20 80 : OK#100\nknob 0 0 1 1\n"},
+        {"DLOG/1.dlog", "bounds 0 0 10 10\n"},
     };
     for (const Case& c : cases) {
         tqtest::TempDir sources;
