@@ -10,7 +10,7 @@
 // the message, custom and error alerts in a modal box and has no question
 // or dialog window yet. The texts of SetAlertStrings and SetAlertString1
 // stay set until the next call sets them again; the numbered ^0 and ^2
-// setters keep nothing. A recorder installed with SetRecorder (unit tests)
+// setters keep nothing in the daemon and set that one text in the GUI. A recorder installed with SetRecorder (unit tests)
 // sees every MessageAlert with the texts in force, one installed with
 // SetErrorRecorder every ErrorAlert's code; in the GUI a recorder takes
 // the alert's place (nothing is shown).
@@ -45,6 +45,28 @@ public:
     static Recorder SetRecorder(Recorder recorder);
     typedef void (*ErrorRecorder)(SInt32 code);
     static ErrorRecorder SetErrorRecorder(ErrorRecorder recorder);
+
+    // ---- What an alert says, before any window (the GUI's).
+    struct AlertText {
+        Str255 message;        // texts substituted
+        Str255 explanation;    // texts substituted; empty: none
+        Str255 titles[3];      // first (default side), second, third; empty: no button
+        SInt16 defaultButton;  // 1 to 3; 0: none
+        SInt16 cancelButton;   // 1 to 3; 0: none
+    };
+    // From string list listId: item 1 the message (an empty one is the
+    // assertion "inMesg[0] > 0"), 2 the explanation, 3 to 5 the button
+    // titles. A title ending in "*" makes its button the default, else one
+    // ending in "~" the cancel button (the mark is dropped); one beginning
+    // with "-" takes the standard title of its place (OK, Cancel, Other);
+    // an empty one leaves the button out, and with none left the first is
+    // OK and the default. listId 0 or less: the message is the first text,
+    // with one OK button.
+    static void GetAlertText(SInt16 listId, AlertText* text);
+    // "^0" to "^3" replaced by the four texts, a pass each in that order
+    // over what the pass before left (a "^1" brought in by the first text
+    // is replaced too); cut at 255 bytes.
+    static void ConvertParamString(const unsigned char* orig, unsigned char* out);
 
     // For the bodies: the texts in force (index 0 to 3, length-prefixed),
     // and whether a recorder took the alert (it has then been told).

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "TestSupport.h"
 #include "support/QtTestInput.h"
 
@@ -33,6 +35,73 @@ TEST(GUIAlert, MessageCustomAndErrorAlertsShowTheirTexts) {
     UStandardAlert::ErrorAlert(-108);
     UStandardAlert::SetErrorRecorder(nullptr);
     EXPECT_EQ(sRecordedCode, -108);
+}
+
+TEST(GUIAlertText, TheFourTextsReplaceTheirMarkersPassByPass) {
+    struct Case {
+        std::string texts[4];
+        const char* orig;
+        std::string want;
+    } cases[] = {
+        {{"A", "B", "C", "D"}, "^0 and ^1, ^2 or ^3", "A and B, C or D"},
+        {{"A", "B", "C", "D"}, "no markers ^4 ^", "no markers ^4 ^"},
+        {{"A", "B", "C", "D"}, "", ""},
+        {{"v^1", "w", "", ""}, "[^0]", "[vw]"},          // ^0 brings in a ^1
+        {{"x", "^0", "", ""}, "^1", "^0"},               // but no pass goes back
+        {{"^0^0", "", "", ""}, "^0", "^0^0"},            // nor repeats itself
+        {{"", "", "", ""}, "^0^1^2^3", ""},
+        {{std::string(200, 'a'), "", "", ""}, "^0^0", std::string(255, 'a')},
+    };
+    for (const Case& c : cases) {
+        UStandardAlert::SetAlertStrings(tqtest::MakeP(c.texts[0]).data(), tqtest::MakeP(c.texts[1]).data(),
+                                        tqtest::MakeP(c.texts[2]).data(), tqtest::MakeP(c.texts[3]).data());
+        Str255 out;
+        UStandardAlert::ConvertParamString(tqtest::MakeP(c.orig).data(), out);
+        EXPECT_EQ(tqtest::P(out), c.want) << c.orig;
+    }
+    // The numbered setters change their own text only.
+    UStandardAlert::SetAlertStrings("a"_p, "b"_p, "c"_p, "d"_p);
+    UStandardAlert::SetAlertString0(-43);
+    UStandardAlert::SetAlertString2(2147483647);
+    Str255 out;
+    UStandardAlert::ConvertParamString("^0 ^1 ^2 ^3"_p, out);
+    EXPECT_EQ(tqtest::P(out), "-43 b 2147483647 d");
+}
+
+TEST(GUIAlertText, AStringListGivesTheMessageAndTheButtonsByTheirMarks) {
+    UStandardAlert::SetAlertStrings("Net.map"_p, "Your edits"_p);
+    struct Case {
+        SInt16 list;
+        const char* message;
+        const char* explanation;
+        const char* titles[3];
+        SInt16 defaultButton, cancelButton;
+    } cases[] = {
+        {3001, "Save changes to Net.map?", "Your edits will be lost.", {"Save", "Cancel", "Other"}, 1, 2},
+        {3002, "Just a message", "", {"OK", "", ""}, 1, 0},
+        {3003, "M", "", {"OK", "Cancel", "Keep"}, 2, 3},
+        {3005, "Alone", "", {"OK", "", ""}, 1, 0},
+        {0, "Net.map", "", {"OK", "", ""}, 1, 0},  // the first text, one OK
+    };
+    for (const Case& c : cases) {
+        UStandardAlert::AlertText text;
+        UStandardAlert::GetAlertText(c.list, &text);
+        EXPECT_EQ(tqtest::P(text.message), c.message) << c.list;
+        EXPECT_EQ(tqtest::P(text.explanation), c.explanation) << c.list;
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(tqtest::P(text.titles[i]), c.titles[i]) << c.list << " " << i;
+        EXPECT_EQ(text.defaultButton, c.defaultButton) << c.list;
+        EXPECT_EQ(text.cancelButton, c.cancelButton) << c.list;
+    }
+    // A list without a message is a programming error.
+    UStandardAlert::AlertText text;
+    SInt32 code = 0;
+    try {
+        UStandardAlert::GetAlertText(3004, &text);
+    } catch (const XPlatform_Exception& e) {
+        code = e.code;
+    }
+    EXPECT_EQ(code, kErrAssertion);
+    EXPECT_EQ(tqtest::AssertedExpression(tqtest::RecordedBugReports().back()), "inMesg[0] > 0");
 }
 
 }  // namespace
