@@ -1,12 +1,14 @@
 // Reading a dialog's items before any pane exists: the item list from the
 // program's resources (data/DialogResources, in the packer's text form)
 // and from damaged bytes, overloaded item specs, placed view templates and
-// title markers.
+// title markers; and the framework's own dialogs, whose texts must fit
+// their items in the fonts this system draws with.
 #include "UDialogItems.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -17,6 +19,9 @@
 #include "UResource.h"
 #include "XGraphics.h"
 #include "XMemory.h"
+#include "XQtTextMetrics.h"
+#include "XTextEngine.h"
+#include "support/QtTestInput.h"
 
 namespace {
 
@@ -259,6 +264,82 @@ TEST(DialogItems, TitleMarkersAtTheEndSetTheStyleAndLeaveTheText) {
     s = UDialogItems::ParseTextStyle(tqtest::MakeP("Port`~").data(), 4, 10);
     EXPECT_EQ(s.font, 3);
     EXPECT_EQ(s.size, 9);
+}
+
+// The dialogs of the framework's resources, by their source files.
+std::vector<SInt16> FrameworkDialogIDs() {
+    std::vector<SInt16> ids;
+    const std::filesystem::path folder = TQ_TEST_DATA_DIR "/../../../../source/tcl/gui/Resources/DLOG";
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        ids.push_back(SInt16(std::stoi(entry.path().filename().string())));
+    return ids;
+}
+
+SInt32 TextWidth(XTextMetrics* metrics, const unsigned char* text, SInt16 font, SInt16 size, SInt16 face) {
+    const XTextFontMeasures* m = metrics->Measure(font, size, face);
+    SInt32 width = 0;
+    for (int i = 1; i <= text[0]; ++i) width += m->widths[text[i]];
+    return width;
+}
+
+// The height a text takes wrapped at a width, as a text pane lays it out.
+SInt32 WrappedHeight(XTextMetrics* metrics, const UDialogItems::TitleStyle& s, SInt32 width) {
+    LongRect dest = {0, 0, 10000, width};
+    XTextStyle style;
+    style.font = s.font;
+    style.size = s.size;
+    style.face = s.face;
+    XTextEngine engine(metrics, &dest, &dest, &style, FALSE);
+    engine.SetText(s.text + 1, s.text[0]);
+    return engine.GetHeight(0, engine.GetLineCount());
+}
+
+TEST(DialogItems, TheFrameworksDialogTextsFitTheirItems) {
+    qttest::Source();
+    XTextMetrics* metrics = XQtTextMetrics::Shared();
+    const std::vector<SInt16> ids = FrameworkDialogIDs();
+    ASSERT_GE(ids.size(), 4u);
+    for (SInt16 id : ids) {
+        Handle h = UResource::GetDLOGResource(id);
+        ASSERT_NE(h, nullptr) << id;
+        UDialogResource::Dialog dialog;
+        ASSERT_TRUE(UDialogResource::DecodeDialog(*h, size_t(XGetHandleSize(h)), &dialog)) << id;
+        const SInt32 windowWidth = dialog.bounds.right - dialog.bounds.left;
+        // The title shares the title bar with its buttons.
+        EXPECT_LE(TextWidth(metrics, tqtest::MakeP(dialog.title).data(), 0, 12, bold) + 80, windowWidth) << id;
+        for (const UDialogItems::Item& item : UDialogItems::ReadItemList(dialog.itemListID, 0)) {
+            const std::string where = "dialog " + std::to_string(id) + " item " + std::to_string(item.paneID);
+            EXPECT_LE(item.bounds.right, windowWidth) << where;
+            EXPECT_LE(item.bounds.bottom, dialog.bounds.bottom - dialog.bounds.top) << where;
+            if (item.IsOverloaded()) continue;
+            Str255 title;
+            memcpy(title, item.text, sizeof title);
+            UDialogItems::TitleStyle s;
+            switch (item.kind) {
+                case UDialogResource::kButtonItem:
+                case UDialogResource::kCheckBoxItem:
+                case UDialogResource::kRadioItem: {
+                    // The title before its command number, then its markers;
+                    // a button's bevel and a box's mark take room beside it.
+                    const unsigned char* hash = static_cast<const unsigned char*>(memchr(title + 1, '#', title[0]));
+                    if (hash) title[0] = UInt8(hash - title - 1);
+                    s = UDialogItems::ParseTextStyle(title, 0, 12);
+                    const SInt32 room = item.kind == UDialogResource::kButtonItem ? 20 : 24;
+                    EXPECT_LE(TextWidth(metrics, s.text, s.font, s.size, s.face) + room, item.Width()) << where;
+                    const XTextFontMeasures* m = metrics->Measure(s.font, s.size, s.face);
+                    EXPECT_LE(m->ascent + m->descent, item.Height()) << where;
+                    break;
+                }
+                case UDialogResource::kStaticTextItem:
+                case UDialogResource::kEditTextItem:
+                    s = UDialogItems::ParseTextStyle(title, 0, 12);
+                    EXPECT_LE(WrappedHeight(metrics, s, item.Width()), item.Height()) << where;
+                    break;
+                default:
+                    break;
+            }
+        }
+    }
 }
 
 }  // namespace
