@@ -4,11 +4,11 @@
 // Each program links one body. The daemon's (source/headless) has no
 // screen: a report becomes one line "TQ> <text>\n" on standard error
 // (UTF-8), written whether or not the process has detached; every other
-// step does nothing. The GUI has no body yet (its progress window comes
-// with its dialogs). The text is message number `message` of
-// the program's string list 999 (none for 0), with its first "^1"
-// replaced by `text` or, without "^1", `text` appended; curly quotes
-// become straight ones. Message kinds passed to Start: 4 writing the probe
+// step does nothing (curly quotes become straight ones). The GUI has no
+// body yet (its progress window comes with its dialogs). The text of a
+// report (MessageText) is message number `message` of the program's
+// string list 999 (none for 0), with its first "^1" replaced by `text`
+// or, without "^1", `text` appended (NULL: neither), cut at 255 bytes. Message kinds passed to Start: 4 writing the probe
 // folder, 6 loading probe types.
 #pragma once
 
@@ -26,4 +26,6 @@ public:
     static void UpdateIdle();
     static void End();
     static void StatusEnd();
+
+    static void MessageText(SInt16 message, const unsigned char* text, unsigned char* out);
 };
