@@ -562,6 +562,7 @@ Boolean UDialogResource::CompileTabList(const std::string& text, std::string* by
     for (const std::string& line : dialogres::SourceLines(text)) {
         if (dialogres::IsSkipped(line)) continue;
         std::vector<std::string> words = dialogres::Words(line);
+        if (words.empty()) words.push_back(line);  // only white space other than blanks
         if (words[0] == "version") {
             if (versionSeen) {
                 *why = "the field version twice";

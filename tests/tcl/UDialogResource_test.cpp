@@ -136,6 +136,8 @@ TEST(DialogResource, AMalformedTextFormIsRefusedWithItsReason) {
         {UDialogResource::CompileTabList, "tab x Web\n", "not a 16-bit number: \"x\""},
         {UDialogResource::CompileTabList, "tab\n", "a tab line is"},
         {UDialogResource::CompileTabList, "panel 1 Web\n", "a tab line is"},
+        {UDialogResource::CompileTabList, "\v\f\n", "a tab line is"},
+        {UDialogResource::CompileItemList, "\v\n", "not an item kind"},
         {UDialogResource::CompileTabList, "version 1\nversion 2\n", "the field version twice"},
         {UDialogResource::CompileTabList, "tab 1 " + std::string(256, 'x'), "a text longer than 255"},
     };
