@@ -4,69 +4,13 @@
 #include <map>
 #include <sstream>
 
+#include "RResourceReader.h"
 #include "XByteOrder.h"
 
 // The helpers sit in a namespace of their own: this file shares a unit
 // with the other resource forms, whose helpers have the obvious names.
 namespace {
 namespace dialogres {
-
-// ---- Reading stored bytes: every take checks what is left first.
-
-class ByteReader {
-public:
-    ByteReader(const void* bytes, size_t size) : itsNext(static_cast<const UInt8*>(bytes)), itsLeft(bytes ? size : 0) {}
-    Boolean Byte(UInt8* out) {
-        if (itsLeft < 1) return FALSE;
-        *out = *itsNext++;
-        --itsLeft;
-        return TRUE;
-    }
-    Boolean Word(UInt16* out) {
-        if (itsLeft < 2) return FALSE;
-        *out = GetBE16(itsNext);
-        Skip(2);
-        return TRUE;
-    }
-    Boolean Signed(SInt16* out) {
-        UInt16 w;
-        if (!Word(&w)) return FALSE;
-        *out = SInt16(w);
-        return TRUE;
-    }
-    Boolean Long(UInt32* out) {
-        if (itsLeft < 4) return FALSE;
-        *out = GetBE32(itsNext);
-        Skip(4);
-        return TRUE;
-    }
-    Boolean Bytes(size_t n, std::string* out) {
-        if (itsLeft < n) return FALSE;
-        out->assign(reinterpret_cast<const char*>(itsNext), n);
-        Skip(n);
-        return TRUE;
-    }
-    Boolean String(std::string* out) {
-        UInt8 length;
-        return Byte(&length) && Bytes(length, out);
-    }
-    Boolean Rectangle(Rect* r) {
-        return Signed(&r->top) && Signed(&r->left) && Signed(&r->bottom) && Signed(&r->right);
-    }
-    Boolean Pass(size_t n) {
-        if (itsLeft < n) return FALSE;
-        Skip(n);
-        return TRUE;
-    }
-
-private:
-    void Skip(size_t n) {
-        itsNext += n;
-        itsLeft -= n;
-    }
-    const UInt8* itsNext;
-    size_t itsLeft;
-};
 
 // ---- Writing stored bytes.
 
@@ -96,23 +40,6 @@ void PutText(std::string* out, const std::string& s) {
 }
 
 // ---- Reading text forms.
-
-std::vector<std::string> SourceLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::string line;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '\r' || c == '\n') {
-            lines.push_back(line);
-            line.clear();
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        } else {
-            line.push_back(c);
-        }
-    }
-    if (!line.empty()) lines.push_back(line);
-    return lines;
-}
 
 Boolean IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -199,7 +126,7 @@ struct FieldValues {
 
 Boolean ReadFields(const std::string& text, const std::vector<FieldSpec>& specs, FieldValues* values,
                    std::string* why) {
-    for (const std::string& line : SourceLines(text)) {
+    for (const std::string& line : RResourceReader::TextLines(text)) {
         if (IsSkipped(line)) continue;
         size_t start = 0;
         while (IsBlank(line[start])) ++start;
@@ -351,7 +278,7 @@ SInt16 UDialogResource::Item::ResourceID() const {
 }
 
 Boolean UDialogResource::DecodeDialog(const void* bytes, size_t size, Dialog* dialog) {
-    dialogres::ByteReader in(bytes, size);
+    RResourceReader in(bytes, size);
     Dialog d;
     UInt8 visible, closeBox;
     if (!in.Rectangle(&d.bounds) || !in.Signed(&d.procID) || !in.Byte(&visible) || !in.Pass(1) ||
@@ -376,7 +303,7 @@ std::string UDialogResource::EncodeDialog(const Dialog& d) {
 }
 
 Boolean UDialogResource::DecodeItemList(const void* bytes, size_t size, std::vector<Item>* items) {
-    dialogres::ByteReader in(bytes, size);
+    RResourceReader in(bytes, size);
     SInt16 countLessOne;
     if (!in.Signed(&countLessOne) || countLessOne < -1) return FALSE;
     std::vector<Item> read;
@@ -412,7 +339,7 @@ std::string UDialogResource::EncodeItemList(const std::vector<Item>& items) {
 }
 
 Boolean UDialogResource::DecodeControl(const void* bytes, size_t size, Control* control) {
-    dialogres::ByteReader in(bytes, size);
+    RResourceReader in(bytes, size);
     Control c;
     UInt8 visible;
     if (!in.Rectangle(&c.bounds) || !in.Signed(&c.value) || !in.Byte(&visible) || !in.Pass(1) || !in.Signed(&c.max) ||
@@ -437,9 +364,9 @@ std::string UDialogResource::EncodeControl(const Control& c) {
 }
 
 Boolean UDialogResource::DecodeAlert(const void* bytes, size_t size, Alert* alert) {
-    dialogres::ByteReader in(bytes, size);
+    RResourceReader in(bytes, size);
     Alert a;
-    if (!in.Rectangle(&a.bounds) || !in.Signed(&a.itemListID) || !in.Word(&a.stages)) return FALSE;
+    if (!in.Rectangle(&a.bounds) || !in.Signed(&a.itemListID) || !in.Short(&a.stages)) return FALSE;
     *alert = a;
     return TRUE;
 }
@@ -453,7 +380,7 @@ std::string UDialogResource::EncodeAlert(const Alert& a) {
 }
 
 Boolean UDialogResource::DecodeTabList(const void* bytes, size_t size, TabList* list) {
-    dialogres::ByteReader in(bytes, size);
+    RResourceReader in(bytes, size);
     TabList read;
     SInt16 count;
     if (!in.Signed(&read.version) || !in.Signed(&count) || count < 0) return FALSE;
@@ -504,7 +431,7 @@ Boolean UDialogResource::CompileDialog(const std::string& text, std::string* byt
 
 Boolean UDialogResource::CompileItemList(const std::string& text, std::string* bytes, std::string* why) {
     std::vector<Item> items;
-    for (const std::string& line : dialogres::SourceLines(text)) {
+    for (const std::string& line : RResourceReader::TextLines(text)) {
         if (dialogres::IsSkipped(line)) continue;
         Item item;
         if (!dialogres::ReadItemLine(line, &item, why)) return FALSE;
@@ -559,7 +486,7 @@ Boolean UDialogResource::CompileAlert(const std::string& text, std::string* byte
 Boolean UDialogResource::CompileTabList(const std::string& text, std::string* bytes, std::string* why) {
     TabList list;
     Boolean versionSeen = FALSE;
-    for (const std::string& line : dialogres::SourceLines(text)) {
+    for (const std::string& line : RResourceReader::TextLines(text)) {
         if (dialogres::IsSkipped(line)) continue;
         std::vector<std::string> words = dialogres::Words(line);
         if (words.empty()) words.push_back(line);  // only white space other than blanks

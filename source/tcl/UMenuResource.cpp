@@ -3,42 +3,10 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "RResourceReader.h"
 #include "XByteOrder.h"
 
 namespace {
-
-// Reads forward through bytes that may end anywhere: every take checks
-// what is left first.
-class Reader {
-public:
-    Reader(const void* bytes, size_t size) : itsNext(static_cast<const UInt8*>(bytes)), itsLeft(size) {}
-    Boolean Byte(UInt8* out) {
-        if (itsLeft < 1) return FALSE;
-        *out = *itsNext++;
-        --itsLeft;
-        return TRUE;
-    }
-    Boolean Short(UInt16* out) {
-        if (itsLeft < 2) return FALSE;
-        *out = GetBE16(itsNext);
-        itsNext += 2;
-        itsLeft -= 2;
-        return TRUE;
-    }
-    Boolean String(std::string* out) {
-        UInt8 length;
-        if (!Byte(&length) || itsLeft < length) return FALSE;
-        out->assign(reinterpret_cast<const char*>(itsNext), length);
-        itsNext += length;
-        itsLeft -= length;
-        return TRUE;
-    }
-    size_t Left() const { return itsLeft; }
-
-private:
-    const UInt8* itsNext;
-    size_t itsLeft;
-};
 
 void PutShort(std::string* out, UInt16 value) {
     out->push_back(char(value >> 8));
@@ -48,23 +16,6 @@ void PutShort(std::string* out, UInt16 value) {
 void PutString(std::string* out, const std::string& s) {
     out->push_back(char(UInt8(s.size())));
     *out += s;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::string line;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '\r' || c == '\n') {
-            lines.push_back(line);
-            line.clear();
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        } else {
-            line.push_back(c);
-        }
-    }
-    if (!line.empty()) lines.push_back(line);
-    return lines;
 }
 
 // A whole decimal number within [low, high].
@@ -121,7 +72,7 @@ Boolean ApplyWords(const std::string& words, UMenuResource::Item* item, Boolean*
 
 Boolean UMenuResource::DecodeMenu(const void* bytes, size_t size, Menu* menu) {
     if (!bytes) return FALSE;
-    Reader in(bytes, size);
+    RResourceReader in(bytes, size);
     Menu m;
     UInt16 id, count;
     UInt8 flags;
@@ -172,7 +123,7 @@ Boolean UMenuResource::CompileMenu(SInt16 id, const std::string& text, std::stri
     Menu menu;
     menu.id = id;
     Boolean haveTitle = FALSE;
-    for (const std::string& line : Lines(text)) {
+    for (const std::string& line : RResourceReader::TextLines(text)) {
         if (line.empty() || line[0] == ';') continue;
         size_t tab = line.find('\t');
         std::string shown = line.substr(0, tab);
