@@ -18,6 +18,9 @@
 
 #include "XTypes.h"
 
+class XTextMetrics;
+struct XTextFontMeasures;
+
 class UStandardAlert {
 public:
     typedef void (*Recorder)(SInt16 alertNumber, const unsigned char* const texts[4]);
@@ -67,6 +70,17 @@ public:
     // over what the pass before left (a "^1" brought in by the first text
     // is replaced too); cut at 255 bytes.
     static void ConvertParamString(const unsigned char* orig, unsigned char* out);
+    // Lines of a text broken to fit a width (above 0) in one font's
+    // measures: a line that does not fit breaks after the last blank
+    // before the first character that reaches the width (the next line
+    // starts after the blanks), or, without a blank, at that character;
+    // every line holds at least one character. At least one line; the
+    // widest line's width (without the blanks it broke at) when asked.
+    static SInt16 CountLinesOfTextWrapped(const unsigned char* str, SInt16 width, SInt16* maxLineWidth,
+                                          const XTextFontMeasures& measures);
+    // Those lines' height: lines x (ascent + descent + leading) - leading.
+    static SInt16 CalcHeightOfTextWrapped(const unsigned char* str, SInt16 width, SInt16 font, SInt16 size,
+                                          XTextMetrics* metrics);
 
     // For the bodies: the texts in force (index 0 to 3, length-prefixed),
     // and whether a recorder took the alert (it has then been told).

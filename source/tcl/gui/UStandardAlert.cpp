@@ -14,6 +14,7 @@
 #include "CSwitchboard.h"
 #include "UPrintf.h"
 #include "UResource.h"
+#include "XTextEngine.h"
 #include "XQtAlert.h"
 
 namespace {
@@ -126,4 +127,57 @@ void UStandardAlert::GetAlertText(SInt16 listId, AlertText* text) {
     ConvertParamString(raw, text->message);
     UResource::GetIndString(raw, listId, 2);
     ConvertParamString(raw, text->explanation);
+}
+
+// ---------------------------------------------------------------------------
+// Wrapping for the alert window
+
+SInt16 UStandardAlert::CountLinesOfTextWrapped(const unsigned char* str, SInt16 width, SInt16* maxLineWidth,
+                                               const XTextFontMeasures& measures) {
+    XAssert(str);
+    XAssert(width > 0);
+    const SInt32 length = str[0];
+    SInt32 widest = 0;
+    SInt16 lines = 0;
+    SInt32 start = 1;
+    do {
+        ++lines;
+        // The first character whose right edge reaches the width; the
+        // whole rest is measured, so a long text of narrow characters is
+        // not taken for one line.
+        SInt32 edge = 0, at = start;
+        for (; at <= length; ++at) {
+            if (edge + measures.widths[str[at]] >= width) break;
+            edge += measures.widths[str[at]];
+        }
+        if (at > length) {
+            widest = edge > widest ? edge : widest;
+            break;
+        }
+        SInt32 end = at, next = at;
+        SInt32 blank = at;
+        while (blank > start && str[blank] != ' ') --blank;
+        if (str[blank] == ' ' && blank >= start) {
+            end = blank;
+            while (end > start && str[end - 1] == ' ') --end;
+            next = blank;
+            while (next <= length && str[next] == ' ') ++next;
+        }
+        // A character wider than the whole width still takes a line.
+        if (next == start) end = next = start + 1;
+        SInt32 lineWidth = 0;
+        for (SInt32 i = start; i < end; ++i) lineWidth += measures.widths[str[i]];
+        widest = lineWidth > widest ? lineWidth : widest;
+        start = next;
+    } while (start <= length);
+    if (maxLineWidth) *maxLineWidth = SInt16(widest > 32767 ? 32767 : widest);
+    return lines;
+}
+
+SInt16 UStandardAlert::CalcHeightOfTextWrapped(const unsigned char* str, SInt16 width, SInt16 font, SInt16 size,
+                                               XTextMetrics* metrics) {
+    const XTextFontMeasures& m = *metrics->Measure(font, size, 0);
+    const SInt16 lineCount = CountLinesOfTextWrapped(str, width, nullptr, m);
+    XAssert(lineCount >= 1);
+    return SInt16(lineCount * (m.ascent + m.descent + m.leading) - m.leading);
 }

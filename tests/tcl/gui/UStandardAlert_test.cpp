@@ -7,6 +7,7 @@
 #include <string>
 
 #include "TestSupport.h"
+#include "support/FixedTextMetrics.h"
 #include "support/QtTestInput.h"
 
 namespace {
@@ -102,6 +103,36 @@ TEST(GUIAlertText, AStringListGivesTheMessageAndTheButtonsByTheirMarks) {
     }
     EXPECT_EQ(code, kErrAssertion);
     EXPECT_EQ(tqtest::AssertedExpression(tqtest::RecordedBugReports().back()), "inMesg[0] > 0");
+}
+
+TEST(GUIAlertText, TextWrapsAfterTheLastBlankBeforeTheCharacterThatReachesTheWidth) {
+    // Every character is 7 pixels wide: 7 fit in 50, and the 7th reaches 49.
+    FixedTextMetrics metrics;
+    const XTextFontMeasures& font = *metrics.Measure(0, 12, 0);
+    struct Case {
+        std::string text;
+        SInt16 width;
+        SInt16 lines, widest;
+    } cases[] = {
+        {"", 50, 1, 0},
+        {"abcdefg", 50, 1, 49},
+        {"abcdefg", 49, 2, 42},            // the 7th reaches the width
+        {"aaa bbb ccc", 50, 2, 49},        // breaks at the blank it reached
+        {"aaaa bbbb cc", 50, 2, 49},       // after the last blank before it
+        {"aa   bbbbbb", 50, 2, 42},        // the blanks start no line
+        {"abcdefghijklmnop", 50, 3, 49},   // no blank: at the character
+        {"ab", 5, 2, 7},                   // wider than the width: one a line
+        {std::string(150, 'x'), 1000, 2, 994},  // past 100 characters too
+    };
+    for (const Case& c : cases) {
+        SInt16 widest = -1;
+        EXPECT_EQ(UStandardAlert::CountLinesOfTextWrapped(tqtest::MakeP(c.text).data(), c.width, &widest, font), c.lines)
+            << c.text << " in " << c.width;
+        EXPECT_EQ(widest, c.widest) << c.text << " in " << c.width;
+    }
+    // Lines of size 12 are 16 high, less the leading after the last.
+    EXPECT_EQ(UStandardAlert::CalcHeightOfTextWrapped("aaa bbb ccc"_p, 50, 0, 12, &metrics), 31);
+    EXPECT_EQ(UStandardAlert::CalcHeightOfTextWrapped("a"_p, 50, 0, 12, &metrics), 15);
 }
 
 }  // namespace
