@@ -611,12 +611,12 @@ TEST(GUIDecorator, ADialogTemplateIsPlacedAtAThirdOfTheFreeHeight) {
     Handle original = UResource::GetResource(FourCC("DLOG"), 130);
     ASSERT_NE(original, nullptr);
     EXPECT_EQ(GetBE16(reinterpret_cast<const unsigned char*>(*original)), 0);
-    for (SInt16 id : {131, 999}) {
+    for (SInt16 id : {131, 32000}) {
         try {
             decorator->PositionDialog(FourCC("DLOG"), id);
             ADD_FAILURE() << id;
         } catch (const XPlatform_Exception& e) {
-            EXPECT_EQ(e.code, id == 999 ? kErrResNotFound : kErrParam) << id;
+            EXPECT_EQ(e.code, id == 32000 ? kErrResNotFound : kErrParam) << id;
         }
     }
     decorator->Dispose();
