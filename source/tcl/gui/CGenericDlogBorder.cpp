@@ -16,6 +16,13 @@ void CGenericDlogBorder::IGenericDlogBorder(CView* enclosure, CBureaucrat* super
     itsBorderVisible = TRUE;
 }
 
+void CGenericDlogBorder::IViewTemp(CView* enclosure, CBureaucrat* supervisor, const RViewTemplate& viewData) {
+    CPane::IViewTemp(enclosure, supervisor, viewData);
+    itsTitleLeft = -1;
+    itsTitleRight = -1;
+    itsBorderVisible = TRUE;
+}
+
 void CGenericDlogBorder::SetBorderVisible(Boolean on) {
     if (itsBorderVisible == on) return;
     itsBorderVisible = on;

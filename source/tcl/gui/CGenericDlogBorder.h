@@ -20,6 +20,9 @@ public:
     // Wants clicks; title not yet located; border visible.
     void IGenericDlogBorder(CView* enclosure, CBureaucrat* supervisor, SInt16 width, SInt16 height, SInt32 left,
                             SInt32 top, SizingOption hSizing, SizingOption vSizing);
+    // From a pane template: the same, but wanting clicks as the template
+    // says.
+    void IViewTemp(CView* enclosure, CBureaucrat* supervisor, const RViewTemplate& viewData) override;
     void SetBorderVisible(Boolean on);
     Boolean IsBorderVisible() const { return itsBorderVisible; }
     // The title gap, local coordinates; -1, -1 until first drawn; 0, 0 for

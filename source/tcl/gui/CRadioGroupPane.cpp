@@ -16,6 +16,11 @@ void CRadioGroupPane::IRadioGroupPane(CView* enclosure, CBureaucrat* supervisor,
     itsCurrentRadio = nullptr;
 }
 
+void CRadioGroupPane::IViewTemp(CView* enclosure, CBureaucrat* supervisor, const RViewTemplate& viewData) {
+    CGenericDlogBorder::IViewTemp(enclosure, supervisor, viewData);
+    itsCurrentRadio = nullptr;
+}
+
 void CRadioGroupPane::ProviderChanged(CCollaborator* provider, SInt32 reason, void* info) {
     auto* radio = dynamic_cast<CRadioControl*>(provider);
     if (radio && reason == kRadioGroupValueChanged && *static_cast<SInt16*>(info) == 1 && radio != itsCurrentRadio) {

@@ -15,6 +15,8 @@ class CRadioGroupPane : public CGenericDlogBorder {
 public:
     void IRadioGroupPane(CView* enclosure, CBureaucrat* supervisor, SInt16 width, SInt16 height, SInt32 hEncl,
                          SInt32 vEncl, SizingOption hSizing, SizingOption vSizing);
+    // From a pane template (the group border's), with no current radio.
+    void IViewTemp(CView* enclosure, CBureaucrat* supervisor, const RViewTemplate& viewData) override;
     // Turns on the radio with that view id and every other off; an id no
     // subview has leaves none on. The current one's id does nothing.
     virtual void SetStationID(SInt32 id);

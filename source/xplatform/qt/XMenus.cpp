@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QTimer>
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -224,6 +225,30 @@ void ShowApplicationBar(Boolean shown, const std::string& title) {
 
 Boolean IsApplicationBarShown() { return sBarWindow && sBarWindow->isVisible(); }
 
+namespace {
+
+// A pop-up's own font: families as the ports map them, sizes in pixels.
+void SetPopUpFont(QMenu* popup, SInt16 fontFamily, SInt16 fontSize) {
+    if (fontSize <= 0) return;
+    QFont font(QLatin1String(fontFamily == 2 ? "DejaVu Serif" : fontFamily == 4 ? "DejaVu Sans Mono" : "DejaVu Sans"));
+    font.setPixelSize(fontSize);
+    popup->setFont(font);
+}
+
+}  // namespace
+
+void MeasurePopUpMenu(MenuHandle menu, SInt16 fontFamily, SInt16 fontSize, SInt16* width, SInt16* height) {
+    *width = 0;
+    *height = 0;
+    if (!menu || !qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+    QMenu popup;
+    SetPopUpFont(&popup, fontFamily, fontSize);
+    Fill(menu, &popup, FillForm{[](MenuHandle) -> QMenu* { return nullptr; }, false});
+    const QSize size = popup.sizeHint();
+    *width = SInt16(std::min(size.width(), 32767));
+    *height = SInt16(std::min(size.height(), 32767));
+}
+
 Boolean PopUpMenuSelect(MenuHandle menu, Point global, SInt16* chosenMenu, SInt16* chosenItem) {
     return PopUpMenuChoose(menu, global, 0, 0, 0, chosenMenu, chosenItem);
 }
@@ -255,11 +280,7 @@ Boolean PopUpMenuChoose(MenuHandle menu, Point global, SInt16 currentItem, SInt1
         path.pop_back();
         return widget;
     };
-    if (fontSize > 0) {
-        QFont font(QLatin1String(fontFamily == 2 ? "DejaVu Serif" : fontFamily == 4 ? "DejaVu Sans Mono" : "DejaVu Sans"));
-        font.setPixelSize(fontSize);
-        popup.setFont(font);
-    }
+    SetPopUpFont(&popup, fontFamily, fontSize);
     Fill(menu, &popup, FillForm{submenuOf, false});
     // The current item's line (separators count as lines).
     QAction* current = nullptr;
@@ -268,6 +289,13 @@ Boolean PopUpMenuChoose(MenuHandle menu, Point global, SInt16 currentItem, SInt1
     QAction* chosen = nullptr;
     {
         SKArrowCursor arrow;
+        // The current item is placed at the point and is the one the keys
+        // start from, as it is under the mouse; Qt only places it, so it
+        // is made active once the menu shows.
+        if (current)
+            QTimer::singleShot(0, &popup, [&popup, current] {
+                if (popup.isVisible() && !popup.activeAction()) popup.setActiveAction(current);
+            });
         chosen = popup.exec(QPoint(global.h, global.v), current);
     }
     menu->open = FALSE;

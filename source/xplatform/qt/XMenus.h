@@ -112,6 +112,9 @@ Boolean PopUpMenuSelect(MenuHandle menu, Point global, SInt16* chosenMenu, SInt1
 // Sans Mono).
 Boolean PopUpMenuChoose(MenuHandle menu, Point global, SInt16 currentItem, SInt16 fontFamily, SInt16 fontSize,
                         SInt16* chosenMenu, SInt16* chosenItem);
+// The size the menu shows at as a pop-up in that font (size 0: the
+// menus' own); 0 by 0 without a window system.
+void MeasurePopUpMenu(MenuHandle menu, SInt16 fontFamily, SInt16 fontSize, SInt16* width, SInt16* height);
 // The small application window that carries the bar while no window of
 // the program does: a window of its own, titled with the program's name,
 // holding only the bar (its keys reach the program as key events). It

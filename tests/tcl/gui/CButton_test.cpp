@@ -13,6 +13,7 @@
 #include "CRadioControl.h"
 #include "CRadioGroupPane.h"
 #include "TestSupport.h"
+#include "ViewTemplates.h"
 #include "XDateTime.h"
 #include "XQtGraphics.h"
 #include "XQtPort.h"
@@ -146,6 +147,33 @@ TEST(GUIRadioGroup, OneRadioStaysOnAndTheGroupForgetsOneThatGoes) {
     ASSERT_EQ(tqtest::RecordedBugReports().size(), 1u);
     EXPECT_EQ(tqtest::AssertedExpression(tqtest::RecordedBugReports()[0]),
               "( radio) && INSTANCEOF( radio, CRadioControl)");
+}
+
+// A group made from a pane template takes its place and wanting clicks
+// from the template, starts with no radio on, and keeps one on as any
+// group does.
+TEST(GUIRadioGroup, AGroupFromATemplateStartsWithNoCurrentRadio) {
+    ButtonWindow w;
+    const ResType type = FourCC("Gtst");
+    tqtest::TemplateResource groupTemplate(
+        type, 4101,
+        tqtest::MakeTemplate(CPane::kPaneTemplateLength, {{0, 2, 1}, {2, 2, 1}, {4, 2, 0}, {6, 2, 150}, {8, 2, 60},
+                                                           {10, 2, 30}, {12, 2, 40}, {14, 2, sizingSticky},
+                                                           {16, 2, sizingSticky}}));
+    auto* group = New<CRadioGroupPane>(&CView::IViewRes, type, SInt16(4101), static_cast<CView*>(w.top),
+                                       static_cast<CBureaucrat*>(w.log));
+    EXPECT_EQ(group->GetHEncl(), 30);
+    EXPECT_EQ(group->GetVEncl(), 40);
+    EXPECT_FALSE(group->GetWantsClicks());
+    EXPECT_EQ(group->GetStationID(), 0);
+    EXPECT_EQ(group->GetTitleLeft(), -1);
+    CButton* first = MakeButton(kRadioButton, group, group, 0, 0, "Fast");
+    CButton* second = MakeButton(kRadioButton, group, group, 0, 25, "Slow");
+    second->SetID(2);
+    first->SetValue(1);
+    second->SetValue(1);
+    EXPECT_EQ(first->GetValue(), 0);
+    EXPECT_EQ(group->GetStationID(), 2);
 }
 
 namespace {

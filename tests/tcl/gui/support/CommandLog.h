@@ -5,12 +5,21 @@
 #include <vector>
 
 #include "CBureaucrat.h"
+#include "CWindow.h"
 
 namespace guitest {
 
 class CommandLog : public CBureaucrat {
 public:
     void DoCommand(SInt32 command) override { commands.push_back(command); }
+    // The top of the chain: it enables the commands it is told to.
+    void UpdateMenus() override {
+        ++menuUpdates;
+        for (SInt32 command : enabled)
+            if (gBartender) gBartender->EnableCmd(command);
+    }
+    std::vector<SInt32> enabled;
+    int menuUpdates = 0;
     std::vector<SInt32> commands;
 
 protected:
