@@ -3,7 +3,6 @@
 #include "CPopUpControl.h"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <string>
 
@@ -36,12 +35,6 @@ struct LoadedPopUpMenu {
 std::map<SInt16, LoadedPopUpMenu>& LoadedPopUpMenus() {
     static std::map<SInt16, LoadedPopUpMenu> menus;
     return menus;
-}
-
-Boolean PopUpTextsEqual(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(UInt8(x)) == std::tolower(UInt8(y));
-           });
 }
 
 }  // namespace
@@ -176,14 +169,10 @@ void CPopUpControl::SetNumItems(SInt16 count) {
 
 Boolean CPopUpControl::SetSelectionStr(const unsigned char* text, SInt16 startMenuItem) {
     XAssertText(startMenuItem > 0, "startMenuItem > 0");
-    const std::string wanted(reinterpret_cast<const char*>(text + 1), text[0]);
-    MenuHandle menu = GetMenuHandle();
-    for (SInt16 item = startMenuItem; item <= SInt16(menu->items.size()); ++item)
-        if (PopUpTextsEqual(menu->items[size_t(item - 1)].text, wanted)) {
-            SetSelection(item);
-            return TRUE;
-        }
-    return FALSE;
+    const SInt16 item = CPopUpMenu::FindItemText(GetMenuHandle(), text, startMenuItem);
+    if (item == 0) return FALSE;
+    SetSelection(item);
+    return TRUE;
 }
 
 // ---------------------------------------------------------------------------

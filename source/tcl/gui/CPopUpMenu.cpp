@@ -63,20 +63,25 @@ void CPopUpMenu::SetPopupFontAndSize(SInt16 font, SInt16 size) {
     itsFontSize = size;
 }
 
+SInt16 CPopUpMenu::FindItemText(MenuHandle menu, const unsigned char* text, SInt16 start) {
+    const std::string wanted(reinterpret_cast<const char*>(text + 1), text[0]);
+    for (SInt16 item = std::max<SInt16>(start, 1); item <= SInt16(menu->items.size()); ++item) {
+        const std::string& shown = menu->items[size_t(item - 1)].text;
+        if (shown.size() == wanted.size() &&
+            std::equal(shown.begin(), shown.end(), wanted.begin(), [](char a, char b) {
+                return std::tolower(UInt8(a)) == std::tolower(UInt8(b));
+            }))
+            return item;
+    }
+    return 0;
+}
+
 Boolean CPopUpMenu::SetMenuItemSelected(const unsigned char* text) {
     XAssertText(itsMenuRef, "menuH");
-    const std::string wanted(reinterpret_cast<const char*>(text + 1), text[0]);
-    for (size_t i = 0; i < itsMenuRef->items.size(); ++i) {
-        const std::string& item = itsMenuRef->items[i].text;
-        if (item.size() == wanted.size() &&
-            std::equal(item.begin(), item.end(), wanted.begin(), [](char a, char b) {
-                return std::tolower(UInt8(a)) == std::tolower(UInt8(b));
-            })) {
-            itsMenuItemSelected = SInt16(i + 1);
-            return TRUE;
-        }
-    }
-    return FALSE;
+    const SInt16 item = FindItemText(itsMenuRef, text, 1);
+    if (item == 0) return FALSE;
+    itsMenuItemSelected = item;
+    return TRUE;
 }
 
 void CPopUpMenu::SetMenuItemChecked(SInt16 item, Boolean checked) {

@@ -41,6 +41,9 @@ public:
     // numbers taken out of the item texts; kErrResNotFound when it is
     // missing or malformed.
     static MenuHandle LoadPopUpMenu(SInt16 menuID);
+    // The first item from start on whose text equals the text without
+    // regard to case; 0 when none.
+    static SInt16 FindItemText(MenuHandle menu, const unsigned char* text, SInt16 start);
 
 protected:
     ~CPopUpMenu() override = default;
