@@ -1,7 +1,9 @@
-// Bounds-checked reads of a view template's fields.
+// Bounds-checked reads of a view template's fields, through the resource
+// reader: a field is read from a reader that has passed over the bytes
+// before it, and a reader that runs out refuses the template.
 #include "RViewTemplate.h"
 
-#include "XByteOrder.h"
+#include "RResourceReader.h"
 #include "XPlatform.h"
 
 RViewTemplate::RViewTemplate(const void* bytes, SInt32 length)
@@ -13,25 +15,41 @@ void RViewTemplate::Require(SInt32 length) const {
     if (length > itsLength) XThrow(kErrParam);
 }
 
-const unsigned char* RViewTemplate::Field(SInt32 offset, SInt32 width) const {
-    if (offset < 0 || width > itsLength || offset > itsLength - width) XThrow(kErrParam);
-    return itsBytes + offset;
+RResourceReader RViewTemplate::At(SInt32 offset) const {
+    RResourceReader reader(itsBytes, size_t(itsLength));
+    if (offset < 0 || !reader.Pass(size_t(offset))) XThrow(kErrParam);
+    return reader;
 }
 
-UInt8 RViewTemplate::GetByte(SInt32 offset) const { return *Field(offset, 1); }
+UInt8 RViewTemplate::GetByte(SInt32 offset) const {
+    UInt8 value;
+    if (!At(offset).Byte(&value)) XThrow(kErrParam);
+    return value;
+}
 
-SInt16 RViewTemplate::GetShort(SInt32 offset) const { return SInt16(GetBE16(Field(offset, 2))); }
+SInt16 RViewTemplate::GetShort(SInt32 offset) const {
+    SInt16 value;
+    if (!At(offset).Signed(&value)) XThrow(kErrParam);
+    return value;
+}
 
-SInt32 RViewTemplate::GetLong(SInt32 offset) const { return SInt32(GetBE32(Field(offset, 4))); }
+SInt32 RViewTemplate::GetLong(SInt32 offset) const {
+    UInt32 value;
+    if (!At(offset).Long(&value)) XThrow(kErrParam);
+    return SInt32(value);
+}
 
 Boolean RViewTemplate::GetBoolean(SInt32 offset) const { return GetShort(offset) != 0; }
 
 Rect RViewTemplate::GetRect(SInt32 offset) const {
-    const unsigned char* p = Field(offset, 8);
-    return Rect{SInt16(GetBE16(p)), SInt16(GetBE16(p + 2)), SInt16(GetBE16(p + 4)), SInt16(GetBE16(p + 6))};
+    Rect r;
+    if (!At(offset).Rectangle(&r)) XThrow(kErrParam);
+    return r;
 }
 
 Point RViewTemplate::GetPoint(SInt32 offset) const {
-    const unsigned char* p = Field(offset, 4);
-    return Point{SInt16(GetBE16(p)), SInt16(GetBE16(p + 2))};
+    RResourceReader reader = At(offset);
+    Point p;
+    if (!reader.Signed(&p.v) || !reader.Signed(&p.h)) XThrow(kErrParam);
+    return p;
 }

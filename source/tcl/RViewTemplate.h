@@ -11,6 +11,8 @@
 
 #include "XGeometry.h"
 
+class RResourceReader;
+
 class RViewTemplate {
 public:
     RViewTemplate(const void* bytes, SInt32 length);
@@ -32,7 +34,8 @@ public:
     Point GetPoint(SInt32 offset) const;
 
 private:
-    const unsigned char* Field(SInt32 offset, SInt32 width) const;
+    // A reader at the offset; kErrParam when the offset lies past the end.
+    RResourceReader At(SInt32 offset) const;
 
     const unsigned char* itsBytes;
     SInt32 itsLength;
