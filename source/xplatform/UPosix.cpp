@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -202,6 +203,31 @@ SInt32 UPosix::ForkAndExecvReading(const char* path, const char* const argv[], S
         return -1;
     }
     *output = fds[0];
+    return pid;
+}
+
+SInt32 UPosix::ForkAndExecvTalking(const char* path, const char* const argv[], SInt32* channel) {
+    XAssert(path);
+    XAssert(argv);
+    XAssert(channel);
+    *channel = -1;
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+        perror("UPosix::ForkAndExecvTalking");
+        return -1;
+    }
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (!KeepAs(ends[1], 0) || !KeepAs(ends[1], 1)) _exit(1);
+        ExecAsRealUser(path, argv, nullptr);
+    }
+    if (pid < 0) perror("UPosix::ForkAndExecvTalking");
+    close(ends[1]);
+    if (pid < 0) {
+        close(ends[0]);
+        return -1;
+    }
+    *channel = ends[0];
     return pid;
 }
 

@@ -66,6 +66,13 @@ public:
     // end (close-on-exec), which the caller closes. -1 when the pipe or the
     // child could not be made (then `*output` is -1).
     static SInt32 ForkAndExecvReading(const char* path, const char* const argv[], SInt32* output);
+    // As ForkAndExecv, with the child's standard input and output both on
+    // one end of a stream socket pair: `*channel` receives the other end
+    // (close-on-exec), which the caller writes the child's input to, reads
+    // its output from, and closes. Written with MSG_NOSIGNAL, a child that
+    // has gone is an error (EPIPE), not a signal. -1 when the pair or the
+    // child could not be made (then `*channel` is -1).
+    static SInt32 ForkAndExecvTalking(const char* path, const char* const argv[], SInt32* channel);
 
     // For a forked child about to exec: marks every descriptor above 2
     // close-on-exec and gives every signal its default action, unblocked.

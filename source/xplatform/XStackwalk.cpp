@@ -1,10 +1,12 @@
-// Stack walks through glibc's backtrace, symbols through addr2line.
+// Stack walks through glibc's backtrace, symbols through addr2line, which
+// each thread keeps running for the objects it has asked about.
 #include "XStackwalk.h"
 
 #include <execinfo.h>
 #include <link.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -131,51 +133,158 @@ const LoadedObject* FindObject(const std::vector<LoadedObject>& objects, uintptr
     return nullptr;
 }
 
-// Runs the tool on one object's addresses and returns its answer lines,
-// one per address in order (fewer when its output ends early).
-std::vector<std::string> AskSymbolTool(const std::string& path, const std::vector<uintptr_t>& offsets) {
-    std::vector<std::string> args = {XStackwalk::cSymbolTool, "-C", "-f", "-p", "-e", path};
-    for (uintptr_t offset : offsets) args.push_back(HexText(offset));
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    argv.push_back(nullptr);
+// A symbol tool kept running for one object: it reads an address per line
+// and answers a line for each, so the object's debugging information is read
+// once for all the walks of a thread, not once a walk (a tenth of a second
+// and more for a large program).
+struct SymbolTool {
+    std::string tool;    // the program that runs
+    std::string object;  // the file it reads
+    pid_t pid = -1;
+    int channel = -1;
+    // The channel's identity: a descriptor number is checked before each
+    // use, in case something closed it and the number now names another file.
+    dev_t device = 0;
+    ino_t inode = 0;
+    // The process that started it: a forked child finds its parent's tools
+    // in its copy of the thread's list, and leaves them alone.
+    pid_t owner = -1;
+    std::string pending;  // answer bytes read past the last whole line
+};
 
-    SInt32 output = -1;
-    SInt32 pid = UPosix::ForkAndExecvReading(XStackwalk::cSymbolTool, argv.data(), &output);
-    if (pid < 0) XThrow(errno ? errno : ECHILD);
+Boolean Owned(const SymbolTool& tool) {
+    if (tool.owner != getpid()) return FALSE;
+    struct stat info;
+    return fstat(tool.channel, &info) == 0 && info.st_dev == tool.device && info.st_ino == tool.inode;
+}
 
-    std::string text;
-    Boolean timedOut = FALSE;
+// Ends a tool of this process: it sees the end of its input and is killed
+// in case it does not notice; its exit status, or -1 when it was killed.
+int Stop(SymbolTool& tool, Boolean kill_it) {
+    close(tool.channel);
+    if (kill_it) kill(tool.pid, SIGKILL);
+    int status = 0;
+    while (waitpid(tool.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The thread's running tools, stopped when the thread ends.
+class SymbolTools {
+public:
+    SymbolTools() = default;
+    ~SymbolTools() {
+        for (SymbolTool& tool : itsTools)
+            if (Owned(tool)) Stop(tool, TRUE);
+    }
+    SymbolTools(const SymbolTools&) = delete;
+    SymbolTools& operator=(const SymbolTools&) = delete;
+
+    // The running tool for the object, started when there is none. Tools
+    // of another process, or whose channel is gone, are forgotten (never
+    // closed: their descriptors are not this process's to close).
+    SymbolTool& For(const std::string& object, Boolean* fresh) {
+        std::erase_if(itsTools, [](const SymbolTool& tool) { return !Owned(tool); });
+        for (SymbolTool& tool : itsTools)
+            if (tool.tool == XStackwalk::cSymbolTool && tool.object == object) {
+                *fresh = FALSE;
+                return tool;
+            }
+        *fresh = TRUE;
+        return Start(object);
+    }
+
+    // Stops the tool and forgets it; its exit status as Stop gives it.
+    int End(const SymbolTool& gone, Boolean kill_it) {
+        int status = -1;
+        for (auto it = itsTools.begin(); it != itsTools.end(); ++it)
+            if (&*it == &gone) {
+                status = Stop(*it, kill_it);
+                itsTools.erase(it);
+                break;
+            }
+        return status;
+    }
+
+private:
+    SymbolTool& Start(const std::string& object) {
+        SymbolTool tool;
+        tool.tool = XStackwalk::cSymbolTool;
+        tool.object = object;
+        std::vector<const char*> argv = {tool.tool.c_str(), "-C", "-f", "-p", "-e", object.c_str(), nullptr};
+        SInt32 channel = -1;
+        tool.pid = UPosix::ForkAndExecvTalking(tool.tool.c_str(), argv.data(), &channel);
+        if (tool.pid < 0) XThrow(errno ? errno : ECHILD);
+        tool.channel = channel;
+        tool.owner = getpid();
+        struct stat info;
+        if (fstat(channel, &info) == 0) {
+            tool.device = info.st_dev;
+            tool.inode = info.st_ino;
+        }
+        itsTools.push_back(std::move(tool));
+        return itsTools.back();
+    }
+
+    std::vector<SymbolTool> itsTools;
+};
+
+thread_local SymbolTools tThreadTools;
+
+enum class Answer { kLine, kEnded, kSilent };
+
+// Sends one address and reads the tool's line for it.
+Answer AskOne(SymbolTool& tool, uintptr_t offset, std::string* line) {
+    std::string question = HexText(offset) + "\n";
+    for (size_t sent = 0; sent < question.size();) {
+        ssize_t n = send(tool.channel, question.data() + sent, question.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return Answer::kEnded;
+        sent += size_t(n);
+    }
     char buffer[4096];
     for (;;) {
-        struct pollfd p = {output, POLLIN, 0};
+        size_t end = tool.pending.find('\n');
+        if (end != std::string::npos) {
+            *line = tool.pending.substr(0, end);
+            tool.pending.erase(0, end + 1);
+            if (line->size() > kMaxToolLine) line->resize(kMaxToolLine);
+            return Answer::kLine;
+        }
+        struct pollfd p = {tool.channel, POLLIN, 0};
         int ready = poll(&p, 1, kToolTimeoutMs);
         if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) {
-            timedOut = TRUE;
-            break;
-        }
-        ssize_t n = read(output, buffer, sizeof buffer);
+        if (ready <= 0) return Answer::kSilent;
+        ssize_t n = read(tool.channel, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        text.append(buffer, size_t(n));
+        if (n <= 0) return Answer::kEnded;
+        tool.pending.append(buffer, size_t(n));
     }
-    close(output);
-    if (timedOut) kill(pid, SIGKILL);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (timedOut || !WIFEXITED(status) || WEXITSTATUS(status) != 0) XThrow(ECHILD);
+}
 
+// The tool's answer lines for one object's addresses, one per address in
+// order (fewer when the tool ends early, as a successful exit). A tool
+// that fails, or stays silent for the timeout, is a failed walk.
+std::vector<std::string> AskSymbolTool(const std::string& path, const std::vector<uintptr_t>& offsets) {
     std::vector<std::string> lines;
-    size_t from = 0;
-    while (from < text.size() && lines.size() < offsets.size()) {
-        size_t end = text.find('\n', from);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(from, end - from);
-        if (line.size() > kMaxToolLine) line.resize(kMaxToolLine);
-        lines.push_back(line);
-        from = end + 1;
+    Boolean fresh = FALSE;
+    SymbolTool* tool = &tThreadTools.For(path, &fresh);
+    while (lines.size() < offsets.size()) {
+        std::string line;
+        Answer answer = AskOne(*tool, offsets[lines.size()], &line);
+        if (answer == Answer::kLine) {
+            lines.push_back(std::move(line));
+            continue;
+        }
+        int status = tThreadTools.End(*tool, answer == Answer::kSilent);
+        // A tool kept from an earlier walk may have ended since (killed, or
+        // its channel closed): a new one gets the walk's first question.
+        if (answer == Answer::kEnded && !fresh && lines.empty()) {
+            tool = &tThreadTools.For(path, &fresh);
+            continue;
+        }
+        if (answer == Answer::kSilent || status != 0) XThrow(ECHILD);
+        break;
     }
     return lines;
 }

@@ -3,7 +3,9 @@
 //
 // The addresses are printed in full 64-bit width. When the symbol tool
 // (addr2line) is there, an address is followed by its function, file and
-// line; otherwise the lines are bare addresses.
+// line; otherwise the lines are bare addresses. A thread starts the tool
+// once for each object its walks pass through and keeps it running, to
+// answer its later walks, until the thread ends.
 #pragma once
 
 #include "XTypes.h"
@@ -36,8 +38,9 @@ public:
     // Thrown exceptions walk without symbols, so that a throw never starts
     // a process.
     void WalkStackToLog(int limit, Boolean withSymbols = TRUE);
-    // One line per address with its symbol; runs the symbol tool. Any
-    // failure is logged and cut the walk short, never passed on.
+    // One line per address with its symbol, from the thread's symbol tools
+    // (started when the thread has none for an object). Any failure is
+    // logged and cuts the walk short, never passed on.
     void PrintSymbolicResults();
     // One line per address; starts no process.
     void PrintNumericResults();

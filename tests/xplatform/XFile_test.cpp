@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <set>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <sstream>
@@ -44,10 +45,18 @@ std::string StatField(const std::string& format, const std::string& path) {
     return tqtest::OracleLine("stat -c '" + format + "' '" + path + "'");
 }
 
+// The files and folders this process holds open. Sockets are left out: a
+// failed assertion's stack walk keeps the symbol tool's channel open for
+// the next one.
 int OpenDescriptorCount() {
     int n = 0;
     DIR* d = opendir("/proc/self/fd");
-    while (readdir(d)) ++n;
+    while (dirent* e = readdir(d)) {
+        char target[64] = {0};
+        const std::string link = std::string("/proc/self/fd/") + e->d_name;
+        if (readlink(link.c_str(), target, sizeof target - 1) > 0 && strncmp(target, "socket:", 7) == 0) continue;
+        ++n;
+    }
     closedir(d);
     return n;
 }

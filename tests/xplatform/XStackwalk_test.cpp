@@ -2,12 +2,15 @@
 
 #include <dlfcn.h>
 #include <link.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TestSupport.h"
@@ -170,9 +173,10 @@ TEST_F(XStackwalkTest, SymbolicLinesMatchAddr2lineOnThisProgram) {
 
 TEST_F(XStackwalkTest, ToolArgumentsAndAnswersLineUpWithTheAddresses) {
     tqtest::TempDir dir;
-    // Answers the first two addresses only, the second with an overlong line.
-    std::string body = "shift 4\necho \"$1\" > " + dir.File("object") + "\nshift\n" +
-                       "echo \"sym $1\"\nprintf 'x%.0s' $(seq 250); echo\n";
+    // Answers the first two addresses only, the second with an overlong line,
+    // and ends.
+    std::string body = "shift 4\necho \"$1\" > " + dir.File("object") + "\n" +
+                       "read a; echo \"sym $a\"\nread a; printf 'x%.0s' $(seq 250); echo\n";
     std::string tool = MakeTool(dir, body);
     XStackwalk::cSymbolTool = tool.c_str();
     CapturingDebug debug;
@@ -192,6 +196,64 @@ TEST_F(XStackwalkTest, ToolArgumentsAndAnswersLineUpWithTheAddresses) {
     char exe[4096] = {0};
     ASSERT_GT(readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
     EXPECT_EQ(object, exe);
+}
+
+// The tool answers an address per line for as long as it runs: started at a
+// thread's first walk, kept for its later ones, replaced when it has gone,
+// stopped when the thread ends, and never shared with a forked child.
+TEST_F(XStackwalkTest, EachThreadKeepsItsToolRunningBetweenWalks) {
+    tqtest::TempDir dir;
+    const std::string pids = dir.File("pids");
+    std::string tool = MakeTool(dir, "echo $$ >> " + pids + "\nwhile read a; do echo \"sym $a\"; done\n");
+    XStackwalk::cSymbolTool = tool.c_str();
+    auto started = [&] {
+        std::vector<pid_t> list;
+        std::ifstream in(pids);
+        for (pid_t pid; in >> pid;) list.push_back(pid);
+        return list;
+    };
+    auto walkIsSymbolic = [](const std::string& text) {
+        std::vector<std::string> walk = WalkLines(text);
+        return walk.size() == 3 && walk[2].find(" sym 0x") == 18;
+    };
+    CapturingDebug debug;
+    std::thread([&] {
+        WalkHere(3);
+        EXPECT_TRUE(walkIsSymbolic(debug.itsText)) << debug.itsText;
+    }).join();
+    ASSERT_EQ(started().size(), 1u);
+    EXPECT_NE(kill(started()[0], 0), 0) << "the ended thread's tool still runs";
+
+    for (int i = 0; i < 3; ++i) {
+        debug.itsText.clear();
+        WalkHere(3);
+        EXPECT_TRUE(walkIsSymbolic(debug.itsText)) << debug.itsText;
+    }
+    ASSERT_EQ(started().size(), 2u);
+    const pid_t kept = started()[1];
+    EXPECT_EQ(kill(kept, 0), 0);
+
+    pid_t child = fork();
+    if (child == 0) {
+        CapturingDebug inChild;
+        WalkHere(3);
+        _exit(walkIsSymbolic(inChild.itsText) ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ASSERT_EQ(started().size(), 3u) << "the child asked its parent's tool";
+    debug.itsText.clear();
+    WalkHere(3);
+    EXPECT_TRUE(walkIsSymbolic(debug.itsText)) << debug.itsText;
+    EXPECT_EQ(started().size(), 3u);
+
+    ASSERT_EQ(kill(kept, SIGKILL), 0);
+    while (kill(kept, 0) == 0 && waitpid(kept, nullptr, WNOHANG) == 0) usleep(1000);
+    debug.itsText.clear();
+    WalkHere(3);
+    EXPECT_TRUE(walkIsSymbolic(debug.itsText)) << debug.itsText;
+    EXPECT_EQ(started().size(), 4u);
 }
 
 TEST_F(XStackwalkTest, FailingToolEndsTheWalkWithItsMessage) {
