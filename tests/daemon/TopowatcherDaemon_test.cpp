@@ -170,18 +170,20 @@ public:
     // is read meanwhile.
     int Wait(std::chrono::milliseconds wait = 30s) {
         auto deadline = std::chrono::steady_clock::now() + wait;
-        int status = 0;
-        for (;;) {
+        while (!itsReaped) {
             ReadErr(50);
-            pid_t r = waitpid(itsPid, &status, WNOHANG);
-            if (r == itsPid) break;
+            if (waitpid(itsPid, &itsStatus, WNOHANG) == itsPid) {
+                itsReaped = true;
+                break;
+            }
             if (std::chrono::steady_clock::now() > deadline) return -1;
         }
-        itsReaped = true;
         while (ReadErr(50)) {
         }
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return WIFEXITED(itsStatus) ? WEXITSTATUS(itsStatus) : -1;
     }
+    // Whether a Wait has seen the process end, however it ended.
+    bool Ended() const { return itsReaped; }
     // Standard error so far (waits up to `wait` for `text` to appear).
     bool ErrHas(const std::string& text, std::chrono::milliseconds wait = 20s) {
         auto deadline = std::chrono::steady_clock::now() + wait;
@@ -197,11 +199,18 @@ public:
 
 private:
     bool ReadErr(int ms) {
+        // Once every writer has closed it, the pipe is ready at once for
+        // ever: the wait is slept instead, not spun.
+        if (itsErrAtEnd) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            return false;
+        }
         struct pollfd p = {itsErr, POLLIN, 0};
         if (poll(&p, 1, ms) <= 0) return false;
         // A record larger than the buffer would be cut.
         std::vector<char> buffer(1 << 16);
         ssize_t n = read(itsErr, buffer.data(), buffer.size());
+        if (n == 0) itsErrAtEnd = true;
         if (n <= 0) return false;
         itsErrText.append(buffer.data(), size_t(n));
         itsErrRecords.emplace_back(buffer.data(), size_t(n));
@@ -210,7 +219,9 @@ private:
 
     pid_t itsPid = -1;
     int itsErr = -1;
+    bool itsErrAtEnd = false;
     bool itsReaped = false;
+    int itsStatus = 0;
     std::string itsErrText;
     std::vector<std::string> itsErrRecords;
 };
@@ -996,9 +1007,12 @@ TEST_F(DaemonTest, KilledAtAnyMomentOfTheFirstStartTheNextStartOpensTheSampleMap
                        "inject=open,openat,creat:signal=KILL:when=1"}});
             // A start that never opens the file is killed once it has opened
             // the map (strace would leave it running when killed itself).
+            // strace ends by the signal that killed the daemon.
             bool ended = false;
-            for (int i = 0; i < 1200 && !ended && CountText(EventLogText(settings), kOpening) == 0; ++i)
-                ended = d.Wait(50ms) != -1;
+            for (int i = 0; i < 1200 && !ended && CountText(EventLogText(settings), kOpening) == 0; ++i) {
+                d.Wait(50ms);
+                ended = d.Ended();
+            }
             if (!ended) {
                 for (pid_t daemon : ChildrenOf(d.Pid())) kill(daemon, SIGKILL);
                 d.Wait();
