@@ -123,6 +123,10 @@ protected:
     // The next interval's burst of the device, read to its end.
     bool RunBurst(CSNMPRouter* d) {
         const UInt64 before = d->GetStats().itsPktsReceived;
+        // The jump to the next interval is no stall of the loop: with
+        // precise timing the device keeps its deadline and polls at once,
+        // instead of after turns that only wait out real time.
+        d->GetTimer()->SetPreciseTiming(TRUE);
         itsNow += d->GetTimer()->GetPollInterval() * 60;
         return RunUntil([&] {
             return d->GetStats().itsPktsReceived > before && d->GetTimer()->GetCurrentState() == CPktTimer::WAIT_STATE;
@@ -258,18 +262,13 @@ TEST_F(CustomSNMPPeer, RequestsOnTheWire) {
 }
 
 TEST_F(CustomSNMPPeer, AValueTakesTheDeviceThroughWarningAndAlarmAndBack) {
-    const std::string valueFile = itsDir.File("value");
-    const std::string script = itsDir.File("pass.sh");
-    tqtest::WriteFileBytes(valueFile, "10\n");
-    tqtest::WriteFileBytes(script, "#!/bin/sh\n"
-                                   "base=.1.3.6.1.4.1.99999\n"
-                                   "case \"$1 $2\" in\n"
-                                   "  \"-g $base.1.0\"|\"-n $base\"|\"-n $base.1\"|\"-n $base.0\"*) ;;\n"
-                                   "  *) exit 0 ;;\n"
-                                   "esac\n"
-                                   "echo $base.1.0\necho integer\ncat " + valueFile + "\n");
-    chmod(script.c_str(), 0755);
-    StartAgent("pass .1.3.6.1.4.1.99999 " + script + "\n");
+    const std::string table = itsDir.File("table");
+    auto setLoad = [&](const std::string& value) {
+        tqtest::WriteFileBytes(table, "1.3.6.1.4.1.99999.1.0 integer " + value + "\n");
+    };
+    setLoad("10");
+    StartAgent("pass_persist .1.3.6.1.4.1.99999 /usr/bin/python3 " + std::string(TQ_SOURCE_DIR) +
+               "/tests/support/pass_persist.py " + table + "\n");
     Load(kSNMP, Definition("load, 1.3.6.1.4.1.99999.1.0, INTEGER, \"Load of ${devicename}\"\n",
                            "ALARM: ${load} > 90\n"
                            "WARNING: ${load} > 50 \"Load ${load} on ${devicename}\"\n",
@@ -293,7 +292,7 @@ TEST_F(CustomSNMPPeer, AValueTakesTheDeviceThroughWarningAndAlarmAndBack) {
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.value);
-        tqtest::WriteFileBytes(valueFile, std::string(s.value) + "\n");
+        setLoad(s.value);
         itsLog->itsLines.clear();
         const std::string shown = "<2U#c001>" + std::string(s.value) + "<P0>";
         for (int burst = 0; burst < 5 && Show(d, "load") != shown; ++burst) RunBurst(d);

@@ -1,10 +1,12 @@
 #!/usr/bin/python3
 # A pass_persist helper for snmpd: serves the objects of a table file,
-# one object a line: numeric OID, type, value (the rest of the line).
+# one object a line: numeric OID, type, value (the rest of the line),
+# read again when the file changes.
 # Types are the ones snmpd's pass protocol knows (integer, gauge, counter,
 # timeticks, ipaddress, objectid, string, octet). Strings pass as bytes
 # (Latin-1 in and out), so a table may hold any byte but a line end.
 import bisect
+import os
 import sys
 
 
@@ -15,12 +17,26 @@ def key(oid):
 sys.stdin.reconfigure(encoding='latin-1')
 sys.stdout.reconfigure(encoding='latin-1')
 objects = {}
-with open(sys.argv[1], encoding='latin-1') as table:
-    for line in table:
-        parts = line.rstrip('\n').split(' ', 2)
-        if len(parts) >= 2:
-            objects[key(parts[0])] = (parts[1], parts[2] if len(parts) > 2 else '')
-ordered = sorted(objects)
+ordered = []
+read_as = None
+
+
+def read_table():
+    # Read again whenever the file has changed, so a test changes a value
+    # by rewriting the table (the agent caches a plain pass script's
+    # answers for half a minute; this helper answers every request).
+    global objects, ordered, read_as
+    info = os.stat(sys.argv[1])
+    if (info.st_mtime_ns, info.st_size, info.st_ino) == read_as:
+        return
+    read_as = (info.st_mtime_ns, info.st_size, info.st_ino)
+    objects = {}
+    with open(sys.argv[1], encoding='latin-1') as table:
+        for line in table:
+            parts = line.rstrip('\n').split(' ', 2)
+            if len(parts) >= 2:
+                objects[key(parts[0])] = (parts[1], parts[2] if len(parts) > 2 else '')
+    ordered = sorted(objects)
 
 
 def answer(k):
@@ -37,6 +53,7 @@ while True:
         sys.stdout.write('PONG\n')
     elif command in ('get', 'getnext'):
         k = key(sys.stdin.readline().strip())
+        read_table()
         if command == 'get':
             found = k if k in objects else None
         else:
