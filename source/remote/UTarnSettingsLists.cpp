@@ -400,7 +400,7 @@ void ApplyBlock(CUser* user, const RecipientEntry::Block& b) {
     if (b.kind == "weeklyschedule") {
         CWeeklySchedule* schedule = user->GetWeeklySchedule();
         schedule->SetAlive(b.values[0] == "true");
-        schedule->ReadHex(p1, std::min<SInt32>(p1[0], CWeeklySchedule::kBytes * 2));
+        schedule->ReadHex(p1 + 1, std::min<SInt32>(p1[0], CWeeklySchedule::kBytes * 2));
     } else if (b.kind == "smtpmail") {
         CSMTPMailNotifier* mail = user->GetEmailInfo();
         mail->SetEmailAddress(p0);

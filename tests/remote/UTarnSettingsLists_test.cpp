@@ -15,6 +15,7 @@
 #include "CColorDefinitions.h"
 #include "CEventLogFile.h"
 #include "CEventLogFileList.h"
+#include "CWeeklySchedule.h"
 #include "CMailServer.h"
 #include "CModemPageServer.h"
 #include "CModemPageService.h"
@@ -268,6 +269,11 @@ TEST_F(SettingsListsTest, RecipientsAreMadeChangedAndRemovedAndAMailRecipientIsN
     // New ids are written signed, as every reply writes recipient ids.
     EXPECT_EQ(reply, Reply(200, std::to_string(SInt32(ops->GetID())) + ","));
     EXPECT_EQ(ops->GetNotifyMethod(), CUser::kMethodEmail);
+    // Every hour of the week is on, as the bitmap says: its hexadecimal text
+    // is read from its first digit, not from its length byte.
+    for (SInt32 hour = 0; hour < 24; ++hour)
+        for (SInt32 day = 0; day < 7; ++day)
+            EXPECT_TRUE(ops->GetWeeklySchedule()->GetScheduleHour(hour, day)) << hour << " " << day;
     EXPECT_EQ(itsUsers->FindUserByName("Gone"_p), nullptr);
     EXPECT_EQ(itsUsers->FindUserByName("Renamed"_p), old);
     // A word the table does not know is audible.
