@@ -6,7 +6,6 @@
 
 #include "CWindow.h"
 #include "UResource.h"
-#include "XByteOrder.h"
 #include "XMemory.h"
 #include "XPlatform.h"
 #include "XPointRect.h"
@@ -21,8 +20,8 @@ enum : SInt32 { kValueChanged = 3, kClickStarted = 4 };
 // ring and default outline draw.
 constexpr SInt16 kClipMargin = 5;
 
-// The fixed fields of a control template, before its title.
-constexpr SInt32 kControlTemplateFixed = 22;
+// Where a control template keeps its visible flag.
+constexpr size_t kControlTemplateVisible = 10;
 
 }  // namespace
 
@@ -67,31 +66,33 @@ void CControl::InitControlResource(SInt16 resID, Boolean* isVisible) {
     UResource::ReleaseMutableResource(copy);
 }
 
-// The template is file data: every field is checked against the handle
-// before it is read.
+// The template is file data: the decoder checks every field against the
+// handle before it is read.
 void CControl::MakeControlFromTemplate(Handle controlTemplate, Boolean* isVisible) {
-    const SInt32 size = controlTemplate ? XGetHandleSize(controlTemplate) : 0;
-    if (size < kControlTemplateFixed + 1) XThrowException(kErrParam, XSOURCE_FILE, __LINE__);
-    const UInt8* bytes = reinterpret_cast<const UInt8*>(*controlTemplate);
-    const UInt8 titleLength = bytes[kControlTemplateFixed];
-    if (size < kControlTemplateFixed + 1 + titleLength) XThrowException(kErrParam, XSOURCE_FILE, __LINE__);
-    Rect bounds = {SInt16(GetBE16(bytes)), SInt16(GetBE16(bytes + 2)), SInt16(GetBE16(bytes + 4)),
-                   SInt16(GetBE16(bytes + 6))};
-    if (bounds.right < bounds.left || bounds.bottom < bounds.top) XThrowException(kErrParam, XSOURCE_FILE, __LINE__);
-    *isVisible = bytes[10] != 0;
+    UDialogResource::Control fields;
+    if (!controlTemplate ||
+        !UDialogResource::DecodeControl(*controlTemplate, size_t(XGetHandleSize(controlTemplate)), &fields))
+        XThrowException(kErrParam, XSOURCE_FILE, __LINE__);
     // The copy keeps the flag cleared: the control is made hidden and
     // shown once the pane is in place.
-    reinterpret_cast<UInt8*>(*controlTemplate)[10] = 0;
+    reinterpret_cast<UInt8*>(*controlTemplate)[kControlTemplateVisible] = 0;
+    *isVisible = fields.visible;
+    MakeControl(fields);
+}
+
+void CControl::MakeControl(const UDialogResource::Control& fields) {
+    const Rect& bounds = fields.bounds;
+    if (bounds.right < bounds.left || bounds.bottom < bounds.top) XThrowException(kErrParam, XSOURCE_FILE, __LINE__);
     XGraphics* port = GetPort();
     XQtPort* qtPort = port ? XQtGraphics::PortOf(port) : nullptr;
     macControl = NewControl(qtPort ? qtPort->GetWindow() : nullptr, bounds, FALSE);
     XThrowIfNULL(macControl);
-    macControl->value = SInt16(GetBE16(bytes + 8));
-    macControl->maximum = SInt16(GetBE16(bytes + 12));
-    macControl->minimum = SInt16(GetBE16(bytes + 14));
-    macControl->kind = SInt16(GetBE16(bytes + 16));
-    macControl->reference = reinterpret_cast<void*>(uintptr_t(GetBE32(bytes + 18)));
-    macControl->title.assign(reinterpret_cast<const char*>(bytes + kControlTemplateFixed + 1), titleLength);
+    macControl->value = fields.value;
+    macControl->maximum = fields.max;
+    macControl->minimum = fields.min;
+    macControl->kind = fields.procID;
+    macControl->reference = reinterpret_cast<void*>(uintptr_t(fields.refCon));
+    macControl->title = fields.title;
 }
 
 // ---------------------------------------------------------------------------

@@ -39,6 +39,7 @@
 #pragma once
 
 #include "CPane.h"
+#include "UDialogResource.h"
 #include "XControls.h"
 
 class CControl : public CPane {
@@ -122,6 +123,9 @@ protected:
     // The record from a template's bytes; what InitControlResource of a
     // subclass calls once it has changed its copy.
     void MakeControlFromTemplate(Handle controlTemplate, Boolean* visible);
+    // The record from a template's fields (hidden); an upside-down
+    // rectangle is kErrParam.
+    void MakeControl(const UDialogResource::Control& fields);
     // The theme's look of the record, for the kinds above.
     Boolean DrawThemeKind();
 

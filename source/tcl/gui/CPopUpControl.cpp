@@ -12,17 +12,12 @@
 #include "CWindow.h"
 #include "SKSetBackColor.h"
 #include "UResource.h"
-#include "XByteOrder.h"
 #include "XMemory.h"
 #include "XPlatform.h"
 #include "XPointRect.h"
 
 namespace {
 
-// Where a control template's kind and title are.
-constexpr size_t kPopUpKindOffset = 16;
-constexpr size_t kPopUpMinOffset = 14;
-constexpr size_t kPopUpTitleOffset = 22;
 // The part a click on the pop-up is.
 constexpr SInt16 kPopUpMenuPart = 2;
 
@@ -53,18 +48,17 @@ void CPopUpControl::IPopUpControl(CView* enclosure, CBureaucrat* supervisor, SIn
     if (itsItemCommands) RegisterWithBartender();
 }
 
-// The copy of the template is read here and a changed form of it made:
-// the title without its flags and command number, the kind mapped.
+// The copy of the template is read here and the control made from its
+// fields changed: the title without its flags and command number, the
+// kind mapped.
 void CPopUpControl::InitControlResource(SInt16 resID, Boolean* isVisible) {
     Handle copy = UResource::GetMutableControlResource(resID);
-    Handle changed = nullptr;
     try {
-        std::string bytes(*copy, size_t(XGetHandleSize(copy)));
-        if (bytes.size() < kPopUpTitleOffset + 1 || bytes.size() < kPopUpTitleOffset + 1 + UInt8(bytes[kPopUpTitleOffset]))
-            XThrow(kErrParam);
+        UDialogResource::Control fields;
+        if (!UDialogResource::DecodeControl(*copy, size_t(XGetHandleSize(copy)), &fields)) XThrow(kErrParam);
         Str255 title;
-        title[0] = UInt8(bytes[kPopUpTitleOffset]);
-        std::copy_n(bytes.data() + kPopUpTitleOffset + 1, title[0], title + 1);
+        title[0] = UInt8(fields.title.size());
+        std::copy_n(fields.title.data(), title[0], title + 1);
         itsNoSelection = itsItemCommands = itsAlwaysSend = FALSE;
         if (title[0] > 0 && gBartender) {
             SInt32 command = 0;
@@ -83,14 +77,9 @@ void CPopUpControl::InitControlResource(SInt16 resID, Boolean* isVisible) {
             else
                 break;
         }
-        const std::string shown(reinterpret_cast<const char*>(title + first), title[0] + 1 - first);
-        auto* p = reinterpret_cast<unsigned char*>(bytes.data());
-        const SInt16 kind = SInt16(GetBE16(p + kPopUpKindOffset));
-        if (kind >= 2048 && kind <= 2063) PutBE16(p + kPopUpKindOffset, UInt16(kind - 1040));
-        const SInt16 menuID = SInt16(GetBE16(p + kPopUpMinOffset));
-        bytes.resize(kPopUpTitleOffset);
-        bytes += char(shown.size());
-        bytes += shown;
+        fields.title.assign(reinterpret_cast<const char*>(title + first), title[0] + 1 - first);
+        if (fields.procID >= 2048 && fields.procID <= 2063) fields.procID = SInt16(fields.procID - 1040);
+        const SInt16 menuID = fields.min;
 
         // The menu bar's own record of the menu, when it has one, so that
         // what it enables and marks is what shows.
@@ -103,9 +92,8 @@ void CPopUpControl::InitControlResource(SInt16 resID, Boolean* isVisible) {
             loaded = LoadedPopUpMenus().emplace(menuID, LoadedPopUpMenu{menu, 0}).first;
         }
 
-        changed = XNewHandle(bytes.data(), SInt32(bytes.size()));
-        XThrowIfNULL(changed);
-        MakeControlFromTemplate(changed, isVisible);
+        *isVisible = fields.visible;
+        MakeControl(fields);
         SetControlPopupMenuHandle(macControl, menu);
         macControl->popupMenuID = menuID;
         macControl->minimum = 1;
@@ -116,11 +104,9 @@ void CPopUpControl::InitControlResource(SInt16 resID, Boolean* isVisible) {
             itsLoadedMenu = TRUE;
         }
     } catch (...) {
-        XForgetHandle(&changed);
         UResource::ReleaseMutableResource(copy);
         throw;
     }
-    XForgetHandle(&changed);
     UResource::ReleaseMutableResource(copy);
 }
 
