@@ -9,10 +9,14 @@
 #include <vector>
 
 #include "CBevelButton.h"
+#include "CDesktop.h"
 #include "CGenericApp.h"
+#include "CSwitchboard.h"
 #include "CPopUpMenu.h"
 #include "TestSupport.h"
+#include "XCanvasWindow.h"
 #include "support/CommandLog.h"
+#include "support/FunctionChore.h"
 #include "support/PaneWindow.h"
 #include "support/QtTestInput.h"
 
@@ -216,4 +220,68 @@ TEST(GUIBevelButton, ItsMenuTakesThePlaceOfTheClickCommandAndInactiveItDoesNothi
     bevel->Activate();
     bevel->SimulateClick();
     EXPECT_EQ(w.log->commands, (std::vector<SInt32>{90, 90}));
+}
+
+namespace {
+
+// What a pop-up shown from a click in the main loop saw.
+struct PopUpFromLoop {
+    SInt16 chosen = -1;
+    UInt32 idleTurnsWhileShown = 0;
+};
+
+// Pops menu 3010 up where the click came, in font 3 at size 9, then
+// quits.
+class PopUpDesktop : public CDesktop {
+public:
+    PopUpFromLoop* result = nullptr;
+    void DispatchClick(EventRecord* event) override {
+        const UInt32 idleBefore = gSwitchboard->GetCounters().idleTurns;
+        CPopUpMenu* menu = New<CPopUpMenu>(&CPopUpMenu::IPopUpMenu, SInt16(3010));
+        menu->SetPopupFontAndSize(3, 9);
+        menu->SetMenuItemSelected(2);
+        result->chosen = menu->PopUpSelect(event->where, 0);
+        menu->Dispose();
+        result->idleTurnsWhileShown = gSwitchboard->GetCounters().idleTurns - idleBefore;
+        gApplication->RequestQuit();
+    }
+
+protected:
+    ~PopUpDesktop() override = default;
+};
+
+class PopUpLoopApp : public CGenericApp {
+protected:
+    ~PopUpLoopApp() override = default;
+    void MakeDesktop() override { gDesktop = New<PopUpDesktop>(&PopUpDesktop::IDesktop, this); }
+};
+
+}  // namespace
+
+// A free pop-up shown from the main loop holds idle turns off while it is
+// up, starts from the selected item, and answers the item chosen.
+TEST(GUIPopUpMenu, IdleWaitsWhileAPopUpIsUpAndTheChoiceIsAnswered) {
+    qttest::Source();
+    XCanvasWindow window("Pop-ups", 120, 80);
+    auto* app = New<PopUpLoopApp>(&PopUpLoopApp::IGenericApp, FourCC("TQgt"), SInt32(-1));
+    PopUpFromLoop result;
+    static_cast<PopUpDesktop*>(gDesktop)->result = &result;
+    window.Show();
+    ASSERT_TRUE(qttest::WaitExposed(&window));
+    Boolean clicked = FALSE;
+    auto* idle = New<FunctionChore>(&FunctionChore::IFunctionChore, std::function<void()>([&] {
+                                        if (clicked) return;
+                                        clicked = TRUE;
+                                        qttest::AnswerNextMenuByKeys({qttest::kKeyDown, qttest::kKeyReturn});
+                                        qttest::Click(&window, qttest::kLeft, 0, 10, 10);
+                                    }));
+    app->AssignIdleChore(idle);
+    app->Run();
+    app->CancelIdleChore(idle);
+    CObject::ForgetCObject(&idle);
+    EXPECT_EQ(qttest::AnsweredMenuCurrent(), "Medium");
+    EXPECT_EQ(qttest::AnsweredMenuFont(), "DejaVu Sans 9");
+    EXPECT_EQ(result.chosen, 3);
+    EXPECT_EQ(result.idleTurnsWhileShown, 0u);
+    CObject::ForgetCObject(&app);
 }
