@@ -157,3 +157,30 @@ TEST(GUIControl, AThumbDraggedBackToItsStartReportsNoDrag) {
         EXPECT_EQ(slider->drags, c.drags);
     }
 }
+
+// A control moved without redrawing leaves what the window had waiting to
+// be drawn as it was, and its record follows the pane; moved with
+// redrawing, both places wait to be drawn.
+TEST(GUIControl, AMoveWithoutRedrawLeavesThePendingUpdateAsItWas) {
+    LoggedWindow w(200, 120);
+    CButton* button = w.Button("OK", 20, 20, 100);
+    Rect pending = {100, 150, 110, 190};
+    Rect all = {0, 0, 120, 200};
+    w.window->ValidRect(&all);
+    w.window->InvalRect(&pending);
+    button->Offset(30, 40, FALSE);
+    Rect bounds;
+    button->GetControlBounds(&bounds);
+    EXPECT_EQ(bounds.left, 50);
+    EXPECT_EQ(bounds.top, 60);
+    Rect after = w.UpdateBounds();
+    EXPECT_EQ(after.top, pending.top);
+    EXPECT_EQ(after.left, pending.left);
+    EXPECT_EQ(after.bottom, pending.bottom);
+    EXPECT_EQ(after.right, pending.right);
+    button->Offset(-30, -40, TRUE);
+    after = w.UpdateBounds();
+    EXPECT_LE(after.top, 20);
+    EXPECT_LE(after.left, 20);
+    EXPECT_GE(after.bottom, 110);
+}
