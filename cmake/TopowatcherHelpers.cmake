@@ -89,6 +89,10 @@ function(tq_add_library name)
       list(APPEND alone ${file})
     endforeach()
     tq_source_units(units ${name} ${srcs})
+    # Inside a unit a source file reads as a header, and a class of the
+    # file's own holding a member of a type from its anonymous namespace
+    # would be warned about as if a header did so.
+    set_source_files_properties(${units} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
     add_library(${name} STATIC ${units} ${alone})
     tq_set_source_names(${alone})
   else()

@@ -626,10 +626,11 @@ TEST_F(GUIFields, FieldsAreMadeFromTheirTemplates) {
         RecordedAlerts().clear();
         n->SetIntValue(11);
         EXPECT_EQ(Text(n), r.hasRange ? "" : "11");
-        if (r.hasRange)
+        if (r.hasRange) {
             EXPECT_EQ(RecordedAlerts(), std::vector<std::string>{FieldMessage(UTextFieldRules::kFieldStrings,
                                                                               UTextFieldRules::kOutOfRangeItem, "1",
                                                                               "10")});
+        }
         CObject::ForgetCObject(&n);
     }
 

@@ -456,7 +456,9 @@ TEST_F(GUIHelpText, TheWhiteBackgroundOptionWhitensTheTextAndItsScrollPane) {
         EXPECT_EQ(text->GetWhiteBackgroundOption(), on);
         EXPECT_EQ(text->Background(&color), on);
         EXPECT_EQ(sp->GetWhiteBackground(), on);
-        if (on) EXPECT_TRUE(color.red == 0xFFFF && color.green == 0xFFFF && color.blue == 0xFFFF);
+        if (on) {
+            EXPECT_TRUE(color.red == 0xFFFF && color.green == 0xFFFF && color.blue == 0xFFFF);
+        }
     }
     // A help text outside a scroll pane takes the option alone.
     help->SetWhiteBackgroundOption(TRUE);

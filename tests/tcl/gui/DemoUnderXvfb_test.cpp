@@ -436,10 +436,14 @@ TEST(DemoUnderXvfb, TheTextWindowTypesUndoesKeepsAnInvalidFieldAndCopiesWithLine
         if (state.turns > held.turns) break;
     }
     // This server has no window manager to give the window the keyboard
-    // back from the box: the test does what one would.
-    server.Run({"xdotool", "windowfocus", "--sync", textWindow});
-    server.Run({"xdotool", "type", "--delay", "50", "5"});
-    qttest::WaitInspector(inspector, textIs(kField, [](const DemoTextLine& t) { return t.text == "5"; }));
+    // back from the box: the test does what one would. On a busy machine
+    // the box may still hold the keyboard when the digit comes (a turn of
+    // its loop also counts); the digit is then typed again.
+    for (int attempt = 0; attempt < 5 && DemoTextOf(inspector, kField).text.empty(); ++attempt) {
+        server.Run({"xdotool", "windowfocus", "--sync", textWindow});
+        server.Run({"xdotool", "type", "--delay", "50", "5"});
+        qttest::WaitInspector(inspector, textIs(kField, [](const DemoTextLine& t) { return !t.text.empty(); }), 5);
+    }
     EXPECT_EQ(DemoTextOf(inspector, kField).text, "5") << tqtest::ReadFileBytes(inspector);
     EXPECT_EQ(DemoTextOf(inspector, kPane).text, initial + "\xC3\xA9");
     ASSERT_TRUE(server.Key("Tab"));  // valid now: the pane takes the keyboard
