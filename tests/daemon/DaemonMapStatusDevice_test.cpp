@@ -247,6 +247,9 @@ TEST_F(DaemonMapStatusDeviceTest, AConnectFailureAfterAStatusReadsAsNoResponse) 
 // address away leaves it unreachable, a real DOWN. A's map is read from
 // A's web server, as its clients see it.
 TEST_F(DaemonMapStatusDeviceTest, TwoDaemonsOneWatchingAMapOfTheOtherThroughARelay) {
+    // A password the traffic cannot hold by chance: "-" is in no base64
+    // text, so no login challenge spells it (one spelled "pw" now and then).
+    const char* const kSecret = "pw-secret";
     TQ_REQUIRE_TOOL("socat");
     TQ_REQUIRE_TOOL("curl");
     tqtest::NetNamespace ns("mapstatus");
@@ -267,7 +270,7 @@ TEST_F(DaemonMapStatusDeviceTest, TwoDaemonsOneWatchingAMapOfTheOtherThroughARel
     ASSERT_EQ(m.SaveFile(), 0);
     ASSERT_EQ(m.CloseFile(), 0);
     RTQDoc w = NamedMap(a + "/Maps/W");
-    ASSERT_NE(Watcher(w, relayPort, "M", "ann", "pw"), nullptr);
+    ASSERT_NE(Watcher(w, relayPort, "M", "ann", kSecret), nullptr);
     ASSERT_EQ(w.SaveFile(), 0);
     ASSERT_EQ(w.CloseFile(), 0);
 
@@ -291,7 +294,8 @@ TEST_F(DaemonMapStatusDeviceTest, TwoDaemonsOneWatchingAMapOfTheOtherThroughARel
         options.netns = ns.Name();
         options.env = {"TOPOWATCHER_SYSLOG_SOCKET=" + folder + "/no-log", "TOPOWATCHER_RESOLV_CONF=/dev/null"};
         return std::make_unique<tqtest::PeerProcess>(
-            std::vector<std::string>{TQ_DAEMON_PATH, "-d", "-f", conf, "-A", user + ":pw@127.0.0.1"}, options);
+            std::vector<std::string>{TQ_DAEMON_PATH, "-d", "-f", conf, "-A", user + ":" + kSecret + "@127.0.0.1"},
+            options);
     };
     auto daemonB = daemon(b, "ann");
     ASSERT_TRUE(daemonB->WaitForTcpPort(tarnB, 30000)) << daemonB->Output();
@@ -309,7 +313,7 @@ TEST_F(DaemonMapStatusDeviceTest, TwoDaemonsOneWatchingAMapOfTheOtherThroughARel
     // XML (its status and URL) and the device's page (the reason).
     auto fetch = [&](const std::string& path) {
         std::string body;
-        tqtest::RunProgram({"curl", "-s", "-g", "--http0.9", "-u", "ops:pw",
+        tqtest::RunProgram({"curl", "-s", "-g", "--http0.9", "-u", std::string("ops:") + kSecret,
                             "http://127.0.0.1:" + std::to_string(webA) + path},
                            &body, ns.Name());
         return body;
@@ -335,7 +339,7 @@ TEST_F(DaemonMapStatusDeviceTest, TwoDaemonsOneWatchingAMapOfTheOtherThroughARel
     const std::string shown = watcher();
     EXPECT_NE(shown.find(" url='topowatcher://ann@"), std::string::npos) << shown;
     EXPECT_NE(shown.find(":" + std::to_string(relayPort) + "/M'"), std::string::npos) << shown;
-    EXPECT_EQ(shown.find("pw"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find(kSecret), std::string::npos) << shown;
 
     // M's device loses its address: down on B, and so on A.
     ASSERT_EQ(ns.Run({"ip", "addr", "del", target + "/32", "dev", "lo"}), 0);
@@ -344,7 +348,9 @@ TEST_F(DaemonMapStatusDeviceTest, TwoDaemonsOneWatchingAMapOfTheOtherThroughARel
     EXPECT_NE(record.find("<KU_mapstatuschange name='m"), std::string::npos) << record;
     EXPECT_NE(record.find("status='down' down='1'"), std::string::npos) << record;
     EXPECT_EQ(CountOf(record, "<KC_login "), 1u) << record;
-    EXPECT_EQ(CountOf(record, "pw"), 0u) << "the password crossed the wire";
+    const size_t pw = record.find(kSecret);
+    EXPECT_EQ(pw, std::string::npos) << "the password crossed the wire: "
+                                     << record.substr(pw < 300 ? 0 : pw - 300, 600);
     EXPECT_NE(page().find("1 devices down"), std::string::npos) << page();
 
     // The relay and B stop: nothing answers A's next attempt.
