@@ -25,10 +25,18 @@ void CPanorama::IViewTemp(CView* enclosure, CBureaucrat* supervisor, const RView
     Rect bounds = viewData.GetRect(22);
     SetLongRect(&itsBounds, bounds.left, bounds.top, std::max(bounds.left, bounds.right),
                 std::max(bounds.top, bounds.bottom));
-    hScale = std::max<SInt16>(1, viewData.GetShort(30));
-    vScale = std::max<SInt16>(1, viewData.GetShort(32));
+    // Pixels are counted in 32 bits: a scale is held to what keeps the
+    // whole extent, in pixels, within 2^30, and the position inside the
+    // bounds, so no scroll's pixel distance can overflow.
+    auto fitScale = [](SInt16 scale, SInt32 extent) {
+        const SInt32 most = extent > 0 ? std::max<SInt32>(1, (SInt32(1) << 30) / extent) : 32767;
+        return SInt16(std::clamp<SInt32>(scale, 1, std::min<SInt32>(most, 32767)));
+    };
+    hScale = fitScale(viewData.GetShort(30), itsBounds.right - itsBounds.left);
+    vScale = fitScale(viewData.GetShort(32), itsBounds.bottom - itsBounds.top);
     Point position = viewData.GetPoint(34);
-    SetLongPt(&itsPosition, position.h, position.v);
+    SetLongPt(&itsPosition, std::clamp<SInt32>(position.h, itsBounds.left, itsBounds.right),
+              std::clamp<SInt32>(position.v, itsBounds.top, itsBounds.bottom));
     itsScrollPane = nullptr;
 }
 
