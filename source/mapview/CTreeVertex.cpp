@@ -36,6 +36,16 @@ void CTreeVertex::ITreeVertex(CGraphPane* graph, VertexKind kind, CNetCollaborat
 
 void CTreeVertex::Dispose() {
     NukeRoot();
+    // A root whose own mark was cleared still has vertices naming it:
+    // none may keep pointing here once it is gone.
+    CGraphPane* graph = GetGraph();
+    for (SInt32 n = 1; graph && n <= graph->GetNumVertices(); ++n) {
+        auto* v = dynamic_cast<CTreeVertex*>(graph->GetNthVertex(n));
+        if (v && v != this && (v->itsRoot == this || v->itsParent == this)) {
+            v->itsRoot = nullptr;
+            v->itsParent = nullptr;
+        }
+    }
     CWireVertex::Dispose();
 }
 
