@@ -16,7 +16,8 @@
 // its input waits for, the fake clock moves there.
 //
 // A finding is any sanitizer report, an assertion, or:
-// - a log-in (the level rising) in a block without "#R";
+// - a log-in (the level rising) with no "#R" sent on the connection since
+//   its last log-in;
 // - a credential looked at sooner after the failure before it than the
 //   wait the failures so far call for (none for the first three, then 1 s
 //   doubling to 60 s), the failures counted by the target from the
@@ -173,6 +174,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t piece = size_t(data[0]) % 64 + 1;
     std::string input(reinterpret_cast<const char*>(data) + 1, size - 1);
     FuzzConnection* c = NewClient();
+    // Whether ann's right response has been sent on this connection since
+    // its last log-in: a block may end inside the element that carries it,
+    // and the log-in then comes with the next block.
+    Boolean right = FALSE;
     SInt32 failures = 0;
     UInt32 lastFailure = 0;
     for (size_t at = 0; at < input.size();) {
@@ -183,12 +188,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (c->GetStreamState() != kStreamConnected) {
             EndClient(c);
             c = NewClient();
+            right = FALSE;
         }
         // A block is a later moment.
         tqfuzz::LoginClock::MoveTo(XTickCount() + 1);
         Str255 challenge;
         c->GetChallenge(challenge);
-        Boolean right = block.find("#R") != std::string::npos;
+        if (block.find("#R") != std::string::npos) right = TRUE;
         Substitute(&block, "#R", Response("ann", "pw", challenge));
         Substitute(&block, "#W", Response("ann", "pW", challenge));
         Substitute(&block, "#A", Response("Admin", "", challenge));
@@ -202,7 +208,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             TarnAuthLevel level = c->GetAuthLevel();
             size_t before = Output(c).size();
             c->NotifyReceivedData(part.data(), SInt16(part.size()));
-            if (c->GetAuthLevel() > level && !right) tqfuzz::Finding("a log-in without the right secret");
+            if (c->GetAuthLevel() > level) {
+                if (!right) tqfuzz::Finding("a log-in without the right secret");
+                right = FALSE;
+            }
             std::string output = Output(c);
             std::string answers = output.substr(std::min(before, output.size()));
             // The whole text of an answer: an echo of the input is quoted
