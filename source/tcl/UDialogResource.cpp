@@ -112,7 +112,7 @@ Boolean ShortText(const std::string& text, std::string* out, std::string* why) {
 
 // A text form of "<field> <values>" lines. Each field comes once at most;
 // `text` fields take the rest of the line, the others `count` words.
-struct FieldSpec {
+struct FieldForm {
     const char* name;
     int count;  // 0: a text to the end of the line
     Boolean required;
@@ -124,7 +124,7 @@ struct FieldValues {
     Boolean Has(const char* name) const { return words.count(name) != 0 || texts.count(name) != 0; }
 };
 
-Boolean ReadFields(const std::string& text, const std::vector<FieldSpec>& specs, FieldValues* values,
+Boolean ReadFields(const std::string& text, const std::vector<FieldForm>& forms, FieldValues* values,
                    std::string* why) {
     for (const std::string& line : RResourceReader::TextLines(text)) {
         if (IsSkipped(line)) continue;
@@ -133,30 +133,30 @@ Boolean ReadFields(const std::string& text, const std::vector<FieldSpec>& specs,
         size_t end = start;
         while (end < line.size() && !IsBlank(line[end])) ++end;
         const std::string name = line.substr(start, end - start);
-        const FieldSpec* spec = nullptr;
-        for (const FieldSpec& s : specs)
-            if (name == s.name) spec = &s;
-        if (!spec) {
+        const FieldForm* form = nullptr;
+        for (const FieldForm& s : forms)
+            if (name == s.name) form = &s;
+        if (!form) {
             *why = "an unknown field " + name;
             return FALSE;
         }
-        if (values->Has(spec->name)) {
+        if (values->Has(form->name)) {
             *why = "the field " + name + " twice";
             return FALSE;
         }
         while (end < line.size() && IsBlank(line[end])) ++end;
-        if (spec->count == 0) {
+        if (form->count == 0) {
             if (!ShortText(line.substr(end), &values->texts[name], why)) return FALSE;
             continue;
         }
         std::vector<std::string> words = Words(line.substr(end));
-        if (int(words.size()) != spec->count) {
-            *why = "the field " + name + " takes " + std::to_string(spec->count) + " number(s)";
+        if (int(words.size()) != form->count) {
+            *why = "the field " + name + " takes " + std::to_string(form->count) + " number(s)";
             return FALSE;
         }
         values->words[name] = words;
     }
-    for (const FieldSpec& s : specs)
+    for (const FieldForm& s : forms)
         if (s.required && !values->Has(s.name)) {
             *why = std::string("the field ") + s.name + " is missing";
             return FALSE;

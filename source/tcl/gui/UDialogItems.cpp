@@ -107,51 +107,51 @@ void UDialogItems::CollectUntil(unsigned char stop, const unsigned char* src, SI
     if (*pos > src[0]) *pos = src[0];
 }
 
-UDialogItems::Overloaded UDialogItems::ParseOverloaded(const unsigned char* spec) {
+UDialogItems::Overloaded UDialogItems::ParseOverloaded(const unsigned char* text) {
     Overloaded o;
-    if (spec[0] == 0) return o;
+    if (text[0] == 0) return o;
     const size_t bevel = strlen(kDialogItemsBevelButton);
-    if (spec[0] >= bevel && DialogItemsSameLetters(spec + 1, bevel, kDialogItemsBevelButton)) {
+    if (text[0] >= bevel && DialogItemsSameLetters(text + 1, bevel, kDialogItemsBevelButton)) {
         o.kind = kNamedPane;
         o.name = kDialogItemsBevelButton;
         o.followsTopLeft = TRUE;
         // "BevelButton#title#command": the fields after the first "#".
         SInt16 pos = 1;
         Str255 field;
-        CollectUntil('#', spec, &pos, field);
+        CollectUntil('#', text, &pos, field);
         pos += 1;
-        CollectUntil('#', spec, &pos, o.title);
+        CollectUntil('#', text, &pos, o.title);
         pos += 1;
-        CollectUntil('#', spec, &pos, field);
+        CollectUntil('#', text, &pos, field);
         o.command = DialogItemsNumber(field);
         return o;
     }
     for (const DialogItemsNamedPane& named : kDialogItemsNamedPanes)
-        if (DialogItemsSameLetters(spec + 1, spec[0], named.name)) {
+        if (DialogItemsSameLetters(text + 1, text[0], named.name)) {
             o.kind = kNamedPane;
             o.name = named.name;
             o.followsTopLeft = named.followsTopLeft;
             return o;
         }
-    return ParseBaseOverloaded(spec);
+    return ParseBaseOverloaded(text);
 }
 
-UDialogItems::Overloaded UDialogItems::ParseBaseOverloaded(const unsigned char* spec) {
+UDialogItems::Overloaded UDialogItems::ParseBaseOverloaded(const unsigned char* text) {
     Overloaded o;
-    if (spec[0] == 0) return o;
+    if (text[0] == 0) return o;
     Str255 field;
     SInt16 pos = 2;
-    switch (spec[1]) {
+    switch (text[1]) {
         case '$': {
-            CollectUntil('$', spec, &pos, field);
+            CollectUntil('$', text, &pos, field);
             if (field[0] == 0) return o;
             std::string className(reinterpret_cast<const char*>(field + 1), field[0]);
             pos += 1;
-            CollectUntil('$', spec, &pos, field);
+            CollectUntil('$', text, &pos, field);
             if (field[0] != 4) return o;
             o.templateType = GetBE32(field + 1);
             pos += 1;
-            CollectUntil(' ', spec, &pos, field);
+            CollectUntil(' ', text, &pos, field);
             o.templateID = SInt16(UInt16(UInt32(DialogItemsNumber(field)) & 0xFFFF));
             o.className = className;
             o.kind = kClassPane;
@@ -159,23 +159,23 @@ UDialogItems::Overloaded UDialogItems::ParseBaseOverloaded(const unsigned char* 
         }
         case '#':
             o.kind = kIntegerField;
-            CollectUntil('#', spec, &pos, field);
+            CollectUntil('#', text, &pos, field);
             if (field[0] > 0) o.min = DialogItemsNumber(field);
             pos += 1;
-            CollectUntil('#', spec, &pos, field);
+            CollectUntil('#', text, &pos, field);
             if (field[0] > 0) o.max = DialogItemsNumber(field);
             return o;
         case '!':
             o.kind = kTextField;
-            if (pos <= spec[0] && spec[pos] == '!') {
+            if (pos <= text[0] && text[pos] == '!') {
                 o.required = TRUE;
                 ++pos;
             }
-            CollectUntil(' ', spec, &pos, field);
+            CollectUntil(' ', text, &pos, field);
             if (field[0] > 0) o.maxLength = DialogItemsNumber(field);
             return o;
         default:
-            if (DialogItemsSameLetters(spec + 1, spec[0], "RadioGroupPane")) {
+            if (DialogItemsSameLetters(text + 1, text[0], "RadioGroupPane")) {
                 o.kind = kNamedPane;
                 o.name = "RadioGroupPane";
             }

@@ -34,7 +34,7 @@ public:
         SInt16 resourceID = 0;       // control, icon and picture items
         SInt16 Width() const { return SInt16(bounds.right - bounds.left); }
         SInt16 Height() const { return SInt16(bounds.bottom - bounds.top); }
-        // A static or edit text beginning with "@": its text is the spec.
+        // A static or edit text beginning with "@": its text names the pane it makes.
         Boolean IsOverloaded() const;
     };
 
@@ -42,7 +42,7 @@ public:
     static std::vector<Item> ReadItemList(SInt16 ditlID, SInt32 idOffset);
     static std::vector<Item> ReadItemList(Handle itemList, SInt32 idOffset);
 
-    // ---- Overloaded items (the spec is the item text without its "@").
+    // ---- Overloaded items (read from the item text without its "@").
     enum OverloadedKind {
         kNoPane,        // empty, malformed or unknown: the item makes no pane
         kClassPane,     // className from the view template templateType/templateID
@@ -60,7 +60,7 @@ public:
         Boolean required = FALSE;
         SInt32 maxLength = 2147483647;
         // kNamedPane: the name as the table writes it ("BevelButton" for
-        // every spec that begins with it), whether the pane follows its
+        // every item text that begins with it), whether the pane follows its
         // enclosure's top left (otherwise it is sticky), and a bevel
         // button's title and command ("BevelButton#title#command").
         std::string name;
@@ -70,10 +70,10 @@ public:
     };
     // The generic dialogs' names first (without regard to case), then the
     // base forms "$Class$TYPE$id", "#min#max" and "!len" / "!!len".
-    static Overloaded ParseOverloaded(const unsigned char* spec);
+    static Overloaded ParseOverloaded(const unsigned char* text);
     // Only the base forms (and "RadioGroupPane"), as a dialog that is not
     // a generic one reads them.
-    static Overloaded ParseBaseOverloaded(const unsigned char* spec);
+    static Overloaded ParseBaseOverloaded(const unsigned char* text);
     // Copies from *pos up to (not including) the stop character or the end
     // into dst; *pos ends on the stop character or at the string's length.
     static void CollectUntil(unsigned char stop, const unsigned char* src, SInt16* pos, unsigned char* dst);

@@ -1,6 +1,6 @@
 // Reading a dialog's items before any pane exists: the item list from the
 // program's resources (data/DialogResources, in the packer's text form)
-// and from damaged bytes, overloaded item specs, placed view templates and
+// and from damaged bytes, overloaded item texts, placed view templates and
 // title markers; and the framework's own dialogs, whose texts must fit
 // their items in the fonts this system draws with.
 #include "UDialogItems.h"
@@ -111,10 +111,10 @@ TEST(DialogItems, DamagedItemListsThrowInsteadOfReadingOn) {
     }
 }
 
-TEST(DialogItems, OverloadedSpecsNameTheirPane) {
+TEST(DialogItems, OverloadedItemTextsNameTheirPane) {
     const SInt32 least = -2147483647 - 1, most = 2147483647;
     struct Case {
-        const char* spec;
+        const char* text;
         UDialogItems::OverloadedKind kind;
         const char* name;  // class or named pane
         SInt32 a, b;       // template id / min, max / maxLength
@@ -139,30 +139,30 @@ TEST(DialogItems, OverloadedSpecsNameTheirPane) {
         {"Something", UDialogItems::kNoPane, "", 0, 0, FALSE},
     };
     for (const Case& c : cases) {
-        UDialogItems::Overloaded o = UDialogItems::ParseOverloaded(tqtest::MakeP(c.spec).data());
-        EXPECT_EQ(o.kind, c.kind) << c.spec;
+        UDialogItems::Overloaded o = UDialogItems::ParseOverloaded(tqtest::MakeP(c.text).data());
+        EXPECT_EQ(o.kind, c.kind) << c.text;
         switch (c.kind) {
             case UDialogItems::kClassPane:
-                EXPECT_EQ(o.className, c.name) << c.spec;
-                EXPECT_EQ(o.templateType, FourCC("Pane")) << c.spec;
-                EXPECT_EQ(o.templateID, c.a) << c.spec;
+                EXPECT_EQ(o.className, c.name) << c.text;
+                EXPECT_EQ(o.templateType, FourCC("Pane")) << c.text;
+                EXPECT_EQ(o.templateID, c.a) << c.text;
                 break;
             case UDialogItems::kIntegerField:
-                EXPECT_EQ(o.min, c.a) << c.spec;
-                EXPECT_EQ(o.max, c.b) << c.spec;
+                EXPECT_EQ(o.min, c.a) << c.text;
+                EXPECT_EQ(o.max, c.b) << c.text;
                 break;
             case UDialogItems::kTextField:
-                EXPECT_EQ(o.maxLength, c.a) << c.spec;
-                EXPECT_EQ(o.required, c.required) << c.spec;
+                EXPECT_EQ(o.maxLength, c.a) << c.text;
+                EXPECT_EQ(o.required, c.required) << c.text;
                 break;
             case UDialogItems::kNamedPane:
-                EXPECT_EQ(o.name, c.name) << c.spec;
+                EXPECT_EQ(o.name, c.name) << c.text;
                 break;
             case UDialogItems::kNoPane:
                 break;
         }
     }
-    // A bevel button takes its title and command from the spec; the named
+    // A bevel button takes its title and command from the item text; the named
     // panes say how they follow their enclosure.
     UDialogItems::Overloaded bevel = UDialogItems::ParseOverloaded(tqtest::MakeP("bevelbutton#Add…#2051").data());
     EXPECT_EQ(bevel.name, "BevelButton");
