@@ -2,7 +2,8 @@
 // every take checks what is left first and answers FALSE, taking nothing,
 // when the bytes run out. Numbers are high byte first. Also the lines of
 // a resource's text form, ended by LF, CR LF or CR (a last line without
-// an end counts when it is not empty).
+// an end counts when it is not empty), and the writer of the same stored
+// form.
 #pragma once
 
 #include <string>
@@ -90,4 +91,30 @@ private:
     }
     const UInt8* itsNext;
     size_t itsLeft;
+};
+
+// Appends fields in the stored form the reader takes: numbers high byte
+// first, a string after its length byte (at most 255 bytes of it).
+class RResourceWriter {
+public:
+    static void Short(std::string* out, UInt16 value) {
+        out->push_back(char(value >> 8));
+        out->push_back(char(value & 0xFF));
+    }
+    static void Long(std::string* out, UInt32 value) {
+        Short(out, UInt16(value >> 16));
+        Short(out, UInt16(value & 0xFFFF));
+    }
+    // Top, left, bottom, right.
+    static void Rectangle(std::string* out, const Rect& r) {
+        Short(out, UInt16(r.top));
+        Short(out, UInt16(r.left));
+        Short(out, UInt16(r.bottom));
+        Short(out, UInt16(r.right));
+    }
+    static void String(std::string* out, const std::string& s) {
+        const size_t n = s.size() < 255 ? s.size() : 255;
+        out->push_back(char(UInt8(n)));
+        out->append(s, 0, n);
+    }
 };

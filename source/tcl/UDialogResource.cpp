@@ -12,33 +12,6 @@
 namespace {
 namespace dialogres {
 
-// ---- Writing stored bytes.
-
-void PutWord(std::string* out, UInt16 value) {
-    out->push_back(char(value >> 8));
-    out->push_back(char(value & 0xFF));
-}
-
-void PutLong(std::string* out, UInt32 value) {
-    PutWord(out, UInt16(value >> 16));
-    PutWord(out, UInt16(value & 0xFFFF));
-}
-
-void PutRect(std::string* out, const Rect& r) {
-    PutWord(out, UInt16(r.top));
-    PutWord(out, UInt16(r.left));
-    PutWord(out, UInt16(r.bottom));
-    PutWord(out, UInt16(r.right));
-}
-
-// Texts longer than 255 bytes never get here: the compilers refuse them,
-// and decoded ones are at most 255 long.
-void PutText(std::string* out, const std::string& s) {
-    const size_t n = s.size() < 255 ? s.size() : 255;
-    out->push_back(char(UInt8(n)));
-    out->append(s, 0, n);
-}
-
 // ---- Reading text forms.
 
 Boolean IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -258,7 +231,7 @@ Boolean ReadItemLine(const std::string& line, UDialogResource::Item* item, std::
         }
         if (!Number16(id[0], &number, why)) return FALSE;
         item->data.clear();
-        PutWord(&item->data, UInt16(number));
+        RResourceWriter::Short(&item->data, UInt16(number));
         return TRUE;
     }
     if (item->kind == UDialogResource::kUserItem && !data.empty()) {
@@ -292,13 +265,13 @@ Boolean UDialogResource::DecodeDialog(const void* bytes, size_t size, Dialog* di
 
 std::string UDialogResource::EncodeDialog(const Dialog& d) {
     std::string out;
-    dialogres::PutRect(&out, d.bounds);
-    dialogres::PutWord(&out, UInt16(d.procID));
-    dialogres::PutWord(&out, d.visible ? 0x0100 : 0);
-    dialogres::PutWord(&out, d.closeBox ? 0x0100 : 0);
-    dialogres::PutLong(&out, d.refCon);
-    dialogres::PutWord(&out, UInt16(d.itemListID));
-    dialogres::PutText(&out, d.title);
+    RResourceWriter::Rectangle(&out, d.bounds);
+    RResourceWriter::Short(&out, UInt16(d.procID));
+    RResourceWriter::Short(&out, d.visible ? 0x0100 : 0);
+    RResourceWriter::Short(&out, d.closeBox ? 0x0100 : 0);
+    RResourceWriter::Long(&out, d.refCon);
+    RResourceWriter::Short(&out, UInt16(d.itemListID));
+    RResourceWriter::String(&out, d.title);
     return out;
 }
 
@@ -327,12 +300,12 @@ Boolean UDialogResource::DecodeItemList(const void* bytes, size_t size, std::vec
 
 std::string UDialogResource::EncodeItemList(const std::vector<Item>& items) {
     std::string out;
-    dialogres::PutWord(&out, UInt16(items.size() - 1));
+    RResourceWriter::Short(&out, UInt16(items.size() - 1));
     for (const Item& item : items) {
-        dialogres::PutLong(&out, 0);
-        dialogres::PutRect(&out, item.bounds);
+        RResourceWriter::Long(&out, 0);
+        RResourceWriter::Rectangle(&out, item.bounds);
         out.push_back(char(UInt8((item.kind & ~kItemDisabled) | (item.enabled ? 0 : kItemDisabled))));
-        dialogres::PutText(&out, item.data);
+        RResourceWriter::String(&out, item.data);
         if (out.size() & 1) out.push_back('\0');
     }
     return out;
@@ -352,14 +325,14 @@ Boolean UDialogResource::DecodeControl(const void* bytes, size_t size, Control* 
 
 std::string UDialogResource::EncodeControl(const Control& c) {
     std::string out;
-    dialogres::PutRect(&out, c.bounds);
-    dialogres::PutWord(&out, UInt16(c.value));
-    dialogres::PutWord(&out, c.visible ? 0x0100 : 0);
-    dialogres::PutWord(&out, UInt16(c.max));
-    dialogres::PutWord(&out, UInt16(c.min));
-    dialogres::PutWord(&out, UInt16(c.procID));
-    dialogres::PutLong(&out, c.refCon);
-    dialogres::PutText(&out, c.title);
+    RResourceWriter::Rectangle(&out, c.bounds);
+    RResourceWriter::Short(&out, UInt16(c.value));
+    RResourceWriter::Short(&out, c.visible ? 0x0100 : 0);
+    RResourceWriter::Short(&out, UInt16(c.max));
+    RResourceWriter::Short(&out, UInt16(c.min));
+    RResourceWriter::Short(&out, UInt16(c.procID));
+    RResourceWriter::Long(&out, c.refCon);
+    RResourceWriter::String(&out, c.title);
     return out;
 }
 
@@ -373,9 +346,9 @@ Boolean UDialogResource::DecodeAlert(const void* bytes, size_t size, Alert* aler
 
 std::string UDialogResource::EncodeAlert(const Alert& a) {
     std::string out;
-    dialogres::PutRect(&out, a.bounds);
-    dialogres::PutWord(&out, UInt16(a.itemListID));
-    dialogres::PutWord(&out, a.stages);
+    RResourceWriter::Rectangle(&out, a.bounds);
+    RResourceWriter::Short(&out, UInt16(a.itemListID));
+    RResourceWriter::Short(&out, a.stages);
     return out;
 }
 
@@ -395,13 +368,13 @@ Boolean UDialogResource::DecodeTabList(const void* bytes, size_t size, TabList* 
 
 std::string UDialogResource::EncodeTabList(const TabList& list) {
     std::string out;
-    dialogres::PutWord(&out, UInt16(list.version));
-    dialogres::PutWord(&out, UInt16(list.tabs.size()));
+    RResourceWriter::Short(&out, UInt16(list.version));
+    RResourceWriter::Short(&out, UInt16(list.tabs.size()));
     for (const Tab& tab : list.tabs) {
-        dialogres::PutWord(&out, UInt16(tab.iconID));
-        dialogres::PutText(&out, tab.title);
-        dialogres::PutLong(&out, 0);
-        dialogres::PutWord(&out, 0);
+        RResourceWriter::Short(&out, UInt16(tab.iconID));
+        RResourceWriter::String(&out, tab.title);
+        RResourceWriter::Long(&out, 0);
+        RResourceWriter::Short(&out, 0);
     }
     return out;
 }

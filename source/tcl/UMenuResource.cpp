@@ -8,16 +8,6 @@
 
 namespace {
 
-void PutShort(std::string* out, UInt16 value) {
-    out->push_back(char(value >> 8));
-    out->push_back(char(value & 0xFF));
-}
-
-void PutString(std::string* out, const std::string& s) {
-    out->push_back(char(UInt8(s.size())));
-    *out += s;
-}
-
 // A whole decimal number within [low, high].
 Boolean Number(const std::string& word, long low, long high, long* out) {
     if (word.empty() || word.size() > 7) return FALSE;
@@ -97,12 +87,12 @@ Boolean UMenuResource::DecodeMenu(const void* bytes, size_t size, Menu* menu) {
 
 std::string UMenuResource::EncodeMenu(const Menu& menu) {
     std::string out;
-    PutShort(&out, UInt16(menu.id));
+    RResourceWriter::Short(&out, UInt16(menu.id));
     out.push_back(char(menu.titleEnabled ? 0 : kDisabledFlag));
-    PutString(&out, menu.title.substr(0, 255));
-    PutShort(&out, UInt16(menu.items.size()));
+    RResourceWriter::String(&out, menu.title);
+    RResourceWriter::Short(&out, UInt16(menu.items.size()));
     for (const Item& item : menu.items) {
-        PutString(&out, item.text.substr(0, 255));
+        RResourceWriter::String(&out, item.text);
         for (UInt8 b : {item.key, item.mark, item.modifiers, item.icon, UInt8(item.enabled ? 0 : kDisabledFlag)})
             out.push_back(char(b));
     }
@@ -181,7 +171,7 @@ Boolean UMenuResource::CompileMenuBar(const std::string& text, std::string* byte
         return FALSE;
     }
     bytes->clear();
-    PutShort(bytes, UInt16(ids.size()));
-    for (SInt16 id : ids) PutShort(bytes, UInt16(id));
+    RResourceWriter::Short(bytes, UInt16(ids.size()));
+    for (SInt16 id : ids) RResourceWriter::Short(bytes, UInt16(id));
     return TRUE;
 }
