@@ -38,14 +38,7 @@ void CTreeVertex::Dispose() {
     NukeRoot();
     // A root whose own mark was cleared still has vertices naming it:
     // none may keep pointing here once it is gone.
-    CGraphPane* graph = GetGraph();
-    for (SInt32 n = 1; graph && n <= graph->GetNumVertices(); ++n) {
-        auto* v = dynamic_cast<CTreeVertex*>(graph->GetNthVertex(n));
-        if (v && v != this && (v->itsRoot == this || v->itsParent == this)) {
-            v->itsRoot = nullptr;
-            v->itsParent = nullptr;
-        }
-    }
+    ForgetTreesNaming(this, TRUE);
     CWireVertex::Dispose();
 }
 
@@ -180,20 +173,22 @@ void CTreeVertex::DoForSubtree1(CObjectFunc1 fn, void* data, SInt16 depth) {
 void CTreeVertex::NukeRoot() {
     CTreeVertex* root = itsRoot;
     if (!root) return;
-    // Every vertex that names this root, found through the graph rather
-    // than the edges: an edge may be on its way out.
-    CGraphPane* graph = GetGraph();
-    for (SInt32 n = 1; graph && n <= graph->GetNumVertices(); ++n) {
-        auto* v = dynamic_cast<CTreeVertex*>(graph->GetNthVertex(n));
-        if (v && v->itsRoot == root) {
-            v->itsRoot = nullptr;
-            v->itsParent = nullptr;
-        }
-    }
+    ForgetTreesNaming(root, FALSE);
     itsRoot = nullptr;
     itsParent = nullptr;
     root->itsRoot = nullptr;
     root->itsParent = nullptr;
+}
+
+void CTreeVertex::ForgetTreesNaming(const CTreeVertex* vertex, Boolean asParent) {
+    CGraphPane* graph = GetGraph();
+    for (SInt32 n = 1; graph && n <= graph->GetNumVertices(); ++n) {
+        auto* v = dynamic_cast<CTreeVertex*>(graph->GetNthVertex(n));
+        if (v && (v->itsRoot == vertex || (asParent && v->itsParent == vertex))) {
+            v->itsRoot = nullptr;
+            v->itsParent = nullptr;
+        }
+    }
 }
 
 void CTreeVertex::SeizeRoot() {

@@ -93,6 +93,10 @@ private:
     // vertex taken alone (no children, or at the depth), TRUE for one
     // whose children were all visited.
     void WalkPostOrder(SInt16 depth, const std::function<void(CTreeVertex*, Boolean)>& visit);
+    // Every vertex of the graph that names `vertex` as its root (or, with
+    // asParent, as its parent) loses its root and parent. Found through the
+    // graph rather than the edges: an edge may be on its way out.
+    void ForgetTreesNaming(const CTreeVertex* vertex, Boolean asParent);
     void MinSpan();
     void CleanupSpan();
     void SetParent(CTreeVertex* parent);
