@@ -1,0 +1,87 @@
+#include "CProgressBar.h"
+
+#include <algorithm>
+
+#include "CWindow.h"
+#include "UCarbon.h"
+#include "XGraphics.h"
+
+void CProgressBar::IProgressBar(CView* enclosure, CBureaucrat* supervisor, SInt16 theWidth, SInt16 theHeight,
+                                SInt32 left, SInt32 top, SizingOption theHSizing, SizingOption theVSizing) {
+    INewControl(kProgressBarProc, theWidth, theHeight, left, top, TRUE, enclosure, supervisor);
+    wantsClicks = FALSE;
+    itsScale = RProgressScale();
+    itsPhase = 0;
+    macControl->title.clear();
+    macControl->minimum = itsScale.controlMin;
+    macControl->maximum = itsScale.controlMax;
+    macControl->value = itsScale.controlValue;
+    SetSizing(theHSizing, theVSizing);
+}
+
+// ---------------------------------------------------------------------------
+// The numbers
+
+void CProgressBar::SetMinMaxValues(SInt32 min, SInt32 max) {
+    itsScale.SetMinMaxValues(min, max);
+    ShowScale();
+}
+
+void CProgressBar::SetCurrentValue(SInt32 value) {
+    itsScale.SetCurrentValue(value);
+    ShowScale();
+}
+
+void CProgressBar::DeltaCurrentValue(SInt32 delta) {
+    if (itsScale.DeltaCurrentValue(delta))
+        ShowScale();
+    else
+        Idle();
+}
+
+void CProgressBar::SetIndeterminate(Boolean indeterminate) {
+    if (itsScale.indeterminate == (indeterminate != FALSE)) return;
+    itsScale.indeterminate = indeterminate != FALSE;
+    ShowScale();
+}
+
+void CProgressBar::Idle() {
+    if (!itsScale.indeterminate) return;
+    ++itsPhase;
+    ShowScale();
+}
+
+void CProgressBar::Dawdle(SInt32* maxSleep) {
+    if (!itsScale.indeterminate) return;
+    *maxSleep = std::min(*maxSleep, SInt32(kIdleTicks));
+    Idle();
+}
+
+// ---------------------------------------------------------------------------
+// Drawing
+
+void CProgressBar::ShowScale() {
+    XAssertText(macControl, "macControl");
+    macControl->minimum = itsScale.controlMin;
+    macControl->maximum = itsScale.controlMax;
+    macControl->value = itsScale.controlValue;
+    if (!itsWindow || !ReallyVisible()) return;
+    Rect area;
+    FrameToWindR(&itsAperture, &area);
+    DrawAll(&area);
+    itsWindow->ValidRect(&area);
+    if (XGraphics* port = GetPort()) UCarbon::QDFlushPortBuffer(port, nullptr);
+}
+
+void CProgressBar::DrawControl() {
+    XThemeControlInfo info;
+    info.kind = kThemeProgressBar;
+    info.bounds = macControl->bounds;
+    info.active = macControl->hilite != kInactiveHilite && active;
+    info.value = macControl->value;
+    info.minimum = macControl->minimum;
+    info.maximum = macControl->maximum;
+    info.indeterminate = itsScale.indeterminate;
+    info.phase = itsPhase;
+    DrawThemeControl(gXGraphics, info);
+}
