@@ -1,0 +1,153 @@
+// Running a dialog: modal, as a sheet or modeless; ending it by command
+// with or without validation; closing its window.
+#include "CDialogDirector.h"
+
+#include "CAbstractText.h"
+#include "CDialog.h"
+#include "CSwitchboard.h"
+#include "XPlatform.h"
+
+// ---------------------------------------------------------------------------
+// The disposer chore
+
+void CDisposerChore::IDisposerChore(CDialogDirector* director) { itsDirector = director; }
+
+void CDisposerChore::Perform(SInt32*) {
+    CDialogDirector* director = itsDirector;
+    itsDirector = nullptr;
+    if (director) director->Dispose();
+}
+
+// ---------------------------------------------------------------------------
+// Making and disposing
+
+void CDialogDirector::IDialogDirector(CDirectorOwner* owner) {
+    IDirector(owner);
+    itsDismissCmd = 0;
+    itsDisposer = nullptr;
+}
+
+void CDialogDirector::Dispose() {
+    if (itsDisposer) {
+        itsDisposer->ForgetDirector();
+        itsDisposer = nullptr;
+    }
+    CDirector::Dispose();
+}
+
+CDialog* CDialogDirector::GetDialog() const { return dynamic_cast<CDialog*>(itsWindow); }
+
+// ---------------------------------------------------------------------------
+// Commands
+
+void CDialogDirector::DoCommand(SInt32 theCommand) {
+    switch (theCommand) {
+        case cmdOK:
+            EndDialog(cmdOK, TRUE);
+            break;
+        case cmdCancel:
+            EndDialog(cmdCancel, FALSE);
+            break;
+        default:
+            CDirector::DoCommand(theCommand);
+            break;
+    }
+}
+
+Boolean CDialogDirector::Validate() {
+    CDialog* dialog = GetDialog();
+    XAssertText(dialog, "( itsWindow) && INSTANCEOF( itsWindow, CDialog)");
+    return dialog->Validate();
+}
+
+Boolean CDialogDirector::EndDialog(SInt32 cmd, Boolean validate) {
+    if (!itsWindow) return TRUE;
+    if (validate && !Validate()) return FALSE;
+    itsDismissCmd = cmd;
+    if (itsWindow->IsSheet()) SheetDialogCompleted(cmd);
+    return TRUE;
+}
+
+// ---------------------------------------------------------------------------
+// Running
+
+void CDialogDirector::ChooseFirstGopher(SInt32 defaultCmd) {
+    CDialog* dialog = GetDialog();
+    if (dialog && defaultCmd != 0) dialog->SetDefaultCmd(defaultCmd);
+    itsWindow->Select();
+    CDialog::tGopherInfo info;
+    if (dialog) dialog->FindGophers(&info);
+    CBureaucrat* first = info.first ? static_cast<CBureaucrat*>(info.first) : itsWindow;
+    if (auto* text = dynamic_cast<CAbstractText*>(first)) text->SelectAll(FALSE);
+    itsGopher = first;
+    if (active) first->BecomeGopher(TRUE);
+}
+
+SInt32 CDialogDirector::DoModalDialog(SInt32 defaultCmd) {
+    CDialog* dialog = GetDialog();
+    XAssertText(dialog, "( itsWindow) && INSTANCEOF( itsWindow, CDialog)");
+    if (defaultCmd != 0) dialog->SetDefaultCmd(defaultCmd);
+    BeginModalDialog();
+    // Only Edit, the third menu, stays enabled; the bar comes back as it
+    // was however the loop ends (a quit unwinds it with code 1).
+    struct MenuBarState {
+        UInt32 previous;
+        explicit MenuBarState(UInt32 mask) : previous(gBartender ? gBartender->SetMenuBarState(mask) : 0) {}
+        ~MenuBarState() {
+            if (gBartender) gBartender->SetMenuBarState(previous);
+        }
+    } menuBar(kModalMenuBarState);
+    ChooseFirstGopher(0);
+    XAssertText(gSwitchboard, "gSwitchboard");
+    gSwitchboard->ModalEventLoop(&itsDismissCmd);
+    return itsDismissCmd;
+}
+
+void CDialogDirector::BeginModalDialog() {
+    if (itsWindow) itsWindow->SetModal(TRUE);
+}
+
+void CDialogDirector::BeginDialog(SInt32 defaultCmd) {
+    XAssertText(GetDialog(), "( itsWindow) && INSTANCEOF( itsWindow, CDialog)");
+    ChooseFirstGopher(defaultCmd);
+    itsDismissCmd = 0;
+}
+
+void CDialogDirector::BeginSheetDialog(SInt32 defaultCmd) {
+    XAssertText(GetDialog(), "( itsWindow) && INSTANCEOF( itsWindow, CDialog)");
+    if (itsWindow->IsSheet()) {
+        BeginDialog(defaultCmd);
+        return;
+    }
+    const SInt32 cmd = DoModalDialog(defaultCmd);
+    SheetDialogCompleted(cmd);
+}
+
+void CDialogDirector::SheetDialogCompleted(SInt32) {
+    if (!itsDisposer) {
+        itsDisposer = New<CDisposerChore>(&CDisposerChore::IDisposerChore, this);
+        // The urgent queue performs it after the current event; without
+        // an application it runs at once, so nothing may follow it here.
+        CDisposerChore* disposer = itsDisposer;
+        CWindow* window = itsWindow;
+        if (window) window->Hide();
+        AssignUrgentChore(disposer);
+        return;
+    }
+    if (itsWindow) itsWindow->Hide();
+}
+
+// ---------------------------------------------------------------------------
+// Closing
+
+Boolean CDialogDirector::Close(Boolean quitting) {
+    const Boolean modal = itsWindow && itsWindow->IsModal();
+    if (quitting && modal) return FALSE;
+    if (itsWindow && !itsWindow->IsActive()) itsWindow->Select();
+    if (!EndDialog(cmdOK, TRUE)) return FALSE;
+    if (modal) {
+        itsDismissCmd = kCmdClose;
+        return TRUE;
+    }
+    return CDirector::Close(quitting);
+}
