@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <map>
+#include <vector>
 
 #include "CButton.h"
 #include "CCheckBox.h"
@@ -45,6 +46,14 @@ std::map<std::string, CDLOGDialog::NamedItemMaker>& DLOGNamedItems() {
 
 // Sets a text pane's text from a length-prefixed string.
 void DLOGSetText(CAbstractText* text, const unsigned char* s) { text->SetTextPtr(s + 1, s[0]); }
+
+// An overloaded item's text without its "@", length-prefixed.
+std::vector<unsigned char> DLOGSpecOf(const UDialogItems::Item& item) {
+    std::vector<unsigned char> spec(size_t(item.text[0]), 0);
+    spec[0] = UInt8(item.text[0] - 1);
+    memcpy(spec.data() + 1, item.text + 2, spec[0]);
+    return spec;
+}
 
 }  // namespace
 
@@ -190,12 +199,7 @@ CPane* CDLOGDialog::AddDITLRadioBtn(const DialogItemPlace& place, const UDialogI
 CPane* CDLOGDialog::AddDITLResControl(const DialogItemPlace&, const UDialogItems::Item&) { return nullptr; }
 
 CPane* CDLOGDialog::AddDITLStatText(const DialogItemPlace& place, const UDialogItems::Item& item) {
-    if (item.IsOverloaded()) {
-        Str255 spec;
-        spec[0] = UInt8(item.text[0] - 1);
-        memcpy(spec + 1, item.text + 2, spec[0]);
-        return AddOverloadedItem(spec, place, item);
-    }
+    if (item.IsOverloaded()) return AddOverloadedItem(DLOGSpecOf(item).data(), place, item);
     CEditText* text = New<CEditText>([&](CEditText* t) {
         t->IEditText(place.enclosure, this, place.width, place.height, place.left, place.top, sizingSticky,
                      sizingSticky, -1);
@@ -208,12 +212,7 @@ CPane* CDLOGDialog::AddDITLStatText(const DialogItemPlace& place, const UDialogI
 }
 
 CPane* CDLOGDialog::AddDITLEditText(const DialogItemPlace& place, const UDialogItems::Item& item) {
-    if (item.IsOverloaded()) {
-        Str255 spec;
-        spec[0] = UInt8(item.text[0] - 1);
-        memcpy(spec + 1, item.text + 2, spec[0]);
-        return AddOverloadedItem(spec, place, item);
-    }
+    if (item.IsOverloaded()) return AddOverloadedItem(DLOGSpecOf(item).data(), place, item);
     CDialogText* text = New<CDialogText>([&](CDialogText* t) {
         t->IDialogText(place.enclosure, this, place.width, place.height, place.left, place.top, sizingSticky,
                        sizingSticky, -1);
