@@ -106,8 +106,9 @@ endfunction()
 
 # The test programs of a test folder. Every *_test.cpp of the folder is
 # compiled once and goes into one of a few programs that link the given
-# libraries; their GoogleTest cases are registered with CTest by name, so
-# `ctest -R` still picks single tests. Tests named (by file stem) after PEER
+# libraries; each of their GoogleTest suites is one CTest test named for
+# the suite (`ctest -R '^XFile$'`; a single test by the program's
+# --gtest_filter). Tests named (by file stem) after PEER
 # carry the label "peer" (a real program from Debian on the other side),
 # those after ORACLE the label "oracle" (results compared with an outside
 # library), those after XVFB the label "xvfb" (a virtual X server of their
@@ -184,7 +185,7 @@ function(tq_label_suites program labels)
     endif()
     string(JOIN "|" alternatives ${suites})
     # A parameterised test's name starts with its instantiation's prefix.
-    string(APPEND script "  if(tq_test MATCHES \"^([^/]+/)?(${alternatives})[.]\")\n"
+    string(APPEND script "  if(tq_test MATCHES \"^([^/]+/)?(${alternatives})(/[0-9]+)?$\")\n"
                          "    list(APPEND tq_labels ${tq_test_labels_${stem}})\n  endif()\n")
   endforeach()
   # The libraries that keep caches for the life of the process (Qt's font,
@@ -195,6 +196,46 @@ function(tq_label_suites program labels)
   set(file ${CMAKE_CURRENT_BINARY_DIR}/${program}_labels.cmake)
   file(WRITE ${file} "${script}")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
+endfunction()
+
+# tq_claim_suites(<program> <test file>): a CTest test is named for its
+# suite, so a suite lives in one program only; a second program defining it
+# stops the configuration.
+function(tq_claim_suites program file)
+  file(STRINGS ${file} heads REGEX "^(TYPED_)?TEST(_F|_P)?\\([A-Za-z0-9_]+,")
+  foreach(head IN LISTS heads)
+    string(REGEX REPLACE "^[A-Z_]+\\(([A-Za-z0-9_]+),.*" "\\1" suite "${head}")
+    get_property(owner GLOBAL PROPERTY tq_suite_${suite})
+    if(owner AND NOT owner STREQUAL program)
+      message(FATAL_ERROR "test suite ${suite} of ${file} is also in ${owner}: CTest names a test by its suite")
+    endif()
+    set_property(GLOBAL PROPERTY tq_suite_${suite} ${program})
+  endforeach()
+endfunction()
+
+# tq_register_suites(<program> <timeout per test> <labels>): each GoogleTest
+# suite of the program becomes one CTest test, named for the suite, that runs
+# the program filtered to it. The list is written when the program links (see
+# TopowatcherSuites.cmake); until then the program's one test says it was not
+# built.
+function(tq_register_suites program timeout labels)
+  set(list ${CMAKE_CURRENT_BINARY_DIR}/${program}_suites.cmake)
+  add_custom_command(TARGET ${program} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -D PROGRAM=$<TARGET_FILE:${program}> -D OUT=${list}
+            -D NAME=${program} -D TIMEOUT=${timeout} "-D LABELS=${labels}"
+            -D WORKDIR=${CMAKE_CURRENT_BINARY_DIR}
+            -P ${PROJECT_SOURCE_DIR}/cmake/TopowatcherSuites.cmake
+    BYPRODUCTS ${list}
+    VERBATIM)
+  set(include ${CMAKE_CURRENT_BINARY_DIR}/${program}_include.cmake)
+  file(WRITE ${include}
+    "if(EXISTS [==[${list}]==])\n"
+    "  include([==[${list}]==])\n"
+    "else()\n"
+    "  add_test([==[${program}_NOT_BUILT]==] [==[${program}_NOT_BUILT]==])\n"
+    "  set(${program}_TESTS \"\")\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
 endfunction()
 
 function(tq_add_tests_in_folder)
@@ -272,6 +313,7 @@ function(tq_add_tests_in_folder)
       set(labels_of_${program} "${labels}")
     endif()
     list(APPEND sources_of_${program} ${t})
+    tq_claim_suites(${program} ${t})
     set(TQ_PROGRAM_${stem} ${program} PARENT_SCOPE)
   endforeach()
   foreach(name IN LISTS tq_test_program_names)
@@ -328,7 +370,7 @@ function(tq_add_tests_in_folder)
     else()
       set(timeout 300)
     endif()
-    gtest_discover_tests(${program} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${timeout} LABELS "${labels_of_${program}}")
+    tq_register_suites(${program} ${timeout} "${labels_of_${program}}")
     set(labelled "")
     foreach(t IN LISTS sources_of_${program})
       get_filename_component(stem ${t} NAME_WE)

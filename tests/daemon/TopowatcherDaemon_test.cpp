@@ -282,6 +282,14 @@ std::string FindLog(const std::string& root, const std::string& name) {
 }
 
 // The file's contents once it holds something (empty after 10 seconds).
+// The scenarios fall into suites by what they exercise; each suite runs as
+// one process, so the long ones are spread over several.
+class DaemonPreferencesLock : public DaemonTest {};
+class DaemonFirstStart : public DaemonTest {};
+class DaemonLogs : public DaemonTest {};
+class DaemonAdministration : public DaemonTest {};
+class DaemonSampleMap : public DaemonTest {};
+
 std::string WaitForFile(const std::string& path) {
     for (int i = 0; i < 200; ++i) {
         std::string text = tqtest::ReadFileBytes(path);
@@ -805,7 +813,7 @@ TEST_F(DaemonTest, AControlSocketAnotherUserCanSquatIsRefusedOrTakenOver) {
 // when the daemon starts: it sleeps, refuses to wake while the lock is
 // held, and wakes by itself 45 seconds after it fell asleep once the lock
 // is gone. Runs in real time.
-TEST_F(DaemonTest, StartedWhileAnotherProgramHoldsThePreferencesItSleepsUntilTheyAreFree) {
+TEST_F(DaemonPreferencesLock, StartedWhileAnotherProgramHoldsThePreferencesItSleepsUntilTheyAreFree) {
     using tqtest::PythonControlClient;
     ASSERT_TRUE(EnterOwnNamespace());
     std::string conf = Config(BaseConfig());
@@ -915,7 +923,7 @@ bool EnterPrivateNamespaces() {
 // (debug mode writes the console's log to the same full disk) expands
 // nothing that is short, and says why on the system log; once the file
 // system has room, the next start expands both folders and opens the map.
-TEST_F(DaemonTest, AFullDiskAtTheFirstStartLeavesNoShortFileAndTheNextStartExpandsAgain) {
+TEST_F(DaemonFirstStart, AFullDiskAtTheFirstStartLeavesNoShortFileAndTheNextStartExpandsAgain) {
     ASSERT_TRUE(EnterPrivateNamespaces());
     const std::string disk = dir.File("disk");
     ASSERT_EQ(mkdir(disk.c_str(), 0755), 0);
@@ -968,7 +976,7 @@ std::vector<pid_t> ChildrenOf(pid_t pid) {
 // map's file, of a built-in probe file and of the preferences, whatever it
 // opens them for. Each time the next start opens the sample map, and both
 // expanded folders are whole.
-TEST_F(DaemonTest, KilledAtAnyMomentOfTheFirstStartTheNextStartOpensTheSampleMap) {
+TEST_F(DaemonFirstStart, KilledAtAnyMomentOfTheFirstStartTheNextStartOpensTheSampleMap) {
     ASSERT_TRUE(EnterOwnNamespace());
     auto configFor = [&](const std::string& settings) {
         return Config("SettingsFolder " + settings + "\nControlSocket " + dir.File("ipc") + "\n",
@@ -1035,7 +1043,7 @@ TEST_F(DaemonTest, KilledAtAnyMomentOfTheFirstStartTheNextStartOpensTheSampleMap
 // A logs folder the daemon cannot write ends the start, as damaged
 // preferences do: status 1, the path and the reason on standard error and
 // on the system log.
-TEST_F(DaemonTest, ALogsFolderThatTakesNoFileEndsTheStartNamingIt) {
+TEST_F(DaemonFirstStart, ALogsFolderThatTakesNoFileEndsTheStartNamingIt) {
     ASSERT_TRUE(EnterOwnNamespace());
     struct Case {
         const char* what;
@@ -1070,14 +1078,14 @@ TEST_F(DaemonTest, ALogsFolderThatTakesNoFileEndsTheStartNamingIt) {
 // ---------------------------------------------------------------------------
 // What an operator sees and what a full disk does
 
-TEST_F(DaemonTest, WithoutASystemLogItsLinesGoToStandardErrorWhileAttached) {
+TEST_F(DaemonLogs, WithoutASystemLogItsLinesGoToStandardErrorWhileAttached) {
     Daemon d({{"-v", "-f", Config("")}, dir.File("no-log-here")});
     EXPECT_EQ(d.Wait(), 0);
     EXPECT_EQ(d.Err(), "topowatcherd: Topowatcher daemon started. (euid=root[0], egid=root[0])\n"
                        "1.0\n");
 }
 
-TEST_F(DaemonTest, DebugModeShowsTheEventLinesAndWhereTheLogsAreAndKeepsNormalLinesInTheDebugLog) {
+TEST_F(DaemonLogs, DebugModeShowsTheEventLinesAndWhereTheLogsAreAndKeepsNormalLinesInTheDebugLog) {
     ASSERT_TRUE(EnterOwnNamespace());
     Daemon d({{"-d", "-f", Config(BaseConfig())}, log.Path()});
     ASSERT_TRUE(d.ErrHas("  ****  Opening map \"Sample Map\"\n")) << d.Err();
@@ -1111,7 +1119,7 @@ TEST_F(DaemonTest, DebugModeShowsTheEventLinesAndWhereTheLogsAreAndKeepsNormalLi
 // A damaged map among the maps: the console says so in one line (the
 // event line naming the file and the reason); the exception lines and the
 // stack walk behind it stay in the Debug log for whoever looks into it.
-TEST_F(DaemonTest, ADamagedMapIsOneLineOnTheConsoleAndItsStackWalkStaysInTheDebugLog) {
+TEST_F(DaemonLogs, ADamagedMapIsOneLineOnTheConsoleAndItsStackWalkStaysInTheDebugLog) {
     ASSERT_TRUE(EnterOwnNamespace());
     {
         // The first start makes the settings folder and its maps.
@@ -1178,7 +1186,7 @@ private:
 // at the end of the start, fails, and so do the logs' writes at every
 // poll. It runs on, says so once in the system log, and once space
 // returns writes what it kept and says that once too.
-TEST_F(DaemonTest, AFullDiskNeitherEndsNorSilencesTheDaemonAndItsLogsResumeWhenThereIsRoom) {
+TEST_F(DaemonLogs, AFullDiskNeitherEndsNorSilencesTheDaemonAndItsLogsResumeWhenThereIsRoom) {
     ASSERT_TRUE(EnterOwnNamespace());
     SmallFileSystem disk(Settings(), "1m");
     ASSERT_TRUE(disk.Ok()) << strerror(errno);
@@ -1254,7 +1262,7 @@ std::string RunPeer(const std::vector<std::string>& argv) {
 // protocol from 127.0.0.5 (the server version ends "/daemon"), over
 // telnet and on the web pages of administrators. Telnet's RELOAD, in
 // any case, closes and opens the maps again in the same process.
-TEST_F(DaemonTest, TelnetReloadAndTheCommandLineAdministrator) {
+TEST_F(DaemonAdministration, TelnetReloadAndTheCommandLineAdministrator) {
     ASSERT_TRUE(EnterOwnNamespace());
     const UInt16 telnetPort = tqtest::FreeTcpPort(), tarnPort = tqtest::FreeTcpPort(), webPort = tqtest::FreeTcpPort();
     WritePrefs(Settings(), [&](CTQPrefs* prefs) {
@@ -1313,7 +1321,7 @@ TEST_F(DaemonTest, TelnetReloadAndTheCommandLineAdministrator) {
 // for 127.0.0.1 only: from there the guest index lists the sample map,
 // the status pages open, telnet greets it and the remote log-in takes it;
 // from 127.0.0.2, which the telnet and remote lists admit, none of that.
-TEST_F(DaemonTest, LocalAdminOnAFolderPreparedByTheRunScriptIsAnAdministratorAtTheMachineOnly) {
+TEST_F(DaemonAdministration, LocalAdminOnAFolderPreparedByTheRunScriptIsAnAdministratorAtTheMachineOnly) {
     ASSERT_TRUE(EnterOwnNamespace());
     const UInt16 telnetPort = tqtest::FreeTcpPort(), tarnPort = tqtest::FreeTcpPort(), webPort = tqtest::FreeTcpPort();
     ASSERT_EQ(tqtest::RunProgram({TQ_SET_RUN_PREFS, Settings(), std::to_string(webPort)}), 0);
@@ -1359,7 +1367,7 @@ void ServeWebTo127001(CTQPrefs* prefs, UInt16 port) {
 // port's queue while the daemon is stopped are all answered in its next
 // turn, and their five "http" lines reach standard error in one write,
 // before the daemon waits again (no line waits for a later turn).
-TEST_F(DaemonTest, TheEventLinesOfOneTurnReachTheConsoleInOneWrite) {
+TEST_F(DaemonLogs, TheEventLinesOfOneTurnReachTheConsoleInOneWrite) {
     ASSERT_TRUE(EnterOwnNamespace());
     const UInt16 webPort = tqtest::FreeTcpPort();
     WritePrefs(Settings(), [&](CTQPrefs* prefs) { ServeWebTo127001(prefs, webPort); });
@@ -1411,7 +1419,7 @@ TEST_F(DaemonTest, TheEventLinesOfOneTurnReachTheConsoleInOneWrite) {
 // greets "Admin" from 127.0.0.1 without asking, and tools/add_device.py
 // adds a ping device at 127.0.1.9 that goes DOWN while the kernel ignores
 // echo requests and UP when it answers again, as the event log says.
-TEST_F(DaemonTest, TheRunScriptsServersLetTheLocalAdministratorInAndTheToolAddsADevice) {
+TEST_F(DaemonAdministration, TheRunScriptsServersLetTheLocalAdministratorInAndTheToolAddsADevice) {
     ASSERT_TRUE(EnterOwnNamespace());
     ASSERT_EQ(ns->Run({"sysctl", "-qw", "net.ipv4.icmp_echo_ignore_all=1"}), 0);
     ASSERT_EQ(tqtest::RunProgram({TQ_SET_RUN_PREFS, Settings(), "8480", "8481", "8423"}), 0);
@@ -1441,7 +1449,7 @@ TEST_F(DaemonTest, TheRunScriptsServersLetTheLocalAdministratorInAndTheToolAddsA
 // names no PNG type, so the page asks for "*map.jpeg"; the daemon answers
 // it with the map's picture, which the browser shows with the pixels of
 // the PNG form (a few demo devices may change colour in between).
-TEST_F(DaemonTest, AFreshBrowsersFirstVisitShowsTheMapsPicture) {
+TEST_F(DaemonSampleMap, AFreshBrowsersFirstVisitShowsTheMapsPicture) {
     TQ_REQUIRE_TOOL("chromium");
     TQ_REQUIRE_TOOL("chromedriver");
     if (tqtest::RunProgram({"/usr/bin/python3", "-c", "import selenium"}) != 0) {
@@ -1485,7 +1493,7 @@ TEST_F(DaemonTest, AFreshBrowsersFirstVisitShowsTheMapsPicture) {
 // file's points within one scale step, finds the break and the daemon's
 // points from before the request; pngcheck reads it. The JPEG form is not
 // available, and a width of 100000 is held to 4096.
-TEST_F(DaemonTest, ASampleMapChartRecordsFromTheStartAndIsServedAsAPicture) {
+TEST_F(DaemonSampleMap, ASampleMapChartRecordsFromTheStartAndIsServedAsAPicture) {
     ASSERT_TRUE(EnterOwnNamespace());
     const UInt16 webPort = tqtest::FreeTcpPort();
     WritePrefs(Settings(), [&](CTQPrefs* prefs) {
@@ -1540,7 +1548,7 @@ TEST_F(DaemonTest, ASampleMapChartRecordsFromTheStartAndIsServedAsAPicture) {
 // tree; every device of the map is in it, and the statuses it gives agree
 // with the colours of the map's picture fetched beside it (the image map
 // places each device in the picture).
-TEST_F(DaemonTest, TheSampleMapsXMLIsServedAndAgreesWithItsPicture) {
+TEST_F(DaemonSampleMap, TheSampleMapsXMLIsServedAndAgreesWithItsPicture) {
     ASSERT_TRUE(EnterOwnNamespace());
     const UInt16 webPort = tqtest::FreeTcpPort();
     WritePrefs(Settings(), [&](CTQPrefs* prefs) {
@@ -1617,7 +1625,7 @@ TEST_F(DaemonTest, TheSampleMapsXMLIsServedAndAgreesWithItsPicture) {
 // the shipped colours) and a POLY per link around its drawn line;
 // "*MAP.PNG" answers the same picture. When a demo device goes down, its
 // rectangle turns to the down colour.
-TEST_F(DaemonTest, TheSampleMapsPictureAndImageMapShowTheDevicesStatusColours) {
+TEST_F(DaemonSampleMap, TheSampleMapsPictureAndImageMapShowTheDevicesStatusColours) {
     ASSERT_TRUE(EnterOwnNamespace());
     const UInt16 webPort = tqtest::FreeTcpPort();
     WritePrefs(Settings(), [&](CTQPrefs* prefs) {
@@ -1722,7 +1730,7 @@ TEST_F(DaemonTest, TheSampleMapsPictureAndImageMapShowTheDevicesStatusColours) {
 // "public" only: the automatic device is answered and becomes an SNMP
 // device (the image map's link to it names its probe), and that device's
 // own polls are answered: it comes up.
-TEST_F(DaemonTest, TheSampleMapsAutomaticHostBecomesAnSNMPDeviceThatAStockAgentAnswers) {
+TEST_F(DaemonSampleMap, TheSampleMapsAutomaticHostBecomesAnSNMPDeviceThatAStockAgentAnswers) {
     TQ_REQUIRE_TOOL("snmpd");
     ASSERT_TRUE(EnterOwnNamespace());
     const UInt16 webPort = tqtest::FreeTcpPort();

@@ -390,7 +390,10 @@ TEST_F(EventLogTest, EveryLogFileEndsItsLinesWithALineFeedAndItsIndexReadsThemAs
     }
 }
 
-TEST_F(EventLogTest, TheDebugLogHoldsStartAndStopLinesAndWholeLinesFromASecondThread) {
+// A suite of its own: the thread sanitizer's run picks it by name.
+class EventLogThreads : public EventLogTest {};
+
+TEST_F(EventLogThreads, TheDebugLogHoldsStartAndStopLinesAndWholeLinesFromASecondThread) {
     gLogTestNow = LocalTime(2025, 1, 1, 12, 0, 0);
     tqtest::CapturingDebug previous;
     CEventLogFile* log = MakeEventLog("Debug"_p, CEventLogFile::kDebugLog);

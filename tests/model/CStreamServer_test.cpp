@@ -567,29 +567,4 @@ TEST(CStreamServer, ListenErrorMessages) {
     XSocketUtils::StopAuthDaemon();
 }
 
-TEST(CStreamAccessList, FirstMatchingRuleDecides) {
-    CStreamAccessList* list = New<CStreamAccessList>(&CStreamAccessList::IStreamAccessList);
-    EXPECT_FALSE(list->IsPermitted(0x0A010203));
-    list->EmptyContents();
-    EXPECT_TRUE(list->AddPermission(kAllow, "10.1.*.*"_p));
-    EXPECT_TRUE(list->AddPermission(kDeny, "10.1.2.3"_p));
-    EXPECT_TRUE(list->AddPermission(kAllow, "192.168.9-2.*"_p));
-    EXPECT_TRUE(list->IsPermitted(0x0A010203));
-    EXPECT_FALSE(list->IsPermitted(0x0A020203));  // no rule matches
-    EXPECT_TRUE(list->IsPermitted(0xC0A80501));
-    EXPECT_FALSE(list->IsPermitted(0xC0A80A01));
-    Str255 text;
-    list->NthAddress(3, text);
-    EXPECT_EQ(P(text), "192.168.2-9.*");
-    struct Case {
-        const char* pattern;
-        bool ok;
-    } cases[] = {{"10.1.2", false}, {"10.1.2.3.4", true}, {"1 0.1.2.3", true}, {"10.1.*5.0", false}, {"256.1.1.1", false}};
-    for (const Case& c : cases) {
-        UInt8 low[4], high[4];
-        EXPECT_EQ(bool(CStreamAccessList::ParseAddress(MakeP(c.pattern).data(), low, high)), c.ok) << c.pattern;
-    }
-    CObject::ForgetCObject(&list);
-}
-
 }  // namespace

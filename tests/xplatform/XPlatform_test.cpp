@@ -177,7 +177,10 @@ void* ExitThroughACatchAll(void* arg) {
     return nullptr;
 }
 
-TEST_F(XPlatformTest, LoggingACatchAllPassesAThreadsExitOn) {
+// A suite of its own: the thread sanitizer's run picks it by name.
+class XPlatformThreadExit : public XPlatformTest {};
+
+TEST_F(XPlatformThreadExit, LoggingACatchAllPassesAThreadsExitOn) {
     CapturingDebug debug;
     for (bool rethrow : {true, false}) {
         UnwindProbe probe;
