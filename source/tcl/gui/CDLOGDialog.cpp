@@ -20,6 +20,7 @@
 #include "UResource.h"
 #include "XMemory.h"
 #include "XPlatform.h"
+#include "XPointRect.h"
 
 
 namespace {
@@ -104,7 +105,8 @@ void CDLOGDialog::IDLOGDialog(SInt16 dlogId, CDesktop* desktop, CDirector* direc
 void CDLOGDialog::AddDITLItems(SInt16 ditlId, SInt32 idOffset) {
     // Read whole first: a damaged list adds nothing at all.
     const std::vector<UDialogItems::Item> items = UDialogItems::ReadItemList(ditlId, idOffset);
-    for (const UDialogItems::Item& item : items) {
+    for (UDialogItems::Item item : items) {
+        OffsetRect(&item.bounds, itsItemOffset.h, itsItemOffset.v);
         CView* enclosure = FindEnclosingView(&item.bounds);
         LongPt at = {item.bounds.top, item.bounds.left};
         if (auto* pane = dynamic_cast<CPane*>(enclosure)) pane->WindToFrame(Point{item.bounds.top, item.bounds.left}, &at);
@@ -116,14 +118,36 @@ void CDLOGDialog::AddDITLItems(SInt16 ditlId, SInt32 idOffset) {
         pane->SetID(item.paneID);
         pane->SetWantsClicks(item.wantsClicks);
         // What a disabled item holds must still be reached by clicks.
-        if (enclosure != itsPanorama && pane->GetEnclosure() == enclosure) enclosure->SetWantsClicks(TRUE);
+        if (enclosure != itsPanorama && enclosure != itsItemPage && pane->GetEnclosure() == enclosure)
+            enclosure->SetWantsClicks(TRUE);
     }
+}
+
+void CDLOGDialog::AddDITLItemsInto(CPane* page, SInt16 ditlId, SInt32 idOffset) {
+    struct PageScope {
+        CDLOGDialog* dialog;
+        CPane* page;
+        Point offset;
+        ~PageScope() {
+            dialog->itsItemPage = page;
+            dialog->itsItemOffset = offset;
+        }
+    } scope{this, itsItemPage, itsItemOffset};
+    LongRect frame;
+    page->GetFrame(&frame);
+    Rect wind;
+    page->FrameToWindR(&frame, &wind);
+    itsItemPage = page;
+    itsItemOffset = Point{wind.top, wind.left};
+    AddDITLItems(ditlId, idOffset);
 }
 
 CView* CDLOGDialog::FindEnclosingView(const Rect* itemRect) {
     const Point topLeft = {itemRect->top, itemRect->left};
     const Point bottomRight = {itemRect->bottom, itemRect->right};
-    CView* enclosure = itsPanorama ? static_cast<CView*>(itsPanorama) : this;
+    CView* enclosure = itsItemPage ? static_cast<CView*>(itsItemPage)
+                       : itsPanorama ? static_cast<CView*>(itsPanorama)
+                                     : static_cast<CView*>(this);
     for (;;) {
         CView* inner = nullptr;
         for (CView* view : enclosure->GetSubviews())

@@ -61,7 +61,12 @@ public:
     void IDLOGDialog(SInt16 dlogId, CDesktop* desktop, CDirector* director);
 
     virtual void AddDITLItems(SInt16 ditlId, SInt32 idOffset);
-    // Window coordinates; NULL-free: the panorama when no item holds it.
+    // The items of a page: their rectangles measured from the page's
+    // top-left, and found an enclosure inside the page only (the page
+    // itself when no item holds them). Put back as before on every path.
+    void AddDITLItemsInto(CPane* page, SInt16 ditlId, SInt32 idOffset);
+    // Window coordinates; the panorama (or the page being filled) when no
+    // item holds the rectangle.
     virtual CView* FindEnclosingView(const Rect* itemRect);
     virtual CPane* AddDITLPushBtn(const DialogItemPlace& place, const UDialogItems::Item& item);
     virtual CPane* AddDITLRadioBtn(const DialogItemPlace& place, const UDialogItems::Item& item);
@@ -101,6 +106,10 @@ protected:
     SInt16 itsEditTextFont = 0;
     SInt16 itsEditTextSize = 12;
     SInt16 itsBorderPenSize = 1;
+    // While a page is filled: where its items go and the window point of
+    // its top-left.
+    CPane* itsItemPage = nullptr;
+    Point itsItemOffset = {0, 0};
 };
 
 // The director of a dialog made from a template: the dialog is made hidden

@@ -21,7 +21,7 @@
 #include "XCanvasWindow.h"
 #include "XDateTime.h"
 #include "XEventSource.h"
-#include "support/FunctionChore.h"
+#include "support/ModalScenario.h"
 #include "support/QtTestInput.h"
 
 namespace {
@@ -84,89 +84,24 @@ protected:
     SettingsDirector* director = nullptr;
 };
 
-// Takes the keyboard first and, at the key the test posts, runs the
-// test's scenario from inside the main loop's dispatch, as a command would.
-class ScenarioStarter : public CBureaucrat {
-public:
-    std::function<void()> scenario;
-    void DoKeyDown(char theChar, UInt8, EventRecord*) override {
-        if (theChar == kStartChar && scenario) {
-            auto run = std::move(scenario);
-            scenario = nullptr;
-            run();
-        }
-    }
-    enum : char { kStartChar = 0x1F };
-
-protected:
-    ~ScenarioStarter() override = default;
-};
-
-// The main loop with the scenario started from a key; each idle turn runs
-// the next step whose condition holds (steps run in order, one per turn).
+// The main loop with dialog 2001 run from it (ModalScenario).
 class ModalDialogs : public DialogDirectors {
 protected:
-    struct Step {
-        std::function<bool()> when;
-        std::function<void()> act;
-    };
+    using Step = guitest::ModalScenario::Step;
+    void SetUp() override {
+        DialogDirectors::SetUp();
+        run.Window = [this]() -> CWindow* { return director ? director->GetWindow() : nullptr; };
+        run.onTimeout = [this] {
+            if (director && director->GetWindow()) director->DoCommand(CDialogDirector::cmdCancel);
+        };
+    }
     void RunScenario(std::function<void()> scenario, std::vector<Step> steps) {
-        ScenarioStarter* starter = New<ScenarioStarter>(&CBureaucrat::IBureaucrat, static_cast<CBureaucrat*>(app));
-        starter->scenario = [this, scenario = std::move(scenario)] {
-            scenario();
-            // The dialog ended; its window goes, as its caller's disposal
-            // would take it, so the quit is not refused.
-            if (director && director->GetWindow()) {
-                director->GetWindow()->SetModal(FALSE);
-                director->GetWindow()->Hide();
-            }
-            gApplication->RequestQuit();
-        };
-        ASSERT_TRUE(starter->BecomeGopher(TRUE));
-        size_t next = 0;
-        Boolean posted = FALSE;
-        const UInt32 deadline = XTickCount() + 60 * 30;
-        auto* chore = New<FunctionChore>(&FunctionChore::IFunctionChore, std::function<void()>([&] {
-                                             ++idleTurns;
-                                             if (!posted) {
-                                                 posted = TRUE;
-                                                 GetEventSource()->Post(EventRecord{
-                                                     keyDown, UInt32(ScenarioStarter::kStartChar), 0, {0, 0}, 0});
-                                             }
-                                             if (next < steps.size() && steps[next].when()) steps[next++].act();
-                                             // A scenario that hangs ends the test, not the suite.
-                                             if (SInt32(XTickCount() - deadline) > 0 && director &&
-                                                 director->GetWindow())
-                                                 director->DoCommand(CDialogDirector::cmdCancel);
-                                         }));
-        app->AssignIdleChore(chore);
-        app->Run();
-        app->CancelIdleChore(chore);
-        CObject::ForgetCObject(&chore);
-        EXPECT_EQ(next, steps.size()) << "steps taken";
-        if (gGopher == starter) gApplication->BecomeGopher(TRUE);
-        CObject::ForgetCObject(&starter);
+        run.Run(app, std::move(scenario), std::move(steps));
     }
-    XCanvasWindow* Canvas() {
-        return director && director->GetWindow() ? static_cast<XCanvasWindow*>(director->GetWindow()->GetWindowPtr())
-                                                 : nullptr;
-    }
-    std::function<bool()> Shown() {
-        return [this] { return Canvas() && Canvas()->IsVisible(); };
-    }
-    // Once the dialog shows, then after that many more idle turns.
-    std::function<bool()> ShownFor(SInt32 turns) {
-        return [this, turns, since = std::make_shared<SInt32>(-1)] {
-            if (!Canvas() || !Canvas()->IsVisible()) return false;
-            if (*since < 0) *since = idleTurns;
-            return idleTurns - *since >= turns;
-        };
-    }
-    SInt32 GopherID() {
-        auto* view = dynamic_cast<CView*>(gGopher);
-        return view ? view->GetID() : -1;
-    }
-    SInt32 idleTurns = 0;
+    XCanvasWindow* Canvas() { return run.Canvas(); }
+    std::function<bool()> ShownFor(SInt32 turns) { return run.ShownFor(turns); }
+    SInt32 GopherID() { return guitest::ModalScenario::GopherID(); }
+    guitest::ModalScenario run;
 };
 
 }  // namespace
@@ -247,7 +182,7 @@ TEST_F(ModalDialogs, ReturnFlashesTheDefaultButtonAndEndsWithOK) {
         },
         {{ShownFor(5),
           [&] {
-              idleBeforeKey = idleTurns;
+              idleBeforeKey = run.idleTurns;
               ringShown = director->Button(1)->IsDefault() && !director->Button(2)->IsDefault();
               EXPECT_TRUE(director->GetWindow()->IsModal());
               EXPECT_EQ(GopherID(), 4) << "the first field takes the keyboard";
@@ -289,7 +224,7 @@ TEST_F(ModalDialogs, TabOrderWrapsBothWays) {
         };
     };
     auto shown = ShownFor(1);
-    auto settled = [&] { return GetEventSource()->Queue().IsEmpty(); };
+    auto settled = guitest::ModalScenario::Settled();
     RunScenario(
         [&] {
             director = MakeSettings();

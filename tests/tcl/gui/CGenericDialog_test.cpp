@@ -1,0 +1,320 @@
+// Generic dialogs: items with their title markers, group borders under
+// their items, the accessors by item number and their misuse, named panes
+// from the registry, the look of one dialog against its golden picture,
+// and a paged dialog switching pages through command 102 in a modal run.
+#include "CGenericDialog.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CApplication.h"
+#include "CButton.h"
+#include "CCheckBox.h"
+#include "CGenericDLOGDirector.h"
+#include "CGenericDLOGPane.h"
+#include "CGenericDlogBorder.h"
+#include "CIntegerText.h"
+#include "CPanorama.h"
+#include "CStaticText.h"
+#include "CTabControl.h"
+#include "TestSupport.h"
+#include "UInspectorViews.h"
+#include "UStandardAlert.h"
+#include "XCanvasWindow.h"
+#include "XGraphics.h"
+#include "XQtGraphics.h"
+#include "XQtPort.h"
+#include "support/ModalScenario.h"
+#include "support/QtTestInput.h"
+
+namespace {
+
+// Dialog 2010 or 2011's director; the paged one loads page 2011 + the tab
+// chosen at command 102.
+class PollDirector : public CGenericDLOGDirector {
+public:
+    void DoCommand(SInt32 command) override {
+        commands.push_back(command);
+        if (command == CTabControl::kPageChangedCmd) {
+            auto* tabs = static_cast<CTabControl*>(FindViewByID(2));
+            auto* page = static_cast<CGenericDLOGPane*>(FindViewByID(3));
+            page->SpecifyDITLItems(SInt16(2011 + tabs->GetValue()), 10);
+            return;
+        }
+        CGenericDLOGDirector::DoCommand(command);
+    }
+    std::vector<SInt32> commands;
+
+protected:
+    ~PollDirector() override = default;
+};
+
+class GenericDialogs : public testing::Test {
+protected:
+    void SetUp() override {
+        qttest::Source();
+        app = New<CApplication>(&CApplication::IApplication, FourCC("TQgd"));
+    }
+    void TearDown() override {
+        UStandardAlert::SetRecorder(nullptr);
+        CObject::ForgetCObject(&director);
+        CObject::ForgetCObject(&app);
+        CView::ForceNextPrepare();
+    }
+    PollDirector* Make(SInt16 dlogId) {
+        return New<PollDirector>(&CGenericDLOGDirector::IDLOGDirector, dlogId,
+                                 static_cast<CDirectorOwner*>(gApplication));
+    }
+    CApplication* app = nullptr;
+    PollDirector* director = nullptr;
+};
+
+CPane* GenericMadeByMaker(CDLOGDialog* dialog, const DialogItemPlace& place, const UDialogItems::Overloaded&) {
+    return New<CStaticText>([&](CStaticText* t) {
+        t->IEditText(place.enclosure, dialog, place.width, place.height, place.left, place.top, sizingSticky,
+                     sizingSticky, -1);
+    });
+}
+
+}  // namespace
+
+// Markers set the face and alignment and leave the text; the group border
+// goes under the items it holds and the title that crosses its top edge
+// stays beside it; the check box draws in the window font; accessors read
+// and write by item number.
+TEST_F(GenericDialogs, ItemsFollowTheirMarkersAndGroups) {
+    director = Make(2010);
+    CGenericDialog* dialog = director->GetGenericDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->Scrolls());
+    Rect sizes;
+    dialog->GetSizeRect(&sizes);
+    EXPECT_EQ(sizes.top, 5);
+    EXPECT_EQ(sizes.left, 5);
+
+    auto* border = dynamic_cast<CGenericDlogBorder*>(director->FindViewByID(3));
+    ASSERT_NE(border, nullptr);
+    EXPECT_EQ(dialog->GetPanorama()->NthSubview(1), border) << "drawn first, under the others";
+    auto* title = dynamic_cast<CStaticText*>(director->FindViewByID(4));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->GetEnclosure(), dialog->GetPanorama());
+    EXPECT_EQ(title->GetFontStyle(), bold);
+    auto* label = dynamic_cast<CStaticText*>(director->FindViewByID(6));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->GetAlignCmd(), CStaticText::kAlignRight);
+    EXPECT_EQ(label->GetEnclosure(), border);
+    EXPECT_EQ(director->FindViewByID(5)->GetEnclosure(), border);
+    EXPECT_EQ(director->FindViewByID(7)->GetEnclosure(), border);
+    EXPECT_EQ(static_cast<CControl*>(director->FindViewByID(7))->GetMacControl()->kind,
+              CControl::kCheckBoxKind + CControl::kUseWindowFont);
+
+    Str255 text;
+    director->GetItemText(4, text);
+    EXPECT_EQ(tqtest::P(text), "Polling");
+    director->GetItemText(6, text);
+    EXPECT_EQ(tqtest::P(text), "Interval");
+    director->SetItemNumericText(5, 300);
+    EXPECT_EQ(director->GetItemNumericText(5), 300);
+    director->GetItemText(5, text);
+    EXPECT_EQ(tqtest::P(text), "300");
+    EXPECT_FALSE(director->GetItemCheckbox(7));
+    director->SetItemCheckbox(7, TRUE);
+    EXPECT_TRUE(director->GetItemCheckbox(7));
+    director->SetItemEnable(7, FALSE);
+    EXPECT_FALSE(director->FindViewByID(7)->IsActive());
+    director->SetCmdEnable(100, FALSE);
+    EXPECT_FALSE(director->FindViewByID(1)->IsActive());
+    director->SetItemVisible(6, FALSE);
+    EXPECT_FALSE(director->FindViewByID(6)->IsVisible());
+}
+
+// An accessor asked for the wrong kind of item, or for an item that is not
+// there, fails with its assertion.
+TEST_F(GenericDialogs, AnAccessorOfTheWrongKindFailsItsAssertion) {
+    director = Make(2010);
+    Str255 text;
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        const char* expression;
+    } cases[] = {
+        {"check box of a label", [&] { director->GetItemCheckbox(4); }, "(box) && INSTANCEOF(box, CCheckBox)"},
+        {"check box of a button", [&] { director->GetItemCheckbox(1); }, "(box) && INSTANCEOF(box, CCheckBox)"},
+        {"number of a label", [&] { director->GetItemNumericText(4); },
+         "(intText) && INSTANCEOF(intText, CIntegerText)"},
+        {"pop-up of a field", [&] { director->GetItemPopup(5); }, "(popup) && INSTANCEOF(popup, CPopUpControl)"},
+        {"text of a button", [&] { director->GetItemText(1, text); }, "_IMPOSSIBLE_"},
+        {"text of no item", [&] { director->GetItemText(40, text); }, "dlogText"},
+        {"select a label", [&] { director->SelectTextField(4); }, "( text) && INSTANCEOF( text, CEditText)"},
+        {"control value of no item", [&] { director->SetItemCheckbox(40, TRUE); },
+         "(box) && INSTANCEOF(box, CControl)"},
+    };
+    for (const Case& c : cases) {
+        tqtest::RecordedBugReports().clear();
+        EXPECT_THROW(c.call(), XPlatform_Exception) << c.name;
+        ASSERT_EQ(tqtest::RecordedBugReports().size(), 1u) << c.name;
+        EXPECT_EQ(tqtest::AssertedExpression(tqtest::RecordedBugReports()[0]), c.expression) << c.name;
+    }
+}
+
+// A named pane is made by the maker registered for its name; without one
+// the item is a framed plain pane where it goes.
+TEST_F(GenericDialogs, ANamedPaneComesFromItsRegisteredMaker) {
+    director = Make(2011);
+    auto* page = static_cast<CGenericDLOGPane*>(director->FindViewByID(3));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(UInspectorViews::ClassName(page), "CGenericDLOGPane");
+    EXPECT_EQ(page->GetEnclosure(), director->FindViewByID(2)) << "inside the tabs that hold it";
+    EXPECT_EQ(CDLOGDialog::FindNamedItem("NumericBox"), nullptr);
+    CDLOGDialog* dialog = director->GetGenericDialog();
+    // The same item list with and without a maker for its named pane.
+    UDialogItems::Item item;
+    item.kind = UDialogResource::kStaticTextItem;
+    const std::vector<unsigned char> spec = tqtest::MakeP("NumericBox");
+    const DialogItemPlace place = {60, 20, 30, 120, dialog->GetPanorama()};
+    CPane* framed = dialog->AddOverloadedItem(spec.data(), place, item);
+    ASSERT_NE(framed, nullptr);
+    EXPECT_EQ(UInspectorViews::ClassName(framed), "CPane");
+    ASSERT_NE(framed->GetBorder(), nullptr);
+    EXPECT_EQ(framed->GetBorder()->GetBorderFlags(), 15);
+    CDLOGDialog::RegisterNamedItem("NumericBox", GenericMadeByMaker);
+    CPane* made = dialog->AddOverloadedItem(spec.data(), place, item);
+    CDLOGDialog::RegisterNamedItem("NumericBox", nullptr);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(UInspectorViews::ClassName(made), "CStaticText");
+}
+
+namespace {
+
+// Draws the dialog's window on its own surface and reads it back.
+std::unique_ptr<XQtPort> DrawnDialog(CWindow* window, const tqtest::TempDir& dir, const char* name) {
+    auto* canvas = static_cast<XCanvasWindow*>(window->GetWindowPtr());
+    XGraphics* port = canvas->GetPort();
+    port->SetOrigin(0, 0);
+    Rect all = {0, 0, canvas->GetHeight(), canvas->GetWidth()};
+    port->ClipRect(&all);
+    if (!window->IsVisible()) window->Select();
+    window->InvalRect(&all);
+    CView::ForceNextPrepare();
+    window->Update();
+    CView::ForceNextPrepare();
+    EXPECT_TRUE(XQtGraphics::PortOf(port)->WritePNG(dir.File(name)));
+    return std::unique_ptr<XQtPort>(XQtPort::NewFromFile(dir.File(name).c_str()));
+}
+
+int GenericCountDifferent(const XQtPort& a, const XQtPort& b, const Rect& area) {
+    int different = 0;
+    for (SInt16 v = area.top; v < area.bottom; ++v)
+        for (SInt16 h = area.left; h < area.right; ++h) {
+            RGBColor x, y;
+            a.GetCPixel(h, v, &x);
+            b.GetCPixel(h, v, &y);
+            different += x.red != y.red || x.green != y.green || x.blue != y.blue;
+        }
+    return different;
+}
+
+}  // namespace
+
+// The generic dialog's look: the group border broken where its bold title
+// crosses it, the default ring on OK and a disabled check box, as the
+// golden picture holds it. The gap and the ring are checked by themselves
+// too, so a golden written from a faulty drawing shows.
+TEST_F(GenericDialogs, AGroupUnderABoldTitleWithDefaultAndDisabledItemsMatchesItsGolden) {
+    director = Make(2010);
+    CGenericDialog* dialog = director->GetGenericDialog();
+    director->SetItemNumericText(5, 60);
+    dialog->SetDefaultCmd(100);
+    director->SetItemEnable(7, FALSE);
+    tqtest::TempDir dir;
+    const std::unique_ptr<XQtPort> drawn = DrawnDialog(dialog, dir, "drawn.png");
+    ASSERT_TRUE(drawn);
+    auto* border = static_cast<CGenericDlogBorder*>(director->FindViewByID(3));
+    // The title (20 to 90 across) breaks the border's top edge (row 20)
+    // from 18 to 92: the edge shows beside the gap and not inside it.
+    EXPECT_EQ(border->GetTitleLeft(), 8);
+    EXPECT_EQ(border->GetTitleRight(), 82);
+    const Rect inGap = {20, 40, 21, 60}, beside = {20, 100, 21, 260};
+    RGBColor background;
+    drawn->GetCPixel(150, 10, &background);
+    auto differentFromBackground = [&](const Rect& r) {
+        int n = 0;
+        for (SInt16 h = r.left; h < r.right; ++h) {
+            RGBColor c;
+            drawn->GetCPixel(h, r.top, &c);
+            n += c.red != background.red || c.green != background.green || c.blue != background.blue;
+        }
+        return n;
+    };
+    EXPECT_EQ(differentFromBackground(beside), beside.right - beside.left) << "the border's top edge";
+    EXPECT_LT(differentFromBackground(inGap), inGap.right - inGap.left) << "the gap under the title";
+    // Without the default ring OK draws otherwise.
+    dialog->SetDefaultButton(nullptr);
+    const std::unique_ptr<XQtPort> noRing = DrawnDialog(dialog, dir, "noring.png");
+    ASSERT_TRUE(noRing);
+    EXPECT_GT(GenericCountDifferent(*drawn, *noRing, Rect{110, 185, 140, 265}), 0) << "no default ring";
+
+    const std::string golden = std::string(TQ_TEST_DATA_DIR) + "/generic_dialog.png";
+    if (getenv("TQ_UPDATE_GOLDENS") && std::string(getenv("TQ_UPDATE_GOLDENS")) == "1") {
+        tqtest::WriteFileBytes(golden, tqtest::ReadFileBytes(dir.File("drawn.png")));
+        GTEST_SKIP() << "golden written: " << golden;
+    }
+    const std::unique_ptr<XQtPort> expected(XQtPort::NewFromFile(golden.c_str()));
+    ASSERT_TRUE(expected) << golden;
+    ASSERT_EQ(expected->GetWidth(), drawn->GetWidth());
+    ASSERT_EQ(expected->GetHeight(), drawn->GetHeight());
+    EXPECT_EQ(GenericCountDifferent(*drawn, *expected, Rect{0, 0, drawn->GetHeight(), drawn->GetWidth()}), 0);
+}
+
+// A paged dialog run modally: choosing the second tab sends 102, which
+// loads the second page's items in place of the first's, numbered after
+// the offset; the new page's first field takes the keyboard.
+TEST_F(GenericDialogs, APagedDialogSwitchesPagesThroughCommand102) {
+    guitest::ModalScenario run;
+    run.Window = [this]() -> CWindow* { return director ? director->GetWindow() : nullptr; };
+    run.onTimeout = [this] {
+        if (director && director->GetWindow()) director->DoCommand(CDialogDirector::cmdCancel);
+    };
+    SInt32 result = -1;
+    std::vector<std::string> firstPage, secondPage;
+    SInt32 gopherOnSecond = -1;
+    auto itemsOf = [this] {
+        std::vector<std::string> names;
+        auto* page = static_cast<CGenericDLOGPane*>(director->FindViewByID(3));
+        for (CView* view : page->GetSubviews())
+            names.push_back(std::to_string(view->GetID()) + " " + UInspectorViews::ClassName(view));
+        return names;
+    };
+    Point secondTab = {0, 0};
+    run.Run(app,
+            [&] {
+                director = Make(2011);
+                auto* page = static_cast<CGenericDLOGPane*>(director->FindViewByID(3));
+                page->SpecifyDITLItems(2012, 10);
+                const Rect tab = static_cast<CTabControl*>(director->FindViewByID(2))->GetTabRect(2);
+                secondTab = Point{SInt16((tab.top + tab.bottom) / 2), SInt16((tab.left + tab.right) / 2)};
+                result = director->DoModalDialog(100);
+            },
+            {{run.ShownFor(1),
+              [&] {
+                  firstPage = itemsOf();
+                  qttest::Click(run.Canvas(), qttest::kLeft, 0, secondTab.h, secondTab.v);
+              }},
+             {[&] { return static_cast<CGenericDLOGPane*>(director->FindViewByID(3))->GetDITLid() == 2013; },
+              [&] {
+                  secondPage = itemsOf();
+                  gopherOnSecond = guitest::ModalScenario::GopherID();
+                  director->SetItemNumericText(12, 161);
+                  qttest::KeyClick(run.Canvas(), qttest::kKeyReturn, 0);
+              }}});
+    EXPECT_EQ(firstPage, (std::vector<std::string>{"11 CStaticText", "12 CDialogText"}));
+    EXPECT_EQ(secondPage, (std::vector<std::string>{"11 CStaticText", "12 CIntegerText", "13 CCheckBox"}));
+    EXPECT_EQ(gopherOnSecond, 12);
+    EXPECT_EQ(director->commands, (std::vector<SInt32>{CTabControl::kPageChangedCmd, 100}));
+    EXPECT_EQ(result, 100);
+    EXPECT_EQ(director->GetItemNumericText(12), 161);
+}
