@@ -148,34 +148,32 @@ void CGenericDLOGDirector::GetItemText(SInt16 item, unsigned char* text) {
     XImpossible();
 }
 
-void CGenericDLOGDirector::SetItemText(SInt16 item, const unsigned char* text) {
-    CPane* pane = Item(item);
+namespace {
+
+// Gives an item's text pane (an edit text or a label) its new text.
+template <typename Set>
+void GenericSetItemText(CPane* pane, Set set) {
     XAssertText(pane, "editText");
     if (auto* edit = dynamic_cast<CAbstractText*>(pane)) {
-        edit->SetTextString(text);
+        set(edit);
         return;
     }
     if (auto* label = dynamic_cast<CStaticText*>(pane)) {
-        label->SetTextString(text);
+        set(label);
         label->Refresh();
         return;
     }
     XImpossible();
 }
 
+}  // namespace
+
+void CGenericDLOGDirector::SetItemText(SInt16 item, const unsigned char* text) {
+    GenericSetItemText(Item(item), [text](auto* pane) { pane->SetTextString(text); });
+}
+
 void CGenericDLOGDirector::SetItemText(SInt16 item, Handle text) {
-    CPane* pane = Item(item);
-    XAssertText(pane, "editText");
-    if (auto* edit = dynamic_cast<CAbstractText*>(pane)) {
-        edit->SetTextHandle(text);
-        return;
-    }
-    if (auto* label = dynamic_cast<CStaticText*>(pane)) {
-        label->SetTextHandle(text);
-        label->Refresh();
-        return;
-    }
-    XImpossible();
+    GenericSetItemText(Item(item), [text](auto* pane) { pane->SetTextHandle(text); });
 }
 
 void CGenericDLOGDirector::SetItemText(SInt16 item, SInt32 number) {

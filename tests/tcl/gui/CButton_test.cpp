@@ -18,6 +18,7 @@
 #include "XQtGraphics.h"
 #include "XQtPort.h"
 #include "support/CommandLog.h"
+#include "support/Goldens.h"
 #include "support/PaneWindow.h"
 #include "support/QtTestInput.h"
 
@@ -194,18 +195,6 @@ std::unique_ptr<XQtPort> DrawnControls(guitest::PaneWindow& w, const tqtest::Tem
     return std::unique_ptr<XQtPort>(XQtPort::NewFromFile(dir.File(name).c_str()));
 }
 
-int CountDifferent(const XQtPort& a, const XQtPort& b, const Rect& area) {
-    int different = 0;
-    for (SInt16 v = area.top; v < area.bottom; ++v)
-        for (SInt16 h = area.left; h < area.right; ++h) {
-            RGBColor x, y;
-            a.GetCPixel(h, v, &x);
-            b.GetCPixel(h, v, &y);
-            different += x.red != y.red || x.green != y.green || x.blue != y.blue;
-        }
-    return different;
-}
-
 }  // namespace
 
 // A default button beside a disabled check box, in the theme's look, as
@@ -222,19 +211,10 @@ TEST(GUIButton, ADefaultButtonBesideADisabledCheckBoxMatchesItsGoldenPicture) {
     box->Deactivate();
     const std::unique_ptr<XQtPort> drawn = DrawnControls(w, dir, "drawn.png");
     ASSERT_TRUE(plain && drawn);
-    EXPECT_GT(CountDifferent(*plain, *drawn, Rect{5, 5, 35, 105}), 0) << "no default ring";
-    EXPECT_GT(CountDifferent(*plain, *drawn, Rect{10, 120, 30, 210}), 0) << "not dimmed";
+    EXPECT_GT(guitest::CountDifferentPixels(*plain, *drawn, Rect{5, 5, 35, 105}), 0) << "no default ring";
+    EXPECT_GT(guitest::CountDifferentPixels(*plain, *drawn, Rect{10, 120, 30, 210}), 0) << "not dimmed";
     // Nothing is drawn outside the controls and their rings.
-    EXPECT_EQ(CountDifferent(*plain, *drawn, Rect{50, 0, 120, 240}), 0);
+    EXPECT_EQ(guitest::CountDifferentPixels(*plain, *drawn, Rect{50, 0, 120, 240}), 0);
 
-    const std::string golden = std::string(TQ_TEST_DATA_DIR) + "/controls_default_and_disabled.png";
-    if (getenv("TQ_UPDATE_GOLDENS") && std::string(getenv("TQ_UPDATE_GOLDENS")) == "1") {
-        tqtest::WriteFileBytes(golden, tqtest::ReadFileBytes(dir.File("drawn.png")));
-        GTEST_SKIP() << "golden written: " << golden;
-    }
-    const std::unique_ptr<XQtPort> expected(XQtPort::NewFromFile(golden.c_str()));
-    ASSERT_TRUE(expected) << golden;
-    ASSERT_EQ(expected->GetWidth(), drawn->GetWidth());
-    ASSERT_EQ(expected->GetHeight(), drawn->GetHeight());
-    EXPECT_EQ(CountDifferent(*drawn, *expected, Rect{0, 0, drawn->GetHeight(), drawn->GetWidth()}), 0);
+    TQ_EXPECT_MATCHES_GOLDEN(dir.File("drawn.png"), *drawn, "controls_default_and_disabled.png");
 }

@@ -28,6 +28,7 @@
 #include "XGraphics.h"
 #include "XQtGraphics.h"
 #include "XQtPort.h"
+#include "support/Goldens.h"
 #include "support/ModalScenario.h"
 #include "support/QtTestInput.h"
 
@@ -121,6 +122,9 @@ TEST_F(GenericDialogs, ItemsFollowTheirMarkersAndGroups) {
     EXPECT_EQ(director->GetItemNumericText(5), 300);
     director->GetItemText(5, text);
     EXPECT_EQ(tqtest::P(text), "300");
+    director->SetItemText(4, SInt32(-42));
+    director->GetItemText(4, text);
+    EXPECT_EQ(tqtest::P(text), "-42");
     EXPECT_FALSE(director->GetItemCheckbox(7));
     director->SetItemCheckbox(7, TRUE);
     EXPECT_TRUE(director->GetItemCheckbox(7));
@@ -206,18 +210,6 @@ std::unique_ptr<XQtPort> DrawnDialog(CWindow* window, const tqtest::TempDir& dir
     return std::unique_ptr<XQtPort>(XQtPort::NewFromFile(dir.File(name).c_str()));
 }
 
-int GenericCountDifferent(const XQtPort& a, const XQtPort& b, const Rect& area) {
-    int different = 0;
-    for (SInt16 v = area.top; v < area.bottom; ++v)
-        for (SInt16 h = area.left; h < area.right; ++h) {
-            RGBColor x, y;
-            a.GetCPixel(h, v, &x);
-            b.GetCPixel(h, v, &y);
-            different += x.red != y.red || x.green != y.green || x.blue != y.blue;
-        }
-    return different;
-}
-
 }  // namespace
 
 // The generic dialog's look: the group border broken where its bold title
@@ -256,18 +248,9 @@ TEST_F(GenericDialogs, AGroupUnderABoldTitleWithDefaultAndDisabledItemsMatchesIt
     dialog->SetDefaultButton(nullptr);
     const std::unique_ptr<XQtPort> noRing = DrawnDialog(dialog, dir, "noring.png");
     ASSERT_TRUE(noRing);
-    EXPECT_GT(GenericCountDifferent(*drawn, *noRing, Rect{110, 185, 140, 265}), 0) << "no default ring";
+    EXPECT_GT(guitest::CountDifferentPixels(*drawn, *noRing, Rect{110, 185, 140, 265}), 0) << "no default ring";
 
-    const std::string golden = std::string(TQ_TEST_DATA_DIR) + "/generic_dialog.png";
-    if (getenv("TQ_UPDATE_GOLDENS") && std::string(getenv("TQ_UPDATE_GOLDENS")) == "1") {
-        tqtest::WriteFileBytes(golden, tqtest::ReadFileBytes(dir.File("drawn.png")));
-        GTEST_SKIP() << "golden written: " << golden;
-    }
-    const std::unique_ptr<XQtPort> expected(XQtPort::NewFromFile(golden.c_str()));
-    ASSERT_TRUE(expected) << golden;
-    ASSERT_EQ(expected->GetWidth(), drawn->GetWidth());
-    ASSERT_EQ(expected->GetHeight(), drawn->GetHeight());
-    EXPECT_EQ(GenericCountDifferent(*drawn, *expected, Rect{0, 0, drawn->GetHeight(), drawn->GetWidth()}), 0);
+    TQ_EXPECT_MATCHES_GOLDEN(dir.File("drawn.png"), *drawn, "generic_dialog.png");
 }
 
 // A paged dialog run modally: choosing the second tab sends 102, which
