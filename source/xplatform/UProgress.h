@@ -4,8 +4,9 @@
 // Each program links one body. The daemon's (source/headless) has no
 // screen: a report becomes one line "TQ> <text>\n" on standard error
 // (UTF-8), written whether or not the process has detached; every other
-// step does nothing (curly quotes become straight ones). The GUI has no
-// body yet (its progress window comes with its dialogs). The text of a
+// step does nothing (curly quotes become straight ones). The GUI's
+// (source/tcl/gui) shows them on the start-up screen while it is up, else
+// in its one progress window (CProgressDialog). The text of a
 // report (MessageText) is message number `message` of the program's
 // string list 999 (none for 0), with its first "^1" replaced by `text`
 // or, without "^1", `text` appended (NULL: neither), cut at 255 bytes. Message kinds passed to Start: 4 writing the probe

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "CDLOGDialog.h"
 #include "CWindow.h"
 #include "UCarbon.h"
 #include "XGraphics.h"
@@ -18,6 +19,27 @@ void CProgressBar::IProgressBar(CView* enclosure, CBureaucrat* supervisor, SInt1
     macControl->value = itsScale.controlValue;
     SetSizing(theHSizing, theVSizing);
 }
+
+// ---------------------------------------------------------------------------
+// The dialog item "@ProgressBar": a bar at the item's place, following the
+// top left of its enclosure, its supervisor the dialog.
+
+CPane* CProgressBar::MakeDialogItem(CDLOGDialog* dialog, const DialogItemPlace& place,
+                                    const UDialogItems::Overloaded&) {
+    return New<CProgressBar>([&](CProgressBar* bar) {
+        bar->IProgressBar(place.enclosure, dialog, place.width, place.height, place.left, place.top, sizingFollowLeft,
+                          sizingFollowTop);
+    });
+}
+
+namespace {
+
+const bool gProgressBarItemRegistered = [] {
+    CDLOGDialog::RegisterNamedItem("ProgressBar", &CProgressBar::MakeDialogItem);
+    return true;
+}();
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // The numbers

@@ -9,13 +9,18 @@
 // drawn at once and shown on the screen, since the bar moves while a long
 // operation holds the main loop.
 //
-// It takes no clicks. The control record's value, minimum and maximum are
+// A dialog item "@ProgressBar" is one, following the top left of its
+// enclosure. It takes no clicks. The control record's value, minimum and maximum are
 // the scale's control values, so whoever reads the control sees what the
 // bar shows.
 #pragma once
 
 #include "CControl.h"
 #include "RProgressScale.h"
+#include "UDialogItems.h"
+
+class CDLOGDialog;
+struct DialogItemPlace;
 
 class CProgressBar : public CControl {
 public:
@@ -43,6 +48,11 @@ public:
     const RProgressScale& GetScale() const { return itsScale; }
     // How far the busy bar's block has moved.
     UInt32 GetPhase() const { return itsPhase; }
+
+    // The maker of the dialog item "@ProgressBar" (registered with the
+    // dialogs' named items).
+    static CPane* MakeDialogItem(CDLOGDialog* dialog, const DialogItemPlace& place,
+                                 const UDialogItems::Overloaded& spec);
 
     void Dawdle(SInt32* maxSleep) override;
     SInt16 FindPart(Point) override { return kNoPart; }

@@ -1,13 +1,23 @@
 // The scope around an address lookup: its abort function for its lifetime,
-// the earlier one put back after it (nested scopes, exceptions), and the
-// cancel gesture stopping the lookup.
+// the earlier one put back after it (nested scopes, exceptions), the
+// cancel gesture stopping the lookup, and progress shown only for a long
+// lookup.
 #include "RNodeAddrProgressDialog.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "CApplication.h"
+#include "CProgressBar.h"
+#include "CProgressDialog.h"
+#include "CWindow.h"
 #include "DNRUtil.h"
+#include "TestSupport.h"
+#include "XDateTime.h"
 #include "XEventSource.h"
 #include "XEvents.h"
+#include "support/QtTestInput.h"
 
 namespace {
 
@@ -61,3 +71,60 @@ TEST(RNodeAddrProgressDialog, TheCancelGestureStopsTheLookup) {
 }
 
 }  // namespace
+
+namespace {
+
+UInt64 gLookupProgressNanos = 0;
+UInt64 LookupProgressClock() { return gLookupProgressNanos; }
+
+void AdvanceLookupTicks(UInt32 ticks) { gLookupProgressNanos += UInt64(ticks) * 1000000000ull / 60; }
+
+std::string LookupProgressMessage() {
+    Str255 text;
+    CProgressDialog::GetProgress()->GetMessage(text);
+    return tqtest::P(text);
+}
+
+}  // namespace
+
+// A lookup done within half a second shows nothing; a longer one shows the
+// lookup's progress (no bar, message 3) until the scope ends or the user
+// stops it.
+TEST(RNodeAddrProgressDialog, ProgressShowsOnlyAfterHalfASecondUntilTheLookupEnds) {
+    qttest::Source();
+    GetEventSource()->Queue().Flush(everyEvent);
+    CApplication* app = New<CApplication>(&CApplication::IApplication, FourCC("TQlp"));
+    gLookupProgressNanos = 0;
+    XTickClock saved = XSetTickClock(LookupProgressClock);
+    XTickCount();
+    {
+        RNodeAddrProgressDialog scope;
+        AdvanceLookupTicks(29);
+        EXPECT_EQ(DNR_GetAbortFunc()(), 0);
+        EXPECT_EQ(CProgressDialog::GetProgress(), nullptr);
+    }
+    EXPECT_EQ(CProgressDialog::GetProgress(), nullptr);
+    {
+        RNodeAddrProgressDialog scope;
+        AdvanceLookupTicks(30);
+        EXPECT_EQ(DNR_GetAbortFunc()(), 0);
+        ASSERT_NE(CProgressDialog::GetProgress(), nullptr);
+        EXPECT_EQ(LookupProgressMessage(), "Resolving DNS names to addresses. Type Ctrl+. or Escape to stop.");
+        EXPECT_FALSE(CProgressDialog::GetProgress()->GetBar()->IsVisible());
+        EXPECT_EQ(DNR_GetAbortFunc()(), 0);
+    }
+    EXPECT_EQ(CProgressDialog::GetProgress(), nullptr);
+    {
+        RNodeAddrProgressDialog scope;
+        AdvanceLookupTicks(31);
+        EXPECT_EQ(DNR_GetAbortFunc()(), 0);
+        ASSERT_NE(CProgressDialog::GetProgress(), nullptr);
+        PostProgressKey(27, kVKEscape, 0);
+        EXPECT_NE(DNR_GetAbortFunc()(), 0);
+        EXPECT_EQ(CProgressDialog::GetProgress(), nullptr);
+    }
+    GetEventSource()->Queue().Flush(everyEvent);
+    XSetTickClock(saved);
+    CObject::ForgetCObject(&app);
+    CView::ForceNextPrepare();
+}
