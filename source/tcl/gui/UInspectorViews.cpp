@@ -8,21 +8,32 @@
 #include <typeinfo>
 
 #include "CAbstractText.h"
+#include "CBevelButton.h"
+#include "CButton.h"
+#include "CCheckBox.h"
+#include "CDialog.h"
+#include "CGenericDlogBorder.h"
+#include "CPopUpControl.h"
+#include "CRadioControl.h"
+#include "CStaticText.h"
+#include "CTabControl.h"
 #include "CPane.h"
 #include "CView.h"
 #include "CWindow.h"
 #include "LongRect.h"
 #include "UString.h"
 #include "XCanvasWindow.h"
+#include "XMemory.h"
 
 void UInspectorViews::AppendLines(std::string* text) {
     for (XCanvasWindow* w : XCanvasWindow::AllWindows()) {
         if (w->GetKind() != CWindow::kFrameworkWindowKind || !w->IsVisible() || !w->GetRefCon()) continue;
-        AppendTree(w->GetNumber(), static_cast<CWindow*>(w->GetRefCon()), text);
+        auto* window = static_cast<CWindow*>(w->GetRefCon());
+        AppendTree(w->GetNumber(), window, text, dynamic_cast<CDialog*>(window) != nullptr);
     }
 }
 
-void UInspectorViews::AppendTree(UInt32 windowNumber, CView* root, std::string* text) {
+void UInspectorViews::AppendTree(UInt32 windowNumber, CView* root, std::string* text, Boolean items) {
     for (CView* view : root->GetSubviews()) {
         if (!view->ReallyVisible()) continue;
         LongRect frame;
@@ -49,8 +60,57 @@ void UInspectorViews::AppendTree(UInt32 windowNumber, CView* root, std::string* 
             *text += InspectedText(pane->GetInspectedText());
             *text += '\n';
         }
-        AppendTree(windowNumber, view, text);
+        if (items && view->GetID() >= 1 && view->GetID() <= 32767) *text += ItemLine(windowNumber, view);
+        AppendTree(windowNumber, view, text, items);
     }
+}
+
+std::string UInspectorViews::ItemLine(UInt32 windowNumber, CView* view) {
+    const char* kind = "pane";
+    SInt32 value = 0;
+    std::string shown;
+    auto title = [](CControl* control) {
+        Str255 t;
+        control->GetTitle(t);
+        return std::string(reinterpret_cast<const char*>(t + 1), t[0]);
+    };
+    if (auto* control = dynamic_cast<CControl*>(view)) {
+        value = control->GetValue();
+        shown = title(control);
+        if (dynamic_cast<CTabControl*>(view)) {
+            kind = "tabs";
+        } else if (auto* popup = dynamic_cast<CPopUpControl*>(view)) {
+            kind = "popup";
+            Str255 item = {0};
+            if (popup->GetSelection() > 0) popup->GetPopupItem(popup->GetSelection(), item);
+            shown.assign(reinterpret_cast<const char*>(item + 1), item[0]);
+        } else if (dynamic_cast<CCheckBox*>(view)) {
+            kind = "checkbox";
+        } else if (dynamic_cast<CRadioControl*>(view)) {
+            kind = "radio";
+        } else if (auto* button = dynamic_cast<CButton*>(view)) {
+            kind = button->IsDefault() ? "default" : "button";
+        }
+    } else if (auto* bevel = dynamic_cast<CBevelButton*>(view)) {
+        kind = "bevel";
+        Str255 t;
+        bevel->GetTitle(t);
+        shown.assign(reinterpret_cast<const char*>(t + 1), t[0]);
+    } else if (auto* text = dynamic_cast<CAbstractText*>(view)) {
+        kind = text->IsEditable() ? "edittext" : "statictext";
+        shown = text->GetInspectedText();
+        value = SInt32(shown.size());
+    } else if (auto* label = dynamic_cast<CStaticText*>(view)) {
+        kind = "statictext";
+        if (Handle h = label->GetTextHandle()) shown.assign(*h, size_t(XGetHandleSize(h)));
+        value = SInt32(shown.size());
+    } else if (dynamic_cast<CGenericDlogBorder*>(view)) {
+        kind = "group";
+    }
+    char head[96];
+    snprintf(head, sizeof head, "item %u %d %s %d %d ", unsigned(windowNumber), int(view->GetID()), kind,
+             view->IsActive() ? 1 : 0, int(value));
+    return head + InspectedText(shown) + "\n";
 }
 
 std::string UInspectorViews::ClassName(CView* view) {

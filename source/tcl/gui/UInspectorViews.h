@@ -9,6 +9,17 @@
 // the text as the pane lets it be inspected (a password field its mask),
 // in UTF-8, with CR written \r, LF \n and a backslash \\, so that the
 // line stays one line.
+//
+// In a dialog (CDialog), after the lines of a view that is one of its items
+// (a view id from 1 to 32767, the item number):
+//   item <window number> <item number> <kind> <enabled 0|1> <value> <text>
+// kind: "default" (the push button Return presses), "button", "checkbox",
+// "radio", "popup", "tabs", "bevel", "edittext" (a field that can be
+// typed into), "statictext", "group" (a group border or radio group) or
+// "pane"; enabled: the item is active; value: a control's value (the tab
+// or pop-up item chosen), a field's length in bytes, else 0; text: a
+// control's or bevel button's title, a text's text, written as on the
+// text line. Outside tests find buttons and read fields through them.
 #pragma once
 
 #include <string>
@@ -21,8 +32,11 @@ class UInspectorViews {
 public:
     // Installed as the inspector's view-line source.
     static void AppendLines(std::string* text);
-    // The lines of the views under root (not root itself).
-    static void AppendTree(UInt32 windowNumber, CView* root, std::string* text);
+    // The lines of the views under root (not root itself); with items,
+    // the item lines of the views that are dialog items.
+    static void AppendTree(UInt32 windowNumber, CView* root, std::string* text, Boolean items = FALSE);
+    // The item line of a view of a dialog.
+    static std::string ItemLine(UInt32 windowNumber, CView* view);
     // The dynamic class of the view, as written: "CScrollPane".
     static std::string ClassName(CView* view);
     // The text line's form of Mac Roman text.

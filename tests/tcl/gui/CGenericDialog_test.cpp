@@ -136,6 +136,41 @@ TEST_F(GenericDialogs, ItemsFollowTheirMarkersAndGroups) {
     EXPECT_FALSE(director->FindViewByID(6)->IsVisible());
 }
 
+// The inspector's item lines: each item's number, kind (the default
+// button as "default"), whether it is enabled, its value and its text, in
+// the order of the view lines.
+TEST_F(GenericDialogs, TheInspectorListsEachItemWithItsKindValueAndText) {
+    director = Make(2010);
+    CGenericDialog* dialog = director->GetGenericDialog();
+    dialog->SetDefaultCmd(100);
+    director->SetItemNumericText(5, 42);
+    director->SetItemCheckbox(7, TRUE);
+    director->SetItemEnable(7, FALSE);
+    dialog->Select();  // only what shows is listed
+    std::string lines;
+    UInspectorViews::AppendTree(7, dialog, &lines, TRUE);
+    std::vector<std::string> items;
+    for (size_t at = 0; (at = lines.find("item ", at)) != std::string::npos;) {
+        const size_t end = lines.find('\n', at);
+        items.push_back(lines.substr(at, end - at));
+        at = end;
+    }
+    EXPECT_EQ(items, (std::vector<std::string>{
+                         "item 7 3 group 1 0 ",
+                         "item 7 5 edittext 1 2 42",
+                         "item 7 6 statictext 1 8 Interval",
+                         "item 7 7 checkbox 0 1 Log every poll",
+                         "item 7 1 default 1 0 OK",
+                         "item 7 2 button 1 0 Cancel",
+                         "item 7 4 statictext 1 7 Polling",
+                     }))
+        << lines;
+    // Windows that are not dialogs list no items.
+    std::string plain;
+    UInspectorViews::AppendTree(7, dialog, &plain);
+    EXPECT_EQ(plain.find("item "), std::string::npos);
+}
+
 // An accessor asked for the wrong kind of item, or for an item that is not
 // there, fails with its assertion.
 TEST_F(GenericDialogs, AnAccessorOfTheWrongKindFailsItsAssertion) {

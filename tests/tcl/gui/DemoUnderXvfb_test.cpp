@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -473,6 +474,71 @@ TEST(DemoUnderXvfb, TheTextWindowTypesUndoesKeepsAnInvalidFieldAndCopiesWithLine
     kill(demo, SIGKILL);
     int status = 0;
     EXPECT_TRUE(qttest::WaitForExit(demo, &status));
+}
+
+// A generic dialog driven as a user would, read through the inspector's
+// item lines: a press on OK dragged off before the release leaves the
+// dialog up with its items listed; Tab, Tab and "42" fill the interval
+// field, whose item line shows 42 before Return ends the dialog with OK.
+TEST(DemoUnderXvfb, AGenericDialogKeepsADraggedOffPressAndEndsWithOKOnReturn) {
+    TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool");
+    qttest::XvfbServer server;
+    ASSERT_FALSE(server.Display().empty());
+    tqtest::TempDir dir;
+    const std::string inspector = dir.File("inspector");
+    const std::string ended = dir.File("ended");
+    pid_t demo = server.Launch(TQ_DEMO_PROGRAM, {{"TQ_INSPECT_FILE", inspector}, {"TQ_DEMO_DIALOG", ended}});
+    ASSERT_GT(demo, 0);
+    const std::string id = server.FindWindow("Poll Settings");
+    ASSERT_FALSE(id.empty());
+    auto itemIs = [](SInt32 number, const std::function<bool(const qttest::InspectorItem&)>& holds) {
+        return [number, holds](const qttest::InspectorState& s) {
+            const qttest::InspectorWindow* w = s.FindWindow("Poll Settings");
+            const qttest::InspectorItem* item = w ? s.FindItem(w->number, number) : nullptr;
+            return item && holds(*item);
+        };
+    };
+    qttest::InspectorState state = qttest::WaitInspector(
+        inspector, itemIs(1, [](const qttest::InspectorItem& i) { return i.kind == "default" && i.text == "OK"; }));
+    const qttest::InspectorWindow* window = state.FindWindow("Poll Settings");
+    ASSERT_NE(window, nullptr) << tqtest::ReadFileBytes(inspector);
+    const qttest::InspectorView* ok = nullptr;
+    for (const qttest::InspectorView& v : state.views)
+        if (v.window == window->number && v.id == 1) ok = &v;
+    ASSERT_NE(ok, nullptr) << tqtest::ReadFileBytes(inspector);
+    const int okH = window->bounds.left + (ok->frame.left + ok->frame.right) / 2;
+    const int okV = window->bounds.top + (ok->frame.top + ok->frame.bottom) / 2;
+
+    // Pressed on OK, dragged off and released: nothing ends.
+    server.Run({"xdotool", "mousemove", "--sync", std::to_string(okH), std::to_string(okV), "mousedown", "1",
+                "mousemove", "--sync", std::to_string(okH), std::to_string(okV - 60), "mouseup", "1"});
+    state = qttest::WaitNextTurn(inspector, qttest::WaitNextTurn(inspector, state));
+    EXPECT_EQ(tqtest::ReadFileBytes(ended), "");
+    EXPECT_TRUE(itemIs(1, [](const qttest::InspectorItem& i) { return i.kind == "default"; })(state))
+        << tqtest::ReadFileBytes(inspector);
+    EXPECT_TRUE(itemIs(5, [](const qttest::InspectorItem& i) { return i.kind == "edittext"; })(state));
+
+    // The interval field has the keyboard; Tab wraps back to it.
+    server.Run({"xdotool", "windowfocus", "--sync", id});
+    ASSERT_TRUE(server.Key("Tab"));
+    ASSERT_TRUE(server.Key("Tab"));
+    server.Run({"xdotool", "type", "--delay", "50", "42"});
+    state = qttest::WaitInspector(inspector, itemIs(5, [](const qttest::InspectorItem& i) { return i.text == "42"; }));
+    EXPECT_TRUE(itemIs(5, [](const qttest::InspectorItem& i) { return i.text == "42"; })(state))
+        << tqtest::ReadFileBytes(inspector);
+    ASSERT_TRUE(server.Key("Return"));
+    std::string log;
+    for (int attempt = 0; attempt < 300 && log.empty(); ++attempt) {
+        if (attempt) usleep(50000);
+        log = tqtest::ReadFileBytes(ended);
+    }
+    EXPECT_EQ(log, "ended 100 42\n");
+
+    int status = 0;
+    ASSERT_EQ(kill(demo, SIGTERM), 0);
+    ASSERT_EQ(waitpid(demo, &status, 0), demo);
+    EXPECT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

@@ -17,6 +17,11 @@
 // stands for 0 when left empty; Tab moves between pane and field. With
 // TQ_DEMO_ALERT_LOG set, the text of each alert (UTF-8) is added to that
 // file as a line before the alert shows.
+//
+// With TQ_DEMO_DIALOG set (a file's path), New runs the generic dialog
+// "Poll Settings" (dialog 2010 of the tests' dialog resources) modally
+// instead, with OK as its default button; when it ends, "ended <command>
+// <interval>" is added to that file as a line.
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -30,6 +35,7 @@
 #include "CEditText.h"
 #include "CGenericApp.h"
 #include "CGenericDoc.h"
+#include "CGenericDLOGDirector.h"
 #include "CIntegerText.h"
 #include "CPane.h"
 #include "CStaticText.h"
@@ -167,6 +173,21 @@ private:
     CIntegerText* itsField = nullptr;
 };
 
+// Runs the poll settings dialog to its end and logs how it ended.
+void RunDemoDialog(const char* log) {
+    auto* director = New<CGenericDLOGDirector>(&CGenericDLOGDirector::IDLOGDirector, SInt16(2010),
+                                               static_cast<CDirectorOwner*>(gApplication));
+    try {
+        const SInt32 ended = director->DoModalDialog(100);
+        const SInt32 interval = ended == 100 ? director->GetItemNumericText(5) : 0;
+        std::ofstream(log, std::ios::app) << "ended " << ended << " " << interval << "\n";
+    } catch (...) {
+        CObject::ForgetCObject(&director);
+        throw;
+    }
+    CObject::ForgetCObject(&director);
+}
+
 // Adds each alert's text to the log, then shows it as the GUI does.
 void LogAndShowAlert(SInt16, const unsigned char* const texts[4]) {
     Str255 message;
@@ -217,7 +238,9 @@ public:
     }
     // Open application: the one window.
     void DoCommand(SInt32 command) override {
-        if (command == cmdNew && getenv("TQ_DEMO_TEXT")) {
+        if (command == cmdNew && getenv("TQ_DEMO_DIALOG")) {
+            RunDemoDialog(getenv("TQ_DEMO_DIALOG"));
+        } else if (command == cmdNew && getenv("TQ_DEMO_TEXT")) {
             New<CTextDemoDirector>(&CTextDemoDirector::ITextDemoDirector, static_cast<CDirectorOwner*>(this));
         } else if (command == cmdNew) {
             New<CDemoDirector>(&CDemoDirector::IDemoDirector, static_cast<CDirectorOwner*>(this));

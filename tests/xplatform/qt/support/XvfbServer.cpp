@@ -258,6 +258,12 @@ Boolean ReadRect(std::istringstream& line, Rect* r) {
 
 }  // namespace
 
+const InspectorItem* InspectorState::FindItem(UInt32 window, SInt32 number) const {
+    for (const InspectorItem& item : items)
+        if (item.window == window && item.number == number) return &item;
+    return nullptr;
+}
+
 InspectorState ReadInspector(const std::string& path) {
     InspectorState state;
     std::string text = tqtest::ReadFileBytes(path);
@@ -283,6 +289,14 @@ InspectorState ReadInspector(const std::string& path) {
         } else if (word == "view") {
             InspectorView v;
             if (line >> v.window >> v.id >> v.className && ReadRect(line, &v.frame)) state.views.push_back(v);
+        } else if (word == "item") {
+            InspectorItem item;
+            int enabled = 0;
+            if (line >> item.window >> item.number >> item.kind >> enabled >> item.value) {
+                item.enabled = enabled != 0;
+                item.text = Rest(line);
+                state.items.push_back(item);
+            }
         } else if (word == "menu") {
             InspectorMenu m;
             std::string open;

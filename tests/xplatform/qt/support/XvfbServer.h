@@ -95,6 +95,15 @@ struct InspectorView {
     std::string className;
     Rect frame = {0, 0, 0, 0};
 };
+// A dialog's item: "item <window> <number> <kind> <enabled> <value> <text>".
+struct InspectorItem {
+    UInt32 window = 0;
+    SInt32 number = 0;
+    std::string kind;
+    Boolean enabled = FALSE;
+    SInt32 value = 0;
+    std::string text;  // as the line writes it
+};
 struct InspectorMenu {
     SInt16 id = 0;
     Boolean open = FALSE;
@@ -110,9 +119,12 @@ struct InspectorState {
     std::vector<InspectorWindow> windows;
     std::vector<InspectorView> views;
     std::vector<InspectorMenu> menus;
+    std::vector<InspectorItem> items;
 
     const InspectorWindow* FindWindow(const std::string& title) const;
     const InspectorMenu* FindMenu(const std::string& title) const;
+    // The item of that number in the window of that number; NULL if none.
+    const InspectorItem* FindItem(UInt32 window, SInt32 number) const;
 };
 
 // Reads the file as it is now (read is FALSE when there is none yet).
