@@ -21,6 +21,7 @@
 #include "CPanorama.h"
 #include "CStaticText.h"
 #include "CTabControl.h"
+#include "CTask.h"
 #include "TestSupport.h"
 #include "UInspectorViews.h"
 #include "UStandardAlert.h"
@@ -225,6 +226,95 @@ TEST_F(GenericDialogs, ANamedPaneComesFromItsRegisteredMaker) {
     CDLOGDialog::RegisterNamedItem("NumericBox", nullptr);
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(UInspectorViews::ClassName(made), "CStaticText");
+}
+
+// A page whose field holds a wrong number stays when another page is
+// asked for: the field keeps the keyboard and its alert says why, and the
+// page's items are the same panes as before.
+TEST_F(GenericDialogs, APageWithAnInvalidFieldStaysWhenAnotherIsAskedFor) {
+    director = Make(2011);
+    director->GetWindow()->Select();
+    auto* page = static_cast<CGenericDLOGPane*>(director->FindViewByID(3));
+    ASSERT_TRUE(page->SpecifyDITLItems(2013, 10));
+    CPane* port = director->FindViewByID(12);
+    ASSERT_NE(dynamic_cast<CIntegerText*>(port), nullptr);
+    director->SelectTextField(12);
+    ASSERT_EQ(gGopher, port);
+    director->SetItemText(12, SInt32(70000));  // above 65535
+    std::vector<std::string> alerts;
+    static std::vector<std::string>* recorded = nullptr;
+    recorded = &alerts;
+    UStandardAlert::SetRecorder([](SInt16, const unsigned char* const texts[4]) {
+        recorded->push_back(tqtest::P(texts[0]));
+    });
+    EXPECT_FALSE(page->SpecifyDITLItems(2012, 10));
+    EXPECT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(page->GetDITLid(), 2013);
+    EXPECT_EQ(director->FindViewByID(12), port);
+    EXPECT_EQ(gGopher, port);
+    // Put right, the page changes and its first field takes the keyboard.
+    director->SetItemText(12, SInt32(161));
+    EXPECT_TRUE(page->SpecifyDITLItems(2012, 10));
+    EXPECT_EQ(page->GetDITLid(), 2012);
+    EXPECT_EQ(UInspectorViews::ClassName(director->FindViewByID(12)), "CDialogText");
+    EXPECT_EQ(guitest::ModalScenario::GopherID(), 12);
+}
+
+namespace {
+
+// An edit that counts what is done to it.
+struct GenericTaskCounts {
+    int undos = 0;
+    int disposals = 0;
+};
+class GenericCountingTask : public CTask {
+public:
+    void IGenericCountingTask(GenericTaskCounts* counts) {
+        ITask(1);
+        itsCounts = counts;
+    }
+    void Undo() override {
+        ++itsCounts->undos;
+        CTask::Undo();
+    }
+    void Dispose() override {
+        ++itsCounts->disposals;
+        CTask::Dispose();
+    }
+
+protected:
+    ~GenericCountingTask() override = default;
+    GenericTaskCounts* itsCounts = nullptr;
+};
+
+std::string GenericUndoText() {
+    Str255 text;
+    gBartender->GetCmdText(CGenericDLOGDirector::cmdUndo, text);
+    return tqtest::P(text);
+}
+
+}  // namespace
+
+// A dialog the application owns keeps its last edit: Undo undoes and
+// redoes it, naming it in the Undo item; a new edit replaces it and the
+// director's end disposes the last.
+TEST_F(GenericDialogs, ADialogOfTheApplicationUndoesAndRedoesItsLastEdit) {
+    director = Make(2010);
+    director->GetWindow()->Select();
+    ASSERT_TRUE(director->IsActive());
+    GenericTaskCounts first, second;
+    director->Notify(New<GenericCountingTask>(&GenericCountingTask::IGenericCountingTask, &first));
+    director->DoCommand(CGenericDLOGDirector::cmdUndo);
+    EXPECT_EQ(first.undos, 1);
+    EXPECT_EQ(GenericUndoText(), "Redo Typing");
+    director->DoCommand(CGenericDLOGDirector::cmdUndo);
+    EXPECT_EQ(first.undos, 2);
+    EXPECT_EQ(GenericUndoText(), "Undo Typing");
+    director->NotifyClean(New<GenericCountingTask>(&GenericCountingTask::IGenericCountingTask, &second));
+    EXPECT_EQ(first.disposals, 1);
+    CObject::ForgetCObject(&director);
+    EXPECT_EQ(second.disposals, 1);
+    EXPECT_EQ(second.undos, 0);
 }
 
 namespace {
