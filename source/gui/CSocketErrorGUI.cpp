@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "CApplication.h"
+#include "CAuthRequiredDialog.h"
 #include "CFloatingAlertWindow.h"
 #include "CNetworkServices.h"
 #include "UPrintf.h"
@@ -72,7 +73,7 @@ void CSocketErrorGUI::ReportError(CSocketEnvelope* sock, SInt32 code, SocketErro
     const UInt16 port = sock->GetPortSocket();
     if (IsSNMPTrapSocket(sock)) {
         Str255 markup;
-        if (!TrapSocketMessage(port, code, kind, FALSE, markup)) return;
+        if (!TrapSocketMessage(port, code, kind, CAuthRequiredDialog::IsAuthRequiredVisible(), markup)) return;
         New<CFloatingAlertWindow>([&](CFloatingAlertWindow* w) { w->IFloatingAlertWindow(gApplication, markup); });
         return;
     }
