@@ -29,6 +29,7 @@
 CNodeAddr* gUtilAddress = nullptr;
 
 UTQGlobals::Subsystem UTQGlobals::cSubsystems[kSubsystemCount];
+UTQGlobals::SocketErrorMaker UTQGlobals::cSocketErrorMaker = nullptr;
 
 namespace {
 
@@ -82,7 +83,7 @@ void UTQGlobals::InitGlobals() {
     LogStartupMessage();
     // 6: the network layer and the SNMP packet.
     CNetworkSoftware::InitNetworking();
-    CNetworkServices::Initialize();
+    CNetworkServices::Initialize(cSocketErrorMaker ? cSocketErrorMaker() : nullptr);
     CNetworkServicesTCP::Initialize();
     UMIB::Initialize();
     // 7-10.

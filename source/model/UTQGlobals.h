@@ -33,6 +33,7 @@
 #include "XTypes.h"
 
 class CNodeAddr;
+class CSocketError;
 class XWaitSet;
 
 class UTQGlobals {
@@ -77,6 +78,12 @@ public:
 
     // Replaces the subsystem's steps (an empty record removes them).
     static void InstallSubsystem(SubsystemKind kind, const Subsystem& steps);
+    // Makes the reporter of shared sockets that cannot be opened (the GUI
+    // application's, which tells the user); InitGlobals hands what it
+    // makes to the network services, which own it. NULL (the daemon): no
+    // reporter.
+    typedef CSocketError* (*SocketErrorMaker)();
+    static void SetSocketErrorMaker(SocketErrorMaker maker) { cSocketErrorMaker = maker; }
 
     static void InitGlobals();
     static void PollGlobals();
@@ -98,6 +105,7 @@ public:
 
 private:
     static Subsystem cSubsystems[kSubsystemCount];
+    static SocketErrorMaker cSocketErrorMaker;
 };
 
 // Scratch space for server code, made without initialiser.

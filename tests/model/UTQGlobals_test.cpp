@@ -7,6 +7,7 @@
 //
 // and the event-line dispatcher logs each line with "L" when the event log
 // list exists.
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "UTQGlobals.h"
 #include "UString.h"
 #include "support/FakeTCPProbeServer.h"
+#include "support/SocketTestSupport.h"
 
 namespace {
 
@@ -297,6 +299,31 @@ TEST_F(ServerCore, AFailedStartKeepsWhatItMadeAndShutDownCleansIt) {
     UTQGlobals::InitGlobals();
     UTQGlobals::DestroyGlobals();
     for (CObject* fake : gFake) EXPECT_EQ(fake, nullptr);
+}
+
+// The reporter the program installs hears of a listener that cannot open
+// its port; without one nothing is told.
+TEST_F(ServerCore, TheInstalledReporterHearsOfSocketsThatCannotBeOpened) {
+    std::vector<tqtest::Report>& reports = tqtest::RecordingReporter::Reports();
+    tqtest::PlainUDP holder;
+    tqtest::DatagramLog* listener = New<tqtest::DatagramLog>(&tqtest::DatagramLog::IDatagramLog);
+    for (bool installed : {true, false}) {
+        reports.clear();
+        UTQGlobals::SocketErrorMaker maker = []() -> CSocketError* {
+            return New<tqtest::RecordingReporter>(&tqtest::RecordingReporter::IRecordingReporter);
+        };
+        UTQGlobals::SetSocketErrorMaker(installed ? maker : nullptr);
+        UTQGlobals::InitGlobals();
+        CSocketEnvelope* held = CNetworkServices::DependsOnIP_UDP_Custom(listener, 0, holder.Port(), 6);
+        if (installed)
+            EXPECT_EQ(reports, (std::vector<tqtest::Report>{{held, EADDRINUSE, kSocketErrorUDPOpen}}));
+        else
+            EXPECT_TRUE(reports.empty());
+        CNetworkServices::CancelIP_UDP_Custom(listener, held);
+        UTQGlobals::DestroyGlobals();
+    }
+    UTQGlobals::SetSocketErrorMaker(nullptr);
+    CObject::ForgetCObject(&listener);
 }
 
 TEST_F(ServerCore, PrivilegesReopenOnlyListenersOnPrivilegedPorts) {
