@@ -7,12 +7,14 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "CApplication.h"
 #include "CProgressBar.h"
 #include "CStaticText.h"
 #include "CSwitchboard.h"
 #include "CWindow.h"
+#include "RStartupProgress.h"
 #include "TestSupport.h"
 #include "UProgress.h"
 #include "UStandardAlert.h"
@@ -230,4 +232,59 @@ TEST_F(ProgressDialogs, EscapeDuringALoopOfStepsUnwindsWithCode1AndNoAlert) {
     EXPECT_EQ(menusDuring, 0u);
     EXPECT_NE(menusAfter, 0u) << "the menu bar stayed off";
     EXPECT_EQ(ProgressDialogErrorAlerts(), std::vector<SInt32>{kErrFileNotFound});
+}
+
+namespace {
+
+std::vector<std::string>& StartupProgressCalls() {
+    static std::vector<std::string> calls;
+    return calls;
+}
+bool gStartupProgressVisible = true;
+
+const RStartupProgress kRecordingStartupProgress = {
+    [] { return Boolean(gStartupProgressVisible); },
+    [](SInt32 min, SInt32 max, SInt16 mesg, const unsigned char* str) {
+        StartupProgressCalls().push_back("update " + std::to_string(min) + " " + std::to_string(max) + " " +
+                                         std::to_string(mesg) + " " + (str ? tqtest::P(str) : "-"));
+    },
+    [](SInt32 max) { StartupProgressCalls().push_back("max " + std::to_string(max)); },
+    [](SInt32 delta) { StartupProgressCalls().push_back("delta " + std::to_string(delta)); },
+    [](SInt16 mesg, const unsigned char* str) {
+        StartupProgressCalls().push_back("message " + std::to_string(mesg) + " " + (str ? tqtest::P(str) : "-"));
+    },
+    [] { StartupProgressCalls().push_back("idle"); },
+};
+
+}  // namespace
+
+// While the start-up screen is up, progress goes there and no window
+// opens; status displays still use the window. Once the screen is hidden,
+// progress opens the window again.
+TEST_F(ProgressDialogs, WhileTheStartUpScreenIsUpProgressGoesToIt) {
+    const RStartupProgress* saved = RStartupProgress::Install(&kRecordingStartupProgress);
+    StartupProgressCalls().clear();
+    gStartupProgressVisible = true;
+    UProgress::Start(0, 50, 6, "probes"_p);
+    UProgress::UpdateMax(60);
+    UProgress::UpdateDelta(2);
+    UProgress::UpdateMessage(7, nullptr);
+    UProgress::UpdateIdle();
+    UProgress::End();
+    EXPECT_EQ(CProgressDialog::GetProgress(), nullptr);
+    EXPECT_EQ(StartupProgressCalls(),
+              (std::vector<std::string>{"update 0 50 6 probes", "max 60", "delta 2", "message 7 -", "idle"}));
+    UProgress::StatusStart("Saving"_p);
+    EXPECT_NE(CProgressDialog::GetProgress(), nullptr);
+    CProgressDialog::End();
+
+    gStartupProgressVisible = false;
+    StartupProgressCalls().clear();
+    UProgress::Start(0, 50, 6, "probes"_p);
+    EXPECT_NE(CProgressDialog::GetProgress(), nullptr);
+    UProgress::UpdateDelta(2);
+    UProgress::End();
+    EXPECT_EQ(CProgressDialog::GetProgress(), nullptr);
+    EXPECT_TRUE(StartupProgressCalls().empty());
+    RStartupProgress::Install(saved);
 }
