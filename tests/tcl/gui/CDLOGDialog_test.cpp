@@ -132,3 +132,45 @@ TEST(DLOGDialog, AMissingOrDamagedTemplateIsMinus192) {
         EXPECT_EQ(XCanvasWindow::AllWindows().size(), windowsBefore) << c.name;
     }
 }
+
+// A dialog that scrolls brings the field that takes the keyboard into view:
+// its far edge (and 2 pixels more) becomes the last thing shown; a field
+// in view scrolls nothing, and a dialog that does not scroll never does.
+TEST(DLOGDialog, AScrollingDialogScrollsToTheFieldThatTakesTheKeyboard) {
+    DLOGApp a;
+    auto* director = New<DLOGBuildDirector>(&CDLOGDirector::IDLOGDirector, SInt16(2020),
+                                            static_cast<CDirectorOwner*>(gApplication));
+    auto* dialog = static_cast<CDLOGDialog*>(director->GetWindow());
+    ASSERT_TRUE(dialog->Scrolls());
+    CPanorama* panorama = dialog->GetPanorama();
+    const LongRect content = {0, 0, 300, 200};
+    panorama->SetBounds(&content);
+    dialog->Select();
+    ASSERT_TRUE(director->FindViewByID(1)->BecomeGopher(TRUE));
+    LongPt position;
+    panorama->GetPosition(&position);
+    EXPECT_EQ(position.v, 0) << "the first field is in view";
+    LongRect seen;
+    panorama->GetAperture(&seen);
+    // How far the second field's bottom, grown by 2, lies below what shows
+    // (panorama coordinates).
+    LongRect second;
+    director->FindViewByID(2)->GetFrame(&second);
+    Rect wind;
+    director->FindViewByID(2)->FrameToWindR(&second, &wind);
+    LongPt bottom;
+    panorama->WindToFrame(Point{SInt16(wind.bottom + 2), wind.left}, &bottom);
+    const SInt32 below = bottom.v - seen.bottom;
+    ASSERT_GT(below, 0);
+    dialog->DoTab(TRUE);
+    EXPECT_EQ(gGopher, director->FindViewByID(2));
+    panorama->GetPosition(&position);
+    EXPECT_EQ(position.v, below) << "the field's bottom and 2 more, at the last row shown";
+    EXPECT_EQ(position.h, 0);
+    CObject::ForgetCObject(&director);
+
+    auto* plain = New<DLOGBuildDirector>(&CDLOGDirector::IDLOGDirector, SInt16(2001),
+                                         static_cast<CDirectorOwner*>(gApplication));
+    EXPECT_FALSE(static_cast<CDLOGDialog*>(plain->GetWindow())->Scrolls());
+    CObject::ForgetCObject(&plain);
+}

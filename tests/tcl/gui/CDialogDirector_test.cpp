@@ -13,6 +13,7 @@
 #include "CApplication.h"
 #include "CButton.h"
 #include "CDLOGDialog.h"
+#include "CDialog.h"
 #include "CDesktop.h"
 #include "CIntegerText.h"
 #include "CSwitchboard.h"
@@ -148,6 +149,39 @@ TEST_F(DialogDirectors, EndDialogEndsOnlyWithValidFieldsUnlessCancelled) {
     EXPECT_FALSE(director->Close(FALSE)) << "a modeless dialog with an invalid field stays";
     EXPECT_NE(director->GetWindow(), nullptr);
     CObject::ForgetCObject(&director);
+}
+
+// The keys a dialog takes itself: Return and Enter press the default
+// button (nothing without one), Escape and Ctrl+. the Cancel button; with
+// no field to take the keyboard the window keeps it.
+TEST_F(DialogDirectors, ReturnEnterEscapeAndCtrlPeriodPressTheirButtons) {
+    enum : UInt8 { kReturnCode = 0x24, kEnterCode = 0x4C, kEscapeCode = 0x35, kPeriodCode = 0x2F };
+    struct Case {
+        const char* name;
+        Boolean withDefault;
+        char theChar;
+        UInt8 keyCode;
+        UInt16 modifiers;
+        std::vector<SInt32> sent;
+    } cases[] = {
+        {"Return", TRUE, 13, kReturnCode, 0, {100}},
+        {"Enter", TRUE, 3, kEnterCode, 0, {100}},
+        {"Return without a default button", FALSE, 13, kReturnCode, 0, {}},
+        {"Escape", TRUE, 27, kEscapeCode, 0, {101}},
+        {"Ctrl+.", FALSE, '.', kPeriodCode, cmdKey, {101}},
+        {"a period alone", FALSE, '.', kPeriodCode, 0, {}},
+    };
+    for (const Case& c : cases) {
+        director = MakeSettings();
+        SetNumberText(director, "42");
+        director->GetWindow()->Select();
+        auto* dialog = static_cast<CDialog*>(director->GetWindow());
+        if (c.withDefault) dialog->SetDefaultCmd(100);
+        EventRecord key = {keyDown, UInt32((c.keyCode << 8) | UInt8(c.theChar)), XTickCount(), {0, 0}, c.modifiers};
+        dialog->DoKeyDown(c.theChar, c.keyCode, &key);
+        EXPECT_EQ(director->commands, c.sent) << c.name;
+        CObject::ForgetCObject(&director);
+    }
 }
 
 // A sheet's director goes away after the event through its disposer chore;

@@ -49,7 +49,13 @@ public:
         }
         CGenericDLOGDirector::DoCommand(command);
     }
+    void DoKeyDown(char theChar, UInt8 keyCode, EventRecord* event) override {
+        keys.push_back(theChar);
+        CGenericDLOGDirector::DoKeyDown(theChar, keyCode, event);
+    }
+    CBureaucrat* Gopher() const { return itsGopher; }
     std::vector<SInt32> commands;
+    std::vector<char> keys;
 
 protected:
     ~PollDirector() override = default;
@@ -170,6 +176,23 @@ TEST_F(GenericDialogs, TheInspectorListsEachItemWithItsKindValueAndText) {
     std::string plain;
     UInspectorViews::AppendTree(7, dialog, &plain);
     EXPECT_EQ(plain.find("item "), std::string::npos);
+}
+
+// A dialog begun without a field keeps the keyboard in its window; Return
+// there, with no default button, goes to the director (the plain dialog
+// drops it), and with one presses it.
+TEST_F(GenericDialogs, ReturnWithoutADefaultButtonGoesToTheDirector) {
+    director = Make(2011);
+    director->BeginDialog(0);
+    EXPECT_EQ(director->Gopher(), director->GetWindow()) << "no field: the window keeps the keyboard";
+    EventRecord key = {keyDown, UInt32((0x24 << 8) | 13), 0, {0, 0}, 0};
+    director->GetWindow()->DoKeyDown(13, 0x24, &key);
+    EXPECT_EQ(director->keys, std::vector<char>{13});
+    EXPECT_EQ(director->commands, std::vector<SInt32>{});
+    director->GetGenericDialog()->SetDefaultCmd(100);
+    director->GetWindow()->DoKeyDown(13, 0x24, &key);
+    EXPECT_EQ(director->keys, std::vector<char>{13});
+    EXPECT_EQ(director->commands, std::vector<SInt32>{100});
 }
 
 // An accessor asked for the wrong kind of item, or for an item that is not
