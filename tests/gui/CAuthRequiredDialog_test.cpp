@@ -89,7 +89,7 @@ protected:
 
 }  // namespace
 
-// Shown twice, one window, with its explanation read-only and Authenticate
+// Closed, it can be shown again; shown twice, one window, with its explanation read-only and Authenticate
 // the default. A helper still without its privileges gives alert 7117 with
 // the code and the reason, and the window stays, as it does for any other
 // command; once the helper has them the window goes and 221097 reaches the
@@ -97,6 +97,11 @@ protected:
 // floats no notice of its own.
 TEST_F(AuthRequiredDialogs, AuthenticateAsksTheHelperAgainAndTheWindowStaysUntilItHasItsPrivileges) {
     EXPECT_TRUE(TrapPermissionNoticeShown());
+    // Closed by its window, it is gone and can be asked for again.
+    CAuthRequiredDialog::ShowAuthRequired();
+    ASSERT_TRUE(CAuthRequiredDialog::IsAuthRequiredVisible());
+    EXPECT_TRUE(CAuthRequiredDialog::GetAuthRequired()->Close(FALSE));
+    EXPECT_FALSE(CAuthRequiredDialog::IsAuthRequiredVisible());
     CAuthRequiredDialog::ShowAuthRequired();
     CAuthRequiredDialog* dialog = CAuthRequiredDialog::GetAuthRequired();
     ASSERT_NE(dialog, nullptr);

@@ -87,4 +87,13 @@ TEST(GUIProgressBar, TheBarShowsItsScaledValueAtOnceAndAnEmptyRangeIsABusyBar) {
     bar->Dawdle(&sleep);
     EXPECT_EQ(sleep, 600);
     EXPECT_EQ(bar->GetPhase(), phase + 11);
+    // Switched by hand, the busy bar idles and the determinate one does not.
+    bar->SetIndeterminate(TRUE);
+    bar->Idle();
+    EXPECT_EQ(bar->GetPhase(), phase + 12);
+    bar->SetIndeterminate(FALSE);
+    bar->Idle();
+    EXPECT_EQ(bar->GetPhase(), phase + 12);
+    bar->DeltaCurrentValue(3);
+    EXPECT_EQ(bar->GetValue(), 3);
 }
