@@ -64,7 +64,9 @@ Boolean CDialogDirector::EndDialog(SInt32 cmd, Boolean validate) {
     if (!itsWindow) return TRUE;
     if (validate && !Validate()) return FALSE;
     itsDismissCmd = cmd;
-    if (itsWindow->IsSheet()) SheetDialogCompleted(cmd);
+    // A sheet run modally completes when its loop has returned: disposing
+    // the director after this event would pull it from under the loop.
+    if (itsWindow->IsSheet() && !itsRunningModal) SheetDialogCompleted(cmd);
     return TRUE;
 }
 
@@ -99,6 +101,12 @@ SInt32 CDialogDirector::DoModalDialog(SInt32 defaultCmd) {
     } menuBar(kModalMenuBarState);
     ChooseFirstGopher(0);
     XAssertText(gSwitchboard, "gSwitchboard");
+    struct RunningModal {
+        Boolean* flag;
+        Boolean old;
+        ~RunningModal() { *flag = old; }
+    } running{&itsRunningModal, itsRunningModal};
+    itsRunningModal = TRUE;
     gSwitchboard->ModalEventLoop(&itsDismissCmd);
     return itsDismissCmd;
 }
@@ -113,12 +121,11 @@ void CDialogDirector::BeginDialog(SInt32 defaultCmd) {
     itsDismissCmd = 0;
 }
 
+// There are no sheets here: a sheet runs the modal path as every other
+// window does, and completes (is hidden, then disposed after the event)
+// with its answer.
 void CDialogDirector::BeginSheetDialog(SInt32 defaultCmd) {
     XAssertText(GetDialog(), "( itsWindow) && INSTANCEOF( itsWindow, CDialog)");
-    if (itsWindow->IsSheet()) {
-        BeginDialog(defaultCmd);
-        return;
-    }
     const SInt32 cmd = DoModalDialog(defaultCmd);
     SheetDialogCompleted(cmd);
 }

@@ -7,11 +7,10 @@
 //   answer is that command. The caller then reads the items and disposes
 //   the director. The menu bar's state is put back on every way out,
 //   including the loop unwinding with code 1 when the program quits.
-// - Sheet (BeginSheetDialog): returns at once; ending it hides the window
-//   and disposes the director right after the current event, through a
-//   disposer chore. A window that is not a sheet runs the modal path
-//   instead, and completes as a sheet with its answer, so callers treat
-//   both the same.
+// - Sheet (BeginSheetDialog): there are no window-attached sheets here, so
+//   every window, a sheet's too, runs the modal path and then completes as
+//   a sheet: the window is hidden and the director disposed right after
+//   the current event, through a disposer chore. Callers never dispose it.
 // - Modeless (BeginDialog): closing the window is an OK with validation.
 //
 // Commands: 100 (OK) ends the dialog if every field is valid, 101 (Cancel)
@@ -69,4 +68,6 @@ protected:
 
     SInt32 itsDismissCmd = 0;
     CDisposerChore* itsDisposer = nullptr;
+    // Inside DoModalDialog's loop.
+    Boolean itsRunningModal = FALSE;
 };

@@ -232,6 +232,29 @@ TEST_F(ModalDialogs, ReturnFlashesTheDefaultButtonAndEndsWithOK) {
     EXPECT_GE(director->commandTicks[0] - keyTick, 8u);
 }
 
+// A sheet runs the modal path: it answers like any modal dialog, then is
+// hidden and its director disposed once, after the event, by itself.
+TEST_F(ModalDialogs, ASheetRunsModallyAndDisposesItsDirectorAfterward) {
+    SettingsDirector::disposals = 0;
+    Boolean wasSheet = FALSE;
+    Boolean aliveAfterLoop = FALSE;
+    RunScenario(
+        [&] {
+            director = New<SettingsDirector>(&CDLOGDirector::IDLOGDirector, SInt16(2003),
+                                             static_cast<CDirectorOwner*>(gApplication));
+            SetNumberText(director, "42");
+            wasSheet = director->GetWindow()->IsSheet();
+            director->BeginSheetDialog(100);
+            // Still here until the event ends; the caller disposes nothing.
+            aliveAfterLoop = SettingsDirector::disposals == 0 && !director->IsVisible();
+            director = nullptr;
+        },
+        {{ShownFor(1), [&] { qttest::KeyClick(Canvas(), qttest::kKeyReturn, 0); }}});
+    EXPECT_TRUE(wasSheet);
+    EXPECT_TRUE(aliveAfterLoop);
+    EXPECT_EQ(SettingsDirector::disposals, 1);
+}
+
 // Escape presses the Cancel button: the dialog ends with 101 even with a
 // field that does not validate, and no alert shows.
 TEST_F(ModalDialogs, EscapeEndsWithCancelWhateverTheFieldsHold) {
