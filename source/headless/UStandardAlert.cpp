@@ -20,4 +20,4 @@ void UStandardAlert::SetAlertString2(SInt32) {}
 
 void* UStandardAlert::BeginDialogWindow(SInt16) { return nullptr; }
 void UStandardAlert::EndDialogWindow(void*) {}
-void UStandardAlert::SimulateClick(void*, SInt16) {}
+void UStandardAlert::SimulateClick(void*, SInt16, SInt16) {}

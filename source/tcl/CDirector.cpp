@@ -177,6 +177,27 @@ void CDirector::ProviderChanged(CCollaborator* provider, SInt32 reason, void* in
 void CDirector::ForgetGopher(CBureaucrat* gone) {
     for (CDirector* director : LiveDirectors())
         if (director->itsGopher == gone) director->itsGopher = director;
+    for (SKGopher* keeper : SKGopher::Live())
+        if (keeper->itsPrevious == gone) keeper->itsPrevious = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// The gopher role lent for a scope
+
+std::vector<SKGopher*>& SKGopher::Live() {
+    static std::vector<SKGopher*> keepers;
+    return keepers;
+}
+
+SKGopher::SKGopher(CBureaucrat* holder) : itsHolder(holder), itsPrevious(gGopher) {
+    Live().push_back(this);
+    gGopher = holder;
+}
+
+SKGopher::~SKGopher() {
+    auto& live = Live();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    if (gGopher == itsHolder) gGopher = itsPrevious;
 }
 
 void CDirector::GetName(unsigned char* name) { memcpy(name, itsName, size_t(itsName[0]) + 1); }

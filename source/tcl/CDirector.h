@@ -73,3 +73,23 @@ private:
     Boolean HasNothingToDirect() const { return itsWindow == nullptr && itsDirectors == nullptr; }
     CDirectorOwner* Owner() const { return static_cast<CDirectorOwner*>(itsSupervisor); }
 };
+
+// Hands the gopher role to a bureaucrat for a scope (a modal window that
+// takes every key while it runs) without asking the one that has it to
+// resign, and gives the role back at the end to the one that had it,
+// unless that one went away meanwhile (then nobody has it) or the role
+// moved on from the holder (then it stays where it went).
+class SKGopher {
+public:
+    explicit SKGopher(CBureaucrat* holder);
+    ~SKGopher();
+    SKGopher(const SKGopher&) = delete;
+    SKGopher& operator=(const SKGopher&) = delete;
+
+private:
+    friend class CDirector;
+    static std::vector<SKGopher*>& Live();
+    CBureaucrat* itsHolder;
+    CBureaucrat* itsPrevious;
+};
+

@@ -7,15 +7,29 @@
 // (ConfirmAlert false, ChoicesAlert -1, which matches none of the buttons
 // 1 to 3 that callers test) and nothing is written anywhere; the other
 // alerts and dialog windows do nothing. The GUI's (source/tcl/gui) shows
-// the message, custom and error alerts in a modal box and has no question
-// or dialog window yet. The texts of SetAlertStrings and SetAlertString1
-// stay set until the next call sets them again; the numbered ^0 and ^2
-// setters keep nothing in the daemon and set that one text in the GUI. A recorder installed with SetRecorder (unit tests)
-// sees every MessageAlert with the texts in force, one installed with
-// SetErrorRecorder every ErrorAlert's code; in the GUI a recorder takes
-// the alert's place (nothing is shown).
+// every alert in its built-in alert window (template 10), run in the
+// switchboard's modal loop: MessageAlert, ConfirmAlert and ChoicesAlert
+// read string list alertNumber (item 1 the message, 2 the explanation, 3
+// to 5 the buttons; a list the program does not hold shows the four texts
+// with one OK button), CustomAlert shows the first text, ErrorAlert the
+// code with its '!Err' text through list 5000. The kinds: 0 stop, 1 note,
+// 2 caution, 3 plain. Return and Enter press the default button; Escape,
+// "." and Ctrl+. the cancel button (an alert of one button: that
+// button). With no running loop or no window system nothing can be
+// asked: the answer is the cancel button, else the only button, else 0.
+//
+// The texts of SetAlertStrings and SetAlertString1 stay set until the
+// next call sets them again; the numbered ^0 and ^2 setters keep nothing
+// in the daemon and set that one text in the GUI. A recorder installed
+// with SetRecorder (unit tests) sees every MessageAlert and CustomAlert
+// with the texts in force, one installed with SetErrorRecorder every
+// ErrorAlert's code; in the GUI a recorder takes the alert's place
+// (nothing is shown).
 #pragma once
 
+#include <vector>
+
+#include "XGeometry.h"
 #include "XTypes.h"
 
 class XTextMetrics;
@@ -39,10 +53,14 @@ public:
     static void ErrorAlert(SInt32 code);
     static void SetAlertString0(SInt32 number);
     static void SetAlertString2(SInt32 number);
-    // NULL when no dialog exists.
+    // A plain modal window from the dialog template (its static texts with
+    // ^0 to ^3 replaced), placed, shown and drawn; NULL when the template
+    // does not exist. EndDialogWindow disposes it (NULL: nothing).
     static void* BeginDialogWindow(SInt16 dialogID);
     static void EndDialogWindow(void* dialog);
-    static void SimulateClick(void* dialog, SInt16 item);
+    // Shows a control item of such a window pressed (highlighted with the
+    // part) for 8 ticks.
+    static void SimulateClick(void* dialog, SInt16 item, SInt16 part = 1);
 
     // Returns the recorder it replaces; NULL records nothing.
     static Recorder SetRecorder(Recorder recorder);
@@ -68,8 +86,34 @@ public:
     static void GetAlertText(SInt16 listId, AlertText* text);
     // "^0" to "^3" replaced by the four texts, a pass each in that order
     // over what the pass before left (a "^1" brought in by the first text
-    // is replaced too); cut at 255 bytes.
+    // is replaced too); cut at 255 bytes. The texts in force, or four
+    // given ones.
     static void ConvertParamString(const unsigned char* orig, unsigned char* out);
+    static void ConvertParamString(const unsigned char* orig, unsigned char* out, const unsigned char* const texts[4]);
+
+    // ---- The built-in alert window (the GUI's).
+    // The alert of string list listId (0 or less: the first text with one
+    // OK button) in the alert window; the button pressed, 1 to 3.
+    static SInt16 ResourceAlert(SInt16 kind, SInt16 listId);
+    static SInt16 RunAlertWindow(SInt16 kind, const AlertText& text);
+    // Where its items go for a window width: the icon (kinds 0 to 2, else
+    // empty) at 20,10; the message (font 0 size 12) from 70 (15 for a
+    // plain alert) to width - 10, as high as its wrapped lines; the
+    // explanation (font 3 size 10) 5 below it; buttons 20 high 20 below the
+    // texts, the first from width - 90, the second from width - 182, each
+    // 80 wide, the third under the message, 80 wide, or from 20 and as wide
+    // as its title when that is wider; an absent button's rectangle is
+    // empty. height is the buttons' bottom + 10.
+    struct AlertLayout {
+        Rect icon, message, explanation, buttons[3];
+        SInt16 height;
+    };
+    static void LayoutAlertWindow(SInt16 kind, const AlertText& text, SInt16 width, XTextMetrics* metrics,
+                                  AlertLayout* layout);
+    // A button's width for its title: the title's plus kButtonMargin each
+    // side.
+    enum : SInt16 { kButtonMargin = 10 };
+    static SInt16 CalcButtonWidth(const unsigned char* title, SInt16 font, SInt16 size, XTextMetrics* metrics);
     // Lines of a text broken to fit a width (above 0) in one font's
     // measures: a line that does not fit breaks after the last blank
     // before the first character that reaches the width (the next line
@@ -78,6 +122,14 @@ public:
     // widest line's width (without the blanks it broke at) when asked.
     static SInt16 CountLinesOfTextWrapped(const unsigned char* str, SInt16 width, SInt16* maxLineWidth,
                                           const XTextFontMeasures& measures);
+    // The same lines, each from its first character to the one after its
+    // last (1-based, the blanks it broke at left out), with its width:
+    // what the alert window draws.
+    struct WrappedLine {
+        SInt32 start, end, width;
+    };
+    static void BreakTextWrapped(const unsigned char* str, SInt16 width, const XTextFontMeasures& measures,
+                                 std::vector<WrappedLine>* lines);
     // Those lines' height: lines x (ascent + descent + leading) - leading.
     static SInt16 CalcHeightOfTextWrapped(const unsigned char* str, SInt16 width, SInt16 font, SInt16 size,
                                           XTextMetrics* metrics);

@@ -100,6 +100,9 @@ public:
     // The part at a point (window coordinates); 0 when inactive or hidden.
     virtual SInt16 FindPart(Point where);
     SInt16 TrackControl(Point start, ControlActionProc action);
+    // Shows a part highlighted (0: none, 255 inactive), as pressing it
+    // does; drawn at the next update.
+    void SetHilite(UInt8 hilite);
 
     void Prepare() override;
     void DrawAll(Rect* area) override;
@@ -137,7 +140,6 @@ protected:
     virtual SInt16 IndicatorValue(Point /*start*/, Point /*where*/, SInt16 startValue) { return startValue; }
     // Moves the control record to the pane's interior.
     void PlaceMacControl();
-    void SetHilite(UInt8 hilite);
 
     ControlRef macControl = nullptr;
 };

@@ -77,11 +77,12 @@ void CSwitchboard::MainEventLoop() {
     while (running) Turn(TRUE);
 }
 
-void CSwitchboard::ModalEventLoop(SInt32* done) {
+void CSwitchboard::ModalEventLoop(SInt32* done, const std::function<void()>& eachTurn) {
     *done = 0;
     SKSetFlag allowed(&idleAllowed, 1);
     XAssert(running);
     while (!*done) {
+        if (eachTurn) eachTurn();
         Turn(FALSE);
         if (!running) XThrow(kErrAssertion);
     }

@@ -22,6 +22,8 @@
 // switchboard).
 #pragma once
 
+#include <functional>
+
 #include "CObject.h"
 #include "CView.h"
 #include "XAppleEvents.h"
@@ -41,8 +43,9 @@ public:
     void QuitMainEventLoop() { running = 0; }
     Boolean IsRunning() const { return running != 0; }
     // Runs until *done is nonzero; throws code 1 after a turn in which
-    // the program started quitting.
-    void ModalEventLoop(SInt32* done);
+    // the program started quitting. eachTurn, when given, runs first in
+    // every turn (before the wait for the turn's event).
+    void ModalEventLoop(SInt32* done, const std::function<void()>& eachTurn = {});
 
     void ProcessEvent();
     void DispatchEvent(EventRecord* event);

@@ -18,6 +18,7 @@
 #include "CStaticText.h"
 #include "CTabControl.h"
 #include "CPane.h"
+#include "CStaticText.h"
 #include "CView.h"
 #include "CWindow.h"
 #include "LongRect.h"
@@ -58,6 +59,12 @@ void UInspectorViews::AppendTree(UInt32 windowNumber, CView* root, std::string* 
                      int(end));
             *text += line;
             *text += InspectedText(pane->GetInspectedText());
+            *text += '\n';
+        } else if (auto* label = dynamic_cast<CStaticText*>(view)) {
+            // A label has no selection.
+            snprintf(line, sizeof line, "text %u %d 0 0 ", unsigned(windowNumber), int(view->GetID()));
+            *text += line;
+            *text += InspectedText(std::string(*label->GetTextHandle(), size_t(label->GetLength())));
             *text += '\n';
         }
         if (items && view->GetID() >= 1 && view->GetID() <= 32767) *text += ItemLine(windowNumber, view);

@@ -8,7 +8,8 @@
 //   text <window number> <view id> <selStart> <selEnd> <text>
 // the text as the pane lets it be inspected (a password field its mask),
 // in UTF-8, with CR written \r, LF \n and a backslash \\, so that the
-// line stays one line.
+// line stays one line. A label (CStaticText) has such a line too, with
+// no selection (0 0).
 //
 // In a dialog (CDialog), after the lines of a view that is one of its items
 // (a view id from 1 to 32767, the item number):

@@ -417,6 +417,8 @@ Point XCanvasWindow::MousePosition() {
     return Point{SInt16(p.y()), SInt16(p.x())};
 }
 
+Boolean XCanvasWindow::HasWindowSystem() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+
 Boolean XCanvasWindow::ProgramInBackground() {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return FALSE;
     const QWidgetList shown = QApplication::topLevelWidgets();

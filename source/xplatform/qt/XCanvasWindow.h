@@ -196,6 +196,9 @@ public:
     // its windows is active. A program with no window up (at start) is
     // not behind anyone; nor is one without a window system.
     static Boolean ProgramInBackground();
+    // A GUI application exists, so windows (and the window system's own
+    // dialogs) can be shown at all.
+    static Boolean HasWindowSystem();
 
     // Adds r (NULL: the whole window) or a region to the update region
     // and posts an update event for the window (drawing happens when the

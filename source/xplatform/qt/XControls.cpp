@@ -4,6 +4,7 @@
 #include "XControls.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleFactory>
@@ -159,4 +160,15 @@ void DrawThemeControl(XGraphics* port, const XThemeControlInfo& info) {
                 break;
         }
     });
+}
+
+void DrawThemeAlertIcon(XGraphics* port, const Rect& bounds, SInt16 kind) {
+    if (kind < 0 || kind > 2) return;
+    if (!port || !qobject_cast<QApplication*>(QCoreApplication::instance()) || !ThemeStyle()) return;
+    XQtPort* qtPort = XQtGraphics::PortOf(port);
+    if (!qtPort) return;
+    static const QStyle::StandardPixmap kIcons[3] = {QStyle::SP_MessageBoxCritical, QStyle::SP_MessageBoxInformation,
+                                                     QStyle::SP_MessageBoxWarning};
+    const QIcon icon = ThemeStyle()->standardIcon(kIcons[kind]);
+    qtPort->PaintNative([&](void* p) { icon.paint(static_cast<QPainter*>(p), ThemeRect(bounds)); });
 }

@@ -137,3 +137,7 @@ class XGraphics;
 // Draws the control into the port (a window's or an image's surface).
 // Nothing without a window system.
 void DrawThemeControl(XGraphics* port, const XThemeControlInfo& info);
+// The theme's alert icon of an alert kind (0 stop, 1 note, 2 caution)
+// scaled into the rectangle (local coordinates); nothing for another kind
+// or without a window system.
+void DrawThemeAlertIcon(XGraphics* port, const Rect& bounds, SInt16 kind);

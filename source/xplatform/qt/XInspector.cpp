@@ -56,10 +56,10 @@ void AppendMenuLines(std::string* text) {
 Boolean XInspector::IsOn() { return Path() != nullptr; }
 
 void XInspector::Start(const XInspectorCounters* counters, XInspectorViewLines views) {
-    if (!IsOn() || QCoreApplication::instance() == nullptr) return;
     Inspector& in = The();
     in.counters = counters;
     in.views = views;
+    if (!IsOn() || QCoreApplication::instance() == nullptr) return;
     in.written.clear();
     if (!in.timer) {
         in.timer = std::make_unique<QTimer>();

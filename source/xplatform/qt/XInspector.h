@@ -39,9 +39,10 @@ public:
     enum : int { kIntervalMs = 100 };
 
     static Boolean IsOn();
-    // Starts the timer when the variable is set and Qt's application
-    // exists; the counters must stay until Stop. Starting again replaces
-    // what was given.
+    // Takes the counters and the view lines for Text, and starts the
+    // timer when the variable is set and Qt's application exists; the
+    // counters must stay until Stop. Starting again replaces what was
+    // given.
     static void Start(const XInspectorCounters* counters, XInspectorViewLines views);
     static void Stop();
     // The whole text the file would hold now.

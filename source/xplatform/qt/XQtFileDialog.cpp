@@ -6,7 +6,7 @@
 #include <QImageReader>
 #include <QSortFilterProxyModel>
 
-#include "XQtAlert.h"
+#include "XCanvasWindow.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ private:
 
 Boolean XQtFileDialog::ChooseExisting(Boolean multiple, const Filter& filter, std::vector<std::string>* paths) {
     paths->clear();
-    if (!XQtAlert::CanShow()) return FALSE;
+    if (!XCanvasWindow::HasWindowSystem()) return FALSE;
     QFileDialog dialog;
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -47,7 +47,7 @@ Boolean XQtFileDialog::ChooseExisting(Boolean multiple, const Filter& filter, st
 
 Boolean XQtFileDialog::ChooseNew(const char* defaultName, std::string* path) {
     path->clear();
-    if (!XQtAlert::CanShow()) return FALSE;
+    if (!XCanvasWindow::HasWindowSystem()) return FALSE;
     QFileDialog dialog;
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);

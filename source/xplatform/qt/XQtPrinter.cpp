@@ -7,7 +7,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 
-#include "XQtAlert.h"
+#include "XCanvasWindow.h"
 #include "XQtPort.h"
 
 namespace {
@@ -49,7 +49,7 @@ XQtPrinter::XQtPrinter() : itsSettings(Defaults()) {}
 
 XQtPrinter::~XQtPrinter() { AbortDocument(); }
 
-Boolean XQtPrinter::CanPrint() { return XQtAlert::CanShow(); }
+Boolean XQtPrinter::CanPrint() { return XCanvasWindow::HasWindowSystem(); }
 
 void XQtPrinter::SetPDFOutput(const char* path) { sPDFOutput = path ? path : ""; }
 

@@ -118,7 +118,7 @@ TEST_F(AddressFieldPeer, ATypedNameResolvesThroughTheNameServer) {
 }
 
 TEST_F(AddressFieldPeer, AnUnknownNameGivesTheLookupAlertAndKeepsTheFocus) {
-    qttest::AnswerNextAlert("OK");
+    qttest::AnswerNextAlert(1);
     TypeAndTab("nosuch.fields.test");
     Pump([&] { return !qttest::AnsweredAlertText().empty(); }, 2000);
     Str255 message;

@@ -174,7 +174,7 @@ TEST_F(GUIFields, AnInvalidFieldKeepsTheFocusOnTab) {
     Key(kFieldQtKey0 + 1);  // "11"
     Pump([&] { return Text(number) == "11"; });
     ASSERT_EQ(Text(number), "11");
-    qttest::AnswerNextAlert("OK");
+    qttest::AnswerNextAlert(1);
     Key(kFieldQtTab);
     Pump([&] { return !qttest::AnsweredAlertText().empty(); });
     EXPECT_EQ(qttest::AnsweredAlertText(),

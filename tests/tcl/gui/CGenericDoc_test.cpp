@@ -120,25 +120,28 @@ protected:
 
 TEST_F(GenericDoc, ClosingAChangedDocumentAsksAndDoesWhatTheAnswerSays) {
     struct Case {
-        const char* answer;  // NULL: Escape
+        SInt16 answer;  // 0: Escape
         Boolean failWrite;
         Boolean closes;
         const char* onDisk;
     } cases[] = {
-        {"Save", FALSE, TRUE, "new"},
-        {"Don't Save", FALSE, TRUE, "old"},
-        {"Cancel", FALSE, FALSE, "old"},
-        {nullptr, FALSE, FALSE, "old"},
+        {1, FALSE, TRUE, "new"},       // Save
+        {2, FALSE, TRUE, "old"},       // Don't Save
+        {3, FALSE, FALSE, "old"},      // Cancel
+        {0, FALSE, FALSE, "old"},
         // A save that fails keeps the document, and the file as it was.
-        {"Save", TRUE, FALSE, "old"},
+        {1, TRUE, FALSE, "old"},
     };
     for (const Case& c : cases) {
-        std::string label = std::string(c.answer ? c.answer : "Escape") + (c.failWrite ? ", failing" : "");
+        std::string label = (c.answer ? "button " + std::to_string(c.answer) : "Escape") + (c.failWrite ? ", failing" : "");
         BytesDoc* doc = Open("report.txt", "old");
         ASSERT_EQ(doc->bytes, "old") << label;
         doc->Edit("new");
         doc->failWrite = c.failWrite;
-        qttest::AnswerNextAlert(c.answer);
+        if (c.answer)
+            qttest::AnswerNextAlert(c.answer);
+        else
+            qttest::AnswerNextAlertByKey(qttest::kKeyEscape);
         Boolean closed = FALSE;
         if (c.failWrite)
             EXPECT_THROW(doc->Close(FALSE), XPlatform_Exception) << label;
@@ -432,7 +435,7 @@ TEST_F(GenericDoc, CtrlSSavesThroughTheMenuAndEscapeAtTheCloseQuestionKeepsTheDo
                 if (doc->GetChanged()) break;
                 EXPECT_EQ(tqtest::ReadFileBytes(folder.File("keys.txt")), "after Ctrl+S");
                 doc->Edit("unsaved");
-                qttest::AnswerNextAlert(nullptr);
+                qttest::AnswerNextAlertByKey(qttest::kKeyEscape);
                 qttest::ClickCloseBox(canvas);
                 step = 2;
                 break;
@@ -440,7 +443,7 @@ TEST_F(GenericDoc, CtrlSSavesThroughTheMenuAndEscapeAtTheCloseQuestionKeepsTheDo
                 closeQuestion = qttest::AnsweredAlertText();
                 if (closeQuestion.empty()) break;
                 openAfterEscape = app->GetNumDocuments() == 1 && doc->GetChanged();
-                qttest::AnswerNextAlert("Don't Save");
+                qttest::AnswerNextAlert(2);  // Don't Save
                 step = 3;
                 gApplication->RequestQuit();
                 quitQuestion = qttest::AnsweredAlertText();

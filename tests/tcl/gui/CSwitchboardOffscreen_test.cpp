@@ -9,6 +9,7 @@
 #include "CApplication.h"
 #include "CChore.h"
 #include "CDesktop.h"
+#include "CWindow.h"
 #include "CGenericApp.h"
 #include "TestSupport.h"
 #include "UCarbon.h"
@@ -23,7 +24,16 @@ namespace {
 class ClickDesktop : public CDesktop {
 public:
     std::function<void()> onClick;
-    void DispatchClick(EventRecord*) override { onClick(); }
+    // A click on the test's own canvas runs onClick; the framework's
+    // windows (an alert's) take theirs.
+    void DispatchClick(EventRecord* event) override {
+        XCanvasWindow* canvas = nullptr;
+        XCanvasWindow::FindWindowPart(*event, &canvas);
+        if (canvas && canvas->GetKind() == CWindow::kFrameworkWindowKind)
+            CDesktop::DispatchClick(event);
+        else
+            onClick();
+    }
     void DispatchCursor(Point where, RgnHandle mouseRgn) override {
         lastCursor = where;
         CDesktop::DispatchCursor(where, mouseRgn);
@@ -98,7 +108,7 @@ TEST_F(OffscreenLoop, IdleGoesOnInsideAModalLoopEnteredFromAClick) {
     EXPECT_GT(gSwitchboard->GetCounters().idleHeldOff, 0u);
 }
 
-// An alert runs Qt's loop, not ours: polling goes on while it waits, and
+// An alert runs in the modal loop: polling goes on while it waits, and
 // never re-enters itself.
 TEST_F(OffscreenLoop, IdleGoesOnWhileAnAlertFromAClickCommandWaits) {
     SInt32 depth = 0;
@@ -107,13 +117,13 @@ TEST_F(OffscreenLoop, IdleGoesOnWhileAnAlertFromAClickCommandWaits) {
     Boolean inAlert = FALSE;
     whenIdle = [&] {
         if (++depth > 1) ++reentered;
-        if (inAlert && ++idleInAlert == 5) qttest::AnswerShownAlert("OK");
+        if (inAlert && ++idleInAlert == 5) qttest::AnswerShownAlert(1);
         --depth;
     };
     Desktop()->onClick = [&] {
         // Answered from the fifth idle turn; the time only bounds a
         // failing wait.
-        qttest::AnswerNextAlert("OK", 5000);
+        qttest::AnswerNextAlert(1, 5000);
         UStandardAlert::SetAlertStrings("Device down"_p);
         inAlert = TRUE;
         UStandardAlert::MessageAlert(0, 1038);

@@ -20,6 +20,13 @@
 
 namespace {
 
+// The alert window is up: its message shows as a label of its own class.
+bool AlertShown(const qttest::InspectorState& s) {
+    for (const qttest::InspectorView& v : s.views)
+        if (v.className == "CPlainDialogText") return true;
+    return false;
+}
+
 TEST(DemoUnderXvfb, TheWindowIsFoundDrawnIdlesAndQuitsOnSigterm) {
     TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool", "import", "compare", "convert");
     qttest::XvfbServer server;
@@ -78,8 +85,8 @@ TEST(DemoUnderXvfb, TheWindowIsFoundDrawnIdlesAndQuitsOnSigterm) {
 // The demo driven as a user would, read through its inspector: a second
 // window cascades from the first, each pane's rectangle shows, the File
 // menu opens from the bar and holds idle while open, an alert raised by a
-// click stays while idle goes on, the window system's resize snaps to the
-// window's step, and Command-Q quits.
+// click stays while idle goes on and Escape answers its cancel button, the
+// window system's resize snaps to the window's step, and Command-Q quits.
 TEST(DemoUnderXvfb, WindowsCascadeMenusOpenAlertsLeaveIdleRunningResizesSnapAndCtrlQQuits) {
     TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool");
     using qttest::InspectorState;
@@ -87,7 +94,8 @@ TEST(DemoUnderXvfb, WindowsCascadeMenusOpenAlertsLeaveIdleRunningResizesSnapAndC
     ASSERT_FALSE(server.Display().empty());
     tqtest::TempDir dir;
     const std::string inspector = dir.File("inspector");
-    pid_t demo = server.Launch(TQ_DEMO_PROGRAM, {{"TQ_INSPECT_FILE", inspector}});
+    const std::string alerts = dir.File("alerts");
+    pid_t demo = server.Launch(TQ_DEMO_PROGRAM, {{"TQ_INSPECT_FILE", inspector}, {"TQ_DEMO_ALERT_LOG", alerts}});
     ASSERT_GT(demo, 0);
     ASSERT_FALSE(server.FindWindow("Topowatcher Demo").empty());
     auto windows = [](size_t n) { return [n](const InspectorState& s) { return s.windows.size() == n; }; };
@@ -167,20 +175,26 @@ TEST(DemoUnderXvfb, WindowsCascadeMenusOpenAlertsLeaveIdleRunningResizesSnapAndC
     EXPECT_FALSE(anyOpen(state)) << tqtest::ReadFileBytes(inspector);
     EXPECT_GT(state.idle, idleWhileOpen);
 
-    // A click in the front window's pane shows an alert. Turns go on with
-    // idle turns until it shows; then they stand (the command waits for an
-    // answer) while idle turns go on.
+    // A click in the front window's pane asks a question in an alert
+    // (Wait the default, Stop Polling the cancel button). Idle goes on
+    // while it is up; Escape answers with the cancel button, and the
+    // alert goes.
     ASSERT_TRUE(server.ClickAt(SInt16(secondBounds.left + 100), SInt16(secondBounds.top + 100)));
-    InspectorState since;
-    state = qttest::WaitInspector(inspector, [&](const InspectorState& s) {
-        if (s.turns != since.turns) since = s;
-        return s.idle >= since.idle + 30;
-    });
-    EXPECT_GE(state.idle, since.idle + 30) << "no alert held the loop while idle went on";
-    // Its default button answers Return; the loop turns again.
-    ASSERT_TRUE(server.Key("Return"));
-    state = qttest::WaitNextTurn(inspector, state);
-    EXPECT_GT(state.turns, since.turns);
+    state = qttest::WaitInspector(inspector, AlertShown);
+    ASSERT_TRUE(AlertShown(state)) << tqtest::ReadFileBytes(inspector);
+    const InspectorState shown = state;
+    state = qttest::WaitInspector(inspector, [&](const InspectorState& s) { return s.idle >= shown.idle + 30; });
+    EXPECT_GE(state.idle, shown.idle + 30) << "idle stood while the alert was up";
+    EXPECT_TRUE(AlertShown(state)) << tqtest::ReadFileBytes(inspector);
+    ASSERT_TRUE(server.Key("Escape"));
+    std::string answered;
+    for (int attempt = 0; attempt < 300 && answered.empty(); ++attempt) {
+        if (attempt) usleep(50000);
+        answered = tqtest::ReadFileBytes(alerts);
+    }
+    EXPECT_EQ(answered, "answer 2\n");
+    state = qttest::WaitInspector(inspector, [&](const InspectorState& s) { return !AlertShown(s); });
+    EXPECT_FALSE(AlertShown(state)) << tqtest::ReadFileBytes(inspector);
 
     // The window system's resize to 134 x 134 ends on the step: the
     // content 130 wide, and below the menu bar at the step nearest to what
@@ -426,16 +440,17 @@ TEST(DemoUnderXvfb, TheTextWindowTypesUndoesKeepsAnInvalidFieldAndCopiesWithLine
     }
     EXPECT_EQ(logged, DemoFieldMessage(4, "1", "10") + "\n");
     EXPECT_EQ(DemoTextOf(inspector, kField).text, "");
-    // The box holds the loop until Return answers it; then the keyboard is
-    // back in the field.
-    const qttest::InspectorState held = qttest::ReadInspector(inspector);
+    // The alert stays until Return answers it; then the keyboard is back
+    // in the field.
     for (int attempt = 0; attempt < 20; ++attempt) {
+        state = qttest::WaitInspector(inspector, AlertShown, 5);
+        if (!AlertShown(state)) break;
         usleep(200000);
         ASSERT_TRUE(server.Key("Return"));
-        state = qttest::WaitInspector(
-            inspector, [&](const qttest::InspectorState& s) { return s.turns > held.turns; }, 2);
-        if (state.turns > held.turns) break;
+        state = qttest::WaitInspector(inspector, [&](const qttest::InspectorState& s) { return !AlertShown(s); }, 2);
+        if (!AlertShown(state)) break;
     }
+    EXPECT_FALSE(AlertShown(state)) << tqtest::ReadFileBytes(inspector);
     // This server has no window manager to give the window the keyboard
     // back from the box: the test does what one would. On a busy machine
     // the box may still hold the keyboard when the digit comes (a turn of

@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "CApplication.h"
 #include "RStandardPutFile.h"
 #include "RStandardSaveChanges.h"
 #include "TestSupport.h"
@@ -118,25 +119,32 @@ TEST(FileChooser, TheSaveDialogSuggestsTheDefaultNameAndAnswersThePlaceChosen) {
 
 TEST(FileChooser, TheSaveChangesQuestionNamesTheDocumentAndMapsEachButton) {
     qttest::Source();
+    CApplication* app = New<CApplication>(&CApplication::IApplication, FourCC("TQsc"));
     struct Case {
-        const char* button;  // NULL types Escape
+        SInt16 button;  // 0 types Escape
         Boolean quitting;
         SInt16 answer;
         const char* text;
     } cases[] = {
-        {"Save", FALSE, RStandardSaveChanges::kSave, "Save changes to the document \xE2\x80\x9CLab\xE2\x80\x9D before closing?"},
-        {"Don't Save", TRUE, RStandardSaveChanges::kDiscard,
+        {1, FALSE, RStandardSaveChanges::kSave, "Save changes to the document \xE2\x80\x9CLab\xE2\x80\x9D before closing?"},
+        {2, TRUE, RStandardSaveChanges::kDiscard,
          "Save changes to the document \xE2\x80\x9CLab\xE2\x80\x9D before quitting?"},
-        {"Cancel", FALSE, RStandardSaveChanges::kCancel, nullptr},
-        {nullptr, TRUE, RStandardSaveChanges::kCancel, nullptr},
+        {3, FALSE, RStandardSaveChanges::kCancel, nullptr},
+        {0, TRUE, RStandardSaveChanges::kCancel, nullptr},
     };
     for (const Case& c : cases) {
-        qttest::AnswerNextAlert(c.button);
-        EXPECT_EQ(RStandardSaveChanges().SaveChanges("Lab"_p, c.quitting), c.answer) << (c.button ? c.button : "Escape");
+        if (c.button)
+            qttest::AnswerNextAlert(c.button);
+        else
+            qttest::AnswerNextAlertByKey(qttest::kKeyEscape);
+        EXPECT_EQ(RStandardSaveChanges().SaveChanges("Lab"_p, c.quitting), c.answer) << c.button;
         if (c.text) {
             EXPECT_EQ(qttest::AnsweredAlertText(), c.text);
         }
     }
+    CObject::ForgetCObject(&app);
+    // Without a running program nothing can be asked: nothing is lost.
+    EXPECT_EQ(RStandardSaveChanges().SaveChanges("Lab"_p, FALSE), RStandardSaveChanges::kCancel);
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
-// The GUI's alerts show a box with the texts in force; a recorder takes
-// the box's place.
+// The GUI's alerts: the alert window of template 10 with the texts in
+// force, answered by keys and clicks; a recorder takes the window's place.
 #include "UStandardAlert.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
+#include "CApplication.h"
 #include "TestSupport.h"
 #include "support/FixedTextMetrics.h"
 #include "support/QtTestInput.h"
@@ -15,27 +18,116 @@ namespace {
 SInt32 sRecordedCode = 0;
 void RecordError(SInt32 code) { sRecordedCode = code; }
 
-TEST(GUIAlert, MessageCustomAndErrorAlertsShowTheirTexts) {
-    qttest::Source();
+// A running program: alerts need its modal loop.
+class GUIAlert : public testing::Test {
+protected:
+    void SetUp() override {
+        qttest::Source();
+        app = New<CApplication>(&CApplication::IApplication, FourCC("TQal"));
+    }
+    void TearDown() override { CObject::ForgetCObject(&app); }
+    CApplication* app = nullptr;
+};
+
+TEST_F(GUIAlert, MessageCustomAndErrorAlertsShowTheirTexts) {
+    // A list the program does not hold shows the texts in force.
     UStandardAlert::SetAlertStrings("Disk"_p, nullptr, "full"_p);
-    qttest::AnswerNextAlert("OK");
+    qttest::AnswerNextAlert(1);
     EXPECT_EQ(UStandardAlert::MessageAlert(0, 1038), 1);
     EXPECT_EQ(qttest::AnsweredAlertText(), "Disk full");
 
     UStandardAlert::SetAlertStrings("Map \xD2x\xD3 is locked."_p);
-    qttest::AnswerNextAlert(nullptr);
+    qttest::AnswerNextAlertByKey(qttest::kKeyEscape);
     UStandardAlert::CustomAlert(2);
     EXPECT_EQ(qttest::AnsweredAlertText(), "Map \xE2\x80\x9Cx\xE2\x80\x9D is locked.");
 
-    qttest::AnswerNextAlert("OK");
+    // No '!Err' text for the code: the general error list says the code.
+    qttest::AnswerNextAlert(1);
     UStandardAlert::ErrorAlert(-43);
     EXPECT_EQ(qttest::AnsweredAlertText(), "An error occurred (error code -43).");
 
-    // With a recorder nothing is shown (a box would wait for ever here).
+    // With a recorder nothing is shown (an alert would wait for ever here).
     UStandardAlert::SetErrorRecorder(RecordError);
     UStandardAlert::ErrorAlert(-108);
     UStandardAlert::SetErrorRecorder(nullptr);
     EXPECT_EQ(sRecordedCode, -108);
+}
+
+// Return and Enter press the default button, Escape and "." the cancel
+// button, a click any button; a one-button alert takes Escape too. The
+// answer is the button's place, whichever is the default.
+TEST_F(GUIAlert, KeysPressTheDefaultAndCancelButtonsAndAClickAnyButton) {
+    UStandardAlert::SetAlertStrings("Net.map"_p, "Your edits"_p);
+    struct Case {
+        SInt16 list;
+        SInt16 item;  // 0: the key
+        SInt32 key;
+        SInt16 answer;
+    } cases[] = {
+        {3001, 0, qttest::kKeyReturn, 1}, {3001, 0, qttest::kKeyEnter, 1}, {3001, 0, qttest::kKeyEscape, 2},
+        {3001, 0, qttest::kKeyPeriod, 2}, {3001, 3, 0, 3},                 {3001, 2, 0, 2},
+        // Default 2 and cancel 3.
+        {3003, 0, qttest::kKeyReturn, 2}, {3003, 0, qttest::kKeyEscape, 3}, {3003, 1, 0, 1},
+        {3005, 0, qttest::kKeyEscape, 1},
+    };
+    for (const Case& c : cases) {
+        if (c.item)
+            qttest::AnswerNextAlert(c.item);
+        else
+            qttest::AnswerNextAlertByKey(c.key);
+        EXPECT_EQ(UStandardAlert::ChoicesAlert(2, c.list), c.answer) << c.list << " item " << c.item << " key " << c.key;
+    }
+    EXPECT_EQ(qttest::AnsweredAlertText(), "Alone");
+    // Only the first button confirms.
+    for (SInt16 item : {1, 2, 3}) {
+        qttest::AnswerNextAlert(item);
+        EXPECT_EQ(UStandardAlert::ConfirmAlert(1, 3001), item == 1) << item;
+    }
+    EXPECT_EQ(qttest::AnsweredAlertText(), "Save changes to Net.map?");
+    EXPECT_FALSE(qttest::IsAlertShown());
+}
+
+// The alert window's items, in the fake font (7 pixels a character).
+TEST(GUIAlertText, TheAlertWindowPlacesItsItemsBelowTheTexts) {
+    FixedTextMetrics metrics;
+    auto make = [](const char* message, const char* explanation, std::vector<const char*> titles) {
+        UStandardAlert::AlertText text;
+        memset(&text, 0, sizeof text);
+        memcpy(text.message, tqtest::MakeP(message).data(), strlen(message) + 1);
+        memcpy(text.explanation, tqtest::MakeP(explanation).data(), strlen(explanation) + 1);
+        for (size_t i = 0; i < titles.size(); ++i) memcpy(text.titles[i], tqtest::MakeP(titles[i]).data(), strlen(titles[i]) + 1);
+        return text;
+    };
+    auto rect = [](const Rect& r) {
+        return std::to_string(r.top) + " " + std::to_string(r.left) + " " + std::to_string(r.bottom) + " " +
+               std::to_string(r.right);
+    };
+    UStandardAlert::AlertLayout layout;
+    // A caution alert: the icon, one line each (16 and 13 high less the
+    // last leading), the buttons from the right and the third under the
+    // message.
+    UStandardAlert::LayoutAlertWindow(2, make("Save changes to Net.map?", "Your edits will be lost.", {"Save", "Cancel", "Other"}),
+                                      420, &metrics, &layout);
+    EXPECT_EQ(rect(layout.icon), "10 20 42 52");
+    EXPECT_EQ(rect(layout.message), "10 70 25 410");
+    EXPECT_EQ(rect(layout.explanation), "30 70 42 410");
+    EXPECT_EQ(rect(layout.buttons[0]), "62 330 82 410");
+    EXPECT_EQ(rect(layout.buttons[1]), "62 238 82 318");
+    EXPECT_EQ(rect(layout.buttons[2]), "62 70 82 150");
+    EXPECT_EQ(layout.height, 92);
+    // A plain alert has no icon and its message starts at 15; without an
+    // explanation the buttons follow the message; a third title wider
+    // than 80 (19 characters and the ends: 153) starts at 20; a message
+    // of 60 characters takes two lines in 393 pixels.
+    UStandardAlert::LayoutAlertWindow(3, make(std::string(60, 'm').c_str(), "", {"OK", "", "A much longer title"}), 420,
+                                      &metrics, &layout);
+    EXPECT_EQ(rect(layout.icon), "0 0 0 0");
+    EXPECT_EQ(rect(layout.message), "10 15 41 410");
+    EXPECT_EQ(rect(layout.explanation), "41 15 41 410");
+    EXPECT_EQ(rect(layout.buttons[0]), "61 330 81 410");
+    EXPECT_EQ(rect(layout.buttons[1]), "0 0 0 0");
+    EXPECT_EQ(rect(layout.buttons[2]), "61 20 81 173");
+    EXPECT_EQ(layout.height, 91);
 }
 
 TEST(GUIAlertText, TheFourTextsReplaceTheirMarkersPassByPass) {

@@ -7,13 +7,13 @@
 #include <sys/stat.h>
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTimer>
 #include <cstdlib>
 
 #include "TestSupport.h"
 #include "XCanvasWindow.h"
 #include "XMenus.h"
-#include "XQtAlert.h"
 #include "support/QtTestInput.h"
 
 namespace {
@@ -78,25 +78,27 @@ TEST_F(InspectorTest, BarMenusShowTheirStateAndEnabledItemsAndTheFileChangesOnly
     EXPECT_NE(tqtest::ReadFileBytes(path).find("idle-held-off 2\n"), std::string::npos);
 }
 
-TEST_F(InspectorTest, TheFileIsWrittenWhileAnAlertRunsItsOwnLoop) {
+TEST_F(InspectorTest, TheFileIsWrittenWhileALoopOfQtsOwnRuns) {
     XCanvasWindow window("Inspected", 120, 80);
     window.Show();
     ASSERT_TRUE(qttest::WaitExposed(&window));
     XInspector::Start(&counters, nullptr);
     counters.idleHeldOff = 77;
     Boolean seen = FALSE;
-    // Looks at the file from inside the alert's loop, and answers once the
-    // change shows; the bound only ends a failing wait.
+    // Looks at the file from inside a loop that is not the program's (a
+    // file dialog's, a menu's), and ends it once the change shows; the
+    // bound only ends a failing wait.
+    QEventLoop loop;
     QTimer look;
     QElapsedTimer since;
     since.start();
     QObject::connect(&look, &QTimer::timeout, [&] {
         std::string now = tqtest::ReadFileBytes(path);
         seen = now.find("idle-held-off 77\n") != std::string::npos && now.find(" Inspected\n") != std::string::npos;
-        if (seen || since.hasExpired(10000)) qttest::AnswerShownAlert("OK");
+        if (seen || since.hasExpired(10000)) loop.quit();
     });
     look.start(5);
-    EXPECT_EQ(XQtAlert::Run(1, "\x04Wait"_p, {"OK"}), 1);
+    loop.exec();
     EXPECT_TRUE(seen) << tqtest::ReadFileBytes(path);
 }
 

@@ -2,8 +2,8 @@
 // a CGenericApp whose director shows a window made from the demo's
 // template ("Topowatcher Demo"), drawn by a pane through the drawing
 // surface (gXGraphics) on the window's port; each new one (File > New)
-// cascades below and right of the one before. A click in a window shows an
-// alert. Edit > Copy puts "Café" on the clipboard. A file named on the
+// cascades below and right of the one before. A click in a window asks a
+// question in an alert (Wait or Stop Polling). Edit > Copy puts "Café" on the clipboard. A file named on the
 // command line opens in a document window titled with the file's name,
 // holding the file's bytes: each character typed into it is added at the
 // end, and Save writes the bytes back. SIGTERM quits it (exit 0). With
@@ -15,14 +15,16 @@
 // ("Topowatcher Text") instead: a text pane holding "Router one" CR
 // "Router two", a label, and a field for a number from 1 to 10 that
 // stands for 0 when left empty; Tab moves between pane and field. With
-// TQ_DEMO_ALERT_LOG set, the text of each alert (UTF-8) is added to that
-// file as a line before the alert shows.
+// TQ_DEMO_ALERT_LOG set, the text of each message alert (UTF-8) is added
+// to that file as a line before the alert shows, and the answer to the
+// question as "answer <button>".
 //
 // With TQ_DEMO_DIALOG set (a file's path), New runs the generic dialog
 // "Poll Settings" (dialog 2010 of the tests' dialog resources) modally
 // instead, with OK as its default button; when it ends, "ended <command>
 // <interval>" is added to that file as a line.
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -47,7 +49,6 @@
 #include "UString.h"
 #include "XCanvasWindow.h"
 #include "XMemory.h"
-#include "XQtAlert.h"
 #include "XQtEventSource.h"
 
 namespace {
@@ -55,6 +56,9 @@ namespace {
 const SInt16 kDemoWindowID = 128;
 // Shows an alert ("The router is down.") until it is answered.
 const SInt32 cmdShowAlert = 3001;
+// The question a click in the demo pane asks: Wait (the default) or Stop
+// Polling (the cancel button).
+const SInt16 kRouterDownAlert = 3100;
 
 // The window's one pane: it draws on the window's surface, which it finds
 // through its window; a click in it is the command that shows an alert.
@@ -196,8 +200,12 @@ void LogAndShowAlert(SInt16, const unsigned char* const texts[4]) {
         char utf8[UString::kMaxUTF8OfPString];
         std::ofstream(log, std::ios::app) << std::string(utf8, size_t(UString::MacRomanToUTF8(message, utf8))) << "\n";
     }
-    SKIdleAllowed idle;
-    XQtAlert::Run(0, message, {});
+    UStandardAlert::AlertText text;
+    memset(&text, 0, sizeof text);
+    UString::CopyPString(message, text.message);
+    UString::CopyPString("OK"_p, text.titles[0]);
+    text.defaultButton = 1;
+    UStandardAlert::RunAlertWindow(0, text);
 }
 
 // A document of the file's bytes.
@@ -250,8 +258,8 @@ public:
             gClipboard->PutData(FourCC("TEXT"), text, TRUE);
             XForgetHandle(&text);
         } else if (command == cmdShowAlert) {
-            UStandardAlert::SetAlertStrings("The router is down."_p);
-            UStandardAlert::CustomAlert(2);
+            const SInt16 answer = UStandardAlert::ChoicesAlert(2, kRouterDownAlert);
+            if (const char* log = getenv("TQ_DEMO_ALERT_LOG")) std::ofstream(log, std::ios::app) << "answer " << answer << "\n";
         } else {
             CGenericApp::DoCommand(command);
         }

@@ -14,9 +14,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPointer>
-#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -28,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include "XCanvasWindow.h"
+#include "XInspector.h"
 #include "XQtEventSource.h"
 #include "support/QtTestModal.h"
 
@@ -190,42 +189,114 @@ RGBColor ShownPixel(XCanvasWindow* window, SInt16 h, SInt16 v) {
 namespace {
 
 std::string sAnsweredText;
+// The kind of the framework's own windows.
+constexpr SInt16 kFrameworkWindow = 1001;
 
-QMessageBox* ShownAlert() {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    return box != nullptr && box->isVisible() ? box : nullptr;
+// The framework's modal window in front, or NULL.
+XCanvasWindow* ShownAlertWindow() {
+    for (XCanvasWindow* w : XCanvasWindow::AllWindows())
+        if (w->IsVisible() && w->GetKind() == kFrameworkWindow &&
+            (w->GetWindowClass() == kModalWindowClass ||
+             w->GetWindowClass() == kMovableModalWindowClass))
+            return w;
+    return nullptr;
 }
 
-void Answer(QMessageBox* box, const std::string& title, bool escape) {
-    sAnsweredText = box->text().toStdString();
-    if (escape) {
-        QTest::keyClick(box, Qt::Key_Escape);
+// Its lines of the inspector's text ("view" and "text" lines), split in
+// words; a text line keeps its text whole as the last word.
+std::vector<std::vector<std::string>> InspectedLines(XCanvasWindow* window, const char* kind) {
+    std::vector<std::vector<std::string>> lines;
+    const std::string text = XInspector::Text();
+    const std::string prefix = std::string(kind) + " " + std::to_string(window->GetNumber()) + " ";
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        if (line.compare(0, prefix.size(), prefix) != 0) continue;
+        std::vector<std::string> words;
+        size_t w = 0;
+        // "text <window> <id> <start> <end> <text>": five words, then the text.
+        const size_t wordsBeforeText = std::string(kind) == "text" ? 5 : 100;
+        while (w < line.size() && words.size() < wordsBeforeText) {
+            size_t space = line.find(' ', w);
+            if (space == std::string::npos) space = line.size();
+            words.push_back(line.substr(w, space - w));
+            w = space + 1;
+        }
+        if (w <= line.size() && words.size() == wordsBeforeText) words.push_back(line.substr(w));
+        lines.push_back(words);
+    }
+    return lines;
+}
+
+// The window's first text item: the alert's message.
+std::string AlertTextOf(XCanvasWindow* window) {
+    for (const auto& words : InspectedLines(window, "text"))
+        if (words.size() == 6) return words[5];
+    return "";
+}
+
+void AnswerAlert(XCanvasWindow* window, SInt16 item, SInt32 key) {
+    sAnsweredText = AlertTextOf(window);
+    if (item <= 0) {
+        KeyClick(window, key, 0);
         return;
     }
-    for (QAbstractButton* button : box->buttons())
-        if (button->text().toStdString() == title) {
-            button->click();
+    for (const auto& words : InspectedLines(window, "view"))
+        if (words.size() == 8 && words[2] == std::to_string(item)) {
+            // The middle of the item's rectangle (top left bottom right).
+            const SInt16 top = SInt16(std::stoi(words[4])), left = SInt16(std::stoi(words[5]));
+            const SInt16 bottom = SInt16(std::stoi(words[6])), right = SInt16(std::stoi(words[7]));
+            Click(window, kLeft, 0, SInt16((left + right) / 2), SInt16((top + bottom) / 2));
             return;
         }
-    ADD_FAILURE() << "no button " << title << " in the alert";
-    box->done(0);
+    ADD_FAILURE() << "no item " << item << " in the alert";
+    KeyClick(window, Qt::Key_Escape, 0);
+}
+
+void AnswerNextAlertWith(SInt16 item, SInt32 key, int afterMs) {
+    sAnsweredText.clear();
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    auto shown = std::make_shared<UInt32>(0);
+    auto since = std::make_shared<QElapsedTimer>();
+    QObject::connect(timer, &QTimer::timeout, [timer, item, key, afterMs, shown, since] {
+        if (*shown == 0) {
+            XCanvasWindow* w = ShownAlertWindow();
+            if (w == nullptr) return;
+            *shown = w->GetNumber();
+            since->start();
+        }
+        XCanvasWindow* w = XCanvasWindow::FromNumber(*shown);
+        if (w == nullptr || !w->IsVisible()) {
+            // Answered by someone else.
+            timer->stop();
+            timer->deleteLater();
+            return;
+        }
+        if (!since->hasExpired(afterMs)) return;
+        timer->stop();
+        timer->deleteLater();
+        AnswerAlert(w, item, key);
+    });
+    timer->start();
 }
 
 }  // namespace
 
-void AnswerNextAlert(const char* buttonTitle, int afterMs) {
-    sAnsweredText.clear();
-    std::string title = buttonTitle ? buttonTitle : "";
-    bool escape = buttonTitle == nullptr;
-    AnswerWhenShown<QMessageBox>(ShownAlert, afterMs, [title, escape](QMessageBox* box) { Answer(box, title, escape); });
-}
+void AnswerNextAlert(SInt16 item, int afterMs) { AnswerNextAlertWith(item, 0, afterMs); }
 
-Boolean AnswerShownAlert(const char* buttonTitle) {
-    QMessageBox* box = ShownAlert();
-    if (box == nullptr) return FALSE;
-    Answer(box, buttonTitle ? buttonTitle : "", buttonTitle == nullptr);
+void AnswerNextAlertByKey(SInt32 qtKey, int afterMs) { AnswerNextAlertWith(0, qtKey, afterMs); }
+
+Boolean AnswerShownAlert(SInt16 item) {
+    XCanvasWindow* w = ShownAlertWindow();
+    if (w == nullptr) return FALSE;
+    AnswerAlert(w, item, Qt::Key_Escape);
     return TRUE;
 }
+
+Boolean IsAlertShown() { return ShownAlertWindow() != nullptr; }
 
 std::string AnsweredAlertText() { return sAnsweredText; }
 

@@ -22,6 +22,8 @@ enum : UInt32 { kCtrl = 0x04000000, kShift = 0x02000000, kAlt = 0x08000000, kMet
 enum : SInt32 { kLeft = 1, kRight = 2 };
 enum : SInt32 {
     kKeyEscape = 0x01000000,
+    kKeyEnter = 0x01000005,
+    kKeyPeriod = 0x2e,
     kKeyReturn = 0x01000004,
     kKeyUp = 0x01000013,
     kKeyDown = 0x01000015,
@@ -78,15 +80,19 @@ Boolean WaitExposed(XCanvasWindow* window);
 // The colour the screen shows at a point of the window's content: what
 // was last flushed there, not what the backing image holds since.
 RGBColor ShownPixel(XCanvasWindow* window, SInt16 h, SInt16 v);
-// Answers the next modal alert box once it shows (or once it has shown
-// for afterMs): presses the button with that title, or types Escape for
-// NULL. The answer is dropped when the box goes before it is given.
-// AnsweredAlertText is the text the box showed (UTF-8), empty until one
-// was answered.
-void AnswerNextAlert(const char* buttonTitle, int afterMs = 0);
-// Answers the alert box showing now, as AnswerNextAlert does; FALSE when
-// none shows.
-Boolean AnswerShownAlert(const char* buttonTitle);
+// Answers the next alert of the framework's (its modal window in front)
+// once it shows, or once it has shown for afterMs: clicks the item of that
+// number (an alert's buttons are items 1 to 3 by place), found through
+// the inspector's view lines; by key: types the key (Qt's code) into it.
+// The answer is dropped when the alert goes before it is given.
+// AnsweredAlertText is the alert's message (its first text item, as the
+// inspector writes it: UTF-8), empty until one was answered.
+void AnswerNextAlert(SInt16 item, int afterMs = 0);
+void AnswerNextAlertByKey(SInt32 qtKey, int afterMs = 0);
+// Answers the alert showing now by its item (0: Escape); FALSE when none
+// shows.
+Boolean AnswerShownAlert(SInt16 item);
+Boolean IsAlertShown();
 std::string AnsweredAlertText();
 
 // Answers the next contextual menu once it shows: chooses the item with
