@@ -83,21 +83,14 @@ void CDLOGDialog::SetTextParams(SInt16 statFont, SInt16 statSize, SInt16 editFon
 void CDLOGDialog::IDLOGDialog(SInt16 dlogId, CDesktop* desktop, CDirector* director) {
     SetTextParams(0, 12, 0, 12);
     itsBorderPenSize = 1;
-    Handle h = UResource::GetDLOGResource(dlogId);
-    if (!h) XThrow(kErrResNotFound);
-    UDialogResource::Dialog dlog;
-    {
-        SKHandleLock lock(h);
-        // A template is outside input: one that does not hold together is
-        // as good as missing.
-        if (!UDialogResource::DecodeDialog(*h, size_t(XGetHandleSize(h)), &dlog)) XThrow(kErrResNotFound);
-    }
+    // A template is outside input: one that does not hold together is as
+    // good as missing.
+    const UDialogResource::Dialog dlog = UDialogItems::ReadDialogTemplate(dlogId);
     INewDialog(&dlog.bounds, FALSE, dlog.procID, dlog.closeBox, SInt32(dlog.refCon), desktop, director);
     const Boolean document = dlog.procID == 0 || dlog.procID == 8;
     MakePanorama(document, document, document);
     Str255 title;
-    title[0] = UInt8(dlog.title.size() > 255 ? 255 : dlog.title.size());
-    memcpy(title + 1, dlog.title.data(), title[0]);
+    UDialogItems::DialogTitle(dlog, title);
     SetTitle(title);
     AddDITLItems(dlog.itemListID, 0);
 }

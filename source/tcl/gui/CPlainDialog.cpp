@@ -1,5 +1,5 @@
-// Plain dialog windows: made from a dialog template through the shared
-// window template 10, their items from the item list, run modally.
+// Plain dialog windows: made from a dialog template as a dialog made from
+// arguments, their items from the item list, run modally.
 #include "CPlainDialog.h"
 
 #include <cstring>
@@ -23,7 +23,6 @@
 #include "UResource.h"
 #include "UStandardAlert.h"
 #include "USystem7.h"
-#include "XByteOrder.h"
 #include "XCanvasWindow.h"
 #include "XControls.h"
 #include "XDateTime.h"
@@ -37,8 +36,6 @@ namespace {
 
 // How long a key's item shows pressed.
 constexpr UInt32 kPlainDialogPressTicks = 8;
-// The shared window template that dialogs fill in memory.
-constexpr SInt16 kPlainDialogWindowTemplate = 10;
 
 // A text item: its text wrapped as the alerts measure it (so the height
 // the alert window gave it holds every line), from its top-left corner.
@@ -115,41 +112,15 @@ void CPlainDialog::IPlainDialogSized(SInt16 dlogID, SInt16 width, SInt16 height)
 }
 
 void CPlainDialog::MakeWindow(SInt16 dlogID, SInt16 width, SInt16 height, SInt16* itemListID) {
-    UDialogResource::Dialog d;
-    {
-        Handle h = UResource::GetDLOGResource(dlogID);
-        if (!h) XThrow(kErrResNotFound);
-        SKHandleLock lock(h);
-        if (!UDialogResource::DecodeDialog(*h, size_t(XGetHandleSize(h)), &d)) XThrow(kErrResNotFound);
-    }
+    UDialogResource::Dialog d = UDialogItems::ReadDialogTemplate(dlogID);
     *itemListID = d.itemListID;
     if (width > 0) d.bounds.right = SInt16(d.bounds.left + width);
     if (height > 0) d.bounds.bottom = SInt16(d.bounds.top + height);
 
-    // The shared window template takes the dialog's fields in its
-    // changeable copy for as long as the window is made, and is put back
-    // on every way out.
-    Handle wind = UResource::GetMutableWindowResource(kPlainDialogWindowTemplate);
-    const std::string saved(*wind, size_t(XGetHandleSize(wind)));
-    const size_t titleLength = std::min<size_t>(d.title.size(), 255);
-    std::vector<unsigned char> bytes(19 + titleLength);
-    PutBE16(&bytes[0], UInt16(d.bounds.top));
-    PutBE16(&bytes[2], UInt16(d.bounds.left));
-    PutBE16(&bytes[4], UInt16(d.bounds.bottom));
-    PutBE16(&bytes[6], UInt16(d.bounds.right));
-    PutBE16(&bytes[8], UInt16(d.procID));
-    PutBE16(&bytes[10], 0);
-    PutBE16(&bytes[12], d.closeBox ? 256 : 0);
-    PutBE32(&bytes[14], d.refCon);
-    bytes[18] = UInt8(titleLength);
-    memcpy(&bytes[19], d.title.data(), titleLength);
-    struct PutBack {
-        Handle h;
-        const std::string& bytes;
-        ~PutBack() { XSetHandleContents(h, bytes.data(), SInt32(bytes.size())); }
-    } putBack{wind, saved};
-    XThrowIfError(XSetHandleContents(wind, bytes.data(), SInt32(bytes.size())));
-    IWindow(kPlainDialogWindowTemplate, FALSE, gDesktop, nullptr);
+    INewDialog(&d.bounds, FALSE, d.procID, d.closeBox, SInt32(d.refCon), gDesktop, nullptr);
+    Str255 title;
+    UDialogItems::DialogTitle(d, title);
+    SetTitle(title);
     SetModal(TRUE);
 }
 
@@ -241,7 +212,7 @@ CPane* CPlainDialog::AddIcon(SInt16 item, const Rect& bounds, SInt16 iconID) {
 
 void CPlainDialog::Dispose() {
     itsCloses = nullptr;
-    CWindow::Dispose();
+    CDialog::Dispose();
 }
 
 // ---------------------------------------------------------------------------
@@ -250,9 +221,8 @@ void CPlainDialog::Dispose() {
 CPane* CPlainDialog::GetItem(SInt16 item) { return item > 0 ? FindViewByID(item) : nullptr; }
 
 void CPlainDialog::SetDefaultItem(SInt16 item) {
-    if (auto* old = dynamic_cast<CButton*>(GetItem(itsDefaultItem))) old->SetDefault(FALSE);
     itsDefaultItem = item;
-    if (auto* button = dynamic_cast<CButton*>(GetItem(item))) button->SetDefault(TRUE);
+    SetDefaultButton(dynamic_cast<CButton*>(GetItem(item)));
 }
 
 void CPlainDialog::SetCancelItem(SInt16 item) { itsCancelItem = item; }

@@ -4,8 +4,9 @@
 // items added one by one (the alert window), and runs modally through the
 // switchboard's modal loop until an item is hit.
 //
-// It is not a generic dialog (CDialog): it has no director, no keyboard
-// targets and no fields. Its items are panes numbered as their items:
+// Unlike the dialogs a director runs, it has no director, no keyboard
+// targets and no fields: only the window of a dialog (CDialog) and its
+// default button's ring. Its items are panes numbered as their items:
 // buttons (CButton), check boxes and radio buttons, texts drawn wrapped at
 // their rectangle (with ^0 to ^3 replaced by the dialog's four texts),
 // alert icons (icon 0 stop, 1 note, 2 caution) and plain panes for every
@@ -25,12 +26,12 @@
 
 #include <functional>
 
-#include "CWindow.h"
+#include "CDialog.h"
 
 class CButton;
 class CPane;
 
-class CPlainDialog : public CWindow {
+class CPlainDialog : public CDialog {
 public:
     // The click command of item n is kItemCommandBase + n.
     enum : SInt32 { kItemCommandBase = 0x7D000000 };

@@ -63,6 +63,20 @@ Boolean UDialogItems::Item::IsOverloaded() const {
            text[1] == '@';
 }
 
+UDialogResource::Dialog UDialogItems::ReadDialogTemplate(SInt16 dlogID) {
+    Handle h = UResource::GetDLOGResource(dlogID);
+    if (!h) XThrow(kErrResNotFound);
+    UDialogResource::Dialog dialog;
+    SKHandleLock lock(h);
+    if (!UDialogResource::DecodeDialog(*h, size_t(XGetHandleSize(h)), &dialog)) XThrow(kErrResNotFound);
+    return dialog;
+}
+
+void UDialogItems::DialogTitle(const UDialogResource::Dialog& dialog, unsigned char* title) {
+    title[0] = UInt8(dialog.title.size() > 255 ? 255 : dialog.title.size());
+    memcpy(title + 1, dialog.title.data(), title[0]);
+}
+
 std::vector<UDialogItems::Item> UDialogItems::ReadItemList(SInt16 ditlID, SInt32 idOffset) {
     Handle h = UResource::GetDITLResource(ditlID);
     if (!h) XThrow(kErrResNotFound);

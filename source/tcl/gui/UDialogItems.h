@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "UDialogResource.h"
 #include "XGeometry.h"
 #include "XTypes.h"
 
@@ -37,6 +38,12 @@ public:
         // A static or edit text beginning with "@": its text names the pane it makes.
         Boolean IsOverloaded() const;
     };
+
+    // The dialog template: -192 when it is missing or does not hold
+    // together (a template is outside input).
+    static UDialogResource::Dialog ReadDialogTemplate(SInt16 dlogID);
+    // Its title as a length-prefixed string, cut at 255.
+    static void DialogTitle(const UDialogResource::Dialog& dialog, unsigned char* title);
 
     // Every item of the item list, in order (count word 0: one item).
     static std::vector<Item> ReadItemList(SInt16 ditlID, SInt32 idOffset);

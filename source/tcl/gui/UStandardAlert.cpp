@@ -16,6 +16,7 @@
 #include "CEditText.h"
 #include "CPlainDialog.h"
 #include "CSwitchboard.h"
+#include "UDialogItems.h"
 #include "UPrintf.h"
 #include "UResource.h"
 #include "XCanvasWindow.h"
@@ -54,16 +55,16 @@ void SetOneAlertText(int index, SInt32 number) {
     UStandardAlert::SetAlertStrings(texts[0], texts[1], texts[2], texts[3]);
 }
 
-// The alert window's width: its template's.
+// The alert window's width: its template's (missing: -108, as for any
+// alert that cannot be made).
 SInt16 AlertWindowWidth() {
-    UDialogResource::Dialog d;
-    Handle h = UResource::GetDLOGResource(kAlertWindowTemplate);
-    if (!h) XThrow(kErrMemFull);
-    XHandleState state = XLockHandle(h);
-    const Boolean read = UDialogResource::DecodeDialog(*h, size_t(XGetHandleSize(h)), &d);
-    XRestoreHandle(h, state);
-    if (!read) XThrow(kErrMemFull);
-    return SInt16(d.bounds.right - d.bounds.left);
+    try {
+        const UDialogResource::Dialog d = UDialogItems::ReadDialogTemplate(kAlertWindowTemplate);
+        return SInt16(d.bounds.right - d.bounds.left);
+    } catch (const XPlatform_Exception& e) {
+        if (e.code == kErrResNotFound) XThrow(kErrMemFull);
+        throw;
+    }
 }
 
 // Without a running loop and a window system nothing can be asked: the
