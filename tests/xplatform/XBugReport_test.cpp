@@ -19,6 +19,7 @@
 #include "XPrefsReader.h"
 #include "TestSupport.h"
 #include "XMemory.h"
+#include "support/BugReportFakes.h"
 #include "support/ChildProcess.h"
 
 namespace {
@@ -26,33 +27,8 @@ namespace {
 using tqtest::MakeP;
 using tqtest::P;
 
-class FakePrefs : public XPrefsReader {
-public:
-    Boolean GetPrefBoolean(SInt16 number) override { return itsBooleans[number]; }
-    void GetPrefString(SInt16 number, unsigned char* text) override {
-        std::vector<unsigned char> p = MakeP(itsStrings[number]);
-        memcpy(text, p.data(), size_t(p[0]) + 1);
-    }
-    std::map<SInt32, Boolean> itsBooleans;
-    std::map<SInt32, std::string> itsStrings;
-};
-
-class FakeMailServer : public XMailSender {
-public:
-    struct Mail {
-        std::string to, subject, body;
-    };
-    Boolean IsMailServerConfigured() override { return itsServer; }
-    Boolean IsSenderConfigured() override { return itsSender; }
-    SInt32 SendMail(const unsigned char* to, const unsigned char* subject, const char* body, SInt32 length) override {
-        itsMail.push_back({P(to), P(subject), std::string(body, size_t(length))});
-        return 0;
-    }
-    void Poll() override { ++itsPolls; }
-    Boolean itsServer = TRUE, itsSender = TRUE;
-    std::vector<Mail> itsMail;
-    int itsPolls = 0;
-};
+using tqtest::FakeMailServer;
+using tqtest::FakePrefs;
 
 // The report facility's world: preferences, a mail server, a home folder
 // with its desktop, and a dialog that answers with a chosen button.

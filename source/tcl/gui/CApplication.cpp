@@ -19,6 +19,7 @@
 #include "RCursor.h"
 #include "RStandardGetFile.h"
 #include "TCLSystem.h"
+#include "UBugReportDialog.h"
 #include "UCarbon.h"
 #include "UResource.h"
 #include "UStandardAlert.h"
@@ -101,12 +102,15 @@ void CApplication::IApplication(OSType creator) {
     SetUpMenus();
     // 10.
     gGopher = this;
+    // Reports of what went wrong inside the program show their dialog.
+    UBugReportDialog::Install();
     gClicks = 0;
     gLastViewHit = nullptr;
     gLastMouseUp.when = 0;
 }
 
 void CApplication::Dispose() {
+    UBugReportDialog::Remove();
     delete itsFileChooser;
     itsFileChooser = nullptr;
     SetUrgentChoreSink(nullptr);

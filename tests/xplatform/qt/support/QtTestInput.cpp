@@ -189,6 +189,7 @@ RGBColor ShownPixel(XCanvasWindow* window, SInt16 h, SInt16 v) {
 namespace {
 
 std::string sAnsweredText;
+std::vector<std::string> sAnsweredTexts;
 // The kind of the framework's own windows.
 constexpr SInt16 kFrameworkWindow = 1001;
 
@@ -230,15 +231,17 @@ std::vector<std::vector<std::string>> InspectedLines(XCanvasWindow* window, cons
     return lines;
 }
 
-// The window's first text item: the alert's message.
-std::string AlertTextOf(XCanvasWindow* window) {
+// The window's text items, in order: the first is an alert's message.
+std::vector<std::string> AlertTextsOf(XCanvasWindow* window) {
+    std::vector<std::string> texts;
     for (const auto& words : InspectedLines(window, "text"))
-        if (words.size() == 6) return words[5];
-    return "";
+        if (words.size() == 6) texts.push_back(words[5]);
+    return texts;
 }
 
 void AnswerAlert(XCanvasWindow* window, SInt16 item, SInt32 key) {
-    sAnsweredText = AlertTextOf(window);
+    sAnsweredTexts = AlertTextsOf(window);
+    sAnsweredText = sAnsweredTexts.empty() ? "" : sAnsweredTexts.front();
     if (item <= 0) {
         KeyClick(window, key, 0);
         return;
@@ -257,6 +260,7 @@ void AnswerAlert(XCanvasWindow* window, SInt16 item, SInt32 key) {
 
 void AnswerNextAlertWith(SInt16 item, SInt32 key, int afterMs) {
     sAnsweredText.clear();
+    sAnsweredTexts.clear();
     auto* timer = new QTimer;
     timer->setInterval(5);
     auto shown = std::make_shared<UInt32>(0);
@@ -299,6 +303,8 @@ Boolean AnswerShownAlert(SInt16 item) {
 Boolean IsAlertShown() { return ShownAlertWindow() != nullptr; }
 
 std::string AnsweredAlertText() { return sAnsweredText; }
+
+std::vector<std::string> AnsweredAlertTexts() { return sAnsweredTexts; }
 
 namespace {
 std::vector<std::string> sMenuItems;

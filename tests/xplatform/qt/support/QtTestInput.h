@@ -86,7 +86,8 @@ RGBColor ShownPixel(XCanvasWindow* window, SInt16 h, SInt16 v);
 // the inspector's view lines; by key: types the key (Qt's code) into it.
 // The answer is dropped when the alert goes before it is given.
 // AnsweredAlertText is the alert's message (its first text item, as the
-// inspector writes it: UTF-8), empty until one was answered.
+// inspector writes it: UTF-8), empty until one was answered. Any modal
+// window of the framework's (a plain dialog) is answered the same way.
 void AnswerNextAlert(SInt16 item, int afterMs = 0);
 void AnswerNextAlertByKey(SInt32 qtKey, int afterMs = 0);
 // Answers the alert showing now by its item (0: Escape); FALSE when none
@@ -94,6 +95,8 @@ void AnswerNextAlertByKey(SInt32 qtKey, int afterMs = 0);
 Boolean AnswerShownAlert(SInt16 item);
 Boolean IsAlertShown();
 std::string AnsweredAlertText();
+// Every text item it showed, in item order.
+std::vector<std::string> AnsweredAlertTexts();
 
 // Answers the next contextual menu once it shows: chooses the item with
 // that text (what shows before any key, UTF-8), or types Escape for NULL.
