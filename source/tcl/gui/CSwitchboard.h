@@ -7,9 +7,9 @@
 // the dispatch of an event (and out of itself): it is 1 while a main or
 // modal loop waits, 0 during each dispatch and each idle turn, and every
 // change is put back on every way out, exceptions included. A modal loop
-// entered from a handler allows idle again for its own length, and so does
-// a box of the window system's that runs a loop of its own (an alert shown
-// by a command: SKIdleAllowed). An idle turn never starts inside another,
+// entered from a handler (an alert's) allows idle again for its own
+// length, and so does a loop of the window system's own that should let
+// polling go on (SKIdleAllowed). An idle turn never starts inside another,
 // whatever loop runs in it. A bar menu being tracked holds idle off as
 // well (HoldOffIdle).
 //
@@ -105,9 +105,8 @@ private:
     static void IdleTimerFired(void* switchboard);
 };
 
-// For the length of a loop that is not the framework's (an alert's
-// QMessageBox) entered from a handler: idle turns run from the timer as
-// in ModalEventLoop. The file and print dialogs hold idle off instead
+// For the length of a loop that is not the framework's, entered from a
+// handler: idle turns run from the timer as in ModalEventLoop. The file and print dialogs hold idle off instead
 // (SKSystemWindow). Does nothing without a switchboard.
 class SKIdleAllowed {
 public:
