@@ -19,6 +19,9 @@
 #include "CGenericDlogBorder.h"
 #include "CIntegerText.h"
 #include "CPanorama.h"
+#include "CScrollPane.h"
+#include "CGenericHelpText.h"
+#include "XMemory.h"
 #include "CStaticText.h"
 #include "CTabControl.h"
 #include "CTask.h"
@@ -193,6 +196,37 @@ TEST_F(GenericDialogs, ReturnWithoutADefaultButtonGoesToTheDirector) {
     director->GetWindow()->DoKeyDown(13, 0x24, &key);
     EXPECT_EQ(director->keys, std::vector<char>{13});
     EXPECT_EQ(director->commands, std::vector<SInt32>{100});
+}
+
+// A help text is made in its item's scroll pane, which gets a border when
+// it has none; the caller's text is read, not taken. A label made a
+// bordered field gets the frame and the alignment asked for.
+TEST_F(GenericDialogs, HelpTextsAndBorderedFieldsAreMadeInTheirItems) {
+    director = Make(2010);
+    CGenericDialog* dialog = director->GetGenericDialog();
+    auto* scroll = New<CScrollPane>([&](CScrollPane* p) {
+        p->IScrollPane(dialog->GetPanorama(), dialog, 200, 60, 10, 10, sizingSticky, sizingSticky);
+    });
+    scroll->SetID(20);
+    Handle text = XNewHandle("Polls every minute.", 19);
+    CGenericHelpText* help = director->MakeHelpText(20, text, FALSE, TRUE);
+    EXPECT_EQ(std::string(*text, size_t(XGetHandleSize(text))), "Polls every minute.");
+    XDisposeHandle(text);
+    EXPECT_EQ(scroll->GetPanorama(), help);
+    EXPECT_EQ(help->GetInspectedText(), "Polls every minute.");
+    EXPECT_FALSE(help->IsEditable());
+    dialog->Select();
+    EXPECT_TRUE(help->CanBeGopher()) << "selectable";
+    EXPECT_TRUE(help->GetWhiteBackgroundOption());
+    EXPECT_TRUE(scroll->GetWhiteBackground());
+    ASSERT_NE(scroll->GetBorder(), nullptr);
+    EXPECT_EQ(scroll->GetBorder()->GetBorderFlags(), 256);
+
+    director->MakeBorderedTextField(4, CStaticText::kAlignRight);
+    auto* title = static_cast<CStaticText*>(director->FindViewByID(4));
+    ASSERT_NE(title->GetBorder(), nullptr);
+    EXPECT_EQ(title->GetBorder()->GetBorderFlags(), 79);
+    EXPECT_EQ(title->GetAlignCmd(), CStaticText::kAlignRight);
 }
 
 // An accessor asked for the wrong kind of item, or for an item that is not
