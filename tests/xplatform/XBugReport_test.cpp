@@ -27,25 +27,13 @@ namespace {
 using tqtest::MakeP;
 using tqtest::P;
 
-using tqtest::FakeMailServer;
-using tqtest::FakePrefs;
-
 // The report facility's world: preferences, a mail server, a home folder
 // with its desktop, and a dialog that answers with a chosen button.
-class XBugReportTest : public testing::Test {
+class XBugReportTest : public testing::Test, public tqtest::BugReportWorld {
 public:
     void SetUp() override {
-        itsSavedHome = getenv("HOME") ? getenv("HOME") : "";
-        setenv("HOME", itsHome.Path().c_str(), 1);
-        itsSavedTool = XStackwalk::cSymbolTool;
-        XStackwalk::cSymbolTool = "/nonexistent/addr2line";  // numeric walks
-        itsSavedAssertions = XPlatform::gAssertionCount;
-        XPlatform::gAssertionCount = 0;
-        gPrefsReader = &itsPrefs;
+        EnterBugReportWorld();
         gMailSender = &itsMail;
-        itsPrefs.itsStrings[XPrefsReader::kPrefBugReportLogFile] = "Bug Reports";
-        itsPrefs.itsStrings[XPrefsReader::kPrefBugReportEmail] = "dev@example.org";
-        itsPrefs.itsBooleans[XPrefsReader::kPrefBugReportEmailAllowed] = TRUE;
         sAnswer = 0;
         sDialogs.clear();
         sBeeps = 0;
@@ -54,14 +42,8 @@ public:
     }
     void TearDown() override {
         XSetBugReportUI(nullptr);
-        gPrefsReader = nullptr;
-        gMailSender = nullptr;
-        XMailSender::cInMailServerSubsystem = FALSE;
-        XPlatform::gAssertionCount = itsSavedAssertions;
-        XStackwalk::cSymbolTool = itsSavedTool;
-        setenv("HOME", itsSavedHome.c_str(), 1);
+        LeaveBugReportWorld();
     }
-    std::string LogPath() const { return itsHome.Path() + "/Desktop/Bug Reports"; }
 
     static SInt16 RunDialog(const unsigned char* text, const XBugReportDialogSetup* setup) {
         sDialogs.push_back({P(text), setup->defaultButton, setup->mailEnabled != 0, P(setup->status)});
@@ -78,13 +60,6 @@ public:
     static inline SInt16 sAnswer = 0;
     static inline std::vector<Shown> sDialogs;
     static inline int sBeeps = 0;
-
-    tqtest::TempDir itsHome;
-    std::string itsSavedHome;
-    const char* itsSavedTool = nullptr;
-    UInt32 itsSavedAssertions = 0;
-    FakePrefs itsPrefs;
-    FakeMailServer itsMail;
 };
 
 // The lines of a logged report after its text: the stack walk.
@@ -226,7 +201,7 @@ TEST_F(XBugReportTest, LogFileThatCannotBeWrittenGivesMinusOne) {
 TEST_F(XBugReportTest, LogAndEmailMailsWhatWasLogged) {
     LogAndEmail("ASSERT#boom#"_p);
     ASSERT_EQ(itsMail.itsMail.size(), 1u);
-    const FakeMailServer::Mail& mail = itsMail.itsMail[0];
+    const tqtest::FakeMailServer::Mail& mail = itsMail.itsMail[0];
     EXPECT_EQ(mail.to, "dev@example.org");
     EXPECT_EQ(mail.subject, "ASSERT#boom#");
     EXPECT_EQ(mail.body, tqtest::ReadFileBytes(LogPath()));

@@ -13,39 +13,25 @@
 #include "CApplication.h"
 #include "TestSupport.h"
 #include "XPlatform.h"
-#include "XStackwalk.h"
 #include "support/BugReportFakes.h"
 #include "support/QtTestInput.h"
 
 namespace {
 
-class GUIBugReport : public testing::Test {
+class GUIBugReport : public testing::Test, public tqtest::BugReportWorld {
 protected:
     void SetUp() override {
         qttest::Source();
-        savedHome = getenv("HOME") ? getenv("HOME") : "";
-        setenv("HOME", home.Path().c_str(), 1);
-        savedTool = XStackwalk::cSymbolTool;
-        XStackwalk::cSymbolTool = "/nonexistent/addr2line";  // numeric walks
-        savedAssertions = XPlatform::gAssertionCount;
-        XPlatform::gAssertionCount = 0;
-        prefs.itsStrings[XPrefsReader::kPrefBugReportLogFile] = "Bug Reports";
-        prefs.itsStrings[XPrefsReader::kPrefBugReportEmail] = "dev@example.org";
-        prefs.itsBooleans[XPrefsReader::kPrefBugReportEmailAllowed] = TRUE;
-        gPrefsReader = &prefs;
+        EnterBugReportWorld();
         app = New<CApplication>(&CApplication::IApplication, FourCC("TQbr"));
         previousHandler = XSetBugReportHandler(XDialogBugReport);
     }
     void TearDown() override {
         XSetBugReportHandler(previousHandler);
         CObject::ForgetCObject(&app);
-        gPrefsReader = nullptr;
-        gMailSender = nullptr;
-        XPlatform::gAssertionCount = savedAssertions;
-        XStackwalk::cSymbolTool = savedTool;
-        setenv("HOME", savedHome.c_str(), 1);
+        LeaveBugReportWorld();
     }
-    std::string Log() const { return tqtest::ReadFileBytes(home.Path() + "/Desktop/Bug Reports"); }
+    std::string Log() const { return tqtest::ReadFileBytes(LogPath()); }
     // An assertion fails inside the program: the report, then the
     // assertion's own exception.
     void ForceAssertion(const char* what) {
@@ -58,12 +44,6 @@ protected:
         EXPECT_EQ(code, kErrAssertion) << what;
     }
 
-    tqtest::TempDir home;
-    std::string savedHome;
-    const char* savedTool = nullptr;
-    UInt32 savedAssertions = 0;
-    tqtest::FakePrefs prefs;
-    tqtest::FakeMailServer mail;
     CApplication* app = nullptr;
     XBugReportHandler previousHandler = nullptr;
 };
@@ -107,14 +87,14 @@ TEST_F(GUIBugReport, AForcedAssertionShowsDialog260AndButton2AppendsTheReportToT
 // what was logged, and the mail server was polled while the dialog was up.
 // Once the program has ended, a report shows nothing and logs nothing.
 TEST_F(GUIBugReport, WithMailReturnLogsAndMailsAndTheEndedProgramShowsNothing) {
-    gMailSender = &mail;
+    gMailSender = &itsMail;
     qttest::AnswerNextAlertByKey(qttest::kKeyReturn);
     ForceAssertion("forced with mail");
     EXPECT_EQ(qttest::AnsweredAlertTexts().size(), 3u);
-    ASSERT_EQ(mail.itsMail.size(), 1u);
-    EXPECT_NE(mail.itsMail[0].subject.find("forced with mail"), std::string::npos);
-    EXPECT_EQ(mail.itsMail[0].body, Log());
-    EXPECT_GT(mail.itsPolls, 0);
+    ASSERT_EQ(itsMail.itsMail.size(), 1u);
+    EXPECT_NE(itsMail.itsMail[0].subject.find("forced with mail"), std::string::npos);
+    EXPECT_EQ(itsMail.itsMail[0].body, Log());
+    EXPECT_GT(itsMail.itsPolls, 0);
 
     CObject::ForgetCObject(&app);
     const std::string before = Log();

@@ -5,12 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "CApplication.h"
+#include "CEditText.h"
 #include "TestSupport.h"
+#include "XCanvasWindow.h"
+#include "XQtGraphics.h"
+#include "XQtPort.h"
 #include "support/FixedTextMetrics.h"
+#include "support/FunctionChore.h"
+#include "support/Goldens.h"
 #include "support/QtTestInput.h"
 
 namespace {
@@ -41,10 +49,16 @@ TEST_F(GUIAlert, MessageCustomAndErrorAlertsShowTheirTexts) {
     UStandardAlert::CustomAlert(2);
     EXPECT_EQ(qttest::AnsweredAlertText(), "Map \xE2\x80\x9Cx\xE2\x80\x9D is locked.");
 
-    // No '!Err' text for the code: the general error list says the code.
+    // The error list says the code, and explains with the code's '!Err'
+    // text, or with the general one (number 0) for a code without one.
     qttest::AnswerNextAlert(1);
     UStandardAlert::ErrorAlert(-43);
-    EXPECT_EQ(qttest::AnsweredAlertText(), "An error occurred (error code -43).");
+    EXPECT_EQ(qttest::AnsweredAlertTexts(),
+              (std::vector<std::string>{"An error occurred (error code -43).", "The file could not be found."}));
+    qttest::AnswerNextAlert(1);
+    UStandardAlert::ErrorAlert(-50);
+    EXPECT_EQ(qttest::AnsweredAlertTexts(),
+              (std::vector<std::string>{"An error occurred (error code -50).", "Something did not work out"}));
 
     // With a recorder nothing is shown (an alert would wait for ever here).
     UStandardAlert::SetErrorRecorder(RecordError);
@@ -85,6 +99,56 @@ TEST_F(GUIAlert, KeysPressTheDefaultAndCancelButtonsAndAClickAnyButton) {
     }
     EXPECT_EQ(qttest::AnsweredAlertText(), "Save changes to Net.map?");
     EXPECT_FALSE(qttest::IsAlertShown());
+}
+
+// A caution alert with three buttons, as the alert window draws it: the
+// caution icon, the message and the explanation, Save with the default
+// ring, Cancel and Other. The icon and the texts are checked to be drawn
+// at all, so a golden written from an empty window shows.
+TEST_F(GUIAlert, ACautionAlertWithThreeButtonsMatchesItsGoldenPicture) {
+    UStandardAlert::SetAlertStrings("Net.map"_p, "Your edits"_p);
+    tqtest::TempDir dir;
+    std::unique_ptr<XQtPort> drawn;
+    // Idle goes on while the alert waits: the picture is taken there.
+    auto* chore = New<FunctionChore>(&FunctionChore::IFunctionChore, std::function<void()>([&] {
+        if (drawn || !qttest::IsAlertShown()) return;
+        for (XCanvasWindow* w : XCanvasWindow::AllWindows())
+            if (w->IsVisible() && w->GetWindowClass() == kMovableModalWindowClass) {
+                ASSERT_TRUE(XQtGraphics::PortOf(w->GetPort())->WritePNG(dir.File("alert.png")));
+                drawn.reset(XQtPort::NewFromFile(dir.File("alert.png").c_str()));
+                break;
+            }
+        qttest::AnswerShownAlert(1);
+    }));
+    app->AssignIdleChore(chore);
+    EXPECT_TRUE(UStandardAlert::ConfirmAlert(2, 3001));
+    app->CancelIdleChore(chore);
+    CObject::ForgetCObject(&chore);
+    ASSERT_TRUE(drawn);
+
+    UStandardAlert::AlertText text;
+    UStandardAlert::GetAlertText(3001, &text);
+    UStandardAlert::AlertLayout layout;
+    UStandardAlert::LayoutAlertWindow(2, text, 420, CEditText::GetTextMetrics(), &layout);
+    ASSERT_EQ(drawn->GetWidth(), 420);
+    ASSERT_EQ(drawn->GetHeight(), layout.height);
+    auto differsFromTheBackground = [&](const Rect& area) {
+        RGBColor background;
+        drawn->GetCPixel(2, 2, &background);
+        int different = 0;
+        for (SInt16 v = area.top; v < area.bottom; ++v)
+            for (SInt16 h = area.left; h < area.right; ++h) {
+                RGBColor c;
+                drawn->GetCPixel(h, v, &c);
+                different += c.red != background.red || c.green != background.green || c.blue != background.blue;
+            }
+        return different;
+    };
+    EXPECT_GT(differsFromTheBackground(layout.icon), 100) << "no icon";
+    EXPECT_GT(differsFromTheBackground(layout.message), 50) << "no message";
+    EXPECT_GT(differsFromTheBackground(layout.explanation), 50) << "no explanation";
+
+    TQ_EXPECT_MATCHES_GOLDEN(dir.File("alert.png"), *drawn, "alert_caution_three_buttons.png");
 }
 
 // The alert window's items, in the fake font (7 pixels a character).
