@@ -11,9 +11,14 @@
 #include <vector>
 
 #include "CApplication.h"
+#include "CControl.h"
+#include "CDesktop.h"
 #include "CEditText.h"
+#include "CPlainDialog.h"
+#include "CStaticText.h"
 #include "TestSupport.h"
 #include "XCanvasWindow.h"
+#include "XDateTime.h"
 #include "XQtGraphics.h"
 #include "XQtPort.h"
 #include "support/FixedTextMetrics.h"
@@ -149,6 +154,32 @@ TEST_F(GUIAlert, ACautionAlertWithThreeButtonsMatchesItsGoldenPicture) {
     EXPECT_GT(differsFromTheBackground(layout.explanation), 50) << "no explanation";
 
     TQ_EXPECT_MATCHES_GOLDEN(dir.File("alert.png"), *drawn, "alert_caution_three_buttons.png");
+}
+
+// A plain window from a dialog template, for code that draws in it: shown
+// at once with the texts in force, a system window for the desktop while
+// it is up; a simulated click shows the button pressed for 8 ticks and
+// answers nothing. A template that does not exist gives no window.
+TEST_F(GUIAlert, ADialogWindowFromATemplateShowsUntilItEnds) {
+    UStandardAlert::SetAlertStrings("Mail test"_p, "Sending"_p);
+    void* dialog = UStandardAlert::BeginDialogWindow(260);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(gDesktop->IsUsingSystemWindow());
+    auto* window = static_cast<CPlainDialog*>(dialog);
+    EXPECT_TRUE(window->IsVisible());
+    auto* report = dynamic_cast<CStaticText*>(window->GetItem(6));
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(std::string(*report->GetTextHandle(), size_t(report->GetLength())), "Mail test");
+    const UInt32 start = XTickCount();
+    UStandardAlert::SimulateClick(dialog, 2);
+    EXPECT_GE(XTickCount() - start, 8u);
+    EXPECT_EQ(static_cast<CControl*>(window->GetItem(2))->GetMacControl()->hilite, 0);
+    UStandardAlert::EndDialogWindow(dialog);
+    EXPECT_FALSE(gDesktop->IsUsingSystemWindow());
+    EXPECT_FALSE(qttest::IsAlertShown());
+
+    EXPECT_EQ(UStandardAlert::BeginDialogWindow(32000), nullptr);
+    EXPECT_FALSE(gDesktop->IsUsingSystemWindow());
 }
 
 // The alert window's items, in the fake font (7 pixels a character).
