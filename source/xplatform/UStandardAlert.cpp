@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "UPrintf.h"
+#include "UResource.h"
+#include "XBundle.h"
 
 namespace {
 
@@ -38,6 +40,14 @@ void UStandardAlert::SetAlertStrings(const unsigned char* s1, const unsigned cha
         sTexts[i][0] = 0;
         if (texts[i]) memcpy(sTexts[i], texts[i], size_t(texts[i][0]) + 1);
     }
+}
+
+void UStandardAlert::SetAlertStrings(SInt16 listId, SInt16 index, const unsigned char* s2, const unsigned char* s3,
+                                     const unsigned char* s4) {
+    Str255 first;
+    first[0] = 0;
+    if (XBundle::ProgramHasResources()) UResource::GetIndString(first, listId, index);
+    SetAlertStrings(first, s2, s3, s4);
 }
 
 void UStandardAlert::SetAlertString1(SInt32 number) {

@@ -43,6 +43,10 @@ public:
     // NULL leaves a text empty.
     static void SetAlertStrings(const unsigned char* s1, const unsigned char* s2 = nullptr,
                                 const unsigned char* s3 = nullptr, const unsigned char* s4 = nullptr);
+    // The first text from item index of string list listId (empty when
+    // the program holds no such item), the others as given.
+    static void SetAlertStrings(SInt16 listId, SInt16 index, const unsigned char* s2, const unsigned char* s3,
+                                const unsigned char* s4);
     // The first text is the number in decimal; the others become empty.
     static void SetAlertString1(SInt32 number);
 

@@ -247,11 +247,19 @@ TEST(GUIAlertText, TheFourTextsReplaceTheirMarkersPassByPass) {
         UStandardAlert::ConvertParamString(tqtest::MakeP(c.orig).data(), out);
         EXPECT_EQ(tqtest::P(out), c.want) << c.orig;
     }
+    Str255 out;
+    // The first text from a string list's item; one the list does not
+    // hold is empty.
+    UStandardAlert::SetAlertStrings(3001, 3, "b"_p, nullptr, "d"_p);
+    UStandardAlert::ConvertParamString("^0 ^1 ^2 ^3"_p, out);
+    EXPECT_EQ(tqtest::P(out), "Save* b  d");
+    UStandardAlert::SetAlertStrings(3001, 9, "b"_p, nullptr, nullptr);
+    UStandardAlert::ConvertParamString("[^0]"_p, out);
+    EXPECT_EQ(tqtest::P(out), "[]");
     // The numbered setters change their own text only.
     UStandardAlert::SetAlertStrings("a"_p, "b"_p, "c"_p, "d"_p);
     UStandardAlert::SetAlertString0(-43);
     UStandardAlert::SetAlertString2(2147483647);
-    Str255 out;
     UStandardAlert::ConvertParamString("^0 ^1 ^2 ^3"_p, out);
     EXPECT_EQ(tqtest::P(out), "-43 b 2147483647 d");
 }
