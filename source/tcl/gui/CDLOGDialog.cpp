@@ -50,10 +50,10 @@ void DLOGSetText(CAbstractText* text, const unsigned char* s) { text->SetTextPtr
 
 // An overloaded item's text without its "@", length-prefixed.
 std::vector<unsigned char> DLOGSpecOf(const UDialogItems::Item& item) {
-    std::vector<unsigned char> spec(size_t(item.text[0]), 0);
-    spec[0] = UInt8(item.text[0] - 1);
-    memcpy(spec.data() + 1, item.text + 2, spec[0]);
-    return spec;
+    std::vector<unsigned char> overloaded(size_t(item.text[0]), 0);
+    overloaded[0] = UInt8(item.text[0] - 1);
+    memcpy(overloaded.data() + 1, item.text + 2, overloaded[0]);
+    return overloaded;
 }
 
 }  // namespace
@@ -257,20 +257,20 @@ CPane* CDLOGDialog::AddDITLUserItem(const DialogItemPlace& place, const UDialogI
 // ---------------------------------------------------------------------------
 // Overloaded items
 
-CPane* CDLOGDialog::AddOverloadedItem(const unsigned char* spec, const DialogItemPlace& place,
+CPane* CDLOGDialog::AddOverloadedItem(const unsigned char* overloaded, const DialogItemPlace& place,
                                       const UDialogItems::Item&) {
-    return AddBaseOverloaded(UDialogItems::ParseBaseOverloaded(spec), place);
+    return AddBaseOverloaded(UDialogItems::ParseBaseOverloaded(overloaded), place);
 }
 
-CPane* CDLOGDialog::AddBaseOverloaded(const UDialogItems::Overloaded& spec, const DialogItemPlace& place) {
-    switch (spec.kind) {
+CPane* CDLOGDialog::AddBaseOverloaded(const UDialogItems::Overloaded& overloaded, const DialogItemPlace& place) {
+    switch (overloaded.kind) {
         case UDialogItems::kClassPane: {
             CPane* made = nullptr;
-            UDialogItems::WithPlacedTemplate(spec.templateType, spec.templateID, place.width, place.height,
+            UDialogItems::WithPlacedTemplate(overloaded.templateType, overloaded.templateID, place.width, place.height,
                                              SInt16(place.left), SInt16(place.top), [&] {
-                                                 CPane* pane = UDialogItems::NewPaneByName(spec.className);
+                                                 CPane* pane = UDialogItems::NewPaneByName(overloaded.className);
                                                  try {
-                                                     pane->IViewRes(spec.templateType, spec.templateID,
+                                                     pane->IViewRes(overloaded.templateType, overloaded.templateID,
                                                                     place.enclosure, this);
                                                  } catch (...) {
                                                      if (CObject::IsCObject(pane)) pane->Dispose();
@@ -287,7 +287,7 @@ CPane* CDLOGDialog::AddBaseOverloaded(const UDialogItems::Overloaded& spec, cons
             });
             field->SetFontNumber(itsEditTextFont);
             if (itsEditTextSize > 0) field->SetFontSize(itsEditTextSize);
-            field->SpecifyRange(spec.min, spec.max);
+            field->SpecifyRange(overloaded.min, overloaded.max);
             return field;
         }
         case UDialogItems::kTextField: {
@@ -297,11 +297,11 @@ CPane* CDLOGDialog::AddBaseOverloaded(const UDialogItems::Overloaded& spec, cons
             });
             field->SetFontNumber(itsEditTextFont);
             if (itsEditTextSize > 0) field->SetFontSize(itsEditTextSize);
-            field->SetConstraints(spec.required, spec.maxLength);
+            field->SetConstraints(overloaded.required, overloaded.maxLength);
             return field;
         }
         case UDialogItems::kNamedPane:
-            if (spec.name == "RadioGroupPane") {
+            if (overloaded.name == "RadioGroupPane") {
                 CRadioGroupPane* group = New<CRadioGroupPane>([&](CRadioGroupPane* g) {
                     g->IRadioGroupPane(place.enclosure, this, place.width, place.height, place.left, place.top,
                                        sizingSticky, sizingSticky);
@@ -311,15 +311,15 @@ CPane* CDLOGDialog::AddBaseOverloaded(const UDialogItems::Overloaded& spec, cons
                 group->SetBorder(border);
                 return group;
             }
-            return AddNamedByMaker(spec, place);
+            return AddNamedByMaker(overloaded, place);
         case UDialogItems::kNoPane:
         default:
             return nullptr;
     }
 }
 
-CPane* CDLOGDialog::AddNamedByMaker(const UDialogItems::Overloaded& spec, const DialogItemPlace& place) {
-    if (NamedItemMaker maker = FindNamedItem(spec.name)) return maker(this, place, spec);
+CPane* CDLOGDialog::AddNamedByMaker(const UDialogItems::Overloaded& overloaded, const DialogItemPlace& place) {
+    if (NamedItemMaker maker = FindNamedItem(overloaded.name)) return maker(this, place, overloaded);
     return MakeFramedPane(place, 15, itsBorderPenSize);
 }
 

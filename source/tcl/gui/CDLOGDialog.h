@@ -52,7 +52,7 @@ public:
     // The maker of a named overloaded pane ("ProgressBar", "NumericBox"
     // ...) whose class comes later than the dialog machinery.
     typedef CPane* (*NamedItemMaker)(CDLOGDialog* dialog, const DialogItemPlace& place,
-                                     const UDialogItems::Overloaded& spec);
+                                     const UDialogItems::Overloaded& overloaded);
     // Later registrations replace earlier ones.
     static void RegisterItemKind(UInt8 kind, ItemAdder adder);
     static void RegisterNamedItem(const std::string& name, NamedItemMaker maker);
@@ -77,8 +77,8 @@ public:
     virtual CPane* AddDITLIcon(const DialogItemPlace& place, const UDialogItems::Item& item);
     virtual CPane* AddDITLPicture(const DialogItemPlace& place, const UDialogItems::Item& item);
     virtual CPane* AddDITLUserItem(const DialogItemPlace& place, const UDialogItems::Item& item);
-    // spec: the item text without its "@".
-    virtual CPane* AddOverloadedItem(const unsigned char* spec, const DialogItemPlace& place,
+    // overloaded: the item text without its "@".
+    virtual CPane* AddOverloadedItem(const unsigned char* overloaded, const DialogItemPlace& place,
                                      const UDialogItems::Item& item);
 
     // A pane with a four-sided frame of the given pen (user items, and
@@ -97,9 +97,9 @@ public:
 protected:
     ~CDLOGDialog() override = default;
     // The base forms of an overloaded item (already parsed).
-    CPane* AddBaseOverloaded(const UDialogItems::Overloaded& spec, const DialogItemPlace& place);
+    CPane* AddBaseOverloaded(const UDialogItems::Overloaded& overloaded, const DialogItemPlace& place);
     // A named pane through its registered maker, else a framed plain pane.
-    CPane* AddNamedByMaker(const UDialogItems::Overloaded& spec, const DialogItemPlace& place);
+    CPane* AddNamedByMaker(const UDialogItems::Overloaded& overloaded, const DialogItemPlace& place);
 
     SInt16 itsStatTextFont = 0;
     SInt16 itsStatTextSize = 12;

@@ -242,9 +242,9 @@ CPane* CGenericDialog::AddDoubleLineItem(const DialogItemPlace& place) {
 // ---------------------------------------------------------------------------
 // Overloaded items
 
-CPane* CGenericDialog::AddOverloadedItem(const unsigned char* spec, const DialogItemPlace& place,
+CPane* CGenericDialog::AddOverloadedItem(const unsigned char* overloaded, const DialogItemPlace& place,
                                          const UDialogItems::Item& item) {
-    const UDialogItems::Overloaded o = UDialogItems::ParseOverloaded(spec);
+    const UDialogItems::Overloaded o = UDialogItems::ParseOverloaded(overloaded);
     if (o.kind != UDialogItems::kNamedPane) {
         CPane* pane = AddBaseOverloaded(o, place);
         if (!pane) return nullptr;

@@ -44,7 +44,7 @@ public:
     CPane* AddDITLStatText(const DialogItemPlace& place, const UDialogItems::Item& item) override;
     CPane* AddDITLEditText(const DialogItemPlace& place, const UDialogItems::Item& item) override;
     CPane* AddDITLUserItem(const DialogItemPlace& place, const UDialogItems::Item& item) override;
-    CPane* AddOverloadedItem(const unsigned char* spec, const DialogItemPlace& place,
+    CPane* AddOverloadedItem(const unsigned char* overloaded, const DialogItemPlace& place,
                              const UDialogItems::Item& item) override;
     // A plain pane whose border draws its top and bottom lines only.
     virtual CPane* AddDoubleLineItem(const DialogItemPlace& place);

@@ -52,7 +52,7 @@ public:
     // The maker of the dialog item "@ProgressBar" (registered with the
     // dialogs' named items).
     static CPane* MakeDialogItem(CDLOGDialog* dialog, const DialogItemPlace& place,
-                                 const UDialogItems::Overloaded& spec);
+                                 const UDialogItems::Overloaded& overloaded);
 
     void Dawdle(SInt32* maxSleep) override;
     SInt16 FindPart(Point) override { return kNoPart; }

@@ -271,15 +271,15 @@ TEST_F(GenericDialogs, ANamedPaneComesFromItsRegisteredMaker) {
     // The same item list with and without a maker for its named pane.
     UDialogItems::Item item;
     item.kind = UDialogResource::kStaticTextItem;
-    const std::vector<unsigned char> spec = tqtest::MakeP("NumericBox");
+    const std::vector<unsigned char> overloaded = tqtest::MakeP("NumericBox");
     const DialogItemPlace place = {60, 20, 30, 120, dialog->GetPanorama()};
-    CPane* framed = dialog->AddOverloadedItem(spec.data(), place, item);
+    CPane* framed = dialog->AddOverloadedItem(overloaded.data(), place, item);
     ASSERT_NE(framed, nullptr);
     EXPECT_EQ(UInspectorViews::ClassName(framed), "CPane");
     ASSERT_NE(framed->GetBorder(), nullptr);
     EXPECT_EQ(framed->GetBorder()->GetBorderFlags(), 15);
     CDLOGDialog::RegisterNamedItem("NumericBox", GenericMadeByMaker);
-    CPane* made = dialog->AddOverloadedItem(spec.data(), place, item);
+    CPane* made = dialog->AddOverloadedItem(overloaded.data(), place, item);
     CDLOGDialog::RegisterNamedItem("NumericBox", nullptr);
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(UInspectorViews::ClassName(made), "CStaticText");
