@@ -1,5 +1,6 @@
-// A supervisor that keeps every command sent to it, in order, for the
-// tests of what a click or a choice sends up the chain of command.
+// A supervisor that keeps every command and key sent to it, in order, for
+// the tests of what a click, a choice or a key sends up the chain of
+// command.
 #pragma once
 
 #include <vector>
@@ -12,6 +13,8 @@ namespace guitest {
 class CommandLog : public CBureaucrat {
 public:
     void DoCommand(SInt32 command) override { commands.push_back(command); }
+    // The keys that came up the chain.
+    void DoKeyDown(char ch, UInt8, EventRecord*) override { keys.push_back(ch); }
     // The top of the chain: it enables the commands it is told to.
     void UpdateMenus() override {
         ++menuUpdates;
@@ -21,6 +24,7 @@ public:
     std::vector<SInt32> enabled;
     int menuUpdates = 0;
     std::vector<SInt32> commands;
+    std::vector<char> keys;
 
 protected:
     ~CommandLog() override = default;

@@ -1,0 +1,370 @@
+// Tables: rows and columns and their pixels, the selection operations with
+// the highlight counted cell by cell (each changed cell inverted once),
+// the arrows, Select All, activation, drawing, double clicks, pagination.
+#include "CTable.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "CPrinter.h"
+#include "CScrollPane.h"
+#include "TestSupport.h"
+#include "support/Tables.h"
+
+namespace {
+
+using guitest::CellSet;
+using guitest::CountingTable;
+using guitest::CellsOfRect;
+using guitest::OnceEach;
+using guitest::SelectedCells;
+using guitest::TableWindow;
+
+std::string CellText(CTable* table, SInt32 row, SInt32 col) {
+    Str255 text;
+    LongPt cell = {row, col};
+    table->GetCellText(&cell, 100, text);
+    return std::string(reinterpret_cast<char*>(text + 1), text[0]);
+}
+
+// Counts the selection broadcasts.
+class TableListener : public CCollaborator {
+public:
+    void ITableListener(CCollaborator* provider) {
+        ICollaborator();
+        DependUpon(provider);
+    }
+    void ProviderChanged(CCollaborator*, SInt32 reason, void*) override {
+        if (reason == CTable::kTableSelectionChanged) ++changes;
+    }
+    int changes = 0;
+
+protected:
+    ~TableListener() override = default;
+};
+
+TEST(GUITable, RowsAndColumnsMakeThePixelsOfTheTable) {
+    TableWindow w(0, 0);
+    CTable* t = w.table;
+    const SInt16 rowHeight = t->GetDefaultRowHeight();
+    EXPECT_GT(rowHeight, 12);  // the font's height + 2
+    // Columns added to a table without columns take the default width;
+    // later ones the width of the column they follow.
+    t->AddCol(2, -1);
+    EXPECT_EQ(t->GetColWidth(0), 40);
+    t->SetColWidth(1, 70);
+    t->AddCol(1, 1);
+    EXPECT_EQ(t->GetColWidth(2), 70);
+    t->SetDefaults(25, 0);
+    t->AddCol(1, -5);  // before the first: the first's width
+    EXPECT_EQ(t->GetColCount(), 4);
+    EXPECT_EQ(t->GetColWidth(0), 40);
+    // Rows always take the default height.
+    t->AddRow(3, -1);
+    t->SetRowHeight(1, 30);
+    t->AddRow(1, 1);
+    EXPECT_EQ(t->GetRowHeight(2), rowHeight);
+    EXPECT_EQ(t->GetRowCount(), 4);
+    EXPECT_EQ(t->GetRowHeight(4), -1);
+    EXPECT_EQ(t->GetColWidth(-1), -1);
+
+    // Widths 40, 40, 70, 70; heights h, 30, h, h.
+    EXPECT_EQ(t->GetColStart(3), 150);
+    EXPECT_EQ(t->GetRowStart(2), rowHeight + 30);
+    LongRect bounds;
+    t->GetBounds(&bounds);
+    LongRect expected = {0, 0, 3 * rowHeight + 30, 220};
+    EXPECT_TRUE(EqualLongRect(&bounds, &expected));
+    LongPt cell = {1, 2};
+    LongRect r;
+    t->GetCellRect(&cell, &r);
+    expected = {rowHeight, 80, rowHeight + 30, 150};
+    EXPECT_TRUE(EqualLongRect(&r, &expected));
+    cell = {4, 0};
+    t->GetCellRect(&cell, &r);
+    EXPECT_TRUE(EmptyLongRect(&r));
+
+    // The pixel ends: the bounds' last pixel is in the last row, its
+    // bottom in none.
+    EXPECT_EQ(t->FindRow(bounds.bottom - 1), 3);
+    EXPECT_EQ(t->FindRow(bounds.bottom), -1);
+    EXPECT_EQ(t->FindRow(-1), -1);
+    EXPECT_EQ(t->FindCol(79), 1);
+    EXPECT_EQ(t->FindCol(80), 2);
+    EXPECT_EQ(t->FindCol(220), -1);
+    LongRect pixels = {rowHeight + 5, 45, rowHeight + 31, 500}, cells;
+    ASSERT_TRUE(t->PixelsToCells(&pixels, &cells));
+    expected = {1, 1, 3, 4};
+    EXPECT_TRUE(EqualLongRect(&cells, &expected));
+    pixels = {5000, 0, 5010, 10};
+    EXPECT_FALSE(t->PixelsToCells(&pixels, &cells));
+    LongRect range = {1, 2, 9, 9};  // clipped to the table
+    ASSERT_TRUE(t->CellsToPixels(&range, &pixels));
+    expected = {rowHeight, 80, 3 * rowHeight + 30, 220};
+    EXPECT_TRUE(EqualLongRect(&pixels, &expected));
+    range = {4, 0, 6, 2};
+    EXPECT_FALSE(t->CellsToPixels(&range, &pixels));
+
+    EXPECT_EQ(CellText(t, 3, 0), "3,0");
+    EXPECT_ASSERTION(t->GetRowStart(4), "( rowNum >= 0) && (rowNum < tableBounds.bottom)");
+    EXPECT_ASSERTION(t->GetColStart(-1), "(colNum >= 0) && (colNum < tableBounds.right)");
+
+    // Deleting more rows than remain deletes those that remain.
+    t->DeleteRow(10, 2);
+    EXPECT_EQ(t->GetRowCount(), 2);
+    t->DeleteRow(5, 7);  // clamped to the last row
+    EXPECT_EQ(t->GetRowCount(), 1);
+    t->DeleteRow(3, 0);
+    t->DeleteRow(1, 0);
+    EXPECT_EQ(t->GetRowCount(), 0);
+    t->GetBounds(&bounds);
+    EXPECT_TRUE(EmptyLongRect(&bounds));
+    t->DeleteCol(2, 1);
+    EXPECT_EQ(t->GetColCount(), 2);
+}
+
+// Selecting and deselecting ranges: the selection as the operation says,
+// each changed cell inverted exactly once and no other, one broadcast each.
+TEST(GUITable, EachChangedCellIsInvertedOnce) {
+    TableWindow w;
+    CTable* t = w.table;
+    auto* listener = New<TableListener>(&TableListener::ITableListener, static_cast<CCollaborator*>(t));
+    struct Step {
+        const char* name;
+        enum { kSelect, kExtend, kDeselect, kSelectAll, kDeselectAll } op;
+        LongRect range;
+        CellSet after;
+    } steps[] = {
+        {"select", Step::kSelect, {1, 1, 3, 3}, CellsOfRect(1, 1, 3, 3)},
+        {"select overlapping replaces", Step::kSelect, {2, 2, 4, 4}, CellsOfRect(2, 2, 4, 4)},
+        {"extend overlapping", Step::kExtend, {0, 0, 3, 3}, [] {
+             CellSet s = CellsOfRect(2, 2, 4, 4), more = CellsOfRect(0, 0, 3, 3);
+             s.insert(more.begin(), more.end());
+             return s;
+         }()},
+        {"deselect a middle row", Step::kDeselect, {2, 0, 3, 5}, [] {
+             CellSet s = CellsOfRect(2, 2, 4, 4), more = CellsOfRect(0, 0, 3, 3);
+             s.insert(more.begin(), more.end());
+             for (SInt32 h = 0; h < 5; ++h) s.erase({2, h});
+             return s;
+         }()},
+        {"select clipped to the table", Step::kSelect, {8, 3, 20, 20}, CellsOfRect(8, 3, 10, 5)},
+        {"select all", Step::kSelectAll, {}, CellsOfRect(0, 0, 10, 5)},
+        {"deselect all", Step::kDeselectAll, {}, {}},
+    };
+    int broadcasts = 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        CellSet before = SelectedCells(t);
+        switch (s.op) {
+            case Step::kSelect: t->SelectRect(&s.range, FALSE, TRUE); break;
+            case Step::kExtend: t->SelectRect(&s.range, TRUE, TRUE); break;
+            case Step::kDeselect: t->DeselectRect(&s.range, TRUE); break;
+            case Step::kSelectAll: t->DoCommand(CTable::cmdSelectAll); break;
+            case Step::kDeselectAll: t->DeselectAll(TRUE); break;
+        }
+        EXPECT_EQ(SelectedCells(t), s.after);
+        EXPECT_EQ(w.table->TakeInversions(), OnceEach(before, s.after));
+        EXPECT_EQ(listener->changes, ++broadcasts);
+    }
+    // A range that misses the table changes nothing and says nothing.
+    LongRect outside = {20, 0, 30, 5};
+    t->SelectRect(&outside, FALSE, TRUE);
+    t->DeselectRect(&outside, TRUE);
+    EXPECT_EQ(listener->changes, broadcasts);
+    // Without redraw nothing is inverted; the update draws the change.
+    LongRect r = {0, 0, 2, 2};
+    w.window->updates = 0;
+    t->SelectRect(&r, FALSE, FALSE);
+    EXPECT_TRUE(w.table->TakeInversions().empty());
+    Rect pending = w.UpdateBounds();
+    EXPECT_LT(pending.top, pending.bottom);
+    listener->Dispose();
+}
+
+// An inactive table shows no highlight: changes invert nothing, and
+// activation inverts the whole selection once, as deactivation does.
+TEST(GUITable, OnlyAnActiveTableShowsItsSelection) {
+    TableWindow w;
+    CTable* t = w.table;
+    w.SetSelection({{1, 1, 2, 2}, {3, 0, 5, 2}});
+    const CellSet selected = SelectedCells(t);
+    t->Deactivate();
+    EXPECT_EQ(w.table->TakeInversions(), OnceEach({}, selected));
+    LongRect more = {6, 4, 7, 5};
+    t->SelectRect(&more, TRUE, TRUE);
+    EXPECT_TRUE(w.table->TakeInversions().empty());
+    t->Deactivate();  // no change of state, nothing inverted
+    EXPECT_TRUE(w.table->TakeInversions().empty());
+    t->Activate();
+    EXPECT_EQ(w.table->TakeInversions(), OnceEach({}, SelectedCells(t)));
+}
+
+// Arrows: an empty selection gives (0, 0), one cell moves, a larger
+// selection or a move off the table does nothing.
+TEST(GUITable, ArrowsMoveASingleCell) {
+    enum : UInt8 { kLeft = 0x7B, kRight = 0x7C, kDown = 0x7D, kUp = 0x7E };
+    struct Case {
+        const char* name;
+        std::vector<LongRect> before;
+        char ch;
+        UInt8 keyCode;
+        CellSet after;
+    } cases[] = {
+        {"empty, down", {}, 31, kDown, {{0, 0}}},
+        {"empty, left", {}, 28, kLeft, {{0, 0}}},
+        {"one cell, right", {{2, 2, 3, 3}}, 29, kRight, {{2, 3}}},
+        {"one cell, up by character", {{2, 2, 3, 3}}, 30, 0, {{1, 2}}},
+        {"one cell, down by character", {{2, 2, 3, 3}}, 31, 0, {{3, 2}}},
+        {"one cell, left by key code", {{2, 2, 3, 3}}, 0, kLeft, {{2, 1}}},
+        {"top row, up", {{0, 2, 1, 3}}, 30, kUp, {{0, 2}}},
+        {"last column, right", {{4, 4, 5, 5}}, 29, kRight, {{4, 4}}},
+        {"two cells", {{2, 2, 3, 4}}, 31, kDown, CellsOfRect(2, 2, 3, 4)},
+        {"two separate cells", {{1, 1, 2, 2}, {5, 3, 6, 4}}, 31, kDown, {{1, 1}, {5, 3}}},
+    };
+    TableWindow w;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.SetSelection(c.before);
+        CellSet before = SelectedCells(w.table);
+        EventRecord e = {keyDown, UInt32(UInt8(c.ch)) | (UInt32(c.keyCode) << 8), 0, {0, 0}, 0};
+        w.table->DoKeyDown(c.ch, c.keyCode, &e);
+        EXPECT_EQ(SelectedCells(w.table), c.after);
+        EXPECT_EQ(w.table->TakeInversions(), OnceEach(before, c.after));
+    }
+    // Other keys go on up the chain.
+    w.SetSelection({});
+    EventRecord e = {keyDown, 'a', 0, {0, 0}, 0};
+    w.table->DoKeyDown('a', 0, &e);
+    EXPECT_TRUE(SelectedCells(w.table).empty());
+    EXPECT_EQ(w.log->keys, std::vector<char>{'a'});
+}
+
+// Select All is enabled unless the table selects one cell at a time.
+TEST(GUITable, SelectAllIsDisabledForOneCellAtATime) {
+    struct EnabledCommands : CBartender {
+        void EnableCmd(SInt32 command) override { enabled.push_back(command); }
+        std::vector<SInt32> enabled;
+    } bar;
+    CBartender* saved = gBartender;
+    gBartender = &bar;
+    TableWindow w;
+    w.table->UpdateMenus();
+    EXPECT_EQ(bar.enabled, std::vector<SInt32>{CTable::cmdSelectAll});
+    bar.enabled.clear();
+    w.table->SetSelectionFlags(CTable::kSelectOne);
+    w.table->UpdateMenus();
+    EXPECT_TRUE(bar.enabled.empty());
+    gBartender = saved;
+}
+
+// Drawing shows each selected cell inverted once: cell by cell for a
+// selection of any shape, in one piece for a rectangle; only what the
+// area covers, and nothing while the table is inactive.
+TEST(GUITable, DrawingInvertsEachSelectedCellOnce) {
+    TableWindow w;
+    CountingTable* t = w.table;
+    struct Case {
+        const char* name;
+        std::vector<LongRect> selection;
+    } cases[] = {
+        {"rectangle", {{1, 1, 4, 3}}},
+        {"two pieces", {{0, 0, 2, 2}, {3, 3, 5, 5}}},
+        {"L shape", {{2, 0, 3, 4}, {2, 0, 6, 1}}},
+        {"none", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.SetSelection(c.selection);
+        Rect all = {0, 0, 200, 300};
+        t->DrawAll(&all);
+        EXPECT_EQ(t->TakeInversions(), OnceEach({}, SelectedCells(t)));
+    }
+    // An area over rows 0 and 1 alone draws theirs.
+    w.SetSelection({{0, 0, 5, 1}});
+    LongRect rows01 = {0, 0, 2, 5}, pixels;
+    t->CellsToPixels(&rows01, &pixels);
+    Rect area;
+    t->FrameToWindR(&pixels, &area);
+    area.bottom -= 1;
+    t->DrawAll(&area);
+    EXPECT_EQ(t->TakeInversions(), OnceEach({}, CellsOfRect(0, 0, 2, 1)));
+    t->Deactivate();
+    t->TakeInversions();
+    Rect all = {0, 0, 200, 300};
+    t->DrawAll(&all);
+    EXPECT_TRUE(t->TakeInversions().empty());
+}
+
+// A double click sends the table's command up the chain, when it has one.
+TEST(GUITable, ADoubleClickSendsTheTableCommand) {
+    TableWindow w;
+    Point at = w.CellPoint(2, 3);
+    LongPt frame;
+    w.table->WindToFrame(at, &frame);
+    Point drawing;
+    w.table->FrameToQD(&frame, &drawing);
+    const SInt16 savedClicks = gClicks;
+    gClicks = 2;
+    w.table->DoClick(drawing, 0, 0);
+    EXPECT_TRUE(w.log->commands.empty());
+    w.table->SetDblClickCmd(4711);
+    w.table->DoClick(drawing, 0, 0);
+    EXPECT_EQ(w.log->commands, std::vector<SInt32>{4711});
+    gClicks = savedClicks;
+    // The same cell is the same part for counting clicks; another is not.
+    Point other = w.CellPoint(2, 4), near = {SInt16(at.v + 1), SInt16(at.h + 1)};
+    EXPECT_TRUE(w.table->HitSamePart(at, near));
+    EXPECT_FALSE(w.table->HitSamePart(at, other));
+}
+
+// Deleted rows and columns take their cells out of the selection, and the
+// selected cells after them move with their rows.
+TEST(GUITable, DeletingRowsKeepsTheSelectionOnItsRows) {
+    TableWindow w;
+    w.SetSelection({{1, 0, 2, 1}, {4, 2, 5, 3}, {8, 1, 10, 2}});
+    w.table->DeleteRow(2, 3);  // rows 3 and 4 go
+    EXPECT_EQ(SelectedCells(w.table), (CellSet{{1, 0}, {6, 1}, {7, 1}}));
+    w.table->DeleteCol(1, 0);
+    EXPECT_EQ(SelectedCells(w.table), (CellSet{{6, 0}, {7, 0}}));
+    LongPt first = {0, 0};
+    ASSERT_TRUE(w.table->GetSelect(TRUE, &first));
+    EXPECT_EQ(first.v, 6);
+    EXPECT_EQ(first.h, 0);
+}
+
+// Reading order: NextCell across and down, and the first selected cell
+// from a cell.
+TEST(GUITable, NextCellAndGetSelectWalkInReadingOrder) {
+    TableWindow w(3, 2);
+    CTable* t = w.table;
+    LongPt c = {0, 1};
+    EXPECT_FALSE(t->NextCell(TRUE, FALSE, &c));  // the row's end
+    EXPECT_TRUE(t->NextCell(TRUE, TRUE, &c));
+    EXPECT_EQ(c.v, 1);
+    EXPECT_EQ(c.h, 0);
+    EXPECT_TRUE(t->NextCell(FALSE, TRUE, &c));
+    EXPECT_EQ(c.v, 2);
+    EXPECT_FALSE(t->NextCell(FALSE, TRUE, &c));
+    c = {2, 1};
+    EXPECT_FALSE(t->NextCell(TRUE, TRUE, &c));  // the last cell
+    EXPECT_FALSE(t->NextCell(FALSE, FALSE, &c));
+    c = {5, 0};
+    EXPECT_FALSE(t->NextCell(TRUE, TRUE, &c));
+
+    EXPECT_FALSE(t->IsAnythingSelected());
+    w.SetSelection({{0, 0, 1, 1}, {2, 1, 3, 2}});
+    EXPECT_TRUE(t->IsAnythingSelected());
+    c = {0, 1};
+    ASSERT_TRUE(t->GetSelect(TRUE, &c));
+    EXPECT_EQ(c.v, 2);
+    EXPECT_EQ(c.h, 1);
+    c = {0, 1};
+    EXPECT_FALSE(t->GetSelect(FALSE, &c));
+    c = {7, 0};
+    EXPECT_FALSE(t->GetSelect(TRUE, &c));
+}
+
+}  // namespace
