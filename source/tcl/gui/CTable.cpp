@@ -661,27 +661,24 @@ void CTableDrawOne(CTable* table, const LongPt& cell, const LongRect& frame, Boo
 
 void CTable::DrawRow(SInt32 row, SInt32 firstCol, SInt32 lastCol, Boolean highlightEach) {
     if (row < 0 || row >= tableBounds.bottom || firstCol < 0 || lastCol >= tableBounds.right) return;
-    LongRect frame;
-    frame.top = GetRowStart(row);
-    frame.bottom = frame.top + GetRowHeight(row);
-    frame.left = GetColStart(firstCol);
-    for (SInt32 col = firstCol; col <= lastCol; ++col) {
-        frame.right = frame.left + GetColWidth(col);
-        CTableDrawOne(this, LongPt{row, col}, frame, clipCells, apertureRect, highlightEach);
-        frame.left = frame.right;
-    }
+    DrawCellRun(LongPt{row, firstCol}, lastCol, TRUE, highlightEach);
 }
 
 void CTable::DrawCol(SInt32 col, SInt32 firstRow, SInt32 lastRow, Boolean highlightEach) {
     if (col < 0 || col >= tableBounds.right || firstRow < 0 || lastRow >= tableBounds.bottom) return;
+    DrawCellRun(LongPt{firstRow, col}, lastRow, FALSE, highlightEach);
+}
+
+void CTable::DrawCellRun(LongPt cell, SInt32 last, Boolean across, Boolean highlightEach) {
     LongRect frame;
-    frame.left = GetColStart(col);
-    frame.right = frame.left + GetColWidth(col);
-    frame.top = GetRowStart(firstRow);
-    for (SInt32 row = firstRow; row <= lastRow; ++row) {
-        frame.bottom = frame.top + GetRowHeight(row);
-        CTableDrawOne(this, LongPt{row, col}, frame, clipCells, apertureRect, highlightEach);
-        frame.top = frame.bottom;
+    GetCellRect(&cell, &frame);
+    for (SInt32& moving = across ? cell.h : cell.v; moving <= last; ++moving) {
+        if (across)
+            frame.right = frame.left + GetColWidth(cell.h);
+        else
+            frame.bottom = frame.top + GetRowHeight(cell.v);
+        CTableDrawOne(this, cell, frame, clipCells, apertureRect, highlightEach);
+        (across ? frame.left : frame.top) = across ? frame.right : frame.bottom;
     }
 }
 

@@ -183,6 +183,8 @@ protected:
     // Inverts the cells that changed between the selection before and
     // after, and broadcasts the change.
     void ShowSelectionChange(const CTableSelection* before, Boolean redraw);
+    // The cells from `cell` to `last` along its row (across) or column.
+    void DrawCellRun(LongPt cell, SInt32 last, Boolean across, Boolean highlightEach);
     // The selected cells of rows (columns) from `from` on move by `by`.
     void ShiftSelection(SInt32 from, SInt32 by, Boolean rows);
 

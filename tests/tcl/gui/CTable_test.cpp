@@ -275,13 +275,15 @@ TEST(GUITable, DrawingInvertsEachSelectedCellOnce) {
         {"L shape", {{2, 0, 3, 4}, {2, 0, 6, 1}}},
         {"none", {}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        w.SetSelection(c.selection);
-        Rect all = {0, 0, 200, 300};
-        t->DrawAll(&all);
-        EXPECT_EQ(t->TakeInversions(), OnceEach({}, SelectedCells(t)));
-    }
+    for (tTblDrawOrder order : {kDrawByRow, kDrawByCol})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            t->SetDrawOrder(order);
+            w.SetSelection(c.selection);
+            Rect all = {0, 0, 200, 300};
+            t->DrawAll(&all);
+            EXPECT_EQ(t->TakeInversions(), OnceEach({}, SelectedCells(t)));
+        }
     // An area over rows 0 and 1 alone draws theirs.
     w.SetSelection({{0, 0, 5, 1}});
     LongRect rows01 = {0, 0, 2, 5}, pixels;
