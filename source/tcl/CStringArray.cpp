@@ -67,13 +67,19 @@ void CStringArray::GetString(unsigned char* buffer, SInt32 index) const {
     UString::CopyFromStringHandle(h, buffer);
 }
 
+Boolean CStringArray::findStrCaseInsens(void* element, void* target) {
+    Handle h = *static_cast<Handle*>(element);
+    if (h == nullptr) return FALSE;
+    SKHandleLock lock(h);
+    return UString::EqualsCaseInsens(static_cast<const unsigned char*>(target),
+                                     reinterpret_cast<const unsigned char*>(*h));
+}
+
 SInt32 CStringArray::FindIndexCaseInsens(const unsigned char* s) const {
     for (SInt32 i = 1; i <= numItems; ++i) {
         Handle h;
         Retrieve(&h, i);
-        if (h == nullptr) continue;
-        SKHandleLock lock(h);
-        if (UString::EqualsCaseInsens(s, reinterpret_cast<const unsigned char*>(*h))) return i;
+        if (findStrCaseInsens(&h, const_cast<unsigned char*>(s))) return i;
     }
     return -1;
 }

@@ -28,6 +28,10 @@ public:
     // The first string equal to s ignoring case, or -1. An empty s finds
     // nothing.
     SInt32 FindIndexCaseInsens(const unsigned char* s) const;
+    // The test FindIndexCaseInsens applies to each item (an ElementTest1):
+    // element points at the item's handle, target is the string sought.
+    // FALSE for an empty string (a NULL handle).
+    static Boolean findStrCaseInsens(void* element, void* target);
     void RemoveString(SInt32 index);
     // Removes every string, last first.
     void RemoveAll();

@@ -904,6 +904,14 @@ const UInt16 UString::cWindowsLatin1ToUnicode[32] = {
 
 UInt16 UString::MacRomanToUnicode(unsigned char c) { return c < 0x80 ? c : cMacRomanToUnicode[c - 0x80]; }
 
+// One bit per byte, bit (c & 7) of entry c >> 3: the bytes whose character
+// is a Unicode letter or digit (written from Python's mac_roman codec).
+static const UInt8 cMacRomanLetterOrDigitBits[32] = {
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0x03, 0xFE, 0xFF, 0xFF, 0x07, 0xFE, 0xFF, 0xFF, 0x07,
+    0xFF, 0xFF, 0xFF, 0xFF, 0x80, 0xC0, 0x20, 0xFA, 0x10, 0xF8, 0x00, 0xC3, 0xE0, 0xFF, 0x7E, 0x80};
+
+Boolean UString::IsLetterOrDigit(unsigned char c) { return (cMacRomanLetterOrDigitBits[c >> 3] >> (c & 7)) & 1; }
+
 unsigned char UString::UnicodeToMacRoman(UInt16 u) {
     if (u < 0x80) return static_cast<unsigned char>(u);
     for (SInt32 i = 0; i < 128; ++i)

@@ -223,6 +223,12 @@ public:
     // Characters with no Mac Roman form become 0xA5, the bullet.
     static unsigned char UnicodeToMacRoman(UInt16 u);
     static UInt16 WindowsLatin1ToUnicode(unsigned char c);
+    // A letter or a digit of Mac Roman: the ASCII ones, and the accented
+    // and other letters above 0x7F (the ligatures, the Greek letters, the
+    // ordinal indicators, the two spacing accents that count as modifier
+    // letters), by the Unicode class of the character each byte stands for.
+    // No locale takes part.
+    static Boolean IsLetterOrDigit(unsigned char c);
     // In place, cut at 255. Characters above 0xFF become "&hhhh;".
     static void MacRomanToLatin1(unsigned char* str);
     static void MacRomanToUTF8(unsigned char* str);

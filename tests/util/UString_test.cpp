@@ -711,6 +711,7 @@ struct CharsetRow {
     std::string utf8, latin1;
     bool cp1252InMacRoman;
     unsigned cp1252AsMacRoman;
+    bool letterOrDigit;
 };
 
 std::string Unhex(const std::string& hex) {
@@ -726,8 +727,8 @@ std::vector<CharsetRow> LoadCharsets() {
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#') continue;
         std::istringstream f(line);
-        std::string b, mac, win, utf8, latin1, back;
-        f >> b >> mac >> win >> utf8 >> latin1 >> back;
+        std::string b, mac, win, utf8, latin1, back, upper, alnum;
+        f >> b >> mac >> win >> utf8 >> latin1 >> back >> upper >> alnum;
         CharsetRow r;
         r.byte = unsigned(std::stoul(b, nullptr, 16));
         r.macRoman = UInt16(std::stoul(mac, nullptr, 16));
@@ -736,6 +737,7 @@ std::vector<CharsetRow> LoadCharsets() {
         r.latin1 = Unhex(latin1);
         r.cp1252InMacRoman = back != "-";
         r.cp1252AsMacRoman = r.cp1252InMacRoman ? unsigned(std::stoul(back, nullptr, 16)) : 0;
+        r.letterOrDigit = alnum == "1";
         rows.push_back(r);
     }
     return rows;
@@ -749,6 +751,7 @@ TEST(UString, CharacterSetsAgreeWithPythonCodecs) {
         EXPECT_EQ(UString::MacRomanToUnicode(b), r.macRoman) << std::hex << r.byte;
         EXPECT_EQ(UString::UnicodeToMacRoman(r.macRoman), b) << std::hex << r.byte;
         EXPECT_EQ(UString::WindowsLatin1ToUnicode(b), r.cp1252) << std::hex << r.byte;
+        EXPECT_EQ(bool(UString::IsLetterOrDigit(b)), r.letterOrDigit) << std::hex << r.byte;
         EXPECT_EQ(UString::UnicodeToMacRoman(r.cp1252), r.cp1252InMacRoman ? r.cp1252AsMacRoman : 0xA5u)
             << std::hex << r.byte;
 
