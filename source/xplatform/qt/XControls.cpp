@@ -4,7 +4,9 @@
 #include "XControls.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QIcon>
+#include <QImageReader>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleFactory>
@@ -134,6 +136,65 @@ void DrawThemeProgress(QPainter* painter, const XThemeControlInfo& info) {
     if (!moving.rect.isEmpty()) style->drawControl(QStyle::CE_ProgressBarContents, &moving, painter, nullptr);
 }
 
+// The pieces beside the controls, each one of Fusion's primitives.
+void DrawThemePiece(QPainter* painter, const XThemeControlInfo& info) {
+    QStyle* style = ThemeStyle();
+    switch (info.kind) {
+        case kThemeDisclosureTriangle: {
+            QStyleOption option;
+            ThemeState(option, info, painter);
+            option.state |= QStyle::State_Children;
+            if (info.value == 1) option.state |= QStyle::State_Open;
+            style->drawPrimitive(QStyle::PE_IndicatorBranch, &option, painter, nullptr);
+            break;
+        }
+        case kThemeWindowHeader: {
+            QStyleOptionHeader option;
+            ThemeState(option, info, painter);
+            option.orientation = Qt::Horizontal;
+            option.position = QStyleOptionHeader::OnlyOneSection;
+            style->drawControl(QStyle::CE_HeaderSection, &option, painter, nullptr);
+            break;
+        }
+        case kThemeEditTextFrame:
+        case kThemeListBoxFrame: {
+            QStyleOptionFrame option;
+            ThemeState(option, info, painter);
+            option.lineWidth = 1;
+            option.midLineWidth = 0;
+            option.state |= QStyle::State_Sunken;
+            style->drawPrimitive(info.kind == kThemeEditTextFrame ? QStyle::PE_FrameLineEdit : QStyle::PE_Frame,
+                                 &option, painter, nullptr);
+            break;
+        }
+        default: {
+            QStyleOption option;
+            ThemeState(option, info, painter);
+            if (!info.pressed) option.state |= QStyle::State_Raised;
+            style->drawPrimitive(QStyle::PE_PanelButtonTool, &option, painter, nullptr);
+            break;
+        }
+    }
+}
+
+bool ThemeAvailable(XGraphics* port) {
+    return port && qobject_cast<QApplication*>(QCoreApplication::instance()) && ThemeStyle() &&
+           XQtGraphics::PortOf(port);
+}
+
+// The pixmap in the transform's look, scaled into the rectangle.
+void PaintIconPixmap(QPainter* painter, const Rect& bounds, const QPixmap& pixmap, SInt16 transform) {
+    QStyleOption option;
+    option.palette = ThemeStyle()->standardPalette();
+    QPixmap shown = pixmap;
+    if (transform & kThemeIconSelected)
+        shown = ThemeStyle()->generatedIconPixmap(QIcon::Selected, shown, &option);
+    if (transform & kThemeIconDisabled)
+        shown = ThemeStyle()->generatedIconPixmap(QIcon::Disabled, shown, &option);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter->drawPixmap(ThemeRect(bounds), shown);
+}
+
 }  // namespace
 
 void DrawThemeControl(XGraphics* port, const XThemeControlInfo& info) {
@@ -155,6 +216,13 @@ void DrawThemeControl(XGraphics* port, const XThemeControlInfo& info) {
             case kThemeProgressBar:
                 DrawThemeProgress(painter, info);
                 break;
+            case kThemeDisclosureTriangle:
+            case kThemeWindowHeader:
+            case kThemeEditTextFrame:
+            case kThemeListBoxFrame:
+            case kThemePlacard:
+                DrawThemePiece(painter, info);
+                break;
             default:
                 DrawThemeButton(painter, info);
                 break;
@@ -171,4 +239,69 @@ void DrawThemeAlertIcon(XGraphics* port, const Rect& bounds, SInt16 kind) {
                                                      QStyle::SP_MessageBoxWarning};
     const QIcon icon = ThemeStyle()->standardIcon(kIcons[kind]);
     qtPort->PaintNative([&](void* p) { icon.paint(static_cast<QPainter*>(p), ThemeRect(bounds)); });
+}
+
+Boolean DrawThemeSystemIcon(XGraphics* port, const Rect& bounds, UInt32 type, SInt16 transform) {
+    QStyle::StandardPixmap which;
+    switch (type) {
+        case 0x68656C70:  // 'help'
+            which = QStyle::SP_MessageBoxQuestion;
+            break;
+        case 0x61736E64:  // 'asnd'
+            which = QStyle::SP_MediaVolume;
+            break;
+        case 0x64736E64:  // 'dsnd'
+            which = QStyle::SP_MediaPlay;
+            break;
+        default:
+            return FALSE;
+    }
+    if (!ThemeAvailable(port)) return FALSE;
+    const QIcon icon = ThemeStyle()->standardIcon(which);
+    const QRect r = ThemeRect(bounds);
+    if (icon.isNull() || r.isEmpty()) return FALSE;
+    const QPixmap pixmap = icon.pixmap(r.size());
+    XQtGraphics::PortOf(port)->PaintNative(
+        [&](void* p) { PaintIconPixmap(static_cast<QPainter*>(p), bounds, pixmap, transform); });
+    return TRUE;
+}
+
+Boolean DrawThemeImageIcon(XGraphics* port, const Rect& bounds, const void* data, SInt32 size, SInt64 maxPixels,
+                           SInt16 transform) {
+    if (!data || size <= 0 || !ThemeAvailable(port)) return FALSE;
+    QByteArray bytes = QByteArray::fromRawData(static_cast<const char*>(data), size);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize natural = reader.size();
+    if (!natural.isValid() || SInt64(natural.width()) * natural.height() > maxPixels) return FALSE;
+    const QImage image = reader.read();
+    if (image.isNull()) return FALSE;
+    const QPixmap pixmap = QPixmap::fromImage(image);
+    XQtGraphics::PortOf(port)->PaintNative(
+        [&](void* p) { PaintIconPixmap(static_cast<QPainter*>(p), bounds, pixmap, transform); });
+    return TRUE;
+}
+
+Boolean GetThemeBrushColor(SInt16 brush, RGBColor* color) {
+    QPalette::ColorRole role;
+    QPalette::ColorGroup group = QPalette::Active;
+    switch (brush) {
+        case 1: case 3: case 5:
+            role = QPalette::Window;
+            break;
+        case 2: case 4: case 6:
+            role = QPalette::Window;
+            group = QPalette::Inactive;
+            break;
+        case 10: case 15:
+            role = QPalette::Base;
+            break;
+        default:
+            return FALSE;
+    }
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || !ThemeStyle()) return FALSE;
+    const QColor c = ThemeStyle()->standardPalette().color(group, role);
+    *color = RGBColor{UInt16(c.red() * 257), UInt16(c.green() * 257), UInt16(c.blue() * 257)};
+    return TRUE;
 }

@@ -110,7 +110,16 @@ enum XThemeControlKind : SInt16 {
     kThemeBevelButton = 4,  // the bevel alone: its owner draws its title
     kThemeTab = 5,          // one tab of a strip
     kThemeTabPane = 6,      // the frame under a strip of tabs
-    kThemeProgressBar = 7
+    kThemeProgressBar = 7,
+    // The pieces the framework draws beside controls: a disclosure
+    // triangle (value 1 open, 0 closed), the header strip of a window, the
+    // frames around an edit text and a list box, and a placard (a small
+    // raised box beside a scroll bar, sunken while pressed).
+    kThemeDisclosureTriangle = 8,
+    kThemeWindowHeader = 9,
+    kThemeEditTextFrame = 10,
+    kThemeListBoxFrame = 11,
+    kThemePlacard = 12
 };
 
 struct XThemeControlInfo {
@@ -141,3 +150,23 @@ void DrawThemeControl(XGraphics* port, const XThemeControlInfo& info);
 // scaled into the rectangle (local coordinates); nothing for another kind
 // or without a window system.
 void DrawThemeAlertIcon(XGraphics* port, const Rect& bounds, SInt16 kind);
+
+// The ways an icon is drawn (bits that combine): as it is, selected (the
+// darker look of a chosen icon) and disabled (faded).
+enum : SInt16 { kThemeIconNormal = 0, kThemeIconSelected = 1, kThemeIconDisabled = 2 };
+// The system's icon of a type ('help' the help icon, 'asnd' the alert
+// sound, 'dsnd' a sound file; the theme's standard icons stand for them)
+// scaled into the rectangle; FALSE, drawing nothing, for another type or
+// without a window system.
+Boolean DrawThemeSystemIcon(XGraphics* port, const Rect& bounds, UInt32 type, SInt16 transform);
+// A picture's bytes (PNG, JPEG or another form the window system reads)
+// scaled into the rectangle with its transparency; FALSE, drawing
+// nothing, when the bytes are no picture or name one of more than
+// maxPixels pixels (known before anything is decoded), or without a
+// window system.
+Boolean DrawThemeImageIcon(XGraphics* port, const Rect& bounds, const void* data, SInt32 size, SInt64 maxPixels,
+                           SInt16 transform);
+// The colour a theme brush paints: 1 and 2 the dialog background (active,
+// inactive), 3 and 4 the alert background, 5 and 6 a modeless dialog's,
+// 15 a document window's, 10 a list view's; FALSE for another brush.
+Boolean GetThemeBrushColor(SInt16 brush, RGBColor* color);

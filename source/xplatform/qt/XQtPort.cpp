@@ -19,7 +19,7 @@
 
 namespace {
 
-enum : SInt16 { srcCopy = 0, srcOr = 1, srcXor = 2 };
+enum : SInt16 { srcCopy = 0, srcOr = 1, srcXor = 2, srcBic = 3 };
 
 QColor ToQColor(const RGBColor& c) { return QColor::fromRgb(c.red >> 8, c.green >> 8, c.blue >> 8); }
 
@@ -513,8 +513,12 @@ void XQtPort::CopyBits(const BitMap* source, const Rect* sourceRect, const Rect*
                      .intersected(QRect(b.left, b.top, width, height));
     if (from.isEmpty()) return;
     QImage colored(from.width(), from.height(), QImage::Format_ARGB32);
-    QRgb set = ToQColor(itsImpl->fore).rgb();
-    QRgb clear = mode == srcOr ? qRgba(0, 0, 0, 0) : ToQColor(itsImpl->back).rgb();
+    // srcXor inverts under the set bits: white xor the pixel, where the
+    // clear bits (transparent black) leave it as it is.
+    QRgb set = mode == srcXor   ? qRgba(255, 255, 255, 255)
+               : mode == srcBic ? ToQColor(itsImpl->back).rgb()
+                                : ToQColor(itsImpl->fore).rgb();
+    QRgb clear = mode == srcCopy ? ToQColor(itsImpl->back).rgb() : qRgba(0, 0, 0, 0);
     for (int y = 0; y < from.height(); ++y) {
         const UInt8* row = reinterpret_cast<const UInt8*>(source->baseAddr) +
                            size_t(from.top() - b.top + y) * size_t(source->rowBytes);
@@ -525,6 +529,7 @@ void XQtPort::CopyBits(const BitMap* source, const Rect* sourceRect, const Rect*
     }
     QPainter p;
     itsImpl->Begin(p, itsOrigin);
+    if (mode == srcXor) p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     p.drawImage(ToQRect(destRect), colored);
 }
 

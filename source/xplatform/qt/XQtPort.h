@@ -125,8 +125,10 @@ public:
     SInt16 GetDescent();
     SInt16 GetLeading();
 
-    // 1-bit pixels: set bits in the fore colour; srcCopy (0) paints clear
-    // ones in the back colour, srcOr (1) leaves them. A port's pixel map
+    // 1-bit pixels: srcCopy (0) paints set bits in the fore colour and
+    // clear ones in the back colour; srcOr (1) paints set bits in the fore
+    // colour, srcBic (3) in the back colour, and srcXor (2) inverts under
+    // them, each leaving the pixels of clear bits. A port's pixel map
     // (GetBitMapForCopyBits) is copied as it is, whatever the mode, and
     // scaled to the destination; the source may be this port.
     void CopyBits(const BitMap* source, const Rect* sourceRect, const Rect* destRect, SInt16 mode);
