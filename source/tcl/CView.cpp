@@ -19,6 +19,11 @@ EventRecord gLastMouseUp = {};
 
 namespace {
 CView::MouseRegionProc sMouseRegionProc = nullptr;
+// Where the last counted click fell, in the coordinates its view was
+// given it (window coordinates for a window's views). gLastMouseDown
+// keeps the event as the event loop had it, in global coordinates, which
+// a view's parts are not measured in.
+Point sViewLastHitWhere = {0, 0};
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -200,11 +205,12 @@ void CView::DispatchClick(EventRecord* event) {
 void CView::CountClicks(const EventRecord* event) {
     // Unsigned, so a tick count that wrapped between the two still counts.
     if (gLastViewHit == this && UInt32(event->when - gLastMouseUp.when) < cDoubleClickTime &&
-        HitSamePart(gLastMouseDown.where, event->where))
+        HitSamePart(sViewLastHitWhere, event->where))
         ++gClicks;
     else
         gClicks = 1;
     gLastViewHit = this;
+    sViewLastHitWhere = event->where;
 }
 
 void CView::DoClick(Point, SInt16, UInt32) {}

@@ -108,7 +108,8 @@ public:
     // drawing coordinates.
     virtual void DispatchClick(EventRecord* event);
     // gClicks goes up for a click on this view again within the double-click
-    // time and on the same part, else back to 1; this view becomes
+    // time and on the same part as the click it counted before (both points
+    // as the view was given them), else back to 1; this view becomes
     // gLastViewHit.
     void CountClicks(const EventRecord* event);
     // point: in drawing coordinates.

@@ -16,6 +16,7 @@
 #include "CGenericDialog.h"
 #include "CGenericHelpText.h"
 #include "CIntegerText.h"
+#include "CNumericBox.h"
 #include "CPathNameText.h"
 #include "CPopUpControl.h"
 #include "CScrollPane.h"
@@ -195,6 +196,18 @@ void CGenericDLOGDirector::SetItemNumericText(SInt16 item, SInt32 value) {
     auto* field = dynamic_cast<CIntegerText*>(Item(item));
     XAssertText(field, "(intText) && INSTANCEOF(intText, CIntegerText)");
     field->SetIntValue(value);
+}
+
+SInt32 CGenericDLOGDirector::GetItemNumericBox(SInt16 item) {
+    auto* box = dynamic_cast<CNumericBox*>(Item(item));
+    XAssertText(box, "(box) && INSTANCEOF(box, CNumericBox)");
+    return box->GetValue();
+}
+
+void CGenericDLOGDirector::SetItemNumericBox(SInt16 item, SInt32 value) {
+    auto* box = dynamic_cast<CNumericBox*>(Item(item));
+    XAssertText(box, "(box) && INSTANCEOF(box, CNumericBox)");
+    box->SetValue(value);
 }
 
 // ---------------------------------------------------------------------------

@@ -48,6 +48,8 @@ public:
     void SetItemText(SInt16 item, SInt32 number);
     SInt32 GetItemNumericText(SInt16 item);
     void SetItemNumericText(SInt16 item, SInt32 value);
+    SInt32 GetItemNumericBox(SInt16 item);
+    void SetItemNumericBox(SInt16 item, SInt32 value);
     SInt16 GetItemPopup(SInt16 item);
     void GetItemPopupStr(SInt16 item, unsigned char* text);
     void SetItemPopup(SInt16 item, SInt16 choice);

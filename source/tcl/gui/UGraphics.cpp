@@ -1,5 +1,8 @@
 #include "UGraphics.h"
 
+#include <cstring>
+
+#include "XMemory.h"
 #include "XPlatform.h"
 #include "XQtGraphics.h"
 #include "XQtPort.h"
@@ -27,3 +30,51 @@ void UGraphics::FrameArc(const Rect* r, SInt16 start, SInt16 arc) { Current().Fr
 void UGraphics::EraseArc(const Rect* r, SInt16 start, SInt16 arc) { Current().EraseArc(r, start, arc); }
 void UGraphics::PaintArc(const Rect* r, SInt16 start, SInt16 arc) { Current().PaintArc(r, start, arc); }
 void UGraphics::InvertArc(const Rect* r, SInt16 start, SInt16 arc) { Current().InvertArc(r, start, arc); }
+
+// ---------------------------------------------------------------------------
+// Polygons
+
+namespace {
+
+SInt16 PolygonCorners(PolyHandle poly) {
+    return poly && *poly ? SInt16(XGetHandleSize(poly) / SInt32(sizeof(Point))) : 0;
+}
+
+}  // namespace
+
+PolyHandle UGraphics::NewPolygon(const Point* corners, SInt16 count) {
+    if (count < 0) count = 0;
+    PolyHandle poly = XNewHandle(SInt32(count) * SInt32(sizeof(Point)));
+    if (poly && count > 0) memcpy(*poly, corners, size_t(count) * sizeof(Point));
+    return poly;
+}
+
+void UGraphics::KillPoly(PolyHandle poly) {
+    if (poly) XDisposeHandle(poly);
+}
+
+void UGraphics::FramePoly(PolyHandle poly) {
+    const SInt16 n = PolygonCorners(poly);
+    if (n < 2) return;
+    const Point* p = reinterpret_cast<const Point*>(*poly);
+    const Point first = p[0];
+    XQtPort& port = Current();
+    port.MoveTo(first.h, first.v);
+    for (SInt16 i = 1; i < n; ++i) {
+        p = reinterpret_cast<const Point*>(*poly);
+        port.LineTo(p[i].h, p[i].v);
+    }
+    port.LineTo(first.h, first.v);
+}
+
+void UGraphics::PaintPoly(PolyHandle poly) {
+    if (SInt16 n = PolygonCorners(poly)) Current().PaintPolygon(reinterpret_cast<const Point*>(*poly), n);
+}
+
+void UGraphics::ErasePoly(PolyHandle poly) {
+    if (SInt16 n = PolygonCorners(poly)) Current().ErasePolygon(reinterpret_cast<const Point*>(*poly), n);
+}
+
+void UGraphics::FrameRoundRect(const Rect* r, SInt16 ovalWidth, SInt16 ovalHeight) {
+    Current().FrameRoundRect(r, ovalWidth, ovalHeight);
+}

@@ -6,8 +6,20 @@
 
 #include "XGraphics.h"
 
+// A polygon: a handle of its corners (local coordinates) in order, closed
+// by the shape calls.
+typedef Handle PolyHandle;
+
 class UGraphics {
 public:
+    // NULL when memory is short.
+    static PolyHandle NewPolygon(const Point* corners, SInt16 count);
+    static void KillPoly(PolyHandle poly);
+    // The pen's lines from corner to corner and back to the first.
+    static void FramePoly(PolyHandle poly);
+    static void PaintPoly(PolyHandle poly);
+    static void ErasePoly(PolyHandle poly);
+    static void FrameRoundRect(const Rect* r, SInt16 ovalWidth, SInt16 ovalHeight);
     static void MoveTo(SInt16 h, SInt16 v);
     static void LineTo(SInt16 h, SInt16 v);
     static void FrameRect(const Rect* r);

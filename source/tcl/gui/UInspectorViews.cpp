@@ -13,6 +13,8 @@
 #include "CCheckBox.h"
 #include "CDialog.h"
 #include "CGenericDlogBorder.h"
+#include "CEditText.h"
+#include "CNumericBox.h"
 #include "CPopUpControl.h"
 #include "CRadioControl.h"
 #include "CStaticText.h"
@@ -103,6 +105,10 @@ std::string UInspectorViews::ItemLine(UInt32 windowNumber, CView* view) {
         Str255 t;
         bevel->GetTitle(t);
         shown.assign(reinterpret_cast<const char*>(t + 1), t[0]);
+    } else if (auto* box = dynamic_cast<CNumericBox*>(view)) {
+        kind = "numericbox";
+        value = box->GetValue();
+        shown = box->GetTextBox()->GetInspectedText();
     } else if (auto* text = dynamic_cast<CAbstractText*>(view)) {
         kind = text->IsEditable() ? "edittext" : "statictext";
         shown = text->GetInspectedText();

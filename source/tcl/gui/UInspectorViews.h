@@ -16,11 +16,12 @@
 //   item <window number> <item number> <kind> <enabled 0|1> <value> <text>
 // kind: "default" (the push button Return presses), "button", "checkbox",
 // "radio", "popup", "tabs", "bevel", "edittext" (a field that can be
-// typed into), "statictext", "group" (a group border or radio group) or
-// "pane"; enabled: the item is active; value: a control's value (the tab
-// or pop-up item chosen), a field's length in bytes, else 0; text: a
-// control's or bevel button's title, a text's text, written as on the
-// text line. Outside tests find buttons and read fields through them.
+// typed into), "statictext", "numericbox" (a number with arrows), "group"
+// (a group border or radio group) or "pane"; enabled: the item is active;
+// value: a control's value (the tab or pop-up item chosen), a number
+// box's number, a field's length in bytes, else 0; text: a control's or
+// bevel button's title, a text's text (a number box's as it shows),
+// written as on the text line. Outside tests find buttons and read fields through them.
 #pragma once
 
 #include <string>

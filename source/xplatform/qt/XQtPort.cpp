@@ -409,6 +409,49 @@ void XQtPort::PaintArc(const Rect* r, SInt16 start, SInt16 arc) {
     itsImpl->FillPattern(p, Wedge(ToQRect(r), start, arc), itsImpl->penMode);
 }
 
+void XQtPort::FrameRoundRect(const Rect* r, SInt16 ovalWidth, SInt16 ovalHeight) {
+    QRect outer = ToQRect(r);
+    QPainterPath path;
+    path.addRoundedRect(outer, ovalWidth / 2.0, ovalHeight / 2.0);
+    QRect inner = outer.adjusted(itsImpl->penWidth, itsImpl->penHeight, -itsImpl->penWidth, -itsImpl->penHeight);
+    if (inner.isValid()) {
+        QPainterPath hole;
+        hole.addRoundedRect(inner, std::max(0.0, ovalWidth / 2.0 - itsImpl->penWidth),
+                            std::max(0.0, ovalHeight / 2.0 - itsImpl->penHeight));
+        path = path.subtracted(hole);
+    }
+    QPainter p;
+    itsImpl->Begin(p, itsOrigin);
+    itsImpl->FillPattern(p, path, itsImpl->penMode);
+}
+
+namespace {
+
+QPainterPath PolygonPath(const Point* points, int count) {
+    QPolygon polygon;
+    for (int i = 0; i < count; ++i) polygon << QPoint(points[i].h, points[i].v);
+    QPainterPath path;
+    path.addPolygon(polygon);
+    path.closeSubpath();
+    return path;
+}
+
+}  // namespace
+
+void XQtPort::PaintPolygon(const Point* points, int count) {
+    if (!points || count < 3) return;
+    QPainter p;
+    itsImpl->Begin(p, itsOrigin);
+    itsImpl->FillPattern(p, PolygonPath(points, count), itsImpl->penMode);
+}
+
+void XQtPort::ErasePolygon(const Point* points, int count) {
+    if (!points || count < 3) return;
+    QPainter p;
+    itsImpl->Begin(p, itsOrigin);
+    p.fillPath(PolygonPath(points, count), ToQColor(itsImpl->back));
+}
+
 void XQtPort::InvertOval(const Rect* r) { InvertArc(r, 0, 360); }
 
 void XQtPort::InvertArc(const Rect* r, SInt16 start, SInt16 arc) {

@@ -99,6 +99,12 @@ public:
     void FrameArc(const Rect* r, SInt16 start, SInt16 arc);
     void EraseArc(const Rect* r, SInt16 start, SInt16 arc);
     void PaintArc(const Rect* r, SInt16 start, SInt16 arc);
+    // A rectangle with corners rounded by ovals of that width and height.
+    void FrameRoundRect(const Rect* r, SInt16 ovalWidth, SInt16 ovalHeight);
+    // The inside of the closed polygon through the points, in the pen's
+    // pattern and mode, or in the back colour.
+    void PaintPolygon(const Point* points, int count);
+    void ErasePolygon(const Point* points, int count);
     // Inverted as InvertRect inverts (the highlight).
     void InvertOval(const Rect* r);
     void InvertArc(const Rect* r, SInt16 start, SInt16 arc);

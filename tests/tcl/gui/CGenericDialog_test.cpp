@@ -266,7 +266,9 @@ TEST_F(GenericDialogs, ANamedPaneComesFromItsRegisteredMaker) {
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(UInspectorViews::ClassName(page), "CGenericDLOGPane");
     EXPECT_EQ(page->GetEnclosure(), director->FindViewByID(2)) << "inside the tabs that hold it";
-    EXPECT_EQ(CDLOGDialog::FindNamedItem("NumericBox"), nullptr);
+    // Without its maker for a while: the number box's class registers one.
+    const CDLOGDialog::NamedItemMaker numericBoxMaker = CDLOGDialog::FindNamedItem("NumericBox");
+    CDLOGDialog::RegisterNamedItem("NumericBox", nullptr);
     CDLOGDialog* dialog = director->GetGenericDialog();
     // The same item list with and without a maker for its named pane.
     UDialogItems::Item item;
@@ -280,7 +282,7 @@ TEST_F(GenericDialogs, ANamedPaneComesFromItsRegisteredMaker) {
     EXPECT_EQ(framed->GetBorder()->GetBorderFlags(), 15);
     CDLOGDialog::RegisterNamedItem("NumericBox", GenericMadeByMaker);
     CPane* made = dialog->AddOverloadedItem(overloaded.data(), place, item);
-    CDLOGDialog::RegisterNamedItem("NumericBox", nullptr);
+    CDLOGDialog::RegisterNamedItem("NumericBox", numericBoxMaker);
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(UInspectorViews::ClassName(made), "CStaticText");
 }
