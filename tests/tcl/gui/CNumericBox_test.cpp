@@ -16,8 +16,6 @@
 #include "UInspectorViews.h"
 #include "XCanvasWindow.h"
 #include "XInspector.h"
-#include "XQtGraphics.h"
-#include "XQtPort.h"
 #include "support/CommandLog.h"
 #include "support/ModalScenario.h"
 #include "support/PaneWindow.h"
@@ -33,15 +31,8 @@ struct NumberWindow : guitest::CommandLogHolder, guitest::PaneWindow {
         box = New<CNumericBox>([&](CNumericBox* b) {
             b->INumericBox(top, log, 80, 22, kLeft, kTop, sizingFollowLeft, sizingFollowTop, 3, 10);
         });
-        XGraphics* port = canvas.GetPort();
-        port->SetOrigin(0, 0);
+        Whiten();
         Rect all = {0, 0, 50, 140};
-        port->ClipRect(&all);
-        const RGBColor white = {0xFFFF, 0xFFFF, 0xFFFF};
-        port->RGBBackColor(&white);
-        port->EraseRect(&all);
-        CView::ForceNextPrepare();
-        all = Rect{0, 0, 50, 140};
         top->DrawAll(&all);
     }
     // Window points of the middle of each arrow.
@@ -60,18 +51,9 @@ struct NumberWindow : guitest::CommandLogHolder, guitest::PaneWindow {
         Click(at.h, at.v);
         return pressedShade;
     }
-    int Shade(Point p) {
-        // Window coordinates: the origin the last drawing left is undone.
-        canvas.GetPort()->SetOrigin(0, 0);
-        CView::ForceNextPrepare();
-        RGBColor c;
-        XQtGraphics::PortOf(canvas.GetPort())->GetCPixel(p.h, p.v, &c);
-        return c.red + c.green + c.blue;
-    }
+    int Shade(Point p) { return PaneWindow::Shade(p.h, p.v); }
     CNumericBox* box;
 };
-
-constexpr int kNumberWhite = 3 * 65535;
 
 }  // namespace
 
@@ -144,9 +126,9 @@ TEST(GUINumericBox, ClicksOnTheArrowHalvesStepTheNumber) {
     NumberWindow w;
     w.box->SetValue(99);
     const Point up = NumberWindow::Up(), down = NumberWindow::Down();
-    EXPECT_EQ(w.Shade(up), kNumberWhite) << "outlined before";
+    EXPECT_EQ(w.Shade(up), guitest::PaneWindow::kWhiteShade) << "outlined before";
     EXPECT_EQ(w.PressAndRelease(up, up), 0) << "filled while held";
-    EXPECT_EQ(w.Shade(up), kNumberWhite) << "outlined after";
+    EXPECT_EQ(w.Shade(up), guitest::PaneWindow::kWhiteShade) << "outlined after";
     EXPECT_EQ(w.box->GetValue(), 100);
     w.PressAndRelease(up, up);
     EXPECT_EQ(w.box->GetValue(), 100) << "at the maximum";
@@ -155,7 +137,7 @@ TEST(GUINumericBox, ClicksOnTheArrowHalvesStepTheNumber) {
     w.PressAndRelease(down, up);
     w.PressAndRelease(up, Point{45, 130});
     EXPECT_EQ(w.box->GetValue(), 99) << "released outside the half";
-    EXPECT_EQ(w.Shade(up), kNumberWhite);
+    EXPECT_EQ(w.Shade(up), guitest::PaneWindow::kWhiteShade);
     EXPECT_TRUE(w.log->commands.empty());
     // Arrows of their own send their commands, and 0 sends nothing.
     CMiniArrowPane* arrows = New<CMiniArrowPane>([&](CMiniArrowPane* a) {

@@ -15,15 +15,7 @@ struct ProgressBarWindow : guitest::PaneWindow {
         bar = New<CProgressBar>([&](CProgressBar* b) {
             b->IProgressBar(top, top, 200, 16, 10, 12, sizingElastic, sizingFollowTop);
         });
-        // Nothing drawn yet: white, so whatever the bar draws shows.
-        XGraphics* port = canvas.GetPort();
-        port->SetOrigin(0, 0);
-        Rect all = {0, 0, 40, 220};
-        port->ClipRect(&all);
-        const RGBColor white = {0xFFFF, 0xFFFF, 0xFFFF};
-        port->RGBBackColor(&white);
-        port->EraseRect(&all);
-        CView::ForceNextPrepare();
+        Whiten();
     }
     // The bar's middle row as drawn on the window's surface: one number a
     // pixel (red, green and blue added).

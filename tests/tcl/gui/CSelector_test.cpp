@@ -9,8 +9,6 @@
 #include <vector>
 
 #include "XPointRect.h"
-#include "XQtGraphics.h"
-#include "XQtPort.h"
 #include "support/CommandLog.h"
 #include "support/PaneWindow.h"
 
@@ -42,17 +40,6 @@ struct GridWindow : guitest::CommandLogHolder, guitest::PaneWindow {
         });
         Whiten();
     }
-    // Nothing drawn: white, so whatever the grid draws shows.
-    void Whiten() {
-        XGraphics* port = canvas.GetPort();
-        port->SetOrigin(0, 0);
-        Rect all = {0, 0, 80, 160};
-        port->ClipRect(&all);
-        const RGBColor white = {0xFFFF, 0xFFFF, 0xFFFF};
-        port->RGBBackColor(&white);
-        port->EraseRect(&all);
-        CView::ForceNextPrepare();
-    }
     void Redraw() {
         Whiten();
         Rect all = {0, 0, 80, 160};
@@ -65,20 +52,10 @@ struct GridWindow : guitest::CommandLogHolder, guitest::PaneWindow {
         EventRecord e = {mouseDown, 0, when, Point{SInt16(kTop + v), SInt16(kLeft + h)}, 0};
         top->DispatchClick(&e);
     }
-    // Black (0) or white (3 x 65535) and what lies between, at a point of
-    // the grid.
-    int Shade(SInt16 h, SInt16 v) {
-        // Window coordinates: the origin the last drawing left is undone.
-        canvas.GetPort()->SetOrigin(0, 0);
-        CView::ForceNextPrepare();
-        RGBColor c;
-        XQtGraphics::PortOf(canvas.GetPort())->GetCPixel(SInt16(kLeft + h), SInt16(kTop + v), &c);
-        return c.red + c.green + c.blue;
-    }
+    // At a point of the grid.
+    int GridShade(SInt16 h, SInt16 v) { return Shade(SInt16(kLeft + h), SInt16(kTop + v)); }
     CountingGrid* grid;
 };
-
-constexpr int kGridWhite = 3 * 65535;
 
 }  // namespace
 
@@ -193,17 +170,17 @@ TEST(GUISelector, TheSelectionShowsInvertedInItsCell) {
     CountingGrid* g = w.grid;
     g->ChangeSelection(2);
     w.Redraw();
-    EXPECT_EQ(w.Shade(5, 15), 0) << "a horizontal grid line";
-    EXPECT_EQ(w.Shade(19, 5), 0) << "a vertical grid line";
-    EXPECT_EQ(w.Shade(5, 5), kGridWhite) << "item 1";
-    EXPECT_EQ(w.Shade(25, 5), 0) << "item 2, selected";
-    EXPECT_EQ(w.Shade(25, 15), 0) << "the line under item 2 stays black";
-    EXPECT_EQ(w.Shade(5, 47), kGridWhite) << "past the last row: no line";
+    EXPECT_EQ(w.GridShade(5, 15), 0) << "a horizontal grid line";
+    EXPECT_EQ(w.GridShade(19, 5), 0) << "a vertical grid line";
+    EXPECT_EQ(w.GridShade(5, 5), guitest::PaneWindow::kWhiteShade) << "item 1";
+    EXPECT_EQ(w.GridShade(25, 5), 0) << "item 2, selected";
+    EXPECT_EQ(w.GridShade(25, 15), 0) << "the line under item 2 stays black";
+    EXPECT_EQ(w.GridShade(5, 47), guitest::PaneWindow::kWhiteShade) << "past the last row: no line";
     g->ChangeSelection(5);
-    EXPECT_EQ(w.Shade(25, 5), kGridWhite);
-    EXPECT_EQ(w.Shade(5, 20), 0) << "item 5";
-    EXPECT_EQ(w.Shade(5, 31), 0) << "item 5's bottom line";
+    EXPECT_EQ(w.GridShade(25, 5), guitest::PaneWindow::kWhiteShade);
+    EXPECT_EQ(w.GridShade(5, 20), 0) << "item 5";
+    EXPECT_EQ(w.GridShade(5, 31), 0) << "item 5's bottom line";
     g->Deactivate();
     w.Redraw();
-    EXPECT_EQ(w.Shade(25, 5), kGridWhite) << "an inactive grid shows no selection";
+    EXPECT_EQ(w.GridShade(25, 5), guitest::PaneWindow::kWhiteShade) << "an inactive grid shows no selection";
 }

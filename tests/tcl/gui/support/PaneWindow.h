@@ -9,6 +9,8 @@
 #include "CWindow.h"
 #include "XCanvasWindow.h"
 #include "XEventSource.h"
+#include "XQtGraphics.h"
+#include "XQtPort.h"
 #include "XRegion.h"
 #include "support/QtTestInput.h"
 
@@ -58,6 +60,28 @@ public:
         GetRegionBounds(rgn, &r);
         DisposeRgn(rgn);
         return r;
+    }
+    // Nothing drawn: the whole window white, so whatever the panes draw
+    // shows.
+    void Whiten() {
+        XGraphics* port = canvas.GetPort();
+        port->SetOrigin(0, 0);
+        Rect all = {0, 0, canvas.GetHeight(), canvas.GetWidth()};
+        port->ClipRect(&all);
+        const RGBColor white = {0xFFFF, 0xFFFF, 0xFFFF};
+        port->RGBBackColor(&white);
+        port->EraseRect(&all);
+        CView::ForceNextPrepare();
+    }
+    // Red, green and blue added at a window point of the surface: 0 black,
+    // kWhiteShade white. The origin the last drawing left is undone.
+    enum { kWhiteShade = 3 * 65535 };
+    int Shade(SInt16 h, SInt16 v) {
+        canvas.GetPort()->SetOrigin(0, 0);
+        CView::ForceNextPrepare();
+        RGBColor c;
+        XQtGraphics::PortOf(canvas.GetPort())->GetCPixel(h, v, &c);
+        return c.red + c.green + c.blue;
     }
     // A mouse-down at a window point, dispatched from the top pane as the
     // window does (the point in window coordinates).
