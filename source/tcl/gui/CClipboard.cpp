@@ -5,6 +5,7 @@
 #include "CDesktop.h"
 #include "CEditText.h"
 #include "CPanorama.h"
+#include "CPicture.h"
 #include "CScrollPane.h"
 #include "CWindow.h"
 #include "UCarbon.h"
@@ -243,11 +244,27 @@ void CClipboard::UpdateClipboardWindow() {
     itsClipView->Show();
 }
 
-// The picture pane is not there yet: a picture shows nothing.
 CPane* CClipboard::MakeClipView(ResType type, Handle data) {
-    if (type != kText || !itsScrollPane) {
+    if ((type != kText && type != kPicture) || !itsScrollPane) {
         XForgetHandle(&data);
         return nullptr;
+    }
+    if (type == kPicture) {
+        CPicture* picture = nullptr;
+        try {
+            picture = New<CPicture>(&CPicture::IPicture, static_cast<CView*>(itsScrollPane),
+                                    static_cast<CBureaucrat*>(itsScrollPane), SInt16(1), SInt16(1), SInt32(0),
+                                    SInt32(0), sizingElastic, sizingElastic);
+            // The pane keeps the data from here.
+            picture->SetMacPicture(data);
+            data = nullptr;
+            picture->FitToEnclosure(TRUE, TRUE);
+        } catch (...) {
+            CObject::ForgetCObject(&picture);
+            XForgetHandle(&data);
+            throw;
+        }
+        return picture;
     }
     CEditText* view = nullptr;
     try {

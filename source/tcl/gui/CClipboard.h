@@ -56,9 +56,10 @@ public:
     static void CopyGlobalScrapToTEScrap();
 
     // --- The window.
-    // The view showing the data inside the scroll pane, or NULL: text
-    // shows in a read-only text pane with margins of 2 (the block is
-    // freed); any other type shows nothing (the block is freed).
+    // The view showing the data inside the scroll pane, or NULL: a
+    // picture shows in a picture pane that keeps the block, text in a
+    // read-only text pane with margins of 2 (the block is freed); any
+    // other type shows nothing (the block is freed).
     virtual CPane* MakeClipView(ResType type, Handle data);
     // The clipboard's data is always the system's: nothing to convert.
     virtual void ConvertGlobal() {}

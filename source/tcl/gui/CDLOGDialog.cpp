@@ -13,6 +13,7 @@
 #include "CEditText.h"
 #include "CIntegerText.h"
 #include "CPanorama.h"
+#include "CPicture.h"
 #include "CRadioControl.h"
 #include "CRadioGroupPane.h"
 #include "SKHandleLock.h"
@@ -246,8 +247,12 @@ CPane* CDLOGDialog::AddDITLIcon(const DialogItemPlace& place, const UDialogItems
     return MakeFramedPane(place, 15, itsBorderPenSize);
 }
 
-CPane* CDLOGDialog::AddDITLPicture(const DialogItemPlace& place, const UDialogItems::Item&) {
-    return MakeFramedPane(place, 15, itsBorderPenSize);
+CPane* CDLOGDialog::AddDITLPicture(const DialogItemPlace& place, const UDialogItems::Item& item) {
+    return New<CPicture>([&](CPicture* picture) {
+        picture->IPicture(place.enclosure, this, place.width, place.height, place.left, place.top, sizingSticky,
+                          sizingSticky);
+        picture->UsePICT(item.resourceID);
+    });
 }
 
 CPane* CDLOGDialog::AddDITLUserItem(const DialogItemPlace& place, const UDialogItems::Item&) {

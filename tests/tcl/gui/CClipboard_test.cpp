@@ -8,10 +8,14 @@
 #include <vector>
 
 #include "CApplication.h"
+#include "CPicture.h"
 #include "CScrollPane.h"
 #include "CWindow.h"
 #include "XCanvasWindow.h"
+#include "UResource.h"
 #include "XMemory.h"
+#include "XQtGraphics.h"
+#include "XQtPort.h"
 #include "support/QtTestInput.h"
 
 namespace {
@@ -140,3 +144,35 @@ TEST_F(GUIClipboard, TheCloseBoxHidesTheWindowAndQuittingGoesPastIt) {
 }
 
 }  // namespace
+
+// A picture on the clipboard shows in a picture pane installed as the
+// scroll pane's panorama: its bounds the picture's size, drawn at the top
+// left of the window's inside.
+TEST_F(GUIClipboard, APictureShowsAtItsSizeInAPicturePane) {
+    Handle resource = UResource::GetResource(kPict, 2030);  // 12 x 8, red and blue halves
+    ASSERT_NE(resource, nullptr);
+    Put(kTextType, "words", TRUE);
+    Put(kPict, BytesOf(resource), FALSE);
+    app->DoCommand(CApplication::cmdShowClipboard);
+    auto* view = dynamic_cast<CPicture*>(gClipboard->GetClipView());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(gClipboard->GetScrollPane()->GetPanorama(), view);
+    EXPECT_TRUE(view->OwnsPicture());
+    LongRect bounds;
+    view->GetBounds(&bounds);
+    const LongRect picture = {0, 0, 8, 12};
+    EXPECT_TRUE(EqualLongRect(&bounds, &picture));
+    LongRect frame;
+    view->GetFrame(&frame);
+    Rect shown;
+    view->FrameToWindR(&frame, &shown);
+    view->DrawAll(&shown);
+    XGraphics* port = static_cast<XCanvasWindow*>(gClipboard->GetWindow()->GetWindowPtr())->GetPort();
+    port->SetOrigin(0, 0);
+    CView::ForceNextPrepare();
+    RGBColor left, right;
+    XQtGraphics::PortOf(port)->GetCPixel(SInt16(shown.left + 2), SInt16(shown.top + 2), &left);
+    XQtGraphics::PortOf(port)->GetCPixel(SInt16(shown.left + 9), SInt16(shown.top + 6), &right);
+    EXPECT_TRUE(left.red > 0xF000 && left.blue < 0x1000);
+    EXPECT_TRUE(right.blue > 0xF000 && right.red < 0x1000);
+}
