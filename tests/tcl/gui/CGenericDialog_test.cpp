@@ -249,6 +249,9 @@ TEST_F(GenericDialogs, AnAccessorOfTheWrongKindFailsItsAssertion) {
         {"select a label", [&] { director->SelectTextField(4); }, "( text) && INSTANCEOF( text, CEditText)"},
         {"control value of no item", [&] { director->SetItemCheckbox(40, TRUE); },
          "(box) && INSTANCEOF(box, CControl)"},
+        {"number box of a field", [&] { director->GetItemNumericBox(5); }, "(box) && INSTANCEOF(box, CNumericBox)"},
+        {"number box of no item", [&] { director->SetItemNumericBox(40, 1); },
+         "(box) && INSTANCEOF(box, CNumericBox)"},
     };
     for (const Case& c : cases) {
         tqtest::RecordedBugReports().clear();
