@@ -11,6 +11,7 @@
 #include "CPrinter.h"
 #include "CScrollPane.h"
 #include "TestSupport.h"
+#include "ViewTemplates.h"
 #include "support/Tables.h"
 
 namespace {
@@ -367,6 +368,159 @@ TEST(GUITable, NextCellAndGetSelectWalkInReadingOrder) {
     EXPECT_FALSE(t->GetSelect(FALSE, &c));
     c = {7, 0};
     EXPECT_FALSE(t->GetSelect(TRUE, &c));
+}
+
+}  // namespace
+
+namespace {
+
+// A printer whose page is 300 x 200 points and that prints nothing.
+class TablePrinter : public CPrinter {
+public:
+    void GetPageSize(SInt16* width, SInt16* height, Boolean) override {
+        *width = 300;
+        *height = 200;
+    }
+
+protected:
+    ~TablePrinter() override = default;
+};
+
+// The strips' sizes across (columns) and down (rows).
+std::pair<std::vector<SInt32>, std::vector<SInt32>> Strips(CPrinter* printer) {
+    SInt16 columns, rows;
+    printer->GetStripCount(&columns, &rows);
+    std::vector<SInt32> widths, heights;
+    printer->SetPrintDirection(CPrinter::kPrintAcross);
+    for (SInt16 c = 1; c <= columns; ++c) {
+        LongRect area;
+        printer->GetPageArea(c, &area);
+        widths.push_back(area.right - area.left);
+    }
+    printer->SetPrintDirection(CPrinter::kPrintDown);
+    for (SInt16 r = 1; r <= rows; ++r) {
+        LongRect area;
+        printer->GetPageArea(r, &area);
+        heights.push_back(area.bottom - area.top);
+    }
+    return {widths, heights};
+}
+
+// Pages break between columns and rows; a column wider or a row taller
+// than the page is broken inside it, and the pagination ends.
+TEST(GUITable, PaginationBreaksBetweenCellsAndInsideOnesLargerThanAPage) {
+    TableWindow w(30, 4);
+    CTable* t = w.table;
+    for (SInt32 row = 0; row < 30; ++row) t->SetRowHeight(row, 20);
+    t->SetColWidth(0, 100);
+    t->SetColWidth(1, 400);  // wider than the page
+    t->SetColWidth(2, 50);
+    t->SetColWidth(3, 50);
+    auto* printer = New<TablePrinter>(&TablePrinter::IPrinterGrid);
+    t->Paginate(printer, 300, 200);
+    // Across: up to column 1's start, inside column 1, then the rest.
+    // Down: ten rows a page.
+    auto strips = Strips(printer);
+    EXPECT_EQ(strips.first, (std::vector<SInt32>{100, 300, 200}));
+    EXPECT_EQ(strips.second, (std::vector<SInt32>{200, 200, 200}));
+
+    // A row taller than the page.
+    t->SetRowHeight(3, 700);
+    t->Paginate(printer, 300, 200);
+    strips = Strips(printer);
+    EXPECT_EQ(strips.second, (std::vector<SInt32>{60, 200, 200, 200, 200, 200, 200, 20}));
+    SInt32 total = 0;
+    for (SInt32 h : strips.second) total += h;
+    EXPECT_EQ(total, 29 * 20 + 700);
+
+    // Nothing for a table without cells.
+    t->DeleteCol(4, 0);
+    t->Paginate(printer, 300, 200);
+    EXPECT_FALSE(printer->HavePagination());
+    printer->Dispose();
+}
+
+// The template gives the table its rows and columns, sizes, flags and
+// command; a border pattern that is not there is -192.
+TEST(GUITable, ATemplateMakesTheTable) {
+    using tqtest::TemplateField;
+    std::vector<TemplateField> fields = {
+        {0, 2, 1},   {2, 2, 1},    {4, 2, 1},   {6, 2, 200},  {8, 2, 100}, {18, 2, 1}, {20, 2, 2},
+        {26, 2, 100}, {28, 2, 200}, {30, 2, 1},  {32, 2, 1},   {38, 2, 4},  {40, 2, 18}, {42, 2, 3},
+        {44, 2, 60},  {46, 4, 1},   {50, 4, 777}, {54, 2, 1},  {56, 2, 1},  {58, 2, 8},  {62, 2, 2},
+        {64, 2, 8}};
+    std::vector<unsigned char> bytes = tqtest::MakeTemplate(CTable::kTableTemplateLength, fields);
+    guitest::CommandLogHolder holder;
+    guitest::PaneWindow w(300, 200);
+    RViewTemplate tmpl(bytes.data(), SInt32(bytes.size()));
+    auto* t = New<CTable>([&](CTable* p) { p->IViewTemp(w.top, holder.log, tmpl); });
+    EXPECT_EQ(t->GetRowCount(), 4);
+    EXPECT_EQ(t->GetColCount(), 3);
+    EXPECT_EQ(t->GetRowHeight(3), 18);
+    EXPECT_EQ(t->GetColWidth(2), 60);
+    EXPECT_EQ(t->GetSelectionFlags(), 1);
+    EXPECT_EQ(t->GetDblClickCmd(), 777);
+    LongRect bounds;
+    t->GetBounds(&bounds);
+    EXPECT_EQ(bounds.bottom, 72);
+    EXPECT_EQ(bounds.right, 180);
+
+    bytes[67] = 0x99;  // the column pattern: resource 153, not there
+    RViewTemplate missing(bytes.data(), SInt32(bytes.size()));
+    EXPECT_XTHROW(New<CTable>([&](CTable* p) { p->IViewTemp(w.top, holder.log, missing); }), kErrResNotFound);
+    RViewTemplate shortOne(bytes.data(), SInt32(bytes.size()) - 2);
+    EXPECT_XTHROW(New<CTable>([&](CTable* p) { p->IViewTemp(w.top, holder.log, shortOne); }), kErrParam);
+}
+
+// Scrolling to the selection brings its first cell in from below or the
+// right, and its last cell from above or the left.
+TEST(GUITable, ScrollingToTheSelectionShowsIt) {
+    TableWindow w(40, 12);  // 480 wide, 40 rows: more than 300 x 200
+    CTable* t = w.table;
+    const SInt32 rowHeight = t->GetDefaultRowHeight();
+    LongPt far = {30, 10};
+    t->SelectCell(&far, FALSE, FALSE);
+    t->ScrollToSelection();
+    LongPt position;
+    t->GetPosition(&position);
+    EXPECT_EQ(position.v, 31 * rowHeight - 200);
+    EXPECT_EQ(position.h, 11 * 40 - 300);
+    LongRect range = {5, 1, 9, 3};
+    t->SelectRect(&range, FALSE, FALSE);
+    t->ScrollToSelection();  // the last cell's top lies above: to it
+    t->GetPosition(&position);
+    EXPECT_EQ(position.v, 8 * rowHeight);
+    EXPECT_EQ(position.h, 2 * 40);
+    t->DeselectAll(FALSE);
+    t->ScrollToSelection();  // nothing to show: stays
+    LongPt after;
+    t->GetPosition(&after);
+    EXPECT_TRUE(EqualLongPt(&after, &position));
+}
+
+// With the active border on, the table's scroll pane is framed while the
+// table takes the keyboard.
+TEST(GUITable, TheActiveBorderFramesTheScrollPaneWhileTheTableIsTheGopher) {
+    guitest::CommandLogHolder holder;
+    guitest::PaneWindow w(300, 200);
+    auto* scroll = New<CScrollPane>([&](CScrollPane* p) {
+        p->IScrollPane(w.top, holder.log, 300, 200, 0, 0, sizingFollowLeft, sizingFollowTop);
+    });
+    auto* t = New<CTable>([&](CTable* p) { p->ITable(scroll, scroll, 300, 200, 0, 0, sizingElastic, sizingElastic); });
+    scroll->InstallPanorama(t);
+    t->AddCol(2, -1);
+    t->AddRow(2, -1);
+    t->SetDrawActiveBorder(TRUE);
+    ASSERT_TRUE(t->BecomeGopher(TRUE));
+    ASSERT_NE(scroll->GetBorder(), nullptr);
+    EXPECT_EQ(scroll->GetBorder()->GetBorderFlags(), 15);
+    ASSERT_TRUE(t->BecomeGopher(FALSE));
+    EXPECT_EQ(scroll->GetBorder(), nullptr);
+    // The table's scroll steps are its default cell sizes.
+    SInt16 h, v;
+    scroll->GetSteps(&h, &v);
+    EXPECT_EQ(h, t->GetDefaultColWidth());
+    EXPECT_EQ(v, t->GetDefaultRowHeight());
 }
 
 }  // namespace
