@@ -19,6 +19,8 @@
 #include "CRadioControl.h"
 #include "CStaticText.h"
 #include "CTabControl.h"
+#include "CTable.h"
+#include "CTableSelection.h"
 #include "CPane.h"
 #include "CStaticText.h"
 #include "CView.h"
@@ -68,6 +70,13 @@ void UInspectorViews::AppendTree(UInt32 windowNumber, CView* root, std::string* 
             *text += line;
             *text += InspectedText(std::string(*label->GetTextHandle(), size_t(label->GetLength())));
             *text += '\n';
+        }
+        if (auto* table = dynamic_cast<CTable*>(view)) {
+            auto* cells = New<CTableSelection>(&CTableSelection::ITableSelection);
+            table->GetInspectedCells(cells);
+            snprintf(line, sizeof line, "selection %u %d ", unsigned(windowNumber), int(view->GetID()));
+            *text += line + SelectionCells(cells) + "\n";
+            cells->Dispose();
         }
         if (items && view->GetID() >= 1 && view->GetID() <= 32767) *text += ItemLine(windowNumber, view);
         AppendTree(windowNumber, view, text, items);
@@ -124,6 +133,21 @@ std::string UInspectorViews::ItemLine(UInt32 windowNumber, CView* view) {
     snprintf(head, sizeof head, "item %u %d %s %d %d ", unsigned(windowNumber), int(view->GetID()), kind,
              view->IsActive() ? 1 : 0, int(value));
     return head + InspectedText(shown) + "\n";
+}
+
+std::string UInspectorViews::SelectionCells(CTableSelection* cells) {
+    if (cells->IsEmpty()) return "-";
+    std::string out;
+    for (const LongRect& r : cells->GetRects()) {
+        char range[64];
+        if (r.bottom - r.top == 1 && r.right - r.left == 1)
+            snprintf(range, sizeof range, "%d,%d", int(r.top), int(r.left));
+        else
+            snprintf(range, sizeof range, "%d,%d-%d,%d", int(r.top), int(r.left), int(r.bottom - 1), int(r.right - 1));
+        if (!out.empty()) out += ' ';
+        out += range;
+    }
+    return out;
 }
 
 std::string UInspectorViews::ClassName(CView* view) {

@@ -11,6 +11,13 @@
 // line stays one line. A label (CStaticText) has such a line too, with
 // no selection (0 0).
 //
+// After the line of a table (CTable), the cells it has selected:
+//   selection <window number> <view id> <cells>
+// cells: "-" for none, else the selection's rectangles in reading order,
+// separated by spaces, each "row,column" for one cell or
+// "top,left-bottom,right" (the last row and column included), 0-based:
+// rows 3 to 7 of columns 1 to 6 are "3,1-7,6".
+//
 // In a dialog (CDialog), after the lines of a view that is one of its items
 // (a view id from 1 to 32767, the item number):
 //   item <window number> <item number> <kind> <enabled 0|1> <value> <text>
@@ -28,6 +35,7 @@
 
 #include "XTypes.h"
 
+class CTableSelection;
 class CView;
 
 class UInspectorViews {
@@ -41,6 +49,8 @@ public:
     static std::string ItemLine(UInt32 windowNumber, CView* view);
     // The dynamic class of the view, as written: "CScrollPane".
     static std::string ClassName(CView* view);
+    // The cells of a selection line.
+    static std::string SelectionCells(CTableSelection* cells);
     // The text line's form of Mac Roman text.
     static std::string InspectedText(const std::string& macRoman);
 };

@@ -11,6 +11,7 @@
 #include "CPrinter.h"
 #include "CScrollPane.h"
 #include "TestSupport.h"
+#include "UInspectorViews.h"
 #include "ViewTemplates.h"
 #include "support/Tables.h"
 
@@ -521,6 +522,27 @@ TEST(GUITable, TheActiveBorderFramesTheScrollPaneWhileTheTableIsTheGopher) {
     scroll->GetSteps(&h, &v);
     EXPECT_EQ(h, t->GetDefaultColWidth());
     EXPECT_EQ(v, t->GetDefaultRowHeight());
+}
+
+}  // namespace
+
+namespace {
+
+// The inspector adds a table's selection after its view line: rectangles
+// in reading order, one cell alone as "row,column", none as "-".
+TEST(GUITable, TheInspectorListsTheSelectedCells) {
+    TableWindow w(10, 7);
+    w.table->SetID(12);
+    auto lineOf = [&] {
+        std::string text;
+        UInspectorViews::AppendTree(2, w.top, &text);
+        return text.substr(text.find('\n') + 1);
+    };
+    EXPECT_EQ(lineOf(), "selection 2 12 -\n");
+    w.SetSelection({{3, 1, 8, 7}});
+    EXPECT_EQ(lineOf(), "selection 2 12 3,1-7,6\n");
+    w.SetSelection({{3, 1, 8, 7}, {9, 0, 10, 1}, {5, 0, 6, 1}});
+    EXPECT_EQ(lineOf(), "selection 2 12 3,1-4,6 5,0-5,6 6,1-7,6 9,0\n");
 }
 
 }  // namespace
