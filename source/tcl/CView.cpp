@@ -203,8 +203,10 @@ void CView::DispatchClick(EventRecord* event) {
 }
 
 void CView::CountClicks(const EventRecord* event) {
-    // Unsigned, so a tick count that wrapped between the two still counts.
-    if (gLastViewHit == this && UInt32(event->when - gLastMouseUp.when) < cDoubleClickTime &&
+    // The difference of ticks is signed, so a wrapped tick count still
+    // counts, and so does a press queued before a tracking loop stamped the
+    // release it let go (a quick double click, read in one batch).
+    if (gLastViewHit == this && SInt32(event->when - gLastMouseUp.when) < SInt32(cDoubleClickTime) &&
         HitSamePart(sViewLastHitWhere, event->where))
         ++gClicks;
     else

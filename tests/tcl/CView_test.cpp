@@ -98,7 +98,8 @@ TEST(CView, AClickGoesToTheInnermostViewAndNeverThroughOneThatRefusesClicks) {
 
 // A second click counts only on the same view, on the same part and
 // strictly within the double-click time after the last mouse-up (ticks
-// compared unsigned, so a wrapped tick count still counts).
+// compared by their difference, so a wrapped tick count still counts, as
+// does a release stamped after the press that was queued behind it).
 TEST(CView, ClicksCountOnTheSameViewAndPartWithinTheDoubleClickTime) {
     Tree t;
     t.back->splitParts = TRUE;
@@ -113,6 +114,7 @@ TEST(CView, ClicksCountOnTheSameViewAndPartWithinTheDoubleClickTime) {
         {t.back, 20, 100, 129, 2},                // within the time
         {t.back, 20, 100, 130, 1},                // exactly the time: a new click
         {t.back, 20, 0xFFFFFFF0u, 5, 2},          // across the tick count's wrap
+        {t.back, 20, 101, 100, 2},                // the release stamped after the press
         {t.back, 60, 100, 101, 1},                // another part of the view
         {t.root, 20, 100, 101, 1},                // another view
     };

@@ -1,18 +1,34 @@
 // Tables: rows and columns and their pixels, the selection operations with
 // the highlight counted cell by cell (each changed cell inverted once),
-// the arrows, Select All, activation, drawing, double clicks, pagination.
+// the arrows, Select All, activation, drawing, double clicks, pagination,
+// the template and the inspector's line; then clicks through the window
+// system, and the picture of borders and a selection of any shape.
 #include "CTable.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "CApplication.h"
+#include "CDesktop.h"
+#include "CDocument.h"
 #include "CPrinter.h"
 #include "CScrollPane.h"
+#include "CSwitchboard.h"
+#include "CWindow.h"
 #include "TestSupport.h"
+#include "UColor.h"
 #include "UInspectorViews.h"
 #include "ViewTemplates.h"
+#include "XCanvasWindow.h"
+#include "XEventSource.h"
+#include "XQtGraphics.h"
+#include "XQtPort.h"
+#include "support/Goldens.h"
+#include "support/QtTestInput.h"
 #include "support/Tables.h"
 
 namespace {
@@ -543,6 +559,164 @@ TEST(GUITable, TheInspectorListsTheSelectedCells) {
     EXPECT_EQ(lineOf(), "selection 2 12 3,1-7,6\n");
     w.SetSelection({{3, 1, 8, 7}, {9, 0, 10, 1}, {5, 0, 6, 1}});
     EXPECT_EQ(lineOf(), "selection 2 12 3,1-4,6 5,0-5,6 6,1-7,6 9,0\n");
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Through the window system: clicks from Qt, and what the table shows.
+
+namespace {
+
+class TableDocument : public CDocument {
+public:
+    void SetWindow(CWindow* window) { itsWindow = window; }
+    void DoCommand(SInt32 command) override { commands.push_back(command); }
+    std::vector<SInt32> commands;
+
+protected:
+    ~TableDocument() override = default;
+};
+
+class GUITableWindow : public testing::Test {
+protected:
+    void SetUp() override {
+        qttest::Source();
+        app = New<CApplication>(&CApplication::IApplication, FourCC("TQtb"));
+        doc = New<TableDocument>([&](TableDocument* d) { d->IDocument(app, FALSE); });
+        window = New<CWindow>([&](CWindow* w) { w->IWindow(1, FALSE, gDesktop, doc); });
+        doc->SetWindow(window);
+        table = New<CTable>([&](CTable* t) {
+            t->ITable(window, doc, 300, 200, 10, 10, sizingFollowLeft, sizingFollowTop);
+        });
+        table->SetDefaults(40, 0);
+        table->AddCol(5, -1);
+        table->AddRow(8, -1);
+        window->Select();
+        ASSERT_TRUE(qttest::WaitExposed(Canvas()));
+        Pump([&] { return window->IsActive(); });
+        ASSERT_TRUE(window->IsActive());
+        Drain();
+    }
+    void TearDown() override {
+        Drain();
+        CObject::ForgetCObject(&doc);
+        CObject::ForgetCObject(&app);
+        CView::ForceNextPrepare();
+    }
+    static void Drain() {
+        XQueuedEvent ignored;
+        while (GetEventSource()->WaitNextEvent(everyEvent, &ignored, 0)) {
+        }
+    }
+    XCanvasWindow* Canvas() { return static_cast<XCanvasWindow*>(window->GetWindowPtr()); }
+    void Pump(const std::function<bool()>& until, int turns = 400) {
+        SKIdleAllowed idle;
+        for (int i = 0; i < turns && !until(); ++i) gSwitchboard->ProcessEvent();
+    }
+    Point CellPoint(SInt32 row, SInt32 col) {
+        LongPt cell = {row, col};
+        LongRect r;
+        table->GetCellRect(&cell, &r);
+        LongPt inside = {r.bottom - 3, r.right - 3};
+        Point p;
+        table->FrameToWind(&inside, &p);
+        return p;
+    }
+    void ClickCell(SInt32 row, SInt32 col, UInt32 modifiers = 0) {
+        Point p = CellPoint(row, col);
+        qttest::Click(Canvas(), qttest::kLeft, modifiers, p.h, p.v);
+    }
+    // What the screen shows of a cell: inverted (dark) or not.
+    bool ShownInverted(SInt32 row, SInt32 col) {
+        Point p = CellPoint(row, col);
+        RGBColor c = qttest::ShownPixel(Canvas(), p.h, p.v);
+        return c.red < 0x8000 && c.green < 0x8000 && c.blue < 0x8000;
+    }
+
+    CApplication* app = nullptr;
+    TableDocument* doc = nullptr;
+    CWindow* window = nullptr;
+    CTable* table = nullptr;
+};
+
+// A click, a Shift-click below and right of it, then Ctrl+clicks that add
+// and take away single cells: the selection, and the screen, follow.
+TEST_F(GUITableWindow, ShiftAndCtrlClicksMakeTheSelection) {
+    ClickCell(1, 1);
+    Pump([&] { return SelectedCells(table) == CellSet{{1, 1}}; });
+    EXPECT_EQ(SelectedCells(table), (CellSet{{1, 1}}));
+    ClickCell(3, 2, qttest::kShift);
+    Pump([&] { return SelectedCells(table).size() == 6; });
+    EXPECT_EQ(SelectedCells(table), CellsOfRect(1, 1, 4, 3));
+    ClickCell(6, 4, qttest::kCtrl);
+    Pump([&] { return SelectedCells(table).size() == 7; });
+    ClickCell(2, 2, qttest::kCtrl);
+    Pump([&] { return SelectedCells(table).size() == 6; });
+    CellSet expected = CellsOfRect(1, 1, 4, 3);
+    expected.erase({2, 2});
+    expected.insert({6, 4});
+    EXPECT_EQ(SelectedCells(table), expected);
+    window->Update();
+    for (SInt32 row = 0; row < 8; ++row)
+        for (SInt32 col = 0; col < 5; ++col)
+            EXPECT_EQ(ShownInverted(row, col), expected.count({row, col}) > 0) << row << "," << col;
+}
+
+// A double click on a cell sends the table's command to its supervisor.
+TEST_F(GUITableWindow, ADoubleClickSendsTheCommand) {
+    table->SetDblClickCmd(5150);
+    Point p = CellPoint(4, 3);
+    qttest::DoubleClick(Canvas(), p.h, p.v);
+    Pump([&] { return !doc->commands.empty(); });
+    EXPECT_EQ(doc->commands, std::vector<SInt32>{5150});
+    EXPECT_EQ(SelectedCells(table), (CellSet{{4, 3}}));
+}
+
+// Column and row borders and a selection that is not a rectangle, as the
+// golden picture holds them; the highlight is checked by sampled pixels
+// too, so that a golden written from a faulty drawing shows.
+TEST(GUITable, BordersAndANonRectangularSelectionMatchTheGoldenPicture) {
+    TableWindow w(6, 5);
+    CountingTable* t = w.table;
+    t->drawPixels = TRUE;
+    const Pattern black = kBlackPattern, gray = kGrayPattern;
+    t->SetColBorders(1, patCopy, &black);
+    t->SetRowBorders(1, patCopy, &gray);
+    w.SetSelection({{1, 1, 3, 3}, {2, 3, 4, 4}, {5, 0, 6, 5}});
+    XGraphics* port = w.canvas.GetPort();
+    port->SetOrigin(0, 0);
+    Rect all = {0, 0, w.canvas.GetHeight(), w.canvas.GetWidth()};
+    port->ClipRect(&all);
+    port->RGBBackColor(&UColor::kWhite);
+    port->EraseRect(&all);
+    CView::ForceNextPrepare();
+    w.top->DrawAll(&all);
+    CView::ForceNextPrepare();
+    tqtest::TempDir dir;
+    ASSERT_TRUE(XQtGraphics::PortOf(port)->WritePNG(dir.File("table.png")));
+    const std::unique_ptr<XQtPort> drawn(XQtPort::NewFromFile(dir.File("table.png").c_str()));
+    ASSERT_TRUE(drawn);
+    auto pixel = [&](SInt32 row, SInt32 col, SInt32 dv, SInt32 dh) {
+        LongPt cell = {row, col};
+        LongRect r;
+        t->GetCellRect(&cell, &r);
+        RGBColor c;
+        drawn->GetCPixel(SInt16(r.left + dh), SInt16(r.top + dv), &c);
+        return c.red == 0 ? 'x' : c.red == 0xFFFF ? '.' : '?';
+    };
+    const CellSet selected = SelectedCells(t);
+    for (SInt32 row = 0; row < 6; ++row)
+        for (SInt32 col = 0; col < 5; ++col) {
+            const bool on = selected.count({row, col}) > 0;
+            // Inside, away from the text: the highlight or the paper.
+            EXPECT_EQ(pixel(row, col, 10, 36), on ? 'x' : '.') << row << "," << col;
+            // The column line at the cell's left edge (none before column 0).
+            if (col > 0) {
+                EXPECT_EQ(pixel(row, col, 10, 0), on ? '.' : 'x') << row << "," << col;
+            }
+        }
+    TQ_EXPECT_MATCHES_GOLDEN(dir.File("table.png"), *drawn, "table_borders_selection.png");
 }
 
 }  // namespace
