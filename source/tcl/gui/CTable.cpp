@@ -84,6 +84,9 @@ void CTable::ITableX() {
     for (CTableSelection*& scratch : gTableScratch)
         if (!scratch) scratch = New<CTableSelection>(&CTableSelection::ITableSelection);
     UseLongCoordinates(TRUE);
+    // A table scrolls in pixels: its geometry counts one unit a pixel,
+    // whatever scale a template gave the panorama.
+    hScale = vScale = 1;
     tableBounds = LongRect{0, 0, 0, 0};
     itsSelection = New<CTableSelection>(&CTableSelection::ITableSelection);
     itsRows = New<CRunArray>(&CRunArray::IRunArray);

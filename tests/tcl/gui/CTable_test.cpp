@@ -458,12 +458,12 @@ TEST(GUITable, PaginationBreaksBetweenCellsAndInsideOnesLargerThanAPage) {
 }
 
 // The template gives the table its rows and columns, sizes, flags and
-// command; a border pattern that is not there is -192.
+// command, but not a scale; a border pattern that is not there is -192.
 TEST(GUITable, ATemplateMakesTheTable) {
     using tqtest::TemplateField;
     std::vector<TemplateField> fields = {
         {0, 2, 1},   {2, 2, 1},    {4, 2, 1},   {6, 2, 200},  {8, 2, 100}, {18, 2, 1}, {20, 2, 2},
-        {26, 2, 100}, {28, 2, 200}, {30, 2, 1},  {32, 2, 1},   {38, 2, 4},  {40, 2, 18}, {42, 2, 3},
+        {26, 2, 100}, {28, 2, 200}, {30, 2, 3},  {32, 2, 2},   {38, 2, 4},  {40, 2, 18}, {42, 2, 3},
         {44, 2, 60},  {46, 4, 1},   {50, 4, 777}, {54, 2, 1},  {56, 2, 1},  {58, 2, 8},  {62, 2, 2},
         {64, 2, 8}};
     std::vector<unsigned char> bytes = tqtest::MakeTemplate(CTable::kTableTemplateLength, fields);
@@ -477,6 +477,10 @@ TEST(GUITable, ATemplateMakesTheTable) {
     EXPECT_EQ(t->GetColWidth(2), 60);
     EXPECT_EQ(t->GetSelectionFlags(), 1);
     EXPECT_EQ(t->GetDblClickCmd(), 777);
+    SInt16 hScale, vScale;
+    t->GetScales(&hScale, &vScale);  // one unit a pixel, whatever the template says
+    EXPECT_EQ(hScale, 1);
+    EXPECT_EQ(vScale, 1);
     LongRect bounds;
     t->GetBounds(&bounds);
     EXPECT_EQ(bounds.bottom, 72);
