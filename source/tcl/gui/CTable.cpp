@@ -182,6 +182,8 @@ void CTable::AddRow(SInt32 count, SInt32 afterRow) {
     afterRow = std::clamp<SInt32>(afterRow, -1, tableBounds.bottom - 1);
     itsRows->InsertValue(afterRow + 2, defaultRowHeight, count);
     tableBounds.bottom += count;
+    // The selected cells after the new rows move down with their rows.
+    ShiftSelection(afterRow + 1, count, TRUE);
     AdjustBounds();
     LongRect fresh = {afterRow + 1, 0, tableBounds.bottom, tableBounds.right};
     RefreshCellRect(&fresh);
@@ -193,6 +195,7 @@ void CTable::AddCol(SInt32 count, SInt32 afterCol) {
     SInt16 newWidth = tableBounds.right > 0 ? GetColWidth(std::max<SInt32>(afterCol, 0)) : defaultColWidth;
     itsCols->InsertValue(afterCol + 2, newWidth, count);
     tableBounds.right += count;
+    ShiftSelection(afterCol + 1, count, FALSE);
     AdjustBounds();
     LongRect fresh = {0, afterCol + 1, tableBounds.bottom, tableBounds.right};
     RefreshCellRect(&fresh);

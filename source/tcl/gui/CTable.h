@@ -76,6 +76,8 @@ public:
     void SetScrollPane(CScrollPane* pane) override;
 
     // --- Rows and columns (0-based)
+    // Inserting and deleting rows and columns keeps the selection on its
+    // rows and columns: the selected cells after them move with them.
     // count rows of the default height after afterRow (clamped to
     // -1..rows - 1).
     virtual void AddRow(SInt32 count, SInt32 afterRow);

@@ -340,10 +340,20 @@ TEST(GUITable, ADoubleClickSendsTheTableCommand) {
     EXPECT_FALSE(w.table->HitSamePart(at, other));
 }
 
-// Deleted rows and columns take their cells out of the selection, and the
-// selected cells after them move with their rows.
-TEST(GUITable, DeletingRowsKeepsTheSelectionOnItsRows) {
+// Rows and columns inserted or deleted leave the selection on its rows and
+// columns: deleted ones take their cells out of it, and the selected cells
+// after them move with their rows.
+TEST(GUITable, AddingAndDeletingRowsKeepsTheSelectionOnItsRows) {
     TableWindow w;
+    w.SetSelection({{1, 0, 2, 1}, {3, 2, 4, 3}, {7, 1, 8, 2}});
+    w.table->AddRow(2, 1);  // two rows after row 1
+    EXPECT_EQ(SelectedCells(w.table), (CellSet{{1, 0}, {5, 2}, {9, 1}}));
+    w.table->AddCol(1, -1);  // a column before column 0
+    EXPECT_EQ(SelectedCells(w.table), (CellSet{{1, 1}, {5, 3}, {9, 2}}));
+    w.table->DeleteCol(1, 0);
+    w.table->DeleteRow(2, 2);
+    w.table->AddRow(1, -1);
+    w.table->DeleteRow(1, 0);
     w.SetSelection({{1, 0, 2, 1}, {4, 2, 5, 3}, {8, 1, 10, 2}});
     w.table->DeleteRow(2, 3);  // rows 3 and 4 go
     EXPECT_EQ(SelectedCells(w.table), (CellSet{{1, 0}, {6, 1}, {7, 1}}));
