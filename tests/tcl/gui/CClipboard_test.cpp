@@ -147,7 +147,7 @@ TEST_F(GUIClipboard, TheCloseBoxHidesTheWindowAndQuittingGoesPastIt) {
 
 // A picture on the clipboard shows in a picture pane installed as the
 // scroll pane's panorama: its bounds the picture's size, drawn at the top
-// left of the window's inside.
+// left of the window's inside, scrolling only when it is larger.
 TEST_F(GUIClipboard, APictureShowsAtItsSizeInAPicturePane) {
     Handle resource = UResource::GetResource(kPict, 2030);  // 12 x 8, red and blue halves
     ASSERT_NE(resource, nullptr);
@@ -175,4 +175,18 @@ TEST_F(GUIClipboard, APictureShowsAtItsSizeInAPicturePane) {
     XQtGraphics::PortOf(port)->GetCPixel(SInt16(shown.left + 9), SInt16(shown.top + 6), &right);
     EXPECT_TRUE(left.red > 0xF000 && left.blue < 0x1000);
     EXPECT_TRUE(right.blue > 0xF000 && right.red < 0x1000);
+    CScrollPane* scroll = gClipboard->GetScrollPane();
+    EXPECT_EQ(scroll->GetHorizScrollBar()->GetBarMax(), 0);
+    EXPECT_EQ(scroll->GetVertScrollBar()->GetBarMax(), 0);
+
+    // A picture larger than the window (900 x 700 against 400 x 200)
+    // scrolls both ways.
+    XQtPort large(900, 700);
+    Put(kPict, large.EncodePNG(), TRUE);
+    auto* shownLarge = dynamic_cast<CPicture*>(gClipboard->GetClipView());
+    ASSERT_NE(shownLarge, nullptr);
+    EXPECT_NE(shownLarge, view);
+    EXPECT_EQ(scroll->GetPanorama(), shownLarge);
+    EXPECT_GT(scroll->GetHorizScrollBar()->GetBarMax(), 0);
+    EXPECT_GT(scroll->GetVertScrollBar()->GetBarMax(), 0);
 }
