@@ -108,3 +108,22 @@ TEST(GUITableDragger, AClickOutsideTheCellsDeselectsAll) {
 }
 
 }  // namespace
+
+namespace {
+
+// A drag below the frame scrolls the table toward the mouse, a step each
+// time the mouse is read, and the range follows the cell under it.
+TEST(GUITableDragger, ADragPastTheFrameScrollsTowardTheMouse) {
+    TableWindow w(40, 2);  // 40 rows: more than the 200-pixel frame shows
+    w.table->SetSelectionFlags(CTable::kSelectDragExtends);
+    w.Press(1, 1, 0, {{30, 1}, {30, 1}, {30, 1}});
+    LongPt position;
+    w.table->GetPosition(&position);
+    // A step of one pixel each time the held mouse is read: the three
+    // moves, and once more while the release is on its way.
+    EXPECT_EQ(position.v, 4);
+    EXPECT_EQ(position.h, 0);
+    EXPECT_EQ(SelectedCells(w.table), CellsOfRect(1, 1, 31, 2));
+}
+
+}  // namespace
