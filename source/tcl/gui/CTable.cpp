@@ -21,6 +21,9 @@
 #include "XEvents.h"
 #include "XMemory.h"
 #include "XPointRect.h"
+#include "XQtGraphics.h"
+#include "XQtPort.h"
+#include "XRegion.h"
 #include "XPlatform.h"
 
 namespace {
@@ -619,8 +622,19 @@ void CTable::Draw(Rect* area) {
     if (!gXGraphics) return;
     SKSetBackColor white(&UColor::kWhite);
     gXGraphics->EraseRect(area);
+    // A window's update draws its whole area and leaves the clipping to
+    // the visible region, which holds only what the window shows anew:
+    // cells outside it would be measured and drawn for nothing, and a
+    // scroll by one row would cost as much as a page.
+    Rect drawn = *area;
+    RgnHandle shown = NewRgn();
+    XQtGraphics::PortOf(gXGraphics)->GetVisibleRegion(shown);
+    Rect shownBounds;
+    GetRegionBounds(shown, &shownBounds);
+    DisposeRgn(shown);
+    if (!SectRect(&drawn, &shownBounds, &drawn)) return;
     LongRect frameArea, visible;
-    QDToFrameR(area, &frameArea);
+    QDToFrameR(&drawn, &frameArea);
     if (!SectLongRect(&frameArea, &itsBounds, &visible)) return;
     LongRect range;
     if (!PixelsToCells(&visible, &range)) return;

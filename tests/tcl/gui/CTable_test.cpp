@@ -592,6 +592,19 @@ protected:
     ~TableDocument() override = default;
 };
 
+// Counts the cells it draws.
+class DrawCountingTable : public CTable {
+public:
+    void DrawCell(const LongPt* cell, const Rect* rect) override {
+        ++cellsDrawn;
+        CTable::DrawCell(cell, rect);
+    }
+    int cellsDrawn = 0;
+
+protected:
+    ~DrawCountingTable() override = default;
+};
+
 class GUITableWindow : public testing::Test {
 protected:
     void SetUp() override {
@@ -600,7 +613,7 @@ protected:
         doc = New<TableDocument>([&](TableDocument* d) { d->IDocument(app, FALSE); });
         window = New<CWindow>([&](CWindow* w) { w->IWindow(1, FALSE, gDesktop, doc); });
         doc->SetWindow(window);
-        table = New<CTable>([&](CTable* t) {
+        table = New<DrawCountingTable>([&](DrawCountingTable* t) {
             t->ITable(window, doc, 300, 200, 10, 10, sizingFollowLeft, sizingFollowTop);
         });
         table->SetDefaults(40, 0);
@@ -651,7 +664,7 @@ protected:
     CApplication* app = nullptr;
     TableDocument* doc = nullptr;
     CWindow* window = nullptr;
-    CTable* table = nullptr;
+    DrawCountingTable* table = nullptr;
 };
 
 // A click, a Shift-click below and right of it, then Ctrl+clicks that add
@@ -675,6 +688,19 @@ TEST_F(GUITableWindow, ShiftAndCtrlClicksMakeTheSelection) {
     for (SInt32 row = 0; row < 8; ++row)
         for (SInt32 col = 0; col < 5; ++col)
             EXPECT_EQ(ShownInverted(row, col), expected.count({row, col}) > 0) << row << "," << col;
+}
+
+// A scroll by one row moves the pixels and draws only the cells of the
+// rows it uncovers, not every cell that shows.
+TEST_F(GUITableWindow, AOneRowScrollDrawsOnlyTheUncoveredRow) {
+    table->AddRow(40, -1);  // more rows than the 200-pixel pane shows
+    window->Update();
+    table->cellsDrawn = 0;
+    window->Update();
+    EXPECT_EQ(table->cellsDrawn, 0);  // nothing waits to be drawn
+    table->Scroll(0, table->GetDefaultRowHeight(), TRUE);
+    EXPECT_GT(table->cellsDrawn, 0);
+    EXPECT_LE(table->cellsDrawn, 2 * 5);  // the new row, and the one it cuts
 }
 
 // A double click on a cell sends the table's command to its supervisor.
