@@ -11,6 +11,7 @@
 #include "CDesktop.h"
 #include "CDialogText.h"
 #include "CEditText.h"
+#include "CIconPane.h"
 #include "CIntegerText.h"
 #include "CPanorama.h"
 #include "CPicture.h"
@@ -25,6 +26,9 @@
 
 
 namespace {
+
+// The error of an icon the program does not have.
+constexpr SInt32 kDLOGIconNotFound = -192;
 
 std::map<UInt8, CDLOGDialog::ItemAdder>& DLOGItemAdders() {
     static std::map<UInt8, CDLOGDialog::ItemAdder> adders = {
@@ -241,9 +245,18 @@ CPane* CDLOGDialog::AddDITLEditText(const DialogItemPlace& place, const UDialogI
     return text;
 }
 
-// Icon and picture panes come with their own work; until then the item
-// shows as a frame where it goes.
-CPane* CDLOGDialog::AddDITLIcon(const DialogItemPlace& place, const UDialogItems::Item&) {
+// An icon pane of the item's icon, in colour when there is a colour icon.
+// An icon the program does not have shows as a frame where it goes, so the
+// dialog still opens.
+CPane* CDLOGDialog::AddDITLIcon(const DialogItemPlace& place, const UDialogItems::Item& item) {
+    try {
+        return New<CIconPane>([&](CIconPane* pane) {
+            pane->IIconPane(place.enclosure, this, place.left, place.top, place.width, place.height, sizingSticky,
+                            sizingSticky, item.resourceID, TRUE);
+        });
+    } catch (const XPlatform_Exception& e) {
+        if (e.code != kDLOGIconNotFound) throw;
+    }
     return MakeFramedPane(place, 15, itsBorderPenSize);
 }
 

@@ -18,8 +18,9 @@
 // named panes. A named pane whose class this program does not have yet is
 // made by the maker registered for its name (RegisterNamedItem), and
 // without one it is a plain pane with a frame, so the dialog still shows
-// where it goes. Icons are such frames too; a picture item shows its
-// 'PICT' resource (the item's resource id) in a CPicture.
+// where it goes. An icon is an icon pane (CIconPane), or such a frame
+// when the program lacks the icon; a picture item shows its 'PICT'
+// resource (the item's resource id) in a CPicture.
 //
 // Errors: a missing or damaged template or item list -192, a missing
 // picture -192, an unknown class name -50, a missing view template -192;

@@ -10,6 +10,7 @@
 #include "CBevelButton.h"
 #include "CButton.h"
 #include "CCheckBox.h"
+#include "CColorChoicePane.h"
 #include "CDesktop.h"
 #include "CDialogText.h"
 #include "CEditText.h"
@@ -245,6 +246,18 @@ void CGenericDLOGDirector::SetItemPopupCmd(SInt16 item, SInt32 cmd) {
 
 void CGenericDLOGDirector::SetItemPopupStr(SInt16 item, const unsigned char* text, SInt16 startItem) {
     GenericPopupOf(Item(item))->SetSelectionStr(text, startItem);
+}
+
+void CGenericDLOGDirector::GetItemColor(SInt16 item, RGBColor* color) {
+    auto* colorPane = dynamic_cast<CColorChoicePane*>(Item(item));
+    XAssertText(colorPane, "(colorPane) && INSTANCEOF(colorPane, CColorChoicePane)");
+    colorPane->GetColor(color);
+}
+
+void CGenericDLOGDirector::SetItemColor(SInt16 item, const RGBColor* color) {
+    auto* colorPane = dynamic_cast<CColorChoicePane*>(Item(item));
+    XAssertText(colorPane, "(colorPane) && INSTANCEOF(colorPane, CColorChoicePane)");
+    colorPane->SetColor(color);
 }
 
 Boolean CGenericDLOGDirector::GetItemCheckbox(SInt16 item) {

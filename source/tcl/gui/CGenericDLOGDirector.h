@@ -55,6 +55,8 @@ public:
     void SetItemPopup(SInt16 item, SInt16 choice);
     void SetItemPopupCmd(SInt16 item, SInt32 cmd);
     void SetItemPopupStr(SInt16 item, const unsigned char* text, SInt16 startItem);
+    void GetItemColor(SInt16 item, RGBColor* color);
+    void SetItemColor(SInt16 item, const RGBColor* color);
     Boolean GetItemCheckbox(SInt16 item);
     // Any control: radio buttons too.
     void SetItemCheckbox(SInt16 item, Boolean checked);

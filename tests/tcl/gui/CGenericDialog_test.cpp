@@ -14,6 +14,9 @@
 #include "CApplication.h"
 #include "CButton.h"
 #include "CCheckBox.h"
+#include "CColorChoicePane.h"
+#include "CGenericICONPane.h"
+#include "CIconPane.h"
 #include "CGenericDLOGDirector.h"
 #include "CGenericDLOGPane.h"
 #include "CGenericDlogBorder.h"
@@ -487,4 +490,31 @@ TEST_F(GenericDialogs, APagedDialogSwitchesPagesThroughCommand102) {
     EXPECT_EQ(director->commands, (std::vector<SInt32>{CTabControl::kPageChangedCmd, 100}));
     EXPECT_EQ(result, 100);
     EXPECT_EQ(director->GetItemNumericText(12), 161);
+}
+
+// A colour swatch and a two-state icon come from their named items, an
+// icon item is an icon pane (a frame when the icon is missing), and the
+// colour is read and set by item number; another kind of item fails the
+// colour accessors' assertion.
+TEST_F(GenericDialogs, SwatchesAndIconsAreItemsOfTheirOwnClasses) {
+    director = Make(2040);
+    ASSERT_NE(dynamic_cast<CColorChoicePane*>(director->FindViewByID(2)), nullptr);
+    ASSERT_NE(dynamic_cast<CGenericICONPane*>(director->FindViewByID(3)), nullptr);
+    auto* icon = dynamic_cast<CIconPane*>(director->FindViewByID(4));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->GetIconID(), 2040);
+    CView* missing = director->FindViewByID(6);
+    ASSERT_NE(missing, nullptr);
+    EXPECT_EQ(dynamic_cast<CIconPane*>(missing), nullptr);
+    EXPECT_NE(static_cast<CPane*>(missing)->GetBorder(), nullptr) << "a frame where the icon goes";
+
+    const RGBColor green = {0x1000, 0xC0C0, 0x2000};
+    director->SetItemColor(2, &green);
+    RGBColor color = {0, 0, 0};
+    director->GetItemColor(2, &color);
+    EXPECT_EQ(color.red, green.red);
+    EXPECT_EQ(color.green, green.green);
+    EXPECT_EQ(color.blue, green.blue);
+    EXPECT_ASSERTION(director->GetItemColor(5, &color), "(colorPane) && INSTANCEOF(colorPane, CColorChoicePane)");
+    EXPECT_ASSERTION(director->SetItemColor(40, &green), "(colorPane) && INSTANCEOF(colorPane, CColorChoicePane)");
 }

@@ -17,23 +17,13 @@
 #include "XCanvasWindow.h"
 #include "support/CommandLog.h"
 #include "support/FunctionChore.h"
+#include "support/MenuBarApp.h"
 #include "support/PaneWindow.h"
 #include "support/QtTestInput.h"
 
 namespace {
 
-// The application (for its menu bar, which knows the menus' command
-// numbers), a supervisor, and a window of panes, gone in that order.
-struct PopUpApp {
-    PopUpApp() : source(qttest::Source()) {
-        app = New<CGenericApp>(&CGenericApp::IGenericApp, FourCC("TQgt"), SInt32(-1));
-    }
-    ~PopUpApp() { CObject::ForgetCObject(&app); }
-    void* source;
-    CGenericApp* app;
-};
-
-struct PopUpWindow : PopUpApp, guitest::CommandLogHolder, guitest::PaneWindow {
+struct PopUpWindow : guitest::MenuBarApp, guitest::CommandLogHolder, guitest::PaneWindow {
     // The supervisor is the current target (every open menu is brought up
     // to date through it) and enables the speed menu's commands.
     PopUpWindow() : PaneWindow(240, 120) {

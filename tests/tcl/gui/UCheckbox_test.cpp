@@ -31,14 +31,10 @@ protected:
         previous = gXGraphics;
         port = w.canvas.GetPort();
         gXGraphics = port;
-        port->SetOrigin(0, 0);
-        Rect all = {0, 0, 80, 160};
-        port->ClipRect(&all);
+        w.Whiten();
         port->PenNormal();
         const RGBColor black = {0, 0, 0};
         port->RGBForeColor(&black);
-        port->RGBBackColor(&kCheckboxTestWhite);
-        port->EraseRect(&all);
     }
     ~CheckboxDrawing() override { gXGraphics = previous; }
 
