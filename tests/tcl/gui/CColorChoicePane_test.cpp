@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "TestSupport.h"
 #include "XPointRect.h"
 #include "support/CommandLog.h"
@@ -92,4 +94,28 @@ TEST(GUIColorChoicePane, ThePickerGivesSixteenBitColoursOnAcceptAndNothingOnEsca
     w.swatch->GetColor(&color);
     EXPECT_TRUE(SameColor(color, red)) << "a click on the swatch";
     EXPECT_TRUE(w.log->commands.empty());
+}
+
+// The other tracker frames the rectangle while the mouse is in it and
+// clears the frame when it leaves; released inside it answers TRUE with
+// the frame cleared.
+TEST(GUIColorChoicePane, TheFramingTrackerFollowsTheMouse) {
+    SwatchWindow w;
+    w.Whiten();
+    // Inside the swatch (10, 10 to 40, 30), which clips its drawing.
+    const Rect box = {12, 12, 28, 38};
+    std::vector<bool> framed;
+    guitest::HeldMouse mouse;
+    mouse.mouse = w.Global(20, 20);
+    mouse.onStep = [&](int step) {
+        framed.push_back(w.Shade(12, 20) == 0);
+        mouse.mouse = w.Global(step == 2 ? 120 : 20, 20);
+        if (step == 4) mouse.Release();
+    };
+    EXPECT_TRUE(w.swatch->TrackMouseClick(&box));
+    ASSERT_GE(framed.size(), 4u);
+    EXPECT_EQ(framed[1], true) << "inside";
+    EXPECT_EQ(framed[2], false) << "left";
+    EXPECT_EQ(framed[3], true) << "back";
+    EXPECT_NE(w.Shade(12, 20), 0) << "cleared at the end";
 }

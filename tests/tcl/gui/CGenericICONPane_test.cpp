@@ -75,3 +75,27 @@ TEST(GUIGenericICONPane, APopupSendsTheChosenItemsCommand) {
     EXPECT_EQ(qttest::AnsweredMenuFont(), "DejaVu Sans 9");
     EXPECT_EQ(w.pane->GetIconID(), 9003);
 }
+
+// The 16 x 16 icon is centred across the frame (middle - 8 to + 8) and
+// from the middle - 7 to + 9 down; icon 0 draws nothing.
+TEST(GUIGenericICONPane, TheIconSitsCentredOneRowLow) {
+    TwoStateWindow w;
+    w.Whiten();
+    w.pane->Prepare();
+    Rect area = {0, 0, 80, 160};
+    w.pane->Draw(&area);
+    // Frame 10..34 both ways: middle 22; the arrow's rows 2-5 and columns
+    // 4-10 of the box.
+    const SInt16 left = 22 - 8, top = 22 - 7;
+    EXPECT_EQ(w.Shade(left + 4, top + 2), 0);
+    EXPECT_EQ(w.Shade(left + 10, top + 2), 0);
+    EXPECT_EQ(w.Shade(left + 7, top + 5), 0);
+    EXPECT_NE(w.Shade(left + 3, top + 2), 0);
+    EXPECT_NE(w.Shade(left + 7, top + 6), 0);
+
+    w.pane->UpdateIcon(0);
+    w.Whiten();
+    w.pane->Prepare();
+    w.pane->Draw(&area);
+    EXPECT_EQ(w.Shade(left + 7, top + 5), guitest::PaneWindow::kWhiteShade);
+}

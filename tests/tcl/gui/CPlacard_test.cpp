@@ -8,6 +8,7 @@
 
 #include "CMenuBartender.h"
 #include "TestSupport.h"
+#include "UCheckbox.h"
 #include "support/CommandLog.h"
 #include "support/MenuBarApp.h"
 #include "support/PaneWindow.h"
@@ -111,4 +112,40 @@ TEST(GUIPlacard, AClickSwapsInTheAlternateIconAndTheTextSizesThePlacard) {
 
     w.placard->SetClickCmd(0);
     EXPECT_FALSE(w.placard->GetWantsClicks());
+}
+
+// The icon sits one pixel inside the top-left corner, the text starts 19
+// pixels in beside it, and a menu's pop-up arrow hangs from 12 pixels
+// left of the right edge, 7 below the top.
+TEST(GUIPlacard, TheIconTextAndPopupArrowSitWhereThePlacardPutsThem) {
+    PlacardWindow w;
+    w.placard->SetIconID(UCheckbox::kPopupArrowIconID);
+    w.placard->SetText(tqtest::MakeP("WWW").data());
+    w.placard->SetMenuID(3010, TRUE);
+    w.Whiten();
+    w.placard->Prepare();
+    Rect area = {0, 0, 120, 240};
+    w.placard->Draw(&area);
+    // The arrow is 7 pixels wide in rows 2 to 5 of its 16 x 16 box.
+    struct Sample {
+        const char* where;
+        SInt16 h, v;
+        bool black;
+    } samples[] = {
+        {"icon's arrow", 20 + 1 + 4, 30 + 1 + 2, true},
+        {"icon's arrow, right end", 20 + 1 + 10, 30 + 1 + 2, true},
+        {"left of the icon's arrow", 20 + 1 + 3, 30 + 1 + 2, false},
+        {"pop-up arrow", 100 - 12 + 4, 30 + 7 + 2, true},
+        {"pop-up arrow, right end", 100 - 12 + 10, 30 + 7 + 2, true},
+        {"right of the pop-up arrow", 100 - 12 + 11, 30 + 7 + 2, false},
+    };
+    for (const Sample& s : samples) EXPECT_EQ(w.Shade(s.h, s.v) == 0, s.black) << s.where;
+    // The text: dark pixels from 19 pixels in, none between the icon and it.
+    int text = 0, gap = 0;
+    for (SInt16 v = 31; v < 45; ++v) {
+        for (SInt16 h = 20 + 19; h < 20 + 40; ++h) text += w.Shade(h, v) < 0x8000;
+        for (SInt16 h = 20 + 17; h < 20 + 19; ++h) gap += w.Shade(h, v) < 0x8000;
+    }
+    EXPECT_GT(text, 0);
+    EXPECT_EQ(gap, 0);
 }
