@@ -339,8 +339,8 @@ TEST_F(CheckboxDrawing, ShadowsLightAndDarkenTheirSides) {
     EXPECT_EQ(fore.red, 0);
 }
 
-// Each theme piece draws inside its box and nowhere else; the disclosure
-// triangle differs open and closed.
+// Each theme piece, system icon and icon image draws inside its box and
+// nowhere else; the disclosure triangle differs open and closed.
 TEST_F(CheckboxDrawing, ThemePiecesDrawInsideTheirBoxes) {
     const Rect all = {0, 0, 80, 160};
     const Rect box = {20, 20, 40, 80};
@@ -355,6 +355,22 @@ TEST_F(CheckboxDrawing, ThemePiecesDrawInsideTheirBoxes) {
         {"pressed placard", [&] { UCheckbox::DrawPlacard(&box, FALSE, TRUE); }},
         {"brush", [&] { UCheckbox::EraseRectWithThemeBrush(&box, 1); }},
         {"triangle", [&] { UCheckbox::DrawDisclosureTriangle(Point{20, 20}, FALSE, FALSE); }},
+        {"help icon",
+         [&] {
+             const Rect icon = {22, 30, 38, 46};
+             UCheckbox::DrawBevelIcon(UCheckbox::kHelpBevelIcon, &icon, TRUE, FALSE);
+         }},
+        {"picture icon",
+         [&] {
+             Handle png = UResource::GetResource(FourCC("PNGf"), 128);
+             UCheckbox::DrawPictureIcon(png, Point{21, 40}, 18, 18, FALSE);
+         }},
+        {"importer icon",
+         [&] {
+             Handle png = UResource::GetResource(FourCC("PNGf"), 128);
+             std::unique_ptr<XImageImporter> importer(XImageImporter::NewFromData(*png, XGetHandleSize(png)));
+             UCheckbox::DrawQuickTimeIcon(importer.get(), Point{21, 40}, 18, 18, FALSE);
+         }},
     };
     for (const Piece& p : pieces) {
         port->EraseRect(&all);
@@ -369,9 +385,10 @@ TEST_F(CheckboxDrawing, ThemePiecesDrawInsideTheirBoxes) {
     port->EraseRect(&all);
     UCheckbox::DrawDisclosureTriangle(Point{20, 20}, TRUE, FALSE);
     EXPECT_GT(guitest::CountDifferentPixels(Pixels(), *closed, Rect{20, 20, 36, 32}), 0);
-    // An unknown brush erases nothing.
+    // An unknown brush and a value that is no bevel icon draw nothing.
     port->EraseRect(&all);
     UCheckbox::EraseRectWithThemeBrush(&box, 999);
+    UCheckbox::DrawBevelIcon(UCheckbox::BevelIcon(7), &box, TRUE, FALSE);
     EXPECT_EQ(NonWhiteIn(all), 0);
 }
 
