@@ -6,7 +6,9 @@
 
 #include <vector>
 
+#include "RViewTemplate.h"
 #include "TestSupport.h"
+#include "ViewTemplates.h"
 #include "support/CommandLog.h"
 #include "support/PaneWindow.h"
 
@@ -87,4 +89,27 @@ TEST(GUIIconPane, AMissingIconIsMinus192AndTheApplicationsIconIsItsPicture) {
     const int shade = w.Shade(26, 26);
     EXPECT_GT(shade, 0) << "the blue square";
     EXPECT_LT(shade, guitest::PaneWindow::kWhiteShade);
+}
+
+// A template gives the icon id (16-bit at 22), the use-colour flag (byte
+// at 24) and the click command (32-bit at 26) after the pane's part; one
+// too short for them is refused.
+TEST(GUIIconPane, ATemplateGivesTheIconUseColourAndCommand) {
+    IconWindow w;
+    const std::vector<unsigned char> bytes = tqtest::MakeTemplate(
+        30, {{0, 2, 1}, {2, 2, 1}, {6, 2, 32}, {8, 2, 32}, {10, 2, 50}, {12, 2, 10}, {22, 2, 2040}, {24, 1, 0},
+             {26, 4, 123456}});
+    auto* pane = New<CIconPane>(&CIconPane::IViewTemp, static_cast<CView*>(w.top),
+                                static_cast<CBureaucrat*>(w.log), RViewTemplate(bytes.data(), 30));
+    EXPECT_EQ(pane->GetIconID(), 2040);
+    EXPECT_EQ(pane->GetClickCmd(), 123456);
+    pane->SetWantsClicks(TRUE);
+    guitest::HeldMouse mouse;
+    mouse.mouse = w.Global(60, 20);
+    mouse.onStep = [&](int) { mouse.Release(); };
+    w.Click(60, 20);
+    EXPECT_EQ(w.log->commands, std::vector<SInt32>{123456});
+    EXPECT_THROW(New<CIconPane>(&CIconPane::IViewTemp, static_cast<CView*>(w.top),
+                                static_cast<CBureaucrat*>(w.log), RViewTemplate(bytes.data(), 29)),
+                 XPlatform_Exception);
 }
