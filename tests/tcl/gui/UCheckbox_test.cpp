@@ -340,7 +340,7 @@ TEST_F(CheckboxDrawing, ShadowsLightAndDarkenTheirSides) {
 }
 
 // Each theme piece, system icon and icon image draws inside its box and
-// nowhere else; the disclosure triangle differs open and closed.
+// nowhere else, and the pieces' states look different.
 TEST_F(CheckboxDrawing, ThemePiecesDrawInsideTheirBoxes) {
     const Rect all = {0, 0, 80, 160};
     const Rect box = {20, 20, 40, 80};
@@ -378,13 +378,26 @@ TEST_F(CheckboxDrawing, ThemePiecesDrawInsideTheirBoxes) {
         EXPECT_GT(NonWhiteIn(box), 0) << p.name;
         EXPECT_EQ(NonWhiteIn(all) - NonWhiteIn(box), 0) << p.name;
     }
+    // Open triangles and pressed placards differ from the plain ones.
+    // (The theme draws its frames and header alike active or not.)
+    struct States {
+        const char* name;
+        std::function<void()> plain, other;
+    } states[] = {
+        {"open triangle", [&] { UCheckbox::DrawDisclosureTriangle(Point{20, 20}, FALSE, FALSE); },
+         [&] { UCheckbox::DrawDisclosureTriangle(Point{20, 20}, TRUE, FALSE); }},
+        {"pressed placard", [&] { UCheckbox::DrawPlacard(&box, TRUE, FALSE); },
+         [&] { UCheckbox::DrawPlacard(&box, TRUE, TRUE); }},
+    };
     tqtest::TempDir dir;
-    port->EraseRect(&all);
-    UCheckbox::DrawDisclosureTriangle(Point{20, 20}, FALSE, FALSE);
-    const std::unique_ptr<XQtPort> closed = Snapshot(dir, "closed.png");
-    port->EraseRect(&all);
-    UCheckbox::DrawDisclosureTriangle(Point{20, 20}, TRUE, FALSE);
-    EXPECT_GT(guitest::CountDifferentPixels(Pixels(), *closed, Rect{20, 20, 36, 32}), 0);
+    for (const States& st : states) {
+        port->EraseRect(&all);
+        st.plain();
+        const std::unique_ptr<XQtPort> plain = Snapshot(dir, "plain.png");
+        port->EraseRect(&all);
+        st.other();
+        EXPECT_GT(guitest::CountDifferentPixels(Pixels(), *plain, box), 0) << st.name;
+    }
     // An unknown brush and a value that is no bevel icon draw nothing.
     port->EraseRect(&all);
     UCheckbox::EraseRectWithThemeBrush(&box, 999);
