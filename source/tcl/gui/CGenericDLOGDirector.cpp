@@ -22,6 +22,7 @@
 #include "CPopUpControl.h"
 #include "CScrollPane.h"
 #include "CStaticText.h"
+#include "CStringTable.h"
 #include "CTask.h"
 #include "RCursor.h"
 #include "UResource.h"
@@ -401,6 +402,15 @@ CGenericHelpText* CGenericDLOGDirector::MakeHelpText(SInt16 item, Handle source,
     // The help text reads from its own copy; the caller's handle stays.
     text->LoadTextFromHandle(source, styled);
     return text;
+}
+
+CStringTable* CGenericDLOGDirector::MakeStringTable(SInt16 item, SInt16 fontNumber, SInt16 fontSize) {
+    auto* scroll = dynamic_cast<CScrollPane*>(Item(item));
+    XAssertText(scroll, "(scp) && INSTANCEOF(scp, CScrollPane)");
+    CStringTable* table = New<CStringTable>(&CStringTable::IStringTable, static_cast<CView*>(scroll),
+                                            static_cast<CBureaucrat*>(scroll), fontNumber, fontSize);
+    scroll->InstallPanorama(table);
+    return table;
 }
 
 // ---------------------------------------------------------------------------

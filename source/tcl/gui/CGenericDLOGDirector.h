@@ -18,6 +18,7 @@
 
 class CGenericDialog;
 class CGenericHelpText;
+class CStringTable;
 class CTask;
 class XFile;
 
@@ -77,6 +78,9 @@ public:
     // copy of a text handle.
     CGenericHelpText* MakeHelpText(SInt16 item, SInt16 textId, Boolean fromTEXT, Boolean whiteBackground);
     CGenericHelpText* MakeHelpText(SInt16 item, Handle text, Boolean styled, Boolean whiteBackground);
+    // A string table in the scroll pane of the item, in that font and
+    // size, installed as the pane's panorama.
+    CStringTable* MakeStringTable(SInt16 item, SInt16 fontNumber, SInt16 fontSize);
     // The button with that command, else the bevel button with it.
     void SimulateClick(SInt32 cmd);
     void SetCmdEnable(SInt32 cmd, Boolean enable);

@@ -26,6 +26,8 @@
 #include "CGenericHelpText.h"
 #include "XMemory.h"
 #include "CStaticText.h"
+#include "CStringArray.h"
+#include "CStringTable.h"
 #include "CTabControl.h"
 #include "CTask.h"
 #include "TestSupport.h"
@@ -230,6 +232,28 @@ TEST_F(GenericDialogs, HelpTextsAndBorderedFieldsAreMadeInTheirItems) {
     ASSERT_NE(title->GetBorder(), nullptr);
     EXPECT_EQ(title->GetBorder()->GetBorderFlags(), 79);
     EXPECT_EQ(title->GetAlignCmd(), CStaticText::kAlignRight);
+}
+
+// A string table is made in its item's scroll pane, as its panorama, in
+// the font asked for; an item that is no scroll pane fails the assertion.
+TEST_F(GenericDialogs, AStringTableIsMadeInItsItemsScrollPane) {
+    director = Make(2010);
+    CGenericDialog* dialog = director->GetGenericDialog();
+    auto* scroll = New<CScrollPane>([&](CScrollPane* p) {
+        p->IScrollPane(dialog->GetPanorama(), dialog, 200, 60, 10, 10, sizingSticky, sizingSticky);
+    });
+    scroll->SetID(21);
+    CStringTable* table = director->MakeStringTable(21, 1, 10);
+    EXPECT_EQ(scroll->GetPanorama(), table);
+    EXPECT_EQ(table->GetEnclosure(), scroll);
+    auto* strings = New<CStringArray>(&CStringArray::IStringArray);
+    strings->AddString("public"_p);
+    table->SetArray(strings, TRUE);
+    table->SetSelectedString("PUBLIC"_p);
+    Str255 text;
+    EXPECT_TRUE(table->GetSelectedString(text));
+    EXPECT_EQ(tqtest::P(text), "public");
+    EXPECT_ASSERTION(director->MakeStringTable(4, 1, 10), "(scp) && INSTANCEOF(scp, CScrollPane)");
 }
 
 // An accessor asked for the wrong kind of item, or for an item that is not

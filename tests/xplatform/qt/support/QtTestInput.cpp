@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -101,6 +102,17 @@ void PressMoveRelease(XCanvasWindow* window, SInt16 fromH, SInt16 fromV, SInt16 
     QTest::mousePress(handle, Qt::LeftButton, Qt::KeyboardModifiers(), ContentPoint(window, fromH, fromV));
     QTest::mouseMove(handle, to);
     QTest::mouseRelease(handle, Qt::LeftButton, Qt::KeyboardModifiers(), to);
+}
+
+void DragTitle(XCanvasWindow* window, UInt32 modifiers, SInt16 fromH, SInt16 v, SInt16 toH) {
+    QWindow* handle = Handle(window);
+    const Qt::KeyboardModifiers held(modifiers);
+    QTest::mousePress(handle, Qt::LeftButton, held, ContentPoint(window, fromH, v));
+    for (SInt16 h = fromH; h != toH;) {
+        h = SInt16(toH > h ? std::min(h + 10, int(toH)) : std::max(h - 10, int(toH)));
+        QTest::mouseMove(handle, ContentPoint(window, h, v));
+    }
+    QTest::mouseRelease(handle, Qt::LeftButton, held, ContentPoint(window, toH, v));
 }
 
 void MoveMouse(XCanvasWindow* window, SInt16 h, SInt16 v) {

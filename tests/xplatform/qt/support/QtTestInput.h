@@ -56,6 +56,11 @@ void ReleaseWhen(XCanvasWindow* window, SInt32 button, SInt16 h, SInt16 v, std::
 // release there, all delivered before the program looks at its queue:
 // what a quick drag leaves for the program to find in one batch.
 void PressMoveRelease(XCanvasWindow* window, SInt16 fromH, SInt16 fromV, SInt16 toH, SInt16 toV);
+// A drag along a column title: a press on the title with the modifiers
+// held (Qt's values), a move in steps of at most 10 pixels to toH on the
+// same line with the button and the modifiers held, and the release
+// there, all delivered before the program looks at its queue.
+void DragTitle(XCanvasWindow* window, UInt32 modifiers, SInt16 fromH, SInt16 v, SInt16 toH);
 // The mouse moves over the window to a point of it (no button held).
 void MoveMouse(XCanvasWindow* window, SInt16 h, SInt16 v);
 // Moves the mouse (a button pressed stays held) from Qt's loop once the

@@ -1,0 +1,408 @@
+// List tables: the gutter, copying as text, following the provider,
+// moving rows and dragging a column's edge, over a list in a pane window.
+#include "CListTable.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "CApplication.h"
+#include "CArray.h"
+#include "CDesktop.h"
+#include "CDocument.h"
+#include "CSwitchboard.h"
+#include "CWindow.h"
+#include "CTableData.h"
+#include "CTableLabel.h"
+#include "CTableSelection.h"
+#include "RViewTemplate.h"
+#include "TestSupport.h"
+#include "UString.h"
+#include "XMemory.h"
+#include "support/CommandLog.h"
+#include "support/PaneWindow.h"
+#include "support/QtTestInput.h"
+#include "XCanvasWindow.h"
+#include "XEventSource.h"
+#include "support/Tables.h"
+
+namespace {
+
+using guitest::CellSet;
+using guitest::SelectedCells;
+
+std::string ListText(Handle h) {
+    std::string text(*h, size_t(XGetHandleSize(h)));
+    XDisposeHandle(h);
+    return text;
+}
+
+// Made before the window and gone after it.
+struct ListDataHolder {
+    CTableData* data = New<CTableData>(&CTableData::ITableData, SInt32(3));
+    ~ListDataHolder() { CObject::ForgetCObject(&data); }
+};
+
+// A list of three columns ("Name", "Address", "Polls") over table data of
+// rows {name, address, polls}, in a 400 x 300 window.
+struct ListWindow : guitest::CommandLogHolder, ListDataHolder, guitest::PaneWindow {
+    explicit ListWindow(const std::vector<std::vector<std::string>>& rows = {}) : PaneWindow(400, 300) {
+        for (const auto& row : rows) {
+            data->AddRow();
+            for (size_t col = 0; col < row.size(); ++col)
+                if (!row[col].empty()) data->SetElemString(data->GetNumRows(), SInt32(col + 1), tqtest::MakeP(row[col]).data());
+        }
+        CListTable::Layout layout;
+        layout.width = 360;
+        layout.height = 200;
+        layout.hEncl = 10;
+        layout.vEncl = 10;
+        for (auto [title, width] : {std::pair{"Name", 80}, {"Address", 100}, {"Polls", 60}}) {
+            CListTable::ColumnTemplate column;
+            UString::CopyPString(tqtest::MakeP(title).data(), column.title);
+            column.width = SInt16(width);
+            column.command = 0;
+            layout.columns.push_back(column);
+        }
+        list = New<CListTable>(&CListTable::IListTable, static_cast<CView*>(top), static_cast<CBureaucrat*>(log),
+                               layout);
+        list->SetTableData(data);
+    }
+    LongRect Row(SInt32 row, SInt32 left, SInt32 right) const { return LongRect{row, left, row + 1, right}; }
+    // A window point inside a title, near its left edge.
+    Point InTitle(CTableLabel* label) {
+        LongRect frame;
+        Rect window;
+        label->GetFrame(&frame);
+        label->FrameToWindR(&frame, &window);
+        return Point{SInt16(window.top + 3), SInt16(window.left + 3)};
+    }
+
+    CListTable* list;
+};
+
+}  // namespace
+
+TEST(ListTable, AGutterClickSelectsColumnOneTooAndCopiesLeaveTheGutterOut) {
+    ListWindow w({{"a", "b", "1"}, {"c", "d", "2"}, {"e", "f", "3"}});
+    LongPt gutter = {1, 0};
+    w.list->SelectCell(&gutter, FALSE, FALSE);
+    EXPECT_EQ(SelectedCells(w.list), (CellSet{{1, 0}, {1, 1}}));
+    EXPECT_EQ(ListText(w.list->CopySelection()), "c");
+    // A range starting at column 1 takes the gutter along, and leaves with it.
+    LongRect rows = {0, 1, 2, 3};
+    w.list->SelectRect(&rows, FALSE, FALSE);
+    EXPECT_EQ(SelectedCells(w.list), guitest::CellsOfRect(0, 0, 2, 3));
+    EXPECT_EQ(ListText(w.list->CopySelection()), "a\tb\rc\td");
+    // The inspector lists the cells without the gutter.
+    auto* inspected = New<CTableSelection>(&CTableSelection::ITableSelection);
+    w.list->GetInspectedCells(inspected);
+    LongRect bounds;
+    inspected->GetBounds(&bounds);
+    EXPECT_TRUE(inspected->IsRectangular());
+    EXPECT_EQ(bounds.left, 1);
+    EXPECT_EQ(bounds.right, 3);
+    CObject::ForgetCObject(&inspected);
+    LongPt one = {0, 1};
+    w.list->DeselectCell(&one, FALSE);
+    EXPECT_EQ(SelectedCells(w.list), (CellSet{{0, 2}, {1, 0}, {1, 1}, {1, 2}}));
+    EXPECT_EQ(ListText(w.list->CopySelection()), "b\rc\td");
+    w.list->DeselectAll(FALSE);
+    EXPECT_EQ(ListText(w.list->CopySelection()), "");
+}
+
+TEST(ListTable, CopyingEverythingGivesTheTitlesThenEachRow) {
+    {
+        ListWindow empty;
+        EXPECT_EQ(ListText(empty.list->CopyColumnHeaders()), "Name\tAddress\tPolls");
+        EXPECT_EQ(ListText(empty.list->CopyEverything()), "Name\tAddress\tPolls");
+    }
+    ListWindow w({{"gw", "10.0.0.1", "7"}, {"", "10.0.0.2", "0"}});
+    EXPECT_EQ(ListText(w.list->CopyEverything()), "Name\tAddress\tPolls\rgw\t10.0.0.1\t7\r-\t10.0.0.2\t0");
+}
+
+TEST(ListTable, CopyPutsTheSelectionOnTheClipboardOnlyForCopy) {
+    ListWindow w({{"a", "b", "1"}});
+    EXPECT_ASSERTION(w.list->DoEditCommand(CListTable::cmdCopy + 1), "editCommand == cmdCopy");
+    // Other commands go up the chain.
+    w.list->DoCommand(4242);
+    EXPECT_EQ(w.log->commands, std::vector<SInt32>{4242});
+}
+
+TEST(ListTable, RowsFollowTheTableDataAndAnArray) {
+    ListWindow w({{"a", "", ""}, {"b", "", ""}});
+    EXPECT_EQ(w.list->GetRowCount(), 2);
+    LongRect second = w.Row(1, 1, 2);
+    w.list->SelectRect(&second, FALSE, FALSE);
+    w.data->InsertRowAt(1);
+    EXPECT_EQ(w.list->GetRowCount(), 3);
+    EXPECT_EQ(SelectedCells(w.list), (CellSet{{2, 0}, {2, 1}}));  // row b moved down with its selection
+    w.data->DeleteRow(3);
+    EXPECT_EQ(w.list->GetRowCount(), 2);
+    EXPECT_TRUE(SelectedCells(w.list).empty());
+    EXPECT_ASSERTION(w.list->SetTableData(w.data), "itsData == NULL");
+
+    auto* array = New<CArray>(&CArray::IArray, SInt32(sizeof(SInt32)));
+    for (SInt32 i = 1; i <= 4; ++i) array->InsertAtEnd(&i);
+    {
+    guitest::CommandLogHolder holder;
+    guitest::PaneWindow pane(300, 200);
+    CListTable::Layout layout;
+    layout.width = 280;
+    layout.height = 150;
+    auto* list = New<CListTable>(&CListTable::IListTable, static_cast<CView*>(pane.top),
+                                 static_cast<CBureaucrat*>(holder.log), layout);
+    list->SetArray(array);
+    EXPECT_EQ(list->GetRowCount(), 4);
+    EXPECT_ASSERTION(list->SetArray(array), "GetProviderCount() == 0");
+    LongRect row3 = {3, 0, 4, 1};  // the gutter is the only column here
+    list->SelectRect(&row3, FALSE, FALSE);
+    array->MoveItemToIndex(4, 1);  // the selected row goes to the top
+    EXPECT_EQ(SelectedCells(list), (CellSet{{0, 0}}));
+    array->DeleteItem(1);
+    SInt32 five = 5;
+    array->InsertAtEnd(&five);
+    array->InsertAtEnd(&five);
+    EXPECT_EQ(list->GetRowCount(), 5);
+    }
+    CObject::ForgetCObject(&array);
+}
+
+TEST(ListTable, MovingRowFiveToTwoShiftsRowsTwoToFourWithTheirSelection) {
+    ListWindow w({{"r0"}, {"r1"}, {"r2"}, {"r3"}, {"r4"}, {"r5"}, {"r6"}});
+    for (SInt32 row = 0; row < 7; ++row) w.list->SetRowHeight(row, SInt16(16 + row));
+    w.list->DeselectAll(FALSE);
+    for (LongRect r : {w.Row(5, 0, 2), w.Row(3, 2, 3), w.Row(6, 1, 2)}) w.list->SelectRect(&r, TRUE, FALSE);
+    w.list->MoveRow(5, 2);
+    std::vector<SInt16> heights;
+    for (SInt32 row = 0; row < 7; ++row) heights.push_back(w.list->GetRowHeight(row));
+    EXPECT_EQ(heights, (std::vector<SInt16>{16, 17, 21, 18, 19, 20, 22}));
+    EXPECT_EQ(SelectedCells(w.list), (CellSet{{2, 0}, {2, 1}, {4, 2}, {6, 0}, {6, 1}}));
+    // And back down again: the rows between move up.
+    w.list->MoveRow(2, 5);
+    heights.clear();
+    for (SInt32 row = 0; row < 7; ++row) heights.push_back(w.list->GetRowHeight(row));
+    EXPECT_EQ(heights, (std::vector<SInt16>{16, 17, 18, 19, 20, 21, 22}));
+    EXPECT_EQ(SelectedCells(w.list), (CellSet{{5, 0}, {5, 1}, {3, 2}, {6, 0}, {6, 1}}));
+    EXPECT_ASSERTION(w.list->MoveRow(3, 3), "origIndex != newIndex");
+}
+
+// Dragging the title of column 3 to the far left narrows column 2 to its
+// title's width and the spacing, and the titles after it follow.
+TEST(ListTable, NarrowingAColumnByItsTitleStopsAtTheTitleWidthPlusThree) {
+    ListWindow w({{"a", "b", "c"}});
+    CTableLabel* address = w.list->GetColumnLabel(2);
+    CTableLabel* polls = w.list->GetColumnLabel(3);
+    ASSERT_TRUE(address && polls);
+    EXPECT_EQ(w.list->GetColWidth(2), 100);
+    const SInt32 pollsLeftBefore = polls->GetHEncl();
+
+    guitest::HeldMouse mouse;
+    const Point start = w.InTitle(polls);
+    mouse.mouse = w.Global(start.h, start.v);
+    mouse.onStep = [&](int step) {
+        if (step == 1) mouse.mouse = w.Global(SInt16(start.h - 40), start.v);
+        if (step == 2) mouse.mouse = w.Global(2, start.v);
+        if (step == 3) mouse.Release();
+    };
+    w.list->DragColStart(3, start);
+    EXPECT_EQ(w.list->GetColWidth(2), address->GetWidth() + 3);
+    EXPECT_EQ(polls->GetHEncl() - pollsLeftBefore, w.list->GetColWidth(2) - 100);
+    EXPECT_EQ(polls->GetHEncl() - address->GetHEncl(), address->GetWidth() + 3);
+
+    // Column 1 has no column before it but the gutter: nothing moves.
+    const SInt16 nameWidth = w.list->GetColWidth(1);
+    w.list->DragColStart(1, start);
+    EXPECT_EQ(w.list->GetColWidth(1), nameWidth);
+    EXPECT_ASSERTION(w.list->SetColStart(1, 40), "colNum > 1");
+}
+
+// A title with a command sends it; with Option or Ctrl+Shift, or without a
+// command, a click on it drags the column's edge instead.
+TEST(ListTable, ATitleSendsItsCommandUnlessTheClickAsksForADrag) {
+    struct Case {
+        const char* name;
+        SInt32 command;
+        SInt16 modifiers;
+        bool drags;
+    } cases[] = {
+        {"plain click", 501, 0, false},
+        {"Option", 501, optionKey, true},
+        {"Ctrl+Shift", 501, SInt16(cmdKey | shiftKey), true},
+        {"Ctrl alone", 501, cmdKey, false},
+        {"no command", 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        ListWindow w;
+        CTableLabel* polls = w.list->GetColumnLabel(3);
+        polls->SetCommand(c.command);
+        EXPECT_EQ(bool(polls->ClickDrags(c.modifiers)), c.drags) << c.name;
+    }
+}
+
+TEST(ListTable, ATemplateIsReadWholeOrRefused) {
+    std::vector<unsigned char> bytes(28, 0);
+    auto put16 = [&](size_t at, SInt16 v) {
+        bytes[at] = UInt8(UInt16(v) >> 8);
+        bytes[at + 1] = UInt8(v);
+    };
+    put16(6, 300);
+    put16(8, -1);
+    put16(14, sizingElastic);
+    put16(16, sizingElastic);
+    put16(22, 1);
+    put16(24, 10);
+    put16(26, 2);
+    for (const char* title : {"Host", "Up"}) {
+        bytes.push_back(UInt8(strlen(title)));
+        bytes.insert(bytes.end(), title, title + strlen(title));
+        bytes.insert(bytes.end(), {0, 50, 0, 0, 0x01, 0xF4});
+    }
+    CListTable::Layout layout;
+    CListTable::ReadTemplate(RViewTemplate(bytes.data(), SInt32(bytes.size())), &layout);
+    EXPECT_EQ(layout.width, 300);
+    EXPECT_EQ(layout.height, -1);
+    EXPECT_EQ(layout.fontSize, 10);
+    ASSERT_EQ(layout.columns.size(), 2u);
+    EXPECT_EQ(tqtest::P(layout.columns[1].title), "Up");
+    EXPECT_EQ(layout.columns[1].width, 50);
+    EXPECT_EQ(layout.columns[1].command, 500);
+    // Cut anywhere inside the last column, or with a column count it does
+    // not hold, or a sizing rule that does not exist: -50.
+    for (size_t cut = 29; cut < bytes.size(); ++cut)
+        EXPECT_XTHROW(CListTable::ReadTemplate(RViewTemplate(bytes.data(), SInt32(cut)), &layout), kErrParam);
+    put16(16, 9);
+    EXPECT_XTHROW(CListTable::ReadTemplate(RViewTemplate(bytes.data(), SInt32(bytes.size())), &layout), kErrParam);
+}
+
+// ---------------------------------------------------------------------------
+// Through the window system: title drags and Ctrl+C from Qt.
+
+namespace {
+
+class ListDocument : public CDocument {
+public:
+    void SetWindow(CWindow* window) { itsWindow = window; }
+
+protected:
+    ~ListDocument() override = default;
+};
+
+// A list of three titled columns over four rows of data in a window of an
+// application, its document the supervisor.
+class GUIListTableWindow : public testing::Test {
+protected:
+    void SetUp() override {
+        qttest::Source();
+        app = New<CApplication>(&CApplication::IApplication, FourCC("TQlt"));
+        doc = New<ListDocument>([&](ListDocument* d) { d->IDocument(app, FALSE); });
+        window = New<CWindow>([&](CWindow* w) { w->IWindow(1, FALSE, gDesktop, doc); });
+        doc->SetWindow(window);
+        data = New<CTableData>(&CTableData::ITableData, SInt32(3));
+        const char* rows[4][3] = {{"gw", "10.0.0.1", "7"}, {"mail", "10.0.0.2", "3"}, {"dns", "10.0.0.3", "0"},
+                                  {"web", "10.0.0.4", "12"}};
+        for (auto& row : rows) {
+            data->AddRow();
+            for (SInt32 col = 1; col <= 3; ++col)
+                data->SetElemString(data->GetNumRows(), col, tqtest::MakeP(row[col - 1]).data());
+        }
+        CListTable::Layout layout;
+        layout.width = 300;
+        layout.height = 150;
+        layout.hEncl = 10;
+        layout.vEncl = 10;
+        for (auto [title, width, command] : {std::tuple{"Name", 80, 0}, {"Address", 100, 0}, {"Polls", 60, 601}}) {
+            CListTable::ColumnTemplate column;
+            UString::CopyPString(tqtest::MakeP(title).data(), column.title);
+            column.width = SInt16(width);
+            column.command = command;
+            layout.columns.push_back(column);
+        }
+        list = New<CListTable>(&CListTable::IListTable, static_cast<CView*>(window), static_cast<CBureaucrat*>(doc),
+                               layout);
+        list->SetTableData(data);
+        window->Select();
+        ASSERT_TRUE(qttest::WaitExposed(Canvas()));
+        Pump([&] { return window->IsActive(); });
+        ASSERT_TRUE(window->IsActive());
+        Drain();
+    }
+    void TearDown() override {
+        Drain();
+        CObject::ForgetCObject(&doc);
+        CObject::ForgetCObject(&data);
+        CObject::ForgetCObject(&app);
+        CView::ForceNextPrepare();
+    }
+    static void Drain() {
+        XQueuedEvent ignored;
+        while (GetEventSource()->WaitNextEvent(everyEvent, &ignored, 0)) {
+        }
+    }
+    XCanvasWindow* Canvas() { return static_cast<XCanvasWindow*>(window->GetWindowPtr()); }
+    void Pump(const std::function<bool()>& until, int turns = 400) {
+        for (int i = 0; i < turns && !until(); ++i) gSwitchboard->ProcessEvent();
+    }
+    Point CellPoint(SInt32 row, SInt32 col) {
+        LongPt cell = {row, col};
+        LongRect r;
+        list->GetCellRect(&cell, &r);
+        LongPt inside = {(r.top + r.bottom) / 2, r.left + 4};
+        Point p;
+        list->FrameToWind(&inside, &p);
+        return p;
+    }
+    Point TitlePoint(SInt16 col) {
+        LongRect frame;
+        Rect r;
+        CTableLabel* label = list->GetColumnLabel(col);
+        label->GetFrame(&frame);
+        label->FrameToWindR(&frame, &r);
+        return Point{SInt16((r.top + r.bottom) / 2), SInt16(r.left + 2)};
+    }
+
+    CApplication* app = nullptr;
+    ListDocument* doc = nullptr;
+    CWindow* window = nullptr;
+    CTableData* data = nullptr;
+    CListTable* list = nullptr;
+};
+
+// A plain drag of a title without a command, and a Ctrl+Shift drag of one
+// with a command, both narrow the column before it, never below its title
+// and the spacing; the command is not sent.
+TEST_F(GUIListTableWindow, DraggingATitleMovesTheColumnEdge) {
+    CTableLabel* name = list->GetColumnLabel(1);
+    CTableLabel* address = list->GetColumnLabel(2);
+    Point at = TitlePoint(2);
+    qttest::DragTitle(Canvas(), 0, at.h, at.v, SInt16(at.h - 30));
+    Pump([&] { return list->GetColWidth(1) != 80; });
+    EXPECT_EQ(list->GetColWidth(1), 50);
+    at = TitlePoint(3);
+    qttest::DragTitle(Canvas(), qttest::kCtrl | qttest::kShift, at.h, at.v, 0);
+    Pump([&] { return list->GetColWidth(2) != 100; });
+    EXPECT_EQ(list->GetColWidth(2), address->GetWidth() + 3);
+    EXPECT_EQ(list->GetColumnLabel(3)->GetHEncl() - address->GetHEncl(), address->GetWidth() + 3);
+    EXPECT_EQ(list->GetColWidth(1), 50);
+    EXPECT_GT(name->GetWidth(), 0);
+}
+
+// A click on row 1 and a Shift-click on row 2, then Ctrl+C: other programs
+// read the two rows as tab-separated lines ended by LF.
+TEST_F(GUIListTableWindow, CtrlCPutsTabSeparatedLinesOnTheSystemClipboard) {
+    Point p = CellPoint(1, 1);
+    qttest::Click(Canvas(), qttest::kLeft, 0, p.h, p.v);
+    Pump([&] { return list->IsAnythingSelected(); });
+    p = CellPoint(2, 3);
+    qttest::Click(Canvas(), qttest::kLeft, qttest::kShift, p.h, p.v);
+    Pump([&] { return SelectedCells(list).size() == 8; });
+    EXPECT_EQ(SelectedCells(list), guitest::CellsOfRect(1, 0, 3, 4));
+    qttest::KeyClick(Canvas(), 'C', qttest::kCtrl);
+    Pump([&] { return qttest::ClipboardText().find("dns") != std::string::npos; });
+    EXPECT_EQ(qttest::ClipboardText(), "mail\t10.0.0.2\t3\ndns\t10.0.0.3\t0");
+}
+
+}  // namespace
