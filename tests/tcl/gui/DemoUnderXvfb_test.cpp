@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -554,6 +555,122 @@ TEST(DemoUnderXvfb, AGenericDialogKeepsADraggedOffPressAndEndsWithOKOnReturn) {
     ASSERT_EQ(waitpid(demo, &status, 0), demo);
     EXPECT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The list window driven as a user would: a click on row 3 and a
+// Shift-click on row 7 select rows 3 to 7 (the inspector's selection line
+// "3,1-7,6", and the screen shows them inverted); Ctrl+C gives another
+// program five tab-separated lines ended by LF; a title dragged far left
+// narrows the column before it to its title's width plus 3.
+TEST(DemoUnderXvfb, AListTableSelectsRowsCopiesThemAndNarrowsAColumnByItsTitle) {
+    TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool", "xclip", "convert");
+    qttest::XvfbServer server;
+    ASSERT_FALSE(server.Display().empty());
+    tqtest::TempDir dir;
+    const std::string inspector = dir.File("inspector");
+    pid_t demo = server.Launch(TQ_DEMO_PROGRAM, {{"TQ_INSPECT_FILE", inspector}, {"TQ_DEMO_LIST", "1"}});
+    ASSERT_GT(demo, 0);
+    const std::string id = server.FindWindow("Topowatcher List");
+    ASSERT_FALSE(id.empty());
+    // The list's view line and its six titles, left to right.
+    auto titles = [](const qttest::InspectorState& s) {
+        std::vector<qttest::InspectorView> found;
+        for (const qttest::InspectorView& v : s.views)
+            if (v.className == "CTableLabel") found.push_back(v);
+        std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.frame.left < b.frame.left; });
+        return found;
+    };
+    qttest::InspectorState state =
+        qttest::WaitInspector(inspector, [&](const qttest::InspectorState& s) { return titles(s).size() == 6; });
+    ASSERT_NE(state.FindWindow("Topowatcher List"), nullptr) << tqtest::ReadFileBytes(inspector);
+    // A copy: the readings that follow replace the state.
+    const qttest::InspectorWindow listWindow = *state.FindWindow("Topowatcher List");
+    const qttest::InspectorWindow* window = &listWindow;
+    const qttest::InspectorView* list = nullptr;
+    for (const qttest::InspectorView& v : state.views)
+        if (v.className == "CListTable") list = &v;
+    ASSERT_NE(list, nullptr) << tqtest::ReadFileBytes(inspector);
+    ASSERT_EQ(titles(state).size(), 6u);
+    const std::vector<qttest::InspectorView> before = titles(state);
+    const Rect listFrame = list->frame;
+    // The middle of row r under title c, on the screen (rows are 18 high).
+    auto cell = [&](int row, int col) {
+        return std::pair<int, int>{window->bounds.left + before[size_t(col - 1)].frame.left + 6,
+                                   window->bounds.top + listFrame.top + 18 * row + 9};
+    };
+    auto selection = [](const qttest::InspectorState& s) {
+        return s.selections.empty() ? std::string() : s.selections.front().cells;
+    };
+
+    auto [h3, v3] = cell(3, 1);
+    auto [h7, v7] = cell(7, 6);
+    server.Run({"xdotool", "mousemove", "--sync", std::to_string(h3), std::to_string(v3), "click", "1"});
+    state = qttest::WaitInspector(inspector, [&](const qttest::InspectorState& s) { return selection(s) == "3,1"; });
+    server.Run({"xdotool", "mousemove", "--sync", std::to_string(h7), std::to_string(v7), "keydown", "shift",
+                "click", "1", "keyup", "shift"});
+    state = qttest::WaitInspector(inspector, [&](const qttest::InspectorState& s) { return selection(s) == "3,1-7,6"; });
+    EXPECT_EQ(selection(state), "3,1-7,6") << tqtest::ReadFileBytes(inspector);
+
+    // The screen: a selected cell is dark, the row above it is not.
+    state = qttest::WaitNextTurn(inspector, state);
+    const std::string shot = dir.File("list.png");
+    ASSERT_TRUE(server.Photograph(id, shot));
+    // The photograph holds the menu bar above the content.
+    const int contentHeight = window->bounds.bottom - window->bounds.top;
+    const int barHeight = std::atoi(qttest::RunTool({"identify", "-format", "%h", shot}).c_str()) - contentHeight;
+    auto shown = [&](int row, int col) {
+        auto [h, v] = cell(row, col);
+        std::string pixel = qttest::RunTool({"convert", shot, "-format",
+                                             "%[fx:int(255*(r+g+b)/3)]", "-crop",
+                                             "1x1+" + std::to_string(h - window->bounds.left) + "+" +
+                                                 std::to_string(v - window->bounds.top + barHeight - 6),
+                                             "info:"});
+        return std::atoi(pixel.c_str());
+    };
+    EXPECT_LT(shown(5, 3), 128);
+    EXPECT_GT(shown(2, 3), 128);
+
+    // Ctrl+C: five tab-separated lines, LF between them.
+    server.Run({"xdotool", "windowfocus", "--sync", id});
+    ASSERT_TRUE(server.Key("ctrl+c"));
+    std::string pasted;
+    for (int attempt = 0; attempt < 300 && pasted.find("router-0007") == std::string::npos; ++attempt) {
+        if (attempt) usleep(100000);
+        pasted = server.Run({"timeout", "10", "xclip", "-o", "-selection", "clipboard"});
+    }
+    std::vector<std::string> lines;
+    std::istringstream in(pasted);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 5u) << pasted;
+    EXPECT_EQ(pasted.find('\r'), std::string::npos);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(std::count(lines[i].begin(), lines[i].end(), '\t'), 5) << lines[i];
+        EXPECT_EQ(lines[i].rfind("router-000" + std::to_string(i + 4) + "\t", 0), 0u) << lines[i];
+    }
+
+    // The title of column 3 dragged far to the left: column 2 narrows to
+    // its title's width + 3, and the titles after it follow.
+    const qttest::InspectorView address = before[1], polls = before[2];
+    const int pressH = window->bounds.left + polls.frame.left + 3;
+    const int pressV = window->bounds.top + (polls.frame.top + polls.frame.bottom) / 2;
+    server.Run({"xdotool", "mousemove", "--sync", std::to_string(pressH), std::to_string(pressV), "mousedown", "1",
+                "mousemove", "--sync", std::to_string(pressH - 40), std::to_string(pressV), "mousemove", "--sync",
+                std::to_string(pressH - 200), std::to_string(pressV), "mouseup", "1"});
+    const int addressWidth = address.frame.right - address.frame.left;
+    state = qttest::WaitInspector(inspector, [&](const qttest::InspectorState& s) {
+        std::vector<qttest::InspectorView> now = titles(s);
+        return now.size() == 6 && now[2].frame.left - now[1].frame.left == addressWidth + 3;
+    });
+    std::vector<qttest::InspectorView> after = titles(state);
+    ASSERT_EQ(after.size(), 6u);
+    EXPECT_EQ(after[2].frame.left - after[1].frame.left, addressWidth + 3) << tqtest::ReadFileBytes(inspector);
+    EXPECT_EQ(after[0].frame.left, before[0].frame.left);
+    EXPECT_EQ(after[5].frame.left - after[2].frame.left, before[5].frame.left - before[2].frame.left);
+
+    int status = 0;
+    ASSERT_EQ(kill(demo, SIGTERM), 0);
+    ASSERT_EQ(waitpid(demo, &status, 0), demo);
+    EXPECT_TRUE(WIFEXITED(status)) << status;
 }
 
 }  // namespace

@@ -19,6 +19,12 @@
 // to that file as a line before the alert shows, and the answer to the
 // question as "answer <button>".
 //
+// With TQ_DEMO_LIST set, the window New opens is the list window
+// ("Topowatcher List") instead: a list table of 1,000 devices in six
+// columns (Name, Address, Polls, Lost, Status, Since; rows 18 pixels
+// high), whose titles send no command, so a drag of a title moves its
+// column's edge; Ctrl+C copies the selected rows.
+//
 // With TQ_DEMO_DIALOG set (a file's path), New runs the generic dialog
 // "Poll Settings" (dialog 2010 of the tests' dialog resources) modally
 // instead, with OK as its default button; when it ends, "ended <command>
@@ -39,9 +45,11 @@
 #include "CGenericDoc.h"
 #include "CGenericDLOGDirector.h"
 #include "CIntegerText.h"
+#include "CListTable.h"
 #include "CPane.h"
 #include "CStaticText.h"
 #include "CSwitchboard.h"
+#include "CTableData.h"
 #include "CWindow.h"
 #include "TCLSystem.h"
 #include "UGraphics.h"
@@ -177,6 +185,69 @@ private:
     CIntegerText* itsField = nullptr;
 };
 
+// The list window: a list table over table data the director owns.
+const SInt16 kListWindowID = 130;
+
+class CListDemoDirector : public CDirector {
+public:
+    void IListDemoDirector(CDirectorOwner* owner) {
+        IDirector(owner);
+        itsData = New<CTableData>(&CTableData::ITableData, SInt32(6));
+        static const char* const kStatus[] = {"up", "down", "warning", "alarm"};
+        for (SInt32 row = 1; row <= 1000; ++row) {
+            itsData->AddRow();
+            char text[64];
+            snprintf(text, sizeof text, "router-%04d", int(row));
+            itsData->SetElemString(row, 1, CStringOf(text));
+            snprintf(text, sizeof text, "10.%d.%d.%d", int(row / 65536), int(row / 256 % 256), int(row % 256));
+            itsData->SetElemString(row, 2, CStringOf(text));
+            itsData->SetElemUnsigned(row, 3, UInt32(row * 37));
+            itsData->SetElemInteger(row, 4, SInt32(row % 7));
+            itsData->SetElemString(row, 5, CStringOf(kStatus[row % 4]));
+            itsData->SetElemDateTime(row, 6, UInt32(1700000000 + row * 61));
+        }
+        itsWindow = New<CWindow>([this](CWindow* w) { w->IWindow(kListWindowID, FALSE, gDesktop, this); });
+        CListTable::Layout layout;
+        layout.width = 600;
+        layout.height = 320;
+        layout.hEncl = 10;
+        layout.vEncl = 10;
+        const std::pair<const char*, SInt16> columns[] = {{"Name", 100}, {"Address", 100}, {"Polls", 70},
+                                                          {"Lost", 60}, {"Status", 80}, {"Since", 120}};
+        for (const auto& [title, width] : columns) {
+            CListTable::ColumnTemplate column;
+            UString::CopyPString(CStringOf(title), column.title);
+            column.width = width;
+            column.command = 0;
+            layout.columns.push_back(column);
+        }
+        CListTable* list = New<CListTable>(&CListTable::IListTable, static_cast<CView*>(itsWindow),
+                                           static_cast<CBureaucrat*>(this), layout);
+        list->SetDefaults(0, 18);
+        list->SetTableData(itsData);
+        itsWindow->Select();
+        list->BecomeGopher(TRUE);
+    }
+    void Dispose() override {
+        CTableData* data = itsData;
+        itsData = nullptr;
+        CDirector::Dispose();
+        CObject::ForgetCObject(&data);
+    }
+
+protected:
+    ~CListDemoDirector() override = default;
+
+private:
+    // A length-prefixed copy of a C string, kept until the next call.
+    static const unsigned char* CStringOf(const char* text) {
+        static Str255 s;
+        UString::CopyCStringToP(text, s, 255);
+        return s;
+    }
+    CTableData* itsData = nullptr;
+};
+
 // Runs the poll settings dialog to its end and logs how it ended.
 void RunDemoDialog(const char* log) {
     auto* director = New<CGenericDLOGDirector>(&CGenericDLOGDirector::IDLOGDirector, SInt16(2010),
@@ -248,6 +319,8 @@ public:
     void DoCommand(SInt32 command) override {
         if (command == cmdNew && getenv("TQ_DEMO_DIALOG")) {
             RunDemoDialog(getenv("TQ_DEMO_DIALOG"));
+        } else if (command == cmdNew && getenv("TQ_DEMO_LIST")) {
+            New<CListDemoDirector>(&CListDemoDirector::IListDemoDirector, static_cast<CDirectorOwner*>(this));
         } else if (command == cmdNew && getenv("TQ_DEMO_TEXT")) {
             New<CTextDemoDirector>(&CTextDemoDirector::ITextDemoDirector, static_cast<CDirectorOwner*>(this));
         } else if (command == cmdNew) {

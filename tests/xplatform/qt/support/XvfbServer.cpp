@@ -297,6 +297,9 @@ InspectorState ReadInspector(const std::string& path) {
                 item.text = Rest(line);
                 state.items.push_back(item);
             }
+        } else if (word == "selection") {
+            InspectorSelection selection;
+            if (line >> selection.window >> selection.id >> selection.cells) state.selections.push_back(selection);
         } else if (word == "menu") {
             InspectorMenu m;
             std::string open;

@@ -104,6 +104,13 @@ struct InspectorItem {
     SInt32 value = 0;
     std::string text;  // as the line writes it
 };
+// A table's selected cells: "selection <window> <view id> <cells>", the
+// cells as "row,col" ranges ("3,1-7,6") or "-" for none.
+struct InspectorSelection {
+    UInt32 window = 0;
+    SInt32 id = 0;
+    std::string cells;
+};
 struct InspectorMenu {
     SInt16 id = 0;
     Boolean open = FALSE;
@@ -120,6 +127,7 @@ struct InspectorState {
     std::vector<InspectorView> views;
     std::vector<InspectorMenu> menus;
     std::vector<InspectorItem> items;
+    std::vector<InspectorSelection> selections;
 
     const InspectorWindow* FindWindow(const std::string& title) const;
     const InspectorMenu* FindMenu(const std::string& title) const;
