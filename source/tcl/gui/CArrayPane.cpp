@@ -50,29 +50,33 @@ void CArrayPane::SetArray(CArray* anArray, Boolean owns) {
     Refresh();
 }
 
+Boolean CArrayPane::FollowArrayRows(CTable* table, SInt32 reason, const SInt32* at) {
+    switch (reason) {
+        case kArrayItemInserted:
+            table->AddRow(1, at[0] - 2);
+            return TRUE;
+        case kArrayItemDeleted:
+            table->DeleteRow(1, at[0] - 1);
+            return TRUE;
+        case kArrayItemReplaced: {
+            LongRect row = {at[0] - 1, 0, at[0], table->GetColCount()};
+            table->RefreshCellRect(&row);
+            return TRUE;
+        }
+        default:
+            return FALSE;
+    }
+}
+
 void CArrayPane::ProviderChanged(CCollaborator* provider, SInt32 reason, void* info) {
     if (provider == itsArray && itsArray) {
         const SInt32* at = static_cast<const SInt32*>(info);
-        switch (reason) {
-            case kArrayItemInserted:
-                AddRow(1, at[0] - 2);
-                return;
-            case kArrayItemDeleted:
-                DeleteRow(1, at[0] - 1);
-                return;
-            case kArrayItemMoved: {
-                LongRect rows = {std::min(at[0], at[1]) - 1, 0, std::max(at[0], at[1]), GetColCount()};
-                RefreshCellRect(&rows);
-                return;
-            }
-            case kArrayItemReplaced: {
-                LongRect row = {at[0] - 1, 0, at[0], GetColCount()};
-                RefreshCellRect(&row);
-                return;
-            }
-            default:
-                break;
+        if (reason == kArrayItemMoved) {
+            LongRect rows = {std::min(at[0], at[1]) - 1, 0, std::max(at[0], at[1]), GetColCount()};
+            RefreshCellRect(&rows);
+            return;
         }
+        if (FollowArrayRows(this, reason, at)) return;
     }
     CTable::ProviderChanged(provider, reason, info);
 }

@@ -29,6 +29,10 @@ public:
     Boolean OwnsArray() const { return ownsArray; }
 
     void ProviderChanged(CCollaborator* provider, SInt32 reason, void* info) override;
+    // The rows of any table showing an array follow the array's items
+    // inserted (a row added), deleted (removed) and replaced (redrawn); at
+    // points at the broadcast's index. FALSE for any other reason.
+    static Boolean FollowArrayRows(CTable* table, SInt32 reason, const SInt32* at);
     void ChangeSize(const Rect* delta, Boolean redraw) override;
 
 protected:

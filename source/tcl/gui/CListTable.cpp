@@ -6,6 +6,7 @@
 #include <string>
 
 #include "CArray.h"
+#include "CArrayPane.h"
 #include "CClipboard.h"
 #include "CMenuBartender.h"
 #include "CPanorama.h"
@@ -310,24 +311,11 @@ void CListTable::ProviderChanged(CCollaborator* provider, SInt32 reason, void* i
             return;
         }
     } else if (dynamic_cast<CArray*>(provider)) {
-        switch (reason) {
-            case kArrayItemInserted:
-                AddRow(1, at[0] - 2);
-                return;
-            case kArrayItemDeleted:
-                DeleteRow(1, at[0] - 1);
-                return;
-            case kArrayItemMoved:
-                if (at[0] != at[1]) MoveRow(at[0] - 1, at[1] - 1);
-                return;
-            case kArrayItemReplaced: {
-                LongRect row = {at[0] - 1, 0, at[0], GetColCount()};
-                RefreshCellRect(&row);
-                return;
-            }
-            default:
-                break;
+        if (reason == kArrayItemMoved) {
+            if (at[0] != at[1]) MoveRow(at[0] - 1, at[1] - 1);
+            return;
         }
+        if (CArrayPane::FollowArrayRows(this, reason, at)) return;
     }
     CTable::ProviderChanged(provider, reason, info);
 }
