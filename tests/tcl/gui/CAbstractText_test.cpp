@@ -19,61 +19,23 @@
 #include "XCanvasWindow.h"
 #include "XEventSource.h"
 #include "XMemory.h"
+#include "support/AppWindow.h"
 #include "support/QtTestInput.h"
 
 namespace {
 
 enum : SInt32 { kQtKeyA = 0x41, kQtKeyC = 0x43, kQtKeyV = 0x56, kQtKeyX = 0x58, kQtKeyZ = 0x5A };
 
-class TypingDocument : public CDocument {
-public:
-    void SetWindow(CWindow* window) { itsWindow = window; }
-
-protected:
-    ~TypingDocument() override = default;
-};
-
-class GUITextTyping : public testing::Test {
+class GUITextTyping : public guitest::AppWindowTest {
 protected:
     void SetUp() override {
-        qttest::Source();
-        app = New<CApplication>(&CApplication::IApplication, FourCC("TQty"));
-        doc = New<TypingDocument>([&](TypingDocument* d) { d->IDocument(app, FALSE); });
-        window = New<CWindow>([&](CWindow* w) { w->IWindow(1, FALSE, gDesktop, doc); });
-        doc->SetWindow(window);
+        MakeWindow(FourCC("TQty"));
         pane = New<CEditText>(&CEditText::IEditText, static_cast<CView*>(window), static_cast<CBureaucrat*>(doc),
                               SInt16(300), SInt16(150), SInt32(10), SInt32(10), sizingFollowLeft, sizingFollowTop,
                               SInt16(0));
-        window->Select();
-        ASSERT_TRUE(qttest::WaitExposed(Canvas()));
-        Pump([&] { return window->IsActive(); });
-        ASSERT_TRUE(window->IsActive());
+        ShowWindow();
         ASSERT_TRUE(pane->BecomeGopher(TRUE));
         Drain();
-    }
-    void TearDown() override {
-        Drain();
-        CObject::ForgetCObject(&doc);  // the window and the pane with it
-        CObject::ForgetCObject(&app);
-        CView::ForceNextPrepare();
-    }
-    // What an earlier test left for the loop (its last clicks, keys) must
-    // not reach this one's window.
-    static void Drain() {
-        XQueuedEvent ignored;
-        while (GetEventSource()->WaitNextEvent(everyEvent, &ignored, 0)) {
-        }
-    }
-    XCanvasWindow* Canvas() { return static_cast<XCanvasWindow*>(window->GetWindowPtr()); }
-    // Runs the framework's loop, idle turns included, until the condition
-    // holds (each turn waits at most one idle interval).
-    void Pump(const std::function<bool()>& until, int turns = 400) {
-        SKIdleAllowed idle;
-        for (int i = 0; i < turns && !until(); ++i) gSwitchboard->ProcessEvent();
-    }
-    void PumpTurns(int turns) {
-        SKIdleAllowed idle;
-        for (int i = 0; i < turns; ++i) gSwitchboard->ProcessEvent();
     }
     std::string Text() {
         Handle h = pane->GetTextHandle();
@@ -111,9 +73,6 @@ protected:
         gBartender->CheckMenuBarTitles();
     }
 
-    CApplication* app = nullptr;
-    TypingDocument* doc = nullptr;
-    CWindow* window = nullptr;
     CEditText* pane = nullptr;
 };
 

@@ -22,6 +22,7 @@
 #include "TestSupport.h"
 #include "UString.h"
 #include "XMemory.h"
+#include "support/AppWindow.h"
 #include "support/CommandLog.h"
 #include "support/PaneWindow.h"
 #include "support/QtTestInput.h"
@@ -283,24 +284,12 @@ TEST(ListTable, ATemplateIsReadWholeOrRefused) {
 
 namespace {
 
-class ListDocument : public CDocument {
-public:
-    void SetWindow(CWindow* window) { itsWindow = window; }
-
-protected:
-    ~ListDocument() override = default;
-};
-
 // A list of three titled columns over four rows of data in a window of an
 // application, its document the supervisor.
-class GUIListTableWindow : public testing::Test {
+class GUIListTableWindow : public guitest::AppWindowTest {
 protected:
     void SetUp() override {
-        qttest::Source();
-        app = New<CApplication>(&CApplication::IApplication, FourCC("TQlt"));
-        doc = New<ListDocument>([&](ListDocument* d) { d->IDocument(app, FALSE); });
-        window = New<CWindow>([&](CWindow* w) { w->IWindow(1, FALSE, gDesktop, doc); });
-        doc->SetWindow(window);
+        MakeWindow(FourCC("TQlt"));
         data = New<CTableData>(&CTableData::ITableData, SInt32(3));
         const char* rows[4][3] = {{"gw", "10.0.0.1", "7"}, {"mail", "10.0.0.2", "3"}, {"dns", "10.0.0.3", "0"},
                                   {"web", "10.0.0.4", "12"}};
@@ -324,27 +313,12 @@ protected:
         list = New<CListTable>(&CListTable::IListTable, static_cast<CView*>(window), static_cast<CBureaucrat*>(doc),
                                layout);
         list->SetTableData(data);
-        window->Select();
-        ASSERT_TRUE(qttest::WaitExposed(Canvas()));
-        Pump([&] { return window->IsActive(); });
-        ASSERT_TRUE(window->IsActive());
+        ShowWindow();
         Drain();
     }
     void TearDown() override {
-        Drain();
-        CObject::ForgetCObject(&doc);
+        AppWindowTest::TearDown();  // the list goes with the window
         CObject::ForgetCObject(&data);
-        CObject::ForgetCObject(&app);
-        CView::ForceNextPrepare();
-    }
-    static void Drain() {
-        XQueuedEvent ignored;
-        while (GetEventSource()->WaitNextEvent(everyEvent, &ignored, 0)) {
-        }
-    }
-    XCanvasWindow* Canvas() { return static_cast<XCanvasWindow*>(window->GetWindowPtr()); }
-    void Pump(const std::function<bool()>& until, int turns = 400) {
-        for (int i = 0; i < turns && !until(); ++i) gSwitchboard->ProcessEvent();
     }
     Point CellPoint(SInt32 row, SInt32 col) {
         LongPt cell = {row, col};
@@ -364,9 +338,6 @@ protected:
         return Point{SInt16((r.top + r.bottom) / 2), SInt16(r.left + 2)};
     }
 
-    CApplication* app = nullptr;
-    ListDocument* doc = nullptr;
-    CWindow* window = nullptr;
     CTableData* data = nullptr;
     CListTable* list = nullptr;
 };

@@ -27,6 +27,7 @@
 #include "XEventSource.h"
 #include "XQtGraphics.h"
 #include "XQtPort.h"
+#include "support/AppWindow.h"
 #include "support/Goldens.h"
 #include "support/QtTestInput.h"
 #include "support/Tables.h"
@@ -582,16 +583,6 @@ TEST(GUITable, TheInspectorListsTheSelectedCells) {
 
 namespace {
 
-class TableDocument : public CDocument {
-public:
-    void SetWindow(CWindow* window) { itsWindow = window; }
-    void DoCommand(SInt32 command) override { commands.push_back(command); }
-    std::vector<SInt32> commands;
-
-protected:
-    ~TableDocument() override = default;
-};
-
 // Counts the cells it draws.
 class DrawCountingTable : public CTable {
 public:
@@ -605,41 +596,18 @@ protected:
     ~DrawCountingTable() override = default;
 };
 
-class GUITableWindow : public testing::Test {
+class GUITableWindow : public guitest::AppWindowTest {
 protected:
     void SetUp() override {
-        qttest::Source();
-        app = New<CApplication>(&CApplication::IApplication, FourCC("TQtb"));
-        doc = New<TableDocument>([&](TableDocument* d) { d->IDocument(app, FALSE); });
-        window = New<CWindow>([&](CWindow* w) { w->IWindow(1, FALSE, gDesktop, doc); });
-        doc->SetWindow(window);
+        MakeWindow(FourCC("TQtb"));
         table = New<DrawCountingTable>([&](DrawCountingTable* t) {
             t->ITable(window, doc, 300, 200, 10, 10, sizingFollowLeft, sizingFollowTop);
         });
         table->SetDefaults(40, 0);
         table->AddCol(5, -1);
         table->AddRow(8, -1);
-        window->Select();
-        ASSERT_TRUE(qttest::WaitExposed(Canvas()));
-        Pump([&] { return window->IsActive(); });
-        ASSERT_TRUE(window->IsActive());
+        ShowWindow();
         Drain();
-    }
-    void TearDown() override {
-        Drain();
-        CObject::ForgetCObject(&doc);
-        CObject::ForgetCObject(&app);
-        CView::ForceNextPrepare();
-    }
-    static void Drain() {
-        XQueuedEvent ignored;
-        while (GetEventSource()->WaitNextEvent(everyEvent, &ignored, 0)) {
-        }
-    }
-    XCanvasWindow* Canvas() { return static_cast<XCanvasWindow*>(window->GetWindowPtr()); }
-    void Pump(const std::function<bool()>& until, int turns = 400) {
-        SKIdleAllowed idle;
-        for (int i = 0; i < turns && !until(); ++i) gSwitchboard->ProcessEvent();
     }
     Point CellPoint(SInt32 row, SInt32 col) {
         LongPt cell = {row, col};
@@ -661,9 +629,6 @@ protected:
         return c.red < 0x8000 && c.green < 0x8000 && c.blue < 0x8000;
     }
 
-    CApplication* app = nullptr;
-    TableDocument* doc = nullptr;
-    CWindow* window = nullptr;
     DrawCountingTable* table = nullptr;
 };
 
