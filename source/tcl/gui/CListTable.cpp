@@ -66,48 +66,11 @@ private:
 };
 
 // ---------------------------------------------------------------------------
-// The template
-
-void CListTable::ReadTemplate(const RViewTemplate& viewData, Layout* layout) {
-    enum : SInt32 { kFixedPart = 28 };
-    viewData.Require(kFixedPart);
-    layout->width = viewData.GetShort(6);
-    layout->height = viewData.GetShort(8);
-    layout->hEncl = viewData.GetShort(10);
-    layout->vEncl = viewData.GetShort(12);
-    const SInt16 hSizing = viewData.GetShort(14), vSizing = viewData.GetShort(16);
-    // Sizes and sizing rules come from a resource file: out-of-range ones
-    // are a bad template, never a pane of negative size.
-    if (hSizing < sizingFollowLeft || hSizing > sizingElastic || vSizing < sizingFollowLeft ||
-        vSizing > sizingElastic || layout->width < -1 || layout->height < -1)
-        XThrow(kErrParam);
-    layout->hSizing = SizingOption(hSizing);
-    layout->vSizing = SizingOption(vSizing);
-    layout->fontNumber = viewData.GetShort(22);
-    layout->fontSize = viewData.GetShort(24);
-    const SInt16 count = viewData.GetShort(26);
-    if (count < 0) XThrow(kErrParam);
-    layout->columns.clear();
-    SInt32 at = kFixedPart;
-    for (SInt16 n = 0; n < count; ++n) {
-        ColumnTemplate column;
-        const SInt32 length = viewData.GetByte(at);
-        viewData.Require(at + 1 + length + 6);
-        UString::CopyFromVoidPtr(viewData.GetBytes() + at + 1, length, column.title);
-        at += 1 + length;
-        column.width = viewData.GetShort(at);
-        column.command = viewData.GetLong(at + 2);
-        at += 6;
-        layout->columns.push_back(column);
-    }
-}
-
-// ---------------------------------------------------------------------------
 // Creation
 
 void CListTable::IViewTemp(CView* enclosure, CBureaucrat* supervisor, const RViewTemplate& viewData) {
     Layout layout;
-    ReadTemplate(viewData, &layout);
+    layout.Read(viewData);
     IListTable(enclosure, supervisor, layout);
 }
 

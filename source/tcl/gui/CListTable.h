@@ -20,12 +20,8 @@
 // Broadcasts kListBoundsChanged (4, info NULL) when its bounds change,
 // besides the table's selection change (3).
 //
-// Its view template (ListTableTemp, big-endian): 6 bytes not read here;
-// width, height, hEncl, vEncl, hSizing, vSizing (16-bit; a width or height
-// of -1 fits the enclosure that way); 4 bytes not read; font number, font
-// size, column count (16-bit); then per column its title (length-prefixed),
-// width (16-bit) and the command its title sends (32-bit). A template that
-// ends early throws -50 before anything is made.
+// Its view template is read by RListTableTemplate; one that ends early or
+// holds impossible values throws -50 before anything is made.
 //
 // Assertions (source/tcl/gui/CListTable): "itsTitles", "labelList",
 // "colLabel", "itsData == NULL", "GetColCount() - 1 ==
@@ -38,6 +34,7 @@
 #include <vector>
 
 #include "CTable.h"
+#include "RListTableTemplate.h"
 
 class CArray;
 class CTableData;
@@ -51,26 +48,9 @@ public:
     enum : SInt32 { cmdCopy = 19 };
     enum : SInt16 { kGutterWidth = 10, kTitleHeight = 20, kTitleTop = 4 };
 
-    // One column of a template.
-    struct ColumnTemplate {
-        Str255 title;
-        SInt16 width;
-        SInt32 command;
-    };
-    struct Layout {
-        SInt16 width = 0;
-        SInt16 height = 0;
-        SInt32 hEncl = 0;
-        SInt32 vEncl = 0;
-        SizingOption hSizing = sizingFollowLeft;
-        SizingOption vSizing = sizingFollowTop;
-        SInt16 fontNumber = 1;
-        SInt16 fontSize = 12;
-        std::vector<ColumnTemplate> columns;
-    };
-    // The template's fields, every length checked: -50 for one that ends
-    // early. The daemon's tools and the fuzzer read templates through it.
-    static void ReadTemplate(const RViewTemplate& viewData, Layout* layout);
+    // A template's fields, read and checked (RListTableTemplate).
+    typedef RListTableTemplate Layout;
+    typedef RListTableTemplate::Column ColumnTemplate;
 
     // From a template (see the header).
     void IViewTemp(CView* enclosure, CBureaucrat* supervisor, const RViewTemplate& viewData) override;

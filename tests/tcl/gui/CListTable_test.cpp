@@ -18,7 +18,7 @@
 #include "CTableData.h"
 #include "CTableLabel.h"
 #include "CTableSelection.h"
-#include "RViewTemplate.h"
+#include "CScrollPane.h"
 #include "TestSupport.h"
 #include "UString.h"
 #include "XMemory.h"
@@ -244,39 +244,31 @@ TEST(ListTable, ATitleSendsItsCommandUnlessTheClickAsksForADrag) {
     }
 }
 
-TEST(ListTable, ATemplateIsReadWholeOrRefused) {
-    std::vector<unsigned char> bytes(28, 0);
-    auto put16 = [&](size_t at, SInt16 v) {
-        bytes[at] = UInt8(UInt16(v) >> 8);
-        bytes[at + 1] = UInt8(v);
+// The titles keep to the scroll pane's top-left and width however the
+// pane or the enclosure of both moves: once, not once for each.
+TEST(ListTable, TheTitlesKeepAboveTheScrollPane) {
+    ListWindow w;
+    auto windowRect = [](CPane* pane) {
+        LongRect frame;
+        Rect r;
+        pane->GetFrame(&frame);
+        pane->FrameToWindR(&frame, &r);
+        return r;
     };
-    put16(6, 300);
-    put16(8, -1);
-    put16(14, sizingElastic);
-    put16(16, sizingElastic);
-    put16(22, 1);
-    put16(24, 10);
-    put16(26, 2);
-    for (const char* title : {"Host", "Up"}) {
-        bytes.push_back(UInt8(strlen(title)));
-        bytes.insert(bytes.end(), title, title + strlen(title));
-        bytes.insert(bytes.end(), {0, 50, 0, 0, 0x01, 0xF4});
-    }
-    CListTable::Layout layout;
-    CListTable::ReadTemplate(RViewTemplate(bytes.data(), SInt32(bytes.size())), &layout);
-    EXPECT_EQ(layout.width, 300);
-    EXPECT_EQ(layout.height, -1);
-    EXPECT_EQ(layout.fontSize, 10);
-    ASSERT_EQ(layout.columns.size(), 2u);
-    EXPECT_EQ(tqtest::P(layout.columns[1].title), "Up");
-    EXPECT_EQ(layout.columns[1].width, 50);
-    EXPECT_EQ(layout.columns[1].command, 500);
-    // Cut anywhere inside the last column, or with a column count it does
-    // not hold, or a sizing rule that does not exist: -50.
-    for (size_t cut = 29; cut < bytes.size(); ++cut)
-        EXPECT_XTHROW(CListTable::ReadTemplate(RViewTemplate(bytes.data(), SInt32(cut)), &layout), kErrParam);
-    put16(16, 9);
-    EXPECT_XTHROW(CListTable::ReadTemplate(RViewTemplate(bytes.data(), SInt32(bytes.size())), &layout), kErrParam);
+    auto aligned = [&] {
+        const Rect scroll = windowRect(w.list->GetScrollPane()), titles = windowRect(w.list->GetTitles());
+        return titles.left == scroll.left && titles.bottom == scroll.top && titles.right == scroll.right;
+    };
+    EXPECT_TRUE(aligned());
+    EXPECT_EQ(windowRect(w.list->GetTitles()).top, 10);
+    w.list->GetScrollPane()->Place(30, 50, FALSE);
+    EXPECT_TRUE(aligned());
+    const Rect wider = {0, 0, 0, 25};
+    w.list->GetScrollPane()->ChangeSize(&wider, FALSE);
+    EXPECT_TRUE(aligned());
+    w.top->Offset(7, 9, FALSE);  // both move with their enclosure
+    EXPECT_TRUE(aligned());
+    EXPECT_EQ(windowRect(w.list->GetTitles()).top, 50 - CListTable::kTitleHeight + 9);
 }
 
 // ---------------------------------------------------------------------------
