@@ -244,6 +244,23 @@ TEST(ListTable, ATitleSendsItsCommandUnlessTheClickAsksForADrag) {
     }
 }
 
+// Over a title that drags (no command) the cursor is the drag arrow,
+// 'CURS' 132 (a picture of the program's, hot spot 1,1); over one that
+// sends its command it is the view's own arrow.
+TEST(ListTable, ATitleThatDragsShowsTheDragArrow) {
+    enum : SInt32 { kQtArrowShape = 0, kQtPictureShape = 24 };
+    ListWindow w;
+    CTableLabel* polls = w.list->GetColumnLabel(3);
+    polls->AdjustCursor(Point{0, 0}, nullptr);
+    qttest::ShownCursorState shown = qttest::ShownCursor();
+    EXPECT_EQ(shown.shape, kQtPictureShape);
+    EXPECT_EQ(shown.hotV, 1);
+    EXPECT_EQ(shown.hotH, 1);
+    polls->SetCommand(77);
+    polls->AdjustCursor(Point{0, 0}, nullptr);
+    EXPECT_EQ(qttest::ShownCursor().shape, kQtArrowShape);
+}
+
 // The titles keep to the scroll pane's top-left and width however the
 // pane or the enclosure of both moves: once, not once for each.
 TEST(ListTable, TheTitlesKeepAboveTheScrollPane) {
