@@ -244,6 +244,36 @@ TEST(ListTable, ATitleSendsItsCommandUnlessTheClickAsksForADrag) {
     }
 }
 
+// ScrollToRow brings a row into view vertically and no further; a window
+// sized to GetTotalSize shows the whole list with its titles.
+TEST(ListTable, ScrollingToARowAndTheWholeListsSize) {
+    std::vector<std::vector<std::string>> rows(40, std::vector<std::string>{"r"});
+    ListWindow w(rows);
+    const SInt16 rowHeight = w.list->GetRowHeight(0);
+    SInt16 spanH, spanV;
+    w.list->GetFrameSpan(&spanH, &spanV);
+    LongPt position;
+    w.list->ScrollToRow(30);
+    w.list->GetPosition(&position);
+    EXPECT_EQ(position.v, w.list->GetRowStart(30) + rowHeight - spanV);  // row 30 at the bottom
+    EXPECT_EQ(position.h, 0);
+    w.list->ScrollToRow(31);
+    w.list->GetPosition(&position);
+    EXPECT_EQ(position.v, w.list->GetRowStart(31) + rowHeight - spanV);
+    w.list->ScrollToRow(2);
+    w.list->GetPosition(&position);
+    EXPECT_EQ(position.v, w.list->GetRowStart(2));  // row 2 at the top
+    w.list->ScrollToRow(3);  // in view already: nothing moves
+    LongPt after;
+    w.list->GetPosition(&after);
+    EXPECT_EQ(after.v, position.v);
+
+    SInt16 width, height;
+    w.list->GetTotalSize(&width, &height);
+    EXPECT_EQ(width, 10 + 80 + 100 + 60 + 15);
+    EXPECT_EQ(height, 40 * rowHeight + CListTable::kTitleHeight + 15);
+}
+
 // Over a title that drags (no command) the cursor is the drag arrow,
 // 'CURS' 132 (a picture of the program's, hot spot 1,1); over one that
 // sends its command it is the view's own arrow.
