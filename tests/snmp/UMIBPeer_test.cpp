@@ -119,15 +119,24 @@ public:
         SInt32 length = USNMPWriter::kPktBufferSize;
         unsigned char* buffer = USNMPWriter::GetPacketBuffer();
         if (request(buffer, &length, id) != 0) return false;
-        if (!itsSocket->Send(buffer, size_t(length), itsNs.InsideAddress(), 161)) return false;
-        for (;;) {
-            itsReply = itsSocket->Receive();
-            if (itsReply.empty()) return false;
-            SInt32 gotID, status, index;
-            if (USNMPReader::SpecifyReply(itsReply.data(), SInt32(itsReply.size()), &gotID, &status, &index) != 0)
-                return false;
-            if (gotID == id) return true;
+        // snmpd starts a pass_persist script on its first request under
+        // the script's subtree and answers nothing until it runs; on a
+        // loaded machine that can outlast one time-out, so the request is
+        // sent again, as a manager retries, and late replies to an earlier
+        // try are read past by their ID.
+        std::vector<unsigned char> request(buffer, buffer + length);
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            if (!itsSocket->Send(request.data(), request.size(), itsNs.InsideAddress(), 161)) return false;
+            for (;;) {
+                itsReply = itsSocket->Receive();
+                if (itsReply.empty()) break;
+                SInt32 gotID, status, index;
+                if (USNMPReader::SpecifyReply(itsReply.data(), SInt32(itsReply.size()), &gotID, &status, &index) != 0)
+                    return false;
+                if (gotID == id) return true;
+            }
         }
+        return false;
     }
 
     // snmpwalk's objects under a column or table: numeric name -> value
