@@ -124,9 +124,9 @@ public:
         // loaded machine that can outlast one time-out, so the request is
         // sent again, as a manager retries, and late replies to an earlier
         // try are read past by their ID.
-        std::vector<unsigned char> request(buffer, buffer + length);
+        std::vector<unsigned char> packet(buffer, buffer + length);
         for (int attempt = 0; attempt < 4; ++attempt) {
-            if (!itsSocket->Send(request.data(), request.size(), itsNs.InsideAddress(), 161)) return false;
+            if (!itsSocket->Send(packet.data(), packet.size(), itsNs.InsideAddress(), 161)) return false;
             for (;;) {
                 itsReply = itsSocket->Receive();
                 if (itsReply.empty()) break;
