@@ -41,6 +41,7 @@
 #include "UDaemonSubsystems.h"
 #include "UPosix.h"
 #include "UTQGlobals.h"
+#include "XInitFailure.h"
 #include "XPlatform.h"
 #include "XSocketInterfaces.h"
 #include "XSocketUNIX.h"
@@ -318,14 +319,7 @@ void CheckSettingsFolder(RTQDaemonConfig* config) {
 
 void ReportInitFailure() {
     RemovePidFileAtExit();
-    const char* file = nullptr;
-    SInt32 line = 0;
-    SInt32 code = XCaughtException(&file, &line);
-    Str255 report;
-    report[0] = 0;
-    UPrintf::Format(UPrintf::AppendToPString, report, "INIT_FAILED#Err=%ld#%s#%ld", code, file ? file : "NULL",
-                    line);
-    XBugReport(report);
+    XReportInitFailure();
 }
 
 }  // namespace
