@@ -29,15 +29,15 @@ TEST(SocketErrorGUIPeer, AnotherProgramOnTheTrapPortIsNamedInTheFloatingNotice) 
     const UInt16 port = tqtest::FreeUdpPort();
     tqtest::PeerProcess socat({"socat", "-u", "UDP4-RECV:" + std::to_string(port) + ",bind=127.0.0.1", "STDOUT"});
     ASSERT_TRUE(socat.WaitForUdpPort(port)) << socat.Output();
-    guitest::TakeFloatingAlerts();
+    guitest::NoticeApplication app;
     CNetworkServices::Initialize(New<CSocketErrorGUI>(&CSocketErrorGUI::ISocketErrorGUI));
     auto* listener = New<SocketErrorGUIPeerListener>(&SocketErrorGUIPeerListener::ISocketErrorGUIPeerListener);
     CNetworkServices::DependsOnIP_UDPTrapsAlternate(listener, port);
-    const std::vector<std::string> notices = guitest::TakeFloatingAlerts();
+    const std::vector<guitest::FloatingNotice> notices = guitest::TakeFloatingAlerts();
     ASSERT_EQ(notices.size(), 1u);
-    EXPECT_NE(notices[0].find("UDP port " + std::to_string(port) + "\xB2P\xB3"), std::string::npos) << notices[0];
-    EXPECT_NE(notices[0].find("because that port is already in use by another process."), std::string::npos)
-        << notices[0];
+    EXPECT_EQ(notices[0].bold, "UDP port " + std::to_string(port) + "|SNMP traps") << notices[0].text;
+    EXPECT_NE(notices[0].text.find("because that port is already in use by another process."), std::string::npos)
+        << notices[0].text;
     CNetworkServices::CancelIP_UDPTrapsAlternate(listener, port);
     CObject::ForgetCObject(&listener);
     CNetworkServices::Destroy();

@@ -84,9 +84,9 @@ TEST(SocketErrorGUI, TheTrapListenersNoticeNamesTheFailure) {
 // note alert from string list 2001 with the code and the port, except the
 // listener opened on demand (6), whose port in use a probe copes with.
 TEST(SocketErrorGUI, TrapListenersFloatANoticeAndOtherSocketsAlert) {
+    guitest::NoticeApplication app;
     UStandardAlert::Recorder saved = UStandardAlert::SetRecorder(RecordSocketErrorGUIAlert);
     gSocketErrorGUIAlerts.clear();
-    guitest::TakeFloatingAlerts();
     CSocketErrorGUI* reporter = New<CSocketErrorGUI>(&CSocketErrorGUI::ISocketErrorGUI);
     auto envelope = [](SInt32 id, UInt16 port) {
         CSocketEnvelope* e =

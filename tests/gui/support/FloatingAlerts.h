@@ -1,15 +1,35 @@
-// The tests' body of the floating notice (the application's own comes
-// with its windows): each notice made is kept, with its markup, until the
-// test takes them.
+// The floating notices the program shows, read back from their windows.
 #pragma once
 
 #include <string>
 #include <vector>
 
+class CApplication;
+
 namespace guitest {
 
-// The markup of every notice made since the last call (Mac Roman, as
-// given), and disposes of the notices.
-std::vector<std::string> TakeFloatingAlerts();
+// An application over Qt's offscreen platform, for tests of code that
+// floats notices (their windows need one), disposed with the scope.
+class NoticeApplication {
+public:
+    NoticeApplication();
+    ~NoticeApplication();
+    NoticeApplication(const NoticeApplication&) = delete;
+    NoticeApplication& operator=(const NoticeApplication&) = delete;
+
+private:
+    CApplication* itsApp = nullptr;
+};
+
+struct FloatingNotice {
+    // The text the notice shows (Mac Roman, its markup taken out).
+    std::string text;
+    // Its bold stretches, in order, joined by "|".
+    std::string bold;
+};
+
+// Every floating notice open now, in the window system's order (the
+// front one first); their windows are closed.
+std::vector<FloatingNotice> TakeFloatingAlerts();
 
 }  // namespace guitest
