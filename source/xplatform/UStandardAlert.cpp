@@ -11,6 +11,7 @@ namespace {
 Str255 sTexts[4];
 UStandardAlert::Recorder sRecorder = nullptr;
 UStandardAlert::ErrorRecorder sErrorRecorder = nullptr;
+UStandardAlert::Answerer sAnswerer;
 
 }  // namespace
 
@@ -30,6 +31,13 @@ Boolean UStandardAlert::Recorded(SInt16 alertNumber) {
 Boolean UStandardAlert::RecordedError(SInt32 code) {
     if (!sErrorRecorder) return FALSE;
     sErrorRecorder(code);
+    return TRUE;
+}
+
+Boolean UStandardAlert::Answered(SInt16 kind, SInt16 listId, const AlertText* text, SInt16* item) {
+    if (!sAnswerer) return FALSE;
+    const AskedAlert alert = {kind, listId, {sTexts[0], sTexts[1], sTexts[2], sTexts[3]}, text};
+    *item = sAnswerer(alert);
     return TRUE;
 }
 
@@ -66,5 +74,11 @@ UStandardAlert::Recorder UStandardAlert::SetRecorder(Recorder recorder) {
 UStandardAlert::ErrorRecorder UStandardAlert::SetErrorRecorder(ErrorRecorder recorder) {
     ErrorRecorder previous = sErrorRecorder;
     sErrorRecorder = recorder;
+    return previous;
+}
+
+UStandardAlert::Answerer UStandardAlert::SetAnswerer(Answerer answerer) {
+    Answerer previous = std::move(sAnswerer);
+    sAnswerer = std::move(answerer);
     return previous;
 }

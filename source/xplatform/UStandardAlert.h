@@ -25,8 +25,16 @@
 // with the texts in force, one installed with SetErrorRecorder every
 // ErrorAlert's code; in the GUI a recorder takes the alert's place
 // (nothing is shown).
+//
+// An answerer installed with SetAnswerer (tests) is asked every alert
+// instead of the user: MessageAlert, ConfirmAlert, ChoicesAlert,
+// CustomAlert (list 0) and, in the GUI, ErrorAlert (list 5000) and the
+// alert window run without a list (list 0); a recorder that takes the
+// alert comes first. Its item number is the alert's answer (ConfirmAlert:
+// item 1 is yes). Programs never install one.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "XGeometry.h"
@@ -71,6 +79,20 @@ public:
     typedef void (*ErrorRecorder)(SInt32 code);
     static ErrorRecorder SetErrorRecorder(ErrorRecorder recorder);
 
+    struct AlertText;
+    // An alert as it is asked: its kind, its string list (0 for none), the
+    // four texts in force and, in the GUI, what it says (NULL in the
+    // daemon, which reads no lists).
+    struct AskedAlert {
+        SInt16 kind;
+        SInt16 listId;
+        const unsigned char* texts[4];
+        const AlertText* text;
+    };
+    typedef std::function<SInt16(const AskedAlert& alert)> Answerer;
+    // Returns the answerer it replaces; an empty one asks the user again.
+    static Answerer SetAnswerer(Answerer answerer);
+
     // ---- What an alert says, before any window (the GUI's).
     struct AlertText {
         Str255 message;        // texts substituted
@@ -100,6 +122,8 @@ public:
     // OK button) in the alert window; the button pressed, 1 to 3.
     static SInt16 ResourceAlert(SInt16 kind, SInt16 listId);
     static SInt16 RunAlertWindow(SInt16 kind, const AlertText& text);
+    // The same, never asking an answerer.
+    static SInt16 ShowAlertWindow(SInt16 kind, const AlertText& text);
     // Where its items go for a window width: the icon (kinds 0 to 2, else
     // empty) at 20,10; the message (font 0 size 12) from 70 (15 for a
     // plain alert) to width - 10, as high as its wrapped lines; the
@@ -143,4 +167,6 @@ public:
     static const unsigned char* GetAlertString(int index);
     static Boolean Recorded(SInt16 alertNumber);
     static Boolean RecordedError(SInt32 code);
+    // Whether an answerer took the alert, and its answer.
+    static Boolean Answered(SInt16 kind, SInt16 listId, const AlertText* text, SInt16* item);
 };

@@ -3,7 +3,7 @@
 // buttons, run in the switchboard's modal loop, so idle goes on while it
 // waits. What a string-list alert says (its texts substituted, its
 // buttons) is read first; a recorder (unit tests) takes a message alert's
-// place. Plain dialog windows from templates serve code that draws its
+// place, an answerer (tests) any alert's. Plain dialog windows from templates serve code that draws its
 // own progress.
 #include "UStandardAlert.h"
 
@@ -94,7 +94,9 @@ SInt16 UStandardAlert::ResourceAlert(SInt16 kind, SInt16 listId) {
     } else {
         GetAlertText(listId, &text);
     }
-    return RunAlertWindow(kind, text);
+    SInt16 item;
+    if (Answered(kind, listId, &text, &item)) return item;
+    return ShowAlertWindow(kind, text);
 }
 
 SInt16 UStandardAlert::MessageAlert(SInt16 kind, SInt16 alertNumber) {
@@ -176,6 +178,12 @@ void UStandardAlert::LayoutAlertWindow(SInt16 kind, const AlertText& text, SInt1
 }
 
 SInt16 UStandardAlert::RunAlertWindow(SInt16 kind, const AlertText& text) {
+    SInt16 item;
+    if (Answered(kind, 0, &text, &item)) return item;
+    return ShowAlertWindow(kind, text);
+}
+
+SInt16 UStandardAlert::ShowAlertWindow(SInt16 kind, const AlertText& text) {
     if (!gSwitchboard || !gSwitchboard->IsRunning() || !XCanvasWindow::HasWindowSystem()) return UnaskedAnswer(text);
     const SInt16 width = AlertWindowWidth();
     AlertLayout layout;

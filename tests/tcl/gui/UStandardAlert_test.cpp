@@ -1,5 +1,6 @@
 // The GUI's alerts: the alert window of template 10 with the texts in
-// force, answered by keys and clicks; a recorder takes the window's place.
+// force, answered by keys and clicks; a recorder or an answerer takes the
+// window's place.
 #include "UStandardAlert.h"
 
 #include <gtest/gtest.h>
@@ -180,6 +181,73 @@ TEST_F(GUIAlert, ADialogWindowFromATemplateShowsUntilItEnds) {
 
     EXPECT_EQ(UStandardAlert::BeginDialogWindow(32000), nullptr);
     EXPECT_FALSE(gDesktop->IsUsingSystemWindow());
+}
+
+// An answerer takes every kind of alert in place of its window, after a
+// recorder that takes it: it is told the list, the kind, the texts in
+// force and what the alert says, and its item number is the answer.
+// Removed, the window asks again.
+TEST_F(GUIAlert, AnAnswererAnswersEveryAlertInPlaceOfItsWindow) {
+    struct Asked {
+        SInt16 kind, list;
+        std::string first, message;
+    };
+    std::vector<Asked> asked;
+    SInt16 answer = 0;
+    UStandardAlert::SetAnswerer([&](const UStandardAlert::AskedAlert& a) {
+        asked.push_back({a.kind, a.listId, tqtest::P(a.texts[0]), a.text ? tqtest::P(a.text->message) : "-"});
+        return answer;
+    });
+    UStandardAlert::SetAlertStrings("Net.map"_p);
+    struct Case {
+        const char* name;
+        std::function<SInt16()> alert;
+        SInt16 answer, returned, kind, list;
+        const char* message;
+    } cases[] = {
+        {"choices", [] { return UStandardAlert::ChoicesAlert(2, 3001); }, 3, 3, 2, 3001, "Save changes to Net.map?"},
+        {"confirm, yes", [] { return SInt16(UStandardAlert::ConfirmAlert(1, 3001)); }, 1, 1, 1, 3001,
+         "Save changes to Net.map?"},
+        {"confirm, no", [] { return SInt16(UStandardAlert::ConfirmAlert(1, 3001)); }, 2, 0, 1, 3001,
+         "Save changes to Net.map?"},
+        {"message", [] { return UStandardAlert::MessageAlert(0, 3005); }, 1, 1, 0, 3005, "Alone"},
+        {"custom", [] { return (UStandardAlert::CustomAlert(2), SInt16(0)); }, 1, 0, 2, 0, "Net.map"},
+        {"without a list",
+         [] {
+             UStandardAlert::AlertText text = {};
+             memcpy(text.message, "\x04Gone", 5);
+             memcpy(text.titles[0], "\x02OK", 3);
+             return UStandardAlert::RunAlertWindow(3, text);
+         },
+         1, 1, 3, 0, "Gone"},
+    };
+    for (const Case& c : cases) {
+        asked.clear();
+        answer = c.answer;
+        EXPECT_EQ(c.alert(), c.returned) << c.name;
+        ASSERT_EQ(asked.size(), 1u) << c.name;
+        EXPECT_EQ(asked[0].kind, c.kind) << c.name;
+        EXPECT_EQ(asked[0].list, c.list) << c.name;
+        EXPECT_EQ(asked[0].first, "Net.map") << c.name;
+        EXPECT_EQ(asked[0].message, c.message) << c.name;
+    }
+    // An error alert says its code through list 5000.
+    asked.clear();
+    UStandardAlert::ErrorAlert(-43);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].list, 5000);
+    EXPECT_EQ(asked[0].message, "An error occurred (error code -43).");
+    // A recorder takes a message alert first.
+    asked.clear();
+    UStandardAlert::SetRecorder([](SInt16, const unsigned char* const[4]) {});
+    EXPECT_EQ(UStandardAlert::MessageAlert(0, 3005), 1);
+    UStandardAlert::SetRecorder(nullptr);
+    EXPECT_TRUE(asked.empty());
+
+    UStandardAlert::SetAnswerer(nullptr);
+    qttest::AnswerNextAlert(2);
+    EXPECT_EQ(UStandardAlert::ChoicesAlert(2, 3001), 2);
+    EXPECT_TRUE(asked.empty());
 }
 
 // The alert window's items, in the fake font (7 pixels a character).
