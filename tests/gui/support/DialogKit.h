@@ -39,6 +39,7 @@
 #include "CApplication.h"
 #include "CDialogDirector.h"
 #include "CPane.h"
+#include "CSwitchboard.h"
 #include "TestSupport.h"
 #include "UStandardAlert.h"
 #include "support/ModalScenario.h"
@@ -122,7 +123,12 @@ public:
 
     // Runs open (which makes the dialog and runs its modal loop) from the
     // main loop, with the script's actions one an idle turn.
+    // An application runs its loop once: each run needs a new one.
     void Run(CApplication* app, std::function<void()> open, std::vector<Action> actions) {
+        if (!gSwitchboard || !gSwitchboard->IsRunning()) {
+            ADD_FAILURE() << "the application's loop has ended: make a new application for each run";
+            return;
+        }
         std::vector<ModalScenario::Step> steps;
         auto ready = [this, shown = scenario.ShownFor(0), settled = ModalScenario::Settled()] {
             return shown() && settled();
@@ -149,10 +155,18 @@ public:
         return Point{SInt16((r.top + r.bottom) / 2), SInt16((r.left + r.right) / 2)};
     }
 
-    // A left click at the item's centre.
+    // A left click at the item's centre; a failure when the click would
+    // not reach it there (hidden, covered, or inside a pane that takes no
+    // clicks, such as a disabled item).
     Action Click(SInt16 item, UInt32 modifiers = 0) {
         return [this, item, modifiers] {
             const Point p = Centre(item);
+            CPane* pane = Item(item);
+            CWindow* window = scenario.Window ? scenario.Window() : nullptr;
+            Boolean reached = FALSE;
+            for (CView* hit = window ? window->FindSubview(p) : nullptr; hit && !reached; hit = hit->FindSubview(p))
+                reached = hit == pane;
+            if (pane && !reached) ADD_FAILURE() << "a click at the centre of item " << item << " does not reach it";
             qttest::Click(scenario.Canvas(), qttest::kLeft, modifiers, p.h, p.v);
         };
     }
