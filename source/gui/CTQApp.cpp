@@ -2,63 +2,387 @@
 // exit.
 #include "CTQApp.h"
 
+#include <cstdlib>
+#include <cstring>
+
+#include "CAppleEvent.h"
+#include "CAuthRequiredDialog.h"
+#include "CDesktop.h"
+#include "CFloatingAlertWindow.h"
 #include "CGenericChore.h"
 #include "CList.h"
+#include "CNotifyUserList.h"
+#include "CPaneMDEF.h"
+#include "CProbeTypeDatabase.h"
+#include "CSoundNotifier.h"
+#include "CStartupScreenDialog.h"
+#include "CTQPrefs.h"
+#include "CTerminalApp.h"
+#include "CUser.h"
+#include "CUsersAndGroupsFactory.h"
+#include "CWindow.h"
+#include "DNRUtil.h"
+#include "RCursor.h"
+#include "RProbeTypeMenu.h"
 #include "RStandardGetFile.h"
+#include "TCLSystem.h"
+#include "UCarbon.h"
+#include "UFile.h"
+#include "ULocalClient.h"
+#include "UMovies.h"
+#include "UResource.h"
+#include "USharedAccess.h"
+#include "USound.h"
+#include "UStandardAlert.h"
 #include "UString.h"
+#include "UTQGlobals.h"
+#include "XDisk.h"
+#include "XFileHandle.h"
+#include "XSocketUtils.h"
 
 const char* const CTQApp::kMapFileTypes = "tQ!rtQdd,tQ!rtQdc,.map,.topmap";
 const OSType CTQApp::kCreator = FourCC("tQ!r");
+
+namespace {
+
+const unsigned char kMapsFolder[] = "\x04Maps";
+const unsigned char kDisabledMapsFolder[] = "\x0FMaps (Disabled)";
+const unsigned char kSharedFolderPerms[] = "\x09rwxrwxr-x";
+
+const unsigned char* const kLocalPrefsNotice =
+    "Topowatcher is using locally stored preferences when shared preferences are available."_p;
+
+constexpr SInt16 kOptionKeyCode = 58;
+constexpr SInt16 kTearOffCursor = 129;
+// Where a missing tear-off cursor is reported from.
+constexpr SInt32 kCursorMissingLine = 199;
+
+// Alerts (string lists of the program's resources).
+constexpr SInt16 kAlertReadOnlyVolume = 1039;
+constexpr SInt16 kAlertConfirmQuit = 7104;
+constexpr SInt16 kStopAlert = 0;
+constexpr SInt16 kCautionAlert = 2;
+
+// Preferences.
+constexpr SInt16 kPrefConfirmQuit = 1026;
+constexpr SInt16 kPrefOpenApplicationFolderMaps = 1028;
+
+// Apple events of the program's own.
+constexpr AEEventID kNotifyEvent = FourCC("Ntfy");
+constexpr AEEventID kRotateMapEvent = FourCC("Rota");
+constexpr AEEventID kReloadProbesEvent = FourCC("PrLd");
+constexpr AEEventClass kReopenEventID = FourCC("rapp");
+constexpr AEKeyword kSubjectParam = FourCC("Subj");
+constexpr AEKeyword kMessageParam = FourCC("Mesg");
+constexpr AEKeyword kErrorStringParam = FourCC("errs");
+constexpr SInt32 kLongestMessage = 65535;
+
+UInt8 AbortOnCmdPeriod() { return UCarbon::CheckEventQueueForUserCancel() ? 1 : 0; }
+
+// A folder of the settings folder with the permissions shared settings
+// have; false when it cannot be found (or made, when asked).
+Boolean LocateMapsFolder(const unsigned char* name, Boolean create, XFile* folder) {
+    gPrefs->GetPrefFolderItem(name, folder);
+    if (create && !folder->Exists()) {
+        if (USharedAccess::MakeFolder(folder, USharedAccess::FolderMode()) != 0) return FALSE;
+    }
+    if (!folder->LocateDirectory(FALSE)) return FALSE;
+    gPrefs->SetSharedFilePerms(folder, kSharedFolderPerms);
+    return TRUE;
+}
+
+// The map file's first record, 0xF7 'TQh0', at the start of the file.
+Boolean BeginsAsMapFile(XFile* file) {
+    unsigned char marker[5];
+    try {
+        XFileHandle handle;
+        handle.Open(file, "r");
+        const Boolean whole = handle.Read(marker, sizeof marker) == SInt32(sizeof marker);
+        handle.Close();
+        return whole && marker[0] == 0xF7 && memcmp(marker + 1, "TQh0", 4) == 0;
+    } catch (...) {
+        XExceptionCaught(XSOURCE_FILE, __LINE__);
+        return FALSE;
+    }
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Start and stop
 
 void CTQApp::ITQApp() {
     IGenericApp(kCreator, -1);
+
+    RCursor::SetWatchCursor();
+    CStartupScreenDialog::ShowStartupScreen(FALSE);
+    CStartupScreenDialog::UpdateProgressMessage(1, nullptr);
+
     Str255 types;
     UString::CopyCStringToP(kMapFileTypes, types, 255);
     GetFileChooser()->SetFileTypes(types);
     itsWatchDog = nullptr;
-    itsEditModeMenuBar = FALSE;
+    if (!CheckSystemRequirements()) XExitProcess("System failed requirements check.");
+
+    // One monitor at a time: a daemon on the same settings stops first.
+    ULocalClient::DaemonSleep();
+    XSocketUtils::StartAuthDaemon();
     gDaemon = this;
-    CGenericChore* chore = New<CGenericChore>(&CGenericChore::IGenericChore, SInt32(1));
-    AssignIdleChore(chore);
+    itsMapDocuments = New<CList>(&CList::IList);
+    UTQGlobals::InitGlobals();
+    InitDNRAbortFunc();
+
+    Handle cursor = UResource::GetResource(FourCC("CURS"), kTearOffCursor);
+    if (cursor == nullptr) XThrowException(kErrResNotFound, "source/gui/CTQApp", kCursorMissingLine);
+    UResource::ReleaseResource(cursor);
+    CPaneMDEF::cTearOffRgnCursor = RCursor(kTearOffCursor);
+
+    CSoundNotifier::LoadPrefSettings();
+    CUser::LoadPrefSettings();
+    // The event log, recipient and problem list windows and the
+    // responsibility window's settings come with those windows.
+
+    RProbeTypeMenu::BuildProbeTypeMenu();
+    CUsersAndGroupsFactory::LoadPrefSettings();
+    UAppleHelp::RegisterHelpBook();
+    UMovies::Initialize();
+
+    itsEditModeMenuBar = FALSE;
+    // The only driver of monitoring: a poll on every idle turn, a turn at
+    // least every tick.
+    AssignIdleChore(New<CGenericChore>(&CGenericChore::IGenericChore, SInt32(1)));
+
+    if (gPrefs && gPrefs->IsOverrideSharedPrefs())
+        New<CFloatingAlertWindow>(
+            static_cast<void (CFloatingAlertWindow::*)(CDirectorOwner*, const unsigned char*)>(
+                &CFloatingAlertWindow::IFloatingAlertWindow),
+            static_cast<CDirectorOwner*>(this), kLocalPrefsNotice);
 }
 
+// In the reverse order of the start; nothing at all when the start failed
+// before the server core (the preferences) existed, so a daemon that was
+// never put to sleep by this start is not woken either.
 void CTQApp::Exit() {
+    if (gPrefs == nullptr) return;
+    CloseMapDocuments();
+    UFile::DeleteTempFiles(-32768);
+    CSoundNotifier::SavePrefSettings();
+    CUser::SavePrefSettings();
+    UMovies::Destroy();
+    USound::StopPlaying();
+    UTQGlobals::DestroyGlobals();
     if (gDaemon == this) gDaemon = nullptr;
+    ULocalClient::DaemonWakeUp();
 }
 
 void CTQApp::Quit() { CGenericApp::Quit(); }
 
-void CTQApp::Poll() { CGenericApp::Poll(); }
+void CTQApp::Poll() {
+    UTQGlobals::PollGlobals();
+    UMovies::Poll();
+    CGenericApp::Poll();
+    PollMapDocuments();
+}
 
-Boolean CTQApp::CheckSystemRequirements() { return TRUE; }
+// The Mac checks (Carbon and system versions, a faulty SNMP extension) have
+// nothing to look at here: what is left is the program's own volume.
+Boolean CTQApp::CheckSystemRequirements() {
+    XFile folder(XFile::kApplicationDirectory);
+    if (XDisk::IsReadOnly(&folder)) {
+        UStandardAlert::MessageAlert(kStopAlert, kAlertReadOnlyVolume);
+        return FALSE;
+    }
+    return TRUE;
+}
 
-void CTQApp::InitDNRAbortFunc() {}
+void CTQApp::InitDNRAbortFunc() { DNR_SetAbortFunc(AbortOnCmdPeriod); }
 
-Boolean CTQApp::ConfirmQuitting() { return TRUE; }
+Boolean CTQApp::ConfirmQuitting() {
+    if (gPrefsReader == nullptr || !gPrefsReader->GetPrefBoolean(kPrefConfirmQuit)) return TRUE;
+    if (GetNumDocuments() == 0 && CountMapDocuments() == 0) return TRUE;
+    return UStandardAlert::ChoicesAlert(kCautionAlert, kAlertConfirmQuit) == 1;
+}
 
 // ---------------------------------------------------------------------------
 // Apple events
 
-void CTQApp::DoAppleEvent(CAppleEvent* appleEvent) { CGenericApp::DoAppleEvent(appleEvent); }
+// The start-up screen goes after the first event, however it ends.
+void CTQApp::DoAppleEvent(CAppleEvent* appleEvent) {
+    try {
+        const AEEventClass eventClass = appleEvent->GetEventClass();
+        const AEEventID eventID = appleEvent->GetEventID();
+        if (eventClass == kCoreEventClass && eventID == kAEOpenApplication) {
+            if (appleEvent->GotRequiredParams()) DoOpenAppAppleEvent();
+        } else if (eventClass == kCoreEventClass && eventID == kReopenEventID) {
+            if (appleEvent->GotRequiredParams()) DoReopenAppAppleEvent();
+        } else if (eventClass == kCreator && eventID == kNotifyEvent) {
+            DoNotifyAppleEvent(appleEvent);
+        } else if (eventClass == kCreator && eventID == kRotateMapEvent) {
+            DoRotateMapAppleEvent(appleEvent);
+        } else if (eventClass == kCreator && eventID == kReloadProbesEvent) {
+            DoReloadProbesAppleEvent(appleEvent);
+        } else {
+            CGenericApp::DoAppleEvent(appleEvent);
+        }
+    } catch (...) {
+        CStartupScreenDialog::HideStartupScreen();
+        throw;
+    }
+    CStartupScreenDialog::HideStartupScreen();
+}
 
-void CTQApp::DoOpenOrPrintDocEvent(CAppleEvent* appleEvent) { CGenericApp::DoOpenOrPrintDocEvent(appleEvent); }
+// Files handed over while the helper waits for its privileges are dropped:
+// the start-up maps open once it has them.
+void CTQApp::DoOpenOrPrintDocEvent(CAppleEvent* appleEvent) {
+    if (CAuthRequiredDialog::IsAuthRequiredVisible()) return;
+    CGenericApp::DoOpenOrPrintDocEvent(appleEvent);
+}
 
-void CTQApp::DoOpenAppAppleEvent() {}
+void CTQApp::DoOpenAppAppleEvent() {
+    if (!XSocketUtils::IsAuthDaemonBlessed()) {
+        CAuthRequiredDialog::ShowAuthRequired();
+        if (CAuthRequiredDialog::IsAuthRequiredVisible()) return;
+    }
+    if (OpenStartupItems() > 0) return;
+    CStartupScreenDialog::HideStartupScreen();
+    if (gGopher) gGopher->DoCommand(cmdNew);
+}
 
-void CTQApp::DoNotifyAppleEvent(CAppleEvent*) {}
+void CTQApp::DoResumeStartingUp() {
+    UTQGlobals::NotifySetuidChange();
+    if (GetNumDocuments() > 0 || CountMapDocuments() > 0) return;
+    if (OpenStartupItems() == 0 && gGopher) gGopher->DoCommand(cmdNew);
+}
 
-void CTQApp::DoRotateMapAppleEvent(CAppleEvent*) {}
+void CTQApp::DoNotifyAppleEvent(CAppleEvent* appleEvent) {
+    Str255 name, subject;
+    name[0] = subject[0] = 0;
+    appleEvent->GetStringParam(keyDirectObject, name, TRUE);
+    appleEvent->GetStringParam(kSubjectParam, subject, FALSE);
+    SInt32 length = appleEvent->GetTextLength(kMessageParam);
+    auto* users = dynamic_cast<CNotifyUserList*>(gUserList);
+    CUser* user = users ? users->FindUserByName(name) : nullptr;
+    if (user == nullptr) {
+        appleEvent->SetErrorResult(-1);
+        appleEvent->PutStringReply(kErrorStringParam, "User not found!"_p);
+        return;
+    }
+    if (length < 1) return;
+    if (length > kLongestMessage) length = kLongestMessage;
+    char* text = static_cast<char*>(malloc(size_t(length)));
+    if (text == nullptr) XThrow(kErrMemFull);
+    try {
+        appleEvent->GetTextParam(kMessageParam, text, &length, TRUE);
+        if (appleEvent->GotRequiredParams()) user->CustomNotify(subject, text, length);
+    } catch (...) {
+        free(text);
+        throw;
+    }
+    free(text);
+}
 
-void CTQApp::DoReloadProbesAppleEvent(CAppleEvent*) {}
+void CTQApp::DoRotateMapAppleEvent(CAppleEvent* appleEvent) {
+    if (!appleEvent->GotRequiredParams() || GetNumDocuments() == 0 || gDesktop == nullptr) return;
+    if (GetNumDocuments() > 1) gDesktop->SendToBack();
+    // Each window goes back once at most: a front window that belongs to
+    // no document ends the walk when they have all had their turn.
+    SInt32 turns = 0;
+    while (gDesktop->GetFirstWindow(turns + 1) != nullptr) ++turns;
+    for (; turns > 0 && FrontMostDocument() == nullptr; --turns) gDesktop->SendToBack();
+}
 
-void CTQApp::DoResumeStartingUp() {}
+void CTQApp::DoReloadProbesAppleEvent(CAppleEvent* appleEvent) {
+    if (!appleEvent->GotRequiredParams() || gProbeTypeDatabase == nullptr) return;
+    SInt32 added = 0, updated = 0, errors = 0;
+    gProbeTypeDatabase->ReloadProbeTypeDatabase(&added, &updated, &errors);
+}
 
-SInt16 CTQApp::OpenStartupItems() { return 0; }
+// ---------------------------------------------------------------------------
+// Start-up maps
 
-Boolean MyStartupIter::Visit(XFile*) { return FALSE; }
+SInt16 CTQApp::OpenStartupItems() {
+    RCursor::SetWatchCursor();
+    if (startupCancel || UCarbon::CheckEventQueueForUserCancel()) {
+        startupCancel = 0;
+        return 0;
+    }
+    if (TCLKeyIsDown(kOptionKeyCode)) return 0;
+    XAssertText(gPrefs, "gPrefs");
+
+    XFile disabled;
+    LocateMapsFolder(kDisabledMapsFolder, TRUE, &disabled);
+    XFile maps;
+    gPrefs->GetPrefFolderItem(kMapsFolder, &maps);
+    if (!maps.IsDirectory()) gPrefs->ExpandMapFiles();
+
+    SInt16 count = 0;
+    if (gPrefsReader && gPrefsReader->GetPrefBoolean(kPrefOpenApplicationFolderMaps)) {
+        XFile own(XFile::kApplicationDirectory);
+        MyStartupIter walk(this);
+        own.DoForFiles(&walk);
+        count = SInt16(count + walk.GetCount());
+    }
+    if (LocateMapsFolder(kMapsFolder, TRUE, &maps)) {
+        MyStartupIter walk(this);
+        maps.DoForFiles(&walk);
+        count = SInt16(count + walk.GetCount());
+    }
+    return count;
+}
+
+MyStartupIter::MyStartupIter(CTQApp* app) : itsApp(app) {
+    itsSkipInvisible = 1;
+    // Symbolic links to folders are taken (and counted); folders are not.
+    itsSkipDirectories = 0;
+}
+
+Boolean MyStartupIter::IsMapFile(XFile* file) {
+    Str255 extension;
+    if (file->GetFileExtension(extension) && extension[0] > 0) {
+        Str255 types;
+        UString::CopyCStringToP(CTQApp::kMapFileTypes, types, 255);
+        if (XFileVisitor::MatchFileTypeSuffix(types, FourCC("????"), FourCC("????"), extension)) return TRUE;
+    }
+    return BeginsAsMapFile(file);
+}
+
+Boolean MyStartupIter::Visit(XFile* file) {
+    if (file->IsSymbolicLink()) {
+        XFile target(*file);
+        target.ResolveAlias();
+        if (target.IsDirectory()) {
+            ++itsCount;
+            return FALSE;
+        }
+        if (!target.IsFile() || !(IsMapFile(file) || IsMapFile(&target))) return FALSE;
+        ++itsCount;
+        itsApp->OpenDocument(&target);
+        return FALSE;
+    }
+    if (file->IsDirectory() || !file->IsFile() || !IsMapFile(file)) return FALSE;
+    ++itsCount;
+    itsApp->OpenDocument(file);
+    return FALSE;
+}
+
+// ---------------------------------------------------------------------------
+// The window-less map documents
+
+SInt32 CTQApp::CountMapDocuments() const { return itsMapDocuments ? itsMapDocuments->GetNumItems() : 0; }
+
+void CTQApp::PollMapDocuments() {}
+
+void CTQApp::CloseMapDocuments() {
+    if (itsMapDocuments == nullptr) return;
+    // A document leaves the list while it is disposed.
+    while (itsMapDocuments->GetNumItems() > 0) {
+        CObject* doc = itsMapDocuments->LastItem();
+        const SInt32 before = itsMapDocuments->GetNumItems();
+        doc->Dispose();
+        if (itsMapDocuments->GetNumItems() == before) itsMapDocuments->Remove(doc);
+    }
+    CObject::ForgetCObject(&itsMapDocuments);
+}
 
 // ---------------------------------------------------------------------------
 // The map documents' view of their application

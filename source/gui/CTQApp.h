@@ -133,8 +133,15 @@ public:
     void DaemonSleep() override {}
     void DaemonWakeUp() override {}
 
+    // ---- The window-less map documents
+    SInt32 CountMapDocuments() const;
+
 protected:
     ~CTQApp() override = default;
+
+    void PollMapDocuments();
+    // Closes and forgets every one (at exit).
+    void CloseMapDocuments();
 
     CWatchDogTimer* itsWatchDog = nullptr;
     Boolean itsEditModeMenuBar = FALSE;
@@ -149,9 +156,12 @@ protected:
 // from opening a map ends the walk.
 class MyStartupIter : public XFileVisitor {
 public:
-    explicit MyStartupIter(CTQApp* app) : itsApp(app) {}
+    explicit MyStartupIter(CTQApp* app);
     Boolean Visit(XFile* file) override;
+    // The entries taken so far.
     SInt16 GetCount() const { return itsCount; }
+    // By the name's suffix or the first bytes.
+    static Boolean IsMapFile(XFile* file);
 
 private:
     CTQApp* itsApp;

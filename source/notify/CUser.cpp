@@ -202,6 +202,10 @@ void CUser::LoadPrefSettings() {
     if (gPrefsReader) cPagingEnabled = !gPrefsReader->GetPrefBoolean(kPrefPagingDisabled);
 }
 
+void CUser::SavePrefSettings() {
+    if (gPrefsReader) gPrefsReader->SetPrefBoolean(kPrefPagingDisabled, !cPagingEnabled);
+}
+
 // ---------------------------------------------------------------------------
 // Delivery
 

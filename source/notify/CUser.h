@@ -122,7 +122,9 @@ public:
     static void EndQuietPeriod() { cEndTimeQuietPeriod = 0; }
     static Boolean IsPagingEnabled() { return cPagingEnabled; }
     static void SetPagingEnabled(Boolean enabled) { cPagingEnabled = enabled; }
+    // Whether paging is on, kept in preference 1676 (on when it is false).
     static void LoadPrefSettings();
+    static void SavePrefSettings();
     // Runs the notifier inside the handler every method shares: an
     // exception becomes its error code.
     static SInt16 Deliver(CUserNotifier* notifier, const unsigned char* name, CUserMessage* message);

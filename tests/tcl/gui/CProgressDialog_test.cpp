@@ -22,6 +22,7 @@
 #include "XDateTime.h"
 #include "XEventSource.h"
 #include "support/FunctionChore.h"
+#include "support/KeyedApplication.h"
 #include "support/QtTestInput.h"
 
 namespace {
@@ -29,36 +30,14 @@ namespace {
 UInt64 gProgressDialogNanos = 0;
 UInt64 ProgressDialogClock() { return gProgressDialogNanos; }
 
-std::vector<SInt32>& ProgressDialogErrorAlerts() {
-    static std::vector<SInt32> codes;
-    return codes;
-}
-void RecordProgressDialogError(SInt32 code) { ProgressDialogErrorAlerts().push_back(code); }
-
-// The application; a key typed to it runs the test's step, as a command
-// would run a long operation.
-class ProgressDialogApp : public CApplication {
-public:
-    void DoKeyDown(char theChar, UInt8, EventRecord*) override {
-        if (onKey) onKey(theChar);
-    }
-    std::function<void(char)> onKey;
-
-protected:
-    ~ProgressDialogApp() override = default;
-};
-
 class ProgressDialogs : public testing::Test {
 protected:
     void SetUp() override {
         qttest::Source();
-        ProgressDialogErrorAlerts().clear();
-        UStandardAlert::SetErrorRecorder(RecordProgressDialogError);
-        app = New<ProgressDialogApp>(&ProgressDialogApp::IApplication, FourCC("TQpd"));
+        app = New<KeyedApplication>(&KeyedApplication::IApplication, FourCC("TQpd"));
     }
     void TearDown() override {
         CProgressDialog::End();
-        UStandardAlert::SetErrorRecorder(nullptr);
         CObject::ForgetCObject(&app);
         CView::ForceNextPrepare();
         GetEventSource()->Queue().Flush(everyEvent);
@@ -79,7 +58,8 @@ protected:
         CProgressDialog::GetProgress()->GetWindow()->GetFrame(&frame);
         return SInt16(frame.bottom - frame.top);
     }
-    ProgressDialogApp* app = nullptr;
+    KeyedApplication* app = nullptr;
+    ErrorAlertLog errorAlerts;
 };
 
 }  // namespace
@@ -231,7 +211,7 @@ TEST_F(ProgressDialogs, EscapeDuringALoopOfStepsUnwindsWithCode1AndNoAlert) {
     EXPECT_FALSE(leftUp) << "the window outlived the cancel";
     EXPECT_EQ(menusDuring, 0u);
     EXPECT_NE(menusAfter, 0u) << "the menu bar stayed off";
-    EXPECT_EQ(ProgressDialogErrorAlerts(), std::vector<SInt32>{kErrFileNotFound});
+    EXPECT_EQ(ErrorAlertLog::Codes(), std::vector<SInt32>{kErrFileNotFound});
 }
 
 namespace {

@@ -1,0 +1,174 @@
+// The application object's start-up walk over a folder of maps and its
+// neighbours, the folders it opens at start, and its exit's last word to
+// the daemon.
+#include "CTQApp.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "ControlSocketListener.h"
+#include "TestSupport.h"
+#include "ULocalClient.h"
+#include "XFile.h"
+#include "support/QtTestInput.h"
+#include "support/SettingsFolder.h"
+
+namespace {
+
+const std::string kMapBytes("\xF7TQh0 and the rest of a map", 27);
+
+// The application with OpenDocument recording what it is asked to open; a
+// file whose name begins with "bad" fails to open, as a damaged map does.
+class WalkApp : public CTQApp {
+public:
+    void IWalkApp() { IGenericApp(kCreator, -1); }
+    CTQDaemonDoc* OpenDocument(XFile* file) override {
+        Str255 name;
+        file->GetName(name);
+        opened.push_back(tqtest::P(name));
+        if (opened.back().rfind("bad", 0) == 0) XThrow(kErrParam);
+        return nullptr;
+    }
+    std::vector<std::string> opened;
+
+protected:
+    ~WalkApp() override = default;
+};
+
+class TQApplication : public testing::Test {
+protected:
+    void SetUp() override {
+        qttest::Source();
+        app = New<WalkApp>(&WalkApp::IWalkApp);
+    }
+    void TearDown() override {
+        CObject::ForgetCObject(&app);
+        CView::ForceNextPrepare();
+    }
+    std::vector<std::string> Opened() const {
+        std::vector<std::string> names = app->opened;
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    WalkApp* app = nullptr;
+    tqtest::TempDir dir;
+};
+
+}  // namespace
+
+// Every kind of entry a maps folder may hold, and which of them open.
+TEST_F(TQApplication, OnlyMapFilesAndLinksToThemOpenAndALinkToAFolderCounts) {
+    const std::string maps = dir.File("Maps"), elsewhere = dir.File("elsewhere");
+    ASSERT_EQ(mkdir(maps.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(elsewhere.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((elsewhere + "/folder").c_str(), 0755), 0);
+    tqtest::WriteFileBytes(elsewhere + "/linked", kMapBytes);
+    tqtest::WriteFileBytes(elsewhere + "/linked.txt", "no map");
+    enum Kind { kFile, kMap, kFolder, kLink };
+    struct Entry {
+        const char* name;
+        Kind kind;
+        const char* target;  // links
+        bool opens;
+    } entries[] = {
+        {"suffix.map", kFile, nullptr, true},          // the suffix alone is enough
+        {"suffix.topmap", kFile, nullptr, true},
+        {"Suffix.MAP", kFile, nullptr, false},         // suffixes are exact
+        {"first-bytes", kMap, nullptr, true},          // no suffix, a map's first record
+        {"notes.txt", kFile, nullptr, false},
+        {"short", kFile, nullptr, false},              // shorter than the first record
+        {".hidden.map", kMap, nullptr, false},
+        {"folder.map", kFolder, nullptr, false},
+        {"to-map", kLink, "elsewhere/linked", true},   // opens what it leads to
+        {"to-folder", kLink, "elsewhere/folder", false},
+        {"to-text", kLink, "elsewhere/linked.txt", false},
+    };
+    for (const Entry& e : entries) {
+        const std::string path = maps + "/" + e.name;
+        if (e.kind == kFile) tqtest::WriteFileBytes(path, std::string(e.name) == "short" ? "\xF7TQ" : "text");
+        if (e.kind == kMap) tqtest::WriteFileBytes(path, kMapBytes);
+        if (e.kind == kFolder) {
+            ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+        } else if (e.kind == kLink) {
+            ASSERT_EQ(symlink(dir.File(e.target).c_str(), path.c_str()), 0);
+        }
+    }
+    XFile folder(maps.c_str());
+    MyStartupIter walk(app);
+    folder.DoForFiles(&walk);
+    EXPECT_EQ(Opened(), (std::vector<std::string>{"first-bytes", "linked", "suffix.map", "suffix.topmap"}));
+    EXPECT_EQ(walk.GetCount(), 5) << "the four maps and the link to a folder";
+}
+
+// A map that fails to open ends the walk there: its exception goes on to
+// the caller, and no map after it is asked for.
+TEST_F(TQApplication, AMapThatFailsToOpenEndsTheWalk) {
+    const std::string maps = dir.File("Maps");
+    ASSERT_EQ(mkdir(maps.c_str(), 0755), 0);
+    for (const char* name : {"a.map", "bad.map", "c.map", "d.map", "e.map"}) tqtest::WriteFileBytes(maps + "/" + name, "x");
+    XFile folder(maps.c_str());
+    MyStartupIter walk(app);
+    EXPECT_XTHROW(folder.DoForFiles(&walk), kErrParam);
+    ASSERT_FALSE(app->opened.empty());
+    EXPECT_EQ(app->opened.back(), "bad.map");
+    EXPECT_LT(app->opened.size(), 5u);
+}
+
+// "Maps (Disabled)" is made when missing and never opened; "Maps" gets the
+// shared folders' permissions and its maps open; the answer counts them.
+TEST_F(TQApplication, TheMapsFolderOpensAndTheDisabledOneNever) {
+    tqtest::SettingsFolder settings;
+    const std::string maps = settings.Item("Maps"), disabled = settings.Item("Maps (Disabled)");
+    ASSERT_EQ(mkdir(maps.c_str(), 0700), 0);
+    tqtest::WriteFileBytes(maps + "/one.map", kMapBytes);
+    tqtest::WriteFileBytes(maps + "/two", kMapBytes);
+    EXPECT_EQ(app->OpenStartupItems(), 2);
+    EXPECT_EQ(Opened(), (std::vector<std::string>{"one.map", "two"}));
+    struct stat info;
+    ASSERT_EQ(stat(disabled.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    ASSERT_EQ(stat(maps.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0775u);
+
+    tqtest::WriteFileBytes(disabled + "/kept-aside.map", kMapBytes);
+    app->opened.clear();
+    EXPECT_EQ(app->OpenStartupItems(), 2);
+    EXPECT_EQ(Opened(), (std::vector<std::string>{"one.map", "two"}));
+}
+
+// The last step of the exit wakes the daemon; an exit after a start that
+// never made the preference store sends nothing at all.
+TEST_F(TQApplication, ExitWakesTheDaemonOnlyAfterTheServerCoreExisted) {
+    const std::string socketPath = dir.File("topowatcherd_ipc");
+    ULocalClient::SetSocketPath(socketPath.c_str());
+    {
+        tqtest::TestListener daemon(socketPath, std::string("tq-awakened", 12));
+        app->Exit();
+        EXPECT_EQ(daemon.Received(), "");
+    }
+    unlink(socketPath.c_str());
+    {
+        // The exit disposes of the preference store with the server core.
+        RTQDaemonConfig config;
+        config.SetSettingsFolder(dir.File("settings").c_str());
+        config.SetGroup("");
+        RTQDaemonConfig::Install(&config);
+        XFile defaults(dir.File("defaults").c_str());
+        CResFile* res = CResFile::OpenOutputFile(&defaults, FourCC("????"), FourCC("rsrc"));
+        res->Update();
+        res->Dispose();
+        gPrefs = New<CTQPrefs>(&CTQPrefs::ITQPrefs, &defaults);
+        tqtest::TestListener daemon(socketPath, std::string("tq-awakened", 12));
+        app->Exit();
+        EXPECT_EQ(gPrefs, nullptr);
+        EXPECT_EQ(daemon.Received(), std::string("tq-wake", 8));
+        RTQDaemonConfig::Install(nullptr);
+    }
+    ULocalClient::SetSocketPath(nullptr);
+}
