@@ -17,7 +17,8 @@
 #include "CInternet.h"
 #include "CInternetPane.h"
 #include "CStreamAccessList.h"
-#include "CTQDaemonDoc.h"
+#include "CDirectorOwner.h"
+#include "CTQMapDoc.h"
 #include "RProbeTypeID.h"
 #include "UString.h"
 
@@ -40,8 +41,9 @@ struct Pascal {
 // The document the writer is handed: a map model, its view, both access
 // lists and the unique-ID counter. Everything else a daemon document
 // answers is empty: this map has no file, charts, web folder or look-ups.
-class ToolMapDocument : public CTQDaemonDoc {
+class ToolMapDocument : public CDirectorOwner, public CTQMapDoc {
 public:
+    CDirectorOwner* AsDirectorOwner() override { return this; }
     void IToolMapDocument(const unsigned char* name);
     void Dispose() override;
     void GetName(unsigned char* name) override { UString::CopyPString(itsName, name); }

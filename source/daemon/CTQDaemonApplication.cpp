@@ -124,8 +124,8 @@ public:
             return FALSE;
         }
         try {
-            // OpenDocument has written the event line.
-            itsApp->OpenDocument(&target);
+            // OpenMapDocument has written the event line.
+            itsApp->OpenMapDocument(&target);
         } catch (...) {
             XExceptionCaught(kLoopFile, kOpenMapLine);
         }
@@ -349,15 +349,20 @@ void CTQDaemonApplication::PerformUrgentChores() {
 // ---------------------------------------------------------------------------
 // Documents
 
-void CTQDaemonApplication::AddDocument(CTQDaemonDoc* doc) {
+// The list holds each document as its object of the chain of command.
+void CTQDaemonApplication::AddMapDocument(CTQMapDoc* doc) {
     XAssert(doc);
     XAssert(itsDocuments);
-    itsDocuments->Append(doc);
+    itsDocuments->Append(doc->AsDirectorOwner());
 }
 
-void CTQDaemonApplication::RemoveDocument(CTQDaemonDoc* doc) {
+void CTQDaemonApplication::RemoveMapDocument(CTQMapDoc* doc) {
     XAssert(doc);
-    if (itsDocuments) itsDocuments->Remove(doc);
+    if (itsDocuments) itsDocuments->Remove(doc->AsDirectorOwner());
+}
+
+CTQMapDoc* CTQDaemonApplication::NthDocument(SInt32 index) const {
+    return dynamic_cast<CTQMapDoc*>(itsDocuments->NthItem(index));
 }
 
 void CTQDaemonApplication::CloseAllDocuments(Boolean forget) {
@@ -372,13 +377,13 @@ void CTQDaemonApplication::CloseAllDocuments(Boolean forget) {
     if (forget) CObject::ForgetCObject(&itsDocuments);
 }
 
-CTQDaemonDoc* CTQDaemonApplication::FindDocumentInstance(const unsigned char* name) {
+CTQMapDoc* CTQDaemonApplication::FindDocumentInstance(const unsigned char* name) {
     if (name == nullptr || name[0] == 0 || itsDocuments == nullptr) return nullptr;
     char wanted[256];
     memcpy(wanted, name + 1, name[0]);
     wanted[name[0]] = '\0';
     for (SInt32 i = 1; i <= itsDocuments->GetNumItems(); ++i) {
-        auto* doc = static_cast<CTQDaemonDoc*>(itsDocuments->NthItem(i));
+        CTQMapDoc* doc = NthDocument(i);
         if (wanted[0] == 'g' && doc->GetMainGraph() != nullptr) {
             char id[16];
             snprintf(id, sizeof id, "g%lx", static_cast<unsigned long>(doc->GetUniqueGraphID()));
@@ -392,10 +397,10 @@ CTQDaemonDoc* CTQDaemonApplication::FindDocumentInstance(const unsigned char* na
     return nullptr;
 }
 
-CTQDaemonDoc* CTQDaemonApplication::FindDocument1(DocTest test, void* data) {
+CTQMapDoc* CTQDaemonApplication::FindDocument1(DocTest test, void* data) {
     if (itsDocuments == nullptr) return nullptr;
     for (SInt32 i = 1; i <= itsDocuments->GetNumItems(); ++i) {
-        auto* doc = static_cast<CTQDaemonDoc*>(itsDocuments->NthItem(i));
+        CTQMapDoc* doc = NthDocument(i);
         if (test(doc, data)) return doc;
     }
     return nullptr;
@@ -404,15 +409,15 @@ CTQDaemonDoc* CTQDaemonApplication::FindDocument1(DocTest test, void* data) {
 void CTQDaemonApplication::DoForDocuments1(DocFunc function, void* data) {
     if (itsDocuments == nullptr) return;
     for (SInt32 i = 1; i <= itsDocuments->GetNumItems(); ++i)
-        function(static_cast<CTQDaemonDoc*>(itsDocuments->NthItem(i)), data);
+        function(NthDocument(i), data);
 }
 
-void CTQDaemonApplication::CloseAllDocumentsExcept(CTQDaemonDoc* keep) {
+void CTQDaemonApplication::CloseAllDocumentsExcept(CTQMapDoc* keep) {
     if (itsDocuments == nullptr) return;
     for (SInt32 i = itsDocuments->GetNumItems(); i >= 1; --i) {
         if (i > itsDocuments->GetNumItems()) continue;  // a disposal took more than one
         CObject* doc = itsDocuments->NthItem(i);
-        if (doc == keep) continue;
+        if (keep && doc == keep->AsDirectorOwner()) continue;
         SInt32 before = itsDocuments->GetNumItems();
         doc->Dispose();
         if (itsDocuments->GetNumItems() == before) itsDocuments->Remove(doc);
@@ -432,7 +437,7 @@ CTQDaemonDocument* CTQDaemonApplication::MakeDocument() {
     return New<CTQDaemonDocument>(&CTQDaemonDocument::ITQDaemonDoc, this);
 }
 
-CTQDaemonDoc* CTQDaemonApplication::CreateDocument() {
+CTQMapDoc* CTQDaemonApplication::CreateMapDocument() {
     CTQDaemonDocument* doc = MakeDocument();
     try {
         doc->NewFile();
@@ -444,7 +449,7 @@ CTQDaemonDoc* CTQDaemonApplication::CreateDocument() {
     return doc;
 }
 
-CTQDaemonDoc* CTQDaemonApplication::OpenDocument(XFile* file) {
+CTQMapDoc* CTQDaemonApplication::OpenMapDocument(XFile* file) {
     XAssertText(file, "file");
     CTQDaemonDocument* doc = MakeDocument();
     sMapAlert = 0;
@@ -489,13 +494,13 @@ void CTQDaemonApplication::OpenStartupItemsLogged() {
 // The placeholder keeps the list from going empty while the maps are
 // closed and reopened; it goes however the reopening ends.
 void CTQDaemonApplication::DoReloadMaps() {
-    CTQDaemonDoc* placeholder = CreateDocument();
+    CTQMapDoc* placeholder = CreateMapDocument();
     try {
         CloseAllDocumentsExcept(placeholder);
         OpenStartupItems();
     } catch (...) {
-        placeholder->Dispose();
+        placeholder->AsDirectorOwner()->Dispose();
         throw;
     }
-    placeholder->Dispose();
+    placeholder->AsDirectorOwner()->Dispose();
 }

@@ -46,7 +46,7 @@
 // links followed. A missing "Maps" is filled with the program's own 'Maps'
 // resources first; "Maps (Disabled)" is made when missing and never
 // opened. A file that cannot be read or opened (and a map that
-// OpenDocument cannot open) is skipped with the event line
+// OpenMapDocument cannot open) is skipped with the event line
 // 'Cannot open map "<name>": <reason>'.
 // Reload (the telnet RELOAD command) closes and reopens them all later in
 // the same turn, a placeholder map keeping the list from going empty.
@@ -70,7 +70,7 @@
 class CChore;
 class CList;
 class CLocalServer;
-class CTQDaemonDoc;
+class CTQMapDoc;
 class CTQDaemonDocument;
 
 class CTQDaemonApplication : public CDirectorOwner, public CTQDaemonApp {
@@ -97,10 +97,10 @@ public:
     void AssignUrgentChore(CChore* chore);
 
     // The open documents (each adds and removes itself).
-    void AddDocument(CTQDaemonDoc* doc);
-    void RemoveDocument(CTQDaemonDoc* doc);
+    void AddMapDocument(CTQMapDoc* doc) override;
+    void RemoveMapDocument(CTQMapDoc* doc) override;
     void CloseAllDocuments(Boolean forget);
-    void CloseAllDocumentsExcept(CTQDaemonDoc* doc);
+    void CloseAllDocumentsExcept(CTQMapDoc* doc);
     void PollDocuments();
     SInt32 CountDocuments() const;
 
@@ -112,14 +112,14 @@ public:
     void DoReloadMaps();
 
     // The document handle's view of the documents.
-    CTQDaemonDoc* FindDocumentInstance(const unsigned char* name) override;
-    CTQDaemonDoc* FindDocument1(DocTest test, void* data) override;
+    CTQMapDoc* FindDocumentInstance(const unsigned char* name) override;
+    CTQMapDoc* FindDocument1(DocTest test, void* data) override;
     void DoForDocuments1(DocFunc function, void* data) override;
     // A new untitled document with an empty map.
-    CTQDaemonDoc* CreateDocument() override;
+    CTQMapDoc* CreateMapDocument() override;
     // The map file as a new document; when reading throws, the half-made
     // document is disposed and the exception passes on.
-    CTQDaemonDoc* OpenDocument(XFile* file) override;
+    CTQMapDoc* OpenMapDocument(XFile* file) override;
 
     // Async-signal-safe: raises the flag of one signal for the loop.
     static void NoteSignal(SignalKind kind);
@@ -141,6 +141,8 @@ private:
     // Opening the start-up maps as the loop wakes; an error is logged.
     void OpenStartupItemsLogged();
     CTQDaemonDocument* MakeDocument();
+    // The list's document at the 1-based index.
+    CTQMapDoc* NthDocument(SInt32 index) const;
 
     CList* itsDocuments = nullptr;
     CList* itsUrgentChores = nullptr;

@@ -50,7 +50,7 @@ void CTQDaemonDocument::ITQDaemonDoc(CTQDaemonApplication* app) {
     itsApplication = app;
     itsLastUniqueID = 0;
     itsChanged = FALSE;
-    app->AddDocument(this);
+    app->AddMapDocument(this);
     itsWebAccessList = New<CStreamAccessList>(&CStreamAccessList::IStreamAccessList);
     itsWebFolderName[0] = 0;
     itsTarnAccessList = New<CStreamAccessList>(&CStreamAccessList::IStreamAccessList);
@@ -63,8 +63,8 @@ void CTQDaemonDocument::Dispose() {
     ForgetMap();
     CObject::ForgetCObject(&itsWebAccessList);
     CObject::ForgetCObject(&itsTarnAccessList);
-    if (itsApplication) itsApplication->RemoveDocument(this);
-    CTQDaemonDoc::Dispose();
+    if (itsApplication) itsApplication->RemoveMapDocument(this);
+    CDirectorOwner::Dispose();
 }
 
 // The charts first: they name devices and links of the model.
@@ -99,8 +99,8 @@ UInt32 CTQDaemonDocument::NewGraphID() {
             CTQDaemonDocument* self;
             UInt32 id;
         } search{this, id};
-        CTQDaemonDoc* other = itsApplication->FindDocument1(
-            [](CTQDaemonDoc* doc, void* data) {
+        CTQMapDoc* other = itsApplication->FindDocument1(
+            [](CTQMapDoc* doc, void* data) {
                 auto* s = static_cast<Search*>(data);
                 return Boolean(doc != s->self && doc->GetMainGraph() && doc->GetUniqueGraphID() == s->id);
             },
@@ -139,7 +139,7 @@ void CTQDaemonDocument::ProviderChanged(CCollaborator* provider, SInt32 reason, 
     if (provider == itsInternet && (reason == CInternet::kRouterGoing || reason == CInternet::kLinkGoing)) {
         for (CStripChartWindow* chart : itsCharts) chart->ForgetProvider(static_cast<CNetCollaborator*>(info));
     }
-    CTQDaemonDoc::ProviderChanged(provider, reason, info);
+    CDirectorOwner::ProviderChanged(provider, reason, info);
 }
 
 // ---------------------------------------------------------------------------

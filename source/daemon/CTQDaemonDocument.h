@@ -1,7 +1,7 @@
 // One open map of the daemon: its file, its model (CInternet) and its main
 // graph (CInternetPane), kept without any window.
 //
-// Made only by the application object (CreateDocument, OpenDocument, the
+// Made only by the application object (CreateMapDocument, OpenMapDocument, the
 // placeholder of a reload), which owns it: the initialiser adds the
 // document to the application's list and Dispose removes it. The document
 // owns its model, graph, file, both access lists and the charts its map
@@ -38,7 +38,8 @@
 #include <string>
 #include <vector>
 
-#include "CTQDaemonDoc.h"
+#include "CDirectorOwner.h"
+#include "CTQMapDoc.h"
 #include "LongRect.h"
 
 class CInternetPane;
@@ -48,11 +49,12 @@ class CTQFile;
 class CVertexPane;
 
 class XWaitSet;
-class CTQDaemonDocument : public CTQDaemonDoc {
+class CTQDaemonDocument : public CDirectorOwner, public CTQMapDoc {
 public:
     // The application must exist.
     void ITQDaemonDoc(CTQDaemonApplication* app);
     void Dispose() override;
+    CDirectorOwner* AsDirectorOwner() override { return this; }
 
     // --- Files
     // An untitled map with an empty model.

@@ -1,34 +1,40 @@
-// The daemon's application object as the document handle sees it: the set
-// of open map documents, and the making and opening of new ones.
+// The application object as the document handle and the map documents see
+// it: the set of open map documents, and the making and opening of new
+// ones.
 //
-// The daemon program implements it and installs its one instance as
-// gDaemon at start; gDaemon is NULL before that and in every other program
-// (unit tests install a fake). The application owns its documents: the
-// pointers it hands out stay valid until the document closes.
+// Each program with map documents implements it and installs its one
+// instance as gDaemon at start; gDaemon is NULL before that and in every
+// other program (unit tests install a fake). The application owns its
+// documents: the pointers it hands out stay valid until the document
+// closes.
 #pragma once
 
 #include "XTypes.h"
 
-class CTQDaemonDoc;
+class CTQMapDoc;
 class XFile;
 
 class CTQDaemonApp {
 public:
-    typedef Boolean (*DocTest)(CTQDaemonDoc* doc, void* data);
-    typedef void (*DocFunc)(CTQDaemonDoc* doc, void* data);
+    typedef Boolean (*DocTest)(CTQMapDoc* doc, void* data);
+    typedef void (*DocFunc)(CTQMapDoc* doc, void* data);
 
+    // A map document joins the list as it is made and leaves it as it is
+    // disposed; the application keeps the list in the order of joining.
+    virtual void AddMapDocument(CTQMapDoc* doc) = 0;
+    virtual void RemoveMapDocument(CTQMapDoc* doc) = 0;
     // The open document that the text names, or NULL.
-    virtual CTQDaemonDoc* FindDocumentInstance(const unsigned char* name) = 0;
+    virtual CTQMapDoc* FindDocumentInstance(const unsigned char* name) = 0;
     // The first open document, in document order, for which test answers
     // true; NULL when none does.
-    virtual CTQDaemonDoc* FindDocument1(DocTest test, void* data) = 0;
+    virtual CTQMapDoc* FindDocument1(DocTest test, void* data) = 0;
     // Calls function for every open document, in document order.
     virtual void DoForDocuments1(DocFunc function, void* data) = 0;
     // A new, empty map document, or NULL when none was made; may throw.
-    virtual CTQDaemonDoc* CreateDocument() = 0;
+    virtual CTQMapDoc* CreateMapDocument() = 0;
     // The map file opened as a document, or NULL when none was opened; may
     // throw.
-    virtual CTQDaemonDoc* OpenDocument(XFile* file) = 0;
+    virtual CTQMapDoc* OpenMapDocument(XFile* file) = 0;
 
     // Sleep and wake, as the local control server asks for them. Asleep,
     // the daemon monitors nothing (its server core is stopped) so another

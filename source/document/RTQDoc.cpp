@@ -1,8 +1,9 @@
-// The document handle over the daemon's documents.
+// The document handle over the application's map documents.
 #include "RTQDoc.h"
 
+#include "CDirectorOwner.h"
 #include "CTQDaemonApp.h"
-#include "CTQDaemonDoc.h"
+#include "CTQMapDoc.h"
 #include "XFile.h"
 #include "XPlatform.h"
 
@@ -44,11 +45,11 @@ CTQDaemonApp* Application() {
 }
 
 // A map without a graph has no graph id to match.
-Boolean HasGraphID(CTQDaemonDoc* doc, void* data) {
+Boolean HasGraphID(CTQMapDoc* doc, void* data) {
     return doc->GetMainGraph() != nullptr && doc->GetUniqueGraphID() == *static_cast<const UInt32*>(data);
 }
 
-Boolean HasSameFile(CTQDaemonDoc* doc, void* data) {
+Boolean HasSameFile(CTQMapDoc* doc, void* data) {
     if (!doc->HasFile()) return FALSE;
     XFile docFile;
     doc->GetFile(&docFile);
@@ -61,12 +62,12 @@ struct HandleCall {
     void* data;
 };
 
-Boolean PassesTest(CTQDaemonDoc* doc, void* data) {
+Boolean PassesTest(CTQMapDoc* doc, void* data) {
     auto* call = static_cast<HandleCall*>(data);
     return call->test(RTQDoc(doc), call->data);
 }
 
-void CallFunction(CTQDaemonDoc* doc, void* data) {
+void CallFunction(CTQMapDoc* doc, void* data) {
     auto* call = static_cast<HandleCall*>(data);
     call->function(RTQDoc(doc), call->data);
 }
@@ -105,14 +106,14 @@ void RTQDoc::DoForDocuments1(DocFunc function, void* data) {
 // ---------------------------------------------------------------------------
 // Forwarded operations
 
-CTQDaemonDoc* RTQDoc::Doc() const {
+CTQMapDoc* RTQDoc::Doc() const {
     XAssert(itsDoc);
     return itsDoc;
 }
 
-CDirectorOwner* RTQDoc::AsDirectorOwner() const { return Doc(); }
+CDirectorOwner* RTQDoc::AsDirectorOwner() const { return Doc()->AsDirectorOwner(); }
 
-CTQDaemonDoc* RTQDoc::AsTQDoc() const { return Doc(); }
+CTQMapDoc* RTQDoc::AsTQDoc() const { return Doc(); }
 
 CInternet* RTQDoc::GetInternet() const { return Doc()->GetInternet(); }
 
@@ -242,7 +243,7 @@ OSErr RTQDoc::NewFile(RTQDoc* out) {
     CTQDaemonApp* application = Application();
     SKRemoteEventHandler remote;
     try {
-        CTQDaemonDoc* doc = application->CreateDocument();
+        CTQMapDoc* doc = application->CreateMapDocument();
         if (!doc) return kErrParam;
         if (out) *out = RTQDoc(doc);
         return 0;
@@ -256,7 +257,7 @@ OSErr RTQDoc::OpenFile(XFile* file, RTQDoc* out) {
     CTQDaemonApp* application = Application();
     SKRemoteEventHandler remote;
     try {
-        CTQDaemonDoc* doc = application->OpenDocument(file);
+        CTQMapDoc* doc = application->OpenMapDocument(file);
         if (!doc) return kErrFileNotFound;
         if (out) *out = RTQDoc(doc);
         return 0;
@@ -266,7 +267,7 @@ OSErr RTQDoc::OpenFile(XFile* file, RTQDoc* out) {
 }
 
 OSErr RTQDoc::SaveFile() const {
-    CTQDaemonDoc* doc = Doc();
+    CTQMapDoc* doc = Doc();
     SKRemoteEventHandler remote;
     try {
         if (!doc->HasFile()) return -1;
@@ -278,7 +279,7 @@ OSErr RTQDoc::SaveFile() const {
 }
 
 OSErr RTQDoc::SaveFileAs(XFile* file) const {
-    CTQDaemonDoc* doc = Doc();
+    CTQMapDoc* doc = Doc();
     SKRemoteEventHandler remote;
     try {
         doc->DoSaveAs(file, FourCC("tQdd"));
@@ -289,10 +290,10 @@ OSErr RTQDoc::SaveFileAs(XFile* file) const {
 }
 
 OSErr RTQDoc::CloseFile() {
-    CTQDaemonDoc* doc = Doc();
+    CTQMapDoc* doc = Doc();
     SKRemoteEventHandler remote;
     try {
-        doc->Close(FALSE);
+        doc->AsDirectorOwner()->Close(FALSE);
     } catch (...) {
         return CaughtError(XSOURCE_FILE, __LINE__);
     }
@@ -301,7 +302,7 @@ OSErr RTQDoc::CloseFile() {
 }
 
 OSErr RTQDoc::RenameFile(const unsigned char* name) const {
-    CTQDaemonDoc* doc = Doc();
+    CTQMapDoc* doc = Doc();
     SKRemoteEventHandler remote;
     try {
         return doc->RenameFile(name);

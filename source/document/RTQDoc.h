@@ -33,7 +33,7 @@ class CNetwork;
 class CRouter;
 class CStreamAccessList;
 class CStripChartWindow;
-class CTQDaemonDoc;
+class CTQMapDoc;
 class CVertexPane;
 class CWebStream;
 class XFile;
@@ -46,7 +46,7 @@ public:
     static inline Boolean gInRemoteEventHandler = FALSE;
 
     RTQDoc() = default;
-    explicit RTQDoc(CTQDaemonDoc* doc) : itsDoc(doc) {}
+    explicit RTQDoc(CTQMapDoc* doc) : itsDoc(doc) {}
     // The open map with this document name ("name" asserted).
     explicit RTQDoc(const unsigned char* name);
     // The first open map whose main graph has this unique graph ID; a
@@ -63,7 +63,7 @@ public:
     bool operator==(const RTQDoc& other) const { return itsDoc == other.itsDoc; }
 
     CDirectorOwner* AsDirectorOwner() const;
-    CTQDaemonDoc* AsTQDoc() const;
+    CTQMapDoc* AsTQDoc() const;
     CInternet* GetInternet() const;
     CGraphPane* GetMainGraph() const;
     void GetName(unsigned char* name) const;
@@ -133,7 +133,7 @@ public:
     OSErr RenameFile(const unsigned char* name) const;
 
 private:
-    CTQDaemonDoc* Doc() const;
+    CTQMapDoc* Doc() const;
 
-    CTQDaemonDoc* itsDoc = nullptr;
+    CTQMapDoc* itsDoc = nullptr;
 };

@@ -387,10 +387,22 @@ void CTQApp::CloseMapDocuments() {
 // ---------------------------------------------------------------------------
 // The map documents' view of their application
 
-CTQDaemonDoc* CTQApp::FindDocument1(DocTest test, void* data) {
+// The list holds each map document as its object of the chain of command.
+void CTQApp::AddMapDocument(CTQMapDoc* doc) {
+    XAssert(doc);
+    if (itsMapDocuments == nullptr) itsMapDocuments = New<CList>(&CList::IList);
+    itsMapDocuments->Append(doc->AsDirectorOwner());
+}
+
+void CTQApp::RemoveMapDocument(CTQMapDoc* doc) {
+    XAssert(doc);
+    if (itsMapDocuments) itsMapDocuments->Remove(doc->AsDirectorOwner());
+}
+
+CTQMapDoc* CTQApp::FindDocument1(DocTest test, void* data) {
     if (itsMapDocuments == nullptr) return nullptr;
     for (SInt32 i = 1; i <= itsMapDocuments->GetNumItems(); ++i) {
-        auto* doc = static_cast<CTQDaemonDoc*>(itsMapDocuments->NthItem(i));
+        auto* doc = dynamic_cast<CTQMapDoc*>(itsMapDocuments->NthItem(i));
         if (test(doc, data)) return doc;
     }
     return nullptr;
@@ -399,5 +411,5 @@ CTQDaemonDoc* CTQApp::FindDocument1(DocTest test, void* data) {
 void CTQApp::DoForDocuments1(DocFunc function, void* data) {
     if (itsMapDocuments == nullptr) return;
     for (SInt32 i = 1; i <= itsMapDocuments->GetNumItems(); ++i)
-        function(static_cast<CTQDaemonDoc*>(itsMapDocuments->NthItem(i)), data);
+        function(dynamic_cast<CTQMapDoc*>(itsMapDocuments->NthItem(i)), data);
 }

@@ -28,7 +28,7 @@
 
 #include "CGenericApp.h"
 #include "CTQDaemonApp.h"
-#include "CTQDaemonDoc.h"
+#include "CTQMapDoc.h"
 #include "XFile.h"
 
 class CAppleEvent;
@@ -96,8 +96,8 @@ public:
 
     // ---- Documents
     CDocument* AllocDocument(OSType fileType) override;
-    CTQDaemonDoc* CreateDocument() override;
-    CTQDaemonDoc* OpenDocument(XFile* file) override;
+    CTQMapDoc* CreateMapDocument() override;
+    CTQMapDoc* OpenMapDocument(XFile* file) override;
     // Unpacks an install cache of probe files and web pages.
     virtual void ExpandInstallCache(XFile* file);
     void AddDocument(CDirector* doc) override;
@@ -106,7 +106,7 @@ public:
     virtual void DoGetRouterInfo(CRouter* router);
     virtual void DoGetNetworkInfo(CNetwork* network);
     // The map whose network model it is, or NULL.
-    virtual CTQDaemonDoc* FindInternet(CInternet* internet);
+    virtual CTQMapDoc* FindInternet(CInternet* internet);
 
     // ---- Finding across maps
     virtual void DoFind();
@@ -121,12 +121,14 @@ public:
     CRouter* FindRouterInstance(const unsigned char* id);
     CLink* FindLinkInstance(const unsigned char* id);
     CNetwork* FindNetworkInstance(const unsigned char* id);
-    CTQDaemonDoc* FindDocumentInstance(const unsigned char* id) override;
+    CTQMapDoc* FindDocumentInstance(const unsigned char* id) override;
     // "<map id>:<chart title>"; NULL without a ":".
     CStripChartWindow* FindChartInstance(const unsigned char* text);
 
     // ---- The map documents' view of their application
-    CTQDaemonDoc* FindDocument1(DocTest test, void* data) override;
+    void AddMapDocument(CTQMapDoc* doc) override;
+    void RemoveMapDocument(CTQMapDoc* doc) override;
+    CTQMapDoc* FindDocument1(DocTest test, void* data) override;
     void DoForDocuments1(DocFunc function, void* data) override;
     // The program never sleeps: the daemon does while it runs.
     Boolean IsSleeping() const override { return FALSE; }

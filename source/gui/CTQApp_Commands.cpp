@@ -35,9 +35,9 @@ void CTQApp::DoLaunchURL(SInt16) {}
 
 CDocument* CTQApp::AllocDocument(OSType fileType) { return CGenericApp::AllocDocument(fileType); }
 
-CTQDaemonDoc* CTQApp::CreateDocument() { return nullptr; }
+CTQMapDoc* CTQApp::CreateMapDocument() { return nullptr; }
 
-CTQDaemonDoc* CTQApp::OpenDocument(XFile*) { return nullptr; }
+CTQMapDoc* CTQApp::OpenMapDocument(XFile*) { return nullptr; }
 
 void CTQApp::ExpandInstallCache(XFile*) {}
 
@@ -51,7 +51,7 @@ void CTQApp::DoGetRouterInfo(CRouter*) {}
 
 void CTQApp::DoGetNetworkInfo(CNetwork*) {}
 
-CTQDaemonDoc* CTQApp::FindInternet(CInternet*) { return nullptr; }
+CTQMapDoc* CTQApp::FindInternet(CInternet*) { return nullptr; }
 
 // ---------------------------------------------------------------------------
 // Finding across maps
@@ -73,6 +73,6 @@ CLink* CTQApp::FindLinkInstance(const unsigned char*) { return nullptr; }
 
 CNetwork* CTQApp::FindNetworkInstance(const unsigned char*) { return nullptr; }
 
-CTQDaemonDoc* CTQApp::FindDocumentInstance(const unsigned char*) { return nullptr; }
+CTQMapDoc* CTQApp::FindDocumentInstance(const unsigned char*) { return nullptr; }
 
 CStripChartWindow* CTQApp::FindChartInstance(const unsigned char*) { return nullptr; }

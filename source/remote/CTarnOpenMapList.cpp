@@ -3,7 +3,7 @@
 #include "CStream.h"
 #include "CStreamAccessList.h"
 #include "CTarnConnection.h"
-#include "CTQDaemonDoc.h"
+#include "CTQMapDoc.h"
 #include "CTarnUpdate.h"
 #include "RXMLWriter.h"
 #include "UString.h"

@@ -19,7 +19,7 @@
 #include "CTQPrefs.h"
 #include "FakeTicks.h"
 #include "RTQDaemonConfig.h"
-#include "NullDaemonDoc.h"
+#include "NullMapDoc.h"
 #include "SysLogMessages.h"
 #include "TestSupport.h"
 #include "UTQGlobals.h"
@@ -59,18 +59,18 @@ private:
 };
 
 // A document with a name and a graph ID; nothing else is asked of it here.
-class NamedDoc : public tqtest::NullDaemonDoc {
+class NamedDoc : public tqtest::NullMapDoc {
 public:
     void INamedDoc(CTQDaemonApplication* app, const std::string& name, UInt32 graphID) {
         IDirectorOwner(nullptr);
         itsApp = app;
         itsName = name;
         itsGraphID = graphID;
-        app->AddDocument(this);
+        app->AddMapDocument(this);
     }
     void Dispose() override {
-        itsApp->RemoveDocument(this);
-        CTQDaemonDoc::Dispose();
+        itsApp->RemoveMapDocument(this);
+        NullMapDoc::Dispose();
     }
     void GetName(unsigned char* name) override {
         name[0] = UInt8(itsName.size());
@@ -156,7 +156,7 @@ TEST_F(DaemonAppTest, FindsDocumentsByGraphIDThenByNameInAnyCase) {
     EXPECT_EQ(app->FindDocumentInstance("gateway2"_p), nullptr);
     EXPECT_EQ(app->FindDocumentInstance(""_p), nullptr);
     int count = 0;
-    app->DoForDocuments1([](CTQDaemonDoc*, void* n) { ++*static_cast<int*>(n); }, &count);
+    app->DoForDocuments1([](CTQMapDoc*, void* n) { ++*static_cast<int*>(n); }, &count);
     EXPECT_EQ(count, 3);
     app->CloseAllDocuments(FALSE);
     EXPECT_EQ(app->FindDocumentInstance("Backbone"_p), nullptr);

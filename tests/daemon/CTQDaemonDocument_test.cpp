@@ -104,7 +104,7 @@ protected:
     std::vector<std::string> DocumentNames() {
         std::vector<std::string> names;
         app->DoForDocuments1(
-            [](CTQDaemonDoc* doc, void* data) {
+            [](CTQMapDoc* doc, void* data) {
                 Str255 name;
                 doc->GetName(name);
                 static_cast<std::vector<std::string>*>(data)->push_back(tqtest::P(name));
@@ -352,7 +352,7 @@ TEST_F(DaemonDocTest, ADeviceGoingDownTellsItsRecipientThroughTheEventLog) {
     list->AddUser(desk);
     CRouter* device = nullptr;
     app->DoForDocuments1(
-        [](CTQDaemonDoc* doc, void* data) {
+        [](CTQMapDoc* doc, void* data) {
             auto* found = static_cast<CRouter**>(data);
             if (*found) return;
             RTQDoc(doc).GetInternet()->DoForRouters1(
@@ -923,7 +923,7 @@ TEST_F(DaemonDocTest, TheLoopSleepsUntilTheNextTimerWithoutTurnsInBetween) {
     Start();
     gFakeNanoseconds += 1000000000;  // away from tick 0, which is never past
     UInt32 start = XTickCount();
-    auto* doc = static_cast<CTQDaemonDocument*>(app->CreateDocument());
+    auto* doc = static_cast<CTQDaemonDocument*>(app->CreateMapDocument());
     TimerNode* node = New<TimerNode>(&TimerNode::ITimerNode, doc->GetInternet()->GetNodeList());
     node->GetTimer()->SetNextPollTime(30);  // due in 500 ms
 

@@ -231,7 +231,7 @@ TEST_F(RTQDocTest, FileOperationsReturnCodesAndRestoreTheRemoteFlag) {
         EXPECT_EQ(RTQDoc::NewFile(&none), kErrParam);
         EXPECT_EQ(RTQDoc::OpenFile(&mapFile, &none), kErrFileNotFound);
         EXPECT_FALSE(none.Exists());
-        app.itsMakeFailure = []() -> CTQDaemonDoc* { XThrow(kErrMemFull); };
+        app.itsMakeFailure = []() -> CTQMapDoc* { XThrow(kErrMemFull); };
         EXPECT_EQ(RTQDoc::NewFile(&none), kErrMemFull);
         EXPECT_EQ(RTQDoc::OpenFile(&mapFile, &none), kErrMemFull);
         EXPECT_FALSE(none.Exists());

@@ -47,7 +47,7 @@
 #include "FuzzIconStore.h"
 #include "FuzzSupport.h"
 #include "FuzzTarn.h"
-#include "NullDaemonDoc.h"
+#include "NullMapDoc.h"
 #include "RXMLParser.h"
 #include "UString.h"
 #include "XMemory.h"
@@ -57,7 +57,7 @@
 namespace {
 
 // A map with a name, a graph id and a remote-access list.
-class FuzzDoc : public tqtest::NullDaemonDoc {
+class FuzzDoc : public tqtest::NullMapDoc {
 public:
     void IFuzzDoc(const char* name, UInt32 graphID) {
         IDirectorOwner(nullptr);

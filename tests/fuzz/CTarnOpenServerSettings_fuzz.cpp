@@ -38,7 +38,7 @@
 #include "FuzzIconStore.h"
 #include "FuzzSupport.h"
 #include "FuzzTarn.h"
-#include "NullDaemonDoc.h"
+#include "NullMapDoc.h"
 #include "OneMapApp.h"
 #include "UString.h"
 #include "XMemory.h"
@@ -46,7 +46,7 @@
 
 namespace {
 
-class FuzzDoc : public tqtest::NullDaemonDoc {
+class FuzzDoc : public tqtest::NullMapDoc {
 public:
     void IFuzzDoc() {
         IDirectorOwner(nullptr);

@@ -21,7 +21,7 @@
 #include "CStripChartWindow.h"
 #include "CEdge.h"
 #include "CTQClipping.h"
-#include "CTQDaemonDoc.h"
+#include "CTQMapDoc.h"
 #include "CTQFileLoader.h"
 #include "CTQFileSaver.h"
 #include "CUserList.h"

@@ -14,7 +14,7 @@
 
 #include "CHandleStream.h"
 #include "CTQDaemonApp.h"
-#include "CTQDaemonDoc.h"
+#include "CTQMapDoc.h"
 #include "CStreamServer.h"
 #include "CTarnConnection.h"
 #include "CTarnDispatcher.h"
@@ -49,9 +49,12 @@ private:
 // The daemon as the dispatcher sees it: the documents the target made.
 class DocApp : public CTQDaemonApp {
 public:
+    // The test keeps the list; its documents do not join it themselves.
+    void AddMapDocument(CTQMapDoc*) override {}
+    void RemoveMapDocument(CTQMapDoc*) override {}
     // By its name in any case, or "g" and its graph id.
-    CTQDaemonDoc* FindDocumentInstance(const unsigned char* name) override {
-        for (CTQDaemonDoc* doc : itsDocs) {
+    CTQMapDoc* FindDocumentInstance(const unsigned char* name) override {
+        for (CTQMapDoc* doc : itsDocs) {
             Str255 own, id;
             doc->GetName(own);
             UString::Printf(id, "g%lx", doc->GetUniqueGraphID());
@@ -59,20 +62,20 @@ public:
         }
         return nullptr;
     }
-    CTQDaemonDoc* FindDocument1(DocTest test, void* data) override {
-        for (CTQDaemonDoc* doc : itsDocs)
+    CTQMapDoc* FindDocument1(DocTest test, void* data) override {
+        for (CTQMapDoc* doc : itsDocs)
             if (test(doc, data)) return doc;
         return nullptr;
     }
     void DoForDocuments1(DocFunc function, void* data) override {
-        for (CTQDaemonDoc* doc : itsDocs) function(doc, data);
+        for (CTQMapDoc* doc : itsDocs) function(doc, data);
     }
-    CTQDaemonDoc* CreateDocument() override { return nullptr; }
-    CTQDaemonDoc* OpenDocument(XFile*) override { return nullptr; }
+    CTQMapDoc* CreateMapDocument() override { return nullptr; }
+    CTQMapDoc* OpenMapDocument(XFile*) override { return nullptr; }
     Boolean IsSleeping() const override { return FALSE; }
     void DaemonSleep() override {}
     void DaemonWakeUp() override {}
-    std::vector<CTQDaemonDoc*> itsDocs;
+    std::vector<CTQMapDoc*> itsDocs;
 };
 
 // The server, its dispatcher and the daemon of the documents, with the

@@ -40,7 +40,7 @@
 #include "FuzzSupport.h"
 #include "FuzzWeb.h"
 #include "FuzzUserList.h"
-#include "NullDaemonDoc.h"
+#include "NullMapDoc.h"
 #include "OneMapApp.h"
 #include "SKNodeAddr.h"
 #include "UString.h"
@@ -72,7 +72,7 @@ protected:
 };
 
 // One map whose name and devices the input sets.
-class FuzzDoc : public tqtest::NullDaemonDoc {
+class FuzzDoc : public tqtest::NullMapDoc {
 public:
     void IFuzzDoc() {
         itsInternet = New<CInternet>(&CInternet::IInternet, RTQDoc(this));

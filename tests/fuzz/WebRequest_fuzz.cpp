@@ -37,7 +37,7 @@
 #include "FuzzSupport.h"
 #include "FuzzUserList.h"
 #include "FuzzWeb.h"
-#include "NullDaemonDoc.h"
+#include "NullMapDoc.h"
 #include "OneMapApp.h"
 #include "UString.h"
 
@@ -51,7 +51,7 @@ const std::string kOutside("\0Q9 a file outside the web pages folder\0", 41);
 const std::string kAdminOnly("\0Q9 a file for the administrators only\0", 40);
 
 // The one map: "Main", read by "bob", its pages from its web folder.
-class FuzzDoc : public tqtest::NullDaemonDoc {
+class FuzzDoc : public tqtest::NullMapDoc {
 public:
     void IFuzzDoc() {
         itsWeb = New<CStreamAccessList>(&CStreamAccessList::IStreamAccessList);

@@ -17,7 +17,7 @@
 #include "CNetwork.h"
 #include "CNetworkList.h"
 #include "CTQDaemonApp.h"
-#include "NullDaemonDoc.h"
+#include "NullMapDoc.h"
 #include "support/MapFixture.h"
 
 namespace {
@@ -26,7 +26,7 @@ using tqtest::MakeP;
 using tqtest::P;
 
 // A map document with a name and a map model of its own.
-class NamedDoc : public tqtest::NullDaemonDoc {
+class NamedDoc : public tqtest::NullMapDoc {
 public:
     void INamedDoc(const char* name) {
         IDirectorOwner(nullptr);
@@ -49,12 +49,15 @@ protected:
 // The open documents, found by their exact names.
 class NamedApp : public CTQDaemonApp {
 public:
-    CTQDaemonDoc* FindDocumentInstance(const unsigned char* name) override {
+    // The test keeps the list; its documents do not join it themselves.
+    void AddMapDocument(CTQMapDoc*) override {}
+    void RemoveMapDocument(CTQMapDoc*) override {}
+    CTQMapDoc* FindDocumentInstance(const unsigned char* name) override {
         for (NamedDoc* doc : itsDocs)
             if (doc->itsName == P(name)) return doc;
         return nullptr;
     }
-    CTQDaemonDoc* FindDocument1(DocTest test, void* data) override {
+    CTQMapDoc* FindDocument1(DocTest test, void* data) override {
         for (NamedDoc* doc : itsDocs)
             if (test(doc, data)) return doc;
         return nullptr;
@@ -62,8 +65,8 @@ public:
     void DoForDocuments1(DocFunc function, void* data) override {
         for (NamedDoc* doc : itsDocs) function(doc, data);
     }
-    CTQDaemonDoc* CreateDocument() override { return nullptr; }
-    CTQDaemonDoc* OpenDocument(XFile*) override { return nullptr; }
+    CTQMapDoc* CreateMapDocument() override { return nullptr; }
+    CTQMapDoc* OpenMapDocument(XFile*) override { return nullptr; }
     Boolean IsSleeping() const override { return FALSE; }
     void DaemonSleep() override {}
     void DaemonWakeUp() override {}

@@ -12,17 +12,20 @@ namespace tqtest {
 template <class Doc>
 class OneMapApp : public CTQDaemonApp {
 public:
-    CTQDaemonDoc* FindDocumentInstance(const unsigned char* name) override {
+    // The test keeps the list; its documents do not join it themselves.
+    void AddMapDocument(CTQMapDoc*) override {}
+    void RemoveMapDocument(CTQMapDoc*) override {}
+    CTQMapDoc* FindDocumentInstance(const unsigned char* name) override {
         return itsDoc && itsName[0] != 0 && UString::EqualsCaseInsens(name, itsName) ? itsDoc : nullptr;
     }
-    CTQDaemonDoc* FindDocument1(DocTest test, void* data) override {
+    CTQMapDoc* FindDocument1(DocTest test, void* data) override {
         return itsDoc && test(itsDoc, data) ? itsDoc : nullptr;
     }
     void DoForDocuments1(DocFunc function, void* data) override {
         if (itsDoc) function(itsDoc, data);
     }
-    CTQDaemonDoc* CreateDocument() override { return nullptr; }
-    CTQDaemonDoc* OpenDocument(XFile*) override { return nullptr; }
+    CTQMapDoc* CreateMapDocument() override { return nullptr; }
+    CTQMapDoc* OpenMapDocument(XFile*) override { return nullptr; }
     Boolean IsSleeping() const override { return FALSE; }
     void DaemonSleep() override {}
     void DaemonWakeUp() override {}

@@ -8,11 +8,14 @@ namespace tqtest {
 
 class SleepRecordingDaemon : public CTQDaemonApp {
 public:
-    CTQDaemonDoc* FindDocumentInstance(const unsigned char*) override { return nullptr; }
-    CTQDaemonDoc* FindDocument1(DocTest, void*) override { return nullptr; }
+    // It has no documents.
+    void AddMapDocument(CTQMapDoc*) override {}
+    void RemoveMapDocument(CTQMapDoc*) override {}
+    CTQMapDoc* FindDocumentInstance(const unsigned char*) override { return nullptr; }
+    CTQMapDoc* FindDocument1(DocTest, void*) override { return nullptr; }
     void DoForDocuments1(DocFunc, void*) override {}
-    CTQDaemonDoc* CreateDocument() override { return nullptr; }
-    CTQDaemonDoc* OpenDocument(XFile*) override { return nullptr; }
+    CTQMapDoc* CreateMapDocument() override { return nullptr; }
+    CTQMapDoc* OpenMapDocument(XFile*) override { return nullptr; }
     Boolean IsSleeping() const override { return itsSleeping; }
     void DaemonSleep() override {
         ++itsSleeps;

@@ -115,13 +115,13 @@ FakeDoc* FakeDaemonApp::AddDoc(const std::string& name, UInt32 graphID, const st
     return doc;
 }
 
-CTQDaemonDoc* FakeDaemonApp::FindDocumentInstance(const unsigned char* name) {
+CTQMapDoc* FakeDaemonApp::FindDocumentInstance(const unsigned char* name) {
     for (FakeDoc* doc : itsDocs)
         if (doc->itsName == Text(name)) return doc;
     return nullptr;
 }
 
-CTQDaemonDoc* FakeDaemonApp::FindDocument1(DocTest test, void* data) {
+CTQMapDoc* FakeDaemonApp::FindDocument1(DocTest test, void* data) {
     for (FakeDoc* doc : itsDocs)
         if (test(doc, data)) return doc;
     return nullptr;
@@ -131,13 +131,13 @@ void FakeDaemonApp::DoForDocuments1(DocFunc function, void* data) {
     for (FakeDoc* doc : itsDocs) function(doc, data);
 }
 
-CTQDaemonDoc* FakeDaemonApp::CreateDocument() {
+CTQMapDoc* FakeDaemonApp::CreateMapDocument() {
     itsRemoteFlags.push_back(RTQDoc::gInRemoteEventHandler);
     if (itsMakeFailure) return itsMakeFailure();
     return AddDoc("untitled", 0x77);
 }
 
-CTQDaemonDoc* FakeDaemonApp::OpenDocument(XFile* file) {
+CTQMapDoc* FakeDaemonApp::OpenMapDocument(XFile* file) {
     itsRemoteFlags.push_back(RTQDoc::gInRemoteEventHandler);
     if (itsMakeFailure) return itsMakeFailure();
     XString path(256);

@@ -9,15 +9,17 @@
 #include <vector>
 
 #include "CTQDaemonApp.h"
-#include "CTQDaemonDoc.h"
+#include "CDirectorOwner.h"
+#include "CTQMapDoc.h"
 #include "XFile.h"
 
 namespace tqtest {
 
 class FakeDaemonApp;
 
-class FakeDoc : public CTQDaemonDoc {
+class FakeDoc : public CDirectorOwner, public CTQMapDoc {
 public:
+    CDirectorOwner* AsDirectorOwner() override { return this; }
     // An empty file path: the document has no file. hasGraph false: it has
     // no main graph.
     void IFakeDoc(FakeDaemonApp* app, const std::string& name, UInt32 graphID, const std::string& file,
@@ -78,26 +80,29 @@ private:
 
 class FakeDaemonApp : public CTQDaemonApp {
 public:
+    // The test keeps the list; its documents do not join it themselves.
+    void AddMapDocument(CTQMapDoc*) override {}
+    void RemoveMapDocument(CTQMapDoc*) override {}
     FakeDaemonApp();
     ~FakeDaemonApp() override;
 
     FakeDoc* AddDoc(const std::string& name, UInt32 graphID, const std::string& file = "",
                     bool hasGraph = true);
 
-    CTQDaemonDoc* FindDocumentInstance(const unsigned char* name) override;
-    CTQDaemonDoc* FindDocument1(DocTest test, void* data) override;
+    CTQMapDoc* FindDocumentInstance(const unsigned char* name) override;
+    CTQMapDoc* FindDocument1(DocTest test, void* data) override;
     void DoForDocuments1(DocFunc function, void* data) override;
-    CTQDaemonDoc* CreateDocument() override;
-    CTQDaemonDoc* OpenDocument(XFile* file) override;
+    CTQMapDoc* CreateMapDocument() override;
+    CTQMapDoc* OpenMapDocument(XFile* file) override;
     // The document handle never sleeps or wakes the daemon.
     Boolean IsSleeping() const override { return FALSE; }
     void DaemonSleep() override {}
     void DaemonWakeUp() override {}
 
     std::vector<FakeDoc*> itsDocs;
-    // What CreateDocument and OpenDocument do instead of making a document,
+    // What CreateMapDocument and OpenMapDocument do instead of making a document,
     // when set: return NULL or throw.
-    std::function<CTQDaemonDoc*()> itsMakeFailure;
+    std::function<CTQMapDoc*()> itsMakeFailure;
     std::vector<bool> itsRemoteFlags;
 
 private:

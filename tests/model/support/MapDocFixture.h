@@ -15,7 +15,7 @@
 #include "CStreamAccessList.h"
 #include "CStripChartWindow.h"
 #include "CTQDaemonApp.h"
-#include "CTQDaemonDoc.h"
+#include "CTQMapDoc.h"
 #include "CTQFileLoader.h"
 #include "CTQFileSaver.h"
 #include "MapFixture.h"
@@ -27,6 +27,9 @@ namespace tqtest {
 
 class MapApp : public CTQDaemonApp {
 public:
+    // The test keeps the list; its documents do not join it themselves.
+    void AddMapDocument(CTQMapDoc*) override {}
+    void RemoveMapDocument(CTQMapDoc*) override {}
     MapApp() : itsPrevious(gDaemon) { gDaemon = this; }
     ~MapApp() override {
         for (MapDoc* doc : itsDocs) doc->Dispose();
@@ -40,8 +43,8 @@ public:
         itsDocs.erase(std::find(itsDocs.begin(), itsDocs.end(), doc));
         doc->Dispose();
     }
-    CTQDaemonDoc* FindDocumentInstance(const unsigned char*) override { return nullptr; }
-    CTQDaemonDoc* FindDocument1(DocTest test, void* data) override {
+    CTQMapDoc* FindDocumentInstance(const unsigned char*) override { return nullptr; }
+    CTQMapDoc* FindDocument1(DocTest test, void* data) override {
         for (MapDoc* doc : itsDocs)
             if (test(doc, data)) return doc;
         return nullptr;
@@ -49,8 +52,8 @@ public:
     void DoForDocuments1(DocFunc function, void* data) override {
         for (MapDoc* doc : itsDocs) function(doc, data);
     }
-    CTQDaemonDoc* CreateDocument() override { return nullptr; }
-    CTQDaemonDoc* OpenDocument(XFile*) override { return nullptr; }
+    CTQMapDoc* CreateMapDocument() override { return nullptr; }
+    CTQMapDoc* OpenMapDocument(XFile*) override { return nullptr; }
     // These maps are never put to sleep.
     Boolean IsSleeping() const override { return FALSE; }
     void DaemonSleep() override {}

@@ -12,12 +12,12 @@
 #include "CInternetPane.h"
 #include "CStreamAccessList.h"
 #include "CStripChartWindow.h"
-#include "NullDaemonDoc.h"
+#include "NullMapDoc.h"
 #include "UString.h"
 
 namespace tqtest {
 
-class MapDoc : public NullDaemonDoc {
+class MapDoc : public NullMapDoc {
 public:
     void IMapDoc() {
         IDirectorOwner(nullptr);

@@ -22,7 +22,7 @@
 #include "CUsersAndGroupsBuiltin.h"
 #include "CUsersAndGroupsDatabase.h"
 #include "CUsersAndGroupsFactory.h"
-#include "NullDaemonDoc.h"
+#include "NullMapDoc.h"
 #include "TestPeers.h"
 #include "TestSupport.h"
 #include "UServerLog.h"

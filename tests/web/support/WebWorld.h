@@ -21,7 +21,7 @@
 #include "CWebFileDatabase.h"
 #include "CWebServer.h"
 #include "CWebStream.h"
-#include "NullDaemonDoc.h"
+#include "NullMapDoc.h"
 #include "TestPeers.h"
 #include "TestSupport.h"
 #include "UServerLog.h"
@@ -34,7 +34,7 @@ namespace webtest {
 // A map with a name, a web and a remote access list (both empty) and a web
 // folder; its pages are the files of that folder, as the daemon's maps
 // answer.
-class WebDoc : public tqtest::NullDaemonDoc {
+class WebDoc : public tqtest::NullMapDoc {
 public:
     void IWebDoc(const char* name) {
         UString::CtoPcopy(name, itsName);
@@ -46,7 +46,7 @@ public:
     void Dispose() override {
         CObject::ForgetCObject(&itsWeb);
         CObject::ForgetCObject(&itsTarn);
-        NullDaemonDoc::Dispose();
+        NullMapDoc::Dispose();
     }
     void GetName(unsigned char* name) override { UString::CopyPString(itsName, name); }
     CStreamAccessList* GetWebAccessList() override { return itsWeb; }
@@ -78,6 +78,9 @@ protected:
 
 class WebApp : public CTQDaemonApp {
 public:
+    // The test keeps the list; its documents do not join it themselves.
+    void AddMapDocument(CTQMapDoc*) override {}
+    void RemoveMapDocument(CTQMapDoc*) override {}
     WebApp() : itsPrevious(gDaemon) { gDaemon = this; }
     ~WebApp() override {
         for (WebDoc* doc : itsDocs) doc->Dispose();
@@ -89,7 +92,7 @@ public:
     }
     // As the daemon finds a map for a name from outside: by its graph id
     // ("g" and hexadecimal), else by its name in any letter case.
-    CTQDaemonDoc* FindDocumentInstance(const unsigned char* name) override {
+    CTQMapDoc* FindDocumentInstance(const unsigned char* name) override {
         for (WebDoc* doc : itsDocs) {
             char id[16];
             snprintf(id, sizeof id, "g%lx", static_cast<unsigned long>(doc->itsGraphID));
@@ -98,7 +101,7 @@ public:
         }
         return nullptr;
     }
-    CTQDaemonDoc* FindDocument1(DocTest test, void* data) override {
+    CTQMapDoc* FindDocument1(DocTest test, void* data) override {
         for (WebDoc* doc : itsDocs)
             if (test(doc, data)) return doc;
         return nullptr;
@@ -106,8 +109,8 @@ public:
     void DoForDocuments1(DocFunc function, void* data) override {
         for (WebDoc* doc : itsDocs) function(doc, data);
     }
-    CTQDaemonDoc* CreateDocument() override { return nullptr; }
-    CTQDaemonDoc* OpenDocument(XFile*) override { return nullptr; }
+    CTQMapDoc* CreateMapDocument() override { return nullptr; }
+    CTQMapDoc* OpenMapDocument(XFile*) override { return nullptr; }
     Boolean IsSleeping() const override { return FALSE; }
     void DaemonSleep() override {}
     void DaemonWakeUp() override {}

@@ -3,12 +3,14 @@
 // derive from it and answer only what their tests ask.
 #pragma once
 
-#include "CTQDaemonDoc.h"
+#include "CDirectorOwner.h"
+#include "CTQMapDoc.h"
 
 namespace tqtest {
 
-class NullDaemonDoc : public CTQDaemonDoc {
+class NullMapDoc : public CDirectorOwner, public CTQMapDoc {
 public:
+    CDirectorOwner* AsDirectorOwner() override { return this; }
     void GetName(unsigned char* name) override { name[0] = 0; }
     CInternet* GetInternet() override { return nullptr; }
     CGraphPane* GetMainGraph() override { return nullptr; }
@@ -42,7 +44,7 @@ public:
     OSErr RenameFile(const unsigned char*) override { return 0; }
 
 protected:
-    ~NullDaemonDoc() override = default;
+    ~NullMapDoc() override = default;
 };
 
 }  // namespace tqtest

@@ -1,16 +1,20 @@
-// The daemon's map document as the document handle sees it: one open map
-// without windows, its model and main graph, its access lists and web
-// folder, its unique-ID counter, its look-ups by name and its file.
+// A map document as the document handle sees it: one open map, its model
+// and main graph, its access lists and web folder, its unique-ID counter,
+// its look-ups by name and its file.
 //
-// The daemon program implements it; the application object (CTQDaemonApp)
-// owns every document. Close(FALSE) closes the document without asking and
-// disposes it: no pointer to it may be used afterwards. The file operations
-// may throw; the document handle turns what they throw into error codes.
+// An interface only: each program's map document implements it beside its
+// own place in the chain of command, which AsDirectorOwner answers (the
+// document object itself). The application object (CTQDaemonApp) owns every
+// document. AsDirectorOwner()->Close(FALSE) closes the document without
+// asking and disposes it: no pointer to it may be used afterwards. The file
+// operations may throw; the document handle turns what they throw into
+// error codes.
 #pragma once
 
-#include "CDirectorOwner.h"
+#include "CObject.h"
 #include "XTypes.h"
 
+class CDirectorOwner;
 class CEdge;
 class CGraphPane;
 class CInternet;
@@ -23,8 +27,10 @@ class CVertexPane;
 class CWebStream;
 class XFile;
 
-class CTQDaemonDoc : public CDirectorOwner {
+class CTQMapDoc {
 public:
+    // The document as an object of the chain of command; never NULL.
+    virtual CDirectorOwner* AsDirectorOwner() = 0;
     virtual void GetName(unsigned char* name) = 0;
     virtual CInternet* GetInternet() = 0;
     // NULL when the document has no main graph.
@@ -76,5 +82,5 @@ public:
     virtual void ConsoleLockReleased() {}
 
 protected:
-    ~CTQDaemonDoc() override = default;
+    virtual ~CTQMapDoc() = default;
 };
