@@ -356,12 +356,12 @@ Boolean MyStartupIter::Visit(XFile* file) {
         }
         if (!target.IsFile() || !(IsMapFile(file) || IsMapFile(&target))) return FALSE;
         ++itsCount;
-        itsApp->OpenDocument(&target);
+        itsApp->OpenMapDocument(&target);
         return FALSE;
     }
     if (file->IsDirectory() || !file->IsFile() || !IsMapFile(file)) return FALSE;
     ++itsCount;
-    itsApp->OpenDocument(file);
+    itsApp->OpenMapDocument(file);
     return FALSE;
 }
 

@@ -23,12 +23,12 @@ namespace {
 
 const std::string kMapBytes("\xF7TQh0 and the rest of a map", 27);
 
-// The application with OpenDocument recording what it is asked to open; a
+// The application with OpenMapDocument recording what it is asked to open; a
 // file whose name begins with "bad" fails to open, as a damaged map does.
 class WalkApp : public CTQApp {
 public:
     void IWalkApp() { IGenericApp(kCreator, -1); }
-    CTQDaemonDoc* OpenDocument(XFile* file) override {
+    CTQMapDoc* OpenMapDocument(XFile* file) override {
         Str255 name;
         file->GetName(name);
         opened.push_back(tqtest::P(name));
