@@ -387,6 +387,10 @@ void CTQApp::CloseMapDocuments() {
 // ---------------------------------------------------------------------------
 // The map documents' view of their application
 
+CTQMapDoc* CTQApp::CreateMapDocument() { return nullptr; }
+
+CTQMapDoc* CTQApp::OpenMapDocument(XFile*) { return nullptr; }
+
 // The list holds each map document as its object of the chain of command.
 void CTQApp::AddMapDocument(CTQMapDoc* doc) {
     XAssert(doc);

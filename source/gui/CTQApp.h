@@ -96,8 +96,10 @@ public:
 
     // ---- Documents
     CDocument* AllocDocument(OSType fileType) override;
-    CTQMapDoc* CreateMapDocument() override;
-    CTQMapDoc* OpenMapDocument(XFile* file) override;
+    // The framework's: a new map, and a file opened as a map (an install
+    // cache is unpacked instead, and NULL answered).
+    CDirectorOwner* CreateDocument() override;
+    CDirectorOwner* OpenDocument(XFile* file) override;
     // Unpacks an install cache of probe files and web pages.
     virtual void ExpandInstallCache(XFile* file);
     void AddDocument(CDirector* doc) override;
@@ -126,6 +128,9 @@ public:
     CStripChartWindow* FindChartInstance(const unsigned char* text);
 
     // ---- The map documents' view of their application
+    // Until the map windows come, a map opens as a window-less document.
+    CTQMapDoc* CreateMapDocument() override;
+    CTQMapDoc* OpenMapDocument(XFile* file) override;
     void AddMapDocument(CTQMapDoc* doc) override;
     void RemoveMapDocument(CTQMapDoc* doc) override;
     CTQMapDoc* FindDocument1(DocTest test, void* data) override;

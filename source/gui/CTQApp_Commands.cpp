@@ -35,9 +35,12 @@ void CTQApp::DoLaunchURL(SInt16) {}
 
 CDocument* CTQApp::AllocDocument(OSType fileType) { return CGenericApp::AllocDocument(fileType); }
 
-CTQMapDoc* CTQApp::CreateMapDocument() { return nullptr; }
+CDirectorOwner* CTQApp::CreateDocument() { return CGenericApp::CreateDocument(); }
 
-CTQMapDoc* CTQApp::OpenMapDocument(XFile*) { return nullptr; }
+CDirectorOwner* CTQApp::OpenDocument(XFile* file) {
+    CTQMapDoc* doc = OpenMapDocument(file);
+    return doc ? doc->AsDirectorOwner() : nullptr;
+}
 
 void CTQApp::ExpandInstallCache(XFile*) {}
 
