@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr SInt16 kOptionKeyCode = 58;
+constexpr SInt16 kStylishOptionKeyCode = 58;
 constexpr SInt16 kFitsBelow = 599;
 constexpr SInt16 kSlack = 10;
 constexpr SInt32 kStreamBlock = 2048;
@@ -89,7 +89,7 @@ void CStylishPopupWindow::SetTextHandle(Handle text) {
     if (!itsMainPane) return;
     StripTrailingCarriageReturns(text);
     itsMainPane->ClearText();
-    itsMainPane->LoadTextFromHandle(text, !XKeyIsDown(kOptionKeyCode));
+    itsMainPane->LoadTextFromHandle(text, !XKeyIsDown(kStylishOptionKeyCode));
     if (itsWindow->IsVisible() && itsWindow->IsCollapsed()) return;
     FitWindow();
 }

@@ -13,6 +13,7 @@
 #include "CClipboard.h"
 #include "CDesktop.h"
 #include "CGenericDoc.h"
+#include "CList.h"
 #include "CICMPSocket.h"
 #include "CMenuBartender.h"
 #include "CNetworkServices.h"
