@@ -53,7 +53,7 @@
 #include "CInternetPane.h"
 #include "CLinkEdge.h"
 #include "CRouter.h"
-#include "CTQDaemonDocument.h"
+#include "CTQMapDocument.h"
 #include "CVertexLabel.h"
 #include "CVertexPane.h"
 #include "FakeWebStream.h"
@@ -592,7 +592,7 @@ void BM_OurBenchMapImageMap(benchmark::State& state) {
     size_t bytes = 0;
     for (auto _ : state) {
         CHandleStream* out = CHandleStream::OpenOutputStream(nullptr, 65536);
-        CTQDaemonDocument::WriteImageMap(graph, out);
+        CTQMapDocument::WriteImageMap(graph, out);
         bytes = size_t(XGetHandleSize(out->GetStreamHandle()));
         CObject::ForgetCObject(&out);
     }

@@ -61,6 +61,8 @@ RANKS = {
     "web": 7,
     "remote": 8,
     "telnet": 8.5,
+    # The map documents without windows, which both programs link.
+    "mapdoc": 8.7,
     "gui": 9,
     "daemon": 10, "authsockd": 10,
 }

@@ -15,7 +15,7 @@
 #include "CLocalServer.h"
 #include "CInternetDispatcher.h"
 #include "CStream.h"
-#include "CTQDaemonDocument.h"
+#include "CTQMapDocument.h"
 #include "CTQFileLoader.h"
 #include "CTQPrefs.h"
 #include "RTQDaemonConfig.h"
@@ -245,7 +245,7 @@ void CTQDaemonApplication::WaitForWork() {
     UTQGlobals::AddWaits(wait);
     if (itsDocuments) {
         for (SInt32 i = 1; i <= itsDocuments->GetNumItems(); ++i)
-            if (auto* doc = dynamic_cast<CTQDaemonDocument*>(itsDocuments->NthItem(i))) doc->AddWaits(wait);
+            if (auto* doc = dynamic_cast<CTQMapDocument*>(itsDocuments->NthItem(i))) doc->AddWaits(wait);
     }
     if (itsLocalServer) itsLocalServer->AddWaits(wait);
     int signalFd = cSignalFd.load();
@@ -427,18 +427,18 @@ void CTQDaemonApplication::CloseAllDocumentsExcept(CTQMapDoc* keep) {
 void CTQDaemonApplication::PollDocuments() {
     if (itsDocuments == nullptr) return;
     for (SInt32 i = 1; i <= itsDocuments->GetNumItems(); ++i) {
-        if (auto* doc = dynamic_cast<CTQDaemonDocument*>(itsDocuments->NthItem(i))) doc->Poll();
+        if (auto* doc = dynamic_cast<CTQMapDocument*>(itsDocuments->NthItem(i))) doc->Poll();
     }
 }
 
 SInt32 CTQDaemonApplication::CountDocuments() const { return itsDocuments ? itsDocuments->GetNumItems() : 0; }
 
-CTQDaemonDocument* CTQDaemonApplication::MakeDocument() {
-    return New<CTQDaemonDocument>(&CTQDaemonDocument::ITQDaemonDoc, this);
+CTQMapDocument* CTQDaemonApplication::MakeDocument() {
+    return New<CTQMapDocument>(&CTQMapDocument::ITQMapDocument, this);
 }
 
 CTQMapDoc* CTQDaemonApplication::CreateMapDocument() {
-    CTQDaemonDocument* doc = MakeDocument();
+    CTQMapDocument* doc = MakeDocument();
     try {
         doc->NewFile();
     } catch (...) {
@@ -451,7 +451,7 @@ CTQMapDoc* CTQDaemonApplication::CreateMapDocument() {
 
 CTQMapDoc* CTQDaemonApplication::OpenMapDocument(XFile* file) {
     XAssertText(file, "file");
-    CTQDaemonDocument* doc = MakeDocument();
+    CTQMapDocument* doc = MakeDocument();
     sMapAlert = 0;
     sPreviousRecorder = UStandardAlert::SetRecorder(NoteMapAlert);
     try {

@@ -71,7 +71,7 @@ class CChore;
 class CList;
 class CLocalServer;
 class CTQMapDoc;
-class CTQDaemonDocument;
+class CTQMapDocument;
 
 class CTQDaemonApplication : public CDirectorOwner, public CTQDaemonApp {
 public:
@@ -140,7 +140,7 @@ private:
     static void FlushConsole();
     // Opening the start-up maps as the loop wakes; an error is logged.
     void OpenStartupItemsLogged();
-    CTQDaemonDocument* MakeDocument();
+    CTQMapDocument* MakeDocument();
     // The list's document at the 1-based index.
     CTQMapDoc* NthDocument(SInt32 index) const;
 

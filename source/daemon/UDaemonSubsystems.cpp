@@ -1,29 +1,9 @@
 #include "UDaemonSubsystems.h"
 
-#include "CIconDatabase.h"
 #include "CMachineStatistics.h"
-#include "CMailServer.h"
-#include "CMapStatusRouter.h"
-#include "CModemPageServer.h"
-#include "CNotifyUserList.h"
-#include "CSNPPPageServer.h"
-#include "CSoundDatabase.h"
-#include "CTarnServer.h"
-#include "CTelnetServer.h"
-#include "CWebServer.h"
-#include "UProbeTypeRegistrar.h"
+#include "UServerSubsystems.h"
 
 void UDaemonSubsystems::Install() {
-    UProbeTypeRegistrar::Install();
-    CMapStatusRouter::InstallKind();
+    UServerSubsystems::Install();
     CMachineStatistics::InstallInServerCore();
-    CIconDatabase::InstallInServerCore();
-    CNotifyUserList::InstallInServerCore();
-    CMailServer::InstallInServerCore();
-    CSNPPPageServer::InstallInServerCore();
-    CModemPageServer::InstallInServerCore();
-    CSoundDatabase::InstallInServerCore();
-    CWebServer::InstallInServerCore();
-    CTarnServer::InstallInServerCore();
-    CTelnetServer::InstallInServerCore();
 }

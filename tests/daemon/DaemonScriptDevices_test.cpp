@@ -35,7 +35,7 @@
 #include "CRouter.h"
 #include "CTCPStringMap.h"
 #include "CTQDaemonApplication.h"
-#include "CTQDaemonDocument.h"
+#include "CTQMapDocument.h"
 #include "LineRecorder.h"
 #include "RTQDaemonConfig.h"
 #include "SKNodeAddr.h"
@@ -125,7 +125,7 @@ TEST_F(DaemonScriptDevicesTest, WebScriptDevicesGoUpDownAndOverThresholdInTheDae
                                              std::to_string(port)};
     auto web = std::make_unique<tqtest::PeerProcess>(server);
     ASSERT_TRUE(web->WaitForTcpPort(port)) << web->Output();
-    auto* doc = static_cast<CTQDaemonDocument*>(app->CreateMapDocument());
+    auto* doc = static_cast<CTQMapDocument*>(app->CreateMapDocument());
     ASSERT_NE(doc, nullptr);
     CInternet* map = doc->GetInternet();
     CRouter* page = AddWebDevice(map, port, "/", "page.test");
@@ -183,7 +183,7 @@ TEST_F(DaemonScriptDevicesTest, AWebDeviceIsHeardAfterTheDaemonSleepsAndWakes) {
     tqtest::PeerProcess web({"/usr/bin/python3", std::string(TQ_SOURCE_DIR) + "/tests/probes/data/peers/web_peer.py",
                              std::to_string(port)});
     ASSERT_TRUE(web.WaitForTcpPort(port)) << web.Output();
-    auto* doc = static_cast<CTQDaemonDocument*>(app->CreateMapDocument());
+    auto* doc = static_cast<CTQMapDocument*>(app->CreateMapDocument());
     ASSERT_NE(doc, nullptr);
     CRouter* page = AddWebDevice(doc->GetInternet(), port, "/", "page.test");
     ASSERT_NE(page, nullptr);
@@ -213,7 +213,7 @@ TEST_F(DaemonScriptDevicesTest, ACustomSNMPProbeFileInTheProbesFolderPollsTheAge
     Start();
     const SInt32 type = gProbeTypeDatabase->LookupByName("com.test.agentname"_p);
     ASSERT_GT(type, 0);
-    auto* doc = static_cast<CTQDaemonDocument*>(app->CreateMapDocument());
+    auto* doc = static_cast<CTQMapDocument*>(app->CreateMapDocument());
     ASSERT_NE(doc, nullptr);
     UInt32 ip = 0;
     ASSERT_TRUE(CNodeAddr::IsIPAddress(ns.InsideAddress().c_str(), &ip));
@@ -254,7 +254,7 @@ TEST_F(DaemonScriptDevicesTest, AppleTalkOverUDPInTheConfigurationSendsAnRTMPReq
     Start();
     const SInt32 type = gProbeTypeDatabase->LookupByName("com.quillbay.rtmp"_p);
     ASSERT_GT(type, 0);
-    auto* doc = static_cast<CTQDaemonDocument*>(app->CreateMapDocument());
+    auto* doc = static_cast<CTQMapDocument*>(app->CreateMapDocument());
     ASSERT_NE(doc, nullptr);
     SKNodeAddr addr;
     SInt16 error = 0;
@@ -307,7 +307,7 @@ TEST_F(DaemonScriptDevicesTest, ADiscoveryStartedFromTheMapsViewEndsWithItsCount
     // The devices discovery adds look their names up: with no server.
     ASSERT_NE(gNameResolverTasks, nullptr);
     gNameResolverTasks->GetDNSServers()->RemoveAllDNSServers();
-    auto* doc = static_cast<CTQDaemonDocument*>(app->CreateMapDocument());
+    auto* doc = static_cast<CTQMapDocument*>(app->CreateMapDocument());
     ASSERT_NE(doc, nullptr);
     auto* view = dynamic_cast<CInterPaneUtil*>(doc->GetMainGraph());
     ASSERT_NE(view, nullptr);

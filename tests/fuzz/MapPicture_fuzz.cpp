@@ -29,7 +29,7 @@
 #include "CHandleStream.h"
 #include "CInternetPane.h"
 #include "CRouterPane.h"
-#include "CTQDaemonDocument.h"
+#include "CTQMapDocument.h"
 #include "CVertexPane.h"
 #include "FuzzMapFile.h"
 #include "OneMapApp.h"
@@ -142,12 +142,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }, &devices);
         for (size_t i = 0; i < devices.size() && i < 16; i++) {
             LongRect area;
-            CTQDaemonDocument::GetContextArea(devices[i], &area);
+            CTQMapDocument::GetContextArea(devices[i], &area);
             CheckPNG(Picture(graph, &area));
         }
         CHandleStream* out = CHandleStream::OpenOutputStream(nullptr, 4096);
         tqfuzz::gLimit = kPictureCap;
-        CTQDaemonDocument::WriteImageMap(graph, out);
+        CTQMapDocument::WriteImageMap(graph, out);
         tqfuzz::gLimit = 0;
         std::string areas = Take(out);
         CObject::ForgetCObject(&out);

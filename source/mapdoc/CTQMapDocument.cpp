@@ -1,5 +1,5 @@
-// One open map of the daemon.
-#include "CTQDaemonDocument.h"
+// One open map without windows.
+#include "CTQMapDocument.h"
 
 #include <sys/random.h>
 
@@ -18,7 +18,7 @@
 #include "CStreamAccessList.h"
 #include "CStripChartWindow.h"
 #include "CTarnDispatcher.h"
-#include "CTQDaemonApplication.h"
+#include "CTQDaemonApp.h"
 #include "CTQFile.h"
 #include "CVertexPane.h"
 #include "CWebDispatcher.h"
@@ -44,7 +44,7 @@ void ToPString(const std::string& text, unsigned char* out) {
 
 }  // namespace
 
-void CTQDaemonDocument::ITQDaemonDoc(CTQDaemonApplication* app) {
+void CTQMapDocument::ITQMapDocument(CTQDaemonApp* app) {
     XAssertText(app, "app");
     IDirectorOwner(nullptr);
     itsApplication = app;
@@ -56,7 +56,7 @@ void CTQDaemonDocument::ITQDaemonDoc(CTQDaemonApplication* app) {
     itsTarnAccessList = New<CStreamAccessList>(&CStreamAccessList::IStreamAccessList);
 }
 
-void CTQDaemonDocument::Dispose() {
+void CTQMapDocument::Dispose() {
     if (itsAnnounced) TellMapLists(CTarnDispatcher::kMapRemoved);
     itsAnnounced = FALSE;
     LogCloseDocument();
@@ -68,7 +68,7 @@ void CTQDaemonDocument::Dispose() {
 }
 
 // The charts first: they name devices and links of the model.
-void CTQDaemonDocument::ForgetMap() {
+void CTQMapDocument::ForgetMap() {
     for (CStripChartWindow* chart : itsCharts) chart->Dispose();
     itsCharts.clear();
     CObject::ForgetCObject(&itsMainGraph);
@@ -80,7 +80,7 @@ void CTQDaemonDocument::ForgetMap() {
 // ---------------------------------------------------------------------------
 // Model and graph
 
-void CTQDaemonDocument::MakeMapAndGraph() {
+void CTQMapDocument::MakeMapAndGraph() {
     itsInternet = New<CInternet>(&CInternet::IInternet, RTQDoc(this));
     // The view depends on the model from its first moment, so the loader's
     // vertices and edges follow the model's objects.
@@ -90,13 +90,13 @@ void CTQDaemonDocument::MakeMapAndGraph() {
 
 // A random non-zero ID no other open map has: it names the map ("g%lx") to
 // remote clients and web pages.
-UInt32 CTQDaemonDocument::NewGraphID() {
+UInt32 CTQMapDocument::NewGraphID() {
     for (;;) {
         UInt32 id = 0;
         if (getrandom(&id, sizeof id, 0) != SInt32(sizeof id)) XThrow(kErrParam);
         if (id == 0) continue;
         struct Search {
-            CTQDaemonDocument* self;
+            CTQMapDocument* self;
             UInt32 id;
         } search{this, id};
         CTQMapDoc* other = itsApplication->FindDocument1(
@@ -109,33 +109,33 @@ UInt32 CTQDaemonDocument::NewGraphID() {
     }
 }
 
-void CTQDaemonDocument::ConnectMap() {
+void CTQMapDocument::ConnectMap() {
     DependUpon(itsInternet);
     if (gInternetDispatcher) gInternetDispatcher->DependUponInternet(itsInternet);
     itsInternet->DependOnDispatchers();
 }
 
-CGraphPane* CTQDaemonDocument::GetMainGraph() { return itsMainGraph; }
+CGraphPane* CTQMapDocument::GetMainGraph() { return itsMainGraph; }
 
-UInt32 CTQDaemonDocument::GetUniqueGraphID() {
+UInt32 CTQMapDocument::GetUniqueGraphID() {
     XAssertText(itsMainGraph, "itsMainGraph");
     return itsMainGraph->GetUniqueGraphID();
 }
 
-void CTQDaemonDocument::Poll() {
+void CTQMapDocument::Poll() {
     if (itsInternet) itsInternet->Poll();
 }
 
-void CTQDaemonDocument::AddWaits(XWaitSet& wait) const {
+void CTQMapDocument::AddWaits(XWaitSet& wait) const {
     if (itsInternet) itsInternet->AddWaits(wait);
 }
 
-void CTQDaemonDocument::SetChanged() {
+void CTQMapDocument::SetChanged() {
     if (gDebug) gDebug->Printf("CTQDaemonDoc::SetChanged\r");
     itsChanged = TRUE;
 }
 
-void CTQDaemonDocument::ProviderChanged(CCollaborator* provider, SInt32 reason, void* info) {
+void CTQMapDocument::ProviderChanged(CCollaborator* provider, SInt32 reason, void* info) {
     if (provider == itsInternet && (reason == CInternet::kRouterGoing || reason == CInternet::kLinkGoing)) {
         for (CStripChartWindow* chart : itsCharts) chart->ForgetProvider(static_cast<CNetCollaborator*>(info));
     }
@@ -145,14 +145,14 @@ void CTQDaemonDocument::ProviderChanged(CCollaborator* provider, SInt32 reason, 
 // ---------------------------------------------------------------------------
 // Files
 
-void CTQDaemonDocument::NewFile() {
+void CTQMapDocument::NewFile() {
     ForgetMap();
     LogOpenDocument();
     MakeMapAndGraph();
     ConnectMap();
 }
 
-void CTQDaemonDocument::OpenFile(XFile* file) {
+void CTQMapDocument::OpenFile(XFile* file) {
     XAssertText(file, "file");
     ForgetMap();
     // A missing file is the file system's "not found", whatever the
@@ -175,13 +175,13 @@ void CTQDaemonDocument::OpenFile(XFile* file) {
     ConnectMap();
 }
 
-void CTQDaemonDocument::DoSave() {
+void CTQMapDocument::DoSave() {
     XAssertText(itsFile, "itsFile");
     itsFile->Open(CFile::kReadWritePermission);
     WriteAndClose();
 }
 
-void CTQDaemonDocument::DoSaveAs(XFile* file, OSType) {
+void CTQMapDocument::DoSaveAs(XFile* file, OSType) {
     XAssertText(file, "file");
     CObject::ForgetCObject(&itsFile);
     const Boolean created = !file->Exists();
@@ -212,7 +212,7 @@ void CTQDaemonDocument::DoSaveAs(XFile* file, OSType) {
 }
 
 // The file is kept, and closed, whether or not the writing succeeds.
-void CTQDaemonDocument::WriteAndClose() {
+void CTQMapDocument::WriteAndClose() {
     try {
         SafeWriteFile();
     } catch (...) {
@@ -223,7 +223,7 @@ void CTQDaemonDocument::WriteAndClose() {
     itsChanged = FALSE;
 }
 
-void CTQDaemonDocument::SafeWriteFile() {
+void CTQMapDocument::SafeWriteFile() {
     XAssertText(itsFile, "itsFile");
     XAssertText(itsFile->IsOpen(), "itsFile->IsOpen()");
     XFile oldFile;
@@ -244,7 +244,7 @@ void CTQDaemonDocument::SafeWriteFile() {
     }
 }
 
-Boolean CTQDaemonDocument::Close(Boolean) {
+Boolean CTQMapDocument::Close(Boolean) {
     if (itsFile && itsFile->IsOpen()) itsFile->Close();
     Dispose();
     return TRUE;
@@ -252,7 +252,7 @@ Boolean CTQDaemonDocument::Close(Boolean) {
 
 // The name comes from a remote client: one name in the map's own folder,
 // never a path.
-OSErr CTQDaemonDocument::RenameFile(const unsigned char* name) {
+OSErr CTQMapDocument::RenameFile(const unsigned char* name) {
     XAssertText(name, "name");
     if (!itsFile) return 0;
     if (!XFile::IsLegalFileName(name)) return -37;
@@ -261,18 +261,18 @@ OSErr CTQDaemonDocument::RenameFile(const unsigned char* name) {
     return 0;
 }
 
-void CTQDaemonDocument::ConsoleLockReleased() {
+void CTQMapDocument::ConsoleLockReleased() {
     if (itsMainGraph != nullptr)
         itsMainGraph->BroadcastTarnChange(SInt32(UMapChangeCodes::kMapConsoleLockReleased), nullptr);
 }
 
-void CTQDaemonDocument::AnnounceOpened() {
+void CTQMapDocument::AnnounceOpened() {
     if (itsAnnounced || itsMainGraph == nullptr) return;
     itsAnnounced = TRUE;
     TellMapLists(CTarnDispatcher::kMapAdded);
 }
 
-void CTQDaemonDocument::TellMapLists(SInt32 kind) {
+void CTQMapDocument::TellMapLists(SInt32 kind) {
     if (gTarnDispatcher == nullptr || itsMainGraph == nullptr) return;
     try {
         gTarnDispatcher->TarnMapChanged(RTQDoc(this), CTarnDispatcher::MapChange(kind));
@@ -281,29 +281,29 @@ void CTQDaemonDocument::TellMapLists(SInt32 kind) {
     }
 }
 
-void CTQDaemonDocument::GetName(unsigned char* name) {
+void CTQMapDocument::GetName(unsigned char* name) {
     if (itsFile)
         itsFile->GetName(name);
     else
         UString::CopyPString(kUntitled, name);
 }
 
-void CTQDaemonDocument::GetFile(XFile* file) {
+void CTQMapDocument::GetFile(XFile* file) {
     XAssertText(itsFile, "itsFile");
     XAssertText(file, "file");
     itsFile->GetFile(file);
 }
 
-Boolean CTQDaemonDocument::SameFile(const XFile* file) { return itsFile && itsFile->SameFile(file); }
+Boolean CTQMapDocument::SameFile(const XFile* file) { return itsFile && itsFile->SameFile(file); }
 
-void CTQDaemonDocument::LogOpenDocument() {
+void CTQMapDocument::LogOpenDocument() {
     if (!gInternetDispatcher) return;
     Str255 name;
     GetName(name);
     gInternetDispatcher->CustomLogPrintf(nullptr, "Opening map \"%#s\"", static_cast<const unsigned char*>(name));
 }
 
-void CTQDaemonDocument::LogCloseDocument() {
+void CTQMapDocument::LogCloseDocument() {
     if (!gInternetDispatcher) return;
     Str255 name;
     GetName(name);
@@ -313,35 +313,35 @@ void CTQDaemonDocument::LogCloseDocument() {
 // ---------------------------------------------------------------------------
 // Access lists and web folder
 
-CStreamAccessList* CTQDaemonDocument::GetWebAccessList() {
+CStreamAccessList* CTQMapDocument::GetWebAccessList() {
     XAssertText(itsWebAccessList, "itsWebAccessList");
     return itsWebAccessList;
 }
 
-CStreamAccessList* CTQDaemonDocument::GetTarnAccessList() {
+CStreamAccessList* CTQMapDocument::GetTarnAccessList() {
     XAssertText(itsTarnAccessList, "itsTarnAccessList");
     return itsTarnAccessList;
 }
 
-void CTQDaemonDocument::GetWebFolderName(unsigned char* name) { UString::CopyPString(itsWebFolderName, name); }
+void CTQMapDocument::GetWebFolderName(unsigned char* name) { UString::CopyPString(itsWebFolderName, name); }
 
-void CTQDaemonDocument::SetWebFolderName(const unsigned char* name) {
+void CTQMapDocument::SetWebFolderName(const unsigned char* name) {
     UString::CopyPString(name, itsWebFolderName, kMaxWebFolderName);
 }
 
 // ---------------------------------------------------------------------------
 // Look-ups
 
-void CTQDaemonDocument::VertexIdentifier(const CVertexPane* vertex, unsigned char* out) {
+void CTQMapDocument::VertexIdentifier(const CVertexPane* vertex, unsigned char* out) {
     UString::Printf(out, "v%lx", vertex->GetObjectID());
 }
 
-void CTQDaemonDocument::EdgeIdentifier(const CEdge* edge, unsigned char* out) {
+void CTQMapDocument::EdgeIdentifier(const CEdge* edge, unsigned char* out) {
     UString::Printf(out, "e%lx", edge->GetObjectID());
 }
 
 // Exactly the letter and hexadecimal digits of a 32-bit number.
-UInt32 CTQDaemonDocument::ParseIdentity(const unsigned char* name, char letter) {
+UInt32 CTQMapDocument::ParseIdentity(const unsigned char* name, char letter) {
     if (name == nullptr || name[0] < 2 || name[1] != UInt8(letter)) return 0;
     SInt32 digits = name[0] - 1;
     if (digits > 8) return 0;
@@ -377,41 +377,41 @@ T* FindByIdentity(SInt32 count, T* (CGraphPane::*nth)(SInt32) const, CGraphPane*
 
 }  // namespace
 
-CVertexPane* CTQDaemonDocument::FindVertexPtrInstance(const unsigned char* name) {
+CVertexPane* CTQMapDocument::FindVertexPtrInstance(const unsigned char* name) {
     XAssertText(itsMainGraph, "itsMainGraph");
     return FindByIdentity(itsMainGraph->GetNumVertices(), &CGraphPane::GetNthVertex, itsMainGraph,
                           ParseIdentity(name, 'v'));
 }
 
-CEdge* CTQDaemonDocument::FindEdgePtrInstance(const unsigned char* name) {
+CEdge* CTQMapDocument::FindEdgePtrInstance(const unsigned char* name) {
     XAssertText(itsMainGraph, "itsMainGraph");
     return FindByIdentity(itsMainGraph->GetNumEdges(), &CGraphPane::GetNthEdge, itsMainGraph, ParseIdentity(name, 'e'));
 }
 
-CRouter* CTQDaemonDocument::FindRouterPtrInstance(const unsigned char* name) {
+CRouter* CTQMapDocument::FindRouterPtrInstance(const unsigned char* name) {
     CVertexPane* vertex = FindVertexPtrInstance(name);
     return vertex ? vertex->GetRouter() : nullptr;
 }
 
-CNetwork* CTQDaemonDocument::FindNetworkPtrInstance(const unsigned char* name) {
+CNetwork* CTQMapDocument::FindNetworkPtrInstance(const unsigned char* name) {
     CVertexPane* vertex = FindVertexPtrInstance(name);
     return vertex ? vertex->GetNetwork() : nullptr;
 }
 
-CLink* CTQDaemonDocument::FindLinkPtrInstance(const unsigned char* name) {
+CLink* CTQMapDocument::FindLinkPtrInstance(const unsigned char* name) {
     CEdge* edge = FindEdgePtrInstance(name);
     return edge ? edge->GetLink() : nullptr;
 }
 
-CRouter* CTQDaemonDocument::FindRouterInstance(const unsigned char* name) {
+CRouter* CTQMapDocument::FindRouterInstance(const unsigned char* name) {
     return itsInternet ? itsInternet->FindRouterInstance(name) : nullptr;
 }
 
-CLink* CTQDaemonDocument::FindLinkInstance(const unsigned char* name) {
+CLink* CTQMapDocument::FindLinkInstance(const unsigned char* name) {
     return itsInternet ? itsInternet->FindLinkInstance(name) : nullptr;
 }
 
-CNetwork* CTQDaemonDocument::FindNetworkInstance(const unsigned char* name) {
+CNetwork* CTQMapDocument::FindNetworkInstance(const unsigned char* name) {
     CLink* link = FindLinkInstance(name);
     return link ? link->GetNetwork() : nullptr;
 }
@@ -419,7 +419,7 @@ CNetwork* CTQDaemonDocument::FindNetworkInstance(const unsigned char* name) {
 // ---------------------------------------------------------------------------
 // Charts
 
-CStripChartWindow* CTQDaemonDocument::FindChartByTitle(const unsigned char* title) {
+CStripChartWindow* CTQMapDocument::FindChartByTitle(const unsigned char* title) {
     if (title == nullptr || title[0] == 0) return nullptr;
     for (CStripChartWindow* chart : itsCharts) {
         Str255 chartTitle;
@@ -429,19 +429,19 @@ CStripChartWindow* CTQDaemonDocument::FindChartByTitle(const unsigned char* titl
     return nullptr;
 }
 
-CStripChartWindow* CTQDaemonDocument::FindChartByID(UInt32 id) {
+CStripChartWindow* CTQMapDocument::FindChartByID(UInt32 id) {
     for (CStripChartWindow* chart : itsCharts)
         if (chart->GetUniqueID() == id) return chart;
     return nullptr;
 }
 
-void CTQDaemonDocument::DoForChartWindows1(CObjectFunc1 function, void* data) {
+void CTQMapDocument::DoForChartWindows1(CObjectFunc1 function, void* data) {
     // A copy: the function may close a chart.
     std::vector<CStripChartWindow*> charts = itsCharts;
     for (CStripChartWindow* chart : charts) function(chart, data);
 }
 
-CStripChartWindow* CTQDaemonDocument::NewChartWindow() {
+CStripChartWindow* CTQMapDocument::NewChartWindow() {
     CStripChartWindow* chart = New<CStripChartWindow>(&CStripChartWindow::IStripChartWindow);
     itsCharts.push_back(chart);
     return chart;
@@ -450,7 +450,7 @@ CStripChartWindow* CTQDaemonDocument::NewChartWindow() {
 // ---------------------------------------------------------------------------
 // Web
 
-Boolean CTQDaemonDocument::DoHTMLMethod(CWebStream* stream, const unsigned char* method) {
+Boolean CTQMapDocument::DoHTMLMethod(CWebStream* stream, const unsigned char* method) {
     XAssertText(stream, "stream");
     XAssertText(method, "method");
     // A document without its graph has no picture: not found.
@@ -485,7 +485,7 @@ Boolean CTQDaemonDocument::DoHTMLMethod(CWebStream* stream, const unsigned char*
     return TRUE;
 }
 
-void CTQDaemonDocument::DoHTMLMethod_MapPicture(CWebStream* stream, Boolean jpeg) {
+void CTQMapDocument::DoHTMLMethod_MapPicture(CWebStream* stream, Boolean jpeg) {
     XAssertText(itsMainGraph, "itsMainGraph");
     // With a "context" naming a device of this map: that device and its
     // neighbours; else the whole map.
@@ -519,7 +519,7 @@ void WriteRectArea(ImageMapWalk* walk, CVertexPane* v, const unsigned char* url)
 
 }  // namespace
 
-void CTQDaemonDocument::DoHTMLMethod_MapMap(CWebStream* stream) {
+void CTQMapDocument::DoHTMLMethod_MapMap(CWebStream* stream) {
     XAssertText(stream, "stream");
     XAssertText(itsMainGraph, "itsMainGraph");
     // An HTML reply like every page, whose body is the bare AREA lines for
@@ -529,7 +529,7 @@ void CTQDaemonDocument::DoHTMLMethod_MapMap(CWebStream* stream) {
     WriteImageMap(itsMainGraph, stream->GetOutputStream());
 }
 
-void CTQDaemonDocument::DoHTMLMethod_MapXML(CWebStream* stream) {
+void CTQMapDocument::DoHTMLMethod_MapXML(CWebStream* stream) {
     XAssertText(stream, "stream");
     XAssertText(itsMainGraph, "graph");
     // The body goes to the output as it is: the reply stream itself would
@@ -541,7 +541,7 @@ void CTQDaemonDocument::DoHTMLMethod_MapXML(CWebStream* stream) {
     itsMainGraph->SaveXML(out, FALSE, FALSE, ""_p);
 }
 
-void CTQDaemonDocument::WriteImageMap(CInternetPane* graph, CStream* out) {
+void CTQMapDocument::WriteImageMap(CInternetPane* graph, CStream* out) {
     XAssertText(graph && out, "graph && out");
     // The picture's top-left corner, as the picture of the whole map
     // chooses it.
@@ -597,7 +597,7 @@ void CTQDaemonDocument::WriteImageMap(CInternetPane* graph, CStream* out) {
         &walk);
 }
 
-void CTQDaemonDocument::GetContextArea(CVertexPane* vertex, LongRect* area) {
+void CTQMapDocument::GetContextArea(CVertexPane* vertex, LongRect* area) {
     // Where each vertex sits in the map (its own frame starts at 0, 0).
     auto place = [](CVertexPane* v, LongRect* r) {
         Point upperLeft = v->GetUpperLeft();
@@ -614,14 +614,14 @@ void CTQDaemonDocument::GetContextArea(CVertexPane* vertex, LongRect* area) {
     }
 }
 
-Boolean CTQDaemonDocument::IsUsingColorDefinitions() {
+Boolean CTQMapDocument::IsUsingColorDefinitions() {
     XAssertText(itsMainGraph, "itsMainGraph");
     return itsMainGraph->IsUsingColorDefinitions();
 }
 
 // The graph tells its dependents (the remote clients' subscriptions) the
 // colour table in use; pictures read the table when they are drawn.
-void CTQDaemonDocument::ApplyBackgroundColor(Boolean useColorDefinitions) {
+void CTQMapDocument::ApplyBackgroundColor(Boolean useColorDefinitions) {
     if (!useColorDefinitions) return;
     XAssertText(itsMainGraph, "itsMainGraph");
     itsMainGraph->ApplyBackgroundColor();

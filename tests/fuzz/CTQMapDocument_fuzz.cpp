@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "CTQDaemonDocument.h"
+#include "CTQMapDocument.h"
 #include "FuzzSupport.h"
 
 namespace {
@@ -23,13 +23,13 @@ UInt32 PlainReading(const std::string& text, char letter) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    tqfuzz::Setup("CTQDaemonDocument_fuzz", true);
+    tqfuzz::Setup("CTQMapDocument_fuzz", true);
     unsigned char name[256];
     name[0] = uint8_t(size > 255 ? 255 : size);
     memcpy(name + 1, data, name[0]);
     std::string text(reinterpret_cast<const char*>(name + 1), name[0]);
     for (char letter : {'v', 'e'}) {
-        if (CTQDaemonDocument::ParseIdentity(name, letter) != PlainReading(text, letter))
+        if (CTQMapDocument::ParseIdentity(name, letter) != PlainReading(text, letter))
             tqfuzz::Finding("identity differs from the plain reading");
     }
     return 0;

@@ -37,7 +37,7 @@
 #include "CNetworkID.h"
 #include "CPktTimer.h"
 #include "CTQDaemonApplication.h"
-#include "CTQDaemonDocument.h"
+#include "CTQMapDocument.h"
 #include "CTQPrefs.h"
 #include "CVertexPane.h"
 #include "CWebDispatcher.h"
@@ -563,14 +563,14 @@ TEST_F(DaemonDocTest, VerticesAndEdgesAreFoundByTheirIdentifiersOnly) {
     CVertexPane* v2 = graph->AddGenericVertex();
     CEdge* edge = graph->AddEdge(v1, v2);
     Str255 id;
-    CTQDaemonDocument::VertexIdentifier(v2, id);
+    CTQMapDocument::VertexIdentifier(v2, id);
     EXPECT_EQ(doc.FindVertexPtrInstance(id), v2);
     EXPECT_EQ(doc.FindRouterPtrInstance(id), nullptr) << "not a device's vertex";
     EXPECT_EQ(doc.FindNetworkPtrInstance(id), nullptr);
     std::string upper = tqtest::P(id);
     std::transform(upper.begin() + 1, upper.end(), upper.begin() + 1, ::toupper);
     EXPECT_EQ(doc.FindVertexPtrInstance(tqtest::MakeP(upper).data()), v2);
-    CTQDaemonDocument::EdgeIdentifier(edge, id);
+    CTQMapDocument::EdgeIdentifier(edge, id);
     EXPECT_EQ(doc.FindEdgePtrInstance(id), edge);
     EXPECT_EQ(doc.FindLinkPtrInstance(id), nullptr) << "a drawn edge";
     std::string edgeText = tqtest::P(id);
@@ -612,12 +612,12 @@ TEST_F(DaemonDocTest, IdentifiersAreCountersAndStaleOnesFindNothing) {
     std::vector<Named> named;
     for (CVertexPane* v : {a, b, c}) {
         Str255 id;
-        CTQDaemonDocument::VertexIdentifier(v, id);
+        CTQMapDocument::VertexIdentifier(v, id);
         named.push_back({tqtest::P(id), v->GetObjectID(), v});
     }
     for (CEdge* e : {ab, bc}) {
         Str255 id;
-        CTQDaemonDocument::EdgeIdentifier(e, id);
+        CTQMapDocument::EdgeIdentifier(e, id);
         named.push_back({tqtest::P(id), e->GetObjectID(), e});
     }
     for (const Named& n : named) {
@@ -631,9 +631,9 @@ TEST_F(DaemonDocTest, IdentifiersAreCountersAndStaleOnesFindNothing) {
 
     // Gone: the vertex and the edges that ended at it.
     Str255 aID, abID, bcID;
-    CTQDaemonDocument::VertexIdentifier(a, aID);
-    CTQDaemonDocument::EdgeIdentifier(ab, abID);
-    CTQDaemonDocument::EdgeIdentifier(bc, bcID);
+    CTQMapDocument::VertexIdentifier(a, aID);
+    CTQMapDocument::EdgeIdentifier(ab, abID);
+    CTQMapDocument::EdgeIdentifier(bc, bcID);
     graph->RemoveVertex(a);
     EXPECT_EQ(doc.FindVertexPtrInstance(aID), nullptr);
     EXPECT_EQ(doc.FindEdgePtrInstance(abID), nullptr);
@@ -923,7 +923,7 @@ TEST_F(DaemonDocTest, TheLoopSleepsUntilTheNextTimerWithoutTurnsInBetween) {
     Start();
     gFakeNanoseconds += 1000000000;  // away from tick 0, which is never past
     UInt32 start = XTickCount();
-    auto* doc = static_cast<CTQDaemonDocument*>(app->CreateMapDocument());
+    auto* doc = static_cast<CTQMapDocument*>(app->CreateMapDocument());
     TimerNode* node = New<TimerNode>(&TimerNode::ITimerNode, doc->GetInternet()->GetNodeList());
     node->GetTimer()->SetNextPollTime(30);  // due in 500 ms
 

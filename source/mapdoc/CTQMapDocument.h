@@ -20,7 +20,7 @@
 // do not say they take PNG): the whole map, or with the parameter
 // "context" naming a device of this map that device and its neighbours;
 // the reply stream sends its error picture when no picture can be written.
-// The forms the daemon does not make ("*map.pict", "*devices.xls",
+// The forms a window-less map does not make ("*map.pict", "*devices.xls",
 // "*links.xls") are not found, so the client gets a reply.
 //
 // Remote clients' map lists hear of the map (gTarnDispatcher's
@@ -44,15 +44,15 @@
 
 class CInternetPane;
 class CStream;
-class CTQDaemonApplication;
+class CTQDaemonApp;
 class CTQFile;
 class CVertexPane;
 
 class XWaitSet;
-class CTQDaemonDocument : public CDirectorOwner, public CTQMapDoc {
+class CTQMapDocument : public CDirectorOwner, public CTQMapDoc {
 public:
     // The application must exist.
-    void ITQDaemonDoc(CTQDaemonApplication* app);
+    void ITQMapDocument(CTQDaemonApp* app);
     void Dispose() override;
     CDirectorOwner* AsDirectorOwner() override { return this; }
 
@@ -147,7 +147,7 @@ public:
     static void WriteImageMap(CInternetPane* graph, CStream* out);
 
 protected:
-    ~CTQDaemonDocument() override = default;
+    ~CTQMapDocument() override = default;
 
 private:
     void ForgetMap();
@@ -167,7 +167,7 @@ private:
     // an error is logged, never passed on.
     void TellMapLists(SInt32 kind);
 
-    CTQDaemonApplication* itsApplication = nullptr;
+    CTQDaemonApp* itsApplication = nullptr;
     CInternet* itsInternet = nullptr;
     CInternetPane* itsMainGraph = nullptr;
     CTQFile* itsFile = nullptr;
