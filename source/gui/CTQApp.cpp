@@ -11,6 +11,7 @@
 #include "CFloatingAlertWindow.h"
 #include "CGenericChore.h"
 #include "CList.h"
+#include "CMenuBarWindow.h"
 #include "CNotifyUserList.h"
 #include "CPaneMDEF.h"
 #include "CProbeTypeDatabase.h"
@@ -52,7 +53,7 @@ const unsigned char kSharedFolderPerms[] = "\x09rwxrwxr-x";
 const unsigned char* const kLocalPrefsNotice =
     "Topowatcher is using locally stored preferences when shared preferences are available."_p;
 
-constexpr SInt16 kOptionKeyCode = 58;
+constexpr SInt16 kSkipMapsKeyCode = 58;
 constexpr SInt16 kTearOffCursor = 129;
 // Where a missing tear-off cursor is reported from.
 constexpr SInt32 kCursorMissingLine = 199;
@@ -129,6 +130,9 @@ void CTQApp::ITQApp() {
     XSocketUtils::StartAuthDaemon();
     gDaemon = this;
     itsMapDocuments = New<CList>(&CList::IList);
+    // This program's start and stop lines carry its bare version.
+    static const unsigned char kNoSuffix[] = {0};
+    UTQGlobals::SetVersionSuffix(kNoSuffix);
     UTQGlobals::InitGlobals();
     InitDNRAbortFunc();
 
@@ -150,13 +154,21 @@ void CTQApp::ITQApp() {
     itsEditModeMenuBar = FALSE;
     // The only driver of monitoring: a poll on every idle turn, a turn at
     // least every tick.
-    AssignIdleChore(New<CGenericChore>(&CGenericChore::IGenericChore, SInt32(1)));
+    itsPollChore = New<CGenericChore>(&CGenericChore::IGenericChore, SInt32(1));
+    AssignIdleChore(itsPollChore);
 
     if (gPrefs && gPrefs->IsOverrideSharedPrefs())
         New<CFloatingAlertWindow>(
             static_cast<void (CFloatingAlertWindow::*)(CDirectorOwner*, const unsigned char*)>(
                 &CFloatingAlertWindow::IFloatingAlertWindow),
             static_cast<CDirectorOwner*>(this), kLocalPrefsNotice);
+}
+
+void CTQApp::Dispose() {
+    if (itsPollChore) CancelIdleChore(itsPollChore);
+    CObject::ForgetCObject(&itsPollChore);
+    CObject::ForgetCObject(&itsMapDocuments);
+    CGenericApp::Dispose();
 }
 
 // In the reverse order of the start; nothing at all when the start failed
@@ -182,6 +194,7 @@ void CTQApp::Poll() {
     UMovies::Poll();
     CGenericApp::Poll();
     PollMapDocuments();
+    if (itsMenuBarKept) CMenuBarWindow::ShowIfAlone(this);
 }
 
 // The Mac checks (Carbon and system versions, a faulty SNMP extension) have
@@ -239,6 +252,7 @@ void CTQApp::DoOpenOrPrintDocEvent(CAppleEvent* appleEvent) {
 }
 
 void CTQApp::DoOpenAppAppleEvent() {
+    itsMenuBarKept = TRUE;
     if (!XSocketUtils::IsAuthDaemonBlessed()) {
         CAuthRequiredDialog::ShowAuthRequired();
         if (CAuthRequiredDialog::IsAuthRequiredVisible()) return;
@@ -306,7 +320,7 @@ SInt16 CTQApp::OpenStartupItems() {
         startupCancel = 0;
         return 0;
     }
-    if (TCLKeyIsDown(kOptionKeyCode)) return 0;
+    if (TCLKeyIsDown(kSkipMapsKeyCode)) return 0;
     XAssertText(gPrefs, "gPrefs");
 
     XFile disabled;

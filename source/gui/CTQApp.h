@@ -16,6 +16,10 @@
 // the application, served on the web and counted in the statistics; the
 // application owns those documents and disposes them at exit.
 //
+// Menus: they live in the windows here, so from the open-application event
+// on a small window holds the menu bar whenever no other window is up
+// (CMenuBarWindow).
+//
 // Apple events: the framework's, and the program's own 'tQ!r' events
 // ('Ntfy' a message to one recipient, 'Rota' the next map to the front,
 // 'PrLd' reload the probe definitions). Nothing outside the process can
@@ -32,6 +36,7 @@
 #include "XFile.h"
 
 class CAppleEvent;
+class CChore;
 class CDirector;
 class CGenericDoc;
 class CInternet;
@@ -53,6 +58,7 @@ public:
 
     // ---- Start and stop
     virtual void ITQApp();
+    void Dispose() override;
     void Exit() override;
     void Quit() override;
     // One turn of all monitoring; the idle chore calls it.
@@ -154,6 +160,12 @@ protected:
     Boolean itsEditModeMenuBar = FALSE;
     // The window-less map documents, in the order they opened.
     CList* itsMapDocuments = nullptr;
+    // From the open-application event on, the menu bar never goes with
+    // the last window (CMenuBarWindow).
+    Boolean itsMenuBarKept = FALSE;
+    // The idle chore that polls (the application does not own its idle
+    // chores).
+    CChore* itsPollChore = nullptr;
 };
 
 // The visitor of the start-up walk: opens every entry of one folder that is

@@ -96,6 +96,7 @@ int main(int argc, char** argv) {
     CApplication::QueueLaunchEvents(int(launch.size() - 1), launch.data());
     app->Run();
     app->Exit();
+    CObject::ForgetCObject(&app);
     SetEventSource(nullptr);
     RTQDaemonConfig::Install(nullptr);
     delete config;

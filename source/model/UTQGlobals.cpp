@@ -1,5 +1,7 @@
 #include "UTQGlobals.h"
 
+#include <cstring>
+
 #include "CColorDefinitions.h"
 #include "CDeviceList.h"
 
@@ -39,11 +41,14 @@ constexpr UTQGlobals::SubsystemKind kListeners[] = {UTQGlobals::kWebServer, UTQG
                                                     UTQGlobals::kTarnServer};
 constexpr SInt32 kHighestPrivilegedPort = 1023;
 
-// "<version>/daemon": the version text of this program, which is always
-// the daemon's build of the server core.
+// What follows the version: the daemon's "/daemon" unless the program set
+// its own.
+unsigned char sVersionSuffix[32] = "\x07/daemon";
+
+// "<version>/daemon" in the daemon.
 void GetVersionText(unsigned char* out) {
     XGetApplicationVersionStr(out);
-    UString::ConcatPStrings(out, "/daemon"_p);
+    UString::ConcatPStrings(out, sVersionSuffix);
 }
 
 void LogServerLine(const char* format) {
@@ -268,6 +273,12 @@ void UTQGlobals::DumpConfig() {
             gDebug->LogOnly("  %s: installed\r", kNames[kind]);
         }
     }
+}
+
+void UTQGlobals::SetVersionSuffix(const unsigned char* suffix) {
+    const UInt8 length = suffix[0] < sizeof sVersionSuffix ? suffix[0] : UInt8(sizeof sVersionSuffix - 1);
+    memcpy(sVersionSuffix + 1, suffix + 1, length);
+    sVersionSuffix[0] = length;
 }
 
 void UTQGlobals::LogStartupMessage() { LogServerLine("Starting Topowatcher %#s"); }

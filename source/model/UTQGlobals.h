@@ -22,7 +22,8 @@
 // every step, so its global stays NULL.
 //
 // The three event lines of kind "****" go through gInternetDispatcher and
-// are dropped while it does not exist:
+// are dropped while it does not exist (the daemon's; the GUI application's
+// have no "/daemon", see SetVersionSuffix):
 //     "Starting Topowatcher <version>/daemon"
 //     "Quitting Topowatcher <version>/daemon"
 //     "Topowatcher <version>/daemon has been given permission to use privileged sockets"
@@ -99,6 +100,10 @@ public:
     static void NotifySetuidChange();
     static void DumpConfig();
 
+    // What follows the version in those lines: "/daemon" unless the
+    // program says otherwise (the GUI application's lines carry its bare
+    // version: "" ). At most 31 bytes are kept.
+    static void SetVersionSuffix(const unsigned char* suffix);
     static void LogStartupMessage();
     static void LogQuitMessage();
     static void LogSetuidMessage();

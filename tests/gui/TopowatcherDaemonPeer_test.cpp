@@ -1,0 +1,113 @@
+// One monitor at a time, seen from outside: the daemon serves its web port
+// on a settings folder; the program Topowatcher starts on the same folder
+// and puts it to sleep over its control socket (its web port refuses, its
+// event log says it quit); Ctrl+Q ends the program with status 0 and wakes
+// the daemon, which serves again.
+#include <dirent.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TestPeers.h"
+#include "TestSupport.h"
+#include "support/ProgramRun.h"
+#include "support/XvfbServer.h"
+
+namespace {
+
+// The start and quit lines of the event log files of the settings folder,
+// in order, as "Starting" or "Quitting" with " daemon" for those whose
+// version ends in "/daemon".
+std::vector<std::string> StartsAndQuits(const std::string& settings) {
+    std::vector<std::string> lines;
+    const std::string folder = settings + "/Topowatcher Logs";
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (struct dirent* e = readdir(d))
+            if (e->d_name[0] != '.' && !strstr(e->d_name, "Debug")) names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        for (std::string line : tqtest::SplitLines(tqtest::ReadFileBytes(folder + "/" + name))) {
+            while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+            for (const char* word : {"Starting", "Quitting"}) {
+                const std::string mark = std::string("****  ") + word + " Topowatcher ";
+                const size_t at = line.find(mark);
+                if (at == std::string::npos) continue;
+                const std::string version = line.substr(at + mark.size());
+                const bool daemon = version.size() > 7 && version.compare(version.size() - 7, 7, "/daemon") == 0;
+                lines.push_back(std::string(word) + (daemon ? " daemon" : ""));
+            }
+        }
+    }
+    return lines;
+}
+
+std::string Shown(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+// curl's exit status for the daemon's home page: 0 answered, 7 refused.
+int Curl(UInt16 port) {
+    return tqtest::RunProgram({"curl", "-s", "-o", "/dev/null", "--max-time", "20",
+                               "http://127.0.0.1:" + std::to_string(port) + "/"});
+}
+
+bool WaitFor(const std::function<bool()>& condition, int seconds = 60) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+}  // namespace
+
+TEST(TopowatcherWithDaemon, TheDaemonSleepsWhileTheProgramRunsAndWakesWhenItQuits) {
+    TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool", "curl");
+    ASSERT_TRUE(guitest::EnterOwnNetwork());
+    tqtest::TempDir dir;
+    const std::string settings = dir.File("settings"), socket = dir.File("run/topowatcherd_ipc");
+    const UInt16 webPort = tqtest::FreeTcpPort();
+    ASSERT_EQ(tqtest::RunProgram({TQ_SET_RUN_PREFS, settings, std::to_string(webPort),
+                                  std::to_string(tqtest::FreeTcpPort()), std::to_string(tqtest::FreeTcpPort())}),
+              0);
+    tqtest::WriteFileBytes(dir.File("topowatcherd.conf"), "SettingsFolder " + settings + "\nControlSocket " + socket +
+                                                              "\nPrivilegedSocketTool " TQ_HELPER_PROGRAM "\n");
+    tqtest::PeerProcess daemon({TQ_DAEMON_PROGRAM, "-d", "-f", dir.File("topowatcherd.conf")});
+    ASSERT_TRUE(daemon.WaitForTcpPort(webPort, 60000)) << daemon.Output();
+    EXPECT_EQ(Curl(webPort), 0);
+
+    qttest::XvfbServer server;
+    ASSERT_FALSE(server.Display().empty());
+    guitest::ProgramRun program(server, {settings, socket, dir.Path()});
+    ASSERT_GT(program.Pid(), 0);
+    const qttest::InspectorState started = program.WaitStarted();
+    ASSERT_NE(started.FindWindow("Topowatcher"), nullptr) << tqtest::ReadFileBytes(program.Inspector());
+    // Asleep: the port is closed and the daemon said why; the program's own
+    // start line carries no "/daemon".
+    EXPECT_EQ(Curl(webPort), 7);
+    // The daemon's start and quit, and the program's start without "/daemon".
+    using Lines = std::vector<std::string>;
+    EXPECT_EQ(StartsAndQuits(settings), (Lines{"Starting daemon", "Quitting daemon", "Starting"}))
+        << Shown(StartsAndQuits(settings));
+
+    EXPECT_EQ(program.Quit(), 0);
+    ASSERT_TRUE(daemon.WaitForTcpPort(webPort, 60000)) << daemon.Output();
+    EXPECT_EQ(Curl(webPort), 0);
+    // The program's quit, then the daemon's start.
+    const Lines all = {"Starting daemon", "Quitting daemon", "Starting", "Quitting", "Starting daemon"};
+    EXPECT_TRUE(WaitFor([&] { return StartsAndQuits(settings) == all; })) << Shown(StartsAndQuits(settings));
+    daemon.Stop();
+}

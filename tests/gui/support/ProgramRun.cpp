@@ -1,0 +1,69 @@
+#include "support/ProgramRun.h"
+
+#include <net/if.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "TestSupport.h"
+
+namespace guitest {
+
+bool EnterOwnNetwork() {
+    static const bool entered = [] {
+        if (unshare(CLONE_NEWNET) != 0) return false;
+        const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        if (s < 0) return false;
+        struct ifreq request;
+        memset(&request, 0, sizeof request);
+        strcpy(request.ifr_name, "lo");
+        bool up = ioctl(s, SIOCGIFFLAGS, &request) == 0;
+        request.ifr_flags |= IFF_UP;
+        up = up && ioctl(s, SIOCSIFFLAGS, &request) == 0;
+        close(s);
+        return up;
+    }();
+    return entered;
+}
+
+ProgramRun::ProgramRun(qttest::XvfbServer& server, const Options& options) : itsServer(server) {
+    const std::string config = options.folder + "/topowatcher.conf";
+    tqtest::WriteFileBytes(config, "SettingsFolder " + options.settings + "\nControlSocket " + options.controlSocket +
+                                       "\nPrivilegedSocketTool " TQ_HELPER_PROGRAM "\n");
+    itsInspector = options.folder + "/inspector";
+    itsPid = server.Launch(TQ_TOPOWATCHER_PROGRAM, {{"TQ_INSPECT_FILE", itsInspector}}, {"-f", config});
+}
+
+ProgramRun::~ProgramRun() {
+    if (itsPid <= 0) return;
+    kill(itsPid, SIGKILL);
+    int status = 0;
+    waitpid(itsPid, &status, 0);
+}
+
+qttest::InspectorState ProgramRun::WaitStarted(int boundSeconds) {
+    qttest::InspectorState state = qttest::WaitInspector(
+        itsInspector,
+        [](const qttest::InspectorState& s) { return s.FindWindow("Topowatcher") != nullptr && s.idle > 0; },
+        boundSeconds);
+    return state;
+}
+
+int ProgramRun::Quit(int boundSeconds) {
+    if (itsPid <= 0) return -1;
+    const std::string window = itsServer.FindWindow("Topowatcher", 10);
+    if (!window.empty()) itsServer.Run({"xdotool", "windowfocus", "--sync", window});
+    itsServer.Key("ctrl+q");
+    int status = 0;
+    const bool ended = qttest::WaitForExit(itsPid, &status, boundSeconds);
+    itsPid = -1;
+    if (!ended || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+}  // namespace guitest

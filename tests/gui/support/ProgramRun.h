@@ -1,0 +1,50 @@
+// The program Topowatcher run from outside, as a user starts it: on a
+// virtual X server of the test's own, in a network namespace of the test
+// program's own (loopback only, up), with the daemon's configuration file
+// naming a settings folder and a control socket, and the inspector file
+// written where the test reads it. Every run ends with Ctrl+Q.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+#include "support/XvfbServer.h"
+
+namespace guitest {
+
+// Puts this test program into a network namespace of its own with the
+// loopback interface up (once; later calls only answer). Start it before
+// the X server and the peers, so all of them share it.
+bool EnterOwnNetwork();
+
+class ProgramRun {
+public:
+    struct Options {
+        std::string settings;       // the settings folder
+        std::string controlSocket;  // the daemon's control socket
+        std::string folder;         // where the configuration and inspector files go
+    };
+    ProgramRun(qttest::XvfbServer& server, const Options& options);
+    // A program still running is killed.
+    ~ProgramRun();
+    ProgramRun(const ProgramRun&) = delete;
+    ProgramRun& operator=(const ProgramRun&) = delete;
+
+    pid_t Pid() const { return itsPid; }
+    const std::string& Inspector() const { return itsInspector; }
+    // Waits until the program has handled its open-application event: the
+    // menu bar's window "Topowatcher" is up and idle turns go on. The
+    // reading; check `read` and the window on it.
+    qttest::InspectorState WaitStarted(int boundSeconds = 90);
+    // Ctrl+Q to the program's window, then its exit: the exit status, or
+    // -1 when it did not end by itself within the bound (it is killed).
+    int Quit(int boundSeconds = 60);
+
+private:
+    qttest::XvfbServer& itsServer;
+    pid_t itsPid = -1;
+    std::string itsInspector;
+};
+
+}  // namespace guitest
