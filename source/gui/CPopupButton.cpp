@@ -19,9 +19,9 @@ namespace {
 
 // The icon's place: 2 below the top, 18 left of the right edge; its bevel
 // frame 2 pixels larger each side.
-constexpr SInt16 kIconTop = 2, kIconFromRight = 18, kIconSize = 16, kFrameOutset = 2, kLabelGap = 4;
+constexpr SInt16 kPopupIconTop = 2, kPopupIconFromRight = 18, kPopupIconSize = 16, kPopupFrameOutset = 2, kPopupLabelGap = 4;
 // Where the menu opens from the icon's top-left.
-constexpr SInt16 kMenuBelow = 17, kMenuLeft = 2;
+constexpr SInt16 kPopupMenuBelow = 17, kPopupMenuLeft = 2;
 
 }  // namespace
 
@@ -85,7 +85,7 @@ void CPopupButton::SetNumber(SInt32 num) {
 Point CPopupButton::GetIconPos() {
     Rect r;
     FrameToQDR(&itsFrame, &r);
-    return Point{SInt16(r.top + kIconTop), SInt16(r.right - kIconFromRight)};
+    return Point{SInt16(r.top + kPopupIconTop), SInt16(r.right - kPopupIconFromRight)};
 }
 
 void CPopupButton::Draw(Rect*) {
@@ -96,14 +96,14 @@ void CPopupButton::Draw(Rect*) {
 }
 
 void CPopupButton::DrawIconFrame(Point iconPos, Boolean pressed) {
-    const Rect frame = {SInt16(iconPos.v - kFrameOutset), SInt16(iconPos.h - kFrameOutset),
-                        SInt16(iconPos.v + kIconSize + kFrameOutset), SInt16(iconPos.h + kIconSize + kFrameOutset)};
+    const Rect frame = {SInt16(iconPos.v - kPopupFrameOutset), SInt16(iconPos.h - kPopupFrameOutset),
+                        SInt16(iconPos.v + kPopupIconSize + kPopupFrameOutset), SInt16(iconPos.h + kPopupIconSize + kPopupFrameOutset)};
     UCheckbox::DrawBevelButton(&frame, 0, TRUE, pressed, nullptr, UCheckbox::kNoBevelIcon, nullptr, FALSE);
 }
 
 void CPopupButton::DrawSys7Icon(Point iconPos, Boolean pressed) {
     if (itsIconID == 0) return;
-    const Rect box = {iconPos.v, iconPos.h, SInt16(iconPos.v + kIconSize), SInt16(iconPos.h + kIconSize)};
+    const Rect box = {iconPos.v, iconPos.h, SInt16(iconPos.v + kPopupIconSize), SInt16(iconPos.h + kPopupIconSize)};
     try {
         UCheckbox::DrawIcon(&box, itsIconID, pressed, FALSE);
     } catch (const XPlatform_Exception& e) {
@@ -125,7 +125,7 @@ void CPopupButton::DrawLabel(Point iconPos) {
     }
     Rect r;
     FrameToQDR(&itsFrame, &r);
-    const Rect area = {iconPos.v, r.left, SInt16(iconPos.v + kIconSize), SInt16(iconPos.h - kLabelGap)};
+    const Rect area = {iconPos.v, r.left, SInt16(iconPos.v + kPopupIconSize), SInt16(iconPos.h - kPopupLabelGap)};
     port->EraseRect(&area);
     SKSetTextFont font(kLabelFont);
     SKSetTextSize size(kLabelSize);
@@ -169,8 +169,8 @@ void CPopupButton::HandleMouseDown() {
         const Point icon = GetIconPos();
         LongPt inFrame;
         QDToFrame(icon, &inFrame);
-        const LongRect at = {inFrame.v + kMenuBelow, inFrame.h - kMenuLeft, inFrame.v + kMenuBelow,
-                             inFrame.h - kMenuLeft};
+        const LongRect at = {inFrame.v + kPopupMenuBelow, inFrame.h - kPopupMenuLeft, inFrame.v + kPopupMenuBelow,
+                             inFrame.h - kPopupMenuLeft};
         Rect global;
         FrameToGlobalR(&at, &global);
         chosen = menu->PopUpSelect(Point{global.top, global.left}, 0);

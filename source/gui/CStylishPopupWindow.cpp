@@ -18,10 +18,10 @@
 
 namespace {
 
-constexpr SInt16 kStylishOptionKeyCode = 58;
-constexpr SInt16 kFitsBelow = 599;
-constexpr SInt16 kSlack = 10;
-constexpr SInt32 kStreamBlock = 2048;
+constexpr SInt16 kStatusOptionKeyCode = 58;
+constexpr SInt16 kStatusFitsBelow = 599;
+constexpr SInt16 kStatusSlack = 10;
+constexpr SInt32 kStatusStreamBlock = 2048;
 
 }  // namespace
 
@@ -89,13 +89,13 @@ void CStylishPopupWindow::SetTextHandle(Handle text) {
     if (!itsMainPane) return;
     StripTrailingCarriageReturns(text);
     itsMainPane->ClearText();
-    itsMainPane->LoadTextFromHandle(text, !XKeyIsDown(kStylishOptionKeyCode));
+    itsMainPane->LoadTextFromHandle(text, !XKeyIsDown(kStatusOptionKeyCode));
     if (itsWindow->IsVisible() && itsWindow->IsCollapsed()) return;
     FitWindow();
 }
 
 void CStylishPopupWindow::UpdateText() {
-    CHandleStream* out = CHandleStream::OpenOutputStream(nullptr, kStreamBlock);
+    CHandleStream* out = CHandleStream::OpenOutputStream(nullptr, kStatusStreamBlock);
     try {
         if (itsLongInfo)
             PrintLongInfo(out);
@@ -121,14 +121,14 @@ CStylishPopupWindow::Fit CStylishPopupWindow::FitToText(SInt32 textWidth, SInt32
                                                         SInt16 windowHeight) {
     SInt32 width = textWidth + 2;
     const SInt32 height = textHeight + 2;
-    if (height > kFitsBelow) width = textWidth + kBarWidth;
+    if (height > kStatusFitsBelow) width = textWidth + kBarWidth;
     Fit fit;
     // The window's limits cap what it can be.
     fit.width = SInt16(std::clamp<SInt32>(width, kMinSize, kMaxWidth));
     fit.height = SInt16(std::clamp<SInt32>(height, kMinSize, kMaxHeight));
-    fit.resize = !(fit.width <= windowWidth && windowWidth <= fit.width + kSlack && fit.height <= windowHeight &&
-                   windowHeight <= fit.height + kSlack);
-    fit.barHidden = height <= kFitsBelow;
+    fit.resize = !(fit.width <= windowWidth && windowWidth <= fit.width + kStatusSlack && fit.height <= windowHeight &&
+                   windowHeight <= fit.height + kStatusSlack);
+    fit.barHidden = height <= kStatusFitsBelow;
     return fit;
 }
 

@@ -18,6 +18,7 @@
 #include "CDocument.h"
 #include "CGenericApp.h"
 #include "CIntegerText.h"
+#include "CMultiAddressText.h"
 #include "CMultiLineDialogText.h"
 #include "CNetworkID.h"
 #include "CNodeAddr.h"
@@ -200,7 +201,8 @@ TEST_F(GUIFields, AnInvalidFieldKeepsTheFocusOnTab) {
 
 // The dialog keys go to the dialog, the Escape key too; the keypad's Clear
 // (the same character, another key code) stays with the field. Letters do
-// not reach an integer field. A multi-line field types Return.
+// not reach an integer field. A multi-line field types Return, an address
+// list Shift-Return.
 TEST_F(GUIFields, TheDialogKeysReachTheDialogAndClearEdits) {
     ASSERT_TRUE(text->BecomeGopher(TRUE));
     Key(kFieldQtReturn);
@@ -239,6 +241,24 @@ TEST_F(GUIFields, TheDialogKeysReachTheDialogAndClearEdits) {
     Pump([&] { return Text(lines) == "a\rb"; });
     EXPECT_EQ(Text(lines), "a\rb");
     EXPECT_EQ(dialog->keys, (std::vector<std::pair<UInt8, UInt8>>{{3, 0x4C}}));
+
+    // An address list types Return only with Shift; the line break is
+    // announced as typing.
+    CMultiAddressText* addresses = New<CMultiAddressText>([&](CMultiAddressText* f) {
+        f->IDialogText(Encl(), Super(), 200, 40, 10, 200, sizingFollowLeft, sizingFollowTop, 0);
+    });
+    ASSERT_TRUE(addresses->BecomeGopher(TRUE));
+    dialog->keys.clear();
+    Key(kFieldQtKeyA);
+    dialog->changes.clear();
+    Key(kFieldQtReturn, qttest::kShift);
+    Pump([&] { return Text(addresses) == "a\r"; });
+    EXPECT_EQ(dialog->changes, std::vector<SInt16>{SInt16(addresses->GetID())});
+    Key(kFieldQtKeyA + 1);
+    Key(kFieldQtReturn);
+    Pump([&] { return !dialog->keys.empty(); });
+    EXPECT_EQ(Text(addresses), "a\rb");
+    EXPECT_EQ(dialog->keys, (std::vector<std::pair<UInt8, UInt8>>{{13, 0x24}}));
 }
 
 // Integer fields: an empty field stands for its default value once one is
