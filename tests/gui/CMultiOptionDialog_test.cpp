@@ -12,6 +12,7 @@
 #include "CApplication.h"
 #include "CControl.h"
 #include "CGenericDLOGPane.h"
+#include "CTabControl.h"
 #include "TestSupport.h"
 #include "support/DialogKit.h"
 #include "support/QtTestInput.h"
@@ -105,12 +106,28 @@ protected:
             d->IMultiOptionDialog(v.dialogID, static_cast<CDirectorOwner*>(gApplication), v.categoryItem, v.pageItem);
         });
     }
-    // What the category control does when the user chooses a category.
-    std::function<void()> Choose(SInt16 category) {
-        return [this, category] {
-            dialog->SetCategoryID(category);
-            dialog->DoCommand(CMultiOptionDialog::cmdCategoryChanged);
+    // The user chooses the category next after the one shown: a click on
+    // its tab, or the pop-up opened by a click and answered with Down and
+    // Return.
+    std::function<void()> ChooseNext(const Variant& v, guitest::DialogScript& script) {
+        return [this, &v, &script] {
+            const SInt16 next = SInt16(dialog->GetCategoryID() + 1);
+            const SInt16 item = v.categoryItem ? v.categoryItem : SInt16(CMultiOptionDialog::kDefaultCategoryItem);
+            if (auto* tabs = dynamic_cast<CTabControl*>(dialog->FindViewByID(item))) {
+                const Rect tab = tabs->GetTabRect(next);
+                qttest::Click(script.scenario.Canvas(), qttest::kLeft, 0, SInt16((tab.left + tab.right) / 2),
+                              SInt16((tab.top + tab.bottom) / 2));
+                return;
+            }
+            qttest::AnswerNextMenuByKeys({qttest::kKeyDown, qttest::kKeyReturn});
+            script.Click(item)();
         };
+    }
+    // Under Qt's offscreen platform the first click after a pop-up menu
+    // answered from the keyboard is lost: a click on the dialog's empty
+    // corner goes first.
+    static std::function<void()> ClickOnNothing(guitest::DialogScript& script) {
+        return [&script] { qttest::Click(script.scenario.Canvas(), qttest::kLeft, 0, 3, 3); };
     }
     CApplication* app = nullptr;
     ThreePageDialog* dialog = nullptr;
@@ -118,8 +135,10 @@ protected:
 
 }  // namespace
 
-// A name typed on page 1, an invalid port on page 2 that keeps the page
-// when page 3 is asked for (the field's alert; the control shows 2 again),
+// Through the category control (a click on a tab, or the pop-up chosen
+// from): a name typed on page 1, an invalid port on page 2 that keeps the
+// page when page 3 is asked for (the field's alert; the control shows 2
+// again),
 // the port put right, the box checked on page 3: OK gives every visited
 // page's values, Cancel none (the pages left were saved into the dialog's
 // fields, the page shown at Cancel not even that).
@@ -138,13 +157,14 @@ TEST_F(MultiOptionDialogs, AnInvalidFieldKeepsItsPageAndOKGivesEveryVisitedPage)
                            dialog = Make(v);
                            answer = dialog->TalkToUser(FALSE);
                        },
-                       {script.Type(102, "gateway"), Choose(2), script.Type(202, "70000"), Choose(3),
+                       {script.Type(102, "gateway"), ChooseNext(v, script), script.Type(202, "70000"),
+                        ChooseNext(v, script),
                         [&] {
                             keptPage = dialog->GetDITLid();
                             keptCategory = dialog->GetCategoryID();
                             gopherKept = SInt16(guitest::ModalScenario::GopherID());
                         },
-                        script.Type(202, "161"), Choose(3), script.Click(301),
+                        script.Type(202, "161"), ChooseNext(v, script), ClickOnNothing(script), script.Click(301),
                         [&] { secureShown = dialog->GetItemCheckbox(301); },
                         script.Click(ending == CMultiOptionDialog::cmdOK ? v.okItem : v.cancelItem)});
             EXPECT_EQ(keptPage, v.dialogID + 2);
