@@ -437,17 +437,7 @@ CTQMapDocument* CTQDaemonApplication::MakeDocument() {
     return New<CTQMapDocument>(&CTQMapDocument::ITQMapDocument, this);
 }
 
-CTQMapDoc* CTQDaemonApplication::CreateMapDocument() {
-    CTQMapDocument* doc = MakeDocument();
-    try {
-        doc->NewFile();
-    } catch (...) {
-        doc->Dispose();
-        throw;
-    }
-    doc->AnnounceOpened();
-    return doc;
-}
+CTQMapDoc* CTQDaemonApplication::CreateMapDocument() { return CTQMapDocument::CreateUntitled(this); }
 
 CTQMapDoc* CTQDaemonApplication::OpenMapDocument(XFile* file) {
     XAssertText(file, "file");

@@ -16,11 +16,14 @@
 #include "CPaneMDEF.h"
 #include "CProbeTypeDatabase.h"
 #include "CSoundNotifier.h"
+#include "CSocketErrorGUI.h"
 #include "CStartupScreenDialog.h"
+#include "CTQMapDocument.h"
 #include "CTQPrefs.h"
 #include "CTerminalApp.h"
 #include "CUser.h"
 #include "CUsersAndGroupsFactory.h"
+#include "CWatchDogTimer.h"
 #include "CWindow.h"
 #include "DNRUtil.h"
 #include "RCursor.h"
@@ -133,6 +136,10 @@ void CTQApp::ITQApp() {
     // This program's start and stop lines carry its bare version.
     static const unsigned char kNoSuffix[] = {0};
     UTQGlobals::SetVersionSuffix(kNoSuffix);
+    // Shared sockets that cannot be opened are reported to the user.
+    UTQGlobals::SetSocketErrorMaker([]() -> CSocketError* {
+        return New<CSocketErrorGUI>(&CSocketErrorGUI::ISocketErrorGUI);
+    });
     UTQGlobals::InitGlobals();
     InitDNRAbortFunc();
 
@@ -140,6 +147,7 @@ void CTQApp::ITQApp() {
     if (cursor == nullptr) XThrowException(kErrResNotFound, "source/gui/CTQApp", kCursorMissingLine);
     UResource::ReleaseResource(cursor);
     CPaneMDEF::cTearOffRgnCursor = RCursor(kTearOffCursor);
+    itsWatchDog = New<CWatchDogTimer>(&CWatchDogTimer::IWatchDogTimer);
 
     CSoundNotifier::LoadPrefSettings();
     CUser::LoadPrefSettings();
@@ -167,6 +175,7 @@ void CTQApp::ITQApp() {
 void CTQApp::Dispose() {
     if (itsPollChore) CancelIdleChore(itsPollChore);
     CObject::ForgetCObject(&itsPollChore);
+    CObject::ForgetCObject(&itsWatchDog);
     CObject::ForgetCObject(&itsMapDocuments);
     CGenericApp::Dispose();
 }
@@ -176,6 +185,7 @@ void CTQApp::Dispose() {
 // never put to sleep by this start is not woken either.
 void CTQApp::Exit() {
     if (gPrefs == nullptr) return;
+    CObject::ForgetCObject(&itsWatchDog);
     CloseMapDocuments();
     UFile::DeleteTempFiles(-32768);
     CSoundNotifier::SavePrefSettings();
@@ -195,6 +205,7 @@ void CTQApp::Poll() {
     CGenericApp::Poll();
     PollMapDocuments();
     if (itsMenuBarKept) CMenuBarWindow::ShowIfAlone(this);
+    if (itsWatchDog) itsWatchDog->Poll();
 }
 
 // The Mac checks (Carbon and system versions, a faulty SNMP extension) have
@@ -384,7 +395,11 @@ Boolean MyStartupIter::Visit(XFile* file) {
 
 SInt32 CTQApp::CountMapDocuments() const { return itsMapDocuments ? itsMapDocuments->GetNumItems() : 0; }
 
-void CTQApp::PollMapDocuments() {}
+void CTQApp::PollMapDocuments() {
+    if (itsMapDocuments == nullptr) return;
+    for (SInt32 i = 1; i <= itsMapDocuments->GetNumItems(); ++i)
+        if (auto* doc = dynamic_cast<CTQMapDocument*>(itsMapDocuments->NthItem(i))) doc->Poll();
+}
 
 void CTQApp::CloseMapDocuments() {
     if (itsMapDocuments == nullptr) return;
@@ -401,9 +416,23 @@ void CTQApp::CloseMapDocuments() {
 // ---------------------------------------------------------------------------
 // The map documents' view of their application
 
-CTQMapDoc* CTQApp::CreateMapDocument() { return nullptr; }
+// Until the map windows come, each map is a window-less document, polled
+// with the application, served on the web and counted in the statistics.
+CTQMapDoc* CTQApp::CreateMapDocument() { return CTQMapDocument::CreateUntitled(this); }
 
-CTQMapDoc* CTQApp::OpenMapDocument(XFile*) { return nullptr; }
+// A map that cannot be read is disposed and its error passes on.
+CTQMapDoc* CTQApp::OpenMapDocument(XFile* file) {
+    XAssertText(file, "file");
+    CTQMapDocument* doc = New<CTQMapDocument>(&CTQMapDocument::ITQMapDocument, static_cast<CTQDaemonApp*>(this));
+    try {
+        doc->OpenFile(file);
+    } catch (...) {
+        doc->Dispose();
+        throw;
+    }
+    doc->AnnounceOpened();
+    return doc;
+}
 
 // The list holds each map document as its object of the chain of command.
 void CTQApp::AddMapDocument(CTQMapDoc* doc) {

@@ -20,6 +20,7 @@
 #include "RTQDaemonConfig.h"
 #include "SKSetEffectiveUID.h"
 #include "ULocalClient.h"
+#include "UServerSubsystems.h"
 #include "XCanvasWindow.h"
 #include "XInitFailure.h"
 #include "XPlatform.h"
@@ -82,6 +83,9 @@ int main(int argc, char** argv) {
     XQtEventSource source(argc, argv);
     SetEventSource(&source);
     source.PostQuitOnTermination();
+
+    // The device kinds and the server core's subsystems, in one order.
+    UServerSubsystems::Install();
 
     CTQApp* app = nullptr;
     try {

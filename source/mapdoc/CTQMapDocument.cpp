@@ -44,6 +44,18 @@ void ToPString(const std::string& text, unsigned char* out) {
 
 }  // namespace
 
+CTQMapDocument* CTQMapDocument::CreateUntitled(CTQDaemonApp* app) {
+    CTQMapDocument* doc = New<CTQMapDocument>(&CTQMapDocument::ITQMapDocument, app);
+    try {
+        doc->NewFile();
+    } catch (...) {
+        doc->Dispose();
+        throw;
+    }
+    doc->AnnounceOpened();
+    return doc;
+}
+
 void CTQMapDocument::ITQMapDocument(CTQDaemonApp* app) {
     XAssertText(app, "app");
     IDirectorOwner(nullptr);

@@ -53,6 +53,10 @@ class CTQMapDocument : public CDirectorOwner, public CTQMapDoc {
 public:
     // The application must exist.
     void ITQMapDocument(CTQDaemonApp* app);
+    // A new untitled map of the application, announced; when making its
+    // model throws, the half-made document is disposed and the error
+    // passes on.
+    static CTQMapDocument* CreateUntitled(CTQDaemonApp* app);
     void Dispose() override;
     CDirectorOwner* AsDirectorOwner() override { return this; }
 

@@ -45,6 +45,11 @@ constexpr SInt32 kHighestPrivilegedPort = 1023;
 // its own.
 unsigned char sVersionSuffix[32] = "\x07/daemon";
 
+// The off-screen drawing context the core made. The GUI's panes make their
+// windows' ports the current context as they draw, so the one current at
+// the end may be a window's, which is not the core's to free.
+XGraphics* sCoreGraphics = nullptr;
+
 // "<version>/daemon" in the daemon.
 void GetVersionText(unsigned char* out) {
     XGetApplicationVersionStr(out);
@@ -113,7 +118,7 @@ void UTQGlobals::InitGlobals() {
     for (SubsystemKind kind : {kMailServer, kSNPPServer, kTelnetServer, kWebFileDatabase, kWebServer, kTarnServer})
         make(kind);
     // 11: the off-screen drawing context and, in the daemon, its region.
-    gXGraphics = new XGraphics(100, 100);
+    sCoreGraphics = gXGraphics = new XGraphics(100, 100);
     gUtilRgn = gXGraphics->NewRgn();
     // 12-14.
     make(kModemPageServer);
@@ -217,11 +222,12 @@ void UTQGlobals::DestroyGlobals() {
     CObject::ForgetCObject(&gPrefs);
     CObject::ForgetCObject(&gUtilAddress);
     dispose(kMachineStats);
-    if (gXGraphics) {
-        if (gUtilRgn) gXGraphics->DisposeRgn(gUtilRgn);
+    if (sCoreGraphics) {
+        if (gUtilRgn) sCoreGraphics->DisposeRgn(gUtilRgn);
         gUtilRgn = nullptr;
-        delete gXGraphics;
-        gXGraphics = nullptr;
+        if (gXGraphics == sCoreGraphics) gXGraphics = nullptr;
+        delete sCoreGraphics;
+        sCoreGraphics = nullptr;
     }
     dispose(kModemPageServer);
 }

@@ -1,15 +1,19 @@
 // One monitor at a time, seen from outside: the daemon serves its web port
 // on a settings folder; the program Topowatcher starts on the same folder
-// and puts it to sleep over its control socket (its web port refuses, its
-// event log says it quit); Ctrl+Q ends the program with status 0 and wakes
-// the daemon, which serves again.
+// and puts it to sleep over its control socket (the daemon's listener goes
+// and the program's own takes the port, the event log says the daemon
+// quit); Ctrl+Q ends the program with status 0 and wakes the daemon, which
+// serves the port again.
 #include <dirent.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <initializer_list>
+#include <sstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -63,6 +67,42 @@ int Curl(UInt16 port) {
                                "http://127.0.0.1:" + std::to_string(port) + "/"});
 }
 
+// Which of the processes holds the socket listening on the TCP port (0:
+// none of them): the inode of the listener from /proc/net/tcp and tcp6,
+// then the process whose descriptor is that socket.
+pid_t ListenerOwner(UInt16 port, std::initializer_list<pid_t> candidates) {
+    std::string inode;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        for (const std::string& line : tqtest::SplitLines(tqtest::ReadFileBytes(table))) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, node;
+            if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >>
+                  node))
+                continue;
+            const size_t colon = local.rfind(':');
+            if (state == "0A" && colon != std::string::npos &&
+                std::stoul(local.substr(colon + 1), nullptr, 16) == port)
+                inode = node;
+        }
+    }
+    if (inode.empty()) return 0;
+    const std::string wanted = "socket:[" + inode + "]";
+    for (pid_t pid : candidates) {
+        const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+        DIR* d = opendir(folder.c_str());
+        if (d == nullptr) continue;
+        bool found = false;
+        while (struct dirent* e = readdir(d)) {
+            char target[256];
+            const ssize_t n = readlink((folder + "/" + e->d_name).c_str(), target, sizeof target - 1);
+            if (n > 0 && std::string(target, size_t(n)) == wanted) found = true;
+        }
+        closedir(d);
+        if (found) return pid;
+    }
+    return 0;
+}
+
 bool WaitFor(const std::function<bool()>& condition, int seconds = 60) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (!condition()) {
@@ -87,6 +127,7 @@ TEST(TopowatcherWithDaemon, TheDaemonSleepsWhileTheProgramRunsAndWakesWhenItQuit
                                                               "\nPrivilegedSocketTool " TQ_HELPER_PROGRAM "\n");
     tqtest::PeerProcess daemon({TQ_DAEMON_PROGRAM, "-d", "-f", dir.File("topowatcherd.conf")});
     ASSERT_TRUE(daemon.WaitForTcpPort(webPort, 60000)) << daemon.Output();
+    EXPECT_EQ(ListenerOwner(webPort, {daemon.Pid()}), daemon.Pid());
     EXPECT_EQ(Curl(webPort), 0);
 
     qttest::XvfbServer server;
@@ -95,16 +136,20 @@ TEST(TopowatcherWithDaemon, TheDaemonSleepsWhileTheProgramRunsAndWakesWhenItQuit
     ASSERT_GT(program.Pid(), 0);
     const qttest::InspectorState started = program.WaitStarted();
     ASSERT_NE(started.FindWindow("Topowatcher"), nullptr) << tqtest::ReadFileBytes(program.Inspector());
-    // Asleep: the port is closed and the daemon said why; the program's own
-    // start line carries no "/daemon".
-    EXPECT_EQ(Curl(webPort), 7);
+    // Asleep, the daemon has closed its web port; the program's own server
+    // core, on the same settings, serves the maps on it now.
+    EXPECT_TRUE(WaitFor([&] { return ListenerOwner(webPort, {daemon.Pid(), program.Pid()}) == program.Pid(); }))
+        << ListenerOwner(webPort, {daemon.Pid(), program.Pid()});
+    EXPECT_EQ(Curl(webPort), 0);
     // The daemon's start and quit, and the program's start without "/daemon".
     using Lines = std::vector<std::string>;
     EXPECT_EQ(StartsAndQuits(settings), (Lines{"Starting daemon", "Quitting daemon", "Starting"}))
         << Shown(StartsAndQuits(settings));
 
     EXPECT_EQ(program.Quit(), 0);
-    ASSERT_TRUE(daemon.WaitForTcpPort(webPort, 60000)) << daemon.Output();
+    // Awake again, the daemon serves its port.
+    EXPECT_TRUE(WaitFor([&] { return ListenerOwner(webPort, {daemon.Pid()}) == daemon.Pid(); }))
+        << daemon.Output();
     EXPECT_EQ(Curl(webPort), 0);
     // The program's quit, then the daemon's start.
     const Lines all = {"Starting daemon", "Quitting daemon", "Starting", "Quitting", "Starting daemon"};
