@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "ControlSocketListener.h"
+#include "NullMapDoc.h"
 #include "TestSupport.h"
 #include "ULocalClient.h"
 #include "XFile.h"
+#include "support/DialogKit.h"
 #include "support/QtTestInput.h"
 #include "support/SettingsFolder.h"
 
@@ -171,4 +173,30 @@ TEST_F(TQApplication, ExitWakesTheDaemonOnlyAfterTheServerCoreExisted) {
         RTQDaemonConfig::Install(nullptr);
     }
     ULocalClient::SetSocketPath(nullptr);
+}
+
+// Quitting asks first only with preference 1026 on and a map open; the
+// answer "Quit" (item 1) goes on, "Cancel" stops the quit.
+TEST_F(TQApplication, QuittingAsksOnlyWithThePreferenceOnAndAMapOpen) {
+    tqtest::SettingsFolder settings;
+    auto* map = New<tqtest::NullMapDoc>([](tqtest::NullMapDoc* d) { d->IDirectorOwner(nullptr); });
+    struct Case {
+        bool ask, mapOpen;
+        SInt16 answer;  // 0: no alert expected
+        bool quits;
+    } cases[] = {
+        {false, true, 0, true},
+        {true, false, 0, true},
+        {true, true, 1, true},
+        {true, true, 2, false},
+    };
+    for (const Case& c : cases) {
+        settings.Prefs()->SetPrefBoolean(1026, c.ask);
+        if (c.mapOpen) app->AddMapDocument(map);
+        guitest::AlertHook alerts(c.answer ? std::vector<SInt16>{c.answer} : std::vector<SInt16>{});
+        EXPECT_EQ(bool(app->ConfirmQuitting()), c.quits) << c.ask << c.mapOpen << c.answer;
+        EXPECT_EQ(alerts.Lists(), c.answer ? std::vector<SInt16>{7104} : std::vector<SInt16>{});
+        if (c.mapOpen) app->RemoveMapDocument(map);
+    }
+    map->Dispose();
 }
