@@ -217,20 +217,32 @@ TEST_F(MultiOptionDialogs, StepsStopAtTheFirstAndLastCategory) {
 }
 
 // As a sheet it answers at once; OK saves the page shown on completion,
-// and the director goes by itself.
-TEST_F(MultiOptionDialogs, ASheetSavesThePageShownOnOK) {
-    Boolean answer = TRUE;
-    ThreePageDialog::disposedTrail.clear();
-    guitest::DialogScript script([this]() -> CDialogDirector* { return dialog; });
-    script.Run(app,
-               [&] {
-                   dialog = Make(kPopUp);
-                   dialog->SetCategoryID(2);
-                   answer = dialog->TalkToUser(TRUE);
-               },
-               {script.Type(202, "8080"), script.Key(qttest::kKeyReturn)});
-    dialog = nullptr;  // disposed after its completion
-    EXPECT_FALSE(answer);
-    EXPECT_EQ(ThreePageDialog::disposedTrail, (std::vector<std::string>{"load 2", "save 2"}));
-    EXPECT_EQ(ThreePageDialog::disposedValues.port, 8080);
+// Cancel does not, and the director goes by itself either way.
+TEST_F(MultiOptionDialogs, ASheetSavesThePageShownOnOKOnly) {
+    struct Case {
+        SInt32 key;
+        std::vector<std::string> trail;
+        SInt32 port;
+    } cases[] = {
+        {qttest::kKeyReturn, {"load 2", "save 2"}, 8080},
+        {qttest::kKeyEscape, {"load 2"}, 80},
+    };
+    for (const Case& c : cases) {
+        Boolean answer = TRUE;
+        ThreePageDialog::disposedTrail.clear();
+        guitest::DialogScript script([this]() -> CDialogDirector* { return dialog; });
+        script.Run(app,
+                   [&] {
+                       dialog = Make(kPopUp);
+                       dialog->SetCategoryID(2);
+                       answer = dialog->TalkToUser(TRUE);
+                   },
+                   {script.Type(202, "8080"), script.Key(c.key)});
+        dialog = nullptr;  // disposed after its completion
+        EXPECT_FALSE(answer);
+        EXPECT_EQ(ThreePageDialog::disposedTrail, c.trail);
+        EXPECT_EQ(ThreePageDialog::disposedValues.port, c.port);
+        CObject::ForgetCObject(&app);
+        app = New<CApplication>(&CApplication::IApplication, FourCC("TQmo"));
+    }
 }

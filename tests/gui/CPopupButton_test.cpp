@@ -148,3 +148,35 @@ TEST_F(PopupButtons, ADeviceButtonListsItsSupervisorsObjectsOrNone) {
     CObject::ForgetCObject(&list);
     CObject::ForgetCObject(&log);
 }
+
+// Drawn, the number and the label show left of the icon; smaller, only
+// the number does, as a button without a label shows it.
+TEST_F(PopupButtons, SmallerDrawsOnlyTheNumber) {
+    CEditText::SetTextMetrics(saved);  // drawn in the real fonts
+    guitest::PaneWindow w(300, 60);
+    auto darkPixels = [&](CPopupButton* b) {
+        w.Whiten();
+        b->Prepare();
+        Rect area = {0, 0, 60, 300};
+        b->Draw(&area);
+        const LongRect f = FrameOf(b);
+        int dark = 0;
+        // Left of the icon's frame (18 from the right, 2 more for the frame).
+        for (SInt32 v = f.top; v < f.bottom; ++v)
+            for (SInt32 h = f.left; h < f.right - 20; ++h)
+                dark += w.Shade(SInt16(h), SInt16(v)) < guitest::PaneWindow::kWhiteShade / 2;
+        return dark;
+    };
+    CPopupButton* bare = Make(w, ""_p);
+    bare->SetNumber(7);
+    const int number = darkPixels(bare);
+    bare->Dispose();
+    CPopupButton* b = Make(w, "\x05" "WWWWW"_p);
+    b->SetNumber(7);
+    const int full = darkPixels(b);
+    b->MakeSmaller(TRUE);
+    EXPECT_GT(number, 0) << "the number";
+    EXPECT_GT(full, number) << "the label";
+    EXPECT_EQ(darkPixels(b), number) << "smaller: the number alone";
+    b->Dispose();
+}
