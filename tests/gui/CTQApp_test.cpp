@@ -16,6 +16,7 @@
 #include "NullMapDoc.h"
 #include "TestSupport.h"
 #include "ULocalClient.h"
+#include "XEventSource.h"
 #include "XFile.h"
 #include "support/DialogKit.h"
 #include "support/QtTestInput.h"
@@ -37,6 +38,8 @@ public:
         if (opened.back().rfind("bad", 0) == 0) XThrow(kErrParam);
         return nullptr;
     }
+    // As the event loop leaves it when Ctrl+. waited as it started.
+    void SetStartupCancel() { startupCancel = 1; }
     std::vector<std::string> opened;
 
 protected:
@@ -199,4 +202,24 @@ TEST_F(TQApplication, QuittingAsksOnlyWithThePreferenceOnAndAMapOpen) {
         if (c.mapOpen) app->RemoveMapDocument(map);
     }
     map->Dispose();
+}
+
+// Ctrl+. typed while the program started (the loop's start-up cancel) opens
+// no map, once; Ctrl+. waiting in the queue does the same while it waits.
+TEST_F(TQApplication, ACancelAtTheStartOpensNoMapOnce) {
+    tqtest::SettingsFolder settings;
+    ASSERT_EQ(mkdir(settings.Item("Maps").c_str(), 0700), 0);
+    tqtest::WriteFileBytes(settings.Item("Maps/one.map"), kMapBytes);
+
+    app->SetStartupCancel();
+    EXPECT_EQ(app->OpenStartupItems(), 0);
+    EXPECT_TRUE(app->opened.empty());
+    EXPECT_EQ(app->OpenStartupItems(), 1) << "the cancel was used up";
+
+    app->opened.clear();
+    GetEventSource()->Post(EventRecord{keyDown, '.', 0, Point{0, 0}, cmdKey});
+    EXPECT_EQ(app->OpenStartupItems(), 0);
+    EXPECT_TRUE(app->opened.empty());
+    GetEventSource()->Queue().Flush(everyEvent);
+    EXPECT_EQ(app->OpenStartupItems(), 1);
 }
