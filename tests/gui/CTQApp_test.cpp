@@ -12,10 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "CAppleEvent.h"
+#include "CStartupScreenDialog.h"
 #include "ControlSocketListener.h"
 #include "NullMapDoc.h"
 #include "TestSupport.h"
 #include "ULocalClient.h"
+#include "XAppleEvents.h"
 #include "XEventSource.h"
 #include "XFile.h"
 #include "support/DialogKit.h"
@@ -222,4 +225,52 @@ TEST_F(TQApplication, ACancelAtTheStartOpensNoMapOnce) {
     EXPECT_TRUE(app->opened.empty());
     GetEventSource()->Queue().Flush(everyEvent);
     EXPECT_EQ(app->OpenStartupItems(), 1);
+}
+
+// Every Apple event takes the start-up screen away, also one whose handling
+// throws (the exception goes on to the event loop). A message for a
+// recipient nobody knows is answered with error -1 and "User not found!".
+TEST_F(TQApplication, AnAppleEventHidesTheStartUpScreenHoweverItEnds) {
+    // The event handled as the switchboard hands it over: the exception's
+    // code (0 for none) and the event's error result.
+    auto dispatch = [&](AEEventClass eventClass, AEEventID eventID, const AppleEvent& event, AppleEvent* reply) {
+        CAppleEvent* ae =
+            New<CAppleEvent>(&CAppleEvent::IAppleEvent, &event, reply, SInt32(0), eventClass, eventID);
+        SInt32 code = 0;
+        try {
+            app->DoAppleEvent(ae);
+        } catch (...) {
+            code = XCaughtException();
+        }
+        const OSErr result = ae->GetErrorResult();
+        ae->Dispose();
+        return std::make_pair(code, result);
+    };
+
+    CStartupScreenDialog::ShowStartupScreen(FALSE);
+    AppleEvent notify = XAEMakeEvent(CTQApp::kCreator, FourCC("Ntfy"));
+    XAEPutParam(&notify, keyDirectObject, XAEMakeText("Nobody"));
+    XAEPutParam(&notify, FourCC("Mesg"), XAEMakeText("Router down"));
+    AppleEvent reply = XAEMakeEvent(FourCC("aevt"), FourCC("ansr"));
+    const auto [notifyCode, notifyResult] = dispatch(CTQApp::kCreator, FourCC("Ntfy"), notify, &reply);
+    EXPECT_EQ(notifyCode, 0);
+    EXPECT_EQ(notifyResult, -1);
+    char text[64] = {0};
+    DescType type;
+    SInt32 size = 0;
+    EXPECT_EQ(AEGetParamPtr(&reply, FourCC("errs"), typeChar, &type, text, sizeof text - 1, &size), 0);
+    EXPECT_EQ(std::string(text, size_t(size)), "User not found!");
+    EXPECT_FALSE(CStartupScreenDialog::IsStartupVisible());
+
+    const std::string maps = dir.File("Maps");
+    ASSERT_EQ(mkdir(maps.c_str(), 0755), 0);
+    tqtest::WriteFileBytes(maps + "/bad.map", kMapBytes);
+    CStartupScreenDialog::ShowStartupScreen(FALSE);
+    AppleEvent open = XAEMakeEvent(kCoreEventClass, kAEOpenDocuments);
+    XAEPutParam(&open, keyDirectObject, XAEMakeList({XAEMakeFilePath(maps + "/bad.map")}));
+    AppleEvent noReply;
+    const auto [openCode, ignored] = dispatch(kCoreEventClass, kAEOpenDocuments, open, &noReply);
+    EXPECT_EQ(openCode, kErrParam);
+    EXPECT_EQ(app->opened, std::vector<std::string>{"bad.map"});
+    EXPECT_FALSE(CStartupScreenDialog::IsStartupVisible());
 }
