@@ -14,23 +14,21 @@
 #pragma once
 
 #include "CCollaborator.h"
+#include "UMachineInfo.h"
 #include "XDateTime.h"
 
-class CNetworkServicesBase;
 class CStream;
 class CStripChartData;
 
 class CMachineStatistics : public CCollaborator {
 public:
     enum : SInt32 { kStatsUpdated = 0x9000 };
-    static constexpr UInt32 kSampleTicks = 300;
-    static constexpr UInt32 kLongGapTicks = 899;
 
     void IMachineStatistics();
 
     void Poll();
     // The tick of the next sample (0: at once).
-    UInt32 GetNextSampleTick() const { return itsNextSample; }
+    UInt32 GetNextSampleTick() const { return itsCadence.GetNextSampleTick(); }
     void UpdateNow();
     void SampleMemoryStats();
     void SampleBSDStats() {}
@@ -38,7 +36,7 @@ public:
     CStripChartData* GetChartDataSet(OSType /*stat*/) { return nullptr; }
 
     void PrintLongInfo(CStream* stream);
-    void PrintNetStats(CStream* stream);
+    void PrintNetStats(CStream* stream) { UMachineInfo::PrintNetStats(stream); }
 
     UInt32 GetRunningTime() const;
     UInt32 GetStartupTime() const { return itsStartTime.GetSeconds(); }
@@ -50,9 +48,11 @@ public:
 
     // Where the system up time and the machine's addresses come from
     // (tests put fixed ones in); NULL restores the system's.
-    typedef SInt32 (*UpTimeSource)();
-    static UpTimeSource SetUpTimeSource(UpTimeSource source);
-    static CNetworkServicesBase* SetNetworkServices(CNetworkServicesBase* services);
+    typedef UMachineInfo::UpTimeSource UpTimeSource;
+    static UpTimeSource SetUpTimeSource(UpTimeSource source) { return UMachineInfo::SetUpTimeSource(source); }
+    static CNetworkServicesBase* SetNetworkServices(CNetworkServicesBase* services) {
+        return UMachineInfo::SetNetworkServices(services);
+    }
 
     // The server core's steps for gMachineStats, and the web statistics
     // page's text (UAboutBoxInfo).
@@ -62,10 +62,7 @@ protected:
     ~CMachineStatistics() override = default;
 
 private:
-    static void PrintAddresses(CStream* stream, CNetworkServicesBase* services);
-
-    UInt32 itsNextSample = 0;
-    UInt32 itsLastPoll = 0;
+    RMachineStatsCadence itsCadence;
     // The memory and processor fields stay 0 in the daemon.
     UInt32 itsAppFreeMem = 0;
     UInt32 itsAppTotalMem = 0;
@@ -76,9 +73,6 @@ private:
     UInt32 itsSampleTicks = 0;
     XDateTime itsLastSampleTime{0};
     XDateTime itsStartTime{0};
-
-    static UpTimeSource cUpTimeSource;
-    static CNetworkServicesBase* cNetworkServices;
 };
 
 extern CMachineStatistics* gMachineStats;

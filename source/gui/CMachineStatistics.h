@@ -14,7 +14,10 @@
 // resident part (used) and the rest (free); the machine's is its physical
 // memory (total, which is also the usable memory), what it has available
 // (free) and the rest (used). The processor figures are those of the
-// interval between the last two samples, so 0 after the first sample.
+// interval between the last two samples on the monotonic clock, so 0
+// after the first sample; the active ticks are the processor time spent
+// since the statistics were made, the running ticks the time since then.
+// A chart records a size in K or MB that passes 2^31 - 1 as 2^31 - 1.
 //
 // GetChartDataSet keeps one CMachineChartData per statistic code, made on
 // the first request over the code's machine chart file and answered again
@@ -31,10 +34,10 @@
 #include "CCollaborator.h"
 #include "CMachineChartData.h"
 #include "RPercent.h"
+#include "UMachineInfo.h"
 #include "XDateTime.h"
 #include "XProcessSampler.h"
 
-class CNetworkServicesBase;
 class CStream;
 class CStripChartData;
 class CStripChartDataList;
@@ -42,15 +45,13 @@ class CStripChartDataList;
 class CMachineStatistics : public CCollaborator {
 public:
     enum : SInt32 { kStatsUpdated = 0x9000 };
-    static constexpr UInt32 kSampleTicks = 300;
-    static constexpr UInt32 kLongGapTicks = 899;
 
     void IMachineStatistics();
     void Dispose() override;
 
     void Poll();
     // The tick of the next sample (0: at once).
-    UInt32 GetNextSampleTick() const { return itsNextSample; }
+    UInt32 GetNextSampleTick() const { return itsCadence.GetNextSampleTick(); }
     void UpdateNow();
     void SampleMemoryStats();
     void SampleBSDStats();
@@ -62,7 +63,7 @@ public:
     SInt32 GetStatValue(MachineChartDataStat stat) const;
 
     void PrintLongInfo(CStream* stream);
-    void PrintNetStats(CStream* stream);
+    void PrintNetStats(CStream* stream) { UMachineInfo::PrintNetStats(stream); }
 
     // ---- Memory, in bytes, K (shifted right by 10) or MB (by 20)
     UInt64 GetAppFreeMem() const { return itsAppFreeMem; }
@@ -91,8 +92,8 @@ public:
     // ---- Shares
     RPercent GetAppMemoryUsage() const;
     RPercent GetSysMemoryUsage() const;
-    // Processor time (user and system) over elapsed time of the last
-    // interval, and the system's share of that processor time.
+    // Processor time (user and system), and system time alone, over the
+    // elapsed time of the last interval.
     RPercent GetCPUTotalUsage() const;
     RPercent GetCPUSystemUsage() const;
     // Active ticks over running ticks.
@@ -101,9 +102,11 @@ public:
     // Where the system up time, the machine's addresses and the process
     // figures come from (tests put fixed ones in); NULL restores the
     // system's. The folder is read by statistics made afterwards.
-    typedef SInt32 (*UpTimeSource)();
-    static UpTimeSource SetUpTimeSource(UpTimeSource source);
-    static CNetworkServicesBase* SetNetworkServices(CNetworkServicesBase* services);
+    typedef UMachineInfo::UpTimeSource UpTimeSource;
+    static UpTimeSource SetUpTimeSource(UpTimeSource source) { return UMachineInfo::SetUpTimeSource(source); }
+    static CNetworkServicesBase* SetNetworkServices(CNetworkServicesBase* services) {
+        return UMachineInfo::SetNetworkServices(services);
+    }
     static void SetProcFolder(const char* folder);
 
     // The server core's steps for gMachineStats, and the web statistics
@@ -114,11 +117,8 @@ protected:
     ~CMachineStatistics() override = default;
 
 private:
-    static void PrintAddresses(CStream* stream, CNetworkServicesBase* services);
-
     CStripChartDataList* itsChartDataSets = nullptr;
-    UInt32 itsNextSample = 0;
-    UInt32 itsLastPoll = 0;
+    RMachineStatsCadence itsCadence;
     XProcessSampler itsSampler;
     UInt64 itsAppFreeMem = 0;
     UInt64 itsAppTotalMem = 0;
@@ -128,6 +128,8 @@ private:
     UInt32 itsLaunchTick = 0;
     UInt32 itsActiveTicks = 0;
     UInt32 itsPreviousActiveTicks = 0;
+    // The processor time when the statistics were made.
+    UInt64 itsFirstProcessorMilliseconds = 0;
     UInt32 itsLastSampleTick = 0;
     UInt32 itsSampleTicks = 0;
     XDateTime itsLastSampleTime{0};
@@ -140,9 +142,6 @@ private:
     UInt64 itsUserTotal = 0;
     UInt64 itsSystemTotal = 0;
     UInt64 itsLastClock = 0;
-
-    static UpTimeSource cUpTimeSource;
-    static CNetworkServicesBase* cNetworkServices;
 };
 
 extern CMachineStatistics* gMachineStats;

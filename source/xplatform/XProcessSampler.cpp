@@ -63,11 +63,14 @@ Boolean XProcessSampler::ReadFigure(const std::string& text, const char* name, U
 }
 
 Boolean XProcessSampler::Sample() {
-    // Each source on its own: one that fails keeps its last figures.
+    const Boolean memory = SampleMemory();
+    return SampleProcessorTime() && memory;
+}
+
+// Each source on its own: one that fails keeps its last figures.
+Boolean XProcessSampler::SampleMemory() {
     const Boolean process = SampleProcess();
-    const Boolean machine = SampleMachine();
-    const Boolean processor = SampleProcessorTime();
-    return process && machine && processor;
+    return SampleMachine() && process;
 }
 
 Boolean XProcessSampler::SampleProcess() {

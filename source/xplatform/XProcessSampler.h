@@ -34,6 +34,9 @@ public:
     void SetFolder(std::string folder) { itsFolder = std::move(folder); }
     // True when every source was read.
     Boolean Sample();
+    // The process's and the machine's memory; the processor times.
+    Boolean SampleMemory();
+    Boolean SampleProcessorTime();
     const XProcessSample& GetSample() const { return itsSample; }
 
     // The bytes of the line "<name>:" of a /proc text ("VmRSS:  1234 kB":
@@ -44,7 +47,6 @@ public:
 private:
     Boolean SampleProcess();
     Boolean SampleMachine();
-    Boolean SampleProcessorTime();
 
     std::string itsFolder;
     XProcessSample itsSample;
