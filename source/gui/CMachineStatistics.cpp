@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "CNetworkSoftware.h"
 #include "CStream.h"
 #include "CStripChartDataList.h"
 #include "TCLSystem.h"
@@ -166,7 +167,9 @@ void CMachineStatistics::PrintLongInfo(CStream* stream) {
     stream->Printf(TQ_STYLE("4") "Linux System Version:" TQ_STYLE("0") "     %#s\r", text);
     TCLSystem::GetCarbonVersionStr(text);
     stream->Printf(TQ_STYLE("4") "Qt Version:" TQ_STYLE("0") "               %#s\r", text);
-    TCLSystem::GetNetworkVersionStr(text);
+    // Nothing here sets the framework's network version: the network
+    // software's own answer ("N/A"), as the daemon writes it.
+    CNetworkSoftware::GetNetworkVersionStr(text);
     stream->Printf(TQ_STYLE("4") "Net Software Version:" TQ_STYLE("0") "     %#s\r", text);
     stream->Printf("\r");
     PrintNetStats(stream);

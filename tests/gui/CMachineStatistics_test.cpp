@@ -134,6 +134,7 @@ TEST_F(MachineStatistics, TheLongTextLinksTheProcessorFiguresAndHasNoMemoryLines
                         "system)  [\xB2U2#Samp\xB3Sample\xB2P0\xB3]\r"),
               std::string::npos)
         << text;
+    EXPECT_NE(text.find("\xB2" "4\xB3Net Software Version:\xB2" "0\xB3     N/A\r"), std::string::npos) << text;
     EXPECT_EQ(text.find("Memory"), std::string::npos) << text;
     EXPECT_EQ(text.find("MUse"), std::string::npos) << text;
     EXPECT_NE(text.find("IP Address:"), std::string::npos) << text;
