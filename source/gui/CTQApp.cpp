@@ -56,6 +56,7 @@ const unsigned char kSharedFolderPerms[] = "\x09rwxrwxr-x";
 const unsigned char* const kLocalPrefsNotice =
     "Topowatcher is using locally stored preferences when shared preferences are available."_p;
 
+// Held (Option, here Alt) as the program opens: no start-up map opens.
 constexpr SInt16 kSkipMapsKeyCode = 58;
 constexpr SInt16 kTearOffCursor = 129;
 // Where a missing tear-off cursor is reported from.
@@ -75,7 +76,7 @@ constexpr SInt16 kPrefOpenApplicationFolderMaps = 1028;
 constexpr AEEventID kNotifyEvent = FourCC("Ntfy");
 constexpr AEEventID kRotateMapEvent = FourCC("Rota");
 constexpr AEEventID kReloadProbesEvent = FourCC("PrLd");
-constexpr AEEventClass kReopenEventID = FourCC("rapp");
+constexpr AEEventID kReopenEventID = FourCC("rapp");
 constexpr AEKeyword kSubjectParam = FourCC("Subj");
 constexpr AEKeyword kMessageParam = FourCC("Mesg");
 constexpr AEKeyword kErrorStringParam = FourCC("errs");
