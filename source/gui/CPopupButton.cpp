@@ -6,6 +6,7 @@
 
 #include "CEditText.h"
 #include "CPopUpMenu.h"
+#include "CWindow.h"
 #include "SKSetTextFont.h"
 #include "UCarbon.h"
 #include "UCheckbox.h"

@@ -45,16 +45,16 @@ constexpr SInt32 kHighestPrivilegedPort = 1023;
 // its own.
 unsigned char sVersionSuffix[32] = "\x07/daemon";
 
-// The off-screen drawing context the core made. The GUI's panes make their
-// windows' ports the current context as they draw, so the one current at
-// the end may be a window's, which is not the core's to free.
-XGraphics* sCoreGraphics = nullptr;
-
 // "<version>/daemon" in the daemon.
 void GetVersionText(unsigned char* out) {
     XGetApplicationVersionStr(out);
     UString::ConcatPStrings(out, sVersionSuffix);
 }
+
+// The off-screen drawing context the server core made. In the GUI the
+// current surface (gXGraphics) is whatever a pane prepared last, a
+// window's: only this one is the server core's to free.
+XGraphics* sServerGraphics = nullptr;
 
 void LogServerLine(const char* format) {
     if (gInternetDispatcher == nullptr) return;
@@ -118,7 +118,8 @@ void UTQGlobals::InitGlobals() {
     for (SubsystemKind kind : {kMailServer, kSNPPServer, kTelnetServer, kWebFileDatabase, kWebServer, kTarnServer})
         make(kind);
     // 11: the off-screen drawing context and, in the daemon, its region.
-    sCoreGraphics = gXGraphics = new XGraphics(100, 100);
+    sServerGraphics = new XGraphics(100, 100);
+    gXGraphics = sServerGraphics;
     gUtilRgn = gXGraphics->NewRgn();
     // 12-14.
     make(kModemPageServer);
@@ -222,12 +223,12 @@ void UTQGlobals::DestroyGlobals() {
     CObject::ForgetCObject(&gPrefs);
     CObject::ForgetCObject(&gUtilAddress);
     dispose(kMachineStats);
-    if (sCoreGraphics) {
-        if (gUtilRgn) sCoreGraphics->DisposeRgn(gUtilRgn);
+    if (sServerGraphics) {
+        if (gUtilRgn) sServerGraphics->DisposeRgn(gUtilRgn);
         gUtilRgn = nullptr;
-        if (gXGraphics == sCoreGraphics) gXGraphics = nullptr;
-        delete sCoreGraphics;
-        sCoreGraphics = nullptr;
+        if (gXGraphics == sServerGraphics) gXGraphics = nullptr;
+        delete sServerGraphics;
+        sServerGraphics = nullptr;
     }
     dispose(kModemPageServer);
 }

@@ -109,6 +109,8 @@ void CWindow::Dispose() {
     while (!itsSubviews.empty()) itsSubviews.back()->Dispose();
     if (itsDesktop) itsDesktop->RemoveWind(this);
     auto* canvas = static_cast<XCanvasWindow*>(macWind);
+    // The surface goes with the canvas: it must not stay the current one.
+    if (canvas && gXGraphics == canvas->GetPort()) gXGraphics = nullptr;
     macWind = nullptr;
     delete canvas;
     CView::Dispose();

@@ -162,6 +162,24 @@ TEST(GUIWindow, ItsPanesDrawIntoItsCanvasThroughTheCanvasSurface) {
     CObject::ForgetCObject(&window);
 }
 
+// A pane prepared in a window makes the window's surface the current one;
+// when the window goes, its surface stops being current, so nothing draws
+// on (or frees) a surface that is gone.
+TEST(GUIWindow, ADisposedWindowsSurfaceIsNoLongerCurrent) {
+    qttest::Source();
+    TestDesktop desk;
+    CWindow* window = NewWindow(1, desk.desktop);
+    RedPane* pane = NewRedPane(window, 20, 10, 0, 0);
+    XGraphics* saved = gXGraphics;
+    CView::ForceNextPrepare();
+    pane->Prepare();
+    ASSERT_EQ(gXGraphics, window->GetPort());
+    CObject::ForgetCObject(&window);
+    EXPECT_EQ(gXGraphics, nullptr);
+    gXGraphics = saved;
+    CView::ForceNextPrepare();
+}
+
 TEST(GUICursor, StandardIDsGiveTheirShapesAndOthersTheArrow) {
     qttest::Source();
     struct Case {
