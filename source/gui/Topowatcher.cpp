@@ -14,6 +14,7 @@
 #include <new>
 #include <vector>
 
+#include "CMachineStatistics.h"
 #include "CTQApp.h"
 #include "XBugReport.h"
 #include "RGetOpt.h"
@@ -84,8 +85,10 @@ int main(int argc, char** argv) {
     SetEventSource(&source);
     source.PostQuitOnTermination();
 
-    // The device kinds and the server core's subsystems, in one order.
+    // The device kinds and the server core's subsystems, in one order, and
+    // this program's statistics of the machine.
     UServerSubsystems::Install();
+    CMachineStatistics::InstallInServerCore();
 
     CTQApp* app = nullptr;
     try {
