@@ -16,9 +16,11 @@
 #include "CStartupScreenDialog.h"
 #include "ControlSocketListener.h"
 #include "NullMapDoc.h"
+#include "CWindow.h"
 #include "TestSupport.h"
 #include "ULocalClient.h"
 #include "XAppleEvents.h"
+#include "XCanvasWindow.h"
 #include "XEventSource.h"
 #include "XFile.h"
 #include "support/DialogKit.h"
@@ -273,4 +275,26 @@ TEST_F(TQApplication, AnAppleEventHidesTheStartUpScreenHoweverItEnds) {
     EXPECT_EQ(openCode, kErrParam);
     EXPECT_EQ(app->opened, std::vector<std::string>{"bad.map"});
     EXPECT_FALSE(CStartupScreenDialog::IsStartupVisible());
+}
+
+// Option (Alt here) held as the program opens: no start-up map opens, and
+// "Maps (Disabled)" is not even looked for; let go, the maps open.
+TEST_F(TQApplication, AltHeldAtTheStartOpensNoMap) {
+    tqtest::SettingsFolder settings;
+    ASSERT_EQ(mkdir(settings.Item("Maps").c_str(), 0700), 0);
+    tqtest::WriteFileBytes(settings.Item("Maps/one.map"), kMapBytes);
+    CStartupScreenDialog::ShowStartupScreen(FALSE);
+    auto* canvas =
+        static_cast<XCanvasWindow*>(CStartupScreenDialog::GetStartupScreen()->GetWindow()->GetWindowPtr());
+    constexpr SInt32 kQtKeyAlt = 0x01000023;
+    constexpr UInt32 kQtAltModifier = 0x08000000;
+    qttest::KeyPress(canvas, kQtKeyAlt, kQtAltModifier);
+    EXPECT_EQ(app->OpenStartupItems(), 0);
+    EXPECT_TRUE(app->opened.empty());
+    struct stat info;
+    EXPECT_NE(stat(settings.Item("Maps (Disabled)").c_str(), &info), 0);
+    qttest::KeyRelease(canvas, kQtKeyAlt, 0);
+    EXPECT_EQ(app->OpenStartupItems(), 1);
+    CStartupScreenDialog::HideStartupScreen();
+    GetEventSource()->Queue().Flush(everyEvent);
 }
