@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "CAboutBoxDialog.h"
 #include "CClipboard.h"
 #include "CDesktop.h"
 #include "CDocument.h"
@@ -214,7 +215,7 @@ void CTQApp::DoShowDebug() { CGenericApp::DoShowDebug(); }
 
 void CTQApp::DoHideDebug() { CGenericApp::DoHideDebug(); }
 
-void CTQApp::DoAbout() {}
+void CTQApp::DoAbout() { CAboutBoxDialog::ShowAboutBox(); }
 
 // ---------------------------------------------------------------------------
 // Commands

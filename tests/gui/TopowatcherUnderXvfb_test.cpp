@@ -1,7 +1,8 @@
 // The program Topowatcher started as a user starts it, on a virtual X
 // server in a network namespace of its own, on a settings folder it has
 // never seen: it fills the folder, opens the shipped map, keeps its menus
-// in reach, and Ctrl+Q ends it with status 0.
+// in reach, shows the About box from its menu item, and Ctrl+Q ends it
+// with status 0.
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -47,6 +48,37 @@ TEST(TopowatcherUnderXvfb, AFreshSettingsFolderIsFilledAndCtrlQQuits) {
     EXPECT_TRUE(IsFolder(settings + "/Maps (Disabled)"));
     struct stat map;
     EXPECT_EQ(stat((settings + "/Maps/Sample Map").c_str(), &map), 0) << settings;
+
+    // "About Topowatcher", the first item of the bar's first menu, opens
+    // the About box: the inspector lists its text and its line of links.
+    const qttest::InspectorWindow* bar = started.FindWindow("Topowatcher");
+    ASSERT_TRUE(server.ClickAt(SInt16(bar->bounds.left + 8), SInt16(bar->bounds.top - 8)));
+    qttest::InspectorState state = qttest::WaitInspector(program.Inspector(), [](const qttest::InspectorState& s) {
+        const qttest::InspectorMenu* apple = s.FindMenu("Topowatcher");
+        return apple && apple->open;
+    });
+    ASSERT_TRUE(state.FindMenu("Topowatcher") && state.FindMenu("Topowatcher")->open)
+        << tqtest::ReadFileBytes(program.Inspector());
+    ASSERT_TRUE(server.Key("Down"));
+    ASSERT_TRUE(server.Key("Return"));
+    state = qttest::WaitInspector(program.Inspector(), [](const qttest::InspectorState& s) {
+        const qttest::InspectorWindow* about = s.FindWindow("About Topowatcher");
+        return about && s.FindItem(about->number, 3) != nullptr;
+    });
+    const qttest::InspectorWindow* about = state.FindWindow("About Topowatcher");
+    ASSERT_NE(about, nullptr) << tqtest::ReadFileBytes(program.Inspector());
+    const qttest::InspectorItem* links = state.FindItem(about->number, 3);
+    ASSERT_NE(links, nullptr);
+    EXPECT_EQ(links->text, "About   Credits   Stats");
+    const qttest::InspectorItem* text = state.FindItem(about->number, 1);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text.rfind("About Topowatcher", 0), 0u) << text->text;
+    // Closed, it leaves the menus' window in reach again.
+    ASSERT_TRUE(server.Key("ctrl+w"));
+    state = qttest::WaitInspector(program.Inspector(), [](const qttest::InspectorState& s) {
+        return s.FindWindow("About Topowatcher") == nullptr && s.FindWindow("Topowatcher") != nullptr;
+    });
+    EXPECT_EQ(state.FindWindow("About Topowatcher"), nullptr) << tqtest::ReadFileBytes(program.Inspector());
 
     EXPECT_EQ(program.Quit(), 0);
 }
