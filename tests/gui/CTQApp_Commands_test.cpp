@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "CAboutBoxDialog.h"
 #include "CClipboard.h"
 #include "CDesktop.h"
 #include "CGenericDoc.h"
@@ -355,3 +356,21 @@ TEST_F(AppCommands, FindAgainWalksFromTheMapAfterTheFrontOneAndWraps) {
     EXPECT_EQ(visited, "");
     docs[1]->Close(FALSE);
 }
+
+// "About Topowatcher" twice is one box; its window coming to the front
+// (not a map's, not floating, not modal) puts the browse bar back.
+TEST_F(AppCommands, TheAboutBoxComesOnceAndItsWindowRestoresTheBrowseBar) {
+    app->SetEditModeMenuBar(TRUE);
+    app->DoCommand(CGenericApp::cmdAbout);
+    CAboutBoxDialog* box = CAboutBoxDialog::GetAboutBox();
+    ASSERT_NE(box, nullptr);
+    app->DoCommand(CGenericApp::cmdAbout);
+    EXPECT_EQ(CAboutBoxDialog::GetAboutBox(), box);
+    ASSERT_TRUE(qttest::WaitExposed(static_cast<XCanvasWindow*>(box->GetWindow()->GetWindowPtr())));
+    SKIdleAllowed idle;
+    for (int turn = 0; turn < 400 && app->IsEditModeMenuBar(); ++turn) gSwitchboard->ProcessEvent();
+    EXPECT_FALSE(app->IsEditModeMenuBar());
+    EXPECT_EQ(Bar(), (std::vector<SInt16>{1, 2, 3, 136, 140, 141, 129}));
+    box->Dispose();
+}
+
