@@ -1,0 +1,324 @@
+// The summary pane over a real map model: its counts after the model's
+// change codes, its node list's order (case and accents aside) and the
+// menus made from it, a menu choice handed to the map view's hook, and
+// its buttons' layout read from the inspector's view lines.
+#include "CSummaryPane.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CEditText.h"
+#include "CInternet.h"
+#include "CList.h"
+#include "CRouter.h"
+#include "UInspectorViews.h"
+#include "XMenus.h"
+#include "support/FixedTextMetrics.h"
+#include "support/MapFixture.h"
+#include "support/PaneWindow.h"
+#include "support/QtTestInput.h"
+
+namespace {
+
+using tqtest::MakeP;
+using tqtest::MapDevice;
+using tqtest::P;
+
+// The map view's part: the devices it was asked to scroll to.
+class ScrollLog : public CBureaucrat, public CSummaryPane::DeviceScroller {
+public:
+    void ScrollToDevice(CRouter* device) override { scrolled.push_back(device); }
+    std::vector<CRouter*> scrolled;
+
+protected:
+    ~ScrollLog() override = default;
+};
+
+struct Counts {
+    SInt32 devices, down, alarms, warnings;
+    bool operator==(const Counts&) const = default;
+};
+std::ostream& operator<<(std::ostream& o, const Counts& c) {
+    return o << "{" << c.devices << ", " << c.down << ", " << c.alarms << ", " << c.warnings << "}";
+}
+
+struct Item {
+    std::string text;
+    UInt8 mark;
+    bool operator==(const Item&) const = default;
+};
+std::ostream& operator<<(std::ostream& o, const Item& i) { return o << "\"" << i.text << "\"/" << int(i.mark); }
+using Items = std::vector<Item>;
+
+class SummaryPaneTest : public tqtest::MapFixture {
+protected:
+    void SetUp() override {
+        MapFixture::SetUp();
+        MakeMap();
+        log = New<ScrollLog>(&CBureaucrat::IBureaucrat, static_cast<CBureaucrat*>(nullptr));
+    }
+    void TearDown() override {
+        // The test's window took the pane with it.
+        MapFixture::TearDown();
+        CObject::ForgetCObject(&log);
+    }
+    CSummaryPane* MakePane(guitest::PaneWindow& w) {
+        pane = New<CSummaryPane>([&](CSummaryPane* p) { p->ISummaryPane(w.top, log); });
+        return pane;
+    }
+    // A device of the map with that nickname.
+    MapDevice* Dev(const char* address, const char* name) {
+        MapDevice* d = Add(address);
+        d->SetUserDefinedName(MakeP(name).data());
+        return d;
+    }
+    // A threshold level reached, as a device's judgement tells its map.
+    void Level(MapDevice* d, ThresholdLevel level, const char* reason = "") {
+        ThreshChangeRecord rec{level, 1, d->GetThreshLevel(), 0, d};
+        d->itsReason = reason;
+        d->SetThreshLevel(level);
+        itsMap->ComponentChange(0x3009, &rec);
+    }
+    Counts Shown() {
+        return {pane->GetButton(CSummaryPane::kDevicesButton)->GetNumber(),
+                pane->GetButton(CSummaryPane::kDownButton)->GetNumber(),
+                pane->GetButton(CSummaryPane::kAlarmsButton)->GetNumber(),
+                pane->GetButton(CSummaryPane::kWarningsButton)->GetNumber()};
+    }
+    Items Menu(SInt16 button) {
+        XMenu menu;
+        pane->GetButton(button)->UpdateMenuItems(&menu);
+        Items items;
+        for (const XMenuItem& i : menu.items) items.push_back({i.text, i.mark});
+        return items;
+    }
+
+    ScrollLog* log = nullptr;
+    CSummaryPane* pane = nullptr;
+};
+
+}  // namespace
+
+// Devices and down are counted when the pane takes the model; alarms and
+// warnings only from the first status or threshold change. A device
+// going away is counted out while the model still holds it; a device
+// added while the map was silent shows with the synchronisation.
+TEST_F(SummaryPaneTest, TheCountsFollowTheModelsChangeCodes) {
+    guitest::PaneWindow w(600, 60);
+    MapDevice* a = Dev("10.0.0.1", "a");
+    MapDevice* b = Dev("10.0.0.2", "b");
+    MapDevice* c = Dev("10.0.0.3", "c");
+    a->TimerExpired();
+    b->SetThreshLevel(kThresholdWarning);
+    MakePane(w);
+    EXPECT_EQ(Shown(), (Counts{0, 0, 0, 0}));
+    pane->DependUpon(itsMap);
+    EXPECT_EQ(Shown(), (Counts{3, 1, 0, 0}));
+
+    MapDevice* d = nullptr;
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        Counts shown;
+    } steps[] = {
+        {"0x2000 added", [&] { d = Dev("10.0.0.4", "d"); }, {4, 1, 0, 0}},
+        {"0x2009 up, recounting the warning", [&] { a->Receive(nullptr); }, {4, 0, 0, 1}},
+        {"0x200B alarm", [&] { Level(c, kThresholdAlarm); }, {4, 0, 1, 1}},
+        {"0x2008 down", [&] { d->TimerExpired(); }, {4, 1, 1, 1}},
+        {"0x2003 a down device goes", [&] { d->Dispose(); }, {3, 0, 1, 1}},
+        {"0x2003 an alarming device goes", [&] { c->Dispose(); }, {2, 0, 0, 1}},
+        {"0x200B okay", [&] { Level(b, kThresholdOkay); }, {2, 0, 0, 0}},
+        {"added silently",
+         [&] {
+             itsMap->SetBroadcastOn(FALSE);
+             Dev("10.0.0.5", "e")->TimerExpired();
+             itsMap->SetBroadcastOn(TRUE);
+         },
+         {2, 0, 0, 0}},
+        {"0x2010 synchronised", [&] { itsMap->SynchronizeInternet(); }, {3, 1, 0, 0}},
+    };
+    for (const Step& s : steps) {
+        s.act();
+        EXPECT_EQ(Shown(), s.shown) << s.what;
+    }
+    EXPECT_EQ(Menu(CSummaryPane::kDevicesButton), (Items{{"a", 0}, {"b", 0}, {"e", 0}}));
+}
+
+// The list is by nickname with case and accents aside ("\x83" is E acute
+// in Mac Roman); a new device goes after the names equal to its own, a
+// renamed one moves, a replaced one's successor takes its place. The
+// category menus show only their devices, alarms and warnings with their
+// reasons, an acknowledged device marked.
+TEST_F(SummaryPaneTest, TheMenusListTheDevicesByNameCaseAndAccentsAside) {
+    guitest::PaneWindow w(600, 60);
+    MapDevice* zeta = Dev("10.0.0.1", "zeta");
+    Dev("10.0.0.2", "Zulu");
+    MapDevice* eden = Dev("10.0.0.3", "Eden");
+    Dev("10.0.0.4", "\x83" "cole");
+    MapDevice* beta = Dev("10.0.0.5", "beta");
+    MapDevice* alpha = Dev("10.0.0.6", "Alpha");
+    MakePane(w);
+    pane->DependUpon(itsMap);
+    auto names = [&] {
+        std::vector<std::string> out;
+        for (const Item& i : Menu(CSummaryPane::kDevicesButton)) out.push_back(i.text);
+        return out;
+    };
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(names(), (Names{"Alpha", "beta", "\x83" "cole", "Eden", "zeta", "Zulu"}));
+
+    Dev("10.0.0.7", "ALPHA");
+    Dev("10.0.0.8", "alpha");
+    EXPECT_EQ(names(), (Names{"Alpha", "ALPHA", "alpha", "beta", "\x83" "cole", "Eden", "zeta", "Zulu"}));
+    zeta->SetUserDefinedName(MakeP("Delta").data());
+    EXPECT_EQ(names(), (Names{"Alpha", "ALPHA", "alpha", "beta", "Delta", "\x83" "cole", "Eden", "Zulu"}));
+    CRouter* successor = itsMap->CopyRouter(RProbeTypeID(kSNMP), beta);
+    ASSERT_NE(successor, nullptr);
+    ASSERT_NE(successor, static_cast<CRouter*>(beta));
+    EXPECT_EQ(pane->GetNodeList()->FindIndex(successor), 4);
+    EXPECT_EQ(pane->GetNodeList()->GetNumItems(), 8);
+
+    alpha->TimerExpired();
+    Level(eden, kThresholdAlarm, "CPU 97%");
+    eden->Acknowledge(MakeP("on it").data());
+    ASSERT_TRUE(eden->IsAcknowledged());
+    Level(static_cast<MapDevice*>(successor), kThresholdWarning, "Interface errors 12/min");
+    EXPECT_EQ(Menu(CSummaryPane::kDownButton), (Items{{"Alpha", 0}}));
+    EXPECT_EQ(Menu(CSummaryPane::kAlarmsButton), (Items{{"Eden: CPU 97%", CSummaryPane::kAckMark}}));
+    EXPECT_EQ(Menu(CSummaryPane::kWarningsButton), (Items{{"beta: Interface errors 12/min", 0}}));
+    // A device that is not the map's own is not listed.
+    EXPECT_EQ(pane->GetNodeList()->FindIndex(beta), 0);
+
+    // The map going empties the list: no menu reads its devices.
+    CObject::ForgetCObject(&itsMap);
+    EXPECT_EQ(Menu(CSummaryPane::kDevicesButton), (Items{{"None", 0}}));
+    EXPECT_ASSERTION(pane->GetInternet(), "itsInternet");
+}
+
+// Choosing the n-th item of a menu hands the n-th device of its category,
+// in name order, to the map view's hook, whatever lies between them;
+// "None" of an empty category hands nothing.
+TEST_F(SummaryPaneTest, AChosenItemScrollsToTheNthDeviceOfItsCategory) {
+    guitest::PaneWindow w(600, 60);
+    w.canvas.Show();
+    ASSERT_TRUE(qttest::WaitExposed(&w.canvas));
+    // Made out of name order; alarms on a, c and e, a warning on d.
+    MapDevice* f = Dev("10.0.0.6", "f");
+    MapDevice* e = Dev("10.0.0.5", "e");
+    MapDevice* c = Dev("10.0.0.3", "c");
+    MapDevice* a = Dev("10.0.0.1", "a");
+    MapDevice* d = Dev("10.0.0.4", "d");
+    MapDevice* b = Dev("10.0.0.2", "b");
+    (void)f;
+    MakePane(w);
+    pane->DependUpon(itsMap);
+    Level(e, kThresholdAlarm, "late");
+    Level(a, kThresholdAlarm, "lost");
+    Level(c, kThresholdAlarm, "slow");
+    Level(d, kThresholdWarning, "busy");
+
+    struct Case {
+        SInt16 button;
+        int item;
+        std::vector<std::string> shown;
+        std::vector<CRouter*> scrolled;
+    } cases[] = {
+        {CSummaryPane::kAlarmsButton, 3, {"a: lost", "c: slow", "e: late"}, {e}},
+        {CSummaryPane::kAlarmsButton, 1, {"a: lost", "c: slow", "e: late"}, {a}},
+        {CSummaryPane::kDevicesButton, 2, {"a", "b", "c", "d", "e", "f"}, {b}},
+        {CSummaryPane::kWarningsButton, 1, {"d: busy"}, {d}},
+        {CSummaryPane::kDownButton, 1, {"None"}, {}},
+    };
+    for (const Case& k : cases) {
+        log->scrolled.clear();
+        CDevicePopupButton* button = pane->GetButton(k.button);
+        std::vector<SInt32> keys(size_t(k.item), qttest::kKeyDown);
+        keys.push_back(qttest::kKeyReturn);
+        qttest::AnswerNextMenuByKeys(keys);
+        const Point icon = button->GetIconPos();
+        button->DoClick(Point{SInt16(icon.v + 8), SInt16(icon.h + 8)}, 0, 0);
+        EXPECT_EQ(qttest::AnsweredMenuItems(), k.shown) << k.button << "/" << k.item;
+        EXPECT_EQ(log->scrolled, k.scrolled) << k.button << "/" << k.item;
+    }
+}
+
+// The buttons' frames as the inspector lists them, in the fixed 7-pixel
+// font: " Devices" 101 wide, " Down" 80, " Alarms" 94, " Warnings" 108,
+// each 45 with only its number; the minimum width is 383 + 16 + 23 = 422.
+// The pane fills the window less a pixel at each side and is 25 high.
+TEST_F(SummaryPaneTest, TheButtonsSpreadOverTheWidthAndShrinkBelowTheMinimum) {
+    FixedTextMetrics metrics;
+    XTextMetrics* saved = CEditText::SetTextMetrics(&metrics);
+    struct Case {
+        SInt16 windowWidth;
+        std::vector<SInt32> lefts, widths;
+    } cases[] = {
+        // Room 571 for 395: spread by 571 / 395.
+        {600, {11, 167, 288, 430}, {101, 80, 94, 108}},
+        // Exactly the minimum: no spreading.
+        {424, {11, 116, 200, 298}, {101, 80, 94, 108}},
+        // One pixel less: only the numbers, spread by 394 / 192.
+        {423, {11, 122, 222, 323}, {45, 45, 45, 45}},
+    };
+    for (const Case& k : cases) {
+        guitest::PaneWindow w(k.windowWidth, 60);
+        MakePane(w);
+        EXPECT_EQ(pane->GetMinWidth(), 422);
+        // Made narrow, then the window takes its width.
+        const Rect narrower = {0, 0, 0, SInt16(300 - k.windowWidth)};
+        w.top->ChangeSize(&narrower, FALSE);
+        const Rect wider = {0, 0, 0, SInt16(k.windowWidth - 300)};
+        w.top->ChangeSize(&wider, FALSE);
+        std::string text;
+        UInspectorViews::AppendTree(1, w.top, &text);
+        std::istringstream lines(text);
+        std::string line;
+        std::vector<SInt32> lefts, widths;
+        int top = 0, left = 0, bottom = 0, right = 0;
+        char cls[64];
+        while (std::getline(lines, line)) {
+            ASSERT_EQ(sscanf(line.c_str(), "view 1 %*d %63s %d %d %d %d", cls, &top, &left, &bottom, &right), 5)
+                << line;
+            if (std::string(cls) == "CSummaryPane") {
+                EXPECT_EQ(std::vector<int>({top, left, bottom, right}),
+                          std::vector<int>({1, 1, 26, k.windowWidth - 1}))
+                    << k.windowWidth;
+            } else {
+                EXPECT_EQ(std::string(cls), "CDevicePopupButton");
+                EXPECT_EQ(top, 3) << line;
+                EXPECT_EQ(bottom - top, 21) << line;
+                lefts.push_back(left);
+                widths.push_back(right - left);
+            }
+        }
+        EXPECT_EQ(lefts, k.lefts) << k.windowWidth;
+        EXPECT_EQ(widths, k.widths) << k.windowWidth;
+        pane->Dispose();
+        pane = nullptr;
+    }
+    CEditText::SetTextMetrics(saved);
+}
+
+// The pane draws a header background over its frame; the window below it
+// stays as it was.
+TEST_F(SummaryPaneTest, ItDrawsAHeaderBehindItsButtons) {
+    guitest::PaneWindow w(600, 60);
+    MakePane(w);
+    w.Whiten();
+    Rect all = {0, 0, 60, 600};
+    w.top->DrawAll(&all);
+    // Between the second and the third button, and below the pane.
+    const LongRect second = [&] {
+        LongRect f;
+        pane->GetButton(CSummaryPane::kDownButton)->GetFrame(&f);
+        return f;
+    }();
+    const SInt16 gap = SInt16(second.right + 3), mid = 12;
+    EXPECT_LT(w.Shade(gap, mid), guitest::PaneWindow::kWhiteShade) << "the header";
+    EXPECT_EQ(w.Shade(gap, 40), guitest::PaneWindow::kWhiteShade) << "below";
+}
