@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <sstream>
@@ -89,6 +90,14 @@ protected:
                 pane->GetButton(CSummaryPane::kDownButton)->GetNumber(),
                 pane->GetButton(CSummaryPane::kAlarmsButton)->GetNumber(),
                 pane->GetButton(CSummaryPane::kWarningsButton)->GetNumber()};
+    }
+    // A button's frame in the window.
+    static Rect InWindow(CPane* button) {
+        LongRect frame;
+        button->GetFrame(&frame);
+        Rect r;
+        button->FrameToWindR(&frame, &r);
+        return r;
     }
     Items Menu(SInt16 button) {
         XMenu menu;
@@ -304,8 +313,8 @@ TEST_F(SummaryPaneTest, TheButtonsSpreadOverTheWidthAndShrinkBelowTheMinimum) {
     CEditText::SetTextMetrics(saved);
 }
 
-// The pane draws a header background over its frame; the window below it
-// stays as it was.
+// The pane draws a header background over its frame, the window below it
+// staying as it was, and its buttons their icons.
 TEST_F(SummaryPaneTest, ItDrawsAHeaderBehindItsButtons) {
     guitest::PaneWindow w(600, 60);
     MakePane(w);
@@ -313,12 +322,24 @@ TEST_F(SummaryPaneTest, ItDrawsAHeaderBehindItsButtons) {
     Rect all = {0, 0, 60, 600};
     w.top->DrawAll(&all);
     // Between the second and the third button, and below the pane.
-    const LongRect second = [&] {
-        LongRect f;
-        pane->GetButton(CSummaryPane::kDownButton)->GetFrame(&f);
-        return f;
-    }();
-    const SInt16 gap = SInt16(second.right + 3), mid = 12;
+    const Rect second = InWindow(pane->GetButton(CSummaryPane::kDownButton));
+    const Rect third = InWindow(pane->GetButton(CSummaryPane::kAlarmsButton));
+    ASSERT_GT(third.left - second.right, 2);
+    const SInt16 gap = SInt16(second.right + 1), mid = 12;
     EXPECT_LT(w.Shade(gap, mid), guitest::PaneWindow::kWhiteShade) << "the header";
     EXPECT_EQ(w.Shade(gap, 40), guitest::PaneWindow::kWhiteShade) << "below";
+    // The down, alarms and warnings buttons show icons of their own (the
+    // devices button's is the map's unknown-device icon, which the
+    // program's build makes).
+    std::vector<std::vector<int>> icons;
+    for (SInt16 n = CSummaryPane::kDownButton; n <= CSummaryPane::kWarningsButton; ++n) {
+        const Rect f = InWindow(pane->GetButton(n));
+        std::vector<int> dark;
+        for (SInt32 v = f.top + 2; v < f.top + 18; ++v)
+            for (SInt32 h = f.right - 18; h < f.right - 2; ++h)
+                dark.push_back(w.Shade(SInt16(h), SInt16(v)) < guitest::PaneWindow::kWhiteShade / 2);
+        EXPECT_GT(std::count(dark.begin(), dark.end(), 1), 20) << "button " << n;
+        for (const auto& other : icons) EXPECT_NE(dark, other) << "button " << n;
+        icons.push_back(dark);
+    }
 }
