@@ -93,7 +93,7 @@ TEST_F(PopupButtons, TheSizeIsTheLabelAndThreeDigitsAndTheIconAndSmallerDropsThe
         b->Dispose();
     }
     EXPECT_ASSERTION(Make(w, tqtest::MakeP(std::string(63, 'x')).data()), "label[0] < sizeof(itsLabel) - 1");
-    CPopupButton* b = Make(w, "\x04" "Down"_p);
+    CPopupButton* b = Make(w, "Down"_p);
     EXPECT_ASSERTION(b->SetNumber(-1), "num >= 0");
     b->Dispose();
 }
@@ -111,7 +111,7 @@ TEST_F(PopupButtons, ADeviceButtonListsItsSupervisorsObjectsOrNone) {
         ASSERT_TRUE(qttest::WaitExposed(&w.canvas));
         log->list = list;
         auto* button = New<CDevicePopupButton>([&](CDevicePopupButton* b) {
-            b->IDevicePopupButton(w.top, log, 9003, "\x04" "Down"_p, AddNodeItem, 6100);
+            b->IDevicePopupButton(w.top, log, 9003, "Down"_p, AddNodeItem, 6100);
         });
         button->Place(20, 30, FALSE);
         const Point icon = button->GetIconPos();
@@ -171,7 +171,7 @@ TEST_F(PopupButtons, SmallerDrawsOnlyTheNumber) {
     bare->SetNumber(7);
     const int number = darkPixels(bare);
     bare->Dispose();
-    CPopupButton* b = Make(w, "\x05" "WWWWW"_p);
+    CPopupButton* b = Make(w, "WWWWW"_p);
     b->SetNumber(7);
     const int full = darkPixels(b);
     b->MakeSmaller(TRUE);
