@@ -73,8 +73,8 @@ public:
 
     virtual Boolean HasFile() = 0;
     virtual void GetFile(XFile* file) = 0;
-    virtual void DoSave() = 0;
-    virtual void DoSaveAs(XFile* file, OSType type) = 0;
+    virtual void SaveMap() = 0;
+    virtual void SaveMapAs(XFile* file, OSType type) = 0;
     // 0, or the error that stopped the renaming.
     virtual OSErr RenameFile(const unsigned char* name) = 0;
     // A remote administrator took the edit lock from the console: the

@@ -271,7 +271,7 @@ OSErr RTQDoc::SaveFile() const {
     SKRemoteEventHandler remote;
     try {
         if (!doc->HasFile()) return -1;
-        doc->DoSave();
+        doc->SaveMap();
         return 0;
     } catch (...) {
         return CaughtError(kHandleFile, kSaveFileLine);
@@ -282,7 +282,7 @@ OSErr RTQDoc::SaveFileAs(XFile* file) const {
     CTQMapDoc* doc = Doc();
     SKRemoteEventHandler remote;
     try {
-        doc->DoSaveAs(file, FourCC("tQdd"));
+        doc->SaveMapAs(file, FourCC("tQdd"));
         return 0;
     } catch (...) {
         return CaughtError(kHandleFile, kSaveFileAsLine);

@@ -16,6 +16,7 @@
 #include "CDesktop.h"
 #include "CDocument.h"
 #include "CFileList.h"
+#include "CFindDialog.h"
 #include "CGenericDoc.h"
 #include "CICMPSocket.h"
 #include "CLink.h"
@@ -24,6 +25,7 @@
 #include "CNetworkServicesTCP.h"
 #include "CProbeTypeDatabase.h"
 #include "CSoundNotifier.h"
+#include "CTQDoc.h"
 #include "CTQMapDoc.h"
 #include "CTarnDispatcher.h"
 #include "CUser.h"
@@ -180,6 +182,8 @@ void CTQApp::UpdateMenus() {
     // The Debug menu is never dimmed as a whole: its item for a window of
     // a later issue is dimmed here.
     gBartender->DisableCmd(cmdConnectToRemote);
+    if (dynamic_cast<CTQDoc*>(FrontMostDocument()) && CFindDialog::SearchStringExists())
+        gBartender->EnableCmd(cmdFindAgain);
     UpdateEventLogMenu();
 }
 
@@ -350,13 +354,62 @@ CTQMapDoc* CTQApp::FindInternet(CInternet* internet) {
 }
 
 // ---------------------------------------------------------------------------
-// Finding across maps: the search runs in map windows, which come later.
+// Finding across maps, for the text and address of the last confirmed search
+// (CFindDialog). The Find dialog itself comes later: until then Find does
+// nothing.
 
 void CTQApp::DoFind() {}
 
-void CTQApp::DoFindAgain() {}
+void CTQApp::DoFindAgain() {
+    CGenericDoc* front = FrontMostDocument();
+    if (!front) return;
+    auto* doc = dynamic_cast<CTQDoc*>(front);
+    XAssertText(doc, "( doc) && INSTANCEOF( doc, CTQDoc)");
+    Str255 text;
+    CFindDialog::GetSearchString(text);
+    if (CVertexPane* vertex = doc->FindNext(text, CFindDialog::GetSearchAddress())) {
+        doc->BringToFront();
+        doc->ScrollToVertex(vertex);
+        return;
+    }
+    DoFindInNextMap(TRUE);
+}
 
-void CTQApp::DoFindInNextMap(Boolean) {}
+namespace {
+
+// The search of one DoFindInNextMap (main thread only): the test of
+// FindDocumentFrontFirst carries no pointer.
+struct AppMapSearch {
+    Str255 text;
+    CNodeAddr* address;
+    CVertexPane* found;
+};
+AppMapSearch gAppMapSearch;
+
+}  // namespace
+
+void CTQApp::DoFindInNextMap(Boolean next) {
+    CFindDialog::GetSearchString(gAppMapSearch.text);
+    gAppMapSearch.address = CFindDialog::GetSearchAddress();
+    gAppMapSearch.found = nullptr;
+    CGenericDoc* found = FindDocumentFrontFirst(
+        next,
+        [](CObject* object, SInt32) {
+            auto* map = dynamic_cast<CTQDoc*>(object);
+            if (!map) return Boolean(FALSE);
+            map->FindReset();
+            gAppMapSearch.found = map->FindNext(gAppMapSearch.text, gAppMapSearch.address);
+            return Boolean(gAppMapSearch.found != nullptr);
+        },
+        0);
+    if (!found) {
+        SysBeep(1);
+        return;
+    }
+    CVertexPane* vertex = gAppMapSearch.found;
+    found->BringToFront();
+    static_cast<CTQDoc*>(found)->ScrollToVertex(vertex);
+}
 
 CGenericDoc* CTQApp::FindDocumentFrontFirst(Boolean next, FindTest test, SInt32 data) {
     const SInt32 count = GetNumDocuments();

@@ -187,13 +187,13 @@ void CTQMapDocument::OpenFile(XFile* file) {
     ConnectMap();
 }
 
-void CTQMapDocument::DoSave() {
+void CTQMapDocument::SaveMap() {
     XAssertText(itsFile, "itsFile");
     itsFile->Open(CFile::kReadWritePermission);
     WriteAndClose();
 }
 
-void CTQMapDocument::DoSaveAs(XFile* file, OSType) {
+void CTQMapDocument::SaveMapAs(XFile* file, OSType) {
     XAssertText(file, "file");
     CObject::ForgetCObject(&itsFile);
     const Boolean created = !file->Exists();
@@ -254,6 +254,16 @@ void CTQMapDocument::SafeWriteFile() {
         UWholeFile::Report("save the map", &file, XCaughtException());
         throw;
     }
+}
+
+void CTQMapDocument::SaveExtraInfo() {
+    if (itsFile) itsFile->SaveExtraInfo(RTQDoc(this));
+}
+
+Boolean CTQMapDocument::IsFormatOldVersion() const { return itsFile && itsFile->IsFormatOldVersion(); }
+
+void CTQMapDocument::SaveBackupCopy() {
+    if (itsFile) itsFile->SaveDocumentBackupCopy();
 }
 
 Boolean CTQMapDocument::Close(Boolean) {

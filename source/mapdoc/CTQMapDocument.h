@@ -65,10 +65,19 @@ public:
     void NewFile();
     // Reads the map file into the document; passes any error on.
     void OpenFile(XFile* file);
-    void DoSave() override;
+    void SaveMap() override;
     // Saves under another file (made when missing); the type is kept for
     // the callers, this file system has no place for it.
-    void DoSaveAs(XFile* file, OSType type) override;
+    void SaveMapAs(XFile* file, OSType type) override;
+    // Rewrites the window extras behind the main part of the map's file
+    // (CTQFile::SaveExtraInfo: a new file put in the old one's place);
+    // nothing without a file. Never throws.
+    void SaveExtraInfo();
+    // True when the map's file was read in an older format.
+    Boolean IsFormatOldVersion() const;
+    // Copies the map's file into the backup folder (CTQFile's); errors are
+    // logged.
+    void SaveBackupCopy();
     // Closes the file, if any, and disposes the document; nothing saved.
     Boolean Close(Boolean quitting) override;
     // Renames the file on disk; 0, or nothing to do without a file.

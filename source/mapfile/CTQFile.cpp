@@ -1,6 +1,9 @@
 // The file of one map document (see CTQFile.h).
 #include "CTQFile.h"
 
+#include <cerrno>
+#include <vector>
+
 #include "CFileStream.h"
 #include "CInternetDispatcher.h"
 #include "CTQFileLoader.h"
@@ -10,6 +13,7 @@
 #include "UFile.h"
 #include "UProgress.h"
 #include "UPrintf.h"
+#include "UTQFileFormat.h"
 #include "XString.h"
 
 namespace {
@@ -69,11 +73,58 @@ void CTQFile::SaveDocument(RTQDoc doc) {
 
 void CTQFile::SaveExtraInfo(RTQDoc doc) {
     try {
-        SKForgetObject stream(NewStreamOn(this));
-        SKForgetObject saver(New<CTQFileSaver>(&CTQFileSaver::ITQFileSaver, stream.Get()));
-        saver->SaveExtrasOnly(doc);
+        // Only a file whose main part can be found is touched at all.
+        SInt32 end = 0;
+        {
+            SKForgetObject stream(NewStreamOn(this));
+            stream->Open(ReadStream);
+            try {
+                end = UTQFileFormat::FindExtrasOffset(stream.Get());
+            } catch (const XPlatform_Exception&) {
+                XExceptionCaught(XSOURCE_FILE, __LINE__);
+                end = 0;
+            }
+            stream->Close();
+        }
+        if (end == 0) {
+            DebugLog("Can't save extra info to file. Unrecognized file contents.");
+            return;
+        }
+        Open(kReadWritePermission);
+        XFile oldFile;
+        try {
+            BeginSafeSave(kFileCreator, kFileType, &oldFile);
+            try {
+                // The whole old file into the new one, whose extras are
+                // then written over from the end of its main part.
+                CopyOldContents();
+                SKForgetObject stream(NewStreamOn(this));
+                SKForgetObject saver(New<CTQFileSaver>(&CTQFileSaver::ITQFileSaver, stream.Get()));
+                saver->SaveExtrasOnly(doc);
+                CommitSafeSave(&oldFile);
+            } catch (...) {
+                EndSafeSave(&oldFile);
+                throw;
+            }
+        } catch (...) {
+            Close();
+            throw;
+        }
+        Close();
     } catch (...) {
         XCatchLog();
+    }
+}
+
+void CTQFile::CopyOldContents() {
+    XAssert(IsSafeSaving());
+    itsSafeSaveFork.MoveTo(0);
+    itsDataFork.MoveTo(0);
+    std::vector<char> buffer(65536);
+    for (;;) {
+        const SInt32 count = itsSafeSaveFork.Read(buffer.data(), SInt32(buffer.size()));
+        if (count <= 0) break;
+        if (itsDataFork.Write(buffer.data(), count) != count) XThrow(EIO);
     }
 }
 

@@ -37,8 +37,11 @@ public:
     // date.
     void SaveDocument(RTQDoc doc);
     // Rewrites the extras (window, page set-up, scroll position, chart
-    // rectangles) behind the main part of the existing file; a file it does
-    // not recognise stays as it is.
+    // rectangles) behind the main part of the existing file, which must be
+    // closed; a file it does not recognise stays as it is. The new file is
+    // written beside the old one and takes its place in one step (a safe
+    // save), never rewritten in place: a failure part-way leaves the map as
+    // it was.
     void SaveExtraInfo(RTQDoc doc);
     // Files of format version 15 and below kept their extras in a resource
     // fork, which this platform has not: the fact is logged.
@@ -63,6 +66,8 @@ protected:
 
 private:
     XDateTime FileSystemCreationDate();
+    // During a safe save: the old file's bytes into the new one.
+    void CopyOldContents();
 
     SInt32 itsFormatVersion = kFormatVersion;
     XDateTime itsCreationDate;

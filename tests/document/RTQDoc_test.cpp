@@ -210,7 +210,7 @@ TEST_F(RTQDocTest, FileOperationsReturnCodesAndRestoreTheRemoteFlag) {
         first->itsFailure = nullptr;
         EXPECT_EQ(first->itsRemoteFlags, std::vector<bool>(9, true));
         EXPECT_EQ(first->itsCalls.back(), "Close");
-        EXPECT_EQ(first->itsCalls[1], "DoSaveAs " + dir.File("copy.map") + " tQdd");
+        EXPECT_EQ(first->itsCalls[1], "SaveMapAs " + dir.File("copy.map") + " tQdd");
         EXPECT_EQ(RTQDoc::gInRemoteEventHandler, before);
         EXPECT_EQ(north.CloseFile(), 0);
         EXPECT_FALSE(north.Exists());

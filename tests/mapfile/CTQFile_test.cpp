@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -531,6 +532,37 @@ TEST_F(CTQDocumentFileTest, RewritingTheExtrasNeverThrowsAndLeavesOtherFilesAlon
 
     EXPECT_EQ(CodeOf([&] { NewFile("missing")->SaveExtraInfo(RTQDoc(doc)); }), 0);
     EXPECT_FALSE(PathExists(itsDir.File("missing")));
+}
+
+// A map closed without saving keeps its main part as it is on disk, whatever
+// the document holds now; only the extras behind it are new, and they reach
+// the disk as a new file put in the old one's place, never written in place.
+TEST_F(CTQDocumentFileTest, RewritingTheExtrasKeepsTheMainPartAndReplacesTheFileWhole) {
+    MapDoc* doc = NewDoc();
+    BuildSampleMap(doc, this, itsUsers);
+    const std::string saved = SaveBytes(doc);
+    const UInt32 end = LongAt(saved, 10);
+    ASSERT_LT(end, saved.size());
+    // Extras another run wrote, longer than the document's.
+    WriteFileBytes(itsDir.File("map"), saved.substr(0, end) + std::string("\xF7WRct", 5) + std::string(300, '\x01'));
+    struct stat before {};
+    ASSERT_EQ(stat(itsDir.File("map").c_str(), &before), 0);
+    // A change the user declined to save.
+    doc->SetLastUniqueID(doc->GetLastUniqueID() + 1000);
+    NewFile("map")->SaveExtraInfo(RTQDoc(doc));
+
+    EXPECT_EQ(ReadFileBytes(itsDir.File("map")), saved);
+    struct stat after {};
+    ASSERT_EQ(stat(itsDir.File("map").c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
+    std::vector<std::string> names;
+    DIR* dir = opendir(itsDir.File("").c_str());
+    ASSERT_NE(dir, nullptr);
+    while (struct dirent* entry = readdir(dir))
+        if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..") names.push_back(entry->d_name);
+    closedir(dir);
+    EXPECT_EQ(names, std::vector<std::string>{"map"});
 }
 
 TEST_F(CTQDocumentFileTest, BackupCopiesGoToOldMapsUnderTheFileNameThenAUniqueOne) {

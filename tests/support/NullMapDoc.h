@@ -39,8 +39,8 @@ public:
     void ApplyBackgroundColor(Boolean) override {}
     Boolean HasFile() override { return FALSE; }
     void GetFile(XFile*) override {}
-    void DoSave() override {}
-    void DoSaveAs(XFile*, OSType) override {}
+    void SaveMap() override {}
+    void SaveMapAs(XFile*, OSType) override {}
     OSErr RenameFile(const unsigned char*) override { return 0; }
 
 protected:

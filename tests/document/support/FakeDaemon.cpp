@@ -80,13 +80,13 @@ void FakeDoc::FileOperation(const std::string& call) {
     if (itsFailure) itsFailure();
 }
 
-void FakeDoc::DoSave() { FileOperation("DoSave"); }
+void FakeDoc::SaveMap() { FileOperation("SaveMap"); }
 
-void FakeDoc::DoSaveAs(XFile* file, OSType type) {
+void FakeDoc::SaveMapAs(XFile* file, OSType type) {
     XString path(256);
     file->GetFullPath(&path);
     char code[5] = {char(type >> 24), char(type >> 16), char(type >> 8), char(type), 0};
-    FileOperation("DoSaveAs " + std::string(path.GetCStr()) + " " + code);
+    FileOperation("SaveMapAs " + std::string(path.GetCStr()) + " " + code);
 }
 
 OSErr FakeDoc::RenameFile(const unsigned char* name) {

@@ -53,8 +53,8 @@ public:
     void ApplyBackgroundColor(Boolean use) override { itsColorDefinitions = use; }
     Boolean HasFile() override { return !itsFile.empty(); }
     void GetFile(XFile* file) override;
-    void DoSave() override;
-    void DoSaveAs(XFile* file, OSType type) override;
+    void SaveMap() override;
+    void SaveMapAs(XFile* file, OSType type) override;
     OSErr RenameFile(const unsigned char* name) override;
     // Leaves the application's list and disposes the document.
     Boolean Close(Boolean quitting) override;

@@ -1,0 +1,266 @@
+// One open map of the GUI program (see CTQDoc.h).
+#include "CTQDoc.h"
+
+#include <algorithm>
+
+#include "CApplication.h"
+#include "CDesktop.h"
+#include "CGenericApp.h"
+#include "CInterPaneUtil.h"
+#include "CInternet.h"
+#include "CTQDaemonApp.h"
+#include "CTQMapDocument.h"
+#include "CWindow.h"
+#include "RCursor.h"
+#include "RTQDoc.h"
+#include "UStandardAlert.h"
+#include "UString.h"
+#include "XKeyTable.h"
+#include "XPrefsReader.h"
+
+namespace {
+
+// The alert kinds of UStandardAlert.
+enum : SInt16 { kDocCautionAlert = 2, kDocPlainAlert = 3 };
+// The Option key's code in the key map.
+enum : SInt16 { kDocOptionKey = 58 };
+
+CGenericApp* DocApp() { return dynamic_cast<CGenericApp*>(gApplication); }
+
+}  // namespace
+
+void CTQDoc::IGenericDoc(CGenericApp* app) {
+    CGenericDoc::IGenericDoc(app);
+    SetFileType(kFileType);
+    auto* maps = dynamic_cast<CTQDaemonApp*>(app);
+    XAssertText(maps, "maps");
+    itsBody = New<CTQMapDocument>(&CTQMapDocument::ITQMapDocument, maps);
+}
+
+// The framework's part first: leaving the application's list tells remote
+// clients while the map can still answer them. The body goes last.
+void CTQDoc::Dispose() {
+    CTQMapDocument* body = itsBody;
+    CGenericDoc::Dispose();
+    if (body) body->Dispose();
+}
+
+// ---------------------------------------------------------------------------
+// Files
+
+void CTQDoc::NewFile() {
+    itsBody->NewFile();
+    CGenericDoc::NewFile();
+}
+
+void CTQDoc::OpenFile(XFile* file) {
+    XAssertText(file, "file");
+    itsBody->OpenFile(file);
+    itsBody->ClearChanged();
+    BuildWindow();
+    FinishBuildWindow();
+    changed = FALSE;
+    if (CGenericApp* app = DocApp()) app->AddDocument(this);
+    itsWindow->Select();
+}
+
+Boolean CTQDoc::DoSave() {
+    if (!itsBody->HasFile()) return DoSaveFileAs();
+    RCursor::SetWatchCursor();
+    // A map of an older format is kept as it was before it is overwritten.
+    if (itsBody->IsFormatOldVersion()) itsBody->SaveBackupCopy();
+    itsBody->SaveMap();
+    SetChanged(FALSE);
+    return TRUE;
+}
+
+Boolean CTQDoc::DoSaveAs(XFile* file, OSType) {
+    XAssertText(file, "file");
+    RCursor::SetWatchCursor();
+    itsBody->SaveMapAs(file, kFileType);
+    TakeBodyName();
+    SetChanged(FALSE);
+    return TRUE;
+}
+
+Boolean CTQDoc::ConfirmClose(Boolean quitting) {
+    if (RTQDoc::gInRemoteEventHandler) return TRUE;
+    // The model marks the body changed; the framework asks about the
+    // document's own flag.
+    if (itsBody->GetChanged()) changed = TRUE;
+    CInternet* map = itsBody->GetInternet();
+    const Boolean ask = gPrefsReader != nullptr && gPrefsReader->GetPrefBoolean(kPrefConfirmClose);
+    Boolean closing;
+    if (!ask || changed || quitting || map == nullptr || map->GetNumRouters() == 0) {
+        closing = CDocument::ConfirmClose(quitting);
+    } else {
+        if (itsWindow) itsWindow->Update();
+        Str255 name;
+        GetName(name);
+        UStandardAlert::SetAlertStrings(name);
+        closing = UStandardAlert::ChoicesAlert(kDocCautionAlert, kAlertConfirmClose) == 1;
+    }
+    if (closing && itsBody->HasFile()) {
+        RCursor::SetWatchCursor();
+        itsBody->SaveExtraInfo();
+    }
+    return closing;
+}
+
+// A close a remote client orders asks nothing.
+Boolean CTQDoc::Close(Boolean quitting) {
+    if (RTQDoc::gInRemoteEventHandler) {
+        SetChanged(FALSE);
+        CDocument::Close(quitting);
+        return TRUE;
+    }
+    return CDocument::Close(quitting);
+}
+
+Boolean CTQDoc::HasFile() { return itsBody->HasFile(); }
+
+void CTQDoc::GetFile(XFile* file) { itsBody->GetFile(file); }
+
+// An untitled map is named by its window.
+void CTQDoc::GetName(unsigned char* name) {
+    if (itsBody && itsBody->HasFile()) {
+        Str255 raw;
+        itsBody->GetName(raw);
+        UString::UTF8ToMacRoman(raw + 1, raw[0], name);
+        return;
+    }
+    CDocument::GetName(name);
+    if (name[0] == 0 && itsBody) itsBody->GetName(name);
+}
+
+Boolean CTQDoc::SameFile(const XFile* file) { return itsBody->SameFile(file); }
+
+OSErr CTQDoc::RenameFile(const unsigned char* name) {
+    XAssertText(name, "fileName");
+    const OSErr err = itsBody->RenameFile(name);
+    if (err == 0) TakeBodyName();
+    return err;
+}
+
+void CTQDoc::TakeBodyName() {
+    if (itsWindow && itsWindow->GetWindowPtr()) {
+        Str255 name;
+        GetName(name);
+        itsWindow->SetTitle(name);
+    }
+    if (CGenericApp* app = DocApp()) app->ChangeDocument(this);
+}
+
+// ---------------------------------------------------------------------------
+// Changed flag
+
+Boolean CTQDoc::GetChanged() { return changed || itsBody->GetChanged(); }
+
+void CTQDoc::SetChanged(Boolean isChanged) {
+    CGenericDoc::SetChanged(isChanged);
+    if (!isChanged && itsBody) itsBody->ClearChanged();
+}
+
+// ---------------------------------------------------------------------------
+// Window and commands
+
+void CTQDoc::BuildWindow() { CGenericDoc::BuildWindow(); }
+
+void CTQDoc::DoCommand(SInt32 theCommand) {
+    switch (theCommand) {
+        case cmdPageSetup: DoPageSetup(); break;
+        case cmdPrint: DoPrint(); break;
+        case cmdTogglePolling: {
+            CInternet* map = GetInternet();
+            XAssertText(map, "itsInternet");
+            map->SetPollingEnabled(!map->IsPollingEnabled());
+            break;
+        }
+        default: CGenericDoc::DoCommand(theCommand); break;
+    }
+}
+
+void CTQDoc::UpdateMenus() {
+    CDocument::UpdateMenus();
+    if (gBartender) gBartender->DisableCmd(cmdRevert);
+}
+
+SInt32 CTQDoc::SinglePageScale(SInt32 mapWidth, SInt32 mapHeight, SInt32 pageWidth, SInt32 pageHeight,
+                               Boolean* turnPage) {
+    const SInt32 printMax = std::max(mapWidth, mapHeight);
+    const SInt32 pageMax = std::max(pageWidth, pageHeight);
+    XAssertText(printMax > 0, "printMax > 0");
+    if (turnPage)
+        *turnPage = (mapWidth > mapHeight && pageHeight > pageWidth) || (mapHeight > mapWidth && pageWidth > pageHeight);
+    return SInt32(double(pageMax) / double(printMax) * 100.0);
+}
+
+void CTQDoc::DoPageSetup() {
+    auto* graph = dynamic_cast<CInfinitePanorama*>(GetMainGraph());
+    if (XKeyIsDown(kDocOptionKey) && graph) {
+        SInt32 mapWidth = 0, mapHeight = 0;
+        graph->GetPrintWidths(&mapWidth, &mapHeight);
+        PageCount();
+        Boolean turn = FALSE;
+        const SInt32 scale = SinglePageScale(mapWidth, mapHeight, pageWidth, pageHeight, &turn);
+        Str255 percent, hint;
+        UString::Printf(percent, "%ld", scale);
+        // The line break goes with the hint: the list's line cannot hold one.
+        UString::CopyPString(turn ? "\r2.  Change the orientation."_p : ""_p, hint);
+        UStandardAlert::SetAlertStrings(percent, hint);
+        UStandardAlert::ChoicesAlert(kDocPlainAlert, kAlertSinglePage);
+    }
+    CGenericDoc::DoCommand(cmdPageSetup);
+}
+
+void CTQDoc::DoPrint() { CGenericDoc::DoCommand(cmdPrint); }
+
+// ---------------------------------------------------------------------------
+// Finding
+
+void CTQDoc::FindReset() {
+    if (auto* graph = dynamic_cast<CInterPaneUtil*>(GetMainGraph())) graph->FindReset();
+}
+
+CVertexPane* CTQDoc::FindNext(const unsigned char* text, CNodeAddr* address) {
+    auto* graph = dynamic_cast<CInterPaneUtil*>(GetMainGraph());
+    return graph ? graph->FindNext(text, address) : nullptr;
+}
+
+void CTQDoc::ScrollToVertex(CVertexPane* vertex) {
+    XAssertText(vertex, "v");
+    RCursor::SetWatchCursor();
+    if (CGraphPane* graph = GetMainGraph()) graph->SelectVertex(vertex, FALSE);
+}
+
+// ---------------------------------------------------------------------------
+// Handed to the body
+
+CInternet* CTQDoc::GetInternet() { return itsBody->GetInternet(); }
+CGraphPane* CTQDoc::GetMainGraph() { return itsBody->GetMainGraph(); }
+UInt32 CTQDoc::GetUniqueGraphID() { return itsBody->GetUniqueGraphID(); }
+CStreamAccessList* CTQDoc::GetWebAccessList() { return itsBody->GetWebAccessList(); }
+CStreamAccessList* CTQDoc::GetTarnAccessList() { return itsBody->GetTarnAccessList(); }
+void CTQDoc::GetWebFolderName(unsigned char* name) { itsBody->GetWebFolderName(name); }
+void CTQDoc::SetWebFolderName(const unsigned char* name) { itsBody->SetWebFolderName(name); }
+UInt32 CTQDoc::GetLastUniqueID() { return itsBody->GetLastUniqueID(); }
+void CTQDoc::SetLastUniqueID(UInt32 id) { itsBody->SetLastUniqueID(id); }
+UInt32 CTQDoc::AssignUniqueID() { return itsBody->AssignUniqueID(); }
+CVertexPane* CTQDoc::FindVertexPtrInstance(const unsigned char* name) { return itsBody->FindVertexPtrInstance(name); }
+CEdge* CTQDoc::FindEdgePtrInstance(const unsigned char* name) { return itsBody->FindEdgePtrInstance(name); }
+CRouter* CTQDoc::FindRouterPtrInstance(const unsigned char* name) { return itsBody->FindRouterPtrInstance(name); }
+CLink* CTQDoc::FindLinkPtrInstance(const unsigned char* name) { return itsBody->FindLinkPtrInstance(name); }
+CNetwork* CTQDoc::FindNetworkPtrInstance(const unsigned char* name) { return itsBody->FindNetworkPtrInstance(name); }
+CRouter* CTQDoc::FindRouterInstance(const unsigned char* name) { return itsBody->FindRouterInstance(name); }
+CLink* CTQDoc::FindLinkInstance(const unsigned char* name) { return itsBody->FindLinkInstance(name); }
+CNetwork* CTQDoc::FindNetworkInstance(const unsigned char* name) { return itsBody->FindNetworkInstance(name); }
+CStripChartWindow* CTQDoc::FindChartByTitle(const unsigned char* title) { return itsBody->FindChartByTitle(title); }
+CStripChartWindow* CTQDoc::FindChartByID(UInt32 id) { return itsBody->FindChartByID(id); }
+void CTQDoc::DoForChartWindows1(CObjectFunc1 function, void* data) { itsBody->DoForChartWindows1(function, data); }
+CStripChartWindow* CTQDoc::NewChartWindow() { return itsBody->NewChartWindow(); }
+Boolean CTQDoc::DoHTMLMethod(CWebStream* stream, const unsigned char* method) {
+    return itsBody->DoHTMLMethod(stream, method);
+}
+Boolean CTQDoc::IsUsingColorDefinitions() { return itsBody->IsUsingColorDefinitions(); }
+void CTQDoc::ApplyBackgroundColor(Boolean useColorDefinitions) { itsBody->ApplyBackgroundColor(useColorDefinitions); }
+void CTQDoc::ConsoleLockReleased() { itsBody->ConsoleLockReleased(); }

@@ -1,0 +1,128 @@
+// One open map of the GUI program: a framework document (CGenericDoc) with
+// a window, the changed flag and the document commands, around the map
+// document body (CTQMapDocument) that holds the file, the model, the main
+// graph, the access lists and the web folder, and answers every look-up.
+// Each map call of CTQMapDoc is handed to the body.
+//
+// The body is made by the initialiser and is the one the server core sees
+// (it joins the application's map documents; remote clients and web pages
+// reach the map through it); the document disposes it last. The model is
+// polled with the application's map documents, not by the document.
+//
+// Saving goes through the body's safe save (a new file beside the old one,
+// exchanged with it in one step); a map read in an older format is copied
+// into "Old Maps" first. The changed flag is the document's own or the
+// body's (set by the model through the document handle); a save or a read
+// clears both.
+//
+// Closing: with preference 1027 on, a saved map with devices asks (alert
+// 7105) before it stops being monitored; a changed map, an empty one or
+// quitting go to the save-changes question instead; a close a remote
+// client orders asks nothing. When closing goes on, the window extras are
+// written behind the map's main part even when the user declined to save
+// the map (a safe save of its own: the main part on disk stays as it was).
+//
+// The window: BuildWindow is the one seam where the document's window is
+// made; here it is the framework's plain document window titled with the
+// map's name. Main thread only.
+#pragma once
+
+#include "CGenericDoc.h"
+#include "CTQMapDoc.h"
+
+class CNodeAddr;
+class CTQMapDocument;
+
+class CTQDoc : public CGenericDoc, public CTQMapDoc {
+public:
+    static constexpr OSType kFileType = FourCC("tQdd");
+    enum : SInt16 { kAlertConfirmClose = 7105, kAlertSinglePage = 7106 };
+    enum : SInt32 { kPrefConfirmClose = 1027, cmdTogglePolling = 7002 };
+
+    // The application must also be the map documents' (a CTQDaemonApp).
+    void IGenericDoc(CGenericApp* app) override;
+    void Dispose() override;
+    CDirectorOwner* AsDirectorOwner() override { return this; }
+    CTQMapDocument* GetBody() const { return itsBody; }
+
+    // ---- Files
+    void NewFile() override;
+    // The body reads the file; then the window.
+    void OpenFile(XFile* file) override;
+    Boolean DoSave() override;
+    Boolean DoSaveAs(XFile* file, OSType fileType) override;
+    Boolean ConfirmClose(Boolean quitting) override;
+    Boolean Close(Boolean quitting) override;
+    Boolean HasFile() override;
+    void GetFile(XFile* file) override;
+    void GetName(unsigned char* name) override;
+    Boolean SameFile(const XFile* file) override;
+    OSErr RenameFile(const unsigned char* name) override;
+    void SaveMap() override { DoSave(); }
+    void SaveMapAs(XFile* file, OSType type) override { DoSaveAs(file, type); }
+
+    // ---- Changed flag
+    Boolean GetChanged() override;
+    void SetChanged(Boolean isChanged) override;
+    void SetChanged() override { SetChanged(TRUE); }
+
+    // ---- Window and commands
+    void BuildWindow() override;
+    void DoCommand(SInt32 theCommand) override;
+    void UpdateMenus() override;
+    // With Option held, first tells how to print the map on one page.
+    virtual void DoPageSetup();
+    virtual void DoPrint();
+    // The percentage that prints a map of the given printed size on one
+    // page of the given size (larger side onto larger side, truncated), and
+    // whether the page must be turned for it; the map's larger side must
+    // be positive ("printMax > 0").
+    static SInt32 SinglePageScale(SInt32 mapWidth, SInt32 mapHeight, SInt32 pageWidth, SInt32 pageHeight,
+                                  Boolean* turnPage);
+
+    // ---- Finding
+    // The next search of the map starts at its first vertex.
+    virtual void FindReset();
+    // The next visible vertex whose label or resolved name holds text, or
+    // whose device has the address; NULL when none is left.
+    virtual CVertexPane* FindNext(const unsigned char* text, CNodeAddr* address);
+    // Makes the vertex the map's only selection (the view scrolls to it).
+    virtual void ScrollToVertex(CVertexPane* vertex);
+
+    // ---- Handed to the body
+    CInternet* GetInternet() override;
+    CGraphPane* GetMainGraph() override;
+    UInt32 GetUniqueGraphID() override;
+    CStreamAccessList* GetWebAccessList() override;
+    CStreamAccessList* GetTarnAccessList() override;
+    void GetWebFolderName(unsigned char* name) override;
+    void SetWebFolderName(const unsigned char* name) override;
+    UInt32 GetLastUniqueID() override;
+    void SetLastUniqueID(UInt32 id) override;
+    UInt32 AssignUniqueID();
+    CVertexPane* FindVertexPtrInstance(const unsigned char* name) override;
+    CEdge* FindEdgePtrInstance(const unsigned char* name) override;
+    CRouter* FindRouterPtrInstance(const unsigned char* name) override;
+    CLink* FindLinkPtrInstance(const unsigned char* name) override;
+    CNetwork* FindNetworkPtrInstance(const unsigned char* name) override;
+    CRouter* FindRouterInstance(const unsigned char* name) override;
+    CLink* FindLinkInstance(const unsigned char* name) override;
+    CNetwork* FindNetworkInstance(const unsigned char* name) override;
+    CStripChartWindow* FindChartByTitle(const unsigned char* title) override;
+    CStripChartWindow* FindChartByID(UInt32 id) override;
+    void DoForChartWindows1(CObjectFunc1 function, void* data) override;
+    CStripChartWindow* NewChartWindow() override;
+    Boolean DoHTMLMethod(CWebStream* stream, const unsigned char* method) override;
+    Boolean IsUsingColorDefinitions() override;
+    void ApplyBackgroundColor(Boolean useColorDefinitions) override;
+    void ConsoleLockReleased() override;
+
+protected:
+    ~CTQDoc() override = default;
+
+private:
+    // The body's file's name into the window title and the Window menu.
+    void TakeBodyName();
+
+    CTQMapDocument* itsBody = nullptr;
+};

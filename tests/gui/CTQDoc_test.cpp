@@ -1,0 +1,207 @@
+// The GUI's map document: Find Again across three maps (through the
+// application's commands) and the single-page scale of Page Setup.
+#include "CTQDoc.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CFindDialog.h"
+#include "CGraphPane.h"
+#include "CInternet.h"
+#include "CInternetPane.h"
+#include "CList.h"
+#include "CNetworkServices.h"
+#include "CPktDispatcher.h"
+#include "CRouter.h"
+#include "CSwitchboard.h"
+#include "CTQApp.h"
+#include "CTQMapDocument.h"
+#include "CTarnDispatcher.h"
+#include "CTrapDispatcher.h"
+#include "CVertexPane.h"
+#include "CWindow.h"
+#include "SKNodeAddr.h"
+#include "TestSupport.h"
+#include "UMIB.h"
+#include "XCanvasWindow.h"
+#include "support/FakePrefs.h"
+#include "support/MapFixture.h"
+#include "support/QtTestInput.h"
+
+namespace {
+
+// The program's application with the framework's start only: no server
+// core, no start-up walk.
+class DocTestApp : public CTQApp {
+public:
+    void IDocTestApp() { IGenericApp(kCreator, -1); }
+    void Dispose() override {
+        CObject::ForgetCObject(&itsMapDocuments);
+        CTQApp::Dispose();
+    }
+
+protected:
+    ~DocTestApp() override = default;
+};
+
+class MapDocumentWindows : public tqtest::MapFixture {
+protected:
+    void SetUp() override {
+        MapFixture::SetUp();
+        qttest::Source();
+        prefs.SetPrefBoolean(XPrefsReader::kPrefNoTrapListen, TRUE);
+        CNetworkServices::Initialize();
+        UMIB::Initialize();
+        gTarnDispatcher = New<CTarnDispatcher>(&CTarnDispatcher::ITarnDispatcher);
+        app = New<DocTestApp>(&DocTestApp::IDocTestApp);
+        gGopher = app;
+    }
+    void TearDown() override {
+        // Their devices changed them: closed without the save question.
+        for (SInt32 n = app->GetNumDocuments(); n > 0; --n)
+            if (auto* doc = dynamic_cast<CTQDoc*>(app->NthDocument(n))) {
+                doc->SetChanged(FALSE);
+                doc->Close(FALSE);
+            }
+        CObject::ForgetCObject(&app);
+        CObject::ForgetCObject(&gTarnDispatcher);
+        CFindDialog::SetSearch(nullptr, nullptr);
+        CPktDispatcher::Destroy();
+        CTrapDispatcher::Destroy();
+        UMIB::Destroy();
+        CNetworkServices::Destroy();
+        MapFixture::TearDown();
+    }
+    // A new untitled map with one device at the address, labelled.
+    CTQDoc* NewMap(const char* address) {
+        CTQDoc* doc = New<CTQDoc>(&CTQDoc::IGenericDoc, static_cast<CGenericApp*>(app));
+        doc->NewFile();
+        SKNodeAddr addr;
+        SInt16 error = 0;
+        EXPECT_TRUE(addr->SpecifyAddress(tqtest::MakeP(address).data(), &error));
+        CRouter* device = doc->GetInternet()->AddRouter(RProbeTypeID(kPing), addr, nullptr, 0);
+        EXPECT_NE(device, nullptr);
+        return doc;
+    }
+    static CVertexPane* OnlyVertex(CTQDoc* doc) {
+        CGraphPane* graph = doc->GetMainGraph();
+        EXPECT_EQ(graph->GetNumVertices(), 1);
+        return graph->GetNthVertex(1);
+    }
+    static CVertexPane* Selected(CTQDoc* doc) {
+        CGraphPane* graph = doc->GetMainGraph();
+        return graph->GetNumSelVertices() == 1 ? graph->NthSelVertex(1) : nullptr;
+    }
+    // Brings the document's window to the front and waits until the
+    // application sees it there.
+    void Front(CTQDoc* doc) {
+        doc->GetWindow()->Select();
+        ASSERT_TRUE(qttest::WaitExposed(static_cast<XCanvasWindow*>(doc->GetWindow()->GetWindowPtr())));
+        SettleFront(doc);
+    }
+    void SettleFront(CGenericDoc* doc) {
+        SKIdleAllowed idle;
+        for (int turn = 0; turn < 400 && app->FrontMostDocument() != doc; ++turn) gSwitchboard->ProcessEvent();
+    }
+
+    tqtest::MemoryPrefs prefs;
+    DocTestApp* app = nullptr;
+};
+
+// With one map, Find Again finds its matching vertex and then, the map
+// searched out, beeps once.
+TEST_F(MapDocumentWindows, FindAgainInTheOnlyMapBeepsOnceItIsSearchedOut) {
+    CTQDoc* only = NewMap("10.1.0.1");
+    OnlyVertex(only)->SetLabelFormatString("core-1"_p);
+    Front(only);
+    ASSERT_EQ(app->FrontMostDocument(), only);
+    CFindDialog::SetSearch("core"_p, nullptr);
+
+    const UInt32 beeps = SysBeepCount();
+    app->DoCommand(9201);
+    EXPECT_EQ(Selected(only), OnlyVertex(only));
+    EXPECT_EQ(SysBeepCount(), beeps);
+    app->DoCommand(9201);
+    EXPECT_EQ(SysBeepCount(), beeps + 1);
+}
+
+// Three maps A, B, C in list order, B in front and searched out: the search
+// goes on in C, then wraps to A, and never comes back to B in that step
+// (B's match would be found again if it did).
+TEST_F(MapDocumentWindows, FindAgainGoesOnAfterTheFrontMapAndWrapsWithoutSearchingItAgain) {
+    CTQDoc* docs[3] = {NewMap("10.2.0.1"), NewMap("10.2.0.2"), NewMap("10.2.0.3")};
+    ASSERT_EQ(app->GetNumDocuments(), 3);
+    std::vector<CTQDoc*> listed;
+    for (SInt32 i = 1; i <= 3; ++i) listed.push_back(dynamic_cast<CTQDoc*>(app->NthDocument(i)));
+    ASSERT_EQ(listed, (std::vector<CTQDoc*>{docs[0], docs[1], docs[2]}));
+    CTQDoc* const a = docs[0];
+    CTQDoc* const b = docs[1];
+    CTQDoc* const c = docs[2];
+    Front(a);
+    Front(c);
+    CFindDialog::SetSearch("core"_p, nullptr);
+
+    struct Case {
+        const char* what;
+        Boolean inA, inC;
+        CTQDoc* front;  // after the second Find Again
+        Boolean beep;
+    } cases[] = {
+        {"the next map after the front one", TRUE, TRUE, c, FALSE},
+        {"wraps from the last map to the first", TRUE, FALSE, a, FALSE},
+        {"nothing elsewhere: a beep, the front map not searched again", FALSE, FALSE, b, TRUE},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        OnlyVertex(a)->SetLabelFormatString(k.inA ? "core-a"_p : "edge-a"_p);
+        OnlyVertex(b)->SetLabelFormatString("core-b"_p);
+        OnlyVertex(c)->SetLabelFormatString(k.inC ? "core-c"_p : "edge-c"_p);
+        for (CTQDoc* doc : docs) {
+            doc->GetMainGraph()->EmptySelection();
+            doc->FindReset();
+        }
+        Front(b);
+        ASSERT_EQ(app->FrontMostDocument(), b);
+
+        // The front map's own match first.
+        app->DoCommand(9201);
+        EXPECT_EQ(Selected(b), OnlyVertex(b));
+        const UInt32 beeps = SysBeepCount();
+        app->DoCommand(9201);
+        SettleFront(k.front);
+        EXPECT_EQ(app->FrontMostDocument(), k.front);
+        EXPECT_EQ(SysBeepCount(), beeps + (k.beep ? 1 : 0));
+        if (k.front != b) {
+            EXPECT_EQ(Selected(k.front), OnlyVertex(k.front));
+        }
+    }
+}
+
+// Larger side onto larger side, truncated; the page is turned when the
+// map's and the page's longer sides differ.
+TEST(MapDocumentPageSetup, TheSinglePageScaleFitsTheLongerSidesAndSaysWhenToTurnThePage) {
+    struct Case {
+        SInt32 mapWidth, mapHeight, pageWidth, pageHeight;
+        SInt32 scale;
+        Boolean turn;
+    } cases[] = {
+        {2000, 1020, 500, 700, 35, TRUE},
+        {1020, 2000, 500, 700, 35, FALSE},
+        {2000, 1020, 700, 500, 35, FALSE},
+        {1020, 2000, 700, 500, 35, TRUE},
+        {300, 200, 500, 700, 233, TRUE},
+        {1000, 1000, 500, 700, 70, FALSE},
+        {2999, 10, 700, 500, 23, FALSE},
+    };
+    for (const Case& k : cases) {
+        Boolean turn = !k.turn;
+        EXPECT_EQ(CTQDoc::SinglePageScale(k.mapWidth, k.mapHeight, k.pageWidth, k.pageHeight, &turn), k.scale)
+            << k.mapWidth << "x" << k.mapHeight << " on " << k.pageWidth << "x" << k.pageHeight;
+        EXPECT_EQ(turn, k.turn) << k.mapWidth << "x" << k.mapHeight << " on " << k.pageWidth << "x" << k.pageHeight;
+    }
+}
+
+}  // namespace
