@@ -1,8 +1,13 @@
-// The GUI's map document: Find Again across three maps (through the
-// application's commands) and the single-page scale of Page Setup.
+// The GUI's map document: closing a saved map (the question for a map
+// still monitoring devices, the extras written after a declined save), Find
+// Again across three maps (through the application's commands) and the
+// single-page scale of Page Setup.
 #include "CTQDoc.h"
 
 #include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 #include <memory>
 #include <string>
@@ -23,10 +28,13 @@
 #include "CTrapDispatcher.h"
 #include "CVertexPane.h"
 #include "CWindow.h"
+#include "RTQDoc.h"
 #include "SKNodeAddr.h"
 #include "TestSupport.h"
 #include "UMIB.h"
 #include "XCanvasWindow.h"
+#include "XFile.h"
+#include "support/DialogKit.h"
 #include "support/FakePrefs.h"
 #include "support/MapFixture.h"
 #include "support/QtTestInput.h"
@@ -107,9 +115,81 @@ protected:
         for (int turn = 0; turn < 400 && app->FrontMostDocument() != doc; ++turn) gSwitchboard->ProcessEvent();
     }
 
+    // Saves the document as "Lab.map" in the test's folder; the bytes.
+    std::string SaveAsLab(CTQDoc* doc) {
+        XFile file(dir.File("Lab.map").c_str());
+        EXPECT_TRUE(doc->DoSaveAs(&file, CTQDoc::kFileType));
+        EXPECT_FALSE(doc->GetChanged());
+        return tqtest::ReadFileBytes(dir.File("Lab.map"));
+    }
+    ino_t LabInode() {
+        struct stat info {};
+        EXPECT_EQ(stat(dir.File("Lab.map").c_str(), &info), 0);
+        return info.st_ino;
+    }
+    std::vector<std::string> FolderNames() {
+        std::vector<std::string> names;
+        if (DIR* d = opendir(dir.Path().c_str())) {
+            while (struct dirent* entry = readdir(d))
+                if (entry->d_name[0] != '.') names.push_back(entry->d_name);
+            closedir(d);
+        }
+        return names;
+    }
+
     tqtest::MemoryPrefs prefs;
+    tqtest::TempDir dir;
     DocTestApp* app = nullptr;
 };
+
+// A map changed since it was saved, closed with "Don't Save": the map on
+// disk keeps its main part byte for byte (the new device is not written),
+// and the extras behind it come as a new file in the old one's place.
+TEST_F(MapDocumentWindows, ADeclinedSaveLeavesTheMainPartAndReplacesTheFileForItsExtras) {
+    CTQDoc* doc = NewMap("10.3.0.1");
+    const std::string saved = SaveAsLab(doc);
+    const ino_t before = LabInode();
+    SKNodeAddr addr;
+    SInt16 error = 0;
+    ASSERT_TRUE(addr->SpecifyAddress("10.3.0.2"_p, &error));
+    doc->GetInternet()->AddRouter(RProbeTypeID(kPing), addr, nullptr, 0);
+    // As the model reports it, through the handle of the map it belongs to.
+    RTQDoc(doc->GetBody()).SetDirtyBit();
+    ASSERT_TRUE(doc->GetChanged());
+
+    guitest::AlertHook alerts({2});
+    EXPECT_TRUE(doc->Close(FALSE));
+    ASSERT_EQ(alerts.alerts.size(), 1u);
+    EXPECT_EQ(alerts.alerts[0].message, "Save changes to the document \xD2Lab.map\xD3 before closing?");
+    EXPECT_EQ(app->GetNumDocuments(), 0);
+    EXPECT_EQ(tqtest::ReadFileBytes(dir.File("Lab.map")), saved);
+    EXPECT_NE(LabInode(), before);
+    EXPECT_EQ(FolderNames(), std::vector<std::string>{"Lab.map"});
+}
+
+// With preference 1027 on, a saved map with devices asks before it stops
+// being monitored: Cancel keeps it open and its file as it was; Close
+// closes it and writes the extras.
+TEST_F(MapDocumentWindows, ASavedMapWithDevicesAsksBeforeItStopsBeingMonitored) {
+    prefs.SetPrefBoolean(CTQDoc::kPrefConfirmClose, TRUE);
+    CTQDoc* doc = NewMap("10.4.0.1");
+    const std::string saved = SaveAsLab(doc);
+    const ino_t before = LabInode();
+
+    guitest::AlertHook alerts({2, 1});
+    EXPECT_FALSE(doc->Close(FALSE));
+    ASSERT_EQ(alerts.alerts.size(), 1u);
+    EXPECT_EQ(alerts.alerts[0].list, CTQDoc::kAlertConfirmClose);
+    EXPECT_EQ(alerts.alerts[0].texts[0], "Lab.map");
+    EXPECT_EQ(app->GetNumDocuments(), 1);
+    EXPECT_EQ(LabInode(), before);
+
+    EXPECT_TRUE(doc->Close(FALSE));
+    EXPECT_EQ(alerts.Lists(), (std::vector<SInt16>{CTQDoc::kAlertConfirmClose, CTQDoc::kAlertConfirmClose}));
+    EXPECT_EQ(app->GetNumDocuments(), 0);
+    EXPECT_EQ(tqtest::ReadFileBytes(dir.File("Lab.map")), saved);
+    EXPECT_NE(LabInode(), before);
+}
 
 // With one map, Find Again finds its matching vertex and then, the map
 // searched out, beeps once.
