@@ -35,14 +35,24 @@ void CTQDoc::IGenericDoc(CGenericApp* app) {
     auto* maps = dynamic_cast<CTQDaemonApp*>(app);
     XAssertText(maps, "maps");
     itsBody = New<CTQMapDocument>(&CTQMapDocument::ITQMapDocument, maps);
+    // The server core finds the map as this document, never as its body.
+    itsMaps = maps;
+    maps->RemoveMapDocument(itsBody);
+    maps->AddMapDocument(this);
 }
 
-// The framework's part first: leaving the application's list tells remote
-// clients while the map can still answer them. The body goes last.
+// Leaving the framework's list tells remote clients while the map can
+// still answer them; the body goes last.
 void CTQDoc::Dispose() {
+    if (itsMaps) itsMaps->RemoveMapDocument(this);
+    itsMaps = nullptr;
     CTQMapDocument* body = itsBody;
     CGenericDoc::Dispose();
     if (body) body->Dispose();
+}
+
+void CTQDoc::Poll() {
+    if (itsBody) itsBody->Poll();
 }
 
 // ---------------------------------------------------------------------------

@@ -4,10 +4,11 @@
 // graph, the access lists and the web folder, and answers every look-up.
 // Each map call of CTQMapDoc is handed to the body.
 //
-// The body is made by the initialiser and is the one the server core sees
-// (it joins the application's map documents; remote clients and web pages
-// reach the map through it); the document disposes it last. The model is
-// polled with the application's map documents, not by the document.
+// The body is made by the initialiser; the document takes its place among
+// the application's map documents, so remote clients and web pages reach
+// the map through the document (a remote close closes the window too), and
+// the document polls the body with its own poll. The document disposes the
+// body last.
 //
 // Saving goes through the body's safe save (a new file beside the old one,
 // exchanged with it in one step); a map read in an older format is copied
@@ -31,6 +32,7 @@
 #include "CTQMapDoc.h"
 
 class CNodeAddr;
+class CTQDaemonApp;
 class CTQMapDocument;
 
 class CTQDoc : public CGenericDoc, public CTQMapDoc {
@@ -68,6 +70,8 @@ public:
 
     // ---- Window and commands
     void BuildWindow() override;
+    // The map's model.
+    void Poll() override;
     void DoCommand(SInt32 theCommand) override;
     void UpdateMenus() override;
     // With Option held, first tells how to print the map on one page.
@@ -125,4 +129,5 @@ private:
     void TakeBodyName();
 
     CTQMapDocument* itsBody = nullptr;
+    CTQDaemonApp* itsMaps = nullptr;
 };

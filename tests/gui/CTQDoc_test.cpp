@@ -23,6 +23,7 @@
 #include "CRouter.h"
 #include "CSwitchboard.h"
 #include "CTQApp.h"
+#include "CTQDaemonApp.h"
 #include "CTQMapDocument.h"
 #include "CTarnDispatcher.h"
 #include "CTrapDispatcher.h"
@@ -66,6 +67,8 @@ protected:
         gTarnDispatcher = New<CTarnDispatcher>(&CTarnDispatcher::ITarnDispatcher);
         app = New<DocTestApp>(&DocTestApp::IDocTestApp);
         gGopher = app;
+        itsPreviousDaemon = gDaemon;
+        gDaemon = app;
     }
     void TearDown() override {
         // Their devices changed them: closed without the save question.
@@ -74,6 +77,7 @@ protected:
                 doc->SetChanged(FALSE);
                 doc->Close(FALSE);
             }
+        gDaemon = itsPreviousDaemon;
         CObject::ForgetCObject(&app);
         CObject::ForgetCObject(&gTarnDispatcher);
         CFindDialog::SetSearch(nullptr, nullptr);
@@ -140,7 +144,29 @@ protected:
     tqtest::MemoryPrefs prefs;
     tqtest::TempDir dir;
     DocTestApp* app = nullptr;
+    CTQDaemonApp* itsPreviousDaemon = nullptr;
 };
+
+// Remote clients and web pages find the map as the window's document, by
+// its graph ID; a close a remote client orders asks nothing, even for a
+// changed map with devices, and takes the window and the map together.
+TEST_F(MapDocumentWindows, ARemoteClientFindsTheMapAsTheDocumentAndClosesItWithoutAQuestion) {
+    prefs.SetPrefBoolean(CTQDoc::kPrefConfirmClose, TRUE);
+    CTQDoc* doc = NewMap("10.5.0.1");
+    SaveAsLab(doc);
+    RTQDoc(doc->GetBody()).SetDirtyBit();
+    ASSERT_TRUE(doc->GetChanged());
+    ASSERT_EQ(app->CountMapDocuments(), 1);
+
+    RTQDoc found(doc->GetUniqueGraphID());
+    ASSERT_TRUE(found.Exists());
+    EXPECT_EQ(found.AsTQDoc(), static_cast<CTQMapDoc*>(doc));
+    guitest::AlertHook alerts;
+    EXPECT_EQ(found.CloseFile(), 0);
+    EXPECT_TRUE(alerts.alerts.empty());
+    EXPECT_EQ(app->GetNumDocuments(), 0);
+    EXPECT_EQ(app->CountMapDocuments(), 0);
+}
 
 // A map changed since it was saved, closed with "Don't Save": the map on
 // disk keeps its main part byte for byte (the new device is not written),
