@@ -174,7 +174,16 @@ void CTQDoc::SetChanged(Boolean isChanged) {
 // ---------------------------------------------------------------------------
 // Window and commands
 
-void CTQDoc::BuildWindow() { CGenericDoc::BuildWindow(); }
+// The framework's plain document window; the file is the body's, so the
+// window of an opened map takes the map's name here.
+void CTQDoc::BuildWindow() {
+    CGenericDoc::BuildWindow();
+    if (itsWindow && itsBody->HasFile()) {
+        Str255 name;
+        GetName(name);
+        itsWindow->SetTitle(name);
+    }
+}
 
 void CTQDoc::DoCommand(SInt32 theCommand) {
     switch (theCommand) {

@@ -147,6 +147,25 @@ protected:
     CTQDaemonApp* itsPreviousDaemon = nullptr;
 };
 
+// A map opened from its file: its window has the map's name, the map is
+// unchanged, and its devices came with it.
+TEST_F(MapDocumentWindows, AMapOpenedFromItsFileIsNamedAfterItAndUnchanged) {
+    CTQDoc* made = NewMap("10.6.0.1");
+    SaveAsLab(made);
+    ASSERT_TRUE(made->Close(FALSE));
+
+    CTQDoc* doc = New<CTQDoc>(&CTQDoc::IGenericDoc, static_cast<CGenericApp*>(app));
+    XFile file(dir.File("Lab.map").c_str());
+    doc->OpenFile(&file);
+    Str255 title;
+    doc->GetWindow()->GetTitle(title);
+    EXPECT_EQ(tqtest::P(title), "Lab.map");
+    EXPECT_FALSE(doc->GetChanged());
+    EXPECT_EQ(doc->GetInternet()->GetNumRouters(), 1);
+    EXPECT_EQ(app->GetNumDocuments(), 1);
+    EXPECT_TRUE(doc->SameFile(&file));
+}
+
 // Remote clients and web pages find the map as the window's document, by
 // its graph ID; a close a remote client orders asks nothing, even for a
 // changed map with devices, and takes the window and the map together.
