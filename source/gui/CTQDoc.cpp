@@ -10,6 +10,7 @@
 #include "CInternet.h"
 #include "CTQDaemonApp.h"
 #include "CTQMapDocument.h"
+#include "CTQView.h"
 #include "CWindow.h"
 #include "RCursor.h"
 #include "RTQDoc.h"
@@ -47,6 +48,8 @@ void CTQDoc::Dispose() {
     if (itsMaps) itsMaps->RemoveMapDocument(this);
     itsMaps = nullptr;
     CTQMapDocument* body = itsBody;
+    // The window takes the view with it; the view hands the map pane back.
+    itsView = nullptr;
     CGenericDoc::Dispose();
     if (body) body->Dispose();
 }
@@ -178,11 +181,16 @@ void CTQDoc::SetChanged(Boolean isChanged) {
 // window of an opened map takes the map's name here.
 void CTQDoc::BuildWindow() {
     CGenericDoc::BuildWindow();
-    if (itsWindow && itsBody->HasFile()) {
+    if (!itsWindow) return;
+    if (itsBody->HasFile()) {
         Str255 name;
         GetName(name);
         itsWindow->SetTitle(name);
     }
+    itsView = New<CTQView>([&](CTQView* v) { v->ITQView(itsWindow, this, GetInternet()); });
+    // The map pane takes the keys and commands, and is what prints.
+    itsGopher = itsView->GetMapPane();
+    itsMainPane = itsView->GetMapPane();
 }
 
 void CTQDoc::DoCommand(SInt32 theCommand) {
@@ -248,6 +256,10 @@ CVertexPane* CTQDoc::FindNext(const unsigned char* text, CNodeAddr* address) {
 
 void CTQDoc::ScrollToVertex(CVertexPane* vertex) {
     XAssertText(vertex, "v");
+    if (itsView) {
+        itsView->ScrollToVertex(vertex);
+        return;
+    }
     RCursor::SetWatchCursor();
     if (CGraphPane* graph = GetMainGraph()) graph->SelectVertex(vertex, FALSE);
 }
@@ -282,4 +294,7 @@ Boolean CTQDoc::DoHTMLMethod(CWebStream* stream, const unsigned char* method) {
 }
 Boolean CTQDoc::IsUsingColorDefinitions() { return itsBody->IsUsingColorDefinitions(); }
 void CTQDoc::ApplyBackgroundColor(Boolean useColorDefinitions) { itsBody->ApplyBackgroundColor(useColorDefinitions); }
-void CTQDoc::ConsoleLockReleased() { itsBody->ConsoleLockReleased(); }
+void CTQDoc::ConsoleLockReleased() {
+    itsBody->ConsoleLockReleased();
+    if (itsView) itsView->SetEditMode(FALSE);
+}

@@ -24,8 +24,10 @@
 // the map (a safe save of its own: the main part on disk stays as it was).
 //
 // The window: BuildWindow is the one seam where the document's window is
-// made; here it is the framework's plain document window titled with the
-// map's name. Main thread only.
+// made: the framework's document window titled with the map's name, filled
+// by the map view (CTQView), which takes the body's map pane into it. When
+// a remote administrator takes the console's edit lock, the view leaves
+// edit mode. Main thread only.
 #pragma once
 
 #include "CGenericDoc.h"
@@ -34,6 +36,7 @@
 class CNodeAddr;
 class CTQDaemonApp;
 class CTQMapDocument;
+class CTQView;
 
 class CTQDoc : public CGenericDoc, public CTQMapDoc {
 public:
@@ -46,6 +49,8 @@ public:
     void Dispose() override;
     CDirectorOwner* AsDirectorOwner() override { return this; }
     CTQMapDocument* GetBody() const { return itsBody; }
+    // The window's contents; NULL before the window is built.
+    CTQView* GetView() const { return itsView; }
 
     // ---- Files
     void NewFile() override;
@@ -129,5 +134,6 @@ private:
     void TakeBodyName();
 
     CTQMapDocument* itsBody = nullptr;
+    CTQView* itsView = nullptr;
     CTQDaemonApp* itsMaps = nullptr;
 };

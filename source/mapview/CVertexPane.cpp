@@ -1029,3 +1029,13 @@ void CVertexPane::SaveXML(CStream* stream) {
     itsLabel->SaveXML(stream);
     stream->Printf("</vertex>");
 }
+
+std::string CVertexPane::InspectedName() {
+    Str255 name;
+    name[0] = 0;
+    if (CRouter* device = GetRouter())
+        device->GetNickName(name);
+    else
+        GetNameFromLabel(name);
+    return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
+}

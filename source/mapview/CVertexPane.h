@@ -200,6 +200,8 @@ public:
     // The label's first line holding more than white space (none: the
     // last line), at most 255 bytes; empty without label text.
     void GetNameFromLabel(unsigned char* name) const;
+    // A device's vertex: the device's name; any other: its label's name.
+    std::string InspectedName() override;
     // The frame of an interior-label shape from the label's size.
     void UpdateLabelFrame();
 

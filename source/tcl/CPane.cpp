@@ -3,6 +3,7 @@
 #include "CPane.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "CEnvironment.h"
 #include "CMouseTask.h"
@@ -72,6 +73,36 @@ void CPane::IPaneX() {
     CalcAperture();
     itsEnvironment = nullptr;
     undimmed = TRUE;
+}
+
+void CPane::MoveInto(CView* enclosure, CBureaucrat* supervisor) {
+    if (CView* old = GetEnclosure()) old->RemoveSubview(this);
+    itsEnclosure = enclosure;
+    itsSupervisor = supervisor;
+    CWindow* window = nullptr;
+    XGraphics* port = nullptr;
+    if (enclosure) {
+        enclosure->AddSubview(this);
+        if (auto* pane = dynamic_cast<CPane*>(enclosure)) {
+            window = pane->itsWindow;
+            port = pane->itsPort;
+        } else if (auto* w = dynamic_cast<CWindow*>(enclosure)) {
+            window = w;
+        }
+    }
+    // The panes inside take the window with it.
+    std::vector<CPane*> panes = {this};
+    while (!panes.empty()) {
+        CPane* pane = panes.back();
+        panes.pop_back();
+        pane->itsWindow = window;
+        pane->itsPort = port;
+        for (CView* view : pane->GetSubviews())
+            if (auto* inner = dynamic_cast<CPane*>(view)) panes.push_back(inner);
+    }
+    CalcFrame();
+    CalcAperture();
+    ForceNextPrepare();
 }
 
 void CPane::Dispose() {

@@ -112,6 +112,11 @@ public:
     virtual void FitToEnclFrame(Boolean horiz, Boolean vert);
     virtual void FitToEnclRect(const LongRect* rect, Boolean horiz, Boolean vert);
     virtual void CenterWithinEnclosure(Boolean horiz, Boolean vert);
+    // A pane made standing alone (or in another enclosure) moves into the
+    // enclosure, in front, with a new supervisor; it and the panes inside it
+    // take the enclosure's window and surface. The frame keeps its place in
+    // its new enclosure's coordinates.
+    virtual void MoveInto(CView* enclosure, CBureaucrat* supervisor);
     virtual void CalcFrame();
     virtual void ResizeFrame(const Rect* delta);
     virtual void CalcAperture();

@@ -22,6 +22,8 @@
 // is left as it was (the daemon has no cursor).
 #pragma once
 
+#include <string>
+
 #include <vector>
 
 #include "CBureaucrat.h"
@@ -128,6 +130,10 @@ public:
     virtual void DragMouseLeave(DragReference /*drag*/) {}
     virtual Boolean DragWillAccept(DragReference /*drag*/) { return FALSE; }
     virtual Boolean DragDropped(DragReference /*drag*/) { return FALSE; }
+
+    // The name the inspector writes at the end of the view's line (Mac
+    // Roman); empty for a view without one.
+    virtual std::string InspectedName() { return std::string(); }
     // The innermost view under the point that accepts the drag, through
     // accepting views only; this view when the one in front refuses.
     virtual CView* FindDropViewByCoord(DragReference drag, Point point);

@@ -36,56 +36,18 @@
 #include "XCanvasWindow.h"
 #include "XFile.h"
 #include "support/DialogKit.h"
+#include "support/MapDocumentFixture.h"
 #include "support/FakePrefs.h"
 #include "support/MapFixture.h"
 #include "support/QtTestInput.h"
 
 namespace {
 
-// The program's application with the framework's start only: no server
-// core, no start-up walk.
-class DocTestApp : public CTQApp {
-public:
-    void IDocTestApp() { IGenericApp(kCreator, -1); }
-    void Dispose() override {
-        CObject::ForgetCObject(&itsMapDocuments);
-        CTQApp::Dispose();
-    }
-
+class MapDocumentWindows : public guitest::MapDocumentFixture {
 protected:
-    ~DocTestApp() override = default;
-};
-
-class MapDocumentWindows : public tqtest::MapFixture {
-protected:
-    void SetUp() override {
-        MapFixture::SetUp();
-        qttest::Source();
-        prefs.SetPrefBoolean(XPrefsReader::kPrefNoTrapListen, TRUE);
-        CNetworkServices::Initialize();
-        UMIB::Initialize();
-        gTarnDispatcher = New<CTarnDispatcher>(&CTarnDispatcher::ITarnDispatcher);
-        app = New<DocTestApp>(&DocTestApp::IDocTestApp);
-        gGopher = app;
-        itsPreviousDaemon = gDaemon;
-        gDaemon = app;
-    }
     void TearDown() override {
-        // Their devices changed them: closed without the save question.
-        for (SInt32 n = app->GetNumDocuments(); n > 0; --n)
-            if (auto* doc = dynamic_cast<CTQDoc*>(app->NthDocument(n))) {
-                doc->SetChanged(FALSE);
-                doc->Close(FALSE);
-            }
-        gDaemon = itsPreviousDaemon;
-        CObject::ForgetCObject(&app);
-        CObject::ForgetCObject(&gTarnDispatcher);
         CFindDialog::SetSearch(nullptr, nullptr);
-        CPktDispatcher::Destroy();
-        CTrapDispatcher::Destroy();
-        UMIB::Destroy();
-        CNetworkServices::Destroy();
-        MapFixture::TearDown();
+        MapDocumentFixture::TearDown();
     }
     // A new untitled map with one device at the address, labelled.
     CTQDoc* NewMap(const char* address) {
@@ -141,10 +103,7 @@ protected:
         return names;
     }
 
-    tqtest::MemoryPrefs prefs;
     tqtest::TempDir dir;
-    DocTestApp* app = nullptr;
-    CTQDaemonApp* itsPreviousDaemon = nullptr;
 };
 
 // A map opened from its file: its window has the map's name, the map is

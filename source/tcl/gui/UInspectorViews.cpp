@@ -54,8 +54,11 @@ void UInspectorViews::AppendTree(UInt32 windowNumber, CView* root, std::string* 
         snprintf(line, sizeof line, "view %u %d ", unsigned(windowNumber), int(view->GetID()));
         *text += line;
         *text += ClassName(view);
-        snprintf(line, sizeof line, " %d %d %d %d\n", r.top, r.left, r.bottom, r.right);
+        snprintf(line, sizeof line, " %d %d %d %d", r.top, r.left, r.bottom, r.right);
         *text += line;
+        const std::string name = view->InspectedName();
+        if (!name.empty()) *text += ' ' + InspectedText(name);
+        *text += '\n';
         if (auto* pane = dynamic_cast<CAbstractText*>(view)) {
             SInt32 start = 0, end = 0;
             pane->GetSelection(&start, &end);

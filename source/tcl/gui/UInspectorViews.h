@@ -1,9 +1,10 @@
 // The view lines of the inspector file (XInspector): for every shown
 // framework window (kind 1001, its reference the CWindow), one line per
 // view of its tree that is really visible, depth first in drawing order:
-//   view <window number> <view id> <class> <top> <left> <bottom> <right>
-// with the view's frame in its window's coordinates and the class's own
-// name (no namespace). A hidden view's subviews are left out with it.
+//   view <window number> <view id> <class> <top> <left> <bottom> <right> [<name>]
+// with the view's frame in its window's coordinates, the class's own
+// name (no namespace) and, for a view that has one (a map's device: the
+// device's name), its name as on the text line. A hidden view's subviews are left out with it.
 // After the line of a text pane, its text and selection:
 //   text <window number> <view id> <selStart> <selEnd> <text>
 // the text as the pane lets it be inspected (a password field its mask),

@@ -1,0 +1,69 @@
+// The GUI's map documents under test: the program's application with the
+// framework's start only (no server core, no start-up walk) over the
+// model's fixture, the services a map needs and a remote-access server;
+// the documents left open are closed without the save question.
+#pragma once
+
+#include "CNetworkServices.h"
+#include "CPktDispatcher.h"
+#include "CTQApp.h"
+#include "CTQDaemonApp.h"
+#include "CTQDoc.h"
+#include "CTarnDispatcher.h"
+#include "CTrapDispatcher.h"
+#include "UMIB.h"
+#include "support/FakePrefs.h"
+#include "support/MapFixture.h"
+#include "support/QtTestInput.h"
+
+namespace guitest {
+
+class MapDocumentApp : public CTQApp {
+public:
+    void IMapDocumentApp() { IGenericApp(kCreator, -1); }
+    void Dispose() override {
+        CObject::ForgetCObject(&itsMapDocuments);
+        CTQApp::Dispose();
+    }
+
+protected:
+    ~MapDocumentApp() override = default;
+};
+
+class MapDocumentFixture : public tqtest::MapFixture {
+protected:
+    void SetUp() override {
+        MapFixture::SetUp();
+        qttest::Source();
+        prefs.SetPrefBoolean(XPrefsReader::kPrefNoTrapListen, TRUE);
+        CNetworkServices::Initialize();
+        UMIB::Initialize();
+        gTarnDispatcher = New<CTarnDispatcher>(&CTarnDispatcher::ITarnDispatcher);
+        app = New<MapDocumentApp>(&MapDocumentApp::IMapDocumentApp);
+        gGopher = app;
+        itsPreviousDaemon = gDaemon;
+        gDaemon = app;
+    }
+    void TearDown() override {
+        // Their devices changed them: closed without the save question.
+        for (SInt32 n = app->GetNumDocuments(); n > 0; --n)
+            if (auto* doc = dynamic_cast<CTQDoc*>(app->NthDocument(n))) {
+                doc->SetChanged(FALSE);
+                doc->Close(FALSE);
+            }
+        gDaemon = itsPreviousDaemon;
+        CObject::ForgetCObject(&app);
+        CObject::ForgetCObject(&gTarnDispatcher);
+        CPktDispatcher::Destroy();
+        CTrapDispatcher::Destroy();
+        UMIB::Destroy();
+        CNetworkServices::Destroy();
+        MapFixture::TearDown();
+    }
+
+    tqtest::MemoryPrefs prefs;
+    MapDocumentApp* app = nullptr;
+    CTQDaemonApp* itsPreviousDaemon = nullptr;
+};
+
+}  // namespace guitest
