@@ -21,6 +21,7 @@
 #include "RTQDaemonConfig.h"
 #include "UFileError.h"
 #include "USharedAccess.h"
+#include "UTQFileFormat.h"
 #include "UTQGlobals.h"
 #include "XDateTime.h"
 #include "XFile.h"
@@ -101,7 +102,7 @@ public:
 
     Boolean Visit(XFile* file) override {
         XFile target(*file);
-        unsigned char marker[5];
+        UInt8 marker[UTQFileFormat::kMapPrefixSize];
         try {
             target.ResolveAlias();
             // A link to a folder, a device or nothing at all.
@@ -115,7 +116,7 @@ public:
             LogMapFailure(file, MapFailureReason(XCaughtException(), 0));
             return FALSE;
         }
-        if (marker[0] != 0xF7 || memcmp(marker + 1, "TQh0", 4) != 0) {
+        if (!UTQFileFormat::IsMapPrefix(marker)) {
             Str255 name;
             file->GetName(name);
             // The event line below says it on the console.

@@ -38,13 +38,17 @@ SInt32 ReadReference(CStream* stream, UInt32 type) {
     return number;
 }
 
-Boolean HasMapPrefix(CStream* stream) {
-    if (stream->Size() < 5) return FALSE;
-    stream->MoveTo(0);
-    UInt8 bytes[5];
-    stream->Get(bytes, 5);
+Boolean IsMapPrefix(const UInt8 bytes[kMapPrefixSize]) {
     return bytes[0] == kStreamTagLong &&
            ((UInt32(bytes[1]) << 24) | (UInt32(bytes[2]) << 16) | (UInt32(bytes[3]) << 8) | bytes[4]) == kHeader;
+}
+
+Boolean HasMapPrefix(CStream* stream) {
+    if (stream->Size() < kMapPrefixSize) return FALSE;
+    stream->MoveTo(0);
+    UInt8 bytes[kMapPrefixSize];
+    stream->Get(bytes, kMapPrefixSize);
+    return IsMapPrefix(bytes);
 }
 
 SInt32 FindExtrasOffset(CStream* stream) {

@@ -119,6 +119,10 @@ void WriteReference(CStream* stream, UInt32 type, SInt32 number);
 // returns its object number.
 SInt32 ReadReference(CStream* stream, UInt32 type);
 
+// A map file's first five bytes, 0xF7 'TQh0': whether bytes hold them.
+constexpr SInt32 kMapPrefixSize = 5;
+Boolean IsMapPrefix(const UInt8 bytes[kMapPrefixSize]);
+
 // Whether the stream, read from byte 0, starts with 0xF7 'TQh0'. Leaves the
 // position where the check stopped.
 Boolean HasMapPrefix(CStream* stream);

@@ -3,7 +3,6 @@
 #include "CTQApp.h"
 
 #include <cstdlib>
-#include <cstring>
 
 #include "CAppleEvent.h"
 #include "CAuthRequiredDialog.h"
@@ -39,6 +38,7 @@
 #include "USound.h"
 #include "UStandardAlert.h"
 #include "UString.h"
+#include "UTQFileFormat.h"
 #include "UTQGlobals.h"
 #include "XDisk.h"
 #include "XFileHandle.h"
@@ -98,13 +98,13 @@ Boolean LocateMapsFolder(const unsigned char* name, Boolean create, XFile* folde
 
 // The map file's first record, 0xF7 'TQh0', at the start of the file.
 Boolean BeginsAsMapFile(XFile* file) {
-    unsigned char marker[5];
+    UInt8 marker[UTQFileFormat::kMapPrefixSize];
     try {
         XFileHandle handle;
         handle.Open(file, "r");
         const Boolean whole = handle.Read(marker, sizeof marker) == SInt32(sizeof marker);
         handle.Close();
-        return whole && marker[0] == 0xF7 && memcmp(marker + 1, "TQh0", 4) == 0;
+        return whole && UTQFileFormat::IsMapPrefix(marker);
     } catch (...) {
         XExceptionCaught(XSOURCE_FILE, __LINE__);
         return FALSE;
