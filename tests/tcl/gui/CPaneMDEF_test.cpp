@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -223,11 +224,21 @@ TEST(PaneMenuDef, ATornOffPaneMenuAppearsAtTheDropPoint) {
         PopUpMenuSelect(menu, at, &chosenMenu, &chosenItem);
         choices.push_back((SInt32(chosenMenu) << 16) | UInt16(chosenItem));
     };
-    SInt32 turns = 0;
+    // Each press waits for the one before to be done with, and the quit for
+    // the torn-off window to show (a loaded machine takes many turns to
+    // get there); a run that never gets there quits after 30 seconds and
+    // fails below.
+    size_t presses = 0;
+    int shownTurns = 0;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     auto* idle = New<FunctionChore>(&FunctionChore::IFunctionChore, std::function<void()>([&] {
-                                        ++turns;
-                                        if (turns == 2 || turns == 40) qttest::Press(&source, qttest::kLeft, 0, 50, 40);
-                                        if (turns == 80) {
+                                        if (presses == choices.size() && presses < 2) {
+                                            ++presses;
+                                            qttest::Press(&source, qttest::kLeft, 0, 50, 40);
+                                        }
+                                        // A few turns more for the window's move.
+                                        if (choices.size() == 2 && director->GetWindow()->IsVisible()) ++shownTurns;
+                                        if (shownTurns == 10 || std::chrono::steady_clock::now() > giveUp) {
                                             director->GetWindow()->GetContentRect(&torn);
                                             tornShown = director->GetWindow()->IsVisible();
                                             gApplication->RequestQuit();
