@@ -5,6 +5,7 @@
 #include "CApplication.h"
 #include "CColorDefinitions.h"
 #include "CDesktop.h"
+#include "CGraphTracker.h"
 #include "CInterPaneUtil.h"
 #include "CInternet.h"
 #include "CPlacard.h"
@@ -46,6 +47,8 @@ void CTQView::ITQView(CWindow* window, CTQDoc* doc, CInternet* internet) {
     itsMapPane = static_cast<CInterPaneUtil*>(doc->GetMainGraph());
     XAssertText(itsMapPane, "itsMapPane");
     itsMapPane->MoveInto(itsScrollPane, this);
+    // In a window the pane follows the mouse.
+    itsMapPane->SetTracker(&CGraphTracker::Get());
     itsMapPane->SetSizing(sizingElastic, sizingElastic);
     itsMapPane->FitToEnclosure(TRUE, TRUE);
     itsScrollPane->InstallPanorama(itsMapPane);
@@ -77,6 +80,7 @@ void CTQView::Dispose() {
             GetMapID(id);
             gTarnDispatcher->ConsoleReleaseLock(id);
         }
+        itsMapPane->SetTracker(nullptr);
         itsMapPane->MoveInto(nullptr, nullptr);
         itsMapPane = nullptr;
     }

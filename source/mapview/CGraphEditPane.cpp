@@ -1,13 +1,17 @@
 #include "CGraphEditPane.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "CEdge.h"
 #include "CGraphEditTask.h"
 #include "CVertexPane.h"
 #include "CVertexTask.h"
+#include "RCursor.h"
 #include "RIconID.h"
+#include "TCLSystem.h"
 #include "UMapChangeCodes.h"
+#include "XGraphics.h"
 
 using namespace UMapChangeCodes;
 
@@ -28,6 +32,8 @@ enum : SInt16 {
 const char kBackgroundSet[] = "Custom Icons";
 
 }  // namespace
+
+Rect CGraphEditPane::cSelRect = {0, 0, 0, 0};
 
 void CGraphEditPane::IGraphPane() {
     CGraphPane::IGraphPane();
@@ -304,4 +310,194 @@ void CGraphEditPane::SetBackgroundImage(const std::string& file) {
     Refresh();
     UpdateScrollBars();
     if (itsSupervisor) CGraphPane::Notify(nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Clicks
+
+Boolean CGraphEditPane::IsOptionClick(SInt16 modifiers) {
+    return (modifiers & kOptionKey) != 0 || ((modifiers & kCommandKey) != 0 && (modifiers & kShiftKey) != 0);
+}
+
+Boolean CGraphEditPane::CheckMinDragTime(SInt32 ticks) {
+    return itsTracker ? itsTracker->CheckMinDragTime(this, ticks) : FALSE;
+}
+
+void CGraphEditPane::ClickVertex(CVertexPane* vertex, Point point, SInt16 modifiers) {
+    const Boolean shift = (modifiers & kShiftKey) != 0;
+    switch (itsTool) {
+        case toolSelect:
+            SelectVertex(vertex, shift);
+            break;
+        case toolArrow:
+            if (TCLKeyIsDown(kKeyCodeE) || TCLKeyIsDown(kKeyCodeCommand)) {
+                EmptySelection();
+                DragEdge(vertex, point);
+            } else {
+                SelectVertex(vertex, shift);
+                DragSelection(point, modifiers);
+            }
+            break;
+        case toolEdge:
+            EmptySelection();
+            DragEdge(vertex, point);
+            break;
+        case toolErase:
+            EmptySelection();
+            DoRmvVertex(vertex);
+            break;
+        case toolLabel:
+            EmptySelection();
+            SelectVertex(vertex, FALSE);
+            DoLabelVertices();
+            break;
+        default:
+            break;
+    }
+}
+
+void CGraphEditPane::ClickEdge(CEdge* edge, Point point, SInt16 modifiers) {
+    if (itsTool == toolArrow) {
+        if (IsOptionClick(modifiers)) {
+            EmptySelection();
+            if (CVertexPane* first = edge->GetV1()) SelectVertex(first, FALSE);
+            if (CVertexPane* second = edge->GetV2()) SelectVertex(second, TRUE);
+        } else {
+            EmptySelection();
+            DragExistingEdge(edge, point);
+        }
+    } else if (itsTool == toolErase) {
+        DoRmvEdge(edge);
+    }
+}
+
+void CGraphEditPane::DoClick(Point point, SInt16 modifiers, UInt32) {
+    LongPt at;
+    QDToFrame(point, &at);
+    const Point p = {SInt16(std::clamp<SInt32>(at.v, -32768, 32767)), SInt16(std::clamp<SInt32>(at.h, -32768, 32767))};
+    if (TCLKeyIsDown(kKeyCodeSpace)) {
+        if (GetNumVertices() > 0) DragScroll(p);
+        return;
+    }
+    if (!(modifiers & kShiftKey)) EmptySelection();
+    if (CEdge* edge = FindEdgeAtPoint(p)) {
+        ClickEdge(edge, p, modifiers);
+        return;
+    }
+    DragSelectTool(p);
+}
+
+CView* CGraphEditPane::FindSubview(Point point) {
+    if (TCLKeyIsDown(kKeyCodeSpace)) return nullptr;
+    return CGraphPane::FindSubview(point);
+}
+
+void CGraphEditPane::AdjustCursor(Point point, RgnHandle mouseRgn) {
+    if (TCLKeyIsDown(kKeyCodeSpace))
+        RCursor::SetCursorID(kHandCursor);
+    else if (itsTool == toolSelect)
+        RCursor::SetPointingHandCursor();
+    else
+        CGraphPane::AdjustCursor(point, mouseRgn);
+}
+
+void CGraphEditPane::DragSelection(Point point, SInt16 modifiers) {
+    if (itsTracker) itsTracker->DragSelection(this, point, modifiers);
+}
+
+void CGraphEditPane::DragSelectTool(Point point) {
+    if (itsTracker) itsTracker->DragSelectTool(this, point);
+}
+
+void CGraphEditPane::DragScroll(Point point) {
+    if (itsTracker) itsTracker->DragScroll(this, point);
+}
+
+void CGraphEditPane::DragEdge(CVertexPane* vertex, Point point) {
+    if (itsTracker) itsTracker->DragEdge(this, vertex, point);
+}
+
+void CGraphEditPane::DragExistingEdge(CEdge* edge, Point point) {
+    if (itsTracker) itsTracker->DragExistingEdge(this, edge, point);
+}
+
+void CGraphEditPane::PopupDisplay(CVertexPane* vertex, Point where) {
+    if (itsTracker) itsTracker->PopupDisplay(this, vertex, where);
+}
+
+// ---------------------------------------------------------------------------
+// Moving the selection
+
+void CGraphEditPane::DrawSelection(Point topLeft) {
+    const Rect& sel = cSelRect;
+    if (sel.right <= sel.left || sel.bottom <= sel.top || !gXGraphics) return;
+    LongRect r = {topLeft.v, topLeft.h, topLeft.v + (sel.bottom - sel.top), topLeft.h + (sel.right - sel.left)};
+    Prepare();
+    Rect drawn;
+    FrameToQDR(&r, &drawn);
+    gXGraphics->FrameRect(&drawn);
+}
+
+void CGraphEditPane::MoveSelectionTo(Point topLeft) {
+    const Rect& sel = cSelRect;
+    if (sel.right <= sel.left || sel.bottom <= sel.top) return;
+    MoveSelection(SInt16(topLeft.h - sel.left), SInt16(topLeft.v - sel.top));
+}
+
+namespace {
+
+// The move of a run of arrow keys; the pane hears when it goes, so that
+// the next press starts a new one.
+class CKeyMoveTask : public CVertexLayoutTask {
+public:
+    void Dispose() override {
+        if (CGraphEditPane* pane = GetPane()) pane->ForgetKeyMoveTask(this);
+        CVertexLayoutTask::Dispose();
+    }
+
+protected:
+    ~CKeyMoveTask() override = default;
+};
+
+std::vector<CVertexPane*> Sorted(std::vector<CVertexPane*> vertices) {
+    std::sort(vertices.begin(), vertices.end());
+    return vertices;
+}
+
+}  // namespace
+
+void CGraphEditPane::ForgetKeyMoveTask(CTask* task) {
+    if (itsKeyMoveTask == task) {
+        itsKeyMoveTask = nullptr;
+        itsKeyMoveSelection.clear();
+    }
+}
+
+void CGraphEditPane::KeyMoveSelection(SInt16 h, SInt16 v) {
+    // The open move's task recorded where this selection stood before the
+    // first press, so undoing it puts back that place whatever the count.
+    const Boolean joins = itsKeyMoveTask && itsSupervisor && !itsKeyMoveTask->IsUndone() &&
+                          itsKeyMoveSelection == Sorted(itsSelVertices);
+    if (joins) {
+        MoveSelection(h, v);
+        return;
+    }
+    auto* task = New<CKeyMoveTask>([this](CKeyMoveTask* t) { t->IVertexTask(kNameMove, this, FALSE); });
+    itsKeyMoveTask = task;
+    itsKeyMoveSelection = Sorted(itsSelVertices);
+    MoveSelection(h, v);
+    Notify(task);
+}
+
+void CGraphEditPane::DoKeyDown(char theChar, UInt8 keyCode, EventRecord* macEvent) {
+    if (itsTool == toolArrow && GetNumSelVertices() > 0) {
+        switch (keyCode) {
+            case kKeyCodeLeft: KeyMoveSelection(-1, 0); return;
+            case kKeyCodeRight: KeyMoveSelection(1, 0); return;
+            case kKeyCodeUp: KeyMoveSelection(0, -1); return;
+            case kKeyCodeDown: KeyMoveSelection(0, 1); return;
+            default: break;
+        }
+    }
+    CGraphPane::DoKeyDown(theChar, keyCode, macEvent);
 }

@@ -3,11 +3,17 @@
 // recolour, restyle and move the selection, each as one undoable task
 // handed up the chain of command (Notify), and the background image.
 //
-// The operations here are the ones that reach the graph without a mouse:
-// from menu commands and from remote clients. Their arguments can come
-// from outside, so each checks them first and refuses with an ordinary
-// error (never an assertion). Dragging, rubber bands and the tools' clicks
-// are the window's business and do nothing here.
+// The editing operations reach the graph from menu commands and from
+// remote clients. Their arguments can come from outside, so each checks
+// them first and refuses with an ordinary error (never an assertion).
+//
+// Clicks and keys: the tool decides what a press on a vertex, an edge or
+// empty space does (ClickVertex, ClickEdge, DoClick) and the arrow keys
+// move the selection one pixel with the arrow tool, a run of presses on
+// the same selection being one undoable move. Following the mouse is a
+// window's: a pane shown in one has a Tracker, which the Drag...
+// operations and CheckMinDragTime hand to. Without one (the daemon, a map
+// without a window) a drag does nothing and a press is never held.
 //
 // Tasks: a graph standing alone (no supervisor, as in the daemon) keeps
 // no undo; a task handed to Notify there is finished at once
@@ -19,15 +25,59 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "CGraphPane.h"
 
+class CEdge;
 class CTask;
+class CVertexLayoutTask;
 class RIconID;
 
 class CGraphEditPane : public CGraphPane {
 public:
     enum GrafTool : SInt32 { toolSelect = 1, toolArrow = 2, toolEdge = 3, toolErase = 4, toolLabel = 5 };
+    // Modifier bits of a click, and the virtual key codes the clicks and
+    // keys ask about.
+    enum : SInt16 { kCommandKey = 0x0100, kOptionKey = 0x0800 };
+    enum : SInt16 {
+        kKeyCodeE = 14,
+        kKeyCodeSpace = 49,
+        kKeyCodeDelete = 51,
+        kKeyCodeCommand = 55,
+        kKeyCodeOption = 58,
+        kKeyCodeLeft = 0x7B,
+        kKeyCodeRight = 0x7C,
+        kKeyCodeDown = 0x7D,
+        kKeyCodeUp = 0x7E
+    };
+    // Cursors: the hand of hand scrolling, the cross of the rubber band.
+    enum : SInt16 { kHandCursor = 129, kSelectCursor = 259 };
+    // The undo name of a move of the selection (mouse or keys).
+    enum : SInt16 { kNameMove = 9 };
+
+    // What a window adds to the canvas: following the mouse while the
+    // button is held. Points are the graph's frame coordinates (the
+    // vertices' canvas coordinates, as GetUpperLeft gives them).
+    class Tracker {
+    public:
+        // TRUE when the button is still down once that many ticks have
+        // passed, FALSE as soon as it is let go.
+        virtual Boolean CheckMinDragTime(CGraphEditPane* pane, SInt32 ticks) = 0;
+        virtual void DragSelection(CGraphEditPane* pane, Point point, SInt16 modifiers) = 0;
+        virtual void DragSelectTool(CGraphEditPane* pane, Point point) = 0;
+        virtual void DragScroll(CGraphEditPane* pane, Point point) = 0;
+        virtual void DragEdge(CGraphEditPane* pane, CVertexPane* vertex, Point point) = 0;
+        virtual void DragExistingEdge(CGraphEditPane* pane, CEdge* edge, Point point) = 0;
+        // A press held on a device or network with the browse tool: its
+        // status pop-up.
+        virtual void PopupDisplay(CGraphEditPane* pane, CVertexPane* vertex, Point where) = 0;
+        // What was drawn into the window meanwhile (an XOR outline) shows.
+        virtual void Flush(CGraphEditPane* pane) = 0;
+
+    protected:
+        ~Tracker() = default;
+    };
     // The largest selection "connect all" takes from a remote client: n
     // vertices make n(n - 1) edges.
     static constexpr SInt32 kMaxRemoteConnect = 256;
@@ -103,14 +153,65 @@ public:
     // chooser is shown here, so the answer is FALSE.
     Boolean ChooseIcon(RIconID* icon);
     static SInt32 ConvertShapeToCommand(SInt16 shape);
-    // There is no mouse button to hold here.
-    static Boolean CheckMinDragTime(SInt32) { return FALSE; }
+
+    // --- Clicks, keys and the mouse
+    // The window's tracker, NULL for none; the map view sets it.
+    void SetTracker(Tracker* tracker) { itsTracker = tracker; }
+    Tracker* GetTracker() const { return itsTracker; }
+    // Option (0x0800), or Ctrl+Shift, which answers for it where the
+    // window manager takes Alt with the mouse.
+    static Boolean IsOptionClick(SInt16 modifiers);
+    // FALSE without a tracker: no button is held.
+    Boolean CheckMinDragTime(SInt32 ticks);
+    // A pressed vertex, by tool: select selects (Shift extends); arrow
+    // selects and drags the selection (with key E or Command held it draws
+    // an edge instead); edge draws an edge; erase removes the vertex;
+    // label edits its label.
+    void ClickVertex(CVertexPane* vertex, Point point, SInt16 modifiers) override;
+    // A pressed edge: with the arrow tool Option selects its two ends,
+    // otherwise it is re-attached; the eraser removes it.
+    virtual void ClickEdge(CEdge* edge, Point point, SInt16 modifiers);
+    // Space held: hand scrolling. Otherwise the selection empties unless
+    // Shift is down, then the edge under the point takes the click, or a
+    // rubber band selects.
+    void DoClick(Point point, SInt16 modifiers, UInt32 when) override;
+    // No vertex takes a click while the space bar is held.
+    CView* FindSubview(Point point) override;
+    void AdjustCursor(Point point, RgnHandle mouseRgn) override;
+    // The arrow keys with the arrow tool and a selection move it by one
+    // pixel; anything else is the panorama's.
+    void DoKeyDown(char theChar, UInt8 keyCode, EventRecord* macEvent) override;
+    // The tracker's, each with the point in frame coordinates.
+    virtual void DragSelection(Point point, SInt16 modifiers);
+    virtual void DragSelectTool(Point point);
+    virtual void DragScroll(Point point);
+    virtual void DragEdge(CVertexPane* vertex, Point point);
+    virtual void DragExistingEdge(CEdge* edge, Point point);
+    virtual void PopupDisplay(CVertexPane* vertex, Point where);
+
+    // The selection's outline while it is dragged: the gray frame of
+    // cSelRect with its top-left at the point (frame coordinates), drawn
+    // in the pen mode set.
+    virtual void DrawSelection(Point topLeft);
+    // The selection moved so that cSelRect's top-left lands on the point.
+    void MoveSelectionTo(Point topLeft);
+    // The selection's rectangle while it is dragged, empty otherwise.
+    static Rect cSelRect;
+    // The open move of the arrow keys is over (its task went).
+    void ForgetKeyMoveTask(CTask* task);
 
 protected:
     ~CGraphEditPane() override = default;
 
     // A task that changed nothing is disposed, the others go up the chain.
     void HandOver(CTask* task, Boolean changed);
+    // One pixel step of the arrow keys: the first of a run makes the move
+    // task; the following ones on the same selection, while that task is
+    // the last one done, join it.
+    void KeyMoveSelection(SInt16 h, SInt16 v);
 
     SInt32 itsTool = toolSelect;
+    Tracker* itsTracker = nullptr;
+    CTask* itsKeyMoveTask = nullptr;
+    std::vector<CVertexPane*> itsKeyMoveSelection;
 };

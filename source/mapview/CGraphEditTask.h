@@ -5,11 +5,15 @@
 // Removal only hides: a removed vertex or edge stays in the graph, hidden,
 // so that Undo can show it again. When the task is disposed in a removed
 // state, what it hid is disposed for good.
+//
+// It is a mouse task, so that the window's rubber bands (drawing an edge,
+// selecting with a rectangle) can follow the mouse as one of its kind;
+// its own tracking does nothing.
 #pragma once
 
 #include <vector>
 
-#include "CTask.h"
+#include "CMouseTask.h"
 #include "XGeometry.h"
 
 class CEdge;
@@ -17,7 +21,7 @@ class CGraphEditPane;
 class CObject;
 class CVertexPane;
 
-class CGraphEditTask : public CTask {
+class CGraphEditTask : public CMouseTask {
 public:
     enum Action : SInt16 {
         kNoAction = 0,

@@ -265,6 +265,12 @@ CVertexPane* CGraphPane::FindVertexAtPoint(Point point) {
     return vertex;
 }
 
+CEdge* CGraphPane::FindEdgeAtPoint(Point point) const {
+    for (CEdge* edge : itsEdges)
+        if (edge->IsVisible() && edge->Contains(point)) return edge;
+    return nullptr;
+}
+
 // ---------------------------------------------------------------------------
 // Selection
 

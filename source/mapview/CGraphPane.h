@@ -146,7 +146,9 @@ public:
     // A click on empty space: without Shift the selection empties.
     void DoClick(Point point, SInt16 modifiers, UInt32 when) override;
     // A vertex clicked: selected, extending with Shift.
-    void ClickVertex(CVertexPane* vertex, Point point, SInt16 modifiers);
+    virtual void ClickVertex(CVertexPane* vertex, Point point, SInt16 modifiers);
+    // The first visible edge near the point (frame coordinates), or NULL.
+    CEdge* FindEdgeAtPoint(Point point) const;
 
     // --- Lists the vertices and edges keep up to date as they go
     void AddToBackgroundList(CVertexPane* vertex);

@@ -8,6 +8,7 @@
 #include "CVertexTask.h"
 #include "CWireVertex.h"
 #include "LongRect.h"
+#include "TCLSystem.h"
 #include "UMapChangeCodes.h"
 
 using namespace UMapChangeCodes;
@@ -300,4 +301,19 @@ void CGraphPaneUtil::DistributeSelectionHorizRange(const Rect*) {
 void CGraphPaneUtil::DistributeSelectionVertRange(const Rect*) {
     SortSelVerticesVertical();
     Spread(itsSelVertices, FALSE);
+}
+
+// ---------------------------------------------------------------------------
+// Clicks
+
+void CGraphPaneUtil::ClickVertex(CVertexPane* vertex, Point point, SInt16 modifiers) {
+    if (itsTool != toolSelect && itsTool != toolArrow) return CGraphEditPane::ClickVertex(vertex, point, modifiers);
+    if (itsTool == toolArrow && TCLKeyIsDown(kKeyCodeE)) {
+        EmptySelection();
+        DragEdge(vertex, point);
+        return;
+    }
+    SelectVertex(vertex, (modifiers & kShiftKey) != 0);
+    if (IsOptionClick(modifiers)) SelectAdjacent();
+    if (itsTool == toolArrow && vertex->IsSelected()) DragSelection(point, modifiers);
 }

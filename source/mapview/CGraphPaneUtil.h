@@ -72,6 +72,13 @@ public:
     void SortSelVerticesHorizontal();
     void SortSelVerticesVertical();
 
+    // Browse: the vertex is selected (Shift extends), with Option also its
+    // neighbours; nothing is dragged. Edit: with key E held, a new edge is
+    // drawn from the vertex; otherwise it is selected as in browse and, if
+    // it is then selected, the selection is dragged. Other tools: as the
+    // editable canvas.
+    void ClickVertex(CVertexPane* vertex, Point point, SInt16 modifiers) override;
+
 protected:
     ~CGraphPaneUtil() override = default;
 

@@ -8,6 +8,7 @@
 #include "SKPictureState.h"
 #include "SKSetBackColor.h"
 #include "UColor.h"
+#include "XDateTime.h"
 #include "XGraphics.h"
 #include "XPlatform.h"
 
@@ -82,6 +83,90 @@ void CInfinitePanorama::GetPrintWidths(SInt32* w, SInt32* h) {
 Boolean CInfinitePanorama::IsAutoScrollLoc(const LongPt* p) const {
     return p->h < itsFrame.left + 5 || p->h > itsFrame.right - 5 || p->v < itsFrame.top + 5 ||
            p->v > itsFrame.bottom - 5;
+}
+
+namespace {
+
+// One axis of the accelerated auto-scroll: the step toward a point that
+// lies d pixels inside the 5-pixel margin (or beyond the edge), and how
+// many ticks must pass before the same step repeats.
+struct AutoScrollPace {
+    SInt32 step;
+    UInt32 delay;
+};
+
+AutoScrollPace AutoScrollPaceFor(SInt32 d) {
+    if (d <= 4) return {2, 8};
+    if (d <= 9) return {3, 4};
+    if (d <= 14) return {4, 1};
+    return {8, 0};
+}
+
+// The step of one axis before the repeat throttle: toward low or high,
+// never past the bounds (bLow, bHigh) for a frame spanning span units at
+// position.
+SInt32 AutoScrollStep(SInt32 point, SInt32 low, SInt32 high, SInt32 bLow, SInt32 bHigh, SInt32 position, SInt32 span,
+                      UInt32* delay) {
+    if (point < low + 5) {
+        AutoScrollPace s = AutoScrollPaceFor(low + 5 - point);
+        *delay = s.delay;
+        return std::min<SInt32>(0, std::max(bLow - position, -s.step));
+    }
+    if (point > high - 5) {
+        AutoScrollPace s = AutoScrollPaceFor(point + 5 - high);
+        *delay = s.delay;
+        return std::max<SInt32>(0, std::min(bHigh - position - span, s.step));
+    }
+    *delay = 0;
+    return 0;
+}
+
+// The same step again waits for its delay; a new step is taken at once.
+SInt32 AutoScrollThrottle(SInt32 delta, UInt32 delay, SInt16* lastDelta, UInt32* lastTick, UInt32 now) {
+    if (delta != *lastDelta) {
+        *lastDelta = SInt16(delta);
+        *lastTick = now;
+        return delta;
+    }
+    if (delta == 0) return 0;
+    // Wrap-safe: the tick count may pass 2^32 during a drag.
+    if (SInt32(now - *lastTick) < SInt32(delay)) return 0;
+    *lastTick = now;
+    return delta;
+}
+
+}  // namespace
+
+Boolean CInfinitePanorama::AutoScroll(const LongPt* point) {
+    const LongRect saved = itsBounds;
+    GetMaxBounds(&itsBounds);
+    SInt16 hSpan, vSpan;
+    GetFrameSpan(&hSpan, &vSpan);
+    UInt32 hDelay = 0, vDelay = 0;
+    SInt32 dh = AutoScrollStep(point->h, itsFrame.left, itsFrame.right, itsBounds.left, itsBounds.right, itsPosition.h,
+                               hSpan, &hDelay);
+    SInt32 dv = AutoScrollStep(point->v, itsFrame.top, itsFrame.bottom, itsBounds.top, itsBounds.bottom, itsPosition.v,
+                               vSpan, &vDelay);
+    const UInt32 now = XTickCount();
+    dh = AutoScrollThrottle(dh, hDelay, &lastHDelta, &lastHTick, now);
+    dv = AutoScrollThrottle(dv, vDelay, &lastVDelta, &lastVTick, now);
+    Boolean scrolled = FALSE;
+    try {
+        if (dh != 0 || dv != 0) {
+            // Scroll recomputes the bounds from the content; the maximum
+            // stays in force until the end of this call.
+            CPanorama::Scroll(dh, dv, TRUE);
+            if (itsScrollPane) itsScrollPane->Calibrate();
+            Prepare();
+            scrolled = TRUE;
+        }
+    } catch (...) {
+        itsBounds = saved;
+        throw;
+    }
+    itsBounds = saved;
+    if (scrolled) UpdateBounds();
+    return scrolled;
 }
 
 void CInfinitePanorama::Scroll(SInt32 dh, SInt32 dv, Boolean redraw) {

@@ -11,8 +11,8 @@
 // exception while drawing leaves the printing flags, cPageArea, the clip,
 // the heading flag and both colours as they were before.
 //
-// Screen depth is 256 off screen. Auto-scrolling, keys, bit scrolling and
-// the printed footer belong to the GUI.
+// Screen depth is 256 off screen. Keys, bit scrolling and the printed
+// footer belong to the GUI.
 #pragma once
 
 #include "CPanorama.h"
@@ -39,6 +39,10 @@ public:
     virtual void UpdateScrollBars();
     virtual void GetPrintWidths(SInt32* width, SInt32* height);
     Boolean IsAutoScrollLoc(const LongPt* point) const;
+    // Within 5 pixels of an edge, or past it: a step toward the point
+    // that grows with the distance (2, 3, 4, then 8 pixels) and repeats
+    // at most every 8, 4, 1 or 0 ticks, never past the maximum bounds.
+    Boolean AutoScroll(const LongPt* point) override;
     Boolean GetPrintFooter() const { return printFooter; }
 
     // Draws the picture into a new gXGraphics (see above). area may be
@@ -60,4 +64,6 @@ protected:
     LongRect contentRect = {0, 0, 0, 0};
     SInt16 screenDepth = 256;
     Boolean printFooter = TRUE;
+    SInt16 lastHDelta = 0, lastVDelta = 0;
+    UInt32 lastHTick = 0, lastVTick = 0;
 };

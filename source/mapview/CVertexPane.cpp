@@ -16,6 +16,7 @@
 #include "UMapChangeCodes.h"
 #include "UMapLabelVariables.h"
 #include "UResource.h"
+#include "CGraphEditPane.h"
 #include "CGraphPane.h"
 #include "CNetwork.h"
 #include "CRouter.h"
@@ -745,6 +746,27 @@ void CVertexPane::Draw(Rect*) {
     }
     gXGraphics->RGBForeColor(&fore);
     if (hadBack) gXGraphics->UseBackColor(&back);
+}
+
+// ---------------------------------------------------------------------------
+// Clicks
+
+void CVertexPane::DoClick(Point point, SInt16 modifiers, UInt32 when) {
+    auto* graph = dynamic_cast<CGraphEditPane*>(itsGraph);
+    if (!graph) return CPane::DoClick(point, modifiers, when);
+    if (graph->CanBeGopher() && gGopher != graph) graph->BecomeGopher(TRUE);
+    LongPt at;
+    QDToFrame(point, &at);
+    FrameToEncl(&at);
+    const Point where = {SInt16(std::clamp<SInt32>(at.v, -32768, 32767)),
+                         SInt16(std::clamp<SInt32>(at.h, -32768, 32767))};
+    enum : SInt32 { kPopupTicks = 10 };
+    const Boolean mapObject = itsKind == kRouterVertex || itsKind == kNetworkVertex;
+    if (mapObject && graph->GetTool() == CGraphEditPane::toolSelect && graph->CheckMinDragTime(kPopupTicks)) {
+        graph->PopupDisplay(this, where);
+        return;
+    }
+    graph->ClickVertex(this, where, modifiers);
 }
 
 // ---------------------------------------------------------------------------

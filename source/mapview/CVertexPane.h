@@ -113,6 +113,11 @@ public:
     // The selected flag only; the graph keeps the selection list.
     Boolean IsSelected() const { return itsSelected; }
     void Select(Boolean on) { itsSelected = on; }
+    // A press on the vertex: the graph becomes the command target and
+    // takes the click at the point in its own coordinates (ClickVertex).
+    // A device or network pressed with the browse tool and held for 10
+    // ticks shows its status pop-up instead.
+    void DoClick(Point point, SInt16 modifiers, UInt32 when) override;
     void SetSelected(Boolean on) { itsSelected = on; }
     // The corners in the canvas's coordinates, 16-bit.
     Point GetUpperLeft() const;

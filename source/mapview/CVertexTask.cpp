@@ -9,6 +9,7 @@
 #include "LongRect.h"
 #include "UMapChangeCodes.h"
 #include "UString.h"
+#include "XGraphics.h"
 
 using namespace UMapChangeCodes;
 
@@ -188,6 +189,42 @@ void CVertexLayoutTask::Swap() {
 }
 
 Boolean CVertexLayoutTask::GetNthLayoutEntry(SInt32 n, Entry* entry) const { return NthEntry(itsEntries, n, entry); }
+
+// The outline is drawn at the mouse less the grab offset, so the part of
+// the selection that was pressed stays under the mouse.
+void CVertexLayoutTask::BeginTracking(LongPt* start) {
+    const Rect& r = CGraphEditPane::cSelRect;
+    itsOffset = LongPt{start->v - r.top, start->h - r.left};
+    ToggleOutline(start);
+}
+
+void CVertexLayoutTask::KeepTracking(LongPt* current, LongPt* previous, LongPt*) {
+    const Boolean still = current->h == previous->h && current->v == previous->v;
+    if (still && !itsPane->IsAutoScrollLoc(current)) return;
+    ToggleOutline(previous);
+    itsPane->AutoScroll(current);
+    ToggleOutline(current);
+}
+
+void CVertexLayoutTask::EndTracking(LongPt* current, LongPt* previous, LongPt*) {
+    ToggleOutline(previous);
+    itsPane->MoveSelectionTo(
+        Point{SInt16(std::clamp<SInt32>(current->v - itsOffset.v, -32768, 32767)),
+              SInt16(std::clamp<SInt32>(current->h - itsOffset.h, -32768, 32767))});
+}
+
+void CVertexLayoutTask::ToggleOutline(const LongPt* point) {
+    if (!itsPane->GetWindow() || !gXGraphics) return;
+    itsPane->Prepare();
+    Pattern gray;
+    gXGraphics->GetGrayPat(&gray);
+    gXGraphics->PenPat(&gray);
+    gXGraphics->PenMode(patXor);
+    itsPane->DrawSelection(Point{SInt16(std::clamp<SInt32>(point->v - itsOffset.v, -32768, 32767)),
+                                 SInt16(std::clamp<SInt32>(point->h - itsOffset.h, -32768, 32767))});
+    gXGraphics->PenNormal();
+    if (CGraphEditPane::Tracker* tracker = itsPane->GetTracker()) tracker->Flush(itsPane);
+}
 
 // ---------------------------------------------------------------------------
 // Style

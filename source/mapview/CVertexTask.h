@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "CMouseTask.h"
+#include "LongRect.h"
 #include "XGeometry.h"
 #include "XTypes.h"
 
@@ -128,6 +129,18 @@ public:
     SInt32 GetLayoutEntryCount() const { return SInt32(itsEntries.size()); }
     Boolean GetNthLayoutEntry(SInt32 n, Entry* entry) const;
 
+    // Dragging the selection (the pane's cSelRect holds its rectangle):
+    // the outline follows the mouse at the start point's offset from the
+    // rectangle's top-left, the pane auto-scrolling near its edges, and
+    // the release moves the selection there.
+    void BeginTracking(LongPt* start) override;
+    void KeepTracking(LongPt* current, LongPt* previous, LongPt* start) override;
+    void EndTracking(LongPt* current, LongPt* previous, LongPt* start) override;
+    // The outline for the mouse at the point, drawn in XOR (so a second
+    // call at the same point takes it away) and shown at once; nothing in
+    // a pane without a window.
+    void ToggleOutline(const LongPt* point);
+
 protected:
     ~CVertexLayoutTask() override = default;
     void Init(Boolean all) override;
@@ -135,6 +148,8 @@ protected:
 
 private:
     std::vector<Entry> itsEntries;
+    // The start point less the selection rectangle's top-left.
+    LongPt itsOffset = {0, 0};
 };
 
 class CVertexStyleTask : public CVertexTask {

@@ -84,7 +84,7 @@ void TCLGetSystemFont(SInt16* family, SInt16* size);
 void TCLSetHiliteMode();
 
 // Whether the key with that virtual key code is held now (58 is Option).
-// Only the GUI has a keyboard, so only the GUI has a body of this.
+// The daemon's body (source/headless) has no keyboard: never.
 Boolean TCLKeyIsDown(SInt16 keyCode);
 
 // Draws small icon number index (from 1) of the 'SICN' resource sicnID

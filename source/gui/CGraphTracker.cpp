@@ -1,0 +1,153 @@
+#include "CGraphTracker.h"
+
+#include <algorithm>
+
+#include "CGraphScrollTask.h"
+#include "CGraphSelectTask.h"
+#include "CVertexPane.h"
+#include "CVertexTask.h"
+#include "CView.h"
+#include "CWindow.h"
+#include "TCLSystem.h"
+#include "UCarbon.h"
+#include "XEventSource.h"
+
+CGraphTracker& CGraphTracker::Get() {
+    static CGraphTracker tracker;
+    return tracker;
+}
+
+// ---------------------------------------------------------------------------
+// Presses held
+
+Boolean CGraphTracker::CheckMinDragTime(CGraphEditPane*, SInt32 ticks) {
+    XEventSource* source = GetEventSource();
+    const UInt32 start = XEventTicks();
+    // Wrap-safe: a signed difference of ticks.
+    while (SInt32(XEventTicks() - start) < ticks) {
+        XQueuedEvent release;
+        if (source->WaitNextEvent(EventMaskOf(mouseUp), &release, 1)) {
+            gLastMouseUp = release.event;
+            return FALSE;
+        }
+    }
+    return TRUE;
+}
+
+void CGraphTracker::PopupDisplay(CGraphEditPane*, CVertexPane* vertex, Point where) {
+    itsPopupRequests.push_back(PopupRequest{vertex, where});
+}
+
+void CGraphTracker::Flush(CGraphEditPane* pane) {
+    CWindow* window = pane->GetWindow();
+    if (XGraphics* port = window ? window->GetPort() : nullptr) UCarbon::QDFlushPortBuffer(port, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Dragging the selection
+
+Boolean CGraphTracker::WaitForMovement(CGraphEditPane* pane, Point point, LongPt* moved) {
+    CWindow* window = pane->GetWindow();
+    if (!window) return FALSE;
+    for (;;) {
+        pane->Prepare();
+        Point where;
+        const Boolean held = window->TrackMouseLocation(&where);
+        LongPt at;
+        pane->WindToFrame(where, &at);
+        if (!held) {
+            Point global = where;
+            window->WindToGlobal(&global);
+            gLastMouseUp = EventRecord{mouseUp, 0, XEventTicks(), global, 0};
+            return FALSE;
+        }
+        if (at.h != point.h || at.v != point.v) {
+            *moved = at;
+            return TRUE;
+        }
+    }
+}
+
+void CGraphTracker::SelectionPin(CGraphEditPane* pane, Point point, const Rect& sel, Boolean keepH, Boolean keepV,
+                                 LongRect* pin) {
+    LongRect max;
+    pane->GetMaxBounds(&max);
+    pin->left = max.left + (point.h - sel.left);
+    pin->top = max.top + (point.v - sel.top);
+    pin->right = max.right - (sel.right - point.h);
+    pin->bottom = max.bottom - (sel.bottom - point.v);
+    if (keepH) pin->left = pin->right = point.h;
+    if (keepV) pin->top = pin->bottom = point.v;
+}
+
+void CGraphTracker::DragSelection(CGraphEditPane* pane, Point point, SInt16 modifiers) {
+    LongPt moved;
+    if (!WaitForMovement(pane, point, &moved)) return;
+    Boolean keepH = FALSE, keepV = FALSE;
+    if (modifiers & CGraphPane::kShiftKey) {
+        // The axis of the first movement is the one that stays free.
+        if (moved.h != point.h)
+            keepV = TRUE;
+        else
+            keepH = TRUE;
+    }
+    Rect sel = {0, 0, 0, 0};
+    pane->GetSelectionRect(&sel);
+    if (sel.right <= sel.left || sel.bottom <= sel.top) return;
+    gClicks = 0;
+    auto* task = New<CVertexLayoutTask>(
+        [pane](CVertexLayoutTask* t) { t->IVertexTask(CGraphEditPane::kNameMove, pane, FALSE); });
+    LongRect pin;
+    SelectionPin(pane, point, sel, keepH, keepV, &pin);
+    CGraphEditPane::cSelRect = sel;
+    LongPt start = {point.v, point.h};
+    try {
+        pane->TrackMouse(task, &start, &pin);
+    } catch (...) {
+        CGraphEditPane::cSelRect = Rect{0, 0, 0, 0};
+        task->Dispose();
+        throw;
+    }
+    Rect after = {0, 0, 0, 0};
+    pane->GetSelectionRect(&after);
+    const Boolean changed = after.left != sel.left || after.top != sel.top;
+    CGraphEditPane::cSelRect = Rect{0, 0, 0, 0};
+    if (changed)
+        pane->Notify(task);
+    else
+        task->Dispose();
+    gClicks = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Rubber band and hand scrolling
+
+namespace {
+
+// Runs the task to the release, pinned to the panorama's bounds, and
+// disposes it whatever happens.
+void TrackAndDispose(CGraphEditPane* pane, CMouseTask* task, Point point) {
+    LongRect pin;
+    pane->GetBounds(&pin);
+    LongPt start = {point.v, point.h};
+    try {
+        pane->TrackMouse(task, &start, &pin);
+    } catch (...) {
+        task->Dispose();
+        throw;
+    }
+    task->Dispose();
+}
+
+}  // namespace
+
+void CGraphTracker::DragSelectTool(CGraphEditPane* pane, Point point) {
+    auto* task = New<CGraphSelectTask>([pane](CGraphSelectTask* t) { t->IGraphSelectTask(pane); });
+    TrackAndDispose(pane, task, point);
+}
+
+void CGraphTracker::DragScroll(CGraphEditPane* pane, Point point) {
+    if (pane->GetNumVertices() == 0) return;
+    auto* task = New<CGraphScrollTask>([pane](CGraphScrollTask* t) { t->IGraphScrollTask(pane); });
+    TrackAndDispose(pane, task, point);
+}

@@ -1,0 +1,68 @@
+// How the map window follows the mouse on a map pane: the one tracker the
+// map view gives its pane (CGraphEditPane::SetTracker).
+//
+// - CheckMinDragTime waits, taking only a mouse-up from the queue, until
+//   the tick count has moved on by the given ticks (still held: TRUE) or
+//   the button is let go (FALSE, the release recorded in gLastMouseUp).
+//   The ticks are the event source's (XEventTicks), so a test's clock and
+//   event source drive it without sleeping.
+// - DragSelection waits for the first movement (a release before it moves
+//   nothing), then drags the selection's gray outline in XOR with the
+//   mouse; Shift keeps to the axis of that first movement. The release
+//   moves the selection as one undoable move (name 9) handed up the chain;
+//   a drag that ends where it began leaves no task.
+// - DragSelectTool draws a rubber band (CGraphSelectTask); DragScroll
+//   scrolls by hand (CGraphScrollTask), only when the graph has vertices.
+// - PopupDisplay: the status pop-up windows come later; until then the
+//   request is recorded (GetPopupRequests) and nothing shows.
+// - DragEdge and DragExistingEdge are the edge tool's
+//   (CGraphTracker_Edges.cpp).
+//
+// The drag step's pieces are public, so that a benchmark can time them:
+// OutlineStep toggles the outline off at one point and on at the next.
+// Main thread only.
+#pragma once
+
+#include <vector>
+
+#include "CGraphEditPane.h"
+
+class CVertexLayoutTask;
+
+class CGraphTracker : public CGraphEditPane::Tracker {
+public:
+    struct PopupRequest {
+        CVertexPane* vertex;
+        Point where;
+    };
+
+    static CGraphTracker& Get();
+
+    Boolean CheckMinDragTime(CGraphEditPane* pane, SInt32 ticks) override;
+    void DragSelection(CGraphEditPane* pane, Point point, SInt16 modifiers) override;
+    void DragSelectTool(CGraphEditPane* pane, Point point) override;
+    void DragScroll(CGraphEditPane* pane, Point point) override;
+    void DragEdge(CGraphEditPane* pane, CVertexPane* vertex, Point point) override;
+    void DragExistingEdge(CGraphEditPane* pane, CEdge* edge, Point point) override;
+    void PopupDisplay(CGraphEditPane* pane, CVertexPane* vertex, Point where) override;
+    // The whole window's drawing goes to the screen.
+    void Flush(CGraphEditPane* pane) override;
+
+    const std::vector<PopupRequest>& GetPopupRequests() const { return itsPopupRequests; }
+    void ClearPopupRequests() { itsPopupRequests.clear(); }
+
+    // The first movement of the mouse away from the press point while the
+    // button is held (frame coordinates); FALSE when it is let go first.
+    static Boolean WaitForMovement(CGraphEditPane* pane, Point point, LongPt* moved);
+    // The limits of the dragged selection's mouse point: the maximum
+    // bounds narrowed so the selection stays inside; a constrained axis
+    // keeps the press point's coordinate.
+    static void SelectionPin(CGraphEditPane* pane, Point point, const Rect& sel, Boolean keepH, Boolean keepV,
+                             LongRect* pin);
+
+private:
+    CGraphTracker() = default;
+    ~CGraphTracker() = default;
+
+    std::vector<PopupRequest> itsPopupRequests;
+};

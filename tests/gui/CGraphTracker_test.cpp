@@ -1,0 +1,365 @@
+// The mouse and the keys on a map window's map pane: a quick click
+// selects and a press held 10 ticks asks for the status pop-up; a rubber
+// band selects the vertices inside; a selected vertex dragged moves by
+// exactly the mouse's movement as one undoable move, Shift keeping to the
+// first movement's axis; the arrow keys move the selection one pixel, a
+// run of presses being one undoable move, only with the edit tool; the
+// space bar scrolls by hand. The mouse is scripted (a held button, a
+// clock of our own) except in the last test, which drags through Qt.
+#include "CGraphTracker.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "CDocument.h"
+#include "CInterPaneUtil.h"
+#include "CInternet.h"
+#include "CRouter.h"
+#include "CSwitchboard.h"
+#include "CTask.h"
+#include "CTQDoc.h"
+#include "CTQView.h"
+#include "CVertexPane.h"
+#include "CWindow.h"
+#include "SKNodeAddr.h"
+#include "TCLSystem.h"
+#include "TestSupport.h"
+#include "XCanvasWindow.h"
+#include "XEventSource.h"
+#include "support/MapDocumentFixture.h"
+#include "support/PaneWindow.h"
+#include "support/QtTestInput.h"
+
+namespace {
+
+constexpr SInt32 kQtKeyTab = 0x01000001;
+constexpr SInt32 kQtKeySpace = 0x20;
+constexpr SInt32 kQtKeyLeft = 0x01000012;
+constexpr SInt32 kQtKeyRight = 0x01000014;
+constexpr SInt32 kQtKeyDown = 0x01000015;
+
+using Place = std::pair<int, int>;
+Place Shifted(Place p, int dh, int dv) { return Place{p.first + dh, p.second + dv}; }
+
+UInt32 sTicks = 1000;
+UInt32 TestTicks() { return sTicks; }
+
+class MapPaneMouse : public guitest::MapDocumentFixture {
+protected:
+    void SetUp() override {
+        MapDocumentFixture::SetUp();
+        itsPreviousTicks = SetEventTickSource(&TestTicks);
+        CGraphTracker::Get().ClearPopupRequests();
+    }
+    void TearDown() override {
+        CGraphTracker::Get().ClearPopupRequests();
+        SetEventTickSource(itsPreviousTicks);
+        MapDocumentFixture::TearDown();
+    }
+
+    // A map in its window, in front, with three devices whose vertices
+    // stand at known places of the canvas (upper-left corners).
+    CTQDoc* NewMap() {
+        doc = New<CTQDoc>(&CTQDoc::IGenericDoc, static_cast<CGenericApp*>(app));
+        doc->NewFile();
+        const char* addresses[] = {"127.0.0.1", "127.0.0.2", "127.0.0.3"};
+        const Point places[] = {{60, 60}, {60, 200}, {200, 60}};
+        pane = doc->GetView()->GetMapPane();
+        for (int i = 0; i < 3; ++i) {
+            SKNodeAddr addr;
+            SInt16 error = 0;
+            EXPECT_TRUE(addr->SpecifyAddress(tqtest::MakeP(addresses[i]).data(), &error));
+            CRouter* device = doc->GetInternet()->AddRouter(RProbeTypeID(kPing), addr, nullptr, 0);
+            EXPECT_NE(device, nullptr);
+            CVertexPane* v = pane->FindVertex(device);
+            EXPECT_NE(v, nullptr);
+            v->SetUpperLeft(places[i].h, places[i].v);
+            vertices.push_back(v);
+        }
+        pane->EmptySelection();
+        doc->GetWindow()->Select();
+        EXPECT_TRUE(qttest::WaitExposed(Canvas()));
+        Turns(400);
+        EXPECT_EQ(app->FrontMostDocument(), doc);
+        return doc;
+    }
+    XCanvasWindow* Canvas() const { return static_cast<XCanvasWindow*>(doc->GetWindow()->GetWindowPtr()); }
+    void Turns(int n) {
+        SKIdleAllowed idle;
+        for (int turn = 0; turn < n; ++turn) gSwitchboard->ProcessEvent();
+    }
+    void SetEditMode(bool edit) {
+        doc->GetView()->SetEditMode(edit);
+        ASSERT_EQ(bool(doc->GetView()->IsEditMode()), edit);
+    }
+    // A point of the canvas (frame coordinates) on the screen.
+    Point Global(SInt32 h, SInt32 v) const {
+        LongPt frame = {v, h};
+        Point at;
+        pane->FrameToWind(&frame, &at);
+        doc->GetWindow()->WindToGlobal(&at);
+        return at;
+    }
+    Point Inside(int n, SInt16 dh = 8, SInt16 dv = 8) const {
+        Point ul = vertices[size_t(n)]->GetUpperLeft();
+        return Point{SInt16(ul.v + dv), SInt16(ul.h + dh)};
+    }
+    // Each vertex's upper left, (h, v).
+    std::vector<Place> Places() const {
+        std::vector<Place> at;
+        for (CVertexPane* v : vertices) at.push_back(Place{v->GetUpperLeft().h, v->GetUpperLeft().v});
+        return at;
+    }
+    std::vector<bool> Selected() const {
+        std::vector<bool> on;
+        for (CVertexPane* v : vertices) on.push_back(v->IsSelected());
+        return on;
+    }
+
+    // A press at a canvas point, held while the script runs: the mouse
+    // goes through the points of the path (where the canvas showed them at
+    // the press: a scroll does not move them on the screen), one a step,
+    // each step the clock moving on by ticksPerStep; the button is let go
+    // after the last point (and at once with an empty path).
+    void Drag(Point from, const std::vector<Point>& path, SInt16 modifiers = 0, UInt32 ticksPerStep = 1) {
+        guitest::HeldMouse mouse;
+        mouse.mouse = Global(from.h, from.v);
+        std::vector<Point> screen;
+        for (Point p : path) screen.push_back(Global(p.h, p.v));
+        size_t next = 0;
+        mouse.onStep = [&](int) {
+            sTicks += ticksPerStep;
+            if (next < screen.size()) {
+                mouse.mouse = screen[next];
+                ++next;
+            } else if (next == path.size()) {
+                mouse.Release();
+                ++next;
+            }
+        };
+        EventRecord press = {mouseDown, 0, XEventTicks(), Global(from.h, from.v), UInt16(modifiers)};
+        doc->GetWindow()->DispatchClick(&press);
+    }
+    // The button held at one point for that many ticks, then let go.
+    void Hold(Point at, UInt32 ticks) {
+        guitest::HeldMouse mouse;
+        mouse.mouse = Global(at.h, at.v);
+        const UInt32 until = sTicks + ticks;
+        mouse.onStep = [&](int) {
+            if (sTicks == until) mouse.Release();
+            if (sTicks != until) ++sTicks;
+        };
+        EventRecord press = {mouseDown, 0, XEventTicks(), Global(at.h, at.v), 0};
+        doc->GetWindow()->DispatchClick(&press);
+    }
+    void Key(SInt32 qtKey) {
+        qttest::KeyClick(Canvas(), qtKey, 0);
+        Turns(20);
+    }
+    void Undo() { doc->DoCommand(CDocument::cmdUndo); }
+
+    CTQDoc* doc = nullptr;
+    CInterPaneUtil* pane = nullptr;
+    std::vector<CVertexPane*> vertices;
+
+private:
+    XTickSource itsPreviousTicks = nullptr;
+};
+
+Point Moved(Point p, SInt16 dh, SInt16 dv) { return Point{SInt16(p.v + dv), SInt16(p.h + dh)}; }
+
+// In browse mode a press on a device let go before 10 ticks selects it;
+// held for 10 it asks for the device's status pop-up, where it was
+// pressed, and selects nothing.
+TEST_F(MapPaneMouse, AQuickClickSelectsAndAPressHeldTenTicksAsksForThePopup) {
+    NewMap();
+    ASSERT_FALSE(doc->GetView()->IsEditMode());
+    struct Case {
+        UInt32 held;
+        bool popup;
+    } cases[] = {{0, false}, {9, false}, {10, true}, {30, true}};
+    for (const Case& c : cases) {
+        pane->EmptySelection();
+        CGraphTracker::Get().ClearPopupRequests();
+        Hold(Inside(1), c.held);
+        const auto& asked = CGraphTracker::Get().GetPopupRequests();
+        ASSERT_EQ(asked.size(), c.popup ? 1u : 0u) << c.held;
+        EXPECT_EQ(Selected(), (std::vector<bool>{false, !c.popup, false})) << c.held;
+        if (c.popup) {
+            EXPECT_EQ(asked[0].vertex, vertices[1]);
+            EXPECT_EQ(asked[0].where.h, Inside(1).h);
+            EXPECT_EQ(asked[0].where.v, Inside(1).v);
+        }
+    }
+    // In edit mode a held press is a press: no pop-up.
+    CGraphTracker::Get().ClearPopupRequests();
+    SetEditMode(true);
+    Hold(Inside(0), 30);
+    EXPECT_TRUE(CGraphTracker::Get().GetPopupRequests().empty());
+    EXPECT_TRUE(vertices[0]->IsSelected());
+}
+
+// A rubber band from empty space takes in the vertices whose whole frame
+// it covers, in either direction of the drag; Shift adds to the selection.
+TEST_F(MapPaneMouse, ARubberBandSelectsTheVerticesInside) {
+    NewMap();
+    for (bool edit : {false, true}) {
+        SetEditMode(edit);
+        pane->EmptySelection();
+        // Around the two upper vertices, ending at the far corner.
+        Drag(Point{40, 40}, {Point{60, 100}, Point{130, 300}});
+        EXPECT_EQ(Selected(), (std::vector<bool>{true, true, false})) << edit;
+        // Dragged backwards over the lower one only, with Shift: added.
+        Drag(Point{300, 130}, {Point{250, 100}, Point{180, 50}}, CGraphPane::kShiftKey);
+        EXPECT_EQ(Selected(), (std::vector<bool>{true, true, true})) << edit;
+        // A band over part of a vertex takes nothing, and without Shift
+        // the selection went with the press.
+        Drag(Point{40, 40}, {Point{66, 66}});
+        EXPECT_EQ(Selected(), (std::vector<bool>{false, false, false})) << edit;
+    }
+}
+
+// With the edit tool, a selected vertex dragged by (40, 20) moves by
+// exactly that, alone; Undo puts it back and Redo moves it again. A drag
+// that ends where it began leaves nothing to undo (the move before it was
+// settled when it began).
+TEST_F(MapPaneMouse, DraggingASelectedVertexMovesItExactlyAndUndoPutsItBack) {
+    NewMap();
+    SetEditMode(true);
+    const std::vector<Place> before = Places();
+    const Point at = Inside(1);
+    Drag(at, {Moved(at, 10, 5), Moved(at, 30, 15), Moved(at, 40, 20)});
+    std::vector<Place> after = before;
+    after[1] = Shifted(before[1], 40, 20);
+    EXPECT_EQ(Places(), after);
+    ASSERT_NE(doc->GetLastTask(), nullptr);
+    EXPECT_EQ(doc->GetLastTask()->GetNameIndex(), CGraphEditPane::kNameMove);
+    EXPECT_TRUE(doc->GetChanged());
+    Undo();
+    EXPECT_EQ(Places(), before);
+    Undo();
+    EXPECT_EQ(Places(), after);
+
+    const Point now = Inside(1);
+    Drag(now, {Moved(now, 12, 0), now});
+    EXPECT_EQ(Places(), after);
+    EXPECT_EQ(doc->GetLastTask(), nullptr);
+}
+
+// Shift keeps the drag to the axis of the mouse's first movement.
+TEST_F(MapPaneMouse, AShiftDragKeepsToTheAxisOfTheFirstMovement) {
+    NewMap();
+    SetEditMode(true);
+    struct Case {
+        SInt16 firstH, firstV;
+        SInt16 movedH, movedV;
+    } cases[] = {{5, 0, 40, 0}, {5, 3, 40, 0}, {0, 5, 0, 20}};
+    for (const Case& c : cases) {
+        const std::vector<Place> before = Places();
+        const Point at = Inside(0);
+        pane->EmptySelection();
+        Drag(at, {Moved(at, c.firstH, c.firstV), Moved(at, 40, 20)}, CGraphPane::kShiftKey);
+        std::vector<Place> after = before;
+        after[0] = Shifted(before[0], c.movedH, c.movedV);
+        EXPECT_EQ(Places(), after) << c.firstH << "," << c.firstV;
+    }
+}
+
+// The arrow keys move the selection one pixel with the edit tool: a run
+// of presses is one move to undo; a new selection starts a new one. In
+// browse mode they move nothing.
+TEST_F(MapPaneMouse, ArrowKeysMoveTheSelectionOnePixelAsOneUndoableMove) {
+    NewMap();
+    const std::vector<Place> before = Places();
+    Hold(Inside(0), 0);  // selects the vertex, the map takes the keys
+    ASSERT_TRUE(vertices[0]->IsSelected());
+    Key(kQtKeyRight);
+    Key(kQtKeyDown);
+    EXPECT_EQ(Places(), before);
+
+    SetEditMode(true);
+    for (SInt32 key : {kQtKeyRight, kQtKeyRight, kQtKeyRight, kQtKeyDown, kQtKeyLeft}) Key(key);
+    std::vector<Place> moved = before;
+    moved[0] = Shifted(before[0], 2, 1);
+    EXPECT_EQ(Places(), moved);
+    CTask* run = doc->GetLastTask();
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(run->GetNameIndex(), CGraphEditPane::kNameMove);
+
+    // Another selection: its own move.
+    Hold(Inside(2), 0);
+    ASSERT_EQ(Selected(), (std::vector<bool>{false, false, true}));
+    Key(kQtKeyLeft);
+    Key(kQtKeyLeft);
+    std::vector<Place> both = moved;
+    both[2] = Shifted(before[2], -2, 0);
+    EXPECT_EQ(Places(), both);
+    Undo();
+    EXPECT_EQ(Places(), moved);
+    Undo();
+    EXPECT_EQ(Places(), both);
+
+    // After an undo the next press starts afresh.
+    Undo();
+    Key(kQtKeyDown);
+    std::vector<Place> last = moved;
+    last[2] = Shifted(before[2], 0, 1);
+    EXPECT_EQ(Places(), last);
+    Undo();
+    EXPECT_EQ(Places(), moved);
+}
+
+// With the space bar held a drag scrolls the map so that the content
+// follows the mouse; the vertices keep their places on the canvas and no
+// vertex takes the press.
+TEST_F(MapPaneMouse, TheSpaceBarScrollsByHand) {
+    NewMap();
+    SetEditMode(true);
+    const std::vector<Place> before = Places();
+    LongPt start;
+    pane->GetPosition(&start);
+    qttest::KeyPress(Canvas(), kQtKeySpace, 0);
+    Turns(5);
+    ASSERT_TRUE(TCLKeyIsDown(CGraphEditPane::kKeyCodeSpace));
+    // Pressed on a vertex: the map scrolls, nothing is selected.
+    const Point at = Inside(1);
+    Drag(at, {Moved(at, -10, -4), Moved(at, -30, -10)});
+    qttest::KeyRelease(Canvas(), kQtKeySpace, 0);
+    Turns(5);
+    LongPt now;
+    pane->GetPosition(&now);
+    EXPECT_EQ(now.h - start.h, 30);
+    EXPECT_EQ(now.v - start.v, 10);
+    EXPECT_EQ(Places(), before);
+    EXPECT_EQ(Selected(), (std::vector<bool>{false, false, false}));
+}
+
+// A real drag through Qt's events (press, moves and release delivered by
+// the window system) moves the vertex by the mouse's movement.
+TEST_F(MapPaneMouse, ADragThroughTheWindowSystemMovesTheVertex) {
+    SetEventTickSource(nullptr);
+    NewMap();
+    SetEditMode(true);
+    const std::vector<Place> before = Places();
+    const Point at = Inside(0);
+    LongPt frame = {at.v, at.h};
+    Point w;
+    pane->FrameToWind(&frame, &w);
+    XCanvasWindow* canvas = Canvas();
+    qttest::Press(canvas, qttest::kLeft, 0, w.h, w.v);
+    qttest::MoveWhen(canvas, SInt16(w.h + 20), SInt16(w.v + 10), [&] { return bool(vertices[0]->IsSelected()); });
+    qttest::MoveWhen(canvas, SInt16(w.h + 40), SInt16(w.v + 20),
+                     [&] { return CGraphEditPane::cSelRect.right > CGraphEditPane::cSelRect.left; });
+    qttest::ReleaseWhen(canvas, qttest::kLeft, SInt16(w.h + 40), SInt16(w.v + 20), [&] {
+        return CGraphEditPane::cSelRect.right > CGraphEditPane::cSelRect.left;
+    }, 2000);
+    for (int turn = 0; turn < 400 && Places() == before; ++turn) Turns(1);
+    std::vector<Place> after = before;
+    after[0] = Shifted(before[0], 40, 20);
+    EXPECT_EQ(Places(), after);
+    EXPECT_FALSE(qttest::AnyButtonDown());
+}
+
+}  // namespace
