@@ -91,10 +91,16 @@ public:
     virtual void SetTool(SInt32 tool);
     SInt32 GetTool() const { return itsTool; }
 
-    // Menus and their commands are the window's: off screen the editing
-    // operations are called directly, and these do nothing.
-    void DoCommand(SInt32) override {}
-    void UpdateMenus() override {}
+    // Commands and menus go up the chain of command (in a window, to the
+    // view and the document: Undo, Save, Close); a pane standing alone (the
+    // daemon's) has no chain, and off screen the editing operations are
+    // called directly.
+    void DoCommand(SInt32 theCommand) override {
+        if (itsSupervisor) CGraphPane::DoCommand(theCommand);
+    }
+    void UpdateMenus() override {
+        if (itsSupervisor) CGraphPane::UpdateMenus();
+    }
 
     // Up the chain of command; without a supervisor the task is finished
     // here (FinishRemoteTask) and a clean notice goes nowhere.

@@ -729,8 +729,8 @@ void CVertexPane::Draw(Rect*) {
         colors->SpecifyForeColor(CColorDefinitions::CheckColorCode(itsInfo.color), IsDimmed());
         colors->UseBackColor(CColorDefinitions::CheckColorCode(itsBackColor), IsDimmed());
     }
-    // Selection is drawn by the windows that show it, not in pictures.
-    const Boolean hilite = FALSE;
+    // Selection shows in windows, not in pictures (drawn while printing).
+    const Boolean hilite = itsSelected && !printing;
     switch (itsInfo.shape) {
         case kShapeRect: DrawLabelRect(hilite); break;
         case kShapeOval: DrawLabelOval(hilite); break;
@@ -740,12 +740,38 @@ void CVertexPane::Draw(Rect*) {
         case kShapeWireRising: DrawWire(hilite); break;
         default: DrawIcon(hilite); break;
     }
+    if (hilite) HiliteShape();
     if (itsBadge != 0) {
         LongPt at = BadgeCentre();
         DrawBadge(at.h, at.v, hilite);
     }
     gXGraphics->RGBForeColor(&fore);
     if (hadBack) gXGraphics->UseBackColor(&back);
+}
+
+// ---------------------------------------------------------------------------
+// Selection
+
+void CVertexPane::Select(Boolean on) {
+    if (bool(on) == bool(itsSelected)) return;
+    itsSelected = on;
+    Refresh();
+}
+
+// The highlight of a selected vertex: its rectangle inverted (XOR with the
+// black pattern), or for a text vertex with text the gray frame around
+// the text, which DrawLabelText draws itself. A wire keeps its look.
+void CVertexPane::HiliteShape() {
+    if (itsInfo.shape == kShapeWireFalling || itsInfo.shape == kShapeWireRising) return;
+    if (itsInfo.shape == kShapeText && itsLabel->GetLength() != 0) return;
+    Rect r;
+    GetDrawingRect(&r);
+    Pattern black;
+    gXGraphics->GetBlackPat(&black);
+    gXGraphics->PenPat(&black);
+    gXGraphics->PenMode(patXor);
+    gXGraphics->PaintRect(&r);
+    gXGraphics->PenNormal();
 }
 
 // ---------------------------------------------------------------------------
@@ -953,6 +979,13 @@ void CVertexPane::DrawLabelText(Boolean hilite) {
     itsLabel->GetColorDefinitions()->SpecifyForeColor(CColorDefinitions::kLabels, itsLabel->IsDimmed() || IsDimmed());
     itsLabel->DrawLabel(text.left, text.top);
     gXGraphics->RGBForeColor(&fore);
+    if (hilite) {
+        Pattern gray;
+        gXGraphics->GetGrayPat(&gray);
+        gXGraphics->PenPat(&gray);
+        gXGraphics->FrameRect(&text);
+        gXGraphics->PenNormal();
+    }
     itsLabel->SetPosition(saved);
 }
 

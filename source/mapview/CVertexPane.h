@@ -110,15 +110,18 @@ public:
     }
     virtual void GetVertexTrapSound(unsigned char* sound, unsigned char* rules) const { sound[0] = rules[0] = 0; }
 
-    // The selected flag only; the graph keeps the selection list.
+    // The graph keeps the selection list. A window shows a selected vertex
+    // highlighted (inverted; a text vertex framed in gray); a change of the
+    // flag redraws the vertex at the window's next update. Pictures show
+    // no selection.
     Boolean IsSelected() const { return itsSelected; }
-    void Select(Boolean on) { itsSelected = on; }
+    void Select(Boolean on);
+    void SetSelected(Boolean on) { Select(on); }
     // A press on the vertex: the graph becomes the command target and
     // takes the click at the point in its own coordinates (ClickVertex).
     // A device or network pressed with the browse tool and held for 10
     // ticks shows its status pop-up instead.
     void DoClick(Point point, SInt16 modifiers, UInt32 when) override;
-    void SetSelected(Boolean on) { itsSelected = on; }
     // The corners in the canvas's coordinates, 16-bit.
     Point GetUpperLeft() const;
     Point GetLowerRight() const;
@@ -304,6 +307,7 @@ private:
     void DrawLabelInside(const Rect* r);
     // The frame in drawing coordinates.
     void GetDrawingRect(Rect* r);
+    void HiliteShape();
     // Where the badge is centred, in the vertex's frame.
     LongPt BadgeCentre();
     // A keyed digest of the label format and of what the device variables

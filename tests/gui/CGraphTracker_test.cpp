@@ -1,5 +1,6 @@
 // The mouse and the keys on a map window's map pane: a quick click
-// selects and a press held 10 ticks asks for the status pop-up; a rubber
+// selects (the vertex shows inverted) and a press held 10 ticks asks for
+// the status pop-up; a rubber
 // band selects the vertices inside; a selected vertex dragged moves by
 // exactly the mouse's movement as one undoable move, Shift keeping to the
 // first movement's axis; the arrow keys move the selection one pixel, a
@@ -158,7 +159,13 @@ protected:
         qttest::KeyClick(Canvas(), qtKey, 0);
         Turns(20);
     }
-    void Undo() { doc->DoCommand(CDocument::cmdUndo); }
+    // Ctrl+Z typed: the map pane, the command target after a click, hands
+    // the command up to the document.
+    void Undo() {
+        ASSERT_EQ(gGopher, static_cast<CBureaucrat*>(pane));
+        qttest::KeyClick(Canvas(), 'Z', qttest::kCtrl);
+        Turns(20);
+    }
 
     CTQDoc* doc = nullptr;
     CInterPaneUtil* pane = nullptr;
@@ -199,6 +206,28 @@ TEST_F(MapPaneMouse, AQuickClickSelectsAndAPressHeldTenTicksAsksForThePopup) {
     Hold(Inside(0), 30);
     EXPECT_TRUE(CGraphTracker::Get().GetPopupRequests().empty());
     EXPECT_TRUE(vertices[0]->IsSelected());
+}
+
+// A selected vertex shows inverted in the window, and plain again once
+// deselected.
+TEST_F(MapPaneMouse, ASelectedVertexShowsInverted) {
+    NewMap();
+    const Point at = Inside(0, 4, 4);
+    LongPt frame = {at.v, at.h};
+    Point w;
+    pane->FrameToWind(&frame, &w);
+    const RGBColor plain = qttest::ShownPixel(Canvas(), w.h, w.v);
+    pane->SelectVertex(vertices[0], FALSE);
+    Turns(20);
+    const RGBColor selected = qttest::ShownPixel(Canvas(), w.h, w.v);
+    EXPECT_EQ(selected.red, 0xFFFF - plain.red);
+    EXPECT_EQ(selected.green, 0xFFFF - plain.green);
+    EXPECT_EQ(selected.blue, 0xFFFF - plain.blue);
+    pane->EmptySelection();
+    Turns(20);
+    const RGBColor again = qttest::ShownPixel(Canvas(), w.h, w.v);
+    EXPECT_EQ(again.red, plain.red);
+    EXPECT_EQ(again.blue, plain.blue);
 }
 
 // A rubber band from empty space takes in the vertices whose whole frame
