@@ -32,7 +32,7 @@ void CGraphSelectTask::DrawBand(const LongPt* start, const LongPt* point) {
     gXGraphics->PenMode(patXor);
     gXGraphics->FrameRect(&drawn);
     gXGraphics->PenNormal();
-    if (CGraphEditPane::Tracker* tracker = itsPane->GetTracker()) tracker->Flush(itsPane);
+    if (CGraphEditPane::Tracker* tracker = itsPane->GetTracker()) tracker->Flush(itsPane, &drawn);
 }
 
 void CGraphSelectTask::BeginTracking(LongPt* start) {

@@ -11,6 +11,7 @@
 #include "TCLSystem.h"
 #include "UCarbon.h"
 #include "XEventSource.h"
+#include "XRegion.h"
 
 CGraphTracker& CGraphTracker::Get() {
     static CGraphTracker tracker;
@@ -38,9 +39,17 @@ void CGraphTracker::PopupDisplay(CGraphEditPane*, CVertexPane* vertex, Point whe
     itsPopupRequests.push_back(PopupRequest{vertex, where});
 }
 
-void CGraphTracker::Flush(CGraphEditPane* pane) {
+void CGraphTracker::Flush(CGraphEditPane* pane, const Rect* drawn) {
     CWindow* window = pane->GetWindow();
-    if (XGraphics* port = window ? window->GetPort() : nullptr) UCarbon::QDFlushPortBuffer(port, nullptr);
+    XGraphics* port = window ? window->GetPort() : nullptr;
+    if (!port) return;
+    if (!drawn) return UCarbon::QDFlushPortBuffer(port, nullptr);
+    // A frame's pen reaches its right and bottom pixels.
+    Rect area = {SInt16(drawn->top - 1), SInt16(drawn->left - 1), SInt16(drawn->bottom + 1), SInt16(drawn->right + 1)};
+    RgnHandle rgn = NewRgn();
+    RectRgn(rgn, &area);
+    UCarbon::QDFlushPortBuffer(port, rgn);
+    DisposeRgn(rgn);
 }
 
 // ---------------------------------------------------------------------------

@@ -45,8 +45,9 @@ public:
     void DragEdge(CGraphEditPane* pane, CVertexPane* vertex, Point point) override;
     void DragExistingEdge(CGraphEditPane* pane, CEdge* edge, Point point) override;
     void PopupDisplay(CGraphEditPane* pane, CVertexPane* vertex, Point where) override;
-    // The whole window's drawing goes to the screen.
-    void Flush(CGraphEditPane* pane) override;
+    // The drawing in that rectangle (or the whole window's) goes to the
+    // screen.
+    void Flush(CGraphEditPane* pane, const Rect* drawn = nullptr) override;
 
     const std::vector<PopupRequest>& GetPopupRequests() const { return itsPopupRequests; }
     void ClearPopupRequests() { itsPopupRequests.clear(); }

@@ -428,14 +428,18 @@ void CGraphEditPane::PopupDisplay(CVertexPane* vertex, Point where) {
 // ---------------------------------------------------------------------------
 // Moving the selection
 
-void CGraphEditPane::DrawSelection(Point topLeft) {
+Boolean CGraphEditPane::GetSelectionOutline(Point topLeft, Rect* drawn) {
     const Rect& sel = cSelRect;
-    if (sel.right <= sel.left || sel.bottom <= sel.top || !gXGraphics) return;
+    if (sel.right <= sel.left || sel.bottom <= sel.top) return FALSE;
     LongRect r = {topLeft.v, topLeft.h, topLeft.v + (sel.bottom - sel.top), topLeft.h + (sel.right - sel.left)};
     Prepare();
+    FrameToQDR(&r, drawn);
+    return TRUE;
+}
+
+void CGraphEditPane::DrawSelection(Point topLeft) {
     Rect drawn;
-    FrameToQDR(&r, &drawn);
-    gXGraphics->FrameRect(&drawn);
+    if (gXGraphics && GetSelectionOutline(topLeft, &drawn)) gXGraphics->FrameRect(&drawn);
 }
 
 void CGraphEditPane::MoveSelectionTo(Point topLeft) {

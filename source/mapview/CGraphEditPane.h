@@ -72,8 +72,10 @@ public:
         // A press held on a device or network with the browse tool: its
         // status pop-up.
         virtual void PopupDisplay(CGraphEditPane* pane, CVertexPane* vertex, Point where) = 0;
-        // What was drawn into the window meanwhile (an XOR outline) shows.
-        virtual void Flush(CGraphEditPane* pane) = 0;
+        // What was drawn into the window meanwhile (an XOR outline) shows:
+        // the rectangle drawn (the pane's drawing coordinates, as the pane
+        // is prepared now), or the whole window for NULL.
+        virtual void Flush(CGraphEditPane* pane, const Rect* drawn = nullptr) = 0;
 
     protected:
         ~Tracker() = default;
@@ -199,6 +201,9 @@ public:
     // cSelRect with its top-left at the point (frame coordinates), drawn
     // in the pen mode set.
     virtual void DrawSelection(Point topLeft);
+    // Where that outline falls in drawing coordinates (the pane prepared);
+    // FALSE when there is no selection being dragged.
+    Boolean GetSelectionOutline(Point topLeft, Rect* drawn);
     // The selection moved so that cSelRect's top-left lands on the point.
     void MoveSelectionTo(Point topLeft);
     // The selection's rectangle while it is dragged, empty otherwise.

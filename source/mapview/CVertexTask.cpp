@@ -220,10 +220,17 @@ void CVertexLayoutTask::ToggleOutline(const LongPt* point) {
     gXGraphics->GetGrayPat(&gray);
     gXGraphics->PenPat(&gray);
     gXGraphics->PenMode(patXor);
-    itsPane->DrawSelection(Point{SInt16(std::clamp<SInt32>(point->v - itsOffset.v, -32768, 32767)),
-                                 SInt16(std::clamp<SInt32>(point->h - itsOffset.h, -32768, 32767))});
+    const Point topLeft = {SInt16(std::clamp<SInt32>(point->v - itsOffset.v, -32768, 32767)),
+                           SInt16(std::clamp<SInt32>(point->h - itsOffset.h, -32768, 32767))};
+    itsPane->DrawSelection(topLeft);
     gXGraphics->PenNormal();
-    if (CGraphEditPane::Tracker* tracker = itsPane->GetTracker()) tracker->Flush(itsPane);
+    // Only the outline's rectangle goes to the screen: the drag's every
+    // step shows two outlines, and a whole large window each time is slow.
+    // A subclass may draw more than the frame (a vertex with its edges),
+    // so the whole window goes then.
+    Rect drawn;
+    const Boolean framed = itsPane->GetSelectionOutline(topLeft, &drawn);
+    if (CGraphEditPane::Tracker* tracker = itsPane->GetTracker()) tracker->Flush(itsPane, framed ? &drawn : nullptr);
 }
 
 // ---------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -84,6 +85,8 @@ protected:
         EXPECT_TRUE(qttest::WaitExposed(Canvas()));
         Turns(400);
         EXPECT_EQ(app->FrontMostDocument(), doc);
+        // Each test starts in browse mode, whatever a new map opens in.
+        doc->GetView()->SetEditMode(FALSE);
         return doc;
     }
     XCanvasWindow* Canvas() const { return static_cast<XCanvasWindow*>(doc->GetWindow()->GetWindowPtr()); }
@@ -124,14 +127,18 @@ protected:
     // the press: a scroll does not move them on the screen), one a step,
     // each step the clock moving on by ticksPerStep; the button is let go
     // after the last point (and at once with an empty path).
-    void Drag(Point from, const std::vector<Point>& path, SInt16 modifiers = 0, UInt32 ticksPerStep = 1) {
+    // during(next) runs first at every step, next being the index of the
+    // point the mouse goes to then.
+    void Drag(Point from, const std::vector<Point>& path, SInt16 modifiers = 0,
+              std::function<void(size_t)> during = nullptr) {
         guitest::HeldMouse mouse;
         mouse.mouse = Global(from.h, from.v);
         std::vector<Point> screen;
         for (Point p : path) screen.push_back(Global(p.h, p.v));
         size_t next = 0;
         mouse.onStep = [&](int) {
-            sTicks += ticksPerStep;
+            if (during) during(next);
+            ++sTicks;
             if (next < screen.size()) {
                 mouse.mouse = screen[next];
                 ++next;
@@ -237,9 +244,15 @@ TEST_F(MapPaneMouse, ARubberBandSelectsTheVerticesInside) {
     for (bool edit : {false, true}) {
         SetEditMode(edit);
         pane->EmptySelection();
-        // Around the two upper vertices, ending at the far corner.
-        Drag(Point{40, 40}, {Point{60, 100}, Point{130, 300}});
+        // Around the two upper vertices, ending at the far corner, with
+        // the rubber band's cross for a cursor.
+        qttest::ShownCursorState cursor;
+        Drag(Point{40, 40}, {Point{60, 100}, Point{130, 300}}, 0, [&](size_t next) {
+            if (next == 1) cursor = qttest::ShownCursor();
+        });
         EXPECT_EQ(Selected(), (std::vector<bool>{true, true, false})) << edit;
+        ASSERT_EQ(cursor.rows.size(), 16u);
+        EXPECT_EQ(cursor.rows[7], "oXXXXXX.XXXXXXo.");
         // Dragged backwards over the lower one only, with Shift: added.
         Drag(Point{300, 130}, {Point{250, 100}, Point{180, 50}}, CGraphPane::kShiftKey);
         EXPECT_EQ(Selected(), (std::vector<bool>{true, true, true})) << edit;
@@ -275,6 +288,46 @@ TEST_F(MapPaneMouse, DraggingASelectedVertexMovesItExactlyAndUndoPutsItBack) {
     Drag(now, {Moved(now, 12, 0), now});
     EXPECT_EQ(Places(), after);
     EXPECT_EQ(doc->GetLastTask(), nullptr);
+}
+
+// While the selection is dragged its gray outline shows on the screen at
+// the mouse's offset, drawn and taken away in XOR: once the drag is over
+// nothing of it is left where it passed.
+TEST_F(MapPaneMouse, TheDraggedOutlineShowsAndLeavesNothingBehind) {
+    NewMap();
+    SetEditMode(true);
+    const Point at = Inside(0);
+    const Point ul = vertices[0]->GetUpperLeft();
+    const Point lr = vertices[0]->GetLowerRight();
+    // The outline's top edge with the mouse moved by (100, 50), on the
+    // screen.
+    std::vector<Point> edge;
+    for (SInt16 h = SInt16(ul.h + 100); h < lr.h + 100; ++h) {
+        LongPt frame = {ul.v + 50, h};
+        Point w;
+        pane->FrameToWind(&frame, &w);
+        edge.push_back(w);
+    }
+    auto shown = [&] {
+        std::vector<UInt32> pixels;
+        for (Point w : edge) {
+            RGBColor c = qttest::ShownPixel(Canvas(), w.h, w.v);
+            pixels.push_back(UInt32(c.red) + c.green + c.blue);
+        }
+        return pixels;
+    };
+    const std::vector<UInt32> before = shown();
+    size_t changed = 0;
+    Drag(at, {Moved(at, 40, 20), Moved(at, 100, 50), Moved(at, 150, 70)}, 0, [&](size_t next) {
+        if (next != 2) return;
+        const std::vector<UInt32> during = shown();
+        for (size_t i = 0; i < during.size(); ++i) changed += during[i] != before[i];
+    });
+    // A gray pattern: every other pixel of the line.
+    EXPECT_GE(changed, edge.size() / 2 - 1);
+    Turns(20);
+    EXPECT_EQ(shown(), before);
+    EXPECT_EQ(Places()[0], Shifted(Place{ul.h, ul.v}, 150, 70));
 }
 
 // Shift keeps the drag to the axis of the mouse's first movement.
