@@ -249,10 +249,21 @@ void* CInfinitePanorama::SavePicture(const LongRect* area) {
     LongRect windLong;
     QDToLongRect(&wind, &windLong);
     gXGraphics = new XGraphics(&windLong);
+    // Prepared as the picture's pane: a canvas inside a window would
+    // otherwise take the window's surface here, draw the picture into the
+    // window and leave the new surface to whoever frees gXGraphics.
     cPreparedView = nullptr;
-    Prepare();
-    RgnHandle saved = gXGraphics->NewRgn();
-    if (!saved) XThrow(kErrMemFull);
+    printing = TRUE;
+    RgnHandle saved = nullptr;
+    try {
+        Prepare();
+        RestoreEnvironment();
+        saved = gXGraphics->NewRgn();
+        if (!saved) XThrow(kErrMemFull);
+    } catch (...) {
+        printing = FALSE;
+        throw;
+    }
     gXGraphics->GetClip(saved);
     gXGraphics->ClipRect(&qd);
     Boolean heading = printFooter;

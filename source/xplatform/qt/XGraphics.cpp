@@ -87,6 +87,9 @@ XGraphics::XGraphics(const LongRect* rect) {
     if (width <= 0 || height <= 0) XThrow(kErrParam);
     if (width > 32767 || height > 32767) XThrow(kErrMemFull);
     itsPort = NewPort(new XQtPort(int(width), int(height)));
+    // A picture: its patterns start at its top-left pixel, as the daemon's
+    // pictures' do.
+    itsPort->port->AnchorPatternsAtImage();
     itsPort->base = Point{SInt16(std::clamp<SInt32>(rect->top, -32768, 32767)),
                           SInt16(std::clamp<SInt32>(rect->left, -32768, 32767))};
     SetOrigin(0, 0);

@@ -87,6 +87,7 @@ struct XQtPort::Impl {
     BitMap pixMap = {nullptr, 0, {0, 0, 0, 0}};
     bool transparent = false;
     RGBColor transparentColor = {0, 0, 0};
+    bool patternsAtImage = false;
 
     // The image with the transparent colour's pixels cleared.
     QImage WithTransparency() const {
@@ -107,6 +108,9 @@ struct XQtPort::Impl {
         p.setRenderHint(QPainter::Antialiasing, false);
         p.setRenderHint(QPainter::TextAntialiasing, false);
         p.translate(-origin.h, -origin.v);
+        // The brush origin is in local coordinates: the local origin by
+        // default, else the local point of the image's pixel (0, 0).
+        if (patternsAtImage) p.setBrushOrigin(origin.h, origin.v);
         if (visibleSet) p.setClipRegion(visible.translated(origin.h, origin.v));
         if (clipped) p.setClipPath(clip, visibleSet ? Qt::IntersectClip : Qt::ReplaceClip);
     }
@@ -256,6 +260,8 @@ void XQtPort::RGBForeColor(const RGBColor* color) { itsImpl->fore = *color; }
 void XQtPort::RGBBackColor(const RGBColor* color) { itsImpl->back = *color; }
 void XQtPort::PenMode(SInt16 mode) { itsImpl->penMode = mode; }
 void XQtPort::PenPat(const Pattern* pattern) { itsImpl->penPat = *pattern; }
+
+void XQtPort::AnchorPatternsAtImage() { itsImpl->patternsAtImage = true; }
 
 void XQtPort::PenSize(SInt16 width, SInt16 height) {
     itsImpl->penWidth = std::max<SInt16>(width, 0);

@@ -16,6 +16,12 @@
 // machine. InvertRect inverts the pixels (the highlight); GetHilite is
 // the palette's highlight colour. A long origin is kept as its remainder
 // of 8192, as the panes that scroll over long coordinates expect.
+//
+// Patterns are anchored at the local origin (0, 0), so a pane's patterns
+// stay in step with its content as it scrolls; a picture's port anchors
+// them at its image's top-left pixel instead (AnchorPatternsAtImage), as
+// the daemon's off-screen surface does, so a map picture is the same
+// whichever program draws it.
 // Main thread only.
 #pragma once
 
@@ -69,6 +75,9 @@ public:
     void RGBBackColor(const RGBColor* color);
     void PenMode(SInt16 mode);
     void PenPat(const Pattern* pattern);
+    // From now on the 8 x 8 patterns start at the image's pixel (0, 0),
+    // whatever the origin.
+    void AnchorPatternsAtImage();
     void PenSize(SInt16 width, SInt16 height);
     void PenNormal();
     static RGBColor GetHilite();

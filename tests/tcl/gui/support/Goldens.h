@@ -1,7 +1,7 @@
 // Pictures of the GUI's drawing compared with their golden files in the
 // tests' data folder: the pixels that differ in an area, and the whole
-// comparison (TQ_UPDATE_GOLDENS=1 rewrites the golden from the drawing and
-// skips the test instead).
+// comparison, exact or within a number of pixels (TQ_UPDATE_GOLDENS=1
+// rewrites the golden from the drawing and skips the test instead).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -28,8 +28,9 @@ inline int CountDifferentPixels(const XQtPort& a, const XQtPort& b, const Rect& 
 }
 
 // drawnFile: the PNG the drawing was written to; golden: its name in the
-// data folder. A macro, so that the skip ends the calling test.
-#define TQ_EXPECT_MATCHES_GOLDEN(drawnFile, drawn, golden)                                                  \
+// data folder; at most `tolerance` pixels may differ. A macro, so that the
+// skip ends the calling test.
+#define TQ_EXPECT_NEAR_GOLDEN(drawnFile, drawn, golden, tolerance)                                          \
     do {                                                                                                     \
         const std::string goldenPath_ = std::string(TQ_TEST_DATA_DIR) + "/" + (golden);                      \
         if (getenv("TQ_UPDATE_GOLDENS") && std::string(getenv("TQ_UPDATE_GOLDENS")) == "1") {                \
@@ -40,9 +41,12 @@ inline int CountDifferentPixels(const XQtPort& a, const XQtPort& b, const Rect& 
         ASSERT_TRUE(expected_) << goldenPath_;                                                               \
         ASSERT_EQ(expected_->GetWidth(), (drawn).GetWidth());                                                \
         ASSERT_EQ(expected_->GetHeight(), (drawn).GetHeight());                                              \
-        EXPECT_EQ(guitest::CountDifferentPixels((drawn), *expected_,                                         \
+        EXPECT_LE(guitest::CountDifferentPixels((drawn), *expected_,                                         \
                                                 Rect{0, 0, (drawn).GetHeight(), (drawn).GetWidth()}),        \
-                  0);                                                                                        \
+                  (tolerance))                                                                               \
+            << goldenPath_;                                                                                  \
     } while (0)
+
+#define TQ_EXPECT_MATCHES_GOLDEN(drawnFile, drawn, golden) TQ_EXPECT_NEAR_GOLDEN(drawnFile, drawn, golden, 0)
 
 }  // namespace guitest

@@ -1,0 +1,244 @@
+// The map window's pictures, on the fixture map (version 33 of the map
+// file samples, tests/model/data/tqmapsamples.py):
+// - the map picture the GUI's map pane draws off screen for the web
+//   ("*map.png" of the window's document) against the daemon's picture of
+//   the same file (its own program, tq_daemon_map_picture: the two drawing
+//   surfaces are two bodies of one interface). Both are quantised to the
+//   map's palette (the colours the daemon's palette picture holds, black
+//   and white) and compared outside the vertex labels, whose fonts differ
+//   by design;
+// - the window itself, with its summary bar, placards and map, against its
+//   golden picture (TQ_UPDATE_GOLDENS=1 writes it anew).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CGraphPane.h"
+#include "CIconDatabase.h"
+#include "CInterPaneUtil.h"
+#include "CSwitchboard.h"
+#include "CTQDoc.h"
+#include "CTQView.h"
+#include "CWindow.h"
+#include "FakeWebStream.h"
+#include "PngRead.h"
+#include "TestSupport.h"
+#include "XCanvasWindow.h"
+#include "XFile.h"
+#include "XQtPort.h"
+#include "../mapview/support/LabelBoxes.h"
+#include "support/Goldens.h"
+#include "support/MapDocumentFixture.h"
+#include "support/QtTestInput.h"
+
+namespace {
+
+// How the two pictures may differ outside the label boxes. Slanted lines
+// are stepped by two rasterisers: the daemon's Bresenham and the GUI
+// port's rounding of each step meet a point half-way between two pixels
+// on different sides. Such a pixel is moved by one, never coloured
+// otherwise: each differing pixel must find its colour in each picture
+// within one pixel of it, and there may be a few of them for each slanted
+// line (the fixture map has one, 3 pixels thick, which differs in 2).
+// A missing icon, a pattern out of step, a wrong colour or an edge in
+// another place fail either rule.
+constexpr int kMovedPixels = 8;
+// The window's golden: the same drawing code on the same fonts; a few
+// pixels for a change in the text engine's hinting.
+constexpr int kGoldenTolerance = 50;
+
+class MapWindowPicture : public guitest::MapDocumentFixture {
+protected:
+    void SetUp() override {
+        MapDocumentFixture::SetUp();
+        // The store of map icons, which the program's server core makes:
+        // the map's vertices find their icons in it as the map is read.
+        if (!gIconDatabase) gIconDatabase = New<CIconDatabase>(&CIconDatabase::IIconDatabase);
+        const std::string command = std::string("/usr/bin/python3 ") + TQ_MAP_SAMPLES + " " + dir.Path();
+        ASSERT_EQ(system(command.c_str()), 0) << command;
+        mapPath = dir.File("v33.map");
+    }
+
+    void TearDown() override {
+        MapDocumentFixture::TearDown();
+        CObject::ForgetCObject(&gIconDatabase);
+    }
+
+    // The fixture map in its window, in front, drawn.
+    CTQDoc* OpenFixtureMap() {
+        CTQDoc* doc = New<CTQDoc>(&CTQDoc::IGenericDoc, static_cast<CGenericApp*>(app));
+        XFile file(mapPath.c_str());
+        doc->OpenFile(&file);
+        doc->GetWindow()->Select();
+        auto* canvas = static_cast<XCanvasWindow*>(doc->GetWindow()->GetWindowPtr());
+        EXPECT_TRUE(qttest::WaitExposed(canvas));
+        SKIdleAllowed idle;
+        for (int turn = 0; turn < 400 && (app->FrontMostDocument() != doc || canvas->IsUpdatePending()); ++turn)
+            gSwitchboard->ProcessEvent();
+        EXPECT_EQ(app->FrontMostDocument(), doc);
+        return doc;
+    }
+
+    tqtest::TempDir dir;
+    std::string mapPath;
+};
+
+// A picture's pixels as indices of the palette, each the nearest entry.
+std::vector<int> Quantised(const XQtPort& picture, const std::vector<unsigned>& palette) {
+    std::vector<int> out;
+    for (SInt16 v = 0; v < picture.GetHeight(); ++v)
+        for (SInt16 h = 0; h < picture.GetWidth(); ++h) {
+            RGBColor c;
+            picture.GetCPixel(h, v, &c);
+            const int r = c.red >> 8, g = c.green >> 8, b = c.blue >> 8;
+            int best = 0, bestDistance = 1 << 30;
+            for (size_t i = 0; i < palette.size(); ++i) {
+                const int dr = r - int(palette[i] >> 16), dg = g - int(palette[i] >> 8 & 0xFF),
+                          db = b - int(palette[i] & 0xFF);
+                const int distance = dr * dr + dg * dg + db * db;
+                if (distance < bestDistance) best = int(i), bestDistance = distance;
+            }
+            out.push_back(best);
+        }
+    return out;
+}
+
+// The daemon's picture of the map file and its label boxes, from the
+// daemon's program.
+struct DaemonPicture {
+    std::string png;
+    std::vector<LongRect> labels;
+};
+DaemonPicture DaemonMapPicture(const std::string& map, const std::string& png) {
+    DaemonPicture out;
+    const std::string command = std::string(TQ_DAEMON_MAP_PICTURE) + " " + map + " " + png;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return out;
+    char line[200];
+    while (fgets(line, sizeof line, p)) {
+        long top, left, bottom, right;
+        if (sscanf(line, "label %ld %ld %ld %ld", &top, &left, &bottom, &right) == 4)
+            out.labels.push_back(LongRect{SInt32(top), SInt32(left), SInt32(bottom), SInt32(right)});
+    }
+    if (pclose(p) == 0) out.png = png;
+    return out;
+}
+
+// The GUI's map picture and the daemon's, of one file, agree outside the
+// labels once both are in the map's palette. The comparison has to see the
+// map: the daemon's picture shows its edges and vertices in colours other
+// than the background.
+TEST_F(MapWindowPicture, TheWindowsMapPictureMatchesTheDaemonsOutsideTheLabels) {
+    const DaemonPicture daemon = DaemonMapPicture(mapPath, dir.File("daemon.png"));
+    ASSERT_FALSE(daemon.png.empty()) << "the daemon's program made no picture";
+    const std::string bytes = tqtest::ReadFileBytes(daemon.png);
+    const tqtest::PngIndexed indexed = tqtest::ReadIndexedPng(std::vector<unsigned char>(bytes.begin(), bytes.end()));
+    ASSERT_TRUE(indexed.ok) << indexed.error;
+    std::vector<unsigned> palette = indexed.palette;
+    palette.push_back(0xFFFFFF);
+    palette.push_back(0x000000);
+
+    CTQDoc* doc = OpenFixtureMap();
+    auto* reply = New<tqtest::FakeWebStream>(&tqtest::FakeWebStream::IFakeWebStream);
+    ASSERT_TRUE(doc->DoHTMLMethod(reply, "*map.png"_p));
+    tqtest::WriteFileBytes(dir.File("gui.png"), reply->Body());
+    reply->Dispose();
+
+    const std::unique_ptr<XQtPort> gui(XQtPort::NewFromFile(dir.File("gui.png").c_str()));
+    const std::unique_ptr<XQtPort> ours(XQtPort::NewFromFile(daemon.png.c_str()));
+    ASSERT_TRUE(gui && ours);
+    ASSERT_EQ(gui->GetWidth(), ours->GetWidth());
+    ASSERT_EQ(gui->GetHeight(), ours->GetHeight());
+    const int width = gui->GetWidth(), height = gui->GetHeight();
+
+    // The label boxes of both programs, a pixel around each.
+    CGraphPane* graph = doc->GetView()->GetMapPane();
+    LongRect content;
+    graph->GetContentArea(&content);
+    std::vector<LongRect> labels = tqtest::LabelBoxes(graph, content);
+    labels.insert(labels.end(), daemon.labels.begin(), daemon.labels.end());
+    std::vector<bool> masked(size_t(width) * size_t(height), false);
+    for (const LongRect& r : labels)
+        for (SInt32 v = std::max<SInt32>(r.top - 1, 0); v < std::min<SInt32>(r.bottom + 1, height); ++v)
+            for (SInt32 h = std::max<SInt32>(r.left - 1, 0); h < std::min<SInt32>(r.right + 1, width); ++h)
+                masked[size_t(v) * size_t(width) + size_t(h)] = true;
+
+    const std::vector<int> a = Quantised(*gui, palette), b = Quantised(*ours, palette);
+    // Whether the picture has the colour at (h, v) or next to it.
+    auto near = [&](const std::vector<int>& picture, int h, int v, int colour) {
+        for (int dv = -1; dv <= 1; ++dv)
+            for (int dh = -1; dh <= 1; ++dh)
+                if (h + dh >= 0 && h + dh < width && v + dv >= 0 && v + dv < height &&
+                    picture[size_t(v + dv) * size_t(width) + size_t(h + dh)] == colour)
+                    return true;
+        return false;
+    };
+    int compared = 0, drawn = 0, moved = 0, different = 0;
+    std::vector<bool> coloursSeen(palette.size(), false);
+    std::ostringstream where;
+    for (int v = 0; v < height; ++v)
+        for (int h = 0; h < width; ++h) {
+            const size_t at = size_t(v) * size_t(width) + size_t(h);
+            if (masked[at]) continue;
+            ++compared;
+            if (palette[size_t(b[at])] != 0xFFFFFF) ++drawn;
+            coloursSeen[size_t(b[at])] = true;
+            if (a[at] == b[at]) continue;
+            if (near(b, h, v, a[at]) && near(a, h, v, b[at])) {
+                ++moved;
+                continue;
+            }
+            if (different < 20) where << " (" << h << "," << v << ") gui " << std::hex << palette[size_t(a[at])]
+                                      << " daemon " << palette[size_t(b[at])] << std::dec;
+            ++different;
+        }
+    EXPECT_GT(compared, width * height / 2) << "the labels cover most of the picture";
+    EXPECT_GT(drawn, 200) << "the daemon's picture shows little of the map";
+    EXPECT_GE(std::count(coloursSeen.begin(), coloursSeen.end(), true), 3);
+    EXPECT_EQ(different, 0) << "of " << compared << " pixels;" << where.str();
+    EXPECT_LE(moved, kMovedPixels);
+}
+
+// The window of the fixture map: summary bar, placards left of the
+// horizontal scroll bar, the map in its colours, as the golden holds it.
+// Parts of it are checked by themselves too, so a golden written from a
+// faulty drawing shows.
+TEST_F(MapWindowPicture, TheMapWindowMatchesItsGolden) {
+    CTQDoc* doc = OpenFixtureMap();
+    CTQView* view = doc->GetView();
+    ASSERT_NE(view->GetSummaryPane(), nullptr);
+    ASSERT_NE(view->GetEditPlacard(), nullptr);
+    auto* canvas = static_cast<XCanvasWindow*>(doc->GetWindow()->GetWindowPtr());
+    ASSERT_TRUE(canvas->SaveImage(dir.File("window.png")));
+    const std::unique_ptr<XQtPort> drawn(XQtPort::NewFromFile(dir.File("window.png").c_str()));
+    ASSERT_TRUE(drawn);
+    // The summary bar's texts and icons across the top; below it, the map
+    // in its colours (neither white, grey nor black).
+    LongRect summaryFrame;
+    view->GetSummaryPane()->GetFrame(&summaryFrame);
+    Rect summary;
+    view->GetSummaryPane()->FrameToWindR(&summaryFrame, &summary);
+    const SInt16 summaryBottom = summary.bottom;
+    ASSERT_GT(summaryBottom, 10);
+    int summaryDark = 0, mapColoured = 0;
+    for (SInt16 v = 0; v < drawn->GetHeight(); ++v)
+        for (SInt16 h = 0; h < drawn->GetWidth(); ++h) {
+            RGBColor c;
+            drawn->GetCPixel(h, v, &c);
+            if (v < summaryBottom) summaryDark += c.red < 0x8000 && c.green < 0x8000 && c.blue < 0x8000;
+            else mapColoured += c.red != c.green || c.green != c.blue;
+        }
+    EXPECT_GT(summaryDark, 100) << "no summary bar texts or icons";
+    EXPECT_GT(mapColoured, 100) << "no map below the summary bar";
+
+    TQ_EXPECT_NEAR_GOLDEN(dir.File("window.png"), *drawn, "map_window.png", kGoldenTolerance);
+}
+
+}  // namespace
+
