@@ -63,6 +63,13 @@ protected:
         const std::string command = std::string("/usr/bin/python3 ") + TQ_MAP_SAMPLES + " " + dir.Path();
         ASSERT_EQ(system(command.c_str()), 0) << command;
         mapPath = dir.File("v33.map");
+        // The same map with its device's and network's labels shown.
+        const std::string labelled = std::string("/usr/bin/python3 -c \"import sys, os; sys.path.insert(0, os.path.dirname('") +
+                                     TQ_MAP_SAMPLES + "')); import tqmapsamples as s; s.write('" + dir.Path() +
+                                     "', 'labelled.map', s.replace(s.replace(s.sample(33), 'RVx0', {'label_visible': 1}), "
+                                     "'NVx0', {'label_visible': 1}))\"";
+        ASSERT_EQ(system(labelled.c_str()), 0) << labelled;
+        labelledPath = dir.File("labelled.map");
     }
 
     void TearDown() override {
@@ -70,10 +77,10 @@ protected:
         CObject::ForgetCObject(&gIconDatabase);
     }
 
-    // The fixture map in its window, in front, drawn.
-    CTQDoc* OpenFixtureMap() {
+    // The map file in its window, in front, drawn.
+    CTQDoc* OpenMap(const std::string& path) {
         CTQDoc* doc = New<CTQDoc>(&CTQDoc::IGenericDoc, static_cast<CGenericApp*>(app));
-        XFile file(mapPath.c_str());
+        XFile file(path.c_str());
         doc->OpenFile(&file);
         doc->GetWindow()->Select();
         auto* canvas = static_cast<XCanvasWindow*>(doc->GetWindow()->GetWindowPtr());
@@ -85,8 +92,11 @@ protected:
         return doc;
     }
 
+    // The two pictures of the map file; labelCount: the labels shown.
+    void ComparePictures(const std::string& path, size_t labelCount);
+
     tqtest::TempDir dir;
-    std::string mapPath;
+    std::string mapPath, labelledPath;
 };
 
 // A picture's pixels as indices of the palette, each the nearest entry.
@@ -109,10 +119,26 @@ std::vector<int> Quantised(const XQtPort& picture, const std::vector<unsigned>& 
     return out;
 }
 
+// A quantised picture and where it lies in the map: its pixel (0, 0) is
+// the content area's top-left. At: the palette index at a map point, -1
+// outside the picture.
+struct Placed {
+    std::vector<int> pixels;
+    int width, height;
+    LongRect content;
+    int At(SInt32 h, SInt32 v) const {
+        const SInt32 x = h - content.left, y = v - content.top;
+        if (x < 0 || y < 0 || x >= width || y >= height) return -1;
+        return pixels[size_t(y) * size_t(width) + size_t(x)];
+    }
+};
+
 // The daemon's picture of the map file and its label boxes, from the
 // daemon's program.
 struct DaemonPicture {
     std::string png;
+    LongRect content = {0, 0, 0, 0};
+    Point firstVertex = {0, 0};
     std::vector<LongRect> labels;
 };
 DaemonPicture DaemonMapPicture(const std::string& map, const std::string& png) {
@@ -125,17 +151,33 @@ DaemonPicture DaemonMapPicture(const std::string& map, const std::string& png) {
         long top, left, bottom, right;
         if (sscanf(line, "label %ld %ld %ld %ld", &top, &left, &bottom, &right) == 4)
             out.labels.push_back(LongRect{SInt32(top), SInt32(left), SInt32(bottom), SInt32(right)});
+        else if (sscanf(line, "vertex %ld %ld", &left, &top) == 2)
+            out.firstVertex = Point{SInt16(top), SInt16(left)};
+        else if (sscanf(line, "content %ld %ld %ld %ld", &top, &left, &bottom, &right) == 4)
+            out.content = LongRect{SInt32(top), SInt32(left), SInt32(bottom), SInt32(right)};
     }
     if (pclose(p) == 0) out.png = png;
     return out;
 }
 
 // The GUI's map picture and the daemon's, of one file, agree outside the
-// labels once both are in the map's palette. The comparison has to see the
-// map: the daemon's picture shows its edges and vertices in colours other
-// than the background.
+// labels once both are in the map's palette: the fixture map (its labels
+// hidden) and the same with two labels shown. The comparison has to see
+// the map: the daemon's picture shows its edges and vertices in colours
+// other than the background.
 TEST_F(MapWindowPicture, TheWindowsMapPictureMatchesTheDaemonsOutsideTheLabels) {
-    const DaemonPicture daemon = DaemonMapPicture(mapPath, dir.File("daemon.png"));
+    struct Case {
+        std::string path;
+        size_t labels;
+    };
+    for (const Case& k : {Case{mapPath, 0}, Case{labelledPath, 2}}) {
+        SCOPED_TRACE(k.path);
+        ComparePictures(k.path, k.labels);
+    }
+}
+
+void MapWindowPicture::ComparePictures(const std::string& path, size_t labelCount) {
+    const DaemonPicture daemon = DaemonMapPicture(path, dir.File("daemon.png"));
     ASSERT_FALSE(daemon.png.empty()) << "the daemon's program made no picture";
     const std::string bytes = tqtest::ReadFileBytes(daemon.png);
     const tqtest::PngIndexed indexed = tqtest::ReadIndexedPng(std::vector<unsigned char>(bytes.begin(), bytes.end()));
@@ -144,7 +186,7 @@ TEST_F(MapWindowPicture, TheWindowsMapPictureMatchesTheDaemonsOutsideTheLabels) 
     palette.push_back(0xFFFFFF);
     palette.push_back(0x000000);
 
-    CTQDoc* doc = OpenFixtureMap();
+    CTQDoc* doc = OpenMap(path);
     auto* reply = New<tqtest::FakeWebStream>(&tqtest::FakeWebStream::IFakeWebStream);
     ASSERT_TRUE(doc->DoHTMLMethod(reply, "*map.png"_p));
     tqtest::WriteFileBytes(dir.File("gui.png"), reply->Body());
@@ -153,56 +195,85 @@ TEST_F(MapWindowPicture, TheWindowsMapPictureMatchesTheDaemonsOutsideTheLabels) 
     const std::unique_ptr<XQtPort> gui(XQtPort::NewFromFile(dir.File("gui.png").c_str()));
     const std::unique_ptr<XQtPort> ours(XQtPort::NewFromFile(daemon.png.c_str()));
     ASSERT_TRUE(gui && ours);
-    ASSERT_EQ(gui->GetWidth(), ours->GetWidth());
-    ASSERT_EQ(gui->GetHeight(), ours->GetHeight());
-    const int width = gui->GetWidth(), height = gui->GetHeight();
-
-    // The label boxes of both programs, a pixel around each.
+    // Each picture shows its program's content area, whose size follows
+    // the labels' (fonts differ): the two are compared in the window's
+    // canvas coordinates where they overlap, the daemon's placed by the
+    // map's first vertex.
     CGraphPane* graph = doc->GetView()->GetMapPane();
     LongRect content;
     graph->GetContentArea(&content);
-    std::vector<LongRect> labels = tqtest::LabelBoxes(graph, content);
-    labels.insert(labels.end(), daemon.labels.begin(), daemon.labels.end());
-    std::vector<bool> masked(size_t(width) * size_t(height), false);
-    for (const LongRect& r : labels)
-        for (SInt32 v = std::max<SInt32>(r.top - 1, 0); v < std::min<SInt32>(r.bottom + 1, height); ++v)
-            for (SInt32 h = std::max<SInt32>(r.left - 1, 0); h < std::min<SInt32>(r.right + 1, width); ++h)
-                masked[size_t(v) * size_t(width) + size_t(h)] = true;
+    ASSERT_GT(graph->GetNumVertices(), 0);
+    const Point first = graph->GetNthVertex(1)->GetUpperLeft();
+    LongRect daemonContent = daemon.content;
+    OffsetLongRect(&daemonContent, first.h - daemon.firstVertex.h, first.v - daemon.firstVertex.v);
+    const Placed a{Quantised(*gui, palette), gui->GetWidth(), gui->GetHeight(), content};
+    const Placed b{Quantised(*ours, palette), ours->GetWidth(), ours->GetHeight(), daemonContent};
+    if (labelCount == 0) {
+        ASSERT_EQ(a.width, b.width);
+        ASSERT_EQ(a.height, b.height);
+        EXPECT_EQ(std::vector<SInt32>({a.content.top, a.content.left}), std::vector<SInt32>({b.content.top, b.content.left}));
+    }
+    const SInt32 top = std::max(a.content.top, b.content.top), left = std::max(a.content.left, b.content.left);
+    const SInt32 bottom = std::min(a.content.top + a.height, b.content.top + b.height);
+    const SInt32 right = std::min(a.content.left + a.width, b.content.left + b.width);
+    ASSERT_LT(top, bottom);
+    ASSERT_LT(left, right);
 
-    const std::vector<int> a = Quantised(*gui, palette), b = Quantised(*ours, palette);
+    // Not compared: the label boxes of both programs, a pixel around each,
+    // and each picture's corner marks (4 x 4) with a pixel around them, in
+    // canvas coordinates.
+    std::vector<LongRect> unseen;
+    for (const auto& [labels, origin] : {std::pair(tqtest::LabelBoxes(graph, content), a.content),
+                                         std::pair(daemon.labels, b.content)})
+        for (const LongRect& r : labels)
+            unseen.push_back(LongRect{r.top + origin.top - 1, r.left + origin.left - 1, r.bottom + origin.top + 1,
+                                      r.right + origin.left + 1});
+    EXPECT_EQ(tqtest::LabelBoxes(graph, content).size(), labelCount);
+    EXPECT_EQ(daemon.labels.size(), labelCount);
+    for (const Placed* p : {&a, &b})
+        for (SInt32 v : {p->content.top, p->content.top + p->height - 4})
+            for (SInt32 h : {p->content.left, p->content.left + p->width - 4})
+                unseen.push_back(LongRect{v - 1, h - 1, v + 5, h + 5});
+    auto isUnseen = [&](SInt32 h, SInt32 v) {
+        return std::any_of(unseen.begin(), unseen.end(),
+                           [&](const LongRect& r) { return v >= r.top && v < r.bottom && h >= r.left && h < r.right; });
+    };
+
     // Whether the picture has the colour at (h, v) or next to it.
-    auto near = [&](const std::vector<int>& picture, int h, int v, int colour) {
-        for (int dv = -1; dv <= 1; ++dv)
-            for (int dh = -1; dh <= 1; ++dh)
-                if (h + dh >= 0 && h + dh < width && v + dv >= 0 && v + dv < height &&
-                    picture[size_t(v + dv) * size_t(width) + size_t(h + dh)] == colour)
-                    return true;
+    auto near = [&](const Placed& picture, SInt32 h, SInt32 v, int colour) {
+        for (SInt32 dv = -1; dv <= 1; ++dv)
+            for (SInt32 dh = -1; dh <= 1; ++dh)
+                if (picture.At(h + dh, v + dv) == colour) return true;
         return false;
     };
+    const int overlap = int((bottom - top) * (right - left));
     int compared = 0, drawn = 0, moved = 0, different = 0;
     std::vector<bool> coloursSeen(palette.size(), false);
     std::ostringstream where;
-    for (int v = 0; v < height; ++v)
-        for (int h = 0; h < width; ++h) {
-            const size_t at = size_t(v) * size_t(width) + size_t(h);
-            if (masked[at]) continue;
+    for (SInt32 v = top; v < bottom; ++v)
+        for (SInt32 h = left; h < right; ++h) {
+            if (isUnseen(h, v)) continue;
             ++compared;
-            if (palette[size_t(b[at])] != 0xFFFFFF) ++drawn;
-            coloursSeen[size_t(b[at])] = true;
-            if (a[at] == b[at]) continue;
-            if (near(b, h, v, a[at]) && near(a, h, v, b[at])) {
+            const int x = a.At(h, v), y = b.At(h, v);
+            if (palette[size_t(y)] != 0xFFFFFF) ++drawn;
+            coloursSeen[size_t(y)] = true;
+            if (x == y) continue;
+            if (near(b, h, v, x) && near(a, h, v, y)) {
                 ++moved;
                 continue;
             }
-            if (different < 20) where << " (" << h << "," << v << ") gui " << std::hex << palette[size_t(a[at])]
-                                      << " daemon " << palette[size_t(b[at])] << std::dec;
+            if (different < 20) where << " (" << h << "," << v << ") gui " << std::hex << palette[size_t(x)]
+                                      << " daemon " << palette[size_t(y)] << std::dec;
             ++different;
         }
-    EXPECT_GT(compared, width * height / 2) << "the labels cover most of the picture";
+    EXPECT_GT(compared, overlap / 2) << "the labels cover most of the picture";
+    EXPECT_GT(overlap, a.width * a.height * 3 / 4) << "the pictures show different parts of the map";
     EXPECT_GT(drawn, 200) << "the daemon's picture shows little of the map";
     EXPECT_GE(std::count(coloursSeen.begin(), coloursSeen.end(), true), 3);
     EXPECT_EQ(different, 0) << "of " << compared << " pixels;" << where.str();
     EXPECT_LE(moved, kMovedPixels);
+    doc->SetChanged(FALSE);
+    doc->Close(FALSE);
 }
 
 // The window of the fixture map: summary bar, placards left of the
@@ -210,7 +281,7 @@ TEST_F(MapWindowPicture, TheWindowsMapPictureMatchesTheDaemonsOutsideTheLabels) 
 // Parts of it are checked by themselves too, so a golden written from a
 // faulty drawing shows.
 TEST_F(MapWindowPicture, TheMapWindowMatchesItsGolden) {
-    CTQDoc* doc = OpenFixtureMap();
+    CTQDoc* doc = OpenMap(mapPath);
     CTQView* view = doc->GetView();
     ASSERT_NE(view->GetSummaryPane(), nullptr);
     ASSERT_NE(view->GetEditPlacard(), nullptr);
@@ -241,4 +312,5 @@ TEST_F(MapWindowPicture, TheMapWindowMatchesItsGolden) {
 }
 
 }  // namespace
+
 

@@ -7,10 +7,13 @@
 // method into memory:
 //
 //   tq_daemon_map_picture <map file> <png file>
-//       writes the PNG of the reply's body and prints the boxes of the
-//       vertex labels in it, "label <top> <left> <bottom> <right>" a line
-//       (the daemon's fonts measured them); status 1 when the map does not
-//       open or the method writes no picture
+//       writes the PNG of the reply's body and prints the map's content
+//       area, which the picture shows, as "content <top> <left> <bottom>
+//       <right>" (map coordinates), the upper-left of the map's first
+//       vertex, "vertex <h> <v>", then the boxes of the vertex labels in
+//       the picture, "label <top> <left> <bottom> <right>" a line (the
+//       daemon's fonts measured both); status 1 when the map does not open
+//       or the method writes no picture
 //   tq_daemon_map_picture --time-png <n> <map file>
 //       answers the method n times after one warm-up, printing the
 //       seconds of each request on a line of its own
@@ -26,6 +29,7 @@
 #include <string>
 
 #include "CTQDaemonApplication.h"
+#include "CVertexPane.h"
 #include "FakeWebStream.h"
 #include "RTQDaemonConfig.h"
 #include "RTQDoc.h"
@@ -155,6 +159,12 @@ int main(int argc, char** argv) {
                     CGraphPane* graph = doc.GetMainGraph();
                     LongRect content;
                     graph->GetContentArea(&content);
+                    printf("content %ld %ld %ld %ld\n", long(content.top), long(content.left), long(content.bottom),
+                           long(content.right));
+                    if (graph->GetNumVertices() > 0) {
+                        const Point first = graph->GetNthVertex(1)->GetUpperLeft();
+                        printf("vertex %d %d\n", int(first.h), int(first.v));
+                    }
                     for (const LongRect& box : tqtest::LabelBoxes(graph, content))
                         printf("label %ld %ld %ld %ld\n", long(box.top), long(box.left), long(box.bottom),
                                long(box.right));
