@@ -169,6 +169,29 @@ Boolean CInfinitePanorama::AutoScroll(const LongPt* point) {
     return scrolled;
 }
 
+void CInfinitePanorama::DoKeyDown(char theChar, UInt8 keyCode, EventRecord* macEvent) {
+    enum : UInt8 { kHomeKey = 0x73, kEndKey = 0x77, kLeftKey = 0x7B, kRightKey = 0x7C, kDownKey = 0x7D, kUpKey = 0x7E };
+    switch (keyCode) {
+        case kHomeKey:
+        case kEndKey: return;
+        case kLeftKey:
+        case kRightKey:
+        case kUpKey:
+        case kDownKey:
+            if (itsScrollPane) {
+                const SInt16 part = keyCode == kLeftKey || keyCode == kUpKey ? CScrollPane::kPartUpButton
+                                                                             : CScrollPane::kPartDownButton;
+                if (keyCode == kLeftKey || keyCode == kRightKey)
+                    itsScrollPane->DoHorizScroll(part);
+                else
+                    itsScrollPane->DoVertScroll(part);
+                itsScrollPane->AdjustScrollMax();
+            }
+            return;
+        default: CPanorama::DoKeyDown(theChar, keyCode, macEvent); return;
+    }
+}
+
 void CInfinitePanorama::Scroll(SInt32 dh, SInt32 dv, Boolean redraw) {
     CPanorama::Scroll(dh, dv, redraw);
     UpdateBounds();

@@ -11,8 +11,8 @@
 // exception while drawing leaves the printing flags, cPageArea, the clip,
 // the heading flag and both colours as they were before.
 //
-// Screen depth is 256 off screen. Keys, bit scrolling and the printed
-// footer belong to the GUI.
+// Screen depth is 256 off screen. Bit scrolling and the printed footer
+// belong to the GUI.
 #pragma once
 
 #include "CPanorama.h"
@@ -49,6 +49,10 @@ public:
     // NULL or empty. Returns NULL, as the daemon's form does.
     virtual void* SavePicture(const LongRect* area);
 
+    // The arrow keys scroll one step (the scroll pane's arrows); Home and
+    // End do nothing on a canvas without a beginning or an end; the other
+    // keys are the panorama's.
+    void DoKeyDown(char theChar, UInt8 keyCode, EventRecord* macEvent) override;
     void Scroll(SInt32 dh, SInt32 dv, Boolean redraw) override;
     void ResizeFrame(const Rect* delta) override;
     void Draw(Rect* area) override;

@@ -351,15 +351,25 @@ TEST_F(MapPaneMouse, AShiftDragKeepsToTheAxisOfTheFirstMovement) {
 
 // The arrow keys move the selection one pixel with the edit tool: a run
 // of presses is one move to undo; a new selection starts a new one. In
-// browse mode they move nothing.
+// browse mode they scroll the map instead.
 TEST_F(MapPaneMouse, ArrowKeysMoveTheSelectionOnePixelAsOneUndoableMove) {
     NewMap();
+    // Far enough for the map to scroll right and down.
+    vertices[1]->SetUpperLeft(1500, 1500);
+    pane->UpdateScrollBars();
     const std::vector<Place> before = Places();
     Hold(Inside(0), 0);  // selects the vertex, the map takes the keys
     ASSERT_TRUE(vertices[0]->IsSelected());
+    // In browse mode they scroll the map a step instead.
+    LongPt start;
+    pane->GetPosition(&start);
     Key(kQtKeyRight);
     Key(kQtKeyDown);
     EXPECT_EQ(Places(), before);
+    LongPt scrolled;
+    pane->GetPosition(&scrolled);
+    EXPECT_EQ(scrolled.h - start.h, CTQView::kScrollStep);
+    EXPECT_EQ(scrolled.v - start.v, CTQView::kScrollStep);
 
     SetEditMode(true);
     for (SInt32 key : {kQtKeyRight, kQtKeyRight, kQtKeyRight, kQtKeyDown, kQtKeyLeft}) Key(key);
