@@ -82,8 +82,15 @@ void CGraphEditTask::RmvEdge(CEdge* edge) {
 void CGraphEditTask::MoveEdge(CEdge* edge, CVertexPane* from, CVertexPane* to) {
     XAssertText(edge && from && to, "edge && from && to");
     Begin(kMoveEdgeAction);
-    if (!itsEdge) itsEdgeShown = edge->IsVisible();
+    Boolean shown = itsEdge ? itsEdgeShown : edge->IsVisible();
     edge->MoveEndpoint(from, to, TRUE);
+    // A link's edge refuses an end other than a network's: nothing moved,
+    // and the task records nothing (a first move leaves it unchanged).
+    if (!edge->IsConnected(to)) {
+        if (!itsEdge) itsAction = kNoAction;
+        return;
+    }
+    itsEdgeShown = shown;
     // Back at ends that both show, it shows as it did.
     if (itsEdgeShown) edge->Show();
     itsEdge = edge;

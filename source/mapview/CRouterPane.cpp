@@ -47,6 +47,13 @@ void CRouterPane::IRouterPane(CGraphPane* graph, CRouter* router) {
     SetBackColor(kUnknownColor);
 }
 
+SInt16 CRouterPane::CalcDefaultVertexHeight() {
+    SInt16 shape = CRouterPaneDefaults::GetDefaultVertexShape();
+    if (shape == 0) shape = kShapeRect;
+    return CalcVertexHeight(shape, CRouterPaneDefaults::GetDefaultLabelFont(), CRouterPaneDefaults::GetDefaultLabelSize(),
+                            CRouterPaneDefaults::GetDefaultLabelStyle());
+}
+
 CRouter* CRouterPane::GetDevice() const {
     CRouter* r = GetRouter();
     XAssertText(r, "(r) && INSTANCEOF(r, CRouter)");

@@ -50,6 +50,8 @@ public:
 
     // The device defaults (CRouterPaneDefaults) and back colour 20.
     void IRouterPane(CGraphPane* graph, CRouter* router);
+    // CalcVertexHeight for the default device shape and label text.
+    static SInt16 CalcDefaultVertexHeight();
 
     // The vertex's device; an assertion when it has none.
     CRouter* GetDevice() const;

@@ -603,6 +603,13 @@ void CVertexPane::UpdateLabelFrame() {
     SetSize(SInt16(std::clamp<SInt32>(w, 0, 32767)), SInt16(std::clamp<SInt32>(h, 0, 32767)));
 }
 
+SInt16 CVertexPane::CalcVertexHeight(SInt16 shape, SInt16 font, SInt16 size, SInt16 style) {
+    if (shape < 0) return CVertexLabel::CalcLabelHeight(font, size, style);
+    SInt16 w = 0, h = 0;
+    RIconID(RIconID::ConvertOldIconID(shape)).CalcSize(&w, &h);
+    return h > 0 ? h : 32;
+}
+
 // ---------------------------------------------------------------------------
 // Geometry
 

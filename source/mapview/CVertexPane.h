@@ -212,6 +212,10 @@ public:
     std::string InspectedName() override;
     // The frame of an interior-label shape from the label's size.
     void UpdateLabelFrame();
+    // The height a vertex of that shape and label text starts with: an
+    // icon's height for an icon shape (32 when the store lacks the icon),
+    // else one line of label.
+    static SInt16 CalcVertexHeight(SInt16 shape, SInt16 font, SInt16 size, SInt16 style);
 
     // --- Geometry, in the graph's coordinates
     Point GetCenter() const;

@@ -298,6 +298,16 @@ void CVertexResizeTask::MoveFreeEnd(Point end) {
     Announce(first, second, newFirst, newSecond);
 }
 
+void CVertexResizeTask::CleanupWire() {
+    Point first, second;
+    itsVertex->GetEndPts(&first, &second);
+    Point moveFirst, moveSecond;
+    itsVertex->Cleanup(&moveFirst, &moveSecond);
+    Point newFirst, newSecond;
+    itsVertex->GetEndPts(&newFirst, &newSecond);
+    Announce(first, second, newFirst, newSecond);
+}
+
 void CVertexResizeTask::EndTracking(LongPt* current, LongPt*, LongPt*) {
     if (!current) return;
     Point end;

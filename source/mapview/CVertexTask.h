@@ -186,6 +186,11 @@ public:
     void EndTracking(LongPt* current, LongPt* previous, LongPt* start) override;
     // The same without the mouse: the free end to a point of the graph.
     void MoveFreeEnd(Point end);
+    // The wire trimmed or extended to span the vertices attached to it
+    // (Cleanup), announced with that step's movement.
+    void CleanupWire();
+    CVertexPane* GetWire() const { return itsVertex; }
+    Point GetAnchor() const { return itsAnchor; }
 
 protected:
     ~CVertexResizeTask() override = default;

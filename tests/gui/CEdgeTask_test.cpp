@@ -1,0 +1,319 @@
+// Edges and wires drawn with the mouse in a map window: the rubber band
+// of a new edge, re-attaching an edge, removing a drawn edge with Delete
+// held, and dragging a wire's end; each one undoable task or none at all,
+// and no trace of the XOR band left in the window.
+#include "CEdgeTask.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "CEdge.h"
+#include "CInterPaneUtil.h"
+#include "CInternet.h"
+#include "CLink.h"
+#include "CLinkEdge.h"
+#include "CNetworkID.h"
+#include "CNetworkPane.h"
+#include "CRouter.h"
+#include "CRouterPane.h"
+#include "CSwitchboard.h"
+#include "CTQDoc.h"
+#include "CTQView.h"
+#include "CWindow.h"
+#include "CWireResizeTask.h"
+#include "LongRect.h"
+#include "SKNodeAddr.h"
+#include "TestSupport.h"
+#include "XCanvasWindow.h"
+#include "XKeyTable.h"
+#include "XQtGraphics.h"
+#include "XQtPort.h"
+#include "support/MapDocumentFixture.h"
+#include "support/PaneWindow.h"
+#include "support/QtTestInput.h"
+
+namespace {
+
+class EdgeMouse : public guitest::MapDocumentFixture {
+protected:
+    void SetUp() override {
+        MapDocumentFixture::SetUp();
+        doc = New<CTQDoc>(&CTQDoc::IGenericDoc, static_cast<CGenericApp*>(app));
+        doc->NewFile();
+        doc->GetWindow()->Select();
+        ASSERT_TRUE(qttest::WaitExposed(Canvas()));
+        SKIdleAllowed idle;
+        for (int turn = 0; turn < 400 && app->FrontMostDocument() != doc; ++turn) gSwitchboard->ProcessEvent();
+        pane = doc->GetView()->GetMapPane();
+        pane->SetTool(CTQView::kToolEdit);
+        LongRect frame;
+        pane->GetFrame(&frame);
+        origin = Point{SInt16(frame.top + 20), SInt16(frame.left + 20)};
+    }
+    void TearDown() override {
+        XReleaseAllKeys();
+        MapDocumentFixture::TearDown();
+    }
+    XCanvasWindow* Canvas() const { return static_cast<XCanvasWindow*>(doc->GetWindow()->GetWindowPtr()); }
+
+    // A device's vertex with its centre at (h, v) from the pane's visible
+    // corner (20, 20 inside it).
+    CVertexPane* Device(const char* address, SInt16 h, SInt16 v) {
+        SKNodeAddr addr;
+        SInt16 error = 0;
+        EXPECT_TRUE(addr->SpecifyAddress(tqtest::MakeP(address).data(), &error));
+        CRouter* device = doc->GetInternet()->AddRouter(RProbeTypeID(kPing), addr, nullptr, 0);
+        CVertexPane* vertex = pane->LookupRouter(device);
+        vertex->SetCenter(SInt16(origin.h + h), SInt16(origin.v + v));
+        return vertex;
+    }
+    Point At(SInt16 h, SInt16 v) const { return Point{SInt16(origin.v + v), SInt16(origin.h + h)}; }
+    // A graph point in window and in global coordinates.
+    Point Window(Point p) const {
+        LongPt lp = {p.v, p.h};
+        Point w;
+        pane->FrameToWind(&lp, &w);
+        return w;
+    }
+    Point Global(Point p) const {
+        Point g = Window(p);
+        doc->GetWindow()->WindToGlobal(&g);
+        return g;
+    }
+    // Red, green and blue added at a graph point as the window shows it.
+    int Shade(Point p) {
+        Point w = Window(p);
+        Canvas()->GetPort()->SetOrigin(0, 0);
+        CView::ForceNextPrepare();
+        RGBColor c;
+        XQtGraphics::PortOf(Canvas()->GetPort())->GetCPixel(w.h, w.v, &c);
+        return c.red + c.green + c.blue;
+    }
+    std::vector<int> Shades(const std::vector<Point>& points) {
+        std::vector<int> shades;
+        for (Point p : points) shades.push_back(Shade(p));
+        return shades;
+    }
+    // The whole drawing made, so that what the band does shows.
+    void Drawn() {
+        SKIdleAllowed idle;
+        for (int turn = 0; turn < 20; ++turn) gSwitchboard->ProcessEvent();
+    }
+    // The mouse goes to `to` (graph coordinates) on the first turn of the
+    // tracking loop and is let go on the second; during runs between.
+    void Drag(guitest::HeldMouse& mouse, Point to, std::function<void()> during = nullptr) {
+        mouse.onStep = [&mouse, to, this, during](int step) {
+            if (step == 1) mouse.mouse = Global(to);
+            if (step == 2) {
+                if (during) during();
+                mouse.Release();
+            }
+        };
+    }
+    static std::vector<CVertexPane*> Ends(CEdge* e) { return {e->GetV1(), e->GetV2()}; }
+    void Undo() { doc->DoCommand(CDocument::cmdUndo); }
+
+    CTQDoc* doc = nullptr;
+    CInterPaneUtil* pane = nullptr;
+    Point origin = {0, 0};
+};
+
+Point EdgeMidpoint(Point a, Point b) { return Point{SInt16((a.v + b.v) / 2), SInt16((a.h + b.h) / 2)}; }
+// (h, v), comparable and printable.
+std::pair<int, int> HV(Point p) { return {p.h, p.v}; }
+
+// A band released on another vertex joins the two with a drawn edge (no
+// link), one task that Undo takes back; the band showed while the mouse
+// was held and left nothing behind.
+TEST_F(EdgeMouse, ABandReleasedOnAVertexAddsOneUndoableEdge) {
+    CVertexPane* a = Device("10.0.0.1", 0, 0);
+    CVertexPane* b = Device("10.0.0.2", 200, 0);
+    Drawn();
+    const std::vector<Point> line = {EdgeMidpoint(a->GetCenter(), b->GetCenter()), At(60, 0), At(150, 0)};
+    const std::vector<int> before = Shades(line);
+    std::vector<int> during;
+    SInt32 edges = pane->GetNumEdges();
+    {
+        guitest::HeldMouse mouse;
+        Drag(mouse, b->GetCenter(), [&] { during = Shades(line); });
+        CEdgeTask::DragEdge(pane, a, a->GetCenter());
+    }
+    EXPECT_NE(during, before);
+    EXPECT_EQ(Shades(line), before);
+    ASSERT_EQ(pane->GetNumEdges(), edges + 1);
+    CEdge* e = pane->GetNthEdge(pane->GetNumEdges());
+    EXPECT_EQ(Ends(e), (std::vector<CVertexPane*>{a, b}));
+    EXPECT_EQ(e->GetLink(), nullptr);
+    EXPECT_TRUE(e->IsVisible());
+    ASSERT_NE(doc->GetLastTask(), nullptr);
+    EXPECT_EQ(doc->GetLastTask()->GetNameIndex(), CEdgeTask::kNameAddEdge);
+    Undo();
+    EXPECT_FALSE(e->IsVisible());
+}
+
+// Released on the vertex it started from, or on empty space: no edge and
+// nothing to undo (the earlier task is settled). Over empty space the band
+// shrinks back in ten steps from the release point to the anchor, and
+// leaves no trace.
+TEST_F(EdgeMouse, ABandReleasedOnItsOwnVertexOrEmptySpaceAddsNothing) {
+    CVertexPane* a = Device("10.0.0.1", 0, 0);
+    Device("10.0.0.2", 200, 0);
+    Drawn();
+    struct Case {
+        const char* name;
+        Point release;
+        size_t steps;
+    } cases[] = {{"own vertex", a->GetCenter(), 0}, {"empty space", At(100, 120), 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pane->DoAddVertex(At(300, 300));  // a task to settle
+        ASSERT_NE(doc->GetLastTask(), nullptr);
+        SInt32 edges = pane->GetNumEdges();
+        const std::vector<Point> line = {EdgeMidpoint(a->GetCenter(), c.release), At(10, 12)};
+        const std::vector<int> before = Shades(line);
+        std::vector<Point> contraction;
+        {
+            guitest::HeldMouse mouse;
+            Drag(mouse, c.release);
+            CEdgeTask::DragEdge(pane, a, a->GetCenter());
+        }
+        EXPECT_EQ(pane->GetNumEdges(), edges);
+        EXPECT_EQ(doc->GetLastTask(), nullptr);
+        EXPECT_EQ(Shades(line), before);
+        if (c.steps == 0) continue;
+        const std::vector<Point>& steps = CEdgeTask::GetLastContraction();
+        ASSERT_EQ(steps.size(), c.steps);
+        EXPECT_EQ(HV(steps.front()), HV(c.release));
+        EXPECT_EQ(HV(steps.back()), HV(a->GetIncidentPt(c.release, nullptr)));
+        // Half way at the third step (t = 0.5).
+        EXPECT_EQ(HV(steps[2]), HV(EdgeMidpoint(c.release, a->GetCenter())));
+    }
+}
+
+// Re-attaching moves the edge's second end to the vertex it is released
+// on; Undo puts it back. Released on empty space, the edge stays and the
+// band shrinks back to its old second end.
+TEST_F(EdgeMouse, ReattachingMovesTheSecondEnd) {
+    CVertexPane* a = Device("10.0.0.1", 0, 0);
+    CVertexPane* b = Device("10.0.0.2", 200, 0);
+    CVertexPane* c = Device("10.0.0.3", 100, 150);
+    CEdge* e = pane->DoAddEdge(a, b);
+    ASSERT_NE(e, nullptr);
+    Drawn();
+    {
+        guitest::HeldMouse mouse;
+        Drag(mouse, c->GetCenter());
+        CEdgeTask::DragExistingEdge(pane, e, EdgeMidpoint(a->GetCenter(), b->GetCenter()));
+    }
+    EXPECT_EQ(Ends(e), (std::vector<CVertexPane*>{a, c}));
+    ASSERT_NE(doc->GetLastTask(), nullptr);
+    EXPECT_EQ(doc->GetLastTask()->GetNameIndex(), CEdgeTask::kNameReattach);
+    Undo();
+    EXPECT_EQ(Ends(e), (std::vector<CVertexPane*>{a, b}));
+
+    {
+        guitest::HeldMouse mouse;
+        Drag(mouse, At(100, 60));
+        CEdgeTask::DragExistingEdge(pane, e, EdgeMidpoint(a->GetCenter(), b->GetCenter()));
+    }
+    EXPECT_EQ(Ends(e), (std::vector<CVertexPane*>{a, b}));
+    EXPECT_EQ(doc->GetLastTask(), nullptr);
+    const std::vector<Point>& steps = CEdgeTask::GetLastContraction();
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(HV(steps.back()), HV(b->GetIncidentPt(a->GetCenter(), a)));
+}
+
+// Delete held at the release removes a drawn edge (undoably) and leaves
+// a link's edge alone; a link's edge released on a device vertex keeps
+// its network end, with nothing to undo.
+TEST_F(EdgeMouse, DeleteHeldRemovesOnlyAnEdgeWithoutALink) {
+    CVertexPane* a = Device("10.0.0.1", 0, 0);
+    CVertexPane* b = Device("10.0.0.2", 200, 0);
+    CEdge* drawn = pane->DoAddEdge(a, b);
+    CNetworkID* id = New<CNetworkID>(&CNetworkID::INetworkIDOld, CNetworkID::kNetIDIP, 0x0A000000, 0, 0xFFFFFF00);
+    doc->GetInternet()->AddNetwork(id);
+    CLink* link = doc->GetInternet()->CreateLink(a->GetRouter(), id, 4);
+    id->Dispose();
+    ASSERT_NE(link, nullptr);
+    CEdge* linkEdge = pane->FindLinkEdge(link);
+    ASSERT_NE(linkEdge, nullptr);
+    CVertexPane* net = linkEdge->GetV2();
+    net->SetCenter(SInt16(origin.h + 100), SInt16(origin.v + 150));
+    Drawn();
+    auto releaseWithDelete = [&](CEdge* e, Point to) {
+        guitest::HeldMouse mouse;
+        Drag(mouse, to, [] { XNoteKey(EventRecord{keyDown, 0x3308, 0, {0, 0}, 0}); });
+        CEdgeTask::DragExistingEdge(pane, e, EdgeMidpoint(e->GetV1()->GetCenter(), e->GetV2()->GetCenter()));
+        XReleaseAllKeys();
+    };
+    releaseWithDelete(linkEdge, At(300, 200));
+    EXPECT_TRUE(linkEdge->IsVisible());
+    EXPECT_EQ(doc->GetLastTask(), nullptr);
+    releaseWithDelete(drawn, At(300, 200));
+    EXPECT_FALSE(drawn->IsVisible());
+    ASSERT_NE(doc->GetLastTask(), nullptr);
+    Undo();
+    EXPECT_TRUE(drawn->IsVisible());
+
+    {
+        guitest::HeldMouse mouse;
+        Drag(mouse, b->GetCenter());
+        CEdgeTask::DragExistingEdge(pane, linkEdge, EdgeMidpoint(a->GetCenter(), net->GetCenter()));
+    }
+    EXPECT_EQ(Ends(linkEdge), (std::vector<CVertexPane*>{a, net}));
+    EXPECT_EQ(link->GetNetwork(), net->GetNetwork());
+    EXPECT_EQ(doc->GetLastTask(), nullptr);
+}
+
+// A wire's end dragged to 2 pixels off its anchor's column lands in the
+// column; one Undo puts the wire back. With Ctrl and Shift held at the
+// release the wire is then trimmed to the devices attached to it.
+TEST_F(EdgeMouse, DraggingAWireEndSnapsAndCtrlShiftCleansUp) {
+    CVertexPane* wire = Device("10.0.0.1", 100, 100);
+    wire->SetShape(CVertexPane::kShapeWireFalling);
+    Point top, bottom;
+    wire->GetEndPts(&top, &bottom);
+    ASSERT_EQ(top.h, bottom.h);
+    const Point target = {SInt16(top.v + 120), SInt16(top.h + 2)};
+    {
+        guitest::HeldMouse mouse;
+        Drag(mouse, target);
+        CWireResizeTask::DragWire(pane, wire, top, bottom);
+    }
+    Point p1, p2;
+    wire->GetEndPts(&p1, &p2);
+    EXPECT_EQ(HV(p1), HV(top));
+    EXPECT_EQ(HV(p2), HV(Point{SInt16(top.v + 120), top.h}));
+    Undo();
+    wire->GetEndPts(&p1, &p2);
+    EXPECT_EQ(HV(p1), HV(top));
+    EXPECT_EQ(HV(p2), HV(bottom));
+
+    // Two devices left of the wire, at heights inside its span.
+    CVertexPane* d1 = Device("10.0.0.2", 0, 90);
+    CVertexPane* d2 = Device("10.0.0.3", 0, 130);
+    pane->DoAddEdge(d1, wire);
+    pane->DoAddEdge(d2, wire);
+    {
+        guitest::HeldMouse mouse;
+        Drag(mouse, target, [this] {
+            qttest::KeyPress(Canvas(), 0x01000021 /* Control */, qttest::kCtrl);
+            qttest::KeyPress(Canvas(), 0x01000020 /* Shift */, qttest::kCtrl | qttest::kShift);
+        });
+        CWireResizeTask::DragWire(pane, wire, top, bottom);
+        qttest::KeyRelease(Canvas(), 0x01000020, qttest::kCtrl);
+        qttest::KeyRelease(Canvas(), 0x01000021, 0);
+    }
+    wire->GetEndPts(&p1, &p2);
+    EXPECT_EQ(HV(p1), HV(Point{d1->GetCenter().v, top.h}));
+    EXPECT_EQ(HV(p2), HV(Point{d2->GetCenter().v, top.h}));
+    Undo();
+    wire->GetEndPts(&p1, &p2);
+    EXPECT_EQ(HV(p1), HV(top));
+    EXPECT_EQ(HV(p2), HV(bottom));
+}
+
+}  // namespace
