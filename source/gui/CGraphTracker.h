@@ -15,8 +15,9 @@
 //   scrolls by hand (CGraphScrollTask), only when the graph has vertices.
 // - PopupDisplay: the status pop-up windows come later; until then the
 //   request is recorded (GetPopupRequests) and nothing shows.
-// - DragEdge and DragExistingEdge are the edge tool's
-//   (CGraphTracker_Edges.cpp).
+// - DragEdge and DragExistingEdge are the edge tool's, after the press was
+//   held 6 ticks (CEdgeTask), and DragWire drags a wire's end
+//   (CWireResizeTask); all three in CGraphTracker_Edges.cpp.
 //
 // The drag step's pieces are public, so that a benchmark can time them:
 // OutlineStep toggles the outline off at one point and on at the next.
@@ -44,6 +45,7 @@ public:
     void DragScroll(CGraphEditPane* pane, Point point) override;
     void DragEdge(CGraphEditPane* pane, CVertexPane* vertex, Point point) override;
     void DragExistingEdge(CGraphEditPane* pane, CEdge* edge, Point point) override;
+    void DragWire(CGraphEditPane* pane, CVertexPane* wire, Point anchor, Point start) override;
     void PopupDisplay(CGraphEditPane* pane, CVertexPane* vertex, Point where) override;
     // The drawing in that rectangle (or the whole window's) goes to the
     // screen.

@@ -405,6 +405,10 @@ void CGraphEditPane::DragSelection(Point point, SInt16 modifiers) {
     if (itsTracker) itsTracker->DragSelection(this, point, modifiers);
 }
 
+void CGraphEditPane::DragWire(CVertexPane* wire, Point anchor, Point start) {
+    if (itsTracker) itsTracker->DragWire(this, wire, anchor, start);
+}
+
 void CGraphEditPane::DragSelectTool(Point point) {
     if (itsTracker) itsTracker->DragSelectTool(this, point);
 }

@@ -69,6 +69,9 @@ public:
         virtual void DragScroll(CGraphEditPane* pane, Point point) = 0;
         virtual void DragEdge(CGraphEditPane* pane, CVertexPane* vertex, Point point) = 0;
         virtual void DragExistingEdge(CGraphEditPane* pane, CEdge* edge, Point point) = 0;
+        // A press near one end of a wire: that end follows the mouse, the
+        // other (anchor) stays.
+        virtual void DragWire(CGraphEditPane* pane, CVertexPane* wire, Point anchor, Point start) = 0;
         // A press held on a device or network with the browse tool: its
         // status pop-up.
         virtual void PopupDisplay(CGraphEditPane* pane, CVertexPane* vertex, Point where) = 0;
@@ -195,6 +198,7 @@ public:
     virtual void DragScroll(Point point);
     virtual void DragEdge(CVertexPane* vertex, Point point);
     virtual void DragExistingEdge(CEdge* edge, Point point);
+    virtual void DragWire(CVertexPane* wire, Point anchor, Point start);
     virtual void PopupDisplay(CVertexPane* vertex, Point where);
 
     // The selection's outline while it is dragged: the gray frame of

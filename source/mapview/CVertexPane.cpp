@@ -793,6 +793,7 @@ void CVertexPane::DoClick(Point point, SInt16 modifiers, UInt32 when) {
     FrameToEncl(&at);
     const Point where = {SInt16(std::clamp<SInt32>(at.v, -32768, 32767)),
                          SInt16(std::clamp<SInt32>(at.h, -32768, 32767))};
+    if (ClickWireEnd(graph, where)) return;
     enum : SInt32 { kPopupTicks = 10 };
     const Boolean mapObject = itsKind == kRouterVertex || itsKind == kNetworkVertex;
     if (mapObject && graph->GetTool() == CGraphEditPane::toolSelect && graph->CheckMinDragTime(kPopupTicks)) {
@@ -800,6 +801,20 @@ void CVertexPane::DoClick(Point point, SInt16 modifiers, UInt32 when) {
         return;
     }
     graph->ClickVertex(this, where, modifiers);
+}
+
+// A wire pressed with the arrow tool within 2 pixels of one of its ends
+// (both coordinates) is reshaped from that end; the other stays.
+Boolean CVertexPane::ClickWireEnd(CGraphEditPane* graph, Point where) {
+    if (!IsWireShape(itsInfo.shape) || itsKind == kBackgroundVertex || graph->GetTool() != CGraphEditPane::toolArrow)
+        return FALSE;
+    Point first, second;
+    GetEndPts(&first, &second);
+    auto nearPoint = [where](Point p) { return std::abs(p.h - where.h) <= 2 && std::abs(p.v - where.v) <= 2; };
+    if (!nearPoint(first) && !nearPoint(second)) return FALSE;
+    graph->SelectVertex(this, FALSE);
+    graph->DragWire(this, nearPoint(first) ? second : first, where);
+    return TRUE;
 }
 
 // ---------------------------------------------------------------------------

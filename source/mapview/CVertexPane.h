@@ -39,6 +39,7 @@
 #include "RReachability.h"
 
 class CEdge;
+class CGraphEditPane;
 class CGraphPane;
 class CNetCollaborator;
 class CNetwork;
@@ -122,6 +123,9 @@ public:
     // A device or network pressed with the browse tool and held for 10
     // ticks shows its status pop-up instead.
     void DoClick(Point point, SInt16 modifiers, UInt32 when) override;
+    // A press near a wire's end with the arrow tool drags that end
+    // (the graph's DragWire); FALSE for any other press.
+    Boolean ClickWireEnd(CGraphEditPane* graph, Point where);
     // The corners in the canvas's coordinates, 16-bit.
     Point GetUpperLeft() const;
     Point GetLowerRight() const;

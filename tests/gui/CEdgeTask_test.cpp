@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "CDocument.h"
 #include "CEdge.h"
 #include "CInterPaneUtil.h"
 #include "CInternet.h"
@@ -28,6 +29,7 @@
 #include "SKNodeAddr.h"
 #include "TestSupport.h"
 #include "XCanvasWindow.h"
+#include "XEventSource.h"
 #include "XKeyTable.h"
 #include "XQtGraphics.h"
 #include "XQtPort.h"
@@ -37,10 +39,14 @@
 
 namespace {
 
+UInt32 sEdgeTicks = 5000;
+UInt32 EdgeTestTicks() { return sEdgeTicks; }
+
 class EdgeMouse : public guitest::MapDocumentFixture {
 protected:
     void SetUp() override {
         MapDocumentFixture::SetUp();
+        itsPreviousTicks = SetEventTickSource(&EdgeTestTicks);
         doc = New<CTQDoc>(&CTQDoc::IGenericDoc, static_cast<CGenericApp*>(app));
         doc->NewFile();
         doc->GetWindow()->Select();
@@ -55,6 +61,7 @@ protected:
     }
     void TearDown() override {
         XReleaseAllKeys();
+        SetEventTickSource(itsPreviousTicks);
         MapDocumentFixture::TearDown();
     }
     XCanvasWindow* Canvas() const { return static_cast<XCanvasWindow*>(doc->GetWindow()->GetWindowPtr()); }
@@ -115,10 +122,30 @@ protected:
     }
     static std::vector<CVertexPane*> Ends(CEdge* e) { return {e->GetV1(), e->GetV2()}; }
     void Undo() { doc->DoCommand(CDocument::cmdUndo); }
+    // A press on the window at a graph point, as a user's reaches the map:
+    // the clock moves one tick a step while the button is held `held`
+    // ticks in place (let go there when held is below 6); then the mouse
+    // goes to `to` and is let go.
+    void Press(Point at, UInt32 held, Point to, SInt16 modifiers = 0) {
+        guitest::HeldMouse mouse;
+        mouse.mouse = Global(at);
+        const Point screenTo = Global(to);
+        mouse.onStep = [&](int step) {
+            if (UInt32(step) <= held) ++sEdgeTicks;
+            if (UInt32(step) == held && held < UInt32(CEdgeTask::kMinDragTicks)) mouse.Release();
+            if (UInt32(step) == held + 1) mouse.mouse = screenTo;
+            if (UInt32(step) == held + 2) mouse.Release();
+        };
+        EventRecord press = {mouseDown, 0, XEventTicks(), Global(at), UInt16(modifiers)};
+        doc->GetWindow()->DispatchClick(&press);
+    }
 
     CTQDoc* doc = nullptr;
     CInterPaneUtil* pane = nullptr;
     Point origin = {0, 0};
+
+private:
+    XTickSource itsPreviousTicks = nullptr;
 };
 
 Point EdgeMidpoint(Point a, Point b) { return Point{SInt16((a.v + b.v) / 2), SInt16((a.h + b.h) / 2)}; }
@@ -152,6 +179,42 @@ TEST_F(EdgeMouse, ABandReleasedOnAVertexAddsOneUndoableEdge) {
     EXPECT_EQ(doc->GetLastTask()->GetNameIndex(), CEdgeTask::kNameAddEdge);
     Undo();
     EXPECT_FALSE(e->IsVisible());
+}
+
+// A press on a vertex draws an edge with the edge tool, or with the edit
+// tool and key E held, only when the button stays down 6 ticks; fewer, and
+// nothing is drawn (with the edit tool the quick press selects instead).
+TEST_F(EdgeMouse, APressHeldSixTicksDrawsAnEdgeFewerDoNothing) {
+    CVertexPane* a = Device("10.0.0.1", 0, 0);
+    CVertexPane* b = Device("10.0.0.2", 200, 0);
+    Drawn();
+    struct Case {
+        SInt32 tool;
+        bool keyE;
+        UInt32 held;
+        bool drawn;
+    } cases[] = {{CGraphEditPane::toolEdge, false, 5, false},
+                 {CGraphEditPane::toolEdge, false, 6, true},
+                 {CGraphEditPane::toolArrow, true, 5, false},
+                 {CGraphEditPane::toolArrow, true, 6, true},
+                 {CGraphEditPane::toolArrow, true, 20, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "tool " << c.tool << " E " << c.keyE << " held " << c.held);
+        pane->SetTool(c.tool);
+        if (c.keyE) XNoteKey(EventRecord{keyDown, 0x0E65, 0, {0, 0}, 0});
+        SInt32 edges = pane->GetNumEdges();
+        Press(a->GetCenter(), c.held, b->GetCenter());
+        XReleaseAllKeys();
+        ASSERT_EQ(pane->GetNumEdges(), edges + (c.drawn ? 1 : 0));
+        if (c.drawn) {
+            EXPECT_EQ(Ends(pane->GetNthEdge(pane->GetNumEdges())), (std::vector<CVertexPane*>{a, b}));
+            ASSERT_NE(doc->GetLastTask(), nullptr);
+            EXPECT_EQ(doc->GetLastTask()->GetNameIndex(), CEdgeTask::kNameAddEdge);
+        } else {
+            EXPECT_EQ(doc->GetLastTask(), nullptr);
+        }
+        EXPECT_EQ(b->IsSelected(), false);
+    }
 }
 
 // Released on the vertex it started from, or on empty space: no edge and
@@ -268,8 +331,9 @@ TEST_F(EdgeMouse, DeleteHeldRemovesOnlyAnEdgeWithoutALink) {
     EXPECT_EQ(doc->GetLastTask(), nullptr);
 }
 
-// A wire's end dragged to 2 pixels off its anchor's column lands in the
-// column; one Undo puts the wire back. With Ctrl and Shift held at the
+// A wire pressed near its end with the edit tool: the end dragged to 2
+// pixels off its anchor's column lands in the column; one Undo puts the
+// wire back. With Ctrl and Shift held at the
 // release the wire is then trimmed to the devices attached to it.
 TEST_F(EdgeMouse, DraggingAWireEndSnapsAndCtrlShiftCleansUp) {
     CVertexPane* wire = Device("10.0.0.1", 100, 100);
@@ -278,11 +342,9 @@ TEST_F(EdgeMouse, DraggingAWireEndSnapsAndCtrlShiftCleansUp) {
     wire->GetEndPts(&top, &bottom);
     ASSERT_EQ(top.h, bottom.h);
     const Point target = {SInt16(top.v + 120), SInt16(top.h + 2)};
-    {
-        guitest::HeldMouse mouse;
-        Drag(mouse, target);
-        CWireResizeTask::DragWire(pane, wire, top, bottom);
-    }
+    // Pressed 1 pixel off the bottom end: that end follows the mouse.
+    Press(Point{SInt16(bottom.v - 1), SInt16(bottom.h + 1)}, 0, target);
+    EXPECT_TRUE(wire->IsSelected());
     Point p1, p2;
     wire->GetEndPts(&p1, &p2);
     EXPECT_EQ(HV(p1), HV(top));
