@@ -217,6 +217,44 @@ TEST_F(EdgeMouse, APressHeldSixTicksDrawsAnEdgeFewerDoNothing) {
     }
 }
 
+// Window managers take Alt with the mouse, so Ctrl+Shift answers for
+// Option: a device clicked in browse mode selects its neighbours too, and
+// an edge clicked in edit mode selects its two ends; Shift alone does not.
+TEST_F(EdgeMouse, CtrlShiftClickSelectsNeighboursAsOptionClickDoes) {
+    CVertexPane* a = Device("10.0.0.1", 100, 0);
+    CVertexPane* b = Device("10.0.0.2", 0, 150);
+    CVertexPane* c = Device("10.0.0.3", 200, 150);
+    CVertexPane* d = Device("10.0.0.4", 300, 0);
+    CEdge* ab = pane->DoAddEdge(a, b);
+    pane->DoAddEdge(a, c);
+    Drawn();
+    auto selected = [&] {
+        return std::vector<bool>{a->IsSelected(), b->IsSelected(), c->IsSelected(), d->IsSelected()};
+    };
+    enum : SInt16 { kCtrl = 0x0100, kShift = 0x0200, kOption = 0x0800 };
+    struct Case {
+        const char* name;
+        SInt32 tool;
+        bool onEdge;
+        SInt16 modifiers;
+        std::vector<bool> selected;
+    } cases[] = {{"Option on a device", CTQView::kToolBrowse, false, kOption, {true, true, true, false}},
+                 {"Ctrl+Shift on a device", CTQView::kToolBrowse, false, kCtrl | kShift, {true, true, true, false}},
+                 {"Shift on a device", CTQView::kToolBrowse, false, kShift, {true, false, false, false}},
+                 {"Option on an edge", CTQView::kToolEdit, true, kOption, {true, true, false, false}},
+                 {"Ctrl+Shift on an edge", CTQView::kToolEdit, true, kCtrl | kShift, {true, true, false, false}}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        pane->SetTool(k.tool);
+        pane->EmptySelection();
+        const Point at = k.onEdge ? EdgeMidpoint(a->GetCenter(), b->GetCenter()) : a->GetCenter();
+        ASSERT_TRUE(!k.onEdge || ab->Contains(at));
+        Press(at, 0, at, k.modifiers);
+        EXPECT_EQ(selected(), k.selected);
+        EXPECT_EQ(ab->GetV2(), b);
+    }
+}
+
 // Released on the vertex it started from, or on empty space: no edge and
 // nothing to undo (the earlier task is settled). Over empty space the band
 // shrinks back in ten steps from the release point to the anchor, and
