@@ -46,6 +46,9 @@ public:
     void DragEdge(CGraphEditPane* pane, CVertexPane* vertex, Point point) override;
     void DragExistingEdge(CGraphEditPane* pane, CEdge* edge, Point point) override;
     void DragWire(CGraphEditPane* pane, CVertexPane* wire, Point anchor, Point start) override;
+    // Ten frames growing 4 pixels at a time around the vertex in XOR, one
+    // a tick, then taken away in reverse: about a third of a second.
+    void AttractUserAttention(CGraphEditPane* pane, CVertexPane* vertex) override;
     void PopupDisplay(CGraphEditPane* pane, CVertexPane* vertex, Point where) override;
     // The drawing in that rectangle (or the whole window's) goes to the
     // screen.

@@ -405,6 +405,10 @@ void CGraphEditPane::DragSelection(Point point, SInt16 modifiers) {
     if (itsTracker) itsTracker->DragSelection(this, point, modifiers);
 }
 
+void CGraphEditPane::AttractUserAttention(CVertexPane* vertex) {
+    if (itsTracker) itsTracker->AttractUserAttention(this, vertex);
+}
+
 void CGraphEditPane::DragWire(CVertexPane* wire, Point anchor, Point start) {
     if (itsTracker) itsTracker->DragWire(this, wire, anchor, start);
 }

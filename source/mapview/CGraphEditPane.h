@@ -72,6 +72,8 @@ public:
         // A press near one end of a wire: that end follows the mouse, the
         // other (anchor) stays.
         virtual void DragWire(CGraphEditPane* pane, CVertexPane* wire, Point anchor, Point start) = 0;
+        // The burst of frames around a vertex that asks the eye to it.
+        virtual void AttractUserAttention(CGraphEditPane* pane, CVertexPane* vertex) = 0;
         // A press held on a device or network with the browse tool: its
         // status pop-up.
         virtual void PopupDisplay(CGraphEditPane* pane, CVertexPane* vertex, Point where) = 0;
@@ -96,16 +98,51 @@ public:
     virtual void SetTool(SInt32 tool);
     SInt32 GetTool() const { return itsTool; }
 
-    // Commands and menus go up the chain of command (in a window, to the
-    // view and the document: Undo, Save, Close); a pane standing alone (the
-    // daemon's) has no chain, and off screen the editing operations are
-    // called directly.
-    void DoCommand(SInt32 theCommand) override {
-        if (itsSupervisor) CGraphPane::DoCommand(theCommand);
-    }
-    void UpdateMenus() override {
-        if (itsSupervisor) CGraphPane::UpdateMenus();
-    }
+    // The editing commands of the menus (tools, fonts, sizes, styles,
+    // label positions, colours, shapes, clear, select all, connect); any
+    // other goes up the chain of command (in a window, to the view and the
+    // document: Undo, Save, Close). A pane standing alone (the daemon's)
+    // has no chain, and off screen the operations are called directly.
+    enum : SInt16 {
+        kFontMenu = 10,
+        kSizeMenu = 11,
+        kToolMenu = 101,
+        kPositionMenu = 130,
+        kColorMenu = 134,
+        kShapeMenu = 133,
+        kStyleMenu = 12
+    };
+    enum : SInt32 {
+        cmdClear = 21,
+        cmdSelectAll = 23,
+        cmdPlain = 30,
+        cmdBold = 31,
+        cmdExtend = 37,
+        cmdLabel = 8000,
+        cmdShapeRect = 8001,
+        cmdShapeOval = 8002,
+        cmdShapeIcon = 8003,
+        cmdShapeWire = 8005,
+        cmdShapeCloud = 8006,
+        cmdShapeText = 8007,
+        cmdSelectOther = 9000,
+        cmdFontItem = 5100,
+        cmdLastAttributeItem = 5105,
+        cmdRemoteSelectAll = 0x660002,
+        cmdRemoteConnect = 0x660004,
+        cmdRemoteClear = 0x660005
+    };
+    // The colour index the colour menu shows as item 1.
+    enum : SInt16 { kColorShownFirst = 21 };
+    void DoCommand(SInt32 theCommand) override;
+    // The chain's first, then this graph's: with the arrow tool and a
+    // selection the vertex attribute menus; the marks of the one selected
+    // vertex; Select All and Select Other with any vertex. Commands whose
+    // dialog is not there (the label chooser) stay disabled.
+    void UpdateMenus() override;
+    // Marks the shape, colour, font, size, style and label position of the
+    // vertex in their menus.
+    virtual void UpdateMenusVertexSelected(CVertexPane* vertex);
 
     // Up the chain of command; without a supervisor the task is finished
     // here (FinishRemoteTask) and a clean notice goes nowhere.
@@ -199,6 +236,7 @@ public:
     virtual void DragEdge(CVertexPane* vertex, Point point);
     virtual void DragExistingEdge(CEdge* edge, Point point);
     virtual void DragWire(CVertexPane* wire, Point anchor, Point start);
+    void AttractUserAttention(CVertexPane* vertex) override;
     virtual void PopupDisplay(CVertexPane* vertex, Point where);
 
     // The selection's outline while it is dragged: the gray frame of

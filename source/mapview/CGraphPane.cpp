@@ -318,6 +318,22 @@ CVertexPane* CGraphPane::NextSelVertex() {
     return next;
 }
 
+void CGraphPane::ScrollToSelection() {
+    if (itsSelVertices.empty()) return;
+    CVertexPane* first = itsSelVertices.front();
+    first->ScrollToMe();
+    itsSelVertices.erase(itsSelVertices.begin());
+    itsSelVertices.push_back(first);
+}
+
+void CGraphPane::ScrollToVertex(CVertexPane* vertex, Boolean attract) {
+    XAssertText(vertex, "v");
+    EmptySelection();
+    SelectVertex(vertex, FALSE);
+    if (!vertex->CanBeSeen()) vertex->ScrollToMe();
+    if (attract) AttractUserAttention(vertex);
+}
+
 void CGraphPane::SelectRect(const Rect* rect) {
     SInt32 top = rect->top - 1, left = rect->left - 1, bottom = rect->bottom + 1, right = rect->right + 1;
     auto inside = [&](Point p) { return p.h >= left && p.h < right && p.v >= top && p.v < bottom; };

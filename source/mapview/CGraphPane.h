@@ -128,6 +128,16 @@ public:
     SInt32 GetNumSelVertices() const { return SInt32(itsSelVertices.size()); }
     CVertexPane* NthSelVertex(SInt32 n) const;
     CVertexPane* NextSelVertex();
+    // Scrolls so that the first selected vertex shows, 10 pixels inside
+    // the frame, and moves it to the end of the selection: repeated calls
+    // visit each selected vertex in turn.
+    void ScrollToSelection() override;
+    // The vertex becomes the only selection and is scrolled to unless it
+    // shows whole; with attract it then draws attention to itself.
+    void ScrollToVertex(CVertexPane* vertex, Boolean attract);
+    // A burst of frames around the vertex where a window shows the graph;
+    // nothing here.
+    virtual void AttractUserAttention(CVertexPane*) {}
     // Grown by 1 on every side: each visible vertex with both corners in
     // it joins the selection.
     void SelectRect(const Rect* rect);

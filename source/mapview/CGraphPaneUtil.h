@@ -21,6 +21,24 @@
 class CGraphPaneUtil : public CGraphEditPane {
 public:
     enum : SInt32 {
+        cmdCycleLayout = 5002,
+        cmdAlign = 5012,
+        cmdHideSelection = 6010,
+        cmdShowAdjacent = 6011,
+        cmdShowAll = 6012,
+        cmdSelectAdjacent = 9101,
+        cmdInvertSelection = 9300,
+        cmdRotate = 9410,
+        cmdScale = 9411,
+        cmdCleanup = 9420
+    };
+
+    // Layout, hiding and selection commands; the rest go to the editing
+    // canvas. Rotate, scale and align ask their dialogs, which a later
+    // window brings: until then they stay disabled and do nothing.
+    void DoCommand(SInt32 theCommand) override;
+    void UpdateMenus() override;
+    enum : SInt32 {
         kAlignLeft = 5013,
         kAlignHCenter,
         kAlignRight,

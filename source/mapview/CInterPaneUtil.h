@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "CInternetPane.h"
+#include "RKeyRecorder.h"
 #include "RNetidDiscFlags.h"
 
 class CDiscoverStatus;
@@ -153,6 +154,40 @@ public:
 
     void PollIntervalChanged() override;
 
+    // --- Commands and keys of the map window
+    enum : SInt32 {
+        cmdDelete = 21,
+        cmdNotificationNow = 3007,
+        cmdDistributeStations = 3011,
+        cmdResolveEthernet = 3012,
+        cmdUnacknowledge = 7005,
+        cmdSetReferencePoint = 7036,
+        cmdSetReferencePoint2 = 7038,
+        cmdSetReferencePoint3 = 7039,
+        cmdRefreshMap = 7040,
+        cmdSelectDevices = 9001,
+        cmdSelectNetworks = 9002,
+        cmdSelectDevicesDown = 9011,
+        cmdSelectDevicesUp = 9012
+    };
+    // The map's commands on its selection and on the whole map; the
+    // graph's go to the graph. Commands whose dialog or clipboard form is
+    // a later window's (cut, copy, paste, add devices, discovery, get and
+    // set info, acknowledge, thresholds, notifications, networks by size)
+    // stay disabled and do nothing here.
+    void DoCommand(SInt32 theCommand) override;
+    void UpdateMenus() override;
+    // Delete (8) removes the selection with the edit tool; Return or Enter
+    // visits the selected vertices in turn, each scrolled to as the only
+    // selection with the burst of frames; in browse mode other keys
+    // without Command find a vertex by the first letters of its label.
+    // Everything else is the canvas's.
+    void DoKeyDown(char theChar, UInt8 keyCode, EventRecord* macEvent) override;
+    // The first vertex (in the graph's order) whose label starts with the
+    // prefix, ignoring case, scrolled to as the only selection; none
+    // empties the selection.
+    void FindByKeypress(const unsigned char* prefix);
+
 protected:
     ~CInterPaneUtil() override = default;
 
@@ -173,4 +208,5 @@ private:
 
     CDiscoverStatus* itsDiscoverStatus = nullptr;
     CVertexPane* itsLastFound = nullptr;
+    RKeyRecorder itsKeyRecorder;
 };

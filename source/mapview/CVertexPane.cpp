@@ -782,6 +782,37 @@ void CVertexPane::HiliteShape() {
 }
 
 // ---------------------------------------------------------------------------
+// Being seen
+
+Boolean CVertexPane::CanBeSeen() const {
+    return itsAperture.left == itsFrame.left && itsAperture.top == itsFrame.top &&
+           itsAperture.right == itsFrame.right && itsAperture.bottom == itsFrame.bottom;
+}
+
+void CVertexPane::ScrollToMe() {
+    if (!itsGraph) return;
+    LongRect frame;
+    itsGraph->GetFrame(&frame);
+    const SInt32 width = frame.right - frame.left, height = frame.bottom - frame.top;
+    const Point ul = GetUpperLeft(), lr = GetLowerRight();
+    // Where the frame's top-left goes; the graph scrolls one unit a pixel.
+    SInt32 left = frame.left, top = frame.top;
+    if (ul.h < frame.left)
+        left = ul.h - 10;
+    else if (lr.h > frame.right)
+        left = lr.h - (width - 10);
+    if (ul.v < frame.top)
+        top = ul.v - 10;
+    else if (lr.v > frame.bottom)
+        top = lr.v - (height - 10);
+    LongPt position;
+    itsGraph->GetPosition(&position);
+    position.h += left - frame.left;
+    position.v += top - frame.top;
+    itsGraph->ScrollTo(&position, TRUE);
+}
+
+// ---------------------------------------------------------------------------
 // Clicks
 
 void CVertexPane::DoClick(Point point, SInt16 modifiers, UInt32 when) {

@@ -126,6 +126,11 @@ public:
     // A press near a wire's end with the arrow tool drags that end
     // (the graph's DragWire); FALSE for any other press.
     Boolean ClickWireEnd(CGraphEditPane* graph, Point where);
+    // No part of the vertex is clipped by the graph's frame.
+    Boolean CanBeSeen() const;
+    // Scrolls the graph so that the vertex lies inside its frame, 10
+    // pixels from the edge it passed.
+    void ScrollToMe();
     // The corners in the canvas's coordinates, 16-bit.
     Point GetUpperLeft() const;
     Point GetLowerRight() const;

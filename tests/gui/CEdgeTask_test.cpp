@@ -229,7 +229,7 @@ TEST_F(EdgeMouse, CtrlShiftClickSelectsNeighboursAsOptionClickDoes) {
     pane->DoAddEdge(a, c);
     Drawn();
     auto selected = [&] {
-        return std::vector<bool>{a->IsSelected(), b->IsSelected(), c->IsSelected(), d->IsSelected()};
+        return std::vector<bool>{bool(a->IsSelected()), bool(b->IsSelected()), bool(c->IsSelected()), bool(d->IsSelected())};
     };
     enum : SInt16 { kCtrl = 0x0100, kShift = 0x0200, kOption = 0x0800 };
     struct Case {

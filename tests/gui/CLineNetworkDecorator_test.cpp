@@ -52,7 +52,9 @@ TEST_F(LinePlacement, DevicesStandInOneColumnCentredOnTheVisibleCentre) {
     const int first = 300 - (3 * H + 10) / 2;
     EXPECT_EQ(corners, (std::vector<std::pair<int, int>>{
                            {400, first}, {400, first + H + 5}, {400, first + 2 * (H + 5)}, {400, first + 3 * (H + 5)}}));
-    if (H % 2 == 0) EXPECT_EQ(corners[1].second, 300 - H / 2);
+    if (H % 2 == 0) {
+        EXPECT_EQ(corners[1].second, 300 - H / 2);
+    }
 }
 
 // Counts from a damaged import: none and a negative count start the

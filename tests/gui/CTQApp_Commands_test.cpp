@@ -29,6 +29,7 @@
 #include "XMemory.h"
 #include "XMenus.h"
 #include "support/DialogKit.h"
+#include "support/MenuItems.h"
 #include "support/QtTestInput.h"
 
 namespace {
@@ -113,20 +114,9 @@ protected:
             if (!menu->submenu) ids.push_back(menu->id);
         return ids;
     }
-    static const XMenuItem* Item(SInt32 command) {
-        SInt16 menuID = 0, item = 0;
-        OpaqueMenuRef* menu = nullptr;
-        gBartender->FindMenuItem(command, &menuID, &menu, &item);
-        return menu && item > 0 ? &menu->items[size_t(item - 1)] : nullptr;
-    }
-    static bool Enabled(SInt32 command) {
-        const XMenuItem* item = Item(command);
-        return item && item->enabled;
-    }
-    static bool Checked(SInt32 command) {
-        const XMenuItem* item = Item(command);
-        return item && item->mark == kMenuCheckMark;
-    }
+    static const XMenuItem* Item(SInt32 command) { return guitest::MenuItemOf(command); }
+    static bool Enabled(SInt32 command) { return guitest::MenuItemEnabled(command); }
+    static bool Checked(SInt32 command) { return guitest::MenuItemChecked(command); }
     CommandsTestMap* AddMap(const char* name, UInt32 graphID) {
         CommandsTestMap* map = New<CommandsTestMap>(&CommandsTestMap::ICommandsTestMap, name, graphID);
         app->AddMapDocument(map);

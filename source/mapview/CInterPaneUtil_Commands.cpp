@@ -1,0 +1,123 @@
+// The map's commands and keys in its window: the menus' numbers turned
+// into the map's operations, their menu states, and the keys the map
+// answers itself.
+#include "CInterPaneUtil.h"
+
+#include <algorithm>
+
+#include "CDiscoverStatus.h"
+#include "CNetworkPane.h"
+#include "CRouterPane.h"
+#include "CVertexLabel.h"
+#include "CWindow.h"
+#include "RCursor.h"
+#include "UString.h"
+
+namespace {
+
+constexpr unsigned char kSetReferenceText[] = "\023Set Reference Point";
+constexpr unsigned char kRemoveReferenceText[] = "\026Remove Reference Point";
+constexpr unsigned char kRefreshDevicesText[] = "\017Refresh Devices";
+constexpr unsigned char kRefreshMapText[] = "\013Refresh Map";
+
+enum : char { kBackspaceChar = 8, kEnterChar = 3, kReturnChar = 13 };
+enum : UInt16 { kCommandModifier = 0x0100 };
+
+}  // namespace
+
+void CInterPaneUtil::DoCommand(SInt32 theCommand) {
+    switch (theCommand) {
+        case cmdDelete: RCursor::SetWatchCursor(); DoRemoveSelection(); break;
+        case cmdNotificationNow: RCursor::SetWatchCursor(); DoNotificationNow(); break;
+        case cmdDistributeStations: RCursor::SetWatchCursor(); DoDistributeStations(); break;
+        case cmdResolveEthernet: RCursor::SetWatchCursor(); DoResolveEthernetAddresses(); break;
+        case cmdUnacknowledge: RCursor::SetWatchCursor(); DoUnacknowledge(); break;
+        case cmdSetReferencePoint:
+        case cmdSetReferencePoint2:
+        case cmdSetReferencePoint3: RCursor::SetWatchCursor(); DoSetReferencePoint(); break;
+        case cmdRefreshMap: RCursor::SetWatchCursor(); DoRefreshMap(); break;
+        case cmdShapeWire: RCursor::SetWatchCursor(); DoShapeVertices(CVertexPane::kShapeWireFalling); break;
+        case cmdSelectDevices: RCursor::SetWatchCursor(); SelectRouters(); break;
+        case cmdSelectNetworks: RCursor::SetWatchCursor(); SelectNetworks(); break;
+        case cmdSelectDevicesDown: RCursor::SetWatchCursor(); SelectRoutersDown(); break;
+        case cmdSelectDevicesUp: RCursor::SetWatchCursor(); SelectRoutersUp(); break;
+        default: CInternetPane::DoCommand(theCommand); break;
+    }
+}
+
+void CInterPaneUtil::UpdateMenus() {
+    CInternetPane::UpdateMenus();
+    if (!gBartender) return;
+    const SInt32 devices = GetNumSelRouters();
+    const SInt32 selected = GetNumSelVertices();
+    const SInt32 referenceCommands[] = {cmdSetReferencePoint2, cmdSetReferencePoint3, cmdSetReferencePoint};
+    if (itsTool == toolArrow) {
+        if (selected > 0) gBartender->EnableCmd(cmdDelete);
+        if (selected == 1) {
+            const Boolean isReference = NthSelVertex(1) == GetReferencePoint();
+            for (SInt32 command : referenceCommands) {
+                gBartender->EnableCmd(command);
+                gBartender->SetCmdText(command, isReference ? kRemoveReferenceText : kSetReferenceText);
+            }
+        }
+    } else {
+        for (SInt32 command : referenceCommands) gBartender->DisableCmd(command);
+    }
+    if (GetNumRouters() > 0) {
+        gBartender->EnableCmd(cmdSelectDevices);
+        gBartender->EnableCmd(cmdSelectDevicesDown);
+        gBartender->EnableCmd(cmdSelectDevicesUp);
+    }
+    if (GetNumNetworks() > 0) gBartender->EnableCmd(cmdSelectNetworks);
+    if (GetNumVertices() > 0) gBartender->EnableCmd(cmdRefreshMap);
+    if (devices > 0) {
+        gBartender->EnableCmd(cmdUnacknowledge);
+        gBartender->SetCmdText(cmdRefreshMap, kRefreshDevicesText);
+    } else {
+        gBartender->SetCmdText(cmdRefreshMap, kRefreshMapText);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Keys
+
+void CInterPaneUtil::DoKeyDown(char theChar, UInt8 keyCode, EventRecord* macEvent) {
+    switch (theChar) {
+        case kBackspaceChar:
+            if (itsTool == toolArrow) DoRemoveSelection();
+            return;
+        case kReturnChar:
+        case kEnterChar:
+            if (itsDiscoverStatus && itsDiscoverStatus->HandleReturnPress()) return;
+            if (CVertexPane* next = NextSelVertex()) ScrollToVertex(next, TRUE);
+            return;
+        case ' ': return;
+        default: break;
+    }
+    const Boolean command = macEvent && (macEvent->modifiers & kCommandModifier);
+    if (itsTool == toolSelect && !command) {
+        Str255 prefix;
+        if (itsKeyRecorder.HandleKeyPress(static_cast<unsigned char>(theChar), prefix)) {
+            FindByKeypress(prefix);
+            return;
+        }
+    }
+    CGraphPaneUtil::DoKeyDown(theChar, keyCode, macEvent);
+}
+
+void CInterPaneUtil::FindByKeypress(const unsigned char* prefix) {
+    for (SInt32 n = 1; n <= GetNumVertices(); ++n) {
+        CVertexPane* v = GetNthVertex(n);
+        CVertexLabel* label = v->GetVertexLabel();
+        if (!label) continue;
+        const std::string& text = label->GetText();
+        Str255 head;
+        head[0] = UInt8(std::min<size_t>(text.size(), 255));
+        std::copy_n(text.begin(), head[0], head + 1);
+        if (UString::HasPrefixCaseInsens(head, prefix)) {
+            ScrollToVertex(v, FALSE);
+            return;
+        }
+    }
+    EmptySelection();
+}
