@@ -56,6 +56,10 @@ void CTQDoc::Dispose() {
 
 void CTQDoc::Poll() {
     if (itsBody) itsBody->Poll();
+    // The map in its window blinks its flashing vertices and steps its
+    // ants (in browse mode; the pane keeps its own pace).
+    if (itsView)
+        if (CInterPaneUtil* pane = itsView->GetMapPane()) pane->PollAnimate();
 }
 
 // ---------------------------------------------------------------------------

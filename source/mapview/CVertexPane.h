@@ -177,7 +177,13 @@ public:
     SInt16 GetColor() const { return itsInfo.color; }
     void SetColor(SInt16 color) { itsInfo.color = color; }
     SInt16 GetBackColor() const { return itsBackColor; }
-    void SetBackColor(SInt16 color) { itsBackColor = color; }
+    // A change redraws the vertex where a window shows it (a blinking
+    // vertex, a new status colour).
+    void SetBackColor(SInt16 color) {
+        if (color == itsBackColor) return;
+        itsBackColor = color;
+        Refresh();
+    }
     // 0 none, 1 the reference point's badge (the only one; others are
     // asserted). A change refreshes the vertex, a badge going away while
     // it is still drawn.
