@@ -407,6 +407,8 @@ void CGraphPane::DoClick(Point, SInt16 modifiers, UInt32) {
     if (!(modifiers & kShiftKey)) EmptySelection();
 }
 
+void CGraphPane::DispatchCursor(Point point, RgnHandle mouseRgn) { AdjustCursorOver(point, mouseRgn, FALSE); }
+
 void CGraphPane::ClickVertex(CVertexPane* vertex, Point, SInt16 modifiers) {
     SelectVertex(vertex, (modifiers & kShiftKey) != 0);
 }

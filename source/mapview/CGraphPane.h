@@ -155,6 +155,9 @@ public:
     virtual void TransformSelVertices(const float matrix[3][3]);
     // A click on empty space: without Shift the selection empties.
     void DoClick(Point point, SInt16 modifiers, UInt32 when) override;
+    // The graph sets the cursor over its whole aperture, vertices
+    // included (AdjustCursor).
+    void DispatchCursor(Point point, RgnHandle mouseRgn) override;
     // A vertex clicked: selected, extending with Shift.
     virtual void ClickVertex(CVertexPane* vertex, Point point, SInt16 modifiers);
     // The first visible edge near the point (frame coordinates), or NULL.

@@ -228,6 +228,10 @@ void CView::DispatchCursor(Point point, RgnHandle mouseRgn) {
         view->DispatchCursor(point, mouseRgn);
         return;
     }
+    AdjustCursorOver(point, mouseRgn, TRUE);
+}
+
+void CView::AdjustCursorOver(Point point, RgnHandle mouseRgn, Boolean leaveSubviewsOut) {
     if (mouseRgn && sMouseRegionProc) {
         LongRect aperture;
         GetAperture(&aperture);
@@ -237,7 +241,7 @@ void CView::DispatchCursor(Point point, RgnHandle mouseRgn) {
         // cursor: the region leaves it out.
         std::vector<Rect> holes;
         for (CView* view : itsSubviews) {
-            if (!view->visible || !view->wantsClicks) continue;
+            if (!leaveSubviewsOut || !view->visible || !view->wantsClicks) continue;
             LongRect frame;
             view->GetFrame(&frame);
             Rect global;

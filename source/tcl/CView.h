@@ -149,6 +149,11 @@ public:
 protected:
     ~CView() override = default;
 
+    // This view sets the cursor at the point; the mouse region is its
+    // aperture, less the subviews that take clicks when asked (they set
+    // their own cursor there).
+    void AdjustCursorOver(Point point, RgnHandle mouseRgn, Boolean leaveSubviewsOut);
+
     SInt32 ID = 0;
     CView* itsEnclosure = nullptr;
     std::vector<CView*> itsSubviews;

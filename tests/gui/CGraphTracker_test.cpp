@@ -403,6 +403,32 @@ TEST_F(MapPaneMouse, ArrowKeysMoveTheSelectionOnePixelAsOneUndoableMove) {
     EXPECT_EQ(Places(), moved);
 }
 
+// The map pane sets the cursor over the whole canvas, vertices included:
+// the pointing hand in browse mode, the arrow in edit mode, and the hand
+// of hand scrolling (129) while the space bar is held, in either mode.
+TEST_F(MapPaneMouse, TheCursorFollowsTheToolAndTheSpaceBar) {
+    NewMap();
+    enum : SInt32 { kQtArrow = 0, kQtPointingHand = 13, kQtPicture = 24 };
+    struct Case {
+        bool edit, space;
+        SInt32 shape;
+    } cases[] = {{false, false, kQtPointingHand}, {true, false, kQtArrow}, {true, true, kQtPicture},
+                 {false, true, kQtPicture}};
+    for (const Case& c : cases) {
+        SetEditMode(c.edit);
+        if (c.space) qttest::KeyPress(Canvas(), kQtKeySpace, 0);
+        Turns(5);
+        for (Point at : {Inside(1), Point{150, 150}}) {
+            doc->GetWindow()->DispatchCursor(Global(at.h, at.v), nullptr);
+            const qttest::ShownCursorState cursor = qttest::ShownCursor();
+            EXPECT_EQ(cursor.shape, c.shape) << c.edit << c.space << " at " << at.h << "," << at.v;
+            if (c.shape == kQtPicture && !cursor.rows.empty()) EXPECT_EQ(cursor.rows[0], "......XXXX......");
+        }
+        if (c.space) qttest::KeyRelease(Canvas(), kQtKeySpace, 0);
+        Turns(5);
+    }
+}
+
 // With the space bar held a drag scrolls the map so that the content
 // follows the mouse; the vertices keep their places on the canvas and no
 // vertex takes the press.
