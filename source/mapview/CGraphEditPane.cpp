@@ -466,6 +466,9 @@ public:
         if (CGraphEditPane* pane = GetPane()) pane->ForgetKeyMoveTask(this);
         CVertexLayoutTask::Dispose();
     }
+    // The pane went first (the document keeps its last task until it goes
+    // itself): the task must not tell it anything any more.
+    void ForgetPane() { itsPane = nullptr; }
 
 protected:
     ~CKeyMoveTask() override = default;
@@ -477,6 +480,12 @@ std::vector<CVertexPane*> Sorted(std::vector<CVertexPane*> vertices) {
 }
 
 }  // namespace
+
+void CGraphEditPane::Dispose() {
+    if (itsKeyMoveTask) static_cast<CKeyMoveTask*>(itsKeyMoveTask)->ForgetPane();
+    itsKeyMoveTask = nullptr;
+    CGraphPane::Dispose();
+}
 
 void CGraphEditPane::ForgetKeyMoveTask(CTask* task) {
     if (itsKeyMoveTask == task) {

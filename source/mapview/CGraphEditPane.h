@@ -90,6 +90,8 @@ public:
     static constexpr SInt32 kMaxRemoteConnect = 256;
 
     void IGraphPane();
+    // An open move of the arrow keys forgets the pane.
+    void Dispose() override;
     // The chain of command above the graph (a document); NULL: none.
     void SetSupervisor(CBureaucrat* supervisor) { itsSupervisor = supervisor; }
 

@@ -483,3 +483,28 @@ TEST_F(GraphEdit, ChoosingAToolAnnouncesItWithoutATask) {
 }
 
 }  // namespace
+
+namespace {
+
+// A run of arrow keys with the arrow tool is one move: undone at once, it
+// puts the vertex back where the run began. The document may keep that
+// move after the graph is gone: disposing it then touches no graph.
+TEST_F(GraphEdit, ARunOfArrowKeysIsOneMoveThatMayOutliveTheGraph) {
+    itsEdit->SetTool(CGraphEditPane::toolArrow);
+    itsEdit->SelectVertex(a, FALSE);
+    const Point before = a->GetUpperLeft();
+    for (UInt8 key : {UInt8(CGraphEditPane::kKeyCodeRight), UInt8(CGraphEditPane::kKeyCodeRight),
+                      UInt8(CGraphEditPane::kKeyCodeDown)})
+        itsEdit->DoKeyDown(0, key, nullptr);
+    EXPECT_EQ(a->GetUpperLeft().h, before.h + 2);
+    EXPECT_EQ(a->GetUpperLeft().v, before.v + 1);
+    ASSERT_NE(itsKeeper->itsTask, nullptr);
+    itsKeeper->itsTask->Undo();
+    EXPECT_EQ(a->GetUpperLeft().h, before.h);
+    EXPECT_EQ(a->GetUpperLeft().v, before.v);
+    CObject::ForgetCObject(&itsRecorder);
+    CObject::ForgetCObject(&itsEdit);
+    CObject::ForgetCObject(&itsKeeper->itsTask);
+}
+
+}  // namespace
