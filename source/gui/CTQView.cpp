@@ -61,7 +61,9 @@ void CTQView::ITQView(CWindow* window, CTQDoc* doc, CInternet* internet) {
     itsMapPane->GetPosition(&position);
     const Rect below = {height, 0, 0, 0};
     itsScrollPane->ChangeSize(&below, FALSE);
-    itsMapPane->SetPosition(&position);
+    // Scrolled back, not only told its position: the frame's top moved
+    // down with the scroll pane's and took the position with it.
+    itsMapPane->ScrollTo(&position, FALSE);
 
     itsSumPane->DependUpon(internet);
     if (gColorDefs) {

@@ -93,6 +93,11 @@ void CGraphPane::Dispose() {
     CInfinitePanorama::Dispose();
 }
 
+void CGraphPane::MoveInto(CView* enclosure, CBureaucrat* supervisor) {
+    CInfinitePanorama::MoveInto(enclosure, supervisor);
+    for (SInt32 i = 1; i <= GetNumVertices(); ++i) GetNthVertex(i)->KeepPlaceInEnclosure();
+}
+
 // ---------------------------------------------------------------------------
 // Vertices and edges
 

@@ -71,6 +71,12 @@ public:
     // colour table copied from gColorDefs, not in use.
     void IGraphPane();
     void Dispose() override;
+    // Moved into another enclosure (the map window's scroll pane): the
+    // vertices keep their places in the map. (Their origins stayed where
+    // the canvas's was, and the next offset moved them by the canvas's
+    // place in the window: a map saved from its window had every vertex
+    // moved.)
+    void MoveInto(CView* enclosure, CBureaucrat* supervisor) override;
 
     // --- Vertices and edges (1-based walks in drawing order)
     // Announces a vertex made with IVertexPane on this graph (0x12340014).

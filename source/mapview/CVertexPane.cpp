@@ -90,6 +90,16 @@ void CVertexPane::Dispose() {
     CPane::Dispose();
 }
 
+void CVertexPane::AdjustToEnclosure(const Rect*) { CalcAperture(); }
+
+void CVertexPane::KeepPlaceInEnclosure() {
+    SInt32 eh = 0, ev = 0;
+    if (CView* enclosure = GetEnclosure()) enclosure->GetOrigin(&eh, &ev);
+    hOrigin = itsFrame.left + eh - hEncl;
+    vOrigin = itsFrame.top + ev - vEncl;
+    CalcAperture();
+}
+
 // ---------------------------------------------------------------------------
 // Geometry and looks
 

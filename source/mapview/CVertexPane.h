@@ -73,6 +73,14 @@ public:
     void IVertexPane(CGraphPane* graph, VertexKind kind, CNetCollaborator* object);
     // Leaves the graph's lists first.
     void Dispose() override;
+    // A vertex keeps its place in the map when the canvas's frame edges
+    // move (the map window's summary bar shown, the canvas fitted into its
+    // scroll pane): the canvas keeps its origin, so its content stays
+    // where it shows and only the vertex's aperture changes.
+    void AdjustToEnclosure(const Rect* delta) override;
+    // After the canvas moved into another enclosure: the vertex's origin
+    // follows the canvas's, its place in the map stays.
+    void KeepPlaceInEnclosure();
 
     VertexKind GetKind() const { return itsKind; }
     CGraphPane* GetGraph() const { return itsGraph; }

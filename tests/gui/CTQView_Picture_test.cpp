@@ -314,3 +314,37 @@ TEST_F(MapWindowPicture, TheMapWindowMatchesItsGolden) {
 }  // namespace
 
 
+
+namespace {
+
+// Every vertex record of a map file (its kind, number and place), read by
+// the map file's independent codec.
+std::vector<std::string> VertexPlaces(const std::string& file) {
+    const std::string command =
+        std::string("/usr/bin/python3 -c \"import json, subprocess, sys; d = json.loads(subprocess.run([sys.executable, '") +
+        TQ_MAP_FILE_CODEC + "', 'decode', '" + file +
+        "'], capture_output=True, check=True).stdout)\n"
+        "for code, r in d['records']:\n"
+        "    if code.endswith('Vx0'): print(code, r['num'], r['left'], r['top'])\"";
+    std::vector<std::string> places;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return places;
+    char line[200];
+    while (fgets(line, sizeof line, p)) places.emplace_back(line);
+    pclose(p);
+    return places;
+}
+
+// A map opened in its window and saved keeps every vertex in its place:
+// the map pane's place in the window (below the summary bar, inside the
+// scroll pane's border) is no part of the map.
+TEST_F(MapWindowPicture, AMapSavedFromItsWindowKeepsItsVerticesInPlace) {
+    const std::vector<std::string> before = VertexPlaces(mapPath);
+    ASSERT_EQ(before.size(), 3u);
+    CTQDoc* doc = OpenMap(mapPath);
+    XFile saved(dir.File("saved.map").c_str());
+    ASSERT_TRUE(doc->DoSaveAs(&saved, CTQDoc::kFileType));
+    EXPECT_EQ(VertexPlaces(dir.File("saved.map")), before);
+}
+
+}  // namespace
