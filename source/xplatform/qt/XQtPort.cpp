@@ -1,5 +1,10 @@
 #include "XQtPort.h"
 
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <vector>
+
 #include <QBitmap>
 #include <QBuffer>
 #include <QFont>
@@ -115,18 +120,50 @@ struct XQtPort::Impl {
         if (clipped) p.setClipPath(clip, visibleSet ? Qt::IntersectClip : Qt::ReplaceClip);
     }
 
+    // The font of the text settings, made again only when they change (a
+    // map's labels measure and draw thousands of lines in one font).
     QFont Font() const {
         SInt16 drawn = family == 0 ? sSystemFamily : family;
+        const int pixels = std::max<int>(size == 0 ? sSystemSize : size, 1);
+        const std::array<int, 4> key = {drawn, pixels, face, kerning ? 1 : 0};
+        if (fontKnown && key == fontKey) return font;
         const char* name = drawn == 2 ? "DejaVu Serif" : drawn == 4 ? "DejaVu Sans Mono" : "DejaVu Sans";
         QFont f(name);
-        f.setPixelSize(std::max<int>(size == 0 ? sSystemSize : size, 1));
+        f.setPixelSize(pixels);
         f.setBold(face & bold);
         f.setItalic(face & italic);
         f.setUnderline(face & underline);
         f.setKerning(kerning);
         f.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::NoSubpixelAntialias));
         f.setHintingPreference(QFont::PreferFullHinting);
+        font = f;
+        fontKey = key;
+        fontKnown = true;
         return f;
+    }
+    mutable QFont font;
+    mutable std::array<int, 4> fontKey = {0, 0, 0, 0};
+    mutable bool fontKnown = false;
+
+    // Fills rectangles that do not overlap in the pen's pattern and mode,
+    // as FillPattern fills a path, one rectangle at a time (the raster
+    // engine's fast path).
+    void FillPatternRects(QPainter& p, const std::vector<QRect>& rects, SInt16 mode) {
+        bool inverted = mode >= notPatCopy;
+        SInt16 base = SInt16(inverted ? mode - 4 : mode);
+        const QColor colour =
+            ToQColor(base == patBic ? back : base == patXor ? RGBColor{0xFFFF, 0xFFFF, 0xFFFF} : fore);
+        // Every bit set (the common black pen): one plain colour, without
+        // a texture or the back colour beneath.
+        const bool solid = std::all_of(std::begin(penPat.pat), std::end(penPat.pat),
+                                       [inverted](UInt8 row) { return row == (inverted ? 0x00 : 0xFF); });
+        const QBrush pattern = solid ? QBrush(colour) : QBrush(colour, PatternBitmap(penPat, inverted));
+        if (base == patXor) p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        for (const QRect& r : rects) {
+            if (base == patCopy && !solid) p.fillRect(r, ToQColor(back));
+            p.fillRect(r, pattern);
+        }
+        if (base == patXor) p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
 
     // Fills the path in the pen's pattern and mode.
@@ -308,21 +345,39 @@ void XQtPort::LineTo(SInt16 h, SInt16 v) {
     // QuickDraw's pen hangs below and to the right of the line: the line
     // is the area the pen rectangle sweeps.
     Point from = itsImpl->pen;
-    QPainterPath path;
     int w = itsImpl->penWidth;
     int ht = itsImpl->penHeight;
     if (w > 0 && ht > 0) {
+        // Each step's pen rectangle covers [x, x + w) on rows y to
+        // y + ht - 1. Consecutive steps move by at most one pixel on each
+        // axis, so what the pen covers on a row is one run: the area is
+        // built row by row (rows with the same run as one rectangle),
+        // without overlaps, so XOR inverts each pixel once. (A union of
+        // the step rectangles through the path clipper cost seconds for a
+        // map's edges, and a path of the runs still tens of milliseconds.)
         int steps = std::max(std::abs(h - from.h), std::abs(v - from.v));
+        const int top = std::min<int>(from.v, v);
+        const size_t rows = size_t(std::abs(v - from.v) + ht);
+        std::vector<int> lo(rows, INT_MAX), hi(rows, INT_MIN);
         for (int i = 0; i <= steps; ++i) {
             double t = steps ? double(i) / steps : 0;
             int x = int(std::lround(from.h + (h - from.h) * t));
             int y = int(std::lround(from.v + (v - from.v) * t));
-            path.addRect(x, y, w, ht);
+            for (int r = y - top; r < y - top + ht; ++r) {
+                lo[size_t(r)] = std::min(lo[size_t(r)], x);
+                hi[size_t(r)] = std::max(hi[size_t(r)], x + w);
+            }
         }
-        path.setFillRule(Qt::WindingFill);
+        std::vector<QRect> runs;
+        size_t first = 0;
+        for (size_t r = 1; r <= rows; ++r) {
+            if (r < rows && lo[r] == lo[first] && hi[r] == hi[first]) continue;
+            if (lo[first] < hi[first]) runs.emplace_back(lo[first], top + int(first), hi[first] - lo[first], int(r - first));
+            first = r;
+        }
         QPainter p;
         itsImpl->Begin(p, itsOrigin);
-        itsImpl->FillPattern(p, path.simplified(), itsImpl->penMode);
+        itsImpl->FillPatternRects(p, runs, itsImpl->penMode);
     }
     itsImpl->pen = Point{v, h};
 }
@@ -571,9 +626,10 @@ void XQtPort::CopyBits(const BitMap* source, const Rect* sourceRect, const Rect*
     for (int y = 0; y < from.height(); ++y) {
         const UInt8* row = reinterpret_cast<const UInt8*>(source->baseAddr) +
                            size_t(from.top() - b.top + y) * size_t(source->rowBytes);
+        QRgb* out = reinterpret_cast<QRgb*>(colored.scanLine(y));
         for (int x = 0; x < from.width(); ++x) {
             int bit = from.left() - b.left + x;
-            colored.setPixel(x, y, (row[bit >> 3] >> (7 - (bit & 7))) & 1 ? set : clear);
+            out[x] = (row[bit >> 3] >> (7 - (bit & 7))) & 1 ? set : clear;
         }
     }
     QPainter p;
