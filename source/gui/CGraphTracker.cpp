@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "CClipboard.h"
 #include "CGraphScrollTask.h"
 #include "CGraphSelectTask.h"
 #include "CVertexPane.h"
@@ -38,6 +39,17 @@ Boolean CGraphTracker::CheckMinDragTime(CGraphEditPane*, SInt32 ticks) {
 void CGraphTracker::PopupDisplay(CGraphEditPane*, CVertexPane* vertex, Point where) {
     itsPopupRequests.push_back(PopupRequest{vertex, where});
 }
+
+void CGraphTracker::PutClipboard(ResType type, Handle data, Boolean clearFirst) {
+    if (gClipboard) gClipboard->PutData(type, data, clearFirst);
+}
+
+Boolean CGraphTracker::GetClipboard(ResType type, Handle* data) {
+    *data = nullptr;
+    return gClipboard && gClipboard->GetData(type, data);
+}
+
+Boolean CGraphTracker::ClipboardHas(ResType type) { return gClipboard && gClipboard->DataExists(type); }
 
 void CGraphTracker::Flush(CGraphEditPane* pane, const Rect* drawn) {
     CWindow* window = pane->GetWindow();

@@ -53,6 +53,10 @@ public:
     // The drawing in that rectangle (or the whole window's) goes to the
     // screen.
     void Flush(CGraphEditPane* pane, const Rect* drawn = nullptr) override;
+    // The application's clipboard (gClipboard); none: nothing there.
+    void PutClipboard(ResType type, Handle data, Boolean clearFirst) override;
+    Boolean GetClipboard(ResType type, Handle* data) override;
+    Boolean ClipboardHas(ResType type) override;
 
     const std::vector<PopupRequest>& GetPopupRequests() const { return itsPopupRequests; }
     void ClearPopupRequests() { itsPopupRequests.clear(); }

@@ -81,6 +81,12 @@ public:
         // the rectangle drawn (the pane's drawing coordinates, as the pane
         // is prepared now), or the whole window for NULL.
         virtual void Flush(CGraphEditPane* pane, const Rect* drawn = nullptr) = 0;
+        // The program's clipboard, flavour by flavour. A put keeps nothing
+        // of the caller's block; a get hands a new block to the caller
+        // (FALSE and NULL when the flavour is missing).
+        virtual void PutClipboard(ResType type, Handle data, Boolean clearFirst) = 0;
+        virtual Boolean GetClipboard(ResType type, Handle* data) = 0;
+        virtual Boolean ClipboardHas(ResType type) = 0;
 
     protected:
         ~Tracker() = default;

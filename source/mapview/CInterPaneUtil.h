@@ -109,6 +109,24 @@ public:
     // links' edges going with them. Networks of other maps are passed over.
     void RemoveNetworks(const std::vector<CNetwork*>& networks, Boolean hide);
 
+    // --- The clipboard, reached through the tracker (a map without a
+    // window has none: these do nothing there).
+    enum : ResType { kSelectionType = FourCC("tQ!r"), kTextType = FourCC("TEXT") };
+    // The selection in the map's record form replaces the clipboard's
+    // contents ('tQ!r'), the selected devices' names are added as text.
+    void DoCopySelection();
+    // Copy, then the selection is removed (DoRemoveSelection, with its
+    // questions).
+    void DoCutSelection();
+    // A map selection on the clipboard is pasted; anything else (text
+    // names devices to import, a later window's) does nothing.
+    void DoPaste();
+    // The selection is emptied and the clipboard's selection added to the
+    // map as new objects; the map is marked changed. A block the reader
+    // refuses (damaged or from elsewhere) takes back everything it made,
+    // and the reader's exception passes on.
+    void DoPasteSelection();
+
     // --- Acknowledging and refreshing
     // Asks for the message; there is no dialog here, so nothing happens.
     void DoAcknowledge() {}
@@ -156,6 +174,9 @@ public:
 
     // --- Commands and keys of the map window
     enum : SInt32 {
+        cmdCut = 18,
+        cmdCopy = 19,
+        cmdPaste = 20,
         cmdDelete = 21,
         cmdNotificationNow = 3007,
         cmdDistributeStations = 3011,
@@ -171,10 +192,11 @@ public:
         cmdSelectDevicesUp = 9012
     };
     // The map's commands on its selection and on the whole map; the
-    // graph's go to the graph. Commands whose dialog or clipboard form is
-    // a later window's (cut, copy, paste, add devices, discovery, get and
-    // set info, acknowledge, thresholds, notifications, networks by size)
-    // stay disabled and do nothing here.
+    // graph's go to the graph. Commands whose dialog is a later window's
+    // (add devices, discovery, get and set info, acknowledge, thresholds,
+    // notifications, networks by size) stay disabled and do nothing here.
+    // Paste is enabled in edit mode while the clipboard holds a map
+    // selection ('tQ!r') or text; cut and copy with a selection.
     void DoCommand(SInt32 theCommand) override;
     void UpdateMenus() override;
     // Delete (8) removes the selection with the edit tool; Return or Enter

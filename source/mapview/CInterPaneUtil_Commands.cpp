@@ -27,6 +27,9 @@ enum : UInt16 { kCommandModifier = 0x0100 };
 
 void CInterPaneUtil::DoCommand(SInt32 theCommand) {
     switch (theCommand) {
+        case cmdCut: RCursor::SetWatchCursor(); DoCutSelection(); break;
+        case cmdCopy: RCursor::SetWatchCursor(); DoCopySelection(); break;
+        case cmdPaste: RCursor::SetWatchCursor(); DoPaste(); break;
         case cmdDelete: RCursor::SetWatchCursor(); DoRemoveSelection(); break;
         case cmdNotificationNow: RCursor::SetWatchCursor(); DoNotificationNow(); break;
         case cmdDistributeStations: RCursor::SetWatchCursor(); DoDistributeStations(); break;
@@ -52,7 +55,14 @@ void CInterPaneUtil::UpdateMenus() {
     const SInt32 selected = GetNumSelVertices();
     const SInt32 referenceCommands[] = {cmdSetReferencePoint2, cmdSetReferencePoint3, cmdSetReferencePoint};
     if (itsTool == toolArrow) {
-        if (selected > 0) gBartender->EnableCmd(cmdDelete);
+        if (Tracker* tracker = GetTracker();
+            tracker && (tracker->ClipboardHas(kTextType) || tracker->ClipboardHas(kSelectionType)))
+            gBartender->EnableCmd(cmdPaste);
+        if (selected > 0) {
+            gBartender->EnableCmd(cmdCut);
+            gBartender->EnableCmd(cmdCopy);
+            gBartender->EnableCmd(cmdDelete);
+        }
         if (selected == 1) {
             const Boolean isReference = NthSelVertex(1) == GetReferencePoint();
             for (SInt32 command : referenceCommands) {

@@ -23,7 +23,7 @@
 #include "XCanvasWindow.h"
 #include "XMenus.h"
 #include "support/DialogKit.h"
-#include "support/MapDocumentFixture.h"
+#include "support/MapWithDevices.h"
 #include "support/MenuItems.h"
 #include "support/QtTestInput.h"
 
@@ -34,37 +34,8 @@ constexpr SInt32 kQtKeyReturnKey = 0x01000004;
 constexpr SInt32 kQtKeyTabKey = 0x01000001;
 constexpr SInt32 kQtKeyR = 0x52, kQtKeyT = 0x54, kQtKey2 = 0x32;
 
-class MapKeys : public guitest::MapDocumentFixture {
+class MapKeys : public guitest::MapWithDevices {
 protected:
-    // A map in front with devices labelled by the names, the map pane the
-    // target of keys and commands.
-    void Open(std::initializer_list<const char*> names) {
-        doc = New<CTQDoc>(&CTQDoc::IGenericDoc, static_cast<CGenericApp*>(app));
-        doc->NewFile();
-        pane = doc->GetView()->GetMapPane();
-        int n = 1;
-        for (const char* name : names) {
-            SKNodeAddr addr;
-            SInt16 error = 0;
-            std::string address = "10.2.0." + std::to_string(n++);
-            EXPECT_TRUE(addr->SpecifyAddress(tqtest::MakeP(address.c_str()).data(), &error));
-            CRouter* device = doc->GetInternet()->AddRouter(RProbeTypeID(kPing), addr, nullptr, 0);
-            CVertexPane* v = pane->FindVertex(device);
-            // The name as the label's whole format.
-            v->SetLabelFormatString(tqtest::MakeP(name).data());
-            devices.push_back(v);
-        }
-        doc->GetWindow()->Select();
-        EXPECT_TRUE(qttest::WaitExposed(Canvas()));
-        Turns(400);
-        pane->BecomeGopher(TRUE);
-        pane->EmptySelection();
-    }
-    XCanvasWindow* Canvas() const { return static_cast<XCanvasWindow*>(doc->GetWindow()->GetWindowPtr()); }
-    void Turns(int n) {
-        SKIdleAllowed idle;
-        for (int turn = 0; turn < n; ++turn) gSwitchboard->ProcessEvent();
-    }
     void Type(SInt32 qtKey, UInt32 modifiers = 0) {
         qttest::KeyClick(Canvas(), qtKey, modifiers);
         Turns(20);
@@ -75,15 +46,6 @@ protected:
         return on;
     }
     static const XMenuItem* Item(SInt32 command) { return guitest::MenuItemOf(command); }
-    // As the menus show it once the chain of command has updated them.
-    static bool Enabled(SInt32 command) {
-        gBartender->UpdateAllMenus();
-        return guitest::MenuItemEnabled(command);
-    }
-
-    CTQDoc* doc = nullptr;
-    CInterPaneUtil* pane = nullptr;
-    std::vector<CVertexPane*> devices;
 };
 
 // Delete in browse mode removes nothing and asks nothing; in edit mode it

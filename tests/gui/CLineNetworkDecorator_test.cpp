@@ -11,6 +11,7 @@
 #include "CRouter.h"
 #include "CRouterPane.h"
 #include "CTQDoc.h"
+#include "CTQView.h"
 #include "SKNodeAddr.h"
 #include "TestSupport.h"
 #include "support/MapDocumentFixture.h"
