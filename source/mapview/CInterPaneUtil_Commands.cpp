@@ -55,8 +55,10 @@ void CInterPaneUtil::UpdateMenus() {
     const SInt32 selected = GetNumSelVertices();
     const SInt32 referenceCommands[] = {cmdSetReferencePoint2, cmdSetReferencePoint3, cmdSetReferencePoint};
     if (itsTool == toolArrow) {
-        if (Tracker* tracker = GetTracker();
-            tracker && (tracker->ClipboardHas(kTextType) || tracker->ClipboardHas(kSelectionType)))
+        // Text on the clipboard is pasted through the device import, which
+        // this program does not have yet: until then only a map selection
+        // enables Paste.
+        if (Tracker* tracker = GetTracker(); tracker && tracker->ClipboardHas(kSelectionType))
             gBartender->EnableCmd(cmdPaste);
         if (selected > 0) {
             gBartender->EnableCmd(cmdCut);

@@ -122,14 +122,15 @@ TEST_F(MapClipboard, CutCopiesThenRemovesAfterTheQuestion) {
     EXPECT_EQ(Labels(), (std::vector<std::string>{"Alpha", "Rtr1"}));
 }
 
-// A clipboard without a map selection pastes nothing: empty (Paste
-// disabled) or text only (enabled: text names devices to import).
+// A clipboard without a map selection pastes nothing and leaves Paste
+// disabled: empty, or text only (text is for the device import, which the
+// program does not have yet).
 TEST_F(MapClipboard, PasteWithoutAMapSelectionDoesNothing) {
     OpenInEditMode({"Alpha"});
     pane->DoCommand(CInterPaneUtil::cmdPaste);
     EXPECT_FALSE(Enabled(CInterPaneUtil::cmdPaste));
     PutClip(kTextFlavour, "Alpha\r");
-    EXPECT_TRUE(Enabled(CInterPaneUtil::cmdPaste));
+    EXPECT_FALSE(Enabled(CInterPaneUtil::cmdPaste));
     pane->DoCommand(CInterPaneUtil::cmdPaste);
     Turns(20);
     EXPECT_EQ(Labels(), (std::vector<std::string>{"Alpha"}));
