@@ -203,8 +203,8 @@ void CTQApp::Quit() { CGenericApp::Quit(); }
 void CTQApp::Poll() {
     UTQGlobals::PollGlobals();
     UMovies::Poll();
+    // The maps are the framework's documents: it polls them.
     CGenericApp::Poll();
-    PollMapDocuments();
     if (itsMenuBarKept) CMenuBarWindow::ShowIfAlone(this);
     if (itsWatchDog) itsWatchDog->Poll();
 }
@@ -392,15 +392,9 @@ Boolean MyStartupIter::Visit(XFile* file) {
 }
 
 // ---------------------------------------------------------------------------
-// The window-less map documents
+// The map documents' list
 
 SInt32 CTQApp::CountMapDocuments() const { return itsMapDocuments ? itsMapDocuments->GetNumItems() : 0; }
-
-void CTQApp::PollMapDocuments() {
-    if (itsMapDocuments == nullptr) return;
-    for (SInt32 i = 1; i <= itsMapDocuments->GetNumItems(); ++i)
-        if (auto* doc = dynamic_cast<CTQMapDocument*>(itsMapDocuments->NthItem(i))) doc->Poll();
-}
 
 void CTQApp::CloseMapDocuments() {
     if (itsMapDocuments == nullptr) return;
@@ -417,22 +411,16 @@ void CTQApp::CloseMapDocuments() {
 // ---------------------------------------------------------------------------
 // The map documents' view of their application
 
-// Until the map windows come, each map is a window-less document, polled
-// with the application, served on the web and counted in the statistics.
-CTQMapDoc* CTQApp::CreateMapDocument() { return CTQMapDocument::CreateUntitled(this); }
+// Every map the program opens, from the start-up walk, the menus or a
+// remote client, opens through the framework's document paths, so it gets
+// its window.
+CTQMapDoc* CTQApp::CreateMapDocument() { return dynamic_cast<CTQMapDoc*>(CreateDocument()); }
 
-// A map that cannot be read is disposed and its error passes on.
+// A map that cannot be read is disposed by the framework and its error
+// passes on.
 CTQMapDoc* CTQApp::OpenMapDocument(XFile* file) {
     XAssertText(file, "file");
-    CTQMapDocument* doc = New<CTQMapDocument>(&CTQMapDocument::ITQMapDocument, static_cast<CTQDaemonApp*>(this));
-    try {
-        doc->OpenFile(file);
-    } catch (...) {
-        doc->Dispose();
-        throw;
-    }
-    doc->AnnounceOpened();
-    return doc;
+    return dynamic_cast<CTQMapDoc*>(CGenericApp::OpenDocument(file));
 }
 
 // The list holds each map document as its object of the chain of command.

@@ -11,10 +11,12 @@
 //
 // Maps: at the open-application event the maps of the settings folder's
 // "Maps" (and, with preference 1028, of the program's own folder) open, in
-// the file system's order; "Maps (Disabled)" is never opened. Until the map
-// windows come, each map opens as a window-less map document, polled with
-// the application, served on the web and counted in the statistics; the
-// application owns those documents and disposes them at exit.
+// the file system's order; "Maps (Disabled)" is never opened. Every map,
+// from the start-up walk, New, Open or a remote client, opens through the
+// framework's document paths as a map document in its window (CTQDoc,
+// from AllocDocument), polled by the framework with the application; the
+// map documents' list (served on the web, counted in the statistics) holds
+// the same documents.
 //
 // Menus: they live in the windows here, so from the open-application event
 // on a small window holds the menu bar whenever no other window is up
@@ -134,7 +136,8 @@ public:
     CStripChartWindow* FindChartInstance(const unsigned char* text);
 
     // ---- The map documents' view of their application
-    // Until the map windows come, a map opens as a window-less document.
+    // Through the framework's CreateDocument and OpenDocument: a map
+    // document with its window.
     CTQMapDoc* CreateMapDocument() override;
     CTQMapDoc* OpenMapDocument(XFile* file) override;
     void AddMapDocument(CTQMapDoc* doc) override;
@@ -146,19 +149,18 @@ public:
     void DaemonSleep() override {}
     void DaemonWakeUp() override {}
 
-    // ---- The window-less map documents
+    // ---- The map documents' list
     SInt32 CountMapDocuments() const;
 
 protected:
     ~CTQApp() override = default;
 
-    void PollMapDocuments();
     // Closes and forgets every one (at exit).
     void CloseMapDocuments();
 
     CWatchDogTimer* itsWatchDog = nullptr;
     Boolean itsEditModeMenuBar = FALSE;
-    // The window-less map documents, in the order they opened.
+    // The map documents, in the order they opened.
     CList* itsMapDocuments = nullptr;
     // From the open-application event on, the menu bar never goes with
     // the last window (CMenuBarWindow).

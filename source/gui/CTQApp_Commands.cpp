@@ -1,15 +1,15 @@
 // The application's menus and commands, its document list, the searches
 // across maps and the look-ups by instance id.
 //
-// Until the map windows come, the maps are window-less documents: every
-// command that needs a map window (Find, Find Again, the info windows) and
-// those that open windows of later issues (Preferences 257, Connect to
-// Remote 3021, Device List 4101, Event Logs 4201, Notification List 4301,
-// Server Settings 7020) stay disabled, and their commands do nothing.
+// Every document is a map in its window (CTQDoc). The commands that open
+// windows of later issues (Preferences 257, Connect to Remote 3021, Device
+// List 4101, Event Logs 4201, Notification List 4301, Server Settings
+// 7020, the info windows) stay disabled, and their commands do nothing.
 #include "CTQApp.h"
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "CAboutBoxDialog.h"
 #include "CClipboard.h"
@@ -296,13 +296,18 @@ void CTQApp::DoLaunchURL(SInt16 listID) {
 // ---------------------------------------------------------------------------
 // Documents
 
-CDocument* CTQApp::AllocDocument(OSType fileType) { return CGenericApp::AllocDocument(fileType); }
+// Every document of the program is a map.
+CDocument* CTQApp::AllocDocument(OSType) {
+    auto* doc = new (std::nothrow) CTQDoc;
+    XThrowIfNULL(doc);
+    return doc;
+}
 
 CDirectorOwner* CTQApp::CreateDocument() { return CGenericApp::CreateDocument(); }
 
 // An install cache unpacks its probe files and web pages and opens no
-// document; every other file opens as a window-less map until the map
-// windows come.
+// document; every other file opens as a map in its window (a map open
+// already comes to the front).
 CDirectorOwner* CTQApp::OpenDocument(XFile* file) {
     if (IsAppInstallCache(file)) {
         ExpandInstallCache(file);

@@ -2,6 +2,7 @@
 #include "CTQDoc.h"
 
 #include <algorithm>
+#include <new>
 
 #include "CApplication.h"
 #include "CDesktop.h"
@@ -11,6 +12,7 @@
 #include "CTQDaemonApp.h"
 #include "CTQMapDocument.h"
 #include "CTQView.h"
+#include "CTQWindow.h"
 #include "CWindow.h"
 #include "RCursor.h"
 #include "RTQDoc.h"
@@ -21,6 +23,8 @@
 
 namespace {
 
+// Room for a scroll bar (15) and the frame around the content.
+constexpr SInt32 kScrollBarRoom = 17;
 // The alert kinds of UStandardAlert.
 enum : SInt16 { kDocCautionAlert = 2, kDocPlainAlert = 3 };
 // The Option key's code in the key map.
@@ -55,19 +59,27 @@ void CTQDoc::Dispose() {
 }
 
 void CTQDoc::Poll() {
+    // Keys and commands go to the map pane, not the document.
+    if (gGopher == this && itsGopher && itsGopher != this) itsGopher->BecomeGopher(TRUE);
     if (itsBody) itsBody->Poll();
     // The map in its window blinks its flashing vertices and steps its
     // ants (in browse mode; the pane keeps its own pace).
-    if (itsView)
-        if (CInterPaneUtil* pane = itsView->GetMapPane()) pane->PollAnimate();
+    if (itsView) itsView->Poll();
 }
 
 // ---------------------------------------------------------------------------
 // Files
 
+// A new map is drawn at once and opens in edit mode, offering the
+// auto-discovery (command 7008) unless Option is held or the program is in
+// the background; a map a remote client makes starts neither.
 void CTQDoc::NewFile() {
     itsBody->NewFile();
     CGenericDoc::NewFile();
+    if (itsWindow) itsWindow->Update();
+    if (RTQDoc::gInRemoteEventHandler) return;
+    if (itsView) itsView->SetEditMode(TRUE);
+    if (!gInBackground && !XKeyIsDown(kDocOptionKey) && itsGopher) itsGopher->DoCommand(cmdAutoDiscover);
 }
 
 void CTQDoc::OpenFile(XFile* file) {
@@ -183,9 +195,18 @@ void CTQDoc::SetChanged(Boolean isChanged) {
 
 // The framework's plain document window; the file is the body's, so the
 // window of an opened map takes the map's name here.
+CWindow* CTQDoc::AllocWindow() {
+    auto* window = new (std::nothrow) CTQWindow;
+    XThrowIfNULL(window);
+    return window;
+}
+
 void CTQDoc::BuildWindow() {
     CGenericDoc::BuildWindow();
     if (!itsWindow) return;
+    XAssertText(dynamic_cast<CTQWindow*>(itsWindow), "(itsWindow) && INSTANCEOF(itsWindow, CTQWindow)");
+    itsWindow->SetMinWindowSize(kMinWindowWidth, kMinWindowHeight);
+    itsWindow->SetDeltaWindowSize(kWindowSizeStep, kWindowSizeStep);
     if (itsBody->HasFile()) {
         Str255 name;
         GetName(name);
@@ -195,12 +216,48 @@ void CTQDoc::BuildWindow() {
     // The map pane takes the keys and commands, and is what prints.
     itsGopher = itsView->GetMapPane();
     itsMainPane = itsView->GetMapPane();
+    itsView->Update();
+    UpdatePollIntPopup();
+}
+
+void CTQDoc::UpdatePollIntPopup() {
+    CInternet* map = GetInternet();
+    if (itsView && map) itsView->SetPollIntervalPopup(map->IsPollingEnabled() ? map->GetPollingInterval() : 0);
+}
+
+void CTQDoc::ChangePollInterval() {
+    CInternet* map = GetInternet();
+    XAssertText(map, "itsInternet");
+    XAssertText(itsView, "itsMapView");
+    const SInt32 seconds = itsView->GetPollIntervalPopup();
+    map->ChangePollingInterval(seconds, true);
+    itsView->SetPollIntervalPopup(seconds);
+    SetChanged(TRUE);
+}
+
+void CTQDoc::GetOptimalWindowSize(Rect* r) {
+    XAssertText(itsView, "itsMapView");
+    CInterPaneUtil* graph = itsView->GetMapPane();
+    XAssertText(graph, "itsGRAPH");
+    graph->UpdateScrollBars();
+    LongRect content;
+    graph->GetContentArea(&content);
+    const SInt32 w = content.right - content.left + kScrollBarRoom;
+    const SInt32 h = content.bottom - content.top + itsView->GetSummaryHeight() + kScrollBarRoom;
+    *r = Rect{0, 0, SInt16(std::min<SInt32>(h, 0x7FFF)), SInt16(std::min<SInt32>(w, 0x7FFF))};
+    const LongPt corner = {content.top, content.left};
+    graph->ScrollTo(&corner, FALSE);
 }
 
 void CTQDoc::DoCommand(SInt32 theCommand) {
     switch (theCommand) {
         case cmdPageSetup: DoPageSetup(); break;
         case cmdPrint: DoPrint(); break;
+        case cmdChangePollInterval: ChangePollInterval(); break;
+        case cmdToggleSummaryBar:
+            XAssertText(itsView, "itsMapView");
+            itsView->ToggleSummaryBar();
+            break;
         case cmdTogglePolling: {
             CInternet* map = GetInternet();
             XAssertText(map, "itsInternet");

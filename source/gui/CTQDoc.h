@@ -42,7 +42,16 @@ class CTQDoc : public CGenericDoc, public CTQMapDoc {
 public:
     static constexpr OSType kFileType = FourCC("tQdd");
     enum : SInt16 { kAlertConfirmClose = 7105, kAlertSinglePage = 7106 };
-    enum : SInt32 { kPrefConfirmClose = 1027, cmdTogglePolling = 7002 };
+    enum : SInt32 {
+        kPrefConfirmClose = 1027,
+        cmdTogglePolling = 7002,
+        cmdAutoDiscover = 7008,
+        cmdChangePollInterval = 7011,
+        // The window's summary-bar button.
+        cmdToggleSummaryBar = 0x22220001
+    };
+    // The smallest window, and the steps its size changes by.
+    enum : SInt16 { kMinWindowWidth = 147, kMinWindowHeight = 85, kWindowSizeStep = 5 };
 
     // The application must also be the map documents' (a CTQDaemonApp).
     void IGenericDoc(CGenericApp* app) override;
@@ -74,9 +83,21 @@ public:
     void SetChanged() override { SetChanged(TRUE); }
 
     // ---- Window and commands
+    // The window is a CTQWindow.
+    CWindow* AllocWindow() override;
     void BuildWindow() override;
-    // The map's model.
+    // Hands the gopher role to the map pane, then polls the model and the
+    // view.
     void Poll() override;
+    // The window content that shows the whole map with its scroll bars and
+    // the summary bar, at 0,0 (the map is scrolled to its content's top
+    // left, without drawing).
+    virtual void GetOptimalWindowSize(Rect* r);
+    // Command 7011: the seconds chosen in the view's placard become the
+    // model's interval (0 switches polling off); the map is changed.
+    virtual void ChangePollInterval();
+    // The view's placard shows the model's interval.
+    void UpdatePollIntPopup();
     void DoCommand(SInt32 theCommand) override;
     void UpdateMenus() override;
     // With Option held, first tells how to print the map on one page.

@@ -9,20 +9,27 @@
 #include "CInterPaneUtil.h"
 #include "CInternet.h"
 #include "CPlacard.h"
+#include "CPollPopupPlacard.h"
 #include "CRouterPane.h"
 #include "CScrollPane.h"
 #include "CTQApp.h"
 #include "CTQDoc.h"
+#include "CTQMapDocument.h"
 #include "CTarnDispatcher.h"
 #include "CWindow.h"
 #include "RCursor.h"
+#include "UCarbon.h"
+#include "UMapChangeCodes.h"
+#include "UResource.h"
 #include "UStandardAlert.h"
 #include "UString.h"
 #include "XMemory.h"
 
 namespace {
 constexpr SInt16 kStopAlertKind = 0;
-}
+// The poll placard's text at creation.
+constexpr const unsigned char* kFirstPollText = "Poll Interval: 30 Seconds"_p;
+}  // namespace
 
 void CTQView::ITQView(CWindow* window, CTQDoc* doc, CInternet* internet) {
     XAssertText(internet, "internet");
@@ -42,6 +49,15 @@ void CTQView::ITQView(CWindow* window, CTQDoc* doc, CInternet* internet) {
     itsEditPlacard->SetAltIconID(kIconEdit);
     itsEditPlacard->SetClickCmd(cmdToggleEditMode);
     itsScrollPane->InstallHorizSubpaneLeft(itsEditPlacard, 0);
+
+    itsPollPlacard = New<CPollPopupPlacard>(
+        [&](CPollPopupPlacard* p) { p->IPlacard(itsScrollPane, this, kPlacardWidth, kPlacardHeight); });
+    itsPollPlacard->SetText(kFirstPollText);
+    itsPollPlacard->SetMenuID(CPollPopupPlacard::kPollMenuID, TRUE);
+    itsPollPlacard->SetMenuSelection(CPollPopupPlacard::kItem30Seconds);
+    itsPollPlacard->AdjustPlacardSize();
+    itsPollPlacard->SetClickCmd(cmdChangePollInterval);
+    itsScrollPane->InstallHorizSubpaneLeft(itsPollPlacard, 0);
 
     // The map pane was made with the document, standing alone.
     itsMapPane = static_cast<CInterPaneUtil*>(doc->GetMainGraph());
@@ -66,11 +82,16 @@ void CTQView::ITQView(CWindow* window, CTQDoc* doc, CInternet* internet) {
     itsMapPane->ScrollTo(&position, FALSE);
 
     itsSumPane->DependUpon(internet);
+    // The map pane's own changes (its poll interval) come to its
+    // dependents only.
+    DependUpon(itsMapPane);
     if (gColorDefs) {
         RGBColor background;
         gColorDefs->GetBackgroundColor(&background);
         window->SetContentColor(&background);
     }
+    // A window that starts narrow starts in the small layout.
+    ApplySmallLayout(FALSE);
 }
 
 void CTQView::Dispose() {
@@ -83,6 +104,7 @@ void CTQView::Dispose() {
             gTarnDispatcher->ConsoleReleaseLock(id);
         }
         itsMapPane->SetTracker(nullptr);
+        CancelDependency(itsMapPane);
         itsMapPane->MoveInto(nullptr, nullptr);
         itsMapPane = nullptr;
     }
@@ -177,6 +199,150 @@ void CTQView::UpdateMenus() {
 void CTQView::Activate() {
     CPane::Activate();
     if (auto* app = dynamic_cast<CTQApp*>(gApplication)) app->SetEditModeMenuBar(IsEditMode());
+}
+
+void CTQView::ProviderChanged(CCollaborator* provider, SInt32 reason, void* info) {
+    if (UInt32(reason) == UMapChangeCodes::kMapPollInterval && provider == itsMapPane)
+        UpdatePollIntervalPopup();
+    else
+        CPane::ProviderChanged(provider, reason, info);
+}
+
+void CTQView::Poll() {
+    if (itsMapPane) itsMapPane->PollAnimate();
+}
+
+void CTQView::Update() {
+    if (itsMapPane) itsMapPane->UpdateScrollBars();
+    if (itsSumPane) itsSumPane->UpdateSummaryCounts();
+}
+
+// ---------------------------------------------------------------------------
+// Poll interval
+
+SInt32 CTQView::GetPollIntervalPopup() {
+    SInt32 seconds = 0;
+    if (itsPollPlacard)
+        UResource::TCLMenuItemToValue(CPollPopupPlacard::kPollMenuID, itsPollPlacard->GetMenuSelection(), &seconds);
+    return seconds;
+}
+
+void CTQView::SetPollIntervalPopup(SInt32 seconds) {
+    SInt16 item = 0;
+    if (itsPollPlacard == nullptr || !UResource::TCLMenuValueToItem(CPollPopupPlacard::kPollMenuID, seconds, &item))
+        return;
+    // A short interval (a map saved with one, or set by a remote client)
+    // brings its items into the menu, so the selection can show it.
+    MenuHandle menu = CPollPopupPlacard::GetPollMenu();
+    if (menu && item > UCarbon::CountMenuItems(menu)) itsPollPlacard->AddMenuItems();
+    if (menu == nullptr || item > UCarbon::CountMenuItems(menu)) return;
+    itsPollPlacard->SetMenuSelection(item);
+    SetPollPlacardText();
+}
+
+void CTQView::UpdatePollIntervalPopup() {
+    XAssertText(itsMapPane, "itsMapPane");
+    CInternet* internet = itsMapPane->GetInternet();
+    XAssertText(internet, "internet");
+    SetPollIntervalPopup(internet->IsPollingEnabled() ? internet->GetPollingInterval() : 0);
+}
+
+Boolean CTQView::IsSmallWindowLayout() { return width <= kSmallLayoutWidth; }
+
+void CTQView::SetPollPlacardText() {
+    MenuHandle menu = CPollPopupPlacard::GetPollMenu();
+    const SInt16 item = itsPollPlacard->GetMenuSelection();
+    if (menu == nullptr || item < 1 || item > UCarbon::CountMenuItems(menu)) return;
+    Str255 itemText, text;
+    UString::CtoPcopy(menu->items[size_t(item) - 1].text.c_str(), itemText);
+    if (itsSmallLayout)
+        UString::CopyPString(itemText, text);
+    else
+        UString::Printf(text, "Poll Interval: %#s", static_cast<const unsigned char*>(itemText));
+    itsPollPlacard->SetText(text);
+    itsPollPlacard->Refresh();
+}
+
+// Crossing 250 pixels either way moves 65 pixels between the placard and
+// the scroll bar beside it.
+void CTQView::ChangeSize(const Rect* delta, Boolean redraw) {
+    CPane::ChangeSize(delta, redraw);
+    if (itsMapPane) ApplySmallLayout(redraw);
+}
+
+void CTQView::ApplySmallLayout(Boolean redraw) {
+    const Boolean small = IsSmallWindowLayout();
+    if (small == itsSmallLayout) return;
+    XAssertText(itsPollPlacard, "itsPollPlacard");
+    CScrollPaneBar* sbar = itsScrollPane ? itsScrollPane->GetHorizScrollBar() : nullptr;
+    XAssertText(sbar, "sbar");
+    const SInt16 grow = small ? SInt16(-kSmallLayoutShift) : SInt16(kSmallLayoutShift);
+    const Rect placard = {0, 0, 0, grow};
+    itsPollPlacard->ChangeSize(&placard, redraw);
+    CPane* bar = sbar->GetBarPane();
+    const SInt32 barLeft = bar->GetHEncl();
+    const Rect narrower = {0, grow, 0, 0};
+    bar->ChangeSize(&narrower, redraw);
+    bar->Place(barLeft + grow, bar->GetVEncl(), redraw);
+    itsSmallLayout = small;
+    SetPollPlacardText();
+}
+
+// ---------------------------------------------------------------------------
+// Summary bar
+
+SInt16 CTQView::GetSummaryHeight() {
+    if (itsSumPane == nullptr) return 0;
+    SInt16 w = 0, h = 0;
+    itsSumPane->GetLengths(&w, &h);
+    return h;
+}
+
+void CTQView::SetSummaryHeight(SInt16 newHeight) {
+    XAssertText(itsSumPane, "itsSumPane");
+    XAssertText(itsMapPane, "itsMapPane");
+    XAssertText(itsScrollPane, "scrollPane");
+    const SInt16 old = GetSummaryHeight();
+    const Rect taller = {0, 0, SInt16(newHeight - old), 0};
+    itsSumPane->ChangeSize(&taller, FALSE);
+    // Shown again: the buttons decide the height they need.
+    if (old == 0 && newHeight > 0) itsSumPane->AdjustPanes();
+    itsSumPane->Refresh();
+    MoveScrollPaneTop(SInt16(GetSummaryHeight() - old));
+}
+
+void CTQView::MoveScrollPaneTop(SInt16 dv) {
+    if (dv == 0) return;
+    LongPt position;
+    itsMapPane->GetPosition(&position);
+    const Rect lower = {dv, 0, 0, 0};
+    itsScrollPane->ChangeSize(&lower, TRUE);
+    itsMapPane->ScrollTo(&position, FALSE);
+    itsScrollPane->Calibrate();
+    Refresh();
+}
+
+void CTQView::ToggleSummaryBar() {
+    XAssertText(itsSumPane, "itsSumPane");
+    if (itsSumPane->IsVisible()) {
+        SetSummaryHeight(0);
+        itsSumPane->Hide();
+    } else {
+        itsSumPane->Show();
+        SetSummaryHeight(kSummaryHeight);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Look-ups by id: the map pane is the document body's main graph, which
+// answers them.
+
+CVertexPane* CTQView::FindVertexPtrInstance(const unsigned char* id) {
+    return itsDoc && itsDoc->GetBody() ? itsDoc->GetBody()->FindVertexPtrInstance(id) : nullptr;
+}
+
+CEdge* CTQView::FindEdgePtrInstance(const unsigned char* id) {
+    return itsDoc && itsDoc->GetBody() ? itsDoc->GetBody()->FindEdgePtrInstance(id) : nullptr;
 }
 
 // ---------------------------------------------------------------------------

@@ -1,7 +1,10 @@
 // The map window's view: Tab toggles edit mode and the menu bar, taking
 // the map's console edit lock (a lock held by a remote client asks alert
 // 7135 first), a remote administrator taking the lock leaves edit mode,
-// and the map's devices are inspector view lines with their names.
+// and the map's devices are inspector view lines with their names. The
+// poll-interval placard (Option-click and the short intervals, the layout
+// at 250 pixels), the summary bar's toggle, and the zoom that fits the
+// window to the map.
 #include "CTQView.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +18,10 @@
 #include "CNetworkServices.h"
 #include "CPktDispatcher.h"
 #include "CPlacard.h"
+#include "CPollPopupPlacard.h"
+#include "CScrollPane.h"
+#include "CSummaryPane.h"
+#include "CTQWindow.h"
 #include "CRouter.h"
 #include "CSwitchboard.h"
 #include "CTQApp.h"
@@ -29,12 +36,14 @@
 #include "UInspectorViews.h"
 #include "UMIB.h"
 #include "XCanvasWindow.h"
+#include "XEvents.h"
 #include "../remote/support/Unconnected.h"
 #include "support/DialogKit.h"
 #include "support/MapDocumentFixture.h"
 #include "support/FakePrefs.h"
 #include "support/MapFixture.h"
 #include "support/QtTestInput.h"
+#include "support/QtTestMenus.h"
 
 namespace {
 
@@ -42,10 +51,12 @@ constexpr SInt32 kQtKeyTab = 0x01000001;
 
 class MapWindowView : public guitest::MapDocumentFixture {
 protected:
-    // A new map in its window, in front, with the named devices.
+    // A new map in its window, in front, with the named devices, in browse
+    // mode (a new map opens in edit mode).
     CTQDoc* NewMap(std::initializer_list<std::pair<const char*, const char*>> devices) {
         CTQDoc* doc = New<CTQDoc>(&CTQDoc::IGenericDoc, static_cast<CGenericApp*>(app));
         doc->NewFile();
+        doc->GetView()->SetEditMode(FALSE);
         for (const auto& [address, name] : devices) {
             SKNodeAddr addr;
             SInt16 error = 0;
@@ -83,6 +94,27 @@ protected:
     }
     // The console (no connection) holds the lock.
     static bool ConsoleHolds(CTarnOpenMap* map) { return map->IsLocked() && map->GetLockOwner() == nullptr; }
+    // The view made that wide, as its window's resizing does (the window
+    // itself steps by 5 pixels).
+    static void Resize(CTQView* view, SInt16 width) {
+        const Rect wider = {0, 0, 0, SInt16(width - Width(view))};
+        view->ChangeSize(&wider, FALSE);
+    }
+    // In window coordinates.
+    static SInt32 Top(CPane* pane) {
+        LongRect frame;
+        pane->GetFrame(&frame);
+        Rect r;
+        pane->FrameToWindR(&frame, &r);
+        return r.top;
+    }
+    static SInt16 Width(CPane* pane) {
+        SInt16 w = 0, h = 0;
+        pane->GetLengths(&w, &h);
+        return w;
+    }
+    // What the inspector writes for it.
+    static std::string Text(CPlacard* placard) { return placard->InspectedName(); }
 
 };
 
@@ -178,6 +210,168 @@ TEST_F(MapWindowView, TheMapsDevicesAreViewLinesWithTheirNames) {
     EXPECT_TRUE(mapPane) << text;
     EXPECT_TRUE(summary) << text;
     EXPECT_EQ(devices, std::vector<std::string>({" This Computer", " edge-gw", " 127.0.0.3"})) << text;
+}
+
+// A new map opens in edit mode, holding the console's lock; one a remote
+// client makes opens in browse mode.
+TEST_F(MapWindowView, ANewMapOpensInEditModeUnlessARemoteClientMadeIt) {
+    CTQDoc* doc = New<CTQDoc>(&CTQDoc::IGenericDoc, static_cast<CGenericApp*>(app));
+    doc->NewFile();
+    EXPECT_TRUE(doc->GetView()->IsEditMode());
+    EXPECT_TRUE(app->IsEditModeMenuBar());
+
+    RTQDoc remote;
+    ASSERT_EQ(RTQDoc::NewFile(&remote), 0);
+    auto* made = dynamic_cast<CTQDoc*>(remote.AsTQDoc());
+    ASSERT_NE(made, nullptr);
+    ASSERT_NE(made->GetView(), nullptr);
+    EXPECT_FALSE(made->GetView()->IsEditMode());
+}
+
+// The poll placard's menu: an Option-click (or Ctrl+Shift) offers 10, 5
+// and 1 seconds; the choice becomes the map's interval and the placard's
+// text. A plain click keeps the short intervals while one of them (or 30
+// seconds) is chosen, and takes them away once a longer one is.
+TEST_F(MapWindowView, AnOptionClickOnThePollPlacardOffersTheShortIntervals) {
+    CTQDoc* doc = NewMap({});
+    CTQView* view = doc->GetView();
+    CPollPopupPlacard* placard = view->GetPollPlacard();
+    ASSERT_NE(placard, nullptr);
+    EXPECT_EQ(view->GetPollIntervalPopup(), doc->GetInternet()->GetPollingInterval());
+    doc->SetChanged(FALSE);
+
+    auto downs = [](int n, SInt32 last) {
+        std::vector<SInt32> keys(size_t(n), qttest::kKeyDown);
+        keys.push_back(last);
+        return keys;
+    };
+    struct Case {
+        const char* name;
+        SInt16 modifiers;
+        std::vector<SInt32> keys;
+        bool shortOffered;
+        SInt32 seconds;
+    } cases[] = {
+        // Enabled items: No Polling, six hours, eight minutes, then 30 s.
+        {"Option, 1 Second", SInt16(optionKey), downs(19, qttest::kKeyReturn), true, 1},
+        {"plain, 1 s chosen: kept", 0, {qttest::kKeyEscape}, true, 1},
+        {"Ctrl+Shift, 1 Minute", SInt16(cmdKey | shiftKey), downs(15, qttest::kKeyReturn), true, 60},
+        {"plain, 1 min chosen: taken away", 0, {qttest::kKeyEscape}, false, 60},
+        {"plain, 30 Seconds", 0, downs(16, qttest::kKeyReturn), false, 30},
+        {"plain, 30 s chosen: none to take", 0, {qttest::kKeyEscape}, false, 30},
+    };
+    for (const Case& c : cases) {
+        qttest::AnswerNextMenuByKeys(c.keys);
+        placard->DoClick(Point{2, 2}, c.modifiers, 0);
+        const std::vector<std::string> shown = qttest::AnsweredMenuItems();
+        ASSERT_FALSE(shown.empty()) << c.name;
+        // The enabled items: 16, and the three short intervals after "30 Seconds".
+        const bool offered = shown.size() == 19 && shown[15] == "30 Seconds" && shown[16] == "10 Seconds" &&
+                             shown[17] == "5 Seconds" && shown[18] == "1 Second";
+        EXPECT_EQ(offered, c.shortOffered) << c.name;
+        EXPECT_EQ(shown.back(), c.shortOffered ? "1 Second" : "30 Seconds") << c.name;
+        EXPECT_EQ(doc->GetInternet()->GetPollingInterval(), c.seconds) << c.name;
+        EXPECT_EQ(view->GetPollIntervalPopup(), c.seconds) << c.name;
+    }
+    EXPECT_TRUE(doc->GetChanged());
+    EXPECT_EQ(Text(placard), "Poll Interval: 30 Seconds");
+    // The model's interval changed from elsewhere (a remote client) shows.
+    doc->GetInternet()->ChangePollingInterval(3600, true);
+    EXPECT_EQ(view->GetPollIntervalPopup(), 3600);
+    EXPECT_EQ(Text(placard), "Poll Interval: 1 Hour");
+    // An interval no item has leaves the placard as it was.
+    view->SetPollIntervalPopup(45);
+    EXPECT_EQ(view->GetPollIntervalPopup(), 3600);
+}
+
+// At most 250 pixels wide the view takes the small layout: the placard 65
+// pixels narrower with the interval alone, the scroll bar 65 wider; past
+// 250 the long form comes back. Each step across the line moves 65 pixels
+// once, however far the size moves.
+TEST_F(MapWindowView, ThePollPlacardShortensAtTwoHundredAndFiftyPixels) {
+    CTQDoc* doc = NewMap({});
+    CTQView* view = doc->GetView();
+    view->SetPollIntervalPopup(60);
+    CPollPopupPlacard* placard = view->GetPollPlacard();
+    CPane* bar = view->GetScrollPane()->GetHorizScrollBar()->GetBarPane();
+    Resize(view, 500);
+    ASSERT_FALSE(view->IsSmallWindowLayout());
+    const SInt16 large = Width(placard);
+    const SInt32 barLeft = bar->GetHEncl();
+    struct Case {
+        SInt16 viewWidth;
+        bool small;
+    } cases[] = {{400, false}, {251, false}, {250, true}, {200, true}, {251, false}, {180, true}, {700, false}};
+    for (const Case& c : cases) {
+        Resize(view, c.viewWidth);
+        ASSERT_EQ(Width(view), c.viewWidth);
+        EXPECT_EQ(bool(view->IsSmallWindowLayout()), c.small) << c.viewWidth;
+        EXPECT_EQ(Width(placard), c.small ? large - 65 : large) << c.viewWidth;
+        EXPECT_EQ(bar->GetHEncl(), c.small ? barLeft - 65 : barLeft) << c.viewWidth;
+        const std::string text = Text(placard);
+        EXPECT_EQ(text, c.small ? "1 Minute" : "Poll Interval: 1 Minute") << c.viewWidth;
+    }
+}
+
+// The window's summary-bar button (document command 0x22220001) hides the
+// bar, the map taking its room and keeping its scroll position, and shows
+// it again at the height its buttons need.
+TEST_F(MapWindowView, TheSummaryBarTogglesAndTheMapKeepsItsPlace) {
+    CTQDoc* doc = NewMap({{"127.0.0.1", "This Computer"}});
+    CTQView* view = doc->GetView();
+    const SInt16 shown = view->GetSummaryHeight();
+    ASSERT_GT(shown, 0);
+    const SInt32 top = Top(view->GetScrollPane());
+    LongPt position;
+    view->GetMapPane()->GetPosition(&position);
+    for (int round = 0; round < 2; ++round) {
+        doc->DoCommand(CTQDoc::cmdToggleSummaryBar);
+        EXPECT_EQ(view->GetSummaryHeight(), 0);
+        EXPECT_FALSE(view->GetSummaryPane()->IsVisible());
+        EXPECT_EQ(Top(view->GetScrollPane()), top - shown);
+        LongPt now;
+        view->GetMapPane()->GetPosition(&now);
+        EXPECT_TRUE(now.v == position.v && now.h == position.h) << now.v << "," << now.h;
+
+        doc->DoCommand(CTQDoc::cmdToggleSummaryBar);
+        EXPECT_EQ(view->GetSummaryHeight(), shown);
+        EXPECT_TRUE(view->GetSummaryPane()->IsVisible());
+        EXPECT_EQ(Top(view->GetScrollPane()), top);
+        view->GetMapPane()->GetPosition(&now);
+        EXPECT_TRUE(now.v == position.v && now.h == position.h) << now.v << "," << now.h;
+    }
+}
+
+// Zooming out fits the window to the map: the map's content with room for
+// the scroll bars, and the summary bar. With Option (Alt) held the
+// framework's standard size is taken instead.
+TEST_F(MapWindowView, ZoomingFitsTheWindowToTheMap) {
+    CTQDoc* doc = NewMap({{"127.0.0.1", "This Computer"}, {"127.0.0.2", "edge-gw"}});
+    CTQView* view = doc->GetView();
+    LongRect content;
+    view->GetMapPane()->GetContentArea(&content);
+    Rect standard;
+    doc->GetWindow()->GetStandardRect(&standard);
+    EXPECT_EQ(standard.top, 0);
+    EXPECT_EQ(standard.left, 0);
+    EXPECT_EQ(standard.right, content.right - content.left + 17);
+    EXPECT_EQ(standard.bottom, content.bottom - content.top + view->GetSummaryHeight() + 17);
+    // The map now starts at its content's top left.
+    LongPt position;
+    view->GetMapPane()->GetPosition(&position);
+    EXPECT_EQ(position.h, content.left);
+    EXPECT_EQ(position.v, content.top);
+
+    constexpr SInt32 kQtKeyAlt = 0x01000023;
+    constexpr UInt32 kQtAltModifier = 0x08000000;
+    qttest::KeyPress(Canvas(doc), kQtKeyAlt, kQtAltModifier);
+    Rect framework;
+    doc->GetWindow()->GetStandardRect(&framework);
+    qttest::KeyRelease(Canvas(doc), kQtKeyAlt, 0);
+    Rect sizes;
+    doc->GetWindow()->GetSizeRect(&sizes);
+    EXPECT_EQ(framework.right, sizes.right);
+    EXPECT_EQ(framework.bottom, sizes.bottom);
 }
 
 }  // namespace

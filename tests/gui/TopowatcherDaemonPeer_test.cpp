@@ -134,8 +134,8 @@ TEST(TopowatcherWithDaemon, TheDaemonSleepsWhileTheProgramRunsAndWakesWhenItQuit
     ASSERT_FALSE(server.Display().empty());
     guitest::ProgramRun program(server, {settings, socket, dir.Path()});
     ASSERT_GT(program.Pid(), 0);
-    const qttest::InspectorState started = program.WaitStarted();
-    ASSERT_NE(started.FindWindow("Topowatcher"), nullptr) << tqtest::ReadFileBytes(program.Inspector());
+    const qttest::InspectorState started = program.WaitStarted("Sample Map");
+    ASSERT_NE(started.FindWindow("Sample Map"), nullptr) << tqtest::ReadFileBytes(program.Inspector());
     // Asleep, the daemon has closed its web port; the program's own server
     // core, on the same settings, serves the maps on it now.
     EXPECT_TRUE(WaitFor([&] { return ListenerOwner(webPort, {daemon.Pid(), program.Pid()}) == program.Pid(); }))

@@ -1,8 +1,7 @@
 // The program Topowatcher started as a user starts it, on a virtual X
 // server in a network namespace of its own, on a settings folder it has
-// never seen: it fills the folder, opens the shipped map, keeps its menus
-// in reach, shows the About box from its menu item, and Ctrl+Q ends it
-// with status 0.
+// never seen: it fills the folder, opens the shipped map in its window,
+// shows the About box from its menu item, and Ctrl+Q ends it with status 0.
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -35,9 +34,9 @@ TEST(TopowatcherUnderXvfb, AFreshSettingsFolderIsFilledAndCtrlQQuits) {
     const auto launched = std::chrono::steady_clock::now();
     guitest::ProgramRun program(server, {settings, dir.File("ipc"), dir.Path()});
     ASSERT_GT(program.Pid(), 0);
-    const qttest::InspectorState started = program.WaitStarted();
+    const qttest::InspectorState started = program.WaitStarted("Sample Map");
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - launched).count();
-    ASSERT_NE(started.FindWindow("Topowatcher"), nullptr) << tqtest::ReadFileBytes(program.Inspector());
+    ASSERT_NE(started.FindWindow("Sample Map"), nullptr) << tqtest::ReadFileBytes(program.Inspector());
     printf("start-up to the first idle turn with the menus up: %.2f s\n", seconds);
     // The start-up screen went with the open-application event.
     EXPECT_EQ(started.FindWindow("Starting Topowatcher"), nullptr);
@@ -51,7 +50,7 @@ TEST(TopowatcherUnderXvfb, AFreshSettingsFolderIsFilledAndCtrlQQuits) {
 
     // "About Topowatcher", the first item of the bar's first menu, opens
     // the About box: the inspector lists its text and its line of links.
-    const qttest::InspectorWindow* bar = started.FindWindow("Topowatcher");
+    const qttest::InspectorWindow* bar = started.FindWindow("Sample Map");
     ASSERT_TRUE(server.ClickAt(SInt16(bar->bounds.left + 8), SInt16(bar->bounds.top - 8)));
     qttest::InspectorState state = qttest::WaitInspector(program.Inspector(), [](const qttest::InspectorState& s) {
         const qttest::InspectorMenu* apple = s.FindMenu("Topowatcher");
@@ -73,10 +72,10 @@ TEST(TopowatcherUnderXvfb, AFreshSettingsFolderIsFilledAndCtrlQQuits) {
     const qttest::InspectorItem* text = state.FindItem(about->number, 1);
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->text.rfind("About Topowatcher", 0), 0u) << text->text;
-    // Closed, it leaves the menus' window in reach again.
+    // Closed, it leaves the map's window, with its menus, in front.
     ASSERT_TRUE(server.Key("ctrl+w"));
     state = qttest::WaitInspector(program.Inspector(), [](const qttest::InspectorState& s) {
-        return s.FindWindow("About Topowatcher") == nullptr && s.FindWindow("Topowatcher") != nullptr;
+        return s.FindWindow("About Topowatcher") == nullptr && s.FindWindow("Sample Map") != nullptr;
     });
     EXPECT_EQ(state.FindWindow("About Topowatcher"), nullptr) << tqtest::ReadFileBytes(program.Inspector());
 

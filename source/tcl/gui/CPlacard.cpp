@@ -155,6 +155,11 @@ void CPlacard::DrawPopupIcon(const Rect* rect) {
     UCheckbox::DrawIcon(&arrow, UCheckbox::kPopupArrowIconID, FALSE, FALSE);
 }
 
+std::string CPlacard::InspectedName() {
+    if (!itsText) return std::string();
+    return std::string(*itsText, size_t(XGetHandleSize(itsText)));
+}
+
 // ---------------------------------------------------------------------------
 // Clicks
 

@@ -10,6 +10,8 @@
 // Errors: a pop-up without a menu fails its assertion ("itsMenuID").
 #pragma once
 
+#include <string>
+
 #include "CPane.h"
 
 class CPlacard : public CPane {
@@ -48,6 +50,8 @@ public:
 
     void Draw(Rect* area) override;
     void DoClick(Point where, SInt16 modifiers, UInt32 when) override;
+    // The inspector writes the placard's text.
+    std::string InspectedName() override;
 
 protected:
     ~CPlacard() override = default;

@@ -46,17 +46,17 @@ ProgramRun::~ProgramRun() {
     waitpid(itsPid, &status, 0);
 }
 
-qttest::InspectorState ProgramRun::WaitStarted(int boundSeconds) {
-    qttest::InspectorState state = qttest::WaitInspector(
+qttest::InspectorState ProgramRun::WaitStarted(const std::string& window, int boundSeconds) {
+    itsWindow = window;
+    return qttest::WaitInspector(
         itsInspector,
-        [](const qttest::InspectorState& s) { return s.FindWindow("Topowatcher") != nullptr && s.idle > 0; },
+        [&](const qttest::InspectorState& s) { return s.FindWindow(window) != nullptr && s.idle > 0; },
         boundSeconds);
-    return state;
 }
 
 int ProgramRun::Quit(int boundSeconds) {
     if (itsPid <= 0) return -1;
-    const std::string window = itsServer.FindWindow("Topowatcher", 10);
+    const std::string window = itsServer.FindWindow(itsWindow, 10);
     if (!window.empty()) itsServer.Run({"xdotool", "windowfocus", "--sync", window});
     itsServer.Key("ctrl+q");
     int status = 0;

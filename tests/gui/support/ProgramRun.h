@@ -34,17 +34,20 @@ public:
     pid_t Pid() const { return itsPid; }
     const std::string& Inspector() const { return itsInspector; }
     // Waits until the program has handled its open-application event: the
-    // menu bar's window "Topowatcher" is up and idle turns go on. The
-    // reading; check `read` and the window on it.
-    qttest::InspectorState WaitStarted(int boundSeconds = 90);
-    // Ctrl+Q to the program's window, then its exit: the exit status, or
-    // -1 when it did not end by itself within the bound (it is killed).
+    // window titled `window` is up (the map the start-up walk opened; the
+    // menu bar's window "Topowatcher" when no map opened) and idle turns go
+    // on. The reading; check `read` and the window on it.
+    qttest::InspectorState WaitStarted(const std::string& window, int boundSeconds = 90);
+    // Ctrl+Q to the window WaitStarted waited for, then the program's exit:
+    // the exit status, or -1 when it did not end by itself within the
+    // bound (it is killed).
     int Quit(int boundSeconds = 60);
 
 private:
     qttest::XvfbServer& itsServer;
     pid_t itsPid = -1;
     std::string itsInspector;
+    std::string itsWindow = "Topowatcher";
 };
 
 }  // namespace guitest
