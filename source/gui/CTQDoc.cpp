@@ -218,6 +218,8 @@ void CTQDoc::BuildWindow() {
     itsMainPane = itsView->GetMapPane();
     itsView->Update();
     UpdatePollIntPopup();
+    // The map prints through the window system's printer, with its footer.
+    if (!itsPrinter) InitPrinter(nullptr);
 }
 
 void CTQDoc::UpdatePollIntPopup() {

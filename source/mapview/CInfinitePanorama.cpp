@@ -8,6 +8,7 @@
 #include "SKPictureState.h"
 #include "SKSetBackColor.h"
 #include "UColor.h"
+#include "UString.h"
 #include "XDateTime.h"
 #include "XGraphics.h"
 #include "XPlatform.h"
@@ -229,11 +230,11 @@ void CInfinitePanorama::DrawAll(Rect* area) {
     CPane::DrawAll(area);
 }
 
-// Only while printing: the corner marks of a printed page (the footer is
-// the GUI's).
+// Only while printing: the footer and the corner marks of a printed page.
 void CInfinitePanorama::Draw(Rect* area) {
     if (!printing || !gXGraphics) return;
     XGraphics* g = gXGraphics;
+    if (printFooter) DrawFooter();
     SInt16 l = area->left, t = area->top, r = area->right, b = area->bottom;
     auto mark = [g](SInt16 h1, SInt16 v1, SInt16 h2, SInt16 v2, SInt16 h3, SInt16 v3) {
         g->MoveTo(h1, v1);
@@ -244,6 +245,37 @@ void CInfinitePanorama::Draw(Rect* area) {
     mark(l, SInt16(b - 4), l, SInt16(b - 1), SInt16(l + 3), SInt16(b - 1));
     mark(SInt16(r - 1), SInt16(t + 4), SInt16(r - 1), SInt16(t + 1), SInt16(r - 4), SInt16(t + 1));
     mark(SInt16(r - 1), SInt16(b - 4), SInt16(r - 1), SInt16(b - 1), SInt16(r - 4), SInt16(b - 1));
+}
+
+void CInfinitePanorama::GetDocumentName(unsigned char* name) {
+    XAssertText(name, "docName");
+    UString::CopyPString("[DOCUMENT TITLE]"_p, name);
+}
+
+void CInfinitePanorama::DrawFooter() {
+    XGraphics* g = gXGraphics;
+    const SInt16 font = g->GetFontFamily(), size = g->GetFontSize(), style = g->GetFontStyle();
+    g->FontFamily(kFooterFont);
+    g->FontSize(kFooterSize);
+    Str255 name, date, time, rest;
+    GetDocumentName(name);
+    const XDateTime now(XDateTime::kNow);
+    now.GetString_IUDate(date);
+    now.GetString_IUTime(time);
+    UString::Printf(rest, " %#s at %#s.", static_cast<const unsigned char*>(date),
+                    static_cast<const unsigned char*>(time));
+    // Drawing text leaves the pen where it was: each part moves it on.
+    const SInt16 h = SInt16(itsBounds.left + 5), v = SInt16(itsBounds.bottom - 3);
+    g->MoveTo(h, v);
+    g->FontStyle(bold | underline);
+    g->DrawString(name);
+    const SInt16 after = SInt16(h + g->GetStringWidth(name));
+    g->FontStyle(bold);
+    g->MoveTo(after, v);
+    g->DrawString(rest);
+    g->FontFamily(font);
+    g->FontSize(size);
+    g->FontStyle(style);
 }
 
 void* CInfinitePanorama::SavePicture(const LongRect* area) {

@@ -21,6 +21,8 @@ class CInfinitePanorama : public CPanorama {
 public:
     static constexpr SInt32 kMaxBound = 30000;
     static constexpr SInt32 kMaxPictureSide = 8192;
+    // The printed footer's font family and size.
+    enum : SInt16 { kFooterFont = 3, kFooterSize = 9 };
 
     void IInfinitePanorama(CView* enclosure, CBureaucrat* supervisor, SInt16 width, SInt16 height, SInt32 hEncl,
                            SInt32 vEncl, SizingOption hSizing, SizingOption vSizing);
@@ -55,8 +57,15 @@ public:
     void DoKeyDown(char theChar, UInt8 keyCode, EventRecord* macEvent) override;
     void Scroll(SInt32 dh, SInt32 dv, Boolean redraw) override;
     void ResizeFrame(const Rect* delta) override;
+    // While printing: the footer (when printFooter) and the page's corner
+    // marks.
     void Draw(Rect* area) override;
     void DrawAll(Rect* area) override;
+    // The footer line at the bottom of the printed bounds: the document's
+    // name in bold underlined, then in bold " <long date> at <time>.".
+    virtual void DrawFooter();
+    // The name the footer gives; the map pane gives its map's.
+    virtual void GetDocumentName(unsigned char* name);
     // Moves the content to start at (0, 0) for good, and leaves room for
     // the footer.
     void AboutToPrint(SInt16* first, SInt16* last) override;

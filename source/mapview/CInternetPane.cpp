@@ -54,6 +54,15 @@ void CInternetPane::Dispose() {
     CAnimGraphPane::Dispose();
 }
 
+void CInternetPane::GetDocumentName(unsigned char* name) {
+    XAssertText(name, "docName");
+    name[0] = 0;
+    if (itsInternet && itsInternet->GetDocument().Exists())
+        itsInternet->GetDocument().GetName(name);
+    else
+        CAnimGraphPane::GetDocumentName(name);
+}
+
 // ---------------------------------------------------------------------------
 // Making vertices and edges
 

@@ -38,6 +38,8 @@ public:
     void Dispose() override;
 
     CInternet* GetInternet() const { return itsInternet; }
+    // The map's name (its document's), for the printed footer.
+    void GetDocumentName(unsigned char* name) override;
 
     // --- Building from the model
     // A vertex for the device, placed, announced when asked, then an edge

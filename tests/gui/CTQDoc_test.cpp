@@ -31,10 +31,13 @@
 #include "CWindow.h"
 #include "RTQDoc.h"
 #include "SKNodeAddr.h"
+#include "TestPeers.h"
 #include "TestSupport.h"
 #include "UMIB.h"
 #include "XCanvasWindow.h"
+#include "XDateTime.h"
 #include "XFile.h"
+#include "XQtPrinter.h"
 #include "support/DialogKit.h"
 #include "support/MapDocumentFixture.h"
 #include "support/FakePrefs.h"
@@ -286,6 +289,36 @@ TEST(MapDocumentPageSetup, TheSinglePageScaleFitsTheLongerSidesAndSaysWhenToTurn
             << k.mapWidth << "x" << k.mapHeight << " on " << k.pageWidth << "x" << k.pageHeight;
         EXPECT_EQ(turn, k.turn) << k.mapWidth << "x" << k.mapHeight << " on " << k.pageWidth << "x" << k.pageHeight;
     }
+}
+
+// A map printed into a PDF: the page carries the footer line, the map's
+// name, then " <long date> at <time with seconds>.", as pdftotext reads it
+// back; the map keeps its place on the screen.
+TEST_F(MapDocumentWindows, APrintedMapCarriesItsNameAndTheDateInTheFooter) {
+    TQ_REQUIRE_TOOL("pdftotext");
+    CTQDoc* doc = NewMap("10.7.0.1");
+    SaveAsLab(doc);
+    const std::string pdf = dir.File("map.pdf");
+    XQtPrinter::SetPDFOutput(pdf.c_str());
+    Str255 before;
+    XDateTime(XDateTime::kNow).GetString_IUDate(before);
+    doc->DoCommand(CDocument::cmdPrint);
+    XQtPrinter::SetPDFOutput(nullptr);
+    Str255 after;
+    XDateTime(XDateTime::kNow).GetString_IUDate(after);
+
+    const std::string text = tqtest::RunOracle("pdftotext -layout '" + pdf + "' -");
+    // The date of the moment it printed (either side of a midnight).
+    const size_t at = text.find("Lab.map " + tqtest::P(before) + " at ");
+    const size_t atAfter = text.find("Lab.map " + tqtest::P(after) + " at ");
+    ASSERT_TRUE(at != std::string::npos || atAfter != std::string::npos) << text;
+    const size_t start = at != std::string::npos ? at : atAfter;
+    const std::string line = text.substr(start, text.find('\n', start) - start);
+    // The time has seconds: h:mm:ss, and the line ends with ".".
+    int h = -1, m = -1, sec = -1;
+    const size_t time = line.rfind(" at ");
+    EXPECT_EQ(sscanf(line.c_str() + time, " at %d:%d:%d", &h, &m, &sec), 3) << line;
+    EXPECT_EQ(line.back(), '.') << line;
 }
 
 }  // namespace

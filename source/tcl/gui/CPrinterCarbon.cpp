@@ -10,6 +10,7 @@
 #include "XPlatform.h"
 #include "XQtGraphics.h"
 #include "XQtPrinter.h"
+#include "XQtPort.h"
 
 CPrinterCarbon* CPrinterFactory::CreatePrinter(CDocument* document, Handle savedRecord) {
     return New<CPrinterCarbon>(&CPrinterCarbon::IPrinter, document, savedRecord);
@@ -177,6 +178,8 @@ void CPrinterCarbon::PrintPageRange(SInt16 first, SInt16 last) {
                 itsPageOpen = TRUE;
                 // Each page on a fresh white image of the printable area.
                 XGraphics sheet{UInt16(width), UInt16(height)};
+                // The page's text goes along with its image.
+                XQtGraphics::PortOf(&sheet)->RecordText(true);
                 XGraphics* previous = gXGraphics;
                 gXGraphics = &sheet;
                 try {

@@ -93,6 +93,8 @@ struct XQtPort::Impl {
     bool transparent = false;
     RGBColor transparentColor = {0, 0, 0};
     bool patternsAtImage = false;
+    bool recordText = false;
+    std::vector<XQtPort::TextRun> runs;
 
     // The image with the transparent colour's pixels cleared.
     QImage WithTransparency() const {
@@ -566,8 +568,25 @@ void XQtPort::DrawText(const unsigned char* bytes, int count) {
         p.setPen(ToQColor(itsImpl->fore));
     }
     p.drawText(at, s);
+    if (itsImpl->recordText && itsImpl->textMode != srcXor && !s.isEmpty()) {
+        // Image pixels, as the painter's translation maps the pen.
+        const QPoint pixel = at - QPoint(itsOrigin.h, itsOrigin.v);
+        const bool shown = itsImpl->image->rect().contains(pixel) &&
+                           (!itsImpl->clipped || itsImpl->clip.contains(QPointF(at))) &&
+                           (!itsImpl->visibleSet || itsImpl->visible.contains(pixel));
+        if (shown)
+            itsImpl->runs.push_back(TextRun{s.toStdString(), pixel.x(), pixel.y(), font.family().toStdString(),
+                                            font.pixelSize(), font.bold(), font.italic()});
+    }
     itsImpl->pen.h = SInt16(itsImpl->pen.h + width);
 }
+
+void XQtPort::RecordText(bool on) {
+    itsImpl->recordText = on;
+    if (!on) itsImpl->runs.clear();
+}
+
+const std::vector<XQtPort::TextRun>& XQtPort::GetTextRuns() const { return itsImpl->runs; }
 
 void XQtPort::PaintNative(const std::function<void(void* painter)>& paint) {
     QPainter p;

@@ -28,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "XGeometry.h"
 #include "XGraphics.h"
@@ -130,6 +131,22 @@ public:
     // Pair kerning, on for a new port (see XGraphics::TextKerning).
     void TextKerning(bool on);
     bool GetTextKerning() const;
+    // Text drawn while the port records is also kept as runs: what a
+    // printed page, an image, carries as its text layer (so the PDF can be
+    // searched and its text copied). A run is the text in UTF-8, where its
+    // baseline starts in image pixels, and its font; text drawn in XOR
+    // mode or outside the clip and the image is not kept.
+    struct TextRun {
+        std::string text;
+        int h = 0;
+        int v = 0;
+        std::string family;
+        int pixelSize = 0;
+        bool bold = false;
+        bool italic = false;
+    };
+    void RecordText(bool on);
+    const std::vector<TextRun>& GetTextRuns() const;
     // At the pen (the baseline's left end); the pen moves past it.
     void DrawString(const unsigned char* text);
     void DrawText(const unsigned char* bytes, int count);

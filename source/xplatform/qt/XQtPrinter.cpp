@@ -1,5 +1,9 @@
 #include "XQtPrinter.h"
 
+#include <algorithm>
+
+#include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSetupDialog>
@@ -138,6 +142,17 @@ void XQtPrinter::PrintPage(const XQtPort& page) {
     double scale = itsImpl->printer.resolution() / 72.0;
     painter.scale(scale, scale);
     painter.drawImage(QRectF(0, 0, image.width(), image.height()), image);
+    // The page's text goes over its image unseen, so the printed text can
+    // be searched and copied.
+    painter.setPen(QColor(0, 0, 0, 0));
+    for (const XQtPort::TextRun& run : page.GetTextRuns()) {
+        QFont font(QString::fromStdString(run.family));
+        font.setPixelSize(std::max(run.pixelSize, 1));
+        font.setBold(run.bold);
+        font.setItalic(run.italic);
+        painter.setFont(font);
+        painter.drawText(QPointF(run.h, run.v), QString::fromStdString(run.text));
+    }
     painter.restore();
 }
 
