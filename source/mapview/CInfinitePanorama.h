@@ -11,8 +11,9 @@
 // exception while drawing leaves the printing flags, cPageArea, the clip,
 // the heading flag and both colours as they were before.
 //
-// Screen depth is 256 off screen. Bit scrolling and the printed footer
-// belong to the GUI.
+// Screen depth is 256 off screen. Bit scrolling belongs to the GUI. A
+// printed page (only the GUI prints) carries a footer line with the
+// document's name and the date and time it printed.
 #pragma once
 
 #include "CPanorama.h"
