@@ -70,13 +70,14 @@ void CTQDoc::Poll() {
 // ---------------------------------------------------------------------------
 // Files
 
-// A new map is drawn at once and opens in edit mode, offering the
-// auto-discovery (command 7008) unless Option is held or the program is in
-// the background; a map a remote client makes starts neither.
+// A new map opens in edit mode, offering the auto-discovery (command 7008)
+// unless Option is held or the program is in the background; a map a
+// remote client makes starts neither. (Its window draws with its first
+// update: drawn here, before it is shown, what is drawn into it until it
+// shows went missing.)
 void CTQDoc::NewFile() {
     itsBody->NewFile();
     CGenericDoc::NewFile();
-    if (itsWindow) itsWindow->Update();
     if (RTQDoc::gInRemoteEventHandler) return;
     if (itsView) itsView->SetEditMode(TRUE);
     if (!gInBackground && !XKeyIsDown(kDocOptionKey) && itsGopher) itsGopher->DoCommand(cmdAutoDiscover);

@@ -82,9 +82,9 @@ void CTQView::ITQView(CWindow* window, CTQDoc* doc, CInternet* internet) {
     itsMapPane->ScrollTo(&position, FALSE);
 
     itsSumPane->DependUpon(internet);
-    // The map pane's own changes (its poll interval) come to its
-    // dependents only.
-    DependUpon(itsMapPane);
+    // The model's poll interval changes reach the placard.
+    itsModel = internet;
+    DependUpon(internet);
     if (gColorDefs) {
         RGBColor background;
         gColorDefs->GetBackgroundColor(&background);
@@ -104,7 +104,6 @@ void CTQView::Dispose() {
             gTarnDispatcher->ConsoleReleaseLock(id);
         }
         itsMapPane->SetTracker(nullptr);
-        CancelDependency(itsMapPane);
         itsMapPane->MoveInto(nullptr, nullptr);
         itsMapPane = nullptr;
     }
@@ -201,11 +200,20 @@ void CTQView::Activate() {
     if (auto* app = dynamic_cast<CTQApp*>(gApplication)) app->SetEditModeMenuBar(IsEditMode());
 }
 
+// The pane's poll interval news (0xBF010004, which reaches the pane's
+// subscribers) and the model's own (0x2011: a remote client or the pop-up
+// changed it) show in the placard; the view hears nothing else of the
+// model, and the rest goes up the chain as before.
 void CTQView::ProviderChanged(CCollaborator* provider, SInt32 reason, void* info) {
-    if (UInt32(reason) == UMapChangeCodes::kMapPollInterval && provider == itsMapPane)
+    if (provider == itsModel) {
+        if (reason == CInternet::kPollIntervalChanged && itsMapPane) UpdatePollIntervalPopup();
+        return;
+    }
+    if (provider == itsMapPane && UInt32(reason) == UMapChangeCodes::kMapPollInterval) {
         UpdatePollIntervalPopup();
-    else
-        CPane::ProviderChanged(provider, reason, info);
+        return;
+    }
+    CPane::ProviderChanged(provider, reason, info);
 }
 
 void CTQView::Poll() {

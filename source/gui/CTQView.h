@@ -141,4 +141,6 @@ private:
     CSummaryPane* itsSumPane = nullptr;
     CScrollPane* itsScrollPane = nullptr;
     CTQDoc* itsDoc = nullptr;
+    // The map's model, whose poll interval the placard shows.
+    CCollaborator* itsModel = nullptr;
 };

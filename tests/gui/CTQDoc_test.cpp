@@ -321,4 +321,26 @@ TEST_F(MapDocumentWindows, APrintedMapCarriesItsNameAndTheDateInTheFooter) {
     EXPECT_EQ(line.back(), '.') << line;
 }
 
+// A map opened in its window and saved again keeps every vertex where the
+// file had it: the window's summary bar and frame above and beside the
+// map are no part of the map's coordinates.
+TEST_F(MapDocumentWindows, AMapSavedFromItsWindowKeepsItsVerticesPlaces) {
+    CTQDoc* made = NewMap("10.8.0.1");
+    SaveAsLab(made);
+    ASSERT_TRUE(made->Close(FALSE));
+    const std::string before = dir.File("before.map");
+    tqtest::WriteFileBytes(before, tqtest::ReadFileBytes(dir.File("Lab.map")));
+
+    CTQDoc* doc = New<CTQDoc>(&CTQDoc::IGenericDoc, static_cast<CGenericApp*>(app));
+    XFile file(dir.File("Lab.map").c_str());
+    doc->OpenFile(&file);
+    Front(doc);
+    doc->SetChanged(TRUE);
+    ASSERT_TRUE(doc->DoSave());
+    const std::string moves = tqtest::RunOracle("/usr/bin/python3 '" TQ_TEST_DATA_DIR "/map_vertex_moves.py' '" +
+                                                std::string(TQ_SOURCE_DIR) + "/tests/model/data' '" + before +
+                                                "' '" + dir.File("Lab.map") + "'");
+    EXPECT_EQ(moves, "");
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // server in a network namespace of its own, on a settings folder it has
 // never seen: it fills the folder, opens the shipped map in its window,
 // shows the About box from its menu item, and Ctrl+Q ends it with status 0.
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "TestSupport.h"
 #include "support/ProgramRun.h"
@@ -19,6 +21,48 @@ namespace {
 bool IsFolder(const std::string& path) {
     struct stat info;
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+ino_t Inode(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (struct dirent* entry = readdir(d))
+            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..") names.push_back(entry->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+bool Inside(const Rect& r, SInt16 h, SInt16 v) { return h >= r.left && h < r.right && v >= r.top && v < r.bottom; }
+
+// A point of the named device's view, in window coordinates, that no
+// other vertex of the map covers; false when there is none.
+bool DevicePoint(const qttest::InspectorState& state, UInt32 window, const std::string& name, SInt16* h,
+                 SInt16* v) {
+    const qttest::InspectorView* device = nullptr;
+    for (const qttest::InspectorView& view : state.views)
+        if (view.window == window && view.className == "CRouterPane" && view.name == name) device = &view;
+    if (device == nullptr) return false;
+    for (SInt16 y = SInt16(device->frame.top + 2); y < device->frame.bottom - 2; ++y)
+        for (SInt16 x = SInt16(device->frame.left + 2); x < device->frame.right - 2; ++x) {
+            bool covered = false;
+            for (const qttest::InspectorView& other : state.views)
+                covered = covered || (&other != device && other.window == window &&
+                                      other.className.find("Pane") != std::string::npos &&
+                                      other.className != "CInterPaneUtil" && other.className != "CScrollPane" &&
+                                      other.className != "CSummaryPane" && Inside(other.frame, x, y));
+            if (!covered) {
+                *h = x;
+                *v = y;
+                return true;
+            }
+        }
+    return false;
 }
 
 }  // namespace
@@ -80,4 +124,62 @@ TEST(TopowatcherUnderXvfb, AFreshSettingsFolderIsFilledAndCtrlQQuits) {
     EXPECT_EQ(state.FindWindow("About Topowatcher"), nullptr) << tqtest::ReadFileBytes(program.Inspector());
 
     EXPECT_EQ(program.Quit(), 0);
+}
+
+// The black box of the map window: a settings folder whose "Maps" holds one
+// map (sample 33 of the map samples, written by the independent codec).
+// The program opens it in its window, the inspector showing the device
+// "edge-gw" where a mouse can reach it; Tab enters edit mode, Ctrl+S and
+// Ctrl+Q end the program with status 0. Read back by the codec, no vertex
+// moved (opening a map in its window once shifted the whole map by the
+// window's frame and summary bar on the next save); the file under the
+// name is a new one (the window's extras are written through a safe
+// rewrite), and no temporary is left beside it.
+TEST(TopowatcherUnderXvfb, AMapOpenedInItsWindowIsSavedWithEveryVertexInPlace) {
+    TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool");
+    ASSERT_TRUE(guitest::EnterOwnNetwork());
+    qttest::XvfbServer server;
+    ASSERT_FALSE(server.Display().empty());
+    tqtest::TempDir dir;
+    const std::string settings = dir.File("settings"), maps = settings + "/Maps", map = maps + "/fixture.map";
+    const std::string codec = std::string(TQ_SOURCE_DIR) + "/tests/model/data";
+    const std::string data = TQ_TEST_DATA_DIR;
+    ASSERT_EQ(mkdir(settings.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(maps.c_str(), 0700), 0);
+    tqtest::RunOracle("/usr/bin/python3 '" + data + "/make_sample_map.py' '" + codec + "' '" + map + "'");
+    const std::string before = dir.File("before.map");
+    tqtest::WriteFileBytes(before, tqtest::ReadFileBytes(map));
+    const ino_t inode = Inode(map);
+    ASSERT_NE(inode, 0u);
+
+    guitest::ProgramRun program(server, {settings, dir.File("ipc"), dir.Path()});
+    ASSERT_GT(program.Pid(), 0);
+    qttest::InspectorState state = program.WaitStarted("fixture.map");
+    const qttest::InspectorWindow* window = state.FindWindow("fixture.map");
+    ASSERT_NE(window, nullptr) << tqtest::ReadFileBytes(program.Inspector());
+    SInt16 h = 0, v = 0;
+    ASSERT_TRUE(DevicePoint(state, window->number, "edge-gw", &h, &v)) << tqtest::ReadFileBytes(program.Inspector());
+    const std::string id = server.FindWindow("fixture.map", 10);
+    ASSERT_FALSE(id.empty());
+    server.Run({"xdotool", "windowfocus", "--sync", id});
+
+    // Tab: edit mode, the editing Layout menu (131) in the bar.
+    ASSERT_TRUE(server.Key("Tab"));
+    auto editing = [](const qttest::InspectorState& s) {
+        for (const qttest::InspectorMenu& menu : s.menus)
+            if (menu.id == 131) return true;
+        return false;
+    };
+    state = qttest::WaitInspector(program.Inspector(), editing);
+    ASSERT_TRUE(editing(state)) << tqtest::ReadFileBytes(program.Inspector());
+
+    ASSERT_TRUE(server.Key("ctrl+s"));
+    state = qttest::WaitNextTurn(program.Inspector(), state);
+    EXPECT_EQ(program.Quit(), 0);
+
+    const std::string moves = tqtest::RunOracle("/usr/bin/python3 '" + data + "/map_vertex_moves.py' '" + codec +
+                                                "' '" + before + "' '" + map + "'");
+    EXPECT_EQ(moves, "");
+    EXPECT_NE(Inode(map), inode);
+    EXPECT_EQ(Names(maps), std::vector<std::string>{"fixture.map"});
 }

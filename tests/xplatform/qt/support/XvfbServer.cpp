@@ -288,7 +288,10 @@ InspectorState ReadInspector(const std::string& path) {
             }
         } else if (word == "view") {
             InspectorView v;
-            if (line >> v.window >> v.id >> v.className && ReadRect(line, &v.frame)) state.views.push_back(v);
+            if (line >> v.window >> v.id >> v.className && ReadRect(line, &v.frame)) {
+                v.name = Rest(line);
+                state.views.push_back(v);
+            }
         } else if (word == "item") {
             InspectorItem item;
             int enabled = 0;

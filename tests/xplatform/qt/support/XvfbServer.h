@@ -94,6 +94,7 @@ struct InspectorView {
     SInt32 id = 0;
     std::string className;
     Rect frame = {0, 0, 0, 0};
+    std::string name;  // what the line ends with (a map device's name)
 };
 // A dialog's item: "item <window> <number> <kind> <enabled> <value> <text>".
 struct InspectorItem {
