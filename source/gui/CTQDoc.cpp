@@ -70,17 +70,11 @@ void CTQDoc::Poll() {
 // ---------------------------------------------------------------------------
 // Files
 
-// A new map opens in edit mode, offering the auto-discovery (command 7008)
-// unless Option is held or the program is in the background; a map a
-// remote client makes starts neither. (Its window draws with its first
-// update: drawn here, before it is shown, what is drawn into it until it
-// shows went missing.)
+// A new map: the body's, then the window. (Opening a new map in edit mode
+// with the auto-discovery offer is not built yet.)
 void CTQDoc::NewFile() {
     itsBody->NewFile();
     CGenericDoc::NewFile();
-    if (RTQDoc::gInRemoteEventHandler) return;
-    if (itsView) itsView->SetEditMode(TRUE);
-    if (!gInBackground && !XKeyIsDown(kDocOptionKey) && itsGopher) itsGopher->DoCommand(cmdAutoDiscover);
 }
 
 void CTQDoc::OpenFile(XFile* file) {

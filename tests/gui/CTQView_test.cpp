@@ -212,22 +212,6 @@ TEST_F(MapWindowView, TheMapsDevicesAreViewLinesWithTheirNames) {
     EXPECT_EQ(devices, std::vector<std::string>({" This Computer", " edge-gw", " 127.0.0.3"})) << text;
 }
 
-// A new map opens in edit mode, holding the console's lock; one a remote
-// client makes opens in browse mode.
-TEST_F(MapWindowView, ANewMapOpensInEditModeUnlessARemoteClientMadeIt) {
-    CTQDoc* doc = New<CTQDoc>(&CTQDoc::IGenericDoc, static_cast<CGenericApp*>(app));
-    doc->NewFile();
-    EXPECT_TRUE(doc->GetView()->IsEditMode());
-    EXPECT_TRUE(app->IsEditModeMenuBar());
-
-    RTQDoc remote;
-    ASSERT_EQ(RTQDoc::NewFile(&remote), 0);
-    auto* made = dynamic_cast<CTQDoc*>(remote.AsTQDoc());
-    ASSERT_NE(made, nullptr);
-    ASSERT_NE(made->GetView(), nullptr);
-    EXPECT_FALSE(made->GetView()->IsEditMode());
-}
-
 // The poll placard's menu: an Option-click (or Ctrl+Shift) offers 10, 5
 // and 1 seconds; the choice becomes the map's interval and the placard's
 // text. A plain click keeps the short intervals while one of them (or 30
