@@ -199,31 +199,6 @@ void CInfinitePanorama::Scroll(SInt32 dh, SInt32 dv, Boolean redraw) {
     UpdateBounds();
 }
 
-// The frame's edges follow the enclosure and the canvas moves with it; the
-// panes inside would follow too (CPane::ChangeSize and Offset), which
-// shifted a map by the window's frame and summary bar each time it was
-// opened and saved again.
-void CInfinitePanorama::KeepContentPlaces(const std::function<void()>& change) {
-    struct Spot {
-        CPane* pane;
-        SInt32 h, v;
-    };
-    std::vector<Spot> places;
-    for (CView* view : itsSubviews)
-        if (auto* pane = dynamic_cast<CPane*>(view)) places.push_back({pane, pane->GetHEncl(), pane->GetVEncl()});
-    change();
-    for (const Spot& p : places)
-        if (p.pane->GetHEncl() != p.h || p.pane->GetVEncl() != p.v) p.pane->Place(p.h, p.v, FALSE);
-}
-
-void CInfinitePanorama::ChangeSize(const Rect* delta, Boolean redraw) {
-    KeepContentPlaces([&] { CPanorama::ChangeSize(delta, redraw); });
-}
-
-void CInfinitePanorama::Offset(SInt32 dh, SInt32 dv, Boolean redraw) {
-    KeepContentPlaces([&] { CPanorama::Offset(dh, dv, redraw); });
-}
-
 void CInfinitePanorama::ResizeFrame(const Rect* delta) {
     CPanorama::ResizeFrame(delta);
     UpdateBounds();

@@ -16,8 +16,6 @@
 // document's name and the date and time it printed.
 #pragma once
 
-#include <functional>
-
 #include "CPanorama.h"
 
 class CInfinitePanorama : public CPanorama {
@@ -60,11 +58,6 @@ public:
     void DoKeyDown(char theChar, UInt8 keyCode, EventRecord* macEvent) override;
     void Scroll(SInt32 dh, SInt32 dv, Boolean redraw) override;
     void ResizeFrame(const Rect* delta) override;
-    // Moving the canvas's edges moves its frame over the map, never the
-    // map: its vertices keep their map coordinates (as the pane standing
-    // alone had them), however the canvas is fitted into a window.
-    void ChangeSize(const Rect* delta, Boolean redraw) override;
-    void Offset(SInt32 dh, SInt32 dv, Boolean redraw) override;
     // While printing: the footer (when printFooter) and the page's corner
     // marks.
     void Draw(Rect* area) override;
@@ -81,10 +74,6 @@ public:
 
 protected:
     ~CInfinitePanorama() override = default;
-
-    // Runs the change of the canvas's own place or size, then puts every
-    // pane inside back at its map coordinates.
-    void KeepContentPlaces(const std::function<void()>& change);
 
     LongRect contentRect = {0, 0, 0, 0};
     SInt16 screenDepth = 256;
