@@ -200,15 +200,19 @@ TEST(XSocketTCP, WritesToAPeerThatDoesNotReadAreKeptThenDropped) {
     s.Open(kLoopback, peer.port);
     ASSERT_TRUE(WaitFor([&] { return s.IsConnected(); }));
     int other = peer.Accept();
-    // Loopback takes a lot before it pushes back: write until it does.
+    // Loopback takes a lot before it pushes back: write until it does. The
+    // kernel may grow its send buffer and take a first leftover at the next
+    // try, so what counts is a try that leaves output buffered.
     std::string data(30000, 'x');
     std::string sent;
-    for (int i = 0; i < 500 && s.GetWriteBufferLength() == 0; i++) {
+    bool pushedBack = false;
+    for (int i = 0; i < 500 && !pushedBack; i++) {
         s.Write(data.data(), SInt32(data.size()));
         sent += data;
+        pushedBack = !s.CanWrite();
     }
-    ASSERT_GT(s.GetWriteBufferLength(), 0u);
-    EXPECT_FALSE(s.CanWrite());
+    ASSERT_TRUE(pushedBack);
+    EXPECT_GT(s.GetWriteBufferLength(), 0u);
     // More output goes behind what is buffered.
     s.Write("END", 3);
     sent += "END";
