@@ -66,11 +66,17 @@ public:
     }
     void TestBody() override {}
     CTQApp* App() const { return app; }
+    // Its documents closed, the application and services disposed: the Qt
+    // objects they hold (windows, menus) go while Qt is still whole, not in
+    // the exit's static destruction after Qt's own.
+    void TakeDown() { TearDown(); }
 };
 
+MapWindowWorld* sWorld = nullptr;
+
 MapWindowWorld& World() {
-    static MapWindowWorld* world = new MapWindowWorld;
-    return *world;
+    if (!sWorld) sWorld = new MapWindowWorld;
+    return *sWorld;
 }
 
 XCanvasWindow* Canvas(CTQDoc* doc) { return static_cast<XCanvasWindow*>(doc->GetWindow()->GetWindowPtr()); }
@@ -134,6 +140,7 @@ void TimeDaemon(benchmark::State& state, const char* mode, const char* map) {
 // --- The benchmark map
 
 CTQDoc* BenchMapWindow() {
+    // Closed with the world's other documents when it is taken down.
     static CTQDoc* doc = OpenMapWindow(TQ_BENCH_MAP, kPaneWidth, kPaneHeight);
     return doc;
 }
@@ -212,3 +219,17 @@ void BM_DaemonMapLoad10k(benchmark::State& state) { TimeDaemon(state, "--time-lo
 BENCHMARK(BM_DaemonMapLoad10k)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(3);
 
 }  // namespace
+
+// The world is taken down before main returns.
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (sWorld) {
+        sWorld->TakeDown();
+        delete sWorld;
+        sWorld = nullptr;
+    }
+    return 0;
+}

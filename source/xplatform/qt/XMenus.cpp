@@ -24,7 +24,9 @@ namespace {
 std::vector<MenuHandle> sBar;
 UInt32 sDraws = 0;
 XMenuTrackingProc sTracking = nullptr;
-std::map<const XMenu*, std::unique_ptr<QMenu>> sWidgets;
+// Never destroyed: a menu still held at exit must not be deleted in the
+// static destruction, after Qt's own globals (its font cache) are gone.
+std::map<const XMenu*, std::unique_ptr<QMenu>>& sWidgets = *new std::map<const XMenu*, std::unique_ptr<QMenu>>;
 std::vector<QPointer<QMenuBar>> sMenuBars;
 std::map<SInt16, XMenuDefProc> sDefProcs;
 
