@@ -30,10 +30,12 @@
 //   .menu   a menu (UTF-8 text): the title line, then one line per item
 //   .mbar   a menu bar: its menu ids
 //   .curs   a cursor: 16 rows of 16 pixels and its hot spot
+//   .pats   a pattern list: patterns of 8 rows of 8 pixels
 //   .dlog   a dialog template, .ditl an item list, .cntl a control
 //   .alrt   template, .tabs an alert template and a tab list (UTF-8 text)
 // (the menus are described in source/tcl/UMenuResource.h, the cursor in
-// source/tcl/UCursorResource.h, the dialog forms in
+// source/tcl/UCursorResource.h, the patterns in
+// source/tcl/UPatternResource.h, the dialog forms in
 // source/tcl/UDialogResource.h; a malformed one fails the pack with the
 // reason).
 // Names beginning with "." are ignored. A program that already carries an
@@ -53,6 +55,7 @@
 #include "UCursorResource.h"
 #include "UDialogResource.h"
 #include "UMenuResource.h"
+#include "UPatternResource.h"
 #include "UString.h"
 #include "XBundle.h"
 #include "XByteOrder.h"
@@ -257,7 +260,7 @@ struct Resource {
 
 Resource ReadResourceSource(ResType type, const fs::path& path) {
     std::string fileName = path.filename().string();
-    enum { kRaw, kStrings, kNumbers, kText, kWindow, kMenu, kMenuBar, kCursor, kDialogForm } form = kRaw;
+    enum { kRaw, kStrings, kNumbers, kText, kWindow, kMenu, kMenuBar, kCursor, kPatterns, kDialogForm } form = kRaw;
     // The dialog resources' text forms, by suffix.
     typedef Boolean (*DialogCompiler)(const std::string&, std::string*, std::string*);
     static const struct {
@@ -299,6 +302,9 @@ Resource ReadResourceSource(ResType type, const fs::path& path) {
     } else if (EndsWith(fileName, ".curs")) {
         form = kCursor;
         fileName.resize(fileName.size() - 5);
+    } else if (EndsWith(fileName, ".pats")) {
+        form = kPatterns;
+        fileName.resize(fileName.size() - 5);
     }
     size_t space = fileName.find(' ');
     std::string idText = fileName.substr(0, space);
@@ -331,6 +337,12 @@ Resource ReadResourceSource(ResType type, const fs::path& path) {
     if (form == kCursor) {
         std::string why;
         if (!UCursorResource::Compile(bytes, &r.data, &why)) throw Failure("malformed cursor " + path.string() + ": " + why);
+        return r;
+    }
+    if (form == kPatterns) {
+        std::string why;
+        if (!UPatternResource::Compile(bytes, &r.data, &why))
+            throw Failure("malformed pattern list " + path.string() + ": " + why);
         return r;
     }
     r.data = form == kStrings   ? StringList(bytes, path)

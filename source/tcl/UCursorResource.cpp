@@ -3,6 +3,7 @@
 #include <sstream>
 #include <vector>
 
+#include "UResourceText.h"
 #include "XByteOrder.h"
 
 namespace {
@@ -39,13 +40,7 @@ std::string UCursorResource::Encode(const Cursor& cursor) {
 }
 
 Boolean UCursorResource::Compile(const std::string& text, std::string* stored, std::string* reason) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty() || line[0] == '#') continue;
-        lines.push_back(line);
-    }
+    const std::vector<std::string> lines = UResourceText::SignificantLines(text);
     if (lines.size() != 17) {
         *reason = "16 rows and a hotspot line are needed, not " + std::to_string(lines.size()) + " lines";
         return FALSE;
