@@ -216,8 +216,11 @@ void CTQView::ProviderChanged(CCollaborator* provider, SInt32 reason, void* info
     CPane::ProviderChanged(provider, reason, info);
 }
 
+// The ants a step drew are shown at once: they are drawn outside the
+// window's update.
 void CTQView::Poll() {
-    if (itsMapPane) itsMapPane->PollAnimate();
+    if (!itsMapPane || !itsMapPane->PollAnimate()) return;
+    if (XGraphics* port = itsMapPane->GetPort()) UCarbon::QDFlushPortBuffer(port, nullptr);
 }
 
 void CTQView::Update() {

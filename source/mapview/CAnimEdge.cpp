@@ -1,9 +1,15 @@
 #include "CAnimEdge.h"
 
+#include <cstdlib>
+
 #include "CAnimGraphPane.h"
+#include "CColorDefinitions.h"
 #include "CStream.h"
 #include "CVertexPane.h"
+#include "LongRect.h"
 #include "UGraphGeometry.h"
+#include "UPatternResource.h"
+#include "XGraphics.h"
 
 using namespace UGraphGeometry;
 
@@ -11,6 +17,8 @@ namespace {
 
 constexpr SInt16 kLessPattern = 128, kLongPattern = 130, kMorePattern = 132;
 constexpr SInt16 kAntsDistance = 4;
+// Half the side of the square a circle of the largest radius (6) covers.
+constexpr SInt16 kCircleHalf = 6;
 
 SInt16 NextLinePhase(SInt16 phase) { return SInt16(((phase + 1) % 8) + 1); }
 SInt16 NextCirclePhase(SInt16 phase) { return SInt16(((phase + 1) % 7) + 1); }
@@ -63,12 +71,16 @@ Boolean AnimateSide(SInt16 mode, SInt16* pattern) {
         return TRUE;
     }
     if (*pattern == 0) return FALSE;
-    // Erasing the line is the window's; off screen there is none.
     *pattern = 0;
     return TRUE;
 }
 
-Boolean AnimateCircle(SInt16 mode, SInt16* phase, SInt16* other) {
+}  // namespace
+
+// The other circle starts again at phase 1: its area is redrawn too, so
+// that a circle it showed in XOR does not stay (drawn once more, it would
+// show in the steps meant to be empty).
+Boolean CAnimEdge::AnimateCircle(SInt16 mode, SInt16* phase, SInt16* other) {
     if (mode == 1) {
         if (*phase != 0) return FALSE;
         *phase = 1;
@@ -76,17 +88,33 @@ Boolean AnimateCircle(SInt16 mode, SInt16* phase, SInt16* other) {
     }
     if (mode == 0 && *phase != 0) {
         *phase = 0;
-        if (*other != 0) *other = 1;
+        if (phase == &itsStartPhase)
+            RefreshEnd(itsLeftEnd, itsRightStart);
+        else
+            RefreshEnd(itsLeftStart, itsRightEnd);
+        if (*other != 0) {
+            *other = 1;
+            if (other == &itsStartPhase)
+                RefreshEnd(itsLeftEnd, itsRightStart);
+            else
+                RefreshEnd(itsLeftStart, itsRightEnd);
+        }
         return TRUE;
     }
     return FALSE;
 }
 
-}  // namespace
+Boolean CAnimEdge::AnimateLeft(SInt16 mode) {
+    const Boolean wasActive = itsLeftPattern != 0;
+    if (mode == 0 && wasActive) EraseLeft();
+    return AnimateSide(mode, &itsLeftPattern);
+}
 
-Boolean CAnimEdge::AnimateLeft(SInt16 mode) { return AnimateSide(mode, &itsLeftPattern); }
-
-Boolean CAnimEdge::AnimateRight(SInt16 mode) { return AnimateSide(mode, &itsRightPattern); }
+Boolean CAnimEdge::AnimateRight(SInt16 mode) {
+    const Boolean wasActive = itsRightPattern != 0;
+    if (mode == 0 && wasActive) EraseRight();
+    return AnimateSide(mode, &itsRightPattern);
+}
 
 Boolean CAnimEdge::AnimateEnd0(SInt16 mode) { return AnimateCircle(mode, &itsStartPhase, &itsEndPhase); }
 
@@ -129,9 +157,12 @@ void CAnimEdge::BeginAnimate() {
     ComputeEndpoints();
 }
 
-// Erasing the lines and refreshing the circles' areas is the window's;
-// off screen there is nothing to take back.
-void CAnimEdge::EndAnimate() {}
+void CAnimEdge::EndAnimate() {
+    if (itsLeftPattern) EraseLeft();
+    if (itsRightPattern) EraseRight();
+    if (itsStartPhase) RefreshEnd(itsLeftEnd, itsRightStart);
+    if (itsEndPhase) RefreshEnd(itsLeftStart, itsRightEnd);
+}
 
 void CAnimEdge::Recalibrate() {
     if (!IsGraphAnimated() || !IsVisible()) return;
@@ -139,13 +170,114 @@ void CAnimEdge::Recalibrate() {
     BeginAnimate();
 }
 
+// ---------------------------------------------------------------------------
+// Drawing
+
+Boolean CAnimEdge::CanDraw() const {
+    CGraphPane* graph = GetGraph();
+    return graph && graph->GetPort() && gXGraphics;
+}
+
+Point CAnimEdge::ToDrawing(Point graphPt) const {
+    LongPt frame;
+    SetLongPt(&frame, graphPt.h, graphPt.v);
+    Point qd;
+    GetGraph()->FrameToQD(&frame, &qd);
+    return qd;
+}
+
 void CAnimEdge::Animate(Rect* area) {
-    if (area && IgnoreLine(itsRightStart, itsRightEnd, area)) return;
     if (itsRightStart.h == itsRightEnd.h && itsRightStart.v == itsRightEnd.v) return;
-    if (itsRightPattern) itsRightPhase = NextLinePhase(itsRightPhase);
-    if (itsLeftPattern) itsLeftPhase = NextLinePhase(itsLeftPhase);
-    if (itsStartPhase) itsStartPhase = NextCirclePhase(itsStartPhase);
-    if (itsEndPhase) itsEndPhase = NextCirclePhase(itsEndPhase);
+    const Boolean draw = area && CanDraw();
+    if (draw && IgnoreLine(ToDrawing(itsRightStart), ToDrawing(itsRightEnd), area)) return;
+    CColorDefinitions* colors = draw ? GetGraph()->GetColorDefinitions() : nullptr;
+    const SInt16 halo = GetHaloColor() != 0 ? CColorDefinitions::CheckColorCode(GetHaloColor()) : SInt16(0);
+    RGBColor fore, back;
+    const Boolean hadBack = colors && gXGraphics->IsBackgroundSet();
+    if (colors) {
+        gXGraphics->GetForeColor(&fore);
+        gXGraphics->GetBackColor(&back);
+        if (halo) colors->UseBackColor(halo, IsDimmed());
+        if (IsDimmed()) colors->SpecifyForeColor(CColorDefinitions::kAnts, TRUE);
+    }
+    if (itsRightPattern) {
+        if (colors) DrawAnimLine(ToDrawing(itsRightStart), ToDrawing(itsRightEnd), itsRightPattern, itsRightPhase);
+        itsRightPhase = NextLinePhase(itsRightPhase);
+    }
+    if (itsLeftPattern) {
+        if (colors) DrawAnimLine(ToDrawing(itsLeftStart), ToDrawing(itsLeftEnd), itsLeftPattern, itsLeftPhase);
+        itsLeftPhase = NextLinePhase(itsLeftPhase);
+    }
+    if (colors && halo && hadBack) gXGraphics->UseBackColor(&back);
+    if (itsStartPhase) {
+        if (colors) DrawAnimEnd(ToDrawing(itsLeftEnd), ToDrawing(itsRightStart), itsStartPhase);
+        itsStartPhase = NextCirclePhase(itsStartPhase);
+    }
+    if (itsEndPhase) {
+        if (colors) DrawAnimEnd(ToDrawing(itsLeftStart), ToDrawing(itsRightEnd), itsEndPhase);
+        itsEndPhase = NextCirclePhase(itsEndPhase);
+    }
+    if (colors && IsDimmed()) gXGraphics->RGBForeColor(&fore);
+}
+
+void CAnimEdge::DrawAnimLine(Point a, Point b, SInt16 pattern, SInt16 phase) {
+    if (!gXGraphics) return;
+    const SInt32 dh = SInt32(b.h) - a.h, dv = SInt32(b.v) - a.v;
+    const Boolean steep = std::abs(dv) >= std::abs(dh);
+    const Boolean backward = steep ? dv < 0 : dh < 0;
+    Pattern pat;
+    if (!UPatternResource::GetIndPattern(SInt16(steep ? pattern + 1 : pattern), SInt16(backward ? 9 - phase : phase),
+                                         &pat))
+        return;
+    gXGraphics->PenMode(patCopy);
+    gXGraphics->PenPat(&pat);
+    gXGraphics->MoveTo(a.h, a.v);
+    gXGraphics->LineTo(b.h, b.v);
+}
+
+void CAnimEdge::DrawAnimEnd(Point a, Point b, SInt16 phase) {
+    if (!gXGraphics) return;
+    const SInt16 radius = CircleRadius(phase);
+    if (radius < 3) return;
+    const SInt16 h = SInt16((SInt32(a.h) + b.h) / 2), v = SInt16((SInt32(a.v) + b.v) / 2);
+    gXGraphics->PenNormal();
+    gXGraphics->PenMode(patXor);
+    Rect oval = {SInt16(v - radius), SInt16(h - radius), SInt16(v + radius), SInt16(h + radius)};
+    gXGraphics->FrameOval(&oval);
+}
+
+void CAnimEdge::EraseLeft() { EraseLine(itsLeftStart, itsLeftEnd); }
+
+void CAnimEdge::EraseRight() { EraseLine(itsRightStart, itsRightEnd); }
+
+void CAnimEdge::EraseLine(Point start, Point end) {
+    if (!IsGraphAnimated() || !IsVisible() || !CanDraw()) return;
+    if (start.h == end.h && start.v == end.v) return;
+    CGraphPane* graph = GetGraph();
+    graph->Prepare();
+    if (!gXGraphics) return;
+    RGBColor back;
+    gXGraphics->GetBackColor(&back);
+    const Boolean hadBack = gXGraphics->IsBackgroundSet();
+    if (GetHaloColor() != 0)
+        graph->GetColorDefinitions()->UseBackColor(CColorDefinitions::CheckColorCode(GetHaloColor()), IsDimmed());
+    Pattern white;
+    gXGraphics->GetWhitePat(&white);
+    gXGraphics->PenMode(patCopy);
+    gXGraphics->PenPat(&white);
+    const Point a = ToDrawing(start), b = ToDrawing(end);
+    gXGraphics->MoveTo(a.h, a.v);
+    gXGraphics->LineTo(b.h, b.v);
+    gXGraphics->PenNormal();
+    if (GetHaloColor() != 0 && hadBack) gXGraphics->UseBackColor(&back);
+}
+
+void CAnimEdge::RefreshEnd(Point a, Point b) {
+    if (!IsGraphAnimated()) return;
+    const SInt32 h = (SInt32(a.h) + b.h) / 2, v = (SInt32(a.v) + b.v) / 2;
+    LongRect r;
+    SetLongRect(&r, h - kCircleHalf, v - kCircleHalf, h + kCircleHalf, v + kCircleHalf);
+    GetGraph()->RefreshLongRect(&r);
 }
 
 // ---------------------------------------------------------------------------

@@ -4,8 +4,11 @@
 
 #include "CAnimEdge.h"
 #include "CAnimVertex.h"
+#include "CColorDefinitions.h"
+#include "CWindow.h"
 #include "UMapChangeCodes.h"
 #include "XDateTime.h"
+#include "XGraphics.h"
 
 using namespace UMapChangeCodes;
 
@@ -94,21 +97,75 @@ void CAnimGraphPane::SetTool(SInt32 tool) {
     CForestGraph::SetTool(tool);
 }
 
-// Off screen there is no window to draw in: the steps are counted over
-// the whole graph and nothing is drawn.
-void CAnimGraphPane::PollAnimate() {
-    if (!isAnimated) return;
-    UInt32 now = XTickCount();
+// Without a window (the daemon's canvas, a canvas of its own) the steps
+// are counted over the whole graph and nothing is drawn.
+Boolean CAnimGraphPane::PollAnimate() {
+    if (!isAnimated) return FALSE;
+    const UInt32 now = XTickCount();
+    Rect area;
+    Rect* shown = nullptr;
+    if (GetPort()) {
+        Prepare();
+        if (gXGraphics) {
+            FrameToQDR(&itsAperture, &area);
+            shown = &area;
+        }
+    }
+    Boolean drawn = FALSE;
     if (now - itsLastEdgeStep > kEdgeInterval) {
+        RGBColor fore;
+        if (shown) {
+            gXGraphics->GetForeColor(&fore);
+            GetColorDefinitions()->SpecifyForeColor(CColorDefinitions::kAnts, FALSE);
+        }
         for (CAnimEdge* e : std::vector<CAnimEdge*>(itsAnimEdges))
-            if (e->IsVisible()) e->Animate(nullptr);
+            if (e->IsVisible()) e->Animate(shown);
         itsLastEdgeStep = now;
+        if (shown) {
+            gXGraphics->RGBForeColor(&fore);
+            gXGraphics->PenNormal();
+            drawn = !itsAnimEdges.empty();
+        }
     }
     if (now - itsLastVertexStep > kVertexInterval) {
         for (CAnimVertex* v : std::vector<CAnimVertex*>(itsAnimVertices))
-            if (v->IsVisible()) v->Animate(nullptr);
+            if (v->IsVisible()) v->Animate(shown);
         itsLastVertexStep = now;
+        if (shown && gXGraphics) gXGraphics->PenNormal();
     }
+    return drawn;
+}
+
+void CAnimGraphPane::DoCommand(SInt32 theCommand) {
+    if (theCommand != cmdToggleAnimation) {
+        CForestGraph::DoCommand(theCommand);
+        return;
+    }
+    if (isAnimated) {
+        EndAnimate();
+        return;
+    }
+    CForestGraph::SetTool(toolSelect);
+    BeginAnimate();
+}
+
+void CAnimGraphPane::UpdateMenus() {
+    CForestGraph::UpdateMenus();
+    if (!gBartender || itsTool != toolSelect) return;
+    gBartender->EnableCmd(cmdToggleAnimation);
+    gBartender->CheckMarkCmd(cmdToggleAnimation, isAnimated);
+}
+
+void CAnimGraphPane::AboutToPrint(SInt16* first, SInt16* last) {
+    itsAnimatedBeforePrinting = isAnimated;
+    if (isAnimated) EndAnimate();
+    CForestGraph::AboutToPrint(first, last);
+}
+
+void CAnimGraphPane::DonePrinting() {
+    CForestGraph::DonePrinting();
+    if (itsAnimatedBeforePrinting) BeginAnimate();
+    itsAnimatedBeforePrinting = FALSE;
 }
 
 void CAnimGraphPane::RmvVertexFromList(CVertexPane* vertex) {

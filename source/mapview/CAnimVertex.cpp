@@ -37,20 +37,21 @@ void CAnimVertex::SetSize(SInt16 w, SInt16 h) {
         if (auto* edge = dynamic_cast<CAnimEdge*>(NthEdge(i))) edge->Recalibrate();
 }
 
-// A picture shows the animation colour steadily; the stored back colour
-// stays as the steps left it.
+// Printed (a picture too), an animated vertex shows its animation colour
+// steadily; in a window the colour its last step left. The stored back
+// colour is put back without a redraw.
 void CAnimVertex::Draw(Rect* area) {
-    if (!itsAnimated) {
+    if (!itsAnimated || !IsPrinting()) {
         CTreeVertex::Draw(area);
         return;
     }
-    SInt16 stored = GetBackColor();
-    SetBackColor(itsAnimColor);
+    const SInt16 stored = GetBackColor();
+    StoreBackColor(itsAnimColor);
     try {
         CTreeVertex::Draw(area);
     } catch (...) {
-        SetBackColor(stored);
+        StoreBackColor(stored);
         throw;
     }
-    SetBackColor(stored);
+    StoreBackColor(stored);
 }

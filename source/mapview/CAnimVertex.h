@@ -3,9 +3,9 @@
 // The graph keeps the list of animated vertices and steps them
 // (CAnimGraphPane).
 //
-// Off screen nothing is redrawn by a step (the phase is still counted);
-// a picture of the map shows an animated vertex steadily in its animation
-// colour, whatever the phase.
+// A step changes the back colour, which redraws the vertex where a window
+// shows it; printed (a picture of the map too), an animated vertex shows
+// steadily in its animation colour, whatever the phase.
 #pragma once
 
 #include "CTreeVertex.h"

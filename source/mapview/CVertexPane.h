@@ -314,6 +314,10 @@ public:
 protected:
     ~CVertexPane() override = default;
 
+    // The back colour alone, nothing redrawn: for drawing once in another
+    // colour.
+    void StoreBackColor(SInt16 color) { itsBackColor = color; }
+
     // The edges in attaching order, for subclasses that keep them in an
     // order of their own.
     std::vector<CEdge*>& EdgeList() { return itsEdges; }

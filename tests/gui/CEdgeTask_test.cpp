@@ -69,13 +69,7 @@ protected:
     // A device's vertex with its centre at (h, v) from the pane's visible
     // corner (20, 20 inside it).
     CVertexPane* Device(const char* address, SInt16 h, SInt16 v) {
-        SKNodeAddr addr;
-        SInt16 error = 0;
-        EXPECT_TRUE(addr->SpecifyAddress(tqtest::MakeP(address).data(), &error));
-        CRouter* device = doc->GetInternet()->AddRouter(RProbeTypeID(kPing), addr, nullptr, 0);
-        CVertexPane* vertex = pane->LookupRouter(device);
-        vertex->SetCenter(SInt16(origin.h + h), SInt16(origin.v + v));
-        return vertex;
+        return AddDevice(doc, address, SInt16(origin.h + h), SInt16(origin.v + v));
     }
     Point At(SInt16 h, SInt16 v) const { return Point{SInt16(origin.v + v), SInt16(origin.h + h)}; }
     // A graph point in window and in global coordinates.

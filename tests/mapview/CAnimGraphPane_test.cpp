@@ -4,11 +4,13 @@
 // vertex that stay the same whatever its phase.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "CAnimEdge.h"
 #include "CAnimVertex.h"
+#include "CWindow.h"
 #include "UMapChangeCodes.h"
 #include "UMapPicture.h"
 #include "XDateTime.h"
@@ -187,6 +189,58 @@ TEST_F(Animation, TheBrowsingToolStartsItAndEditingToolsStopIt) {
     EXPECT_EQ(a->GetPhase(), 0);
     EXPECT_EQ(itsRecorder->Codes(), std::vector<UInt32>({kGraphAnimationEnded, kGraphToolChanged, kGraphToolChanged,
                                                          kGraphAnimationBegun, kGraphToolChanged}));
+}
+
+// What the menus hear of the toggle command.
+class ToggleBartender : public CBartender {
+public:
+    void EnableCmd(SInt32 command) override {
+        if (command == CAnimGraphPane::cmdToggleAnimation) enabled = true;
+    }
+    void CheckMarkCmd(SInt32 command, Boolean on) override {
+        if (command == CAnimGraphPane::cmdToggleAnimation) checked = on;
+    }
+    bool enabled = false;
+    bool checked = false;
+};
+
+TEST_F(Animation, TheToggleCommandAndPrintingStopAndResumeIt) {
+    ToggleBartender bar;
+    CBartender* saved = gBartender;
+    gBartender = &bar;
+    struct Row {
+        const char* what;
+        std::function<void()> act;
+        bool animated, enabled, checked;
+        SInt32 tool;
+    };
+    SInt16 first = 1, last = 1;
+    const Row rows[] = {
+        {"browsing", [] {}, true, true, true, CGraphEditPane::toolSelect},
+        {"toggled off", [&] { itsEdit->DoCommand(CAnimGraphPane::cmdToggleAnimation); }, false, true, false,
+         CGraphEditPane::toolSelect},
+        {"printed while off", [&] { itsEdit->AboutToPrint(&first, &last); itsEdit->DonePrinting(); }, false, true,
+         false, CGraphEditPane::toolSelect},
+        {"toggled on", [&] { itsEdit->DoCommand(CAnimGraphPane::cmdToggleAnimation); }, true, true, true,
+         CGraphEditPane::toolSelect},
+        {"printing", [&] { itsEdit->AboutToPrint(&first, &last); }, false, true, false, CGraphEditPane::toolSelect},
+        {"printed", [&] { itsEdit->DonePrinting(); }, true, true, true, CGraphEditPane::toolSelect},
+        {"editing", [&] { itsEdit->SetTool(CGraphEditPane::toolArrow); }, false, false, false,
+         CGraphEditPane::toolArrow},
+        {"toggled from editing", [&] { itsEdit->DoCommand(CAnimGraphPane::cmdToggleAnimation); }, true, true, true,
+         CGraphEditPane::toolSelect},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        r.act();
+        bar.enabled = bar.checked = false;
+        itsEdit->UpdateMenus();
+        EXPECT_EQ(bool(itsEdit->IsAnimated()), r.animated);
+        EXPECT_EQ(bar.enabled, r.enabled);
+        EXPECT_EQ(bar.checked, r.checked);
+        EXPECT_EQ(itsEdit->GetTool(), r.tool);
+    }
+    gBartender = saved;
 }
 
 TEST_F(Animation, PicturesShowABlinkingVertexSteadilyInItsAnimationColour) {

@@ -18,6 +18,8 @@ public:
         CBureaucrat::Dispose();
     }
     void Notify(CTask* task) override { Keep(task); }
+    // The top of its chain, as an application is: menus end here.
+    void UpdateMenus() override {}
     void NotifyClean(CTask* task) override {
         ++itsCleanNotices;
         Keep(task);

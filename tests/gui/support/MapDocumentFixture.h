@@ -4,13 +4,19 @@
 // the documents left open are closed without the save question.
 #pragma once
 
+#include "CInterPaneUtil.h"
+#include "CInternet.h"
 #include "CNetworkServices.h"
 #include "CPktDispatcher.h"
+#include "CRouter.h"
 #include "CTQApp.h"
 #include "CTQDaemonApp.h"
 #include "CTQDoc.h"
 #include "CTarnDispatcher.h"
 #include "CTrapDispatcher.h"
+#include "CVertexPane.h"
+#include "SKNodeAddr.h"
+#include "TestSupport.h"
 #include "UMIB.h"
 #include "support/FakePrefs.h"
 #include "support/MapFixture.h"
@@ -59,6 +65,18 @@ protected:
         UMIB::Destroy();
         CNetworkServices::Destroy();
         MapFixture::TearDown();
+    }
+
+    // A pinged device added to the document's map, its vertex centred at
+    // (h, v) of the map pane.
+    static CVertexPane* AddDevice(CTQDoc* doc, const char* address, SInt16 h, SInt16 v) {
+        SKNodeAddr addr;
+        SInt16 error = 0;
+        EXPECT_TRUE(addr->SpecifyAddress(tqtest::MakeP(address).data(), &error));
+        CRouter* device = doc->GetInternet()->AddRouter(RProbeTypeID(kPing), addr, nullptr, 0);
+        CVertexPane* vertex = doc->GetView()->GetMapPane()->LookupRouter(device);
+        vertex->SetCenter(h, v);
+        return vertex;
     }
 
     tqtest::MemoryPrefs prefs;
