@@ -33,6 +33,17 @@ void CAnimVertex::EndAnimate() {
 
 void CAnimVertex::SetSize(SInt16 w, SInt16 h) {
     CTreeVertex::SetSize(w, h);
+    RecalibrateEdges();
+}
+
+// A vertex moved while its graph animates (a remote client's edit, a
+// layout) would leave its edges' ants where they were.
+void CAnimVertex::Offset(SInt32 dh, SInt32 dv, Boolean redraw) {
+    CTreeVertex::Offset(dh, dv, redraw);
+    if (dh != 0 || dv != 0) RecalibrateEdges();
+}
+
+void CAnimVertex::RecalibrateEdges() {
     for (SInt32 i = 1; i <= GetNumEdges(); ++i)
         if (auto* edge = dynamic_cast<CAnimEdge*>(NthEdge(i))) edge->Recalibrate();
 }

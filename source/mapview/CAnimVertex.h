@@ -32,13 +32,18 @@ public:
     // Leaves the vertex in its animation colour.
     void EndAnimate();
 
+    // A new size or place computes the ants of the vertex's edges again
+    // (erasing them where they were).
     void SetSize(SInt16 width, SInt16 height) override;
+    void Offset(SInt32 dh, SInt32 dv, Boolean redraw) override;
     void Draw(Rect* area) override;
 
 protected:
     ~CAnimVertex() override = default;
 
 private:
+    void RecalibrateEdges();
+
     Boolean itsAnimated = FALSE;
     SInt16 itsPhase = 0;
     SInt16 itsAnimColor = 0;

@@ -247,6 +247,27 @@ TEST_F(EdgeAnts, ErasingASideOrLeavingBrowseModeLeavesTheBackground) {
     EXPECT_EQ(Colours(sides[0]), right);
 }
 
+TEST_F(EdgeAnts, AMovedDeviceTakesItsAntsAlong) {
+    across->AnimateRight(3);
+    across->CheckAnimate();
+    std::vector<Point> before = Sides(across)[0];
+    const std::vector<Rgb> background = Colours(before);
+    Step();
+    ASSERT_NE(Colours(before), background);
+
+    // As a remote client moves it while the map is browsed.
+    const Point c = second->GetCenter();
+    second->SetCenter(c.h, SInt16(c.v + 40));
+    Drawn();
+    EXPECT_EQ(Colours(before), background);
+    std::vector<Point> after = Sides(across)[0];
+    ASSERT_NE(after.back().v, before.back().v);
+    const std::vector<Rgb> moved = Colours(after);
+    Step();
+    EXPECT_NE(Colours(after), moved);
+    EXPECT_EQ(Colours(before), background);
+}
+
 TEST_F(EdgeAnts, TheEndCircleShowsInItsPhasesAndLeavesNoTrace) {
     ASSERT_TRUE(across->AnimateEnd0(1));
     across->CheckAnimate();
