@@ -67,7 +67,8 @@ void CGraphTracker::Flush(CGraphEditPane* pane, const Rect* drawn) {
 // ---------------------------------------------------------------------------
 // Dragging the selection
 
-Boolean CGraphTracker::WaitForMovement(CGraphEditPane* pane, Point point, LongPt* moved) {
+Boolean CGraphTracker::WaitForMovement(CGraphEditPane* pane, Point point, LongPt* moved, Boolean* released) {
+    *released = FALSE;
     CWindow* window = pane->GetWindow();
     if (!window) return FALSE;
     for (;;) {
@@ -76,16 +77,15 @@ Boolean CGraphTracker::WaitForMovement(CGraphEditPane* pane, Point point, LongPt
         const Boolean held = window->TrackMouseLocation(&where);
         LongPt at;
         pane->WindToFrame(where, &at);
+        const Boolean elsewhere = at.h != point.h || at.v != point.v;
         if (!held) {
             Point global = where;
             window->WindToGlobal(&global);
             gLastMouseUp = EventRecord{mouseUp, 0, XEventTicks(), global, 0};
-            return FALSE;
+            *released = TRUE;
         }
-        if (at.h != point.h || at.v != point.v) {
-            *moved = at;
-            return TRUE;
-        }
+        if (elsewhere) *moved = at;
+        if (!held || elsewhere) return elsewhere;
     }
 }
 
@@ -103,7 +103,8 @@ void CGraphTracker::SelectionPin(CGraphEditPane* pane, Point point, const Rect& 
 
 void CGraphTracker::DragSelection(CGraphEditPane* pane, Point point, SInt16 modifiers) {
     LongPt moved;
-    if (!WaitForMovement(pane, point, &moved)) return;
+    Boolean released = FALSE;
+    if (!WaitForMovement(pane, point, &moved, &released)) return;
     Boolean keepH = FALSE, keepV = FALSE;
     if (modifiers & CGraphPane::kShiftKey) {
         // The axis of the first movement is the one that stays free.
@@ -123,7 +124,17 @@ void CGraphTracker::DragSelection(CGraphEditPane* pane, Point point, SInt16 modi
     CGraphEditPane::cSelRect = sel;
     LongPt start = {point.v, point.h};
     try {
-        pane->TrackMouse(task, &start, &pin);
+        if (released) {
+            // The release is taken already: no tracking loop would see
+            // it. The outline shows and goes, and the selection moves to
+            // where the mouse was let go.
+            pane->Prepare();
+            task->BeginTracking(&start);
+            TCLPinInRect(&pin, &moved);
+            task->EndTracking(&moved, &start, &start);
+        } else {
+            pane->TrackMouse(task, &start, &pin);
+        }
     } catch (...) {
         CGraphEditPane::cSelRect = Rect{0, 0, 0, 0};
         task->Dispose();

@@ -10,7 +10,9 @@
 //   nothing), then drags the selection's gray outline in XOR with the
 //   mouse; Shift keeps to the axis of that first movement. The release
 //   moves the selection as one undoable move (name 9) handed up the chain;
-//   a drag that ends where it began leaves no task.
+//   a drag that ends where it began leaves no task. A drag delivered whole
+//   (its release already queued when the press is handled) moves the
+//   selection to the release at once.
 // - DragSelectTool draws a rubber band (CGraphSelectTask); DragScroll
 //   scrolls by hand (CGraphScrollTask), only when the graph has vertices.
 // - PopupDisplay: the status pop-up windows come later; until then the
@@ -61,9 +63,11 @@ public:
     const std::vector<PopupRequest>& GetPopupRequests() const { return itsPopupRequests; }
     void ClearPopupRequests() { itsPopupRequests.clear(); }
 
-    // The first movement of the mouse away from the press point while the
-    // button is held (frame coordinates); FALSE when it is let go first.
-    static Boolean WaitForMovement(CGraphEditPane* pane, Point point, LongPt* moved);
+    // The first movement of the mouse away from the press point (frame
+    // coordinates); FALSE when it is let go there first. A release found
+    // elsewhere (the whole drag waited in the queue while the program was
+    // busy) is that movement, *released saying so.
+    static Boolean WaitForMovement(CGraphEditPane* pane, Point point, LongPt* moved, Boolean* released);
     // The limits of the dragged selection's mouse point: the maximum
     // bounds narrowed so the selection stays inside; a constrained axis
     // keeps the press point's coordinate.

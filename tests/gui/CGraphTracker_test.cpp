@@ -16,9 +16,11 @@
 #include <vector>
 
 #include "CDocument.h"
+#include "CIconDatabase.h"
 #include "CInterPaneUtil.h"
 #include "CInternet.h"
 #include "CRouter.h"
+#include "CRouterPane.h"
 #include "CSwitchboard.h"
 #include "CTask.h"
 #include "CTQDoc.h"
@@ -30,6 +32,7 @@
 #include "TestSupport.h"
 #include "XCanvasWindow.h"
 #include "XEventSource.h"
+#include "XFile.h"
 #include "support/MapDocumentFixture.h"
 #include "support/PaneWindow.h"
 #include "support/QtTestInput.h"
@@ -59,6 +62,7 @@ protected:
         CGraphTracker::Get().ClearPopupRequests();
         SetEventTickSource(itsPreviousTicks);
         MapDocumentFixture::TearDown();
+        CObject::ForgetCObject(&gIconDatabase);
     }
 
     // A map in its window, in front, with three devices whose vertices
@@ -87,6 +91,28 @@ protected:
         EXPECT_EQ(app->FrontMostDocument(), doc);
         // Each test starts in browse mode, whatever a new map opens in.
         doc->GetView()->SetEditMode(FALSE);
+        return doc;
+    }
+    // The map file written by the test data's make_sample_map.py (its one
+    // device's vertex 5 pixels wide), in its window, in front, drawn;
+    // vertices: its device's vertex, then the others.
+    CTQDoc* OpenSampleMap() {
+        if (!gIconDatabase) gIconDatabase = New<CIconDatabase>(&CIconDatabase::IIconDatabase);
+        const std::string path = itsDir.File("fixture.map");
+        tqtest::RunOracle(std::string("/usr/bin/python3 '") + TQ_TEST_DATA_DIR + "/make_sample_map.py' '" +
+                          TQ_SOURCE_DIR + "/tests/model/data' '" + path + "'");
+        doc = New<CTQDoc>(&CTQDoc::IGenericDoc, static_cast<CGenericApp*>(app));
+        XFile file(path.c_str());
+        doc->OpenFile(&file);
+        pane = doc->GetView()->GetMapPane();
+        for (SInt32 n = 1; n <= pane->GetNumVertices(); ++n) {
+            CVertexPane* v = pane->GetNthVertex(n);
+            vertices.insert(dynamic_cast<CRouterPane*>(v) ? vertices.begin() : vertices.end(), v);
+        }
+        doc->GetWindow()->Select();
+        EXPECT_TRUE(qttest::WaitExposed(Canvas()));
+        Turns(400);
+        EXPECT_EQ(app->FrontMostDocument(), doc);
         return doc;
     }
     XCanvasWindow* Canvas() const { return static_cast<XCanvasWindow*>(doc->GetWindow()->GetWindowPtr()); }
@@ -180,6 +206,7 @@ protected:
 
 private:
     XTickSource itsPreviousTicks = nullptr;
+    tqtest::TempDir itsDir;
 };
 
 Point Moved(Point p, SInt16 dh, SInt16 dv) { return Point{SInt16(p.v + dv), SInt16(p.h + dh)}; }
@@ -288,6 +315,31 @@ TEST_F(MapPaneMouse, DraggingASelectedVertexMovesItExactlyAndUndoPutsItBack) {
     Drag(now, {Moved(now, 12, 0), now});
     EXPECT_EQ(Places(), after);
     EXPECT_EQ(doc->GetLastTask(), nullptr);
+}
+
+// A quick drag that the window system delivers whole (press, movement and
+// release all waiting when the program comes to the press, as on a busy
+// machine) still moves the pressed vertex by exactly the mouse's
+// movement: here a map file's device whose vertex is only 5 pixels wide,
+// pressed 2 pixels inside its frame with the edit tool.
+TEST_F(MapPaneMouse, AQuickDragDeliveredWholeMovesTheVertex) {
+    SetEventTickSource(nullptr);
+    OpenSampleMap();
+    SetEditMode(true);
+    ASSERT_GE(vertices.size(), 2u);
+    ASSERT_EQ(vertices[0]->GetLowerRight().h - vertices[0]->GetUpperLeft().h, 5);
+    const std::vector<Place> before = Places();
+    const Point at = Inside(0, 2, 2);
+    LongPt frame = {at.v, at.h};
+    Point w;
+    pane->FrameToWind(&frame, &w);
+    qttest::PressMoveRelease(Canvas(), w.h, w.v, SInt16(w.h + 40), SInt16(w.v + 20));
+    for (int turn = 0; turn < 400 && Places() == before; ++turn) Turns(1);
+    std::vector<Place> after = before;
+    after[0] = Shifted(before[0], 40, 20);
+    EXPECT_EQ(Places(), after);
+    ASSERT_NE(doc->GetLastTask(), nullptr);
+    EXPECT_EQ(doc->GetLastTask()->GetNameIndex(), CGraphEditPane::kNameMove);
 }
 
 // While the selection is dragged its gray outline shows on the screen at

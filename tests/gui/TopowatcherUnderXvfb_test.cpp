@@ -65,6 +65,14 @@ bool DevicePoint(const qttest::InspectorState& state, UInt32 window, const std::
     return false;
 }
 
+// The named device's view frame in window coordinates; empty when the
+// window shows no such device.
+Rect DeviceFrame(const qttest::InspectorState& state, UInt32 window, const std::string& name) {
+    for (const qttest::InspectorView& view : state.views)
+        if (view.window == window && view.className == "CRouterPane" && view.name == name) return view.frame;
+    return Rect{0, 0, 0, 0};
+}
+
 }  // namespace
 
 TEST(TopowatcherUnderXvfb, AFreshSettingsFolderIsFilledAndCtrlQQuits) {
@@ -129,13 +137,14 @@ TEST(TopowatcherUnderXvfb, AFreshSettingsFolderIsFilledAndCtrlQQuits) {
 // The black box of the map window: a settings folder whose "Maps" holds one
 // map (sample 33 of the map samples, written by the independent codec).
 // The program opens it in its window, the inspector showing the device
-// "edge-gw" where a mouse can reach it; Tab enters edit mode, Ctrl+S and
-// Ctrl+Q end the program with status 0. Read back by the codec, no vertex
-// moved (opening a map in its window once shifted the whole map by the
-// window's frame and summary bar on the next save); the file under the
-// name is a new one (the window's extras are written through a safe
-// rewrite), and no temporary is left beside it.
-TEST(TopowatcherUnderXvfb, AMapOpenedInItsWindowIsSavedWithEveryVertexInPlace) {
+// "edge-gw" (its vertex 5 pixels wide) where a mouse can reach it; Tab
+// enters edit mode, the mouse drags the device by (40, 20), and Ctrl+S and
+// Ctrl+Q end the program with status 0. Read back by the codec, only the
+// device's vertex moved, by exactly (40, 20) (opening a map in its window
+// once shifted the whole map by the window's frame and summary bar on the
+// next save); the file under the name is a new one (a safe rewrite), and
+// no temporary is left beside it.
+TEST(TopowatcherUnderXvfb, ADeviceDraggedInItsMapWindowIsSavedMovedAndNothingElse) {
     TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool");
     ASSERT_TRUE(guitest::EnterOwnNetwork());
     qttest::XvfbServer server;
@@ -159,6 +168,10 @@ TEST(TopowatcherUnderXvfb, AMapOpenedInItsWindowIsSavedWithEveryVertexInPlace) {
     ASSERT_NE(window, nullptr) << tqtest::ReadFileBytes(program.Inspector());
     SInt16 h = 0, v = 0;
     ASSERT_TRUE(DevicePoint(state, window->number, "edge-gw", &h, &v)) << tqtest::ReadFileBytes(program.Inspector());
+    // The readings that follow replace this one: the window's number and
+    // place are kept.
+    const UInt32 number = window->number;
+    const Rect bounds = window->bounds;
     const std::string id = server.FindWindow("fixture.map", 10);
     ASSERT_FALSE(id.empty());
     server.Run({"xdotool", "windowfocus", "--sync", id});
@@ -173,13 +186,30 @@ TEST(TopowatcherUnderXvfb, AMapOpenedInItsWindowIsSavedWithEveryVertexInPlace) {
     state = qttest::WaitInspector(program.Inspector(), editing);
     ASSERT_TRUE(editing(state)) << tqtest::ReadFileBytes(program.Inspector());
 
+    // The drag, its press 2 pixels inside the device's frame; the
+    // inspector shows the device's view where it was let go.
+    const Rect frame = DeviceFrame(state, number, "edge-gw");
+    const SInt16 x = SInt16(bounds.left + h), y = SInt16(bounds.top + v);
+    server.Run({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "mousedown", "1"});
+    server.Run({"xdotool", "mousemove", "--sync", std::to_string(x + 20), std::to_string(y + 10)});
+    server.Run({"xdotool", "mousemove", "--sync", std::to_string(x + 40), std::to_string(y + 20), "mouseup", "1"});
+    auto moved = [&](const qttest::InspectorState& s) {
+        const Rect now = DeviceFrame(s, number, "edge-gw");
+        return now.left == frame.left + 40 && now.top == frame.top + 20;
+    };
+    state = qttest::WaitInspector(program.Inspector(), moved);
+    ASSERT_TRUE(moved(state)) << tqtest::ReadFileBytes(program.Inspector());
+
+    // Saved: a new file under the name.
     ASSERT_TRUE(server.Key("ctrl+s"));
-    state = qttest::WaitNextTurn(program.Inspector(), state);
+    auto saved = [&](const qttest::InspectorState&) { return Inode(map) != inode && Inode(map) != 0; };
+    state = qttest::WaitInspector(program.Inspector(), saved);
+    ASSERT_TRUE(saved(state));
     EXPECT_EQ(program.Quit(), 0);
 
     const std::string moves = tqtest::RunOracle("/usr/bin/python3 '" + data + "/map_vertex_moves.py' '" + codec +
                                                 "' '" + before + "' '" + map + "'");
-    EXPECT_EQ(moves, "");
+    EXPECT_EQ(moves, "RVx0 1 40 20\n");
     EXPECT_NE(Inode(map), inode);
     EXPECT_EQ(Names(maps), std::vector<std::string>{"fixture.map"});
 }
