@@ -176,8 +176,10 @@ void CAnimGraphPane::RmvVertexFromList(CVertexPane* vertex) {
     CForestGraph::RmvVertexFromList(vertex);
 }
 
+// An animated edge that goes takes its ants and circles with it.
 void CAnimGraphPane::RmvEdgeFromList(CEdge* edge) {
     if (auto* e = dynamic_cast<CAnimEdge*>(edge); e && e->IsAnimated()) {
+        if (isAnimated) e->EndAnimate();
         itsAnimEdges.erase(std::remove(itsAnimEdges.begin(), itsAnimEdges.end(), e), itsAnimEdges.end());
         e->SetAnimated(FALSE);
     }

@@ -268,6 +268,22 @@ TEST_F(EdgeAnts, AMovedDeviceTakesItsAntsAlong) {
     EXPECT_EQ(Colours(before), background);
 }
 
+TEST_F(EdgeAnts, ARemovedEdgeTakesItsAntsAlong) {
+    across->AnimateLeft(1);
+    across->AnimateRight(2);
+    across->CheckAnimate();
+    std::vector<std::vector<Point>> sides = Sides(across);
+    const std::vector<Rgb> right = Colours(sides[0]), left = Colours(sides[1]);
+    Step();
+    ASSERT_NE(Colours(sides[0]), right);
+    pane->RemoveEdge(across);
+    across = nullptr;
+    Drawn();
+    Step();
+    EXPECT_EQ(Colours(sides[0]), right);
+    EXPECT_EQ(Colours(sides[1]), left);
+}
+
 TEST_F(EdgeAnts, TheEndCircleShowsInItsPhasesAndLeavesNoTrace) {
     ASSERT_TRUE(across->AnimateEnd0(1));
     across->CheckAnimate();
