@@ -9,9 +9,16 @@
 // asking and disposes it: no pointer to it may be used afterwards. The file
 // operations may throw; the document handle turns what they throw into
 // error codes.
+//
+// The window extras (the window's content rectangle, the main graph's
+// scroll position and the printer's settings record) are the map file's
+// last records. A document without a window reads them as zero and none
+// and ignores what it is given, so the daemon writes them as zeros.
 #pragma once
 
 #include "CObject.h"
+#include "LongRect.h"
+#include "XGeometry.h"
 #include "XTypes.h"
 
 class CDirectorOwner;
@@ -80,6 +87,17 @@ public:
     // A remote administrator took the edit lock from the console: the
     // map's views leave edit mode.
     virtual void ConsoleLockReleased() {}
+
+    // --- Window extras (see above)
+    // The window's content, in global coordinates.
+    virtual void GetWindowRectanglePref(Rect* rect) { *rect = Rect{0, 0, 0, 0}; }
+    virtual void SetWindowRectanglePref(const Rect*) {}
+    virtual void GetGraphPositionPref(LongPt* position) { *position = LongPt{0, 0}; }
+    virtual void SetGraphPositionPref(const LongPt*) {}
+    // A new handle the caller disposes; NULL for none.
+    virtual Handle GetPrinterRecord() { return nullptr; }
+    // The document takes the settings; the handle stays the caller's.
+    virtual void SetPrinterRecord(Handle) {}
 
 protected:
     virtual ~CTQMapDoc() = default;

@@ -203,26 +203,17 @@ void RTQDoc::ApplyBackgroundColor(Boolean useColorDefinitions) const {
     Doc()->ApplyBackgroundColor(useColorDefinitions);
 }
 
-void RTQDoc::GetWindowRectanglePref(Rect* rect) const {
-    Doc();
-    *rect = Rect{0, 0, 0, 0};
-}
+void RTQDoc::GetWindowRectanglePref(Rect* rect) const { Doc()->GetWindowRectanglePref(rect); }
 
-void RTQDoc::SetWindowRectanglePref(const Rect*) const { Doc(); }
+void RTQDoc::SetWindowRectanglePref(const Rect* rect) const { Doc()->SetWindowRectanglePref(rect); }
 
-void RTQDoc::GetGraphPositionPref(LongPt* position) const {
-    Doc();
-    *position = LongPt{0, 0};
-}
+void RTQDoc::GetGraphPositionPref(LongPt* position) const { Doc()->GetGraphPositionPref(position); }
 
-void RTQDoc::SetGraphPositionPref(const LongPt*) const { Doc(); }
+void RTQDoc::SetGraphPositionPref(const LongPt* position) const { Doc()->SetGraphPositionPref(position); }
 
-Handle RTQDoc::GetPrinterRecord() const {
-    Doc();
-    return nullptr;
-}
+Handle RTQDoc::GetPrinterRecord() const { return Doc()->GetPrinterRecord(); }
 
-void RTQDoc::SetPrinterRecord(Handle) const { Doc(); }
+void RTQDoc::SetPrinterRecord(Handle record) const { Doc()->SetPrinterRecord(record); }
 
 void RTQDoc::DoEditUsers(CRouter*) const { Doc(); }
 

@@ -103,8 +103,10 @@ public:
     Boolean IsUsingColorDefinitions() const;
     void ApplyBackgroundColor(Boolean useColorDefinitions) const;
 
-    // Window, scroll and page settings exist only with windows: they read
-    // as zero or none, and setting them does nothing.
+    // The window extras of the map file: the window's content rectangle,
+    // the scroll position and the printer record (a new handle the caller
+    // disposes). A document without a window reads them as zero or none
+    // and ignores what it is given.
     void GetWindowRectanglePref(Rect* rect) const;
     void SetWindowRectanglePref(const Rect* rect) const;
     void GetGraphPositionPref(LongPt* position) const;

@@ -44,6 +44,7 @@ void CTQDoc::IGenericDoc(CGenericApp* app) {
     itsMaps = maps;
     maps->RemoveMapDocument(itsBody);
     maps->AddMapDocument(this);
+    itsBody->SetWindowDocument(this);
 }
 
 // Leaving the framework's list tells remote clients while the map can
@@ -55,7 +56,10 @@ void CTQDoc::Dispose() {
     // The window takes the view with it; the view hands the map pane back.
     itsView = nullptr;
     CGenericDoc::Dispose();
-    if (body) body->Dispose();
+    if (body) {
+        body->SetWindowDocument(nullptr);
+        body->Dispose();
+    }
 }
 
 void CTQDoc::Poll() {
@@ -213,7 +217,12 @@ void CTQDoc::BuildWindow() {
     itsMainPane = itsView->GetMapPane();
     itsView->Update();
     UpdatePollIntPopup();
-    // The map prints through the window system's printer, with its footer.
+    // Where the map's file last had its window and its map; an empty or
+    // unsafe rectangle leaves the window in its new place.
+    itsWindow->SetContentRect(&itsFileWindowRect);
+    if (itsHasFileGraphPosition) ApplyFileGraphPosition();
+    // The map prints through the window system's printer, with its footer
+    // (the file's settings, when it had some).
     if (!itsPrinter) InitPrinter(nullptr);
 }
 
@@ -268,6 +277,24 @@ void CTQDoc::DoCommand(SInt32 theCommand) {
 void CTQDoc::UpdateMenus() {
     CDocument::UpdateMenus();
     if (gBartender) gBartender->DisableCmd(cmdRevert);
+}
+
+void CTQDoc::PrintDocInfo() {
+    if (!gDebug) return;
+    CGraphPane* graph = GetMainGraph();
+    CInternet* map = GetInternet();
+    XAssertText(graph, "itsGRAPH");
+    XAssertText(map, "itsInternet");
+    // Counted first, so that the lines stay together: counting the
+    // networks writes a line of its own.
+    const SInt32 devices = map->GetNumRouters(), networks = map->GetNumNetworks(), links = map->GetNumLinks();
+    gDebug->Printf("\r%ld Vertices, %ld Edges.\r", graph->GetNumVertices(), graph->GetNumEdges());
+    // The graph keeps no count of its selected edges.
+    gDebug->Printf("%ld Sel. Vertices, ??? Sel. Edges.\r", graph->GetNumSelVertices());
+    gDebug->Printf("%ld Hidden Vertices, %ld Hidden Edges.\r", graph->GetNumHiddenVertices(),
+                   graph->GetNumHiddenEdges());
+    gDebug->Printf("%ld Routers, %ld Networks, %ld Links\r\r", devices, networks, links);
+    map->DebugStats();
 }
 
 SInt32 CTQDoc::SinglePageScale(SInt32 mapWidth, SInt32 mapHeight, SInt32 pageWidth, SInt32 pageHeight,
@@ -356,3 +383,41 @@ void CTQDoc::ConsoleLockReleased() {
     itsBody->ConsoleLockReleased();
     if (itsView) itsView->SetEditMode(FALSE);
 }
+
+// ---------------------------------------------------------------------------
+// Window extras of the map file
+
+void CTQDoc::GetWindowRectanglePref(Rect* rect) {
+    // Until there is a window, what the file gave is kept as it was.
+    if (itsWindow && itsWindow->GetWindowPtr()) itsWindow->GetContentRect(rect);
+    else *rect = itsFileWindowRect;
+}
+
+void CTQDoc::SetWindowRectanglePref(const Rect* rect) {
+    XAssertText(rect, "rect");
+    itsFileWindowRect = *rect;
+    if (itsView) itsWindow->SetContentRect(rect);
+}
+
+void CTQDoc::GetGraphPositionPref(LongPt* position) {
+    if (CGraphPane* graph = GetMainGraph()) graph->GetPosition(position);
+    else *position = LongPt{0, 0};
+}
+
+void CTQDoc::SetGraphPositionPref(const LongPt* position) {
+    XAssertText(position, "position");
+    itsFileGraphPosition = *position;
+    itsHasFileGraphPosition = TRUE;
+    if (itsView) ApplyFileGraphPosition();
+}
+
+void CTQDoc::ApplyFileGraphPosition() {
+    CInterPaneUtil* graph = itsView->GetMapPane();
+    XAssertText(graph, "itsGRAPH");
+    graph->ScrollTo(&itsFileGraphPosition, FALSE);
+    graph->LayoutChanged();
+}
+
+Handle CTQDoc::GetPrinterRecord() { return CDocument::GetPrinterRecord(); }
+
+void CTQDoc::SetPrinterRecord(Handle record) { CDocument::SetPrinterRecord(record); }

@@ -27,7 +27,16 @@
 // made: the framework's document window titled with the map's name, filled
 // by the map view (CTQView), which takes the body's map pane into it. When
 // a remote administrator takes the console's edit lock, the view leaves
-// edit mode. Main thread only.
+// edit mode.
+//
+// The window extras of the map's file are this document's: the body hands
+// them here. The window's content rectangle and the map's scroll position
+// read from a file are kept until the window is built and then applied: a
+// rectangle that would leave the window's title strip off the screens (a
+// map last shown on a screen that is gone) leaves the window where the
+// framework placed it. The printer record becomes the document's printer
+// at once; a record that is not ours leaves the default settings. Main
+// thread only.
 #pragma once
 
 #include "CGenericDoc.h"
@@ -100,6 +109,10 @@ public:
     void UpdatePollIntPopup();
     void DoCommand(SInt32 theCommand) override;
     void UpdateMenus() override;
+    // Debug command 2010: the map's counts of vertices, edges, selected
+    // and hidden ones, devices, networks and links into the debug log, then
+    // the model's own statistics.
+    void PrintDocInfo() override;
     // With Option held, first tells how to print the map on one page.
     virtual void DoPageSetup();
     virtual void DoPrint();
@@ -147,14 +160,28 @@ public:
     void ApplyBackgroundColor(Boolean useColorDefinitions) override;
     void ConsoleLockReleased() override;
 
+    // ---- Window extras of the map file (see above)
+    void GetWindowRectanglePref(Rect* rect) override;
+    void SetWindowRectanglePref(const Rect* rect) override;
+    void GetGraphPositionPref(LongPt* position) override;
+    void SetGraphPositionPref(const LongPt* position) override;
+    Handle GetPrinterRecord() override;
+    void SetPrinterRecord(Handle record) override;
+
 protected:
     ~CTQDoc() override = default;
 
 private:
     // The body's file's name into the window title and the Window menu.
     void TakeBodyName();
+    // Scrolls the map to the position its file gave, without drawing.
+    void ApplyFileGraphPosition();
 
     CTQMapDocument* itsBody = nullptr;
     CTQView* itsView = nullptr;
     CTQDaemonApp* itsMaps = nullptr;
+    // The extras the map's file gave, for the window still to be built.
+    Rect itsFileWindowRect = {0, 0, 0, 0};
+    LongPt itsFileGraphPosition = {0, 0};
+    Boolean itsHasFileGraphPosition = FALSE;
 };

@@ -283,6 +283,33 @@ OSErr CTQMapDocument::RenameFile(const unsigned char* name) {
     return 0;
 }
 
+// ---------------------------------------------------------------------------
+// Window extras
+
+void CTQMapDocument::GetWindowRectanglePref(Rect* rect) {
+    if (itsWindowDoc) itsWindowDoc->GetWindowRectanglePref(rect);
+    else CTQMapDoc::GetWindowRectanglePref(rect);
+}
+
+void CTQMapDocument::SetWindowRectanglePref(const Rect* rect) {
+    if (itsWindowDoc) itsWindowDoc->SetWindowRectanglePref(rect);
+}
+
+void CTQMapDocument::GetGraphPositionPref(LongPt* position) {
+    if (itsWindowDoc) itsWindowDoc->GetGraphPositionPref(position);
+    else CTQMapDoc::GetGraphPositionPref(position);
+}
+
+void CTQMapDocument::SetGraphPositionPref(const LongPt* position) {
+    if (itsWindowDoc) itsWindowDoc->SetGraphPositionPref(position);
+}
+
+Handle CTQMapDocument::GetPrinterRecord() { return itsWindowDoc ? itsWindowDoc->GetPrinterRecord() : nullptr; }
+
+void CTQMapDocument::SetPrinterRecord(Handle record) {
+    if (itsWindowDoc) itsWindowDoc->SetPrinterRecord(record);
+}
+
 void CTQMapDocument::ConsoleLockReleased() {
     if (itsMainGraph != nullptr)
         itsMainGraph->BroadcastTarnChange(SInt32(UMapChangeCodes::kMapConsoleLockReleased), nullptr);

@@ -139,6 +139,19 @@ public:
     Boolean IsUsingColorDefinitions() override;
     void ApplyBackgroundColor(Boolean useColorDefinitions) override;
 
+    // --- Window extras of the map file
+    // The document whose window shows this map answers them (the GUI's
+    // map document, which names itself here and takes itself back before
+    // it goes); without one they read as zero and none, as the daemon
+    // writes them.
+    void SetWindowDocument(CTQMapDoc* windowDoc) { itsWindowDoc = windowDoc; }
+    void GetWindowRectanglePref(Rect* rect) override;
+    void SetWindowRectanglePref(const Rect* rect) override;
+    void GetGraphPositionPref(LongPt* position) override;
+    void SetGraphPositionPref(const LongPt* position) override;
+    Handle GetPrinterRecord() override;
+    void SetPrinterRecord(Handle record) override;
+
     // A chart keeps no provider that has left the map.
     void ProviderChanged(CCollaborator* provider, SInt32 reason, void* info) override;
 
@@ -190,5 +203,6 @@ private:
     UInt32 itsLastUniqueID = 0;
     Boolean itsChanged = FALSE;
     Boolean itsAnnounced = FALSE;
+    CTQMapDoc* itsWindowDoc = nullptr;
     std::vector<CStripChartWindow*> itsCharts;
 };

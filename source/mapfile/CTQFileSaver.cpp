@@ -16,6 +16,7 @@
 #include "CVertexPane.h"
 #include "UString.h"
 #include "UTQFileFormat.h"
+#include "XMemory.h"
 #include "XPlatform.h"
 
 using namespace UTQFileFormat;
@@ -426,7 +427,15 @@ void CTQFileSaver::AppendExtras(RTQDoc doc) {
     Record(kWindowRect, FALSE);
     itsStream->PutRect(rect);
     Record(kPrinterRecord, FALSE);
-    itsStream->SafePutHandle(doc.GetPrinterRecord());
+    // The record is made for this save and is ours to dispose of.
+    Handle printerRecord = doc.GetPrinterRecord();
+    try {
+        itsStream->SafePutHandle(printerRecord);
+    } catch (...) {
+        XForgetHandle(&printerRecord);
+        throw;
+    }
+    XForgetHandle(&printerRecord);
     LongPt position;
     doc.GetGraphPositionPref(&position);
     Record(kGraphPosition, FALSE);

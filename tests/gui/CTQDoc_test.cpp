@@ -1,7 +1,8 @@
 // The GUI's map document: closing a saved map (the question for a map
-// still monitoring devices, the extras written after a declined save), Find
-// Again across three maps (through the application's commands) and the
-// single-page scale of Page Setup.
+// still monitoring devices, the extras written after a declined save), the
+// window's place, the scroll position and the printer settings kept in the
+// map's file, Find Again across three maps (through the application's
+// commands) and the single-page scale of Page Setup.
 #include "CTQDoc.h"
 
 #include <gtest/gtest.h>
@@ -17,9 +18,11 @@
 #include "CGraphPane.h"
 #include "CInternet.h"
 #include "CInternetPane.h"
+#include "CInterPaneUtil.h"
 #include "CList.h"
 #include "CNetworkServices.h"
 #include "CPktDispatcher.h"
+#include "CPrinter.h"
 #include "CRouter.h"
 #include "CSwitchboard.h"
 #include "CTQApp.h"
@@ -37,6 +40,8 @@
 #include "XCanvasWindow.h"
 #include "XDateTime.h"
 #include "XFile.h"
+#include "XMemory.h"
+#include "XPointRect.h"
 #include "XQtPrinter.h"
 #include "support/DialogKit.h"
 #include "support/MapDocumentFixture.h"
@@ -106,7 +111,52 @@ protected:
         return names;
     }
 
+    // The window extras of Lab.map as the independent codec reads them
+    // ("WRct t l b r", "PrRc hex", "GrPo h v", one line each), or that file
+    // written again by the codec with another window rectangle.
+    std::string LabExtras(const std::string& newRect = "") {
+        return tqtest::RunOracle("/usr/bin/python3 '" TQ_TEST_DATA_DIR "/map_window_extras.py' '" +
+                                 std::string(TQ_SOURCE_DIR) + "/tests/model/data' '" + dir.File("Lab.map") + "' " +
+                                 newRect);
+    }
+    CTQDoc* OpenLab() {
+        CTQDoc* doc = New<CTQDoc>(&CTQDoc::IGenericDoc, static_cast<CGenericApp*>(app));
+        XFile file(dir.File("Lab.map").c_str());
+        doc->OpenFile(&file);
+        return doc;
+    }
+    static Rect ContentOf(CTQDoc* doc) {
+        Rect r;
+        doc->GetWindow()->GetContentRect(&r);
+        return r;
+    }
+    static std::string Text(const Rect& r) {
+        return std::to_string(r.top) + " " + std::to_string(r.left) + " " + std::to_string(r.bottom) + " " +
+               std::to_string(r.right);
+    }
+    static LongPt PositionOf(CTQDoc* doc) {
+        LongPt position;
+        doc->GetMainGraph()->GetPosition(&position);
+        return position;
+    }
+    static std::string Hex(Handle h) {
+        std::string hex;
+        char digits[3];
+        for (SInt32 i = 0; i < XGetHandleSize(h); ++i) {
+            snprintf(digits, sizeof digits, "%02x", unsigned((*h)[i]) & 0xFF);
+            hex += digits;
+        }
+        return hex;
+    }
+
     tqtest::TempDir dir;
+};
+
+// One screen of 1024 x 768 for the test's windows (the menu bar's 20
+// pixels at its top).
+struct OneScreen {
+    OneScreen() { XCanvasWindow::SetScreenRectsForTesting({Rect{0, 0, 768, 1024}}); }
+    ~OneScreen() { XCanvasWindow::SetScreenRectsForTesting({}); }
 };
 
 // A map opened from its file: its window has the map's name, the map is
@@ -196,6 +246,100 @@ TEST_F(MapDocumentWindows, ASavedMapWithDevicesAsksBeforeItStopsBeingMonitored) 
     EXPECT_EQ(app->GetNumDocuments(), 0);
     EXPECT_EQ(tqtest::ReadFileBytes(dir.File("Lab.map")), saved);
     EXPECT_NE(LabInode(), before);
+}
+
+// A map saved from its window keeps, behind the map, where its window was,
+// how far the map was scrolled and its printer settings (as the codec
+// reads the file); opened again, its window comes back there, scrolled as
+// it was, with those printer settings.
+TEST_F(MapDocumentWindows, AMapSavedFromItsWindowOpensAgainWhereItWasWithItsPrinterSettings) {
+    OneScreen screen;
+    CTQDoc* made = NewMap("10.9.0.1");
+    const Rect place = {140, 230, 455, 667};
+    made->GetWindow()->SetContentRect(&place);
+    ASSERT_EQ(Text(ContentOf(made)), Text(place));
+    const LongPt scrolled = {-37, 53};
+    made->GetMainGraph()->ScrollTo(&scrolled, FALSE);
+    // A4 in landscape with margins of their own (top, left, bottom,
+    // right): no default of any printer.
+    const CPrinter::Settings a4 = {595, 842, 1, 20, 30, 40, 50};
+    unsigned char bytes[CPrinter::kRecordSize];
+    CPrinter::EncodeRecord(a4, bytes);
+    Handle record = XNewHandle(bytes, CPrinter::kRecordSize);
+    made->SetPrinterRecord(record);
+    const std::string recordHex = Hex(record);
+    XDisposeHandle(record);
+
+    SaveAsLab(made);
+    EXPECT_EQ(LabExtras(), "WRct " + Text(place) + "\nPrRc " + recordHex + "\nGrPo 53 -37\n");
+    ASSERT_TRUE(made->Close(FALSE));
+
+    CTQDoc* doc = OpenLab();
+    EXPECT_EQ(Text(ContentOf(doc)), Text(place));
+    EXPECT_EQ(PositionOf(doc).h, 53);
+    EXPECT_EQ(PositionOf(doc).v, -37);
+    Handle reopened = doc->GetPrinterRecord();
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(Hex(reopened), recordHex);
+    XDisposeHandle(reopened);
+    EXPECT_FALSE(doc->GetChanged());
+
+    // Shown and handled by the window system, the window is still there,
+    // and the map still scrolled as its file said.
+    Front(doc);
+    EXPECT_EQ(Text(ContentOf(doc)), Text(place));
+    EXPECT_EQ(PositionOf(doc).h, 53);
+    EXPECT_EQ(PositionOf(doc).v, -37);
+}
+
+// A window rectangle the window cannot take (its title strip off every
+// screen or under the menu bar, or none: the daemon writes zeros) leaves
+// the window where the framework puts a new one, on the screen; the scroll
+// position is taken all the same.
+TEST_F(MapDocumentWindows, AMapWhoseWindowWasOffTheScreensOpensOnTheScreen) {
+    OneScreen screen;
+    const Rect screenArea = {20, 0, 768, 1024};
+    CTQDoc* made = NewMap("10.9.0.2");
+    const LongPt scrolled = {12, 34};
+    made->GetMainGraph()->ScrollTo(&scrolled, FALSE);
+    SaveAsLab(made);
+    ASSERT_TRUE(made->Close(FALSE));
+
+    for (const char* rect : {"100 3000 400 3400", "-600 -700 -300 -200", "25 100 300 400", "0 0 0 0"}) {
+        SCOPED_TRACE(rect);
+        LabExtras(rect);
+        ASSERT_EQ(LabExtras().substr(0, LabExtras().find('\n')), std::string("WRct ") + rect);
+        CTQDoc* doc = OpenLab();
+        Rect content = ContentOf(doc);
+        EXPECT_NE(Text(content), rect);
+        Rect inside;
+        EXPECT_TRUE(SectRect(&content, &screenArea, &inside) && EqualRect(&inside, &content)) << Text(content);
+        EXPECT_EQ(PositionOf(doc).h, 34);
+        EXPECT_EQ(PositionOf(doc).v, 12);
+        doc->SetChanged(FALSE);
+        ASSERT_TRUE(doc->Close(FALSE));
+    }
+}
+
+// Debug command 2010 writes the map's counts: a map of two devices, one
+// selected and the other hidden.
+TEST_F(MapDocumentWindows, PrintDocInfoWritesTheMapsCounts) {
+    CTQDoc* doc = NewMap("10.11.0.1");
+    SKNodeAddr addr;
+    SInt16 error = 0;
+    ASSERT_TRUE(addr->SpecifyAddress("10.11.0.2"_p, &error));
+    ASSERT_NE(doc->GetInternet()->AddRouter(RProbeTypeID(kPing), addr, nullptr, 0), nullptr);
+    CGraphPane* graph = doc->GetMainGraph();
+    ASSERT_EQ(graph->GetNumVertices(), 2);
+    graph->SelectVertex(graph->GetNthVertex(1), FALSE);
+    graph->GetNthVertex(2)->Hide();
+
+    tqtest::CapturingDebug debug;
+    doc->DoCommand(CGenericDoc::cmdPrintDocInfo);
+    const std::string counts =
+        "\r2 Vertices, 0 Edges.\r1 Sel. Vertices, ??? Sel. Edges.\r1 Hidden Vertices, 0 Hidden Edges.\r"
+        "2 Routers, 0 Networks, 0 Links\r\r";
+    EXPECT_NE(debug.itsText.find(counts), std::string::npos) << debug.itsText;
 }
 
 // With one map, Find Again finds its matching vertex and then, the map
