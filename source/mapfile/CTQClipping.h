@@ -4,9 +4,11 @@
 //
 // No state of its own; the caller owns the block. A pasted block is
 // outside input: the map file reader refuses a block it cannot read with
-// its alert, naming "<Clipboard>", and exception 1. Streams, writers and
-// readers made here are disposed however an operation ends; errors pass
-// on to the caller. Main thread only.
+// its alert, naming "<Clipboard>", and exception 1. A paste that ends in
+// an exception first takes back every device, network, vertex and edge it
+// added, so the map is as it was. Streams, writers and readers made here
+// are disposed however an operation ends; errors pass on to the caller.
+// Main thread only.
 #pragma once
 
 #include "CObject.h"
@@ -22,7 +24,8 @@ public:
     // contents.
     void SaveSelection(RTQDoc doc, Handle block);
     // The block's selection is added to the document: new objects, new
-    // unique IDs, centred in the visible part of the view.
+    // unique IDs, centred in the visible part of the view. The document
+    // has a model and a main graph ("internet", "graph").
     void LoadSelection(RTQDoc doc, Handle block);
     // The block becomes the names of the selected devices, in the map's
     // order, each followed by a carriage return: the user-defined name, or

@@ -261,11 +261,10 @@ private:
     // 0, or the error that refused the clipboard records (nothing of them
     // is left in the map then).
     SInt32 PasteRecords(Handle records);
+    // The map graph's vertices and edges, to announce what a paste added.
     struct MapObjects {
         std::vector<CVertexPane*> vertices;
         std::vector<CEdge*> edges;
-        std::vector<CRouter*> devices;
-        std::vector<CNetwork*> networks;
     };
     MapObjects CurrentObjects() const;
     // KU_releaselock to that one connection.

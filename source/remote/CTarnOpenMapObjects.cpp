@@ -509,9 +509,9 @@ void CTarnOpenMap::TarnEditPaste(CTarnEvent* event) {
 
 // The records are read with the clients told nothing: a vertex is
 // announced as it is made, before its record has been read. Read whole,
-// every new vertex and edge is announced as it now is; a damaged block
-// takes back everything it made, so a refused paste leaves the map as it
-// was for the clients and the document alike.
+// every new vertex and edge is announced as it now is; the reading takes
+// back everything a damaged block made, so a refused paste leaves the map
+// as it was for the clients and the document alike.
 SInt32 CTarnOpenMap::PasteRecords(Handle records) {
     CInternet* internet = itsDoc.GetInternet();
     XAssertText(internet, "internet");
@@ -529,25 +529,10 @@ SInt32 CTarnOpenMap::PasteRecords(Handle records) {
         error = XCaughtException() == 1 ? SInt32(kStreamErrBadData) : XCaughtException();
     }
     XDisposeHandle(block);
-    MapObjects after = CurrentObjects();
-    if (error != 0) {
-        try {
-            // Devices and networks take their vertices, links and edges
-            // with them; what is left goes one by one.
-            for (CRouter* device : NewOnes(before.devices, after.devices)) device->Dispose();
-            for (CNetwork* network : NewOnes(before.networks, after.networks)) network->Dispose();
-            for (auto vertices = NewOnes(before.vertices, CurrentObjects().vertices); !vertices.empty();
-                 vertices = NewOnes(before.vertices, CurrentObjects().vertices))
-                itsGraph->RemoveVertex(vertices.front());
-            for (CEdge* edge : NewOnes(before.edges, CurrentObjects().edges)) itsGraph->RemoveEdge(edge);
-        } catch (...) {
-            itsQuiet = FALSE;
-            throw;
-        }
-        itsQuiet = FALSE;
-        return error;
-    }
+    // A refused block was taken back by the reading, still quietly.
     itsQuiet = FALSE;
+    if (error != 0) return error;
+    MapObjects after = CurrentObjects();
     for (CVertexPane* vertex : NewOnes(before.vertices, after.vertices)) HandleChange(kGraphVertexAdded, vertex);
     for (CEdge* edge : NewOnes(before.edges, after.edges)) HandleChange(kGraphEdgeAdded, edge);
     return 0;
@@ -557,17 +542,6 @@ CTarnOpenMap::MapObjects CTarnOpenMap::CurrentObjects() const {
     MapObjects all;
     for (SInt32 n = 1; n <= itsGraph->GetNumVertices(); n++) all.vertices.push_back(itsGraph->GetNthVertex(n));
     for (SInt32 n = 1; n <= itsGraph->GetNumEdges(); n++) all.edges.push_back(itsGraph->GetNthEdge(n));
-    CInternet* internet = itsDoc.GetInternet();
-    internet->DoForRouters1(
-        [](CObject* device, void* list) {
-            static_cast<std::vector<CRouter*>*>(list)->push_back(static_cast<CRouter*>(device));
-        },
-        &all.devices);
-    internet->DoForNetworks1(
-        [](CObject* network, void* list) {
-            static_cast<std::vector<CNetwork*>*>(list)->push_back(static_cast<CNetwork*>(network));
-        },
-        &all.networks);
     return all;
 }
 

@@ -2,7 +2,8 @@
 // objects equal the copied ones, pasting again makes new objects centred
 // in the view, selections at the edge of the 16-bit plane do not move on
 // each copy and paste, a block that is no map selection is refused naming the
-// clipboard, and selected devices copy as lines of names.
+// clipboard and leaves the map as it was, and selected devices copy as lines
+// of names.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -259,16 +260,27 @@ TEST_F(CTQClippingTest, ABlockThatIsNoSelectionIsRefusedNamingTheClipboard) {
         {"\xF7TQh1" + clip.substr(5), 7127},
         {clip.substr(0, clip.size() - 5), 7114},
     };
+    // Everything of the map, to see that a refused paste leaves it whole.
+    auto contents = [](MapDoc* doc) {
+        std::vector<void*> all;
+        for (CRouter* router : Routers(doc->itsInternet)) all.push_back(router);
+        doc->itsInternet->DoForNetworks1([](CObject* n, void* v) { static_cast<std::vector<void*>*>(v)->push_back(n); },
+                                         &all);
+        for (SInt32 i = 1; i <= doc->itsGraph->GetNumVertices(); i++) all.push_back(doc->itsGraph->GetNthVertex(i));
+        for (SInt32 i = 1; i <= doc->itsGraph->GetNumEdges(); i++) all.push_back(doc->itsGraph->GetNthEdge(i));
+        return all;
+    };
     for (const Case& c : cases) {
         gAlerts.clear();
         gAlertTexts.clear();
         MapDoc* target = NewDoc();
+        BuildSampleMap(target, this, itsUsers);
+        const std::vector<void*> before = contents(target);
         EXPECT_EQ(Paste(target, c.block), 1) << Hex(c.block.substr(0, 8));
         EXPECT_EQ(gAlerts, std::vector<SInt16>{c.alert});
         EXPECT_EQ(gAlertTexts, std::vector<std::string>{"<Clipboard>"});
-        if (c.alert == 7127) {
-            EXPECT_EQ(target->itsInternet->GetNumRouters(), 0);
-        }
+        // A block cut short was read part-way: none of what it made stays.
+        EXPECT_EQ(contents(target), before) << Hex(c.block.substr(0, 8));
         itsApp->Remove(target);
     }
 }
