@@ -247,6 +247,53 @@ TEST_F(EdgeAnts, ErasingASideOrLeavingBrowseModeLeavesTheBackground) {
     EXPECT_EQ(Colours(sides[0]), right);
 }
 
+TEST_F(EdgeAnts, AHaloedOrDimmedEdgeShowsItsAntsInItsColours) {
+    CColorDefinitions* colours = pane->GetColorDefinitions();
+    auto eight = [](RGBColor c) { return Rgb{c.red >> 8, c.green >> 8, c.blue >> 8}; };
+    auto near = [](Rgb a, Rgb b) { return std::abs(a.r - b.r) <= 1 && std::abs(a.g - b.g) <= 1 && std::abs(a.b - b.b) <= 1; };
+    RGBColor background, halo, dimmedAnts;
+    colours->GetColor(CColorDefinitions::kBackground, &background);
+    colours->GetColor(5, &halo);
+    colours->GetColor(CColorDefinitions::kAnts, &dimmedAnts);
+    CColorDefinitions::BlendColor(&dimmedAnts, &background);
+    struct Case {
+        const char* what;
+        SInt16 halo;
+        Boolean dimmed;
+        Rgb ants, gaps;  // gaps: {-1} for the map as it was
+    };
+    const Case cases[] = {
+        {"halo", 5, FALSE, Ants(), eight(halo)},
+        {"dimmed", 0, TRUE, eight(dimmedAnts), Rgb{-1, -1, -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        across->SetHaloColor(c.halo);
+        across->SetDimmed(c.dimmed);
+        pane->Refresh();
+        Drawn();
+        across->AnimateRight(1);
+        across->CheckAnimate();
+        const std::vector<Point> track = Sides(across)[0];
+        const std::vector<Rgb> before = Colours(track);
+        Step();
+        const std::vector<Rgb> shown = Colours(track);
+        int ants = 0;
+        for (size_t i = 0; i < shown.size(); ++i) {
+            const Rgb gap = c.gaps.r < 0 ? before[i] : c.gaps;
+            if (near(shown[i], c.ants))
+                ++ants;
+            else
+                EXPECT_TRUE(near(shown[i], gap)) << "pixel " << i;
+        }
+        EXPECT_NEAR(double(ants) / double(shown.size()), 2 / 8.0, 0.05);
+        // Taken away, the side leaves what was there.
+        across->AnimateRight(0);
+        across->CheckAnimate();
+        EXPECT_EQ(Colours(track), before);
+    }
+}
+
 TEST_F(EdgeAnts, AMovedDeviceTakesItsAntsAlong) {
     across->AnimateRight(3);
     across->CheckAnimate();
