@@ -5,6 +5,7 @@
 #include <new>
 
 #include "CApplication.h"
+#include "CColorDefinitions.h"
 #include "CDesktop.h"
 #include "CGenericApp.h"
 #include "CInterPaneUtil.h"
@@ -217,6 +218,8 @@ void CTQDoc::BuildWindow() {
     itsMainPane = itsView->GetMapPane();
     itsView->Update();
     UpdatePollIntPopup();
+    // The map's own colours, when it has them.
+    ApplyBackgroundColor(FALSE);
     // Where the map's file last had its window and its map; an empty or
     // unsafe rectangle leaves the window in its new place.
     itsWindow->SetContentRect(&itsFileWindowRect);
@@ -378,7 +381,22 @@ Boolean CTQDoc::DoHTMLMethod(CWebStream* stream, const unsigned char* method) {
     return itsBody->DoHTMLMethod(stream, method);
 }
 Boolean CTQDoc::IsUsingColorDefinitions() { return itsBody->IsUsingColorDefinitions(); }
-void CTQDoc::ApplyBackgroundColor(Boolean useColorDefinitions) { itsBody->ApplyBackgroundColor(useColorDefinitions); }
+// The map pane draws no background of its own: the window's content colour
+// is the map's background.
+void CTQDoc::ApplyBackgroundColor(Boolean redraw) {
+    CGraphPane* graph = GetMainGraph();
+    if (itsWindow && graph) {
+        // Without the program's colours (no preferences read yet) the
+        // window keeps its colour rather than take an unfilled table's.
+        CColorDefinitions* colors = graph->IsUsingColorDefinitions() ? graph->GetPrivateColorDefinitions() : gColorDefs;
+        if (colors) {
+            RGBColor background;
+            colors->GetBackgroundColor(&background);
+            itsWindow->SetContentColor(&background);
+        }
+    }
+    itsBody->ApplyBackgroundColor(redraw);
+}
 void CTQDoc::ConsoleLockReleased() {
     itsBody->ConsoleLockReleased();
     if (itsView) itsView->SetEditMode(FALSE);

@@ -157,7 +157,10 @@ public:
     CStripChartWindow* NewChartWindow() override;
     Boolean DoHTMLMethod(CWebStream* stream, const unsigned char* method) override;
     Boolean IsUsingColorDefinitions() override;
-    void ApplyBackgroundColor(Boolean useColorDefinitions) override;
+    // The window's content colour becomes the background of the map's
+    // colours (its own or the program's, whichever it uses); with redraw,
+    // the map pane is told too.
+    void ApplyBackgroundColor(Boolean redraw) override;
     void ConsoleLockReleased() override;
 
     // ---- Window extras of the map file (see above)

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "CColorDefinitions.h"
 #include "CFindDialog.h"
 #include "CGraphPane.h"
 #include "CInternet.h"
@@ -42,6 +43,7 @@
 #include "XFile.h"
 #include "XMemory.h"
 #include "XPointRect.h"
+#include "XQtPort.h"
 #include "XQtPrinter.h"
 #include "support/DialogKit.h"
 #include "support/MapDocumentFixture.h"
@@ -319,6 +321,55 @@ TEST_F(MapDocumentWindows, AMapWhoseWindowWasOffTheScreensOpensOnTheScreen) {
         doc->SetChanged(FALSE);
         ASSERT_TRUE(doc->Close(FALSE));
     }
+}
+
+// The map's background is the window's content colour: a map with colours
+// of its own shows its own background, as it is opened and as the colours
+// are changed through the document handle (remote clients do), and the
+// program's again once it stops using its own.
+TEST_F(MapDocumentWindows, TheWindowShowsTheBackgroundOfTheColoursTheMapUses) {
+    const RGBColor own = {0x2000, 0x4000, 0x6000}, changed = {0x6000, 0x2000, 0x4000},
+                   program = {0xC000, 0xE000, 0xA000};
+    // The program's colours, with a background of their own.
+    struct ProgramColours {
+        explicit ProgramColours(const RGBColor& background) {
+            gColorDefs = New<CColorDefinitions>([](CColorDefinitions* c) { c->IColorDefinitions(); });
+            gColorDefs->SetColor(CColorDefinitions::kBackground, &background);
+        }
+        ~ProgramColours() { CColorDefinitions::DisposeGlobal(); }
+    } programColours(program);
+    // The colour the window shows where the map draws nothing (the far
+    // corner, inside the scroll bars), to an eighth of a step.
+    auto shown = [&](CTQDoc* doc) {
+        doc->GetWindow()->Update();
+        auto* canvas = static_cast<XCanvasWindow*>(doc->GetWindow()->GetWindowPtr());
+        EXPECT_TRUE(canvas->SaveImage(dir.File("window.png").c_str()));
+        const std::unique_ptr<XQtPort> image(XQtPort::NewFromFile(dir.File("window.png").c_str()));
+        RGBColor c = {0, 0, 0};
+        if (image) image->GetCPixel(SInt16(image->GetWidth() - 30), SInt16(image->GetHeight() - 30), &c);
+        return std::to_string(c.red >> 8) + "," + std::to_string(c.green >> 8) + "," + std::to_string(c.blue >> 8);
+    };
+    auto text = [](const RGBColor& c) {
+        return std::to_string(c.red >> 8) + "," + std::to_string(c.green >> 8) + "," + std::to_string(c.blue >> 8);
+    };
+
+    CTQDoc* made = NewMap("10.12.0.1");
+    made->GetMainGraph()->SetUsingColorDefinitions(TRUE);
+    made->GetMainGraph()->GetPrivateColorDefinitions()->SetColor(CColorDefinitions::kBackground, &own);
+    SaveAsLab(made);
+    ASSERT_TRUE(made->Close(FALSE));
+
+    CTQDoc* doc = OpenLab();
+    ASSERT_TRUE(doc->GetMainGraph()->IsUsingColorDefinitions());
+    EXPECT_EQ(shown(doc), text(own));
+    doc->GetMainGraph()->GetPrivateColorDefinitions()->SetColor(CColorDefinitions::kBackground, &changed);
+    RTQDoc(doc).ApplyBackgroundColor(FALSE);
+    EXPECT_EQ(shown(doc), text(changed));
+    doc->GetMainGraph()->SetUsingColorDefinitions(FALSE);
+    RTQDoc(doc).ApplyBackgroundColor(TRUE);
+    EXPECT_EQ(shown(doc), text(program));
+    doc->SetChanged(FALSE);
+    EXPECT_TRUE(doc->Close(FALSE));
 }
 
 // Debug command 2010 writes the map's counts: a map of two devices, one

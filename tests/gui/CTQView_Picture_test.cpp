@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "CColorDefinitions.h"
 #include "CGraphPane.h"
 #include "CIconDatabase.h"
 #include "CInterPaneUtil.h"
@@ -31,6 +32,7 @@
 #include "TestSupport.h"
 #include "XCanvasWindow.h"
 #include "XFile.h"
+#include "XPointRect.h"
 #include "XQtPort.h"
 #include "../mapview/support/LabelBoxes.h"
 #include "support/Goldens.h"
@@ -297,16 +299,30 @@ TEST_F(MapWindowPicture, TheMapWindowMatchesItsGolden) {
     view->GetSummaryPane()->FrameToWindR(&summaryFrame, &summary);
     const SInt16 summaryBottom = summary.bottom;
     ASSERT_GT(summaryBottom, 10);
-    int summaryDark = 0, mapColoured = 0;
+    // The map's part of the window, on the background of the map's own
+    // colours (the fixture map has them: green).
+    LongRect mapAperture;
+    view->GetMapPane()->GetAperture(&mapAperture);
+    Rect mapArea;
+    view->GetMapPane()->FrameToWindR(&mapAperture, &mapArea);
+    RGBColor background;
+    view->GetMapPane()->GetPrivateColorDefinitions()->GetBackgroundColor(&background);
+    ASSERT_TRUE(background.red != background.green || background.green != background.blue);
+    int summaryDark = 0, mapColoured = 0, mapDrawn = 0;
     for (SInt16 v = 0; v < drawn->GetHeight(); ++v)
         for (SInt16 h = 0; h < drawn->GetWidth(); ++h) {
             RGBColor c;
             drawn->GetCPixel(h, v, &c);
             if (v < summaryBottom) summaryDark += c.red < 0x8000 && c.green < 0x8000 && c.blue < 0x8000;
             else mapColoured += c.red != c.green || c.green != c.blue;
+            const Point at = {v, h};
+            if (PtInRect(at, &mapArea))
+                mapDrawn += (c.red >> 8) != (background.red >> 8) || (c.green >> 8) != (background.green >> 8) ||
+                            (c.blue >> 8) != (background.blue >> 8);
         }
     EXPECT_GT(summaryDark, 100) << "no summary bar texts or icons";
     EXPECT_GT(mapColoured, 100) << "no map below the summary bar";
+    EXPECT_GT(mapDrawn, 20) << "nothing of the map drawn on its background";
 
     TQ_EXPECT_NEAR_GOLDEN(dir.File("window.png"), *drawn, "map_window.png", kGoldenTolerance);
 }
