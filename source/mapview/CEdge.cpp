@@ -331,6 +331,23 @@ void CEdge::Draw(Rect* area) {
 
 // A bar of about 6 pixels across the middle, in the current pattern and
 // colour.
+Boolean CEdge::GetOutlineEnds(Point* p0, Point* p1) const {
+    if (!itsV1 || !itsV2 || !itsGraph) return FALSE;
+    Point g0, g1;
+    GetEndPoints(&g0, &g1);
+    AdjustMultiEndPoints(&g0, &g1, 0);
+    *p0 = ToDrawing(g0);
+    *p1 = ToDrawing(g1);
+    return TRUE;
+}
+
+void CEdge::DrawOutline() {
+    Point p0, p1;
+    if (!gXGraphics || !GetOutlineEnds(&p0, &p1)) return;
+    gXGraphics->PenSize(1, 1);
+    Line(p0, p1);
+}
+
 void CEdge::DrawBlockMark(Point p0, Point p1) const {
     Point a0, a1, b0, b1;
     ParallelLine(p0, p1, &a0, &a1, 3);

@@ -120,6 +120,13 @@ public:
     // area in the graph's drawing coordinates; nothing without both ends
     // or a surface.
     virtual void Draw(Rect* area);
+    // While one of its vertices is dragged: a plain one-pixel line between
+    // the adjusted end points in the pen's pattern and mode (the graph
+    // prepared); nothing without both ends or a surface.
+    virtual void DrawOutline();
+    // That line's ends in the graph's drawing coordinates; FALSE without
+    // both ends.
+    Boolean GetOutlineEnds(Point* p0, Point* p1) const;
 
     // Thickness (16-bit), style (16-bit), visible (byte).
     void Save(CStream* stream);

@@ -251,9 +251,9 @@ public:
     // cSelRect with its top-left at the point (frame coordinates), drawn
     // in the pen mode set.
     virtual void DrawSelection(Point topLeft);
-    // Where that outline falls in drawing coordinates (the pane prepared);
-    // FALSE when there is no selection being dragged.
-    Boolean GetSelectionOutline(Point topLeft, Rect* drawn);
+    // The rectangle of drawing coordinates that outline reaches (the pane
+    // prepared); FALSE when there is no selection being dragged.
+    virtual Boolean GetSelectionOutline(Point topLeft, Rect* drawn);
     // The selection moved so that cSelRect's top-left lands on the point.
     void MoveSelectionTo(Point topLeft);
     // The selection's rectangle while it is dragged, empty otherwise.

@@ -10,6 +10,7 @@
 #include "LongRect.h"
 #include "TCLSystem.h"
 #include "UMapChangeCodes.h"
+#include "XGraphics.h"
 
 using namespace UMapChangeCodes;
 
@@ -317,3 +318,30 @@ void CGraphPaneUtil::ClickVertex(CVertexPane* vertex, Point point, SInt16 modifi
     if (IsOptionClick(modifiers)) SelectAdjacent();
     if (itsTool == toolArrow && vertex->IsSelected()) DragSelection(point, modifiers);
 }
+
+// ---------------------------------------------------------------------------
+// The selection's outline while dragged
+
+Point CGraphPaneUtil::PlaceWithSelection(CVertexPane* v, Point topLeft) {
+    const Point ul = v->GetUpperLeft();
+    return Point{SInt16(std::clamp<SInt32>(SInt32(ul.v) + topLeft.v - cSelRect.top, -32768, 32767)),
+                 SInt16(std::clamp<SInt32>(SInt32(ul.h) + topLeft.h - cSelRect.left, -32768, 32767))};
+}
+
+void CGraphPaneUtil::DrawSelection(Point topLeft) {
+    if (GetNumSelVertices() != 1 || !gXGraphics) return CGraphEditPane::DrawSelection(topLeft);
+    if (cSelRect.right <= cSelRect.left || cSelRect.bottom <= cSelRect.top) return;
+    CVertexPane* v = itsSelVertices.front();
+    v->DrawOutline(PlaceWithSelection(v, topLeft));
+}
+
+Boolean CGraphPaneUtil::GetSelectionOutline(Point topLeft, Rect* drawn) {
+    if (GetNumSelVertices() != 1) return CGraphEditPane::GetSelectionOutline(topLeft, drawn);
+    if (cSelRect.right <= cSelRect.left || cSelRect.bottom <= cSelRect.top) return FALSE;
+    Prepare();
+    CVertexPane* v = itsSelVertices.front();
+    v->GetOutlineBounds(PlaceWithSelection(v, topLeft), drawn);
+    return TRUE;
+}
+
+void CGraphPaneUtil::VertexPretend(CVertexPane* v, Point point) { v->PretendLoc(PlaceWithSelection(v, point)); }

@@ -78,6 +78,15 @@ public:
     virtual void DoCycleLayout();
     // Every selected wire trimmed to its neighbours; no task.
     virtual void DoCleanup();
+
+    // Dragged alone, a vertex shows its own outline with its edges running
+    // to it (CVertexPane::DrawOutline); more than one show the selection's
+    // frame.
+    void DrawSelection(Point topLeft) override;
+    Boolean GetSelectionOutline(Point topLeft, Rect* drawn) override;
+    // Tells the vertex where it would stand (PretendLoc) if cSelRect's
+    // top-left moved to the point.
+    void VertexPretend(CVertexPane* v, Point point);
     // The alignment dialog's work: a horizontal and a vertical choice, 0
     // for none.
     virtual void DoAlignment(SInt32 horizontal, SInt32 vertical);
@@ -104,4 +113,9 @@ protected:
     CTask* NewLayoutTask(Boolean all);
     // 0x12340012 with the task, then Notify.
     void FinishLayout(CTask* task);
+
+private:
+    // Where the vertex's upper left goes when cSelRect's top-left goes to
+    // the point.
+    static Point PlaceWithSelection(CVertexPane* v, Point topLeft);
 };

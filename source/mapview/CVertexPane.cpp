@@ -823,6 +823,87 @@ void CVertexPane::ScrollToMe() {
 }
 
 // ---------------------------------------------------------------------------
+// The outline while dragged alone
+
+void CVertexPane::PretendLoc(Point pt) {
+    const SInt32 dh = pt.h - hEncl, dv = pt.v - vEncl;
+    hEncl += dh;
+    vEncl += dv;
+    hOrigin -= dh;
+    vOrigin -= dv;
+}
+
+void CVertexPane::DrawEdgeOutline(Point pt) {
+    if (!gXGraphics) return;
+    Pattern black;
+    gXGraphics->GetBlackPat(&black);
+    gXGraphics->PenPat(&black);
+    const Point was = GetUpperLeft();
+    PretendLoc(pt);
+    for (CEdge* edge : itsEdges)
+        if (edge->IsVisible()) edge->DrawOutline();
+    PretendLoc(was);
+}
+
+namespace {
+
+// A point of the graph at the outline's place pt instead of the vertex's
+// upper left ul, in the graph's drawing coordinates.
+Point OutlinePoint(CGraphPane* graph, Point p, Point ul, Point pt) {
+    LongPt frame = {SInt32(p.v) + pt.v - ul.v, SInt32(p.h) + pt.h - ul.h};
+    Point qd;
+    graph->FrameToQD(&frame, &qd);
+    return qd;
+}
+
+}  // namespace
+
+void CVertexPane::DrawOutline(Point pt) {
+    if (!gXGraphics || !itsGraph) return;
+    Pattern gray;
+    gXGraphics->GetGrayPat(&gray);
+    gXGraphics->PenPat(&gray);
+    const Point ul = GetUpperLeft();
+    if (IsWireShape(itsInfo.shape)) {
+        Point p1, p2;
+        GetEndPts(&p1, &p2);
+        p1 = OutlinePoint(itsGraph, p1, ul, pt);
+        p2 = OutlinePoint(itsGraph, p2, ul, pt);
+        gXGraphics->PenSize(4, 4);
+        gXGraphics->MoveTo(SInt16(p1.h - 2), SInt16(p1.v - 2));
+        gXGraphics->LineTo(SInt16(p2.h - 2), SInt16(p2.v - 2));
+        gXGraphics->PenSize(1, 1);
+    } else {
+        LongRect frame = {pt.v, pt.h, SInt32(pt.v) + height, SInt32(pt.h) + width};
+        Rect r;
+        itsGraph->FrameToQDR(&frame, &r);
+        gXGraphics->FrameRect(&r);
+    }
+    DrawEdgeOutline(pt);
+}
+
+void CVertexPane::GetOutlineBounds(Point pt, Rect* r) {
+    *r = Rect{0, 0, 0, 0};
+    if (!itsGraph) return;
+    // The frame holds a wire's segment too (inset 2, pen 4 drawn 2 up and
+    // left).
+    LongRect frame = {pt.v, pt.h, SInt32(pt.v) + height, SInt32(pt.h) + width};
+    itsGraph->FrameToQDR(&frame, r);
+    const Point was = GetUpperLeft();
+    PretendLoc(pt);
+    for (CEdge* edge : itsEdges) {
+        Point p0, p1;
+        if (!edge->IsVisible() || !edge->GetOutlineEnds(&p0, &p1)) continue;
+        // A one-pixel pen covers the pixel right of and below each point.
+        r->left = std::min({r->left, p0.h, p1.h});
+        r->top = std::min({r->top, p0.v, p1.v});
+        r->right = std::max<SInt16>({r->right, SInt16(p0.h + 1), SInt16(p1.h + 1)});
+        r->bottom = std::max<SInt16>({r->bottom, SInt16(p0.v + 1), SInt16(p1.v + 1)});
+    }
+    PretendLoc(was);
+}
+
+// ---------------------------------------------------------------------------
 // Clicks
 
 void CVertexPane::DoClick(Point point, SInt16 modifiers, UInt32 when) {

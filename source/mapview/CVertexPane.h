@@ -257,6 +257,21 @@ public:
     // Moves p out of the vertex along the line toward other.
     void ClipLine(Point* p, Point other) const;
 
+    // --- The outline of the vertex dragged alone (pt: where its upper
+    // left would be, in the graph's coordinates; the graph prepared)
+    // The stored place moved to pt, the origin with it, without drawing or
+    // invalidating anything: its edges then run from there. Put back the
+    // same way.
+    virtual void PretendLoc(Point pt);
+    // Every visible edge's outline as if the vertex stood at pt, in the
+    // black pattern and the pen mode set.
+    virtual void DrawEdgeOutline(Point pt);
+    // A frame of the vertex's size at pt in the gray pattern (a wire: its
+    // 4-pixel segment there), then the edges' outlines.
+    virtual void DrawOutline(Point pt);
+    // The rectangle of drawing coordinates that DrawOutline(pt) reaches.
+    void GetOutlineBounds(Point pt, Rect* r);
+
     // --- Wires (shapes -3 and -4)
     // The ends, the one with the smaller h (then v) first.
     void GetEndPts(Point* p1, Point* p2) const;

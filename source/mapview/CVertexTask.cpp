@@ -226,8 +226,8 @@ void CVertexLayoutTask::ToggleOutline(const LongPt* point) {
     gXGraphics->PenNormal();
     // Only the outline's rectangle goes to the screen: the drag's every
     // step shows two outlines, and a whole large window each time is slow.
-    // A subclass may draw more than the frame (a vertex with its edges),
-    // so the whole window goes then.
+    // A vertex dragged alone reaches as far as its edges do, and the pane
+    // says so.
     Rect drawn;
     const Boolean framed = itsPane->GetSelectionOutline(topLeft, &drawn);
     if (CGraphEditPane::Tracker* tracker = itsPane->GetTracker()) tracker->Flush(itsPane, framed ? &drawn : nullptr);

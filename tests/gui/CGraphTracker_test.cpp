@@ -342,6 +342,54 @@ TEST_F(MapPaneMouse, AQuickDragDeliveredWholeMovesTheVertex) {
     EXPECT_EQ(doc->GetLastTask()->GetNameIndex(), CGraphEditPane::kNameMove);
 }
 
+// A vertex dragged alone shows its edges' outlines running to where it
+// would stand: with the edge from the first vertex to the second, the
+// first's outline straight below the second shows the edge as a vertical
+// line of inverted pixels between the two; moved on, that line goes and
+// nothing of it is left.
+TEST_F(MapPaneMouse, AVertexDraggedAloneShowsItsEdgesRunningToTheOutline) {
+    NewMap();
+    SetEditMode(true);
+    ASSERT_NE(pane->AddEdge(vertices[0], vertices[1]), nullptr);
+    Turns(20);
+    const Point from = vertices[0]->GetCenter(), to = vertices[1]->GetCenter();
+    const SInt16 top = vertices[1]->GetLowerRight().v;
+    // The first vertex's centre straight below the second's, 100 lower.
+    const SInt16 dh = SInt16(to.h - from.h), dv = SInt16(to.v + 100 - from.v);
+    const SInt16 outlineTop = SInt16(vertices[0]->GetUpperLeft().v + dv);
+    ASSERT_LT(top + 4, outlineTop - 4);
+    std::vector<Point> column;
+    for (SInt16 v = SInt16(top + 4); v < outlineTop - 4; ++v) {
+        LongPt frame = {v, to.h};
+        Point w;
+        pane->FrameToWind(&frame, &w);
+        column.push_back(w);
+    }
+    auto shown = [&] {
+        std::vector<RGBColor> pixels;
+        for (Point w : column) pixels.push_back(qttest::ShownPixel(Canvas(), w.h, w.v));
+        return pixels;
+    };
+    const std::vector<RGBColor> before = shown();
+    std::vector<RGBColor> below, later;
+    const Point at = Inside(0);
+    Drag(at, {Moved(at, 20, 20), Moved(at, dh, dv), Moved(at, SInt16(dh - 40), dv)}, 0, [&](size_t next) {
+        if (next == 2) below = shown();
+        if (next == 3) later = shown();
+    });
+    ASSERT_EQ(below.size(), before.size());
+    ASSERT_EQ(later.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(below[i].red, 0xFFFF - before[i].red) << i;
+        EXPECT_EQ(below[i].blue, 0xFFFF - before[i].blue) << i;
+        EXPECT_EQ(later[i].red, before[i].red) << i;
+        EXPECT_EQ(later[i].blue, before[i].blue) << i;
+    }
+    Turns(20);
+    const std::vector<RGBColor> after = shown();
+    for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(after[i].red, before[i].red) << i;
+}
+
 // While the selection is dragged its gray outline shows on the screen at
 // the mouse's offset, drawn and taken away in XOR: once the drag is over
 // nothing of it is left where it passed.
@@ -474,7 +522,9 @@ TEST_F(MapPaneMouse, TheCursorFollowsTheToolAndTheSpaceBar) {
             doc->GetWindow()->DispatchCursor(Global(at.h, at.v), nullptr);
             const qttest::ShownCursorState cursor = qttest::ShownCursor();
             EXPECT_EQ(cursor.shape, c.shape) << c.edit << c.space << " at " << at.h << "," << at.v;
-            if (c.shape == kQtPicture && !cursor.rows.empty()) EXPECT_EQ(cursor.rows[0], "......XXXX......");
+            if (c.shape == kQtPicture && !cursor.rows.empty()) {
+                EXPECT_EQ(cursor.rows[0], "......XXXX......");
+            }
         }
         if (c.space) qttest::KeyRelease(Canvas(), kQtKeySpace, 0);
         Turns(5);
