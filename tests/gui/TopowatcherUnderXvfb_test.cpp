@@ -4,6 +4,8 @@
 // shows the About box from its menu item, and Ctrl+Q ends it with status 0.
 #include <dirent.h>
 #include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -158,6 +160,15 @@ TEST(TopowatcherUnderXvfb, ADeviceDraggedInItsMapWindowIsSavedMovedAndNothingEls
     tqtest::RunOracle("/usr/bin/python3 '" + data + "/make_sample_map.py' '" + codec + "' '" + map + "'");
     const std::string before = dir.File("before.map");
     tqtest::WriteFileBytes(before, tqtest::ReadFileBytes(map));
+    // Held open, the first file keeps its number (a second name would do
+    // too, but the program refuses to write a file that has one): the file
+    // saved under the map's name cannot get it again.
+    const int first = open(map.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(first, 0);
+    struct CloseFirst {
+        int fd;
+        ~CloseFirst() { close(fd); }
+    } closeFirst{first};
     const ino_t inode = Inode(map);
     ASSERT_NE(inode, 0u);
 
@@ -204,7 +215,7 @@ TEST(TopowatcherUnderXvfb, ADeviceDraggedInItsMapWindowIsSavedMovedAndNothingEls
     ASSERT_TRUE(server.Key("ctrl+s"));
     auto saved = [&](const qttest::InspectorState&) { return Inode(map) != inode && Inode(map) != 0; };
     state = qttest::WaitInspector(program.Inspector(), saved);
-    ASSERT_TRUE(saved(state));
+    ASSERT_TRUE(saved(state)) << tqtest::ReadFileBytes(program.Inspector());
     EXPECT_EQ(program.Quit(), 0);
 
     const std::string moves = tqtest::RunOracle("/usr/bin/python3 '" + data + "/map_vertex_moves.py' '" + codec +
