@@ -81,12 +81,9 @@ MapWindowWorld& World() {
 
 XCanvasWindow* Canvas(CTQDoc* doc) { return static_cast<XCanvasWindow*>(doc->GetWindow()->GetWindowPtr()); }
 
-// Drawn and shown: the update bracket of the window, then its backing
-// image to the screen.
-void UpdateAndFlush(CTQDoc* doc) {
-    doc->GetWindow()->Update();
-    Canvas(doc)->Flush(nullptr);
-}
+// Drawn and shown: the window's update draws what waits to be drawn and
+// shows it on the screen.
+void UpdateAndFlush(CTQDoc* doc) { doc->GetWindow()->Update(); }
 
 // The map file in its window, in front and drawn; with a pane size, the
 // window grows until its map pane shows that much.

@@ -555,6 +555,9 @@ void XGraphics::ClipRect(const Rect* r) {
     RecomputeBounds();
 }
 
+// A picture has no window's part to be drawn again.
+Boolean XGraphics::IsSurfaceRectVisible(const Rect*) { return TRUE; }
+
 // ---------------------------------------------------------------------------
 // Images
 

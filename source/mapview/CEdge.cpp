@@ -73,7 +73,15 @@ void CEdge::ForgetEnd(const CVertexPane* v) {
 
 void CEdge::Show() {
     if (itsV1 && itsV2 && (!itsV1->IsVisible() || !itsV2->IsVisible())) return;
+    if (itsVisible) return;
     itsVisible = TRUE;
+    Refresh();
+}
+
+void CEdge::Hide() {
+    if (!itsVisible) return;
+    Refresh();
+    itsVisible = FALSE;
 }
 
 void CEdge::MoveEndpoint(CVertexPane* oldEnd, CVertexPane* newEnd, Boolean broadcast) {
@@ -81,6 +89,7 @@ void CEdge::MoveEndpoint(CVertexPane* oldEnd, CVertexPane* newEnd, Boolean broad
     XAssertText(oldEnd && newEnd, "oldEnd && newEnd");
     XAssertText(IsConnected(oldEnd) && !IsConnected(newEnd), "IsConnected(oldEnd) && !IsConnected(newEnd)");
     XAssertText(itsV1 && itsV2, "itsV1 && itsV2");
+    Refresh();
     if (itsMultiEdgeMax > 1) itsV1->IndexEdgesTo(itsV2, SInt16(itsMultiEdgeMax - 1), this);
     oldEnd->RemoveEdge(this);
     if (itsV1 == oldEnd)
@@ -98,33 +107,58 @@ void CEdge::MoveEndpoint(CVertexPane* oldEnd, CVertexPane* newEnd, Boolean broad
         EndMove record = {this, oldEnd, newEnd};
         itsGraph->BroadcastTarnChange(0x1234002F, &record);
     }
+    Refresh();
     itsGraph->TopologyChange();
 }
 
 // ---------------------------------------------------------------------------
 // Attributes
 
+// A thinner line leaves the old one's pixels to be drawn again: each
+// change refreshes what the edge covered before and covers now.
 Boolean CEdge::SetThickness(SInt16 v) {
     if (v == itsThickness) return FALSE;
+    Refresh();
     itsThickness = v;
+    Refresh();
     return TRUE;
 }
 
 Boolean CEdge::SetStyle(SInt16 v) {
     if (v == itsStyle) return FALSE;
     itsStyle = v;
+    Refresh();
     return TRUE;
 }
 
 Boolean CEdge::SetXColor(SInt16 v) {
     if (v == itsXColor) return FALSE;
     itsXColor = v;
+    Refresh();
     return TRUE;
+}
+
+void CEdge::SetHaloColor(SInt16 v) {
+    if (v == itsHaloColor) return;
+    Refresh();
+    itsHaloColor = v;
+    Refresh();
+}
+
+void CEdge::SetBlockMark(Boolean on) {
+    if (on == itsBlockMark) return;
+    itsBlockMark = on;
+    Refresh();
 }
 
 void CEdge::GetLabel(unsigned char* label) const { memcpy(label, itsLabel, size_t(itsLabel[0]) + 1); }
 
-void CEdge::SetLabel(const unsigned char* label) { memcpy(itsLabel, label, size_t(label[0]) + 1); }
+void CEdge::SetLabel(const unsigned char* label) {
+    if (memcmp(label, itsLabel, size_t(label[0]) + 1) == 0) return;
+    Refresh();
+    memcpy(itsLabel, label, size_t(label[0]) + 1);
+    Refresh();
+}
 
 const char* CEdge::GetStyleStr() const {
     switch (itsStyle) {
@@ -255,7 +289,29 @@ void CEdge::Draw(Rect* area) {
     GetEndPoints(&g0, &g1);
     AdjustMultiEndPoints(&g0, &g1, 0);
     Point p0 = ToDrawing(g0), p1 = ToDrawing(g1);
-    if (itsMultiEdgeMax <= 1 && IgnoreLine(p0, p1, area)) return;
+    {
+        // Nothing is drawn when nothing of the edge meets the area, or
+        // what does lies outside the part of the window drawn again: its
+        // line (with the widest pen, halo, marks or bundle brackets) and
+        // its label.
+        LongRect within;
+        SetLongRect(&within, area->left, area->top, area->right, area->bottom);
+        const SInt32 dh = p0.h - g0.h, dv = p0.v - g0.v;
+        SInt16 ph = 0, pv = 0;
+        itsGraph->GetPortOrigin(&ph, &pv);
+        auto meets = [&](LongRect r) {
+            OffsetLongRect(&r, dh, dv);
+            LongRect meet;
+            if (!SectLongRect(&r, &within, &meet)) return false;
+            OffsetLongRect(&meet, -ph, -pv);
+            Rect surface;
+            LongToQDRect(&meet, &surface);
+            return bool(gXGraphics->IsSurfaceRectVisible(&surface));
+        };
+        const std::vector<LongRect> pieces = GetLinePieces();
+        LongRect label;
+        if (std::none_of(pieces.begin(), pieces.end(), meets) && (!GetLabelBounds(&label) || !meets(label))) return;
+    }
     CColorDefinitions* colors = itsGraph->GetColorDefinitions();
     RGBColor fore;
     gXGraphics->GetForeColor(&fore);
@@ -358,6 +414,95 @@ void CEdge::DrawBlockMark(Point p0, Point p1) const {
 }
 
 // From the middle of the unadjusted line, in the small plain font.
+namespace {
+
+// Past the adjusted line on every side: the halo (8 pixels about the
+// line), the cross mark (5 and a 2-pixel pen about a point one up and
+// left of the middle) and the block mark and bundle brackets stay within
+// 7 pixels; a pen wider than 12 hangs further right and down.
+SInt32 LineMargin(SInt16 thickness) {
+    const SInt32 pen = std::clamp<SInt32>(thickness, 0, kMaxPen);
+    return std::max<SInt32>(7, pen - pen / 2 + 1);
+}
+
+// The label's text below its rectangle: descenders.
+constexpr SInt32 kLabelDescent = 4;
+
+}  // namespace
+
+namespace {
+
+// The length of a line piece along its longer axis.
+constexpr SInt32 kPieceLength = 48;
+
+// The segment from a to b as pieces, each grown by margin.
+void AddPieces(std::vector<LongRect>* pieces, Point a, Point b, SInt32 margin) {
+    const SInt32 dh = SInt32(b.h) - a.h, dv = SInt32(b.v) - a.v;
+    const SInt32 n = std::max<SInt32>(1, (std::max(std::abs(dh), std::abs(dv)) + kPieceLength - 1) / kPieceLength);
+    SInt32 h0 = a.h, v0 = a.v;
+    for (SInt32 i = 1; i <= n; ++i) {
+        // Rounded down toward a: consecutive pieces share their ends.
+        const SInt32 h1 = a.h + SInt32(SInt64(dh) * i / n), v1 = a.v + SInt32(SInt64(dv) * i / n);
+        LongRect r;
+        SetLongRect(&r, std::min(h0, h1) - margin, std::min(v0, v1) - margin, std::max(h0, h1) + margin,
+                    std::max(v0, v1) + margin);
+        pieces->push_back(r);
+        h0 = h1;
+        v0 = v1;
+    }
+}
+
+}  // namespace
+
+std::vector<LongRect> CEdge::GetLinePieces() const {
+    std::vector<LongRect> pieces;
+    const SInt32 m = LineMargin(itsThickness);
+    Point p0, p1;
+    GetEndPoints(&p0, &p1);
+    AdjustMultiEndPoints(&p0, &p1, 0);
+    AddPieces(&pieces, p0, p1, m);
+    if (itsMultiEdgeMax > 1 && itsMultiEdgeIndex == itsMultiEdgeMax) {
+        // The brackets join the bundle's first line at both ends.
+        Point q0, q1;
+        GetEndPoints(&q0, &q1);
+        AdjustMultiEndPoints(&q0, &q1, 1);
+        AddPieces(&pieces, q0, p0, m);
+        AddPieces(&pieces, q1, p1, m);
+    }
+    return pieces;
+}
+
+Boolean CEdge::GetLabelBounds(LongRect* r) const {
+    if (itsLabel[0] == 0) return FALSE;
+    Point u0, u1;
+    GetEndPoints(&u0, &u1);
+    const SInt32 left = (SInt32(u0.h) + u1.h) / 2, top = (SInt32(u0.v) + u1.v) / 2;
+    // Measured in the label's font where there is a surface; else as wide
+    // as any of its characters could be.
+    SInt32 width = SInt32(itsLabel[0]) * kLabelSize;
+    if (gXGraphics) {
+        const SInt16 family = gXGraphics->GetFontFamily(), size = gXGraphics->GetFontSize(),
+                     style = gXGraphics->GetFontStyle();
+        gXGraphics->FontFamily(kLabelFont);
+        gXGraphics->FontSize(kLabelSize);
+        gXGraphics->FontStyle(0);
+        width = gXGraphics->GetStringWidth(itsLabel) + 1;
+        gXGraphics->FontFamily(family);
+        gXGraphics->FontSize(size);
+        gXGraphics->FontStyle(style);
+    }
+    SetLongRect(r, left, top, left + width, top + kLabelSize + kLabelDescent);
+    return TRUE;
+}
+
+void CEdge::Refresh() const {
+    if (!itsVisible || !itsV1 || !itsV2 || !itsGraph || !CVertexPane::GetGraphCanRefresh()) return;
+    if (!itsGraph->GetWindow()) return;
+    for (const LongRect& r : GetLinePieces()) itsGraph->RefreshLongRect(&r);
+    LongRect label;
+    if (GetLabelBounds(&label)) itsGraph->RefreshLongRect(&label);
+}
+
 void CEdge::DrawLabel(Point p0, Point p1) const {
     SInt16 family = gXGraphics->GetFontFamily(), size = gXGraphics->GetFontSize(), style = gXGraphics->GetFontStyle();
     gXGraphics->FontFamily(kLabelFont);

@@ -18,8 +18,11 @@
 // view has them (NULL otherwise).
 #pragma once
 
+#include <vector>
+
 #include "CCollaborator.h"
 #include "RReachability.h"
+#include "LongRect.h"
 #include "XGeometry.h"
 
 class CGraphPane;
@@ -74,11 +77,11 @@ public:
     SInt16 GetStyle() const { return itsStyle; }
     Boolean SetStyle(SInt16 v);
     SInt16 GetHaloColor() const { return itsHaloColor; }
-    void SetHaloColor(SInt16 v) { itsHaloColor = v; }
+    void SetHaloColor(SInt16 v);
     SInt16 GetXColor() const { return itsXColor; }
     Boolean SetXColor(SInt16 v);
     Boolean GetBlockMark() const { return itsBlockMark; }
-    void SetBlockMark(Boolean on) { itsBlockMark = on; }
+    void SetBlockMark(Boolean on);
     // Whether the graph announces the edge's removal (0x12340018) while it
     // still has both ends; on for a new edge.
     Boolean GetNotifyOnDispose() const { return itsNotifyOnDispose; }
@@ -111,14 +114,14 @@ public:
     void SetVisible(Boolean on) { itsVisible = on; }
     // Shows only while both ends (when it has them) are visible.
     virtual void Show();
-    virtual void Hide() { itsVisible = FALSE; }
+    virtual void Hide();
     Boolean IsSelected() const { return itsSelected; }
     void SetSelected(Boolean on) { itsSelected = on; }
 
     // Reachability from the graph's reference point: RReachability.
 
     // area in the graph's drawing coordinates; nothing without both ends
-    // or a surface.
+    // or a surface, nor when all the edge would draw lies outside area.
     virtual void Draw(Rect* area);
     // While one of its vertices is dragged: a plain one-pixel line between
     // the adjusted end points in the pen's pattern and mode (the graph
@@ -127,6 +130,10 @@ public:
     // That line's ends in the graph's drawing coordinates; FALSE without
     // both ends.
     Boolean GetOutlineEnds(Point* p0, Point* p1) const;
+    // Has the window draw again what the edge covers (its line with the
+    // widest pen, halo or mark, and its label); nothing while the graph
+    // may not refresh, or for a hidden edge or one without both ends.
+    void Refresh() const;
 
     // Thickness (16-bit), style (16-bit), visible (byte).
     void Save(CStream* stream);
@@ -147,6 +154,13 @@ private:
     void PreparePenPat(Point p0, Point p1) const;
     void DrawBlockMark(Point p0, Point p1) const;
     void DrawLabel(Point p0, Point p1) const;
+    // What drawing the edge can touch, in the graph's coordinates: its
+    // line (and a bundle's brackets) as rectangles along it, so that a
+    // long slanted edge covers a band rather than its whole bounding
+    // box, each grown by the widest pen or mark; and the label. Both ends
+    // are needed.
+    std::vector<LongRect> GetLinePieces() const;
+    Boolean GetLabelBounds(LongRect* r) const;
 
     CGraphPane* itsGraph = nullptr;
     CLink* itsLink = nullptr;

@@ -196,12 +196,14 @@ void CGraphPane::AddEdgeObject(CEdge* edge, Boolean announce) {
         if (n > 1) v1->IndexEdgesTo(v2, SInt16(std::min<SInt32>(n, 32767)), nullptr);
     }
     if (announce) BroadcastChange(kEdgeAdded, edge);
+    edge->Refresh();
     if (edge->IsVisible()) TopologyChange();
 }
 
 void CGraphPane::RemoveEdge(CEdge* edge) {
     auto it = std::find(itsEdges.begin(), itsEdges.end(), edge);
     if (it == itsEdges.end()) return;
+    edge->Refresh();
     if (edge->GetNotifyOnDispose() && edge->GetV1() != nullptr && edge->GetV2() != nullptr)
         BroadcastChange(kEdgeRemoved, edge);
     RmvEdgeFromList(edge);

@@ -169,7 +169,14 @@ void CVertexPane::GetSize(SInt16* w, SInt16* h) const {
     *h = height;
 }
 
-void CVertexPane::SetUpperLeft(SInt16 h, SInt16 v) { Place(h, v, FALSE); }
+// Refreshed where it was and where it is: the vertex, its label and its
+// edges (a place names the new corner before the pane moves, so the
+// pane's own redraw would find the edges already there).
+void CVertexPane::SetUpperLeft(SInt16 h, SInt16 v) {
+    Refresh();
+    Place(h, v, FALSE);
+    Refresh();
+}
 
 void CVertexPane::Transform(const float m[3][3]) {
     Point c = GetCenter();
@@ -974,13 +981,22 @@ LongPt CVertexPane::BadgeCentre() {
     return at;
 }
 
+Boolean CVertexPane::sGraphCanRefresh = TRUE;
+
 void CVertexPane::Refresh() {
+    if (!sGraphCanRefresh) return;
+    // Only a window shows the label and the edges (the daemon's maps have
+    // none).
+    if (GetWindow()) {
+        RefreshBorder();
+        for (CEdge* edge : itsEdges) edge->Refresh();
+    }
     CPane::Refresh();
     if (itsBadge != 0) RefreshBadge();
 }
 
 void CVertexPane::RefreshBadge() {
-    if (!itsGraph) return;
+    if (!itsGraph || !sGraphCanRefresh) return;
     LongPt at = BadgeCentre();
     LongRect r;
     SetLongRect(&r, at.h - kBadgeHalf, at.v - kBadgeHalf, at.h + kBadgeHalf, at.v + kBadgeHalf);

@@ -247,6 +247,8 @@ public:
     // Keeps the centre.
     virtual void SetSize(SInt16 width, SInt16 height);
     void GetSize(SInt16* width, SInt16* height) const;
+    // Moves the frame; the window draws the vertex and its edges again
+    // where they were and where they are.
     void SetUpperLeft(SInt16 h, SInt16 v);
     // The centre moved by the first two rows of a 3 x 3 matrix, truncated
     // toward zero.
@@ -297,9 +299,13 @@ public:
     void ProviderChanged(CCollaborator* provider, SInt32 reason, void* info) override;
 
     void Draw(Rect* area) override;
-    // The pane and, with a badge, the badge's square, which reaches past
-    // the frame.
+    // The label beside the vertex, its edges, the pane and, with a badge,
+    // the badge's square, which reaches past the frame.
     void Refresh() override;
+    // While off, changes to vertices and edges invalidate nothing (a
+    // change of many at once refreshes the graph once); on at first.
+    static Boolean GetGraphCanRefresh() { return sGraphCanRefresh; }
+    static void SetGraphCanRefresh(Boolean on) { sGraphCanRefresh = on; }
     void DrawLabelRect(Boolean hilite);
     void DrawLabelOval(Boolean hilite);
     void DrawLabelCloud(Boolean hilite);
@@ -361,6 +367,7 @@ private:
     void DigestDeviceLabelInputs(CRouter* device, UInt8* digest) const;
 
     static UInt32 sLabelBuilds;
+    static Boolean sGraphCanRefresh;
 
     // Packed, since a map may hold a vertex for each of a hundred thousand
     // devices: the kind fills the reachability mark's padding, pointers

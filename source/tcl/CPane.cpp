@@ -648,9 +648,11 @@ void CPane::Pane_Draw(CView* view, Rect* area) {
         pane->DrawAll(area);
         return;
     }
+    // A pane outside the part of the window being drawn again is not
+    // drawn at all.
     Rect ap, sub;
     pane->FrameToWindR(&pane->itsAperture, &ap);
-    if (SectRect(&ap, area, &sub)) pane->DrawAll(&sub);
+    if (SectRect(&ap, area, &sub) && (!gXGraphics || gXGraphics->IsSurfaceRectVisible(&sub))) pane->DrawAll(&sub);
 }
 
 // A pane without a window (the daemon's) has nothing to invalidate.

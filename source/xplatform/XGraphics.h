@@ -185,6 +185,11 @@ public:
     void GetClip(RgnHandle rgn);
     void SetClip(RgnHandle rgn);
     void ClipRect(const Rect* r);
+    // Whether drawing may still land in r, given in the surface's own
+    // pixels whatever the origin: FALSE only when r lies wholly outside
+    // the part of a window being drawn again, so that what lies there
+    // need not be drawn at all.
+    Boolean IsSurfaceRectVisible(const Rect* r);
 
     // Images. The mode of CopyBits is ignored: set source bits draw in the
     // foreground colour, clear ones leave the pixel.

@@ -1,7 +1,9 @@
 // Edges and wires drawn with the mouse in a map window: the rubber band
 // of a new edge, re-attaching an edge, removing a drawn edge with Delete
 // held, and dragging a wire's end; each one undoable task or none at all,
-// and no trace of the XOR band left in the window.
+// and no trace of the XOR band left in the window. A vertex moved, an
+// edge made thinner or removed: the window's update shows the change and
+// nothing of what was there.
 #include "CEdgeTask.h"
 
 #include <gtest/gtest.h>
@@ -408,6 +410,77 @@ TEST_F(EdgeMouse, DraggingAWireEndSnapsAndCtrlShiftCleansUp) {
     wire->GetEndPts(&p1, &p2);
     EXPECT_EQ(HV(p1), HV(top));
     EXPECT_EQ(HV(p2), HV(bottom));
+}
+
+// A map in its window shows its changes once the window is updated: a
+// moved vertex takes its edges along, leaving nothing where they were; a
+// thinner edge leaves nothing of the wider line, and a removed edge
+// nothing at all. The window draws only what the change asked for.
+class MapRedraw : public EdgeMouse {
+protected:
+    // Whether the window shows anything but the white background within
+    // a pixel of (h, v) from the origin.
+    bool Drawn(SInt16 h, SInt16 v) {
+        for (SInt16 dv = -1; dv <= 1; ++dv)
+            for (SInt16 dh = -1; dh <= 1; ++dh)
+                if (Shade(At(SInt16(h + dh), SInt16(v + dv))) != 3 * 65535) return true;
+        return false;
+    }
+};
+
+// Two devices 200 pixels apart joined by an edge; each change is drawn by
+// the window's update of what it invalidated (the rest of the window is
+// left alone, so a change that invalidates nothing shows nothing).
+TEST_F(MapRedraw, AChangedMapShowsItsChangesAndNothingOfWhatWasBefore) {
+    struct Point2 {
+        SInt16 h, v;
+    };
+    struct Case {
+        const char* name;
+        SInt16 thickness;
+        std::function<void(CVertexPane* a, CVertexPane* b, CEdge* edge)> change;
+        bool removesEdge;
+        std::vector<Point2> cleared;
+        std::vector<Point2> drawn;
+    } cases[] = {
+        {"the far end moved down, as a drag moves the selection", 1,
+         [this](CVertexPane*, CVertexPane* b, CEdge*) {
+             pane->SelectVertex(b, FALSE);
+             pane->MoveSelection(0, 100);
+             pane->EmptySelection();
+         },
+         false, {{100, 0}, {150, 0}}, {{100, 50}, {150, 75}}},
+        {"the near end moved by its own place", 1,
+         [](CVertexPane* a, CVertexPane*, CEdge*) {
+             Point ul = a->GetUpperLeft();
+             a->SetUpperLeft(ul.h, SInt16(ul.v + 100));
+         },
+         false, {{50, 0}, {100, 0}}, {{100, 50}, {50, 75}}},
+        {"a thick edge made thin", 7, [](CVertexPane*, CVertexPane*, CEdge* edge) { edge->SetThickness(1); }, false,
+         {{100, 3}, {100, -3}}, {{100, 0}}},
+        {"the edge removed", 1, [this](CVertexPane*, CVertexPane*, CEdge* edge) { pane->DoRmvEdge(edge); }, true,
+         {{100, 0}, {60, 0}, {140, 0}}, {}},
+    };
+    CVertexPane* a = Device("10.9.0.1", 0, 0);
+    CVertexPane* b = Device("10.9.0.2", 200, 0);
+    for (const Case& c : cases) {
+        // The two in their places, joined, all drawn, nothing waiting.
+        a->SetCenter(origin.h, origin.v);
+        b->SetCenter(SInt16(origin.h + 200), origin.v);
+        CEdge* edge = pane->DoAddEdge(a, b);
+        ASSERT_NE(edge, nullptr) << c.name;
+        edge->SetThickness(c.thickness);
+        Canvas()->InvalRect(nullptr);
+        doc->GetWindow()->Update();
+        for (const Point2& p : c.cleared) ASSERT_TRUE(Drawn(p.h, p.v)) << c.name << " before " << p.h << "," << p.v;
+
+        c.change(a, b, edge);
+        EXPECT_TRUE(Canvas()->IsUpdatePending()) << c.name;
+        doc->GetWindow()->Update();
+        for (const Point2& p : c.cleared) EXPECT_FALSE(Drawn(p.h, p.v)) << c.name << " " << p.h << "," << p.v;
+        for (const Point2& p : c.drawn) EXPECT_TRUE(Drawn(p.h, p.v)) << c.name << " " << p.h << "," << p.v;
+        if (!c.removesEdge) pane->DoRmvEdge(edge);
+    }
 }
 
 }  // namespace

@@ -395,30 +395,58 @@ Boolean CWindow::IsSafeWindowPosition(const Rect* content) {
 // ---------------------------------------------------------------------------
 // Drawing
 
+namespace {
+
+// Above this many rectangles the update region is drawn in one pass of
+// its bounding box (each pass walks every pane).
+constexpr size_t kMaxUpdatePasses = 16;
+
+}  // namespace
+
+// Only what is to be drawn again is drawn, a rectangle of it at a time:
+// each pass erases its rectangle and has the panes draw what meets it
+// (a pane walks only its subpanes there), and lands only in its part of
+// the region, so no pixel is drawn twice (a pane that inverts stays
+// right). Then that region goes to the screen, with what was drawn into
+// the window outside an update since it was last shown (a selection's
+// hilite, a tracking outline), and nothing else.
 void CWindow::Update() {
     auto* canvas = static_cast<XCanvasWindow*>(macWind);
     if (!canvas) return;
     XGraphics* port = canvas->GetPort();
-    Rect all = {0, 0, canvas->GetHeight(), canvas->GetWidth()};
+    std::vector<Rect> areas = canvas->GetUpdateRects();
+    RgnHandle damaged = NewRgn();
+    canvas->GetUpdateRgn(damaged);
+    if (areas.size() > kMaxUpdatePasses) {
+        Rect box;
+        GetRegionBounds(damaged, &box);
+        areas.assign(1, box);
+    }
     canvas->BeginUpdate();
     try {
-        // A pane drawn last left its own clip behind; the origin changes
-        // under the pane prepared last, which must prepare again.
-        port->SetOrigin(0, 0);
-        ForceNextPrepare();
-        port->ClipRect(&all);
-        port->RGBBackColor(&itsContentColor);
-        port->EraseRect(&all);
-        // Each pane prepares the window's surface for itself.
-        for (CView* view : std::vector<CView*>(itsSubviews))
-            if (auto* pane = dynamic_cast<CPane*>(view); pane && pane->IsVisible()) pane->DrawAll(&all);
+        for (Rect& area : areas) {
+            canvas->ClipUpdateTo(&area);
+            // A pane drawn last left its own clip behind; the origin
+            // changes under the pane prepared last, which must prepare
+            // again.
+            port->SetOrigin(0, 0);
+            ForceNextPrepare();
+            port->ClipRect(&area);
+            port->RGBBackColor(&itsContentColor);
+            port->EraseRect(&area);
+            // Each pane prepares the window's surface for itself.
+            for (CView* view : std::vector<CView*>(itsSubviews))
+                if (auto* pane = dynamic_cast<CPane*>(view); pane && pane->IsVisible()) pane->DrawAll(&area);
+        }
     } catch (...) {
         canvas->EndUpdate();
+        DisposeRgn(damaged);
         ForceNextPrepare();
         throw;
     }
     canvas->EndUpdate();
-    canvas->Flush(nullptr);
+    canvas->FlushUpdated();
+    DisposeRgn(damaged);
     ForceNextPrepare();
 }
 

@@ -180,6 +180,8 @@ struct XCanvasWindow::Impl {
     QRegion drawn;
     QRegion savedVisible;
     Point savedOrigin = {0, 0};
+    // Drawn outside the update bracket and not yet shown: its bounds.
+    QRect drawnOutside;
     // The drag over the window, between its enter and its leave or drop.
     DragReference drag = nullptr;
 };
@@ -589,6 +591,36 @@ void XCanvasWindow::EndUpdate() {
     itsImpl->widget->update(itsImpl->drawn);
 }
 
+void XCanvasWindow::ClipUpdateTo(const Rect* r) {
+    XAssertText(itsImpl->updating, "updating");
+    XQtPort* port = XQtGraphics::PortOf(GetPort());
+    Point o = port->GetOrigin();
+    QRegion visible = itsImpl->savedVisible.translated(o.h - itsImpl->savedOrigin.h, o.v - itsImpl->savedOrigin.v) &
+                      itsImpl->drawn.translated(o.h, o.v);
+    if (r) visible &= RegionOfRect(r, itsImpl->widget.get()).translated(o.h, o.v);
+    SetVisible(port, visible);
+}
+
+Boolean XCanvasWindow::IsUpdating() const { return itsImpl->updating; }
+
+void XCanvasWindow::NoteDrawnOutsideUpdate(const Rect& r) {
+    itsImpl->drawnOutside |= QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+
+void XCanvasWindow::FlushUpdated() {
+    QRegion shown = itsImpl->drawn + itsImpl->drawnOutside;
+    itsImpl->drawnOutside = QRect();
+    if (itsImpl->widget->isVisible() && !shown.isEmpty())
+        itsImpl->widget->repaint(shown.translated(0, itsImpl->widget->Bar()));
+}
+
+std::vector<Rect> XCanvasWindow::GetUpdateRects() const {
+    std::vector<Rect> rects;
+    for (const QRect& r : itsImpl->widget->itsUpdate)
+        rects.push_back(Rect{SInt16(r.top()), SInt16(r.left()), SInt16(r.bottom() + 1), SInt16(r.right() + 1)});
+    return rects;
+}
+
 void XCanvasWindow::ScrollRect(const Rect* r, SInt16 dh, SInt16 dv, RgnHandle exposed) {
     CanvasWidget* widget = itsImpl->widget.get();
     QRect area = QRect(r->left, r->top, r->right - r->left, r->bottom - r->top) & widget->itsImage.rect();
@@ -611,6 +643,7 @@ void XCanvasWindow::ScrollRect(const Rect* r, SInt16 dh, SInt16 dv, RgnHandle ex
 }
 
 void XCanvasWindow::Flush(const Rect* r) {
+    if (!r) itsImpl->drawnOutside = QRect();
     if (!itsImpl->widget->isVisible()) return;
     if (r)
         itsImpl->widget->repaint(QRect(r->left, r->top + itsImpl->widget->Bar(), r->right - r->left, r->bottom - r->top));

@@ -217,6 +217,21 @@ public:
     // has the screen show what was drawn at its next paint. Not nested.
     void BeginUpdate();
     void EndUpdate();
+    // Inside the update bracket: drawing lands only in the part of what
+    // was to be drawn again that lies in r (window coordinates), so the
+    // region can be drawn a part at a time with each pixel drawn once;
+    // NULL: all of it again.
+    void ClipUpdateTo(const Rect* r);
+    Boolean IsUpdating() const;
+    // The window's port drew within r outside the update bracket: the
+    // next FlushUpdated shows it.
+    void NoteDrawnOutsideUpdate(const Rect& r);
+    // Shows what the last update bracket drew, and what was drawn outside
+    // one since (by its bounds), now.
+    void FlushUpdated();
+    // The update region's rectangles (window coordinates): they do not
+    // overlap, and together they are the region.
+    std::vector<Rect> GetUpdateRects() const;
     // Moves the pixels inside r by (dh, dv), cut to r; the part of r they
     // left is added to the update region (and to exposed, when given,
     // which is set to it), and what was waiting for an update inside r

@@ -271,6 +271,7 @@ void XGraphics::DisposeRgn(RgnHandle rgn) { ::DisposeRgn(rgn); }
 void XGraphics::GetClip(RgnHandle rgn) { itsPort->port->GetClipRegion(rgn); }
 void XGraphics::SetClip(RgnHandle rgn) { itsPort->port->SetClipRegion(rgn); }
 void XGraphics::ClipRect(const Rect* r) { itsPort->port->ClipRect(r); }
+Boolean XGraphics::IsSurfaceRectVisible(const Rect* r) { return itsPort->port->IsImageRectVisible(r); }
 
 // ---------------------------------------------------------------------------
 // Images

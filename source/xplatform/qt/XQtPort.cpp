@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <string>
+#include <unordered_map>
+#include <cmath>
 #include <vector>
 
 #include <QBitmap>
@@ -67,6 +70,47 @@ QBitmap PatternBitmap(const Pattern& pattern, bool inverted) {
     return QBitmap::fromImage(image);
 }
 
+// std::lround (halves away from zero) for the coordinates of a line's
+// steps, without the library call: x minus its truncation is exact.
+int RoundHalfAway(double x) {
+    long long r = static_cast<long long>(x);
+    const double f = x - static_cast<double>(r);
+    if (f >= 0.5)
+        ++r;
+    else if (f <= -0.5)
+        --r;
+    return int(r);
+}
+
+// Narrows [*first, *last], the steps of a line from a to b, to those whose
+// w x ht pen rectangle may meet bounds (local coordinates): each axis
+// gives a range of steps, widened by one on each side for the rounding.
+void StepsWithin(const QRect& bounds, Point a, Point b, int w, int ht, int* first, int* last) {
+    const int steps = *last;
+    if (bounds.isEmpty()) {
+        *first = 1;
+        *last = 0;
+        return;
+    }
+    auto narrow = [&](int from, int to, int lowest, int highest) {
+        // The step's coordinate c must lie in [lowest, highest].
+        const int d = to - from;
+        if (d == 0) {
+            if (from < lowest || from > highest) {
+                *first = 1;
+                *last = 0;
+            }
+            return;
+        }
+        double i0 = double(lowest - 1 - from) * steps / d, i1 = double(highest + 1 - from) * steps / d;
+        if (i0 > i1) std::swap(i0, i1);
+        *first = std::max(*first, int(std::floor(i0)) - 1);
+        *last = std::min(*last, int(std::ceil(i1)) + 1);
+    };
+    narrow(a.h, b.h, bounds.left() - w + 1, bounds.right());
+    narrow(a.v, b.v, bounds.top() - ht + 1, bounds.bottom());
+}
+
 }  // namespace
 
 struct XQtPort::Impl {
@@ -109,16 +153,37 @@ struct XQtPort::Impl {
         return out;
     }
 
-    // A painter in local coordinates with the clip set.
+    // Where drawing can land (local coordinates): the image, the visible
+    // region and the clip, by their bounds.
+    QRect DrawableBounds(const Point& origin) const {
+        QRect bounds = (visibleSet ? visible.boundingRect() : image->rect()).translated(origin.h, origin.v);
+        if (clipped) bounds &= clip.boundingRect().toAlignedRect();
+        return bounds;
+    }
+
+    // The window whose image this is, NULL for a picture.
+    XCanvasWindow* window = nullptr;
+
+    // A painter in local coordinates with the clip set. Drawing on a
+    // window outside its update is shown by the window's next update.
     void Begin(QPainter& p, const Point& origin) {
+        if (window && !window->IsUpdating()) {
+            const QRect r = DrawableBounds(origin).translated(-origin.h, -origin.v) & image->rect();
+            if (!r.isEmpty())
+                window->NoteDrawnOutsideUpdate(
+                    Rect{SInt16(r.top()), SInt16(r.left()), SInt16(r.bottom() + 1), SInt16(r.right() + 1)});
+        }
         p.begin(image);
         p.setRenderHint(QPainter::Antialiasing, false);
         p.setRenderHint(QPainter::TextAntialiasing, false);
+        // The visible region is the image's: set before the translation,
+        // it needs no moving (a window's update region may have hundreds
+        // of rectangles).
+        if (visibleSet) p.setClipRegion(visible);
         p.translate(-origin.h, -origin.v);
         // The brush origin is in local coordinates: the local origin by
         // default, else the local point of the image's pixel (0, 0).
         if (patternsAtImage) p.setBrushOrigin(origin.h, origin.v);
-        if (visibleSet) p.setClipRegion(visible.translated(origin.h, origin.v));
         if (clipped) p.setClipPath(clip, visibleSet ? Qt::IntersectClip : Qt::ReplaceClip);
     }
 
@@ -146,6 +211,21 @@ struct XQtPort::Impl {
     mutable QFont font;
     mutable std::array<int, 4> fontKey = {0, 0, 0, 0};
     mutable bool fontKnown = false;
+
+    // The width of a text in the current font. Measuring shapes the text
+    // each time, and a map measures the same labels on every redraw: the
+    // widths are kept, by font and text, for every port alike.
+    int Width(const QString& text) const {
+        static std::unordered_map<std::string, int> sWidths;
+        Font();
+        std::string key(reinterpret_cast<const char*>(fontKey.data()), sizeof fontKey);
+        key.append(reinterpret_cast<const char*>(text.utf16()), size_t(text.size()) * sizeof(char16_t));
+        if (auto it = sWidths.find(key); it != sWidths.end()) return it->second;
+        if (sWidths.size() >= 50000) sWidths.clear();
+        const int width = QFontMetrics(font).horizontalAdvance(text);
+        sWidths.emplace(std::move(key), width);
+        return width;
+    }
 
     // Fills rectangles that do not overlap in the pen's pattern and mode,
     // as FillPattern fills a path, one rectangle at a time (the raster
@@ -197,6 +277,7 @@ struct XQtPort::Impl {
 };
 
 XQtPort::XQtPort(XCanvasWindow* window) : itsImpl(std::make_unique<Impl>()), itsWindow(window) {
+    itsImpl->window = window;
     itsImpl->image = static_cast<QImage*>(window->GetImage());
 }
 
@@ -293,6 +374,11 @@ void XQtPort::SetVisibleRegion(RgnHandle rgn) {
     itsImpl->visibleSet = true;
 }
 
+bool XQtPort::IsImageRectVisible(const Rect* r) const {
+    if (r->right <= r->left || r->bottom <= r->top) return false;
+    return !itsImpl->visibleSet || itsImpl->visible.intersects(ToQRect(r));
+}
+
 // ---------------------------------------------------------------- colours and pen
 
 void XQtPort::RGBForeColor(const RGBColor* color) { itsImpl->fore = *color; }
@@ -361,10 +447,16 @@ void XQtPort::LineTo(SInt16 h, SInt16 v) {
         const int top = std::min<int>(from.v, v);
         const size_t rows = size_t(std::abs(v - from.v) + ht);
         std::vector<int> lo(rows, INT_MAX), hi(rows, INT_MIN);
-        for (int i = 0; i <= steps; ++i) {
+        // Only the steps whose pen rectangle may land where drawing can
+        // (the visible region's and the clip's bounds): a long line seen
+        // through a small part of a window costs that part. The pixels
+        // there are the same, as every step touching them is kept.
+        int firstStep = 0, lastStep = steps;
+        StepsWithin(itsImpl->DrawableBounds(itsOrigin), from, Point{v, h}, w, ht, &firstStep, &lastStep);
+        for (int i = firstStep; i <= lastStep; ++i) {
             double t = steps ? double(i) / steps : 0;
-            int x = int(std::lround(from.h + (h - from.h) * t));
-            int y = int(std::lround(from.v + (v - from.v) * t));
+            int x = RoundHalfAway(from.h + (h - from.h) * t);
+            int y = RoundHalfAway(from.v + (v - from.v) * t);
             for (int r = y - top; r < y - top + ht; ++r) {
                 lo[size_t(r)] = std::min(lo[size_t(r)], x);
                 hi[size_t(r)] = std::max(hi[size_t(r)], x + w);
@@ -541,7 +633,7 @@ bool XQtPort::GetTextKerning() const { return itsImpl->kerning; }
 SInt16 XQtPort::StringWidth(const unsigned char* text) { return TextWidth(text + 1, text[0]); }
 
 SInt16 XQtPort::TextWidth(const unsigned char* bytes, int count) {
-    return SInt16(QFontMetrics(itsImpl->Font()).horizontalAdvance(FromMacRoman(bytes, count)));
+    return SInt16(itsImpl->Width(FromMacRoman(bytes, count)));
 }
 
 SInt16 XQtPort::GetAscent() { return SInt16(QFontMetrics(itsImpl->Font()).ascent()); }
@@ -554,11 +646,20 @@ void XQtPort::DrawText(const unsigned char* bytes, int count) {
     QString s = FromMacRoman(bytes, count);
     QFont font = itsImpl->Font();
     QFontMetrics metrics(font);
-    int width = metrics.horizontalAdvance(s);
+    int width = itsImpl->Width(s);
+    QPoint at(itsImpl->pen.h, itsImpl->pen.v);
+    // Text where nothing can be drawn is only measured (its run, when
+    // recorded, would not show either); glyphs may hang past the advance
+    // (italics, underline), by less than a line's height.
+    const int line = metrics.height();
+    const QRect box(at.x() - line, at.y() - metrics.ascent() - line, width + 2 * line, 3 * line);
+    if (!itsImpl->recordText && !box.intersects(itsImpl->DrawableBounds(itsOrigin))) {
+        itsImpl->pen.h = SInt16(itsImpl->pen.h + width);
+        return;
+    }
     QPainter p;
     itsImpl->Begin(p, itsOrigin);
     p.setFont(font);
-    QPoint at(itsImpl->pen.h, itsImpl->pen.v);
     if (itsImpl->textMode == srcCopy)
         p.fillRect(QRect(at.x(), at.y() - metrics.ascent(), width, metrics.height()), ToQColor(itsImpl->back));
     if (itsImpl->textMode == srcXor) {

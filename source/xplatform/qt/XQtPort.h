@@ -70,6 +70,9 @@ public:
     // when the origin moves; both calls speak local coordinates.
     void GetVisibleRegion(RgnHandle rgn) const;
     void SetVisibleRegion(RgnHandle rgn);
+    // Whether r, in the image's pixels, meets the visible region (always,
+    // while none is set).
+    bool IsImageRectVisible(const Rect* r) const;
 
     // Colours and pen.
     void RGBForeColor(const RGBColor* color);

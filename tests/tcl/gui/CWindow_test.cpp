@@ -367,6 +367,80 @@ TEST(GUIWindow, AWindowResizedByTheWindowSystemSnapsToItsStep) {
     window->Dispose();
 }
 
+// Inverts far more than its frame and notes each area it is asked to
+// draw: a pixel drawn twice in one update comes back as it was.
+class InvertingPane : public CPane {
+public:
+    void IInvertingPane(CView* enclosure) {
+        IPane(enclosure, nullptr, 200, 200, 0, 0, sizingFollowLeft, sizingFollowTop);
+    }
+    void Draw(Rect* area) override {
+        if (!inverting) return;
+        areas.push_back(*area);
+        Rect all = {-1000, -1000, 1000, 1000};
+        gXGraphics->PenMode(patXor);
+        gXGraphics->PaintRect(&all);
+        gXGraphics->PenMode(patCopy);
+    }
+    bool inverting = false;
+    std::vector<Rect> areas;
+
+protected:
+    ~InvertingPane() override = default;
+};
+
+// An update draws only what waits to be drawn: the panes are asked for
+// each rectangle of it (or, of a region of many, for their bounding box
+// once), each pixel of the region is drawn once, nothing outside it is
+// touched, and nothing waits afterwards.
+TEST(GUIWindow, AnUpdateDrawsEachPartOfWhatWaitsOnceAndNothingElse) {
+    qttest::Source();
+    TestDesktop d;
+    CWindow* window = NewWindow(128, d.desktop);  // 200 x 200
+    auto* pane = New<InvertingPane>([&](InvertingPane* p) { p->IInvertingPane(window); });
+    XCanvasWindow* canvas = CanvasOf(window);
+    auto black = [&](SInt16 h, SInt16 v) {
+        RGBColor c;
+        XQtGraphics::PortOf(canvas->GetPort())->GetCPixel(h, v, &c);
+        return c.red == 0 && c.green == 0 && c.blue == 0;
+    };
+    std::vector<Rect> squares;
+    for (SInt16 i = 0; i < 20; ++i) squares.push_back(Rect{SInt16(i * 9), SInt16(i * 9), SInt16(i * 9 + 4), SInt16(i * 9 + 4)});
+    struct Case {
+        const char* name;
+        std::vector<Rect> invalid;
+        std::vector<Rect> drawn;       // the areas the pane is asked for
+        std::vector<Point> inverted;   // {v, h}
+        std::vector<Point> untouched;
+    } cases[] = {
+        {"two apart", {{10, 10, 20, 30}, {40, 50, 50, 90}}, {{10, 10, 20, 30}, {40, 50, 50, 90}},
+         {{10, 10}, {19, 29}, {45, 70}}, {{30, 30}, {20, 20}, {9, 10}, {45, 90}}},
+        // Two rectangles overlapping: the region's three bands, each once.
+        {"overlapping", {{10, 10, 30, 30}, {20, 20, 40, 40}}, {{10, 10, 20, 30}, {20, 10, 30, 40}, {30, 20, 40, 40}},
+         {{25, 25}, {15, 15}, {35, 35}}, {{12, 35}, {35, 12}}},
+        {"many", squares, {{0, 0, 175, 175}}, {{1, 1}, {172, 172}, {91, 91}}, {{6, 6}, {1, 6}, {100, 20}}},
+    };
+    for (const Case& c : cases) {
+        // All white, nothing waiting.
+        pane->inverting = false;
+        canvas->InvalRect(nullptr);
+        window->Update();
+        ASSERT_FALSE(black(100, 100)) << c.name;
+        pane->inverting = true;
+        pane->areas.clear();
+
+        for (const Rect& r : c.invalid) canvas->InvalRect(&r);
+        window->Update();
+        EXPECT_FALSE(canvas->IsUpdatePending()) << c.name;
+        ASSERT_EQ(pane->areas.size(), c.drawn.size()) << c.name;
+        for (size_t i = 0; i < c.drawn.size(); ++i)
+            EXPECT_EQ(Str(pane->areas[i]), Str(c.drawn[i])) << c.name << " " << i;
+        for (Point p : c.inverted) EXPECT_TRUE(black(p.h, p.v)) << c.name << " " << p.h << "," << p.v;
+        for (Point p : c.untouched) EXPECT_FALSE(black(p.h, p.v)) << c.name << " " << p.h << "," << p.v;
+    }
+    window->Dispose();
+}
+
 // While a modal window is in front, a click on another window or on the
 // desktop beeps and brings nothing forward; a click on the modal window
 // itself goes through.
