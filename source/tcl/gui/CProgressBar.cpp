@@ -54,11 +54,25 @@ void CProgressBar::SetCurrentValue(SInt32 value) {
     ShowScale();
 }
 
+// A long task steps the bar thousands of times: it is drawn again only
+// once its filled part has moved by a quarter of a pixel, and when full.
 void CProgressBar::DeltaCurrentValue(SInt32 delta) {
-    if (itsScale.DeltaCurrentValue(delta))
-        ShowScale();
-    else
+    if (!itsScale.DeltaCurrentValue(delta)) {
         Idle();
+        return;
+    }
+    if (FilledQuarters() != itsDrawnQuarters || itsScale.IsDone()) {
+        ShowScale();
+        return;
+    }
+    macControl->value = itsScale.controlValue;
+}
+
+SInt32 CProgressBar::FilledQuarters() const {
+    const SInt64 span = SInt64(itsScale.controlMax) - itsScale.controlMin;
+    if (span <= 0) return 0;
+    const SInt64 width = std::max<SInt64>(1, itsAperture.right - itsAperture.left);
+    return SInt32((SInt64(itsScale.controlValue) - itsScale.controlMin) * 4 * width / span);
 }
 
 void CProgressBar::SetIndeterminate(Boolean indeterminate) {
@@ -87,6 +101,7 @@ void CProgressBar::ShowScale() {
     macControl->minimum = itsScale.controlMin;
     macControl->maximum = itsScale.controlMax;
     macControl->value = itsScale.controlValue;
+    itsDrawnQuarters = FilledQuarters();
     if (!itsWindow || !ReallyVisible()) return;
     Rect area;
     FrameToWindR(&itsAperture, &area);

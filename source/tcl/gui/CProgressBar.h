@@ -65,7 +65,11 @@ protected:
 private:
     // The record takes the scale's values, and the bar is drawn now.
     void ShowScale();
+    // How far the bar is filled, in quarters of its width's pixels.
+    SInt32 FilledQuarters() const;
 
     RProgressScale itsScale;
     UInt32 itsPhase = 0;
+    // FilledQuarters when the bar was last drawn.
+    SInt32 itsDrawnQuarters = -1;
 };
