@@ -40,6 +40,8 @@
 #include "CVertexTask.h"
 #include "CWindow.h"
 #include "XCanvasWindow.h"
+#include "XEventSource.h"
+#include "XEvents.h"
 #include "XFile.h"
 #include "support/MapDocumentFixture.h"
 
@@ -105,6 +107,12 @@ CTQDoc* OpenMapWindow(const char* path, SInt16 paneWidth = 0, SInt16 paneHeight 
     return doc;
 }
 
+// Each invalidation posts an update event, which the program's loop
+// handles (finding each window already drawn); the benchmark runs no
+// loop, so they are dropped, or the next benchmark's long load would look
+// through them all for a cancel key at every step.
+void DropPostedUpdates() { GetEventSource()->Queue().Flush(EventMaskOf(updateEvt)); }
+
 void CloseMap(CTQDoc* doc) {
     doc->SetChanged(FALSE);
     doc->Close(FALSE);
@@ -155,6 +163,7 @@ void BM_MapWindowRedraw(benchmark::State& state) {
         UpdateAndFlush(doc);
     }
     state.counters["vertices"] = double(doc->GetView()->GetMapPane()->GetNumVertices());
+    DropPostedUpdates();
 }
 BENCHMARK(BM_MapWindowRedraw)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
@@ -196,6 +205,7 @@ void BM_MapWindowDragStep(benchmark::State& state) {
     state.counters["selected"] = double(pane->GetNumSelVertices());
     pane->EmptySelection();
     UpdateAndFlush(doc);
+    DropPostedUpdates();
 }
 BENCHMARK(BM_MapWindowDragStep)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(false);
 
