@@ -10,6 +10,7 @@
 #include "CTQFileSaver.h"
 #include "CVertexPane.h"
 #include "RObjectCounter.h"
+#include "SKMeasuringFont.h"
 #include "UGraphGeometry.h"
 #include "UResource.h"
 #include "UTQFileFormat.h"
@@ -385,8 +386,6 @@ void CEdge::Draw(Rect* area) {
     gXGraphics->RGBForeColor(&fore);
 }
 
-// A bar of about 6 pixels across the middle, in the current pattern and
-// colour.
 Boolean CEdge::GetOutlineEnds(Point* p0, Point* p1) const {
     if (!itsV1 || !itsV2 || !itsGraph) return FALSE;
     Point g0, g1;
@@ -404,6 +403,8 @@ void CEdge::DrawOutline() {
     Line(p0, p1);
 }
 
+// A bar of about 6 pixels across the middle, in the current pattern and
+// colour.
 void CEdge::DrawBlockMark(Point p0, Point p1) const {
     Point a0, a1, b0, b1;
     ParallelLine(p0, p1, &a0, &a1, 3);
@@ -413,7 +414,6 @@ void CEdge::DrawBlockMark(Point p0, Point p1) const {
          Point{SInt16((SInt32(b0.v) + b1.v) / 2), SInt16((SInt32(b0.h) + b1.h) / 2)});
 }
 
-// From the middle of the unadjusted line, in the small plain font.
 namespace {
 
 // Past the adjusted line on every side: the halo (8 pixels about the
@@ -427,10 +427,6 @@ SInt32 LineMargin(SInt16 thickness) {
 
 // The label's text below its rectangle: descenders.
 constexpr SInt32 kLabelDescent = 4;
-
-}  // namespace
-
-namespace {
 
 // The length of a line piece along its longer axis.
 constexpr SInt32 kPieceLength = 48;
@@ -481,15 +477,8 @@ Boolean CEdge::GetLabelBounds(LongRect* r) const {
     // as any of its characters could be.
     SInt32 width = SInt32(itsLabel[0]) * kLabelSize;
     if (gXGraphics) {
-        const SInt16 family = gXGraphics->GetFontFamily(), size = gXGraphics->GetFontSize(),
-                     style = gXGraphics->GetFontStyle();
-        gXGraphics->FontFamily(kLabelFont);
-        gXGraphics->FontSize(kLabelSize);
-        gXGraphics->FontStyle(0);
-        width = gXGraphics->GetStringWidth(itsLabel) + 1;
-        gXGraphics->FontFamily(family);
-        gXGraphics->FontSize(size);
-        gXGraphics->FontStyle(style);
+        SKMeasuringFont font(kLabelFont, kLabelSize, 0);
+        width = font->GetStringWidth(itsLabel) + 1;
     }
     SetLongRect(r, left, top, left + width, top + kLabelSize + kLabelDescent);
     return TRUE;
@@ -503,17 +492,12 @@ void CEdge::Refresh() const {
     if (GetLabelBounds(&label)) itsGraph->RefreshLongRect(&label);
 }
 
+// From the middle of the unadjusted line, in the small plain font.
 void CEdge::DrawLabel(Point p0, Point p1) const {
-    SInt16 family = gXGraphics->GetFontFamily(), size = gXGraphics->GetFontSize(), style = gXGraphics->GetFontStyle();
-    gXGraphics->FontFamily(kLabelFont);
-    gXGraphics->FontSize(kLabelSize);
-    gXGraphics->FontStyle(0);
+    SKMeasuringFont font(kLabelFont, kLabelSize, 0);
     SInt16 left = SInt16((SInt32(p0.h) + p1.h) / 2), top = SInt16((SInt32(p0.v) + p1.v) / 2);
     gXGraphics->MoveTo(left, SInt16(top + 9));
     gXGraphics->DrawString(itsLabel);
-    gXGraphics->FontFamily(family);
-    gXGraphics->FontSize(size);
-    gXGraphics->FontStyle(style);
 }
 
 // ---------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "RTQMLWriter.h"
 #include "RXMLWriter.h"
 #include "SKForgetObject.h"
+#include "SKMeasuringFont.h"
 #include "UString.h"
 #include "XGraphics.h"
 #include "XPlatform.h"
@@ -27,36 +28,6 @@ const char* const kStyleNames[] = {"plain", "bold", "italic", "bolditalic"};
 constexpr UInt8 kCR = 0x0D;
 // A line's width is measured in 16 bits: 6 pixels a byte stays below that.
 constexpr SInt32 kMaxMeasuredLine = 5000;
-
-// The surface whose font measures the text: the current one, or a scratch
-// one when nothing draws yet (a map read without a server core). The font
-// family, size and style it had are put back.
-class SKMeasuringFont {
-public:
-    SKMeasuringFont(SInt16 font, SInt16 size, SInt16 style) {
-        if (!gXGraphics) itsScratch = std::make_unique<XGraphics>(1, 1);
-        itsSurface = gXGraphics ? gXGraphics : itsScratch.get();
-        itsFont = itsSurface->GetFontFamily();
-        itsSize = itsSurface->GetFontSize();
-        itsStyle = itsSurface->GetFontStyle();
-        itsSurface->FontFamily(font);
-        itsSurface->FontSize(size);
-        itsSurface->FontStyle(style);
-    }
-    ~SKMeasuringFont() {
-        itsSurface->FontFamily(itsFont);
-        itsSurface->FontSize(itsSize);
-        itsSurface->FontStyle(itsStyle);
-    }
-    SKMeasuringFont(const SKMeasuringFont&) = delete;
-    SKMeasuringFont& operator=(const SKMeasuringFont&) = delete;
-    XGraphics* operator->() const { return itsSurface; }
-
-private:
-    std::unique_ptr<XGraphics> itsScratch;
-    XGraphics* itsSurface = nullptr;
-    SInt16 itsFont = 0, itsSize = 0, itsStyle = 0;
-};
 
 UInt8 ToByte(SInt32 v) { return UInt8(std::clamp<SInt32>(v, 0, 255)); }
 
