@@ -23,7 +23,7 @@ TQ_PACKAGES=(
   python3-pil libcairo2-dev python3-numpy python3-networkx
   dovecot-imapd dovecot-pop3d nginx-light wrk
   chromium chromium-driver python3-selenium
-  qt6-base-dev xvfb xdotool imagemagick fonts-dejavu-core xterm xdg-utils
+  qt6-base-dev qt6-base-private-dev xvfb xdotool imagemagick fonts-dejavu-core xterm xdg-utils
   python3-pyftpdlib ngircd pygopherd inetutils-telnetd inn2
   xclip poppler-utils
 )

@@ -123,12 +123,6 @@ protected:
             script.Click(item)();
         };
     }
-    // Under Qt's offscreen platform the first click after a pop-up menu
-    // answered from the keyboard is lost: a click on the dialog's empty
-    // corner goes first.
-    static std::function<void()> ClickOnNothing(guitest::DialogScript& script) {
-        return [&script] { qttest::Click(script.scenario.Canvas(), qttest::kLeft, 0, 3, 3); };
-    }
     CApplication* app = nullptr;
     ThreePageDialog* dialog = nullptr;
 };
@@ -164,7 +158,7 @@ TEST_F(MultiOptionDialogs, AnInvalidFieldKeepsItsPageAndOKGivesEveryVisitedPage)
                             keptCategory = dialog->GetCategoryID();
                             gopherKept = SInt16(guitest::ModalScenario::GopherID());
                         },
-                        script.Type(202, "161"), ChooseNext(v, script), ClickOnNothing(script), script.Click(301),
+                        script.Type(202, "161"), ChooseNext(v, script), script.Click(301),
                         [&] { secureShown = dialog->GetItemCheckbox(301); },
                         script.Click(ending == CMultiOptionDialog::cmdOK ? v.okItem : v.cancelItem)});
             EXPECT_EQ(keptPage, v.dialogID + 2);

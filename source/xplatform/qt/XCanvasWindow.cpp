@@ -8,6 +8,7 @@
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
 #include <QFocusEvent>
 #include <QImage>
 #include <QInputMethodEvent>
@@ -33,6 +34,9 @@
 namespace {
 
 std::vector<XCanvasWindow*> sWindows;
+// While a closed pop-up menu's activation settles: activation changes of
+// the window system are not the user's and are not posted.
+bool sSettlingActivation = false;
 UInt32 sNextNumber = 1;
 std::vector<XCanvasWindow::ScreenDevice> sTestScreens;
 UInt32 sBeeps = 0;
@@ -96,11 +100,13 @@ protected:
     void inputMethodEvent(QInputMethodEvent* event) override {
         for (EventRecord e : XTranslateCommittedText(event->commitString().toStdU16String(), 0)) Post(e);
     }
-    void focusInEvent(QFocusEvent*) override {
+    void focusInEvent(QFocusEvent* event) override {
+        if (!PostsActivation(event)) return;
         PostFront(itsOwner);
         Post(activateEvt, itsOwner->GetNumber(), Point{0, 0}, activeFlag);
     }
-    void focusOutEvent(QFocusEvent*) override {
+    void focusOutEvent(QFocusEvent* event) override {
+        if (!PostsActivation(event)) return;
         XReleaseAllKeys();
         Post(activateEvt, itsOwner->GetNumber(), Point{0, 0}, 0);
     }
@@ -145,6 +151,13 @@ protected:
     }
 
 private:
+    // A pop-up menu leaves the window active: the focus it takes and gives
+    // back, and what the window system does with the activation while it
+    // is up, are not the program's activation.
+    static bool PostsActivation(QFocusEvent* event) {
+        if (event->reason() == Qt::PopupFocusReason) return false;
+        return !(sSettlingActivation && event->reason() == Qt::ActiveWindowFocusReason);
+    }
     void Key(UInt16 what, QKeyEvent* event) {
         EventRecord e;
         if (XTranslateKey(what, event->key(), event->modifiers(), event->text().toStdU16String(), &e)) {
@@ -426,6 +439,20 @@ Boolean XCanvasWindow::ProgramInBackground() {
     const QWidgetList shown = QApplication::topLevelWidgets();
     if (std::none_of(shown.begin(), shown.end(), [](QWidget* w) { return w->isVisible(); })) return FALSE;
     return QGuiApplication::applicationState() != Qt::ApplicationActive;
+}
+
+QWidget* XCanvasWindow::BeginPopup() {
+    sSettlingActivation = true;
+    return QApplication::activeWindow();
+}
+
+void XCanvasWindow::EndPopup(QWidget* previousActive) {
+    QWindowSystemInterface::flushWindowSystemEvents();
+    if (previousActive && previousActive->isVisible() && QApplication::activeWindow() != previousActive) {
+        previousActive->activateWindow();
+        QWindowSystemInterface::flushWindowSystemEvents();
+    }
+    sSettlingActivation = false;
 }
 
 void SysBeep(SInt16) {

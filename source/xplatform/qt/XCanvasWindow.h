@@ -86,6 +86,8 @@ enum : SInt16 {
 // window's number (low 16 bits) in bits 16-31.
 enum : UInt32 { kMouseFramePart = 0x0002 };
 
+class QWidget;
+
 class XCanvasWindow {
 public:
     XCanvasWindow(const std::string& title, SInt16 width, SInt16 height);
@@ -196,6 +198,15 @@ public:
     // its windows is active. A program with no window up (at start) is
     // not behind anyone; nor is one without a window system.
     static Boolean ProgramInBackground();
+    // Around a pop-up menu's own loop: the window system's activation
+    // changes are not posted to the program meanwhile, and at the end the
+    // activation goes back to the window that had it before (BeginPopup's
+    // answer, NULL: none). A window system that gives popups no
+    // activation of their own (X with a window manager) changes nothing;
+    // one that does (the offscreen platform) would otherwise leave the
+    // program's window inactive, its gopher gone, until the next click.
+    static QWidget* BeginPopup();
+    static void EndPopup(QWidget* previousActive);
     // A GUI application exists, so windows (and the window system's own
     // dialogs) can be shown at all.
     static Boolean HasWindowSystem();

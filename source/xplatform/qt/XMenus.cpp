@@ -298,7 +298,9 @@ Boolean PopUpMenuChoose(MenuHandle menu, Point global, SInt16 currentItem, SInt1
             QTimer::singleShot(0, &popup, [&popup, current] {
                 if (popup.isVisible() && !popup.activeAction()) popup.setActiveAction(current);
             });
+        QWidget* active = XCanvasWindow::BeginPopup();
         chosen = popup.exec(QPoint(global.h, global.v), current);
+        XCanvasWindow::EndPopup(active);
     }
     menu->open = FALSE;
     if (sTracking) sTracking(FALSE);
