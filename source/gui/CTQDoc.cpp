@@ -263,6 +263,8 @@ void CTQDoc::DoCommand(SInt32 theCommand) {
         case cmdPageSetup: DoPageSetup(); break;
         case cmdPrint: DoPrint(); break;
         case cmdChangePollInterval: ChangePollInterval(); break;
+        case cmdExportNameTable: DoExportNameTable(); break;
+        case cmdExportSpreadsheet: DoExportSpreadsheet(); break;
         case cmdToggleSummaryBar:
             XAssertText(itsView, "itsMapView");
             itsView->ToggleSummaryBar();
@@ -279,7 +281,10 @@ void CTQDoc::DoCommand(SInt32 theCommand) {
 
 void CTQDoc::UpdateMenus() {
     CDocument::UpdateMenus();
-    if (gBartender) gBartender->DisableCmd(cmdRevert);
+    if (!gBartender) return;
+    gBartender->DisableCmd(cmdRevert);
+    // The Export submenu and its exports.
+    for (SInt32 command : {cmdExportMenu, cmdExportNameTable, cmdExportSpreadsheet}) gBartender->EnableCmd(command);
 }
 
 void CTQDoc::PrintDocInfo() {

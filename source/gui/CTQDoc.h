@@ -56,6 +56,10 @@ public:
         cmdTogglePolling = 7002,
         cmdAutoDiscover = 7008,
         cmdChangePollInterval = 7011,
+        cmdExportMenu = 7015,
+        cmdExportPicture = 7016,
+        cmdExportNameTable = 7017,
+        cmdExportSpreadsheet = 7018,
         // The window's summary-bar button.
         cmdToggleSummaryBar = 0x22220001
     };
@@ -123,6 +127,19 @@ public:
     static SInt32 SinglePageScale(SInt32 mapWidth, SInt32 mapHeight, SInt32 pageWidth, SInt32 pageHeight,
                                   Boolean* turnPage);
 
+    // ---- Exports (File > Export as; see CTQDoc_Export.cpp)
+    // Each asks where to write, with the map's name and the export's
+    // suffix as the default name (".ep", ".xls"); nothing is written when
+    // the user cancels.
+    virtual void DoExportNameTable();
+    virtual void DoExportSpreadsheet();
+    // Each replaces the file by a safe save: the older file stays whole
+    // when writing fails, and a longer older file leaves nothing behind.
+    // The name table: each device's address and names.
+    virtual void DoSaveNameTable(XFile* file);
+    // The devices table, "\r", then the links table, tab-separated.
+    virtual void DoSaveSpreadsheet(XFile* file);
+
     // ---- Finding
     // The next search of the map starts at its first vertex.
     virtual void FindReset();
@@ -175,6 +192,9 @@ protected:
     ~CTQDoc() override = default;
 
 private:
+    // The put-file chooser, suggesting the map's name with the suffix;
+    // false when the user cancels.
+    Boolean ChooseExportFile(const char* suffix, XFile* file);
     // The body's file's name into the window title and the Window menu.
     void TakeBodyName();
     // Scrolls the map to the position its file gave, without drawing.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CEventLogArray.h"
+#include "FileSizeLimit.h"
 #include "LogPieces.h"
 #include "SysLogMessages.h"
 #include "TestSupport.h"
@@ -19,6 +20,7 @@
 
 namespace {
 
+using tqtest::FileSizeLimit;
 using tqtest::TempDir;
 
 constexpr SInt32 kPage = 64;
@@ -214,32 +216,6 @@ TEST(CLogFileTest, AnAppendPastTwoGigabytesIsRefused) {
     EXPECT_EQ(f.log->GetEnd(), 0x7FFFFFFA);
     EXPECT_NE(debug.itsText.find("2 GB"), std::string::npos);
 }
-
-// A full disk, made by the file size limit: writes past it fail with
-// EFBIG (after a short write of what still fits), and raising the limit
-// frees the space again.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        itsOldHandler = signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &itsOld);
-        Set(bytes);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &itsOld);
-        signal(SIGXFSZ, itsOldHandler);
-    }
-    void Set(rlim_t bytes) {
-        struct rlimit limit = itsOld;
-        limit.rlim_cur = bytes;
-        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    }
-    void Lift() { setrlimit(RLIMIT_FSIZE, &itsOld); }
-
-private:
-    struct rlimit itsOld;
-    sighandler_t itsOldHandler;
-};
 
 TEST(CLogFileTest, AFullDiskDropsWholeAppendsSaysSoOnceAndWritesAgainWhenThereIsRoom) {
     TempDir dir;

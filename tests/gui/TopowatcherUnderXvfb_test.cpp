@@ -2,7 +2,6 @@
 // server in a network namespace of its own, on a settings folder it has
 // never seen: it fills the folder, opens the shipped map in its window,
 // shows the About box from its menu item, and Ctrl+Q ends it with status 0.
-#include <dirent.h>
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -23,21 +22,6 @@ namespace {
 bool IsFolder(const std::string& path) {
     struct stat info;
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-ino_t Inode(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
-}
-
-std::vector<std::string> Names(const std::string& folder) {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(folder.c_str())) {
-        while (struct dirent* entry = readdir(d))
-            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..") names.push_back(entry->d_name);
-        closedir(d);
-    }
-    return names;
 }
 
 bool Inside(const Rect& r, SInt16 h, SInt16 v) { return h >= r.left && h < r.right && v >= r.top && v < r.bottom; }
@@ -169,7 +153,7 @@ TEST(TopowatcherUnderXvfb, ADeviceDraggedInItsMapWindowIsSavedMovedAndNothingEls
         int fd;
         ~CloseFirst() { close(fd); }
     } closeFirst{first};
-    const ino_t inode = Inode(map);
+    const ino_t inode = tqtest::FileInode(map);
     ASSERT_NE(inode, 0u);
 
     guitest::ProgramRun program(server, {settings, dir.File("ipc"), dir.Path()});
@@ -213,7 +197,9 @@ TEST(TopowatcherUnderXvfb, ADeviceDraggedInItsMapWindowIsSavedMovedAndNothingEls
 
     // Saved: a new file under the name.
     ASSERT_TRUE(server.Key("ctrl+s"));
-    auto saved = [&](const qttest::InspectorState&) { return Inode(map) != inode && Inode(map) != 0; };
+    auto saved = [&](const qttest::InspectorState&) {
+        return tqtest::FileInode(map) != inode && tqtest::FileInode(map) != 0;
+    };
     state = qttest::WaitInspector(program.Inspector(), saved);
     ASSERT_TRUE(saved(state)) << tqtest::ReadFileBytes(program.Inspector());
     EXPECT_EQ(program.Quit(), 0);
@@ -221,6 +207,6 @@ TEST(TopowatcherUnderXvfb, ADeviceDraggedInItsMapWindowIsSavedMovedAndNothingEls
     const std::string moves = tqtest::RunOracle("/usr/bin/python3 '" + data + "/map_vertex_moves.py' '" + codec +
                                                 "' '" + before + "' '" + map + "'");
     EXPECT_EQ(moves, "RVx0 1 40 20\n");
-    EXPECT_NE(Inode(map), inode);
-    EXPECT_EQ(Names(maps), std::vector<std::string>{"fixture.map"});
+    EXPECT_NE(tqtest::FileInode(map), inode);
+    EXPECT_EQ(tqtest::FolderNames(maps), std::vector<std::string>{"fixture.map"});
 }

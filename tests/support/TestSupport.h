@@ -87,6 +87,11 @@ void WriteFileBytes(const std::string& path, const std::string& bytes);
 std::vector<std::string> SplitLines(const std::string& text);
 // True when something exists at the path (a dangling link included).
 bool PathExists(const std::string& path);
+// The file's number (its inode; 0 when nothing is there): a file replaced
+// under its name has a new one.
+unsigned long FileInode(const std::string& path);
+// The names in the folder, sorted, without "." and "..".
+std::vector<std::string> FolderNames(const std::string& folder);
 
 // Runs a shell command for a test's oracle (python3, stat, ...) and returns
 // its standard output; fails the test when it exits non-zero.
