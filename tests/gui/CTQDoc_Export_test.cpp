@@ -131,20 +131,14 @@ TEST_F(MapExports, ExportSpreadsheetFromTheFileMenuThenEscapeWritesNothing) {
     qttest::OpenMenu(file, 20, 20);
     qttest::OpenMenu(exports, 60, 60);
     const std::vector<qttest::ShownMenuItem> shown = qttest::ShownItems(exports);
-    qttest::CloseMenu(exports);
-    qttest::CloseMenu(file);
     ASSERT_EQ(shown.size(), 3u);
     ASSERT_EQ(shown[1].text, "Tab-Delimited TEXT File...");
     ASSERT_TRUE(shown[1].enabled);
-    // The offscreen platform hands the activation to a pop-up menu and
-    // does not give it back (a bar menu leaves it with the window on a
-    // real display): the map's window is brought back first.
-    doc->GetWindow()->Select();
-    Turns(50);
-    pane->BecomeGopher(TRUE);
     std::string suggested;
     qttest::EscapeNextFileDialog(&suggested);
     qttest::ChooseShownItem(exports, 1);
+    qttest::CloseMenu(exports);
+    qttest::CloseMenu(file);
 
     const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (suggested.empty() && std::chrono::steady_clock::now() < bound) Turns(1);

@@ -210,3 +210,111 @@ TEST(TopowatcherUnderXvfb, ADeviceDraggedInItsMapWindowIsSavedMovedAndNothingEls
     EXPECT_NE(tqtest::FileInode(map), inode);
     EXPECT_EQ(tqtest::FolderNames(maps), std::vector<std::string>{"fixture.map"});
 }
+
+namespace {
+
+// The ids of the visible windows of that name once there are `count` of
+// them, waited for up to the bound; fewer when the bound passed first.
+std::vector<std::string> VisibleWindows(const qttest::XvfbServer& server, const std::string& name, size_t count,
+                                        int boundSeconds = 60) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(boundSeconds);
+    std::vector<std::string> ids;
+    for (;;) {
+        ids.clear();
+        std::string out = server.Run({"xdotool", "search", "--onlyvisible", "--name", name});
+        for (size_t at = 0, eol; (eol = out.find('\n', at)) != std::string::npos; at = eol + 1)
+            if (eol > at) ids.push_back(out.substr(at, eol - at));
+        if (ids.size() >= count || std::chrono::steady_clock::now() > end) return ids;
+        // A poll of the X server, not a wait for the program: the window
+        // shows when it shows.
+        server.Run({"xdotool", "sleep", "0.05"});
+    }
+}
+
+}  // namespace
+
+// File > Export as > Tab-Delimited TEXT File... of the map's window, the
+// chooser answered with the keyboard (the path typed, Return, Alt+Y to
+// Qt's question before the older file is replaced): a file of 64 KiB of
+// bytes no table holds is replaced by a new file (a new number) holding
+// the two tables alone, the devices table, an empty line and the links
+// table, every line ended by a CR; nothing else is left in the folder.
+TEST(TopowatcherUnderXvfb, ExportSpreadsheetReplacesALongerFileWithTheTablesAlone) {
+    TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool");
+    ASSERT_TRUE(guitest::EnterOwnNetwork());
+    qttest::XvfbServer server;
+    ASSERT_FALSE(server.Display().empty());
+    tqtest::TempDir dir;
+    const std::string settings = dir.File("settings"), maps = settings + "/Maps", exports = dir.File("exports");
+    const std::string codec = std::string(TQ_SOURCE_DIR) + "/tests/model/data";
+    ASSERT_EQ(mkdir(settings.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(maps.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(exports.c_str(), 0700), 0);
+    tqtest::RunOracle("/usr/bin/python3 '" TQ_TEST_DATA_DIR "/make_sample_map.py' '" + codec + "' '" + maps +
+                      "/fixture.map'");
+    const std::string path = exports + "/fixture.xls";
+    tqtest::WriteFileBytes(path, std::string(65536, '\x01'));
+    const ino_t older = tqtest::FileInode(path);
+
+    guitest::ProgramRun program(server, {settings, dir.File("ipc"), dir.Path()});
+    ASSERT_GT(program.Pid(), 0);
+    qttest::InspectorState state = program.WaitStarted("fixture.map");
+    const qttest::InspectorWindow* window = state.FindWindow("fixture.map");
+    ASSERT_NE(window, nullptr) << tqtest::ReadFileBytes(program.Inspector());
+    server.Run({"xdotool", "windowfocus", "--sync", server.FindWindow("fixture.map", 10)});
+
+    // The bar's first menu, then the next one: File.
+    ASSERT_TRUE(server.ClickAt(SInt16(window->bounds.left + 8), SInt16(window->bounds.top - 8)));
+    state = qttest::WaitInspector(program.Inspector(), [](const qttest::InspectorState& s) {
+        return s.FindMenu("Topowatcher") && s.FindMenu("Topowatcher")->open;
+    });
+    ASSERT_TRUE(server.Key("Right"));
+    state = qttest::WaitInspector(program.Inspector(), [](const qttest::InspectorState& s) {
+        return s.FindMenu("File") && s.FindMenu("File")->open;
+    });
+    const qttest::InspectorMenu* file = state.FindMenu("File");
+    ASSERT_TRUE(file && file->open) << tqtest::ReadFileBytes(program.Inspector());
+    // "Export as", the sixth item, enabled. Opened from the keyboard, the
+    // menu starts on its first item, and the keys step over disabled ones.
+    const std::string items = "," + file->enabled + ",";
+    ASSERT_NE(items.find(",6,"), std::string::npos) << file->enabled;
+    for (int item = 2; item <= 6; ++item)
+        if (items.find("," + std::to_string(item) + ",") != std::string::npos) ASSERT_TRUE(server.Key("Down"));
+    // Into the submenu (its first item), then its second item.
+    ASSERT_TRUE(server.Key("Right"));
+    ASSERT_TRUE(server.Key("Down"));
+    ASSERT_TRUE(server.Key("Return"));
+
+    std::vector<std::string> dialogs = VisibleWindows(server, "Save As", 1);
+    ASSERT_EQ(dialogs.size(), 1u) << tqtest::ReadFileBytes(program.Inspector());
+    server.Run({"xdotool", "windowfocus", "--sync", dialogs[0]});
+    ASSERT_TRUE(server.Key("ctrl+a"));
+    server.Run({"xdotool", "type", "--delay", "5", path});
+    ASSERT_TRUE(server.Key("Return"));
+    // Qt's question carries the dialog's title.
+    std::vector<std::string> question = VisibleWindows(server, "Save As", 2);
+    ASSERT_EQ(question.size(), 2u);
+    for (const std::string& id : question)
+        if (id != dialogs[0]) server.Run({"xdotool", "windowfocus", "--sync", id});
+    ASSERT_TRUE(server.Key("alt+y"));
+
+    auto replaced = [&](const qttest::InspectorState&) {
+        return tqtest::FileInode(path) != older && tqtest::FileInode(path) != 0;
+    };
+    state = qttest::WaitInspector(program.Inspector(), replaced);
+    ASSERT_TRUE(replaced(state)) << tqtest::ReadFileBytes(program.Inspector());
+    // The export is written in one step: once the file has its new number,
+    // it holds all of its bytes.
+    const std::string written = tqtest::ReadFileBytes(path);
+    EXPECT_EQ(program.Quit(), 0);
+
+    EXPECT_EQ(written.find('\x01'), std::string::npos);
+    EXPECT_EQ(written.rfind("Status\tUser-Defined Name\tAddress\t", 0), 0u) << written;
+    const size_t links = written.find("\r\rStatus\tDevice Name\tID\t");
+    ASSERT_NE(links, std::string::npos) << written;
+    EXPECT_EQ(written.find("Status\t", 1), links + 2);
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(written.back(), '\r');
+    EXPECT_EQ(written.find('\n'), std::string::npos);
+    EXPECT_EQ(tqtest::FolderNames(exports), std::vector<std::string>{"fixture.xls"});
+}
