@@ -3,6 +3,7 @@
 #include "CStreamAccessList.h"
 #include "CUsersAndGroupsBuiltin.h"
 #include "CUsersAndGroupsDatabase.h"
+#include "CUsersAndGroupsList.h"
 
 namespace {
 
@@ -23,9 +24,17 @@ CUsersAndGroupsBuiltin* CUsersAndGroupsFactory::GetUsersAndGroups() {
     return cBuiltin;
 }
 
+CUsersAndGroupsList* CUsersAndGroupsFactory::GetUsersAndGroupsList() {
+    if (cList == nullptr)
+        cList = New<CUsersAndGroupsList>(&CUsersAndGroupsList::IUsersAndGroupsList, GetUsersAndGroups()->GetDatabase());
+    return cList;
+}
+
 void CUsersAndGroupsFactory::SavePrefSettings() { GetUsersAndGroups()->GetDatabase()->SavePrefSettings(); }
 
 void CUsersAndGroupsFactory::Dispose() {
+    // The rows first: they read the database.
+    CObject::ForgetCObject(&cList);
     if (cBuiltin == nullptr) return;
     CUsersAndGroups::Install(nullptr);
     CStreamAccessList::InstallIDLookup(CStreamAccessList::IDLookup());
