@@ -18,60 +18,15 @@
 #include "CNetworkList.h"
 #include "CTQDaemonApp.h"
 #include "NullMapDoc.h"
+#include "support/NamedMapDocs.h"
 #include "support/MapFixture.h"
 
 namespace {
 
 using tqtest::MakeP;
 using tqtest::P;
-
-// A map document with a name and a map model of its own.
-class NamedDoc : public tqtest::NullMapDoc {
-public:
-    void INamedDoc(const char* name) {
-        IDirectorOwner(nullptr);
-        itsName = name;
-        itsInternet = New<CInternet>(&CInternet::IInternet, RTQDoc(this));
-    }
-    void Dispose() override {
-        CObject::ForgetCObject(&itsInternet);
-        CDirectorOwner::Dispose();
-    }
-    void GetName(unsigned char* name) override { UString::CopyPString(MakeP(itsName).data(), name); }
-    CInternet* GetInternet() override { return itsInternet; }
-    std::string itsName;
-    CInternet* itsInternet = nullptr;
-
-protected:
-    ~NamedDoc() override = default;
-};
-
-// The open documents, found by their exact names.
-class NamedApp : public CTQDaemonApp {
-public:
-    // The test keeps the list; its documents do not join it themselves.
-    void AddMapDocument(CTQMapDoc*) override {}
-    void RemoveMapDocument(CTQMapDoc*) override {}
-    CTQMapDoc* FindDocumentInstance(const unsigned char* name) override {
-        for (NamedDoc* doc : itsDocs)
-            if (doc->itsName == P(name)) return doc;
-        return nullptr;
-    }
-    CTQMapDoc* FindDocument1(DocTest test, void* data) override {
-        for (NamedDoc* doc : itsDocs)
-            if (test(doc, data)) return doc;
-        return nullptr;
-    }
-    void DoForDocuments1(DocFunc function, void* data) override {
-        for (NamedDoc* doc : itsDocs) function(doc, data);
-    }
-    CTQMapDoc* CreateMapDocument() override { return nullptr; }
-    CTQMapDoc* OpenMapDocument(XFile*) override { return nullptr; }
-    Boolean IsSleeping() const override { return FALSE; }
-    void DaemonSleep() override {}
-    void DaemonWakeUp() override {}
-    std::vector<NamedDoc*> itsDocs;
-};
+using tqtest::NamedApp;
+using tqtest::NamedDoc;
 
 LinkTrafficStats Sample(UInt32 upTime, UInt32 outOctets, UInt32 outPkts) {
     LinkTrafficStats s{};
@@ -81,49 +36,13 @@ LinkTrafficStats Sample(UInt32 upTime, UInt32 outOctets, UInt32 outPkts) {
     return s;
 }
 
-class DeviceListTest : public tqtest::MapFixture {
+class DeviceListTest : public tqtest::NamedMapsFixture {
 protected:
     void SetUp() override {
-        MapFixture::SetUp();
-        itsDispatcher = New<CInternetDispatcher>(&CInternetDispatcher::IInternetDispatcher);
-        gInternetDispatcher = itsDispatcher;
+        NamedMapsFixture::SetUp();
         CDeviceList::MakeGlobal();
-        itsPreviousApp = gDaemon;
-        gDaemon = &itsApp;
     }
-    void TearDown() override {
-        for (NamedDoc* doc : itsApp.itsDocs) doc->Dispose();
-        itsApp.itsDocs.clear();
-        gDaemon = itsPreviousApp;
-        CDeviceList::DisposeGlobal();
-        gInternetDispatcher = nullptr;
-        CObject::ForgetCObject(&itsDispatcher);
-        MapFixture::TearDown();
-    }
-    // Opens a map document: the dispatcher announces its map.
-    CInternet* Open(const char* name) {
-        NamedDoc* doc = New<NamedDoc>(&NamedDoc::INamedDoc, name);
-        itsApp.itsDocs.push_back(doc);
-        itsDispatcher->DependUponInternet(doc->itsInternet);
-        return doc->itsInternet;
-    }
-    void Close(CInternet* map) {
-        auto it = std::find_if(itsApp.itsDocs.begin(), itsApp.itsDocs.end(),
-                               [map](NamedDoc* d) { return d->itsInternet == map; });
-        ASSERT_NE(it, itsApp.itsDocs.end());
-        NamedDoc* doc = *it;
-        itsApp.itsDocs.erase(it);
-        doc->Dispose();
-    }
-    // A named device of the map.
-    CRouter* AddTo(CInternet* map, const char* address, const char* name) {
-        CInternet* previous = itsMap;
-        itsMap = map;
-        CRouter* device = Add(address, kPing, name);
-        itsMap = previous;
-        device->SetUserDefinedName(MakeP(name).data());
-        return device;
-    }
+    void DisposeFollowers() override { CDeviceList::DisposeGlobal(); }
     CLink* LinkOf(CInternet* map, CRouter* device, UInt32 outBytes, UInt32 outPkts) {
         CNetworkList* nets = map->GetNetworkList();
         CNetwork* net = New<CNetwork>([nets](CNetwork* n) { n->INetwork(nets); });
@@ -146,10 +65,6 @@ protected:
         return names;
     }
     using Names_t = std::vector<std::string>;
-
-    CInternetDispatcher* itsDispatcher = nullptr;
-    NamedApp itsApp;
-    CTQDaemonApp* itsPreviousApp = nullptr;
 };
 
 TEST_F(DeviceListTest, OpeningAndClosingMapsAddsAndRemovesExactlyTheirDevices) {
