@@ -12,6 +12,7 @@
 #pragma once
 
 #include "CPlacard.h"
+#include "XMenus.h"
 
 class CPollPopupPlacard : public CPlacard {
 public:

@@ -14,6 +14,7 @@
 #include "CTQMapDocument.h"
 #include "CTQView.h"
 #include "CTQWindow.h"
+#include "CWebStream.h"
 #include "CWindow.h"
 #include "RCursor.h"
 #include "RTQDoc.h"
@@ -382,8 +383,43 @@ CStripChartWindow* CTQDoc::FindChartByTitle(const unsigned char* title) { return
 CStripChartWindow* CTQDoc::FindChartByID(UInt32 id) { return itsBody->FindChartByID(id); }
 void CTQDoc::DoForChartWindows1(CObjectFunc1 function, void* data) { itsBody->DoForChartWindows1(function, data); }
 CStripChartWindow* CTQDoc::NewChartWindow() { return itsBody->NewChartWindow(); }
+// The map's web methods, by name in any case, are the map body's; any
+// other name is a page of the map's web folder, titled with the map's name.
+// Pictures are the whole map, but for "*map.png" with a "context"; the PICT
+// form is PNG, and the JPEG form is PNG for a client that takes it and not
+// available to others.
 Boolean CTQDoc::DoHTMLMethod(CWebStream* stream, const unsigned char* method) {
-    return itsBody->DoHTMLMethod(stream, method);
+    XAssertText(stream, "stream");
+    XAssertText(method, "method");
+    enum class Answer { kWholeMap, kWholeMapIfPNG, kMapOrContext, kImageMap, kDevices, kLinks, kXML };
+    static const struct {
+        const unsigned char* name;
+        Answer answer;
+    } kMethods[] = {
+        {"*map.pict"_p, Answer::kWholeMap},       {"*map.jpeg"_p, Answer::kWholeMapIfPNG},
+        {"*map.png"_p, Answer::kMapOrContext},    {"*imagemap.html"_p, Answer::kImageMap},
+        {"*devices.xls"_p, Answer::kDevices},     {"*links.xls"_p, Answer::kLinks},
+        {"*map.xml"_p, Answer::kXML},
+    };
+    for (const auto& entry : kMethods) {
+        if (!UString::EqualsCaseInsens(method, entry.name)) continue;
+        switch (entry.answer) {
+            case Answer::kWholeMapIfPNG:
+                if (!stream->GetClientSupportsPngImageFormat()) return FALSE;
+                [[fallthrough]];
+            case Answer::kWholeMap: itsBody->DoHTMLMethod_MapPicture(stream, FALSE, FALSE); break;
+            case Answer::kMapOrContext: itsBody->DoHTMLMethod_MapPicture(stream, FALSE, TRUE); break;
+            case Answer::kImageMap: itsBody->DoHTMLMethod_MapMap(stream); break;
+            case Answer::kDevices: itsBody->DoHTMLMethod_DevicesXLS(stream); break;
+            case Answer::kLinks: itsBody->DoHTMLMethod_LinksXLS(stream); break;
+            case Answer::kXML: itsBody->DoHTMLMethod_MapXML(stream); break;
+        }
+        return TRUE;
+    }
+    Str255 name;
+    GetName(name);
+    stream->SetTitle(name);
+    return stream->WriteMapResource(method);
 }
 Boolean CTQDoc::IsUsingColorDefinitions() { return itsBody->IsUsingColorDefinitions(); }
 // The map pane draws no background of its own: the window's content colour

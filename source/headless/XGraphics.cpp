@@ -1,629 +1,100 @@
-// The daemon's body of the drawing surface: XGraphics on a palette image.
-#include <algorithm>
-#include <climits>
-#include <cstdio>
-#include <cstring>
-#include <string>
-
-#include "CStream.h"
-#include "XFile.h"
+// The daemon's body of the drawing surface: every surface is a palette
+// surface, which does the drawing (XPaletteGraphics.cpp).
 #include "XGraphics.h"
-#include "XMemory.h"
-#include "XPaletteImage.h"
-#include "SKHandleLock.h"
-#include "XPlatform.h"
-#include "XString.h"
+
+#include "XPaletteGraphics.h"
 
 XGraphics* gXGraphics = nullptr;
 RgnHandle gUtilRgn = nullptr;
 
-namespace {
+XGraphics::XGraphics(UInt16 width, UInt16 height) : itsPalette(new XPaletteGraphics(width, height)) {}
 
-constexpr Pattern kBlackPat = {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
-constexpr Pattern kWhitePat = {{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}};
-constexpr Pattern kGrayPat = {{0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55}};
+XGraphics::XGraphics(const LongRect* rect) : itsPalette(new XPaletteGraphics(rect)) {}
 
-// Below the baseline, and between lines, in the one font there is.
-constexpr SInt16 kFontDescent = 2;
-constexpr SInt16 kFontLeading = 1;
+XGraphics::XGraphics(XFile* file) : itsPalette(new XPaletteGraphics(file)) {}
 
-// The families known by number, and their names for the styles.
-struct DefaultFontEntry {
-    SInt16 family;
-    const char* plain;
-    const char* bold;
-    const char* boldItalic;
-    const char* italic;
-};
-constexpr DefaultFontEntry DefaultFontMap[] = {
-    {3, "Helvetica", "HelveticaBold", "HelveticaBold", "Helvetica"},
-    {4, "Courier", "CourierBold", "CourierBold", "Courier"},
-    {2, "TimesRoman", "TimesBold", "TimesBoldItalic", "TimesItalic"},
-};
-
-// The system's text is Mac Roman; the font's glyphs are ISO 8859-2. Bytes
-// 0x80 to 0xFF go through this table, a character the font lacks becoming
-// "?", so one byte stays one cell and every width is unchanged.
-constexpr UInt8 kMacRomanToFont[128] = {
-    0xC4, 0x3F, 0xC7, 0xC9, 0x3F, 0xD6, 0xDC, 0xE1, 0x3F, 0xE2, 0xE4, 0x3F, 0x3F, 0xE7, 0xE9, 0x3F,
-    0x3F, 0xEB, 0xED, 0x3F, 0xEE, 0x3F, 0x3F, 0xF3, 0x3F, 0xF4, 0xF6, 0x3F, 0xFA, 0x3F, 0x3F, 0xFC,
-    0x3F, 0xB0, 0x3F, 0x3F, 0xA7, 0x3F, 0x3F, 0xDF, 0x3F, 0x3F, 0x3F, 0xB4, 0xA8, 0x3F, 0x3F, 0x3F,
-    0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F,
-    0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0xA0, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F,
-    0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0xF7, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F,
-    0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0xC2, 0x3F, 0xC1, 0xCB, 0x3F, 0xCD, 0xCE, 0x3F, 0x3F, 0xD3, 0xD4,
-    0x3F, 0x3F, 0xDA, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0xA2, 0xFF, 0x3F, 0xB8, 0xBD, 0xB2, 0xB7,
-};
-
-int Color16to8(UInt16 v) { return v / 257; }
-UInt16 Color8to16(int v) { return UInt16(v * 257); }
-
-void CopyName(const char* from, unsigned char* to, size_t room) {
-    size_t n = std::min(strlen(from), room - 1);
-    to[0] = (unsigned char)n;
-    memcpy(to + 1, from, n);
-}
-
-int ClampToInt(SInt64 v) { return int(std::clamp<SInt64>(v, INT_MIN / 4, INT_MAX / 4)); }
-
-// Bytes up to the first NUL among count.
-int TextLength(const unsigned char* text, SInt16 count) {
-    if (count <= 0) return 0;
-    const void* nul = memchr(text, 0, size_t(count));
-    return nul ? int(static_cast<const unsigned char*>(nul) - text) : count;
-}
-
-void PutToStream(const void* data, SInt32 length, void* refCon) {
-    static_cast<CStream*>(refCon)->Put(data, length);
-}
-
-// Destroys a brush when a drawing operation ends, however it ends.
-class SKBrush {
-public:
-    explicit SKBrush(tqgd::gdImage* brush) : itsBrush(brush) {}
-    ~SKBrush() { tqgd::gdImageDestroy(itsBrush); }
-    SKBrush(const SKBrush&) = delete;
-    SKBrush& operator=(const SKBrush&) = delete;
-
-private:
-    tqgd::gdImage* itsBrush;
-};
-
-}  // namespace
-
-// ---------------------------------------------------------------------------
-// Construction
-
-XGraphics::XGraphics(UInt16 width, UInt16 height) {
-    if (width == 0 || height == 0) XThrow(kErrParam);
-    SetLongRect(&itsAperture, 0, 0, SInt32(width) - 1, SInt32(height) - 1);
-    itsWidth = width;
-    itsHeight = height;
-    FinishConstruction();
-}
-
-XGraphics::XGraphics(const LongRect* rect) {
-    SInt64 width = SInt64(rect->right) - rect->left + 1;
-    SInt64 height = SInt64(rect->bottom) - rect->top + 1;
-    if (width <= 0 || height <= 0) XThrow(kErrParam);
-    if (width > INT_MAX || height > INT_MAX) XThrow(kErrMemFull);
-    itsAperture = *rect;
-    itsWidth = SInt32(width);
-    itsHeight = SInt32(height);
-    FinishConstruction();
-}
-
-XGraphics::XGraphics(XFile* file) {
-    XString path(256);
-    file->GetFullPath(&path);
-    FILE* f = fopen(path.GetCStr(), "rb");
-    if (!f) XThrow(kErrMemFull);
-    tqgd::gdImage* image = tqgd::CreateFromPngOrJpeg(f);
-    fclose(f);
-    if (!image) XThrow(kErrMemFull);
-    itsImage = image;
-    itsWidth = image->sx;
-    itsHeight = image->sy;
-    SetLongRect(&itsAperture, 0, 0, itsWidth - 1, itsHeight - 1);
-    FinishConstruction();
-}
+XGraphics::XGraphics(XPaletteGraphics* palette) : itsPalette(palette) {}
 
 XGraphics* XGraphics::NewFromPictureData(const void* data, SInt32 size, SInt64 maxPixels) {
-    tqgd::gdImage* image = tqgd::CreateFromPngOrJpegData(data, size, maxPixels);
-    return image ? new XGraphics(image) : nullptr;
+    XPaletteGraphics* palette = XPaletteGraphics::NewFromPictureData(data, size, maxPixels);
+    return palette ? new XGraphics(palette) : nullptr;
 }
 
-XGraphics::XGraphics(tqgd::gdImage* image) {
-    itsImage = image;
-    itsWidth = image->sx;
-    itsHeight = image->sy;
-    SetLongRect(&itsAperture, 0, 0, itsWidth - 1, itsHeight - 1);
-    FinishConstruction();
-}
+XGraphics::~XGraphics() { delete itsPalette; }
 
-void XGraphics::FinishConstruction() {
-    itsOriginBase = itsAperture;
-    itsClip = itsAperture;
-    if (!itsImage) {
-        itsImage = tqgd::gdImageCreate(itsWidth, itsHeight);
-        XThrowIfNULL(itsImage);
-    }
-    itsRowBytes = SInt16((SInt64(itsWidth) + 7) / 8);
-    itsBackgroundSet = FALSE;
-    itsBackgroundIndex = 0;
-    itsForegroundIndex = 0;
-    itsFont = tqgd::gdFontGetSmall();
-    itsFontSize = 12;
-    itsFontStyle = 0;
-    itsFontIndex = 0;
-    itsPenWidth = 1;
-    itsPenHeight = 1;
-    itsPenPat = kBlackPat;
-    tqgd::gdImageSetPat(itsImage, kBlackPat.pat);
-    itsPenMode = patCopy;
-    for (int i = 0; i < kFontMapCount; ++i) {
-        const DefaultFontEntry& from = DefaultFontMap[i];
-        FontEntry& to = itsFontMap[i];
-        to.family = from.family;
-        CopyName(from.plain, to.plain, sizeof(to.plain));
-        CopyName(from.bold, to.bold, sizeof(to.bold));
-        CopyName(from.boldItalic, to.boldItalic, sizeof(to.boldItalic));
-        CopyName(from.italic, to.italic, sizeof(to.italic));
-    }
-}
+Boolean XGraphics::IsBackgroundSet() const { return itsPalette->IsBackgroundSet(); }
 
-XGraphics::~XGraphics() {
-    tqgd::gdImageDestroy(itsLineBrush);
-    tqgd::gdImageDestroy(itsImage);
-}
+tqgd::gdImage* XGraphics::GetImage() { return itsPalette->GetImage(); }
 
-int XGraphics::PixelH(SInt32 h) const { return ClampToInt(SInt64(h) - itsAperture.left); }
-
-int XGraphics::PixelV(SInt32 v) const { return ClampToInt(SInt64(v) - itsAperture.top); }
-
-// ---------------------------------------------------------------------------
-// Colours
-
-int XGraphics::AllocateOrClosest(RGBColor color) {
-    int r = Color16to8(color.red), g = Color16to8(color.green), b = Color16to8(color.blue);
-    int index = tqgd::gdImageColorAllocate(itsImage, r, g, b);
-    if (index == -1) {
-        // All 256 entries are taken: the nearest colour, not an arbitrary one.
-        index = tqgd::gdImageColorClosest(itsImage, r, g, b);
-        gDebug->Printf("XGraphics - palette full: %d,%d,%d drawn as entry %d\r", r, g, b, index);
-    }
-    return index;
-}
-
-void XGraphics::RGBForeColor(const RGBColor* color) {
-    itsForegroundIndex = tqgd::gdImageColorResolve(itsImage, Color16to8(color->red), Color16to8(color->green),
-                                                   Color16to8(color->blue));
-}
-
-void XGraphics::RGBBackColor(const RGBColor* color) { AddBackgroundColor(*color); }
-
-void XGraphics::AddBackgroundColor(RGBColor color) {
-    itsBackgroundIndex = AllocateOrClosest(color);
-    itsImage->background = itsBackgroundIndex;
-    itsBackgroundSet = TRUE;
-}
-
-void XGraphics::UseBackColor(const RGBColor* color) {
-    if (!itsBackgroundSet) {
-        AddBackgroundColor(*color);
-        return;
-    }
-    itsBackgroundIndex = tqgd::gdImageColorResolve(itsImage, Color16to8(color->red), Color16to8(color->green),
-                                                   Color16to8(color->blue));
-    // Clear pattern bits show it, as the gaps of a dotted line on a halo.
-    itsImage->background = itsBackgroundIndex;
-}
-
-void XGraphics::AddColor(RGBColor color) {
-    XAssertText(itsBackgroundSet, "isBackgroundSet");
-    itsForegroundIndex = AllocateOrClosest(color);
-}
-
-void XGraphics::HiliteColor(const RGBColor*) {}
-
-void XGraphics::GetForeColor(RGBColor* color) {
-    int i = itsForegroundIndex;
-    *color = RGBColor{Color8to16(itsImage->red[i]), Color8to16(itsImage->green[i]), Color8to16(itsImage->blue[i])};
-}
-
-void XGraphics::GetBackColor(RGBColor* color) {
-    int i = itsBackgroundIndex;
-    *color = RGBColor{Color8to16(itsImage->red[i]), Color8to16(itsImage->green[i]), Color8to16(itsImage->blue[i])};
-}
-
-void XGraphics::MakeBackgroundTransparent() {
-    XAssertText(itsBackgroundSet, "isBackgroundSet");
-    tqgd::gdImageColorTransparent(itsImage, itsBackgroundIndex);
-}
-
-void XGraphics::MakeColorTransparent(int index) { tqgd::gdImageColorTransparent(itsImage, index); }
-
-// ---------------------------------------------------------------------------
-// Pen and lines
-
-void XGraphics::MoveTo(SInt16 h, SInt16 v) {
-    itsPenH = SInt16(h + itsPenWidth / 2);
-    itsPenV = SInt16(v + itsPenHeight / 2);
-}
-
-// A solid block of the pen's size in the foreground colour; none for a pen
-// without area, which draws nothing.
-tqgd::gdImage* XGraphics::CreateBrush() {
-    if (itsPenWidth <= 0 || itsPenHeight <= 0) return nullptr;
-    tqgd::gdImage* brush = tqgd::gdImageCreate(itsPenWidth, itsPenHeight);
-    XThrowIfNULL(brush);
-    tqgd::gdImageSetPat(brush, kBlackPat.pat);
-    int bi = itsBackgroundIndex, fi = itsForegroundIndex;
-    int back = tqgd::gdImageColorResolve(brush, itsImage->red[bi], itsImage->green[bi], itsImage->blue[bi]);
-    int fore = tqgd::gdImageColorResolve(brush, itsImage->red[fi], itsImage->green[fi], itsImage->blue[fi]);
-    tqgd::gdImageFilledRectangle(brush, 0, 0, itsPenWidth - 1, itsPenHeight - 1, back);
-    tqgd::gdImageFilledRectangle(brush, 0, 0, itsPenWidth - 1, itsPenHeight - 1, fore);
-    return brush;
-}
-
-tqgd::gdImage* XGraphics::LineBrush() {
-    if (itsPenWidth <= 0 || itsPenHeight <= 0) return nullptr;
-    int bi = itsBackgroundIndex, fi = itsForegroundIndex;
-    auto rgb = [this](int i) {
-        return UInt64(itsImage->red[i] & 0xFF) << 16 | UInt64(itsImage->green[i] & 0xFF) << 8 | UInt64(itsImage->blue[i] & 0xFF);
-    };
-    // The two colours; the size is the brush's own.
-    UInt64 key = rgb(fi) << 24 | rgb(bi);
-    if (itsLineBrush && key == itsLineBrushKey && itsLineBrush->sx == itsPenWidth && itsLineBrush->sy == itsPenHeight)
-        return itsLineBrush;
-    tqgd::gdImage* brush = CreateBrush();
-    tqgd::gdImageDestroy(itsLineBrush);
-    itsLineBrush = brush;
-    itsLineBrushKey = key;
-    return brush;
-}
-
-void XGraphics::SetPenIntoImage(tqgd::gdImage* brush) {
-    if (brush) tqgd::gdImageSetBrush(itsImage, brush);
-    tqgd::gdImageSetPat(itsImage, itsPenPat.pat);
-    tqgd::gdImageSetMode(itsImage, itsPenMode);
-}
-
-void XGraphics::RestoreImagePen(tqgd::gdImage* brush) {
-    tqgd::gdImageSetMode(itsImage, patCopy);
-    tqgd::gdImageSetPat(itsImage, kBlackPat.pat);
-    if (brush) tqgd::gdImageSetBrush(itsImage, nullptr);
-}
-
-void XGraphics::LineTo(SInt16 h, SInt16 v) {
-    SInt16 endH = SInt16(h + itsPenWidth / 2);
-    SInt16 endV = SInt16(v + itsPenHeight / 2);
-    tqgd::gdImage* brush = LineBrush();
-    SetPenIntoImage(brush);
-    // Each stamp is centred on the line's point; with the half-pen offsets
-    // its top-left lies on the requested points, so the pen hangs below and
-    // to the right of its position.
-    if (brush)
-        tqgd::gdImageLine(itsImage, PixelH(itsPenH), PixelV(itsPenV), PixelH(endH), PixelV(endV), tqgd::kBrushed);
-    itsPenH = endH;
-    itsPenV = endV;
-    RestoreImagePen(brush);
-}
-
-void XGraphics::PenSize(SInt16 width, SInt16 height) {
-    itsPenWidth = width;
-    itsPenHeight = height;
-}
-
-void XGraphics::GetPenSize(SInt16* width, SInt16* height) {
-    *width = SInt16(itsPenWidth);
-    *height = SInt16(itsPenHeight);
-}
-
-void XGraphics::PenPat(const Pattern* pat) { itsPenPat = *pat; }
-
-void XGraphics::GetPenPat(Pattern* pat) { *pat = itsPenPat; }
-
-void XGraphics::PenMode(SInt16 mode) { itsPenMode = mode; }
-
-SInt16 XGraphics::GetPenMode() { return SInt16(itsPenMode); }
-
-void XGraphics::PenNormal() {
-    itsPenWidth = 1;
-    itsPenHeight = 1;
-    itsPenPat = kBlackPat;
-    itsPenMode = patCopy;
-}
-
-void XGraphics::GetBlackPat(Pattern* pat) { *pat = kBlackPat; }
-
-void XGraphics::GetWhitePat(Pattern* pat) { *pat = kWhitePat; }
-
-void XGraphics::GetGrayPat(Pattern* pat) { *pat = kGrayPat; }
-
-// ---------------------------------------------------------------------------
-// Shapes
-
-void XGraphics::EraseRect(const Rect* r) {
-    tqgd::gdImageFilledRectangle(itsImage, PixelH(r->left), PixelV(r->top), PixelH(r->right), PixelV(r->bottom),
-                                 itsBackgroundIndex);
-}
-
-void XGraphics::PaintRect(const Rect* r) {
-    tqgd::gdImageFilledRectangle(itsImage, PixelH(r->left), PixelV(r->top), PixelH(r->right), PixelV(r->bottom),
-                                 itsForegroundIndex);
-}
-
-// The pen's pattern and mode apply, its size does not: the frame is drawn
-// in the foreground colour itself, so it needs no brush.
-void XGraphics::FrameRect(const Rect* r) {
-    SetPenIntoImage(nullptr);
-    tqgd::gdImageRectangle(itsImage, PixelH(r->left), PixelV(r->top), PixelH(r->right), PixelV(r->bottom),
-                           itsForegroundIndex);
-    RestoreImagePen(nullptr);
-}
-
-void XGraphics::EraseOval(const Rect* r) {
-    tqgd::gdImageFilledArc(itsImage, PixelH((SInt32(r->left) + r->right) / 2), PixelV((SInt32(r->top) + r->bottom) / 2),
-                           SInt32(r->right) - r->left, SInt32(r->bottom) - r->top, 0, 360, itsBackgroundIndex);
-}
-
-void XGraphics::FrameOval(const Rect* r) {
-    tqgd::gdImageArc(itsImage, PixelH((SInt32(r->left) + r->right) / 2), PixelV((SInt32(r->top) + r->bottom) / 2),
-                     SInt32(r->right) - r->left, SInt32(r->bottom) - r->top, 0, 360, itsForegroundIndex);
-}
-
-// QuickDraw's angles (0 at twelve o'clock, clockwise, signed extent) to the
-// image's (0 at three o'clock, clockwise, drawn from begin to end).
-void XGraphics::AdjustAngles(SInt16 start, SInt16 arc, int* begin, int* end) {
-    int s = start, a = arc;
-    int b, e;
-    if (a >= 0) {
-        b = s >= 0 ? s : s + 360;
-        e = b + a;
-    } else if (s >= 0) {
-        b = s + a + 360;
-        e = s;
-    } else {
-        b = s + a + 720;
-        e = s + 360;
-    }
-    // An empty arc from twelve o'clock is the whole ellipse.
-    if (e == 0) e = 360;
-    *begin = b + 270;
-    *end = e + 270;
-}
-
-void XGraphics::EraseArc(const Rect* r, SInt16 start, SInt16 arc) {
-    int b, e;
-    AdjustAngles(start, arc, &b, &e);
-    tqgd::gdImageFilledArc(itsImage, PixelH((SInt32(r->left) + r->right) / 2), PixelV((SInt32(r->top) + r->bottom) / 2),
-                           SInt32(r->right) - r->left, SInt32(r->bottom) - r->top, b, e, itsBackgroundIndex);
-}
-
-void XGraphics::FrameArc(const Rect* r, SInt16 start, SInt16 arc) {
-    int b, e;
-    AdjustAngles(start, arc, &b, &e);
-    tqgd::gdImageArc(itsImage, PixelH((SInt32(r->left) + r->right) / 2), PixelV((SInt32(r->top) + r->bottom) / 2),
-                     SInt32(r->right) - r->left, SInt32(r->bottom) - r->top, b, e, itsForegroundIndex);
-}
-
-// ---------------------------------------------------------------------------
-// Text
-
-void XGraphics::ImageString(tqgd::gdImage* image, int* brect, int x, int y, const unsigned char* text, int len) {
-    XAssert(brect);
-    XAssertText(text, "string");
-    int w = itsFont->w * len;
-    int h = itsFont->h;
-    if (image && len > 0) {
-        std::string glyphs(reinterpret_cast<const char*>(text), size_t(len));
-        for (char& c : glyphs)
-            if (UInt8(c) >= 0x80) c = char(kMacRomanToFont[UInt8(c) - 0x80]);
-        tqgd::gdImageString(image, itsFont, x, y - h, reinterpret_cast<const unsigned char*>(glyphs.data()), len,
-                            itsForegroundIndex);
-    }
-    const int box[8] = {x, y + h, x + w, y + h, x + w, y + h, x, y};
-    memcpy(brect, box, sizeof(box));
-}
-
-void XGraphics::DrawText(const char* text, SInt16 first, SInt16 count) {
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text) + first;
-    int brect[8];
-    ImageString(itsImage, brect, PixelH(itsPenH), PixelV(itsPenV), bytes, TextLength(bytes, count));
-}
-
-void XGraphics::DrawString(const unsigned char* str) {
-    DrawText(reinterpret_cast<const char*>(str), 1, str[0]);
-}
-
+void XGraphics::RGBForeColor(const RGBColor* color) { itsPalette->RGBForeColor(color); }
+void XGraphics::RGBBackColor(const RGBColor* color) { itsPalette->RGBBackColor(color); }
+void XGraphics::HiliteColor(const RGBColor* color) { itsPalette->HiliteColor(color); }
+void XGraphics::GetForeColor(RGBColor* color) { itsPalette->GetForeColor(color); }
+void XGraphics::GetBackColor(RGBColor* color) { itsPalette->GetBackColor(color); }
+void XGraphics::AddBackgroundColor(RGBColor color) { itsPalette->AddBackgroundColor(color); }
+void XGraphics::UseBackColor(const RGBColor* color) { itsPalette->UseBackColor(color); }
+void XGraphics::AddColor(RGBColor color) { itsPalette->AddColor(color); }
+void XGraphics::MakeBackgroundTransparent() { itsPalette->MakeBackgroundTransparent(); }
+void XGraphics::MakeColorTransparent(int index) { itsPalette->MakeColorTransparent(index); }
+void XGraphics::MoveTo(SInt16 h, SInt16 v) { itsPalette->MoveTo(h, v); }
+void XGraphics::LineTo(SInt16 h, SInt16 v) { itsPalette->LineTo(h, v); }
+void XGraphics::PenSize(SInt16 width, SInt16 height) { itsPalette->PenSize(width, height); }
+void XGraphics::GetPenSize(SInt16* width, SInt16* height) { itsPalette->GetPenSize(width, height); }
+void XGraphics::PenPat(const Pattern* pat) { itsPalette->PenPat(pat); }
+void XGraphics::GetPenPat(Pattern* pat) { itsPalette->GetPenPat(pat); }
+void XGraphics::PenMode(SInt16 mode) { itsPalette->PenMode(mode); }
+SInt16 XGraphics::GetPenMode() { return itsPalette->GetPenMode(); }
+void XGraphics::PenNormal() { itsPalette->PenNormal(); }
+void XGraphics::GetBlackPat(Pattern* pat) { itsPalette->GetBlackPat(pat); }
+void XGraphics::GetWhitePat(Pattern* pat) { itsPalette->GetWhitePat(pat); }
+void XGraphics::GetGrayPat(Pattern* pat) { itsPalette->GetGrayPat(pat); }
+void XGraphics::EraseRect(const Rect* r) { itsPalette->EraseRect(r); }
+void XGraphics::FrameRect(const Rect* r) { itsPalette->FrameRect(r); }
+void XGraphics::PaintRect(const Rect* r) { itsPalette->PaintRect(r); }
+void XGraphics::EraseOval(const Rect* r) { itsPalette->EraseOval(r); }
+void XGraphics::FrameOval(const Rect* r) { itsPalette->FrameOval(r); }
+void XGraphics::EraseArc(const Rect* r, SInt16 start, SInt16 arc) { itsPalette->EraseArc(r, start, arc); }
+void XGraphics::FrameArc(const Rect* r, SInt16 start, SInt16 arc) { itsPalette->FrameArc(r, start, arc); }
+void XGraphics::FontFamily(SInt16 family) { itsPalette->FontFamily(family); }
+void XGraphics::FontSize(SInt16 size) { itsPalette->FontSize(size); }
+void XGraphics::FontStyle(SInt16 style) { itsPalette->FontStyle(style); }
+void XGraphics::TextMode(SInt16 mode) { itsPalette->TextMode(mode); }
+void XGraphics::TextKerning(Boolean on) { itsPalette->TextKerning(on); }
+Boolean XGraphics::GetTextKerning() { return itsPalette->GetTextKerning(); }
+SInt16 XGraphics::GetFontFamily() { return itsPalette->GetFontFamily(); }
+SInt16 XGraphics::GetFontSize() { return itsPalette->GetFontSize(); }
+SInt16 XGraphics::GetFontStyle() { return itsPalette->GetFontStyle(); }
+SInt16 XGraphics::GetTextMode() { return itsPalette->GetTextMode(); }
+SInt16 XGraphics::GetFontAscent() { return itsPalette->GetFontAscent(); }
+SInt16 XGraphics::GetFontDescent() { return itsPalette->GetFontDescent(); }
+SInt16 XGraphics::GetFontLeading() { return itsPalette->GetFontLeading(); }
+SInt16 XGraphics::GetFontHeight() { return itsPalette->GetFontHeight(); }
 SInt16 XGraphics::GetTextWidth(const unsigned char* text, SInt16 first, SInt16 count) {
-    int brect[8];
-    ImageString(nullptr, brect, 0, 0, text + first, TextLength(text + first, count));
-    return SInt16(brect[2] - brect[0] + 1);
+    return itsPalette->GetTextWidth(text, first, count);
 }
-
-SInt16 XGraphics::GetStringWidth(const unsigned char* str) { return GetTextWidth(str, 1, str[0]); }
-
-SInt16 XGraphics::GetOneCharWidth(char c) {
-    unsigned char one = (unsigned char)c;
-    return GetTextWidth(&one, 0, 1);
+SInt16 XGraphics::GetStringWidth(const unsigned char* str) { return itsPalette->GetStringWidth(str); }
+SInt16 XGraphics::GetOneCharWidth(char c) { return itsPalette->GetOneCharWidth(c); }
+void XGraphics::GetFontName(SInt16 family, unsigned char* name) { itsPalette->GetFontName(family, name); }
+SInt16 XGraphics::GetFontNumber(const unsigned char* name) { return itsPalette->GetFontNumber(name); }
+void XGraphics::DrawText(const char* text, SInt16 first, SInt16 count) { itsPalette->DrawText(text, first, count); }
+void XGraphics::DrawString(const unsigned char* str) { itsPalette->DrawString(str); }
+const unsigned char* XGraphics::GetStyledFontFamilyName() { return itsPalette->GetStyledFontFamilyName(); }
+void XGraphics::SetOrigin(SInt16 h, SInt16 v) { itsPalette->SetOrigin(h, v); }
+void XGraphics::GetAperture(LongRect* r) { itsPalette->GetAperture(r); }
+void XGraphics::GetAperture(Rect* r) { itsPalette->GetAperture(r); }
+RgnHandle XGraphics::NewRgn() { return itsPalette->NewRgn(); }
+void XGraphics::DisposeRgn(RgnHandle rgn) { itsPalette->DisposeRgn(rgn); }
+void XGraphics::GetClip(RgnHandle rgn) { itsPalette->GetClip(rgn); }
+void XGraphics::SetClip(RgnHandle rgn) { itsPalette->SetClip(rgn); }
+void XGraphics::ClipRect(const Rect* r) { itsPalette->ClipRect(r); }
+Boolean XGraphics::IsSurfaceRectVisible(const Rect* r) { return itsPalette->IsSurfaceRectVisible(r); }
+void XGraphics::CopyBits(const BitMap* source, const Rect* sourceRect, const Rect* destRect, SInt16 mode) {
+    itsPalette->CopyBits(source, sourceRect, destRect, mode);
 }
-
-SInt16 XGraphics::GetFontAscent() { return SInt16(itsFont->h); }
-
-SInt16 XGraphics::GetFontDescent() { return kFontDescent; }
-
-SInt16 XGraphics::GetFontLeading() { return kFontLeading; }
-
-SInt16 XGraphics::GetFontHeight() { return SInt16(GetFontAscent() + GetFontDescent() + GetFontLeading()); }
-
-void XGraphics::FontFamily(SInt16 family) {
-    itsFontIndex = 0;
-    for (int i = 0; i < kFontMapCount; ++i) {
-        if (itsFontMap[i].family == family) {
-            itsFontIndex = SInt16(i);
-            break;
-        }
-    }
-}
-
-SInt16 XGraphics::GetFontFamily() { return itsFontMap[itsFontIndex].family; }
-
-void XGraphics::FontSize(SInt16 size) { itsFontSize = size; }
-
-void XGraphics::FontStyle(SInt16 style) { itsFontStyle = style; }
-
-void XGraphics::TextMode(SInt16 mode) { itsTextMode = mode; }
-
-void XGraphics::TextKerning(Boolean on) { itsTextKerning = on; }
-
-Boolean XGraphics::GetTextKerning() { return itsTextKerning; }
-
-SInt16 XGraphics::GetFontSize() { return itsFontSize; }
-
-SInt16 XGraphics::GetFontStyle() { return itsFontStyle; }
-
-SInt16 XGraphics::GetTextMode() { return itsTextMode; }
-
-const unsigned char* XGraphics::GetStyledFontFamilyName() {
-    const FontEntry& entry = itsFontMap[itsFontIndex];
-    if (itsFontStyle & bold) return (itsFontStyle & italic) ? entry.boldItalic : entry.bold;
-    if (itsFontStyle & italic) return entry.italic;
-    return entry.plain;
-}
-
-void XGraphics::GetFontName(SInt16, unsigned char* name) { CopyName("Geneva", name, 256); }
-
-SInt16 XGraphics::GetFontNumber(const unsigned char* name) {
-    const SInt16 family = 3;
-    gDebug->Printf("XGraphics::GetFontNumber() - %#s mapped to %d\r", name, family);
-    return family;
-}
-
-// ---------------------------------------------------------------------------
-// Origin, aperture and clip
-
-void XGraphics::RecomputeBounds() {
-    tqgd::gdImageSetBounds(itsImage, PixelH(itsClip.left), PixelH(itsClip.right), PixelV(itsClip.bottom),
-                           PixelV(itsClip.top));
-}
-
-void XGraphics::SetOrigin(SInt16 h, SInt16 v) {
-    // Coordinates wrap around at 32 bits, as all 32-bit coordinates do.
-    auto add = [](SInt32 a, SInt32 b) { return SInt32(UInt32(a) + UInt32(b)); };
-    itsAperture.left = add(h, itsOriginBase.left);
-    itsAperture.top = add(v, itsOriginBase.top);
-    itsAperture.right = add(itsAperture.left, itsWidth - 1);
-    itsAperture.bottom = add(itsAperture.top, itsHeight - 1);
-    RecomputeBounds();
-}
-
-void XGraphics::GetAperture(LongRect* r) { *r = itsAperture; }
-
-void XGraphics::GetAperture(Rect* r) {
-    r->top = SInt16(itsAperture.top);
-    r->left = SInt16(itsAperture.left);
-    r->bottom = SInt16(itsAperture.bottom);
-    r->right = SInt16(itsAperture.right);
-}
-
-RgnHandle XGraphics::NewRgn() {
-    Handle rgn = XNewHandle(SInt32(sizeof(LongRect)));
-    XThrowIfNULL(rgn);
-    return rgn;
-}
-
-void XGraphics::DisposeRgn(RgnHandle rgn) {
-    XAssert(rgn);
-    XDisposeHandle(rgn);
-}
-
-void XGraphics::GetClip(RgnHandle rgn) {
-    XAssert(rgn);
-    memcpy(*rgn, &itsClip, sizeof(LongRect));
-}
-
-void XGraphics::SetClip(RgnHandle rgn) {
-    XAssert(rgn);
-    memcpy(&itsClip, *rgn, sizeof(LongRect));
-    RecomputeBounds();
-}
-
-void XGraphics::ClipRect(const Rect* r) {
-    QDToLongRect(r, &itsClip);
-    RecomputeBounds();
-}
-
-// A picture has no window's part to be drawn again.
-Boolean XGraphics::IsSurfaceRectVisible(const Rect*) { return TRUE; }
-
-// ---------------------------------------------------------------------------
-// Images
-
-void XGraphics::CopyBits(const BitMap* source, const Rect* sourceRect, const Rect* destRect, SInt16) {
-    SInt16 savedRowBytes = itsRowBytes;
-    itsRowBytes = source->rowBytes;
-    // The rows and columns copied are those of the source rectangle, read
-    // from the start of the bits; never more than the bitmap holds.
-    int rows = std::min(SInt32(sourceRect->bottom) - sourceRect->top, SInt32(source->bounds.bottom) - source->bounds.top);
-    int cols = std::min(SInt32(sourceRect->right) - sourceRect->left, SInt32(itsRowBytes) * 8);
-    const UInt8* bits = reinterpret_cast<const UInt8*>(source->baseAddr);
-    for (int i = 0; i < rows; ++i) {
-        for (int j = 0; j < cols; ++j) {
-            if (bits[i * itsRowBytes + j / 8] & (0x80 >> (j % 8)))
-                tqgd::gdImageSetPixel(itsImage, PixelH(SInt32(destRect->left) + j), PixelV(SInt32(destRect->top) + i),
-                                      itsForegroundIndex);
-        }
-    }
-    itsRowBytes = savedRowBytes;
-}
-
 void XGraphics::DrawBlackAndWhiteIcon(Handle icon, Point where, SInt16 width, SInt16 height, unsigned char flag,
                                       unsigned char transparent) {
-    XAssert(icon);
-    // Only a surface made for one icon takes the transparent form.
-    if (transparent && !itsBackgroundSet && flag) XImpossible();
-    const SInt32 kMaskOffset = 128;
-    SKHandleLock lock(icon);
-    SInt16 savedRowBytes = itsRowBytes;
-    itsRowBytes = 4;
-    const UInt8* data = reinterpret_cast<const UInt8*>(*icon);
-    SInt32 size = XGetHandleSize(icon);
-    // Icon data comes from files: bits the handle does not hold are clear.
-    auto bit = [&](SInt32 offset, int row, int col) {
-        SInt32 at = offset + row * itsRowBytes + col / 8;
-        return at < size && (data[at] & (0x80 >> (col % 8)));
-    };
-    int w = std::clamp<int>(width, 0, 32), h = std::clamp<int>(height, 0, 32);
-    int x0 = PixelH(where.h), y0 = PixelV(where.v);
-    int maskColor = itsBackgroundIndex, iconColor = itsForegroundIndex;
-    if (transparent) {
-        if (!itsBackgroundSet) {
-            AddBackgroundColor(RGBColor{65535, 65535, 65535});
-            maskColor = AllocateOrClosest(RGBColor{0, 0, 65535});
-            iconColor = AllocateOrClosest(RGBColor{0, 0, 0});
-            MakeBackgroundTransparent();
-        } else {
-            maskColor = tqgd::gdImageColorResolve(itsImage, 0, 0, 255);
-            iconColor = tqgd::gdImageColorResolve(itsImage, 0, 0, 0);
-        }
-        if (w > 0 && h > 0) tqgd::gdImageFilledRectangle(itsImage, x0, y0, x0 + w - 1, y0 + h - 1, itsBackgroundIndex);
-    }
-    for (int i = 0; i < h; ++i)
-        for (int j = 0; j < w; ++j)
-            if (bit(kMaskOffset, i, j)) tqgd::gdImageSetPixel(itsImage, x0 + j, y0 + i, maskColor);
-    for (int i = 0; i < h; ++i)
-        for (int j = 0; j < w; ++j)
-            if (bit(0, i, j)) tqgd::gdImageSetPixel(itsImage, x0 + j, y0 + i, iconColor);
-    itsRowBytes = savedRowBytes;
+    itsPalette->DrawBlackAndWhiteIcon(icon, where, width, height, flag, transparent);
 }
-
-void XGraphics::DrawXGraphics(XGraphics* source, Point where) {
-    tqgd::gdImage* from = source->itsImage;
-    tqgd::gdImageCopy(itsImage, from, PixelH(where.h), PixelV(where.v), 0, 0, from->sx, from->sy);
-}
-
-void XGraphics::WriteAsPNG(CStream* stream) { tqgd::WritePng(itsImage, PutToStream, stream); }
-
-void XGraphics::WriteAsJPEG(CStream* stream) { tqgd::WriteJpeg(itsImage, PutToStream, stream); }
+void XGraphics::DrawXGraphics(XGraphics* source, Point where) { itsPalette->DrawPicture(source->itsPalette, where); }
+void XGraphics::WriteAsPNG(CStream* stream) { itsPalette->WriteAsPNG(stream); }
+void XGraphics::WriteAsJPEG(CStream* stream) { itsPalette->WriteAsJPEG(stream); }

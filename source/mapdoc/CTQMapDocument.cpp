@@ -506,7 +506,7 @@ Boolean CTQMapDocument::DoHTMLMethod(CWebStream* stream, const unsigned char* me
     const Boolean png = UString::EqualsCaseInsens(method, "*map.png"_p);
     if (png || UString::EqualsCaseInsens(method, "*map.jpeg"_p)) {
         if (!itsMainGraph) return FALSE;
-        DoHTMLMethod_MapPicture(stream, !png);
+        DoHTMLMethod_MapPicture(stream, !png, TRUE);
         return TRUE;
     }
     if (UString::EqualsCaseInsens(method, "*imagemap.html"_p)) {
@@ -534,13 +534,14 @@ Boolean CTQMapDocument::DoHTMLMethod(CWebStream* stream, const unsigned char* me
     return TRUE;
 }
 
-void CTQMapDocument::DoHTMLMethod_MapPicture(CWebStream* stream, Boolean jpeg) {
-    XAssertText(itsMainGraph, "itsMainGraph");
+void CTQMapDocument::DoHTMLMethod_MapPicture(CWebStream* stream, Boolean jpeg, Boolean useContext) {
+    XAssertText(stream, "stream");
+    XAssertText(itsMainGraph, "graph");
     // With a "context" naming a device of this map: that device and its
-    // neighbours; else the whole map.
+    // neighbours; else the whole map. The value is compared as it came.
     LongRect area = {0, 0, 0, 0};
     Str255 context;
-    if (stream->GetParamValueString("context"_p, context, FALSE)) {
+    if (useContext && stream->GetParamValueString("context"_p, context, FALSE)) {
         CRouter* router = CWebDispatcher::FindDeviceInstance(context);
         CVertexPane* vertex = router != nullptr ? itsMainGraph->LookupRouter(router) : nullptr;
         if (vertex != nullptr) GetContextArea(vertex, &area);
@@ -568,14 +569,49 @@ void WriteRectArea(ImageMapWalk* walk, CVertexPane* v, const unsigned char* url)
 
 }  // namespace
 
+namespace {
+
+// Raw output on for a scope, then as it was, however the scope ends.
+class SKRawOutput {
+public:
+    explicit SKRawOutput(CWebStream* stream) : itsStream(stream), itsWasRaw(stream->GetRawMode()) {
+        stream->SetRawMode(TRUE);
+    }
+    ~SKRawOutput() { itsStream->SetRawMode(itsWasRaw); }
+    SKRawOutput(const SKRawOutput&) = delete;
+    SKRawOutput& operator=(const SKRawOutput&) = delete;
+
+private:
+    CWebStream* itsStream;
+    Boolean itsWasRaw;
+};
+
+}  // namespace
+
 void CTQMapDocument::DoHTMLMethod_MapMap(CWebStream* stream) {
     XAssertText(stream, "stream");
-    XAssertText(itsMainGraph, "itsMainGraph");
+    XAssertText(itsMainGraph, "graph");
     // An HTML reply like every page, whose body is the bare AREA lines for
     // a page's MAP element.
     stream->WriteHTTPHeader_Okay_HTML();
-    if (!stream->GetOutputStream()) return;
-    WriteImageMap(itsMainGraph, stream->GetOutputStream());
+    SKRawOutput raw(stream);
+    WriteImageMap(itsMainGraph, stream);
+}
+
+void CTQMapDocument::DoHTMLMethod_DevicesXLS(CWebStream* stream) {
+    XAssertText(stream, "stream");
+    XAssertText(itsInternet, "internet");
+    stream->WriteHTTPHeader_Okay_XLS();
+    stream->SetRawMode(TRUE);
+    itsInternet->SaveDevicesXLS(stream);
+}
+
+void CTQMapDocument::DoHTMLMethod_LinksXLS(CWebStream* stream) {
+    XAssertText(stream, "stream");
+    XAssertText(itsInternet, "internet");
+    stream->WriteHTTPHeader_Okay_XLS();
+    stream->SetRawMode(TRUE);
+    itsInternet->SaveLinksXLS(stream);
 }
 
 void CTQMapDocument::DoHTMLMethod_MapXML(CWebStream* stream) {

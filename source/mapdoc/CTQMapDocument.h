@@ -172,6 +172,26 @@ public:
     // gone are left out.
     static void WriteImageMap(CInternetPane* graph, CStream* out);
 
+    // The map's web methods, one by one, for the GUI's document, which
+    // chooses them by its own table (the daemon's is DoHTMLMethod's). Each
+    // needs the map's graph.
+    //
+    // The map's picture as PNG, or as JPEG: with useContext and a parameter
+    // "context" naming a device of this map, that device and its
+    // neighbours; else the whole map.
+    void DoHTMLMethod_MapPicture(CWebStream* stream, Boolean jpeg, Boolean useContext);
+    // An HTML header, then the image map (WriteImageMap) through the reply
+    // with raw output on; the reply's raw output is put back however the
+    // method ends.
+    void DoHTMLMethod_MapMap(CWebStream* stream);
+    // The map XML of every object, unlocked and without a title, after the
+    // XML header and the declaration.
+    void DoHTMLMethod_MapXML(CWebStream* stream);
+    // The spreadsheet header, raw output on, then the model's table of
+    // devices or of links (CInternet::SaveDevicesXLS, SaveLinksXLS).
+    void DoHTMLMethod_DevicesXLS(CWebStream* stream);
+    void DoHTMLMethod_LinksXLS(CWebStream* stream);
+
 protected:
     ~CTQMapDocument() override = default;
 
@@ -182,13 +202,6 @@ private:
     void ConnectMap();
     void SafeWriteFile();
     void WriteAndClose();
-    void DoHTMLMethod_MapPicture(CWebStream* stream, Boolean jpeg);
-    // The image map into the reply's body as it is (WriteImageMap); no
-    // header. Nothing without a graph.
-    void DoHTMLMethod_MapMap(CWebStream* stream);
-    // The map XML of every object, unlocked and without a title, after the
-    // XML header and the declaration, as the GUI serves it.
-    void DoHTMLMethod_MapXML(CWebStream* stream);
     // Tells the map lists of remote clients (a CTarnDispatcher::MapChange);
     // an error is logged, never passed on.
     void TellMapLists(SInt32 kind);

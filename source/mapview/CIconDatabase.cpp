@@ -595,9 +595,11 @@ Handle CIconDatabase::SaveIconAsPNG(SInt32 number) const {
     SInt16 width = 32, height = 32;
     CalcIconSize(number, &width, &height);
     XGraphics* saved = gXGraphics;
-    // A picture needs at least one pixel.
-    std::unique_ptr<XGraphics> image =
-        std::make_unique<XGraphics>(UInt16(std::max<SInt16>(width, 1)), UInt16(std::max<SInt16>(height, 1)));
+    // A picture needs at least one pixel; made as a picture, it is the same
+    // bytes from either program.
+    LongRect area;
+    SetLongRect(&area, 0, 0, std::max<SInt16>(width, 1) - 1, std::max<SInt16>(height, 1) - 1);
+    std::unique_ptr<XGraphics> image = std::make_unique<XGraphics>(&area);
     Handle block = nullptr;
     gXGraphics = image.get();
     try {

@@ -22,6 +22,17 @@ public:
     virtual void WriteHTTPHeader_Okay_XML() = 0;
     // The status line and header lines for an HTML body.
     virtual void WriteHTTPHeader_Okay_HTML() = 0;
+    // The status line and header lines for a spreadsheet body (the map's
+    // tab-separated tables); nothing here.
+    virtual void WriteHTTPHeader_Okay_XLS() {}
+    // Raw output: while it is on, text written to the reply goes to the
+    // connection as it is; while it is off (at first), the web server's
+    // reply escapes it as HTML. Here only kept.
+    virtual Boolean GetRawMode() const { return itsRawMode; }
+    virtual void SetRawMode(Boolean raw) { itsRawMode = raw; }
+    // Whether the client takes PNG pictures (by its Accept line or the
+    // cookie AcceptPNG); false here.
+    virtual Boolean GetClientSupportsPngImageFormat() const { return FALSE; }
     // The stream that receives a reply's body.
     virtual CStream* GetOutputStream() = 0;
     // Writes the page name from the map's web folder, its template filled
@@ -71,4 +82,5 @@ protected:
 
 private:
     unsigned char itsTitle[32] = {};
+    Boolean itsRawMode = FALSE;
 };

@@ -63,14 +63,14 @@ public:
     std::string_view GetParams() override;
 
     void PutAsHTML(const void* data, SInt32 n);
-    Boolean GetRawMode() const { return itsRawMode; }
-    void SetRawMode(Boolean raw) { itsRawMode = raw; }
+    Boolean GetRawMode() const override { return itsRawMode; }
+    void SetRawMode(Boolean raw) override { itsRawMode = raw; }
 
     // Headers.
     void WriteHTTPHeader_Okay_GIF(Boolean longLived);
     void WriteHTTPHeader_Okay_PICT();
     void WriteHTTPHeader_Okay_JPEG() override;
-    void WriteHTTPHeader_Okay_XLS();
+    void WriteHTTPHeader_Okay_XLS() override;
     void WriteHTTPHeader_Okay_XML() override;
     void WriteHTTPHeader_Okay_AudioBasic();
     void WriteHTTPHeader_Okay(const unsigned char* mimeType);
@@ -122,7 +122,7 @@ public:
     // The server URL without its last "/", then the request path, escaped
     // the same way.
     void GetAbsoluteURI(unsigned char* out) const;
-    Boolean GetClientSupportsPngImageFormat() const;
+    Boolean GetClientSupportsPngImageFormat() const override;
     Boolean GetServerURLRewritten() const;
 
 protected:

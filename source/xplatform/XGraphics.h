@@ -4,32 +4,23 @@
 // rectangles, ovals and arcs that are erased, framed or painted; text with
 // a font family, size, style and mode; a clip rectangle and an origin.
 //
-// Each program links one body of this class. The daemon's
-// (source/headless) is described below. The GUI's (source/xplatform/qt)
-// draws through a port of the window system, into a window's backing image
-// or an image of its own, as QuickDraw does: rectangles exclude their
-// right and bottom edges, the pen is the baseline's left end, any number
-// of colours, text in the DejaVu families at sizes in pixels; its regions
-// are the window system's and GetImage is NULL.
+// Pictures are drawn by one body in both programs: the palette surface
+// (XPaletteGraphics.h), a 256-colour image written as PNG, with its one
+// bitmap font. The daemon's surfaces are all palette surfaces. In the GUI
+// a picture (the rectangle constructor: the map's and the charts'
+// pictures, the web's icons) is one too, so "*map.png" is the same bytes
+// from either program; every other surface of the GUI (a window's, a
+// scratch or measuring one, a picture file's) draws through a port of the
+// window system (source/xplatform/qt) as QuickDraw does: rectangles
+// exclude their right and bottom edges, the pen is the baseline's left
+// end, any number of colours, text in the DejaVu families at sizes in
+// pixels; its regions are the window system's and GetImage is NULL.
 //
-// The daemon's body: every surface is off-screen, a 256-colour palette
-// image that can be written as PNG. Local coordinates become pixels by
-// subtracting the aperture's top-left. Rectangles handed to the drawing
-// operations include their right and bottom edges. Arc angles are
-// degrees, 0 at twelve o'clock, positive clockwise, with a signed extent.
-//
-// Colours: the first background colour set on a new surface takes palette
-// entry 0, which every pixel already holds, so it becomes the colour of the
-// whole picture: set the background before drawing. Each background (and
-// AddColor) call takes a new entry; once all 256 are taken the closest
-// entry is used instead and a debug line says so. Foreground colours reuse
-// an equal entry, else take a new one, else the closest.
-//
-// Text is always drawn in one built-in bitmap font of 6 x 13 pixels a
-// character, whatever family, size and style are set: a string of n
-// characters measures 6n + 1; the pen is the text's bottom-left. Text
-// bytes are Mac Roman; the font is ISO 8859-2, so a character it has is
-// drawn with its own glyph and any other as "?".
+// Each program links one body of this class: the daemon's
+// (source/headless) hands every call to its palette surface; the GUI's
+// (source/xplatform/qt) to its palette surface when it has one, else to
+// its port. A picture file read by the GUI keeps both, so that it draws
+// the same pixels into a picture as the daemon's does.
 //
 // Main thread only.
 #pragma once
@@ -40,9 +31,9 @@
 
 class CStream;
 class XFile;
+class XPaletteGraphics;
 namespace tqgd {
 struct gdImage;
-struct gdFont;
 }  // namespace tqgd
 
 // 8 rows from the top; bit 7 of each byte is the leftmost pixel, a set bit
@@ -98,6 +89,9 @@ public:
     struct Port;
     explicit XGraphics(Port* port);
     Port* GetPort() { return itsPort; }
+    // The palette surface drawn on, or NULL (a surface of the GUI drawing
+    // through its port).
+    XPaletteGraphics* GetPalette() { return itsPalette; }
     ~XGraphics();
     XGraphics(const XGraphics&) = delete;
     XGraphics& operator=(const XGraphics&) = delete;
@@ -109,7 +103,7 @@ public:
     void GetForeColor(RGBColor* color);
     void GetBackColor(RGBColor* color);
     // FALSE until the first background colour is set.
-    Boolean IsBackgroundSet() const { return itsBackgroundSet; }
+    Boolean IsBackgroundSet() const;
     void AddBackgroundColor(RGBColor color);
     // A background colour for drawing (an erase, a pattern's gaps) that
     // reuses an equal entry, as foreground colours do, so that shapes
@@ -205,67 +199,18 @@ public:
     // A JPEG of the same pixels, for clients that do not ask for PNG.
     void WriteAsJPEG(CStream* stream);
 
-    // The pixels drawn into.
-    tqgd::gdImage* GetImage() { return itsImage; }
+    // The palette surface's pixels; NULL for a surface drawing through a
+    // port.
+    tqgd::gdImage* GetImage();
 
 private:
-    // Takes over the image.
-    explicit XGraphics(tqgd::gdImage* image);
+    // Takes over the palette surface.
+    explicit XGraphics(XPaletteGraphics* palette);
 
-    // A family known by number, with its names for the styles.
-    struct FontEntry {
-        SInt16 family;
-        Str31 plain;
-        Str31 bold;
-        Str31 boldItalic;
-        Str31 italic;
-    };
-    static constexpr int kFontMapCount = 3;
-
-    void FinishConstruction();
-    void RecomputeBounds();
-    // Local coordinates to pixels.
-    int PixelH(SInt32 h) const;
-    int PixelV(SInt32 v) const;
-    tqgd::gdImage* CreateBrush();
-    // The brush of LineTo, kept while the pen's size and colours stay the
-    // same: a chart draws tens of thousands of lines in one colour.
-    tqgd::gdImage* LineBrush();
-    void SetPenIntoImage(tqgd::gdImage* brush);
-    void RestoreImagePen(tqgd::gdImage* brush);
-    // Fills the eight numbers of brect; draws the text when image is given.
-    void ImageString(tqgd::gdImage* image, int* brect, int x, int y, const unsigned char* text, int len);
-    int AllocateOrClosest(RGBColor color);
-    void AdjustAngles(SInt16 start, SInt16 arc, int* begin, int* end);
-
-    // The GUI's body draws through the port and of the members below uses
-    // only itsBackgroundSet; the daemon's has no port.
     Port* itsPort = nullptr;
-    tqgd::gdImage* itsImage = nullptr;
-    tqgd::gdImage* itsLineBrush = nullptr;
-    UInt64 itsLineBrushKey = 0;
+    XPaletteGraphics* itsPalette = nullptr;
+    // A port's; a palette surface keeps its own.
     Boolean itsBackgroundSet = FALSE;
-    SInt32 itsBackgroundIndex = 0;
-    SInt32 itsForegroundIndex = 0;
-    SInt32 itsWidth = 0;
-    SInt32 itsHeight = 0;
-    SInt16 itsRowBytes = 0;
-    LongRect itsAperture = {};
-    LongRect itsClip = {};
-    LongRect itsOriginBase = {};
-    SInt16 itsPenH = 0;
-    SInt16 itsPenV = 0;
-    SInt16 itsFontIndex = 0;
-    SInt16 itsFontSize = 12;
-    SInt16 itsFontStyle = 0;
-    SInt16 itsTextMode = 0;
-    Boolean itsTextKerning = TRUE;
-    const tqgd::gdFont* itsFont = nullptr;
-    SInt32 itsPenHeight = 1;
-    SInt32 itsPenWidth = 1;
-    Pattern itsPenPat = {};
-    SInt32 itsPenMode = patCopy;
-    FontEntry itsFontMap[kFontMapCount] = {};
 };
 
 // The surface drawn on: the server core makes a default one for measuring

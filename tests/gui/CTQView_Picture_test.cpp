@@ -2,11 +2,12 @@
 // file samples, tests/model/data/tqmapsamples.py):
 // - the map picture the GUI's map pane draws off screen for the web
 //   ("*map.png" of the window's document) against the daemon's picture of
-//   the same file (its own program, tq_daemon_map_picture: the two drawing
-//   surfaces are two bodies of one interface). Both are quantised to the
-//   map's palette (the colours the daemon's palette picture holds, black
-//   and white) and compared outside the vertex labels, whose fonts differ
-//   by design;
+//   the same file (its own program, tq_daemon_map_picture). Both are drawn
+//   by the palette surface, but the GUI lays its labels out in the
+//   window's fonts: they are quantised to the map's palette (the colours
+//   the daemon's palette picture holds, black and white) and compared
+//   outside the vertex labels (CTQDoc_Web_test checks the bytes of a map
+//   whose labels are hidden);
 // - the window itself, with its summary bar, placards and map, against its
 //   golden picture (TQ_UPDATE_GOLDENS=1 writes it anew).
 #include <gtest/gtest.h>
@@ -36,7 +37,7 @@
 #include "XQtPort.h"
 #include "../mapview/support/LabelBoxes.h"
 #include "support/Goldens.h"
-#include "support/MapDocumentFixture.h"
+#include "support/SampleMapFixture.h"
 #include "support/QtTestInput.h"
 
 namespace {
@@ -55,50 +56,10 @@ constexpr int kMovedPixels = 8;
 // pixels for a change in the text engine's hinting.
 constexpr int kGoldenTolerance = 50;
 
-class MapWindowPicture : public guitest::MapDocumentFixture {
+class MapWindowPicture : public guitest::SampleMapFixture {
 protected:
-    void SetUp() override {
-        MapDocumentFixture::SetUp();
-        // The store of map icons, which the program's server core makes:
-        // the map's vertices find their icons in it as the map is read.
-        if (!gIconDatabase) gIconDatabase = New<CIconDatabase>(&CIconDatabase::IIconDatabase);
-        const std::string command = std::string("/usr/bin/python3 ") + TQ_MAP_SAMPLES + " " + dir.Path();
-        ASSERT_EQ(system(command.c_str()), 0) << command;
-        mapPath = dir.File("v33.map");
-        // The same map with its device's and network's labels shown.
-        const std::string labelled = std::string("/usr/bin/python3 -c \"import sys, os; sys.path.insert(0, os.path.dirname('") +
-                                     TQ_MAP_SAMPLES + "')); import tqmapsamples as s; s.write('" + dir.Path() +
-                                     "', 'labelled.map', s.replace(s.replace(s.sample(33), 'RVx0', {'label_visible': 1}), "
-                                     "'NVx0', {'label_visible': 1}))\"";
-        ASSERT_EQ(system(labelled.c_str()), 0) << labelled;
-        labelledPath = dir.File("labelled.map");
-    }
-
-    void TearDown() override {
-        MapDocumentFixture::TearDown();
-        CObject::ForgetCObject(&gIconDatabase);
-    }
-
-    // The map file in its window, in front, drawn.
-    CTQDoc* OpenMap(const std::string& path) {
-        CTQDoc* doc = New<CTQDoc>(&CTQDoc::IGenericDoc, static_cast<CGenericApp*>(app));
-        XFile file(path.c_str());
-        doc->OpenFile(&file);
-        doc->GetWindow()->Select();
-        auto* canvas = static_cast<XCanvasWindow*>(doc->GetWindow()->GetWindowPtr());
-        EXPECT_TRUE(qttest::WaitExposed(canvas));
-        SKIdleAllowed idle;
-        for (int turn = 0; turn < 400 && (app->FrontMostDocument() != doc || canvas->IsUpdatePending()); ++turn)
-            gSwitchboard->ProcessEvent();
-        EXPECT_EQ(app->FrontMostDocument(), doc);
-        return doc;
-    }
-
     // The two pictures of the map file; labelCount: the labels shown.
     void ComparePictures(const std::string& path, size_t labelCount);
-
-    tqtest::TempDir dir;
-    std::string mapPath, labelledPath;
 };
 
 // A picture's pixels as indices of the palette, each the nearest entry.

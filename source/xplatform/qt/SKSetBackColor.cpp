@@ -1,5 +1,8 @@
 // The GUI's background keeper: the whole drawing state of the surface goes
-// back, and the scope starts with plain black-on-white drawing.
+// back, and the scope starts with plain black-on-white drawing. On a
+// picture (a palette surface) it keeps the daemon's form, so that the
+// picture's palette is the daemon's: only the background colour goes back,
+// and the scope starts with the colours as they were.
 #include "SKSetBackColor.h"
 
 namespace {
@@ -20,6 +23,11 @@ void SKSetBackColor::SaveBackColor() {
     if (!itsSurface) return;
     XGraphics& s = *itsSurface;
     itsState.hasBackColor = s.IsBackgroundSet();
+    if (s.GetPalette()) {
+        if (itsState.hasBackColor) s.GetBackColor(&itsState.back);
+        itsSaved = TRUE;
+        return;
+    }
     s.GetForeColor(&itsState.fore);
     s.GetBackColor(&itsState.back);
     s.GetPenSize(&itsState.penWidth, &itsState.penHeight);
@@ -38,6 +46,13 @@ void SKSetBackColor::SaveBackColor() {
 void SKSetBackColor::RestoreBackColor() {
     if (!itsSaved) return;
     XGraphics& s = *itsSurface;
+    itsSaved = FALSE;
+    // Every background colour takes a palette entry: none for a picture
+    // that had none.
+    if (s.GetPalette()) {
+        if (itsState.hasBackColor) s.RGBBackColor(&itsState.back);
+        return;
+    }
     s.RGBForeColor(&itsState.fore);
     s.RGBBackColor(&itsState.back);
     s.PenSize(itsState.penWidth, itsState.penHeight);
@@ -47,5 +62,4 @@ void SKSetBackColor::RestoreBackColor() {
     s.FontSize(itsState.fontSize);
     s.FontStyle(itsState.fontStyle);
     s.TextMode(itsState.textMode);
-    itsSaved = FALSE;
 }

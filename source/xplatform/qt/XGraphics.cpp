@@ -1,5 +1,6 @@
-// The GUI's body of the drawing surface: every call goes to the surface's
-// port (XQtPort), which keeps the drawing state and reads it back.
+// The GUI's body of the drawing surface: a picture's calls go to its
+// palette surface, as the daemon's do; every other surface's to its port
+// (XQtPort), which keeps the drawing state and reads it back.
 #include "XGraphics.h"
 
 #include <algorithm>
@@ -11,6 +12,8 @@
 #include "SKHandleLock.h"
 #include "XFile.h"
 #include "XMemory.h"
+#include "XPaletteGraphics.h"
+#include "XPaletteImage.h"
 #include "XPlatform.h"
 #include "XQtGraphics.h"
 #include "XQtPort.h"
@@ -81,36 +84,45 @@ XGraphics::XGraphics(UInt16 width, UInt16 height) {
     itsPort = NewPort(new XQtPort(width, height));
 }
 
-XGraphics::XGraphics(const LongRect* rect) {
-    SInt64 width = SInt64(rect->right) - rect->left + 1;
-    SInt64 height = SInt64(rect->bottom) - rect->top + 1;
-    if (width <= 0 || height <= 0) XThrow(kErrParam);
-    if (width > 32767 || height > 32767) XThrow(kErrMemFull);
-    itsPort = NewPort(new XQtPort(int(width), int(height)));
-    // A picture: its patterns start at its top-left pixel, as the daemon's
-    // pictures' do.
-    itsPort->port->AnchorPatternsAtImage();
-    itsPort->base = Point{SInt16(std::clamp<SInt32>(rect->top, -32768, 32767)),
-                          SInt16(std::clamp<SInt32>(rect->left, -32768, 32767))};
-    SetOrigin(0, 0);
-}
+// A picture: drawn by the palette surface, the daemon's body, so that its
+// bytes are the daemon's.
+XGraphics::XGraphics(const LongRect* rect) : itsPalette(new XPaletteGraphics(rect)) {}
 
+// A picture file keeps the palette surface's reading of it beside the
+// port's: drawn into a picture it gives the daemon's pixels.
 XGraphics::XGraphics(XFile* file) {
     XString path(256);
     file->GetFullPath(&path);
     XQtPort* port = XQtPort::NewFromFile(path.GetCStr());
     if (!port) XThrow(kErrMemFull);
     itsPort = NewPort(port);
+    try {
+        itsPalette = new XPaletteGraphics(file);
+    } catch (...) {
+        XCaughtException();
+    }
 }
 
 XGraphics* XGraphics::NewFromPictureData(const void* data, SInt32 size, SInt64 maxPixels) {
     XQtPort* port = XQtPort::NewFromData(data, size, maxPixels);
-    return port ? new XGraphics(NewPort(port)) : nullptr;
+    if (!port) return nullptr;
+    auto* surface = new XGraphics(NewPort(port));
+    surface->itsPalette = XPaletteGraphics::NewFromPictureData(data, size, maxPixels);
+    return surface;
 }
 
 XGraphics::XGraphics(Port* port) : itsPort(port) { XAssert(port); }
 
-XGraphics::~XGraphics() { delete itsPort; }
+XGraphics::XGraphics(XPaletteGraphics* palette) : itsPalette(palette) { XAssert(palette); }
+
+XGraphics::~XGraphics() {
+    delete itsPort;
+    delete itsPalette;
+}
+
+Boolean XGraphics::IsBackgroundSet() const { return itsPort ? itsBackgroundSet : itsPalette->IsBackgroundSet(); }
+
+tqgd::gdImage* XGraphics::GetImage() { return itsPort ? nullptr : itsPalette->GetImage(); }
 
 XGraphics* XQtGraphics::NewOnWindow(XCanvasWindow* window) {
     XAssertText(window, "window");
@@ -125,9 +137,13 @@ XQtPort* XQtGraphics::PortOf(XGraphics* surface) {
 // ---------------------------------------------------------------------------
 // Colours
 
-void XGraphics::RGBForeColor(const RGBColor* color) { itsPort->port->RGBForeColor(color); }
+void XGraphics::RGBForeColor(const RGBColor* color) {
+    if (!itsPort) return itsPalette->RGBForeColor(color);
+    itsPort->port->RGBForeColor(color);
+}
 
 void XGraphics::RGBBackColor(const RGBColor* color) {
+    if (!itsPort) return itsPalette->RGBBackColor(color);
     itsPort->port->RGBBackColor(color);
     itsBackgroundSet = TRUE;
 }
@@ -135,20 +151,34 @@ void XGraphics::RGBBackColor(const RGBColor* color) {
 // Highlighting inverts the pixels (XQtPort::InvertRect): no colour to keep.
 void XGraphics::HiliteColor(const RGBColor*) {}
 
-void XGraphics::GetForeColor(RGBColor* color) { *color = itsPort->port->GetForeColor(); }
+void XGraphics::GetForeColor(RGBColor* color) {
+    if (!itsPort) return itsPalette->GetForeColor(color);
+    *color = itsPort->port->GetForeColor();
+}
 
-void XGraphics::GetBackColor(RGBColor* color) { *color = itsPort->port->GetBackColor(); }
+void XGraphics::GetBackColor(RGBColor* color) {
+    if (!itsPort) return itsPalette->GetBackColor(color);
+    *color = itsPort->port->GetBackColor();
+}
 
-void XGraphics::AddBackgroundColor(RGBColor color) { RGBBackColor(&color); }
+void XGraphics::AddBackgroundColor(RGBColor color) {
+    if (!itsPort) return itsPalette->AddBackgroundColor(color);
+    RGBBackColor(&color);
+}
 
-void XGraphics::UseBackColor(const RGBColor* color) { RGBBackColor(color); }
+void XGraphics::UseBackColor(const RGBColor* color) {
+    if (!itsPort) return itsPalette->UseBackColor(color);
+    RGBBackColor(color);
+}
 
 void XGraphics::AddColor(RGBColor color) {
+    if (!itsPort) return itsPalette->AddColor(color);
     XAssertText(itsBackgroundSet, "isBackgroundSet");
     RGBForeColor(&color);
 }
 
 void XGraphics::MakeBackgroundTransparent() {
+    if (!itsPort) return itsPalette->MakeBackgroundTransparent();
     XAssertText(itsBackgroundSet, "isBackgroundSet");
     RGBColor back = itsPort->port->GetBackColor();
     itsPort->port->SetTransparentColor(&back);
@@ -157,6 +187,7 @@ void XGraphics::MakeBackgroundTransparent() {
 // There is no palette: entry 0 is the first background colour, as in the
 // daemon's pictures, and the only one that can be named.
 void XGraphics::MakeColorTransparent(int index) {
+    if (!itsPort) return itsPalette->MakeColorTransparent(index);
     XAssertText(index == 0, "index == 0");
     MakeBackgroundTransparent();
 }
@@ -164,62 +195,167 @@ void XGraphics::MakeColorTransparent(int index) {
 // ---------------------------------------------------------------------------
 // Pen
 
-void XGraphics::MoveTo(SInt16 h, SInt16 v) { itsPort->port->MoveTo(h, v); }
-void XGraphics::LineTo(SInt16 h, SInt16 v) { itsPort->port->LineTo(h, v); }
-void XGraphics::PenSize(SInt16 width, SInt16 height) { itsPort->port->PenSize(width, height); }
-void XGraphics::GetPenSize(SInt16* width, SInt16* height) { itsPort->port->GetPenSize(width, height); }
-void XGraphics::PenPat(const Pattern* pat) { itsPort->port->PenPat(pat); }
-void XGraphics::GetPenPat(Pattern* pat) { *pat = itsPort->port->GetPenPat(); }
-void XGraphics::PenMode(SInt16 mode) { itsPort->port->PenMode(mode); }
-SInt16 XGraphics::GetPenMode() { return itsPort->port->GetPenMode(); }
-void XGraphics::PenNormal() { itsPort->port->PenNormal(); }
-void XGraphics::GetBlackPat(Pattern* pat) { *pat = kBlackPattern; }
-void XGraphics::GetWhitePat(Pattern* pat) { *pat = kWhitePattern; }
-void XGraphics::GetGrayPat(Pattern* pat) { *pat = kGrayPattern; }
+void XGraphics::MoveTo(SInt16 h, SInt16 v) {
+    if (!itsPort) return itsPalette->MoveTo(h, v);
+    itsPort->port->MoveTo(h, v);
+}
+void XGraphics::LineTo(SInt16 h, SInt16 v) {
+    if (!itsPort) return itsPalette->LineTo(h, v);
+    itsPort->port->LineTo(h, v);
+}
+void XGraphics::PenSize(SInt16 width, SInt16 height) {
+    if (!itsPort) return itsPalette->PenSize(width, height);
+    itsPort->port->PenSize(width, height);
+}
+void XGraphics::GetPenSize(SInt16* width, SInt16* height) {
+    if (!itsPort) return itsPalette->GetPenSize(width, height);
+    itsPort->port->GetPenSize(width, height);
+}
+void XGraphics::PenPat(const Pattern* pat) {
+    if (!itsPort) return itsPalette->PenPat(pat);
+    itsPort->port->PenPat(pat);
+}
+void XGraphics::GetPenPat(Pattern* pat) {
+    if (!itsPort) return itsPalette->GetPenPat(pat);
+    *pat = itsPort->port->GetPenPat();
+}
+void XGraphics::PenMode(SInt16 mode) {
+    if (!itsPort) return itsPalette->PenMode(mode);
+    itsPort->port->PenMode(mode);
+}
+SInt16 XGraphics::GetPenMode() {
+    if (!itsPort) return itsPalette->GetPenMode();
+    return itsPort->port->GetPenMode();
+}
+void XGraphics::PenNormal() {
+    if (!itsPort) return itsPalette->PenNormal();
+    itsPort->port->PenNormal();
+}
+void XGraphics::GetBlackPat(Pattern* pat) {
+    if (!itsPort) return itsPalette->GetBlackPat(pat);
+    *pat = kBlackPattern;
+}
+void XGraphics::GetWhitePat(Pattern* pat) {
+    if (!itsPort) return itsPalette->GetWhitePat(pat);
+    *pat = kWhitePattern;
+}
+void XGraphics::GetGrayPat(Pattern* pat) {
+    if (!itsPort) return itsPalette->GetGrayPat(pat);
+    *pat = kGrayPattern;
+}
 
 // ---------------------------------------------------------------------------
 // Shapes
 
-void XGraphics::EraseRect(const Rect* r) { itsPort->port->EraseRect(r); }
-void XGraphics::FrameRect(const Rect* r) { itsPort->port->FrameRect(r); }
-void XGraphics::PaintRect(const Rect* r) { itsPort->port->PaintRect(r); }
-void XGraphics::EraseOval(const Rect* r) { itsPort->port->EraseOval(r); }
-void XGraphics::FrameOval(const Rect* r) { itsPort->port->FrameOval(r); }
-void XGraphics::EraseArc(const Rect* r, SInt16 start, SInt16 arc) { itsPort->port->EraseArc(r, start, arc); }
-void XGraphics::FrameArc(const Rect* r, SInt16 start, SInt16 arc) { itsPort->port->FrameArc(r, start, arc); }
+void XGraphics::EraseRect(const Rect* r) {
+    if (!itsPort) return itsPalette->EraseRect(r);
+    itsPort->port->EraseRect(r);
+}
+void XGraphics::FrameRect(const Rect* r) {
+    if (!itsPort) return itsPalette->FrameRect(r);
+    itsPort->port->FrameRect(r);
+}
+void XGraphics::PaintRect(const Rect* r) {
+    if (!itsPort) return itsPalette->PaintRect(r);
+    itsPort->port->PaintRect(r);
+}
+void XGraphics::EraseOval(const Rect* r) {
+    if (!itsPort) return itsPalette->EraseOval(r);
+    itsPort->port->EraseOval(r);
+}
+void XGraphics::FrameOval(const Rect* r) {
+    if (!itsPort) return itsPalette->FrameOval(r);
+    itsPort->port->FrameOval(r);
+}
+void XGraphics::EraseArc(const Rect* r, SInt16 start, SInt16 arc) {
+    if (!itsPort) return itsPalette->EraseArc(r, start, arc);
+    itsPort->port->EraseArc(r, start, arc);
+}
+void XGraphics::FrameArc(const Rect* r, SInt16 start, SInt16 arc) {
+    if (!itsPort) return itsPalette->FrameArc(r, start, arc);
+    itsPort->port->FrameArc(r, start, arc);
+}
 
 // ---------------------------------------------------------------------------
 // Text
 
-void XGraphics::FontFamily(SInt16 family) { itsPort->port->TextFont(family); }
-void XGraphics::FontSize(SInt16 size) { itsPort->port->TextSize(size); }
-void XGraphics::FontStyle(SInt16 style) { itsPort->port->TextFace(style); }
-void XGraphics::TextMode(SInt16 mode) { itsPort->port->TextMode(mode); }
-void XGraphics::TextKerning(Boolean on) { itsPort->port->TextKerning(on); }
-Boolean XGraphics::GetTextKerning() { return itsPort->port->GetTextKerning() ? TRUE : FALSE; }
-SInt16 XGraphics::GetFontFamily() { return itsPort->port->GetTextFont(); }
-SInt16 XGraphics::GetFontSize() { return itsPort->port->GetTextSize(); }
-SInt16 XGraphics::GetFontStyle() { return itsPort->port->GetTextFace(); }
-SInt16 XGraphics::GetTextMode() { return itsPort->port->GetTextMode(); }
-SInt16 XGraphics::GetFontAscent() { return itsPort->port->GetAscent(); }
-SInt16 XGraphics::GetFontDescent() { return itsPort->port->GetDescent(); }
-SInt16 XGraphics::GetFontLeading() { return itsPort->port->GetLeading(); }
+void XGraphics::FontFamily(SInt16 family) {
+    if (!itsPort) return itsPalette->FontFamily(family);
+    itsPort->port->TextFont(family);
+}
+void XGraphics::FontSize(SInt16 size) {
+    if (!itsPort) return itsPalette->FontSize(size);
+    itsPort->port->TextSize(size);
+}
+void XGraphics::FontStyle(SInt16 style) {
+    if (!itsPort) return itsPalette->FontStyle(style);
+    itsPort->port->TextFace(style);
+}
+void XGraphics::TextMode(SInt16 mode) {
+    if (!itsPort) return itsPalette->TextMode(mode);
+    itsPort->port->TextMode(mode);
+}
+void XGraphics::TextKerning(Boolean on) {
+    if (!itsPort) return itsPalette->TextKerning(on);
+    itsPort->port->TextKerning(on);
+}
+Boolean XGraphics::GetTextKerning() {
+    if (!itsPort) return itsPalette->GetTextKerning();
+    return itsPort->port->GetTextKerning() ? TRUE : FALSE;
+}
+SInt16 XGraphics::GetFontFamily() {
+    if (!itsPort) return itsPalette->GetFontFamily();
+    return itsPort->port->GetTextFont();
+}
+SInt16 XGraphics::GetFontSize() {
+    if (!itsPort) return itsPalette->GetFontSize();
+    return itsPort->port->GetTextSize();
+}
+SInt16 XGraphics::GetFontStyle() {
+    if (!itsPort) return itsPalette->GetFontStyle();
+    return itsPort->port->GetTextFace();
+}
+SInt16 XGraphics::GetTextMode() {
+    if (!itsPort) return itsPalette->GetTextMode();
+    return itsPort->port->GetTextMode();
+}
+SInt16 XGraphics::GetFontAscent() {
+    if (!itsPort) return itsPalette->GetFontAscent();
+    return itsPort->port->GetAscent();
+}
+SInt16 XGraphics::GetFontDescent() {
+    if (!itsPort) return itsPalette->GetFontDescent();
+    return itsPort->port->GetDescent();
+}
+SInt16 XGraphics::GetFontLeading() {
+    if (!itsPort) return itsPalette->GetFontLeading();
+    return itsPort->port->GetLeading();
+}
 
-SInt16 XGraphics::GetFontHeight() { return SInt16(GetFontAscent() + GetFontDescent() + GetFontLeading()); }
+SInt16 XGraphics::GetFontHeight() {
+    if (!itsPort) return itsPalette->GetFontHeight();
+    return SInt16(GetFontAscent() + GetFontDescent() + GetFontLeading());
+}
 
 SInt16 XGraphics::GetTextWidth(const unsigned char* text, SInt16 first, SInt16 count) {
+    if (!itsPort) return itsPalette->GetTextWidth(text, first, count);
     XAssertText(text, "string");
     return itsPort->port->TextWidth(text + first, TextLength(text + first, count));
 }
 
-SInt16 XGraphics::GetStringWidth(const unsigned char* str) { return GetTextWidth(str, 1, str[0]); }
+SInt16 XGraphics::GetStringWidth(const unsigned char* str) {
+    if (!itsPort) return itsPalette->GetStringWidth(str);
+    return GetTextWidth(str, 1, str[0]);
+}
 
 SInt16 XGraphics::GetOneCharWidth(char c) {
+    if (!itsPort) return itsPalette->GetOneCharWidth(c);
     unsigned char one = (unsigned char)c;
     return GetTextWidth(&one, 0, 1);
 }
 
 void XGraphics::DrawText(const char* text, SInt16 first, SInt16 count) {
+    if (!itsPort) return itsPalette->DrawText(text, first, count);
     XAssertText(text, "string");
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text) + first;
     Point pen = itsPort->port->GetPen();
@@ -227,9 +363,13 @@ void XGraphics::DrawText(const char* text, SInt16 first, SInt16 count) {
     itsPort->port->MoveTo(pen.h, pen.v);
 }
 
-void XGraphics::DrawString(const unsigned char* str) { DrawText(reinterpret_cast<const char*>(str), 1, str[0]); }
+void XGraphics::DrawString(const unsigned char* str) {
+    if (!itsPort) return itsPalette->DrawString(str);
+    DrawText(reinterpret_cast<const char*>(str), 1, str[0]);
+}
 
 const unsigned char* XGraphics::GetStyledFontFamilyName() {
+    if (!itsPort) return itsPalette->GetStyledFontFamilyName();
     const Family& f = FamilyOf(GetFontFamily());
     SInt16 style = GetFontStyle();
     std::string name = f.name;
@@ -239,9 +379,13 @@ const unsigned char* XGraphics::GetStyledFontFamilyName() {
     return itsPort->styledName;
 }
 
-void XGraphics::GetFontName(SInt16 family, unsigned char* name) { SetPString(name, FamilyOf(family).name); }
+void XGraphics::GetFontName(SInt16 family, unsigned char* name) {
+    if (!itsPort) return itsPalette->GetFontName(family, name);
+    SetPString(name, FamilyOf(family).name);
+}
 
 SInt16 XGraphics::GetFontNumber(const unsigned char* name) {
+    if (!itsPort) return itsPalette->GetFontNumber(name);
     std::string wanted(reinterpret_cast<const char*>(name) + 1, name[0]);
     for (const Family& f : kFamilies)
         if (wanted == f.name) return f.number;
@@ -252,36 +396,59 @@ SInt16 XGraphics::GetFontNumber(const unsigned char* name) {
 // Origin, aperture and clip
 
 void XGraphics::SetOrigin(SInt16 h, SInt16 v) {
+    if (!itsPort) return itsPalette->SetOrigin(h, v);
     itsPort->port->SetOrigin(SInt16(h + itsPort->base.h), SInt16(v + itsPort->base.v));
 }
 
 void XGraphics::GetAperture(LongRect* r) {
+    if (!itsPort) return itsPalette->GetAperture(r);
     Point o = itsPort->port->GetOrigin();
     SetLongRect(r, o.h, o.v, SInt32(o.h) + itsPort->port->GetWidth(), SInt32(o.v) + itsPort->port->GetHeight());
 }
 
 void XGraphics::GetAperture(Rect* r) {
+    if (!itsPort) return itsPalette->GetAperture(r);
     LongRect l;
     GetAperture(&l);
     LongToQDRect(&l, r);
 }
 
-RgnHandle XGraphics::NewRgn() { return ::NewRgn(); }
-void XGraphics::DisposeRgn(RgnHandle rgn) { ::DisposeRgn(rgn); }
-void XGraphics::GetClip(RgnHandle rgn) { itsPort->port->GetClipRegion(rgn); }
-void XGraphics::SetClip(RgnHandle rgn) { itsPort->port->SetClipRegion(rgn); }
-void XGraphics::ClipRect(const Rect* r) { itsPort->port->ClipRect(r); }
-Boolean XGraphics::IsSurfaceRectVisible(const Rect* r) { return itsPort->port->IsImageRectVisible(r); }
+RgnHandle XGraphics::NewRgn() {
+    if (!itsPort) return itsPalette->NewRgn();
+    return ::NewRgn();
+}
+void XGraphics::DisposeRgn(RgnHandle rgn) {
+    if (!itsPort) return itsPalette->DisposeRgn(rgn);
+    ::DisposeRgn(rgn);
+}
+void XGraphics::GetClip(RgnHandle rgn) {
+    if (!itsPort) return itsPalette->GetClip(rgn);
+    itsPort->port->GetClipRegion(rgn);
+}
+void XGraphics::SetClip(RgnHandle rgn) {
+    if (!itsPort) return itsPalette->SetClip(rgn);
+    itsPort->port->SetClipRegion(rgn);
+}
+void XGraphics::ClipRect(const Rect* r) {
+    if (!itsPort) return itsPalette->ClipRect(r);
+    itsPort->port->ClipRect(r);
+}
+Boolean XGraphics::IsSurfaceRectVisible(const Rect* r) {
+    if (!itsPort) return itsPalette->IsSurfaceRectVisible(r);
+    return itsPort->port->IsImageRectVisible(r);
+}
 
 // ---------------------------------------------------------------------------
 // Images
 
 void XGraphics::CopyBits(const BitMap* source, const Rect* sourceRect, const Rect* destRect, SInt16 mode) {
+    if (!itsPort) return itsPalette->CopyBits(source, sourceRect, destRect, mode);
     itsPort->port->CopyBits(source, sourceRect, destRect, mode);
 }
 
 void XGraphics::DrawBlackAndWhiteIcon(Handle icon, Point where, SInt16 width, SInt16 height, unsigned char flag,
                                       unsigned char transparent) {
+    if (!itsPort) return itsPalette->DrawBlackAndWhiteIcon(icon, where, width, height, flag, transparent);
     XAssert(icon);
     // Only a surface made for one icon takes the transparent form.
     if (transparent && !itsBackgroundSet && flag) XImpossible();
@@ -316,17 +483,38 @@ void XGraphics::DrawBlackAndWhiteIcon(Handle icon, Point where, SInt16 width, SI
     port.RGBForeColor(&fore);
 }
 
+// A source of the other kind is handed over as PNG bytes, which keep
+// every pixel's colour.
 void XGraphics::DrawXGraphics(XGraphics* source, Point where) {
     XAssert(source);
-    itsPort->port->DrawPort(*source->itsPort->port, where);
+    if (!itsPort) {
+        if (source->itsPalette) return itsPalette->DrawPicture(source->itsPalette, where);
+        const std::string png = source->itsPort->port->EncodePNG();
+        const SInt64 pixels = SInt64(source->itsPort->port->GetWidth()) * source->itsPort->port->GetHeight();
+        std::unique_ptr<XPaletteGraphics> copy(
+            XPaletteGraphics::NewFromPictureData(png.data(), SInt32(png.size()), pixels));
+        if (copy) itsPalette->DrawPicture(copy.get(), where);
+        return;
+    }
+    if (source->itsPort) return itsPort->port->DrawPort(*source->itsPort->port, where);
+    tqgd::gdImage* image = source->itsPalette->GetImage();
+    std::string png;
+    auto append = [](const void* data, SInt32 length, void* to) {
+        static_cast<std::string*>(to)->append(static_cast<const char*>(data), size_t(length));
+    };
+    tqgd::WritePng(image, append, &png);
+    std::unique_ptr<XQtPort> copy(XQtPort::NewFromData(png.data(), SInt32(png.size()), SInt64(image->sx) * image->sy));
+    if (copy) itsPort->port->DrawPort(*copy, where);
 }
 
 void XGraphics::WriteAsPNG(CStream* stream) {
+    if (!itsPort) return itsPalette->WriteAsPNG(stream);
     std::string png = itsPort->port->EncodePNG();
     stream->Put(png.data(), SInt32(png.size()));
 }
 
 void XGraphics::WriteAsJPEG(CStream* stream) {
+    if (!itsPort) return itsPalette->WriteAsJPEG(stream);
     std::string jpeg = itsPort->port->EncodeJPEG();
     stream->Put(jpeg.data(), SInt32(jpeg.size()));
 }
