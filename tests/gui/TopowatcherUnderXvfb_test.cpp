@@ -2,6 +2,7 @@
 // server in a network namespace of its own, on a settings folder it has
 // never seen: it fills the folder, opens the shipped map in its window,
 // shows the About box from its menu item, and Ctrl+Q ends it with status 0.
+// Its web server answers a map as the daemon's does.
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,8 +12,10 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "TestPeers.h"
 #include "TestSupport.h"
 #include "support/ProgramRun.h"
 #include "support/XvfbServer.h"
@@ -317,4 +320,87 @@ TEST(TopowatcherUnderXvfb, ExportSpreadsheetReplacesALongerFileWithTheTablesAlon
     EXPECT_EQ(written.back(), '\r');
     EXPECT_EQ(written.find('\n'), std::string::npos);
     EXPECT_EQ(tqtest::FolderNames(exports), std::vector<std::string>{"fixture.xls"});
+}
+
+// The program's web server answers its map as the daemon's does: the
+// fixture map (its labels hidden) in a settings folder for the program and
+// a copy for the daemon, each serving its own high port to the local
+// administrator each makes (the folders have no users). Its picture, its
+// picture by the method's name in capitals, and the JPEG name for a client
+// with the PNG cookie, are the daemon's bytes; so is the image map. The
+// map XML starts with the declaration and is well formed.
+TEST(TopowatcherUnderXvfb, TheProgramServesItsMapPicturesAsTheDaemonDoes) {
+    TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool", "curl", "xmllint");
+    ASSERT_TRUE(guitest::EnterOwnNetwork());
+    tqtest::TempDir dir;
+    const std::string codec = std::string(TQ_SOURCE_DIR) + "/tests/model/data";
+    const std::string data = TQ_TEST_DATA_DIR;
+    const std::string gui = dir.File("gui"), daemon = dir.File("daemon");
+    for (const std::string& side : {gui, daemon}) {
+        ASSERT_EQ(mkdir(side.c_str(), 0700), 0);
+        ASSERT_EQ(mkdir((side + "/settings").c_str(), 0700), 0);
+        ASSERT_EQ(mkdir((side + "/settings/Maps").c_str(), 0700), 0);
+    }
+    tqtest::RunOracle("/usr/bin/python3 '" + data + "/make_sample_map.py' '" + codec + "' '" + gui +
+                      "/settings/Maps/fixture.map'");
+    tqtest::WriteFileBytes(daemon + "/settings/Maps/fixture.map", tqtest::ReadFileBytes(gui + "/settings/Maps/fixture.map"));
+    const UInt16 guiPort = tqtest::FreeTcpPort();
+    UInt16 daemonPort = tqtest::FreeTcpPort();
+    while (daemonPort == guiPort) daemonPort = tqtest::FreeTcpPort();
+    for (const auto& [side, port] : {std::pair(gui, guiPort), std::pair(daemon, daemonPort)})
+        ASSERT_EQ(tqtest::RunProgram({TQ_SET_RUN_PREFS, side + "/settings", std::to_string(port)}), 0) << side;
+
+    tqtest::WriteFileBytes(daemon + "/topowatcherd.conf", "SettingsFolder " + daemon + "/settings\nControlSocket " +
+                                                              daemon + "/ipc\nPrivilegedSocketTool " TQ_HELPER_PROGRAM
+                                                              "\nLocalAdmin yes\n");
+    tqtest::PeerProcess daemonRun({TQ_DAEMON_PROGRAM, "-d", "-f", daemon + "/topowatcherd.conf"});
+    ASSERT_TRUE(daemonRun.WaitForTcpPort(daemonPort, 60000)) << daemonRun.Output();
+
+    qttest::XvfbServer server;
+    ASSERT_FALSE(server.Display().empty());
+    guitest::ProgramRun program(server, {gui + "/settings", gui + "/ipc", gui}, "LocalAdmin yes\n");
+    ASSERT_GT(program.Pid(), 0);
+    const qttest::InspectorState started = program.WaitStarted("fixture.map");
+    ASSERT_NE(started.FindWindow("fixture.map"), nullptr) << tqtest::ReadFileBytes(program.Inspector());
+
+    // The reply's body, or "" when curl fails. The image map is bare AREA
+    // lines, without a header, which curl takes as an HTTP/0.9 reply.
+    int fetched = 0;
+    auto get = [&](UInt16 port, const std::string& method, bool cookie) {
+        const std::string out = dir.File("reply" + std::to_string(++fetched));
+        std::vector<std::string> argv = {"curl", "-s", "-f", "-g", "--http0.9", "-u", "Admin:", "--max-time", "60",
+                                         "-o", out};
+        if (cookie) argv.insert(argv.end(), {"-b", "AcceptPNG=TRUE"});
+        argv.push_back("http://127.0.0.1:" + std::to_string(port) + "/fixture.map/document/_/" + method);
+        return tqtest::RunProgram(argv) == 0 ? tqtest::ReadFileBytes(out) : std::string();
+    };
+    const std::string picture = get(daemonPort, "*map.png", false);
+    ASSERT_EQ(picture.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    // The program's server is up once its map is: it answers within the
+    // bound.
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (get(guiPort, "*map.png", false).empty() && std::chrono::steady_clock::now() < bound)
+        usleep(100000);
+    struct Case {
+        const char* method;
+        bool cookie;
+    };
+    for (const Case& c : {Case{"*map.png", false}, Case{"*MAP.PNG", false}, Case{"*map.jpeg", true}}) {
+        SCOPED_TRACE(c.method);
+        const std::string bytes = get(guiPort, c.method, c.cookie);
+        EXPECT_TRUE(bytes == picture) << bytes.size() << " bytes against the daemon's " << picture.size();
+    }
+    const std::string imageMap = get(daemonPort, "*imagemap.html", false);
+    EXPECT_NE(imageMap.find("<AREA SHAPE=RECT"), std::string::npos) << imageMap;
+    EXPECT_EQ(get(guiPort, "*imagemap.html", false), imageMap);
+
+    const std::string xml = get(guiPort, "*map.xml", false);
+    const std::string declaration = "<?xml version='1.0' encoding='iso-8859-1' ?>";
+    EXPECT_EQ(xml.substr(0, declaration.size()), declaration);
+    tqtest::WriteFileBytes(dir.File("map.xml"), xml);
+    std::string lint;
+    EXPECT_EQ(tqtest::RunProgram({"xmllint", "--noout", dir.File("map.xml")}, &lint), 0) << lint;
+
+    EXPECT_EQ(program.Quit(), 0);
+    daemonRun.Stop();
 }

@@ -31,10 +31,11 @@ bool EnterOwnNetwork() {
     return entered;
 }
 
-ProgramRun::ProgramRun(qttest::XvfbServer& server, const Options& options) : itsServer(server) {
+ProgramRun::ProgramRun(qttest::XvfbServer& server, const Options& options, const std::string& moreConfig)
+    : itsServer(server) {
     const std::string config = options.folder + "/topowatcher.conf";
     tqtest::WriteFileBytes(config, "SettingsFolder " + options.settings + "\nControlSocket " + options.controlSocket +
-                                       "\nPrivilegedSocketTool " TQ_HELPER_PROGRAM "\n");
+                                       "\nPrivilegedSocketTool " TQ_HELPER_PROGRAM "\n" + moreConfig);
     itsInspector = options.folder + "/inspector";
     itsPid = server.Launch(TQ_TOPOWATCHER_PROGRAM, {{"TQ_INSPECT_FILE", itsInspector}}, {"-f", config});
 }

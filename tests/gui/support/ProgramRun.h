@@ -25,7 +25,8 @@ public:
         std::string controlSocket;  // the daemon's control socket
         std::string folder;         // where the configuration and inspector files go
     };
-    ProgramRun(qttest::XvfbServer& server, const Options& options);
+    // moreConfig: further lines of the configuration file.
+    ProgramRun(qttest::XvfbServer& server, const Options& options, const std::string& moreConfig = "");
     // A program still running is killed.
     ~ProgramRun();
     ProgramRun(const ProgramRun&) = delete;
