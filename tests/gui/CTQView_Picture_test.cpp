@@ -42,16 +42,6 @@
 
 namespace {
 
-// How the two pictures may differ outside the label boxes. Slanted lines
-// are stepped by two rasterisers: the daemon's Bresenham and the GUI
-// port's rounding of each step meet a point half-way between two pixels
-// on different sides. Such a pixel is moved by one, never coloured
-// otherwise: each differing pixel must find its colour in each picture
-// within one pixel of it, and there may be a few of them for each slanted
-// line (the fixture map has one, 3 pixels thick, which differs in 2).
-// A missing icon, a pattern out of step, a wrong colour or an edge in
-// another place fail either rule.
-constexpr int kMovedPixels = 8;
 // The window's golden: the same drawing code on the same fonts; a few
 // pixels for a change in the text engine's hinting.
 constexpr int kGoldenTolerance = 50;
@@ -202,15 +192,11 @@ void MapWindowPicture::ComparePictures(const std::string& path, size_t labelCoun
                            [&](const LongRect& r) { return v >= r.top && v < r.bottom && h >= r.left && h < r.right; });
     };
 
-    // Whether the picture has the colour at (h, v) or next to it.
-    auto near = [&](const Placed& picture, SInt32 h, SInt32 v, int colour) {
-        for (SInt32 dv = -1; dv <= 1; ++dv)
-            for (SInt32 dh = -1; dh <= 1; ++dh)
-                if (picture.At(h + dh, v + dv) == colour) return true;
-        return false;
-    };
+    // Both are drawn by one body: outside the labels, every pixel is the
+    // same. A missing icon, a pattern out of step, a wrong colour or an
+    // edge in another place differ.
     const int overlap = int((bottom - top) * (right - left));
-    int compared = 0, drawn = 0, moved = 0, different = 0;
+    int compared = 0, drawn = 0, different = 0;
     std::vector<bool> coloursSeen(palette.size(), false);
     std::ostringstream where;
     for (SInt32 v = top; v < bottom; ++v)
@@ -221,10 +207,6 @@ void MapWindowPicture::ComparePictures(const std::string& path, size_t labelCoun
             if (palette[size_t(y)] != 0xFFFFFF) ++drawn;
             coloursSeen[size_t(y)] = true;
             if (x == y) continue;
-            if (near(b, h, v, x) && near(a, h, v, y)) {
-                ++moved;
-                continue;
-            }
             if (different < 20) where << " (" << h << "," << v << ") gui " << std::hex << palette[size_t(x)]
                                       << " daemon " << palette[size_t(y)] << std::dec;
             ++different;
@@ -234,7 +216,6 @@ void MapWindowPicture::ComparePictures(const std::string& path, size_t labelCoun
     EXPECT_GT(drawn, 200) << "the daemon's picture shows little of the map";
     EXPECT_GE(std::count(coloursSeen.begin(), coloursSeen.end(), true), 3);
     EXPECT_EQ(different, 0) << "of " << compared << " pixels;" << where.str();
-    EXPECT_LE(moved, kMovedPixels);
     doc->SetChanged(FALSE);
     doc->Close(FALSE);
 }
