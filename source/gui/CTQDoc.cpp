@@ -384,7 +384,9 @@ CStripChartWindow* CTQDoc::FindChartByID(UInt32 id) { return itsBody->FindChartB
 void CTQDoc::DoForChartWindows1(CObjectFunc1 function, void* data) { itsBody->DoForChartWindows1(function, data); }
 CStripChartWindow* CTQDoc::NewChartWindow() { return itsBody->NewChartWindow(); }
 // The map's web methods, by name in any case, are the map body's; any
-// other name is a page of the map's web folder, titled with the map's name.
+// other name is a page of the map's web folder, titled with the map's name,
+// and answered as the daemon answers it: a missing page gets the server's
+// own not-found reply from the page writer.
 // Pictures are the whole map, but for "*map.png" with a "context"; the PICT
 // form is PNG, and the JPEG form is PNG for a client that takes it and not
 // available to others.
@@ -419,7 +421,8 @@ Boolean CTQDoc::DoHTMLMethod(CWebStream* stream, const unsigned char* method) {
     Str255 name;
     GetName(name);
     stream->SetTitle(name);
-    return stream->WriteMapResource(method);
+    stream->WriteMapResource(method);
+    return TRUE;
 }
 Boolean CTQDoc::IsUsingColorDefinitions() { return itsBody->IsUsingColorDefinitions(); }
 // The map pane draws no background of its own: the window's content colour

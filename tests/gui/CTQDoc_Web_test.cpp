@@ -96,7 +96,8 @@ TEST_F(MapWebMethods, TheMapPictureIsTheDaemonsByteForByte) {
 
 // Each of the seven names, in any mix of case, reaches its method; without
 // the star a name is a page of the map's web folder, titled with the map's
-// name, and a missing page is not answered.
+// name, a missing one too (the page writer answers it, as the daemon's
+// map does).
 TEST_F(MapWebMethods, EachMethodNameReachesItsMethodAndOtherNamesArePages) {
     CTQDoc* doc = OpenMap(mapPath);
     CInternet* internet = doc->GetInternet();
@@ -137,7 +138,7 @@ TEST_F(MapWebMethods, EachMethodNameReachesItsMethodAndOtherNamesArePages) {
     for (const char* page : {"map.png", "nosuch.html"}) {
         SCOPED_TRACE(page);
         const Reply reply = Ask(doc, page);
-        EXPECT_EQ(reply.answered, std::string(page) == "map.png");
+        EXPECT_TRUE(reply.answered);
         EXPECT_EQ(reply.pages, std::vector<std::string>{page});
         EXPECT_EQ(reply.title, "v33.map");
         EXPECT_EQ(reply.header + reply.body, "");
