@@ -264,6 +264,7 @@ void CTQDoc::DoCommand(SInt32 theCommand) {
         case cmdPageSetup: DoPageSetup(); break;
         case cmdPrint: DoPrint(); break;
         case cmdChangePollInterval: ChangePollInterval(); break;
+        case cmdExportPicture: DoExportPicture(); break;
         case cmdExportNameTable: DoExportNameTable(); break;
         case cmdExportSpreadsheet: DoExportSpreadsheet(); break;
         case cmdToggleSummaryBar:
@@ -285,7 +286,8 @@ void CTQDoc::UpdateMenus() {
     if (!gBartender) return;
     gBartender->DisableCmd(cmdRevert);
     // The Export submenu and its exports.
-    for (SInt32 command : {cmdExportMenu, cmdExportNameTable, cmdExportSpreadsheet}) gBartender->EnableCmd(command);
+    for (SInt32 command : {cmdExportMenu, cmdExportPicture, cmdExportNameTable, cmdExportSpreadsheet})
+        gBartender->EnableCmd(command);
 }
 
 void CTQDoc::PrintDocInfo() {

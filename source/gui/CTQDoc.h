@@ -129,12 +129,16 @@ public:
 
     // ---- Exports (File > Export as; see CTQDoc_Export.cpp)
     // Each asks where to write, with the map's name and the export's
-    // suffix as the default name (".ep", ".xls"); nothing is written when
-    // the user cancels.
+    // suffix as the default name (".png", ".ep", ".xls"); nothing is
+    // written when the user cancels.
+    virtual void DoExportPicture();
     virtual void DoExportNameTable();
     virtual void DoExportSpreadsheet();
     // Each replaces the file by a safe save: the older file stays whole
     // when writing fails, and a longer older file leaves nothing behind.
+    // The picture: the map's content area as PNG, the bytes of the web's
+    // "*map.png"; an encoder error is thrown.
+    virtual void DoSavePicture(XFile* file);
     // The name table: each device's address and names.
     virtual void DoSaveNameTable(XFile* file);
     // The devices table, "\r", then the links table, tab-separated.

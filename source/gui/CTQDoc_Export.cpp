@@ -2,6 +2,9 @@
 // with the put-file chooser, suggesting the map's name with the export's
 // suffix, and writes the file under the watch cursor.
 //
+// The picture is the map's content area as PNG, drawn and encoded as the
+// web's "*map.png" is, so the two are the same bytes.
+//
 // Every export replaces its file by a safe save, never in place: the new
 // bytes go to a temporary file beside the old one, which takes the old
 // name only once all of them are on the disk. An older, longer file
@@ -15,12 +18,16 @@
 
 #include "CDataFile.h"
 #include "CFileStream.h"
+#include "CInfinitePanorama.h"
 #include "CInternet.h"
+#include "CPICTUtils.h"
 #include "RCursor.h"
 #include "RStandardPutFile.h"
 #include "SKForgetObject.h"
+#include "UMapPicture.h"
 #include "UString.h"
 #include "XFile.h"
+#include "XGraphics.h"
 
 namespace {
 
@@ -83,6 +90,13 @@ Boolean CTQDoc::ChooseExportFile(const char* suffix, XFile* file) {
     return chooser.ChooseFileName(file);
 }
 
+void CTQDoc::DoExportPicture() {
+    XFile file;
+    if (!ChooseExportFile(".png", &file)) return;
+    RCursor::SetWatchCursor();
+    DoSavePicture(&file);
+}
+
 void CTQDoc::DoExportNameTable() {
     XFile file;
     if (!ChooseExportFile(".ep", &file)) return;
@@ -99,6 +113,19 @@ void CTQDoc::DoExportSpreadsheet() {
 
 // ---------------------------------------------------------------------------
 // Writing it
+
+void CTQDoc::DoSavePicture(XFile* file) {
+    XAssertText(file, "file");
+    auto* canvas = dynamic_cast<CInfinitePanorama*>(GetMainGraph());
+    XAssertText(canvas, "graph");
+    WriteByExchange(file, [canvas](CStream* stream) {
+        SInt32 error = 0;
+        UMapPicture::WithMapPicture(canvas, nullptr,
+                                    [&] { error = CPICTUtils::WritePictureAsPNG(gXGraphics, stream, FALSE); });
+        // The encoder has cut the stream back; the older file stays.
+        if (error != 0) XThrow(error);
+    });
+}
 
 void CTQDoc::DoSaveNameTable(XFile* file) {
     XAssertText(file, "file");
