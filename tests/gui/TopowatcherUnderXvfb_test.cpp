@@ -234,6 +234,36 @@ std::vector<std::string> VisibleWindows(const qttest::XvfbServer& server, const 
     }
 }
 
+// File > Export as > the submenu's item (1-based) of the map's window,
+// with the mouse on the bar's first menu and the keys after it.
+void ChooseExport(const qttest::XvfbServer& server, const guitest::ProgramRun& program,
+                  const qttest::InspectorWindow& window, int item) {
+    server.Run({"xdotool", "windowfocus", "--sync", server.FindWindow(window.title, 10)});
+    ASSERT_TRUE(server.ClickAt(SInt16(window.bounds.left + 8), SInt16(window.bounds.top - 8)));
+    qttest::InspectorState state = qttest::WaitInspector(program.Inspector(), [](const qttest::InspectorState& s) {
+        return s.FindMenu("Topowatcher") && s.FindMenu("Topowatcher")->open;
+    });
+    ASSERT_TRUE(server.Key("Right"));
+    state = qttest::WaitInspector(program.Inspector(), [](const qttest::InspectorState& s) {
+        return s.FindMenu("File") && s.FindMenu("File")->open;
+    });
+    const qttest::InspectorMenu* file = state.FindMenu("File");
+    ASSERT_TRUE(file && file->open) << tqtest::ReadFileBytes(program.Inspector());
+    // "Export as", the sixth item, enabled. Opened from the keyboard, the
+    // menu starts on its first item, and the keys step over disabled ones.
+    const std::string items = "," + file->enabled + ",";
+    ASSERT_NE(items.find(",6,"), std::string::npos) << file->enabled;
+    for (int n = 2; n <= 6; ++n) {
+        if (items.find("," + std::to_string(n) + ",") != std::string::npos) {
+            ASSERT_TRUE(server.Key("Down"));
+        }
+    }
+    // Into the submenu, which opens on its first item.
+    ASSERT_TRUE(server.Key("Right"));
+    for (int n = 2; n <= item; ++n) ASSERT_TRUE(server.Key("Down"));
+    ASSERT_TRUE(server.Key("Return"));
+}
+
 }  // namespace
 
 // File > Export as > Tab-Delimited TEXT File... of the map's window, the
@@ -264,29 +294,8 @@ TEST(TopowatcherUnderXvfb, ExportSpreadsheetReplacesALongerFileWithTheTablesAlon
     qttest::InspectorState state = program.WaitStarted("fixture.map");
     const qttest::InspectorWindow* window = state.FindWindow("fixture.map");
     ASSERT_NE(window, nullptr) << tqtest::ReadFileBytes(program.Inspector());
-    server.Run({"xdotool", "windowfocus", "--sync", server.FindWindow("fixture.map", 10)});
-
-    // The bar's first menu, then the next one: File.
-    ASSERT_TRUE(server.ClickAt(SInt16(window->bounds.left + 8), SInt16(window->bounds.top - 8)));
-    state = qttest::WaitInspector(program.Inspector(), [](const qttest::InspectorState& s) {
-        return s.FindMenu("Topowatcher") && s.FindMenu("Topowatcher")->open;
-    });
-    ASSERT_TRUE(server.Key("Right"));
-    state = qttest::WaitInspector(program.Inspector(), [](const qttest::InspectorState& s) {
-        return s.FindMenu("File") && s.FindMenu("File")->open;
-    });
-    const qttest::InspectorMenu* file = state.FindMenu("File");
-    ASSERT_TRUE(file && file->open) << tqtest::ReadFileBytes(program.Inspector());
-    // "Export as", the sixth item, enabled. Opened from the keyboard, the
-    // menu starts on its first item, and the keys step over disabled ones.
-    const std::string items = "," + file->enabled + ",";
-    ASSERT_NE(items.find(",6,"), std::string::npos) << file->enabled;
-    for (int item = 2; item <= 6; ++item)
-        if (items.find("," + std::to_string(item) + ",") != std::string::npos) ASSERT_TRUE(server.Key("Down"));
-    // Into the submenu (its first item), then its second item.
-    ASSERT_TRUE(server.Key("Right"));
-    ASSERT_TRUE(server.Key("Down"));
-    ASSERT_TRUE(server.Key("Return"));
+    ChooseExport(server, program, *window, 2);  // Tab-Delimited TEXT File...
+    ASSERT_FALSE(HasFatalFailure());
 
     std::vector<std::string> dialogs = VisibleWindows(server, "Save As", 1);
     ASSERT_EQ(dialogs.size(), 1u) << tqtest::ReadFileBytes(program.Inspector());
@@ -403,4 +412,53 @@ TEST(TopowatcherUnderXvfb, TheProgramServesItsMapPicturesAsTheDaemonDoes) {
 
     EXPECT_EQ(program.Quit(), 0);
     daemonRun.Stop();
+}
+
+// File > Export as > PICT File... (the picture, PNG on this system) of the
+// map's window, the chooser answered with a new file's path: the file
+// passes pngcheck and holds the picture the daemon draws of the same map
+// file, which is what the web's "*map.png" sends.
+TEST(TopowatcherUnderXvfb, ExportPictureWritesTheMapsPNG) {
+    TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool", "pngcheck");
+    ASSERT_TRUE(guitest::EnterOwnNetwork());
+    qttest::XvfbServer server;
+    ASSERT_FALSE(server.Display().empty());
+    tqtest::TempDir dir;
+    const std::string settings = dir.File("settings"), maps = settings + "/Maps", exports = dir.File("exports");
+    const std::string codec = std::string(TQ_SOURCE_DIR) + "/tests/model/data";
+    ASSERT_EQ(mkdir(settings.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(maps.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(exports.c_str(), 0700), 0);
+    tqtest::RunOracle("/usr/bin/python3 '" TQ_TEST_DATA_DIR "/make_sample_map.py' '" + codec + "' '" + maps +
+                      "/fixture.map'");
+    const std::string daemonPNG = dir.File("daemon.png");
+    tqtest::RunOracle(std::string(TQ_DAEMON_MAP_PICTURE) + " '" + maps + "/fixture.map' '" + daemonPNG + "'");
+    const std::string path = exports + "/picture.png";
+
+    guitest::ProgramRun program(server, {settings, dir.File("ipc"), dir.Path()});
+    ASSERT_GT(program.Pid(), 0);
+    qttest::InspectorState state = program.WaitStarted("fixture.map");
+    const qttest::InspectorWindow* window = state.FindWindow("fixture.map");
+    ASSERT_NE(window, nullptr) << tqtest::ReadFileBytes(program.Inspector());
+    ChooseExport(server, program, *window, 1);  // the picture
+    ASSERT_FALSE(HasFatalFailure());
+    std::vector<std::string> dialogs = VisibleWindows(server, "Save As", 1);
+    ASSERT_EQ(dialogs.size(), 1u) << tqtest::ReadFileBytes(program.Inspector());
+    server.Run({"xdotool", "windowfocus", "--sync", dialogs[0]});
+    ASSERT_TRUE(server.Key("ctrl+a"));
+    server.Run({"xdotool", "type", "--delay", "5", path});
+    ASSERT_TRUE(server.Key("Return"));
+
+    auto written = [&](const qttest::InspectorState&) { return tqtest::FileInode(path) != 0; };
+    state = qttest::WaitInspector(program.Inspector(), written);
+    ASSERT_TRUE(written(state)) << tqtest::ReadFileBytes(program.Inspector());
+    const std::string picture = tqtest::ReadFileBytes(path);
+    EXPECT_EQ(program.Quit(), 0);
+
+    int status = -1;
+    const std::string check = qttest::RunTool({"pngcheck", path}, &status);
+    EXPECT_EQ(status, 0) << check;
+    const std::string daemon = tqtest::ReadFileBytes(daemonPNG);
+    EXPECT_TRUE(picture == daemon) << picture.size() << " bytes against the daemon's " << daemon.size();
+    EXPECT_EQ(tqtest::FolderNames(exports), std::vector<std::string>{"picture.png"});
 }
