@@ -110,7 +110,9 @@ TEST_F(PICTUtils, AnEncoderErrorCutsTheStreamBackAndIsLogged) {
         EXPECT_EQ(out->Position(), 6);
         ASSERT_EQ(Lines().size(), 1u);
         EXPECT_EQ(Lines()[0].substr(0, c.line.size()), c.line);
-        if (c.line == memory) EXPECT_EQ(Lines()[0].substr(Lines()[0].size() - 13), " K available)");
+        if (c.line == memory) {
+            EXPECT_EQ(Lines()[0].substr(Lines()[0].size() - 13), " K available)");
+        }
     }
     // Written on after the failures: nothing of them is left.
     out->Put("after", 5);
