@@ -26,6 +26,7 @@ TQ_PACKAGES=(
   qt6-base-dev qt6-base-private-dev xvfb xdotool imagemagick fonts-dejavu-core xterm xdg-utils
   python3-pyftpdlib ngircd pygopherd inetutils-telnetd inn2
   xclip poppler-utils
+  finger traceroute
 )
 
 tq_install_packages() {

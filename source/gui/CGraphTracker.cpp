@@ -36,10 +36,6 @@ Boolean CGraphTracker::CheckMinDragTime(CGraphEditPane*, SInt32 ticks) {
     return TRUE;
 }
 
-void CGraphTracker::PopupDisplay(CGraphEditPane*, CVertexPane* vertex, Point where) {
-    itsPopupRequests.push_back(PopupRequest{vertex, where});
-}
-
 void CGraphTracker::PutClipboard(ResType type, Handle data, Boolean clearFirst) {
     if (gClipboard) gClipboard->PutData(type, data, clearFirst);
 }

@@ -15,8 +15,14 @@
 //   selection to the release at once.
 // - DragSelectTool draws a rubber band (CGraphSelectTask); DragScroll
 //   scrolls by hand (CGraphScrollTask), only when the graph has vertices.
-// - PopupDisplay: the status pop-up windows come later; until then the
-//   request is recorded (GetPopupRequests) and nothing shows.
+// - PopupDisplay: the device's or network's status window (the map
+//   document's, made for the pop-up when it has none) offered as a menu
+//   at the press (pane menu 530 drawn by the window's text, its anchors
+//   the items); dragged away it is torn off and stays as a window of its
+//   own, otherwise a window made for the pop-up goes again and an anchor
+//   let go on is followed. CommandPopup: the device's or network's command
+//   menu there. Both are recorded (GetPopupRequests, GetCommandRequests);
+//   a test may keep them from showing (SetShowsPopups).
 // - DragEdge and DragExistingEdge are the edge tool's, after the press was
 //   held 6 ticks (CEdgeTask), and DragWire drags a wire's end
 //   (CWireResizeTask); all three in CGraphTracker_Edges.cpp.
@@ -30,6 +36,7 @@
 
 #include "CGraphEditPane.h"
 
+class CStylishPopupWindow;
 class CVertexLayoutTask;
 
 class CGraphTracker : public CGraphEditPane::Tracker {
@@ -52,6 +59,10 @@ public:
     // a tick, then taken away in reverse: about a third of a second.
     void AttractUserAttention(CGraphEditPane* pane, CVertexPane* vertex) override;
     void PopupDisplay(CGraphEditPane* pane, CVertexPane* vertex, Point where) override;
+    void CommandPopup(CGraphEditPane* pane, CVertexPane* vertex, Point where) override;
+    // The status window offered as a torn-off-able menu at a point of the
+    // pane; TRUE when it was torn off.
+    Boolean TearOffPopup(CGraphEditPane* pane, Point where, CStylishPopupWindow* window);
     // The drawing in that rectangle (or the whole window's) goes to the
     // screen.
     void Flush(CGraphEditPane* pane, const Rect* drawn = nullptr) override;
@@ -61,7 +72,17 @@ public:
     Boolean ClipboardHas(ResType type) override;
 
     const std::vector<PopupRequest>& GetPopupRequests() const { return itsPopupRequests; }
-    void ClearPopupRequests() { itsPopupRequests.clear(); }
+    void ClearPopupRequests() {
+        itsPopupRequests.clear();
+        itsCommandRequests.clear();
+    }
+    const std::vector<PopupRequest>& GetCommandRequests() const { return itsCommandRequests; }
+    // Returns the setting it replaces.
+    Boolean SetShowsPopups(Boolean shows) {
+        const Boolean was = itsShowsPopups;
+        itsShowsPopups = shows;
+        return was;
+    }
 
     // The first movement of the mouse away from the press point (frame
     // coordinates); FALSE when it is let go there first. A release found
@@ -79,4 +100,6 @@ private:
     ~CGraphTracker() = default;
 
     std::vector<PopupRequest> itsPopupRequests;
+    std::vector<PopupRequest> itsCommandRequests;
+    Boolean itsShowsPopups = TRUE;
 };

@@ -42,7 +42,11 @@
 #include "CGenericDoc.h"
 #include "CTQMapDoc.h"
 
+class CLink;
+class CLinkPopupWindow;
+class CNetPopupWindow;
 class CNodeAddr;
+class CNodePopupWindow;
 class CTQDaemonApp;
 class CTQMapDocument;
 class CTQView;
@@ -152,6 +156,12 @@ public:
     virtual CVertexPane* FindNext(const unsigned char* text, CNodeAddr* address);
     // Makes the vertex the map's only selection (the view scrolls to it).
     virtual void ScrollToVertex(CVertexPane* vertex);
+
+    // ---- Status windows of the map's objects: the document's window of
+    // that object when it has one (*existed TRUE), else a new one.
+    CNodePopupWindow* OpenNodePopupWindow(CRouter* router, Boolean* existed);
+    CLinkPopupWindow* OpenLinkPopupWindow(CLink* link, Boolean* existed);
+    CNetPopupWindow* OpenNetPopupWindow(CNetwork* net, Boolean* existed);
 
     // ---- Handed to the body
     CInternet* GetInternet() override;

@@ -433,6 +433,10 @@ void CGraphEditPane::PopupDisplay(CVertexPane* vertex, Point where) {
     if (itsTracker) itsTracker->PopupDisplay(this, vertex, where);
 }
 
+void CGraphEditPane::CommandPopup(CVertexPane* vertex, Point where) {
+    if (itsTracker) itsTracker->CommandPopup(this, vertex, where);
+}
+
 // ---------------------------------------------------------------------------
 // Moving the selection
 

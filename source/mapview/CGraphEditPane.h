@@ -77,6 +77,9 @@ public:
         // A press held on a device or network with the browse tool: its
         // status pop-up.
         virtual void PopupDisplay(CGraphEditPane* pane, CVertexPane* vertex, Point where) = 0;
+        // A press with the command key on a device or network with the
+        // browse tool: its command menu. Nothing by default.
+        virtual void CommandPopup(CGraphEditPane* /*pane*/, CVertexPane* /*vertex*/, Point /*where*/) {}
         // What was drawn into the window meanwhile (an XOR outline) shows:
         // the rectangle drawn (the pane's drawing coordinates, as the pane
         // is prepared now), or the whole window for NULL.
@@ -246,6 +249,7 @@ public:
     virtual void DragWire(CVertexPane* wire, Point anchor, Point start);
     void AttractUserAttention(CVertexPane* vertex) override;
     virtual void PopupDisplay(CVertexPane* vertex, Point where);
+    virtual void CommandPopup(CVertexPane* vertex, Point where);
 
     // The selection's outline while it is dragged: the gray frame of
     // cSelRect with its top-left at the point (frame coordinates), drawn

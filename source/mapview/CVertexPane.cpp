@@ -925,7 +925,12 @@ void CVertexPane::DoClick(Point point, SInt16 modifiers, UInt32 when) {
     if (ClickWireEnd(graph, where)) return;
     enum : SInt32 { kPopupTicks = 10 };
     const Boolean mapObject = itsKind == kRouterVertex || itsKind == kNetworkVertex;
-    if (mapObject && graph->GetTool() == CGraphEditPane::toolSelect && graph->CheckMinDragTime(kPopupTicks)) {
+    const Boolean browsing = graph->GetTool() == CGraphEditPane::toolSelect;
+    if (mapObject && browsing && (modifiers & CGraphEditPane::kCommandKey)) {
+        graph->CommandPopup(this, where);
+        return;
+    }
+    if (mapObject && browsing && graph->CheckMinDragTime(kPopupTicks)) {
         graph->PopupDisplay(this, where);
         return;
     }

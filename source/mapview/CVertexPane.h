@@ -128,8 +128,9 @@ public:
     void SetSelected(Boolean on) { Select(on); }
     // A press on the vertex: the graph becomes the command target and
     // takes the click at the point in its own coordinates (ClickVertex).
-    // A device or network pressed with the browse tool and held for 10
-    // ticks shows its status pop-up instead.
+    // A device or network pressed with the browse tool shows its command
+    // menu when the command key is down, its status pop-up when held for
+    // 10 ticks.
     void DoClick(Point point, SInt16 modifiers, UInt32 when) override;
     // A press near a wire's end with the arrow tool drags that end
     // (the graph's DragWire); FALSE for any other press.

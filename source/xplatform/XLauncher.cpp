@@ -23,6 +23,11 @@ std::map<std::string, std::string>& Overrides() {
     return overrides;
 }
 
+XLauncher::LaunchHook& Hook() {
+    static XLauncher::LaunchHook hook;
+    return hook;
+}
+
 std::vector<pid_t>& Children() {
     static std::vector<pid_t> children;
     return children;
@@ -100,8 +105,15 @@ SInt32 Start(const std::vector<std::string>& argv, pid_t* pid, int output) {
 
 }  // namespace
 
+XLauncher::LaunchHook XLauncher::SetLaunchHook(LaunchHook hook) {
+    LaunchHook previous = std::move(Hook());
+    Hook() = std::move(hook);
+    return previous;
+}
+
 SInt32 XLauncher::Launch(const std::vector<std::string>& argv, pid_t* pid) {
     if (pid) *pid = 0;
+    if (Hook()) return Hook()(argv);
     Reap();
     pid_t child = 0;
     if (SInt32 err = Start(argv, &child, -1)) return err;

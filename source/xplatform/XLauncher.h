@@ -17,10 +17,15 @@
 // argument vector in x-terminal-emulator; the vector goes after "-e"
 // through env, so the terminal always gets more than one word there (a
 // single word it could hand to a shell).
+//
+// A launch hook (tests) takes every Launch in place of the system: it gets
+// the argument vector as it would run, the program as named, and its
+// answer is Launch's; no process starts and no pid is given.
 #pragma once
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +47,10 @@ public:
     enum : SInt32 { kErrTimedOut = -1 };
     static SInt32 RunForOutput(const std::vector<std::string>& argv, std::string* output, size_t maxBytes,
                                int milliseconds);
+
+    using LaunchHook = std::function<SInt32(const std::vector<std::string>& argv)>;
+    // Installs the hook (empty: none) and returns the one it replaces.
+    static LaunchHook SetLaunchHook(LaunchHook hook);
 
     // Whether OpenURL takes the URL.
     static Boolean IsAllowedURL(const std::string& url);

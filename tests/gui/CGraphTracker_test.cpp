@@ -57,8 +57,11 @@ protected:
         MapDocumentFixture::SetUp();
         itsPreviousTicks = SetEventTickSource(&TestTicks);
         CGraphTracker::Get().ClearPopupRequests();
+        // The pop-ups asked for are only recorded here.
+        itsShowedPopups = CGraphTracker::Get().SetShowsPopups(FALSE);
     }
     void TearDown() override {
+        CGraphTracker::Get().SetShowsPopups(itsShowedPopups);
         CGraphTracker::Get().ClearPopupRequests();
         SetEventTickSource(itsPreviousTicks);
         MapDocumentFixture::TearDown();
@@ -206,6 +209,7 @@ protected:
 
 private:
     XTickSource itsPreviousTicks = nullptr;
+    Boolean itsShowedPopups = TRUE;
     tqtest::TempDir itsDir;
 };
 
@@ -240,6 +244,26 @@ TEST_F(MapPaneMouse, AQuickClickSelectsAndAPressHeldTenTicksAsksForThePopup) {
     Hold(Inside(0), 30);
     EXPECT_TRUE(CGraphTracker::Get().GetPopupRequests().empty());
     EXPECT_TRUE(vertices[0]->IsSelected());
+}
+
+// In browse mode a press with the command key (Ctrl) on a device asks for
+// its command menu, where it was pressed, and nothing else; in edit mode
+// it is a press like any other.
+TEST_F(MapPaneMouse, APressWithTheCommandKeyAsksForTheCommandMenuWhenBrowsing) {
+    NewMap();
+    ASSERT_FALSE(doc->GetView()->IsEditMode());
+    Drag(Inside(2), {}, CGraphEditPane::kCommandKey);
+    const auto& asked = CGraphTracker::Get().GetCommandRequests();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].vertex, vertices[2]);
+    EXPECT_EQ(asked[0].where.h, Inside(2).h);
+    EXPECT_EQ(asked[0].where.v, Inside(2).v);
+    EXPECT_TRUE(CGraphTracker::Get().GetPopupRequests().empty());
+
+    CGraphTracker::Get().ClearPopupRequests();
+    SetEditMode(true);
+    Drag(Inside(2), {}, CGraphEditPane::kCommandKey);
+    EXPECT_TRUE(CGraphTracker::Get().GetCommandRequests().empty());
 }
 
 // A selected vertex shows inverted in the window, and plain again once

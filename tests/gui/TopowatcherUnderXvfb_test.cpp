@@ -62,6 +62,19 @@ Rect DeviceFrame(const qttest::InspectorState& state, UInt32 window, const std::
     return Rect{0, 0, 0, 0};
 }
 
+// A settings folder "settings" in the folder whose Maps folder holds the
+// map samples' fixture map (its device at the address when one is given):
+// the map's path.
+std::string WriteFixtureSettings(const tqtest::TempDir& dir, const std::string& address = "") {
+    const std::string settings = dir.File("settings"), maps = settings + "/Maps", map = maps + "/fixture.map";
+    const std::string codec = std::string(TQ_SOURCE_DIR) + "/tests/model/data";
+    EXPECT_EQ(mkdir(settings.c_str(), 0700), 0);
+    EXPECT_EQ(mkdir(maps.c_str(), 0700), 0);
+    tqtest::RunOracle("/usr/bin/python3 '" + std::string(TQ_TEST_DATA_DIR) + "/make_sample_map.py' '" + codec +
+                      "' '" + map + "'" + (address.empty() ? "" : " " + address));
+    return map;
+}
+
 }  // namespace
 
 TEST(TopowatcherUnderXvfb, AFreshSettingsFolderIsFilledAndCtrlQQuits) {
@@ -461,4 +474,81 @@ TEST(TopowatcherUnderXvfb, ExportPictureWritesTheMapsPNG) {
     const std::string daemon = tqtest::ReadFileBytes(daemonPNG);
     EXPECT_TRUE(picture == daemon) << picture.size() << " bytes against the daemon's " << daemon.size();
     EXPECT_EQ(tqtest::FolderNames(exports), std::vector<std::string>{"picture.png"});
+}
+
+// A device's pop-ups in the program's map window, browsing: a press held
+// on the device offers its status window as a menu (the status window of
+// the device and the menu's own window appear) that goes again when let go
+// without tearing it off; Ctrl and a press open its command menu, Ping
+// first; its HTTP item hands exactly the device's URL to the URL opener,
+// which hands it to the browser the environment names (a script that
+// writes what it was given; the opener finds no other handler in the
+// test's empty desktop folders).
+TEST(TopowatcherUnderXvfb, ADevicePressedShowsItsStatusPopupAndCommandMenu) {
+    TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool", "xdg-open");
+    ASSERT_TRUE(guitest::EnterOwnNetwork());
+    qttest::XvfbServer server;
+    ASSERT_FALSE(server.Display().empty());
+    tqtest::TempDir dir;
+    WriteFixtureSettings(dir, "10.0.0.1");
+    const std::string settings = dir.File("settings");
+    const std::string opened = dir.File("browser.txt"), browser = dir.File("browser.sh"), xdg = dir.File("xdg");
+    tqtest::WriteFileBytes(browser, "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + opened + "'\n");
+    ASSERT_EQ(chmod(browser.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(xdg.c_str(), 0700), 0);
+
+    guitest::ProgramRun program(server, {settings, dir.File("ipc"), dir.Path()}, "",
+                                {{"BROWSER", browser},
+                                 {"XDG_DATA_HOME", xdg},
+                                 {"XDG_DATA_DIRS", xdg},
+                                 {"XDG_CONFIG_HOME", xdg},
+                                 {"XDG_CONFIG_DIRS", xdg},
+                                 {"XDG_CURRENT_DESKTOP", ""}});
+    ASSERT_GT(program.Pid(), 0);
+    qttest::InspectorState state = program.WaitStarted("fixture.map");
+    const qttest::InspectorWindow* window = state.FindWindow("fixture.map");
+    ASSERT_NE(window, nullptr) << tqtest::ReadFileBytes(program.Inspector());
+    SInt16 h = 0, v = 0;
+    ASSERT_TRUE(DevicePoint(state, window->number, "edge-gw", &h, &v)) << tqtest::ReadFileBytes(program.Inspector());
+    // The readings that follow replace this one: the window's place is kept.
+    const Rect bounds = window->bounds;
+    const std::string x = std::to_string(bounds.left + h), y = std::to_string(bounds.top + v);
+    const std::string id = server.FindWindow("fixture.map", 10);
+    ASSERT_FALSE(id.empty());
+    server.Run({"xdotool", "windowfocus", "--sync", id});
+
+    // Held: the status pop-up, then let go, gone.
+    server.Run({"xdotool", "mousemove", "--sync", x, y, "mousedown", "1"});
+    auto popup = [](const qttest::InspectorState& s) {
+        return s.FindWindow("edge-gw") != nullptr && s.FindWindow("Tearoff Popup Menu") != nullptr;
+    };
+    state = qttest::WaitInspector(program.Inspector(), popup);
+    EXPECT_TRUE(popup(state)) << tqtest::ReadFileBytes(program.Inspector());
+    server.Run({"xdotool", "mouseup", "1"});
+    auto closed = [](const qttest::InspectorState& s) {
+        return s.FindWindow("edge-gw") == nullptr && s.FindWindow("Tearoff Popup Menu") == nullptr;
+    };
+    state = qttest::WaitInspector(program.Inspector(), closed);
+    EXPECT_TRUE(closed(state)) << tqtest::ReadFileBytes(program.Inspector());
+
+    // A click on the map's empty part between the two, as a user's.
+    ASSERT_TRUE(server.ClickAt(SInt16(bounds.left + 400), SInt16(bounds.top + 400)));
+    state = qttest::WaitNextTurn(program.Inspector(), state);
+
+    // Ctrl and a press: the command menu (137), Ping first.
+    server.Run({"xdotool", "mousemove", "--sync", x, y, "keydown", "ctrl", "mousedown", "1"});
+    auto commands = [](const qttest::InspectorState& s) { return !s.MenuItemTexts(137).empty(); };
+    state = qttest::WaitInspector(program.Inspector(), commands);
+    server.Run({"xdotool", "mouseup", "1", "keyup", "ctrl"});
+    ASSERT_TRUE(commands(state)) << tqtest::ReadFileBytes(program.Inspector());
+    EXPECT_EQ(state.MenuItemTexts(137),
+              (std::vector<std::string>{"Ping...", "SNMP...", "Telnet...", "Finger...", "FTP...", "HTTP...",
+                                        "Traceroute...", "Timbuktu..."}));
+    // The keys go through the enabled items: Ping, Telnet, Finger, FTP, HTTP.
+    for (int n = 0; n < 5; ++n) ASSERT_TRUE(server.Key("Down"));
+    ASSERT_TRUE(server.Key("Return"));
+    auto browsed = [&](const qttest::InspectorState&) { return !tqtest::ReadFileBytes(opened).empty(); };
+    state = qttest::WaitInspector(program.Inspector(), browsed);
+    EXPECT_EQ(tqtest::ReadFileBytes(opened), "http://10.0.0.1/\n");
+    EXPECT_EQ(program.Quit(), 0);
 }

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,14 +41,24 @@ std::string UTF8Of(const std::string& macRoman) {
 }
 
 void AppendMenuLines(std::string* text) {
-    for (MenuHandle m : GetMenuBarMenus()) {
-        if (m->submenu) continue;
+    std::vector<MenuHandle> menus = GetMenuBarMenus();
+    for (MenuHandle m : GetOpenPopUpMenus())
+        if (std::find(menus.begin(), menus.end(), m) == menus.end()) menus.push_back(m);
+    for (MenuHandle m : menus) {
+        const Boolean popUp = m->submenu || std::find(GetMenuBarMenus().begin(), GetMenuBarMenus().end(), m) ==
+                                                GetMenuBarMenus().end();
+        // A submenu or pop-up menu only while it is open, with its items.
+        if (popUp && !m->open) continue;
         std::string enabled;
         if (m->enabled)
             for (size_t i = 0; i < m->items.size(); ++i)
                 if (m->items[i].enabled) enabled += (enabled.empty() ? "" : ",") + std::to_string(i + 1);
         *text += "menu " + std::to_string(m->id) + (m->open ? " open " : " closed ") +
                  (enabled.empty() ? "-" : enabled) + " " + UTF8Of(m->title) + "\n";
+        if (!popUp) continue;
+        for (size_t i = 0; i < m->items.size(); ++i)
+            *text += "menuitem " + std::to_string(m->id) + " " + std::to_string(i + 1) + " " +
+                     UTF8Of(m->items[i].text) + "\n";
     }
 }
 

@@ -7,9 +7,12 @@
 //   view <window number> <view id> <class> <top> <left> <bottom> <right>
 //   text <window number> <view id> <selStart> <selEnd> <text>
 //   menu <menu id> open|closed <enabled items, "1,3,4", or -> <title>
+//   menuitem <menu id> <item number> <text>   (an open pop-up's items)
 //   turns <n>
 //   idle <n>
 //   idle-held-off <n>
+// Bar menus are listed always, a pop-up menu or submenu (in the bar or
+// not) while it is open.
 // Window rectangles are global; a view's is its frame in its window's
 // coordinates. Titles are UTF-8.
 //

@@ -22,6 +22,8 @@
 namespace {
 
 std::vector<MenuHandle> sBar;
+// The menus PopUpMenuChoose shows now, innermost last.
+std::vector<MenuHandle> sOpenPopUps;
 UInt32 sDraws = 0;
 XMenuTrackingProc sTracking = nullptr;
 // Never destroyed: a menu still held at exit must not be deleted in the
@@ -251,6 +253,8 @@ void MeasurePopUpMenu(MenuHandle menu, SInt16 fontFamily, SInt16 fontSize, SInt1
     *height = SInt16(std::min(size.height(), 32767));
 }
 
+const std::vector<MenuHandle>& GetOpenPopUpMenus() { return sOpenPopUps; }
+
 Boolean PopUpMenuSelect(MenuHandle menu, Point global, SInt16* chosenMenu, SInt16* chosenItem) {
     return PopUpMenuChoose(menu, global, 0, 0, 0, chosenMenu, chosenItem);
 }
@@ -299,7 +303,9 @@ Boolean PopUpMenuChoose(MenuHandle menu, Point global, SInt16 currentItem, SInt1
                 if (popup.isVisible() && !popup.activeAction()) popup.setActiveAction(current);
             });
         QWidget* active = XCanvasWindow::BeginPopup();
+        sOpenPopUps.push_back(menu);
         chosen = popup.exec(QPoint(global.h, global.v), current);
+        std::erase(sOpenPopUps, menu);
         XCanvasWindow::EndPopup(active);
     }
     menu->open = FALSE;

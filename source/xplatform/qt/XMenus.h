@@ -112,6 +112,9 @@ Boolean PopUpMenuSelect(MenuHandle menu, Point global, SInt16* chosenMenu, SInt1
 // Sans Mono).
 Boolean PopUpMenuChoose(MenuHandle menu, Point global, SInt16 currentItem, SInt16 fontFamily, SInt16 fontSize,
                         SInt16* chosenMenu, SInt16* chosenItem);
+// The menus popped up by PopUpMenuChoose and not closed yet, whether in
+// the bar or not, innermost last.
+const std::vector<MenuHandle>& GetOpenPopUpMenus();
 // The size the menu shows at as a pop-up in that font (size 0: the
 // menus' own); 0 by 0 without a window system.
 void MeasurePopUpMenu(MenuHandle menu, SInt16 fontFamily, SInt16 fontSize, SInt16* width, SInt16* height);

@@ -31,13 +31,16 @@ bool EnterOwnNetwork() {
     return entered;
 }
 
-ProgramRun::ProgramRun(qttest::XvfbServer& server, const Options& options, const std::string& moreConfig)
+ProgramRun::ProgramRun(qttest::XvfbServer& server, const Options& options, const std::string& moreConfig,
+                       const Environment& environment)
     : itsServer(server) {
     const std::string config = options.folder + "/topowatcher.conf";
     tqtest::WriteFileBytes(config, "SettingsFolder " + options.settings + "\nControlSocket " + options.controlSocket +
                                        "\nPrivilegedSocketTool " TQ_HELPER_PROGRAM "\n" + moreConfig);
     itsInspector = options.folder + "/inspector";
-    itsPid = server.Launch(TQ_TOPOWATCHER_PROGRAM, {{"TQ_INSPECT_FILE", itsInspector}}, {"-f", config});
+    Environment set = {{"TQ_INSPECT_FILE", itsInspector}};
+    set.insert(set.end(), environment.begin(), environment.end());
+    itsPid = server.Launch(TQ_TOPOWATCHER_PROGRAM, set, {"-f", config});
 }
 
 ProgramRun::~ProgramRun() {

@@ -8,6 +8,8 @@
 #include <sys/types.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/XvfbServer.h"
 
@@ -25,8 +27,11 @@ public:
         std::string controlSocket;  // the daemon's control socket
         std::string folder;         // where the configuration and inspector files go
     };
-    // moreConfig: further lines of the configuration file.
-    ProgramRun(qttest::XvfbServer& server, const Options& options, const std::string& moreConfig = "");
+    using Environment = std::vector<std::pair<std::string, std::string>>;
+    // moreConfig: further lines of the configuration file; environment:
+    // set for the program besides what it inherits.
+    ProgramRun(qttest::XvfbServer& server, const Options& options, const std::string& moreConfig = "",
+               const Environment& environment = {});
     // A program still running is killed.
     ~ProgramRun();
     ProgramRun(const ProgramRun&) = delete;

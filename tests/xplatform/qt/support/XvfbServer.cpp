@@ -264,6 +264,13 @@ const InspectorItem* InspectorState::FindItem(UInt32 window, SInt32 number) cons
     return nullptr;
 }
 
+std::vector<std::string> InspectorState::MenuItemTexts(SInt16 menu) const {
+    std::vector<std::string> texts;
+    for (const InspectorMenuItem& item : menuItems)
+        if (item.menu == menu) texts.push_back(item.text);
+    return texts;
+}
+
 InspectorState ReadInspector(const std::string& path) {
     InspectorState state;
     std::string text = tqtest::ReadFileBytes(path);
@@ -303,6 +310,12 @@ InspectorState ReadInspector(const std::string& path) {
         } else if (word == "selection") {
             InspectorSelection selection;
             if (line >> selection.window >> selection.id >> selection.cells) state.selections.push_back(selection);
+        } else if (word == "menuitem") {
+            InspectorMenuItem item;
+            if (line >> item.menu >> item.number) {
+                item.text = Rest(line);
+                state.menuItems.push_back(item);
+            }
         } else if (word == "menu") {
             InspectorMenu m;
             std::string open;

@@ -119,6 +119,12 @@ struct InspectorMenu {
     std::string enabled;
     std::string title;
 };
+// An open pop-up menu's item: "menuitem <menu id> <number> <text>".
+struct InspectorMenuItem {
+    SInt16 menu = 0;
+    SInt32 number = 0;
+    std::string text;
+};
 struct InspectorState {
     Boolean read = FALSE;
     UInt64 turns = 0;
@@ -129,11 +135,14 @@ struct InspectorState {
     std::vector<InspectorMenu> menus;
     std::vector<InspectorItem> items;
     std::vector<InspectorSelection> selections;
+    std::vector<InspectorMenuItem> menuItems;
 
     const InspectorWindow* FindWindow(const std::string& title) const;
     const InspectorMenu* FindMenu(const std::string& title) const;
     // The item of that number in the window of that number; NULL if none.
     const InspectorItem* FindItem(UInt32 window, SInt32 number) const;
+    // The texts of the open pop-up menu of that id, in item order.
+    std::vector<std::string> MenuItemTexts(SInt16 menu) const;
 };
 
 // Reads the file as it is now (read is FALSE when there is none yet).

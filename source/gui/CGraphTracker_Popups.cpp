@@ -1,0 +1,121 @@
+// The pop-ups of a map pane's devices and networks: the status window
+// offered as a menu that can be torn off, and the command menus.
+#include "CGraphTracker.h"
+
+#include <algorithm>
+
+#include "CGenericHelpText.h"
+#include "CNetPopupWindow.h"
+#include "CNetwork.h"
+#include "CNetworkCommandPopup.h"
+#include "CNodePopupWindow.h"
+#include "CPaneMDEF.h"
+#include "CRouter.h"
+#include "CRouterCommandPopup.h"
+#include "CTQDoc.h"
+#include "CVertexPane.h"
+#include "LongRect.h"
+#include "RCursor.h"
+#include "RTQDoc.h"
+#include "XMenus.h"
+#include "XPlatform.h"
+
+namespace {
+
+enum : SInt16 { kTearOffMenuDef = 101, kTearOffMenuID = 530 };
+
+// The items of a status text offered as a menu: its anchors, each named
+// by the offset of a character in it (points in the text's frame).
+class HelpTextMenuHiliter : public RMenuHiliter {
+public:
+    explicit HelpTextMenuHiliter(CGenericHelpText* text) : itsText(text) {}
+    SInt16 ChooseItem(Point point) override {
+        Rect bounds;
+        return FindItem(point, &bounds);
+    }
+    SInt16 FindItem(Point point, Rect* itemRect) override {
+        *itemRect = Rect{0, 0, 0, 0};
+        itsText->Prepare();
+        const LongPt frame = {point.v, point.h};
+        Point drawing;
+        itsText->FrameToQD(&frame, &drawing);
+        const SInt32 offset = itsText->FindMenuAnchor(drawing, itemRect);
+        // A text longer than an item number reaches offers no item there.
+        return offset > 0 && offset <= 0x7FFF ? SInt16(offset) : SInt16(0);
+    }
+    void HiliteItem(SInt16 item, Boolean on) override {
+        if (item > 0) itsText->HiliteMenuAnchor(item, on);
+    }
+
+private:
+    CGenericHelpText* itsText;
+};
+
+Boolean IsMainGraphOf(RTQDoc doc, void* pane) { return doc.GetMainGraph() == pane; }
+
+CTQDoc* DocumentOf(CGraphEditPane* pane) {
+    RTQDoc doc(IsMainGraphOf, pane);
+    return doc.Exists() ? dynamic_cast<CTQDoc*>(doc.AsTQDoc()) : nullptr;
+}
+
+Point GlobalPoint(CGraphEditPane* pane, Point where) {
+    const LongRect at = {where.v, where.h, where.v, where.h};
+    Rect global;
+    pane->FrameToGlobalR(&at, &global);
+    return Point{global.top, global.left};
+}
+
+}  // namespace
+
+void CGraphTracker::PopupDisplay(CGraphEditPane* pane, CVertexPane* vertex, Point where) {
+    itsPopupRequests.push_back(PopupRequest{vertex, where});
+    if (!itsShowsPopups) return;
+    CTQDoc* doc = DocumentOf(pane);
+    if (!doc) return;
+    Boolean existed = FALSE;
+    CStylishPopupWindow* window = nullptr;
+    if (auto* router = dynamic_cast<CRouter*>(vertex->GetObject()))
+        window = doc->OpenNodePopupWindow(router, &existed);
+    else if (auto* net = dynamic_cast<CNetwork*>(vertex->GetObject()))
+        window = doc->OpenNetPopupWindow(net, &existed);
+    if (!window) return;
+    const Boolean torn = TearOffPopup(pane, where, window);
+    if (!torn && !existed) window->Dispose();
+}
+
+Boolean CGraphTracker::TearOffPopup(CGraphEditPane* pane, Point where, CStylishPopupWindow* window) {
+    CGenericHelpText* text = window->GetMainPane();
+    XAssertText(text, "text");
+    HelpTextMenuHiliter hiliter(text);
+    auto* def = New<CPaneMDEF>(&CPaneMDEF::IPaneMDEF, SInt16(kTearOffMenuDef), static_cast<CPane*>(text),
+                               static_cast<CDirector*>(window), static_cast<RMenuHiliter*>(&hiliter));
+    MenuHandle menu = NewMenu(kTearOffMenuID, "Tearoff Popup Menu");
+    menu->definitionID = kTearOffMenuDef;
+    Boolean torn = FALSE;
+    SInt16 chosen = 0;
+    try {
+        RCursor::SetArrowCursor();
+        SInt16 chosenMenu = 0, chosenItem = 0;
+        PopUpMenuSelect(menu, GlobalPoint(pane, where), &chosenMenu, &chosenItem);
+        torn = def->DidTearOff();
+        chosen = def->GetItemChosen();
+    } catch (...) {
+        DisposeMenu(menu);
+        def->Dispose();
+        throw;
+    }
+    DisposeMenu(menu);
+    def->Dispose();
+    if (!torn && chosen > 0) text->ResolveAnchor(chosen);
+    return torn;
+}
+
+void CGraphTracker::CommandPopup(CGraphEditPane* pane, CVertexPane* vertex, Point where) {
+    itsCommandRequests.push_back(PopupRequest{vertex, where});
+    if (!itsShowsPopups) return;
+    const Point global = GlobalPoint(pane, where);
+    if (auto* router = dynamic_cast<CRouter*>(vertex->GetObject()))
+        CRouterCommandPopup::PopUpSelect(router, global);
+    else if (auto* net = dynamic_cast<CNetwork*>(vertex->GetObject()))
+        CNetworkCommandPopup::PopUpSelect(net, global);
+}
