@@ -926,7 +926,11 @@ void CVertexPane::DoClick(Point point, SInt16 modifiers, UInt32 when) {
     enum : SInt32 { kPopupTicks = 10 };
     const Boolean mapObject = itsKind == kRouterVertex || itsKind == kNetworkVertex;
     const Boolean browsing = graph->GetTool() == CGraphEditPane::toolSelect;
-    if (mapObject && browsing && (modifiers & CGraphEditPane::kCommandKey)) {
+    // Ctrl+Shift stands for Option (the neighbours' selection), not the
+    // command key.
+    const Boolean commandKey =
+        (modifiers & CGraphEditPane::kCommandKey) != 0 && !CGraphEditPane::IsOptionClick(modifiers);
+    if (mapObject && browsing && commandKey) {
         graph->CommandPopup(this, where);
         return;
     }
