@@ -12,6 +12,7 @@
 #include "CTQApp.h"
 #include "CTQDaemonApp.h"
 #include "CTQDoc.h"
+#include "CTQView.h"
 #include "CTarnDispatcher.h"
 #include "CTrapDispatcher.h"
 #include "CVertexPane.h"
