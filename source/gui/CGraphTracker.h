@@ -21,7 +21,8 @@
 //   the items); dragged away it is torn off and stays as a window of its
 //   own, otherwise a window made for the pop-up goes again and an anchor
 //   let go on is followed. CommandPopup: the device's or network's command
-//   menu there. Both are recorded (GetPopupRequests, GetCommandRequests);
+//   menu there; the same for a link's edge. All are recorded
+//   (GetPopupRequests, GetCommandRequests, GetEdgeRequests);
 //   a test may keep them from showing (SetShowsPopups).
 // - DragEdge and DragExistingEdge are the edge tool's, after the press was
 //   held 6 ticks (CEdgeTask), and DragWire drags a wire's end
@@ -45,6 +46,11 @@ public:
         CVertexPane* vertex;
         Point where;
     };
+    struct EdgeRequest {
+        CEdge* edge;
+        Point where;
+        Boolean commands;  // the command menu, not the status pop-up
+    };
 
     static CGraphTracker& Get();
 
@@ -60,6 +66,9 @@ public:
     void AttractUserAttention(CGraphEditPane* pane, CVertexPane* vertex) override;
     void PopupDisplay(CGraphEditPane* pane, CVertexPane* vertex, Point where) override;
     void CommandPopup(CGraphEditPane* pane, CVertexPane* vertex, Point where) override;
+    // The same for a link's edge (an edge of no link shows nothing).
+    void EdgePopupDisplay(CGraphEditPane* pane, CEdge* edge, Point where) override;
+    void EdgeCommandPopup(CGraphEditPane* pane, CEdge* edge, Point where) override;
     // The status window offered as a torn-off-able menu at a point of the
     // pane; TRUE when it was torn off.
     Boolean TearOffPopup(CGraphEditPane* pane, Point where, CStylishPopupWindow* window);
@@ -75,8 +84,10 @@ public:
     void ClearPopupRequests() {
         itsPopupRequests.clear();
         itsCommandRequests.clear();
+        itsEdgeRequests.clear();
     }
     const std::vector<PopupRequest>& GetCommandRequests() const { return itsCommandRequests; }
+    const std::vector<EdgeRequest>& GetEdgeRequests() const { return itsEdgeRequests; }
     // Returns the setting it replaces.
     Boolean SetShowsPopups(Boolean shows) {
         const Boolean was = itsShowsPopups;
@@ -101,5 +112,6 @@ private:
 
     std::vector<PopupRequest> itsPopupRequests;
     std::vector<PopupRequest> itsCommandRequests;
+    std::vector<EdgeRequest> itsEdgeRequests;
     Boolean itsShowsPopups = TRUE;
 };

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 
+#include "CEdge.h"
 #include "CGenericHelpText.h"
+#include "CLinkPopupWindow.h"
 #include "CNetPopupWindow.h"
 #include "CNetwork.h"
 #include "CNetworkCommandPopup.h"
@@ -118,4 +120,20 @@ void CGraphTracker::CommandPopup(CGraphEditPane* pane, CVertexPane* vertex, Poin
         CRouterCommandPopup::PopUpSelect(router, global);
     else if (auto* net = dynamic_cast<CNetwork*>(vertex->GetObject()))
         CNetworkCommandPopup::PopUpSelect(net, global);
+}
+
+void CGraphTracker::EdgePopupDisplay(CGraphEditPane* pane, CEdge* edge, Point where) {
+    itsEdgeRequests.push_back(EdgeRequest{edge, where, FALSE});
+    CLink* link = edge->GetLink();
+    CTQDoc* doc = itsShowsPopups && link ? DocumentOf(pane) : nullptr;
+    if (!doc) return;
+    Boolean existed = FALSE;
+    CLinkPopupWindow* window = doc->OpenLinkPopupWindow(link, &existed);
+    const Boolean torn = TearOffPopup(pane, where, window);
+    if (!torn && !existed) window->Dispose();
+}
+
+void CGraphTracker::EdgeCommandPopup(CGraphEditPane* pane, CEdge* edge, Point where) {
+    itsEdgeRequests.push_back(EdgeRequest{edge, where, TRUE});
+    if (itsShowsPopups && edge->GetLink()) CLinkCommandPopup::PopUpSelect(edge->GetLink(), GlobalPoint(pane, where));
 }

@@ -368,6 +368,11 @@ void CGraphEditPane::ClickEdge(CEdge* edge, Point point, SInt16 modifiers) {
         }
     } else if (itsTool == toolErase) {
         DoRmvEdge(edge);
+    } else if (itsTool == toolSelect && itsTracker) {
+        if ((modifiers & kCommandKey) && !IsOptionClick(modifiers))
+            itsTracker->EdgeCommandPopup(this, edge, point);
+        else
+            itsTracker->EdgePopupDisplay(this, edge, point);
     }
 }
 

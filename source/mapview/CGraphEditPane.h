@@ -80,6 +80,10 @@ public:
         // A press with the command key on a device or network with the
         // browse tool: its command menu. Nothing by default.
         virtual void CommandPopup(CGraphEditPane* /*pane*/, CVertexPane* /*vertex*/, Point /*where*/) {}
+        // A press on an edge with the browse tool: its status pop-up, or
+        // with the command key its command menu. Nothing by default.
+        virtual void EdgePopupDisplay(CGraphEditPane* /*pane*/, CEdge* /*edge*/, Point /*where*/) {}
+        virtual void EdgeCommandPopup(CGraphEditPane* /*pane*/, CEdge* /*edge*/, Point /*where*/) {}
         // What was drawn into the window meanwhile (an XOR outline) shows:
         // the rectangle drawn (the pane's drawing coordinates, as the pane
         // is prepared now), or the whole window for NULL.

@@ -247,11 +247,14 @@ TEST_F(MapPaneMouse, AQuickClickSelectsAndAPressHeldTenTicksAsksForThePopup) {
 }
 
 // In browse mode a press with the command key (Ctrl) on a device asks for
-// its command menu, where it was pressed, and nothing else; in edit mode
-// it is a press like any other.
+// its command menu, where it was pressed, and nothing else; on an edge, a
+// press asks for its status pop-up at once and one with the command key
+// for its command menu. In edit mode it is a press like any other.
 TEST_F(MapPaneMouse, APressWithTheCommandKeyAsksForTheCommandMenuWhenBrowsing) {
     NewMap();
-    ASSERT_FALSE(doc->GetView()->IsEditMode());
+    CEdge* edge = pane->AddEdge(vertices[0], vertices[1]);
+    ASSERT_NE(edge, nullptr);
+    doc->GetView()->SetEditMode(FALSE);
     Drag(Inside(2), {}, CGraphEditPane::kCommandKey);
     const auto& asked = CGraphTracker::Get().GetCommandRequests();
     ASSERT_EQ(asked.size(), 1u);
@@ -260,10 +263,24 @@ TEST_F(MapPaneMouse, APressWithTheCommandKeyAsksForTheCommandMenuWhenBrowsing) {
     EXPECT_EQ(asked[0].where.v, Inside(2).v);
     EXPECT_TRUE(CGraphTracker::Get().GetPopupRequests().empty());
 
+    const Point a = vertices[0]->GetCenter(), b = vertices[1]->GetCenter();
+    const Point middle = {SInt16((a.v + b.v) / 2), SInt16((a.h + b.h) / 2)};
+    Drag(middle, {});
+    Drag(middle, {}, CGraphEditPane::kCommandKey);
+    const auto& edges = CGraphTracker::Get().GetEdgeRequests();
+    ASSERT_EQ(edges.size(), 2u);
+    EXPECT_EQ(edges[0].edge, edge);
+    EXPECT_FALSE(edges[0].commands);
+    EXPECT_EQ(edges[1].edge, edge);
+    EXPECT_TRUE(edges[1].commands);
+    EXPECT_EQ(edges[1].where.h, middle.h);
+
     CGraphTracker::Get().ClearPopupRequests();
     SetEditMode(true);
     Drag(Inside(2), {}, CGraphEditPane::kCommandKey);
+    Drag(middle, {}, CGraphEditPane::kCommandKey);
     EXPECT_TRUE(CGraphTracker::Get().GetCommandRequests().empty());
+    EXPECT_TRUE(CGraphTracker::Get().GetEdgeRequests().empty());
 }
 
 // A selected vertex shows inverted in the window, and plain again once
