@@ -7,6 +7,7 @@
 #include "CAppleEvent.h"
 #include "CAuthRequiredDialog.h"
 #include "CDesktop.h"
+#include "CEventLogWindowList.h"
 #include "CFloatingAlertWindow.h"
 #include "CGenericChore.h"
 #include "CList.h"
@@ -152,8 +153,10 @@ void CTQApp::ITQApp() {
 
     CSoundNotifier::LoadPrefSettings();
     CUser::LoadPrefSettings();
-    // The event log, recipient and problem list windows and the
-    // responsibility window's settings come with those windows.
+    // The event log windows, at their stored places. The recipient and
+    // problem list windows and the responsibility window's settings come
+    // with those windows.
+    CEventLogWindowList::InitEventWindowList(this);
 
     RProbeTypeMenu::BuildProbeTypeMenu();
     CUsersAndGroupsFactory::LoadPrefSettings();
@@ -174,6 +177,8 @@ void CTQApp::ITQApp() {
 }
 
 void CTQApp::Dispose() {
+    // The windows are the application's directors: their list goes first.
+    CEventLogWindowList::DisposeEventWindowList();
     if (itsPollChore) CancelIdleChore(itsPollChore);
     CObject::ForgetCObject(&itsPollChore);
     CObject::ForgetCObject(&itsWatchDog);
@@ -191,6 +196,8 @@ void CTQApp::Exit() {
     UFile::DeleteTempFiles(-32768);
     CSoundNotifier::SavePrefSettings();
     CUser::SavePrefSettings();
+    if (gEventWindowList) gEventWindowList->SavePrefSettings();
+    CEventLogWindowList::DisposeEventWindowList();
     UMovies::Destroy();
     USound::StopPlaying();
     UTQGlobals::DestroyGlobals();

@@ -3,8 +3,9 @@
 //
 // Every document is a map in its window (CTQDoc). The commands that open
 // windows of later issues (Preferences 257, Connect to Remote 3021, Device
-// List 4101, Event Logs 4201, Notification List 4301, Server Settings
-// 7020, the info windows) stay disabled, and their commands do nothing.
+// List 4101, Notification List 4301, Server Settings 7020, the info
+// windows) stay disabled, and their commands do nothing. Event Logs 4201
+// and the Event Logs menu's items show the event log windows.
 #include "CTQApp.h"
 
 #include <cstdio>
@@ -13,6 +14,7 @@
 
 #include "CAboutBoxDialog.h"
 #include "CClipboard.h"
+#include "CEventLogWindowList.h"
 #include "CDesktop.h"
 #include "CDocument.h"
 #include "CFileList.h"
@@ -73,6 +75,7 @@ enum : SInt32 {
     cmdLogTCPProbe = 3013,
     cmdPrintTCPProbeInfo = 3014,
     cmdConnectToRemote = 3021,
+    kCmdEventLogs = 4201,
     cmdHideSelection = 6010,
     cmdMapEditor = 7006,
     cmdAutoDiscover = 7008,
@@ -91,6 +94,23 @@ enum : SInt32 {
 enum : SInt16 { kSoundOnIcon = 361, kSoundOffIcon = 362, kPagingOnIcon = 363, kPagingOffIcon = 364 };
 enum : SInt16 { kLaunchFailedAlert = 7102, kSuspendPagingAlert = 7133 };
 enum : SInt16 { kAppNoteAlert = 1, kAppCautionAlert = 2 };
+
+// What item n of the Event Logs menu sends.
+SInt32 EventLogMenuCommand(SInt16 item) { return -(SInt32(kEventLogsMenu) * 65536 + item); }
+
+// The window list's position of the Event Logs menu's item: the menu
+// leaves out the Debug log's window and windows without a title.
+SInt32 EventLogWindowOfItem(SInt32 item) {
+    SInt32 shown = 0;
+    for (SInt32 n = 1; n <= gEventWindowList->GetNumItems(); ++n) {
+        CEventLogWindowNew* window = gEventWindowList->GetWindow(n);
+        Str255 title;
+        window->GetWindow()->GetTitle(title);
+        if (window->IsDebugLogWindow() || title[0] == 0) continue;
+        if (++shown == item) return n;
+    }
+    return 0;
+}
 enum : SInt16 { kTabGlyph = 2 };
 
 // The Debug menu's logging switches and their bits of gDebugFlags.
@@ -175,6 +195,7 @@ void CTQApp::UpdateMenus() {
     gBartender->SetCmdIcon(cmdSuspendPaging, pagingOn ? kPagingOnIcon : kPagingOffIcon);
 
     gBartender->EnableCmd(cmdHelp);
+    if (gEventWindowList) gBartender->EnableCmd(kCmdEventLogs);
     for (const AppDebugFlagCommand& flag : kDebugFlagCommands) gBartender->EnableCmd(flag.command);
     for (SInt32 command : {SInt32(cmdICMPLoopback), SInt32(cmdDDPEnabled), SInt32(cmdUDPEnabled),
                            SInt32(cmdPrintTCPProbeInfo), SInt32(cmdUpdateInstallCache)})
@@ -188,12 +209,24 @@ void CTQApp::UpdateMenus() {
 }
 
 void CTQApp::UpdateEventLogMenu() {
-    // The event log windows come with their own issue: until then the menu
-    // is empty. A log with an empty title is left out rather than shown as
-    // an empty item.
+    // One item per event log window but the Debug log's (the debug switch
+    // shows that one), the first nine with the Command keys 1 to 9. A
+    // window with an empty title is left out rather than shown as an
+    // empty item.
     if (!gBartender || !GetMenuHandle(kEventLogsMenu)) return;
     for (SInt16 n = gBartender->CountMenuItems(kEventLogsMenu); n > 0; --n)
         gBartender->DeleteMenuItem(kEventLogsMenu, n);
+    if (!gEventWindowList) return;
+    for (SInt32 n = 1; n <= gEventWindowList->GetNumItems(); ++n) {
+        CEventLogWindowNew* window = gEventWindowList->GetWindow(n);
+        if (window->IsDebugLogWindow()) continue;
+        Str255 title;
+        window->GetWindow()->GetTitle(title);
+        if (title[0] == 0) continue;
+        gBartender->AppendMenuItem(kEventLogsMenu, title, TRUE);
+        const SInt16 item = gBartender->CountMenuItems(kEventLogsMenu);
+        if (item <= 9) gBartender->SetCmdKey(EventLogMenuCommand(item), char('0' + item), 0);
+    }
 }
 
 void CTQApp::SetEditModeMenuBar(Boolean edit) {
@@ -215,9 +248,15 @@ void CTQApp::ActivateDirector(CDirector* director) {
     if (window && !window->IsFloating() && !window->IsModal() && !IsDocument(director)) SetEditModeMenuBar(FALSE);
 }
 
-void CTQApp::DoShowDebug() { CGenericApp::DoShowDebug(); }
+void CTQApp::DoShowDebug() {
+    CGenericApp::DoShowDebug();
+    if (gEventWindowList) gEventWindowList->ShowDebugWindow();
+}
 
-void CTQApp::DoHideDebug() { CGenericApp::DoHideDebug(); }
+void CTQApp::DoHideDebug() {
+    CGenericApp::DoHideDebug();
+    if (gEventWindowList) gEventWindowList->HideDebugWindow();
+}
 
 void CTQApp::DoAbout() { CAboutBoxDialog::ShowAboutBox(); }
 
@@ -226,7 +265,8 @@ void CTQApp::DoAbout() { CAboutBoxDialog::ShowAboutBox(); }
 
 void CTQApp::DoCommand(SInt32 theCommand) {
     if (theCommand < 0 && (UInt32(0) - UInt32(theCommand)) >> 16 == UInt32(kEventLogsMenu)) {
-        // The event log windows come with their own issue.
+        const SInt32 item = SInt32((UInt32(0) - UInt32(theCommand)) & 0xFFFF);
+        if (gEventWindowList && item > 0) gEventWindowList->ShowLogWindow(EventLogWindowOfItem(item));
         return;
     }
     if (ToggleAppDebugFlag(theCommand)) return;
@@ -268,10 +308,12 @@ void CTQApp::DoCommand(SInt32 theCommand) {
             break;
         case cmdResumeStartingUp: DoResumeStartingUp(); break;
         // Windows of later issues, and the map document's: nothing yet.
+        case kCmdEventLogs:
+            if (gEventWindowList) gEventWindowList->ShowLogWindow(1);
+            break;
         case cmdPreferences:
         case cmdConnectToRemote:
         case 4101:
-        case 4201:
         case 4301:
         case 7020: break;
         default: CGenericApp::DoCommand(theCommand); break;

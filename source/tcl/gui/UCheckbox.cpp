@@ -233,6 +233,20 @@ void UCheckbox::DrawBevelIcon(BevelIcon icon, const Rect* rect, Boolean active, 
         case kSoundBevelIcon:
             DrawSystemIcon(FourCC("dsnd"), rect, active, pressed);
             break;
+        case kAscendingBevelIcon:
+        case kDescendingBevelIcon: {
+            // Five rows, one pixel wider on each side per row.
+            if (!gXGraphics) break;
+            CheckboxColorKeeper keep;
+            gXGraphics->RGBForeColor(active ? &UColor::kBlack : &UColor::kDarkGray);
+            const SInt16 h = SInt16(rect->left + 8), top = SInt16(rect->top + 6);
+            for (SInt16 row = 0; row < 5; ++row) {
+                const SInt16 half = icon == kAscendingBevelIcon ? row : SInt16(4 - row);
+                gXGraphics->MoveTo(SInt16(h - half), SInt16(top + row));
+                gXGraphics->LineTo(SInt16(h + half), SInt16(top + row));
+            }
+            break;
+        }
         default:
             break;
     }

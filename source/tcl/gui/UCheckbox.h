@@ -43,7 +43,15 @@ class XImageImporter;
 
 class UCheckbox {
 public:
-    enum BevelIcon : SInt16 { kNoBevelIcon = 0, kHelpBevelIcon = 1, kAlertSoundBevelIcon = 2, kSoundBevelIcon = 3 };
+    enum BevelIcon : SInt16 {
+        kNoBevelIcon = 0,
+        kHelpBevelIcon = 1,
+        kAlertSoundBevelIcon = 2,
+        kSoundBevelIcon = 3,
+        // A small triangle pointing up (ascending order) or down.
+        kAscendingBevelIcon = 4,
+        kDescendingBevelIcon = 5
+    };
     enum : SInt16 { kPopupArrowIconID = 9003 };
     // The only justification the window header's text takes.
     enum : SInt16 { teJustRight = -1 };
