@@ -113,6 +113,11 @@ void CEventLogWindowList::ProviderChanged(CCollaborator* provider, SInt32 reason
         switch (reason) {
             case CEventLogFileList::kLogAdded: AddEventLog(static_cast<CEventLogFile*>(info)); return;
             case CEventLogFileList::kLogRemoved: RemoveEventLog(static_cast<CEventLogFile*>(info)); return;
+            case CEventLogFileList::kLogRenamed:
+                // The title follows the log's new name.
+                if (CEventLogWindowNew* window = FindLogWindow(static_cast<CEventLogFile*>(info)))
+                    window->ProviderChanged(window->GetLogFile(), CEventLogFile::kLogFileChanged, nullptr);
+                return;
             default: return;
         }
     }

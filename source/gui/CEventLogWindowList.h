@@ -3,7 +3,7 @@
 // at start-up once the logs exist and disposed at exit before them.
 //
 // It follows the log list (a log added gets its window, a log removed
-// takes its window away) and stores every window's place and whether it
+// takes its window away, a log renamed retitles its window) and stores every window's place and whether it
 // was open at quit in preference 2002 (UEventLogWindowPrefs), which it
 // reads back at start: a stored name without a log is skipped.
 // ShowLogWindow(n) shows the n-th window (the Event Logs menu's item n).

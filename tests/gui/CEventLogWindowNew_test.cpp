@@ -412,6 +412,15 @@ TEST_F(EventLogWindows, TheWindowsTakeAndStoreTheirPlaces) {
     }
     EXPECT_EQ(saved, UEventLogWindowPrefs::Write(expected));
     EXPECT_EQ(saved.substr(0, 4), std::string("\0\0\0\3", 4));
+
+    // A log renamed retitles its window.
+    CEventLogFile* events = gEventLogList->FindEventLog("Event Log"_p, FALSE);
+    ASSERT_TRUE(events);
+    events->SetName("Events"_p);
+    gEventLogList->UpdateEventLog(events, TRUE);
+    Str255 title;
+    gEventWindowList->FindLogWindow(events)->GetWindow()->GetTitle(title);
+    EXPECT_EQ(tqtest::P(title), "Events");
 }
 
 // One line of every kind in a window, as the golden picture holds it

@@ -13,6 +13,9 @@
 #include "CAboutBoxDialog.h"
 #include "CClipboard.h"
 #include "CDesktop.h"
+#include "CEventLogFile.h"
+#include "CEventLogFileList.h"
+#include "CEventLogWindowList.h"
 #include "CGenericDoc.h"
 #include "CList.h"
 #include "CICMPSocket.h"
@@ -170,6 +173,45 @@ TEST_F(AppCommands, BrowseAndEditBarsEnableOnlyWhatTheApplicationHandles) {
                                    3021, 4101, 4201, 4301, 7020, 5002, 8000, 7021, 7022};
         for (SInt32 command : disabled) EXPECT_FALSE(Enabled(command)) << command << (b.edit ? " edit" : " browse");
     }
+}
+
+// With the event logs' windows made, Window > Event Logs shows the first,
+// and the Event Logs menu lists each log's window but the Debug log's, its
+// items with the keys 1, 2... and showing their windows.
+TEST_F(AppCommands, TheEventLogsMenuListsTheLogWindowsAndShowsThem) {
+    tqtest::TempDir dir;
+    CEventLogFile::SetLogFolderOverride(dir.File("logs").c_str());
+    struct Logs {
+        ~Logs() {
+            CEventLogWindowList::DisposeEventWindowList();
+            CEventLogFileList::DisposeEventLogList();
+            CEventLogFile::ForgetLogFolder();
+            CEventLogFile::SetLogFolderOverride(nullptr);
+        }
+    } logs;
+    CEventLogFileList::InitEventLogList();
+    CEventLogWindowList::InitEventWindowList(app);
+    ASSERT_TRUE(gEventWindowList);
+    gBartender->UpdateAllMenus();
+    EXPECT_TRUE(Enabled(4201));
+    std::vector<std::string> titles;
+    std::string keys;
+    for (const XMenuItem& item : GetMenuHandle(148)->items) {
+        titles.push_back(item.text);
+        keys.push_back(item.commandKey);
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{"Event Log", "Outages"}));
+    EXPECT_EQ(keys, "12");
+
+    app->DoCommand(-(148 * 65536 + 2));
+    EXPECT_TRUE(gEventWindowList->FindLogWindow("Outages"_p)->IsVisible());
+    EXPECT_FALSE(gEventWindowList->FindLogWindow("Event Log"_p)->IsVisible());
+    app->DoCommand(4201);
+    EXPECT_TRUE(gEventWindowList->FindLogWindow("Event Log"_p)->IsVisible());
+    app->DoShowDebug();
+    EXPECT_TRUE(gEventWindowList->FindLogWindow("Debug"_p)->IsVisible());
+    app->DoHideDebug();
+    EXPECT_FALSE(gEventWindowList->FindLogWindow("Debug"_p)->IsVisible());
 }
 
 // Each switch of the command table toggles its setting, and the menu's
