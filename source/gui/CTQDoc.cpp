@@ -390,8 +390,8 @@ CStripChartWindow* CTQDoc::NewChartWindow() { return itsBody->NewChartWindow(); 
 // and answered as the daemon answers it: a missing page gets the server's
 // own not-found reply from the page writer.
 // Pictures are the whole map, but for "*map.png" with a "context"; the PICT
-// form is PNG, and the JPEG form is PNG for a client that takes it and not
-// available to others.
+// form is PNG, and the JPEG form is PNG for a client that takes it and JPEG
+// for others, as the daemon's map and the charts answer that name.
 Boolean CTQDoc::DoHTMLMethod(CWebStream* stream, const unsigned char* method) {
     XAssertText(stream, "stream");
     XAssertText(method, "method");
@@ -409,8 +409,8 @@ Boolean CTQDoc::DoHTMLMethod(CWebStream* stream, const unsigned char* method) {
         if (!UString::EqualsCaseInsens(method, entry.name)) continue;
         switch (entry.answer) {
             case Answer::kWholeMapIfPNG:
-                if (!stream->GetClientSupportsPngImageFormat()) return FALSE;
-                [[fallthrough]];
+                itsBody->DoHTMLMethod_MapPicture(stream, !stream->GetClientSupportsPngImageFormat(), FALSE);
+                break;
             case Answer::kWholeMap: itsBody->DoHTMLMethod_MapPicture(stream, FALSE, FALSE); break;
             case Answer::kMapOrContext: itsBody->DoHTMLMethod_MapPicture(stream, FALSE, TRUE); break;
             case Answer::kImageMap: itsBody->DoHTMLMethod_MapMap(stream); break;

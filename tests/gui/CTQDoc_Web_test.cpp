@@ -68,7 +68,7 @@ class MapWebMethods : public guitest::SampleMapFixture {};
 
 // The fixture map's picture from the GUI is the daemon's, byte for byte,
 // under each name that asks for the whole map as PNG; the JPEG name is
-// PNG only for a client that takes PNG, and not available to another.
+// PNG only for a client that takes PNG, and JPEG for another.
 TEST_F(MapWebMethods, TheMapPictureIsTheDaemonsByteForByte) {
     const std::string daemonPNG = dir.File("daemon.png");
     const std::string command = std::string(TQ_DAEMON_MAP_PICTURE) + " " + mapPath + " " + daemonPNG + " >/dev/null";
@@ -89,9 +89,10 @@ TEST_F(MapWebMethods, TheMapPictureIsTheDaemonsByteForByte) {
         EXPECT_EQ(reply.header, kPNGHeader);
         EXPECT_TRUE(reply.body == daemon) << reply.body.size() << " bytes against the daemon's " << daemon.size();
     }
-    const Reply refused = Ask(doc, "*map.jpeg");
-    EXPECT_FALSE(refused.answered);
-    EXPECT_EQ(refused.header + refused.body, "");
+    const Reply jpeg = Ask(doc, "*map.jpeg");
+    EXPECT_TRUE(jpeg.answered);
+    EXPECT_EQ(jpeg.header, "HTTP/1.1 200 OK\r\nContent-type: image/jpeg\r\n\r\n");
+    EXPECT_EQ(jpeg.body.substr(0, 3), "\xFF\xD8\xFF");
 }
 
 // Each of the seven names, in any mix of case, reaches its method; without
