@@ -87,6 +87,10 @@ public:
     // A remote administrator took the edit lock from the console: the
     // map's views leave edit mode.
     virtual void ConsoleLockReleased() {}
+    // The information window of a device or network of the map, brought
+    // to the front or opened; nothing in a document without windows.
+    virtual void DoGetRouterInfo(CRouter*) {}
+    virtual void DoGetNetworkInfo(CNetwork*) {}
 
     // --- Window extras (see above)
     // The window's content, in global coordinates.

@@ -217,9 +217,9 @@ void RTQDoc::SetPrinterRecord(Handle record) const { Doc()->SetPrinterRecord(rec
 
 void RTQDoc::DoEditUsers(CRouter*) const { Doc(); }
 
-void RTQDoc::DoGetRouterInfo(CRouter*) const { Doc(); }
+void RTQDoc::DoGetRouterInfo(CRouter* router) const { Doc()->DoGetRouterInfo(router); }
 
-void RTQDoc::DoGetNetworkInfo(CNetwork*) const { Doc(); }
+void RTQDoc::DoGetNetworkInfo(CNetwork* network) const { Doc()->DoGetNetworkInfo(network); }
 
 void RTQDoc::ConsoleLockReleased() const { Doc()->ConsoleLockReleased(); }
 

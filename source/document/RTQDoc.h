@@ -113,7 +113,8 @@ public:
     void SetGraphPositionPref(const LongPt* position) const;
     Handle GetPrinterRecord() const;
     void SetPrinterRecord(Handle record) const;
-    // Editors and information windows: nothing to open here.
+    // Editors: nothing to open here. The information windows are the
+    // document's (none in a document without windows).
     void DoEditUsers(CRouter* router) const;
     void DoGetRouterInfo(CRouter* router) const;
     void DoGetNetworkInfo(CNetwork* network) const;

@@ -23,9 +23,11 @@
 #include "CICMPSocket.h"
 #include "CLink.h"
 #include "CMenuBartender.h"
+#include "CNetwork.h"
 #include "CNetworkServices.h"
 #include "CNetworkServicesTCP.h"
 #include "CProbeTypeDatabase.h"
+#include "CRouter.h"
 #include "CSoundNotifier.h"
 #include "CTQDoc.h"
 #include "CTQMapDoc.h"
@@ -390,10 +392,20 @@ void CTQApp::ChangeDocument(CDirector* doc) {
     gTarnDispatcher->TarnMapChanged(RTQDoc(map), CTarnDispatcher::kMapRenamed);
 }
 
-// The info windows come with the map windows.
-void CTQApp::DoGetRouterInfo(CRouter*) {}
+// The info windows belong to the map documents of their objects.
+void CTQApp::DoGetRouterInfo(CRouter* router) {
+    XAssertText(router != nullptr, "router != NULL");
+    CTQMapDoc* doc = FindInternet(router->GetInternet());
+    XAssertText(doc != nullptr, "doc != NULL");
+    doc->DoGetRouterInfo(router);
+}
 
-void CTQApp::DoGetNetworkInfo(CNetwork*) {}
+void CTQApp::DoGetNetworkInfo(CNetwork* network) {
+    XAssertText(network, "network");
+    CTQMapDoc* doc = FindInternet(network->GetInternet());
+    XAssertText(doc, "doc");
+    doc->DoGetNetworkInfo(network);
+}
 
 CTQMapDoc* CTQApp::FindInternet(CInternet* internet) {
     if (!internet) return nullptr;

@@ -10,6 +10,9 @@
 #include "CGenericApp.h"
 #include "CInterPaneUtil.h"
 #include "CInternet.h"
+#include "CList.h"
+#include "CNetworkInfoDialog.h"
+#include "CRouterInfoDialog.h"
 #include "CTQDaemonApp.h"
 #include "CTQMapDocument.h"
 #include "CTQView.h"
@@ -485,3 +488,40 @@ void CTQDoc::ApplyFileGraphPosition() {
 Handle CTQDoc::GetPrinterRecord() { return CDocument::GetPrinterRecord(); }
 
 void CTQDoc::SetPrinterRecord(Handle record) { CDocument::SetPrinterRecord(record); }
+
+// ---------------------------------------------------------------------------
+// Information windows
+
+CRouterInfoDialog* CTQDoc::FindRouterInfo(CRouter* router) {
+    for (SInt32 n = itsDirectors ? itsDirectors->GetNumItems() : 0; n > 0; --n)
+        if (auto* info = dynamic_cast<CRouterInfoDialog*>(itsDirectors->NthItem(n)))
+            if (info->IsRouter(router)) return info;
+    return nullptr;
+}
+
+CNetworkInfoDialog* CTQDoc::FindNetworkInfo(CNetwork* network) {
+    for (SInt32 n = itsDirectors ? itsDirectors->GetNumItems() : 0; n > 0; --n)
+        if (auto* info = dynamic_cast<CNetworkInfoDialog*>(itsDirectors->NthItem(n)))
+            if (info->IsNetwork(network)) return info;
+    return nullptr;
+}
+
+void CTQDoc::DoGetRouterInfo(CRouter* router) {
+    XAssertText(router, "router");
+    if (CRouterInfoDialog* info = FindRouterInfo(router)) {
+        if (CWindow* window = info->GetWindow()) window->Select();
+        return;
+    }
+    New<CRouterInfoDialog>(&CRouterInfoDialog::IRouterInfoDialog, static_cast<CDirectorOwner*>(this), router);
+}
+
+void CTQDoc::DoGetNetworkInfo(CNetwork* network) {
+    XAssertText(network, "network");
+    if (CNetworkInfoDialog* info = FindNetworkInfo(network)) {
+        if (CWindow* window = info->GetWindow()) window->Select();
+        return;
+    }
+    CInternetPane* pane = itsView ? itsView->GetMapPane() : nullptr;
+    New<CNetworkInfoDialog>(&CNetworkInfoDialog::INetworkInfoDialog, static_cast<CDirectorOwner*>(this), network,
+                            pane);
+}

@@ -45,8 +45,10 @@
 class CLink;
 class CLinkPopupWindow;
 class CNetPopupWindow;
+class CNetworkInfoDialog;
 class CNodeAddr;
 class CNodePopupWindow;
+class CRouterInfoDialog;
 class CTQDaemonApp;
 class CTQMapDocument;
 class CTQView;
@@ -193,6 +195,14 @@ public:
     // the map pane is told too.
     void ApplyBackgroundColor(Boolean redraw) override;
     void ConsoleLockReleased() override;
+
+    // ---- Information windows of the map's devices and networks: the one
+    // showing the object comes to the front, else a new one opens.
+    void DoGetRouterInfo(CRouter* router) override;
+    void DoGetNetworkInfo(CNetwork* network) override;
+    // The open window showing the device or network; NULL when none.
+    CRouterInfoDialog* FindRouterInfo(CRouter* router);
+    CNetworkInfoDialog* FindNetworkInfo(CNetwork* network);
 
     // ---- Window extras of the map file (see above)
     void GetWindowRectanglePref(Rect* rect) override;

@@ -310,6 +310,14 @@ void CTQMapDocument::SetPrinterRecord(Handle record) {
     if (itsWindowDoc) itsWindowDoc->SetPrinterRecord(record);
 }
 
+void CTQMapDocument::DoGetRouterInfo(CRouter* router) {
+    if (itsWindowDoc) itsWindowDoc->DoGetRouterInfo(router);
+}
+
+void CTQMapDocument::DoGetNetworkInfo(CNetwork* network) {
+    if (itsWindowDoc) itsWindowDoc->DoGetNetworkInfo(network);
+}
+
 void CTQMapDocument::ConsoleLockReleased() {
     if (itsMainGraph != nullptr)
         itsMainGraph->BroadcastTarnChange(SInt32(UMapChangeCodes::kMapConsoleLockReleased), nullptr);

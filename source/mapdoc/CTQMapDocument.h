@@ -151,6 +151,9 @@ public:
     void SetGraphPositionPref(const LongPt* position) override;
     Handle GetPrinterRecord() override;
     void SetPrinterRecord(Handle record) override;
+    // So are the information windows of the map's devices and networks.
+    void DoGetRouterInfo(CRouter* router) override;
+    void DoGetNetworkInfo(CNetwork* network) override;
 
     // A chart keeps no provider that has left the map.
     void ProviderChanged(CCollaborator* provider, SInt32 reason, void* info) override;

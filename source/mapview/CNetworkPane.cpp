@@ -1,9 +1,12 @@
 #include "CNetworkPane.h"
 
+#include "CGraphEditPane.h"
+#include "CInternet.h"
 #include "CNetwork.h"
 #include "CNetworkIDList.h"
 #include "CNetworkPaneDefaults.h"
 #include "CGraphPane.h"
+#include "RTQDoc.h"
 #include "UMapLabelVariables.h"
 
 namespace {
@@ -32,6 +35,18 @@ CNetwork* CNetworkPane::GetNet() const {
     CNetwork* n = GetNetwork();
     XAssertText(n, "(n) && INSTANCEOF(n, CNetwork)");
     return n;
+}
+
+void CNetworkPane::DoClick(Point point, SInt16 modifiers, UInt32 when) {
+    CNetwork* network = GetNetwork();
+    if (gClicks >= 2 && !(modifiers & CGraphEditPane::kOptionKey) && network && network->GetInternet()) {
+        const RTQDoc doc = network->GetInternet()->GetDocument();
+        if (doc.Exists()) {
+            doc.DoGetNetworkInfo(network);
+            return;
+        }
+    }
+    CAnimVertex::DoClick(point, modifiers, when);
 }
 
 void CNetworkPane::ProviderChanged(CCollaborator* provider, SInt32 reason, void* info) {

@@ -2,6 +2,8 @@
 
 #include "CDeviceConditionList.h"
 #include "CEdge.h"
+#include "CGraphEditPane.h"
+#include "CInternet.h"
 #include "CInternetDispatcher.h"
 #include "CInternetPane.h"
 #include "CRouter.h"
@@ -9,6 +11,7 @@
 #include "CThresholdLevel.h"
 #include "CUserMessage.h"
 #include "RNodeStats.h"
+#include "RTQDoc.h"
 #include "UMapLabelVariables.h"
 #include "UTQGlobals.h"
 
@@ -64,6 +67,18 @@ CInternetPane* CRouterPane::GetInternetPane() const { return dynamic_cast<CInter
 
 // ---------------------------------------------------------------------------
 // Change codes
+
+void CRouterPane::DoClick(Point point, SInt16 modifiers, UInt32 when) {
+    CRouter* router = GetRouter();
+    if (gClicks >= 2 && !(modifiers & CGraphEditPane::kOptionKey) && router && router->GetInternet()) {
+        const RTQDoc doc = router->GetInternet()->GetDocument();
+        if (doc.Exists()) {
+            doc.DoGetRouterInfo(router);
+            return;
+        }
+    }
+    CAnimVertex::DoClick(point, modifiers, when);
+}
 
 void CRouterPane::ProviderChanged(CCollaborator* provider, SInt32 reason, void* info) {
     if (provider != GetObject() || !GetRouter()) {

@@ -552,3 +552,86 @@ TEST(TopowatcherUnderXvfb, ADevicePressedShowsItsStatusPopupAndCommandMenu) {
     EXPECT_EQ(tqtest::ReadFileBytes(opened), "http://10.0.0.1/\n");
     EXPECT_EQ(program.Quit(), 0);
 }
+
+// The device info window from outside: on a settings folder whose one map
+// has the device "Rtr1" (sample 33 of the map samples, renamed), a double
+// click on the device opens "Rtr1 Info"; "rack 4" typed into its comment
+// field (item 32), Ctrl+S and Ctrl+Q end the program with status 0, and
+// the codec reads the device's comment "rack 4" from the saved map.
+TEST(TopowatcherUnderXvfb, ADeviceCommentTypedInItsInfoWindowIsSaved) {
+    TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool");
+    ASSERT_TRUE(guitest::EnterOwnNetwork());
+    qttest::XvfbServer server;
+    ASSERT_FALSE(server.Display().empty());
+    tqtest::TempDir dir;
+    const std::string settings = dir.File("settings"), maps = settings + "/Maps", map = maps + "/fixture.map";
+    const std::string codec = std::string(TQ_SOURCE_DIR) + "/tests/model/data";
+    const std::string script = std::string(TQ_TEST_DATA_DIR) + "/device_comment_map.py";
+    ASSERT_EQ(mkdir(settings.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(maps.c_str(), 0700), 0);
+    tqtest::RunOracle("/usr/bin/python3 '" + script + "' write '" + codec + "' '" + map + "'");
+    ASSERT_EQ(tqtest::RunOracle("/usr/bin/python3 '" + script + "' comment '" + codec + "' '" + map + "'"), "note\n");
+    // Held open, the first file keeps its number: the saved file cannot
+    // get it again.
+    const int first = open(map.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(first, 0);
+    struct CloseFirst {
+        int fd;
+        ~CloseFirst() { close(fd); }
+    } closeFirst{first};
+
+    guitest::ProgramRun program(server, {settings, dir.File("ipc"), dir.Path()});
+    ASSERT_GT(program.Pid(), 0);
+    qttest::InspectorState state = program.WaitStarted("fixture.map");
+    const qttest::InspectorWindow* window = state.FindWindow("fixture.map");
+    ASSERT_NE(window, nullptr) << tqtest::ReadFileBytes(program.Inspector());
+    SInt16 h = 0, v = 0;
+    ASSERT_TRUE(DevicePoint(state, window->number, "Rtr1", &h, &v)) << tqtest::ReadFileBytes(program.Inspector());
+    const SInt16 x = SInt16(window->bounds.left + h), y = SInt16(window->bounds.top + v);
+    const std::string id = server.FindWindow("fixture.map", 10);
+    ASSERT_FALSE(id.empty());
+    server.Run({"xdotool", "windowfocus", "--sync", id});
+    server.Run({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "--repeat", "2",
+                "--delay", "80", "1"});
+
+    // The window, and its comment field found by its item line.
+    auto opened = [](const qttest::InspectorState& s) {
+        const qttest::InspectorWindow* info = s.FindWindow("Rtr1 Info");
+        return info && s.FindItem(info->number, 32) != nullptr;
+    };
+    state = qttest::WaitInspector(program.Inspector(), opened);
+    ASSERT_TRUE(opened(state)) << tqtest::ReadFileBytes(program.Inspector());
+    const qttest::InspectorWindow* info = state.FindWindow("Rtr1 Info");
+    const qttest::InspectorItem* field = state.FindItem(info->number, 32);
+    EXPECT_EQ(field->kind, "edittext");
+    EXPECT_EQ(field->text, "note");
+    const qttest::InspectorView* comment = nullptr;
+    for (const qttest::InspectorView& view : state.views)
+        if (view.window == info->number && view.id == 32) comment = &view;
+    ASSERT_NE(comment, nullptr);
+    // Clicked at its end, the field takes the typing after its text.
+    const SInt16 cx = SInt16(info->bounds.left + comment->frame.right - 4),
+                 cy = SInt16(info->bounds.top + comment->frame.bottom - 4);
+    ASSERT_TRUE(server.ClickAt(cx, cy));
+    ASSERT_TRUE(server.Key("ctrl+a"));
+    ASSERT_TRUE(server.Key("BackSpace"));
+    server.Run({"xdotool", "type", "--delay", "60", "rack 4"});
+    auto typed = [&](const qttest::InspectorState& s) {
+        const qttest::InspectorWindow* w = s.FindWindow("Rtr1 Info");
+        const qttest::InspectorItem* item = w ? s.FindItem(w->number, 32) : nullptr;
+        return item && item->text == "rack 4";
+    };
+    state = qttest::WaitInspector(program.Inspector(), typed);
+    ASSERT_TRUE(typed(state)) << tqtest::ReadFileBytes(program.Inspector());
+
+    const ino_t inode = tqtest::FileInode(map);
+    ASSERT_TRUE(server.Key("ctrl+s"));
+    auto saved = [&](const qttest::InspectorState&) {
+        return tqtest::FileInode(map) != inode && tqtest::FileInode(map) != 0;
+    };
+    state = qttest::WaitInspector(program.Inspector(), saved);
+    ASSERT_TRUE(saved(state)) << tqtest::ReadFileBytes(program.Inspector());
+    EXPECT_EQ(program.Quit(), 0);
+    EXPECT_EQ(tqtest::RunOracle("/usr/bin/python3 '" + script + "' comment '" + codec + "' '" + map + "'"),
+              "rack 4\n");
+}

@@ -17,6 +17,7 @@
 #include "CPopUpControl.h"
 #include "CRadioControl.h"
 #include "CRadioGroupPane.h"
+#include "CScrollPane.h"
 #include "CStaticText.h"
 #include "CTabControl.h"
 #include "CTextEnvirons.h"
@@ -31,7 +32,7 @@
 namespace {
 
 enum : char { kGenericReturnChar = 13, kGenericEnterChar = 3 };
-enum : SInt32 { kGenericAlignUnchanged = 41 };
+enum : SInt32 { kGenericAlignUnchanged = 41, kGenericScrollBorder = 512 };
 
 // A text environment for a control drawn in the window font.
 void GenericAddTextEnvirons(CPane* pane, const UDialogItems::TitleStyle& style) {
@@ -288,6 +289,16 @@ CPane* CGenericDialog::AddOverloadedItem(const unsigned char* overloaded, const 
         return New<CGenericHelpText>([&](CGenericHelpText* t) {
             t->IGenericHelpText(place.enclosure, this, place.width, place.height, place.left, place.top, h, v, 0);
         });
+    }
+    if (o.name == "ScrollPane") {
+        // Bordered, with a vertical bar; the dialog's code installs what it
+        // scrolls.
+        auto* scroll = New<CScrollPane>([&](CScrollPane* s) {
+            s->IScrollPane(place.enclosure, this, place.width, place.height, place.left, place.top, h, v, FALSE, TRUE,
+                           FALSE);
+        });
+        scroll->CreateBorder(kGenericScrollBorder);
+        return scroll;
     }
     CPane* pane = AddNamedByMaker(o, place);
     if (pane && pane->GetEnclosure() == place.enclosure && !FindNamedItem(o.name)) pane->SetSizing(h, v);

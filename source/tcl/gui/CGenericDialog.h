@@ -7,7 +7,8 @@
 // pop-up menus, and whose overloaded items may name the generic panes:
 // "DLOGPane" (a page that shows one item list at a time), "DoubleLine",
 // "BevelButton#title#command", "PasswordText", "RadioGroupPane",
-// "GenericHelpText", and the panes registered by name (CDLOGDialog's
+// "GenericHelpText", "ScrollPane" (bordered, with a vertical bar, empty
+// until the dialog's code installs what it scrolls), and the panes registered by name (CDLOGDialog's
 // RegisterNamedItem: "ProgressBar", "NumericBox", "MiniArrowPane",
 // "ColorChoicePane", "GenericICONPane"), or a framed plain pane where no
 // maker is registered yet.

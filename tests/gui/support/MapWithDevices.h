@@ -3,6 +3,8 @@
 // window's command and key tests start from.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -53,6 +55,17 @@ protected:
     void Turns(int n) {
         SKIdleAllowed idle;
         for (int turn = 0; turn < n; ++turn) gSwitchboard->ProcessEvent();
+    }
+    // Turns the program's events until the condition holds, at most the
+    // bound; whether it holds.
+    static bool WaitFor(const std::function<bool()>& done, int boundSeconds = 30) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(boundSeconds);
+        SKIdleAllowed idle;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            gSwitchboard->ProcessEvent();
+        }
+        return true;
     }
     // As the menus show it once the chain of command has updated them.
     static bool Enabled(SInt32 command) {
