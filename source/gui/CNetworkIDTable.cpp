@@ -172,10 +172,12 @@ Boolean CNetworkIDTable::TrackClickInCell(Point hitPt, const LongPt* cell, const
         }
         if (!released) return TRUE;
         netid->SetUserEntered(!locked);
+        RefreshCell(cell);
+        // Spreading again may remove the identifier (and its row): it is
+        // not used past here.
         if (locked && itsNetwork) itsNetwork->GlobalEquilibriate();
         if (itsNetwork)
             if (CInternet* internet = itsNetwork->GetInternet()) internet->SetDirtyBit();
-        RefreshNetworkID(netid);
         BroadcastChange(kTableSelectionChanged, nullptr);
         return TRUE;
     }

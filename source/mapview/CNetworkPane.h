@@ -25,8 +25,9 @@ public:
     CNetwork* GetNet() const;
 
     void ProviderChanged(CCollaborator* provider, SInt32 reason, void* info) override;
-    // A double click without Option opens the network's info window
-    // through its map document; any other click is the vertex's own.
+    // A double click without Option (or Ctrl+Shift) opens the network's
+    // info window through its map document; any other click is the
+    // vertex's own.
     void DoClick(Point point, SInt16 modifiers, UInt32 when) override;
 
     void NetworkDiscoveryChange();

@@ -59,9 +59,9 @@ public:
     RouterChange GetStatusChange() const { return itsStatusChange; }
 
     void ProviderChanged(CCollaborator* provider, SInt32 reason, void* info) override;
-    // A double click without Option opens the device's info window through
-    // its map document (nothing where the map has none); any other click
-    // is the vertex's own.
+    // A double click without Option (or Ctrl+Shift, which answers for it)
+    // opens the device's info window through its map document (nothing
+    // where the map has none); any other click is the vertex's own.
     void DoClick(Point point, SInt16 modifiers, UInt32 when) override;
 
     // The colour for the device's present state (see the class comment).

@@ -123,6 +123,9 @@ protected:
     // ticks in place (let go there when held is below 6); then the mouse
     // goes to `to` and is let go.
     void Press(Point at, UInt32 held, Point to, SInt16 modifiers = 0) {
+        // Each press a click of its own, never the second of a double
+        // click (which opens a device's info window).
+        sEdgeTicks += CView::cDoubleClickTime + 1;
         guitest::HeldMouse mouse;
         mouse.mouse = Global(at);
         const Point screenTo = Global(to);

@@ -181,6 +181,9 @@ protected:
     }
     // The button held at one point for that many ticks, then let go.
     void Hold(Point at, UInt32 ticks) {
+        // Each press a click of its own, never the second of a double
+        // click (which opens a device's info window).
+        sTicks += CView::cDoubleClickTime + 1;
         guitest::HeldMouse mouse;
         mouse.mouse = Global(at.h, at.v);
         const UInt32 until = sTicks + ticks;
