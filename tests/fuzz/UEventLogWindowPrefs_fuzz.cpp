@@ -31,7 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> block(data, data + size);
     const std::vector<REventLogWindowPref> records =
         UEventLogWindowPrefs::Read(block.empty() ? nullptr : block.data(), SInt32(block.size()));
-    if (records.size() > size / 11) Finding("more records than the bytes hold");
+    // The smallest record is an empty name, the rectangle and the open
+    // byte: 10 bytes after the 4 of the block's head.
+    if (records.size() > (size < 4 ? 0 : (size - 4) / 10)) Finding("more records than the bytes hold");
     const std::string written = UEventLogWindowPrefs::Write(records);
     const std::vector<REventLogWindowPref> again = UEventLogWindowPrefs::Read(written.data(), SInt32(written.size()));
     if (again.size() != records.size()) Finding("a written block reads back to another count");
