@@ -17,62 +17,20 @@
 
 #include "TestPeers.h"
 #include "TestSupport.h"
+#include "support/ProgramFixture.h"
 #include "support/ProgramRun.h"
 #include "support/XvfbServer.h"
+
+using guitest::DeviceFrame;
+using guitest::DevicePoint;
+using guitest::VisibleWindows;
+using guitest::WriteFixtureSettings;
 
 namespace {
 
 bool IsFolder(const std::string& path) {
     struct stat info;
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool Inside(const Rect& r, SInt16 h, SInt16 v) { return h >= r.left && h < r.right && v >= r.top && v < r.bottom; }
-
-// A point of the named device's view, in window coordinates, that no
-// other vertex of the map covers; false when there is none.
-bool DevicePoint(const qttest::InspectorState& state, UInt32 window, const std::string& name, SInt16* h,
-                 SInt16* v) {
-    const qttest::InspectorView* device = nullptr;
-    for (const qttest::InspectorView& view : state.views)
-        if (view.window == window && view.className == "CRouterPane" && view.name == name) device = &view;
-    if (device == nullptr) return false;
-    for (SInt16 y = SInt16(device->frame.top + 2); y < device->frame.bottom - 2; ++y)
-        for (SInt16 x = SInt16(device->frame.left + 2); x < device->frame.right - 2; ++x) {
-            bool covered = false;
-            for (const qttest::InspectorView& other : state.views)
-                covered = covered || (&other != device && other.window == window &&
-                                      other.className.find("Pane") != std::string::npos &&
-                                      other.className != "CInterPaneUtil" && other.className != "CScrollPane" &&
-                                      other.className != "CSummaryPane" && Inside(other.frame, x, y));
-            if (!covered) {
-                *h = x;
-                *v = y;
-                return true;
-            }
-        }
-    return false;
-}
-
-// The named device's view frame in window coordinates; empty when the
-// window shows no such device.
-Rect DeviceFrame(const qttest::InspectorState& state, UInt32 window, const std::string& name) {
-    for (const qttest::InspectorView& view : state.views)
-        if (view.window == window && view.className == "CRouterPane" && view.name == name) return view.frame;
-    return Rect{0, 0, 0, 0};
-}
-
-// A settings folder "settings" in the folder whose Maps folder holds the
-// map samples' fixture map (its device at the address when one is given):
-// the map's path.
-std::string WriteFixtureSettings(const tqtest::TempDir& dir, const std::string& address = "") {
-    const std::string settings = dir.File("settings"), maps = settings + "/Maps", map = maps + "/fixture.map";
-    const std::string codec = std::string(TQ_SOURCE_DIR) + "/tests/model/data";
-    EXPECT_EQ(mkdir(settings.c_str(), 0700), 0);
-    EXPECT_EQ(mkdir(maps.c_str(), 0700), 0);
-    tqtest::RunOracle("/usr/bin/python3 '" + std::string(TQ_TEST_DATA_DIR) + "/make_sample_map.py' '" + codec +
-                      "' '" + map + "'" + (address.empty() ? "" : " " + address));
-    return map;
 }
 
 }  // namespace
@@ -152,23 +110,16 @@ TEST(TopowatcherUnderXvfb, ADeviceDraggedInItsMapWindowIsSavedMovedAndNothingEls
     qttest::XvfbServer server;
     ASSERT_FALSE(server.Display().empty());
     tqtest::TempDir dir;
-    const std::string settings = dir.File("settings"), maps = settings + "/Maps", map = maps + "/fixture.map";
+    const std::string map = WriteFixtureSettings(dir), settings = dir.File("settings"), maps = settings + "/Maps";
     const std::string codec = std::string(TQ_SOURCE_DIR) + "/tests/model/data";
     const std::string data = TQ_TEST_DATA_DIR;
-    ASSERT_EQ(mkdir(settings.c_str(), 0700), 0);
-    ASSERT_EQ(mkdir(maps.c_str(), 0700), 0);
-    tqtest::RunOracle("/usr/bin/python3 '" + data + "/make_sample_map.py' '" + codec + "' '" + map + "'");
     const std::string before = dir.File("before.map");
     tqtest::WriteFileBytes(before, tqtest::ReadFileBytes(map));
     // Held open, the first file keeps its number (a second name would do
     // too, but the program refuses to write a file that has one): the file
     // saved under the map's name cannot get it again.
-    const int first = open(map.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(first, 0);
-    struct CloseFirst {
-        int fd;
-        ~CloseFirst() { close(fd); }
-    } closeFirst{first};
+    const guitest::HeldOpen first(map);
+    ASSERT_TRUE(first.IsOpen());
     const ino_t inode = tqtest::FileInode(map);
     ASSERT_NE(inode, 0u);
 
@@ -229,24 +180,6 @@ TEST(TopowatcherUnderXvfb, ADeviceDraggedInItsMapWindowIsSavedMovedAndNothingEls
 
 namespace {
 
-// The ids of the visible windows of that name once there are `count` of
-// them, waited for up to the bound; fewer when the bound passed first.
-std::vector<std::string> VisibleWindows(const qttest::XvfbServer& server, const std::string& name, size_t count,
-                                        int boundSeconds = 60) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(boundSeconds);
-    std::vector<std::string> ids;
-    for (;;) {
-        ids.clear();
-        std::string out = server.Run({"xdotool", "search", "--onlyvisible", "--name", name});
-        for (size_t at = 0, eol; (eol = out.find('\n', at)) != std::string::npos; at = eol + 1)
-            if (eol > at) ids.push_back(out.substr(at, eol - at));
-        if (ids.size() >= count || std::chrono::steady_clock::now() > end) return ids;
-        // A poll of the X server, not a wait for the program: the window
-        // shows when it shows.
-        server.Run({"xdotool", "sleep", "0.05"});
-    }
-}
-
 // File > Export as > the submenu's item (1-based) of the map's window,
 // with the mouse on the bar's first menu and the keys after it.
 void ChooseExport(const qttest::XvfbServer& server, const guitest::ProgramRun& program,
@@ -291,13 +224,9 @@ TEST(TopowatcherUnderXvfb, ExportSpreadsheetReplacesALongerFileWithTheTablesAlon
     qttest::XvfbServer server;
     ASSERT_FALSE(server.Display().empty());
     tqtest::TempDir dir;
-    const std::string settings = dir.File("settings"), maps = settings + "/Maps", exports = dir.File("exports");
-    const std::string codec = std::string(TQ_SOURCE_DIR) + "/tests/model/data";
-    ASSERT_EQ(mkdir(settings.c_str(), 0700), 0);
-    ASSERT_EQ(mkdir(maps.c_str(), 0700), 0);
+    const std::string settings = dir.File("settings"), exports = dir.File("exports");
+    WriteFixtureSettings(dir);
     ASSERT_EQ(mkdir(exports.c_str(), 0700), 0);
-    tqtest::RunOracle("/usr/bin/python3 '" TQ_TEST_DATA_DIR "/make_sample_map.py' '" + codec + "' '" + maps +
-                      "/fixture.map'");
     const std::string path = exports + "/fixture.xls";
     tqtest::WriteFileBytes(path, std::string(65536, '\x01'));
     const ino_t older = tqtest::FileInode(path);
@@ -438,12 +367,8 @@ TEST(TopowatcherUnderXvfb, ExportPictureWritesTheMapsPNG) {
     ASSERT_FALSE(server.Display().empty());
     tqtest::TempDir dir;
     const std::string settings = dir.File("settings"), maps = settings + "/Maps", exports = dir.File("exports");
-    const std::string codec = std::string(TQ_SOURCE_DIR) + "/tests/model/data";
-    ASSERT_EQ(mkdir(settings.c_str(), 0700), 0);
-    ASSERT_EQ(mkdir(maps.c_str(), 0700), 0);
+    WriteFixtureSettings(dir);
     ASSERT_EQ(mkdir(exports.c_str(), 0700), 0);
-    tqtest::RunOracle("/usr/bin/python3 '" TQ_TEST_DATA_DIR "/make_sample_map.py' '" + codec + "' '" + maps +
-                      "/fixture.map'");
     const std::string daemonPNG = dir.File("daemon.png");
     tqtest::RunOracle(std::string(TQ_DAEMON_MAP_PICTURE) + " '" + maps + "/fixture.map' '" + daemonPNG + "'");
     const std::string path = exports + "/picture.png";
@@ -564,21 +489,15 @@ TEST(TopowatcherUnderXvfb, ADeviceCommentTypedInItsInfoWindowIsSaved) {
     qttest::XvfbServer server;
     ASSERT_FALSE(server.Display().empty());
     tqtest::TempDir dir;
-    const std::string settings = dir.File("settings"), maps = settings + "/Maps", map = maps + "/fixture.map";
+    const std::string map = guitest::MakeSettingsFolder(dir), settings = dir.File("settings");
     const std::string codec = std::string(TQ_SOURCE_DIR) + "/tests/model/data";
     const std::string script = std::string(TQ_TEST_DATA_DIR) + "/device_comment_map.py";
-    ASSERT_EQ(mkdir(settings.c_str(), 0700), 0);
-    ASSERT_EQ(mkdir(maps.c_str(), 0700), 0);
     tqtest::RunOracle("/usr/bin/python3 '" + script + "' write '" + codec + "' '" + map + "'");
     ASSERT_EQ(tqtest::RunOracle("/usr/bin/python3 '" + script + "' comment '" + codec + "' '" + map + "'"), "note\n");
     // Held open, the first file keeps its number: the saved file cannot
     // get it again.
-    const int first = open(map.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(first, 0);
-    struct CloseFirst {
-        int fd;
-        ~CloseFirst() { close(fd); }
-    } closeFirst{first};
+    const guitest::HeldOpen first(map);
+    ASSERT_TRUE(first.IsOpen());
 
     guitest::ProgramRun program(server, {settings, dir.File("ipc"), dir.Path()});
     ASSERT_GT(program.Pid(), 0);

@@ -1,0 +1,51 @@
+// What the tests that run the program Topowatcher from outside share: a
+// settings folder holding one fixture map, the places of the map's devices
+// on the screen as the inspector lists them, the visible windows of a name,
+// and a map file held open so that a save cannot reuse its number.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "support/XvfbServer.h"
+
+namespace guitest {
+
+// Makes the settings folder "settings" and its "Maps" in the folder: the
+// path the fixture map goes to, "settings/Maps/fixture.map".
+std::string MakeSettingsFolder(const tqtest::TempDir& dir);
+
+// A settings folder whose Maps folder holds the map samples' fixture map
+// (its device at the address when one is given): the map's path.
+std::string WriteFixtureSettings(const tqtest::TempDir& dir, const std::string& address = "");
+
+// A point of the named device's view, in window coordinates, that no other
+// vertex of the map covers; false when there is none.
+bool DevicePoint(const qttest::InspectorState& state, UInt32 window, const std::string& name, SInt16* h,
+                 SInt16* v);
+
+// The named device's view frame in window coordinates; empty when the
+// window shows no such device.
+Rect DeviceFrame(const qttest::InspectorState& state, UInt32 window, const std::string& name);
+
+// The ids of the visible windows of that name once there are `count` of
+// them, waited for up to the bound; fewer when the bound passed first.
+std::vector<std::string> VisibleWindows(const qttest::XvfbServer& server, const std::string& name, size_t count,
+                                        int boundSeconds = 60);
+
+// A file held open for the holder's life: while it is, its number stays
+// taken, so a file saved under its name is seen to be a new one.
+class HeldOpen {
+public:
+    explicit HeldOpen(const std::string& path);
+    ~HeldOpen();
+    HeldOpen(const HeldOpen&) = delete;
+    HeldOpen& operator=(const HeldOpen&) = delete;
+    bool IsOpen() const { return itsFD >= 0; }
+
+private:
+    int itsFD;
+};
+
+}  // namespace guitest
