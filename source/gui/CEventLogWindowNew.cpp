@@ -107,11 +107,14 @@ void CEventLogWindowNew::UpdateWindowNoLogFile() {
 }
 
 // Whole rows in both directions, at least 200 pixels wide and five rows
-// (and the scroll bar) high.
+// (and the scroll bar) high; the window's first size is snapped to them.
 void CEventLogWindowNew::UpdateWindowSizing() {
     const SInt16 row = std::max<SInt16>(1, itsLogTable->GetDefaultRowHeight());
     itsWindow->SetMinWindowSize(kMinWindowWidth, SInt16(kMinRows * row + kMinRowsExtra));
     itsWindow->SetDeltaWindowSize(row, row);
+    LongRect frame;
+    itsWindow->GetInterior(&frame);
+    itsWindow->ChangeSize(SInt16(frame.right - frame.left), SInt16(frame.bottom - frame.top), FALSE);
 }
 
 void CEventLogWindowNew::UpdateSortOrderBtn() {

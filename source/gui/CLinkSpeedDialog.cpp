@@ -1,5 +1,7 @@
 #include "CLinkSpeedDialog.h"
 
+#include <utility>
+
 namespace {
 
 CLinkSpeedDialog::Dialog gLinkSpeedDialog = nullptr;
@@ -7,9 +9,7 @@ CLinkSpeedDialog::Dialog gLinkSpeedDialog = nullptr;
 }  // namespace
 
 CLinkSpeedDialog::Dialog CLinkSpeedDialog::SetDialog(Dialog dialog) {
-    Dialog previous = gLinkSpeedDialog;
-    gLinkSpeedDialog = dialog;
-    return previous;
+    return std::exchange(gLinkSpeedDialog, dialog);
 }
 
 Boolean CLinkSpeedDialog::IsAvailable() { return gLinkSpeedDialog != nullptr; }

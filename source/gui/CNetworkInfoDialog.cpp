@@ -1,6 +1,8 @@
 // The network info window: the network's name, subnet list and comment.
 #include "CNetworkInfoDialog.h"
 
+#include <utility>
+
 #include "CApplication.h"
 #include "CDesktop.h"
 #include "CMultiLineDialogText.h"
@@ -23,9 +25,7 @@ constexpr SInt16 kNetworkInfoTextFont = 3, kNetworkInfoTextSize = 9;
 }  // namespace
 
 CNetworkInfoDialog::ScanSettingsEditor CNetworkInfoDialog::SetScanSettingsEditor(ScanSettingsEditor editor) {
-    ScanSettingsEditor previous = cScanSettingsEditor;
-    cScanSettingsEditor = editor;
-    return previous;
+    return std::exchange(cScanSettingsEditor, editor);
 }
 
 void CNetworkInfoDialog::DoGetNetworkInfo(CNetwork* net) {

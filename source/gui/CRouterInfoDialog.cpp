@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "CAddDeviceDialog.h"
 #include "CApplication.h"
@@ -63,9 +64,7 @@ void RouterInfoAppend(unsigned char* out, const char* more) {
 // Opening and closing
 
 CRouterInfoDialog::ProbeParameterEditor CRouterInfoDialog::SetProbeParameterEditor(ProbeParameterEditor editor) {
-    ProbeParameterEditor previous = cProbeParameterEditor;
-    cProbeParameterEditor = editor;
-    return previous;
+    return std::exchange(cProbeParameterEditor, editor);
 }
 
 void CRouterInfoDialog::GetRouterInfo(CRouter* router) {

@@ -1,5 +1,7 @@
 #include "UChartWindowOpener.h"
 
+#include <utility>
+
 namespace {
 
 UChartWindowOpener::Opener gChartWindowOpener = nullptr;
@@ -7,9 +9,7 @@ UChartWindowOpener::Opener gChartWindowOpener = nullptr;
 }  // namespace
 
 UChartWindowOpener::Opener UChartWindowOpener::SetOpener(Opener opener) {
-    Opener previous = gChartWindowOpener;
-    gChartWindowOpener = opener;
-    return previous;
+    return std::exchange(gChartWindowOpener, opener);
 }
 
 Boolean UChartWindowOpener::Open(CDirectorOwner* owner, CStripChartData* data) {

@@ -1,6 +1,8 @@
 // The machine's addresses and up time as the statistics texts write them.
 #include "UMachineInfo.h"
 
+#include <utility>
+
 #include "CNetworkServicesX.h"
 #include "CNodeAddr.h"
 #include "CStream.h"
@@ -60,9 +62,7 @@ UMachineInfo::UpTimeSource UMachineInfo::SetUpTimeSource(UpTimeSource source) {
 }
 
 CNetworkServicesBase* UMachineInfo::SetNetworkServices(CNetworkServicesBase* services) {
-    CNetworkServicesBase* previous = cNetworkServices;
-    cNetworkServices = services;
-    return previous;
+    return std::exchange(cNetworkServices, services);
 }
 
 Boolean RMachineStatsCadence::Poll(UInt32 now) {

@@ -280,8 +280,15 @@ TEST_F(EventLogWindows, NewLinesAppearAndAreFollowedOnlyWithAutoScroll) {
     ASSERT_EQ(table->GetRowCount(), 40);
     EXPECT_EQ(window->GetPlacard()->GetLineCount(), 40);
     EXPECT_EQ(window->GetPlacard()->GetByteCount(), log->GetEventLogArray()->GetByteCount());
-    // Opened at its last row.
+    // Opened at its last row, its size snapped to whole rows above the
+    // least one (200 wide, five rows and the scroll bar high).
     EXPECT_EQ(ShownRows(table).second, 39);
+    const SInt16 row = table->GetDefaultRowHeight();
+    LongRect frame;
+    window->GetWindow()->GetInterior(&frame);
+    const SInt32 width = frame.right - frame.left, height = frame.bottom - frame.top;
+    EXPECT_EQ((width - 200) % row, 0) << width;
+    EXPECT_EQ((height - (5 * row + 15)) % row, 0) << height;
 
     Write(log, EventLine("UP  ", "router 41"));
     EXPECT_EQ(table->GetRowCount(), 41);
