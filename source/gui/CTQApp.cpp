@@ -15,6 +15,7 @@
 #include "CNotifyUserList.h"
 #include "CPaneMDEF.h"
 #include "CProbeTypeDatabase.h"
+#include "CSchedulePane.h"
 #include "CSoundNotifier.h"
 #include "CSocketErrorGUI.h"
 #include "CStartupScreenDialog.h"
@@ -135,6 +136,8 @@ void CTQApp::ITQApp() {
     XSocketUtils::StartAuthDaemon();
     gDaemon = this;
     itsMapDocuments = New<CList>(&CList::IList);
+    // The panes that dialog items name.
+    CSchedulePane::RegisterClass();
     // This program's start and stop lines carry its bare version.
     static const unsigned char kNoSuffix[] = {0};
     UTQGlobals::SetVersionSuffix(kNoSuffix);
