@@ -20,7 +20,7 @@ void CNetworkCommandPopup::AddNetsToPopup(CNetwork* net, MenuHandle menu) {
         ids->NthNetworkID(i)->GetString(id);
         UString::StdToP("Ping Net " + UString::PToStd(id), text);
         UCarbon::AppendMenuItemText(menu, text);
-        menu->items.back().enabled = CPingUtility::IsAvailable();
+        menu->items.back().enabled = CPingUtility::CanTest(ids->NthNetworkID(i)->IsAppleTalk());
     }
 }
 
@@ -30,7 +30,6 @@ void CNetworkCommandPopup::PingNetID(CNetwork* net, UInt16 item) {
     if (!ids || item < 1 || SInt32(item) > ids->GetNumItems()) XImpossible();
     CNetworkID* id = ids->NthNetworkID(item);
     CPingUtility* utility = CPingUtility::Make();
-    if (!utility) return;
     try {
         if (id->IsAppleTalk())
             utility->TestAppleTalkNet(SInt16(id->GetATNetLo()));

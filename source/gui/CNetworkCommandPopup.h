@@ -2,8 +2,8 @@
 // the order of its list, "Ping Net " and the ID's text (10.1.2.0/24).
 // Choosing one asks the ping utility to test the ID: an AppleTalk cable
 // range by its first network, an IP subnet by every host address of it
-// (CPingUtility::TestIPSubnet). Without a ping utility the items are shown
-// disabled.
+// (CPingUtility::TestIPSubnet). An AppleTalk ID's item is disabled while
+// the ping utility has no AppleTalk test.
 //
 // The link command menu has nothing to run: its one item, "No Command
 // Options", does nothing when chosen.

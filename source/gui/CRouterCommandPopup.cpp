@@ -11,8 +11,12 @@
 #include "CPingUtility.h"
 #include "CPopUpMenu.h"
 #include "CRouter.h"
+#include "CSNMPBrowser.h"
+#include "CTimbuktuPro.h"
+#include "CVexterm.h"
 #include "CTerminalApp.h"
 #include "UCarbon.h"
+#include "UInetConfig.h"
 #include "UResource.h"
 #include "UStandardAlert.h"
 #include "UString.h"
@@ -22,8 +26,7 @@
 namespace {
 
 // A row of the menu: the kinds it is shown for, its text in string list
-// 1200, and its command (NULL while the outside application it drives has
-// no controller here).
+// 1200, and its command.
 struct RouterCommandRow {
     UInt16 shownFor;
     SInt16 textItem;
@@ -33,14 +36,14 @@ struct RouterCommandRow {
 constexpr RouterCommandRow kRouterCommandRows[] = {
     {CRouterCommandPopup::kCamarSet | CRouterCommandPopup::kAppleTalkSet | CRouterCommandPopup::kIPSet, 1,
      CRouterCommandPopup::LaunchPing},
-    {CRouterCommandPopup::kAppleTalkSet | CRouterCommandPopup::kIPSet, 2, nullptr},  // SNMP browser
+    {CRouterCommandPopup::kAppleTalkSet | CRouterCommandPopup::kIPSet, 2, CRouterCommandPopup::LaunchSNMP},
     {CRouterCommandPopup::kIPSet, 3, CRouterCommandPopup::LaunchTelnet},
     {CRouterCommandPopup::kIPSet, 4, CRouterCommandPopup::LaunchFinger},
     {CRouterCommandPopup::kIPSet, 5, CRouterCommandPopup::LaunchFTP},
-    {CRouterCommandPopup::kCamarSet, 6, nullptr},  // console terminal
+    {CRouterCommandPopup::kCamarSet, 6, CRouterCommandPopup::LaunchCTY},
     {CRouterCommandPopup::kIPSet, 7, CRouterCommandPopup::LaunchHTTP},
     {CRouterCommandPopup::kIPSet, 8, CRouterCommandPopup::LaunchTraceroute},
-    {CRouterCommandPopup::kAppleTalkSet | CRouterCommandPopup::kIPSet, 9, nullptr},  // remote control
+    {CRouterCommandPopup::kAppleTalkSet | CRouterCommandPopup::kIPSet, 9, CRouterCommandPopup::LaunchTimbuktu},
 };
 
 // The places a tool may be at, in the order they are tried.
@@ -63,10 +66,14 @@ const TerminalTool& ToolOf(CRouterCommandPopup::Tool tool) {
 // The row's command as it can run for this device now; NULL: disabled.
 CRouterCommandPopup::CommandFunc RunnableCommand(const RouterCommandRow& row, CRouter* router) {
     if (row.command == CRouterCommandPopup::LaunchPing) {
-        // Only an IP device pings without the ping utility.
+        // An IP device pings by itself; the others ask the ping utility
+        // for an AppleTalk test.
         CNodeAddr* addr = router->GetAddress();
-        if (!(addr && addr->IsIP()) && !CPingUtility::IsAvailable()) return nullptr;
+        if (!(addr && addr->IsIP()) && !CPingUtility::CanTest(TRUE)) return nullptr;
     }
+    if (row.command == CRouterCommandPopup::LaunchSNMP && !CSNMPBrowser::IsAvailable()) return nullptr;
+    if (row.command == CRouterCommandPopup::LaunchCTY && !CVexterm::IsAvailable()) return nullptr;
+    if (row.command == CRouterCommandPopup::LaunchTimbuktu && !CTimbuktuPro::IsAvailable()) return nullptr;
     return row.command;
 }
 
@@ -176,26 +183,17 @@ void CRouterCommandPopup::InetMakeURL(const unsigned char* scheme, CNodeAddr* ad
 }
 
 void CRouterCommandPopup::NormalizeURL(const unsigned char* url, unsigned char* out) {
-    std::string text = UString::PToStd(url);
-    if (text.size() >= 2 && text.front() == '<' && text.back() == '>') text = text.substr(1, text.size() - 2);
-    // A mail address without its scheme: a name, one "@" and a host, with
-    // no ":" or "/" that a URL would have.
-    const size_t at = text.find('@');
-    if (at != std::string::npos && at > 0 && at + 1 < text.size() && text.find('@', at + 1) == std::string::npos &&
-        text.find_first_of(":/") == std::string::npos)
-        text = "mailto:" + text;
-    UString::StdToP(text, out);
+    UInetConfig::NormalizeURL(url, out);
 }
 
 Boolean CRouterCommandPopup::InetConfigLaunchURL(const unsigned char* url, Boolean report) {
-    Str255 opened;
-    NormalizeURL(url, opened);
-    const SInt32 err = XLauncher::OpenMacRomanURL(opened);
-    if (err != 0 && report) {
-        UStandardAlert::SetAlertString1(err);
-        UStandardAlert::MessageAlert(kStopAlert, kURLFailedAlert);
-    }
+    const SInt32 err = UInetConfig::LaunchURL(url);
+    if (report) UInetConfig::ReportErr(err, url);
     return err == 0;
+}
+
+void CRouterCommandPopup::ExtractURLScheme(const unsigned char* url, unsigned char* scheme) {
+    UInetConfig::ExtractURLScheme(url, scheme);
 }
 
 // ---------------------------------------------------------------------------
@@ -241,7 +239,6 @@ void CRouterCommandPopup::LaunchPing(CRouter* router) {
         return;
     }
     CPingUtility* utility = CPingUtility::Make();
-    if (!utility) return;
     try {
         if (addr->IsAppleTalk())
             utility->TestAppleTalkNet(SInt16(addr->GetAddress() >> 16));
@@ -273,6 +270,57 @@ void CRouterCommandPopup::LaunchFTP(CRouter* router) { LaunchSchemeURL(router, "
 void CRouterCommandPopup::LaunchHTTP(CRouter* router) { LaunchSchemeURL(router, "http"_p, TRUE); }
 
 void CRouterCommandPopup::LaunchTraceroute(CRouter* router) { LaunchTerminal(kTracerouteTool, AddressOf(router)); }
+
+void CRouterCommandPopup::LaunchSNMP(CRouter* router) {
+    Str255 host, community;
+    AddressOf(router)->GetString(host);
+    router->GetCommunity(community);
+    auto* browser = New<CSNMPBrowser>(&CSNMPBrowser::ISNMPBrowser);
+    try {
+        browser->OpenHost(host, community);
+    } catch (...) {
+        browser->Dispose();
+        throw;
+    }
+    browser->Dispose();
+}
+
+void CRouterCommandPopup::LaunchCTY(CRouter* router) {
+    XAssertText(router, "router");
+    auto* node = dynamic_cast<CNEDRouter*>(router);
+    XAssertText(node, "router");
+    Str255 service, title;
+    GetCTYServiceName(node, service);
+    router->GetNickName(title);
+    auto* terminal = New<CVexterm>(&CVexterm::IVexterm);
+    try {
+        terminal->Connect(service, title);
+    } catch (...) {
+        terminal->Dispose();
+        throw;
+    }
+    terminal->Dispose();
+}
+
+void CRouterCommandPopup::LaunchTimbuktu(CRouter* router) {
+    CNodeAddr* addr = AddressOf(router);
+    Str255 name;
+    if (addr->IsIP())
+        addr->GetString(name);
+    else
+        router->GetDNSNBPName(name);
+    auto* remote = New<CTimbuktuPro>(&CTimbuktuPro::ITimbuktuPro);
+    try {
+        if (addr->IsIP())
+            remote->MakeControlSessionInternet(name);
+        else
+            remote->MakeControlSessionAppleTalk(name);
+    } catch (...) {
+        remote->Dispose();
+        throw;
+    }
+    remote->Dispose();
+}
 
 // ---------------------------------------------------------------------------
 // CAMar consoles

@@ -4,23 +4,25 @@
 //
 //   row  shown for              text                 runs
 //   1    CAMar, AppleTalk, IP   Ping...              the ping URL, else ping in a terminal
-//   2    AppleTalk, IP          SNMP...              (the SNMP browser)
+//   2    AppleTalk, IP          SNMP...              the SNMP browser (CSNMPBrowser)
 //   3    IP                     Telnet...            the telnet URL, else telnet in a terminal
 //   4    IP                     Finger...            the finger URL, else finger @address
 //   5    IP                     FTP...               the ftp URL (its failure alerted)
-//   6    CAMar                  Connect to CTY...    (the console terminal)
+//   6    CAMar                  Connect to CTY...    the console terminal (CVexterm)
 //   7    IP                     HTTP...              the http URL (its failure alerted)
 //   8    IP                     Traceroute...        traceroute in a terminal
-//   9    AppleTalk, IP          Timbuktu...          (the remote-control session)
+//   9    AppleTalk, IP          Timbuktu...          a remote-control session (CTimbuktuPro)
 //
 // The device's kind: CAMar (1) when its probe is the CAMar probe, else IP
 // (4) or AppleTalk (2) by its address. Rows whose outside application has
-// no controller in this program yet (in brackets above, and ping of a
-// device that is not IP while no ping utility is installed) are shown
-// disabled and run nothing.
+// no form on this system (the console terminal, the remote control, and
+// the ping of a device that is not IP while the ping utility has no
+// AppleTalk test) are shown disabled and run nothing. Each controller is
+// made for its command and disposed after it.
 //
-// URLs are "<scheme://address/>"; the URL opener gets them without the
-// angle brackets, and a bare "name@host" as a mailto URL. It takes only
+// URLs are "<scheme://address/>"; the URL opener (UInetConfig) gets them
+// without the angle brackets, and a bare "name@host" as a mailto URL; the
+// FTP and HTTP failures are alerted by UInetConfig::ReportErr. It takes only
 // web, mail and file-transfer URLs: the ping, telnet and finger URLs are
 // refused, and those commands run their tool in a new terminal window
 // instead (x-terminal-emulator, the tool and its argument as separate
@@ -47,7 +49,7 @@ class CRouter;
 
 class CRouterCommandPopup {
 public:
-    enum : SInt16 { kMenuID = 137, kStringList = 1200, kToolMissingAlert = 1016, kURLFailedAlert = 1006 };
+    enum : SInt16 { kMenuID = 137, kStringList = 1200, kToolMissingAlert = 1016 };
     enum : UInt16 { kCamarSet = 1, kAppleTalkSet = 2, kIPSet = 4 };
     enum : SInt16 { kStopAlert = 0 };
     using CommandFunc = void (*)(CRouter* router);
@@ -76,12 +78,17 @@ public:
     static void LaunchFTP(CRouter* router);
     static void LaunchHTTP(CRouter* router);
     static void LaunchTraceroute(CRouter* router);
+    static void LaunchSNMP(CRouter* router);
+    static void LaunchCTY(CRouter* router);
+    static void LaunchTimbuktu(CRouter* router);
 
     // "<" scheme "://" address "/>"; only for an IP address.
     static void InetMakeURL(const unsigned char* scheme, CNodeAddr* addr, unsigned char* url);
-    // Hands the URL to the opener; with report, a failure is alert 1006
-    // with its error number. TRUE when the opener took it.
+    // Hands the URL to the opener; with report, a failure is alerted
+    // (UInetConfig::ReportErr). TRUE when the opener took it.
     static Boolean InetConfigLaunchURL(const unsigned char* url, Boolean report);
+    // The URL's first run of letters and digits.
+    static void ExtractURLScheme(const unsigned char* url, unsigned char* scheme);
     // What the opener is given: the angle brackets around a URL taken
     // away, and "mailto:" before a bare "name@host".
     static void NormalizeURL(const unsigned char* url, unsigned char* out);

@@ -18,6 +18,7 @@
 #include "CSchedulePane.h"
 #include "CSoundNotifier.h"
 #include "CSocketErrorGUI.h"
+#include "CSNMPBrowser.h"
 #include "CStartupScreenDialog.h"
 #include "CTQMapDocument.h"
 #include "CTQPrefs.h"
@@ -197,6 +198,7 @@ void CTQApp::Exit() {
     CObject::ForgetCObject(&itsWatchDog);
     CloseMapDocuments();
     UFile::DeleteTempFiles(-32768);
+    CSNMPBrowser::RemoveFolders(TRUE);
     CSoundNotifier::SavePrefSettings();
     CUser::SavePrefSettings();
     if (gEventWindowList) gEventWindowList->SavePrefSettings();
@@ -217,6 +219,7 @@ void CTQApp::Poll() {
     CGenericApp::Poll();
     if (itsMenuBarKept) CMenuBarWindow::ShowIfAlone(this);
     if (itsWatchDog) itsWatchDog->Poll();
+    CSNMPBrowser::RemoveFolders(FALSE);
 }
 
 // The Mac checks (Carbon and system versions, a faulty SNMP extension) have

@@ -229,6 +229,21 @@ int XLauncher::Wait(pid_t pid) {
     return status;
 }
 
+Boolean XLauncher::WaitFor(pid_t pid, int milliseconds, int* status) {
+    auto& children = Children();
+    if (pid <= 0 || std::find(children.begin(), children.end(), pid) == children.end()) return FALSE;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+        const pid_t done = waitpid(pid, status, WNOHANG);
+        if (done == pid || (done < 0 && errno != EINTR)) {
+            std::erase(children, pid);
+            return done == pid;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return FALSE;
+        usleep(5000);
+    }
+}
+
 void XLauncher::Reap() {
     std::erase_if(Children(), [](pid_t child) {
         int status;

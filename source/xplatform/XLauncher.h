@@ -61,6 +61,10 @@ public:
 
     // The exit status (as waitpid's) of a child; -1 when it is not ours.
     static int Wait(pid_t pid);
+    // Waits at most that long for a child of ours to end: TRUE with its
+    // status (as waitpid's) when it ended, FALSE when it still runs (it is
+    // left running) or is not ours.
+    static Boolean WaitFor(pid_t pid, int milliseconds, int* status);
     // Collects every finished child of ours without waiting.
     static void Reap();
     // Whether the child is ours and still running (collecting it when it

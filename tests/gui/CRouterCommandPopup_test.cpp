@@ -36,6 +36,7 @@ class RecordingPingUtility : public CPingUtility {
 public:
     void TestAppleTalkNet(SInt16 network) override { gPingRequests.appleTalkNets.push_back(network); }
     void TestIPRange(UInt32 first, UInt32 last) override { gPingRequests.ranges.emplace_back(first, last); }
+    Boolean TestsAppleTalk() const override { return TRUE; }
     static CPingUtility* Make() { return New<RecordingPingUtility>(&RecordingPingUtility::IPingUtility); }
 
 protected:
@@ -88,8 +89,9 @@ protected:
 };
 
 // The rows each kind of device gets, in order, and which of them can run:
-// those whose outside application has no controller here are disabled,
-// and a device that is not IP pings only through the ping utility.
+// those whose outside application has no form here (the console, the
+// remote control) are disabled, and a device that is not IP pings only
+// through a ping utility that tests AppleTalk networks.
 TEST_F(CommandPopups, EachKindOfDeviceGetsItsRowsInOrder) {
     CRouter* ip = Add("10.0.0.1");
     CRouter* appleTalk = Add("12/34");
@@ -101,15 +103,15 @@ TEST_F(CommandPopups, EachKindOfDeviceGetsItsRowsInOrder) {
     Shown shown = Menu(ip);
     EXPECT_EQ(shown.texts, (std::vector<std::string>{"Ping...", "SNMP...", "Telnet...", "Finger...", "FTP...",
                                                      "HTTP...", "Traceroute...", "Timbuktu..."}));
-    EXPECT_EQ(shown.enabled, (std::vector<bool>{true, false, true, true, true, true, true, false}));
+    EXPECT_EQ(shown.enabled, (std::vector<bool>{true, true, true, true, true, true, true, false}));
     shown = Menu(appleTalk);
     EXPECT_EQ(shown.texts, (std::vector<std::string>{"Ping...", "SNMP...", "Timbuktu..."}));
-    EXPECT_EQ(shown.enabled, (std::vector<bool>{false, false, false}));
+    EXPECT_EQ(shown.enabled, (std::vector<bool>{false, true, false}));
     shown = Menu(camar);
     EXPECT_EQ(shown.texts, (std::vector<std::string>{"Ping...", "Connect to CTY..."}));
     EXPECT_EQ(shown.enabled, (std::vector<bool>{false, false}));
 
-    // With a ping utility, the AppleTalk device pings its network and the
+    // With an AppleTalk ping utility, the AppleTalk device pings its network and the
     // CAMar node the network of its node number ("Node 17" is octal: 15).
     WithPingUtility utility;
     EXPECT_TRUE(Menu(appleTalk).enabled[0]);
@@ -138,7 +140,6 @@ TEST_F(CommandPopups, EachCommandStartsItsToolOrURL) {
         std::string alertName;  // ^1 of the first alert
     } cases[] = {
         {"ping", 1, {}, nullptr, {Terminal({"/usr/bin/ping", "10.0.0.1"})}, {}, ""},
-        {"snmp (disabled)", 2, {}, nullptr, {}, {}, ""},
         {"telnet", 3, {}, nullptr, {Terminal({"/usr/bin/telnet", "10.0.0.1"})}, {}, ""},
         {"finger", 4, {}, nullptr, {Terminal({"/usr/bin/finger", "@10.0.0.1"})}, {}, ""},
         {"ftp", 5, {}, nullptr, {{"xdg-open", "ftp://10.0.0.1/"}}, {}, ""},
@@ -244,8 +245,7 @@ TEST(CommandPopupNames, ASubnetIsPingedOverItsHostAddresses) {
 }
 
 // A network's menu names each of its IDs; the second pings 10.1.3.1 to
-// 10.1.3.254. Without a ping utility the items are disabled. The link
-// menu's one item does nothing.
+// 10.1.3.254. The link menu's one item does nothing.
 TEST_F(CommandPopups, TheNetworkMenuPingsTheChosenSubnet) {
     CNetwork* net = itsMap->AddNetwork(ID("10.1.2.0/24"));
     net->AddID(ID("10.1.3.0/24"));
@@ -253,11 +253,9 @@ TEST_F(CommandPopups, TheNetworkMenuPingsTheChosenSubnet) {
     ASSERT_EQ(menu->items.size(), 2u);
     EXPECT_EQ(menu->items[0].text, "Ping Net 10.1.2.0/24");
     EXPECT_EQ(menu->items[1].text, "Ping Net 10.1.3.0/24");
-    EXPECT_FALSE(menu->items[1].enabled);
+    EXPECT_TRUE(menu->items[1].enabled);
 
     WithPingUtility utility;
-    CNetworkCommandPopup::AddNetsToPopup(net, menu);
-    EXPECT_TRUE(menu->items[1].enabled);
     CNetworkCommandPopup::PingNetID(net, 2);
     EXPECT_EQ(gPingRequests.ranges, (std::vector<std::pair<UInt32, UInt32>>{{IP(10, 1, 3, 1), IP(10, 1, 3, 254)}}));
     EXPECT_ASSERTION(CNetworkCommandPopup::PingNetID(net, 3), "_IMPOSSIBLE_");

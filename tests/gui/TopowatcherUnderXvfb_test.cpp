@@ -469,8 +469,9 @@ TEST(TopowatcherUnderXvfb, ADevicePressedShowsItsStatusPopupAndCommandMenu) {
     EXPECT_EQ(state.MenuItemTexts(137),
               (std::vector<std::string>{"Ping...", "SNMP...", "Telnet...", "Finger...", "FTP...", "HTTP...",
                                         "Traceroute...", "Timbuktu..."}));
-    // The keys go through the enabled items: Ping, Telnet, Finger, FTP, HTTP.
-    for (int n = 0; n < 5; ++n) ASSERT_TRUE(server.Key("Down"));
+    // The keys go through the enabled items: Ping, SNMP, Telnet, Finger,
+    // FTP, HTTP.
+    for (int n = 0; n < 6; ++n) ASSERT_TRUE(server.Key("Down"));
     ASSERT_TRUE(server.Key("Return"));
     auto browsed = [&](const qttest::InspectorState&) { return !tqtest::ReadFileBytes(opened).empty(); };
     state = qttest::WaitInspector(program.Inspector(), browsed);

@@ -2,8 +2,8 @@
 // them: while it lives, every launch (the URL opener, the terminal) is
 // kept as its argument vector and answered with the code the test set for
 // that program (0 by default), and no process starts. The terminal tools
-// at their fixed places count as present, except those the test names
-// missing.
+// and the outside applications' programs at their fixed places count as
+// present, except those the test names missing.
 #pragma once
 
 #include <map>
@@ -40,8 +40,9 @@ public:
 
     std::vector<Argv> launches;
 
-    static constexpr const char* kToolPlaces[] = {"/usr/bin/ping", "/usr/bin/telnet", "/usr/bin/finger",
-                                                  "/usr/sbin/traceroute", "/usr/bin/traceroute"};
+    static constexpr const char* kToolPlaces[] = {"/usr/bin/ping",        "/usr/bin/telnet",     "/usr/bin/finger",
+                                                  "/usr/sbin/traceroute", "/usr/bin/traceroute", "/usr/bin/snmpwalk",
+                                                  "/usr/bin/fping"};
 
 private:
     XLauncher::LaunchHook itsPrevious;
