@@ -9,6 +9,7 @@
 #include "CDesktop.h"
 #include "CEventLogWindowList.h"
 #include "CFloatingAlertWindow.h"
+#include "CNetProblemWindow.h"
 #include "CGenericChore.h"
 #include "CList.h"
 #include "CMenuBarWindow.h"
@@ -161,6 +162,8 @@ void CTQApp::ITQApp() {
     // problem list windows and the responsibility window's settings come
     // with those windows.
     CEventLogWindowList::InitEventWindowList(this);
+    // The problem list window, following the maps from here on.
+    CNetProblemWindow::InitNetProblemWindow(this);
 
     RProbeTypeMenu::BuildProbeTypeMenu();
     CUsersAndGroupsFactory::LoadPrefSettings();
@@ -183,6 +186,7 @@ void CTQApp::ITQApp() {
 void CTQApp::Dispose() {
     // The windows are the application's directors: their list goes first.
     CEventLogWindowList::DisposeEventWindowList();
+    CNetProblemWindow::DisposeNetProblemWindow();
     if (itsPollChore) CancelIdleChore(itsPollChore);
     CObject::ForgetCObject(&itsPollChore);
     CObject::ForgetCObject(&itsWatchDog);
@@ -203,6 +207,8 @@ void CTQApp::Exit() {
     CUser::SavePrefSettings();
     if (gEventWindowList) gEventWindowList->SavePrefSettings();
     CEventLogWindowList::DisposeEventWindowList();
+    if (gNetProblemWindow) gNetProblemWindow->SavePrefSettings();
+    CNetProblemWindow::DisposeNetProblemWindow();
     UMovies::Destroy();
     USound::StopPlaying();
     UTQGlobals::DestroyGlobals();

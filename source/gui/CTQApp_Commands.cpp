@@ -2,10 +2,11 @@
 // across maps and the look-ups by instance id.
 //
 // Every document is a map in its window (CTQDoc). The commands that open
-// windows of later issues (Preferences 257, Connect to Remote 3021, Device
-// List 4101, Notification List 4301, Server Settings 7020, the info
-// windows) stay disabled, and their commands do nothing. Event Logs 4201
-// and the Event Logs menu's items show the event log windows.
+// windows of later issues (Preferences 257, Connect to Remote 3021,
+// Notification List 4301, Server Settings 7020, the info windows) stay
+// disabled, and their commands do nothing. Event Logs 4201 and the Event
+// Logs menu's items show the event log windows; Device List 4101 the
+// problem list window.
 #include "CTQApp.h"
 
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "CAboutBoxDialog.h"
 #include "CClipboard.h"
 #include "CEventLogWindowList.h"
+#include "CNetProblemWindow.h"
 #include "CDesktop.h"
 #include "CDocument.h"
 #include "CFileList.h"
@@ -198,6 +200,7 @@ void CTQApp::UpdateMenus() {
 
     gBartender->EnableCmd(cmdHelp);
     if (gEventWindowList) gBartender->EnableCmd(kCmdEventLogs);
+    if (gNetProblemWindow) gBartender->EnableCmd(CNetProblemWindow::cmdDeviceList);
     for (const AppDebugFlagCommand& flag : kDebugFlagCommands) gBartender->EnableCmd(flag.command);
     for (SInt32 command : {SInt32(cmdICMPLoopback), SInt32(cmdDDPEnabled), SInt32(cmdUDPEnabled),
                            SInt32(cmdPrintTCPProbeInfo), SInt32(cmdUpdateInstallCache)})
@@ -313,9 +316,11 @@ void CTQApp::DoCommand(SInt32 theCommand) {
         case kCmdEventLogs:
             if (gEventWindowList) gEventWindowList->ShowLogWindow(1);
             break;
+        case CNetProblemWindow::cmdDeviceList:
+            if (gNetProblemWindow) gNetProblemWindow->ShowWindow();
+            break;
         case cmdPreferences:
         case cmdConnectToRemote:
-        case 4101:
         case 4301:
         case 7020: break;
         default: CGenericApp::DoCommand(theCommand); break;

@@ -217,6 +217,10 @@ void CNetProblem::GetColumnText(SInt16 column, const CNetProblem* problem, unsig
     }
 }
 
+void CNetProblem::GetDateText(XDateTime when, unsigned char* text) { DateText(when, text); }
+
+void CNetProblem::GetClockText(XDateTime when, unsigned char* text) { TimeText(when, text); }
+
 USort::CompareFunc CNetProblem::GetColumnSort(SInt16 column) {
     return column >= 1 && column <= kNumColumns ? kColumnSorts[column - 1] : nullptr;
 }

@@ -90,6 +90,10 @@ public:
     // The comparison of a column's sort (two pointers to entry pointers;
     // negative puts the first earlier); NULL outside 1 to 10.
     static USort::CompareFunc GetColumnSort(SInt16 column);
+    // A time as the columns show it: local "%2.2d/%2.2d" (month, day) and
+    // "%2.2d:%2.2d:%2.2d"; empty for a time never recorded.
+    static void GetDateText(XDateTime when, unsigned char* text);
+    static void GetClockText(XDateTime when, unsigned char* text);
     // A text of exactly two characters ("OK") after every other; two such
     // are equal; otherwise by text ignoring case.
     static SInt32 CompareConditionStrings(const unsigned char* a, const unsigned char* b);

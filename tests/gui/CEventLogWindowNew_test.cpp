@@ -209,21 +209,8 @@ TEST(EventLogLines, AnOutagesRowOfTodayIsFoundByItsDate) {
 // ---------------------------------------------------------------------------
 // Windows over real logs
 
-// The memory store with blocks as well.
-class BlockPrefs : public tqtest::MemoryPrefs {
-public:
-    Handle GetPrefHandle(SInt16 number) override {
-        auto it = itsBlocks.find(number);
-        if (it == itsBlocks.end()) return nullptr;
-        Handle h = XNewHandle(SInt32(it->second.size()));
-        std::copy(it->second.begin(), it->second.end(), *h);
-        return h;
-    }
-    void SetPrefHandle(SInt16 number, Handle block) override {
-        itsBlocks[number] = std::string(*block, size_t(XGetHandleSize(block)));
-    }
-    std::map<SInt16, std::string> itsBlocks;
-};
+// The memory store holds blocks as well.
+using BlockPrefs = tqtest::MemoryPrefs;
 
 class EventLogWindows : public testing::Test {
 protected:

@@ -19,6 +19,7 @@
 #include "CRadioControl.h"
 #include "CStaticText.h"
 #include "CTabControl.h"
+#include "CListTable.h"
 #include "CTable.h"
 #include "CTableSelection.h"
 #include "CPane.h"
@@ -80,9 +81,26 @@ void UInspectorViews::AppendTree(UInt32 windowNumber, CView* root, std::string* 
             snprintf(line, sizeof line, "selection %u %d ", unsigned(windowNumber), int(view->GetID()));
             *text += line + SelectionCells(cells) + "\n";
             cells->Dispose();
+            if (auto* list = dynamic_cast<CListTable*>(table)) AppendRowLines(windowNumber, list, text);
         }
         if (items && view->GetID() >= 1 && view->GetID() <= 32767) *text += ItemLine(windowNumber, view);
         AppendTree(windowNumber, view, text, items);
+    }
+}
+
+void UInspectorViews::AppendRowLines(UInt32 windowNumber, CListTable* list, std::string* text) {
+    enum : SInt32 { kMaxInspectedRows = 500 };
+    Handle all = list->CopyEverything();
+    std::string rows(*all, size_t(XGetHandleSize(all)));
+    XForgetHandle(&all);
+    // The titles, then a CR before each row.
+    size_t at = rows.find('\r');
+    char line[64];
+    snprintf(line, sizeof line, "text %u %d 0 0 ", unsigned(windowNumber), int(list->GetID()));
+    for (SInt32 n = 0; at != std::string::npos && n < kMaxInspectedRows; ++n) {
+        const size_t end = rows.find('\r', at + 1);
+        *text += line + InspectedText(rows.substr(at + 1, end == std::string::npos ? end : end - at - 1)) + "\n";
+        at = end;
     }
 }
 

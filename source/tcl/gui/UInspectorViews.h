@@ -14,6 +14,9 @@
 //
 // After the line of a table (CTable), the cells it has selected:
 //   selection <window number> <view id> <cells>
+// and, for a list table (CListTable), a text line per row (at most 500),
+// in row order, its cells' texts joined by tabs, with no selection:
+//   text <window number> <view id> 0 0 <cells>
 // cells: "-" for none, else the selection's rectangles in reading order,
 // separated by spaces, each "row,column" for one cell or
 // "top,left-bottom,right" (the last row and column included), 0-based:
@@ -36,6 +39,7 @@
 
 #include "XTypes.h"
 
+class CListTable;
 class CTableSelection;
 class CView;
 
@@ -50,6 +54,8 @@ public:
     static std::string ItemLine(UInt32 windowNumber, CView* view);
     // The dynamic class of the view, as written: "CScrollPane".
     static std::string ClassName(CView* view);
+    // The text lines of a list table's rows.
+    static void AppendRowLines(UInt32 windowNumber, CListTable* list, std::string* text);
     // The cells of a selection line.
     static std::string SelectionCells(CTableSelection* cells);
     // The text line's form of Mac Roman text.

@@ -1,9 +1,13 @@
 // A preference store in memory, installed as gPrefsReader for the life of
-// the object: booleans, shorts and longs by number; unset reads as 0.
+// the object: booleans, shorts and longs by number, and blocks (their
+// bytes); unset reads as 0, or no block.
 #pragma once
 
+#include <algorithm>
 #include <map>
+#include <string>
 
+#include "XMemory.h"
 #include "XPrefsReader.h"
 
 namespace tqtest {
@@ -22,8 +26,19 @@ public:
     void SetPrefBoolean(SInt16 number, Boolean value) override { itsValues[number] = value ? 1 : 0; }
     void SetPrefShort(SInt16 number, SInt16 value) override { itsValues[number] = value; }
     void SetPrefLong(SInt16 number, SInt32 value) override { itsValues[number] = value; }
+    Handle GetPrefHandle(SInt16 number) override {
+        auto it = itsBlocks.find(number);
+        if (it == itsBlocks.end()) return nullptr;
+        Handle h = XNewHandle(SInt32(it->second.size()));
+        std::copy(it->second.begin(), it->second.end(), *h);
+        return h;
+    }
+    void SetPrefHandle(SInt16 number, Handle block) override {
+        itsBlocks[number] = std::string(*block, size_t(XGetHandleSize(block)));
+    }
 
     std::map<SInt16, SInt32> itsValues;
+    std::map<SInt16, std::string> itsBlocks;
 
 private:
     SInt32 Get(SInt16 number) const {
