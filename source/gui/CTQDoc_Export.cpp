@@ -18,6 +18,7 @@
 
 #include "CDataFile.h"
 #include "CFileStream.h"
+#include "CGraphPane.h"
 #include "CInfinitePanorama.h"
 #include "CInternet.h"
 #include "CPICTUtils.h"
