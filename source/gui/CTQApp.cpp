@@ -14,6 +14,7 @@
 #include "CList.h"
 #include "CMenuBarWindow.h"
 #include "CNotifyUserList.h"
+#include "CUserListWindow.h"
 #include "CPaneMDEF.h"
 #include "CProbeTypeDatabase.h"
 #include "CSchedulePane.h"
@@ -158,12 +159,13 @@ void CTQApp::ITQApp() {
 
     CSoundNotifier::LoadPrefSettings();
     CUser::LoadPrefSettings();
-    // The event log windows, at their stored places. The recipient and
-    // problem list windows and the responsibility window's settings come
-    // with those windows.
+    // The event log windows, at their stored places. The responsibility
+    // window's settings come with that window.
     CEventLogWindowList::InitEventWindowList(this);
     // The problem list window, following the maps from here on.
     CNetProblemWindow::InitNetProblemWindow(this);
+    // The notification list, at its stored place.
+    CUserListWindow::InitUserListWindow(this);
 
     RProbeTypeMenu::BuildProbeTypeMenu();
     CUsersAndGroupsFactory::LoadPrefSettings();
@@ -187,6 +189,7 @@ void CTQApp::Dispose() {
     // The windows are the application's directors: their list goes first.
     CEventLogWindowList::DisposeEventWindowList();
     CNetProblemWindow::DisposeNetProblemWindow();
+    CUserListWindow::DisposeUserListWindow();
     if (itsPollChore) CancelIdleChore(itsPollChore);
     CObject::ForgetCObject(&itsPollChore);
     CObject::ForgetCObject(&itsWatchDog);
@@ -209,6 +212,8 @@ void CTQApp::Exit() {
     CEventLogWindowList::DisposeEventWindowList();
     if (gNetProblemWindow) gNetProblemWindow->SavePrefSettings();
     CNetProblemWindow::DisposeNetProblemWindow();
+    if (gUserListWindow) gUserListWindow->SavePrefSettings();
+    CUserListWindow::DisposeUserListWindow();
     UMovies::Destroy();
     USound::StopPlaying();
     UTQGlobals::DestroyGlobals();

@@ -2,11 +2,11 @@
 // across maps and the look-ups by instance id.
 //
 // Every document is a map in its window (CTQDoc). The commands that open
-// windows of later issues (Preferences 257, Connect to Remote 3021,
-// Notification List 4301, Server Settings 7020, the info windows) stay
-// disabled, and their commands do nothing. Event Logs 4201 and the Event
-// Logs menu's items show the event log windows; Device List 4101 the
-// problem list window.
+// windows of later issues (Preferences 257, Connect to Remote 3021, Server
+// Settings 7020, the info windows) stay disabled, and their commands do
+// nothing. Event Logs 4201 and the Event Logs menu's items show the event
+// log windows; Device List 4101 the problem list window; Notification
+// List 4301 the recipients' window.
 #include "CTQApp.h"
 
 #include <cstdio>
@@ -17,6 +17,7 @@
 #include "CClipboard.h"
 #include "CEventLogWindowList.h"
 #include "CNetProblemWindow.h"
+#include "CUserListWindow.h"
 #include "CDesktop.h"
 #include "CDocument.h"
 #include "CFileList.h"
@@ -201,6 +202,7 @@ void CTQApp::UpdateMenus() {
     gBartender->EnableCmd(cmdHelp);
     if (gEventWindowList) gBartender->EnableCmd(kCmdEventLogs);
     if (gNetProblemWindow) gBartender->EnableCmd(CNetProblemWindow::cmdDeviceList);
+    if (gUserListWindow) gBartender->EnableCmd(CUserListWindow::kCmdNotificationList);
     for (const AppDebugFlagCommand& flag : kDebugFlagCommands) gBartender->EnableCmd(flag.command);
     for (SInt32 command : {SInt32(cmdICMPLoopback), SInt32(cmdDDPEnabled), SInt32(cmdUDPEnabled),
                            SInt32(cmdPrintTCPProbeInfo), SInt32(cmdUpdateInstallCache)})
@@ -319,9 +321,11 @@ void CTQApp::DoCommand(SInt32 theCommand) {
         case CNetProblemWindow::cmdDeviceList:
             if (gNetProblemWindow) gNetProblemWindow->ShowWindow();
             break;
+        case CUserListWindow::kCmdNotificationList:
+            if (gUserListWindow) gUserListWindow->ShowUserListWindow();
+            break;
         case cmdPreferences:
         case cmdConnectToRemote:
-        case 4301:
         case 7020: break;
         default: CGenericApp::DoCommand(theCommand); break;
     }

@@ -28,6 +28,7 @@
 #include "XCanvasWindow.h"
 #include "support/MapWithDevices.h"
 #include "support/PaneWindow.h"
+#include "support/TableClicks.h"
 #include "support/QtTestInput.h"
 
 namespace {
@@ -87,21 +88,7 @@ protected:
     }
     // A press at a window point, released at another (the mouse moved
     // there first), through the table's click.
-    void ClickTable(Point press, Point release) {
-        guitest::HeldMouse mouse;
-        Point global = release;
-        info->GetWindow()->WindToGlobal(&global);
-        mouse.onStep = [&](int step) {
-            if (step == 1) mouse.mouse = global;
-            if (step >= 2) mouse.Release();
-        };
-        LongPt at;
-        table->WindToFrame(press, &at);
-        Point qd;
-        table->FrameToQD(&at, &qd);
-        gClicks = 1;
-        table->DoClick(qd, 0, 0);
-    }
+    void ClickTable(Point press, Point release) { guitest::ClickPaneAt(table, info->GetWindow(), press, release); }
     static Point Middle(const Rect& r) { return Point{SInt16((r.top + r.bottom) / 2), SInt16((r.left + r.right) / 2)}; }
     bool Black(SInt16 h, SInt16 v) {
         const RGBColor c = qttest::ShownPixel(window, h, v);

@@ -1,0 +1,385 @@
+// The notification list window over the real recipient list and a map
+// whose devices subscribe to recipients: Add and Cancel, Duplicate (the
+// copy's name and subscriptions, taken back on Cancel), Remove with its
+// alert, the buttons by selection, the check box, the keys, the stored
+// place and the application's command. The settings dialog and the
+// responsibility window are recording stand-ins.
+#include "CUserListWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "CDeviceList.h"
+#include "CDeviceUserList.h"
+#include "CInternetDispatcher.h"
+#include "CNotifySettingsDialog.h"
+#include "CNotifyUserList.h"
+#include "CResponsibilityWindow.h"
+#include "CUser.h"
+#include "CUserListTable.h"
+#include "XByteOrder.h"
+#include "XMemory.h"
+#include "support/DialogKit.h"
+#include "support/MapWithDevices.h"
+#include "support/TableClicks.h"
+
+namespace {
+
+// Records every call of the settings dialog; answers `confirm`, after
+// `during` (the dialog's edits) when there is one.
+struct SettingsDialogStandIn {
+    struct Call {
+        std::string name;
+        bool isNew;
+        UInt32 id;
+    };
+    static Boolean Run(CUser* user, Boolean isNew) {
+        Str255 name;
+        user->GetName(name);
+        calls.push_back({tqtest::P(name), isNew != 0, user->GetID()});
+        if (during) during(user);
+        return confirm;
+    }
+    static inline std::vector<Call> calls;
+    static inline bool confirm = false;
+    static inline std::function<void(CUser*)> during;
+};
+
+struct ResponsibilityStandIn {
+    static void Show(CUser* user) {
+        Str255 name;
+        user->GetName(name);
+        shown.push_back(tqtest::P(name));
+    }
+    static inline std::vector<std::string> shown;
+};
+
+// The memory store with blocks as well (the window's rectangle).
+class RectPrefs : public tqtest::MemoryPrefs {
+public:
+    Handle GetPrefHandle(SInt16 number) override {
+        auto it = itsBlocks.find(number);
+        if (it == itsBlocks.end()) return nullptr;
+        return XNewHandle(it->second.data(), SInt32(it->second.size()));
+    }
+    void SetPrefHandle(SInt16 number, Handle block) override {
+        itsBlocks[number] = std::string(*block, size_t(XGetHandleSize(block)));
+    }
+    std::map<SInt16, std::string> itsBlocks;
+};
+
+class NotificationList : public guitest::MapWithDevices {
+protected:
+    void SetUp() override {
+        MapWithDevices::SetUp();
+        dispatcher = New<CInternetDispatcher>(&CInternetDispatcher::IInternetDispatcher);
+        gInternetDispatcher = dispatcher;
+        CDeviceList::MakeGlobal();
+        users = New<CNotifyUserList>(&CNotifyUserList::INotifyUserList);
+        gUserList = users;
+        SettingsDialogStandIn::calls.clear();
+        SettingsDialogStandIn::confirm = false;
+        SettingsDialogStandIn::during = nullptr;
+        ResponsibilityStandIn::shown.clear();
+        previousDialog = CNotifySettingsDialog::SetDialog(&SettingsDialogStandIn::Run);
+        previousWindow = CResponsibilityWindow::SetWindow(&ResponsibilityStandIn::Show);
+    }
+    void TearDown() override {
+        CUserListWindow::DisposeUserListWindow();
+        CObject::ForgetCObject(&window);
+        for (SInt32 n = app->GetNumDocuments(); n > 0; --n)
+            if (auto* d = dynamic_cast<CTQDoc*>(app->NthDocument(n))) {
+                d->SetChanged(FALSE);
+                d->Close(FALSE);
+            }
+        CNotifySettingsDialog::SetDialog(previousDialog);
+        CResponsibilityWindow::SetWindow(previousWindow);
+        CDeviceList::DisposeGlobal();
+        gInternetDispatcher = nullptr;
+        CObject::ForgetCObject(&dispatcher);
+        gUserList = itsUsers;
+        CObject::ForgetCObject(&users);
+        MapWithDevices::TearDown();
+    }
+
+    CUser* AddUser(const char* name) {
+        CUser* user = users->NewUser(tqtest::MakeP(name).data());
+        users->AddUser(user);
+        return user;
+    }
+    // The map's devices Rtr1 to Rtr3 and the recipients "Day shift" and
+    // "Night shift": Rtr1 and Rtr3 send "Night shift" their events
+    // (different filters), Rtr2 only "Day shift".
+    void OpenWindowOverMap() {
+        day = AddUser("Day shift");
+        night = AddUser("Night shift");
+        Open({"Rtr1", "Rtr2", "Rtr3"});
+        ASSERT_EQ(gDeviceList->GetNumItems(), 3);
+        Device(0)->GetUserList()->SetUserFilter(night->GetID(), RUserFilter{1 | 2, 60, 0, 3});
+        Device(1)->GetUserList()->SetUserFilter(day->GetID(), RUserFilter{1, 0, 30, 0});
+        Device(2)->GetUserList()->SetUserFilter(night->GetID(), RUserFilter{4, 0, 0, 0});
+        MakeWindow();
+    }
+    void MakeWindow() {
+        window = New<CUserListWindow>(&CUserListWindow::IUserListWindow, static_cast<CDirectorOwner*>(app));
+        table = window->GetUserTable();
+    }
+    CRouter* Device(int n) const { return devices[size_t(n)]->GetRouter(); }
+    std::vector<std::string> Rows() {
+        std::vector<std::string> rows;
+        for (SInt32 row = 0; row < table->GetRowCount(); ++row) {
+            Str255 name;
+            table->GetRowUser(row)->GetName(name);
+            rows.push_back(tqtest::P(name));
+        }
+        return rows;
+    }
+    void Select(CUser* user) { table->SetSelectedUser(user); }
+    std::string Selected() {
+        CUser* user = table->GetSelectedUser();
+        if (!user) return "";
+        Str255 name;
+        user->GetName(name);
+        return tqtest::P(name);
+    }
+    bool ButtonEnabled(SInt16 item) {
+        CView* button = window->GetWindow()->FindViewByID(item);
+        return button != nullptr && button->IsActive();
+    }
+    // The recipient's subscription on each device ("-" for none).
+    std::vector<std::string> Subscriptions(UInt32 id) {
+        std::vector<std::string> out;
+        for (int n = 0; n < 3; ++n) {
+            CDeviceUserList* list = Device(n)->FindUserList();
+            RUserFilter filter;
+            if (!list || !list->GetUserFilter(id, &filter)) {
+                out.push_back("-");
+                continue;
+            }
+            out.push_back(std::to_string(filter.itsEventFilter) + "/" + std::to_string(filter.itsRepeatInterval) +
+                          "/" + std::to_string(filter.itsDelay) + "/" + std::to_string(filter.itsRepeatCount));
+        }
+        return out;
+    }
+
+    CInternetDispatcher* dispatcher = nullptr;
+    CNotifyUserList* users = nullptr;
+    CUserListWindow* window = nullptr;
+    CUserListTable* table = nullptr;
+    CUser* day = nullptr;
+    CUser* night = nullptr;
+    CNotifySettingsDialog::Dialog previousDialog = nullptr;
+    CResponsibilityWindow::Window previousWindow = nullptr;
+};
+
+// Add: the dialog sees a new recipient "New User"; cancelled, the list is
+// as it was; confirmed (renamed in the dialog), the recipient is added in
+// its place by name and selected.
+TEST_F(NotificationList, AddThenCancelChangesNothingAndConfirmedAddsAndSelects) {
+    OpenWindowOverMap();
+    Select(night);
+    window->DoCommand(CUserListWindow::cmdAddUser);
+    ASSERT_EQ(SettingsDialogStandIn::calls.size(), 1u);
+    EXPECT_EQ(SettingsDialogStandIn::calls[0].name, "New User");
+    EXPECT_TRUE(SettingsDialogStandIn::calls[0].isNew);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"Day shift", "Night shift"}));
+    EXPECT_EQ(users->FindUserByID(SettingsDialogStandIn::calls[0].id), nullptr);
+    EXPECT_EQ(Selected(), "Night shift");
+
+    SettingsDialogStandIn::confirm = true;
+    SettingsDialogStandIn::during = [](CUser* user) { user->SetName("Evening"_p); };
+    window->DoCommand(CUserListWindow::cmdAddUser);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"Day shift", "Evening", "Night shift"}));
+    EXPECT_EQ(Selected(), "Evening");
+}
+
+// Duplicating "Night shift" twice gives "Night shift copy" and "Night
+// shift copy1", each with Night shift's subscriptions on the devices that
+// have them (already there while the dialog runs). A third duplicate
+// cancelled goes again with its subscriptions, also from a device whose
+// list an editor keeps with one row per recipient.
+TEST_F(NotificationList, DuplicateCopiesSubscriptionsAndCancelTakesTheCopyAndThemBack) {
+    OpenWindowOverMap();
+    const std::vector<std::string> nightSubs = {"3/60/0/3", "-", "4/0/0/0"};
+    ASSERT_EQ(Subscriptions(night->GetID()), nightSubs);
+    SettingsDialogStandIn::confirm = true;
+    std::vector<std::vector<std::string>> seen;
+    SettingsDialogStandIn::during = [&](CUser* copy) { seen.push_back(Subscriptions(copy->GetID())); };
+    for (int i = 0; i < 2; ++i) {
+        Select(night);
+        window->DoCommand(CUserListWindow::cmdDuplicateUser);
+    }
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"Day shift", "Night shift", "Night shift copy", "Night shift copy1"}));
+    EXPECT_EQ(Selected(), "Night shift copy1");
+    ASSERT_EQ(SettingsDialogStandIn::calls.size(), 2u);
+    EXPECT_FALSE(SettingsDialogStandIn::calls[0].isNew);
+    EXPECT_EQ(seen, (std::vector<std::vector<std::string>>{nightSubs, nightSubs}));
+    for (const char* name : {"Night shift copy", "Night shift copy1"})
+        EXPECT_EQ(Subscriptions(users->FindUserByName(tqtest::MakeP(name).data())->GetID()), nightSubs) << name;
+    EXPECT_EQ(Subscriptions(day->GetID()), (std::vector<std::string>{"-", "1/0/30/0", "-"}));
+    EXPECT_TRUE(doc->GetChanged());
+
+    // Rtr3's list is shown by an editor: one row per recipient.
+    Device(2)->GetUserList()->SynchronizeUserList();
+    SettingsDialogStandIn::confirm = false;
+    Select(night);
+    window->DoCommand(CUserListWindow::cmdDuplicateUser);
+    ASSERT_EQ(SettingsDialogStandIn::calls.size(), 3u);
+    EXPECT_EQ(SettingsDialogStandIn::calls[2].name, "Night shift copy2");
+    EXPECT_EQ(seen.back(), nightSubs);
+    const UInt32 gone = SettingsDialogStandIn::calls[2].id;
+    EXPECT_EQ(users->FindUserByID(gone), nullptr);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"Day shift", "Night shift", "Night shift copy", "Night shift copy1"}));
+    for (int n = 0; n < 3; ++n) {
+        CDeviceUserList* list = Device(n)->FindUserList();
+        EXPECT_EQ(list ? list->FindUser(gone) : 0, 0) << "Rtr" << n + 1 << " keeps the cancelled copy's id";
+    }
+    EXPECT_EQ(Subscriptions(night->GetID()), nightSubs);
+    Device(2)->GetUserList()->RemoveUnnecessaryUsers();
+}
+
+// With nothing selected Edit, Duplicate, Remove and Show Responsibilities
+// are disabled and their commands (and keys) do nothing; a selection
+// enables them. Without the settings dialog, Add, Edit and Duplicate stay
+// disabled; without the responsibility window, its button.
+TEST_F(NotificationList, TheButtonsFollowTheSelectionAndTheDialogsThereAre) {
+    OpenWindowOverMap();
+    window->ShowUserListWindow();
+    using W = CUserListWindow;
+    const SInt16 items[] = {W::kAddItem, W::kEditItem, W::kDuplicateItem, W::kRemoveItem, W::kResponsibilitiesItem};
+    auto states = [&] {
+        std::vector<bool> on;
+        for (SInt16 item : items) on.push_back(ButtonEnabled(item));
+        return on;
+    };
+    EXPECT_EQ(states(), (std::vector<bool>{true, false, false, false, false}));
+    guitest::AlertHook alerts;
+    for (SInt32 command : {W::cmdEditUser, W::cmdDuplicateUser, W::cmdRemoveUser, W::cmdShowResponsibilities,
+                           W::cmdUserDoubleClick})
+        window->DoCommand(command);
+    table->DoKeyDown(8, 0x33, nullptr);
+    table->DoKeyDown(13, 0x24, nullptr);
+    EXPECT_TRUE(alerts.alerts.empty());
+    EXPECT_TRUE(SettingsDialogStandIn::calls.empty());
+    EXPECT_TRUE(ResponsibilityStandIn::shown.empty());
+    EXPECT_EQ(users->GetNumItems(), 2);
+
+    Select(day);
+    EXPECT_EQ(states(), (std::vector<bool>{true, true, true, true, true}));
+    window->DoCommand(W::cmdShowResponsibilities);
+    EXPECT_EQ(ResponsibilityStandIn::shown, (std::vector<std::string>{"Day shift"}));
+
+    CNotifySettingsDialog::SetDialog(nullptr);
+    CResponsibilityWindow::SetWindow(nullptr);
+    window->UpdateButtons();
+    EXPECT_EQ(states(), (std::vector<bool>{false, false, false, true, false}));
+    table->DeselectAll(TRUE);
+    EXPECT_EQ(states(), (std::vector<bool>{false, false, false, false, false}));
+}
+
+// Backspace clicks Remove: the caution alert 7110 names the recipient;
+// Cancel keeps it, Remove takes it from the list. Return (the double
+// click) edits the selected recipient; confirmed it is re-sorted after a
+// rename and stays selected.
+TEST_F(NotificationList, KeysRemoveAfterTheAlertAndEditTheSelection) {
+    OpenWindowOverMap();
+    Select(day);
+    guitest::AlertHook alerts({2, 1});
+    table->DoKeyDown(8, 0x33, nullptr);
+    ASSERT_EQ(alerts.Lists(), (std::vector<SInt16>{CUserListWindow::kRemoveUserAlert}));
+    EXPECT_EQ(alerts.alerts[0].message, "Do you really want to remove \xD2" "Day shift\xD3 from the Notification List?");
+    EXPECT_EQ(alerts.alerts[0].kind, 2);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"Day shift", "Night shift"}));
+    table->DoKeyDown(8, 0x33, nullptr);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"Night shift"}));
+    EXPECT_EQ(users->FindUserByName("Day shift"_p), nullptr);
+
+    AddUser("Alpha");
+    Select(night);
+    SettingsDialogStandIn::confirm = true;
+    SettingsDialogStandIn::during = [](CUser* user) { user->SetName("Able"_p); };
+    table->DoKeyDown(13, 0x24, nullptr);
+    ASSERT_EQ(SettingsDialogStandIn::calls.size(), 1u);
+    EXPECT_EQ(SettingsDialogStandIn::calls[0].name, "Night shift");
+    EXPECT_FALSE(SettingsDialogStandIn::calls[0].isNew);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"Able", "Alpha"}));
+    EXPECT_EQ(Selected(), "Able");
+}
+
+// A click in a row's check box toggles that recipient's enabled state
+// only when released inside, and leaves the selection alone.
+TEST_F(NotificationList, TheCheckBoxTogglesOnlyItsRecipient) {
+    OpenWindowOverMap();
+    window->ShowUserListWindow();
+    auto* canvas = static_cast<XCanvasWindow*>(window->GetWindow()->GetWindowPtr());
+    ASSERT_TRUE(qttest::WaitExposed(canvas));
+    window->GetWindow()->Update();
+    Select(day);
+    auto boxOf = [&](SInt32 row) {
+        LongPt cell = {row, 0};
+        LongRect frame;
+        table->GetCellRect(&cell, &frame);
+        Rect r, box;
+        table->FrameToWindR(&frame, &r);
+        CUserListTable::GetCheckboxRect(&r, &box);
+        return box;
+    };
+    auto click = [&](Point press, Point release) { guitest::ClickPaneAt(table, window->GetWindow(), press, release); };
+    auto middle = [](const Rect& r) { return Point{SInt16((r.top + r.bottom) / 2), SInt16((r.left + r.right) / 2)}; };
+    ASSERT_TRUE(day->GetScheduleAlive());
+    ASSERT_TRUE(night->GetScheduleAlive());
+    const Rect box = boxOf(1);
+    click(middle(box), Point{SInt16(box.top + 40), SInt16(box.left - 200)});
+    EXPECT_TRUE(night->GetScheduleAlive()) << "released outside";
+    click(middle(box), middle(box));
+    EXPECT_FALSE(night->GetScheduleAlive());
+    EXPECT_TRUE(day->GetScheduleAlive());
+    EXPECT_EQ(Selected(), "Day shift");
+    EXPECT_TRUE(users->IsDirty());
+    click(middle(box), middle(box));
+    EXPECT_TRUE(night->GetScheduleAlive());
+}
+
+// Open at quit, the window comes back at its place; closed during the
+// run, it stays closed next time. The rectangle is stored as four 16-bit
+// numbers, high byte first. The application's Notification List command
+// shows the window made at start-up.
+TEST_F(NotificationList, TheWindowReopensAtItsPlaceOnlyWhenOpenAtQuit) {
+    RectPrefs store;
+    OpenWindowOverMap();
+    window->ShowUserListWindow();
+    const Rect place = {120, 90, 420, 530};
+    window->GetWindow()->SetContentRect(&place);
+    EXPECT_TRUE(window->Close(TRUE));
+    EXPECT_FALSE(window->IsVisible());
+    window->SavePrefSettings();
+    unsigned char bytes[8];
+    for (int i = 0; i < 4; ++i) PutBE16(bytes + 2 * i, UInt16((&place.top)[i]));
+    EXPECT_EQ(store.itsBlocks[CUserListWindow::kPrefWindowRect], std::string(reinterpret_cast<char*>(bytes), 8));
+    EXPECT_TRUE(store.GetPrefBoolean(CUserListWindow::kPrefWasOpen));
+    CObject::ForgetCObject(&window);
+
+    MakeWindow();
+    EXPECT_TRUE(window->IsVisible());
+    Rect again;
+    window->GetWindow()->GetContentRect(&again);
+    EXPECT_EQ(std::vector<SInt16>({again.top, again.left, again.bottom, again.right}),
+              std::vector<SInt16>({place.top, place.left, place.bottom, place.right}));
+    window->CloseWind(window->GetWindow());
+    EXPECT_FALSE(window->IsVisible());
+    window->Close(TRUE);
+    window->SavePrefSettings();
+    EXPECT_FALSE(store.GetPrefBoolean(CUserListWindow::kPrefWasOpen));
+    CObject::ForgetCObject(&window);
+
+    CUserListWindow::InitUserListWindow(app);
+    ASSERT_NE(gUserListWindow, nullptr);
+    EXPECT_FALSE(gUserListWindow->IsVisible());
+    EXPECT_TRUE(Enabled(CUserListWindow::kCmdNotificationList));
+    app->DoCommand(CUserListWindow::kCmdNotificationList);
+    EXPECT_TRUE(gUserListWindow->IsVisible());
+}
+
+}  // namespace
