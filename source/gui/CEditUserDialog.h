@@ -1,0 +1,26 @@
+// The user dialog's static entry: edits a user's name, password and
+// automatic-login addresses (length-prefixed strings, changed in place
+// only when the user confirms) with the users-and-groups list to check
+// names against. TRUE when confirmed.
+//
+// The dialog itself is not in this program yet: until it is, no dialog is
+// installed, IsAvailable answers FALSE (the commands that need it are
+// disabled) and the entry answers FALSE as a cancel would. Tests install
+// a dialog of their own.
+#pragma once
+
+#include "XTypes.h"
+
+class CUsersAndGroupsList;
+
+class CEditUserDialog {
+public:
+    using Dialog = Boolean (*)(unsigned char* name, unsigned char* password, unsigned char* guestAddresses,
+                               CUsersAndGroupsList* list);
+
+    // Returns the dialog it replaces.
+    static Dialog SetDialog(Dialog dialog);
+    static Boolean IsAvailable();
+    static Boolean ChooseNameAndPassword(unsigned char* name, unsigned char* password, unsigned char* guestAddresses,
+                                        CUsersAndGroupsList* list);
+};
