@@ -383,3 +383,52 @@ TEST_F(NotificationList, TheWindowReopensAtItsPlaceOnlyWhenOpenAtQuit) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every delivery method, enabled and not, has its icon among the
+// program's resources: each row draws it (a missing one would throw out
+// of the drawing) in its square, and the enabled ones show their check.
+TEST_F(NotificationList, EveryMethodsIconIsDrawnInItsRow) {
+    MakeWindow();
+    for (SInt16 method = CUser::kMethodEmail; method <= CUser::kLastNotifyMethod; ++method)
+        for (bool alive : {true, false}) {
+            CUser* user = users->NewUser(tqtest::MakeP("R" + std::to_string(method) + (alive ? "a" : "b")).data());
+            user->SetNotifyMethod(method);
+            user->SetScheduleAlive(alive);
+            users->AddUser(user);
+        }
+    const Rect place = {60, 60, 60 + 420, 60 + 440};
+    window->GetWindow()->SetContentRect(&place);
+    window->ShowUserListWindow();
+    auto* canvas = static_cast<XCanvasWindow*>(window->GetWindow()->GetWindowPtr());
+    ASSERT_TRUE(qttest::WaitExposed(canvas));
+    window->GetWindow()->Update();
+    auto dark = [&](const Rect& r) {
+        int count = 0;
+        for (SInt16 v = r.top; v < r.bottom; ++v)
+            for (SInt16 h = r.left; h < r.right; ++h) {
+                const RGBColor c = qttest::ShownPixel(canvas, h, v);
+                if (c.red < 0x8000 && c.green < 0x8000 && c.blue < 0x8000) ++count;
+            }
+        return count;
+    };
+    ASSERT_EQ(table->GetRowCount(), 16);
+    for (SInt32 row = 0; row < 16; ++row) {
+        LongPt cell = {row, 0};
+        LongRect frame;
+        table->GetCellRect(&cell, &frame);
+        Rect r, icon, box;
+        table->FrameToWindR(&frame, &r);
+        CUserListTable::GetIconRect(&r, &icon);
+        CUserListTable::GetCheckboxRect(&r, &box);
+        const Rect inside = {SInt16(box.top + 2), SInt16(box.left + 2), SInt16(box.bottom - 2), SInt16(box.right - 2)};
+        EXPECT_GT(dark(icon), 8) << "row " << row;
+        if (table->GetRowUser(row)->GetScheduleAlive())
+            EXPECT_GT(dark(inside), 2) << "row " << row << " shows no check";
+        else
+            EXPECT_EQ(dark(inside), 0) << "row " << row << " shows a check";
+    }
+}
+
+}  // namespace
