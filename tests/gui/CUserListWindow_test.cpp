@@ -56,20 +56,6 @@ struct ResponsibilityStandIn {
     static inline std::vector<std::string> shown;
 };
 
-// The memory store with blocks as well (the window's rectangle).
-class RectPrefs : public tqtest::MemoryPrefs {
-public:
-    Handle GetPrefHandle(SInt16 number) override {
-        auto it = itsBlocks.find(number);
-        if (it == itsBlocks.end()) return nullptr;
-        return XNewHandle(it->second.data(), SInt32(it->second.size()));
-    }
-    void SetPrefHandle(SInt16 number, Handle block) override {
-        itsBlocks[number] = std::string(*block, size_t(XGetHandleSize(block)));
-    }
-    std::map<SInt16, std::string> itsBlocks;
-};
-
 class NotificationList : public guitest::MapWithDevices {
 protected:
     void SetUp() override {
@@ -282,7 +268,8 @@ TEST_F(NotificationList, TheButtonsFollowTheSelectionAndTheDialogsThereAre) {
 // Backspace clicks Remove: the caution alert 7110 names the recipient;
 // Cancel keeps it, Remove takes it from the list. Return (the double
 // click) edits the selected recipient; confirmed it is re-sorted after a
-// rename and stays selected.
+// rename and stays selected. With Option held it shows the
+// responsibilities instead.
 TEST_F(NotificationList, KeysRemoveAfterTheAlertAndEditTheSelection) {
     OpenWindowOverMap();
     Select(day);
@@ -306,6 +293,17 @@ TEST_F(NotificationList, KeysRemoveAfterTheAlertAndEditTheSelection) {
     EXPECT_FALSE(SettingsDialogStandIn::calls[0].isNew);
     EXPECT_EQ(Rows(), (std::vector<std::string>{"Able", "Alpha"}));
     EXPECT_EQ(Selected(), "Able");
+
+    // With Option (Alt) held, the double click shows the responsibilities.
+    window->ShowUserListWindow();
+    auto* canvas = static_cast<XCanvasWindow*>(window->GetWindow()->GetWindowPtr());
+    ASSERT_TRUE(qttest::WaitExposed(canvas));
+    constexpr SInt32 kQtAltKey = 0x01000023;
+    qttest::KeyPress(canvas, kQtAltKey, qttest::kAlt);
+    window->DoCommand(CUserListWindow::cmdUserDoubleClick);
+    qttest::KeyRelease(canvas, kQtAltKey, 0);
+    EXPECT_EQ(ResponsibilityStandIn::shown, (std::vector<std::string>{"Able"}));
+    EXPECT_EQ(SettingsDialogStandIn::calls.size(), 1u);
 }
 
 // A click in a row's check box toggles that recipient's enabled state
@@ -347,7 +345,7 @@ TEST_F(NotificationList, TheCheckBoxTogglesOnlyItsRecipient) {
 // numbers, high byte first. The application's Notification List command
 // shows the window made at start-up.
 TEST_F(NotificationList, TheWindowReopensAtItsPlaceOnlyWhenOpenAtQuit) {
-    RectPrefs store;
+    tqtest::MemoryPrefs store;
     OpenWindowOverMap();
     window->ShowUserListWindow();
     const Rect place = {120, 90, 420, 530};
