@@ -27,6 +27,7 @@
 #include "CTerminalApp.h"
 #include "CUser.h"
 #include "CUsersAndGroupsFactory.h"
+#include "CVariableText.h"
 #include "CWatchDogTimer.h"
 #include "CWindow.h"
 #include "DNRUtil.h"
@@ -141,6 +142,7 @@ void CTQApp::ITQApp() {
     itsMapDocuments = New<CList>(&CList::IList);
     // The panes that dialog items name.
     CSchedulePane::RegisterClass();
+    CVariableText::RegisterClass();
     // This program's start and stop lines carry its bare version.
     static const unsigned char kNoSuffix[] = {0};
     UTQGlobals::SetVersionSuffix(kNoSuffix);
