@@ -9,6 +9,7 @@
 #include "CNetwork.h"
 #include "CNetworkID.h"
 #include "CNetworkIDTable.h"
+#include "CNetworkDiscoveryDialog.h"
 #include "CScrollPane.h"
 #include "CTQApp.h"
 #include "CWindow.h"
@@ -16,7 +17,9 @@
 #include "XMemory.h"
 #include "XPlatform.h"
 
-CNetworkInfoDialog::ScanSettingsEditor CNetworkInfoDialog::cScanSettingsEditor = nullptr;
+// The network scanning dialog edits an identifier's scan settings.
+CNetworkInfoDialog::ScanSettingsEditor CNetworkInfoDialog::cScanSettingsEditor =
+    &CNetworkDiscoveryDialog::ChooseNetworkDiscovery;
 
 namespace {
 

@@ -7,9 +7,9 @@
 // "Remove Subnet" is enabled when the selected identifier is locked, and
 // removes it, then spreads the identifiers again over the networks joined
 // through switches. "Scan..." (or a double click in the list) edits the
-// selected identifier's scan settings through the scan settings dialog;
-// until one is installed (SetScanSettingsEditor) the button stays
-// disabled. "Add Subnet..." needs the subnet dialog of the map-object
+// selected identifier's scan settings through the scan settings dialog
+// (the network scanning dialog, unless SetScanSettingsEditor installed
+// another; with none the button stays disabled). "Add Subnet..." needs the subnet dialog of the map-object
 // edit dialogs, which the program does not have yet: disabled.
 //
 // The window depends on its network: 0x5004 shows the new name, 0x5000

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "CApplication.h"
+#include "CAutoDiscoverDialog.h"
 #include "CColorDefinitions.h"
 #include "CDesktop.h"
 #include "CGenericApp.h"
@@ -270,6 +271,7 @@ void CTQDoc::DoCommand(SInt32 theCommand) {
         case cmdExportPicture: DoExportPicture(); break;
         case cmdExportNameTable: DoExportNameTable(); break;
         case cmdExportSpreadsheet: DoExportSpreadsheet(); break;
+        case cmdAutoDiscover: DoAutoDiscover(); break;
         case cmdToggleSummaryBar:
             XAssertText(itsView, "itsMapView");
             itsView->ToggleSummaryBar();
@@ -291,6 +293,16 @@ void CTQDoc::UpdateMenus() {
     // The Export submenu and its exports.
     for (SInt32 command : {cmdExportMenu, cmdExportPicture, cmdExportNameTable, cmdExportSpreadsheet})
         gBartender->EnableCmd(command);
+    if (itsView && itsView->GetMapPane()) gBartender->EnableCmd(cmdAutoDiscover);
+}
+
+void CTQDoc::DoAutoDiscover() {
+    CInterPaneUtil* pane = itsView ? itsView->GetMapPane() : nullptr;
+    if (!pane) return;
+    // A running discovery ends first, when the user agrees.
+    pane->DoAutoDiscover();
+    if (pane->GetDiscoverStatus()) return;
+    CAutoDiscoverDialog::DoAutoDiscoverDevices(GetInternet(), pane);
 }
 
 void CTQDoc::PrintDocInfo() {

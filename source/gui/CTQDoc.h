@@ -117,6 +117,9 @@ public:
     virtual void ChangePollInterval();
     // The view's placard shows the model's interval.
     void UpdatePollIntPopup();
+    // Command 7008: after a running discovery of the map ended (the user
+    // is asked), the auto-discovery dialog for the map's pane.
+    virtual void DoAutoDiscover();
     void DoCommand(SInt32 theCommand) override;
     void UpdateMenus() override;
     // Debug command 2010: the map's counts of vertices, edges, selected

@@ -5,6 +5,8 @@
 #include "CApplication.h"
 #include "CColorDefinitions.h"
 #include "CDesktop.h"
+#include "CDiscoverStatus.h"
+#include "CDiscoverStatusWindow.h"
 #include "CGraphTracker.h"
 #include "CInterPaneUtil.h"
 #include "CInternet.h"
@@ -63,6 +65,8 @@ void CTQView::ITQView(CWindow* window, CTQDoc* doc, CInternet* internet) {
     itsMapPane = static_cast<CInterPaneUtil*>(doc->GetMainGraph());
     XAssertText(itsMapPane, "itsMapPane");
     itsMapPane->MoveInto(itsScrollPane, this);
+    // Its poll interval and the discoveries started on it.
+    DependUpon(itsMapPane);
     // In a window the pane follows the mouse.
     itsMapPane->SetTracker(&CGraphTracker::Get());
     itsMapPane->SetSizing(sizingElastic, sizingElastic);
@@ -211,6 +215,12 @@ void CTQView::ProviderChanged(CCollaborator* provider, SInt32 reason, void* info
     }
     if (provider == itsMapPane && UInt32(reason) == UMapChangeCodes::kMapPollInterval) {
         UpdatePollIntervalPopup();
+        return;
+    }
+    // A discovery began on the map: its status gets its window.
+    if (provider == itsMapPane && UInt32(reason) == UMapChangeCodes::kMapDiscoveryBegun) {
+        if (CDiscoverStatus* status = itsMapPane->GetDiscoverStatus())
+            CDiscoverStatusWindow::OpenFor(status, GetWindow());
         return;
     }
     CPane::ProviderChanged(provider, reason, info);

@@ -1,9 +1,14 @@
 #include "CDiscoverStatus.h"
 
+#include <algorithm>
+
 #include "CInterPaneUtil.h"
 #include "CMapMaker.h"
+#include "CNetworkID.h"
+#include "CRouter.h"
 #include "UCollabDestroyer.h"
 #include "UStandardAlert.h"
+#include "UString.h"
 
 namespace {
 
@@ -24,7 +29,39 @@ void CDiscoverStatus::IDiscoverStatus(CDirectorOwner* owner, CInterPaneUtil* pan
     itsSubnetCount = mapMaker->GetStartingNetid() ? 1 : 0;
     itsAdvancing = FALSE;
     itsFinished = FALSE;
+    itsShown = FALSE;
     DependUpon(mapMaker);
+    SetInitialMessage(mapMaker);
+}
+
+void CDiscoverStatus::SetInitialMessage(CMapMaker* mapMaker) {
+    Str255 name = {0};
+    Str255 message;
+    if (CNetworkID* netid = mapMaker->GetStartingNetid()) {
+        netid->GetString(name);
+        UString::Printf(message, "Scanning subnet \xD2%#s\xD3 for a SNMP-speaking device.", name);
+    } else {
+        if (CRouter* router = mapMaker->GetStartingRouter()) router->GetNickName(name);
+        UString::Printf(message, "Trying to contact \xD2%#s\xD3 using SNMP.", name);
+    }
+    SetDiscoveryMessage(message);
+}
+
+void CDiscoverStatus::SetDiscoveryMessage(const unsigned char* message) {
+    std::copy_n(message, message[0] + 1, itsMessage);
+    Changed();
+}
+
+void CDiscoverStatus::GetDiscoveryMessage(unsigned char* message) const {
+    std::copy_n(itsMessage, itsMessage[0] + 1, message);
+}
+
+void CDiscoverStatus::Changed() { BroadcastChange(kStatusChanged, nullptr); }
+
+Boolean CDiscoverStatus::HandleReturnPress() {
+    if (!itsShown || !itsFinished || !GetMapMaker()) return FALSE;
+    StopDiscovery();
+    return TRUE;
 }
 
 void CDiscoverStatus::Dispose() {
@@ -54,9 +91,11 @@ void CDiscoverStatus::ProviderChanged(CCollaborator* provider, SInt32 reason, vo
     switch (reason) {
         case CMapMaker::kAddressQueued:
             itsQueueCount += 1;
+            Changed();
             break;
         case CMapMaker::kAddressTaken:
             itsQueueCount -= 1;
+            Changed();
             break;
         case CMapMaker::kRouterStartedDiscovery:
             if (!itsAdvancing) {
@@ -74,10 +113,14 @@ void CDiscoverStatus::ProviderChanged(CCollaborator* provider, SInt32 reason, vo
             break;
         case CMapMaker::kSubnetScanStarted:
             itsSubnetCount += 1;
-            if (!itsAdvancing && itsSubnetCount == 1) SetDiscoveryMessage("Scanning subnets."_p);
+            if (!itsAdvancing && itsSubnetCount == 1)
+                SetDiscoveryMessage("Scanning subnets."_p);
+            else
+                Changed();
             break;
         case CMapMaker::kSubnetScanEnded:
             itsSubnetCount -= 1;
+            Changed();
             CheckForEnd(dynamic_cast<CMapMaker*>(provider));
             break;
         default:

@@ -2,8 +2,13 @@
 // window: a director under the map's document that follows the discovery's
 // map maker and keeps its counts (addresses queued, subnets being scanned)
 // and whether the discovery has moved on to adjacent routers and finished.
-// Nothing is shown or logged; the messages a window would show go to
-// SetDiscoveryMessage, which keeps nothing.
+// Nothing is shown or logged here: the status keeps its message line
+// and tells its dependents (a window that shows it, in the GUI) 0x6100
+// after each change of its counts, its message or its end.
+//
+// The message starts as "Trying to contact “name” using SNMP." (the
+// starting device's name) or "Scanning subnet “id” for a SNMP-speaking
+// device." (the starting network number's text).
 //
 // From the map maker (its only provider):
 //   0x6000 / 0x6001  queue count + 1 / - 1
@@ -27,6 +32,8 @@ class CMapMaker;
 class CDiscoverStatus : public CDirector {
 public:
     enum : SInt32 { kCmdStop = 7001, kCmdPause = 7009 };
+    // Told to the dependents after a change of counts, message or end.
+    enum : SInt32 { kStatusChanged = 0x6100 };
 
     // owner may be NULL (a map without a document). The map maker is
     // asserted ("mapMaker"). With a starting network number the subnet
@@ -42,10 +49,16 @@ public:
     void PauseDiscovery();
     // Disposes the status, which ends the discovery.
     void StopDiscovery();
-    // Nothing here takes a key.
-    Boolean HandleReturnPress() { return FALSE; }
-    // The message line; nothing shows it here.
-    virtual void SetDiscoveryMessage(const unsigned char*) {}
+    // Return or Enter in the map: while a window shows the status and the
+    // discovery is finished, it stops (as the window's Done button does)
+    // and answers TRUE; otherwise FALSE and nothing happens.
+    Boolean HandleReturnPress();
+    // The message line, kept and told to the dependents.
+    virtual void SetDiscoveryMessage(const unsigned char* message);
+    void GetDiscoveryMessage(unsigned char* message) const;
+    // A window shows this status (set by the window while it exists).
+    void SetShown(Boolean shown) { itsShown = shown; }
+    Boolean IsShown() const { return itsShown; }
     // When the map maker is done: "Scanning subnets." while subnets are
     // counted, else the closing message.
     void CheckForEnd(CMapMaker* mapMaker);
@@ -68,9 +81,14 @@ protected:
     ~CDiscoverStatus() override = default;
 
 private:
+    void Changed();
+    void SetInitialMessage(CMapMaker* mapMaker);
+
     CInterPaneUtil* itsPaneUtil = nullptr;
     SInt32 itsQueueCount = 0;
     SInt32 itsSubnetCount = 0;
     Boolean itsAdvancing = FALSE;
     Boolean itsFinished = FALSE;
+    Boolean itsShown = FALSE;
+    Str255 itsMessage = {0};
 };

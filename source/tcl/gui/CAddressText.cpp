@@ -1,5 +1,6 @@
 #include "CAddressText.h"
 
+#include "CDLOGDialog.h"
 #include "CNetworkID.h"
 #include "CNodeAddr.h"
 #include "RCursor.h"
@@ -153,3 +154,23 @@ void CAddressText::ReportValidNetidRequired() {
 void CAddressText::ReportReversedNetidRange(const unsigned char* low, const unsigned char* high) {
     UTextFieldRules::ShowMessage(1, UTextFieldRules::kAddressStrings, UTextFieldRules::kReversedRangeItem, low, high);
 }
+
+// ---------------------------------------------------------------------------
+// The dialog item "@AddressText": an address field at the item, sticky;
+// the dialog's code says what it accepts and sets its font.
+
+namespace {
+
+CPane* MakeAddressTextItem(CDLOGDialog* dialog, const DialogItemPlace& place, const UDialogItems::Overloaded&) {
+    return New<CAddressText>([&](CAddressText* t) {
+        t->IDialogText(place.enclosure, dialog, place.width, place.height, place.left, place.top, sizingSticky,
+                       sizingSticky, -1);
+    });
+}
+
+const bool gAddressTextItemRegistered = [] {
+    CDLOGDialog::RegisterNamedItem("AddressText", &MakeAddressTextItem);
+    return true;
+}();
+
+}  // namespace

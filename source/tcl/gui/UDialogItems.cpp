@@ -49,7 +49,7 @@ struct DialogItemsNamedPane {
 constexpr DialogItemsNamedPane kDialogItemsNamedPanes[] = {
     {"DLOGPane", FALSE},       {"DoubleLine", FALSE},      {"MiniArrowPane", TRUE}, {"ColorChoicePane", TRUE},
     {"ProgressBar", TRUE},     {"GenericICONPane", TRUE},  {"NumericBox", TRUE},    {"PasswordText", TRUE},
-    {"RadioGroupPane", FALSE}, {"GenericHelpText", FALSE},  {"ScrollPane", FALSE},
+    {"RadioGroupPane", FALSE}, {"GenericHelpText", FALSE},  {"ScrollPane", FALSE},   {"AddressText", TRUE},
 };
 constexpr const char* kDialogItemsBevelButton = "BevelButton";
 
