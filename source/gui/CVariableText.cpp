@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr char kVariableEnterChar = 3;
+constexpr char kVariableTextEnterChar = 3;
 constexpr SInt32 kVariableTextBorder = 768;
 
 // "<" + the human name + ">".
@@ -138,7 +138,7 @@ void CVariableText::InsertVariable(const unsigned char* humanName) {
 }
 
 void CVariableText::DoKeyDown(char theChar, UInt8 keyCode, EventRecord* macEvent) {
-    if (theChar == kVariableEnterChar || keyCode == kVKEscape || (macEvent && (macEvent->modifiers & cmdKey))) {
+    if (theChar == kVariableTextEnterChar || keyCode == kVKEscape || (macEvent && (macEvent->modifiers & cmdKey))) {
         if (itsSupervisor) itsSupervisor->DoKeyDown(theChar, keyCode, macEvent);
         return;
     }
