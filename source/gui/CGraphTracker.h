@@ -21,8 +21,10 @@
 //   the items); dragged away it is torn off and stays as a window of its
 //   own, otherwise a window made for the pop-up goes again and an anchor
 //   let go on is followed. CommandPopup: the device's or network's command
-//   menu there; the same for a link's edge. All are recorded
-//   (GetPopupRequests, GetCommandRequests, GetEdgeRequests);
+//   menu there; the same for a link's edge. ContextualMenu: the device's,
+//   network's or link's contextual menu (the right button or Control). All
+//   are recorded (GetPopupRequests, GetCommandRequests, GetEdgeRequests,
+//   GetContextRequests);
 //   a test may keep them from showing (SetShowsPopups).
 // - DragEdge and DragExistingEdge are the edge tool's, after the press was
 //   held 6 ticks (CEdgeTask), and DragWire drags a wire's end
@@ -45,6 +47,8 @@ public:
     struct PopupRequest {
         CVertexPane* vertex;
         Point where;
+        // The pane's selection when the pop-up was asked for.
+        std::vector<CVertexPane*> selected = {};
     };
     struct EdgeRequest {
         CEdge* edge;
@@ -69,6 +73,18 @@ public:
     // The same for a link's edge (an edge of no link shows nothing).
     void EdgePopupDisplay(CGraphEditPane* pane, CEdge* edge, Point where) override;
     void EdgeCommandPopup(CGraphEditPane* pane, CEdge* edge, Point where) override;
+    // The window system's contextual click (the right button, or Control).
+    Boolean IsContextualClick(CGraphEditPane* pane) override;
+    // The vertex becomes the only selected one; the contextual menu of a
+    // device (520, its "Launch" submenu 137 filled with the device's
+    // commands) or a network (524) at the press. An item of 137 runs as a
+    // device command, any other goes to the vertex's chain of command.
+    void ContextualMenu(CGraphEditPane* pane, CVertexPane* vertex, Point where) override;
+    // A link edge's contextual menu (519); its commands go to the edge:
+    // Link Speed... (7037) chooses the link's speed.
+    void EdgeContextualMenu(CGraphEditPane* pane, CEdge* edge, Point where) override;
+    enum : SInt16 { kDeviceContextMenu = 520, kNetworkContextMenu = 524, kLinkContextMenu = 519 };
+    enum : SInt32 { cmdLinkSpeed = 7037 };
     // The status window offered as a torn-off-able menu at a point of the
     // pane; TRUE when it was torn off.
     Boolean TearOffPopup(CGraphEditPane* pane, Point where, CStylishPopupWindow* window);
@@ -83,11 +99,19 @@ public:
     const std::vector<PopupRequest>& GetPopupRequests() const { return itsPopupRequests; }
     void ClearPopupRequests() {
         itsPopupRequests.clear();
+        itsContextRequests.clear();
         itsCommandRequests.clear();
         itsEdgeRequests.clear();
     }
     const std::vector<PopupRequest>& GetCommandRequests() const { return itsCommandRequests; }
     const std::vector<EdgeRequest>& GetEdgeRequests() const { return itsEdgeRequests; }
+    // The contextual menus asked for (an edge's with its edge, vertex NULL).
+    struct ContextRequest {
+        CVertexPane* vertex;
+        CEdge* edge;
+        Point where;
+    };
+    const std::vector<ContextRequest>& GetContextRequests() const { return itsContextRequests; }
     // Returns the setting it replaces.
     Boolean SetShowsPopups(Boolean shows) {
         const Boolean was = itsShowsPopups;
@@ -113,5 +137,6 @@ private:
     std::vector<PopupRequest> itsPopupRequests;
     std::vector<PopupRequest> itsCommandRequests;
     std::vector<EdgeRequest> itsEdgeRequests;
+    std::vector<ContextRequest> itsContextRequests;
     Boolean itsShowsPopups = TRUE;
 };

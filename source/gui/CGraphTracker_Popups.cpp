@@ -1,5 +1,6 @@
 // The pop-ups of a map pane's devices and networks: the status window
-// offered as a menu that can be torn off, and the command menus.
+// offered as a menu that can be torn off, the command menus and the
+// contextual menus.
 #include "CGraphTracker.h"
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include "CEdge.h"
 #include "CGenericHelpText.h"
 #include "CLinkPopupWindow.h"
+#include "CMenuBartender.h"
 #include "CNetPopupWindow.h"
 #include "CNetwork.h"
 #include "CNetworkCommandPopup.h"
@@ -17,6 +19,7 @@
 #include "CTQDoc.h"
 #include "CVertexPane.h"
 #include "LongRect.h"
+#include "RContextualMenu.h"
 #include "RCursor.h"
 #include "RTQDoc.h"
 #include "XMenus.h"
@@ -70,7 +73,9 @@ Point GlobalPoint(CGraphEditPane* pane, Point where) {
 }  // namespace
 
 void CGraphTracker::PopupDisplay(CGraphEditPane* pane, CVertexPane* vertex, Point where) {
-    itsPopupRequests.push_back(PopupRequest{vertex, where});
+    std::vector<CVertexPane*> selected;
+    for (SInt32 n = 1; n <= pane->GetNumSelVertices(); ++n) selected.push_back(pane->NthSelVertex(n));
+    itsPopupRequests.push_back(PopupRequest{vertex, where, selected});
     if (!itsShowsPopups) return;
     CTQDoc* doc = DocumentOf(pane);
     if (!doc) return;
@@ -136,4 +141,57 @@ void CGraphTracker::EdgePopupDisplay(CGraphEditPane* pane, CEdge* edge, Point wh
 void CGraphTracker::EdgeCommandPopup(CGraphEditPane* pane, CEdge* edge, Point where) {
     itsEdgeRequests.push_back(EdgeRequest{edge, where, TRUE});
     if (itsShowsPopups && edge->GetLink()) CLinkCommandPopup::PopUpSelect(edge->GetLink(), GlobalPoint(pane, where));
+}
+
+// ---------------------------------------------------------------------------
+// Contextual menus
+
+Boolean CGraphTracker::IsContextualClick(CGraphEditPane*) { return RContextualMenu::IsMenuClick(); }
+
+void CGraphTracker::ContextualMenu(CGraphEditPane* pane, CVertexPane* vertex, Point where) {
+    itsContextRequests.push_back(ContextRequest{vertex, nullptr, where});
+    auto* router = dynamic_cast<CRouter*>(vertex->GetObject());
+    auto* net = dynamic_cast<CNetwork*>(vertex->GetObject());
+    if (!router && !net) return;
+    pane->EmptySelection();
+    pane->SelectVertex(vertex, FALSE);
+    if (!itsShowsPopups || !gBartender) return;
+    if (router) CRouterCommandPopup::LoadMenuItems(CRouterCommandPopup::kMenuID, router);
+    // The chain of command brings the items up to date for the new
+    // selection before the menu is built.
+    gBartender->UpdateAllMenus();
+    RContextualMenu menu(router ? kDeviceContextMenu : kNetworkContextMenu);
+    SInt32 command = 0;
+    if (!menu.MenuSelectCmd(GlobalPoint(pane, where), &command)) return;
+    // An item of a menu built here is -(menu * 65536 + item).
+    if (command < 0 && (-command) >> 16 == CRouterCommandPopup::kMenuID) {
+        // A network's menu has no device commands to run.
+        if (router) CRouterCommandPopup::HandleMenuItem(UInt16((-command) & 0xFFFF), router);
+        return;
+    }
+    vertex->DoCommand(command);
+}
+
+void CGraphTracker::EdgeContextualMenu(CGraphEditPane* pane, CEdge* edge, Point where) {
+    itsContextRequests.push_back(ContextRequest{nullptr, edge, where});
+    CLink* link = edge->GetLink();
+    if (!link || !itsShowsPopups || !gBartender) return;
+    gBartender->UpdateAllMenus();
+    RContextualMenu menu(kLinkContextMenu);
+    SInt32 command = 0;
+    if (!menu.MenuSelectCmd(GlobalPoint(pane, where), &command)) return;
+    if (command != cmdLinkSpeed) return;
+    // Through the link's status window, which follows the link should it
+    // go while the dialog is up.
+    CTQDoc* doc = DocumentOf(pane);
+    if (!doc) return;
+    Boolean existed = FALSE;
+    CLinkPopupWindow* window = doc->OpenLinkPopupWindow(link, &existed);
+    try {
+        window->ChooseLinkBandwidth();
+    } catch (...) {
+        if (!existed) window->Dispose();
+        throw;
+    }
+    if (!existed) window->Dispose();
 }

@@ -386,7 +386,10 @@ void CGraphEditPane::DoClick(Point point, SInt16 modifiers, UInt32) {
     }
     if (!(modifiers & kShiftKey)) EmptySelection();
     if (CEdge* edge = FindEdgeAtPoint(p)) {
-        ClickEdge(edge, p, modifiers);
+        if (IsContextualClick())
+            itsTracker->EdgeContextualMenu(this, edge, p);
+        else
+            ClickEdge(edge, p, modifiers);
         return;
     }
     DragSelectTool(p);

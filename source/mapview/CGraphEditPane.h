@@ -84,6 +84,13 @@ public:
         // with the command key its command menu. Nothing by default.
         virtual void EdgePopupDisplay(CGraphEditPane* /*pane*/, CEdge* /*edge*/, Point /*where*/) {}
         virtual void EdgeCommandPopup(CGraphEditPane* /*pane*/, CEdge* /*edge*/, Point /*where*/) {}
+        // Whether the press being handled asks for a contextual menu (the
+        // window system's right button or Control click). FALSE by default.
+        virtual Boolean IsContextualClick(CGraphEditPane* /*pane*/) { return FALSE; }
+        // A device's or network's contextual menu at the press (any tool),
+        // and a link edge's. Nothing by default.
+        virtual void ContextualMenu(CGraphEditPane* /*pane*/, CVertexPane* /*vertex*/, Point /*where*/) {}
+        virtual void EdgeContextualMenu(CGraphEditPane* /*pane*/, CEdge* /*edge*/, Point /*where*/) {}
         // What was drawn into the window meanwhile (an XOR outline) shows:
         // the rectangle drawn (the pane's drawing coordinates, as the pane
         // is prepared now), or the whole window for NULL.
@@ -254,6 +261,10 @@ public:
     void AttractUserAttention(CVertexPane* vertex) override;
     virtual void PopupDisplay(CVertexPane* vertex, Point where);
     virtual void CommandPopup(CVertexPane* vertex, Point where);
+    Boolean IsContextualClick() { return itsTracker && itsTracker->IsContextualClick(this); }
+    void ContextualMenu(CVertexPane* vertex, Point where) {
+        if (itsTracker) itsTracker->ContextualMenu(this, vertex, where);
+    }
 
     // The selection's outline while it is dragged: the gray frame of
     // cSelRect with its top-left at the point (frame coordinates), drawn

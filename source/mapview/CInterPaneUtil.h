@@ -182,6 +182,7 @@ public:
         cmdDistributeStations = 3011,
         cmdResolveEthernet = 3012,
         cmdUnacknowledge = 7005,
+        cmdGetInfo = 7023,
         cmdSetReferencePoint = 7036,
         cmdSetReferencePoint2 = 7038,
         cmdSetReferencePoint3 = 7039,
@@ -193,11 +194,15 @@ public:
     };
     // The map's commands on its selection and on the whole map; the
     // graph's go to the graph. Commands whose dialog is a later window's
-    // (add devices, discovery, get and set info, acknowledge, thresholds,
+    // (add devices, discovery, set info, acknowledge, thresholds,
     // notifications, networks by size) stay disabled and do nothing here.
     // Paste is enabled in edit mode while the clipboard holds a map
     // selection ('tQ!r') or text; cut and copy with a selection.
     void DoCommand(SInt32 theCommand) override;
+    // The info window of every selected device, then of every selected
+    // network, through the map's document (one already open comes to the
+    // front). Enabled with a device or network selected.
+    void DoGetInfo();
     void UpdateMenus() override;
     // Delete (8) removes the selection with the edit tool; Return or Enter
     // visits the selected vertices in turn, each scrolled to as the only

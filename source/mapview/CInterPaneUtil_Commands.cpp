@@ -11,6 +11,8 @@
 #include "CVertexLabel.h"
 #include "CWindow.h"
 #include "RCursor.h"
+#include "CInternet.h"
+#include "RTQDoc.h"
 #include "UString.h"
 
 namespace {
@@ -35,6 +37,7 @@ void CInterPaneUtil::DoCommand(SInt32 theCommand) {
         case cmdDistributeStations: RCursor::SetWatchCursor(); DoDistributeStations(); break;
         case cmdResolveEthernet: RCursor::SetWatchCursor(); DoResolveEthernetAddresses(); break;
         case cmdUnacknowledge: RCursor::SetWatchCursor(); DoUnacknowledge(); break;
+        case cmdGetInfo: RCursor::SetWatchCursor(); DoGetInfo(); break;
         case cmdSetReferencePoint:
         case cmdSetReferencePoint2:
         case cmdSetReferencePoint3: RCursor::SetWatchCursor(); DoSetReferencePoint(); break;
@@ -82,12 +85,22 @@ void CInterPaneUtil::UpdateMenus() {
     }
     if (GetNumNetworks() > 0) gBartender->EnableCmd(cmdSelectNetworks);
     if (GetNumVertices() > 0) gBartender->EnableCmd(cmdRefreshMap);
+    if (devices > 0 || GetNumSelNetworks() > 0) gBartender->EnableCmd(cmdGetInfo);
     if (devices > 0) {
         gBartender->EnableCmd(cmdUnacknowledge);
         gBartender->SetCmdText(cmdRefreshMap, kRefreshDevicesText);
     } else {
         gBartender->SetCmdText(cmdRefreshMap, kRefreshMapText);
     }
+}
+
+void CInterPaneUtil::DoGetInfo() {
+    const RTQDoc doc = GetInternet() ? GetInternet()->GetDocument() : RTQDoc();
+    if (!doc.Exists()) return;
+    // Collected first: a window opening runs no poll, but the walk stays
+    // off the selection's own list.
+    for (CRouter* device : SelectedDevices()) doc.DoGetRouterInfo(device);
+    for (CNetwork* net : SelectedNetworks()) doc.DoGetNetworkInfo(net);
 }
 
 // ---------------------------------------------------------------------------

@@ -39,7 +39,7 @@ CNetwork* CNetworkPane::GetNet() const {
 
 void CNetworkPane::DoClick(Point point, SInt16 modifiers, UInt32 when) {
     CNetwork* network = GetNetwork();
-    if (gClicks >= 2 && !CGraphEditPane::IsOptionClick(modifiers) && network && network->GetInternet()) {
+    if (gClicks >= 2 && !CGraphEditPane::IsOptionClick(modifiers) && !IsContextualPress() && network && network->GetInternet()) {
         const RTQDoc doc = network->GetInternet()->GetDocument();
         if (doc.Exists()) {
             doc.DoGetNetworkInfo(network);

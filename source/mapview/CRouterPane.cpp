@@ -70,7 +70,7 @@ CInternetPane* CRouterPane::GetInternetPane() const { return dynamic_cast<CInter
 
 void CRouterPane::DoClick(Point point, SInt16 modifiers, UInt32 when) {
     CRouter* router = GetRouter();
-    if (gClicks >= 2 && !CGraphEditPane::IsOptionClick(modifiers) && router && router->GetInternet()) {
+    if (gClicks >= 2 && !CGraphEditPane::IsOptionClick(modifiers) && !IsContextualPress() && router && router->GetInternet()) {
         const RTQDoc doc = router->GetInternet()->GetDocument();
         if (doc.Exists()) {
             doc.DoGetRouterInfo(router);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "CIconDatabase.h"
+#include "TCLSystem.h"
 #include "CColorDefinitions.h"
 #include "CEdge.h"
 #include "CHandleStream.h"
@@ -930,15 +931,63 @@ void CVertexPane::DoClick(Point point, SInt16 modifiers, UInt32 when) {
     // command key.
     const Boolean commandKey =
         (modifiers & CGraphEditPane::kCommandKey) != 0 && !CGraphEditPane::IsOptionClick(modifiers);
+    if (mapObject && graph->IsContextualClick()) {
+        graph->ContextualMenu(this, where);
+        return;
+    }
     if (mapObject && browsing && commandKey) {
         graph->CommandPopup(this, where);
         return;
     }
     if (mapObject && browsing && graph->CheckMinDragTime(kPopupTicks)) {
-        graph->PopupDisplay(this, where);
+        // Option held once the press is held: the neighbours are selected
+        // for the time of the pop-up.
+        const Boolean option = TCLKeyIsDown(CGraphEditPane::kKeyCodeOption) || CGraphEditPane::IsOptionClick(modifiers);
+        std::vector<Boolean> neighbours;
+        if (option) neighbours = SelectAdjacent();
+        try {
+            graph->PopupDisplay(this, where);
+        } catch (...) {
+            if (option) RestoreAdjacent(neighbours);
+            throw;
+        }
+        if (option) RestoreAdjacent(neighbours);
         return;
     }
     graph->ClickVertex(this, where, modifiers);
+}
+
+Boolean CVertexPane::IsContextualPress() const {
+    auto* graph = dynamic_cast<CGraphEditPane*>(itsGraph);
+    return graph && graph->IsContextualClick();
+}
+
+std::vector<Boolean> CVertexPane::SelectAdjacent() {
+    std::vector<Boolean> state;
+    auto* graph = dynamic_cast<CGraphPane*>(itsGraph);
+    if (!graph) return state;
+    state.reserve(itsEdges.size());
+    for (CEdge* edge : std::vector<CEdge*>(itsEdges)) {
+        CVertexPane* other = edge->OtherEnd(this);
+        if (!other) continue;
+        state.push_back(other->IsSelected());
+        if (!other->IsSelected()) graph->SelectVertex(other, TRUE);
+    }
+    XAssertText(state.size() <= itsEdges.size(), "data.count <= numAdj");
+    return state;
+}
+
+void CVertexPane::RestoreAdjacent(const std::vector<Boolean>& state) {
+    auto* graph = dynamic_cast<CGraphPane*>(itsGraph);
+    if (!graph) return;
+    size_t next = 0;
+    for (CEdge* edge : std::vector<CEdge*>(itsEdges)) {
+        CVertexPane* other = edge->OtherEnd(this);
+        if (!other) continue;
+        if (next >= state.size()) break;
+        // A second edge to the same neighbour found it selected already.
+        if (!state[next++] && other->IsSelected()) graph->SelectVertex(other, TRUE);
+    }
 }
 
 // A wire pressed with the arrow tool within 2 pixels of one of its ends

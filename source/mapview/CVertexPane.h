@@ -128,13 +128,21 @@ public:
     void SetSelected(Boolean on) { Select(on); }
     // A press on the vertex: the graph becomes the command target and
     // takes the click at the point in its own coordinates (ClickVertex).
-    // A device or network pressed with the browse tool shows its command
-    // menu when the command key is down, its status pop-up when held for
-    // 10 ticks.
+    // A device or network pressed for a contextual menu (any tool) shows
+    // it; pressed with the browse tool it shows its command menu when the
+    // command key is down, its status pop-up when held for 10 ticks (the
+    // neighbours selected meanwhile when Option is down then).
     void DoClick(Point point, SInt16 modifiers, UInt32 when) override;
+    // Whether the press being handled asks for a contextual menu.
+    Boolean IsContextualPress() const;
     // A press near a wire's end with the arrow tool drags that end
     // (the graph's DragWire); FALSE for any other press.
     Boolean ClickWireEnd(CGraphEditPane* graph, Point where);
+    // Each neighbour (one per edge, in edge order) selected, with whether
+    // it was selected before; RestoreAdjacent deselects those that were
+    // not, walking the edges in the same order.
+    std::vector<Boolean> SelectAdjacent();
+    void RestoreAdjacent(const std::vector<Boolean>& state);
     // No part of the vertex is clipped by the graph's frame.
     Boolean CanBeSeen() const;
     // Scrolls the graph so that the vertex lies inside its frame, 10

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -19,7 +20,9 @@
 #include "CIconDatabase.h"
 #include "CInterPaneUtil.h"
 #include "CInternet.h"
+#include "CNetwork.h"
 #include "CRouter.h"
+#include "CRouterCommandPopup.h"
 #include "CRouterPane.h"
 #include "CSwitchboard.h"
 #include "CTask.h"
@@ -32,7 +35,9 @@
 #include "TestSupport.h"
 #include "XCanvasWindow.h"
 #include "XEventSource.h"
+#include "XEvents.h"
 #include "XFile.h"
+#include "XMenus.h"
 #include "support/MapDocumentFixture.h"
 #include "support/PaneWindow.h"
 #include "support/QtTestInput.h"
@@ -624,6 +629,100 @@ TEST_F(MapPaneMouse, ADragThroughTheWindowSystemMovesTheVertex) {
     after[0] = Shifted(before[0], 40, 20);
     EXPECT_EQ(Places(), after);
     EXPECT_FALSE(qttest::AnyButtonDown());
+}
+
+// A contextual press (the right button: the loop's current event says so)
+// on a device asks for its contextual menu in either mode, makes the
+// device the only selection, and is never a double click's info window.
+// Held with Option, the status pop-up has the neighbours selected for its
+// time only.
+TEST_F(MapPaneMouse, AContextualPressAsksForTheMenuAndOptionSelectsNeighboursForThePopup) {
+    NewMap();
+    auto contextual = [&](Point at) {
+        sTicks += CView::cDoubleClickTime + 1;
+        EventRecord press = {mouseDown, kMouseContextual, XEventTicks(), Global(at.h, at.v), 0};
+        const EventRecord was = gCurrentEvent;
+        gCurrentEvent = press;
+        doc->GetWindow()->DispatchClick(&press);
+        // The second press of a double click.
+        doc->GetWindow()->DispatchClick(&press);
+        gCurrentEvent = was;
+    };
+    pane->SelectVertex(vertices[1], FALSE);
+    for (bool edit : {false, true}) {
+        SetEditMode(edit);
+        CGraphTracker::Get().ClearPopupRequests();
+        contextual(Inside(2));
+        const auto& asked = CGraphTracker::Get().GetContextRequests();
+        ASSERT_EQ(asked.size(), 2u) << edit;
+        EXPECT_EQ(asked[0].vertex, vertices[2]);
+        EXPECT_EQ(asked[0].where.h, Inside(2).h);
+        EXPECT_EQ(Selected(), (std::vector<bool>{false, false, true})) << edit;
+        EXPECT_TRUE(CGraphTracker::Get().GetPopupRequests().empty());
+        EXPECT_EQ(doc->FindRouterInfo(dynamic_cast<CRouter*>(vertices[2]->GetObject())), nullptr);
+    }
+
+    SetEditMode(false);
+    CEdge* edge = pane->AddEdge(vertices[2], vertices[0]);
+    ASSERT_NE(edge, nullptr);
+    ASSERT_NE(pane->AddEdge(vertices[2], vertices[1]), nullptr);
+    // An edge's contextual press asks for the edge's menu, not its pop-up.
+    CGraphTracker::Get().ClearPopupRequests();
+    const Point a = vertices[2]->GetCenter(), b = vertices[0]->GetCenter();
+    contextual(Point{SInt16((a.v + b.v) / 2), SInt16((a.h + b.h) / 2)});
+    ASSERT_EQ(CGraphTracker::Get().GetContextRequests().size(), 2u);
+    EXPECT_EQ(CGraphTracker::Get().GetContextRequests()[0].edge, edge);
+    EXPECT_TRUE(CGraphTracker::Get().GetEdgeRequests().empty());
+    pane->EmptySelection();
+    pane->SelectVertex(vertices[1], FALSE);
+    CGraphTracker::Get().ClearPopupRequests();
+    sTicks += CView::cDoubleClickTime + 1;
+    Drag(Inside(2), std::vector<Point>(12, Inside(2)), CGraphEditPane::kOptionKey);
+    const auto& popups = CGraphTracker::Get().GetPopupRequests();
+    ASSERT_EQ(popups.size(), 1u);
+    std::vector<CVertexPane*> during = popups[0].selected;
+    std::sort(during.begin(), during.end());
+    std::vector<CVertexPane*> neighbours = {vertices[0], vertices[1]};
+    std::sort(neighbours.begin(), neighbours.end());
+    EXPECT_EQ(during, neighbours);
+    EXPECT_EQ(Selected(), (std::vector<bool>{false, true, false}));
+}
+
+// The contextual menus as the user sees them: a device's with its Launch
+// submenu, a network's; "Get Info…" chosen in a device's opens its info
+// window.
+TEST_F(MapPaneMouse, TheContextualMenusOfDevicesAndNetworks) {
+    NewMap();
+    CGraphTracker::Get().SetShowsPopups(TRUE);
+    auto contextual = [&](CVertexPane* v, const char* answer) {
+        sTicks += CView::cDoubleClickTime + 1;
+        const Point at = {SInt16(v->GetUpperLeft().v + 2), SInt16(v->GetUpperLeft().h + 2)};
+        EventRecord press = {mouseDown, kMouseContextual, XEventTicks(), Global(at.h, at.v), 0};
+        const EventRecord was = gCurrentEvent;
+        gCurrentEvent = press;
+        qttest::AnswerNextMenu(answer);
+        doc->GetWindow()->DispatchClick(&press);
+        gCurrentEvent = was;
+        return qttest::AnsweredMenuItems();
+    };
+    EXPECT_EQ(contextual(vertices[0], nullptr), (std::vector<std::string>{"Get Info…", "Launch", "Refresh Device",
+                                                                         "Un-Acknowledge", "Select Adjacent"}));
+    MenuHandle launch = GetMenuHandle(CRouterCommandPopup::kMenuID);
+    ASSERT_NE(launch, nullptr);
+    ASSERT_EQ(launch->items.size(), 8u);
+    EXPECT_EQ(launch->items[0].text, "Ping...");
+    CNetwork* net = doc->GetInternet()->AddNetwork(ID("10.1.2.0/24"));
+    CVertexPane* netVertex = pane->FindVertex(net);
+    ASSERT_NE(netVertex, nullptr);
+    netVertex->SetUpperLeft(300, 300);
+    Turns(50);
+    EXPECT_EQ(contextual(netVertex, nullptr), (std::vector<std::string>{"Get Info…", "Select Adjacent"}));
+
+    CRouter* device = dynamic_cast<CRouter*>(vertices[0]->GetObject());
+    contextual(vertices[0], "Get Info…");
+    Turns(50);
+    EXPECT_NE(doc->FindRouterInfo(device), nullptr);
+    CGraphTracker::Get().SetShowsPopups(FALSE);
 }
 
 }  // namespace
