@@ -1,0 +1,213 @@
+// The problem list window of the program Topowatcher, started as a user
+// starts it on a virtual X server, in a network namespace of the test's
+// own where 127.0.0.1 answers and 127.0.0.9 answers nothing: Ctrl+D
+// (Window > Device List) shows the list, the silent device's row rises to
+// the top once it is down, a click on the "Name" title sorts by name, and
+// Ctrl+Q ends the program with status 0, its preferences holding the sort
+// (1004) and the open window (1006); the next start shows the window at
+// the same place and size. The "Event Log" window shows the device's DOWN
+// line in red.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TestPeers.h"
+#include "TestSupport.h"
+#include "support/ProgramFixture.h"
+#include "support/ProgramRun.h"
+#include "support/XvfbServer.h"
+
+namespace {
+
+// The rows of the window's list table as the inspector writes them
+// ("text <window> <id> 0 0 <cells>", after the table's selection line),
+// each row's cells split at the tabs.
+std::vector<std::vector<std::string>> TableRows(const std::string& inspector, UInt32 window) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(tqtest::ReadFileBytes(inspector));
+    std::string line;
+    bool inTable = false;
+    const std::string selection = "selection " + std::to_string(window) + " ";
+    const std::string text = "text " + std::to_string(window) + " ";
+    while (std::getline(lines, line)) {
+        if (line.rfind(selection, 0) == 0) {
+            inTable = true;
+            continue;
+        }
+        if (!inTable) continue;
+        if (line.rfind(text, 0) != 0) {
+            inTable = false;
+            continue;
+        }
+        // "text <window> <id> 0 0 " then the cells.
+        size_t at = 0;
+        for (int field = 0; field < 5 && at != std::string::npos; ++field) at = line.find(' ', at + 1);
+        std::vector<std::string> cells;
+        std::istringstream cellText(at == std::string::npos ? "" : line.substr(at + 1));
+        std::string cell;
+        while (std::getline(cellText, cell, '\t')) cells.push_back(cell);
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+// The first cells of the rows: status, name.
+std::vector<std::string> Column(const std::vector<std::vector<std::string>>& rows, size_t n) {
+    std::vector<std::string> column;
+    for (const auto& row : rows) column.push_back(row.size() > n ? row[n] : "");
+    return column;
+}
+
+std::string Pref(const std::string& settings, int number) {
+    const std::string listing = tqtest::RunOracle("/usr/bin/python3 '" TQ_SOURCE_DIR
+                                                  "/tests/file/data/read_resources.py' '" +
+                                                  settings + "/Topowatcher Prefs' PREF");
+    std::istringstream lines(listing);
+    std::string line;
+    const std::string prefix = std::to_string(number) + " ";
+    while (std::getline(lines, line))
+        if (line.rfind(prefix, 0) == 0) return line.substr(prefix.size());
+    return "";
+}
+
+bool SameRect(const Rect& a, const Rect& b) {
+    return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
+}
+
+std::string RectText(const Rect& r) {
+    char text[64];
+    snprintf(text, sizeof text, "%d,%d,%d,%d", r.top, r.left, r.bottom, r.right);
+    return text;
+}
+
+// The network of the test: 127.0.0.1 alone is this machine's; the rest of
+// 127/8 goes out on the loopback and nothing answers it.
+bool Make127Silent() {
+    const std::vector<std::vector<std::string>> steps = {{"ip", "addr", "del", "127.0.0.1/8", "dev", "lo"},
+                                                         {"ip", "addr", "add", "127.0.0.1/32", "dev", "lo"},
+                                                         {"ip", "route", "add", "127.0.0.0/8", "dev", "lo"}};
+    for (const auto& step : steps) {
+        int status = -1;
+        qttest::RunTool(step, &status);
+        if (status != 0) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+TEST(TopowatcherUnderXvfbProblems, TheDeviceListFollowsADeviceGoingDownAndKeepsItsPlace) {
+    TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool", "import");
+    ASSERT_TRUE(guitest::EnterOwnNetwork());
+    ASSERT_TRUE(Make127Silent());
+    qttest::XvfbServer server;
+    ASSERT_FALSE(server.Display().empty());
+    tqtest::TempDir dir;
+    const std::string settings = dir.File("settings");
+    tqtest::RunOracle("/usr/bin/python3 '" TQ_TEST_DATA_DIR "/problem_list_map.py' '" TQ_SOURCE_DIR
+                      "/tests/model/data' '" +
+                      guitest::MakeSettingsFolder(dir) + "'");
+
+    Rect place = {0, 0, 0, 0};
+    {
+        guitest::ProgramRun program(server, {settings, dir.File("ipc"), dir.Path()});
+        ASSERT_GT(program.Pid(), 0);
+        qttest::InspectorState state = program.WaitStarted("fixture.map");
+        ASSERT_NE(state.FindWindow("fixture.map"), nullptr) << tqtest::ReadFileBytes(program.Inspector());
+
+        ASSERT_TRUE(server.Key("ctrl+d"));
+        // Sorted by status (the default order): the silent device rises
+        // to the top once it is down.
+        auto downFirst = [&](const qttest::InspectorState& s) {
+            const qttest::InspectorWindow* list = s.FindWindow("Device List");
+            if (!list) return false;
+            const auto rows = TableRows(program.Inspector(), list->number);
+            return rows.size() == 2 && Column(rows, 1) == std::vector<std::string>{"Unanswered", "This Computer"} &&
+                   rows[0][0] == "Down" && rows[1][0] == "OK";
+        };
+        state = qttest::WaitInspector(program.Inspector(), downFirst, 120);
+        ASSERT_TRUE(downFirst(state)) << tqtest::ReadFileBytes(program.Inspector())
+                                      << qttest::RunTool({"sh", "-c", "tail -n 30 '" + settings + "'/*Logs/*"});
+        const qttest::InspectorWindow* list = state.FindWindow("Device List");
+        const auto rows = TableRows(program.Inspector(), list->number);
+        ASSERT_GE(rows[0].size(), 10u);
+        EXPECT_EQ(rows[0][9], "127.0.0.9");
+        EXPECT_EQ(rows[0][2], "Down");
+
+        // A click on the "Name" title (the second title, in the strip of
+        // titles right above the scroll pane) sorts by name.
+        std::vector<Rect> titles;
+        Rect scroll = {0, 0, 0, 0};
+        for (const qttest::InspectorView& view : state.views) {
+            if (view.window != list->number) continue;
+            if (view.className == "CTableLabel") titles.push_back(view.frame);
+            if (view.className == "CScrollPane" && scroll.bottom == 0) scroll = view.frame;
+        }
+        ASSERT_GE(titles.size(), 2u) << tqtest::ReadFileBytes(program.Inspector());
+        const Rect name = titles[1];
+        ASSERT_TRUE(server.ClickAt(SInt16(list->bounds.left + (name.left + name.right) / 2),
+                                   SInt16(list->bounds.top + scroll.top - 10)));
+        auto byName = [&](const qttest::InspectorState& s) {
+            const qttest::InspectorWindow* w = s.FindWindow("Device List");
+            return w && Column(TableRows(program.Inspector(), w->number), 1) ==
+                            std::vector<std::string>{"This Computer", "Unanswered"};
+        };
+        state = qttest::WaitInspector(program.Inspector(), byName);
+        ASSERT_TRUE(byName(state)) << tqtest::ReadFileBytes(program.Inspector());
+
+        // Where it stands, kept over the quit.
+        place = state.FindWindow("Device List")->bounds;
+
+        // The Event Log window (Ctrl+1): the device's DOWN line in red.
+        ASSERT_TRUE(server.Key("ctrl+1"));
+        auto logShown = [](const qttest::InspectorState& s) {
+            const qttest::InspectorWindow* w = s.FindWindow("Event Log");
+            if (!w) return false;
+            for (const qttest::InspectorView& view : s.views)
+                if (view.window == w->number && view.className == "CEventLogTable") return true;
+            return false;
+        };
+        state = qttest::WaitInspector(program.Inspector(), logShown);
+        ASSERT_TRUE(logShown(state)) << tqtest::ReadFileBytes(program.Inspector());
+        const qttest::InspectorWindow* log = state.FindWindow("Event Log");
+        Rect lines = {0, 0, 0, 0};
+        for (const qttest::InspectorView& view : state.views)
+            if (view.window == log->number && view.className == "CEventLogTable") lines = view.frame;
+        ASSERT_GT(lines.bottom, lines.top) << tqtest::ReadFileBytes(program.Inspector());
+        const std::string logId = server.FindWindow("Event Log", 10);
+        ASSERT_FALSE(logId.empty());
+        const std::string shot = dir.File("eventlog.png");
+        ASSERT_TRUE(server.Photograph(logId, shot));
+        char frame[96];
+        snprintf(frame, sizeof frame, "%d %d %d %d %d", lines.top, lines.left, lines.bottom, lines.right,
+                 log->bounds.bottom - log->bounds.top);
+        const std::string found = tqtest::RunOracle("/usr/bin/python3 '" TQ_TEST_DATA_DIR
+                                                    "/event_log_colours.py' '" +
+                                                    shot + "' " + frame);
+        EXPECT_NE(found.find("red rows: "), std::string::npos) << found;
+        EXPECT_EQ(found.find("red rows: 0\n"), std::string::npos) << found;
+
+        EXPECT_EQ(program.Quit(), 0);
+    }
+    EXPECT_EQ(Pref(settings, 1004), "00002afa") << "sorted by name: 11002";
+    EXPECT_EQ(Pref(settings, 1006), "ff") << "open at the quit";
+
+    guitest::ProgramRun again(server, {settings, dir.File("ipc"), dir.Path()});
+    ASSERT_GT(again.Pid(), 0);
+    again.WaitStarted("fixture.map");
+    auto reopened = [](const qttest::InspectorState& s) {
+        const qttest::InspectorWindow* w = s.FindWindow("Device List");
+        if (!w) return false;
+        for (const qttest::InspectorView& view : s.views)
+            if (view.window == w->number && view.className == "CNetProblemTable") return true;
+        return false;
+    };
+    const qttest::InspectorState state = qttest::WaitInspector(again.Inspector(), reopened);
+    ASSERT_TRUE(reopened(state)) << tqtest::ReadFileBytes(again.Inspector());
+    const Rect shown = state.FindWindow("Device List")->bounds;
+    EXPECT_TRUE(SameRect(shown, place)) << RectText(shown) << " after " << RectText(place);
+    EXPECT_EQ(again.Quit(), 0);
+}
