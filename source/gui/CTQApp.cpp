@@ -11,6 +11,7 @@
 #include "CFloatingAlertWindow.h"
 #include "CNetProblemWindow.h"
 #include "CGenericChore.h"
+#include "CGraphEditPane.h"
 #include "CList.h"
 #include "CMenuBarWindow.h"
 #include "CNotifyUserList.h"
@@ -27,6 +28,7 @@
 #include "CTerminalApp.h"
 #include "CUser.h"
 #include "CUsersAndGroupsFactory.h"
+#include "CVariableDialog.h"
 #include "CVariableText.h"
 #include "CWatchDogTimer.h"
 #include "CWindow.h"
@@ -143,6 +145,8 @@ void CTQApp::ITQApp() {
     // The panes that dialog items name.
     CSchedulePane::RegisterClass();
     CVariableText::RegisterClass();
+    // The map's label command edits through the editor of texts with variables.
+    CGraphEditPane::SetLabelFormatChooser(&CVariableDialog::ChooseVariableStr);
     // This program's start and stop lines carry its bare version.
     static const unsigned char kNoSuffix[] = {0};
     UTQGlobals::SetVersionSuffix(kNoSuffix);

@@ -1,6 +1,7 @@
 #include "CGraphEditPane.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "CEdge.h"
@@ -26,7 +27,8 @@ enum : SInt16 {
     kNameShape = 14,
     kNameStylePosition = 15,
     kNameColor = 20,
-    kNameReattach = 21
+    kNameReattach = 21,
+    kNameLabel = 13
 };
 
 const char kBackgroundSet[] = "Custom Icons";
@@ -165,17 +167,6 @@ void CGraphEditPane::DoMoveEdge(CEdge* edge, CVertexPane* from, CVertexPane* to)
 // ---------------------------------------------------------------------------
 // Attributes of the selected vertices
 
-void CGraphEditPane::DoLabelVertices() {
-    SInt32 list = 0;
-    if (GetNumSelVertices() == 0 || !GetVertexVarListID(&list)) return;
-    // Where a window asks for the new format, nothing is asked here: the
-    // labels stay as they are.
-}
-
-void CGraphEditPane::SetSelectedVertexLabels(const unsigned char* format, SInt32, Boolean) {
-    for (CVertexPane* v : std::vector<CVertexPane*>(itsSelVertices)) v->SetLabelFormatString(format);
-}
-
 namespace {
 
 template <class Task>
@@ -184,6 +175,35 @@ Task* NewVertexTask(SInt16 name, CGraphEditPane* pane, Boolean all) {
 }
 
 }  // namespace
+
+CGraphEditPane::LabelFormatChooser CGraphEditPane::cLabelFormatChooser = nullptr;
+
+CGraphEditPane::LabelFormatChooser CGraphEditPane::SetLabelFormatChooser(LabelFormatChooser chooser) {
+    return std::exchange(cLabelFormatChooser, chooser);
+}
+
+void CGraphEditPane::DoLabelVertices() {
+    SInt32 list = 0;
+    if (GetNumSelVertices() == 0 || !GetVertexVarListID(&list) || !cLabelFormatChooser) return;
+    NotifyClean(nullptr);
+    Str255 format = {0};
+    Boolean hide = FALSE;
+    if (GetNumSelVertices() == 1) {
+        CVertexPane* only = NthSelVertex(1);
+        only->GetLabelFormatString(format);
+        hide = !only->IsLabelVisible();
+    }
+    if (!cLabelFormatChooser(format, SInt16(list), TRUE, &hide)) return;
+    RCursor::SetWatchCursor();
+    auto* task = NewVertexTask<CVertexLabelTask>(kNameLabel, this, FALSE);
+    SetSelectedVertexLabels(format, list, hide);
+    Notify(task);
+    UpdateScrollBars();
+}
+
+void CGraphEditPane::SetSelectedVertexLabels(const unsigned char* format, SInt32, Boolean) {
+    for (CVertexPane* v : std::vector<CVertexPane*>(itsSelVertices)) v->SetLabelFormatString(format);
+}
 
 void CGraphEditPane::DoShapeVertices(SInt16 shape) {
     NotifyClean(nullptr);

@@ -191,7 +191,10 @@ public:
     // The end of the second vertex's edge moved to a third; an error when
     // the edge does not end at from or already ends at to.
     virtual void DoMoveEdge(CEdge* edge, CVertexPane* from, CVertexPane* to);
-    // Reads the selection; no dialog, no change.
+    // Asks the label chooser for the selection's label format (starting
+    // from the one selected vertex's format and visibility, else an empty
+    // shown label) and applies it as one undoable change; without a
+    // chooser, or when it is cancelled, nothing changes.
     virtual void DoLabelVertices();
     // Shape 0 asks ChooseIcon, which answers no here: nothing changes.
     virtual void DoShapeVertices(SInt16 shape);
@@ -223,6 +226,12 @@ public:
     // chooser is shown here, so the answer is FALSE.
     Boolean ChooseIcon(RIconID* icon);
     static SInt32 ConvertShapeToCommand(SInt16 shape);
+    // What asks the user for a label format: the format (in-out), the
+    // variable list, whether the hide box is offered and its state
+    // (in-out); FALSE when cancelled. The GUI installs its editor of texts
+    // with variables; the daemon has none. Returns the one it replaces.
+    typedef Boolean (*LabelFormatChooser)(unsigned char* format, SInt16 listID, Boolean hasHide, Boolean* hide);
+    static LabelFormatChooser SetLabelFormatChooser(LabelFormatChooser chooser);
 
     // --- Clicks, keys and the mouse
     // The window's tracker, NULL for none; the map view sets it.
@@ -277,6 +286,7 @@ public:
     void MoveSelectionTo(Point topLeft);
     // The selection's rectangle while it is dragged, empty otherwise.
     static Rect cSelRect;
+    static LabelFormatChooser cLabelFormatChooser;
     // The open move of the arrow keys is over (its task went).
     void ForgetKeyMoveTask(CTask* task);
 

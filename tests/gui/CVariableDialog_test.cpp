@@ -11,6 +11,8 @@
 
 #include "CApplication.h"
 #include "CDesktop.h"
+#include "CDocument.h"
+#include "CGraphEditPane.h"
 #include "CGenericApp.h"
 #include "CVariableList.h"
 #include "CVariableTable.h"
@@ -20,6 +22,7 @@
 #include "XMemory.h"
 #include "XPointRect.h"
 #include "support/DialogKit.h"
+#include "support/MapWithDevices.h"
 #include "support/PaneWindow.h"
 #include "support/QtTestInput.h"
 
@@ -351,4 +354,91 @@ TEST_F(VariableDialogs, TheWindowOpensWhereTheLastClosedAtLeast360By170) {
     EXPECT_EQ(text(seen[0]), text(moved));
     EXPECT_EQ(text(seen[1]), text(moved)) << "where the first closed";
     EXPECT_EQ(text(seen[2]), text(Rect{100, 80, 270, 440}));
+}
+
+namespace {
+
+// A label chooser that answers as the test says and keeps what it was asked.
+struct LabelChooser {
+    struct Call {
+        std::string format;
+        SInt16 list;
+        Boolean hasHide, hide;
+    };
+    static inline std::vector<Call> calls;
+    static inline bool confirm = false;
+    static inline std::string format;
+    static inline Boolean hide = FALSE;
+    static Boolean Choose(unsigned char* text, SInt16 listID, Boolean hasHide, Boolean* hideIO) {
+        calls.push_back({tqtest::P(text), listID, hasHide, *hideIO});
+        if (!confirm) return FALSE;
+        const std::vector<unsigned char> p = tqtest::MakeP(format);
+        std::copy(p.begin(), p.end(), text);
+        *hideIO = hide;
+        return TRUE;
+    }
+};
+
+class MapLabels : public guitest::MapWithDevices {
+protected:
+    void SetUp() override {
+        MapWithDevices::SetUp();
+        LabelChooser::calls.clear();
+        previous = CGraphEditPane::SetLabelFormatChooser(&LabelChooser::Choose);
+    }
+    void TearDown() override {
+        CGraphEditPane::SetLabelFormatChooser(previous);
+        MapWithDevices::TearDown();
+    }
+    std::string Label(int n) const {
+        Str255 format;
+        devices[size_t(n)]->GetLabelFormatString(format);
+        return tqtest::P(format) + (devices[size_t(n)]->IsLabelVisible() ? "" : " (hidden)");
+    }
+    CGraphEditPane::LabelFormatChooser previous = nullptr;
+};
+
+}  // namespace
+
+// The map's label command asks from the one selected device's format and
+// visibility with the device variables, or from an empty shown label for
+// several; a cancelled answer changes nothing, a confirmed one goes to
+// every selected device as one change that Undo takes back.
+TEST_F(MapLabels, TheLabelCommandEditsTheSelectedLabelsThroughTheChooser) {
+    Open({"Alpha", "Rtr1"});
+    pane->SelectVertex(devices[0], FALSE);
+    LabelChooser::confirm = false;
+    pane->DoCommand(CGraphEditPane::cmdLabel);
+    EXPECT_EQ(Label(0), "Alpha");
+
+    LabelChooser::confirm = true;
+    LabelChooser::format = "${NICKNAME} (${ADDRESS})";
+    LabelChooser::hide = TRUE;
+    pane->DoCommand(CGraphEditPane::cmdLabel);
+    EXPECT_EQ(Label(0), "${NICKNAME} (${ADDRESS}) (hidden)");
+    EXPECT_EQ(Label(1), "Rtr1");
+
+    pane->SelectVertex(devices[1], TRUE);
+    LabelChooser::format = "${ADDRESS}";
+    LabelChooser::hide = FALSE;
+    pane->DoCommand(CGraphEditPane::cmdLabel);
+    EXPECT_EQ(Label(0), "${ADDRESS}");
+    EXPECT_EQ(Label(1), "${ADDRESS}");
+
+    doc->DoCommand(CDocument::cmdUndo);
+    EXPECT_EQ(Label(0), "${NICKNAME} (${ADDRESS}) (hidden)");
+    EXPECT_EQ(Label(1), "Rtr1");
+
+    ASSERT_EQ(LabelChooser::calls.size(), 3u);
+    struct Asked {
+        const char* format;
+        Boolean hide;
+    } asked[] = {{"Alpha", FALSE}, {"Alpha", FALSE}, {"", FALSE}};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(LabelChooser::calls[i].format, asked[i].format);
+        EXPECT_EQ(LabelChooser::calls[i].hide, asked[i].hide);
+        EXPECT_EQ(LabelChooser::calls[i].list, CVariableList::kDeviceLabelList);
+        EXPECT_TRUE(LabelChooser::calls[i].hasHide);
+    }
 }
