@@ -35,7 +35,7 @@ constexpr const char* kHideLabelMakesInvisible =
     "Click the \xD2Hide Label\xD3 button to make the label invisible on the map when it is positioned exterior "
     "to the current item's shape.";
 
-void SetPString(unsigned char* to, const char* from) {
+void VariableDialogPString(unsigned char* to, const char* from) {
     const size_t length = std::min<size_t>(strlen(from), 255);
     to[0] = UInt8(length);
     memcpy(to + 1, from, length);
@@ -219,7 +219,7 @@ void CVariableDialog::ShowDescription() {
 void CVariableDialog::ShowHideLabelHelp() {
     if (itsVariableTable) itsVariableTable->DeselectAll(TRUE);
     Str255 text;
-    SetPString(text, GetItemCheckbox(kHideItem) ? kHideLabelMakesVisible : kHideLabelMakesInvisible);
+    VariableDialogPString(text, GetItemCheckbox(kHideItem) ? kHideLabelMakesVisible : kHideLabelMakesInvisible);
     SetItemText(kDescriptionItem, text);
     if (itsWindow) itsWindow->Update();
 }
