@@ -291,7 +291,9 @@ TEST_F(UsersAndGroupsTable, NewNamesAreUniqueAndRunningOutIsAnAlert) {
 
     for (int n = 1; n <= 998; ++n) {
         const auto name = MakeP("Unnamed " + std::to_string(n));
-        if (!List()->NameExists(name.data())) ASSERT_NE(Db()->AddUser(name.data(), ""_p), 0u) << n;
+        if (!List()->NameExists(name.data())) {
+            ASSERT_NE(Db()->AddUser(name.data(), ""_p), 0u) << n;
+        }
     }
     DialogStandIns::calls.clear();
     guitest::AlertHook alerts;
