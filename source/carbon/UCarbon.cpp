@@ -587,6 +587,12 @@ Boolean UCarbon::CheckEventQueueForUserCancel() {
     return source->Queue().HasUserCancel();
 }
 
+Boolean UCarbon::TakeUserCancel() {
+    XEventSource* source = GetEventSource();
+    source->PumpEvents();
+    return source->Queue().TakeUserCancel();
+}
+
 void UCarbon::CSCopyMachineName(unsigned char* name) {
     XAssert(name);
     char host[256] = {};

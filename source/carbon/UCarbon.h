@@ -185,6 +185,8 @@ public:
     // Lets the window system deliver what it holds, then looks for a key
     // down of Command-period or Escape among the queued events.
     static Boolean CheckEventQueueForUserCancel();
+    // The same, and a cancel found is taken out of the queue.
+    static Boolean TakeUserCancel();
     // The host's name in Mac Roman, at most 255 bytes; "Unnamed Machine"
     // when there is none or it has a character Mac Roman lacks.
     static void CSCopyMachineName(unsigned char* name);

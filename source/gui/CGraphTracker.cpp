@@ -2,9 +2,12 @@
 
 #include <algorithm>
 
+#include "CAddDeviceDialog.h"
 #include "CClipboard.h"
 #include "CGraphScrollTask.h"
 #include "CGraphSelectTask.h"
+#include "CImportDeviceDialog.h"
+#include "CInterPaneUtil.h"
 #include "CVertexPane.h"
 #include "CVertexTask.h"
 #include "CView.h"
@@ -46,6 +49,17 @@ Boolean CGraphTracker::GetClipboard(ResType type, Handle* data) {
 }
 
 Boolean CGraphTracker::ClipboardHas(ResType type) { return gClipboard && gClipboard->DataExists(type); }
+
+Boolean CGraphTracker::AddDevices(CGraphEditPane* pane) {
+    auto* map = dynamic_cast<CInterPaneUtil*>(pane);
+    if (!map || !map->GetInternet()) return FALSE;
+    return CAddDeviceDialog::DoAddDevices(map->GetInternet(), map);
+}
+
+Boolean CGraphTracker::ImportDevices(CGraphEditPane* pane) {
+    auto* map = dynamic_cast<CInterPaneUtil*>(pane);
+    return map && CImportDeviceDialog::ChooseImportedDevices(map);
+}
 
 void CGraphTracker::Flush(CGraphEditPane* pane, const Rect* drawn) {
     CWindow* window = pane->GetWindow();

@@ -94,6 +94,9 @@ public:
     // The application's clipboard (gClipboard); none: nothing there.
     void PutClipboard(ResType type, Handle data, Boolean clearFirst) override;
     Boolean GetClipboard(ResType type, Handle* data) override;
+    // The add-devices dialog and the device import on the map pane.
+    Boolean AddDevices(CGraphEditPane* pane) override;
+    Boolean ImportDevices(CGraphEditPane* pane) override;
     Boolean ClipboardHas(ResType type) override;
 
     const std::vector<PopupRequest>& GetPopupRequests() const { return itsPopupRequests; }

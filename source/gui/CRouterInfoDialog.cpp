@@ -64,6 +64,8 @@ void RouterInfoAppend(unsigned char* out, const char* more) {
 // ---------------------------------------------------------------------------
 // Opening and closing
 
+CRouterInfoDialog::ProbeParameterEditor CRouterInfoDialog::GetProbeParameterEditor() { return cProbeParameterEditor; }
+
 CRouterInfoDialog::ProbeParameterEditor CRouterInfoDialog::SetProbeParameterEditor(ProbeParameterEditor editor) {
     return std::exchange(cProbeParameterEditor, editor);
 }
@@ -546,27 +548,7 @@ void CRouterInfoDialog::SetProbeTypePopup(RProbeTypeID type) {
     if (item > 0 && item <= popup->GetNumItems()) popup->SetSelection(item);
 }
 
-void CRouterInfoDialog::ReloadProbeTypes() {
-    RCursor::SetWatchCursor();
-    SInt32 added = 0, updated = 0, errors = 0;
-    RProbeTypeID::ReloadProbeTypes(&added, &updated, &errors);
-    RProbeTypeMenu::BuildProbeTypeMenu();
-    RCursor::SetArrowCursor();
-    const Boolean changed = added > 0 || updated > 0;
-    SInt16 alert = kAlertProbesCurrent;
-    if (changed)
-        alert = errors > 0 ? kAlertProbesPartlyUpdated : kAlertProbesUpdated;
-    else if (errors > 0)
-        alert = kAlertProbesFailed;
-    const std::string texts[3] = {std::to_string(added), std::to_string(updated), std::to_string(errors)};
-    Str255 p[3];
-    for (int n = 0; n < 3; ++n) {
-        p[n][0] = UInt8(texts[n].size());
-        std::copy_n(texts[n].data(), texts[n].size(), p[n] + 1);
-    }
-    UStandardAlert::SetAlertStrings(p[0], p[1], p[2]);
-    UStandardAlert::MessageAlert(1, alert);
-}
+void CRouterInfoDialog::ReloadProbeTypes() { CAddDeviceDialog::ReloadProbeTypesAndReport(); }
 
 void CRouterInfoDialog::UpdateProbeTypeMenu() {
     auto* popup = dynamic_cast<CPopUpControl*>(Item(kProbeTypeItem));

@@ -102,6 +102,8 @@ public:
     // Returns the editor it replaces; NULL: none (types with parameters
     // cannot be chosen).
     static ProbeParameterEditor SetProbeParameterEditor(ProbeParameterEditor editor);
+    // The editor installed (the add-devices dialog asks it too); NULL: none.
+    static ProbeParameterEditor GetProbeParameterEditor();
 
     // Brings the device's info window to the front, or opens one, through
     // its map document.

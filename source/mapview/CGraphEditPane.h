@@ -101,6 +101,11 @@ public:
         virtual void PutClipboard(ResType type, Handle data, Boolean clearFirst) = 0;
         virtual Boolean GetClipboard(ResType type, Handle* data) = 0;
         virtual Boolean ClipboardHas(ResType type) = 0;
+        // The map's windows that add devices: the add-devices dialog, and
+        // the import of the devices the clipboard's text names. TRUE when
+        // devices were added; nothing by default.
+        virtual Boolean AddDevices(CGraphEditPane* /*pane*/) { return FALSE; }
+        virtual Boolean ImportDevices(CGraphEditPane* /*pane*/) { return FALSE; }
 
     protected:
         ~Tracker() = default;

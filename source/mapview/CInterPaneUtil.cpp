@@ -164,7 +164,10 @@ Boolean CInterPaneUtil::ReadyToDiscover() {
     return TRUE;
 }
 
-void CInterPaneUtil::DoAddDevices() { ReadyToDiscover(); }
+void CInterPaneUtil::DoAddDevices() {
+    if (!ReadyToDiscover()) return;
+    if (Tracker* tracker = GetTracker()) tracker->AddDevices(this);
+}
 
 void CInterPaneUtil::DoAutoDiscover() { ReadyToDiscover(); }
 

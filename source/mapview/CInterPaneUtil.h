@@ -73,8 +73,9 @@ public:
     // only selection. No subnet dialog here.
     void DoAddNetwork();
     // While a discovery runs, asks whether to cancel it (never yes here)
-    // and stops; otherwise ends the discovery and stops where the dialog
-    // would open.
+    // and stops on a no; otherwise ends the discovery and opens the
+    // add-devices dialog through the tracker (a map without a window has
+    // none).
     void DoAddDevices();
     void DoAutoDiscover();
     // Ends a running discovery first (nothing starts when its status stays),
@@ -118,8 +119,8 @@ public:
     // Copy, then the selection is removed (DoRemoveSelection, with its
     // questions).
     void DoCutSelection();
-    // A map selection on the clipboard is pasted; anything else (text
-    // names devices to import, a later window's) does nothing.
+    // A map selection on the clipboard is pasted; otherwise the device
+    // import reads the clipboard's text (through the tracker).
     void DoPaste();
     // The selection is emptied and the clipboard's selection added to the
     // map as new objects; the map is marked changed. A block the reader
@@ -178,6 +179,7 @@ public:
         cmdCopy = 19,
         cmdPaste = 20,
         cmdDelete = 21,
+        cmdAddDevices = 7001,
         cmdNotificationNow = 3007,
         cmdDistributeStations = 3011,
         cmdResolveEthernet = 3012,
@@ -194,10 +196,11 @@ public:
     };
     // The map's commands on its selection and on the whole map; the
     // graph's go to the graph. Commands whose dialog is a later window's
-    // (add devices, discovery, set info, acknowledge, thresholds,
+    // (discovery, set info, acknowledge, thresholds,
     // notifications, networks by size) stay disabled and do nothing here.
-    // Paste is enabled in edit mode while the clipboard holds a map
-    // selection ('tQ!r') or text; cut and copy with a selection.
+    // In edit mode, in a window: Add Device(s) (7001) is enabled, and
+    // Paste while the clipboard holds a map selection ('tQ!r') or text;
+    // cut and copy with a selection.
     void DoCommand(SInt32 theCommand) override;
     // The info window of every selected device, then of every selected
     // network, through the map's document (one already open comes to the

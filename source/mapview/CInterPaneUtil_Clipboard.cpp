@@ -40,7 +40,12 @@ void CInterPaneUtil::DoCutSelection() {
 }
 
 void CInterPaneUtil::DoPaste() {
-    if (GetTracker() && GetTracker()->ClipboardHas(kSelectionType)) DoPasteSelection();
+    Tracker* tracker = GetTracker();
+    if (!tracker) return;
+    if (tracker->ClipboardHas(kSelectionType))
+        DoPasteSelection();
+    else if (tracker->ClipboardHas(kTextType))
+        tracker->ImportDevices(this);
 }
 
 void CInterPaneUtil::DoPasteSelection() {

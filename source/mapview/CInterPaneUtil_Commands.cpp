@@ -33,6 +33,7 @@ void CInterPaneUtil::DoCommand(SInt32 theCommand) {
         case cmdCopy: RCursor::SetWatchCursor(); DoCopySelection(); break;
         case cmdPaste: RCursor::SetWatchCursor(); DoPaste(); break;
         case cmdDelete: RCursor::SetWatchCursor(); DoRemoveSelection(); break;
+        case cmdAddDevices: DoAddDevices(); break;
         case cmdNotificationNow: RCursor::SetWatchCursor(); DoNotificationNow(); break;
         case cmdDistributeStations: RCursor::SetWatchCursor(); DoDistributeStations(); break;
         case cmdResolveEthernet: RCursor::SetWatchCursor(); DoResolveEthernetAddresses(); break;
@@ -58,11 +59,12 @@ void CInterPaneUtil::UpdateMenus() {
     const SInt32 selected = GetNumSelVertices();
     const SInt32 referenceCommands[] = {cmdSetReferencePoint2, cmdSetReferencePoint3, cmdSetReferencePoint};
     if (itsTool == toolArrow) {
-        // Text on the clipboard is pasted through the device import, which
-        // this program does not have yet: until then only a map selection
-        // enables Paste.
-        if (Tracker* tracker = GetTracker(); tracker && tracker->ClipboardHas(kSelectionType))
-            gBartender->EnableCmd(cmdPaste);
+        // Text on the clipboard is pasted through the device import.
+        if (Tracker* tracker = GetTracker()) {
+            if (tracker->ClipboardHas(kSelectionType) || tracker->ClipboardHas(kTextType))
+                gBartender->EnableCmd(cmdPaste);
+            gBartender->EnableCmd(cmdAddDevices);
+        }
         if (selected > 0) {
             gBartender->EnableCmd(cmdCut);
             gBartender->EnableCmd(cmdCopy);

@@ -269,6 +269,13 @@ void CInternetPane::SetNetworkDecorator(CNetworkDecorator* decorator) {
     itsDecorator = decorator;
 }
 
+CNetworkDecorator* CInternetPane::ExchangeNetworkDecorator(CNetworkDecorator* decorator) {
+    XAssertText(decorator, "decorator");
+    CNetworkDecorator* previous = itsDecorator;
+    itsDecorator = decorator;
+    return previous == decorator ? nullptr : previous;
+}
+
 void CInternetPane::LayoutChanged() {
     XAssertText(itsDecorator, "itsDecorator");
     itsDecorator->Reset();

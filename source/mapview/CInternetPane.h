@@ -82,6 +82,10 @@ public:
     CNetworkDecorator* GetNetworkDecorator() const { return itsDecorator; }
     // The view owns the new one and disposes the old.
     void SetNetworkDecorator(CNetworkDecorator* decorator);
+    // Installs decorator for a while and hands back the one it replaces,
+    // which is the caller's again (to put back later); NULL when there was
+    // none.
+    CNetworkDecorator* ExchangeNetworkDecorator(CNetworkDecorator* decorator);
     // After vertices were removed: the next one is placed from scratch.
     void LayoutChanged() override;
 

@@ -122,17 +122,19 @@ TEST_F(MapClipboard, CutCopiesThenRemovesAfterTheQuestion) {
     EXPECT_EQ(Labels(), (std::vector<std::string>{"Alpha", "Rtr1"}));
 }
 
-// A clipboard without a map selection pastes nothing and leaves Paste
-// disabled: empty, or text only (text is for the device import, which the
-// program does not have yet).
-TEST_F(MapClipboard, PasteWithoutAMapSelectionDoesNothing) {
+// An empty clipboard leaves Paste disabled and pastes nothing; text is
+// for the device import: Paste is enabled, and text that names no device
+// gives the import's alert 7004 and leaves the map as it was.
+TEST_F(MapClipboard, PasteWithoutAMapSelectionGoesToTheDeviceImport) {
     OpenInEditMode({"Alpha"});
     pane->DoCommand(CInterPaneUtil::cmdPaste);
     EXPECT_FALSE(Enabled(CInterPaneUtil::cmdPaste));
-    PutClip(kTextFlavour, "Alpha\r");
-    EXPECT_FALSE(Enabled(CInterPaneUtil::cmdPaste));
+    PutClip(kTextFlavour, "- ; !\r");
+    EXPECT_TRUE(Enabled(CInterPaneUtil::cmdPaste));
+    guitest::AlertHook alerts;
     pane->DoCommand(CInterPaneUtil::cmdPaste);
     Turns(20);
+    EXPECT_EQ(alerts.Lists(), (std::vector<SInt16>{7004}));
     EXPECT_EQ(Labels(), (std::vector<std::string>{"Alpha"}));
     EXPECT_FALSE(doc->GetChanged());
 }

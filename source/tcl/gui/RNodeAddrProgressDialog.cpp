@@ -31,7 +31,9 @@ Boolean RNodeAddrProgressDialog::IdleFunc() {
         itsShown = TRUE;
         UProgress::Start(0, 0, kLookupMessage, nullptr);
     }
-    if (!UCarbon::CheckEventQueueForUserCancel()) return FALSE;
+    // Taken: the Escape that stopped the lookup must not also cancel the
+    // dialog the lookup ran from.
+    if (!UCarbon::TakeUserCancel()) return FALSE;
     if (itsShown) {
         itsShown = FALSE;
         UProgress::End();

@@ -7,7 +7,8 @@
 // waited half a second (30 ticks), progress shows: an indeterminate
 // progress window with message 3 ("Resolving DNS names ..."); a lookup
 // done sooner shows nothing. The cancel gesture (Ctrl+. or Escape) stops
-// the lookup and ends the progress; the scope's end ends it too.
+// the lookup and ends the progress, and is taken out of the event queue
+// (it goes to no window after); the scope's end ends the progress too.
 //
 // Scopes nest: the innermost one is the active one.
 #pragma once

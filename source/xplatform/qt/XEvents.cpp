@@ -23,6 +23,10 @@ Boolean XEventQueue::HasUserCancel() const {
     return std::any_of(itsEvents.begin(), itsEvents.end(), [](const XQueuedEvent& e) { return XIsCancelKey(e.event); });
 }
 
+Boolean XEventQueue::TakeUserCancel() {
+    return std::erase_if(itsEvents, [](const XQueuedEvent& e) { return XIsCancelKey(e.event); }) > 0;
+}
+
 Boolean XIsCancelKey(const EventRecord& event) {
     if (event.what != keyDown && event.what != autoKey) return FALSE;
     UInt8 keyCode = UInt8((event.message & keyCodeMask) >> 8);

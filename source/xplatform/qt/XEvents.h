@@ -71,6 +71,10 @@ public:
     // Whether a key down of Command-period or Escape waits (the cancel the
     // long operations look for); the events stay queued.
     Boolean HasUserCancel() const;
+    // The same, taking those key downs out of the queue: a cancel that
+    // stopped an operation is not handed on as a key (Escape would cancel
+    // the dialog the operation ran from).
+    Boolean TakeUserCancel();
     SInt32 Count() const { return SInt32(itsEvents.size()); }
 
 private:

@@ -64,6 +64,9 @@ TEST(RNodeAddrProgressDialog, TheCancelGestureStopsTheLookup) {
     EXPECT_EQ(abort(), 0);
     PostProgressKey(27, kVKEscape, 0);
     EXPECT_NE(abort(), 0);
+    // The stop took the key: no window gets it afterwards.
+    EXPECT_FALSE(GetEventSource()->Queue().HasUserCancel());
+    EXPECT_EQ(abort(), 0);
     GetEventSource()->Queue().Flush(everyEvent);
     PostProgressKey('.', kVKPeriod, cmdKey);
     EXPECT_NE(abort(), 0);
