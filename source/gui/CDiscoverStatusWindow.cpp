@@ -28,17 +28,18 @@ constexpr SInt32 kStatusRuleBorder = 15;
 
 }  // namespace
 
-CDiscoverStatusWindow* CDiscoverStatusWindow::OpenFor(CDiscoverStatus* status, CWindow* mapWindow) {
+CDiscoverStatusWindow* CDiscoverStatusWindow::OpenFor(CDirectorOwner* owner, CDiscoverStatus* status,
+                                                      CWindow* mapWindow) {
     XAssertText(status, "status");
-    auto* window = New<CDiscoverStatusWindow>(&CDiscoverStatusWindow::IDiscoverStatusWindow, status);
+    auto* window = New<CDiscoverStatusWindow>(&CDiscoverStatusWindow::IDiscoverStatusWindow, owner, status);
     window->PositionWindow(mapWindow);
     window->GetWindow()->Select();
     return window;
 }
 
-void CDiscoverStatusWindow::IDiscoverStatusWindow(CDiscoverStatus* status) {
+void CDiscoverStatusWindow::IDiscoverStatusWindow(CDirectorOwner* owner, CDiscoverStatus* status) {
     XAssertText(status, "status");
-    IDirector(status);
+    IDirector(owner);
     itsStatus = status;
     BuildWindow();
     DependUpon(status);
@@ -47,6 +48,7 @@ void CDiscoverStatusWindow::IDiscoverStatusWindow(CDiscoverStatus* status) {
 }
 
 void CDiscoverStatusWindow::Dispose() {
+    UCollabDestroyer::Remove(this);
     if (itsStatus) itsStatus->SetShown(FALSE);
     itsStatus = nullptr;
     // The window disposes of its panes.
@@ -157,6 +159,14 @@ void CDiscoverStatusWindow::DoCommand(SInt32 theCommand) {
 void CDiscoverStatusWindow::ProviderChanged(CCollaborator* provider, SInt32 reason, void* info) {
     if (provider == itsStatus && itsStatus && reason == CDiscoverStatus::kStatusChanged) {
         ShowStatus();
+        return;
+    }
+    if (provider == itsStatus && itsStatus && reason == CDiscoverStatus::kStatusGoing) {
+        // Still telling its dependents: the dependency ends with it.
+        itsStatus->SetShown(FALSE);
+        itsStatus = nullptr;
+        if (itsWindow) itsWindow->Hide();
+        UCollabDestroyer::DisposeSoon(this);
         return;
     }
     CDirector::ProviderChanged(provider, reason, info);

@@ -1,9 +1,10 @@
 // The window "Discovery Status" (window template 2000) of a running
-// auto-discovery: a director under the discovery's status (CDiscoverStatus,
-// which the map pane makes and owns), so the window goes when the status
-// goes, and a dependent of it, which shows its message line, the number of
-// addresses in the queue and the number of subnets being scanned, each
-// time the status tells 0x6100.
+// auto-discovery: a director under the map's document and a dependent of
+// the discovery's status (CDiscoverStatus, which the map pane makes and
+// owns). It shows the status's message line, the number of addresses in
+// the queue and the number of subnets being scanned each time the status
+// tells 0x6100; when the status goes (0x6101) the window hides and is
+// disposed at the next server-core poll.
 //
 // Layout (text font 3, size 9): the message line at the top (27 pixels
 // high, no label), "Number of addresses in queue:" and "Number of subnets
@@ -36,9 +37,9 @@ public:
 
     // Opens the window of the status, placed over mapWindow's content
     // (NULL: where the template puts it), in front.
-    static CDiscoverStatusWindow* OpenFor(CDiscoverStatus* status, CWindow* mapWindow);
+    static CDiscoverStatusWindow* OpenFor(CDirectorOwner* owner, CDiscoverStatus* status, CWindow* mapWindow);
 
-    void IDiscoverStatusWindow(CDiscoverStatus* status);
+    void IDiscoverStatusWindow(CDirectorOwner* owner, CDiscoverStatus* status);
     void Dispose() override;
     void DoCommand(SInt32 theCommand) override;
     void ProviderChanged(CCollaborator* provider, SInt32 reason, void* info) override;

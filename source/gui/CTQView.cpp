@@ -220,7 +220,7 @@ void CTQView::ProviderChanged(CCollaborator* provider, SInt32 reason, void* info
     // A discovery began on the map: its status gets its window.
     if (provider == itsMapPane && UInt32(reason) == UMapChangeCodes::kMapDiscoveryBegun) {
         if (CDiscoverStatus* status = itsMapPane->GetDiscoverStatus())
-            CDiscoverStatusWindow::OpenFor(status, GetWindow());
+            CDiscoverStatusWindow::OpenFor(itsDoc, status, GetWindow());
         return;
     }
     CPane::ProviderChanged(provider, reason, info);

@@ -70,6 +70,7 @@ void CDiscoverStatus::Dispose() {
         pane->EndAutoDiscovery();
     }
     UCollabDestroyer::Remove(this);
+    BroadcastChange(kStatusGoing, nullptr);
     CDirector::Dispose();
 }
 

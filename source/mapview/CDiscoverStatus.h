@@ -32,8 +32,9 @@ class CMapMaker;
 class CDiscoverStatus : public CDirector {
 public:
     enum : SInt32 { kCmdStop = 7001, kCmdPause = 7009 };
-    // Told to the dependents after a change of counts, message or end.
-    enum : SInt32 { kStatusChanged = 0x6100 };
+    // Told to the dependents after a change of counts, message or end,
+    // and when the status is going (its dependents let go of it).
+    enum : SInt32 { kStatusChanged = 0x6100, kStatusGoing = 0x6101 };
 
     // owner may be NULL (a map without a document). The map maker is
     // asserted ("mapMaker"). With a starting network number the subnet

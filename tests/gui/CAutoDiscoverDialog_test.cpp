@@ -448,6 +448,7 @@ TEST_F(AutoDiscoverWindows, TheStatusWindowFollowsItsStatus) {
         EXPECT_EQ(bool(window->GetStopButton()->IsDefault()), c.finished) << c.what;
         EXPECT_EQ(bool(window->GetPauseButton()->IsActive()), !c.finished) << c.what;
         pane->EndAutoDiscovery();
+        UCollabDestroyer::Poll();
         EXPECT_EQ(StatusWindow(), nullptr) << c.what;
     }
 }
@@ -482,6 +483,7 @@ TEST_F(AutoDiscoverWindows, DoneAndReturnEndTheDiscovery) {
     EXPECT_NE(pane->GetDiscoverStatus(), nullptr) << "ended after the click, not inside it";
     UCollabDestroyer::Poll();
     EXPECT_EQ(pane->GetDiscoverStatus(), nullptr);
+    UCollabDestroyer::Poll();
     EXPECT_EQ(StatusWindow(), nullptr);
     EXPECT_FALSE(doc->GetInternet()->IsAutoDiscover());
 
@@ -494,6 +496,7 @@ TEST_F(AutoDiscoverWindows, DoneAndReturnEndTheDiscovery) {
     ASSERT_TRUE(pane->GetDiscoverStatus()->IsFinished());
     pane->DoKeyDown(13, 0x24, nullptr);
     EXPECT_EQ(pane->GetDiscoverStatus(), nullptr);
+    UCollabDestroyer::Poll();
     EXPECT_EQ(StatusWindow(), nullptr);
 }
 
