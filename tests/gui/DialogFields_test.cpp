@@ -1,0 +1,396 @@
+// The small modal dialogs of the map's objects, run through their static
+// entries by the dialog kit as a user would: a table over their fields
+// (each value typed, the button that ends the dialog, what the entry
+// answers and hands back, and whether the field refused the value), then
+// each dialog's own rules.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "CAckMessageDialog.h"
+#include "CAlignmentDialog.h"
+#include "CApplication.h"
+#include "CCommunityDialog.h"
+#include "CDesktop.h"
+#include "CLinkSpeedDialog.h"
+#include "CNetworkSizeDialog.h"
+#include "CNumericBox.h"
+#include "CRotateDialog.h"
+#include "CRouterDefaults.h"
+#include "CScaleDialog.h"
+#include "CTimeoutDialog.h"
+#include "CWindow.h"
+#include "TestSupport.h"
+#include "support/DialogKit.h"
+#include "support/QtTestInput.h"
+
+namespace {
+
+enum : SInt32 { kFieldsTabKey = 0x01000001 };
+
+void SetText(unsigned char* p, const std::string& text) {
+    const std::vector<unsigned char> made = tqtest::MakeP(text);
+    std::copy(made.begin(), made.end(), p);
+}
+
+// The modal dialog in front (NULL while there is none).
+CDialogDirector* FrontDialog() {
+    CWindow* window = gDesktop ? gDesktop->GetTopWindow() : nullptr;
+    return window ? dynamic_cast<CDialogDirector*>(window->GetSupervisor()) : nullptr;
+}
+
+class DialogFields : public testing::Test {
+protected:
+    void SetUp() override { qttest::Source(); }
+    void TearDown() override {
+        CObject::ForgetCObject(&app);
+        CView::ForceNextPrepare();
+    }
+    // Runs an entry under a script, each run in an application of its own.
+    void Run(std::function<void()> open, std::function<std::vector<guitest::DialogScript::Action>(
+                                             guitest::DialogScript&)> actions) {
+        CObject::ForgetCObject(&app);
+        app = New<CApplication>(&CApplication::IApplication, FourCC("TQfd"));
+        guitest::DialogScript script(FrontDialog);
+        script.Run(app, std::move(open), actions(script));
+    }
+    // Whether the front dialog is still up with the keyboard in that item.
+    static Boolean StaysOn(SInt16 item) {
+        CDialogDirector* d = FrontDialog();
+        return d && d->GetDismissCmd() == 0 && guitest::ModalScenario::GopherID() == item;
+    }
+    CApplication* app = nullptr;
+};
+
+// One row: an entry run with its outputs shown as text, the item typed
+// into, the item clicked to end, and what comes back. A refused value
+// keeps the dialog on the field with the field's alert; the row then
+// cancels and expects the entry's answer to a cancel.
+struct FieldRow {
+    const char* name;
+    std::function<std::string(Boolean*)> entry;
+    SInt16 item;
+    const char* typed;
+    SInt16 endItem;
+    Boolean refused;
+    Boolean result;
+    std::string outputs;
+    SInt16 cancelItem;
+};
+
+std::string Timeout(Boolean* result) {
+    SInt32 seconds = 5;
+    *result = CTimeoutDialog::ChooseTimeout(&seconds);
+    return std::to_string(seconds);
+}
+std::string Rotate(Boolean* result) {
+    SInt16 degrees = 7;
+    *result = CRotateDialog::ChooseRotate(&degrees);
+    return std::to_string(degrees);
+}
+std::string Scale(Boolean* result) {
+    SInt16 h = 7, v = 8;
+    *result = CScaleDialog::ChooseScale(&h, &v);
+    return std::to_string(h) + "x" + std::to_string(v);
+}
+std::string LinkSpeed(Boolean* result) {
+    UInt32 speed = 7;
+    Boolean fullDuplex = FALSE;
+    *result = CLinkSpeedDialog::ChooseLinkSpeed(10000000, &speed, FALSE, &fullDuplex, FALSE);
+    return std::to_string(speed) + (fullDuplex ? " full" : " half");
+}
+std::string Community(Boolean* result) {
+    Str255 community;
+    SetText(community, "secret");
+    *result = CCommunityDialog::ChooseCommunity(community);
+    return tqtest::P(community);
+}
+std::string AckMessage(Boolean* result) {
+    Str255 message;
+    SetText(message, "old");
+    UInt16 minutes = 99;
+    *result = CAckMessageDialog::ChooseAckMessage(message, &minutes);
+    return tqtest::P(message) + "/" + std::to_string(minutes);
+}
+
+}  // namespace
+
+// Every integer field at both edges and one beyond; the link speed above
+// 2^31 and up to 2^32 - 1, and "-5" read as 5, its minus never typed (an
+// unsigned integer field would take it as 4294967291); text fields as
+// typed; Cancel hands nothing back.
+TEST_F(DialogFields, EachFieldTakesItsRangeAndRefusesWhatLiesBeyond) {
+    CRotateDialog::cDefaultDegrees = 90;
+    CScaleDialog::cDefaultHorizScale = CScaleDialog::cDefaultVertScale = 100;
+    const std::vector<FieldRow> rows = {
+        {"timeout 1", Timeout, 1, "1", 2, FALSE, TRUE, "1", 3},
+        {"timeout 9600", Timeout, 1, "9600", 2, FALSE, TRUE, "9600", 3},
+        {"timeout 0", Timeout, 1, "0", 2, TRUE, FALSE, "5", 3},
+        {"timeout 9601", Timeout, 1, "9601", 2, TRUE, FALSE, "5", 3},
+        {"timeout cancelled", Timeout, 1, "30", 3, FALSE, FALSE, "5", 3},
+        {"rotate 359", Rotate, 1, "359", 2, FALSE, TRUE, "359", 3},
+        {"rotate -359", Rotate, 1, "-359", 2, FALSE, TRUE, "-359", 3},
+        {"rotate 360", Rotate, 1, "360", 2, TRUE, FALSE, "7", 3},
+        {"rotate -360", Rotate, 1, "-360", 2, TRUE, FALSE, "7", 3},
+        {"scale 5", Scale, 1, "5", 3, FALSE, TRUE, "5x100", 4},
+        {"scale 500", Scale, 2, "500", 3, FALSE, TRUE, "5x500", 4},
+        {"scale 4", Scale, 1, "4", 3, TRUE, FALSE, "7x8", 4},
+        {"scale 501", Scale, 2, "501", 3, TRUE, FALSE, "7x8", 4},
+        {"link speed 0", LinkSpeed, 1, "0", 3, FALSE, TRUE, "0 half", 4},
+        {"link speed 2^31", LinkSpeed, 1, "2147483648", 3, FALSE, TRUE, "2147483648 half", 4},
+        {"link speed 2^32-1", LinkSpeed, 1, "4294967295", 3, FALSE, TRUE, "4294967295 half", 4},
+        {"link speed 2^32", LinkSpeed, 1, "4294967296", 3, TRUE, FALSE, "7 half", 4},
+        {"link speed takes no minus", LinkSpeed, 1, "-5", 3, FALSE, TRUE, "5 half", 4},
+        {"link speed cancelled", LinkSpeed, 1, "64000", 4, FALSE, FALSE, "7 half", 4},
+        {"community", Community, 1, "private", 2, FALSE, TRUE, "private", 3},
+        {"community cancelled", Community, 1, "private", 3, FALSE, FALSE, "secret", 3},
+        {"ack message", AckMessage, 3, "on it", 1, FALSE, TRUE, "on it/0", 2},
+        {"ack cancelled", AckMessage, 3, "on it", 2, FALSE, FALSE, "/0", 2},
+    };
+    for (const FieldRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        guitest::AlertHook alerts;
+        Boolean result = !row.result;
+        std::string outputs;
+        Boolean stayed = FALSE;
+        Run([&] { outputs = row.entry(&result); },
+            [&](guitest::DialogScript& script) {
+                std::vector<guitest::DialogScript::Action> actions = {script.Type(row.item, row.typed),
+                                                                      script.Click(row.endItem)};
+                if (row.refused) {
+                    actions.push_back([&] { stayed = StaysOn(row.item); });
+                    actions.push_back(script.Click(row.cancelItem));
+                }
+                return actions;
+            });
+        EXPECT_EQ(result, row.result);
+        EXPECT_EQ(outputs, row.outputs);
+        EXPECT_EQ(alerts.alerts.size(), row.refused ? 1u : 0u);
+        if (row.refused) {
+            EXPECT_TRUE(stayed) << "the dialog stays on the field";
+        }
+    }
+}
+
+// Tab out of a field holding a value beyond its range is refused the same
+// way, before OK: the alert, and the keyboard stays in the field.
+TEST_F(DialogFields, TabOutOfAnOutOfRangeFieldStaysOnIt) {
+    guitest::AlertHook alerts;
+    Boolean result = TRUE;
+    Boolean stayed = FALSE;
+    std::string outputs;
+    Run([&] { outputs = Scale(&result); },
+        [&](guitest::DialogScript& script) -> std::vector<guitest::DialogScript::Action> {
+            return {script.Type(1, "501"), script.Key(kFieldsTabKey), [&] { stayed = StaysOn(1); }, script.Click(4)};
+        });
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(alerts.alerts.size(), 1u);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(outputs, "7x8");
+}
+
+// The remembered values: rotate and scale offer the last value confirmed,
+// and a cancelled dialog changes nothing they remember.
+TEST_F(DialogFields, RotateAndScaleOfferTheLastConfirmedValues) {
+    CRotateDialog::cDefaultDegrees = 90;
+    CScaleDialog::cDefaultHorizScale = CScaleDialog::cDefaultVertScale = 100;
+    std::string shown;
+    Boolean result = FALSE;
+    auto shownIn = [&](SInt16 item) {
+        return [&, item] {
+            Str255 text;
+            static_cast<CGenericDLOGDirector*>(FrontDialog())->GetItemText(item, text);
+            shown += tqtest::P(text) + " ";
+        };
+    };
+    Run([&] { Rotate(&result); },
+        [&](guitest::DialogScript& s) -> std::vector<guitest::DialogScript::Action> {
+            return {shownIn(1), s.Type(1, "45"), s.Click(2)};
+        });
+    Run([&] { Rotate(&result); },
+        [&](guitest::DialogScript& s) -> std::vector<guitest::DialogScript::Action> {
+            return {shownIn(1), s.Type(1, "-10"), s.Click(3)};
+        });
+    Run([&] { Scale(&result); },
+        [&](guitest::DialogScript& s) -> std::vector<guitest::DialogScript::Action> {
+            return {shownIn(1), shownIn(2), s.Type(2, "250"), s.Click(3)};
+        });
+    Run([&] { Scale(&result); },
+        [&](guitest::DialogScript& s) -> std::vector<guitest::DialogScript::Action> {
+            return {shownIn(1), shownIn(2), s.Click(4)};
+        });
+    EXPECT_EQ(shown, "90 45 100 100 100 250 ");
+    EXPECT_EQ(CRotateDialog::cDefaultDegrees, 45);
+    EXPECT_EQ(CScaleDialog::cDefaultVertScale, 250);
+}
+
+// The acknowledgement offers 10 minutes at first and then the last value
+// confirmed; the minutes come back only with the box checked, and the box
+// steps no further than 1 to 15.
+TEST_F(DialogFields, TheAcknowledgementsMinutesFollowItsCheckBox) {
+    CAckMessageDialog::cDefaultMinutes = 10;
+    auto box = [] { return dynamic_cast<CNumericBox*>(FrontDialog()->FindViewByID(CAckMessageDialog::kMinutesItem)); };
+    SInt32 first = 0, top = 0, second = 0;
+    Str255 message;
+    UInt16 minutes = 0;
+    Boolean result = FALSE;
+    Run([&] { result = CAckMessageDialog::ChooseAckMessage(message, &minutes); },
+        [&](guitest::DialogScript& s) -> std::vector<guitest::DialogScript::Action> {
+            return {[&] {
+                        first = box()->GetValue();
+                        for (int i = 0; i < 10; ++i) box()->DoCommand(CNumericBox::kDefaultUpCmd);
+                        top = box()->GetValue();
+                    },
+                    s.Type(3, "fixing"), s.Click(1)};
+        });
+    EXPECT_TRUE(result);
+    EXPECT_EQ(first, 10);
+    EXPECT_EQ(top, 15);
+    EXPECT_EQ(tqtest::P(message), "fixing");
+    EXPECT_EQ(minutes, 0) << "the box unchecked";
+    EXPECT_EQ(CAckMessageDialog::cDefaultMinutes, 15);
+
+    Run([&] { result = CAckMessageDialog::ChooseAckMessage(message, &minutes); },
+        [&](guitest::DialogScript& s) -> std::vector<guitest::DialogScript::Action> {
+            return {[&] {
+                        second = box()->GetValue();
+                        for (int i = 0; i < 20; ++i) box()->DoCommand(CNumericBox::kDefaultDownCmd);
+                    },
+                    s.Click(CAckMessageDialog::kQuietItem), s.Click(1)};
+        });
+    EXPECT_EQ(second, 15);
+    EXPECT_EQ(minutes, 1) << "the box checked, stepped down to its least";
+    EXPECT_EQ(tqtest::P(message), "");
+}
+
+// The network size box offers the last count confirmed and stays within 0
+// to 100; only OK hands it back.
+TEST_F(DialogFields, TheNetworkSizeBoxStaysWithinItsRange) {
+    CNetworkSizeDialog::cDefaultDeviceCount = 0;
+    auto box = [] { return dynamic_cast<CNumericBox*>(FrontDialog()->FindViewByID(CNetworkSizeDialog::kCountItem)); };
+    SInt16 count = -1;
+    Boolean result = FALSE;
+    SInt32 bottom = -1;
+    Run([&] { result = CNetworkSizeDialog::ChooseNetworkSize(&count); },
+        [&](guitest::DialogScript& s) -> std::vector<guitest::DialogScript::Action> {
+            return {[&] {
+                        box()->DoCommand(CNumericBox::kDefaultDownCmd);
+                        bottom = box()->GetValue();
+                        for (int i = 0; i < 105; ++i) box()->DoCommand(CNumericBox::kDefaultUpCmd);
+                    },
+                    s.Click(1)};
+        });
+    EXPECT_EQ(bottom, 0);
+    EXPECT_TRUE(result);
+    EXPECT_EQ(count, 100);
+    count = -1;
+    Run([&] { result = CNetworkSizeDialog::ChooseNetworkSize(&count); },
+        [&](guitest::DialogScript& s) -> std::vector<guitest::DialogScript::Action> { return {s.Click(2)}; });
+    EXPECT_FALSE(result);
+    EXPECT_EQ(count, -1);
+    EXPECT_EQ(CNetworkSizeDialog::cDefaultDeviceCount, 100);
+}
+
+// "Use Default" answers TRUE with the default community even after
+// another one was typed.
+TEST_F(DialogFields, UseDefaultGivesTheDefaultCommunity) {
+    Str255 saved;
+    CRouterDefaults::GetDefaultCommunity(saved);
+    CRouterDefaults::SetDefaultCommunity("fallback"_p);
+    std::string outputs;
+    Boolean result = FALSE;
+    Run([&] { outputs = Community(&result); },
+        [&](guitest::DialogScript& s) -> std::vector<guitest::DialogScript::Action> {
+            return {s.Type(1, "typed"), s.Click(CCommunityDialog::kUseDefaultItem)};
+        });
+    CRouterDefaults::SetDefaultCommunity(saved);
+    EXPECT_TRUE(result);
+    EXPECT_EQ(outputs, "fallback");
+}
+
+// "Set Default" puts back the reported speed and duplex without ending
+// the dialog; in megabits the units read "Mbps".
+TEST_F(DialogFields, SetDefaultPutsBackTheReportedSpeed) {
+    UInt32 speed = 5;
+    Boolean fullDuplex = FALSE;
+    Boolean result = FALSE;
+    std::string unit, reported;
+    auto text = [](SInt16 item) {
+        Str255 t;
+        static_cast<CGenericDLOGDirector*>(FrontDialog())->GetItemText(item, t);
+        return tqtest::P(t);
+    };
+    Run([&] { result = CLinkSpeedDialog::ChooseLinkSpeed(100, &speed, TRUE, &fullDuplex, TRUE); },
+        [&](guitest::DialogScript& s) -> std::vector<guitest::DialogScript::Action> {
+            return {[&] {
+                        unit = text(CLinkSpeedDialog::kUnitItem1) + "," + text(CLinkSpeedDialog::kUnitItem2);
+                        reported = text(CLinkSpeedDialog::kReportedItem);
+                    },
+                    s.Type(1, "77"), s.Click(CLinkSpeedDialog::kSetDefaultItem), s.Click(3)};
+        });
+    EXPECT_TRUE(result);
+    EXPECT_EQ(speed, 100u);
+    EXPECT_TRUE(fullDuplex);
+    EXPECT_EQ(unit, "Mbps,Mbps");
+    EXPECT_EQ(reported, "100");
+}
+
+// The alignment table both ways; with Distribute not chosen, "Across
+// range" is disabled and a checked box counts for nothing.
+TEST_F(DialogFields, AlignmentCommandsBothWays) {
+    const struct {
+        Boolean horizontal;
+        SInt16 radio;
+        Boolean across;
+        SInt32 command;
+    } rows[] = {
+        {TRUE, 5, FALSE, 0},     {TRUE, 6, FALSE, 5013},  {TRUE, 7, FALSE, 5014},  {TRUE, 8, FALSE, 5015},
+        {TRUE, 13, FALSE, 5019}, {TRUE, 13, TRUE, 5021},  {FALSE, 9, FALSE, 0},    {FALSE, 10, FALSE, 5016},
+        {FALSE, 11, FALSE, 5017}, {FALSE, 12, FALSE, 5018}, {FALSE, 14, FALSE, 5020}, {FALSE, 14, TRUE, 5022},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.command);
+        EXPECT_EQ(CAlignmentDialog::CommandOf(r.horizontal, r.radio, r.across), r.command);
+        SInt16 radio = 0;
+        Boolean across = !r.across;
+        CAlignmentDialog::ItemsOf(r.horizontal, r.command, &radio, &across);
+        EXPECT_EQ(radio, r.radio);
+        EXPECT_EQ(across, r.across);
+    }
+    SInt16 radio = 0;
+    Boolean across = TRUE;
+    CAlignmentDialog::ItemsOf(TRUE, 5016, &radio, &across);  // the other column's command
+    EXPECT_EQ(radio, CAlignmentDialog::kHorizNoneItem);
+    EXPECT_FALSE(across);
+    EXPECT_EQ(CAlignmentDialog::CommandOf(TRUE, 6, TRUE), 5013) << "only Distribute goes across";
+}
+
+TEST_F(DialogFields, AlignmentEnablesAcrossRangeOnlyWithDistribute) {
+    CAlignmentDialog::cHorizCmd = 5021;
+    CAlignmentDialog::cVertCmd = 5017;
+    SInt32 h = -1, v = -1;
+    Boolean result = FALSE;
+    std::vector<Boolean> horizAcrossActive;
+    auto active = [&] {
+        horizAcrossActive.push_back(FrontDialog()->FindViewByID(CAlignmentDialog::kHorizAcrossItem)->IsActive());
+    };
+    Run([&] { result = CAlignmentDialog::ChooseAlignment(&h, &v); },
+        [&](guitest::DialogScript& s) -> std::vector<guitest::DialogScript::Action> {
+            return {active, s.Click(6), active, s.Click(13), active, s.Click(6), s.Click(12), s.Click(1)};
+        });
+    EXPECT_TRUE(result);
+    EXPECT_EQ(horizAcrossActive, (std::vector<Boolean>{TRUE, FALSE, TRUE}));
+    EXPECT_EQ(h, 5013) << "the box still checked counts for nothing without Distribute";
+    EXPECT_EQ(v, 5018);
+    EXPECT_EQ(CAlignmentDialog::cHorizCmd, 5013);
+
+    Run([&] { result = CAlignmentDialog::ChooseAlignment(&h, &v); },
+        [&](guitest::DialogScript& s) -> std::vector<guitest::DialogScript::Action> {
+            return {s.Click(13), s.Click(9), s.Click(1)};
+        });
+    EXPECT_EQ(h, 5019) << "Distribute with its box unchecked";
+    EXPECT_EQ(v, 0);
+}
