@@ -75,19 +75,8 @@ void CLinkSpeedDialog::DoCommand(SInt32 theCommand) {
 }
 
 void CLinkSpeedDialog::MakeSpeedField() {
-    CPane* frame = Item(kSpeedItem);
-    XAssertText(frame, "frame");
-    LongRect interior;
-    frame->GetInterior(&interior);
-    CLinkSpeedText* field = New<CLinkSpeedText>([&](CLinkSpeedText* t) {
-        t->IDialogText(frame, this, SInt16(interior.right - interior.left - 4),
-                       SInt16(interior.bottom - interior.top - 4), 2, 2, sizingElastic, sizingElastic, -1);
-    });
-    field->SetFontNumber(itsEditTextFont);
-    field->SetFontSize(itsEditTextSize);
+    CLinkSpeedText* field = UChooseDialog::MakeFieldInFrame<CLinkSpeedText>(this, Item(kSpeedItem), kSpeedItem);
     field->SetAlignCmd(40);
-    frame->SetID(0);
-    field->SetID(kSpeedItem);
 }
 
 // ---------------------------------------------------------------------------

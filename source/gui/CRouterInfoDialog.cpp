@@ -11,6 +11,7 @@
 #include "CAddDeviceDialog.h"
 #include "CApplication.h"
 #include "CCheckBox.h"
+#include "CCommunityDialog.h"
 #include "CDesktop.h"
 #include "CGenericHelpText.h"
 #include "CIconPane.h"
@@ -100,8 +101,7 @@ void CRouterInfoDialog::IRouterInfoDialog(CDirectorOwner* owner, CRouter* router
     DisplaySysLocation();
     DisplayComment();
     DisplayPortNumber();
-    // The edit dialogs of community and address are still to come.
-    SetItemEnable(kSetCommunityItem, FALSE);
+    // The address dialog is still to come.
     SetItemEnable(kEditAddressItem, FALSE);
     if (gDecorator) gDecorator->StaggerWindow(itsWindow, kTopWindowScreen);
     BeginDialog(0);
@@ -185,8 +185,8 @@ void CRouterInfoDialog::DoCommand(SInt32 theCommand) {
     }
     switch (theCommand) {
         case cmdIconClicked: break;
-        // Their edit dialogs are still to come (the buttons are disabled).
-        case cmdChangeCommunity:
+        case cmdChangeCommunity: ChangeCommunity(); break;
+        // The address dialog is still to come (the button is disabled).
         case cmdChangeAddress: break;
         case cmdTimeoutUp: ChangeTimeout(1); break;
         case cmdTimeoutDown: ChangeTimeout(-1); break;
@@ -438,6 +438,17 @@ void CRouterInfoDialog::ChangeTimeout(SInt16 delta) {
     itsRouter->SetTimeout(SInt16(shown + delta));
     Notify(nullptr);
     SetItemText(kTimeoutItem, SInt32(itsRouter->GetTimeout()));
+}
+
+void CRouterInfoDialog::ChangeCommunity() {
+    XAssertText(itsRouter, "itsRouter");
+    Str255 community;
+    itsRouter->GetCommunity(community);
+    if (!CCommunityDialog::ChooseCommunity(community)) return;
+    // The dialog ran the program's loop: the window may have lost its device.
+    if (!itsRouter) return;
+    itsRouter->SetCommunity(community);
+    itsRouter->ForceImmediateAndCompletePoll();
 }
 
 void CRouterInfoDialog::ChangeFunction() {

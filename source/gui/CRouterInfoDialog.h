@@ -141,6 +141,9 @@ public:
     virtual Boolean ChangeProbeTypeWithParams(RProbeTypeID newType);
     virtual void ChangeProbeTypeNoParams(RProbeTypeID newType);
     virtual void ChangeTimeout(SInt16 delta);
+    // The community through its dialog; a confirmed change polls the
+    // device again at once and completely.
+    virtual void ChangeCommunity();
     virtual void ChangeFunction();
     virtual void ChangeAttribute(SInt16 item, UInt32 mask);
     virtual void UpdateComment();

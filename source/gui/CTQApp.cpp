@@ -38,6 +38,7 @@
 #include "RStandardGetFile.h"
 #include "TCLSystem.h"
 #include "UCarbon.h"
+#include "UChooseDialog.h"
 #include "UFile.h"
 #include "ULocalClient.h"
 #include "UMovies.h"
@@ -147,6 +148,8 @@ void CTQApp::ITQApp() {
     CVariableText::RegisterClass();
     // The map's label command edits through the editor of texts with variables.
     CGraphEditPane::SetLabelFormatChooser(&CVariableDialog::ChooseVariableStr);
+    // The dialogs the map's commands ask for their values.
+    UChooseDialog::InstallMapDialogs();
     // This program's start and stop lines carry its bare version.
     static const unsigned char kNoSuffix[] = {0};
     UTQGlobals::SetVersionSuffix(kNoSuffix);

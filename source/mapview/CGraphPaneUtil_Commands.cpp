@@ -3,6 +3,7 @@
 
 #include "CVertexPane.h"
 #include "CWindow.h"
+#include "UMapDialogs.h"
 
 void CGraphPaneUtil::DoCommand(SInt32 theCommand) {
     switch (theCommand) {
@@ -22,10 +23,26 @@ void CGraphPaneUtil::DoCommand(SInt32 theCommand) {
         case cmdSelectAdjacent: SelectAdjacent(); break;
         case cmdInvertSelection: InvertSelection(); break;
         case cmdCleanup: DoCleanup(); break;
-        // Their dialogs are not there yet.
+        // Their dialogs are the GUI's: without them the commands stay
+        // disabled and do nothing.
         case cmdAlign:
+            if (auto choose = UMapDialogs::Installed().chooseAlignment) {
+                SInt32 horizontal = 0, vertical = 0;
+                if (choose(&horizontal, &vertical)) DoAlignment(horizontal, vertical);
+            }
+            break;
         case cmdRotate:
-        case cmdScale: break;
+            if (auto choose = UMapDialogs::Installed().chooseRotate) {
+                SInt16 degrees = 0;
+                if (choose(&degrees)) DoRotate(degrees);
+            }
+            break;
+        case cmdScale:
+            if (auto choose = UMapDialogs::Installed().chooseScale) {
+                SInt16 horizontal = 100, vertical = 100;
+                if (choose(&horizontal, &vertical)) DoScale(horizontal, vertical);
+            }
+            break;
         default: CGraphEditPane::DoCommand(theCommand); break;
     }
 }
@@ -41,5 +58,11 @@ void CGraphPaneUtil::UpdateMenus() {
             for (SInt32 command : {cmdCleanup, cmdCycleLayout, cmdHideSelection, cmdShowAdjacent})
                 gBartender->EnableCmd(command);
         if (GetNumHiddenVertices() > 0) gBartender->EnableCmd(cmdShowAll);
+        const UMapDialogs& dialogs = UMapDialogs::Installed();
+        if (selected > 1) {
+            if (dialogs.chooseRotate) gBartender->EnableCmd(cmdRotate);
+            if (dialogs.chooseScale) gBartender->EnableCmd(cmdScale);
+            if (dialogs.chooseAlignment) gBartender->EnableCmd(cmdAlign);
+        }
     }
 }

@@ -14,7 +14,10 @@
 #include "CVertexLabel.h"
 #include "CVertexTask.h"
 #include "RTQDoc.h"
+#include "SKForgetHandle.h"
+#include "XMemory.h"
 #include "UMapChangeCodes.h"
+#include "UMapDialogs.h"
 #include "UStandardAlert.h"
 #include "UString.h"
 
@@ -23,6 +26,8 @@ using namespace UMapChangeCodes;
 namespace {
 
 enum : SInt16 { kHideTaskName = 18 };
+// A device's comment changed through the map (no info).
+enum : SInt32 { kMapCommentChanged = 0x3014 };
 enum : SInt16 { kAlertVarList = 7108, kAlertRemoveDevice = 7107, kAlertRemoveNetwork = 7113 };
 // Ticks between the next polls of the devices one refresh touches, and
 // the selection above which the map's poll times are spread as well.
@@ -362,22 +367,55 @@ CRouter* CInterPaneUtil::SingleSelectedDevice() const {
 }
 
 void CInterPaneUtil::DoEditCommunity() {
+    auto choose = UMapDialogs::Installed().chooseCommunity;
+    if (!choose) return;
     Str255 community;
     if (CRouter* device = SingleSelectedDevice())
         device->GetCommunity(community);
     else
         CRouterDefaults::GetDefaultCommunity(community);
-    // The community dialog would open here.
+    if (!choose(community)) return;
+    for (CRouter* device : SelectedDevices()) {
+        device->SetCommunity(community);
+        device->ForceImmediateAndCompletePoll();
+    }
+    Notify(nullptr);
 }
 
 void CInterPaneUtil::DoEditTimeout() {
-    SInt16 seconds = 3;
+    auto choose = UMapDialogs::Installed().chooseTimeout;
+    if (!choose) return;
+    SInt32 seconds = 3;
     if (CRouter* device = SingleSelectedDevice()) seconds = device->GetTimeout();
-    (void)seconds;  // The time-out dialog would open here.
+    if (!choose(&seconds)) return;
+    for (CRouter* device : SelectedDevices()) device->SetTimeout(SInt16(seconds));
+    Notify(nullptr);
 }
 
 void CInterPaneUtil::DoEditComment() {
-    // The comment dialog would open here with a copy of the comment.
+    auto choose = UMapDialogs::Installed().chooseComment;
+    if (!choose) return;
+    CRouter* single = SingleSelectedDevice();
+    Handle comment = single && single->GetUserComment() ? XNewHandle(single->GetUserComment()) : XNewHandle(0);
+    if (!comment) XThrow(-108);
+    SKForgetHandle owned(comment);
+    if (!choose(comment)) return;
+    for (CRouter* device : SelectedDevices()) {
+        device->SetUserComment(comment);
+        device->BroadcastChange(kMapCommentChanged, nullptr);
+    }
+    Notify(nullptr);
+}
+
+void CInterPaneUtil::DoEditWatermarks() {
+    auto choose = UMapDialogs::Installed().chooseWatermarks;
+    if (choose && choose(this)) Notify(nullptr);
+}
+
+void CInterPaneUtil::DoSelectNetworksBySize() {
+    auto choose = UMapDialogs::Installed().chooseNetworkSize;
+    SInt16 count = 0;
+    if (choose && choose(&count)) SelectNetworksBySize(count);
 }
 
 // ---------------------------------------------------------------------------

@@ -145,14 +145,21 @@ public:
     void DoDistributeStations();
     void DoResolveEthernetAddresses();
 
-    // --- Settings of the selection: each reads the current value and
-    // stops where the dialog would open; nothing changes. A selected
-    // network reads the defaults.
-    void DoEditWatermarks() {}
+    // --- Settings of the selection, through the dialogs the GUI installs
+    // (UMapDialogs; without one nothing happens). The community starts
+    // from the one selected device's, else the default for new devices,
+    // and each selected device takes it and polls completely at once; the
+    // time-out starts from the one selected device's, else 3 seconds; the
+    // comment from a copy of the one selected device's, else empty, and
+    // each selected device takes it (0x3014). The link thresholds are the
+    // pane's own. A confirmed change is handed up (Notify).
+    void DoEditWatermarks();
     void DoEditThresholds() {}
     void DoEditCommunity();
     void DoEditTimeout();
     void DoEditComment();
+    // Selects the networks with the count of devices asked for.
+    void DoSelectNetworksBySize();
 
     // --- Reference point
     // With exactly one vertex selected: it becomes the reference point, or
@@ -185,6 +192,11 @@ public:
         cmdResolveEthernet = 3012,
         cmdUnacknowledge = 7005,
         cmdGetInfo = 7023,
+        cmdEditCommunity = 7024,
+        cmdEditTimeout = 7028,
+        cmdEditComment = 7033,
+        cmdEditWatermarks = 7050,
+        cmdSelectNetworksBySize = 9021,
         cmdSetReferencePoint = 7036,
         cmdSetReferencePoint2 = 7038,
         cmdSetReferencePoint3 = 7039,
@@ -196,8 +208,8 @@ public:
     };
     // The map's commands on its selection and on the whole map; the
     // graph's go to the graph. Commands whose dialog is a later window's
-    // (discovery, set info, acknowledge, thresholds,
-    // notifications, networks by size) stay disabled and do nothing here.
+    // (discovery, acknowledge, device thresholds, notifications), or the
+    // GUI's dialog not installed, stay disabled and do nothing here.
     // In edit mode, in a window: Add Device(s) (7001) is enabled, and
     // Paste while the clipboard holds a map selection ('tQ!r') or text;
     // cut and copy with a selection.

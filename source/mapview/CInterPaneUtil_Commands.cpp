@@ -13,6 +13,7 @@
 #include "RCursor.h"
 #include "CInternet.h"
 #include "RTQDoc.h"
+#include "UMapDialogs.h"
 #include "UString.h"
 
 namespace {
@@ -39,6 +40,11 @@ void CInterPaneUtil::DoCommand(SInt32 theCommand) {
         case cmdResolveEthernet: RCursor::SetWatchCursor(); DoResolveEthernetAddresses(); break;
         case cmdUnacknowledge: RCursor::SetWatchCursor(); DoUnacknowledge(); break;
         case cmdGetInfo: RCursor::SetWatchCursor(); DoGetInfo(); break;
+        case cmdEditCommunity: DoEditCommunity(); break;
+        case cmdEditTimeout: DoEditTimeout(); break;
+        case cmdEditComment: DoEditComment(); break;
+        case cmdEditWatermarks: DoEditWatermarks(); break;
+        case cmdSelectNetworksBySize: DoSelectNetworksBySize(); break;
         case cmdSetReferencePoint:
         case cmdSetReferencePoint2:
         case cmdSetReferencePoint3: RCursor::SetWatchCursor(); DoSetReferencePoint(); break;
@@ -85,11 +91,19 @@ void CInterPaneUtil::UpdateMenus() {
         gBartender->EnableCmd(cmdSelectDevicesDown);
         gBartender->EnableCmd(cmdSelectDevicesUp);
     }
-    if (GetNumNetworks() > 0) gBartender->EnableCmd(cmdSelectNetworks);
+    const UMapDialogs& dialogs = UMapDialogs::Installed();
+    if (GetNumNetworks() > 0) {
+        gBartender->EnableCmd(cmdSelectNetworks);
+        if (dialogs.chooseNetworkSize) gBartender->EnableCmd(cmdSelectNetworksBySize);
+    }
     if (GetNumVertices() > 0) gBartender->EnableCmd(cmdRefreshMap);
     if (devices > 0 || GetNumSelNetworks() > 0) gBartender->EnableCmd(cmdGetInfo);
+    if (dialogs.chooseWatermarks) gBartender->EnableCmd(cmdEditWatermarks);
     if (devices > 0) {
         gBartender->EnableCmd(cmdUnacknowledge);
+        if (dialogs.chooseCommunity) gBartender->EnableCmd(cmdEditCommunity);
+        if (dialogs.chooseTimeout) gBartender->EnableCmd(cmdEditTimeout);
+        if (dialogs.chooseComment) gBartender->EnableCmd(cmdEditComment);
         gBartender->SetCmdText(cmdRefreshMap, kRefreshDevicesText);
     } else {
         gBartender->SetCmdText(cmdRefreshMap, kRefreshMapText);

@@ -1,0 +1,41 @@
+// The dialogs installed where the map's commands and the problem list ask
+// for them.
+#include "UChooseDialog.h"
+
+#include "CAckMessageDialog.h"
+#include "CAlignmentDialog.h"
+#include "CCommentDialog.h"
+#include "CCommunityDialog.h"
+#include "CNetProblemTable.h"
+#include "CNetworkSizeDialog.h"
+#include "CRotateDialog.h"
+#include "CScaleDialog.h"
+#include "CTimeoutDialog.h"
+#include "UMapDialogs.h"
+
+void UChooseDialog::InstallMapDialogs() {
+    UMapDialogs& dialogs = UMapDialogs::Installed();
+    dialogs.chooseRotate = CRotateDialog::ChooseRotate;
+    dialogs.chooseScale = CScaleDialog::ChooseScale;
+    dialogs.chooseAlignment = CAlignmentDialog::ChooseAlignment;
+    dialogs.chooseNetworkSize = CNetworkSizeDialog::ChooseNetworkSize;
+    dialogs.chooseCommunity = CCommunityDialog::ChooseCommunity;
+    dialogs.chooseTimeout = CTimeoutDialog::ChooseTimeout;
+    dialogs.chooseComment = CCommentDialog::ChooseComment;
+
+    // The problem list's, whose numbers are of other widths.
+    CNetProblemTable::SetAckMessageChooser([](unsigned char* message, SInt32* minutes) {
+        UInt16 chosen = 0;
+        const Boolean confirmed = CAckMessageDialog::ChooseAckMessage(message, &chosen);
+        *minutes = chosen;
+        return confirmed;
+    });
+    CNetProblemTable::SetCommunityChooser(CCommunityDialog::ChooseCommunity);
+    CNetProblemTable::SetTimeoutChooser([](SInt16* seconds) {
+        SInt32 chosen = *seconds;
+        if (!CTimeoutDialog::ChooseTimeout(&chosen)) return Boolean(FALSE);
+        *seconds = SInt16(chosen);
+        return Boolean(TRUE);
+    });
+    CNetProblemTable::SetCommentChooser(CCommentDialog::ChooseComment);
+}

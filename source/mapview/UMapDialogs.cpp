@@ -1,0 +1,6 @@
+#include "UMapDialogs.h"
+
+UMapDialogs& UMapDialogs::Installed() {
+    static UMapDialogs dialogs;
+    return dialogs;
+}
