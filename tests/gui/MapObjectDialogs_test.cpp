@@ -28,7 +28,7 @@ std::string ItemText(SInt16 item) {
     return tqtest::P(text);
 }
 
-std::string HandleText(Handle h) { return std::string(*h, size_t(XGetHandleSize(h))); }
+std::string CommentHandleText(Handle h) { return std::string(*h, size_t(XGetHandleSize(h))); }
 
 class MapObjectDialogs : public guitest::MapDocumentFixture {
 protected:
@@ -61,6 +61,6 @@ TEST_F(MapObjectDialogs, TheCommentTakesLineBreaksAndComesBackOnOK) {
         });
     EXPECT_EQ(shown, "rack 4");
     EXPECT_TRUE(result);
-    EXPECT_EQ(HandleText(comment), "row 2\r");
+    EXPECT_EQ(CommentHandleText(comment), "row 2\r");
 }
 
