@@ -6,12 +6,12 @@
 #include <algorithm>
 
 #include "CDiscoverStatus.h"
+#include "CInternet.h"
 #include "CNetworkPane.h"
 #include "CRouterPane.h"
 #include "CVertexLabel.h"
 #include "CWindow.h"
 #include "RCursor.h"
-#include "CInternet.h"
 #include "RTQDoc.h"
 #include "UMapDialogs.h"
 #include "UString.h"
