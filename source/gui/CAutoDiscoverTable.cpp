@@ -2,8 +2,8 @@
 #include "CAutoDiscoverTable.h"
 
 #include "CAutoDiscoverList.h"
-#include "CTextEnvirons.h"
 #include "UCheckbox.h"
+#include "UTableText.h"
 #include "XGraphics.h"
 #include "XPlatform.h"
 #include "XPointRect.h"
@@ -30,12 +30,7 @@ void CAutoDiscoverTable::IAutoDiscoverTable(CView* enclosure, CBureaucrat* super
 
 void CAutoDiscoverTable::CreateTextEnvironment() {
     CTable::CreateTextEnvironment();
-    if (auto* environment = dynamic_cast<CTextEnvirons*>(itsEnvironment)) {
-        TextEnvRec rec;
-        environment->GetTextInfo(&rec);
-        rec.size = kTextSize;
-        environment->SetTextInfo(&rec);
-    }
+    UTableText::SetTextSize(itsEnvironment, kTextSize);
 }
 
 void CAutoDiscoverTable::GetNetidFlags(RNetidDiscFlags* flags) const {

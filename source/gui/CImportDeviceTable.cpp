@@ -2,9 +2,9 @@
 #include "CImportDeviceTable.h"
 
 #include "CImportDeviceList.h"
-#include "CTextEnvirons.h"
 #include "UString.h"
 #include "UStringGUI.h"
+#include "UTableText.h"
 #include "XGraphics.h"
 
 namespace {
@@ -20,12 +20,7 @@ void CImportDeviceTable::IImportDeviceTable(CView* enclosure, CBureaucrat* super
 
 void CImportDeviceTable::CreateTextEnvironment() {
     CTable::CreateTextEnvironment();
-    if (auto* environment = dynamic_cast<CTextEnvirons*>(itsEnvironment)) {
-        TextEnvRec rec;
-        environment->GetTextInfo(&rec);
-        rec.size = kTextSize;
-        environment->SetTextInfo(&rec);
-    }
+    UTableText::SetTextSize(itsEnvironment, kTextSize);
 }
 
 void CImportDeviceTable::GetRowTexts(SInt32 row, unsigned char* name, unsigned char* address) {

@@ -9,9 +9,9 @@
 #include "CNetworkIDList.h"
 #include "CRouter.h"
 #include "CRouterPane.h"
-#include "CTextEnvirons.h"
 #include "RTQDoc.h"
 #include "UCheckbox.h"
+#include "UTableText.h"
 #include "XGraphics.h"
 #include "XPointRect.h"
 #include "XPlatform.h"
@@ -45,12 +45,7 @@ void CNetworkIDTable::Dispose() {
 
 void CNetworkIDTable::CreateTextEnvironment() {
     CTable::CreateTextEnvironment();
-    if (auto* environment = dynamic_cast<CTextEnvirons*>(itsEnvironment)) {
-        TextEnvRec rec;
-        environment->GetTextInfo(&rec);
-        rec.size = kTextSize;
-        environment->SetTextInfo(&rec);
-    }
+    UTableText::SetTextSize(itsEnvironment, kTextSize);
 }
 
 // ---------------------------------------------------------------------------

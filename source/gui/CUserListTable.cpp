@@ -2,11 +2,11 @@
 #include "CUserListTable.h"
 
 #include "CNotifyUserList.h"
-#include "CTextEnvirons.h"
 #include "CUser.h"
 #include "UCheckbox.h"
 #include "UColor.h"
 #include "UStringGUI.h"
+#include "UTableText.h"
 #include "XGraphics.h"
 #include "XPlatform.h"
 #include "XPointRect.h"
@@ -35,12 +35,7 @@ void CUserListTable::Dispose() {
 
 void CUserListTable::CreateTextEnvironment() {
     CTable::CreateTextEnvironment();
-    if (auto* environment = dynamic_cast<CTextEnvirons*>(itsEnvironment)) {
-        TextEnvRec rec;
-        environment->GetTextInfo(&rec);
-        rec.size = kTextSize;
-        environment->SetTextInfo(&rec);
-    }
+    UTableText::SetTextSize(itsEnvironment, kTextSize);
 }
 
 // ---------------------------------------------------------------------------
