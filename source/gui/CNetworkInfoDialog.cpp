@@ -5,6 +5,7 @@
 
 #include "CApplication.h"
 #include "CDesktop.h"
+#include "CEditSubnetDialog.h"
 #include "CMultiLineDialogText.h"
 #include "CNetwork.h"
 #include "CNetworkID.h"
@@ -132,8 +133,7 @@ void CNetworkInfoDialog::UpdateButtons() {
     CNetworkID* netid = GetSelectedNetid();
     SetCmdEnable(cmdRemoveSubnet, netid != nullptr && netid->IsUserEntered());
     SetCmdEnable(cmdScanSubnet, netid != nullptr && cScanSettingsEditor != nullptr);
-    // The subnet dialog is still to come.
-    SetCmdEnable(cmdAddSubnet, FALSE);
+    SetCmdEnable(cmdAddSubnet, TRUE);
 }
 
 // ---------------------------------------------------------------------------
@@ -152,7 +152,12 @@ void CNetworkInfoDialog::DoCommand(SInt32 theCommand) {
     }
 }
 
-void CNetworkInfoDialog::DoAddSubnet() { XAssertText(itsNetwork, "itsNetwork"); }
+void CNetworkInfoDialog::DoAddSubnet() {
+    XAssertText(itsNetwork, "itsNetwork");
+    if (!CEditSubnetDialog::DoAddSubnet(itsNetwork)) return;
+    Notify(nullptr);
+    UpdateButtons();
+}
 
 void CNetworkInfoDialog::DoRmvSubnet() {
     CNetworkID* netid = GetSelectedNetid();

@@ -13,6 +13,7 @@
 #include "CCheckBox.h"
 #include "CCommunityDialog.h"
 #include "CDesktop.h"
+#include "CEditAddressDialog.h"
 #include "CGenericHelpText.h"
 #include "CIconPane.h"
 #include "CMiniArrowPane.h"
@@ -27,6 +28,7 @@
 #include "CWindow.h"
 #include "RCursor.h"
 #include "SKHandleLock.h"
+#include "SKNodeAddr.h"
 #include "UCollabDestroyer.h"
 #include "UResource.h"
 #include "UStandardAlert.h"
@@ -101,8 +103,6 @@ void CRouterInfoDialog::IRouterInfoDialog(CDirectorOwner* owner, CRouter* router
     DisplaySysLocation();
     DisplayComment();
     DisplayPortNumber();
-    // The address dialog is still to come.
-    SetItemEnable(kEditAddressItem, FALSE);
     if (gDecorator) gDecorator->StaggerWindow(itsWindow, kTopWindowScreen);
     BeginDialog(0);
     if (auto* app = dynamic_cast<CGenericApp*>(gApplication)) app->AddWindowToMenu(itsWindow);
@@ -186,8 +186,7 @@ void CRouterInfoDialog::DoCommand(SInt32 theCommand) {
     switch (theCommand) {
         case cmdIconClicked: break;
         case cmdChangeCommunity: ChangeCommunity(); break;
-        // The address dialog is still to come (the button is disabled).
-        case cmdChangeAddress: break;
+        case cmdChangeAddress: ChangeAddress(); break;
         case cmdTimeoutUp: ChangeTimeout(1); break;
         case cmdTimeoutDown: ChangeTimeout(-1); break;
         case cmdIgnoreAppleTalk: ChangeAttribute(kIgnoreAppleTalkItem, CRouter::kAttrIgnoreAppleTalk); break;
@@ -449,6 +448,27 @@ void CRouterInfoDialog::ChangeCommunity() {
     if (!itsRouter) return;
     itsRouter->SetCommunity(community);
     itsRouter->ForceImmediateAndCompletePoll();
+}
+
+void CRouterInfoDialog::ChangeAddress() {
+    XAssertText(itsRouter, "itsRouter");
+    Str255 name;
+    itsRouter->GetDNSNBPName(name);
+    SKNodeAddr address(itsRouter->GetAddress());
+    if (name[0] == 0) address->GetString(name);
+    SInt16 hint = SInt16(itsRouter->GetNameQueryHint());
+    if (!CEditAddressDialog::ChooseAddress(address, name, &hint)) return;
+    // The dialog ran the program's loop: the window may have lost its device.
+    if (!itsRouter) return;
+    itsRouter->SetAddress(address);
+    // An AppleTalk device takes the name even when it is empty (which
+    // clears it); any other keeps its name unless a new one was given.
+    if (address->IsAppleTalk() || name[0] != 0) itsRouter->SetDNSNBPName(name);
+    itsRouter->SetNameQueryHint(NameQueryHint(hint));
+    itsRouter->ResetNameResolver();
+    itsRouter->ForceImmediateAndCompletePoll();
+    Notify(nullptr);
+    DisplayAddress();
 }
 
 void CRouterInfoDialog::ChangeFunction() {

@@ -141,9 +141,11 @@ public:
     virtual Boolean ChangeProbeTypeWithParams(RProbeTypeID newType);
     virtual void ChangeProbeTypeNoParams(RProbeTypeID newType);
     virtual void ChangeTimeout(SInt16 delta);
-    // The community through its dialog; a confirmed change polls the
+    // The community, and the address with the name and how the two follow
+    // each other, through their dialogs; a confirmed change polls the
     // device again at once and completely.
     virtual void ChangeCommunity();
+    virtual void ChangeAddress();
     virtual void ChangeFunction();
     virtual void ChangeAttribute(SInt16 item, UInt32 mask);
     virtual void UpdateComment();

@@ -210,8 +210,10 @@ void CTQApp::UpdateMenus() {
     // The Debug menu is never dimmed as a whole: its item for a window of
     // a later issue is dimmed here.
     gBartender->DisableCmd(cmdConnectToRemote);
-    if (dynamic_cast<CTQDoc*>(FrontMostDocument()) && CFindDialog::SearchStringExists())
-        gBartender->EnableCmd(cmdFindAgain);
+    if (dynamic_cast<CTQDoc*>(FrontMostDocument())) {
+        gBartender->EnableCmd(cmdFind);
+        if (CFindDialog::SearchStringExists()) gBartender->EnableCmd(cmdFindAgain);
+    }
     UpdateEventLogMenu();
 }
 
@@ -423,10 +425,13 @@ CTQMapDoc* CTQApp::FindInternet(CInternet* internet) {
 
 // ---------------------------------------------------------------------------
 // Finding across maps, for the text and address of the last confirmed search
-// (CFindDialog). The Find dialog itself comes later: until then Find does
-// nothing.
+// (CFindDialog).
 
-void CTQApp::DoFind() {}
+void CTQApp::DoFind() {
+    for (SInt32 n = 1; n <= GetNumDocuments(); ++n)
+        if (auto* map = dynamic_cast<CTQDoc*>(NthDocument(n))) map->FindReset();
+    if (CFindDialog::ChooseFind()) DoFindInNextMap(FALSE);
+}
 
 void CTQApp::DoFindAgain() {
     CGenericDoc* front = FrontMostDocument();

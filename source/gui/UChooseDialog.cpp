@@ -11,6 +11,7 @@
 #include "CRotateDialog.h"
 #include "CScaleDialog.h"
 #include "CTimeoutDialog.h"
+#include "CWatermarkDialog.h"
 #include "UMapDialogs.h"
 
 void UChooseDialog::InstallMapDialogs() {
@@ -22,6 +23,7 @@ void UChooseDialog::InstallMapDialogs() {
     dialogs.chooseCommunity = CCommunityDialog::ChooseCommunity;
     dialogs.chooseTimeout = CTimeoutDialog::ChooseTimeout;
     dialogs.chooseComment = CCommentDialog::ChooseComment;
+    dialogs.chooseWatermarks = CWatermarkDialog::ChooseWatermarks;
 
     // The problem list's, whose numbers are of other widths.
     CNetProblemTable::SetAckMessageChooser([](unsigned char* message, SInt32* minutes) {
