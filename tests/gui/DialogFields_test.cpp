@@ -15,14 +15,17 @@
 #include "CApplication.h"
 #include "CCommunityDialog.h"
 #include "CDesktop.h"
+#include "CFindDialog.h"
 #include "CLinkSpeedDialog.h"
 #include "CNetworkSizeDialog.h"
+#include "CNodeAddr.h"
 #include "CNumericBox.h"
 #include "CRotateDialog.h"
 #include "CRouterDefaults.h"
 #include "CScaleDialog.h"
 #include "CTimeoutDialog.h"
 #include "CWindow.h"
+#include "DNRUtil.h"
 #include "TestSupport.h"
 #include "support/DialogKit.h"
 #include "support/QtTestInput.h"
@@ -116,6 +119,19 @@ std::string AckMessage(Boolean* result) {
     return tqtest::P(message) + "/" + std::to_string(minutes);
 }
 
+// The search text; a name is looked up by a stand-in that knows none.
+std::string Find(Boolean* result) {
+    CFindDialog::SetSearch(nullptr, nullptr);
+    struct NoHosts {
+        NoHosts() { CNodeAddr::SetHostLookup([](unsigned char*, UInt32*) -> SInt32 { return -23046; }); }
+        ~NoHosts() { CNodeAddr::SetHostLookup(DNR_LookupAddr); }
+    } noHosts;
+    *result = CFindDialog::ChooseFind();
+    Str255 text;
+    CFindDialog::GetSearchString(text);
+    return tqtest::P(text);
+}
+
 }  // namespace
 
 // Every integer field at both edges and one beyond; the link speed above
@@ -125,6 +141,7 @@ std::string AckMessage(Boolean* result) {
 TEST_F(DialogFields, EachFieldTakesItsRangeAndRefusesWhatLiesBeyond) {
     CRotateDialog::cDefaultDegrees = 90;
     CScaleDialog::cDefaultHorizScale = CScaleDialog::cDefaultVertScale = 100;
+    const std::string longestSearch(32, 'n'), tooLongSearch(33, 'n');
     const std::vector<FieldRow> rows = {
         {"timeout 1", Timeout, 1, "1", 2, FALSE, TRUE, "1", 3},
         {"timeout 9600", Timeout, 1, "9600", 2, FALSE, TRUE, "9600", 3},
@@ -149,6 +166,8 @@ TEST_F(DialogFields, EachFieldTakesItsRangeAndRefusesWhatLiesBeyond) {
         {"community cancelled", Community, 1, "private", 3, FALSE, FALSE, "secret", 3},
         {"ack message", AckMessage, 3, "on it", 1, FALSE, TRUE, "on it/0", 2},
         {"ack cancelled", AckMessage, 3, "on it", 2, FALSE, FALSE, "/0", 2},
+        {"find 32 characters", Find, 1, longestSearch.c_str(), 2, FALSE, TRUE, longestSearch, 3},
+        {"find 33 characters", Find, 1, tooLongSearch.c_str(), 2, TRUE, FALSE, "", 3},
     };
     for (const FieldRow& row : rows) {
         SCOPED_TRACE(row.name);

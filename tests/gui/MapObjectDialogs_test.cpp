@@ -111,10 +111,11 @@ TEST_F(MapObjectDialogs, TheCommentTakesLineBreaksAndComesBackOnOK) {
     EXPECT_EQ(HandleText(comment), "row 2\r");
 }
 
-// "Apply Now" gives the thresholds to the map at once (the map changed);
-// the Cancel after it keeps them and answers FALSE. The unit's pop-up
-// writes 1 in the top byte of the trouble word. (The map is read before
-// the run ends: the application's quit closes it.)
+// "Apply Now" gives the thresholds to the map at once (the map changed),
+// once every field lies within 1 to 999999; the Cancel after it keeps
+// them and answers FALSE. The unit's pop-up writes 1 in the top byte of
+// the trouble word. (The map is read before the run ends: the
+// application's quit closes it.)
 TEST_F(MapObjectDialogs, ApplyNowThenCancelKeepsWhatWasApplied) {
     CTQDoc* doc = NewMap();
     auto* pane = dynamic_cast<CInterPaneUtil*>(doc->GetMainGraph());
@@ -123,12 +124,19 @@ TEST_F(MapObjectDialogs, ApplyNowThenCancelKeepsWhatWasApplied) {
     pane->SetLinkThresholds(start);
     doc->SetChanged(FALSE);
     std::vector<std::string> shown;
+    guitest::AlertHook alerts;
     Boolean result = TRUE, changedByApply = FALSE;
-    std::vector<SInt32> applied, kept;
+    std::vector<SInt32> refused, applied, kept;
+    std::vector<SInt32> keyboard;
     auto thresholds = [pane] {
         SInt32 values[4];
         pane->GetLinkThresholds(values);
         return std::vector<SInt32>(values, values + 4);
+    };
+    auto refusedStaysOn3 = [&] {
+        refused.push_back(thresholds()[1]);
+        refused.push_back(SInt32(alerts.alerts.size()));
+        keyboard.push_back(guitest::ModalScenario::GopherID());
     };
     Run([&] {
             result = CWatermarkDialog::ChooseWatermarks(pane);
@@ -141,7 +149,10 @@ TEST_F(MapObjectDialogs, ApplyNowThenCancelKeepsWhatWasApplied) {
                         static_cast<CGenericDLOGDirector*>(FrontObjectDialog())
                             ->SetItemPopup(CWatermarkDialog::kUnitItem, CWatermarkDialog::kFramesPerSecond);
                     },
-                    s.Type(1, "20"), s.Type(2, "999999"), s.Type(4, "30"), s.Click(CWatermarkDialog::kApplyNowItem),
+                    s.Type(1, "1"), s.Type(2, "999999"), s.Type(4, "30"), s.Type(3, "1000000"),
+                    s.Click(CWatermarkDialog::kApplyNowItem), refusedStaysOn3, s.Type(3, "0"),
+                    s.Click(CWatermarkDialog::kApplyNowItem), refusedStaysOn3, s.Type(3, "201"),
+                    s.Click(CWatermarkDialog::kApplyNowItem),
                     [&] {
                         applied = thresholds();
                         changedByApply = doc->GetChanged();
@@ -150,8 +161,10 @@ TEST_F(MapObjectDialogs, ApplyNowThenCancelKeepsWhatWasApplied) {
         });
     EXPECT_EQ(shown, (std::vector<std::string>{"10", "100", "200", "10"}));
     EXPECT_FALSE(result);
-    EXPECT_EQ(applied, (std::vector<SInt32>{20, 200, 30, 999999}));
-    EXPECT_EQ(kept, (std::vector<SInt32>{20, 200, 30, 999999}));
+    EXPECT_EQ(refused, (std::vector<SInt32>{200, 1, 200, 2})) << "large frames as they were, one alert each";
+    EXPECT_EQ(keyboard, (std::vector<SInt32>{3, 3}));
+    EXPECT_EQ(applied, (std::vector<SInt32>{1, 201, 30, 999999}));
+    EXPECT_EQ(kept, (std::vector<SInt32>{1, 201, 30, 999999}));
     EXPECT_TRUE(changedByApply);
 }
 
