@@ -140,13 +140,8 @@ TEST(TopowatcherUnderXvfb, ADeviceDraggedInItsMapWindowIsSavedMovedAndNothingEls
 
     // Tab: edit mode, the editing Layout menu (131) in the bar.
     ASSERT_TRUE(server.Key("Tab"));
-    auto editing = [](const qttest::InspectorState& s) {
-        for (const qttest::InspectorMenu& menu : s.menus)
-            if (menu.id == 131) return true;
-        return false;
-    };
-    state = qttest::WaitInspector(program.Inspector(), editing);
-    ASSERT_TRUE(editing(state)) << tqtest::ReadFileBytes(program.Inspector());
+    state = qttest::WaitInspector(program.Inspector(), guitest::InEditMode);
+    ASSERT_TRUE(guitest::InEditMode(state)) << tqtest::ReadFileBytes(program.Inspector());
 
     // The drag, its press 2 pixels inside the device's frame; the
     // inspector shows the device's view where it was let go.

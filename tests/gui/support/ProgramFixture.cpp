@@ -60,6 +60,12 @@ Rect DeviceFrame(const qttest::InspectorState& state, UInt32 window, const std::
     return Rect{0, 0, 0, 0};
 }
 
+bool InEditMode(const qttest::InspectorState& state) {
+    for (const qttest::InspectorMenu& menu : state.menus)
+        if (menu.id == 131) return true;
+    return false;
+}
+
 std::vector<std::string> VisibleWindows(const qttest::XvfbServer& server, const std::string& name, size_t count,
                                         int boundSeconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(boundSeconds);

@@ -29,6 +29,10 @@ bool DevicePoint(const qttest::InspectorState& state, UInt32 window, const std::
 // window shows no such device.
 Rect DeviceFrame(const qttest::InspectorState& state, UInt32 window, const std::string& name);
 
+// The map window is in edit mode: the bar holds the editing Layout menu
+// (131), which Tab brings.
+bool InEditMode(const qttest::InspectorState& state);
+
 // The ids of the visible windows of that name once there are `count` of
 // them, waited for up to the bound; fewer when the bound passed first.
 std::vector<std::string> VisibleWindows(const qttest::XvfbServer& server, const std::string& name, size_t count,
