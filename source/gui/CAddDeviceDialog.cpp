@@ -18,6 +18,7 @@
 #include "CRouterPane.h"
 #include "CScrollPane.h"
 #include "CTQApp.h"
+#include "CWindow.h"
 #include "RCursor.h"
 #include "RNodeAddrProgressDialog.h"
 #include "SKForgetObject.h"
@@ -107,14 +108,20 @@ Boolean CAddDeviceDialog::TalkToUser(CInternet* map, CInterPaneUtil* pane) {
     CRouterDefaults::GetDefaultCommunity(community);
     SetItemConstraints(kCommunityItem, FALSE, kMaxCommunity, FALSE);
     SetCommunity(community);
-    // The list grows both ways, the community in width; the rest keeps to
-    // the bottom edge, the port and the buttons to the right one too.
-    for (SInt16 item : {kProbeTypeItem, kCommunityLabelItem, kHelpItem})
+    // With the window the community grows in width; the rest below the
+    // list keeps to the bottom edge, the port and the buttons to the right
+    // one too. The list's own label stays above it.
+    for (SInt16 item : {kProbeTypeItem, kProbeTypeLabelItem, kCommunityLabelItem, kHelpItem})
         SetItemSizing(item, sizingFollowLeft, sizingFollowBottom);
     SetItemSizing(kCommunityItem, sizingElastic, sizingFollowBottom);
     for (SInt16 item : {kPortLabelItem, kPortItem, kOKItem, kCancelItem})
         SetItemSizing(item, sizingFollowRight, sizingFollowBottom);
-    if (CPane* list = Item(kAddressItem)) list->SetSizing(sizingElastic, sizingElastic);
+    // Smaller than its design, the items would run into one another.
+    if (CWindow* window = GetWindow()) {
+        Rect content;
+        window->GetContentRect(&content);
+        window->SetMinWindowSize(SInt16(content.right - content.left), SInt16(content.bottom - content.top));
+    }
 
     Boolean added = FALSE;
     struct ProbeDataRelease {
@@ -144,6 +151,8 @@ void CAddDeviceDialog::MakeAddressText() {
     itsAddressText->SetFontNumber(kAddressFont);
     itsAddressText->SetFontSize(kAddressSize);
     scroll->InstallPanorama(itsAddressText);
+    // The list grows both ways with the window, and its text with it.
+    scroll->SetSizing(sizingElastic, sizingElastic);
     scroll->SetID(0);
     itsAddressText->SetID(kAddressItem);
     itsAddressText->SetSelection(0, 0, FALSE);

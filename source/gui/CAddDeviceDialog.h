@@ -62,7 +62,8 @@ public:
         kOKItem = 7,
         kCancelItem = 8,
         kListLabelItem = 9,
-        kHelpItem = 10
+        kHelpItem = 10,
+        kProbeTypeLabelItem = 11
     };
     enum : SInt32 {
         cmdHelp = 105,

@@ -5,7 +5,7 @@
 // it does not know stays in the list with the look-up's note; a look-up
 // stopped with Escape keeps what was added before it and says nothing.
 // The probe type is checked against every address before anything is
-// looked up.
+// looked up. The dialog grows from its grow box, the list with it.
 #include "CAddDeviceDialog.h"
 
 #include <netinet/in.h>
@@ -220,6 +220,83 @@ TEST_F(AddDevicesPeer, AnAddressTheProbeTypeCannotUseIsRefusedFirst) {
     EXPECT_EQ(start, 12);
     EXPECT_EQ(end, 19);
     EXPECT_EQ(devices, 0);
+}
+
+// The grow box: 120 wider and 80 taller, the list and its text grow both
+// ways, the community field in width; the items below the list keep to the
+// bottom edge, the port, OK and Cancel to the right one too, and the list's
+// label stays where it was. Smaller than its design the dialog does not go.
+TEST_F(AddDevicesPeer, GrowingTheDialogGrowsTheListAndKeepsTheRestAtItsEdges) {
+    guitest::DialogScript script([] { return static_cast<CDialogDirector*>(FrontDialog()); });
+    auto windowRect = [](CPane* pane) {
+        Rect r = {0, 0, 0, 0};
+        if (!pane) return r;
+        LongRect frame;
+        pane->GetFrame(&frame);
+        pane->FrameToWindR(&frame, &r);
+        return r;
+    };
+    constexpr SInt16 kWider = 120, kTaller = 80;
+    constexpr SInt16 kItems = 11;
+    Rect before[kItems + 1], after[kItems + 1];
+    Rect textBefore = {0, 0, 0, 0}, textAfter = {0, 0, 0, 0};
+    Rect content = {0, 0, 0, 0}, shrunk = {0, 0, 0, 0};
+    script.Run(app, [&] { CAddDeviceDialog::DoAddDevices(doc->GetInternet(), pane); },
+               {[&] {
+                    CWindow* window = FrontDialog()->GetWindow();
+                    window->GetContentRect(&content);
+                    // Item 1 is the list's text; the list is its scroll pane.
+                    CPane* text = FrontDialog()->GetAddressText();
+                    CPane* list = dynamic_cast<CPane*>(text->GetEnclosure());
+                    auto record = [&](Rect* items, Rect* textRect) {
+                        for (SInt16 item = 2; item <= kItems; ++item) items[item] = windowRect(script.Item(item));
+                        items[CAddDeviceDialog::kAddressItem] = windowRect(list);
+                        *textRect = windowRect(text);
+                    };
+                    record(before, &textBefore);
+                    const SInt16 width = SInt16(content.right - content.left),
+                                 height = SInt16(content.bottom - content.top);
+                    window->ChangeSize(SInt16(width + kWider), SInt16(height + kTaller), FALSE);
+                    record(after, &textAfter);
+                    window->ChangeSize(SInt16(width - 100), SInt16(height - 100), FALSE);
+                    window->GetContentRect(&shrunk);
+                },
+                script.Click(CAddDeviceDialog::kCancelItem)});
+    ASSERT_EQ(content.right - content.left, 420);
+    ASSERT_EQ(content.bottom - content.top, 300);
+    // How far each edge (left, top, right, bottom) moved.
+    struct Case {
+        SInt16 item;
+        const char* name;
+        SInt16 left, top, right, bottom;
+    } cases[] = {
+        {CAddDeviceDialog::kAddressItem, "list", 0, 0, kWider, kTaller},
+        {CAddDeviceDialog::kCommunityItem, "community", 0, kTaller, kWider, kTaller},
+        {CAddDeviceDialog::kProbeTypeItem, "probe type", 0, kTaller, 0, kTaller},
+        {CAddDeviceDialog::kProbeTypeLabelItem, "probe type label", 0, kTaller, 0, kTaller},
+        {CAddDeviceDialog::kCommunityLabelItem, "community label", 0, kTaller, 0, kTaller},
+        {CAddDeviceDialog::kHelpItem, "help", 0, kTaller, 0, kTaller},
+        {CAddDeviceDialog::kPortLabelItem, "port label", kWider, kTaller, kWider, kTaller},
+        {CAddDeviceDialog::kPortItem, "port", kWider, kTaller, kWider, kTaller},
+        {CAddDeviceDialog::kOKItem, "OK", kWider, kTaller, kWider, kTaller},
+        {CAddDeviceDialog::kCancelItem, "Cancel", kWider, kTaller, kWider, kTaller},
+        {CAddDeviceDialog::kListLabelItem, "list label", 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Rect& b = before[c.item];
+        const Rect& a = after[c.item];
+        ASSERT_LT(b.left, b.right);
+        EXPECT_EQ(a.left - b.left, c.left);
+        EXPECT_EQ(a.top - b.top, c.top);
+        EXPECT_EQ(a.right - b.right, c.right);
+        EXPECT_EQ(a.bottom - b.bottom, c.bottom);
+    }
+    // The text inside the list grows with it.
+    EXPECT_EQ((textAfter.right - textAfter.left) - (textBefore.right - textBefore.left), kWider);
+    EXPECT_EQ((textAfter.bottom - textAfter.top) - (textBefore.bottom - textBefore.top), kTaller);
+    EXPECT_EQ(shrunk.right - shrunk.left, 420);
+    EXPECT_EQ(shrunk.bottom - shrunk.top, 300);
 }
 
 }  // namespace
