@@ -90,13 +90,14 @@ void CListTable::IListTable(CView* enclosure, CBureaucrat* supervisor, const Lay
                           layout.vSizing, TRUE, TRUE, TRUE);
     });
     scroll->FitToEnclosure(fitH, fitV);
+    // The pane moves down to make room for the titles' strip (a move, so
+    // its place in the enclosure, where the strip is put, follows it);
+    // fitted to the enclosure's height, it also gives up that much height
+    // rather than reach below the enclosure.
+    scroll->Offset(0, titleHeight, FALSE);
     if (fitV) {
-        // Fitted to the enclosure's height, the pane gives the titles their
-        // strip rather than reach below the enclosure.
-        Rect delta = {titleHeight, 0, 0, 0};
-        scroll->ChangeSize(&delta, FALSE);
-    } else {
-        scroll->Offset(0, titleHeight, FALSE);
+        Rect shorter = {0, 0, SInt16(-titleHeight), 0};
+        scroll->ChangeSize(&shorter, FALSE);
     }
 
     ITable(scroll, supervisor, 1, 1, 0, 0, sizingElastic, sizingElastic);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -41,6 +42,18 @@ std::string ListText(Handle h) {
     return text;
 }
 
+// The layout's columns: title, width and the command a click on the title
+// sends.
+void AddColumns(CListTable::Layout* layout, std::initializer_list<std::tuple<const char*, int, SInt32>> columns) {
+    for (auto [title, width, command] : columns) {
+        CListTable::ColumnTemplate column;
+        UString::CopyPString(tqtest::MakeP(title).data(), column.title);
+        column.width = SInt16(width);
+        column.command = command;
+        layout->columns.push_back(column);
+    }
+}
+
 // Made before the window and gone after it.
 struct ListDataHolder {
     CTableData* data = New<CTableData>(&CTableData::ITableData, SInt32(3));
@@ -61,13 +74,7 @@ struct ListWindow : guitest::CommandLogHolder, ListDataHolder, guitest::PaneWind
         layout.height = 200;
         layout.hEncl = 10;
         layout.vEncl = 10;
-        for (auto [title, width] : {std::pair{"Name", 80}, {"Address", 100}, {"Polls", 60}}) {
-            CListTable::ColumnTemplate column;
-            UString::CopyPString(tqtest::MakeP(title).data(), column.title);
-            column.width = SInt16(width);
-            column.command = 0;
-            layout.columns.push_back(column);
-        }
+        AddColumns(&layout, {{"Name", 80, 0}, {"Address", 100, 0}, {"Polls", 60, 0}});
         list = New<CListTable>(&CListTable::IListTable, static_cast<CView*>(top), static_cast<CBureaucrat*>(log),
                                layout);
         list->SetTableData(data);
@@ -342,13 +349,7 @@ protected:
         layout.height = 150;
         layout.hEncl = 10;
         layout.vEncl = 10;
-        for (auto [title, width, command] : {std::tuple{"Name", 80, 0}, {"Address", 100, 0}, {"Polls", 60, 601}}) {
-            CListTable::ColumnTemplate column;
-            UString::CopyPString(tqtest::MakeP(title).data(), column.title);
-            column.width = SInt16(width);
-            column.command = command;
-            layout.columns.push_back(column);
-        }
+        AddColumns(&layout, {{"Name", 80, 0}, {"Address", 100, 0}, {"Polls", 60, 601}});
         list = New<CListTable>(&CListTable::IListTable, static_cast<CView*>(window), static_cast<CBureaucrat*>(doc),
                                layout);
         list->SetTableData(data);
@@ -413,6 +414,61 @@ TEST_F(GUIListTableWindow, CtrlCPutsTabSeparatedLinesOnTheSystemClipboard) {
     qttest::KeyClick(Canvas(), 'C', qttest::kCtrl);
     Pump([&] { return qttest::ClipboardText().find("dns") != std::string::npos; });
     EXPECT_EQ(qttest::ClipboardText(), "mail\t10.0.0.2\t3\ndns\t10.0.0.3\t0");
+}
+
+// A list made to fit its window (a template's width and height of -1):
+// its strip of titles lies inside the window, right above the scroll pane,
+// when it is made and after the window is moved and resized.
+class GUIFittedListTable : public guitest::AppWindowTest {
+protected:
+    void SetUp() override {
+        MakeWindow(FourCC("TQlf"));
+        CListTable::Layout layout;
+        layout.width = -1;
+        layout.height = -1;
+        layout.hSizing = sizingElastic;
+        layout.vSizing = sizingElastic;
+        AddColumns(&layout, {{"Name", 80, 0}, {"Address", 100, 0}});
+        list = New<CListTable>(&CListTable::IListTable, static_cast<CView*>(window), static_cast<CBureaucrat*>(doc),
+                               layout);
+    }
+    static Rect InWindow(CPane* pane) {
+        LongRect frame;
+        Rect r;
+        pane->GetFrame(&frame);
+        pane->FrameToWindR(&frame, &r);
+        return r;
+    }
+    // Where the strip and the scroll pane stand, or what is wrong.
+    std::string Fault() {
+        Rect content;
+        window->GetContentRect(&content);
+        const SInt16 width = SInt16(content.right - content.left), height = SInt16(content.bottom - content.top);
+        const Rect titles = InWindow(list->GetTitles()), scroll = InWindow(list->GetScrollPane());
+        const Rect name = InWindow(list->GetColumnLabel(1));
+        std::string fault;
+        if (titles.top != 0) fault += " titles at " + std::to_string(titles.top);
+        if (titles.bottom != scroll.top || titles.left != scroll.left || titles.right != scroll.right)
+            fault += " titles not right above the scroll pane";
+        if (name.top < 0 || name.bottom > titles.bottom) fault += " a title outside its strip";
+        if (scroll.bottom != height || scroll.right != width) fault += " scroll pane not fitted";
+        return fault;
+    }
+
+    CListTable* list = nullptr;
+};
+
+TEST_F(GUIFittedListTable, TheTitlesStayInsideTheWindow) {
+    EXPECT_EQ(Fault(), "") << "made";
+    ShowWindow();
+    Drain();
+    EXPECT_EQ(Fault(), "") << "shown";
+    window->Move(60, 80);
+    EXPECT_EQ(Fault(), "") << "moved";
+    Rect content;
+    window->GetContentRect(&content);
+    window->ChangeSize(SInt16(content.right - content.left + 50), SInt16(content.bottom - content.top + 40), FALSE);
+    EXPECT_EQ(Fault(), "") << "resized";
 }
 
 }  // namespace
