@@ -217,18 +217,24 @@ void CTQView::ProviderChanged(CCollaborator* provider, SInt32 reason, void* info
         UpdatePollIntervalPopup();
         return;
     }
-    // A discovery began on the map: its status gets its window.
+    // A discovery began on the map: its status gets its window at the
+    // next poll, outside the pane's broadcast (the window's making and
+    // activation change who depends on what).
     if (provider == itsMapPane && UInt32(reason) == UMapChangeCodes::kMapDiscoveryBegun) {
-        if (CDiscoverStatus* status = itsMapPane->GetDiscoverStatus())
-            CDiscoverStatusWindow::OpenFor(itsDoc, status, GetWindow());
+        itsDiscoveryWindowDue = TRUE;
         return;
     }
     CPane::ProviderChanged(provider, reason, info);
 }
 
-// The ants a step drew are shown at once: they are drawn outside the
-// window's update.
+// A discovery's status window, when one is due; the ants a step drew are
+// shown at once: they are drawn outside the window's update.
 void CTQView::Poll() {
+    if (itsDiscoveryWindowDue && itsMapPane) {
+        itsDiscoveryWindowDue = FALSE;
+        if (CDiscoverStatus* status = itsMapPane->GetDiscoverStatus())
+            CDiscoverStatusWindow::OpenFor(itsDoc, status, GetWindow());
+    }
     if (!itsMapPane || !itsMapPane->PollAnimate()) return;
     if (XGraphics* port = itsMapPane->GetPort()) UCarbon::QDFlushPortBuffer(port, nullptr);
 }

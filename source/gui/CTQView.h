@@ -141,6 +141,8 @@ private:
     CSummaryPane* itsSumPane = nullptr;
     CScrollPane* itsScrollPane = nullptr;
     CTQDoc* itsDoc = nullptr;
+    // A discovery began: its status window opens at the next poll.
+    Boolean itsDiscoveryWindowDue = FALSE;
     // The map's model, whose poll interval the placard shows.
     CCollaborator* itsModel = nullptr;
 };

@@ -93,11 +93,12 @@ void CNetProblem::ProviderChanged(CCollaborator* provider, SInt32 code, void* in
             Refresh();
             break;
         case CRouter::kRouterReplaced:
-            // The successor broadcasts from now on; the old device goes.
-            CancelDependency(itsRouter);
+            // The successor broadcasts from now on. This is told while the
+            // old device walks its dependents, which must not change under
+            // the walk: the successor takes the dependency over from it
+            // afterwards (CNetCollaborator::CopyDependents).
             itsRouter = static_cast<CRouter*>(info);
             XAssertText(itsRouter, "itsRouter");
-            DependUpon(itsRouter);
             break;
         default:
             break;

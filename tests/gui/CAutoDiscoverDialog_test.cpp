@@ -425,6 +425,7 @@ TEST_F(AutoDiscoverWindows, TheStatusWindowFollowsItsStatus) {
     CNetworkID* own = net->GetNetworkID(1);
     for (const StatusCase& c : cases) {
         pane->StartAutoDiscovery(own, 2, "public"_p, RNetidDiscFlags());
+        doc->Poll();  // the status window opens at the next poll
         CDiscoverStatus* status = pane->GetDiscoverStatus();
         ASSERT_NE(status, nullptr) << c.what;
         CDiscoverStatusWindow* window = StatusWindow();
@@ -461,6 +462,8 @@ TEST_F(AutoDiscoverWindows, DoneAndReturnEndTheDiscovery) {
     Open({"Rtr1"});
     CRouter* start = AddDevice(kAutomatic, "10.5.0.1");
     pane->StartAutoDiscovery(start, 2, "public"_p, RNetidDiscFlags());
+    EXPECT_EQ(StatusWindow(), nullptr) << "opened inside the pane's broadcast";
+    doc->Poll();  // the status window opens at the next poll
     CDiscoverStatusWindow* window = StatusWindow();
     ASSERT_NE(window, nullptr);
     Str255 name;
@@ -491,6 +494,7 @@ TEST_F(AutoDiscoverWindows, DoneAndReturnEndTheDiscovery) {
     CNetwork* net = doc->GetInternet()->AddNetwork(id);
     id->Dispose();
     pane->StartAutoDiscovery(net->GetNetworkID(1), 2, "public"_p, RNetidDiscFlags());
+    doc->Poll();  // the status window opens at the next poll
     ASSERT_NE(StatusWindow(), nullptr);
     pane->GetDiscoverStatus()->GetMapMaker()->BroadcastChange(CMapMaker::kSubnetScanEnded, nullptr);
     ASSERT_TRUE(pane->GetDiscoverStatus()->IsFinished());

@@ -220,6 +220,43 @@ TEST_F(ProblemList, AnAddedDeviceStandsLastUntilItsFirstUpdate) {
     EXPECT_TRUE(tqtest::RecordedBugReports().empty());
 }
 
+// A device whose probe changes is replaced by a new object inside the old
+// one's broadcast: its entry follows the successor (the dependency moves
+// with the device's dependents, whether the entry is its only follower or
+// one of several) and records the successor's changes.
+TEST_F(ProblemList, AnEntryFollowsItsDeviceReplacedByAnotherProbe) {
+    CInternet* map = Open("A");
+    for (const bool otherFollower : {false, true}) {
+        CRouter* device = AddTo(map, otherFollower ? "10.0.0.2" : "10.0.0.1", "moving");
+        Down(device);
+        CNetProblem* entry = list->FindProblem(device);
+        ASSERT_NE(entry, nullptr);
+        CCollaborator* other = nullptr;
+        if (otherFollower) {
+            other = New<CCollaborator>(&CCollaborator::ICollaborator);
+            other->DependUpon(device);
+        }
+        const SInt32 entries = list->GetNumItems();
+        CRouter* successor = map->CopyRouter(RProbeTypeID(kHTTP), device);
+        ASSERT_NE(successor, nullptr);
+        ASSERT_NE(successor, device);
+        EXPECT_EQ(list->GetNumItems(), entries);
+        EXPECT_EQ(list->FindProblem(successor), entry);
+        EXPECT_EQ(entry->GetRouter(), successor);
+        EXPECT_EQ(entry->GetProviderCount(), 1);
+        EXPECT_TRUE(successor->IsDependent(entry));
+
+        gNow += 60;
+        Up(successor);
+        EXPECT_EQ(Text(successor, CNetProblem::kColumnCondition), "OK");
+        // The old device was reset to unknown before it was copied.
+        EXPECT_EQ(Text(successor, CNetProblem::kColumnPrevCondition), "Unknown");
+        EXPECT_EQ(entry->GetTimeStamp().GetSeconds(), gNow);
+        if (other) other->Dispose();
+    }
+    EXPECT_TRUE(tqtest::RecordedBugReports().empty());
+}
+
 TEST_F(ProblemList, DatesAndTimesAreLocalMonthDayAndClockTime) {
     setenv("TZ", "UTC", 1);
     tzset();

@@ -1,0 +1,147 @@
+// An auto-discovery from outside, in the program's own network namespace:
+// a stock snmpd answers on 127.0.0.1, Network > Auto-Discover... starts
+// from that address (the networks found not scanned, so the run ends with
+// the agent's own routes), and the status window ends with "Done. Press
+// button to resume normal polling." with the agent's device on the map.
+// The Automatic device that finds the agent is replaced by an SNMP one in
+// the middle of the run, under every follower of the old device (the
+// Device List's entry among them). Return ends the run; the saved map
+// holds the device.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "TestPeers.h"
+#include "TestSupport.h"
+#include "support/ProgramFixture.h"
+#include "support/ProgramRun.h"
+#include "support/XvfbServer.h"
+
+namespace {
+
+// The centre of a view of the window, on the screen.
+bool ViewCentre(const qttest::InspectorState& state, const qttest::InspectorWindow& window, SInt32 id, SInt16* h,
+                SInt16* v) {
+    for (const qttest::InspectorView& view : state.views)
+        if (view.window == window.number && view.id == id) {
+            *h = SInt16(window.bounds.left + (view.frame.left + view.frame.right) / 2);
+            *v = SInt16(window.bounds.top + (view.frame.top + view.frame.bottom) / 2);
+            return true;
+        }
+    return false;
+}
+
+// A device view of the window whose name is one of the two.
+bool HasDevice(const qttest::InspectorState& state, UInt32 window, const std::string& a, const std::string& b) {
+    for (const qttest::InspectorView& view : state.views)
+        if (view.window == window && view.className == "CRouterPane" && (view.name == a || view.name == b))
+            return true;
+    return false;
+}
+
+TEST(TopowatcherUnderXvfbDiscovery, ADiscoveryFromAnSNMPAgentEndsDoneWithItsDeviceOnTheMap) {
+    TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool");
+    TQ_REQUIRE_TOOL("snmpd");
+    ASSERT_TRUE(guitest::EnterOwnNetwork());
+    tqtest::TempDir dir;
+    tqtest::WriteFileBytes(dir.File("snmpd.conf"),
+                           "agentAddress udp:127.0.0.1:161\nrocommunity public\nsysName disc.test\n");
+    tqtest::PeerProcess snmpd({"snmpd", "-f", "-Lo", "-C", "-c", dir.File("snmpd.conf")},
+                              {.env = {"MIBS=", "MIBDIRS=/dev/null", "SNMP_PERSISTENT_DIR=" + dir.File("state")}});
+    ASSERT_TRUE(snmpd.WaitForUdpPort(161)) << snmpd.Output();
+
+    const std::string mapFile = guitest::WriteFixtureSettings(dir, "10.0.0.1");
+    qttest::XvfbServer server;
+    ASSERT_FALSE(server.Display().empty());
+    guitest::ProgramRun program(server, {dir.File("settings"), dir.File("ipc"), dir.Path()});
+    ASSERT_GT(program.Pid(), 0);
+    qttest::InspectorState state = program.WaitStarted("fixture.map");
+    const qttest::InspectorWindow* map = state.FindWindow("fixture.map");
+    ASSERT_NE(map, nullptr) << tqtest::ReadFileBytes(program.Inspector());
+    const UInt32 mapNumber = map->number;
+
+    // Network > Auto-Discover..., the Network menu's first item: the
+    // fourth menu of the bar.
+    server.Run({"xdotool", "windowfocus", "--sync", server.FindWindow("fixture.map", 10)});
+    ASSERT_TRUE(server.ClickAt(SInt16(map->bounds.left + 8), SInt16(map->bounds.top - 8)));
+    state = qttest::WaitInspector(program.Inspector(), [](const qttest::InspectorState& s) {
+        return s.FindMenu("Topowatcher") && s.FindMenu("Topowatcher")->open;
+    });
+    for (int n = 0; n < 3; ++n) ASSERT_TRUE(server.Key("Right"));
+    state = qttest::WaitInspector(program.Inspector(), [](const qttest::InspectorState& s) {
+        return s.FindMenu("Network") && s.FindMenu("Network")->open;
+    });
+    ASSERT_TRUE(state.FindMenu("Network") && state.FindMenu("Network")->open)
+        << tqtest::ReadFileBytes(program.Inspector());
+    ASSERT_TRUE(server.Key("Return"));
+    auto dialogShown = [](const qttest::InspectorState& s) {
+        return s.FindWindow("Automatic Device Discovery") != nullptr;
+    };
+    state = qttest::WaitInspector(program.Inspector(), dialogShown);
+    const qttest::InspectorWindow* dialog = state.FindWindow("Automatic Device Discovery");
+    ASSERT_NE(dialog, nullptr) << tqtest::ReadFileBytes(program.Inspector());
+
+    // The starting address and the community typed into their fields; the
+    // networks found are not scanned (the agent's loopback network would
+    // be a /8).
+    auto typeInto = [&](SInt32 item, const std::string& text) {
+        SInt16 h = 0, v = 0;
+        ASSERT_TRUE(ViewCentre(state, *dialog, item, &h, &v)) << tqtest::ReadFileBytes(program.Inspector());
+        ASSERT_TRUE(server.ClickAt(h, v));
+        ASSERT_TRUE(server.Key("ctrl+a"));
+        server.Run({"xdotool", "type", "--delay", "30", text});
+    };
+    typeInto(1, "127.0.0.1");
+    typeInto(2, "public");
+    SInt16 h = 0, v = 0;
+    ASSERT_TRUE(ViewCentre(state, *dialog, 6, &h, &v));
+    ASSERT_TRUE(server.ClickAt(h, v));
+    auto unchecked = [](const qttest::InspectorState& s) {
+        const qttest::InspectorWindow* d = s.FindWindow("Automatic Device Discovery");
+        if (!d) return false;
+        for (const qttest::InspectorItem& item : s.items)
+            if (item.window == d->number && item.number == 6) return item.value == 0;
+        return false;
+    };
+    state = qttest::WaitInspector(program.Inspector(), unchecked);
+    ASSERT_TRUE(unchecked(state)) << tqtest::ReadFileBytes(program.Inspector());
+    ASSERT_TRUE(server.Key("Return"));
+
+    const std::string done = "Done. Press button to resume normal polling.";
+    // The status window's labels are "text" lines of the inspector.
+    auto finished = [&](const qttest::InspectorState& s) {
+        const qttest::InspectorWindow* status = s.FindWindow("Discovery Status");
+        if (!status || !HasDevice(s, mapNumber, "127.0.0.1", "disc.test")) return false;
+        const std::string head = "text " + std::to_string(status->number) + " ";
+        for (const std::string& line : tqtest::SplitLines(tqtest::ReadFileBytes(program.Inspector())))
+            if (line.rfind(head, 0) == 0 && line.find(done) != std::string::npos) return true;
+        return false;
+    };
+    state = qttest::WaitInspector(program.Inspector(), finished, 180);
+    ASSERT_TRUE(finished(state)) << tqtest::ReadFileBytes(program.Inspector()) << "\n" << snmpd.Output();
+
+    // Return in the map is the window's Done: the window goes and normal
+    // polling resumes. The map, saved, holds the agent's device.
+    const std::string id = server.FindWindow("fixture.map", 10);
+    server.Run({"xdotool", "windowfocus", "--sync", id});
+    ASSERT_TRUE(server.Key("Return"));
+    state = qttest::WaitInspector(program.Inspector(),
+                                  [](const qttest::InspectorState& s) { return !s.FindWindow("Discovery Status"); });
+    ASSERT_EQ(state.FindWindow("Discovery Status"), nullptr) << tqtest::ReadFileBytes(program.Inspector());
+    const std::string before = tqtest::ReadFileBytes(mapFile);
+    ASSERT_TRUE(server.Key("ctrl+s"));
+    state = qttest::WaitInspector(program.Inspector(),
+                                  [&](const qttest::InspectorState&) { return tqtest::ReadFileBytes(mapFile) != before; });
+    ASSERT_NE(tqtest::ReadFileBytes(mapFile), before);
+    EXPECT_EQ(program.Quit(), 0);
+
+    const std::string codec = std::string(TQ_SOURCE_DIR) + "/tests/model/data";
+    const std::string addresses = tqtest::RunOracle(
+        "/usr/bin/python3 -c \"import sys; sys.path.insert(0, sys.argv[1]); import tqmapfile; "
+        "d = tqmapfile.decode(open(sys.argv[2], 'rb').read()); "
+        "[print('%08x' % f['device']['addr']) for c, f in d['records'] if c in ('Rtr0', 'Rtr1')]\" '" + codec +
+        "' '" + mapFile + "'");
+    EXPECT_NE(addresses.find("7f000001"), std::string::npos) << addresses;
+}
+
+}  // namespace
