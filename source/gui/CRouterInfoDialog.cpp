@@ -243,9 +243,10 @@ void CRouterInfoDialog::ProviderChanged(CCollaborator* provider, SInt32 reason, 
             break;
         case CRouter::kRouterDNSNameChanged: DisplayAddress(); break;
         case CRouter::kRouterReplaced:
+            // The new device takes this window's dependency over from the
+            // old one once the broadcast is done.
             itsRouter = static_cast<CRouter*>(info);
             XAssertText(itsRouter, "itsRouter");
-            DependUpon(itsRouter);
             DisplayProbeType();
             DisplayPortNumber();
             break;

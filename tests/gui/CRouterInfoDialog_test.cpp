@@ -219,6 +219,10 @@ TEST_F(DeviceInfoWindow, AReplacementDuringAProbeChangeCarriesOnWithTheNewDevice
     EXPECT_EQ(doc->FindRouterInfo(now), info);
     EXPECT_EQ(PopupText(info, CRouterInfoDialog::kProbeTypeItem), "SNMP");
     EXPECT_TRUE(doc->GetChanged());
+    // Once: the new device took the window's dependency over from the old.
+    int follows = 0;
+    for (SInt32 n = 1; n <= info->GetProviderCount(); ++n) follows += info->GetNthProvider(n) == now;
+    EXPECT_EQ(follows, 1);
     // It goes on following the new device.
     now->SetSysEnterprise(9);
     now->BroadcastChange(CRouter::kRouterUpdate, nullptr);
