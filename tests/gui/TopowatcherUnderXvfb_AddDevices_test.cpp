@@ -54,25 +54,6 @@ std::string FieldText(const std::string& inspector, UInt32 window, SInt32 id) {
     return "(no text line)";
 }
 
-// The centre of the view of that id in the window, on the screen.
-bool ViewCentre(const qttest::InspectorState& state, const qttest::InspectorWindow& window, SInt32 id, SInt16* h,
-                SInt16* v) {
-    for (const qttest::InspectorView& view : state.views)
-        if (view.window == window.number && view.id == id) {
-            *h = SInt16(window.bounds.left + (view.frame.left + view.frame.right) / 2);
-            *v = SInt16(window.bounds.top + (view.frame.top + view.frame.bottom) / 2);
-            return true;
-        }
-    return false;
-}
-
-// The title of the menu bar's menu that is open; empty when none is.
-std::string OpenBarMenu(const qttest::InspectorState& state) {
-    for (const qttest::InspectorMenu& menu : state.menus)
-        if (menu.open) return menu.title;
-    return std::string();
-}
-
 // Only bounds a failing wait: a loaded machine may take long.
 constexpr int kBound = 90;
 
@@ -116,16 +97,16 @@ TEST(TopowatcherUnderXvfb_AddDevices, ANameTheServerKnowsBecomesADeviceAndAnUnkn
     // a key still on its way when the next one goes would skip a menu.
     ASSERT_TRUE(server.ClickAt(SInt16(window.bounds.left + 8), SInt16(window.bounds.top - 8)));
     state = qttest::WaitInspector(
-        program.Inspector(), [](const qttest::InspectorState& s) { return OpenBarMenu(s) == "Topowatcher"; }, kBound);
-    ASSERT_EQ(OpenBarMenu(state), "Topowatcher") << tqtest::ReadFileBytes(program.Inspector());
-    for (int n = 0; n < 12 && OpenBarMenu(state) != "Network"; ++n) {
-        const std::string before = OpenBarMenu(state);
+        program.Inspector(), [](const qttest::InspectorState& s) { return guitest::OpenBarMenu(s) == "Topowatcher"; }, kBound);
+    ASSERT_EQ(guitest::OpenBarMenu(state), "Topowatcher") << tqtest::ReadFileBytes(program.Inspector());
+    for (int n = 0; n < 12 && guitest::OpenBarMenu(state) != "Network"; ++n) {
+        const std::string before = guitest::OpenBarMenu(state);
         ASSERT_TRUE(server.Key("Right"));
         state = qttest::WaitInspector(
             program.Inspector(),
-            [&](const qttest::InspectorState& s) { return !OpenBarMenu(s).empty() && OpenBarMenu(s) != before; },
+            [&](const qttest::InspectorState& s) { return !guitest::OpenBarMenu(s).empty() && guitest::OpenBarMenu(s) != before; },
             kBound);
-        ASSERT_NE(OpenBarMenu(state), before) << tqtest::ReadFileBytes(program.Inspector());
+        ASSERT_NE(guitest::OpenBarMenu(state), before) << tqtest::ReadFileBytes(program.Inspector());
     }
     const qttest::InspectorMenu* network = state.FindMenu("Network");
     ASSERT_TRUE(network && network->open) << tqtest::ReadFileBytes(program.Inspector());
@@ -143,7 +124,7 @@ TEST(TopowatcherUnderXvfb_AddDevices, ANameTheServerKnowsBecomesADeviceAndAnUnkn
     const qttest::InspectorWindow dialog = *found;
 
     SInt16 h = 0, v = 0;
-    ASSERT_TRUE(ViewCentre(state, dialog, 1, &h, &v)) << tqtest::ReadFileBytes(program.Inspector());
+    ASSERT_TRUE(guitest::ViewCentre(state, dialog, 1, &h, &v)) << tqtest::ReadFileBytes(program.Inspector());
     ASSERT_TRUE(server.ClickAt(h, v));
     server.Run({"xdotool", "type", "--delay", "5", "host2.test, nosuch.test"});
     // The reading once the list holds that text.
@@ -155,7 +136,7 @@ TEST(TopowatcherUnderXvfb_AddDevices, ANameTheServerKnowsBecomesADeviceAndAnUnkn
     };
     state = listHolds("host2.test, nosuch.test");
     ASSERT_EQ(FieldText(program.Inspector(), dialog.number, 1), "host2.test, nosuch.test");
-    ASSERT_TRUE(ViewCentre(state, dialog, 7, &h, &v));
+    ASSERT_TRUE(guitest::ViewCentre(state, dialog, 7, &h, &v));
     ASSERT_TRUE(server.ClickAt(h, v));
 
     // The note of the unknown host (not the look-up's progress window,
@@ -171,7 +152,7 @@ TEST(TopowatcherUnderXvfb_AddDevices, ANameTheServerKnowsBecomesADeviceAndAnUnkn
     ASSERT_TRUE(server.Key("Return"));
     state = listHolds("nosuch.test");
     EXPECT_EQ(FieldText(program.Inspector(), dialog.number, 1), "nosuch.test");
-    ASSERT_TRUE(ViewCentre(state, dialog, 8, &h, &v));
+    ASSERT_TRUE(guitest::ViewCentre(state, dialog, 8, &h, &v));
     ASSERT_TRUE(server.ClickAt(h, v));
     state = qttest::WaitInspector(
         program.Inspector(), [](const qttest::InspectorState& s) { return !s.FindWindow("Add Device(s)"); }, kBound);

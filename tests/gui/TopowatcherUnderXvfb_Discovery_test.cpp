@@ -19,18 +19,6 @@
 
 namespace {
 
-// The centre of a view of the window, on the screen.
-bool ViewCentre(const qttest::InspectorState& state, const qttest::InspectorWindow& window, SInt32 id, SInt16* h,
-                SInt16* v) {
-    for (const qttest::InspectorView& view : state.views)
-        if (view.window == window.number && view.id == id) {
-            *h = SInt16(window.bounds.left + (view.frame.left + view.frame.right) / 2);
-            *v = SInt16(window.bounds.top + (view.frame.top + view.frame.bottom) / 2);
-            return true;
-        }
-    return false;
-}
-
 // A device view of the window whose name is one of the two.
 bool HasDevice(const qttest::InspectorState& state, UInt32 window, const std::string& a, const std::string& b) {
     for (const qttest::InspectorView& view : state.views)
@@ -65,12 +53,17 @@ TEST(TopowatcherUnderXvfbDiscovery, ADiscoveryFromAnSNMPAgentEndsDoneWithItsDevi
     server.Run({"xdotool", "windowfocus", "--sync", server.FindWindow("fixture.map", 10)});
     ASSERT_TRUE(server.ClickAt(SInt16(map->bounds.left + 8), SInt16(map->bounds.top - 8)));
     state = qttest::WaitInspector(program.Inspector(), [](const qttest::InspectorState& s) {
-        return s.FindMenu("Topowatcher") && s.FindMenu("Topowatcher")->open;
+        return guitest::OpenBarMenu(s) == "Topowatcher";
     });
-    for (int n = 0; n < 3; ++n) ASSERT_TRUE(server.Key("Right"));
-    state = qttest::WaitInspector(program.Inspector(), [](const qttest::InspectorState& s) {
-        return s.FindMenu("Network") && s.FindMenu("Network")->open;
-    });
+    // Each key once the menu of the one before is open.
+    for (int n = 0; n < 12 && guitest::OpenBarMenu(state) != "Network"; ++n) {
+        const std::string before = guitest::OpenBarMenu(state);
+        ASSERT_TRUE(server.Key("Right"));
+        state = qttest::WaitInspector(program.Inspector(), [&](const qttest::InspectorState& s) {
+            return !guitest::OpenBarMenu(s).empty() && guitest::OpenBarMenu(s) != before;
+        });
+        ASSERT_NE(guitest::OpenBarMenu(state), before) << tqtest::ReadFileBytes(program.Inspector());
+    }
     ASSERT_TRUE(state.FindMenu("Network") && state.FindMenu("Network")->open)
         << tqtest::ReadFileBytes(program.Inspector());
     ASSERT_TRUE(server.Key("Return"));
@@ -86,7 +79,7 @@ TEST(TopowatcherUnderXvfbDiscovery, ADiscoveryFromAnSNMPAgentEndsDoneWithItsDevi
     // be a /8).
     auto typeInto = [&](SInt32 item, const std::string& text) {
         SInt16 h = 0, v = 0;
-        ASSERT_TRUE(ViewCentre(state, *dialog, item, &h, &v)) << tqtest::ReadFileBytes(program.Inspector());
+        ASSERT_TRUE(guitest::ViewCentre(state, *dialog, item, &h, &v)) << tqtest::ReadFileBytes(program.Inspector());
         ASSERT_TRUE(server.ClickAt(h, v));
         ASSERT_TRUE(server.Key("ctrl+a"));
         server.Run({"xdotool", "type", "--delay", "30", text});
@@ -94,7 +87,7 @@ TEST(TopowatcherUnderXvfbDiscovery, ADiscoveryFromAnSNMPAgentEndsDoneWithItsDevi
     typeInto(1, "127.0.0.1");
     typeInto(2, "public");
     SInt16 h = 0, v = 0;
-    ASSERT_TRUE(ViewCentre(state, *dialog, 6, &h, &v));
+    ASSERT_TRUE(guitest::ViewCentre(state, *dialog, 6, &h, &v));
     ASSERT_TRUE(server.ClickAt(h, v));
     auto unchecked = [](const qttest::InspectorState& s) {
         const qttest::InspectorWindow* d = s.FindWindow("Automatic Device Discovery");

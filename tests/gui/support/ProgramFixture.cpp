@@ -60,6 +60,23 @@ Rect DeviceFrame(const qttest::InspectorState& state, UInt32 window, const std::
     return Rect{0, 0, 0, 0};
 }
 
+bool ViewCentre(const qttest::InspectorState& state, const qttest::InspectorWindow& window, SInt32 id, SInt16* h,
+                SInt16* v) {
+    for (const qttest::InspectorView& view : state.views)
+        if (view.window == window.number && view.id == id) {
+            *h = SInt16(window.bounds.left + (view.frame.left + view.frame.right) / 2);
+            *v = SInt16(window.bounds.top + (view.frame.top + view.frame.bottom) / 2);
+            return true;
+        }
+    return false;
+}
+
+std::string OpenBarMenu(const qttest::InspectorState& state) {
+    for (const qttest::InspectorMenu& menu : state.menus)
+        if (menu.open) return menu.title;
+    return std::string();
+}
+
 bool InEditMode(const qttest::InspectorState& state) {
     for (const qttest::InspectorMenu& menu : state.menus)
         if (menu.id == 131) return true;

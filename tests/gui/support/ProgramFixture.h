@@ -29,6 +29,14 @@ bool DevicePoint(const qttest::InspectorState& state, UInt32 window, const std::
 // window shows no such device.
 Rect DeviceFrame(const qttest::InspectorState& state, UInt32 window, const std::string& name);
 
+// The centre of the window's view with that id, on the screen; false when
+// the window has no such view.
+bool ViewCentre(const qttest::InspectorState& state, const qttest::InspectorWindow& window, SInt32 id, SInt16* h,
+                SInt16* v);
+
+// The title of the menu bar's menu that is open; empty when none is.
+std::string OpenBarMenu(const qttest::InspectorState& state);
+
 // The map window is in edit mode: the bar holds the editing Layout menu
 // (131), which Tab brings.
 bool InEditMode(const qttest::InspectorState& state);
