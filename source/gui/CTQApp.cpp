@@ -12,6 +12,7 @@
 #include "CNetProblemWindow.h"
 #include "CGenericChore.h"
 #include "CGraphEditPane.h"
+#include "CIconGrid.h"
 #include "CList.h"
 #include "CMenuBarWindow.h"
 #include "CNotifyUserList.h"
@@ -145,6 +146,7 @@ void CTQApp::ITQApp() {
     itsMapDocuments = New<CList>(&CList::IList);
     // The panes that dialog items name.
     CSchedulePane::RegisterClass();
+    CIconGrid::RegisterClass();
     CVariableText::RegisterClass();
     // The map's label command edits through the editor of texts with variables.
     CGraphEditPane::SetLabelFormatChooser(&CVariableDialog::ChooseVariableStr);

@@ -12,6 +12,7 @@
 #include "CVariableTable.h"
 #include "CVariableText.h"
 #include "CWindow.h"
+#include "UChooseDialog.h"
 #include "XEvents.h"
 #include "XMemory.h"
 #include "XPlatform.h"
@@ -147,13 +148,7 @@ Boolean CVariableDialog::TalkToUser(Handle text, SInt16 listID, Boolean hasHide,
         SetItemVisible(kHideItem, FALSE);
     if (CPane* box = Item(kHideItem)) DependUpon(box);
 
-    itsWindow->SetMinWindowSize(kMinWidth, kMinHeight);
-    if (!EmptyRect(&cPreferredPos)) itsWindow->SetContentRect(&cPreferredPos);
-    Rect content;
-    itsWindow->GetContentRect(&content);
-    const SInt16 width = SInt16(content.right - content.left), height = SInt16(content.bottom - content.top);
-    if (width < kMinWidth || height < kMinHeight)
-        itsWindow->ChangeSize(std::max<SInt16>(width, kMinWidth), std::max<SInt16>(height, kMinHeight), FALSE);
+    UChooseDialog::PlaceResizableWindow(itsWindow, cPreferredPos, kMinWidth, kMinHeight);
 
     // No default button: Return stays in the text.
     const SInt32 ending = DoModalDialog(0);

@@ -1,18 +1,23 @@
 // The dialogs installed where the map's commands and the problem list ask
-// for them.
+// for them, and the place of a resizable dialog's window.
 #include "UChooseDialog.h"
+
+#include <algorithm>
 
 #include "CAckMessageDialog.h"
 #include "CAlignmentDialog.h"
 #include "CCommentDialog.h"
 #include "CCommunityDialog.h"
+#include "CIconDialog.h"
 #include "CNetProblemTable.h"
 #include "CNetworkSizeDialog.h"
 #include "CRotateDialog.h"
 #include "CScaleDialog.h"
 #include "CTimeoutDialog.h"
 #include "CWatermarkDialog.h"
+#include "CWindow.h"
 #include "UMapDialogs.h"
+#include "XPointRect.h"
 
 void UChooseDialog::InstallMapDialogs() {
     UMapDialogs& dialogs = UMapDialogs::Installed();
@@ -24,6 +29,7 @@ void UChooseDialog::InstallMapDialogs() {
     dialogs.chooseTimeout = CTimeoutDialog::ChooseTimeout;
     dialogs.chooseComment = CCommentDialog::ChooseComment;
     dialogs.chooseWatermarks = CWatermarkDialog::ChooseWatermarks;
+    dialogs.chooseIcon = CIconDialog::ChooseIcon;
 
     // The problem list's, whose numbers are of other widths.
     CNetProblemTable::SetAckMessageChooser([](unsigned char* message, SInt32* minutes) {
@@ -40,4 +46,14 @@ void UChooseDialog::InstallMapDialogs() {
         return Boolean(TRUE);
     });
     CNetProblemTable::SetCommentChooser(CCommentDialog::ChooseComment);
+}
+
+void UChooseDialog::PlaceResizableWindow(CWindow* window, const Rect& preferred, SInt16 minWidth, SInt16 minHeight) {
+    window->SetMinWindowSize(minWidth, minHeight);
+    if (!EmptyRect(&preferred)) window->SetContentRect(&preferred);
+    Rect content;
+    window->GetContentRect(&content);
+    const SInt16 width = SInt16(content.right - content.left), height = SInt16(content.bottom - content.top);
+    if (width < minWidth || height < minHeight)
+        window->ChangeSize(std::max(width, minWidth), std::max(height, minHeight), FALSE);
 }

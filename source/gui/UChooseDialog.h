@@ -7,8 +7,11 @@
 
 #include "CApplication.h"
 #include "CGenericDLOGDirector.h"
+#include "XGeometry.h"
 #include "XPlatform.h"
 #include "XTypes.h"
+
+class CWindow;
 
 class UChooseDialog {
 public:
@@ -30,6 +33,11 @@ public:
         director->Dispose();
         return confirmed;
     }
+
+    // A resizable dialog's window no smaller than its least size, with the
+    // content rectangle it had when it last closed (none while that is
+    // empty).
+    static void PlaceResizableWindow(CWindow* window, const Rect& preferred, SInt16 minWidth, SInt16 minHeight);
 
     // A text field of a class the item list cannot name, made inside the
     // item's frame (a user item) with a 2-pixel inset, in the dialog's

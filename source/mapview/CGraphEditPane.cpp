@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "CColorDefinitions.h"
 #include "CEdge.h"
 #include "CGraphEditTask.h"
 #include "CVertexPane.h"
@@ -12,6 +13,7 @@
 #include "RIconID.h"
 #include "TCLSystem.h"
 #include "UMapChangeCodes.h"
+#include "UMapDialogs.h"
 #include "XGraphics.h"
 
 using namespace UMapChangeCodes;
@@ -285,7 +287,11 @@ void CGraphEditPane::MoveSelection(SInt16 h, SInt16 v) {
 
 Boolean CGraphEditPane::ChooseIcon(RIconID* icon) {
     if (!icon->IsValid() && GetNumSelVertices() == 1) *icon = NthSelVertex(1)->GetIconID();
-    return FALSE;
+    auto choose = UMapDialogs::Installed().chooseIcon;
+    if (!choose) return FALSE;
+    RGBColor up = {0, 0, 0};
+    if (gColorDefs) gColorDefs->GetColor(CColorDefinitions::kUp, &up);
+    return choose(icon, &up);
 }
 
 SInt32 CGraphEditPane::ConvertShapeToCommand(SInt16 shape) {

@@ -201,7 +201,8 @@ public:
     // shown label) and applies it as one undoable change; without a
     // chooser, or when it is cancelled, nothing changes.
     virtual void DoLabelVertices();
-    // Shape 0 asks ChooseIcon, which answers no here: nothing changes.
+    // Shape 0 and above asks the icon through ChooseIcon; a cancel, or no
+    // chooser, changes nothing.
     virtual void DoShapeVertices(SInt16 shape);
     virtual void DoColorVertices(SInt16 color);
     virtual void DoSetFont(SInt16 font);
@@ -227,8 +228,9 @@ public:
     // disposed. Otherwise a file name without "/" and other than "." and
     // ".." (else -50) becomes the first background vertex's icon.
     virtual void SetBackgroundImage(const std::string& file);
-    // With an invalid id and one selected vertex, that vertex's icon; no
-    // chooser is shown here, so the answer is FALSE.
+    // With an invalid id and one selected vertex, that vertex's icon; then
+    // the icon chooser installed in UMapDialogs over the colour of "up"
+    // (FALSE without one: the daemon installs none).
     Boolean ChooseIcon(RIconID* icon);
     static SInt32 ConvertShapeToCommand(SInt16 shape);
     // What asks the user for a label format: the format (in-out), the

@@ -5,9 +5,11 @@
 // values in its arguments (see the GUI's dialogs of the same names).
 #pragma once
 
+#include "XGeometry.h"
 #include "XTypes.h"
 
 class CInterPaneUtil;
+class RIconID;
 
 struct UMapDialogs {
     Boolean (*chooseRotate)(SInt16* degrees) = nullptr;
@@ -18,6 +20,9 @@ struct UMapDialogs {
     Boolean (*chooseTimeout)(SInt32* timeout) = nullptr;
     Boolean (*chooseComment)(Handle comment) = nullptr;
     Boolean (*chooseWatermarks)(CInterPaneUtil* pane) = nullptr;
+    // The icon (in-out; an invalid one starts from the last chosen) shown
+    // over the colour given.
+    Boolean (*chooseIcon)(RIconID* icon, RGBColor* color) = nullptr;
 
     // The set in force (all NULL until installed).
     static UMapDialogs& Installed();

@@ -12,7 +12,9 @@
 #include "CTreeVertex.h"
 #include "CVertexTask.h"
 #include "CWireVertex.h"
+#include "RIconID.h"
 #include "UMapChangeCodes.h"
+#include "UMapDialogs.h"
 #include "support/EditGraphFixture.h"
 
 namespace {
@@ -508,3 +510,46 @@ TEST_F(GraphEdit, ARunOfArrowKeysIsOneMoveThatMayOutliveTheGraph) {
 }
 
 }  // namespace
+
+namespace {
+
+// The icon chooser the test installs: it keeps how often it was asked and
+// answers gIconAnswer (0: cancelled).
+int gIconAsked = 0;
+SInt32 gIconAnswer = 0;
+Boolean ChooseTestIcon(RIconID* icon, RGBColor*) {
+    ++gIconAsked;
+    if (gIconAnswer == 0) return FALSE;
+    *icon = RIconID(gIconAnswer);
+    return TRUE;
+}
+
+}  // namespace
+
+// The icon shape asks the installed chooser and gives every selected
+// vertex the icon chosen; a cancel, or no chooser (the daemon's case),
+// changes nothing.
+TEST_F(GraphEdit, TheIconShapeAsksTheInstalledChooser) {
+    Select({a, b});
+    const SInt16 before[] = {a->GetShape(), b->GetShape()};
+    struct Installed {
+        Installed() { UMapDialogs::Installed().chooseIcon = ChooseTestIcon; }
+        ~Installed() { UMapDialogs::Installed().chooseIcon = nullptr; }
+    };
+    gIconAsked = 0;
+    {
+        Installed chooser;
+        gIconAnswer = 0;
+        itsEdit->DoShapeVertices(0);
+        EXPECT_EQ(std::vector<SInt16>({a->GetShape(), b->GetShape()}), std::vector<SInt16>(before, before + 2));
+        gIconAnswer = 7;
+        itsEdit->DoShapeVertices(0);
+        EXPECT_EQ(std::vector<SInt16>({a->GetShape(), b->GetShape(), c->GetShape() == 7}),
+                  std::vector<SInt16>({7, 7, 0}));
+    }
+    EXPECT_EQ(gIconAsked, 2);
+    gIconAnswer = 9;
+    itsEdit->DoShapeVertices(0);
+    EXPECT_EQ(gIconAsked, 2);
+    EXPECT_EQ(a->GetShape(), 7);
+}
