@@ -10,9 +10,9 @@
 // The community and the address are changed through the edit dialogs of
 // the map objects, which this program does not have yet: their buttons
 // (Set..., Edit) stay disabled. A probe type with settable parameters
-// needs the probe parameter dialog: until one is installed
-// (SetProbeParameterEditor) choosing such a type is taken as cancelled
-// and the pop-up shows the device's type again.
+// asks the probe parameter dialog the program installs at start-up
+// (SetProbeParameterEditor); without one, choosing such a type is taken
+// as cancelled and the pop-up shows the device's type again.
 //
 // The window depends on its device and follows its changes: status, names,
 // SNMP texts, community, port, comment; a device replaced by one of

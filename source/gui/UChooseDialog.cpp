@@ -12,7 +12,9 @@
 #include "CNetProblemTable.h"
 #include "CNetworkSizeDialog.h"
 #include "CRotateDialog.h"
+#include "CRouterInfoDialog.h"
 #include "CScaleDialog.h"
+#include "CTCPProbeDialog.h"
 #include "CTimeoutDialog.h"
 #include "CWatermarkDialog.h"
 #include "CWindow.h"
@@ -46,6 +48,10 @@ void UChooseDialog::InstallMapDialogs() {
         return Boolean(TRUE);
     });
     CNetProblemTable::SetCommentChooser(CCommentDialog::ChooseComment);
+
+    // The device info window's and the add-devices dialog's probe
+    // parameters.
+    CRouterInfoDialog::SetProbeParameterEditor(CTCPProbeDialog::EditProbeParameters);
 }
 
 void UChooseDialog::PlaceResizableWindow(CWindow* window, const Rect& preferred, SInt16 minWidth, SInt16 minHeight) {

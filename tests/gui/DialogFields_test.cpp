@@ -23,11 +23,14 @@
 #include "CRotateDialog.h"
 #include "CRouterDefaults.h"
 #include "CScaleDialog.h"
+#include "CTCPProbeDialog.h"
 #include "CTimeoutDialog.h"
 #include "CWindow.h"
 #include "DNRUtil.h"
+#include "SKForgetHandle.h"
 #include "TestSupport.h"
 #include "support/DialogKit.h"
+#include "support/ParameterProbe.h"
 #include "support/QtTestInput.h"
 
 namespace {
@@ -132,6 +135,15 @@ std::string Find(Boolean* result) {
     return tqtest::P(text);
 }
 
+// The probe parameters of a device without a port (0).
+std::string TCPProbe(Boolean* result) {
+    guitest::ParameterProbe probe;
+    SKForgetHandle list(probe.type.MakeCopyOfDefaultParameters());
+    UInt16 port = 0;
+    *result = CTCPProbeDialog::ChooseTCPProbe(probe.type, list.Get(), &port);
+    return std::to_string(port);
+}
+
 }  // namespace
 
 // Every integer field at both edges and one beyond; the link speed above
@@ -168,6 +180,11 @@ TEST_F(DialogFields, EachFieldTakesItsRangeAndRefusesWhatLiesBeyond) {
         {"ack cancelled", AckMessage, 3, "on it", 2, FALSE, FALSE, "/0", 2},
         {"find 32 characters", Find, 1, longestSearch.c_str(), 2, FALSE, TRUE, longestSearch, 3},
         {"find 33 characters", Find, 1, tooLongSearch.c_str(), 2, TRUE, FALSE, "", 3},
+        {"tcp port 0", TCPProbe, 1, "0", 5, FALSE, TRUE, "0", 6},
+        {"tcp port 65535", TCPProbe, 1, "65535", 5, FALSE, TRUE, "65535", 6},
+        {"tcp port 65536", TCPProbe, 1, "65536", 5, TRUE, FALSE, "0", 6},
+        {"tcp port -1", TCPProbe, 1, "-1", 5, TRUE, FALSE, "0", 6},
+        {"tcp port cancelled", TCPProbe, 1, "80", 6, FALSE, FALSE, "0", 6},
     };
     for (const FieldRow& row : rows) {
         SCOPED_TRACE(row.name);
@@ -192,6 +209,18 @@ TEST_F(DialogFields, EachFieldTakesItsRangeAndRefusesWhatLiesBeyond) {
             EXPECT_TRUE(stayed) << "the dialog stays on the field";
         }
     }
+}
+
+// A device without a port is offered 23, which OK hands back untouched.
+TEST_F(DialogFields, AProbeWithoutAPortIsOffered23) {
+    std::string outputs;
+    Boolean result = FALSE;
+    Run([&] { outputs = TCPProbe(&result); },
+        [&](guitest::DialogScript& s) -> std::vector<guitest::DialogScript::Action> {
+            return {s.Click(CTCPProbeDialog::kOKItem)};
+        });
+    EXPECT_TRUE(result);
+    EXPECT_EQ(outputs, "23");
 }
 
 // Tab out of a field holding a value beyond its range is refused the same
