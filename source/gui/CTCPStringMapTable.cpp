@@ -215,11 +215,10 @@ void CTCPStringMapTable::DragVerticalDivider(const LongPt* start) {
     task->Dispose();
 }
 
-void CTCPStringMapTable::AdjustCursor(Point where, RgnHandle mouseRgn) {
+void CTCPStringMapTable::AdjustCursor(Point where, RgnHandle) {
     LongPt frame;
     WindToFrame(where, &frame);
     RCursor::SetCursorID(PointInVerticalDivider(&frame) ? SInt16(kSplitCursorID) : SInt16(kTableCursorID));
-    (void)mouseRgn;
 }
 
 // ---------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "CRouterInfoDialog.h"
 #include "CScaleDialog.h"
 #include "CTCPProbeDialog.h"
+#include "CThresholdDialog.h"
 #include "CTimeoutDialog.h"
 #include "CWatermarkDialog.h"
 #include "CWindow.h"
@@ -32,6 +33,7 @@ void UChooseDialog::InstallMapDialogs() {
     dialogs.chooseComment = CCommentDialog::ChooseComment;
     dialogs.chooseWatermarks = CWatermarkDialog::ChooseWatermarks;
     dialogs.chooseIcon = CIconDialog::ChooseIcon;
+    dialogs.chooseThresholds = CThresholdDialog::ChooseThresholds;
 
     // The problem list's, whose numbers are of other widths.
     CNetProblemTable::SetAckMessageChooser([](unsigned char* message, SInt32* minutes) {

@@ -412,6 +412,17 @@ void CInterPaneUtil::DoEditWatermarks() {
     if (choose && choose(this)) Notify(nullptr);
 }
 
+void CInterPaneUtil::DoEditThresholds() {
+    auto choose = UMapDialogs::Installed().chooseThresholds;
+    CInternet* internet = GetInternet();
+    if (!choose || !internet) return;
+    InterThreshSettings settings;
+    internet->GetThresholds(&settings);
+    if (!choose(&settings)) return;
+    internet->SetThresholds(&settings);
+    Notify(nullptr);
+}
+
 void CInterPaneUtil::DoSelectNetworksBySize() {
     auto choose = UMapDialogs::Installed().chooseNetworkSize;
     SInt16 count = 0;

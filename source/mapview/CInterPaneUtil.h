@@ -152,9 +152,11 @@ public:
     // time-out starts from the one selected device's, else 3 seconds; the
     // comment from a copy of the one selected device's, else empty, and
     // each selected device takes it (0x3014). The link thresholds are the
-    // pane's own. A confirmed change is handed up (Notify).
+    // pane's own; the device thresholds the map's (SetThresholds, which
+    // tests every device against them). A confirmed change is handed up
+    // (Notify).
     void DoEditWatermarks();
-    void DoEditThresholds() {}
+    void DoEditThresholds();
     void DoEditCommunity();
     void DoEditTimeout();
     void DoEditComment();
@@ -196,6 +198,7 @@ public:
         cmdEditTimeout = 7028,
         cmdEditComment = 7033,
         cmdEditWatermarks = 7050,
+        cmdEditThresholds = 7051,
         cmdSelectNetworksBySize = 9021,
         cmdSetReferencePoint = 7036,
         cmdSetReferencePoint2 = 7038,
@@ -208,9 +211,10 @@ public:
     };
     // The map's commands on its selection and on the whole map; the
     // graph's go to the graph. Commands whose dialog is a later window's
-    // (discovery, acknowledge, device thresholds, notifications), or the
-    // GUI's dialog not installed, stay disabled and do nothing here.
+    // (discovery, acknowledge, notifications), or the GUI's dialog not
+    // installed, stay disabled and do nothing here.
     // In edit mode, in a window: Add Device(s) (7001) is enabled, and
+    // Device Thresholds (7051) with its dialog installed; and
     // Paste while the clipboard holds a map selection ('tQ!r') or text;
     // cut and copy with a selection.
     void DoCommand(SInt32 theCommand) override;

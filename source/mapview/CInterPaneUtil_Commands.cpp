@@ -44,6 +44,7 @@ void CInterPaneUtil::DoCommand(SInt32 theCommand) {
         case cmdEditTimeout: DoEditTimeout(); break;
         case cmdEditComment: DoEditComment(); break;
         case cmdEditWatermarks: DoEditWatermarks(); break;
+        case cmdEditThresholds: DoEditThresholds(); break;
         case cmdSelectNetworksBySize: DoSelectNetworksBySize(); break;
         case cmdSetReferencePoint:
         case cmdSetReferencePoint2:
@@ -71,6 +72,7 @@ void CInterPaneUtil::UpdateMenus() {
                 gBartender->EnableCmd(cmdPaste);
             gBartender->EnableCmd(cmdAddDevices);
         }
+        if (UMapDialogs::Installed().chooseThresholds) gBartender->EnableCmd(cmdEditThresholds);
         if (selected > 0) {
             gBartender->EnableCmd(cmdCut);
             gBartender->EnableCmd(cmdCopy);

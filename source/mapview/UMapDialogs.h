@@ -10,6 +10,7 @@
 
 class CInterPaneUtil;
 class RIconID;
+struct InterThreshSettings;
 
 struct UMapDialogs {
     Boolean (*chooseRotate)(SInt16* degrees) = nullptr;
@@ -23,6 +24,7 @@ struct UMapDialogs {
     // The icon (in-out; an invalid one starts from the last chosen) shown
     // over the colour given.
     Boolean (*chooseIcon)(RIconID* icon, RGBColor* color) = nullptr;
+    Boolean (*chooseThresholds)(InterThreshSettings* settings) = nullptr;
 
     // The set in force (all NULL until installed).
     static UMapDialogs& Installed();

@@ -24,6 +24,7 @@
 #include "CRouterDefaults.h"
 #include "CScaleDialog.h"
 #include "CTCPProbeDialog.h"
+#include "CThresholdDialog.h"
 #include "CTimeoutDialog.h"
 #include "CWindow.h"
 #include "DNRUtil.h"
@@ -144,6 +145,15 @@ std::string TCPProbe(Boolean* result) {
     return std::to_string(port);
 }
 
+// A map's thresholds: 3 lost packets, 100 errors a minute for an alarm,
+// 50 for a warning.
+std::string Thresholds(Boolean* result) {
+    InterThreshSettings settings = {kInternetThreshVersion, 3, 100, 50};
+    *result = CThresholdDialog::ChooseThresholds(&settings);
+    return std::to_string(settings.maxLostPkts) + "/" + std::to_string(settings.alarmInterfaceErrors) + "/" +
+           std::to_string(settings.warningInterfaceErrors);
+}
+
 }  // namespace
 
 // Every integer field at both edges and one beyond; the link speed above
@@ -209,6 +219,99 @@ TEST_F(DialogFields, EachFieldTakesItsRangeAndRefusesWhatLiesBeyond) {
             EXPECT_TRUE(stayed) << "the dialog stays on the field";
         }
     }
+}
+
+// The threshold pages' fields at both edges and one beyond, each page
+// reached by the small arrows' lower half (the next status); a refused
+// value keeps the page and the dialog, and Cancel hands nothing back.
+TEST_F(DialogFields, EachThresholdPageTakesItsRange) {
+    const struct {
+        const char* name;
+        SInt16 page, item;
+        const char* typed;
+        SInt16 endItem;
+        Boolean refused, result;
+        const char* outputs;
+    } rows[] = {
+        {"lost packets 1", 1, 102, "1", 1, FALSE, TRUE, "1/100/50"},
+        {"lost packets 10", 1, 102, "10", 1, FALSE, TRUE, "10/100/50"},
+        {"lost packets 0", 1, 102, "0", 1, TRUE, FALSE, "3/100/50"},
+        {"lost packets 11", 1, 102, "11", 1, TRUE, FALSE, "3/100/50"},
+        {"alarm errors 0", 2, 202, "0", 1, FALSE, TRUE, "3/0/50"},
+        {"alarm errors 30000", 2, 202, "30000", 1, FALSE, TRUE, "3/30000/50"},
+        {"alarm errors 30001", 2, 202, "30001", 1, TRUE, FALSE, "3/100/50"},
+        {"warning errors 0", 3, 302, "0", 1, FALSE, TRUE, "3/100/0"},
+        {"warning errors 30000", 3, 302, "30000", 1, FALSE, TRUE, "3/100/30000"},
+        {"warning errors 30001", 3, 302, "30001", 1, TRUE, FALSE, "3/100/50"},
+        {"warning errors -1", 3, 302, "-1", 1, TRUE, FALSE, "3/100/50"},
+        {"alarm cancelled", 2, 202, "7", 2, FALSE, FALSE, "3/100/50"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        guitest::AlertHook alerts;
+        Boolean result = !row.result;
+        std::string outputs;
+        Boolean stayed = FALSE;
+        SInt16 pageAtEnd = 0;
+        Run([&] { outputs = Thresholds(&result); },
+            [&](guitest::DialogScript& script) {
+                std::vector<guitest::DialogScript::Action> actions;
+                for (SInt16 page = 1; page < row.page; ++page)
+                    actions.push_back(script.Click(CThresholdDialog::kArrowsItem));
+                actions.push_back(script.Type(row.item, row.typed));
+                if (row.refused) {
+                    // Another page is refused as OK is (the one before
+                    // the last, which has no next).
+                    actions.push_back([&] {
+                        FrontDialog()->DoCommand(row.page == 3 ? CMultiOptionDialog::cmdPreviousCategory
+                                                               : CMultiOptionDialog::cmdNextCategory);
+                    });
+                    actions.push_back([&] {
+                        pageAtEnd = static_cast<CThresholdDialog*>(FrontDialog())->GetCategoryID();
+                    });
+                }
+                actions.push_back(script.Click(row.endItem));
+                if (row.refused) {
+                    actions.push_back([&] { stayed = StaysOn(row.item); });
+                    actions.push_back(script.Click(CThresholdDialog::kCancelItem));
+                }
+                return actions;
+            });
+        EXPECT_EQ(result, row.result);
+        EXPECT_EQ(outputs, row.outputs);
+        EXPECT_EQ(alerts.alerts.size(), row.refused ? 2u : 0u);
+        if (row.refused) {
+            EXPECT_TRUE(stayed) << "the dialog stays on the field";
+            EXPECT_EQ(pageAtEnd, row.page) << "the page is kept";
+        }
+    }
+}
+
+// The arrows stop at either end: past Warning the next is no page, before
+// Down no previous one.
+TEST_F(DialogFields, TheThresholdArrowsDoNotWrap) {
+    std::vector<SInt16> pages;
+    Boolean result = FALSE;
+    auto page = [&] { pages.push_back(static_cast<CThresholdDialog*>(FrontDialog())->GetCategoryID()); };
+    Run([&] { Thresholds(&result); },
+        [&](guitest::DialogScript& s) -> std::vector<guitest::DialogScript::Action> {
+            return {[&] { FrontDialog()->DoCommand(CMultiOptionDialog::cmdPreviousCategory); }, page,
+                    s.Click(CThresholdDialog::kArrowsItem), s.Click(CThresholdDialog::kArrowsItem), page,
+                    s.Click(CThresholdDialog::kArrowsItem), page, s.Click(CThresholdDialog::kCancelItem)};
+        });
+    EXPECT_EQ(pages, (std::vector<SInt16>{1, 3, 3}));
+}
+
+// A threshold record of another version than 1 is not opened: the stop
+// alert names the version and the record is left alone.
+TEST_F(DialogFields, AThresholdRecordOfAnotherVersionIsRefused) {
+    guitest::AlertHook alerts;
+    InterThreshSettings settings = {2, 3, 100, 50};
+    EXPECT_FALSE(CThresholdDialog::ChooseThresholds(&settings));
+    ASSERT_EQ(alerts.Lists(), (std::vector<SInt16>{CThresholdDialog::kVersionAlert}));
+    EXPECT_EQ(alerts.alerts[0].kind, 0);
+    EXPECT_NE(alerts.alerts[0].explanation.find("version 2,"), std::string::npos) << alerts.alerts[0].explanation;
+    EXPECT_EQ(settings.maxLostPkts, 3);
 }
 
 // A device without a port is offered 23, which OK hands back untouched.
