@@ -18,10 +18,10 @@
 // look-up: nothing), they alone remain in the list ("a, b, c") and the
 // dialog shows again. A Campus address always becomes a CAMar device.
 //
-// The probe types with settable parameters need the probe parameter
-// dialog (the device info window's seam, SetProbeParameterEditor): until
-// one is installed, choosing such a type counts as cancelled and the
-// pop-up shows the type in force again. The port shows "n/a" (neither
+// The probe types with settable parameters ask the probe parameter
+// dialog the program installs at start-up (the device info window's seam,
+// SetProbeParameterEditor); without one, choosing such a type counts as
+// cancelled and the pop-up shows the type in force again. The port shows "n/a" (neither
 // editable nor validated) for every other type. Command 221012 reloads
 // the probe types (alerts 7111, 7112, 7118, 7119); 105 opens the help page
 // (item 1 of string list 160).
