@@ -37,12 +37,12 @@ CTCPProbeDialog* FrontProbeDialog() {
     return window ? dynamic_cast<CTCPProbeDialog*>(window->GetSupervisor()) : nullptr;
 }
 
-CTCPStringMapTable* Table() {
+CTCPStringMapTable* ParameterTable() {
     CTCPProbeDialog* d = FrontProbeDialog();
     return d ? d->GetTable() : nullptr;
 }
 
-std::string ShownPort() {
+std::string ShownProbePort() {
     Str255 text;
     FrontProbeDialog()->GetItemText(CTCPProbeDialog::kPortItem, text);
     return tqtest::P(text);
@@ -107,7 +107,7 @@ protected:
                         Str255 text;
                         FrontProbeDialog()->GetWindow()->GetTitle(text);
                         chosen.title = tqtest::P(text);
-                        chosen.shownPort = ShownPort();
+                        chosen.shownPort = ShownProbePort();
                     },
                     script.Type(CTCPProbeDialog::kPortItem, "8080"), script.Click(ending)});
         return chosen;
@@ -118,8 +118,8 @@ protected:
 };
 
 // Where a row's name (value: its value) shows, in window coordinates.
-Point CellPoint(SInt32 row, Boolean value) {
-    CTCPStringMapTable* table = Table();
+Point ParameterCellPoint(SInt32 row, Boolean value) {
+    CTCPStringMapTable* table = ParameterTable();
     if (!table) return Point{0, 0};
     LongRect rect;
     const LongPt cell = {row, 0};
@@ -172,13 +172,13 @@ TEST_F(ProbeParameterDialog, AValueTypedInPlaceIsKeptByAClickElsewhere) {
         Boolean editorOpen = FALSE, editorClosed = FALSE;
         Run(list.Get(), &port, [&](guitest::DialogScript& s) -> std::vector<guitest::DialogScript::Action> {
             return {[&] {
-                        shownPort = ShownPort();
-                        const Point p = CellPoint(1, TRUE);
+                        shownPort = ShownProbePort();
+                        const Point p = ParameterCellPoint(1, TRUE);
                         qttest::DoubleClick(s.scenario.Canvas(), p.h, p.v);
                     },
                     [&] {
-                        CEditText* editor = Table()->GetCellEditor();
-                        editorOpen = editor && gGopher == editor && Table()->GetEditedPair() == 2;
+                        CEditText* editor = ParameterTable()->GetCellEditor();
+                        editorOpen = editor && gGopher == editor && ParameterTable()->GetEditedPair() == 2;
                         if (editor) {
                             Handle selected = editor->CopyTextRange(0, editor->GetLength());
                             selectedText.assign(*selected, size_t(XGetHandleSize(selected)));
@@ -187,11 +187,11 @@ TEST_F(ProbeParameterDialog, AValueTypedInPlaceIsKeptByAClickElsewhere) {
                         qttest::Commit(s.scenario.Canvas(), "/status");
                     },
                     [&] {
-                        const Point p = CellPoint(0, FALSE);
+                        const Point p = ParameterCellPoint(0, FALSE);
                         qttest::Click(s.scenario.Canvas(), qttest::kLeft, 0, p.h, p.v);
                     },
                     [&] {
-                        editorClosed = Table()->GetCellEditor() == nullptr;
+                        editorClosed = ParameterTable()->GetCellEditor() == nullptr;
                         mapAfterClick = guitest::ParameterProbe::Pairs(FrontProbeDialog()->GetWorkingCopy());
                     },
                     s.Click(SInt16(ending))};
@@ -226,7 +226,7 @@ TEST_F(ProbeParameterDialog, TheFirstRowsChoicesPopUpWithTheCurrentOneMarked) {
     Run(list.Get(), &port, [&](guitest::DialogScript& s) -> std::vector<guitest::DialogScript::Action> {
         return {[&] {
                     qttest::AnswerNextMenuByKeys({qttest::kKeyDown, qttest::kKeyReturn});
-                    const Point p = CellPoint(0, TRUE);
+                    const Point p = ParameterCellPoint(0, TRUE);
                     qttest::Click(s.scenario.Canvas(), qttest::kLeft, 0, p.h, p.v);
                 },
                 [&] {
@@ -235,10 +235,10 @@ TEST_F(ProbeParameterDialog, TheFirstRowsChoicesPopUpWithTheCurrentOneMarked) {
                     afterChoice = guitest::ParameterProbe::Pairs(FrontProbeDialog()->GetWorkingCopy());
                     // Escape leaves the value as it is.
                     qttest::AnswerNextMenuByKeys({qttest::kKeyEscape});
-                    const Point p = CellPoint(0, FALSE);
+                    const Point p = ParameterCellPoint(0, FALSE);
                     qttest::DoubleClick(s.scenario.Canvas(), p.h, p.v);
                 },
-                [&] { noEditor = Table()->GetCellEditor() == nullptr; }, s.Click(CTCPProbeDialog::kOKItem)};
+                [&] { noEditor = ParameterTable()->GetCellEditor() == nullptr; }, s.Click(CTCPProbeDialog::kOKItem)};
     });
     EXPECT_EQ(offered, (std::vector<std::string>{"fast", "slow"}));
     EXPECT_EQ(current, "fast");
@@ -259,7 +259,7 @@ TEST_F(ProbeParameterDialog, TheDividerStaysThirtyOnePixelsFromEitherSide) {
     SInt16 middle = 0, leftmost = 0, rightmost = 0;
     auto drag = [&](guitest::DialogScript& s, Boolean toLeft) {
         return [&, toLeft] {
-            CTCPStringMapTable* table = Table();
+            CTCPStringMapTable* table = ParameterTable();
             table->GetFrame(&frame);
             const LongPt from = {(frame.top + frame.bottom) / 2, table->GetVerticalDividerPos()};
             const LongPt to = {from.v, toLeft ? frame.left - 40 : frame.right + 40};
@@ -270,9 +270,9 @@ TEST_F(ProbeParameterDialog, TheDividerStaysThirtyOnePixelsFromEitherSide) {
         };
     };
     Run(list.Get(), &port, [&](guitest::DialogScript& s) -> std::vector<guitest::DialogScript::Action> {
-        return {[&] { middle = Table()->GetVerticalDividerPos(); }, drag(s, TRUE),
-                [&] { leftmost = Table()->GetVerticalDividerPos(); }, drag(s, FALSE),
-                [&] { rightmost = Table()->GetVerticalDividerPos(); }, s.Click(CTCPProbeDialog::kCancelItem)};
+        return {[&] { middle = ParameterTable()->GetVerticalDividerPos(); }, drag(s, TRUE),
+                [&] { leftmost = ParameterTable()->GetVerticalDividerPos(); }, drag(s, FALSE),
+                [&] { rightmost = ParameterTable()->GetVerticalDividerPos(); }, s.Click(CTCPProbeDialog::kCancelItem)};
     });
     EXPECT_EQ(middle, SInt16((frame.left + frame.right) / 2));
     EXPECT_EQ(leftmost, frame.left + 31);
@@ -308,12 +308,12 @@ TEST_F(ProbeParameterDialog, DefaultRestoresThePortAndParameters) {
             std::vector<guitest::DialogScript::Action> actions = {s.Type(CTCPProbeDialog::kPortItem, "81")};
             if (!row.pairs.empty())
                 actions.push_back([&] {
-                    const Point p = CellPoint(1, TRUE);
+                    const Point p = ParameterCellPoint(1, TRUE);
                     qttest::DoubleClick(s.scenario.Canvas(), p.h, p.v);
                 });
             actions.push_back(s.Click(CTCPProbeDialog::kDefaultItem));
             actions.push_back([&] {
-                shownPort = ShownPort();
+                shownPort = ShownProbePort();
                 shownPairs = guitest::ParameterProbe::Pairs(FrontProbeDialog()->GetWorkingCopy());
             });
             actions.push_back(s.Click(row.ending));

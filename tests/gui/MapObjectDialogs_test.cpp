@@ -49,7 +49,7 @@ SInt32 NoHostKnown(unsigned char* name, UInt32*) {
     return -23046;
 }
 
-std::string HandleText(Handle h) { return std::string(*h, size_t(XGetHandleSize(h))); }
+std::string ObjectHandleText(Handle h) { return std::string(*h, size_t(XGetHandleSize(h))); }
 
 class MapObjectDialogs : public guitest::MapDocumentFixture {
 protected:
@@ -108,7 +108,7 @@ TEST_F(MapObjectDialogs, TheCommentTakesLineBreaksAndComesBackOnOK) {
         });
     EXPECT_EQ(shown, "rack 4");
     EXPECT_TRUE(result);
-    EXPECT_EQ(HandleText(comment), "row 2\r");
+    EXPECT_EQ(ObjectHandleText(comment), "row 2\r");
 }
 
 // "Apply Now" gives the thresholds to the map at once (the map changed),
