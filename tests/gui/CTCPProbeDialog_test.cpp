@@ -213,6 +213,29 @@ TEST_F(ProbeParameterDialog, AValueTypedInPlaceIsKeptByAClickElsewhere) {
     }
 }
 
+// OK with the field still open keeps what was typed in it; the pairs a
+// script run added (the "_!" names) are not handed back.
+TEST_F(ProbeParameterDialog, OKKeepsAnEditStillOpen) {
+    SKForgetHandle list(
+        guitest::ParameterProbe::NewList({{"Mode[fast,slow]", "fast"}, {"Path", "/"}, {"_!run", "3"}}));
+    UInt16 port = 80;
+    Boolean editorOpen = FALSE;
+    Run(list.Get(), &port, [&](guitest::DialogScript& s) -> std::vector<guitest::DialogScript::Action> {
+        return {[&] {
+                    const Point p = ParameterCellPoint(1, TRUE);
+                    qttest::DoubleClick(s.scenario.Canvas(), p.h, p.v);
+                },
+                [&] {
+                    editorOpen = ParameterTable()->GetCellEditor() != nullptr;
+                    qttest::Commit(s.scenario.Canvas(), "/health");
+                },
+                s.Click(CTCPProbeDialog::kOKItem)};
+    });
+    EXPECT_TRUE(editorOpen);
+    EXPECT_TRUE(result);
+    EXPECT_EQ(guitest::ParameterProbe::Pairs(list.Get()), "Mode[fast,slow]=fast;Path=/health;");
+}
+
 // A click on the value of a name with a choice list, in the first row,
 // pops the choices up in the table's font with the current value active;
 // the one chosen is the value. A double click on such a row's name opens
