@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "UString.h"
 #include "XEventSource.h"
 #include "XGraphics.h"
+#include "XQtPort.h"
 #include "support/MapWithDevices.h"
 
 namespace {
@@ -413,6 +415,45 @@ TEST_F(ProblemWindow, TheWindowReopensAtItsSavedPlace) {
     CNetProblemWindow::DisposeNetProblemWindow();
     Make();
     EXPECT_FALSE(gNetProblemWindow->IsVisible());
+}
+
+}  // namespace
+
+namespace {
+
+// A click on the "Name" title sorts by name and leaves the title drawn
+// underlined, not hilited: a row of ink under its letters across its width,
+// and a white ground (the sort redraws the window while the click still
+// hilites the title).
+TEST_F(ProblemWindow, AClickedTitleIsDrawnUnderlinedAndNotHilited) {
+    Make();
+    Open({"b", "a"});
+    Front();
+    CTableLabel* name = table->GetColumnLabel(2);
+    LongRect frame;
+    Rect r;
+    name->GetFrame(&frame);
+    name->FrameToWindR(&frame, &r);
+    qttest::Click(ListCanvas(), qttest::kLeft, 0, SInt16((r.left + r.right) / 2), SInt16((r.top + r.bottom) / 2));
+    ASSERT_TRUE(WaitFor([&] { return name->GetTextFace() == underline && !ListCanvas()->IsUpdatePending(); }));
+    EXPECT_EQ(Shown(), (Names{"a", "b"}));
+    tqtest::TempDir dir;
+    ASSERT_TRUE(ListCanvas()->SaveImage(dir.File("list.png")));
+    const std::unique_ptr<XQtPort> drawn(XQtPort::NewFromFile(dir.File("list.png").c_str()));
+    ASSERT_TRUE(drawn);
+    int ink = 0, fullRows = 0;
+    for (SInt16 v = r.top; v < r.bottom; ++v) {
+        int row = 0;
+        for (SInt16 h = r.left; h < r.right; ++h) {
+            RGBColor c;
+            drawn->GetCPixel(h, v, &c);
+            row += c.red < 0x8000 && c.green < 0x8000 && c.blue < 0x8000;
+        }
+        ink += row;
+        fullRows += row >= (r.right - r.left) * 8 / 10;
+    }
+    EXPECT_LT(ink, (r.right - r.left) * (r.bottom - r.top) / 2) << "hilited";
+    EXPECT_EQ(fullRows, 1) << "the underline";
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "CLabelPane.h"
 
+#include <algorithm>
+
 #include "RViewTemplate.h"
 #include "UCarbon.h"
 #include "UCheckbox.h"
@@ -76,7 +78,10 @@ void CLabelPane::ResizeToLabel(Boolean redraw) {
     // Without any surface (nothing to measure with) the size stays.
     if (!gXGraphics) return;
     const SInt16 w = gXGraphics->GetStringWidth(theLabel);
-    const SInt16 h = SInt16(gXGraphics->GetFontAscent() + gXGraphics->GetFontDescent());
+    // Down to the descent below the baseline Draw uses (the text size),
+    // where an underline goes: a font whose ascent is less than its size
+    // would otherwise lose both.
+    const SInt16 h = SInt16(std::max<SInt16>(gXGraphics->GetFontAscent(), itsSize) + gXGraphics->GetFontDescent());
     SetLengths(w > 0 ? w : 0, h > 0 ? h : 0, redraw);
 }
 
@@ -94,6 +99,12 @@ void CLabelPane::Prepare() {
 void CLabelPane::Draw(Rect*) {
     gXGraphics->MoveTo(0, itsSize);
     gXGraphics->DrawString(theLabel);
+    // Drawn again while hilited (its command may redraw the window before
+    // the click ends), it stays hilited: the un-hilite inverts it back.
+    if (hilited) {
+        Rect r = {0, 0, height, width};
+        UGraphics::InvertRect(&r);
+    }
 }
 
 void CLabelPane::Hilite() {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "RViewTemplate.h"
@@ -25,12 +26,15 @@ struct LabelWindow : guitest::CommandLogHolder, guitest::PaneWindow {
     }
 };
 
-// The label's width and height in its own font, measured on its surface.
+// The label's width and height in its own font, measured on its surface:
+// down to the descent below its baseline, which lies at the text size (or
+// the ascent, when that is more).
 std::pair<SInt16, SInt16> Measured(CLabelPane* label) {
     label->Prepare();
     Str255 s;
     label->GetLabel(s);
-    return {gXGraphics->GetStringWidth(s), SInt16(gXGraphics->GetFontAscent() + gXGraphics->GetFontDescent())};
+    const SInt16 baseline = std::max<SInt16>(gXGraphics->GetFontAscent(), label->GetTextSize());
+    return {gXGraphics->GetStringWidth(s), SInt16(baseline + gXGraphics->GetFontDescent())};
 }
 
 std::pair<SInt16, SInt16> Lengths(CLabelPane* label) {
