@@ -87,6 +87,14 @@ void CEventLogTableFormatter::DrawRun(const char* text, SInt32 length, SInt16 fa
         gXGraphics->FontStyle(face);
         gXGraphics->MoveTo(pen->h, pen->v);
         gXGraphics->DrawText(text, 0, count);
+        // At a log's small sizes a bold face may draw no heavier than the
+        // plain one (a monospaced face at 9 pixels differs by a handful of
+        // pixels): a bold run is struck again a pixel to the right, as the
+        // classic bold was, so that it shows. The advance stays the face's.
+        if (face & bold) {
+            gXGraphics->MoveTo(SInt16(pen->h + 1), pen->v);
+            gXGraphics->DrawText(text, 0, count);
+        }
         pen->h = SInt16(pen->h + gXGraphics->GetTextWidth(reinterpret_cast<const unsigned char*>(text), 0, count));
         text += count;
         length -= count;

@@ -112,62 +112,67 @@ TEST(EventLogLines, PlacardFiguresAndRowsOfEitherOrder) {
 
 // A start line drawn by the formatter: its first 22 characters as the
 // plain line has them, the 21 of the start text bold (other pixels), black,
-// and a gray rule along the top of its cell except on line 1.
+// and a gray rule along the top of its cell except on line 1; at the log
+// window's size (9) as at the Outages window's (12).
 TEST(EventLogLines, AStartLineIsBoldInItsStartTextWithARuleAbove) {
     qttest::Source();
     const std::string line = EventLine("****", "Starting Topowatcher 9.1 (build 7)");
     const SInt16 width = 400, height = 20;
-    auto draw = [&](XGraphics* surface, SInt32 lineNumber, Boolean formatted) {
-        XGraphics* saved = gXGraphics;
-        gXGraphics = surface;
-        const Rect all = {0, 0, height, width};
-        gXGraphics->EraseRect(&all);
-        gXGraphics->FontFamily(4);
-        gXGraphics->FontSize(12);
-        const Point pen = {14, 3};
-        if (formatted) {
-            auto* formatter = New<Formatter>(&Formatter::IEventLogTableFormatter);
-            const char* pieces[2] = {line.data(), nullptr};
-            const SInt32 lengths[2] = {SInt32(line.size()), 0};
-            const Rect cell = {1, 0, 18, width};
-            formatter->DrawCell(lineNumber, pen, &cell, pieces, lengths, FALSE);
-            formatter->Dispose();
-        } else {
-            gXGraphics->MoveTo(pen.h, pen.v);
-            gXGraphics->DrawText(line.data(), 0, SInt16(line.size()));
+    for (const SInt16 size : {SInt16(9), SInt16(12)}) {
+        SCOPED_TRACE(size);
+        auto draw = [&](XGraphics* surface, SInt32 lineNumber, Boolean formatted) {
+            XGraphics* saved = gXGraphics;
+            gXGraphics = surface;
+            const Rect all = {0, 0, height, width};
+            gXGraphics->EraseRect(&all);
+            gXGraphics->FontFamily(4);
+            gXGraphics->FontSize(size);
+            const Point pen = {14, 3};
+            if (formatted) {
+                auto* formatter = New<Formatter>(&Formatter::IEventLogTableFormatter);
+                const char* pieces[2] = {line.data(), nullptr};
+                const SInt32 lengths[2] = {SInt32(line.size()), 0};
+                const Rect cell = {1, 0, 18, width};
+                formatter->DrawCell(lineNumber, pen, &cell, pieces, lengths, FALSE);
+                formatter->Dispose();
+            } else {
+                gXGraphics->MoveTo(pen.h, pen.v);
+                gXGraphics->DrawText(line.data(), 0, SInt16(line.size()));
+            }
+            gXGraphics = saved;
+        };
+        XGraphics plain(width, height), first(width, height), later(width, height);
+        draw(&plain, 1, FALSE);
+        draw(&first, 1, TRUE);
+        draw(&later, 2, TRUE);
+        XQtPort* plainPort = XQtGraphics::PortOf(&plain);
+        XQtPort* firstPort = XQtGraphics::PortOf(&first);
+        XQtPort* laterPort = XQtGraphics::PortOf(&later);
+        plain.FontFamily(4);
+        plain.FontSize(size);
+        const SInt16 boldFrom =
+            SInt16(3 + plain.GetTextWidth(reinterpret_cast<const unsigned char*>(line.data()), 0, 22));
+        EXPECT_EQ(guitest::CountDifferentPixels(*plainPort, *firstPort, Rect{2, 0, height, SInt16(boldFrom - 1)}), 0)
+            << "the time stamp and kind are plain";
+        EXPECT_GT(guitest::CountDifferentPixels(*plainPort, *firstPort, Rect{2, boldFrom, height, width}), 20)
+            << "the start text is bold";
+        int gray = 0, nonBlack = 0;
+        for (SInt16 h = 0; h < width; ++h) {
+            RGBColor c;
+            laterPort->GetCPixel(h, 1, &c);
+            gray += c.red == c.green && c.green == c.blue && c.red > 0x4000 && c.red < 0xC000;
+            for (SInt16 v = 2; v < height; ++v) {
+                firstPort->GetCPixel(h, v, &c);
+                nonBlack += c.red != c.green || c.green != c.blue;
+            }
         }
-        gXGraphics = saved;
-    };
-    XGraphics plain(width, height), first(width, height), later(width, height);
-    draw(&plain, 1, FALSE);
-    draw(&first, 1, TRUE);
-    draw(&later, 2, TRUE);
-    XQtPort* plainPort = XQtGraphics::PortOf(&plain);
-    XQtPort* firstPort = XQtGraphics::PortOf(&first);
-    XQtPort* laterPort = XQtGraphics::PortOf(&later);
-    plain.FontFamily(4);
-    plain.FontSize(12);
-    const SInt16 boldFrom = SInt16(3 + plain.GetTextWidth(reinterpret_cast<const unsigned char*>(line.data()), 0, 22));
-    EXPECT_EQ(guitest::CountDifferentPixels(*plainPort, *firstPort, Rect{2, 0, height, SInt16(boldFrom - 1)}), 0)
-        << "the time stamp and kind are plain";
-    EXPECT_GT(guitest::CountDifferentPixels(*plainPort, *firstPort, Rect{2, boldFrom, height, width}), 20)
-        << "the start text is bold";
-    int gray = 0, nonBlack = 0;
-    for (SInt16 h = 0; h < width; ++h) {
-        RGBColor c;
-        laterPort->GetCPixel(h, 1, &c);
-        gray += c.red == c.green && c.green == c.blue && c.red > 0x4000 && c.red < 0xC000;
-        for (SInt16 v = 2; v < height; ++v) {
-            firstPort->GetCPixel(h, v, &c);
-            nonBlack += c.red != c.green || c.green != c.blue;
-        }
+        EXPECT_GT(gray, width / 2) << "a rule above a start that is not the first line";
+        EXPECT_EQ(guitest::CountDifferentPixels(*firstPort, *laterPort, Rect{2, 0, height, width}), 0);
+        EXPECT_EQ(nonBlack, 0) << "a start line is black";
+        RGBColor top;
+        firstPort->GetCPixel(SInt16(width / 2), 1, &top);
+        EXPECT_EQ(top.red, 0xFFFF) << "no rule above line 1";
     }
-    EXPECT_GT(gray, width / 2) << "a rule above a start that is not the first line";
-    EXPECT_EQ(guitest::CountDifferentPixels(*firstPort, *laterPort, Rect{2, 0, height, width}), 0);
-    EXPECT_EQ(nonBlack, 0) << "a start line is black";
-    RGBColor top;
-    firstPort->GetCPixel(SInt16(width / 2), 1, &top);
-    EXPECT_EQ(top.red, 0xFFFF) << "no rule above line 1";
 }
 
 // The Outages log writes its own rows; the window's "Today" must be the

@@ -5,11 +5,13 @@
 // the top once it is down, a click on the "Name" title sorts by name, and
 // Ctrl+Q ends the program with status 0, its preferences holding the sort
 // (1004) and the open window (1006); the next start shows the window at
-// the same place and size. The "Event Log" window shows the device's DOWN
-// line in red.
+// the same place and size. The sorted-by title is drawn underlined. The
+// "Event Log" window shows the device's DOWN line in red and its start line
+// in bold.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -97,6 +99,26 @@ bool Make127Silent() {
     return true;
 }
 
+// A frame in a window's content and the content's height, as the picture
+// readers of the data folder take them.
+std::string FrameArguments(const Rect& frame, const Rect& window) {
+    char text[96];
+    snprintf(text, sizeof text, "%d %d %d %d %d", frame.top, frame.left, frame.bottom, frame.right,
+             window.bottom - window.top);
+    return text;
+}
+
+// The number after the label in a reader's answer; -1 when it is missing.
+int Figure(const std::string& answer, const std::string& label) {
+    const size_t at = answer.find(label);
+    return at == std::string::npos ? -1 : atoi(answer.c_str() + at + label.size());
+}
+
+// How many more of a bold run's ink pixels than of a plain run's have ink
+// at their right (percent): plain strokes of this face at 9 pixels have
+// about a quarter to a third, struck twice nearly all.
+constexpr int kBoldGain = 25;
+
 }  // namespace
 
 TEST(TopowatcherUnderXvfbProblems, TheDeviceListFollowsADeviceGoingDownAndKeepsItsPlace) {
@@ -158,6 +180,24 @@ TEST(TopowatcherUnderXvfbProblems, TheDeviceListFollowsADeviceGoingDownAndKeepsI
         state = qttest::WaitInspector(program.Inspector(), byName);
         ASSERT_TRUE(byName(state)) << tqtest::ReadFileBytes(program.Inspector());
 
+        // The "Name" title, photographed: underlined (a full row of ink),
+        // not left hilited (most of it white).
+        {
+            const qttest::InspectorWindow* shown = state.FindWindow("Device List");
+            std::vector<Rect> sorted;
+            for (const qttest::InspectorView& view : state.views)
+                if (view.window == shown->number && view.className == "CTableLabel") sorted.push_back(view.frame);
+            ASSERT_GE(sorted.size(), 2u);
+            const std::string listId = server.FindWindow("Device List", 10);
+            ASSERT_FALSE(listId.empty());
+            const std::string shot = dir.File("devicelist.png");
+            ASSERT_TRUE(server.Photograph(listId, shot));
+            const std::string marks = tqtest::RunOracle("/usr/bin/python3 '" TQ_TEST_DATA_DIR "/title_marks.py' '" +
+                                                        shot + "' " + FrameArguments(sorted[1], shown->bounds));
+            EXPECT_LT(Figure(marks, "ink: "), 50) << marks;
+            EXPECT_GE(Figure(marks, "full rows: "), 1) << marks;
+        }
+
         // Where it stands, kept over the quit.
         place = state.FindWindow("Device List")->bounds;
 
@@ -181,14 +221,18 @@ TEST(TopowatcherUnderXvfbProblems, TheDeviceListFollowsADeviceGoingDownAndKeepsI
         ASSERT_FALSE(logId.empty());
         const std::string shot = dir.File("eventlog.png");
         ASSERT_TRUE(server.Photograph(logId, shot));
-        char frame[96];
-        snprintf(frame, sizeof frame, "%d %d %d %d %d", lines.top, lines.left, lines.bottom, lines.right,
-                 log->bounds.bottom - log->bounds.top);
         const std::string found = tqtest::RunOracle("/usr/bin/python3 '" TQ_TEST_DATA_DIR
                                                     "/event_log_colours.py' '" +
-                                                    shot + "' " + frame);
+                                                    shot + "' " + FrameArguments(lines, log->bounds));
         EXPECT_NE(found.find("red rows: "), std::string::npos) << found;
         EXPECT_EQ(found.find("red rows: 0\n"), std::string::npos) << found;
+        // The first line, the start line, in bold from its start text: the
+        // strokes there are twice as heavy as in its time stamp.
+        const size_t pairs = found.find("first line pairs: ");
+        ASSERT_NE(pairs, std::string::npos) << found;
+        int plain = -1, middle = -1;
+        ASSERT_EQ(sscanf(found.c_str() + pairs, "first line pairs: %d %d", &plain, &middle), 2) << found;
+        EXPECT_GE(middle, plain + kBoldGain) << found;
 
         EXPECT_EQ(program.Quit(), 0);
     }

@@ -12,6 +12,16 @@ without a blank row between them make one band). Prints
     lines: <count of bands>
     red rows: <count of bands with red ink>
     red pixels: <count of red pixels>
+    first line pairs: <plain share> <middle share>
+
+The last line measures how heavy the first line's strokes are (its top
+seven rows of ink, the height of its letters): of the ink
+pixels in a part of the line, the share (in percent) whose right-hand
+neighbour is ink too. A bold run, struck twice a pixel apart, has nearly
+all of them. The plain part is the first fifth of the line's ink (its time
+stamp); the middle part lies between half and seven tenths of it, inside
+the 21 characters after the 22 of time stamp and kind for lines of 46 to 60
+characters (a start line: "Starting Topowatcher " and the version).
 """
 import sys
 
@@ -47,7 +57,27 @@ for y in rows:
 if current is not None:
     bands.append(current)
 
+
+
+def pair_share(band, start, end):
+    ink = pairs = 0
+    for y in range(band[0], band[1] + 1):
+        for x in range(start, end):
+            if dark(px[x, y]):
+                ink += 1
+                pairs += dark(px[x + 1, y])
+    return pairs * 100 // ink if ink else 0
+
+
 print("lines:", len(bands))
 print("red rows:", sum(1 for b in bands if any(red(px[x, y]) for y in range(b[0], b[1] + 1) for x in cols)))
 print("red pixels:", sum(1 for y in rows for x in cols if red(px[x, y])))
-
+if bands:
+    # The first line's letters only: bands of lines drawn without a blank
+    # row between them run on into the next line.
+    band = [bands[0][0], min(bands[0][1], bands[0][0] + 6)]
+    inked = [x for x in cols for y in range(band[0], band[1] + 1) if dark(px[x, y])]
+    first, last = min(inked), max(inked) + 1
+    span = last - first
+    print("first line pairs:", pair_share(band, first, first + span // 5),
+          pair_share(band, first + span // 2, first + span * 7 // 10))
