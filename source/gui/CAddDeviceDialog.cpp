@@ -140,21 +140,9 @@ Boolean CAddDeviceDialog::TalkToUser(CInternet* map, CInterPaneUtil* pane) {
 }
 
 void CAddDeviceDialog::MakeAddressText() {
-    auto* scroll = dynamic_cast<CScrollPane*>(Item(kAddressItem));
-    XAssertText(scroll, "(scp) && INSTANCEOF(scp, CScrollPane)");
-    LongRect interior;
-    scroll->GetInterior(&interior);
-    itsAddressText = New<CMultiLineDialogText>([&](CMultiLineDialogText* t) {
-        t->IDialogText(scroll, this, SInt16(interior.right - interior.left - 4),
-                       SInt16(interior.bottom - interior.top - 4), 2, 2, sizingElastic, sizingElastic, -1);
-    });
-    itsAddressText->SetFontNumber(kAddressFont);
-    itsAddressText->SetFontSize(kAddressSize);
-    scroll->InstallPanorama(itsAddressText);
     // The list grows both ways with the window, and its text with it.
-    scroll->SetSizing(sizingElastic, sizingElastic);
-    scroll->SetID(0);
-    itsAddressText->SetID(kAddressItem);
+    SetItemSizing(kAddressItem, sizingElastic, sizingElastic);
+    itsAddressText = MakeMultiLineText(kAddressItem, kAddressFont, kAddressSize);
     itsAddressText->SetSelection(0, 0, FALSE);
     itsAddressText->ScrollToSelection();
 }

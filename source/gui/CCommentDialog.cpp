@@ -13,20 +13,7 @@ Boolean CCommentDialog::ChooseComment(Handle commentH) {
 }
 
 void CCommentDialog::MakeCommentField() {
-    auto* scroll = dynamic_cast<CScrollPane*>(Item(kCommentItem));
-    XAssertText(scroll, "(scp) && INSTANCEOF(scp, CScrollPane)");
-    LongRect interior;
-    scroll->GetInterior(&interior);
-    itsCommentText = New<CMultiLineDialogText>([&](CMultiLineDialogText* t) {
-        t->IDialogText(scroll, this, SInt16(interior.right - interior.left - 4),
-                       SInt16(interior.bottom - interior.top - 4), 2, 2, sizingElastic, sizingElastic, -1);
-    });
-    itsCommentText->SetFontNumber(kCommentFont);
-    itsCommentText->SetFontSize(kCommentSize);
-    scroll->InstallPanorama(itsCommentText);
-    // The field answers for the item from now on.
-    scroll->SetID(0);
-    itsCommentText->SetID(kCommentItem);
+    itsCommentText = MakeMultiLineText(kCommentItem, kCommentFont, kCommentSize);
 }
 
 Boolean CCommentDialog::TalkToUser(Handle commentH) {

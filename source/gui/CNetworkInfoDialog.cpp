@@ -50,20 +50,8 @@ void CNetworkInfoDialog::INetworkInfoDialog(CDirectorOwner* owner, CNetwork* net
     // Its selection and locks (code 3) set the buttons.
     DependUpon(itsNetidTable);
 
-    auto* commentScroll = dynamic_cast<CScrollPane*>(Item(kCommentItem));
-    XAssertText(commentScroll, "(scp) && INSTANCEOF(scp, CScrollPane)");
-    commentScroll->SetSizing(sizingElastic, sizingFollowBottom);
-    LongRect interior;
-    commentScroll->GetInterior(&interior);
-    itsCommentText = New<CMultiLineDialogText>([&](CMultiLineDialogText* t) {
-        t->IDialogText(commentScroll, this, SInt16(interior.right - interior.left - 4),
-                       SInt16(interior.bottom - interior.top - 4), 2, 2, sizingElastic, sizingElastic, -1);
-    });
-    itsCommentText->SetFontNumber(kNetworkInfoTextFont);
-    itsCommentText->SetFontSize(kNetworkInfoTextSize);
-    commentScroll->InstallPanorama(itsCommentText);
-    commentScroll->SetID(0);
-    itsCommentText->SetID(kCommentItem);
+    SetItemSizing(kCommentItem, sizingElastic, sizingFollowBottom);
+    itsCommentText = MakeMultiLineText(kCommentItem, kNetworkInfoTextFont, kNetworkInfoTextSize);
     DependUpon(itsCommentText);
 
     CPane* label = Item(kCommentLabelItem);

@@ -128,18 +128,7 @@ void CRouterInfoDialog::InitDialogItems() {
     descrScroll->SetID(0);
     itsDescrText->SetID(kDescrItem);
 
-    auto* commentScroll = dynamic_cast<CScrollPane*>(Item(kCommentItem));
-    XAssertText(commentScroll, "(scp) && INSTANCEOF(scp, CScrollPane)");
-    commentScroll->GetInterior(&interior);
-    itsCommentText = New<CMultiLineDialogText>([&](CMultiLineDialogText* t) {
-        t->IDialogText(commentScroll, this, SInt16(interior.right - interior.left - 4),
-                       SInt16(interior.bottom - interior.top - 4), 2, 2, sizingElastic, sizingElastic, -1);
-    });
-    itsCommentText->SetFontNumber(kRouterInfoTextFont);
-    itsCommentText->SetFontSize(kRouterInfoTextSize);
-    commentScroll->InstallPanorama(itsCommentText);
-    commentScroll->SetID(0);
-    itsCommentText->SetID(kCommentItem);
+    itsCommentText = MakeMultiLineText(kCommentItem, kRouterInfoTextFont, kRouterInfoTextSize);
     itsCommentText->SetSelection(0, 0, FALSE);
     // Its every change (code 5) becomes the device's comment.
     DependUpon(itsCommentText);

@@ -17,6 +17,7 @@
 #include "CGenericDialog.h"
 #include "CGenericHelpText.h"
 #include "CIntegerText.h"
+#include "CMultiLineDialogText.h"
 #include "CNumericBox.h"
 #include "CPathNameText.h"
 #include "CPopUpControl.h"
@@ -411,6 +412,23 @@ CStringTable* CGenericDLOGDirector::MakeStringTable(SInt16 item, SInt16 fontNumb
                                             static_cast<CBureaucrat*>(scroll), fontNumber, fontSize);
     scroll->InstallPanorama(table);
     return table;
+}
+
+CMultiLineDialogText* CGenericDLOGDirector::MakeMultiLineText(SInt16 item, SInt16 fontNumber, SInt16 fontSize) {
+    auto* scroll = dynamic_cast<CScrollPane*>(Item(item));
+    XAssertText(scroll, "(scp) && INSTANCEOF(scp, CScrollPane)");
+    LongRect interior;
+    scroll->GetInterior(&interior);
+    auto* text = New<CMultiLineDialogText>([&](CMultiLineDialogText* t) {
+        t->IDialogText(scroll, this, SInt16(interior.right - interior.left - 4),
+                       SInt16(interior.bottom - interior.top - 4), 2, 2, sizingElastic, sizingElastic, -1);
+    });
+    text->SetFontNumber(fontNumber);
+    text->SetFontSize(fontSize);
+    scroll->InstallPanorama(text);
+    scroll->SetID(0);
+    text->SetID(item);
+    return text;
 }
 
 // ---------------------------------------------------------------------------

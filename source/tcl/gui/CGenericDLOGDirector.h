@@ -18,6 +18,7 @@
 
 class CGenericDialog;
 class CGenericHelpText;
+class CMultiLineDialogText;
 class CStringTable;
 class CTask;
 class XFile;
@@ -81,6 +82,10 @@ public:
     // A string table in the scroll pane of the item, in that font and
     // size, installed as the pane's panorama.
     CStringTable* MakeStringTable(SInt16 item, SInt16 fontNumber, SInt16 fontSize);
+    // An editable text of many lines in the scroll pane of the item, inset
+    // 2 pixels, growing with the pane, in that font and size, installed as
+    // the pane's panorama; the text answers for the item from then on.
+    CMultiLineDialogText* MakeMultiLineText(SInt16 item, SInt16 fontNumber, SInt16 fontSize);
     // The button with that command, else the bevel button with it.
     void SimulateClick(SInt32 cmd);
     void SetCmdEnable(SInt32 cmd, Boolean enable);
