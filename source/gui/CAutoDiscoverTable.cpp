@@ -86,33 +86,20 @@ void CAutoDiscoverTable::DrawCell(const LongPt* cell, const Rect* rect) {
 
 void CAutoDiscoverTable::DoClick(Point hitPt, SInt16 modifiers, UInt32 when) {
     XAssertText(itsFilterList, "itsFilterList");
-    LongPt where;
-    QDToFrame(hitPt, &where);
-    if (PtInLongRect(&where, &itsBounds)) {
-        LongPt cell;
-        FindHitCell(&where, &cell);
-        if (cell.v >= 0 && cell.v < GetRowCount() && cell.h >= 0 && cell.h < GetColCount()) {
-            LongRect frame;
-            GetCellRect(&cell, &frame);
-            Rect rect;
-            FrameToQDR(&frame, &rect);
-            Rect box;
-            GetCheckboxRect(&rect, &box);
-            if (PtInRect(hitPt, &box)) {
-                // Tracked in the table's drawing surface.
-                Prepare();
-                const SInt32 index = cell.v + 1;
-                const Boolean checked = itsFilterList->GetFilterChecked(index);
-                const Boolean released = IsSelected(&cell) && IsActive()
-                                             ? UCheckbox::TrackClickInCheckbox(&box, checked, &kFilterSelectedBack)
-                                             : UCheckbox::TrackClickInCheckbox(&box, checked);
-                if (!released) return;
-                // The list's own broadcast redraws the row.
-                itsFilterList->SetFilterChecked(index, !checked);
-                RefreshCell(&cell);
-                BroadcastChange(kFilterCheckChanged, nullptr);
-                return;
-            }
+    LongPt cell;
+    Rect rect;
+    if (HitCellRect(hitPt, &cell, &rect)) {
+        Rect box;
+        GetCheckboxRect(&rect, &box);
+        if (PtInRect(hitPt, &box)) {
+            const SInt32 index = cell.v + 1;
+            const Boolean checked = itsFilterList->GetFilterChecked(index);
+            if (!TrackCellCheckbox(&cell, &box, checked, &kFilterSelectedBack, nullptr)) return;
+            // The list's own broadcast redraws the row.
+            itsFilterList->SetFilterChecked(index, !checked);
+            RefreshCell(&cell);
+            BroadcastChange(kFilterCheckChanged, nullptr);
+            return;
         }
     }
     CArrayPane::DoClick(hitPt, modifiers, when);

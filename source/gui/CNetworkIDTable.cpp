@@ -131,21 +131,12 @@ void CNetworkIDTable::DrawCell(const LongPt* cell, const Rect* rect) {
 // Clicks
 
 void CNetworkIDTable::DoClick(Point hitPt, SInt16 modifiers, UInt32 when) {
-    LongPt where;
-    QDToFrame(hitPt, &where);
-    if (PtInLongRect(&where, &itsBounds) && gClicks < 2) {
-        LongPt cell;
-        FindHitCell(&where, &cell);
-        if (cell.v >= 0 && cell.v < GetRowCount() && cell.h >= 0 && cell.h < GetColCount()) {
-            LongRect frame;
-            GetCellRect(&cell, &frame);
-            Rect rect;
-            FrameToQDR(&frame, &rect);
-            // The lock and the icon are tracked in the table's drawing
-            // surface.
-            Prepare();
-            if (TrackClickInCell(hitPt, &cell, &rect)) return;
-        }
+    LongPt cell;
+    Rect rect;
+    if (gClicks < 2 && HitCellRect(hitPt, &cell, &rect)) {
+        // The lock and the icon are tracked in the table's drawing surface.
+        Prepare();
+        if (TrackClickInCell(hitPt, &cell, &rect)) return;
     }
     CArrayPane::DoClick(hitPt, modifiers, when);
 }
@@ -158,14 +149,8 @@ Boolean CNetworkIDTable::TrackClickInCell(Point hitPt, const LongPt* cell, const
     GetLockIconRect(cellRect, &box);
     if (PtInRect(hitPt, &box)) {
         const Boolean locked = netid->IsUserEntered();
-        Boolean released = FALSE;
-        if (IsSelected(cell) && IsActive()) {
-            const RGBColor highlight = {0xCCCC, 0xCCCC, 0xFFFF};
-            released = UCheckbox::TrackClickInCheckbox(&box, locked, &highlight);
-        } else {
-            released = UCheckbox::TrackClickInCheckbox(&box, locked);
-        }
-        if (!released) return TRUE;
+        const RGBColor highlight = {0xCCCC, 0xCCCC, 0xFFFF};
+        if (!TrackCellCheckbox(cell, &box, locked, &highlight, nullptr)) return TRUE;
         netid->SetUserEntered(!locked);
         RefreshCell(cell);
         // Spreading again may remove the identifier (and its row): it is

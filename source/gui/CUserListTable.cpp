@@ -93,30 +93,21 @@ void CUserListTable::DrawCell(const LongPt* cell, const Rect* rect) {
 // Clicks and keys
 
 void CUserListTable::DoClick(Point hitPt, SInt16 modifiers, UInt32 when) {
-    LongPt where;
-    QDToFrame(hitPt, &where);
-    if (itsUsers && PtInLongRect(&where, &itsBounds) && gClicks < 2) {
-        LongPt cell;
-        FindHitCell(&where, &cell);
-        if (cell.v >= 0 && cell.v < GetRowCount() && cell.h >= 0 && cell.h < GetColCount()) {
-            LongRect frame;
-            GetCellRect(&cell, &frame);
-            Rect rect;
-            FrameToQDR(&frame, &rect);
-            Rect box;
-            GetCheckboxRect(&rect, &box);
-            if (PtInRect(hitPt, &box)) {
-                // Tracked on the table's own background, whatever the
-                // row's selection.
-                Prepare();
-                const SInt32 index = cell.v + 1;
-                const Boolean alive = itsUsers->GetUserAlive(index);
-                if (UCheckbox::TrackClickInCheckbox(&box, alive, &UColor::kWhite)) {
-                    itsUsers->SetUserAlive(index, !alive);
-                    RefreshCell(&cell);
-                }
-                return;
+    LongPt cell;
+    Rect rect;
+    if (itsUsers && gClicks < 2 && HitCellRect(hitPt, &cell, &rect)) {
+        Rect box;
+        GetCheckboxRect(&rect, &box);
+        if (PtInRect(hitPt, &box)) {
+            // Tracked on the table's own background, whatever the row's
+            // selection.
+            const SInt32 index = cell.v + 1;
+            const Boolean alive = itsUsers->GetUserAlive(index);
+            if (TrackCellCheckbox(&cell, &box, alive, &UColor::kWhite, &UColor::kWhite)) {
+                itsUsers->SetUserAlive(index, !alive);
+                RefreshCell(&cell);
             }
+            return;
         }
     }
     CArrayPane::DoClick(hitPt, modifiers, when);

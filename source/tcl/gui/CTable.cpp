@@ -15,6 +15,7 @@
 #include "CTextEnvirons.h"
 #include "CWindow.h"
 #include "SKSetBackColor.h"
+#include "UCheckbox.h"
 #include "UColor.h"
 #include "UGraphics.h"
 #include "UResource.h"
@@ -317,6 +318,25 @@ SInt32 CTable::FindCol(SInt32 h) {
 void CTable::FindHitCell(const LongPt* point, LongPt* cell) {
     cell->v = FindRow(point->v);
     cell->h = FindCol(point->h);
+}
+
+Boolean CTable::HitCellRect(Point hitPt, LongPt* cell, Rect* cellRect) {
+    LongPt where;
+    QDToFrame(hitPt, &where);
+    if (!PtInLongRect(&where, &itsBounds)) return FALSE;
+    FindHitCell(&where, cell);
+    if (cell->v < 0 || cell->v >= GetRowCount() || cell->h < 0 || cell->h >= GetColCount()) return FALSE;
+    LongRect frame;
+    GetCellRect(cell, &frame);
+    FrameToQDR(&frame, cellRect);
+    return TRUE;
+}
+
+Boolean CTable::TrackCellCheckbox(const LongPt* cell, const Rect* box, Boolean checked, const RGBColor* selectedBack,
+                                  const RGBColor* back) {
+    Prepare();
+    const RGBColor* ground = IsSelected(cell) && IsActive() ? selectedBack : back;
+    return ground ? UCheckbox::TrackClickInCheckbox(box, checked, ground) : UCheckbox::TrackClickInCheckbox(box, checked);
 }
 
 Boolean CTable::PixelsToCells(const LongRect* pixels, LongRect* cells) {

@@ -111,6 +111,15 @@ public:
     virtual SInt32 FindRow(SInt32 v);
     virtual SInt32 FindCol(SInt32 h);
     virtual void FindHitCell(const LongPt* point, LongPt* cell);
+    // The cell under a press (a point in drawing coordinates) and its
+    // rectangle in those coordinates; FALSE when the press hit no cell.
+    Boolean HitCellRect(Point hitPt, LongPt* cell, Rect* cellRect);
+    // A press in a check box drawn in a cell, tracked in the table's drawing
+    // surface: on selectedBack while the cell is selected in an active
+    // table, else on back (NULL: the surface's own); TRUE when it came up
+    // inside the box.
+    Boolean TrackCellCheckbox(const LongPt* cell, const Rect* box, Boolean checked, const RGBColor* selectedBack,
+                              const RGBColor* back);
     virtual Boolean PixelsToCells(const LongRect* pixels, LongRect* cells);
     virtual Boolean CellsToPixels(const LongRect* cells, LongRect* pixels);
     virtual void RefreshCell(const LongPt* cell);
