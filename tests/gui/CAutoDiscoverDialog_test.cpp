@@ -27,6 +27,7 @@
 #include "CRouter.h"
 #include "CStaticText.h"
 #include "CSwitchboard.h"
+#include "CTQDoc.h"
 #include "SKNodeAddr.h"
 #include "TestSupport.h"
 #include "UCollabDestroyer.h"
@@ -167,6 +168,49 @@ protected:
 
     // The checks of the subnet start, inside the program's run.
     void CheckScanningSubnet();
+    // Auto-Discover while a discovery runs, the abort question answered.
+    struct AbortCase {
+        SInt16 answer;
+        bool ends;
+    };
+    void AskToAbort(const AbortCase& c) {
+        guitest::AlertHook alerts({c.answer});
+        CDiscoverStatus* running = nullptr;
+        bool endedBeforeDialog = false, dialogShown = false;
+        std::vector<guitest::ModalScenario::Step> steps;
+        if (c.ends)
+            steps = {Do<CAutoDiscoverDialog>([&] {
+                         dialogShown = true;
+                         endedBeforeDialog =
+                             pane->GetDiscoverStatus() == nullptr && !doc->GetInternet()->IsAutoDiscover();
+                     }),
+                     Do<CAutoDiscoverDialog>(script.Click(9))};
+        Open({"Rtr1"});
+        pane->StartAutoDiscovery(AddDevice(kAutomatic, "10.5.0.1"), 2, "public"_p, RNetidDiscFlags());
+        doc->Poll();
+        running = pane->GetDiscoverStatus();
+        ASSERT_NE(running, nullptr);
+        ASSERT_NE(StatusWindow(), nullptr);
+        Run([&] { doc->DoCommand(CTQDoc::cmdAutoDiscover); }, std::move(steps),
+            [&] {
+                ASSERT_EQ(alerts.alerts.size(), 1u);
+                const guitest::AlertHook::Alert& asked = alerts.alerts[0];
+                EXPECT_EQ(asked.list, 7101);
+                EXPECT_EQ(asked.message, "Abort the current auto-discovery session?");
+                EXPECT_EQ(asked.buttons[0], "Yes");
+                EXPECT_EQ(asked.buttons[1], "No");
+                EXPECT_EQ(dialogShown, c.ends);
+                EXPECT_EQ(endedBeforeDialog, c.ends);
+                if (!c.ends) {
+                    EXPECT_EQ(pane->GetDiscoverStatus(), running);
+                    EXPECT_TRUE(doc->GetInternet()->IsAutoDiscover());
+                    EXPECT_NE(StatusWindow(), nullptr);
+                } else {
+                    UCollabDestroyer::Poll();
+                    EXPECT_EQ(StatusWindow(), nullptr);
+                }
+            });
+    }
 
     guitest::DialogScript script{[] { return Front(); }};
     Boolean started = FALSE;
@@ -389,6 +433,17 @@ TEST_F(AutoDiscoverWindows, TheAllNetworksBoxAndTheFilterDialog) {
     EXPECT_TRUE(again->IsDiscoverAllDevices());
     EXPECT_EQ(again->GetDiscoveryFlags().Get(), 0x84u);
     again->Dispose();
+}
+
+// Auto-Discover while a discovery runs asks alert 7101 first: No leaves
+// the discovery running and opens no dialog; Yes ends it (its status and
+// window go) and the dialog opens. Each answer runs the program once.
+TEST_F(AutoDiscoverWindows, AutoDiscoverWhileADiscoveryRunsAsksToAbortItNo) {
+    AskToAbort({2, false});
+}
+
+TEST_F(AutoDiscoverWindows, AutoDiscoverWhileADiscoveryRunsAsksToAbortItYes) {
+    AskToAbort({1, true});
 }
 
 // ---------------------------------------------------------------------------
