@@ -183,7 +183,9 @@ void CTelnetConnection::ReceivedLoginLine(const char* line) {
 void CTelnetConnection::AsyncAutoUpdate(CCollaborator* provider) {
     XAssert(itsAsyncProvider == nullptr);
     itsAsyncProvider = provider;
-    DependUpon(provider);
+    // A provider followed before may still count this connection among
+    // its dependents (see ForgetAutoUpdateProvider).
+    if (!IsProvider(provider)) DependUpon(provider);
 }
 
 void CTelnetConnection::TimedAutoUpdate(SInt32 seconds, UpdateFunc function, CCollaborator* provider) {
@@ -195,6 +197,15 @@ void CTelnetConnection::TimedAutoUpdate(SInt32 seconds, UpdateFunc function, CCo
 
 void CTelnetConnection::CancelAutoUpdate() {
     if (itsAsyncProvider != nullptr) CancelDependency(itsAsyncProvider);
+    itsAsyncProvider = nullptr;
+    itsUpdateFunc = nullptr;
+}
+
+void CTelnetConnection::ForgetAutoUpdateProvider() {
+    // Told inside the provider's own broadcast, whose walk over its
+    // dependents must not change: a provider that goes takes the
+    // dependency with it, and one that stays sends nothing this
+    // connection still shows (FollowTarn).
     itsAsyncProvider = nullptr;
     itsUpdateFunc = nullptr;
 }
@@ -222,17 +233,18 @@ void CTelnetConnection::ProviderChanged(CCollaborator* provider, SInt32 reason, 
         if (reason == CRouter::kRouterUpdate) {
             CTelnetResponse::NodeStatus(device, GetOutputStream());
         } else if (reason == CRouter::kRouterGoing && provider == itsAsyncProvider) {
-            CancelAutoUpdate();
+            ForgetAutoUpdateProvider();
             WriteStr("\r\n[Node removed from map]\r\n"_p);
         } else if (reason == CRouter::kRouterReplaced && provider == itsAsyncProvider && info != nullptr) {
-            CancelAutoUpdate();
-            AsyncAutoUpdate(static_cast<CRouter*>(info));
+            // The successor takes the old device's dependents over once
+            // this broadcast has ended (CNetCollaborator::CopyDependents).
+            itsAsyncProvider = static_cast<CRouter*>(info);
         }
         return;
     }
     if (dynamic_cast<CNetwork*>(provider) != nullptr) {
         if (reason == CNetwork::kNetworkDisposed && provider == itsAsyncProvider) {
-            CancelAutoUpdate();
+            ForgetAutoUpdateProvider();
             WriteStr("\r\n[Network removed from map]\r\n"_p);
         }
         return;
@@ -241,6 +253,8 @@ void CTelnetConnection::ProviderChanged(CCollaborator* provider, SInt32 reason, 
 }
 
 void CTelnetConnection::FollowTarn(CTarnConnection* tarn, SInt32 reason, void* info) {
+    // Only the connection followed now is shown.
+    if (tarn != itsAsyncProvider) return;
     switch (reason) {
         case CTarnConnection::kTarnDataReceived:
         case CTarnConnection::kTarnDataSent: {
@@ -264,8 +278,7 @@ void CTelnetConnection::FollowTarn(CTarnConnection* tarn, SInt32 reason, void* i
             break;
         }
         case CTarnConnection::kTarnDisconnected: {
-            if (tarn != itsAsyncProvider) return;
-            CancelAutoUpdate();
+            ForgetAutoUpdateProvider();
             WriteStr("\r\n=== DISCONNECTED ===\r\n"_p);
             // On to the connection before it (the next newest), when it is
             // still there.

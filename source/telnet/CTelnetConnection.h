@@ -68,6 +68,9 @@ public:
     void AsyncAutoUpdate(CCollaborator* provider);
     void TimedAutoUpdate(SInt32 seconds, UpdateFunc function, CCollaborator* provider);
     void CancelAutoUpdate();
+    // Ends the automatic update from within the provider's broadcast,
+    // leaving the dependency to the provider.
+    void ForgetAutoUpdateProvider();
     Boolean IsAutoUpdate() const { return itsAsyncProvider != nullptr || itsUpdateFunc != nullptr; }
     Boolean IsTimedUpdate() const { return itsUpdateFunc != nullptr; }
     void AutoUpdateNow();

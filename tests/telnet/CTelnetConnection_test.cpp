@@ -1,7 +1,8 @@
 // A telnet connection's log-in, line by line, on a loopback connection of
 // the test's own: two wrong log-ins are forgiven, the third closes the
 // connection, a user of no administrator group fails like a wrong
-// password, and every answer goes to the shared record of failed log-ins.
+// password, and every answer goes to the shared record of failed log-ins;
+// a connection following a device carries on through its device's changes.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -10,13 +11,16 @@
 #include <vector>
 
 #include "CLoginFailures.h"
+#include "CInternet.h"
 #include "CNodeAddr.h"
+#include "CRouter.h"
 #include "CTelnetConnection.h"
 #include "CTelnetServer.h"
 #include "TestPeers.h"
 #include "TestSupport.h"
 #include "support/LoginFailuresMade.h"
 #include "support/StreamServerPolling.h"
+#include "support/WebMapWorld.h"
 #include "support/WebWorld.h"
 
 namespace {
@@ -109,6 +113,65 @@ TEST_F(TelnetLogInTest, TheThirdFailedLogInClosesTheConnectionAndEachAnswerIsRec
         c->Close();
         itsServer->RemoveDisconnected();
     }
+}
+
+// NODE on one device follows it: the device replaced by another probe's
+// object (inside its own broadcast) is followed in its successor, which
+// takes the connection over once; a device removed from the map ends the
+// following with a line saying so. Neither may change the device's list
+// of dependents while it is told.
+class TelnetFollowTest : public webtest::WebMapTest {
+protected:
+    void SetUp() override {
+        WebMapTest::SetUp();
+        gPrefs->SetPrefBoolean(CTelnetServer::kPrefTelnetOn, FALSE);
+        itsServer = New<CTelnetServer>(&CTelnetServer::ITelnetServer);
+        itsListener = tqtest::ListenLoopbackTcp(&itsPort);
+        ASSERT_GE(itsListener, 0);
+    }
+    void TearDown() override {
+        itsServer->Dispose();
+        if (itsListener >= 0) close(itsListener);
+        WebMapTest::TearDown();
+    }
+    CTelnetServer* itsServer = nullptr;
+    int itsListener = -1;
+    UInt16 itsPort = 0;
+};
+
+TEST_F(TelnetFollowTest, AFollowedDeviceIsFollowedInItsSuccessorAndItsRemovalEndsTheFollowing) {
+    AddMap("Lab");
+    for (const bool replaced : {true, false}) {
+        SCOPED_TRACE(replaced ? "replaced" : "removed");
+        CRouter* device = Add(replaced ? "10.0.0.1" : "10.0.0.2", kPing, "core");
+        auto* c = static_cast<CTelnetConnection*>(itsServer->AddConnection("127.0.0.1"_p, itsPort));
+        ASSERT_TRUE(tqtest::PollServerUntil(itsServer, [c] { return c->GetStreamState() == kStreamConnected; }, 20000));
+        int peer = accept(itsListener, nullptr, nullptr);
+        ASSERT_GE(peer, 0);
+        close(peer);
+        c->AsyncAutoUpdate(device);
+        const SInt32 followers = device->GetDependentCount();
+        tqtest::TakeStreamText(c->GetOutputStream());
+        if (replaced) {
+            CRouter* successor = itsMap->CopyRouter(RProbeTypeID(kHTTP), device);
+            ASSERT_NE(successor, nullptr);
+            ASSERT_NE(successor, device);
+            EXPECT_TRUE(c->IsAutoUpdate());
+            EXPECT_TRUE(successor->IsDependent(c));
+            EXPECT_EQ(successor->GetDependentCount(), followers);
+            successor->BroadcastChange(CRouter::kRouterUpdate, nullptr);
+            const std::string shown = tqtest::TakeStreamText(c->GetOutputStream());
+            // The successor's own line: the new probe.
+            EXPECT_NE(shown.find("HTTP   10.0.0.1"), std::string::npos) << shown;
+        } else {
+            device->Dispose();
+            EXPECT_FALSE(c->IsAutoUpdate());
+            EXPECT_EQ(tqtest::TakeStreamText(c->GetOutputStream()), "\r\n[Node removed from map]\r\n");
+        }
+        c->Close();
+        itsServer->RemoveDisconnected();
+    }
+    EXPECT_TRUE(tqtest::RecordedBugReports().empty());
 }
 
 }  // namespace
