@@ -52,7 +52,9 @@ Boolean CEditAddressDialog::TalkToUser(CNodeAddr* addr, unsigned char* name, SIn
     else
         UString::CopyPString(name, text);
     SetItemText(kAddressItem, text);
-    SelectTextField(kAddressItem);
+    // The modal run gives the first field the keyboard once the window
+    // shows: given it before, the field would be checked (and an address
+    // looked up) as the window took the keyboard back.
     if (DoModalDialog(cmdOK) != cmdOK) return FALSE;
     itsAddressText->CopyNodeAddr(addr);
     GetItemText(kAddressItem, name);

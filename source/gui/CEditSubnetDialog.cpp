@@ -80,7 +80,9 @@ Boolean CEditSubnetDialog::TalkToUser(CNetworkID* netid) {
     Str255 text;
     DefaultSubnetText(text);
     SetItemText(kSubnetItem, text);
-    SelectTextField(kSubnetItem);
+    // The modal run gives the first field the keyboard once the window
+    // shows: given it before, the field would be checked (and an address
+    // looked up) as the window took the keyboard back.
     if (DoModalDialog(cmdOK) != cmdOK) return FALSE;
     itsSubnetText->CopyNetworkID(netid);
     return TRUE;

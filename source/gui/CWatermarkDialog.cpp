@@ -26,7 +26,9 @@ Boolean CWatermarkDialog::TalkToUser(CInterPaneUtil* pane) {
     SetItemNumericText(kTroubleItem, thresholds[2] & kWatermarkTroubleMask);
     SetItemNumericText(kHighTrafficItem, thresholds[3]);
     SetItemPopup(kUnitItem, (UInt32(thresholds[2]) >> kWatermarkUnitShift) != 0 ? kBytesPerSecond : kFramesPerSecond);
-    SelectTextField(kSomeTrafficItem);
+    // The modal run gives the first field the keyboard once the window
+    // shows: given it before, the field would be checked (and an address
+    // looked up) as the window took the keyboard back.
     if (DoModalDialog(cmdOK) != cmdOK) return FALSE;
     ApplyThresholds();
     return TRUE;

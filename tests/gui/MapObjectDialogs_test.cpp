@@ -17,6 +17,8 @@
 #include "CNetwork.h"
 #include "CNetworkID.h"
 #include "CNodeAddr.h"
+#include "CRouter.h"
+#include "CRouterInfoDialog.h"
 #include "CTQDoc.h"
 #include "CWatermarkDialog.h"
 #include "CWindow.h"
@@ -43,10 +45,16 @@ std::string ItemText(SInt16 item) {
 }
 
 // The host names looked up, none of them known.
-std::vector<std::string> gLookedUp;
-SInt32 NoHostKnown(unsigned char* name, UInt32*) {
-    gLookedUp.push_back(tqtest::P(name));
+std::vector<std::string> gObjectLookups;
+SInt32 ObjectNoHostKnown(unsigned char* name, UInt32*) {
+    gObjectLookups.push_back(tqtest::P(name));
     return -23046;
+}
+
+std::string ObjectAddressText(CNodeAddr* address) {
+    Str255 text;
+    address->GetString(text);
+    return tqtest::P(text);
 }
 
 std::string ObjectHandleText(Handle h) { return std::string(*h, size_t(XGetHandleSize(h))); }
@@ -55,8 +63,8 @@ class MapObjectDialogs : public guitest::MapDocumentFixture {
 protected:
     void SetUp() override {
         MapDocumentFixture::SetUp();
-        gLookedUp.clear();
-        CNodeAddr::SetHostLookup(NoHostKnown);
+        gObjectLookups.clear();
+        CNodeAddr::SetHostLookup(ObjectNoHostKnown);
         CFindDialog::SetSearch(nullptr, nullptr);
         CFindDialog::SetPosition(Point{0, 0});
     }
@@ -185,7 +193,7 @@ TEST_F(MapObjectDialogs, FindRemembersItsTextAddressAndPlace) {
     Str255 text;
     CFindDialog::GetSearchString(text);
     EXPECT_EQ(tqtest::P(text), "core");
-    EXPECT_EQ(gLookedUp, std::vector<std::string>{"core"});
+    EXPECT_EQ(gObjectLookups, std::vector<std::string>{"core"});
     EXPECT_EQ(CFindDialog::GetSearchAddress(), nullptr) << "core names no address";
     const Point closed = CFindDialog::GetPosition();
     EXPECT_FALSE(closed.h == 0 && closed.v == 0);
@@ -215,7 +223,7 @@ TEST_F(MapObjectDialogs, FindReopensWhereItWasAndKeepsAnAddress) {
     Str255 text;
     CFindDialog::GetSearchAddress()->GetString(text);
     EXPECT_EQ(tqtest::P(text), "10.2.0.1");
-    EXPECT_TRUE(gLookedUp.empty());
+    EXPECT_TRUE(gObjectLookups.empty());
 }
 
 // Cancel keeps the last search as it was, and still where it closed.
@@ -236,7 +244,7 @@ TEST_F(MapObjectDialogs, FindCancelledKeepsTheSearchAndItsPlace) {
     Str255 text;
     CFindDialog::GetSearchString(text);
     EXPECT_EQ(tqtest::P(text), "old");
-    EXPECT_TRUE(gLookedUp.empty());
+    EXPECT_TRUE(gObjectLookups.empty());
     EXPECT_EQ(CFindDialog::GetPosition().v, content.top);
     EXPECT_EQ(CFindDialog::GetPosition().h, content.left);
 }
@@ -332,4 +340,46 @@ TEST_F(MapObjectDialogs, ANewSubnetIsAddedAsEnteredByHand) {
         if (tqtest::P(text) == "10.3.0.0/24") byHand = net->GetNetworkID(n)->IsUserEntered();
     }
     EXPECT_TRUE(byHand);
+}
+
+// The device info window's Edit button: a literal address typed with
+// "Don't Change Address or Name" gives the device that address and keeps
+// its DNS name; the window shows the new address.
+TEST_F(MapObjectDialogs, TheInfoWindowsAddressKeepsTheNameWhenNoneIsTyped) {
+    CTQDoc* doc = NewMap();
+    SKNodeAddr addr;
+    SInt16 error = 0;
+    ASSERT_TRUE(addr->SpecifyAddress("10.2.0.1"_p, &error));
+    CRouter* device = doc->GetInternet()->AddRouter(RProbeTypeID(kPing), addr, nullptr, 0);
+    ASSERT_NE(device, nullptr);
+    device->SetDNSNBPName("rtr.test"_p);
+    std::string address, name, shown;
+    SInt32 hint = 0;
+    Run([&] {
+            CRouterInfoDialog::GetRouterInfo(device);
+            CRouterInfoDialog* info = doc->FindRouterInfo(device);
+            ASSERT_NE(info, nullptr);
+            info->DoCommand(CRouterInfoDialog::cmdChangeAddress);
+            address = ObjectAddressText(device->GetAddress());
+            Str255 text;
+            device->GetDNSNBPName(text);
+            name = tqtest::P(text);
+            hint = device->GetNameQueryHint();
+            info->GetItemText(CRouterInfoDialog::kAddressItem, text);
+            shown = tqtest::P(text);
+            doc->SetChanged(FALSE);
+        },
+        [&](guitest::DialogScript& s) -> Actions {
+            return {[] {
+                        auto* d = static_cast<CGenericDLOGDirector*>(FrontObjectDialog());
+                        d->SetItemPopup(CEditAddressDialog::kOptionItem, 4);
+                        d->DoCommand(CEditAddressDialog::cmdOptionChanged);
+                    },
+                    s.Type(CEditAddressDialog::kAddressItem, "10.2.0.9"), s.Click(2)};
+        });
+    EXPECT_EQ(address, "10.2.0.9");
+    EXPECT_EQ(name, "rtr.test");
+    EXPECT_EQ(hint, CEditAddressDialog::kDontChange);
+    EXPECT_EQ(shown, "10.2.0.9");
+    EXPECT_TRUE(gObjectLookups.empty());
 }

@@ -4,7 +4,9 @@
 // namespace of its own with loopback up, and the test's hosts file,
 // resolv.conf and nsswitch.conf are bind-mounted over the system's. Name
 // servers the test starts on 127.0.0.1 are then the only ones the
-// system's resolver asks. Install it as a global test environment.
+// system's resolver asks. Install it as a global test environment; the
+// test files of one program may each install one with the same three
+// texts (only the first enters the namespace; other texts fail).
 #pragma once
 
 #include <net/if.h>
@@ -30,6 +32,13 @@ public:
     ResolverNamespace(std::string hosts, std::string resolvConf, std::string nsswitch)
         : itsHosts(std::move(hosts)), itsResolvConf(std::move(resolvConf)), itsNsswitch(std::move(nsswitch)) {}
     void SetUp() override {
+        static std::string entered;
+        const std::string texts = itsHosts + '\0' + itsResolvConf + '\0' + itsNsswitch;
+        if (!entered.empty()) {
+            EXPECT_EQ(texts, entered) << "one program, one view of the resolver";
+            return;
+        }
+        entered = texts;
         ASSERT_EQ(unshare(CLONE_NEWNS | CLONE_NEWNET), 0) << strerror(errno);
         ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0) << strerror(errno);
         int s = socket(AF_INET, SOCK_DGRAM, 0);

@@ -24,6 +24,7 @@
 #include <sstream>
 #include <thread>
 
+#include "TestSupport.h"
 #include "XDateTime.h"
 #include "XSocketUDP.h"
 
@@ -539,6 +540,19 @@ int ListenLoopbackTcp(UInt16* port, int rcvbuf) {
     }
     *port = ntohs(sa.sin_port);
     return fd;
+}
+
+std::unique_ptr<PeerProcess> StartLoopbackNameServer(const std::string& folder, const std::string& hosts,
+                                                     const std::vector<std::string>& extra) {
+    WriteFileBytes(folder + "/hosts", hosts);
+    WriteFileBytes(folder + "/empty.conf", "");
+    std::vector<std::string> argv = {"dnsmasq", "--keep-in-foreground", "--no-resolv", "--no-hosts",
+                                      "--conf-file=" + folder + "/empty.conf", "--log-facility=-",
+                                      "--listen-address=127.0.0.1", "--bind-interfaces", "--port=53",
+                                      "--addn-hosts=" + folder + "/hosts", "--local=/test/", "--user=root",
+                                      "--group=root", "--pid-file="};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    return std::make_unique<PeerProcess>(argv);
 }
 
 }  // namespace tqtest

@@ -15,6 +15,7 @@
 
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,13 @@ int ListenLoopbackTcp(UInt16* port, int rcvbuf = 0);
 // Established TCP connections of this namespace to the port, as ss counts
 // them: from the connecting side only (by destination port).
 int EstablishedTo(UInt16 port);
+
+// A name server for the names of a hosts file (its lines written into
+// `folder`): dnsmasq on 127.0.0.1:53, answering for the domain "test"
+// alone (a name it does not know there is unknown at once) and asking no
+// other server, with `extra` options added. The caller waits for its port.
+std::unique_ptr<PeerProcess> StartLoopbackNameServer(const std::string& folder, const std::string& hosts,
+                                                     const std::vector<std::string>& extra = {});
 
 // True under CI=true, where a missing peer fails rather than skips.
 bool UnderCI();

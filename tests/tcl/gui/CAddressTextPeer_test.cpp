@@ -55,12 +55,7 @@ class AddressFieldPeer : public testing::Test {
 protected:
     void SetUp() override {
         TQ_REQUIRE_TOOL("dnsmasq");
-        tqtest::WriteFileBytes(itsDir.File("hosts"), "10.9.8.7 router.fields.test\n");
-        tqtest::WriteFileBytes(itsDir.File("empty.conf"), "");
-        itsPeer = std::make_unique<tqtest::PeerProcess>(std::vector<std::string>{
-            "dnsmasq", "--keep-in-foreground", "--no-resolv", "--no-hosts", "--conf-file=" + itsDir.File("empty.conf"),
-            "--log-facility=-", "--listen-address=127.0.0.1", "--bind-interfaces", "--port=53",
-            "--addn-hosts=" + itsDir.File("hosts"), "--local=/test/", "--user=root", "--group=root", "--pid-file="});
+        itsPeer = tqtest::StartLoopbackNameServer(itsDir.Path(), "10.9.8.7 router.fields.test\n");
         ASSERT_TRUE(itsPeer->WaitForUdpPort(53)) << itsPeer->Output();
 
         qttest::Source();
