@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <utility>
 
 #include "CEventLogFile.h"
 #include "CEventLogFileList.h"
@@ -115,8 +116,11 @@ void CStripChartFrame::GetInterior(LongRect* interior) {
     interior->top += lh;
     interior->left += itsAxisWidth;
     interior->right -= 5;
-    // No scroll bar takes the bottom here: the plot keeps its room.
+    // No scroll bar takes the bottom here: the plot keeps its room. A
+    // strip the window keeps for its placards is the plot's only in a
+    // picture, where the placards are hidden.
     interior->bottom += 15;
+    if (!itsPictureMode) interior->bottom -= itsBottomStrip;
     if (interior->right < interior->left) interior->right = interior->left;
     if (interior->bottom < interior->top) interior->bottom = interior->top;
 }
@@ -201,6 +205,8 @@ void* CStripChartFrame::SavePicture(PictParams* params) {
     LongRect grown;
     QDToLongRect(&wind, &grown);
     for (CView* view : itsSubviews) {
+        // Only the chart and its legend are in the picture.
+        if (view != itsPanorama && view != itsLegend) continue;
         if (auto* pane = dynamic_cast<CPane*>(view)) {
             grown.right += pane->GetHEncl();
             grown.bottom += pane->GetVEncl();
@@ -212,8 +218,12 @@ void* CStripChartFrame::SavePicture(PictParams* params) {
     gXGraphics = new XGraphics(&grown);
     gXGraphics->RGBBackColor(&UColor::kWhite);
     gXGraphics->RGBForeColor(&UColor::kBlack);
+    // Prepared as the picture's pane: a frame inside a window would
+    // otherwise take the window's surface and draw the picture there.
     cPreparedView = nullptr;
+    printing = TRUE;
     Prepare();
+    RestoreEnvironment();
     RgnHandle saved = gXGraphics->NewRgn();
     if (!saved) XThrow(kErrMemFull);
     gXGraphics->GetClip(saved);
@@ -231,9 +241,21 @@ void* CStripChartFrame::SavePicture(PictParams* params) {
     return nullptr;
 }
 
+void CStripChartFrame::SetBottomStrip(SInt16 height) {
+    itsBottomStrip = std::max<SInt16>(0, height);
+    Recalibrate();
+}
+
 void CStripChartFrame::SetupPrintToPictView(PictParams* params) {
     XAssert(params);
     itsPictureMode = 1;
+    // The window's own panes (placards) stay out of the picture.
+    itsHiddenForPicture.clear();
+    for (CView* view : itsSubviews)
+        if (view != itsPanorama && view != itsLegend && view->IsVisible()) {
+            itsHiddenForPicture.push_back(view);
+            view->Hide();
+        }
     CStripChartPane* chart = GetChart();
     if (!params->endTime.IsValid()) params->endTime = chart->CalcEndingTime();
     chart->UpdatePrintingTimes(params->endTime, params->width);
@@ -254,6 +276,8 @@ void CStripChartFrame::RestoreDisplayView() {
     GetChart()->SetTitleVisible(FALSE);
     Recalibrate();
     FitToEnclFrame(TRUE, TRUE);
+    for (CView* view : itsHiddenForPicture) view->Show();
+    itsHiddenForPicture.clear();
 }
 
 void CStripChartFrame::ObtainChartPictParams(std::string_view query, PictParams* params) {
@@ -322,6 +346,23 @@ Boolean CStripChartFrame::AcceptDroppedDataSet(const void* bytes, SInt32 length)
     if (!data || HasDataSet(data)) return FALSE;
     AddDataSet(data);
     return TRUE;
+}
+
+CStripChartFrame::DropReader CStripChartFrame::SetDropReader(DropReader reader) {
+    return std::exchange(cDropReader, reader);
+}
+
+Boolean CStripChartFrame::DragWillAccept(DragReference drag) {
+    UInt8 bytes[4];
+    return cDropReader && cDropReader(drag, bytes, SInt32(sizeof bytes)) > 0;
+}
+
+Boolean CStripChartFrame::DragDropped(DragReference drag) {
+    if (!cDropReader) return FALSE;
+    // One byte more than a registry number: longer data is refused.
+    UInt8 bytes[5];
+    const SInt32 length = cDropReader(drag, bytes, SInt32(sizeof bytes));
+    return length > 0 && AcceptDroppedDataSet(bytes, length);
 }
 
 void CStripChartFrame::GetDataSetDragData(SInt32 n, UInt8 bytes[4]) {

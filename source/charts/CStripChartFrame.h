@@ -18,6 +18,7 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "CScrollPane.h"
 #include "XDateTime.h"
@@ -53,6 +54,9 @@ public:
     void ScrollToEnd();
 
     void Recalibrate();
+    // A strip of that height at the bottom that the plot leaves to the
+    // panes a window adds there (0 at first); pictures do not keep it.
+    void SetBottomStrip(SInt16 height);
     void CalcAxisWidth();
     void GetInterior(LongRect* interior) override;
     void GetChartRect(LongRect* rect);
@@ -80,6 +84,16 @@ public:
     Boolean AcceptDroppedDataSet(const void* bytes, SInt32 length);
     // The drag data of the chart's data set n.
     void GetDataSetDragData(SInt32 n, UInt8 bytes[4]);
+    // Drops of legend entries. The program with chart windows reads a
+    // drag (SetDropReader): the bytes of the legend flavour of its item 1,
+    // at most capacity of them, and their count; -1 when the drag has
+    // none or is over the window it started in. Without a reader (the
+    // daemon) nothing is taken.
+    using DropReader = SInt32 (*)(DragReference drag, UInt8* bytes, SInt32 capacity);
+    static DropReader SetDropReader(DropReader reader);
+    Boolean DragWillAccept(DragReference drag) override;
+    // The data set the drop names is added when the chart lacks it.
+    Boolean DragDropped(DragReference drag) override;
 
     // The daemon makes the unique name a chart log would get and a chart
     // log of that name, which it disposes at once: no log is added.
@@ -97,4 +111,9 @@ private:
     CStripChartLegendPane* itsLegend = nullptr;
     SInt32 itsPictureMode = 0;
     Str255 itsTitle = {0};
+    SInt16 itsBottomStrip = 0;
+    static inline DropReader cDropReader = nullptr;
+    // The visible panes other than the chart and legend, hidden while the
+    // frame is laid out for a picture.
+    std::vector<CView*> itsHiddenForPicture;
 };

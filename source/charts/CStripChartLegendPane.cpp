@@ -1,7 +1,9 @@
 #include "CStripChartLegendPane.h"
 
 #include <algorithm>
+#include <utility>
 
+#include "CStripChartDataOverrides.h"
 #include "CStripChartFrame.h"
 #include "CStripChartPane.h"
 #include "UColor.h"
@@ -26,6 +28,7 @@ void CStripChartLegendPane::IStripChartLegendPane(CStripChartFrame* frame, CStri
     itsFrame_ = frame;
     itsChart = chart;
     FitToEnclFrame(TRUE, FALSE);
+    wantsClicks = TRUE;
 }
 
 void CStripChartLegendPane::CalcLegendWidths() {
@@ -131,10 +134,8 @@ Boolean CStripChartLegendPane::DrawLegendBox(const Rect* box, SInt32 n) {
     return visible;
 }
 
-void CStripChartLegendPane::DrawChartLegend() {
-    gXGraphics->FontStyle(bold);
-    gXGraphics->TextMode(1);
-    gXGraphics->FontSize(kLegendSize);
+template <class Visit>
+void CStripChartLegendPane::ForEachEntry(Visit visit) {
     SInt32 baseline = itsLegendAscent + 2;
     if (itsChart->IsTitleVisible()) baseline += itsTitleLineHeight + 4;
     baseline += itsFrame.top;
@@ -147,6 +148,16 @@ void CStripChartLegendPane::DrawChartLegend() {
         }
         Rect box;
         GetLegendBoxRect(itsFrame.left + x, baseline, &box);
+        if (visit(n, box, w)) return;
+        x += w + 10;
+    }
+}
+
+void CStripChartLegendPane::DrawChartLegend() {
+    gXGraphics->FontStyle(bold);
+    gXGraphics->TextMode(1);
+    gXGraphics->FontSize(kLegendSize);
+    ForEachEntry([&](SInt32 n, const Rect& box, SInt32) {
         Boolean visible = DrawLegendBox(&box, n);
         Str255 title;
         itsChart->GetNthDataSetTitle(n, title);
@@ -156,8 +167,8 @@ void CStripChartLegendPane::DrawChartLegend() {
         ChopStringToFit(title, whole.right - left);
         gXGraphics->RGBForeColor(visible ? &UColor::kBlack : &kDarkGray);
         CStripChartPane::DrawChartString(left, box.bottom, title);
-        x += w + 10;
-    }
+        return FALSE;
+    });
 }
 
 void CStripChartLegendPane::DrawChartTitle() {
@@ -184,4 +195,48 @@ void CStripChartLegendPane::DrawChartTitle() {
         ChopStringToFit(title, dateLeft - 5 - left);
     }
     CStripChartPane::DrawChartString(left, baseline, title);
+}
+
+// ---------------------------------------------------------------------------
+// Clicks
+
+SInt32 CStripChartLegendPane::FindLegendEntry(Point where, Rect* box, Rect* entry) {
+    if (!itsChart->IsLegendVisible()) return 0;
+    Rect whole;
+    FrameToQDR(&itsFrame, &whole);
+    SInt32 found = 0;
+    ForEachEntry([&](SInt32 n, const Rect& at, SInt32 w) {
+        *box = at;
+        SInt32 top = box->bottom - itsLegendAscent;
+        *entry = Rect{SInt16(top), box->left, SInt16(top + itsLegendLineHeight),
+                      SInt16(std::min<SInt32>(box->left + w, whole.right))};
+        if (!PtInRect(where, entry) && !PtInRect(where, box)) return FALSE;
+        found = n;
+        return TRUE;
+    });
+    return found;
+}
+
+void CStripChartLegendPane::DoClick(Point where, SInt16 modifiers, UInt32) {
+    Rect box, entry;
+    SInt32 n = FindLegendEntry(where, &box, &entry);
+    if (n > 0 && cClickTracker) cClickTracker(this, n, where, modifiers);
+}
+
+void CStripChartLegendPane::ToggleEntry(SInt32 n) {
+    itsChart->ToggleNthDataSetVisible(n);
+    Refresh();
+    itsChart->Refresh();
+}
+
+void CStripChartLegendPane::SetAllVisible(Boolean visible) {
+    CStripChartDataOverrides* sets = itsChart->GetDataSetList();
+    for (SInt32 n = 1; n <= itsChart->GetDataSetCount(); n++)
+        if (bool(sets->IsNthDataSetVisible(n)) != bool(visible)) sets->ToggleNthDataSetVisible(n);
+    Refresh();
+    itsChart->Refresh();
+}
+
+CStripChartLegendPane::ClickTracker CStripChartLegendPane::SetClickTracker(ClickTracker tracker) {
+    return std::exchange(cClickTracker, tracker);
 }

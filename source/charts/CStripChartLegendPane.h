@@ -32,6 +32,23 @@ public:
     SInt16 GetLegendWidth(SInt32 n) const;
     void GetLegendBoxRect(SInt32 h, SInt32 baseline, Rect* box) const;
     SInt16 GetLegendLineHeight() const { return itsLegendLineHeight; }
+
+    // Clicks (the program with chart windows tracks them: SetClickTracker;
+    // without a tracker, as in the daemon, a click does nothing). The
+    // entry under a point of drawing coordinates: its number from 1, its
+    // colour box and its whole place (the box to the entry's end, at most
+    // the pane's right edge, one legend line high); 0 when none, or when
+    // the legend is hidden.
+    SInt32 FindLegendEntry(Point where, Rect* box, Rect* entry);
+    void DoClick(Point where, SInt16 modifiers, UInt32 when) override;
+    // Set n shown or hidden, then its entry and the plot drawn again.
+    void ToggleEntry(SInt32 n);
+    // Every set shown (or hidden).
+    void SetAllVisible(Boolean visible);
+    using ClickTracker = void (*)(CStripChartLegendPane* legend, SInt32 n, Point where, SInt16 modifiers);
+    static ClickTracker SetClickTracker(ClickTracker tracker);
+    CStripChartFrame* GetChartFrame() const { return itsFrame_; }
+    CStripChartPane* GetChart() const { return itsChart; }
     SInt16 GetTitleLineHeight() const { return itsTitleLineHeight; }
 
 protected:
@@ -39,6 +56,10 @@ protected:
 
 private:
     SInt16 CalcHeight();
+    // Each entry in its place: visit(n, colour box, entry width) until it
+    // answers TRUE.
+    template <class Visit>
+    void ForEachEntry(Visit visit);
     void DrawChartLegend();
     void DrawChartTitle();
     Boolean DrawLegendBox(const Rect* box, SInt32 n);
@@ -50,4 +71,5 @@ private:
     SInt16 itsLegendAscent = 0;
     SInt16 itsLegendLineHeight = 0;
     std::vector<SInt16> itsLegendWidths;
+    static inline ClickTracker cClickTracker = nullptr;
 };

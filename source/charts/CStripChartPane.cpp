@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <utility>
 
+#include "CMouseTask.h"
 #include "CStripChartData.h"
 #include "CStripChartDataOverrides.h"
 #include "CStripChartFrame.h"
@@ -555,6 +557,41 @@ SInt32 CStripChartPane::GetChartHeight() const { return std::max<SInt32>(0, heig
 
 // ---------------------------------------------------------------------------
 // Scrolling
+
+// ---------------------------------------------------------------------------
+// Clicks
+
+void CStripChartPane::DoClick(Point where, SInt16 modifiers, UInt32) {
+    if (gClicks >= 2 && itsDblClickCmd != 0) {
+        DoCommand(itsDblClickCmd);
+        return;
+    }
+    const Boolean option =
+        (modifiers & kOptionKey) != 0 || ((modifiers & kCommandKey) != 0 && (modifiers & kShiftKey) != 0);
+    if (option) AutoAdjustUpperBound(TRUE);
+    DragScroll(where);
+}
+
+void CStripChartPane::DragScroll(Point start) {
+    if (!cScrollTaskMaker) return;
+    CMouseTask* task = cScrollTaskMaker(this);
+    if (!task) return;
+    LongRect pin;
+    GetBounds(&pin);
+    LongPt from;
+    QDToFrame(start, &from);
+    try {
+        TrackMouse(task, &from, &pin);
+    } catch (...) {
+        task->Dispose();
+        throw;
+    }
+    task->Dispose();
+}
+
+CStripChartPane::ScrollTaskMaker CStripChartPane::SetScrollTaskMaker(ScrollTaskMaker maker) {
+    return std::exchange(cScrollTaskMaker, maker);
+}
 
 void CStripChartPane::ScrollToEnd() {
     XDateTime end = GetEndingTime();

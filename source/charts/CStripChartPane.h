@@ -28,6 +28,7 @@
 #include "XDateTime.h"
 #include "XGeometry.h"
 
+class CMouseTask;
 class CStripChartData;
 class CStripChartDataOverrides;
 class CStripChartFrame;
@@ -139,6 +140,17 @@ public:
     SInt32 GetChartWidth() const { return width; }
     SInt32 GetChartHeight() const;
 
+    // --- Clicks (the program with chart windows drags the chart: its
+    // scroll task maker; without one, as in the daemon, a press only
+    // counts). A double click sends the double-click command up the chain
+    // of command; a press with Option (or Ctrl+Shift) first forces the
+    // automatic maximum; then the press drags the chart through time.
+    void DoClick(Point where, SInt16 modifiers, UInt32 when) override;
+    virtual void DragScroll(Point start);
+    using ScrollTaskMaker = CMouseTask* (*)(CStripChartPane* pane);
+    static ScrollTaskMaker SetScrollTaskMaker(ScrollTaskMaker maker);
+    enum : SInt16 { kCommandKey = 0x0100, kShiftKey = 0x0200, kOptionKey = 0x0800 };
+
     // --- Scrolling
     void ScrollToEnd() override;
     void ScrollToContent();
@@ -201,4 +213,5 @@ private:
     XDateTime itsPrintingStartTime;
     XDateTime itsPrintingEndTime;
     Boolean itsHidden = FALSE;
+    static inline ScrollTaskMaker cScrollTaskMaker = nullptr;
 };

@@ -5,7 +5,9 @@
 #include "CEventLogFile.h"
 #include "CEventLogFileList.h"
 #include "CLink.h"
+#include "CLinkChartData.h"
 #include "CRouter.h"
+#include "CRouterChartData.h"
 #include "CStream.h"
 #include "CStripChartData.h"
 #include "CStripChartDataOverrides.h"
@@ -59,6 +61,66 @@ void CStripChartWindow::AssignUntitledName() {
 void CStripChartWindow::ShowChartWindow() {
     itsSettings.hidden = FALSE;
     if (itsChart) itsChart->GetChart()->SetChartHidden(FALSE);
+}
+
+void CStripChartWindow::StartChart(CStripChartData* first) {
+    XAssertText(first, "dataSet");
+    // The frame's chart already holds the defaults of a new chart.
+    itsChartBuilt = TRUE;
+    itsRecordFollowsChart = TRUE;
+    itsChart->AddDataSet(first);
+    itsChart->ScrollToEnd();
+    AssignUntitledName();
+    TakeChartState();
+}
+
+void CStripChartWindow::SetChartHidden(Boolean hidden) {
+    itsSettings.hidden = hidden;
+    if (itsChartBuilt) itsChart->GetChart()->SetChartHidden(hidden);
+}
+
+void CStripChartWindow::TakeChartState() {
+    if (!itsChartBuilt) return;
+    CStripChartPane* pane = itsChart->GetChart();
+    Str255 chartTitle;
+    itsChart->GetTitle(chartTitle);
+    itsTitle.assign(reinterpret_cast<const char*>(chartTitle + 1), chartTitle[0]);
+    ChartSettings& s = itsSettings;
+    s.verticalMax = pane->GetVerticalUpperBoundConfig() * CStripChartPane::CalcPowerOfTen(pane->GetVerticalDecimalCount());
+    s.verticalMin = pane->GetDisplayMinimum();
+    s.secondsPerPixel = pane->GetSecondsPerPixel();
+    s.secondsPerTick = pane->GetSecondsBetweenHorizTicks();
+    s.pixelsPerTick = pane->GetPixelsBetweenHorizTicks();
+    s.verticalDecimals = pane->GetVerticalDecimalCount();
+    s.verticalTicks = pane->GetVerticalTickCount();
+    s.chartHeight = pane->GetAxisHeight();
+    s.dateVisible = pane->IsDateVisible();
+    s.timeVisible = pane->IsTimeVisible();
+    s.hidden = pane->IsChartHidden();
+    s.hours24 = pane->Is24HourTime();
+    s.dayOfWeek = pane->IsDayOfWeek();
+    s.pointsVisible = pane->IsDataPointVisible();
+    s.legendVisible = pane->IsLegendVisible();
+    s.autoMaximum = pane->IsMaxAutoAdjustable();
+    std::vector<ChartDataSet> sets;
+    for (SInt32 n = 1; n <= pane->GetDataSetCount(); ++n) {
+        CStripChartData* data = pane->GetNthDataSet(n);
+        ChartDataSet set;
+        if (auto* device = dynamic_cast<CRouterChartData*>(data)) {
+            set.provider = device->GetRouter();
+        } else if (auto* link = dynamic_cast<CLinkChartData*>(data)) {
+            set.provider = link->GetLink();
+            set.providerIsLink = TRUE;
+        }
+        if (!set.provider) continue;
+        set.statistic = SInt32(data->GetCode());
+        Boolean visible = TRUE;
+        pane->GetNthDataSetColor(n, &set.color, &set.lineWidth, &visible);
+        Str255 title;
+        if (pane->GetNthDataSetTitle(n, title)) set.title.assign(reinterpret_cast<const char*>(title + 1), title[0]);
+        sets.push_back(set);
+    }
+    itsDataSets = std::move(sets);
 }
 
 CStripChartFrame* CStripChartWindow::GetChart() {
@@ -156,6 +218,7 @@ static std::string GetText(CStream* stream) {
 }
 
 void CStripChartWindow::Save(CStream* stream, ProviderNumber number, void* data) {
+    if (itsRecordFollowsChart) TakeChartState();
     const ChartSettings& s = itsSettings;
     stream->PutLong(SInt32(itsUniqueID));
     for (SInt32 v : {s.verticalMax, s.verticalMin, s.secondsPerPixel, s.secondsPerTick}) stream->PutLong(v);

@@ -27,6 +27,7 @@
 
 class CNetCollaborator;
 class CStream;
+class CStripChartData;
 class CStripChartFrame;
 class CTQFileLoader;
 class CWebStream;
@@ -58,6 +59,20 @@ public:
     // "Untitled Chart %ld" with the next number of the run.
     void AssignUntitledName();
     void ShowChartWindow();
+    // A chart made for its first data set: the chart starts with the
+    // defaults of new charts, takes the set, scrolls to its end and gets
+    // the next untitled name. The record then follows the chart.
+    void StartChart(CStripChartData* first);
+    // The chart's hidden mark, in the record and the chart pane.
+    void SetChartHidden(Boolean hidden);
+    Boolean IsChartHidden() const { return itsSettings.hidden; }
+    // Once set, the chart as it is (settings, data sets with their
+    // colours, widths and titles, hidden mark) becomes the record before
+    // each save: a program that lets the user change the chart sets it.
+    void SetRecordFollowsChart(Boolean on) { itsRecordFollowsChart = on; }
+    // The built chart's state into the record; data sets whose owner is
+    // not a device or link are not kept.
+    void TakeChartState();
     XDateTime GetChartPrevEndTime(XDateTime end, SInt32 width);
     XDateTime GetChartNextEndTime(XDateTime end, SInt32 width);
     XDateTime GetChartFirstEndTime(SInt32 width);
@@ -99,6 +114,7 @@ private:
     static inline SInt32 cStripChartUntitledCount = 0;
     CStripChartFrame* itsChart = nullptr;
     Boolean itsChartBuilt = FALSE;
+    Boolean itsRecordFollowsChart = FALSE;
     UInt32 itsUniqueID = 0;
     Rect itsContentRect = {0, 0, 0, 0};
     ChartSettings itsSettings;

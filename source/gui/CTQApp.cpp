@@ -6,6 +6,7 @@
 
 #include "CAppleEvent.h"
 #include "CAuthRequiredDialog.h"
+#include "CChartWindowDirector.h"
 #include "CDesktop.h"
 #include "CEventLogWindowList.h"
 #include "CFloatingAlertWindow.h"
@@ -152,6 +153,8 @@ void CTQApp::ITQApp() {
     CGraphEditPane::SetLabelFormatChooser(&CVariableDialog::ChooseVariableStr);
     // The dialogs the map's commands ask for their values.
     UChooseDialog::InstallMapDialogs();
+    // A status window's statistic opens a chart window.
+    CChartWindowDirector::InstallChartWindows();
     // This program's start and stop lines carry its bare version.
     static const unsigned char kNoSuffix[] = {0};
     UTQGlobals::SetVersionSuffix(kNoSuffix);

@@ -6,6 +6,7 @@
 
 #include "CApplication.h"
 #include "CAutoDiscoverDialog.h"
+#include "CChartWindowDirector.h"
 #include "CColorDefinitions.h"
 #include "CDesktop.h"
 #include "CGenericApp.h"
@@ -95,6 +96,9 @@ void CTQDoc::OpenFile(XFile* file) {
     FinishBuildWindow();
     changed = FALSE;
     if (CGenericApp* app = DocApp()) app->AddDocument(this);
+    itsWindow->Select();
+    // The map's charts in their windows, behind the map.
+    CChartWindowDirector::OpenChartsOf(this);
     itsWindow->Select();
 }
 

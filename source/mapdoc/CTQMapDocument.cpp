@@ -498,6 +498,14 @@ void CTQMapDocument::DoForChartWindows1(CObjectFunc1 function, void* data) {
     for (CStripChartWindow* chart : charts) function(chart, data);
 }
 
+void CTQMapDocument::DisposeChartWindow(CStripChartWindow* chart) {
+    auto it = std::find(itsCharts.begin(), itsCharts.end(), chart);
+    if (it == itsCharts.end()) return;
+    itsCharts.erase(it);
+    chart->Dispose();
+    SetChanged();
+}
+
 CStripChartWindow* CTQMapDocument::NewChartWindow() {
     CStripChartWindow* chart = New<CStripChartWindow>(&CStripChartWindow::IStripChartWindow);
     itsCharts.push_back(chart);

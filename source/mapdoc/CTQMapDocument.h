@@ -133,6 +133,8 @@ public:
     CStripChartWindow* FindChartByID(UInt32 id) override;
     void DoForChartWindows1(CObjectFunc1 function, void* data) override;
     CStripChartWindow* NewChartWindow() override;
+    // A chart closed for good: out of the list, disposed.
+    void DisposeChartWindow(CStripChartWindow* chart);
 
     // --- Web
     Boolean DoHTMLMethod(CWebStream* stream, const unsigned char* method) override;

@@ -13,6 +13,7 @@
 #include "CAckMessageDialog.h"
 #include "CAlignmentDialog.h"
 #include "CApplication.h"
+#include "CChartOptionsDialog.h"
 #include "CCommunityDialog.h"
 #include "CDesktop.h"
 #include "CFindDialog.h"
@@ -23,6 +24,9 @@
 #include "CRotateDialog.h"
 #include "CRouterDefaults.h"
 #include "CScaleDialog.h"
+#include "CStripChartFrame.h"
+#include "CStripChartPane.h"
+#include "CStripChartWindow.h"
 #include "CTCPProbeDialog.h"
 #include "CThresholdDialog.h"
 #include "CTimeoutDialog.h"
@@ -115,6 +119,20 @@ std::string Community(Boolean* result) {
     *result = CCommunityDialog::ChooseCommunity(community);
     return tqtest::P(community);
 }
+// A chart standing alone, bounds 0 to 100 and 3 dividers: its upper and
+// lower bounds and dividers after the dialog.
+std::string ChartBounds(Boolean* result) {
+    auto* chart = New<CStripChartWindow>(&CStripChartWindow::IStripChartWindow);
+    CStripChartPane* pane = chart->GetChart()->GetChart();
+    pane->SetVerticalBounds(0, 100, TRUE);
+    pane->SetVerticalTickCount(3);
+    *result = CChartOptionsDialog::ChooseChartOptions(pane);
+    const std::string shown = std::to_string(pane->GetVerticalUpperBoundConfig()) + "/" +
+                              std::to_string(pane->GetVerticalLowerBound()) + "/" +
+                              std::to_string(pane->GetVerticalTickCount());
+    chart->Dispose();
+    return shown;
+}
 std::string AckMessage(Boolean* result) {
     Str255 message;
     SetText(message, "old");
@@ -186,6 +204,13 @@ TEST_F(DialogFields, EachFieldTakesItsRangeAndRefusesWhatLiesBeyond) {
         {"link speed cancelled", LinkSpeed, 1, "64000", 4, FALSE, FALSE, "7 half", 4},
         {"community", Community, 1, "private", 2, FALSE, TRUE, "private", 3},
         {"community cancelled", Community, 1, "private", 3, FALSE, FALSE, "secret", 3},
+        {"chart upper 10000000", ChartBounds, 3, "10000000", 1, FALSE, TRUE, "10000000/0/3", 7},
+        {"chart upper 10000001", ChartBounds, 3, "10000001", 1, TRUE, FALSE, "100/0/3", 7},
+        {"chart lower -10000000", ChartBounds, 4, "-10000000", 1, FALSE, TRUE, "100/-10000000/3", 7},
+        {"chart lower -10000001", ChartBounds, 4, "-10000001", 1, TRUE, FALSE, "100/0/3", 7},
+        {"chart upper equal to lower", ChartBounds, 3, "0", 1, TRUE, FALSE, "100/0/3", 7},
+        {"chart upper below lower", ChartBounds, 3, "-5", 1, TRUE, FALSE, "100/0/3", 7},
+        {"chart cancelled", ChartBounds, 3, "500", 7, FALSE, FALSE, "100/0/3", 7},
         {"ack message", AckMessage, 3, "on it", 1, FALSE, TRUE, "on it/0", 2},
         {"ack cancelled", AckMessage, 3, "on it", 2, FALSE, FALSE, "/0", 2},
         {"find 32 characters", Find, 1, longestSearch.c_str(), 2, FALSE, TRUE, longestSearch, 3},
@@ -443,6 +468,26 @@ TEST_F(DialogFields, TheNetworkSizeBoxStaysWithinItsRange) {
     EXPECT_FALSE(result);
     EXPECT_EQ(count, -1);
     EXPECT_EQ(CNetworkSizeDialog::cDefaultDeviceCount, 100);
+}
+
+// A chart's dividers stay within 0 to 100 and reach the chart on OK.
+TEST_F(DialogFields, TheChartDividersStayWithinTheirRange) {
+    auto box = [] { return dynamic_cast<CNumericBox*>(FrontDialog()->FindViewByID(CChartOptionsDialog::kDividersItem)); };
+    Boolean result = FALSE;
+    SInt32 bottom = -1;
+    std::string shown;
+    Run([&] { shown = ChartBounds(&result); },
+        [&](guitest::DialogScript& s) -> std::vector<guitest::DialogScript::Action> {
+            return {[&] {
+                        for (int i = 0; i < 5; ++i) box()->DoCommand(CNumericBox::kDefaultDownCmd);
+                        bottom = box()->GetValue();
+                        for (int i = 0; i < 105; ++i) box()->DoCommand(CNumericBox::kDefaultUpCmd);
+                    },
+                    s.Click(1)};
+        });
+    EXPECT_EQ(bottom, 0);
+    EXPECT_TRUE(result);
+    EXPECT_EQ(shown, "100/0/100");
 }
 
 // "Use Default" answers TRUE with the default community even after

@@ -1,0 +1,37 @@
+// A press on an entry of a chart's legend. Let go on the entry, the data
+// set is shown or hidden; let go elsewhere, nothing changes. A double
+// click shows or hides every data set of the chart, as the first click
+// left the entry pressed twice: all on, or all off. A press on the colour
+// box that moves the drag distance drags the data set instead (flavour
+// 'SDat': its registry number, 4 bytes high byte first, for this
+// program's other charts only), with the box's outline; another chart
+// window takes it (the reader this installs for chart frames), the one it
+// came from does not.
+#pragma once
+
+#include "CMouseTask.h"
+
+class CStripChartLegendPane;
+
+class CStripChartLegendTask : public CMouseTask {
+public:
+    enum : SInt16 { kName = 1 };
+    static constexpr OSType kDataSetFlavor = FourCC("SDat");
+    void IStripChartLegendTask(CStripChartLegendPane* legend, SInt32 n);
+    // The legends of this program track their presses with this task.
+    static void InstallForCharts();
+    // The press on entry n at where (drawing coordinates), tracked.
+    static void TrackLegendClick(CStripChartLegendPane* legend, SInt32 n, Point where, SInt16 modifiers);
+
+    // The drag of entry n's data set; TRUE when a window took it.
+    static Boolean DragLegendBox(CStripChartLegendPane* legend, SInt32 n, const Rect* box);
+
+    void EndTracking(LongPt* current, LongPt* previous, LongPt* start) override;
+
+protected:
+    ~CStripChartLegendTask() override = default;
+
+private:
+    CStripChartLegendPane* itsLegend = nullptr;
+    SInt32 itsEntry = 0;
+};

@@ -1,0 +1,350 @@
+// Chart windows of a map: a status window's statistic opens a chart that
+// plots the data set in its colour; the close box hides or closes for
+// good; a saved map brings its charts back as they were left; the chart's
+// commands and its copy.
+#include "CChartWindowDirector.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "CChartDataDialog.h"
+#include "CChartOptionsDialog.h"
+#include "CClipboard.h"
+#include "CDesktop.h"
+#include "CStripChartDataTable.h"
+#include "CStripChartLegendPane.h"
+#include "CStripChartLegendTask.h"
+#include "CStripChartData.h"
+#include "CStripChartDataOverrides.h"
+#include "CStripChartFrame.h"
+#include "CStripChartPane.h"
+#include "CStripChartWindow.h"
+#include "CSwitchboard.h"
+#include "CWindow.h"
+#include "PngRead.h"
+#include "UChartWindowOpener.h"
+#include "XCanvasWindow.h"
+#include "XDrag.h"
+#include "XEventSource.h"
+#include "support/DialogKit.h"
+#include "support/MapDocumentFixture.h"
+#include "support/SettingsFolder.h"
+
+namespace {
+
+constexpr OSType kRoundTrip = FourCC("RTT ");
+
+class ChartWindows : public guitest::MapDocumentFixture {
+protected:
+    void SetUp() override {
+        MapDocumentFixture::SetUp();
+        itsPreviousOpener = UChartWindowOpener::SetOpener(nullptr);
+        CChartWindowDirector::InstallChartWindows();
+        doc = New<CTQDoc>(&CTQDoc::IGenericDoc, static_cast<CGenericApp*>(app));
+        doc->NewFile();
+    }
+    void TearDown() override {
+        UChartWindowOpener::SetOpener(itsPreviousOpener);
+        MapDocumentFixture::TearDown();
+    }
+    // A device whose round-trip statistic has a rising line of points over
+    // the last minutes.
+    CStripChartData* DeviceSet(const char* address = "10.0.0.1") {
+        SKNodeAddr addr;
+        SInt16 error = 0;
+        EXPECT_TRUE(addr->SpecifyAddress(tqtest::MakeP(address).data(), &error));
+        device = doc->GetInternet()->AddRouter(RProbeTypeID(kPing), addr, nullptr, 0);
+        CStripChartData* data = device->GetChartDataSet(kRoundTrip);
+        EXPECT_NE(data, nullptr);
+        const UInt32 now = XDateTime::GetUnixDateTime();
+        itsNow = now;
+        for (UInt32 n = 0; n < 40; ++n) data->AddDataPoint(XDateTime(now - 600 + n * 15), SInt32(10 + n));
+        return data;
+    }
+    static std::vector<CStripChartWindow*> Charts(CTQDoc* d) {
+        std::vector<CStripChartWindow*> all;
+        d->DoForChartWindows1(
+            [](CObject* o, void* v) {
+                static_cast<std::vector<CStripChartWindow*>*>(v)->push_back(static_cast<CStripChartWindow*>(o));
+            },
+            &all);
+        return all;
+    }
+    CChartWindowDirector* OnlyDirector(CTQDoc* d) {
+        std::vector<CStripChartWindow*> charts = Charts(d);
+        EXPECT_EQ(charts.size(), 1u);
+        return charts.empty() ? nullptr : CChartWindowDirector::FindFor(d, charts[0]);
+    }
+    static XCanvasWindow* Canvas(CChartWindowDirector* director) {
+        return static_cast<XCanvasWindow*>(director->GetWindow()->GetWindowPtr());
+    }
+    // Whether the screen shows the colour within 2 pixels of the plot's
+    // place for the value at the time; waits (up to 10 s) for the window's
+    // drawing to reach the screen.
+    static bool ShowsColourAt(CChartWindowDirector* director, UInt32 time, SInt32 value, const RGBColor& colour,
+                              UInt32 boundTicks = 600) {
+        CStripChartPane* pane = director->GetChartPane();
+        const LongPt at = {pane->ValueToVertical(pane->ScaleValue(value, 0)), pane->TimeToChartPixels(XDateTime(time))};
+        Point wind;
+        pane->FrameToWind(&at, &wind);
+        const UInt32 until = XEventTicks() + boundTicks;
+        do {
+            director->GetWindow()->Update();
+            for (SInt16 dv = -2; dv <= 2; ++dv)
+                for (SInt16 dh = -2; dh <= 2; ++dh) {
+                    const RGBColor c = qttest::ShownPixel(Canvas(director), SInt16(wind.h + dh), SInt16(wind.v + dv));
+                    if (c.red == colour.red && c.green == colour.green && c.blue == colour.blue) return true;
+                }
+            SKIdleAllowed idle;
+            gSwitchboard->ProcessEvent();
+        } while (SInt32(until - XEventTicks()) > 0);
+        return false;
+    }
+
+    UInt32 itsNow = 0;
+    tqtest::SettingsFolder settings;
+    tqtest::TempDir dir;
+    CTQDoc* doc = nullptr;
+    CRouter* device = nullptr;
+
+private:
+    UChartWindowOpener::Opener itsPreviousOpener = nullptr;
+};
+
+constexpr RGBColor kFirstChartColour = {0xFFFF, 0x0000, 0x0000};
+
+
+// The opener makes a chart in the document's list, in a shown window
+// titled "Untitled Chart n", and its plot shows the set's line in the
+// first palette colour; the map is changed.
+TEST_F(ChartWindows, AStatisticOpensAChartWhosePlotShowsTheSetInItsColour) {
+    CStripChartData* data = DeviceSet();
+    doc->SetChanged(FALSE);
+    ASSERT_TRUE(UChartWindowOpener::Open(doc, data));
+    CChartWindowDirector* director = OnlyDirector(doc);
+    ASSERT_NE(director, nullptr);
+    EXPECT_TRUE(doc->GetChanged());
+    EXPECT_TRUE(director->GetFrame()->HasDataSet(data));
+    Str255 title;
+    director->GetWindow()->GetTitle(title);
+    EXPECT_EQ(tqtest::P(title).rfind("Untitled Chart ", 0), 0u) << tqtest::P(title);
+    ASSERT_TRUE(director->GetWindow()->IsVisible());
+    ASSERT_TRUE(qttest::WaitExposed(Canvas(director)));
+    // Point 30 of the set: 450 seconds after its first, value 40.
+    const UInt32 time = itsNow - 600 + 30 * 15;
+    EXPECT_TRUE(ShowsColourAt(director, time, 40, kFirstChartColour)) << "the line of the data set";
+    EXPECT_FALSE(ShowsColourAt(director, time, 90, kFirstChartColour, 0)) << "only there";
+}
+
+// Close box: Hide keeps the chart (marked hidden, window hidden); Cancel
+// changes nothing; Close takes it out of the map with its window.
+TEST_F(ChartWindows, TheCloseBoxHidesOrClosesForGoodAsAnswered) {
+    ASSERT_TRUE(UChartWindowOpener::Open(doc, DeviceSet()));
+    CChartWindowDirector* director = OnlyDirector(doc);
+    ASSERT_NE(director, nullptr);
+    CStripChartWindow* chart = director->GetChartWindow();
+    guitest::AlertHook alerts({CChartWindowDirector::kHideButton, 2, CChartWindowDirector::kCloseButton});
+
+    director->CloseWind(director->GetWindow());
+    ASSERT_EQ(alerts.Lists(), std::vector<SInt16>{CChartWindowDirector::kCloseAlert});
+    EXPECT_EQ(alerts.alerts[0].kind, 2);
+    EXPECT_FALSE(director->GetWindow()->IsVisible());
+    EXPECT_TRUE(chart->IsChartHidden());
+    EXPECT_EQ(Charts(doc), std::vector<CStripChartWindow*>{chart});
+
+    director->ShowChart();
+    EXPECT_TRUE(director->GetWindow()->IsVisible());
+    EXPECT_FALSE(chart->IsChartHidden());
+    director->CloseWind(director->GetWindow());
+    EXPECT_TRUE(director->GetWindow()->IsVisible()) << "cancelled";
+    EXPECT_EQ(Charts(doc).size(), 1u);
+
+    director->CloseWind(director->GetWindow());
+    EXPECT_TRUE(Charts(doc).empty());
+    EXPECT_EQ(CChartWindowDirector::FindFor(doc, chart), nullptr);
+    EXPECT_EQ(alerts.alerts.size(), 3u);
+}
+
+// What the user changed in a chart is in the map file: saved and opened
+// again, the chart is back with its set, colour, title override, flags and
+// hidden mark, in a hidden window.
+TEST_F(ChartWindows, ASavedMapBringsItsChartsBackAsTheyWereLeft) {
+    CStripChartData* data = DeviceSet();
+    ASSERT_TRUE(UChartWindowOpener::Open(doc, data));
+    CChartWindowDirector* director = OnlyDirector(doc);
+    ASSERT_NE(director, nullptr);
+    const RGBColor green = {0, 0xFFFF, 0};
+    director->GetChartPane()->OverrideNthDataSet(1, &green, 2, "Lab RTT"_p);
+    director->DoCommand(CChartWindowDirector::cmdToggleDate);
+    director->DoCommand(CChartWindowDirector::cmdToggleDataPoints);
+    director->HideChart();
+    Str255 title;
+    director->GetWindow()->GetTitle(title);
+
+    XFile file(dir.File("Charts.map").c_str());
+    ASSERT_TRUE(doc->DoSaveAs(&file, CTQDoc::kFileType));
+    doc->Close(FALSE);
+    doc = New<CTQDoc>(&CTQDoc::IGenericDoc, static_cast<CGenericApp*>(app));
+    doc->OpenFile(&file);
+
+    CChartWindowDirector* back = OnlyDirector(doc);
+    ASSERT_NE(back, nullptr);
+    EXPECT_FALSE(back->GetWindow()->IsVisible());
+    Str255 again;
+    back->GetWindow()->GetTitle(again);
+    EXPECT_EQ(tqtest::P(again), tqtest::P(title));
+    CStripChartPane* pane = back->GetChartPane();
+    ASSERT_EQ(pane->GetDataSetCount(), 1);
+    RGBColor colour;
+    SInt16 width = 0;
+    Boolean visible = FALSE;
+    pane->GetNthDataSetColor(1, &colour, &width, &visible);
+    EXPECT_EQ(colour.green, 0xFFFF);
+    EXPECT_EQ(colour.red, 0);
+    EXPECT_EQ(width, 2);
+    Str255 setTitle;
+    EXPECT_TRUE(pane->GetNthDataSetTitle(1, setTitle));
+    EXPECT_EQ(tqtest::P(setTitle), "Lab RTT");
+    EXPECT_FALSE(pane->IsDateVisible());
+    EXPECT_FALSE(pane->IsDataPointVisible());
+    EXPECT_TRUE(pane->IsTimeVisible());
+    EXPECT_TRUE(pane->IsChartHidden());
+}
+
+// The flag commands toggle and are marked while on; a time-scale item sets
+// the seconds between ticks from its value; the copy is the picture as PNG
+// bytes on the clipboard (580 x 300 of chart), with the plot line.
+TEST_F(ChartWindows, CommandsToggleFlagsSetTheTimeScaleAndCopyAPNG) {
+    ASSERT_TRUE(UChartWindowOpener::Open(doc, DeviceSet()));
+    CChartWindowDirector* director = OnlyDirector(doc);
+    ASSERT_NE(director, nullptr);
+    CStripChartPane* pane = director->GetChartPane();
+    struct Row {
+        SInt32 command;
+        Boolean (CStripChartPane::*flag)() const;
+    };
+    const Row rows[] = {{CChartWindowDirector::cmdToggleDate, &CStripChartPane::IsDateVisible},
+                        {CChartWindowDirector::cmdToggle24Hour, &CStripChartPane::Is24HourTime},
+                        {CChartWindowDirector::cmdToggleTime, &CStripChartPane::IsTimeVisible},
+                        {CChartWindowDirector::cmdToggleDayOfWeek, &CStripChartPane::IsDayOfWeek},
+                        {CChartWindowDirector::cmdToggleDataPoints, &CStripChartPane::IsDataPointVisible},
+                        {CChartWindowDirector::cmdToggleLegend, &CStripChartPane::IsLegendVisible}};
+    for (const Row& row : rows) {
+        const Boolean before = (pane->*row.flag)();
+        director->DoCommand(row.command);
+        EXPECT_NE(bool((pane->*row.flag)()), bool(before)) << row.command;
+        director->DoCommand(row.command);
+        EXPECT_EQ(bool((pane->*row.flag)()), bool(before)) << row.command;
+    }
+
+    // Item 6 of menu 551 is one tick an hour.
+    director->DoCommand(-(SInt32(CChartWindowDirector::kTimescaleMenu) * 65536 + 6));
+    EXPECT_EQ(pane->GetSecondsBetweenHorizTicks(), 3600);
+
+    director->DoCommand(CChartWindowDirector::cmdCopyChart);
+    ASSERT_NE(gClipboard, nullptr);
+    Handle bytes = nullptr;
+    ASSERT_TRUE(gClipboard->GetData(FourCC("PICT"), &bytes));
+    std::vector<unsigned char> png(reinterpret_cast<unsigned char*>(*bytes),
+                                   reinterpret_cast<unsigned char*>(*bytes) + XGetHandleSize(bytes));
+    XForgetHandle(&bytes);
+    const tqtest::PngIndexed picture = tqtest::ReadIndexedPng(png);
+    // The picture's size, grown by the places of the plot and legend.
+    EXPECT_GE(picture.width, 580u);
+    EXPECT_GE(picture.height, 300u);
+    int red = 0;
+    for (unsigned char index : picture.pixels) red += picture.palette[index] == 0xFF0000u;
+    EXPECT_GT(red, 30) << "the plot line in the copy";
+    // The window is laid out for the screen again: placards back.
+    EXPECT_TRUE(director->GetWindow()->IsVisible());
+}
+
+// A legend entry dragged to another chart's window adds its data set
+// there (the first chart keeps it); over its own window, or named by a
+// drag of another process, it is refused.
+TEST_F(ChartWindows, ALegendEntryDraggedToAnotherChartJoinsItAndForeignDragsAreRefused) {
+    CStripChartData* first = DeviceSet("10.0.0.1");
+    CStripChartData* second = DeviceSet("10.0.0.2");
+    CChartWindowDirector* from = CChartWindowDirector::OpenNewChart(doc, first);
+    CChartWindowDirector* to = CChartWindowDirector::OpenNewChart(doc, second);
+    for (CChartWindowDirector* d : {from, to}) ASSERT_TRUE(qttest::WaitExposed(Canvas(d)));
+    CStripChartLegendPane* legend = from->GetFrame()->GetLegend();
+    // The middle of each chart's plot, in its window.
+    const auto plotMiddle = [](CChartWindowDirector* d) {
+        LongRect frame;
+        d->GetChartPane()->GetFrame(&frame);
+        Rect r;
+        d->GetChartPane()->FrameToWindR(&frame, &r);
+        return Point{SInt16((r.top + r.bottom) / 2), SInt16((r.left + r.right) / 2)};
+    };
+    // Entry 1's colour box, in the legend's drawing coordinates.
+    Rect box = {0, 0, 0, 0}, entry = {0, 0, 0, 0};
+    for (SInt16 v = 0; v < 40 && box.right == 0; ++v)
+        for (SInt16 h = 0; h < 40 && box.right == 0; ++h) {
+            LongPt at = {v, h};
+            Point qd;
+            legend->FrameToQD(&at, &qd);
+            legend->FindLegendEntry(qd, &box, &entry);
+        }
+    ASSERT_GT(box.right, box.left);
+    // The press that starts the drag falls in the first chart's window, in front.
+    from->GetWindow()->Select();
+    Rect content = Canvas(from)->GetScreenBounds();
+    gCurrentEvent = EventRecord{mouseDown, 0, 0, Point{SInt16(content.top + 5), SInt16(content.left + 5)}, 0};
+
+    std::vector<Boolean> answers;
+    XSetDragExecHook([&](void* data) -> SInt32 {
+        const Point own = plotMiddle(from);
+        answers.push_back(qttest::DragEnter(Canvas(from), data, own.h, own.v));
+        qttest::DragLeave(Canvas(from));
+        const Point there = plotMiddle(to);
+        answers.push_back(qttest::DragEnter(Canvas(to), data, there.h, there.v));
+        answers.push_back(qttest::Drop(Canvas(to), data, there.h, there.v));
+        // The same flavours named by a drag of another process.
+        const std::string name = qttest::DragDataOf(data, XDragNameFormat());
+        void* forged = qttest::NewDragData({{XDragNameFormat(), "0123456789abcdef" + name.substr(name.find(':'))}});
+        answers.push_back(qttest::DragEnter(Canvas(to), forged, there.h, there.v));
+        answers.push_back(qttest::Drop(Canvas(to), forged, there.h, there.v));
+        qttest::DeleteDragData(forged);
+        return answers[2] ? 1 : 0;
+    });
+    const Boolean taken = CStripChartLegendTask::DragLegendBox(legend, 1, &box);
+    XSetDragExecHook(nullptr);
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(answers, (std::vector<Boolean>{FALSE, TRUE, TRUE, FALSE, FALSE}));
+    EXPECT_TRUE(to->GetFrame()->HasDataSet(first));
+    EXPECT_EQ(to->GetFrame()->GetDataSetCount(), 2);
+    EXPECT_TRUE(from->GetFrame()->HasDataSet(first));
+}
+
+// Legend clicks: a click on an entry hides its set and another shows it;
+// a double click sets every set as the clicked one is: all on, all off.
+TEST_F(ChartWindows, LegendDoubleClicksSetAllOnAndAllOff) {
+    CChartWindowDirector* director = CChartWindowDirector::OpenNewChart(doc, DeviceSet("10.0.0.1"));
+    director->GetFrame()->AddDataSet(DeviceSet("10.0.0.2"));
+    CStripChartLegendPane* legend = director->GetFrame()->GetLegend();
+    CStripChartDataOverrides* sets = director->GetChartPane()->GetDataSetList();
+    const auto visible = [&] {
+        std::vector<bool> v;
+        for (SInt32 n = 1; n <= sets->GetNumItems(); ++n) v.push_back(sets->IsNthDataSetVisible(n));
+        return v;
+    };
+    const Point anywhere = {0, 0};
+    gClicks = 1;
+    legend->ToggleEntry(1);
+    EXPECT_EQ(visible(), (std::vector<bool>{false, true}));
+    gClicks = 2;
+    CStripChartLegendTask::TrackLegendClick(legend, 1, anywhere, 0);
+    EXPECT_EQ(visible(), (std::vector<bool>{false, false})) << "all off";
+    gClicks = 1;
+    legend->ToggleEntry(2);
+    gClicks = 2;
+    CStripChartLegendTask::TrackLegendClick(legend, 2, anywhere, 0);
+    EXPECT_EQ(visible(), (std::vector<bool>{true, true})) << "all on";
+    gClicks = 1;
+}
+
+}  // namespace
