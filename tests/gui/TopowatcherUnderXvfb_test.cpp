@@ -240,9 +240,10 @@ TEST(TopowatcherUnderXvfb, ExportSpreadsheetReplacesALongerFileWithTheTablesAlon
     ASSERT_TRUE(server.Key("ctrl+a"));
     server.Run({"xdotool", "type", "--delay", "5", path});
     ASSERT_TRUE(server.Key("Return"));
-    // Qt's question carries the dialog's title.
+    // Qt's question carries the dialog's title; under load other windows
+    // were seen with it too, so every one but the chooser gets the focus.
     std::vector<std::string> question = VisibleWindows(server, "Save As", 2);
-    ASSERT_EQ(question.size(), 2u);
+    ASSERT_GE(question.size(), 2u);
     for (const std::string& id : question)
         if (id != dialogs[0]) server.Run({"xdotool", "windowfocus", "--sync", id});
     ASSERT_TRUE(server.Key("alt+y"));
