@@ -1,12 +1,13 @@
 // The application's menus and commands, its document list, the searches
 // across maps and the look-ups by instance id.
 //
-// Every document is a map in its window (CTQDoc). The commands that open
-// windows of later issues (Preferences 257, Connect to Remote 3021, Server
-// Settings 7020, the info windows) stay disabled, and their commands do
-// nothing. Event Logs 4201 and the Event Logs menu's items show the event
-// log windows; Device List 4101 the problem list window; Notification
-// List 4301 the recipients' window.
+// Every document is a map in its window (CTQDoc). Preferences 257 opens
+// the preferences dialog on the page used last. The commands that open
+// windows of later issues (Connect to Remote 3021, Server Settings 7020,
+// the info windows) stay disabled, and their commands do nothing. Event
+// Logs 4201 and the Event Logs menu's items show the event log windows;
+// Device List 4101 the problem list window; Notification List 4301 the
+// recipients' window.
 #include "CTQApp.h"
 
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "CClipboard.h"
 #include "CEventLogWindowList.h"
 #include "CNetProblemWindow.h"
+#include "CPreferencesDialog.h"
 #include "CUserListWindow.h"
 #include "CDesktop.h"
 #include "CDocument.h"
@@ -200,6 +202,7 @@ void CTQApp::UpdateMenus() {
     gBartender->SetCmdIcon(cmdSuspendPaging, pagingOn ? kPagingOnIcon : kPagingOffIcon);
 
     gBartender->EnableCmd(cmdHelp);
+    gBartender->EnableCmd(cmdPreferences);
     if (gEventWindowList) gBartender->EnableCmd(kCmdEventLogs);
     if (gNetProblemWindow) gBartender->EnableCmd(CNetProblemWindow::cmdDeviceList);
     if (gUserListWindow) gBartender->EnableCmd(CUserListWindow::kCmdNotificationList);
@@ -326,7 +329,7 @@ void CTQApp::DoCommand(SInt32 theCommand) {
         case CUserListWindow::kCmdNotificationList:
             if (gUserListWindow) gUserListWindow->ShowUserListWindow();
             break;
-        case cmdPreferences:
+        case cmdPreferences: CPreferencesDialog::ChoosePreferences(0); break;
         case cmdConnectToRemote:
         case 7020: break;
         default: CGenericApp::DoCommand(theCommand); break;

@@ -14,29 +14,41 @@
 #include "CAlignmentDialog.h"
 #include "CApplication.h"
 #include "CChartOptionsDialog.h"
+#include "CColorDefinitions.h"
 #include "CCommunityDialog.h"
 #include "CDesktop.h"
 #include "CFindDialog.h"
 #include "CLinkSpeedDialog.h"
+#include "CMailServer.h"
+#include "CNameResolutionTaskList.h"
+#include "CNetworkPaneDefaults.h"
+#include "CNetworkServices.h"
 #include "CNetworkSizeDialog.h"
 #include "CNodeAddr.h"
 #include "CNumericBox.h"
+#include "CPopUpControl.h"
+#include "CPreferencesDialog.h"
 #include "CRotateDialog.h"
 #include "CRouterDefaults.h"
+#include "CRouterPaneDefaults.h"
 #include "CScaleDialog.h"
+#include "CStripChartPaneDefaults.h"
 #include "CStripChartFrame.h"
 #include "CStripChartPane.h"
 #include "CStripChartWindow.h"
 #include "CTCPProbeDialog.h"
 #include "CThresholdDialog.h"
 #include "CTimeoutDialog.h"
+#include "CTrapDispatcher.h"
 #include "CWindow.h"
 #include "DNRUtil.h"
 #include "SKForgetHandle.h"
 #include "TestSupport.h"
+#include "XPrefsReader.h"
 #include "support/DialogKit.h"
 #include "support/ParameterProbe.h"
 #include "support/QtTestInput.h"
+#include "support/SettingsFolder.h"
 
 namespace {
 
@@ -589,4 +601,230 @@ TEST_F(DialogFields, AlignmentEnablesAcrossRangeOnlyWithDistribute) {
         });
     EXPECT_EQ(h, 5019) << "Distribute with its box unchecked";
     EXPECT_EQ(v, 0);
+}
+
+namespace {
+
+// The preferences' owners over a settings folder of their own: the
+// preference store, the colour table, the mail service, the name
+// resolution list, and the network for the trap receiver (port 162 off).
+class PrefsOwners {
+public:
+    PrefsOwners() {
+        settings.Prefs()->SetPrefBoolean(XPrefsReader::kPrefNoTrapListen, TRUE);
+        CNetworkServices::Initialize();
+        CColorDefinitions::MakeGlobal();
+        gMailServer = New<CMailServer>(&CMailServer::IMailServer);
+        gNameResolverTasks = New<CNameResolutionTaskList>(&CNameResolutionTaskList::INameResolutionTaskList, FALSE);
+    }
+    ~PrefsOwners() {
+        CObject::ForgetCObject(&gNameResolverTasks);
+        CObject::ForgetCObject(&gMailServer);
+        CColorDefinitions::DisposeGlobal();
+        CTrapDispatcher::Destroy();
+        CNetworkServices::Destroy();
+    }
+    // A preference's stored bytes in hex ("" when none are stored).
+    std::string Stored(SInt16 number) const {
+        unsigned char bytes[512];
+        SInt32 length = sizeof(bytes);
+        settings.Prefs()->GetPref(number, bytes, &length);
+        static const char kDigits[] = "0123456789abcdef";
+        std::string hex;
+        for (SInt32 i = 0; i < length; ++i) {
+            hex.push_back(kDigits[bytes[i] >> 4]);
+            hex.push_back(kDigits[bytes[i] & 15]);
+        }
+        return hex;
+    }
+    tqtest::SettingsFolder settings;
+};
+
+// A length-prefixed string's stored bytes in hex.
+std::string HexP(const std::string& text) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string hex{kDigits[text.size() >> 4], kDigits[text.size() & 15]};
+    for (unsigned char c : text) {
+        hex.push_back(kDigits[c >> 4]);
+        hex.push_back(kDigits[c & 15]);
+    }
+    return hex;
+}
+
+// The looks new icons start with in a fresh installation.
+template <class Defaults>
+void ResetLooks(SInt16 shape) {
+    Defaults::SetDefaultVertexShape(shape);
+    Defaults::SetDefaultVertexColor(1);
+    Defaults::SetDefaultLabelFont(3);
+    Defaults::SetDefaultLabelSize(9);
+    Defaults::SetDefaultLabelStyle(0);
+    Defaults::SetDefaultLabelPosition(5);
+    Defaults::SetDefaultLabelFormatString(""_p);
+}
+
+CPreferencesDialog* FrontPrefs() { return dynamic_cast<CPreferencesDialog*>(FrontDialog()); }
+
+// One step on a page: type into a field, click an item, choose a pop-up's
+// item (as the menu does: its command when it has one, else its click
+// command), or step a numeric box up.
+struct PrefStep {
+    enum Kind { kType, kClick, kChoose, kUp } kind;
+    SInt16 item;
+    std::string text;
+    SInt16 choice = 0;
+};
+PrefStep TypeIn(SInt16 item, const std::string& text) { return {PrefStep::kType, item, text}; }
+PrefStep ClickOn(SInt16 item) { return {PrefStep::kClick, item, ""}; }
+PrefStep Choose(SInt16 item, SInt16 choice) { return {PrefStep::kChoose, item, "", choice}; }
+PrefStep StepUp(SInt16 item) { return {PrefStep::kUp, item, ""}; }
+
+}  // namespace
+
+// Every item of the ten pages, each page opened alone: what is typed or
+// chosen, OK, and the bytes the preference store then holds. A value the
+// field refuses keeps the dialog on it (its alert), Cancel then stores
+// nothing; a stored value none of its pop-up's items stands for is
+// written back as it was.
+TEST_F(DialogFields, EveryPreferencesItemStoresItsPreference) {
+    const struct {
+        const char* name;
+        SInt16 page;
+        std::vector<PrefStep> steps;
+        SInt16 pref;
+        std::string stored;
+        Boolean refused = FALSE;
+        std::function<void()> before = nullptr;
+        SInt16 endItem = CPreferencesDialog::kOKItem;
+        Boolean keepStored = FALSE;  // the preference not cleared before
+    } rows[] = {
+        {"community", 2, {TypeIn(202, "nightowl")}, 1001, HexP("nightowl")},
+        {"community cancelled", 2, {TypeIn(202, "nightowl")}, 1001, "", FALSE, nullptr, CPreferencesDialog::kCancelItem},
+        {"traps on 162 left off", 2, {}, 1602, "ff", FALSE,
+         [] { gPrefs->SetPrefBoolean(XPrefsReader::kPrefNoTrapListen, TRUE); }, CPreferencesDialog::kOKItem, TRUE},
+        {"second trap port on", 2, {ClickOn(205), TypeIn(206, "16200")}, 1603, "ff"},
+        {"second trap port 16200", 2, {ClickOn(205), TypeIn(206, "16200")}, 1604, "3f48"},
+        {"second trap port 65535", 2, {TypeIn(206, "65535")}, 1604, "ffff"},
+        {"second trap port 0", 2, {TypeIn(206, "0")}, 1604, "", TRUE},
+        {"second trap port 65536", 2, {TypeIn(206, "65536")}, 1604, "", TRUE},
+        {"dns blank and line break", 4, {TypeIn(450, "10.0.0.1, 10.0.0.2\r10.0.0.3")}, 1601,
+         HexP("10.0.0.1\r10.0.0.2\r10.0.0.3\r").substr(2)},
+        {"dns comma joined keeps the first", 4, {TypeIn(450, "10.0.0.1,10.0.0.2")}, 1601, HexP("10.0.0.1\r").substr(2)},
+        {"dns names dropped", 4, {TypeIn(450, "ns1.example 10.0.0.4x 300.1.1.1")}, 1601, HexP("10.0.0.4\r").substr(2)},
+        {"dns at most five", 4, {TypeIn(450, "10.0.0.1 10.0.0.2 10.0.0.3 10.0.0.4 10.0.0.5 10.0.0.6")}, 1601,
+         HexP("10.0.0.1\r10.0.0.2\r10.0.0.3\r10.0.0.4\r10.0.0.5\r").substr(2)},
+        {"dns interval 1 hour", 4, {Choose(403, 5)}, 1024, "00034bc0"},
+        {"dns interval 2 minutes", 4, {Choose(403, 10)}, 1024, "00001c20"},
+        {"dns interval not in the menu", 4, {}, 1024, "00003039", FALSE,
+         [] { gNameResolverTasks->SetMinDNSCheckTicks(12345); }},
+        {"primary host", 5, {TypeIn(501, "ops:pw@mail.example")}, 1018, HexP("ops:pw@mail.example")},
+        {"back-up host", 5, {TypeIn(502, "backup.example")}, 2100, HexP("backup.example")},
+        {"sender", 5, {TypeIn(503, "watcher@example.test")}, 1019, HexP("watcher@example.test")},
+        {"errors to", 5, {TypeIn(504, "errors@example.test")}, 1020, HexP("errors@example.test")},
+        {"warn before quitting off", 6, {ClickOn(601)}, 1026, "00"},
+        {"warn before closing off", 6, {ClickOn(602)}, 1027, "00"},
+        {"open start-up maps off", 6, {ClickOn(603)}, 1028, "00"},
+        {"misc rewritten unchanged", 6, {}, 1026, "ff"},
+        {"device shape wire", 7, {Choose(701, 3)}, 1029, "fffd"},
+        {"device shape cloud", 7, {Choose(701, 4)}, 1029, "fffb"},
+        {"device shape text", 7, {Choose(701, 5)}, 1029, "fffa"},
+        {"device shape oval", 7, {Choose(701, 2)}, 1029, "fffe"},
+        {"device colour red", 7, {Choose(702, 3)}, 1030, "0003"},
+        {"device colour brown", 7, {Choose(702, 8)}, 1030, "0008"},
+        {"device font mono", 7, {Choose(703, 3)}, 1031, "0004"},
+        {"device font serif", 7, {Choose(703, 1)}, 1031, "0002"},
+        {"device size 12", 7, {Choose(704, 4)}, 1032, "000c"},
+        {"device style bold then italic", 7, {Choose(705, 2), Choose(705, 3)}, 1033, "0003"},
+        {"device style plain clears", 7, {Choose(705, 2), Choose(705, 1)}, 1033, "0000"},
+        {"device position top left", 7, {Choose(706, 1)}, 1034, "0000"},
+        {"device format rewritten", 7, {}, 1035, HexP("${NICKNAME}"), FALSE,
+         [] { CRouterPaneDefaults::SetDefaultLabelFormatString("${NICKNAME}"_p); }},
+        {"network shape rectangle", 8, {Choose(801, 1)}, 1036, "ffff"},
+        {"network colour none", 8, {Choose(802, 1)}, 1037, "0001"},
+        {"network colour not in the menu", 8, {}, 1037, "0002", FALSE,
+         [] { CNetworkPaneDefaults::SetDefaultVertexColor(2); }},
+        {"network font not in the menu", 8, {}, 1038, "0015", FALSE,
+         [] { CNetworkPaneDefaults::SetDefaultLabelFont(21); }},
+        {"network size 72", 8, {Choose(804, 9)}, 1039, "0048"},
+        {"network size not in the menu", 8, {}, 1039, "000b", FALSE,
+         [] { CNetworkPaneDefaults::SetDefaultLabelSize(11); }},
+        {"network style underline", 8, {Choose(805, 4)}, 1040, "0004"},
+        {"network position bottom right", 8, {Choose(806, 9)}, 1041, "0008"},
+        {"chart upper 10000000", 9, {TypeIn(901, "10000000")}, 1044, "00989680"},
+        {"chart upper 10000001", 9, {TypeIn(901, "10000001")}, 1044, "", TRUE},
+        {"chart lower -10000000", 9, {TypeIn(902, "-10000000")}, 1045, "ff676980"},
+        {"chart lower -10000001", 9, {TypeIn(902, "-10000001")}, 1045, "", TRUE},
+        {"chart auto off", 9, {ClickOn(903)}, 1046, "00"},
+        {"chart dividers up", 9, {StepUp(904)}, 1047, "0004"},
+        {"chart date off", 9, {ClickOn(905)}, 1048, "00"},
+        {"chart time off", 9, {ClickOn(906)}, 1049, "00"},
+        {"chart legend off", 9, {ClickOn(907)}, 1050, "00"},
+        {"chart 24 hour off", 9, {ClickOn(908)}, 1051, "00"},
+        {"chart day of week on", 9, {ClickOn(909)}, 1052, "ff"},
+        {"chart points off", 9, {ClickOn(910)}, 1053, "00"},
+        {"chart interval 1 hour", 9, {Choose(911, 6)}, 1054, "00000e10"},
+        {"chart interval not in the menu", 9, {}, 1054, "0000002d", FALSE,
+         [] { CStripChartPaneDefaults::cDefaultTimeInterval = 45; }},
+        {"bug file", 10, {TypeIn(1001, "bugs.txt")}, 1501, HexP("bugs.txt")},
+        {"bug address", 10, {TypeIn(1002, "dev@example.test")}, 1502, HexP("dev@example.test")},
+        {"bug commands", 10, {TypeIn(1003, "stat;")}, 1503, HexP("stat;")},
+        {"send bug reports on", 10, {ClickOn(1004)}, 1504, "ff"},
+        {"use bug commands off", 10, {ClickOn(1005)}, 1505, "00"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        PrefsOwners owners;
+        // The class-wide defaults as a fresh start leaves them.
+        CStripChartPaneDefaults::cDefaultTimeInterval = 60;
+        CStripChartPaneDefaults::cDefaultVerticalDivisions = 3;
+        ResetLooks<CRouterPaneDefaults>(-1);
+        ResetLooks<CNetworkPaneDefaults>(-2);
+        if (row.before) row.before();
+        owners.settings.Prefs()->SetPref(1001, nullptr, 0);
+        if (!row.keepStored) owners.settings.Prefs()->SetPref(row.pref, nullptr, 0);
+        guitest::AlertHook alerts;
+        Boolean stayed = FALSE;
+        Run([&] { CPreferencesDialog::ChoosePreferences(row.page); },
+            [&](guitest::DialogScript& script) {
+                std::vector<guitest::DialogScript::Action> actions;
+                for (const PrefStep& step : row.steps) {
+                    switch (step.kind) {
+                        case PrefStep::kType: actions.push_back(script.Type(step.item, step.text)); break;
+                        case PrefStep::kClick: actions.push_back(script.Click(step.item)); break;
+                        case PrefStep::kChoose:
+                            actions.push_back([step] {
+                                auto* popup = dynamic_cast<CPopUpControl*>(FrontPrefs()->FindViewByID(step.item));
+                                ASSERT_NE(popup, nullptr);
+                                popup->SetSelection(step.choice);
+                                if (!popup->HasItemCommands()) {
+                                    popup->DoGoodClick(1);
+                                    return;
+                                }
+                                // As the menu's tracking ends: the item's command.
+                                const SInt32 command = gBartender->FindCmdNumber(popup->GetMenuID(), step.choice);
+                                ASSERT_NE(command, 0);
+                                FrontPrefs()->DoCommand(command);
+                            });
+                            break;
+                        case PrefStep::kUp:
+                            actions.push_back([step] {
+                                dynamic_cast<CNumericBox*>(FrontPrefs()->FindViewByID(step.item))
+                                    ->DoCommand(CNumericBox::kDefaultUpCmd);
+                            });
+                            break;
+                    }
+                }
+                actions.push_back(script.Click(row.endItem));
+                if (row.refused) {
+                    actions.push_back([&] { stayed = StaysOn(row.steps.back().item); });
+                    actions.push_back(script.Click(CPreferencesDialog::kCancelItem));
+                }
+                return actions;
+            });
+        EXPECT_EQ(owners.Stored(row.pref), row.stored);
+        EXPECT_EQ(alerts.alerts.size(), row.refused ? 1u : 0u);
+        if (row.refused) {
+            EXPECT_TRUE(stayed) << "the dialog stays on the field";
+        }
+    }
 }
