@@ -48,7 +48,7 @@
 #include "support/DialogKit.h"
 #include "support/ParameterProbe.h"
 #include "support/QtTestInput.h"
-#include "support/SettingsFolder.h"
+#include "support/PreferenceOwners.h"
 
 namespace {
 
@@ -605,41 +605,6 @@ TEST_F(DialogFields, AlignmentEnablesAcrossRangeOnlyWithDistribute) {
 
 namespace {
 
-// The preferences' owners over a settings folder of their own: the
-// preference store, the colour table, the mail service, the name
-// resolution list, and the network for the trap receiver (port 162 off).
-class PrefsOwners {
-public:
-    PrefsOwners() {
-        settings.Prefs()->SetPrefBoolean(XPrefsReader::kPrefNoTrapListen, TRUE);
-        CNetworkServices::Initialize();
-        CColorDefinitions::MakeGlobal();
-        gMailServer = New<CMailServer>(&CMailServer::IMailServer);
-        gNameResolverTasks = New<CNameResolutionTaskList>(&CNameResolutionTaskList::INameResolutionTaskList, FALSE);
-    }
-    ~PrefsOwners() {
-        CObject::ForgetCObject(&gNameResolverTasks);
-        CObject::ForgetCObject(&gMailServer);
-        CColorDefinitions::DisposeGlobal();
-        CTrapDispatcher::Destroy();
-        CNetworkServices::Destroy();
-    }
-    // A preference's stored bytes in hex ("" when none are stored).
-    std::string Stored(SInt16 number) const {
-        unsigned char bytes[512];
-        SInt32 length = sizeof(bytes);
-        settings.Prefs()->GetPref(number, bytes, &length);
-        static const char kDigits[] = "0123456789abcdef";
-        std::string hex;
-        for (SInt32 i = 0; i < length; ++i) {
-            hex.push_back(kDigits[bytes[i] >> 4]);
-            hex.push_back(kDigits[bytes[i] & 15]);
-        }
-        return hex;
-    }
-    tqtest::SettingsFolder settings;
-};
-
 // A length-prefixed string's stored bytes in hex.
 std::string HexP(const std::string& text) {
     static const char kDigits[] = "0123456789abcdef";
@@ -773,7 +738,7 @@ TEST_F(DialogFields, EveryPreferencesItemStoresItsPreference) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        PrefsOwners owners;
+        guitest::PreferenceOwners owners;
         // The class-wide defaults as a fresh start leaves them.
         CStripChartPaneDefaults::cDefaultTimeInterval = 60;
         CStripChartPaneDefaults::cDefaultVerticalDivisions = 3;
