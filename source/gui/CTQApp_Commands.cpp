@@ -361,7 +361,13 @@ CDocument* CTQApp::AllocDocument(OSType) {
     return doc;
 }
 
-CDirectorOwner* CTQApp::CreateDocument() { return CGenericApp::CreateDocument(); }
+// A new map offers its auto-discovery (not one a test or a remote client
+// makes through the document alone).
+CDirectorOwner* CTQApp::CreateDocument() {
+    CDirectorOwner* made = CGenericApp::CreateDocument();
+    if (auto* map = dynamic_cast<CTQDoc*>(made)) map->OfferAutoDiscovery();
+    return made;
+}
 
 // An install cache unpacks its probe files and web pages and opens no
 // document; every other file opens as a map in its window (a map open

@@ -72,6 +72,15 @@ void CTQDoc::Dispose() {
 void CTQDoc::Poll() {
     // Keys and commands go to the map pane, not the document.
     if (gGopher == this && itsGopher && itsGopher != this) itsGopher->BecomeGopher(TRUE);
+    // The discovery dialog a new map offers waits for the map's window to
+    // be active: the window system hands the activation over later, and
+    // given to the map after the dialog opened it would put the map in
+    // front of the modal dialog. The dialog opens after this turn, not
+    // inside the idle turn that polls (its loop needs idle turns).
+    if (itsDiscoveryOfferDue && IsActiveInFront() && gApplication) {
+        itsDiscoveryOfferDue = FALSE;
+        gApplication->AssignUrgentChore(New<CDiscoveryOfferChore>(&CDiscoveryOfferChore::IDiscoveryOfferChore, this));
+    }
     if (itsBody) itsBody->Poll();
     // The map in its window blinks its flashing vertices and steps its
     // ants (in browse mode; the pane keeps its own pace).
@@ -82,10 +91,28 @@ void CTQDoc::Poll() {
 // Files
 
 // A new map: the body's, then the window. (Opening a new map in edit mode
-// with the auto-discovery offer is not built yet.)
+// is not built yet; the application offers the auto-discovery once the
+// new map is in its list.)
 void CTQDoc::NewFile() {
     itsBody->NewFile();
     CGenericDoc::NewFile();
+}
+
+Boolean CTQDoc::IsActiveInFront() {
+    return itsWindow && itsWindow->IsActive() && gDesktop && gDesktop->GetTopWindow() == itsWindow;
+}
+
+void CDiscoveryOfferChore::Perform(SInt32*) {
+    // Still the map in front (it may have closed since: then another
+    // window, or none, is), so the command reaches its pane.
+    CWindow* top = gDesktop ? gDesktop->GetTopWindow() : nullptr;
+    if (top && top->GetDirector() == itsDoc && itsDoc->IsActiveInFront() && gGopher)
+        gGopher->DoCommand(CTQDoc::cmdAutoDiscover);
+}
+
+void CTQDoc::OfferAutoDiscovery() {
+    if (RTQDoc::gInRemoteEventHandler || gInBackground || XKeyIsDown(kDocOptionKey)) return;
+    itsDiscoveryOfferDue = TRUE;
 }
 
 void CTQDoc::OpenFile(XFile* file) {

@@ -39,6 +39,7 @@
 // thread only.
 #pragma once
 
+#include "CChore.h"
 #include "CGenericDoc.h"
 #include "CTQMapDoc.h"
 
@@ -82,6 +83,13 @@ public:
 
     // ---- Files
     void NewFile() override;
+    // A new map made by the user offers its auto-discovery: command 7008
+    // goes to the command target once the map's window is active, unless
+    // a remote client made the map, the program is in the background or
+    // the Option key is held.
+    void OfferAutoDiscovery();
+    // The map's window is active and the top window.
+    Boolean IsActiveInFront();
     // The body reads the file; then the window.
     void OpenFile(XFile* file) override;
     Boolean DoSave() override;
@@ -234,4 +242,21 @@ private:
     Rect itsFileWindowRect = {0, 0, 0, 0};
     LongPt itsFileGraphPosition = {0, 0};
     Boolean itsHasFileGraphPosition = FALSE;
+    // The auto-discovery offer of a new map, made at its window's first
+    // activation.
+    Boolean itsDiscoveryOfferDue = FALSE;
+};
+
+// Sends a new map's auto-discovery offer after the idle turn that found
+// its window active, when the map is still the active window in front.
+class CDiscoveryOfferChore : public CChore {
+public:
+    void IDiscoveryOfferChore(CTQDoc* doc) { itsDoc = doc; }
+    void Perform(SInt32* maxSleep) override;
+
+protected:
+    ~CDiscoveryOfferChore() override = default;
+
+private:
+    CTQDoc* itsDoc = nullptr;
 };

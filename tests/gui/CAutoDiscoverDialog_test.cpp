@@ -28,6 +28,7 @@
 #include "CStaticText.h"
 #include "CSwitchboard.h"
 #include "CTQDoc.h"
+#include "RTQDoc.h"
 #include "SKNodeAddr.h"
 #include "TestSupport.h"
 #include "UCollabDestroyer.h"
@@ -123,7 +124,7 @@ protected:
             [this, open = std::move(open), checks = std::move(checks)] {
                 open();
                 checks();
-                doc->SetChanged(FALSE);
+                if (doc) doc->SetChanged(FALSE);
             },
             std::move(steps));
     }
@@ -444,6 +445,53 @@ TEST_F(AutoDiscoverWindows, AutoDiscoverWhileADiscoveryRunsAsksToAbortItNo) {
 
 TEST_F(AutoDiscoverWindows, AutoDiscoverWhileADiscoveryRunsAsksToAbortItYes) {
     AskToAbort({1, true});
+}
+
+// A new map made with New offers its auto-discovery once its window has
+// the activation (the window system gives it later: the dialog opened
+// before would end up behind the map); one made while the program is in
+// the background, or by a remote client, does not.
+TEST_F(AutoDiscoverWindows, ANewMapOpensTheDiscoveryDialogUnlessInTheBackgroundOrRemote) {
+    const SInt32 before = app->GetNumDocuments();
+    SInt32 dialogs = 0, mapsAtDialog = 0;
+    Boolean overNewMap = FALSE;
+    Run(
+        [&] {
+            gInBackground = TRUE;
+            app->DoCommand(CApplication::cmdNew);
+            gInBackground = FALSE;
+            RTQDoc::gInRemoteEventHandler = TRUE;
+            app->DoCommand(CApplication::cmdNew);
+            RTQDoc::gInRemoteEventHandler = FALSE;
+            app->DoCommand(CApplication::cmdNew);
+            EXPECT_EQ(dialogs, 0) << "before the new map's window is active";
+            // The offer comes from a poll once the map's window is active:
+            // wait for the dialog to open and close again, 30 s at most.
+            const UInt32 deadline = XTickCount() + 60 * 30;
+            SInt32 done = 0;
+            gSwitchboard->ModalEventLoop(&done, [&] {
+                app->Poll();  // the program's poll on each turn
+                if ((dialogs > 0 && !dynamic_cast<CAutoDiscoverDialog*>(Front())) ||
+                    SInt32(XTickCount() - deadline) > 0)
+                    done = 1;
+            });
+        },
+        {Do<CAutoDiscoverDialog>([&] {
+             ++dialogs;
+             mapsAtDialog = app->GetNumDocuments();
+             // In front of the map that offered it, the one made last.
+             CWindow* next = gDesktop->GetFirstWindow(2);
+             overNewMap = next && next->GetDirector() == app->NthDocument(app->GetNumDocuments());
+         }),
+         Do<CAutoDiscoverDialog>(script.Click(9))},
+        [&] {
+            EXPECT_EQ(app->GetNumDocuments(), before + 3);
+            for (SInt32 n = app->GetNumDocuments(); n > before; --n)
+                if (auto* map = dynamic_cast<CTQDoc*>(app->NthDocument(n))) map->SetChanged(FALSE);
+        });
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(mapsAtDialog, before + 3);
+    EXPECT_TRUE(overNewMap);
 }
 
 // ---------------------------------------------------------------------------
