@@ -17,6 +17,7 @@
 #include "CRouterPaneDefaults.h"
 #include "CStripChartPaneDefaults.h"
 #include "CTQPrefs.h"
+#include "CTQDaemonApp.h"
 #include "CTrapDispatcher.h"
 #include "RTQDoc.h"
 #include "SKForgetHandle.h"
@@ -27,12 +28,9 @@
 
 namespace {
 
-Boolean PrefBoolean(SInt16 number, Boolean dflt) {
-    if (gPrefs == nullptr) return dflt;
-    SInt32 length = 1;
-    UInt8 byte = 0;
-    return gPrefs->GetPref(number, &byte, &length) > 0 ? byte != 0 : dflt;
-}
+// As the program reads it: a switch found nowhere is off (the shipped
+// defaults hold the ones that start on).
+Boolean PrefBoolean(SInt16 number) { return gPrefs != nullptr && gPrefs->GetPrefBoolean(number); }
 
 void PrefString(SInt16 number, unsigned char* text) {
     text[0] = 0;
@@ -192,9 +190,9 @@ void CPreferencesDialog::TakeCopies() {
     if (itsDNSServerListH == nullptr) itsDNSServerListH = XNewHandle(0);
     XThrowIfNULL(itsDNSServerListH);
 
-    itsWarnQuit = PrefBoolean(kPrefWarnQuit, TRUE);
-    itsWarnClose = PrefBoolean(kPrefWarnClose, TRUE);
-    itsOpenMaps = PrefBoolean(kPrefOpenMaps, TRUE);
+    itsWarnQuit = PrefBoolean(kPrefWarnQuit);
+    itsWarnClose = PrefBoolean(kPrefWarnClose);
+    itsOpenMaps = PrefBoolean(kPrefOpenMaps);
 
     TakeLooks<CRouterPaneDefaults>(&itsDevice);
     TakeLooks<CNetworkPaneDefaults>(&itsNetwork);
@@ -214,8 +212,8 @@ void CPreferencesDialog::TakeCopies() {
     PrefString(kPrefBugFile, itsBugFile);
     PrefString(kPrefBugAddress, itsBugAddress);
     PrefString(kPrefBugCommands, itsBugCommands);
-    itsSendBugs = PrefBoolean(kPrefSendBugs, FALSE);
-    itsUseCommands = PrefBoolean(kPrefUseCommands, TRUE);
+    itsSendBugs = PrefBoolean(kPrefSendBugs);
+    itsUseCommands = PrefBoolean(kPrefUseCommands);
 }
 
 void CPreferencesDialog::HandBack() {
@@ -232,7 +230,8 @@ void CPreferencesDialog::HandBack() {
     }
 
     if (gColorDefs != nullptr && gColorDefs->CopyColorDefinitions(itsColors)) {
-        RTQDoc::DoForDocuments1(&updateBkgdColor, nullptr);
+        // No program of maps (gDaemon), no maps to tell.
+        if (gDaemon != nullptr) RTQDoc::DoForDocuments1(&updateBkgdColor, nullptr);
         gColorDefs->SaveToPrefs();
     }
 

@@ -14,6 +14,7 @@
 #include "CPopUpControl.h"
 #include "CPreferencesDialog.h"
 #include "CScrollPane.h"
+#include "CStaticText.h"
 #include "CTable.h"
 #include "CVariableDialog.h"
 #include "CVertexPane.h"
@@ -137,6 +138,10 @@ void CPreferencesDialog::SaveColors() {
 }
 
 void CPreferencesDialog::SetItemAlignment(SInt16 item, SInt32 alignment) {
+    if (auto* label = dynamic_cast<CStaticText*>(Item(item))) {
+        label->SetAlignCmd(alignment);
+        return;
+    }
     auto* text = dynamic_cast<CAbstractText*>(Item(item));
     XAssertText(text, "(text) && INSTANCEOF(text, CAbstractText)");
     text->SetAlignCmd(alignment);

@@ -634,7 +634,7 @@ CPreferencesDialog* FrontPrefs() { return dynamic_cast<CPreferencesDialog*>(Fron
 // item (as the menu does: its command when it has one, else its click
 // command), or step a numeric box up.
 struct PrefStep {
-    enum Kind { kType, kClick, kChoose, kUp } kind;
+    enum Kind { kType, kClick, kChoose, kUp, kColour } kind;
     SInt16 item;
     std::string text;
     SInt16 choice = 0;
@@ -643,6 +643,15 @@ PrefStep TypeIn(SInt16 item, const std::string& text) { return {PrefStep::kType,
 PrefStep ClickOn(SInt16 item) { return {PrefStep::kClick, item, ""}; }
 PrefStep Choose(SInt16 item, SInt16 choice) { return {PrefStep::kChoose, item, "", choice}; }
 PrefStep StepUp(SInt16 item) { return {PrefStep::kUp, item, ""}; }
+// The swatch given the colour #123456, as the colour picker would.
+PrefStep Recolour(SInt16 item) { return {PrefStep::kColour, item, ""}; }
+
+// Text of a preference's stored bytes in hex.
+std::string HexText(const std::string& hex) {
+    std::string text;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) text.push_back(char(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return text;
+}
 
 }  // namespace
 
@@ -663,6 +672,8 @@ TEST_F(DialogFields, EveryPreferencesItemStoresItsPreference) {
         SInt16 endItem = CPreferencesDialog::kOKItem;
         Boolean keepStored = FALSE;  // the preference not cleared before
     } rows[] = {
+        {"up colour", 1, {Recolour(105)}, 2012, "~<color name='up' r='18' g='52' b='86'/>"},
+        {"background colour", 1, {Recolour(101)}, 2012, "~<color name='background' r='18' g='52' b='86'/>"},
         {"community", 2, {TypeIn(202, "nightowl")}, 1001, HexP("nightowl")},
         {"community cancelled", 2, {TypeIn(202, "nightowl")}, 1001, "", FALSE, nullptr, CPreferencesDialog::kCancelItem},
         {"traps on 162 left off", 2, {}, 1602, "ff", FALSE,
@@ -686,10 +697,10 @@ TEST_F(DialogFields, EveryPreferencesItemStoresItsPreference) {
         {"back-up host", 5, {TypeIn(502, "backup.example")}, 2100, HexP("backup.example")},
         {"sender", 5, {TypeIn(503, "watcher@example.test")}, 1019, HexP("watcher@example.test")},
         {"errors to", 5, {TypeIn(504, "errors@example.test")}, 1020, HexP("errors@example.test")},
-        {"warn before quitting off", 6, {ClickOn(601)}, 1026, "00"},
-        {"warn before closing off", 6, {ClickOn(602)}, 1027, "00"},
-        {"open start-up maps off", 6, {ClickOn(603)}, 1028, "00"},
-        {"misc rewritten unchanged", 6, {}, 1026, "ff"},
+        {"warn before quitting on", 6, {ClickOn(601)}, 1026, "ff"},
+        {"warn before closing on", 6, {ClickOn(602)}, 1027, "ff"},
+        {"open start-up maps on", 6, {ClickOn(603)}, 1028, "ff"},
+        {"misc rewritten unchanged", 6, {}, 1026, "00"},
         {"device shape wire", 7, {Choose(701, 3)}, 1029, "fffd"},
         {"device shape cloud", 7, {Choose(701, 4)}, 1029, "fffb"},
         {"device shape text", 7, {Choose(701, 5)}, 1029, "fffa"},
@@ -734,7 +745,7 @@ TEST_F(DialogFields, EveryPreferencesItemStoresItsPreference) {
         {"bug address", 10, {TypeIn(1002, "dev@example.test")}, 1502, HexP("dev@example.test")},
         {"bug commands", 10, {TypeIn(1003, "stat;")}, 1503, HexP("stat;")},
         {"send bug reports on", 10, {ClickOn(1004)}, 1504, "ff"},
-        {"use bug commands off", 10, {ClickOn(1005)}, 1505, "00"},
+        {"use bug commands on", 10, {ClickOn(1005)}, 1505, "ff"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -771,6 +782,12 @@ TEST_F(DialogFields, EveryPreferencesItemStoresItsPreference) {
                                 FrontPrefs()->DoCommand(command);
                             });
                             break;
+                        case PrefStep::kColour:
+                            actions.push_back([step] {
+                                const RGBColor colour = {0x1200, 0x3400, 0x5600};
+                                FrontPrefs()->SetItemColor(step.item, &colour);
+                            });
+                            break;
                         case PrefStep::kUp:
                             actions.push_back([step] {
                                 dynamic_cast<CNumericBox*>(FrontPrefs()->FindViewByID(step.item))
@@ -786,7 +803,13 @@ TEST_F(DialogFields, EveryPreferencesItemStoresItsPreference) {
                 }
                 return actions;
             });
-        EXPECT_EQ(owners.Stored(row.pref), row.stored);
+        // "~": the stored text holds what follows.
+        if (row.stored.rfind("~", 0) == 0) {
+            EXPECT_NE(HexText(owners.Stored(row.pref)).find(row.stored.substr(1)), std::string::npos)
+                << HexText(owners.Stored(row.pref));
+        } else {
+            EXPECT_EQ(owners.Stored(row.pref), row.stored);
+        }
         EXPECT_EQ(alerts.alerts.size(), row.refused ? 1u : 0u);
         if (row.refused) {
             EXPECT_TRUE(stayed) << "the dialog stays on the field";

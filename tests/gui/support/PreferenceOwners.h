@@ -34,7 +34,7 @@ public:
     }
     // A preference's stored bytes in hex ("" when none are stored).
     std::string Stored(SInt16 number) const {
-        unsigned char bytes[512];
+        unsigned char bytes[4096];
         SInt32 length = sizeof(bytes);
         settings.Prefs()->GetPref(number, bytes, &length);
         static const char kDigits[] = "0123456789abcdef";

@@ -1,0 +1,187 @@
+// The preferences dialog as a whole: which page it opens on and when it
+// opens at all, what OK hands back from every page visited and Cancel
+// from none, and the colour table reaching the open maps.
+#include "CPreferencesDialog.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "CDesktop.h"
+#include "CWindow.h"
+#include "NullMapDoc.h"
+#include "TestSupport.h"
+#include "support/DialogKit.h"
+#include "support/MapDocumentFixture.h"
+#include "support/PreferenceOwners.h"
+#include "support/QtTestInput.h"
+
+namespace {
+
+using Actions = std::vector<guitest::DialogScript::Action>;
+
+CPreferencesDialog* FrontPreferences() {
+    CWindow* window = gDesktop ? gDesktop->GetTopWindow() : nullptr;
+    return window ? dynamic_cast<CPreferencesDialog*>(window->GetSupervisor()) : nullptr;
+}
+
+// A map that records the backgrounds it is told to take; with a colour
+// table of its own it is told none.
+class ColourDoc : public tqtest::NullMapDoc {
+public:
+    void IColourDoc(Boolean ownTable) {
+        IDirectorOwner(nullptr);
+        itsOwnTable = ownTable;
+    }
+    Boolean IsUsingColorDefinitions() override { return itsOwnTable; }
+    void ApplyBackgroundColor(Boolean redraw) override { applied.push_back(redraw); }
+    std::vector<Boolean> applied;
+
+protected:
+    ~ColourDoc() override = default;
+
+private:
+    Boolean itsOwnTable = FALSE;
+};
+
+class PreferencesDialog : public testing::Test {
+protected:
+    void SetUp() override {
+        qttest::Source();
+        CPreferencesDialog::cDefaultPrefCategory = 0;
+    }
+    void TearDown() override {
+        gDaemon = itsPreviousDaemon;
+        CObject::ForgetCObject(&app);
+        CView::ForceNextPrepare();
+    }
+    // The dialog opened by ChoosePreferences(category) under a script, in
+    // an application of its own (the program's, so that maps can be open).
+    void Run(SInt16 category, std::function<Actions(guitest::DialogScript&)> actions,
+             std::vector<CTQMapDoc*> maps = {}) {
+        gDaemon = itsPreviousDaemon;
+        CObject::ForgetCObject(&app);
+        app = New<guitest::MapDocumentApp>(&guitest::MapDocumentApp::IMapDocumentApp);
+        gDaemon = app;
+        for (CTQMapDoc* map : maps) app->AddMapDocument(map);
+        guitest::DialogScript script([] { return static_cast<CDialogDirector*>(FrontPreferences()); });
+        script.Run(app, [category] { CPreferencesDialog::ChoosePreferences(category); }, actions(script));
+        for (CTQMapDoc* map : maps) app->RemoveMapDocument(map);
+    }
+    // An action that shows another page, as the pop-up does.
+    static guitest::DialogScript::Action ShowPage(SInt16 page) {
+        return [page] {
+            FrontPreferences()->SetCategoryID(page);
+            FrontPreferences()->DoCommand(CMultiOptionDialog::cmdCategoryChanged);
+        };
+    }
+
+    guitest::PreferenceOwners owners;
+    guitest::MapDocumentApp* app = nullptr;
+    CTQDaemonApp* itsPreviousDaemon = gDaemon;
+};
+
+}  // namespace
+
+// The first opening shows Map Colors, and Preferences chosen again while
+// the dialog is up opens no second one. A page opened alone (as the mail
+// test opens E-Mail) has its pop-up disabled and becomes the page the
+// next plain opening shows; so does the page in view when a dialog ends.
+TEST_F(PreferencesDialog, OpensOnThePageUsedLastAndOnlyOnce) {
+    struct Shown {
+        SInt16 page, itemList;
+        Boolean popupActive;
+    };
+    std::vector<Shown> shown;
+    auto look = [&] {
+        CPreferencesDialog* d = FrontPreferences();
+        shown.push_back({d->GetCategoryID(), d->GetDITLid(), d->FindViewByID(CPreferencesDialog::kCategoryItem)->IsActive()});
+    };
+    CPreferencesDialog* first = nullptr;
+    CPreferencesDialog* afterSecond = nullptr;
+    Run(0, [&](guitest::DialogScript& s) -> Actions {
+        return {look,
+                [&] {
+                    first = FrontPreferences();
+                    CPreferencesDialog::ChoosePreferences(0);
+                    afterSecond = FrontPreferences();
+                },
+                s.Click(CPreferencesDialog::kCancelItem)};
+    });
+    Run(5, [&](guitest::DialogScript& s) -> Actions { return {look, s.Click(CPreferencesDialog::kCancelItem)}; });
+    Run(0, [&](guitest::DialogScript& s) -> Actions {
+        return {look, ShowPage(7), s.Click(CPreferencesDialog::kCancelItem)};
+    });
+    Run(0, [&](guitest::DialogScript& s) -> Actions { return {look, s.Click(CPreferencesDialog::kCancelItem)}; });
+
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_EQ(shown[0].page, 1);
+    EXPECT_EQ(shown[0].itemList, CPreferencesDialog::kColorsPage);
+    EXPECT_TRUE(shown[0].popupActive);
+    EXPECT_NE(first, nullptr);
+    EXPECT_EQ(afterSecond, first) << "no second dialog";
+    EXPECT_EQ(shown[1].itemList, CPreferencesDialog::kEmailPage);
+    EXPECT_FALSE(shown[1].popupActive) << "a page opened alone";
+    EXPECT_EQ(shown[2].itemList, CPreferencesDialog::kEmailPage);
+    EXPECT_TRUE(shown[2].popupActive);
+    EXPECT_EQ(shown[3].itemList, CPreferencesDialog::kDeviceDefaultsPage) << "the page in view when it was cancelled";
+    EXPECT_FALSE(CPreferencesDialog::cExistsFlag);
+}
+
+// OK hands back what was typed on every page visited, the page left
+// before as well as the one in view; Cancel hands back nothing, though
+// the pages left were saved into the dialog's copies.
+TEST_F(PreferencesDialog, OKHandsBackEveryPageVisitedAndCancelNone) {
+    auto edit = [&](guitest::DialogScript& s, SInt16 end) -> Actions {
+        return {ShowPage(2), s.Type(CPreferencesDialog::kCommunityItem, "nightowl"), ShowPage(5),
+                s.Type(CPreferencesDialog::kPrimaryHostItem, "ops:pw@mail.example"), ShowPage(9),
+                s.Type(CPreferencesDialog::kUpperBoundItem, "250"), ShowPage(6), s.Click(end)};
+    };
+    Run(0, [&](guitest::DialogScript& s) { return edit(s, CPreferencesDialog::kCancelItem); });
+    Str255 host;
+    gMailServer->GetMailServerAddr(host);
+    EXPECT_EQ(tqtest::P(host), "");
+    EXPECT_EQ(owners.Stored(1001), "");
+    EXPECT_EQ(owners.Stored(1018), "");
+    EXPECT_EQ(owners.Stored(1044), "");
+
+    Run(0, [&](guitest::DialogScript& s) { return edit(s, CPreferencesDialog::kOKItem); });
+    gMailServer->GetMailServerAddr(host);
+    EXPECT_EQ(tqtest::P(host), "ops:pw@mail.example");
+    EXPECT_EQ(owners.Stored(1001), "086e696768746f776c");
+    EXPECT_EQ(owners.Stored(1044), "000000fa");
+    EXPECT_EQ(owners.Stored(1026), "00") << "the page in view, unchanged, is written too";
+    EXPECT_EQ(CPreferencesDialog::cDefaultPrefCategory, 6);
+}
+
+// OK without a colour changed leaves the colour table unwritten and the
+// maps alone; a colour changed on the first page is stored, and every map
+// drawn in the application's colours takes the new background, a map with
+// colours of its own does not.
+TEST_F(PreferencesDialog, AChangedColourReachesTheMapsThatUseTheApplicationsColours) {
+    auto* shared = New<ColourDoc>(&ColourDoc::IColourDoc, FALSE);
+    auto* own = New<ColourDoc>(&ColourDoc::IColourDoc, TRUE);
+    Run(0, [&](guitest::DialogScript& s) -> Actions { return {s.Click(CPreferencesDialog::kOKItem)}; },
+        {shared, own});
+    EXPECT_TRUE(shared->applied.empty());
+    EXPECT_EQ(owners.Stored(CColorDefinitions::kPrefXML), "");
+    EXPECT_EQ(owners.Stored(1026), "00");
+
+    const RGBColor red = {0xFFFF, 0, 0};
+    Run(0,
+        [&](guitest::DialogScript& s) -> Actions {
+            return {[&] { FrontPreferences()->SetItemColor(CPreferencesDialog::kFirstColorItem, &red); },
+                    s.Click(CPreferencesDialog::kOKItem)};
+        },
+        {shared, own});
+    EXPECT_EQ(shared->applied, std::vector<Boolean>{TRUE});
+    EXPECT_TRUE(own->applied.empty());
+    EXPECT_NE(owners.Stored(CColorDefinitions::kPrefXML), "");
+    RGBColor background = {0, 0, 0};
+    gColorDefs->GetBackgroundColor(&background);
+    EXPECT_EQ(background.red, 0xFFFF);
+    EXPECT_EQ(background.green, 0);
+    shared->Dispose();
+    own->Dispose();
+}
