@@ -18,7 +18,8 @@
 //                           pref 1024)
 //   5 E-Mail (1505)         501 primary SMTP host (1018), 502 back-up
 //                           host (2100), 503 sender (1019), 504 errors-to
-//                           (1020)
+//                           (1020), both addresses printable ASCII (else
+//                           alert 1500 keeps the page and OK)
 //   6 Miscellaneous (1506)  601-603 prefs 1026, 1027, 1028
 //   7 Device Defaults (1507), 8 Network Defaults (1508): shape, colour,
 //                           label font, size, style and position pop-ups
@@ -127,6 +128,7 @@ public:
         kPrefUseCommands
     };
     enum : UInt16 { kFirstOtherTrapPort = 161 };
+    enum : SInt16 { kAddressAlert = 1500, kStopAlertKind = 0 };
 
     static inline Boolean cExistsFlag = FALSE;
     static inline SInt16 cDefaultPrefCategory = 0;
@@ -137,6 +139,9 @@ public:
     virtual Boolean PrefsTalkToUser(Boolean onePage);
 
     void Dispose() override;
+    // OK and leaving the E-Mail page first check its addresses.
+    Boolean Validate() override;
+    void UpdateDITL() override;
     void DoCommand(SInt32 theCommand) override;
     void UpdateMenus() override;
     void InitTextParams() override;
@@ -176,6 +181,10 @@ protected:
     void LoadDebugSettings();
     void SaveDebugSettings();
 
+    // The sender and errors-to of the E-Mail page in view: a stop alert
+    // (list 1500) and the field selected for one that is not printable
+    // ASCII, which the mail service would not keep.
+    Boolean MailAddressesStorable();
     void UpdateTableRelatedButtons();
     // The log of the table's selected row, NULL for none.
     CEventLogFile* GetSelectedLogFile();

@@ -21,6 +21,8 @@
 #include "CGraphEditPane.h"
 #include "SKHandleLock.h"
 #include "UResource.h"
+#include "UMailText.h"
+#include "UStandardAlert.h"
 #include "UString.h"
 #include "XGraphics.h"
 #include "XMemory.h"
@@ -224,6 +226,29 @@ void CPreferencesDialog::LoadEmail() {
     SetItemText(kBackupHostItem, itsBackupHost);
     SetItemText(kSenderItem, itsSender);
     SetItemText(kErrorsToItem, itsErrorsTo);
+}
+
+Boolean CPreferencesDialog::MailAddressesStorable() {
+    if (GetDITLid() != kEmailPage) return TRUE;
+    for (SInt16 item : {kSenderItem, kErrorsToItem}) {
+        Str255 text;
+        GetItemText(item, text);
+        if (UMailText::IsStorableAddress(text)) continue;
+        UStandardAlert::ResourceAlert(kStopAlertKind, kAddressAlert);
+        SelectTextField(item);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+Boolean CPreferencesDialog::Validate() { return CMultiOptionDialog::Validate() && MailAddressesStorable(); }
+
+void CPreferencesDialog::UpdateDITL() {
+    if (itsPreviousPopupItem > 0 && !MailAddressesStorable()) {
+        GetCategoryControl()->SetValue(itsPreviousPopupItem);
+        return;
+    }
+    CMultiOptionDialog::UpdateDITL();
 }
 
 void CPreferencesDialog::SaveEmail() {

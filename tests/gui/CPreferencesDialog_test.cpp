@@ -185,3 +185,25 @@ TEST_F(PreferencesDialog, AChangedColourReachesTheMapsThatUseTheApplicationsColo
     shared->Dispose();
     own->Dispose();
 }
+
+// A sender the mail service would not keep (not printable ASCII) keeps the
+// E-Mail page when another page is chosen: the alert, the pop-up back on
+// E-Mail, the field selected.
+TEST_F(PreferencesDialog, ASenderOutsideASCIIKeepsTheEmailPage) {
+    guitest::AlertHook alerts;
+    SInt16 page = 0, itemList = 0;
+    SInt32 keyboard = 0;
+    Run(5, [&](guitest::DialogScript& s) -> Actions {
+        return {s.Type(CPreferencesDialog::kSenderItem, "w\u00e4tcher@example.test"), ShowPage(6),
+                [&] {
+                    page = FrontPreferences()->GetCategoryID();
+                    itemList = FrontPreferences()->GetDITLid();
+                    keyboard = guitest::ModalScenario::GopherID();
+                },
+                s.Click(CPreferencesDialog::kCancelItem)};
+    });
+    EXPECT_EQ(alerts.Lists(), std::vector<SInt16>{CPreferencesDialog::kAddressAlert});
+    EXPECT_EQ(page, 5);
+    EXPECT_EQ(itemList, CPreferencesDialog::kEmailPage);
+    EXPECT_EQ(keyboard, CPreferencesDialog::kSenderItem);
+}

@@ -697,6 +697,8 @@ TEST_F(DialogFields, EveryPreferencesItemStoresItsPreference) {
         {"back-up host", 5, {TypeIn(502, "backup.example")}, 2100, HexP("backup.example")},
         {"sender", 5, {TypeIn(503, "watcher@example.test")}, 1019, HexP("watcher@example.test")},
         {"errors to", 5, {TypeIn(504, "errors@example.test")}, 1020, HexP("errors@example.test")},
+        {"sender not ascii", 5, {TypeIn(503, "w\u00e4tcher@example.test")}, 1019, "", TRUE},
+        {"errors to not ascii", 5, {TypeIn(504, "\u00e9@example.test")}, 1020, "", TRUE},
         {"warn before quitting on", 6, {ClickOn(601)}, 1026, "ff"},
         {"warn before closing on", 6, {ClickOn(602)}, 1027, "ff"},
         {"open start-up maps on", 6, {ClickOn(603)}, 1028, "ff"},
