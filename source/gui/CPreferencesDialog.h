@@ -116,7 +116,7 @@ public:
         cmdLogDoubleClick = 30213
     };
     // Menus of the value pop-ups.
-    enum : SInt16 { kDNSIntervalMenu = 508, kChartIntervalMenu = 551, kFontMenu = 1513, kSizeMenu = 1514 };
+    enum : SInt16 { kDNSIntervalMenu = 508, kChartIntervalMenu = 551, kFontMenu = 1513, kSizeMenu = 1514, kStyleMenu = 1515 };
     enum : SInt16 {
         kPrefWarnQuit = 1026,
         kPrefWarnClose = 1027,
@@ -143,6 +143,8 @@ public:
     Boolean Validate() override;
     void UpdateDITL() override;
     void DoCommand(SInt32 theCommand) override;
+    // On the defaults pages the style pop-up marks each bit of the style
+    // (Plain Text when none).
     void UpdateMenus() override;
     void InitTextParams() override;
     void ProviderChanged(CCollaborator* provider, SInt32 reason, void* info) override;

@@ -453,9 +453,11 @@ void CPreferencesDialog::UpdateMenus() {
     SInt16 base = 0;
     PaneLooks* looks = LooksInView(&base);
     if (looks == nullptr || gBartender == nullptr) return;
-    gBartender->CheckMarkCmd(CGraphEditPane::cmdPlain, looks->style == 0);
-    for (SInt32 cmd = CGraphEditPane::cmdPlain + 1; cmd <= CGraphEditPane::cmdExtend; ++cmd)
-        gBartender->CheckMarkCmd(cmd, (looks->style & (1 << (cmd - CGraphEditPane::cmdPlain - 1))) != 0);
+    // The pop-up's own menu: the map's Style menu carries the same
+    // commands.
+    gBartender->CheckMarkItem(kStyleMenu, 1, looks->style == 0);
+    for (SInt16 bit = 0; bit < CGraphEditPane::cmdExtend - CGraphEditPane::cmdPlain; ++bit)
+        gBartender->CheckMarkItem(kStyleMenu, SInt16(bit + 2), (looks->style & (1 << bit)) != 0);
 }
 
 void CPreferencesDialog::ProviderChanged(CCollaborator* provider, SInt32 reason, void* info) {

@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "CDesktop.h"
+#include "CGraphEditPane.h"
+#include "CMenuBartender.h"
 #include "CWindow.h"
+#include "XMenus.h"
 #include "NullMapDoc.h"
 #include "TestSupport.h"
 #include "support/DialogKit.h"
@@ -206,4 +209,29 @@ TEST_F(PreferencesDialog, ASenderOutsideASCIIKeepsTheEmailPage) {
     EXPECT_EQ(page, 5);
     EXPECT_EQ(itemList, CPreferencesDialog::kEmailPage);
     EXPECT_EQ(keyboard, CPreferencesDialog::kSenderItem);
+}
+
+// The style pop-up only adds bits: Bold then Italic mark both (and not
+// Plain Text); Plain Text clears them and is marked alone.
+TEST_F(PreferencesDialog, TheStylePopupMarksEveryBitOfTheStyle) {
+    auto marks = [] {
+        FrontPreferences()->UpdateMenus();
+        std::string shown;
+        OpaqueMenuRef* menu = gBartender->FindMacMenu(CPreferencesDialog::kStyleMenu);
+        for (size_t i = 0; menu && i < 4; ++i) shown += menu->items[i].mark == kMenuCheckMark ? "x" : "-";
+        return shown;
+    };
+    std::vector<std::string> shown;
+    Run(7, [&](guitest::DialogScript& s) -> Actions {
+        return {[&] {
+                    shown.push_back(marks());
+                    FrontPreferences()->DoCommand(CGraphEditPane::cmdBold);
+                    FrontPreferences()->DoCommand(CGraphEditPane::cmdBold + 1);
+                    shown.push_back(marks());
+                    FrontPreferences()->DoCommand(CGraphEditPane::cmdPlain);
+                    shown.push_back(marks());
+                },
+                s.Click(CPreferencesDialog::kCancelItem)};
+    });
+    EXPECT_EQ(shown, (std::vector<std::string>{"x---", "-xx-", "x---"}));
 }
