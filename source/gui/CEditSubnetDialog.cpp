@@ -55,7 +55,12 @@ Boolean CEditSubnetDialog::DoAddSubnet(CNetwork* net) {
     XAssertText(net, "net");
     CNetworkID* netid = New<CNetworkID>([](CNetworkID* n) { n->SetNetworkIP(0, 0); });
     SKForgetObject<CNetworkID> owned(netid);
-    if (!DoEditSubnet(netid)) return FALSE;
+    const Boolean confirmed = UChooseDialog::Run<CEditSubnetDialog>(kDialogID, [&](CEditSubnetDialog* d) {
+        d->itsNetwork = net;
+        d->DependUpon(net);
+        return d->TalkToUser(netid) && d->itsNetwork != nullptr;
+    });
+    if (!confirmed) return FALSE;
     if (net->FindNetID(netid)) {
         Str255 text;
         netid->GetString(text);
@@ -66,6 +71,15 @@ Boolean CEditSubnetDialog::DoAddSubnet(CNetwork* net) {
     net->AddID(netid)->SetUserEntered(TRUE);
     net->GlobalEquilibriate();
     return TRUE;
+}
+
+void CEditSubnetDialog::ProviderChanged(CCollaborator* provider, SInt32 reason, void* info) {
+    if (provider == itsNetwork && itsNetwork && reason == CNetwork::kNetworkDisposed) {
+        itsNetwork = nullptr;
+        EndDialog(cmdCancel, FALSE);
+        return;
+    }
+    CGenericDLOGDirector::ProviderChanged(provider, reason, info);
 }
 
 Boolean CEditSubnetDialog::TalkToUser(CNetworkID* netid) {

@@ -10,7 +10,10 @@
 // network already has is refused with the stop alert of string list 1034
 // (^0 its text) and FALSE; otherwise it is added marked as entered by hand
 // (only those may be removed in the network info window), the identifiers
-// are spread over the switched networks, and the answer is TRUE.
+// are spread over the switched networks, and the answer is TRUE. The
+// dialog depends on the network while it runs: a network disposed
+// meanwhile (a remote edit, the map closed) ends the dialog as cancelled,
+// and the answer is FALSE without touching it.
 // Assertions: "netid", "net".
 #pragma once
 
@@ -32,6 +35,8 @@ public:
     static Boolean DoEditSubnet(CNetworkID* netid);
     static Boolean DoAddSubnet(CNetwork* net);
     virtual Boolean TalkToUser(CNetworkID* netid);
+    // On the followed network's 0x5000: forgets it and ends as cancelled.
+    void ProviderChanged(CCollaborator* provider, SInt32 reason, void* info) override;
 
     // The field's first text: "address/bits", or the fallback subnet.
     static void DefaultSubnetText(unsigned char* text);
@@ -40,4 +45,6 @@ protected:
     ~CEditSubnetDialog() override = default;
 
     CAddressText* itsSubnetText = nullptr;
+    // The network DoAddSubnet adds to, while it exists.
+    CNetwork* itsNetwork = nullptr;
 };

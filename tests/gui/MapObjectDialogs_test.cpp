@@ -14,6 +14,7 @@
 #include "CEditSubnetDialog.h"
 #include "CFindDialog.h"
 #include "CInterPaneUtil.h"
+#include "CInternet.h"
 #include "CNetwork.h"
 #include "CNetworkID.h"
 #include "CNodeAddr.h"
@@ -340,6 +341,32 @@ TEST_F(MapObjectDialogs, ANewSubnetIsAddedAsEnteredByHand) {
         if (tqtest::P(text) == "10.3.0.0/24") byHand = net->GetNetworkID(n)->IsUserEntered();
     }
     EXPECT_TRUE(byHand);
+}
+
+// A network disposed while its Add Subnet dialog is up (a remote edit)
+// ends the dialog as cancelled: the answer is FALSE and nothing reaches
+// the freed network (ASan watches). Its map stays usable.
+TEST_F(MapObjectDialogs, ANetworkGoneWhileItsSubnetDialogIsUpIsLeftAlone) {
+    CEditSubnetDialog::SetMachineAddressReader([](UInt32*, UInt32*) -> Boolean { return FALSE; });
+    CNetwork* net = NetworkAt(0x0A040000);
+    ASSERT_NE(net, nullptr);
+    CInternet* map = net->GetInternet();
+    const SInt32 networks = map->GetNumNetworks();
+    guitest::AlertHook alerts;
+    Boolean result = TRUE;
+    Boolean ended = FALSE;
+    Run([&] { result = CEditSubnetDialog::DoAddSubnet(net); },
+        [&](guitest::DialogScript& s) -> Actions {
+            return {s.Type(1, "10.5.0.0/24"), [&] {
+                        CDialogDirector* dialog = FrontObjectDialog();
+                        net->Dispose();
+                        ended = dialog->GetDismissCmd() == CDialogDirector::cmdCancel;
+                    }};
+        });
+    EXPECT_TRUE(ended) << "the dialog ends with its network";
+    EXPECT_FALSE(result);
+    EXPECT_TRUE(alerts.alerts.empty());
+    EXPECT_EQ(map->GetNumNetworks(), networks - 1);
 }
 
 // The device info window's Edit button: a literal address typed with
