@@ -195,6 +195,8 @@ public:
         cmdUnacknowledge = 7005,
         cmdGetInfo = 7023,
         cmdEditCommunity = 7024,
+        // The Set Info submenu's item (community, time-out, comment).
+        cmdSetInfo = 7027,
         cmdEditTimeout = 7028,
         cmdEditComment = 7033,
         cmdEditWatermarks = 7050,

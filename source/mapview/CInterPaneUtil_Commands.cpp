@@ -106,6 +106,7 @@ void CInterPaneUtil::UpdateMenus() {
         if (dialogs.chooseCommunity) gBartender->EnableCmd(cmdEditCommunity);
         if (dialogs.chooseTimeout) gBartender->EnableCmd(cmdEditTimeout);
         if (dialogs.chooseComment) gBartender->EnableCmd(cmdEditComment);
+        if (dialogs.chooseCommunity || dialogs.chooseTimeout || dialogs.chooseComment) gBartender->EnableCmd(cmdSetInfo);
         gBartender->SetCmdText(cmdRefreshMap, kRefreshDevicesText);
     } else {
         gBartender->SetCmdText(cmdRefreshMap, kRefreshMapText);

@@ -1,0 +1,205 @@
+// The program on a virtual X server edits its map through the map-object
+// dialogs and the map settings, from the menu bar as a user does, and the
+// saved map is read back by the independent codec.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "support/ProgramFixture.h"
+#include "support/ProgramRun.h"
+#include "support/XvfbServer.h"
+
+namespace {
+
+// Only bounds a failing wait: a loaded machine may take long.
+constexpr int kEditsBound = 90;
+
+// Opens the bar's menu of that title with the keys, from the bar's first
+// menu: each Right is sent only once the menu of the one before has opened
+// (a key still on its way when the next one goes would skip a menu). The
+// reading with the menu open.
+qttest::InspectorState OpenMenuByKeys(const qttest::XvfbServer& server, const guitest::ProgramRun& program,
+                                      const qttest::InspectorWindow& window, const std::string& title) {
+    EXPECT_TRUE(server.ClickAt(SInt16(window.bounds.left + 8), SInt16(window.bounds.top - 8)));
+    qttest::InspectorState state = qttest::WaitInspector(
+        program.Inspector(), [](const qttest::InspectorState& s) { return !guitest::OpenBarMenu(s).empty(); },
+        kEditsBound);
+    for (int n = 0; n < 12 && guitest::OpenBarMenu(state) != title; ++n) {
+        const std::string before = guitest::OpenBarMenu(state);
+        EXPECT_TRUE(server.Key("Right"));
+        state = qttest::WaitInspector(
+            program.Inspector(),
+            [&](const qttest::InspectorState& s) {
+                return !guitest::OpenBarMenu(s).empty() && guitest::OpenBarMenu(s) != before;
+            },
+            kEditsBound);
+    }
+    return state;
+}
+
+// The Downs that take an open menu, which starts on its first enabled item,
+// to the item; false when the item is disabled.
+bool MoveToMenuItem(const qttest::XvfbServer& server, const qttest::InspectorMenu& menu, int item) {
+    const std::string enabled = "," + menu.enabled + ",";
+    if (enabled.find("," + std::to_string(item) + ",") == std::string::npos) return false;
+    bool first = true;
+    for (int n = 1; n <= item; ++n) {
+        if (enabled.find("," + std::to_string(n) + ",") == std::string::npos) continue;
+        if (!first && !server.Key("Down")) return false;
+        first = false;
+    }
+    return true;
+}
+
+// The window of that title once it is up, waited for.
+qttest::InspectorState WaitWindow(const guitest::ProgramRun& program, const std::string& title) {
+    return qttest::WaitInspector(
+        program.Inspector(), [&](const qttest::InspectorState& s) { return s.FindWindow(title) != nullptr; },
+        kEditsBound);
+}
+
+qttest::InspectorState WaitWindowGone(const guitest::ProgramRun& program, const std::string& title) {
+    return qttest::WaitInspector(
+        program.Inspector(), [&](const qttest::InspectorState& s) { return s.FindWindow(title) == nullptr; },
+        kEditsBound);
+}
+
+// The centre of a device's free point on the screen.
+bool DeviceOnScreen(const qttest::InspectorState& state, const qttest::InspectorWindow& window, const std::string& name,
+                    SInt16* h, SInt16* v) {
+    if (!guitest::DevicePoint(state, window.number, name, h, v)) return false;
+    *h = SInt16(window.bounds.left + *h);
+    *v = SInt16(window.bounds.top + *v);
+    return true;
+}
+
+// Ctrl+S to the map's window, the map file rewritten, then Ctrl+Q: the
+// program's exit status.
+int SaveAndQuit(const qttest::XvfbServer& server, guitest::ProgramRun& program, const std::string& window,
+                const std::string& map) {
+    server.Run({"xdotool", "windowfocus", "--sync", window});
+    const std::string before = tqtest::ReadFileBytes(map);
+    EXPECT_TRUE(server.Key("ctrl+s"));
+    qttest::WaitInspector(
+        program.Inspector(), [&](const qttest::InspectorState&) { return tqtest::ReadFileBytes(map) != before; },
+        kEditsBound);
+    EXPECT_NE(tqtest::ReadFileBytes(map), before) << "saved";
+    return program.Quit();
+}
+
+std::string EditsOracle(const std::string& what, const std::string& map) {
+    const std::string codec = std::string(TQ_SOURCE_DIR) + "/tests/model/data";
+    const std::string script = std::string(TQ_TEST_DATA_DIR) + "/two_device_map.py";
+    return tqtest::RunOracle("/usr/bin/python3 '" + script + "' " + what + " '" + codec + "' '" + map + "'");
+}
+
+}  // namespace
+
+// Rtr1 clicked and Rtr2 Shift-clicked in edit mode, Layout > Align…, "Align
+// left edges", OK; Rtr1 alone, Network > Set Info > Set Comment… with "é"
+// typed over the old comment, OK; Ctrl+S and Ctrl+Q end the program with
+// status 0. Read back: both devices' vertices share the left edge of the
+// leftmost, nothing else moved, and the comment is the one Mac Roman byte
+// 0x8E.
+TEST(TopowatcherUnderXvfb_MapEdits, AlignedDevicesAndACommentTypedInTheDialogAreSaved) {
+    TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool");
+    ASSERT_TRUE(guitest::EnterOwnNetwork());
+    qttest::XvfbServer server;
+    ASSERT_FALSE(server.Display().empty());
+    tqtest::TempDir dir;
+    const std::string map = guitest::MakeSettingsFolder(dir), settings = dir.File("settings");
+    EditsOracle("write", map);
+    ASSERT_EQ(EditsOracle("places", map), "RVx0 10 20\nRVx0 60 120\nNVx0 100 20\nBVx0 200 200\n");
+
+    guitest::ProgramRun program(server, {settings, dir.File("ipc"), dir.Path()});
+    ASSERT_GT(program.Pid(), 0);
+    qttest::InspectorState state = program.WaitStarted("fixture.map");
+    ASSERT_NE(state.FindWindow("fixture.map"), nullptr) << tqtest::ReadFileBytes(program.Inspector());
+    const qttest::InspectorWindow window = *state.FindWindow("fixture.map");
+    const std::string id = server.FindWindow("fixture.map", 10);
+    ASSERT_FALSE(id.empty());
+    server.Run({"xdotool", "windowfocus", "--sync", id});
+    ASSERT_TRUE(server.Key("Tab"));
+    state = qttest::WaitInspector(program.Inspector(), guitest::InEditMode, kEditsBound);
+    ASSERT_TRUE(guitest::InEditMode(state)) << tqtest::ReadFileBytes(program.Inspector());
+
+    // Both devices selected.
+    SInt16 h1 = 0, v1 = 0, h2 = 0, v2 = 0;
+    ASSERT_TRUE(DeviceOnScreen(state, window, "Rtr1", &h1, &v1)) << tqtest::ReadFileBytes(program.Inspector());
+    ASSERT_TRUE(DeviceOnScreen(state, window, "Rtr2", &h2, &v2)) << tqtest::ReadFileBytes(program.Inspector());
+    ASSERT_TRUE(server.ClickAt(h1, v1));
+    server.Run({"xdotool", "mousemove", "--sync", std::to_string(h2), std::to_string(v2), "keydown", "shift", "click",
+                "1", "keyup", "shift"});
+
+    // Layout > Align… (item 4, enabled only with more than one vertex
+    // selected).
+    state = OpenMenuByKeys(server, program, window, "Layout");
+    const qttest::InspectorMenu* layout = state.FindMenu("Layout");
+    ASSERT_TRUE(layout && layout->open) << tqtest::ReadFileBytes(program.Inspector());
+    ASSERT_TRUE(MoveToMenuItem(server, *layout, 4)) << layout->enabled;
+    ASSERT_TRUE(server.Key("Return"));
+    state = WaitWindow(program, "Set Alignment");
+    ASSERT_NE(state.FindWindow("Set Alignment"), nullptr) << tqtest::ReadFileBytes(program.Inspector());
+    const qttest::InspectorWindow align = *state.FindWindow("Set Alignment");
+    SInt16 h = 0, v = 0;
+    ASSERT_TRUE(guitest::ViewCentre(state, align, 6, &h, &v)) << tqtest::ReadFileBytes(program.Inspector());
+    ASSERT_TRUE(server.ClickAt(h, v));
+    auto leftEdges = [&](const qttest::InspectorState& s) {
+        const qttest::InspectorItem* item = s.FindItem(align.number, 6);
+        return item && item->value == 1;
+    };
+    state = qttest::WaitInspector(program.Inspector(), leftEdges, kEditsBound);
+    ASSERT_TRUE(leftEdges(state)) << tqtest::ReadFileBytes(program.Inspector());
+    ASSERT_TRUE(guitest::ViewCentre(state, align, 1, &h, &v));
+    ASSERT_TRUE(server.ClickAt(h, v));
+    auto aligned = [&](const qttest::InspectorState& s) {
+        const Rect one = guitest::DeviceFrame(s, window.number, "Rtr1"), two = guitest::DeviceFrame(s, window.number, "Rtr2");
+        return !s.FindWindow("Set Alignment") && one.right > one.left && one.left == two.left;
+    };
+    state = qttest::WaitInspector(program.Inspector(), aligned, kEditsBound);
+    ASSERT_TRUE(aligned(state)) << tqtest::ReadFileBytes(program.Inspector());
+
+    // Rtr1 alone, then Network > Set Info (item 6) > Set Comment… (item 3 of
+    // the submenu, which opens on its first item).
+    ASSERT_TRUE(DeviceOnScreen(state, window, "Rtr1", &h1, &v1)) << tqtest::ReadFileBytes(program.Inspector());
+    ASSERT_TRUE(server.ClickAt(h1, v1));
+    state = OpenMenuByKeys(server, program, window, "Network");
+    const qttest::InspectorMenu* network = state.FindMenu("Network");
+    ASSERT_TRUE(network && network->open) << tqtest::ReadFileBytes(program.Inspector());
+    ASSERT_TRUE(MoveToMenuItem(server, *network, 6)) << network->enabled;
+    ASSERT_TRUE(server.Key("Right"));
+    state = qttest::WaitInspector(
+        program.Inspector(),
+        [](const qttest::InspectorState& s) { return s.FindMenu("Set Info") && s.FindMenu("Set Info")->open; },
+        kEditsBound);
+    const qttest::InspectorMenu* info = state.FindMenu("Set Info");
+    ASSERT_TRUE(info && info->open) << tqtest::ReadFileBytes(program.Inspector());
+    ASSERT_TRUE(MoveToMenuItem(server, *info, 3)) << info->enabled;
+    ASSERT_TRUE(server.Key("Return"));
+    state = WaitWindow(program, "Set Comment");
+    ASSERT_NE(state.FindWindow("Set Comment"), nullptr) << tqtest::ReadFileBytes(program.Inspector());
+    const qttest::InspectorWindow comment = *state.FindWindow("Set Comment");
+    ASSERT_TRUE(guitest::ViewCentre(state, comment, 1, &h, &v)) << tqtest::ReadFileBytes(program.Inspector());
+    ASSERT_TRUE(server.ClickAt(h, v));
+    ASSERT_TRUE(server.Key("ctrl+a"));
+    ASSERT_TRUE(server.Key("BackSpace"));
+    server.Run({"xdotool", "type", "--delay", "60", "é"});
+    auto typed = [&](const qttest::InspectorState& s) {
+        for (const qttest::InspectorItem& item : s.items)
+            if (item.window == comment.number && item.text == "é") return true;
+        return false;
+    };
+    state = qttest::WaitInspector(program.Inspector(), typed, kEditsBound);
+    ASSERT_TRUE(typed(state)) << tqtest::ReadFileBytes(program.Inspector());
+    ASSERT_TRUE(guitest::ViewCentre(state, comment, 2, &h, &v));
+    ASSERT_TRUE(server.ClickAt(h, v));
+    state = WaitWindowGone(program, "Set Comment");
+    ASSERT_EQ(state.FindWindow("Set Comment"), nullptr) << tqtest::ReadFileBytes(program.Inspector());
+    EXPECT_EQ(SaveAndQuit(server, program, id, map), 0);
+
+    EXPECT_EQ(EditsOracle("places", map), "RVx0 10 20\nRVx0 10 120\nNVx0 100 20\nBVx0 200 200\n");
+    EXPECT_EQ(EditsOracle("comment", map), "8e\n");
+}
+
