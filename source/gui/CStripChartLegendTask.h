@@ -10,6 +10,7 @@
 #pragma once
 
 #include "CMouseTask.h"
+#include "XGeometry.h"
 
 class CStripChartLegendPane;
 

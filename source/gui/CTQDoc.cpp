@@ -2,7 +2,10 @@
 #include "CTQDoc.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <new>
+#include <string>
 
 #include "CApplication.h"
 #include "CAutoDiscoverDialog.h"
@@ -10,9 +13,12 @@
 #include "CColorDefinitions.h"
 #include "CDesktop.h"
 #include "CGenericApp.h"
+#include "CGraphEditPane.h"
+#include "CIconDatabase.h"
 #include "CInterPaneUtil.h"
 #include "CInternet.h"
 #include "CList.h"
+#include "CMapSettingsDialog.h"
 #include "CNetworkInfoDialog.h"
 #include "CRouterInfoDialog.h"
 #include "CTQDaemonApp.h"
@@ -25,6 +31,8 @@
 #include "RTQDoc.h"
 #include "UStandardAlert.h"
 #include "UString.h"
+#include "XFile.h"
+#include "XString.h"
 #include "XKeyTable.h"
 #include "XPrefsReader.h"
 
@@ -38,6 +46,18 @@ enum : SInt16 { kDocCautionAlert = 2, kDocPlainAlert = 3 };
 enum : SInt16 { kDocOptionKey = 58 };
 
 CGenericApp* DocApp() { return dynamic_cast<CGenericApp*>(gApplication); }
+
+// Both files exist and hold the same bytes.
+Boolean DocSameBytes(const XFile& a, const XFile& b) {
+    if (!a.Exists() || !b.Exists() || b.IsSymbolicLink()) return FALSE;
+    XString pathA(256), pathB(256);
+    a.GetFullPath(&pathA);
+    b.GetFullPath(&pathB);
+    std::ifstream inA(pathA.GetCStr(), std::ios::binary), inB(pathB.GetCStr(), std::ios::binary);
+    if (!inA || !inB) return FALSE;
+    return std::equal(std::istreambuf_iterator<char>(inA), std::istreambuf_iterator<char>(),
+                      std::istreambuf_iterator<char>(inB), std::istreambuf_iterator<char>());
+}
 
 }  // namespace
 
@@ -303,6 +323,7 @@ void CTQDoc::DoCommand(SInt32 theCommand) {
         case cmdExportNameTable: DoExportNameTable(); break;
         case cmdExportSpreadsheet: DoExportSpreadsheet(); break;
         case cmdAutoDiscover: DoAutoDiscover(); break;
+        case cmdDocSettings: DoDocSettings(); break;
         case cmdToggleSummaryBar:
             XAssertText(itsView, "itsMapView");
             itsView->ToggleSummaryBar();
@@ -325,6 +346,7 @@ void CTQDoc::UpdateMenus() {
     for (SInt32 command : {cmdExportMenu, cmdExportPicture, cmdExportNameTable, cmdExportSpreadsheet})
         gBartender->EnableCmd(command);
     if (itsView && itsView->GetMapPane()) gBartender->EnableCmd(cmdAutoDiscover);
+    gBartender->EnableCmd(cmdDocSettings);
 }
 
 void CTQDoc::DoAutoDiscover() {
@@ -489,6 +511,55 @@ void CTQDoc::ApplyBackgroundColor(Boolean redraw) {
     }
     itsBody->ApplyBackgroundColor(redraw);
 }
+// ---------------------------------------------------------------------------
+// Map settings
+
+void CTQDoc::DoDocSettings() { CMapSettingsDialog::ChooseMapSettings(this); }
+
+CColorDefinitions* CTQDoc::GetPrivateColorDefinitions() {
+    CGraphPane* graph = GetMainGraph();
+    return graph ? graph->GetPrivateColorDefinitions() : nullptr;
+}
+
+void CTQDoc::SetUsingColorDefinitions(Boolean on) {
+    if (CGraphPane* graph = GetMainGraph()) graph->SetUsingColorDefinitions(on);
+}
+
+Boolean CTQDoc::GetBackgroundImage(XFile* file) {
+    XAssertText(file, "file");
+    auto* graph = dynamic_cast<CGraphEditPane*>(GetMainGraph());
+    std::string name;
+    XFile folder;
+    if (!graph || !graph->GetBackgroundImage(&name) || name.empty() || !CIconDatabase::GetIconFolder(&folder))
+        return FALSE;
+    file->SpecifyFile(&folder, name.c_str());
+    return TRUE;
+}
+
+void CTQDoc::SetBackgroundImage(const XFile* file) {
+    auto* graph = dynamic_cast<CGraphEditPane*>(GetMainGraph());
+    XAssertText(graph, "graph");
+    if (!file) {
+        graph->SetBackgroundImage(std::string());
+        return;
+    }
+    XFile folder, parent;
+    // The folder is made when the map takes its first picture.
+    CIconDatabase::GetIconFolder(&folder);
+    if (!folder.IsValid() || !folder.LocateDirectory(TRUE)) XThrow(kErrFileNotFound);
+    Str255 name;
+    file->GetName(name);
+    XFile target(&folder, name);
+    const Boolean inFolder = file->GetParent(&parent) && parent.EqualFile(&folder);
+    if (!inFolder && !DocSameBytes(*file, target)) {
+        if (target.Exists() || target.IsSymbolicLink()) target.GenerateUniqueFileName();
+        XFile source(*file);
+        source.CopyTo(&target);
+        target.GetName(name);
+    }
+    graph->SetBackgroundImage(std::string(reinterpret_cast<const char*>(name + 1), name[0]));
+}
+
 void CTQDoc::ConsoleLockReleased() {
     itsBody->ConsoleLockReleased();
     if (itsView) itsView->SetEditMode(FALSE);

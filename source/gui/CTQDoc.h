@@ -43,6 +43,7 @@
 #include "CGenericDoc.h"
 #include "CTQMapDoc.h"
 
+class CColorDefinitions;
 class CLink;
 class CLinkPopupWindow;
 class CNetPopupWindow;
@@ -67,6 +68,7 @@ public:
         cmdExportPicture = 7016,
         cmdExportNameTable = 7017,
         cmdExportSpreadsheet = 7018,
+        cmdDocSettings = 7014,
         // The window's summary-bar button.
         cmdToggleSummaryBar = 0x22220001
     };
@@ -206,6 +208,22 @@ public:
     // the map pane is told too.
     void ApplyBackgroundColor(Boolean redraw) override;
     void ConsoleLockReleased() override;
+
+    // ---- Map settings (Edit > Map Settings..., 7014)
+    // The map settings dialog for this map.
+    virtual void DoDocSettings();
+    // The map's own colour table (kept also while the map draws with the
+    // program's colours), and whether it draws with it.
+    CColorDefinitions* GetPrivateColorDefinitions();
+    void SetUsingColorDefinitions(Boolean on);
+    // The map's background picture, a file of the custom icon folder;
+    // FALSE without one.
+    Boolean GetBackgroundImage(XFile* file);
+    // NULL removes the picture. A file of another folder is copied into
+    // the custom icon folder first, under a new name beside a file of its
+    // name that holds other bytes; a failed copy is thrown and leaves the
+    // map as it was.
+    void SetBackgroundImage(const XFile* file);
 
     // ---- Information windows of the map's devices and networks: the one
     // showing the object comes to the front, else a new one opens.

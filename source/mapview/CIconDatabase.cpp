@@ -124,10 +124,7 @@ public:
             // A file has no resource fork here: every file is an image
             // file of the set "Custom Icons", or nothing.
             if (itsDatabase->HasFileName(kCustomIconsName, name)) return FALSE;
-            std::vector<UInt8> head;
-            if (!ReadFileBytes(file, 10, &head) || head.size() < 10) return FALSE;
-            static const UInt8 kPNG[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-            if (memcmp(head.data(), kPNG, 8) == 0 || memcmp(head.data() + 6, "JFIF", 4) == 0) {
+            if (CIconDatabase::IsImageFile(file)) {
                 itsDatabase->AddImageFileIcon(kCustomIconsName, file);
                 ++itsAdded;
             }
@@ -284,6 +281,13 @@ SInt32 CIconDatabase::SetIconImageFile(const XFile* file) {
     Str255 name;
     file->GetName(name);
     return AddImageFileIcon(name, file);
+}
+
+Boolean CIconDatabase::IsImageFile(const XFile* file) {
+    std::vector<UInt8> head;
+    if (!ReadFileBytes(file, 10, &head) || head.size() < 10) return FALSE;
+    static const UInt8 kPNG[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    return memcmp(head.data(), kPNG, 8) == 0 || memcmp(head.data() + 6, "JFIF", 4) == 0;
 }
 
 Boolean CIconDatabase::IsAcceptableName(const unsigned char* name) {

@@ -82,6 +82,9 @@ public:
     SInt32 RegisterImageFileIcon(const unsigned char* set, const unsigned char* fileName, SInt16 kind);
     // No "/", NUL, "." or "..".
     static Boolean IsAcceptableName(const unsigned char* name);
+    // A regular file (read without following a link) that begins as a PNG
+    // or a JFIF JPEG does: the image files the custom icon folder takes.
+    static Boolean IsImageFile(const XFile* file);
 
     void BuildIconFileMap();
     CCodeNameMap* GetIconFileMap() const { return itsIconFileMap; }

@@ -203,3 +203,78 @@ TEST(TopowatcherUnderXvfb_MapEdits, AlignedDevicesAndACommentTypedInTheDialogAre
     EXPECT_EQ(EditsOracle("comment", map), "8e\n");
 }
 
+// Edit > Map Settings... on the map of the map samples (whose background
+// vertex names "sky.png"): "Use Background Image" on, Browse..., a PNG
+// chosen by its path typed into the file dialog, OK; Ctrl+S and Ctrl+Q end
+// the program with status 0. The saved map has one background vertex,
+// naming the chosen file, which the custom icon folder now holds.
+TEST(TopowatcherUnderXvfb_MapEdits, APictureChosenInMapSettingsIsTheSavedBackground) {
+    TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool");
+    ASSERT_TRUE(guitest::EnterOwnNetwork());
+    qttest::XvfbServer server;
+    ASSERT_FALSE(server.Display().empty());
+    tqtest::TempDir dir;
+    const std::string map = guitest::WriteFixtureSettings(dir), settings = dir.File("settings");
+    ASSERT_EQ(EditsOracle("backgrounds", map), "sky.png\n");
+    const std::string png = dir.File("floor.png");
+    tqtest::WriteFileBytes(png, tqtest::ReadFileBytes(std::string(TQ_TEST_DATA_DIR) + "/map_window.png"));
+
+    guitest::ProgramRun program(server, {settings, dir.File("ipc"), dir.Path()});
+    ASSERT_GT(program.Pid(), 0);
+    qttest::InspectorState state = program.WaitStarted("fixture.map");
+    ASSERT_NE(state.FindWindow("fixture.map"), nullptr) << tqtest::ReadFileBytes(program.Inspector());
+    const qttest::InspectorWindow window = *state.FindWindow("fixture.map");
+    const std::string id = server.FindWindow("fixture.map", 10);
+    ASSERT_FALSE(id.empty());
+    server.Run({"xdotool", "windowfocus", "--sync", id});
+
+    // Edit > Map Settings... (item 17).
+    state = OpenMenuByKeys(server, program, window, "Edit");
+    const qttest::InspectorMenu* edit = state.FindMenu("Edit");
+    ASSERT_TRUE(edit && edit->open) << tqtest::ReadFileBytes(program.Inspector());
+    ASSERT_TRUE(MoveToMenuItem(server, *edit, 17)) << edit->enabled;
+    ASSERT_TRUE(server.Key("Return"));
+    const std::string title = "Map Settings: fixture.map";
+    state = WaitWindow(program, title);
+    ASSERT_NE(state.FindWindow(title), nullptr) << tqtest::ReadFileBytes(program.Inspector());
+    const qttest::InspectorWindow dialog = *state.FindWindow(title);
+    SInt16 h = 0, v = 0;
+    const qttest::InspectorItem* box = state.FindItem(dialog.number, 25);
+    ASSERT_NE(box, nullptr) << tqtest::ReadFileBytes(program.Inspector());
+    if (box->value == 0) {
+        ASSERT_TRUE(guitest::ViewCentre(state, dialog, 25, &h, &v));
+        ASSERT_TRUE(server.ClickAt(h, v));
+    }
+    auto browsable = [&](const qttest::InspectorState& s) {
+        const qttest::InspectorItem* on = s.FindItem(dialog.number, 25);
+        const qttest::InspectorItem* browse = s.FindItem(dialog.number, 27);
+        return on && on->value == 1 && browse && browse->enabled;
+    };
+    state = qttest::WaitInspector(program.Inspector(), browsable, kEditsBound);
+    ASSERT_TRUE(browsable(state)) << tqtest::ReadFileBytes(program.Inspector());
+    ASSERT_TRUE(guitest::ViewCentre(state, dialog, 27, &h, &v));
+    ASSERT_TRUE(server.ClickAt(h, v));
+
+    // The file dialog, answered with the path typed and Return.
+    std::vector<std::string> chooser = guitest::VisibleWindows(server, "Open", 1);
+    ASSERT_EQ(chooser.size(), 1u) << tqtest::ReadFileBytes(program.Inspector());
+    server.Run({"xdotool", "windowfocus", "--sync", chooser[0]});
+    ASSERT_TRUE(server.Key("ctrl+a"));
+    server.Run({"xdotool", "type", "--delay", "5", png});
+    ASSERT_TRUE(server.Key("Return"));
+    auto chosen = [&](const qttest::InspectorState& s) {
+        for (const qttest::InspectorItem& item : s.items)
+            if (item.window == dialog.number && item.text == png) return true;
+        return false;
+    };
+    state = qttest::WaitInspector(program.Inspector(), chosen, kEditsBound);
+    ASSERT_TRUE(chosen(state)) << tqtest::ReadFileBytes(program.Inspector());
+    ASSERT_TRUE(guitest::ViewCentre(state, dialog, 30, &h, &v));
+    ASSERT_TRUE(server.ClickAt(h, v));
+    state = WaitWindowGone(program, title);
+    ASSERT_EQ(state.FindWindow(title), nullptr) << tqtest::ReadFileBytes(program.Inspector());
+    EXPECT_EQ(SaveAndQuit(server, program, id, map), 0);
+
+    EXPECT_EQ(EditsOracle("backgrounds", map), "floor.png\n");
+    EXPECT_EQ(tqtest::ReadFileBytes(settings + "/Custom Icons/floor.png"), tqtest::ReadFileBytes(png));
+}
