@@ -357,7 +357,34 @@ Boolean CStripChartFrame::DragWillAccept(DragReference drag) {
     return cDropReader && cDropReader(drag, bytes, SInt32(sizeof bytes)) > 0;
 }
 
+void CStripChartFrame::DragMouseEnter(DragReference) {
+    if (!itsDropFrameShown) InvertDropFrame();
+}
+
+void CStripChartFrame::DragMouseLeave(DragReference) {
+    if (itsDropFrameShown) InvertDropFrame();
+}
+
+void CStripChartFrame::InvertDropFrame() {
+    Prepare();
+    if (!gXGraphics) return;
+    LongRect r;
+    GetFrame(&r);
+    r.top += 1;
+    r.left += 1;
+    r.right -= 1;
+    r.bottom -= 1 + std::max<SInt32>(itsBottomStrip - 1, 0);
+    Rect qd;
+    FrameToQDR(&r, &qd);
+    gXGraphics->PenSize(2, 2);
+    gXGraphics->PenMode(patXor);
+    gXGraphics->FrameRect(&qd);
+    gXGraphics->PenNormal();
+    itsDropFrameShown = !itsDropFrameShown;
+}
+
 Boolean CStripChartFrame::DragDropped(DragReference drag) {
+    if (itsDropFrameShown) InvertDropFrame();
     if (!cDropReader) return FALSE;
     // One byte more than a registry number: longer data is refused.
     UInt8 bytes[5];

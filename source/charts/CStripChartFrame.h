@@ -92,6 +92,10 @@ public:
     using DropReader = SInt32 (*)(DragReference drag, UInt8* bytes, SInt32 capacity);
     static DropReader SetDropReader(DropReader reader);
     Boolean DragWillAccept(DragReference drag) override;
+    // While a drag it would take is over it: a 2-pixel frame inverted just
+    // inside the frame, above the bottom strip; leaving inverts it back.
+    void DragMouseEnter(DragReference drag) override;
+    void DragMouseLeave(DragReference drag) override;
     // The data set the drop names is added when the chart lacks it.
     Boolean DragDropped(DragReference drag) override;
 
@@ -105,6 +109,7 @@ protected:
 private:
     void DrawChartFrame(const Rect* area);
     void DrawChartLabels();
+    void InvertDropFrame();
     SInt32 PageSeconds(SInt32 width);
 
     SInt16 itsAxisWidth = 0;
@@ -112,6 +117,7 @@ private:
     SInt32 itsPictureMode = 0;
     Str255 itsTitle = {0};
     SInt16 itsBottomStrip = 0;
+    Boolean itsDropFrameShown = FALSE;
     static inline DropReader cDropReader = nullptr;
     // The visible panes other than the chart and legend, hidden while the
     // frame is laid out for a picture.

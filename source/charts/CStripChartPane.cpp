@@ -12,6 +12,7 @@
 #include "CStripChartPaneDefaults.h"
 #include "CStripChartWindow.h"
 #include "UColor.h"
+#include "RCursor.h"
 #include "UString.h"
 #include "XPointRect.h"
 #include "XGraphics.h"
@@ -570,6 +571,15 @@ void CStripChartPane::DoClick(Point where, SInt16 modifiers, UInt32) {
         (modifiers & kOptionKey) != 0 || ((modifiers & kCommandKey) != 0 && (modifiers & kShiftKey) != 0);
     if (option) AutoAdjustUpperBound(TRUE);
     DragScroll(where);
+}
+
+void CStripChartPane::AdjustCursor(Point point, RgnHandle) {
+    LongPt at;
+    WindToFrame(point, &at);
+    if (at.v < itsFrame.bottom - itsAxisHeight)
+        RCursor::SetCursorID(kPlotCursorID);
+    else
+        RCursor::SetArrowCursor();
 }
 
 void CStripChartPane::DragScroll(Point start) {

@@ -150,6 +150,10 @@ public:
     using ScrollTaskMaker = CMouseTask* (*)(CStripChartPane* pane);
     static ScrollTaskMaker SetScrollTaskMaker(ScrollTaskMaker maker);
     enum : SInt16 { kCommandKey = 0x0100, kShiftKey = 0x0200, kOptionKey = 0x0800 };
+    // Over the plot the plus (cursor resource 3), over the time labels
+    // the arrow.
+    void AdjustCursor(Point point, RgnHandle mouseRgn) override;
+    enum : SInt16 { kPlotCursorID = 3 };
 
     // --- Scrolling
     void ScrollToEnd() override;

@@ -529,6 +529,9 @@ Boolean CWindow::DragTrackingHandler(SInt16 message, CWindow* window, DragRefere
     } catch (...) {
         XCatchLog();
     }
+    // What a view drew as it heard of the drag (its drop highlight) shows
+    // now: the window system's drag loop brings no update.
+    if (XCanvasWindow* canvas = window ? CanvasOf(window) : nullptr) canvas->FlushUpdated();
     return cViewInDropArea != nullptr;
 }
 
@@ -554,12 +557,14 @@ void CWindow::TrackDragInWindow(CWindow* window, DragReference drag) {
     view->DragMouseInside(drag);
 }
 
-OSErr CWindow::DragReceiveHandler(CWindow*, DragReference drag) {
+OSErr CWindow::DragReceiveHandler(CWindow* window, DragReference drag) {
     try {
         CView* view = cViewInDropArea;
         if (!view) return dragNotAcceptedErr;
         cViewInDropArea = nullptr;
-        return view->DragDropped(drag) ? OSErr(0) : OSErr(dragNotAcceptedErr);
+        const Boolean taken = view->DragDropped(drag);
+        if (XCanvasWindow* canvas = window ? CanvasOf(window) : nullptr) canvas->FlushUpdated();
+        return taken ? OSErr(0) : OSErr(dragNotAcceptedErr);
     } catch (...) {
         SInt32 code = XCaughtException();
         XCatchLog();
