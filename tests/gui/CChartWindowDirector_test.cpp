@@ -1,7 +1,7 @@
 // Chart windows of a map: a status window's statistic opens a chart that
 // plots the data set in its colour; the close box hides or closes for
 // good; a saved map brings its charts back as they were left; the chart's
-// commands and its copy.
+// commands, its copy and its print.
 #include "CChartWindowDirector.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +28,7 @@
 #include "UChartWindowOpener.h"
 #include "XCanvasWindow.h"
 #include "XDrag.h"
+#include "XQtPrinter.h"
 #include "XEventSource.h"
 #include "support/DialogKit.h"
 #include "support/MapDocumentFixture.h"
@@ -116,6 +117,65 @@ private:
 
 constexpr RGBColor kFirstChartColour = {0xFFFF, 0x0000, 0x0000};
 
+
+// The modal dialog in front (NULL while there is none).
+CDialogDirector* FrontDialog() {
+    CWindow* window = gDesktop ? gDesktop->GetTopWindow() : nullptr;
+    return window ? dynamic_cast<CDialogDirector*>(window->GetSupervisor()) : nullptr;
+}
+
+// The chart options dialog on the map's only chart, its first data set
+// renamed "Edited" in the nested data set dialog (confirmed there), then
+// the options dialog ended by its item outerEnd: whether it confirmed,
+// and the chart's title of the set while the options dialog was still
+// open and after it. The run's end quits the application, which closes
+// the map: what the test checks is read before, and the map is left
+// unchanged so that the quit asks nothing.
+struct NestedEdit {
+    Boolean confirmed = FALSE;
+    std::string during;
+    std::string after;
+    Boolean ownTitleAfter = FALSE;
+};
+NestedEdit EditSetTitleInOptions(CApplication* app, CTQDoc* doc, CStripChartPane* pane, SInt16 outerEnd) {
+    NestedEdit result;
+    const auto title = [pane] {
+        Str255 t;
+        pane->GetNthDataSetTitle(1, t);
+        return tqtest::P(t);
+    };
+    guitest::DialogScript script(FrontDialog);
+    script.Run(
+        app,
+        [&] {
+            result.confirmed = CChartOptionsDialog::ChooseChartOptions(pane);
+            result.after = title();
+            Str255 t;
+            result.ownTitleAfter = pane->GetNthDataSetTitle(1, t);
+            doc->SetChanged(FALSE);
+        },
+        {[&] {
+             // A double click on the first row: its command opens the
+             // nested dialog.
+             auto* options = dynamic_cast<CChartOptionsDialog*>(FrontDialog());
+             ASSERT_NE(options, nullptr);
+             CStripChartDataTable* table = options->GetDataTable();
+             const LongPt first = {0, 0};
+             LongRect cell;
+             table->GetCellRect(&first, &cell);
+             Rect r;
+             table->FrameToWindR(&cell, &r);
+             qttest::DoubleClick(script.scenario.Canvas(), SInt16(r.left + 20), SInt16((r.top + r.bottom) / 2));
+         },
+         [&] { EXPECT_NE(dynamic_cast<CChartDataDialog*>(FrontDialog()), nullptr) << "the nested dialog"; },
+         script.Type(CChartDataDialog::kTitleItem, "Edited"), script.Click(3),
+         [&] {
+             EXPECT_NE(dynamic_cast<CChartOptionsDialog*>(FrontDialog()), nullptr) << "back in the options";
+             result.during = title();
+         },
+         script.Click(outerEnd)});
+    return result;
+}
 
 // The opener makes a chart in the document's list, in a shown window
 // titled "Untitled Chart n", and its plot shows the set's line in the
@@ -262,9 +322,97 @@ TEST_F(ChartWindows, CommandsToggleFlagsSetTheTimeScaleAndCopyAPNG) {
     EXPECT_TRUE(director->GetWindow()->IsVisible());
 }
 
+// Over the plot the cursor is the plus (resource 3, hot spot 7,7), over
+// the time labels below it the arrow.
+TEST_F(ChartWindows, ThePlotShowsThePlusCursorAndTheTimeLabelsTheArrow) {
+    enum : SInt32 { kQtArrowShape = 0, kQtPictureShape = 24 };
+    CChartWindowDirector* director = CChartWindowDirector::OpenNewChart(doc, DeviceSet());
+    CStripChartPane* pane = director->GetChartPane();
+    LongRect frame;
+    pane->GetFrame(&frame);
+    const auto at = [&](SInt32 v) {
+        const LongPt p = {v, (frame.left + frame.right) / 2};
+        Point wind;
+        pane->FrameToWind(&p, &wind);
+        return wind;
+    };
+    pane->AdjustCursor(at(frame.top + 5), nullptr);
+    const qttest::ShownCursorState plot = qttest::ShownCursor();
+    EXPECT_EQ(plot.shape, kQtPictureShape);
+    EXPECT_EQ(plot.hotV, 7);
+    EXPECT_EQ(plot.hotH, 7);
+    pane->AdjustCursor(at(frame.bottom - pane->GetAxisHeight() + 1), nullptr);
+    EXPECT_EQ(qttest::ShownCursor().shape, kQtArrowShape);
+}
+
+// The red pixels of a binary PPM page (pdftoppm's output): how many, and
+// the columns the leftmost and rightmost lie in, counted in rows from
+// `fromRow` down.
+struct RedInk {
+    int count = 0, left = -1, right = -1, width = 0, height = 0;
+};
+RedInk RedInkOf(const std::string& ppm, int fromRow) {
+    RedInk ink;
+    int maxValue = 0, consumed = 0;
+    if (sscanf(ppm.c_str(), "P6 %d %d %d%n", &ink.width, &ink.height, &maxValue, &consumed) != 3) return ink;
+    const size_t start = size_t(consumed) + 1;
+    for (int y = std::max(fromRow, 0); y < ink.height; ++y)
+        for (int x = 0; x < ink.width; ++x) {
+            const size_t at = start + 3 * (size_t(y) * size_t(ink.width) + size_t(x));
+            if (at + 3 > ppm.size()) return ink;
+            const auto c = [&](size_t i) { return int(static_cast<unsigned char>(ppm[at + i])); };
+            // The line's colour, smoothed by the scaling onto the sheet:
+            // red well above green and blue.
+            if (c(0) < 150 || c(0) - c(1) < 80 || c(0) - c(2) < 80) continue;
+            ++ink.count;
+            if (ink.left < 0 || x < ink.left) ink.left = x;
+            if (x > ink.right) ink.right = x;
+        }
+    return ink;
+}
+
+// Print (menu 550) through the window system's printer into a PDF file:
+// one page, whose plot below the legend strip has the set's line in its
+// colour across most of the page; the window is laid out for the screen
+// again afterwards.
+TEST_F(ChartWindows, PrintMakesOnePageWithThePlotLineInTheSetsColour) {
+    ASSERT_TRUE(UChartWindowOpener::Open(doc, DeviceSet()));
+    CChartWindowDirector* director = OnlyDirector(doc);
+    ASSERT_NE(director, nullptr);
+    LongRect before;
+    director->GetFrame()->GetFrame(&before);
+    const std::string pdf = dir.File("chart.pdf");
+    XQtPrinter::SetPDFOutput(pdf.c_str());
+    director->DoCommand(CChartWindowDirector::cmdPrintChart);
+    XQtPrinter::SetPDFOutput(nullptr);
+    ASSERT_TRUE(tqtest::PathExists(pdf));
+    const std::string info = tqtest::RunOracle("pdfinfo '" + pdf + "'");
+    int pages = -1;
+    const size_t at = info.find("\nPages:");
+    if (at != std::string::npos) sscanf(info.c_str() + at, "\nPages: %d", &pages);
+    EXPECT_EQ(pages, 1) << info;
+
+    tqtest::RunOracle("pdftoppm -r 72 -f 1 -l 1 -singlefile '" + pdf + "' '" + dir.File("page") + "'");
+    const std::string page = tqtest::ReadFileBytes(dir.File("page.ppm"));
+    // Below the top fifth of the sheet (margin, title and legend with its
+    // colour box): the plot.
+    const RedInk all = RedInkOf(page, 0);
+    ASSERT_GT(all.height, 0) << "no page image";
+    const RedInk plot = RedInkOf(page, all.height / 5);
+    EXPECT_GT(plot.count, 200) << "the line";
+    EXPECT_GT(plot.right - plot.left, all.width / 2) << "across the page: " << plot.left << " to " << plot.right;
+
+    LongRect after;
+    director->GetFrame()->GetFrame(&after);
+    EXPECT_EQ(after.right - after.left, before.right - before.left);
+    EXPECT_EQ(after.bottom - after.top, before.bottom - before.top);
+    EXPECT_FALSE(director->GetChartPane()->IsPrinting());
+}
+
 // A legend entry dragged to another chart's window adds its data set
 // there (the first chart keeps it); over its own window, or named by a
-// drag of another process, it is refused.
+// drag of another process, it is refused. While it is over the chart that
+// takes it, a frame just inside the chart is inverted.
 TEST_F(ChartWindows, ALegendEntryDraggedToAnotherChartJoinsItAndForeignDragsAreRefused) {
     CStripChartData* first = DeviceSet("10.0.0.1");
     CStripChartData* second = DeviceSet("10.0.0.2");
@@ -295,6 +443,20 @@ TEST_F(ChartWindows, ALegendEntryDraggedToAnotherChartJoinsItAndForeignDragsAreR
     Rect content = Canvas(from)->GetScreenBounds();
     gCurrentEvent = EventRecord{mouseDown, 0, 0, Point{SInt16(content.top + 5), SInt16(content.left + 5)}, 0};
 
+    // A point of the drop highlight: just inside the target frame's left
+    // edge, half-way down.
+    LongRect target;
+    to->GetFrame()->GetFrame(&target);
+    Rect targetInWind;
+    to->GetFrame()->FrameToWindR(&target, &targetInWind);
+    const Point edge = {SInt16((targetInWind.top + targetInWind.bottom) / 2), SInt16(targetInWind.left + 1)};
+    const auto edgeColour = [&] {
+        const RGBColor c = qttest::ShownPixel(Canvas(to), edge.h, edge.v);
+        return std::vector<UInt16>{c.red, c.green, c.blue};
+    };
+    const std::vector<UInt16> plain = edgeColour();
+    std::vector<std::vector<UInt16>> edgeWhile;
+
     std::vector<Boolean> answers;
     XSetDragExecHook([&](void* data) -> SInt32 {
         const Point own = plotMiddle(from);
@@ -302,7 +464,12 @@ TEST_F(ChartWindows, ALegendEntryDraggedToAnotherChartJoinsItAndForeignDragsAreR
         qttest::DragLeave(Canvas(from));
         const Point there = plotMiddle(to);
         answers.push_back(qttest::DragEnter(Canvas(to), data, there.h, there.v));
+        edgeWhile.push_back(edgeColour());
+        qttest::DragLeave(Canvas(to));
+        edgeWhile.push_back(edgeColour());
+        qttest::DragEnter(Canvas(to), data, there.h, there.v);
         answers.push_back(qttest::Drop(Canvas(to), data, there.h, there.v));
+        edgeWhile.push_back(edgeColour());
         // The same flavours named by a drag of another process.
         const std::string name = qttest::DragDataOf(data, XDragNameFormat());
         void* forged = qttest::NewDragData({{XDragNameFormat(), "0123456789abcdef" + name.substr(name.find(':'))}});
@@ -315,6 +482,13 @@ TEST_F(ChartWindows, ALegendEntryDraggedToAnotherChartJoinsItAndForeignDragsAreR
     XSetDragExecHook(nullptr);
     EXPECT_TRUE(taken);
     EXPECT_EQ(answers, (std::vector<Boolean>{FALSE, TRUE, TRUE, FALSE, FALSE}));
+    // The highlight: the edge inverted while the drag is over the chart,
+    // back when it leaves and after the drop.
+    ASSERT_EQ(edgeWhile.size(), 3u);
+    const std::vector<UInt16> inverted = {UInt16(~plain[0]), UInt16(~plain[1]), UInt16(~plain[2])};
+    EXPECT_EQ(edgeWhile[0], inverted);
+    EXPECT_EQ(edgeWhile[1], plain);
+    EXPECT_EQ(edgeWhile[2], plain);
     EXPECT_TRUE(to->GetFrame()->HasDataSet(first));
     EXPECT_EQ(to->GetFrame()->GetDataSetCount(), 2);
     EXPECT_TRUE(from->GetFrame()->HasDataSet(first));
@@ -345,6 +519,35 @@ TEST_F(ChartWindows, LegendDoubleClicksSetAllOnAndAllOff) {
     CStripChartLegendTask::TrackLegendClick(legend, 2, anywhere, 0);
     EXPECT_EQ(visible(), (std::vector<bool>{true, true})) << "all on";
     gClicks = 1;
+}
+
+// A data set edited in the nested dialog and confirmed there changes only
+// the options dialog's copy: the chart keeps the set's own title while the
+// options dialog is open, and after it is cancelled.
+TEST_F(ChartWindows, ANestedEditThenCancelLeavesTheChartAsItWas) {
+    ASSERT_TRUE(UChartWindowOpener::Open(doc, DeviceSet()));
+    CStripChartPane* pane = OnlyDirector(doc)->GetChartPane();
+    Str255 own;
+    ASSERT_FALSE(pane->GetNthDataSetTitle(1, own)) << "the set's own title";
+    const NestedEdit edit = EditSetTitleInOptions(app, doc, pane, 7);
+    EXPECT_FALSE(edit.confirmed);
+    EXPECT_EQ(edit.during, tqtest::P(own));
+    EXPECT_EQ(edit.after, tqtest::P(own));
+    EXPECT_FALSE(edit.ownTitleAfter);
+}
+
+// Confirmed in both dialogs, the edit reaches the chart with the options
+// dialog's OK.
+TEST_F(ChartWindows, ANestedEditReachesTheChartWithTheOptionsDialogsOK) {
+    ASSERT_TRUE(UChartWindowOpener::Open(doc, DeviceSet()));
+    CStripChartPane* pane = OnlyDirector(doc)->GetChartPane();
+    Str255 own;
+    ASSERT_FALSE(pane->GetNthDataSetTitle(1, own));
+    const NestedEdit edit = EditSetTitleInOptions(app, doc, pane, 1);
+    EXPECT_TRUE(edit.confirmed);
+    EXPECT_EQ(edit.during, tqtest::P(own));
+    EXPECT_EQ(edit.after, "Edited");
+    EXPECT_TRUE(edit.ownTitleAfter);
 }
 
 }  // namespace

@@ -10,7 +10,12 @@
 // input. Any function can be an action (a check, a command). When the
 // script has not ended after 30 s the dialog is sent Cancel, so a fault
 // fails the test instead of hanging it; a dialog that ends before its
-// script fails the test too ("steps taken").
+// script fails the test too ("steps taken"). A dialog's action may open
+// another dialog: the steps then go to whichever the Director function
+// answers (the dialog in front), and the one below is active again when
+// it is in front again. The run ends with the application's quit, which
+// closes every document window: a test leaves its documents unchanged
+// (or their save question waits for an answer no step gives).
 //
 //     guitest::AlertHook alerts({2});   // the first alert answers item 2
 //     guitest::DialogScript script([&] { return director; });
@@ -131,7 +136,14 @@ public:
         }
         std::vector<ModalScenario::Step> steps;
         auto ready = [this, shown = scenario.ShownFor(0), settled = ModalScenario::Settled()] {
-            return shown() && settled();
+            if (!shown() || !settled()) return false;
+            // A dialog in front again once a dialog it opened has gone is
+            // given the focus back, as a window manager does (the
+            // offscreen platform has none): else its first click would
+            // only activate it.
+            CWindow* window = scenario.Window();
+            if (!window->IsActive()) window->Select();
+            return true;
         };
         for (Action& action : actions) steps.push_back({ready, std::move(action)});
         scenario.Run(app, std::move(open), std::move(steps));
