@@ -1,5 +1,14 @@
 #include "CStripChartLegendTask.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "CHandleStream.h"
+#include "CStripChartData.h"
 #include "CStripChartDataOverrides.h"
 #include "CStripChartFrame.h"
 #include "CStripChartLegendPane.h"
@@ -7,8 +16,49 @@
 #include "CView.h"
 #include "LongRect.h"
 #include "RDragReference.h"
+#include "UFile.h"
+#include "UString.h"
 #include "XDrag.h"
+#include "XMemory.h"
+#include "XPlatform.h"
 #include "XPointRect.h"
+
+namespace {
+
+constexpr size_t kMaxDataSetFileName = 31;
+
+// The folder and file of the last drag's data set file ("" for none).
+std::string& LastDragFolder() {
+    static std::string folder;
+    return folder;
+}
+std::string& LastDragFile() {
+    static std::string file;
+    return file;
+}
+
+void RemoveLastDragFile() {
+    if (!LastDragFile().empty()) unlink(LastDragFile().c_str());
+    if (!LastDragFolder().empty()) rmdir(LastDragFolder().c_str());
+    LastDragFile().clear();
+    LastDragFolder().clear();
+}
+
+// The file name a data set title gives: empty when it names none.
+std::string DataSetFileName(const unsigned char* title) {
+    const std::string_view raw(reinterpret_cast<const char*>(title + 1),
+                               std::min<size_t>(title[0], kMaxDataSetFileName));
+    if (raw.empty() || raw == "." || raw == ".." || raw.find('/') != std::string_view::npos ||
+        raw.find('\0') != std::string_view::npos)
+        return "";
+    Str255 cut;
+    cut[0] = UInt8(raw.size());
+    std::copy(raw.begin(), raw.end(), cut + 1);
+    char utf8[UString::kMaxUTF8OfPString];
+    return std::string(utf8, size_t(UString::MacRomanToUTF8(cut, utf8)));
+}
+
+}  // namespace
 
 void CStripChartLegendTask::IStripChartLegendTask(CStripChartLegendPane* legend, SInt32 n) {
     ITask(kName);
@@ -32,11 +82,58 @@ Boolean CStripChartLegendTask::DragLegendBox(CStripChartLegendPane* legend, SInt
     RDragReference drag;
     drag.StartNewDrag();
     drag.AddDragItemFlavor(id, kDataSetFlavor, bytes, SInt32(sizeof bytes), flavorSenderOnly);
+    std::string file;
+    try {
+        file = WriteDataSetFile(legend, n);
+    } catch (...) {
+        // The drag goes on without the file.
+        XCatchLog();
+    }
+    if (!file.empty()) drag.AddDragItemFlavor(id, kDragFlavorPath, file.data(), SInt32(file.size()), 0);
     LongRect frame;
     legend->QDToFrameR(box, &frame);
     Rect outline;
     legend->FrameToWindR(&frame, &outline);
     return drag.TrackDragOutline(&outline);
+}
+
+std::string CStripChartLegendTask::WriteDataSetFile(CStripChartLegendPane* legend, SInt32 n) {
+    RemoveLastDragFile();
+    CStripChartDataOverrides* sets = legend->GetChart()->GetDataSetList();
+    Str255 title;
+    sets->GetNthDataSetTitle(n, title);
+    const std::string name = DataSetFileName(title);
+    if (name.empty()) return "";
+
+    CHandleStream* text = CHandleStream::OpenOutputStream(nullptr, 2048);
+    std::string bytes;
+    try {
+        sets->GetNthDataSet(n)->SaveAsText(text);
+        Handle h = text->GetStreamHandle();
+        bytes.assign(*h, size_t(XGetHandleSize(h)));
+    } catch (...) {
+        CObject::ForgetCObject(&text);
+        throw;
+    }
+    CObject::ForgetCObject(&text);
+    // A text file of this system: LF line ends.
+    std::replace(bytes.begin(), bytes.end(), '\r', '\n');
+
+    // A folder of its own, so that the file can bear the title itself.
+    FSSpec spec;
+    XThrowIfError(UFile::GetTemporaryFileName(0, ""_p, &spec));
+    const std::string folder =
+        std::string(spec.folder) + "/" + std::string(reinterpret_cast<const char*>(spec.name + 1), spec.name[0]);
+    if (mkdir(folder.c_str(), 0700) != 0) XThrow(errno);
+    LastDragFolder() = folder;
+    const std::string path = folder + "/" + name;
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) XThrow(errno);
+    LastDragFile() = path;
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    close(fd);
+    if (written != ssize_t(bytes.size())) XThrow(written < 0 ? errno : kErrParam);
+    return path;
 }
 
 void CStripChartLegendTask::TrackLegendClick(CStripChartLegendPane* legend, SInt32 n, Point where, SInt16) {

@@ -7,7 +7,18 @@
 // program's other charts only), with the box's outline; another chart
 // window takes it (the reader this installs for chart frames), the one it
 // came from does not.
+//
+// For a drop outside the program (a file manager copies it) the drag
+// also carries the data set as a text file (flavour 'path', which leaves
+// the program as a file URL): one line a point, date, time and value
+// separated by tabs, written into a folder of its own in the program's
+// temporary folder under the set's title in this chart (Mac Roman made
+// UTF-8), cut to 31 characters. A title that is empty, "." or "..", or
+// holds "/" or a NUL, gives no file. The next drag's file replaces the
+// previous one.
 #pragma once
+
+#include <string>
 
 #include "CMouseTask.h"
 #include "XGeometry.h"
@@ -26,6 +37,9 @@ public:
 
     // The drag of entry n's data set; TRUE when a window took it.
     static Boolean DragLegendBox(CStripChartLegendPane* legend, SInt32 n, const Rect* box);
+    // The file of entry n's data set written for its drag: its full path,
+    // empty when its title names no file.
+    static std::string WriteDataSetFile(CStripChartLegendPane* legend, SInt32 n);
 
     void EndTracking(LongPt* current, LongPt* previous, LongPt* start) override;
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -492,6 +493,69 @@ TEST_F(ChartWindows, ALegendEntryDraggedToAnotherChartJoinsItAndForeignDragsAreR
     EXPECT_TRUE(to->GetFrame()->HasDataSet(first));
     EXPECT_EQ(to->GetFrame()->GetDataSetCount(), 2);
     EXPECT_TRUE(from->GetFrame()->HasDataSet(first));
+}
+
+// A legend entry's drag also carries its data set as a text file (a file
+// URL, for a file manager's drop), named from the set's title in the
+// chart: one line a point, LF ends; a title of more than 31 characters is
+// cut; ".", "..", and one holding "/", give no file.
+TEST_F(ChartWindows, ALegendDragCarriesTheDataSetAsAFileNamedFromItsTitle) {
+    CChartWindowDirector* director = CChartWindowDirector::OpenNewChart(doc, DeviceSet());
+    ASSERT_TRUE(qttest::WaitExposed(Canvas(director)));
+    CStripChartLegendPane* legend = director->GetFrame()->GetLegend();
+    Rect content = Canvas(director)->GetScreenBounds();
+    gCurrentEvent = EventRecord{mouseDown, 0, 0, Point{SInt16(content.top + 5), SInt16(content.left + 5)}, 0};
+    const auto pathOf = [](const std::string& uris) {
+        // "file://" and the path, %-escaped, up to the line's end.
+        const std::string prefix = "file://";
+        if (uris.rfind(prefix, 0) != 0) return std::string();
+        std::string path;
+        for (size_t i = prefix.size(); i < uris.size() && uris[i] != '\r' && uris[i] != '\n'; ++i) {
+            if (uris[i] == '%' && i + 2 < uris.size()) {
+                path += char(std::stoi(uris.substr(i + 1, 2), nullptr, 16));
+                i += 2;
+            } else {
+                path += uris[i];
+            }
+        }
+        return path;
+    };
+    const struct {
+        const char* title;
+        const char* file;  // NULL: none
+    } rows[] = {{"Lab RTT", "Lab RTT"},
+                {"0123456789012345678901234567890123456789", "0123456789012345678901234567890"},
+                {"a/b", nullptr},
+                {".", nullptr},
+                {"..", nullptr}};
+    const RGBColor red = {0xFFFF, 0, 0};
+    std::string previous;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.title);
+        director->GetChartPane()->OverrideNthDataSet(1, &red, 1, tqtest::MakeP(row.title).data());
+        std::string uris;
+        XSetDragExecHook([&](void* data) -> SInt32 {
+            uris = qttest::DragDataOf(data, "text/uri-list");
+            return 0;
+        });
+        Rect box = {0, 0, 8, 8};
+        CStripChartLegendTask::DragLegendBox(legend, 1, &box);
+        XSetDragExecHook(nullptr);
+        if (!previous.empty()) EXPECT_FALSE(tqtest::PathExists(previous)) << "the previous drag's file is gone";
+        if (!row.file) {
+            EXPECT_EQ(uris, "");
+            continue;
+        }
+        const std::string path = pathOf(uris);
+        ASSERT_FALSE(path.empty()) << uris;
+        EXPECT_EQ(path.substr(path.rfind('/') + 1), row.file);
+        const std::string text = tqtest::ReadFileBytes(path);
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), director->GetChartPane()->GetNthDataSet(1)->GetDataCount());
+        EXPECT_GE(std::count(text.begin(), text.end(), '\n'), 40);
+        EXPECT_EQ(text.find('\r'), std::string::npos);
+        EXPECT_EQ(text.find('\t'), 5u) << text.substr(0, 40);
+        previous = path;
+    }
 }
 
 // Legend clicks: a click on an entry hides its set and another shows it;
