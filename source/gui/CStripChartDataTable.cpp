@@ -34,7 +34,8 @@ void CStripChartDataTable::CreateTextEnvironment() {
 
 Boolean CStripChartDataTable::EditChartData() {
     LongPt cell = {0, 0};
-    if (!GetSelect(FALSE, &cell)) return FALSE;
+    // The first selected row.
+    if (!GetSelect(TRUE, &cell)) return FALSE;
     CStripChartDataOverrides* sets = GetDataSetList();
     const SInt32 n = cell.v + 1;
     if (n < 1 || n > sets->GetNumItems()) return FALSE;

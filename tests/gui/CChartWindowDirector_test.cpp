@@ -125,7 +125,7 @@ CDialogDirector* FrontDialog() {
     return window ? dynamic_cast<CDialogDirector*>(window->GetSupervisor()) : nullptr;
 }
 
-// The chart options dialog on the map's only chart, its first data set
+// The chart options dialog on the map's only chart, its last data set
 // renamed "Edited" in the nested data set dialog (confirmed there), then
 // the options dialog ended by its item outerEnd: whether it confirmed,
 // and the chart's title of the set while the options dialog was still
@@ -140,9 +140,10 @@ struct NestedEdit {
 };
 NestedEdit EditSetTitleInOptions(CApplication* app, CTQDoc* doc, CStripChartPane* pane, SInt16 outerEnd) {
     NestedEdit result;
-    const auto title = [pane] {
+    const SInt32 last = pane->GetDataSetCount();
+    const auto title = [pane, last] {
         Str255 t;
-        pane->GetNthDataSetTitle(1, t);
+        pane->GetNthDataSetTitle(last, t);
         return tqtest::P(t);
     };
     guitest::DialogScript script(FrontDialog);
@@ -152,18 +153,18 @@ NestedEdit EditSetTitleInOptions(CApplication* app, CTQDoc* doc, CStripChartPane
             result.confirmed = CChartOptionsDialog::ChooseChartOptions(pane);
             result.after = title();
             Str255 t;
-            result.ownTitleAfter = pane->GetNthDataSetTitle(1, t);
+            result.ownTitleAfter = pane->GetNthDataSetTitle(last, t);
             doc->SetChanged(FALSE);
         },
         {[&] {
-             // A double click on the first row: its command opens the
+             // A double click on the last row: its command opens the
              // nested dialog.
              auto* options = dynamic_cast<CChartOptionsDialog*>(FrontDialog());
              ASSERT_NE(options, nullptr);
              CStripChartDataTable* table = options->GetDataTable();
-             const LongPt first = {0, 0};
+             const LongPt row = {last - 1, 0};
              LongRect cell;
-             table->GetCellRect(&first, &cell);
+             table->GetCellRect(&row, &cell);
              Rect r;
              table->FrameToWindR(&cell, &r);
              qttest::DoubleClick(script.scenario.Canvas(), SInt16(r.left + 20), SInt16((r.top + r.bottom) / 2));
@@ -585,14 +586,17 @@ TEST_F(ChartWindows, LegendDoubleClicksSetAllOnAndAllOff) {
     gClicks = 1;
 }
 
-// A data set edited in the nested dialog and confirmed there changes only
-// the options dialog's copy: the chart keeps the set's own title while the
-// options dialog is open, and after it is cancelled.
+// A data set (the second of two) edited in the nested dialog and
+// confirmed there changes only the options dialog's copy: the chart keeps
+// the set's own title while the options dialog is open, and after it is
+// cancelled.
 TEST_F(ChartWindows, ANestedEditThenCancelLeavesTheChartAsItWas) {
     ASSERT_TRUE(UChartWindowOpener::Open(doc, DeviceSet()));
-    CStripChartPane* pane = OnlyDirector(doc)->GetChartPane();
+    CChartWindowDirector* director = OnlyDirector(doc);
+    director->GetFrame()->AddDataSet(DeviceSet("10.0.0.2"));
+    CStripChartPane* pane = director->GetChartPane();
     Str255 own;
-    ASSERT_FALSE(pane->GetNthDataSetTitle(1, own)) << "the set's own title";
+    ASSERT_FALSE(pane->GetNthDataSetTitle(2, own)) << "the set's own title";
     const NestedEdit edit = EditSetTitleInOptions(app, doc, pane, 7);
     EXPECT_FALSE(edit.confirmed);
     EXPECT_EQ(edit.during, tqtest::P(own));
@@ -604,9 +608,11 @@ TEST_F(ChartWindows, ANestedEditThenCancelLeavesTheChartAsItWas) {
 // dialog's OK.
 TEST_F(ChartWindows, ANestedEditReachesTheChartWithTheOptionsDialogsOK) {
     ASSERT_TRUE(UChartWindowOpener::Open(doc, DeviceSet()));
-    CStripChartPane* pane = OnlyDirector(doc)->GetChartPane();
+    CChartWindowDirector* director = OnlyDirector(doc);
+    director->GetFrame()->AddDataSet(DeviceSet("10.0.0.2"));
+    CStripChartPane* pane = director->GetChartPane();
     Str255 own;
-    ASSERT_FALSE(pane->GetNthDataSetTitle(1, own));
+    ASSERT_FALSE(pane->GetNthDataSetTitle(2, own));
     const NestedEdit edit = EditSetTitleInOptions(app, doc, pane, 1);
     EXPECT_TRUE(edit.confirmed);
     EXPECT_EQ(edit.during, tqtest::P(own));
