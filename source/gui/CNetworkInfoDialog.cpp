@@ -129,6 +129,17 @@ void CNetworkInfoDialog::UpdateButtons() {
 
 void CNetworkInfoDialog::DoCommand(SInt32 theCommand) {
     XAssertText(itsNetidTable, "itsNetidTable");
+    // The window stays while its command runs (see the header).
+    struct Running {
+        CNetworkInfoDialog* window;
+        explicit Running(CNetworkInfoDialog* w) : window(w) { ++window->itsCommandDepth; }
+        ~Running() {
+            if (--window->itsCommandDepth == 0 && window->itsDisposeAfterCommand) {
+                window->itsDisposeAfterCommand = FALSE;
+                UCollabDestroyer::DisposeSoon(window);
+            }
+        }
+    } running(this);
     switch (theCommand) {
         case cmdAddSubnet: DoAddSubnet(); break;
         case cmdRemoveSubnet: DoRmvSubnet(); break;
@@ -180,7 +191,10 @@ void CNetworkInfoDialog::ProviderChanged(CCollaborator* provider, SInt32 reason,
             case CNetwork::kNetworkDisposed:
                 // Still telling its dependents: the dependency ends with it.
                 itsNetwork = nullptr;
-                UCollabDestroyer::DisposeSoon(this);
+                if (itsCommandDepth > 0)
+                    itsDisposeAfterCommand = TRUE;
+                else
+                    UCollabDestroyer::DisposeSoon(this);
                 return;
             case CNetwork::kNameChanged: DisplayName(); return;
             default: break;

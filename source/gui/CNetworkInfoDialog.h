@@ -9,12 +9,15 @@
 // through switches. "Scan..." (or a double click in the list) edits the
 // selected identifier's scan settings through the scan settings dialog
 // (the network scanning dialog, unless SetScanSettingsEditor installed
-// another; with none the button stays disabled). "Add Subnet..." needs the subnet dialog of the map-object
-// edit dialogs, which the program does not have yet: disabled.
+// another; with none the button stays disabled). "Add Subnet..." asks the
+// subnet dialog for one more identifier (CEditSubnetDialog::DoAddSubnet).
 //
 // The window depends on its network: 0x5004 shows the new name, 0x5000
 // leaves the window without a network and disposes it at the next
-// server-core poll, never inside the broadcast. Typing in the comment
+// server-core poll, never inside the broadcast. A command of the window
+// that runs a dialog (Add Subnet, Scan) keeps the window until it
+// returns: polls go on inside that dialog, and the disposal is queued only
+// once the command is over. Typing in the comment
 // (item 2 in the window: the text pane takes the scroll pane's number)
 // changes the network's comment at every change and marks the map
 // changed. At most one window per network: the map document finds it
@@ -86,6 +89,10 @@ protected:
     CNetwork* itsNetwork = nullptr;
     CNetworkIDTable* itsNetidTable = nullptr;
     CMultiLineDialogText* itsCommentText = nullptr;
+    // Commands of the window still running, and a disposal held until the
+    // last of them returns.
+    SInt32 itsCommandDepth = 0;
+    Boolean itsDisposeAfterCommand = FALSE;
 
 private:
     static ScanSettingsEditor cScanSettingsEditor;

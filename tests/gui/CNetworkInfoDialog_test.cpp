@@ -16,6 +16,8 @@
 #include "CNetwork.h"
 #include "CNetworkID.h"
 #include "CNetworkIDTable.h"
+#include "CDesktop.h"
+#include "CEditSubnetDialog.h"
 #include "CRouter.h"
 #include "CSwitchboard.h"
 #include "CTQDoc.h"
@@ -26,6 +28,7 @@
 #include "TestSupport.h"
 #include "UCollabDestroyer.h"
 #include "XCanvasWindow.h"
+#include "support/DialogKit.h"
 #include "support/MapWithDevices.h"
 #include "support/PaneWindow.h"
 #include "support/TableClicks.h"
@@ -220,6 +223,40 @@ TEST_F(NetworkInfoWindow, AScanFlipsTheIconAndTheWindowEndsWithItsNetwork) {
     EXPECT_EQ(table->GetRowCount(), 0);
     UCollabDestroyer::Poll();
     EXPECT_EQ(doc->FindNetworkInfo(net), nullptr);
+}
+
+// The network going while Add Subnet's dialog is up, with the program's
+// polls going on inside that dialog: the window outlives its command (ASan
+// watches) and goes at the first poll after it. (Read inside the run: the
+// application's quit closes the map.)
+TEST_F(NetworkInfoWindow, TheWindowOutlivesItsAddSubnetDialogWhenItsNetworkGoes) {
+    OpenNetwork();
+    CEditSubnetDialog::SetMachineAddressReader([](UInt32*, UInt32*) -> Boolean { return FALSE; });
+    CNetworkInfoDialog* window = info;
+    Boolean kept = FALSE, gone = FALSE;
+    auto front = []() -> CDialogDirector* {
+        CWindow* w = gDesktop ? gDesktop->GetTopWindow() : nullptr;
+        return w ? dynamic_cast<CEditSubnetDialog*>(w->GetSupervisor()) : nullptr;
+    };
+    guitest::DialogScript script(front);
+    script.Run(
+        app,
+        [&] {
+            window->DoCommand(CNetworkInfoDialog::cmdAddSubnet);
+            kept = window->GetNetwork() == nullptr && doc->FindNetworkInfo(net) == nullptr;
+            UCollabDestroyer::Poll();
+            gone = !UCollabDestroyer::HasPending();
+            doc->SetChanged(FALSE);
+        },
+        {[&] {
+             table->ProviderChanged(net, CNetwork::kNetworkDisposed, nullptr);
+             window->ProviderChanged(net, CNetwork::kNetworkDisposed, nullptr);
+             UCollabDestroyer::Poll();
+         },
+         script.Click(4)});
+    CEditSubnetDialog::SetMachineAddressReader(nullptr);
+    EXPECT_TRUE(kept);
+    EXPECT_TRUE(gone);
 }
 
 // The lock box on the screen: framed, its check mark drawn while the
