@@ -55,8 +55,13 @@
 //
 // ChoosePreferences(0) opens the page used last (the first at start)
 // unless a preferences dialog is open already; ChoosePreferences(n) opens
-// page n alone, its pop-up disabled, and makes n the page used last.
-// Unknown pages are written to the debug log and ignored.
+// page n alone, its pop-up disabled, and makes n the page used last;
+// another number counts as 0. The page in view when a dialog ends is the
+// one used last. An item list other than 1501 to 1510 is only written to
+// the debug log ("Unknown DITL id").
+//
+// Without network services (no trap socket) the trap settings are only
+// stored; without a program of maps no map is told of a colour change.
 #pragma once
 
 #include <string>
