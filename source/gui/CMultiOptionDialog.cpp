@@ -100,7 +100,9 @@ void CMultiOptionDialog::UpdateDITL() {
     // again.
     if (gGopher != itsDITLPane && !itsDITLPane->BecomeGopher(TRUE)) {
         XAssertText(itsPreviousPopupItem > 0, "itsPreviousPopupItem > 0");
-        GetCategoryControl()->SetValue(itsPreviousPopupItem);
+        // Through SetCategoryID: a subclass may number its categories
+        // otherwise than the control's items.
+        SetCategoryID(itsPreviousPopupItem);
         return;
     }
     if (GetDITLid() > 0) SaveSpecificDITL(GetDITLid());
