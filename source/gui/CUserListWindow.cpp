@@ -158,10 +158,9 @@ void CUserListWindow::CloseWind(CWindow*) { Close(FALSE); }
 
 void CUserListWindow::UpdateButtons() {
     const Boolean selected = itsUserTable && itsUserTable->GetSelectedUser() != nullptr;
-    const Boolean dialog = CNotifySettingsDialog::IsAvailable();
-    SetCmdEnable(cmdAddUser, dialog);
-    SetCmdEnable(cmdEditUser, selected && dialog);
-    SetCmdEnable(cmdDuplicateUser, selected && dialog);
+    SetCmdEnable(cmdAddUser, TRUE);
+    SetCmdEnable(cmdEditUser, selected);
+    SetCmdEnable(cmdDuplicateUser, selected);
     SetCmdEnable(cmdRemoveUser, selected);
     SetCmdEnable(cmdShowResponsibilities, selected && CResponsibilityWindow::IsAvailable());
 }
@@ -191,7 +190,7 @@ void CUserListWindow::DoKeyDown(char theChar, UInt8 keyCode, EventRecord* macEve
 }
 
 void CUserListWindow::DoAddUser() {
-    if (!GetNotifyUserList() || !CNotifySettingsDialog::IsAvailable()) return;
+    if (!GetNotifyUserList()) return;
     if (CUser* user = AddNewUser()) itsUserTable->SetSelectedUser(user);
 }
 
@@ -206,7 +205,7 @@ void CUserListWindow::DoEditUser() {
 void CUserListWindow::DoDuplicateUser() {
     CNotifyUserList* users = GetNotifyUserList();
     CUser* user = itsUserTable ? itsUserTable->GetSelectedUser() : nullptr;
-    if (!users || !user || !CNotifySettingsDialog::IsAvailable()) return;
+    if (!users || !user) return;
     CUser* copy = users->DuplicateUser(user);
     XAssertText(copy, "copy");
     // Cancelled (or failed), the copy goes with every subscription it was

@@ -25,8 +25,8 @@
 //                   Responsibilities with Option (or Ctrl+Shift) held,
 //                   else Edit.
 // Edit, Duplicate, Remove and Show Responsibilities are enabled only while
-// a recipient is selected; the commands that need the settings dialog or
-// the responsibility window only while the program has them. Backspace
+// a recipient is selected; Show Responsibilities only while the program
+// has the responsibility window. Backspace
 // or Delete clicks Remove.
 //
 // Preferences: 1021 the window's content rectangle, 1022 whether it was

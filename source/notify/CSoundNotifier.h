@@ -51,7 +51,12 @@ public:
     SInt16 TestSound(UInt16 event);
     static SInt16 PlayAsyncSound(const unsigned char* name, SInt32 volume);
     static void PlayScream();
-    static void ResetAsyncSoundTimer() { cLastSoundTickCount = 0; }
+    // The next sound plays whatever played last (the tick count alone
+    // would not do in the first 3 seconds of the program).
+    static void ResetAsyncSoundTimer() {
+        cLastSoundTickCount = 0;
+        cLastSoundName[0] = 0;
+    }
 
 protected:
     ~CSoundNotifier() override = default;

@@ -2,8 +2,9 @@
 // whose devices subscribe to recipients: Add and Cancel, Duplicate (the
 // copy's name and subscriptions, taken back on Cancel), Remove with its
 // alert, the buttons by selection, the check box, the keys, the stored
-// place and the application's command. The settings dialog and the
-// responsibility window are recording stand-ins.
+// place and the application's command. The settings dialog is the real
+// one, run by the dialog kit; the responsibility window is a recording
+// stand-in.
 #include "CUserListWindow.h"
 
 #include <gtest/gtest.h>
@@ -21,30 +22,25 @@
 #include "CUserListTable.h"
 #include "XByteOrder.h"
 #include "XMemory.h"
+#include "CDesktop.h"
+#include "CWindow.h"
 #include "support/DialogKit.h"
 #include "support/MapWithDevices.h"
 #include "support/TableClicks.h"
 
 namespace {
 
-// Records every call of the settings dialog; answers `confirm`, after
-// `during` (the dialog's edits) when there is one.
-struct SettingsDialogStandIn {
-    struct Call {
-        std::string name;
-        bool isNew;
-        UInt32 id;
-    };
-    static Boolean Run(CUser* user, Boolean isNew) {
-        Str255 name;
-        user->GetName(name);
-        calls.push_back({tqtest::P(name), isNew != 0, user->GetID()});
-        if (during) during(user);
-        return confirm;
-    }
-    static inline std::vector<Call> calls;
-    static inline bool confirm = false;
-    static inline std::function<void(CUser*)> during;
+// The notification settings dialog in front (NULL while there is none).
+CNotifySettingsDialog* FrontSettings() {
+    CWindow* window = gDesktop ? gDesktop->GetTopWindow() : nullptr;
+    return window ? dynamic_cast<CNotifySettingsDialog*>(window->GetSupervisor()) : nullptr;
+}
+
+// What the settings dialog shows as it opens: the name, and whether it
+// offers Show Responsibilities (not for a recipient being added).
+struct SettingsSeen {
+    std::string name;
+    bool responsibilities = false;
 };
 
 struct ResponsibilityStandIn {
@@ -65,11 +61,7 @@ protected:
         CDeviceList::MakeGlobal();
         users = New<CNotifyUserList>(&CNotifyUserList::INotifyUserList);
         gUserList = users;
-        SettingsDialogStandIn::calls.clear();
-        SettingsDialogStandIn::confirm = false;
-        SettingsDialogStandIn::during = nullptr;
         ResponsibilityStandIn::shown.clear();
-        previousDialog = CNotifySettingsDialog::SetDialog(&SettingsDialogStandIn::Run);
         previousWindow = CResponsibilityWindow::SetWindow(&ResponsibilityStandIn::Show);
     }
     void TearDown() override {
@@ -80,7 +72,6 @@ protected:
                 d->SetChanged(FALSE);
                 d->Close(FALSE);
             }
-        CNotifySettingsDialog::SetDialog(previousDialog);
         CResponsibilityWindow::SetWindow(previousWindow);
         CDeviceList::DisposeGlobal();
         gInternetDispatcher = nullptr;
@@ -156,8 +147,33 @@ protected:
     CUserListTable* table = nullptr;
     CUser* day = nullptr;
     CUser* night = nullptr;
-    CNotifySettingsDialog::Dialog previousDialog = nullptr;
     CResponsibilityWindow::Window previousWindow = nullptr;
+
+    // Runs the commands under the dialog kit, each settings dialog they
+    // open answered by the actions (the application's loop runs once a
+    // test).
+    void WithSettingsDialogs(std::function<void()> commands, std::vector<guitest::DialogScript::Action> actions) {
+        guitest::DialogScript script([]() -> CDialogDirector* { return FrontSettings(); });
+        script.Run(app, [&] {
+            commands();
+            doc->SetChanged(FALSE);
+        }, std::move(actions));
+    }
+    guitest::DialogScript::Action Seen(std::vector<SettingsSeen>* seen) {
+        return [seen] {
+            CNotifySettingsDialog* d = FrontSettings();
+            Str255 name;
+            d->GetItemText(CNotifySettingsDialog::kNameItem, name);
+            seen->push_back({tqtest::P(name), d->FindViewByID(CNotifySettingsDialog::kResponsibilitiesItem)->IsVisible() != 0});
+        };
+    }
+    // OK or Cancel, by its command.
+    static guitest::DialogScript::Action Press(SInt32 command) {
+        return [command] { FrontSettings()->SimulateClick(command); };
+    }
+    static guitest::DialogScript::Action Rename(const char* name) {
+        return [name] { FrontSettings()->SetItemText(CNotifySettingsDialog::kNameItem, tqtest::MakeP(name).data()); };
+    }
 };
 
 // Add: the dialog sees a new recipient "New User"; cancelled, the list is
@@ -166,17 +182,24 @@ protected:
 TEST_F(NotificationList, AddThenCancelChangesNothingAndConfirmedAddsAndSelects) {
     OpenWindowOverMap();
     Select(night);
-    window->DoCommand(CUserListWindow::cmdAddUser);
-    ASSERT_EQ(SettingsDialogStandIn::calls.size(), 1u);
-    EXPECT_EQ(SettingsDialogStandIn::calls[0].name, "New User");
-    EXPECT_TRUE(SettingsDialogStandIn::calls[0].isNew);
-    EXPECT_EQ(Rows(), (std::vector<std::string>{"Day shift", "Night shift"}));
-    EXPECT_EQ(users->FindUserByID(SettingsDialogStandIn::calls[0].id), nullptr);
-    EXPECT_EQ(Selected(), "Night shift");
-
-    SettingsDialogStandIn::confirm = true;
-    SettingsDialogStandIn::during = [](CUser* user) { user->SetName("Evening"_p); };
-    window->DoCommand(CUserListWindow::cmdAddUser);
+    std::vector<SettingsSeen> seen;
+    std::vector<std::string> rowsAfterCancel;
+    std::string selectedAfterCancel;
+    WithSettingsDialogs(
+        [&] {
+            window->DoCommand(CUserListWindow::cmdAddUser);
+            rowsAfterCancel = Rows();
+            selectedAfterCancel = Selected();
+            window->DoCommand(CUserListWindow::cmdAddUser);
+        },
+        {Seen(&seen), Press(CDialogDirector::cmdCancel), Seen(&seen), Rename("Evening"),
+         Press(CDialogDirector::cmdOK)});
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].name, "New User");
+    EXPECT_FALSE(seen[0].responsibilities) << "a recipient being added";
+    EXPECT_EQ(rowsAfterCancel, (std::vector<std::string>{"Day shift", "Night shift"}));
+    EXPECT_EQ(users->GetNumItems(), 3);
+    EXPECT_EQ(selectedAfterCancel, "Night shift");
     EXPECT_EQ(Rows(), (std::vector<std::string>{"Day shift", "Evening", "Night shift"}));
     EXPECT_EQ(Selected(), "Evening");
 }
@@ -190,46 +213,63 @@ TEST_F(NotificationList, DuplicateCopiesSubscriptionsAndCancelTakesTheCopyAndThe
     OpenWindowOverMap();
     const std::vector<std::string> nightSubs = {"3/60/0/3", "-", "4/0/0/0"};
     ASSERT_EQ(Subscriptions(night->GetID()), nightSubs);
-    SettingsDialogStandIn::confirm = true;
+    std::vector<SettingsSeen> dialogs;
     std::vector<std::vector<std::string>> seen;
-    SettingsDialogStandIn::during = [&](CUser* copy) { seen.push_back(Subscriptions(copy->GetID())); };
-    for (int i = 0; i < 2; ++i) {
-        Select(night);
-        window->DoCommand(CUserListWindow::cmdDuplicateUser);
-    }
-    EXPECT_EQ(Rows(), (std::vector<std::string>{"Day shift", "Night shift", "Night shift copy", "Night shift copy1"}));
-    EXPECT_EQ(Selected(), "Night shift copy1");
-    ASSERT_EQ(SettingsDialogStandIn::calls.size(), 2u);
-    EXPECT_FALSE(SettingsDialogStandIn::calls[0].isNew);
-    EXPECT_EQ(seen, (std::vector<std::vector<std::string>>{nightSubs, nightSubs}));
-    for (const char* name : {"Night shift copy", "Night shift copy1"})
-        EXPECT_EQ(Subscriptions(users->FindUserByName(tqtest::MakeP(name).data())->GetID()), nightSubs) << name;
-    EXPECT_EQ(Subscriptions(day->GetID()), (std::vector<std::string>{"-", "1/0/30/0", "-"}));
-    EXPECT_TRUE(doc->GetChanged());
+    UInt32 gone = 0;
+    // The copy's subscriptions while its dialog runs (found by the name
+    // the dialog shows).
+    auto copySubscriptions = [&] {
+        Str255 name;
+        FrontSettings()->GetItemText(CNotifySettingsDialog::kNameItem, name);
+        CUser* copy = users->FindUserByName(name);
+        gone = copy ? copy->GetID() : 0;
+        seen.push_back(copy ? Subscriptions(copy->GetID()) : std::vector<std::string>{});
+    };
+    // The map goes with the application's loop: what it holds is read
+    // while the loop runs.
+    WithSettingsDialogs(
+        [&] {
+            for (int i = 0; i < 2; ++i) {
+                Select(night);
+                window->DoCommand(CUserListWindow::cmdDuplicateUser);
+            }
+            EXPECT_EQ(Rows(),
+                      (std::vector<std::string>{"Day shift", "Night shift", "Night shift copy", "Night shift copy1"}));
+            EXPECT_EQ(Selected(), "Night shift copy1");
+            for (const char* name : {"Night shift copy", "Night shift copy1"})
+                EXPECT_EQ(Subscriptions(users->FindUserByName(tqtest::MakeP(name).data())->GetID()), nightSubs)
+                    << name;
+            EXPECT_EQ(Subscriptions(day->GetID()), (std::vector<std::string>{"-", "1/0/30/0", "-"}));
+            EXPECT_TRUE(doc->GetChanged());
 
-    // Rtr3's list is shown by an editor: one row per recipient.
-    Device(2)->GetUserList()->SynchronizeUserList();
-    SettingsDialogStandIn::confirm = false;
-    Select(night);
-    window->DoCommand(CUserListWindow::cmdDuplicateUser);
-    ASSERT_EQ(SettingsDialogStandIn::calls.size(), 3u);
-    EXPECT_EQ(SettingsDialogStandIn::calls[2].name, "Night shift copy2");
-    EXPECT_EQ(seen.back(), nightSubs);
-    const UInt32 gone = SettingsDialogStandIn::calls[2].id;
-    EXPECT_EQ(users->FindUserByID(gone), nullptr);
-    EXPECT_EQ(Rows(), (std::vector<std::string>{"Day shift", "Night shift", "Night shift copy", "Night shift copy1"}));
-    for (int n = 0; n < 3; ++n) {
-        CDeviceUserList* list = Device(n)->FindUserList();
-        EXPECT_EQ(list ? list->FindUser(gone) : 0, 0) << "Rtr" << n + 1 << " keeps the cancelled copy's id";
-    }
-    EXPECT_EQ(Subscriptions(night->GetID()), nightSubs);
-    Device(2)->GetUserList()->RemoveUnnecessaryUsers();
+            // Rtr3's list is shown by an editor: one row per recipient.
+            Device(2)->GetUserList()->SynchronizeUserList();
+            Select(night);
+            window->DoCommand(CUserListWindow::cmdDuplicateUser);
+            ASSERT_NE(gone, 0u);
+            EXPECT_EQ(users->FindUserByID(gone), nullptr);
+            EXPECT_EQ(Rows(),
+                      (std::vector<std::string>{"Day shift", "Night shift", "Night shift copy", "Night shift copy1"}));
+            for (int n = 0; n < 3; ++n) {
+                CDeviceUserList* list = Device(n)->FindUserList();
+                EXPECT_EQ(list ? list->FindUser(gone) : 0, 0) << "Rtr" << n + 1 << " keeps the cancelled copy's id";
+            }
+            EXPECT_EQ(Subscriptions(night->GetID()), nightSubs);
+            Device(2)->GetUserList()->RemoveUnnecessaryUsers();
+        },
+        {Seen(&dialogs), copySubscriptions, Press(CDialogDirector::cmdOK), Seen(&dialogs), copySubscriptions,
+         Press(CDialogDirector::cmdOK), Seen(&dialogs), copySubscriptions,
+         Press(CDialogDirector::cmdCancel)});
+    ASSERT_EQ(dialogs.size(), 3u);
+    EXPECT_TRUE(dialogs[0].responsibilities) << "a copy is not being added";
+    EXPECT_EQ(dialogs[2].name, "Night shift copy2");
+    EXPECT_EQ(seen, (std::vector<std::vector<std::string>>{nightSubs, nightSubs, nightSubs}));
 }
 
 // With nothing selected Edit, Duplicate, Remove and Show Responsibilities
 // are disabled and their commands (and keys) do nothing; a selection
-// enables them. Without the settings dialog, Add, Edit and Duplicate stay
-// disabled; without the responsibility window, its button.
+// enables them. Without the responsibility window, its button stays
+// disabled.
 TEST_F(NotificationList, TheButtonsFollowTheSelectionAndTheDialogsThereAre) {
     OpenWindowOverMap();
     window->ShowUserListWindow();
@@ -248,7 +288,7 @@ TEST_F(NotificationList, TheButtonsFollowTheSelectionAndTheDialogsThereAre) {
     table->DoKeyDown(8, 0x33, nullptr);
     table->DoKeyDown(13, 0x24, nullptr);
     EXPECT_TRUE(alerts.alerts.empty());
-    EXPECT_TRUE(SettingsDialogStandIn::calls.empty());
+    EXPECT_EQ(FrontSettings(), nullptr);
     EXPECT_TRUE(ResponsibilityStandIn::shown.empty());
     EXPECT_EQ(users->GetNumItems(), 2);
 
@@ -257,12 +297,11 @@ TEST_F(NotificationList, TheButtonsFollowTheSelectionAndTheDialogsThereAre) {
     window->DoCommand(W::cmdShowResponsibilities);
     EXPECT_EQ(ResponsibilityStandIn::shown, (std::vector<std::string>{"Day shift"}));
 
-    CNotifySettingsDialog::SetDialog(nullptr);
     CResponsibilityWindow::SetWindow(nullptr);
     window->UpdateButtons();
-    EXPECT_EQ(states(), (std::vector<bool>{false, false, false, true, false}));
+    EXPECT_EQ(states(), (std::vector<bool>{true, true, true, true, false}));
     table->DeselectAll(TRUE);
-    EXPECT_EQ(states(), (std::vector<bool>{false, false, false, false, false}));
+    EXPECT_EQ(states(), (std::vector<bool>{true, false, false, false, false}));
 }
 
 // Backspace clicks Remove: the caution alert 7110 names the recipient;
@@ -285,12 +324,12 @@ TEST_F(NotificationList, KeysRemoveAfterTheAlertAndEditTheSelection) {
 
     AddUser("Alpha");
     Select(night);
-    SettingsDialogStandIn::confirm = true;
-    SettingsDialogStandIn::during = [](CUser* user) { user->SetName("Able"_p); };
-    table->DoKeyDown(13, 0x24, nullptr);
-    ASSERT_EQ(SettingsDialogStandIn::calls.size(), 1u);
-    EXPECT_EQ(SettingsDialogStandIn::calls[0].name, "Night shift");
-    EXPECT_FALSE(SettingsDialogStandIn::calls[0].isNew);
+    std::vector<SettingsSeen> seen;
+    WithSettingsDialogs([&] { table->DoKeyDown(13, 0x24, nullptr); },
+                        {Seen(&seen), Rename("Able"), Press(CDialogDirector::cmdOK)});
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].name, "Night shift");
+    EXPECT_TRUE(seen[0].responsibilities);
     EXPECT_EQ(Rows(), (std::vector<std::string>{"Able", "Alpha"}));
     EXPECT_EQ(Selected(), "Able");
 
@@ -303,7 +342,7 @@ TEST_F(NotificationList, KeysRemoveAfterTheAlertAndEditTheSelection) {
     window->DoCommand(CUserListWindow::cmdUserDoubleClick);
     qttest::KeyRelease(canvas, kQtAltKey, 0);
     EXPECT_EQ(ResponsibilityStandIn::shown, (std::vector<std::string>{"Able"}));
-    EXPECT_EQ(SettingsDialogStandIn::calls.size(), 1u);
+    EXPECT_EQ(FrontSettings(), nullptr);
 }
 
 // A click in a row's check box toggles that recipient's enabled state

@@ -25,12 +25,15 @@
 #include "CNetworkServices.h"
 #include "CNetworkSizeDialog.h"
 #include "CNodeAddr.h"
+#include "CNotifySettingsDialog.h"
+#include "CNotifyUserList.h"
 #include "CNumericBox.h"
 #include "CPopUpControl.h"
 #include "CPreferencesDialog.h"
 #include "CRotateDialog.h"
 #include "CRouterDefaults.h"
 #include "CRouterPaneDefaults.h"
+#include "CSoundDatabase.h"
 #include "CScaleDialog.h"
 #include "CStripChartPaneDefaults.h"
 #include "CStripChartFrame.h"
@@ -40,6 +43,8 @@
 #include "CThresholdDialog.h"
 #include "CTimeoutDialog.h"
 #include "CTrapDispatcher.h"
+#include "CUser.h"
+#include "CPagerNotifier.h"
 #include "CWindow.h"
 #include "DNRUtil.h"
 #include "SKForgetHandle.h"
@@ -49,6 +54,7 @@
 #include "support/ParameterProbe.h"
 #include "support/QtTestInput.h"
 #include "support/PreferenceOwners.h"
+#include "support/SettingsFolder.h"
 
 namespace {
 
@@ -817,4 +823,97 @@ TEST_F(DialogFields, EveryPreferencesItemStoresItsPreference) {
             EXPECT_TRUE(stayed) << "the dialog stays on the field";
         }
     }
+}
+
+// The notification settings pages, over a real recipient list written to
+// the preferences of a temporary settings folder: each row shows a page
+// (by the method pop-up's item: item n is method {1, 7, 6, 3, 2, 4, 5}),
+// types into one item and ends with OK, and the stored list holds the
+// text expected, or the dialog refuses (a field beyond its range, a blank
+// name, another recipient's name in other case) and stays with nothing
+// stored. The SNPP pager id is split at its last "@" and ":" into its
+// three fields and joined again on OK.
+TEST_F(DialogFields, NotificationPagesStoreWhatIsTyped) {
+    tqtest::SettingsFolder folder;
+    CUserList* previousUsers = gUserList;
+    auto* users = New<CNotifyUserList>(&CNotifyUserList::INotifyUserList);
+    gUserList = users;
+    CSoundDatabase* previousSounds = gSoundDatabase;
+    gSoundDatabase = New<CSoundDatabase>(&CSoundDatabase::ISoundDatabase, folder.Item("Sounds"));
+    users->AddUser(users->NewUser("Day shift"_p));
+    const struct {
+        const char* name;
+        SInt16 popupItem;
+        SInt16 item;
+        const char* typed;
+        SInt16 endItem;
+        SInt16 alert;  // 0 none, -1 the field's own
+        const char* method;  // stored with OK, else nullptr
+        const char* stored;
+    } rows[] = {
+        {"mail address", 1, 101, "ops@example.org", 10, 0, "smtpmail", "address='ops@example.org'"},
+        {"modem pager", 2, 1, "Night", 10, 0, "modempager", "<modempager"},
+        {"snpp id", 3, 601, "pg@4711", 10, 0, "snpppager", "pagerid='pg@4711@snpp.example:7777'"},
+        {"snpp server", 3, 602, "pager.example", 10, 0, "snpppager", "pagerid='old@pager.example:7777'"},
+        {"snpp port 65535", 3, 606, "65535", 10, 0, "snpppager", "pagerid='old@snpp.example:65535'"},
+        {"snpp port 0", 3, 606, "0", 10, -1, nullptr, nullptr},
+        {"snpp port 65536", 3, 606, "65536", 10, -1, nullptr, nullptr},
+        {"outside pager", 4, 301, "Alice", 10, 0, "macpager", "subscriber='Alice'"},
+        {"apple event", 5, 1, "Night", 10, 0, "applescript", "<applescript>"},
+        {"sound", 6, 1, "Night", 10, 0, "audible", "<audible"},
+        {"trap address", 7, 501, "10.9.8.7", 10, 0, "snmptrap", "<snmptrap address='10.9.8.7'"},
+        {"trap community", 7, 503, "nightowl", 10, 0, "snmptrap", "community='nightowl'"},
+        {"blank name", 1, 1, "   ", 10, CNotifySettingsDialog::kInvalidNameAlert, nullptr, nullptr},
+        {"taken name", 1, 1, "DAY SHIFT", 10, CNotifySettingsDialog::kDuplicateNameAlert, nullptr, nullptr},
+        {"cancelled", 7, 503, "nightowl", 9, 0, nullptr, nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        CUser* user = users->NewUser("Night"_p);
+        users->AddUser(user);
+        user->GetNetworkPagerInfo()->SetPagerID("old@snpp.example:7777"_p);
+        gPrefs->SetPrefHandle(CNotifyUserList::kPrefUserListXML, nullptr);
+        guitest::AlertHook alerts;
+        Boolean result = !FALSE;
+        Boolean stayed = FALSE;
+        Run([&] { result = CNotifySettingsDialog::ChooseNotifySettings(user, FALSE); },
+            [&](guitest::DialogScript& script) {
+                std::vector<guitest::DialogScript::Action> actions = {
+                    [&] {
+                        auto* d = static_cast<CNotifySettingsDialog*>(FrontDialog());
+                        d->SetItemPopup(CNotifySettingsDialog::kMethodItem, row.popupItem);
+                        d->DoCommand(CMultiOptionDialog::cmdCategoryChanged);
+                    },
+                    script.Type(row.item, row.typed), script.Click(row.endItem)};
+                if (row.alert != 0) {
+                    actions.push_back([&] { stayed = StaysOn(row.item); });
+                    actions.push_back(script.Click(CNotifySettingsDialog::kCancelItem));
+                }
+                return actions;
+            });
+        Handle h = gPrefs->GetPrefHandle(CNotifyUserList::kPrefUserListXML);
+        const std::string stored = h ? std::string(*h, size_t(XGetHandleSize(h))) : "";
+        if (h) XDisposeHandle(h);
+        EXPECT_EQ(result, row.stored != nullptr);
+        if (row.stored) {
+            EXPECT_NE(stored.find("name='Night' method='" + std::string(row.method) + "'"), std::string::npos)
+                << stored;
+            EXPECT_NE(stored.find(row.stored), std::string::npos) << stored;
+        } else {
+            EXPECT_EQ(stored, "") << "nothing stored";
+        }
+        if (row.alert != 0) {
+            EXPECT_TRUE(stayed) << "the dialog stays on the field";
+            ASSERT_EQ(alerts.alerts.size(), 1u);
+            if (row.alert > 0) EXPECT_EQ(alerts.alerts[0].list, row.alert);
+        } else {
+            EXPECT_TRUE(alerts.alerts.empty());
+        }
+        users->RemoveUser(user);
+        user->Dispose();
+    }
+    gUserList = previousUsers;
+    users->Dispose();
+    gSoundDatabase->Dispose();
+    gSoundDatabase = previousSounds;
 }
