@@ -33,7 +33,9 @@
 #include "UCarbon.h"
 #include "XSoundPlayer.h"
 #include "support/DialogKit.h"
-#include "support/SettingsFolder.h"
+#include "CMailServer.h"
+#include "CPreferencesDialog.h"
+#include "support/PreferenceOwners.h"
 
 namespace {
 
@@ -113,7 +115,8 @@ protected:
         return text;
     }
 
-    tqtest::SettingsFolder folder;
+    guitest::PreferenceOwners owners;
+    tqtest::SettingsFolder& folder = owners.settings;
     CApplication* app = nullptr;
     CNotifyUserList* users = nullptr;
     CSoundDatabase* sounds = nullptr;
@@ -353,6 +356,36 @@ TEST_F(NotifySettingsDialog, PagesOfMissingSoftwareRoundTrip) {
     Str255 subscriber;
     user->GetMacPagerInfo()->GetSubscriber(subscriber);
     EXPECT_EQ(tqtest::P(subscriber), "Alice");
+}
+
+// A mail test without a sender says so (1014), opens the preferences on
+// their e-mail page in front of the dialog, and comes back with the
+// address field selected; with no mail server it is 1012 first.
+TEST_F(NotifySettingsDialog, AMailTestWithoutASenderOpensTheMailPreferences) {
+    CUser* user = AddUser("Mail");
+    user->GetEmailInfo()->SetEmailAddress("ops@example.org"_p);
+    guitest::AlertHook alerts;
+    SInt16 prefsPage = 0;
+    SInt16 keyboardAfter = 0;
+    NSD* settings = nullptr;
+    EXPECT_TRUE(Edit(user, FALSE, [&](guitest::DialogScript& s) -> std::vector<guitest::DialogScript::Action> {
+        return {[&] { settings = NotifyFront(); },
+                s.Click(NSD::kTestItem),
+                [&] {
+                    if (auto* prefs = dynamic_cast<CPreferencesDialog*>(NotifyFrontDirector())) prefsPage = prefs->GetDITLid();
+                },
+                s.Click(CPreferencesDialog::kCancelItem),
+                [&] {
+                    keyboardAfter = guitest::ModalScenario::GopherID();
+                    gMailServer->SetMailServerAddr("127.0.0.1"_p);
+                },
+                s.Click(NSD::kTestItem),
+                s.Click(CPreferencesDialog::kCancelItem),
+                [&] { settings->SimulateClick(CDialogDirector::cmdOK); }};
+    }));
+    EXPECT_EQ(alerts.Lists(), (std::vector<SInt16>{1012, 1014}));
+    EXPECT_EQ(prefsPage, CPreferencesDialog::kEmailPage);
+    EXPECT_EQ(keyboardAfter, NSD::kMailAddressItem);
 }
 
 // Choosing a sound's volume plays that sound at once at that volume
