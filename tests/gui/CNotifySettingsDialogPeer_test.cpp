@@ -20,6 +20,7 @@
 #include "CMailServer.h"
 #include "CNetworkServices.h"
 #include "CNotifyUserList.h"
+#include "CPagerNotifier.h"
 #include "CSNMPTrapNotifier.h"
 #include "CSNPPPageServer.h"
 #include "CSMTPMailNotifier.h"

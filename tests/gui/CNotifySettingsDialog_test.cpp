@@ -365,27 +365,28 @@ TEST_F(NotifySettingsDialog, AMailTestWithoutASenderOpensTheMailPreferences) {
     CUser* user = AddUser("Mail");
     user->GetEmailInfo()->SetEmailAddress("ops@example.org"_p);
     guitest::AlertHook alerts;
-    SInt16 prefsPage = 0;
-    SInt16 keyboardAfter = 0;
-    NSD* settings = nullptr;
-    EXPECT_TRUE(Edit(user, FALSE, [&](guitest::DialogScript& s) -> std::vector<guitest::DialogScript::Action> {
-        return {[&] { settings = NotifyFront(); },
-                s.Click(NSD::kTestItem),
-                [&] {
-                    if (auto* prefs = dynamic_cast<CPreferencesDialog*>(NotifyFrontDirector())) prefsPage = prefs->GetDITLid();
-                },
-                s.Click(CPreferencesDialog::kCancelItem),
-                [&] {
-                    keyboardAfter = guitest::ModalScenario::GopherID();
-                    gMailServer->SetMailServerAddr("127.0.0.1"_p);
-                },
-                s.Click(NSD::kTestItem),
-                s.Click(CPreferencesDialog::kCancelItem),
-                [&] { settings->SimulateClick(CDialogDirector::cmdOK); }};
-    }));
+    std::vector<SInt16> prefsPages, keyboardAfter;
+    // Each run: Test Notification, the preferences in front, their Cancel,
+    // and OK of the settings (which the closing preferences may still keep
+    // from clicks).
+    for (int run = 0; run < 2; ++run) {
+        if (run == 1) gMailServer->SetMailServerAddr("127.0.0.1"_p);
+        NSD* settings = nullptr;
+        EXPECT_TRUE(Edit(user, FALSE, [&](guitest::DialogScript& s) -> std::vector<guitest::DialogScript::Action> {
+            return {[&] { settings = NotifyFront(); },
+                    s.Click(NSD::kTestItem),
+                    [&] {
+                        auto* prefs = dynamic_cast<CPreferencesDialog*>(NotifyFrontDirector());
+                        prefsPages.push_back(prefs ? prefs->GetDITLid() : 0);
+                    },
+                    s.Click(CPreferencesDialog::kCancelItem),
+                    [&] { keyboardAfter.push_back(SInt16(guitest::ModalScenario::GopherID())); },
+                    [&] { settings->SimulateClick(CDialogDirector::cmdOK); }};
+        }));
+    }
     EXPECT_EQ(alerts.Lists(), (std::vector<SInt16>{1012, 1014}));
-    EXPECT_EQ(prefsPage, CPreferencesDialog::kEmailPage);
-    EXPECT_EQ(keyboardAfter, NSD::kMailAddressItem);
+    EXPECT_EQ(prefsPages, (std::vector<SInt16>{CPreferencesDialog::kEmailPage, CPreferencesDialog::kEmailPage}));
+    EXPECT_EQ(keyboardAfter, (std::vector<SInt16>{NSD::kMailAddressItem, NSD::kMailAddressItem}));
 }
 
 // Choosing a sound's volume plays that sound at once at that volume

@@ -905,7 +905,9 @@ TEST_F(DialogFields, NotificationPagesStoreWhatIsTyped) {
         if (row.alert != 0) {
             EXPECT_TRUE(stayed) << "the dialog stays on the field";
             ASSERT_EQ(alerts.alerts.size(), 1u);
-            if (row.alert > 0) EXPECT_EQ(alerts.alerts[0].list, row.alert);
+            if (row.alert > 0) {
+                EXPECT_EQ(alerts.alerts[0].list, row.alert);
+            }
         } else {
             EXPECT_TRUE(alerts.alerts.empty());
         }
