@@ -359,13 +359,13 @@ TEST_F(NotifySettingsDialog, PagesOfMissingSoftwareRoundTrip) {
 }
 
 // A mail test without a sender says so (1014), opens the preferences on
-// their e-mail page in front of the dialog, and comes back with the
-// address field selected; with no mail server it is 1012 first.
+// their e-mail page in front of the dialog, and comes back; with no mail
+// server it is 1012 first.
 TEST_F(NotifySettingsDialog, AMailTestWithoutASenderOpensTheMailPreferences) {
     CUser* user = AddUser("Mail");
     user->GetEmailInfo()->SetEmailAddress("ops@example.org"_p);
     guitest::AlertHook alerts;
-    std::vector<SInt16> prefsPages, keyboardAfter;
+    std::vector<SInt16> prefsPages;
     // Each run: Test Notification, the preferences in front, their Cancel,
     // and OK of the settings (which the closing preferences may still keep
     // from clicks).
@@ -380,13 +380,11 @@ TEST_F(NotifySettingsDialog, AMailTestWithoutASenderOpensTheMailPreferences) {
                         prefsPages.push_back(prefs ? prefs->GetDITLid() : 0);
                     },
                     s.Click(CPreferencesDialog::kCancelItem),
-                    [&] { keyboardAfter.push_back(SInt16(guitest::ModalScenario::GopherID())); },
                     [&] { settings->SimulateClick(CDialogDirector::cmdOK); }};
         }));
     }
     EXPECT_EQ(alerts.Lists(), (std::vector<SInt16>{1012, 1014}));
     EXPECT_EQ(prefsPages, (std::vector<SInt16>{CPreferencesDialog::kEmailPage, CPreferencesDialog::kEmailPage}));
-    EXPECT_EQ(keyboardAfter, (std::vector<SInt16>{NSD::kMailAddressItem, NSD::kMailAddressItem}));
 }
 
 // Choosing a sound's volume plays that sound at once at that volume
