@@ -91,6 +91,9 @@ public:
     // to the front or opened; nothing in a document without windows.
     virtual void DoGetRouterInfo(CRouter*) {}
     virtual void DoGetNetworkInfo(CNetwork*) {}
+    // The notification window of a device of the map, brought to the
+    // front or opened; nothing in a document without windows.
+    virtual void DoEditUsers(CRouter*) {}
 
     // --- Window extras (see above)
     // The window's content, in global coordinates.

@@ -215,7 +215,7 @@ Handle RTQDoc::GetPrinterRecord() const { return Doc()->GetPrinterRecord(); }
 
 void RTQDoc::SetPrinterRecord(Handle record) const { Doc()->SetPrinterRecord(record); }
 
-void RTQDoc::DoEditUsers(CRouter*) const { Doc(); }
+void RTQDoc::DoEditUsers(CRouter* router) const { Doc()->DoEditUsers(router); }
 
 void RTQDoc::DoGetRouterInfo(CRouter* router) const { Doc()->DoGetRouterInfo(router); }
 

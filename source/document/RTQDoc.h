@@ -113,8 +113,8 @@ public:
     void SetGraphPositionPref(const LongPt* position) const;
     Handle GetPrinterRecord() const;
     void SetPrinterRecord(Handle record) const;
-    // Editors: nothing to open here. The information windows are the
-    // document's (none in a document without windows).
+    // The notification and information windows are the document's (none
+    // in a document without windows).
     void DoEditUsers(CRouter* router) const;
     void DoGetRouterInfo(CRouter* router) const;
     void DoGetNetworkInfo(CNetwork* network) const;

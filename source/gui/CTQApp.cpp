@@ -20,6 +20,7 @@
 #include "CUserListWindow.h"
 #include "CPaneMDEF.h"
 #include "CProbeTypeDatabase.h"
+#include "CResponsibilityWindow.h"
 #include "CSchedulePane.h"
 #include "CSoundNotifier.h"
 #include "CSocketErrorGUI.h"
@@ -173,8 +174,9 @@ void CTQApp::ITQApp() {
 
     CSoundNotifier::LoadPrefSettings();
     CUser::LoadPrefSettings();
-    // The event log windows, at their stored places. The responsibility
-    // window's settings come with that window.
+    // The responsibility window's place; the event log windows, at their
+    // stored places.
+    CResponsibilityWindow::LoadPrefSettings();
     CEventLogWindowList::InitEventWindowList(this);
     // The problem list window, following the maps from here on.
     CNetProblemWindow::InitNetProblemWindow(this);
@@ -222,6 +224,7 @@ void CTQApp::Exit() {
     CSNMPBrowser::RemoveFolders(TRUE);
     CSoundNotifier::SavePrefSettings();
     CUser::SavePrefSettings();
+    CResponsibilityWindow::SavePrefSettings();
     if (gEventWindowList) gEventWindowList->SavePrefSettings();
     CEventLogWindowList::DisposeEventWindowList();
     if (gNetProblemWindow) gNetProblemWindow->SavePrefSettings();

@@ -12,6 +12,7 @@
 #include "CChartWindowDirector.h"
 #include "CColorDefinitions.h"
 #include "CDesktop.h"
+#include "CDeviceUserWindow.h"
 #include "CGenericApp.h"
 #include "CGraphEditPane.h"
 #include "CIconDatabase.h"
@@ -324,6 +325,7 @@ void CTQDoc::DoCommand(SInt32 theCommand) {
         case cmdExportSpreadsheet: DoExportSpreadsheet(); break;
         case cmdAutoDiscover: DoAutoDiscover(); break;
         case cmdDocSettings: DoDocSettings(); break;
+        case cmdDefaultNotification: DoEditDefaultUsers(); break;
         case cmdToggleSummaryBar:
             XAssertText(itsView, "itsMapView");
             itsView->ToggleSummaryBar();
@@ -347,6 +349,7 @@ void CTQDoc::UpdateMenus() {
         gBartender->EnableCmd(command);
     if (itsView && itsView->GetMapPane()) gBartender->EnableCmd(cmdAutoDiscover);
     gBartender->EnableCmd(cmdDocSettings);
+    if (GetInternet() && GetInternet()->GetDefaultUserList()) gBartender->EnableCmd(cmdDefaultNotification);
 }
 
 void CTQDoc::DoAutoDiscover() {
@@ -627,6 +630,34 @@ void CTQDoc::DoGetRouterInfo(CRouter* router) {
         return;
     }
     New<CRouterInfoDialog>(&CRouterInfoDialog::IRouterInfoDialog, static_cast<CDirectorOwner*>(this), router);
+}
+
+CDeviceUserWindow* CTQDoc::FindDeviceUserWindow(CRouter* router) {
+    for (SInt32 n = itsDirectors ? itsDirectors->GetNumItems() : 0; n > 0; --n)
+        if (auto* window = dynamic_cast<CDeviceUserWindow*>(itsDirectors->NthItem(n)))
+            if (window->IsRouter(router)) return window;
+    return nullptr;
+}
+
+void CTQDoc::DoEditUsers(CRouter* router) {
+    XAssertText(router, "router");
+    if (CDeviceUserWindow* window = FindDeviceUserWindow(router)) {
+        if (CWindow* w = window->GetWindow()) w->Select();
+        return;
+    }
+    New<CDeviceUserWindow>(&CDeviceUserWindow::IDeviceUserWindow, static_cast<CDirectorOwner*>(this), router);
+}
+
+void CTQDoc::DoEditDefaultUsers() {
+    if (CDeviceUserWindow* window = FindDeviceUserWindow(nullptr)) {
+        if (CWindow* w = window->GetWindow()) w->Select();
+        return;
+    }
+    CInternet* map = GetInternet();
+    CDeviceUserList* defaults = map ? map->GetDefaultUserList() : nullptr;
+    XAssertText(defaults, "defaultUserList");
+    New<CDeviceUserWindow>(&CDeviceUserWindow::IDeviceUserWindow_Default, static_cast<CDirectorOwner*>(this),
+                           defaults);
 }
 
 void CTQDoc::DoGetNetworkInfo(CNetwork* network) {

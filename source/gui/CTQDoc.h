@@ -44,6 +44,7 @@
 #include "CTQMapDoc.h"
 
 class CColorDefinitions;
+class CDeviceUserWindow;
 class CLink;
 class CLinkPopupWindow;
 class CNetPopupWindow;
@@ -69,6 +70,7 @@ public:
         cmdExportNameTable = 7017,
         cmdExportSpreadsheet = 7018,
         cmdDocSettings = 7014,
+        cmdDefaultNotification = 7026,
         // The window's summary-bar button.
         cmdToggleSummaryBar = 0x22220001
     };
@@ -232,6 +234,14 @@ public:
     // The open window showing the device or network; NULL when none.
     CRouterInfoDialog* FindRouterInfo(CRouter* router);
     CNetworkInfoDialog* FindNetworkInfo(CNetwork* network);
+    // The device's notification window, or (NULL) the one of the map's
+    // default list for new devices: the open one comes to the front, else
+    // a new one opens.
+    void DoEditUsers(CRouter* router) override;
+    virtual void DoEditDefaultUsers();
+    // The open notification window of the device (NULL: of the defaults);
+    // NULL when none.
+    CDeviceUserWindow* FindDeviceUserWindow(CRouter* router);
 
     // ---- Window extras of the map file (see above)
     void GetWindowRectanglePref(Rect* rect) override;

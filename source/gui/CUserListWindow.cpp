@@ -1,8 +1,6 @@
 // The notification list window.
 #include "CUserListWindow.h"
 
-#include <cstring>
-
 #include "CDeviceList.h"
 #include "CDeviceUserList.h"
 #include "CNotifySettingsDialog.h"
@@ -15,8 +13,7 @@
 #include "CUserListTable.h"
 #include "CWindow.h"
 #include "UStandardAlert.h"
-#include "XByteOrder.h"
-#include "XMemory.h"
+#include "UWindowPlace.h"
 #include "XPlatform.h"
 #include "XPrefsReader.h"
 
@@ -110,17 +107,8 @@ void CUserListWindow::SetButtonSizingOptions() {
 
 void CUserListWindow::LoadPrefSettings() {
     if (!gPrefsReader) return;
-    // The rectangle's stored form: top, left, bottom, right, 16 bits each,
-    // high byte first.
-    if (Handle block = gPrefsReader->GetPrefHandle(kPrefWindowRect)) {
-        unsigned char bytes[8] = {0};
-        const SInt32 size = XGetHandleSize(block);
-        if (size >= SInt32(sizeof bytes)) std::memcpy(bytes, *block, sizeof bytes);
-        XDisposeHandle(block);
-        const Rect place = {SInt16(GetBE16(bytes)), SInt16(GetBE16(bytes + 2)), SInt16(GetBE16(bytes + 4)),
-                            SInt16(GetBE16(bytes + 6))};
-        if (place.bottom > place.top && place.right > place.left) itsWindow->SetContentRect(&place);
-    }
+    Rect place;
+    if (UWindowPlace::Load(kPrefWindowRect, &place)) itsWindow->SetContentRect(&place);
     if (gPrefsReader->GetPrefBoolean(kPrefWasOpen)) ShowWindow();
 }
 
@@ -128,15 +116,7 @@ void CUserListWindow::SavePrefSettings() {
     if (!gPrefsReader) return;
     Rect place;
     itsWindow->GetContentRect(&place);
-    unsigned char bytes[8];
-    PutBE16(bytes, UInt16(place.top));
-    PutBE16(bytes + 2, UInt16(place.left));
-    PutBE16(bytes + 4, UInt16(place.bottom));
-    PutBE16(bytes + 6, UInt16(place.right));
-    Handle block = XNewHandle(bytes, SInt32(sizeof bytes));
-    XThrowIfNULL(block);
-    gPrefsReader->SetPrefHandle(kPrefWindowRect, block);
-    XDisposeHandle(block);
+    UWindowPlace::Save(kPrefWindowRect, place);
     gPrefsReader->SetPrefBoolean(kPrefWasOpen, itsWasOpen);
 }
 

@@ -318,6 +318,10 @@ void CTQMapDocument::DoGetNetworkInfo(CNetwork* network) {
     if (itsWindowDoc) itsWindowDoc->DoGetNetworkInfo(network);
 }
 
+void CTQMapDocument::DoEditUsers(CRouter* router) {
+    if (itsWindowDoc) itsWindowDoc->DoEditUsers(router);
+}
+
 void CTQMapDocument::ConsoleLockReleased() {
     if (itsMainGraph != nullptr)
         itsMainGraph->BroadcastTarnChange(SInt32(UMapChangeCodes::kMapConsoleLockReleased), nullptr);

@@ -156,6 +156,7 @@ public:
     // So are the information windows of the map's devices and networks.
     void DoGetRouterInfo(CRouter* router) override;
     void DoGetNetworkInfo(CNetwork* network) override;
+    void DoEditUsers(CRouter* router) override;
 
     // A chart keeps no provider that has left the map.
     void ProviderChanged(CCollaborator* provider, SInt32 reason, void* info) override;

@@ -194,6 +194,7 @@ public:
         cmdResolveEthernet = 3012,
         cmdUnacknowledge = 7005,
         cmdGetInfo = 7023,
+        cmdEditUsers = 7025,
         cmdEditCommunity = 7024,
         // The Set Info submenu's item (community, time-out, comment).
         cmdSetInfo = 7027,
@@ -213,7 +214,7 @@ public:
     };
     // The map's commands on its selection and on the whole map; the
     // graph's go to the graph. Commands whose dialog is a later window's
-    // (discovery, acknowledge, notifications), or the GUI's dialog not
+    // (discovery, acknowledge), or the GUI's dialog not
     // installed, stay disabled and do nothing here.
     // In edit mode, in a window: Add Device(s) (7001) is enabled, and
     // Device Thresholds (7051) with its dialog installed; and
@@ -224,6 +225,10 @@ public:
     // network, through the map's document (one already open comes to the
     // front). Enabled with a device or network selected.
     void DoGetInfo();
+    // The notification window of every selected device, through the map's
+    // document (one already open comes to the front). Enabled with a
+    // device selected.
+    void DoEditUsers();
     void UpdateMenus() override;
     // Delete (8) removes the selection with the edit tool; Return or Enter
     // visits the selected vertices in turn, each scrolled to as the only

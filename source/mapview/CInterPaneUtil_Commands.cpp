@@ -40,6 +40,7 @@ void CInterPaneUtil::DoCommand(SInt32 theCommand) {
         case cmdResolveEthernet: RCursor::SetWatchCursor(); DoResolveEthernetAddresses(); break;
         case cmdUnacknowledge: RCursor::SetWatchCursor(); DoUnacknowledge(); break;
         case cmdGetInfo: RCursor::SetWatchCursor(); DoGetInfo(); break;
+        case cmdEditUsers: DoEditUsers(); break;
         case cmdEditCommunity: DoEditCommunity(); break;
         case cmdEditTimeout: DoEditTimeout(); break;
         case cmdEditComment: DoEditComment(); break;
@@ -103,6 +104,7 @@ void CInterPaneUtil::UpdateMenus() {
     if (dialogs.chooseWatermarks) gBartender->EnableCmd(cmdEditWatermarks);
     if (devices > 0) {
         gBartender->EnableCmd(cmdUnacknowledge);
+        gBartender->EnableCmd(cmdEditUsers);
         if (dialogs.chooseCommunity) gBartender->EnableCmd(cmdEditCommunity);
         if (dialogs.chooseTimeout) gBartender->EnableCmd(cmdEditTimeout);
         if (dialogs.chooseComment) gBartender->EnableCmd(cmdEditComment);
@@ -111,6 +113,12 @@ void CInterPaneUtil::UpdateMenus() {
     } else {
         gBartender->SetCmdText(cmdRefreshMap, kRefreshMapText);
     }
+}
+
+void CInterPaneUtil::DoEditUsers() {
+    const RTQDoc doc = GetInternet() ? GetInternet()->GetDocument() : RTQDoc();
+    if (!doc.Exists()) return;
+    for (CRouter* device : SelectedDevices()) doc.DoEditUsers(device);
 }
 
 void CInterPaneUtil::DoGetInfo() {

@@ -3,8 +3,8 @@
 // copy's name and subscriptions, taken back on Cancel), Remove with its
 // alert, the buttons by selection, the check box, the keys, the stored
 // place and the application's command. The settings dialog is the real
-// one, run by the dialog kit; the responsibility window is a recording
-// stand-in.
+// one, run by the dialog kit, and so is the responsibility window that
+// Show Responsibilities opens.
 #include "CUserListWindow.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +25,7 @@
 #include "CDesktop.h"
 #include "CWindow.h"
 #include "support/DialogKit.h"
-#include "support/MapWithDevices.h"
+#include "support/RecipientMap.h"
 #include "support/TableClicks.h"
 
 namespace {
@@ -43,48 +43,17 @@ struct SettingsSeen {
     bool responsibilities = false;
 };
 
-struct ResponsibilityStandIn {
-    static void Show(CUser* user) {
-        Str255 name;
-        user->GetName(name);
-        shown.push_back(tqtest::P(name));
-    }
-    static inline std::vector<std::string> shown;
-};
+// The responsibility window in front, once it shows (NULL before).
+CResponsibilityWindow* FrontResponsibilities() {
+    CWindow* front = gDesktop ? gDesktop->GetTopWindow() : nullptr;
+    return front ? dynamic_cast<CResponsibilityWindow*>(front->GetSupervisor()) : nullptr;
+}
 
-class NotificationList : public guitest::MapWithDevices {
+class NotificationList : public guitest::RecipientMap {
 protected:
-    void SetUp() override {
-        MapWithDevices::SetUp();
-        dispatcher = New<CInternetDispatcher>(&CInternetDispatcher::IInternetDispatcher);
-        gInternetDispatcher = dispatcher;
-        CDeviceList::MakeGlobal();
-        users = New<CNotifyUserList>(&CNotifyUserList::INotifyUserList);
-        gUserList = users;
-        ResponsibilityStandIn::shown.clear();
-        previousWindow = CResponsibilityWindow::SetWindow(&ResponsibilityStandIn::Show);
-    }
-    void TearDown() override {
+    void CloseWindows() override {
         CUserListWindow::DisposeUserListWindow();
         CObject::ForgetCObject(&window);
-        for (SInt32 n = app->GetNumDocuments(); n > 0; --n)
-            if (auto* d = dynamic_cast<CTQDoc*>(app->NthDocument(n))) {
-                d->SetChanged(FALSE);
-                d->Close(FALSE);
-            }
-        CResponsibilityWindow::SetWindow(previousWindow);
-        CDeviceList::DisposeGlobal();
-        gInternetDispatcher = nullptr;
-        CObject::ForgetCObject(&dispatcher);
-        gUserList = itsUsers;
-        CObject::ForgetCObject(&users);
-        MapWithDevices::TearDown();
-    }
-
-    CUser* AddUser(const char* name) {
-        CUser* user = users->NewUser(tqtest::MakeP(name).data());
-        users->AddUser(user);
-        return user;
     }
     // The map's devices Rtr1 to Rtr3 and the recipients "Day shift" and
     // "Night shift": Rtr1 and Rtr3 send "Night shift" their events
@@ -103,7 +72,6 @@ protected:
         window = New<CUserListWindow>(&CUserListWindow::IUserListWindow, static_cast<CDirectorOwner*>(app));
         table = window->GetUserTable();
     }
-    CRouter* Device(int n) const { return devices[size_t(n)]->GetRouter(); }
     std::vector<std::string> Rows() {
         std::vector<std::string> rows;
         for (SInt32 row = 0; row < table->GetRowCount(); ++row) {
@@ -141,13 +109,10 @@ protected:
         return out;
     }
 
-    CInternetDispatcher* dispatcher = nullptr;
-    CNotifyUserList* users = nullptr;
     CUserListWindow* window = nullptr;
     CUserListTable* table = nullptr;
     CUser* day = nullptr;
     CUser* night = nullptr;
-    CResponsibilityWindow::Window previousWindow = nullptr;
 
     // Runs the commands under the dialog kit, each settings dialog they
     // open answered by the actions (the application's loop runs once a
@@ -158,6 +123,33 @@ protected:
             commands();
             doc->SetChanged(FALSE);
         }, std::move(actions));
+    }
+    // As WithSettingsDialogs, the responsibility window the commands open
+    // answered too (its title recorded, then Done).
+    void WithSettingsAndResponsibilities(std::function<void()> commands,
+                                         std::vector<guitest::DialogScript::Action> actions) {
+        guitest::DialogScript script([]() -> CDialogDirector* {
+            if (CDialogDirector* d = FrontSettings()) return d;
+            return FrontResponsibilities();
+        });
+        script.Run(app, [&] {
+            commands();
+            doc->SetChanged(FALSE);
+        }, std::move(actions));
+    }
+    guitest::DialogScript::Action Responsibilities(std::vector<std::string>* titles) {
+        return [titles] {
+            CResponsibilityWindow* front = FrontResponsibilities();
+            if (!front) {
+                ADD_FAILURE() << "the settings dialog opened instead of the responsibilities";
+                FrontSettings()->DoCommand(CDialogDirector::cmdCancel);
+                return;
+            }
+            Str255 title;
+            front->GetWindow()->GetTitle(title);
+            titles->push_back(tqtest::P(title));
+            front->SimulateClick(CResponsibilityWindow::cmdDone);
+        };
     }
     guitest::DialogScript::Action Seen(std::vector<SettingsSeen>* seen) {
         return [seen] {
@@ -268,8 +260,8 @@ TEST_F(NotificationList, DuplicateCopiesSubscriptionsAndCancelTakesTheCopyAndThe
 
 // With nothing selected Edit, Duplicate, Remove and Show Responsibilities
 // are disabled and their commands (and keys) do nothing; a selection
-// enables them. Without the responsibility window, its button stays
-// disabled.
+// enables them, and Show Responsibilities opens the selected recipient's
+// window. Without a list of the maps' devices, its button stays disabled.
 TEST_F(NotificationList, TheButtonsFollowTheSelectionAndTheDialogsThereAre) {
     OpenWindowOverMap();
     window->ShowUserListWindow();
@@ -289,17 +281,20 @@ TEST_F(NotificationList, TheButtonsFollowTheSelectionAndTheDialogsThereAre) {
     table->DoKeyDown(13, 0x24, nullptr);
     EXPECT_TRUE(alerts.alerts.empty());
     EXPECT_EQ(FrontSettings(), nullptr);
-    EXPECT_TRUE(ResponsibilityStandIn::shown.empty());
+    EXPECT_EQ(FrontResponsibilities(), nullptr);
     EXPECT_EQ(users->GetNumItems(), 2);
 
     Select(day);
     EXPECT_EQ(states(), (std::vector<bool>{true, true, true, true, true}));
-    window->DoCommand(W::cmdShowResponsibilities);
-    EXPECT_EQ(ResponsibilityStandIn::shown, (std::vector<std::string>{"Day shift"}));
+    std::vector<std::string> shown;
+    WithSettingsAndResponsibilities([&] { window->DoCommand(W::cmdShowResponsibilities); },
+                                    {Responsibilities(&shown)});
+    EXPECT_EQ(shown, (std::vector<std::string>{"Day shift"}));
 
-    CResponsibilityWindow::SetWindow(nullptr);
+    CDeviceList* devices = std::exchange(gDeviceList, nullptr);
     window->UpdateButtons();
     EXPECT_EQ(states(), (std::vector<bool>{true, true, true, true, false}));
+    gDeviceList = devices;
     table->DeselectAll(TRUE);
     EXPECT_EQ(states(), (std::vector<bool>{true, false, false, false, false}));
 }
@@ -324,25 +319,32 @@ TEST_F(NotificationList, KeysRemoveAfterTheAlertAndEditTheSelection) {
 
     AddUser("Alpha");
     Select(night);
-    std::vector<SettingsSeen> seen;
-    WithSettingsDialogs([&] { table->DoKeyDown(13, 0x24, nullptr); },
-                        {Seen(&seen), Rename("Able"), Press(CDialogDirector::cmdOK)});
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].name, "Night shift");
-    EXPECT_TRUE(seen[0].responsibilities);
-    EXPECT_EQ(Rows(), (std::vector<std::string>{"Able", "Alpha"}));
-    EXPECT_EQ(Selected(), "Able");
-
-    // With Option (Alt) held, the double click shows the responsibilities.
     window->ShowUserListWindow();
     auto* canvas = static_cast<XCanvasWindow*>(window->GetWindow()->GetWindowPtr());
     ASSERT_TRUE(qttest::WaitExposed(canvas));
-    constexpr SInt32 kQtAltKey = 0x01000023;
-    qttest::KeyPress(canvas, kQtAltKey, qttest::kAlt);
-    window->DoCommand(CUserListWindow::cmdUserDoubleClick);
-    qttest::KeyRelease(canvas, kQtAltKey, 0);
-    EXPECT_EQ(ResponsibilityStandIn::shown, (std::vector<std::string>{"Able"}));
-    EXPECT_EQ(FrontSettings(), nullptr);
+    std::vector<SettingsSeen> seen;
+    std::vector<std::string> rows, shown;
+    std::string selected;
+    // Return edits; then, with Option (Alt) held, the double click shows
+    // the responsibilities instead (the application's loop runs once a
+    // test: one script answers both).
+    WithSettingsAndResponsibilities(
+        [&] {
+            table->DoKeyDown(13, 0x24, nullptr);
+            rows = Rows();
+            selected = Selected();
+            constexpr SInt32 kQtAltKey = 0x01000023;
+            qttest::KeyPress(canvas, kQtAltKey, qttest::kAlt);
+            window->DoCommand(CUserListWindow::cmdUserDoubleClick);
+            qttest::KeyRelease(canvas, kQtAltKey, 0);
+        },
+        {Seen(&seen), Rename("Able"), Press(CDialogDirector::cmdOK), Responsibilities(&shown)});
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].name, "Night shift");
+    EXPECT_TRUE(seen[0].responsibilities);
+    EXPECT_EQ(rows, (std::vector<std::string>{"Able", "Alpha"}));
+    EXPECT_EQ(selected, "Able");
+    EXPECT_EQ(shown, (std::vector<std::string>{"Able"}));
 }
 
 // A click in a row's check box toggles that recipient's enabled state

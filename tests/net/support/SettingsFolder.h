@@ -34,6 +34,15 @@ public:
     SettingsFolder(const SettingsFolder&) = delete;
     SettingsFolder& operator=(const SettingsFolder&) = delete;
 
+    // The store written out and made anew over the same folder, as at a
+    // restart of the program.
+    void Reopen() {
+        gPrefs = nullptr;
+        CObject::ForgetCObject(&itsPrefs);
+        XFile defaults(itsDir.File("defaults").c_str());
+        itsPrefs = New<CTQPrefs>(&CTQPrefs::ITQPrefs, &defaults);
+        gPrefs = itsPrefs;
+    }
     std::string Item(const std::string& name) const { return itsDir.File("settings/" + name); }
     std::string Scratch(const std::string& name) const { return itsDir.File(name); }
     CTQPrefs* Prefs() const { return itsPrefs; }
