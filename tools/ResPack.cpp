@@ -11,7 +11,8 @@
 // Folder layout: one sub-folder per resource type, named by the type's four
 // characters, where a byte that cannot stand in a file name is written %XX
 // (for example "snd%20"); in it one file per resource, named "<id>" or
-// "<id> <name>" (id a signed 16-bit number, the name taken byte for byte).
+// "<id> <name>" (id a signed 16-bit number, the name taken byte for byte,
+// except that "%XX" stands for the byte XX there too: "McSink%2FVantage").
 // A file's bytes are the resource's data, except for two text forms chosen
 // by the file's suffix, which is not part of the name:
 //   .strs   a string list: one string per line (UTF-8, stored as Mac Roman)
@@ -82,17 +83,23 @@ bool EndsWith(const std::string& s, const std::string& suffix) {
     return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-ResType DecodeType(const std::string& folderName) {
+// A file or folder name's bytes, each "%XX" standing for the byte XX.
+std::string DecodeEscapes(const std::string& fileName) {
     std::string bytes;
-    for (size_t i = 0; i < folderName.size(); ++i) {
-        if (folderName[i] == '%' && i + 2 < folderName.size() && isxdigit(UInt8(folderName[i + 1])) &&
-            isxdigit(UInt8(folderName[i + 2]))) {
-            bytes.push_back(char(std::stoi(folderName.substr(i + 1, 2), nullptr, 16)));
+    for (size_t i = 0; i < fileName.size(); ++i) {
+        if (fileName[i] == '%' && i + 2 < fileName.size() && isxdigit(UInt8(fileName[i + 1])) &&
+            isxdigit(UInt8(fileName[i + 2]))) {
+            bytes.push_back(char(std::stoi(fileName.substr(i + 1, 2), nullptr, 16)));
             i += 2;
         } else {
-            bytes.push_back(folderName[i]);
+            bytes.push_back(fileName[i]);
         }
     }
+    return bytes;
+}
+
+ResType DecodeType(const std::string& folderName) {
+    const std::string bytes = DecodeEscapes(folderName);
     if (bytes.size() != 4) throw Failure("a type folder's name must stand for four bytes: " + folderName);
     return GetBE32(reinterpret_cast<const unsigned char*>(bytes.data()));
 }
@@ -317,7 +324,8 @@ Resource ReadResourceSource(ResType type, const fs::path& path) {
     }
     if (idText.empty() || used != idText.size() || id < -32768 || id > 32767)
         throw Failure("a resource file's name must begin with a 16-bit number: " + path.string());
-    Resource r{type, SInt16(id), space == std::string::npos ? std::string() : fileName.substr(space + 1), {}};
+    Resource r{type, SInt16(id), space == std::string::npos ? std::string() : DecodeEscapes(fileName.substr(space + 1)),
+               {}};
     if (r.name.size() > 255) throw Failure("a resource name longer than 255 bytes: " + path.string());
     std::string bytes = ReadFile(path);
     if (form == kMenu || form == kMenuBar) {

@@ -603,19 +603,37 @@ void CEventLogFile::SetCreatorCode(OSType code, Boolean /*applyToAllFiles*/) {
     itsCreator = code;
 }
 
+void CEventLogFile::SetCloseEnabled(Boolean on) {
+    if (itsCloseEnabled == on) return;
+    itsCloseEnabled = on;
+    itsSettingsChanged = TRUE;
+}
+
 void CEventLogFile::SetClosePerDay(UInt8 n) {
+    if (itsClosePerDay == n && itsClosePerWeek == 0) return;
     itsClosePerDay = n;
     itsClosePerWeek = 0;
+    itsSettingsChanged = TRUE;
 }
 
 void CEventLogFile::SetClosePerWeek(UInt8 n) {
+    if (itsClosePerWeek == n && itsClosePerDay == 0) return;
     itsClosePerWeek = n;
     itsClosePerDay = 0;
+    itsSettingsChanged = TRUE;
 }
 
 void CEventLogFile::SetClosePerMonth(UInt8 n) {
+    if (itsClosePerMonth == n && itsClosePerDay == 0 && itsClosePerWeek == 0) return;
     itsClosePerMonth = n;
     itsClosePerDay = itsClosePerWeek = 0;
+    itsSettingsChanged = TRUE;
+}
+
+void CEventLogFile::SetKeepLastCount(UInt16 n) {
+    if (itsKeepLast == n) return;
+    itsKeepLast = n;
+    itsSettingsChanged = TRUE;
 }
 
 void CEventLogFile::GetCloseTime(SInt16 point, UInt8* hour, UInt8* minute) const {

@@ -109,7 +109,10 @@ public:
     // Files here carry no creator: the code is only kept.
     void SetCreatorCode(OSType code, Boolean applyToAllFiles);
     Boolean IsCloseEnabled() const { return itsCloseEnabled; }
-    void SetCloseEnabled(Boolean on) { itsCloseEnabled = on; }
+    // The schedule's setters, like the times', mark the settings changed
+    // when they change them: UpdateLogFile then reopens the file, which
+    // times the next new file by the new schedule.
+    void SetCloseEnabled(Boolean on);
     UInt8 GetClosePerDay() const { return itsClosePerDay; }
     void SetClosePerDay(UInt8 n);
     UInt8 GetClosePerWeek() const { return itsClosePerWeek; }
@@ -123,7 +126,7 @@ public:
     void GetCloseDayOfMonth(SInt16 point, UInt8* day) const;
     void SetCloseDayOfMonth(SInt16 point, UInt8 day);
     UInt16 GetKeepLastCount() const { return itsKeepLast; }
-    void SetKeepLastCount(UInt16 n) { itsKeepLast = n; }
+    void SetKeepLastCount(UInt16 n);
     UInt32 GetUpdateInterval() const { return itsUpdateInterval; }
     void SetUpdateInterval(UInt32 seconds);
     CEventLogArray* GetEventLogArray() const { return itsLogArray; }

@@ -28,6 +28,7 @@
 #include "CWeeklySchedule.h"
 #include "RTQDoc.h"
 #include "RTarnParamReaders.h"
+#include "UCloseTime.h"
 #include "UMailText.h"
 #include "URandom.h"
 #include "UString.h"
@@ -84,14 +85,15 @@ Boolean DecodeRotationTime(const std::string& text, UInt8* hour, UInt8* minute, 
         if (colon == std::string::npos) break;
         start = colon + 1;
     }
-    long h, m, d = 1;
-    if (fields.size() < 2 || fields.size() > 3 || !ParseDecimal(fields[0], 0, 23, &h) ||
-        !ParseDecimal(fields[1], 0, 59, &m))
+    long d = 1;
+    UInt8 h = 0, m = 0;
+    // The time itself by the log dialog's own rule for a time of day.
+    if (fields.size() < 2 || fields.size() > 3 || !UCloseTime::ReadStored(fields[0] + ":" + fields[1], &h, &m))
         return FALSE;
     *hasDay = fields.size() == 3;
     if (*hasDay && !ParseDecimal(fields[2], 0, 7, &d)) return FALSE;
-    *hour = UInt8(h);
-    *minute = UInt8(m);
+    *hour = h;
+    *minute = m;
     *day = d == 0 ? 1 : UInt8(d);
     return TRUE;
 }

@@ -17,6 +17,7 @@
 #include "CColorDefinitions.h"
 #include "CCommunityDialog.h"
 #include "CDesktop.h"
+#include "CEventLogFileDialog.h"
 #include "CFindDialog.h"
 #include "CLinkSpeedDialog.h"
 #include "CMailServer.h"
@@ -51,6 +52,7 @@
 #include "TestSupport.h"
 #include "XPrefsReader.h"
 #include "support/DialogKit.h"
+#include "support/LiveEventLogs.h"
 #include "support/ParameterProbe.h"
 #include "support/QtTestInput.h"
 #include "support/PreferenceOwners.h"
@@ -918,4 +920,137 @@ TEST_F(DialogFields, NotificationPagesStoreWhatIsTyped) {
     users->Dispose();
     gSoundDatabase->Dispose();
     gSoundDatabase = previousSounds;
+}
+
+// ---------------------------------------------------------------------------
+// Event log files
+
+namespace {
+
+// A log "Web" as the table adds one, rotating daily at 07:30, not yet in
+// the list; a row may change it before the dialog opens.
+struct WebLog {
+    WebLog() {
+        log = New<CEventLogFile>([](CEventLogFile* l) { l->IEventLogFile("Web"_p, 0); });
+        log->SetCloseTime(0, 7, 30);
+    }
+    ~WebLog() { log->Dispose(); }
+    CEventLogFile* log = nullptr;
+};
+
+}  // namespace
+
+// A close time shows on the 12-hour clock and the deletion rule as its
+// check box and number (7 days or 12 weeks while off).
+TEST_F(DialogFields, AnEventLogShowsItsTimesAndItsDeletionRule) {
+    guitest::LiveEventLogs logs;
+    const struct {
+        int hour, minute;
+        Boolean weekly;
+        UInt16 keep;
+        const char* shown;  // time, box, number
+    } rows[] = {
+        {0, 0, FALSE, 0xFFFF, "12:00 AM off 7"},
+        {0, 5, FALSE, 0xFFFF, "12:05 AM off 7"},
+        {12, 0, FALSE, 3, "12:00 PM on 3"},
+        {23, 59, FALSE, 0, "11:59 PM on 0"},
+        {13, 7, TRUE, 0xFFFF, "1:07 PM off 12"},
+        {9, 30, TRUE, 65534, "9:30 AM on 65534"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.shown);
+        WebLog web;
+        web.log->SetCloseTime(0, UInt8(row.hour), UInt8(row.minute));
+        if (row.weekly) web.log->SetClosePerWeek(1);
+        web.log->SetKeepLastCount(row.keep);
+        const SInt16 timeItem = row.weekly ? CEventLogFileDialog::kWeeklyTimeItem : CEventLogFileDialog::kDailyTimeItem;
+        const SInt16 boxItem = row.weekly ? CEventLogFileDialog::kWeeklyDeleteItem : CEventLogFileDialog::kDailyDeleteItem;
+        const SInt16 keepItem = row.weekly ? CEventLogFileDialog::kWeeklyKeepItem : CEventLogFileDialog::kDailyKeepItem;
+        std::string shown;
+        Boolean result = TRUE;
+        Run([&] { result = CEventLogFileDialog::ChooseEventLogFile(web.log); },
+            [&](guitest::DialogScript& s) -> std::vector<guitest::DialogScript::Action> {
+                return {[&] {
+                            auto* d = static_cast<CGenericDLOGDirector*>(FrontDialog());
+                            Str255 text, keep;
+                            d->GetItemText(timeItem, text);
+                            d->GetItemText(keepItem, keep);
+                            shown = tqtest::P(text) + (d->GetItemCheckbox(boxItem) ? " on " : " off ") + tqtest::P(keep);
+                        },
+                        s.Click(CEventLogFileDialog::kCancelItem)};
+            });
+        EXPECT_FALSE(result);
+        EXPECT_EQ(shown, row.shown);
+    }
+}
+
+// Each field of a daily log typed, with its deletion box ticked first
+// where the row says so, then OK: what the log holds afterwards. A time
+// that is no time of day and a name that cannot be a log's are refused
+// with their alerts and keep the dialog on the field, and Cancel leaves
+// the log as it was.
+TEST_F(DialogFields, EachEventLogFieldTakesItsValueOrIsRefused) {
+    guitest::LiveEventLogs logs;
+    // A field's own refusal (out of range, too long) is an alert of its
+    // text without a list.
+    enum : SInt16 { kAccepted = -1, kFieldAlert = 0 };
+    const char* const unchanged = "Web|R*ch|Daily at 07:30|keep 65535|every 0";
+    const struct {
+        const char* name;
+        SInt16 item;
+        const char* typed;
+        Boolean tick;
+        SInt16 alert;  // the list of the refusal's alert (the field's own has none), kAccepted
+        const char* after;
+    } rows[] = {
+        {"evening", 204, "7:30 PM", FALSE, kAccepted, "Web|R*ch|Daily at 19:30|keep 65535|every 0"},
+        {"24-hour", 204, "19:05", FALSE, kAccepted, "Web|R*ch|Daily at 19:05|keep 65535|every 0"},
+        {"midnight", 204, "12:00 AM", FALSE, kAccepted, "Web|R*ch|Daily at 00:00|keep 65535|every 0"},
+        {"noon", 204, "12:00 pm", FALSE, kAccepted, "Web|R*ch|Daily at 12:00|keep 65535|every 0"},
+        {"blanks", 204, " 6:45 am ", FALSE, kAccepted, "Web|R*ch|Daily at 06:45|keep 65535|every 0"},
+        {"its own text", 204, "11:59 PM", FALSE, kAccepted, "Web|R*ch|Daily at 23:59|keep 65535|every 0"},
+        {"hour 25", 204, "25:00", FALSE, 1800, unchanged},
+        {"minute 75", 204, "7:75", FALSE, 1800, unchanged},
+        {"13 PM", 204, "13:00 PM", FALSE, 1800, unchanged},
+        {"no time", 204, "noon", FALSE, 1800, unchanged},
+        {"deletion off keeps all", 202, "30", FALSE, kAccepted, unchanged},
+        {"deletion on", 202, "30", TRUE, kAccepted, "Web|R*ch|Daily at 07:30|keep 30|every 0"},
+        {"deletion on as shown", 204, "7:30 AM", TRUE, kAccepted, "Web|R*ch|Daily at 07:30|keep 7|every 0"},
+        {"keep 65534", 202, "65534", TRUE, kAccepted, "Web|R*ch|Daily at 07:30|keep 65534|every 0"},
+        {"keep 65535", 202, "65535", TRUE, kFieldAlert, unchanged},
+        {"renamed", 1, "Mail", FALSE, kAccepted, "Mail|R*ch|Daily at 07:30|keep 65535|every 0"},
+        {"15 characters", 1, "Fifteen Chars15", FALSE, kAccepted, "Fifteen Chars15|R*ch|Daily at 07:30|keep 65535|every 0"},
+        {"16 characters", 1, "Sixteen Chars 16", FALSE, kFieldAlert, unchanged},
+        {"empty name", 1, "", FALSE, CEventLogFileDialog::kAlertNameMissing, unchanged},
+        {"another log's name", 1, "Outages", FALSE, CEventLogFileDialog::kAlertNameExists, unchanged},
+        {"in another case", 1, "event log", FALSE, CEventLogFileDialog::kAlertNameExists, unchanged},
+        {"slash", 1, "a/b", FALSE, CEventLogFileDialog::kAlertNameIllegal, unchanged},
+        {"dot", 1, ".", FALSE, CEventLogFileDialog::kAlertNameIllegal, unchanged},
+        {"dot dot", 1, "..", FALSE, CEventLogFileDialog::kAlertNameIllegal, unchanged},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        guitest::AlertHook alerts;
+        WebLog web;
+        Boolean result = row.alert != kAccepted;
+        Boolean stayed = FALSE;
+        Run([&] { result = CEventLogFileDialog::ChooseEventLogFile(web.log); },
+            [&](guitest::DialogScript& s) {
+                std::vector<guitest::DialogScript::Action> actions;
+                if (row.tick) actions.push_back(s.Click(CEventLogFileDialog::kDailyDeleteItem));
+                actions.push_back(s.Type(row.item, row.typed));
+                actions.push_back(s.Click(CEventLogFileDialog::kOKItem));
+                if (row.alert != kAccepted) {
+                    actions.push_back([&] { stayed = StaysOn(row.item); });
+                    actions.push_back(s.Click(CEventLogFileDialog::kCancelItem));
+                }
+                return actions;
+            });
+        EXPECT_EQ(result, row.alert == kAccepted);
+        EXPECT_EQ(guitest::DescribeLog(web.log), row.after);
+        EXPECT_EQ(alerts.Lists(), row.alert == kAccepted ? std::vector<SInt16>{} : std::vector<SInt16>{row.alert});
+        if (row.alert != kAccepted) {
+            EXPECT_TRUE(stayed) << "the dialog stays on the field";
+        }
+    }
 }

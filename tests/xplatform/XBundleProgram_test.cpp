@@ -48,6 +48,8 @@ TEST(XBundleProgram, TheAppendedImageHoldsTheFolder) {
     EXPECT_EQ(tqtest::P(text), "second with \x8E");  // Mac Roman e acute
     EXPECT_EQ(Contents(app->GetResource(FourCC("snd "), 1)), "ding");
     EXPECT_EQ(Contents(app->GetNamedResource(FourCC("TEXT"), "read me.txt"_p)), "Hello,\r\nworld");
+    // "%2F" in a file's name is the "/" no file name can hold.
+    EXPECT_EQ(Contents(app->GetNamedResource(FourCC("snd "), "one/other"_p)), "dong");
     // A text source: Mac Roman, every line end a carriage return.
     EXPECT_EQ(Contents(app->GetResource(FourCC("TEXT"), 6)), "caf\x8E\r\xB2" "B\xB3" "two\rthree");
     EXPECT_EQ(app->CountResources(FourCC("TEXT")), 2);  // hidden files stay out

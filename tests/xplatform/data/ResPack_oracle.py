@@ -67,7 +67,8 @@ def expected(folder, res):
                 data = raw
             rid, _, name = stem.partition(' ')
             assert (code, int(rid)) not in res, (code, rid)
-            res[(code, int(rid))] = (name.encode(), data)
+            name = re.sub(rb'%([0-9A-Fa-f]{2})', lambda m: bytes([int(m.group(1), 16)]), name.encode())
+            res[(code, int(rid))] = (name, data)
     return res
 
 
