@@ -10,8 +10,12 @@
 //                           205/206 a second trap port (1603, 1604; 1 to
 //                           65535)
 //   3 Log Files (1503)      301 the event log table's scroll pane, 302
-//                           Edit (30210), 303 Add (30211), 304 Remove
-//                           (30212), 308 the selected log's description
+//                           Edit (30210, with a row selected), 303 Add
+//                           (30211), 304 Remove (30212, only for a log
+//                           that is neither the default nor Outages or
+//                           Debug), 308 the selected log's description;
+//                           a double click edits. These act on the live
+//                           logs at once, whatever ends the dialog
 //   4 DNS Monitor (1504)    450 the DNS servers (a text of many lines in
 //                           scroll pane 401; pref 1601), 403 the least
 //                           interval between checks (menu 508, ticks;
@@ -71,6 +75,7 @@
 
 class CColorDefinitions;
 class CEventLogFile;
+class CEventLogFileTable;
 
 class CPreferencesDialog : public CMultiOptionDialog {
 public:
@@ -153,6 +158,11 @@ public:
     void UpdateMenus() override;
     void InitTextParams() override;
     void ProviderChanged(CCollaborator* provider, SInt32 reason, void* info) override;
+
+    // The event log table while page 3 is in view, else NULL.
+    CEventLogFileTable* GetEventLogFileTable();
+    // The log of the table's selected row, NULL for none.
+    CEventLogFile* GetSelectedLogFile();
     void LoadSpecificDITL(SInt16 ditlID) override;
     void SaveSpecificDITL(SInt16 ditlID) override;
 
@@ -193,8 +203,6 @@ protected:
     // ASCII, which the mail service would not keep.
     Boolean MailAddressesStorable();
     void UpdateTableRelatedButtons();
-    // The log of the table's selected row, NULL for none.
-    CEventLogFile* GetSelectedLogFile();
     void DoLogCommand(SInt32 command);
     void EditDefaultIcon(SInt16 item, SInt16* shape);
     void SetItemAlignment(SInt16 item, SInt32 alignment);

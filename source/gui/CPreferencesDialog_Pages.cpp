@@ -8,6 +8,7 @@
 #include "CMenuBartender.h"
 #include "CColorDefinitions.h"
 #include "CEventLogFile.h"
+#include "CEventLogFileTable.h"
 #include "CIconDialog.h"
 #include "CMultiLineDialogText.h"
 #include "CNumericBox.h"
@@ -172,13 +173,38 @@ void CPreferencesDialog::SaveSNMP() {
 void CPreferencesDialog::LoadLogging() {
     auto* scroll = dynamic_cast<CScrollPane*>(Item(kLogTableItem));
     XAssertText(scroll, "(scp) && INSTANCEOF(scp, CScrollPane)");
+    auto* table = New<CEventLogFileTable>(&CEventLogFileTable::IEventLogFileTable, static_cast<CView*>(scroll),
+                                          static_cast<CBureaucrat*>(this));
+    scroll->InstallPanorama(table);
+    table->SetDblClickCmd(cmdLogDoubleClick);
+    // Its selection changes (3) refresh the buttons.
+    DependUpon(table);
     MakeBorderedTextField(kLogDescriptionItem, kPrefsLogBorder);
     UpdateTableRelatedButtons();
 }
 
-CEventLogFile* CPreferencesDialog::GetSelectedLogFile() { return nullptr; }
+CEventLogFileTable* CPreferencesDialog::GetEventLogFileTable() {
+    if (GetDITLid() != kLoggingPage) return nullptr;
+    auto* scroll = dynamic_cast<CScrollPane*>(Item(kLogTableItem));
+    return scroll ? dynamic_cast<CEventLogFileTable*>(scroll->GetPanorama()) : nullptr;
+}
 
-void CPreferencesDialog::DoLogCommand(SInt32) {}
+CEventLogFile* CPreferencesDialog::GetSelectedLogFile() {
+    CEventLogFileTable* table = GetEventLogFileTable();
+    return table ? table->GetSelectedLogFile() : nullptr;
+}
+
+void CPreferencesDialog::DoLogCommand(SInt32 command) {
+    CEventLogFileTable* table = GetEventLogFileTable();
+    if (table == nullptr) return;
+    switch (command) {
+        case cmdEditLog: table->DoEdit(); break;
+        case cmdAddLog: table->DoAdd(); break;
+        case cmdRemoveLog: table->DoRemove(); break;
+        default: break;
+    }
+    UpdateTableRelatedButtons();
+}
 
 void CPreferencesDialog::UpdateTableRelatedButtons() {
     if (GetDITLid() != kLoggingPage) return;

@@ -15,7 +15,11 @@
 #include "XMenus.h"
 #include "NullMapDoc.h"
 #include "TestSupport.h"
+#include "CEventLogFile.h"
+#include "CEventLogFileList.h"
+#include "CEventLogFileTable.h"
 #include "support/DialogKit.h"
+#include "support/LiveEventLogs.h"
 #include "support/MapDocumentFixture.h"
 #include "support/PreferenceOwners.h"
 #include "support/QtTestInput.h"
@@ -234,4 +238,44 @@ TEST_F(PreferencesDialog, TheStylePopupMarksEveryBitOfTheStyle) {
                 s.Click(CPreferencesDialog::kCancelItem)};
     });
     EXPECT_EQ(shown, (std::vector<std::string>{"x---", "-xx-", "x---"}));
+}
+
+// The Log Files page over the live logs: with no row selected Edit and
+// Remove are off and the description asks for a choice; the Outages log
+// can be edited, not removed; a log of the user's own can be removed, and
+// is gone from the live list even though the dialog is then cancelled.
+TEST_F(PreferencesDialog, TheLogFilesPageActsOnTheLiveLogs) {
+    guitest::LiveEventLogs logs;
+    CEventLogFile* extra = New<CEventLogFile>([](CEventLogFile* l) { l->IEventLogFile("Extra"_p, 0); });
+    gEventLogList->AddEventLog(extra);
+    struct Buttons {
+        Boolean edit, remove;
+        std::string description;
+    };
+    std::vector<Buttons> shown;
+    auto look = [&] {
+        CPreferencesDialog* d = FrontPreferences();
+        Str255 text;
+        d->GetItemText(CPreferencesDialog::kLogDescriptionItem, text);
+        shown.push_back({d->FindViewByID(302)->IsActive(), d->FindViewByID(304)->IsActive(), tqtest::P(text)});
+    };
+    auto select = [&](const std::string& name) {
+        return [&, name] { FrontPreferences()->GetEventLogFileTable()->SetSelectedLogFile(logs.Find(name)); };
+    };
+    Run(3, [&](guitest::DialogScript& s) -> Actions {
+        return {look, select("Outages"), look, select("Extra"), look, s.Click(304), look,
+                s.Click(CPreferencesDialog::kCancelItem)};
+    });
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_FALSE(shown[0].edit);
+    EXPECT_FALSE(shown[0].remove);
+    EXPECT_EQ(shown[0].description, "Select the name of a log file to see more information about it.");
+    EXPECT_TRUE(shown[1].edit);
+    EXPECT_FALSE(shown[1].remove) << "a special log stays";
+    EXPECT_NE(shown[1].description, shown[0].description);
+    EXPECT_TRUE(shown[2].edit);
+    EXPECT_TRUE(shown[2].remove);
+    EXPECT_FALSE(shown[3].edit) << "no row once the log is gone";
+    EXPECT_EQ(logs.Find("Extra"), nullptr) << "removed at once, whatever ends the dialog";
+    EXPECT_NE(logs.Find("Outages"), nullptr);
 }
