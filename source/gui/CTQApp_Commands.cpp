@@ -361,11 +361,11 @@ CDocument* CTQApp::AllocDocument(OSType) {
     return doc;
 }
 
-// A new map offers its auto-discovery (not one a test or a remote client
-// makes through the document alone).
+// A new map opens in edit mode and offers its auto-discovery (not one a
+// test or a remote client makes through the document alone).
 CDirectorOwner* CTQApp::CreateDocument() {
     CDirectorOwner* made = CGenericApp::CreateDocument();
-    if (auto* map = dynamic_cast<CTQDoc*>(made)) map->OfferAutoDiscovery();
+    if (auto* map = dynamic_cast<CTQDoc*>(made)) map->BeginNewMap();
     return made;
 }
 

@@ -111,9 +111,9 @@ void CTQDoc::Poll() {
 // ---------------------------------------------------------------------------
 // Files
 
-// A new map: the body's, then the window. (Opening a new map in edit mode
-// is not built yet; the application offers the auto-discovery once the
-// new map is in its list.)
+// A new map: the body's, then the window. (The application opens a new
+// map in edit mode and offers its auto-discovery once the map is in its
+// list: BeginNewMap.)
 void CTQDoc::NewFile() {
     itsBody->NewFile();
     CGenericDoc::NewFile();
@@ -131,8 +131,10 @@ void CDiscoveryOfferChore::Perform(SInt32*) {
         gGopher->DoCommand(CTQDoc::cmdAutoDiscover);
 }
 
-void CTQDoc::OfferAutoDiscovery() {
-    if (RTQDoc::gInRemoteEventHandler || gInBackground || XKeyIsDown(kDocOptionKey)) return;
+void CTQDoc::BeginNewMap() {
+    if (RTQDoc::gInRemoteEventHandler) return;
+    if (itsView) itsView->SetEditMode(TRUE);
+    if (gInBackground || XKeyIsDown(kDocOptionKey)) return;
     itsDiscoveryOfferDue = TRUE;
 }
 

@@ -87,11 +87,11 @@ public:
 
     // ---- Files
     void NewFile() override;
-    // A new map made by the user offers its auto-discovery: command 7008
-    // goes to the command target once the map's window is active, unless
-    // a remote client made the map, the program is in the background or
-    // the Option key is held.
-    void OfferAutoDiscovery();
+    // A new map made by the user opens in edit mode and offers its
+    // auto-discovery: command 7008 goes to the command target once the
+    // map's window is active, unless the program is in the background or
+    // the Option key is held. A map a remote client made gets neither.
+    void BeginNewMap();
     // The map's window is active and the top window.
     Boolean IsActiveInFront();
     // The body reads the file; then the window.

@@ -447,10 +447,11 @@ TEST_F(AutoDiscoverWindows, AutoDiscoverWhileADiscoveryRunsAsksToAbortItYes) {
     AskToAbort({1, true});
 }
 
-// A new map made with New offers its auto-discovery once its window has
-// the activation (the window system gives it later: the dialog opened
-// before would end up behind the map); one made while the program is in
-// the background, or by a remote client, does not.
+// A new map made with New opens in edit mode and offers its
+// auto-discovery once its window has the activation (the window system
+// gives it later: the dialog opened before would end up behind the map);
+// one made while the program is in the background does not offer it, and
+// one a remote client made gets neither.
 TEST_F(AutoDiscoverWindows, ANewMapOpensTheDiscoveryDialogUnlessInTheBackgroundOrRemote) {
     const SInt32 before = app->GetNumDocuments();
     SInt32 dialogs = 0, mapsAtDialog = 0;
@@ -486,8 +487,13 @@ TEST_F(AutoDiscoverWindows, ANewMapOpensTheDiscoveryDialogUnlessInTheBackgroundO
          Do<CAutoDiscoverDialog>(script.Click(9))},
         [&] {
             EXPECT_EQ(app->GetNumDocuments(), before + 3);
-            for (SInt32 n = app->GetNumDocuments(); n > before; --n)
-                if (auto* map = dynamic_cast<CTQDoc*>(app->NthDocument(n))) map->SetChanged(FALSE);
+            const bool editMode[] = {true, false, true};  // background, remote, plain
+            for (SInt32 n = before + 1; n <= app->GetNumDocuments(); ++n) {
+                auto* map = dynamic_cast<CTQDoc*>(app->NthDocument(n));
+                ASSERT_NE(map, nullptr);
+                EXPECT_EQ(bool(map->GetView()->IsEditMode()), editMode[n - before - 1]) << "map " << n - before;
+                map->SetChanged(FALSE);
+            }
         });
     EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(mapsAtDialog, before + 3);
