@@ -78,7 +78,8 @@ Boolean CAutoDiscoverDialog::TalkToUser(CInternet* internet, CInterPaneUtil* pan
     itsPaneUtil = pane;
     SetDefaults();
     SetDefaultStartingPoint();
-    SelectTextField(kStartItem);
+    // The starting point gets the keyboard once the window shows: given
+    // it before, the modal run handed it to the next field, the hop count.
     BeginModalDialog();
     if (DoModalDialog(cmdOK) != cmdOK) return FALSE;
     HideWindow();
@@ -92,6 +93,11 @@ Boolean CAutoDiscoverDialog::TalkToUser(CInternet* internet, CInterPaneUtil* pan
     }
     UpdateDefaults();
     return TRUE;
+}
+
+void CAutoDiscoverDialog::ChooseFirstGopher(SInt32 defaultCmd) {
+    CGenericDLOGDirector::ChooseFirstGopher(defaultCmd);
+    SelectTextField(kStartItem);
 }
 
 // ---------------------------------------------------------------------------

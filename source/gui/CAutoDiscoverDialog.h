@@ -97,6 +97,10 @@ protected:
     ~CAutoDiscoverDialog() override = default;
 
     CAddressText* GetStartField();
+    // The starting point has the keyboard, its text selected, once the
+    // window shows: the options' frame, which holds the hop count, comes
+    // before it in the dialog's order.
+    void ChooseFirstGopher(SInt32 defaultCmd) override;
     // The hops for the map pane: the count when limited, else -1.
     SInt32 GetHops();
     // The pane hears of a change it cannot undo.

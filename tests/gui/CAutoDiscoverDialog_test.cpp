@@ -44,6 +44,13 @@ using tqtest::P;
 // The fixture's probe types, and the automatic type of new devices.
 constexpr SInt32 kAutomatic = 8;
 
+// The host names the starting field looked up, none of them known.
+std::vector<std::string> gDiscoveryLookups;
+SInt32 DiscoveryNoHostKnown(unsigned char* name, UInt32*) {
+    gDiscoveryLookups.push_back(P(name));
+    return -23046;
+}
+
 // ---------------------------------------------------------------------------
 // The filter list
 
@@ -498,6 +505,42 @@ TEST_F(AutoDiscoverWindows, ANewMapOpensTheDiscoveryDialogUnlessInTheBackgroundO
     EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(mapsAtDialog, before + 3);
     EXPECT_TRUE(overNewMap);
+}
+
+// The starting point is looked up only when OK is pressed: nothing as the
+// dialog opens, with the keyboard in the starting field; a name that does
+// not resolve is refused with an alert and the dialog stays for another
+// try.
+TEST_F(AutoDiscoverWindows, TheStartingPointIsLookedUpOnlyAtOK) {
+    gDiscoveryLookups.clear();
+    const CNodeAddr::HostLookupFunc previous = CNodeAddr::SetHostLookup(DiscoveryNoHostKnown);
+    guitest::AlertHook alerts({1});
+    Open({"Rtr1"});
+    size_t atOpen = 99, atRefusal = 0, alertsAtRefusal = 0;
+    bool startHasKeys = false;
+    Run([&] { started = CAutoDiscoverDialog::DoAutoDiscoverDevices(doc->GetInternet(), pane); },
+        {Do<CAutoDiscoverDialog>([&] {
+             atOpen = gDiscoveryLookups.size();
+             startHasKeys = gGopher == Front()->FindViewByID(CAutoDiscoverDialog::kStartItem);
+         }),
+         Do<CAutoDiscoverDialog>(script.Type(1, "nosuch.test")),
+         Do<CAutoDiscoverDialog>(script.Type(4, "0")),
+         Do<CAutoDiscoverDialog>(script.Click(8)),
+         Reactivated<CAutoDiscoverDialog>(),
+         Do<CAutoDiscoverDialog>([&] {
+             atRefusal = gDiscoveryLookups.size();
+             alertsAtRefusal = alerts.alerts.size();
+         }),
+         Do<CAutoDiscoverDialog>(script.Type(1, "10.5.0.7")),
+         Do<CAutoDiscoverDialog>(script.Click(8))},
+        [&] { EXPECT_EQ(DevicesAt("10.5.0.7").size(), 1u); });
+    CNodeAddr::SetHostLookup(previous);
+    EXPECT_EQ(atOpen, 0u);
+    EXPECT_TRUE(startHasKeys);
+    EXPECT_EQ(atRefusal, 1u);
+    EXPECT_EQ(gDiscoveryLookups, std::vector<std::string>{"nosuch.test"});
+    EXPECT_EQ(alertsAtRefusal, 1u);
+    EXPECT_TRUE(started);
 }
 
 // ---------------------------------------------------------------------------

@@ -64,7 +64,7 @@ protected:
     ~CDialogDirector() override = default;
     // Default button, the first keyboard target (the window when there is
     // none) taken as the director's, and handed the keyboard when active.
-    void ChooseFirstGopher(SInt32 defaultCmd);
+    virtual void ChooseFirstGopher(SInt32 defaultCmd);
 
     SInt32 itsDismissCmd = 0;
     CDisposerChore* itsDisposer = nullptr;
