@@ -39,6 +39,11 @@ constexpr SInt16 kNameLabelIndent = 20;
 
 }  // namespace
 
+void CCheckboxTable::GetIconRect(const Rect* cell, Rect* icon) {
+    const SInt16 top = SInt16(cell->top + kIconTop), left = SInt16(cell->left + kIconLeft);
+    *icon = Rect{top, left, SInt16(top + kIconSize), SInt16(left + kIconSize)};
+}
+
 void CCheckboxTable::ICheckboxTable(CView* enclosure, CBureaucrat* supervisor) {
     IArrayPane(enclosure, supervisor, 0, 0, 1, 1, sizingElastic, sizingElastic);
     FitToEnclosure(TRUE, TRUE);

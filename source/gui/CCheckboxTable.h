@@ -52,6 +52,9 @@ public:
     enum : UInt16 { kCountForever = 65535 };
     // Where the text column ends, from the cell's right edge.
     enum : SInt16 { kTextColumnEnd = 352 };
+    // A row's icon at its left and the name beside it.
+    enum : SInt16 { kIconLeft = 3, kIconTop = 1, kIconSize = 16, kNameIndent = 21 };
+    static void GetIconRect(const Rect* cell, Rect* icon);
 
     // An array pane fitted to its enclosure, one column, rows of 18
     // pixels, one row selected at a time.

@@ -31,11 +31,6 @@ void CDeviceUserTable::ForgetUserList() {
     SyncRows();
 }
 
-void CDeviceUserTable::GetIconRect(const Rect* cell, Rect* icon) {
-    const SInt16 top = SInt16(cell->top + kIconTop), left = SInt16(cell->left + kIconLeft);
-    *icon = Rect{top, left, SInt16(top + kIconSize), SInt16(left + kIconSize)};
-}
-
 Boolean CDeviceUserTable::GetSelectedUserID(UInt32* userID) {
     *userID = 0;
     LongPt cell = {0, 0};

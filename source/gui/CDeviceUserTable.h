@@ -23,7 +23,6 @@ class CDeviceUserList;
 
 class CDeviceUserTable : public CCheckboxTable {
 public:
-    enum : SInt16 { kIconLeft = 3, kIconTop = 1, kIconSize = 16, kNameIndent = 21 };
 
     void IDeviceUserTable(CView* enclosure, CBureaucrat* supervisor, CDeviceUserList* list);
     void Dispose() override;
@@ -34,7 +33,6 @@ public:
     // The recipient of the selected row; FALSE without a selection.
     Boolean GetSelectedUserID(UInt32* userID);
     Boolean IsUpdating() const { return itsUpdating; }
-    static void GetIconRect(const Rect* cell, Rect* icon);
 
     Boolean GetCheckbox(SInt16 row, SInt16 column) override;
     void SetCheckbox(SInt16 row, SInt16 column, Boolean checked) override;

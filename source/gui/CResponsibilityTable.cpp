@@ -139,11 +139,6 @@ void CResponsibilityTable::SetRetryCount(SInt16 row, UInt16 count) {
 // ---------------------------------------------------------------------------
 // Drawing
 
-void CResponsibilityTable::GetIconRect(const Rect* cell, Rect* icon) {
-    const SInt16 top = SInt16(cell->top + kIconTop), left = SInt16(cell->left + kIconLeft);
-    *icon = Rect{top, left, SInt16(top + kIconSize), SInt16(left + kIconSize)};
-}
-
 SInt16 CResponsibilityTable::DeviceIconID(CRouter* device) {
     CNodeAddr* addr = device ? device->GetAddress() : nullptr;
     if (!addr) return kOtherIcon;

@@ -32,7 +32,6 @@ struct RUserFilter;
 
 class CResponsibilityTable : public CCheckboxTable {
 public:
-    enum : SInt16 { kIconLeft = 3, kIconTop = 1, kIconSize = 16, kNameIndent = 21 };
     enum : SInt16 { kAppleTalkIcon = 8001, kIPIcon = 8002, kOtherIcon = 9000 };
 
     // Shows every device of the open maps.
@@ -48,7 +47,6 @@ public:
     // The device of the row (0-based); NULL past the list.
     CRouter* GetRowDevice(SInt32 row) const;
     void RefreshCellCoord(SInt32 column, SInt32 row);
-    static void GetIconRect(const Rect* cell, Rect* icon);
     static SInt16 DeviceIconID(CRouter* device);
 
     Boolean GetCheckbox(SInt16 row, SInt16 column) override;

@@ -120,10 +120,11 @@ std::string CStripChartLegendTask::WriteDataSetFile(CStripChartLegendPane* legen
     std::replace(bytes.begin(), bytes.end(), '\r', '\n');
 
     // A folder of its own, so that the file can bear the title itself.
-    FSSpec spec;
-    XThrowIfError(UFile::GetTemporaryFileName(0, ""_p, &spec));
-    const std::string folder =
-        std::string(spec.folder) + "/" + std::string(reinterpret_cast<const char*>(spec.name + 1), spec.name[0]);
+    FSSpec temporary;
+    XThrowIfError(UFile::GetTemporaryFileName(0, ""_p, &temporary));
+    char folderPath[FSSpec::kMaxFolderPath + 256];
+    XThrowIfError(UFile::GetPosixPath(&temporary, folderPath, sizeof folderPath));
+    const std::string folder = folderPath;
     if (mkdir(folder.c_str(), 0700) != 0) XThrow(errno);
     LastDragFolder() = folder;
     const std::string path = folder + "/" + name;
