@@ -182,16 +182,22 @@ TEST(TopowatcherUnderXvfb_MapEdits, AlignedDevicesAndACommentTypedInTheDialogAre
     ASSERT_NE(state.FindWindow("Set Comment"), nullptr) << tqtest::ReadFileBytes(program.Inspector());
     const qttest::InspectorWindow comment = *state.FindWindow("Set Comment");
     ASSERT_TRUE(guitest::ViewCentre(state, comment, 1, &h, &v)) << tqtest::ReadFileBytes(program.Inspector());
-    ASSERT_TRUE(server.ClickAt(h, v));
-    ASSERT_TRUE(server.Key("ctrl+a"));
-    ASSERT_TRUE(server.Key("BackSpace"));
-    server.Run({"xdotool", "type", "--delay", "60", "é"});
     auto typed = [&](const qttest::InspectorState& s) {
         for (const qttest::InspectorItem& item : s.items)
             if (item.window == comment.number && item.text == "é") return true;
         return false;
     };
-    state = qttest::WaitInspector(program.Inspector(), typed, kEditsBound);
+    // xdotool types a character the keyboard map lacks by binding it to a
+    // spare key for a moment; a program that reads the map after it was
+    // restored sees a key with no character. On a loaded machine that loses
+    // the "é", so the field is cleared and the character typed again.
+    for (int attempt = 1; attempt <= 3 && !typed(state); ++attempt) {
+        ASSERT_TRUE(server.ClickAt(h, v));
+        ASSERT_TRUE(server.Key("ctrl+a"));
+        ASSERT_TRUE(server.Key("BackSpace"));
+        server.Run({"xdotool", "type", "--delay", "60", "é"});
+        state = qttest::WaitInspector(program.Inspector(), typed, attempt == 3 ? kEditsBound : kEditsBound / 4);
+    }
     ASSERT_TRUE(typed(state)) << tqtest::ReadFileBytes(program.Inspector());
     ASSERT_TRUE(guitest::ViewCentre(state, comment, 2, &h, &v));
     ASSERT_TRUE(server.ClickAt(h, v));
