@@ -4,10 +4,10 @@
 #include "CEventLogFile.h"
 #include "CEventLogFileDialog.h"
 #include "CEventLogFileList.h"
-#include "CTextEnvirons.h"
 #include "UCheckbox.h"
 #include "UStringGUI.h"
 #include "UString.h"
+#include "UTableText.h"
 #include "XGraphics.h"
 #include "XPlatform.h"
 
@@ -22,13 +22,7 @@ void CEventLogFileTable::IEventLogFileTable(CView* enclosure, CBureaucrat* super
 
 void CEventLogFileTable::CreateTextEnvironment() {
     CArrayPane::CreateTextEnvironment();
-    if (auto* text = dynamic_cast<CTextEnvirons*>(itsEnvironment)) {
-        TextEnvRec rec;
-        text->GetTextInfo(&rec);
-        rec.font = kTextFont;
-        rec.size = kTextSize;
-        text->SetTextInfo(&rec);
-    }
+    UTableText::SetTextFont(itsEnvironment, kTextFont, kTextSize);
 }
 
 // ---------------------------------------------------------------------------

@@ -411,15 +411,18 @@ private:
     Boolean itsInList = FALSE;
 };
 
-void CStreamAccessList::LoadXML(Handle xml) {
+Boolean CStreamAccessList::LoadXML(Handle xml) {
     EmptyContents();
-    if (xml == nullptr) return;
+    if (xml == nullptr) return TRUE;
     RStreamAccessContentHandler handler(this);
     RXMLParser parser(&handler, kXMLParseDocInit);
     SInt32 size = XGetHandleSize(xml);
     // The parser reads a copy: it may not write into the caller's block.
     std::string copy(*xml, size_t(size));
     parser.Parse(copy.data(), size);
+    // Between elements (or before the first) the text was read whole.
+    const RXMLParserState state = parser.GetState();
+    return state == kXMLParseDocInit || state == kXMLParseDocReady || state == kXMLParsePCData;
 }
 
 // ---------------------------------------------------------------------------

@@ -102,8 +102,10 @@ public:
     // "<accesslist>", per allow rule <access user="u%x" readwrite=/>.
     void SaveShortXML(CStream* stream) const;
     // Empties the list and reads "access" elements (see the reader in the
-    // .cpp); a parse error is written to the debug output.
-    void LoadXML(Handle xml);
+    // .cpp); a parse error is written to the debug output. FALSE when the
+    // text is no whole document (a parse error, or it ends inside a tag):
+    // the rules read before the fault stay.
+    Boolean LoadXML(Handle xml);
     // The binary form: the bytes 'AcLs', version 2, the rule count
     // (16-bit), and per rule the four low and four high octets, the access,
     // requires-authentication, read-write and user-type bytes (version 3

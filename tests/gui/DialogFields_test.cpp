@@ -36,11 +36,14 @@
 #include "CRouterPaneDefaults.h"
 #include "CSoundDatabase.h"
 #include "CScaleDialog.h"
+#include "CServerOptionsDialog.h"
+#include "CStreamAccessDialog.h"
 #include "CStripChartPaneDefaults.h"
 #include "CStripChartFrame.h"
 #include "CStripChartPane.h"
 #include "CStripChartWindow.h"
 #include "CTCPProbeDialog.h"
+#include "CTarnServer.h"
 #include "CThresholdDialog.h"
 #include "CTimeoutDialog.h"
 #include "CTrapDispatcher.h"
@@ -192,6 +195,27 @@ std::string Thresholds(Boolean* result) {
            std::to_string(settings.warningInterfaceErrors);
 }
 
+// A stopped remote-access server on port 7 through its options sheet: the
+// port it has afterwards (TRUE when it changed).
+std::string ServerPort(Boolean* result) {
+    auto* server = New<CTarnServer>(&CTarnServer::ITarnServer);
+    server->SetupListener(FALSE, 7, nullptr, FALSE);
+    CServerOptionsDialog::EditServerOptions(server);
+    const UInt16 port = server->GetPortNumber();
+    server->Dispose();
+    *result = port != 7;
+    return std::to_string(port);
+}
+
+// A deny rule for 1.2.3.4 in the rule dialog: its access and pattern.
+std::string AccessRule(Boolean* result) {
+    StreamAccess access = kDeny;
+    Str255 address;
+    SetText(address, "1.2.3.4");
+    *result = CStreamAccessDialog::ChooseAccess(&access, address);
+    return std::string(access == kAllow ? "allow " : "deny ") + tqtest::P(address);
+}
+
 }  // namespace
 
 // Every integer field at both edges and one beyond; the link speed above
@@ -240,6 +264,14 @@ TEST_F(DialogFields, EachFieldTakesItsRangeAndRefusesWhatLiesBeyond) {
         {"tcp port 65536", TCPProbe, 1, "65536", 5, TRUE, FALSE, "0", 6},
         {"tcp port -1", TCPProbe, 1, "-1", 5, TRUE, FALSE, "0", 6},
         {"tcp port cancelled", TCPProbe, 1, "80", 6, FALSE, FALSE, "0", 6},
+        {"server port 1", ServerPort, 1, "1", 8, FALSE, TRUE, "1", 10},
+        {"server port 65535", ServerPort, 1, "65535", 8, FALSE, TRUE, "65535", 10},
+        {"server port 0", ServerPort, 1, "0", 8, TRUE, FALSE, "7", 10},
+        {"server port 65536", ServerPort, 1, "65536", 8, TRUE, FALSE, "7", 10},
+        {"server port cancelled", ServerPort, 1, "8080", 10, FALSE, FALSE, "7", 10},
+        {"rule with a range", AccessRule, 1, "10.1.2-9.*", 3, FALSE, TRUE, "deny 10.1.2-9.*", 4},
+        {"rule with 300", AccessRule, 1, "10.1.300.1", 3, TRUE, FALSE, "deny 1.2.3.4", 4},
+        {"rule cancelled", AccessRule, 1, "10.0.0.1", 4, FALSE, FALSE, "deny 1.2.3.4", 4},
     };
     for (const FieldRow& row : rows) {
         SCOPED_TRACE(row.name);
@@ -369,6 +401,25 @@ TEST_F(DialogFields, AProbeWithoutAPortIsOffered23) {
         });
     EXPECT_TRUE(result);
     EXPECT_EQ(outputs, "23");
+}
+
+// A rule's text that is no address pattern is named in the stop alert of
+// list 1019, and the dialog stays on the field.
+TEST_F(DialogFields, ARuleThatIsNoPatternIsNamedInTheAlert) {
+    guitest::AlertHook alerts;
+    Boolean result = TRUE, stayed = FALSE;
+    Run([&] { AccessRule(&result); },
+        [&](guitest::DialogScript& s) -> std::vector<guitest::DialogScript::Action> {
+            return {s.Type(CStreamAccessDialog::kAddressItem, "10.1.300.1"), s.Click(CStreamAccessDialog::kOKItem),
+                    [&] { stayed = StaysOn(CStreamAccessDialog::kAddressItem); },
+                    s.Click(CStreamAccessDialog::kCancelItem)};
+        });
+    EXPECT_TRUE(stayed);
+    ASSERT_EQ(alerts.Lists(), (std::vector<SInt16>{CStreamAccessDialog::kInvalidFilterAlert}));
+    EXPECT_EQ(alerts.alerts[0].kind, 0);
+    EXPECT_EQ(alerts.alerts[0].message, "Unable to interpret \xD2" "10.1.300.1\xD3 as an IP address filter.");
+    EXPECT_EQ(alerts.alerts[0].explanation,
+              "Your address filter should have the form 192.168.1.1, 192.168.1.10-20, or 192.168.1.*.");
 }
 
 // Tab out of a field holding a value beyond its range is refused the same

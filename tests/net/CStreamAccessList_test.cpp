@@ -222,7 +222,7 @@ TEST(CStreamAccessList, XMLFormsWithoutAnIdLookupKeepNames) {
     Handle h = XNewHandle(xml.data(), SInt32(xml.size()));
     CStreamAccessList* list = NewList();
     tqtest::CapturingDebug debug;
-    list->LoadXML(h);
+    EXPECT_TRUE(list->LoadXML(h));
     XDisposeHandle(h);
     ASSERT_EQ(list->GetNumItems(), 2);
     Str255 name;
@@ -245,8 +245,13 @@ TEST(CStreamAccessList, XMLFormsWithoutAnIdLookupKeepNames) {
     // A broken document: the error goes to the debug output.
     const std::string broken = "<accesslist><access address='1.2.3.4' <</accesslist>";
     Handle b = XNewHandle(broken.data(), SInt32(broken.size()));
-    list->LoadXML(b);
+    EXPECT_FALSE(list->LoadXML(b));
     XDisposeHandle(b);
     EXPECT_NE(debug.itsText.find("Error: "), std::string::npos);
+    // Text that stops inside a tag is no whole document either.
+    const std::string cut = "<accesslist><access allow='true' address='1.2.3.4'";
+    Handle c = XNewHandle(cut.data(), SInt32(cut.size()));
+    EXPECT_FALSE(list->LoadXML(c));
+    XDisposeHandle(c);
     list->Dispose();
 }
