@@ -2,14 +2,18 @@
 // database in a temporary settings folder: a user dragged onto a group
 // joins it, the triangle opens and closes a group, Remove by row kind with
 // its alerts (the built-in groups refused), new names and the -50 alert,
-// and renaming. The user and group dialogs are recording stand-ins.
+// and renaming. The user and group dialogs are the real ones, stepped by
+// the dialog kit.
 #include "CUsersAndGroupsTable.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "CDesktop.h"
+#include "CEditText.h"
 #include "CEditGroupDialog.h"
 #include "CEditUserDialog.h"
 #include "CGenericDLOGDirector.h"
@@ -22,6 +26,7 @@
 #include "TestSupport.h"
 #include "UString.h"
 #include "XCanvasWindow.h"
+#include "XMemory.h"
 #include "support/DialogKit.h"
 #include "support/FloatingAlerts.h"
 #include "support/SettingsFolder.h"
@@ -49,42 +54,63 @@ protected:
     ~UsersHost() override = default;
 };
 
-// Records the dialogs' calls ("user name/password/guests" or "group
-// name"); answers `confirm` after putting in the `give` texts when set.
-struct DialogStandIns {
-    static Boolean User(unsigned char* name, unsigned char* password, unsigned char* guests, CUsersAndGroupsList*) {
-        calls.push_back("user " + P(name) + "/" + P(password) + "/" + P(guests));
-        if (confirm && !give.empty()) {
-            UString::CopyPString(MakeP(give[0]).data(), name);
-            UString::CopyPString(MakeP(give[1]).data(), password);
-            UString::CopyPString(MakeP(give[2]).data(), guests);
-        }
-        return confirm;
+// The user or group dialog open (NULL while there is none), wherever its
+// window is.
+CGenericDLOGDirector* EditorInFront() {
+    for (SInt32 n = 1; gDesktop; ++n) {
+        CWindow* window = gDesktop->GetFirstWindow(n);
+        if (!window) break;
+        CBureaucrat* d = window->GetSupervisor();
+        if (auto* user = dynamic_cast<CEditUserDialog*>(d)) return user;
+        if (auto* group = dynamic_cast<CEditGroupDialog*>(d)) return group;
     }
-    static Boolean Group(unsigned char* name, CUsersAndGroupsList*) {
-        calls.push_back("group " + P(name));
-        if (confirm && !give.empty()) UString::CopyPString(MakeP(give[0]).data(), name);
-        return confirm;
-    }
-    static inline std::vector<std::string> calls;
-    static inline bool confirm = true;
-    static inline std::vector<std::string> give;
-};
+    return nullptr;
+}
 
 class UsersAndGroupsTable : public ::testing::Test {
 protected:
-    void SetUp() override {
-        DialogStandIns::calls.clear();
-        DialogStandIns::confirm = true;
-        DialogStandIns::give.clear();
-        previousUser = CEditUserDialog::SetDialog(&DialogStandIns::User);
-        previousGroup = CEditGroupDialog::SetDialog(&DialogStandIns::Group);
-    }
     void TearDown() override {
         CObject::ForgetCObject(&host);
-        CEditUserDialog::SetDialog(previousUser);
-        CEditGroupDialog::SetDialog(previousGroup);
         CUsersAndGroupsFactory::Dispose();
+    }
+    // Runs `open` (which opens the user and group dialogs) in the
+    // application's loop, each dialog stepped by the actions in turn; the
+    // table's window goes at the end, as the loop's quit would take it.
+    // The loop runs once: one run a test, the last use of the table.
+    void Dialogs(std::function<void()> open,
+                 std::function<std::vector<guitest::DialogScript::Action>(guitest::DialogScript&)> actions) {
+        guitest::DialogScript script([] { return static_cast<CDialogDirector*>(EditorInFront()); });
+        script.Run(gApplication,
+                   [&] {
+                       open();
+                       table = nullptr;
+                       CObject::ForgetCObject(&host);
+                   },
+                   actions(script));
+    }
+    // Notes what the dialog in front shows: "user name/password/addresses"
+    // or "group name".
+    guitest::DialogScript::Action Seen() {
+        return [this] {
+            CGenericDLOGDirector* d = EditorInFront();
+            auto text = [d](SInt16 item) {
+                Str255 t;
+                d->GetItemText(item, t);
+                return P(t);
+            };
+            if (dynamic_cast<CEditUserDialog*>(d)) {
+                const std::string password = text(CEditUserDialog::kPasswordItem);
+                seen.push_back("user " + text(CEditUserDialog::kNameItem) + "/" + password + "/" +
+                               text(CEditUserDialog::kAddressesItem));
+                // The field shows one bullet a character, never the text.
+                auto* field = dynamic_cast<CEditText*>(d->FindViewByID(CEditUserDialog::kPasswordItem));
+                Handle shown = field ? field->GetTextHandle() : nullptr;
+                const std::string drawn = shown ? std::string(*shown, size_t(XGetHandleSize(shown))) : "?";
+                EXPECT_EQ(drawn, std::string(password.size(), '\xA5'));
+            }
+            else if (d)
+                seen.push_back("group " + text(CEditGroupDialog::kNameItem));
+        };
     }
     CUsersAndGroupsDatabase* Db() { return CUsersAndGroupsFactory::GetUsersAndGroups()->GetDatabase(); }
     CUsersAndGroupsList* List() { return CUsersAndGroupsFactory::GetUsersAndGroupsList(); }
@@ -139,8 +165,7 @@ protected:
     guitest::NoticeApplication app;
     UsersHost* host = nullptr;
     CUsersAndGroupsTable* table = nullptr;
-    CEditUserDialog::Dialog previousUser = nullptr;
-    CEditGroupDialog::Dialog previousGroup = nullptr;
+    std::vector<std::string> seen;
 };
 
 // A user dragged onto a group joins it (a member row below the open
@@ -225,12 +250,19 @@ TEST_F(UsersAndGroupsTable, RemoveAsksByRowKindAndRefusesTheBuiltInGroups) {
         Select(group);
         table->DoRemove();
     }
-    DialogStandIns::give = {"Admins"};
     Select("Administrators");
-    table->DoEdit();
-    Select("Staff+");
-    table->DoRemove();
-    EXPECT_EQ(Shown(), (Rows{"bob", "Administrators", "FullTelnetAccess"}));
+    Rows afterRemove;
+    Dialogs(
+        [&] {
+            table->DoEdit();
+            Select("Staff+");
+            table->DoRemove();
+            afterRemove = Shown();
+        },
+        [&](guitest::DialogScript& d) -> std::vector<guitest::DialogScript::Action> {
+            return {Seen(), d.Type(CEditGroupDialog::kNameItem, "Admins"), d.Click(CEditGroupDialog::kOKItem)};
+        });
+    EXPECT_EQ(afterRemove, (Rows{"bob", "Administrators", "FullTelnetAccess"}));
 
     struct Expected {
         SInt16 list;
@@ -252,56 +284,63 @@ TEST_F(UsersAndGroupsTable, RemoveAsksByRowKindAndRefusesTheBuiltInGroups) {
         EXPECT_EQ(alerts.alerts[i].kind, expected[i].kind) << i;
         EXPECT_EQ(alerts.alerts[i].message, expected[i].message) << i;
     }
-    EXPECT_EQ(DialogStandIns::calls, (std::vector<std::string>{"group Administrators"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"group Administrators"}));
 }
 
-// New users and groups start as "Unnamed" made unique over both; the
-// dialog's answers are what is added (with the user's automatic-login
-// addresses), a cancelled dialog adds nothing, and with every name up to
-// "Unnamed 998" taken the error -50 is an alert and no dialog opens.
-// Editing a user hands the dialog its name, password and addresses.
+// New users and groups start as "Unnamed" made unique over both; what the
+// dialog confirms is what is added (with the user's password and
+// automatic-login addresses), a cancelled dialog adds nothing, and with
+// every name up to "Unnamed 998" taken the error -50 is an alert and no
+// dialog opens. Editing a user shows the dialog its name, password and
+// addresses, and what it confirms replaces them.
 TEST_F(UsersAndGroupsTable, NewNamesAreUniqueAndRunningOutIsAnAlert) {
     Open();
-    table->DoNewUser();
-    DialogStandIns::give = {"Unnamed 1", "pw", "10.0.0.*"};
-    table->DoNewGroup();
-    DialogStandIns::give.clear();
-    table->DoNewUser();
-    DialogStandIns::confirm = false;
-    table->DoNewGroup();
-    EXPECT_EQ(DialogStandIns::calls, (std::vector<std::string>{"user Unnamed//", "group Unnamed 1",
-                                                                "user Unnamed 2//", "group Unnamed 3"}));
-    EXPECT_EQ(Shown(), (Rows{"Unnamed", "Unnamed 2", "Administrators", "Unnamed 1"}));
-
-    DialogStandIns::calls.clear();
-    DialogStandIns::confirm = true;
-    DialogStandIns::give = {"eve", "secret", "192.168.1.*"};
-    Select("Unnamed 2");
-    table->DoEdit();
-    EXPECT_EQ(Shown(), (Rows{"eve", "Unnamed", "Administrators", "Unnamed 1"}));
+    guitest::AlertHook alerts;
+    Rows afterNew, afterEdit;
+    Dialogs(
+        [&] {
+            table->DoNewUser();
+            table->DoNewGroup();
+            table->DoNewUser();
+            table->DoNewGroup();
+            afterNew = Shown();
+            Select("Unnamed 2");
+            table->DoEdit();
+            Select("eve");
+            table->DoEdit();
+            afterEdit = Shown();
+            for (int n = 1; n <= 998; ++n) {
+                const auto name = MakeP("Unnamed " + std::to_string(n));
+                if (!List()->NameExists(name.data())) Db()->AddUser(name.data(), ""_p);
+            }
+            table->DoNewGroup();
+        },
+        [&](guitest::DialogScript& d) -> std::vector<guitest::DialogScript::Action> {
+            using User = CEditUserDialog;
+            using Group = CEditGroupDialog;
+            return {Seen(), d.Type(User::kPasswordItem, "pw"), d.Click(User::kOKItem),
+                    Seen(), d.Click(Group::kOKItem),
+                    Seen(), d.Type(User::kAddressesItem, "10.0.0.*"), d.Click(User::kOKItem),
+                    Seen(), d.Type(Group::kNameItem, "Ops"), d.Click(Group::kCancelItem),
+                    Seen(), d.Type(User::kNameItem, "eve"), d.Type(User::kPasswordItem, "secret"),
+                    d.Type(User::kAddressesItem, "192.168.1.*"), d.Click(User::kOKItem),
+                    Seen(), d.Click(User::kCancelItem)};
+        });
+    EXPECT_EQ(seen, (std::vector<std::string>{"user Unnamed//", "group Unnamed 1", "user Unnamed 2//",
+                                              "group Unnamed 3", "user Unnamed 2//10.0.0.*",
+                                              "user eve/secret/192.168.1.*"}));
+    EXPECT_EQ(afterNew, (Rows{"Unnamed", "Unnamed 2", "Administrators", "Unnamed 1"}));
+    EXPECT_EQ(afterEdit, (Rows{"eve", "Unnamed", "Administrators", "Unnamed 1"}));
     Str255 text;
+    ASSERT_TRUE(List()->GetUserPassword("Unnamed"_p, text));
+    EXPECT_EQ(P(text), "pw");
     ASSERT_TRUE(List()->GetUserPassword("eve"_p, text));
     EXPECT_EQ(P(text), "secret");
     ASSERT_TRUE(List()->GetUserGuestList("eve"_p, text));
     EXPECT_EQ(P(text), "192.168.1.*");
-    DialogStandIns::give.clear();
-    Select("eve");
-    table->DoEdit();
-    EXPECT_EQ(DialogStandIns::calls, (std::vector<std::string>{"user Unnamed 2//", "user eve/secret/192.168.1.*"}));
-
-    for (int n = 1; n <= 998; ++n) {
-        const auto name = MakeP("Unnamed " + std::to_string(n));
-        if (!List()->NameExists(name.data())) {
-            ASSERT_NE(Db()->AddUser(name.data(), ""_p), 0u) << n;
-        }
-    }
-    DialogStandIns::calls.clear();
-    guitest::AlertHook alerts;
-    table->DoNewGroup();
-    ASSERT_EQ(alerts.alerts.size(), 1u);
-    EXPECT_EQ(alerts.alerts[0].list, 5000);
+    EXPECT_EQ(alerts.Lists(), (std::vector<SInt16>{5000}));
     EXPECT_EQ(alerts.alerts[0].texts[1], "-50");
-    EXPECT_TRUE(DialogStandIns::calls.empty());
+    EXPECT_EQ(EditorInFront(), nullptr);
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include "CColorDefinitions.h"
 #include "CCommunityDialog.h"
 #include "CDesktop.h"
+#include "CEditGroupDialog.h"
+#include "CEditUserDialog.h"
 #include "CEventLogFileDialog.h"
 #include "CFindDialog.h"
 #include "CLinkSpeedDialog.h"
@@ -48,11 +50,14 @@
 #include "CTimeoutDialog.h"
 #include "CTrapDispatcher.h"
 #include "CUser.h"
+#include "CUsersAndGroupsFactory.h"
+#include "CUsersAndGroupsList.h"
 #include "CPagerNotifier.h"
 #include "CWindow.h"
 #include "DNRUtil.h"
 #include "SKForgetHandle.h"
 #include "TestSupport.h"
+#include "XCanvasWindow.h"
 #include "XPrefsReader.h"
 #include "support/DialogKit.h"
 #include "support/LiveEventLogs.h"
@@ -437,6 +442,97 @@ TEST_F(DialogFields, TabOutOfAnOutOfRangeFieldStaysOnIt) {
     EXPECT_EQ(alerts.alerts.size(), 1u);
     EXPECT_FALSE(result);
     EXPECT_EQ(outputs, "7x8");
+}
+
+// The user dialog on user bob (password "pw", no addresses) and the group
+// dialog on group Staff, over users ann and bob: a name another user or
+// group has is refused (the user's with alert 1041 naming it, the group's
+// with a beep alone), the same name in other letters is taken; no
+// password and no address is 1042; each address piece must be a pattern,
+// the first that is not named in 1019. A refused value keeps the dialog
+// on its field; the row then cancels and nothing is handed back.
+TEST_F(DialogFields, TheUserAndGroupEditorsRefuseTakenNamesAndBadAddresses) {
+    tqtest::SettingsFolder folder;
+    CUsersAndGroupsList* users = CUsersAndGroupsFactory::GetUsersAndGroupsList();
+    for (const char* name : {"ann", "bob"}) ASSERT_NE(users->AddUser(tqtest::MakeP(name).data(), "pw"_p), 0u);
+    ASSERT_NE(users->AddGroup("Staff"_p), 0u);
+    auto user = [&](Boolean* result) {
+        Str255 name, password, addresses;
+        SetText(name, "bob");
+        SetText(password, "pw");
+        SetText(addresses, "");
+        *result = CEditUserDialog::ChooseNameAndPassword(name, password, addresses, users);
+        return tqtest::P(name) + "/" + tqtest::P(password) + "/" + tqtest::P(addresses);
+    };
+    auto group = [&](Boolean* result) {
+        Str255 name;
+        SetText(name, "Staff");
+        *result = CEditGroupDialog::ChooseGroupName(name, users);
+        return tqtest::P(name);
+    };
+    using User = CEditUserDialog;
+    using Group = CEditGroupDialog;
+    const struct {
+        const char* name;
+        bool forUser;
+        std::vector<std::pair<SInt16, std::string>> typed;
+        SInt16 alert;  // 0 none, -1 a beep
+        const char* alertText;
+        SInt16 stayItem;  // 0: accepted
+        const char* outputs;
+    } rows[] = {
+        {"rename onto another user", true, {{User::kNameItem, "Ann"}}, 1041, "Ann", User::kNameItem, "bob/pw/"},
+        {"rename onto a group", true, {{User::kNameItem, "staff"}}, 1041, "staff", User::kNameItem, "bob/pw/"},
+        {"change of case only", true, {{User::kNameItem, "BOB"}}, 0, "", 0, "BOB/pw/"},
+        {"a new name", true, {{User::kNameItem, "carl"}}, 0, "", 0, "carl/pw/"},
+        {"no password, no address", true, {{User::kPasswordItem, ""}}, 1042, "", User::kPasswordItem, "bob/pw/"},
+        {"an address, no password", true, {{User::kPasswordItem, ""}, {User::kAddressesItem, "10.0.0.1"}}, 0, "", 0,
+         "bob//10.0.0.1"},
+        {"two patterns", true, {{User::kAddressesItem, "10.0.0.1, 10.0.0.*"}}, 0, "", 0, "bob/pw/10.0.0.1, 10.0.0.*"},
+        {"a piece that is no pattern", true, {{User::kAddressesItem, "10.0.0.1, x"}}, 1019, "x", User::kAddressesItem,
+         "bob/pw/"},
+        {"an octet over 255", true, {{User::kAddressesItem, "10.1.2-9.*,10.1.300.1"}}, 1019, "10.1.300.1",
+         User::kAddressesItem, "bob/pw/"},
+        {"group onto a user", false, {{Group::kNameItem, "ANN"}}, -1, "", Group::kNameItem, "Staff"},
+        {"group case only", false, {{Group::kNameItem, "STAFF"}}, 0, "", 0, "STAFF"},
+        {"group new name", false, {{Group::kNameItem, "Ops"}}, 0, "", 0, "Ops"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        guitest::AlertHook alerts;
+        const UInt32 beeps = SysBeepCount();
+        Boolean result = row.stayItem != 0;
+        std::string outputs;
+        Boolean stayed = FALSE;
+        Run([&] { outputs = row.forUser ? user(&result) : group(&result); },
+            [&](guitest::DialogScript& script) {
+                std::vector<guitest::DialogScript::Action> actions;
+                for (const auto& [item, text] : row.typed) actions.push_back(script.Type(item, text));
+                actions.push_back(script.Click(row.forUser ? User::kOKItem : Group::kOKItem));
+                if (row.stayItem != 0) {
+                    actions.push_back([&] { stayed = StaysOn(row.stayItem); });
+                    actions.push_back(script.Click(row.forUser ? User::kCancelItem : Group::kCancelItem));
+                }
+                return actions;
+            });
+        EXPECT_EQ(result, row.stayItem == 0);
+        EXPECT_EQ(outputs, row.outputs);
+        EXPECT_EQ(SysBeepCount() - beeps, row.alert == -1 ? 1u : 0u);
+        if (row.alert > 0) {
+            ASSERT_EQ(alerts.Lists(), (std::vector<SInt16>{row.alert}));
+            EXPECT_EQ(alerts.alerts[0].kind, 0);
+            const std::string messages[] = {"Unable to interpret \xD2^0\xD3 as an IP address filter.",
+                                            "A user named \xD2^0\xD3 already exists.",
+                                            "Please enter a password and/or an IP address."};
+            std::string message = messages[row.alert == 1019 ? 0 : row.alert == 1041 ? 1 : 2];
+            if (row.alertText[0]) message.replace(message.find("^0"), 2, row.alertText);
+            EXPECT_EQ(alerts.alerts[0].message, message);
+        } else {
+            EXPECT_TRUE(alerts.alerts.empty());
+        }
+        if (row.stayItem != 0) EXPECT_TRUE(stayed) << "the dialog stays on the field";
+    }
+    CUsersAndGroupsFactory::Dispose();
 }
 
 // The remembered values: rotate and scale offer the last value confirmed,
