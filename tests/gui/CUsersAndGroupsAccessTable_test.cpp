@@ -2,7 +2,7 @@
 // temporary settings folder: their order and kinds, a map's lists read in
 // and written out (the access lists' own first-match answers as the
 // oracle), and the table in a window of its own, its pop-ups answered
-// through the window system.
+// through the window system and its icons read back from the screen.
 #include "CUsersAndGroupsAccessTable.h"
 
 #include <gtest/gtest.h>
@@ -114,6 +114,39 @@ protected:
         }
         return rows;
     }
+    // The list in a table of its own, in a window shown and drawn; the
+    // table owns the list from here.
+    CUsersAndGroupsAccessTable* OpenTable() {
+        host = New<AccessHost>(&AccessHost::IAccessHost, static_cast<CDirectorOwner*>(gApplication), list);
+        list = nullptr;
+        EXPECT_TRUE(qttest::WaitExposed(Canvas()));
+        host->GetWindow()->Update();
+        return host->table;
+    }
+    XCanvasWindow* Canvas() { return static_cast<XCanvasWindow*>(host->GetWindow()->GetWindowPtr()); }
+    // A row's cell (0-based) in window coordinates.
+    Rect CellRect(SInt32 row) {
+        const LongPt cell = {row, 0};
+        LongRect frame;
+        host->table->GetCellRect(&cell, &frame);
+        Rect r;
+        host->table->FrameToWindR(&frame, &r);
+        return r;
+    }
+    // The upper 14 rows of the 16 x 16 square shown with its top-left
+    // corner there (clear of the line under the row), every other pixel,
+    // as text ("." white, "#" black, "g" anything else).
+    std::string Shown16(SInt16 top, SInt16 left) {
+        std::string seen;
+        for (SInt16 v = 0; v < 14; v += 2)
+            for (SInt16 h = 0; h < 16; h += 2) {
+                const RGBColor c = qttest::ShownPixel(Canvas(), SInt16(left + h), SInt16(top + v));
+                const UInt32 sum = UInt32(c.red) + c.green + c.blue;
+                seen += sum == 3u * 0xFFFF ? '.' : sum == 0 ? '#' : 'g';
+            }
+        return seen;
+    }
+
     // Each rule as "name type rw|ro" (an allow rule for every address that
     // requires authentication, else marked "odd").
     static Rows Rules(const CStreamAccessList* l) {
@@ -282,21 +315,14 @@ TEST_F(UsersAndGroupsAccess, ThePopupsSetTheRowsPermissions) {
     User("ann");
     User("Root", {"Administrators"});
     MakeList();
-    host = New<AccessHost>(&AccessHost::IAccessHost, static_cast<CDirectorOwner*>(gApplication), list);
     CUsersAndGroupsAccessList* rows = list;
-    list = nullptr;  // the table owns it now
-    CUsersAndGroupsAccessTable* table = host->table;
-    ASSERT_TRUE(qttest::WaitExposed(static_cast<XCanvasWindow*>(host->GetWindow()->GetWindowPtr())));
-    host->GetWindow()->Update();
+    CUsersAndGroupsAccessTable* table = OpenTable();
     ASSERT_EQ(table->GetRowCount(), 3);
 
     // Window points of a zone's middle in a row (0-based).
     auto zonePoint = [&](SInt32 row, bool web) {
-        const LongPt cell = {row, 0};
-        LongRect frame;
-        table->GetCellRect(&cell, &frame);
-        Rect r, zone;
-        table->FrameToWindR(&frame, &r);
+        const Rect r = CellRect(row);
+        Rect zone;
         if (web)
             CUsersAndGroupsAccessTable::GetWebPermRect(&r, &zone);
         else
@@ -348,15 +374,43 @@ TEST_F(UsersAndGroupsAccess, ThePopupsSetTheRowsPermissions) {
     EXPECT_EQ(host->commands.size(), 3u);
 
     // A press on a row's name selects it.
-    const LongPt first = {0, 0};
-    LongRect frame;
-    table->GetCellRect(&first, &frame);
-    Rect r;
-    table->FrameToWindR(&frame, &r);
+    const Rect r = CellRect(0);
     press(Point{SInt16((r.top + r.bottom) / 2), SInt16(r.left + 30)});
     selected = {0, 0};
     ASSERT_TRUE(table->GetSelect(TRUE, &selected));
     EXPECT_EQ(selected.v, 0);
+}
+
+// An administrator's row shows read-write in both columns, dimmed and
+// without pop-up arrows, whatever its permissions are; any other row
+// shows its permission's icon beside an arrow.
+TEST_F(UsersAndGroupsAccess, AnAdministratorsRowShowsReadWriteDimmed) {
+    User("ann");
+    User("Root", {"Administrators"});
+    MakeList();
+    list->SetWebPerm(1, CUsersAndGroupsAccessList::kReadWrite);
+    list->SetWebPerm(2, CUsersAndGroupsAccessList::kReadOnly);
+    OpenTable();
+    // The icon's square (and the arrow's beside it) in a column of a row.
+    auto icon = [&](SInt32 row, bool web, SInt16 dh = 0) {
+        const Rect r = CellRect(row);
+        Rect zone;
+        if (web)
+            CUsersAndGroupsAccessTable::GetWebPermRect(&r, &zone);
+        else
+            CUsersAndGroupsAccessTable::GetTarnPermRect(&r, &zone);
+        return Shown16(SInt16(r.top + 1), SInt16(zone.left + dh));
+    };
+    const std::string annWeb = icon(0, true), annRemote = icon(0, false), rootWeb = icon(1, true),
+                      rootRemote = icon(1, false);
+    const std::string blank(56, '.');
+    EXPECT_NE(annWeb, annRemote) << "read-write and no access";
+    EXPECT_EQ(rootWeb, rootRemote) << "the same icon whatever the permission";
+    EXPECT_NE(rootWeb, annWeb) << "dimmed";
+    EXPECT_NE(rootWeb, blank);
+    EXPECT_NE(icon(0, true, 16), blank) << "ann's arrow";
+    EXPECT_EQ(icon(1, true, 16), blank) << "no arrow for Root";
+    EXPECT_EQ(icon(1, false, 16), blank);
 }
 
 }  // namespace
