@@ -133,6 +133,16 @@ protected:
         host->table->FrameToWindR(&frame, &r);
         return r;
     }
+    // A row's web or remote zone in window coordinates.
+    Rect ZoneRect(SInt32 row, bool web) {
+        const Rect r = CellRect(row);
+        Rect zone;
+        if (web)
+            CUsersAndGroupsAccessTable::GetWebPermRect(&r, &zone);
+        else
+            CUsersAndGroupsAccessTable::GetTarnPermRect(&r, &zone);
+        return zone;
+    }
     // The upper 14 rows of the 16 x 16 square shown with its top-left
     // corner there (clear of the line under the row), every other pixel,
     // as text ("." white, "#" black, "g" anything else).
@@ -321,12 +331,7 @@ TEST_F(UsersAndGroupsAccess, ThePopupsSetTheRowsPermissions) {
 
     // Window points of a zone's middle in a row (0-based).
     auto zonePoint = [&](SInt32 row, bool web) {
-        const Rect r = CellRect(row);
-        Rect zone;
-        if (web)
-            CUsersAndGroupsAccessTable::GetWebPermRect(&r, &zone);
-        else
-            CUsersAndGroupsAccessTable::GetTarnPermRect(&r, &zone);
+        const Rect zone = ZoneRect(row, web);
         return Point{SInt16((zone.top + zone.bottom) / 2), SInt16((zone.left + zone.right) / 2)};
     };
     auto press = [&](Point at) { guitest::ClickPaneAt(table, host->GetWindow(), at, at); };
@@ -393,13 +398,8 @@ TEST_F(UsersAndGroupsAccess, AnAdministratorsRowShowsReadWriteDimmed) {
     OpenTable();
     // The icon's square (and the arrow's beside it) in a column of a row.
     auto icon = [&](SInt32 row, bool web, SInt16 dh = 0) {
-        const Rect r = CellRect(row);
-        Rect zone;
-        if (web)
-            CUsersAndGroupsAccessTable::GetWebPermRect(&r, &zone);
-        else
-            CUsersAndGroupsAccessTable::GetTarnPermRect(&r, &zone);
-        return Shown16(SInt16(r.top + 1), SInt16(zone.left + dh));
+        const Rect zone = ZoneRect(row, web);
+        return Shown16(SInt16(zone.top + 1), SInt16(zone.left + dh));
     };
     const std::string annWeb = icon(0, true), annRemote = icon(0, false), rootWeb = icon(1, true),
                       rootRemote = icon(1, false);
