@@ -1,6 +1,7 @@
 // The user dialog.
 #include "CEditUserDialog.h"
 
+#include "CAbstractText.h"
 #include "CGenericICONPane.h"
 #include "CStreamAccessList.h"
 #include "CUsersAndGroupsList.h"
@@ -35,6 +36,12 @@ Boolean CEditUserDialog::TalkToUser(unsigned char* name, unsigned char* password
     itsList = list;
     UString::CopyPString(name, itsOriginalName);
     SetItemText(kNameItem, name);
+    // The masked field is a pane of its own kind, which the item list
+    // does not give the dialog's edit font.
+    if (auto* field = dynamic_cast<CAbstractText*>(Item(kPasswordItem))) {
+        field->SetFontNumber(itsEditTextFont);
+        field->SetFontSize(itsEditTextSize);
+    }
     SetItemText(kPasswordItem, password);
     SetItemText(kAddressesItem, guestAddresses);
     auto* userIcon = dynamic_cast<CGenericICONPane*>(Item(kIconItem));

@@ -175,7 +175,6 @@ Boolean CUsersAndGroupsAccessTable::TrackClickInCell(Point hitPt, const LongPt* 
     if (PtInRect(hitPt, &zone)) {
         if (!TrackPopup(&zone, webPerm, &chosen)) return TRUE;
         itsList->SetWebPerm(index, chosen);
-        RefreshCell(cell);
         if (itsSupervisor) itsSupervisor->DoCommand(cmdWebPermChanged);
         return TRUE;
     }
@@ -183,7 +182,6 @@ Boolean CUsersAndGroupsAccessTable::TrackClickInCell(Point hitPt, const LongPt* 
     if (PtInRect(hitPt, &zone)) {
         if (!TrackPopup(&zone, tarnPerm, &chosen)) return TRUE;
         itsList->SetTarnPerm(index, chosen);
-        RefreshCell(cell);
         if (itsSupervisor) itsSupervisor->DoCommand(cmdTarnPermChanged);
         return TRUE;
     }
