@@ -17,6 +17,8 @@
 #include "CDesktop.h"
 #include "CEventLogFile.h"
 #include "CEventLogFileList.h"
+#include "CPopUpControl.h"
+#include "CPreferencesDialog.h"
 #include "CStreamAccessDialog.h"
 #include "CStreamAccessList.h"
 #include "CStreamAccessTable.h"
@@ -30,7 +32,7 @@
 #include "XMemory.h"
 #include "support/DialogKit.h"
 #include "support/LiveEventLogs.h"
-#include "support/SettingsFolder.h"
+#include "support/PreferenceOwners.h"
 
 namespace {
 
@@ -132,7 +134,9 @@ protected:
         return pane && pane->IsActive();
     }
 
-    tqtest::SettingsFolder settings;
+    // The preferences' owners for "New Log File...", over their settings.
+    guitest::PreferenceOwners owners;
+    tqtest::SettingsFolder& settings = owners.settings;
     guitest::LiveEventLogs logs;
     CApplication* app = nullptr;
     CStreamServer* web = nullptr;
@@ -353,6 +357,48 @@ TEST_F(ServerOptions, TheLogPopupMovesTheServersFlag) {
     }
     EXPECT_EQ(shown, "Event Log") << "the last run opened on the log that held the flag";
     EXPECT_EQ(gEventLogList->FindEventLogFlags(http), nullptr);
+}
+
+// "New Log File..." opens the preferences on their log files page; the
+// pop-up then lists the log made there and still shows the one that takes
+// the server's lines.
+TEST_F(ServerOptions, NewLogFileOpensTheLogPageAndTheNewLogIsListed) {
+    SInt16 page = 0;
+    std::vector<std::string> items;
+    std::string shown;
+    Run(Telnet(), [&](guitest::DialogScript& s) -> std::vector<Action> {
+        // From "Event Log" up past "None" to the first item; the
+        // separators are passed over.
+        return {[&] {
+                    qttest::AnswerNextMenuByKeys({qttest::kKeyUp, qttest::kKeyUp, qttest::kKeyReturn});
+                    s.Click(CServerOptionsDialog::kEventLogItem)();
+                },
+                [&] {
+                    auto* prefs = dynamic_cast<CPreferencesDialog*>(FrontDialog());
+                    ASSERT_NE(prefs, nullptr);
+                    page = prefs->GetCategoryID();
+                    // The page's table adds to the live list at once.
+                    gEventLogList->AddEventLog(
+                        New<CEventLogFile>([](CEventLogFile* l) { l->IEventLogFile("Telnet Log"_p, 0); }));
+                },
+                s.Click(CPreferencesDialog::kOKItem),
+                [&] {
+                    auto* popup =
+                        dynamic_cast<CPopUpControl*>(Sheet()->FindViewByID(CServerOptionsDialog::kEventLogItem));
+                    for (SInt16 n = 1; n <= popup->GetNumItems(); ++n) {
+                        Str255 text;
+                        popup->GetPopupItem(n, text);
+                        items.push_back(P(text));
+                    }
+                    Str255 text;
+                    Sheet()->GetItemPopupStr(CServerOptionsDialog::kEventLogItem, text);
+                    shown = P(text);
+                },
+                s.Click(CServerOptionsDialog::kCancelItem)};
+    });
+    EXPECT_EQ(page, 3);
+    EXPECT_EQ(items, (std::vector<std::string>{"New Log File...", "-", "None", "-", "Event Log", "Telnet Log"}));
+    EXPECT_EQ(shown, "Event Log");
 }
 
 // A rule that an earlier one covers can never decide: its row is drawn in
