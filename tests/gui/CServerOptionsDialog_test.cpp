@@ -129,6 +129,19 @@ protected:
                           SInt16((r.top + r.bottom) / 2));
         };
     }
+    // The log pop-up's items and the one it shows.
+    static void LogPopup(std::vector<std::string>* items, std::string* shown) {
+        auto* popup = dynamic_cast<CPopUpControl*>(Sheet()->FindViewByID(CServerOptionsDialog::kEventLogItem));
+        items->clear();
+        for (SInt16 n = 1; n <= popup->GetNumItems(); ++n) {
+            Str255 text;
+            popup->GetPopupItem(n, text);
+            items->push_back(P(text));
+        }
+        Str255 text;
+        Sheet()->GetItemPopupStr(CServerOptionsDialog::kEventLogItem, text);
+        *shown = P(text);
+    }
     static Boolean Enabled(SInt16 item) {
         CPane* pane = Sheet()->FindViewByID(item);
         return pane && pane->IsActive();
@@ -331,17 +344,7 @@ TEST_F(ServerOptions, TheLogPopupMovesTheServersFlag) {
         SCOPED_TRACE(c.name);
         Run(Web(), [&](guitest::DialogScript& s) -> std::vector<Action> {
             return {[&] {
-                        CPopUpControl* popup =
-                            dynamic_cast<CPopUpControl*>(Sheet()->FindViewByID(CServerOptionsDialog::kEventLogItem));
-                        items.clear();
-                        for (SInt16 n = 1; n <= popup->GetNumItems(); ++n) {
-                            Str255 text;
-                            popup->GetPopupItem(n, text);
-                            items.push_back(P(text));
-                        }
-                        Str255 text;
-                        Sheet()->GetItemPopupStr(CServerOptionsDialog::kEventLogItem, text);
-                        shown = P(text);
+                        LogPopup(&items, &shown);
                         if (c.choose)
                             Sheet()->SetItemPopupStr(CServerOptionsDialog::kEventLogItem, MakeP(c.choose).data(),
                                                      CServerOptionsDialog::kFixedPopupItems);
@@ -382,18 +385,7 @@ TEST_F(ServerOptions, NewLogFileOpensTheLogPageAndTheNewLogIsListed) {
                         New<CEventLogFile>([](CEventLogFile* l) { l->IEventLogFile("Telnet Log"_p, 0); }));
                 },
                 s.Click(CPreferencesDialog::kOKItem),
-                [&] {
-                    auto* popup =
-                        dynamic_cast<CPopUpControl*>(Sheet()->FindViewByID(CServerOptionsDialog::kEventLogItem));
-                    for (SInt16 n = 1; n <= popup->GetNumItems(); ++n) {
-                        Str255 text;
-                        popup->GetPopupItem(n, text);
-                        items.push_back(P(text));
-                    }
-                    Str255 text;
-                    Sheet()->GetItemPopupStr(CServerOptionsDialog::kEventLogItem, text);
-                    shown = P(text);
-                },
+                [&] { LogPopup(&items, &shown); },
                 s.Click(CServerOptionsDialog::kCancelItem)};
     });
     EXPECT_EQ(page, 3);
