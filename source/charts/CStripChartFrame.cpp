@@ -400,10 +400,14 @@ void CStripChartFrame::GetDataSetDragData(SInt32 n, UInt8 bytes[4]) {
 // ---------------------------------------------------------------------------
 // Chart logs
 
-void CStripChartFrame::EditChartLogFile(unsigned char* name) {
+void CStripChartFrame::ProposeChartLogName(unsigned char* name) {
     UString::CopyPString("Untitled Chart"_p, name);
     if (gEventLogList && gEventLogList->FindEventLog(name, FALSE)) gEventLogList->DuplicateName(name);
     XAssertText(name[0] <= CEventLogFile::kMaxEventLogName, "name[0] <= kMaxEventLogName");
+}
+
+void CStripChartFrame::EditChartLogFile(unsigned char* name) {
+    ProposeChartLogName(name);
     // No dialog offers the new log here: it is made and given up at once,
     // never joins the list and never opens a file.
     CEventLogFile* log = New<CEventLogFile>(

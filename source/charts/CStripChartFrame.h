@@ -99,6 +99,9 @@ public:
     // The data set the drop names is added when the chart lacks it.
     Boolean DragDropped(DragReference drag) override;
 
+    // The name a new chart log is offered under: "Untitled Chart", made
+    // unique in the event log list.
+    static void ProposeChartLogName(unsigned char* name);
     // The daemon makes the unique name a chart log would get and a chart
     // log of that name, which it disposes at once: no log is added.
     void EditChartLogFile(unsigned char* name);

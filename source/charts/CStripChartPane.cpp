@@ -856,6 +856,12 @@ const XString* CStripChartPane::GetHeaderLogLine() {
     return &line;
 }
 
+CEventLogFile* CStripChartPane::GetEventLogFile() {
+    for (SInt32 n = 1; n <= GetDependentCount(); ++n)
+        if (auto* log = dynamic_cast<CEventLogFile*>(GetNthDependent(n)); log && log->IsChartLogFile()) return log;
+    return nullptr;
+}
+
 const XString* CStripChartPane::GetLastLogLine() {
     XString& line = LogLine();
     XDateTime now(XDateTime::kNow);

@@ -169,6 +169,9 @@ public:
     // the one provider of its chart log.
     const XString* GetHeaderLogLine();
     const XString* GetLastLogLine() override;
+    // The chart's log: the first of its dependents that is a chart log;
+    // NULL when it has none.
+    CEventLogFile* GetEventLogFile();
 
     // The stored settings of a chart record: every value that would stop
     // the arithmetic (seconds or pixels of 0, a negative tick count) is

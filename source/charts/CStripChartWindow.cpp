@@ -121,6 +121,14 @@ void CStripChartWindow::TakeChartState() {
         sets.push_back(set);
     }
     itsDataSets = std::move(sets);
+    // The log the chart records now, under its name now (it may have been
+    // renamed, or removed from the event log list since the map was read).
+    itsEventLogName.clear();
+    if (CEventLogFile* log = pane->GetEventLogFile()) {
+        Str255 name;
+        log->GetName(name);
+        itsEventLogName.assign(reinterpret_cast<const char*>(name + 1), name[0]);
+    }
 }
 
 CStripChartFrame* CStripChartWindow::GetChart() {

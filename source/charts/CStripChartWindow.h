@@ -71,7 +71,8 @@ public:
     // each save: a program that lets the user change the chart sets it.
     void SetRecordFollowsChart(Boolean on) { itsRecordFollowsChart = on; }
     // The built chart's state into the record; data sets whose owner is
-    // not a device or link are not kept.
+    // not a device or link are not kept. The chart log's name is the one
+    // of the log the chart pane has now (empty when it has none).
     void TakeChartState();
     XDateTime GetChartPrevEndTime(XDateTime end, SInt32 width);
     XDateTime GetChartNextEndTime(XDateTime end, SInt32 width);

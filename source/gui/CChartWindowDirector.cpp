@@ -8,6 +8,9 @@
 #include "CChartOptionsDialog.h"
 #include "CClipboard.h"
 #include "CDesktop.h"
+#include "CEventLogFile.h"
+#include "CEventLogFileDialog.h"
+#include "CEventLogFileList.h"
 #include "CHandleStream.h"
 #include "CPICTUtils.h"
 #include "CPlacard.h"
@@ -24,6 +27,7 @@
 #include "UChartWindowOpener.h"
 #include "UResource.h"
 #include "UStandardAlert.h"
+#include "UString.h"
 #include "XMemory.h"
 #include "XPlatform.h"
 
@@ -236,6 +240,9 @@ void CChartWindowDirector::DoCommand(SInt32 theCommand) {
         case cmdPrintChart:
             PrintChart();
             return;
+        case cmdChartLog:
+            EditChartLogFile();
+            return;
         default: {
             SInt32 seconds = 0;
             const SInt32 first = MenuItemCommand(kTimescaleMenu, 1);
@@ -263,6 +270,7 @@ void CChartWindowDirector::UpdateMenus() {
     for (SInt32 command : {cmdChartOptions, cmdToggleDate, cmdToggle24Hour, cmdToggleTime, cmdToggleDayOfWeek,
                            cmdToggleDataPoints, cmdToggleLegend, cmdPrintChart, cmdCopyChart})
         gBartender->EnableCmd(command);
+    if (gEventLogList) gBartender->EnableCmd(cmdChartLog);
     const std::pair<SInt32, Boolean> marks[] = {
         {cmdToggleDate, chart->IsDateVisible()},       {cmdToggleTime, chart->IsTimeVisible()},
         {cmdToggle24Hour, chart->Is24HourTime()},      {cmdToggleDayOfWeek, chart->IsDayOfWeek()},
@@ -310,6 +318,30 @@ void CChartWindowDirector::EditChartOptions() {
     Str255 title;
     itsFrame->GetTitle(title);
     itsWindow->SetTitle(title);
+    itsDoc->SetChanged(TRUE);
+}
+
+// ---------------------------------------------------------------------------
+// The chart's log
+
+void CChartWindowDirector::EditChartLogFile() {
+    CStripChartPane* chart = GetChartPane();
+    if (!chart || !gEventLogList) return;
+    if (CEventLogFile* log = chart->GetEventLogFile()) {
+        Str255 before;
+        log->GetName(before);
+        if (!CEventLogFileDialog::ChooseEventLogFile(log)) return;
+        const Boolean renamed = !UString::EqualsExactMatch(log->GetNamePtr(), before);
+        gEventLogList->UpdateEventLog(log, renamed);
+        // The map file names the chart's log.
+        if (renamed) itsDoc->SetChanged(TRUE);
+        return;
+    }
+    Str255 name;
+    CStripChartFrame::ProposeChartLogName(name);
+    CEventLogFile* log = CEventLogFileDialog::ChooseNewEventLogFile(name, UInt32(CEventLogFile::kChartLog));
+    if (!log) return;
+    log->DependUpon(chart);
     itsDoc->SetChanged(TRUE);
 }
 

@@ -18,7 +18,8 @@
 // 172 24-hour time, 173 time labels, 174 day of week, 175 highlighted
 // points, each toggled; 176 the legend; 177 print; 178 copy; 179 the chart
 // log; an item of menu 551 sets the seconds between time ticks to that
-// item's value. UpdateMenus enables them and marks each flag that is on.
+// item's value. UpdateMenus enables them (179 while there is an event log
+// list) and marks each flag that is on.
 //
 // Main thread only. Assertions (source/gui/CChartWindowDirector): "doc",
 // "chart".
@@ -83,6 +84,13 @@ public:
     // 170: the chart options dialog; accepted, the chart is laid out again
     // and the window takes its title.
     virtual void EditChartOptions();
+    // 179: the chart's log file in the event log dialog. A chart without
+    // one is offered a new chart log ("Untitled Chart", made unique);
+    // accepted, the log joins the event log list, writes the chart's line
+    // at its interval and the map names it; cancelled, it is dropped. A
+    // chart that has a log edits that one: a chart feeds one log, the one
+    // its map names.
+    virtual void EditChartLogFile();
 
     CTQDoc* GetDocument() const { return itsDoc; }
     CStripChartWindow* GetChartWindow() const { return itsChart; }

@@ -91,6 +91,23 @@ Boolean CEventLogFileDialog::ChooseEventLogFile(CEventLogFile* log) {
     return changed;
 }
 
+CEventLogFile* CEventLogFileDialog::ChooseNewEventLogFile(const unsigned char* name, UInt32 flags) {
+    CEventLogFile* log = New<CEventLogFile>([&](CEventLogFile* l) { l->IEventLogFile(name, flags); });
+    Boolean added = FALSE;
+    try {
+        if (ChooseEventLogFile(log)) {
+            gEventLogList->AddEventLog(log);
+            added = TRUE;
+        }
+    } catch (...) {
+        if (!added) log->Dispose();
+        throw;
+    }
+    if (added) return log;
+    log->Dispose();
+    return nullptr;
+}
+
 void CEventLogFileDialog::InitTextParams() {
     CMultiOptionDialog::InitTextParams();
     itsStatTextFont = itsEditTextFont = kTextFont;

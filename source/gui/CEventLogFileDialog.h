@@ -79,6 +79,10 @@ public:
     static constexpr ResType kEditorResType = FourCC("TXTs");
 
     static Boolean ChooseEventLogFile(CEventLogFile* log);
+    // A new log of that name and flags offered in the dialog: accepted, it
+    // joins gEventLogList (which owns it) and is the answer; cancelled, it
+    // is dropped and the answer is NULL.
+    static CEventLogFile* ChooseNewEventLogFile(const unsigned char* name, UInt32 flags);
 
     virtual Boolean TalkToUserReally(CEventLogFile* log);
     void InitTextParams() override;

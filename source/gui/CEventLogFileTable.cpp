@@ -79,23 +79,7 @@ void CEventLogFileTable::DoAdd() {
     Str255 name;
     UString::CtoPcopy("Untitled", name);
     if (gEventLogList->EqualNameCount(name) > 0) gEventLogList->DuplicateName(name);
-    CEventLogFile* log =
-        New<CEventLogFile>([&](CEventLogFile* l) { l->IEventLogFile(static_cast<const unsigned char*>(name), 0); });
-    Boolean added = FALSE;
-    try {
-        if (CEventLogFileDialog::ChooseEventLogFile(log)) {
-            gEventLogList->AddEventLog(log);
-            added = TRUE;
-        }
-    } catch (...) {
-        if (!added) log->Dispose();
-        throw;
-    }
-    if (!added) {
-        log->Dispose();
-        return;
-    }
-    SetSelectedLogFile(log);
+    if (CEventLogFile* log = CEventLogFileDialog::ChooseNewEventLogFile(name, 0)) SetSelectedLogFile(log);
 }
 
 void CEventLogFileTable::DoEdit() {

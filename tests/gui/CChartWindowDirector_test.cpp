@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "CChartOptionsDialog.h"
 #include "CClipboard.h"
 #include "CDesktop.h"
+#include "CEventLogFileDialog.h"
 #include "CStripChartDataTable.h"
 #include "CStripChartLegendPane.h"
 #include "CStripChartLegendTask.h"
@@ -32,7 +34,9 @@
 #include "XQtPrinter.h"
 #include "XEventSource.h"
 #include "support/DialogKit.h"
+#include "support/LiveEventLogs.h"
 #include "support/MapDocumentFixture.h"
+#include "support/PrintedPage.h"
 #include "support/SettingsFolder.h"
 
 namespace {
@@ -79,6 +83,16 @@ protected:
         std::vector<CStripChartWindow*> charts = Charts(d);
         EXPECT_EQ(charts.size(), 1u);
         return charts.empty() ? nullptr : CChartWindowDirector::FindFor(d, charts[0]);
+    }
+    // The map saved under that name, closed and opened again: the
+    // director of its one chart.
+    CChartWindowDirector* SavedAndOpenedAgain(const char* name) {
+        XFile file(dir.File(name).c_str());
+        EXPECT_TRUE(doc->DoSaveAs(&file, CTQDoc::kFileType));
+        doc->Close(FALSE);
+        doc = New<CTQDoc>(&CTQDoc::IGenericDoc, static_cast<CGenericApp*>(app));
+        doc->OpenFile(&file);
+        return OnlyDirector(doc);
     }
     static XCanvasWindow* Canvas(CChartWindowDirector* director) {
         return static_cast<XCanvasWindow*>(director->GetWindow()->GetWindowPtr());
@@ -246,13 +260,7 @@ TEST_F(ChartWindows, ASavedMapBringsItsChartsBackAsTheyWereLeft) {
     Str255 title;
     director->GetWindow()->GetTitle(title);
 
-    XFile file(dir.File("Charts.map").c_str());
-    ASSERT_TRUE(doc->DoSaveAs(&file, CTQDoc::kFileType));
-    doc->Close(FALSE);
-    doc = New<CTQDoc>(&CTQDoc::IGenericDoc, static_cast<CGenericApp*>(app));
-    doc->OpenFile(&file);
-
-    CChartWindowDirector* back = OnlyDirector(doc);
+    CChartWindowDirector* back = SavedAndOpenedAgain("Charts.map");
     ASSERT_NE(back, nullptr);
     EXPECT_FALSE(back->GetWindow()->IsVisible());
     Str255 again;
@@ -347,32 +355,6 @@ TEST_F(ChartWindows, ThePlotShowsThePlusCursorAndTheTimeLabelsTheArrow) {
     EXPECT_EQ(qttest::ShownCursor().shape, kQtArrowShape);
 }
 
-// The red pixels of a binary PPM page (pdftoppm's output): how many, and
-// the columns the leftmost and rightmost lie in, counted in rows from
-// `fromRow` down.
-struct RedInk {
-    int count = 0, left = -1, right = -1, width = 0, height = 0;
-};
-RedInk RedInkOf(const std::string& ppm, int fromRow) {
-    RedInk ink;
-    int maxValue = 0, consumed = 0;
-    if (sscanf(ppm.c_str(), "P6 %d %d %d%n", &ink.width, &ink.height, &maxValue, &consumed) != 3) return ink;
-    const size_t start = size_t(consumed) + 1;
-    for (int y = std::max(fromRow, 0); y < ink.height; ++y)
-        for (int x = 0; x < ink.width; ++x) {
-            const size_t at = start + 3 * (size_t(y) * size_t(ink.width) + size_t(x));
-            if (at + 3 > ppm.size()) return ink;
-            const auto c = [&](size_t i) { return int(static_cast<unsigned char>(ppm[at + i])); };
-            // The line's colour, smoothed by the scaling onto the sheet:
-            // red well above green and blue.
-            if (c(0) < 150 || c(0) - c(1) < 80 || c(0) - c(2) < 80) continue;
-            ++ink.count;
-            if (ink.left < 0 || x < ink.left) ink.left = x;
-            if (x > ink.right) ink.right = x;
-        }
-    return ink;
-}
-
 // Print (menu 550) through the window system's printer into a PDF file:
 // one page, whose plot below the legend strip has the set's line in its
 // colour across most of the page; the window is laid out for the screen
@@ -388,21 +370,11 @@ TEST_F(ChartWindows, PrintMakesOnePageWithThePlotLineInTheSetsColour) {
     director->DoCommand(CChartWindowDirector::cmdPrintChart);
     XQtPrinter::SetPDFOutput(nullptr);
     ASSERT_TRUE(tqtest::PathExists(pdf));
-    const std::string info = tqtest::RunOracle("pdfinfo '" + pdf + "'");
-    int pages = -1;
-    const size_t at = info.find("\nPages:");
-    if (at != std::string::npos) sscanf(info.c_str() + at, "\nPages: %d", &pages);
-    EXPECT_EQ(pages, 1) << info;
-
-    tqtest::RunOracle("pdftoppm -r 72 -f 1 -l 1 -singlefile '" + pdf + "' '" + dir.File("page") + "'");
-    const std::string page = tqtest::ReadFileBytes(dir.File("page.ppm"));
-    // Below the top fifth of the sheet (margin, title and legend with its
-    // colour box): the plot.
-    const RedInk all = RedInkOf(page, 0);
-    ASSERT_GT(all.height, 0) << "no page image";
-    const RedInk plot = RedInkOf(page, all.height / 5);
+    EXPECT_EQ(guitest::PdfPageCount(pdf), 1);
+    const guitest::RedInk plot = guitest::PlotRedInk(pdf, dir.File("page"));
+    ASSERT_GT(plot.height, 0) << "no page image";
     EXPECT_GT(plot.count, 200) << "the line";
-    EXPECT_GT(plot.right - plot.left, all.width / 2) << "across the page: " << plot.left << " to " << plot.right;
+    EXPECT_GT(plot.right - plot.left, plot.width / 2) << "across the page: " << plot.left << " to " << plot.right;
 
     LongRect after;
     director->GetFrame()->GetFrame(&after);
@@ -542,7 +514,9 @@ TEST_F(ChartWindows, ALegendDragCarriesTheDataSetAsAFileNamedFromItsTitle) {
         Rect box = {0, 0, 8, 8};
         CStripChartLegendTask::DragLegendBox(legend, 1, &box);
         XSetDragExecHook(nullptr);
-        if (!previous.empty()) EXPECT_FALSE(tqtest::PathExists(previous)) << "the previous drag's file is gone";
+        if (!previous.empty()) {
+            EXPECT_FALSE(tqtest::PathExists(previous)) << "the previous drag's file is gone";
+        }
         if (!row.file) {
             EXPECT_EQ(uris, "");
             continue;
@@ -618,6 +592,158 @@ TEST_F(ChartWindows, ANestedEditReachesTheChartWithTheOptionsDialogsOK) {
     EXPECT_EQ(edit.during, tqtest::P(own));
     EXPECT_EQ(edit.after, "Edited");
     EXPECT_TRUE(edit.ownTitleAfter);
+}
+
+// The chart's log (command 179) over the program's live event logs.
+class ChartLogCommand : public ChartWindows {
+protected:
+    using Action = guitest::DialogScript::Action;
+
+    static CEventLogFileDialog* FrontLogDialog() { return dynamic_cast<CEventLogFileDialog*>(FrontDialog()); }
+    // The name the dialog shows, read as a step.
+    static Action ReadName(std::string* name) {
+        return [name] {
+            Str255 text;
+            FrontLogDialog()->GetItemText(CEventLogFileDialog::kNameItem, text);
+            *name = tqtest::P(text);
+        };
+    }
+    CEventLogFile* AddLog(const char* name, UInt32 flags) {
+        const std::vector<unsigned char> p = tqtest::MakeP(name);
+        auto* log = New<CEventLogFile>([&](CEventLogFile* l) { l->IEventLogFile(p.data(), flags); });
+        gEventLogList->AddEventLog(log);
+        return log;
+    }
+    // Command 179 on the chart with the dialog stepped by the actions;
+    // `after` runs once the command has returned, still inside the run
+    // (whose end closes the map), and leaves the map unchanged.
+    void RunCommand(CChartWindowDirector* director, const std::function<std::vector<Action>(guitest::DialogScript&)>& actions,
+                    const std::function<void()>& after) {
+        guitest::DialogScript script(FrontLogDialog);
+        script.Run(
+            app,
+            [&] {
+                director->DoCommand(CChartWindowDirector::cmdChartLog);
+                after();
+                doc->SetChanged(FALSE);
+            },
+            actions(script));
+    }
+    // The command with the name the dialog shows read into `shown`, the
+    // name typed over it and the dialog ended by the item.
+    void RunTyping(CChartWindowDirector* director, std::string* shown, const char* typed, SInt16 end,
+                   const std::function<void()>& after) {
+        RunCommand(
+            director,
+            [&](guitest::DialogScript& script) -> std::vector<Action> {
+                return {ReadName(shown), script.Type(CEventLogFileDialog::kNameItem, typed), script.Click(end)};
+            },
+            after);
+    }
+    // What the log's files hold, joined.
+    std::string LogText(const std::string& name) {
+        std::string text;
+        for (const std::string& file : tqtest::FolderNames(logs.dir.File("logs")))
+            if (file.rfind(name, 0) == 0) text += tqtest::ReadFileBytes(logs.dir.File("logs") + "/" + file);
+        return text;
+    }
+
+    guitest::LiveEventLogs logs;
+};
+
+// A chart without a log is offered a new chart log under a name no log
+// has; OK with "5 Minutes" adds it to the list, where it writes the
+// chart's line (date, time, the set's newest value), and marks the map
+// changed. Saved and opened again, the map's chart feeds the same log.
+TEST_F(ChartLogCommand, ANewLogWritesTheChartsLineAndTheSavedMapFeedsItAgain) {
+    AddLog("Untitled Chart", 0);
+    CStripChartData* data = DeviceSet();
+    CChartWindowDirector* director = CChartWindowDirector::OpenNewChart(doc, data);
+    const SInt32 before = gEventLogList->GetNumItems();
+    doc->SetChanged(FALSE);
+    std::string offered, interval;
+    RunCommand(
+        director,
+        [&](guitest::DialogScript& script) -> std::vector<Action> {
+            return {ReadName(&offered),
+                    [&] {
+                        Str255 shown;
+                        FrontLogDialog()->GetItemPopupStr(CEventLogFileDialog::kIntervalItem, shown);
+                        interval = tqtest::P(shown);
+                        FrontLogDialog()->SetItemPopup(CEventLogFileDialog::kIntervalItem, 2);
+                    },
+                    script.Click(CEventLogFileDialog::kOKItem)};
+        },
+        [&] {
+            EXPECT_EQ(gEventLogList->GetNumItems(), before + 1);
+            CEventLogFile* log = logs.Find("Untitled Chart1");
+            ASSERT_NE(log, nullptr);
+            EXPECT_TRUE(log->IsChartLogFile());
+            EXPECT_EQ(log->GetUpdateInterval(), 300u);
+            EXPECT_EQ(director->GetChartPane()->GetEventLogFile(), log);
+            EXPECT_TRUE(doc->GetChanged());
+
+            log->Poll();
+            log->Flush();
+            CStripChartData::DataPoint last;
+            ASSERT_TRUE(data->GetOneDataPoint(data->GetDataCount(), &last));
+            Str255 value;
+            data->ValueToString(last, value);
+            const std::string text = LogText("Untitled Chart1");
+            EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+            EXPECT_EQ(std::count(text.begin(), text.end(), '\t'), 2) << text;
+            EXPECT_EQ(text.substr(text.rfind('\t')), "\t" + tqtest::P(value) + "\n") << text;
+
+            CChartWindowDirector* back = SavedAndOpenedAgain("Logged.map");
+            ASSERT_NE(back, nullptr);
+            EXPECT_EQ(back->GetChartPane()->GetEventLogFile(), log);
+            EXPECT_EQ(log->GetProviderCount(), 1);
+        });
+    EXPECT_EQ(offered, "Untitled Chart1");
+    EXPECT_EQ(interval, "1 Minute");
+}
+
+// Cancelled, the offered log is dropped: the list, the chart and the map
+// are as they were.
+TEST_F(ChartLogCommand, CancelAddsNoLog) {
+    CChartWindowDirector* director = CChartWindowDirector::OpenNewChart(doc, DeviceSet());
+    const SInt32 before = gEventLogList->GetNumItems();
+    doc->SetChanged(FALSE);
+    std::string offered;
+    RunTyping(director, &offered, "Lab Chart", CEventLogFileDialog::kCancelItem, [&] {
+        EXPECT_EQ(gEventLogList->GetNumItems(), before);
+        EXPECT_EQ(logs.Find("Lab Chart"), nullptr);
+        EXPECT_EQ(director->GetChartPane()->GetEventLogFile(), nullptr);
+        EXPECT_FALSE(doc->GetChanged());
+    });
+    EXPECT_EQ(offered, "Untitled Chart");
+}
+
+// A chart that has a log edits that one: renamed in the dialog, it stays
+// the chart's only log, no log is added, and the map's record of the
+// chart names it by its new name.
+TEST_F(ChartLogCommand, AChartWithALogEditsThatLog) {
+    CChartWindowDirector* director = CChartWindowDirector::OpenNewChart(doc, DeviceSet());
+    CEventLogFile* log = AddLog("Core RTT", CEventLogFile::kChartLog);
+    CStripChartPane* pane = director->GetChartPane();
+    log->DependUpon(pane);
+    const SInt32 before = gEventLogList->GetNumItems();
+    doc->SetChanged(FALSE);
+    std::string shown;
+    RunTyping(director, &shown, "Edge RTT", CEventLogFileDialog::kOKItem, [&] {
+        EXPECT_EQ(gEventLogList->GetNumItems(), before);
+        EXPECT_EQ(logs.Find("Core RTT"), nullptr);
+        EXPECT_EQ(logs.Find("Edge RTT"), log);
+        EXPECT_EQ(pane->GetEventLogFile(), log);
+        SInt32 logsFed = 0;
+        for (SInt32 n = 1; n <= pane->GetDependentCount(); ++n)
+            logsFed += dynamic_cast<CEventLogFile*>(pane->GetNthDependent(n)) != nullptr;
+        EXPECT_EQ(logsFed, 1);
+        EXPECT_TRUE(doc->GetChanged());
+        director->GetChartWindow()->TakeChartState();
+        EXPECT_EQ(director->GetChartWindow()->GetEventLogName(), "Edge RTT");
+    });
+    EXPECT_EQ(shown, "Core RTT");
 }
 
 }  // namespace
