@@ -1,8 +1,9 @@
 // The weekly schedule pane: its cells and their places, drags that follow
 // the mouse as a block or paint with Ctrl held, the legend's double
-// clicks, and what it draws.
+// clicks, and what it draws (one golden picture).
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "TestSupport.h"
 #include "ViewTemplates.h"
 #include "XEvents.h"
+#include "support/Goldens.h"
 #include "support/PaneWindow.h"
 
 namespace {
@@ -215,6 +217,14 @@ TEST(SchedulePane, ItDrawsTheWeekItsLinesAndLegend) {
     EXPECT_NEAR(shade(150, 156), grey, 3 * 0x200);
     EXPECT_EQ(shade(150, 174), guitest::PaneWindow::kWhiteShade);
     EXPECT_LT(shade(146, 156), 0x4000);
+
+    // The whole picture, as its golden holds it (TQ_UPDATE_GOLDENS=1
+    // writes it anew).
+    tqtest::TempDir dir;
+    ASSERT_TRUE(w.canvas.SaveImage(dir.File("schedule.png")));
+    const std::unique_ptr<XQtPort> drawn(XQtPort::NewFromFile(dir.File("schedule.png").c_str()));
+    ASSERT_TRUE(drawn);
+    TQ_EXPECT_NEAR_GOLDEN(dir.File("schedule.png"), *drawn, "schedule_pane.png", 20);
 }
 
 TEST(SchedulePane, ADialogItemMakesItByName) {
