@@ -38,6 +38,12 @@ SInt32 CAnchorList::FindStart(SInt32 start) {
     return -1;
 }
 
+CAnchorList::AnchorItem CAnchorList::GetNthAnchor(SInt32 n) const {
+    AnchorItem item;
+    Retrieve(&item, n);
+    return item;
+}
+
 UInt32 CAnchorList::LookupKey(SInt32 start) {
     SInt32 i = FindStart(start);
     if (i < 1) return 0;

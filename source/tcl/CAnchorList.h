@@ -34,6 +34,9 @@ public:
     void AddAnchor(UInt32 key, SInt32 start);
     void AddAnchor(const unsigned char* url, SInt32 start);
 
+    // The n-th anchor (1-based, in order of addition).
+    AnchorItem GetNthAnchor(SInt32 n) const;
+
     UInt32 LookupKey(SInt32 start);
     // url is emptied when the answer is false.
     Boolean LookupURL(SInt32 start, unsigned char* url);

@@ -39,20 +39,6 @@ qttest::InspectorState OpenMenuByKeys(const qttest::XvfbServer& server, const gu
     return state;
 }
 
-// The Downs that take an open menu, which starts on its first enabled item,
-// to the item; false when the item is disabled.
-bool MoveToMenuItem(const qttest::XvfbServer& server, const qttest::InspectorMenu& menu, int item) {
-    const std::string enabled = "," + menu.enabled + ",";
-    if (enabled.find("," + std::to_string(item) + ",") == std::string::npos) return false;
-    bool first = true;
-    for (int n = 1; n <= item; ++n) {
-        if (enabled.find("," + std::to_string(n) + ",") == std::string::npos) continue;
-        if (!first && !server.Key("Down")) return false;
-        first = false;
-    }
-    return true;
-}
-
 // The window of that title once it is up, waited for.
 qttest::InspectorState WaitWindow(const guitest::ProgramRun& program, const std::string& title) {
     return qttest::WaitInspector(
@@ -138,7 +124,7 @@ TEST(TopowatcherUnderXvfb_MapEdits, AlignedDevicesAndACommentTypedInTheDialogAre
     state = OpenMenuByKeys(server, program, window, "Layout");
     const qttest::InspectorMenu* layout = state.FindMenu("Layout");
     ASSERT_TRUE(layout && layout->open) << tqtest::ReadFileBytes(program.Inspector());
-    ASSERT_TRUE(MoveToMenuItem(server, *layout, 4)) << layout->enabled;
+    ASSERT_TRUE(guitest::MoveToMenuItem(server, *layout, 4)) << layout->enabled;
     ASSERT_TRUE(server.Key("Return"));
     state = WaitWindow(program, "Set Alignment");
     ASSERT_NE(state.FindWindow("Set Alignment"), nullptr) << tqtest::ReadFileBytes(program.Inspector());
@@ -168,7 +154,7 @@ TEST(TopowatcherUnderXvfb_MapEdits, AlignedDevicesAndACommentTypedInTheDialogAre
     state = OpenMenuByKeys(server, program, window, "Network");
     const qttest::InspectorMenu* network = state.FindMenu("Network");
     ASSERT_TRUE(network && network->open) << tqtest::ReadFileBytes(program.Inspector());
-    ASSERT_TRUE(MoveToMenuItem(server, *network, 6)) << network->enabled;
+    ASSERT_TRUE(guitest::MoveToMenuItem(server, *network, 6)) << network->enabled;
     ASSERT_TRUE(server.Key("Right"));
     state = qttest::WaitInspector(
         program.Inspector(),
@@ -176,7 +162,7 @@ TEST(TopowatcherUnderXvfb_MapEdits, AlignedDevicesAndACommentTypedInTheDialogAre
         kEditsBound);
     const qttest::InspectorMenu* info = state.FindMenu("Set Info");
     ASSERT_TRUE(info && info->open) << tqtest::ReadFileBytes(program.Inspector());
-    ASSERT_TRUE(MoveToMenuItem(server, *info, 3)) << info->enabled;
+    ASSERT_TRUE(guitest::MoveToMenuItem(server, *info, 3)) << info->enabled;
     ASSERT_TRUE(server.Key("Return"));
     state = WaitWindow(program, "Set Comment");
     ASSERT_NE(state.FindWindow("Set Comment"), nullptr) << tqtest::ReadFileBytes(program.Inspector());
@@ -238,7 +224,7 @@ TEST(TopowatcherUnderXvfb_MapEdits, APictureChosenInMapSettingsIsTheSavedBackgro
     state = OpenMenuByKeys(server, program, window, "Edit");
     const qttest::InspectorMenu* edit = state.FindMenu("Edit");
     ASSERT_TRUE(edit && edit->open) << tqtest::ReadFileBytes(program.Inspector());
-    ASSERT_TRUE(MoveToMenuItem(server, *edit, 17)) << edit->enabled;
+    ASSERT_TRUE(guitest::MoveToMenuItem(server, *edit, 17)) << edit->enabled;
     ASSERT_TRUE(server.Key("Return"));
     const std::string title = "Map Settings: fixture.map";
     state = WaitWindow(program, title);

@@ -243,6 +243,23 @@ std::vector<Rect> CGenericHelpText::AnchorRects(SInt32 start, SInt32 end) {
     return rects;
 }
 
+std::vector<CGenericHelpText::AnchorPlace> CGenericHelpText::GetAnchorPlaces() {
+    std::vector<AnchorPlace> places;
+    for (SInt32 n = 1; itsAnchorList && n <= itsAnchorList->GetNumItems(); ++n) {
+        const CAnchorList::AnchorItem item = itsAnchorList->GetNthAnchor(n);
+        SInt32 start = 0, end = 0;
+        if (!FindAnchor(item.start, &start, &end)) continue;
+        const std::vector<Rect> rects = AnchorRects(start, end);
+        if (rects.empty()) continue;
+        LongRect frame;
+        QDToFrameR(&rects.front(), &frame);
+        AnchorPlace place = {item.key, {0, 0, 0, 0}};
+        FrameToWindR(&frame, &place.inWindow);
+        places.push_back(place);
+    }
+    return places;
+}
+
 void CGenericHelpText::GetAnchorRgn(SInt32 start, SInt32 end, RgnHandle rgn) {
     XAssertText(rgn, "aRgn");
     SetEmptyRgn(rgn);

@@ -92,6 +92,14 @@ public:
     virtual SInt32 FindMenuAnchor(Point point, Rect* bounds);
     virtual void HiliteMenuAnchor(SInt32 offset, Boolean hilite);
 
+    // Where each anchor of the list shows: its key and its first line's
+    // rectangle in window coordinates, in the list's order.
+    struct AnchorPlace {
+        UInt32 key;
+        Rect inWindow;
+    };
+    std::vector<AnchorPlace> GetAnchorPlaces();
+
     // --- Lookups in the anchor list by start offset: 0, FALSE with an
     // empty URL, or 0 without a list.
     virtual UInt32 FindAnchorKey(SInt32 start);

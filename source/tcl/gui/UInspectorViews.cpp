@@ -14,6 +14,7 @@
 #include "CDialog.h"
 #include "CGenericDlogBorder.h"
 #include "CEditText.h"
+#include "CGenericHelpText.h"
 #include "CNumericBox.h"
 #include "CPopUpControl.h"
 #include "CRadioControl.h"
@@ -68,6 +69,13 @@ void UInspectorViews::AppendTree(UInt32 windowNumber, CView* root, std::string* 
             *text += line;
             *text += InspectedText(pane->GetInspectedText());
             *text += '\n';
+            if (auto* help = dynamic_cast<CGenericHelpText*>(pane))
+                for (const CGenericHelpText::AnchorPlace& a : help->GetAnchorPlaces()) {
+                    snprintf(line, sizeof line, "anchor %u %d %08x %d %d %d %d\n", unsigned(windowNumber),
+                             int(view->GetID()), unsigned(a.key), a.inWindow.top, a.inWindow.left, a.inWindow.bottom,
+                             a.inWindow.right);
+                    *text += line;
+                }
         } else if (auto* label = dynamic_cast<CStaticText*>(view)) {
             // A label has no selection.
             snprintf(line, sizeof line, "text %u %d 0 0 ", unsigned(windowNumber), int(view->GetID()));

@@ -10,7 +10,11 @@
 // the text as the pane lets it be inspected (a password field its mask),
 // in UTF-8, with CR written \r, LF \n and a backslash \\, so that the
 // line stays one line. A label (CStaticText) has such a line too, with
-// no selection (0 0).
+// no selection (0 0). After a help text's text line, one line per anchor,
+// in the anchor list's order:
+//   anchor <window number> <view id> <key> <top> <left> <bottom> <right>
+// the key as eight hex digits ('BiRt' is 42695274), the rectangle the
+// anchor's first line takes, in window coordinates.
 //
 // After the line of a table (CTable), the cells it has selected:
 //   selection <window number> <view id> <cells>

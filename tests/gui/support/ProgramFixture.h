@@ -37,6 +37,10 @@ bool ViewCentre(const qttest::InspectorState& state, const qttest::InspectorWind
 // The title of the menu bar's menu that is open; empty when none is.
 std::string OpenBarMenu(const qttest::InspectorState& state);
 
+// The Downs that take an open menu, which starts on its first enabled item,
+// to the item; false when the item is disabled.
+bool MoveToMenuItem(const qttest::XvfbServer& server, const qttest::InspectorMenu& menu, int item);
+
 // The map window is in edit mode: the bar holds the editing Layout menu
 // (131), which Tab brings.
 bool InEditMode(const qttest::InspectorState& state);

@@ -310,6 +310,11 @@ InspectorState ReadInspector(const std::string& path) {
         } else if (word == "selection") {
             InspectorSelection selection;
             if (line >> selection.window >> selection.id >> selection.cells) state.selections.push_back(selection);
+        } else if (word == "anchor") {
+            InspectorAnchor anchor;
+            if (line >> anchor.window >> anchor.id >> std::hex >> anchor.key >> std::dec &&
+                ReadRect(line, &anchor.frame))
+                state.anchors.push_back(anchor);
         } else if (word == "menuitem") {
             InspectorMenuItem item;
             if (line >> item.menu >> item.number) {

@@ -112,6 +112,13 @@ struct InspectorSelection {
     SInt32 id = 0;
     std::string cells;
 };
+// A help text's anchor: "anchor <window> <view id> <key> <rect>".
+struct InspectorAnchor {
+    UInt32 window = 0;
+    SInt32 id = 0;
+    UInt32 key = 0;
+    Rect frame = {0, 0, 0, 0};  // its first line, window coordinates
+};
 struct InspectorMenu {
     SInt16 id = 0;
     Boolean open = FALSE;
@@ -136,6 +143,7 @@ struct InspectorState {
     std::vector<InspectorItem> items;
     std::vector<InspectorSelection> selections;
     std::vector<InspectorMenuItem> menuItems;
+    std::vector<InspectorAnchor> anchors;
 
     const InspectorWindow* FindWindow(const std::string& title) const;
     const InspectorMenu* FindMenu(const std::string& title) const;
