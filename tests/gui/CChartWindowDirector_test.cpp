@@ -36,6 +36,7 @@
 #include "support/DialogKit.h"
 #include "support/LiveEventLogs.h"
 #include "support/MapDocumentFixture.h"
+#include "support/PaneWindow.h"
 #include "support/PrintedPage.h"
 #include "support/SettingsFolder.h"
 
@@ -330,6 +331,50 @@ TEST_F(ChartWindows, CommandsToggleFlagsSetTheTimeScaleAndCopyAPNG) {
     EXPECT_GT(red, 30) << "the plot line in the copy";
     // The window is laid out for the screen again: placards back.
     EXPECT_TRUE(director->GetWindow()->IsVisible());
+}
+
+// A drag on the plot takes the chart along with the mouse: 40 pixels to
+// the right shows 40 pixels further back in time; the chart stops at
+// either end of its time.
+TEST_F(ChartWindows, ADragOnThePlotScrollsTheChartWithinItsTime) {
+    CChartWindowDirector* director = CChartWindowDirector::OpenNewChart(doc, DeviceSet());
+    ASSERT_TRUE(qttest::WaitExposed(Canvas(director)));
+    CStripChartPane* pane = director->GetChartPane();
+    const Rect screen = Canvas(director)->GetScreenBounds();
+    // The chart's position after a drag from the plot's middle, dh pixels
+    // across.
+    const auto dragged = [&](SInt16 dh) {
+        LongRect frame;
+        pane->GetFrame(&frame);
+        const LongPt middle = {(frame.top + frame.bottom) / 2, (frame.left + frame.right) / 2};
+        Point wind, qd;
+        pane->FrameToWind(&middle, &wind);
+        pane->FrameToQD(&middle, &qd);
+        guitest::HeldMouse mouse;
+        mouse.mouse = Point{SInt16(screen.top + wind.v), SInt16(screen.left + wind.h)};
+        mouse.onStep = [&](int step) {
+            if (step == 1)
+                mouse.mouse.h = SInt16(mouse.mouse.h + dh);
+            else
+                mouse.Release();
+        };
+        pane->DragScroll(qd);
+        LongPt position;
+        pane->GetPosition(&position);
+        return position.h;
+    };
+    LongRect bounds, frame;
+    pane->GetBounds(&bounds);
+    pane->GetFrame(&frame);
+    LongPt end;
+    pane->GetPosition(&end);
+    const SInt32 last = bounds.right - (frame.right - frame.left);
+    ASSERT_GT(last - bounds.left, 40) << "room to scroll back";
+    EXPECT_EQ(end.h, last) << "opened at the newest data";
+    EXPECT_EQ(dragged(40), last - 40);
+    EXPECT_EQ(dragged(-10), last - 30);
+    EXPECT_EQ(dragged(2000), bounds.left);
+    EXPECT_EQ(dragged(-2000), last);
 }
 
 // Over the plot the cursor is the plus (resource 3, hot spot 7,7), over
