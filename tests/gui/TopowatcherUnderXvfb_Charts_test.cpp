@@ -146,7 +146,8 @@ TEST(TopowatcherUnderXvfb_Charts, AChartOpenedFromAStatusPopupPrintsToOnePage) {
     ASSERT_EQ(items[9], "Print Chart...");
     server.Run({"xdotool", "mousemove", "--sync", "1000", "740"});
     for (size_t n = 0; n < 10; ++n) {
-        if (items[n] != "-") ASSERT_TRUE(server.Key("Down"));
+        if (items[n] == "-") continue;
+        ASSERT_TRUE(server.Key("Down"));
     }
     ASSERT_TRUE(server.Key("Return"));
 
