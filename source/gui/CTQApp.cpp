@@ -6,6 +6,7 @@
 
 #include "CAppleEvent.h"
 #include "CAuthRequiredDialog.h"
+#include "CCertificateRequestDialog.h"
 #include "CChartWindowDirector.h"
 #include "CDesktop.h"
 #include "CEventLogWindowList.h"
@@ -156,6 +157,8 @@ void CTQApp::ITQApp() {
     UChooseDialog::InstallMapDialogs();
     // A status window's statistic opens a chart window.
     CChartWindowDirector::InstallChartWindows();
+    // A new private key is made with the watch cursor and a status text.
+    CCertificateRequestDialog::InstallKeyWait();
     // This program's start and stop lines carry its bare version.
     static const unsigned char kNoSuffix[] = {0};
     UTQGlobals::SetVersionSuffix(kNoSuffix);

@@ -3,8 +3,9 @@
 //
 // Every document is a map in its window (CTQDoc). Preferences 257 opens
 // the preferences dialog on the page used last. The commands that open
-// windows of later issues (Connect to Remote 3021, Server Settings 7020,
-// the info windows) stay disabled, and their commands do nothing. Event
+// windows of later issues (Server Settings 7020, the info windows) stay
+// disabled, and their commands do nothing. Connect to Topowatcher Remote
+// 3021 asks where the remote-access server dials out to. Event
 // Logs 4201 and the Event Logs menu's items show the event log windows;
 // Device List 4101 the problem list window; Notification List 4301 the
 // recipients' window.
@@ -16,6 +17,7 @@
 
 #include "CAboutBoxDialog.h"
 #include "CClipboard.h"
+#include "CConnectToRemoteDialog.h"
 #include "CEventLogWindowList.h"
 #include "CNetProblemWindow.h"
 #include "CPreferencesDialog.h"
@@ -210,9 +212,7 @@ void CTQApp::UpdateMenus() {
     for (SInt32 command : {SInt32(cmdICMPLoopback), SInt32(cmdDDPEnabled), SInt32(cmdUDPEnabled),
                            SInt32(cmdPrintTCPProbeInfo), SInt32(cmdUpdateInstallCache)})
         gBartender->EnableCmd(command);
-    // The Debug menu is never dimmed as a whole: its item for a window of
-    // a later issue is dimmed here.
-    gBartender->DisableCmd(cmdConnectToRemote);
+    gBartender->EnableCmd(cmdConnectToRemote);
     if (dynamic_cast<CTQDoc*>(FrontMostDocument())) {
         gBartender->EnableCmd(cmdFind);
         if (CFindDialog::SearchStringExists()) gBartender->EnableCmd(cmdFindAgain);
@@ -330,7 +330,7 @@ void CTQApp::DoCommand(SInt32 theCommand) {
             if (gUserListWindow) gUserListWindow->ShowUserListWindow();
             break;
         case cmdPreferences: CPreferencesDialog::ChoosePreferences(0); break;
-        case cmdConnectToRemote:
+        case cmdConnectToRemote: CConnectToRemoteDialog::ConnectToRemoteDialog(); break;
         case 7020: break;
         default: CGenericApp::DoCommand(theCommand); break;
     }

@@ -1,5 +1,7 @@
 #include "CCSRUtils.h"
 
+#include <openssl/crypto.h>
+
 #include "SKHandleLock.h"
 #include "UString.h"
 #include "XDateTime.h"
@@ -20,11 +22,35 @@ Boolean CCSRUtils::GetItem(const unsigned char* name, XFile* file) {
 
 Handle CCSRUtils::GetPrivateKey() { return LoadCertItem(kPrivateKeyName); }
 
+CCSRUtils::KeyWaitStep CCSRUtils::cKeyWaitStep = nullptr;
+
+CCSRUtils::KeyWaitStep CCSRUtils::InstallKeyWaitStep(KeyWaitStep step) {
+    KeyWaitStep previous = cKeyWaitStep;
+    cKeyWaitStep = step;
+    return previous;
+}
+
 Handle CCSRUtils::GeneratePrivateKey() {
-    // The daemon shows no status while the key is made.
+    // The step is told of the end however the key generation ends.
+    struct Waiting {
+        KeyWaitStep step = cKeyWaitStep;
+        Waiting() {
+            if (step) step(TRUE);
+        }
+        ~Waiting() {
+            if (step) step(FALSE);
+        }
+    } waiting;
     Handle key = XSocketSSL_Utils::GenerateRSAKey(kNewKeyBits, nullptr);
     if (key != nullptr && XGetHandleSize(key) > 0) SaveCertItem(key, kPrivateKeyName);
     return key;
+}
+
+void CCSRUtils::ForgetKey(Handle key) {
+    if (key == nullptr) return;
+    SInt32 size = XGetHandleSize(key);
+    if (size > 0 && *key != nullptr) OPENSSL_cleanse(*key, size_t(size));
+    XDisposeHandle(key);
 }
 
 void CCSRUtils::SaveCertItem(Handle data, const unsigned char* name) {

@@ -17,9 +17,20 @@ public:
     static constexpr const unsigned char* kPendingRequestName = "Pending.csr"_p;
     static constexpr SInt32 kNewKeyBits = 2048;
 
+    // Told when a new key begins (TRUE) and when it is made or failed
+    // (FALSE). The GUI installs its watch cursor and status text; with none
+    // installed (the daemon) nothing is shown.
+    using KeyWaitStep = void (*)(Boolean making);
+
     static Handle GetPrivateKey();
     // A new key without pass phrase, saved as the key file when made.
     static Handle GeneratePrivateKey();
+    // Returns the step it replaces; NULL shows nothing.
+    static KeyWaitStep InstallKeyWaitStep(KeyWaitStep step);
+    // Overwrites a key's bytes with zeros (OPENSSL_cleanse) and disposes
+    // of the handle; NULL does nothing. Every copy of a private key held
+    // for a moment goes this way.
+    static void ForgetKey(Handle key);
     // The handle's bytes become the named file's whole contents. The key
     // file is written private; it replaces an older file rather than
     // writing into it, so it is never readable by others.
@@ -33,4 +44,5 @@ public:
 
 private:
     static Boolean GetItem(const unsigned char* name, XFile* file);
+    static KeyWaitStep cKeyWaitStep;
 };

@@ -205,7 +205,8 @@ Handle XSocketSSL_Utils::GenerateRSAKey(SInt32 bits, const unsigned char* passPh
         return nullptr;
     }
     BioKeeper out;
-    out.b = BIO_new(BIO_s_mem());
+    // The PEM text is the key in clear: its buffer is zeroed when freed.
+    out.b = BIO_new(BIO_s_secmem());
     // No cipher: the key is never written encrypted; the phrase only
     // reaches the callback.
     Boolean written = out.b != nullptr &&

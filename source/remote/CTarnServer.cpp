@@ -328,6 +328,10 @@ CTarnConnection* CTarnServer::ConnectToRemoteClient(const unsigned char* host, U
     CTarnConnection* connection = nullptr;
     try {
         connection = static_cast<CTarnConnection*>(AddConnection(host, port));
+        // The client waiting there speaks plain TCP only: say so, as the
+        // server's own clients may expect TLS.
+        UServerLog::Printf("tqrm"_p, "Remote - Connecting to %#s port %ld without encryption (plain TCP).", host,
+                           SInt32(port));
     } catch (...) {
         XCatchLog();
     }

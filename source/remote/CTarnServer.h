@@ -23,7 +23,8 @@
 // shorter one writes a debug line. Nothing is registered with the system.
 //
 // Uploads go to the settings folder's private "Remote Uploads" (rwx------),
-// made at start. Outgoing connections to waiting clients are always plain.
+// made at start. Outgoing connections to waiting clients are always plain,
+// and each writes a "tqrm" event line saying it is not encrypted.
 // Main thread only.
 #pragma once
 

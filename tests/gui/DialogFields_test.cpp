@@ -15,7 +15,9 @@
 #include "CApplication.h"
 #include "CChartOptionsDialog.h"
 #include "CColorDefinitions.h"
+#include "CCertificateRequestDialog.h"
 #include "CCommunityDialog.h"
+#include "CConnectToRemoteDialog.h"
 #include "CDesktop.h"
 #include "CEditGroupDialog.h"
 #include "CEditUserDialog.h"
@@ -49,6 +51,7 @@
 #include "CThresholdDialog.h"
 #include "CTimeoutDialog.h"
 #include "CTrapDispatcher.h"
+#include "UChooseDialog.h"
 #include "CUser.h"
 #include "CUsersAndGroupsFactory.h"
 #include "CUsersAndGroupsList.h"
@@ -221,6 +224,16 @@ std::string AccessRule(Boolean* result) {
     return std::string(access == kAllow ? "allow " : "deny ") + tqtest::P(address);
 }
 
+// Where the remote-access server would dial out: the port as read back.
+std::string ConnectToRemote(Boolean* result) {
+    Str255 address = {0};
+    UInt16 port = 0;
+    *result = UChooseDialog::Run<CConnectToRemoteDialog>(
+        CConnectToRemoteDialog::kDialogID,
+        [&](CConnectToRemoteDialog* d) { return d->TalkToUser(address, &port); });
+    return std::to_string(port);
+}
+
 }  // namespace
 
 // Every integer field at both edges and one beyond; the link speed above
@@ -277,6 +290,13 @@ TEST_F(DialogFields, EachFieldTakesItsRangeAndRefusesWhatLiesBeyond) {
         {"rule with a range", AccessRule, 1, "10.1.2-9.*", 3, FALSE, TRUE, "deny 10.1.2-9.*", 4},
         {"rule with 300", AccessRule, 1, "10.1.300.1", 3, TRUE, FALSE, "deny 1.2.3.4", 4},
         {"rule cancelled", AccessRule, 1, "10.0.0.1", 4, FALSE, FALSE, "deny 1.2.3.4", 4},
+        {"remote port 80", ConnectToRemote, 2, "80", 3, TRUE, FALSE, "0", 4},
+        {"remote port 1023", ConnectToRemote, 2, "1023", 3, TRUE, FALSE, "0", 4},
+        {"remote port 1024", ConnectToRemote, 2, "1024", 3, FALSE, TRUE, "1024", 4},
+        {"remote port 8181", ConnectToRemote, 2, "8181", 3, FALSE, TRUE, "8181", 4},
+        {"remote port 65535", ConnectToRemote, 2, "65535", 3, FALSE, TRUE, "65535", 4},
+        {"remote port 65536", ConnectToRemote, 2, "65536", 3, TRUE, FALSE, "0", 4},
+        {"remote cancelled", ConnectToRemote, 2, "8181", 4, FALSE, FALSE, "0", 4},
     };
     for (const FieldRow& row : rows) {
         SCOPED_TRACE(row.name);
@@ -1199,5 +1219,78 @@ TEST_F(DialogFields, EachEventLogFieldTakesItsValueOrIsRefused) {
         if (row.alert != kAccepted) {
             EXPECT_TRUE(stayed) << "the dialog stays on the field";
         }
+    }
+}
+
+// The certificate request's checks at OK, in their order: each field's
+// own (required, at most 2 characters for the country), then for each
+// field in turn an example text in any case and a character outside 32 to
+// 125, then the country's two letters, then the common name as a domain
+// name. The first failure is a note alert with the field's text, and the
+// dialog stays on that field; Cancel then stores nothing.
+TEST_F(DialogFields, TheCertificateRequestChecksItsFieldsInOrder) {
+    using D = CCertificateRequestDialog;
+    tqtest::SettingsFolder folder;
+    auto message = [](int index, const std::string& text) {
+        const char* const texts[] = {
+            "", "The text \xD2^1\xD3 is just for example. Your real value should not begin with \xD2" "e.g.\xD3.",
+            "The text \xD2^1\xD3 contains an illegal character. Please enter ASCII characters only.",
+            "The text \xD2^1\xD3 is not a valid two letter abbreviation.",
+            "The text \xD2^1\xD3 is not a valid domain name."};
+        std::string m = texts[index];
+        return m.replace(m.find("^1"), 2, text);
+    };
+    const std::string tooLong = "This text is too long: a field like this one holds at most 2 characters.";
+    const struct {
+        const char* name;
+        std::vector<std::pair<SInt16, const char*>> typed;  // over the good values
+        SInt16 item;
+        SInt16 kind;
+        std::string message;
+    } rows[] = {
+        {"organization left at its example", {{D::kOrganizationItem, "<e.g. Example Corporation>"}},
+         D::kOrganizationItem, 1, message(1, "<e.g. Example Corporation>")},
+        {"an example in capitals", {{D::kStateItem, "<E.G. Bavaria>"}}, D::kStateItem, 1,
+         message(1, "<E.G. Bavaria>")},
+        {"a tilde", {{D::kUnitItem, "R~D"}}, D::kUnitItem, 1, message(2, "R~D")},
+        {"a letter beyond ASCII", {{D::kCityItem, "M\u00fcnchen"}}, D::kCityItem, 1, message(2, "M\x9Fnchen")},
+        {"one letter for the country", {{D::kCountryItem, "D"}}, D::kCountryItem, 1, message(3, "D")},
+        {"a three-letter country", {{D::kCountryItem, "DEU"}}, D::kCountryItem, 0, tooLong},
+        {"a blank in the common name", {{D::kCommonNameItem, "a b"}}, D::kCommonNameItem, 1, message(4, "a b")},
+        {"a comma in the common name", {{D::kCommonNameItem, "x,y"}}, D::kCommonNameItem, 1, message(4, "x,y")},
+        {"the example before the domain name",
+         {{D::kCommonNameItem, "a b"}, {D::kCityItem, "<e.g. Munich>"}}, D::kCityItem, 1,
+         message(1, "<e.g. Munich>")},
+        {"a later field's character before the country",
+         {{D::kCountryItem, "D"}, {D::kCityItem, "x~"}}, D::kCityItem, 1, message(2, "x~")},
+        {"the country before the domain name", {{D::kCommonNameItem, "x,y"}, {D::kCountryItem, "D"}},
+         D::kCountryItem, 1, message(3, "D")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::pair<SInt16, std::string>> fields = {
+            {D::kCommonNameItem, "www.example.org"}, {D::kOrganizationItem, "Example"}, {D::kUnitItem, "Ops"},
+            {D::kCountryItem, "de"},                 {D::kStateItem, "Bavaria"},        {D::kCityItem, "Munich"}};
+        for (auto& field : fields)
+            for (const auto& typed : row.typed)
+                if (typed.first == field.first) field.second = typed.second;
+        guitest::AlertHook alerts;
+        Boolean result = TRUE, stayed = FALSE;
+        Run([&] { result = D::ChooseCertificateRequest(); },
+            [&](guitest::DialogScript& s) {
+                std::vector<guitest::DialogScript::Action> actions;
+                for (const auto& field : fields) actions.push_back(s.Type(field.first, field.second));
+                actions.push_back(s.Click(D::kOKItem));
+                actions.push_back([&] { stayed = StaysOn(row.item); });
+                actions.push_back(s.Click(D::kCancelItem));
+                return actions;
+            });
+        EXPECT_FALSE(result);
+        EXPECT_TRUE(stayed) << "the dialog stays on the field";
+        ASSERT_EQ(alerts.alerts.size(), 1u);
+        EXPECT_EQ(alerts.alerts[0].kind, row.kind);
+        EXPECT_EQ(alerts.alerts[0].message, row.message);
+        EXPECT_FALSE(tqtest::PathExists(folder.Item("Certificates/Pending.csr")));
+        EXPECT_FALSE(tqtest::PathExists(folder.Item("Certificates/SSLCertificateKeyFile")));
     }
 }

@@ -6,7 +6,9 @@ Usage: tarn_client.py [options] PORT STEP...
 Options: --tls (TLS, the server's certificate checked against --ca FILE, or
 not checked without it), --source ADDR (bind the client's end there),
 --rcvbuf N (a small receive buffer), --slow (read 2 KB at a time with
-pauses).
+pauses), --listen (listen on 127.0.0.1:PORT instead, print "[listening]",
+and take the one connection the server makes to it within 60 s; then
+print "[accepted]").
 
 Steps, run in order:
   send:TEXT            send TEXT (backslash escapes as in Python)
@@ -168,7 +170,7 @@ def show(message):
 
 
 def main(argv):
-    tls = slow = False
+    tls = slow = listen = False
     ca = source = None
     rcvbuf = 0
     args = argv[1:]
@@ -184,14 +186,28 @@ def main(argv):
             source = args.pop(0)
         elif option == "--rcvbuf":
             rcvbuf = int(args.pop(0))
+        elif option == "--listen":
+            listen = True
     port = int(args.pop(0))
     sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     if rcvbuf:
         sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, rcvbuf)
-    if source:
-        sock.bind((source, 0))
-    sock.settimeout(10)
-    sock.connect(("127.0.0.1", port))
+    if listen:
+        sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        sock.bind(("127.0.0.1", port))
+        sock.listen(1)
+        sock.settimeout(60)
+        print("[listening]", flush=True)
+        listener = sock
+        sock, _ = listener.accept()
+        listener.close()
+        print("[accepted]", flush=True)
+        sock.settimeout(10)
+    else:
+        if source:
+            sock.bind((source, 0))
+        sock.settimeout(10)
+        sock.connect(("127.0.0.1", port))
     if tls:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
         if ca:
