@@ -65,7 +65,14 @@ protected:
         app = New<CApplication>(&CApplication::IApplication, FourCC("TQcr"));
         guitest::DialogScript script(FrontRequestDialog);
         Boolean result = FALSE;
-        script.Run(app, [&] { result = CCertificateRequestDialog::ChooseCertificateRequest(); }, actions(script));
+        // A status window stays up a few seconds after the key is made;
+        // the application quits only once it has gone.
+        script.Run(app,
+                   [&] {
+                       result = CCertificateRequestDialog::ChooseCertificateRequest();
+                       CProgressDialog::End();
+                   },
+                   actions(script));
         return result;
     }
     // The fields typed, in the order of the dialog's items.
@@ -230,7 +237,7 @@ TEST_F(CertificateRequest, ACopyThatCannotBeWrittenIsReportedAndThePendingReques
     EXPECT_TRUE(result);
     ASSERT_EQ(alerts.alerts.size(), 1u);
     EXPECT_EQ(alerts.alerts[0].list, 5000);
-    EXPECT_NE(alerts.alerts[0].texts[1], "0");
+    EXPECT_EQ(alerts.alerts[0].texts[1], "2") << "no such file";
     EXPECT_FALSE(tqtest::PathExists("/proc/tq-request.csr"));
     EXPECT_NE(Req("-verify").find("verify OK"), std::string::npos);
 }

@@ -45,8 +45,10 @@ TEST(ConnectToRemote, TheServerDialsOutInPlainTCPToTheClientWaitingThere) {
     tarntest::TarnWorld w;
     w.InstallCertificate();
     w.Users()->AddUser("carl"_p, "pw"_p);
-    w.itsApp.AddDoc("Net")->itsTarn->AddPermission(kAllow, "*.*.*.*"_p, TRUE, kUser, "carl"_p, FALSE);
-    w.itsApp.AddDoc("Lab");
+    webtest::WebDoc* net = w.itsApp.AddDoc("Net");
+    net->itsGraphID = 0x1a;
+    net->itsTarn->AddPermission(kAllow, "*.*.*.*"_p, TRUE, kUser, "carl"_p, FALSE);
+    w.itsApp.AddDoc("Lab")->itsGraphID = 0x2b;
     w.Start({{kAllow, "127.0.0.1"}}, true);
 
     const UInt16 port = tqtest::FreeTcpPort();
@@ -77,8 +79,7 @@ TEST(ConnectToRemote, TheServerDialsOutInPlainTCPToTheClientWaitingThere) {
     EXPECT_NE(out.find("[accepted]\n"), std::string::npos) << out;
     EXPECT_NE(LineStarting(out, "KR id=1 response=200|"), "") << out;
     const std::string maps = LineStarting(out, "KR id=2 ");
-    EXPECT_NE(maps.find("[map name=Net id="), std::string::npos) << out;
-    EXPECT_EQ(maps.find("Lab"), std::string::npos) << out;
+    EXPECT_EQ(maps, "KR id=2 response=200|[maplist user=carl|[map name=Net id=g1a|]]") << out;
 
     // The same list through the server's own TLS listener.
     const std::string reference = w.Client({"--tls"}, steps);
