@@ -12,6 +12,7 @@
 
 #include "CAckMessageDialog.h"
 #include "CAlignmentDialog.h"
+#include "CCSRUtils.h"
 #include "CApplication.h"
 #include "CChartOptionsDialog.h"
 #include "CColorDefinitions.h"
@@ -1231,6 +1232,14 @@ TEST_F(DialogFields, EachEventLogFieldTakesItsValueOrIsRefused) {
 TEST_F(DialogFields, TheCertificateRequestChecksItsFieldsInOrder) {
     using D = CCertificateRequestDialog;
     tqtest::SettingsFolder folder;
+    // A check that wrongly lets OK through ends the dialog at the key it
+    // would make, rather than in the save dialog that follows.
+    struct NoKeys {
+        CCSRUtils::KeyWaitStep previous = CCSRUtils::InstallKeyWaitStep([](Boolean making) {
+            if (making) XThrow(kErrParam);
+        });
+        ~NoKeys() { CCSRUtils::InstallKeyWaitStep(previous); }
+    } noKeys;
     auto message = [](int index, const std::string& text) {
         const char* const texts[] = {
             "", "The text \xD2^1\xD3 is just for example. Your real value should not begin with \xD2" "e.g.\xD3.",
@@ -1276,7 +1285,14 @@ TEST_F(DialogFields, TheCertificateRequestChecksItsFieldsInOrder) {
                 if (typed.first == field.first) field.second = typed.second;
         guitest::AlertHook alerts;
         Boolean result = TRUE, stayed = FALSE;
-        Run([&] { result = D::ChooseCertificateRequest(); },
+        Run(
+            [&] {
+                try {
+                    result = D::ChooseCertificateRequest();
+                } catch (const XPlatform_Exception&) {
+                    result = TRUE;
+                }
+            },
             [&](guitest::DialogScript& s) {
                 std::vector<guitest::DialogScript::Action> actions;
                 for (const auto& field : fields) actions.push_back(s.Type(field.first, field.second));
