@@ -2,6 +2,7 @@
 #include "CServerOptionsDialog.h"
 
 #include "CApplication.h"
+#include "CCertificateRequestDialog.h"
 #include "CEventLogFile.h"
 #include "CEventLogFileList.h"
 #include "CPopUpControl.h"
@@ -103,6 +104,7 @@ void CServerOptionsDialog::DoCommand(SInt32 theCommand) {
         case cmdEditRule: GetAccessTable()->DoEdit(); break;
         case cmdRuleDoubleClick: SimulateClick(cmdEditRule); break;
         case cmdEventLogPopup: HandleEventLogPopup(); break;
+        case cmdEditCSR: CCertificateRequestDialog::ChooseCertificateRequest(); break;
         case cmdSecureClick: HandleSecureClick(); break;
         default: CGenericDLOGDirector::DoCommand(theCommand); break;
     }

@@ -134,11 +134,7 @@ private:
 constexpr RGBColor kFirstChartColour = {0xFFFF, 0x0000, 0x0000};
 
 
-// The modal dialog in front (NULL while there is none).
-CDialogDirector* FrontDialog() {
-    CWindow* window = gDesktop ? gDesktop->GetTopWindow() : nullptr;
-    return window ? dynamic_cast<CDialogDirector*>(window->GetSupervisor()) : nullptr;
-}
+using guitest::FrontDialog;
 
 // The chart options dialog on the map's only chart, its last data set
 // renamed "Edited" in the nested data set dialog (confirmed there), then

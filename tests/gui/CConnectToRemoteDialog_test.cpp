@@ -21,10 +21,7 @@
 
 namespace {
 
-CDialogDirector* FrontDialog() {
-    CWindow* window = gDesktop ? gDesktop->GetTopWindow() : nullptr;
-    return window ? dynamic_cast<CDialogDirector*>(window->GetSupervisor()) : nullptr;
-}
+using guitest::FrontDialog;
 
 // The line of the client's output that begins with the text; empty when
 // none does.

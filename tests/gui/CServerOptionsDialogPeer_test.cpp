@@ -28,10 +28,7 @@ namespace {
 
 using Action = guitest::DialogScript::Action;
 
-CDialogDirector* FrontDialog() {
-    CWindow* window = gDesktop ? gDesktop->GetTopWindow() : nullptr;
-    return window ? dynamic_cast<CDialogDirector*>(window->GetSupervisor()) : nullptr;
-}
+using guitest::FrontDialog;
 
 class ServerOptionsPeer : public testing::Test {
 protected:

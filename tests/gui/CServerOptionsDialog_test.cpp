@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "CApplication.h"
+#include "CCertificateRequestDialog.h"
 #include "CClipboard.h"
 #include "CDesktop.h"
 #include "CEventLogFile.h"
@@ -41,10 +42,7 @@ using Rules = std::vector<std::string>;
 using tqtest::MakeP;
 using tqtest::P;
 
-CDialogDirector* FrontDialog() {
-    CWindow* window = gDesktop ? gDesktop->GetTopWindow() : nullptr;
-    return window ? dynamic_cast<CDialogDirector*>(window->GetSupervisor()) : nullptr;
-}
+using guitest::FrontDialog;
 
 CServerOptionsDialog* Sheet() { return dynamic_cast<CServerOptionsDialog*>(FrontDialog()); }
 
@@ -391,6 +389,21 @@ TEST_F(ServerOptions, NewLogFileOpensTheLogPageAndTheNewLogIsListed) {
     EXPECT_EQ(page, 3);
     EXPECT_EQ(items, (std::vector<std::string>{"New Log File...", "-", "None", "-", "Event Log", "Telnet Log"}));
     EXPECT_EQ(shown, "Event Log");
+}
+
+// "Edit CSR..." of the web server's sheet opens the certificate request
+// over the sheet; cancelled, the sheet is in front again.
+TEST_F(ServerOptions, EditCSROpensTheCertificateRequest) {
+    bool request = false, sheetAgain = false;
+    Run(Web(), [&](guitest::DialogScript& s) -> std::vector<Action> {
+        return {s.Click(CServerOptionsDialog::kEditCSRItem),
+                [&] { request = dynamic_cast<CCertificateRequestDialog*>(FrontDialog()) != nullptr; },
+                s.Click(CCertificateRequestDialog::kCancelItem),
+                [&] { sheetAgain = Sheet() != nullptr; },
+                s.Click(CServerOptionsDialog::kCancelItem)};
+    });
+    EXPECT_TRUE(request);
+    EXPECT_TRUE(sheetAgain);
 }
 
 // A rule that an earlier one covers can never decide: its row is drawn in

@@ -79,11 +79,7 @@ void SetText(unsigned char* p, const std::string& text) {
     std::copy(made.begin(), made.end(), p);
 }
 
-// The modal dialog in front (NULL while there is none).
-CDialogDirector* FrontDialog() {
-    CWindow* window = gDesktop ? gDesktop->GetTopWindow() : nullptr;
-    return window ? dynamic_cast<CDialogDirector*>(window->GetSupervisor()) : nullptr;
-}
+using guitest::FrontDialog;
 
 class DialogFields : public testing::Test {
 protected:
@@ -529,10 +525,10 @@ TEST_F(DialogFields, TheUserAndGroupEditorsRefuseTakenNamesAndBadAddresses) {
             [&](guitest::DialogScript& script) {
                 std::vector<guitest::DialogScript::Action> actions;
                 for (const auto& [item, text] : row.typed) actions.push_back(script.Type(item, text));
-                actions.push_back(script.Click(row.forUser ? User::kOKItem : Group::kOKItem));
+                actions.push_back(script.Click(row.forUser ? SInt16(User::kOKItem) : SInt16(Group::kOKItem)));
                 if (row.stayItem != 0) {
                     actions.push_back([&] { stayed = StaysOn(row.stayItem); });
-                    actions.push_back(script.Click(row.forUser ? User::kCancelItem : Group::kCancelItem));
+                    actions.push_back(script.Click(row.forUser ? SInt16(User::kCancelItem) : SInt16(Group::kCancelItem)));
                 }
                 return actions;
             });
@@ -551,7 +547,9 @@ TEST_F(DialogFields, TheUserAndGroupEditorsRefuseTakenNamesAndBadAddresses) {
         } else {
             EXPECT_TRUE(alerts.alerts.empty());
         }
-        if (row.stayItem != 0) EXPECT_TRUE(stayed) << "the dialog stays on the field";
+        if (row.stayItem != 0) {
+            EXPECT_TRUE(stayed) << "the dialog stays on the field";
+        }
     }
     CUsersAndGroupsFactory::Dispose();
 }

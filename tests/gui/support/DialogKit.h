@@ -42,15 +42,23 @@
 
 #include "CAbstractText.h"
 #include "CApplication.h"
+#include "CDesktop.h"
 #include "CDialogDirector.h"
 #include "CPane.h"
 #include "CSwitchboard.h"
+#include "CWindow.h"
 #include "TestSupport.h"
 #include "UStandardAlert.h"
 #include "support/ModalScenario.h"
 #include "support/QtTestInput.h"
 
 namespace guitest {
+
+// The modal dialog in front (NULL while there is none).
+inline CDialogDirector* FrontDialog() {
+    CWindow* window = gDesktop ? gDesktop->GetTopWindow() : nullptr;
+    return window ? dynamic_cast<CDialogDirector*>(window->GetSupervisor()) : nullptr;
+}
 
 class AlertHook {
 public:
