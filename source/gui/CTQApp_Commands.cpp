@@ -2,10 +2,11 @@
 // across maps and the look-ups by instance id.
 //
 // Every document is a map in its window (CTQDoc). Preferences 257 opens
-// the preferences dialog on the page used last. The commands that open
-// windows of later issues (Server Settings 7020, the info windows) stay
-// disabled, and their commands do nothing. Connect to Topowatcher Remote
-// 3021 asks where the remote-access server dials out to. Event
+// the preferences dialog on the page used last; Server Settings 7020 the
+// server settings window (the open one to the front). The commands that
+// open windows of later issues (the info windows) stay disabled, and their
+// commands do nothing. Connect to Topowatcher Remote 3021 asks where the
+// remote-access server dials out to. Event
 // Logs 4201 and the Event Logs menu's items show the event log windows;
 // Device List 4101 the problem list window; Notification List 4301 the
 // recipients' window.
@@ -21,6 +22,7 @@
 #include "CEventLogWindowList.h"
 #include "CNetProblemWindow.h"
 #include "CPreferencesDialog.h"
+#include "CServerSettingsDialog.h"
 #include "CUserListWindow.h"
 #include "CDesktop.h"
 #include "CDocument.h"
@@ -84,6 +86,7 @@ enum : SInt32 {
     cmdLogTCPProbe = 3013,
     cmdPrintTCPProbeInfo = 3014,
     cmdConnectToRemote = 3021,
+    cmdServerSettings = 7020,
     kCmdEventLogs = 4201,
     cmdHideSelection = 6010,
     cmdMapEditor = 7006,
@@ -205,6 +208,7 @@ void CTQApp::UpdateMenus() {
 
     gBartender->EnableCmd(cmdHelp);
     gBartender->EnableCmd(cmdPreferences);
+    gBartender->EnableCmd(cmdServerSettings);
     if (gEventWindowList) gBartender->EnableCmd(kCmdEventLogs);
     if (gNetProblemWindow) gBartender->EnableCmd(CNetProblemWindow::cmdDeviceList);
     if (gUserListWindow) gBartender->EnableCmd(CUserListWindow::kCmdNotificationList);
@@ -330,8 +334,8 @@ void CTQApp::DoCommand(SInt32 theCommand) {
             if (gUserListWindow) gUserListWindow->ShowUserListWindow();
             break;
         case cmdPreferences: CPreferencesDialog::ChoosePreferences(0); break;
+        case cmdServerSettings: CServerSettingsDialog::ShowSettingsDialog(); break;
         case cmdConnectToRemote: CConnectToRemoteDialog::ConnectToRemoteDialog(); break;
-        case 7020: break;
         default: CGenericApp::DoCommand(theCommand); break;
     }
 }

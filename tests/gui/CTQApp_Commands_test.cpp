@@ -167,11 +167,11 @@ TEST_F(AppCommands, BrowseAndEditBarsEnableOnlyWhatTheApplicationHandles) {
         EXPECT_EQ(shown, b.bar);
 
         gBartender->UpdateAllMenus();
-        const SInt32 enabled[] = {2,    3,    1,    7007, 7010, 3001, 3002,   3003, 3004,
-                                  3013, 3008, 3009, 3010, 3014, 3021, 221011, 257};
+        const SInt32 enabled[] = {2,    3,    1,    7007, 7010, 3001, 3002,   3003, 3004, 3013,
+                                  3008, 3009, 3010, 3014, 3021, 221011, 257, 7020};
         for (SInt32 command : enabled) EXPECT_TRUE(Enabled(command)) << command << (b.edit ? " edit" : " browse");
         const SInt32 disabled[] = {5,    6,    9,    7001, 7023, 7014, 7040, 9200, 9201, 7006,
-                                   4101, 4201, 4301, 7020, 5002, 8000, 7021, 7022};
+                                   4101, 4201, 4301, 5002, 8000, 7021, 7022};
         for (SInt32 command : disabled) EXPECT_FALSE(Enabled(command)) << command << (b.edit ? " edit" : " browse");
     }
 }
