@@ -15,6 +15,9 @@
 #include "CTable.h"
 #include "CTarnServer.h"
 #include "CTelnetServer.h"
+#include "CUsersAndGroupsAccessList.h"
+#include "CUsersAndGroupsBuiltin.h"
+#include "CUsersAndGroupsAccessTable.h"
 #include "CUsersAndGroupsFactory.h"
 #include "CUsersAndGroupsTable.h"
 #include "CWebServer.h"
@@ -120,6 +123,12 @@ void CServerSettingsDialog::DoCommand(SInt32 theCommand) {
             UpdateUsersAndGroupsTableButtons();
             break;
         case cmdUsersDoubleClick: SimulateClick(cmdEditUser); break;
+        case cmdSaveWebAccess: SaveWebAccessList(); break;
+        case cmdSaveTarnAccess: SaveTarnAccessList(); break;
+        case cmdMapChosen:
+            itsShownMap = GetChosenMap();
+            UpdateMapAccessList(nullptr);
+            break;
         default: CMultiOptionDialog::DoCommand(theCommand); break;
     }
 }
@@ -128,7 +137,11 @@ void CServerSettingsDialog::ProviderChanged(CCollaborator* provider, SInt32 reas
     if (provider == gApplication && provider != nullptr) {
         if (reason == CGenericApp::kDocumentAdded || reason == CGenericApp::kDocumentRemoved ||
             reason == CGenericApp::kDocumentRenamed) {
-            if (GetDITLid() == kMapsPage) BuildMapListPopup();
+            // The entries always belong to the map the pop-up names.
+            if (GetDITLid() == kMapsPage) {
+                BuildMapListPopup();
+                UpdateMapAccessList(nullptr);
+            }
             return;
         }
         CMultiOptionDialog::ProviderChanged(provider, reason, info);
@@ -367,7 +380,54 @@ CPopUpControl* CServerSettingsDialog::GetMapPopup() {
     return popup;
 }
 
-void CServerSettingsDialog::LoadMaps() { BuildMapListPopup(); }
+void CServerSettingsDialog::LoadMaps() {
+    auto* scp = dynamic_cast<CScrollPane*>(Item(kAccessTableItem));
+    XAssertText(scp, "( scp) && INSTANCEOF( scp, CScrollPane)");
+    CUsersAndGroups* usersAndGroups = CUsersAndGroupsFactory::GetUsersAndGroups();
+    auto* list = New<CUsersAndGroupsAccessList>(&CUsersAndGroupsAccessList::IUsersAndGroupsAccessList, usersAndGroups);
+    // The table owns the list from here.
+    New<CUsersAndGroupsAccessTable>(&CUsersAndGroupsAccessTable::IUsersAndGroupsAccessTable, scp,
+                                    static_cast<CBureaucrat*>(this), list);
+    itsShownMap = nullptr;
+    BuildMapListPopup();
+    UpdateMapAccessList(list);
+}
+
+CUsersAndGroupsAccessTable* CServerSettingsDialog::GetUsersAndGroupsAccessTable() {
+    auto* scp = dynamic_cast<CScrollPane*>(Item(kAccessTableItem));
+    auto* table = scp ? dynamic_cast<CUsersAndGroupsAccessTable*>(scp->GetPanorama()) : nullptr;
+    XAssertText(table, "( table) && INSTANCEOF( table, CUsersAndGroupsAccessTable)");
+    return table;
+}
+
+CUsersAndGroupsAccessList* CServerSettingsDialog::GetUsersAndGroupsAccessList() {
+    return GetUsersAndGroupsAccessTable()->GetAccessList();
+}
+
+void CServerSettingsDialog::UpdateMapAccessList(CUsersAndGroupsAccessList* list) {
+    if (!list) list = GetUsersAndGroupsAccessList();
+    CTQDoc* doc = GetChosenMap();
+    if (!doc) return;
+    list->DenyAllPerms();
+    if (CStreamAccessList* web = doc->GetWebAccessList()) list->UpdateWebPerms(web);
+    if (CStreamAccessList* tarn = doc->GetTarnAccessList()) list->UpdateTarnPerms(tarn);
+}
+
+void CServerSettingsDialog::SaveWebAccessList() {
+    CTQDoc* doc = GetDITLid() == kMapsPage ? GetChosenMap() : nullptr;
+    CStreamAccessList* web = doc ? doc->GetWebAccessList() : nullptr;
+    if (!web) return;
+    GetUsersAndGroupsAccessList()->SaveWebPerms(web);
+    doc->SetChanged(TRUE);
+}
+
+void CServerSettingsDialog::SaveTarnAccessList() {
+    CTQDoc* doc = GetDITLid() == kMapsPage ? GetChosenMap() : nullptr;
+    CStreamAccessList* tarn = doc ? doc->GetTarnAccessList() : nullptr;
+    if (!tarn) return;
+    GetUsersAndGroupsAccessList()->SaveTarnPerms(tarn);
+    doc->SetChanged(TRUE);
+}
 
 void CServerSettingsDialog::SaveMaps() {
     const std::vector<CTQDoc*> maps = GetOpenMaps();
@@ -385,14 +445,17 @@ void CServerSettingsDialog::BuildMapListPopup() {
     // The pop-up and GetChosenMap read the same list: item n is the n-th
     // map whatever order the maps were opened in.
     const std::vector<CTQDoc*> maps = GetOpenMaps();
+    SInt16 shown = 0;
     for (CTQDoc* doc : maps) {
         Str255 name;
         doc->GetName(name);
         popup->AddItem(name, 0);
+        if (doc == itsShownMap && shown == 0) shown = popup->GetNumItems();
     }
     if (maps.empty()) popup->AddItem("None"_p, 0);
-    popup->SetSelection(1);
-    if (itsMapName[0] > 0) popup->SetSelectionStr(itsMapName, 1);
+    popup->SetSelection(shown > 0 ? shown : 1);
+    if (shown == 0 && itsMapName[0] > 0) popup->SetSelectionStr(itsMapName, 1);
+    itsShownMap = GetChosenMap();
     popup->Refresh();
 }
 

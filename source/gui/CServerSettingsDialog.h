@@ -12,10 +12,19 @@
 //                   New User… 30028, New Group… 30029, Remove 30030 (with
 //                   a row selected), Edit… 30031 (with a user or group row
 //                   selected); a double click (30032) presses Edit…
-//   Maps (1203)     304 the map pop-up (30033): the open maps in the
-//                   application's order of its documents, "None" without
-//                   one; the map chosen is remembered by name while the
-//                   window lives, and chosen again when the tab comes back
+//   Maps (1203)     301 the access table (CUsersAndGroupsAccessTable) over
+//                   a list of its own: every user and group with its web
+//                   and remote permission to the map chosen in 304, the
+//                   map pop-up (30033): the open maps in the application's
+//                   order of its documents, "None" without one. A
+//                   permission changed in the table (19201 web, 19202
+//                   remote) is written into that map's list at once, which
+//                   is rebuilt from the entries, and the map is marked
+//                   changed; with no map open it is stored nowhere. The
+//                   map chosen is remembered by name while the window
+//                   lives, and chosen again when the tab comes back; a map
+//                   opened, closed or renamed rebuilds the pop-up, the map
+//                   on show staying chosen while it is open
 //
 // The window acts on the live servers: Start and Stop set the server's
 // listener up at once and store its preferences through it (only a start
@@ -51,6 +60,8 @@
 class CPopUpControl;
 class CStreamServer;
 class CTQDoc;
+class CUsersAndGroupsAccessList;
+class CUsersAndGroupsAccessTable;
 class CUsersAndGroupsTable;
 
 class CServerSettingsDialog : public CMultiOptionDialog {
@@ -144,6 +155,15 @@ public:
     void LoadMaps();
     void SaveMaps();
     void BuildMapListPopup();
+    // The entries from the chosen map's web and remote lists (list NULL:
+    // the page's own); with no map open nothing changes.
+    void UpdateMapAccessList(CUsersAndGroupsAccessList* list);
+    // The entries' permissions into the chosen map's web (remote) list,
+    // the map marked changed; with no map open nothing is stored.
+    void SaveWebAccessList();
+    void SaveTarnAccessList();
+    CUsersAndGroupsAccessTable* GetUsersAndGroupsAccessTable();
+    CUsersAndGroupsAccessList* GetUsersAndGroupsAccessList();
     // The map the pop-up names; NULL when no map is open.
     CTQDoc* GetChosenMap();
     // The open maps, in the application's order of its documents: pop-up
@@ -169,6 +189,9 @@ protected:
 
     // The map chosen on the Maps tab when it was last left; empty at first.
     Str255 itsMapName = {0};
+    // The map whose entries the Maps tab shows (only compared, never used:
+    // it may have closed): a rebuild of the pop-up keeps it chosen.
+    CTQDoc* itsShownMap = nullptr;
 
     static inline CServerSettingsDialog* cSettingsDlog = nullptr;
 };

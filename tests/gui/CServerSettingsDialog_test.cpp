@@ -3,7 +3,8 @@
 // live servers and their preferences with the exact texts, a change made
 // elsewhere followed, the deny-all refusals and the remote server's
 // "Continue", a web port below 1024 without the helper's privileges, one
-// window for command 7020, and the users tab's buttons and its save.
+// window for command 7020, the users tab's buttons and its save, and the
+// maps tab over the program's map documents.
 #include "CServerSettingsDialog.h"
 
 #include <gtest/gtest.h>
@@ -14,13 +15,20 @@
 #include "CAboutBoxDialog.h"
 #include "CAuthRequiredDialog.h"
 #include "CDesktop.h"
+#include "CPopUpControl.h"
 #include "CScrollPane.h"
+#include "CStreamAccessList.h"
+#include "CTQDoc.h"
 #include "CTabControl.h"
+#include "CUsersAndGroupsAccessList.h"
+#include "CUsersAndGroupsBuiltin.h"
+#include "CUsersAndGroupsDatabase.h"
 #include "CUsersAndGroupsList.h"
 #include "CUsersAndGroupsTable.h"
 #include "UString.h"
 #include "XSocketUtils.h"
 #include "support/DialogKit.h"
+#include "support/MapDocumentFixture.h"
 #include "support/ServerSettingsFixture.h"
 
 namespace {
@@ -241,4 +249,188 @@ TEST_F(ServerSettings, TheUsersTabEnablesItsButtonsBySelectionAndSavesTheUsers) 
     ASSERT_TRUE(WaitFor([] { return CServerSettingsDialog::GetSettingsDialog() == nullptr; }));
     CUsersAndGroupsFactory::Dispose();
     EXPECT_TRUE(CUsersAndGroupsFactory::GetUsersAndGroupsList()->NameExists("cid"_p));
+}
+
+namespace {
+
+// The Maps tab over maps of the program's own documents, named by the
+// test, and the users-and-groups service: users ann and bob, group Staff.
+class ServerSettingsMaps : public guitest::MapDocumentFixture {
+protected:
+    void SetUp() override {
+        MapDocumentFixture::SetUp();
+        CUsersAndGroupsDatabase* db = CUsersAndGroupsFactory::GetUsersAndGroups()->GetDatabase();
+        ASSERT_NE(db->AddUser("ann"_p, "pw"_p), 0u);
+        ASSERT_NE(db->AddUser("bob"_p, "pw"_p), 0u);
+        ASSERT_NE(db->AddGroup("Staff"_p), 0u);
+    }
+    void TearDown() override {
+        if (CServerSettingsDialog* w = CServerSettingsDialog::GetSettingsDialog()) w->Dispose();
+        CUsersAndGroupsFactory::Dispose();
+        MapDocumentFixture::TearDown();
+    }
+    // A new map in its window, named (the application's list re-sorted as
+    // for a rename), unchanged.
+    CTQDoc* NewMap(const char* name) {
+        auto* doc = New<CTQDoc>(&CTQDoc::IGenericDoc, static_cast<CGenericApp*>(app));
+        doc->NewFile();
+        doc->GetWindow()->SetTitle(MakeP(name).data());
+        app->ChangeDocument(doc);
+        doc->SetChanged(FALSE);
+        return doc;
+    }
+    // The window, opened by command 7020, on its Maps tab.
+    CServerSettingsDialog* OpenMaps() {
+        app->DoCommand(7020);
+        CServerSettingsDialog* window = CServerSettingsDialog::GetSettingsDialog();
+        EXPECT_NE(window, nullptr);
+        if (window) ShowTab(window, 3);
+        return window;
+    }
+    static void ShowTab(CServerSettingsDialog* window, SInt16 tab) {
+        window->SetCategoryID(tab);
+        window->UpdateDITL();
+    }
+    static CPopUpControl* Popup(CServerSettingsDialog* window) {
+        return dynamic_cast<CPopUpControl*>(window->FindViewByID(CServerSettingsDialog::kMapPopupItem));
+    }
+    // The pop-up's items, the chosen one marked "*".
+    static std::vector<std::string> PopupItems(CServerSettingsDialog* window) {
+        std::vector<std::string> items;
+        CPopUpControl* popup = Popup(window);
+        for (SInt16 n = 1; popup && n <= popup->GetNumItems(); ++n) {
+            Str255 text;
+            popup->GetPopupItem(n, text);
+            items.push_back(P(text) + (n == popup->GetSelection() ? "*" : ""));
+        }
+        return items;
+    }
+    static void Choose(CServerSettingsDialog* window, SInt16 item) {
+        Popup(window)->SetSelection(item);
+        window->DoCommand(CServerSettingsDialog::cmdMapChosen);
+    }
+    // The entries with a permission: "name web/remote".
+    static std::vector<std::string> Entries(CServerSettingsDialog* window) {
+        std::vector<std::string> shown;
+        CUsersAndGroupsAccessList* list = window->GetUsersAndGroupsAccessList();
+        for (SInt32 n = 1; n <= list->GetNumItems(); ++n) {
+            Str255 name;
+            UInt16 web = 0, tarn = 0;
+            list->GetItem(n, name, &web, &tarn);
+            if (web || tarn) shown.push_back(P(name) + " " + std::to_string(web) + "/" + std::to_string(tarn));
+        }
+        return shown;
+    }
+    // A change in the table as its pop-up makes it: the row's permission,
+    // then the command to the window.
+    static void SetPerm(CServerSettingsDialog* window, const char* name, bool web, UInt16 perm) {
+        CUsersAndGroupsAccessList* list = window->GetUsersAndGroupsAccessList();
+        if (web)
+            list->SetWebPerm(MakeP(name).data(), perm);
+        else
+            list->SetTarnPerm(MakeP(name).data(), perm);
+        window->DoCommand(web ? CServerSettingsDialog::cmdSaveWebAccess : CServerSettingsDialog::cmdSaveTarnAccess);
+    }
+    // A map's list, a rule a line.
+    static std::vector<std::string> Rules(CStreamAccessList* list) {
+        std::vector<std::string> rules;
+        for (SInt32 n = 1; n <= list->GetNumItems(); ++n) {
+            Str255 pattern, name;
+            list->NthAddress(n, pattern);
+            list->NthUserName(n, name);
+            std::string rule = std::string(list->NthAccess(n) == kAllow ? "allow " : "deny ") + P(pattern);
+            if (list->NthRequiresAuth(n)) rule += " auth";
+            if (list->NthUserType(n) != kUserNone)
+                rule += std::string(list->NthUserType(n) == kGroup ? " group " : " user ") + P(name) +
+                        (list->NthReadWrite(n) ? " rw" : " ro");
+            rules.push_back(rule);
+        }
+        return rules;
+    }
+};
+
+}  // namespace
+
+// The pop-up lists the open maps in the application's (name) order and
+// the entries are the chosen map's: its web and remote lists' rules that
+// require authentication, and nothing of the others. Another map chosen
+// shows its own.
+TEST_F(ServerSettingsMaps, TheEntriesAreThoseOfTheMapThePopupNames) {
+    CTQDoc* zulu = NewMap("zulu");
+    CTQDoc* alpha = NewMap("alpha");
+    alpha->GetWebAccessList()->EmptyContents();
+    alpha->GetWebAccessList()->AddPermission(kAllow, "*.*.*.*"_p, TRUE, kUser, "ann"_p, FALSE);
+    alpha->GetWebAccessList()->AddPermission(kDeny, "*.*.*.*"_p, TRUE, kUser, "bob"_p, TRUE);
+    alpha->GetTarnAccessList()->EmptyContents();
+    alpha->GetTarnAccessList()->AddPermission(kAllow, "*.*.*.*"_p, TRUE, kGroup, "Staff"_p, TRUE);
+    alpha->GetTarnAccessList()->AddPermission(kAllow, "10.0.0.1"_p, FALSE, kUser, "bob"_p, TRUE);
+    zulu->GetWebAccessList()->EmptyContents();
+    zulu->GetWebAccessList()->AddPermission(kAllow, "*.*.*.*"_p, TRUE, kUser, "bob"_p, TRUE);
+    CServerSettingsDialog* window = OpenMaps();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(PopupItems(window), (std::vector<std::string>{"alpha*", "zulu"}));
+    EXPECT_EQ(Entries(window), (std::vector<std::string>{"ann 1/0", "Staff 0/2"}));
+    Choose(window, 2);
+    EXPECT_EQ(Entries(window), (std::vector<std::string>{"bob 2/0"}));
+    EXPECT_FALSE(alpha->GetChanged());
+    EXPECT_FALSE(zulu->GetChanged());
+}
+
+// A change is written at once into the map the pop-up names, and only
+// there: its list rebuilt from the entries (a rule without a user is
+// gone, as the tab's text says), the map marked changed. A map opened
+// meanwhile rebuilds the pop-up in name order and the map on show stays
+// chosen; closing it leaves the entries of the map then chosen.
+TEST_F(ServerSettingsMaps, AChangeIsWrittenIntoTheChosenMapOnly) {
+    CTQDoc* mike = NewMap("mike");
+    mike->GetWebAccessList()->EmptyContents();
+    mike->GetWebAccessList()->AddPermission(kAllow, "10.0.0.1"_p);
+    CTQDoc* zulu = NewMap("zulu");
+    const std::vector<std::string> zuluWeb = Rules(zulu->GetWebAccessList());
+    const std::vector<std::string> zuluTarn = Rules(zulu->GetTarnAccessList());
+    CServerSettingsDialog* window = OpenMaps();
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(PopupItems(window), (std::vector<std::string>{"mike*", "zulu"}));
+
+    CTQDoc* alpha = NewMap("alpha");
+    EXPECT_EQ(PopupItems(window), (std::vector<std::string>{"alpha", "mike*", "zulu"}));
+    SetPerm(window, "ann", true, 1);
+    SetPerm(window, "Staff", false, 2);
+    EXPECT_EQ(Rules(mike->GetWebAccessList()), (std::vector<std::string>{"allow *.*.*.* auth user ann ro"}));
+    EXPECT_EQ(Rules(mike->GetTarnAccessList()), (std::vector<std::string>{"allow *.*.*.* auth group Staff rw"}));
+    EXPECT_TRUE(mike->GetChanged());
+    for (CTQDoc* other : {alpha, zulu}) EXPECT_FALSE(other->GetChanged());
+    EXPECT_EQ(Rules(zulu->GetWebAccessList()), zuluWeb);
+    EXPECT_EQ(Rules(zulu->GetTarnAccessList()), zuluTarn);
+
+    // No Access takes the rule out again.
+    SetPerm(window, "ann", true, 0);
+    EXPECT_EQ(Rules(mike->GetWebAccessList()), std::vector<std::string>{});
+
+    mike->SetChanged(FALSE);
+    mike->Close(FALSE);
+    EXPECT_EQ(PopupItems(window), (std::vector<std::string>{"alpha*", "zulu"}));
+    EXPECT_EQ(Entries(window), std::vector<std::string>{});
+}
+
+// The map chosen when the tab is left is chosen again by name when it
+// comes back, also after maps were opened in between. With no map open
+// the pop-up says "None" and a change is stored nowhere.
+TEST_F(ServerSettingsMaps, TheChosenMapIsRememberedAndWithoutMapsNothingIsStored) {
+    CServerSettingsDialog* window = OpenMaps();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(PopupItems(window), (std::vector<std::string>{"None*"}));
+    SetPerm(window, "ann", true, 2);
+    EXPECT_EQ(Entries(window), (std::vector<std::string>{"ann 2/0"}));
+
+    NewMap("kilo");
+    CTQDoc* lima = NewMap("lima");
+    EXPECT_EQ(PopupItems(window), (std::vector<std::string>{"kilo*", "lima"}));
+    Choose(window, 2);
+    ShowTab(window, 1);
+    NewMap("echo");
+    ShowTab(window, 3);
+    EXPECT_EQ(PopupItems(window), (std::vector<std::string>{"echo", "kilo", "lima*"}));
+    SetPerm(window, "bob", false, 1);
+    EXPECT_EQ(Rules(lima->GetTarnAccessList()), (std::vector<std::string>{"allow *.*.*.* auth user bob ro"}));
 }
