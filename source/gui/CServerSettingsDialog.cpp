@@ -413,19 +413,18 @@ void CServerSettingsDialog::UpdateMapAccessList(CUsersAndGroupsAccessList* list)
     if (CStreamAccessList* tarn = doc->GetTarnAccessList()) list->UpdateTarnPerms(tarn);
 }
 
-void CServerSettingsDialog::SaveWebAccessList() {
-    CTQDoc* doc = GetDITLid() == kMapsPage ? GetChosenMap() : nullptr;
-    CStreamAccessList* web = doc ? doc->GetWebAccessList() : nullptr;
-    if (!web) return;
-    GetUsersAndGroupsAccessList()->SaveWebPerms(web);
-    doc->SetChanged(TRUE);
-}
+void CServerSettingsDialog::SaveWebAccessList() { SaveChosenMapList(TRUE); }
 
-void CServerSettingsDialog::SaveTarnAccessList() {
+void CServerSettingsDialog::SaveTarnAccessList() { SaveChosenMapList(FALSE); }
+
+void CServerSettingsDialog::SaveChosenMapList(Boolean web) {
     CTQDoc* doc = GetDITLid() == kMapsPage ? GetChosenMap() : nullptr;
-    CStreamAccessList* tarn = doc ? doc->GetTarnAccessList() : nullptr;
-    if (!tarn) return;
-    GetUsersAndGroupsAccessList()->SaveTarnPerms(tarn);
+    CStreamAccessList* list = !doc ? nullptr : web ? doc->GetWebAccessList() : doc->GetTarnAccessList();
+    if (!list) return;
+    if (web)
+        GetUsersAndGroupsAccessList()->SaveWebPerms(list);
+    else
+        GetUsersAndGroupsAccessList()->SaveTarnPerms(list);
     doc->SetChanged(TRUE);
 }
 

@@ -186,6 +186,7 @@ protected:
     void Started(CStreamServer* server, void (CServerSettingsDialog::*update)(), SInt16 failureAlert);
     void StopServer(CStreamServer* server, void (CServerSettingsDialog::*update)());
     CPopUpControl* GetMapPopup();
+    void SaveChosenMapList(Boolean web);
 
     // The map chosen on the Maps tab when it was last left; empty at first.
     Str255 itsMapName = {0};
