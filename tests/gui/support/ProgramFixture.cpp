@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <sstream>
 
 namespace guitest {
 
@@ -87,6 +89,60 @@ bool MoveToMenuItem(const qttest::XvfbServer& server, const qttest::InspectorMen
         first = false;
     }
     return true;
+}
+
+std::string StoredPref(const std::string& settings, int number) {
+    const std::string listing = tqtest::RunOracle("/usr/bin/python3 '" TQ_SOURCE_DIR
+                                                  "/tests/file/data/read_resources.py' '" +
+                                                  settings + "/Topowatcher Prefs' PREF");
+    std::istringstream lines(listing);
+    std::string line;
+    const std::string prefix = std::to_string(number) + " ";
+    while (std::getline(lines, line))
+        if (line.rfind(prefix, 0) == 0) return line.substr(prefix.size());
+    return "";
+}
+
+const qttest::InspectorItem* DialogItem(const qttest::InspectorState& state, const std::string& title, SInt32 number) {
+    const qttest::InspectorWindow* w = state.FindWindow(title);
+    return w ? state.FindItem(w->number, number) : nullptr;
+}
+
+bool ChooseBarMenuItem(const qttest::XvfbServer& server, const std::string& inspector,
+                       const qttest::InspectorWindow& window, const std::string& menu, int item, int boundSeconds) {
+    if (!server.ClickAt(SInt16(window.bounds.left + 8), SInt16(window.bounds.top - 8))) {
+        ADD_FAILURE() << "no click on the menu bar";
+        return false;
+    }
+    qttest::InspectorState state = qttest::WaitInspector(
+        inspector, [](const qttest::InspectorState& s) { return !OpenBarMenu(s).empty(); }, boundSeconds);
+    for (int n = 0; n < 12 && OpenBarMenu(state) != menu; ++n) {
+        const std::string before = OpenBarMenu(state);
+        if (!server.Key("Right")) break;
+        state = qttest::WaitInspector(
+            inspector,
+            [&](const qttest::InspectorState& s) { return !OpenBarMenu(s).empty() && OpenBarMenu(s) != before; },
+            boundSeconds);
+        if (OpenBarMenu(state) == before) break;
+    }
+    const qttest::InspectorMenu* open = state.FindMenu(menu);
+    if (!open || !open->open) {
+        ADD_FAILURE() << "the menu " << menu << " did not open:\n" << tqtest::ReadFileBytes(inspector);
+        return false;
+    }
+    std::vector<int> enabled;
+    std::istringstream items(open->enabled);
+    for (std::string number; std::getline(items, number, ',');) enabled.push_back(atoi(number.c_str()));
+    int downs = -1;
+    for (size_t i = 0; i < enabled.size(); ++i)
+        if (enabled[i] == item) downs = int(i);
+    if (downs < 0) {
+        ADD_FAILURE() << "item " << item << " of " << menu << " is not enabled: " << open->enabled;
+        return false;
+    }
+    for (int i = 0; i < downs; ++i)
+        if (!server.Key("Down")) return false;
+    return server.Key("Return");
 }
 
 bool InEditMode(const qttest::InspectorState& state) {

@@ -41,6 +41,23 @@ std::string OpenBarMenu(const qttest::InspectorState& state);
 // to the item; false when the item is disabled.
 bool MoveToMenuItem(const qttest::XvfbServer& server, const qttest::InspectorMenu& menu, int item);
 
+// Preference `number` of the settings folder's preferences file as
+// read_resources.py lists it (its bytes in hexadecimal); empty when the
+// file holds none.
+std::string StoredPref(const std::string& settings, int number);
+
+// The item of the dialog window of that title with that number; NULL
+// while there is none.
+const qttest::InspectorItem* DialogItem(const qttest::InspectorState& state, const std::string& title, SInt32 number);
+
+// Opens the bar menu of that title (a click on the bar's first menu, just
+// above the window's top left corner, then Right, each once the menu
+// before has opened) and chooses its item of that number (Down over the
+// enabled items before it, then Return). False, with the test's failure
+// said, when the menu does not open or the item is not enabled.
+bool ChooseBarMenuItem(const qttest::XvfbServer& server, const std::string& inspector,
+                       const qttest::InspectorWindow& window, const std::string& menu, int item, int boundSeconds);
+
 // The map window is in edit mode: the bar holds the editing Layout menu
 // (131), which Tab brings.
 bool InEditMode(const qttest::InspectorState& state);
