@@ -9,6 +9,7 @@
 #include "CGenericHelpText.h"
 #include "CPopUpControl.h"
 #include "CScrollPane.h"
+#include "CServerOptionsDialog.h"
 #include "CStreamAccessList.h"
 #include "CStreamServer.h"
 #include "CTQDoc.h"
@@ -123,6 +124,18 @@ void CServerSettingsDialog::DoCommand(SInt32 theCommand) {
             UpdateUsersAndGroupsTableButtons();
             break;
         case cmdUsersDoubleClick: SimulateClick(cmdEditUser); break;
+        case cmdWebDetails:
+            if (gWebServer) CServerOptionsDialog::EditServerOptions(gWebServer);
+            if (GetDITLid() == kServersPage) UpdateWebServer();
+            break;
+        case cmdTarnDetails:
+            if (gTarnServer) CServerOptionsDialog::EditServerOptions(gTarnServer);
+            if (GetDITLid() == kServersPage) UpdateTarnServer();
+            break;
+        case cmdTelnetDetails:
+            if (gTelnetServer) CServerOptionsDialog::EditServerOptions(gTelnetServer);
+            if (GetDITLid() == kServersPage) UpdateTelnetServer();
+            break;
         case cmdSaveWebAccess: SaveWebAccessList(); break;
         case cmdSaveTarnAccess: SaveTarnAccessList(); break;
         case cmdMapChosen:

@@ -17,6 +17,7 @@
 #include "CDesktop.h"
 #include "CPopUpControl.h"
 #include "CScrollPane.h"
+#include "CServerOptionsDialog.h"
 #include "CStreamAccessList.h"
 #include "CTQDoc.h"
 #include "CTabControl.h"
@@ -102,18 +103,52 @@ TEST_F(ServerSettings, TheServersTabFollowsChangesMadeElsewhere) {
                   ".");
 }
 
-// A list that denies everyone: the web and telnet servers refuse to start
-// with caution alert 7128 (one button); the remote server asks with 7138,
-// "Edit…" keeps it off and "Continue" starts it on its deny-all list.
-// Nothing refused is stored.
-TEST_F(ServerSettings, ADenyAllListRefusesTheStartUnlessRemoteAccessIsContinued) {
+// A list that denies everyone: the remote server asks with 7138 and
+// "Continue" starts it on its deny-all list; "Edit…" opens its options
+// sheet and keeps it off. The web and telnet servers refuse to start with
+// caution alert 7128 (one button) and open their sheet. Nothing refused is
+// stored.
+TEST_F(ServerSettings, ADenyAllListRefusesTheStartAndOpensTheSheetUnlessRemoteAccessIsContinued) {
     MakeServers({{kDeny, "*.*.*.*"}});
     CServerSettingsDialog* window = Open();
     ASSERT_NE(window, nullptr);
-    guitest::AlertHook alerts({1, 1, 1, 2});
-    window->DoCommand(CServerSettingsDialog::cmdStartWeb);
-    window->DoCommand(CServerSettingsDialog::cmdStartTelnet);
-    window->DoCommand(CServerSettingsDialog::cmdStartTarn);
+    {
+        guitest::AlertHook alerts({2});
+        window->DoCommand(CServerSettingsDialog::cmdStartTarn);
+        EXPECT_EQ(alerts.Lists(), std::vector<SInt16>{7138});
+        EXPECT_TRUE(gTarnServer->IsListening());
+        EXPECT_TRUE(gTarnServer->GetServerAccessList()->IsDenyAll());
+        EXPECT_TRUE(gPrefs->GetPrefBoolean(CTarnServer::kPrefTarnOn));
+        EXPECT_EQ(Text(window, CServerSettingsDialog::kTarnStatusItem),
+                  "Remote Server Listening On Port " + std::to_string(gTarnServer->GetPortNumber()));
+        window->DoCommand(CServerSettingsDialog::cmdStopTarn);
+        ASSERT_FALSE(gTarnServer->IsListening());
+    }
+
+    guitest::AlertHook alerts({1, 1, 1});
+    std::vector<std::string> sheets;
+    auto front = []() -> CDialogDirector* {
+        CWindow* w = gDesktop ? gDesktop->GetTopWindow() : nullptr;
+        return w ? dynamic_cast<CServerOptionsDialog*>(w->GetSupervisor()) : nullptr;
+    };
+    guitest::DialogScript script(front);
+    auto cancelSheet = [&] {
+        Str255 title;
+        front()->GetWindow()->GetTitle(title);
+        sheets.push_back(P(title));
+        front()->DoCommand(CDialogDirector::cmdCancel);
+    };
+    // The run ends with the application's quit, which closes the window.
+    script.Run(
+        app,
+        [&] {
+            window->DoCommand(CServerSettingsDialog::cmdStartWeb);
+            window->DoCommand(CServerSettingsDialog::cmdStartTelnet);
+            window->DoCommand(CServerSettingsDialog::cmdStartTarn);
+        },
+        {cancelSheet, cancelSheet, cancelSheet});
+    EXPECT_EQ(sheets, (std::vector<std::string>{"Web Server Details...", "Telnet Server Details...",
+                                                "Remote Server Details..."}));
     EXPECT_FALSE(gWebServer->IsListening());
     EXPECT_FALSE(gTelnetServer->IsListening());
     EXPECT_FALSE(gTarnServer->IsListening());
@@ -129,14 +164,6 @@ TEST_F(ServerSettings, ADenyAllListRefusesTheStartUnlessRemoteAccessIsContinued)
               "The access list specifies that all clients are denied access. You can still login from 127.0.0.1.");
     EXPECT_EQ(alerts.alerts[2].buttons, (std::vector<std::string>{"Edit\xC9", "Continue", ""}));
     for (const Server& s : Servers()) EXPECT_FALSE(gPrefs->GetPrefBoolean(s.onPref)) << s.name;
-
-    window->DoCommand(CServerSettingsDialog::cmdStartTarn);
-    EXPECT_EQ(alerts.Lists().back(), 7138);
-    EXPECT_TRUE(gTarnServer->IsListening());
-    EXPECT_TRUE(gTarnServer->GetServerAccessList()->IsDenyAll());
-    EXPECT_TRUE(gPrefs->GetPrefBoolean(CTarnServer::kPrefTarnOn));
-    EXPECT_EQ(Text(window, CServerSettingsDialog::kTarnStatusItem),
-              "Remote Server Listening On Port " + std::to_string(gTarnServer->GetPortNumber()));
 }
 
 // The web server on a port up to 1023 while the helper lacks its
