@@ -55,6 +55,12 @@ public:
     static constexpr SInt32 kStoredCount = 13;
     // The codes of the binary form and of preference 1002, in their order.
     static constexpr SInt16 kStoredCodes[kStoredCount] = {15, 21, 16, 18, 17, 19, 14, 12, 9, 10, 11, 13, 20};
+    // The twelve map colours a user may change, in the order the colour
+    // settings (the preferences' colour page, a map's settings) show them.
+    static constexpr SInt32 kUserColorCount = 12;
+    static constexpr SInt16 kUserColorCodes[kUserColorCount] = {
+        kBackground, kLinks, kAnts,        kDiscover, kUp,     kWarning,
+        kAlarm,      kDown,  kAcknowledge, kNetworks, kLabels, kUnknown};
     enum : SInt16 { kPrefXML = 2012, kPrefOldRecord = 1002 };
 
     // Every entry zero, then the nine constant colours.

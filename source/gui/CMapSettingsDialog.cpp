@@ -17,6 +17,8 @@ namespace {
 // The path field's text.
 constexpr SInt16 kMapPictureFont = 3, kMapPictureSize = 9;
 
+static_assert(CMapSettingsDialog::kColorItemCount == CColorDefinitions::kUserColorCount);
+
 }  // namespace
 
 Boolean CMapSettingsDialog::ChooseMapSettings(CTQDoc* doc) {
@@ -108,7 +110,7 @@ void CMapSettingsDialog::LoadMapColors() {
     XAssertText(itsColors, "itsColors");
     for (SInt32 n = 0; n < kColorItemCount; ++n) {
         RGBColor color;
-        itsColors->GetColor(kColorCodes[n], &color);
+        itsColors->GetColor(CColorDefinitions::kUserColorCodes[n], &color);
         SetItemColor(SInt16(kFirstColorItem + n), &color);
     }
     SetItemCheckbox(kUseColorsItem, itsUsesColors);
@@ -119,7 +121,7 @@ void CMapSettingsDialog::SaveMapColors() {
     for (SInt32 n = 0; n < kColorItemCount; ++n) {
         RGBColor color;
         GetItemColor(SInt16(kFirstColorItem + n), &color);
-        itsColors->SetColor(kColorCodes[n], &color);
+        itsColors->SetColor(CColorDefinitions::kUserColorCodes[n], &color);
     }
     itsUsesColors = GetItemCheckbox(kUseColorsItem);
 }

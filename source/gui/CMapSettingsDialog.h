@@ -42,10 +42,8 @@ public:
     };
     enum : SInt16 { kAlertBadPicture = 537 };
     enum : SInt32 { cmdUseImage = 102, cmdBrowse = 103 };
+    // Swatch n edits CColorDefinitions::kUserColorCodes[n - 1].
     static constexpr SInt32 kColorItemCount = 12;
-    // The colour code each swatch edits, item 1 first (the order of the
-    // preferences' colour page).
-    static constexpr SInt16 kColorCodes[kColorItemCount] = {15, 16, 17, 14, 12, 9, 10, 11, 13, 18, 19, 20};
 
     static Boolean ChooseMapSettings(CTQDoc* doc);
     virtual Boolean TalkToUser(CTQDoc* doc);

@@ -31,12 +31,7 @@
 
 namespace {
 
-// The colour page's swatches, in item order.
-constexpr SInt16 kPrefsPageColorCodes[CPreferencesDialog::kColorItemCount] = {
-    CColorDefinitions::kBackground, CColorDefinitions::kLinks,      CColorDefinitions::kAnts,
-    CColorDefinitions::kDiscover,   CColorDefinitions::kUp,         CColorDefinitions::kWarning,
-    CColorDefinitions::kAlarm,      CColorDefinitions::kDown,       CColorDefinitions::kAcknowledge,
-    CColorDefinitions::kNetworks,   CColorDefinitions::kLabels,     CColorDefinitions::kUnknown};
+static_assert(CPreferencesDialog::kColorItemCount == CColorDefinitions::kUserColorCount);
 
 // The shape pop-up's items by their commands.
 constexpr SInt32 kPrefsShapeCommands[] = {CGraphEditPane::cmdShapeRect, CGraphEditPane::cmdShapeOval,
@@ -126,7 +121,7 @@ SInt32 CPreferencesDialog::ChosenValue(SInt16 item, SInt16 menuID, SInt32 value)
 void CPreferencesDialog::LoadColors() {
     for (SInt16 i = 0; i < kColorItemCount; ++i) {
         RGBColor color;
-        itsColors->GetColor(kPrefsPageColorCodes[i], &color);
+        itsColors->GetColor(CColorDefinitions::kUserColorCodes[i], &color);
         SetItemColor(SInt16(kFirstColorItem + i), &color);
         SetItemAlignment(SInt16(kFirstColorLabelItem + i), kPrefsLabelAlignment);
     }
@@ -136,7 +131,7 @@ void CPreferencesDialog::SaveColors() {
     for (SInt16 i = 0; i < kColorItemCount; ++i) {
         RGBColor color;
         GetItemColor(SInt16(kFirstColorItem + i), &color);
-        itsColors->SetColor(kPrefsPageColorCodes[i], &color);
+        itsColors->SetColor(CColorDefinitions::kUserColorCodes[i], &color);
     }
 }
 

@@ -194,13 +194,13 @@ TEST_F(MapSettings, TheColourBoxAndSwatchesReachTheMapOnlyOnOK) {
     }
 }
 
-// Swatch n shows and edits colour code kColorCodes[n - 1] of the map's own
+// Swatch n shows and edits colour code kUserColorCodes[n - 1] of the map's own
 // table, and its label names that colour.
 TEST_F(MapSettings, EachSwatchEditsItsColourCode) {
     CColorDefinitions* own = doc->GetPrivateColorDefinitions();
     for (SInt32 n = 0; n < CMapSettingsDialog::kColorItemCount; ++n) {
         const RGBColor c = SettingsShade(n + 1);
-        own->SetColor(CMapSettingsDialog::kColorCodes[n], &c);
+        own->SetColor(CColorDefinitions::kUserColorCodes[n], &c);
     }
     const std::vector<SInt16> codes = {CColorDefinitions::kBackground, CColorDefinitions::kLinks,
                                        CColorDefinitions::kAnts,       CColorDefinitions::kDiscover,
