@@ -63,18 +63,6 @@ std::vector<std::string> Column(const std::vector<std::vector<std::string>>& row
     return column;
 }
 
-std::string Pref(const std::string& settings, int number) {
-    const std::string listing = tqtest::RunOracle("/usr/bin/python3 '" TQ_SOURCE_DIR
-                                                  "/tests/file/data/read_resources.py' '" +
-                                                  settings + "/Topowatcher Prefs' PREF");
-    std::istringstream lines(listing);
-    std::string line;
-    const std::string prefix = std::to_string(number) + " ";
-    while (std::getline(lines, line))
-        if (line.rfind(prefix, 0) == 0) return line.substr(prefix.size());
-    return "";
-}
-
 bool SameRect(const Rect& a, const Rect& b) {
     return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
 }
@@ -236,8 +224,8 @@ TEST(TopowatcherUnderXvfbProblems, TheDeviceListFollowsADeviceGoingDownAndKeepsI
 
         EXPECT_EQ(program.Quit(), 0);
     }
-    EXPECT_EQ(Pref(settings, 1004), "00002afa") << "sorted by name: 11002";
-    EXPECT_EQ(Pref(settings, 1006), "ff") << "open at the quit";
+    EXPECT_EQ(guitest::StoredPref(settings, 1004), "00002afa") << "sorted by name: 11002";
+    EXPECT_EQ(guitest::StoredPref(settings, 1006), "ff") << "open at the quit";
 
     guitest::ProgramRun again(server, {settings, dir.File("ipc"), dir.Path()});
     ASSERT_GT(again.Pid(), 0);

@@ -33,6 +33,17 @@ std::string WriteFixtureSettings(const tqtest::TempDir& dir, const std::string& 
     return map;
 }
 
+std::string StoredPref(const std::string& settings, int number) {
+    const std::string listing = tqtest::RunOracle("/usr/bin/python3 '" + std::string(TQ_SOURCE_DIR) +
+                                                  "/tests/file/data/read_resources.py' '" + settings +
+                                                  "/Topowatcher Prefs' PREF");
+    std::istringstream lines(listing);
+    const std::string prefix = std::to_string(number) + " ";
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind(prefix, 0) == 0) return line.substr(prefix.size());
+    return "";
+}
+
 bool DevicePoint(const qttest::InspectorState& state, UInt32 window, const std::string& name, SInt16* h,
                  SInt16* v) {
     const qttest::InspectorView* device = nullptr;
@@ -89,18 +100,6 @@ bool MoveToMenuItem(const qttest::XvfbServer& server, const qttest::InspectorMen
         first = false;
     }
     return true;
-}
-
-std::string StoredPref(const std::string& settings, int number) {
-    const std::string listing = tqtest::RunOracle("/usr/bin/python3 '" TQ_SOURCE_DIR
-                                                  "/tests/file/data/read_resources.py' '" +
-                                                  settings + "/Topowatcher Prefs' PREF");
-    std::istringstream lines(listing);
-    std::string line;
-    const std::string prefix = std::to_string(number) + " ";
-    while (std::getline(lines, line))
-        if (line.rfind(prefix, 0) == 0) return line.substr(prefix.size());
-    return "";
 }
 
 const qttest::InspectorItem* DialogItem(const qttest::InspectorState& state, const std::string& title, SInt32 number) {

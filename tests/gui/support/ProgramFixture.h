@@ -1,7 +1,8 @@
 // What the tests that run the program Topowatcher from outside share: a
-// settings folder holding one fixture map, the places of the map's devices
-// on the screen as the inspector lists them, the visible windows of a name,
-// and a map file held open so that a save cannot reuse its number.
+// settings folder holding one fixture map, its preferences as stored, the
+// places of the map's devices on the screen as the inspector lists them,
+// the visible windows of a name, and a map file held open so that a save
+// cannot reuse its number.
 #pragma once
 
 #include <string>
@@ -19,6 +20,11 @@ std::string MakeSettingsFolder(const tqtest::TempDir& dir);
 // A settings folder whose Maps folder holds the map samples' fixture map
 // (its device at the address when one is given): the map's path.
 std::string WriteFixtureSettings(const tqtest::TempDir& dir, const std::string& address = "");
+
+// The stored bytes of the preference with that number in the settings
+// folder's preferences file, in hex as tests/file/data/read_resources.py
+// lists them; empty when the file holds none.
+std::string StoredPref(const std::string& settings, int number);
 
 // A point of the named device's view, in window coordinates, that no other
 // vertex of the map covers; false when there is none.
@@ -40,11 +46,6 @@ std::string OpenBarMenu(const qttest::InspectorState& state);
 // The Downs that take an open menu, which starts on its first enabled item,
 // to the item; false when the item is disabled.
 bool MoveToMenuItem(const qttest::XvfbServer& server, const qttest::InspectorMenu& menu, int item);
-
-// Preference `number` of the settings folder's preferences file as
-// read_resources.py lists it (its bytes in hexadecimal); empty when the
-// file holds none.
-std::string StoredPref(const std::string& settings, int number);
 
 // The item of the dialog window of that title with that number; NULL
 // while there is none.
