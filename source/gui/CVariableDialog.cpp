@@ -192,7 +192,9 @@ void CVariableDialog::ProviderChanged(CCollaborator* provider, SInt32 reason, vo
         ShowDescription();
         return;
     }
-    if (provider == Item(kHideItem) && reason == kVariableClickStarted) {
+    // Only the label editor's item 6 is the check box (the mail message
+    // editor's is its Cancel button).
+    if (provider == Item(kHideItem) && reason == kVariableClickStarted && dynamic_cast<CCheckBox*>(provider)) {
         ShowHideLabelHelp();
         return;
     }

@@ -16,6 +16,7 @@
 
 #include "CApplication.h"
 #include "CDesktop.h"
+#include "CEmailMesgDialog.h"
 #include "CModemPageServer.h"
 #include "CNotifyUserList.h"
 #include "CPagerNotifier.h"
@@ -27,6 +28,7 @@
 #include "CSoundDatabase.h"
 #include "CSoundNotifier.h"
 #include "CUser.h"
+#include "CVariableText.h"
 #include "CWindow.h"
 #include "TestSupport.h"
 #include "XMemory.h"
@@ -385,6 +387,55 @@ TEST_F(NotifySettingsDialog, AMailTestWithoutASenderOpensTheMailPreferences) {
     }
     EXPECT_EQ(alerts.Lists(), (std::vector<SInt16>{1012, 1014}));
     EXPECT_EQ(prefsPages, (std::vector<SInt16>{CPreferencesDialog::kEmailPage, CPreferencesDialog::kEmailPage}));
+}
+
+// The mail message editor, opened by the mail page's Edit Message, shows
+// the recipient's message and subject in their shown forms; what is typed
+// there and confirmed reaches the recipient with the settings' OK, in the
+// stored form. Cancelled in the editor, or the settings cancelled after
+// it, the recipient keeps both.
+TEST_F(NotifySettingsDialog, TheMailMessageEditorLoadsAndSavesTheRecipientsTexts) {
+    constexpr SInt16 kEditMessageItem = 103;
+    const struct {
+        const char* name;
+        SInt16 editorEnd;
+        SInt16 end;
+        bool changed;
+    } rows[] = {
+        {"confirmed", CEmailMesgDialog::kEmailOKItem, NSD::kOKItem, true},
+        {"cancelled in the editor", CEmailMesgDialog::kEmailCancelItem, NSD::kOKItem, false},
+        {"settings cancelled", CEmailMesgDialog::kEmailOKItem, NSD::kCancelItem, false},
+    };
+    const auto text = [](Handle h) { return h ? std::string(*h, size_t(XGetHandleSize(h))) : std::string("(none)"); };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        CUser* user = AddUser(row.name);
+        const std::string message = "${EVENT} at ${ADDRESS}", subject = "${EVENT}";
+        user->GetEmailInfo()->SetEmailMessage(XNewHandle(message.data(), SInt32(message.size())));
+        user->GetEmailInfo()->SetEmailSubject(XNewHandle(subject.data(), SInt32(subject.size())));
+        std::string shownBody, shownSubject;
+        Boolean backInSettings = FALSE;
+        Edit(user, FALSE, [&](guitest::DialogScript& s) -> std::vector<guitest::DialogScript::Action> {
+            return {s.Click(kEditMessageItem),
+                    [&] {
+                        auto* editor = dynamic_cast<CEmailMesgDialog*>(NotifyFrontDirector());
+                        ASSERT_NE(editor, nullptr) << "the message editor";
+                        shownBody = text(editor->GetVariableText()->GetTextHandle());
+                        shownSubject = text(editor->GetSubjectText()->GetTextHandle());
+                    },
+                    s.Type(CEmailMesgDialog::kBodyItem, "<Device Address> went <Event>"),
+                    s.Type(CEmailMesgDialog::kSubjectItem, "Alert: <Event>"),
+                    s.Click(row.editorEnd),
+                    [&] { backInSettings = NotifyFront() != nullptr; },
+                    s.Click(row.end)};
+        });
+        EXPECT_EQ(shownBody, "<Event> at <Device Address>");
+        EXPECT_EQ(shownSubject, "<Event>");
+        EXPECT_TRUE(backInSettings);
+        CSMTPMailNotifier* mail = user->GetEmailInfo();
+        EXPECT_EQ(text(mail->GetEmailMessage()), row.changed ? "${ADDRESS} went ${EVENT}" : message);
+        EXPECT_EQ(text(mail->GetEmailSubject()), row.changed ? "Alert: ${EVENT}" : subject);
+    }
 }
 
 // Choosing a sound's volume plays that sound at once at that volume

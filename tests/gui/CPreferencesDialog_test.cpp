@@ -1,6 +1,7 @@
 // The preferences dialog as a whole: which page it opens on and when it
 // opens at all, what OK hands back from every page visited and Cancel
-// from none, and the colour table reaching the open maps.
+// from none, the colour table reaching the open maps, and the dialogs the
+// defaults pages open over it.
 #include "CPreferencesDialog.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,14 @@
 
 #include "CDesktop.h"
 #include "CGraphEditPane.h"
+#include "CIconDatabase.h"
+#include "CIconDialog.h"
+#include "CIconGrid.h"
 #include "CMenuBartender.h"
+#include "CNetworkPaneDefaults.h"
+#include "CRouterPaneDefaults.h"
+#include "CVariableDialog.h"
+#include "CVariableText.h"
 #include "CWindow.h"
 #include "XMenus.h"
 #include "NullMapDoc.h"
@@ -23,15 +31,20 @@
 #include "support/MapDocumentFixture.h"
 #include "support/PreferenceOwners.h"
 #include "support/QtTestInput.h"
+#include "support/QtTestMenus.h"
+#include "CPopUpControl.h"
 
 namespace {
 
 using Actions = std::vector<guitest::DialogScript::Action>;
 
-CPreferencesDialog* FrontPreferences() {
+// The dialog in front: the preferences, or one they opened.
+CDialogDirector* FrontDialog() {
     CWindow* window = gDesktop ? gDesktop->GetTopWindow() : nullptr;
-    return window ? dynamic_cast<CPreferencesDialog*>(window->GetSupervisor()) : nullptr;
+    return window ? dynamic_cast<CDialogDirector*>(window->GetSupervisor()) : nullptr;
 }
+
+CPreferencesDialog* FrontPreferences() { return dynamic_cast<CPreferencesDialog*>(FrontDialog()); }
 
 // A map that records the backgrounds it is told to take; with a colour
 // table of its own it is told none.
@@ -72,7 +85,7 @@ protected:
         app = New<guitest::MapDocumentApp>(&guitest::MapDocumentApp::IMapDocumentApp);
         gDaemon = app;
         for (CTQMapDoc* map : maps) app->AddMapDocument(map);
-        guitest::DialogScript script([] { return static_cast<CDialogDirector*>(FrontPreferences()); });
+        guitest::DialogScript script(FrontDialog);
         script.Run(app, [category] { CPreferencesDialog::ChoosePreferences(category); }, actions(script));
         for (CTQMapDoc* map : maps) app->RemoveMapDocument(map);
     }
@@ -278,4 +291,132 @@ TEST_F(PreferencesDialog, TheLogFilesPageActsOnTheLiveLogs) {
     EXPECT_FALSE(shown[3].edit) << "no row once the log is gone";
     EXPECT_EQ(logs.Find("Extra"), nullptr) << "removed at once, whatever ends the dialog";
     EXPECT_NE(logs.Find("Outages"), nullptr);
+}
+
+namespace {
+
+// The program's built-in icons, for the icon chooser.
+class BuiltInIcons {
+public:
+    BuiltInIcons() : itsPrevious(gIconDatabase) {
+        gIconDatabase = New<CIconDatabase>(&CIconDatabase::IIconDatabase);
+        gIconDatabase->SortIcons();
+        gIconDatabase->AssignIconIDs();
+    }
+    ~BuiltInIcons() {
+        CObject::ForgetCObject(&gIconDatabase);
+        gIconDatabase = itsPrevious;
+    }
+    BuiltInIcons(const BuiltInIcons&) = delete;
+    BuiltInIcons& operator=(const BuiltInIcons&) = delete;
+
+private:
+    CIconDatabase* itsPrevious;
+};
+
+// A stored string preference: its length, then its text; a stored short.
+std::string StoredP(const std::string& text) { return char(text.size()) + text; }
+std::string StoredShort(UInt16 value) { return {char(value >> 8), char(value & 0xFF)}; }
+
+// The shape pop-up's "Icon..." chosen, as its menu's tracking ends: the
+// item shown and its command, sent from Qt's loop so that the chooser's
+// modal loop runs as from a click.
+void ChooseIconShape(SInt16 popupItem) {
+    qttest::RepeatFromQt([popupItem] {
+        CPreferencesDialog* prefs = FrontPreferences();
+        auto* popup = prefs ? dynamic_cast<CPopUpControl*>(prefs->FindViewByID(popupItem)) : nullptr;
+        if (!popup) {
+            ADD_FAILURE() << "no shape pop-up";
+            return true;
+        }
+        const SInt16 icon = popup->GetNumItems();
+        popup->SetSelection(icon);
+        prefs->DoCommand(gBartender->FindCmdNumber(popup->GetMenuID(), icon));
+        return true;
+    });
+}
+
+}  // namespace
+
+// The defaults pages' nested dialogs: "Edit Default Label..." opens the
+// editor of texts with variables on the label in its shown form, and the
+// shape pop-up's "Icon..." the icon chooser. What is confirmed there
+// reaches the preference with OK; what is cancelled there does not (the
+// pop-up shows the shape kept), and neither does a confirmed edit the
+// preferences' own Cancel drops.
+TEST_F(PreferencesDialog, TheDefaultsPagesNestedDialogsChangeAPreferenceOnlyWhenConfirmed) {
+    BuiltInIcons icons;
+    constexpr SInt16 kOK = CPreferencesDialog::kOKItem, kCancel = CPreferencesDialog::kCancelItem;
+    enum Nested { kLabel, kIcon };
+    const struct {
+        const char* name;
+        SInt16 page;
+        Nested nested;
+        SInt16 nestedEnd;
+        SInt16 end;
+        SInt16 pref;
+        std::string stored;  // empty for the icon chosen
+    } rows[] = {
+        {"device label confirmed", 7, kLabel, CVariableDialog::kOKItem, kOK, 1035, StoredP("${NICKNAME} ${COMMENT}")},
+        {"network label cancelled", 8, kLabel, CVariableDialog::kCancelItem, kOK, 1042, StoredP("${IFNAME}")},
+        {"device label confirmed, preferences cancelled", 7, kLabel, CVariableDialog::kOKItem, kCancel, 1035,
+         std::string(1, '\0')},
+        {"network icon chosen", 8, kIcon, CIconDialog::kOKItem, kOK, 1036, ""},
+        {"device icon cancelled", 7, kIcon, CIconDialog::kCancelItem, kOK, 1029, StoredShort(0xFFFF)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        CRouterPaneDefaults::SetDefaultLabelFormatString("${COMMENT}"_p);
+        CNetworkPaneDefaults::SetDefaultLabelFormatString("${IFNAME}"_p);
+        CRouterPaneDefaults::SetDefaultVertexShape(-1);
+        CNetworkPaneDefaults::SetDefaultVertexShape(-2);
+        // Cleared: what the run stores, or a single NUL byte for nothing.
+        const char nothing = 0;
+        owners.settings.Prefs()->SetPref(row.pref, &nothing, 1);
+        const SInt16 base = SInt16(row.page * 100);
+        std::string shownLabel;
+        CIconDialog* chooser = nullptr;
+        RIconID chosen;
+        SInt16 shapeShown = 0;
+        Run(row.page, [&](guitest::DialogScript& s) -> Actions {
+            Actions actions;
+            if (row.nested == kLabel) {
+                actions = {s.Click(SInt16(base + CPreferencesDialog::kLabelItem)),
+                           [&] {
+                               auto* editor = dynamic_cast<CVariableDialog*>(FrontDialog());
+                               ASSERT_NE(editor, nullptr) << "the label editor";
+                               Handle text = editor->GetVariableText()->GetTextHandle();
+                               shownLabel.assign(*text, size_t(XGetHandleSize(text)));
+                           },
+                           s.Type(CVariableDialog::kTextItem, "<Smart Name> <Comment>")};
+            } else {
+                actions = {[base] { ChooseIconShape(SInt16(base + CPreferencesDialog::kShapeItem)); },
+                           [&] {
+                               chooser = dynamic_cast<CIconDialog*>(FrontDialog());
+                               ASSERT_NE(chooser, nullptr) << "the icon chooser";
+                               chooser->GetIconGrid()->ChangeSelection(2);
+                               chosen = chooser->GetIconGrid()->GetIconID();
+                           }};
+            }
+            actions.push_back(s.Click(row.nestedEnd));
+            actions.push_back([&] {
+                ASSERT_NE(FrontPreferences(), nullptr) << "back in the preferences";
+                shapeShown = FrontPreferences()->GetItemPopup(SInt16(base + CPreferencesDialog::kShapeItem));
+            });
+            actions.push_back(s.Click(row.end));
+            return actions;
+        });
+        if (row.nested == kLabel) {
+            EXPECT_EQ(shownLabel, row.page == 7 ? "<Comment>" : "<Interface Name>");
+        } else {
+            ASSERT_NE(chooser, nullptr);
+            if (row.nestedEnd == CIconDialog::kOKItem) {
+                EXPECT_TRUE(chosen.IsValid());
+            }
+            EXPECT_EQ(shapeShown, row.nestedEnd == CIconDialog::kOKItem ? 6 : 1) << "Icon... or the rectangle kept";
+        }
+        const std::string expected =
+            row.stored.empty() ? StoredShort(UInt16(chosen.GetNumber() & 0xFFFF)) : row.stored;
+        EXPECT_EQ(owners.StoredBytes(row.pref), expected);
+    }
 }

@@ -21,10 +21,10 @@ inline bool HaveAiosmtpd() { return RunProgram({"/usr/bin/python3", "-c", "impor
 class SmtpPeer {
 public:
     // aiosmtpd into maildir; with a user it asks for AUTH (cram: CRAM-MD5
-    // offered besides PLAIN and LOGIN).
+    // offered besides PLAIN and LOGIN). Port 0: a free high one.
     SmtpPeer(const std::string& maildir, const std::string& user = "", const std::string& password = "",
-             bool cram = true)
-        : itsPort(FreeTcpPort()), itsMaildir(maildir) {
+             bool cram = true, UInt16 port = 0)
+        : itsPort(port != 0 ? port : FreeTcpPort()), itsMaildir(maildir) {
         std::vector<std::string> argv = {"/usr/bin/python3", Script(), "aiosmtpd", std::to_string(itsPort), maildir};
         if (!user.empty()) argv.insert(argv.end(), {"--user", user, "--password", password});
         if (!cram) argv.push_back("--no-cram");

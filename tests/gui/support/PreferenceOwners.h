@@ -11,6 +11,7 @@
 #include "CNameResolutionTaskList.h"
 #include "CNetworkServices.h"
 #include "CTrapDispatcher.h"
+#include "TestSupport.h"
 #include "XPrefsReader.h"
 #include "support/SettingsFolder.h"
 
@@ -32,19 +33,15 @@ public:
         CTrapDispatcher::Destroy();
         CNetworkServices::Destroy();
     }
-    // A preference's stored bytes in hex ("" when none are stored).
-    std::string Stored(SInt16 number) const {
-        unsigned char bytes[4096];
+    // A preference's stored bytes ("" when none are stored).
+    std::string StoredBytes(SInt16 number) const {
+        char bytes[4096];
         SInt32 length = sizeof(bytes);
         settings.Prefs()->GetPref(number, bytes, &length);
-        static const char kDigits[] = "0123456789abcdef";
-        std::string hex;
-        for (SInt32 i = 0; i < length; ++i) {
-            hex.push_back(kDigits[bytes[i] >> 4]);
-            hex.push_back(kDigits[bytes[i] & 15]);
-        }
-        return hex;
+        return std::string(bytes, size_t(length));
     }
+    // The same in hex.
+    std::string Stored(SInt16 number) const { return tqtest::Hex(StoredBytes(number)); }
     tqtest::SettingsFolder settings;
 };
 

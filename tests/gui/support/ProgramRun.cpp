@@ -40,7 +40,13 @@ ProgramRun::ProgramRun(qttest::XvfbServer& server, const Options& options, const
     itsInspector = options.folder + "/inspector";
     Environment set = {{"TQ_INSPECT_FILE", itsInspector}};
     set.insert(set.end(), environment.begin(), environment.end());
-    itsPid = server.Launch(TQ_TOPOWATCHER_PROGRAM, set, {"-f", config});
+    if (options.output.empty()) {
+        itsPid = server.Launch(TQ_TOPOWATCHER_PROGRAM, set, {"-f", config});
+        return;
+    }
+    // The shell gives the program its output file and becomes it.
+    itsPid = server.Launch("/bin/sh", set,
+                           {"-c", "exec \"$0\" -f \"$1\" >\"$2\" 2>&1", TQ_TOPOWATCHER_PROGRAM, config, options.output});
 }
 
 ProgramRun::~ProgramRun() {

@@ -26,6 +26,7 @@ public:
         std::string settings;       // the settings folder
         std::string controlSocket;  // the daemon's control socket
         std::string folder;         // where the configuration and inspector files go
+        std::string output = "";    // a file for its standard output and error; empty: the test's
     };
     using Environment = std::vector<std::pair<std::string, std::string>>;
     // moreConfig: further lines of the configuration file; environment:
