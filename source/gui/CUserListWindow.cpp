@@ -48,7 +48,9 @@ CUser* CUserListWindow::AddNewUser() {
         user->Dispose();
         return nullptr;
     }
+    // The dialog's OK wrote the list before the new recipient was in it.
     users->AddUser(user);
+    users->SaveImmediately();
     return user;
 }
 

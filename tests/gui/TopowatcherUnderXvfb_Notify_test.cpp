@@ -2,10 +2,11 @@
 // starts it on a virtual X server, in a network namespace of the test's
 // own where aiosmtpd listens on 127.0.0.1 port 25 (the program's mail
 // port) and asks for the user and password of the mail server setting
-// "watcher:secret@127.0.0.1": Ctrl+U (Window > Notification List), Add, the
+// "watcher:<password>@127.0.0.1": Ctrl+U (Window > Notification List), Add, the
 // mail page's address typed, Test Notification leaves one message in the
-// maildir; OK, and the preferences file holds the recipient at once; Ctrl+Q
-// ends the program with status 0. No log file of the run and nothing the
+// maildir; OK, and the preferences file holds the recipient at once;
+// Ctrl+Q (its save question answered "Don't Save") ends the program with
+// status 0. No log file of the run and nothing the
 // program wrote to its output holds the password.
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 
 #include "CMailServer.h"
 #include "CNotifyUserList.h"
+#include "CResFile.h"
 #include "CTQPrefs.h"
 #include "RTQDaemonConfig.h"
 #include "SmtpPeer.h"
@@ -32,16 +34,23 @@ namespace {
 // Only bounds a failing wait: a loaded machine may take long.
 constexpr int kNotifyBound = 90;
 
-constexpr char kPassword[] = "secret";
+// Not "secret": the shipped RADIUS probe's definition holds that word.
+constexpr char kPassword[] = "n1ght-0wl-pw";
 
 // The mail settings stored in the settings folder's preferences before the
-// program starts, as the preferences dialog stores them.
-void WriteMailSettings(const std::string& settings, const std::string& server, const std::string& sender) {
+// program starts, as the preferences dialog stores them (over defaults of
+// no preferences: this program carries none).
+void WriteMailSettings(const tqtest::TempDir& dir, const std::string& settings, const std::string& server,
+                       const std::string& sender) {
     RTQDaemonConfig config;
     config.SetSettingsFolder(settings.c_str());
     config.SetGroup("");
     RTQDaemonConfig::Install(&config);
-    CTQPrefs* prefs = New<CTQPrefs>(&CTQPrefs::ITQPrefs, nullptr);
+    XFile defaults(dir.File("no defaults").c_str());
+    CResFile* res = CResFile::OpenOutputFile(&defaults, FourCC("????"), FourCC("rsrc"));
+    res->Update();
+    res->Dispose();
+    CTQPrefs* prefs = New<CTQPrefs>(&CTQPrefs::ITQPrefs, &defaults);
     Str255 text;
     UString::CopyCStringToP(server.c_str(), text, 255);
     prefs->SetPrefString(CMailServer::kPrefServer, text);
@@ -87,7 +96,7 @@ TEST(TopowatcherUnderXvfbNotify, AMailRecipientIsTestedAndStoredAndItsServersPas
     ASSERT_FALSE(server.Display().empty());
     guitest::WriteFixtureSettings(dir);
     const std::string settings = dir.File("settings");
-    WriteMailSettings(settings, std::string("watcher:") + kPassword + "@127.0.0.1",
+    WriteMailSettings(dir, settings, std::string("watcher:") + kPassword + "@127.0.0.1",
                       "Topowatcher <watcher@example.test>");
     const std::string output = dir.File("program output");
     const std::string recipient = "ops@example.test";
@@ -135,7 +144,25 @@ TEST(TopowatcherUnderXvfbNotify, AMailRecipientIsTestedAndStoredAndItsServersPas
             kNotifyBound);
         ASSERT_EQ(state.FindWindow("Notification Settings"), nullptr) << tqtest::ReadFileBytes(program.Inspector());
         storedAtOK = guitest::StoredPref(settings, CNotifyUserList::kPrefUserListXML);
-        EXPECT_EQ(program.Quit(), 0);
+
+        // Ctrl+Q: the map counts as changed once it has a new recipient,
+        // and the quit's question is answered "Don't Save".
+        server.Run({"xdotool", "windowfocus", "--sync", server.FindWindow("fixture.map", 10)});
+        ASSERT_TRUE(server.Key("ctrl+q"));
+        auto question = [](const qttest::InspectorState& s) -> const qttest::InspectorWindow* {
+            for (const qttest::InspectorWindow& w : s.windows) {
+                const qttest::InspectorItem* item = s.FindItem(w.number, 2);
+                if (item && item->text == "Don't Save") return &w;
+            }
+            return nullptr;
+        };
+        state = qttest::WaitInspector(
+            program.Inspector(), [&](const qttest::InspectorState& s) { return question(s) != nullptr; }, kNotifyBound);
+        ASSERT_NE(question(state), nullptr) << tqtest::ReadFileBytes(program.Inspector());
+        SInt16 h = 0, v = 0;
+        ASSERT_TRUE(guitest::ViewCentre(state, *question(state), 2, &h, &v));
+        ASSERT_TRUE(server.ClickAt(h, v));
+        EXPECT_EQ(program.Quit(), 0) << tqtest::ReadFileBytes(program.Inspector()) << tqtest::ReadFileBytes(output);
     }
     EXPECT_NE(tested[0].find("To: " + recipient), std::string::npos) << tested[0];
     EXPECT_NE(tested[0].find("watcher@example.test"), std::string::npos) << tested[0];
