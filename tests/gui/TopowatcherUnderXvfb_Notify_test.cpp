@@ -75,6 +75,12 @@ bool ClickItem(const qttest::XvfbServer& server, const qttest::InspectorState& s
     return w && guitest::ViewCentre(s, *w, number, &h, &v) && server.ClickAt(h, v);
 }
 
+// The map's window given the keyboard (bounded: without a window manager
+// the focus may never be confirmed).
+void FocusMap(const qttest::XvfbServer& server) {
+    server.Run({"timeout", "10", "xdotool", "windowfocus", "--sync", server.FindWindow("fixture.map", 10)});
+}
+
 // The maildir's messages once there are `count`, waited for up to the bound.
 std::vector<std::string> WaitForMail(const tqtest::SmtpPeer& peer, size_t count) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(kNotifyBound);
@@ -107,7 +113,7 @@ TEST(TopowatcherUnderXvfbNotify, AMailRecipientIsTestedAndStoredAndItsServersPas
         ASSERT_GT(program.Pid(), 0);
         qttest::InspectorState state = program.WaitStarted("fixture.map");
         ASSERT_NE(state.FindWindow("fixture.map"), nullptr) << tqtest::ReadFileBytes(program.Inspector());
-        server.Run({"xdotool", "windowfocus", "--sync", server.FindWindow("fixture.map", 10)});
+        FocusMap(server);
 
         // Window > Notification List, then its Add button (item 2).
         ASSERT_TRUE(server.Key("ctrl+u"));
@@ -147,7 +153,7 @@ TEST(TopowatcherUnderXvfbNotify, AMailRecipientIsTestedAndStoredAndItsServersPas
 
         // Ctrl+Q: the map counts as changed once it has a new recipient,
         // and the quit's question is answered "Don't Save".
-        server.Run({"xdotool", "windowfocus", "--sync", server.FindWindow("fixture.map", 10)});
+        FocusMap(server);
         ASSERT_TRUE(server.Key("ctrl+q"));
         auto question = [](const qttest::InspectorState& s) -> const qttest::InspectorWindow* {
             for (const qttest::InspectorWindow& w : s.windows) {
