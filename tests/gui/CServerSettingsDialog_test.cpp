@@ -69,11 +69,16 @@ TEST_F(ServerSettings, StartAndStopActOnTheLiveServerAndItsPreferences) {
         server->GetURL(url);
         const std::string urlLine = server == gTarnServer ? "" : "\rURL: " + P(url);
         EXPECT_EQ(HelpText(window, s.text), "Click Stop to turn off the " + name + "." + urlLine);
-        if (server != gTarnServer) EXPECT_NE(P(url), "");
+        if (server != gTarnServer) {
+            EXPECT_NE(P(url), "");
+        }
         EXPECT_TRUE(gPrefs->GetPrefBoolean(s.onPref));
         EXPECT_EQ(gPrefs->GetPrefShort(s.portPref), SInt16(server->GetPortNumber()));
-        for (const Server& other : Servers())
-            if (other.get() != server) EXPECT_FALSE(other.get()->IsListening()) << other.name;
+        for (const Server& other : Servers()) {
+            if (other.get() != server) {
+                EXPECT_FALSE(other.get()->IsListening()) << other.name;
+            }
+        }
 
         ASSERT_TRUE(ClickUntil(window, s.button, [&] { return !server->IsListening(); }));
         EXPECT_EQ(Title(window, s.button), "Start");
