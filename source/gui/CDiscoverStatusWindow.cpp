@@ -9,6 +9,7 @@
 #include "CWindow.h"
 #include "UCollabDestroyer.h"
 #include "UString.h"
+#include "XCanvasWindow.h"
 #include "XPlatform.h"
 
 namespace {
@@ -72,8 +73,15 @@ CStaticText* CDiscoverStatusWindow::MakeText(SInt16 left, SInt16 top, SInt16 wid
 }
 
 void CDiscoverStatusWindow::BuildWindow() {
-    itsWindow = New<CWindow>(&CWindow::IWindow, SInt16(kWindowID), Boolean(FALSE), gDesktop,
+    itsWindow = New<CWindow>(&CWindow::IWindow, SInt16(kWindowID), Boolean(TRUE), gDesktop,
                              static_cast<CDirectorOwner*>(this));
+    // The map behind keeps the activation and the keys (Return ends a
+    // finished discovery there): a window that took them would deactivate
+    // its map, and so hide itself, and nothing would give them back.
+    if (auto* canvas = static_cast<XCanvasWindow*>(itsWindow->GetWindowPtr())) canvas->SetTakesFocus(FALSE);
+    // Never active in the window system's eyes: Pause and Stop answer the
+    // first click.
+    itsWindow->SetActClick(TRUE);
     LongRect interior;
     itsWindow->GetInterior(&interior);
     const SInt16 width = SInt16(interior.right - interior.left);
@@ -159,6 +167,15 @@ void CDiscoverStatusWindow::DoCommand(SInt32 theCommand) {
 void CDiscoverStatusWindow::ProviderChanged(CCollaborator* provider, SInt32 reason, void* info) {
     if (provider == itsStatus && itsStatus && reason == CDiscoverStatus::kStatusChanged) {
         ShowStatus();
+        return;
+    }
+    // Shown while the map's window is active, hidden while another is.
+    if (provider == itsStatus && itsStatus && reason == CDiscoverStatus::kStatusPaneActivated) {
+        if (itsWindow && !itsWindow->IsVisible()) itsWindow->Show();
+        return;
+    }
+    if (provider == itsStatus && itsStatus && reason == CDiscoverStatus::kStatusPaneDeactivated) {
+        if (itsWindow && itsWindow->IsVisible()) itsWindow->Hide();
         return;
     }
     if (provider == itsStatus && itsStatus && reason == CDiscoverStatus::kStatusGoing) {

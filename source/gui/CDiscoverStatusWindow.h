@@ -6,6 +6,13 @@
 // tells 0x6100; when the status goes (0x6101) the window hides and is
 // disposed at the next server-core poll.
 //
+// It floats over its map: it shows when the map's view is activated
+// (0x6102) and hides when it is deactivated (0x6103), so another map or
+// document window in front hides it and its own map in front again shows
+// it. It never takes the activation or the keys from the map (the window
+// system gives it no focus): the map stays active and keeps its commands
+// while the window is up and after it has gone.
+//
 // Layout (text font 3, size 9): the message line at the top (27 pixels
 // high, no label), "Number of addresses in queue:" and "Number of subnets
 // being scanned:" below it with their numbers in bordered fields, a
@@ -36,7 +43,8 @@ public:
     enum : SInt32 { cmdPause = 7009, cmdStop = 7001 };
 
     // Opens the window of the status, placed over mapWindow's content
-    // (NULL: where the template puts it), in front.
+    // (NULL: where the template puts it), shown in front of the document
+    // windows.
     static CDiscoverStatusWindow* OpenFor(CDirectorOwner* owner, CDiscoverStatus* status, CWindow* mapWindow);
 
     void IDiscoverStatusWindow(CDirectorOwner* owner, CDiscoverStatus* status);

@@ -58,6 +58,10 @@ void CDiscoverStatus::GetDiscoveryMessage(unsigned char* message) const {
 
 void CDiscoverStatus::Changed() { BroadcastChange(kStatusChanged, nullptr); }
 
+void CDiscoverStatus::PaneActivated(Boolean active) {
+    BroadcastChange(active ? kStatusPaneActivated : kStatusPaneDeactivated, nullptr);
+}
+
 Boolean CDiscoverStatus::HandleReturnPress() {
     if (!itsShown || !itsFinished || !GetMapMaker()) return FALSE;
     StopDiscovery();

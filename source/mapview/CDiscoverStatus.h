@@ -4,7 +4,10 @@
 // and whether the discovery has moved on to adjacent routers and finished.
 // Nothing is shown or logged here: the status keeps its message line
 // and tells its dependents (a window that shows it, in the GUI) 0x6100
-// after each change of its counts, its message or its end.
+// after each change of its counts, its message or its end. The view
+// tells it when the view is activated and deactivated, which the status
+// passes on as 0x6102 and 0x6103: its window shows while its map is the
+// active window and hides while another window is.
 //
 // The message starts as "Trying to contact “name” using SNMP." (the
 // starting device's name) or "Scanning subnet “id” for a SNMP-speaking
@@ -33,8 +36,14 @@ class CDiscoverStatus : public CDirector {
 public:
     enum : SInt32 { kCmdStop = 7001, kCmdPause = 7009 };
     // Told to the dependents after a change of counts, message or end,
-    // and when the status is going (its dependents let go of it).
-    enum : SInt32 { kStatusChanged = 0x6100, kStatusGoing = 0x6101 };
+    // and when the status is going (its dependents let go of it); the
+    // view was activated or deactivated.
+    enum : SInt32 {
+        kStatusChanged = 0x6100,
+        kStatusGoing = 0x6101,
+        kStatusPaneActivated = 0x6102,
+        kStatusPaneDeactivated = 0x6103
+    };
 
     // owner may be NULL (a map without a document). The map maker is
     // asserted ("mapMaker"). With a starting network number the subnet
@@ -54,6 +63,8 @@ public:
     // discovery is finished, it stops (as the window's Done button does)
     // and answers TRUE; otherwise FALSE and nothing happens.
     Boolean HandleReturnPress();
+    // The view was activated (TRUE) or deactivated: 0x6102 or 0x6103.
+    void PaneActivated(Boolean active);
     // The message line, kept and told to the dependents.
     virtual void SetDiscoveryMessage(const unsigned char* message);
     void GetDiscoveryMessage(unsigned char* message) const;

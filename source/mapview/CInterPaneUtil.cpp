@@ -204,6 +204,16 @@ void CInterPaneUtil::KeepDiscovery(CMapMaker* maker) {
     Broadcast(this, kMapDiscoveryBegun, maker);
 }
 
+void CInterPaneUtil::Activate() {
+    CInternetPane::Activate();
+    if (itsDiscoverStatus) itsDiscoverStatus->PaneActivated(TRUE);
+}
+
+void CInterPaneUtil::Deactivate() {
+    CInternetPane::Deactivate();
+    if (itsDiscoverStatus) itsDiscoverStatus->PaneActivated(FALSE);
+}
+
 void CInterPaneUtil::EndAutoDiscovery() {
     if (!itsDiscoverStatus) return;
     CDiscoverStatus* status = itsDiscoverStatus;

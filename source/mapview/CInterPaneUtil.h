@@ -87,6 +87,10 @@ public:
     // 0xBF010006; nothing without a status.
     void EndAutoDiscovery();
     CDiscoverStatus* GetDiscoverStatus() const { return itsDiscoverStatus; }
+    // The running discovery's status hears of the view's activation (its
+    // window shows while the map's window is active).
+    void Activate() override;
+    void Deactivate() override;
 
     // --- Removing
     // Networks first (a refusal stops everything), then devices.

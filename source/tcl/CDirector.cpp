@@ -129,7 +129,14 @@ void CDirector::CloseWind(CWindow* window) {
     if (HasNothingToDirect()) Close(FALSE);
 }
 
-void CDirector::ActivateWind(CWindow*) { Activate(); }
+void CDirector::ActivateWind(CWindow* window) {
+    // A floating window of a subordinate (a map's discovery status) makes
+    // this director count as active through ActivateDirector while its own
+    // window is not: its own window's activation must still give the
+    // gopher role back, or the keys and commands stay with the supervisor.
+    if (window == itsWindow && window && !window->IsFloating()) active = FALSE;
+    Activate();
+}
 
 void CDirector::DeactivateWind(CWindow*) { Deactivate(); }
 

@@ -40,6 +40,9 @@ public:
     virtual void Activate();
     virtual void Deactivate();
     virtual void CloseWind(CWindow* window);
+    // Its own window (not floating) activated: active, and the gopher role
+    // given back, even when a subordinate's activation already made it
+    // count as active.
     virtual void ActivateWind(CWindow* window);
     virtual void DeactivateWind(CWindow* window);
     virtual CPane* FindViewByID(SInt32 id);

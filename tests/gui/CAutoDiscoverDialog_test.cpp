@@ -1,7 +1,8 @@
 // The auto-discovery windows over a map window: the filter list of string
 // list 650, the starting dialog with a hop count of 0 (a device added or
 // reused, a subnet given its scan filters), the filter choice, and the
-// status window following its discovery status.
+// status window following its discovery status and floating over its map
+// only while that map is active.
 #include "CAutoDiscoverDialog.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,7 @@
 #include "SKNodeAddr.h"
 #include "TestSupport.h"
 #include "UCollabDestroyer.h"
+#include "XCanvasWindow.h"
 #include "XMemory.h"
 #include "support/DialogKit.h"
 #include "support/MapWithDevices.h"
@@ -92,10 +94,15 @@ protected:
         CWindow* w = gDesktop ? gDesktop->GetTopWindow() : nullptr;
         return w ? dynamic_cast<CDialogDirector*>(w->GetDirector()) : nullptr;
     }
+    // The status window, shown or hidden (a floating window: never the
+    // top document window).
     static CDiscoverStatusWindow* StatusWindow() {
-        // It opens in front.
-        CWindow* w = gDesktop ? gDesktop->GetTopWindow() : nullptr;
-        return w ? dynamic_cast<CDiscoverStatusWindow*>(w->GetDirector()) : nullptr;
+        for (XCanvasWindow* canvas : XCanvasWindow::AllWindows()) {
+            auto* w = canvas->GetKind() == CWindow::kFrameworkWindowKind ? static_cast<CWindow*>(canvas->GetRefCon())
+                                                                          : nullptr;
+            if (auto* status = w ? dynamic_cast<CDiscoverStatusWindow*>(w->GetDirector()) : nullptr) return status;
+        }
+        return nullptr;
     }
     static std::string Text(CStaticText* text) {
         Handle h = text->GetTextHandle();
@@ -654,6 +661,67 @@ TEST_F(AutoDiscoverWindows, DoneAndReturnEndTheDiscovery) {
     EXPECT_EQ(pane->GetDiscoverStatus(), nullptr);
     UCollabDestroyer::Poll();
     EXPECT_EQ(StatusWindow(), nullptr);
+}
+
+// The status window floats over its own map only: another map in front
+// hides it, its own map in front again shows it. It never takes the
+// activation from its map, whose pane keeps the keys: Return then ends the
+// finished discovery, and the map's own commands (Save) still reach its
+// document once the window has gone. The discovery starts while another
+// map is in front (the window opens all the same): its map activated
+// after the window opened takes the keys.
+TEST_F(AutoDiscoverWindows, TheStatusWindowShowsOnlyWhileItsMapIsActive) {
+    Open({"Rtr1"});
+    CTQDoc* first = doc;
+    CWindow* map = first->GetWindow();
+    CNetworkID* id = New<CNetworkID>(&CNetworkID::INetworkIDOld, CNetworkID::kNetIDIP, 0x0A020000, 0, 0xFFFFFF00);
+    CNetwork* net = first->GetInternet()->AddNetwork(id);
+    id->Dispose();
+    // What the window system shows, once the activations it made have
+    // reached the program and a few turns more have passed (a window that
+    // took the activation would have had its map deactivated by then).
+    auto holds = [&](const std::function<bool()>& state) {
+        WaitFor(state, 10);
+        Turns(100);
+        return state();
+    };
+    CTQDoc* second = New<CTQDoc>(&CTQDoc::IGenericDoc, static_cast<CGenericApp*>(app));
+    second->NewFile();
+    second->GetWindow()->Select();
+    ASSERT_TRUE(holds([&] { return !map->IsActive() && second->GetWindow()->IsActive(); }));
+
+    pane->StartAutoDiscovery(net->GetNetworkID(1), 2, "public"_p, RNetidDiscFlags());
+    first->Poll();  // the status window opens at the next poll
+    CDiscoverStatusWindow* status = StatusWindow();
+    ASSERT_NE(status, nullptr);
+    auto* canvas = static_cast<XCanvasWindow*>(status->GetWindow()->GetWindowPtr());
+    ASSERT_NE(canvas, nullptr);
+    EXPECT_TRUE(status->GetWindow()->IsFloating());
+    EXPECT_TRUE(canvas->IsVisible());
+    auto overActiveMap = [&] {
+        return canvas->IsVisible() && status->GetWindow()->IsVisible() && map->IsActive() && gGopher == pane;
+    };
+    map->Select();
+    EXPECT_TRUE(holds(overActiveMap)) << "its map activated after it opened";
+
+    second->GetWindow()->Select();
+    EXPECT_TRUE(holds([&] { return !canvas->IsVisible() && !map->IsActive() && second->GetWindow()->IsActive(); }))
+        << "another map in front";
+    EXPECT_EQ(StatusWindow(), status) << "hidden, not gone";
+    EXPECT_EQ(pane->GetDiscoverStatus(), status->GetStatus());
+
+    map->Select();
+    EXPECT_TRUE(holds(overActiveMap)) << "its own map in front again";
+
+    status->GetStatus()->GetMapMaker()->BroadcastChange(CMapMaker::kSubnetScanEnded, nullptr);
+    ASSERT_TRUE(status->GetStatus()->IsFinished());
+    qttest::KeyClick(Canvas(), qttest::kKeyReturn, 0);
+    EXPECT_TRUE(WaitFor([&] { return pane->GetDiscoverStatus() == nullptr; })) << "Return in the map is Done";
+    UCollabDestroyer::Poll();
+    EXPECT_EQ(StatusWindow(), nullptr);
+    EXPECT_TRUE(holds([&] { return map->IsActive() && gGopher == pane; })) << "the map keeps the keys";
+    first->SetChanged(TRUE);
+    EXPECT_TRUE(Enabled(CDocument::cmdSave));
 }
 
 }  // namespace

@@ -101,12 +101,21 @@ protected:
         for (EventRecord e : XTranslateCommittedText(event->commitString().toStdU16String(), 0)) Post(e);
     }
     void focusInEvent(QFocusEvent* event) override {
-        if (!PostsActivation(event)) return;
+        if (!PostsActivation(event) || !itsOwner->TakesFocus()) return;
         PostFront(itsOwner);
         Post(activateEvt, itsOwner->GetNumber(), Point{0, 0}, activeFlag);
     }
     void focusOutEvent(QFocusEvent* event) override {
         if (!PostsActivation(event)) return;
+        // A window system that activates every window it shows (the
+        // offscreen platform) gave the focus to a window that takes none:
+        // it comes back here once Qt has finished moving it, and the
+        // program never hears of the change.
+        auto* next = dynamic_cast<CanvasWidget*>(QApplication::activeWindow());
+        if (itsOwner->TakesFocus() && next && next != this && !next->itsOwner->TakesFocus()) {
+            QMetaObject::invokeMethod(this, [this] { activateWindow(); }, Qt::QueuedConnection);
+            return;
+        }
         XReleaseAllKeys();
         Post(activateEvt, itsOwner->GetNumber(), Point{0, 0}, 0);
     }
@@ -262,6 +271,13 @@ void XCanvasWindow::SetWindowClass(SInt16 windowClass) {
                            : windowClass == kMenuPopupWindowClass ? Qt::Popup | Qt::FramelessWindowHint
                                                                   : Qt::Window;
     itsImpl->widget->setWindowFlags(kind);
+}
+
+void XCanvasWindow::SetTakesFocus(Boolean takes) {
+    itsTakesFocus = takes;
+    QWidget* widget = itsImpl->widget.get();
+    widget->setAttribute(Qt::WA_ShowWithoutActivating, !takes);
+    widget->setWindowFlag(Qt::WindowDoesNotAcceptFocus, !takes);
 }
 
 void XCanvasWindow::SetAttributes(UInt32 attributes) {
@@ -485,7 +501,7 @@ void XCanvasWindow::Show() {
     }
     itsImpl->widget->show();
     itsImpl->widget->raise();
-    itsImpl->widget->activateWindow();
+    if (itsTakesFocus) itsImpl->widget->activateWindow();
     PostFront(this);
 }
 

@@ -135,6 +135,13 @@ public:
     // (empty without a bar, or while the window is hidden).
     Rect GetMenuBarBounds() const;
     SInt16 GetWindowClass() const { return itsClass; }
+    // A window that never takes the keyboard from the window that has it
+    // (a floating window that belongs to a document window): it is shown
+    // without being activated and the window system never gives it the
+    // focus, so the window behind keeps its activation. Before the window
+    // is first shown.
+    void SetTakesFocus(Boolean takes);
+    Boolean TakesFocus() const { return itsTakesFocus; }
     // A window without kWindowResizableAttribute keeps the size the
     // program gives it.
     void SetAttributes(UInt32 attributes);
@@ -282,6 +289,7 @@ private:
     SInt16 itsKind = 0;
     UInt32 itsAttributes = 0;
     SInt16 itsClass = kDocumentWindowClass;
+    Boolean itsTakesFocus = TRUE;
     std::array<SInt16, 2> itsMin = {1, 1};
     std::array<SInt16, 2> itsMax = {32767, 32767};
     std::array<SInt16, 2> itsStep = {0, 0};
