@@ -712,6 +712,16 @@ TEST_F(AutoDiscoverWindows, TheStatusWindowShowsOnlyWhileItsMapIsActive) {
 
     map->Select();
     EXPECT_TRUE(holds(overActiveMap)) << "its own map in front again";
+    // A click on Pause takes nothing from the map either.
+    CMapMaker* maker = status->GetStatus()->GetMapMaker();
+    LongRect frame;
+    status->GetPauseButton()->GetFrame(&frame);
+    Rect pause;
+    status->GetPauseButton()->FrameToWindR(&frame, &pause);
+    qttest::Click(canvas, qttest::kLeft, 0, SInt16((pause.left + pause.right) / 2),
+                  SInt16((pause.top + pause.bottom) / 2));
+    EXPECT_TRUE(WaitFor([&] { return bool(maker->IsPaused()); })) << "Pause clicked";
+    EXPECT_TRUE(holds(overActiveMap)) << "after a click on Pause";
 
     status->GetStatus()->GetMapMaker()->BroadcastChange(CMapMaker::kSubnetScanEnded, nullptr);
     ASSERT_TRUE(status->GetStatus()->IsFinished());

@@ -47,9 +47,17 @@ Rect RectOf(const QRect& r) {
 
 Point GlobalPoint(const QPointF& p) { return Point{SInt16(p.y()), SInt16(p.x())}; }
 
+// A window that takes no focus floats over the document windows: a
+// document window brought forward goes behind those of them that show.
+bool FloatsOver(const XCanvasWindow* front, const XCanvasWindow* window) {
+    return window->GetWindowClass() == kDocumentWindowClass && !front->TakesFocus() && front->IsVisible();
+}
+
 void PostFront(XCanvasWindow* window) {
     std::erase(sWindows, window);
-    sWindows.insert(sWindows.begin(), window);
+    auto at = sWindows.begin();
+    while (at != sWindows.end() && FloatsOver(*at, window)) ++at;
+    sWindows.insert(at, window);
 }
 
 class CanvasWidget : public QWidget {
@@ -503,6 +511,10 @@ void XCanvasWindow::Show() {
     itsImpl->widget->raise();
     if (itsTakesFocus) itsImpl->widget->activateWindow();
     PostFront(this);
+    // Without a window manager to keep them there, the windows floating
+    // over it are raised again.
+    for (auto at = sWindows.rbegin(); at != sWindows.rend(); ++at)
+        if (*at != this && FloatsOver(*at, this)) (*at)->itsImpl->widget->raise();
 }
 
 void XCanvasWindow::Hide() { itsImpl->widget->hide(); }

@@ -138,8 +138,10 @@ public:
     // A window that never takes the keyboard from the window that has it
     // (a floating window that belongs to a document window): it is shown
     // without being activated and the window system never gives it the
-    // focus, so the window behind keeps its activation. Before the window
-    // is first shown.
+    // focus, so the window behind keeps its activation. While it shows it
+    // stays in front of the document windows (in the order and on the
+    // screen), as the window system's focus no longer brings it there.
+    // Before the window is first shown.
     void SetTakesFocus(Boolean takes);
     Boolean TakesFocus() const { return itsTakesFocus; }
     // A window without kWindowResizableAttribute keeps the size the
