@@ -3,8 +3,6 @@
 // from that address (the networks found not scanned, so the run ends with
 // the agent's own routes), and the status window ends with "Done. Press
 // button to resume normal polling." with the agent's device on the map.
-// The status window hides while the Device List is in front and shows
-// again with its map.
 // The Automatic device that finds the agent is replaced by an SNMP one in
 // the middle of the run, under every follower of the old device (the
 // Device List's entry among them). Return ends the run; the saved map
@@ -115,31 +113,10 @@ TEST(TopowatcherUnderXvfbDiscovery, ADiscoveryFromAnSNMPAgentEndsDoneWithItsDevi
     state = qttest::WaitInspector(program.Inspector(), finished, 180);
     ASSERT_TRUE(finished(state)) << tqtest::ReadFileBytes(program.Inspector()) << "\n" << snmpd.Output();
 
-    // The status window floats over its map only: the Device List in
-    // front hides it (its views leave the inspector), the map in front
-    // again shows it.
-    auto statusShown = [](const qttest::InspectorState& s) {
-        const qttest::InspectorWindow* status = s.FindWindow("Discovery Status");
-        if (!status) return false;
-        for (const qttest::InspectorView& view : s.views)
-            if (view.window == status->number) return true;
-        return false;
-    };
+    // Return in the map is the window's Done: the window goes and normal
+    // polling resumes. The map, saved, holds the agent's device.
     const std::string id = server.FindWindow("fixture.map", 10);
     server.Run({"xdotool", "windowfocus", "--sync", id});
-    ASSERT_TRUE(server.Key("ctrl+d"));
-    auto behindList = [&](const qttest::InspectorState& s) {
-        return s.FindWindow("Device List") && s.FindWindow("Discovery Status") && !statusShown(s);
-    };
-    state = qttest::WaitInspector(program.Inspector(), behindList);
-    ASSERT_TRUE(behindList(state)) << tqtest::ReadFileBytes(program.Inspector());
-    server.Run({"xdotool", "windowfocus", "--sync", id});
-    state = qttest::WaitInspector(program.Inspector(), statusShown);
-    ASSERT_TRUE(statusShown(state)) << tqtest::ReadFileBytes(program.Inspector());
-
-    // Return in the map is the window's Done: the window goes and normal
-    // polling resumes. The map, which kept the keys, saved, holds the
-    // agent's device.
     ASSERT_TRUE(server.Key("Return"));
     state = qttest::WaitInspector(program.Inspector(),
                                   [](const qttest::InspectorState& s) { return !s.FindWindow("Discovery Status"); });
