@@ -134,7 +134,11 @@ void CDirector::ActivateWind(CWindow* window) {
     // this director count as active through ActivateDirector while its own
     // window is not: its own window's activation must still give the
     // gopher role back, or the keys and commands stay with the supervisor.
-    if (window == itsWindow && window && !window->IsFloating()) active = FALSE;
+    // The role already held in this window stays where it is.
+    if (active && window == itsWindow && window && !window->IsFloating() && gGopher != this) {
+        auto* pane = dynamic_cast<CPane*>(gGopher);
+        if (!pane || pane->GetWindow() != itsWindow) active = FALSE;
+    }
     Activate();
 }
 
