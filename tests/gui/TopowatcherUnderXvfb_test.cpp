@@ -236,13 +236,20 @@ TEST(TopowatcherUnderXvfb, ExportSpreadsheetReplacesALongerFileWithTheTablesAlon
 
     std::vector<std::string> dialogs = VisibleWindows(server, "Save As", 1);
     ASSERT_EQ(dialogs.size(), 1u) << tqtest::ReadFileBytes(program.Inspector());
-    server.Run({"xdotool", "windowfocus", "--sync", dialogs[0]});
-    ASSERT_TRUE(server.Key("ctrl+a"));
-    server.Run({"xdotool", "type", "--delay", "5", path});
-    ASSERT_TRUE(server.Key("Return"));
     // Qt's question carries the dialog's title; under load other windows
     // were seen with it too, so every one but the chooser gets the focus.
-    std::vector<std::string> question = VisibleWindows(server, "Save As", 2);
+    // On a loaded machine the chooser's name field may not have the keys
+    // yet when the path is typed: while the chooser stays alone, the path
+    // is typed again.
+    std::vector<std::string> question;
+    for (int attempt = 1; attempt <= 3 && question.size() < 2; ++attempt) {
+        server.Run({"xdotool", "windowfocus", "--sync", dialogs[0]});
+        ASSERT_TRUE(server.Key("ctrl+a"));
+        server.Run({"xdotool", "type", "--delay", "5", path});
+        ASSERT_TRUE(server.Key("Return"));
+        question = VisibleWindows(server, "Save As", 2, attempt == 3 ? 60 : 15);
+        ASSERT_FALSE(question.empty()) << "the chooser closed without asking";
+    }
     ASSERT_GE(question.size(), 2u);
     for (const std::string& id : question)
         if (id != dialogs[0]) server.Run({"xdotool", "windowfocus", "--sync", id});
