@@ -99,7 +99,6 @@ TEST(TopowatcherUnderXvfb_Servers, TheWebServerStopsAndStartsFromTheServerSettin
         ASSERT_EQ(state.FindWindow(kWindow), nullptr) << tqtest::ReadFileBytes(program.Inspector());
         // The map the program changed while it ran is saved when Ctrl+Q
         // asks (Return: the default button, Save).
-        const std::string before = tqtest::ReadFileBytes(map);
         server.Run({"xdotool", "windowfocus", "--sync", server.FindWindow("fixture.map", 10)});
         ASSERT_TRUE(server.Key("ctrl+q"));
         qttest::WaitInspector(
