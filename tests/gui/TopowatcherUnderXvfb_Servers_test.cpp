@@ -40,7 +40,7 @@ TEST(TopowatcherUnderXvfb_Servers, TheWebServerStopsAndStartsFromTheServerSettin
     qttest::XvfbServer server;
     ASSERT_FALSE(server.Display().empty());
     tqtest::TempDir dir;
-    const std::string map = guitest::WriteFixtureSettings(dir);
+    guitest::WriteFixtureSettings(dir);
     const std::string settings = dir.File("settings");
     const UInt16 port = tqtest::FreeTcpPort();
     ASSERT_EQ(tqtest::RunProgram({TQ_SET_RUN_PREFS, settings, std::to_string(port)}), 0);
@@ -89,8 +89,7 @@ TEST(TopowatcherUnderXvfb_Servers, TheWebServerStopsAndStartsFromTheServerSettin
         state = shows("Start", "Web Server Off");
         EXPECT_EQ(StatusCode(port), "000");
 
-        // The window closed with Ctrl+W; the map saved with Ctrl+S, so that
-        // Ctrl+Q asks nothing of it.
+        // The window closed with Ctrl+W.
         server.Run({"xdotool", "windowfocus", "--sync", server.FindWindow(kWindow, 10)});
         ASSERT_TRUE(server.Key("ctrl+w"));
         state = qttest::WaitInspector(
