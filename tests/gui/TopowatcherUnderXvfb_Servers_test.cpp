@@ -5,12 +5,26 @@
 // curl gets them again; Stop once more, Ctrl+W for the window, and Ctrl+Q
 // (the map saved when it asks) ends the program with status 0; the
 // preferences file holds the web server as off.
+//
+// Then the Maps tab over the same folder, with users alice and bob and the
+// web server off: Start serves the pages; on the Maps tab alice is given
+// read-only web access to the fixture map, Ctrl+S saves it, the map file
+// holds that one rule, alice gets the map's page with her password and
+// bob does not; Stop, and curl cannot connect; Ctrl+Q ends with 0.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <vector>
 
+#include "CResFile.h"
+#include "CTQPrefs.h"
+#include "CUsersAndGroupsDatabase.h"
+#include "CWebServer.h"
+#include "RTQDaemonConfig.h"
 #include "TestPeers.h"
 #include "TestSupport.h"
+#include "XFile.h"
 #include "support/ProgramFixture.h"
 #include "support/ProgramRun.h"
 #include "support/XvfbServer.h"
@@ -30,6 +44,67 @@ std::string StatusCode(UInt16 port) {
                         "http://127.0.0.1:" + std::to_string(port) + "/"},
                        &out);
     return out;
+}
+
+// The status code of one page, not followed, with the credentials when
+// given ("user:password").
+std::string PageStatus(UInt16 port, const std::string& path, const std::string& credentials = "") {
+    std::vector<std::string> argv = {"curl", "-s", "-o", "/dev/null", "-w", "%{http_code}", "--max-time", "30"};
+    if (!credentials.empty()) argv.insert(argv.end(), {"-u", credentials});
+    argv.push_back("http://127.0.0.1:" + std::to_string(port) + path);
+    std::string out;
+    tqtest::RunProgram(argv, &out);
+    return out;
+}
+
+// The users alice and bob (password "pw" both) into the settings folder's
+// preferences, and its web server off.
+void WriteUsersAndWebOff(const tqtest::TempDir& dir, const std::string& settings) {
+    RTQDaemonConfig config;
+    config.SetSettingsFolder(settings.c_str());
+    config.SetGroup("");
+    RTQDaemonConfig::Install(&config);
+    XFile defaults(dir.File("no defaults").c_str());
+    CResFile* res = CResFile::OpenOutputFile(&defaults, FourCC("????"), FourCC("rsrc"));
+    res->Update();
+    res->Dispose();
+    CTQPrefs* prefs = New<CTQPrefs>(&CTQPrefs::ITQPrefs, &defaults);
+    auto* users = New<CUsersAndGroupsDatabase>(&CUsersAndGroupsDatabase::IUsersAndGroupsDatabase);
+    EXPECT_NE(users->AddUser("alice"_p, "pw"_p), 0u);
+    EXPECT_NE(users->AddUser("bob"_p, "pw"_p), 0u);
+    users->SavePrefSettings();
+    users->Dispose();
+    prefs->SetPrefBoolean(CWebServer::kPrefWebOn, FALSE);
+    prefs->WritePrefsToDisk();
+    prefs->Dispose();
+    RTQDaemonConfig::Install(nullptr);
+}
+
+// The web access list of the map file as the independent codec reads it,
+// a rule a line: "<low> <high> <allow, auth, rw, user type> <name>"; what
+// went wrong when the codec cannot read it.
+std::string WebRules(const std::string& map) {
+    const char* script =
+        "import json, subprocess, sys\n"
+        "doc = json.loads(subprocess.run([sys.executable, sys.argv[1], 'decode', sys.argv[2]],\n"
+        "                                check=True, capture_output=True).stdout)\n"
+        "for code, f in doc['records']:\n"
+        "    if code == 'WAc0':\n"
+        "        for low, high, flags, name in f['acl']['rules']:\n"
+        "            print('.'.join(map(str, low)), '.'.join(map(str, high)),\n"
+        "                  ','.join(map(str, flags[:4])), name)\n";
+    std::string out;
+    const int status = tqtest::RunProgram(
+        {"python3", "-c", script, std::string(TQ_SOURCE_DIR) + "/tests/model/data/tqmapfile.py", map}, &out);
+    return status == 0 ? out : "codec status " + std::to_string(status) + ": " + out;
+}
+
+// The frame of the window's view of that class, in window coordinates;
+// empty when there is none.
+Rect ViewFrame(const qttest::InspectorState& state, UInt32 window, const std::string& className) {
+    for (const qttest::InspectorView& view : state.views)
+        if (view.window == window && view.className == className) return view.frame;
+    return Rect{0, 0, 0, 0};
 }
 
 }  // namespace
@@ -107,4 +182,145 @@ TEST(TopowatcherUnderXvfb_Servers, TheWebServerStopsAndStartsFromTheServerSettin
     }
     // Stopped last: the program stored the web server as off.
     EXPECT_EQ(guitest::StoredPref(settings, 1010), "00");
+}
+
+TEST(TopowatcherUnderXvfb_Servers, AMapGivesOneUserReadOnlyWebAccessFromTheMapsTab) {
+    TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool", "curl", "python3");
+    ASSERT_TRUE(guitest::EnterOwnNetwork());
+    qttest::XvfbServer server;
+    ASSERT_FALSE(server.Display().empty());
+    tqtest::TempDir dir;
+    const std::string map = guitest::WriteFixtureSettings(dir);
+    const std::string settings = dir.File("settings");
+    const UInt16 port = tqtest::FreeTcpPort();
+    ASSERT_EQ(tqtest::RunProgram({TQ_SET_RUN_PREFS, settings, std::to_string(port)}), 0);
+    WriteUsersAndWebOff(dir, settings);
+    const std::string listening = "Web Server Listening On Port " + std::to_string(port);
+    const std::string page = "/fixture.map/document/_/!index.html";
+
+    guitest::ProgramRun program(server, {settings, dir.File("ipc"), dir.Path()});
+    ASSERT_GT(program.Pid(), 0);
+    qttest::InspectorState state = program.WaitStarted("fixture.map");
+    const qttest::InspectorWindow* mapWindow = state.FindWindow("fixture.map");
+    ASSERT_NE(mapWindow, nullptr) << tqtest::ReadFileBytes(program.Inspector());
+    const qttest::InspectorWindow window = *mapWindow;
+    EXPECT_EQ(StatusCode(port), "000");
+    server.Run({"xdotool", "windowfocus", "--sync", server.FindWindow("fixture.map", 10)});
+    ASSERT_TRUE(
+        guitest::ChooseBarMenuItem(server, program.Inspector(), window, "Edit", kServerSettingsItem, kServersBound));
+
+    // Servers: Start for the web server.
+    auto shows = [&](const std::string& button, const std::string& status) {
+        return qttest::WaitInspector(
+            program.Inspector(),
+            [&](const qttest::InspectorState& s) {
+                const qttest::InspectorItem* b = guitest::DialogItem(s, kWindow, 101);
+                const qttest::InspectorItem* t = guitest::DialogItem(s, kWindow, 102);
+                return b && t && b->text == button && t->text == status;
+            },
+            kServersBound);
+    };
+    state = shows("Start", "Web Server Off");
+    ASSERT_NE(guitest::DialogItem(state, kWindow, 101), nullptr) << tqtest::ReadFileBytes(program.Inspector());
+    ASSERT_EQ(guitest::DialogItem(state, kWindow, 101)->text, "Start") << tqtest::ReadFileBytes(program.Inspector());
+    const qttest::InspectorWindow settingsWindow = *state.FindWindow(kWindow);
+    SInt16 h = 0, v = 0;
+    ASSERT_TRUE(guitest::ViewCentre(state, settingsWindow, 101, &h, &v));
+    const SInt16 startH = h, startV = v;
+    ASSERT_TRUE(server.ClickAt(startH, startV));
+    state = shows("Stop", listening);
+    ASSERT_EQ(guitest::DialogItem(state, kWindow, 102)->text, listening) << tqtest::ReadFileBytes(program.Inspector());
+    EXPECT_EQ(StatusCode(port), "200");
+    // The fixture map lets in only 10.*.*.* by itself: no page for alice yet.
+    EXPECT_EQ(PageStatus(port, page, "alice:pw"), "401");
+
+    // The tabs: a click along their strip, from the left, until the tab
+    // asked for is chosen (each tab is as wide as its title).
+    auto chooseTab = [&](SInt32 tab) {
+        auto chosen = [&](const qttest::InspectorState& s) {
+            const qttest::InspectorItem* tabs = guitest::DialogItem(s, kWindow, 1);
+            return tabs && tabs->value == tab;
+        };
+        const Rect strip = ViewFrame(state, settingsWindow.number, "CTabControl");
+        for (SInt16 x = SInt16(strip.left + 6); x < strip.right && !chosen(state); x = SInt16(x + 12)) {
+            if (!server.ClickAt(SInt16(settingsWindow.bounds.left + x),
+                                SInt16(settingsWindow.bounds.top + strip.top + 12)))
+                return false;
+            state = qttest::WaitInspector(program.Inspector(), chosen, 1);
+        }
+        state = qttest::WaitInspector(program.Inspector(), chosen, kServersBound);
+        return chosen(state);
+    };
+    ASSERT_TRUE(chooseTab(3)) << tqtest::ReadFileBytes(program.Inspector());
+    state = qttest::WaitInspector(
+        program.Inspector(),
+        [&](const qttest::InspectorState& s) {
+            const qttest::InspectorItem* popup = guitest::DialogItem(s, kWindow, 304);
+            const Rect table = ViewFrame(s, settingsWindow.number, "CUsersAndGroupsAccessTable");
+            return popup && popup->text == "fixture.map" && table.bottom > table.top;
+        },
+        kServersBound);
+    ASSERT_NE(guitest::DialogItem(state, kWindow, 304), nullptr) << tqtest::ReadFileBytes(program.Inspector());
+    ASSERT_EQ(guitest::DialogItem(state, kWindow, 304)->text, "fixture.map")
+        << tqtest::ReadFileBytes(program.Inspector());
+
+    // alice's row (the first: users before groups, by name) and its web
+    // zone, from 78 to 46 pixels before the row's right edge: its pop-up,
+    // then Read-Only Access.
+    const Rect table = ViewFrame(state, settingsWindow.number, "CUsersAndGroupsAccessTable");
+    ASSERT_TRUE(server.ClickAt(SInt16(settingsWindow.bounds.left + table.right - 62),
+                               SInt16(settingsWindow.bounds.top + table.top + 6)));
+    auto permissions = [](const qttest::InspectorState& s) { return !s.MenuItemTexts(10101).empty(); };
+    state = qttest::WaitInspector(program.Inspector(), permissions, kServersBound);
+    ASSERT_TRUE(permissions(state)) << tqtest::ReadFileBytes(program.Inspector());
+    const std::vector<std::string> items = state.MenuItemTexts(10101);
+    ASSERT_EQ(items, (std::vector<std::string>{"No Access", "-", "Read-Only Access", "Read-Write Access"}));
+    // With the mouse away from it the menu has no item chosen: the first
+    // Down chooses its first item; the keys pass over the separator.
+    server.Run({"xdotool", "mousemove", "--sync", "1000", "740"});
+    ASSERT_TRUE(server.Key("Down"));
+    ASSERT_TRUE(server.Key("Down"));
+    ASSERT_TRUE(server.Key("Return"));
+    state = qttest::WaitInspector(
+        program.Inspector(), [&](const qttest::InspectorState& s) { return !permissions(s); }, kServersBound);
+
+    // Ctrl+S in the map's window: the map file holds one rule, an allow
+    // for every address that requires authentication, for the user
+    // alice, read-only.
+    const unsigned long before = tqtest::FileInode(map);
+    const std::string stamp = tqtest::ReadFileBytes(map);
+    server.Run({"xdotool", "windowfocus", "--sync", server.FindWindow("fixture.map", 10)});
+    ASSERT_TRUE(server.Key("ctrl+s"));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(kServersBound);
+    while ((tqtest::FileInode(map) == before && tqtest::ReadFileBytes(map) == stamp) &&
+           std::chrono::steady_clock::now() < end)
+        server.Run({"xdotool", "sleep", "0.1"});
+    // The save may still be writing: the rules once the codec reads them.
+    std::string rules;
+    const std::string alice = "0.0.0.0 255.255.255.255 1,1,0,1 alice\n";
+    for (int n = 0; n < 50 && rules != alice; ++n) {
+        rules = WebRules(map);
+        if (rules != alice) server.Run({"xdotool", "sleep", "0.1"});
+    }
+    EXPECT_EQ(rules, alice);
+
+    // The map's page: alice with her password gets it, bob does not.
+    EXPECT_EQ(PageStatus(port, page, "alice:pw"), "200");
+    EXPECT_EQ(PageStatus(port, page, "bob:pw"), "401");
+
+    // Back on the Servers tab, Stop: nothing listens.
+    server.Run({"xdotool", "windowfocus", "--sync", server.FindWindow(kWindow, 10)});
+    ASSERT_TRUE(chooseTab(1)) << tqtest::ReadFileBytes(program.Inspector());
+    state = shows("Stop", listening);
+    ASSERT_EQ(guitest::DialogItem(state, kWindow, 101)->text, "Stop") << tqtest::ReadFileBytes(program.Inspector());
+    ASSERT_TRUE(server.ClickAt(startH, startV));
+    state = shows("Start", "Web Server Off");
+    ASSERT_EQ(guitest::DialogItem(state, kWindow, 102)->text, "Web Server Off")
+        << tqtest::ReadFileBytes(program.Inspector());
+    EXPECT_EQ(StatusCode(port), "000");
+    EXPECT_EQ(PageStatus(port, page, "alice:pw"), "000");
+
+    // Ctrl+Q: the map saved already, the program ends with 0.
+    server.Run({"xdotool", "windowfocus", "--sync", server.FindWindow("fixture.map", 10)});
+    EXPECT_EQ(program.Quit(), 0);
 }
