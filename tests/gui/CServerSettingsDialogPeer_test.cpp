@@ -1,7 +1,8 @@
 // The server settings window against real peers on loopback: socat holding
 // a server's port makes its start fail with the server's alert and the
 // listener's reason; curl reaches the web server the window started, and
-// is refused once the window stopped it.
+// is refused once the window stopped it; openssl completes a TLS handshake
+// with a server whose status line says " [Secure]".
 #include "CServerSettingsDialog.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <string>
 
 #include "CTQDaemonApp.h"
+#include "CTarnServer.h"
+#include "CWebServer.h"
 #include "CWebFileDatabase.h"
 #include "support/DialogKit.h"
 #include "support/ServerSettingsFixture.h"
@@ -90,4 +93,42 @@ TEST_F(ServerSettingsPeers, TheWebServerStartedFromTheWindowAnswersCurl) {
     EXPECT_EQ(StatusCode(url), "200");
     ASSERT_TRUE(ClickUntil(window, CServerSettingsDialog::kWebButtonItem, [] { return !gWebServer->IsListening(); }));
     EXPECT_EQ(StatusCode(url), "000");
+}
+
+// The web and remote servers in TLS mode, with a certificate for
+// 127.0.0.1 in the settings folder: started, the status line ends in
+// " [Secure]", and openssl completes a TLS handshake on the port; a server
+// in plain mode beside it shows no such mark.
+TEST_F(ServerSettingsPeers, AServerInTLSModeSaysSoInItsStatusLine) {
+    TQ_REQUIRE_TOOL("openssl");
+    const std::string certificates = folder.Item("Certificates");
+    tqtest::RunOracle("mkdir -p '" + certificates + "'");
+    ASSERT_EQ(tqtest::RunProgram({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
+                                  certificates + "/SSLCertificateKeyFile.pem", "-out",
+                                  certificates + "/SSLCertificateFile.pem", "-days", "2", "-subj", "/CN=127.0.0.1",
+                                  "-addext", "subjectAltName=IP:127.0.0.1"}),
+              0);
+    gPrefs->SetPrefBoolean(CWebServer::kPrefWebSecure, TRUE);
+    gPrefs->SetPrefBoolean(CTarnServer::kPrefTarnSecure, TRUE);
+    MakeServers();
+    CServerSettingsDialog* window = Open();
+    ASSERT_NE(window, nullptr);
+    for (const Server& s : Servers()) {
+        SCOPED_TRACE(s.name);
+        CStreamServer* server = s.get();
+        const bool secure = server != gTelnetServer;
+        ASSERT_EQ(bool(server->IsSecureServer()), secure);
+        const std::string port = std::to_string(server->GetPortNumber());
+        ASSERT_TRUE(ClickUntil(window, s.button, [&] { return server->IsListening(); }));
+        EXPECT_EQ(Text(window, s.status),
+                  std::string(s.name) + " Listening On Port " + port + (secure ? " [Secure]" : ""));
+        if (secure) {
+            tqtest::PeerProcess handshake(
+                {"sh", "-c", "openssl s_client -brief -connect 127.0.0.1:" + port + " </dev/null"});
+            ASSERT_TRUE(WaitFor([&] { return !handshake.Running(); }, 60)) << handshake.Output();
+            EXPECT_NE(handshake.Output().find("CONNECTION ESTABLISHED"), std::string::npos) << handshake.Output();
+        }
+        ASSERT_TRUE(ClickUntil(window, s.button, [&] { return !server->IsListening(); }));
+        EXPECT_EQ(Text(window, s.status), std::string(s.name) + " Off");
+    }
 }
