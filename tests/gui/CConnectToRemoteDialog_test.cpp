@@ -3,7 +3,7 @@
 // the server dials out there in plain TCP, also while it serves its own
 // clients over TLS, and says so in its event lines. What the client is
 // told there is checked against topowatcherd serving the same settings
-// folder.
+// (the folder copied: its users, preferences, certificate and map files).
 #include "CConnectToRemoteDialog.h"
 
 #include <gtest/gtest.h>
@@ -74,8 +74,8 @@ bool Listened(UInt16 port) {
 // The address and port typed, OK: the client waiting there is connected
 // to, logs in as carl over that connection and lists the maps carl may
 // see, the same list a client connecting in over TLS gets, from this
-// server and from topowatcherd started on the same settings folder. The
-// event lines name the plain connection.
+// server and from topowatcherd started on the same settings. The event
+// lines name the plain connection.
 TEST(ConnectToRemote, TheServerDialsOutInPlainTCPToTheClientWaitingThere) {
     qttest::Source();
     tarntest::TarnWorld w;
