@@ -250,15 +250,13 @@ TEST(TopowatcherUnderXvfb_MapEdits, APictureChosenInMapSettingsIsTheSavedBackgro
     // The file dialog, answered with the path typed and Return.
     std::vector<std::string> chooser = guitest::VisibleWindows(server, "Open", 1);
     ASSERT_EQ(chooser.size(), 1u) << tqtest::ReadFileBytes(program.Inspector());
-    server.Run({"xdotool", "windowfocus", "--sync", chooser[0]});
-    ASSERT_TRUE(server.Key("ctrl+a"));
-    server.Run({"xdotool", "type", "--delay", "5", png});
-    ASSERT_TRUE(server.Key("Return"));
     auto chosen = [&](const qttest::InspectorState& s) {
         for (const qttest::InspectorItem& item : s.items)
             if (item.window == dialog.number && item.text == png) return true;
         return false;
     };
+    guitest::AnswerFileChooser(server, chooser[0], "Open", png,
+                               [&] { return chosen(qttest::ReadInspector(program.Inspector())); });
     state = qttest::WaitInspector(program.Inspector(), chosen, kEditsBound);
     ASSERT_TRUE(chosen(state)) << tqtest::ReadFileBytes(program.Inspector());
     ASSERT_TRUE(guitest::ViewCentre(state, dialog, 30, &h, &v));

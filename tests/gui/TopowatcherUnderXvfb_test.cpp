@@ -236,29 +236,29 @@ TEST(TopowatcherUnderXvfb, ExportSpreadsheetReplacesALongerFileWithTheTablesAlon
 
     std::vector<std::string> dialogs = VisibleWindows(server, "Save As", 1);
     ASSERT_EQ(dialogs.size(), 1u) << tqtest::ReadFileBytes(program.Inspector());
-    // Qt's question carries the dialog's title; under load other windows
-    // were seen with it too, so every one but the chooser gets the focus.
-    // On a loaded machine the chooser's name field may not have the keys
-    // yet when the path is typed: while the chooser stays alone, the path
-    // is typed again.
+    // Qt's question whether to replace the file carries the chooser's title.
     std::vector<std::string> question;
-    for (int attempt = 1; attempt <= 3 && question.size() < 2; ++attempt) {
-        server.Run({"xdotool", "windowfocus", "--sync", dialogs[0]});
-        ASSERT_TRUE(server.Key("ctrl+a"));
-        server.Run({"xdotool", "type", "--delay", "5", path});
-        ASSERT_TRUE(server.Key("Return"));
-        question = VisibleWindows(server, "Save As", 2, attempt == 3 ? 60 : 15);
-        ASSERT_FALSE(question.empty()) << "the chooser closed without asking";
-    }
+    guitest::AnswerFileChooser(server, dialogs[0], "Save As", path, [&] {
+        question = VisibleWindows(server, "Save As", 2, 0);
+        return question.size() >= 2;
+    });
     ASSERT_GE(question.size(), 2u);
-    for (const std::string& id : question)
-        if (id != dialogs[0]) server.Run({"xdotool", "windowfocus", "--sync", id});
-    ASSERT_TRUE(server.Key("alt+y"));
-
     auto replaced = [&](const qttest::InspectorState&) {
         return tqtest::FileInode(path) != older && tqtest::FileInode(path) != 0;
     };
-    state = qttest::WaitInspector(program.Inspector(), replaced);
+    // Alt+Y goes to each window but the chooser in turn until the file is
+    // replaced: under load other windows were seen with the title too, and
+    // one that is not the question took the key while the question waited.
+    for (int round = 1; round <= 3 && !replaced(state); ++round) {
+        for (const std::string& id : VisibleWindows(server, "Save As", 2, 5)) {
+            if (id == dialogs[0]) continue;
+            server.Run({"xdotool", "windowfocus", "--sync", id});
+            ASSERT_TRUE(server.Key("alt+y"));
+            state = qttest::WaitInspector(program.Inspector(), replaced, round == 3 ? 30 : 5);
+            if (replaced(state)) break;
+        }
+    }
+    if (!replaced(state)) state = qttest::WaitInspector(program.Inspector(), replaced);
     ASSERT_TRUE(replaced(state)) << tqtest::ReadFileBytes(program.Inspector());
     // The export is written in one step: once the file has its new number,
     // it holds all of its bytes.
@@ -385,12 +385,8 @@ TEST(TopowatcherUnderXvfb, ExportPictureWritesTheMapsPNG) {
     ASSERT_FALSE(HasFatalFailure());
     std::vector<std::string> dialogs = VisibleWindows(server, "Save As", 1);
     ASSERT_EQ(dialogs.size(), 1u) << tqtest::ReadFileBytes(program.Inspector());
-    server.Run({"xdotool", "windowfocus", "--sync", dialogs[0]});
-    ASSERT_TRUE(server.Key("ctrl+a"));
-    server.Run({"xdotool", "type", "--delay", "5", path});
-    ASSERT_TRUE(server.Key("Return"));
-
     auto written = [&](const qttest::InspectorState&) { return tqtest::FileInode(path) != 0; };
+    guitest::AnswerFileChooser(server, dialogs[0], "Save As", path, [&] { return written(state); });
     state = qttest::WaitInspector(program.Inspector(), written);
     ASSERT_TRUE(written(state)) << tqtest::ReadFileBytes(program.Inspector());
     const std::string picture = tqtest::ReadFileBytes(path);

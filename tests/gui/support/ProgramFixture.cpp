@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <sstream>
@@ -164,6 +165,22 @@ std::vector<std::string> VisibleWindows(const qttest::XvfbServer& server, const 
         // shows when it shows.
         server.Run({"xdotool", "sleep", "0.05"});
     }
+}
+
+bool AnswerFileChooser(const qttest::XvfbServer& server, const std::string& id, const std::string& title,
+                       const std::string& path, const std::function<bool()>& done) {
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        server.Run({"timeout", "10", "xdotool", "windowfocus", "--sync", id});
+        server.Key("ctrl+a");
+        server.Run({"xdotool", "type", "--delay", "5", path});
+        server.Key("Return");
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(attempt == 3 ? 60 : 15);
+        while (!done() && std::chrono::steady_clock::now() < end) server.Run({"xdotool", "sleep", "0.1"});
+        if (done()) return true;
+        const std::vector<std::string> up = VisibleWindows(server, title, 1, 0);
+        if (std::find(up.begin(), up.end(), id) == up.end()) break;  // it took what it was given
+    }
+    return done();
 }
 
 HeldOpen::HeldOpen(const std::string& path) : itsFD(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}

@@ -5,6 +5,7 @@
 // cannot reuse its number.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,15 @@ bool InEditMode(const qttest::InspectorState& state);
 // them, waited for up to the bound; fewer when the bound passed first.
 std::vector<std::string> VisibleWindows(const qttest::XvfbServer& server, const std::string& name, size_t count,
                                         int boundSeconds = 60);
+
+// Answers Qt's file chooser, the visible window `id` titled `title`: the
+// path typed into its name field over what it holds, then Return, until
+// `done` holds. On a loaded machine the name field may not have the keys
+// yet when the path is typed, so while the chooser stays up and `done`
+// does not hold, the path is typed again (three times at most). Answers
+// `done` as it ends.
+bool AnswerFileChooser(const qttest::XvfbServer& server, const std::string& id, const std::string& title,
+                       const std::string& path, const std::function<bool()>& done);
 
 // A file held open for the holder's life: while it is, its number stays
 // taken, so a file saved under its name is seen to be a new one.

@@ -8,9 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "TestSupport.h"
+#include "support/ProgramFixture.h"
 
 namespace guitest {
 
@@ -67,10 +70,33 @@ qttest::InspectorState ProgramRun::WaitStarted(const std::string& window, int bo
 int ProgramRun::Quit(int boundSeconds) {
     if (itsPid <= 0) return -1;
     const std::string window = itsServer.FindWindow(itsWindow, 10);
-    if (!window.empty()) itsServer.Run({"xdotool", "windowfocus", "--sync", window});
+    // Bounded: without a window manager the focus may never be confirmed.
+    if (!window.empty()) itsServer.Run({"timeout", "10", "xdotool", "windowfocus", "--sync", window});
     itsServer.Key("ctrl+q");
+    // A map may have changed since it was opened or saved without the
+    // test's doing (a reverse look-up that finds no name clears the stored
+    // name of a device), so the quit may ask to save it: "Don't Save".
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(boundSeconds);
     int status = 0;
-    const bool ended = qttest::WaitForExit(itsPid, &status, boundSeconds);
+    bool ended = false, answered = false;
+    while (!ended && std::chrono::steady_clock::now() < end) {
+        ended = waitpid(itsPid, &status, WNOHANG) == itsPid;
+        if (ended) break;
+        if (!answered) {
+            const qttest::InspectorState state = qttest::ReadInspector(itsInspector);
+            for (const qttest::InspectorWindow& w : state.windows) {
+                const qttest::InspectorItem* item = state.FindItem(w.number, 2);
+                SInt16 h = 0, v = 0;
+                if (item && item->text == "Don't Save" && ViewCentre(state, w, 2, &h, &v))
+                    answered = itsServer.ClickAt(h, v);
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (!ended) {
+        kill(itsPid, SIGKILL);
+        waitpid(itsPid, &status, 0);
+    }
     itsPid = -1;
     if (!ended || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);

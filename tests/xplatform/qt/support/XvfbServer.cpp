@@ -140,8 +140,10 @@ Boolean WaitForExit(pid_t pid, int* status, int boundSeconds) {
 XvfbServer::XvfbServer(int width, int height) {
     int fds[2];
     if (pipe(fds) != 0) return;
+    // -noreset: a program that ends early leaves the server able to answer
+    // the test's next tool, which then fails instead of waiting for ever.
     Prepared command({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                      std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp"},
+                      std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp", "-noreset"},
                      {});
     itsPid = fork();
     if (itsPid == 0) {
