@@ -43,7 +43,8 @@ protected:
         if (HasFatalFailure()) return;
         Start();
         CUsersAndGroupsDatabase* users = CUsersAndGroupsFactory::GetUsersAndGroups()->GetDatabase();
-        users->AddUser("ann"_p, "pw"_p);
+        // "-" is in no base64 text: no login challenge spells the password.
+        users->AddUser("ann"_p, "pw-secret"_p);
         if (users->FindGroupID("Administrators"_p) == 0) users->AddGroup("Administrators"_p);
         users->AddUserToGroup("ann"_p, "Administrators"_p);
         StartServer();
@@ -110,8 +111,8 @@ TEST_F(DaemonMapStatusDeviceTest, DevicesFollowTheRemoteMapShareOneSubscriptionA
 
     // Two devices on one map of one server: one connection, one log-in,
     // one request. The URL names the user, never the password.
-    CMapStatusRouter* first = Watcher(w, port, "m", "ann", "pw");
-    CMapStatusRouter* second = Watcher(w, port, "M", "ann", "pw");
+    CMapStatusRouter* first = Watcher(w, port, "m", "ann", "pw-secret");
+    CMapStatusRouter* second = Watcher(w, port, "M", "ann", "pw-secret");
     ASSERT_TRUE(PollWUntil(w, [&] { return first->GetStatus() == kNodeUp && second->GetStatus() == kNodeUp; }))
         << relay->Output();
     EXPECT_EQ(first->GetStatusLevel(), CRouter::kLevelOK);
@@ -121,7 +122,7 @@ TEST_F(DaemonMapStatusDeviceTest, DevicesFollowTheRemoteMapShareOneSubscriptionA
     EXPECT_EQ(CountOf(relay->Output(), "<KC_login "), 1u) << relay->Output();
     EXPECT_EQ(CountOf(relay->Output(), "<KC_authenticate "), 1u);
     EXPECT_EQ(CountOf(relay->Output(), "<KC_openmapstatus "), 1u);
-    EXPECT_EQ(CountOf(relay->Output(), "pw"), 0u) << "the password crossed the wire";
+    EXPECT_EQ(CountOf(relay->Output(), "pw-secret"), 0u) << "the password crossed the wire";
 
     // A device of M goes down: both watchers go down, saying how many.
     remote[0]->TimerExpired();
@@ -135,7 +136,7 @@ TEST_F(DaemonMapStatusDeviceTest, DevicesFollowTheRemoteMapShareOneSubscriptionA
     ASSERT_TRUE(PollWUntil(w, [&] { return wrong->GetStatusLevel() == CRouter::kLevelAlarm; })) << other->Output();
     EXPECT_EQ(Reason(wrong), "Invalid password");
     wrong->Dispose();
-    CMapStatusRouter* nowhere = Watcher(w, port, "Nowhere", "ann", "pw");
+    CMapStatusRouter* nowhere = Watcher(w, port, "Nowhere", "ann", "pw-secret");
     ASSERT_TRUE(PollWUntil(w, [&] { return nowhere->GetStatusLevel() == CRouter::kLevelAlarm; }));
     EXPECT_EQ(Reason(nowhere), "No such map: \"Nowhere\"");
     nowhere->Dispose();
@@ -199,7 +200,7 @@ TEST_F(DaemonMapStatusDeviceTest, WhatARemoteServerSaysIsReadAsOutsideInput) {
         SCOPED_TRACE(c.name);
         UInt16 port = 0;
         auto server = CannedServer(c.reply, &port);
-        CMapStatusRouter* device = Watcher(w, port, "M", "ann", "pw");
+        CMapStatusRouter* device = Watcher(w, port, "M", "ann", "pw-secret");
         ASSERT_NE(device, nullptr);
         EXPECT_TRUE(PollWUntil(w, [&] { return device->GetStatusLevel() == c.level; })) << device->GetStatusLevel();
         PollFor(100);
@@ -225,7 +226,7 @@ TEST_F(DaemonMapStatusDeviceTest, AConnectFailureAfterAStatusReadsAsNoResponse) 
     RTQDoc w = NamedMap(dir.File("W"));
     UInt16 port = 0;
     auto server = CannedServer("<KR id='2' response='200'><mapstatus name='m1' status='okay' okay='2'/></KR>", &port);
-    CMapStatusRouter* device = Watcher(w, port, "M", "ann", "pw");
+    CMapStatusRouter* device = Watcher(w, port, "M", "ann", "pw-secret");
     ASSERT_NE(device, nullptr);
     ASSERT_TRUE(PollWUntil(w, [&] { return device->GetStatus() == kNodeUp; }));
     CTarnClientMapStatus* request = device->GetMapStatus();

@@ -90,24 +90,31 @@ TEST(TopowatcherUnderXvfb_Charts, AChartOpenedFromAStatusPopupPrintsToOnePage) {
     ASSERT_FALSE(id.empty());
     server.Run({"xdotool", "windowfocus", "--sync", id});
 
-    // Held: the status pop-up.
-    server.Run({"xdotool", "mousemove", "--sync", std::to_string(bounds.left + h), std::to_string(bounds.top + v),
-                "mousedown", "1"});
+    // Held: the status pop-up; dragged away from the menu and let go there:
+    // the status window torn off, shown with its anchors. Under load the
+    // release was seen to reach the menu before the drag did, which only
+    // closes it: then the press is held again.
     auto popup = [](const qttest::InspectorState& s) {
         return s.FindWindow("edge-gw") != nullptr && s.FindWindow("Tearoff Popup Menu") != nullptr;
     };
-    state = qttest::WaitInspector(program.Inspector(), popup, kChartBound);
-    ASSERT_TRUE(popup(state)) << tqtest::ReadFileBytes(program.Inspector());
-    // Dragged away from the menu and let go there: the status window
-    // torn off, shown with its anchors.
-    server.Run({"xdotool", "mousemove", "--sync", "700", "450"});
-    server.Run({"xdotool", "mousemove", "--sync", "720", "460", "mouseup", "1"});
     auto torn = [](const qttest::InspectorState& s) {
         const qttest::InspectorWindow* w = s.FindWindow("edge-gw");
         SInt16 x = 0, y = 0;
         return w && !s.FindWindow("Tearoff Popup Menu") && AnchorOnScreen(s, *w, kRoundTrip, &x, &y);
     };
-    state = qttest::WaitInspector(program.Inspector(), torn, kChartBound);
+    for (int attempt = 1; attempt <= 3 && !torn(state); ++attempt) {
+        server.Run({"xdotool", "mousemove", "--sync", std::to_string(bounds.left + h),
+                    std::to_string(bounds.top + v), "mousedown", "1"});
+        state = qttest::WaitInspector(program.Inspector(), popup, kChartBound);
+        ASSERT_TRUE(popup(state)) << tqtest::ReadFileBytes(program.Inspector());
+        server.Run({"xdotool", "mousemove", "--sync", "700", "450"});
+        server.Run({"xdotool", "mousemove", "--sync", "720", "460", "mouseup", "1"});
+        state = qttest::WaitInspector(program.Inspector(), torn, attempt == 3 ? kChartBound : 15);
+        if (!torn(state))  // closed, not torn off: wait for the menu to go
+            state = qttest::WaitInspector(
+                program.Inspector(),
+                [](const qttest::InspectorState& s) { return !s.FindWindow("Tearoff Popup Menu"); }, kChartBound);
+    }
     ASSERT_TRUE(torn(state)) << tqtest::ReadFileBytes(program.Inspector());
 
     // The round-trip time's anchor clicked: the chart of that statistic.
