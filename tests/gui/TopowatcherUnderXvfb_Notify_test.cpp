@@ -17,9 +17,7 @@
 
 #include "CMailServer.h"
 #include "CNotifyUserList.h"
-#include "CResFile.h"
 #include "CTQPrefs.h"
-#include "RTQDaemonConfig.h"
 #include "SmtpPeer.h"
 #include "TestPeers.h"
 #include "TestSupport.h"
@@ -37,27 +35,16 @@ constexpr int kNotifyBound = 90;
 constexpr char kPassword[] = "n1ght-0wl-pw";
 
 // The mail settings stored in the settings folder's preferences before the
-// program starts, as the preferences dialog stores them (over defaults of
-// no preferences: this program carries none).
+// program starts, as the preferences dialog stores them.
 void WriteMailSettings(const tqtest::TempDir& dir, const std::string& settings, const std::string& server,
                        const std::string& sender) {
-    RTQDaemonConfig config;
-    config.SetSettingsFolder(settings.c_str());
-    config.SetGroup("");
-    RTQDaemonConfig::Install(&config);
-    XFile defaults(dir.File("no defaults").c_str());
-    CResFile* res = CResFile::OpenOutputFile(&defaults, FourCC("????"), FourCC("rsrc"));
-    res->Update();
-    res->Dispose();
-    CTQPrefs* prefs = New<CTQPrefs>(&CTQPrefs::ITQPrefs, &defaults);
-    Str255 text;
-    UString::CopyCStringToP(server.c_str(), text, 255);
-    prefs->SetPrefString(CMailServer::kPrefServer, text);
-    UString::CopyCStringToP(sender.c_str(), text, 255);
-    prefs->SetPrefString(CMailServer::kPrefSender, text);
-    prefs->WritePrefsToDisk();
-    prefs->Dispose();
-    RTQDaemonConfig::Install(nullptr);
+    guitest::WriteStoredPrefs(dir, settings, [&](CTQPrefs* prefs) {
+        Str255 text;
+        UString::CopyCStringToP(server.c_str(), text, 255);
+        prefs->SetPrefString(CMailServer::kPrefServer, text);
+        UString::CopyCStringToP(sender.c_str(), text, 255);
+        prefs->SetPrefString(CMailServer::kPrefSender, text);
+    });
 }
 
 // The item of the window with that title and number; NULL while it has none.

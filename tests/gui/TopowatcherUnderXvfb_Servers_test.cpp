@@ -17,14 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "CResFile.h"
 #include "CTQPrefs.h"
 #include "CUsersAndGroupsDatabase.h"
 #include "CWebServer.h"
-#include "RTQDaemonConfig.h"
 #include "TestPeers.h"
 #include "TestSupport.h"
-#include "XFile.h"
 #include "support/ProgramFixture.h"
 #include "support/ProgramRun.h"
 #include "support/XvfbServer.h"
@@ -60,24 +57,14 @@ std::string PageStatus(UInt16 port, const std::string& path, const std::string& 
 // The users alice and bob (password "pw" both) into the settings folder's
 // preferences, and its web server off.
 void WriteUsersAndWebOff(const tqtest::TempDir& dir, const std::string& settings) {
-    RTQDaemonConfig config;
-    config.SetSettingsFolder(settings.c_str());
-    config.SetGroup("");
-    RTQDaemonConfig::Install(&config);
-    XFile defaults(dir.File("no defaults").c_str());
-    CResFile* res = CResFile::OpenOutputFile(&defaults, FourCC("????"), FourCC("rsrc"));
-    res->Update();
-    res->Dispose();
-    CTQPrefs* prefs = New<CTQPrefs>(&CTQPrefs::ITQPrefs, &defaults);
-    auto* users = New<CUsersAndGroupsDatabase>(&CUsersAndGroupsDatabase::IUsersAndGroupsDatabase);
-    EXPECT_NE(users->AddUser("alice"_p, "pw"_p), 0u);
-    EXPECT_NE(users->AddUser("bob"_p, "pw"_p), 0u);
-    users->SavePrefSettings();
-    users->Dispose();
-    prefs->SetPrefBoolean(CWebServer::kPrefWebOn, FALSE);
-    prefs->WritePrefsToDisk();
-    prefs->Dispose();
-    RTQDaemonConfig::Install(nullptr);
+    guitest::WriteStoredPrefs(dir, settings, [](CTQPrefs* prefs) {
+        auto* users = New<CUsersAndGroupsDatabase>(&CUsersAndGroupsDatabase::IUsersAndGroupsDatabase);
+        EXPECT_NE(users->AddUser("alice"_p, "pw"_p), 0u);
+        EXPECT_NE(users->AddUser("bob"_p, "pw"_p), 0u);
+        users->SavePrefSettings();
+        users->Dispose();
+        prefs->SetPrefBoolean(CWebServer::kPrefWebOn, FALSE);
+    });
 }
 
 // The web access list of the map file as the independent codec reads it,

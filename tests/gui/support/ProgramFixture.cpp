@@ -11,6 +11,11 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "CResFile.h"
+#include "CTQPrefs.h"
+#include "RTQDaemonConfig.h"
+#include "XFile.h"
+
 namespace guitest {
 
 namespace {
@@ -43,6 +48,23 @@ std::string StoredPref(const std::string& settings, int number) {
     for (std::string line; std::getline(lines, line);)
         if (line.rfind(prefix, 0) == 0) return line.substr(prefix.size());
     return "";
+}
+
+void WriteStoredPrefs(const tqtest::TempDir& dir, const std::string& settings,
+                      const std::function<void(CTQPrefs*)>& change) {
+    RTQDaemonConfig config;
+    config.SetSettingsFolder(settings.c_str());
+    config.SetGroup("");
+    RTQDaemonConfig::Install(&config);
+    XFile defaults(dir.File("no defaults").c_str());
+    CResFile* res = CResFile::OpenOutputFile(&defaults, FourCC("????"), FourCC("rsrc"));
+    res->Update();
+    res->Dispose();
+    CTQPrefs* prefs = New<CTQPrefs>(&CTQPrefs::ITQPrefs, &defaults);
+    change(prefs);
+    prefs->WritePrefsToDisk();
+    prefs->Dispose();
+    RTQDaemonConfig::Install(nullptr);
 }
 
 bool DevicePoint(const qttest::InspectorState& state, UInt32 window, const std::string& name, SInt16* h,

@@ -12,6 +12,8 @@
 #include "TestSupport.h"
 #include "support/XvfbServer.h"
 
+class CTQPrefs;
+
 namespace guitest {
 
 // Makes the settings folder "settings" and its "Maps" in the folder: the
@@ -26,6 +28,13 @@ std::string WriteFixtureSettings(const tqtest::TempDir& dir, const std::string& 
 // folder's preferences file, in hex as tests/file/data/read_resources.py
 // lists them; empty when the file holds none.
 std::string StoredPref(const std::string& settings, int number);
+
+// Stores preferences in the settings folder before the program starts, as
+// the program stores them (over defaults of no preferences: the program
+// carries none): `change` sets them on the folder's preferences, which are
+// then written.
+void WriteStoredPrefs(const tqtest::TempDir& dir, const std::string& settings,
+                      const std::function<void(CTQPrefs*)>& change);
 
 // A point of the named device's view, in window coordinates, that no other
 // vertex of the map covers; false when there is none.
