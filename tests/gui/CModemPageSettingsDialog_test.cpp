@@ -14,6 +14,7 @@
 #include "CApplication.h"
 #include "CDesktop.h"
 #include "CList.h"
+#include "CMenuBartender.h"
 #include "CModemPageServer.h"
 #include "CModemPageService.h"
 #include "CModemPageTables.h"
@@ -201,4 +202,56 @@ TEST_F(ModemPageSettings, SubscribersAreNamedInTurnAndFollowTheirService) {
     EXPECT_EQ(serviceOnLeaving, 17u);
     EXPECT_EQ(server->GetPageServiceList()->GetNumItems(), 0);
     EXPECT_EQ(User(2)->GetServiceID(), 0u) << "the removed service's subscriber has none";
+}
+
+// The serial settings and speed of the selected service are chosen from
+// the pop-up menus of their bevel buttons, at the keyboard as a user
+// would: "7 Data Bits", "2 Stop Bits", "Odd Parity" and "Any Speed" are
+// the service's once chosen, and Done stores them.
+TEST_F(ModemPageSettings, TheSerialSettingsAndSpeedAreChosenFromTheButtonsMenus) {
+    Load("<modempagesettings><modempageservice id='17' name='Skytel' databits='8' parity='0' stopbits='1' "
+         "baud='2400' phone='5550100' password='' modeminit='ATZ' deviceid='/dev/ttyUSB1'/></modempagesettings>");
+    std::vector<std::string> serialItems, speedItems;
+    Run([&](guitest::DialogScript& s) -> std::vector<guitest::DialogScript::Action> {
+        // The button's menu answered by keys: Qt's menu starts with no
+        // item active, and the separators are passed over.
+        auto answer = [](int downs) -> guitest::DialogScript::Action {
+            return [downs] {
+                std::vector<SInt32> keys(size_t(downs), qttest::kKeyDown);
+                keys.push_back(qttest::kKeyReturn);
+                qttest::AnswerNextMenuByKeys(keys);
+            };
+        };
+        return {[&] {
+                    // The program's menu bar knows the buttons' menus.
+                    for (SInt16 id : {MPS::kBitsMenu, MPS::kSpeedMenu}) {
+                        gBartender->AddMenu(id, FALSE, -1);
+                        gBartender->SetUnchecking(id, TRUE);
+                        gBartender->SetDimOption(id, 0);
+                    }
+                    ModemFront()->GetServiceTable()->SelectItem(Service(1));
+                },
+                answer(1), s.Click(MPS::kBitsItem),  // 7 Data Bits
+                answer(4), s.Click(MPS::kBitsItem),  // 2 Stop Bits
+                answer(7), s.Click(MPS::kBitsItem),  // Odd Parity
+                [&] { serialItems = qttest::AnsweredMenuItems(); },
+                answer(6), s.Click(MPS::kSpeedItem),  // Any Speed
+                [&] { speedItems = qttest::AnsweredMenuItems(); },
+                s.Click(MPS::kDoneItem)};
+    });
+    EXPECT_EQ(serialItems.size(), 9u) << "every setting can be chosen";
+    EXPECT_EQ(speedItems.size(), 6u);
+    CModemPageService* service = Service(1);
+    EXPECT_EQ(service->GetBits(), 7);
+    EXPECT_EQ(service->GetStopBits(), 2);
+    EXPECT_EQ(service->GetParity(), CModemPageService::kParityOdd);
+    EXPECT_EQ(service->GetBaudRate(), 0u);
+    Handle stored = gPrefs->GetPrefHandle(CModemPageServer::kPrefModemPageSettings);
+    ASSERT_NE(stored, nullptr);
+    const std::string xml(*stored, size_t(XGetHandleSize(stored)));
+    XDisposeHandle(stored);
+    EXPECT_NE(xml.find("databits='7'"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("stopbits='2'"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("parity='odd'"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("baud='0'"), std::string::npos) << xml;
 }
