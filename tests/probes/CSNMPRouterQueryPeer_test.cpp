@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -148,12 +149,21 @@ protected:
         while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
         return out;
     }
-    // "N: name..." of `ip -o link`, as the namespace numbers it.
+    // N of the line "N: name..." of `ip -o link`, as the namespace numbers
+    // the interface; empty when no line has that form. Only that line: the
+    // output also holds what the tool writes to its error stream.
     std::string InsideIfIndex() {
         std::string out;
         itsNs->Run({"ip", "-o", "link", "show", "dev", itsNs->InsideInterface()}, &out);
-        const size_t colon = out.find(':');
-        return colon == std::string::npos ? "" : out.substr(0, colon);
+        std::istringstream lines(out);
+        for (std::string line; std::getline(lines, line);) {
+            const size_t colon = line.find(": " + itsNs->InsideInterface());
+            if (colon == 0 || colon == std::string::npos) continue;
+            const std::string number = line.substr(0, colon);
+            if (number.find_first_not_of("0123456789") == std::string::npos) return number;
+        }
+        ADD_FAILURE() << "no interface line in: " << out;
+        return "";
     }
 
     std::unique_ptr<tqtest::NetNamespace> itsNs;
