@@ -189,10 +189,12 @@ struct Ours {
         // No shared port 162: the dispatcher listens on the socket below.
         gPrefsReader->SetPrefBoolean(XPrefsReader::kPrefNoTrapListen, TRUE);
         gPrefsReader->SetPrefBoolean(XPrefsReader::kPrefOtherTrapListen, FALSE);
-        // Every datagram comes from 127.0.0.1: with the default budget of
-        // trap lines a source may write, all but 100 a second would be
-        // suppressed and nothing measured past the decode and the match.
+        // Every datagram comes from 127.0.0.1: with the default budgets of
+        // trap lines (100 a second from a source, 1,000 from all), all but
+        // those would be suppressed and nothing measured past the decode
+        // and the match. Both are raised: this measures the logging too.
         gPrefsReader->SetPrefLong(XPrefsReader::kPrefTrapLinesPerSecond, 1 << 30);
+        gPrefsReader->SetPrefLong(XPrefsReader::kPrefTrapLinesPerSecondInAll, 1 << 30);
         gUserList = New<BenchUsers>(&BenchUsers::IUserList);
         gProbeTypeDatabase = New<BenchProbes>(&CProbeTypeDatabase::IProbeTypeDatabaseEmpty);
         CEventLogFile::CheckLogFolder();

@@ -69,6 +69,8 @@ void CTrapDispatcher::ITrapDispatcher() {
     itsOtherPort = UInt16(gPrefsReader->GetPrefShort(XPrefsReader::kPrefOtherTrapPort));
     SInt32 perSecond = gPrefsReader->GetPrefLong(XPrefsReader::kPrefTrapLinesPerSecond);
     itsLineLimit.SetPerSecond(perSecond > 0 ? UInt32(perSecond) : 0);
+    SInt32 inAll = gPrefsReader->GetPrefLong(XPrefsReader::kPrefTrapLinesPerSecondInAll);
+    itsLineLimit.SetTotalPerSecond(inAll > 0 ? UInt32(inAll) : 0);
     if (itsListen162) CNetworkServices::DependsOnIP_UDPTraps(this);
     if (itsListenOther && itsOtherPort != 0)
         CNetworkServices::DependsOnIP_UDPTrapsAlternate(this, itsOtherPort);
@@ -179,8 +181,11 @@ void CTrapDispatcher::HandlePacket(CSocket* sock) {
     ++itsTotals.traps;
     // Limited by the datagram's real source: the agent address is free
     // for any sender to write, so a flood could spread over many of them.
-    const Boolean logged = itsLineLimit.Admit(sock->GetSource(), XTickCount());
-    if (!logged) Count(&IntakeCounts::overLimit, 1);
+    // Sources are free to forge too: all of them share one limit as well.
+    const RTrapRateLimit::Verdict verdict = itsLineLimit.Admit(sock->GetSource(), XTickCount());
+    const Boolean logged = verdict == RTrapRateLimit::kAdmitted;
+    if (verdict == RTrapRateLimit::kOverSourceLimit) Count(&IntakeCounts::overLimit, 1);
+    if (verdict == RTrapRateLimit::kOverTotalLimit) Count(&IntakeCounts::overAllLimit, 1);
     // The agent address is the sender's own claim; where the datagram
     // really came from ends the trap's text when the two differ, so a
     // forged or forwarded trap can be told in its event line.
@@ -227,12 +232,20 @@ void CTrapDispatcher::WriteSummaryIfDue(Boolean now) {
         gInternetDispatcher->CustomLogPrintf(kTrapKind, "%lu traps from %#s suppressed (more than %lu a second)",
                                              s.count, from, itsLineLimit.GetPerSecond());
     }
+    const RTrapRateLimit::SuppressedInAll all = itsLineLimit.TakeSuppressedInAll();
+    if (all.count != 0 && gInternetDispatcher != nullptr)
+        gInternetDispatcher->CustomLogPrintf(kTrapKind,
+                                             "%lu traps from %s%lu sources suppressed (more than %lu a second from "
+                                             "all sources)",
+                                             all.count, all.moreSources ? "more than " : "", all.sources,
+                                             itsLineLimit.GetTotalPerSecond());
     if (gDebug) {
         gDebug->Timestamp();
         gDebug->Printf(" Trap ports: %lu datagrams not logged in the last minute (%lu SNMPv2 or other PDUs, %lu "
-                       "undecodable, %lu dropped by the kernel, %lu traps over their source's limit)\r",
-                       UInt32(m.notV1 + m.undecodable + m.kernelDrops + m.overLimit), m.notV1, m.undecodable,
-                       m.kernelDrops, m.overLimit);
+                       "undecodable, %lu dropped by the kernel, %lu traps over their source's limit, %lu over the "
+                       "limit of all sources)\r",
+                       UInt32(m.notV1 + m.undecodable + m.kernelDrops + m.overLimit + m.overAllLimit), m.notV1,
+                       m.undecodable, m.kernelDrops, m.overLimit, m.overAllLimit);
     }
     itsMinute = IntakeCounts();
     itsSummaryDue = 0;

@@ -14,26 +14,29 @@
 //
 // A trap that no map takes becomes an event line of kind "trap" with the
 // agent address and the trap's text. Trap communities are not checked:
-// any host can send a trap naming any agent, so the lines a source may
-// write are limited (RTrapRateLimit, by the datagram's real source): a
-// trap over its source's limit is decoded and offered to the maps as any
-// other (devices keep its text, notify and poll), but neither its "TRAP"
-// lines nor its "(not on map)" line are written. Once the minute is over,
-// each such source gets one line of kind "trap", "N traps from A
-// suppressed (more than L a second)".
+// any host can send a trap naming any agent, so the lines traps may write
+// are limited (RTrapRateLimit): per source, by the datagram's real source,
+// and for all sources together. A trap over either limit is decoded and
+// offered to the maps as any other (devices keep its text, notify and
+// poll), but neither its "TRAP" lines nor its "(not on map)" line are
+// written. Once the minute is over, each source over its own limit gets
+// one line of kind "trap", "N traps from A suppressed (more than L a
+// second)", and the traps over the limit of all sources one line, "N
+// traps from M sources suppressed (more than C a second from all
+// sources)" ("more than 4096 sources" when more came than are counted).
 //
 // What is not logged is counted: a well-formed message that is not an
 // SNMPv1 trap (an SNMPv2 trap included), a datagram that does not decode,
 // the datagrams the kernel dropped on a trap socket whose buffer was full,
-// and the traps over their source's limit. The counts of a minute are
-// summed in one Debug line when the minute is over, never a line per
-// datagram, so a flood cannot fill the logs; nothing is kept per trap. A
-// port that cannot be opened is reported by its envelope; the switches
-// stay as set.
+// and the traps over either limit. The counts of a minute are summed in
+// one Debug line when the minute is over, never a line per datagram, so a
+// flood cannot fill the logs; nothing is kept per trap. A port that
+// cannot be opened is reported by its envelope; the switches stay as set.
 //
 // The switches come from the preferences at start (1602, stored inverted:
 // true means port 162 is NOT used; 1603 and 1604 for the second port;
-// 1605 the lines a source may write a second, 0 meaning 100); the
+// 1605 the lines a source may write a second, 0 meaning 100; 1606 the
+// lines all sources together may write a second, 0 meaning 1000); the
 // settings code changes them through the static Set... operations, which
 // store them back. Made by the first map or the first settings change and
 // kept while the program runs; Destroy ends it at shut-down.
@@ -83,7 +86,8 @@ public:
         UInt32 notV1 = 0;        // well-formed, another PDU (SNMPv2 traps)
         UInt32 undecodable = 0;  // not an SNMP message
         UInt32 kernelDrops = 0;  // lost in a full socket buffer
-        UInt32 overLimit = 0;    // traps (counted above too) whose lines were suppressed
+        UInt32 overLimit = 0;    // traps (counted above too) over their source's limit
+        UInt32 overAllLimit = 0; // traps (counted above too) over the limit of all sources
     };
     // All zero when there is no instance.
     static IntakeCounts GetIntakeTotals();

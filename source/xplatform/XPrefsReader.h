@@ -29,7 +29,8 @@ public:
         kPrefNoTrapListen = 1602,          // boolean: NOT listening on port 162
         kPrefOtherTrapListen = 1603,       // boolean: also a second trap port
         kPrefOtherTrapPort = 1604,         // short: that port
-        kPrefTrapLinesPerSecond = 1605     // long: trap lines one source may write a second (0: 100)
+        kPrefTrapLinesPerSecond = 1605,    // long: trap lines one source may write a second (0: 100)
+        kPrefTrapLinesPerSecondInAll = 1606  // long: trap lines all sources together may write a second (0: 1000)
     };
 
     // False when unset.

@@ -125,50 +125,69 @@ def set_echo_answers(pid, on):
                     "net.ipv4.icmp_echo_ignore_all=%d" % (0 if on else 1)], check=True)
 
 
+class Run:
+    """The daemon as scripts/run starts it, in a network namespace of its
+    own set up by the shell commands `setup`, in a new temporary folder
+    (`work`) with its settings folder, pid file, system log and standard
+    error."""
+
+    def __init__(self, daemon, helper, source, prefix, setup="ip link set lo up"):
+        self.work = tempfile.mkdtemp(prefix=prefix)
+        os.chmod(self.work, 0o755)
+        self.settings = os.path.join(self.work, "Topowatcher Settings")
+        self.pid_file = os.path.join(self.work, "topowatcherd.pid")
+        config = os.path.join(self.work, "topowatcherd.conf")
+        subprocess.run([sys.executable, os.path.join(source, "tools", "make_run_config.py"),
+                        os.path.join(source, "source", "daemon", "topowatcherd.conf.sample"), config,
+                        "SettingsFolder=" + self.settings, "PidFile=" + self.pid_file,
+                        "ControlSocket=" + os.path.join(self.work, "ipc"), "PrivilegedSocketTool=" + helper,
+                        "-User", "-Group"], check=True)
+        self.log = SysLog(os.path.join(self.work, "log"))
+        self.err_path = os.path.join(self.work, "stderr")
+        env = dict(os.environ, TOPOWATCHER_SYSLOG_SOCKET=os.path.join(self.work, "log"),
+                   TOPOWATCHER_RESOLV_CONF="/dev/null")
+        with open(self.err_path, "wb") as err:
+            # unshare and sh exec the daemon: the child's pid is the daemon's.
+            self.proc = subprocess.Popen(["unshare", "--net", "--", "sh", "-c", setup + ' && exec "$0" -d -f "$1"',
+                                          daemon, config], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                         stderr=err, env=env)
+
+    def end(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+
+    def report(self, event_log=True):
+        """What failed, with the end of standard error and the logs; 1. Else the folder goes; 0."""
+        if not failures:
+            subprocess.run(["rm", "-rf", self.work])
+            print("ok")
+            return 0
+        with open(self.err_path, encoding="utf-8", errors="replace") as f:
+            print("--- the daemon's standard error (last 60 lines):")
+            print("".join(f.readlines()[-60:]))
+        print("--- system log:")
+        print("\n".join(self.log.messages[-30:]))
+        if event_log:
+            print("--- event log:")
+            print("\n".join(event_lines(self.settings)))
+        for f in failures:
+            print("FAILED:", f)
+        return 1
+
+
 def main(daemon, helper, source):
     if os.geteuid() != 0:
         print("DaemonRun_test.py: runs the daemon in a network namespace of its own: needs root")
         return 1
-    work = tempfile.mkdtemp(prefix="tq-run-")
-    os.chmod(work, 0o755)
-    settings = os.path.join(work, "Topowatcher Settings")
-    pid_file = os.path.join(work, "topowatcherd.pid")
-    config = os.path.join(work, "topowatcherd.conf")
-    subprocess.run([sys.executable, os.path.join(source, "tools", "make_run_config.py"),
-                    os.path.join(source, "source", "daemon", "topowatcherd.conf.sample"), config,
-                    "SettingsFolder=" + settings, "PidFile=" + pid_file,
-                    "ControlSocket=" + os.path.join(work, "ipc"), "PrivilegedSocketTool=" + helper,
-                    "-User", "-Group"], check=True)
-    log = SysLog(os.path.join(work, "log"))
-    err_path = os.path.join(work, "stderr")
-    env = dict(os.environ, TOPOWATCHER_SYSLOG_SOCKET=os.path.join(work, "log"), TOPOWATCHER_RESOLV_CONF="/dev/null")
-    with open(err_path, "wb") as err:
-        # unshare and sh exec the daemon: the child's pid is the daemon's.
-        proc = subprocess.Popen(["unshare", "--net", "--", "sh", "-c",
-                                 "ip link set lo up && sysctl -qw net.ipv4.icmp_echo_ignore_all=1 && "
-                                 'exec "$0" -d -f "$1"', daemon, config], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err,
-                                env=env)
+    r = Run(daemon, helper, source, "tq-run-", "ip link set lo up && sysctl -qw net.ipv4.icmp_echo_ignore_all=1")
+    proc, log, settings, pid_file, err_path = r.proc, r.log, r.settings, r.pid_file, r.err_path
     try:
         run(proc, log, settings, pid_file)
         check_console(err_path, settings)
     finally:
-        if proc.poll() is None:
-            proc.kill()
-            proc.wait()
-    if failures:
-        with open(err_path, encoding="utf-8", errors="replace") as f:
-            print("--- the daemon's standard error (last 60 lines):")
-            print("".join(f.readlines()[-60:]))
-        print("--- system log:")
-        print("\n".join(log.messages[-30:]))
-        print("--- event log:")
-        print("\n".join(event_lines(settings)))
-        for f in failures:
-            print("FAILED:", f)
-        return 1
-    subprocess.run(["rm", "-rf", work])
-    print("ok")
-    return 0
+        r.end()
+    return r.report()
 
 
 def run(proc, log, settings, pid_file):

@@ -196,7 +196,8 @@ TEST_F(TrapDispatcher, WhatIsNotLoggedIsCountedAndSummedOnceAMinute) {
     CTrapDispatcher::Poll();
     CTrapDispatcher::Poll();
     const std::string line = " Trap ports: 1007 datagrams not logged in the last minute (1 SNMPv2 or other PDUs, "
-                             "1001 undecodable, 5 dropped by the kernel, 0 traps over their source's limit)\r";
+                             "1001 undecodable, 5 dropped by the kernel, 0 traps over their source's limit, 0 over "
+                             "the limit of all sources)\r";
     ASSERT_NE(debug.itsText.find(line), std::string::npos) << debug.itsText;
     EXPECT_EQ(debug.itsText.find("Trap ports", debug.itsText.find(line) + line.size()), std::string::npos) << "one line";
 
@@ -244,6 +245,36 @@ protected:
         for (SInt32 code : itsRecorder->Codes()) n += code == CInternet::kRouterTrap ? 1 : 0;
         return n;
     }
+    // The dispatcher with these limits of lines a second (0: the shipped
+    // one), a map with a device at 10.1.2.3, and a socket that holds each
+    // trap delivered.
+    void Start(SInt32 perSource, SInt32 inAll) {
+        itsPrefs.itsValues[XPrefsReader::kPrefNoTrapListen] = 1;
+        itsPrefs.itsValues[XPrefsReader::kPrefTrapLinesPerSecond] = perSource;
+        itsPrefs.itsValues[XPrefsReader::kPrefTrapLinesPerSecondInAll] = inAll;
+        CNetworkServices::Initialize();
+        UMIB::Initialize();
+        Add("10.1.2.3");
+        CTrapDispatcher::DependsOnTrapInfo(itsMap);
+        itsSock = New<tqtest::HeldDatagram>([](tqtest::HeldDatagram* s) {
+            s->IHeldDatagram(CSocket::kIPUDPSocket, CNetworkServices::kUDPTrapSocketID);
+        });
+    }
+    void Deliver(UInt32 source, const std::string& trap) {
+        itsSock->Hold(source, 40000, trap, FALSE);
+        CTrapDispatcher::GetDispatcher()->ProviderChanged(itsSock, CSocket::kSocketDataReceived, itsSock);
+    }
+    void TearDown() override {
+        CObject::ForgetCObject(&itsSock);
+        CTrapDispatcher::Destroy();
+        UMIB::Destroy();
+        CNetworkServices::Destroy();
+        tqtest::LoggedMapFixture::TearDown();
+    }
+
+    tqtest::MemoryPrefs itsPrefs;
+    tqtest::HeldDatagram* itsSock = nullptr;
+    const std::string device = ColdStart(0x0A010203), nobody = ColdStart(0x0A090909);
 };
 
 }  // namespace
@@ -252,23 +283,9 @@ protected:
 // traps go to a device or to nobody, and one line per source once the
 // minute is over; the devices still take every trap.
 TEST_F(TrapLines, EachSourceWritesAtMostItsLimitASecondAndOneSumAMinute) {
-    tqtest::MemoryPrefs prefs;
-    prefs.itsValues[XPrefsReader::kPrefNoTrapListen] = 1;
-    prefs.itsValues[XPrefsReader::kPrefTrapLinesPerSecond] = 3;
-    CNetworkServices::Initialize();
-    UMIB::Initialize();
-    Add("10.1.2.3");
-    CTrapDispatcher::DependsOnTrapInfo(itsMap);
-    CTrapDispatcher* d = CTrapDispatcher::GetDispatcher();
-    tqtest::HeldDatagram* sock = New<tqtest::HeldDatagram>([](tqtest::HeldDatagram* s) {
-        s->IHeldDatagram(CSocket::kIPUDPSocket, CNetworkServices::kUDPTrapSocketID);
-    });
-    const std::string device = ColdStart(0x0A010203), nobody = ColdStart(0x0A090909);
+    Start(3, 0);
     auto deliver = [&](UInt32 source, const std::string& trap, int times) {
-        for (int i = 0; i < times; ++i) {
-            sock->Hold(source, 40000, trap, FALSE);
-            d->ProviderChanged(sock, CSocket::kSocketDataReceived, sock);
-        }
+        for (int i = 0; i < times; ++i) Deliver(source, trap);
     };
     const UInt32 a = 0x0A010203, b = 0x7F000002;
     const std::string deviceLine = "TRAP  10.1.2.3::  coldStart";
@@ -293,7 +310,8 @@ TEST_F(TrapLines, EachSourceWritesAtMostItsLimitASecondAndOneSumAMinute) {
     EXPECT_EQ(TakeLines(), (Lines{"trap  8 traps from 10.1.2.3 suppressed (more than 3 a second)",
                                   "trap  7 traps from 127.0.0.2 suppressed (more than 3 a second)"}));
     EXPECT_NE(debug.itsText.find(" Trap ports: 15 datagrams not logged in the last minute (0 SNMPv2 or other PDUs, "
-                                 "0 undecodable, 0 dropped by the kernel, 15 traps over their source's limit)\r"),
+                                 "0 undecodable, 0 dropped by the kernel, 15 traps over their source's limit, 0 "
+                                 "over the limit of all sources)\r"),
               std::string::npos)
         << debug.itsText;
     CTrapDispatcher::Poll();
@@ -304,8 +322,45 @@ TEST_F(TrapLines, EachSourceWritesAtMostItsLimitASecondAndOneSumAMinute) {
     EXPECT_EQ(TakeLines(), Lines{deviceLine});
     EXPECT_FALSE(gInternetDispatcher->AreTrapLinesMuted());
 
-    CObject::ForgetCObject(&sock);
-    CTrapDispatcher::Destroy();
-    UMIB::Destroy();
-    CNetworkServices::Destroy();
+}
+
+// Many sources, each within its own limit, write at most the limit of all
+// sources together; the device still takes its traps, and once the minute
+// is over one line sums what all sources had suppressed.
+TEST_F(TrapLines, AllSourcesTogetherWriteAtMostTheirLimitASecondAndOneSumAMinute) {
+    Start(3, 5);
+    auto deliver = [&](UInt32 source, const std::string& trap) { Deliver(source, trap); };
+    // Ten sources, two traps each: the first five lines are written.
+    for (UInt32 source = 0x7F000001; source <= 0x7F00000A; ++source) {
+        deliver(source, nobody);
+        deliver(source, nobody);
+    }
+    deliver(0x0A010203, device);
+    using Lines = std::vector<std::string>;
+    Lines lines = TakeLines();
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[4], "trap  10.9.9.9 (not on map) :: coldStart (via 127.0.0.3)");
+    EXPECT_EQ(TrapChanges(), 1) << "the device took its trap";
+    EXPECT_EQ(CTrapDispatcher::GetIntakeTotals().traps, 21u);
+    EXPECT_EQ(CTrapDispatcher::GetIntakeTotals().overAllLimit, 16u);
+    EXPECT_EQ(CTrapDispatcher::GetIntakeTotals().overLimit, 0u);
+
+    // A second later there is room again.
+    itsTicks.Set(60);
+    deliver(0x0A010203, device);
+    EXPECT_EQ(TakeLines(), Lines{"TRAP  10.1.2.3::  coldStart"});
+
+    tqtest::CapturingDebug debug;
+    itsTicks.Set(CTrapDispatcher::kSummaryTicks + 2);
+    CTrapDispatcher::Poll();
+    EXPECT_EQ(TakeLines(),
+              Lines{"trap  16 traps from 9 sources suppressed (more than 5 a second from all sources)"});
+    EXPECT_NE(debug.itsText.find(" Trap ports: 16 datagrams not logged in the last minute (0 SNMPv2 or other PDUs, "
+                                 "0 undecodable, 0 dropped by the kernel, 0 traps over their source's limit, 16 "
+                                 "over the limit of all sources)\r"),
+              std::string::npos)
+        << debug.itsText;
+    CTrapDispatcher::Poll();
+    EXPECT_EQ(TakeLines(), Lines{}) << "one line a minute";
+
 }

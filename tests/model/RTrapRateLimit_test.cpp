@@ -1,6 +1,8 @@
-// The per-source budget of trap lines: each source's one-second windows on
-// the tick clock, across the wrap; the counts handed over by source; the
-// bounded table, whose overflow shares one budget.
+// The budgets of trap lines: each source's one-second windows on the tick
+// clock, across the wrap; the counts handed over by source; the bounded
+// table, whose overflow shares one budget; the sliding second of all
+// sources, which no trap over its own budget is charged to, and the
+// bounded count of the sources it turned away.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -14,7 +16,7 @@ using Suppressed = std::vector<RTrapRateLimit::Suppressed>;
 // How many of `count` traps from `source`, all at tick `now`, are admitted.
 UInt32 Send(RTrapRateLimit& limit, UInt32 source, UInt32 now, UInt32 count) {
     UInt32 admitted = 0;
-    for (UInt32 i = 0; i < count; ++i) admitted += limit.Admit(source, now) ? 1 : 0;
+    for (UInt32 i = 0; i < count; ++i) admitted += limit.Admit(source, now) == RTrapRateLimit::kAdmitted ? 1 : 0;
     return admitted;
 }
 
@@ -52,9 +54,11 @@ TEST(RTrapRateLimit, EachSourceHasItsOwnWindowOfOneSecond) {
 }
 
 TEST(RTrapRateLimit, ABoundedTableWhoseOverflowSharesOneBudget) {
-    RTrapRateLimit limit(2);
+    // No limit of all sources in the way here.
+    RTrapRateLimit limit(2, 1u << 30);
     const UInt32 base = 0x0A000000;
-    for (UInt32 i = 1; i <= RTrapRateLimit::kMaxSources; ++i) ASSERT_TRUE(limit.Admit(base + i, 100));
+    for (UInt32 i = 1; i <= RTrapRateLimit::kMaxSources; ++i)
+        ASSERT_EQ(limit.Admit(base + i, 100), RTrapRateLimit::kAdmitted);
     // Every source still inside its window: newcomers share one budget.
     EXPECT_EQ(Send(limit, base + 5000, 110, 3), 2u);
     EXPECT_EQ(Send(limit, base + 5001, 110, 3), 0u);
@@ -68,4 +72,67 @@ TEST(RTrapRateLimit, ABoundedTableWhoseOverflowSharesOneBudget) {
     EXPECT_EQ(Send(limit, base + 6000, 200, 3), 2u);
     EXPECT_EQ(limit.GetSourceCount(), 1);
     EXPECT_EQ(limit.TakeSuppressed(), (Suppressed{{base + 6000, 1}}));
+}
+
+TEST(RTrapRateLimit, AllSourcesTogetherWriteAtMostTheirLimitInAnySecond) {
+    using V = RTrapRateLimit::Verdict;
+    const V in = RTrapRateLimit::kAdmitted, all = RTrapRateLimit::kOverTotalLimit,
+            own = RTrapRateLimit::kOverSourceLimit;
+    // Four lines a second in all, two per source; the window slides a
+    // tick at a time, so no 60 ticks in a row hold more than four.
+    struct Step {
+        UInt32 source, tick;
+        V verdict;
+    } steps[] = {
+        {1, 1000, in}, {2, 1000, in}, {3, 1030, in},
+        {4, 1030, in},   // the fourth in the window
+        {5, 1031, all},  // a new source is turned away too
+        {1, 1059, all},  // the window still holds ticks 1000 to 1059
+        {1, 1060, in},   // tick 1000's two lines have left it
+        {2, 1060, in},
+        {3, 1060, all},
+        {3, 1089, all},
+        {3, 1090, in},   // tick 1030's
+        {1, 1091, in},
+        {1, 1091, own},  // source 1's own second (1060 on) is full: that comes first
+        {6, 1091, all},
+        {6, 5000, in},   // a long pause empties the window
+    };
+    RTrapRateLimit limit(2, 4);
+    for (const Step& s : steps) {
+        SCOPED_TRACE(testing::Message() << "source " << s.source << " at " << s.tick);
+        EXPECT_EQ(limit.Admit(s.source, s.tick), s.verdict);
+    }
+    EXPECT_EQ(limit.TakeSuppressedInAll(), (RTrapRateLimit::SuppressedInAll{5, 4, FALSE}));
+    EXPECT_EQ(limit.TakeSuppressedInAll(), RTrapRateLimit::SuppressedInAll{}) << "the counts start again";
+    // A line turned away for all sources is not charged to its own: only
+    // source 1's own refusal is reported per source.
+    EXPECT_EQ(limit.TakeSuppressed(), (Suppressed{{1, 1}}));
+
+    // Across the wrap of the tick count, and a tick from before the last
+    // one counts as the last one.
+    RTrapRateLimit wrap(100, 2);
+    EXPECT_EQ(Send(wrap, 7, 0xFFFFFFF0u, 2), 2u);
+    EXPECT_EQ(Send(wrap, 8, 0xFFFFFF00u, 1), 0u);
+    EXPECT_EQ(Send(wrap, 8, 0x0000002Bu, 1), 0u);  // 59 ticks on
+    EXPECT_EQ(Send(wrap, 8, 0x0000002Cu, 3), 2u);  // 60 ticks on
+
+    // 0 takes the default.
+    EXPECT_EQ(RTrapRateLimit(0, 0).GetTotalPerSecond(), UInt32(RTrapRateLimit::kDefaultTotalPerSecond));
+}
+
+TEST(RTrapRateLimit, TheSourcesTurnedAwayForAllAreCountedUpToABound) {
+    RTrapRateLimit limit(100, 1);
+    ASSERT_EQ(limit.Admit(1, 0), RTrapRateLimit::kAdmitted);
+    const UInt32 many = RTrapRateLimit::kMaxCountedSources + 10;
+    for (UInt32 i = 0; i < many; ++i) {
+        // Twice each: a source is counted once.
+        ASSERT_EQ(limit.Admit(0x0A000000 + i, 1), RTrapRateLimit::kOverTotalLimit);
+        ASSERT_EQ(limit.Admit(0x0A000000 + i, 1), RTrapRateLimit::kOverTotalLimit);
+    }
+    EXPECT_LE(limit.GetSourceCount(), SInt32(RTrapRateLimit::kMaxSources));
+    EXPECT_EQ(limit.TakeSuppressedInAll(),
+              (RTrapRateLimit::SuppressedInAll{2 * many, RTrapRateLimit::kMaxCountedSources, TRUE}));
+    EXPECT_EQ(limit.Admit(2, 2), RTrapRateLimit::kOverTotalLimit);
+    EXPECT_EQ(limit.TakeSuppressedInAll(), (RTrapRateLimit::SuppressedInAll{1, 1, FALSE}));
 }

@@ -221,7 +221,7 @@ TEST_F(TrapTextPeer, EachGenericTrapAsTheEventLogGetsIt) {
     itsTicks.Set(CTrapDispatcher::kSummaryTicks + 2);
     CTrapDispatcher::Poll();
     EXPECT_NE(debug.itsText.find(" Trap ports: 1 datagrams not logged in the last minute (1 SNMPv2 or other PDUs, 0 "
-                                 "undecodable, 0 dropped by the kernel, 0 traps over their source's limit)\r"),
+                                 "undecodable, 0 dropped by the kernel, 0 traps over their source's limit, 0 over the limit of all sources)\r"),
               std::string::npos)
         << debug.itsText;
 
