@@ -11,8 +11,10 @@
 #include "CNetworkSoftware.h"
 #include "CNodeAddr.h"
 #include "CSocketLog.h"
+#include "CUDPSocket.h"
 #include "UString.h"
 #include "XMemory.h"
+#include "XSocketUDP.h"
 
 Boolean CNetworkServices::cUDPEnabled = TRUE;
 Boolean CNetworkServices::cDDPEnabled = TRUE;
@@ -195,8 +197,20 @@ void CNetworkServices::DependsOnIP_ICMP(CCollaborator* aCollab) { DependOn(aColl
 void CNetworkServices::DependsOnIP_UDPTraps(CCollaborator* aCollab) {
     XAssert(aCollab);
     XAssert(cUDPTrapSocket);
+    const Boolean wasOpened = cUDPTrapSocket->IsOpened();
     cUDPTrapSocket->CreateRealSocket();
+    if (!wasOpened) SizeTrapSocket(cUDPTrapSocket);
     aCollab->DependUpon(cUDPTrapSocket);
+}
+
+void CNetworkServices::SizeTrapSocket(CSocketEnvelope* envelope) {
+    auto* udp = dynamic_cast<CUDPSocketX*>(envelope->GetImplementation());
+    if (udp == nullptr || udp->GetXSocket() == nullptr) return;
+    const SInt32 granted = udp->GetXSocket()->SetReceiveBuffer(kTrapReceiveBufferBytes);
+    if (granted >= kTrapReceiveBufferBytes) return;
+    gDebug->Printf("Trap port %u: the kernel gave its socket a receive buffer of %ld bytes, not the %ld asked for; "
+                   "a burst of traps may be dropped (net.core.rmem_max limits it)\r",
+                   envelope->GetSocketPortNum(), granted, SInt32(kTrapReceiveBufferBytes));
 }
 
 void CNetworkServices::CancelIP_UDPTraps(CCollaborator* aCollab) {
@@ -208,7 +222,10 @@ void CNetworkServices::CancelIP_UDPTraps(CCollaborator* aCollab) {
 
 void CNetworkServices::DependsOnIP_UDPTrapsAlternate(CCollaborator* aCollab, UInt16 udpPort) {
     XAssert(udpPort != 0);
-    DependsOnIP_UDP_Custom(aCollab, 0, udpPort, kUDPTrapAltSocketID);
+    CSocketEnvelope* before = FindIP_UDP_Custom(0, udpPort);
+    const Boolean wasOpened = before != nullptr && before->IsOpened();
+    CSocketEnvelope* sock = DependsOnIP_UDP_Custom(aCollab, 0, udpPort, kUDPTrapAltSocketID);
+    if (!wasOpened) SizeTrapSocket(sock);
 }
 
 void CNetworkServices::CancelIP_UDPTrapsAlternate(CCollaborator* aCollab, UInt16 udpPort) {

@@ -15,6 +15,11 @@
 //     6 a UDP listener opened on demand on a port of its own
 //     7 the listener on the second, user-chosen trap port
 //
+// The trap sockets (5 and 7) ask the kernel for a receive buffer of
+// kTrapReceiveBufferBytes when they open: traps come in bursts that the
+// loop must ride out. Where it grants less, one debug line says so, with
+// the size it got.
+//
 // Initialize (after the platform's networking is set up) opens nothing. A socket that cannot be opened is reported
 // once, to the error reporter (if any) and, for the five shared sockets,
 // as a "dbug" event line; it then stays silent until closed. Listeners are
@@ -47,6 +52,9 @@ public:
     enum : UInt16 { kTrapPort = 162, kATEchoSocket = 4, kATEchoDDPType = 4 };
     enum : UInt8 { kAEPEchoRequest = 1, kEchoPollMark = 'r', kEchoDiscoveryMark = 'd' };
     enum : SInt32 { kMaxEchoDataLen = 150, kMinEchoDataLen = 20 };
+    // About a second of 50,000 small traps a second (the kernel counts
+    // some 800 bytes for each, with its own overhead in the other half).
+    enum : SInt32 { kTrapReceiveBufferBytes = 32 << 20 };
 
     // `reporter` (the GUI application's alerts; none in the daemon) is
     // owned from here on and handed to every envelope.
@@ -138,6 +146,8 @@ private:
     static void SendEcho(UInt32 addr, UInt8 mark);
     static void DependOn(CCollaborator* aCollab, CSocketEnvelope* envelope, const char* name);
     static void PollOne(CSocket* socket);
+    // Asks for the trap sockets' receive buffer; says when refused.
+    static void SizeTrapSocket(CSocketEnvelope* envelope);
     static void JoinGroup(CCollaborator* aCollab, CSocketEnvelope* sock, UInt32 group);
     static void LeaveGroup(CCollaborator* aCollab, CSocketEnvelope* sock, UInt32 group);
 

@@ -23,7 +23,10 @@
 //
 // Receive buffer: Open asks for kReceiveBufferBytes, so that the replies
 // to a burst of requests fit while the loop is busy; where the system
-// refuses, the socket keeps its default.
+// refuses, the socket keeps its default. SetReceiveBuffer asks for another
+// size and tells what the kernel granted, which may be less (the forced
+// size needs CAP_NET_ADMIN; without it a request is capped at
+// net.core.rmem_max).
 //
 // Batches: Receive reads what is waiting with one system call, up to
 // kBatchDatagrams datagrams, holds them in the socket and hands them out
@@ -77,6 +80,11 @@ public:
     static SInt32 OpenPrivileged(UInt16 port, int* fd);
     static Boolean IsPrivilegedPort(UInt16 port) { return port >= 1 && port <= 1024; }
     void Close();
+
+    // The bytes of datagrams the socket may now hold (the kernel counts
+    // twice what it grants, for its own overhead: that half is not
+    // reported), 0 when it is closed.
+    SInt32 SetReceiveBuffer(SInt32 bytes);
 
     void Send(UInt32 addr, UInt16 port, const void* data, UInt16 len);
     // The datagram's length, or -1 when nothing (usable) was read; the

@@ -82,12 +82,8 @@ void XSocketUDP::Open(UInt16 port) {
         // once, a burst of devices due together (a map just opened, a
         // poll of everything) has its replies arrive faster than one turn
         // reads them, and the default buffer holds only a few hundred.
-        // Room for some thousands, as the echo socket has (the forced size
-        // needs CAP_NET_ADMIN; without it the request is capped at
-        // net.core.rmem_max); failing both leaves the default.
-        int bytes = kReceiveBufferBytes;
-        if (setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof(bytes)) < 0)
-            (void)setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof(bytes));
+        // Room for some thousands, as the echo socket has.
+        (void)SetReceiveBuffer(kReceiveBufferBytes);
     }
     if (err == 0) {
         sockaddr_in local{};
@@ -127,6 +123,18 @@ SInt32 XSocketUDP::OpenRegular(UInt16 port, int* fd) {
     }
     *fd = s;
     return 0;
+}
+
+SInt32 XSocketUDP::SetReceiveBuffer(SInt32 bytes) {
+    if (itsSocketID == kNullSocketID) return 0;
+    // The forced size first; failing both leaves the size as it was.
+    int asked = bytes;
+    if (setsockopt(itsSocketID, SOL_SOCKET, SO_RCVBUFFORCE, &asked, sizeof(asked)) < 0)
+        (void)setsockopt(itsSocketID, SOL_SOCKET, SO_RCVBUF, &asked, sizeof(asked));
+    int granted = 0;
+    socklen_t len = sizeof(granted);
+    if (getsockopt(itsSocketID, SOL_SOCKET, SO_RCVBUF, &granted, &len) < 0) return 0;
+    return granted / 2;
 }
 
 void XSocketUDP::Close() {

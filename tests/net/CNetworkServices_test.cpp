@@ -4,17 +4,21 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <string>
 
 #include "CList.h"
 #include "CNetworkServices.h"
 #include "CNullSocket.h"
 #include "CSocketLog.h"
 #include "CUDPSocket.h"
+#include "TestPeers.h"
 #include "TestSupport.h"
 #include "XSocketDDP.h"
 #include "XSocketUDP.h"
@@ -308,3 +312,59 @@ TEST_F(NetworkServices, DeviceAddressesAskWhetherIPIsAvailableUntilDestroyed) {
 }
 
 }  // namespace
+
+// A trap listener asks the kernel for room for a burst: root gets it all
+// and nothing is said; a user without CAP_NET_ADMIN gets at most
+// net.core.rmem_max, and one debug line says what it got. The socket
+// still opens and receives.
+TEST_F(NetworkServices, ATrapListenerAsksForItsReceiveBufferAndSaysWhenTheKernelGivesLess) {
+    ASSERT_EQ(geteuid(), 0u) << "a user who may not force the size needs a test run as root";
+    const UInt16 port = tqtest::FreeUdpPort();
+    auto open = [port](std::string* said, int* rcvbuf) {
+        tqtest::CapturingDebug debug;
+        Listening traps(CNetworkServices::GetUDPSocket());
+        CNetworkServices::DependsOnIP_UDPTrapsAlternate(traps.Log(), port);
+        CSocketEnvelope* e = CNetworkServices::FindIP_UDP_Custom(0, port);
+        auto* udp = e != nullptr ? dynamic_cast<CUDPSocketX*>(e->GetImplementation()) : nullptr;
+        socklen_t len = sizeof *rcvbuf;
+        *rcvbuf = 0;
+        if (udp != nullptr) getsockopt(udp->GetXSocket()->GetSocketID(), SOL_SOCKET, SO_RCVBUF, rcvbuf, &len);
+        *said = debug.itsText;
+        CNetworkServices::CancelIP_UDPTrapsAlternate(traps.Log(), port);
+    };
+
+    std::string said;
+    int rcvbuf = 0;
+    open(&said, &rcvbuf);
+    EXPECT_EQ(rcvbuf, 2 * CNetworkServices::kTrapReceiveBufferBytes) << "the kernel counts twice what it grants";
+    EXPECT_EQ(said, "");
+
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        close(pipeFds[0]);
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+        open(&said, &rcvbuf);
+        said += "|" + std::to_string(rcvbuf);
+        (void)!write(pipeFds[1], said.data(), said.size());
+        _exit(0);
+    }
+    close(pipeFds[1]);
+    std::string got;
+    char buffer[512];
+    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) got.append(buffer, size_t(n));
+    close(pipeFds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    long rmemMax = 0;
+    std::ifstream("/proc/sys/net/core/rmem_max") >> rmemMax;
+    ASSERT_GT(rmemMax, 0);
+    ASSERT_LT(rmemMax, CNetworkServices::kTrapReceiveBufferBytes) << "this machine lets everyone have the size";
+    EXPECT_EQ(got, "Trap port " + std::to_string(port) + ": the kernel gave its socket a receive buffer of " +
+                       std::to_string(rmemMax) + " bytes, not the " +
+                       std::to_string(CNetworkServices::kTrapReceiveBufferBytes) +
+                       " asked for; a burst of traps may be dropped (net.core.rmem_max limits it)\r|" +
+                       std::to_string(2 * rmemMax));
+}
