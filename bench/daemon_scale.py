@@ -110,6 +110,40 @@ def measure(pid, window):
     return c1 - c0, e1 - e0
 
 
+def prepare(source, build, prefix, count, *map_options):
+    """A new work folder whose settings folder's "Maps" holds a map of
+    `count` devices (tq_make_device_map with the options), and the run
+    configuration as scripts/run writes it; (work, settings, configuration)."""
+    work = tempfile.mkdtemp(prefix=prefix)
+    os.chmod(work, 0o755)
+    settings = os.path.join(work, "Topowatcher Settings")
+    os.makedirs(os.path.join(settings, "Maps"))
+    subprocess.run([os.path.join(build, "source", "daemon", "tq_make_device_map"),
+                    os.path.join(source, "source", "daemon", "Resources", "PrTy"),
+                    os.path.join(settings, "Maps", "Bench Map"), str(count)] + list(map_options), check=True)
+    config = os.path.join(work, "topowatcherd.conf")
+    subprocess.run([sys.executable, os.path.join(source, "tools", "make_run_config.py"),
+                    os.path.join(source, "source", "daemon", "topowatcherd.conf.sample"), config,
+                    "SettingsFolder=" + settings, "PidFile=" + os.path.join(work, "pid"),
+                    "ControlSocket=" + os.path.join(work, "ipc"),
+                    "PrivilegedSocketTool=" + os.path.join(build, "source", "authsockd", "topowatcherauthd"),
+                    "-User", "-Group"],
+                   check=True)
+    return work, settings, config
+
+
+def stop(procs):
+    """SIGTERM to each process still running (SIGKILL after a minute)."""
+    for p in procs:
+        if p is not None and p.poll() is None:
+            p.send_signal(signal.SIGTERM)
+            try:
+                p.wait(60)
+            except subprocess.TimeoutExpired:
+                p.kill()
+                p.wait()
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", required=True)
@@ -125,22 +159,8 @@ def main():
         sys.exit("daemon_scale.py: needs root (a network namespace, the helper's raw socket)")
     source = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     build = os.path.abspath(a.build)
-    work = tempfile.mkdtemp(prefix="tq-bench-")
-    os.chmod(work, 0o755)
-    settings = os.path.join(work, "Topowatcher Settings")
-    os.makedirs(os.path.join(settings, "Maps"))
-    subprocess.run([os.path.join(build, "source", "daemon", "tq_make_device_map"),
-                    os.path.join(source, "source", "daemon", "Resources", "PrTy"),
-                    os.path.join(settings, "Maps", "Bench Map"), str(a.count), "--probe", a.probe,
-                    "--names", a.names, "--interval", "60"], check=True)
-    config = os.path.join(work, "topowatcherd.conf")
-    subprocess.run([sys.executable, os.path.join(source, "tools", "make_run_config.py"),
-                    os.path.join(source, "source", "daemon", "topowatcherd.conf.sample"), config,
-                    "SettingsFolder=" + settings, "PidFile=" + os.path.join(work, "pid"),
-                    "ControlSocket=" + os.path.join(work, "ipc"),
-                    "PrivilegedSocketTool=" + os.path.join(build, "source", "authsockd", "topowatcherauthd"),
-                    "-User", "-Group"],
-                   check=True)
+    work, settings, config = prepare(source, build, "tq-bench-", a.count, "--probe", a.probe, "--names", a.names,
+                                     "--interval", "60")
     resolv = os.path.join(work, "resolv.conf")
     with open(resolv, "w") as f:
         f.write("nameserver %s\n" % DNS_SERVER)
@@ -217,14 +237,7 @@ def main():
                 os.kill(int(f.read().split()[0]), signal.SIGTERM)
         except (FileNotFoundError, ValueError, ProcessLookupError):
             pass
-        for p in (proc, fping, baseline):
-            if p is not None and p.poll() is None:
-                p.send_signal(signal.SIGTERM)
-                try:
-                    p.wait(60)
-                except subprocess.TimeoutExpired:
-                    p.kill()
-                    p.wait()
+        stop((proc, fping, baseline))
     print("work folder: %s" % work)
 
 

@@ -58,6 +58,8 @@ import sys
 import tempfile
 import time
 
+from daemon_scale import stop
+
 CLK_TCK = os.sysconf("SC_CLK_TCK")
 WEB_PORT, REMOTE_PORT, TELNET_PORT, NGINX_PORT = 8480, 8481, 8423, 8490
 ROWS = [(1, 16), (4, 64)]
@@ -317,14 +319,7 @@ def main():
                                                    " (%.2f failed)" % (e / requests) if e else "")
                                         for n, e, name in top))
     finally:
-        for p in reversed(procs):
-            if p.poll() is None:
-                p.send_signal(signal.SIGTERM)
-                try:
-                    p.wait(60)
-                except subprocess.TimeoutExpired:
-                    p.kill()
-                    p.wait()
+        stop(reversed(procs))
         subprocess.run(["ip", "netns", "delete", ns])
     print("work folder: %s" % work)
 
