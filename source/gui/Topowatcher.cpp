@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "CMachineStatistics.h"
+#include "CNetworkSoftware.h"
 #include "CTQApp.h"
 #include "XBugReport.h"
 #include "RGetOpt.h"
@@ -85,6 +86,9 @@ int main(int argc, char** argv) {
     SetEventSource(&source);
     source.PostQuitOnTermination();
 
+    // This program always has the URL transfer service: its network
+    // services fetch the URL probes' pages (the daemon has none).
+    CNetworkSoftware::SetURLAccess(TRUE);
     // The device kinds and the server core's subsystems, in one order, and
     // this program's statistics of the machine.
     UServerSubsystems::Install();

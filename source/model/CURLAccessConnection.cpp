@@ -116,7 +116,10 @@ void CURLAccessConnection::Poll() {
                 Str255 wanted;
                 Param(itsProbeData, "String to verify", wanted);
                 UString::Printf(itsProbeReason, "[HTTPS] \"%#s\" not found in returned HTTP data.", wanted);
-                URLNotifyDone(1);
+                // A page without the string it must hold counts as the
+                // device's answer missing; with nothing to look for there
+                // is only the warning that nothing was checked.
+                URLNotifyDone(wanted[0] == 0 ? 1 : 3);
             }
             break;
         case XURLAccess::kURLErrorOccurredState:

@@ -7,8 +7,9 @@
 //
 // URL access (the HTTPS transfer service of the URL probes) is a choice of
 // the program: off unless the program turns it on before the network
-// services start (the daemon leaves it off, so it has no URL probe server
-// and its URL probe devices fail every poll).
+// services start. The GUI program always turns it on, so it has a URL
+// probe server and its URL probe devices fetch; the daemon leaves it off,
+// so it has none and its URL probe devices fail every poll.
 #pragma once
 
 #include "XTypes.h"

@@ -42,19 +42,6 @@ void WriteRoundTripHistory(const std::string& settings) {
     tqtest::WriteFileBytes(folder + "/R29-PgRt", points);
 }
 
-// The screen point at the middle of an anchor of that key in the window;
-// false when the window shows none.
-bool AnchorOnScreen(const qttest::InspectorState& state, const qttest::InspectorWindow& window, UInt32 key,
-                    SInt16* h, SInt16* v) {
-    for (const qttest::InspectorAnchor& anchor : state.anchors)
-        if (anchor.window == window.number && anchor.key == key) {
-            *h = SInt16(window.bounds.left + (anchor.frame.left + anchor.frame.right) / 2);
-            *v = SInt16(window.bounds.top + (anchor.frame.top + anchor.frame.bottom) / 2);
-            return true;
-        }
-    return false;
-}
-
 }  // namespace
 
 // On the map samples' fixture map, its device "edge-gw" at 127.0.0.1 with
@@ -100,7 +87,7 @@ TEST(TopowatcherUnderXvfb_Charts, AChartOpenedFromAStatusPopupPrintsToOnePage) {
     auto torn = [](const qttest::InspectorState& s) {
         const qttest::InspectorWindow* w = s.FindWindow("edge-gw");
         SInt16 x = 0, y = 0;
-        return w && !s.FindWindow("Tearoff Popup Menu") && AnchorOnScreen(s, *w, kRoundTrip, &x, &y);
+        return w && !s.FindWindow("Tearoff Popup Menu") && guitest::AnchorOnScreen(s, *w, kRoundTrip, &x, &y);
     };
     for (int attempt = 1; attempt <= 3 && !torn(state); ++attempt) {
         server.Run({"xdotool", "mousemove", "--sync", std::to_string(bounds.left + h),
@@ -118,16 +105,10 @@ TEST(TopowatcherUnderXvfb_Charts, AChartOpenedFromAStatusPopupPrintsToOnePage) {
     ASSERT_TRUE(torn(state)) << tqtest::ReadFileBytes(program.Inspector());
 
     // The round-trip time's anchor clicked: the chart of that statistic.
-    ASSERT_TRUE(AnchorOnScreen(state, *state.FindWindow("edge-gw"), kRoundTrip, &h, &v));
+    ASSERT_TRUE(guitest::AnchorOnScreen(state, *state.FindWindow("edge-gw"), kRoundTrip, &h, &v));
     ASSERT_TRUE(server.ClickAt(h, v));
     const std::string title = "Untitled Chart 1";
-    auto chart = [&](const qttest::InspectorState& s) {
-        const qttest::InspectorWindow* w = s.FindWindow(title);
-        if (!w) return false;
-        for (const qttest::InspectorView& view : s.views)
-            if (view.window == w->number && view.className == "CPlacard") return true;
-        return false;
-    };
+    auto chart = [&](const qttest::InspectorState& s) { return guitest::ShowsChartWindow(s, title); };
     state = qttest::WaitInspector(program.Inspector(), chart, kChartBound);
     ASSERT_TRUE(chart(state)) << tqtest::ReadFileBytes(program.Inspector());
     const qttest::InspectorWindow chartWindow = *state.FindWindow(title);

@@ -24,38 +24,6 @@
 
 namespace {
 
-// The rows of the window's list table as the inspector writes them
-// ("text <window> <id> 0 0 <cells>", after the table's selection line),
-// each row's cells split at the tabs.
-std::vector<std::vector<std::string>> TableRows(const std::string& inspector, UInt32 window) {
-    std::vector<std::vector<std::string>> rows;
-    std::istringstream lines(tqtest::ReadFileBytes(inspector));
-    std::string line;
-    bool inTable = false;
-    const std::string selection = "selection " + std::to_string(window) + " ";
-    const std::string text = "text " + std::to_string(window) + " ";
-    while (std::getline(lines, line)) {
-        if (line.rfind(selection, 0) == 0) {
-            inTable = true;
-            continue;
-        }
-        if (!inTable) continue;
-        if (line.rfind(text, 0) != 0) {
-            inTable = false;
-            continue;
-        }
-        // "text <window> <id> 0 0 " then the cells.
-        size_t at = 0;
-        for (int field = 0; field < 5 && at != std::string::npos; ++field) at = line.find(' ', at + 1);
-        std::vector<std::string> cells;
-        std::istringstream cellText(at == std::string::npos ? "" : line.substr(at + 1));
-        std::string cell;
-        while (std::getline(cellText, cell, '\t')) cells.push_back(cell);
-        rows.push_back(cells);
-    }
-    return rows;
-}
-
 // The first cells of the rows: status, name.
 std::vector<std::string> Column(const std::vector<std::vector<std::string>>& rows, size_t n) {
     std::vector<std::string> column;
@@ -134,7 +102,7 @@ TEST(TopowatcherUnderXvfbProblems, TheDeviceListFollowsADeviceGoingDownAndKeepsI
         auto downFirst = [&](const qttest::InspectorState& s) {
             const qttest::InspectorWindow* list = s.FindWindow("Device List");
             if (!list) return false;
-            const auto rows = TableRows(program.Inspector(), list->number);
+            const auto rows = guitest::TableRows(program.Inspector(), list->number);
             return rows.size() == 2 && Column(rows, 1) == std::vector<std::string>{"Unanswered", "This Computer"} &&
                    rows[0][0] == "Down" && rows[1][0] == "OK";
         };
@@ -142,7 +110,7 @@ TEST(TopowatcherUnderXvfbProblems, TheDeviceListFollowsADeviceGoingDownAndKeepsI
         ASSERT_TRUE(downFirst(state)) << tqtest::ReadFileBytes(program.Inspector())
                                       << qttest::RunTool({"sh", "-c", "tail -n 30 '" + settings + "'/*Logs/*"});
         const qttest::InspectorWindow* list = state.FindWindow("Device List");
-        const auto rows = TableRows(program.Inspector(), list->number);
+        const auto rows = guitest::TableRows(program.Inspector(), list->number);
         ASSERT_GE(rows[0].size(), 10u);
         EXPECT_EQ(rows[0][9], "127.0.0.9");
         EXPECT_EQ(rows[0][2], "Down");
@@ -162,7 +130,7 @@ TEST(TopowatcherUnderXvfbProblems, TheDeviceListFollowsADeviceGoingDownAndKeepsI
                                    SInt16(list->bounds.top + scroll.top - 10)));
         auto byName = [&](const qttest::InspectorState& s) {
             const qttest::InspectorWindow* w = s.FindWindow("Device List");
-            return w && Column(TableRows(program.Inspector(), w->number), 1) ==
+            return w && Column(guitest::TableRows(program.Inspector(), w->number), 1) ==
                             std::vector<std::string>{"This Computer", "Unanswered"};
         };
         state = qttest::WaitInspector(program.Inspector(), byName);

@@ -166,9 +166,10 @@ TEST_F(UrlProbeTest, FetchesSearchAndReportAgainstAPythonServer) {
     } cases[] = {
         // The word arrives in two chunks of two writes; case is folded.
         {get, port, {{"URL Path", "/chunked"}, {"String to verify", "TOPOWATCHER"}}, kNodeUp, kThresholdOkay, ""},
-        {get, port, {{"URL Path", "/plain"}, {"String to verify", "topowatcher"}}, kNodeUp, kThresholdWarning,
+        // A page without the string: the device's answer is missing.
+        {get, port, {{"URL Path", "/plain"}, {"String to verify", "topowatcher"}}, kNodeDown, kThresholdOkay,
          "[HTTPS] \"topowatcher\" not found in returned HTTP data."},
-        // An empty string never matches.
+        // An empty string never matches: nothing was checked, a warning.
         {get, port, {{"URL Path", "/plain"}, {"String to verify", ""}}, kNodeUp, kThresholdWarning,
          "[HTTPS] \"\" not found in returned HTTP data."},
         {get, port, {{"URL Path", "/private"}, {"User ID", "probe"}, {"Password", "s3cret word"},

@@ -11,6 +11,7 @@
 
 #include "CBureaucrat.h"
 #include "CHandleStream.h"
+#include "CNetworkSoftware.h"
 #include "CProbeTypeDatabase.h"
 #include "CWindow.h"
 #include "SKForgetHandle.h"
@@ -71,12 +72,14 @@ protected:
         CObject::ForgetCObject(&itsDatabase);
         gBartender = itsPrevious;
     }
-    // A probe type of the class, its flags ("INVISIBLE") as given.
+    // A probe type of the class, its flags ("INVISIBLE") and kind
+    // ("url-access"; built-in when empty) as given.
     void Add(const std::string& name, const std::string& human, const std::string& equivClass,
-             const std::string& flags = "") {
+             const std::string& flags = "", const std::string& kind = "") {
         std::string text = "<header>\npackage=\"com.quillbay\"\nprobe_name=\"" + name + "\"\nhuman_name=\"" + human +
                            "\"\nversion=\"1.0\"\naddress_type=\"IP\"\nequiv_class=\"" + equivClass + "\"\n" +
-                           (flags.empty() ? "" : "flags=\"" + flags + "\"\n") + "</header>\n";
+                           (flags.empty() ? "" : "flags=\"" + flags + "\"\n") +
+                           (kind.empty() ? "" : "type=\"" + kind + "\"\n") + "</header>\n";
         SKForgetHandle h(XNewHandle(text.data(), SInt32(text.size())));
         SKForgetObject<CHandleStream> stream(CHandleStream::OpenInputStream(h.Get(), 256));
         ASSERT_TRUE(itsDatabase->LoadProbe(stream.Get(), MakeP(name).data()));
@@ -121,6 +124,22 @@ TEST_F(ProbeTypeMenuTest, ARebuildListsTheVisibleTypesByGroupAndName) {
         Menu() = {"Automatic", "Other...", "stale", "-"};
         RProbeTypeMenu::BuildProbeTypeMenu();
         EXPECT_EQ(Menu(), c.menu);
+    }
+}
+
+// URL probe types (listed with the scripts) are offered only where the
+// program has URL access: dimmed in the daemon's form, enabled in the
+// GUI's; the other types are enabled either way.
+TEST_F(ProbeTypeMenuTest, URLProbeTypesAreEnabledOnlyWithURLAccess) {
+    Add("tcp.web", "Web", "TCPP");
+    Add("url.page", "Page", "TCPP", "", "url-access");
+    Add("url.hidden", "Hidden Page", "TCPP", "INVISIBLE", "url-access");
+    for (Boolean access : {FALSE, TRUE}) {
+        SCOPED_TRACE(access ? "with URL access" : "without");
+        CNetworkSoftware::SetURLAccess(access);
+        RProbeTypeMenu::BuildProbeTypeMenu();
+        CNetworkSoftware::SetURLAccess(FALSE);
+        EXPECT_EQ(Menu(), (std::vector<std::string>{"Automatic", "Other...", "-", access ? "Page" : "Page (off)", "Web"}));
     }
 }
 

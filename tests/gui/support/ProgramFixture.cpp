@@ -173,6 +173,54 @@ bool InEditMode(const qttest::InspectorState& state) {
     return false;
 }
 
+bool AnchorOnScreen(const qttest::InspectorState& state, const qttest::InspectorWindow& window, UInt32 key,
+                    SInt16* h, SInt16* v) {
+    for (const qttest::InspectorAnchor& anchor : state.anchors)
+        if (anchor.window == window.number && anchor.key == key) {
+            *h = SInt16(window.bounds.left + (anchor.frame.left + anchor.frame.right) / 2);
+            *v = SInt16(window.bounds.top + (anchor.frame.top + anchor.frame.bottom) / 2);
+            return true;
+        }
+    return false;
+}
+
+bool ShowsChartWindow(const qttest::InspectorState& state, const std::string& title) {
+    const qttest::InspectorWindow* w = state.FindWindow(title);
+    if (!w) return false;
+    for (const qttest::InspectorView& view : state.views)
+        if (view.window == w->number && view.className == "CPlacard") return true;
+    return false;
+}
+
+std::vector<std::vector<std::string>> TableRows(const std::string& inspector, UInt32 window) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(tqtest::ReadFileBytes(inspector));
+    std::string line;
+    bool inTable = false;
+    const std::string selection = "selection " + std::to_string(window) + " ";
+    const std::string text = "text " + std::to_string(window) + " ";
+    while (std::getline(lines, line)) {
+        if (line.rfind(selection, 0) == 0) {
+            inTable = true;
+            continue;
+        }
+        if (!inTable) continue;
+        if (line.rfind(text, 0) != 0) {
+            inTable = false;
+            continue;
+        }
+        // "text <window> <id> 0 0 " then the cells.
+        size_t at = 0;
+        for (int field = 0; field < 5 && at != std::string::npos; ++field) at = line.find(' ', at + 1);
+        std::vector<std::string> cells;
+        std::istringstream cellText(at == std::string::npos ? "" : line.substr(at + 1));
+        std::string cell;
+        while (std::getline(cellText, cell, '\t')) cells.push_back(cell);
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
 std::vector<std::string> VisibleWindows(const qttest::XvfbServer& server, const std::string& name, size_t count,
                                         int boundSeconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(boundSeconds);

@@ -73,6 +73,19 @@ bool ChooseBarMenuItem(const qttest::XvfbServer& server, const std::string& insp
 // (131), which Tab brings.
 bool InEditMode(const qttest::InspectorState& state);
 
+// The screen point at the middle of an anchor of that key in the window;
+// false when the window shows none.
+bool AnchorOnScreen(const qttest::InspectorState& state, const qttest::InspectorWindow& window, UInt32 key,
+                    SInt16* h, SInt16* v);
+
+// A chart window of that title is up, with its placards.
+bool ShowsChartWindow(const qttest::InspectorState& state, const std::string& title);
+
+// The rows of the window's list table as the inspector file writes them
+// ("text <window> <id> 0 0 <cells>", after the table's selection line),
+// each row's cells split at the tabs.
+std::vector<std::vector<std::string>> TableRows(const std::string& inspector, UInt32 window);
+
 // The ids of the visible windows of that name once there are `count` of
 // them, waited for up to the bound; fewer when the bound passed first.
 std::vector<std::string> VisibleWindows(const qttest::XvfbServer& server, const std::string& name, size_t count,
