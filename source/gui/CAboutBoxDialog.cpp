@@ -2,6 +2,7 @@
 #include "CAboutBoxDialog.h"
 
 #include "CApplication.h"
+#include "CChartWindowDirector.h"
 #include "CGenericHelpText.h"
 #include "CHandleStream.h"
 #include "CMachineStatistics.h"
@@ -173,9 +174,12 @@ void CAboutBoxDialog::DoCommand(SInt32 theCommand) {
 }
 
 void CAboutBoxDialog::ChartMachineStats() {
-    // The data set records from now on; the window that draws it comes
-    // with the GUI's chart windows.
-    if (gMachineStats && itsClickedStat != 0) gMachineStats->GetChartDataSet(itsClickedStat);
+    if (!gMachineStats || itsClickedStat == 0) return;
+    // The data set records from now on; its chart belongs to no map, so
+    // its window is the box's supervisor's and outlives the box.
+    CStripChartData* data = gMachineStats->GetChartDataSet(itsClickedStat);
+    auto* owner = dynamic_cast<CDirectorOwner*>(itsSupervisor);
+    if (data && owner) CChartWindowDirector::OpenOwnChart(owner, data);
 }
 
 void CAboutBoxDialog::ProviderChanged(CCollaborator* provider, SInt32 reason, void* info) {

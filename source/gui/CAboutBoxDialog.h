@@ -9,8 +9,8 @@
 // Clicks: a link of the line (command 111) shows its view; in the text
 // (command 112) 'Samp' sends 2015 (a sample of the process) and 'Vmmp'
 // 2016 (its memory map) up the chain of command, and any other anchor is
-// a machine statistic, whose chart data set is asked for (so that it
-// records from then on). Command 110 rolls the credits: the text scrolls
+// a machine statistic, whose chart opens in a new chart window under the
+// box's supervisor (the data set records from then on). Command 110 rolls the credits: the text scrolls
 // up by a pixel every 4 ticks (2 pixels every tick with Option held) while
 // the box is the current target, and goes back to its top once it has
 // scrolled past its height; showing a view stops the roll.

@@ -73,6 +73,23 @@ CChartWindowDirector* CChartWindowDirector::OpenNewChart(CTQDoc* doc, CStripChar
     return director;
 }
 
+CChartWindowDirector* CChartWindowDirector::OpenOwnChart(CDirectorOwner* owner, CStripChartData* data) {
+    XAssertText(owner, "owner");
+    XAssertText(data, "dataSet");
+    CStripChartWindow* chart = New<CStripChartWindow>(&CStripChartWindow::IStripChartWindow);
+    try {
+        chart->StartChart(data);
+    } catch (...) {
+        chart->Dispose();
+        throw;
+    }
+    // From here the director owns the chart, and disposes it should it fail.
+    auto* director = New<CChartWindowDirector>(&CChartWindowDirector::IOwnChartWindowDirector, owner, chart);
+    if (gDecorator) gDecorator->StaggerWindow(director->GetWindow(), kMainScreen);
+    director->ShowChart();
+    return director;
+}
+
 void CChartWindowDirector::OpenChartsOf(CTQDoc* doc) {
     XAssertText(doc, "doc");
     doc->DoForChartWindows1(
@@ -103,6 +120,20 @@ void CChartWindowDirector::IChartWindowDirector(CTQDoc* doc, CStripChartWindow* 
     // it is when saved.
     itsChart->SetRecordFollowsChart(TRUE);
     BuildWindow();
+}
+
+void CChartWindowDirector::IOwnChartWindowDirector(CDirectorOwner* owner, CStripChartWindow* chart) {
+    XAssertText(chart, "chart");
+    itsChart = chart;
+    itsOwnsChart = TRUE;
+    XAssertText(owner, "owner");
+    IDirector(owner);
+    LiveChartDirectors().push_back(this);
+    BuildWindow();
+}
+
+void CChartWindowDirector::MapChanged() {
+    if (itsDoc) itsDoc->SetChanged(TRUE);
 }
 
 void CChartWindowDirector::BuildWindow() {
@@ -145,6 +176,7 @@ void CChartWindowDirector::Dispose() {
         itsFrame->MoveInto(nullptr, nullptr);
         itsFrame = nullptr;
     }
+    if (itsOwnsChart) CObject::ForgetCObject(&itsChart);
     itsChart = nullptr;
     itsDoc = nullptr;
     CDirector::Dispose();
@@ -156,7 +188,8 @@ CStripChartPane* CChartWindowDirector::GetChartPane() const { return itsFrame ? 
 // Showing, hiding, closing
 
 void CChartWindowDirector::CloseWind(CWindow* window) {
-    if (window != itsWindow || !itsChart) {
+    // A chart of no map has nothing to keep: it goes with its window.
+    if (window != itsWindow || !itsChart || itsOwnsChart) {
         CDirector::CloseWind(window);
         return;
     }
@@ -176,19 +209,23 @@ void CChartWindowDirector::HideChart() {
     XAssertText(itsChart, "itsChart");
     itsChart->SetChartHidden(TRUE);
     if (itsWindow) itsWindow->Hide();
-    if (itsDoc) itsDoc->SetChanged(TRUE);
+    MapChanged();
 }
 
 void CChartWindowDirector::ShowChart() {
     XAssertText(itsChart, "itsChart");
     XAssertText(itsWindow, "wind");
-    if (itsChart->IsChartHidden() && itsDoc) itsDoc->SetChanged(TRUE);
+    if (itsChart->IsChartHidden()) MapChanged();
     itsChart->ShowChartWindow();
     itsWindow->Select();
 }
 
 void CChartWindowDirector::CloseChartForGood() {
     XAssertText(itsChart, "itsChart");
+    if (itsOwnsChart) {
+        Close(FALSE);
+        return;
+    }
     CStripChartWindow* chart = itsChart;
     CTQDoc* doc = itsDoc;
     // The frame goes with the chart, out of the window.
@@ -251,7 +288,7 @@ void CChartWindowDirector::DoCommand(SInt32 theCommand) {
                     seconds > 0) {
                     chart->SetSecondsBetweenHorizTicks(seconds);
                     refreshed();
-                    itsDoc->SetChanged(TRUE);
+                    MapChanged();
                 }
                 return;
             }
@@ -260,7 +297,7 @@ void CChartWindowDirector::DoCommand(SInt32 theCommand) {
         }
     }
     refreshed();
-    itsDoc->SetChanged(TRUE);
+    MapChanged();
 }
 
 void CChartWindowDirector::UpdateMenus() {
@@ -270,7 +307,8 @@ void CChartWindowDirector::UpdateMenus() {
     for (SInt32 command : {cmdChartOptions, cmdToggleDate, cmdToggle24Hour, cmdToggleTime, cmdToggleDayOfWeek,
                            cmdToggleDataPoints, cmdToggleLegend, cmdPrintChart, cmdCopyChart})
         gBartender->EnableCmd(command);
-    if (gEventLogList) gBartender->EnableCmd(cmdChartLog);
+    // The map names a chart's log: a chart of no map has none.
+    if (gEventLogList && itsDoc) gBartender->EnableCmd(cmdChartLog);
     const std::pair<SInt32, Boolean> marks[] = {
         {cmdToggleDate, chart->IsDateVisible()},       {cmdToggleTime, chart->IsTimeVisible()},
         {cmdToggle24Hour, chart->Is24HourTime()},      {cmdToggleDayOfWeek, chart->IsDayOfWeek()},
@@ -318,7 +356,7 @@ void CChartWindowDirector::EditChartOptions() {
     Str255 title;
     itsFrame->GetTitle(title);
     itsWindow->SetTitle(title);
-    itsDoc->SetChanged(TRUE);
+    MapChanged();
 }
 
 // ---------------------------------------------------------------------------
@@ -326,7 +364,7 @@ void CChartWindowDirector::EditChartOptions() {
 
 void CChartWindowDirector::EditChartLogFile() {
     CStripChartPane* chart = GetChartPane();
-    if (!chart || !gEventLogList) return;
+    if (!chart || !gEventLogList || !itsDoc) return;
     if (CEventLogFile* log = chart->GetEventLogFile()) {
         Str255 before;
         log->GetName(before);

@@ -21,6 +21,11 @@
 // item's value. UpdateMenus enables them (179 while there is an event log
 // list) and marks each flag that is on.
 //
+// A chart of no map (the About box's statistics) has its own window under
+// the director owner that asked for it: the window owns the chart, shows
+// it with the same commands (but no chart log, which a map names), and
+// its close box closes both without a question; nothing of it is saved.
+//
 // Main thread only. Assertions (source/gui/CChartWindowDirector): "doc",
 // "chart".
 #pragma once
@@ -60,10 +65,15 @@ public:
     // Windows for the document's charts that have none (a map just read);
     // hidden charts stay hidden.
     static void OpenChartsOf(CTQDoc* doc);
+    // A new chart of the data set that belongs to no map, in a window of
+    // its own under the owner, shown in front.
+    static CChartWindowDirector* OpenOwnChart(CDirectorOwner* owner, CStripChartData* data);
     // The director showing the chart; NULL when none.
     static CChartWindowDirector* FindFor(CTQDoc* doc, CStripChartWindow* chart);
 
     void IChartWindowDirector(CTQDoc* doc, CStripChartWindow* chart);
+    // The window of a chart of no map, which it owns from now on.
+    void IOwnChartWindowDirector(CDirectorOwner* owner, CStripChartWindow* chart);
     void Dispose() override;
 
     void CloseWind(CWindow* window) override;
@@ -92,6 +102,7 @@ public:
     // its map names.
     virtual void EditChartLogFile();
 
+    // NULL for a chart of no map.
     CTQDoc* GetDocument() const { return itsDoc; }
     CStripChartWindow* GetChartWindow() const { return itsChart; }
     CStripChartFrame* GetFrame() const { return itsFrame; }
@@ -101,8 +112,12 @@ protected:
     ~CChartWindowDirector() override = default;
 
     virtual void BuildWindow();
+    // The map is marked changed, when the chart has one.
+    void MapChanged();
 
     CTQDoc* itsDoc = nullptr;
+    // A chart of no map: disposed with the window.
+    Boolean itsOwnsChart = FALSE;
     CStripChartWindow* itsChart = nullptr;
     CStripChartFrame* itsFrame = nullptr;
 };

@@ -1,23 +1,31 @@
 // The About box: one window, its three views by their links as the
 // inspector's item lines show them, the statistics view refreshed by new
-// samples alone, the text's anchors, and the credits roll.
+// samples alone, the text's anchors, the charts its statistics open, and
+// the credits roll.
 #include "CAboutBoxDialog.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "CApplication.h"
+#include "CChartWindowDirector.h"
 #include "CGenericHelpText.h"
 #include "CMachineStatistics.h"
+#include "CStripChartData.h"
+#include "CStripChartPane.h"
 #include "CWindow.h"
 #include "LongRect.h"
 #include "TestSupport.h"
 #include "UInspectorViews.h"
 #include "XCanvasWindow.h"
 #include "XDateTime.h"
+#include "support/DialogKit.h"
 #include "support/QtTestInput.h"
+#include "support/SettingsFolder.h"
 
 namespace {
 
@@ -190,6 +198,70 @@ TEST_F(AboutBox, TheSampleAnchorAsksTheApplicationForASample) {
     ClickAnchor(box->GetLinkText(), "Stats");
     ClickAnchor(box->GetAboutText(), "Sample");
     EXPECT_EQ(app->commands, std::vector<SInt32>{CAboutBoxDialog::cmdSampleProcess});
+}
+
+// The chart windows shown, front or not, with their data sets' codes.
+std::vector<CChartWindowDirector*> ChartWindows() {
+    std::vector<CChartWindowDirector*> charts;
+    for (XCanvasWindow* w : XCanvasWindow::AllWindows()) {
+        if (w->GetKind() != CWindow::kFrameworkWindowKind || !w->IsVisible() || !w->GetRefCon()) continue;
+        if (auto* d = dynamic_cast<CChartWindowDirector*>(static_cast<CWindow*>(w->GetRefCon())->GetDirector()))
+            charts.push_back(d);
+    }
+    return charts;
+}
+
+// A statistic's figure clicked in the statistics view opens a chart window
+// of that statistic, one more for each click, each its own chart of no
+// map; the charts stay when the box closes, and a chart's close
+// box closes it without a question.
+TEST_F(AboutBox, AStatisticClickedOpensItsChartWindow) {
+    // The data sets keep their files in the settings folder.
+    tqtest::SettingsFolder settings;
+    CAboutBoxDialog::ShowAboutBox();
+    CAboutBoxDialog* box = CAboutBoxDialog::GetAboutBox();
+    ASSERT_NE(box, nullptr);
+    ClickAnchor(box->GetLinkText(), "Stats");
+    EXPECT_TRUE(ChartWindows().empty());
+    struct Case {
+        const char* label;  // the figure's anchor follows it
+        OSType code;
+    } cases[] = {{"CPU:  ", FourCC("MCpu")}, {"(", FourCC("MCps")}, {"CPU:  ", FourCC("MCpu")}};
+    std::vector<CChartWindowDirector*> opened;
+    for (const Case& c : cases) {
+        CGenericHelpText* about = box->GetAboutText();
+        const std::string shown = about->GetInspectedText();
+        const size_t cpu = shown.find("CPU:  ");
+        ASSERT_NE(cpu, std::string::npos) << shown;
+        const size_t at = shown.find(c.label, cpu) + strlen(c.label);
+        ASSERT_TRUE(about->CharInAnchor(SInt32(at))) << shown.substr(at, 20);
+        about->ResolveAnchor(SInt32(at));
+        std::vector<CChartWindowDirector*> now = ChartWindows();
+        ASSERT_EQ(now.size(), opened.size() + 1) << c.label;
+        CChartWindowDirector* fresh = nullptr;
+        for (CChartWindowDirector* d : now)
+            if (std::find(opened.begin(), opened.end(), d) == opened.end()) fresh = d;
+        ASSERT_NE(fresh, nullptr);
+        opened.push_back(fresh);
+        EXPECT_EQ(fresh->GetDocument(), nullptr);
+        EXPECT_TRUE(fresh->GetWindow()->IsVisible());
+        Str255 title;
+        fresh->GetWindow()->GetTitle(title);
+        EXPECT_EQ(tqtest::P(title).rfind("Untitled Chart ", 0), 0u) << tqtest::P(title);
+        CStripChartPane* chart = fresh->GetChartPane();
+        ASSERT_NE(chart, nullptr);
+        ASSERT_EQ(chart->GetDataSetCount(), 1);
+        EXPECT_EQ(chart->GetNthDataSet(1), gMachineStats->GetChartDataSet(c.code));
+    }
+    // The box goes; its charts stay.
+    box->Close(FALSE);
+    EXPECT_EQ(CAboutBoxDialog::GetAboutBox(), nullptr);
+    EXPECT_EQ(ChartWindows().size(), opened.size());
+    // The close box asks nothing of a chart of no map.
+    guitest::AlertHook alerts;
+    for (CChartWindowDirector* d : opened) d->CloseWind(d->GetWindow());
+    EXPECT_TRUE(alerts.alerts.empty());
+    EXPECT_TRUE(ChartWindows().empty());
 }
 
 // The credits roll a pixel every 4 ticks while the box is the target (the

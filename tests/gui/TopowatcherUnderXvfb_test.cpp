@@ -1,7 +1,8 @@
 // The program Topowatcher started as a user starts it, on a virtual X
 // server in a network namespace of its own, on a settings folder it has
 // never seen: it fills the folder, opens the shipped map in its window,
-// shows the About box from its menu item, and Ctrl+Q ends it with status 0.
+// shows the About box from its menu item and the chart of a machine
+// statistic clicked there, and Ctrl+Q ends it with status 0.
 // Its web server answers a map as the daemon's does.
 #include <sys/stat.h>
 #include <fcntl.h>
@@ -27,6 +28,11 @@ using guitest::VisibleWindows;
 using guitest::WriteFixtureSettings;
 
 namespace {
+
+// The About box's link to its statistics view ('Stat') and the
+// statistics' processor figure ('MCpu'), as the inspector lists anchors.
+constexpr UInt32 kStatsLink = 0x53746174;
+constexpr UInt32 kProcessorStat = 0x4D437075;
 
 bool IsFolder(const std::string& path) {
     struct stat info;
@@ -84,12 +90,40 @@ TEST(TopowatcherUnderXvfb, AFreshSettingsFolderIsFilledAndCtrlQQuits) {
     const qttest::InspectorItem* text = state.FindItem(about->number, 1);
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->text.rfind("About Topowatcher", 0), 0u) << text->text;
-    // Closed, it leaves the map's window, with its menus, in front.
+
+    // "Stats" shows the machine's statistics; a click on the processor
+    // figure opens its chart in a window of its own, in front.
+    SInt16 h = 0, v = 0;
+    ASSERT_TRUE(guitest::AnchorOnScreen(state, *about, kStatsLink, &h, &v)) << tqtest::ReadFileBytes(program.Inspector());
+    ASSERT_TRUE(server.ClickAt(h, v));
+    auto statistics = [](const qttest::InspectorState& s) {
+        const qttest::InspectorWindow* w = s.FindWindow("About Topowatcher");
+        SInt16 x = 0, y = 0;
+        return w && guitest::AnchorOnScreen(s, *w, kProcessorStat, &x, &y);
+    };
+    state = qttest::WaitInspector(program.Inspector(), statistics);
+    ASSERT_TRUE(statistics(state)) << tqtest::ReadFileBytes(program.Inspector());
+    ASSERT_TRUE(guitest::AnchorOnScreen(state, *state.FindWindow("About Topowatcher"), kProcessorStat, &h, &v));
+    ASSERT_TRUE(server.ClickAt(h, v));
+    const std::string chartTitle = "Untitled Chart 1";
+    auto chart = [&](const qttest::InspectorState& s) { return guitest::ShowsChartWindow(s, chartTitle); };
+    state = qttest::WaitInspector(program.Inspector(), chart);
+    ASSERT_TRUE(chart(state)) << tqtest::ReadFileBytes(program.Inspector());
+    const std::string chartId = server.FindWindow(chartTitle, 10);
+    ASSERT_FALSE(chartId.empty());
+    ASSERT_TRUE(server.Photograph(chartId, dir.File("machine_chart.png")));
+    // Closed, the About box leaves its chart (no map's, the program's)
+    // and the map's window, with its menus.
+    const std::string aboutId = server.FindWindow("About Topowatcher", 10);
+    ASSERT_FALSE(aboutId.empty());
+    server.Run({"xdotool", "windowfocus", "--sync", aboutId});
+    state = qttest::WaitNextTurn(program.Inspector(), state);
     ASSERT_TRUE(server.Key("ctrl+w"));
-    state = qttest::WaitInspector(program.Inspector(), [](const qttest::InspectorState& s) {
+    state = qttest::WaitInspector(program.Inspector(), [&](const qttest::InspectorState& s) {
         return s.FindWindow("About Topowatcher") == nullptr && s.FindWindow("Sample Map") != nullptr;
     });
     EXPECT_EQ(state.FindWindow("About Topowatcher"), nullptr) << tqtest::ReadFileBytes(program.Inspector());
+    EXPECT_TRUE(chart(state)) << tqtest::ReadFileBytes(program.Inspector());
 
     EXPECT_EQ(program.Quit(), 0);
 }
