@@ -149,6 +149,21 @@ public:
     void DoDistributeStations();
     void DoResolveEthernetAddresses();
 
+    // --- Diagnostics (the Debug menu)
+    // After alert 7137 (no here, without anyone to ask), every device of
+    // the map, in the map's order, becomes a simulated device of the
+    // probe type "com.quillbay.demo" with that type's port and parameters:
+    // its vertex, name, address, links, comment and notifications stay,
+    // its name is never looked up again, its SNMP system name and
+    // description are kept, and its status starts unknown. The change is
+    // handed up. Nothing happens when the program has no such probe type.
+    void DoMakeDemoMap();
+    virtual Boolean VerifyMakeDemoMap();
+    // A timing aid: the whole map drawn 200 times into its window, then
+    // "Drawing took %ld ticks" on the debug log. Without a window there is
+    // nothing to draw and nothing is written.
+    void ExerciseDrawing();
+
     // --- Settings of the selection, through the dialogs the GUI installs
     // (UMapDialogs; without one nothing happens). The community starts
     // from the one selected device's, else the default for new devices,
@@ -193,9 +208,11 @@ public:
         cmdPaste = 20,
         cmdDelete = 21,
         cmdAddDevices = 7001,
+        cmdExerciseDrawing = 3005,
         cmdNotificationNow = 3007,
         cmdDistributeStations = 3011,
         cmdResolveEthernet = 3012,
+        cmdMakeDemoMap = 3015,
         cmdUnacknowledge = 7005,
         cmdGetInfo = 7023,
         cmdEditUsers = 7025,

@@ -1,20 +1,27 @@
 // The map's commands and keys in its window: the menus' numbers turned
-// into the map's operations, their menu states, and the keys the map
-// answers itself.
+// into the map's operations, their menu states, the keys the map answers
+// itself, and the Debug menu's diagnostics of the map.
 #include "CInterPaneUtil.h"
 
 #include <algorithm>
 
 #include "CDiscoverStatus.h"
 #include "CInternet.h"
+#include "CNameResolutionTimer.h"
 #include "CNetworkPane.h"
+#include "CRouter.h"
 #include "CRouterPane.h"
 #include "CVertexLabel.h"
 #include "CWindow.h"
 #include "RCursor.h"
+#include "RProbeTypeID.h"
 #include "RTQDoc.h"
+#include "SKForgetHandle.h"
 #include "UMapDialogs.h"
+#include "UStandardAlert.h"
 #include "UString.h"
+#include "XGraphics.h"
+#include "XPlatform.h"
 
 namespace {
 
@@ -24,6 +31,10 @@ constexpr unsigned char kRefreshDevicesText[] = "\017Refresh Devices";
 constexpr unsigned char kRefreshMapText[] = "\013Refresh Map";
 
 enum : char { kBackspaceChar = 8, kEnterChar = 3, kReturnChar = 13 };
+// The question before a map's devices become simulated ones.
+enum : SInt16 { kAlertMakeDemoMap = 7137 };
+constexpr unsigned char kDemoProbeName[] = "\021com.quillbay.demo";
+constexpr int kExerciseDrawingPasses = 200;
 enum : UInt16 { kCommandModifier = 0x0100 };
 
 }  // namespace
@@ -38,6 +49,8 @@ void CInterPaneUtil::DoCommand(SInt32 theCommand) {
         case cmdNotificationNow: RCursor::SetWatchCursor(); DoNotificationNow(); break;
         case cmdDistributeStations: RCursor::SetWatchCursor(); DoDistributeStations(); break;
         case cmdResolveEthernet: RCursor::SetWatchCursor(); DoResolveEthernetAddresses(); break;
+        case cmdExerciseDrawing: RCursor::SetWatchCursor(); ExerciseDrawing(); break;
+        case cmdMakeDemoMap: RCursor::SetWatchCursor(); DoMakeDemoMap(); break;
         case cmdUnacknowledge: RCursor::SetWatchCursor(); DoUnacknowledge(); break;
         case cmdGetInfo: RCursor::SetWatchCursor(); DoGetInfo(); break;
         case cmdEditUsers: DoEditUsers(); break;
@@ -113,6 +126,52 @@ void CInterPaneUtil::UpdateMenus() {
     } else {
         gBartender->SetCmdText(cmdRefreshMap, kRefreshMapText);
     }
+}
+
+// ---------------------------------------------------------------------------
+// Diagnostics
+
+Boolean CInterPaneUtil::VerifyMakeDemoMap() { return UStandardAlert::ConfirmAlert(2, kAlertMakeDemoMap); }
+
+void CInterPaneUtil::DoMakeDemoMap() {
+    CInternet* map = GetInternet();
+    if (!map) return;
+    const RProbeTypeID demo(kDemoProbeName);
+    if (!demo.Exists()) return;
+    if (!VerifyMakeDemoMap()) return;
+    // Collected first: each change replaces a device in the map's list.
+    std::vector<CRouter*> devices;
+    map->DoForRouters1([](CObject* o, void* list) {
+        static_cast<std::vector<CRouter*>*>(list)->push_back(static_cast<CRouter*>(o));
+    }, &devices);
+    const UInt16 port = demo.GetDefaultPort();
+    SKForgetHandle params(demo.MakeCopyOfDefaultParameters());
+    for (CRouter* device : devices) {
+        device->SetTCPProbeInfo(port, demo, params.Get());
+        device->SetNameQueryHint(kNameQueryNever);
+        Str255 sysName, sysDescr;
+        device->GetSysText(CRouter::kSysName, sysName);
+        device->GetSysText(CRouter::kSysDescr, sysDescr);
+        CRouter* now = device->ChangeProtocol(demo);
+        if (!now) continue;
+        now->SetSysText(CRouter::kSysName, sysName);
+        now->SetSysText(CRouter::kSysDescr, sysDescr);
+        now->SetTCPProbeInfo(port, demo, params.Get());
+        now->ResetStatusUnknown();
+    }
+    Notify(nullptr);
+}
+
+void CInterPaneUtil::ExerciseDrawing() {
+    if (!GetPort() || !gXGraphics) return;
+    Rect everything = {-16000, -16000, 16000, 16000};
+    const UInt32 start = XTickCount();
+    for (int pass = 0; pass < kExerciseDrawingPasses; ++pass) {
+        Prepare();
+        gXGraphics->EraseRect(&everything);
+        DrawAll(&everything);
+    }
+    gDebug->Printf("Drawing took %ld ticks\r", SInt32(XTickCount() - start));
 }
 
 void CInterPaneUtil::DoEditUsers() {

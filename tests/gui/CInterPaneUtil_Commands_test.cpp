@@ -2,7 +2,8 @@
 // selection only in edit mode (after alert 7107), typing a name's first
 // letters in browse mode finds the device, Return scrolls to the next
 // selected device, keys the map does not take still reach the window
-// (Tab), and the map's menu items follow the tool and the selection.
+// (Tab), the map's menu items follow the tool and the selection, and the
+// Debug menu's map diagnostics: the demo map and the drawing timer.
 #include "CInterPaneUtil.h"
 
 #include <gtest/gtest.h>
@@ -11,16 +12,24 @@
 #include <string>
 #include <vector>
 
+#include "CDemoRouter.h"
+#include "CHandleStream.h"
 #include "CInternet.h"
+#include "CPane.h"
 #include "CRouter.h"
 #include "CSwitchboard.h"
 #include "CTQDoc.h"
 #include "CTQView.h"
+#include "CTCPProbeInfo.h"
+#include "CTCPStringMap.h"
 #include "CVertexPane.h"
 #include "CWindow.h"
+#include "SKForgetHandle.h"
+#include "SKForgetObject.h"
 #include "SKNodeAddr.h"
 #include "TestSupport.h"
 #include "XCanvasWindow.h"
+#include "XMemory.h"
 #include "XMenus.h"
 #include "support/DialogKit.h"
 #include "support/MapWithDevices.h"
@@ -140,6 +149,119 @@ TEST_F(MapKeys, MenuItemsFollowTheToolAndTheSelection) {
     // Commands the map does not know go up to the window.
     pane->DoCommand(CTQView::cmdToggleEditMode);
     EXPECT_FALSE(doc->GetView()->IsEditMode());
+}
+
+// The shipped definition of the demo probe, loaded into the fixture's
+// probe types with the simulated device as its kind: its ID.
+SInt32 LoadDemoProbe(tqtest::FakeProbeDatabase* probes) {
+    // The fixture's types are its own table; a loaded one goes to the
+    // database's list, which the fixture leaves unmade.
+    probes->IProbeTypeDatabaseEmpty();
+    const std::string text =
+        tqtest::ReadFileBytes(std::string(TQ_SOURCE_DIR) + "/source/daemon/Resources/PrTy/131 demo");
+    SKForgetHandle h(XNewHandle(text.data(), SInt32(text.size())));
+    SKForgetObject<CHandleStream> stream(CHandleStream::OpenInputStream(h.Get(), 256));
+    EXPECT_TRUE(probes->LoadProbe(stream.Get(), tqtest::MakeP("demo").data()));
+    CProbeType* demo = probes->FindByName(tqtest::MakeP("com.quillbay.demo").data(), FALSE);
+    if (!demo) return 0;
+    probes->itsTypes[demo->GetID()] = {"Demo Probe", "com.quillbay.demo", kIPTransport | kAppleTalkTransport, false,
+                                       false};
+    probes->itsKinds[demo->GetID()] = &CDemoRouter::Alloc;
+    return demo->GetID();
+}
+
+std::string Param(CRouter* device, const char* name) {
+    Handle list = device->GetTCPProbeInfo()->GetTCPData();
+    Str255 value;
+    if (!list || !CTCPStringMap::FindInHandle(list, tqtest::MakeP(name).data(), value)) return "(none)";
+    return tqtest::P(value);
+}
+
+// "Make Demo Map" asks alert 7137 first: Cancel changes nothing; OK turns
+// every device, in place, into a simulated device of the demo probe with
+// its port and parameters, keeping the vertex, label, SNMP system name and
+// description, never looking its name up again and starting unknown; the
+// map is changed.
+TEST_F(MapKeys, MakeDemoMapTurnsEveryDeviceIntoASimulatedOneAfterTheQuestion) {
+    const SInt32 demo = LoadDemoProbe(itsProbes);
+    ASSERT_NE(demo, 0);
+    Open({"Alpha", "Rtr1"});
+    for (size_t n = 0; n < devices.size(); ++n) {
+        CRouter* device = devices[n]->GetRouter();
+        device->SetSysText(CRouter::kSysName, tqtest::MakeP("sys" + std::to_string(n)).data());
+        device->SetSysText(CRouter::kSysDescr, tqtest::MakeP("descr " + std::to_string(n)).data());
+    }
+    doc->SetChanged(FALSE);
+    for (SInt16 answer : {2, 1}) {
+        SCOPED_TRACE(answer);
+        guitest::AlertHook alerts({answer});
+        std::vector<CRouter*> before;
+        for (CVertexPane* v : devices) before.push_back(v->GetRouter());
+        pane->DoCommand(CInterPaneUtil::cmdMakeDemoMap);
+        EXPECT_EQ(alerts.Lists(), std::vector<SInt16>{7137});
+        EXPECT_EQ(pane->GetNumRouters(), 2);
+        EXPECT_EQ(doc->GetChanged(), answer == 1);
+        for (size_t n = 0; n < devices.size(); ++n) {
+            ASSERT_TRUE(pane->HasVertex(devices[n]));
+            CRouter* now = devices[n]->GetRouter();
+            Str255 text;
+            if (answer == 2) {
+                EXPECT_EQ(now, before[n]);
+                EXPECT_EQ(now->GetProbeTypeID().GetProbeTypeID(), kPing);
+                continue;
+            }
+            // A new device of the demo's kind (which may take the old
+            // one's memory, so its address proves nothing).
+            EXPECT_NE(dynamic_cast<CDemoRouter*>(now), nullptr);
+            EXPECT_EQ(now->GetProbeTypeID().GetProbeTypeID(), demo);
+            EXPECT_EQ(now->GetInternet(), doc->GetInternet());
+            now->GetSysText(CRouter::kSysName, text);
+            EXPECT_EQ(tqtest::P(text), "sys" + std::to_string(n));
+            now->GetSysText(CRouter::kSysDescr, text);
+            EXPECT_EQ(tqtest::P(text), "descr " + std::to_string(n));
+            EXPECT_EQ(now->GetNameQueryHint(), kNameQueryNever);
+            EXPECT_EQ(now->GetTCPProbeInfo()->GetTCPPort(), 23);
+            EXPECT_EQ(Param(now, "Link Count"), "10");
+            EXPECT_EQ(Param(now, "Loop %"), "50");
+            EXPECT_EQ(now->GetStatus(), kNodeUnknown);
+        }
+    }
+}
+
+// Without the demo probe (a Probes folder that lost it) nothing is asked
+// and nothing changes.
+TEST_F(MapKeys, MakeDemoMapWithoutTheDemoProbeDoesNothing) {
+    Open({"Alpha"});
+    guitest::AlertHook alerts({1});
+    CRouter* before = devices[0]->GetRouter();
+    pane->DoCommand(CInterPaneUtil::cmdMakeDemoMap);
+    EXPECT_TRUE(alerts.alerts.empty());
+    EXPECT_EQ(devices[0]->GetRouter(), before);
+}
+
+// A pane of the map that counts how often it is drawn.
+class DrawCounter : public CPane {
+public:
+    void Draw(Rect*) override { ++draws; }
+    int draws = 0;
+
+protected:
+    ~DrawCounter() override = default;
+};
+
+// "Exercise Drawing" draws the whole map 200 times into its window, every
+// view of it each time, and writes how long that took on the debug log.
+TEST_F(MapKeys, ExerciseDrawingDrawsTheMap200TimesAndWritesTheTicks) {
+    Open({"Alpha", "Rtr1"});
+    auto* counter = New<DrawCounter>([&](DrawCounter* c) { c->IPane(pane, pane, 10, 10, 5, 5, sizingSticky, sizingSticky); });
+    tqtest::CapturingDebug debug;
+    pane->DoCommand(CInterPaneUtil::cmdExerciseDrawing);
+    EXPECT_EQ(counter->draws, 200);
+    const std::vector<std::string> lines = tqtest::SplitLines(debug.itsText);
+    ASSERT_EQ(lines.size(), 1u) << debug.itsText;
+    EXPECT_EQ(lines[0].rfind("Drawing took ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[0].substr(lines[0].size() - 6), " ticks") << lines[0];
+    counter->Dispose();
 }
 
 }  // namespace

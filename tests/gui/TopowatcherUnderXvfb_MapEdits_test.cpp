@@ -1,6 +1,7 @@
 // The program on a virtual X server edits its map through the map-object
-// dialogs and the map settings, from the menu bar as a user does, and the
-// saved map is read back by the independent codec.
+// dialogs, the map settings and the Debug menu's map commands, from the
+// menu bar as a user does, and the saved map is read back by the
+// independent codec.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -61,6 +62,27 @@ bool DeviceOnScreen(const qttest::InspectorState& state, const qttest::Inspector
     return true;
 }
 
+// Once the program has started on the folder's fixture map: its window,
+// with the keys, the reading then and the window's X id; false, with the
+// test's failure said, when the window did not come.
+bool FrontMapWindow(const qttest::XvfbServer& server, guitest::ProgramRun& program,
+                    qttest::InspectorState* state, qttest::InspectorWindow* window, std::string* id) {
+    *state = program.WaitStarted("fixture.map");
+    const qttest::InspectorWindow* shown = state->FindWindow("fixture.map");
+    if (!shown) {
+        ADD_FAILURE() << "no map window:\n" << tqtest::ReadFileBytes(program.Inspector());
+        return false;
+    }
+    *window = *shown;
+    *id = server.FindWindow("fixture.map", 10);
+    if (id->empty()) {
+        ADD_FAILURE() << "the map window is not on the X server";
+        return false;
+    }
+    server.Run({"xdotool", "windowfocus", "--sync", *id});
+    return true;
+}
+
 // Ctrl+S to the map's window, the map file rewritten, then Ctrl+Q: the
 // program's exit status.
 int SaveAndQuit(const qttest::XvfbServer& server, guitest::ProgramRun& program, const std::string& window,
@@ -101,12 +123,10 @@ TEST(TopowatcherUnderXvfb_MapEdits, AlignedDevicesAndACommentTypedInTheDialogAre
 
     guitest::ProgramRun program(server, {settings, dir.File("ipc"), dir.Path()});
     ASSERT_GT(program.Pid(), 0);
-    qttest::InspectorState state = program.WaitStarted("fixture.map");
-    ASSERT_NE(state.FindWindow("fixture.map"), nullptr) << tqtest::ReadFileBytes(program.Inspector());
-    const qttest::InspectorWindow window = *state.FindWindow("fixture.map");
-    const std::string id = server.FindWindow("fixture.map", 10);
-    ASSERT_FALSE(id.empty());
-    server.Run({"xdotool", "windowfocus", "--sync", id});
+    qttest::InspectorState state;
+    qttest::InspectorWindow window;
+    std::string id;
+    ASSERT_TRUE(FrontMapWindow(server, program, &state, &window, &id));
     ASSERT_TRUE(server.Key("Tab"));
     state = qttest::WaitInspector(program.Inspector(), guitest::InEditMode, kEditsBound);
     ASSERT_TRUE(guitest::InEditMode(state)) << tqtest::ReadFileBytes(program.Inspector());
@@ -213,12 +233,10 @@ TEST(TopowatcherUnderXvfb_MapEdits, APictureChosenInMapSettingsIsTheSavedBackgro
 
     guitest::ProgramRun program(server, {settings, dir.File("ipc"), dir.Path()});
     ASSERT_GT(program.Pid(), 0);
-    qttest::InspectorState state = program.WaitStarted("fixture.map");
-    ASSERT_NE(state.FindWindow("fixture.map"), nullptr) << tqtest::ReadFileBytes(program.Inspector());
-    const qttest::InspectorWindow window = *state.FindWindow("fixture.map");
-    const std::string id = server.FindWindow("fixture.map", 10);
-    ASSERT_FALSE(id.empty());
-    server.Run({"xdotool", "windowfocus", "--sync", id});
+    qttest::InspectorState state;
+    qttest::InspectorWindow window;
+    std::string id;
+    ASSERT_TRUE(FrontMapWindow(server, program, &state, &window, &id));
 
     // Edit > Map Settings... (item 17).
     state = OpenMenuByKeys(server, program, window, "Edit");
@@ -267,4 +285,68 @@ TEST(TopowatcherUnderXvfb_MapEdits, APictureChosenInMapSettingsIsTheSavedBackgro
 
     EXPECT_EQ(EditsOracle("backgrounds", map), "floor.png\n");
     EXPECT_EQ(tqtest::ReadFileBytes(settings + "/Custom Icons/floor.png"), tqtest::ReadFileBytes(png));
+}
+
+// The Debug menu (Ctrl+Shift+Alt+Z shows it) on the two-device map: "Make
+// Demo Map" asks alert 7137, whose default button (Return) turns both
+// devices into simulated devices; "Exercise Drawing" draws the map and
+// writes its time on the Debug log; Ctrl+S and Ctrl+Q end the program with
+// status 0. Read back, both devices are of the demo probe.
+TEST(TopowatcherUnderXvfb_MapEdits, MakeDemoMapAndExerciseDrawingFromTheDebugMenu) {
+    TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool");
+    ASSERT_TRUE(guitest::EnterOwnNetwork());
+    qttest::XvfbServer server;
+    ASSERT_FALSE(server.Display().empty());
+    tqtest::TempDir dir;
+    const std::string map = guitest::MakeSettingsFolder(dir), settings = dir.File("settings");
+    EditsOracle("write", map);
+    ASSERT_EQ(EditsOracle("probes", map), "Rtr1 com.quillbay.ping\nRtr2 com.quillbay.ping\n");
+
+    guitest::ProgramRun program(server, {settings, dir.File("ipc"), dir.Path()});
+    ASSERT_GT(program.Pid(), 0);
+    qttest::InspectorState state;
+    qttest::InspectorWindow window;
+    std::string id;
+    ASSERT_TRUE(FrontMapWindow(server, program, &state, &window, &id));
+    ASSERT_TRUE(server.Key("ctrl+shift+alt+z"));
+    state = qttest::WaitInspector(
+        program.Inspector(), [](const qttest::InspectorState& s) { return s.FindMenu("Debug") != nullptr; },
+        kEditsBound);
+    ASSERT_NE(state.FindMenu("Debug"), nullptr) << tqtest::ReadFileBytes(program.Inspector());
+    // The Debug log's window came with the menu: the map goes in front
+    // again, its pane the target of the commands.
+    server.Run({"xdotool", "windowfocus", "--sync", id});
+    state = qttest::WaitNextTurn(program.Inspector(), state);
+
+    // Debug > Make Demo Map (item 15), and the question's default button.
+    ASSERT_TRUE(guitest::ChooseBarMenuItem(server, program.Inspector(), window, "Debug", 15, kEditsBound));
+    auto asked = [](const qttest::InspectorState& s) {
+        for (const qttest::InspectorItem& item : s.items)
+            if (item.text.find("Turn every device of this map into a simulated device?") != std::string::npos)
+                return true;
+        return false;
+    };
+    state = qttest::WaitInspector(program.Inspector(), asked, kEditsBound);
+    ASSERT_TRUE(asked(state)) << tqtest::ReadFileBytes(program.Inspector());
+    ASSERT_TRUE(server.Key("Return"));
+    state = qttest::WaitInspector(
+        program.Inspector(), [&](const qttest::InspectorState& s) { return !asked(s); }, kEditsBound);
+    ASSERT_FALSE(asked(state));
+
+    // Debug > Exercise Drawing (item 14): the time on the Debug log.
+    server.Run({"xdotool", "windowfocus", "--sync", id});
+    ASSERT_TRUE(guitest::ChooseBarMenuItem(server, program.Inspector(), window, "Debug", 14, kEditsBound));
+    const std::string grep = "grep -rh 'Drawing took [0-9]* ticks' '" + settings + "' || true";
+    std::string logged;
+    qttest::WaitInspector(
+        program.Inspector(),
+        [&](const qttest::InspectorState&) {
+            logged = qttest::RunTool({"sh", "-c", grep});
+            return !logged.empty();
+        },
+        kEditsBound);
+    EXPECT_NE(logged.find("Drawing took "), std::string::npos) << qttest::RunTool({"ls", "-R", settings});
+
+    EXPECT_EQ(SaveAndQuit(server, program, id, map), 0);
+    EXPECT_EQ(EditsOracle("probes", map), "Rtr1 com.quillbay.demo\nRtr2 com.quillbay.demo\n");
 }

@@ -7,6 +7,7 @@ both through the independent codec:
     two_device_map.py places <codec folder> <in.map>
     two_device_map.py comment <codec folder> <in.map>
     two_device_map.py backgrounds <codec folder> <in.map>
+    two_device_map.py probes <codec folder> <in.map>
 
 "write": the sample's device is named "Rtr1" (vertex at 10, 20); a second
 device "Rtr2" of its own (uid 61) stands at (60, 120); the background
@@ -17,6 +18,8 @@ save numbers the records anew).
 "comment": the comment bytes of device record 1 in hex.
 "backgrounds": one line per background vertex (BVx0): the image file its
 picture names (from the map's image file table), or "-".
+"probes": one line "name probe" per device record, in file order, with
+the canonical name of the device's probe type (from the map's table).
 """
 import sys
 
@@ -41,10 +44,12 @@ if sys.argv[1] == "write":
 else:
     with open(sys.argv[3], "rb") as f:
         records = tqmapfile.decode(f.read())["records"]
-    images = {}
+    images, probes = {}, {}
     for code, fields in records:
         if code == "Icf0":
             images = dict(fields.get("images", []))
+        elif code == "PCm0":
+            probes = dict(fields.get("map", []))
     for code, fields in records:
         if sys.argv[1] == "places" and code.endswith("Vx0"):
             print(code, fields["left"], fields["top"])
@@ -52,3 +57,5 @@ else:
             print(fields["device"]["comment"] or "")
         elif sys.argv[1] == "backgrounds" and code == "BVx0":
             print(images.get(fields.get("image_file"), "-"))
+        elif sys.argv[1] == "probes" and code in ("Rtr0", "Rtr1"):
+            print(fields["device"]["name"], probes.get(fields.get("probe"), "?"))
