@@ -301,6 +301,18 @@ void CGenericDLOGDirector::SetItemFile(SInt16 item, const XFile* file) {
 
 void CGenericDLOGDirector::SetItemFileType(SInt16 item, OSType type) { GenericPathOf(Item(item))->SetFileType(type); }
 
+void CGenericDLOGDirector::SetItemFileChooseFile(SInt16 item, const unsigned char* prompt) {
+    GenericPathOf(Item(item))->SetClickChooser(CPathNameText::kClickChoosesFile, prompt);
+}
+
+void CGenericDLOGDirector::SetItemFileChooseFilePreview(SInt16 item, const unsigned char* prompt) {
+    GenericPathOf(Item(item))->SetClickChooser(CPathNameText::kClickChoosesFilePreview, prompt);
+}
+
+void CGenericDLOGDirector::SetItemFileChooseNewFile(SInt16 item) {
+    GenericPathOf(Item(item))->SetClickChooser(CPathNameText::kClickChoosesNewFile, nullptr);
+}
+
 void CGenericDLOGDirector::SetItemFileUnspecified(SInt16 item) { GenericPathOf(Item(item))->ClearFileLocation(); }
 
 // ---------------------------------------------------------------------------

@@ -66,6 +66,12 @@ public:
     // NULL clears the file.
     void SetItemFile(SInt16 item, const XFile* file);
     void SetItemFileType(SInt16 item, OSType type);
+    // The path field chooses on a click: an existing file (plain or with
+    // preview) with the prompt as the chooser's title, or a new file's
+    // name.
+    void SetItemFileChooseFile(SInt16 item, const unsigned char* prompt);
+    void SetItemFileChooseFilePreview(SInt16 item, const unsigned char* prompt);
+    void SetItemFileChooseNewFile(SInt16 item);
     void SetItemFileUnspecified(SInt16 item);
     void SelectTextField(SInt16 item);
     void SetItemEnable(SInt16 item, Boolean enable);

@@ -6,6 +6,9 @@
 #include "RDragReference.h"
 #include "RStandardGetFile.h"
 #include "RStandardPutFile.h"
+#include "UCheckbox.h"
+#include "CWindow.h"
+#include "UString.h"
 #include "UTextFieldRules.h"
 #include "XByteOrder.h"
 #include "XDrag.h"
@@ -59,6 +62,7 @@ void CPathNameText::DisplayPathName() {
 Boolean CPathNameText::ChooseExistingFile(const unsigned char* types, Boolean preview) {
     RStandardGetFile chooser;
     chooser.SetFileTypes(types);
+    chooser.SetPrompt(itsPrompt);
     XFile file;
     if (!(preview ? chooser.ChooseFilePreview(&file) : chooser.ChooseFile(&file))) return FALSE;
     SetFileLocation(&file);
@@ -71,10 +75,50 @@ Boolean CPathNameText::ChooseFilePreview(const unsigned char* types) { return Ch
 
 Boolean CPathNameText::ChooseNewFile() {
     RStandardPutFile chooser;
+    chooser.SetPrompt(itsPrompt);
     XFile file;
     if (!chooser.ChooseFileName(&file)) return FALSE;
     SetFileLocation(&file);
     return TRUE;
+}
+
+// ---------------------------------------------------------------- clicks
+
+void CPathNameText::SetClickChooser(ClickChooser chooser, const unsigned char* prompt) {
+    itsClickChooser = chooser;
+    if (prompt)
+        UString::CopyPString(prompt, itsPrompt);
+    else
+        itsPrompt[0] = 0;
+}
+
+void CPathNameText::DoClick(Point point, SInt16 modifiers, UInt32 when) {
+    if (itsClickChooser == kClickSelects || !IsActive()) {
+        CDialogText::DoClick(point, modifiers, when);
+        return;
+    }
+    // As a button: the chooser opens once the button is let go inside the
+    // field (opened at the press, it would leave the release to a window
+    // that no longer has the mouse).
+    Prepare();
+    Rect frame;
+    FrameToQDR(&itsFrame, &frame);
+    Point where = point;
+    for (Boolean held = TRUE; held;) held = UCheckbox::TrackMouseDown(&where);
+    if (!PtInRect(where, &frame)) return;
+    // Every file: a type other than '****' lists none (files carry no
+    // type codes here), which would leave nothing to choose.
+    switch (itsClickChooser) {
+        case kClickChoosesFile: ChooseFile(nullptr); break;
+        case kClickChoosesFilePreview: ChooseFilePreview(nullptr); break;
+        default: ChooseNewFile(); break;
+    }
+    // The dialog took the activation: the field's window takes it back,
+    // or the user's next click would only activate it.
+    if (CWindow* window = GetWindow()) {
+        window->Select();
+        window->Activate();
+    }
 }
 
 // ---------------------------------------------------------------- drops

@@ -14,6 +14,12 @@
 // with no NUL byte, and the field accepts the file's type. Files here
 // carry no type codes: the field's type '****' (the default) takes every
 // file, any other type none. Anything else is refused and changes nothing.
+//
+// A click in the field selects its text, unless the field was told to
+// choose on a click (SetClickChooser): then a click in the active field,
+// let go inside it, opens the open dialog (plain or with preview) or the
+// save dialog, with the field's prompt as the dialog's title, and the
+// file chosen is set; a cancel leaves the field as it was.
 #pragma once
 
 #include "CDialogText.h"
@@ -39,6 +45,14 @@ public:
     virtual Boolean ChooseNewFile();
     virtual void SetFileType(OSType type) { acceptedType = type; }
 
+    // What a click does: select text (the default), or choose an existing
+    // file, plain or with preview, or a new file's name, with the prompt
+    // (Mac Roman; NULL or empty: the dialog's own title).
+    enum ClickChooser : UInt8 { kClickSelects = 0, kClickChoosesFile, kClickChoosesFilePreview, kClickChoosesNewFile };
+    void SetClickChooser(ClickChooser chooser, const unsigned char* prompt);
+    ClickChooser GetClickChooser() const { return itsClickChooser; }
+    void DoClick(Point point, SInt16 modifiers, UInt32 when) override;
+
     virtual void DisplayPathName();
 
     Boolean DragWillAccept(DragReference drag) override;
@@ -54,4 +68,6 @@ protected:
     XFile itsFile;
     Boolean hasLocation = FALSE;
     OSType acceptedType = FourCC("****");
+    ClickChooser itsClickChooser = kClickSelects;
+    Str255 itsPrompt = {0};
 };

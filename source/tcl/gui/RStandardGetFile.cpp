@@ -30,6 +30,13 @@ void RStandardGetFile::SetFileTypes(const unsigned char* types) {
     }
 }
 
+void RStandardGetFile::SetPrompt(const unsigned char* prompt) {
+    itsPrompt.clear();
+    if (!prompt || prompt[0] == 0) return;
+    char text[UString::kMaxUTF8OfPString + 1];
+    itsPrompt.assign(text, UString::MacRomanToUTF8(prompt, text));
+}
+
 Boolean RStandardGetFile::MatchFileTypeSuffix(const unsigned char* types, OSType creator, OSType type,
                                               const unsigned char* extension) {
     return XFileVisitor::MatchFileTypeSuffix(types, creator, type, extension);
@@ -73,7 +80,8 @@ Boolean RStandardGetFile::NavChooseFile(XFile* file, Boolean /*preview*/) {
     Boolean chosen;
     {
         SKSystemWindow system;
-        chosen = XQtFileDialog::ChooseExisting(FALSE, [this](const char* path) { return Lists(XFile(path)); }, &paths);
+        chosen = XQtFileDialog::ChooseExisting(FALSE, [this](const char* path) { return Lists(XFile(path)); }, &paths,
+                                               itsPrompt.c_str());
     }
     if (!chosen || paths.size() != 1) return FALSE;
     file->SpecifyFile(paths.front().c_str());
@@ -86,7 +94,8 @@ CFileList* RStandardGetFile::ChooseFiles() {
     Boolean chosen;
     {
         SKSystemWindow system;
-        chosen = XQtFileDialog::ChooseExisting(TRUE, [this](const char* path) { return Lists(XFile(path)); }, &paths);
+        chosen = XQtFileDialog::ChooseExisting(TRUE, [this](const char* path) { return Lists(XFile(path)); }, &paths,
+                                               itsPrompt.c_str());
     }
     if (!chosen || paths.empty()) return nullptr;
     CFileList* files = New<CFileList>(&CFileList::IFileList);

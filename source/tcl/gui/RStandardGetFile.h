@@ -11,10 +11,15 @@
 // type list the program uses carries its suffixes. An empty list shows
 // every file.
 //
+// A prompt (Mac Roman) becomes the dialog's title; without one the
+// dialog keeps the window system's own.
+//
 // A cancelled dialog is an ordinary answer: false (the file made invalid)
 // or NULL. The preview form shows the same dialog (the window system has
 // no preview area).
 #pragma once
+
+#include <string>
 
 #include "CFileList.h"
 #include "XFile.h"
@@ -25,6 +30,8 @@ public:
     RStandardGetFile();
 
     void SetFileTypes(const unsigned char* types);
+    // NULL or empty: no prompt.
+    void SetPrompt(const unsigned char* prompt);
     Boolean IsApplicationFileType() const { return itsTypeCount == 1 && itsType == FourCC("APPL"); }
     Boolean IsQuickTimeImageFileType() const { return itsTypeCount == 1 && itsType == FourCC("qtif"); }
     static Boolean MatchFileTypeSuffix(const unsigned char* types, OSType creator, OSType type,
@@ -42,6 +49,8 @@ private:
     Boolean NavChooseFile(XFile* file, Boolean preview);
 
     Str255 itsFileTypes;
+    // UTF-8; empty for none.
+    std::string itsPrompt;
     // 1 for a keyword ("application", "quicktimeimage"; itsType says which),
     // -1 for a list.
     SInt32 itsTypeCount = -1;

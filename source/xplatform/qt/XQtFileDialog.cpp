@@ -31,11 +31,13 @@ private:
 
 }  // namespace
 
-Boolean XQtFileDialog::ChooseExisting(Boolean multiple, const Filter& filter, std::vector<std::string>* paths) {
+Boolean XQtFileDialog::ChooseExisting(Boolean multiple, const Filter& filter, std::vector<std::string>* paths,
+                                      const char* prompt) {
     paths->clear();
     if (!XCanvasWindow::HasWindowSystem()) return FALSE;
     QFileDialog dialog;
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (prompt && *prompt) dialog.setWindowTitle(QString::fromUtf8(prompt));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     // The dialog owns the proxy.
@@ -45,11 +47,12 @@ Boolean XQtFileDialog::ChooseExisting(Boolean multiple, const Filter& filter, st
     return !paths->empty();
 }
 
-Boolean XQtFileDialog::ChooseNew(const char* defaultName, std::string* path) {
+Boolean XQtFileDialog::ChooseNew(const char* defaultName, std::string* path, const char* prompt) {
     path->clear();
     if (!XCanvasWindow::HasWindowSystem()) return FALSE;
     QFileDialog dialog;
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (prompt && *prompt) dialog.setWindowTitle(QString::fromUtf8(prompt));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     if (defaultName && *defaultName) dialog.selectFile(QString::fromUtf8(defaultName));

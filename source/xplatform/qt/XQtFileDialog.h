@@ -22,11 +22,13 @@ public:
     typedef std::function<Boolean(const char* path)> Filter;
 
     // One existing file, or several when `multiple`; false on cancel
-    // (then *paths is empty).
-    static Boolean ChooseExisting(Boolean multiple, const Filter& filter, std::vector<std::string>* paths);
+    // (then *paths is empty). A prompt (UTF-8; NULL or empty for none) is
+    // the dialog's title.
+    static Boolean ChooseExisting(Boolean multiple, const Filter& filter, std::vector<std::string>* paths,
+                                  const char* prompt = nullptr);
     // A place and a name to save under, suggesting `defaultName` (UTF-8);
     // Qt asks before an existing file is chosen. False on cancel.
-    static Boolean ChooseNew(const char* defaultName, std::string* path);
+    static Boolean ChooseNew(const char* defaultName, std::string* path, const char* prompt = nullptr);
     // The suffixes (lower case, without the dot) of the image formats the
     // window system reads.
     static std::vector<std::string> ImageSuffixes();

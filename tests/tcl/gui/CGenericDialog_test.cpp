@@ -1,10 +1,12 @@
 // Generic dialogs: items with their title markers, group borders under
 // their items, the accessors by item number and their misuse, named panes
 // from the registry, the look of one dialog against its golden picture,
-// and a paged dialog switching pages through command 102 in a modal run.
+// a paged dialog switching pages through command 102 in a modal run, and
+// path fields that choose their file on a click.
 #include "CGenericDialog.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <memory>
@@ -22,6 +24,7 @@
 #include "CGenericDlogBorder.h"
 #include "CIntegerText.h"
 #include "CPanorama.h"
+#include "CPathNameText.h"
 #include "CScrollPane.h"
 #include "CGenericHelpText.h"
 #include "XMemory.h"
@@ -34,11 +37,13 @@
 #include "UInspectorViews.h"
 #include "UStandardAlert.h"
 #include "XCanvasWindow.h"
+#include "XFile.h"
 #include "XGraphics.h"
 #include "XQtGraphics.h"
 #include "XQtPort.h"
 #include "support/Goldens.h"
 #include "support/ModalScenario.h"
+#include "support/QtTestFileDialog.h"
 #include "support/QtTestInput.h"
 
 namespace {
@@ -279,6 +284,12 @@ TEST_F(GenericDialogs, AnAccessorOfTheWrongKindFailsItsAssertion) {
         {"number box of a field", [&] { director->GetItemNumericBox(5); }, "(box) && INSTANCEOF(box, CNumericBox)"},
         {"number box of no item", [&] { director->SetItemNumericBox(40, 1); },
          "(box) && INSTANCEOF(box, CNumericBox)"},
+        {"file chooser of a label", [&] { director->SetItemFileChooseFile(4, "Which?"_p); },
+         "(text) && INSTANCEOF(text, CPathNameText)"},
+        {"preview chooser of a field", [&] { director->SetItemFileChooseFilePreview(5, nullptr); },
+         "(text) && INSTANCEOF(text, CPathNameText)"},
+        {"new file of no item", [&] { director->SetItemFileChooseNewFile(40); },
+         "(text) && INSTANCEOF(text, CPathNameText)"},
     };
     for (const Case& c : cases) {
         tqtest::RecordedBugReports().clear();
@@ -514,6 +525,103 @@ TEST_F(GenericDialogs, APagedDialogSwitchesPagesThroughCommand102) {
     EXPECT_EQ(director->commands, (std::vector<SInt32>{CTabControl::kPageChangedCmd, 100}));
     EXPECT_EQ(result, 100);
     EXPECT_EQ(director->GetItemNumericText(12), 161);
+}
+
+// Path fields told to choose on a click (dialog 2050's frames, filled as a
+// dialog fills them): a click opens the open dialog, plain or with
+// preview, or the save dialog, titled with the field's prompt, and the
+// file chosen becomes the field's; a cancelled dialog leaves the field as
+// it was.
+TEST_F(GenericDialogs, PathFieldsChooseTheirFileOnAClick) {
+    tqtest::TempDir dir;
+    const std::string watched = dir.File("watched.txt"), picture = dir.File("floor.png"), fresh = dir.File("new.log");
+    tqtest::WriteFileBytes(watched, "x");
+    tqtest::WriteFileBytes(picture, "y");
+    guitest::ModalScenario run;
+    run.Window = [this]() -> CWindow* { return director ? director->GetWindow() : nullptr; };
+    run.onTimeout = [this] {
+        if (director && director->GetWindow()) director->DoCommand(CDialogDirector::cmdCancel);
+    };
+    std::string titles[4];
+    auto clickField = [&](SInt16 item) {
+        auto* field = static_cast<CPane*>(director->FindViewByID(item));
+        LongRect frame;
+        field->GetFrame(&frame);
+        Rect r;
+        field->FrameToWindR(&frame, &r);
+        qttest::Click(run.Canvas(), qttest::kLeft, 0, SInt16((r.left + r.right) / 2), SInt16((r.top + r.bottom) / 2));
+    };
+    auto path = [&](SInt16 item) {
+        XFile file;
+        if (!director->GetItemFile(item, &file)) return std::string("(none)");
+        XString full(256);
+        file.GetFullPath(&full);
+        return std::string(full.GetCStr());
+    };
+    std::string cancelled;
+    SInt32 result = -1;
+    // A few idle turns with nothing left to dispatch since the last
+    // chooser went: the next click is one of its own.
+    SInt32 quiet = 0;
+    auto settled = [&] {
+        quiet = guitest::ModalScenario::Settled()() ? quiet + 1 : 0;
+        return quiet > 3;
+    };
+    run.Run(app,
+            [&] {
+                director = Make(2050);
+                for (SInt16 item = 3; item <= 5; ++item) {
+                    CPane* frame = static_cast<CPane*>(director->FindViewByID(item));
+                    LongRect interior;
+                    frame->GetInterior(&interior);
+                    auto* field = New<CPathNameText>([&](CPathNameText* t) {
+                        t->IPathNameText(frame, director->GetGenericDialog(),
+                                         SInt16(interior.right - interior.left - 4),
+                                         SInt16(interior.bottom - interior.top - 4), 2, 2, sizingElastic,
+                                         sizingElastic);
+                    });
+                    frame->SetID(0);
+                    field->SetID(item);
+                }
+                director->SetItemFileChooseFile(3, "Choose a file to watch:"_p);
+                director->SetItemFileChooseFilePreview(4, "Choose a picture:"_p);
+                director->SetItemFileChooseNewFile(5);
+                result = director->DoModalDialog(100);
+            },
+            {{run.ShownFor(1),
+              [&] {
+                  qttest::AnswerNextFileDialog(nullptr, 0, &titles[0]);
+                  clickField(3);
+              }},
+             {[&] { return !titles[0].empty() && settled(); },
+              [&] {
+                  cancelled = path(3);
+                  qttest::AnswerNextFileDialog(watched.c_str(), 0, &titles[1]);
+                  clickField(3);
+              }},
+             {[&] { return path(3) != "(none)" && settled(); },
+              [&] {
+                  qttest::AnswerNextFileDialog(picture.c_str(), 0, &titles[2]);
+                  clickField(4);
+              }},
+             {[&] { return path(4) != "(none)" && settled(); },
+              [&] {
+                  qttest::AnswerNextFileDialog(fresh.c_str(), 0, &titles[3]);
+                  clickField(5);
+              }},
+             {[&] { return path(5) != "(none)" && settled(); }, [&] { qttest::KeyClick(run.Canvas(), qttest::kKeyReturn, 0); }}});
+    EXPECT_EQ(result, 100);
+    EXPECT_EQ(cancelled, "(none)");
+    EXPECT_EQ(titles[0], "Choose a file to watch:");
+    EXPECT_EQ(titles[1], "Choose a file to watch:");
+    EXPECT_EQ(titles[2], "Choose a picture:");
+    EXPECT_EQ(path(3), watched);
+    EXPECT_EQ(path(4), picture);
+    EXPECT_EQ(path(5), fresh);
+    struct stat info;
+    EXPECT_NE(stat(fresh.c_str(), &info), 0) << "a new file's name is chosen, not the file made";
+    EXPECT_EQ(static_cast<CPathNameText*>(director->FindViewByID(5))->GetClickChooser(),
+              CPathNameText::kClickChoosesNewFile);
 }
 
 // A colour swatch and a two-state icon come from their named items, an

@@ -21,10 +21,11 @@ QFileDialog* ShownFileDialog() {
 
 }  // namespace
 
-void AnswerNextFileDialog(const char* path, int afterMs) {
+void AnswerNextFileDialog(const char* path, int afterMs, std::string* title) {
     bool cancel = path == nullptr;
     QString chosen = cancel ? QString() : QString::fromUtf8(path);
-    AnswerWhenShown<QFileDialog>(ShownFileDialog, afterMs, [chosen, cancel](QFileDialog* dialog) {
+    AnswerWhenShown<QFileDialog>(ShownFileDialog, afterMs, [chosen, cancel, title](QFileDialog* dialog) {
+        if (title != nullptr) *title = dialog->windowTitle().toStdString();
         if (cancel) {
             dialog->reject();
             return;

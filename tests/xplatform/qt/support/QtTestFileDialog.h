@@ -11,8 +11,9 @@ namespace qttest {
 // it), or as it stands for "" (the suggested name in the folder shown),
 // or cancels it for NULL. The dialog's own checks apply: an open
 // dialog refuses a path that does not exist; a save dialog's question
-// before an existing file is replaced is answered Yes.
-void AnswerNextFileDialog(const char* path, int afterMs = 0);
+// before an existing file is replaced is answered Yes. *title (when not
+// NULL; it must outlive the dialog) becomes the dialog's title, UTF-8.
+void AnswerNextFileDialog(const char* path, int afterMs = 0, std::string* title = nullptr);
 
 // Presses Escape in the next file dialog once it shows, as a user would.
 // Before that, *suggested (when not NULL; it must outlive the dialog)
