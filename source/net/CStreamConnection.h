@@ -86,6 +86,9 @@ public:
     // it is written, or until there are this many and they outweigh the
     // rest.
     static constexpr SInt32 kMostDrainedOutput = 1 << 20;
+    // The time a client of a server that asks for a log-in (remote access,
+    // telnet) has to log in: the deadline of a client not logged in.
+    static constexpr UInt32 kLogInTicks = 600;
 
     // The stream is plain, or TLS when the server is secure. Throws -108
     // when memory runs out and the new line stream's result when not 0.
@@ -132,6 +135,12 @@ public:
     virtual void NotifyNeedMoreData() {}
     // The tick from which the peer's input may be read; 0 when it may now.
     virtual UInt32 GetInputReadyTick() { return 0; }
+    // A logged-in session of its server (remote access, telnet): it holds
+    // a place among the sessions, no longer one among the clients that
+    // have not logged in (see RStreamPlaces). Never in the base class.
+    virtual Boolean IsSession() { return FALSE; }
+    // The user a session logged in as; empty for a connection that is none.
+    virtual void GetSessionUser(unsigned char* user) { user[0] = 0; }
 
     // Queues the characters of a length-prefixed string.
     void WriteStr(const unsigned char* text);

@@ -9,9 +9,9 @@
 #include "CStream.h"
 #include "CStreamAccessList.h"
 #include "CStreamConnection.h"
+#include "RStreamPlaces.h"
 #include "UString.h"
 #include "XApplicationFlags.h"
-#include "XMemory.h"
 #include "XDateTime.h"
 #include "XSocketUtils.h"
 #include "XMemory.h"
@@ -29,7 +29,7 @@ void CStreamServer::IStreamServer() {
     itsAccessList = New<CStreamAccessList>(&CStreamAccessList::IStreamAccessList);
     itsPort = 0;
     itsListenerCount = 1;
-    itsMaxConnections = 10;
+    itsMaxConnections = kDefaultMaxConnections;
     itsSecure = FALSE;
     itsListenError = 0;
     itsNextListenerCheck = XTickCount() + kListenerCheckTicks;
@@ -325,8 +325,37 @@ Boolean CStreamServer::TakeClient(CStreamConnection* client) {
     return FALSE;
 }
 
+// An accepted client that is not gone, other than `client`.
+static Boolean IsOtherClient(CStreamConnection* c, CStreamConnection* client) {
+    return c != client && c->WasAccepted() && c->GetStreamState() != kStreamDisconnected;
+}
+
 Boolean CStreamServer::HasRoomFor(CStreamConnection* client) {
-    return CountClients() <= itsMostClients && CountClients(client->GetRemoteAddress()) <= itsMostClientsPerAddress;
+    UInt32 address = client->GetRemoteAddress();
+    SInt32 taken = 0, held = 0;
+    for (SInt32 i = 1; i <= itsConnections->GetNumItems(); i++) {
+        auto* c = static_cast<CStreamConnection*>(itsConnections->NthItem(i));
+        if (!IsOtherClient(c, client) || c->IsSession()) continue;
+        taken++;
+        if (c->GetRemoteAddress() == address) held++;
+    }
+    return RStreamPlaces(itsMostClients, itsMostClientsPerAddress).Admits(taken, held);
+}
+
+Boolean CStreamServer::HasRoomForSession(CStreamConnection* client, const unsigned char* user, Boolean administrator) {
+    UInt32 address = client->GetRemoteAddress();
+    RStreamPlaces::Sessions held;
+    Str255 name;
+    for (SInt32 i = 1; i <= itsConnections->GetNumItems(); i++) {
+        auto* c = static_cast<CStreamConnection*>(itsConnections->NthItem(i));
+        if (!IsOtherClient(c, client) || !c->IsSession()) continue;
+        held.taken++;
+        if (c->GetRemoteAddress() == address) held.byAddress++;
+        c->GetSessionUser(name);
+        // User names are told apart without regard to case everywhere.
+        if (UString::EqualsCaseInsens(name, user)) held.byUser++;
+    }
+    return RStreamPlaces::AdmitsSession(itsMaxConnections, held, administrator);
 }
 
 SInt32 CStreamServer::CountClients(UInt32 address) {

@@ -24,12 +24,15 @@
 // once the text is sent. When SetupListener changes anything the server
 // broadcasts 0x7701 to its own dependents. Main thread only.
 //
-// Caps: a server holds at most GetMostClients accepted clients at once, and
-// at most GetMostClientsPerAddress from one address (defaults 256 and 32);
-// a subclass may count otherwise (HasRoomFor). A client beyond them is
+// Places: the accepted clients that are no logged-in session share
+// GetMostClients places, at most GetMostClientsPerAddress from one address
+// (defaults 256 and 32), and the last quarter of the places goes only to
+// an address that holds none (RStreamPlaces): addresses that fill their
+// share, however many, leave room for a newcomer. A client beyond them is
 // closed as it is accepted, before a byte of it is read or any hook hears
 // of it; the refusals are an event line at most once a minute, with their
-// count.
+// count. Sessions (remote access and telnet) are counted apart, at their
+// log-in, against the most connections (HasRoomForSession).
 //
 // When the listening port cannot accept for want of descriptors or memory
 // (EMFILE, ENFILE, ENOBUFS, ENOMEM), the server stops accepting for a
@@ -69,8 +72,13 @@ public:
     static constexpr UInt32 kDebugStreamEvents = 4;
     static constexpr SInt32 kDefaultMostClients = 256;
     static constexpr SInt32 kDefaultMostClientsPerAddress = 32;
+    static constexpr SInt16 kDefaultMaxConnections = 10;
     static constexpr UInt32 kAcceptPauseTicks = 60;
     static constexpr UInt32 kRefusalLineTicks = 3600;
+    // The places of the servers whose clients log in (remote access,
+    // telnet) for the clients that have not logged in yet.
+    static constexpr SInt32 kMostWaiting = 32;
+    static constexpr SInt32 kMostWaitingPerAddress = 4;
 
     virtual void IStreamServer();
     // Disposes the chores, every connection and the access list.
@@ -117,8 +125,13 @@ public:
     // A listening connection was just handed a client: true keeps it; false
     // closes it at once (it is removed in this poll, no hook hears of it).
     Boolean TakeClient(CStreamConnection* client);
-    // The caps for a client just accepted (counted among the clients).
-    virtual Boolean HasRoomFor(CStreamConnection* client);
+    // The places for a client just accepted (the others' count, not its
+    // own): see the class comment.
+    Boolean HasRoomFor(CStreamConnection* client);
+    // Before a client's credentials are looked at: whether it may log in
+    // as `user` (an administrator or not) beside the sessions the server
+    // holds, by RStreamPlaces::AdmitsSession over the most connections.
+    Boolean HasRoomForSession(CStreamConnection* client, const unsigned char* user, Boolean administrator);
     // The accepted clients not yet gone; with an address, those from it.
     SInt32 CountClients(UInt32 address = 0);
     SInt32 GetMostClients() const { return itsMostClients; }
@@ -185,7 +198,7 @@ protected:
     SInt16 itsDisconnectsThisPoll = 0;
     SInt16 itsAcceptsThisPoll = 0;
     SInt16 itsListenersToRearm = 0;
-    SInt16 itsMaxConnections = 10;
+    SInt16 itsMaxConnections = kDefaultMaxConnections;
     Boolean itsSecure = FALSE;
     SInt16 itsListenError = 0;
     UInt32 itsNextListenerCheck = 0;

@@ -412,13 +412,13 @@ void CTarnConnection::DoTarnEvent(CTarnEvent* event) {
             DoTarnVersion(event);
             break;
         case KC_login:
-            if (!RefusedForUsers()) DoTarnLogin(event);
+            if (!RefusedForUsers(event)) DoTarnLogin(event);
             break;
         case KC_logout:
             DoTarnLogout(event);
             break;
         case KC_authenticate:
-            if (!RefusedForUsers()) DoTarnAuthenticate(event);
+            if (!RefusedForUsers(event)) DoTarnAuthenticate(event);
             break;
         case KC_quit:
             DoTarnQuit(event);
@@ -439,10 +439,14 @@ void CTarnConnection::DoTarnEvent(CTarnEvent* event) {
     }
 }
 
-Boolean CTarnConnection::RefusedForUsers() {
+Boolean CTarnConnection::RefusedForUsers(CTarnEvent* event) {
     if (IsLoggedIn() || !IsIncomingConnection()) return FALSE;
     auto* server = dynamic_cast<CTarnServer*>(GetStreamServer());
-    if (server == nullptr || server->HasRoomForUser()) return FALSE;
+    if (server == nullptr) return FALSE;
+    Str255 user;
+    event->GetNthParam(1, user);
+    if (user[0] == 0 && event->GetEventCode() == KC_login) CStreamAccessList::IsGuest(GetRemoteAddress(), user);
+    if (server->HasRoomForSession(this, user, CStreamAccessList::IsAdministrator(user))) return FALSE;
     server->RefuseUser(this);
     return TRUE;
 }
@@ -704,6 +708,13 @@ UInt32 CTarnConnection::GetInputReadyTick() {
 
 // ---------------------------------------------------------------------------
 // Users and access
+
+void CTarnConnection::GetSessionUser(unsigned char* user) {
+    if (IsSession())
+        UString::CopyPString(itsBaseUser, user);
+    else
+        user[0] = 0;
+}
 
 void CTarnConnection::GetBaseUserName(unsigned char* name) const { UString::CopyPString(itsBaseUser, name); }
 void CTarnConnection::SetBaseUserName(const unsigned char* name) { UString::CopyPString(name, itsBaseUser); }

@@ -53,9 +53,11 @@
 //
 // Before a log-in: an accepted client must be logged in within 600 ticks
 // of its connect (again after it logged out), else it gets the goodbye
-// "Log-in time expired." and the close. A log-in while the server holds
-// its most users ends the connection (CTarnServer::RefuseUser) before the
-// credentials are looked at. File and clipboard content is read only from
+// "Log-in time expired." and the close. A log-in for which the server has
+// no session's place (CStreamServer::HasRoomForSession: the most users, a
+// user's or an address's share, the place kept for an administrator)
+// ends the connection (CTarnServer::RefuseUser) before the credentials
+// are looked at. File and clipboard content is read only from
 // a logged-in client: before, such a message is skipped unread, held to the
 // 1 MB bound of the others, and answered as any command (301).
 //
@@ -89,7 +91,6 @@ public:
     static constexpr SInt32 kMaxPendingOutput = 8 << 20;
     static constexpr SInt32 kDataBlock = 8190;
     static constexpr SInt32 kChallengeLength = 22;
-    static constexpr UInt32 kLogInTicks = 600;
 
     void IStreamConnection(CStreamServer* server) override;
     void Dispose() override;
@@ -199,6 +200,9 @@ public:
     // Incoming and not logged in: the tick the address waits for after
     // failed log-ins.
     UInt32 GetInputReadyTick() override;
+    // An incoming connection logged in; its user is the base user.
+    Boolean IsSession() override { return IsIncomingConnection() && IsLoggedIn(); }
+    void GetSessionUser(unsigned char* user) override;
 
     static constexpr SInt32 kMaxFailedAuthentications = 3;
     SInt32 GetFailedAuthentications() const { return itsFailedAuthentications; }
@@ -222,9 +226,11 @@ private:
     void DoTarnQuit(CTarnEvent* event);
     void DoTarnGetProperty(CTarnEvent* event);
     void DoTarnOther(CTarnEvent* event);
-    // A log-in step of a client not logged in while the server holds its
-    // most users: refused (true), the connection ends.
-    Boolean RefusedForUsers();
+    // A log-in step of a client not logged in, for which the server has no
+    // session's place (by the name it logs in as, or the guest of the
+    // address for a log-in without one): refused (true), the connection
+    // ends. Nothing of the credential is looked at.
+    Boolean RefusedForUsers(CTarnEvent* event);
     Boolean IsPermittedUser(const unsigned char* user);
     // The administrator flag for the users the session holds now.
     void UpdateAdminRight();

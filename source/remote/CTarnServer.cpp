@@ -69,6 +69,8 @@ void MakeUploadFolder() {
 void CTarnServer::ITarnServer() {
     IStreamServer();
     SetListenerCount(kListeners);
+    SetMostClients(kMostWaiting);
+    SetMostClientsPerAddress(kMostWaitingPerAddress);
     gTarnDispatcher = New<CTarnDispatcher>(&CTarnDispatcher::ITarnDispatcher);
     LoadPrefSettings();
 }
@@ -246,24 +248,6 @@ Boolean CTarnServer::IsAdmitted(UInt32 address) {
 Boolean CTarnServer::CheckAccessList(CStreamConnection* connection) {
     return IsAdmitted(connection->GetRemoteAddress());
 }
-
-SInt32 CTarnServer::CountTarnClients(Boolean loggedIn, UInt32 address) {
-    SInt32 count = 0;
-    for (SInt32 i = 1; i <= GetNumConnections(); i++) {
-        auto* c = static_cast<CTarnConnection*>(itsConnections->NthItem(i));
-        if (!c->WasAccepted() || c->GetStreamState() == kStreamDisconnected || c->IsLoggedIn() != loggedIn) continue;
-        if (address == 0 || c->GetRemoteAddress() == address) count++;
-    }
-    return count;
-}
-
-Boolean CTarnServer::HasRoomFor(CStreamConnection* client) {
-    // Silent clients cannot take the users' places: they have their own.
-    return CountTarnClients(FALSE, 0) <= kMostWaiting &&
-           CountTarnClients(FALSE, client->GetRemoteAddress()) <= kMostWaitingPerAddress;
-}
-
-Boolean CTarnServer::HasRoomForUser() { return CountTarnClients(TRUE, 0) < itsMaxConnections; }
 
 void CTarnServer::RefuseUser(CTarnConnection* connection) {
     LogLine("Remote - %#s denied; too many connections.", connection);

@@ -8,14 +8,16 @@
 // Admission, at accept and before a byte of the client is read: 127.0.0.1
 // unless a rule denies it explicitly, every other address by the access
 // list; a refused client gets only "<KU_goodbye>Access not allowed for
-// <address>.</KU_goodbye>". Clients not yet logged in are capped apart
-// from the users: at most kMostWaitingPerAddress from one address and
-// kMostWaiting in all (one beyond is closed as it is accepted, see
-// CStreamServer), each with 10 s to log in. The maximum of n (the most
-// clients) counts logged-in clients only: a log-in while n are logged in
-// gets the goodbye about too many users, before its credentials are looked
-// at. Each step is a "tqrm" event line; starting and stopping are "****"
-// lines, a failed start an "ERR!" line.
+// <address>.</KU_goodbye>". Clients not yet logged in have places apart
+// from the users: kMostWaiting in all, kMostWaitingPerAddress from one
+// address, the last quarter for addresses that hold none (one beyond is
+// closed as it is accepted, see CStreamServer), each with 10 s to log in.
+// The maximum of n (the most clients) counts logged-in sessions only, a
+// user and an address holding at most half of them and one place kept for
+// an administrator (RStreamPlaces): a log-in beyond them gets the goodbye
+// about too many users before its credentials are looked at. Each step is
+// a "tqrm" event line; starting and stopping are "****" lines, a failed
+// start an "ERR!" line.
 //
 // Service location: a datagram of at least 17 bytes on the UDP port of the
 // same number, from a source the access list admits, is answered with a
@@ -47,8 +49,6 @@ public:
     static constexpr UInt16 kDefaultPort = 8181;
     static constexpr SInt16 kListeners = 2;
     static constexpr UInt32 kConnectTimeout = 1800;
-    static constexpr SInt32 kMostWaitingPerAddress = 4;
-    static constexpr SInt32 kMostWaiting = 32;
 
     void ITarnServer();
     void Dispose() override;
@@ -71,11 +71,6 @@ public:
     void ConnectionDenied(CStreamConnection* connection) override;
     Boolean CheckAccessList(CStreamConnection* connection) override;
     CStreamConnection* AllocStreamConnection() override;
-    // The caps of clients not logged in (the logged-in ones are bounded at
-    // their log-in).
-    Boolean HasRoomFor(CStreamConnection* client) override;
-    // Fewer logged-in clients than the most clients.
-    Boolean HasRoomForUser();
     // The goodbye about too many users, its event line, and the close.
     void RefuseUser(CTarnConnection* connection);
     // The access rule of connections, for datagrams too.
@@ -121,9 +116,6 @@ private:
     void RegisterURL();
     void UnregisterURL();
     void LogLine(const char* format, CStreamConnection* connection);
-    // Accepted clients not gone, logged in or not; those not logged in
-    // from one address, or from any with 0.
-    SInt32 CountTarnClients(Boolean loggedIn, UInt32 address);
 
     CSocketEnvelope* itsSLPSocket = nullptr;
     UInt16 itsSLPPort = 0;

@@ -46,9 +46,22 @@ void CTelnetConnection::IStreamConnection(CStreamServer* server) {
     CStreamConnection::IStreamConnection(server);
     SetRejectTelnetOptions(TRUE);
     SetMaxLineLength(CTelnetServer::kLineBufferSize);
-    // Only while logged out: see SetLoggedIn.
-    SetIdleTicks(kLoginIdleTicks);
     itsSerial = ++sNextSerial;
+}
+
+void CTelnetConnection::NotifyAccepted() {
+    // Before the server hears of it: a guest it logs in at once takes the
+    // deadline back.
+    SetDeadline(kLogInTicks);
+    CStreamConnection::NotifyAccepted();
+}
+
+void CTelnetConnection::NotifyDeadline() {
+    // A client that never logs in holds one of its address's few places:
+    // not for long.
+    if (itsSavedUserName[0] != 0) WriteTelnetCommand(kWONT, kEcho);
+    WriteStr("\r\nLog-in time expired.\r\n"_p);
+    OrderlyClose();
 }
 
 void CTelnetConnection::Dispose() {
@@ -110,9 +123,19 @@ void CTelnetConnection::WriteSafe(const void* data, SInt32 len) {
 
 void CTelnetConnection::SetLoggedIn(Boolean on) {
     itsLoggedIn = on;
-    // The log-in time-out only: a logged-in administrator may watch a
-    // report for hours without typing.
-    SetIdleTicks(on ? 0 : kLoginIdleTicks);
+    // The log-in time only: a logged-in administrator may watch a report
+    // for hours without typing.
+    if (on)
+        ClearDeadline();
+    else
+        SetDeadline(kLogInTicks);
+}
+
+void CTelnetConnection::GetSessionUser(unsigned char* user) {
+    if (itsLoggedIn)
+        UString::CopyPString(itsSavedUserName, user);
+    else
+        user[0] = 0;
 }
 
 void CTelnetConnection::GetSavedUserName(unsigned char* name) const { UString::CopyPString(itsSavedUserName, name); }
@@ -156,6 +179,11 @@ void CTelnetConnection::ReceivedLoginLine(const char* line) {
     SetAcceptCRDelimiter(FALSE);
     SetRejectTelnetOptions(TRUE);
     WriteStr("\r\n\r\n"_p);
+    auto* server = dynamic_cast<CTelnetServer*>(GetStreamServer());
+    if (server != nullptr && !server->TakeSession(this, itsSavedUserName)) {
+        std::fill(text.begin(), text.end(), '\0');
+        return;
+    }
     Str255 password;
     UString::CopyCStringToP(text.c_str(), password, 255);
     std::fill(text.begin(), text.end(), '\0');
@@ -174,6 +202,8 @@ void CTelnetConnection::ReceivedLoginLine(const char* line) {
         OrderlyClose();
         return;
     }
+    // Another try, with its own time.
+    SetDeadline(kLogInTicks);
     WriteLoginPrompt();
 }
 

@@ -5,9 +5,13 @@
 // most 4096 bytes and starts logged out: the server asks for a name, then
 // for the password with the client's echo turned off (IAC WILL ECHO before
 // "Password: ", IAC WONT ECHO after the answer); the password is never
-// echoed, logged or kept. A client that stays silent for 120 s at either
-// prompt is closed, so silent clients cannot hold every slot; the third
-// wrong log-in closes the connection too. Each wrong or right password
+// echoed, logged or kept. A client must be logged in within 10 s
+// (kLogInTicks) of its connect, and again of each "Login incorrect.",
+// whatever it sends meanwhile: else it gets "Log-in time expired." and is
+// closed, so clients that never log in hold their few places briefly (see
+// CTelnetServer). The third wrong log-in closes the connection too. Before
+// the password is looked at, the server must have a session's place for
+// the name (CTelnetServer::TakeSession). Each wrong or right password
 // goes to the shared record of failed log-ins (CLoginFailures); while the
 // client's address waits there, a connection that is not logged in reads
 // no line (neither name nor password), however many connections the
@@ -36,7 +40,6 @@ public:
     // Writes a report for a timed update (provider may be NULL).
     typedef void (*UpdateFunc)(CCollaborator* provider, CStream* stream);
 
-    static constexpr UInt32 kLoginIdleTicks = 120 * 60;
     static constexpr SInt32 kMaxNameLength = 63;
     static constexpr SInt16 kMaxFailedLogins = 2;
     static constexpr UInt32 kSecondPageTicks = 60;
@@ -47,6 +50,12 @@ public:
     void ProviderChanged(CCollaborator* provider, SInt32 reason, void* info) override;
     // Logged out: the tick the address waits for after failed log-ins.
     UInt32 GetInputReadyTick() override;
+    // The log-in time starts.
+    void NotifyAccepted() override;
+    // The log-in time is over: "Log-in time expired." and the close.
+    void NotifyDeadline() override;
+    Boolean IsSession() override { return itsLoggedIn; }
+    void GetSessionUser(unsigned char* user) override;
 
     // The text resource, CR as CR LF and ${version} filled; -192 when the
     // program has no such text.

@@ -341,6 +341,8 @@ Boolean NameBegins(T* object, const std::string& prefix) {
 void CTelnetServer::ITelnetServer() {
     IStreamServer();
     SetListenerCount(kListeners);
+    SetMostClients(kMostWaiting);
+    SetMostClientsPerAddress(kMostWaitingPerAddress);
     LoadPrefSettings();
 }
 
@@ -405,12 +407,12 @@ void CTelnetServer::StopListening() {
 // ---------------------------------------------------------------------------
 // Clients
 
-Boolean CTelnetServer::TooManyConnections() {
-    SInt32 clients = 0;
-    for (SInt32 i = 1; i <= GetNumConnections(); i++)
-        if (static_cast<CStreamConnection*>(itsConnections->NthItem(i))->GetStreamState() != kStreamListening)
-            clients++;
-    return clients > itsMaxConnections;
+Boolean CTelnetServer::TakeSession(CTelnetConnection* connection, const unsigned char* user) {
+    if (HasRoomForSession(connection, user, CStreamAccessList::IsAdministrator(user))) return TRUE;
+    LogLine("TELNET - %#s denied access because there are too many connections.", connection);
+    connection->WriteResource(kTextTooMany);
+    connection->OrderlyClose();
+    return FALSE;
 }
 
 void CTelnetServer::LogLine(const char* format, CStreamConnection* connection) {
@@ -426,17 +428,12 @@ void CTelnetServer::WelcomeUser(CTelnetConnection* connection) {
 
 void CTelnetServer::ConnectionAccepted(CStreamConnection* connection) {
     auto* c = static_cast<CTelnetConnection*>(connection);
-    if (TooManyConnections()) {
-        LogLine("TELNET - %#s denied access because there are too many connections.", connection);
-        c->WriteResource(kTextTooMany);
-        c->OrderlyClose();
-        return;
-    }
     Str255 address, guest;
     CNodeAddr::IP2String(connection->GetRemoteAddress(), address);
     guest[0] = 0;
     if (CStreamAccessList::IsGuest(connection->GetRemoteAddress(), guest) && guest[0] > 0) {
         if (CStreamAccessList::IsTelnetAdmin(guest)) {
+            if (!TakeSession(c, guest)) return;
             c->SetSavedUserName(guest);
             c->SetLoggedIn(TRUE);
             UServerLog::Printf("tlnt"_p, "TELNET - Accepted connection from %#s. Auto-identified user as \"%#s\".",
@@ -497,11 +494,6 @@ void CTelnetServer::ConnectionDenied(CStreamConnection* connection) {
     UString::Printf(text, "Telnet access not allowed for %#s.\r\n", address);
     connection->WriteStr(text);
     connection->OrderlyClose();
-}
-
-void CTelnetServer::ConnectionIdle(CStreamConnection* connection) {
-    auto* c = static_cast<CTelnetConnection*>(connection);
-    if (!c->IsLoggedIn() && c->GetStreamState() == kStreamConnected) c->OrderlyClose();
 }
 
 void CTelnetServer::DoCmdWho(CStream* stream) {

@@ -10,9 +10,17 @@
 //
 // Admission, at accept and before a byte is read: the access list; a
 // refused client gets "Telnet access not allowed for <address>.\r\n" and is
-// closed. When more clients are connected than the limit, the newest gets
-// text 5004 and is closed. Each step is a "tlnt" event line; starting and
-// stopping are "****" lines, a failed start an "ERR!" line.
+// closed. Clients not yet logged in have places of their own:
+// kMostWaiting in all, kMostWaitingPerAddress from one address, the last
+// quarter for addresses that hold none (one beyond is closed as it is
+// accepted, see CStreamServer), each with 10 s to log in (see
+// CTelnetConnection). The limit (the most clients) counts logged-in
+// sessions only, a user and an address holding at most half of them and
+// one place kept for an administrator (RStreamPlaces): a log-in beyond
+// them, checked before the password is looked at (or as a guest is
+// identified), gets text 5004 and is closed. Each step is a "tlnt" event
+// line; starting and stopping are "****" lines, a failed start an "ERR!"
+// line.
 //
 // Passwords cross telnet in clear: keep the server on loopback or a
 // trusted network. They are never echoed or logged.
@@ -65,13 +73,12 @@ public:
     void ConnectionReceivedLine(CStreamConnection* connection, char* line) override;
     void ConnectionDisconnected(CStreamConnection* connection) override;
     void ConnectionDenied(CStreamConnection* connection) override;
-    // A client silent at a log-in prompt is closed.
-    void ConnectionIdle(CStreamConnection* connection) override;
     CStreamConnection* AllocStreamConnection() override;
 
     void DoCmdWho(CStream* stream);
-    // More clients connected than the limit.
-    Boolean TooManyConnections();
+    // Whether the client may log in as the user now (see the class
+    // comment); when not, the too-many line, text 5004 and the close.
+    Boolean TakeSession(CTelnetConnection* connection, const unsigned char* user);
 
     // The row of the command, or -1.
     static SInt32 LookupCommand(const char* word);

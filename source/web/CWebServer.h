@@ -9,11 +9,11 @@
 //
 // The access list is checked at accept: a refused client is marked and may
 // only fetch the public pages (see CWebConnection); every client gets an
-// HTTP answer. The server's caps (CStreamServer) hold at most 256 clients at
-// once, 32 from one address; with the 10 s a request has to arrive whole
-// (CWebConnection), a crowd of slow clients from one address cannot keep
-// the others out. No service-location registration is made on this
-// platform.
+// HTTP answer. The server's places (CStreamServer) hold at most 256 clients
+// at once, 32 from one address, the last quarter for addresses that hold
+// none; with the 10 s a request has to arrive whole (CWebConnection),
+// crowds of slow clients from one address or from many cannot keep a new
+// one out. No service-location registration is made on this platform.
 #pragma once
 
 #include "CStreamServer.h"

@@ -35,6 +35,7 @@
 #include "CTarnServer.h"
 #include "CTelnetServer.h"
 #include "CWebServer.h"
+#include "ClientCrowd.h"
 #include "PngRead.h"
 #include "PythonControlClient.h"
 #include "RTQDaemonConfig.h"
@@ -1772,6 +1773,157 @@ TEST_F(DaemonSampleMap, TheSampleMapsAutomaticHostBecomesAnSNMPDeviceThatAStockA
     EXPECT_EQ(status(xml), "up") << xml;
     ASSERT_EQ(kill(d.Pid(), SIGTERM), 0);
     EXPECT_EQ(d.Wait(), 0) << d.Err();
+}
+
+
+// ---------------------------------------------------------------------------
+// Places of the servers against many addresses and many sessions
+
+class DaemonPlaces : public DaemonTest {
+protected:
+    static constexpr UInt16 kWebPort = 8480, kTarnPort = 8481, kTelnetPort = 8423;
+    static constexpr UInt32 k127 = 0x7F000000;
+
+    // The daemon as scripts/run starts it (its three servers and the local
+    // administrator), in the test's own namespace; the remote-access and
+    // telnet lists let every address of 127.0.0.* in, as a site that
+    // serves a subnet would.
+    std::unique_ptr<Daemon> StartAsRun() {
+        if (!EnterOwnNamespace()) return nullptr;
+        if (tqtest::RunProgram({TQ_SET_RUN_PREFS, Settings(), std::to_string(kWebPort), std::to_string(kTarnPort),
+                                std::to_string(kTelnetPort)}) != 0)
+            return nullptr;
+        WritePrefs(Settings(), [&](CTQPrefs* prefs) {
+            ServeTelnetTo(prefs, kTelnetPort, "127.0.0.*");
+            ServeRemoteTo(prefs, kTarnPort, "127.0.0.*");
+        });
+        auto d = std::make_unique<Daemon>(Daemon::Options{
+            {"-d", "-f", Config(BaseConfig() + "PrivilegedSocketTool " TQ_HELPER_PROGRAM "\nLocalAdmin yes\n")},
+            log.Path()});
+        if (!d->ErrHas("  ****  Opening map \"Sample Map\"\n")) return nullptr;
+        return d;
+    }
+    static std::string Tarn() { return std::string(TQ_SOURCE_DIR) + "/tests/remote/data/tarn_client.py"; }
+    static std::string Telnet() { return std::string(TQ_SOURCE_DIR) + "/tests/telnet/data/telnet_client.py"; }
+    // The local administrator's remote log-in from 127.0.0.1 (by address,
+    // without a password): its reply, or what came instead.
+    static std::string AdminLogIn() {
+        return RunPeer({"/usr/bin/python3", Tarn(), std::to_string(kTarnPort), "send:<KC_login id='1' user=''/>",
+                        "recv:1", "send:<KC_quit/>", "rest"});
+    }
+    static std::vector<tqtest::ClientCrowd::Group> TenAddresses(UInt16 port, int each) {
+        std::vector<tqtest::ClientCrowd::Group> groups;
+        for (UInt32 n = 2; n <= 11; n++) groups.push_back({k127 + n, port, each});
+        return groups;
+    }
+    void Stop(Daemon& d) {
+        ASSERT_EQ(kill(d.Pid(), SIGTERM), 0);
+        EXPECT_EQ(d.Wait(), 0) << d.Err();
+    }
+};
+
+// Ten addresses, each asking for more than its share of the web server's
+// places (32 of 256) and of the remote server's places for clients not
+// logged in (4 of 32), every connection opened again as the server closes
+// it: an eleventh address is served every time, on both servers. Eight
+// such addresses used to fill every place.
+TEST_F(DaemonPlaces, TenAddressesHoldingTheWebAndRemoteServersLeaveAnEleventhServedEveryTime) {
+    std::unique_ptr<Daemon> d = StartAsRun();
+    ASSERT_TRUE(d) << (d ? d->Err() : "");
+    std::vector<tqtest::ClientCrowd::Group> groups = TenAddresses(kWebPort, 40), tarn = TenAddresses(kTarnPort, 6);
+    groups.insert(groups.end(), tarn.begin(), tarn.end());
+    tqtest::ClientCrowd crowd(groups);
+    // Both servers turn the crowd's surplus away: their places are taken.
+    for (UInt16 port : {kWebPort, kTarnPort})
+        ASSERT_TRUE(crowd.WaitFor(port, [](const tqtest::ClientCrowd::Seen& s) { return s.closedUnheard >= 20; }))
+            << port << ": " << crowd.SeenAt(port).opened << " opened";
+
+    const std::string index = "http://127.0.0.1:" + std::to_string(kWebPort) + "/~guest/!index.html";
+    for (int i = 0; i < 20; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(tqtest::OracleLine("curl -s -o /dev/null -w '%{http_code}' --max-time 20 '" + index + "'"), "200");
+        std::string out = AdminLogIn();
+        EXPECT_TRUE(Has(out, "KR id=1 response=201|Admin\n")) << out;
+    }
+    // The crowd was held off all along, not let go.
+    EXPECT_GT(crowd.SeenAt(kWebPort).closedUnheard, 20u);
+    EXPECT_GT(crowd.SeenAt(kTarnPort).closedUnheard, 20u);
+    Stop(*d);
+}
+
+// Ten silent telnet connections from one address, opened again as the
+// server closes them, used to take all ten places of the telnet limit:
+// now the address holds four places of those not logged in, each for
+// 10 s, and the administrator logs in again and again meanwhile.
+TEST_F(DaemonPlaces, TenSilentTelnetConnectionsLeaveAnotherUserAbleToLogIn) {
+    std::unique_ptr<Daemon> d = StartAsRun();
+    ASSERT_TRUE(d) << (d ? d->Err() : "");
+    tqtest::ClientCrowd crowd({{k127 + 2, kTelnetPort, 10}});
+    ASSERT_TRUE(crowd.WaitFor(kTelnetPort, [](const tqtest::ClientCrowd::Seen& s) {
+        return s.opened >= 10 && CountText(s.received, "Name: ") >= 4;
+    }));
+    auto end = std::chrono::steady_clock::now() + 15s;
+    for (int i = 0; i < 5 || std::chrono::steady_clock::now() < end; ++i) {
+        SCOPED_TRACE(i);
+        std::string out = RunPeer({"/usr/bin/python3", Telnet(), std::to_string(kTelnetPort), "expect:Welcome",
+                                   "expect:> ", "send:quit", "eof"});
+        EXPECT_FALSE(Has(out, "FAILED")) << out;
+        std::this_thread::sleep_for(500ms);
+    }
+    // The silent ones were let go after their 10 s, and the rest of the
+    // crowd turned away as it came.
+    tqtest::ClientCrowd::Seen seen = crowd.SeenAt(kTelnetPort);
+    EXPECT_GE(CountText(seen.received, "\r\nLog-in time expired.\r\n"), 4u) << seen.received;
+    EXPECT_GT(seen.closedUnheard, 0u);
+    Stop(*d);
+}
+
+// A read-only user (read access to the sample map, given by the local
+// administrator over the settings editor) opens ten sessions from six
+// addresses, 127.0.0.1 among them: half the places are his at most, and
+// the administrator logs in from 127.0.0.1. Ten such sessions used to keep
+// every administrator out.
+TEST_F(DaemonPlaces, TenSessionsOfOneReadOnlyUserLeaveTheAdministratorAbleToLogIn) {
+    std::unique_ptr<Daemon> d = StartAsRun();
+    ASSERT_TRUE(d) << (d ? d->Err() : "");
+    const std::string port = std::to_string(kTarnPort);
+    const std::string admin = "send:<KC_login id='1' user=''/>", settings = "send:<KC_openserversettings id='2'/>";
+    std::string out = RunPeer({"/usr/bin/python3", Tarn(), port, admin, "recv:1", settings, "recv:1",
+                               "send:<KC_setproperty id='3' name='usersgroups'><usersgroups>"
+                               "<user name='reader' password='rpw' guest=''/></usersgroups></KC_setproperty>",
+                               "recv:1", "send:<KC_quit/>", "rest"});
+    const std::string added = "KR id=3 response=200|";
+    size_t at = out.find(added);
+    ASSERT_NE(at, std::string::npos) << out;
+    const std::string reader = out.substr(at + added.size(), out.find(',', at) - at - added.size());
+    out = RunPeer({"/usr/bin/python3", Tarn(), port, admin, "recv:1", settings, "recv:1",
+                   "send:<KC_setattribute id='3' name='Sample Map' key='remoteaccess' value=''><accesslist>"
+                   "<access allow='true' address='*.*.*.*' user='" + reader + "' readwrite='false'/>"
+                   "</accesslist></KC_setattribute>",
+                   "recv:1", "send:<KC_quit/>", "rest"});
+    ASSERT_TRUE(Has(out, "KR id=3 response=200|")) << out;
+
+    std::vector<std::unique_ptr<tqtest::PeerProcess>> sessions;
+    for (const char* source : {"127.0.0.1", "127.0.0.1", "127.0.0.1", "127.0.0.1", "127.0.0.1", "127.0.0.2",
+                               "127.0.0.3", "127.0.0.4", "127.0.0.5", "127.0.0.6"})
+        sessions.push_back(std::make_unique<tqtest::PeerProcess>(std::vector<std::string>{
+            "/usr/bin/python3", Tarn(), "--source", source, port, "login:1:reader:rpw", "hold:120"}));
+    const std::string in = "KR id=1 response=200|", refused = "because there are too many users.";
+    auto count = [&](const std::string& text) {
+        size_t n = 0;
+        for (auto& s : sessions) n += Has(s->Output(), text) ? 1 : 0;
+        return n;
+    };
+    for (auto end = std::chrono::steady_clock::now() + 60s;
+         count(in) + count(refused) < sessions.size() && std::chrono::steady_clock::now() < end;)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(count(in), 5u);
+    EXPECT_EQ(count(refused), 5u);
+    for (int i = 0; i < 3; ++i) {
+        out = AdminLogIn();
+        EXPECT_TRUE(Has(out, "KR id=1 response=201|Admin\n")) << out;
+    }
+    Stop(*d);
 }
 
 }  // namespace

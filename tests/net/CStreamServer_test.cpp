@@ -23,6 +23,7 @@
 #include "CStreamServer.h"
 #include "TestPeers.h"
 #include "TestSupport.h"
+#include "UString.h"
 #include "XDateTime.h"
 #include "XWaitSet.h"
 #include "support/FakeTicks.h"
@@ -31,6 +32,17 @@
 
 namespace {
 
+// A connection the test logs in as a user of its choice.
+class SessionConnection : public CStreamConnection {
+public:
+    std::string itsUser;  // empty: not logged in
+    Boolean IsSession() override { return !itsUser.empty(); }
+    void GetSessionUser(unsigned char* user) override { UString::CopyCStringToP(itsUser.c_str(), user, 255); }
+
+protected:
+    ~SessionConnection() override = default;
+};
+
 // Counts what its hooks hear.
 class CapServer : public CStreamServer {
 public:
@@ -38,6 +50,7 @@ public:
     SInt32 itsDisconnected = 0;
     void ConnectionAccepted(CStreamConnection*) override { itsAccepted++; }
     void ConnectionDisconnected(CStreamConnection*) override { itsDisconnected++; }
+    CStreamConnection* AllocStreamConnection() override { return new (std::nothrow) SessionConnection; }
 
 protected:
     ~CapServer() override = default;
@@ -80,6 +93,19 @@ struct CapFixture {
         return fd;
     }
     bool PollUntil(const std::function<bool()>& done) { return tqtest::PollServerUntil(server, done, 10000); }
+    // The server's side of a client.
+    SessionConnection* ServerSide(int fd) {
+        sockaddr_in local{};
+        socklen_t len = sizeof local;
+        EXPECT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len), 0);
+        UInt16 port = ntohs(local.sin_port);
+        return static_cast<SessionConnection*>(server->FindConnection1(
+            [](CObject* o, void* data) -> Boolean {
+                auto* c = static_cast<CStreamConnection*>(o);
+                return c->WasAccepted() && c->GetRemotePort() == *static_cast<UInt16*>(data);
+            },
+            &port));
+    }
     std::vector<std::string> LinesWith(const std::string& part) {
         std::vector<std::string> found;
         for (const std::string& line : lines.Lines())
@@ -223,4 +249,53 @@ TEST(StreamServerCaps, AListenerOutOfDescriptorsPausesAndLogsOnceAnEpisode) {
     drain();
     EXPECT_EQ(f.LinesWith("cannot accept").size(), 2u);
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &old), 0);
+}
+
+// Eight addresses holding 32 clients each used to fill all 256 places:
+// now ten that each ask for more than their share leave room for an
+// eleventh, and the refused ones are closed unheard as before.
+TEST(StreamServerCaps, TenAddressesHoldingTheirShareLeaveAnEleventhAPlace) {
+    CapFixture f(CStreamServer::kDefaultMostClients, CStreamServer::kDefaultMostClientsPerAddress);
+    SInt32 kept = 0;
+    for (int source = 2; source <= 11; source++)
+        for (int i = 0; i <= CStreamServer::kDefaultMostClientsPerAddress; i++) kept += Offer(f, source) ? 1 : 0;
+    // Six addresses fill three quarters of the places; the four after
+    // them get one of the reserve each, as newcomers.
+    EXPECT_EQ(kept, CStreamServer::kDefaultMostClients * 3 / 4 + 4);
+    EXPECT_EQ(f.server->itsAccepted, kept);
+    EXPECT_TRUE(Offer(f, 12));
+    EXPECT_TRUE(Offer(f, 13));
+    EXPECT_FALSE(Offer(f, 12));
+}
+
+// A session is counted by its user (any case) and its address against the
+// most connections, no longer among the places of clients not logged in.
+TEST(StreamServerCaps, SessionsAreCountedByUserAndAddressApartFromTheClientsNotLoggedIn) {
+    CapFixture f(CStreamServer::kDefaultMostClients, 2);
+    f.server->SetMaxConnections(4);
+    struct Step {
+        int source;
+        const char* user;
+        bool administrator, admitted;
+    } steps[] = {
+        {2, "reader", false, true},
+        {2, "Reader", false, true},
+        {3, "READER", false, false},  // the user's share: half of four
+        {3, "viewer", false, true},
+        {4, "other", false, false},   // the last place is an administrator's
+        {2, "ann", true, true},       // from an address that holds its share
+        {5, "bob", true, false},      // full
+    };
+    for (const Step& s : steps) {
+        int fd = f.ConnectFrom(s.source);
+        ASSERT_TRUE(f.PollUntil([&] { return f.ServerSide(fd) != nullptr; })) << s.user;
+        SessionConnection* c = f.ServerSide(fd);
+        EXPECT_EQ(f.server->HasRoomForSession(c, tqtest::MakeP(s.user).data(), s.administrator), s.admitted)
+            << s.user << " from 127.0.0." << s.source;
+        if (s.admitted) c->itsUser = s.user;
+    }
+    // The three sessions from 127.0.0.2 take none of its two places.
+    EXPECT_TRUE(Offer(f, 2));
+    EXPECT_TRUE(Offer(f, 2));
+    EXPECT_FALSE(Offer(f, 2));
 }

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "CTarnConnection.h"
 #include "CTarnEvent.h"
 #include "CTarnUpdate.h"
+#include "RStreamPlaces.h"
 #include "UTarnTables.h"
 #include "support/FakeTicks.h"
 #include "support/LoginFailuresMade.h"
@@ -322,6 +324,47 @@ TEST(CTarnServerPeer, AdmissionLimitsAndTheirEventLines) {
           "ERR!|Failed to start Topowatcher-Remote server on port " + q +
               ": Another process on this computer is already using port " + q + "."})
         EXPECT_TRUE(TarnWorld::Logged(line)) << line;
+}
+
+// One read-only user's sessions from many addresses used to fill all ten
+// places and keep every administrator out, 127.0.0.1 included: now a user
+// holds half the places at most, and the last is kept for an
+// administrator, who gets it from an address that holds sessions too.
+TEST(CTarnServerPeer, OneUsersSessionsLeaveAnAdministratorAPlace) {
+    TarnWorld w;
+    AddUser(w, "ann", "pw", "", true);
+    AddUser(w, "reader", "pw");
+    AddUser(w, "viewer", "pw");
+    AddMap(w, "Net", {"reader", "viewer"});
+    w.Start({{kAllow, "127.0.0.1-20"}, {kDeny, "*.*.*.*"}});
+    std::vector<std::unique_ptr<tqtest::PeerProcess>> readers;
+    for (int n = 2; n <= 11; n++)
+        readers.push_back(std::make_unique<tqtest::PeerProcess>(
+            w.ClientArgv({"--source", "127.0.0." + std::to_string(n)}, {"login:1:reader:pw", "hold:60"})));
+    auto answered = [&](const std::string& text) {
+        size_t count = 0;
+        for (auto& r : readers) count += Has(r->Output(), text) ? 1 : 0;
+        return count;
+    };
+    const std::string in = "KR id=1 response=200|", out = "too many users.";
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (answered(in) + answered(out) < readers.size() && std::chrono::steady_clock::now() < end) w.PollFor(20);
+    const size_t share = size_t(RStreamPlaces::SessionShare(CStreamServer::kDefaultMaxConnections));
+    EXPECT_EQ(answered(in), share);
+    EXPECT_EQ(answered(out), readers.size() - share);
+    // Another read-only user still gets in.
+    std::string viewer =
+        w.Client({"--source", "127.0.0.12"}, {"login:1:viewer:pw", "send:<KC_quit id='2'/>", "rest"});
+    EXPECT_TRUE(Has(viewer, "KR id=1 response=200|")) << viewer;
+    std::string admin = w.Client({}, {"login:1:ann:pw", "send:<KC_quit id='2'/>", "rest"});
+    EXPECT_TRUE(Has(admin, "KR id=1 response=200|" + Version())) << admin;
+    // From the address of a reader's session too.
+    admin = w.Client({"--source", "127.0.0.2"}, {"login:1:ann:pw", "send:<KC_quit id='2'/>", "rest"});
+    EXPECT_TRUE(Has(admin, "KR id=1 response=200|" + Version())) << admin;
+    size_t denied = 0;
+    for (int n = 2; n <= 11; n++)
+        denied += TarnWorld::Logged("tqrm|Remote - 127.0.0." + std::to_string(n) + " denied; too many connections.");
+    EXPECT_EQ(denied, readers.size() - share);
 }
 
 TEST(CTarnServerPeer, TheLocalHostPassesADenyAllListButNotAnExplicitDeny) {

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -73,8 +74,13 @@ std::string Shown(const std::string& bytes) {
 // come and go.
 class RawClient {
 public:
-    explicit RawClient(UInt16 port) {
+    // From 127.0.0.n.
+    explicit RawClient(UInt16 port, int n = 1) {
         itsFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        from.sin_addr.s_addr = htonl(0x7F000000u + UInt32(n));
+        EXPECT_EQ(bind(itsFd, reinterpret_cast<sockaddr*>(&from), sizeof from), 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_port = htons(port);
@@ -306,39 +312,77 @@ TEST_F(TelnetPeerTest, GuestsByAddressDeniedAddressesAndTheConnectionLimit) {
     got = Client({"eof"}, "127.0.0.6");
     EXPECT_EQ(got, "Telnet access not allowed for 127.0.0.6.\r\n");
     EXPECT_TRUE(WebWorld::Logged("tlnt|TELNET - 127.0.0.6 denied access."));
-    // One client at most: the second is turned away.
-    RawClient first(itsPort);
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (first.itsReceived.empty() && std::chrono::steady_clock::now() < end) {
-        Poll();
-        first.Read();
-        usleep(300);
-    }
-    ASSERT_EQ(first.itsReceived, "Name: ");
-    got = Client({"eof"});
-    EXPECT_EQ(got, "Sorry, there are too many connections.\r\n");
+    // One session at most. A client that has not logged in takes none;
+    // a second log-in is turned away before its password is looked at.
+    RawClient silent(itsPort), first(itsPort);
+    ASSERT_TRUE(PollUntil([&] { return silent.Read() && silent.itsReceived == "Name: "; }));
+    ASSERT_TRUE(PollUntil([&] { return first.Read() && first.itsReceived == "Name: "; }));
+    first.Send("ops");
+    first.Send("secret");
+    ASSERT_TRUE(PollUntil([&] { return first.Read() && Has(first.itsReceived, "> "); })) << Shown(first.itsReceived);
+    got = Client(Then(LogIn("ops", "wrong"), {"eof"}));
+    const std::string refused = "\xff\xfc\x01\r\n\r\nSorry, there are too many connections.\r\n";
+    ASSERT_GE(got.size(), refused.size()) << Shown(got);
+    EXPECT_EQ(got.substr(got.size() - refused.size()), refused) << Shown(got);
     EXPECT_TRUE(WebWorld::Logged("tlnt|TELNET - 127.0.0.1 denied access because there are too many connections."));
+    // Refused unread: no failed log-in.
+    EXPECT_FALSE(AnyLineHas("failed log-in"));
+    EXPECT_TRUE(silent.Read());
 }
 
-TEST_F(TelnetPeerTest, AClientSilentAtTheNamePromptIsClosedAfterTwoMinutes) {
-    StartTelnet(kLoopbackOnly);
-    RawClient silent(itsPort), busy(itsPort);
-    auto pollUntil = [&](const std::function<bool()>& done) { return PollUntil(done); };
-    ASSERT_TRUE(pollUntil([&] { return silent.Read() && silent.itsReceived == "Name: "; }));
-    busy.Send("ann");
-    ASSERT_TRUE(pollUntil([&] { return busy.Read() && Has(busy.itsReceived, "Password: "); }));
-    busy.Send("pw");
-    ASSERT_TRUE(pollUntil([&] { return busy.Read() && Has(busy.itsReceived, "> "); }));
-    // Just short of two minutes nothing happens; then the silent one goes.
-    itsTicks.Set(120 * 60 - 60);
+// Ten silent clients from one address used to take all ten places of the
+// limit: now clients that have not logged in have four places an address
+// (the others are closed unheard) and 10 s to log in, while a user from
+// elsewhere logs in and stays. The time runs at each prompt's answer too.
+TEST_F(TelnetPeerTest, SilentClientsHaveFewPlacesAndTenSecondsToLogIn) {
+    StartTelnet({{kAllow, "127.0.0.*"}, {kDeny, "*.*.*.*"}});
+    std::vector<std::unique_ptr<RawClient>> silent;
+    for (int i = 0; i < 10; i++) silent.push_back(std::make_unique<RawClient>(itsPort, 2));
+    auto greeted = [&] {
+        size_t n = 0;
+        for (auto& c : silent) n += (c->Read() && c->itsReceived == "Name: ") ? 1 : 0;
+        return n;
+    };
+    auto closed = [&] {
+        size_t n = 0;
+        for (auto& c : silent) n += c->Read() ? 0 : 1;
+        return n;
+    };
+    ASSERT_TRUE(PollUntil([&] { return greeted() == size_t(CStreamServer::kMostWaitingPerAddress) && closed() == 6; }))
+        << greeted() << " greeted, " << closed() << " closed";
+    // The refused ones heard nothing.
+    for (auto& c : silent) EXPECT_TRUE(c->Read() || c->itsReceived.empty()) << Shown(c->itsReceived);
+    RawClient slow(itsPort, 3);
+    ASSERT_TRUE(PollUntil([&] { return slow.Read() && slow.itsReceived == "Name: "; }));
+
+    RawClient user(itsPort, 4);
+    ASSERT_TRUE(PollUntil([&] { return user.Read() && user.itsReceived == "Name: "; }));
+    user.Send("ops");
+    user.Send("secret");
+    ASSERT_TRUE(PollUntil([&] { return user.Read() && Has(user.itsReceived, "> "); })) << Shown(user.itsReceived);
+    EXPECT_TRUE(Has(user.itsReceived, "Welcome")) << Shown(user.itsReceived);
+
+    // The slow one names itself at once and is then silent at the password.
+    itsTicks.Set(CStreamConnection::kLogInTicks - 100);
+    slow.Send("ops");
+    ASSERT_TRUE(PollUntil([&] { return slow.Read() && Has(slow.itsReceived, "Password: "); }));
+    itsTicks.Set(CStreamConnection::kLogInTicks - 10);
     PollFor(200);
-    EXPECT_TRUE(silent.Read());
-    itsTicks.Set(120 * 60 + 60);
-    EXPECT_TRUE(pollUntil([&] { return !silent.Read(); }));
-    busy.itsReceived.clear();
-    busy.Send("telnet");
-    EXPECT_TRUE(pollUntil([&] { return busy.Read() && Has(busy.itsReceived, "\r\n> "); }));
-    EXPECT_TRUE(Has(busy.itsReceived, " ann          127.0.0.1:")) << busy.itsReceived;
+    EXPECT_EQ(closed(), 6u);
+    EXPECT_TRUE(slow.Read());
+    itsTicks.Set(CStreamConnection::kLogInTicks + 1);
+    ASSERT_TRUE(PollUntil([&] { return closed() == 10 && !slow.Read(); }));
+    for (auto& c : silent)
+        EXPECT_TRUE(c->itsReceived.empty() || c->itsReceived == "Name: \r\nLog-in time expired.\r\n")
+            << Shown(c->itsReceived);
+    EXPECT_EQ(slow.itsReceived, "Name: \xff\xfb\x01Password: \xff\xfc\x01\r\nLog-in time expired.\r\n")
+        << Shown(slow.itsReceived);
+    // The user stays, as long as he likes.
+    itsTicks.Set(100 * CStreamConnection::kLogInTicks);
+    user.itsReceived.clear();
+    user.Send("telnet");
+    EXPECT_TRUE(PollUntil([&] { return user.Read() && Has(user.itsReceived, "\r\n> "); }));
+    EXPECT_TRUE(Has(user.itsReceived, " ops          127.0.0.4:")) << Shown(user.itsReceived);
 }
 
 // A guesser who opens a new connection after every third wrong password
