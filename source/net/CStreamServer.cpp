@@ -178,31 +178,26 @@ void CStreamServer::Poll() {
     itsAcceptsThisPoll = 0;
     itsDisconnectsThisPoll = 0;
     // By position, counted afresh each time: a hook may add connections.
-    for (SInt32 i = 1; i <= itsConnections->GetNumItems(); i++) {
-        CStreamConnection* connection = static_cast<CStreamConnection*>(itsConnections->NthItem(i));
-        if (connection == itsPausedListener && !RTickCount::IsPast(itsAcceptPauseEnd)) continue;
-        try {
-            connection->Poll();
-            if (connection->GetStreamState() == kStreamListening) CheckAcceptFailure(connection);
-        } catch (...) {
-            XCatchLog();
-            gDebug->Printf("pollConnection: Exception thrown. err = %d\r", XCaughtException());
-        }
-    }
-    if (itsDisconnectsThisPoll > 0) RemoveDisconnected();
+    for (SInt32 i = 1; i <= itsConnections->GetNumItems(); i++)
+        PollConnection(static_cast<CStreamConnection*>(itsConnections->NthItem(i)));
+    SInt32 accepts = itsAcceptsThisPoll;
+    EndRound();
 
-    // Every listener used in this poll is replaced before the next, so a
-    // burst of clients queued at the port is taken in as fast as it is
-    // served. A failure leaves the rest to the next poll.
-    itsListenersToRearm = SInt16(itsListenersToRearm + itsAcceptsThisPoll);
-    while (itsListenersToRearm > 0) {
-        try {
-            if (AddListener(itsPort) == nullptr) break;
-            itsListenersToRearm--;
-        } catch (...) {
-            XCatchLog();
-            break;
+    // A port that had a client for a listener may hold more: a crowd that
+    // the places turn away is taken in and closed by the dozen in one turn,
+    // so a newcomer queued behind it waits a turn or two, not a turn for
+    // every listener's worth of the crowd. Only the listeners are polled
+    // again; the port's queue found empty ends it.
+    for (SInt32 taken = accepts; accepts > 0 && taken < kMostAcceptsPerTurn && itsListenersToRearm == 0;
+         taken += accepts) {
+        itsAcceptsThisPoll = 0;
+        itsDisconnectsThisPoll = 0;
+        for (SInt32 i = 1; i <= itsConnections->GetNumItems(); i++) {
+            auto* connection = static_cast<CStreamConnection*>(itsConnections->NthItem(i));
+            if (connection->GetStreamState() == kStreamListening) PollConnection(connection);
         }
+        accepts = itsAcceptsThisPoll;
+        EndRound();
     }
 
     if (RTickCount::IsPast(itsNextListenerCheck)) {
@@ -220,6 +215,34 @@ void CStreamServer::Poll() {
         for (SInt32 i = 1; i <= itsUrgentChores->GetNumItems(); i++)
             static_cast<CStreamChore*>(itsUrgentChores->NthItem(i))->Perform(this);
         itsUrgentChores->DisposeItems();
+    }
+}
+
+void CStreamServer::PollConnection(CStreamConnection* connection) {
+    if (connection == itsPausedListener && !RTickCount::IsPast(itsAcceptPauseEnd)) return;
+    try {
+        connection->Poll();
+        if (connection->GetStreamState() == kStreamListening) CheckAcceptFailure(connection);
+    } catch (...) {
+        XCatchLog();
+        gDebug->Printf("pollConnection: Exception thrown. err = %d\r", XCaughtException());
+    }
+}
+
+void CStreamServer::EndRound() {
+    if (itsDisconnectsThisPoll > 0) RemoveDisconnected();
+    // Every listener used in this round is replaced before the next, so a
+    // burst of clients queued at the port is taken in as fast as it is
+    // served. A failure leaves the rest to the next poll.
+    itsListenersToRearm = SInt16(itsListenersToRearm + itsAcceptsThisPoll);
+    while (itsListenersToRearm > 0) {
+        try {
+            if (AddListener(itsPort) == nullptr) break;
+            itsListenersToRearm--;
+        } catch (...) {
+            XCatchLog();
+            break;
+        }
     }
 }
 

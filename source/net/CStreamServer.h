@@ -15,8 +15,9 @@
 // The first listening connection of a port holds the listening descriptor
 // and never becomes a session; each of the others receives one client. A
 // listener count of N keeps N-1 connections ready at the start of every
-// poll; clients beyond them wait in the port's queue for the next poll
-// (with a count of 1 every client is closed at once).
+// poll (with a count of 1 every client is closed at once); while the port
+// has more clients for them, the poll replaces the listeners and polls
+// them again, up to kMostAcceptsPerTurn clients a poll.
 //
 // Every connection event reaches ProviderChanged first and is turned into
 // the Connection... hooks that subclasses override; a client refused by
@@ -75,6 +76,9 @@ public:
     static constexpr SInt16 kDefaultMaxConnections = 10;
     static constexpr UInt32 kAcceptPauseTicks = 60;
     static constexpr UInt32 kRefusalLineTicks = 3600;
+    // Clients a poll takes from its port at most, in rounds of the
+    // listeners (see Poll).
+    static constexpr SInt32 kMostAcceptsPerTurn = 64;
     // The places of the servers whose clients log in (remote access,
     // telnet) for the clients that have not logged in yet.
     static constexpr SInt32 kMostWaiting = 32;
@@ -186,6 +190,12 @@ protected:
     // After polling a listening connection: its accept failure starts or
     // goes on with a pause, a look without one ends the episode.
     void CheckAcceptFailure(CStreamConnection* listener);
+    // One connection's poll (an exception is logged; a paused listener
+    // waits for its tick).
+    void PollConnection(CStreamConnection* connection);
+    // After a round of polls: the disconnected removed, the listeners used
+    // replaced.
+    void EndRound();
     void LogRefusal(UInt32 address);
     void ForgetPausedListener();
 

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -1779,6 +1780,26 @@ TEST_F(DaemonSampleMap, TheSampleMapsAutomaticHostBecomesAnSNMPDeviceThatAStockA
 // ---------------------------------------------------------------------------
 // Places of the servers against many addresses and many sessions
 
+// Reads a daemon's console all along: in debug mode a daemon whose
+// standard error nobody reads stops at the full pipe, and a crowd makes
+// it write a line for every client it lets go.
+class ConsoleReader {
+public:
+    explicit ConsoleReader(Daemon& d) : itsThread([this, &d] {
+        while (!itsStop) d.ErrHas("\x01never\x01", 200ms);
+    }) {}
+    ~ConsoleReader() {
+        itsStop = true;
+        itsThread.join();
+    }
+    ConsoleReader(const ConsoleReader&) = delete;
+    ConsoleReader& operator=(const ConsoleReader&) = delete;
+
+private:
+    std::atomic<bool> itsStop{false};
+    std::thread itsThread;
+};
+
 class DaemonPlaces : public DaemonTest {
 protected:
     static constexpr UInt16 kWebPort = 8480, kTarnPort = 8481, kTelnetPort = 8423;
@@ -1830,6 +1851,7 @@ protected:
 TEST_F(DaemonPlaces, TenAddressesHoldingTheWebAndRemoteServersLeaveAnEleventhServedEveryTime) {
     std::unique_ptr<Daemon> d = StartAsRun();
     ASSERT_TRUE(d) << (d ? d->Err() : "");
+    auto console = std::make_unique<ConsoleReader>(*d);
     std::vector<tqtest::ClientCrowd::Group> groups = TenAddresses(kWebPort, 40), tarn = TenAddresses(kTarnPort, 6);
     groups.insert(groups.end(), tarn.begin(), tarn.end());
     tqtest::ClientCrowd crowd(groups);
@@ -1848,6 +1870,7 @@ TEST_F(DaemonPlaces, TenAddressesHoldingTheWebAndRemoteServersLeaveAnEleventhSer
     // The crowd was held off all along, not let go.
     EXPECT_GT(crowd.SeenAt(kWebPort).closedUnheard, 20u);
     EXPECT_GT(crowd.SeenAt(kTarnPort).closedUnheard, 20u);
+    console.reset();
     Stop(*d);
 }
 
@@ -1858,6 +1881,7 @@ TEST_F(DaemonPlaces, TenAddressesHoldingTheWebAndRemoteServersLeaveAnEleventhSer
 TEST_F(DaemonPlaces, TenSilentTelnetConnectionsLeaveAnotherUserAbleToLogIn) {
     std::unique_ptr<Daemon> d = StartAsRun();
     ASSERT_TRUE(d) << (d ? d->Err() : "");
+    auto console = std::make_unique<ConsoleReader>(*d);
     tqtest::ClientCrowd crowd({{k127 + 2, kTelnetPort, 10}});
     ASSERT_TRUE(crowd.WaitFor(kTelnetPort, [](const tqtest::ClientCrowd::Seen& s) {
         return s.opened >= 10 && CountText(s.received, "Name: ") >= 4;
@@ -1875,6 +1899,7 @@ TEST_F(DaemonPlaces, TenSilentTelnetConnectionsLeaveAnotherUserAbleToLogIn) {
     tqtest::ClientCrowd::Seen seen = crowd.SeenAt(kTelnetPort);
     EXPECT_GE(CountText(seen.received, "\r\nLog-in time expired.\r\n"), 4u) << seen.received;
     EXPECT_GT(seen.closedUnheard, 0u);
+    console.reset();
     Stop(*d);
 }
 
@@ -1886,6 +1911,7 @@ TEST_F(DaemonPlaces, TenSilentTelnetConnectionsLeaveAnotherUserAbleToLogIn) {
 TEST_F(DaemonPlaces, TenSessionsOfOneReadOnlyUserLeaveTheAdministratorAbleToLogIn) {
     std::unique_ptr<Daemon> d = StartAsRun();
     ASSERT_TRUE(d) << (d ? d->Err() : "");
+    auto console = std::make_unique<ConsoleReader>(*d);
     const std::string port = std::to_string(kTarnPort);
     const std::string admin = "send:<KC_login id='1' user=''/>", settings = "send:<KC_openserversettings id='2'/>";
     std::string out = RunPeer({"/usr/bin/python3", Tarn(), port, admin, "recv:1", settings, "recv:1",
@@ -1923,6 +1949,7 @@ TEST_F(DaemonPlaces, TenSessionsOfOneReadOnlyUserLeaveTheAdministratorAbleToLogI
         out = AdminLogIn();
         EXPECT_TRUE(Has(out, "KR id=1 response=201|Admin\n")) << out;
     }
+    console.reset();
     Stop(*d);
 }
 

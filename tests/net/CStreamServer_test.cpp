@@ -299,3 +299,23 @@ TEST(StreamServerCaps, SessionsAreCountedByUserAndAddressApartFromTheClientsNotL
     EXPECT_TRUE(Offer(f, 2));
     EXPECT_FALSE(Offer(f, 2));
 }
+
+// A crowd queued at the port is taken in by the dozen in one poll, not a
+// client for each listener (two here), so a newcomer behind it is not kept
+// waiting a turn for every two of it; the poll stops at its bound.
+TEST(StreamServerCaps, APollTakesAQueuedCrowdInUpToItsBound) {
+    CapFixture f(CStreamServer::kDefaultMostClients, 1);
+    const int crowd = CStreamServer::kMostAcceptsPerTurn + 16;
+    for (int i = 0; i < crowd; i++) f.ConnectFrom(2);
+    f.server->Poll();
+    auto closed = [&] {
+        int n = 0;
+        for (int fd : f.clients) n += ClosedByServer(fd) ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(f.server->CountClients(), 1);
+    EXPECT_EQ(closed(), CStreamServer::kMostAcceptsPerTurn - 1);
+    f.server->Poll();
+    EXPECT_EQ(closed(), crowd - 1);
+    EXPECT_EQ(f.server->CountClients(), 1);
+}
