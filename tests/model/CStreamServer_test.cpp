@@ -169,10 +169,10 @@ TEST(CStreamServer, ListenerPoolServesABurstOfMoreClientsThanListeners) {
         ASSERT_GE(clients.back(), 0);
         ASSERT_EQ(send(clients.back(), "hi\r\n", 4, 0), 4);
     }
-    // One poll takes in a client for every ready listener and ends with
-    // the pool full again.
+    // One poll takes in the whole burst, a round of the ready listeners
+    // after another, and ends with the pool full again.
     f.server->Poll();
-    EXPECT_EQ(count("accepted"), 5);
+    EXPECT_EQ(count("accepted"), 20);
     EXPECT_EQ(f.server->CountIn(kStreamListening), 6);
     ASSERT_TRUE(f.PollUntil([&] {
         EXPECT_EQ(f.server->CountIn(kStreamListening), 6) << "a poll ended with the pool short";
