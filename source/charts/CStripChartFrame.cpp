@@ -110,17 +110,21 @@ void CStripChartFrame::Recalibrate() {
 }
 
 void CStripChartFrame::GetInterior(LongRect* interior) {
-    CScrollPane::GetInterior(interior);
+    if (itsHorizSBar && !itsPictureMode) {
+        // In a window: inside the frame, above the bar.
+        CScrollPane::GetInterior(interior);
+    } else {
+        // A picture (the bar hidden) and the daemon's frame (which has no
+        // bar) lay the plot out alike: the bar's room is the plot's, so a
+        // chart copied or printed in the program is the web's picture.
+        *interior = itsFrame;
+        interior->bottom += 15;
+    }
     SInt16 lw = 0, lh = 0;
     if (itsLegend) itsLegend->GetLengths(&lw, &lh);
     interior->top += lh;
     interior->left += itsAxisWidth;
     interior->right -= 5;
-    // No scroll bar takes the bottom here: the plot keeps its room. A
-    // strip the window keeps for its placards is the plot's only in a
-    // picture, where the placards are hidden.
-    interior->bottom += 15;
-    if (!itsPictureMode) interior->bottom -= itsBottomStrip;
     if (interior->right < interior->left) interior->right = interior->left;
     if (interior->bottom < interior->top) interior->bottom = interior->top;
 }
@@ -215,7 +219,8 @@ void* CStripChartFrame::SavePicture(PictParams* params) {
     // The surface's rectangle includes its right and bottom edges.
     grown.right -= 1;
     grown.bottom -= 1;
-    gXGraphics = new XGraphics(&grown);
+    XGraphics* picture = new XGraphics(&grown);
+    gXGraphics = picture;
     gXGraphics->RGBBackColor(&UColor::kWhite);
     gXGraphics->RGBForeColor(&UColor::kBlack);
     // Prepared as the picture's pane: a frame inside a window would
@@ -231,6 +236,10 @@ void* CStripChartFrame::SavePicture(PictParams* params) {
     SKPictureState keep(this, gXGraphics, saved);
     SKDisplayView display(this);
     SetupPrintToPictView(params);
+    // Hiding the window's controls prepared them on their window's
+    // surface: the picture is the surface again.
+    gXGraphics = picture;
+    cPreparedView = nullptr;
     cPageArea = {-32768, -32768, 32767, 32767};
     printing = TRUE;
     for (CView* view : itsSubviews)
@@ -241,9 +250,32 @@ void* CStripChartFrame::SavePicture(PictParams* params) {
     return nullptr;
 }
 
-void CStripChartFrame::SetBottomStrip(SInt16 height) {
-    itsBottomStrip = std::max<SInt16>(0, height);
+void CStripChartFrame::AddWindowParts(CPane* optionsPlacard, CPane* timescalePlacard) {
+    XAssertText(optionsPlacard, "itsOptionsBtn");
+    XAssertText(timescalePlacard, "itsTimescaleBtn");
+    AddScrollParts(TRUE, FALSE, TRUE);
+    if (itsHorizSBar) {
+        // Installed left to right: each one takes the bar's left end.
+        InstallHorizSubpaneLeft(optionsPlacard, -1);
+        InstallHorizSubpaneLeft(timescalePlacard, -1);
+    } else {
+        // No bar to sit beside: the placards keep the bottom left corner.
+        SInt32 left = 0;
+        for (CPane* placard : {optionsPlacard, timescalePlacard}) {
+            SInt16 w = 0, h = 0;
+            placard->GetLengths(&w, &h);
+            placard->SetSizing(sizingFollowLeft, sizingFollowBottom);
+            placard->Place(left, height - h, FALSE);
+            left += w;
+        }
+    }
     Recalibrate();
+}
+
+void CStripChartFrame::DisposeWindowParts() {
+    RemoveScrollParts();
+    for (CView* view : std::vector<CView*>(itsSubviews))
+        if (view != itsPanorama && view != itsLegend) view->Dispose();
 }
 
 void CStripChartFrame::SetupPrintToPictView(PictParams* params) {
@@ -373,7 +405,7 @@ void CStripChartFrame::InvertDropFrame() {
     r.top += 1;
     r.left += 1;
     r.right -= 1;
-    r.bottom -= 1 + std::max<SInt32>(itsBottomStrip - 1, 0);
+    r.bottom -= 1 + 15;
     Rect qd;
     FrameToQDR(&r, &qd);
     gXGraphics->PenSize(2, 2);

@@ -54,9 +54,14 @@ public:
     void ScrollToEnd();
 
     void Recalibrate();
-    // A strip of that height at the bottom that the plot leaves to the
-    // panes a window adds there (0 at first); pictures do not keep it.
-    void SetBottomStrip(SInt16 height);
+    // In a window: the horizontal scroll bar and the size box, and the
+    // placards left of the bar (options first), each 17 x 16. The plot
+    // then ends above the bar, and scrolls by it as by a drag. Without
+    // the window system's parts (the daemon) the frame stays as it is.
+    void AddWindowParts(CPane* optionsPlacard, CPane* timescalePlacard);
+    // Before the frame leaves its window: the bar, the size box and the
+    // placards go.
+    void DisposeWindowParts();
     void CalcAxisWidth();
     void GetInterior(LongRect* interior) override;
     void GetChartRect(LongRect* rect);
@@ -93,7 +98,8 @@ public:
     static DropReader SetDropReader(DropReader reader);
     Boolean DragWillAccept(DragReference drag) override;
     // While a drag it would take is over it: a 2-pixel frame inverted just
-    // inside the frame, above the bottom strip; leaving inverts it back.
+    // inside the frame, above the scroll bar's 15 pixels; leaving inverts
+    // it back.
     void DragMouseEnter(DragReference drag) override;
     void DragMouseLeave(DragReference drag) override;
     // The data set the drop names is added when the chart lacks it.
@@ -119,7 +125,6 @@ private:
     CStripChartLegendPane* itsLegend = nullptr;
     SInt32 itsPictureMode = 0;
     Str255 itsTitle = {0};
-    SInt16 itsBottomStrip = 0;
     Boolean itsDropFrameShown = FALSE;
     static inline DropReader cDropReader = nullptr;
     // The visible panes other than the chart and legend, hidden while the

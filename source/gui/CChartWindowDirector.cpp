@@ -28,6 +28,7 @@
 #include "UResource.h"
 #include "UStandardAlert.h"
 #include "UString.h"
+#include "XCanvasWindow.h"
 #include "XMemory.h"
 #include "XPlatform.h"
 
@@ -140,26 +141,25 @@ void CChartWindowDirector::BuildWindow() {
     itsWindow = New<CWindow>(&CWindow::IWindow, SInt16(kWindowID), Boolean(TRUE), gDesktop,
                              static_cast<CDirectorOwner*>(this));
     itsWindow->SetActClick(TRUE);
+    // It floats over its map, which keeps the activation and the keys
+    // while the chart is clicked: shown and hidden with the map's window
+    // (CTQDoc::ShowFloaters), it would otherwise take them at each show.
+    if (auto* canvas = static_cast<XCanvasWindow*>(itsWindow->GetWindowPtr())) canvas->SetTakesFocus(FALSE);
     itsFrame = itsChart->GetChart();
     itsFrame->MoveInto(itsWindow, this);
     itsFrame->FitToEnclFrame(TRUE, TRUE);
 
-    // The placards at the frame's bottom left, options first; the plot
-    // keeps clear of their strip.
-    SInt16 width = 0, height = 0;
-    itsFrame->GetLengths(&width, &height);
-    SInt32 left = 0;
-    for (const auto& [icon, menu] : {std::pair<SInt16, SInt16>{kOptionsIcon, kOptionsMenu},
-                                     std::pair<SInt16, SInt16>{kTimescaleIcon, kTimescaleMenu}}) {
-        CPlacard* placard = New<CPlacard>(
+    // The scroll bar with the placards at its left, options first, and
+    // the size box.
+    CPlacard* placards[2] = {nullptr, nullptr};
+    const std::pair<SInt16, SInt16> kinds[2] = {{kOptionsIcon, kOptionsMenu}, {kTimescaleIcon, kTimescaleMenu}};
+    for (int n = 0; n < 2; ++n) {
+        placards[n] = New<CPlacard>(
             [&](CPlacard* p) { p->IPlacard(itsFrame, this, kChartPlacardWidth, kChartPlacardHeight); });
-        placard->SetIconID(icon);
-        placard->SetMenuID(menu, FALSE);
-        placard->SetSizing(sizingFollowLeft, sizingFollowBottom);
-        placard->Place(left, height - kChartPlacardHeight, FALSE);
-        left += kChartPlacardWidth;
+        placards[n]->SetIconID(kinds[n].first);
+        placards[n]->SetMenuID(kinds[n].second, FALSE);
     }
-    itsFrame->SetBottomStrip(kChartPlacardHeight);
+    itsFrame->AddWindowParts(placards[0], placards[1]);
     // Sized for the window now: the newest data at the right again.
     itsFrame->ScrollToEnd();
 
@@ -173,6 +173,8 @@ void CChartWindowDirector::Dispose() {
     // A chart that stays in the map (hidden, or its map closing) leaves
     // the window before the window disposes its panes.
     if (itsFrame) {
+        // The placards answer to this director: they go with the window.
+        itsFrame->DisposeWindowParts();
         itsFrame->MoveInto(nullptr, nullptr);
         itsFrame = nullptr;
     }

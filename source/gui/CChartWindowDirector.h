@@ -1,9 +1,14 @@
 // The window of one strip chart of a map (window template 802): a
 // director under the map's document that shows the document's chart
 // (CStripChartWindow, the record the map file and the web use) in a
-// floating window that takes activating clicks. The chart's frame moves
-// into the window while the director lives and back out when it goes, so
-// the document's list of charts is the same in both programs.
+// floating window that takes activating clicks and never the activation
+// of its map (the map shows and hides it with its own window). The
+// chart's frame moves into the window while the director lives and back
+// out when it goes, so the document's list of charts is the same in both
+// programs. In the window the frame has a horizontal scroll bar, which
+// scrolls the chart through its time as a drag of the plot does, the two
+// placards at the bar's left and a size box; the window resizes by the
+// box as by the window system's frame.
 //
 // A status window's statistic anchor opens a new chart of that data set
 // through the opener installed at start-up (InstallChartWindows); the charts a

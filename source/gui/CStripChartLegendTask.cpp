@@ -14,6 +14,7 @@
 #include "CStripChartLegendPane.h"
 #include "CStripChartPane.h"
 #include "CView.h"
+#include "CWindow.h"
 #include "LongRect.h"
 #include "RDragReference.h"
 #include "UFile.h"
@@ -75,21 +76,52 @@ void CStripChartLegendTask::InstallForCharts() {
     });
 }
 
+namespace {
+
+// The entry a drag carries, for the send procedure of its file.
+struct DraggedEntry {
+    CStripChartLegendPane* legend;
+    SInt32 n;
+};
+
+// The promised file, written when a receiver (a file manager's drop)
+// first asks for it; an error goes to the log and back to the drag,
+// which then carries no file.
+OSErr SendDataSetFile(OSType type, void* refCon, DragItemRef item, DragReference drag) {
+    if (type != kDragFlavorPath) return badDragFlavorErr;
+    const auto* entry = static_cast<const DraggedEntry*>(refCon);
+    try {
+        const std::string path = CStripChartLegendTask::WriteDataSetFile(entry->legend, entry->n);
+        if (path.empty()) return badDragFlavorErr;
+        RDragReference(drag).SetItemFlavorData(item, type, path.data(), SInt32(path.size()));
+        return 0;
+    } catch (...) {
+        const SInt32 code = XCaughtException();
+        XCatchLog();
+        return OSErr(code ? code : kErrParam);
+    }
+}
+
+}  // namespace
+
 Boolean CStripChartLegendTask::DragLegendBox(CStripChartLegendPane* legend, SInt32 n, const Rect* box) {
     UInt8 bytes[4];
     legend->GetChartFrame()->GetDataSetDragData(n, bytes);
     const UInt32 id = UInt32(bytes[0]) << 24 | UInt32(bytes[1]) << 16 | UInt32(bytes[2]) << 8 | bytes[3];
+    // The last drag's file has had its receiver: it goes.
+    RemoveLastDragFile();
     RDragReference drag;
     drag.StartNewDrag();
     drag.AddDragItemFlavor(id, kDataSetFlavor, bytes, SInt32(sizeof bytes), flavorSenderOnly);
-    std::string file;
-    try {
-        file = WriteDataSetFile(legend, n);
-    } catch (...) {
-        // The drag goes on without the file.
-        XCatchLog();
+    // The text file is promised, when the title names one: only a
+    // receiver that wants it has it written.
+    Str255 title;
+    legend->GetChart()->GetDataSetList()->GetNthDataSetTitle(n, title);
+    DraggedEntry entry = {legend, n};
+    if (!DataSetFileName(title).empty()) {
+        drag.AddDragItemFlavor(id, kDragFlavorPath, nullptr, 0, 0);
+        drag.SetDragSendProc(SendDataSetFile, &entry);
     }
-    if (!file.empty()) drag.AddDragItemFlavor(id, kDragFlavorPath, file.data(), SInt32(file.size()), 0);
     LongRect frame;
     legend->QDToFrameR(box, &frame);
     Rect outline;
@@ -145,12 +177,26 @@ void CStripChartLegendTask::TrackLegendClick(CStripChartLegendPane* legend, SInt
     Rect box, entry;
     legend->FindLegendEntry(where, &box, &entry);
     if (PtInRect(where, &box)) {
-        // The colour box drags once the mouse moves; let go first, it is a
-        // click on the entry.
-        if (RDragReference::HasDragStarted())
-            DragLegendBox(legend, n, &box);
-        else
-            legend->ToggleEntry(n);
+        // The colour box drags once the mouse has moved the drag distance
+        // with the button held; let go before, it is a click on the entry.
+        // The press is followed until one or the other: the program sees
+        // the press long before a hand has moved the mouse that far.
+        CWindow* window = legend->GetWindow();
+        Point at = where;
+        Boolean held = window != nullptr;
+        while (held) {
+            if (RDragReference::HasDragStarted()) {
+                DragLegendBox(legend, n, &box);
+                return;
+            }
+            Point inWindow;
+            held = window->TrackMouseLocation(&inWindow);
+            LongPt frame;
+            legend->WindToFrame(inWindow, &frame);
+            legend->FrameToQD(&frame, &at);
+        }
+        Rect againBox, againEntry;
+        if (legend->FindLegendEntry(at, &againBox, &againEntry) == n) legend->ToggleEntry(n);
         return;
     }
     auto* task = New<CStripChartLegendTask>(&CStripChartLegendTask::IStripChartLegendTask, legend, n);

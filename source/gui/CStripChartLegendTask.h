@@ -8,14 +8,15 @@
 // window takes it (the reader this installs for chart frames), the one it
 // came from does not.
 //
-// For a drop outside the program (a file manager copies it) the drag
-// also carries the data set as a text file (flavour 'path', which leaves
-// the program as a file URL): one line a point, date, time and value
-// separated by tabs, written into a folder of its own in the program's
-// temporary folder under the set's title in this chart (Mac Roman made
-// UTF-8), cut to 31 characters. A title that is empty, "." or "..", or
-// holds "/" or a NUL, gives no file. The next drag's file replaces the
-// previous one.
+// For a drop outside the program (a file manager copies it into the
+// folder it shows) the drag also promises the data set as a text file
+// (flavour 'path', which leaves the program as a file URL): written only
+// when a receiver asks for it, one line a point, date, time and value
+// separated by tabs, into a folder of its own in the program's temporary
+// folder under the set's title in this chart (Mac Roman made UTF-8), cut
+// to 31 characters. A title that is empty, "." or "..", or holds "/" or a
+// NUL, promises no file. The next drag removes the previous drag's file.
+// A drop on the trash is not known here: it removes nothing.
 #pragma once
 
 #include <string>

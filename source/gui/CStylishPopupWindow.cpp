@@ -11,6 +11,7 @@
 #include "CScrollPane.h"
 #include "CWindow.h"
 #include "LongRect.h"
+#include "XCanvasWindow.h"
 #include "XKeyTable.h"
 #include "XMemory.h"
 #include "XPlatform.h"
@@ -39,6 +40,9 @@ void CStylishPopupWindow::IStylishPopupWindow(CDirectorOwner* owner, CBureaucrat
 
 void CStylishPopupWindow::BuildWindow(CDirectorOwner* owner) {
     itsWindow = New<CWindow>(&CWindow::IWindow, SInt16(kWindowID), Boolean(TRUE), gDesktop, owner);
+    // It floats over its map, which keeps the activation and the keys
+    // (CTQDoc::ShowFloaters shows and hides it with the map's window).
+    if (auto* canvas = static_cast<XCanvasWindow*>(itsWindow->GetWindowPtr())) canvas->SetTakesFocus(FALSE);
     itsWindow->SetMinWindowSize(kMinSize, kMinSize);
     itsWindow->SetMaxWindowSize(kMaxWidth, kMaxHeight);
     itsWindow->SetZoomCmd(cmdMinimize);

@@ -1,5 +1,7 @@
 // The base of the floating status windows of devices, networks and links:
 // a floating window (template 801, at least 10 x 10, at most 350 x 600)
+// that never takes the activation from its map (whose document shows and
+// hides it with the map's window),
 // showing a styled text (help-text markup, font 4 size 9, line width 350)
 // in a scroll pane with a vertical bar only, fitted to the text. Its zoom
 // box (command 8001) switches between the long and the short form; the

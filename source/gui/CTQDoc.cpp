@@ -318,6 +318,7 @@ void CTQDoc::GetOptimalWindowSize(Rect* r) {
 }
 
 void CTQDoc::DoCommand(SInt32 theCommand) {
+    if (DoChartCommand(theCommand)) return;
     switch (theCommand) {
         case cmdPageSetup: DoPageSetup(); break;
         case cmdPrint: DoPrint(); break;
@@ -352,6 +353,7 @@ void CTQDoc::UpdateMenus() {
     if (itsView && itsView->GetMapPane()) gBartender->EnableCmd(cmdAutoDiscover);
     gBartender->EnableCmd(cmdDocSettings);
     if (GetInternet() && GetInternet()->GetDefaultUserList()) gBartender->EnableCmd(cmdDefaultNotification);
+    UpdateChartMenu();
 }
 
 void CTQDoc::DoAutoDiscover() {

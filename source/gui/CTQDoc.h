@@ -39,10 +39,13 @@
 // thread only.
 #pragma once
 
+#include <vector>
+
 #include "CChore.h"
 #include "CGenericDoc.h"
 #include "CTQMapDoc.h"
 
+class CChartWindowDirector;
 class CColorDefinitions;
 class CDeviceUserWindow;
 class CLink;
@@ -72,8 +75,16 @@ public:
         cmdDocSettings = 7014,
         cmdDefaultNotification = 7026,
         // The window's summary-bar button.
-        cmdToggleSummaryBar = 0x22220001
+        cmdToggleSummaryBar = 0x22220001,
+        // Window > Charts (the submenu, 147) and its Show Charts and Hide
+        // Charts.
+        cmdChartsMenu = 5110,
+        cmdShowCharts = 5111,
+        cmdHideCharts = 5112
     };
+    // The Charts menu: Show Charts, Hide Charts, a line, then one item a
+    // chart of the map.
+    enum : SInt16 { kChartsMenu = 147, kChartsMenuFixedItems = 3 };
     // The smallest window, and the steps its size changes by.
     enum : SInt16 { kMinWindowWidth = 147, kMinWindowHeight = 85, kWindowSizeStep = 5 };
 
@@ -147,6 +158,32 @@ public:
     // be positive ("printMax > 0").
     static SInt32 SinglePageScale(SInt32 mapWidth, SInt32 mapHeight, SInt32 pageWidth, SInt32 pageHeight,
                                   Boolean* turnPage);
+
+    // ---- The map's floating windows (charts, status windows): they show
+    // while the map's window is active and hide while another window is
+    // in front, or while another program is (its window goes inactive and
+    // no window of this program takes over).
+    void Activate() override;
+    void Deactivate() override;
+    void RemoveDirector(CDirector* director) override;
+    // Every floating window of the map that shows is hidden, and kept in
+    // mind for ShowFloaters; while a modal window in front of the map's
+    // own window (a dialog of the map) is up they stay, only inactive.
+    void HideFloaters();
+    // The floating windows HideFloaters took show again and are active,
+    // but for a chart marked hidden meanwhile.
+    void ShowFloaters();
+
+    // ---- Charts: Window > Charts lists them in the map's order ("<Unnamed
+    // Chart>" for an empty title), checked while shown; an item shows a
+    // hidden chart and hides a shown one. Show Charts (enabled while some
+    // chart is hidden) shows every chart, Hide Charts (while some shows)
+    // hides every one; both mark the map changed, which keeps the marks.
+    void UpdateChartMenu();
+    void DoChartShowAll();
+    void DoChartHideAll();
+    // The window of the map's n-th chart (from 1); NULL when none.
+    CChartWindowDirector* GetNthChartWindow(SInt16 n);
 
     // ---- Exports (File > Export as; see CTQDoc_Export.cpp)
     // Each asks where to write, with the map's name and the export's
@@ -262,6 +299,9 @@ private:
     void TakeBodyName();
     // Scrolls the map to the position its file gave, without drawing.
     void ApplyFileGraphPosition();
+    // Show Charts, Hide Charts and the Charts menu's items; FALSE for
+    // another command.
+    Boolean DoChartCommand(SInt32 theCommand);
 
     CTQMapDocument* itsBody = nullptr;
     CTQView* itsView = nullptr;
@@ -273,6 +313,9 @@ private:
     // The auto-discovery offer of a new map, made at its window's first
     // activation.
     Boolean itsDiscoveryOfferDue = FALSE;
+    // The floating windows HideFloaters hid or made inactive, for
+    // ShowFloaters.
+    std::vector<CDirector*> itsHiddenFloaters;
 };
 
 // Sends a new map's auto-discovery offer after the idle turn that found

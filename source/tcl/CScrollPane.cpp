@@ -74,12 +74,30 @@ void CScrollPane::IScrollPaneX(Boolean hasHoriz, Boolean hasVert, Boolean hasSiz
     wantsClicks = TRUE;
     itsPanorama = nullptr;
     itsRuler = nullptr;
-    SInt16 gap = (hasSizeBox || (hasHoriz && hasVert)) ? kCornerGap : 0;
-    if (hasHoriz && sBarMaker)
+    AddScrollParts(hasHoriz, hasVert, hasSizeBox);
+}
+
+void CScrollPane::AddScrollParts(Boolean hasHoriz, Boolean hasVert, Boolean hasSizeBox) {
+    hasHoriz = hasHoriz && !itsHorizSBar && sBarMaker;
+    hasVert = hasVert && !itsVertSBar && sBarMaker;
+    hasSizeBox = hasSizeBox && !itsSizeBox && sSizeBoxMaker;
+    const Boolean horiz = hasHoriz || itsHorizSBar, vert = hasVert || itsVertSBar;
+    SInt16 gap = (hasSizeBox || itsSizeBox || (horiz && vert)) ? kCornerGap : 0;
+    if (hasHoriz)
         itsHorizSBar = sBarMaker(this, FALSE, SInt16(width - gap), itsFrame.left, itsFrame.bottom - kBarWidth);
-    if (hasVert && sBarMaker)
-        itsVertSBar = sBarMaker(this, TRUE, SInt16(height - gap), itsFrame.right - kBarWidth, itsFrame.top);
-    if (hasSizeBox && sSizeBoxMaker) itsSizeBox = sSizeBoxMaker(this);
+    if (hasVert) itsVertSBar = sBarMaker(this, TRUE, SInt16(height - gap), itsFrame.right - kBarWidth, itsFrame.top);
+    if (hasSizeBox) itsSizeBox = sSizeBoxMaker(this);
+    AdjustScrollMax();
+    Calibrate();
+}
+
+void CScrollPane::RemoveScrollParts() {
+    for (CPane* part : {itsHorizSBar ? itsHorizSBar->GetBarPane() : nullptr,
+                        itsVertSBar ? itsVertSBar->GetBarPane() : nullptr, itsSizeBox})
+        if (part) part->Dispose();
+    itsHorizSBar = nullptr;
+    itsVertSBar = nullptr;
+    itsSizeBox = nullptr;
 }
 
 void CScrollPane::InstallPanorama(CPanorama* panorama) {

@@ -67,6 +67,12 @@ public:
     void IViewTemp(CView* enclosure, CBureaucrat* supervisor, const RViewTemplate& viewData) override;
     enum : SInt32 { kScrollPaneTemplateLength = 40 };
     virtual void IScrollPaneX(Boolean hasHoriz, Boolean hasVert, Boolean hasSizeBox);
+    // Parts asked for after the pane was made (a pane made standing alone,
+    // then moved into a window and sized there): each one it lacks is made
+    // for its size now, and the bars are set from the panorama.
+    // RemoveScrollParts disposes them again (the pane leaves its window).
+    void AddScrollParts(Boolean hasHoriz, Boolean hasVert, Boolean hasSizeBox);
+    void RemoveScrollParts();
     // A new scroll pane, not yet initialised, for panes made by class name
     // (the caller runs an initialiser or disposes it); NULL without memory.
     static CObject* Constructor();

@@ -16,6 +16,10 @@
 #include "CChartOptionsDialog.h"
 #include "CClipboard.h"
 #include "CDesktop.h"
+#include "CInterPaneUtil.h"
+#include "CNodePopupWindow.h"
+#include "CPlacard.h"
+#include "CScrollBar.h"
 #include "CEventLogFileDialog.h"
 #include "CStripChartDataTable.h"
 #include "CStripChartLegendPane.h"
@@ -36,6 +40,7 @@
 #include "support/DialogKit.h"
 #include "support/LiveEventLogs.h"
 #include "support/MapDocumentFixture.h"
+#include "support/MenuItems.h"
 #include "support/PaneWindow.h"
 #include "support/PrintedPage.h"
 #include "support/SettingsFolder.h"
@@ -58,8 +63,8 @@ protected:
         MapDocumentFixture::TearDown();
     }
     // A device whose round-trip statistic has a rising line of points over
-    // the last minutes.
-    CStripChartData* DeviceSet(const char* address = "10.0.0.1") {
+    // the last minutes (a point every 15 seconds, ending 15 seconds ago).
+    CStripChartData* DeviceSet(const char* address = "10.0.0.1", UInt32 points = 40) {
         SKNodeAddr addr;
         SInt16 error = 0;
         EXPECT_TRUE(addr->SpecifyAddress(tqtest::MakeP(address).data(), &error));
@@ -68,7 +73,8 @@ protected:
         EXPECT_NE(data, nullptr);
         const UInt32 now = XDateTime::GetUnixDateTime();
         itsNow = now;
-        for (UInt32 n = 0; n < 40; ++n) data->AddDataPoint(XDateTime(now - 600 + n * 15), SInt32(10 + n));
+        for (UInt32 n = 0; n < points; ++n)
+            data->AddDataPoint(XDateTime(now - points * 15 + n * 15), SInt32(10 + n % 80));
         return data;
     }
     static std::vector<CStripChartWindow*> Charts(CTQDoc* d) {
@@ -633,6 +639,174 @@ TEST_F(ChartWindows, ANestedEditReachesTheChartWithTheOptionsDialogsOK) {
     EXPECT_EQ(edit.during, tqtest::P(own));
     EXPECT_EQ(edit.after, "Edited");
     EXPECT_TRUE(edit.ownTitleAfter);
+}
+
+// The chart's window: a horizontal scroll bar at the frame's foot with
+// the placards at its left (options, then time scale), a size box and no
+// vertical bar; the plot ends above the bar. The bar's arrows and page
+// parts scroll the chart through its time as a drag does, and the thumb
+// follows a drag of the plot.
+TEST_F(ChartWindows, TheWindowScrollsTheChartByItsBarAndHasASizeBox) {
+    CChartWindowDirector* director = CChartWindowDirector::OpenNewChart(doc, DeviceSet("10.0.0.1", 400));
+    ASSERT_TRUE(qttest::WaitExposed(Canvas(director)));
+    CStripChartFrame* frame = director->GetFrame();
+    ASSERT_NE(frame->GetHorizScrollBar(), nullptr);
+    EXPECT_EQ(frame->GetVertScrollBar(), nullptr);
+    ASSERT_NE(frame->GetSizeBox(), nullptr);
+    CPane* bar = frame->GetHorizScrollBar()->GetBarPane();
+    SInt16 fw = 0, fh = 0, bw = 0, bh = 0;
+    frame->GetLengths(&fw, &fh);
+    bar->GetLengths(&bw, &bh);
+    std::vector<std::pair<SInt32, SInt32>> placards;
+    for (CView* view : frame->GetSubviews())
+        if (auto* placard = dynamic_cast<CPlacard*>(view))
+            placards.push_back({placard->GetHEncl(), placard->GetIconID()});
+    EXPECT_EQ(placards, (std::vector<std::pair<SInt32, SInt32>>{{0, 6000}, {17, 6001}}));
+    EXPECT_EQ(bar->GetHEncl(), 34);
+    EXPECT_EQ(bar->GetVEncl(), fh - 16);
+    EXPECT_EQ(bar->GetHEncl() + bw, fw - 15) << "the size box at its right";
+    CStripChartPane* pane = director->GetChartPane();
+    LongRect plot;
+    pane->GetFrame(&plot);
+    pane->FrameToEnclR(&plot);
+    EXPECT_LE(plot.bottom, bar->GetVEncl());
+
+    LongRect bounds, shown;
+    pane->GetBounds(&bounds);
+    pane->GetFrame(&shown);
+    const SInt32 last = bounds.right - (shown.right - shown.left);
+    ASSERT_GT(last - bounds.left, 2 * (shown.right - shown.left)) << "room to scroll back";
+    const auto position = [&] {
+        LongPt p;
+        pane->GetPosition(&p);
+        return p.h;
+    };
+    ASSERT_EQ(position(), last);
+    auto* control = static_cast<CScrollBar*>(bar);
+    EXPECT_EQ(control->GetValue(), control->GetMaxValue()) << "the thumb at the right end";
+    // A click on a part of the bar, through the window as the desktop
+    // hands it on (h from the bar's left, in the bar's middle).
+    const Rect content = Canvas(director)->GetScreenBounds();
+    const auto clickBar = [&](SInt16 h) {
+        LongRect r;
+        bar->GetFrame(&r);
+        Rect wind;
+        bar->FrameToWindR(&r, &wind);
+        guitest::HeldMouse mouse;
+        mouse.mouse = Point{SInt16(content.top + (wind.top + wind.bottom) / 2), SInt16(content.left + wind.left + h)};
+        // Let go at once: the release waits when the bar first looks.
+        mouse.Post(EventRecord{mouseUp, 0, 0, mouse.mouse, 0});
+        gCurrentEvent = EventRecord{mouseDown, 0, XEventTicks(), mouse.mouse, 0};
+        director->GetWindow()->DispatchClick(&gCurrentEvent);
+    };
+    clickBar(5);  // the left arrow: one step of 4 pixels back in time
+    EXPECT_EQ(position(), last - 4);
+    clickBar(24);  // the track left of the thumb: a page back
+    const SInt32 paged = last - 4 - position();
+    EXPECT_GT(paged, (shown.right - shown.left) / 2);
+    EXPECT_LT(paged, shown.right - shown.left + 1);
+    EXPECT_EQ(control->GetValue(), position() - bounds.left);
+    SInt16 bw2 = 0, bh2 = 0;
+    bar->GetLengths(&bw2, &bh2);
+    clickBar(SInt16(bw2 - 5));  // the right arrow
+    EXPECT_EQ(position(), last - paged);
+}
+
+// Window > Charts lists the map's charts in their order, checked while
+// shown, "<Unnamed Chart>" for one without a title; the Charts item is
+// enabled while the map has a chart, Hide Charts while one shows, Show
+// Charts while one is hidden. A chart's item hides a shown chart and shows
+// a hidden one; Hide Charts and Show Charts act on every chart; each marks
+// the map changed. An item past the charts does nothing.
+TEST_F(ChartWindows, TheChartsMenuListsTheMapsChartsAndShowsAndHidesThem) {
+    gBartender->UpdateAllMenus();
+    EXPECT_FALSE(guitest::MenuItemEnabled(CTQDoc::cmdChartsMenu)) << "no chart yet";
+    CChartWindowDirector* first = CChartWindowDirector::OpenNewChart(doc, DeviceSet("10.0.0.1"));
+    CChartWindowDirector* second = CChartWindowDirector::OpenNewChart(doc, DeviceSet("10.0.0.2"));
+    Str255 firstTitle;
+    first->GetWindow()->GetTitle(firstTitle);
+    second->GetWindow()->SetTitle(""_p);
+    doc->GetWindow()->Select();
+    const auto menu = [&] {
+        gBartender->UpdateAllMenus();
+        std::vector<std::string> items;
+        for (const XMenuItem& item : gBartender->FindMacMenu(CTQDoc::kChartsMenu)->items)
+            items.push_back(item.text + (item.mark == kMenuCheckMark ? " *" : "") + (item.enabled ? "" : " (off)"));
+        return items;
+    };
+    const auto item = [](SInt16 n) { return -(SInt32(CTQDoc::kChartsMenu) * 65536 + n); };
+    const std::string one = tqtest::P(firstTitle);
+    EXPECT_EQ(menu(), (std::vector<std::string>{"Show Charts (off)", "Hide Charts", "- (off)", one + " *",
+                                                "<Unnamed Chart> *"}));
+    EXPECT_TRUE(guitest::MenuItemEnabled(CTQDoc::cmdChartsMenu));
+
+    doc->SetChanged(FALSE);
+    doc->DoCommand(item(5));
+    EXPECT_FALSE(second->GetWindow()->IsVisible());
+    EXPECT_TRUE(second->GetChartWindow()->IsChartHidden());
+    EXPECT_TRUE(doc->GetChanged());
+    EXPECT_EQ(menu(), (std::vector<std::string>{"Show Charts", "Hide Charts", "- (off)", one + " *",
+                                                "<Unnamed Chart>"}));
+    doc->DoCommand(CTQDoc::cmdHideCharts);
+    EXPECT_FALSE(first->GetWindow()->IsVisible());
+    EXPECT_EQ(menu(), (std::vector<std::string>{"Show Charts", "Hide Charts (off)", "- (off)", one,
+                                                "<Unnamed Chart>"}));
+    doc->DoCommand(item(9));
+    doc->DoCommand(item(4));
+    EXPECT_TRUE(first->GetWindow()->IsVisible());
+    EXPECT_FALSE(first->GetChartWindow()->IsChartHidden());
+    doc->DoCommand(CTQDoc::cmdShowCharts);
+    EXPECT_TRUE(second->GetWindow()->IsVisible());
+    EXPECT_EQ(menu(), (std::vector<std::string>{"Show Charts (off)", "Hide Charts", "- (off)", one + " *",
+                                                "<Unnamed Chart> *"}));
+}
+
+// A map's charts and status windows float over its window: they hide
+// while another map's window is active and show again when their own is
+// (a chart hidden meanwhile stays hidden). They never take the activation
+// from their map: the map pane keeps the keys while a chart is clicked.
+TEST_F(ChartWindows, AMapsChartsAndStatusWindowsFollowItsWindow) {
+    CChartWindowDirector* chart = CChartWindowDirector::OpenNewChart(doc, DeviceSet("10.0.0.1"));
+    CChartWindowDirector* later = CChartWindowDirector::OpenNewChart(doc, DeviceSet("10.0.0.2"));
+    Boolean existed = FALSE;
+    CNodePopupWindow* status = doc->OpenNodePopupWindow(device, &existed);
+    status->GetWindow()->Show();
+    CWindow* map = doc->GetWindow();
+    map->Select();
+    CInterPaneUtil* pane = doc->GetView()->GetMapPane();
+    pane->BecomeGopher(TRUE);
+    const auto shown = [](CDirector* d) {
+        return d->GetWindow()->IsVisible() && static_cast<XCanvasWindow*>(d->GetWindow()->GetWindowPtr())->IsVisible();
+    };
+    // What holds once the activations the window system made have reached
+    // the program and a few turns more have passed.
+    const auto holds = [&](const std::function<bool()>& state) {
+        SKIdleAllowed idle;
+        const UInt32 until = XEventTicks() + 600;
+        while (!state() && SInt32(until - XEventTicks()) > 0) gSwitchboard->ProcessEvent();
+        for (int turn = 0; turn < 100; ++turn) gSwitchboard->ProcessEvent();
+        return state();
+    };
+    ASSERT_TRUE(holds([&] { return map->IsActive() && shown(chart) && shown(later) && shown(status); }));
+
+    CTQDoc* other = New<CTQDoc>(&CTQDoc::IGenericDoc, static_cast<CGenericApp*>(app));
+    other->NewFile();
+    other->GetWindow()->Select();
+    EXPECT_TRUE(holds([&] { return !map->IsActive() && !shown(chart) && !shown(later) && !shown(status); }))
+        << "another map in front";
+    later->HideChart();
+
+    map->Select();
+    EXPECT_TRUE(holds([&] { return map->IsActive() && shown(chart) && !shown(later) && shown(status); }))
+        << "its own map in front again";
+    EXPECT_TRUE(chart->GetWindow()->IsActive()) << "drawn active: its bar answers";
+
+    LongRect plot;
+    chart->GetChartPane()->GetFrame(&plot);
+    Rect r;
+    chart->GetChartPane()->FrameToWindR(&plot, &r);
+    qttest::Click(Canvas(chart), qttest::kLeft, 0, SInt16((r.left + r.right) / 2), SInt16((r.top + r.bottom) / 2));
+    EXPECT_TRUE(holds([&] { return map->IsActive() && shown(chart) && gGopher == pane; })) << "after a click on the chart";
 }
 
 // The chart's log (command 179) over the program's live event logs.

@@ -1,12 +1,18 @@
-// A chart window of the program Topowatcher, started as a user starts it
-// on a virtual X server: opened from a device's status pop-up and printed
-// through the print dialog into a PDF file.
+// Chart windows of the program Topowatcher, started as a user starts it
+// on a virtual X server: one opened from a device's status pop-up and
+// printed through the print dialog into a PDF file; a map's two charts
+// hidden and shown through Window > Charts and scrolled by the bar; a
+// legend entry dropped on a folder window.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TestSupport.h"
@@ -25,16 +31,17 @@ constexpr UInt32 kRoundTrip = 0x50675274;
 
 // The round-trip history of the fixture map's device (unique id 41, the
 // map's graph id 777) in the map's chart folder: a point every 5 seconds
-// over the last 20 minutes, between 10 and 90 ms.
-void WriteRoundTripHistory(const std::string& settings) {
+// over the last 20 minutes (or as many points as asked), between 10 and
+// 90 ms.
+void WriteRoundTripHistory(const std::string& settings, UInt32 count = 240) {
     std::string folder = settings + "/Chart Data";
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
     folder += "/g309";
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
     const UInt32 now = UInt32(time(nullptr));
     std::string points;
-    for (UInt32 n = 0; n < 240; ++n) {
-        const UInt32 t = now - 1200 + n * 5;
+    for (UInt32 n = 0; n < count; ++n) {
+        const UInt32 t = now - count * 5 + n * 5;
         const SInt32 v = SInt32(50 + 40 * std::sin(n / 9.0));
         for (UInt32 word : {t, UInt32(v)})
             for (int shift = 24; shift >= 0; shift -= 8) points += char((word >> shift) & 0xFF);
@@ -42,7 +49,235 @@ void WriteRoundTripHistory(const std::string& settings) {
     tqtest::WriteFileBytes(folder + "/R29-PgRt", points);
 }
 
+// The fixture's settings with the map of two charts of its device at
+// 127.0.0.1 ("Traffic" and "Latency", tests/gui/data/two_chart_map.py;
+// both shown, or "Latency" hidden) and two hours of the device's
+// round-trip history: the map's path.
+std::string WriteTwoChartSettings(const tqtest::TempDir& dir, bool latencyHidden = false) {
+    const std::string map = guitest::WriteFixtureSettings(dir, "127.0.0.1");
+    tqtest::RunOracle("/usr/bin/python3 '" + std::string(TQ_TEST_DATA_DIR) + "/two_chart_map.py' '" +
+                      std::string(TQ_SOURCE_DIR) + "/tests/model/data' '" + map + "' 127.0.0.1" +
+                      (latencyHidden ? " latency-hidden" : ""));
+    WriteRoundTripHistory(dir.File("settings"), 1440);
+    return map;
+}
+
+// Whether a window of that title shows on the screen now.
+bool ShowsWindow(const qttest::XvfbServer& server, const std::string& title) {
+    int status = -1;
+    server.Run({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}, &status);
+    return status == 0;
+}
+
+// The view of that class in the window; NULL when none.
+const qttest::InspectorView* ViewOf(const qttest::InspectorState& state, const qttest::InspectorWindow& window,
+                                    const std::string& className) {
+    for (const qttest::InspectorView& view : state.views)
+        if (view.window == window.number && view.className == className) return &view;
+    return nullptr;
+}
+
+// A scroll bar's value and greatest value, from its inspector name.
+std::pair<long, long> BarValue(const qttest::InspectorView& bar) {
+    long value = -1, least = -1, greatest = -1;
+    if (sscanf(bar.name.c_str(), "%ld %ld %ld", &value, &least, &greatest) != 3) return {-1, -1};
+    return {value, greatest};
+}
+
+// The map window's Window menu opened from the bar with the keys, then its
+// Charts submenu (item 7: Minimize, Send To Back, Bring All To Front,
+// Device List, Notification List and Event Logs come first): the reading
+// with it open.
+qttest::InspectorState OpenChartsMenu(const qttest::XvfbServer& server, const guitest::ProgramRun& program,
+                                      const qttest::InspectorWindow& map) {
+    const qttest::InspectorState state =
+        guitest::OpenBarMenuByKeys(server, program.Inspector(), map, "Window", kChartBound);
+    const qttest::InspectorMenu* window = state.FindMenu("Window");
+    if (!window || !window->open) {
+        ADD_FAILURE() << "no Window menu:\n" << tqtest::ReadFileBytes(program.Inspector());
+        return state;
+    }
+    EXPECT_TRUE(guitest::MoveToMenuItem(server, *window, 7)) << window->enabled;
+    EXPECT_TRUE(server.Key("Right"));
+    return qttest::WaitInspector(
+        program.Inspector(), [](const qttest::InspectorState& s) { return !s.MenuItemTexts(147).empty(); },
+        kChartBound);
+}
+
 }  // namespace
+
+// A map with two shown charts, "Traffic" and "Latency": Window > Charts
+// lists both, Hide Charts hides both windows, and the chart's item shows
+// "Traffic" again. Its window's scroll bar stands at the newest data; a
+// click on the track left of the thumb pages the plot back in time (the
+// bar's value falls by a page, and the window's picture changes), and a
+// click on the track right of the thumb brings it back to the end.
+TEST(TopowatcherUnderXvfb_Charts, TheChartsMenuHidesAndShowsTheMapsChartsAndTheBarScrollsAChart) {
+    TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool", "compare");
+    ASSERT_TRUE(guitest::EnterOwnNetwork());
+    qttest::XvfbServer server;
+    ASSERT_FALSE(server.Display().empty());
+    tqtest::TempDir dir;
+    WriteTwoChartSettings(dir);
+    guitest::ProgramRun program(server, {dir.File("settings"), dir.File("ipc"), dir.Path()});
+    ASSERT_GT(program.Pid(), 0);
+    qttest::InspectorState state = program.WaitStarted("fixture.map");
+    auto both = [&](const qttest::InspectorState&) { return ShowsWindow(server, "Traffic") && ShowsWindow(server, "Latency"); };
+    state = qttest::WaitInspector(program.Inspector(), both, kChartBound);
+    ASSERT_TRUE(both(state)) << tqtest::ReadFileBytes(program.Inspector());
+    ASSERT_NE(state.FindWindow("fixture.map"), nullptr);
+    const qttest::InspectorWindow map = *state.FindWindow("fixture.map");
+    server.Run({"xdotool", "windowfocus", "--sync", server.FindWindow("fixture.map", 10)});
+
+    state = OpenChartsMenu(server, program, map);
+    EXPECT_EQ(state.MenuItemTexts(147),
+              (std::vector<std::string>{"Show Charts", "Hide Charts", "-", "Traffic", "Latency"}));
+    const qttest::InspectorMenu* charts = state.FindMenu("Charts");
+    ASSERT_TRUE(charts && charts->open) << tqtest::ReadFileBytes(program.Inspector());
+    EXPECT_EQ(charts->enabled, "2,4,5") << "Show Charts off while both show";
+    ASSERT_TRUE(guitest::MoveToMenuItem(server, *charts, 2));
+    ASSERT_TRUE(server.Key("Return"));
+    auto none = [&](const qttest::InspectorState&) {
+        return !ShowsWindow(server, "Traffic") && !ShowsWindow(server, "Latency");
+    };
+    state = qttest::WaitInspector(program.Inspector(), none, kChartBound);
+    ASSERT_TRUE(none(state)) << "Hide Charts hides both";
+
+    state = OpenChartsMenu(server, program, map);
+    charts = state.FindMenu("Charts");
+    ASSERT_TRUE(charts && charts->open) << tqtest::ReadFileBytes(program.Inspector());
+    EXPECT_EQ(charts->enabled, "1,4,5") << "Hide Charts off while none shows";
+    ASSERT_TRUE(guitest::MoveToMenuItem(server, *charts, 4));
+    ASSERT_TRUE(server.Key("Return"));
+    auto traffic = [&](const qttest::InspectorState& s) {
+        const qttest::InspectorWindow* w = s.FindWindow("Traffic");
+        return ShowsWindow(server, "Traffic") && w && ViewOf(s, *w, "CScrollBar");
+    };
+    state = qttest::WaitInspector(program.Inspector(), traffic, kChartBound);
+    ASSERT_TRUE(traffic(state)) << tqtest::ReadFileBytes(program.Inspector());
+    EXPECT_FALSE(ShowsWindow(server, "Latency"));
+
+    // The bar: at the newest data, the thumb at the right end.
+    const qttest::InspectorWindow chart = *state.FindWindow("Traffic");
+    const qttest::InspectorView bar = *ViewOf(state, chart, "CScrollBar");
+    const std::pair<long, long> atEnd = BarValue(bar);
+    ASSERT_GT(atEnd.second, 100) << bar.name;
+    EXPECT_EQ(atEnd.first, atEnd.second) << bar.name;
+    const std::string id = server.FindWindow("^Traffic$", 10);
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(server.Photograph(id, dir.File("before.png")));
+    const SInt16 barV = SInt16(chart.bounds.top + (bar.frame.top + bar.frame.bottom) / 2);
+    ASSERT_TRUE(server.ClickAt(SInt16(chart.bounds.left + bar.frame.left + 24), barV));
+    auto paged = [&](const qttest::InspectorState& s) {
+        const qttest::InspectorView* b = ViewOf(s, chart, "CScrollBar");
+        return b && BarValue(*b).first >= 0 && BarValue(*b).first < atEnd.first;
+    };
+    state = qttest::WaitInspector(program.Inspector(), paged, kChartBound);
+    ASSERT_TRUE(paged(state)) << tqtest::ReadFileBytes(program.Inspector());
+    const long back = atEnd.first - BarValue(*ViewOf(state, chart, "CScrollBar")).first;
+    EXPECT_GT(back, 100) << "a page of the plot";
+    state = qttest::WaitNextTurn(program.Inspector(), state);
+    ASSERT_TRUE(server.Photograph(id, dir.File("after.png")));
+    EXPECT_GT(qttest::ImageDifference(dir.File("before.png"), dir.File("after.png")), 200) << "the plot moved";
+
+    // The track right of the thumb: a page on, back to the newest data.
+    ASSERT_TRUE(server.ClickAt(SInt16(chart.bounds.left + bar.frame.right - 24), barV));
+    auto again = [&](const qttest::InspectorState& s) {
+        const qttest::InspectorView* b = ViewOf(s, chart, "CScrollBar");
+        return b && BarValue(*b).first == BarValue(*b).second;
+    };
+    state = qttest::WaitInspector(program.Inspector(), again, kChartBound);
+    EXPECT_TRUE(again(state)) << tqtest::ReadFileBytes(program.Inspector());
+    EXPECT_EQ(program.Quit(), 0);
+}
+
+// A legend entry of "Traffic" dragged by its colour box out of the program
+// onto a folder window (tq_folder_drop_target, which copies the files of a
+// URI-list drop into its folder as a file manager does) leaves the data
+// set there as a text file named after the set's title in the chart, cut
+// to 31 characters: one line a point, month/day, time and value separated
+// by tabs, LF line ends.
+TEST(TopowatcherUnderXvfb_Charts, ALegendEntryDroppedOnAFolderLeavesItsTextFileThere) {
+    TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool");
+    ASSERT_TRUE(guitest::EnterOwnNetwork());
+    qttest::XvfbServer server;
+    ASSERT_FALSE(server.Display().empty());
+    tqtest::TempDir dir;
+    // "Latency" hidden: it would open over "Traffic".
+    WriteTwoChartSettings(dir, true);
+    const std::string folder = dir.File("Desktop"), report = dir.File("drops.txt");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const pid_t target = server.Launch(TQ_FOLDER_DROP_TARGET, {}, {folder, report, "Drop Folder", "650", "450"});
+    ASSERT_GT(target, 0);
+    struct Stop {
+        pid_t pid;
+        ~Stop() {
+            kill(pid, SIGTERM);
+            int status = 0;
+            qttest::WaitForExit(pid, &status, 30);
+        }
+    } stop{target};
+    ASSERT_FALSE(server.FindWindow("^Drop Folder$", kChartBound).empty());
+
+    guitest::ProgramRun program(server, {dir.File("settings"), dir.File("ipc"), dir.Path()});
+    ASSERT_GT(program.Pid(), 0);
+    qttest::InspectorState state = program.WaitStarted("fixture.map");
+    auto legend = [&](const qttest::InspectorState& s) {
+        const qttest::InspectorWindow* w = s.FindWindow("Traffic");
+        return w && ShowsWindow(server, "Traffic") && ViewOf(s, *w, "CStripChartLegendPane");
+    };
+    state = qttest::WaitInspector(program.Inspector(), legend, kChartBound);
+    ASSERT_TRUE(legend(state)) << tqtest::ReadFileBytes(program.Inspector());
+    // The folder window in front of the map's (there is no window manager
+    // to bring it there).
+    server.Run({"xdotool", "windowraise", server.FindWindow("^Drop Folder$", kChartBound)});
+    const qttest::InspectorWindow chart = *state.FindWindow("Traffic");
+    const qttest::InspectorView pane = *ViewOf(state, chart, "CStripChartLegendPane");
+    // The first entry's colour box: from 1 pixel in, its bottom on the
+    // first baseline (the legend's ascent + 2) and as high as the ascent
+    // less 3; (4, 8) lies in it for any ascent from 9 to 12.
+    const SInt16 boxH = SInt16(chart.bounds.left + pane.frame.left + 4);
+    const SInt16 boxV = SInt16(chart.bounds.top + pane.frame.top + 8);
+    const SInt16 dropH = 650 + 160, dropV = 450 + 100;
+
+    // Pressed on the box and moved past the drag distance, the button held
+    // until the drag has come over the folder (the program may see the
+    // press late on a loaded machine: let go before, it would be a click).
+    server.Run({"xdotool", "mousemove", "--sync", std::to_string(boxH), std::to_string(boxV), "mousedown", "1"});
+    const auto entered = [&] { return tqtest::ReadFileBytes(report).find("entered") != std::string::npos; };
+    for (int step = 0; step < 60 && !entered(); ++step) {
+        const SInt16 h = step < 3 ? SInt16(boxH + 6 * (step + 1)) : SInt16(dropH + (step % 2 ? 4 : -4));
+        const SInt16 v = step < 3 ? boxV : dropV;
+        server.Run({"xdotool", "mousemove", "--sync", std::to_string(h), std::to_string(v)});
+        // Until the folder window reports the drag (its report is written
+        // beside the inspector file, whose folder the wait watches).
+        qttest::WaitInspector(program.Inspector(), [&](const qttest::InspectorState&) { return entered(); }, 2);
+    }
+    ASSERT_TRUE(entered()) << tqtest::ReadFileBytes(report);
+    server.Run({"xdotool", "mousemove", "--sync", std::to_string(dropH), std::to_string(dropV), "mouseup", "1"});
+
+    const std::string name = "Round trip 01234567890123456789";
+    ASSERT_EQ(name.size(), 31u);
+    auto copied = [&](const qttest::InspectorState&) {
+        return tqtest::ReadFileBytes(report).find("copied " + name + "\n") != std::string::npos;
+    };
+    state = qttest::WaitInspector(program.Inspector(), copied, kChartBound);
+    ASSERT_TRUE(copied(state)) << tqtest::ReadFileBytes(report);
+    const std::string text = tqtest::ReadFileBytes(folder + "/" + name);
+    EXPECT_EQ(text.find('\r'), std::string::npos);
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(text.substr(at, end - at));
+    ASSERT_GE(lines.size(), 1440u);
+    // The first point of the history: 50 ms, at a time of the form
+    // month/day, hour:minute:second.
+    int month = 0, day = 0, hour = 0, minute = 0, second = 0, value = -1;
+    EXPECT_EQ(sscanf(lines[0].c_str(), "%d/%d\t%d:%d:%d\t%d", &month, &day, &hour, &minute, &second, &value), 6)
+        << lines[0];
+    EXPECT_EQ(value, 50) << lines[0];
+    EXPECT_EQ(std::count(lines[0].begin(), lines[0].end(), '\t'), 2) << lines[0];
+    EXPECT_EQ(program.Quit(), 0);
+}
 
 // On the map samples' fixture map, its device "edge-gw" at 127.0.0.1 with
 // 20 minutes of round-trip history: a press held on the device shows its

@@ -17,27 +17,11 @@ namespace {
 // Only bounds a failing wait: a loaded machine may take long.
 constexpr int kEditsBound = 90;
 
-// Opens the bar's menu of that title with the keys, from the bar's first
-// menu: each Right is sent only once the menu of the one before has opened
-// (a key still on its way when the next one goes would skip a menu). The
-// reading with the menu open.
+// Opens the bar's menu of that title with the keys: the reading with the
+// menu open.
 qttest::InspectorState OpenMenuByKeys(const qttest::XvfbServer& server, const guitest::ProgramRun& program,
                                       const qttest::InspectorWindow& window, const std::string& title) {
-    EXPECT_TRUE(server.ClickAt(SInt16(window.bounds.left + 8), SInt16(window.bounds.top - 8)));
-    qttest::InspectorState state = qttest::WaitInspector(
-        program.Inspector(), [](const qttest::InspectorState& s) { return !guitest::OpenBarMenu(s).empty(); },
-        kEditsBound);
-    for (int n = 0; n < 12 && guitest::OpenBarMenu(state) != title; ++n) {
-        const std::string before = guitest::OpenBarMenu(state);
-        EXPECT_TRUE(server.Key("Right"));
-        state = qttest::WaitInspector(
-            program.Inspector(),
-            [&](const qttest::InspectorState& s) {
-                return !guitest::OpenBarMenu(s).empty() && guitest::OpenBarMenu(s) != before;
-            },
-            kEditsBound);
-    }
-    return state;
+    return guitest::OpenBarMenuByKeys(server, program.Inspector(), window, title, kEditsBound);
 }
 
 // The window of that title once it is up, waited for.

@@ -88,6 +88,10 @@ void DrawArrowHead(const Rect* box, Boolean vertical, Boolean towardEnd) {
 
 }  // namespace
 
+std::string CScrollBar::InspectedName() {
+    return std::to_string(GetValue()) + " " + std::to_string(GetMinValue()) + " " + std::to_string(GetMaxValue());
+}
+
 void CScrollBar::MakeForScrollPanes() { CScrollPane::SetPartMakers(MakeBar, MakeSizeBox); }
 
 void CScrollBar::IScrollBar(CView* enclosure, CBureaucrat* supervisor, Orientation theOrientation, SInt16 length,

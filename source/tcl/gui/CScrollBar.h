@@ -15,6 +15,8 @@
 // start-up.
 #pragma once
 
+#include <string>
+
 #include "CControl.h"
 #include "CScrollPane.h"
 
@@ -39,6 +41,9 @@ public:
     Boolean SupportsLiveFeedback() override { return TRUE; }
     SInt16 FindPart(Point where) override;
     void DoClick(Point where, SInt16 modifiers, UInt32 when) override;
+    // The inspector writes the bar's value, least and greatest values
+    // ("12 0 340").
+    std::string InspectedName() override;
 
     // Makes scroll panes build their bars and size boxes from this class.
     static void MakeForScrollPanes();

@@ -1,6 +1,9 @@
 // The grow box.
 #include "CSizeBox.h"
 
+#include <algorithm>
+
+#include "CSwitchboard.h"
 #include "CWindow.h"
 #include "RCursor.h"
 #include "UColor.h"
@@ -62,4 +65,28 @@ void CSizeBox::AdjustCursor(Point, RgnHandle mouseRgn) {
     Rect global;
     FrameToGlobalR(&itsAperture, &global);
     RectRgn(mouseRgn, &global);
+}
+
+void CSizeBox::DoClick(Point, SInt16, UInt32) {
+    CWindow* window = itsWindow;
+    if (!window) return;
+    Rect content;
+    window->GetContentRect(&content);
+    // The press in window coordinates (the content's top-left stays put
+    // while the window grows), and how far the corner lies from it.
+    Point press = gCurrentEvent.where;
+    press.h = SInt16(press.h - content.left);
+    press.v = SInt16(press.v - content.top);
+    const SInt16 dh = SInt16(content.right - content.left - press.h);
+    const SInt16 dv = SInt16(content.bottom - content.top - press.v);
+    Point where = press;
+    Boolean held = TRUE;
+    while (held && itsWindow == window) {
+        held = window->TrackMouseLocation(&where);
+        const SInt16 width = SInt16(std::clamp<SInt32>(SInt32(where.h) + dh, 1, 32767));
+        const SInt16 height = SInt16(std::clamp<SInt32>(SInt32(where.v) + dv, 1, 32767));
+        Rect now;
+        window->GetContentRect(&now);
+        if (width != now.right - now.left || height != now.bottom - now.top) window->ChangeSize(width, height, FALSE);
+    }
 }

@@ -2,8 +2,10 @@
 // follows the corner as the pane grows, draws the grow mark while active
 // and an empty frame while inactive (at once, so a window going to the
 // back shows it without an update), and keeps the arrow cursor over it.
-// Resizing itself is the window's: the box takes clicks so that nothing
-// behind it does.
+// A press on it resizes the window while the button is held: the content's
+// bottom-right corner keeps the place it had from the mouse at the press,
+// within the window's size limits and on its steps; the window draws at
+// each size.
 #pragma once
 
 #include "CPane.h"
@@ -18,6 +20,7 @@ public:
     void Activate() override;
     void Deactivate() override;
     void AdjustCursor(Point point, RgnHandle mouseRgn) override;
+    void DoClick(Point where, SInt16 modifiers, UInt32 when) override;
 
 protected:
     ~CSizeBox() override = default;

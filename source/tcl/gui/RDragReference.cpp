@@ -143,6 +143,16 @@ void RDragReference::AddDragItemFlavor(UInt32 item, OSType type, const void* dat
     XThrowIfError(::AddDragItemFlavor(itsDragRef, item, type, data, size, flags));
 }
 
+void RDragReference::SetDragSendProc(DragSendDataProc proc, void* refCon) {
+    XAssertText(itsDragRef != kNullDragRef, "itsDragRef != kNullDragRef");
+    XThrowIfError(::SetDragSendProc(itsDragRef, proc, refCon));
+}
+
+void RDragReference::SetItemFlavorData(UInt32 item, OSType type, const void* data, SInt32 size) {
+    XAssertText(itsDragRef != kNullDragRef, "itsDragRef != kNullDragRef");
+    XThrowIfError(::SetDragItemFlavorData(itsDragRef, item, type, data, size, 0));
+}
+
 Boolean RDragReference::TrackDrag(RgnHandle region) {
     XAssertText(itsDragRef != kNullDragRef, "itsDragRef != kNullDragRef");
     XAssertText(itsDragRegion != nullptr, "itsDragRegion != NULL");

@@ -12,7 +12,8 @@
 // never shows the program's own flavours.
 //
 // The drop location and the trash are never known here: both answer
-// FALSE. Size and data queries answer 0 for a missing item or flavour;
+// FALSE. The drop-target highlight is drawn over the window the drag is
+// over until it is hidden, or the drag leaves the window or drops. Size and data queries answer 0 for a missing item or flavour;
 // other platform errors are thrown.
 //
 // Assertions (source/tcl/RDragReference): "itsDragRef != kNullDragRef",
@@ -21,12 +22,11 @@
 // "itsOwnDragRef", "gCurrentEvent.what == mouseDown".
 #pragma once
 
+#include "XDrag.h"
 #include "XGeometry.h"
 #include "XGraphics.h"
 #include "XTypes.h"
 
-struct OpaqueDragRef;
-typedef OpaqueDragRef* DragReference;
 
 class RDragReference {
 public:
@@ -70,7 +70,11 @@ public:
     // the caller's (a registry number of the object dragged, never its
     // address).
     void StartNewDrag();
+    // data NULL promises the flavour: the send procedure gives its data
+    // (SetItemFlavorData) when a receiver first wants it.
     void AddDragItemFlavor(UInt32 item, OSType type, const void* data, SInt32 size, UInt32 flags);
+    void SetDragSendProc(DragSendDataProc proc, void* refCon);
+    void SetItemFlavorData(UInt32 item, OSType type, const void* data, SInt32 size);
     // The region is in the coordinates of the window the mouse-down fell
     // in (its content's top-left 0,0); it becomes item 1's bounds, global.
     Boolean TrackDrag(RgnHandle region);

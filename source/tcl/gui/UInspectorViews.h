@@ -4,7 +4,8 @@
 //   view <window number> <view id> <class> <top> <left> <bottom> <right> [<name>]
 // with the view's frame in its window's coordinates, the class's own
 // name (no namespace) and, for a view that has one (a map's device: the
-// device's name), its name as on the text line. A hidden view's subviews are left out with it.
+// device's name; a scroll bar: its value, least and greatest values), its
+// name as on the text line. A hidden view's subviews are left out with it.
 // After the line of a text pane, its text and selection:
 //   text <window number> <view id> <selStart> <selEnd> <text>
 // the text as the pane lets it be inspected (a password field its mask),

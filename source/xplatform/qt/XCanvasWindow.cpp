@@ -75,6 +75,8 @@ public:
     QImage itsImage;
     // Window coordinates.
     QRegion itsUpdate;
+    // The drop-target highlight drawn over the image (window coordinates).
+    QRegion itsHilite;
     // The menu bar above the content, NULL without one.
     QMenuBar* itsBar = nullptr;
     // The content starts this far below the widget's top.
@@ -86,6 +88,10 @@ protected:
         const int bar = Bar();
         QRect r = event->rect().translated(0, -bar) & itsImage.rect();
         if (!r.isEmpty()) painter.drawImage(r.translated(0, bar), itsImage, r);
+        if (!itsHilite.isEmpty()) {
+            const QColor colour = QGuiApplication::palette().color(QPalette::Highlight);
+            for (const QRect& band : itsHilite.translated(0, bar)) painter.fillRect(band, colour);
+        }
     }
     void showEvent(QShowEvent*) override {
         itsUpdate = QRegion(itsImage.rect());
@@ -251,6 +257,7 @@ void XCanvasWindow::DragLeft() {
     if (itsDragTrackHook) itsDragTrackHook(kDragTrackingLeaveWindow, itsImpl->drag);
     DisposeDrag(itsImpl->drag);
     itsImpl->drag = nullptr;
+    SetDragHilite(nullptr, FALSE);
 }
 
 // The drop lands where the drag is now: the views hear the last move
@@ -266,8 +273,50 @@ Boolean XCanvasWindow::DragDropped(Point mouse) {
         taken = itsDragReceiveHook(drag) == 0;
     }
     DisposeDrag(drag);
+    SetDragHilite(nullptr, FALSE);
     return taken;
 }
+
+namespace {
+
+// The region less itself shrunk by one pixel on every side: its outline,
+// one pixel wide, inside it.
+QRegion InnerOutline(const QRegion& region) {
+    QRegion inner = region;
+    for (const QPoint& move : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)})
+        inner &= region.translated(move);
+    return region - inner;
+}
+
+}  // namespace
+
+void XCanvasWindow::SetDragHilite(RgnHandle region, Boolean inside) {
+    QRegion band;
+    if (region) {
+        QRegion rest = QRegionOf(region);
+        if (inside) {
+            for (int i = 0; i < kDragHiliteWidth && !rest.isEmpty(); ++i) {
+                const QRegion edge = InnerOutline(rest);
+                band += edge;
+                rest -= edge;
+            }
+        } else {
+            QRegion grown = rest;
+            for (int i = 0; i < kDragHiliteWidth; ++i)
+                for (const QPoint& move : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)})
+                    grown += grown.translated(move);
+            band = grown - rest;
+        }
+    }
+    CanvasWidget* widget = itsImpl->widget.get();
+    const QRegion changed = (widget->itsHilite + band).translated(0, widget->Bar());
+    widget->itsHilite = band;
+    // Drawn now: a drag runs the window system's own loop, and a program
+    // loop that waits for an update would show it late or never.
+    if (!changed.isEmpty() && widget->isVisible()) widget->repaint(changed);
+}
+
+Boolean XCanvasWindow::IsDragHiliteShown() const { return !itsImpl->widget->itsHilite.isEmpty(); }
 
 void XCanvasWindow::SetWindowClass(SInt16 windowClass) {
     itsClass = windowClass;
@@ -463,6 +512,12 @@ Boolean XCanvasWindow::ProgramInBackground() {
     const QWidgetList shown = QApplication::topLevelWidgets();
     if (std::none_of(shown.begin(), shown.end(), [](QWidget* w) { return w->isVisible(); })) return FALSE;
     return QGuiApplication::applicationState() != Qt::ApplicationActive;
+}
+
+XCanvasWindow* XCanvasWindow::ActiveWindow() {
+    if (!HasWindowSystem()) return nullptr;
+    auto* active = dynamic_cast<CanvasWidget*>(QApplication::activeWindow());
+    return active ? active->itsOwner : nullptr;
 }
 
 QWidget* XCanvasWindow::BeginPopup() {

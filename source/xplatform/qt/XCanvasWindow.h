@@ -178,6 +178,15 @@ public:
     Boolean DragMovedTo(Point mouse);
     void DragLeft();
     Boolean DragDropped(Point mouse);
+    // The drop-target highlight of the drag over the window (XDrag's
+    // ShowDragHilite): a band kDragHiliteWidth pixels wide in the
+    // highlight colour along the inside (inside TRUE) or the outside of
+    // the region's outline (window coordinates), shown at once over the
+    // content without touching what the program drew; NULL takes it away.
+    // The drag leaving the window or dropped there takes it away too.
+    enum : SInt16 { kDragHiliteWidth = 2 };
+    void SetDragHilite(RgnHandle region, Boolean inside);
+    Boolean IsDragHiliteShown() const;
 
     // The part of a window a mouse-down fell in, and the window (NULL in
     // the desktop): a frame click names both, else the front visible
@@ -207,6 +216,10 @@ public:
     // its windows is active. A program with no window up (at start) is
     // not behind anyone; nor is one without a window system.
     static Boolean ProgramInBackground();
+    // The window the window system has active now: NULL when none of the
+    // program's canvases is (another program's window, or a dialog of the
+    // window system's own, or none).
+    static XCanvasWindow* ActiveWindow();
     // Around a pop-up menu's own loop: the window system's activation
     // changes are not posted to the program meanwhile, and at the end the
     // activation goes back to the window that had it before (BeginPopup's

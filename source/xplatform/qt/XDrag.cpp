@@ -6,6 +6,7 @@
 #include <QCursor>
 #include <QDrag>
 #include <QMimeData>
+#include <QPointer>
 #include <QStyleHints>
 #include <QUrl>
 #include <QWidget>
@@ -27,6 +28,8 @@ struct Flavor {
     OSType type;
     FlavorFlags flags;
     std::string bytes;
+    // Added without data: the send procedure gives it when first wanted.
+    bool promised = false;
 };
 
 struct Item {
@@ -48,6 +51,12 @@ struct OpaqueDragRef {
     UInt32 attributes = 0;
     Point mouse = {0, 0};
     bool hilite = false;
+    // A drag a window received: that window's number, and the serial of
+    // the drag of this program it copies (0 for another program's).
+    UInt32 window = 0;
+    UInt32 source = 0;
+    DragSendDataProc sendProc = nullptr;
+    void* sendRefCon = nullptr;
 };
 
 namespace {
@@ -71,14 +80,101 @@ Flavor* FindFlavor(Item* item, OSType type) {
     return nullptr;
 }
 
+// Asks the send procedure for a promised flavour's data, once: a drag a
+// window received asks the drag of this program it copies and takes the
+// data from there.
+OSErr Fulfil(DragReference drag, DragItemRef itemRef, Flavor* flavor);
+
 // Looks up the item and its flavour; the error when either is missing.
-OSErr Find(DragReference drag, DragItemRef itemRef, OSType type, Flavor** flavor) {
+// With data wanted, a promised flavour gets its data first.
+OSErr Find(DragReference drag, DragItemRef itemRef, OSType type, Flavor** flavor, bool wantData = false) {
     if (!drag) return badDragRefErr;
     Item* item = FindItem(drag, itemRef);
     if (!item) return badDragItemErr;
     *flavor = FindFlavor(item, type);
-    return *flavor ? OSErr(0) : OSErr(badDragFlavorErr);
+    if (!*flavor) return badDragFlavorErr;
+    return wantData ? Fulfil(drag, itemRef, *flavor) : OSErr(0);
 }
+
+OSErr Fulfil(DragReference drag, DragItemRef itemRef, Flavor* flavor) {
+    if (!flavor->promised) return 0;
+    flavor->promised = false;
+    if (drag->source) {
+        auto tracked = sTracked.find(drag->source);
+        if (tracked == sTracked.end()) return badDragFlavorErr;
+        Flavor* theirs = nullptr;
+        if (OSErr err = Find(tracked->second, itemRef, flavor->type, &theirs, true)) return err;
+        flavor->bytes = theirs->bytes;
+        return 0;
+    }
+    if (!drag->sendProc) return badDragFlavorErr;
+    return drag->sendProc(flavor->type, drag->sendRefCon, itemRef, drag);
+}
+
+// The file URLs of the drag's 'path' flavours that leave the program,
+// promised ones asked for first (those whose procedure fails are left
+// out).
+QList<QUrl> PathUrlsOf(DragReference drag) {
+    QList<QUrl> urls;
+    for (Item& item : drag->items)
+        for (Flavor& flavor : item.flavors) {
+            if (flavor.type != kDragFlavorPath || (flavor.flags & flavorSenderOnly)) continue;
+            if (Fulfil(drag, item.reference, &flavor) != 0) continue;
+            if (!flavor.bytes.empty() && flavor.bytes[0] == '/')
+                urls.append(QUrl::fromLocalFile(QString::fromStdString(flavor.bytes)));
+        }
+    return urls;
+}
+
+bool HasPromisedPath(DragReference drag) {
+    for (const Item& item : drag->items)
+        for (const Flavor& flavor : item.flavors)
+            if (flavor.type == kDragFlavorPath && flavor.promised && !(flavor.flags & flavorSenderOnly)) return true;
+    return false;
+}
+
+// What a drag of this program carries to the window system. A promised
+// file is written when a receiver asks for the URI list while the drag
+// is tracked (a file manager that looks at it on the way), or once the
+// drag has ended on another program's window: the window system's drop
+// ends the drag here before that program asks for the data, which then
+// comes from the list kept at the end.
+class DragMimeData : public QMimeData {
+public:
+    DragMimeData(UInt32 serial, bool promisesFiles) : itsSerial(serial), itsPromisesFiles(promisesFiles) {}
+    void KeepUrls(const QList<QUrl>& urls) { itsKeptUrls = urls; }
+
+    QStringList formats() const override {
+        QStringList types = QMimeData::formats();
+        if (itsPromisesFiles && !types.contains(kUriList)) types.append(kUriList);
+        return types;
+    }
+    bool hasFormat(const QString& type) const override { return formats().contains(type); }
+
+protected:
+    QVariant retrieveData(const QString& type, QMetaType metaType) const override {
+        if (!itsPromisesFiles || type != kUriList) return QMimeData::retrieveData(type, metaType);
+        auto tracked = sTracked.find(itsSerial);
+        const QList<QUrl> urls = tracked != sTracked.end() ? PathUrlsOf(tracked->second) : itsKeptUrls;
+        if (urls.isEmpty()) return QVariant();
+        // The bytes of the list, or (as the window system's drag asks for
+        // it, through urls()) the URLs themselves.
+        if (metaType.id() == QMetaType::QByteArray) {
+            QByteArray list;
+            for (const QUrl& url : urls) list += url.toEncoded() + "\r\n";
+            return list;
+        }
+        QVariantList list;
+        for (const QUrl& url : urls) list.append(url);
+        return list;
+    }
+
+private:
+    static inline const QString kUriList = QStringLiteral("text/uri-list");
+    UInt32 itsSerial;
+    bool itsPromisesFiles;
+    QList<QUrl> itsKeptUrls;
+};
 
 std::string Nonce() {
     static const std::string nonce = [] {
@@ -91,8 +187,9 @@ std::string Nonce() {
     return nonce;
 }
 
-QMimeData* MimeOf(DragReference drag) {
-    auto* data = new QMimeData;
+DragMimeData* MimeOf(DragReference drag) {
+    const bool promises = HasPromisedPath(drag);
+    auto* data = new DragMimeData(drag->serial, promises);
     const std::string name = Nonce() + ":" + std::to_string(drag->serial);
     data->setData(kNameFormat, QByteArray(name.data(), qsizetype(name.size())));
     QList<QUrl> urls;
@@ -107,7 +204,8 @@ QMimeData* MimeOf(DragReference drag) {
                 urls.append(QUrl::fromLocalFile(QString::fromStdString(flavor.bytes)));
             }
         }
-    if (!urls.isEmpty()) data->setUrls(urls);
+    // With a promise the URI list is made when asked for, whole.
+    if (!urls.isEmpty() && !promises) data->setUrls(urls);
     return data;
 }
 
@@ -155,10 +253,29 @@ OSErr AddDragItemFlavor(DragReference drag, DragItemRef itemRef, OSType type, co
     if (!item) item = &AddItem(drag, itemRef);
     const char* bytes = static_cast<const char*>(data);
     std::string value(bytes, bytes ? size_t(size) : 0);
+    Flavor added{type, flags, std::move(value), bytes == nullptr};
     if (Flavor* flavor = FindFlavor(item, type))
-        *flavor = Flavor{type, flags, std::move(value)};
+        *flavor = std::move(added);
     else
-        item->flavors.push_back(Flavor{type, flags, std::move(value)});
+        item->flavors.push_back(std::move(added));
+    return 0;
+}
+
+OSErr SetDragSendProc(DragReference drag, DragSendDataProc proc, void* refCon) {
+    if (!drag) return badDragRefErr;
+    drag->sendProc = proc;
+    drag->sendRefCon = refCon;
+    return 0;
+}
+
+OSErr SetDragItemFlavorData(DragReference drag, DragItemRef item, OSType type, const void* data, SInt32 size,
+                            UInt32 offset) {
+    if (size < 0 || (!data && size > 0) || offset > 0x7FFFFFFF) return kErrParam;
+    Flavor* flavor = nullptr;
+    if (OSErr err = Find(drag, item, type, &flavor)) return err;
+    flavor->promised = false;
+    flavor->bytes.resize(offset, '\0');
+    if (size > 0) flavor->bytes.append(static_cast<const char*>(data), size_t(size));
     return 0;
 }
 
@@ -218,7 +335,7 @@ OSErr GetFlavorFlags(DragReference drag, DragItemRef item, OSType type, FlavorFl
 OSErr GetFlavorDataSize(DragReference drag, DragItemRef item, OSType type, SInt32* size) {
     if (!size) return kErrParam;
     Flavor* flavor = nullptr;
-    if (OSErr err = Find(drag, item, type, &flavor)) return err;
+    if (OSErr err = Find(drag, item, type, &flavor, true)) return err;
     *size = SInt32(std::min<size_t>(flavor->bytes.size(), 0x7FFFFFFF));
     return 0;
 }
@@ -226,7 +343,7 @@ OSErr GetFlavorDataSize(DragReference drag, DragItemRef item, OSType type, SInt3
 OSErr GetFlavorData(DragReference drag, DragItemRef item, OSType type, void* data, SInt32* size, UInt32 offset) {
     if (!size || *size < 0 || (!data && *size > 0)) return kErrParam;
     Flavor* flavor = nullptr;
-    if (OSErr err = Find(drag, item, type, &flavor)) return err;
+    if (OSErr err = Find(drag, item, type, &flavor, true)) return err;
     const size_t available = offset < flavor->bytes.size() ? flavor->bytes.size() - offset : 0;
     *size = SInt32(std::min<size_t>(size_t(*size), available));
     if (*size > 0) memcpy(data, flavor->bytes.data() + offset, size_t(*size));
@@ -247,14 +364,17 @@ OSErr GetDragMouse(DragReference drag, Point* mouse) {
     return 0;
 }
 
-OSErr ShowDragHilite(DragReference drag, RgnHandle, Boolean) {
+OSErr ShowDragHilite(DragReference drag, RgnHandle region, Boolean inside) {
     if (!drag) return badDragRefErr;
     drag->hilite = true;
+    if (XCanvasWindow* window = XCanvasWindow::FromNumber(drag->window)) window->SetDragHilite(region, inside);
     return 0;
 }
 
 OSErr HideDragHilite(DragReference drag) {
     if (!drag) return badDragRefErr;
+    if (drag->hilite)
+        if (XCanvasWindow* window = XCanvasWindow::FromNumber(drag->window)) window->SetDragHilite(nullptr, FALSE);
     drag->hilite = false;
     return 0;
 }
@@ -272,18 +392,24 @@ OSErr TrackDrag(DragReference drag, const EventRecord* event, RgnHandle) {
     drag->leftSender = false;
     drag->serial = ++sSerial;
     sTracked[drag->serial] = drag;
-    QMimeData* data = MimeOf(drag);
+    DragMimeData* data = MimeOf(drag);
     SInt32 action = 0;
     if (sExecHook) {
         action = sExecHook(data);
         delete data;
     } else if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
         QObject* source = sender ? static_cast<QObject*>(static_cast<QWidget*>(sender->GetWidget())) : qApp;
-        // Qt owns the drag once it runs; the source keeps it from leaking
-        // should it not delete it.
-        auto* qdrag = new QDrag(source);
+        // Qt owns the drag once it runs (and keeps it, with its data, until
+        // the receiver has taken the drop); the source keeps it from
+        // leaking should it not delete it.
+        QPointer<QDrag> qdrag = new QDrag(source);
+        QPointer<QMimeData> kept = data;
         qdrag->setMimeData(data);
         action = SInt32(qdrag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction));
+        // Taken by another program, which asks for the data only now: the
+        // promised files are made while their sender is still there.
+        if (action != Qt::IgnoreAction && qdrag && !qdrag->target() && kept && HasPromisedPath(drag))
+            data->KeepUrls(PathUrlsOf(drag));
     } else {
         delete data;
     }
@@ -315,10 +441,12 @@ std::string XDragProcessNonce() { return Nonce(); }
 DragReference XDragReceived(const void* mimeData, UInt32 windowNumber, Point mouse) {
     auto* drag = new OpaqueDragRef;
     drag->mouse = mouse;
+    drag->window = windowNumber;
     const auto* data = static_cast<const QMimeData*>(mimeData);
     if (!data) return drag;
     if (DragReference tracked = TrackedDragOf(data)) {
         drag->items = tracked->items;
+        drag->source = tracked->serial;
         const bool inside = windowNumber == tracked->senderWindow;
         if (!inside) tracked->leftSender = true;
         drag->attributes = UInt32(kDragInsideSenderApplication) | (inside ? UInt32(kDragInsideSenderWindow) : 0u) |

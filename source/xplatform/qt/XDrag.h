@@ -19,6 +19,16 @@
 // its own with a 'path' flavour; flavours that name this program's types
 // are refused.
 //
+// Promises: a flavour added without data (NULL) is promised. Its data
+// comes from the drag's send procedure, asked once, when a receiver
+// first wants it: a window of this program reading the flavour (its size
+// or its bytes), another program asking for the URI list a promised
+// 'path' flavour stands for while the drag goes on, or, at the latest, a
+// drop another program took (it asks for the list after the drag has
+// ended here, and is answered with the files made then). The procedure
+// gives the data with SetDragItemFlavorData and answers 0; an error
+// answer leaves the flavour empty, and the receiver gets nothing.
+//
 // Attributes of a drag over one of the program's windows: bit 0 it has
 // left the window it started in, bit 1 it started in this program, bit 2
 // it is over the window it started in. A drop location or the trash is
@@ -69,6 +79,13 @@ OSErr DisposeDrag(DragReference drag);
 OSErr AddDragItemFlavor(DragReference drag, DragItemRef item, OSType type, const void* data, SInt32 size,
                         FlavorFlags flags);
 OSErr SetDragItemBounds(DragReference drag, DragItemRef item, const Rect* bounds);
+// The send procedure of a drag this program makes (see Promises above).
+typedef OSErr (*DragSendDataProc)(OSType type, void* refCon, DragItemRef item, DragReference drag);
+OSErr SetDragSendProc(DragReference drag, DragSendDataProc proc, void* refCon);
+// The data of a flavour, from offset on (what is past it is cut); a
+// promised flavour is promised no longer.
+OSErr SetDragItemFlavorData(DragReference drag, DragItemRef item, OSType type, const void* data, SInt32 size,
+                            UInt32 offset);
 OSErr CountDragItems(DragReference drag, UInt16* count);
 // index from 1.
 OSErr GetDragItemReferenceNumber(DragReference drag, UInt16 index, DragItemRef* item);
@@ -81,8 +98,10 @@ OSErr GetFlavorData(DragReference drag, DragItemRef item, OSType type, void* dat
 OSErr GetDragAttributes(DragReference drag, UInt32* attributes);
 // The mouse now (global).
 OSErr GetDragMouse(DragReference drag, Point* mouse);
-// The drop-target highlight: remembered, not drawn (the window system
-// shows whether the drop is taken by its cursor).
+// The drop-target highlight of a drag over one of the program's windows
+// (a drag a window received): drawn over that window's content along the
+// region (window coordinates, XCanvasWindow::SetDragHilite), until hidden
+// or until the drag leaves the window or drops.
 OSErr ShowDragHilite(DragReference drag, RgnHandle region, Boolean inside);
 OSErr HideDragHilite(DragReference drag);
 Boolean IsDragHiliteShown(DragReference drag);

@@ -130,15 +130,14 @@ const qttest::InspectorItem* DialogItem(const qttest::InspectorState& state, con
     return w ? state.FindItem(w->number, number) : nullptr;
 }
 
-bool ChooseBarMenuItem(const qttest::XvfbServer& server, const std::string& inspector,
-                       const qttest::InspectorWindow& window, const std::string& menu, int item, int boundSeconds) {
-    if (!server.ClickAt(SInt16(window.bounds.left + 8), SInt16(window.bounds.top - 8))) {
+qttest::InspectorState OpenBarMenuByKeys(const qttest::XvfbServer& server, const std::string& inspector,
+                                         const qttest::InspectorWindow& window, const std::string& title,
+                                         int boundSeconds) {
+    if (!server.ClickAt(SInt16(window.bounds.left + 8), SInt16(window.bounds.top - 8)))
         ADD_FAILURE() << "no click on the menu bar";
-        return false;
-    }
     qttest::InspectorState state = qttest::WaitInspector(
         inspector, [](const qttest::InspectorState& s) { return !OpenBarMenu(s).empty(); }, boundSeconds);
-    for (int n = 0; n < 12 && OpenBarMenu(state) != menu; ++n) {
+    for (int n = 0; n < 12 && OpenBarMenu(state) != title; ++n) {
         const std::string before = OpenBarMenu(state);
         if (!server.Key("Right")) break;
         state = qttest::WaitInspector(
@@ -147,6 +146,12 @@ bool ChooseBarMenuItem(const qttest::XvfbServer& server, const std::string& insp
             boundSeconds);
         if (OpenBarMenu(state) == before) break;
     }
+    return state;
+}
+
+bool ChooseBarMenuItem(const qttest::XvfbServer& server, const std::string& inspector,
+                       const qttest::InspectorWindow& window, const std::string& menu, int item, int boundSeconds) {
+    const qttest::InspectorState state = OpenBarMenuByKeys(server, inspector, window, menu, boundSeconds);
     const qttest::InspectorMenu* open = state.FindMenu(menu);
     if (!open || !open->open) {
         ADD_FAILURE() << "the menu " << menu << " did not open:\n" << tqtest::ReadFileBytes(inspector);

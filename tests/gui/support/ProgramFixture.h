@@ -61,9 +61,17 @@ bool MoveToMenuItem(const qttest::XvfbServer& server, const qttest::InspectorMen
 // while there is none.
 const qttest::InspectorItem* DialogItem(const qttest::InspectorState& state, const std::string& title, SInt32 number);
 
-// Opens the bar menu of that title (a click on the bar's first menu, just
-// above the window's top left corner, then Right, each once the menu
-// before has opened) and chooses its item of that number (Down over the
+// Opens the bar's menu of that title with the keys: a click on the bar's
+// first menu, just above the window's top left corner, then Right, each
+// sent only once the menu before has opened (a key still on its way when
+// the next one goes would skip a menu). The reading with the menu open
+// (check it: the menu may not have opened within the bound).
+qttest::InspectorState OpenBarMenuByKeys(const qttest::XvfbServer& server, const std::string& inspector,
+                                         const qttest::InspectorWindow& window, const std::string& title,
+                                         int boundSeconds);
+
+// Opens the bar menu of that title (OpenBarMenuByKeys) and chooses its
+// item of that number (Down over the
 // enabled items before it, then Return). False, with the test's failure
 // said, when the menu does not open or the item is not enabled.
 bool ChooseBarMenuItem(const qttest::XvfbServer& server, const std::string& inspector,

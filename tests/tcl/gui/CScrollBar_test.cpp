@@ -1,13 +1,20 @@
 // Scroll bars and size boxes in a scroll pane of a window: the bars follow
 // the panorama, a held arrow keeps scrolling, the dragged thumb scrolls
-// live to the very end, and the size box takes its corner.
+// live to the very end, and the size box takes its corner and resizes its
+// window.
 #include "CScrollBar.h"
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
+#include "CApplication.h"
+#include "CDesktop.h"
 #include "CPanorama.h"
 #include "CScrollPane.h"
 #include "CSizeBox.h"
+#include "CSwitchboard.h"
 #include "support/PaneWindow.h"
 #include "support/QtTestInput.h"
 
@@ -214,4 +221,65 @@ TEST(GUIScrollBar, PanesBesideTheBarsShortenThem) {
     w.pane->ChangeSize(&grow, FALSE);
     EXPECT_EQ(left->GetVEncl(), 95);
     EXPECT_EQ(top->GetHEncl(), 95);
+}
+
+namespace {
+
+class SizeBoxApp : public CApplication {
+protected:
+    ~SizeBoxApp() override = default;
+};
+
+}  // namespace
+
+// A press on the size box of a window's scroll pane resizes the window
+// while the button is held: the corner keeps its distance from the mouse,
+// sizes land on the window's steps and stop at its least size, and the
+// pane, its bar and the box follow.
+TEST(GUISizeBox, APressOnTheBoxResizesTheWindowWithTheMouse) {
+    qttest::Source();
+    CScrollBar::MakeForScrollPanes();
+    auto* app = New<SizeBoxApp>(&SizeBoxApp::IApplication, FourCC("TQsb"));
+    CWindow* window = New<CWindow>(&CWindow::IWindow, SInt16(128), Boolean(FALSE), gDesktop,
+                                   static_cast<CDirectorOwner*>(app));
+    window->SetMinWindowSize(120, 110);
+    window->SetDeltaWindowSize(5, 5);
+    window->ChangeSize(300, 200, FALSE);
+    auto* pane = New<CScrollPane>([&](CScrollPane* p) {
+        p->IScrollPane(window, window, 1, 1, 0, 0, sizingElastic, sizingElastic, TRUE, TRUE, TRUE);
+    });
+    pane->FitToEnclFrame(TRUE, TRUE);
+    window->Select();
+    auto* canvas = static_cast<XCanvasWindow*>(window->GetWindowPtr());
+    ASSERT_TRUE(qttest::WaitExposed(canvas));
+    const auto size = [&] { return std::pair<SInt16, SInt16>(canvas->GetWidth(), canvas->GetHeight()); };
+    ASSERT_EQ(size(), (std::pair<SInt16, SInt16>(300, 200)));
+    CPane* box = pane->GetSizeBox();
+    ASSERT_NE(box, nullptr);
+    const Rect content = canvas->GetScreenBounds();
+    // The press 4 pixels in from the box's corner, the window's corner.
+    const Point press = {SInt16(content.top + 196), SInt16(content.left + 296)};
+    std::vector<std::pair<SInt16, SInt16>> sizes;
+    guitest::HeldMouse mouse;
+    mouse.mouse = press;
+    mouse.onStep = [&](int step) {
+        if (step > 1) sizes.push_back(size());
+        if (step == 1) mouse.mouse = Point{SInt16(press.v + 31), SInt16(press.h + 52)};
+        if (step == 2) mouse.mouse = Point{SInt16(press.v - 500), SInt16(press.h - 500)};
+        if (step == 3) mouse.mouse = Point{SInt16(press.v + 10), SInt16(press.h - 20)};
+        if (step == 3) mouse.Release();
+    };
+    gCurrentEvent = EventRecord{mouseDown, 0, XEventTicks(), press, 0};
+    window->DispatchClick(&gCurrentEvent);
+    EXPECT_EQ(sizes, (std::vector<std::pair<SInt16, SInt16>>{{350, 230}, {120, 110}, {280, 210}}))
+        << "on the steps, at least the least size";
+    EXPECT_EQ(size(), (std::pair<SInt16, SInt16>(280, 210))) << "where it was let go";
+    SInt16 w = 0, h = 0;
+    pane->GetLengths(&w, &h);
+    EXPECT_EQ(w, 282);
+    EXPECT_EQ(h, 212);
+    EXPECT_EQ(box->GetHEncl(), 282 - CSizeBox::kSize);
+    EXPECT_EQ(box->GetVEncl(), 212 - CSizeBox::kSize);
+    window->Dispose();
+    CObject::ForgetCObject(&app);
 }

@@ -15,6 +15,7 @@
 #include "CWindow.h"
 #include "XCanvasWindow.h"
 #include "XDrag.h"
+#include "XQtPort.h"
 #include "support/QtTestInput.h"
 
 namespace {
@@ -199,6 +200,114 @@ TEST_F(GUIDrag, AMouseDownBecomesADragOnlyPastTheDragDistanceWithTheButtonHeld) 
     EXPECT_TRUE(RDragReference::HasDragStarted());
     qttest::Release(canvas, qttest::kLeft, 0, SInt16(10 + distance), 10);
     EXPECT_FALSE(RDragReference::HasDragStarted());
+}
+
+// A pane that shows the drop highlight inside its frame while a drag it
+// takes is over it, and never hides it itself.
+class HilitePane : public DropPane {
+public:
+    void DragMouseEnter(DragReference drag) override {
+        DropPane::DragMouseEnter(drag);
+        Rect r;
+        FrameToWindR(&itsFrame, &r);
+        RDragReference(drag).ShowHilite(&r, TRUE);
+    }
+
+protected:
+    ~HilitePane() override = default;
+};
+
+// The highlight shows on the screen while the drag is over the pane that
+// takes it: a band of two pixels in the highlight colour just inside the
+// pane's frame, the rest as it was. It goes when the drag leaves the
+// window and when it drops there, also when the view does not hide it.
+TEST_F(GUIDrag, TheDropHighlightShowsWhileTheDragIsOverAViewThatTakesIt) {
+    left->Dispose();
+    left = New<HilitePane>([&](HilitePane* p) { p->IDropPane(window, 0, "L", kDevice, &log); });
+    window->Update();
+    const RGBColor hilite = XQtPort::GetHilite();
+    const auto shows = [&](SInt16 h, SInt16 v) {
+        const RGBColor c = qttest::ShownPixel(canvas, h, v);
+        return c.red == hilite.red && c.green == hilite.green && c.blue == hilite.blue;
+    };
+    // Across the pane's top edge at h 50: its first two rows, not the third.
+    std::vector<std::vector<bool>> seen;
+    const auto look = [&] { seen.push_back({shows(50, 0), shows(50, 1), shows(50, 2), shows(99, 50)}); };
+    MouseDownAt(10, 10);
+    XSetDragExecHook([&](void* data) -> SInt32 {
+        look();
+        qttest::DragEnter(canvas, data, 20, 20);
+        look();
+        qttest::DragLeave(canvas);
+        look();
+        qttest::DragEnter(canvas, data, 20, 20);
+        qttest::Drop(canvas, data, 20, 20);
+        look();
+        return 1;
+    });
+    RDragReference drag;
+    drag.StartNewDrag();
+    drag.AddDragItemFlavor(1, kDevice, "v5", 2, 0);
+    EXPECT_TRUE(drag.TrackDragOutline(&kNoRect));
+    EXPECT_EQ(seen, (std::vector<std::vector<bool>>{{false, false, false, false},
+                                                     {true, true, false, true},
+                                                     {false, false, false, false},
+                                                     {false, false, false, false}}));
+    EXPECT_FALSE(canvas->IsDragHiliteShown());
+}
+
+// A flavour added without data is promised: the drag's send procedure is
+// asked for it once, when a receiver first wants the data (a view of the
+// program reading it, or another program asking for the file list), never
+// while a window only looks whether the drag has it. A procedure that
+// fails leaves the flavour empty, and the other program gets no file.
+TEST_F(GUIDrag, APromisedFileIsAskedForOnlyWhenAReceiverWantsIt) {
+    struct Promise {
+        int asked = 0;
+        OSErr answer = 0;
+        int askedOnEnter = -1;
+        std::string uris;
+    };
+    const DragSendDataProc send = [](OSType type, void* refCon, DragItemRef item, DragReference drag) -> OSErr {
+        auto* promise = static_cast<Promise*>(refCon);
+        ++promise->asked;
+        if (promise->answer) return promise->answer;
+        return SetDragItemFlavorData(drag, item, type, "/tmp/Lab RTT", 12, 0);
+    };
+    const struct {
+        const char* name;
+        bool dropFirst;  // a view of the program reads it before the list is asked for
+        OSErr answer;
+        const char* dropped;
+        const char* uris;
+    } rows[] = {{"dropped in the program", true, 0, "drop R /tmp/Lab RTT", "file:///tmp/Lab%20RTT\r\n"},
+                {"asked by another program", false, 0, "drop R /tmp/Lab RTT", "file:///tmp/Lab%20RTT\r\n"},
+                {"failing", true, -43, "drop R ", ""}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        log.clear();
+        Promise promise;
+        promise.answer = row.answer;
+        MouseDownAt(10, 10);
+        XSetDragExecHook([&](void* data) -> SInt32 {
+            EXPECT_TRUE(qttest::DragEnter(canvas, data, 250, 10));
+            promise.askedOnEnter = promise.asked;
+            if (!row.dropFirst) promise.uris = qttest::DragDataOf(data, "text/uri-list");
+            qttest::Drop(canvas, data, 250, 10);
+            if (row.dropFirst) promise.uris = qttest::DragDataOf(data, "text/uri-list");
+            return 1;
+        });
+        RDragReference drag;
+        drag.StartNewDrag();
+        drag.AddDragItemFlavor(1, kDragFlavorPath, nullptr, 0, 0);
+        drag.SetDragSendProc(send, &promise);
+        drag.TrackDragOutline(&kNoRect);
+        XSetDragExecHook(nullptr);
+        EXPECT_EQ(promise.askedOnEnter, 0);
+        EXPECT_EQ(promise.asked, 1);
+        EXPECT_EQ(log.back(), row.dropped);
+        EXPECT_EQ(promise.uris, row.uris);
+    }
 }
 
 }  // namespace
