@@ -1,8 +1,10 @@
 #include "CHTTPRequest.h"
 
+#include <arpa/inet.h>
 #include <strings.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "UBase64.h"
@@ -63,6 +65,39 @@ Boolean CHTTPRequest::HoldsControlByte(const std::string& text) {
     for (char c : text)
         if (IsControlByte(static_cast<unsigned char>(c))) return TRUE;
     return FALSE;
+}
+
+Boolean CHTTPRequest::IsHostAndPort(const std::string& text) {
+    std::string host = text;
+    // The port: 1 to 65535 in at most five digits, after the last ":"
+    // that follows a name or a bracketed address.
+    size_t colon = host.rfind(':');
+    if (colon != std::string::npos && host.find(']', colon) == std::string::npos) {
+        const std::string port = host.substr(colon + 1);
+        if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos ||
+            std::stoul(port) == 0 || std::stoul(port) > 65535)
+            return FALSE;
+        host.erase(colon);
+    }
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+        in6_addr address;
+        return inet_pton(AF_INET6, host.substr(1, host.size() - 2).c_str(), &address) == 1;
+    }
+    // A name (an IPv4 address is one as well): labels of letters, digits and
+    // inner hyphens, 1 to 63 bytes each, 253 in all, an optional final dot.
+    if (!host.empty() && host.back() == '.') host.pop_back();
+    if (host.empty() || host.size() > 253) return FALSE;
+    size_t start = 0;
+    while (start <= host.size()) {
+        size_t end = host.find('.', start);
+        if (end == std::string::npos) end = host.size();
+        const size_t length = end - start;
+        if (length == 0 || length > 63 || host[start] == '-' || host[end - 1] == '-') return FALSE;
+        for (size_t i = start; i < end; i++)
+            if (!isalnum(static_cast<unsigned char>(host[i])) && host[i] != '-') return FALSE;
+        start = end + 1;
+    }
+    return TRUE;
 }
 
 Boolean CHTTPRequest::EndsHeader(const std::string& line) {
@@ -158,6 +193,10 @@ void CHTTPRequest::ReadHeaderLine(const std::string& line) {
             // Never kept, whatever the reply: nothing may copy it on.
             host.clear();
             if (itsKind == kGet || itsKind == kPost || itsKind == kHead) itsKind = kBadRequest;
+        } else if (!IsHostAndPort(host)) {
+            // Not a place to send a client to: the reply names the
+            // server's own address instead.
+            host.clear();
         }
         ToStr(host, itsHostName, 255);
     } else if (StartsCaseInsens(line, "Content-Type:")) {

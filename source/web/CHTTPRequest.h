@@ -16,7 +16,9 @@
 // 0x21, or DEL) is a bad request (kBadRequest, answered 400): both reach
 // the reply's header and its pages, where such a byte could start a header
 // line of the client's choosing. Blanks and tabs around the host are no
-// part of it.
+// part of it. Any other "Host:" value that is not a host name or address
+// with an optional port (IsHostAndPort) is not kept: a redirect then names
+// the address the client reached.
 #pragma once
 
 #include <string>
@@ -70,6 +72,10 @@ public:
     // or DEL.
     static Boolean IsControlByte(unsigned char c) { return c < 0x21 || c == 0x7F; }
     static Boolean HoldsControlByte(const std::string& text);
+    // A host name, an IPv4 address or a bracketed IPv6 address, with an
+    // optional ":port" (1 to 65535): what a "Host:" value must be to be
+    // kept.
+    static Boolean IsHostAndPort(const std::string& text);
     // True for a line that ends the header: empty, or its first byte 0x80
     // or above.
     static Boolean EndsHeader(const std::string& line);

@@ -190,7 +190,7 @@ void CWebConnection::HeaderEnded() {
         case CHTTPRequest::kGet:
         case CHTTPRequest::kPost:
         case CHTTPRequest::kHead:
-            if (ChecksCredentials() && (itsAnswerTick = CLoginFailures::ReadyTick(GetRemoteAddress())) != 0) {
+            if (LooksAtCredentials() && (itsAnswerTick = CLoginFailures::ReadyTick(GetRemoteAddress())) != 0) {
                 // The address waits after failed log-ins: the answer, and
                 // with it the look at the credentials, waits in Poll, which
                 // may take longer than the idle time-out allows.
@@ -245,15 +245,29 @@ void CWebConnection::InitAuthLevel(const unsigned char* argument) {
         itsAuthLevel = readWrite ? kAuthGuestReadWrite : kAuthGuestReadOnly;
 }
 
-Boolean CWebConnection::ChecksCredentials() const {
-    return itsAuthLevel == kAuthRejectedGuest && itsRequest.itsHasCredentials;
+Boolean CWebConnection::LooksAtCredentials() const {
+    // An empty password is never right: it tells nothing, and is not
+    // looked at (a guest by address may send its name with none).
+    return itsRequest.itsHasCredentials && itsRequest.itsPassword[0] != 0 && !itsRefusedSource &&
+           (itsRequest.itsKind == CHTTPRequest::kGet || itsRequest.itsKind == CHTTPRequest::kPost ||
+            itsRequest.itsKind == CHTTPRequest::kHead);
+}
+
+void CWebConnection::CheckCredentials() {
+    if (!LooksAtCredentials()) return;
+    itsPasswordValid = CStreamAccessList::IsValidPassword(itsRequest.itsUserName, itsRequest.itsPassword);
+    if (itsPasswordValid)
+        CLoginFailures::Succeeded(GetRemoteAddress());
+    else
+        itsCredentialsFailed = CLoginFailures::Failed(GetRemoteAddress(), "http"_p);
 }
 
 void CWebConnection::UpdateAuthLevel(const unsigned char* argument) {
     if (itsAuthLevel != kAuthRejectedGuest) return;
     const unsigned char* user = itsRequest.itsUserName;
-    Boolean valid = CStreamAccessList::IsValidPassword(user, itsRequest.itsPassword);
-    itsPasswordValid = valid;
+    // The one look at the request's credentials (CheckCredentials), or
+    // none: no password is ever tried here.
+    const Boolean valid = itsPasswordValid;
     if (CStreamAccessList::IsWebAdmin(user)) {
         itsAuthLevel = valid ? kAuthUserReadWrite : kAuthRejectedPassword;
         return;
@@ -270,9 +284,18 @@ void CWebConnection::UpdateAuthLevel(const unsigned char* argument) {
     itsAuthLevel = kAuthRejectedUser;
 }
 
-Boolean CWebConnection::CheckAuthLevelReadOnly(const unsigned char* argument) {
+void CWebConnection::LevelFor(const unsigned char* argument) {
+    Str31 user;
+    UString::CopyPString(itsRequest.itsUserName, user);
     InitAuthLevel(argument);
+    // Credentials the client sent replace a guest name, as they did for
+    // the request itself.
+    if (itsRequest.itsHasCredentials) UString::CopyPString(user, itsRequest.itsUserName);
     UpdateAuthLevel(argument);
+}
+
+Boolean CWebConnection::CheckAuthLevelReadOnly(const unsigned char* argument) {
+    LevelFor(argument);
     return itsAuthLevel >= kAuthGuestReadOnly && itsAuthLevel <= kAuthUserReadWrite;
 }
 
@@ -283,11 +306,7 @@ Boolean CWebConnection::MayRead(const unsigned char* argument) {
     UString::CopyPString(itsRequest.itsUserName, user);
     // The path "/" of the request plays no part for another path.
     itsRequest.itsFlags &= ~UInt32(CHTTPRequest::kFlagRoot);
-    InitAuthLevel(argument);
-    // Credentials the client sent replace a guest name, as they did for
-    // the request itself.
-    if (itsRequest.itsHasCredentials) UString::CopyPString(user, itsRequest.itsUserName);
-    UpdateAuthLevel(argument);
+    LevelFor(argument);
     Boolean readable = itsAuthLevel >= kAuthGuestReadOnly && itsAuthLevel <= kAuthUserReadWrite;
     itsAuthLevel = level;
     itsRequest.itsFlags = flags;
@@ -322,6 +341,7 @@ void CWebConnection::SendRedirect() {
 }
 
 void CWebConnection::Answer() {
+    CheckCredentials();
     SendHTTPResponse(0);
     LogRequest();
 }
@@ -347,12 +367,7 @@ void CWebConnection::AddWaits(XWaitSet& wait) {
 }
 
 void CWebConnection::SendHTTPResponse(SInt32 error) {
-    Boolean checked = ChecksCredentials();
     UpdateAuthLevel(itsRequest.itsArgument);
-    if (checked && itsPasswordValid)
-        CLoginFailures::Succeeded(GetRemoteAddress());
-    else if (checked)
-        itsCredentialsFailed = CLoginFailures::Failed(GetRemoteAddress(), "http"_p);
     XAssert(itsWebStream == nullptr);
     itsWebStream = New<CWebReplyStream>(&CWebReplyStream::IWebReplyStream, this);
     try {

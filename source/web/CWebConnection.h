@@ -27,13 +27,18 @@
 // bytes of the method, path and user name are blanked
 // before they reach the event log.
 //
-// Basic credentials that are looked at (a request that is not public and
-// whose client is no guest with rights of its own) go to the shared
-// record of failed log-ins (CLoginFailures): a wrong one counted there
-// gets no event line of its own, a right one clears the address.
-// While the address waits there, such a request is answered, and its
-// credentials looked at, only once the wait is over; the connection waits
-// that long, however long its idle time-out.
+// The Basic credentials of a GET, POST or HEAD are looked at once, whatever
+// the page (unless the password is empty, which is never right), and that
+// look goes to the shared record of failed log-ins
+// (CLoginFailures): a wrong one counted there gets no event line of its
+// own, a right one clears the address. Every level worked out for the
+// request, its own and those of the other paths a page asks about
+// (MayRead: the maps a guest index lists, the files it includes), uses
+// that one result, so no page tells a right password from a wrong one
+// without the look being counted. While the address waits there, a
+// request with credentials is answered, and its credentials looked at,
+// only once the wait is over; the connection waits that long, however
+// long its idle time-out.
 #pragma once
 
 #include "CHTTPRequest.h"
@@ -107,11 +112,18 @@ protected:
 private:
     void HandleLine(const std::string& line);
     void HeaderEnded();
-    // The request is answered with the Basic credentials looked at.
-    Boolean ChecksCredentials() const;
+    // The request's Basic credentials are looked at: it carries some with a
+    // password and is a GET, POST or HEAD of an address whose header is
+    // read.
+    Boolean LooksAtCredentials() const;
+    // The one look, counted in the record of failed log-ins; every level
+    // worked out for the request (its own, MayRead's) uses its result.
+    void CheckCredentials();
     void Answer();
     void InitAuthLevel(const unsigned char* argument);
     void UpdateAuthLevel(const unsigned char* argument);
+    // Both steps for another path, the credentials' user kept.
+    void LevelFor(const unsigned char* argument);
     void SendHTTPResponse(SInt32 error);
     void SendError(SInt32 code);
     void SendRedirect();

@@ -437,8 +437,12 @@ void CWebReplyStream::GetServerURL(unsigned char* out) const {
         UWebURL::EscapeURL(url, out);
         return;
     }
-    itsConnection->GetStreamServer()->GetURL(out);
-    if (out[0] < 255 && (out[0] == 0 || out[out[0]] != '/')) out[++out[0]] = '/';
+    // No host from the client: the address and port it connected to,
+    // never the listener's "any" address.
+    Str255 address;
+    CNodeAddr::IP2String(itsConnection->GetLocalAddress(), address);
+    UString::Printf(out, "%s://%#s:%ld/", itsConnection->GetSecureServer() ? "https" : "http", address,
+                    SInt32(itsConnection->GetLocalPort()));
 }
 
 void CWebReplyStream::GetAbsoluteURI(unsigned char* out) const {

@@ -115,8 +115,9 @@ public:
     void GetRemoteAddress(unsigned char* out) const;
     UInt32 GetRemoteAddress() const;
     void GetLocalAddress(unsigned char* out) const;
-    // "http(s)://<Host>/" when the client named a host, else the server's
-    // URL; escaped as UWebURL::EscapeURL escapes (nothing outside the
+    // "http(s)://<Host>/" when the client named a host (a name or address
+    // with an optional port), else the address and port the client
+    // connected to; escaped as UWebURL::EscapeURL escapes (nothing outside the
     // printable ASCII bytes).
     void GetServerURL(unsigned char* out) const;
     // The server URL without its last "/", then the request path, escaped

@@ -65,7 +65,9 @@ TEST(CHTTPRequest, AControlByteInTheHostMakesABadRequest) {
         {"GET / HTTP/1.0", "Host: example.org", CHTTPRequest::kGet, "example.org"},
         {"GET / HTTP/1.0", "host:  \texample.org:8080 \t", CHTTPRequest::kGet, "example.org:8080"},
         {"GET / HTTP/1.0", "Host:", CHTTPRequest::kGet, ""},
-        {"GET / HTTP/1.0", "Host: h\xE9te", CHTTPRequest::kGet, "h\xE9te"},
+        // No control byte, but no host name either: a plain GET whose
+        // host is not kept.
+        {"GET / HTTP/1.0", "Host: h\xE9te", CHTTPRequest::kGet, ""},
         {"GET / HTTP/1.0", "Host: ex\x01" "ample", CHTTPRequest::kBadRequest, ""},
         {"POST / HTTP/1.0", "Host: ex\x7F" "ample", CHTTPRequest::kBadRequest, ""},
         {"HEAD / HTTP/1.0", "Host: h\rSet-Cookie: x=1", CHTTPRequest::kBadRequest, ""},
@@ -87,4 +89,61 @@ TEST(CHTTPRequest, AControlByteInTheHostMakesABadRequest) {
     request.ReadHeaderLine("Host: a\x01");
     request.ReadHeaderLine("Host: a");
     EXPECT_EQ(request.itsKind, CHTTPRequest::kBadRequest);
+}
+
+// A "Host:" value is kept only when it names a host: a name, an IPv4 or a
+// bracketed IPv6 address, each with an optional port of 1 to 65535. Any
+// other is dropped (the request stays good), so a redirect never sends a
+// client to a path, query or user part of the client's choosing.
+TEST(CHTTPRequest, OnlyAHostNameOrAddressWithAPortIsKeptAsTheHost) {
+    const std::string label63(63, 'a'), name253 = label63 + "." + label63 + "." + label63 + "." + std::string(61, 'b');
+    struct Case {
+        std::string host;
+        bool kept;
+    } cases[] = {
+        {"example.org", true},
+        {"Example-1.org.", true},
+        {"localhost:8480", true},
+        {"127.0.0.1", true},
+        {"10.1.2.3:65535", true},
+        {"[::1]", true},
+        {"[2001:db8::7]:443", true},
+        {"h", true},
+        {label63 + ".org", true},
+        {name253, true},
+        {name253 + "b", false},
+        {label63 + "a.org", false},
+        {"evil.example/x?", false},
+        {"evil.example/", false},
+        {"user@evil.example", false},
+        {"evil.example?q", false},
+        {"evil.example#f", false},
+        {"a..b", false},
+        {".a", false},
+        {"-a.org", false},
+        {"a-.org", false},
+        {"a_b.org", false},
+        {"h:", false},
+        {"h:0", false},
+        {"h:65536", false},
+        {"h:123456", false},
+        {"h:8x", false},
+        {"h:-1", false},
+        {"h:1:2", false},
+        {":80", false},
+        {"[::1", false},
+        {"[::g]", false},
+        {"[::1]x", false},
+        {"::1", false},
+        {"h\xE9te", false},
+        {"%65vil.example", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(bool(CHTTPRequest::IsHostAndPort(c.host)), c.kept) << c.host;
+        CHTTPRequest request;
+        request.ReadRequestLine("GET / HTTP/1.1");
+        request.ReadHeaderLine("Host: " + c.host);
+        EXPECT_EQ(request.itsKind, CHTTPRequest::kGet) << c.host;
+        EXPECT_EQ(P(request.itsHostName), c.kept ? c.host : "") << c.host;
+    }
 }

@@ -19,6 +19,7 @@
 #include "CWebPlugins.h"
 #include "PngRead.h"
 #include "RHTMLWriter.h"
+#include "support/LoginFailuresMade.h"
 #include "support/WebMapWorld.h"
 #include "TestSupport.h"
 #include "XPaletteImage.h"
@@ -410,6 +411,57 @@ TEST_F(WebPluginsTest, TheGuestIndexListsWhatAGuestByAddressMayRead) {
     W().Users()->SetUserGuestList("bob"_p, ""_p);
     W().Users()->SetUserGuestList("ann"_p, "127.0.0.1"_p);
     EXPECT_EQ(listed(""), "Lab Other");
+}
+
+// The credentials of a request are looked at once, whatever its page, and
+// that look is counted: a wrong password sent to a public page, a picture,
+// the guest index or a map's page is a failed log-in like one sent to an
+// administration page, and the guest index lists only what the counted
+// look allows. Once the address waits, the guest index with credentials,
+// the right ones included, is answered only when the wait is over. The
+// guest index used to try the password for every map, uncounted.
+TEST_F(WebPluginsTest, EveryPageCountsTheCredentialsItIsSentAndTheGuestIndexUsesThatLook) {
+    ModelDoc* lab = AddMap("Lab");
+    lab->SetWebFolderName("T"_p);
+    Permit(lab, "bob");
+    AddMap("Other");
+    Page("page.html", "#template \"none\"\nthe map's page");
+    tqtest::LoginFailuresMade record;
+    const UInt32 loopback = 0x7F000001;
+    Start();
+    for (const char* path : {"/~guest/!index.html", "/~guest/index.html", "/~image/!status_okay.gif",
+                             "/Lab/document/Lab/page.html", "/Other/document/Other/page.html", "/~admin/test.html", "/"}) {
+        SCOPED_TRACE(path);
+        std::string reply = Get(path, Basic("bob:wrong"));
+        EXPECT_TRUE(Has(reply, "HTTP/1.1 ")) << reply;
+        EXPECT_EQ(gLoginFailures->GetFailures(loopback), 1);
+        gLoginFailures->NoteSuccess(loopback);
+    }
+
+    auto listed = [&](const std::string& reply) {
+        std::string page = Body(reply);
+        return std::string(Has(page, ">Lab</A>") ? "Lab" : "") + (Has(page, ">Other</A>") ? " Other" : "");
+    };
+    // An empty password is never right: nothing to look at, nothing counted.
+    EXPECT_EQ(listed(Get("/~guest/!index.html", Basic("bob:"))), "");
+    EXPECT_EQ(gLoginFailures->GetFailures(loopback), 0);
+    EXPECT_EQ(listed(Get("/~guest/!index.html", Basic("bob:a"))), "");
+    EXPECT_EQ(listed(Get("/~guest/!index.html", Basic("bob:b"))), "");
+    EXPECT_EQ(gLoginFailures->GetFailures(loopback), 2);
+    EXPECT_EQ(listed(Get("/~guest/!index.html", Basic("bob:pw"))), "Lab");
+    EXPECT_EQ(gLoginFailures->GetFailures(loopback), 0);
+
+    for (const char* guess : {"bob:a", "bob:b", "bob:c"}) Get("/~guest/!index.html", Basic(guess));
+    ASSERT_EQ(tqtest::LoginFailuresMade::WaitOf(loopback), 60u);
+    const int fd = Send("/~guest/!index.html", Basic("bob:pw"));
+    EXPECT_EQ(Collect(fd, std::chrono::milliseconds(300)), "");
+    // A request without credentials has nothing to wait for.
+    EXPECT_TRUE(Has(Get("/~guest/!index.html"), "HTTP/1.1 200 OK"));
+    itsTicks.Set(XTickCount() - itsTicks.At(0) + 60);
+    const std::string late = Collect(fd, std::chrono::seconds(20));
+    close(fd);
+    EXPECT_EQ(listed(late), "Lab") << late;
+    EXPECT_EQ(gLoginFailures->GetFailures(loopback), 0);
 }
 
 TEST_F(WebPluginsTest, IncludesKeepTheConnectionsLevelAndStopAtDepthEight) {

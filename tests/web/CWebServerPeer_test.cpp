@@ -377,15 +377,23 @@ TEST(CWebServerPeer, RequestBytesNeverReachAReplyHeader) {
     EXPECT_EQ(StatusLine(realm), "HTTP/1.1 401 Unauthorized") << realm;
     EXPECT_TRUE(Holds(realm, "\r\nWWW-Authenticate: Basic realm=\"Lab  Set-Cookie: 'x' - Topowatcher\"\r\n")) << realm;
     // A redirect's place is escaped where a byte may not stand in a URL;
-    // a path the client escaped itself stays as it came.
+    // a path the client escaped itself stays as it came. Its host is the
+    // client's only when that names a host (with a port or not), else the
+    // address and port the client reached, also with no "Host:" at all.
+    const std::string reached = "http://127.0.0.1:" + std::to_string(w.itsPort);
     struct Moved {
         std::string path, host, location;
     } moves[] = {
-        {"/caf\x8E\"<x>", "h\xE9:81", "http://h%E9:81/caf%8E%22%3Cx%3E/document/~/!index.html"},
+        {"/caf\x8E\"<x>", "h\xE9:81", reached + "/caf%8E%22%3Cx%3E/document/~/!index.html"},
+        {"/caf\x8E\"<x>", "h.example:81", "http://h.example:81/caf%8E%22%3Cx%3E/document/~/!index.html"},
         {"/Main%20Map", "127.0.0.1", "http://127.0.0.1/Main%20Map/document/~/!index.html"},
+        {"/Main%20Map", "evil.example/x?", reached + "/Main%20Map/document/~/!index.html"},
+        {"/Main%20Map", "evil.example:80@x", reached + "/Main%20Map/document/~/!index.html"},
+        {"/Main%20Map", "", reached + "/Main%20Map/document/~/!index.html"},
     };
     for (const Moved& m : moves) {
-        std::string reply = Raw(w, "send", "GET " + m.path + " HTTP/1.0\r\nHost: " + m.host + "\r\n" + ann + "\r\n");
+        const std::string host = m.host.empty() ? "" : "Host: " + m.host + "\r\n";
+        std::string reply = Raw(w, "send", "GET " + m.path + " HTTP/1.0\r\n" + host + ann + "\r\n");
         EXPECT_EQ(StatusLine(reply), "HTTP/1.1 301 Moved Permanently") << reply;
         EXPECT_TRUE(Holds(reply, "\r\nLocation: " + m.location + "\r\n")) << reply;
     }

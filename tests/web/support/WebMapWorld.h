@@ -140,6 +140,13 @@ protected:
 
     // One request over loopback; the whole reply.
     std::string Get(const std::string& path, const std::string& headers = "") {
+        int fd = Send(path, headers);
+        std::string reply = Collect(fd, std::chrono::seconds(20));
+        close(fd);
+        return reply;
+    }
+    // Sends one request; the client's socket, to read without blocking.
+    int Send(const std::string& path, const std::string& headers = "") {
         int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -150,8 +157,13 @@ protected:
                               headers + "\r\n";
         EXPECT_EQ(write(fd, request.data(), request.size()), ssize_t(request.size()));
         fcntl(fd, F_SETFL, O_NONBLOCK);
+        return fd;
+    }
+    // What the server sent on the socket while polled, until it closed the
+    // connection or the time was up.
+    std::string Collect(int fd, std::chrono::milliseconds wait) {
         std::string reply;
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        auto end = std::chrono::steady_clock::now() + wait;
         while (std::chrono::steady_clock::now() < end) {
             W().itsServer->Poll();
             char buf[4096];
@@ -160,7 +172,6 @@ protected:
             if (n > 0) reply.append(buf, size_t(n));
             if (n < 0) usleep(500);
         }
-        close(fd);
         return reply;
     }
     static std::string Body(const std::string& reply) {
