@@ -12,6 +12,7 @@
 #include "UTextFieldRules.h"
 #include "XByteOrder.h"
 #include "XDrag.h"
+#include "XPointRect.h"
 
 void CPathNameText::IPathNameText(CView* enclosure, CBureaucrat* supervisor, SInt16 width, SInt16 height,
                                   SInt32 hEncl, SInt32 vEncl, SizingOption hSizing, SizingOption vSizing) {
