@@ -1418,9 +1418,10 @@ TEST_F(DaemonLogs, TheEventLinesOfOneTurnReachTheConsoleInOneWrite) {
 // The first steps of the README, on a settings folder prepared as
 // scripts/run prepares it (tq_set_run_prefs with its three ports, then
 // LocalAdmin): the start line names the servers and the log-in, telnet
-// greets "Admin" from 127.0.0.1 without asking, and tools/add_device.py
-// adds a ping device at 127.0.1.9 that goes DOWN while the kernel ignores
-// echo requests and UP when it answers again, as the event log says.
+// greets "Admin" from 127.0.0.1 without asking, and tools/add_device.py,
+// printing what each reply means, adds a ping device at 127.0.1.9 that
+// goes DOWN while the kernel ignores echo requests and UP when it answers
+// again, as the event log says.
 TEST_F(DaemonAdministration, TheRunScriptsServersLetTheLocalAdministratorInAndTheToolAddsADevice) {
     ASSERT_TRUE(EnterOwnNamespace());
     ASSERT_EQ(ns->Run({"sysctl", "-qw", "net.ipv4.icmp_echo_ignore_all=1"}), 0);
@@ -1437,8 +1438,21 @@ TEST_F(DaemonAdministration, TheRunScriptsServersLetTheLocalAdministratorInAndTh
     std::string out = RunPeer({"/usr/bin/python3", telnet, "8423", "expect:Welcome", "expect:> ", "send:quit", "eof"});
     EXPECT_FALSE(Has(out, "FAILED")) << out;
 
-    out = RunPeer({"/usr/bin/python3", std::string(TQ_SOURCE_DIR) + "/tools/add_device.py", "127.0.1.9", "Test Host"});
-    EXPECT_TRUE(Has(out, "KU_addvertex")) << out;
+    // The tool says what each reply means, a line a step, in order; a
+    // refusal is the server's words and status 1.
+    const std::string tool = std::string(TQ_SOURCE_DIR) + "/tools/add_device.py";
+    EXPECT_EQ(tqtest::RunProgram({"/usr/bin/python3", tool, "127.0.1.9", "Test Host"}, &out), 0) << out;
+    size_t at = 0;
+    for (const char* line : {"log-in: 201 done, as Admin\n", "open map: 200 done, \"Sample Map\" of ",
+                             "edit lock: 200 done\n", "KU_addvertex: the map shows the new device (v",
+                             "save map: 200 done\n"}) {
+        at = out.find(line, at);
+        ASSERT_NE(at, std::string::npos) << line << " in order in:\n" << out;
+    }
+    std::string refused;
+    EXPECT_EQ(tqtest::RunProgram({"/usr/bin/python3", tool, "--map", "No Such Map", "127.0.1.10"}, &refused), 1)
+        << refused;
+    EXPECT_TRUE(Has(refused, "open map: 404 not found: Map 'No Such Map' not found.\n")) << refused;
     EXPECT_TRUE(WaitForEventLines(Settings(), "DOWN  Test Host::", 1, 90s)) << EventLogText(Settings());
     ASSERT_EQ(ns->Run({"sysctl", "-qw", "net.ipv4.icmp_echo_ignore_all=0"}), 0);
     EXPECT_TRUE(WaitForEventLines(Settings(), "UP    Test Host::", 1, 60s)) << EventLogText(Settings());
