@@ -868,7 +868,13 @@ void COutageLogFileFormatter::FormatLogLine(UInt32 kind, const char* line, SInt3
         seconds += n * s;
     }
     XDateTime downTime(UInt32(std::max<SInt64>(1, SInt64(upTime.GetSeconds()) - SInt64(seconds))));
-    itsText = LocalText(upTime, "%m/%d/%y") + '\t' + LocalText(upTime, "%H:%M") + '\t' + group(6) + '\t' + length +
+    // The device's name came from outside (an agent's sysName, a DNS name):
+    // the row is a spreadsheet's, so the name is one text cell.
+    Str255 device;
+    UString::CopyCStringToP(group(6).c_str(), device, 255);
+    UString::ConvertToSpreadsheetCell(device);
+    itsText = LocalText(upTime, "%m/%d/%y") + '\t' + LocalText(upTime, "%H:%M") + '\t' +
+              std::string(reinterpret_cast<const char*>(device + 1), device[0]) + '\t' + length +
               '\t' + LocalText(downTime, "%m/%d/%y") + '\t' + LocalText(downTime, "%H:%M") + '\n';
     *out = itsText.data();
     *outLen = SInt32(itsText.size());

@@ -215,7 +215,8 @@ protected:
 
 // The Outages log's formatter: a real "UP" line with its outage length
 // becomes the row "up date, up time, device, length, down date, down time"
-// (tab-separated, ended by a line feed); anything else passes.
+// (tab-separated, ended by a line feed; the device's name a text cell, as
+// UString::ConvertToSpreadsheetCell makes it); anything else passes.
 class COutageLogFileFormatter : public CEventLogFileFormatter {
 public:
     void FormatLogLine(UInt32 kind, const char* line, SInt32 len, const char** out, SInt32* outLen) override;

@@ -260,8 +260,9 @@ public:
     // --- Exports (CInternet_Exports.cpp): text with tab-separated fields
     // and lines ended by "\r". The two spreadsheet tables (a header line,
     // then one line per device, or per link of every device, in list
-    // order) make every text field safe for its column
-    // (UString::ConvertToTabDelimited); the name table (every address of
+    // order) make every text field safe for its column, and one that
+    // begins like a formula a text cell (UString::ConvertToSpreadsheetCell);
+    // the name table (every address of
     // the map with a name, no header) writes its fields as they are.
     void SaveDevicesXLS(CStream* stream);
     void SaveLinksXLS(CStream* stream);

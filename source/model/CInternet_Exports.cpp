@@ -31,9 +31,10 @@ void ForEachLink(CRouter* router, Fn fn) {
 }
 
 // A text field of a spreadsheet table: nothing in it may end its column or
-// line (a label or comment holding a tab or a line end).
+// line (a label or comment holding a tab or a line end), and a text from an
+// agent or a name server that begins like a formula stays text.
 void PutField(CStream* stream, unsigned char* text) {
-    UString::ConvertToTabDelimited(text);
+    UString::ConvertToSpreadsheetCell(text);
     stream->Printf("%#s\t", text);
 }
 

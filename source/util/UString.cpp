@@ -1,5 +1,6 @@
 #include "UString.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "SKHandleLock.h"
@@ -442,6 +443,33 @@ void UString::ConvertToTabDelimited(unsigned char* str) {
         else if (IsControl(c))
             str[i] = '~';
     }
+}
+
+Boolean UString::StartsSpreadsheetFormula(const void* bytes, SInt32 len) {
+    if (len <= 0) return FALSE;
+    switch (*static_cast<const unsigned char*>(bytes)) {
+        case '=':
+        case '+':
+        case '-':
+        case '@':
+        case '\t':
+        case '\r':
+            return TRUE;
+        default:
+            return FALSE;
+    }
+}
+
+void UString::ConvertToSpreadsheetCell(unsigned char* str) {
+    // Decided on the text as it came: its leading tab or CR is blanked
+    // below, but a spreadsheet that trims the blank would see what follows.
+    const Boolean quote = StartsSpreadsheetFormula(str + 1, str[0]);
+    ConvertToTabDelimited(str);
+    if (!quote) return;
+    const SInt32 kept = std::min<SInt32>(str[0], 254);
+    std::memmove(str + 2, str + 1, size_t(kept));
+    str[1] = '\'';
+    str[0] = UInt8(kept + 1);
 }
 
 void UString::ChopStringOneLine(unsigned char* str, Boolean withEllipsis) {

@@ -90,6 +90,14 @@ public:
     static void BlankControlCharacters(void* bytes, SInt32 len);
     static void ConvertCurlyQuotes(unsigned char* str);
     static void ConvertToTabDelimited(unsigned char* str);
+    // One text cell of a table meant for a spreadsheet: tab-delimited as
+    // above, and led by an apostrophe when the text begins with a
+    // character a spreadsheet starts a formula with (= + - @) or with a tab
+    // or carriage return, so the cell reads as the text it holds and never
+    // runs. A 255-character text loses its last character to the
+    // apostrophe.
+    static void ConvertToSpreadsheetCell(unsigned char* str);
+    static Boolean StartsSpreadsheetFormula(const void* bytes, SInt32 len);
     static void ChopStringOneLine(unsigned char* str, Boolean withEllipsis);
     static void ChopStringOneWord(unsigned char* str);
     static void PadStringWithChar(unsigned char* str, SInt32 newStringLen, unsigned char c);

@@ -258,6 +258,10 @@ TEST_F(EventLogTest, TheOutagesFormatterTurnsRealUpLinesIntoRows) {
         // Month 12 read in January is last year's.
         {CEventLogFile::kUpKind, "12/31 23:00:00  UP    gw::  (Was down for 1 day, 2 hours)\n",
          "12/31/24\t23:00\tgw\t1 day, 2 hours\t12/30/24\t21:00\n"},
+        // A name that begins like a formula is a text cell; a tab in it
+        // stays inside its column.
+        {CEventLogFile::kUpKind, "01/05 09:30:10  UP    =HYPERLINK(\"x\")\tgw::  (Was down for 5 seconds)\n",
+         "01/05/25\t09:30\t'=HYPERLINK(\"x\") gw\t5 seconds\t01/05/25\t09:30\n"},
         {CEventLogFile::kUpKind, "01/05 09:30:10  UP    gw::  \n", "01/05 09:30:10  UP    gw::  \n"},
         {CEventLogFile::kDownKind, "01/05 09:30:10  DOWN  gw::  (Was down for 1 day)\n",
          "01/05 09:30:10  DOWN  gw::  (Was down for 1 day)\n"},

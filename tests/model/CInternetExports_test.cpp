@@ -79,6 +79,29 @@ TEST_F(ExportsTest, TheDeviceTableHasOneRowPerDeviceWithItsTextsKeptInTheirColum
                   std::string(255 - 18, 'x') + "', '0003: ops, 0120: night shift, ']\n");
 }
 
+// Texts from agents and name servers that begin like a formula are read
+// back by the spreadsheet as the text they are, led by an apostrophe, in
+// both tables; the same characters inside a text change nothing.
+TEST_F(ExportsTest, TextsThatBeginLikeAFormulaAreWrittenAsText) {
+    MapDevice* device = Add("10.0.0.1");
+    device->SetUserDefinedName("-1"_p);
+    device->SetDNSNBPName("@evil.example"_p);
+    device->SetSysText(CRouter::kSysName, "=HYPERLINK(\"http://evil.example\",\"x\")"_p);
+    device->SetSysText(CRouter::kSysDescr, "+cmd|' /C calc'!A0"_p);
+    device->SetSysText(CRouter::kSysContact, "\t=1+1"_p);
+    device->SetSysText(CRouter::kSysLocation, "rack=4"_p);
+    CLink* link = itsMap->CreateUnnumberedLink(device, 2);
+    link->SetIfDescr("=1+1"_p);
+
+    EXPECT_EQ(ReadBack(&CInternet::SaveDevicesXLS),
+              std::string(kDeviceHeader) +
+                  "['Unknown', \"'-1\", '10.0.0.1', 'Ping', \"'@evil.example\", 'n/a', "
+                  "'\\'=HYPERLINK(\"http://evil.example\",\"x\")', \"'+cmd|' /C calc'!A0\", \"' =1+1\", 'rack=4', '', "
+                  "'']\n");
+    EXPECT_EQ(ReadBack(&CInternet::SaveLinksXLS),
+              std::string(kLinkHeader) + "['UP', \"'-1\", '2', \"'=1+1\", '0', '0', '', 'n/a', 'n/a']\n");
+}
+
 TEST_F(ExportsTest, TheLinkTableHasOneRowPerLinkWithItsAddressesInOneCell) {
     MapDevice* first = Add("10.0.0.1");
     first->SetUserDefinedName("edge"_p);

@@ -278,6 +278,36 @@ TEST(UString, CaseAndCleanUp) {
     EXPECT_EQ(UString::RemoveTrailingWhiteSpace(r2, 3), 2);
 }
 
+// A spreadsheet cell: text that a spreadsheet would start a formula with
+// (or a leading tab or CR) is led by an apostrophe; anything else, a
+// formula character later in the text included, only loses its tabs and
+// line ends.
+TEST(UString, SpreadsheetCellsNeverBeginAFormula) {
+    struct {
+        std::string in, want;
+    } cases[] = {
+        {"=HYPERLINK(\"http://x\",\"y\")", "'=HYPERLINK(\"http://x\",\"y\")"},
+        {"+cmd|' /C calc'!A0", "'+cmd|' /C calc'!A0"},
+        {"-2+3", "'-2+3"},
+        {"@SUM(1)", "'@SUM(1)"},
+        {"\t=1", "' =1"},
+        {"\r=1", "'\x0B=1"},
+        {"\n=1", "\x0B=1"},
+        {" =1", " =1"},
+        {"a=b\t+c", "a=b +c"},
+        {"'=1", "'=1"},
+        {"", ""},
+        {"=", "'="},
+        {"=" + std::string(254, 'x'), "'=" + std::string(253, 'x')},
+        {std::string(255, '-'), "'" + std::string(254, '-')},
+    };
+    for (const auto& c : cases) {
+        PS s(c.in);
+        UString::ConvertToSpreadsheetCell(s);
+        EXPECT_EQ(s.str(), c.want) << c.in;
+    }
+}
+
 TEST(UString, ReplacingInStrings) {
     struct {
         std::string in;
