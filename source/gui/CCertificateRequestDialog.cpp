@@ -37,20 +37,6 @@ constexpr SInt16 kCheckedItems[] = {
     CCertificateRequestDialog::kUnitItem,       CCertificateRequestDialog::kCountryItem,
     CCertificateRequestDialog::kStateItem,      CCertificateRequestDialog::kCityItem};
 
-// A private key held for a moment: zeroed and released however the scope
-// ends.
-class SKForgetKey {
-public:
-    explicit SKForgetKey(Handle key) : itsKey(key) {}
-    ~SKForgetKey() { CCSRUtils::ForgetKey(itsKey); }
-    SKForgetKey(const SKForgetKey&) = delete;
-    SKForgetKey& operator=(const SKForgetKey&) = delete;
-    Handle Get() const { return itsKey; }
-
-private:
-    Handle itsKey;
-};
-
 void KeyWait(Boolean making) {
     if (making) {
         Str255 text;

@@ -88,8 +88,9 @@ void CLinkPopupWindow::ChooseLinkBandwidth() {
                                            CLink::IsLinkTypeFullDuplex(itsLink->GetType()), &fullDuplex,
                                            itsLink->HasHighSpeedLink()))
         return;
-    // The dialog may have run the program's loop: the link may be gone.
-    XAssertText(itsLink, "itsLink");
+    // The dialog ran the program's loop: the link may have gone meanwhile
+    // (its map polled, the device deleted), and the choice with it.
+    if (!itsLink) return;
     itsLink->SetPreferredSpeed(speed);
     itsLink->SetFullDuplex(fullDuplex);
     itsLink->SetDirtyBit();

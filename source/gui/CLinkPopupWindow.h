@@ -8,7 +8,8 @@
 // Anchors: 'Band' asks for the link's speed (CLinkSpeedDialog): a confirmed
 // choice sets the preferred speed and the full-duplex flag, marks the map
 // changed and updates the link (which writes this text again); a cancel
-// changes nothing. Any other key is a statistic, as in a device's window
+// changes nothing, nor does a choice made after the link went while the
+// dialog was up. Any other key is a statistic, as in a device's window
 // (CNodePopupWindow). Assertions (source/gui/CLinkPopupWindow): "link",
 // "itsLink", "itsWindow",
 // "(itsSupervisor) && INSTANCEOF(itsSupervisor, CDirectorOwner)".

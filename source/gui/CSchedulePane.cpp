@@ -1,6 +1,8 @@
 #include "CSchedulePane.h"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 #include "CGenericApp.h"
 #include "CWeeklySchedule.h"
@@ -24,9 +26,14 @@ void DrawLabel(const unsigned char* text, SInt16 h, SInt16 v) {
     gXGraphics->DrawText(reinterpret_cast<const char*>(text + 1), 0, text[0]);
 }
 
-void SetLabel(unsigned char* label, const char* text) {
-    label[0] = UInt8(std::char_traits<char>::length(text));
-    std::copy_n(text, label[0], label + 1);
+// The text as a length-prefixed label, cut to what the label holds: the
+// copy is bounded by the array it writes, not by what the caller passes.
+template <size_t N>
+void SetLabel(unsigned char (&label)[N], std::string_view text) {
+    static_assert(N >= 2 && N <= 256, "a label holds its length byte and at most 255 characters");
+    const size_t n = std::min(text.size(), N - 1);
+    label[0] = UInt8(n);
+    std::copy_n(text.data(), n, label + 1);
 }
 
 }  // namespace

@@ -46,3 +46,17 @@ private:
     static Boolean GetItem(const unsigned char* name, XFile* file);
     static KeyWaitStep cKeyWaitStep;
 };
+
+// A private key held for a moment: zeroed and released (ForgetKey) however
+// the scope ends.
+class SKForgetKey {
+public:
+    explicit SKForgetKey(Handle key) : itsKey(key) {}
+    ~SKForgetKey() { CCSRUtils::ForgetKey(itsKey); }
+    SKForgetKey(const SKForgetKey&) = delete;
+    SKForgetKey& operator=(const SKForgetKey&) = delete;
+    Handle Get() const { return itsKey; }
+
+private:
+    Handle itsKey;
+};

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "CCSRUtils.h"
 #include "CTQPrefs.h"
 #include "SKHandleLock.h"
 #include "UString.h"
@@ -667,7 +668,7 @@ Handle XSocketSSL::LoadFileData(const XFile* file) {
         std::replace(*data, *data + length, '\r', '\n');
     } catch (...) {
         XCatchLog();
-        if (data != nullptr) XDisposeHandle(data);
+        CCSRUtils::ForgetKey(data);
         return nullptr;
     }
     return data;
@@ -684,41 +685,33 @@ Handle LoadNamedItem(const XFile* folder, const char* name) {
     return XSocketSSL::LoadFileData(&file);
 }
 
-struct HandleKeeper {
-    Handle h = nullptr;
-    ~HandleKeeper() {
-        if (h != nullptr) XDisposeHandle(h);
-    }
-};
-
 }  // namespace
 
 void XSocketSSL::InitSSLCertificates(SSL_CTX* context) {
     Boolean haveCertificate = FALSE;
     XFile folder;
     if (GetCertificatesFolder(&folder, FALSE)) {
-        HandleKeeper key, cert;
-        key.h = LoadNamedItem(&folder, "SSLCertificateKeyFile");
-        if (key.h != nullptr) UsePrivateKey(context, key.h);
-        cert.h = LoadNamedItem(&folder, "SSLCertificateFile");
-        if (cert.h != nullptr) {
-            UseCertificateChain(context, cert.h);
+        // Any of these texts may hold a private key: each is zeroed when
+        // let go.
+        SKForgetKey key(LoadNamedItem(&folder, "SSLCertificateKeyFile"));
+        if (key.Get() != nullptr) UsePrivateKey(context, key.Get());
+        SKForgetKey cert(LoadNamedItem(&folder, "SSLCertificateFile"));
+        if (cert.Get() != nullptr) {
+            UseCertificateChain(context, cert.Get());
             // Certificate and key in one file.
-            if (key.h == nullptr) UsePrivateKey(context, cert.h);
+            if (key.Get() == nullptr) UsePrivateKey(context, cert.Get());
             haveCertificate = TRUE;
-            HandleKeeper chain;
-            chain.h = LoadNamedItem(&folder, "SSLCACertificateFile");
-            if (chain.h != nullptr) AddCertificateChain(context, chain.h);
+            SKForgetKey chain(LoadNamedItem(&folder, "SSLCACertificateFile"));
+            if (chain.Get() != nullptr) AddCertificateChain(context, chain.Get());
         }
         // Diffie-Hellman parameters are chosen by the library to suit the
         // key (the old 512- and 1024-bit files are too weak to use).
     }
     if (haveCertificate) return;
-    HandleKeeper pem;
-    if (gPrefsReader != nullptr) pem.h = gPrefsReader->GetPrefHandle(kPrefSecureServerPEM);
-    if (pem.h != nullptr && XGetHandleSize(pem.h) > 0) {
-        UseCertificateChain(context, pem.h);
-        UsePrivateKey(context, pem.h);
+    SKForgetKey pem(gPrefsReader != nullptr ? gPrefsReader->GetPrefHandle(kPrefSecureServerPEM) : nullptr);
+    if (pem.Get() != nullptr && XGetHandleSize(pem.Get()) > 0) {
+        UseCertificateChain(context, pem.Get());
+        UsePrivateKey(context, pem.Get());
     } else {
         gDebug->Printf("No Secure Server pem file.\r");
     }
@@ -734,11 +727,11 @@ void XSocketSSL::AddFolderTrust(SSL_CTX* context) {
         X509_STORE* store;
         Boolean Visit(XFile* file) override {
             if (!file->IsFile()) return FALSE;
-            HandleKeeper data;
-            data.h = LoadFileData(file);
-            if (data.h == nullptr) return FALSE;
-            SKHandleLock lock(data.h);
-            BIO* in = BIO_new_mem_buf(*data.h, int(XGetHandleSize(data.h)));
+            // The key file is in the folder too.
+            SKForgetKey data(LoadFileData(file));
+            if (data.Get() == nullptr) return FALSE;
+            SKHandleLock lock(data.Get());
+            BIO* in = BIO_new_mem_buf(*data.Get(), int(XGetHandleSize(data.Get())));
             if (in == nullptr) return FALSE;
             STACK_OF(X509_INFO)* items = PEM_X509_INFO_read_bio(in, nullptr, nullptr, nullptr);
             BIO_free(in);

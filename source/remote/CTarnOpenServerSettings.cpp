@@ -814,7 +814,7 @@ namespace {
 
 // The size in bits of the stored key; 0 when it cannot be read.
 SInt32 KeyBits() {
-    SKForgetHandle key(CCSRUtils::GetPrivateKey());
+    SKForgetKey key(CCSRUtils::GetPrivateKey());
     if (key.Get() == nullptr) return 0;
     SKHandleLock lock(key.Get());
     BIO* bio = BIO_new_mem_buf(*key.Get(), int(XGetHandleSize(key.Get())));
@@ -894,7 +894,7 @@ Boolean CTarnOpenServerSettings::SetCSRInfo(CTarnEvent* event, Boolean* answered
         if (!reader.NextToken(v)) v[0] = 0;
     Handle keyData = UString::EqualsExactMatch(values[6], "true"_p) ? nullptr : CCSRUtils::GetPrivateKey();
     if (keyData == nullptr) keyData = CCSRUtils::GeneratePrivateKey();
-    SKForgetHandle key(keyData);
+    SKForgetKey key(keyData);
     Handle request = nullptr;
     if (key.Get() != nullptr) {
         SSLSubjectName subject;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,10 +42,13 @@ struct SpeedAnswer {
     UInt32 speed = 0;
     Boolean fullDuplex = FALSE;
     int asked = 0;
+    // Runs while the dialog is up, as the program's loop would.
+    std::function<void()> meanwhile;
 };
 SpeedAnswer gSpeedAnswer;
 Boolean AnswerSpeed(UInt32, UInt32* speed, Boolean, Boolean* fullDuplex, Boolean) {
     ++gSpeedAnswer.asked;
+    if (gSpeedAnswer.meanwhile) gSpeedAnswer.meanwhile();
     if (!gSpeedAnswer.confirm) return FALSE;
     *speed = gSpeedAnswer.speed;
     *fullDuplex = gSpeedAnswer.fullDuplex;
@@ -206,6 +210,29 @@ TEST_F(StatusWindows, ALinkWindowAsksForItsSpeedAndACancelLeavesTheMapClean) {
     EXPECT_EQ(window->GetLink(), nullptr);
     UCollabDestroyer::Poll();
     EXPECT_EQ(WindowsTitled("gw1: 3"), 0);
+}
+
+// The link goes while its speed dialog is up: the confirmed choice is
+// dropped, the map stays clean and the window still goes at the poll.
+TEST_F(StatusWindows, ALinkThatGoesWhileItsSpeedIsAskedForTakesTheChoiceWithIt) {
+    CRouter* device = Device("10.0.0.1", "gw1");
+    CLink* link = doc->GetInternet()->CreateUnnumberedLink(device, 3);
+    ASSERT_NE(link, nullptr);
+    doc->SetChanged(FALSE);
+    Boolean existed = FALSE;
+    CLinkPopupWindow* window = doc->OpenLinkPopupWindow(link, &existed);
+    gSpeedAnswer.confirm = TRUE;
+    gSpeedAnswer.speed = 1000000;
+    gSpeedAnswer.meanwhile = [&] {
+        link->Dispose();
+        doc->SetChanged(FALSE);
+    };
+    window->HandleAnchorClick(CLinkPopupWindow::kBandwidthAnchor);
+    EXPECT_EQ(gSpeedAnswer.asked, 1);
+    EXPECT_EQ(window->GetLink(), nullptr);
+    EXPECT_FALSE(doc->GetChanged());
+    UCollabDestroyer::Poll();
+    EXPECT_EQ(WindowsTitled("gw1: interface 3"), 0);
 }
 
 // A network without a label gives a window with an empty title.

@@ -7,6 +7,8 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstring>
 #include <memory>
 #include <regex>
 #include <string>
@@ -33,6 +35,15 @@
 #include "support/SocketTestSupport.h"
 #include "support/TarnDispatch.h"
 #include "support/TarnWorld.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's allocator hooks (GCC ships no header for them).
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                              void (*free_hook)(const volatile void*));
+size_t __sanitizer_get_allocated_size(const volatile void* p);
+}
+#endif
 
 namespace {
 
@@ -726,6 +737,67 @@ TEST(CTarnOpenServerSettingsPeer, CertificateRequestsVerifyWithOpenssl) {
         << keyText;
     EXPECT_TRUE(Has(keyText, "Key is valid")) << keyText;
     EXPECT_TRUE(Has(keyText, "(2048 bit)")) << keyText;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// Counts the heap blocks given back while it lives that still hold the
+// text of a PEM private key, through the sanitizer's free hook (called
+// before the block is freed). The hook is installed once for the process
+// and allocates nothing.
+class FreedKeyText {
+public:
+    FreedKeyText() {
+        static const bool installed = __sanitizer_install_malloc_and_free_hooks(&OnMalloc, &OnFree) != 0;
+        EXPECT_TRUE(installed);
+        cFound = 0;
+        cOn = true;
+    }
+    ~FreedKeyText() { cOn = false; }
+    int Found() const { return cFound; }
+
+private:
+    // The sanitizer takes both hooks or none.
+    static void OnMalloc(const volatile void*, size_t) {}
+    static void OnFree(const volatile void* block) {
+        if (!cOn) return;
+        // The end of the header line and the start of the DER body: no
+        // name or line buffer of the PEM reader holds both.
+        static const char kKeyText[] = "PRIVATE KEY-----\nMII";
+        const void* p = const_cast<const void*>(block);
+        if (memmem(p, __sanitizer_get_allocated_size(p), kKeyText, sizeof kKeyText - 1) != nullptr) ++cFound;
+    }
+    static inline std::atomic<bool> cOn{false};
+    static inline std::atomic<int> cFound{0};
+};
+#endif
+
+// The private key's text, read by the TLS listener, made, read for its
+// size and read again for a request, is zeroed before its memory goes back
+// to the heap.
+TEST(CTarnOpenServerSettingsPeer, NoPrivateKeyTextIsLeftInFreedMemory) {
+#if !defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "needs the sanitizer's free hook (the sanitized build)";
+#else
+    TarnWorld w;
+    AddUser(w, "ann", true);
+    const std::string ca = w.InstallCertificate();
+    const std::string request = "<csrinfo name='tq.example.net' organization='O' unit='U' country='DE' state='S' "
+                                "city='C' newkey='";
+    FreedKeyText watch;
+    w.Start(kLoopback, true);
+    std::string out = w.Client(
+        {"--tls", "--ca", ca},
+        {"login:1:ann:pw", "send:<KC_openserversettings id='2'/>", "recv:1",
+         "send:<KC_setproperty id='3' name='csrinfo'>" + request + "true'/></KC_setproperty>", "recv:1",
+         "send:<KC_getproperty id='4' name='csrinfo'/>", "recv:1",
+         "send:<KC_setproperty id='5' name='csrinfo'>" + request + "false'/></KC_setproperty>", "recv:1",
+         "send:<KC_quit/>", "rest"},
+        120000);
+    EXPECT_EQ(Line(out, "3").rfind("KR id=3 response=200|[csr keytype=rsa keysize=2048 ", 0), 0u) << out;
+    EXPECT_TRUE(Has(Line(out, "4"), "keysize=2048")) << out;
+    EXPECT_EQ(Line(out, "5").rfind("KR id=5 response=200|[csr keytype=rsa keysize=2048 ", 0), 0u) << out;
+    EXPECT_EQ(watch.Found(), 0);
+#endif
 }
 
 // The common name becomes the request's alternative name only when it is a
