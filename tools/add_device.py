@@ -10,9 +10,9 @@ edit lock, adds the device, saves the map and logs out, printing a line for
 each message of the server: the step, the code and what it means, e.g.
 
     log-in: 201 done, as Admin
-    open map: 200 done, "Sample Map" of 42 objects
+    open map: 200 done, "Sample Map" of 22 objects
     edit lock: 200 done
-    KU_addvertex: the map shows the new device (v19)
+    KU_addvertex: the map shows the new device (v10)
     save map: 200 done
 
 A refusal ends it with status 1 and the server's words.
