@@ -10,6 +10,7 @@
 // they cannot be written (the daemon holding them, say).
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "CStreamAccessList.h"
 #include "CTQPrefs.h"
@@ -17,6 +18,7 @@
 #include "CTelnetServer.h"
 #include "CWebServer.h"
 #include "RTQDaemonConfig.h"
+#include "UPosix.h"
 #include "XMemory.h"
 #include "XPlatform.h"
 
@@ -75,6 +77,18 @@ int main(int argc, char** argv) {
         {CTarnServer::kPrefTarnOn, CTarnServer::kPrefTarnPort, CTarnServer::kPrefTarnAccessList},
         {CTelnetServer::kPrefTelnetOn, CTelnetServer::kPrefTelnetPort, CTelnetServer::kPrefTelnetAccessList},
     };
+    // A daemon (or the application) on these settings holds them: one
+    // line naming it, rather than the preference store's failed start.
+    if (CTQPrefs::IsPrefFileStillLocked(nullptr)) {
+        const std::string prefFile = std::string(argv[1]) + "/Topowatcher Prefs";
+        SInt32 pid = 0;
+        std::string command;
+        std::string who = "Another program";
+        if (UPosix::FindFileHolder(prefFile.c_str(), &pid, &command))
+            who = (command.empty() ? std::string("A program") : command) + " (pid " + std::to_string(pid) + ")";
+        fprintf(stderr, "%s already runs on the settings folder %s; stop it first.\n", who.c_str(), argv[1]);
+        return 1;
+    }
     try {
         CTQPrefs* prefs = New<CTQPrefs>(&CTQPrefs::ITQPrefs, nullptr);
         bool changed = false;

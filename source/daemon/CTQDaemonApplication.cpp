@@ -288,6 +288,10 @@ void CTQDaemonApplication::DaemonSleep() {
     UTQGlobals::DestroyGlobals();
     XSocketUtils::StopAuthDaemon();
     itsSleeping = 1;
+    // The console says why monitoring stopped; the event line keeps its
+    // own text.
+    if (gDaemonConfig && gDaemonConfig->IsDebug())
+        fprintf(stderr, "TQ> The Topowatcher application has these settings now: the daemon sleeps until it quits.\n");
 }
 
 void CTQDaemonApplication::DaemonWakeUp() {
@@ -297,6 +301,8 @@ void CTQDaemonApplication::DaemonWakeUp() {
     // ends and the daemon shuts down as after SIGTERM.
     UTQGlobals::InitGlobals();
     itsAwake = 1;
+    if (gDaemonConfig && gDaemonConfig->IsDebug())
+        fprintf(stderr, "TQ> The application has quit: the daemon is awake and monitors again.\n");
 }
 
 void CTQDaemonApplication::Quit() {

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <new>
 #include <string>
 
@@ -71,6 +72,16 @@ CTQDaemonApplication* sApplication = nullptr;
 [[noreturn]] void FailWithErrno(const char* what) {
     XSysLog::LogErrno(XSysLog::kError, what);
     exit(1);
+}
+
+// A reason the start cannot go on, as one line on the console and one in
+// the system log (whose console fallback would print it a second time).
+void SayOnce(const std::string& line) {
+    fprintf(stderr, "%s\n", line.c_str());
+    const Boolean fallback = XSysLog::GetConsoleFallback();
+    XSysLog::SetConsoleFallback(FALSE);
+    XSysLog::LogText(XSysLog::kError, line.c_str());
+    XSysLog::SetConsoleFallback(fallback);
 }
 
 // ---------------------------------------------------------------------------
@@ -145,11 +156,13 @@ void RefuseSecondDaemon(RTQDaemonConfig* config) {
     // daemon: another user's is a squatter, whose socket the control
     // server replaces.
     uid_t owner = config->HasRunAsUser() ? config->GetRunAsUser() : geteuid();
-    if (!XSocketUNIX::IsServedBy(path, UInt32(owner))) return;
-    fprintf(stderr, "Another Topowatcher daemon answers on the control socket %s; not starting.\n", path);
+    SInt32 pid = 0;
+    if (!XSocketUNIX::IsServedBy(path, UInt32(owner), &pid)) return;
+    std::string who = "Another Topowatcher daemon";
+    if (pid > 0) who += " (pid " + std::to_string(pid) + ")";
     if (const char* log = getenv(kSysLogPathVariable)) XSysLog::SetSocketPath(log);
     XSysLog::Open("topowatcherd");
-    XSysLog::Log(XSysLog::kError, "Another Topowatcher daemon answers on the control socket %s; not starting.", path);
+    SayOnce(who + " answers on the control socket " + path + "; not starting.");
     exit(1);
 }
 
@@ -178,9 +191,7 @@ void PrepareControlSocketFolder(RTQDaemonConfig* config) {
                                                                  : strerror(int(err));
     std::string folder(path);
     if (size_t slash = folder.rfind('/'); slash != std::string::npos && slash > 0) folder.erase(slash);
-    XSysLog::Log(XSysLog::kError, "The folder %s of the control socket %s cannot be used: %s.", folder.c_str(), path,
-                 why);
-    fprintf(stderr, "The folder %s of the control socket %s cannot be used: %s.\n", folder.c_str(), path, why);
+    SayOnce("The folder " + folder + " of the control socket " + path + " cannot be used: " + why + ".");
     if (refused) exit(1);
 }
 
@@ -312,8 +323,7 @@ void CheckSettingsFolder(RTQDaemonConfig* config) {
     parent.erase(parent.find_last_of('/') + 1);
     struct stat info;
     if (stat(parent.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return;
-    fprintf(stderr, "Settings folder \"%s\": its parent folder does not exist\n", path);
-    XSysLog::Log(XSysLog::kError, "Settings folder \"%s\": its parent folder does not exist", path);
+    SayOnce(std::string("Settings folder \"") + path + "\": its parent folder does not exist");
     exit(1);
 }
 

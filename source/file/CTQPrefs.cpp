@@ -202,7 +202,14 @@ void CTQPrefs::FailStart(const XFile* prefFile) {
     }
     std::string message = "Preference file";
     if (!where.empty()) message += " \"" + where + "\"";
-    message += " can't be opened or created: " + FailureReason(err) + ". (error " + std::to_string(err) + ")";
+    std::string reason = FailureReason(err);
+    // Which program: the operator stops it, or starts this one elsewhere.
+    SInt32 holder = 0;
+    std::string command;
+    if (err == kErrFileOpenForWriting && !where.empty() && UPosix::FindFileHolder(where.c_str(), &holder, &command))
+        reason = "another program (" + (command.empty() ? std::string("pid ") : command + ", pid ") +
+                 std::to_string(holder) + ") holds these settings";
+    message += " can't be opened or created: " + reason + ". (error " + std::to_string(err) + ")";
     XExitProcess(message.c_str());
 }
 

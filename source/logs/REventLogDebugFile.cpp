@@ -21,6 +21,11 @@ REventLogDebugFile::REventLogDebugFile(CEventLogFile* log)
     gDebug = this;
     Timestamp();
     Printf(" Starting Topowatcher Debug Log File (%#s%s).\r", XPlatform::gAppSoftwareVersion, gBuildModel.c_str());
+    // What the console left out before the log opened.
+    if (itsPrevious != nullptr) {
+        const std::string held = itsPrevious->TakeHeldLines();
+        if (!held.empty()) Put(held.data(), SInt32(held.size()), FALSE);
+    }
 }
 
 REventLogDebugFile::~REventLogDebugFile() {

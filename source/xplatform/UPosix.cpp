@@ -2,6 +2,7 @@
 // fork-and-execute.
 #include "UPosix.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -11,6 +12,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -96,6 +98,45 @@ SInt32 UPosix::Chmod(const char* path, UInt32 mode) {
 
 SInt32 UPosix::Chown(const char* path, UInt32 uid, UInt32 gid) {
     return chown(path, uid_t(uid), gid_t(gid)) == 0 ? 0 : errno;
+}
+
+Boolean UPosix::FindFileHolder(const char* path, SInt32* pid, std::string* command) {
+    XAssert(path && pid && command);
+    struct stat target;
+    if (stat(path, &target) != 0) return FALSE;
+    DIR* processes = opendir("/proc");
+    if (processes == nullptr) return FALSE;
+    const pid_t self = getpid();
+    Boolean found = FALSE;
+    while (!found) {
+        struct dirent* entry = readdir(processes);
+        if (entry == nullptr) break;
+        char* end = nullptr;
+        const long id = strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0' || id <= 0 || pid_t(id) == self) continue;
+        const std::string fds = "/proc/" + std::string(entry->d_name) + "/fd";
+        DIR* descriptors = opendir(fds.c_str());
+        if (descriptors == nullptr) continue;
+        while (struct dirent* fd = readdir(descriptors)) {
+            struct stat info;
+            if (fd->d_name[0] == '.' || stat((fds + "/" + fd->d_name).c_str(), &info) != 0) continue;
+            if (info.st_dev == target.st_dev && info.st_ino == target.st_ino) {
+                found = TRUE;
+                break;
+            }
+        }
+        closedir(descriptors);
+        if (!found) continue;
+        *pid = SInt32(id);
+        command->clear();
+        if (FILE* comm = fopen(("/proc/" + std::string(entry->d_name) + "/comm").c_str(), "r")) {
+            char name[64] = "";
+            if (fgets(name, sizeof name, comm)) *command = std::string(name, strcspn(name, "\n"));
+            fclose(comm);
+        }
+    }
+    closedir(processes);
+    return found;
 }
 
 SInt32 UPosix::RaiseOpenFileLimit(UInt64* before, UInt64* after) {

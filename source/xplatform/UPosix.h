@@ -9,6 +9,8 @@
 #include <pwd.h>
 #include <sys/stat.h>
 
+#include <string>
+
 #include "XTypes.h"
 
 class UPosix {
@@ -52,6 +54,11 @@ public:
     // unlimited). 0, or the error number of setrlimit; *before and *after
     // are the soft limit before and after (equal when nothing changed).
     static SInt32 RaiseOpenFileLimit(UInt64* before, UInt64* after);
+
+    // Another process that has the file open (the same file, whatever the
+    // name it opened it by), among those whose descriptors this process
+    // may read: its id and its command's name. FALSE when none is found.
+    static Boolean FindFileHolder(const char* path, SInt32* pid, std::string* command);
 
     // Starts `path` with the argument array (never through a shell) as the
     // real user, with nothing open but standard input, output and error,

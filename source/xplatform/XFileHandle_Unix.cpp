@@ -135,7 +135,7 @@ void XFileHandle::OpenIn(int folder, const char* where, const char* shown, const
             USharedAccess::ReportRefused("File", shown, "not a plain file (a FIFO or a device)");
             err = kErrNotAFile;
         } else if (gDebug) {
-            gDebug->Printf("open(%s): %s\n", shown, strerror(err));
+            gDebug->LogOnly("open(%s): %s\n", shown, strerror(err));
         }
         XThrow(err == EEXIST && (oflag & O_EXCL) ? SInt32(kErrFileExists) : err);
     }
@@ -158,7 +158,7 @@ void XFileHandle::OpenIn(int folder, const char* where, const char* shown, const
     if ((lockFlag && flock(fd, LOCK_EX | LOCK_NB) != 0) || (truncFlag && ftruncate(fd, 0) != 0)) {
         SInt32 err = errno;
         close(fd);
-        if (gDebug) gDebug->Printf("open(%s): %s\n", shown, strerror(err));
+        if (gDebug) gDebug->LogOnly("open(%s): %s\n", shown, strerror(err));
         XThrow(err);
     }
     itsFiledes = fd;

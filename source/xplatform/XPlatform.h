@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <string>
 
 #include "XTypes.h"
 #include "UPrintf.h"
@@ -77,13 +78,18 @@ public:
     // For lines that are part of normal running but read like faults
     // (another program's echo replies, a probe kind not built yet): a sink
     // that keeps the output (the Debug log) keeps them and never echoes
-    // them to the console. The base sink writes them as it writes the rest.
+    // them to the console. The base sink writes them as it writes the rest,
+    // except in a program whose console shows only what its operator reads
+    // (echo to standard error on: the daemon before its Debug log opens):
+    // there it holds them, the last 64 KB, for the Debug log to take over
+    // (TakeHeldLines) once it opens.
     template <typename... Args>
     void LogOnly(const char* format, const Args&... args) {
         UPrintf::PrintArg list[] = {UPrintf::PrintArg(args)..., UPrintf::PrintArg()};
         VLogOnly(format, UPrintf::ArgList{list, sizeof...(Args)});
     }
-    virtual void VLogOnly(const char* format, const UPrintf::ArgList& args) { VPrintf(format, args); }
+    virtual void VLogOnly(const char* format, const UPrintf::ArgList& args);
+    std::string TakeHeldLines();
     virtual void PrintHex(const void* ptr, SInt32 len);
     virtual void PrintHandle(Handle data);
     virtual void PrintPtr(const void* ptr, SInt32 len);
@@ -94,6 +100,7 @@ public:
 
 protected:
     Boolean itsEchoToStderr;
+    std::string itsHeld;
 };
 
 extern XDebugBase* gDebug;

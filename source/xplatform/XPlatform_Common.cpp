@@ -168,6 +168,23 @@ void XDebugBase::VPrintf(const char* format, const UPrintf::ArgList& args) {
     UPrintf::VFormat(DebugWrite, this, format, args);
 }
 
+void XDebugBase::VLogOnly(const char* format, const UPrintf::ArgList& args) {
+    if (!itsEchoToStderr) {
+        VPrintf(format, args);
+        return;
+    }
+    UPrintf::VFormat([](void* data, const char* bytes, SInt32 len) { static_cast<std::string*>(data)->append(bytes, size_t(len)); },
+                     &itsHeld, format, args);
+    constexpr size_t kMostHeld = 64 * 1024;
+    if (itsHeld.size() > kMostHeld) itsHeld.erase(0, itsHeld.size() - kMostHeld);
+}
+
+std::string XDebugBase::TakeHeldLines() {
+    std::string held;
+    held.swap(itsHeld);
+    return held;
+}
+
 void XDebugBase::PrintPtr(const void* ptr, SInt32 len) {
     XAssert(gDebug);
     XAssert((ptr != NULL) || (len == 0));

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -142,9 +143,20 @@ SInt32 XNormalizeError(UInt32 code) {
 
 void XExitProcess(const char* message) {
     if (gDebug) {
-        XSysLog::Log(XSysLog::kError, "Topowatcher daemon exited. %s",
-                     (message && message[0]) ? message : "[No reason given]");
-        if (message) gDebug->Printf("XExitProcess: %s\r", message);
+        const char* reason = (message && message[0]) ? message : "[No reason given]";
+        if (gDebug->GetEchoToStderr()) {
+            // A console that shows the operator's lines gets the reason
+            // once, plainly; the system log and the Debug log keep theirs.
+            fprintf(stderr, "%s: %s\n", program_invocation_short_name, reason);
+            const Boolean fallback = XSysLog::GetConsoleFallback();
+            XSysLog::SetConsoleFallback(FALSE);
+            XSysLog::Log(XSysLog::kError, "Topowatcher daemon exited. %s", reason);
+            XSysLog::SetConsoleFallback(fallback);
+            if (message) gDebug->LogOnly("XExitProcess: %s\r", message);
+        } else {
+            XSysLog::Log(XSysLog::kError, "Topowatcher daemon exited. %s", reason);
+            if (message) gDebug->Printf("XExitProcess: %s\r", message);
+        }
         gDebug->Flush();
     }
     exit(1);

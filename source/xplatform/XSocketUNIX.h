@@ -98,7 +98,8 @@ public:
     // at the path (a connection is made and closed at once; it may wait up
     // to a second for room in its queue). Its user is the one it listened
     // as (SO_PEERCRED), or the socket file's owner when its queue is full.
-    static Boolean IsServedBy(const char* path, UInt32 owner);
+    // `pid`, when given, gets the server's process id (0 when unknown).
+    static Boolean IsServedBy(const char* path, UInt32 owner, SInt32* pid = nullptr);
 
 private:
     void OpenListenMaster(const char* path, UInt32 mode);

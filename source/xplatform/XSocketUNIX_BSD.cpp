@@ -34,8 +34,9 @@ socklen_t MakeAddress(struct sockaddr_un* unaddr, const char* path) {
 // ECONNREFUSED: a socket file nobody listens on). For a server, *uid is
 // the user it listened as (SO_PEERCRED); one whose queue stays full
 // tells nothing that way, and the owner of the socket file, whoever
-// bound it, stands in.
-int ProbeServer(const char* path, uid_t* uid) {
+// bound it, stands in. *pid is the server's process when SO_PEERCRED
+// told it, else 0.
+int ProbeServer(const char* path, uid_t* uid, pid_t* pid) {
     struct sockaddr_un address;
     socklen_t len = MakeAddress(&address, path);
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -46,9 +47,11 @@ int ProbeServer(const char* path, uid_t* uid) {
     struct ucred cred;
     socklen_t credLen = sizeof cred;
     struct stat file;
-    if (err == 0 && getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &credLen) == 0)
+    *pid = 0;
+    if (err == 0 && getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &credLen) == 0) {
         *uid = cred.uid;
-    else if (err == 0 || err == EAGAIN)
+        *pid = cred.pid;
+    } else if (err == 0 || err == EAGAIN)
         *uid = lstat(path, &file) == 0 ? file.st_uid : 0;
     close(fd);
     return err;
@@ -58,9 +61,11 @@ int ProbeServer(const char* path, uid_t* uid) {
 // is one of ours, whose path must never be taken; any other user's is a
 // squatter, who could otherwise keep the daemon from starting.
 enum class Server { kNone, kOwn, kOther, kUnknown };
-Server WhoServes(const char* path, uid_t owner, uid_t* uid) {
+Server WhoServes(const char* path, uid_t owner, uid_t* uid, pid_t* pid = nullptr) {
     *uid = 0;
-    int probe = ProbeServer(path, uid);
+    pid_t serverPid = 0;
+    int probe = ProbeServer(path, uid, &serverPid);
+    if (pid) *pid = serverPid;
     if (probe == ECONNREFUSED) return Server::kNone;
     if (probe != 0 && probe != EAGAIN) return Server::kUnknown;
     return *uid == 0 || *uid == owner ? Server::kOwn : Server::kOther;
@@ -306,10 +311,13 @@ Boolean XSocketUNIX::Exists(const char* path) {
     return lstat(path, &info) == 0;
 }
 
-Boolean XSocketUNIX::IsServedBy(const char* path, UInt32 owner) {
+Boolean XSocketUNIX::IsServedBy(const char* path, UInt32 owner, SInt32* pid) {
     XAssert(path);
     uid_t uid;
-    return WhoServes(path, uid_t(owner), &uid) == Server::kOwn;
+    pid_t serverPid = 0;
+    const Boolean own = WhoServes(path, uid_t(owner), &uid, &serverPid) == Server::kOwn;
+    if (pid) *pid = own ? SInt32(serverPid) : 0;
+    return own;
 }
 
 // ---------------------------------------------------------------------------

@@ -116,6 +116,11 @@ void XSysLog::SetConsoleFallback(Boolean on) {
     sConsoleFallback = on;
 }
 
+Boolean XSysLog::GetConsoleFallback() {
+    std::lock_guard<std::mutex> lock(sMutex);
+    return sConsoleFallback;
+}
+
 void XSysLog::VLog(SInt32 level, const char* format, const UPrintf::ArgList& args) {
     std::string text;
     UPrintf::VFormat(

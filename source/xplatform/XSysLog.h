@@ -37,6 +37,7 @@ public:
     static const char* GetSocketPath();
     // Off at start.
     static void SetConsoleFallback(Boolean on);
+    static Boolean GetConsoleFallback();
 
     // Formats through the program's printf engine; the text is cut to
     // 1024 bytes. Line breaks inside the text are sent as they are.

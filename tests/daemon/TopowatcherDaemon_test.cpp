@@ -590,6 +590,16 @@ TEST_F(DaemonTest, AFailedChangeOfUserEndsTheDaemon) {
     EXPECT_EQ(d.Err(), "");
 }
 
+// What a start that cannot go on shows on the console: its reason in one
+// plain line, once; where in the code it failed stays in the Debug log.
+void ExpectOnePlainLine(const std::string& console, const std::string& line) {
+    size_t count = 0;
+    for (size_t at = console.find(line + "\n"); at != std::string::npos; at = console.find(line + "\n", at + 1)) ++count;
+    EXPECT_EQ(count, 1u) << line << "\nin:\n" << console;
+    for (const char* detail : {"Stack Walk", "XPlatform_ThrowException", "XExitProcess"})
+        EXPECT_EQ(console.find(detail), std::string::npos) << detail << " in:\n" << console;
+}
+
 TEST_F(DaemonTest, ASettingsFolderItCannotMakeEndsTheDaemon) {
     // Running as nobody, the daemon can make its settings folder neither
     // where it is configured (a folder of root's) nor in its program's
@@ -606,7 +616,7 @@ TEST_F(DaemonTest, ASettingsFolderItCannotMakeEndsTheDaemon) {
     const std::string report = "Preference file \"" + Settings() +
                                "/Topowatcher Prefs\" can't be opened or created: its folder could not be found or made. "
                                "(error -43)";
-    EXPECT_NE(d.Err().find("XExitProcess: " + report), std::string::npos) << d.Err();
+    ExpectOnePlainLine(d.Err(), "topowatcherd: " + report);
     EXPECT_TRUE(log.WaitFor("Topowatcher daemon exited. " + report));
     EXPECT_EQ(log.Count("Topowatcher daemon exiting gracefully."), 0u);
 }
@@ -731,6 +741,12 @@ TEST_F(DaemonTest, SleepAndWakeOverTheControlSocketCloseAndReopenItsMaps) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
     EXPECT_EQ(CountText(EventLogText(Settings()), "Starting Topowatcher"), 2u);
     EXPECT_FALSE(tqtest::PathExists(dir.File("ipc")));
+    // The console says why monitoring stops and that it goes on.
+    EXPECT_EQ(CountText(d.Err(), "TQ> The Topowatcher application has these settings now: the daemon sleeps until it "
+                                 "quits.\n"),
+              2u)
+        << d.Err();
+    EXPECT_EQ(CountText(d.Err(), "TQ> The application has quit: the daemon is awake and monitors again.\n"), 1u);
 }
 
 // A second daemon configured with the same control socket as a running one
@@ -753,8 +769,8 @@ TEST_F(DaemonTest, ASecondDaemonOnALiveControlSocketRefusesToStartAndTouchesNoth
                               "second.conf");
     Daemon second({{"-f", conf}, log.Path()});
     EXPECT_EQ(second.Wait(), 1);
-    const std::string refusal = "Another Topowatcher daemon answers on the control socket " + dir.File("ipc") +
-                                "; not starting.";
+    const std::string refusal = "Another Topowatcher daemon (pid " + std::to_string(first.Pid()) +
+                                ") answers on the control socket " + dir.File("ipc") + "; not starting.";
     EXPECT_EQ(second.Err(), refusal + "\n");
     EXPECT_TRUE(log.WaitFor(refusal));
     EXPECT_FALSE(tqtest::PathExists(secondSettings));
@@ -1071,7 +1087,7 @@ TEST_F(DaemonFirstStart, ALogsFolderThatTakesNoFileEndsTheStartNamingIt) {
         Daemon d({{"-d", "-f", conf}, log.Path()});
         EXPECT_EQ(d.Wait(), 1);
         const std::string refusal = "The logs folder \"" + logs + "\" cannot be used: " + c.reason;
-        EXPECT_NE(d.Err().find("XExitProcess: " + refusal), std::string::npos) << d.Err();
+        ExpectOnePlainLine(d.Err(), "topowatcherd: " + refusal);
         EXPECT_TRUE(log.WaitFor("Topowatcher daemon exited. " + refusal));
         EXPECT_EQ(EventLogText(settings), "");
     }
@@ -1333,6 +1349,11 @@ TEST_F(DaemonAdministration, LocalAdminOnAFolderPreparedByTheRunScriptIsAnAdmini
     });
     Daemon d({{"-d", "-f", Config(BaseConfig() + "LocalAdmin yes\n")}, log.Path()});
     ASSERT_TRUE(WaitForEventLines(Settings(), "Opening map \"Sample Map\"", 1)) << d.Err();
+    // A second run while the daemon holds the folder: one line naming it.
+    std::string again;
+    EXPECT_EQ(tqtest::RunProgram({TQ_SET_RUN_PREFS, Settings(), std::to_string(webPort)}, &again), 1);
+    EXPECT_EQ(again, "topowatcherd (pid " + std::to_string(d.Pid()) + ") already runs on the settings folder " +
+                         Settings() + "; stop it first.\n");
 
     const std::string web = "http://127.0.0.1:" + std::to_string(webPort);
     std::string index = RunPeer({"curl", "-s", "--max-time", "20", web + "/~guest/!index.html"});

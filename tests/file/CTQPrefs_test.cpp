@@ -361,10 +361,15 @@ TEST_F(PrefsTest, TheWriteLockKeepsOtherProgramsOutAndIsSeenInTheirs) {
     EXPECT_FALSE(prefs->IsPrefFileStillLocked());
     config.SetSettingsFolder(Settings().c_str());
 
-    // A start on settings another program holds fails with -49.
+    // A start on settings another program holds fails with -49, naming
+    // that program.
     Close();
     PythonLock holder(PrefFile());
-    ExpectStartEnds("alert 1020 (.|\n)*" + Failure(PrefFile(), "another program holds these settings", -49));
+    ExpectStartEnds("alert 1020 (.|\n)*" +
+                    Failure(PrefFile(),
+                            "another program (python3, pid " + std::to_string(holder.peer.Pid()) +
+                                ") holds these settings",
+                            -49));
 }
 
 // A kill during a whole-file write leaves its temporary file behind. The

@@ -440,6 +440,8 @@ TEST_F(EventLogTest, TheDebugLogEchoesToTheConsoleAllButLogOnlyLinesOfEitherThre
     CEventLogFile* log = MakeEventLog("Debug"_p, CEventLogFile::kDebugLog);
     log->SetCloseEnabled(FALSE);
     testing::internal::CaptureStderr();
+    // Detail before the log opens waits for it rather than reach the console.
+    gDebug->LogOnly("kept before the log %d\r", 0);
     log->StartLogging();
     gDebug->Printf("shown on main\r");
     gDebug->LogOnly("kept on main %d\r", 1);
@@ -452,8 +454,10 @@ TEST_F(EventLogTest, TheDebugLogEchoesToTheConsoleAllButLogOnlyLinesOfEitherThre
     log->StopLogging();
     std::string console = testing::internal::GetCapturedStderr();
     std::string text = tqtest::ReadFileBytes(LogFile("Debug.txt"));
-    for (const char* line : {"shown on main\n", "kept on main 1\n", "kept on worker 2\n", "shown on worker\n"})
+    for (const char* line :
+         {"kept before the log 0\n", "shown on main\n", "kept on main 1\n", "kept on worker 2\n", "shown on worker\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line;
+    EXPECT_EQ(previous.itsText.find("kept"), std::string::npos) << previous.itsText;
     EXPECT_NE(console.find("shown on main\n"), std::string::npos) << console;
     EXPECT_NE(console.find("shown on worker\n"), std::string::npos) << console;
     EXPECT_EQ(console.find("kept"), std::string::npos) << console;

@@ -467,6 +467,13 @@ TEST_F(UFileTest, ASetUserIdProgramIgnoresTmpdirAndHome) {
     ASSERT_EQ(chmod(program.c_str(), 04755), 0);
     const std::string privateTmp = "/tmp/topowatcher-" + std::to_string(nobody);
     const bool hadTmp = tqtest::PathExists(privateTmp);
+    // Made for nobody beforehand, as the program itself would make it: a
+    // machine whose /tmp is not open to everyone would otherwise stop the
+    // program before it says where its files go.
+    if (!hadTmp) {
+        ASSERT_EQ(mkdir(privateTmp.c_str(), 0700), 0);
+        ASSERT_EQ(chown(privateTmp.c_str(), nobody, nobody), 0);
+    }
 
     auto result = tqtest::RunInChild([&] {
         std::string tmpdir = "TMPDIR=" + itsRoot, home = "HOME=" + itsRoot;
