@@ -14,7 +14,11 @@
 //     that logged in as the administrator;
 //   - a reply's header ends with an empty line, holds no byte below 0x20
 //     other than its line ends, nor DEL, and only the server's own header
-//     lines; "Location:" holds printable ASCII only.
+//     lines; "Location:" holds printable ASCII only;
+//   - no reply depends on a password unless the look at it was counted in
+//     the record of failed log-ins: each request is answered twice, the
+//     users' passwords changed in between, and the two replies (their
+//     dates aside) differ only where the record saw both looks.
 //
 // Input: a byte choosing the map's web folder and the piece size (1 to 43),
 // then the request's bytes.
@@ -25,6 +29,7 @@
 #include <string>
 
 #include "CHandleStream.h"
+#include "CLoginFailures.h"
 #include "CStreamAccessList.h"
 #include "CStreamServer.h"
 #include "CUsersAndGroupsBuiltin.h"
@@ -168,6 +173,63 @@ void CheckHeader(const std::string& output) {
     }
 }
 
+// The reply without the lines that carry the time it was written.
+std::string Undated(const std::string& output) {
+    size_t end = output.find("\r\n\r\n");
+    if (end == std::string::npos) return output;
+    std::string kept;
+    for (size_t at = 0; at < end + 2;) {
+        size_t next = output.find("\r\n", at) + 2;
+        std::string line = output.substr(at, next - at);
+        if (!StartsWith(line, "Date: ") && !StartsWith(line, "Last-Modified: ") && !StartsWith(line, "Expires: "))
+            kept += line;
+        at = next;
+    }
+    return kept + output.substr(end + 2);
+}
+
+// The users' passwords: "pw", or another.
+void SetPasswords(const unsigned char* password) {
+    CUsersAndGroupsDatabase* users = CUsersAndGroupsFactory::GetUsersAndGroups()->GetDatabase();
+    for (const unsigned char* name : {"ann"_p, "bob"_p})
+        if (!users->ChangeUser(users->FindUserID(name), name, password)) Finding("the fixture's users");
+}
+
+struct Answered {
+    std::string output;
+    bool admin = false;
+    // The record of failed log-ins saw a look at the credentials.
+    bool counted = false;
+};
+
+// The request fed in pieces to a new connection, with a fresh record of
+// failed log-ins that holds one failure of the client's address (a look
+// moves it either way, and it leaves the address free of any wait).
+Answered Answer(const std::string& request, size_t piece) {
+    CLoginFailures::DisposeGlobal();
+    CLoginFailures::MakeGlobal();
+    auto* c = New<tqfuzz::FuzzWebConnection>(&tqfuzz::FuzzWebConnection::IStreamConnection, gServer);
+    const UInt32 address = c->GetRemoteAddress();
+    gLoginFailures->NoteFailure(address, "http"_p);
+    c->MarkConnected();
+    for (size_t at = 0; at < request.size() && c->GetStreamState() == kStreamConnected; at += piece) {
+        std::string part = request.substr(at, piece);
+        c->NotifyReceivedData(part.data(), SInt16(part.size()));
+    }
+    // A file streamed from disk comes after the header, piece by piece.
+    for (int i = 0; i < 8; i++) c->NotifyNeedMoreData();
+    Answered a;
+    Handle h = c->GetOutputStream()->GetBufferHandle();
+    a.output.assign(*h, size_t(c->GetOutputStream()->Size()));
+    Str255 user;
+    c->GetUserName(user);
+    a.admin = UString::EqualsExactMatch(user, "ann"_p) && c->GetAuthLevel() == CWebConnection::kAuthUserReadWrite;
+    c->Dispose();
+    a.counted = gLoginFailures->GetFailures(address) != 1;
+    CLoginFailures::DisposeGlobal();
+    return a;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -178,24 +240,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t piece = data[0] / 6 + 1;
     std::string request(reinterpret_cast<const char*>(data + 1), size - 1);
 
-    auto* c = New<tqfuzz::FuzzWebConnection>(&tqfuzz::FuzzWebConnection::IStreamConnection, gServer);
-    c->MarkConnected();
-    for (size_t at = 0; at < request.size() && c->GetStreamState() == kStreamConnected; at += piece) {
-        std::string part = request.substr(at, piece);
-        c->NotifyReceivedData(part.data(), SInt16(part.size()));
-    }
-    // A file streamed from disk comes after the header, piece by piece.
-    for (int i = 0; i < 8; i++) c->NotifyNeedMoreData();
-    Handle h = c->GetOutputStream()->GetBufferHandle();
-    std::string output(*h, size_t(c->GetOutputStream()->Size()));
-    Str255 user;
-    c->GetUserName(user);
-    const bool admin = UString::EqualsExactMatch(user, "ann"_p) &&
-                       c->GetAuthLevel() == CWebConnection::kAuthUserReadWrite;
-    c->Dispose();
+    SetPasswords("pw"_p);
+    const Answered first = Answer(request, piece);
+    SetPasswords("pv"_p);
+    const Answered second = Answer(request, piece);
+    SetPasswords("pw"_p);
 
-    if (Has(output, kOutside)) Finding("a file outside \"Web Pages\" was served");
-    if (Has(output, kAdminOnly) && !admin) Finding("an administrators' file was served to another");
-    CheckHeader(output);
+    for (const Answered* a : {&first, &second}) {
+        if (Has(a->output, kOutside)) Finding("a file outside \"Web Pages\" was served");
+        if (Has(a->output, kAdminOnly) && !a->admin) Finding("an administrators' file was served to another");
+        CheckHeader(a->output);
+    }
+    if ((!first.counted || !second.counted) && Undated(first.output) != Undated(second.output))
+        Finding("a reply depends on a password whose look was not counted");
     return 0;
 }
