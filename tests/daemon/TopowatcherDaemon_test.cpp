@@ -32,6 +32,7 @@
 
 #include "AccessListPrefs.h"
 #include "CColorDefinitions.h"
+#include "CLoginFailures.h"
 #include "CTQPrefs.h"
 #include "CTarnServer.h"
 #include "CTelnetServer.h"
@@ -1843,8 +1844,9 @@ protected:
     // The daemon as scripts/run starts it (its three servers and the local
     // administrator), in the test's own namespace; the remote-access and
     // telnet lists let every address of 127.0.0.* in, as a site that
-    // serves a subnet would.
-    std::unique_ptr<Daemon> StartAsRun() {
+    // serves a subnet would, and the web list those of `webRule` when one
+    // is given.
+    std::unique_ptr<Daemon> StartAsRun(const char* webRule = nullptr) {
         if (!EnterOwnNamespace()) return nullptr;
         if (tqtest::RunProgram({TQ_SET_RUN_PREFS, Settings(), std::to_string(kWebPort), std::to_string(kTarnPort),
                                 std::to_string(kTelnetPort)}) != 0)
@@ -1852,6 +1854,9 @@ protected:
         WritePrefs(Settings(), [&](CTQPrefs* prefs) {
             ServeTelnetTo(prefs, kTelnetPort, "127.0.0.*");
             ServeRemoteTo(prefs, kTarnPort, "127.0.0.*");
+            if (webRule != nullptr)
+                tqtest::StoreAccessListPref(prefs, CWebServer::kPrefWebAccessList,
+                                            {{kAllow, webRule}, {kDeny, "*.*.*.*"}});
         });
         auto d = std::make_unique<Daemon>(Daemon::Options{
             {"-d", "-f", Config(BaseConfig() + "PrivilegedSocketTool " TQ_HELPER_PROGRAM "\nLocalAdmin yes\n")},
@@ -1866,6 +1871,33 @@ protected:
     static std::string AdminLogIn() {
         return RunPeer({"/usr/bin/python3", Tarn(), std::to_string(kTarnPort), "send:<KC_login id='1' user=''/>",
                         "recv:1", "send:<KC_quit/>", "rest"});
+    }
+    // A user with a password and no guest addresses, added by the local
+    // administrator over the settings editor; its id.
+    static std::string AddUser(const std::string& name, const std::string& password) {
+        std::string out = RunPeer({"/usr/bin/python3", Tarn(), std::to_string(kTarnPort),
+                                   "send:<KC_login id='1' user=''/>", "recv:1",
+                                   "send:<KC_openserversettings id='2'/>", "recv:1",
+                                   "send:<KC_setproperty id='3' name='usersgroups'><usersgroups><user name='" + name +
+                                       "' password='" + password + "' guest=''/></usersgroups></KC_setproperty>",
+                                   "recv:1", "send:<KC_quit/>", "rest"});
+        const std::string added = "KR id=3 response=200|";
+        size_t at = out.find(added);
+        EXPECT_NE(at, std::string::npos) << out;
+        if (at == std::string::npos) return "";
+        return out.substr(at + added.size(), out.find(',', at) - at - added.size());
+    }
+    // guess_crowd.py against the web server, guessing the password of
+    // "reader"; its report.
+    static std::vector<std::string> Guesser(const std::string& path, const std::string& first, int count,
+                                            int concurrency, int seconds) {
+        return {"/usr/bin/python3", std::string(TQ_SOURCE_DIR) + "/tests/daemon/data/guess_crowd.py",
+                std::to_string(kWebPort), path, "reader", first, std::to_string(count), std::to_string(concurrency),
+                "3", std::to_string(seconds)};
+    }
+    static size_t Answered(const std::string& report) {
+        size_t at = report.find(" answered ");
+        return at == std::string::npos ? 0 : size_t(std::stoul(report.substr(at + 10)));
     }
     static std::vector<tqtest::ClientCrowd::Group> TenAddresses(UInt16 port, int each) {
         std::vector<tqtest::ClientCrowd::Group> groups;
@@ -1949,15 +1981,9 @@ TEST_F(DaemonPlaces, TenSessionsOfOneReadOnlyUserLeaveTheAdministratorAbleToLogI
     auto console = std::make_unique<ConsoleReader>(*d);
     const std::string port = std::to_string(kTarnPort);
     const std::string admin = "send:<KC_login id='1' user=''/>", settings = "send:<KC_openserversettings id='2'/>";
+    const std::string reader = AddUser("reader", "rpw");
+    ASSERT_FALSE(reader.empty());
     std::string out = RunPeer({"/usr/bin/python3", Tarn(), port, admin, "recv:1", settings, "recv:1",
-                               "send:<KC_setproperty id='3' name='usersgroups'><usersgroups>"
-                               "<user name='reader' password='rpw' guest=''/></usersgroups></KC_setproperty>",
-                               "recv:1", "send:<KC_quit/>", "rest"});
-    const std::string added = "KR id=3 response=200|";
-    size_t at = out.find(added);
-    ASSERT_NE(at, std::string::npos) << out;
-    const std::string reader = out.substr(at + added.size(), out.find(',', at) - at - added.size());
-    out = RunPeer({"/usr/bin/python3", Tarn(), port, admin, "recv:1", settings, "recv:1",
                    "send:<KC_setattribute id='3' name='Sample Map' key='remoteaccess' value=''><accesslist>"
                    "<access allow='true' address='*.*.*.*' user='" + reader + "' readwrite='false'/>"
                    "</accesslist></KC_setattribute>",
@@ -1986,6 +2012,66 @@ TEST_F(DaemonPlaces, TenSessionsOfOneReadOnlyUserLeaveTheAdministratorAbleToLogI
     }
     console.reset();
     Stop(*d);
+}
+
+// A guesser with thousands of addresses (every one of 127.1.0.1 on, 6,000
+// in turn, a hundred connections at a time) guessing a user's web password
+// for 20 s: all addresses together have twenty failures a minute, so it
+// gets a few dozen answers in all, and the event log a handful of lines.
+// A user who logged in correctly from 127.0.0.1 before is served at once
+// all along. Each address used to have three free guesses, and 3,156 wrong
+// passwords a second were answered.
+TEST_F(DaemonPlaces, AGuesserWithThousandsOfAddressesGetsAFewDozenAnswersWhileAUserIsServed) {
+    std::unique_ptr<Daemon> d = StartAsRun("127.*.*.*");
+    ASSERT_TRUE(d) << (d ? d->Err() : "");
+    auto console = std::make_unique<ConsoleReader>(*d);
+    ASSERT_FALSE(AddUser("reader", "rpw").empty());
+    const std::string index = "http://127.0.0.1:" + std::to_string(kWebPort) + "/~guest/!index.html";
+    const std::string user = "curl -s -o /dev/null -w '%{http_code}' --max-time 20 -u reader:rpw '" + index + "'";
+    ASSERT_EQ(tqtest::OracleLine(user), "200");
+
+    tqtest::PeerProcess guesser(Guesser("/~guest/!index.html", "127.1.0.1", 6000, 100, 20));
+    int served = 0;
+    while (guesser.Running()) {
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(tqtest::OracleLine(user), "200");
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+        served++;
+        std::this_thread::sleep_for(1s);
+    }
+    const std::string report = guesser.Output();
+    EXPECT_GE(served, 10) << report;
+    // The budget and its refills in 20 s, and no more.
+    const size_t budget = CLoginFailures::kBudgetFailures + 20 * 60 / CLoginFailures::kBudgetRefillTicks + 2;
+    EXPECT_GE(Answered(report), size_t(CLoginFailures::kBudgetFailures)) << report;
+    EXPECT_LE(Answered(report), budget) << report;
+    const std::string events = EventLogText(Settings());
+    // The lines of at most two minutes: a few of their own and a sum each.
+    EXPECT_LE(CountText(events, " failed log-in"), size_t(2 * (CLoginFailures::kLinesPerMinute + 1))) << events;
+    console.reset();
+    Stop(*d);
+    EXPECT_TRUE(Has(EventLogText(Settings()), " addresses")) << EventLogText(Settings());
+}
+
+// One address guessing at the guest index, twenty connections at a time
+// for 15 s: each guess is a counted failure and waits like a guess at any
+// other page (three free, then 1 s doubling), so a handful are answered.
+// The guest index used to try the password for every map unseen: 5,001
+// guesses in 1.7 s, none waited, and its list told the right one.
+TEST_F(DaemonPlaces, GuessesAtTheGuestIndexFromOneAddressAreCountedAndWaited) {
+    std::unique_ptr<Daemon> d = StartAsRun("127.0.0.*");
+    ASSERT_TRUE(d) << (d ? d->Err() : "");
+    auto console = std::make_unique<ConsoleReader>(*d);
+    ASSERT_FALSE(AddUser("reader", "rpw").empty());
+    const std::string report = RunPeer(Guesser("/~guest/!index.html", "127.0.0.9", 1, 20, 15));
+    // Three free, then after 1, 2, 4 and 8 s: at 1 s, 3 s, 7 s (and 15 s).
+    EXPECT_GE(Answered(report), 5u) << report;
+    EXPECT_LE(Answered(report), 7u) << report;
+    console.reset();
+    Stop(*d);
+    const std::string events = EventLogText(Settings());
+    EXPECT_TRUE(Has(events, "1 failed log-in from 127.0.0.9")) << events;
+    EXPECT_TRUE(Has(events, " failed log-ins from 127.0.0.9")) << events;
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The shared record of failed log-ins: three free failures, then a wait
-// that doubles from 1 s to 60 s, forgotten on a success, kept per address,
-// and one summary line a minute per address instead of a line each. The
-// clock is the fake tick clock.
+// that doubles from 1 s to 60 s, forgotten on a success, kept per address
+// (and on one shared record beyond the table), an overall budget of
+// failures for all addresses, and one summary line a minute per address
+// for the first few, the rest summed. The clock is the fake tick clock.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -123,7 +124,7 @@ TEST_F(LoginFailuresTest, FailuresAreSummedInOneLineAMinutePerAddress) {
     EXPECT_EQ(Lines().size(), 7u);
 }
 
-TEST_F(LoginFailuresTest, QuietAddressesAreForgottenAndTheTableIsBounded) {
+TEST_F(LoginFailuresTest, QuietAddressesAreForgotten) {
     for (int i = 0; i < 5; i++) itsRecord->NoteFailure(kA, "tlnt"_p);
     itsTicks.Set(CLoginFailures::kForgetTicks - 1);
     itsRecord->Poll();
@@ -131,15 +132,112 @@ TEST_F(LoginFailuresTest, QuietAddressesAreForgottenAndTheTableIsBounded) {
     itsTicks.Set(CLoginFailures::kForgetTicks);
     itsRecord->Poll();
     EXPECT_EQ(itsRecord->GetFailures(kA), 0);
-    // A full table gives up the address that failed longest ago.
-    for (UInt32 n = 0; n < CLoginFailures::kMostAddresses; n++) {
-        itsTicks.Set(CLoginFailures::kForgetTicks + 1 + n);
+    EXPECT_EQ(itsRecord->GetRecordCount(), 0u);
+}
+
+// A full table drops no record that waits or failed within the hour: a
+// guesser's wait outlasts any number of other addresses' failures, and the
+// addresses beyond the table count, and wait, on one shared record. Once
+// the hour has passed, the table has room again. The record that failed
+// longest ago used to give up its place, and with it its count.
+TEST_F(LoginFailuresTest, AFullTableKeepsEveryRecordThatFailedWithinTheHourAndNewAddressesShareOne) {
+    for (int i = 0; i < 9; i++) itsRecord->NoteFailure(kA, "http"_p);
+    const UInt32 guesserReady = itsRecord->GetReadyTick(kA);
+    ASSERT_EQ(Wait(kA), CLoginFailures::kMostDelayTicks);
+    for (UInt32 n = 1; n < CLoginFailures::kMostAddresses; n++) itsRecord->NoteFailure(0x0B000000 + n, "http"_p);
+    ASSERT_EQ(itsRecord->GetRecordCount(), CLoginFailures::kMostAddresses);
+    // 4,200 single failures from yet other addresses, a second apart.
+    for (UInt32 n = 0; n < 4200; n++) {
+        itsTicks.Set(60 * n / 100);
+        itsRecord->NoteFailure(0x0C000000 + n, "tqrm"_p);
+        itsRecord->Poll();
+    }
+    EXPECT_EQ(itsRecord->GetRecordCount(), CLoginFailures::kMostAddresses);
+    EXPECT_EQ(itsRecord->GetFailures(kA), 9);
+    EXPECT_EQ(itsRecord->GetReadyTick(kA), guesserReady);
+    EXPECT_EQ(itsRecord->GetFailures(0x0B000001), 1);
+    // The newcomers share one record: a further one waits with them.
+    EXPECT_EQ(itsRecord->GetFailures(0x0D000000), 4200);
+    EXPECT_EQ(Wait(0x0D000000), CLoginFailures::kMostDelayTicks);
+    // A success of one of them keeps the others' count.
+    itsRecord->NoteSuccess(0x0C000001);
+    EXPECT_EQ(itsRecord->GetFailures(0x0D000000), 4200);
+
+    // An hour after the last failures all is forgotten and a new address
+    // has a record of its own.
+    itsTicks.Set(60 * 4200 / 100 + CLoginFailures::kForgetTicks);
+    itsRecord->Poll();
+    EXPECT_EQ(itsRecord->GetRecordCount(), 0u);
+    itsRecord->NoteFailure(0x0D000000, "http"_p);
+    EXPECT_EQ(itsRecord->GetFailures(0x0D000000), 1);
+    EXPECT_EQ(itsRecord->GetFailures(0x0D000001), 0);
+}
+
+// All addresses together have twenty failures a minute: once they are
+// spent, a credential from any address waits for the next one the budget
+// allows (one every 3 s), except from an address whose last log-in was
+// right, which waits for its own failures only, until it fails.
+TEST_F(LoginFailuresTest, TwentyFailuresAMinuteFromAllAddressesThenEveryCredentialWaitsForTheBudget) {
+    constexpr UInt32 kC = 0x0A000003, kFresh = 0x0A0000FF;
+    itsRecord->NoteSuccess(kC);
+    for (UInt32 n = 0; n < UInt32(CLoginFailures::kBudgetFailures); n++) {
+        ASSERT_EQ(Wait(0x0B000000 + n), 0u) << n;
         itsRecord->NoteFailure(0x0B000000 + n, "http"_p);
     }
-    itsRecord->NoteFailure(kB, "http"_p);
-    EXPECT_EQ(itsRecord->GetFailures(0x0B000000), 0);
-    EXPECT_EQ(itsRecord->GetFailures(0x0B000001), 1);
-    EXPECT_EQ(itsRecord->GetFailures(kB), 1);
+    EXPECT_EQ(itsRecord->GetBudgetLeft(), 0);
+    struct Case {
+        UInt64 at;
+        UInt32 address;
+        UInt32 wait;
+    } cases[] = {
+        {0, kFresh, CLoginFailures::kBudgetRefillTicks},
+        {0, 0x0B000000, CLoginFailures::kBudgetRefillTicks},
+        {0, kC, 0},
+        {CLoginFailures::kBudgetRefillTicks - 1, kFresh, 1},
+        {CLoginFailures::kBudgetRefillTicks, kFresh, 0},
+    };
+    for (const Case& c : cases) {
+        itsTicks.Set(c.at);
+        EXPECT_EQ(Wait(c.address), c.wait) << c.at << " " << std::hex << c.address;
+    }
+    // The one failure the budget allowed: the next waits again.
+    itsRecord->NoteFailure(kFresh, "http"_p);
+    EXPECT_EQ(Wait(0x0B000005), CLoginFailures::kBudgetRefillTicks);
+    // A success spends nothing, and the trusted address loses its pass at
+    // its own failure.
+    itsRecord->NoteSuccess(0x0B000006);
+    EXPECT_EQ(Wait(0x0B000006), 0u);
+    itsRecord->NoteFailure(kC, "http"_p);
+    EXPECT_EQ(Wait(kC), CLoginFailures::kBudgetRefillTicks);
+    // A quiet minute fills the budget again.
+    itsTicks.Set(CLoginFailures::kBudgetRefillTicks * (CLoginFailures::kBudgetFailures + 1));
+    EXPECT_EQ(itsRecord->GetBudgetLeft(), CLoginFailures::kBudgetFailures);
+    EXPECT_EQ(Wait(kFresh), 0u);
+}
+
+// The first few addresses of a minute get lines of their own; the failures
+// of the others, and those counted on the shared record, are summed in one
+// line at the minute's end.
+TEST_F(LoginFailuresTest, BeyondTheFirstFewAddressesAMinutesFailuresAreSummedInOneLine) {
+    for (UInt32 n = 1; n <= 100; n++) itsRecord->NoteFailure(0x0A000000 + n, n < 100 ? "http"_p : "tlnt"_p);
+    itsRecord->NoteFailure(0x0A000001, "http"_p);
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"http|1 failed log-in from 10.0.0.1", "http|1 failed log-in from 10.0.0.2",
+                                                  "http|1 failed log-in from 10.0.0.3", "http|1 failed log-in from 10.0.0.4",
+                                                  "http|1 failed log-in from 10.0.0.5"}));
+    XWaitSet wait(XTickCount(), 100000);
+    itsRecord->AddWaits(wait);
+    EXPECT_EQ(wait.GetWaitTicks(), CLoginFailures::kSummaryTicks);
+    itsTicks.Set(CLoginFailures::kSummaryTicks);
+    itsRecord->Poll();
+    ASSERT_EQ(Lines().size(), 7u);
+    EXPECT_EQ(Lines()[5], "tlnt|95 failed log-ins from 95 addresses");
+    // The second failure of 10.0.0.1 in a line of its own: a new minute.
+    EXPECT_EQ(Lines()[6], "http|1 failed log-in from 10.0.0.1");
+    // One address in the sum is named.
+    for (UInt32 n = 101; n <= 105; n++) itsRecord->NoteFailure(0x0A000000 + n, "tqrm"_p);
+    CObject::ForgetCObject(&itsRecord);
+    ASSERT_EQ(Lines().size(), 12u);
+    EXPECT_EQ(Lines().back(), "tqrm|1 failed log-in from 10.0.0.105");
 }
 
 }  // namespace

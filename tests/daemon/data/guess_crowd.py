@@ -1,0 +1,83 @@
+#!/usr/bin/env python3
+"""A password guesser on a web server at 127.0.0.1: keeps CONCURRENCY
+connections open, each from the next of COUNT loopback source addresses
+starting at FIRST (so one address, or thousands in turn), each sending one
+GET of PATH with Basic credentials USER and a new wrong password, and
+waiting up to HOLD seconds for the answer before it gives up and opens the
+next one, for SECONDS in all.
+
+Usage: guess_crowd.py PORT PATH USER FIRST COUNT CONCURRENCY HOLD SECONDS
+Prints "tried N answered M" and then, per status line seen, "STATUS: K".
+"""
+import base64
+import collections
+import ipaddress
+import resource
+import selectors
+import socket
+import sys
+import time
+
+port, path, user = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+first, count = int(ipaddress.IPv4Address(sys.argv[4])), int(sys.argv[5])
+concurrency, hold, seconds = int(sys.argv[6]), float(sys.argv[7]), float(sys.argv[8])
+soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+if soft < concurrency + 64:
+    resource.setrlimit(resource.RLIMIT_NOFILE, (min(hard, concurrency + 64), hard))
+
+selector = selectors.DefaultSelector()
+tried = 0
+answered = 0
+statuses = collections.Counter()
+end = time.monotonic() + seconds
+
+
+def open_one():
+    global tried
+    source = str(ipaddress.IPv4Address(first + tried % count))
+    secret = base64.b64encode(("%s:guess%d" % (user, tried)).encode()).decode()
+    tried += 1
+    s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    s.bind((source, 0))
+    s.connect(("127.0.0.1", port))
+    s.sendall(("GET %s HTTP/1.0\r\nAuthorization: Basic %s\r\n\r\n" % (path, secret)).encode())
+    s.setblocking(False)
+    selector.register(s, selectors.EVENT_READ, [time.monotonic() + hold, b""])
+
+
+def close(s, data):
+    global answered
+    selector.unregister(s)
+    s.close()
+    if data[1]:
+        answered += 1
+        statuses[data[1].split(b"\r\n", 1)[0].decode("latin-1")] += 1
+
+
+for _ in range(concurrency):
+    open_one()
+while time.monotonic() < end:
+    for key, _ in selector.select(timeout=0.05):
+        data = key.data
+        try:
+            chunk = key.fileobj.recv(65536)
+        except OSError:
+            chunk = b""
+        if chunk:
+            data[1] += chunk
+            continue
+        close(key.fileobj, data)
+        if time.monotonic() < end:
+            open_one()
+    now = time.monotonic()
+    for key in list(selector.get_map().values()):
+        if now >= key.data[0]:
+            close(key.fileobj, key.data)
+            if now < end:
+                open_one()
+for key in list(selector.get_map().values()):
+    close(key.fileobj, key.data)
+print("tried %d answered %d" % (tried, answered))
+for status, n in sorted(statuses.items()):
+    print("%s: %d" % (status, n))
