@@ -4,6 +4,7 @@
 // shows the About box from its menu item and the chart of a machine
 // statistic clicked there, and Ctrl+Q ends it with status 0.
 // Its web server answers a map as the daemon's does.
+// A bar menu left open stops no polling.
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -587,4 +588,36 @@ TEST(TopowatcherUnderXvfb, ADeviceCommentTypedInItsInfoWindowIsSaved) {
     EXPECT_EQ(program.Quit(), 0);
     EXPECT_EQ(tqtest::RunOracle("/usr/bin/python3 '" + script + "' comment '" + codec + "' '" + map + "'"),
               "rack 4\n");
+}
+
+// A bar menu left open stops no monitoring: while File stays open the
+// idle turns that poll the maps and serve the servers go on.
+TEST(TopowatcherUnderXvfbMenus, ABarMenuLeftOpenStopsNoPolling) {
+    TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool", "import");
+    ASSERT_TRUE(guitest::EnterOwnNetwork());
+    qttest::XvfbServer server;
+    ASSERT_FALSE(server.Display().empty());
+    tqtest::TempDir dir;
+    WriteFixtureSettings(dir);
+    guitest::ProgramRun program(server, {dir.File("settings"), dir.File("ipc"), dir.Path()});
+    qttest::ScreenOnFailure screen(server);
+    ASSERT_GT(program.Pid(), 0);
+    qttest::InspectorState state = program.WaitStarted("fixture.map");
+    const qttest::InspectorWindow* window = state.FindWindow("fixture.map");
+    ASSERT_NE(window, nullptr) << tqtest::ReadFileBytes(program.Inspector());
+
+    state = guitest::OpenBarMenuByKeys(server, program.Inspector(), *window, "File", 30);
+    ASSERT_EQ(guitest::OpenBarMenu(state), "File") << tqtest::ReadFileBytes(program.Inspector());
+    const UInt64 idle = state.idle;
+    // Two seconds of idle turns (one every 16 ms) with the menu open.
+    auto polling = [&](const qttest::InspectorState& s) {
+        return guitest::OpenBarMenu(s) != "File" || s.idle >= idle + 120;
+    };
+    state = qttest::WaitInspector(program.Inspector(), polling, 30);
+    EXPECT_EQ(guitest::OpenBarMenu(state), "File") << "the menu closed by itself";
+    EXPECT_GE(state.idle, idle + 120) << "idle stood while the menu was open";
+    screen.Keep();
+
+    ASSERT_TRUE(server.Key("Escape"));
+    EXPECT_EQ(program.Quit(), 0);
 }

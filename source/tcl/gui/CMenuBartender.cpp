@@ -35,11 +35,12 @@ UMenuResource::Menu ReadMenuResource(SInt16 menuID) {
     return record;
 }
 
-// While a bar menu is open idle stays off, even in the loop Qt runs for
-// the menu; the chain of command brings the items up to date before it
-// shows.
+// The chain of command brings a menu's items up to date before it shows.
+// Idle goes on while a bar menu is open or tracked, as under an alert:
+// the maps are polled and the servers served all along. A menu shown
+// from the handling of an event (a pop-up, a contextual menu) is inside
+// that handling, where idle is off anyway.
 void TrackMenu(Boolean opening) {
-    if (gSwitchboard) gSwitchboard->HoldOffIdle(opening);
     if (!opening || !gBartender) return;
     try {
         gBartender->UpdateAllMenus();

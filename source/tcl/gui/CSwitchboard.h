@@ -10,8 +10,10 @@
 // entered from a handler (an alert's) allows idle again for its own
 // length, and so does a loop of the window system's own that should let
 // polling go on (SKIdleAllowed). An idle turn never starts inside another,
-// whatever loop runs in it. A bar menu being tracked holds idle off as
-// well (HoldOffIdle).
+// whatever loop runs in it. A bar menu open or tracked does not stop
+// idle: Qt shows it while the loop waits. A window of the window
+// system's own (a file chooser, a print dialog) holds idle off
+// (HoldOffIdle).
 //
 // An exception escaping one turn is caught by the loop: code 1 (an
 // assertion that reported itself, a cancel, a modal loop unwinding on quit)
@@ -60,7 +62,8 @@ public:
     void RemoveIdleTimer();
 
     Boolean IsIdleAllowed() const { return idleAllowed != 0; }
-    // While a bar menu is tracked: idle stays off even inside loops.
+    // While a window of the window system's own is up: idle stays off
+    // even inside loops.
     void HoldOffIdle(Boolean hold) { idleHeldOff += hold ? 1 : -1; }
     // ' becomes ", = becomes +, for key downs with Command.
     static void CmdKeyEventFilter(EventRecord* event);

@@ -59,21 +59,21 @@ protected:
     static MenuHandle FileMenu() { return gBartender->FindMacMenu(kFileMenu); }
 };
 
-TEST_F(BarMenus, AnOpenMenuShowsTheUpdatedStatesAndHoldsIdleOffUntilItCloses) {
-    UInt64 idleAtOpen = 0, heldAtOpen = 0, idleAtClose = 0, heldAtClose = 0;
-    Boolean openSeen = FALSE;
+TEST_F(BarMenus, AnOpenMenuShowsTheUpdatedStatesAndIdleGoesOnWhileItIsOpen) {
+    UInt64 idleAtOpen = 0, idleAtClose = 0;
+    Boolean openSeen = FALSE, openAtClose = FALSE;
     std::vector<qttest::ShownMenuItem> shown;
     firstIdle = [&] {
         qttest::OpenMenu(FileMenu(), 20, 20);
         openSeen = FileMenu()->open;
         shown = qttest::ShownItems(FileMenu());
         idleAtOpen = gSwitchboard->GetCounters().idleTurns;
-        heldAtOpen = gSwitchboard->GetCounters().idleHeldOff;
-        // Closed once the idle timer has been refused a few times.
-        qttest::RepeatFromQt([&] {
-            if (gSwitchboard->GetCounters().idleHeldOff < heldAtOpen + 3) return false;
+        // Closed once a few idle turns ran with the menu open, or after
+        // about five seconds without them.
+        qttest::RepeatFromQt([&, tries = 0]() mutable {
+            if (gSwitchboard->GetCounters().idleTurns < idleAtOpen + 3 && ++tries < 1000) return false;
             idleAtClose = gSwitchboard->GetCounters().idleTurns;
-            heldAtClose = gSwitchboard->GetCounters().idleHeldOff;
+            openAtClose = FileMenu()->open;
             qttest::CloseMenu(FileMenu());
             gApplication->RequestQuit();
             return true;
@@ -81,9 +81,9 @@ TEST_F(BarMenus, AnOpenMenuShowsTheUpdatedStatesAndHoldsIdleOffUntilItCloses) {
     };
     app->Run();
     EXPECT_TRUE(openSeen);
+    EXPECT_TRUE(openAtClose);
     EXPECT_FALSE(FileMenu()->open);
-    EXPECT_EQ(idleAtClose, idleAtOpen);
-    EXPECT_GE(heldAtClose, heldAtOpen + 3);
+    EXPECT_GE(idleAtClose, idleAtOpen + 3);
     // The application enables New, Open and Quit; nothing enables Close or
     // Save. Keys show after a tab; none is a Qt shortcut.
     struct Line {

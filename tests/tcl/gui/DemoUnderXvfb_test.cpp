@@ -131,9 +131,10 @@ TEST(DemoUnderXvfb, WindowsCascadeMenusOpenAlertsLeaveIdleRunningResizesSnapAndC
     const Rect secondBounds = second->bounds;
 
     // The File title opens a real menu: while it is open the inspector
-    // shows it open with its enabled items, and idle stands still. The
-    // bar's titles are found by the pointer: a click on the first opens
-    // its menu, and moving along the bar opens the one under the pointer.
+    // shows it open with its enabled items, and idle goes on (a menu left
+    // open must not stop polling). The bar's titles are found by the
+    // pointer: a click on the first opens its menu, and moving along the
+    // bar opens the one under the pointer.
     const SInt16 barV = SInt16(secondBounds.top - 8);
     ASSERT_TRUE(server.ClickAt(SInt16(secondBounds.left + 8), barV));
     auto anyOpen = [](const InspectorState& s) {
@@ -149,21 +150,18 @@ TEST(DemoUnderXvfb, WindowsCascadeMenusOpenAlertsLeaveIdleRunningResizesSnapAndC
     };
     for (SInt16 h = SInt16(secondBounds.left + 8); !fileOpen(state) && h < secondBounds.right; h += 6) {
         server.Run({"xdotool", "mousemove", std::to_string(h), std::to_string(barV)});
-        // The next rewrite (idle is refused every 16 ms while a menu is
-        // open) shows what the move did.
-        const UInt64 refused = state.idleHeldOff;
+        // The next rewrite (the idle count moves every 16 ms) shows what
+        // the move did.
+        const UInt64 idle = state.idle, refused = state.idleHeldOff;
         state = qttest::WaitInspector(inspector, [&](const InspectorState& s) {
-            return fileOpen(s) || s.idleHeldOff > refused;
+            return fileOpen(s) || s.idle > idle || s.idleHeldOff > refused;
         });
     }
     ASSERT_TRUE(fileOpen(state)) << tqtest::ReadFileBytes(inspector);
     const UInt64 idleWhileOpen = state.idle;
-    const UInt64 refusedWhileOpen = state.idleHeldOff;
-    state = qttest::WaitInspector(inspector, [&](const InspectorState& s) {
-        return s.idleHeldOff >= refusedWhileOpen + 20;
-    });
+    state = qttest::WaitInspector(inspector, [&](const InspectorState& s) { return s.idle >= idleWhileOpen + 20; });
     ASSERT_TRUE(fileOpen(state));
-    EXPECT_EQ(state.idle, idleWhileOpen);
+    EXPECT_GE(state.idle, idleWhileOpen + 20) << "idle stood while the menu was open";
     // New (1) and Quit (6) are enabled by the application.
     const std::string enabled = "," + state.FindMenu("File")->enabled + ",";
     EXPECT_NE(enabled.find(",1,"), std::string::npos) << enabled;

@@ -4,14 +4,18 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+
+#include <gtest/gtest.h>
 
 #include "TestSupport.h"
 
@@ -228,6 +232,26 @@ Boolean XvfbServer::Photograph(const std::string& windowId, const std::string& p
     int status = 0;
     Run({"import", "-window", windowId, path}, &status);
     return status == 0;
+}
+
+void ScreenOnFailure::Keep() {
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    if (itsKept || !test || !testing::Test::HasFailure() || itsServer.Display().empty()) return;
+    itsKept = TRUE;
+    const char* folder = getenv("TQ_TEST_ARTIFACTS");
+    const std::string dir = folder && *folder ? folder : "artifacts";
+    mkdir(dir.c_str(), 0755);
+    std::string name = std::string(test->test_suite_name()) + "." + test->name();
+    for (char& c : name)
+        if (c == '/') c = '_';
+    const std::string path = dir + "/" + name + ".png";
+    char* absolute = realpath(dir.c_str(), nullptr);
+    const std::string shown = absolute ? std::string(absolute) + "/" + name + ".png" : path;
+    free(absolute);
+    if (itsServer.Photograph("root", path))
+        fprintf(stderr, "the screen at the failure: %s\n", shown.c_str());
+    else
+        fprintf(stderr, "the screen at the failure could not be kept in %s\n", shown.c_str());
 }
 
 // ---------------------------------------------------------------- inspector

@@ -81,6 +81,26 @@ private:
     std::string itsDisplay;
 };
 
+// Keeps the whole screen as a PNG when the running test has failed:
+// <folder>/<suite>.<test>.png, the folder being $TQ_TEST_ARTIFACTS or
+// "artifacts" in the working folder; the path is said in the test's output.
+// Keep takes the picture then, once, if the test has failed so far (call it
+// after the checks, before the program quits); without it the picture is
+// taken when this goes (declare it after the program it shows, so that it
+// goes first: an ASSERT that ends the test early leaves the program up).
+class ScreenOnFailure {
+public:
+    explicit ScreenOnFailure(const XvfbServer& server) : itsServer(server) {}
+    ~ScreenOnFailure() { Keep(); }
+    ScreenOnFailure(const ScreenOnFailure&) = delete;
+    ScreenOnFailure& operator=(const ScreenOnFailure&) = delete;
+    void Keep();
+
+private:
+    const XvfbServer& itsServer;
+    Boolean itsKept = FALSE;
+};
+
 // One reading of the inspector file.
 struct InspectorWindow {
     UInt32 number = 0;
