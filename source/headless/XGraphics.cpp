@@ -20,7 +20,11 @@ XGraphics* XGraphics::NewFromPictureData(const void* data, SInt32 size, SInt64 m
     return palette ? new XGraphics(palette) : nullptr;
 }
 
-XGraphics::~XGraphics() { delete itsPalette; }
+// The current surface never outlives its surface.
+XGraphics::~XGraphics() {
+    if (gXGraphics == this) gXGraphics = nullptr;
+    delete itsPalette;
+}
 
 Boolean XGraphics::IsBackgroundSet() const { return itsPalette->IsBackgroundSet(); }
 

@@ -10,7 +10,10 @@ namespace {
 using ProbeTest = tqtest::FakeTCPProbeCalls::Test;
 
 TEST(CNetworkServicesTCP, ForwardsToTheOneTCPProbeServerAndHasNoURLServer) {
+    // The record is the program's: suites before this one in the same
+    // process may have made probe servers too.
     tqtest::FakeTCPProbeCalls& calls = tqtest::TCPProbeCalls();
+    calls = tqtest::FakeTCPProbeCalls();
     CNetworkServicesTCP::Initialize();
     EXPECT_EQ(calls.made, 1);
     char* list = nullptr;

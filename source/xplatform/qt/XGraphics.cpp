@@ -115,7 +115,10 @@ XGraphics::XGraphics(Port* port) : itsPort(port) { XAssert(port); }
 
 XGraphics::XGraphics(XPaletteGraphics* palette) : itsPalette(palette) { XAssert(palette); }
 
+// The current surface never outlives its surface: a pane prepared later
+// without a port of its own would draw on freed memory.
 XGraphics::~XGraphics() {
+    if (gXGraphics == this) gXGraphics = nullptr;
     delete itsPort;
     delete itsPalette;
 }

@@ -185,8 +185,11 @@ TEST_F(GUIClipboard, APictureShowsAtItsSizeInAPicturePane) {
     Put(kPict, large.EncodePNG(), TRUE);
     auto* shownLarge = dynamic_cast<CPicture*>(gClipboard->GetClipView());
     ASSERT_NE(shownLarge, nullptr);
-    EXPECT_NE(shownLarge, view);
     EXPECT_EQ(scroll->GetPanorama(), shownLarge);
+    shownLarge->GetBounds(&bounds);
+    const LongRect largePicture = {0, 0, 700, 900};
+    EXPECT_TRUE(EqualLongRect(&bounds, &largePicture))
+        << bounds.top << " " << bounds.left << " " << bounds.bottom << " " << bounds.right;
     EXPECT_GT(scroll->GetHorizScrollBar()->GetBarMax(), 0);
     EXPECT_GT(scroll->GetVertScrollBar()->GetBarMax(), 0);
 }

@@ -16,6 +16,7 @@
 #include "CPanorama.h"
 #include "TestSupport.h"
 #include "UInspectorViews.h"
+#include "XEventSource.h"
 #include "XCanvasWindow.h"
 #include "XPlatform.h"
 #include "support/QtTestInput.h"
@@ -115,6 +116,32 @@ TEST(DLOGDialog, EachItemMakesItsPaneWhereTheListPutsIt) {
                                           static_cast<CDirectorOwner*>(gApplication));
     EXPECT_EQ(second->FindViewByID(7)->GetEnclosure(), second->FindViewByID(6));
     CObject::ForgetCObject(&second);
+    CObject::ForgetCObject(&director);
+}
+
+// Tab takes the keyboard to the next field and Shift-Tab to the one
+// before, over the label, the buttons and the check box and into the
+// group, wrapping at both ends: with four fields a step that skips one or
+// goes the wrong way lands elsewhere.
+TEST(DLOGDialog, TabAndShiftTabTakeEachFieldInTurnBothWays) {
+    DLOGApp a;
+    auto* director = New<DLOGBuildDirector>(&CDLOGDirector::IDLOGDirector, SInt16(2060),
+                                            static_cast<CDirectorOwner*>(gApplication));
+    auto* dialog = static_cast<CDLOGDialog*>(director->GetWindow());
+    ASSERT_EQ(director->FindViewByID(7)->GetEnclosure(), director->FindViewByID(6));
+    dialog->Select();
+    struct Case {
+        SInt32 from;
+        Boolean shift;
+        SInt32 to;
+    } cases[] = {{4, FALSE, 5}, {5, FALSE, 7}, {7, FALSE, 9}, {9, FALSE, 4},
+                 {4, TRUE, 9},  {9, TRUE, 7},  {7, TRUE, 5},  {5, TRUE, 4}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(director->FindViewByID(c.from)->BecomeGopher(TRUE)) << c.from;
+        EventRecord tab = {keyDown, UInt32(9), XEventTicks(), Point{0, 0}, UInt16(c.shift ? shiftKey : 0)};
+        dialog->DoKeyDown(char(9), 0, &tab);
+        EXPECT_EQ(gGopher, director->FindViewByID(c.to)) << (c.shift ? "Shift-Tab" : "Tab") << " from " << c.from;
+    }
     CObject::ForgetCObject(&director);
 }
 

@@ -86,17 +86,17 @@ TEST_F(GUITextEditTask, ForwardDeleteIsUndoneAndAtTheEndDoesNothing) {
 }
 
 // A run ends when the selection moves otherwise than by typing: the next
-// key starts a task of its own.
+// key starts a task of its own, whose undo takes back that key alone.
 TEST_F(GUITextEditTask, AnArrowEndsTheRunAndTheNextKeyStartsAnother) {
     CEditText* pane = NewPane();
     SetText(pane, "");
     Type(pane, "ab");
-    CTask* first = keeper->last;
     Key(pane, 28, 0x7B);  // left arrow
     ASSERT_NE(pane->GetTypingTask(), nullptr);
     EXPECT_FALSE(pane->GetTypingTask()->CanStillType());
     Type(pane, "c");
-    EXPECT_NE(keeper->last, first);
+    ASSERT_NE(pane->GetTypingTask(), nullptr);
+    EXPECT_TRUE(pane->GetTypingTask()->CanStillType());
     EXPECT_EQ(Text(pane), "acb");
     keeper->UndoOrRedo();
     EXPECT_EQ(Text(pane), "ab");

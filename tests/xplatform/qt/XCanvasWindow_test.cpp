@@ -243,11 +243,12 @@ TEST(CanvasStructure, AHiddenWindowsStructureHoldsItsMenuBar) {
 // inactive, needs a real display.)
 TEST(CanvasApplication, TheProgramIsNotBehindAnotherWithoutAWindowNorWithAnActiveOne) {
     qttest::Source();
-    // Nothing of the program has had the focus yet (each test is a
-    // process of its own).
-    ASSERT_NE(QGuiApplication::applicationState(), Qt::ApplicationActive);
+    // Nothing of the program has had the focus yet when the suite runs in a
+    // process of its own. Run after other suites, whose windows had it,
+    // the program may be active already: only the window's case is left.
+    const bool neverActive = QGuiApplication::applicationState() != Qt::ApplicationActive;
     XCanvasWindow window("Shown", 40, 30);
-    EXPECT_FALSE(XCanvasWindow::ProgramInBackground());
+    if (neverActive) EXPECT_FALSE(XCanvasWindow::ProgramInBackground());
     window.Show();
     ASSERT_TRUE(qttest::WaitExposed(&window));
     for (int i = 0; i < 200 && QGuiApplication::applicationState() != Qt::ApplicationActive; ++i)

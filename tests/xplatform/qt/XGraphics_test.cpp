@@ -84,6 +84,26 @@ TEST(GUISurface, DrawingThroughTheCurrentSurfaceLandsInTheWindow) {
 
 // Every setting a keeper saves reads back as set, and text measures and
 // draws without moving the pen.
+// A window that goes takes its surface with it: the current surface is
+// then none, not freed memory that a pane prepared later without a port
+// of its own would draw on. Another window going leaves it alone.
+TEST(GUISurface, AWindowThatGoesLeavesNoFreedSurfaceCurrent) {
+    qttest::Source();
+    XGraphics* saved = gXGraphics;
+    auto going = std::make_unique<XCanvasWindow>("going", 20, 20);
+    gXGraphics = going->GetPort();
+    going.reset();
+    EXPECT_EQ(gXGraphics, nullptr);
+    XCanvasWindow staying("staying", 20, 20);
+    gXGraphics = staying.GetPort();
+    {
+        XCanvasWindow other("other", 20, 20);
+        EXPECT_NE(other.GetPort(), nullptr);
+    }
+    EXPECT_EQ(gXGraphics, staying.GetPort());
+    gXGraphics = saved;
+}
+
 TEST(GUISurface, EverySettingReadsBackAsSet) {
     qttest::Source();
     XGraphics g(30, 30);
