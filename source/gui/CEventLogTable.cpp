@@ -159,7 +159,14 @@ void CEventLogTable::DrawCell(const LongPt* cell, const Rect* rect) {
     SInt32 lengths[2];
     itsLogArray->GetLogData(line, pieces, lengths);
     if (pieces[0] == nullptr || lengths[0] < 1) return;
-    if (!gXGraphics->IsSurfaceRectVisible(rect)) return;
+    // The cell is in the scrolled drawing's coordinates, the visible part
+    // of the surface in the window's: once the log is longer than the
+    // pane, the two are far apart.
+    LongRect frame;
+    Rect window;
+    QDToFrameR(rect, &frame);
+    FrameToWindR(&frame, &window);
+    if (!gXGraphics->IsSurfaceRectVisible(&window)) return;
     const Point pen = {SInt16(rect->top + itsBaseline), SInt16(rect->left + textOrigin.h)};
     itsLogFormatter->DrawCell(line, pen, rect, pieces, lengths, itsReverseOrder);
 }

@@ -30,7 +30,7 @@
 namespace {
 
 enum : SInt16 { kStopAlert = 0, kCautionAlert = 2 };
-// The remote-access question's buttons: "Edit…" (the default), "Continue".
+// The remote-access question's buttons: "Edit..." (the default), "Continue".
 enum : SInt16 { kEditAnswer = 1 };
 
 const unsigned char* const kWebServerName = "Web Server"_p;

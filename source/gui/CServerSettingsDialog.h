@@ -3,7 +3,7 @@
 // (item 2). There is at most one (cSettingsDlog); command 7020 opens it, or
 // brings the open one to the front with the tab it shows.
 //   Servers (1201)  per server (web, remote access, telnet) a Start/Stop
-//                   button, a status line, a description and "Details…"
+//                   button, a status line, a description and "Details..."
 //                   (the server's options sheet):
 //                     web     101 (30022/30023) 102 103 105 (19210)
 //                     remote  110 (30020/30021) 109 108 106 (19211)
@@ -34,7 +34,7 @@
 // while the Maps tab shows. A start is refused, before anything changes,
 // when the server's access list denies everyone: the web and telnet
 // servers say so (alert 7128) and open the options sheet; the remote-access
-// server asks (7138): "Edit…" opens the sheet, "Continue" starts it anyway
+// server asks (7138): "Edit..." opens the sheet, "Continue" starts it anyway
 // (127.0.0.1 still gets in). A web port of 1023 or lower needs the
 // privileged helper's privileges: without them the authorisation window
 // (CAuthRequiredDialog) comes up and the server stays off. A server that

@@ -3,13 +3,12 @@
 //
 // Every document is a map in its window (CTQDoc). Preferences 257 opens
 // the preferences dialog on the page used last; Server Settings 7020 the
-// server settings window (the open one to the front). The commands that
-// open windows of later issues (the info windows) stay disabled, and their
-// commands do nothing. Connect to Topowatcher Remote 3021 asks where the
-// remote-access server dials out to. Event
-// Logs 4201 and the Event Logs menu's items show the event log windows;
-// Device List 4101 the problem list window; Notification List 4301 the
-// recipients' window.
+// server settings window (the open one to the front). The info windows of
+// devices and networks are opened by the map window that shows them
+// (CTQDoc) and by the Device List. Connect to Topowatcher Remote 3021 asks
+// where the remote-access server dials out to. Event Logs 4201 and the
+// Event Logs menu's items show the event log windows; Device List 4101 the
+// problem list window; Notification List 4301 the recipients' window.
 #include "CTQApp.h"
 
 #include <cstdio>
@@ -323,7 +322,7 @@ void CTQApp::DoCommand(SInt32 theCommand) {
             if (gWebFileDatabase) gWebFileDatabase->CompressExternalWebFiles();
             break;
         case cmdResumeStartingUp: DoResumeStartingUp(); break;
-        // Windows of later issues, and the map document's: nothing yet.
+        // The windows the application keeps, one of each.
         case kCmdEventLogs:
             if (gEventWindowList) gEventWindowList->ShowLogWindow(1);
             break;

@@ -464,4 +464,60 @@ TEST_F(EventLogWindows, AWindowOfEveryKindOfLineMatchesItsGolden) {
     TQ_EXPECT_NEAR_GOLDEN(dir.File("window.png"), *drawn, "event_log_window.png", 50);
 }
 
+// A log far longer than the window, followed to its end: the rows shown
+// are drawn, before and after the window grows, and the pane never turns
+// black.
+TEST_F(EventLogWindows, ALongLogFollowedToItsEndShowsItsLastLines) {
+    CEventLogFile* log = MakeLog("Event Log"_p, CEventLogFile::kDefaultKind);
+    for (int i = 1; i <= 300; ++i) Write(log, EventLine("dbug", "line " + std::to_string(i) + " of the log"));
+    CEventLogWindowNew* window = MakeWindow(log);
+    CEventLogTable* table = window->GetLogTable();
+    ASSERT_TRUE(table->IsAutoScroll());
+    Rect place = {100, 100, 330, 560};
+    window->GetWindow()->SetContentRect(&place);
+    window->GetWindow()->Select();
+    auto* canvas = static_cast<XCanvasWindow*>(window->GetWindow()->GetWindowPtr());
+    ASSERT_TRUE(qttest::WaitExposed(canvas));
+    // The table's rows on the picture: how many have ink, how many are
+    // black through.
+    auto rows = [&](const char* name) {
+        {
+            SKIdleAllowed idle;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (canvas->IsUpdatePending() && std::chrono::steady_clock::now() < until)
+                gSwitchboard->ProcessEvent();
+        }
+        EXPECT_FALSE(canvas->IsUpdatePending());
+        EXPECT_TRUE(canvas->SaveImage(dir.File(name)));
+        const std::unique_ptr<XQtPort> drawn(XQtPort::NewFromFile(dir.File(name).c_str()));
+        LongRect frame;
+        table->GetAperture(&frame);
+        Rect shown;
+        table->FrameToWindR(&frame, &shown);
+        int inked = 0, black = 0;
+        for (SInt16 v = shown.top; drawn && v < shown.bottom; ++v) {
+            int dark = 0, width = 0;
+            for (SInt16 h = shown.left; h < shown.right; ++h, ++width) {
+                RGBColor c;
+                drawn->GetCPixel(h, v, &c);
+                dark += c.red + c.green + c.blue < 3 * 0x6000;
+            }
+            inked += dark > 0;
+            black += width > 0 && dark == width;
+        }
+        return std::pair<int, int>{inked, black};
+    };
+    const auto [inked, black] = rows("long.png");
+    EXPECT_GT(inked, 4 * table->GetDefaultRowHeight() / 2) << "the rows shown have their text";
+    EXPECT_EQ(black, 0);
+
+    // Taller and wider: the rows that come into view are drawn too.
+    place.bottom = 560;
+    place.right = 760;
+    window->GetWindow()->SetContentRect(&place);
+    const auto [inkedTaller, blackTaller] = rows("taller.png");
+    EXPECT_GT(inkedTaller, inked);
+    EXPECT_EQ(blackTaller, 0);
+}
+
 }  // namespace

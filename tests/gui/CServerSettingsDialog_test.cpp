@@ -109,7 +109,7 @@ TEST_F(ServerSettings, TheServersTabFollowsChangesMadeElsewhere) {
 }
 
 // A list that denies everyone: the remote server asks with 7138 and
-// "Continue" starts it on its deny-all list; "Edit…" opens its options
+// "Continue" starts it on its deny-all list; "Edit..." opens its options
 // sheet and keeps it off. The web and telnet servers refuse to start with
 // caution alert 7128 (one button) and open their sheet. Nothing refused is
 // stored.
@@ -167,7 +167,7 @@ TEST_F(ServerSettings, ADenyAllListRefusesTheStartAndOpensTheSheetUnlessRemoteAc
     EXPECT_EQ(alerts.alerts[2].message, "Do you want to enable access for a remote client?");
     EXPECT_EQ(alerts.alerts[2].explanation,
               "The access list specifies that all clients are denied access. You can still login from 127.0.0.1.");
-    EXPECT_EQ(alerts.alerts[2].buttons, (std::vector<std::string>{"Edit\xC9", "Continue", ""}));
+    EXPECT_EQ(alerts.alerts[2].buttons, (std::vector<std::string>{"Edit...", "Continue", ""}));
     for (const Server& s : Servers()) EXPECT_FALSE(gPrefs->GetPrefBoolean(s.onPref)) << s.name;
 }
 

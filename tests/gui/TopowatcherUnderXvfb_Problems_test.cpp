@@ -41,20 +41,6 @@ std::string RectText(const Rect& r) {
     return text;
 }
 
-// The network of the test: 127.0.0.1 alone is this machine's; the rest of
-// 127/8 goes out on the loopback and nothing answers it.
-bool Make127Silent() {
-    const std::vector<std::vector<std::string>> steps = {{"ip", "addr", "del", "127.0.0.1/8", "dev", "lo"},
-                                                         {"ip", "addr", "add", "127.0.0.1/32", "dev", "lo"},
-                                                         {"ip", "route", "add", "127.0.0.0/8", "dev", "lo"}};
-    for (const auto& step : steps) {
-        int status = -1;
-        qttest::RunTool(step, &status);
-        if (status != 0) return false;
-    }
-    return true;
-}
-
 // A frame in a window's content and the content's height, as the picture
 // readers of the data folder take them.
 std::string FrameArguments(const Rect& frame, const Rect& window) {
@@ -80,7 +66,7 @@ constexpr int kBoldGain = 25;
 TEST(TopowatcherUnderXvfbProblems, TheDeviceListFollowsADeviceGoingDownAndKeepsItsPlace) {
     TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool", "import");
     ASSERT_TRUE(guitest::EnterOwnNetwork());
-    ASSERT_TRUE(Make127Silent());
+    ASSERT_TRUE(guitest::Make127Silent());
     qttest::XvfbServer server;
     ASSERT_FALSE(server.Display().empty());
     tqtest::TempDir dir;

@@ -465,7 +465,10 @@ void CListTable::MoveRow(SInt32 from, SInt32 to) {
     const SInt16 dv = SInt16(from > to ? movedHeight : -movedHeight);
     Prepare();
     if (itsWindow && ReallyVisible() && first <= last) {
-        LongRect cells = {first, 0, last + 1, GetColCount()}, pixels, shown;
+        // The area scrolled takes in the moved row's old place as well:
+        // the rows between land there, and pixels scrolled out of the
+        // area would be lost, leaving the old row drawn twice.
+        LongRect cells = {std::min(from, to), 0, std::max(from, to) + 1, GetColCount()}, pixels, shown;
         if (CellsToPixels(&cells, &pixels) && SectLongRect(&pixels, &itsAperture, &shown)) {
             Rect window;
             FrameToWindR(&shown, &window);

@@ -177,8 +177,11 @@ private:
     // A pop-up menu leaves the window active: the focus it takes and gives
     // back, and what the window system does with the activation while it
     // is up, are not the program's activation.
+    // The same holds for the window's own menu bar: Escape out of a bar
+    // menu leaves the bar holding the focus for the keys that walk it, and
+    // gives it back, without the window ever losing its activation.
     static bool PostsActivation(QFocusEvent* event) {
-        if (event->reason() == Qt::PopupFocusReason) return false;
+        if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::MenuBarFocusReason) return false;
         return !(sSettlingActivation && event->reason() == Qt::ActiveWindowFocusReason);
     }
     void Key(UInt16 what, QKeyEvent* event) {
@@ -419,6 +422,24 @@ void XCanvasWindow::WindowSystemResized(int width, int height) {
     ApplySize(w, h);
 }
 
+namespace {
+// The port's visible region as a Qt region (local coordinates), and back.
+QRegion VisibleOf(XQtPort* port) {
+    RgnHandle rgn = NewRgn();
+    port->GetVisibleRegion(rgn);
+    QRegion visible = QRegionOf(rgn);
+    DisposeRgn(rgn);
+    return visible;
+}
+
+void SetVisible(XQtPort* port, const QRegion& visible) {
+    RgnHandle rgn = NewRgn();
+    QRegionOf(rgn) = visible;
+    port->SetVisibleRegion(rgn);
+    DisposeRgn(rgn);
+}
+}  // namespace
+
 void XCanvasWindow::ApplySize(SInt16 width, SInt16 height) {
     if (width == itsWidth && height == itsHeight) return;
     CanvasWidget* widget = itsImpl->widget.get();
@@ -431,6 +452,20 @@ void XCanvasWindow::ApplySize(SInt16 width, SInt16 height) {
     // The port holds the image by address: the object stays, its pixels
     // change.
     widget->itsImage = grown;
+    // The port draws only inside its visible region, which an update
+    // (BeginUpdate, EndUpdate) leaves set to the image as it was: the part
+    // the window gained becomes visible too, or it would never be drawn.
+    if (itsPort) {
+        XQtPort* port = XQtGraphics::PortOf(itsPort.get());
+        const Point o = port->GetOrigin();
+        const QRect now(0, 0, width, height), before(0, 0, itsWidth, itsHeight);
+        const QRegion gained = QRegion(now) - QRegion(before);
+        SetVisible(port, (VisibleOf(port) & now.translated(o.h, o.v)) | gained.translated(o.h, o.v));
+        if (itsImpl->updating) {
+            const Point s = itsImpl->savedOrigin;
+            itsImpl->savedVisible = (itsImpl->savedVisible & now.translated(s.h, s.v)) | gained.translated(s.h, s.v);
+        }
+    }
     const SInt16 dw = SInt16(width - itsWidth), dh = SInt16(height - itsHeight);
     itsWidth = width;
     itsHeight = height;
@@ -662,23 +697,6 @@ void XCanvasWindow::GetUpdateRgn(RgnHandle rgn) const { QRegionOf(rgn) = itsImpl
 
 Boolean XCanvasWindow::IsUpdatePending() const { return !itsImpl->widget->itsUpdate.isEmpty(); }
 
-namespace {
-// The port's visible region as a Qt region (local coordinates), and back.
-QRegion VisibleOf(XQtPort* port) {
-    RgnHandle rgn = NewRgn();
-    port->GetVisibleRegion(rgn);
-    QRegion visible = QRegionOf(rgn);
-    DisposeRgn(rgn);
-    return visible;
-}
-
-void SetVisible(XQtPort* port, const QRegion& visible) {
-    RgnHandle rgn = NewRgn();
-    QRegionOf(rgn) = visible;
-    port->SetVisibleRegion(rgn);
-    DisposeRgn(rgn);
-}
-}  // namespace
 
 void XCanvasWindow::BeginUpdate() {
     XAssertText(!itsImpl->updating, "!updating");

@@ -77,6 +77,7 @@ if bands:
     # row between them run on into the next line.
     band = [bands[0][0], min(bands[0][1], bands[0][0] + 6)]
     inked = [x for x in cols for y in range(band[0], band[1] + 1) if dark(px[x, y])]
+if bands and inked:
     first, last = min(inked), max(inked) + 1
     span = last - first
     print("first line pairs:", pair_share(band, first, first + span // 5),

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <sstream>
+#include <vector>
 
 #include "CResFile.h"
 #include "CTQPrefs.h"
@@ -23,6 +24,22 @@ namespace {
 bool Inside(const Rect& r, SInt16 h, SInt16 v) { return h >= r.left && h < r.right && v >= r.top && v < r.bottom; }
 
 }  // namespace
+
+bool Make127Silent() {
+    // Once a process: the steps cannot run twice.
+    static const bool done = [] {
+        const std::vector<std::vector<std::string>> steps = {{"ip", "addr", "del", "127.0.0.1/8", "dev", "lo"},
+                                                             {"ip", "addr", "add", "127.0.0.1/32", "dev", "lo"},
+                                                             {"ip", "route", "add", "127.0.0.0/8", "dev", "lo"}};
+        for (const auto& step : steps) {
+            int status = -1;
+            qttest::RunTool(step, &status);
+            if (status != 0) return false;
+        }
+        return true;
+    }();
+    return done;
+}
 
 std::string MakeSettingsFolder(const tqtest::TempDir& dir) {
     const std::string settings = dir.File("settings"), maps = settings + "/Maps";

@@ -16,6 +16,12 @@ class CTQPrefs;
 
 namespace guitest {
 
+// The test's network: 127.0.0.1 alone is this machine's; the rest of
+// 127/8 goes out on the loopback and nothing answers it. Run it in the
+// test's own network (EnterOwnNetwork); once (later calls only answer);
+// false when a step failed.
+bool Make127Silent();
+
 // Makes the settings folder "settings" and its "Maps" in the folder: the
 // path the fixture map goes to, "settings/Maps/fixture.map".
 std::string MakeSettingsFolder(const tqtest::TempDir& dir);

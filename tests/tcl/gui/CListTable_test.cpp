@@ -198,6 +198,60 @@ TEST(ListTable, MovingRowFiveToTwoShiftsRowsTwoToFourWithTheirSelection) {
     EXPECT_ASSERTION(w.list->MoveRow(3, 3), "origIndex != newIndex");
 }
 
+// A row moved as its list re-sorts (the data already in the new order, as
+// the list tells the table after the fact): what the window shows once
+// the area left to draw is drawn is what a drawing of the whole table
+// shows. Rows of different heights, moved up and down, from and to the
+// ends.
+TEST(ListTable, AMovedRowLeavesTheWindowAsAWholeDrawingShowsIt) {
+    struct Case {
+        SInt32 from, to;
+    } cases[] = {{4, 1}, {1, 4}, {5, 0}, {0, 5}, {3, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to));
+        std::vector<std::string> names = {"alpha", "bravo", "charlie", "delta", "echo", "foxtrot"};
+        ListWindow w({{names[0]}, {names[1]}, {names[2]}, {names[3]}, {names[4]}, {names[5]}});
+        for (SInt32 row = 0; row < 6; ++row) w.list->SetRowHeight(row, SInt16(row == c.from ? 24 : 16 + row));
+        XGraphics* port = w.canvas.GetPort();
+        Rect all = {0, 0, 300, 400};
+        auto picture = [&] {
+            std::vector<UInt32> pixels;
+            port->SetOrigin(0, 0);
+            CView::ForceNextPrepare();
+            for (SInt16 v = all.top; v < all.bottom; ++v)
+                for (SInt16 h = all.left; h < all.right; ++h) {
+                    RGBColor rgb;
+                    XQtGraphics::PortOf(port)->GetCPixel(h, v, &rgb);
+                    pixels.push_back(UInt32(rgb.red >> 8) << 16 | UInt32(rgb.green >> 8) << 8 | (rgb.blue >> 8));
+                }
+            return pixels;
+        };
+        // Drawn whole, nothing left to draw.
+        auto drawWhole = [&] {
+            w.Whiten();
+            w.top->DrawAll(&all);
+            w.canvas.ValidRect(&all);
+        };
+        drawWhole();
+        // The list's new order, then the move as the list reports it.
+        const std::string moved = names[size_t(c.from)];
+        names.erase(names.begin() + c.from);
+        names.insert(names.begin() + c.to, moved);
+        for (SInt32 row = 0; row < 6; ++row)
+            w.data->SetElemString(row + 1, 1, tqtest::MakeP(names[size_t(row)]).data());
+        w.list->MoveRow(c.from, c.to);
+        for (Rect pending : w.canvas.GetUpdateRects()) {
+            port->SetOrigin(0, 0);
+            port->ClipRect(&pending);
+            CView::ForceNextPrepare();
+            w.top->DrawAll(&pending);
+        }
+        const std::vector<UInt32> shown = picture();
+        drawWhole();
+        EXPECT_TRUE(shown == picture()) << "a row shows what another row held";
+    }
+}
+
 // Dragging the title of column 3 to the far left narrows column 2 to its
 // title's width and the spacing, and the titles after it follow.
 TEST(ListTable, NarrowingAColumnByItsTitleStopsAtTheTitleWidthPlusThree) {
