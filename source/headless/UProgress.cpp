@@ -22,6 +22,9 @@ void UProgress::UpdateMessage(SInt16 message, const unsigned char* text) {
     MessageText(message, text, line);
     UString::ConvertCurlyQuotes(line);
     UString::MacRomanToUTF8(line);
+    // A report with no text (a kind this program has no words for) would
+    // be a bare "TQ> " on the console.
+    if (line[0] == 0) return;
     fprintf(stderr, "TQ> %.*s\n", int(line[0]), reinterpret_cast<const char*>(line + 1));
     fflush(stderr);
 }

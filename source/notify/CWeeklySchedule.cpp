@@ -24,7 +24,7 @@ void CWeeklySchedule::IWeeklySchedule(const unsigned char* hexText) {
 void CWeeklySchedule::IWeeklySchedule(Handle region) {
     IWeeklySchedule();
     if (region) {
-        gDebug->Printf("CWeeklySchedule: a stored schedule region reads as every hour on\r");
+        gDebug->LogOnly("CWeeklySchedule: a stored schedule region reads as every hour on\r");
         XDisposeHandle(region);
     }
 }

@@ -118,7 +118,7 @@ SInt32 RAuthSocketClient::OpenSocket(const char* kind, UInt16 port) {
     if (!ReadFD(itsBuffer, kBufferSize, &fd)) return -1;
     if (fd >= 0) {
         if (strcmp(itsBuffer, "okay") == 0) {
-            Debug("recv fd: %s %d\r", itsBuffer, fd);
+            if (gDebug) gDebug->LogOnly("recv fd: %s %d\r", itsBuffer, fd);
             return fd;
         }
         Debug("recv fd not okay: %s %d; closing fd.\r", itsBuffer, fd);

@@ -3,7 +3,8 @@
 //
 // Each program links one body. The daemon's (source/headless) has no
 // screen: a report becomes one line "TQ> <text>\n" on standard error
-// (UTF-8), written whether or not the process has detached; every other
+// (UTF-8), written whether or not the process has detached, none for an
+// empty text; every other
 // step does nothing (curly quotes become straight ones). The GUI's
 // (source/tcl/gui) shows them on the start-up screen while it is up, else
 // in its one progress window (CProgressDialog). The text of a

@@ -174,7 +174,7 @@ void XSocketDDP::Send(UInt32 addr, UInt8 ddpType, const void* data, UInt16 len) 
             n = sendmsg(itsSocketID, &msg, MSG_NOSIGNAL);
         } while (n < 0 && errno == EINTR);
     }
-    if (n < 0) gDebug->Printf("XSocketDDP_BSD: sendto errno %ld\n", errno);
+    if (n < 0) gDebug->LogOnly("XSocketDDP_BSD: sendto errno %ld\n", errno);
 }
 
 SInt32 XSocketDDP::Receive(UInt32* addr, UInt8* ddpType, void* data, SInt32 maxLen, XTimeStamp* when) {

@@ -58,7 +58,7 @@ void XSocketICMP::Send(UInt32 addr, const void* data, UInt16 len) {
     do {
         n = sendto(itsSocketID, data, len, MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&to), sizeof(to));
     } while (n < 0 && errno == EINTR);
-    if (n < 0) gDebug->Printf("XSocketICMP_BSD: sendto errno %ld\r", errno);
+    if (n < 0) gDebug->LogOnly("XSocketICMP_BSD: sendto errno %ld\r", errno);
 }
 
 SInt32 XSocketICMP::Receive(UInt32* addr, void* data, SInt32 maxLen, XTimeStamp* when) {

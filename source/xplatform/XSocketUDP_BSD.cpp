@@ -160,7 +160,7 @@ void XSocketUDP::Send(UInt32 addr, UInt16 port, const void* data, UInt16 len) {
         } while (n < 0 && errno == EINTR);
         if (n >= 0 || !IsReportedError(errno)) break;
     }
-    if (n < 0 && errno != EHOSTDOWN) gDebug->Printf("XSocketUDP_BSD: sendto errno %ld\r", errno);
+    if (n < 0 && errno != EHOSTDOWN) gDebug->LogOnly("XSocketUDP_BSD: sendto errno %ld\r", errno);
 }
 
 // ---------------------------------------------------------------------------

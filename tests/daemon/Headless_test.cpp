@@ -47,7 +47,7 @@ TEST(Headless, ProgressReportsAreLinesOnStandardError) {
         {1, "map", "TQ> Loading \"map\" now ^1\n"},  // only the first ^1, quotes straight
         {2, "log", "TQ> Indexing:log\n"},             // no ^1: appended, no separator
         {2, nullptr, "TQ> Indexing:\n"},
-        {0, nullptr, "TQ> \n"},
+        {0, nullptr, ""},  // nothing to say: no bare "TQ> "
         {0, "caf\x8E \xD2quoted\xD3", "TQ> caf\xC3\xA9 \"quoted\"\n"},  // Mac Roman out as UTF-8
     };
     for (const Case& c : cases) {
@@ -57,7 +57,7 @@ TEST(Headless, ProgressReportsAreLinesOnStandardError) {
         EXPECT_EQ(CaptureStderr([&] { UProgress::Start(0, 100, c.message, c.text ? text.data() : nullptr); }),
                   c.line);
     }
-    EXPECT_EQ(CaptureStderr([] { UProgress::StatusStart(nullptr); }), "TQ> \n");
+    EXPECT_EQ(CaptureStderr([] { UProgress::StatusStart(nullptr); }), "");
     EXPECT_EQ(CaptureStderr([] {
                   UProgress::UpdateMax(10);
                   UProgress::UpdateDelta(1);
