@@ -1049,7 +1049,12 @@ void AnchorAttr(CStream* out, const unsigned char*, void* data, const unsigned c
     Reply(data)->GetAnchorParam(anchor);
     Writer w(out, Reply(data));
     // The anchor parameter is the template's own text (set by ${anchor}).
-    w.Raw(" " + S(anchor) + " ");
+    // Built by appending: g++ 12 misreads " " + std::string as an
+    // overlapping copy and warns in the release build.
+    std::string text(1, ' ');
+    text += S(anchor);
+    text += ' ';
+    w.Raw(text);
 }
 
 // Raw mode off for each plug-in, on again after it.
