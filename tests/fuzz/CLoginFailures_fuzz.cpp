@@ -146,8 +146,7 @@ public:
 
 private:
     void CheckLines() {
-        std::deque<uint64_t> lines(sLines.begin(), sLines.end());
-        if (InWindow(lines, sNow) > 2 * (CLoginFailures::kLinesPerMinute + 1)) Finding("too many event lines a minute");
+        if (InWindow(sLines, sNow) > 2 * (CLoginFailures::kLinesPerMinute + 1)) Finding("too many event lines a minute");
     }
 
     static inline uint64_t sNow = 0;

@@ -18,7 +18,8 @@
 //   - no reply depends on a password unless the look at it was counted in
 //     the record of failed log-ins: each request is answered twice, the
 //     users' passwords changed in between, and the two replies (their
-//     dates aside) differ only where the record saw both looks.
+//     dates aside, on a clock that stands still) differ only where the
+//     record saw both looks.
 //
 // Input: a byte choosing the map's web folder and the piece size (1 to 43),
 // then the request's bytes.
@@ -45,6 +46,7 @@
 #include "NullMapDoc.h"
 #include "OneMapApp.h"
 #include "UString.h"
+#include "XDateClock.h"
 
 namespace {
 
@@ -122,6 +124,9 @@ void MakeWebPages(const std::string& settings) {
 void Setup() {
     tqfuzz::Setup("WebRequest_fuzz", true);
     if (gServer != nullptr) return;
+    // Pages show the date and time: one fixed second, so that the two
+    // answers to a request differ only by what the request did.
+    XSetDateClock([] { return UInt32(1700000000); });
     tqfuzz::UseProgramResources();
     std::string icons = tqfuzz::SetUpIconStore();
     MakeWebPages(icons.substr(0, icons.rfind('/')));
