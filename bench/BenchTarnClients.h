@@ -209,13 +209,18 @@ inline std::string TimePlainWrites(std::vector<TarnClient>& clients, const std::
     return "";
 }
 
-// Makes `count` clients, each readied by `open` (it returns the error, or
-// empty); false, with the benchmark skipped, when one fails.
+// A server lets one user hold at most half of its sessions: the clients
+// log in by turns as these two administrators, both with the password "pw".
+inline constexpr const char* kTarnUsers[] = {"ann", "bob"};
+inline const char* TarnUserOf(size_t client) { return kTarnUsers[client % 2]; }
+
+// Makes `count` clients, each readied by `open` with its user (it returns
+// the error, or empty); false, with the benchmark skipped, when one fails.
 template <typename Open>
 bool OpenClients(benchmark::State& state, std::vector<TarnClient>& clients, int count, Open open) {
     clients.resize(size_t(count));
     for (int i = 0; i < count; i++) {
-        std::string error = open(clients[size_t(i)]);
+        std::string error = open(clients[size_t(i)], TarnUserOf(size_t(i)));
         if (!error.empty()) {
             state.SkipWithError(("client " + std::to_string(i + 1) + ": " + error).c_str());
             return false;

@@ -71,7 +71,7 @@ protected:
 class LogFollowWorld {
 public:
     LogFollowWorld() : itsLogs(Prepare(itsWorld)) {
-        tarntest::AddUser(itsWorld, "ann", true);
+        for (const char* user : tqbench::kTarnUsers) tarntest::AddUser(itsWorld, user, true);
         // The server's default limit is 10 connections.
         itsWorld.Start(tarntest::kLoopback, false, kClients);
         UProbeTypeRegistrar::Install();
@@ -110,11 +110,12 @@ public:
         gEventLogList->Poll();
     }
 
-    // Connects, logs in and follows the Event Log; the error, or empty.
-    std::string Follow(TarnClient& c) {
+    // Connects, logs in as the user and follows the Event Log; the error,
+    // or empty.
+    std::string Follow(TarnClient& c, const char* user) {
         if (!tqbench::ConnectTarn(c, itsWorld.itsPort)) return "connect failed";
         auto turn = [this] { Turn(); };
-        std::string error = tqbench::LogInTarn(c, "ann", "pw", turn);
+        std::string error = tqbench::LogInTarn(c, user, "pw", turn);
         if (!error.empty()) return error;
         std::string reply;
         if (!tqbench::AskTarn(c, "<KC_openlog id='3' name='Event Log' lines='0'/>", &reply, turn) ||
@@ -138,7 +139,7 @@ private:
 
 void Measure(benchmark::State& state) {
     LogFollowWorld world;
-    if (!tqbench::OpenClients(state, world.itsClients, kClients, [&](TarnClient& c) { return world.Follow(c); }))
+    if (!tqbench::OpenClients(state, world.itsClients, kClients, [&](TarnClient& c, const char* user) { return world.Follow(c, user); }))
         return;
     // The device known up first; what the log-ins left unread goes.
     world.Turn(TCPProbeInfo::kOkay);

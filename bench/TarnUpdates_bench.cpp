@@ -63,9 +63,11 @@ class OpenMapWorld {
 public:
     OpenMapWorld() {
         CUsersAndGroupsDatabase* users = CUsersAndGroupsFactory::GetUsersAndGroups()->GetDatabase();
-        users->AddUser("ann"_p, "pw"_p);
         if (users->FindGroupID("Administrators"_p) == 0) users->AddGroup("Administrators"_p);
-        users->AddUserToGroup("ann"_p, "Administrators"_p);
+        for (const char* user : tqbench::kTarnUsers) {
+            users->AddUser(tqtest::MakeP(user).data(), "pw"_p);
+            users->AddUserToGroup(tqtest::MakeP(user).data(), "Administrators"_p);
+        }
         itsPort = tqtest::FreeTcpPort();
         gPrefs->SetPrefShort(CTarnServer::kPrefTarnPort, SInt16(itsPort));
         gPrefs->SetPrefBoolean(CTarnServer::kPrefTarnOn, TRUE);
@@ -127,11 +129,11 @@ public:
     void Down() { itsDevice->TimerExpired(); }
     void Up() { itsDevice->Receive(nullptr); }
 
-    // Connects, logs in and opens the map; the error, or empty.
-    std::string Open(TarnClient& c) {
+    // Connects, logs in as the user and opens the map; the error, or empty.
+    std::string Open(TarnClient& c, const char* user) {
         if (!tqbench::ConnectTarn(c, itsPort)) return "connect failed";
         auto turn = [this] { Turn(); };
-        std::string error = tqbench::LogInTarn(c, "ann", "pw", turn);
+        std::string error = tqbench::LogInTarn(c, user, "pw", turn);
         if (!error.empty()) return error;
         std::string reply;
         if (!tqbench::AskTarn(c, "<KC_openmap id='3' name='Ops'/>", &reply, turn) ||
@@ -158,7 +160,7 @@ void Measure(benchmark::State& state) {
         state.SkipWithError(error.c_str());
         return;
     }
-    if (!tqbench::OpenClients(state, world.itsClients, kClients, [&](TarnClient& c) { return world.Open(c); }))
+    if (!tqbench::OpenClients(state, world.itsClients, kClients, [&](TarnClient& c, const char* user) { return world.Open(c, user); }))
         return;
     // The device known up first, unmeasured.
     std::vector<double> ours;
