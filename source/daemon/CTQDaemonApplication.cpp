@@ -35,6 +35,7 @@
 
 std::atomic<bool> CTQDaemonApplication::cSignals[kSignalKinds];
 std::atomic<int> CTQDaemonApplication::cSignalFd{-1};
+std::atomic<bool> CTQDaemonApplication::cStopping{false};
 
 namespace {
 // The loop's exception lines name the application's source as it always
@@ -153,6 +154,7 @@ void CTQDaemonApplication::ITQDaemonApp() {
     // Kept for the life of the process: a handler may write to it at any
     // time.
     if (cSignalFd.load() < 0) cSignalFd.store(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+    cStopping = false;
     itsAwake = 1;
     itsSleeping = 0;
     itsReloadRequested = 0;
@@ -312,16 +314,23 @@ void CTQDaemonApplication::Quit() {
 
 void CTQDaemonApplication::NoteSignal(SignalKind kind) {
     if (kind >= 0 && kind < kSignalKinds) cSignals[kind].store(true);
+    // write(2) is safe in a handler; the interrupted code keeps its errno.
+    const int saved = errno;
+    if (kind == kSigTerm && cStopping.load()) {
+        // The maps are being closed: no loop reads the flag any more.
+        static const char kStill[] =
+            "TQ> Still stopping: the maps are closing and the settings being saved; the daemon ends by itself.\n";
+        ssize_t written = write(STDERR_FILENO, kStill, sizeof kStill - 1);
+        (void)written;
+    }
     int fd = cSignalFd.load();
     if (fd >= 0) {
-        // write(2) is safe in a handler (a full counter wakes the wait
-        // too); the interrupted code keeps its errno.
-        int saved = errno;
+        // A full counter wakes the wait too.
         UInt64 one = 1;
         ssize_t written = write(fd, &one, sizeof one);
         (void)written;
-        errno = saved;
     }
+    errno = saved;
 }
 
 void CTQDaemonApplication::HandleSignals() {
@@ -329,6 +338,12 @@ void CTQDaemonApplication::HandleSignals() {
     if (cSignals[kSigChld].exchange(false)) XSysLog::LogText(XSysLog::kInfo, "sig_chld called.");
     if (cSignals[kSigTerm].exchange(false)) {
         XSysLog::LogText(XSysLog::kInfo, "sig_term called.");
+        // Said before the maps close, and out at once: the console is
+        // written a turn at a time, and no turn follows.
+        const SInt32 maps = itsDocuments ? itsDocuments->GetNumItems() : 0;
+        fprintf(stderr, "TQ> Stopping: closing %d map%s and saving the settings.\n", int(maps), maps == 1 ? "" : "s");
+        fflush(stderr);
+        cStopping = true;
         Quit();
     }
 }

@@ -30,7 +30,12 @@
 // looks at them at the end of every turn, writes "sig_term called.",
 // "sig_hup called." or "sig_chld called." to the system log, and quits
 // for SIGTERM (and SIGINT, which the shell routes the same way in debug
-// mode only). SIGHUP and SIGCHLD do nothing else.
+// mode only). SIGHUP and SIGCHLD do nothing else. Quitting says at once on
+// the console that the daemon is stopping ("TQ> Stopping: closing N maps
+// and saving the settings."); from then on the loop no longer looks at the
+// flags, so a further SIGTERM or Ctrl-C is answered by NoteSignal itself
+// ("TQ> Still stopping: ...") and changes nothing: the stop goes on and
+// ends the process by itself.
 //
 // It owns the local control server (made after the server core, which it
 // may stop again at once when another program holds the preferences, and
@@ -121,7 +126,8 @@ public:
     // document is disposed and the exception passes on.
     CTQMapDoc* OpenMapDocument(XFile* file) override;
 
-    // Async-signal-safe: raises the flag of one signal for the loop.
+    // Async-signal-safe: raises the flag of one signal for the loop, and
+    // once the daemon is stopping answers SIGTERM on standard error.
     static void NoteSignal(SignalKind kind);
     // Writes the log line of each raised flag and quits for SIGTERM; the
     // loop calls it after every turn.
@@ -158,5 +164,7 @@ private:
     // Written by NoteSignal, so a signal ends the loop's wait; -1 until the
     // first application is made.
     static std::atomic<int> cSignalFd;
+    // Set when SIGTERM has made the loop quit; a new application clears it.
+    static std::atomic<bool> cStopping;
     static_assert(std::atomic<bool>::is_always_lock_free, "signal flags must be lock-free");
 };

@@ -179,7 +179,9 @@ Boolean CRouterCommandPopup::PopUpSelect(CRouter* router, Point where) {
 void CRouterCommandPopup::InetMakeURL(const unsigned char* scheme, CNodeAddr* addr, unsigned char* url) {
     XAssertText(addr != nullptr, "addr != NULL");
     XAssertText(addr->IsIP(), "addr->IsIP()");
-    UString::StdToP("<" + UString::PToStd(scheme) + "://" + AddressText(addr) + "/>", url);
+    std::string text = "<";
+    text += UString::PToStd(scheme) + "://" + AddressText(addr) + "/>";
+    UString::StdToP(text, url);
 }
 
 void CRouterCommandPopup::NormalizeURL(const unsigned char* url, unsigned char* out) {

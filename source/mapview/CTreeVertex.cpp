@@ -27,8 +27,7 @@ SInt16 Trunc16(float v) {
 
 void CTreeVertex::ITreeVertex(CGraphPane* graph, VertexKind kind, CNetCollaborator* object) {
     IVertexPane(graph, kind, object);
-    itsRoot = nullptr;
-    itsParent = nullptr;
+    ForgetTree();
     itsNumChildren = 0;
     itsTreeSide = 1;
     itsLayoutKind = kNoLayout;
@@ -39,6 +38,7 @@ void CTreeVertex::Dispose() {
     // A root whose own mark was cleared still has vertices naming it:
     // none may keep pointing here once it is gone.
     ForgetTreesNaming(this, TRUE);
+    ForgetTree();
     CWireVertex::Dispose();
 }
 
@@ -174,27 +174,53 @@ void CTreeVertex::NukeRoot() {
     CTreeVertex* root = itsRoot;
     if (!root) return;
     ForgetTreesNaming(root, FALSE);
-    itsRoot = nullptr;
-    itsParent = nullptr;
-    root->itsRoot = nullptr;
-    root->itsParent = nullptr;
+    ForgetTree();
+    root->ForgetTree();
 }
 
-void CTreeVertex::ForgetTreesNaming(const CTreeVertex* vertex, Boolean asParent) {
-    CGraphPane* graph = GetGraph();
-    for (SInt32 n = 1; graph && n <= graph->GetNumVertices(); ++n) {
-        auto* v = dynamic_cast<CTreeVertex*>(graph->GetNthVertex(n));
-        if (v && (v->itsRoot == vertex || (asParent && v->itsParent == vertex))) {
-            v->itsRoot = nullptr;
-            v->itsParent = nullptr;
-        }
-    }
+void CTreeVertex::ForgetTreesNaming(CTreeVertex* vertex, Boolean asParent) {
+    // Each one forgotten leaves the list it is taken from.
+    while (CTreeVertex* v = vertex->itsRootNamers) v->ForgetTree();
+    if (!asParent) return;
+    while (CTreeVertex* v = vertex->itsParentNamers) v->ForgetTree();
+}
+
+void CTreeVertex::NameRoot(CTreeVertex* root) {
+    if (itsRoot == root) return;
+    if (itsRoot) LeaveNamers(&itsRoot->itsRootNamers, &CTreeVertex::itsRootLink);
+    itsRoot = root;
+    if (root) JoinNamers(&root->itsRootNamers, &CTreeVertex::itsRootLink);
+}
+
+void CTreeVertex::NameParent(CTreeVertex* parent) {
+    if (itsParent == parent) return;
+    if (itsParent) LeaveNamers(&itsParent->itsParentNamers, &CTreeVertex::itsParentLink);
+    itsParent = parent;
+    if (parent) JoinNamers(&parent->itsParentNamers, &CTreeVertex::itsParentLink);
+}
+
+void CTreeVertex::LeaveNamers(CTreeVertex** head, NamerLink CTreeVertex::*link) {
+    NamerLink& mine = this->*link;
+    if (mine.prev)
+        (mine.prev->*link).next = mine.next;
+    else
+        *head = mine.next;
+    if (mine.next) (mine.next->*link).prev = mine.prev;
+    mine = NamerLink{};
+}
+
+void CTreeVertex::JoinNamers(CTreeVertex** head, NamerLink CTreeVertex::*link) {
+    NamerLink& mine = this->*link;
+    mine.prev = nullptr;
+    mine.next = *head;
+    if (*head) ((*head)->*link).prev = this;
+    *head = this;
 }
 
 void CTreeVertex::SeizeRoot() {
     NukeRoot();
-    itsRoot = this;
-    itsParent = nullptr;
+    NameRoot(this);
+    NameParent(nullptr);
     itsNumChildren = SInt16(std::min<size_t>(EdgeList().size(), 32767));
     itsHeight = 0;
     itsReserved = 0;
@@ -227,7 +253,7 @@ void CTreeVertex::MinSpan() {
         CTreeVertex* r = top.v;
         if (top.key != r->GetMiscData() || (r != this && r->itsRoot == this)) continue;
         if (top.key == kUnreached) break;
-        r->itsRoot = this;
+        r->NameRoot(this);
         if (r->itsParent) {
             r->SetParent(r->itsParent);
             r->itsHeight = SInt16(std::min(r->itsParent->itsHeight + 1, 32767));
@@ -238,7 +264,7 @@ void CTreeVertex::MinSpan() {
             auto* u = dynamic_cast<CTreeVertex*>(edge->OtherEnd(r));
             if (!u || u == r || u->IsFamily(r)) continue;
             if (edge->GetMiscData() < u->GetMiscData()) {
-                u->itsParent = r;
+                u->NameParent(r);
                 u->SetMiscData(edge->GetMiscData());
                 queue.push({edge->GetMiscData(), order++, u});
             }
@@ -256,7 +282,7 @@ void CTreeVertex::SetParent(CTreeVertex* parent) {
     if (up == edges.end()) up = std::find_if(edges.begin(), edges.end(), toParent);
     XAssertText(up != edges.end(), "edge to parent");
     std::rotate(edges.begin(), up, up + 1);
-    itsParent = parent;
+    NameParent(parent);
     itsNumChildren = SInt16(std::min<size_t>(edges.size() - 1, 32767));
     // Another edge to the parent is no child edge, here or there.
     for (SInt16 i = itsNumChildren; i >= 1; --i)

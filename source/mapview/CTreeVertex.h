@@ -17,6 +17,11 @@
 // parent's proportional to the leaves below it. Angles use the constant
 // 3.14159 in single precision and positions are truncated toward zero.
 //
+// Each vertex knows the vertices that name it as their root or parent (two
+// lists threaded through those vertices), so dissolving a tree or
+// disposing a vertex visits only the vertices that name it: tearing down a
+// graph of any size is linear in its vertices.
+//
 // Deep trees are walked with explicit stacks, never by recursion, so a
 // chain of thousands of vertices lays out on an ordinary stack. Tree
 // questions asked of a vertex without a tree (or a child index out of
@@ -93,10 +98,25 @@ private:
     // vertex taken alone (no children, or at the depth), TRUE for one
     // whose children were all visited.
     void WalkPostOrder(SInt16 depth, const std::function<void(CTreeVertex*, Boolean)>& visit);
-    // Every vertex of the graph that names `vertex` as its root (or, with
-    // asParent, as its parent) loses its root and parent. Found through the
-    // graph rather than the edges: an edge may be on its way out.
-    void ForgetTreesNaming(const CTreeVertex* vertex, Boolean asParent);
+    // Every vertex that names `vertex` as its root (or, with asParent, as
+    // its parent) loses its root and parent. Found through the lists of
+    // those that name it rather than the edges: an edge may be on its way
+    // out.
+    static void ForgetTreesNaming(CTreeVertex* vertex, Boolean asParent);
+    // itsRoot and itsParent change only through these, which keep the
+    // lists of those that name a vertex.
+    struct NamerLink {
+        CTreeVertex* prev = nullptr;
+        CTreeVertex* next = nullptr;
+    };
+    void NameRoot(CTreeVertex* root);
+    void NameParent(CTreeVertex* parent);
+    void LeaveNamers(CTreeVertex** head, NamerLink CTreeVertex::*link);
+    void JoinNamers(CTreeVertex** head, NamerLink CTreeVertex::*link);
+    void ForgetTree() {
+        NameRoot(nullptr);
+        NameParent(nullptr);
+    }
     void MinSpan();
     void CleanupSpan();
     void SetParent(CTreeVertex* parent);
@@ -112,6 +132,12 @@ private:
 
     CTreeVertex* itsRoot = nullptr;
     CTreeVertex* itsParent = nullptr;
+    // The first of the vertices whose root (parent) is this one, and this
+    // vertex's place among those naming its own root (parent).
+    CTreeVertex* itsRootNamers = nullptr;
+    CTreeVertex* itsParentNamers = nullptr;
+    NamerLink itsRootLink;
+    NamerLink itsParentLink;
     SInt16 itsNumChildren = 0;
     SInt16 itsHeight = 0;
     // In 32 bits: a wide level would wrap 16.

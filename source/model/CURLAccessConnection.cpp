@@ -60,7 +60,8 @@ std::string CURLAccessConnection::MakeURLText(UInt32 addr, UInt16 port, Handle l
     if (!Param(list, "Host Name", host) || host[0] == 0) CNodeAddr::IP2String(addr, host);
     // Present but empty stays empty: the address then ends at the host.
     if (!Param(list, "URL Path", path)) UString::CtoPcopy("/", path);
-    std::string text = "https://" + AsString(host);
+    std::string text = "https://";
+    text += AsString(host);
     if (port != 443) text += ":" + std::to_string(port);
     return text + AsString(path);
 }

@@ -99,8 +99,11 @@ void XURLAccess::SetProperty(const char* name, const void* value, SInt32 length)
 }
 
 std::string XURLAccess::BuildRequest() const {
-    std::string r = itsMethod + " " + (itsPath.empty() || itsPath[0] != '/' ? "/" + itsPath : itsPath) +
-                    " HTTP/1.1\r\nHost: " + itsHost;
+    // Appended piece by piece: g++ 12 warns, wrongly, of an overlapping
+    // copy in "/" + path (-Wrestrict in an optimised build).
+    std::string r = itsMethod + " ";
+    if (itsPath.empty() || itsPath[0] != '/') r += '/';
+    r += itsPath + " HTTP/1.1\r\nHost: " + itsHost;
     if (itsPort != 443) r += ":" + std::to_string(itsPort);
     r += "\r\n";
     if (!itsUserAgent.empty()) r += "User-Agent: " + itsUserAgent + "\r\n";

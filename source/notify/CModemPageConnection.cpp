@@ -412,6 +412,8 @@ Boolean CModemPageConnection::SignoffTAPSession(XSocketSerial* port) {
         return FALSE;
     }
     Debug("CModemPageConnection::SignoffTAPSession Signoff message sequence:\r");
-    Debug("\t" + XSocketSerial::Printable(matched.data(), SInt32(matched.size())) + "\r");
+    std::string line = "\t";
+    line += XSocketSerial::Printable(matched.data(), SInt32(matched.size()));
+    Debug(line + "\r");
     return TRUE;
 }

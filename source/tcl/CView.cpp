@@ -2,6 +2,7 @@
 #include "CView.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "CWindow.h"
 #include "RCursor.h"
@@ -145,8 +146,10 @@ void CView::Prepare() { cPreparedView = this; }
 void CView::AddSubview(CView* view) { itsSubviews.push_back(view); }
 
 void CView::RemoveSubview(CView* view) {
-    auto it = std::find(itsSubviews.begin(), itsSubviews.end(), view);
-    if (it != itsSubviews.end()) itsSubviews.erase(it);
+    // Looked for from the last: a view disposing its subviews goes from the
+    // last one, so taking down a graph of many vertices stays linear.
+    auto it = std::find(itsSubviews.rbegin(), itsSubviews.rend(), view);
+    if (it != itsSubviews.rend()) itsSubviews.erase(std::next(it).base());
 }
 
 CView* CView::NthSubview(SInt32 n) const {

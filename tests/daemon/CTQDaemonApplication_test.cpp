@@ -128,6 +128,26 @@ TEST_F(DaemonAppTest, SignalsBecomeLogLinesAndSigtermEndsTheLoop) {
     EXPECT_EQ(LogLines(), (std::vector<std::string>{"sig_term called."}));
 }
 
+// SIGTERM says on the console, at once, that the daemon stops; once it
+// stops no loop looks at the flags, so another SIGTERM (a second Ctrl-C)
+// is answered from the handler and changes nothing else.
+TEST_F(DaemonAppTest, StoppingIsSaidAtOnceAndAnotherSigtermWhileStoppingIsAnswered) {
+    testing::internal::CaptureStderr();
+    CTQDaemonApplication::NoteSignal(CTQDaemonApplication::kSigTerm);
+    const std::string before = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(before.find("TQ> "), std::string::npos) << before;
+    testing::internal::CaptureStderr();
+    app->HandleSignals();
+    CTQDaemonApplication::NoteSignal(CTQDaemonApplication::kSigTerm);
+    CTQDaemonApplication::NoteSignal(CTQDaemonApplication::kSigTerm);
+    const std::string after = testing::internal::GetCapturedStderr();
+    const std::string still =
+        "TQ> Still stopping: the maps are closing and the settings being saved; the daemon ends by itself.\n";
+    EXPECT_EQ(after, "TQ> Stopping: closing 0 maps and saving the settings.\n" + still + still);
+    EXPECT_FALSE(app->IsAwake());
+    app->HandleSignals();  // the flag those raised, which no loop took
+}
+
 TEST_F(DaemonAppTest, UrgentChoresRunOnceInOrderAndAreDisposedEvenWhenTheyThrow) {
     auto chore = [&](const std::string& name, bool throws, bool adds) {
         app->AssignUrgentChore(New<RecordingChore>(&RecordingChore::IRecordingChore, app, name, throws, adds));

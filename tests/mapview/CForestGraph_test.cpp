@@ -4,7 +4,9 @@
 // announcements a scripted series of edits makes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -104,6 +106,104 @@ TEST_F(ForestGraph, AnyEdgeAddedOrRemovedDissolvesTheTree) {
             EXPECT_EQ(Tree(x)->GetParent(), nullptr);
         }
     }
+}
+
+// Trees made, dissolved and overlapping (a later tree taking vertices of
+// an earlier one, edges hidden between the two) through random edits of a
+// small graph: a vertex names only live vertices as its root and parent,
+// one disposed is named by none, an edge added or removed at a tree's
+// vertex leaves nobody naming that tree's root, and a new root heads a
+// tree whose every vertex reaches it through its parents.
+TEST_F(ForestGraph, TreesAreForgottenByEveryVertexThatNamedThemWhateverTheOrderOfEdits) {
+    {
+        // A's tree reaches y through x; with the edge x-y hidden, B's tree
+        // takes A and x but not y, which still names A as its root: A
+        // going takes that with it.
+        CTreeVertex* a = Tree(Vertex(0, 0));
+        CTreeVertex* x = Tree(Vertex(50, 0));
+        CTreeVertex* y = Tree(Vertex(100, 0));
+        CTreeVertex* b = Tree(Vertex(0, 50));
+        Edge(a, x, 1);
+        CEdge* xy = Edge(x, y, 2);
+        CEdge* ba = Edge(b, a, 3);
+        ba->SetVisible(FALSE);
+        a->SeizeRoot();
+        ASSERT_EQ(y->GetRoot(), a);
+        ba->SetVisible(TRUE);
+        xy->SetVisible(FALSE);
+        b->SeizeRoot();
+        ASSERT_EQ(a->GetRoot(), b);
+        ASSERT_EQ(y->GetRoot(), a);
+        itsEdit->RemoveVertex(a);
+        EXPECT_EQ(y->GetRoot(), nullptr);
+        EXPECT_EQ(y->GetParent(), nullptr);
+        for (CTreeVertex* v : {x, y, b}) itsEdit->RemoveVertex(v);
+    }
+    std::vector<CTreeVertex*> live;
+    std::vector<CEdge*> edges;
+    for (int i = 0; i < 24; ++i) live.push_back(Tree(Vertex(SInt16(i * 30 % 600), SInt16(i * 30 / 600 * 30))));
+    std::mt19937 random(1906);
+    auto pick = [&](size_t n) { return size_t(random() % n); };
+    auto namedAsRoot = [&](const CTreeVertex* root) {
+        return std::any_of(live.begin(), live.end(), [&](CTreeVertex* v) { return v->GetRoot() == root; });
+    };
+    auto named = [&](const CTreeVertex* gone) {
+        for (CTreeVertex* v : live)
+            if (v->GetRoot() == gone || v->GetParent() == gone) return true;
+        return false;
+    };
+    int overlaps = 0;
+    for (int step = 0; step < 3000; ++step) {
+        SCOPED_TRACE(step);
+        const int op = int(pick(20));
+        if (op < 4) {
+            CTreeVertex* root = live[pick(live.size())];
+            root->SeizeRoot();
+            ASSERT_EQ(root->GetRoot(), root);
+            for (CTreeVertex* v : live) {
+                if (v->GetRoot() != root) continue;
+                CTreeVertex* up = v;
+                for (size_t hops = 0; up != root && up && hops <= live.size(); ++hops) up = up->GetParent();
+                EXPECT_EQ(up, root);
+            }
+        } else if (op < 9 || edges.empty()) {
+            CTreeVertex* a = live[pick(live.size())];
+            CTreeVertex* b = live[pick(live.size())];
+            if (a == b) continue;
+            CTreeVertex* root = a->GetRoot();
+            edges.push_back(Edge(a, b, SInt32(pick(50))));
+            EXPECT_TRUE(root == nullptr || !namedAsRoot(root));
+        } else if (op < 15) {
+            edges[pick(edges.size())]->SetVisible(Boolean(pick(2)));
+        } else if (op < 18) {
+            const size_t at = pick(edges.size());
+            CEdge* edge = edges[at];
+            CTreeVertex* root = Tree(edge->GetV1())->GetRoot();
+            edges.erase(edges.begin() + SInt32(at));
+            itsEdit->RemoveEdge(edge);
+            EXPECT_TRUE(root == nullptr || !namedAsRoot(root));
+        } else {
+            // Mostly a root that a later tree took, still named by some.
+            CTreeVertex* gone = live[pick(live.size())];
+            for (CTreeVertex* v : live)
+                if (v->GetRoot() && v->GetRoot()->GetRoot() != v->GetRoot() && pick(4) != 0) gone = v->GetRoot();
+            live.erase(std::find(live.begin(), live.end(), gone));
+            // Its edges go with it.
+            std::erase_if(edges, [&](CEdge* e) { return e->GetV1() == gone || e->GetV2() == gone; });
+            itsEdit->RemoveVertex(gone);
+            EXPECT_FALSE(named(gone));
+            live.push_back(Tree(Vertex(SInt16(pick(600)), SInt16(pick(400)))));
+        }
+        auto isLive = [&](CTreeVertex* v) { return std::find(live.begin(), live.end(), v) != live.end(); };
+        for (CTreeVertex* v : live) {
+            ASSERT_TRUE(v->GetRoot() == nullptr || isLive(v->GetRoot()));
+            ASSERT_TRUE(v->GetParent() == nullptr || (isLive(v->GetParent()) && v->GetRoot() != nullptr));
+            // A later tree took this one's root.
+            if (v->GetRoot() && v->GetRoot()->GetRoot() != v->GetRoot()) ++overlaps;
+        }
+    }
+    // The edits reached the overlapping trees they are meant to.
+    EXPECT_GT(overlaps, 0);
 }
 
 TEST_F(ForestGraph, MovingUpTheFirstSiblingWrapsToTheLastOnItsSide) {

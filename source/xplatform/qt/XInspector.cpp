@@ -52,7 +52,10 @@ void AppendMenuLines(std::string* text) {
         std::string enabled;
         if (m->enabled)
             for (size_t i = 0; i < m->items.size(); ++i)
-                if (m->items[i].enabled) enabled += (enabled.empty() ? "" : ",") + std::to_string(i + 1);
+                if (m->items[i].enabled) {
+                    if (!enabled.empty()) enabled += ',';
+                    enabled += std::to_string(i + 1);
+                }
         *text += "menu " + std::to_string(m->id) + (m->open ? " open " : " closed ") +
                  (enabled.empty() ? "-" : enabled) + " " + UTF8Of(m->title) + "\n";
         if (!popUp) continue;
