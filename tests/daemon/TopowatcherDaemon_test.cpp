@@ -505,7 +505,10 @@ TEST_F(DaemonTest, DebugModeDumpsItsConfigurationAndEndsOnSigint) {
     EXPECT_TRUE(log.WaitFor("Topowatcher daemon exiting gracefully."));
     EXPECT_EQ(log.Count("sig_term called."), 1u);
     EXPECT_EQ(d.Err().substr(d.Err().size() - 13), "TQ> Exiting.\n");
-    EXPECT_NE(d.Err().find("TQ> Stopping: closing 0 maps and saving the settings.\n"), std::string::npos) << d.Err();
+    // Said before the start-up map closes.
+    const size_t stopping = d.Err().find("TQ> Stopping: closing 1 map and saving the settings.\n");
+    EXPECT_NE(stopping, std::string::npos) << d.Err();
+    EXPECT_LT(stopping, d.Err().find("Closing map \"Sample Map\"")) << d.Err();
 
     // The Debug log of the settings folder took the debug output, the
     // configuration dump too, which the console leaves out.
