@@ -62,7 +62,10 @@ std::string CURLAccessConnection::MakeURLText(UInt32 addr, UInt16 port, Handle l
     if (!Param(list, "URL Path", path)) UString::CtoPcopy("/", path);
     std::string text = "https://";
     text += AsString(host);
-    if (port != 443) text += ":" + std::to_string(port);
+    if (port != 443) {
+        text += ':';
+        text += std::to_string(port);
+    }
     return text + AsString(path);
 }
 

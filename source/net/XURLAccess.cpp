@@ -100,11 +100,14 @@ void XURLAccess::SetProperty(const char* name, const void* value, SInt32 length)
 
 std::string XURLAccess::BuildRequest() const {
     // Appended piece by piece: g++ 12 warns, wrongly, of an overlapping
-    // copy in "/" + path (-Wrestrict in an optimised build).
+    // copy in "/" + path or ":" + port (-Wrestrict in an optimised build).
     std::string r = itsMethod + " ";
     if (itsPath.empty() || itsPath[0] != '/') r += '/';
     r += itsPath + " HTTP/1.1\r\nHost: " + itsHost;
-    if (itsPort != 443) r += ":" + std::to_string(itsPort);
+    if (itsPort != 443) {
+        r += ':';
+        r += std::to_string(itsPort);
+    }
     r += "\r\n";
     if (!itsUserAgent.empty()) r += "User-Agent: " + itsUserAgent + "\r\n";
     if (!itsUserName.empty()) {
