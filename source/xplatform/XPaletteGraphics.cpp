@@ -607,12 +607,21 @@ void XPaletteGraphics::DrawBlackAndWhiteIcon(Handle icon, Point where, SInt16 wi
         }
         if (w > 0 && h > 0) tqgd::gdImageFilledRectangle(itsImage, x0, y0, x0 + w - 1, y0 + h - 1, itsBackgroundIndex);
     }
-    for (int i = 0; i < h; ++i)
-        for (int j = 0; j < w; ++j)
-            if (bit(kMaskOffset, i, j)) tqgd::gdImageSetPixel(itsImage, x0 + j, y0 + i, maskColor);
-    for (int i = 0; i < h; ++i)
-        for (int j = 0; j < w; ++j)
-            if (bit(0, i, j)) tqgd::gdImageSetPixel(itsImage, x0 + j, y0 + i, iconColor);
+    // The mask, then the icon over it, a row at a time.
+    char cells[32];
+    for (SInt32 offset : {kMaskOffset, SInt32(0)}) {
+        for (int i = 0; i < h; ++i) {
+            const SInt32 at = offset + i * itsRowBytes;
+            if (at + 4 <= size) {
+                const UInt32 bits = UInt32(data[at]) << 24 | UInt32(data[at + 1]) << 16 | UInt32(data[at + 2]) << 8 |
+                                    data[at + 3];
+                for (int j = 0; j < w; ++j) cells[j] = char((bits >> (31 - j)) & 1);
+            } else {
+                for (int j = 0; j < w; ++j) cells[j] = bit(offset, i, j) ? 1 : 0;
+            }
+            tqgd::gdImageSetRow(itsImage, x0, y0 + i, cells, w, offset ? maskColor : iconColor);
+        }
+    }
     itsRowBytes = savedRowBytes;
 }
 

@@ -548,12 +548,31 @@ void gdImageFilledArc(gdImage* im, int cx, int cy, int w, int h, int start, int 
     }
 }
 
+void gdImageSetRow(gdImage* im, int x, int y, const char* cells, int w, int color) {
+    // A row wholly inside the bounds in a plain colour, whose pattern row
+    // writes one value across, is written at once: labels and icons are
+    // most of the pixels of a map picture set one by one.
+    unsigned char row = im->pattern[y & 7];
+    if (color >= 0 && color < kMaxColors && x >= im->minX && x + w - 1 <= im->maxX && y >= im->minY &&
+        y <= im->maxY && (row == 0x00 || row == 0xFF)) {
+        Write write = ModeWrite(im->mode, row == 0xFF);
+        if (write == Write::kNothing) return;
+        if (write != Write::kXor) {
+            const unsigned char value = (unsigned char)(write == Write::kColor ? color : im->background);
+            unsigned char* p = PixelAt(im, x, y);
+            for (int cx = 0; cx < w; ++cx)
+                if (cells[cx]) p[cx] = value;
+            return;
+        }
+    }
+    for (int cx = 0; cx < w; ++cx)
+        if (cells[cx]) gdImageSetPixel(im, x + cx, y, color);
+}
+
 void gdImageChar(gdImage* im, const gdFont* f, int x, int y, int c, int color) {
     if (c < f->offset || c >= f->offset + f->nchars) return;
     const char* glyph = f->data + (c - f->offset) * f->h * f->w;
-    for (int cy = 0; cy < f->h; ++cy)
-        for (int cx = 0; cx < f->w; ++cx)
-            if (glyph[cy * f->w + cx]) gdImageSetPixel(im, x + cx, y + cy, color);
+    for (int cy = 0; cy < f->h; ++cy) gdImageSetRow(im, x, y + cy, glyph + cy * f->w, f->w, color);
 }
 
 void gdImageString(gdImage* im, const gdFont* f, int x, int y, const unsigned char* s, int len,
@@ -690,9 +709,39 @@ void PngWarning(png_structp, png_const_charp) {}
 
 void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 
+// A row of indexes packed at Depth bits a pixel (their low bits), the
+// first pixel in the high bits, as PNG stores them: a byte at a time with
+// the depth known, where libpng's own packing goes a pixel at a time.
+template <int Depth>
+void PackRowAt(const unsigned char* pixels, int width, png_byte* row) {
+    constexpr int kPerByte = 8 / Depth;
+    constexpr unsigned kMask = (1u << Depth) - 1;
+    int x = 0;
+    for (; x + kPerByte <= width; x += kPerByte) {
+        unsigned byte = 0;
+        for (int k = 0; k < kPerByte; ++k) byte = byte << Depth | (pixels[x + k] & kMask);
+        *row++ = png_byte(byte);
+    }
+    if (x < width) {
+        unsigned byte = 0;
+        int k = 0;
+        for (; x < width; ++x, ++k) byte = byte << Depth | (pixels[x] & kMask);
+        *row = png_byte(byte << (Depth * (kPerByte - k)));
+    }
+}
+
+void PackRow(const unsigned char* pixels, int width, int bitDepth, png_byte* row) {
+    switch (bitDepth) {
+    case 1: PackRowAt<1>(pixels, width, row); break;
+    case 2: PackRowAt<2>(pixels, width, row); break;
+    default: PackRowAt<4>(pixels, width, row); break;
+    }
+}
+
 // Only plain data lives in this frame: it may be left by a long jump.
+// row: room for one row packed at bitDepth.
 SInt32 WritePngFrame(const gdImage* im, PngSink* sink, const png_color* palette, int colors,
-                     const png_byte* alpha, int alphaCount, int bitDepth) {
+                     const png_byte* alpha, int alphaCount, int bitDepth, png_byte* row) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
     if (!png) return kErrMemFull;
     png_infop info = png_create_info_struct(png);
@@ -714,8 +763,15 @@ SInt32 WritePngFrame(const gdImage* im, PngSink* sink, const png_color* palette,
     png_set_PLTE(png, info, palette, colors);
     if (alphaCount > 0) png_set_tRNS(png, info, alpha, alphaCount, nullptr);
     png_write_info(png, info);
-    if (bitDepth < 8) png_set_packing(png);
-    for (int y = 0; y < im->sy; ++y) png_write_row(png, im->pixels + SInt64(y) * im->sx);
+    for (int y = 0; y < im->sy; ++y) {
+        const unsigned char* pixels = im->pixels + SInt64(y) * im->sx;
+        if (bitDepth < 8) {
+            PackRow(pixels, im->sx, bitDepth, row);
+            png_write_row(png, row);
+        } else {
+            png_write_row(png, pixels);
+        }
+    }
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return 0;
@@ -742,7 +798,8 @@ void WritePng(const gdImage* im, PngWriteProc proc, void* refCon) {
     }
     int bitDepth = colors <= 2 ? 1 : colors <= 4 ? 2 : colors <= 16 ? 4 : 8;
     PngSink sink{proc, refCon, 0};
-    SInt32 err = WritePngFrame(im, &sink, palette, colors, alpha, alphaCount, bitDepth);
+    std::vector<png_byte> row(size_t(std::max(im->sx, 1)));
+    SInt32 err = WritePngFrame(im, &sink, palette, colors, alpha, alphaCount, bitDepth, row.data());
     if (err) XThrow(err);
 }
 

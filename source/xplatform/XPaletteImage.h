@@ -127,6 +127,9 @@ void gdImageSetMode(gdImage* im, int mode);
 void gdImageSetBounds(gdImage* im, int minX, int maxX, int maxY, int minY);
 Boolean gdImageBoundsSafe(const gdImage* im, int x, int y);
 void gdImageSetPixel(gdImage* im, int x, int y, int color);
+// The pixels from (x, y) rightwards whose cell of the w cells is non-zero,
+// each set as gdImageSetPixel sets it.
+void gdImageSetRow(gdImage* im, int x, int y, const char* cells, int w, int color);
 // 0 outside the bounds.
 int gdImageGetPixel(const gdImage* im, int x, int y);
 

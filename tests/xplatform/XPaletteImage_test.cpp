@@ -36,6 +36,7 @@ using tqgd::gdImageSetBrush;
 using tqgd::gdImageSetMode;
 using tqgd::gdImageSetPat;
 using tqgd::gdImageSetPixel;
+using tqgd::gdImageSetRow;
 using tqgd::gdImageSetStyle;
 using tqgd::gdImageSetTile;
 using tqgd::gdImageString;
@@ -59,6 +60,18 @@ int Raw(const gdImage* im, int x, int y) { return im->pixels[y * im->sx + x]; }
 
 std::vector<int> Snapshot(const gdImage* im) {
     return std::vector<int>(im->pixels, im->pixels + im->sx * im->sy);
+}
+
+// The bytes a PNG or JPEG writer hands its receiver.
+std::string Written(void (*write)(const gdImage*, PngWriteProc, void*), const gdImage* im) {
+    std::string bytes;
+    write(
+        im,
+        [](const void* data, SInt32 n, void* refCon) {
+            static_cast<std::string*>(refCon)->append(static_cast<const char*>(data), size_t(n));
+        },
+        &bytes);
+    return bytes;
 }
 
 TEST(XPaletteImage, NewImageIsAllIndexZeroWithAnEmptyPalette) {
@@ -127,6 +140,73 @@ TEST(XPaletteImage, TransferModesFollowThePatternBit) {
                         << "mode " << m.mode << " " << p.name << " at " << x << "," << y;
                 }
             }
+        }
+    }
+}
+
+// A row of cells sets exactly the pixels that setting each set cell's
+// pixel alone would: in every mode and pattern, inside the bounds, across
+// either side of them, above them, and in a colour that is no index.
+TEST(XPaletteImage, RowOfCellsSetsWhatItsPixelsOneByOneSet) {
+    const char cells[9] = {1, 0, 1, 1, 0, 0, 1, 0, 1};
+    const unsigned char* pats[] = {kBlackPattern, kWhitePattern, kGrayPattern};
+    struct Place {
+        const char* name;
+        int x, y;
+    };
+    // Bounds: columns 2 to 13, rows 1 to 10.
+    const Place places[] = {{"inside", 3, 4}, {"across the left", -2, 5}, {"across the right", 8, 2},
+                            {"above", 3, 0},  {"in the last row", 4, 10}};
+    const int W = 16, H = 12;
+    for (int mode : {8, 9, 10, 11, 12, 13, 14, 15, 3}) {
+        for (const unsigned char* pat : pats) {
+            for (const Place& at : places) {
+                for (int color : {3, kMaxColors, kStyled}) {
+                    ImageHolder rowWise(W, H), oneByOne(W, H);
+                    for (gdImage* im : {rowWise.im, oneByOne.im}) {
+                        for (int i = 0; i < W * H; ++i) im->pixels[i] = (unsigned char)(i % 3 == 0 ? 5 : 0);
+                        gdImageSetBounds(im, 2, 13, 10, 1);
+                        gdImageSetPat(im, pat);
+                        gdImageSetMode(im, mode);
+                        im->background = 7;
+                    }
+                    const int style[2] = {4, 6};
+                    gdImageSetStyle(rowWise, style, 2);
+                    gdImageSetStyle(oneByOne, style, 2);
+                    gdImageSetRow(rowWise, at.x, at.y, cells, 9, color);
+                    for (int cx = 0; cx < 9; ++cx)
+                        if (cells[cx]) gdImageSetPixel(oneByOne, at.x + cx, at.y, color);
+                    ASSERT_EQ(Snapshot(rowWise), Snapshot(oneByOne))
+                        << "mode " << mode << ", pattern row " << int(pat[at.y & 7]) << ", " << at.name
+                        << ", colour " << color;
+                }
+            }
+        }
+    }
+}
+
+// A PNG keeps every pixel's colour at each depth the palette's size gives
+// (1, 2, 4 and 8 bits), whatever the width leaves over in a row's last byte.
+TEST(XPaletteImage, PngKeepsEveryPixelAtEachDepth) {
+    for (int colours : {2, 3, 4, 9, 16, 17}) {
+        for (int width : {1, 5, 8, 13}) {
+            ImageHolder im(width, 3);
+            for (int i = 0; i < colours; ++i) gdImageColorAllocate(im, 10 * i, 255 - 7 * i, (31 * i) % 256);
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < width; ++x) im->pixels[y * width + x] = (unsigned char)((x * 7 + y * 3) % colours);
+            const std::string bytes = Written(&WritePng, im);
+            ImageHolder decoded(1, 1);
+            gdImageDestroy(decoded.im);
+            decoded.im = CreateFromPngOrJpegData(bytes.data(), SInt32(bytes.size()), 1000);
+            ASSERT_NE(decoded.im, nullptr) << colours << " colours, " << width << " wide";
+            ASSERT_EQ(decoded->sx, width);
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < width; ++x) {
+                    const int want = Raw(im, x, y), got = Raw(decoded, x, y);
+                    ASSERT_EQ(std::vector<int>({decoded->red[got], decoded->green[got], decoded->blue[got]}),
+                              std::vector<int>({im->red[want], im->green[want], im->blue[want]}))
+                        << colours << " colours, " << width << " wide, at " << x << "," << y;
+                }
         }
     }
 }
@@ -489,13 +569,7 @@ TEST(XPaletteImage, JpegHoldsThePalettesColours) {
     const int colours[4][3] = {{255, 255, 255}, {200, 0, 0}, {0, 150, 0}, {20, 20, 220}};
     for (const auto& c : colours) gdImageColorAllocate(im, c[0], c[1], c[2]);
     for (int i = 0; i < 4; ++i) gdImageFilledRectangle(im, 8 * i, 0, 8 * i + 7, 15, i);
-    std::string bytes;
-    WriteJpeg(
-        im,
-        [](const void* data, SInt32 n, void* refCon) {
-            static_cast<std::string*>(refCon)->append(static_cast<const char*>(data), size_t(n));
-        },
-        &bytes);
+    const std::string bytes = Written(&WriteJpeg, im);
     ASSERT_GT(bytes.size(), 4u);
     EXPECT_EQ(bytes.substr(0, 3), "\xFF\xD8\xFF");
     ImageHolder decoded(1, 1);
