@@ -345,7 +345,10 @@ TEST_F(DaemonScriptDevicesTest, ADiscoveryStartedFromTheMapsViewEndsWithItsCount
           }},
          {[&] { return view->GetDiscoverStatus() == nullptr; }, {}}});
     netid->Dispose();
-    const std::string stderrText = capturing ? testing::internal::GetCapturedStderr() : "";
+    std::string stderrText = capturing ? testing::internal::GetCapturedStderr() : "";
+    // The loop's end says the daemon is stopping; the discovery says nothing.
+    const std::string stopping = "TQ> Stopping: closing 2 maps and saving the settings.\n";
+    if (const size_t at = stderrText.find(stopping); at != std::string::npos) stderrText.erase(at, stopping.size());
     std::vector<SInt32> codes = watch->itsCodes;
     std::erase_if(codes, [](SInt32 c) { return c == CMapMaker::kDiscoveryProgress; });
     std::string heardText;
