@@ -27,6 +27,7 @@
 #include "CSocketErrorGUI.h"
 #include "CSNMPBrowser.h"
 #include "CStartupScreenDialog.h"
+#include "CTQDoc.h"
 #include "CTQMapDocument.h"
 #include "CTQPrefs.h"
 #include "CTerminalApp.h"
@@ -53,9 +54,11 @@
 #include "UString.h"
 #include "UTQFileFormat.h"
 #include "UTQGlobals.h"
+#include "XDateTime.h"
 #include "XDisk.h"
 #include "XFileHandle.h"
 #include "XSocketUtils.h"
+#include "XWaitSet.h"
 
 const char* const CTQApp::kMapFileTypes = "tQ!rtQdd,tQ!rtQdc,.map,.topmap";
 const OSType CTQApp::kCreator = FourCC("tQ!r");
@@ -244,6 +247,7 @@ void CTQApp::Exit() {
 void CTQApp::Quit() { CGenericApp::Quit(); }
 
 void CTQApp::Poll() {
+    SeeReadySockets();
     UTQGlobals::PollGlobals();
     UMovies::Poll();
     // The maps are the framework's documents: it polls them.
@@ -251,6 +255,20 @@ void CTQApp::Poll() {
     if (itsMenuBarKept) CMenuBarWindow::ShowIfAlone(this);
     if (itsWatchDog) itsWatchDog->Poll();
     CSNMPBrowser::RemoveFolders(FALSE);
+}
+
+// The loop waits in the window system, not on the server core's sockets:
+// one look at all of them, without waiting, tells each reader of this
+// turn whether its socket holds anything, so a socket nothing was sent to
+// is not read and a listener nobody calls is not asked to accept (as
+// after the daemon's wait).
+void CTQApp::SeeReadySockets() {
+    XWaitSet sockets(XTickCount(), 0);
+    UTQGlobals::AddWaits(sockets);
+    for (SInt32 i = 1; itsMapDocuments && i <= itsMapDocuments->GetNumItems(); ++i)
+        if (auto* doc = dynamic_cast<CTQDoc*>(itsMapDocuments->NthItem(i)); doc && doc->GetBody())
+            doc->GetBody()->AddWaits(sockets);
+    sockets.Wait();
 }
 
 // The Mac checks (Carbon and system versions, a faulty SNMP extension) have

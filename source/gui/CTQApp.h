@@ -157,6 +157,9 @@ protected:
 
     // Closes and forgets every one (at exit).
     void CloseMapDocuments();
+    // Before each poll: which of the server core's and the maps' sockets
+    // hold something (a poll that does not wait).
+    void SeeReadySockets();
 
     CWatchDogTimer* itsWatchDog = nullptr;
     Boolean itsEditModeMenuBar = FALSE;

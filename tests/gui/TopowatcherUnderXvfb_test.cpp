@@ -4,15 +4,19 @@
 // shows the About box from its menu item and the chart of a machine
 // statistic clicked there, and Ctrl+Q ends it with status 0.
 // Its web server answers a map as the daemon's does.
-// A bar menu left open stops no polling.
+// A bar menu left open stops no polling, and an idle program tries no
+// socket that holds nothing.
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -619,5 +623,56 @@ TEST(TopowatcherUnderXvfbMenus, ABarMenuLeftOpenStopsNoPolling) {
     screen.Keep();
 
     ASSERT_TRUE(server.Key("Escape"));
+    EXPECT_EQ(program.Quit(), 0);
+}
+
+namespace {
+
+// The calls of strace -c's table (its -o file) that failed, summed over
+// the named system calls; -1 when the table holds no total.
+long FailedCalls(const std::string& table, const std::vector<std::string>& names) {
+    std::istringstream lines(table);
+    long failed = 0;
+    bool total = false;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::vector<std::string> fields;
+        for (std::string word; words >> word;) fields.push_back(word);
+        if (fields.empty()) continue;
+        if (fields.back() == "total") total = true;
+        // time, seconds, usecs/call, calls, errors, name (errors only when
+        // some failed).
+        if (fields.size() == 6 && std::find(names.begin(), names.end(), fields.back()) != names.end())
+            failed += atol(fields[4].c_str());
+    }
+    return total ? failed : -1;
+}
+
+}  // namespace
+
+// An idle program reads only the sockets its wait saw ready: over three
+// seconds with the map open, no read of the server core's datagram
+// sockets and no accept on its listeners fails for want of anything to
+// take (trying every socket on every turn gave hundreds a second).
+TEST(TopowatcherUnderXvfbIdle, AnIdleProgramTriesNoSocketThatHoldsNothing) {
+    TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool", "strace");
+    ASSERT_TRUE(guitest::EnterOwnNetwork());
+    qttest::XvfbServer server;
+    ASSERT_FALSE(server.Display().empty());
+    tqtest::TempDir dir;
+    WriteFixtureSettings(dir, "127.0.0.1");
+    guitest::ProgramRun program(server, {dir.File("settings"), dir.File("ipc"), dir.Path()});
+    ASSERT_GT(program.Pid(), 0);
+    const qttest::InspectorState state = program.WaitStarted("fixture.map");
+    ASSERT_NE(state.FindWindow("fixture.map"), nullptr) << tqtest::ReadFileBytes(program.Inspector());
+
+    const std::string table = dir.File("calls");
+    qttest::RunTool({"timeout", "-s", "INT", "3", "strace", "-f", "-c", "-o", table, "-e",
+                     "trace=recvmsg,recvmmsg,recvfrom,accept4", "-p", std::to_string(program.Pid())});
+    const std::string calls = tqtest::ReadFileBytes(table);
+    const long failed = FailedCalls(calls, {"recvmsg", "recvmmsg", "recvfrom", "accept4"});
+    ASSERT_GE(failed, 0) << calls;
+    // The display's own socket may come up empty now and then.
+    EXPECT_LE(failed, 6) << calls;
     EXPECT_EQ(program.Quit(), 0);
 }

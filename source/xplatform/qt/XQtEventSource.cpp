@@ -107,8 +107,13 @@ Boolean XQtEventSource::WaitNextEvent(UInt16 mask, XQueuedEvent* out, UInt32 sle
     if (itsImpl->sincePump.isValid() && !itsImpl->sincePump.hasExpired(kPumpIntervalMs) &&
         itsQueue.Take(mask, out))
         return TRUE;
-    PumpEvents();
-    if (itsQueue.Take(mask, out)) return TRUE;
+    // With an event queued, or no time to wait, Qt is let deliver first;
+    // otherwise the wait below lets it, and a pass of its own here would
+    // only poll all its sources once more on every idle turn.
+    if (!itsQueue.IsEmpty() || sleep == 0) {
+        PumpEvents();
+        if (itsQueue.Take(mask, out)) return TRUE;
+    }
     QDeadlineTimer deadline(qint64(sleep) * 1000 / 60);
     // The dispatcher returns after anything it handled: a window's input,
     // the idle timer (after which the wait ends with a null event, the
@@ -128,6 +133,7 @@ Boolean XQtEventSource::WaitNextEvent(UInt16 mask, XQueuedEvent* out, UInt32 sle
         if (!wake.isActive())
             wake.start(int(std::clamp<qint64>(deadline.remainingTime(), 1, 0x7FFFFFFF)));
         QAbstractEventDispatcher::instance()->processEvents(QEventLoop::WaitForMoreEvents);
+        itsImpl->sincePump.start();
     }
     return TRUE;
 }

@@ -1,0 +1,229 @@
+#!/usr/bin/env python3
+"""The program Topowatcher idle with the sample map open, beside the daemon
+on the same map, measured from outside in one run.
+
+Usage: gui_idle.py --build DIR [--window SECONDS] [--settle SECONDS]
+                   [--syscalls SECONDS]
+
+Both programs of the build start on settings folders of their own, which
+they fill at their first start (the sample map, opened at once), in one
+network namespace (unshare --net, loopback up: the sample's 127.0.1.x
+devices answer, its demo devices are simulated). Topowatcher runs on an Xvfb
+of the script's own, without the test inspector (whose timer would wake it
+ten times a second). Once its "Sample Map" window shows and the daemon has
+opened its map, and the settle time has passed, the script reads over the
+window, for each program:
+- its CPU time (utime + stime of /proc/<pid>/stat) as a share of one core,
+- its wake-ups a second: the voluntary context switches of all its
+  threads (/proc/<pid>/task/*/status), each one a sleep that ended,
+- the same for its main thread alone, and by thread.
+With --syscalls it then traces each program for that many seconds
+(strace -f -c) and prints the calls a second and the failing ones.
+
+Needs root (the namespace, the helper's raw socket), Xvfb and xdotool.
+Measure a build without sanitizers (scripts/run's build/release); the
+machine's load average is printed with the figures, since they are CPU
+time.
+"""
+import argparse
+import glob
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+CLK_TCK = os.sysconf("SC_CLK_TCK")
+
+
+def cpu_seconds(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / CLK_TCK  # utime, stime
+
+
+def switches(pid, main_only=False):
+    """The voluntary context switches of the process's threads (of its
+    main thread alone with main_only)."""
+    total = 0
+    tasks = ["/proc/%d/task/%d" % (pid, pid)] if main_only else glob.glob("/proc/%d/task/*" % pid)
+    for task in tasks:
+        try:
+            with open(task + "/status") as f:
+                for line in f:
+                    if line.startswith("voluntary_ctxt_switches:"):
+                        total += int(line.split()[1])
+        except FileNotFoundError:
+            pass  # a thread that ended meanwhile
+    return total
+
+
+def thread_switches(pid):
+    """{thread name and id: its voluntary context switches}."""
+    found = {}
+    for task in glob.glob("/proc/%d/task/*" % pid):
+        try:
+            with open(task + "/comm") as f:
+                name = f.read().strip()
+            with open(task + "/status") as f:
+                for line in f:
+                    if line.startswith("voluntary_ctxt_switches:"):
+                        found["%s/%s" % (name, os.path.basename(task))] = int(line.split()[1])
+        except FileNotFoundError:
+            pass
+    return found
+
+
+def reading(pid):
+    return cpu_seconds(pid), switches(pid), switches(pid, True), thread_switches(pid)
+
+
+def event_lines(settings):
+    lines = []
+    for path in sorted(glob.glob(os.path.join(settings, "Topowatcher Logs", "Event Log*.txt"))):
+        with open(path, encoding="mac_roman", errors="replace") as f:
+            lines += [l for l in f.read().replace("\r", "\n").split("\n") if l]
+    return lines
+
+
+def write_config(source, build, work, name):
+    """A settings folder (empty, filled by the program) and its
+    configuration, as scripts/run writes it."""
+    settings = os.path.join(work, name)
+    config = os.path.join(work, name + ".conf")
+    subprocess.run([sys.executable, os.path.join(source, "tools", "make_run_config.py"),
+                    os.path.join(source, "source", "daemon", "topowatcherd.conf.sample"), config,
+                    "SettingsFolder=" + settings, "PidFile=" + os.path.join(work, name + ".pid"),
+                    "ControlSocket=" + os.path.join(work, name + ".ipc"),
+                    "PrivilegedSocketTool=" + os.path.join(build, "source", "authsockd", "topowatcherauthd"),
+                    "-User", "-Group"],
+                   check=True)
+    return settings, config
+
+
+def children_named(pid, name):
+    """The processes below pid (any depth) whose command is name."""
+    found, todo = [], [pid]
+    while todo:
+        parent = todo.pop()
+        for task in glob.glob("/proc/%d/task/*/children" % parent):
+            try:
+                with open(task) as f:
+                    kids = [int(k) for k in f.read().split()]
+            except FileNotFoundError:
+                continue
+            for kid in kids:
+                todo.append(kid)
+                try:
+                    with open("/proc/%d/comm" % kid) as f:
+                        if f.read().strip() == name:
+                            found.append(kid)
+                except FileNotFoundError:
+                    pass
+    return found
+
+
+def trace(pid, seconds, work, name):
+    """strace -f -c on the process for the time: (calls, failing calls) a
+    second, and the table."""
+    out = os.path.join(work, name + ".strace")
+    tracer = subprocess.Popen(["strace", "-f", "-c", "-o", out, "-p", str(pid)], stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+    time.sleep(seconds)
+    tracer.send_signal(signal.SIGINT)
+    tracer.wait(30)
+    with open(out) as f:
+        table = f.read()
+    calls = errors = 0
+    for line in table.splitlines():
+        words = line.split()
+        if words and words[-1] == "total":
+            calls = int(words[3])
+            errors = int(words[4]) if len(words) == 6 else 0
+    return calls / seconds, errors / seconds, table
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--build", required=True)
+    ap.add_argument("--window", type=float, default=60)
+    ap.add_argument("--settle", type=float, default=20)
+    ap.add_argument("--syscalls", type=float, default=0)
+    a = ap.parse_args()
+    if os.geteuid() != 0:
+        sys.exit("gui_idle.py: needs root (a network namespace, the helper's raw socket)")
+    source = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    build = os.path.abspath(a.build)
+    work = tempfile.mkdtemp(prefix="tq-gui-idle-")
+    os.chmod(work, 0o755)
+    gui_settings, gui_config = write_config(source, build, work, "gui")
+    daemon_settings, daemon_config = write_config(source, build, work, "daemon")
+    env = dict(os.environ, TOPOWATCHER_SYSLOG_SOCKET=os.path.join(work, "log"), QT_QPA_PLATFORM="xcb",
+               QT_ENABLE_HIGHDPI_SCALING="0", QT_SCALE_FACTOR="1")
+    env.pop("TQ_INSPECT_FILE", None)
+    # One namespace: a shell there starts Xvfb, waits for its display,
+    # then both programs, and waits for them.
+    script = r'''
+ip link set lo up || exit 1
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$W/display" &
+for i in $(seq 100); do [ -s "$W/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(cat "$W/display")"
+"$D" -d -f "$DC" >"$W/daemon.out" 2>&1 &
+"$G" -f "$GC" >"$W/gui.out" 2>&1 &
+wait
+'''
+    env.update(W=work, D=os.path.join(build, "source", "daemon", "topowatcherd"), DC=daemon_config,
+               G=os.path.join(build, "source", "gui", "Topowatcher"), GC=gui_config)
+    shell = subprocess.Popen(["unshare", "--net", "--", "sh", "-c", script], stdin=subprocess.DEVNULL,
+                             stdout=subprocess.DEVNULL, stderr=open(os.path.join(work, "shell.err"), "wb"),
+                             env=env, start_new_session=True)
+    try:
+        started = time.monotonic()
+        gui = daemon = None
+        while gui is None or daemon is None:
+            if shell.poll() is not None or time.monotonic() - started > 300:
+                sys.exit("the programs did not start; see %s" % work)
+            time.sleep(0.5)
+            gui = (children_named(shell.pid, "Topowatcher") or [None])[0]
+            daemon = (children_named(shell.pid, "topowatcherd") or [None])[0]
+        with open(os.path.join(work, "display")) as f:
+            display = ":" + f.read().strip()
+        # The map window shows; the daemon's map is open.
+        while True:
+            shown = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Sample Map$"],
+                                   env=dict(os.environ, DISPLAY=display), capture_output=True, text=True)
+            daemon_open = any("Opening map" in l for l in event_lines(daemon_settings))
+            if shown.stdout.strip() and daemon_open:
+                break
+            if shell.poll() is not None or time.monotonic() - started > 300:
+                sys.exit("the sample map did not open in both programs; see %s" % work)
+            time.sleep(0.5)
+        opened = time.monotonic() - started
+        time.sleep(a.settle)
+        g0, d0 = reading(gui), reading(daemon)
+        time.sleep(a.window)
+        g1, d1 = reading(gui), reading(daemon)
+        load = os.getloadavg()
+        print("sample map open after %.1f s; window %.0f s; load %.1f/%.1f/%.1f" % (opened, a.window, *load))
+        for name, r0, r1 in (("Topowatcher", g0, g1), ("topowatcherd", d0, d1)):
+            print("%-13s cpu=%.3f%% wake-ups/s=%.1f (main thread %.1f)" %
+                  (name, 100 * (r1[0] - r0[0]) / a.window, (r1[1] - r0[1]) / a.window,
+                   (r1[2] - r0[2]) / a.window))
+            busy = sorted(((r1[3][t] - r0[3].get(t, 0)) / a.window, t) for t in r1[3])
+            print("              by thread: " + ", ".join("%s %.1f" % (t, n) for n, t in reversed(busy) if n >= 0.5))
+        if a.syscalls > 0:
+            for name, pid in (("Topowatcher", gui), ("topowatcherd", daemon)):
+                calls, errors, table = trace(pid, a.syscalls, work, name)
+                print("%-13s system calls/s=%.0f failing/s=%.0f (table: %s.strace)" % (name, calls, errors, name))
+    finally:
+        try:
+            os.killpg(shell.pid, signal.SIGTERM)
+            shell.wait(60)
+        except (ProcessLookupError, subprocess.TimeoutExpired):
+            os.killpg(shell.pid, signal.SIGKILL)
+    print("work folder: %s" % work)
+
+
+if __name__ == "__main__":
+    main()
