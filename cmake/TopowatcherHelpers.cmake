@@ -188,6 +188,8 @@ function(tq_label_suites program labels)
     string(APPEND script "  if(tq_test MATCHES \"^([^/]+/)?(${alternatives})(/[0-9]+)?$\")\n"
                          "    list(APPEND tq_labels ${tq_test_labels_${stem}})\n  endif()\n")
   endforeach()
+  # The run of the whole program (TopowatcherSuites.cmake).
+  string(APPEND script "  if(tq_test MATCHES \"[.]whole$\")\n    list(APPEND tq_labels whole)\n  endif()\n")
   # The libraries that keep caches for the life of the process (Qt's font,
   # bus and X client libraries) leak by LeakSanitizer's count: every test
   # runs with the suite's one suppressions file, as scripts/test names it.

@@ -2,7 +2,7 @@
 # CTest file that registers one test per suite, the program run with a
 # filter for that suite. One process per suite rather than per test: the
 # start-up of a sanitized program and its leak check at exit cost more than
-# most tests do.
+# most tests do. A program of several suites is also run whole once.
 #
 #   cmake -D PROGRAM=<path> -D OUT=<file> -D NAME=<program name>
 #         -D TIMEOUT=<seconds per test> -D LABELS=<labels> -D WORKDIR=<dir>
@@ -59,4 +59,33 @@ foreach(suite IN LISTS suites)
     " TIMEOUT ${limit} COST ${cost} LABELS [==[${LABELS}]==])\n"
     "list(APPEND ${NAME}_TESTS [==[${suite}]==])\n")
 endforeach()
+# The program run once whole as well, all its suites in one process: state
+# that one suite leaves behind for the next (a global, a singleton, a
+# window) shows only there. Programs of real peers or a display are left
+# out: each of their tests drives programs of its own from outside, and
+# their suites are the suite's slowest.
+# Not run whole yet: xplatform_tests, for state still shared between its
+# suites (the syslog report test finds the identity an earlier suite gave
+# the process, the coprocess tests a child an earlier suite left);
+# gui_app_offscreen, whose suites open map windows turn by turn for more
+# than ten minutes in one process under the sanitizers and have not been
+# seen whole to the end.
+set(not_whole xplatform_tests gui_app_offscreen)
+list(FIND not_whole "${NAME}" left_out)
+list(LENGTH suites suite_count)
+if(suite_count GREATER 1 AND NOT LABELS MATCHES "peer|xvfb" AND left_out EQUAL -1)
+  set(limit 0)
+  set(cost 0)
+  foreach(suite IN LISTS suites)
+    math(EXPR limit "${limit} + ${TIMEOUT} * ${count_${suite}}")
+    math(EXPR cost "${cost} + ${weight} * ${count_${suite}}")
+  endforeach()
+  # A folder of its own: it runs beside the program's suites.
+  file(MAKE_DIRECTORY ${WORKDIR}/${NAME}.whole)
+  string(APPEND script
+    "add_test([==[${NAME}.whole]==] [==[${PROGRAM}]==])\n"
+    "set_tests_properties([==[${NAME}.whole]==] PROPERTIES WORKING_DIRECTORY [==[${WORKDIR}/${NAME}.whole]==]"
+    " TIMEOUT ${limit} COST ${cost})\n"
+    "list(APPEND ${NAME}_TESTS [==[${NAME}.whole]==])\n")
+endif()
 file(WRITE ${OUT} "${script}")

@@ -102,6 +102,8 @@ void* JoinSelf(void* arg) {
 struct Detaching {
     std::atomic<bool> detached{false};
     std::atomic<bool> release{false};
+    // Its last touch of the block: the test's block may go after it.
+    std::atomic<bool> done{false};
 };
 
 void* DetachMyself(void* arg) {
@@ -109,6 +111,7 @@ void* DetachMyself(void* arg) {
     XPThread::DetachSelf();
     block->detached = true;
     while (!block->release.load()) XPThread::Delay(1);
+    block->done = true;
     return nullptr;
 }
 
@@ -129,7 +132,10 @@ TEST(XPThread, JoinErrors) {
     while (!detaching.detached.load()) XPThread::Delay(1);
     thread.Join();
     EXPECT_FALSE(thread.Exists());
+    // A detached thread cannot be joined: the block stays until it is done
+    // with it (later tests of the same process reuse the stack).
     detaching.release = true;
+    while (!detaching.done.load()) XPThread::Delay(1);
 }
 
 struct Holder {
