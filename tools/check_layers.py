@@ -15,7 +15,9 @@ path).
 
 Only the window system stand-in (source/xplatform/qt and its tests)
 includes Qt headers; a Qt include anywhere else under source/ or tests/
-is a violation too. The screen services (alerts, progress, cursor, window)
+is a violation too. The application (source/gui) speaks to the framework
+(tcl/gui and the toolbox calls of carbon) and never includes a header of
+the window system stand-in itself. The screen services (alerts, progress, cursor, window)
 have two bodies, the daemon's (tq_headless) and the GUI's (in tq_tclgui,
 and the drawing surface's in tq_qt):
 no target may link both, directly or through others.
@@ -100,6 +102,9 @@ INNER_EXCEPTIONS = {
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 QT_INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]((?:Qt[A-Za-z]*/)?Q[A-Za-z]*(?:\.h)?)[>"]', re.M)
 QT_FOLDER = "xplatform/qt"
+# The folders of source/ that reach the window system only through the
+# framework.
+THROUGH_FRAMEWORK = ("gui",)
 # The two bodies of the screen services, which no target may hold both of.
 DAEMON_BODIES = "tq_headless"
 GUI_BODIES = ("tq_tclgui", "tq_qt")
@@ -179,6 +184,8 @@ def check_includes(root, where, problems):
                         problems.append(f"{rel} includes {name} from {sorted(owners)[0]}, a higher layer")
                     elif top == "source" and owners and not any(inner_order_allows(rel, folder, o) for o in owners):
                         problems.append(f"{rel} includes {name} from {sorted(owners)[0]}, against the order inside its library")
+                    elif top == "source" and folder in THROUGH_FRAMEWORK and owners == {QT_FOLDER}:
+                        problems.append(f"{rel} includes {name} from {QT_FOLDER}, past the framework")
 
 
 def read_targets(root):
@@ -324,6 +331,11 @@ def self_test():
         # Qt only in the stand-in folder and its tests.
         write("source/xplatform/qt/XCanvasWindow.cpp", "#include <QWidget>\n#include <QtGui/QImage>\n")
         write("tests/xplatform/qt/XCanvasWindow_test.cpp", "#include <QTest>\n")
+        # The application past the framework; its tests may look there.
+        write("source/xplatform/qt/XCanvasWindow.h", "#include \"XGeometry.h\"\n")
+        write("source/xplatform/XGeometry.h", "")
+        write("source/gui/CTQWindow.cpp", "#include \"XCanvasWindow.h\"\n#include \"XGeometry.h\"\n")
+        write("tests/gui/CTQWindow_test.cpp", "#include \"XCanvasWindow.h\"\n")
         write("source/tcl/CView.cpp", "#include <QString>\n")
         # A program holding the daemon's screen bodies and, through the
         # framework, the GUI's.
@@ -351,6 +363,7 @@ def self_test():
                     "tests/document/RTQDoc_test.cpp includes CTQPrefs.h",
                     "tests/net/CSocket_test.cpp includes CTQFileLoader.h",
                     "source/tcl/CView.cpp includes the Qt header QString outside",
+                    "source/gui/CTQWindow.cpp includes XCanvasWindow.h from xplatform/qt, past the framework",
                     "tq_mixed links both tq_headless and tq_tclgui"]
         if not found_exactly(problems, expected):
             return 1

@@ -13,6 +13,7 @@
 #include "XGraphics.h"
 #include "XControls.h"
 #include "XMenus.h"
+#include "XRegion.h"
 #include "XScrap.h"
 #include "RCursor.h"
 

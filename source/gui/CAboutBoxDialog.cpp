@@ -12,7 +12,7 @@
 #include "UAboutBoxInfo.h"
 #include "UHelpMarkup.h"
 #include "XDateTime.h"
-#include "XKeyTable.h"
+#include "TCLSystem.h"
 #include "XPlatform.h"
 
 CAboutBoxDialog* CAboutBoxDialog::cAboutBox = nullptr;
@@ -134,7 +134,7 @@ void CAboutBoxDialog::UpdateMachineStats(CMachineStatistics* stats) {
     // With Option held the marks are taken out here, anchors and all, so
     // the text shows in the plain style markup starts with and nothing in
     // it is a link (loading it unstyled would keep both).
-    if (XKeyIsDown(kAboutBoxOptionKey)) UHelpMarkup::StripStyleRuns(block.Get(), nullptr, aboutText->GetTextMetrics());
+    if (TCLKeyIsDown(kAboutBoxOptionKey)) UHelpMarkup::StripStyleRuns(block.Get(), nullptr, aboutText->GetTextMetrics());
     aboutText->LoadTextFromHandle(block.Get(), TRUE);
 }
 
@@ -212,7 +212,7 @@ void CAboutBoxDialog::Dawdle(SInt32* maxSleep) {
         itsRollTime = 0;
         return;
     }
-    const Boolean fast = XKeyIsDown(kAboutBoxOptionKey);
+    const Boolean fast = TCLKeyIsDown(kAboutBoxOptionKey);
     aboutText->Scroll(0, fast ? 2 : 1, TRUE);
     itsRollTime = (RTickCount::GetCurrentTickCount() + (fast ? kFastRollTicks : kRollTicks)) | 1;
 }

@@ -28,7 +28,7 @@
 #include "UResource.h"
 #include "UStandardAlert.h"
 #include "UString.h"
-#include "XCanvasWindow.h"
+#include "UWindowSystem.h"
 #include "XMemory.h"
 #include "XPlatform.h"
 
@@ -144,7 +144,7 @@ void CChartWindowDirector::BuildWindow() {
     // It floats over its map, which keeps the activation and the keys
     // while the chart is clicked: shown and hidden with the map's window
     // (CTQDoc::ShowFloaters), it would otherwise take them at each show.
-    if (auto* canvas = static_cast<XCanvasWindow*>(itsWindow->GetWindowPtr())) canvas->SetTakesFocus(FALSE);
+    UWindowSystem::SetTakesFocus(itsWindow, FALSE);
     itsFrame = itsChart->GetChart();
     itsFrame->MoveInto(itsWindow, this);
     itsFrame->FitToEnclFrame(TRUE, TRUE);

@@ -3,7 +3,7 @@
 
 #include "UCheckbox.h"
 #include "XGraphics.h"
-#include "XRegion.h"
+#include "UCarbon.h"
 
 namespace {
 

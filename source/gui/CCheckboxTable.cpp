@@ -17,7 +17,7 @@
 #include "UString.h"
 #include "UStringGUI.h"
 #include "UTableText.h"
-#include "XEvents.h"
+#include "UCarbon.h"
 #include "XGraphics.h"
 #include "XPlatform.h"
 #include "XPointRect.h"

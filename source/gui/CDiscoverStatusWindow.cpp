@@ -9,7 +9,7 @@
 #include "CWindow.h"
 #include "UCollabDestroyer.h"
 #include "UString.h"
-#include "XCanvasWindow.h"
+#include "UWindowSystem.h"
 #include "XPlatform.h"
 
 namespace {
@@ -78,7 +78,7 @@ void CDiscoverStatusWindow::BuildWindow() {
     // The map behind keeps the activation and the keys (Return ends a
     // finished discovery there): a window that took them would deactivate
     // its map, and so hide itself, and nothing would give them back.
-    if (auto* canvas = static_cast<XCanvasWindow*>(itsWindow->GetWindowPtr())) canvas->SetTakesFocus(FALSE);
+    UWindowSystem::SetTakesFocus(itsWindow, FALSE);
     // Never active in the window system's eyes: Pause and Stop answer the
     // first click.
     itsWindow->SetActClick(TRUE);

@@ -10,7 +10,7 @@
 #include "RCursor.h"
 #include "TCLSystem.h"
 #include "UCarbon.h"
-#include "XEventSource.h"
+#include "CSwitchboard.h"
 #include "XGraphics.h"
 
 namespace {
@@ -32,8 +32,7 @@ Boolean SamePoint(const LongPt* a, const LongPt* b) { return a->h == b->h && a->
 // event source, so a test's source decides how long a tick is.
 void ShowAndHoldOneTick() {
     if (gXGraphics) UCarbon::QDFlushPortBuffer(gXGraphics, nullptr);
-    XQueuedEvent none;
-    GetEventSource()->WaitNextEvent(0, &none, 1);
+    CSwitchboard::PauseOneTick();
 }
 
 }  // namespace

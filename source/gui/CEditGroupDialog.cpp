@@ -5,7 +5,7 @@
 #include "CUsersAndGroupsList.h"
 #include "UChooseDialog.h"
 #include "UString.h"
-#include "XCanvasWindow.h"
+#include "UWindowSystem.h"
 #include "XPlatform.h"
 
 Boolean CEditGroupDialog::ChooseGroupName(unsigned char* name, CUsersAndGroupsList* list) {
@@ -38,7 +38,7 @@ Boolean CEditGroupDialog::Validate() {
     Str255 name;
     GetItemText(kNameItem, name);
     if (!UString::EqualsCaseInsens(name, itsOriginalName) && itsList && itsList->NameExists(name)) {
-        SysBeep(1);
+        UWindowSystem::Beep();
         SelectTextField(kNameItem);
         return FALSE;
     }

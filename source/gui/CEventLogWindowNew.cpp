@@ -13,7 +13,7 @@
 #include "CScrollPane.h"
 #include "CWindow.h"
 #include "UCheckbox.h"
-#include "XControls.h"
+#include "UCarbon.h"
 #include "XPlatform.h"
 
 namespace {

@@ -7,7 +7,6 @@
 #include "CWindow.h"
 #include "LongRect.h"
 #include "UCarbon.h"
-#include "XControls.h"
 #include "XPlatform.h"
 
 namespace {

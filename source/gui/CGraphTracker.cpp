@@ -14,8 +14,7 @@
 #include "CWindow.h"
 #include "TCLSystem.h"
 #include "UCarbon.h"
-#include "XEventSource.h"
-#include "XRegion.h"
+#include "CSwitchboard.h"
 
 CGraphTracker& CGraphTracker::Get() {
     static CGraphTracker tracker;
@@ -26,13 +25,12 @@ CGraphTracker& CGraphTracker::Get() {
 // Presses held
 
 Boolean CGraphTracker::CheckMinDragTime(CGraphEditPane*, SInt32 ticks) {
-    XEventSource* source = GetEventSource();
-    const UInt32 start = XEventTicks();
+    const UInt32 start = CSwitchboard::GetEventTicks();
     // Wrap-safe: a signed difference of ticks.
-    while (SInt32(XEventTicks() - start) < ticks) {
-        XQueuedEvent release;
-        if (source->WaitNextEvent(EventMaskOf(mouseUp), &release, 1)) {
-            gLastMouseUp = release.event;
+    while (SInt32(CSwitchboard::GetEventTicks() - start) < ticks) {
+        EventRecord release;
+        if (CSwitchboard::TakeMouseUp(1, &release)) {
+            gLastMouseUp = release;
             return FALSE;
         }
     }
@@ -91,7 +89,7 @@ Boolean CGraphTracker::WaitForMovement(CGraphEditPane* pane, Point point, LongPt
         if (!held) {
             Point global = where;
             window->WindToGlobal(&global);
-            gLastMouseUp = EventRecord{mouseUp, 0, XEventTicks(), global, 0};
+            gLastMouseUp = EventRecord{mouseUp, 0, CSwitchboard::GetEventTicks(), global, 0};
             *released = TRUE;
         }
         if (elsewhere) *moved = at;

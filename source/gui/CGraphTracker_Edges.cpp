@@ -7,7 +7,7 @@
 #include "CVertexPane.h"
 #include "CWireResizeTask.h"
 #include "LongRect.h"
-#include "XEventSource.h"
+#include "CSwitchboard.h"
 #include "XGraphics.h"
 #include "XPointRect.h"
 
@@ -46,8 +46,7 @@ void CGraphTracker::AttractUserAttention(CGraphEditPane* pane, CVertexPane* vert
     };
     // One tick through the event source, whose clock a test may hold.
     auto holdOneTick = [] {
-        XQueuedEvent none;
-        GetEventSource()->WaitNextEvent(0, &none, 1);
+        CSwitchboard::PauseOneTick();
     };
     for (int step = 0; step < 10; ++step) {
         InsetRect(&r, -4, -4);

@@ -22,7 +22,7 @@
 #include "RContextualMenu.h"
 #include "RCursor.h"
 #include "RTQDoc.h"
-#include "XMenus.h"
+#include "UCarbon.h"
 #include "XPlatform.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #pragma once
 
 #include "XGeometry.h"
-#include "XMenus.h"
+#include "UCarbon.h"
 #include "XTypes.h"
 
 class CLink;

@@ -5,7 +5,6 @@
 #include "CPopUpMenu.h"
 #include "UCarbon.h"
 #include "UString.h"
-#include "XEvents.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #pragma once
 
 #include "CPlacard.h"
-#include "XMenus.h"
+#include "UCarbon.h"
 
 class CPollPopupPlacard : public CPlacard {
 public:

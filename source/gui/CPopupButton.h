@@ -14,7 +14,7 @@
 #pragma once
 
 #include "CPane.h"
-#include "XMenus.h"
+#include "UCarbon.h"
 
 class CPopupButton : public CPane {
 public:

@@ -40,7 +40,7 @@
 #include <functional>
 
 #include "XGeometry.h"
-#include "XMenus.h"
+#include "UCarbon.h"
 #include "XTypes.h"
 
 class CNEDRouter;

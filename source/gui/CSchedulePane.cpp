@@ -9,7 +9,7 @@
 #include "LongRect.h"
 #include "RCursor.h"
 #include "UResource.h"
-#include "XEvents.h"
+#include "UCarbon.h"
 #include "XGraphics.h"
 #include "XPlatform.h"
 

@@ -15,7 +15,7 @@
 #include "UColor.h"
 #include "UString.h"
 #include "UTableText.h"
-#include "XCanvasWindow.h"
+#include "UWindowSystem.h"
 #include "XGraphics.h"
 #include "XMemory.h"
 #include "XPlatform.h"
@@ -186,7 +186,7 @@ void CStreamAccessTable::DoPasteSelection() {
         // Text from another program that is no whole document would
         // replace the rules with whatever part of it read: refused.
         pasted->Dispose();
-        SysBeep(1);
+        UWindowSystem::Beep();
         return;
     }
     DeselectAll(TRUE);

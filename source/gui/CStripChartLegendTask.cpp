@@ -19,7 +19,6 @@
 #include "RDragReference.h"
 #include "UFile.h"
 #include "UString.h"
-#include "XDrag.h"
 #include "XMemory.h"
 #include "XPlatform.h"
 #include "XPointRect.h"

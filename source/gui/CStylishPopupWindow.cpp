@@ -11,8 +11,8 @@
 #include "CScrollPane.h"
 #include "CWindow.h"
 #include "LongRect.h"
-#include "XCanvasWindow.h"
-#include "XKeyTable.h"
+#include "TCLSystem.h"
+#include "UWindowSystem.h"
 #include "XMemory.h"
 #include "XPlatform.h"
 #include "XTextEngine.h"
@@ -42,7 +42,7 @@ void CStylishPopupWindow::BuildWindow(CDirectorOwner* owner) {
     itsWindow = New<CWindow>(&CWindow::IWindow, SInt16(kWindowID), Boolean(TRUE), gDesktop, owner);
     // It floats over its map, which keeps the activation and the keys
     // (CTQDoc::ShowFloaters shows and hides it with the map's window).
-    if (auto* canvas = static_cast<XCanvasWindow*>(itsWindow->GetWindowPtr())) canvas->SetTakesFocus(FALSE);
+    UWindowSystem::SetTakesFocus(itsWindow, FALSE);
     itsWindow->SetMinWindowSize(kMinSize, kMinSize);
     itsWindow->SetMaxWindowSize(kMaxWidth, kMaxHeight);
     itsWindow->SetZoomCmd(cmdMinimize);
@@ -93,7 +93,7 @@ void CStylishPopupWindow::SetTextHandle(Handle text) {
     if (!itsMainPane) return;
     StripTrailingCarriageReturns(text);
     itsMainPane->ClearText();
-    itsMainPane->LoadTextFromHandle(text, !XKeyIsDown(kStatusOptionKeyCode));
+    itsMainPane->LoadTextFromHandle(text, !TCLKeyIsDown(kStatusOptionKeyCode));
     if (itsWindow->IsVisible() && itsWindow->IsCollapsed()) return;
     FitWindow();
 }

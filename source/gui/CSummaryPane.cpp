@@ -10,7 +10,6 @@
 #include "CRouter.h"
 #include "UCarbon.h"
 #include "UCheckbox.h"
-#include "XMenus.h"
 #include "XPlatform.h"
 
 namespace {

@@ -49,11 +49,11 @@
 #include "UResource.h"
 #include "UStandardAlert.h"
 #include "UString.h"
+#include "UWindowSystem.h"
 #include "XApplicationFlags.h"
-#include "XCanvasWindow.h"
 #include "XLauncher.h"
 #include "XMemory.h"
-#include "XMenus.h"
+#include "UCarbon.h"
 #include "XPlatform.h"
 
 namespace {
@@ -488,7 +488,7 @@ void CTQApp::DoFindInNextMap(Boolean next) {
         },
         0);
     if (!found) {
-        SysBeep(1);
+        UWindowSystem::Beep();
         return;
     }
     CVertexPane* vertex = gAppMapSearch.found;

@@ -34,7 +34,7 @@
 #include "UString.h"
 #include "XFile.h"
 #include "XString.h"
-#include "XKeyTable.h"
+#include "TCLSystem.h"
 #include "XPrefsReader.h"
 
 namespace {
@@ -134,7 +134,7 @@ void CDiscoveryOfferChore::Perform(SInt32*) {
 void CTQDoc::BeginNewMap() {
     if (RTQDoc::gInRemoteEventHandler) return;
     if (itsView) itsView->SetEditMode(TRUE);
-    if (gInBackground || XKeyIsDown(kDocOptionKey)) return;
+    if (gInBackground || TCLKeyIsDown(kDocOptionKey)) return;
     itsDiscoveryOfferDue = TRUE;
 }
 
@@ -395,7 +395,7 @@ SInt32 CTQDoc::SinglePageScale(SInt32 mapWidth, SInt32 mapHeight, SInt32 pageWid
 
 void CTQDoc::DoPageSetup() {
     auto* graph = dynamic_cast<CInfinitePanorama*>(GetMainGraph());
-    if (XKeyIsDown(kDocOptionKey) && graph) {
+    if (TCLKeyIsDown(kDocOptionKey) && graph) {
         SInt32 mapWidth = 0, mapHeight = 0;
         graph->GetPrintWidths(&mapWidth, &mapHeight);
         PageCount();

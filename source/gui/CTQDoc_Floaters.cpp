@@ -11,7 +11,7 @@
 #include "CStripChartWindow.h"
 #include "CWindow.h"
 #include "UString.h"
-#include "XCanvasWindow.h"
+#include "UWindowSystem.h"
 
 namespace {
 
@@ -39,8 +39,7 @@ void CTQDoc::Deactivate() {
     if (gDesktop && gDesktop->IsUsingSystemWindow()) return;
     // A deactivation the window system has undone since (a dialog of its
     // own came and went before the program heard of it) hides nothing.
-    XCanvasWindow* active = XCanvasWindow::ActiveWindow();
-    if (itsWindow && active && static_cast<void*>(active) == itsWindow->GetWindowPtr()) return;
+    if (UWindowSystem::HasActivation(itsWindow)) return;
     HideFloaters();
 }
 

@@ -2,10 +2,10 @@
 #include "CTQWindow.h"
 
 #include "CTQDoc.h"
-#include "XKeyTable.h"
+#include "TCLSystem.h"
 
 Boolean CTQWindow::OptionHeld() {
-    return XKeyIsDown(kOptionKeyCode) || (XKeyIsDown(kCommandKeyCode) && XKeyIsDown(kShiftKeyCode));
+    return TCLKeyIsDown(kOptionKeyCode) || (TCLKeyIsDown(kCommandKeyCode) && TCLKeyIsDown(kShiftKeyCode));
 }
 
 void CTQWindow::GetStandardRect(Rect* r) {

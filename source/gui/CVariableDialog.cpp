@@ -13,7 +13,7 @@
 #include "CVariableText.h"
 #include "CWindow.h"
 #include "UChooseDialog.h"
-#include "XEvents.h"
+#include "UCarbon.h"
 #include "XMemory.h"
 #include "XPlatform.h"
 #include "XPointRect.h"

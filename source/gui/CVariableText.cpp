@@ -6,7 +6,7 @@
 #include "CGenericApp.h"
 #include "CVariableList.h"
 #include "UString.h"
-#include "XEvents.h"
+#include "UCarbon.h"
 #include "XMemory.h"
 #include "XPlatform.h"
 

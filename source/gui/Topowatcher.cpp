@@ -17,16 +17,15 @@
 #include "CMachineStatistics.h"
 #include "CNetworkSoftware.h"
 #include "CTQApp.h"
+#include "UWindowSystem.h"
 #include "XBugReport.h"
 #include "RGetOpt.h"
 #include "RTQDaemonConfig.h"
 #include "SKSetEffectiveUID.h"
 #include "ULocalClient.h"
 #include "UServerSubsystems.h"
-#include "XCanvasWindow.h"
 #include "XInitFailure.h"
 #include "XPlatform.h"
-#include "XQtEventSource.h"
 #include "XSocketUtils.h"
 
 namespace {
@@ -82,9 +81,7 @@ int main(int argc, char** argv) {
     // Bug reports (failed assertions among them) offer their dialog once
     // the framework is up.
     XSetBugReportHandler(XDialogBugReport);
-    XQtEventSource source(argc, argv);
-    SetEventSource(&source);
-    source.PostQuitOnTermination();
+    SKWindowSystem windowSystem(argc, argv);
 
     // This program always has the URL transfer service: its network
     // services fetch the URL probes' pages (the daemon has none).
@@ -108,7 +105,6 @@ int main(int argc, char** argv) {
     app->Run();
     app->Exit();
     CObject::ForgetCObject(&app);
-    SetEventSource(nullptr);
     RTQDaemonConfig::Install(nullptr);
     delete config;
     return 0;

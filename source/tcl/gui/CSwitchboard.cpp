@@ -203,6 +203,20 @@ void CSwitchboard::DoIdle() {
     }
 }
 
+UInt32 CSwitchboard::GetEventTicks() { return XEventTicks(); }
+
+Boolean CSwitchboard::TakeMouseUp(UInt32 sleep, EventRecord* up) {
+    XQueuedEvent release;
+    if (!GetEventSource()->WaitNextEvent(EventMaskOf(mouseUp), &release, sleep)) return FALSE;
+    *up = release.event;
+    return TRUE;
+}
+
+void CSwitchboard::PauseOneTick() {
+    XQueuedEvent none;
+    GetEventSource()->WaitNextEvent(0, &none, 1);
+}
+
 SKIdleAllowed::SKIdleAllowed() : itsSwitchboard(gSwitchboard) {
     if (!itsSwitchboard) return;
     itsOld = itsSwitchboard->idleAllowed;

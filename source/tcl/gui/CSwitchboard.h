@@ -68,6 +68,15 @@ public:
     // ' becomes ", = becomes +, for key downs with Command.
     static void CmdKeyEventFilter(EventRecord* event);
 
+    // For code that follows the mouse itself between two events (a drag,
+    // a press held): the ticks the events are stamped with; the next
+    // mouse-up, if one comes within `sleep` ticks (FALSE when none did);
+    // a pause of one tick in which the window system delivers what it
+    // holds. Through the event source, so a test's source decides.
+    static UInt32 GetEventTicks();
+    static Boolean TakeMouseUp(UInt32 sleep, EventRecord* up);
+    static void PauseOneTick();
+
     const XInspectorCounters& GetCounters() const { return itsCounters; }
     RgnHandle GetMouseRgn() const { return mouseRgn; }
 

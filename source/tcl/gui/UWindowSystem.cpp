@@ -1,0 +1,24 @@
+#include "UWindowSystem.h"
+
+#include "CWindow.h"
+#include "XCanvasWindow.h"
+#include "XQtEventSource.h"
+
+Boolean UWindowSystem::HasActivation(const CWindow* window) {
+    XCanvasWindow* active = XCanvasWindow::ActiveWindow();
+    return window && active && static_cast<void*>(active) == window->GetWindowPtr();
+}
+
+void UWindowSystem::SetTakesFocus(CWindow* window, Boolean takes) {
+    if (auto* canvas = window ? static_cast<XCanvasWindow*>(window->GetWindowPtr()) : nullptr)
+        canvas->SetTakesFocus(takes);
+}
+
+void UWindowSystem::Beep() { SysBeep(1); }
+
+SKWindowSystem::SKWindowSystem(int& argc, char** argv) : itsSource(std::make_unique<XQtEventSource>(argc, argv)) {
+    SetEventSource(itsSource.get());
+    itsSource->PostQuitOnTermination();
+}
+
+SKWindowSystem::~SKWindowSystem() { SetEventSource(nullptr); }

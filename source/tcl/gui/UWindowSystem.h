@@ -1,0 +1,39 @@
+// What the application asks of the window system, through the framework:
+// its event source for the length of main (SKWindowSystem), and a
+// window's standing there (UWindowSystem).
+#pragma once
+
+#include <memory>
+
+#include "XTypes.h"
+
+class CWindow;
+class XQtEventSource;
+
+class UWindowSystem {
+public:
+    // The window system has the window active now: not while another
+    // program's window or a dialog of the window system's own is in front.
+    static Boolean HasActivation(const CWindow* window);
+    // A floating window that never takes the keyboard from the window that
+    // has it: shown without being activated. Before it is first shown;
+    // nothing for a window without a canvas.
+    static void SetTakesFocus(CWindow* window, Boolean takes);
+    // The alert sound of a refused action.
+    static void Beep();
+};
+
+// For the length of a GUI program's main: the window system's event
+// source, installed as the one the framework's loops use, with SIGTERM
+// reaching the queue as a quit Apple event. The built-in source without a
+// window system is put back when it goes. argc and argv must outlive it.
+class SKWindowSystem {
+public:
+    SKWindowSystem(int& argc, char** argv);
+    ~SKWindowSystem();
+    SKWindowSystem(const SKWindowSystem&) = delete;
+    SKWindowSystem& operator=(const SKWindowSystem&) = delete;
+
+private:
+    std::unique_ptr<XQtEventSource> itsSource;
+};
