@@ -584,6 +584,18 @@ void CGraphPane::CalcContentRect(LongRect* r) {
 // ---------------------------------------------------------------------------
 // Settings and the stored form
 
+Point CGraphPane::GetVisibleCenter() const {
+    auto middle = [](SInt32 a, SInt32 b) {
+        return SInt16(std::clamp<SInt64>((SInt64(a) + b) / 2, -32768, 32767));
+    };
+    return Point{middle(itsFrame.top, itsFrame.bottom), middle(itsFrame.left, itsFrame.right)};
+}
+
+void CGraphPane::SetVisibleCenter(Point center) {
+    const Point now = GetVisibleCenter();
+    Scroll(SInt32(center.h) - now.h, SInt32(center.v) - now.v, FALSE);
+}
+
 void CGraphPane::GetLinkThresholds(SInt32 values[4]) const { std::copy(itsLinkThresholds, itsLinkThresholds + 4, values); }
 
 void CGraphPane::SetLinkThresholds(const SInt32 values[4]) { std::copy(values, values + 4, itsLinkThresholds); }

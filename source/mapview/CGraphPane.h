@@ -4,7 +4,7 @@
 // order), the background vertices (also subviews, drawn first), the
 // selection, the colour table and whether the map uses it, its unique
 // graph ID, the four link-utilization thresholds, the reference-point
-// vertex, the background picture and the visible centre.
+// vertex and the background picture.
 //
 // The graph owns its vertices and edges and disposes them with itself.
 // Broadcasts (codes and info in UMapChangeCodes.h): 0x12340014 a vertex
@@ -224,8 +224,12 @@ public:
     void SetColor(SInt32 index, const RGBColor& color);
 
     // --- Settings
-    Point GetVisibleCenter() const { return itsVisibleCenter; }
-    void SetVisibleCenter(Point center) { itsVisibleCenter = center; }
+    // The centre of the frame, the part of the map in view (in a window,
+    // where it scrolls to; without one, the daemon's, where the frame
+    // stands), each coordinate kept within 16 bits.
+    Point GetVisibleCenter() const;
+    // Scrolls, without drawing, so that the frame's centre is there.
+    void SetVisibleCenter(Point center);
     void GetLinkThresholds(SInt32 values[4]) const;
     void SetLinkThresholds(const SInt32 values[4]);
     UInt32 GetUniqueGraphID() const { return itsGraphID; }
@@ -288,5 +292,4 @@ private:
     CColorDefinitions* itsColorDefs = nullptr;
     UInt32 itsGraphID = 0;
     SInt32 itsLinkThresholds[4] = {10, 200, 10, 100};
-    Point itsVisibleCenter = {0, 0};
 };

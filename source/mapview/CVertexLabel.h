@@ -41,6 +41,8 @@ public:
     const std::string& GetText() const { return itsLabel; }
     SInt32 GetLength() const { return SInt32(itsLabel.size()); }
 
+    // The text measured again, on the surface in use (gXGraphics).
+    void Measure() { CalcLabelSize(); }
     void GetTextParams(SInt16* font, SInt16* size, SInt16* style) const;
     void SetTextParams(SInt16 font, SInt16 size, SInt16 style);
     void GetSize(SInt16* width, SInt16* height) const;

@@ -1303,6 +1303,22 @@ void CVertexPane::SaveXML(CStream* stream) {
     stream->Printf("</vertex>");
 }
 
+void CVertexPane::MeasureLabel() {
+    itsLabel->Measure();
+    if (IsLabelInterior(itsInfo.shape)) UpdateLabelFrame();
+}
+
+void CVertexPane::MeasureLabel(Point upperLeft, SInt16 width, SInt16 height) {
+    itsLabel->Measure();
+    SetLengths(width, height, FALSE);
+    Place(upperLeft.h, upperLeft.v, FALSE);
+}
+
+Boolean CVertexPane::GetInspectedLabel(std::string* text) {
+    *text = itsLabel ? itsLabel->GetText() : std::string();
+    return TRUE;
+}
+
 std::string CVertexPane::InspectedName() {
     Str255 name;
     name[0] = 0;

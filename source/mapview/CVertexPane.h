@@ -242,6 +242,15 @@ public:
     void GetNameFromLabel(unsigned char* name) const;
     // A device's vertex: the device's name; any other: its label's name.
     std::string InspectedName() override;
+    // The label's text, shown or not.
+    Boolean GetInspectedLabel(std::string* text) override;
+    // The label measured again on the surface in use (gXGraphics); a
+    // vertex that holds its label inside takes its size from it, about its
+    // centre. With a frame (upper left and size), the vertex takes that
+    // frame exactly instead, as it had it before it was measured on
+    // another surface.
+    void MeasureLabel();
+    void MeasureLabel(Point upperLeft, SInt16 width, SInt16 height);
     // The frame of an interior-label shape from the label's size.
     void UpdateLabelFrame();
     // The height a vertex of that shape and label text starts with: an

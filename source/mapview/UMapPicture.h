@@ -2,6 +2,14 @@
 // canvas draw into a new one (CInfinitePanorama::SavePicture), writes that
 // surface as PNG to the stream, frees it and puts the remembered surface
 // back, on every exit. Afterwards gXGraphics is the very surface it was.
+//
+// The picture is one map in one measure of text, whichever program draws
+// it: the vertices' labels (and the vertices that hold their labels
+// inside) are measured on a picture surface for it, as the daemon
+// measures them always, and afterwards again on the surface that was in
+// use, each vertex back in the frame it had. So the GUI's picture of a map
+// is the daemon's, byte for byte, although the GUI's windows measure text
+// in their own fonts.
 #pragma once
 
 #include <functional>

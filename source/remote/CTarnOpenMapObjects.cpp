@@ -300,8 +300,15 @@ CRouter* CTarnOpenMap::DoAddOneDevice(RProbeTypeID probe, const std::string& nam
     }
     CRouter* router = internet->AddRouter(probe, addr.Get(), byName ? addressText : nameText, 0);
     XAssertText(router != nullptr, "router != NULL");
-    // A name that the lookups do not take is the device's own name.
-    if (nameText[0] > 0 && (byName || !CNodeAddr::IsValidDNSNBPName(nameText))) router->SetUserDefinedName(nameText);
+    // A name that the lookups do not take is the device's own name, and
+    // its vertex shows it: a vertex names its device after its label's
+    // first line, and the default label (the DNS name or the address)
+    // would take the name away again.
+    if (nameText[0] > 0 && (byName || !CNodeAddr::IsValidDNSNBPName(nameText))) {
+        auto* view = dynamic_cast<CInternetPane*>(itsGraph);
+        if (CVertexPane* vertex = view ? view->LookupRouter(router) : nullptr) vertex->SetLabelFormatString(nameText);
+        router->SetUserDefinedName(nameText);
+    }
     router->SetCommunity(communityText);
     if (probe.HasSettableParameters()) router->SetTCPProbeInfo(port, probe, params);
     router->ForceImmediateAndCompletePoll();

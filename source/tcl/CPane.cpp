@@ -638,7 +638,9 @@ void CPane::Pane_Draw(CView* view, Rect* area) {
         border->CalcBorderRect(&r);
         Rect meet;
         if (SectRect(&r, area, &meet) && gXGraphics) {
-            if (pane->printing) gXGraphics->SetOrigin(0, 0);
+            // The border is placed in window coordinates, whatever origin
+            // the pane drawn before it left on the surface.
+            gXGraphics->SetOrigin(0, 0);
             gXGraphics->ClipRect(&meet);
             cPreparedView = nullptr;
             border->DrawBorder(&b);

@@ -134,6 +134,9 @@ public:
     // The name the inspector writes at the end of the view's line (Mac
     // Roman); empty for a view without one.
     virtual std::string InspectedName() { return std::string(); }
+    // The text the view shows of its own (a map vertex: its label), for
+    // the inspector's text line after the view's; FALSE for none.
+    virtual Boolean GetInspectedLabel(std::string*) { return FALSE; }
     // The innermost view under the point that accepts the drag, through
     // accepting views only; this view when the one in front refuses.
     virtual CView* FindDropViewByCoord(DragReference drag, Point point);

@@ -3,7 +3,7 @@
 // pages of the map's web folder, the picture's "context", the PNG-only
 // picture forms, and the image map's raw output on every exit. The map's
 // picture is the daemon's byte for byte (its own program,
-// tq_daemon_map_picture, draws it).
+// tq_daemon_map_picture, draws it), labels and all.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CHandleStream.h"
+#include "CInterPaneUtil.h"
 #include "CInternet.h"
 #include "CInternetPane.h"
 #include "CRouter.h"
@@ -66,33 +67,63 @@ std::string Table(CInternet* internet, void (CInternet::*save)(CStream*)) {
 
 class MapWebMethods : public guitest::SampleMapFixture {};
 
-// The fixture map's picture from the GUI is the daemon's, byte for byte,
-// under each name that asks for the whole map as PNG; the JPEG name is
-// PNG only for a client that takes PNG, and JPEG for another.
+// A map's picture from the GUI is the daemon's, byte for byte, under each
+// name that asks for the whole map as PNG, whether its labels are hidden
+// (the fixture map), shown beside icons (the same with two labels shown)
+// or shown inside a rectangle and beside a wire (the device a rectangle
+// sized to its label, as the sample map's devices, the network a wire):
+// the GUI's windows measure text in their own fonts, the picture in the
+// daemon's. The window's vertices keep their frames. The JPEG name is PNG
+// only for a client that takes PNG, and JPEG for another.
 TEST_F(MapWebMethods, TheMapPictureIsTheDaemonsByteForByte) {
-    const std::string daemonPNG = dir.File("daemon.png");
-    const std::string command = std::string(TQ_DAEMON_MAP_PICTURE) + " " + mapPath + " " + daemonPNG + " >/dev/null";
-    ASSERT_EQ(system(command.c_str()), 0) << command;
-    const std::string daemon = tqtest::ReadFileBytes(daemonPNG);
-    ASSERT_EQ(daemon.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    const std::string boxed = std::string("/usr/bin/python3 -c \"import sys, os; sys.path.insert(0, os.path.dirname('") +
+                              TQ_MAP_SAMPLES + "')); import tqmapsamples as s; s.write('" + dir.Path() +
+                              "', 'boxed.map', s.replace(s.replace(s.sample(33), 'RVx0', {'label_visible': 1, "
+                              "'shape': -1}), 'NVx0', {'label_visible': 1, 'shape': -3}))\"";
+    ASSERT_EQ(system(boxed.c_str()), 0) << boxed;
+    for (const std::string& path : {mapPath, labelledPath, dir.File("boxed.map")}) {
+        SCOPED_TRACE(path);
+        const std::string daemonPNG = dir.File("daemon.png");
+        const std::string command =
+            std::string(TQ_DAEMON_MAP_PICTURE) + " '" + path + "' " + daemonPNG + " >/dev/null";
+        ASSERT_EQ(system(command.c_str()), 0) << command;
+        const std::string daemon = tqtest::ReadFileBytes(daemonPNG);
+        ASSERT_EQ(daemon.substr(0, 8), "\x89PNG\r\n\x1a\n");
 
-    CTQDoc* doc = OpenMap(mapPath);
-    struct Case {
-        const char* method;
-        bool acceptsPNG;
-    };
-    for (const Case& c : {Case{"*map.png", false}, Case{"*MAP.PNG", false}, Case{"*Map.Pict", false},
-                          Case{"*map.JPEG", true}}) {
-        SCOPED_TRACE(c.method);
-        const Reply reply = Ask(doc, c.method, "", c.acceptsPNG);
-        EXPECT_TRUE(reply.answered);
-        EXPECT_EQ(reply.header, kPNGHeader);
-        EXPECT_TRUE(reply.body == daemon) << reply.body.size() << " bytes against the daemon's " << daemon.size();
+        CTQDoc* doc = OpenMap(path);
+        auto frames = [doc] {
+            std::vector<LongRect> out;
+            for (CView* view : doc->GetView()->GetMapPane()->GetSubviews()) {
+                LongRect frame;
+                view->GetFrame(&frame);
+                out.push_back(frame);
+            }
+            return out;
+        };
+        const std::vector<LongRect> before = frames();
+        struct Case {
+            const char* method;
+            bool acceptsPNG;
+        };
+        for (const Case& c : {Case{"*map.png", false}, Case{"*MAP.PNG", false}, Case{"*Map.Pict", false},
+                              Case{"*map.JPEG", true}}) {
+            SCOPED_TRACE(c.method);
+            const Reply reply = Ask(doc, c.method, "", c.acceptsPNG);
+            EXPECT_TRUE(reply.answered);
+            EXPECT_EQ(reply.header, kPNGHeader);
+            EXPECT_TRUE(reply.body == daemon) << PNGSize(reply.body) << " against the daemon's " << PNGSize(daemon);
+        }
+        const std::vector<LongRect> after = frames();
+        ASSERT_EQ(after.size(), before.size());
+        for (size_t n = 0; n < after.size(); ++n)
+            EXPECT_TRUE(after[n].top == before[n].top && after[n].left == before[n].left &&
+                        after[n].bottom == before[n].bottom && after[n].right == before[n].right)
+                << "vertex " << n;
+        const Reply jpeg = Ask(doc, "*map.jpeg");
+        EXPECT_TRUE(jpeg.answered);
+        EXPECT_EQ(jpeg.header, "HTTP/1.1 200 OK\r\nContent-type: image/jpeg\r\n\r\n");
+        EXPECT_EQ(jpeg.body.substr(0, 3), "\xFF\xD8\xFF");
     }
-    const Reply jpeg = Ask(doc, "*map.jpeg");
-    EXPECT_TRUE(jpeg.answered);
-    EXPECT_EQ(jpeg.header, "HTTP/1.1 200 OK\r\nContent-type: image/jpeg\r\n\r\n");
-    EXPECT_EQ(jpeg.body.substr(0, 3), "\xFF\xD8\xFF");
 }
 
 // Each of the seven names, in any mix of case, reaches its method; without

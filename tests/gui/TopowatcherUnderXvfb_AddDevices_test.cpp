@@ -6,10 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TestPeers.h"
@@ -57,17 +64,55 @@ std::string FieldText(const std::string& inspector, UInt32 window, SInt32 id) {
 // Only bounds a failing wait: a loaded machine may take long.
 constexpr int kBound = 90;
 
+// A device or network vertex of a map window as the inspector shows it:
+// its frame in window coordinates, its device's name and its label.
+struct ShownVertex {
+    std::string className, name, label;
+    Rect frame = {0, 0, 0, 0};
+};
+std::vector<ShownVertex> MapVertices(const std::string& inspector, UInt32 window) {
+    std::vector<ShownVertex> out;
+    const std::string view = "view " + std::to_string(window) + " ", text = "text " + std::to_string(window) + " 0 0 0 ";
+    bool labelNext = false;
+    for (const std::string& line : tqtest::SplitLines(tqtest::ReadFileBytes(inspector))) {
+        if (labelNext && line.rfind(text, 0) == 0) out.back().label = line.substr(text.size());
+        labelNext = false;
+        if (line.rfind(view, 0) != 0) continue;
+        std::istringstream fields(line.substr(view.size()));
+        ShownVertex v;
+        int id = 0, top = 0, left = 0, bottom = 0, right = 0;
+        fields >> id >> v.className >> top >> left >> bottom >> right;
+        if (v.className != "CRouterPane" && v.className != "CNetworkPane") continue;
+        v.frame = {SInt16(top), SInt16(left), SInt16(bottom), SInt16(right)};
+        std::getline(fields >> std::ws, v.name);
+        out.push_back(v);
+        labelNext = true;
+    }
+    return out;
+}
+
+// The map pane's frame in window coordinates.
+Rect MapPaneFrame(const qttest::InspectorState& state, UInt32 window) {
+    for (const qttest::InspectorView& view : state.views)
+        if (view.window == window && view.className == "CInterPaneUtil") return view.frame;
+    return Rect{0, 0, 0, 0};
+}
+
 }  // namespace
 
 // "host2.test, nosuch.test" typed into Add Device(s): the first becomes a
 // device at dnsmasq's address, the second stays in the list after the
 // look-up's note; Cancel, Ctrl+S and Ctrl+Q (status 0); the codec finds
-// the new device in the saved map.
+// the new device in the saved map. Before that, tools/add_device.py adds
+// host3.test over remote access. Both new devices show in the map pane,
+// over no other device or network, labelled with their names (the
+// default label: the DNS name). On failure the window's picture is kept
+// as TopowatcherUnderXvfb_AddDevices.png in the test's folder.
 TEST(TopowatcherUnderXvfb_AddDevices, ANameTheServerKnowsBecomesADeviceAndAnUnknownOneStays) {
     TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool", "dnsmasq");
     ASSERT_TRUE(guitest::EnterOwnNetwork());
     tqtest::TempDir dir;
-    tqtest::WriteFileBytes(dir.File("hosts"), "10.9.7.2 host2.test\n");
+    tqtest::WriteFileBytes(dir.File("hosts"), "10.9.7.2 host2.test\n10.9.7.3 host3.test\n");
     tqtest::WriteFileBytes(dir.File("empty.conf"), "");
     tqtest::PeerProcess dnsmasq({"dnsmasq", "--keep-in-foreground", "--no-resolv", "--no-hosts",
                                  "--conf-file=" + dir.File("empty.conf"), "--log-facility=-",
@@ -78,13 +123,42 @@ TEST(TopowatcherUnderXvfb_AddDevices, ANameTheServerKnowsBecomesADeviceAndAnUnkn
     qttest::XvfbServer server;
     ASSERT_FALSE(server.Display().empty());
     const std::string map = guitest::WriteFixtureSettings(dir), settings = dir.File("settings");
-    guitest::ProgramRun program(server, {settings, dir.File("ipc"), dir.Path()});
+    // The remote-access server on for 127.0.0.1, where the local
+    // administrator logs in without a password.
+    const UInt16 remotePort = tqtest::FreeTcpPort();
+    ASSERT_EQ(tqtest::RunProgram({TQ_SET_RUN_PREFS, settings, std::to_string(tqtest::FreeTcpPort()),
+                                  std::to_string(remotePort), std::to_string(tqtest::FreeTcpPort())}),
+              0);
+    guitest::ProgramRun program(server, {settings, dir.File("ipc"), dir.Path()}, "LocalAdmin yes\n");
     ASSERT_GT(program.Pid(), 0);
     qttest::InspectorState state = program.WaitStarted("fixture.map");
     const qttest::InspectorWindow* mapWindow = state.FindWindow("fixture.map");
     ASSERT_NE(mapWindow, nullptr) << tqtest::ReadFileBytes(program.Inspector());
     const qttest::InspectorWindow window = *mapWindow;
     const std::string id = server.FindWindow("fixture.map", 10);
+    // While the window is up.
+    struct KeepPicture {
+        const qttest::XvfbServer& server;
+        const std::string& id;
+        bool shown = true;
+        ~KeepPicture() {
+            if (shown && testing::Test::HasFailure()) server.Photograph(id, "TopowatcherUnderXvfb_AddDevices.png");
+        }
+    } keep{server, id};
+
+    // In browse mode the map's edit lock is free for the tool.
+    const std::string added = tqtest::RunOracle("/usr/bin/python3 '" + std::string(TQ_SOURCE_DIR) +
+                                                "/tools/add_device.py' --port " + std::to_string(remotePort) +
+                                                " --map fixture.map host3.test 2>&1");
+    EXPECT_NE(added.find("KU_addvertex"), std::string::npos) << added;
+    auto shows = [&](const std::string& name) {
+        for (const ShownVertex& v : MapVertices(program.Inspector(), window.number))
+            if (v.className == "CRouterPane" && v.label == name) return true;
+        return false;
+    };
+    state = qttest::WaitInspector(program.Inspector(), [&](const qttest::InspectorState&) { return shows("host3.test"); },
+                                  kBound);
+    EXPECT_TRUE(shows("host3.test")) << tqtest::ReadFileBytes(program.Inspector());
     server.Run({"xdotool", "windowfocus", "--sync", id});
 
     // Tab: edit mode, where the menu's item is enabled.
@@ -158,12 +232,37 @@ TEST(TopowatcherUnderXvfb_AddDevices, ANameTheServerKnowsBecomesADeviceAndAnUnkn
         program.Inspector(), [](const qttest::InspectorState& s) { return !s.FindWindow("Add Device(s)"); }, kBound);
     ASSERT_EQ(state.FindWindow("Add Device(s)"), nullptr);
 
+    // Both new devices lie in the map pane, each over no other device or
+    // network, labelled with its name.
+    state = qttest::WaitInspector(program.Inspector(), [&](const qttest::InspectorState&) { return shows("host2.test"); },
+                                  kBound);
+    const Rect pane = MapPaneFrame(state, window.number);
+    const std::vector<ShownVertex> vertices = MapVertices(program.Inspector(), window.number);
+    for (const std::string name : {"host2.test", "host3.test"}) {
+        SCOPED_TRACE(name);
+        auto found = std::find_if(vertices.begin(), vertices.end(),
+                                  [&](const ShownVertex& v) { return v.className == "CRouterPane" && v.label == name; });
+        ASSERT_NE(found, vertices.end()) << tqtest::ReadFileBytes(program.Inspector());
+        const Rect& r = found->frame;
+        EXPECT_TRUE(r.left >= pane.left && r.top >= pane.top && r.right <= pane.right && r.bottom <= pane.bottom)
+            << r.top << " " << r.left << " " << r.bottom << " " << r.right << " outside the map pane " << pane.top
+            << " " << pane.left << " " << pane.bottom << " " << pane.right;
+        for (const ShownVertex& other : vertices) {
+            if (&other == &*found) continue;
+            const Rect& o = other.frame;
+            EXPECT_TRUE(r.right <= o.left || o.right <= r.left || r.bottom <= o.top || o.bottom <= r.top)
+                << "over " << other.className << " " << other.name;
+        }
+    }
+
     server.Run({"xdotool", "windowfocus", "--sync", id});
     const std::string before = tqtest::ReadFileBytes(map);
     ASSERT_TRUE(server.Key("ctrl+s"));
     state = qttest::WaitInspector(
         program.Inspector(), [&](const qttest::InspectorState&) { return tqtest::ReadFileBytes(map) != before; },
         kBound);
+    if (testing::Test::HasFailure()) server.Photograph(id, "TopowatcherUnderXvfb_AddDevices.png");
+    keep.shown = false;
     EXPECT_EQ(program.Quit(), 0);
 
     const std::string codec = std::string(TQ_SOURCE_DIR) + "/tests/model/data";
@@ -172,5 +271,105 @@ TEST(TopowatcherUnderXvfb_AddDevices, ANameTheServerKnowsBecomesADeviceAndAnUnkn
         "d = tqmapfile.decode(open(sys.argv[2], 'rb').read()); "
         "[print(f['device']['dns'], '%08x' % f['device']['addr']) for c, f in d['records'] if c in ('Rtr0', 'Rtr1') "
         "and f['device']['dns'].endswith('.test')]\" '" + codec + "' '" + map + "'");
-    EXPECT_EQ(devices, "host2.test 0a090702\n");
+    // The device added by name over remote access (the first) takes its
+    // address from the name lookups in its own time.
+    EXPECT_EQ(devices.substr(devices.find('\n') + 1), "host2.test 0a090702\n") << devices;
+    EXPECT_EQ(devices.rfind("host3.test ", 0), 0u) << devices;
+}
+
+namespace {
+
+// The dark pixels of a part of the screen's picture, in screen
+// coordinates.
+long DarkPixels(const std::string& shot, const Rect& r) {
+    const std::string geometry = std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top) + "+" +
+                                 std::to_string(r.left) + "+" + std::to_string(r.top);
+    const std::string out = qttest::RunTool({"convert", shot, "-crop", geometry, "+repage", "-colorspace", "gray",
+                                             "-threshold", "50%", "-negate", "-format", "%[fx:round(mean*w*h)]", "info:"});
+    return out.empty() ? -1 : atol(out.c_str());
+}
+
+}  // namespace
+
+// Where Add Device(s)... is grey, the map window says why: in browse mode
+// (a map opened from its file) the edit placard left of the scroll bar
+// shows the arrow and the Layout and Display menus hold only "Make Map
+// Editable"; Tab enters edit mode, where the placard shows the pencil and
+// the Network menu's item is enabled. Each icon shows inside the window,
+// with enough of it drawn to be seen, and the two differ. On failure the
+// screen's pictures stay in the test's folder as
+// TopowatcherUnderXvfb_Mode_browse.png and _edit.png.
+TEST(TopowatcherUnderXvfb_AddDevices, TheMapWindowShowsItsModeAndTheWayIntoEditMode) {
+    TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool", "import", "convert");
+    ASSERT_TRUE(guitest::EnterOwnNetwork());
+    tqtest::TempDir dir;
+    qttest::XvfbServer server;
+    ASSERT_FALSE(server.Display().empty());
+    guitest::WriteFixtureSettings(dir);
+    guitest::ProgramRun program(server, {dir.File("settings"), dir.File("ipc"), dir.Path()});
+    ASSERT_GT(program.Pid(), 0);
+    qttest::InspectorState state = program.WaitStarted("fixture.map");
+    const qttest::InspectorWindow* mapWindow = state.FindWindow("fixture.map");
+    ASSERT_NE(mapWindow, nullptr) << tqtest::ReadFileBytes(program.Inspector());
+    const qttest::InspectorWindow window = *mapWindow;
+    const std::string browse = "TopowatcherUnderXvfb_Mode_browse.png", edit = "TopowatcherUnderXvfb_Mode_edit.png";
+
+    // The edit placard's inside as the window shows it, on the screen.
+    Rect placard = {0, 0, 0, 0};
+    for (const qttest::InspectorView& view : state.views)
+        if (view.window == window.number && view.className == "CPlacard") placard = view.frame;
+    ASSERT_GT(placard.right, placard.left) << tqtest::ReadFileBytes(program.Inspector());
+    const SInt16 height = SInt16(window.bounds.bottom - window.bounds.top);
+    const Rect inside = {SInt16(window.bounds.top + placard.top + 1),
+                         SInt16(window.bounds.left + std::max<SInt16>(placard.left, 0) + 1),
+                         SInt16(window.bounds.top + std::min(placard.bottom, height)),
+                         SInt16(window.bounds.left + placard.right)};
+
+    const std::string geometry = std::to_string(inside.right - inside.left) + "x" +
+                                 std::to_string(inside.bottom - inside.top) + "+" + std::to_string(inside.left) + "+" +
+                                 std::to_string(inside.top);
+    // The screen's picture once the placard's inside is what `done` wants
+    // (the window draws a turn or two after it changes), within a bound;
+    // part: that inside by itself.
+    auto photograph = [&](const std::string& shot, const std::string& part, const std::function<bool()>& done) {
+        for (int n = 0; n < 40; ++n) {
+            if (n > 0) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            if (!server.Photograph("root", shot)) return;
+            qttest::RunTool({"convert", shot, "-crop", geometry, "+repage", part});
+            if (done()) return;
+        }
+    };
+    const std::string browsePart = dir.File("browse_part.png"), editPart = dir.File("edit_part.png");
+    // Add Device(s)... is item 2 of the Network menu.
+    auto addDevicesEnabled = [](const qttest::InspectorState& s) {
+        const qttest::InspectorMenu* network = s.FindMenu("Network");
+        return network && ("," + network->enabled + ",").find(",2,") != std::string::npos;
+    };
+    state = qttest::WaitInspector(
+        program.Inspector(), [&](const qttest::InspectorState& s) { return !addDevicesEnabled(s); }, kBound);
+    EXPECT_FALSE(addDevicesEnabled(state)) << tqtest::ReadFileBytes(program.Inspector());
+    const qttest::InspectorMenu* layout = state.FindMenu("Layout");
+    ASSERT_NE(layout, nullptr);
+    EXPECT_EQ(layout->id, 140);
+    EXPECT_EQ(layout->enabled, "1");
+    photograph(browse, browsePart, [&] { return DarkPixels(browse, inside) >= 20; });
+    const long browseInk = DarkPixels(browse, inside);
+
+    server.Run({"xdotool", "windowfocus", "--sync", server.FindWindow("fixture.map", 10)});
+    ASSERT_TRUE(server.Key("Tab"));
+    state = qttest::WaitInspector(program.Inspector(), guitest::InEditMode, kBound);
+    ASSERT_TRUE(guitest::InEditMode(state)) << tqtest::ReadFileBytes(program.Inspector());
+    state = qttest::WaitInspector(program.Inspector(), addDevicesEnabled, kBound);
+    EXPECT_TRUE(addDevicesEnabled(state)) << tqtest::ReadFileBytes(program.Inspector());
+    photograph(edit, editPart, [&] { return qttest::ImageDifference(browsePart, editPart) >= 20; });
+    const long editInk = DarkPixels(edit, inside);
+
+    EXPECT_GE(browseInk, 20) << "the browse icon hardly shows";
+    EXPECT_GE(editInk, 20) << "the edit icon hardly shows";
+    EXPECT_GE(qttest::ImageDifference(browsePart, editPart), 20);
+    if (!testing::Test::HasFailure()) {
+        std::remove(browse.c_str());
+        std::remove(edit.c_str());
+    }
+    EXPECT_EQ(program.Quit(), 0);
 }

@@ -101,6 +101,12 @@ protected:
         MapFileFixture::TearDown();
     }
     CInternet* Map() { return itsDoc->itsInternet; }
+    CRouter* AddDeviceTo(MapDoc* doc, const std::string& address) {
+        SKNodeAddr addr;
+        SInt16 error = 0;
+        addr->SpecifyAddress(MakeP(address.c_str()).data(), &error);
+        return doc->itsInternet->AddRouter(RProbeTypeID(kPing), addr, nullptr, 0);
+    }
     CRouter* AddDevice(const char* address, const char* name = nullptr) {
         SKNodeAddr addr;
         SInt16 error = 0;
@@ -779,6 +785,75 @@ TEST_F(MapViewTest, NetworksStackInTheCentreColumnAndDevicesBesideIt) {
     CRouterPane* fresh = itsView->AddRouter(AddDevice("10.0.0.4"), FALSE);
     EXPECT_EQ(fresh->GetLowerRight().h, 400 - 100);
     EXPECT_EQ(fresh->GetUpperLeft().v, 300 - dh / 2);
+}
+
+// A new device goes to its column's place unless a device or network
+// already takes it, or, in a window, it lies out of view: then to the
+// column's next free place, or to the free place nearest the visible
+// centre. In a window of 800 x 600 around (400, 300) the west column's
+// first place is free; a device already there sends the next one above
+// it, with or without a window; in a window 150 wide the column's line
+// (100 left of the centre) is out of view and the device is centred in
+// it; in a window 60 high whose part of the column three devices fill,
+// it goes beside them.
+TEST_F(MapViewTest, ANewDeviceTakesNoPlaceAnotherHasAndStaysInView) {
+    struct Case {
+        const char* what;
+        SInt16 width, height;  // the window's map pane; 0: none (the daemon's)
+        Point centre;          // v, h
+        int taken;             // devices placed in the column before a reset
+    };
+    const Case cases[] = {
+        {"free place, in a window", 800, 600, {300, 400}, 0},
+        {"place taken, in a window", 800, 600, {300, 400}, 1},
+        {"place taken, no window", 0, 0, {0, 0}, 1},
+        {"column out of view", 150, 400, {200, 75}, 0},
+        {"column full in view", 800, 60, {300, 400}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MapDoc* doc = NewDoc();
+        CInternetPane* view = doc->itsGraph;
+        view->SetIgnoreChanges(TRUE);
+        if (c.width > 0) {
+            const Rect grow = {0, 0, c.height, c.width};
+            view->ChangeSize(&grow, FALSE);
+        }
+        view->SetVisibleCenter(c.centre);
+        LongRect frame;
+        view->GetFrame(&frame);
+        std::vector<CRouterPane*> placed;
+        for (int n = 0; n < c.taken; ++n)
+            placed.push_back(view->AddRouter(AddDeviceTo(doc, "10.1.0." + std::to_string(n + 1)), FALSE));
+        view->LayoutChanged();
+        CRouterPane* fresh = view->AddRouter(AddDeviceTo(doc, "10.1.1.1"), FALSE);
+        SInt16 w, h;
+        fresh->GetSize(&w, &h);
+        const Point at = fresh->GetUpperLeft();
+        for (CRouterPane* other : placed) {
+            const Point o = other->GetUpperLeft();
+            const bool apart = at.h + w <= o.h || o.h + w <= at.h || at.v + h <= o.v || o.v + h <= at.v;
+            EXPECT_TRUE(apart) << "at " << at.h << "," << at.v << " over " << o.h << "," << o.v;
+        }
+        if (c.width > 0) {
+            EXPECT_GE(at.h, frame.left);
+            EXPECT_GE(at.v, frame.top);
+            EXPECT_LE(at.h + w, frame.right);
+            EXPECT_LE(at.v + h, frame.bottom);
+        }
+        if (c.taken == 0 && c.width == 800) {
+            EXPECT_EQ(at.h + w, c.centre.h - 100);
+            EXPECT_EQ(at.v, c.centre.v - h / 2);
+        } else if (c.taken == 1) {
+            EXPECT_EQ(at.h, placed[0]->GetUpperLeft().h);
+            EXPECT_EQ(at.v, placed[0]->GetUpperLeft().v - 5 - h);
+        } else if (c.width == 150) {
+            EXPECT_EQ(at.h, c.centre.h - w / 2);
+        } else if (c.taken == 3) {
+            EXPECT_EQ(at.v, c.centre.v - h / 2);
+            EXPECT_NE(at.h + w, c.centre.h - 100);
+        }
+    }
 }
 
 TEST_F(MapViewTest, AColumnThatWouldPassTheSixteenBitPlaneStartsAnotherFurtherOut) {

@@ -82,6 +82,9 @@ void UInspectorViews::AppendTree(UInt32 windowNumber, CView* root, std::string* 
             *text += line;
             *text += InspectedText(std::string(*label->GetTextHandle(), size_t(label->GetLength())));
             *text += '\n';
+        } else if (std::string shown; view->GetInspectedLabel(&shown)) {
+            snprintf(line, sizeof line, "text %u %d 0 0 ", unsigned(windowNumber), int(view->GetID()));
+            *text += line + InspectedText(shown) + '\n';
         }
         if (auto* table = dynamic_cast<CTable*>(view)) {
             auto* cells = New<CTableSelection>(&CTableSelection::ITableSelection);

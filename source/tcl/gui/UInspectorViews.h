@@ -11,7 +11,8 @@
 // the text as the pane lets it be inspected (a password field its mask),
 // in UTF-8, with CR written \r, LF \n and a backslash \\, so that the
 // line stays one line. A label (CStaticText) has such a line too, with
-// no selection (0 0). After a help text's text line, one line per anchor,
+// no selection (0 0), and so has a view that shows a text of its own (a
+// map's vertex: its label, empty when it shows none). After a help text's text line, one line per anchor,
 // in the anchor list's order:
 //   anchor <window number> <view id> <key> <top> <left> <bottom> <right>
 // the key as eight hex digits ('BiRt' is 42695274), the rectangle the
