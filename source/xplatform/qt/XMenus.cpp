@@ -68,7 +68,11 @@ void Fill(MenuHandle menu, QMenu* widget, const FillForm& form) {
             if (item.modifiers & kMenuControlModifier) text += QLatin1String("Meta+");
             if (item.modifiers & kMenuOptionModifier) text += QLatin1String("Alt+");
             if (item.modifiers & kMenuShiftModifier) text += QLatin1String("Shift+");
-            text += QChar(char16_t(UString::MacRomanToUnicode(UInt8(item.commandKey)))).toUpper();
+            // A key that shows no character (Tab) shows its glyph's name.
+            if (item.keyGlyph == kMenuTabGlyph || item.commandKey == '\t')
+                text += QLatin1String("Tab");
+            else
+                text += QChar(char16_t(UString::MacRomanToUnicode(UInt8(item.commandKey)))).toUpper();
         }
         QAction* action = widget->addAction(text);
         action->setEnabled(item.enabled && menu->enabled);

@@ -48,6 +48,9 @@ struct XMenuItem {
 
 // The mark characters the framework sets.
 enum : UInt8 { kMenuCheckMark = 18, kMenuDiamondMark = 19, kMenuSubmenuKey = 27 };
+// The key glyphs an item may show: the Tab key's is shown as "Tab", the
+// name the window system gives that key.
+enum : SInt16 { kMenuTabGlyph = 2 };
 
 // The platform layer's menu handle names this structure.
 struct OpaqueMenuRef {

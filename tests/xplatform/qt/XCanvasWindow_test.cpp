@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <QAction>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QMenuBar>
 #include <QWidget>
 #include <QWindow>
@@ -217,6 +218,44 @@ TEST_F(CanvasTest, AMenuBarSitsAboveTheContentWhichKeepsItsSizeAndPlace) {
 // Before a window is shown its structure is the widget: the menu bar on
 // top of the content, so that placing the structure keeps the bar on the
 // screen.
+// An item's key shows after a tab in its text, with the keys it needs:
+// Ctrl unless it needs no Command key, then Meta, Alt and Shift; the Tab
+// key alone shows as "Tab" (its glyph), which a blank would hide.
+TEST_F(CanvasTest, AMenuItemShowsItsKeyAndTheTabKeyByName) {
+    struct Case {
+        char key;
+        UInt8 modifiers;
+        SInt16 glyph;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {'c', kMenuNoModifiers, 0, "Item\tCtrl+C"},
+        {'h', kMenuShiftModifier, 0, "Item\tCtrl+Shift+H"},
+        {'k', kMenuOptionModifier | kMenuControlModifier, 0, "Item\tCtrl+Meta+Alt+K"},
+        {'\t', kMenuNoCommandModifier, kMenuTabGlyph, "Item\tTab"},
+        {'\t', kMenuNoCommandModifier, 0, "Item\tTab"},
+        {0, kMenuNoModifiers, 0, "Item"},
+    };
+    MenuHandle menu = NewMenu(7, "Edit");
+    for (const Case& c : cases) {
+        XMenuItem item;
+        item.text = "Item";
+        item.commandKey = c.key;
+        item.modifiers = c.modifiers;
+        item.keyGlyph = c.glyph;
+        menu->items.push_back(item);
+    }
+    InsertMenu(menu, 0);
+    auto* widget = static_cast<QMenu*>(GetMenuWidget(menu));
+    ASSERT_NE(widget, nullptr);
+    const QList<QAction*> actions = widget->actions();
+    ASSERT_EQ(size_t(actions.size()), std::size(cases));
+    for (size_t n = 0; n < std::size(cases); ++n)
+        EXPECT_EQ(actions[qsizetype(n)]->text().toStdString(), cases[n].shown) << "item " << n + 1;
+    DeleteMenu(7);
+    DisposeMenu(menu);
+}
+
 TEST(CanvasStructure, AHiddenWindowsStructureHoldsItsMenuBar) {
     qttest::Source();
     MenuHandle file = NewMenu(2, "File");
