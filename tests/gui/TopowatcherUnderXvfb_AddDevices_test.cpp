@@ -106,8 +106,7 @@ Rect MapPaneFrame(const qttest::InspectorState& state, UInt32 window) {
 // the new device in the saved map. Before that, tools/add_device.py adds
 // host3.test over remote access. Both new devices show in the map pane,
 // over no other device or network, labelled with their names (the
-// default label: the DNS name). On failure the window's picture is kept
-// as TopowatcherUnderXvfb_AddDevices.png in the test's folder.
+// default label: the DNS name).
 TEST(TopowatcherUnderXvfb_AddDevices, ANameTheServerKnowsBecomesADeviceAndAnUnknownOneStays) {
     TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool", "dnsmasq");
     ASSERT_TRUE(guitest::EnterOwnNetwork());
@@ -136,15 +135,7 @@ TEST(TopowatcherUnderXvfb_AddDevices, ANameTheServerKnowsBecomesADeviceAndAnUnkn
     ASSERT_NE(mapWindow, nullptr) << tqtest::ReadFileBytes(program.Inspector());
     const qttest::InspectorWindow window = *mapWindow;
     const std::string id = server.FindWindow("fixture.map", 10);
-    // While the window is up.
-    struct KeepPicture {
-        const qttest::XvfbServer& server;
-        const std::string& id;
-        bool shown = true;
-        ~KeepPicture() {
-            if (shown && testing::Test::HasFailure()) server.Photograph(id, "TopowatcherUnderXvfb_AddDevices.png");
-        }
-    } keep{server, id};
+    qttest::ScreenOnFailure screen(server);
 
     // In browse mode the map's edit lock is free for the tool.
     const std::string added = tqtest::RunOracle("/usr/bin/python3 '" + std::string(TQ_SOURCE_DIR) +
@@ -261,8 +252,7 @@ TEST(TopowatcherUnderXvfb_AddDevices, ANameTheServerKnowsBecomesADeviceAndAnUnkn
     state = qttest::WaitInspector(
         program.Inspector(), [&](const qttest::InspectorState&) { return tqtest::ReadFileBytes(map) != before; },
         kBound);
-    if (testing::Test::HasFailure()) server.Photograph(id, "TopowatcherUnderXvfb_AddDevices.png");
-    keep.shown = false;
+    screen.Keep();
     EXPECT_EQ(program.Quit(), 0);
 
     const std::string codec = std::string(TQ_SOURCE_DIR) + "/tests/model/data";
@@ -296,9 +286,7 @@ long DarkPixels(const std::string& shot, const Rect& r) {
 // shows the arrow and the Layout and Display menus hold only "Make Map
 // Editable"; Tab enters edit mode, where the placard shows the pencil and
 // the Network menu's item is enabled. Each icon shows inside the window,
-// with enough of it drawn to be seen, and the two differ. On failure the
-// screen's pictures stay in the test's folder as
-// TopowatcherUnderXvfb_Mode_browse.png and _edit.png.
+// with enough of it drawn to be seen, and the two differ.
 TEST(TopowatcherUnderXvfb_AddDevices, TheMapWindowShowsItsModeAndTheWayIntoEditMode) {
     TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool", "import", "convert");
     ASSERT_TRUE(guitest::EnterOwnNetwork());
@@ -312,7 +300,8 @@ TEST(TopowatcherUnderXvfb_AddDevices, TheMapWindowShowsItsModeAndTheWayIntoEditM
     const qttest::InspectorWindow* mapWindow = state.FindWindow("fixture.map");
     ASSERT_NE(mapWindow, nullptr) << tqtest::ReadFileBytes(program.Inspector());
     const qttest::InspectorWindow window = *mapWindow;
-    const std::string browse = "TopowatcherUnderXvfb_Mode_browse.png", edit = "TopowatcherUnderXvfb_Mode_edit.png";
+    qttest::ScreenOnFailure screen(server);
+    const std::string browse = dir.File("browse.png"), edit = dir.File("edit.png");
 
     // The edit placard's inside as the window shows it, on the screen.
     Rect placard = {0, 0, 0, 0};
@@ -367,9 +356,6 @@ TEST(TopowatcherUnderXvfb_AddDevices, TheMapWindowShowsItsModeAndTheWayIntoEditM
     EXPECT_GE(browseInk, 20) << "the browse icon hardly shows";
     EXPECT_GE(editInk, 20) << "the edit icon hardly shows";
     EXPECT_GE(qttest::ImageDifference(browsePart, editPart), 20);
-    if (!testing::Test::HasFailure()) {
-        std::remove(browse.c_str());
-        std::remove(edit.c_str());
-    }
+    screen.Keep();
     EXPECT_EQ(program.Quit(), 0);
 }
