@@ -12,10 +12,13 @@
 // - "Demo Device 1" to "Demo Device 6" (192.0.2.1 to 192.0.2.6, addresses
 //   reserved for documentation: demo devices send nothing), simulated with
 //   three links each (com.quillbay.demo, "Link Count" 3);
-// - the network "Loopback" (127.0.0.0/8) with a link from each loopback
-//   device, drawn as edges: the placeholder link (interface 0) that a
-//   device polled without an interface table keeps on its address's
-//   network, so the first answer updates it instead of adding a second.
+// - the network "Loopback" (127.0.0.0/8, its number kept as typed in) with
+//   a link from each loopback device, drawn as edges: the placeholder link
+//   (interface 0) that a device polled without an interface table keeps on
+//   its address's network, so the first answer updates it instead of
+//   adding a second. (A number not typed in goes once no link address
+//   carries its mask, and the placeholders carry none: the links would
+//   go with it after a few answers.)
 // Every device has the community of new devices ("public" as shipped).
 // Each label is the object's name as plain text, so the name it gives its
 // object when the map opens is the one above.
@@ -101,6 +104,9 @@ void BuildMap(ToolMapDocument* doc) {
     CNetworkID* id = New<CNetworkID>(&CNetworkID::INetworkIDOld, CNetworkID::kNetIDIP, kLoopbackNet, 0u, kLoopbackMask);
     loopback->AddID(id);
     id->Dispose();
+    // Typed in, as a user would: the number stays while the devices'
+    // placeholder links carry only their own addresses.
+    loopback->GetNetworkID(1)->SetUserEntered(TRUE);
 
     UInt32 uniqueID = 0;
     std::vector<CRouter*> onLoopback;

@@ -66,14 +66,14 @@ void CInternetPane::GetDocumentName(unsigned char* name) {
 // ---------------------------------------------------------------------------
 // Making vertices and edges
 
-CRouterPane* CInternetPane::MakeRouterPane(CRouter* router) {
+CRouterPane* CInternetPane::MakeRouterPane(CRouter* router, Boolean fillLabel) {
     XAssertText(router, "router != NULL");
     // Already the graph's last subview; announced by the caller once placed.
     CRouterPane* v = New<CRouterPane>([this, router](CRouterPane* p) { p->IRouterPane(this, router); });
     // One vertex per device is mapped; a file may show a device twice.
     if (!Find(itsRouters, router)) itsRouters.emplace_back(router, v);
     v->DependUpon(router);
-    v->InformLabelFormatChange(FALSE);
+    if (fillLabel) v->InformLabelFormatChange(FALSE);
     if (router->IsAcknowledged())
         v->RouterAcknowledge();
     else if (router->GetStatus() == kNodeDown)
@@ -83,12 +83,12 @@ CRouterPane* CInternetPane::MakeRouterPane(CRouter* router) {
     return v;
 }
 
-CNetworkPane* CInternetPane::MakeNetworkPane(CNetwork* network) {
+CNetworkPane* CInternetPane::MakeNetworkPane(CNetwork* network, Boolean fillLabel) {
     XAssertText(network, "network != NULL");
     CNetworkPane* v = New<CNetworkPane>([this, network](CNetworkPane* p) { p->INetworkPane(this, network); });
     if (!Find(itsNetworks, network)) itsNetworks.emplace_back(network, v);
     v->DependUpon(network);
-    v->InformLabelFormatChange(FALSE);
+    if (fillLabel) v->InformLabelFormatChange(FALSE);
     return v;
 }
 
@@ -103,7 +103,7 @@ CLinkEdge* CInternetPane::MakeLinkEdge(CLink* link, CVertexPane* v1, CVertexPane
 
 CRouterPane* CInternetPane::AddRouter(CRouter* router, Boolean broadcast) {
     XAssertText(router != nullptr, "router != NULL");
-    CRouterPane* v = MakeRouterPane(router);
+    CRouterPane* v = MakeRouterPane(router, TRUE);
     itsDecorator->PlaceNewRouter(v);
     if (broadcast) AddVertex(v);
     if (CListOfLinks* links = router->GetLinks())
@@ -114,7 +114,7 @@ CRouterPane* CInternetPane::AddRouter(CRouter* router, Boolean broadcast) {
 CNetworkPane* CInternetPane::AddNetwork(CNetwork* network, Boolean broadcast) {
     XAssertText(network != nullptr, "network != NULL");
     if (CNetworkPane* existing = LookupNetwork(network)) return existing;
-    CNetworkPane* v = MakeNetworkPane(network);
+    CNetworkPane* v = MakeNetworkPane(network, TRUE);
     itsDecorator->PlaceNewNetwork(v);
     if (broadcast) AddVertex(v);
     return v;
@@ -151,13 +151,13 @@ void CInternetPane::ConstructGraph() {
 }
 
 CRouterPane* CInternetPane::RestoreRouter(CRouter* router) {
-    CRouterPane* v = MakeRouterPane(router);
+    CRouterPane* v = MakeRouterPane(router, FALSE);
     AddVertex(v);
     return v;
 }
 
 CNetworkPane* CInternetPane::RestoreNetwork(CNetwork* network) {
-    CNetworkPane* v = MakeNetworkPane(network);
+    CNetworkPane* v = MakeNetworkPane(network, FALSE);
     AddVertex(v);
     return v;
 }

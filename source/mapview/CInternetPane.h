@@ -116,8 +116,10 @@ protected:
     CEdge* MakeEdgeOfRecord(UInt32 code, CStream* stream, CTQFileLoader* loader) override;
 
 private:
-    CRouterPane* MakeRouterPane(CRouter* router);
-    CNetworkPane* MakeNetworkPane(CNetwork* network);
+    // fillLabel: the label filled from the default format (a new object's
+    // vertex); a vertex restored from a record gets the record's.
+    CRouterPane* MakeRouterPane(CRouter* router, Boolean fillLabel);
+    CNetworkPane* MakeNetworkPane(CNetwork* network, Boolean fillLabel);
     CLinkEdge* MakeLinkEdge(CLink* link, CVertexPane* routerPane, CVertexPane* networkPane);
 
     CInternet* itsInternet = nullptr;

@@ -26,8 +26,9 @@ void CNetworkPane::INetworkPane(CGraphPane* graph, CNetwork* network) {
     info.labelSize = CNetworkPaneDefaults::GetDefaultLabelSize();
     info.labelStyle = CNetworkPaneDefaults::GetDefaultLabelStyle();
     info.labelPosition = CNetworkPaneDefaults::GetDefaultLabelPosition();
-    CNetworkPaneDefaults::GetDefaultLabelFormatString(info.labelFormat);
+    info.labelFormat[0] = 0;
     SetVertexInfo(&info);
+    StoreLabelFormat(CNetworkPaneDefaults::GetDefaultLabelFormatString(nullptr));
     SetBackColor(kNetworkColor);
 }
 

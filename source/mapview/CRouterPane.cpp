@@ -45,8 +45,9 @@ void CRouterPane::IRouterPane(CGraphPane* graph, CRouter* router) {
     info.labelSize = CRouterPaneDefaults::GetDefaultLabelSize();
     info.labelStyle = CRouterPaneDefaults::GetDefaultLabelStyle();
     info.labelPosition = CRouterPaneDefaults::GetDefaultLabelPosition();
-    CRouterPaneDefaults::GetDefaultLabelFormatString(info.labelFormat);
+    info.labelFormat[0] = 0;
     SetVertexInfo(&info);
+    StoreLabelFormat(CRouterPaneDefaults::GetDefaultLabelFormatString(nullptr));
     SetBackColor(kUnknownColor);
 }
 

@@ -351,6 +351,11 @@ public:
     void SaveRecord(CStream* stream, CTQFileSaver* saver);
 
 protected:
+    // The label format kept without the label being filled from it: the
+    // map view fills it once the vertex's object is known to be new (a
+    // vertex restored from a record takes the record's format instead, and
+    // a label filled from the default would rename its object first).
+    void StoreLabelFormat(const unsigned char* format) { itsLabelFormat.Set(format); }
     ~CVertexPane() override = default;
 
     // The back colour alone, nothing redrawn: for drawing once in another

@@ -59,9 +59,14 @@ protected:
         return doc.FindRouterPtrInstance(tqtest::MakeP(vertex).data());
     }
     // The client's lines after its log-in's two.
+    // The client's replies: the map's updates of its devices' labels (which
+    // show their DNS names, and follow a name set here) are no replies.
     static std::vector<std::string> Replies(const tqtest::PeerProcess& client) {
         std::vector<std::string> lines = tqtest::SplitLines(client.Output());
-        return std::vector<std::string>(lines.begin() + std::min<size_t>(2, lines.size()), lines.end());
+        std::vector<std::string> out;
+        for (size_t n = std::min<size_t>(2, lines.size()); n < lines.size(); ++n)
+            if (lines[n].rfind("KU_labelchange ", 0) != 0) out.push_back(lines[n]);
+        return out;
     }
 };
 

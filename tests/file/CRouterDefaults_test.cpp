@@ -64,7 +64,8 @@ TEST_F(DefaultsTest, StartValuesHoldUntilTheShippedDefaultsLoad) {
     CNetworkPaneDefaults::cDefaultLabelSize = 77;
     Open(nullptr);
     LoadAll();
-    EXPECT_EQ(Look<CRouterPaneDefaults>(), "-1,1,3,9,0,5,\"\"");
+    // A new device is labelled with its DNS name, SNMP name or address.
+    EXPECT_EQ(Look<CRouterPaneDefaults>(), "-1,1,3,9,0,5,\"${NICKNAME}\"");
     EXPECT_EQ(Look<CNetworkPaneDefaults>(), "-2,1,3,9,0,5,\"\"");
     EXPECT_EQ(P(CRouterDefaults::GetDefaultCommunity(nullptr)), "public");
 }

@@ -198,6 +198,8 @@ TEST_F(MapWindowView, TheMapsDevicesAreViewLinesWithTheirNames) {
     std::vector<std::string> devices;
     bool mapPane = false, summary = false;
     while (std::getline(lines, line)) {
+        // A vertex's label follows its line.
+        if (line.rfind("text 1 0 0 0 ", 0) == 0) continue;
         char cls[64];
         int top = 0, left = 0, bottom = 0, right = 0, used = 0;
         ASSERT_EQ(sscanf(line.c_str(), "view 1 %*d %63s %d %d %d %d%n", cls, &top, &left, &bottom, &right, &used), 5)

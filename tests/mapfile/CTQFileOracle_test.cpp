@@ -517,7 +517,8 @@ TEST_F(CTQFileOracle, ShippedSampleMapIsThisWritersAndReadsThroughPython) {
     Expect("PCm0.map.1.1", "\"com.quillbay.automatic\"");
     Expect("PCm0.map.2.1", "\"com.quillbay.demo\"");
     Expect("Net0.name", "\"Loopback\"");
-    Expect("Net0.ids", "[[2, " + Json(0x7F000000) + ", 0, " + Json(0xFF000000) + ", 0]]");
+    // Kept as typed in: the placeholder links carry no mask that would keep it.
+    Expect("Net0.ids", "[[2, " + Json(0x7F000000) + ", 0, " + Json(0xFF000000) + ", 1]]");
     Expect("LUid.id", "16");
     for (int i = 1; i <= 5; i++) {
         Expect("Lnk0#" + std::to_string(i) + ".uid", Json(11 + i));

@@ -1,0 +1,189 @@
+// The program on a virtual X server, started on a new settings folder as a
+// new user starts it: the sample map it copies there opens in its window
+// and is drawn where its file puts it, and stays so while it is polled.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TestSupport.h"
+#include "support/ProgramFixture.h"
+#include "support/ProgramRun.h"
+#include "support/XvfbServer.h"
+
+namespace {
+
+constexpr int kBound = 90;
+
+// The map file's device and network vertices: label, upper left, size.
+struct FileVertex {
+    std::string code, label;
+    int left = 0, top = 0, width = 0, height = 0;
+};
+std::vector<FileVertex> FileVertices(const std::string& map) {
+    const std::string listing = tqtest::RunOracle(
+        "/usr/bin/python3 -c \"import sys; sys.path.insert(0, sys.argv[1]); import tqmapfile; "
+        "d = tqmapfile.decode(open(sys.argv[2], 'rb').read()); "
+        "[print(c, f['left'], f['top'], f['width'], f['height'], f['label']) for c, f in d['records'] "
+        "if c in ('RVx0', 'NVx0')]\" '" +
+        std::string(TQ_SOURCE_DIR) + "/tests/model/data' '" + map + "'");
+    std::vector<FileVertex> out;
+    for (const std::string& line : tqtest::SplitLines(listing)) {
+        std::istringstream fields(line);
+        FileVertex v;
+        fields >> v.code >> v.left >> v.top >> v.width >> v.height;
+        std::getline(fields >> std::ws, v.label);
+        out.push_back(v);
+    }
+    return out;
+}
+
+// A device or network vertex of the window, as the inspector shows it.
+std::vector<qttest::InspectorView> MapVertices(const qttest::InspectorState& state, UInt32 window) {
+    std::vector<qttest::InspectorView> out;
+    for (const qttest::InspectorView& view : state.views)
+        if (view.window == window && (view.className == "CRouterPane" || view.className == "CNetworkPane"))
+            out.push_back(view);
+    return out;
+}
+
+bool Meet(const Rect& a, const Rect& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// Whether a screen picture shows a dark pixel within 2 pixels of (h, v).
+std::vector<std::string> DarkAround(const std::string& shot, const std::vector<std::pair<int, int>>& points) {
+    std::vector<std::string> args = {"convert", shot, "-colorspace", "gray", "-threshold", "50%", "-negate"};
+    std::vector<std::string> out;
+    for (const auto& [h, v] : points) {
+        std::vector<std::string> one = args;
+        one.insert(one.end(), {"-crop", "5x5+" + std::to_string(h - 2) + "+" + std::to_string(v - 2), "+repage",
+                               "-format", "%[fx:maxima.r > 0.5 ? 1 : 0]", "info:"});
+        out.push_back(qttest::RunTool(one));
+    }
+    return out;
+}
+
+}  // namespace
+
+// The sample map as the program draws it from its file: every device where
+// the file puts it (its centre; a rectangle is sized to its label as the
+// window measures it), "Loopback"'s label beside its wire, and each
+// loopback device's link running to the wire also after the devices have
+// answered their polls. The demo devices' networks, which their polls add,
+// are placed inside the window over no other device or network, so their
+// links do not run to the window's corner.
+TEST(TopowatcherUnderXvfb_SampleMap, TheSampleMapIsDrawnWhereItsFilePutsIt) {
+    TQ_REQUIRE_X_TOOLS("Xvfb", "xdotool", "import", "convert");
+    ASSERT_TRUE(guitest::EnterOwnNetwork());
+    tqtest::TempDir dir;
+    qttest::XvfbServer server;
+    ASSERT_FALSE(server.Display().empty());
+    qttest::ScreenOnFailure screen(server);
+    const std::string settings = dir.File("settings");
+    guitest::ProgramRun program(server, {settings, dir.File("ipc"), dir.Path()});
+    ASSERT_GT(program.Pid(), 0);
+    qttest::InspectorState state = program.WaitStarted("Sample Map");
+    const qttest::InspectorWindow* mapWindow = state.FindWindow("Sample Map");
+    ASSERT_NE(mapWindow, nullptr) << tqtest::ReadFileBytes(program.Inspector());
+    const qttest::InspectorWindow window = *mapWindow;
+    const std::vector<FileVertex> file = FileVertices(settings + "/Maps/Sample Map");
+    ASSERT_EQ(file.size(), 12u);
+
+    // The window's offset from the map's coordinates, by the first device.
+    auto shown = [&](const qttest::InspectorState& s, const std::string& name) -> const qttest::InspectorView* {
+        for (const qttest::InspectorView& view : s.views)
+            if (view.window == window.number && view.name == name &&
+                (view.className == "CRouterPane" || view.className == "CNetworkPane"))
+                return &view;
+        return nullptr;
+    };
+    const qttest::InspectorView* first = shown(state, file[0].label);
+    ASSERT_NE(first, nullptr) << tqtest::ReadFileBytes(program.Inspector());
+    const int dh = (first->frame.left + first->frame.right) / 2 - (file[0].left + file[0].width / 2);
+    const int dv = (first->frame.top + first->frame.bottom) / 2 - (file[0].top + file[0].height / 2);
+    for (const FileVertex& v : file) {
+        if (v.code != "RVx0") continue;
+        SCOPED_TRACE(v.label);
+        const qttest::InspectorView* view = shown(state, v.label);
+        ASSERT_NE(view, nullptr);
+        EXPECT_NEAR((view->frame.left + view->frame.right) / 2 - dh, v.left + v.width / 2, 1);
+        EXPECT_NEAR((view->frame.top + view->frame.bottom) / 2 - dv, v.top + v.height / 2, 1);
+    }
+    const qttest::InspectorView* wireView = shown(state, "Loopback");
+    ASSERT_NE(wireView, nullptr);
+    const Rect wire = wireView->frame;
+    EXPECT_EQ(wire.left - dh, 280);
+    EXPECT_EQ(wire.top - dv, 190);
+
+    // The demo devices' polls add their networks.
+    auto networks = [&](const qttest::InspectorState& s) {
+        int n = 0;
+        for (const qttest::InspectorView& view : MapVertices(s, window.number)) n += view.className == "CNetworkPane";
+        return n;
+    };
+    state = qttest::WaitInspector(
+        program.Inspector(), [&](const qttest::InspectorState& s) { return networks(s) >= 4; }, kBound);
+    ASSERT_GE(networks(state), 4) << tqtest::ReadFileBytes(program.Inspector());
+    // A poll later the loopback devices have all answered at least twice.
+    std::this_thread::sleep_for(std::chrono::seconds(35));
+    state = qttest::ReadInspector(program.Inspector());
+    Rect pane = {0, 0, 0, 0};
+    for (const qttest::InspectorView& view : state.views)
+        if (view.window == window.number && view.className == "CInterPaneUtil") pane = view.frame;
+    const std::vector<qttest::InspectorView> vertices = MapVertices(state, window.number);
+    for (size_t i = 0; i < vertices.size(); ++i) {
+        const Rect& r = vertices[i].frame;
+        if (vertices[i].className != "CNetworkPane" || vertices[i].name == "Loopback") continue;
+        SCOPED_TRACE(vertices[i].name);
+        EXPECT_TRUE(r.left >= pane.left && r.top >= pane.top && r.right <= pane.right && r.bottom <= pane.bottom)
+            << r.top << " " << r.left << " " << r.bottom << " " << r.right;
+        for (size_t j = 0; j < vertices.size(); ++j) {
+            if (j == i) continue;
+            EXPECT_FALSE(Meet(r, vertices[j].frame)) << "over " << vertices[j].name;
+        }
+    }
+
+    // On the screen: the label right of the wire, and each loopback
+    // device's edge along the way to the wire's middle (the points of its
+    // middle third, of which a crossing edge may hide one or two).
+    const std::string shot = dir.File("screen.png");
+    ASSERT_TRUE(server.Photograph("root", shot));
+    const int left = window.bounds.left, top = window.bounds.top;
+    const int wireV = top + (wire.top + wire.bottom) / 2;
+    std::vector<std::pair<int, int>> label;
+    for (int h = wire.right + 4; h < wire.right + 44; h += 3) label.emplace_back(left + h, wireV);
+    int labelInk = 0;
+    for (const std::string& dark : DarkAround(shot, label)) labelInk += dark == "1";
+    EXPECT_GE(labelInk, 6) << "no \"Loopback\" beside its wire";
+    for (const char* name : {"This Computer", "Local Host 1", "Local Host 2", "Local Host 3", "Automatic Host"}) {
+        SCOPED_TRACE(name);
+        const qttest::InspectorView* device = shown(state, name);
+        ASSERT_NE(device, nullptr);
+        const double h0 = left + (device->frame.left + device->frame.right) / 2;
+        const double v0 = top + (device->frame.top + device->frame.bottom) / 2;
+        // An edge ends at the wire's point nearest the device; the wire
+        // runs across its frame from the top-left corner down.
+        const double ah = left + wire.left, av = top + wire.top, bh = left + wire.right, bv = top + wire.bottom;
+        const double u = std::clamp(((h0 - ah) * (bh - ah) + (v0 - av) * (bv - av)) /
+                                        ((bh - ah) * (bh - ah) + (bv - av) * (bv - av)),
+                                    0.0, 1.0);
+        const double h1 = ah + u * (bh - ah), v1 = av + u * (bv - av);
+        std::vector<std::pair<int, int>> along;
+        for (int k = 0; k < 9; ++k) {
+            const double t = 0.35 + 0.3 * k / 8;
+            along.emplace_back(int(std::lround(h0 + t * (h1 - h0))), int(std::lround(v0 + t * (v1 - v0))));
+        }
+        int drawn = 0;
+        for (const std::string& dark : DarkAround(shot, along)) drawn += dark == "1";
+        EXPECT_GE(drawn, 7) << "the link to Loopback is not drawn";
+    }
+    screen.Keep();
+    EXPECT_EQ(program.Quit(), 0);
+}
