@@ -19,14 +19,14 @@
 
 namespace {
 
-constexpr int kBound = 90;
+constexpr int kSampleMapBound = 90;
 
 // The map file's device and network vertices: label, upper left, size.
 struct FileVertex {
     std::string code, label;
     int left = 0, top = 0, width = 0, height = 0;
 };
-std::vector<FileVertex> FileVertices(const std::string& map) {
+std::vector<FileVertex> SampleMapFileVertices(const std::string& map) {
     const std::string listing = tqtest::RunOracle(
         "/usr/bin/python3 -c \"import sys; sys.path.insert(0, sys.argv[1]); import tqmapfile; "
         "d = tqmapfile.decode(open(sys.argv[2], 'rb').read()); "
@@ -45,7 +45,7 @@ std::vector<FileVertex> FileVertices(const std::string& map) {
 }
 
 // A device or network vertex of the window, as the inspector shows it.
-std::vector<qttest::InspectorView> MapVertices(const qttest::InspectorState& state, UInt32 window) {
+std::vector<qttest::InspectorView> SampleMapVertices(const qttest::InspectorState& state, UInt32 window) {
     std::vector<qttest::InspectorView> out;
     for (const qttest::InspectorView& view : state.views)
         if (view.window == window && (view.className == "CRouterPane" || view.className == "CNetworkPane"))
@@ -53,12 +53,12 @@ std::vector<qttest::InspectorView> MapVertices(const qttest::InspectorState& sta
     return out;
 }
 
-bool Meet(const Rect& a, const Rect& b) {
+bool FramesMeet(const Rect& a, const Rect& b) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
 // Whether a screen picture shows a dark pixel within 2 pixels of (h, v).
-std::vector<std::string> DarkAround(const std::string& shot, const std::vector<std::pair<int, int>>& points) {
+std::vector<std::string> DarkAroundPoints(const std::string& shot, const std::vector<std::pair<int, int>>& points) {
     std::vector<std::string> args = {"convert", shot, "-colorspace", "gray", "-threshold", "50%", "-negate"};
     std::vector<std::string> out;
     for (const auto& [h, v] : points) {
@@ -93,7 +93,7 @@ TEST(TopowatcherUnderXvfb_SampleMap, TheSampleMapIsDrawnWhereItsFilePutsIt) {
     const qttest::InspectorWindow* mapWindow = state.FindWindow("Sample Map");
     ASSERT_NE(mapWindow, nullptr) << tqtest::ReadFileBytes(program.Inspector());
     const qttest::InspectorWindow window = *mapWindow;
-    const std::vector<FileVertex> file = FileVertices(settings + "/Maps/Sample Map");
+    const std::vector<FileVertex> file = SampleMapFileVertices(settings + "/Maps/Sample Map");
     ASSERT_EQ(file.size(), 12u);
 
     // The window's offset from the map's coordinates, by the first device.
@@ -125,11 +125,11 @@ TEST(TopowatcherUnderXvfb_SampleMap, TheSampleMapIsDrawnWhereItsFilePutsIt) {
     // The demo devices' polls add their networks.
     auto networks = [&](const qttest::InspectorState& s) {
         int n = 0;
-        for (const qttest::InspectorView& view : MapVertices(s, window.number)) n += view.className == "CNetworkPane";
+        for (const qttest::InspectorView& view : SampleMapVertices(s, window.number)) n += view.className == "CNetworkPane";
         return n;
     };
     state = qttest::WaitInspector(
-        program.Inspector(), [&](const qttest::InspectorState& s) { return networks(s) >= 4; }, kBound);
+        program.Inspector(), [&](const qttest::InspectorState& s) { return networks(s) >= 4; }, kSampleMapBound);
     ASSERT_GE(networks(state), 4) << tqtest::ReadFileBytes(program.Inspector());
     // A poll later the loopback devices have all answered at least twice.
     std::this_thread::sleep_for(std::chrono::seconds(35));
@@ -137,7 +137,7 @@ TEST(TopowatcherUnderXvfb_SampleMap, TheSampleMapIsDrawnWhereItsFilePutsIt) {
     Rect pane = {0, 0, 0, 0};
     for (const qttest::InspectorView& view : state.views)
         if (view.window == window.number && view.className == "CInterPaneUtil") pane = view.frame;
-    const std::vector<qttest::InspectorView> vertices = MapVertices(state, window.number);
+    const std::vector<qttest::InspectorView> vertices = SampleMapVertices(state, window.number);
     for (size_t i = 0; i < vertices.size(); ++i) {
         const Rect& r = vertices[i].frame;
         if (vertices[i].className != "CNetworkPane" || vertices[i].name == "Loopback") continue;
@@ -146,7 +146,7 @@ TEST(TopowatcherUnderXvfb_SampleMap, TheSampleMapIsDrawnWhereItsFilePutsIt) {
             << r.top << " " << r.left << " " << r.bottom << " " << r.right;
         for (size_t j = 0; j < vertices.size(); ++j) {
             if (j == i) continue;
-            EXPECT_FALSE(Meet(r, vertices[j].frame)) << "over " << vertices[j].name;
+            EXPECT_FALSE(FramesMeet(r, vertices[j].frame)) << "over " << vertices[j].name;
         }
     }
 
@@ -160,7 +160,7 @@ TEST(TopowatcherUnderXvfb_SampleMap, TheSampleMapIsDrawnWhereItsFilePutsIt) {
     std::vector<std::pair<int, int>> label;
     for (int h = wire.right + 4; h < wire.right + 44; h += 3) label.emplace_back(left + h, wireV);
     int labelInk = 0;
-    for (const std::string& dark : DarkAround(shot, label)) labelInk += dark == "1";
+    for (const std::string& dark : DarkAroundPoints(shot, label)) labelInk += dark == "1";
     EXPECT_GE(labelInk, 6) << "no \"Loopback\" beside its wire";
     for (const char* name : {"This Computer", "Local Host 1", "Local Host 2", "Local Host 3", "Automatic Host"}) {
         SCOPED_TRACE(name);
@@ -181,7 +181,7 @@ TEST(TopowatcherUnderXvfb_SampleMap, TheSampleMapIsDrawnWhereItsFilePutsIt) {
             along.emplace_back(int(std::lround(h0 + t * (h1 - h0))), int(std::lround(v0 + t * (v1 - v0))));
         }
         int drawn = 0;
-        for (const std::string& dark : DarkAround(shot, along)) drawn += dark == "1";
+        for (const std::string& dark : DarkAroundPoints(shot, along)) drawn += dark == "1";
         EXPECT_GE(drawn, 7) << "the link to Loopback is not drawn";
     }
     screen.Keep();
