@@ -360,6 +360,12 @@ function(tq_add_tests_in_folder)
     if(TQ_SANITIZE OR TQ_TSAN)
       target_compile_options(${program} PRIVATE -O0)
     endif()
+    # Nor do they carry the undefined-behaviour checks, which took half of
+    # a test file's compile: the code under test keeps them, and the tests'
+    # own code keeps AddressSanitizer's.
+    if(TQ_SANITIZE)
+      target_compile_options(${program} PRIVATE -fno-sanitize=undefined)
+    endif()
     target_include_directories(${program} PRIVATE ${include_dirs})
     target_link_libraries(${program} PRIVATE ${support_targets} ${libraries})
     target_compile_definitions(${program} PRIVATE
