@@ -105,40 +105,46 @@ TEST_F(DaemonRemoteMapObjectsTest, TheLockHolderAddsEdgesAndDevicesAndCopiesThem
     ASSERT_TRUE(PollUntil(bob, "[closed]")) << bob.Output();
 
     std::vector<std::string> a = After(admin, 2);
-    ASSERT_EQ(a.size(), 13u) << admin.Output();
+    ASSERT_EQ(a.size(), 14u) << admin.Output();
     // The sender hears of its own edge, as everyone does.
     EXPECT_TRUE(StartsWith(a[0], "KU_addedge name=g")) << a[0];
     EXPECT_NE(a[0].find("start=" + v1), std::string::npos) << a[0];
     EXPECT_EQ(a[1], "KR id=0 response=406|Invalid vertex.");
     EXPECT_EQ(a[2], "KR id=0 response=406|Illegal port number \"70000\".");
     EXPECT_TRUE(StartsWith(a[3], "KU_addvertex")) << a[3];
-    EXPECT_TRUE(StartsWith(a[4], "KU_addvertex")) << a[4];
+    // The named device's label shows its name once it has it.
+    EXPECT_TRUE(StartsWith(a[4], "KU_labelchange")) << a[4];
+    EXPECT_NE(a[4].find("|core"), std::string::npos) << a[4];
+    EXPECT_TRUE(StartsWith(a[5], "KU_addvertex")) << a[5];
     // Both flavours: the records the client decoded, and the names as text.
-    EXPECT_EQ(a[5].rfind("KR id=0 response=200|[flavor type=tQ!r|map records, ", 0), 0u) << a[5];
-    EXPECT_NE(a[5].find("[flavor type=text|10.0.0.1\\n10.0.0.2\\n]"), std::string::npos) << a[5];
+    EXPECT_EQ(a[6].rfind("KR id=0 response=200|[flavor type=tQ!r|map records, ", 0), 0u) << a[6];
+    EXPECT_NE(a[6].find("[flavor type=text|10.0.0.1\\n10.0.0.2\\n]"), std::string::npos) << a[6];
     // The text flavour changed nothing; half a block is refused whole.
-    EXPECT_EQ(a[8], "KR id=0 response=406|Could not paste: the clipboard data is damaged. (2052)");
-    EXPECT_TRUE(StartsWith(a[9], "KU_addvertex")) << a[9];
+    EXPECT_EQ(a[9], "KR id=0 response=406|Could not paste: the clipboard data is damaged. (2052)");
     EXPECT_TRUE(StartsWith(a[10], "KU_addvertex")) << a[10];
-    EXPECT_TRUE(StartsWith(a[11], "KU_addedge")) << a[11];
+    EXPECT_TRUE(StartsWith(a[11], "KU_addvertex")) << a[11];
+    EXPECT_TRUE(StartsWith(a[12], "KU_addedge")) << a[12];
 
-    // The user who watches heard the edge and the devices, none of the
-    // refusals, and nothing of the other map.
+    // The user who watches heard the edge, the devices and the label,
+    // none of the refusals, and nothing of the other map.
     std::vector<std::string> b = After(bob, 1);
-    ASSERT_EQ(b.size(), 4u) << bob.Output();
+    ASSERT_EQ(b.size(), 5u) << bob.Output();
     EXPECT_EQ(b[0], a[0]);
     EXPECT_EQ(b[1], a[3]);
     EXPECT_EQ(b[2], a[4]);
-    EXPECT_EQ(b[3], "[closed]");
+    EXPECT_EQ(b[3], a[5]);
+    EXPECT_EQ(b[4], "[closed]");
 
-    // The two address lines made a device named core and an unnamed one,
+    // The two address lines made a device named core and one named by its address,
     // both with the automatic probe.
     std::vector<CRouter*> devices = Devices(core);
     ASSERT_EQ(devices.size(), 4u);
     EXPECT_EQ(Address(devices[2]), "10.1.1.1");
     EXPECT_EQ(Name(devices[2]), "core");
     EXPECT_EQ(Address(devices[3]), "10.1.1.2");
-    EXPECT_EQ(Name(devices[3]), "");
+    // A vertex names its device after its label's first line: the
+    // default label shows the address of a device without a name.
+    EXPECT_EQ(Name(devices[3]), "10.1.1.2");
     for (CRouter* device : {devices[2], devices[3]}) EXPECT_EQ(Probe(device), "com.quillbay.automatic");
     EXPECT_EQ(core.GetMainGraph()->GetNumEdges(), 1);
 

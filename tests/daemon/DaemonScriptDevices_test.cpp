@@ -146,7 +146,7 @@ TEST_F(DaemonScriptDevicesTest, WebScriptDevicesGoUpDownAndOverThresholdInTheDae
         Run({{[&] { return page->GetStatus() == kNodeUp && missing->GetThreshLevel() == kThresholdAlarm; },
               [&] {
                   info = tqtest::Printed([page](CStream* s) { page->PrintLongInfo(s); });
-                  alarms = CountLines("  alrm  127.0.0.1::  HTTP/1.0 404 Not Found");
+                  alarms = CountLines("  alrm  missing.test::  HTTP/1.0 404 Not Found");
                   web.reset();
                   pollBoth();
               }},
@@ -159,8 +159,11 @@ TEST_F(DaemonScriptDevicesTest, WebScriptDevicesGoUpDownAndOverThresholdInTheDae
              {[&] { return page->GetStatus() == kNodeUp && missing->GetStatus() == kNodeUp; }, {}}});
     ASSERT_EQ(steps, 3u) << AllLines();
     EXPECT_EQ(alarms, 1u) << AllLines();
-    EXPECT_EQ(CountLines("  UP    127.0.0.1::"), 2u) << AllLines();
-    EXPECT_EQ(CountLines("  DOWN  127.0.0.1::  (Was up for"), 2u) << AllLines();
+    // The event lines name each device by its label, its DNS name here.
+    for (const char* name : {"page.test", "missing.test"}) {
+        EXPECT_EQ(CountLines(std::string("  UP    ") + name + "::"), 1u) << AllLines();
+        EXPECT_EQ(CountLines(std::string("  DOWN  ") + name + "::  (Was up for"), 1u) << AllLines();
+    }
     Str255 reason;
     missing->GetThreshReason(reason);
     EXPECT_EQ(tqtest::P(reason), "HTTP/1.0 404 Not Found");
@@ -230,7 +233,7 @@ TEST_F(DaemonScriptDevicesTest, ACustomSNMPProbeFileInTheProbesFolderPollsTheAge
     d->GetThreshReason(reason);
     EXPECT_EQ(tqtest::P(reason), "agent.test offers 72");
     EXPECT_EQ(d->GetThreshReasonCode(), 1001);
-    EXPECT_EQ(CountLines("  warn  " + ns.InsideAddress()), 1u) << AllLines();
+    EXPECT_EQ(CountLines("  warn  agent.test::"), 1u) << AllLines();
     const std::string info = tqtest::Printed([d](CStream* s) { d->PrintLongInfo(s); });
     EXPECT_NE(info.find("Agent agent.test, services "), std::string::npos) << info;
 }
