@@ -650,7 +650,7 @@ long FailedCalls(const std::string& table, const std::vector<std::string>& names
 
 }  // namespace
 
-// An idle program reads only the sockets its wait saw ready: over three
+// An idle program reads only the sockets its wait saw ready: over five
 // seconds with the map open, no read of the server core's datagram
 // sockets and no accept on its listeners fails for want of anything to
 // take (trying every socket on every turn gave hundreds a second).
@@ -667,12 +667,14 @@ TEST(TopowatcherUnderXvfbIdle, AnIdleProgramTriesNoSocketThatHoldsNothing) {
     ASSERT_NE(state.FindWindow("fixture.map"), nullptr) << tqtest::ReadFileBytes(program.Inspector());
 
     const std::string table = dir.File("calls");
-    qttest::RunTool({"timeout", "-s", "INT", "3", "strace", "-f", "-c", "-o", table, "-e",
+    qttest::RunTool({"timeout", "-s", "INT", "-k", "10", "5", "strace", "-f", "-c", "-o", table, "-e",
                      "trace=recvmsg,recvmmsg,recvfrom,accept4", "-p", std::to_string(program.Pid())});
+    ASSERT_TRUE(tqtest::PathExists(table)) << "strace left no table";
     const std::string calls = tqtest::ReadFileBytes(table);
-    const long failed = FailedCalls(calls, {"recvmsg", "recvmmsg", "recvfrom", "accept4"});
+    // strace writes no table at all when none of the calls was made.
+    const long failed = calls.empty() ? 0 : FailedCalls(calls, {"recvmsg", "recvmmsg", "recvfrom", "accept4"});
     ASSERT_GE(failed, 0) << calls;
     // The display's own socket may come up empty now and then.
-    EXPECT_LE(failed, 6) << calls;
+    EXPECT_LE(failed, 10) << calls;
     EXPECT_EQ(program.Quit(), 0);
 }
