@@ -100,6 +100,9 @@ void XSysLog::Open(const char* ident, SInt32 facility) {
 
 void XSysLog::Close() {
     std::lock_guard<std::mutex> lock(sMutex);
+    sIdent[0] = '\0';
+    sWithPid = false;
+    sFacility = kFacilityUser;
     Disconnect();
 }
 

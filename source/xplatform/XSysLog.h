@@ -30,6 +30,8 @@ public:
     // log that exists now keeps being reached after a chroot or a change
     // of user.
     static void Open(const char* ident, SInt32 facility = kFacilityUser);
+    // Back to the state before Open: the program's name, no process id,
+    // the user facility.
     static void Close();
     // The socket to send to; takes effect at the next message. NULL
     // restores "/dev/log".

@@ -7,6 +7,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <set>
 #include <string>
 
 #include "TestSupport.h"
@@ -24,10 +27,22 @@ std::string ReadAll(XCoprocess& co) {
     return text;
 }
 
-// True when this test program has no child left to reap.
-bool NoChildren() { return waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD; }
+// The children of this process, reaped or not, by process id. A run of
+// the whole program keeps children that other suites started (the stack
+// walk's symbol tool stays for the process's life), so a test compares
+// with the children it began with.
+std::set<pid_t> Children() {
+    std::set<pid_t> pids;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream list(task.path() / "children");
+        pid_t pid;
+        while (list >> pid) pids.insert(pid);
+    }
+    return pids;
+}
 
 TEST(XCoprocess, ChildEchoesOverTheSocketPairAndIsReapedOnClose) {
+    const std::set<pid_t> before = Children();
     const char* argv[] = {"cat", nullptr};
     XCoprocess co;
     co.Open("/bin/cat", argv, FALSE);
@@ -42,10 +57,11 @@ TEST(XCoprocess, ChildEchoesOverTheSocketPairAndIsReapedOnClose) {
     EXPECT_FALSE(co.IsOpen());
     EXPECT_EQ(co.GetCoprocessID(), 0);
     EXPECT_EQ(kill(child, 0), -1) << "the child is gone and reaped";
-    EXPECT_TRUE(NoChildren());
+    EXPECT_EQ(Children(), before);
 }
 
 TEST(XCoprocess, RefusesWhatIsNoExecutableFileBeforeStartingAnything) {
+    const std::set<pid_t> before = Children();
     tqtest::TempDir dir;
     std::string plain = dir.File("plain");
     tqtest::WriteFileBytes(plain, "#!/bin/sh\n");
@@ -61,7 +77,7 @@ TEST(XCoprocess, RefusesWhatIsNoExecutableFileBeforeStartingAnything) {
         XCoprocess co;
         EXPECT_XTHROW(co.Open(c.path.c_str(), argv, FALSE), c.code);
         EXPECT_FALSE(co.IsOpen()) << c.path;
-        EXPECT_TRUE(NoChildren()) << c.path;
+        EXPECT_EQ(Children(), before) << c.path;
     }
 }
 
@@ -80,6 +96,7 @@ TEST(XCoprocess, ChildThatCannotExecuteIsEndOfFileAndStatusOne) {
 }
 
 TEST(XCoprocess, StreamTalksLineByLineAndCloseEndsItOnce) {
+    const std::set<pid_t> before = Children();
     const char* argv[] = {"cat", nullptr};
     XCoprocess co;
     co.Open("/bin/cat", argv, FALSE);
@@ -94,13 +111,14 @@ TEST(XCoprocess, StreamTalksLineByLineAndCloseEndsItOnce) {
     EXPECT_FALSE(co.IsOpen());
     co.Close();
     EXPECT_FALSE(co.IsOpen());
-    EXPECT_TRUE(NoChildren());
+    EXPECT_EQ(Children(), before);
 }
 
 // A child that neither answers nor ends at end of input: waiting for
 // input gives up at its time, and CloseWithin kills and reaps it where
 // Close would wait for ever; a child that ends in time is not killed.
 TEST(XCoprocess, SilentChildIsWaitedForOnlyUntilItsTime) {
+    const std::set<pid_t> before = Children();
     const char* argv[] = {"sleep", "600", nullptr};
     XCoprocess co;
     co.Open("/usr/bin/sleep", argv, FALSE, TRUE);
@@ -114,7 +132,7 @@ TEST(XCoprocess, SilentChildIsWaitedForOnlyUntilItsTime) {
     co.CloseWithin(100);
     EXPECT_FALSE(co.IsOpen());
     EXPECT_EQ(co.GetCoprocessID(), 0);
-    EXPECT_TRUE(NoChildren());
+    EXPECT_EQ(Children(), before);
     EXPECT_EQ(kill(child, 0), -1);
     EXPECT_FALSE(co.WaitForInput(50)) << "nothing open";
 
@@ -124,7 +142,7 @@ TEST(XCoprocess, SilentChildIsWaitedForOnlyUntilItsTime) {
     const char* script[] = {"sh", "-c", line.c_str(), nullptr};
     co.Open("/usr/bin/dash", script, FALSE);
     co.CloseWithin(60000);
-    EXPECT_TRUE(NoChildren());
+    EXPECT_EQ(Children(), before);
     EXPECT_EQ(tqtest::ReadFileBytes(dir.File("last")), "ended\n");
 }
 
@@ -176,6 +194,7 @@ TEST(XCoprocess, MessageWithoutDescriptorStillGivesItsTextCutToTheBuffer) {
 }
 
 TEST(XCoprocess, PseudoTerminalChildWritesWithoutNewlineMapping) {
+    const std::set<pid_t> before = Children();
     const char* argv[] = {"echo", "over the terminal", nullptr};
     XCoprocess co;
     co.Open("/bin/echo", argv, TRUE);
@@ -184,13 +203,14 @@ TEST(XCoprocess, PseudoTerminalChildWritesWithoutNewlineMapping) {
     // that off before it started.
     EXPECT_EQ(ReadAll(co), "over the terminal\n");
     co.Close();
-    EXPECT_TRUE(NoChildren());
+    EXPECT_EQ(Children(), before);
 }
 
 // A co-process started by a parent that blocks and ignores signals (the
 // daemon ignores SIGPIPE) still begins with none blocked or ignored, or it
 // would never stop on SIGTERM.
 TEST(XCoprocess, ChildBeginsWithEverySignalUnblockedAndDefault) {
+    const std::set<pid_t> childrenBefore = Children();
     sigset_t blocked, before;
     sigemptyset(&blocked);
     sigaddset(&blocked, SIGTERM);
@@ -204,7 +224,7 @@ TEST(XCoprocess, ChildBeginsWithEverySignalUnblockedAndDefault) {
     ASSERT_TRUE(co.IsOpen());
     EXPECT_EQ(ReadAll(co), "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
     co.Close();
-    EXPECT_TRUE(NoChildren());
+    EXPECT_EQ(Children(), childrenBefore);
 }
 
 }  // namespace

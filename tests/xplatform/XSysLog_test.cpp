@@ -39,6 +39,7 @@ TEST(XSysLogTest, AMessageThatFindsNoLogGoesToStandardErrorOnlyWithTheFallback) 
     }
     XSysLog::SetConsoleFallback(FALSE);
     XSysLog::SetSocketPath(nullptr);
+    XSysLog::Close();
     close(logFd);
 }
 
