@@ -45,6 +45,8 @@ import sys
 import tempfile
 import time
 
+from benchrun import run_config
+
 CLK_TCK = os.sysconf("SC_CLK_TCK")
 LINE = re.compile(r"^\d\d/\d\d \d\d:\d\d:\d\d  (.{4})  (.*)$")
 
@@ -122,13 +124,7 @@ def prepare(source, build, prefix, count, *map_options):
                     os.path.join(source, "source", "daemon", "Resources", "PrTy"),
                     os.path.join(settings, "Maps", "Bench Map"), str(count)] + list(map_options), check=True)
     config = os.path.join(work, "topowatcherd.conf")
-    subprocess.run([sys.executable, os.path.join(source, "tools", "make_run_config.py"),
-                    os.path.join(source, "source", "daemon", "topowatcherd.conf.sample"), config,
-                    "SettingsFolder=" + settings, "PidFile=" + os.path.join(work, "pid"),
-                    "ControlSocket=" + os.path.join(work, "ipc"),
-                    "PrivilegedSocketTool=" + os.path.join(build, "source", "authsockd", "topowatcherauthd"),
-                    "-User", "-Group"],
-                   check=True)
+    run_config(build, config, settings, os.path.join(work, "pid"), os.path.join(work, "ipc"))
     return work, settings, config
 
 

@@ -59,6 +59,7 @@ import tempfile
 import time
 
 from daemon_scale import stop
+from benchrun import run_config
 
 CLK_TCK = os.sysconf("SC_CLK_TCK")
 WEB_PORT, REMOTE_PORT, TELNET_PORT, NGINX_PORT = 8480, 8481, 8423, 8490
@@ -228,11 +229,8 @@ def main():
             with open(os.path.join(folder, name), "wb") as f:
                 f.write(page(size))
     config = os.path.join(work, "topowatcherd.conf")
-    subprocess.run([sys.executable, os.path.join(source, "tools", "make_run_config.py"),
-                    os.path.join(source, "source", "daemon", "topowatcherd.conf.sample"), config,
-                    "SettingsFolder=" + settings, "PidFile=" + os.path.join(work, "topowatcherd.pid"),
-                    "PrivilegedSocketTool=" + helper, "ControlSocket=" + os.path.join(work, "control", "ipc"),
-                    "LocalAdmin=yes", "-User", "-Group"], check=True)
+    run_config(build, config, settings, os.path.join(work, "topowatcherd.pid"),
+               os.path.join(work, "control", "ipc"), "LocalAdmin=yes")
     subprocess.run([run_prefs, settings, str(WEB_PORT), str(REMOTE_PORT), str(TELNET_PORT)], check=True,
                    stdout=subprocess.DEVNULL)
     with open(os.path.join(work, "nginx.conf"), "w") as f:

@@ -34,6 +34,8 @@ import sys
 import tempfile
 import time
 
+from benchrun import run_config
+
 CLK_TCK = os.sysconf("SC_CLK_TCK")
 
 
@@ -92,13 +94,7 @@ def write_config(source, build, work, name):
     configuration, as scripts/run writes it."""
     settings = os.path.join(work, name)
     config = os.path.join(work, name + ".conf")
-    subprocess.run([sys.executable, os.path.join(source, "tools", "make_run_config.py"),
-                    os.path.join(source, "source", "daemon", "topowatcherd.conf.sample"), config,
-                    "SettingsFolder=" + settings, "PidFile=" + os.path.join(work, name + ".pid"),
-                    "ControlSocket=" + os.path.join(work, name + ".ipc"),
-                    "PrivilegedSocketTool=" + os.path.join(build, "source", "authsockd", "topowatcherauthd"),
-                    "-User", "-Group"],
-                   check=True)
+    run_config(build, config, settings, os.path.join(work, name + ".pid"), os.path.join(work, name + ".ipc"))
     return settings, config
 
 

@@ -40,6 +40,8 @@ import sys
 import tempfile
 import time
 
+from benchrun import run_config
+
 CLK_TCK = os.sysconf("SC_CLK_TCK")
 
 
@@ -116,12 +118,7 @@ def bench_daemon(source, build, work, count, map_path):
     os.chmod(folder, 0o755)
     settings = settings_folder(folder, map_path)
     config = os.path.join(folder, "topowatcherd.conf")
-    subprocess.run([sys.executable, os.path.join(source, "tools", "make_run_config.py"),
-                    os.path.join(source, "source", "daemon", "topowatcherd.conf.sample"), config,
-                    "SettingsFolder=" + settings, "PidFile=" + os.path.join(folder, "pid"),
-                    "ControlSocket=" + os.path.join(folder, "ipc"),
-                    "PrivilegedSocketTool=" + os.path.join(build, "source", "authsockd", "topowatcherauthd"),
-                    "-User", "-Group"], check=True)
+    run_config(build, config, settings, os.path.join(folder, "pid"), os.path.join(folder, "ipc"))
     console = os.path.join(folder, "console")
     env = dict(os.environ, TOPOWATCHER_SYSLOG_SOCKET=os.path.join(folder, "log"))
     proc = subprocess.Popen(["unshare", "--net", "--", "sh", "-c",
