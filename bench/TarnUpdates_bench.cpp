@@ -16,8 +16,9 @@
 // clients reading in the same way. Reported: p50, p99 and the largest
 // time of each (µs), and the ratios of the p50s and of the p99s.
 //
-// A turn is the daemon loop's: the global services (the server among
-// them), then the maps' polls, where the change happens. The clients are
+// A turn is the daemon loop's: its wait (which does not sleep here), the
+// global services (the server among them), then the maps' polls, where
+// the change happens. The clients are
 // this process's own sockets, read on the main thread between turns (ours)
 // or after the writes (the loop).
 #include <benchmark/benchmark.h>
@@ -49,7 +50,9 @@
 #include "TestPeers.h"
 #include "TestSupport.h"
 #include "UTQGlobals.h"
+#include "XDateTime.h"
 #include "XFile.h"
+#include "XWaitSet.h"
 
 namespace {
 
@@ -120,8 +123,14 @@ public:
     }
 
     // One turn of the daemon's loop; the change, when given, where the
-    // maps' polls make theirs.
+    // maps' polls make theirs. It starts with the loop's wait, made by the
+    // daemon as for its own loop, so the turn reads only the connections
+    // that wait saw ready; it never sleeps, since the clients are this
+    // thread's and read only between turns.
     void Turn(const std::function<void()>& change = nullptr) {
+        XWaitSet wait(XTickCount(), 0);
+        itsCore.App()->AddWaits(wait);
+        wait.Wait();
         UTQGlobals::PollGlobals();
         itsCore.App()->PollDocuments();
         if (change) change();

@@ -240,17 +240,21 @@ void CTQDaemonApplication::Run() {
     } while (itsAwake.load() || itsSleeping.load());
 }
 
-void CTQDaemonApplication::WaitForWork() {
-    XWaitSet wait(XTickCount(), kLongestWaitTicks);
+void CTQDaemonApplication::AddWaits(XWaitSet& wait) {
     if (itsReloadRequested || (itsUrgentChores && itsUrgentChores->GetNumItems() > 0)) wait.WakeNow();
-    for (const std::atomic<bool>& flag : cSignals)
-        if (flag.load()) wait.WakeNow();
     UTQGlobals::AddWaits(wait);
     if (itsDocuments) {
         for (SInt32 i = 1; i <= itsDocuments->GetNumItems(); ++i)
             if (auto* doc = dynamic_cast<CTQMapDocument*>(itsDocuments->NthItem(i))) doc->AddWaits(wait);
     }
     if (itsLocalServer) itsLocalServer->AddWaits(wait);
+}
+
+void CTQDaemonApplication::WaitForWork() {
+    XWaitSet wait(XTickCount(), kLongestWaitTicks);
+    for (const std::atomic<bool>& flag : cSignals)
+        if (flag.load()) wait.WakeNow();
+    AddWaits(wait);
     int signalFd = cSignalFd.load();
     XReadiness signals;
     wait.AddDescriptor(signalFd, POLLIN, &signals);

@@ -77,6 +77,7 @@ class CList;
 class CLocalServer;
 class CTQMapDoc;
 class CTQMapDocument;
+class XWaitSet;
 
 class CTQDaemonApplication : public CDirectorOwner, public CTQDaemonApp {
 public:
@@ -108,6 +109,9 @@ public:
     void CloseAllDocumentsExcept(CTQMapDoc* doc);
     void PollDocuments();
     SInt32 CountDocuments() const;
+    // What the loop's wait watches but the signals: the server core's
+    // parts, the maps and the control server, with the work due now.
+    void AddWaits(XWaitSet& wait);
 
     // The start-up maps (see above); errors of single files are logged.
     void OpenStartupItems();

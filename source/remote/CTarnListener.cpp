@@ -30,7 +30,18 @@ CTarnUpdate* CTarnListener::StartTarnUpdate(TarnEventCode code, CTarnConnection*
     return itsUpdate;
 }
 
-void CTarnListener::SendTarnUpdate() { BroadcastChange(CTarnConnection::kTarnUpdateChange, itsUpdate); }
+void CTarnListener::SendTarnUpdate() {
+    // Formatted once for all receivers of one form, not once for each.
+    CTarnUpdate* update = itsUpdate;
+    update->BeginSharing();
+    try {
+        BroadcastChange(CTarnConnection::kTarnUpdateChange, update);
+    } catch (...) {
+        update->EndSharing();
+        throw;
+    }
+    update->EndSharing();
+}
 
 void CTarnListener::DoCmdList(CStream* out) {
     out->Printf("+ Listener %lx\r\n", itsSerial);

@@ -51,7 +51,49 @@ void CTarnUpdate::Write(CStream* stream, CTarnConnection* receiver) const {
     Write(stream, receiver->GetProtocolVersion(), localhost);
 }
 
+void CTarnUpdate::EndSharing() {
+    if (itsSharing > 0 && --itsSharing == 0) itsForms.clear();
+}
+
+void CTarnUpdate::Reset() {
+    itsForms.clear();
+    CTarnEvent::Reset();
+}
+
 void CTarnUpdate::Write(CStream* stream, UInt32 version, const unsigned char* localhost) const {
+    // An update that writes nothing says so for each receiver, shared or not.
+    if (itsSharing == 0 || itsParamCount == 0) {
+        Format(stream, version, localhost);
+        return;
+    }
+    const std::string view(reinterpret_cast<const char*>(localhost + 1), localhost[0]);
+    for (const Form& form : itsForms) {
+        if (form.version == version && form.localhost == view) {
+            stream->Put(form.bytes.data(), SInt32(form.bytes.size()));
+            return;
+        }
+    }
+    if (UTarnTables::FindUpdate(itsEventCode) == nullptr) {
+        Format(stream, version, localhost);  // its debug line
+        return;
+    }
+    CHandleStream* out = CHandleStream::OpenOutputStream(nullptr, 256);
+    std::string bytes;
+    try {
+        Format(out, version, localhost);
+        Handle h = out->GetBufferHandle();
+        SKHandleLock lock(h);
+        bytes.assign(*h, size_t(out->Size()));
+    } catch (...) {
+        out->Dispose();
+        throw;
+    }
+    out->Dispose();
+    stream->Put(bytes.data(), SInt32(bytes.size()));
+    itsForms.push_back(Form{version, view, std::move(bytes)});
+}
+
+void CTarnUpdate::Format(CStream* stream, UInt32 version, const unsigned char* localhost) const {
     if (itsParamCount == 0) {
         gDebug->Printf("TarnUpdate has zero params.\r");
         return;

@@ -16,7 +16,19 @@
 // 255 bytes. Every byte above 0x7F still goes out as a character
 // reference, so the wire stays ASCII. An update with no parameter or with
 // a code of no row writes a debug line and nothing else.
+//
+// Shared writing: between BeginSharing and EndSharing (a listener's
+// broadcast to every connection that has its object open) the update is
+// formatted once for each receiver's form, its protocol version and its
+// view of this server's address, and every later receiver of that form is
+// handed the same bytes. Those two are all that make one receiver's bytes
+// differ from another's. The parameters must not change while shared;
+// Reset (a new update started in the middle of a broadcast) forgets the
+// bytes kept.
 #pragma once
+
+#include <string>
+#include <vector>
 
 #include "CTarnEvent.h"
 
@@ -31,6 +43,24 @@ public:
     void Write(CStream* stream, UInt32 version, const unsigned char* localhost) const;
     void Write(CStream* stream, CTarnConnection* receiver) const;
 
+    // Nested pairs share until the outermost ends, which forgets the bytes.
+    void BeginSharing() { itsSharing++; }
+    void EndSharing();
+    void Reset() override;
+
 protected:
     ~CTarnUpdate() override = default;
+
+private:
+    // One receiver's form of the update and its bytes.
+    struct Form {
+        UInt32 version;
+        std::string localhost;
+        std::string bytes;
+    };
+
+    void Format(CStream* stream, UInt32 version, const unsigned char* localhost) const;
+
+    SInt32 itsSharing = 0;
+    mutable std::vector<Form> itsForms;
 };

@@ -9,6 +9,7 @@
 #include "CStreamServer.h"
 #include "CTarnConnection.h"
 #include "CTarnEvent.h"
+#include "CTarnListener.h"
 #include "CTarnUpdate.h"
 #include "RXMLWriter.h"
 #include "SKHandleLock.h"
@@ -86,6 +87,80 @@ TEST(CTarnUpdate, WritesTheRowsFormsForEachReceiver) {
     EXPECT_EQ(Render(0x40014, {}, 5), "");
     EXPECT_EQ(Render(0x40010, {"x"}, 5), "");
     EXPECT_EQ(debug.itsText, "TarnUpdate has zero params.\rTarnUpdate not implemented.\r");
+}
+
+// Shared, each receiver still gets the bytes written for it alone: the
+// receivers' forms come in mixed order, and a new update started in the
+// middle of the sharing is never answered with the old one's bytes.
+TEST(CTarnUpdate, SharedWritingGivesEachReceiverTheBytesOfItsOwnForm) {
+    struct Receiver {
+        UInt32 version;
+        const char* localhost;
+    };
+    const Receiver receivers[] = {{5, "127.0.0.1"}, {4, "127.0.0.1"}, {5, "10.1.2.3"},
+                                  {5, "127.0.0.1"}, {4, "10.1.2.3"},  {5, "10.1.2.3"}};
+    struct Case {
+        TarnEventCode code;
+        std::vector<std::string> params;
+    } cases[] = {
+        {0x40014, {"v1", "3", "Bell", "0:60:10:2", "v1,"}},        // version-gated attributes
+        {0x4003B, {"v2", "http://${LOCALHOST}:80/", "v2,"}},      // the receiver's view of the server
+        {0x4003B, {"v2", "x", "<b>${LOCALHOST}</b>"}},            // content is no template
+        {0x40002, {"g\x8E", "u", "\xA5"}},                        // references
+        {0x40003, {"g1", "4", "2", "", "", "1"}},                 // an empty element
+    };
+    for (const Case& c : cases) {
+        CTarnUpdate* update = New<CTarnUpdate>(&CTarnUpdate::ITarnUpdate, c.code, static_cast<CTarnConnection*>(nullptr));
+        for (const std::string& p : c.params) update->AddParam(p.data(), SInt32(p.size()));
+        update->BeginSharing();
+        for (const Receiver& r : receivers) {
+            CHandleStream* out = CHandleStream::OpenOutputStream(nullptr, 256);
+            update->Write(out, r.version, tqtest::MakeP(r.localhost).data());
+            EXPECT_EQ(Text(out), Render(c.code, c.params, r.version, r.localhost)) << r.version << " " << r.localhost;
+            out->Dispose();
+        }
+        // The next update of the same object, within the same sharing.
+        update->Reset();
+        update->SetEventCode(0x40014);
+        for (const char* p : {"v9", "1", "", "", "v9,"}) update->AddParamC(p);
+        for (const Receiver& r : receivers) {
+            CHandleStream* out = CHandleStream::OpenOutputStream(nullptr, 256);
+            update->Write(out, r.version, tqtest::MakeP(r.localhost).data());
+            EXPECT_EQ(Text(out), Render(0x40014, {"v9", "1", "", "", "v9,"}, r.version, r.localhost));
+            out->Dispose();
+        }
+        update->EndSharing();
+        update->Dispose();
+    }
+}
+
+// A listener's broadcast: every connection that has the object open but
+// the one that caused the change gets the update in its protocol version,
+// one that has not opened it nothing; the next broadcast is the next
+// update's bytes, not the last one's.
+TEST(CTarnUpdate, ABroadcastGivesEachDependentButTheCauseItsForm) {
+    tarntest::Unconnected newer, older, newer2, cause, outsider;
+    older.Received(KC_version, {"0.4"});
+    ASSERT_EQ(older.itsConnection->GetProtocolVersion(), CTarnConnection::kVersion04);
+    CTarnListener* object = New<CTarnListener>(&CTarnListener::ITarnListener);
+    for (tarntest::Unconnected* c : {&newer, &older, &cause, &newer2}) c->itsConnection->DependUpon(object);
+    const std::vector<std::vector<std::string>> changes = {{"v1", "3", "Bell", "0:60:10:2", "v1,"},
+                                                           {"v1", "1", "", "", "v1,"}};
+    for (const auto& params : changes) {
+        CTarnUpdate* update = object->StartTarnUpdate(KU_statuschange, cause.itsConnection);
+        for (const std::string& p : params) update->AddParam(p.data(), SInt32(p.size()));
+        object->SendTarnUpdate();
+        for (tarntest::Unconnected* c : {&newer, &older, &newer2}) {
+            Str255 localhost;
+            c->itsConnection->GetLocalhostText(localhost);
+            EXPECT_EQ(c->Output(), Render(KU_statuschange, params, c->itsConnection->GetProtocolVersion(),
+                                          tqtest::P(localhost).c_str()));
+        }
+        EXPECT_EQ(cause.Output(), "");
+        EXPECT_EQ(outsider.Output(), "");
+    }
+    EXPECT_NE(Render(KU_statuschange, changes[0], 4), Render(KU_statuschange, changes[0], 5));
+    object->Dispose();
 }
 
 TEST(CTarnUpdate, EveryRowsCodeIsItsClassAndRow) {
