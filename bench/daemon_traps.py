@@ -2,7 +2,7 @@
 """Trap intake of the real daemon, beside snmptrapd, measured from outside.
 
 Usage: daemon_traps.py --build DIR [--devices N] [--agents N] [--sources N]
-                       [--flood N] [--queued N] [--rates R,R...]
+                       [--flood N] [--burst N] [--queued N] [--rates R,R...]
                        [--paced-seconds S] [--no-snmptrapd]
 
 The build's topowatcherd runs as scripts/run starts it (-d, the
@@ -22,14 +22,21 @@ and written as its TRAP line.
 Runs, each read from outside (/proc of the daemon: utime + stime, and its
 socket's queue and drop count in /proc/<pid>/net/udp; the TRAP lines its
 console shows):
-- flood: --flood traps as fast as the sender goes; v1 traps logged a second
-  (lines / seconds from the first send to the socket read empty), per CPU
-  second, and the kernel's drops;
+- flood: --flood traps as fast as the sender goes, each source sending
+  --burst of them in one system call before the next source's turn (one
+  a call, the sources alternating trap by trap, holds the sender itself to
+  about 100,000 a second, below what the daemon takes); v1 traps logged a
+  second (lines / seconds from the first send to the socket read empty),
+  per CPU second, the sender's own rate, and the kernel's drops;
 - queued: the daemon stopped (SIGSTOP), --queued traps put in its socket's
   buffer, then timed from SIGCONT to the socket read empty;
-- paced: --paced-seconds at each rate of --rates; the kernel's drops on the
+- paced: --paced-seconds at each rate of --rates, the sources alternating
+  trap by trap; the kernel's drops on the
   socket (and the namespace's Udp RcvbufErrors of /proc/<pid>/net/snmp),
-  and whether every trap the socket kept was logged.
+  whether every trap the socket kept was logged, and the most the socket
+  held at once (its queue read every 2 ms): the receive buffer a daemon
+  needs at that rate, which the kernel caps at net.core.rmem_max for a
+  daemon without CAP_NET_ADMIN (one that runs as its User).
 snmptrapd then takes the same flood in a namespace of the same kind
 (-Lf to a file, format1 as the in-process benchmark's, -n: no name look-ups),
 its rate read the same way: lines written / seconds to its socket read
@@ -44,6 +51,7 @@ import re
 import signal
 import subprocess
 import sys
+import threading
 import time
 
 from daemon_scale import cpu_seconds, prepare, stop
@@ -134,7 +142,7 @@ class Receiver:
     def __init__(self, proc, port, lines):
         self.proc, self.port, self.lines = proc, port, lines
 
-    def flood(self, a, args, count, rate=None):
+    def flood(self, a, args, count, rate=None, burst=1):
         pid = self.proc.pid
         c0, d0, e0, l0 = cpu_seconds(pid), udp_socket(pid, self.port)[1], rcvbuf_errors(pid), self.lines.read()
         started = time.monotonic()
@@ -142,7 +150,24 @@ class Receiver:
                                                                    "--sources", str(a.sources)]
         if rate:
             cmd += ["--rate", str(rate)]
-        out = in_namespace(pid, cmd, capture_output=True, text=True)
+        if burst > 1:
+            cmd += ["--burst", str(burst)]
+        peak = [0]
+        sending = True
+
+        def watch():
+            while sending:
+                queued = udp_socket(pid, self.port)
+                peak[0] = max(peak[0], queued[0] if queued else 0)
+                time.sleep(0.002)
+
+        watcher = threading.Thread(target=watch)
+        watcher.start()
+        try:
+            out = in_namespace(pid, cmd, capture_output=True, text=True)
+        finally:
+            sending = False
+            watcher.join()
         m = re.match(r"sent (\d+) in ([0-9.]+) s", out.stdout)
         if out.returncode != 0 or not m:
             sys.exit("tq_trap_flood: %s%s" % (out.stdout, out.stderr))
@@ -150,7 +175,7 @@ class Receiver:
         time.sleep(0.3)
         r = dict(sent=int(m.group(1)), send_s=float(m.group(2)), seconds=seconds, cpu=cpu_seconds(pid) - c0,
                  drops=udp_socket(pid, self.port)[1] - d0, rcvbuf_errors=rcvbuf_errors(pid) - e0,
-                 lines=self.lines.read() - l0)
+                 lines=self.lines.read() - l0, peak=peak[0])
         return r
 
     def queued(self, a, args, count):
@@ -171,10 +196,13 @@ class Receiver:
 def report(who, what, r):
     logged = r["lines"]
     print("%-12s %-14s sent=%d lines=%d seconds=%.2f logged/s=%.0f cpu=%.2fs logged/cpu-s=%.0f "
-          "cpu-per-trap=%.2fus kernel-drops=%d%s %s" %
+          "cpu-per-trap=%.2fus%s kernel-drops=%d%s %s" %
           (who, what, r["sent"], logged, r["seconds"], logged / r["seconds"], r["cpu"],
-           logged / r["cpu"] if r["cpu"] else 0, 1e6 * r["cpu"] / max(logged, 1), r["drops"],
+           logged / r["cpu"] if r["cpu"] else 0, 1e6 * r["cpu"] / max(logged, 1),
+           " sender/s=%.0f" % (r["sent"] / r["send_s"]) if r.get("send_s") else "", r["drops"],
            " rcvbuf-errors=%d" % r["rcvbuf_errors"] if "rcvbuf_errors" in r else "", load()), flush=True)
+    if "peak" in r:
+        print("  the socket held at most %d bytes at once" % r["peak"], flush=True)
 
 
 def main():
@@ -184,6 +212,7 @@ def main():
     ap.add_argument("--agents", type=int, default=1000)
     ap.add_argument("--sources", type=int, default=1021)
     ap.add_argument("--flood", type=int, default=2000000)
+    ap.add_argument("--burst", type=int, default=16)
     ap.add_argument("--queued", type=int, default=30000)
     ap.add_argument("--rates", default="50000,100000")
     ap.add_argument("--paced-seconds", type=float, default=10)
@@ -225,7 +254,7 @@ def main():
         print("daemon: %d devices, %d agents, %d sources; %s" % (a.devices, a.agents, a.sources,
                                                                  refused[0] if refused else "receive buffer as asked"))
         ours.flood(a, [trap], 20000)  # warm-up
-        report("topowatcherd", "flood", ours.flood(a, [trap], a.flood))
+        report("topowatcherd", "flood", ours.flood(a, [trap], a.flood, burst=a.burst))
         report("topowatcherd", "queued", ours.queued(a, [trap], a.queued))
         for rate in (int(r) for r in a.rates.split(",") if r):
             r = ours.flood(a, [trap], int(rate * a.paced_seconds), rate)
@@ -248,7 +277,7 @@ def main():
                 time.sleep(0.2)
             theirs = Receiver(snmptrapd, 16200, Lines(written, "v1 "))
             theirs.flood(a, [trap], 2000)  # warm-up
-            report("snmptrapd", "flood", theirs.flood(a, [trap], min(a.flood, 200000)))
+            report("snmptrapd", "flood", theirs.flood(a, [trap], min(a.flood, 200000), burst=a.burst))
     finally:
         for p in (daemon, snmptrapd):
             if p is not None and p.poll() is None:

@@ -2,7 +2,7 @@
 // and benchmarks that run the daemon in a network namespace of their own.
 //
 //   tq_trap_flood <port> <count> <trap file>... [--sources N] [--forged]
-//                 [--rate PER_SECOND] [--agents FIRST/COUNT/STEP]
+//                 [--rate PER_SECOND] [--agents FIRST/COUNT/STEP] [--burst N]
 //
 // The datagrams are the trap files' bytes in turn (made by snmptrap, say).
 // They come from N sources, 127.1.0.1 onwards (default 1), one socket bound
@@ -10,8 +10,11 @@
 // own, 10.0.0.1 onwards, through a raw socket (root, and a namespace where
 // those addresses reach nobody). --agents rewrites the agent address of
 // each v1 trap in turn: COUNT addresses from FIRST, STEP apart. Sent in
-// batches of 64 with sendmmsg; with --rate paced to that many a second,
-// else as fast as the socket takes them. Prints "sent N in S s".
+// batches of 64 with sendmmsg; with several sources each source sends
+// --burst datagrams of a batch (default 1: the sources alternate datagram
+// by datagram, one system call each) before the next takes its turn. With
+// --rate paced to that many a second, else as fast as the socket takes
+// them. Prints "sent N in S s".
 // Exit status 2 on bad arguments or a trap file that is no v1 trap where
 // --agents needs one, 1 when a socket cannot be made.
 #include <arpa/inet.h>
@@ -42,6 +45,7 @@ struct Options {
     int sources = 1;
     bool forged = false;
     double rate = 0;
+    int burst = 1;
     in_addr_t agentFirst = 0;
     long agentCount = 0, agentStep = 1;
 };
@@ -49,7 +53,7 @@ struct Options {
 [[noreturn]] void Usage(const char* why) {
     fprintf(stderr,
             "tq_trap_flood: %s\nusage: tq_trap_flood <port> <count> <trap file>... [--sources N] [--forged] "
-            "[--rate PER_SECOND] [--agents FIRST/COUNT/STEP]\n",
+            "[--rate PER_SECOND] [--agents FIRST/COUNT/STEP] [--burst N]\n",
             why);
     exit(2);
 }
@@ -108,6 +112,8 @@ Options Parse(int argc, char** argv) {
             o.forged = true;
         } else if (a == "--rate") {
             o.rate = double(Number(value(), 1, 100000000));
+        } else if (a == "--burst") {
+            o.burst = int(Number(value(), 1, kBatch));
         } else if (a == "--agents") {
             char first[32];
             long count = 0, step = 0;
@@ -187,7 +193,7 @@ int main(int argc, char** argv) {
 
     // One batch goes through one socket: with several sources, each batch
     // is one source's, and the sources take turns.
-    const int perBatch = o.forged || o.sources == 1 ? kBatch : 1;
+    const int perBatch = o.forged || o.sources == 1 ? kBatch : o.burst;
     std::vector<std::string> packets(kBatch);
     mmsghdr msgs[kBatch];
     iovec pieces[kBatch];
