@@ -137,6 +137,7 @@ Boolean CLogFile::WriteOut(const void* data, SInt32 len) {
         return FALSE;
     }
     NoteWriteWorks();
+    itsUnsynced = TRUE;
     return TRUE;
 }
 
@@ -318,11 +319,14 @@ void CLogFile::FillBuffer(SInt32 pos, char* dest, SInt32 len) {
 void CLogFile::UpdateFileOnDisk() {
     AnnounceResync();
     if (!WriteBuffer() || !itsFileHandle.IsOpen()) return;
-    try {
-        itsFileHandle.UpdateFileOnDisk();
-    } catch (...) {
-        NoteWriteFailed(XCaughtException());
+    // A sync waits for the disk, tens of milliseconds on a busy one: on the
+    // loop's thread that would stall every socket the loop reads.
+    if (!itsSync) itsSync = std::make_shared<XFileHandle::BackgroundSync>();
+    if (const SInt32 error = itsSync->TakeError()) {
+        NoteWriteFailed(error);
+        itsUnsynced = TRUE;
     }
+    if (itsUnsynced && itsFileHandle.StartBackgroundSync(itsSync)) itsUnsynced = FALSE;
 }
 
 void CLogFile::CheckContiguous() const {

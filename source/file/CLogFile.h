@@ -60,11 +60,16 @@ public:
     // piece holds it all); valid until the next call on this file. The
     // range is at most one page and inside [0, GetEnd()].
     void GetData(SInt32 start, SInt32 end, const char* pieces[2], SInt32 lengths[2]);
-    // Writes the buffer out and syncs the file; a failure is kept (see
-    // above), never thrown.
+    // Writes the buffer out and starts a sync of the file in the background
+    // (XFileHandle::StartBackgroundSync), so the caller never waits for the
+    // disk; a failure, of a sync too, is kept (see above), never thrown. A
+    // sync's failure shows at the next call, which syncs again.
     void UpdateFileOnDisk();
     // The last write failed: the buffer still holds bytes for the file.
     Boolean IsWriteFailing() const { return itsWriteFailing; }
+    // Bytes written to the file that no finished sync covers yet: a later
+    // UpdateFileOnDisk has work left.
+    Boolean IsSyncPending() const { return itsUnsynced || (itsSync && itsSync->running.load()); }
 
     SInt32 GetStart() const { return kStartIndex; }
     SInt32 GetEnd() const { return itsEnd; }
@@ -132,6 +137,9 @@ private:
     Boolean itsResyncPending = FALSE;
     Boolean itsWriteFailing = FALSE;
     SInt64 itsDroppedBytes = 0;
+    // Written since the last sync started.
+    Boolean itsUnsynced = FALSE;
+    std::shared_ptr<XFileHandle::BackgroundSync> itsSync;
 
     static CLogFile* cOpenLogs;
     static SInt32 cOpenLogsCount;

@@ -402,8 +402,9 @@ void CEventLogFile::Flush() {
     itsUnflushed = FALSE;
     if (itsLogFile == nullptr) return;
     itsLogFile->UpdateFileOnDisk();
-    // A file that took nothing (a full disk) is tried again at each poll.
-    itsUnflushed = itsLogFile->IsWriteFailing();
+    // A file that took nothing (a full disk), or whose sync is still to
+    // start or to finish, is tried again at the next poll.
+    itsUnflushed = itsLogFile->IsWriteFailing() || itsLogFile->IsSyncPending();
 }
 
 void CEventLogFile::ReopenLogFile() {

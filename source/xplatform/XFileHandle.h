@@ -21,6 +21,9 @@
 // its final access before the first byte goes in.
 #pragma once
 
+#include <atomic>
+#include <memory>
+
 #include "XTypes.h"
 
 class XFile;
@@ -74,6 +77,21 @@ public:
     SInt32 GetPosition();
     void MoveTo(SInt32 pos);
     void UpdateFileOnDisk();
+
+    // One file's syncs in the background: whether one still runs, and the
+    // error number of the last that failed, until taken.
+    struct BackgroundSync {
+        std::atomic<bool> running{false};
+        std::atomic<SInt32> error{0};
+        SInt32 TakeError() { return error.exchange(0); }
+    };
+    // Syncs the file to disk as UpdateFileOnDisk does, but on a thread of
+    // its own, and returns at once: a loop that writes the file never waits
+    // for the disk. The thread syncs a duplicate of the descriptor, so the
+    // handle may be closed or reopened meanwhile. False, with nothing
+    // started, while the last sync of `sync` still runs. Where no thread or
+    // duplicate can be had the sync is made here, its error kept the same.
+    Boolean StartBackgroundSync(const std::shared_ptr<BackgroundSync>& sync);
 
     // Advisory write locks over the whole file, held by this open file:
     // every other open file conflicts with it, in this process too, and

@@ -7,12 +7,15 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 
 #include "XFile.h"
 #include "XFileHandle.h"
 #include "USharedAccess.h"
 #include "XPlatform.h"
+#include "XPThread.h"
 #include "XString.h"
 
 namespace {
@@ -258,6 +261,49 @@ void XFileHandle::MoveTo(SInt32 pos) {
 void XFileHandle::UpdateFileOnDisk() {
     XAssert(itsFiledes != kInvalidFileDescriptor);
     if (fsync(itsFiledes) != 0 && errno != 0) XThrow(errno);
+}
+
+namespace {
+
+// Syncs `fd` into `sync`'s error, closes it when asked and then ends the
+// sync.
+void SyncInto(int fd, XFileHandle::BackgroundSync& sync, bool closeAfter) {
+    if (fsync(fd) != 0 && errno != 0) sync.error.store(errno);
+    if (closeAfter) close(fd);
+    sync.running.store(false);
+}
+
+struct SyncJob {
+    int fd;
+    std::shared_ptr<XFileHandle::BackgroundSync> sync;
+};
+
+void* SyncThread(void* arg) {
+    std::unique_ptr<SyncJob> job(static_cast<SyncJob*>(arg));
+    SyncInto(job->fd, *job->sync, true);
+    return nullptr;
+}
+
+}  // namespace
+
+Boolean XFileHandle::StartBackgroundSync(const std::shared_ptr<BackgroundSync>& sync) {
+    XAssert(itsFiledes != kInvalidFileDescriptor);
+    XAssert(sync);
+    if (sync->running.exchange(true)) return FALSE;
+    const int fd = fcntl(itsFiledes, F_DUPFD_CLOEXEC, 0);
+    SyncJob* job = fd < 0 ? nullptr : new (std::nothrow) SyncJob{fd, sync};
+    if (job != nullptr) {
+        try {
+            XPThread thread;
+            thread.CreateDetached(&SyncThread, job);
+            return TRUE;
+        } catch (...) {
+            delete job;
+        }
+    }
+    if (fd >= 0) close(fd);
+    SyncInto(itsFiledes, *sync, false);
+    return TRUE;
 }
 
 namespace {

@@ -217,6 +217,45 @@ TEST(CLogFileTest, AnAppendPastTwoGigabytesIsRefused) {
     EXPECT_NE(debug.itsText.find("2 GB"), std::string::npos);
 }
 
+// An update writes what is buffered and leaves the sync to a thread of its
+// own: pending until it is over, with nothing to sync after it. A sync that
+// failed (a device that cannot be synced) makes the log a failing one at
+// the next update, which syncs again.
+TEST(CLogFileTest, AnUpdateSyncsBesideTheCallerAndASyncsFailureShowsAtTheNextUpdate) {
+    TempDir dir;
+    int logFd = tqtest::BindSysLogSocket(dir.File("syslog"));
+    ASSERT_GE(logFd, 0);
+    XSysLog::SetSocketPath(dir.File("syslog").c_str());
+    tqtest::CapturingDebug debug;
+    const struct {
+        std::string path;
+        Boolean failing;
+    } cases[] = {{dir.File("a.txt"), FALSE}, {"/dev/null", TRUE}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        LogFixture f(c.path);
+        f.log->Append("one\n", 4);
+        EXPECT_FALSE(f.log->IsSyncPending()) << "nothing is written yet";
+        f.log->UpdateFileOnDisk();
+        for (int waited = 0; f.log->IsSyncPending() && waited < 5000; ++waited) usleep(1000);
+        ASSERT_FALSE(f.log->IsSyncPending()) << "the sync did not end within 5 s";
+        EXPECT_FALSE(f.log->IsWriteFailing());
+        f.log->UpdateFileOnDisk();
+        EXPECT_EQ(f.log->IsWriteFailing(), c.failing);
+        EXPECT_EQ(f.log->IsSyncPending(), c.failing) << "a failed sync is made again";
+        std::vector<std::string> said = tqtest::SysLogMessages(logFd);
+        if (c.failing) {
+            ASSERT_EQ(said.size(), 1u) << testing::PrintToString(said);
+            EXPECT_EQ(said[0].rfind("Cannot write the log file /dev/null: Invalid argument", 0), 0u) << said[0];
+        } else {
+            EXPECT_TRUE(said.empty()) << testing::PrintToString(said);
+            EXPECT_EQ(tqtest::ReadFileBytes(c.path), "one\n");
+        }
+    }
+    XSysLog::SetSocketPath(nullptr);
+    close(logFd);
+}
+
 TEST(CLogFileTest, AFullDiskDropsWholeAppendsSaysSoOnceAndWritesAgainWhenThereIsRoom) {
     TempDir dir;
     tqtest::CapturingDebug debug;

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -39,6 +40,20 @@ int DescriptorOn(const std::string& path) {
     }
     closedir(d);
     return found;
+}
+
+// How many descriptors of this process are open on `path`.
+int DescriptorsOn(const std::string& path) {
+    int count = 0;
+    DIR* d = opendir("/proc/self/fd");
+    while (struct dirent* e = readdir(d)) {
+        char target[4096];
+        std::string link = std::string("/proc/self/fd/") + e->d_name;
+        ssize_t n = readlink(link.c_str(), target, sizeof target);
+        if (n > 0 && std::string(target, size_t(n)) == path) ++count;
+    }
+    closedir(d);
+    return count;
 }
 
 std::string ReadAll(XFileHandle& h) {
@@ -159,6 +174,42 @@ TEST(XFileHandle, ReadsWritesAndPositions) {
         [&] { h.UpdateFileOnDisk(); }, [&] { h.CanWriteLock(); }, [&] { h.SetWriteLock(true); },
     };
     for (auto& use : closedUses) EXPECT_ASSERTION(use(), "itsFiledes != kInvalidFileDescriptor");
+}
+
+// A sync on a thread of its own ends as the sync in place does, error and
+// all (a device that cannot be synced), also when the handle is closed
+// before it is done, and leaves no descriptor behind.
+TEST(XFileHandle, ABackgroundSyncEndsAsASyncInPlaceWould) {
+    tqtest::TempDir dir;
+    const struct {
+        std::string path;
+        SInt32 error;
+    } cases[] = {{dir.File("log"), 0}, {"/dev/null", EINVAL}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        XFile file(c.path.c_str());
+        const int before = DescriptorsOn(c.path);
+        auto sync = std::make_shared<XFileHandle::BackgroundSync>();
+        {
+            XFileHandle h;
+            h.Open(&file, "wc");
+            SInt32 inPlace = 0;
+            try {
+                h.UpdateFileOnDisk();
+            } catch (...) {
+                inPlace = XCaughtException();
+            }
+            EXPECT_EQ(inPlace, c.error);
+            EXPECT_EQ(h.Write("line\n", 5), 5);
+            ASSERT_TRUE(h.StartBackgroundSync(sync));
+        }
+        for (int waited = 0; sync->running.load() && waited < 5000; ++waited) usleep(1000);
+        ASSERT_FALSE(sync->running.load()) << "the sync did not end within 5 s";
+        EXPECT_EQ(sync->TakeError(), c.error);
+        EXPECT_EQ(sync->TakeError(), 0) << "an error is taken once";
+        EXPECT_EQ(DescriptorsOn(c.path), before);
+    }
+    EXPECT_EQ(tqtest::ReadFileBytes(dir.File("log")), "line\n");
 }
 
 TEST(XFileHandle, AppendModeWritesAtTheEndAfterAnyMove) {
