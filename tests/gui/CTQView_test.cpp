@@ -37,6 +37,7 @@
 #include "UMIB.h"
 #include "XCanvasWindow.h"
 #include "XEvents.h"
+#include "XQtEventSource.h"
 #include "../remote/support/Unconnected.h"
 #include "support/DialogKit.h"
 #include "support/MapDocumentFixture.h"
@@ -76,9 +77,13 @@ protected:
         return static_cast<XCanvasWindow*>(doc->GetWindow()->GetWindowPtr());
     }
     // Tab typed into the window, the events handled.
+    // The loop takes one event a turn, and the queue may still hold what
+    // earlier windows of the program posted: it turns until the key's
+    // events are taken.
     static void Tab(CTQDoc* doc) {
         qttest::KeyClick(Canvas(doc), kQtKeyTab, 0);
         SKIdleAllowed idle;
+        for (int turn = 0; turn < 400 && !qttest::Source()->Queue().IsEmpty(); ++turn) gSwitchboard->ProcessEvent();
         for (int turn = 0; turn < 20; ++turn) gSwitchboard->ProcessEvent();
     }
     static std::string MapID(CTQDoc* doc) {
