@@ -43,16 +43,21 @@ struct TarnClient {
 // connection.
 inline bool ReadUpdates(TarnClient& c, const std::string& element) {
     char buffer[16384];
+    bool arrived = false;
     for (;;) {
         ssize_t got = recv(c.fd, buffer, sizeof buffer, 0);
         if (got > 0) {
             c.pending.append(buffer, size_t(got));
+            arrived = true;
             continue;
         }
         if (got == 0) return false;
         if (errno == EINTR) continue;
         break;
     }
+    // Nothing new holds no new update: a client that found its socket
+    // empty costs the call and nothing more, on both sides of a comparison.
+    if (!arrived) return true;
     const std::string open = "<" + element, close = "</" + element + ">";
     size_t end;
     while ((end = c.pending.find(close)) != std::string::npos) {

@@ -18,9 +18,9 @@
 //
 // A turn is the daemon loop's: its wait (which does not sleep here), the
 // global services (the server among them), then the maps' polls, where
-// the change happens. The clients are
-// this process's own sockets, read on the main thread between turns (ours)
-// or after the writes (the loop).
+// the change happens. The clients are this process's own sockets, read on
+// the main thread where the daemon's loop would sleep (ours) or after the
+// writes (the loop).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -122,18 +122,17 @@ public:
         return "";
     }
 
-    // One turn of the daemon's loop; the change, when given, where the
-    // maps' polls make theirs. It starts with the loop's wait, made by the
-    // daemon as for its own loop, so the turn reads only the connections
-    // that wait saw ready; it never sleeps, since the clients are this
-    // thread's and read only between turns.
-    void Turn(const std::function<void()>& change = nullptr) {
-        XWaitSet wait(XTickCount(), 0);
-        itsCore.App()->AddWaits(wait);
-        wait.Wait();
-        UTQGlobals::PollGlobals();
-        itsCore.App()->PollDocuments();
-        if (change) change();
+    // The daemon's loop until it would sleep: turns while its wait finds
+    // work (a descriptor ready, or work due now), at least one; the change,
+    // when given, in the first, where the maps' polls make theirs. Each
+    // turn starts with the loop's wait, made by the daemon as for its own
+    // loop, so it reads only the connections that wait saw ready. The wait
+    // never sleeps, since the clients are this thread's: they read where
+    // the daemon would sleep, as clients of their own would while it works.
+    void Turns(const std::function<void()>& change = nullptr) {
+        Wait();
+        Poll(change);
+        for (int more = 1; more <= kMostTurns && Wait(); more++) Poll(nullptr);
     }
     void Down() { itsDevice->TimerExpired(); }
     void Up() { itsDevice->Receive(nullptr); }
@@ -141,7 +140,7 @@ public:
     // Connects, logs in as the user and opens the map; the error, or empty.
     std::string Open(TarnClient& c, const char* user) {
         if (!tqbench::ConnectTarn(c, itsPort)) return "connect failed";
-        auto turn = [this] { Turn(); };
+        auto turn = [this] { Turns(); };
         std::string error = tqbench::LogInTarn(c, user, "pw", turn);
         if (!error.empty()) return error;
         std::string reply;
@@ -156,6 +155,24 @@ public:
     std::vector<TarnClient> itsClients;
 
 private:
+    // A part whose work is always due would otherwise keep the clients
+    // from reading at all.
+    static constexpr int kMostTurns = 8;
+
+    // True when the daemon's wait would have ended at once.
+    bool Wait() {
+        XWaitSet wait(XTickCount(), CTQDaemonApplication::kLongestWaitTicks);
+        itsCore.App()->AddWaits(wait);
+        bool due = wait.GetWaitTicks() == 0;
+        wait.WakeNow();
+        return wait.Wait() > 0 || due;
+    }
+    void Poll(const std::function<void()>& change) {
+        UTQGlobals::PollGlobals();
+        itsCore.App()->PollDocuments();
+        if (change) change();
+    }
+
     tqbench::DaemonCore itsCore;
     UInt16 itsPort = 0;
     RTQDoc itsDoc;
@@ -173,8 +190,8 @@ void Measure(benchmark::State& state) {
         return;
     // The device known up first, unmeasured.
     std::vector<double> ours;
-    auto turn = [&] { world.Turn(); };
-    world.Turn([&] { world.Up(); });
+    auto turn = [&] { world.Turns(); };
+    world.Turns([&] { world.Up(); });
     if (!tqbench::ReadUntil(world.itsClients, kUpdate, 1, turn)) {
         state.SkipWithError("clients did not all hear the device come up");
         return;
@@ -184,7 +201,7 @@ void Measure(benchmark::State& state) {
         for (int change = 1; change <= kChanges; change++) {
             bool down = change % 2 == 1;
             auto start = tqbench::TarnClock::now();
-            world.Turn([&] { down ? world.Down() : world.Up(); });
+            world.Turns([&] { down ? world.Down() : world.Up(); });
             if (!tqbench::ReadUntil(world.itsClients, kUpdate, change, turn)) {
                 state.SkipWithError(("clients did not all read update " + std::to_string(change)).c_str());
                 return;
