@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
-"""The real daemon's web server beside nginx, both under wrk.
+"""The real daemon's web server beside nginx, both under wrk and under a
+load client of our own.
 
 Usage: daemon_web.py [--build DIR] [--daemon PROGRAM] [--duration SECONDS]
                      [--runs N] [--server-cpu N] [--client-cpus LIST]
+                     [--clients wrk,web_load] [--sources N]
                      [--strace] [--idle-clients N]
 
 Starts the build's topowatcherd as scripts/run starts it (the run
@@ -11,27 +13,38 @@ configuration from the sample, the run preferences: web server on port
 1 KB and one of 4 KB in the guest folder of its "Web Pages", and nginx
 (one worker, no access log) serving the same bytes, in one network
 namespace the script makes and removes. Each server runs on the server
-CPU alone; wrk runs on the client CPUs. For each page, wrk -t1 -c16 and
--t4 -c64, with "Connection: close" on every request (the daemon answers
-one request per connection), measures each server in turn.
+CPU alone; the clients run on the client CPUs. For each page, at -t1 -c16
+and -t4 -c64 (threads, requests in flight), each client measures each
+server in turn, with "Connection: close" on every request (the daemon
+answers one request per connection):
+- wrk;
+- web_load (bench/web_load.c, compiled here with cc): one connection per
+  request and no other, from --sources loopback addresses (127.0.0.2
+  onwards, 8 by default, taken in turn by its connections), each reply
+  read as far as its Content-Length, or to the connection's end when it
+  gives none (the daemon's), and checked (a 2xx status, the page's
+  length); its latency runs from the connect to the reply's end.
 
 The machine may be shared: each row is measured --runs times (3 by
 default), the two servers taking turns within a row, so that a passing
-load falls on both. Reported per run and row: requests a second, the 99th percentile latency, the
-server's CPU time per request (utime + stime of every process of the
-server, over the run, divided by the requests wrk counted), wrk's socket
-errors; then per row the median of the runs with their least and greatest
-value (the spread is the noise of the machine), and the daemon's share of
-nginx's medians.
+load falls on both. Reported per run, client and row: requests a second,
+the 99th percentile latency (and web_load's median), the server's CPU time
+per request (utime + stime of every process of the server, over the run,
+divided by the requests the client counted), the connections the server
+accepted per request (the namespace's TCP passive opens), the client's
+errors; then per client and row the median of the runs with their least
+and greatest value (the spread is the noise of the machine), and the
+daemon's share of nginx's medians.
 
 wrk counts a request whose reply ends with the connection, without a
 length, and then finds the connection's end after it as a read error and
 opens a second connection that it closes unused: so each request it
 counts for the daemon costs the daemon two accepted connections (nginx
-sends a length and costs one). The read errors column shows it. The
-daemon also writes an "http" event line for every request, where nginx
-logs nothing, and by default takes at most 32 clients at once from one
-address (all of wrk's come from 127.0.0.1).
+sends a length and costs one). The read errors and accepts columns show
+it; web_load costs each server one accept a request. The daemon also
+writes an "http" event line for every request, where nginx logs nothing,
+and by default takes at most 32 clients at once from one address (all of
+wrk's come from 127.0.0.1; web_load's -c64 spreads over its sources).
 
 With --strace, one more run of each page at -t1 -c16 under
 strace -c -f on the daemon gives its system calls per request and the
@@ -42,7 +55,7 @@ strace slows the daemon down: those runs count calls, not speed.
 --daemon runs another topowatcherd program (an earlier build, say) with the
 build's helper and preferences tool.
 
-Needs root (the namespace), wrk, nginx and strace. The machine's load
+Needs root (the namespace), wrk, nginx, strace, curl and cc. The machine's load
 average goes with the results: the figures are only comparable within one
 run.
 """
@@ -64,6 +77,7 @@ from benchrun import run_config
 CLK_TCK = os.sysconf("SC_CLK_TCK")
 WEB_PORT, REMOTE_PORT, TELNET_PORT, NGINX_PORT = 8480, 8481, 8423, 8490
 ROWS = [(1, 16), (4, 64)]
+CLIENTS = ("wrk", "web_load")
 PAGES = [("1k.txt", 1024), ("4k.txt", 4096)]
 
 
@@ -125,16 +139,41 @@ def parse_wrk(text):
     def latency_ms(value, unit):
         return float(value) * {"us": 0.001, "ms": 1.0, "s": 1000.0}[unit]
 
-    m = re.search(r"^\s*99%\s+([\d.]+)(us|ms|s)\s*$", text, re.M)
-    p99 = latency_ms(*m.groups()) if m else float("nan")
+    def percentile(p):
+        m = re.search(r"^\s*%d%%\s+([\d.]+)(us|ms|s)\s*$" % p, text, re.M)
+        return latency_ms(*m.groups()) if m else float("nan")
+
     errors = re.search(r"Socket errors: connect (\d+), read (\d+), write (\d+), timeout (\d+)", text)
+    errors = errors.groups() if errors else ("0",) * 4
     return {
         "requests": int(number(r"(\d+) requests in")),
         "rps": number(r"Requests/sec:\s+([\d.]+)"),
-        "p99": p99,
-        "errors": tuple(int(x) for x in errors.groups()) if errors else (0, 0, 0, 0),
-        "non2xx": int(number(r"Non-2xx or 3xx responses: (\d+)")),
+        "p50": percentile(50),
+        "p99": percentile(99),
+        "errors": "c/r/w/t %s non-2xx %d" % ("/".join(errors), number(r"Non-2xx or 3xx responses: (\d+)")),
     }
+
+
+def parse_web_load(text):
+    fields = text.split()
+    value = dict(zip(fields[0::2], fields[1::2]))
+    m = re.search(r"errors connect (\d+) read (\d+) timeout (\d+) bad (\d+)", text)
+    if "requests" not in value or not m:
+        sys.exit("web_load printed no result: %r" % text)
+    return {
+        "requests": int(value["requests"]),
+        "rps": float(value["rate"]),
+        "p50": float(value["p50_ms"]),
+        "p99": float(value["p99_ms"]),
+        "errors": "c/r/t/bad %s" % "/".join(m.groups()),
+    }
+
+
+def passive_opens(pid):
+    """The TCP connections accepted so far in the process's namespace."""
+    with open("/proc/%d/net/snmp" % pid) as f:
+        rows = [line.split() for line in f if line.startswith("Tcp:")]
+    return int(rows[1][rows[0].index("PassiveOpens")])
 
 
 def spread(values):
@@ -154,21 +193,34 @@ def run_wrk(ns, cpus, threads, connections, duration, url):
     return parse_wrk(r.stdout)
 
 
-def measure(ns, server_pid, cpus, threads, connections, duration, url):
+def run_web_load(program, sources, size, ns, cpus, threads, connections, duration, url):
+    host, port, path = re.match(r"http://([\d.]+):(\d+)(/.*)$", url).groups()
+    argv = ["taskset", "-c", cpus, program, host, port, path, "-t", str(threads), "-c", str(connections),
+            "-d", str(duration), "-s", str(sources), "-b", str(size)]
+    r = subprocess.run(in_ns(ns, argv), capture_output=True, text=True)
+    if r.returncode != 0:
+        sys.exit("web_load failed: %s%s" % (r.stdout, r.stderr))
+    return parse_web_load(r.stdout)
+
+
+def measure(client, ns, server_pid, cpus, threads, connections, duration, url):
     pids = process_tree(server_pid)
+    a0 = passive_opens(server_pid)
     c0 = cpu_seconds(pids)
-    w = run_wrk(ns, cpus, threads, connections, duration, url)
+    w = client(ns, cpus, threads, connections, duration, url)
     c1 = cpu_seconds(pids)
+    a1 = passive_opens(server_pid)
     w["cpu_us"] = 1e6 * (c1 - c0) / max(w["requests"], 1)
+    w["accepts"] = (a1 - a0) / max(w["requests"], 1)
     return w
 
 
-def strace_calls(ns, pid, cpus, duration, url, out):
+def strace_calls(client, ns, pid, cpus, duration, url, out):
     """System calls and failed calls per request of one -t1 -c16 run."""
     tracer = subprocess.Popen(["strace", "-c", "-f", "-p", str(pid), "-o", out],
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     time.sleep(1)
-    w = run_wrk(ns, cpus, 1, 16, duration, url)
+    w = client(ns, cpus, 1, 16, duration, url)
     tracer.send_signal(signal.SIGINT)
     tracer.wait(60)
     calls = failed = 0
@@ -197,15 +249,22 @@ def main():
     ap.add_argument("--runs", type=int, default=3)
     ap.add_argument("--server-cpu", default="2")
     ap.add_argument("--client-cpus", default="4-7")
+    ap.add_argument("--clients", default=",".join(CLIENTS),
+                    help="the load clients, of %s (default: both)" % ", ".join(CLIENTS))
+    ap.add_argument("--sources", type=int, default=8, help="web_load's source addresses")
     ap.add_argument("--strace", action="store_true")
     ap.add_argument("--idle-clients", type=int, default=0)
     ap.add_argument("--only", choices=["both", "daemon", "nginx"], default="both")
     a = ap.parse_args()
     if os.geteuid() != 0:
         sys.exit("daemon_web.py: needs root (a network namespace)")
-    for tool in ("wrk", "nginx", "strace", "curl"):
+    clients = [c for c in a.clients.split(",") if c]
+    if not clients or any(c not in CLIENTS for c in clients):
+        sys.exit("daemon_web.py: --clients takes %s" % ", ".join(CLIENTS))
+    for tool, package in (("wrk", "wrk"), ("nginx", "nginx"), ("strace", "strace"), ("curl", "curl"),
+                          ("cc", "gcc")):
         if shutil.which(tool) is None:
-            sys.exit("daemon_web.py: %s is missing (apt-get install %s)" % (tool, tool))
+            sys.exit("daemon_web.py: %s is missing (apt-get install %s)" % (tool, package))
     build = os.path.abspath(a.build)
     daemon = os.path.abspath(a.daemon) if a.daemon else os.path.join(build, "source", "daemon", "topowatcherd")
     helper = os.path.join(build, "source", "authsockd", "topowatcherauthd")
@@ -221,6 +280,16 @@ def main():
     docroot = os.path.join(work, "nginx-root")
     for folder in (guest, docroot, os.path.join(work, "control")):
         os.makedirs(folder)
+    web_load = os.path.join(work, "web_load")
+    subprocess.run(["cc", "-O2", "-Wall", "-pthread", "-o", web_load, os.path.join(source, "bench", "web_load.c")],
+                   check=True)
+    sizes = dict(PAGES)
+    runners = {
+        "wrk": run_wrk,
+        "web_load": lambda ns, cpus, threads, conns, duration, url:
+            run_web_load(web_load, a.sources, sizes[url.rsplit("/", 1)[1]], ns, cpus, threads, conns, duration,
+                         url),
+    }
     # Without a type for its extension a file is not served.
     with open(os.path.join(settings, "Web Pages", "MIMETYPES"), "w") as f:
         f.write("txt text/plain\n")
@@ -269,33 +338,39 @@ def main():
         for run in range(1, a.runs + 1):
             for pname, size in PAGES:
                 for threads, conns in ROWS:
-                    for name, (proc, base) in servers.items():
-                        w = measure(ns, proc.pid, a.client_cpus, threads, conns, a.duration, base + pname)
-                        results.setdefault((name, pname, threads), []).append(w)
-                        print("run %d %-12s %4dB -t%d -c%-3d %9.0f req/s  p99 %7.2f ms  cpu/req %6.1f us  "
-                              "errors c/r/w/t %s non-2xx %d  load %.1f" %
-                              (run, name, size, threads, conns, w["rps"], w["p99"], w["cpu_us"],
-                               "/".join(str(x) for x in w["errors"]), w["non2xx"], os.getloadavg()[0]),
-                              flush=True)
+                    for client in clients:
+                        for name, (proc, base) in servers.items():
+                            w = measure(runners[client], ns, proc.pid, a.client_cpus, threads, conns, a.duration,
+                                        base + pname)
+                            results.setdefault((client, name, pname, threads), []).append(w)
+                            print("run %d %-8s %-12s %4dB -t%d -c%-3d %9.0f req/s  p50 %6.2f p99 %7.2f ms  "
+                                  "cpu/req %6.1f us  accepts/req %.2f  errors %s  load %.1f" %
+                                  (run, client, name, size, threads, conns, w["rps"], w["p50"], w["p99"],
+                                   w["cpu_us"], w["accepts"], w["errors"], os.getloadavg()[0]), flush=True)
         print("medians of %d runs [least - greatest]:" % a.runs)
         medians = {}
-        for pname, size in PAGES:
-            for threads, conns in ROWS:
-                for name in servers:
-                    runs = results[(name, pname, threads)]
-                    m = {k: spread([w[k] for w in runs]) for k in ("rps", "p99", "cpu_us")}
-                    medians[(name, pname, threads)] = {k: v[0] for k, v in m.items()}
-                    print("%-12s %4dB -t%d -c%-3d %s req/s  p99 %s ms  cpu/req %s us" %
-                          (name, size, threads, conns, "%7.0f [%.0f - %.0f]" % m["rps"],
-                           "%6.2f [%.2f - %.2f]" % m["p99"], "%5.1f [%.1f - %.1f]" % m["cpu_us"]))
-        if len(servers) == 2:
-            print("ratios of the medians (topowatcherd / nginx):")
+        for client in clients:
             for pname, size in PAGES:
                 for threads, conns in ROWS:
-                    d, n = medians[("topowatcherd", pname, threads)], medians[("nginx", pname, threads)]
-                    print("  %4dB -t%d -c%-3d req/s %.2f  p99 %+.2f ms  cpu/req %.2f" %
-                          (size, threads, conns, d["rps"] / max(n["rps"], 1), d["p99"] - n["p99"],
-                           d["cpu_us"] / max(n["cpu_us"], 0.001)))
+                    for name in servers:
+                        runs = results[(client, name, pname, threads)]
+                        m = {k: spread([w[k] for w in runs]) for k in ("rps", "p50", "p99", "cpu_us", "accepts")}
+                        medians[(client, name, pname, threads)] = {k: v[0] for k, v in m.items()}
+                        print("%-8s %-12s %4dB -t%d -c%-3d %s req/s  p50 %s p99 %s ms  cpu/req %s us  "
+                              "accepts/req %.2f" %
+                              (client, name, size, threads, conns, "%7.0f [%.0f - %.0f]" % m["rps"],
+                               "%5.2f [%.2f - %.2f]" % m["p50"], "%6.2f [%.2f - %.2f]" % m["p99"],
+                               "%5.1f [%.1f - %.1f]" % m["cpu_us"], m["accepts"][0]))
+        if len(servers) == 2:
+            print("ratios of the medians (topowatcherd / nginx):")
+            for client in clients:
+                for pname, size in PAGES:
+                    for threads, conns in ROWS:
+                        d = medians[(client, "topowatcherd", pname, threads)]
+                        n = medians[(client, "nginx", pname, threads)]
+                        print("  %-8s %4dB -t%d -c%-3d req/s %.2f  p99 %+.2f ms  cpu/req %.2f" %
+                              (client, size, threads, conns, d["rps"] / max(n["rps"], 1), d["p99"] - n["p99"],
+                               d["cpu_us"] / max(n["cpu_us"], 0.001)))
         print("load after: %.2f %.2f %.2f" % os.getloadavg())
         if a.strace and "topowatcherd" in servers:
             proc, base = servers["topowatcherd"]
@@ -308,10 +383,11 @@ def main():
             time.sleep(1)
             for pname, size in PAGES:
                 out = os.path.join(work, "strace-%s.txt" % pname)
-                w, calls, failed, top = strace_calls(ns, proc.pid, a.client_cpus, a.duration, base + pname, out)
+                w, calls, failed, top = strace_calls(runners[clients[-1]], ns, proc.pid, a.client_cpus, a.duration,
+                                                     base + pname, out)
                 requests = max(w["requests"], 1)
-                print("strace topowatcherd %4dB -t1 -c16 idle-clients=%d: %d requests, %.1f calls/request, "
-                      "%.1f failed/request" % (size, a.idle_clients, w["requests"], calls / requests,
+                print("strace topowatcherd %s %4dB -t1 -c16 idle-clients=%d: %d requests, %.1f calls/request, "
+                      "%.1f failed/request" % (clients[-1], size, a.idle_clients, w["requests"], calls / requests,
                                                failed / requests))
                 print("   " + ", ".join("%s %.2f%s" % (name, n / requests,
                                                    " (%.2f failed)" % (e / requests) if e else "")
