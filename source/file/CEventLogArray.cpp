@@ -1,6 +1,7 @@
 #include "CEventLogArray.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "CLogFile.h"
 #include "UProgress.h"
@@ -52,27 +53,37 @@ void CEventLogArray::LoadAllLineStarts(const unsigned char* name) {
 
 Boolean CEventLogArray::LoadLineStarts(const char* data, SInt32 len, SInt32 offset, Boolean previousEndedInCR) {
     Boolean afterCR = previousEndedInCR;
-    for (SInt32 i = 0; i < len; ++i) {
-        char c = data[i];
+    if (len <= 0) return afterCR;
+    // Only the line ends matter: the bytes between them are passed over a
+    // run at a time, each kind of end found once.
+    const char* const end = data + len;
+    auto next = [end](const char* from, char c) {
+        const void* found = memchr(from, c, size_t(end - from));
+        return found != nullptr ? static_cast<const char*>(found) : end;
+    };
+    const char* nextCR = next(data, '\r');
+    const char* nextLF = next(data, '\n');
+    const char* p = data;
+    for (const char* at = std::min(nextCR, nextLF); at != end; at = std::min(nextCR, nextLF)) {
+        if (at != p) afterCR = FALSE;
         // The unfinished line moves on before the new line is announced, so
         // that a dependent reading it in the broadcast gets its bytes.
-        if (c == '\r') {
-            SInt32 start = itsLineStart;
-            itsLineStart = offset + i + 1;
+        SInt32 start = itsLineStart;
+        itsLineStart = offset + SInt32(at - data) + 1;
+        if (*at == '\r') {
             AddLineStart(start);
             afterCR = TRUE;
-        } else if (c == '\n') {
+            nextCR = next(at + 1, '\r');
+        } else {
             // A line feed straight after a carriage return ends the same
             // line; the next line starts after it.
-            SInt32 start = itsLineStart;
-            itsLineStart = offset + i + 1;
             if (!afterCR) AddLineStart(start);
             afterCR = FALSE;
-        } else {
-            afterCR = FALSE;
+            nextLF = next(at + 1, '\n');
         }
+        p = at + 1;
     }
-    return afterCR;
+    return p != end ? FALSE : afterCR;
 }
 
 void CEventLogArray::ProviderChanged(CCollaborator* provider, SInt32 reason, void* info) {
