@@ -33,6 +33,9 @@ QColor ToQColor(const RGBColor& c) { return QColor::fromRgb(c.red >> 8, c.green 
 
 QRect ToQRect(const Rect* r) { return QRect(r->left, r->top, r->right - r->left, r->bottom - r->top); }
 
+// Every pixel a path's fill may touch, with a pixel to spare.
+QRect PathReach(const QPainterPath& path) { return path.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1); }
+
 QString FromMacRoman(const unsigned char* bytes, int count) {
     QString s;
     for (int i = 0; i < count; ++i) s.append(QChar(UString::MacRomanToUnicode(bytes[i])));
@@ -81,6 +84,47 @@ int RoundHalfAway(double x) {
         --r;
     return int(r);
 }
+
+// One coordinate of a line's steps: step i of `steps` lies at
+// from + d * i / steps (|d| <= steps), rounded half away from zero. Kept
+// as from + q + r / steps (0 <= r < steps) and advanced by additions; a
+// step that falls exactly on a half is rounded from the floating-point
+// form from + d * (i / steps), whose rounding there the lines have always
+// had (it can fall on either side of the half).
+class LineAxis {
+public:
+    LineAxis(int from, int d, int steps, int first) : itsFrom(from), itsD(d), itsSteps(steps), itsStep(first) {
+        const long long n = static_cast<long long>(d) * first;
+        itsQ = FloorDiv(n, steps);
+        itsR = n - itsQ * steps;
+        itsDQ = FloorDiv(d, steps);
+        itsDR = d - itsDQ * steps;
+    }
+    int Value() const {
+        const int base = int(itsFrom + itsQ);
+        if (2 * itsR < itsSteps) return base;
+        if (2 * itsR > itsSteps) return base + 1;
+        return RoundHalfAway(itsFrom + itsD * (double(itsStep) / itsSteps));
+    }
+    void Next() {
+        ++itsStep;
+        itsQ += itsDQ;
+        itsR += itsDR;
+        if (itsR >= itsSteps) {
+            itsR -= itsSteps;
+            ++itsQ;
+        }
+    }
+
+private:
+    static long long FloorDiv(long long a, long long b) {
+        long long q = a / b;
+        if (a % b != 0 && (a < 0) != (b < 0)) --q;
+        return q;
+    }
+    int itsFrom, itsD, itsSteps, itsStep;
+    long long itsQ = 0, itsR = 0, itsDQ = 0, itsDR = 0;
+};
 
 // Narrows [*first, *last], the steps of a line from a to b, to those whose
 // w x ht pen rectangle may meet bounds (local coordinates): each axis
@@ -166,7 +210,17 @@ struct XQtPort::Impl {
 
     // A painter in local coordinates with the clip set. Drawing on a
     // window outside its update is shown by the window's next update.
-    void Begin(QPainter& p, const Point& origin) {
+    // With reach (local coordinates: every pixel the drawing may touch),
+    // the visible region is cut to it first, so the painter clips to the
+    // few rectangles of it the drawing meets rather than to all of a
+    // window's update region; false when none is left (nothing can land,
+    // no painter is begun).
+    bool Begin(QPainter& p, const Point& origin, const QRect* reach = nullptr) {
+        QRegion within;
+        if (visibleSet && reach) {
+            within = visible & reach->translated(-origin.h, -origin.v);
+            if (within.isEmpty()) return false;
+        }
         if (window && !window->IsUpdating()) {
             const QRect r = DrawableBounds(origin).translated(-origin.h, -origin.v) & image->rect();
             if (!r.isEmpty())
@@ -179,12 +233,13 @@ struct XQtPort::Impl {
         // The visible region is the image's: set before the translation,
         // it needs no moving (a window's update region may have hundreds
         // of rectangles).
-        if (visibleSet) p.setClipRegion(visible);
+        if (visibleSet) p.setClipRegion(reach ? within : visible);
         p.translate(-origin.h, -origin.v);
         // The brush origin is in local coordinates: the local origin by
         // default, else the local point of the image's pixel (0, 0).
         if (patternsAtImage) p.setBrushOrigin(origin.h, origin.v);
         if (clipped) p.setClipPath(clip, visibleSet ? Qt::IntersectClip : Qt::ReplaceClip);
+        return true;
     }
 
     // The font of the text settings, made again only when they change (a
@@ -453,25 +508,31 @@ void XQtPort::LineTo(SInt16 h, SInt16 v) {
         // there are the same, as every step touching them is kept.
         int firstStep = 0, lastStep = steps;
         StepsWithin(itsImpl->DrawableBounds(itsOrigin), from, Point{v, h}, w, ht, &firstStep, &lastStep);
-        for (int i = firstStep; i <= lastStep; ++i) {
-            double t = steps ? double(i) / steps : 0;
-            int x = RoundHalfAway(from.h + (h - from.h) * t);
-            int y = RoundHalfAway(from.v + (v - from.v) * t);
+        auto cover = [&](int x, int y) {
             for (int r = y - top; r < y - top + ht; ++r) {
                 lo[size_t(r)] = std::min(lo[size_t(r)], x);
                 hi[size_t(r)] = std::max(hi[size_t(r)], x + w);
             }
+        };
+        if (steps == 0) {
+            if (firstStep <= lastStep) cover(from.h, from.v);
+        } else if (firstStep <= lastStep) {
+            LineAxis xs(from.h, h - from.h, steps, firstStep), ys(from.v, v - from.v, steps, firstStep);
+            for (int i = firstStep; i <= lastStep; ++i, xs.Next(), ys.Next()) cover(xs.Value(), ys.Value());
         }
         std::vector<QRect> runs;
+        QRect reach;
         size_t first = 0;
         for (size_t r = 1; r <= rows; ++r) {
             if (r < rows && lo[r] == lo[first] && hi[r] == hi[first]) continue;
-            if (lo[first] < hi[first]) runs.emplace_back(lo[first], top + int(first), hi[first] - lo[first], int(r - first));
+            if (lo[first] < hi[first]) {
+                runs.emplace_back(lo[first], top + int(first), hi[first] - lo[first], int(r - first));
+                reach |= runs.back();
+            }
             first = r;
         }
         QPainter p;
-        itsImpl->Begin(p, itsOrigin);
-        itsImpl->FillPatternRects(p, runs, itsImpl->penMode);
+        if (!runs.empty() && itsImpl->Begin(p, itsOrigin, &reach)) itsImpl->FillPatternRects(p, runs, itsImpl->penMode);
     }
     itsImpl->pen = Point{v, h};
 }
@@ -484,27 +545,31 @@ void XQtPort::FrameRect(const Rect* r) {
     if (inner.isValid()) path.addRect(inner);
     path.setFillRule(Qt::OddEvenFill);
     QPainter p;
-    itsImpl->Begin(p, itsOrigin);
+    const QRect reach = outer.normalized();
+    if (!itsImpl->Begin(p, itsOrigin, &reach)) return;
     itsImpl->FillPattern(p, path, itsImpl->penMode);
 }
 
 void XQtPort::PaintRect(const Rect* r) {
+    const QRect reach = ToQRect(r).normalized();
     QPainterPath path;
     path.addRect(ToQRect(r));
     QPainter p;
-    itsImpl->Begin(p, itsOrigin);
+    if (!itsImpl->Begin(p, itsOrigin, &reach)) return;
     itsImpl->FillPattern(p, path, itsImpl->penMode);
 }
 
 void XQtPort::EraseRect(const Rect* r) {
+    const QRect reach = ToQRect(r).normalized();
     QPainter p;
-    itsImpl->Begin(p, itsOrigin);
+    if (!itsImpl->Begin(p, itsOrigin, &reach)) return;
     p.fillRect(ToQRect(r), ToQColor(itsImpl->back));
 }
 
 void XQtPort::InvertRect(const Rect* r) {
+    const QRect reach = ToQRect(r).normalized();
     QPainter p;
-    itsImpl->Begin(p, itsOrigin);
+    if (!itsImpl->Begin(p, itsOrigin, &reach)) return;
     p.setCompositionMode(QPainter::RasterOp_NotDestination);
     p.fillRect(ToQRect(r), Qt::black);
 }
@@ -517,7 +582,8 @@ void XQtPort::FrameOval(const Rect* r) {
     if (inner.isValid()) path.addEllipse(inner);
     path.setFillRule(Qt::OddEvenFill);
     QPainter p;
-    itsImpl->Begin(p, itsOrigin);
+    const QRect reach = outer.normalized();
+    if (!itsImpl->Begin(p, itsOrigin, &reach)) return;
     itsImpl->FillPattern(p, path, itsImpl->penMode);
 }
 
@@ -525,7 +591,8 @@ void XQtPort::PaintOval(const Rect* r) {
     QPainterPath path;
     path.addEllipse(ToQRect(r));
     QPainter p;
-    itsImpl->Begin(p, itsOrigin);
+    const QRect reach = PathReach(path);
+    if (!itsImpl->Begin(p, itsOrigin, &reach)) return;
     itsImpl->FillPattern(p, path, itsImpl->penMode);
 }
 
@@ -533,7 +600,8 @@ void XQtPort::EraseOval(const Rect* r) {
     QPainterPath path;
     path.addEllipse(ToQRect(r));
     QPainter p;
-    itsImpl->Begin(p, itsOrigin);
+    const QRect reach = PathReach(path);
+    if (!itsImpl->Begin(p, itsOrigin, &reach)) return;
     p.fillPath(path, ToQColor(itsImpl->back));
 }
 
@@ -548,7 +616,8 @@ void XQtPort::FrameArc(const Rect* r, SInt16 start, SInt16 arc) {
         path = path.subtracted(hole);
     }
     QPainter p;
-    itsImpl->Begin(p, itsOrigin);
+    const QRect reach = PathReach(path);
+    if (!itsImpl->Begin(p, itsOrigin, &reach)) return;
     itsImpl->FillPattern(p, path, itsImpl->penMode);
 }
 
@@ -576,7 +645,8 @@ void XQtPort::FrameRoundRect(const Rect* r, SInt16 ovalWidth, SInt16 ovalHeight)
         path = path.subtracted(hole);
     }
     QPainter p;
-    itsImpl->Begin(p, itsOrigin);
+    const QRect reach = PathReach(path);
+    if (!itsImpl->Begin(p, itsOrigin, &reach)) return;
     itsImpl->FillPattern(p, path, itsImpl->penMode);
 }
 
@@ -658,7 +728,10 @@ void XQtPort::DrawText(const unsigned char* bytes, int count) {
         return;
     }
     QPainter p;
-    itsImpl->Begin(p, itsOrigin);
+    if (!itsImpl->Begin(p, itsOrigin, &box)) {
+        itsImpl->pen.h = SInt16(itsImpl->pen.h + width);
+        return;
+    }
     p.setFont(font);
     if (itsImpl->textMode == srcCopy)
         p.fillRect(QRect(at.x(), at.y() - metrics.ascent(), width, metrics.height()), ToQColor(itsImpl->back));
@@ -723,8 +796,9 @@ void XQtPort::CopyBits(const BitMap* source, const Rect* sourceRect, const Rect*
         const XQtPort* from = reinterpret_cast<const XQtPort*>(source->baseAddr);
         // A copy first: the source may be the image drawn into.
         QImage pixels = from->itsImpl->image->copy(ToQRect(sourceRect).translated(-b.left, -b.top));
+        const QRect reach = ToQRect(destRect).normalized();
         QPainter p;
-        itsImpl->Begin(p, itsOrigin);
+        if (!itsImpl->Begin(p, itsOrigin, &reach)) return;
         p.drawImage(ToQRect(destRect), pixels);
         return;
     }
@@ -736,6 +810,9 @@ void XQtPort::CopyBits(const BitMap* source, const Rect* sourceRect, const Rect*
                        sourceRect->bottom - sourceRect->top)
                      .intersected(QRect(b.left, b.top, width, height));
     if (from.isEmpty()) return;
+    const QRect reach = ToQRect(destRect).normalized();
+    QPainter p;
+    if (!itsImpl->Begin(p, itsOrigin, &reach)) return;
     QImage colored(from.width(), from.height(), QImage::Format_ARGB32);
     // srcXor inverts under the set bits: white xor the pixel, where the
     // clear bits (transparent black) leave it as it is.
@@ -752,8 +829,6 @@ void XQtPort::CopyBits(const BitMap* source, const Rect* sourceRect, const Rect*
             out[x] = (row[bit >> 3] >> (7 - (bit & 7))) & 1 ? set : clear;
         }
     }
-    QPainter p;
-    itsImpl->Begin(p, itsOrigin);
     if (mode == srcXor) p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     p.drawImage(ToQRect(destRect), colored);
 }

@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QRegion>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "TestSupport.h"
 #include "XCanvasWindow.h"
 #include "XQtEventSource.h"
+#include "XRegion.h"
+#include "XRegionQt.h"
 #include "support/QtTestInput.h"
 
 namespace {
@@ -16,6 +21,15 @@ const RGBColor kBlackColor = {0, 0, 0};
 const RGBColor kRedColor = {0xFFFF, 0, 0};
 const RGBColor kWhiteColor = {0xFFFF, 0xFFFF, 0xFFFF};
 const Pattern kGrayPattern = {{0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55}};
+
+// A 16 x 8 one-bit picture of framed squares copied to `to` in a mode.
+void CopyFramedSquares(XQtPort& port, Rect to, SInt16 mode) {
+    static UInt8 bits[16] = {0xFF, 0xFF, 0x81, 0x81, 0xBD, 0xBD, 0xA5, 0xA5,
+                             0xA5, 0xA5, 0xBD, 0xBD, 0x81, 0x81, 0xFF, 0xFF};
+    BitMap icon = {reinterpret_cast<Ptr>(bits), 2, Rect{0, 0, 8, 16}};
+    Rect from = {0, 0, 8, 16};
+    port.CopyBits(&icon, &from, &to, mode);
+}
 
 // The sheet of drawing the golden picture holds.
 void DrawSheet(XQtPort& port) {
@@ -43,12 +57,7 @@ void DrawSheet(XQtPort& port) {
     Rect selection = {78, 10, 98, 90};
     port.InvertRect(&selection);
     // A 16 x 8 one-bit picture, scaled twice.
-    static UInt8 bits[16] = {0xFF, 0xFF, 0x81, 0x81, 0xBD, 0xBD, 0xA5, 0xA5,
-                             0xA5, 0xA5, 0xBD, 0xBD, 0x81, 0x81, 0xFF, 0xFF};
-    BitMap icon = {reinterpret_cast<Ptr>(bits), 2, Rect{0, 0, 8, 16}};
-    Rect from = {0, 0, 8, 16};
-    Rect to = {105, 10, 121, 42};
-    port.CopyBits(&icon, &from, &to, 0);
+    CopyFramedSquares(port, Rect{105, 10, 121, 42}, 0);
     // A rectangle painted through an oval clip.
     Rect oval = {105, 60, 145, 120};
     port.ClipOval(&oval);
@@ -124,6 +133,116 @@ TEST(QtPort, ALongOriginIsKeptAsItsRemainderOf8192AndXorTwiceRestores) {
     EXPECT_EQ(once.pixel(1, 1), qRgb(255, 255, 255));
     port.PaintRect(&r);
     EXPECT_EQ(ImageOf(port, dir), before);
+}
+
+// Lines in both directions and at every slope, pens of several sizes, a
+// point, lines that start or run far outside the image, and lines whose
+// steps fall exactly on a half pixel (22 x 11, 26 x 13, 28 x 21).
+struct LineCase {
+    const char* what;
+    SInt16 h0, v0, h1, v1, penWidth, penHeight;
+};
+const LineCase kLines[] = {
+    {"half steps, down and right", 10, 0, 32, 11, 1, 1},
+    {"half steps, up and left", 100, 7, 74, -6, 1, 1},
+    {"half steps, up and right", 120, 14, 148, -7, 1, 1},
+    {"steep", 20, 5, 27, 150, 1, 1},
+    {"a halo's square pen", 5, 140, 150, 20, 8, 8},
+    {"a flat pen", 30, 60, 140, 75, 4, 1},
+    {"a point", 50, 50, 50, 50, 3, 2},
+    {"from outside the image", -40, -30, 100, 90, 2, 2},
+    {"mostly outside the image", -3000, 10, 3000, 130, 2, 2},
+};
+
+// What a line covers: the pen's rectangle, hanging below and to the right,
+// at every step from one end to the other, each step's point rounded half
+// away from zero from its exact fraction of the way in floating point.
+QImage SweptByPen(const LineCase& c, int size) {
+    QImage image(size, size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    const int steps = std::max(std::abs(c.h1 - c.h0), std::abs(c.v1 - c.v0));
+    for (int i = 0; i <= steps; ++i) {
+        const double t = steps ? double(i) / steps : 0;
+        const long x = std::lround(c.h0 + (c.h1 - c.h0) * t), y = std::lround(c.v0 + (c.v1 - c.v0) * t);
+        for (long v = std::max(y, 0L); v < std::min<long>(y + c.penHeight, size); ++v)
+            for (long h = std::max(x, 0L); h < std::min<long>(x + c.penWidth, size); ++h)
+                image.setPixel(int(h), int(v), qRgb(0, 0, 0));
+    }
+    return image;
+}
+
+int PixelsApart(const QImage& a, const QImage& b) {
+    int different = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) different += a.pixel(x, y) != b.pixel(x, y);
+    return different;
+}
+
+// A line is the area its pen sweeps, each pixel of it drawn once (XOR on
+// white leaves it black, not white again).
+TEST(QtPort, ALineIsTheAreaItsPenSweepsWithEachPixelOnce) {
+    qttest::Source();
+    tqtest::TempDir dir;
+    for (SInt16 mode : {SInt16(patCopy), SInt16(patXor)})
+        for (const LineCase& c : kLines) {
+            XQtPort port(160, 160);
+            port.PenMode(mode);
+            port.PenSize(c.penWidth, c.penHeight);
+            port.MoveTo(c.h0, c.v0);
+            port.LineTo(c.h1, c.v1);
+            EXPECT_EQ(PixelsApart(ImageOf(port, dir), SweptByPen(c, 160)), 0) << c.what << ", mode " << mode;
+            EXPECT_EQ(port.GetPen().h, c.h1);
+            EXPECT_EQ(port.GetPen().v, c.v1);
+        }
+}
+
+// Lines, frames, ovals, text and bit copies drawn through a visible region
+// of many rectangles (a window's update region along a map's edges) land
+// exactly where the same drawing without it lands inside the region, and
+// nowhere else.
+TEST(QtPort, AVisibleRegionOfManyRectanglesKeepsExactlyItsPartOfTheDrawing) {
+    qttest::Source();
+    tqtest::TempDir dir;
+    auto draw = [](XQtPort& port) {
+        for (const LineCase& c : kLines) {
+            port.PenMode(c.penWidth == 2 ? SInt16(patXor) : SInt16(patCopy));
+            port.PenSize(c.penWidth, c.penHeight);
+            port.MoveTo(c.h0, c.v0);
+            port.LineTo(c.h1, c.v1);
+        }
+        port.PenNormal();
+        Rect frame = {12, 62, 58, 131};
+        port.FrameRect(&frame);
+        Rect oval = {70, 20, 118, 90};
+        port.PaintOval(&oval);
+        port.TextFont(0);
+        port.TextSize(14);
+        port.TextFace(italic);
+        port.MoveTo(4, 150);
+        port.DrawString(tqtest::MakeP("Wq Router \xA5 fj").data());
+        CopyFramedSquares(port, Rect{121, 100, 137, 132}, 2);
+    };
+    // Squares of 7 pixels every 10 by turns, as a staircase of bands is.
+    QRegion squares;
+    for (int y = 0; y < 160; y += 10)
+        for (int x = (y / 10) % 2 * 10; x < 160; x += 20) squares += QRect(x, y, 7, 7);
+    XQtPort whole(160, 160), through(160, 160);
+    draw(whole);
+    RgnHandle region = NewRgn();
+    QRegionOf(region) = squares;
+    through.SetVisibleRegion(region);
+    DisposeRgn(region);
+    draw(through);
+    QImage expected = ImageOf(whole, dir), drawn = ImageOf(through, dir);
+    int inside = 0;
+    for (int y = 0; y < 160; ++y)
+        for (int x = 0; x < 160; ++x)
+            if (!squares.contains(QPoint(x, y)))
+                expected.setPixel(x, y, qRgb(255, 255, 255));
+            else
+                inside += expected.pixel(x, y) != qRgb(255, 255, 255);
+    EXPECT_GT(inside, 300);
+    EXPECT_EQ(PixelsApart(drawn, expected), 0);
 }
 
 TEST(QtPort, TheHighlightIsThePalettes) {
