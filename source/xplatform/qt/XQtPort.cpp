@@ -296,10 +296,15 @@ struct XQtPort::Impl {
                                        [inverted](UInt8 row) { return row == (inverted ? 0x00 : 0xFF); });
         const QBrush pattern = solid ? QBrush(colour) : QBrush(colour, PatternBitmap(penPat, inverted));
         if (base == patXor) p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-        for (const QRect& r : rects) {
-            if (base == patCopy && !solid) p.fillRect(r, ToQColor(back));
-            p.fillRect(r, pattern);
+        // All in one call each: a line's runs are a row or a few rows each,
+        // and the painter's per-call work outweighs filling them.
+        p.setPen(Qt::NoPen);
+        if (base == patCopy && !solid) {
+            p.setBrush(ToQColor(back));
+            p.drawRects(rects.data(), int(rects.size()));
         }
+        p.setBrush(pattern);
+        p.drawRects(rects.data(), int(rects.size()));
         if (base == patXor) p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
 
@@ -539,23 +544,44 @@ void XQtPort::LineTo(SInt16 h, SInt16 v) {
 
 void XQtPort::FrameRect(const Rect* r) {
     QRect outer = ToQRect(r);
-    QPainterPath path;
-    path.addRect(outer);
     QRect inner = outer.adjusted(itsImpl->penWidth, itsImpl->penHeight, -itsImpl->penWidth, -itsImpl->penHeight);
-    if (inner.isValid()) path.addRect(inner);
-    path.setFillRule(Qt::OddEvenFill);
     QPainter p;
     const QRect reach = outer.normalized();
     if (!itsImpl->Begin(p, itsOrigin, &reach)) return;
+    if (outer.isValid()) {
+        // The frame's four bands (the whole rectangle when the pens meet),
+        // each pixel in one of them.
+        std::vector<QRect> bands;
+        if (!inner.isValid()) {
+            bands.push_back(outer);
+        } else {
+            bands.emplace_back(outer.left(), outer.top(), outer.width(), inner.top() - outer.top());
+            bands.emplace_back(outer.left(), inner.bottom() + 1, outer.width(), outer.bottom() - inner.bottom());
+            bands.emplace_back(outer.left(), inner.top(), inner.left() - outer.left(), inner.height());
+            bands.emplace_back(inner.right() + 1, inner.top(), outer.right() - inner.right(), inner.height());
+            std::erase_if(bands, [](const QRect& band) { return band.isEmpty(); });
+        }
+        itsImpl->FillPatternRects(p, bands, itsImpl->penMode);
+        return;
+    }
+    QPainterPath path;
+    path.addRect(outer);
+    if (inner.isValid()) path.addRect(inner);
+    path.setFillRule(Qt::OddEvenFill);
     itsImpl->FillPattern(p, path, itsImpl->penMode);
 }
 
 void XQtPort::PaintRect(const Rect* r) {
-    const QRect reach = ToQRect(r).normalized();
-    QPainterPath path;
-    path.addRect(ToQRect(r));
+    const QRect rect = ToQRect(r);
+    const QRect reach = rect.normalized();
     QPainter p;
     if (!itsImpl->Begin(p, itsOrigin, &reach)) return;
+    if (rect.isValid()) {
+        itsImpl->FillPatternRects(p, {rect}, itsImpl->penMode);
+        return;
+    }
+    QPainterPath path;
+    path.addRect(rect);
     itsImpl->FillPattern(p, path, itsImpl->penMode);
 }
 

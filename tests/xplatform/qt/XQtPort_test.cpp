@@ -245,6 +245,42 @@ TEST(QtPort, AVisibleRegionOfManyRectanglesKeepsExactlyItsPartOfTheDrawing) {
     EXPECT_EQ(PixelsApart(drawn, expected), 0);
 }
 
+// A frame is the band a pen's width and height inside the rectangle, in
+// the pen's pattern (patCopy: its clear bits in the back colour); a pen
+// wider than half the rectangle fills it.
+TEST(QtPort, AFrameIsTheBandInsideItsRectangleInThePensPattern) {
+    qttest::Source();
+    tqtest::TempDir dir;
+    struct FrameCase {
+        Rect frame;
+        SInt16 penWidth, penHeight;
+    };
+    for (const FrameCase& c : {FrameCase{{10, 20, 50, 90}, 3, 2}, FrameCase{{10, 20, 50, 90}, 40, 2},
+                               FrameCase{{10, 20, 50, 90}, 1, 1}}) {
+        XQtPort port(100, 100);
+        Rect back = {0, 0, 100, 100};
+        port.RGBForeColor(&kRedColor);
+        port.PaintRect(&back);
+        port.RGBForeColor(&kBlackColor);
+        port.PenPat(&kGrayPattern);
+        port.PenSize(c.penWidth, c.penHeight);
+        port.FrameRect(&c.frame);
+        QImage drawn = ImageOf(port, dir);
+        int wrong = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x) {
+                const bool inOuter = x >= c.frame.left && x < c.frame.right && y >= c.frame.top && y < c.frame.bottom;
+                const bool inInner = x >= c.frame.left + c.penWidth && x < c.frame.right - c.penWidth &&
+                                     y >= c.frame.top + c.penHeight && y < c.frame.bottom - c.penHeight;
+                const QRgb expected = !inOuter || inInner ? qRgb(255, 0, 0)
+                                      : (kGrayPattern.pat[y % 8] >> (7 - x % 8)) & 1 ? qRgb(0, 0, 0)
+                                                                                    : qRgb(255, 255, 255);
+                wrong += drawn.pixel(x, y) != expected;
+            }
+        EXPECT_EQ(wrong, 0) << "pen " << c.penWidth << " x " << c.penHeight;
+    }
+}
+
 TEST(QtPort, TheHighlightIsThePalettes) {
     qttest::Source();
     RGBColor hilite = XQtPort::GetHilite();
