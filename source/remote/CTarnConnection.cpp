@@ -81,6 +81,8 @@ void CTarnConnection::IStreamConnection(CStreamServer* server) {
 }
 
 void CTarnConnection::Dispose() {
+    for (CTarnEvent* held : itsHeldCommands) held->Dispose();
+    itsHeldCommands.clear();
     itsDataQueue.clear();
     if (itsDataFd >= 0) close(itsDataFd);
     itsDataFd = -1;
@@ -406,6 +408,55 @@ void CTarnConnection::DoTarnEvent(CTarnEvent* event) {
         default:
             break;
     }
+    if (itsHeld || !itsHeldCommands.empty())
+        HoldCommand(event);
+    else
+        DoTarnCommand(event);
+}
+
+void CTarnConnection::HoldCommand(CTarnEvent* event) {
+    if (!itsOutputOpen) return;
+    SInt64 bytes = 0;
+    for (SInt32 n = 1; n <= event->GetParamCount(); n++) bytes += event->GetNthParamSize(n);
+    if (SInt32(itsHeldCommands.size()) >= kMaxHeldCommands || itsHeldBytes + bytes > kMaxHeldBytes) {
+        Cut("too many commands waiting");
+        return;
+    }
+    CTarnEvent* copy = New<CTarnEvent>(&CTarnEvent::ITarnEvent, this);
+    try {
+        copy->SetEventID(event->GetEventID());
+        copy->SetEventCode(event->GetEventCode());
+        copy->CopyParams(event, 1);
+        if (!event->GetMalformed().empty()) copy->SetMalformed(event->GetMalformed().c_str());
+        if (!event->GetUpload().empty()) copy->SetUpload(event->TakeUpload());
+        itsHeldCommands.push_back(copy);
+    } catch (...) {
+        copy->Dispose();
+        throw;
+    }
+    itsHeldBytes += bytes;
+}
+
+void CTarnConnection::Release() {
+    itsHeld = FALSE;
+    while (!itsHeld && !itsHeldCommands.empty()) {
+        CTarnEvent* event = itsHeldCommands.front();
+        itsHeldCommands.pop_front();
+        for (SInt32 n = 1; n <= event->GetParamCount(); n++) itsHeldBytes -= event->GetNthParamSize(n);
+        // As a command read from the wire: a failure ends that command only.
+        try {
+            if (itsOutputOpen) DoTarnCommand(event);
+        } catch (...) {
+            const SInt32 code = XCaughtException();
+            XCatchLog();
+            gDebug->Printf("CTarnConnection: exception %ld in a command that waited.\r", code);
+        }
+        event->Dispose();
+    }
+    if (itsHeldCommands.empty()) itsHeldBytes = 0;
+}
+
+void CTarnConnection::DoTarnCommand(CTarnEvent* event) {
     Boolean wasLoggedIn = IsLoggedIn();
     switch (event->GetEventCode()) {
         case KC_version:

@@ -61,6 +61,15 @@
 // a logged-in client: before, such a message is skipped unread, held to the
 // 1 MB bound of the others, and answered as any command (301).
 //
+// Held commands: a command that ends later than its call (a device added
+// by a host name waits for the name's look-up) holds the connection; the
+// commands and edits that come after it wait, in order, and are carried
+// out when it lets go (Release), so a save sent behind an add saves what
+// the add made. At most kMaxHeldCommands commands of kMaxHeldBytes in all
+// wait; one more ends the connection with the goodbye "Protocol Error: too
+// many commands waiting". Replies and updates of outgoing connections are
+// never held.
+//
 // Broadcasts to its own dependents (not to the server): 8 data received and
 // 9 data sent (info: a ReceivedDataInfo), 10 accepted, 11 disconnected.
 #pragma once
@@ -185,6 +194,15 @@ public:
     static void ChallengeResponse(const unsigned char* user, const unsigned char* password,
                                   const unsigned char* challenge, unsigned char* hex);
 
+    // See "Held commands" above. Release carries out the waiting commands
+    // until one of them holds the connection again.
+    static constexpr SInt32 kMaxHeldCommands = 256;
+    static constexpr SInt64 kMaxHeldBytes = kMaxFileMessage;
+    void Hold() { itsHeld = TRUE; }
+    void Release();
+    Boolean IsHeld() const { return itsHeld; }
+    SInt32 CountHeldCommands() const { return SInt32(itsHeldCommands.size()); }
+
     // The stream layer's hooks.
     void WriteOutput() override;
     SInt32 AmountOfPendingData() override;
@@ -226,6 +244,10 @@ private:
     void DoTarnQuit(CTarnEvent* event);
     void DoTarnGetProperty(CTarnEvent* event);
     void DoTarnOther(CTarnEvent* event);
+    // A command or edit as it comes, once nothing holds it.
+    void DoTarnCommand(CTarnEvent* event);
+    // A copy of the command waits behind the one that holds the connection.
+    void HoldCommand(CTarnEvent* event);
     // A log-in step of a client not logged in, for which the server has no
     // session's place (by the name it logs in as, or the guest of the
     // address for a log-in without one): refused (true), the connection
@@ -276,4 +298,8 @@ private:
     int itsDataFd = -1;
     SInt64 itsDataLeft = 0;
     std::deque<QueuedData> itsDataQueue;
+    // Commands waiting behind one that holds the connection, owned.
+    Boolean itsHeld = FALSE;
+    std::deque<CTarnEvent*> itsHeldCommands;
+    SInt64 itsHeldBytes = 0;
 };

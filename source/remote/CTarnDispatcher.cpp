@@ -1436,11 +1436,35 @@ void CTarnDispatcher::Poll() {
         itsLookups.erase(itsLookups.begin() + SInt32(i));
         AnswerLookup(*done);
     }
+    // Devices added by host name, once their look-ups ended; then the
+    // senders' waiting commands, outside the maps' own calls.
+    for (CTarnOpenMap* map : itsOpenMaps) {
+        try {
+            map->Poll();
+        } catch (...) {
+            XCatchLog();
+        }
+    }
+    std::vector<UInt32> releases;
+    releases.swap(itsReleases);
+    for (UInt32 serial : releases) {
+        CStreamConnection* found = gTarnServer == nullptr ? nullptr : gTarnServer->FindConnection1(
+            [](CObject* object, void* data) -> Boolean {
+                auto* connection = dynamic_cast<CTarnConnection*>(object);
+                return connection != nullptr && connection->GetSerial() == *static_cast<UInt32*>(data);
+            },
+            &serial);
+        if (auto* connection = dynamic_cast<CTarnConnection*>(found)) connection->Release();
+    }
 }
+
+void CTarnDispatcher::ReleaseLater(UInt32 serial) { itsReleases.push_back(serial); }
 
 void CTarnDispatcher::AddWaits(XWaitSet& wait) {
     // A worker's answer has no descriptor.
-    if (!itsLookups.empty()) wait.WakeSoon();
+    if (!itsLookups.empty() || !itsReleases.empty()) wait.WakeSoon();
+    for (const CTarnOpenMap* map : itsOpenMaps)
+        if (map->IsWaiting()) wait.WakeSoon();
 }
 
 void CTarnDispatcher::DoTarnTestNotification(CTarnEvent* event) {

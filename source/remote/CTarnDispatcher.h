@@ -164,8 +164,13 @@ public:
     // KU_closemap, and it lets go of the map's lock and its pop-ups.
     void CloseAccess(CTarnConnection* connection, CTarnOpenMap* map);
 
-    // Look-ups that ended are answered.
+    // Look-ups that ended are answered; open maps add the devices whose
+    // host names' look-ups ended (CTarnOpenMap::Poll), and the connections
+    // those edits held go on.
     void Poll();
+    // The held connection of that serial goes on at the next Poll (never
+    // inside the call of the object that held it).
+    void ReleaseLater(UInt32 serial);
     void AddWaits(XWaitSet& wait);
 
     // The console listing of the open objects.
@@ -298,6 +303,8 @@ private:
     CTarnConnection* itsCurrentConnection = nullptr;
     // Owned; deleted when answered or when their connection goes.
     std::vector<Lookup*> itsLookups;
+    // Serials of held connections to let go at the next Poll.
+    std::vector<UInt32> itsReleases;
 };
 
 inline CTarnDispatcher* gTarnDispatcher = nullptr;

@@ -158,6 +158,9 @@ void CTarnOpenMap::ITarnOpenMap(RTQDoc doc) {
 }
 
 void CTarnOpenMap::Dispose() {
+    // Edits that wait for look-ups end with the map: their senders go on.
+    itsDoc = RTQDoc();
+    Poll();
     CObject::ForgetCObject(&itsPopups);
     itsDoc = RTQDoc();
     itsGraph = nullptr;

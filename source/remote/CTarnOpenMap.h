@@ -109,6 +109,21 @@ public:
     // name, never a path; a file that exists is never replaced.
     void DoTarnSaveMap(CTarnEvent* event);
 
+    // KE_adddevice lines that name hosts wait for the names' look-ups
+    // (XGetAddrInfoIP, on workers, at most kMaxLookupsAtOnce of one edit at
+    // a time) with the sender's connection held (CTarnConnection::Hold), so
+    // the edit ends before the sender's next command. Poll carries out
+    // every edit whose look-ups have all ended, or that has waited
+    // kLookupTicks: its lines in order, each host name with the address it
+    // resolved to and the name the look-up answered under, as Add
+    // Device(s)... adds one; a name that did not resolve is skipped as a bad
+    // address. The connection then goes on. A map that closes lets its
+    // waiting senders go.
+    static constexpr SInt32 kMaxLookupsAtOnce = 16;
+    static constexpr UInt32 kLookupTicks = 60 * 60;
+    void Poll();
+    Boolean IsWaiting() const { return !itsPendingAdds.empty(); }
+
     // --- Edits (KE_; handlers in CTarnOpenMapEdits.cpp). The dispatcher
     // hands every edit for this map here. Each handler checks the lock
     // when its edit needs it, changes the map, marks the document changed
@@ -252,10 +267,21 @@ private:
     // The one vertex parameter n names; NULL when it names none or several.
     CVertexPane* OneVertex(CTarnEvent* event, SInt32 n) const;
     // One device of an address line; NULL, with a debug line, for an
-    // address that cannot be used. A host name is looked up by the
-    // name-resolution tasks, never here.
+    // address that cannot be used. A host name takes the look-up's address
+    // and name when `found` gives them; without (a discovery's start), it
+    // is added with its address unknown for the name-resolution tasks.
+    struct FoundHost {
+        UInt32 address = 0;
+        Str255 name = {0};
+    };
     CRouter* DoAddOneDevice(RProbeTypeID probe, const std::string& name, const std::string& address, UInt16 port,
-                            const std::string& community, Handle params);
+                            const std::string& community, Handle params, const FoundHost* found = nullptr);
+    // An address text that is a host name (not a literal of any kind).
+    static Boolean IsHostName(const std::string& address);
+    struct PendingAdd;
+    // The waiting edit's devices are added (see Poll); its connection goes on.
+    void FinishAdd(PendingAdd* add);
+    void ReleaseSender(UInt32 serial);
     // A device or network goes with its vertex; another vertex goes alone.
     void RemoveVertexObject(CVertexPane* vertex);
     // 0, or the error that refused the clipboard records (nothing of them
@@ -285,4 +311,6 @@ private:
     // While a paste reads its records, the graph's announcements are not
     // passed on (see PasteRecords).
     Boolean itsQuiet = FALSE;
+    // KE_adddevice edits waiting for look-ups, owned, in arrival order.
+    std::vector<PendingAdd*> itsPendingAdds;
 };

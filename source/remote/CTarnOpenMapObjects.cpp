@@ -1,10 +1,12 @@
 // The edits of an open map that add, remove and rewire its objects, poll
 // and discover, set its background, and copy and paste selections (see
-// CTarnOpenMap.h). Host names never stop the main loop: a device named by
-// one is added with its address unknown and the name-resolution tasks look
-// it up; literal addresses are used at once.
+// CTarnOpenMap.h). Host names never stop the main loop: an added device's
+// name is looked up on a worker while its sender's later commands wait; a
+// discovery's start named by a host waits for the name-resolution tasks.
+// Literal addresses are used at once.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "CEdge.h"
@@ -22,6 +24,7 @@
 #include "CTQClipping.h"
 #include "CTQPrefs.h"
 #include "CTarnConnection.h"
+#include "CTarnDispatcher.h"
 #include "CTarnEvent.h"
 #include "CTarnOpenFileList.h"
 #include "CTarnOpenMap.h"
@@ -33,7 +36,9 @@
 #include "UMapChangeCodes.h"
 #include "UBase64.h"
 #include "UString.h"
+#include "XDateTime.h"
 #include "XFile.h"
+#include "XGetAddrInfoIP.h"
 #include "XPlatform.h"
 
 using namespace UMapChangeCodes;
@@ -207,6 +212,22 @@ void CTarnOpenMap::TarnEditAddNetwork(CTarnEvent* event) {
     TarnSetDirtyBit();
 }
 
+struct CTarnOpenMap::PendingAdd {
+    struct Line {
+        std::string name, address;
+        Boolean byName = FALSE;
+        std::unique_ptr<XGetAddrInfoIP> lookup;
+    };
+    UInt32 sender = 0;
+    UInt32 started = 0;
+    RProbeTypeID probe;
+    UInt16 port = 0;
+    std::string community;
+    Handle params = nullptr;
+    std::vector<Line> lines;
+    ~PendingAdd() { XDisposeHandle(params); }
+};
+
 void CTarnOpenMap::TarnEditAddDevice(CTarnEvent* event) {
     if (!CheckLockOwner(event)) return;
     CTarnConnection* c = event->GetConnection();
@@ -241,34 +262,123 @@ void CTarnOpenMap::TarnEditAddDevice(CTarnEvent* event) {
         c->KRMessageC(event, kTarnRespBadParameter, "Empty address list.");
         return;
     }
-    Handle params = CleanProbeParameters(event, probe);
     std::string community = ParamText(event, 5);
     if (community.empty()) community = "public";
+    // The lines: "name=address" split at the last "=", else an address.
+    std::unique_ptr<PendingAdd> add(new PendingAdd);
+    add->probe = probe;
+    add->port = UInt16(port);
+    add->community = community;
+    Boolean names = FALSE;
+    size_t start = 0;
+    while (start <= addresses.size()) {
+        size_t end = addresses.find('\n', start);
+        if (end == std::string::npos) end = addresses.size();
+        const std::string line = addresses.substr(start, end - start);
+        start = end + 1;
+        if (line.empty() && end == addresses.size()) break;
+        const size_t equals = line.rfind('=');
+        PendingAdd::Line one;
+        one.name = equals == std::string::npos ? std::string() : line.substr(0, equals);
+        one.address = equals == std::string::npos ? line : line.substr(equals + 1);
+        one.byName = IsHostName(one.address);
+        names = names || one.byName;
+        add->lines.push_back(std::move(one));
+    }
+    add->params = CleanProbeParameters(event, probe);
+    if (!names) {
+        FinishAdd(add.release());
+        return;
+    }
+    add->sender = c->GetSerial();
+    add->started = XTickCount();
+    itsPendingAdds.push_back(add.get());
+    add.release();
+    c->Hold();
+    Poll();
+}
+
+Boolean CTarnOpenMap::IsHostName(const std::string& address) {
+    Str255 text;
+    if (address.empty() || address.size() > 255 || memchr(address.data(), 0, address.size()) != nullptr) return FALSE;
+    ToPString(address, text);
+    return CNodeAddr::DetermineTransport(text) == kIPTransport && !CNodeAddr::IsIPAddressStr(text, nullptr) &&
+           CNodeAddr::IsValidDNSNBPName(text);
+}
+
+void CTarnOpenMap::Poll() {
+    for (size_t i = 0; i < itsPendingAdds.size();) {
+        PendingAdd* add = itsPendingAdds[i];
+        if (IsDone()) {
+            // The map closed under the edit: nothing to add to.
+            itsPendingAdds.erase(itsPendingAdds.begin() + SInt32(i));
+            const UInt32 sender = add->sender;
+            delete add;
+            ReleaseSender(sender);
+            continue;
+        }
+        SInt32 running = 0;
+        Boolean waiting = FALSE;
+        for (PendingAdd::Line& line : add->lines) {
+            if (!line.byName) continue;
+            if (line.lookup == nullptr && running < kMaxLookupsAtOnce) {
+                Str255 host;
+                ToPString(line.address, host);
+                line.lookup = std::make_unique<XGetAddrInfoIP>(host);
+            }
+            if (line.lookup == nullptr || !line.lookup->IsDone()) {
+                waiting = TRUE;
+                if (line.lookup != nullptr) running++;
+            }
+        }
+        if (waiting && XTickCount() - add->started < kLookupTicks) {
+            i++;
+            continue;
+        }
+        itsPendingAdds.erase(itsPendingAdds.begin() + SInt32(i));
+        FinishAdd(add);
+    }
+}
+
+void CTarnOpenMap::FinishAdd(PendingAdd* add) {
+    std::unique_ptr<PendingAdd> owned(add);
     try {
-        size_t start = 0;
-        while (start <= addresses.size()) {
-            size_t end = addresses.find('\n', start);
-            if (end == std::string::npos) end = addresses.size();
-            const std::string line = addresses.substr(start, end - start);
-            start = end + 1;
-            if (line.empty() && end == addresses.size()) break;
-            const size_t equals = line.rfind('=');
-            const std::string name = equals == std::string::npos ? std::string() : line.substr(0, equals);
-            const std::string address = equals == std::string::npos ? line : line.substr(equals + 1);
-            DoAddOneDevice(probe, name, address, UInt16(port), community, params);
+        for (PendingAdd::Line& line : add->lines) {
+            if (!line.byName) {
+                DoAddOneDevice(add->probe, line.name, line.address, add->port, add->community, add->params);
+                continue;
+            }
+            FoundHost found;
+            if (line.lookup != nullptr && line.lookup->IsDone()) {
+                found.address = line.lookup->GetAddress();
+                line.lookup->GetCanonicalName(found.name);
+            }
+            if (found.address == 0) {
+                Str255 shown;
+                ToPString(line.address, shown);
+                gDebug->Printf("CTarnOpenMap::DoAddOneDevice: bad address: %#s\r", shown);
+                continue;
+            }
+            if (found.name[0] == 0) ToPString(line.address, found.name);
+            DoAddOneDevice(add->probe, line.name, line.address, add->port, add->community, add->params, &found);
         }
     } catch (...) {
         // What was added before stays, as it is.
-        XDisposeHandle(params);
         TarnSetDirtyBit();
+        ReleaseSender(add->sender);
         throw;
     }
-    XDisposeHandle(params);
     TarnSetDirtyBit();
+    ReleaseSender(add->sender);
+}
+
+void CTarnOpenMap::ReleaseSender(UInt32 serial) {
+    if (serial != 0 && gTarnDispatcher != nullptr) gTarnDispatcher->ReleaseLater(serial);
 }
 
 CRouter* CTarnOpenMap::DoAddOneDevice(RProbeTypeID probe, const std::string& name, const std::string& address,
-                                      UInt16 port, const std::string& community, Handle params) {
+                                      UInt16 port, const std::string& community, Handle params,
+                                      const FoundHost* found) {
     Str255 addressText, nameText, communityText;
     CInternet* internet = itsDoc.GetInternet();
     XAssertText(internet, "internet");
@@ -280,11 +390,12 @@ CRouter* CTarnOpenMap::DoAddOneDevice(RProbeTypeID probe, const std::string& nam
     if (ok) {
         const NodeAddrType transport = CNodeAddr::DetermineTransport(addressText);
         if (transport == kIPTransport && !CNodeAddr::IsIPAddressStr(addressText, nullptr)) {
-            // A host name: the device waits for its address from the
-            // name-resolution tasks.
             byName = CNodeAddr::IsValidDNSNBPName(addressText);
             ok = byName;
-            addr->SetNodeAddr(kIPTransport, 0);
+            // The look-up's address and name, as Add Device(s)... takes
+            // them; without, the name-resolution tasks look the name up.
+            addr->SetNodeAddr(kIPTransport, found != nullptr ? found->address : 0);
+            if (found != nullptr) UString::CopyPString(found->name, addressText);
         } else {
             SInt16 error = 0;
             ok = addr->SpecifyAddress(addressText, &error);

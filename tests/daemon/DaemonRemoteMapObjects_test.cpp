@@ -196,8 +196,9 @@ TEST_F(DaemonRemoteMapObjectsTest, BadInputChangesNothingAndEveryChangeReachesTh
          move(v3, v1), move(v1, v2), move(v1, v3), "send:<KE_removeedge name='Core'>e7fffffff,</KE_removeedge>",
          "recv:1", "send:<KE_removeedge name='Core'>" + drawn + "</KE_removeedge>", "send:<KE_addnetwork name='Core'>10.9.0.0/junk</KE_addnetwork>", "recv:1",
          "send:<KE_addnetwork name='Core'> 10.9.0.0/16 </KE_addnetwork>", "recv:1",
-         // An empty line, a name without address, a host name.
-         "send:<KE_adddevice name='Core'><addresses>\\nlonely=\\n10.2.2.2\\nhost.invalid</addresses>"
+         // An empty line, a name without address, a host name (one the
+         // resolver reads as a number, so that its look-up stays here).
+         "send:<KE_adddevice name='Core'><addresses>\\nlonely=\\n10.2.2.2\\n127.1</addresses>"
          "<probedata id='com.quillbay.ping' port='' community='x'><parameters><param name='p'>1</param>"
          "</parameters></probedata></KE_adddevice>",
          "recv:2",
@@ -249,11 +250,11 @@ TEST_F(DaemonRemoteMapObjectsTest, BadInputChangesNothingAndEveryChangeReachesTh
     ASSERT_EQ(devices.size(), 6u);
     EXPECT_EQ(Address(devices[2]), "10.0.0.3");
     EXPECT_EQ(Address(devices[3]), "10.2.2.2");
-    // The host name waits for the name-resolution tasks.
-    EXPECT_FALSE(devices[4]->GetAddress()->IsValid());
+    // The host name, with the address it resolved to.
+    EXPECT_EQ(Address(devices[4]), "127.0.0.1");
     Str255 dns;
     devices[4]->GetDNSNBPName(dns);
-    EXPECT_EQ(tqtest::P(dns), "host.invalid");
+    EXPECT_EQ(tqtest::P(dns), "127.1");
     Str255 community;
     devices[3]->GetCommunity(community);
     EXPECT_EQ(tqtest::P(community), "x");
