@@ -250,3 +250,40 @@ TEST(CTarnConnection, MessagesBeyondTheirBoundEndTheConnection) {
     }
     server->Dispose();
 }
+
+// A held connection keeps the commands that come, in order, and carries
+// them out when it is let go; one command beyond the bound ends it.
+TEST(CTarnConnection, CommandsWaitBehindAHoldAndGoOnInOrderWhenItEnds) {
+    CStreamServer* server = New<CStreamServer>(&CStreamServer::IStreamServer);
+    auto version = [](int id, const char* text) {
+        return "<KC_version id='" + std::to_string(id) + "'>" + text + "</KC_version>";
+    };
+    auto* connection = New<Connected>(&Connected::IStreamConnection, server);
+    connection->MarkConnected();
+    connection->Hold();
+    connection->Feed(version(1, "0.4") + version(2, "0.5"));
+    EXPECT_EQ(connection->Output(), "");
+    EXPECT_EQ(connection->CountHeldCommands(), 2);
+    connection->Release();
+    EXPECT_EQ(connection->Output(),
+              "<KR id='1' response='200'>0.4</KR><KR id='2' response='200'>0.5</KR>");
+    EXPECT_EQ(connection->CountHeldCommands(), 0);
+    // Let go, it answers at once.
+    connection->Feed(version(3, "0.4"));
+    EXPECT_NE(connection->Output().find("<KR id='3' response='200'>0.4</KR>"), std::string::npos);
+    connection->Dispose();
+
+    connection = New<Connected>(&Connected::IStreamConnection, server);
+    connection->MarkConnected();
+    connection->Hold();
+    std::string many;
+    for (int n = 1; n <= CTarnConnection::kMaxHeldCommands; n++) many += version(n, "0.4");
+    connection->Feed(many);
+    EXPECT_EQ(connection->Output(), "");
+    connection->Feed(version(0, "0.4"));
+    EXPECT_EQ(connection->Output(), "<KU_goodbye>Protocol Error: too many commands waiting</KU_goodbye>");
+    connection->Release();
+    EXPECT_EQ(connection->Output(), "<KU_goodbye>Protocol Error: too many commands waiting</KU_goodbye>");
+    connection->Dispose();
+    server->Dispose();
+}

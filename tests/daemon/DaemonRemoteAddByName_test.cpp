@@ -1,0 +1,93 @@
+// A remote client adds devices by host name to a map of the daemon and
+// saves it in the same breath: dnsmasq, the only name server of the test's
+// network, answers the names; the saved file, read by the map file codec
+// of the tests, holds the addresses they resolved to.
+#include <string>
+#include <vector>
+
+#include "CInternet.h"
+#include "CRouter.h"
+#include "RTQDoc.h"
+#include "ResolverNamespace.h"
+#include "TestPeers.h"
+#include "TestSupport.h"
+#include "support/DaemonFixture.h"
+
+namespace {
+
+testing::Environment* const gResolver = testing::AddGlobalTestEnvironment(new tqtest::ResolverNamespace(
+    "127.0.0.1 localhost\n", "nameserver 127.0.0.1\noptions timeout:2 attempts:2\n", "hosts: files dns\n"));
+
+class DaemonRemoteAddByNameTest : public tqtest::DaemonRemoteTest {};
+
+// Each device of the saved map with a DNS name: "name address" (hexadecimal).
+std::string SavedDevices(const std::string& map) {
+    const std::string codec = std::string(TQ_SOURCE_DIR) + "/tests/model/data";
+    return tqtest::RunOracle(
+        "/usr/bin/python3 -c \"import sys; sys.path.insert(0, sys.argv[1]); import tqmapfile; "
+        "d = tqmapfile.decode(open(sys.argv[2], 'rb').read()); "
+        "[print(f['device']['dns'] or '-', '%08x' % f['device']['addr']) for c, f in d['records'] "
+        "if c in ('Rtr0', 'Rtr1')]\" '" +
+        codec + "' '" + map + "'");
+}
+
+}  // namespace
+
+// One edit of four lines, a save and a quit sent together: the host names
+// the server knows become devices at their addresses (the one given a
+// name keeps it), the unknown one is left out, the literal address is
+// added in its place in the list; every new device is announced before
+// the save is answered, and the saved file holds what the map holds.
+TEST_F(DaemonRemoteAddByNameTest, ADeviceAddedByNameIsSavedWithTheAddressItResolvedTo) {
+    TQ_REQUIRE_TOOL("dnsmasq");
+    tqtest::WriteFileBytes(dir.File("hosts"), "10.9.7.3 host3.test\n10.9.7.4 host4.test\n");
+    tqtest::WriteFileBytes(dir.File("empty.conf"), "");
+    tqtest::PeerProcess dnsmasq({"dnsmasq", "--keep-in-foreground", "--no-resolv", "--no-hosts",
+                                 "--conf-file=" + dir.File("empty.conf"), "--log-facility=-",
+                                 "--listen-address=127.0.0.1", "--bind-interfaces", "--port=53",
+                                 "--addn-hosts=" + dir.File("hosts"), "--local=/test/", "--user=root", "--group=root",
+                                 "--pid-file="});
+    ASSERT_TRUE(dnsmasq.WaitForUdpPort(53)) << dnsmasq.Output();
+    Start();
+    const std::string path = dir.File("Core");
+    RTQDoc core = NamedMap(path);
+    AddAdminAndWriters(core, {});
+    StartServer();
+
+    tqtest::PeerProcess admin(Client(
+        {"login:1:admin:pw", "send:<KC_openmap id='2' name='Core'/>", "recv:1",
+         "send:<KC_acquirelock id='3' name='Core'/>", "recv:1",
+         "send:<KE_adddevice name='Core'><addresses>host3.test\\ncore=host4.test\\nnosuch.test\\n10.1.1.1"
+         "</addresses><probedata id='com.quillbay.ping' port='' community=''><parameters/></probedata>"
+         "</KE_adddevice><KC_savemap id='4' name='Core'/><KC_quit/>",
+         "rest"}));
+    ASSERT_TRUE(PollUntil(admin, "[closed]")) << admin.Output() << dnsmasq.Output();
+
+    std::vector<std::string> lines = tqtest::SplitLines(admin.Output());
+    size_t saved = lines.size(), announced = 0;
+    for (size_t i = 0; i < lines.size(); i++) {
+        if (lines[i].rfind("KR id=4 ", 0) == 0) saved = i;
+        if (lines[i].rfind("KU_addvertex", 0) == 0 && i < saved) announced++;
+    }
+    ASSERT_LT(saved, lines.size()) << admin.Output();
+    EXPECT_EQ(lines[saved], "KR id=4 response=200|") << admin.Output();
+    EXPECT_EQ(announced, 3u) << admin.Output();
+
+    std::vector<std::string> shown;
+    core.GetInternet()->DoForRouters1(
+        [](CObject* r, void* out) {
+            auto* device = static_cast<CRouter*>(r);
+            Str255 dns, address, name;
+            device->GetDNSNBPName(dns);
+            device->GetAddress()->GetString(address);
+            device->GetUserDefinedName(name);
+            static_cast<std::vector<std::string>*>(out)->push_back(tqtest::P(dns) + " " + tqtest::P(address) + " " +
+                                                                   tqtest::P(name));
+        },
+        &shown);
+    // DNS name, address, the name the device shows.
+    EXPECT_EQ(shown, (std::vector<std::string>{"host3.test 10.9.7.3 host3.test", "host4.test 10.9.7.4 core",
+                                               " 10.1.1.1 10.1.1.1"}));
+    EXPECT_EQ(SavedDevices(path), "host3.test 0a090703\nhost4.test 0a090704\n- 0a010101\n");
+    ASSERT_EQ(core.CloseFile(), 0);
+}
