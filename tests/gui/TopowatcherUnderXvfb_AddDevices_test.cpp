@@ -103,7 +103,7 @@ Rect MapPaneFrame(const qttest::InspectorState& state, UInt32 window) {
 // "host2.test, nosuch.test" typed into Add Device(s): the first becomes a
 // device at dnsmasq's address, the second stays in the list after the
 // look-up's note; Cancel, Ctrl+S and Ctrl+Q (status 0); the codec finds
-// the new device in the saved map. Before that, tools/add_device.py adds
+// both new devices in the saved map at their names' addresses. Before that, tools/add_device.py adds
 // host3.test over remote access. Both new devices show in the map pane,
 // over no other device or network, labelled with their names (the
 // default label: the DNS name).
@@ -261,10 +261,9 @@ TEST(TopowatcherUnderXvfb_AddDevices, ANameTheServerKnowsBecomesADeviceAndAnUnkn
         "d = tqmapfile.decode(open(sys.argv[2], 'rb').read()); "
         "[print(f['device']['dns'], '%08x' % f['device']['addr']) for c, f in d['records'] if c in ('Rtr0', 'Rtr1') "
         "and f['device']['dns'].endswith('.test')]\" '" + codec + "' '" + map + "'");
-    // The device added by name over remote access (the first) takes its
-    // address from the name lookups in its own time.
-    EXPECT_EQ(devices.substr(devices.find('\n') + 1), "host2.test 0a090702\n") << devices;
-    EXPECT_EQ(devices.rfind("host3.test ", 0), 0u) << devices;
+    // The device added by name over remote access (the first) at the
+    // address its name resolved to, as the one added by the dialog.
+    EXPECT_EQ(devices, "host3.test 0a090703\nhost2.test 0a090702\n");
 }
 
 namespace {
