@@ -125,4 +125,4 @@ added = ask("<KE_adddevice name=%s><addresses>%s</addresses><probedata id=%s por
             [("4", "save map")])
 sock.sendall(b"<KC_quit/>")
 if not any(m.tag == "KU_addvertex" for m in added):
-    sys.exit("The server added no device: is %s an address?" % args.address)
+    sys.exit("The server added no device: is %s an address, or a name the server can look up?" % args.address)
