@@ -1438,7 +1438,8 @@ void CTarnDispatcher::Poll() {
     }
     // Devices added by host name, once their look-ups ended; then the
     // senders' waiting commands, outside the maps' own calls.
-    for (CTarnOpenMap* map : itsOpenMaps) {
+    for (CTarnOpenMap* map : std::vector<CTarnOpenMap*>(itsOpenMaps)) {
+        if (std::find(itsOpenMaps.begin(), itsOpenMaps.end(), map) == itsOpenMaps.end()) continue;
         try {
             map->Poll();
         } catch (...) {
