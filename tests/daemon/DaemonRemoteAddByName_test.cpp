@@ -2,11 +2,16 @@
 // saves it in the same breath: dnsmasq, the only name server of the test's
 // network, answers the names; the saved file, read by the map file codec
 // of the tests, holds the addresses they resolved to.
+#include <signal.h>
+
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "CInternet.h"
 #include "CRouter.h"
+#include "CTarnDispatcher.h"
+#include "CTarnOpenMap.h"
 #include "RTQDoc.h"
 #include "ResolverNamespace.h"
 #include "TestPeers.h"
@@ -18,7 +23,27 @@ namespace {
 testing::Environment* const gResolver = testing::AddGlobalTestEnvironment(new tqtest::ResolverNamespace(
     "127.0.0.1 localhost\n", "nameserver 127.0.0.1\noptions timeout:2 attempts:2\n", "hosts: files dns\n"));
 
-class DaemonRemoteAddByNameTest : public tqtest::DaemonRemoteTest {};
+class DaemonRemoteAddByNameTest : public tqtest::DaemonRemoteTest {
+protected:
+    // dnsmasq on 127.0.0.1:53, answering host3.test and host4.test.
+    std::unique_ptr<tqtest::PeerProcess> StartNameServer() {
+        tqtest::WriteFileBytes(dir.File("hosts"), "10.9.7.3 host3.test\n10.9.7.4 host4.test\n");
+        tqtest::WriteFileBytes(dir.File("empty.conf"), "");
+        return std::make_unique<tqtest::PeerProcess>(std::vector<std::string>{
+            "dnsmasq", "--keep-in-foreground", "--no-resolv", "--no-hosts", "--conf-file=" + dir.File("empty.conf"),
+            "--log-facility=-", "--listen-address=127.0.0.1", "--bind-interfaces", "--port=53",
+            "--addn-hosts=" + dir.File("hosts"), "--local=/test/", "--user=root", "--group=root", "--pid-file="});
+    }
+    std::vector<std::string> AddAndThen(const std::string& addresses, const std::string& then) {
+        return Client({"login:1:admin:pw", "send:<KC_openmap id='2' name='Core'/>", "recv:1",
+                       "send:<KC_acquirelock id='3' name='Core'/>", "recv:1",
+                       "send:<KE_adddevice name='Core'><addresses>" + addresses +
+                           "</addresses><probedata id='com.quillbay.ping' port='' community=''><parameters/>"
+                           "</probedata></KE_adddevice>" +
+                           then + "<KC_quit/>",
+                       "rest"});
+    }
+};
 
 // Each device of the saved map with a DNS name: "name address" (hexadecimal).
 std::string SavedDevices(const std::string& map) {
@@ -40,28 +65,17 @@ std::string SavedDevices(const std::string& map) {
 // the save is answered, and the saved file holds what the map holds.
 TEST_F(DaemonRemoteAddByNameTest, ADeviceAddedByNameIsSavedWithTheAddressItResolvedTo) {
     TQ_REQUIRE_TOOL("dnsmasq");
-    tqtest::WriteFileBytes(dir.File("hosts"), "10.9.7.3 host3.test\n10.9.7.4 host4.test\n");
-    tqtest::WriteFileBytes(dir.File("empty.conf"), "");
-    tqtest::PeerProcess dnsmasq({"dnsmasq", "--keep-in-foreground", "--no-resolv", "--no-hosts",
-                                 "--conf-file=" + dir.File("empty.conf"), "--log-facility=-",
-                                 "--listen-address=127.0.0.1", "--bind-interfaces", "--port=53",
-                                 "--addn-hosts=" + dir.File("hosts"), "--local=/test/", "--user=root", "--group=root",
-                                 "--pid-file="});
-    ASSERT_TRUE(dnsmasq.WaitForUdpPort(53)) << dnsmasq.Output();
+    std::unique_ptr<tqtest::PeerProcess> dnsmasq = StartNameServer();
+    ASSERT_TRUE(dnsmasq->WaitForUdpPort(53)) << dnsmasq->Output();
     Start();
     const std::string path = dir.File("Core");
     RTQDoc core = NamedMap(path);
     AddAdminAndWriters(core, {});
     StartServer();
 
-    tqtest::PeerProcess admin(Client(
-        {"login:1:admin:pw", "send:<KC_openmap id='2' name='Core'/>", "recv:1",
-         "send:<KC_acquirelock id='3' name='Core'/>", "recv:1",
-         "send:<KE_adddevice name='Core'><addresses>host3.test\\ncore=host4.test\\nnosuch.test\\n10.1.1.1"
-         "</addresses><probedata id='com.quillbay.ping' port='' community=''><parameters/></probedata>"
-         "</KE_adddevice><KC_savemap id='4' name='Core'/><KC_quit/>",
-         "rest"}));
-    ASSERT_TRUE(PollUntil(admin, "[closed]")) << admin.Output() << dnsmasq.Output();
+    tqtest::PeerProcess admin(
+        AddAndThen("host3.test\\ncore=host4.test\\nnosuch.test\\n10.1.1.1", "<KC_savemap id='4' name='Core'/>"));
+    ASSERT_TRUE(PollUntil(admin, "[closed]")) << admin.Output() << dnsmasq->Output();
 
     std::vector<std::string> lines = tqtest::SplitLines(admin.Output());
     size_t saved = lines.size(), announced = 0;
@@ -90,4 +104,36 @@ TEST_F(DaemonRemoteAddByNameTest, ADeviceAddedByNameIsSavedWithTheAddressItResol
                                                " 10.1.1.1 10.1.1.1"}));
     EXPECT_EQ(SavedDevices(path), "host3.test 0a090703\nhost4.test 0a090704\n- 0a010101\n");
     ASSERT_EQ(core.CloseFile(), 0);
+}
+
+// The map closes while a name is being looked up (the name server stopped):
+// nothing is added to it, and the sender's waiting command is answered
+// after it heard the map close.
+TEST_F(DaemonRemoteAddByNameTest, AMapThatClosesDuringTheLookUpLetsTheSenderGoOn) {
+    TQ_REQUIRE_TOOL("dnsmasq");
+    std::unique_ptr<tqtest::PeerProcess> dnsmasq = StartNameServer();
+    ASSERT_TRUE(dnsmasq->WaitForUdpPort(53)) << dnsmasq->Output();
+    ASSERT_EQ(kill(dnsmasq->Pid(), SIGSTOP), 0);
+    Start();
+    RTQDoc core = NamedMap(dir.File("Core"));
+    AddAdminAndWriters(core, {});
+    StartServer();
+
+    tqtest::PeerProcess admin(AddAndThen("host3.test", "<KC_version id='5'>0.5</KC_version>"));
+    CTarnOpenMap* map = nullptr;
+    for (int n = 0; n < 2000 && !(map && map->IsWaiting()); n++) {
+        PollFor(10);
+        map = gTarnDispatcher ? gTarnDispatcher->FindTarnOpenMap("Core"_p) : nullptr;
+    }
+    ASSERT_TRUE(map && map->IsWaiting()) << admin.Output();
+    ASSERT_EQ(core.CloseFile(), 0);
+    const bool closed = PollUntil(admin, "[closed]");
+    kill(dnsmasq->Pid(), SIGCONT);
+    ASSERT_TRUE(closed) << admin.Output();
+    const std::string out = admin.Output();
+    const size_t heard = out.find("KU_closemap"), answered = out.find("KR id=5 response=200|0.5");
+    EXPECT_NE(heard, std::string::npos) << out;
+    EXPECT_NE(answered, std::string::npos) << out;
+    EXPECT_LT(heard, answered) << out;
+    EXPECT_EQ(out.find("KU_addvertex"), std::string::npos) << out;
 }
