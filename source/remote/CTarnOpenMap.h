@@ -109,16 +109,17 @@ public:
     // name, never a path; a file that exists is never replaced.
     void DoTarnSaveMap(CTarnEvent* event);
 
-    // KE_adddevice lines that name hosts wait for the names' look-ups
-    // (XGetAddrInfoIP, on workers, at most kMaxLookupsAtOnce of one edit at
-    // a time) with the sender's connection held (CTarnConnection::Hold), so
-    // the edit ends before the sender's next command. Poll carries out
-    // every edit whose look-ups have all ended, or that has waited
-    // kLookupTicks: its lines in order, each host name with the address it
-    // resolved to and the name the look-up answered under, as Add
-    // Device(s)... adds one; a name that did not resolve is skipped as a bad
-    // address. The connection then goes on. A map that closes lets its
-    // waiting senders go.
+    // KE_adddevice lines that name hosts, and a KE_autodiscover from a host
+    // name, wait for the names' look-ups (XGetAddrInfoIP, on workers, at
+    // most kMaxLookupsAtOnce of one edit at a time) with the sender's
+    // connection held (CTarnConnection::Hold), so the edit ends before the
+    // sender's next command. Poll carries out every edit whose look-ups have
+    // all ended, or that has waited kLookupTicks: its lines in order, each
+    // host name with the address it resolved to and the name the look-up
+    // answered under, as Add Device(s)... adds one (a discovery then starts
+    // from it); a name that did not resolve is skipped as a bad address.
+    // The connection then goes on. A map that closes lets its waiting
+    // senders go.
     static constexpr SInt32 kMaxLookupsAtOnce = 16;
     static constexpr UInt32 kLookupTicks = 60 * 60;
     void Poll();
@@ -268,14 +269,18 @@ private:
     CVertexPane* OneVertex(CTarnEvent* event, SInt32 n) const;
     // One device of an address line; NULL, with a debug line, for an
     // address that cannot be used. A host name takes the look-up's address
-    // and name when `found` gives them; without (a discovery's start), it
-    // is added with its address unknown for the name-resolution tasks.
+    // and name when `found` gives them; without, it is added with its
+    // address unknown for the name-resolution tasks.
     struct FoundHost {
         UInt32 address = 0;
         Str255 name = {0};
     };
     CRouter* DoAddOneDevice(RProbeTypeID probe, const std::string& name, const std::string& address, UInt16 port,
                             const std::string& community, Handle params, const FoundHost* found = nullptr);
+    // A discovery from the device at the address (a literal, or a host name
+    // `found` resolved), added when the map has none that may start one.
+    void DoAutoDiscoverOneDevice(const std::string& name, const std::string& address, const std::string& community,
+                                 SInt32 hops, const std::string& filters, const FoundHost* found);
     // An address text that is a host name (not a literal of any kind).
     static Boolean IsHostName(const std::string& address);
     struct PendingAdd;

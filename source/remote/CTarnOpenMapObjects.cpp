@@ -1,9 +1,8 @@
 // The edits of an open map that add, remove and rewire its objects, poll
 // and discover, set its background, and copy and paste selections (see
 // CTarnOpenMap.h). Host names never stop the main loop: an added device's
-// name is looked up on a worker while its sender's later commands wait; a
-// discovery's start named by a host waits for the name-resolution tasks.
-// Literal addresses are used at once.
+// name, or a discovery's start, is looked up on a worker while its sender's
+// later commands wait. Literal addresses are used at once.
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -225,7 +224,14 @@ struct CTarnOpenMap::PendingAdd {
     std::string community;
     Handle params = nullptr;
     std::vector<Line> lines;
-    ~PendingAdd() { XDisposeHandle(params); }
+    // A discovery's start (KE_autodiscover): its one line, then the hops
+    // and filters.
+    Boolean discover = FALSE;
+    SInt32 hops = 0;
+    std::string filters;
+    ~PendingAdd() {
+        if (params != nullptr) XDisposeHandle(params);
+    }
 };
 
 void CTarnOpenMap::TarnEditAddDevice(CTarnEvent* event) {
@@ -356,11 +362,16 @@ void CTarnOpenMap::FinishAdd(PendingAdd* add) {
             if (found.address == 0) {
                 Str255 shown;
                 ToPString(line.address, shown);
-                gDebug->Printf("CTarnOpenMap::DoAddOneDevice: bad address: %#s\r", shown);
+                gDebug->Printf(add->discover ? "CTarnOpenMap::DoAutoDiscoverOneDevice: bad address: %#s\r"
+                                             : "CTarnOpenMap::DoAddOneDevice: bad address: %#s\r",
+                               shown);
                 continue;
             }
             if (found.name[0] == 0) ToPString(line.address, found.name);
-            DoAddOneDevice(add->probe, line.name, line.address, add->port, add->community, add->params, &found);
+            if (add->discover)
+                DoAutoDiscoverOneDevice(line.name, line.address, add->community, add->hops, add->filters, &found);
+            else
+                DoAddOneDevice(add->probe, line.name, line.address, add->port, add->community, add->params, &found);
         }
     } catch (...) {
         // What was added before stays, as it is.
@@ -444,8 +455,7 @@ void CTarnOpenMap::TarnEditAutoDiscover(CTarnEvent* event) {
         c->KRMessageC(event, kTarnRespPermissionDenied, "Permission denied.");
         return;
     }
-    auto* view = dynamic_cast<CInterPaneUtil*>(itsGraph);
-    if (view == nullptr) return;
+    if (dynamic_cast<CInterPaneUtil*>(itsGraph) == nullptr) return;
     const std::string text = ParamText(event, 2);
     const size_t equals = text.rfind('=');
     const std::string name = equals == std::string::npos ? std::string() : text.substr(0, equals);
@@ -458,9 +468,37 @@ void CTarnOpenMap::TarnEditAutoDiscover(CTarnEvent* event) {
         c->KRMessageC(event, kTarnRespBadParameter, ("Illegal hop count \"" + AttributeText(hopsText) + "\".").c_str());
         return;
     }
+    if (IsHostName(address)) {
+        // Its address first: the sender's later commands wait meanwhile.
+        std::unique_ptr<PendingAdd> add(new PendingAdd);
+        add->discover = TRUE;
+        add->community = community;
+        add->hops = hops;
+        add->filters = ParamText(event, 5);
+        PendingAdd::Line line;
+        line.name = name;
+        line.address = address;
+        line.byName = TRUE;
+        add->lines.push_back(std::move(line));
+        add->sender = c->GetSerial();
+        add->started = XTickCount();
+        itsPendingAdds.push_back(add.get());
+        add.release();
+        c->Hold();
+        Poll();
+        return;
+    }
+    DoAutoDiscoverOneDevice(name, address, community, hops, ParamText(event, 5), nullptr);
+}
+
+void CTarnOpenMap::DoAutoDiscoverOneDevice(const std::string& name, const std::string& address,
+                                           const std::string& community, SInt32 hops, const std::string& filterText,
+                                           const FoundHost* found) {
+    auto* view = dynamic_cast<CInterPaneUtil*>(itsGraph);
+    if (view == nullptr) return;
     Str255 addressText = {0}, communityText, filters = {0};
     ToPString(address.substr(0, 255), addressText);
-    ToPString(ParamText(event, 5).substr(0, 255), filters);
+    ToPString(filterText.substr(0, 255), filters);
     ToPString(community.substr(0, 255), communityText);
     CInternet* internet = itsDoc.GetInternet();
     XAssertText(internet, "internet");
@@ -470,27 +508,25 @@ void CTarnOpenMap::TarnEditAutoDiscover(CTarnEvent* event) {
     SInt16 error = 0;
     const Boolean literal = CNodeAddr::IsFixedAddress(addressText) ||
                             CNodeAddr::DetermineTransport(addressText) != kIPTransport;
-    if (literal && memchr(addressText + 1, 0, addressText[0]) == nullptr && addr->SpecifyAddress(addressText, &error))
+    if (found != nullptr) {
+        addr->SetNodeAddr(kIPTransport, found->address);
         start = internet->FindAddress(addr.Get());
-    else if (literal || !CNodeAddr::IsValidDNSNBPName(addressText)) {
+    } else if (literal && memchr(addressText + 1, 0, addressText[0]) == nullptr &&
+               addr->SpecifyAddress(addressText, &error)) {
+        start = internet->FindAddress(addr.Get());
+    } else {
         gDebug->Printf("CTarnOpenMap::DoAutoDiscoverOneDevice: bad address: %#s\r", addressText);
         return;
     }
     RProbeTypeID automatic("com.quillbay.automatic"_p);
     if (start == nullptr || !start->GetProbeTypeID().IsDiscoveryLegal()) {
-        start = DoAddOneDevice(automatic, name, address, 0, community, nullptr);
+        start = DoAddOneDevice(automatic, name, address, 0, community, nullptr, found);
         if (start == nullptr) return;
         TarnSetDirtyBit();
     }
     // The pane's owner hears of a change it cannot undo; the daemon's
     // panes have none.
     if (view->GetSupervisor() != nullptr) view->Notify(nullptr);
-    // A device named by a host name has no address to start from until its
-    // lookup answers: it is added, and the discovery is not started.
-    if (!start->GetAddress()->IsValid()) {
-        gDebug->Printf("CTarnOpenMap::DoAutoDiscoverOneDevice: %#s waits for its address\r", addressText);
-        return;
-    }
     if (!start->GetProbeTypeID().IsDiscoveryLegal() || hops == 0) return;
     view->StartAutoDiscovery(start, hops, communityText, RNetidDiscFlags::ParseNetworkDiscoverFlagList(filters));
 }

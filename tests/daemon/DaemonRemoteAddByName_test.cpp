@@ -137,3 +137,28 @@ TEST_F(DaemonRemoteAddByNameTest, AMapThatClosesDuringTheLookUpLetsTheSenderGoOn
     EXPECT_LT(heard, answered) << out;
     EXPECT_EQ(out.find("KU_addvertex"), std::string::npos) << out;
 }
+
+// A discovery from a host name starts at a device at the name's address
+// (no hops here: the start alone), saved by the save sent behind it.
+TEST_F(DaemonRemoteAddByNameTest, ADiscoveryFromAHostNameStartsAtTheAddressItResolvedTo) {
+    TQ_REQUIRE_TOOL("dnsmasq");
+    std::unique_ptr<tqtest::PeerProcess> dnsmasq = StartNameServer();
+    ASSERT_TRUE(dnsmasq->WaitForUdpPort(53)) << dnsmasq->Output();
+    Start();
+    const std::string path = dir.File("Core");
+    RTQDoc core = NamedMap(path);
+    AddAdminAndWriters(core, {});
+    StartServer();
+
+    tqtest::PeerProcess admin(Client(
+        {"login:1:admin:pw", "send:<KC_openmap id='2' name='Core'/>", "recv:1",
+         "send:<KC_acquirelock id='3' name='Core'/>", "recv:1",
+         "send:<KE_autodiscover name='Core' address='edge=host3.test' community='' hops='0'><filters></filters>"
+         "</KE_autodiscover><KC_savemap id='4' name='Core'/><KC_quit/>",
+         "rest"}));
+    ASSERT_TRUE(PollUntil(admin, "[closed]")) << admin.Output() << dnsmasq->Output();
+    const std::string out = admin.Output();
+    EXPECT_LT(out.find("KU_addvertex"), out.find("KR id=4 response=200|")) << out;
+    EXPECT_EQ(SavedDevices(path), "host3.test 0a090703\n");
+    ASSERT_EQ(core.CloseFile(), 0);
+}
