@@ -284,6 +284,8 @@ private:
     // An address text that is a host name (not a literal of any kind).
     static Boolean IsHostName(const std::string& address);
     struct PendingAdd;
+    // The edit, taken, waits for its look-ups with its sender held.
+    void WaitForLookups(PendingAdd* add, CTarnConnection* sender);
     // The waiting edit's devices are added (see Poll); its connection goes on.
     void FinishAdd(PendingAdd* add);
     void ReleaseSender(UInt32 serial);

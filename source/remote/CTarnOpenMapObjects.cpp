@@ -296,11 +296,16 @@ void CTarnOpenMap::TarnEditAddDevice(CTarnEvent* event) {
         FinishAdd(add.release());
         return;
     }
-    add->sender = c->GetSerial();
+    WaitForLookups(add.release(), c);
+}
+
+void CTarnOpenMap::WaitForLookups(PendingAdd* add, CTarnConnection* sender) {
+    std::unique_ptr<PendingAdd> owned(add);
+    add->sender = sender->GetSerial();
     add->started = XTickCount();
-    itsPendingAdds.push_back(add.get());
-    add.release();
-    c->Hold();
+    itsPendingAdds.push_back(add);
+    owned.release();
+    sender->Hold();
     Poll();
 }
 
@@ -480,12 +485,7 @@ void CTarnOpenMap::TarnEditAutoDiscover(CTarnEvent* event) {
         line.address = address;
         line.byName = TRUE;
         add->lines.push_back(std::move(line));
-        add->sender = c->GetSerial();
-        add->started = XTickCount();
-        itsPendingAdds.push_back(add.get());
-        add.release();
-        c->Hold();
-        Poll();
+        WaitForLookups(add.release(), c);
         return;
     }
     DoAutoDiscoverOneDevice(name, address, community, hops, ParamText(event, 5), nullptr);

@@ -25,24 +25,43 @@ testing::Environment* const gResolver = testing::AddGlobalTestEnvironment(new tq
 
 class DaemonRemoteAddByNameTest : public tqtest::DaemonRemoteTest {
 protected:
-    // dnsmasq on 127.0.0.1:53, answering host3.test and host4.test.
-    std::unique_ptr<tqtest::PeerProcess> StartNameServer() {
+    // dnsmasq on 127.0.0.1:53 answering host3.test and host4.test (stopped
+    // when asked), the core, the map "Core" an administrator may edit, and
+    // the server.
+    void StartWithNameServer(bool stopped = false) {
         tqtest::WriteFileBytes(dir.File("hosts"), "10.9.7.3 host3.test\n10.9.7.4 host4.test\n");
         tqtest::WriteFileBytes(dir.File("empty.conf"), "");
-        return std::make_unique<tqtest::PeerProcess>(std::vector<std::string>{
+        dnsmasq = std::make_unique<tqtest::PeerProcess>(std::vector<std::string>{
             "dnsmasq", "--keep-in-foreground", "--no-resolv", "--no-hosts", "--conf-file=" + dir.File("empty.conf"),
             "--log-facility=-", "--listen-address=127.0.0.1", "--bind-interfaces", "--port=53",
             "--addn-hosts=" + dir.File("hosts"), "--local=/test/", "--user=root", "--group=root", "--pid-file="});
+        ASSERT_TRUE(dnsmasq->WaitForUdpPort(53)) << dnsmasq->Output();
+        if (stopped) ASSERT_EQ(kill(dnsmasq->Pid(), SIGSTOP), 0);
+        Start();
+        core = NamedMap(path);
+        AddAdminAndWriters(core, {});
+        StartServer();
     }
-    std::vector<std::string> AddAndThen(const std::string& addresses, const std::string& then) {
+    void TearDown() override {
+        if (dnsmasq) kill(dnsmasq->Pid(), SIGCONT);
+        DaemonRemoteTest::TearDown();
+    }
+    // The client takes the lock and sends the edit, then the rest and a
+    // quit in the same breath.
+    std::vector<std::string> EditAndThen(const std::string& edit, const std::string& then) {
         return Client({"login:1:admin:pw", "send:<KC_openmap id='2' name='Core'/>", "recv:1",
-                       "send:<KC_acquirelock id='3' name='Core'/>", "recv:1",
-                       "send:<KE_adddevice name='Core'><addresses>" + addresses +
-                           "</addresses><probedata id='com.quillbay.ping' port='' community=''><parameters/>"
-                           "</probedata></KE_adddevice>" +
-                           then + "<KC_quit/>",
+                       "send:<KC_acquirelock id='3' name='Core'/>", "recv:1", "send:" + edit + then + "<KC_quit/>",
                        "rest"});
     }
+    static std::string AddDevices(const std::string& addresses) {
+        return "<KE_adddevice name='Core'><addresses>" + addresses +
+               "</addresses><probedata id='com.quillbay.ping' port='' community=''><parameters/></probedata>"
+               "</KE_adddevice>";
+    }
+
+    std::unique_ptr<tqtest::PeerProcess> dnsmasq;
+    const std::string path = dir.File("Core");
+    RTQDoc core;
 };
 
 // Each device of the saved map with a DNS name: "name address" (hexadecimal).
@@ -65,16 +84,9 @@ std::string SavedDevices(const std::string& map) {
 // the save is answered, and the saved file holds what the map holds.
 TEST_F(DaemonRemoteAddByNameTest, ADeviceAddedByNameIsSavedWithTheAddressItResolvedTo) {
     TQ_REQUIRE_TOOL("dnsmasq");
-    std::unique_ptr<tqtest::PeerProcess> dnsmasq = StartNameServer();
-    ASSERT_TRUE(dnsmasq->WaitForUdpPort(53)) << dnsmasq->Output();
-    Start();
-    const std::string path = dir.File("Core");
-    RTQDoc core = NamedMap(path);
-    AddAdminAndWriters(core, {});
-    StartServer();
-
-    tqtest::PeerProcess admin(
-        AddAndThen("host3.test\\ncore=host4.test\\nnosuch.test\\n10.1.1.1", "<KC_savemap id='4' name='Core'/>"));
+    ASSERT_NO_FATAL_FAILURE(StartWithNameServer());
+    tqtest::PeerProcess admin(EditAndThen(AddDevices("host3.test\\ncore=host4.test\\nnosuch.test\\n10.1.1.1"),
+                                          "<KC_savemap id='4' name='Core'/>"));
     ASSERT_TRUE(PollUntil(admin, "[closed]")) << admin.Output() << dnsmasq->Output();
 
     std::vector<std::string> lines = tqtest::SplitLines(admin.Output());
@@ -111,15 +123,8 @@ TEST_F(DaemonRemoteAddByNameTest, ADeviceAddedByNameIsSavedWithTheAddressItResol
 // after it heard the map close.
 TEST_F(DaemonRemoteAddByNameTest, AMapThatClosesDuringTheLookUpLetsTheSenderGoOn) {
     TQ_REQUIRE_TOOL("dnsmasq");
-    std::unique_ptr<tqtest::PeerProcess> dnsmasq = StartNameServer();
-    ASSERT_TRUE(dnsmasq->WaitForUdpPort(53)) << dnsmasq->Output();
-    ASSERT_EQ(kill(dnsmasq->Pid(), SIGSTOP), 0);
-    Start();
-    RTQDoc core = NamedMap(dir.File("Core"));
-    AddAdminAndWriters(core, {});
-    StartServer();
-
-    tqtest::PeerProcess admin(AddAndThen("host3.test", "<KC_version id='5'>0.5</KC_version>"));
+    ASSERT_NO_FATAL_FAILURE(StartWithNameServer(true));
+    tqtest::PeerProcess admin(EditAndThen(AddDevices("host3.test"), "<KC_version id='5'>0.5</KC_version>"));
     CTarnOpenMap* map = nullptr;
     for (int n = 0; n < 2000 && !(map && map->IsWaiting()); n++) {
         PollFor(10);
@@ -127,9 +132,7 @@ TEST_F(DaemonRemoteAddByNameTest, AMapThatClosesDuringTheLookUpLetsTheSenderGoOn
     }
     ASSERT_TRUE(map && map->IsWaiting()) << admin.Output();
     ASSERT_EQ(core.CloseFile(), 0);
-    const bool closed = PollUntil(admin, "[closed]");
-    kill(dnsmasq->Pid(), SIGCONT);
-    ASSERT_TRUE(closed) << admin.Output();
+    ASSERT_TRUE(PollUntil(admin, "[closed]")) << admin.Output();
     const std::string out = admin.Output();
     const size_t heard = out.find("KU_closemap"), answered = out.find("KR id=5 response=200|0.5");
     EXPECT_NE(heard, std::string::npos) << out;
@@ -142,20 +145,10 @@ TEST_F(DaemonRemoteAddByNameTest, AMapThatClosesDuringTheLookUpLetsTheSenderGoOn
 // (no hops here: the start alone), saved by the save sent behind it.
 TEST_F(DaemonRemoteAddByNameTest, ADiscoveryFromAHostNameStartsAtTheAddressItResolvedTo) {
     TQ_REQUIRE_TOOL("dnsmasq");
-    std::unique_ptr<tqtest::PeerProcess> dnsmasq = StartNameServer();
-    ASSERT_TRUE(dnsmasq->WaitForUdpPort(53)) << dnsmasq->Output();
-    Start();
-    const std::string path = dir.File("Core");
-    RTQDoc core = NamedMap(path);
-    AddAdminAndWriters(core, {});
-    StartServer();
-
-    tqtest::PeerProcess admin(Client(
-        {"login:1:admin:pw", "send:<KC_openmap id='2' name='Core'/>", "recv:1",
-         "send:<KC_acquirelock id='3' name='Core'/>", "recv:1",
-         "send:<KE_autodiscover name='Core' address='edge=host3.test' community='' hops='0'><filters></filters>"
-         "</KE_autodiscover><KC_savemap id='4' name='Core'/><KC_quit/>",
-         "rest"}));
+    ASSERT_NO_FATAL_FAILURE(StartWithNameServer());
+    tqtest::PeerProcess admin(EditAndThen("<KE_autodiscover name='Core' address='edge=host3.test' community='' "
+                                          "hops='0'><filters></filters></KE_autodiscover>",
+                                          "<KC_savemap id='4' name='Core'/>"));
     ASSERT_TRUE(PollUntil(admin, "[closed]")) << admin.Output() << dnsmasq->Output();
     const std::string out = admin.Output();
     EXPECT_LT(out.find("KU_addvertex"), out.find("KR id=4 response=200|")) << out;
