@@ -263,7 +263,8 @@ void CTQApp::Poll() {
 // is not read and a listener nobody calls is not asked to accept (as
 // after the daemon's wait).
 void CTQApp::SeeReadySockets() {
-    XWaitSet sockets(XTickCount(), 0);
+    XWaitSet& sockets = itsReadySockets;
+    sockets.Reset(XTickCount(), 0);
     UTQGlobals::AddWaits(sockets);
     for (SInt32 i = 1; itsMapDocuments && i <= itsMapDocuments->GetNumItems(); ++i)
         if (auto* doc = dynamic_cast<CTQDoc*>(itsMapDocuments->NthItem(i)); doc && doc->GetBody())

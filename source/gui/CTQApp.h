@@ -36,6 +36,7 @@
 #include "CTQDaemonApp.h"
 #include "CTQMapDoc.h"
 #include "XFile.h"
+#include "XWaitSet.h"
 
 class CAppleEvent;
 class CChore;
@@ -162,6 +163,8 @@ protected:
     void SeeReadySockets();
 
     CWatchDogTimer* itsWatchDog = nullptr;
+    // The look of SeeReadySockets, kept from turn to turn.
+    XWaitSet itsReadySockets{0, 0};
     Boolean itsEditModeMenuBar = FALSE;
     // The map documents, in the order they opened.
     CList* itsMapDocuments = nullptr;

@@ -1,10 +1,12 @@
 // Resource files kept in ordinary files.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -99,9 +101,23 @@ XBundle* XBundle::ApplicationResFile() {
     return sApplicationResFile;
 }
 
+// Asked for each pattern and string drawn: the answer is kept while the
+// file stays the same one, of the same size and time.
 Boolean XBundle::ProgramHasResources() {
+    struct Seen {
+        std::string path;
+        struct stat file = {};
+        Boolean found = FALSE;
+    };
+    static Seen sSeen;
     const char* path = XGetApplicationName(FALSE);
     if (!path || !path[0]) return FALSE;
+    struct stat now = {};
+    if (stat(path, &now) != 0) return FALSE;
+    const struct stat& was = sSeen.file;
+    if (sSeen.path == path && was.st_dev == now.st_dev && was.st_ino == now.st_ino && was.st_size == now.st_size &&
+        was.st_mtim.tv_sec == now.st_mtim.tv_sec && was.st_mtim.tv_nsec == now.st_mtim.tv_nsec)
+        return sSeen.found;
     int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return FALSE;
     unsigned char trailer[8];
@@ -110,6 +126,7 @@ Boolean XBundle::ProgramHasResources() {
                     pread(fd, trailer, sizeof trailer, end - off_t(sizeof trailer)) == ssize_t(sizeof trailer) &&
                     GetBE32(trailer + 4) == kProgramTrailerCode;
     close(fd);
+    sSeen = Seen{path, now, found};
     return found;
 }
 

@@ -29,6 +29,13 @@ void XReadiness::Clear(short events) {
 
 XWaitSet::XWaitSet(UInt32 now, UInt32 longestTicks) : itsNow(now), itsTicks(longestTicks) {}
 
+void XWaitSet::Reset(UInt32 now, UInt32 longestTicks) {
+    itsNow = now;
+    itsTicks = longestTicks;
+    itsFds.clear();
+    itsReadiness.clear();
+}
+
 void XWaitSet::AddDescriptor(int fd, short events, XReadiness* readiness) {
     if (fd < 0) return;
     itsFds.push_back({fd, events, 0});

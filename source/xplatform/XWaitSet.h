@@ -60,6 +60,9 @@ public:
     static constexpr UInt32 kSoonTicks = 1;
 
     XWaitSet(UInt32 now, UInt32 longestTicks);
+    // Empty again, for a wait made anew on every turn without allocating
+    // its lists each time.
+    void Reset(UInt32 now, UInt32 longestTicks);
 
     // Negative descriptors are ignored. events: POLLIN, POLLOUT or both.
     // readiness: where Wait leaves what it saw on the descriptor; it must

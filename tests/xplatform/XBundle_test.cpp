@@ -627,6 +627,10 @@ TEST(XBundle, TheProgramsResourcesLieBehindTheTrailer) {
     }
     // The program was only read.
     EXPECT_EQ(tqtest::ReadFileBytes(copy).substr(0, programLength), tqtest::ReadFileBytes("/proc/self/exe"));
+    // The answer follows the file: written again as the bare program, the
+    // same file has no resources.
+    tqtest::WriteFileBytes(copy, tqtest::ReadFileBytes("/proc/self/exe"));
+    EXPECT_FALSE(XBundle::ProgramHasResources());
 
     // This test program itself carries no resources.
     const char* self[] = {saved.c_str()};

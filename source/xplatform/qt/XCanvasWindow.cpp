@@ -79,15 +79,53 @@ public:
     QRegion itsHilite;
     // The menu bar above the content, NULL without one.
     QMenuBar* itsBar = nullptr;
-    // The content starts this far below the widget's top.
-    int Bar() const { return itsBar ? itsBar->sizeHint().height() : 0; }
+    // The content starts this far below the widget's top: the bar's
+    // height, kept until the bar's items, size, font or style change (the
+    // cursor asks for it on every turn of the loop, and a menu bar measures
+    // all its titles to answer).
+    int Bar() const {
+        if (!itsBar) return 0;
+        if (itsBarHeight < 0) itsBarHeight = itsBar->sizeHint().height();
+        return itsBarHeight;
+    }
+    void SetBar(QMenuBar* bar) {
+        itsBar = bar;
+        itsBarHeight = -1;
+        if (bar) bar->installEventFilter(this);
+    }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == itsBar) switch (event->type()) {
+                case QEvent::ActionAdded:
+                case QEvent::ActionChanged:
+                case QEvent::ActionRemoved:
+                case QEvent::Resize:
+                case QEvent::FontChange:
+                case QEvent::StyleChange:
+                case QEvent::LayoutRequest:
+                case QEvent::Polish:
+                case QEvent::ScreenChangeInternal:
+                    itsBarHeight = -1;
+                    break;
+                default:
+                    break;
+            }
+        return QWidget::eventFilter(watched, event);
+    }
     void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);
         const int bar = Bar();
-        QRect r = event->rect().translated(0, -bar) & itsImage.rect();
-        if (!r.isEmpty()) painter.drawImage(r.translated(0, bar), itsImage, r);
+        // A rectangle at a time: each is then a plain copy of the image's
+        // rows, where the whole region as the clip makes Qt blend it span
+        // by span, on its thread pool once it is tall.
+        for (const QRect& part : event->region()) {
+            const QRect r = part.translated(0, -bar) & itsImage.rect();
+            if (r.isEmpty()) continue;
+            painter.setClipRect(r.translated(0, bar));
+            painter.drawImage(r.translated(0, bar), itsImage, r);
+        }
+        painter.setClipping(false);
         if (!itsHilite.isEmpty()) {
             const QColor colour = QGuiApplication::palette().color(QPalette::Highlight);
             for (const QRect& band : itsHilite.translated(0, bar)) painter.fillRect(band, colour);
@@ -201,10 +239,17 @@ private:
         }
         GetEventSource()->Post(e);
     }
-    void PostUpdate() { Post(updateEvt, itsOwner->GetNumber(), Point{0, 0}, 0); }
+    // One update event waits for a window at a time, as one is made for
+    // a window whose update region is not empty: an update draws all that
+    // was invalidated before it, however often.
+    void PostUpdate() {
+        if (!GetEventSource()->Queue().Holds(updateEvt, itsOwner->GetNumber()))
+            Post(updateEvt, itsOwner->GetNumber(), Point{0, 0}, 0);
+    }
     Point GlobalOf(const QPointF& local) { return GlobalPoint(mapToGlobal(local)); }
 
     XCanvasWindow* itsOwner;
+    mutable int itsBarHeight = -1;
     friend class ::XCanvasWindow;
 };
 
@@ -219,8 +264,9 @@ struct XCanvasWindow::Impl {
     QRegion drawn;
     QRegion savedVisible;
     Point savedOrigin = {0, 0};
-    // Drawn outside the update bracket and not yet shown: its bounds.
-    QRect drawnOutside;
+    // Drawn outside the update bracket and not yet shown: the parts
+    // noted, or their bounds once they are many.
+    QRegion drawnOutside;
     // The drag over the window, between its enter and its leave or drop.
     DragReference drag = nullptr;
 };
@@ -371,7 +417,7 @@ void XCanvasWindow::ShowMenuBar(Boolean shown) {
     CanvasWidget* widget = itsImpl->widget.get();
     if (Boolean(widget->itsBar != nullptr) == shown) return;
     if (shown) {
-        widget->itsBar = new QMenuBar(widget);
+        widget->SetBar(new QMenuBar(widget));
         // Inside the window on every platform, never a global bar.
         widget->itsBar->setNativeMenuBar(false);
         FillMenuBar(widget->itsBar);
@@ -380,7 +426,7 @@ void XCanvasWindow::ShowMenuBar(Boolean shown) {
     } else {
         ForgetMenuBar(widget->itsBar);
         delete widget->itsBar;
-        widget->itsBar = nullptr;
+        widget->SetBar(nullptr);
     }
     itsSizing = TRUE;
     ApplyLimits();
@@ -731,13 +777,27 @@ void XCanvasWindow::ClipUpdateTo(const Rect* r) {
 
 Boolean XCanvasWindow::IsUpdating() const { return itsImpl->updating; }
 
+namespace {
+
+// Past this many rectangles what was drawn outside an update is kept as
+// its bounds: each note joins the region, and a whole map drawn outside
+// one would make that quadratic.
+constexpr int kDrawnOutsideRects = 64;
+
+}  // namespace
+
 void XCanvasWindow::NoteDrawnOutsideUpdate(const Rect& r) {
-    itsImpl->drawnOutside |= QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    QRegion& drawn = itsImpl->drawnOutside;
+    drawn |= QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    if (drawn.rectCount() > kDrawnOutsideRects) drawn = drawn.boundingRect();
 }
 
 void XCanvasWindow::FlushUpdated() {
     QRegion shown = itsImpl->drawn + itsImpl->drawnOutside;
-    itsImpl->drawnOutside = QRect();
+    // The bracket's region is shown once: the next flush shows only what
+    // is drawn after it.
+    if (!itsImpl->updating) itsImpl->drawn = QRegion();
+    itsImpl->drawnOutside = QRegion();
     if (itsImpl->widget->isVisible() && !shown.isEmpty())
         itsImpl->widget->repaint(shown.translated(0, itsImpl->widget->Bar()));
 }
@@ -770,13 +830,13 @@ void XCanvasWindow::ScrollRect(const Rect* r, SInt16 dh, SInt16 dv, RgnHandle ex
     if (exposed) QRegionOf(exposed) = uncovered;
 }
 
+// Without bounds: what was drawn since the last flush (every drawing of
+// the port outside an update is noted; an update's drawing shows at the
+// end of its bracket), not the whole window again.
 void XCanvasWindow::Flush(const Rect* r) {
-    if (!r) itsImpl->drawnOutside = QRect();
+    if (!r) return FlushUpdated();
     if (!itsImpl->widget->isVisible()) return;
-    if (r)
-        itsImpl->widget->repaint(QRect(r->left, r->top + itsImpl->widget->Bar(), r->right - r->left, r->bottom - r->top));
-    else
-        itsImpl->widget->repaint();
+    itsImpl->widget->repaint(QRect(r->left, r->top + itsImpl->widget->Bar(), r->right - r->left, r->bottom - r->top));
 }
 
 void XCanvasWindow::FlushRgn(RgnHandle rgn) {

@@ -19,6 +19,11 @@ void XEventQueue::Flush(UInt16 mask) {
     std::erase_if(itsEvents, [mask](const XQueuedEvent& e) { return (EventMaskOf(e.event.what) & mask) != 0; });
 }
 
+Boolean XEventQueue::Holds(UInt16 what, UInt32 message) const {
+    return std::any_of(itsEvents.begin(), itsEvents.end(),
+                       [what, message](const XQueuedEvent& e) { return e.event.what == what && e.event.message == message; });
+}
+
 Boolean XEventQueue::HasUserCancel() const {
     return std::any_of(itsEvents.begin(), itsEvents.end(), [](const XQueuedEvent& e) { return XIsCancelKey(e.event); });
 }

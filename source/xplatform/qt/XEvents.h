@@ -66,6 +66,8 @@ public:
     // Takes the first event whose kind is in the mask; FALSE when none.
     Boolean Take(UInt16 mask, XQueuedEvent* out);
     Boolean IsEmpty() const { return itsEvents.empty(); }
+    // Whether an event of this kind and message waits.
+    Boolean Holds(UInt16 what, UInt32 message) const;
     // Drops every event whose kind is in the mask.
     void Flush(UInt16 mask);
     // Whether a key down of Command-period or Escape waits (the cancel the

@@ -67,6 +67,9 @@ struct XQtEventSource::Impl {
     QTimer idleTimer;
     std::unique_ptr<QSocketNotifier> termNotifier;
     QElapsedTimer sincePump;  // since Qt was last let deliver what it holds
+    // The end of a wait's deadline; one timer for every wait, stopped when
+    // the wait ends.
+    QTimer wake;
 };
 
 namespace {
@@ -79,6 +82,8 @@ constexpr qint64 kPumpIntervalMs = 4;
 XQtEventSource::XQtEventSource(int& argc, char** argv) : itsImpl(std::make_unique<Impl>()) {
     if (!QCoreApplication::instance()) itsImpl->application = std::make_unique<QApplication>(argc, argv);
     QObject::connect(&itsImpl->idleTimer, &QTimer::timeout, [this] { FireIdleTimer(); });
+    itsImpl->wake.setSingleShot(true);
+    itsImpl->wake.setTimerType(Qt::PreciseTimer);
     QCoreApplication::instance()->installEventFilter(&itsImpl->pointer);
 }
 
@@ -122,9 +127,11 @@ Boolean XQtEventSource::WaitNextEvent(UInt16 mask, XQueuedEvent* out, UInt32 sle
     // short of the deadline: a coarse timer may fire a little early, and a
     // wait left with no timer would sleep until the next input, for ever
     // on a quiet display.
-    QTimer wake;
-    wake.setSingleShot(true);
-    wake.setTimerType(Qt::PreciseTimer);
+    QTimer& wake = itsImpl->wake;
+    struct StopWake {
+        QTimer& timer;
+        ~StopWake() { timer.stop(); }
+    } stopWake{wake};
     while (!itsQueue.Take(mask, out)) {
         if (deadline.hasExpired() || itsIdleFired) {
             *out = XQueuedEvent{EventRecord{nullEvent, 0, XEventTicks(), GetLastMouse(), 0}, nullptr};

@@ -157,6 +157,10 @@ void StepsWithin(const QRect& bounds, Point a, Point b, int w, int ht, int* firs
 
 }  // namespace
 
+// A line drawn outside a window's update is noted as drawn by bands of
+// this many rows.
+constexpr int kNotedBandRows = 16;
+
 struct XQtPort::Impl {
     QImage ownImage;
     QImage* image = nullptr;
@@ -208,25 +212,33 @@ struct XQtPort::Impl {
     // The window whose image this is, NULL for a picture.
     XCanvasWindow* window = nullptr;
 
+    // Drawing on a window outside its update is shown by the window's
+    // next flush: the part of `touched` (local coordinates) that drawing
+    // can reach is noted as drawn.
+    void Note(const QRect& touched, const Point& origin) {
+        if (!window || window->IsUpdating()) return;
+        const QRect r = (DrawableBounds(origin) & touched).translated(-origin.h, -origin.v) & image->rect();
+        if (!r.isEmpty())
+            window->NoteDrawnOutsideUpdate(
+                Rect{SInt16(r.top()), SInt16(r.left()), SInt16(r.bottom() + 1), SInt16(r.right() + 1)});
+    }
+
     // A painter in local coordinates with the clip set. Drawing on a
-    // window outside its update is shown by the window's next update.
+    // window outside its update is shown by the window's next flush: what
+    // the drawing can reach is noted as drawn, unless `noted` says the
+    // caller noted what it draws itself.
     // With reach (local coordinates: every pixel the drawing may touch),
     // the visible region is cut to it first, so the painter clips to the
     // few rectangles of it the drawing meets rather than to all of a
     // window's update region; false when none is left (nothing can land,
     // no painter is begun).
-    bool Begin(QPainter& p, const Point& origin, const QRect* reach = nullptr) {
+    bool Begin(QPainter& p, const Point& origin, const QRect* reach = nullptr, bool noted = false) {
         QRegion within;
         if (visibleSet && reach) {
             within = visible & reach->translated(-origin.h, -origin.v);
             if (within.isEmpty()) return false;
         }
-        if (window && !window->IsUpdating()) {
-            const QRect r = DrawableBounds(origin).translated(-origin.h, -origin.v) & image->rect();
-            if (!r.isEmpty())
-                window->NoteDrawnOutsideUpdate(
-                    Rect{SInt16(r.top()), SInt16(r.left()), SInt16(r.bottom() + 1), SInt16(r.right() + 1)});
-        }
+        if (!noted) Note(reach ? *reach : DrawableBounds(origin), origin);
         p.begin(image);
         p.setRenderHint(QPainter::Antialiasing, false);
         p.setRenderHint(QPainter::TextAntialiasing, false);
@@ -536,8 +548,16 @@ void XQtPort::LineTo(SInt16 h, SInt16 v) {
             }
             first = r;
         }
+        // What the line covers, noted by bands of rows: the bounds of a
+        // long slanted line would take in much that it does not touch.
+        for (size_t i = 0; i < runs.size();) {
+            QRect band = runs[i];
+            for (++i; i < runs.size() && runs[i].bottom() - band.top() < kNotedBandRows; ++i) band |= runs[i];
+            itsImpl->Note(band, itsOrigin);
+        }
         QPainter p;
-        if (!runs.empty() && itsImpl->Begin(p, itsOrigin, &reach)) itsImpl->FillPatternRects(p, runs, itsImpl->penMode);
+        if (!runs.empty() && itsImpl->Begin(p, itsOrigin, &reach, true))
+            itsImpl->FillPatternRects(p, runs, itsImpl->penMode);
     }
     itsImpl->pen = Point{v, h};
 }

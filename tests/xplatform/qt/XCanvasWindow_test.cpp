@@ -1,7 +1,10 @@
 #include "XCanvasWindow.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <QAction>
+#include <QFontInfo>
+#include <QPaintEvent>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -170,6 +173,79 @@ TEST_F(CanvasTest, DrawingInsideTheUpdateBracketLandsOnlyInTheUpdateRegion) {
     port->GetCPixel(199, 119, &out);
     EXPECT_EQ(out.red, 0);
     EXPECT_ASSERTION(window.EndUpdate(), "updating");
+}
+
+// However often a window is invalidated before its update, one update
+// event waits for it, and the update draws all of it; invalidated again
+// after the update was taken, it gets the next one.
+TEST_F(CanvasTest, OneUpdateEventWaitsForAWindowInvalidatedManyTimes) {
+    auto updates = [&](const std::vector<EventRecord>& events) {
+        return std::count_if(events.begin(), events.end(), [&](const EventRecord& e) {
+            return e.what == updateEvt && e.message == UInt32(window.GetNumber());
+        });
+    };
+    const Rect parts[] = {{10, 10, 20, 20}, {50, 60, 70, 80}, {100, 0, 120, 200}};
+    for (const Rect& r : parts) window.InvalRect(&r);
+    window.InvalRect(nullptr);
+    EXPECT_EQ(updates(Drain()), 1);
+    EXPECT_EQ(window.GetUpdateRects().size(), 1u);  // the whole window
+    window.InvalRect(&parts[0]);
+    EXPECT_EQ(updates(Drain()), 1);
+}
+
+// A flush without bounds shows what the port drew outside an update since
+// the last one, not the whole window: a long slanted line repaints a band
+// along it, and a flush with nothing drawn repaints nothing.
+TEST_F(CanvasTest, AFlushRepaintsWhatWasDrawnSinceTheLastOne) {
+    struct PaintWatch : QObject {
+        QRegion painted;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(event)->region();
+            return false;
+        }
+    } watch;
+    auto* widget = static_cast<QWidget*>(window.GetWidget());
+    widget->installEventFilter(&watch);
+    XQtPort* port = XQtGraphics::PortOf(window.GetPort());
+    port->MoveTo(0, 0);
+    port->LineTo(199, 119);
+    window.Flush(nullptr);
+    widget->removeEventFilter(&watch);
+    for (int x = 0; x < 200; x += 9) {
+        const int y = (x * 119 + 99) / 199;
+        EXPECT_TRUE(watch.painted.contains(QPoint(x, y))) << x << "," << y;
+    }
+    int area = 0;
+    for (const QRect& r : watch.painted) area += r.width() * r.height();
+    EXPECT_LT(area, 200 * 120 / 3);
+    watch.painted = QRegion();
+    widget->installEventFilter(&watch);
+    window.Flush(nullptr);
+    widget->removeEventFilter(&watch);
+    EXPECT_TRUE(watch.painted.isEmpty());
+}
+
+// The content starts below the bar's height, which follows the bar's font.
+TEST_F(CanvasTest, TheMenuBarsHeightFollowsItsFont) {
+    MenuHandle file = NewMenu(2, "File");
+    InsertMenu(file, 0);
+    window.ShowMenuBar(TRUE);
+    source->PumpEvents();
+    auto* bar = static_cast<QMenuBar*>(window.GetMenuBar());
+    ASSERT_NE(bar, nullptr);
+    auto barHeight = [&] {
+        const Rect b = window.GetMenuBarBounds();
+        return b.bottom - b.top;
+    };
+    const int before = barHeight();
+    EXPECT_EQ(before, bar->sizeHint().height());
+    QFont big = bar->font();
+    big.setPixelSize(3 * QFontInfo(big).pixelSize());
+    bar->setFont(big);
+    EXPECT_GT(barHeight(), before);
+    EXPECT_EQ(barHeight(), bar->sizeHint().height());
+    window.ShowMenuBar(FALSE);
+    DisposeMenu(file);
 }
 
 TEST_F(CanvasTest, AMenuBarSitsAboveTheContentWhichKeepsItsSizeAndPlace) {
